@@ -1,0 +1,100 @@
+# One place that sets warnings, float rules and sanitizers for every target.
+
+set(VOSK_WARNINGS -Wall -Wextra)
+set(VOSK_FLOAT_RULES -ffp-contract=off -fno-fast-math)
+
+function(vosk_target_options target)
+  target_compile_options(${target} PRIVATE ${VOSK_WARNINGS} ${VOSK_FLOAT_RULES})
+  if(VOSK_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+    target_compile_definitions(${target} PRIVATE VOSK_SANITIZE=1)
+  endif()
+  if(VOSK_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+    target_compile_definitions(${target} PRIVATE VOSK_SANITIZE=1 VOSK_FUZZING=1)
+  endif()
+endfunction()
+
+# vosk_library(NAME [DIR dir] [SOURCES ...] [EXCLUDE regex] [DEPS ...])
+# Globs DIR/*.cpp (DIR defaults to the current folder) into a static library
+# whose public include root is the repository root.
+function(vosk_library name)
+  cmake_parse_arguments(ARG "" "DIR;EXCLUDE" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+  if(ARG_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
+  list(APPEND srcs ${ARG_SOURCES})
+  if(NOT srcs)
+    # A folder that has only headers so far still gives a linkable library.
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp "")
+    set(srcs ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  vosk_target_options(${name})
+endfunction()
+
+# vosk_executable(NAME SOURCES ... DEPS ...)
+function(vosk_executable name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  vosk_target_options(${name})
+endfunction()
+
+# vosk_tests(FOLDER LIBS ... [LABELS ...])
+# Every tests/<folder>/*_test.cpp becomes its own test program, so one unit's
+# failing build never hides another's results.
+function(vosk_tests)
+  cmake_parse_arguments(ARG "" "FOLDER" "LIBS;LABELS" ${ARGN})
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  string(REPLACE "/" "_" prefix "${ARG_FOLDER}")
+  foreach(src IN LISTS tests)
+    get_filename_component(stem ${src} NAME_WE)
+    set(exe test_${prefix}_${stem})
+    add_executable(${exe} ${src})
+    target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${exe} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    vosk_target_options(${exe})
+    gtest_discover_tests(${exe}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${ARG_FOLDER};${ARG_LABELS}" ENVIRONMENT "VOSK_TEST_SOURCE=${CMAKE_CURRENT_SOURCE_DIR}")
+  endforeach()
+endfunction()
+
+# vosk_benchmarks(FOLDER LIBS ...): every bench/<folder>/*.cpp is one program.
+function(vosk_benchmarks)
+  cmake_parse_arguments(ARG "" "FOLDER" "LIBS" ${ARGN})
+  file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  string(REPLACE "/" "_" prefix "${ARG_FOLDER}")
+  foreach(src IN LISTS benches)
+    get_filename_component(stem ${src} NAME_WE)
+    set(exe bench_${prefix}_${stem})
+    add_executable(${exe} ${src})
+    target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${exe} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+    vosk_target_options(${exe})
+  endforeach()
+endfunction()
+
+# vosk_fuzzer(NAME SOURCE LIBS ...): a libFuzzer target; its seed corpus is
+# fuzz/corpus/NAME/ and the test script runs it for a fixed time.
+function(vosk_fuzzer name)
+  cmake_parse_arguments(ARG "" "SOURCE" "LIBS" ${ARGN})
+  add_executable(fuzz_${name} ${ARG_SOURCE})
+  target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS})
+  vosk_target_options(fuzz_${name})
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+endfunction()

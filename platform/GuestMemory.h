@@ -1,0 +1,78 @@
+// The guest address space: main RAM and VRAM in one host reservation, so the
+// 4-byte address fields of file images and display lists can point into it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace guest {
+
+using GuestAddr = uint32_t;
+
+inline constexpr GuestAddr kVramBase = 0x04000000;
+inline constexpr uint32_t kVramSize = 0x00200000;  // 2 MB
+inline constexpr GuestAddr kRamBase = 0x08000000;
+inline constexpr uint32_t kDefaultRamSize = 0x04000000;  // 64 MB
+inline constexpr uint32_t kMaxRamSize = 0x08000000;      // RAM must stay below the uncached alias
+inline constexpr GuestAddr kUncachedBit = 0x40000000;
+
+// Size of guest main RAM. Taken from VOSK_GUEST_RAM (bytes, decimal or 0x..)
+// at the first use of guest memory; fixed afterwards.
+uint32_t RamSize();
+
+// True when [addr, addr + size) lies wholly in RAM or VRAM (uncached alias
+// masked). A zero-size range is valid at any mapped address.
+bool IsValid(GuestAddr addr, uint32_t size = 1);
+
+// Host pointer -> guest address. Null maps to 0. A pointer outside guest
+// memory is a programming error: it is reported and the program stops.
+GuestAddr ToGuest(const void* p);
+
+// True when p points into guest memory.
+bool Contains(const void* p, size_t size = 1);
+
+// Guest address -> host pointer for `size` bytes, or null when the range is
+// not guest memory (reported on the debug output, never dereferenced).
+void* FromGuestRaw(GuestAddr addr, uint32_t size);
+
+template <class T>
+T* FromGuest(GuestAddr addr, uint32_t count = 1) {
+  if (addr == 0) return nullptr;
+  return static_cast<T*>(FromGuestRaw(addr, static_cast<uint32_t>(sizeof(T)) * count));
+}
+
+// Host pointers to the start of each area.
+uint8_t* RamBase();
+uint8_t* VramBase();
+
+// Carves a fixed, never-released area out of guest RAM (the game heap's block,
+// the volatile-memory area, the 3D library's work area). Areas are taken
+// upward from the start of RAM. Returns null, with a report, when RAM is full.
+void* ReserveRam(uint32_t size, uint32_t alignment, const char* what);
+
+// Bytes of RAM not yet carved into areas.
+uint32_t UnreservedRam();
+
+}  // namespace guest
+
+// A 4-byte address field of a guest record. It never holds a native pointer;
+// conversion goes through the guest-memory helper both ways.
+template <class T>
+struct Ptr32 {
+  guest::GuestAddr addr = 0;
+
+  Ptr32() = default;
+  explicit Ptr32(guest::GuestAddr a) : addr(a) {}
+  Ptr32(T* p) : addr(guest::ToGuest(p)) {}  // NOLINT(google-explicit-constructor)
+
+  T* get() const { return guest::FromGuest<T>(addr); }
+  T* operator->() const { return get(); }
+  T& operator*() const { return *get(); }
+  explicit operator bool() const { return addr != 0; }
+  Ptr32& operator=(T* p) {
+    addr = guest::ToGuest(p);
+    return *this;
+  }
+  bool operator==(const Ptr32&) const = default;
+};
+static_assert(sizeof(Ptr32<int>) == 4);

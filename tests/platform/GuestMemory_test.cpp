@@ -1,0 +1,75 @@
+// Guest memory: address round trips, the uncached alias and range checks.
+#include "platform/GuestMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+TEST(GuestMemory, RoundTripsAcrossRamAndVram) {
+  const uint32_t ram = guest::RamSize();
+  for (uint32_t off : {0u, 4u, 0x1000u, ram / 2, ram - 4}) {
+    uint8_t* p = guest::RamBase() + off;
+    guest::GuestAddr a = guest::ToGuest(p);
+    EXPECT_EQ(a, guest::kRamBase + off);
+    EXPECT_EQ(guest::FromGuest<uint8_t>(a), p);
+  }
+  for (uint32_t off : {0u, guest::kVramSize - 4}) {
+    uint8_t* p = guest::VramBase() + off;
+    EXPECT_EQ(guest::ToGuest(p), guest::kVramBase + off);
+    EXPECT_EQ(guest::FromGuest<uint8_t>(guest::kVramBase + off), p);
+  }
+}
+
+TEST(GuestMemory, UncachedAliasReadsTheSameWord) {
+  auto* word = guest::FromGuest<uint32_t>(guest::kRamBase + 0x100);
+  ASSERT_NE(word, nullptr);
+  *word = 0xC0FFEE11u;
+  auto* alias = guest::FromGuest<uint32_t>((guest::kRamBase + 0x100) | guest::kUncachedBit);
+  EXPECT_EQ(alias, word);
+  EXPECT_EQ(*alias, 0xC0FFEE11u);
+}
+
+TEST(GuestMemory, RejectsAddressesOutsideTheRegion) {
+  const uint32_t ram = guest::RamSize();
+  struct Case {
+    guest::GuestAddr addr;
+    uint32_t size;
+  } cases[] = {
+      {0x00000010, 4},                       // below VRAM
+      {guest::kVramBase + guest::kVramSize, 1},  // just past VRAM
+      {guest::kVramBase + guest::kVramSize - 2, 4},  // straddles the VRAM end
+      {guest::kRamBase - 4, 4},
+      {guest::kRamBase + ram, 1},
+      {guest::kRamBase + ram - 4, 8},
+      {0xFFFFFFF0, 32},                      // wraps
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(guest::IsValid(c.addr, c.size)) << std::hex << c.addr;
+    EXPECT_EQ(guest::FromGuestRaw(c.addr, c.size), nullptr) << std::hex << c.addr;
+  }
+  int onStack = 0;
+  EXPECT_FALSE(guest::Contains(&onStack));
+  EXPECT_EQ(guest::FromGuest<int>(0), nullptr);
+}
+
+TEST(GuestMemory, Ptr32IsFourBytesAndConvertsThroughTheHelper) {
+  struct Record {
+    uint32_t tag;
+    Ptr32<uint32_t> next;
+  };
+  static_assert(sizeof(Record) == 8);
+  auto* rec = static_cast<Record*>(guest::ReserveRam(sizeof(Record) + 4, 4, "test record"));
+  ASSERT_NE(rec, nullptr);
+  auto* target = reinterpret_cast<uint32_t*>(rec + 1);
+  *target = 77;
+  rec->next = target;
+  EXPECT_EQ(rec->next.addr, guest::ToGuest(target));
+  EXPECT_EQ(*rec->next, 77u);
+  Ptr32<uint32_t> null;
+  EXPECT_FALSE(null);
+  EXPECT_EQ(null.get(), nullptr);
+}
+
+}  // namespace
