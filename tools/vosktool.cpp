@@ -1,0 +1,45 @@
+// vosktool: builds, lists and unpacks the game's file formats.
+#include "tools/Command.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace vosktool {
+
+std::vector<Command>& Commands() {
+  static std::vector<Command> table;
+  return table;
+}
+
+bool WantsHelp(const std::vector<std::string>& args) {
+  return std::any_of(args.begin(), args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; });
+}
+
+}  // namespace vosktool
+
+namespace {
+
+void Usage(FILE* out) {
+  std::fprintf(out, "usage: vosktool COMMAND [ARGS...]\n       vosktool COMMAND --help\n\ncommands:\n");
+  auto cmds = vosktool::Commands();
+  std::sort(cmds.begin(), cmds.end(), [](const auto& a, const auto& b) { return std::strcmp(a.name, b.name) < 0; });
+  for (const auto& c : cmds) std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
+  if (cmds.empty()) std::fprintf(out, "  (none)\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
+    Usage(stdout);
+    return argc < 2 ? 2 : 0;
+  }
+  std::vector<std::string> args(argv + 2, argv + argc);
+  for (const auto& c : vosktool::Commands()) {
+    if (!std::strcmp(c.name, argv[1])) return c.run(args);
+  }
+  std::fprintf(stderr, "vosktool: unknown command '%s'\n", argv[1]);
+  Usage(stderr);
+  return 2;
+}
