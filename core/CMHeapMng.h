@@ -1,0 +1,144 @@
+// The game heap: one block of guest RAM carved by a first-fit allocator with
+// low-end and high-end allocation; the global operator new and delete use it.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+// Every block, free or allocated, opens with this header; the caller's memory
+// follows it. prev and next are byte offsets from the arena's base, size is
+// the whole block including the header (a multiple of 4).
+struct CMHeapBlock {
+  uint32_t prev;
+  uint32_t next;
+  uint32_t size;
+};
+static_assert(sizeof(CMHeapBlock) == 12);
+
+// First-fit allocator over one caller-owned buffer. Free blocks form a
+// circular list in ascending address order entered at the free head (so its
+// prev is the highest free block); allocated blocks a circular list in
+// allocation order entered at the oldest. Offsets rather than pointers keep
+// the headers 12 bytes on a 64-bit host and let the arena run over any buffer.
+// Not locked: the owner serialises access.
+class CMHeapArena {
+ public:
+  static constexpr uint32_t kHeader = sizeof(CMHeapBlock);
+  static constexpr uint32_t kNone = UINT32_MAX;  // offset of "no block"
+
+  CMHeapArena() = default;
+  // The buffer becomes one free block; its start is rounded up to 4 bytes and
+  // its size down to a multiple of 4.
+  CMHeapArena(void* buffer, uint32_t size);
+
+  // Null when nothing fits; the arena is then unchanged. alignment must be a
+  // power of two (values below 4 mean 4).
+  void* AllocLow(uint32_t size, uint32_t alignment);
+  void* AllocHigh(uint32_t size, uint32_t alignment);
+  // 0 for null, 1 when released. A pointer this arena did not hand out, or one
+  // already released, is reported and refused with 0; the arena stays intact.
+  uint32_t Free(void* p);
+
+  uint32_t GetUsedCount() const { return usedCount_; }
+  uint32_t GetUsedBytes() const { return usedBytes_; }
+  uint32_t GetFreeBytes() const { return freeBytes_; }
+  uint32_t GetTotalSize() const { return size_; }
+  uint32_t GetMaxFreeSize() const;  // largest free block minus its header, 0 when none
+  uint32_t GetFreeBlockCount() const;
+  bool Owns(const void* p) const;
+
+  // Walks, for checks and reports: fn(const uint8_t* blockStart, uint32_t blockSize).
+  template <class Fn>
+  void ForEachFreeBlock(Fn&& fn) const {
+    ForEach(freeHead_, fn);
+  }
+  template <class Fn>
+  void ForEachUsedBlock(Fn&& fn) const {
+    ForEach(usedHead_, fn);
+  }
+  const uint8_t* FreeHead() const { return freeHead_ == kNone ? nullptr : base_ + freeHead_; }
+
+ private:
+  template <class Fn>
+  void ForEach(uint32_t head, Fn& fn) const {
+    if (head == kNone) return;
+    uint32_t b = head;
+    do {
+      fn(static_cast<const uint8_t*>(base_ + b), At(b).size);
+      b = At(b).next;
+    } while (b != head);
+  }
+
+  CMHeapBlock& At(uint32_t off) const { return *reinterpret_cast<CMHeapBlock*>(base_ + off); }
+  uintptr_t Addr(uint32_t off) const { return reinterpret_cast<uintptr_t>(base_) + off; }
+  void InsertBefore(uint32_t b, uint32_t before);  // into the list that holds `before`
+  void Unlink(uint32_t b, uint32_t& head);
+  void* Take(uint32_t b);                          // links b as the newest used block
+  bool CheckRelease(const void* p, uint32_t b, uint32_t& higher) const;
+
+  uint8_t* base_ = nullptr;
+  uint32_t size_ = 0;
+  uint32_t usedCount_ = 0;
+  uint32_t usedBytes_ = 0;
+  uint32_t freeBytes_ = 0;
+  uint32_t freeHead_ = kNone;
+  uint32_t usedHead_ = kNone;
+};
+
+// The game heap's interface, reached through GetHeapMng.
+class CMHeapMng {
+ public:
+  virtual ~CMHeapMng() = default;
+  virtual uint32_t GetUsedSize() = 0;
+  virtual uint32_t GetUsedCount() = 0;
+  virtual uint32_t GetFreeSize() = 0;
+  virtual uint32_t GetMaxFreeSize() = 0;
+  virtual uint32_t GetFreeBlockCount() = 0;
+  virtual uint32_t GetTotalSize() = 0;
+  // direction 1 takes first fit from the low end, anything else from the high
+  // end. Null (with the failure report on the debug output) when nothing fits.
+  // The memory is not cleared.
+  virtual void* Alloc(uint32_t size, uint32_t alignment, uint32_t direction) = 0;
+  // 0 for null or a refused pointer, 1 when released.
+  virtual uint32_t Free(void* p) = 0;
+  virtual void DebugHook() = 0;
+  virtual void EmptySlot() {}
+
+  // Direction used by operator new: 0 = high end (the default), 1 = low end.
+  // Callers that want long-lived objects save it, set 1, allocate, restore.
+  uint32_t direction = 0;
+};
+
+// The one implementation. Host libraries allocate through operator new on
+// their own threads too, so Alloc, Free and the getters take a lock.
+class CMHeapMngImp final : public CMHeapMng {
+ public:
+  CMHeapMngImp(void* block, uint32_t size);
+
+  uint32_t GetUsedSize() override;
+  uint32_t GetUsedCount() override;
+  uint32_t GetFreeSize() override;
+  uint32_t GetMaxFreeSize() override;
+  uint32_t GetFreeBlockCount() override;
+  uint32_t GetTotalSize() override { return totalSize_; }
+  void* Alloc(uint32_t size, uint32_t alignment, uint32_t direction) override;
+  uint32_t Free(void* p) override;
+  void DebugHook() override {}
+
+  bool Owns(const void* p) const { return arena_.Owns(p); }
+  const CMHeapArena& Arena() const { return arena_; }
+
+ private:
+  uint32_t totalSize_;
+  void* block_;
+  CMHeapArena arena_;
+  std::mutex lock_;
+};
+
+// The heap block's default size; VOSK_HEAP_SIZE (bytes, decimal or 0x..) may
+// raise it, since the host's 64-bit objects are larger than the console's.
+inline constexpr uint32_t kDefaultHeapSize = 19050496;
+
+// The game heap, created on first use in static storage over a block of guest
+// RAM (so operator new may run before main and on any thread).
+CMHeapMng* GetHeapMng();
