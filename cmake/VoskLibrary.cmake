@@ -52,7 +52,8 @@ endfunction()
 
 # vosk_tests(FOLDER LIBS ... [LABELS ...])
 # Every tests/<folder>/*_test.cpp becomes its own test program, so one unit's
-# failing build never hides another's results.
+# failing build never hides another's results. Google Test allocates through
+# the game heap too, so test programs run with a 48 MB heap.
 function(vosk_tests)
   cmake_parse_arguments(ARG "" "FOLDER" "LIBS;LABELS" ${ARGN})
   find_package(GTest REQUIRED)
@@ -69,7 +70,8 @@ function(vosk_tests)
     gtest_discover_tests(${exe}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${ARG_FOLDER};${ARG_LABELS}" ENVIRONMENT "VOSK_TEST_SOURCE=${CMAKE_CURRENT_SOURCE_DIR}")
+      PROPERTIES LABELS "${ARG_FOLDER};${ARG_LABELS}" ENVIRONMENT "VOSK_TEST_SOURCE=${CMAKE_CURRENT_SOURCE_DIR}"
+      ENVIRONMENT_MODIFICATION "VOSK_HEAP_SIZE=set:50331648")
   endforeach()
 endfunction()
 

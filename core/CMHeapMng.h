@@ -125,8 +125,9 @@ class CMHeapMngImp final : public CMHeapMng {
   uint32_t Free(void* p) override;
   void DebugHook() override {}
 
+  const void* Block() const { return block_; }
   bool Owns(const void* p) const { return arena_.Owns(p); }
-  const CMHeapArena& Arena() const { return arena_; }
+  const CMHeapArena& Arena() const { return arena_; }  // unlocked: for tests and reports
 
  private:
   uint32_t totalSize_;
