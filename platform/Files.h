@@ -1,0 +1,96 @@
+// Host file devices: "disc0:" over an ISO 9660 image or an extracted disc
+// folder, "host0:" and "ms0:" over host folders, and the disc drive services.
+// Results follow the console's rule: >= 0 succeeds, < 0 is an error code.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace hostfs {
+
+inline constexpr int kErrNoEntry = -2;     // no such file or device
+inline constexpr int kErrIo = -5;          // read failed
+inline constexpr int kErrBadFd = -9;       // descriptor not open
+inline constexpr int kErrNoSpace = -12;    // descriptor table full
+inline constexpr int kErrAccess = -13;     // path would leave its device folder
+inline constexpr int kErrInvalid = -22;    // bad path or argument
+
+inline constexpr int kOpenRead = 1;
+inline constexpr int kSeekSet = 0;
+inline constexpr int kSeekCur = 1;
+inline constexpr int kSeekEnd = 2;
+
+// Drive state bits.
+inline constexpr int kDriveNotPresent = 0x01;
+inline constexpr int kDrivePresent = 0x02;
+inline constexpr int kDriveChanging = 0x04;
+inline constexpr int kDriveInitialising = 0x08;
+inline constexpr int kDriveInitialised = 0x10;
+inline constexpr int kDriveReady = 0x20;
+
+struct Stat {
+  int64_t size = 0;
+  bool isDir = false;
+  // Device-private words: on a disc image [0] is the file's start sector.
+  uint32_t priv[6] = {};
+};
+
+// Device set-up (before the game opens files). SetDisc takes an ISO image or
+// a folder holding PSP_GAME/; false with a message when neither opens.
+bool SetDisc(const std::string& path);
+void ClearDisc();
+bool DiscIsImage();
+void SetHostRoot(const std::string& dir);
+void SetMsRoot(const std::string& dir);
+// "$XDG_DATA_HOME/vosk/ms0" (or ~/.local/share/vosk/ms0).
+std::string DefaultMsRoot();
+
+// Synchronous file access. Paths are "device:path"; on host0: the prefix
+// "../disc/psp/" names the disc root.
+int Open(const char* path, int flags, int mode);
+int Read(int fd, void* dst, uint32_t size);
+int64_t Lseek(int fd, int64_t offset, int whence);
+int Close(int fd);
+int Getstat(const char* path, Stat* out);
+
+// Asynchronous access; without faults every operation completes at once.
+// PollAsync: 0 done (result stored), 1 still running, < 0 error.
+int OpenAsync(const char* path, int flags, int mode);
+int ReadAsync(int fd, void* dst, uint32_t size);
+int PollAsync(int fd, int64_t* result);
+int WaitAsync(int fd, int64_t* result);
+int CloseAsync(int fd);
+
+// Disc drive. The drive always holds a ready disc.
+int UmdCheckMedium();  // 1 with a disc
+int UmdActivate(int mode, const char* device);
+int UmdDeactivate(int mode, const char* device);
+int UmdGetDriveStat();
+int UmdWaitDriveStat(int stat);
+int UmdWaitDriveStatCB(int stat, uint32_t timeout);
+int UmdRegisterCallback(int32_t callbackId);
+int UmdUnRegisterCallback(int32_t callbackId);
+int UmdGetErrorStat();
+
+// Test hook: faults the drive shows to the asynchronous calls, used up in
+// order, and a log of what was asked of it.
+struct DriveFaults {
+  int failOpens = 0;       // OpenAsync returns kErrIo
+  int failReads = 0;       // ReadAsync returns kErrIo
+  int zeroTransfers = 0;   // a read completes with 0 bytes
+  int errorTransfers = 0;  // a read completes with kErrIo
+  int shortTransfers = 0;  // a read completes with half the bytes asked
+  int pendingPolls = 0;    // PollAsync answers "still running"
+  int notReadyPolls = 0;   // UmdGetDriveStat lacks the ready bit
+};
+struct DriveLog {
+  std::vector<uint32_t> readSizes;  // bytes asked by each accepted ReadAsync
+  std::vector<std::string> opens;   // paths of accepted OpenAsync calls
+  int rejectedReads = 0;
+  int rejectedOpens = 0;
+};
+void SetDriveFaults(const DriveFaults& faults);
+DriveLog TakeDriveLog();  // returns and clears the log
+
+}  // namespace hostfs
