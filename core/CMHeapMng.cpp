@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr uint32_t kHeader = CMHeapArena::kHeader;
-constexpr uint32_t kNone = CMHeapArena::kNone;
-
 uint64_t Round4(uint32_t size) { return (static_cast<uint64_t>(size) + 3) & ~uint64_t{3}; }
 
 // Power-of-two alignment of at least 4, or 0 when the request is malformed.
@@ -318,7 +315,9 @@ uint32_t HeapSizeSetting() {
 
 }  // namespace
 
-CMHeapMng* GetHeapMng() {
+namespace {
+
+CMHeapMngImp* GameHeap() {
   // Static storage, not operator new: operator new itself lands here first.
   static CMHeapMngImp* heap = [] {
     alignas(CMHeapMngImp) static unsigned char storage[sizeof(CMHeapMngImp)];
@@ -333,17 +332,37 @@ CMHeapMng* GetHeapMng() {
   return heap;
 }
 
+}  // namespace
+
+CMHeapMng* GetHeapMng() { return GameHeap(); }
+
 // The global operator new and delete. C++ forbids the throwing forms to
 // return null, so exhaustion prints the heap report (from Alloc) and stops;
 // the nothrow forms return null instead. delete of a pointer the heap refuses
 // (released twice, or never from the heap) stops the program after the report.
+//
+// Fuzz programs are the exception: the fuzzing engine's own large buffers
+// and corpus also come through operator new, so there large requests and
+// whatever the heap cannot hold go to the host allocator instead.
 namespace {
 
+#ifdef VOSK_FUZZING
+constexpr std::size_t kHostFromBytes = 1u << 20;
+#endif
+
 void* TryNew(std::size_t size, std::size_t alignment) {
-  CMHeapMng* heap = GetHeapMng();
+  CMHeapMngImp* heap = GameHeap();
+  const std::size_t align = alignment < 16 ? 16 : alignment;
+#ifdef VOSK_FUZZING
+  if (size >= kHostFromBytes) return std::aligned_alloc(align, (size + align - 1) & ~(align - 1));
+#endif
   const auto s = static_cast<uint32_t>(size > UINT32_MAX ? UINT32_MAX : size);
-  const auto a = static_cast<uint32_t>(alignment < 16 ? 16 : (alignment > 0x80000000u ? 0x80000000u : alignment));
-  return heap->Alloc(s, a, heap->direction);
+  const auto a = static_cast<uint32_t>(align > 0x80000000u ? 0x80000000u : align);
+  void* p = heap->Alloc(s, a, heap->direction);
+#ifdef VOSK_FUZZING
+  if (!p) p = std::aligned_alloc(align, (size + align - 1) & ~(align - 1));
+#endif
+  return p;
 }
 
 void* NewOrStop(std::size_t size, std::size_t alignment) {
@@ -356,7 +375,12 @@ void* NewOrStop(std::size_t size, std::size_t alignment) {
 }
 
 void Delete(void* p) {
-  if (p && !GetHeapMng()->Free(p)) std::abort();
+  if (!p) return;
+  CMHeapMngImp* heap = GameHeap();
+#ifdef VOSK_FUZZING
+  if (!heap->Owns(p)) return std::free(p);
+#endif
+  if (!heap->Free(p)) std::abort();
 }
 
 }  // namespace

@@ -406,12 +406,13 @@ TEST(GameHeap, LivesInGuestRam) {
 TEST(GameHeap, OperatorNewTakesGuestMemoryWithItsAlignment) {
   CMHeapMng* heap = GetHeapMng();
   const uint32_t count = heap->GetUsedCount();
-  auto* one = new int(7);
-  auto* many = new char[3];
+  // Volatile, so the compiler cannot fold the new and delete pairs away.
+  int* volatile one = new int(7);
+  char* volatile many = new char[3];
   struct alignas(64) Wide {
     char c[100];
   };
-  auto* wide = new Wide;
+  Wide* volatile wide = new Wide;
   EXPECT_EQ(heap->GetUsedCount(), count + 3);
   EXPECT_TRUE(guest::Contains(one, sizeof *one));
   EXPECT_EQ(reinterpret_cast<uintptr_t>(one) % 16, 0u);
@@ -425,10 +426,10 @@ TEST(GameHeap, OperatorNewTakesGuestMemoryWithItsAlignment) {
 
 TEST(GameHeap, DirectionFieldSteersOperatorNew) {
   CMHeapMng* heap = GetHeapMng();
-  auto* high = new int[4];
+  int* volatile high = new int[4];
   const uint32_t saved = heap->direction;
   heap->direction = 1;
-  auto* low = new int[4];
+  int* volatile low = new int[4];
   heap->direction = saved;
   EXPECT_LT(low, high);
   EXPECT_LT(reinterpret_cast<uint8_t*>(low), static_cast<const uint8_t*>(static_cast<CMHeapMngImp*>(heap)->Block()) +
