@@ -1,0 +1,199 @@
+// The game main: set-up in order, the frame loop, tear-down in reverse.
+#include "core/boot/GameMain.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "core/CMCpuClockMng.h"
+#include "core/CMHeapMng.h"
+#include "core/CMPadMng.h"
+#include "core/CMSystemConfig.h"
+#include "core/PowerState.h"
+#include "core/boot/Options.h"
+#include "core/boot/StandIns.h"
+#include "flow/CMProcMng.h"
+#include "platform/Threads.h"
+#include "platform/Time.h"
+#include "vtg/VtgContext.h"
+#include "vtg/VtgMath.h"
+#include "vtg/VtgSystem.h"
+
+// The render-context size this program is built against; the library reports
+// its own and a mismatch is fatal.
+static constexpr int32_t kGameContextSize = static_cast<int32_t>(sizeof(VtgContext));
+static_assert(kGameContextSize == 508, "the render context must keep its 508-byte layout");
+
+namespace {
+
+constexpr uint8_t kResumeSettleFrames = 120;
+constexpr uint32_t kFrameMemoryRing = 2;
+
+const char kPackageMismatch[] =
+    "パッケージバージョン vtg_package_version 050121-stable-050826 : 致命的エラー\n"
+    "リリース版のアプリケーションに、デバッグ版または\n"
+    "異なるビルドのライブラリがリンクされています。\n"
+    "リンクするライブラリを修正してください。\n";
+
+BootStepHook g_hook = nullptr;
+void* g_hookUser = nullptr;
+VtgContext* g_context = nullptr;
+FrameLoopStats g_stats{};
+
+void Trace(const char* step) {
+  if (g_hook) g_hook(step, g_hookUser);
+}
+
+int PadSlotKind(uint32_t padMode) {
+  if (padMode == 1) return kPadSlotRecord;
+  if (padMode == 2) return kPadSlotReplayHost;
+  return kPadSlotLive;
+}
+
+// The library does not match: the message once, then nothing but waiting, so
+// the exit callback can still end the program.
+[[noreturn]] void StopForPackageMismatch() {
+  VtgDebug__Printf("%s", kPackageMismatch);
+  for (;;) hosttime::WaitVblankCB();
+}
+
+void SettleAfterResume() {
+  Trace("ResumeSettling");
+  if (!g_powerState.resumeSettling) return;
+  uint8_t frames = static_cast<uint8_t>(g_powerState.resumeFrames + 1);
+  g_powerState.resumeFrames = frames;
+  if (frames == kResumeSettleFrames) {
+    g_powerState.resumeFrames = 0;
+    g_powerState.resumeSettling = 0;
+    g_powerState.suspendSeen = 0;
+  }
+}
+
+// One frame, steps 1..14; returns the quit flag from Step.
+uint8_t RunFrame() {
+  SettleAfterResume();
+  if (IsSoundMngCreated()) {
+    Trace("CMSoundMng::Update");
+    GetSoundMng()->Update();
+  }
+  Trace("CMAdhocLink::Update");
+  CMAdhocLink::Update();
+  Trace("CMProcMng::Step");
+  uint8_t quit = GetProcMng()->Step();
+  Trace("CMProcMng::Draw");
+  GetProcMng()->Draw();
+  Trace("CMFileMng::Service");
+  GetFileMng()->Service();
+  Trace("CMDisplayMng::SyncGpu");
+  GetDisplayMng()->SyncGpu();
+  if (CMSaveMng* save = GetSaveMng()) {
+    Trace("CMSaveMng::Service");
+    save->Service();
+  }
+  if (CMMsgDialogMng* dialog = GetMsgDialogMng()) {
+    Trace("CMMsgDialogMng::Service");
+    dialog->Service();
+  }
+  Trace("CMAdhocLink::PollDialog");
+  CMAdhocLink::PollDialog();
+  Trace("CMDisplayMng::EndFrame");
+  GetDisplayMng()->EndFrame();
+  Trace("CMProcMng::EndFrame");
+  GetProcMng()->EndFrame();
+  Trace("CheckCallbacks");
+  threads::CheckCallbacks();
+  Trace("CMProcMng::FlipFrame");
+  GetProcMng()->FlipFrame();
+  return quit;
+}
+
+void RunFrameLoop() {
+  const uint32_t limit = GetOptions().frames;
+  uint64_t start = hosttime::HostMicros();
+  uint32_t frames = 0;
+  for (;;) {
+    ++frames;
+    if (limit != 0 && frames == limit) GetProcMng()->SetQuit(1);
+    if (RunFrame()) break;
+  }
+  g_stats = {frames, hosttime::HostMicros() - start};
+}
+
+}  // namespace
+
+void SetBootStepHook(BootStepHook hook, void* user) {
+  g_hook = hook;
+  g_hookUser = user;
+}
+
+FrameLoopStats GetFrameLoopStats() { return g_stats; }
+
+int GameMain() {
+  Trace("VtgMath__InitVfpuConstants");
+  VtgMath__InitVfpuConstants();
+  Trace("PushClock(222)");
+  GetCpuClockMng()->PushClock(222);
+  Trace("GetHeapMng");
+  GetHeapMng();
+  Trace("GetSystemConfig");
+  CMSystemConfig* config = GetSystemConfig();
+  Trace("SetupLanguageLayout");
+  SetupLanguageLayout(config);
+  Trace("CreateDisplayMng");
+  CreateDisplayMng();
+  Trace("CMDisplayMng::Init");
+  GetDisplayMng()->Init(0.0f, 0.0f, 0.0f, 0.0f);
+  Trace("CreateFileMng(1)");
+  CreateFileMng(1);
+  Trace("CreateSoundModules");
+  CreateSoundModules();
+  Trace("ProbeVolatileMem");
+  ProbeVolatileMem();
+  Trace("CreatePadMng");
+  CreatePadMng();
+  Trace("OpenPadSlot(0)");
+  OpenPadSlot(0, PadSlotKind(config->GetPadMode()));
+  Trace("OpenPadSlot(1)");
+  OpenPadSlot(1, kPadSlotLive);
+  Trace("CMTextResource::Create");
+  CMTextResource::Create();
+  Trace("VtgSystem__GetContextSize");
+  if (VtgSystem__GetContextSize(0) != kGameContextSize) StopForPackageMismatch();
+  Trace("VtgSystem__Init");
+  bool vtgReady = VtgSystem__Init() == 0;
+  if (vtgReady) {
+    Trace("VtgContext__Init");
+    g_context = new VtgContext;
+    VtgContext__Init(g_context, VtgSystem__GetWorkArea(), kVtgWorkAreaSize, kFrameMemoryRing);
+    Trace("CMTextureMng::Create");
+    CMTextureMng::Create(g_context);
+    Trace("CMProcMng::Create");
+    CMProcMng::Create();
+    GetProcMng()->SetVtgContext(g_context);
+
+    RunFrameLoop();
+
+    Trace("CMProcMng::Destroy");
+    CMProcMng::Destroy();
+    Trace("CMTextureMng::Destroy");
+    CMTextureMng::Destroy();
+    Trace("VtgContext__Term");
+    VtgContext__Term(g_context);
+    delete g_context;
+    g_context = nullptr;
+  }
+  Trace("CMTextResource::Destroy");
+  CMTextResource::Destroy();
+  Trace("ClosePadSlot(0)");
+  ClosePadSlot(0);
+  Trace("ClosePadSlot(1)");
+  ClosePadSlot(1);
+  Trace("DestroyPadMng");
+  DestroyPadMng();
+  Trace("DestroySoundModules");
+  DestroySoundModules();
+  Trace("DestroyFileMng");
+  DestroyFileMng();
+  Trace("DestroyDisplayMng");
+  DestroyDisplayMng();
+  return 0;
+}

@@ -1,0 +1,33 @@
+// The game program's command-line options: one plain struct and one parser
+// over a table with a row per option, so a new option is one field and one row.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+struct Options {
+  bool help = false;     // --help
+  bool version = false;  // --version: version and heap, then exit
+  // --frames N: run N frames headless on the unthrottled virtual clock (a
+  // vblank passes whenever the game waits for one), then quit through the
+  // normal exit path. 0: run in real time until asked to quit.
+  uint32_t frames = 0;
+  std::string disc;    // --disc PATH: disc image or extracted disc folder
+  std::string host;    // --host DIR: the host0: folder
+  std::string ms;      // --ms DIR: the memory stick folder
+  std::string record;  // --record FILE: record the pad into FILE
+  std::string replay;  // --replay FILE: replay a pad recording
+  int32_t geDumpFrame = -1;  // --ge-dump-at F DIR: dump frame F's display lists into DIR
+  std::string geDumpDir;
+  std::string screenshotAt;  // --screenshot-at F1,F2,...: screenshots at those frames
+};
+
+// False, with a one-line reason in *error, for an unknown option, a missing
+// or malformed value.
+bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* error);
+void PrintUsage(std::FILE* to);
+
+// The options of this run (set by the program's main before start-up).
+const Options& GetOptions();
+void SetOptions(const Options& options);

@@ -1,0 +1,99 @@
+// STAND-INS: the parts of the stand-ins that hold state (see StandIns.h).
+#include "core/boot/StandIns.h"
+
+#include <mutex>
+
+#include "core/ModuleLoader.h"
+#include "core/SoundMngLock.h"
+#include "core/WaitVblank.h"
+#include "flow/CMProcMng.h"
+#include "platform/Time.h"
+
+// ---- STAND-IN (display-load): display manager pacing ----
+void CMDisplayMng::EndFrame() {
+  int32_t vc = static_cast<int32_t>(hosttime::GetVcount());
+  if (vc - lastFlip_ >= 2 && lateFrames_ < 11) {
+    ++lateFrames_;
+  } else {
+    WaitVblank();
+    lateFrames_ = 0;
+  }
+  if (CMProcMng* proc = GetProcMng()) proc->TakeScreenshot();
+  if (lastFlip_ >= 0) lastFrameVblanks_ = static_cast<int32_t>(hosttime::GetVcount()) - lastFlip_;
+  if (lastFrameVblanks_ < 2) WaitVblank();
+  lastFlip_ = static_cast<int32_t>(hosttime::GetVcount());
+}
+
+void CreateDisplayMng() {
+  if (!DisplayMngSlot()) DisplayMngSlot() = new CMDisplayMng;
+}
+
+void DestroyDisplayMng() {
+  delete DisplayMngSlot();
+  DisplayMngSlot() = nullptr;
+}
+
+// ---- STAND-IN (sound): sound modules and sound manager ----
+namespace {
+int g_soundModules[3] = {};
+bool g_soundModulesCreated = false;
+CMSoundMng* g_soundMng = nullptr;
+}  // namespace
+
+void CreateSoundModules() {
+  if (g_soundModulesCreated) return;
+  GetFileMng()->Mount();
+  const char* paths[3] = {"disc0:/PSP_GAME/USRDIR/kmodule/sc_sascore.prx",
+                          "disc0:/PSP_GAME/USRDIR/kmodule/audiocodec.prx",
+                          "disc0:/PSP_GAME/USRDIR/module/libatrac3plus.prx"};
+  for (int i = 0; i < 3; ++i) g_soundModules[i] = LoadStartModule(paths[i], 0);
+  g_soundModulesCreated = true;
+}
+
+void DestroySoundModules() {
+  if (!g_soundModulesCreated) return;
+  for (int i = 2; i >= 0; --i) StopUnloadModule(g_soundModules[i]);
+  g_soundModulesCreated = false;
+}
+
+void CreateSoundMng() {
+  std::lock_guard<std::mutex> g(GetSoundMngLock());
+  if (!g_soundMng) g_soundMng = new CMSoundMng;
+}
+
+void DestroySoundMng() {
+  std::lock_guard<std::mutex> g(GetSoundMngLock());
+  delete g_soundMng;
+  g_soundMng = nullptr;
+}
+
+CMSoundMng* GetSoundMng() { return g_soundMng; }
+bool IsSoundMngCreated() { return g_soundMng != nullptr; }
+
+// ---- STAND-IN (ad-hoc link) ----
+namespace {
+int32_t g_adhocHold = 0;
+}  // namespace
+
+void CMAdhocLink::Update() {
+  if (g_adhocHold > 0) --g_adhocHold;
+}
+bool CMAdhocLink::IsTerminated() { return g_adhocHold == 0; }
+void CMAdhocLink::HoldOpenForTest(int32_t updates) { g_adhocHold = updates; }
+
+// ---- STAND-IN (disc-files): file manager ----
+#if !__has_include("core/CMFileMng.h")
+namespace {
+CMFileMng* g_fileMng = nullptr;
+}  // namespace
+CMFileMng* CreateFileMng(int32_t mode) {
+  (void)mode;
+  if (!g_fileMng) g_fileMng = new CMFileMng;
+  return g_fileMng;
+}
+CMFileMng* GetFileMng() { return g_fileMng; }
+void DestroyFileMng() {
+  delete g_fileMng;
+  g_fileMng = nullptr;
+}
+#endif

@@ -1,0 +1,195 @@
+// STAND-INS: the smallest behaviour of services whose owners have not landed
+// them yet, behind the names the game calls. Each block names its owner;
+// delete the block (and its part of StandIns.cpp) when the real header lands.
+#pragma once
+
+#include <cstdint>
+
+struct VtgContext;
+struct VtgPacket;
+
+// ---- STAND-IN (ui-core): screen fader and caption overlay ----
+class CMFader {
+ public:
+  virtual ~CMFader() = default;
+  virtual void Update() {}
+  virtual void Draw(VtgPacket* packet) { (void)packet; }
+};
+class CMFaderImp : public CMFader {};
+
+class CMTelop {
+ public:
+  static CMTelop* Create(int32_t id) { return (void)id, nullptr; }
+  virtual ~CMTelop() = default;
+  virtual bool Update() { return true; }
+  virtual void Draw(VtgPacket* packet) { (void)packet; }
+};
+
+// ---- STAND-IN (ui-core): text resources ----
+class CMTextResource {
+ public:
+  static void Create() {}
+  static void Destroy() {}
+};
+
+// ---- STAND-IN (scripts): game-flow sequence holder and event manager ----
+class CMSequence {
+ public:
+  virtual ~CMSequence() = default;
+  virtual void Step() {}
+  virtual void OnProcessExit(uint32_t code) { (void)code; }
+  virtual void Start(int32_t entry) { (void)entry; }
+};
+class CMSequenceImp : public CMSequence {};
+
+class CMEventMng {
+ public:
+  bool HasRunningScript() { return false; }
+  uint16_t GetScriptVariable(int n) { return (void)n, 0; }
+  void StartScenario(int32_t entry) { (void)entry; }
+  void StartAreaEntry(uint8_t area) { (void)area; }
+};
+inline CMEventMng* GetEventMng() { return nullptr; }
+
+// ---- STAND-IN (display-load): load manager, screenshot writer, display manager ----
+class CMLoadMng {
+ public:
+  virtual ~CMLoadMng() = default;
+  virtual void Run() {}
+};
+class CMLoadMngImp : public CMLoadMng {};
+
+class CMScreenShotWriter {
+ public:
+  static CMScreenShotWriter* Factory() { return new CMScreenShotWriter; }
+  virtual ~CMScreenShotWriter() = default;
+  virtual void Write(const char* name, uint32_t parameter) { (void)name, (void)parameter; }
+};
+
+// Only the frame pacing of the real manager: flip on every second vblank,
+// up to 11 late frames in a row let through without a wait.
+class CMDisplayMng {
+ public:
+  virtual ~CMDisplayMng() = default;
+  virtual void Init(float r, float g, float b, float a) { (void)r, (void)g, (void)b, (void)a; }
+  virtual void EndFrame();
+  virtual uint32_t SyncGpu() { return 0; }
+  virtual void BeginFrame(VtgContext* context) { (void)context; }
+  virtual void StartNoticeIcon() {}
+  virtual void StopNoticeIcon() {}
+  virtual void DrawNoticeIcon(VtgContext* context) { (void)context; }
+
+ private:
+  int32_t lastFlip_ = -1;
+  int32_t lastFrameVblanks_ = 1;
+  int32_t lateFrames_ = 0;
+};
+inline CMDisplayMng*& DisplayMngSlot() {
+  static CMDisplayMng* mng = nullptr;
+  return mng;
+}
+inline CMDisplayMng* GetDisplayMng() { return DisplayMngSlot(); }
+void CreateDisplayMng();
+void DestroyDisplayMng();
+
+// ---- STAND-IN (sound): music and SE-bank stacks, sound modules, sound manager, movies ----
+class CMBgmStack {
+ public:
+  virtual ~CMBgmStack() = default;
+};
+class CMBgmStackImp : public CMBgmStack {};
+class CMSeBankStack {
+ public:
+  virtual ~CMSeBankStack() = default;
+};
+class CMSeBankStackImp : public CMSeBankStack {};
+
+void CreateSoundModules();  // mounts the disc, then loads the three codec modules
+void DestroySoundModules();
+
+// CreateSoundMng and DestroySoundMng take GetSoundMngLock (core/SoundMngLock.h).
+class CMSoundMng {
+ public:
+  void Update() {}
+  void UpdateMusicFade() { ++fadeSteps; }
+  void StopEventVoice() {}
+  void Suspend(int flag) { suspended = flag; }
+  uint32_t fadeSteps = 0;
+  int suspended = 0;
+};
+void CreateSoundMng();
+void DestroySoundMng();
+CMSoundMng* GetSoundMng();
+bool IsSoundMngCreated();
+
+class CMMoviePlayer {
+ public:
+  static void Suspend(int flag) { (void)flag; }
+};
+inline bool IsMoviePlayerCreated() { return false; }
+
+// ---- STAND-IN (rules): save image, save manager, message dialogs ----
+class CMSaveImage {
+ public:
+  virtual ~CMSaveImage() = default;
+  virtual void SetClearCount(uint8_t count) { (void)count; }
+  virtual bool DoLoad(int32_t kind) { return (void)kind, false; }
+  virtual bool ReadHeader() { return false; }
+};
+class CMSaveImageImp : public CMSaveImage {};
+
+class CMSaveMng {
+ public:
+  void Service() {}
+};
+inline CMSaveMng* GetSaveMng() { return nullptr; }
+class CMMsgDialogMng {
+ public:
+  int Service() { return 0; }
+};
+inline CMMsgDialogMng* GetMsgDialogMng() { return nullptr; }
+
+// ---- STAND-IN (ad-hoc link) ----
+// No session exists, so the link is terminated, unless a test holds it open.
+class CMAdhocLink {
+ public:
+  static void Update();
+  static void PollDialog() {}
+  static void Disconnect() {}
+  static bool IsTerminated();
+  // Test seam: the link stays unterminated for `updates` more Update calls
+  // (-1 for ever).
+  static void HoldOpenForTest(int32_t updates);
+};
+
+// ---- STAND-IN (pictures): texture registry and picture allocators ----
+class CMTextureMng {
+ public:
+  static void Create(VtgContext* context) { (void)context; }
+  static void Destroy() {}
+  static void* RecordAllocHook(uint32_t size) { return (void)size, nullptr; }
+  static void RecordFreeHook(void* p) { (void)p; }
+};
+using PictAllocFn = void* (*)(uint32_t size);
+using PictFreeFn = void (*)(void* p);
+inline void Pict__SetAllocators(PictAllocFn alloc, PictFreeFn free) { (void)alloc, (void)free; }
+inline void Pict__SetDataAllocator(PictAllocFn alloc, PictFreeFn free) { (void)alloc, (void)free; }
+
+// ---- STAND-IN (vtg-files): the volatile-memory area ----
+inline void ProbeVolatileMem() {}
+inline void UnlockVolatileMem() {}
+inline void ReloadMainMapPackage() {}
+
+// ---- STAND-IN (disc-files): file manager ----
+#if __has_include("core/CMFileMng.h")
+#include "core/CMFileMng.h"
+#else
+class CMFileMng {
+ public:
+  void Mount() {}
+  void Service() {}
+};
+CMFileMng* CreateFileMng(int32_t mode);
+CMFileMng* GetFileMng();
+void DestroyFileMng();
+#endif

@@ -1,0 +1,82 @@
+// The process id -> factory table of ChangeProcess, one row per id. A row
+// whose process is not built yet makes nothing and says so once.
+#include <cstdio>
+
+#include "flow/CMProc.h"
+#include "flow/CMProcMngImp.h"
+
+namespace {
+
+struct Row {
+  const char* name;      // process the id names; null for ids that never make one
+  CMProcFactoryFn make;  // null: no process (yet)
+  int32_t recordAs;      // the current id the switch leaves; 0 = the id itself
+  bool reported;
+};
+
+template <int kEntry>
+CMProc* RestartSequence(CMProcMngImp& mng) {
+  mng.GetSequence()->Start(kEntry);
+  return nullptr;
+}
+
+// Index = process id. Ids 11, 12 and 13 open a game host with the area id,
+// the scenario progress or the start parameter; each is recorded as 30.
+Row g_rows[CMProcMngImp::kMaxId + 1] = {
+    /* 0 */ {nullptr, nullptr, 0, false},
+    /* 1 */ {"CKMessageTestProc", nullptr, 0, false},
+    /* 2 */ {nullptr, nullptr, 0, false},
+    /* 3 */ {nullptr, nullptr, 0, false},
+    /* 4 */ {"COTitleProc", nullptr, 0, false},
+    /* 5 */ {"COFieldGameProc", nullptr, 0, false},
+    /* 6 */ {"CODataMenuProc(1)", nullptr, 0, false},
+    /* 7 */ {"CKSimpleProc", nullptr, 0, false},
+    /* 8 */ {nullptr, nullptr, 0, false},
+    /* 9 */ {"COMainProc", nullptr, 0, false},
+    /* 10 */ {"CKEffectViewerProc", nullptr, 0, false},
+    /* 11 */ {"COGameHostProc(1, area id)", nullptr, 30, false},
+    /* 12 */ {"COGameHostProc(0, scenario progress)", nullptr, 30, false},
+    /* 13 */ {"COGameHostProc(2, start parameter)", nullptr, 30, false},
+    /* 14 */ {"CKSoundTestProc", nullptr, 0, false},
+    /* 15 */ {"COSaveProc", nullptr, 0, false},
+    /* 16 */ {"COFieldProc(1, map data) map view", nullptr, 0, false},
+    /* 17 */ {"COMapLoadProc(map number)", nullptr, 0, false},
+    /* 18 */ {"COCaution0Proc", nullptr, 0, false},
+    /* 19 */ {"COCaution1Proc", nullptr, 0, false},
+    /* 20 */ {"CKMovieProc(movie number)", nullptr, 0, false},
+    /* 21 */ {"COSettingProc", nullptr, 0, false},
+    /* 22 */ {"CKViewerMenuProc", nullptr, 0, false},
+    /* 23 */ {"CKFaceViewerProc", nullptr, 0, false},
+    /* 24 */ {"COVersusMenuProc", nullptr, 0, false},
+    /* 25 */ {nullptr, RestartSequence<0>, 0, false},
+    /* 26 */ {nullptr, RestartSequence<2>, 0, false},
+    /* 27 */ {nullptr, RestartSequence<1>, 0, false},
+    /* 28 */ {nullptr, RestartSequence<3>, 0, false},
+    /* 29 */ {"COMenuHostProc", nullptr, 0, false},
+    /* 30 */ {"COGameHostProc(1, area id)", nullptr, 0, false},
+    /* 31 */ {nullptr, nullptr, 0, false},
+    /* 32 */ {nullptr, RestartSequence<4>, 0, false},
+    /* 33 */ {"COLanguageSelectProc", nullptr, 0, false},
+    /* 34 */ {"CKPsmfMovieProc", nullptr, 0, false},
+};
+
+}  // namespace
+
+CMProcFactoryFn CMProcMngImp::OverrideFactory(int32_t id, CMProcFactoryFn fn) {
+  if (id < 1 || id > kMaxId) return nullptr;
+  CMProcFactoryFn previous = g_rows[id].make;
+  g_rows[id].make = fn;
+  return previous;
+}
+
+CMProc* CMProcMngImp::CreateById(int32_t id) {
+  if (id < 1 || id > kMaxId) return nullptr;
+  Row& row = g_rows[id];
+  if (row.recordAs != 0) currentId_ = row.recordAs;
+  if (row.make) return row.make(*this);
+  if (row.name && !row.reported) {
+    row.reported = true;
+    std::fprintf(stderr, "process %d (%s) is not built yet; running without a process\n", id, row.name);
+  }
+  return nullptr;
+}

@@ -1,0 +1,50 @@
+// The vertical blank, system time and delays. The clock runs in real time
+// (59.94 Hz) or on a virtual clock: advanced by hand in tests, or driven by
+// the vblank waits of one thread for fast, deterministic headless runs.
+#pragma once
+
+#include <cstdint>
+
+namespace hosttime {
+
+enum class ClockMode : uint8_t {
+  kReal,    // wall clock, 59.94 vblanks per second
+  kManual,  // virtual: vblanks pass only through AdvanceVblanks
+  kFree,    // virtual: each vblank wait of the driver thread passes one vblank
+};
+
+inline constexpr uint32_t kLinesPerFrame = 286;  // hcount runs 0..285
+
+// Switching mode restarts the vblank counter and the system time at 0.
+void SetClockMode(ClockMode mode);
+ClockMode GetClockMode();
+// kFree: the calling thread's vblank waits move the clock on; other threads'
+// waits return on its ticks.
+void SetClockDriver();
+
+uint32_t GetVcount();  // vblanks since the clock started
+uint32_t GetHcount();  // scan line within the current frame (0 on a virtual clock)
+
+// Waits for the next vblank. The CB variant lets this thread's callbacks run.
+void WaitVblank();
+void WaitVblankCB();
+
+// Microseconds since the clock started, wrapping at 32 bits. On a virtual
+// clock: the vblanks passed at 1001000/60 us each plus every virtual delay.
+uint32_t GetSystemTimeLow();
+uint64_t GetSystemTimeWide();
+
+// On a virtual clock a delay adds to the system time and returns at once.
+void DelayThread(uint32_t us);
+void DelayThreadCB(uint32_t us);
+
+// The host's monotonic clock in microseconds, for profiling only: game logic
+// counts vblanks.
+uint64_t HostMicros();
+
+// Virtual clock: n vblanks pass and every waiter wakes. Ignored in real time.
+void AdvanceVblanks(uint32_t n);
+// Threads blocked in a vblank wait now (tests wait for it before a tick).
+int VblankWaiterCount();
+
+}  // namespace hosttime

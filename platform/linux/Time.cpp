@@ -1,0 +1,176 @@
+// The vblank source and system time on the host clock or a virtual clock.
+#include "platform/Time.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/Threads.h"
+
+namespace hosttime {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// 59.94 Hz: one vblank every 1001000/60 microseconds.
+constexpr uint64_t kVblankNumUs = 1001000;
+constexpr uint64_t kVblankDen = 60;
+
+// Callback-accepting waits look at their callbacks this often.
+constexpr uint32_t kCallbackSliceUs = 1000;
+
+struct State {
+  std::mutex lock;
+  std::condition_variable tick;
+  ClockMode mode = ClockMode::kReal;
+  Clock::time_point start = Clock::now();
+  uint64_t vcount = 0;      // virtual clock
+  uint64_t delayUs = 0;     // virtual clock: time added by delays
+  threads::ThreadId driver = 0;
+  int waiters = 0;
+};
+
+State& S() {
+  static State* s = new State;  // the vblank thread may outlive main
+  return *s;
+}
+
+uint64_t RealMicros(const State& s) {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - s.start).count());
+}
+
+uint64_t VcountLocked(const State& s) {
+  if (s.mode != ClockMode::kReal) return s.vcount;
+  return RealMicros(s) * kVblankDen / kVblankNumUs;
+}
+
+void AdvanceLocked(State& s, uint32_t n) {
+  s.vcount += n;
+  s.tick.notify_all();
+}
+
+// withCallbacks: wake every slice to run this thread's callbacks.
+void Wait(bool withCallbacks) {
+  State& s = S();
+  if (withCallbacks) threads::CheckCallbacks();
+  std::unique_lock<std::mutex> g(s.lock);
+  if (s.mode == ClockMode::kFree && s.driver == threads::CurrentThread()) {
+    AdvanceLocked(s, 1);
+    return;
+  }
+  uint64_t target = VcountLocked(s) + 1;
+  s.waiters++;
+  while (VcountLocked(s) < target) {
+    if (s.mode == ClockMode::kReal) {
+      auto due = s.start + std::chrono::microseconds((target * kVblankNumUs + kVblankDen - 1) / kVblankDen);
+      if (withCallbacks) due = std::min(due, Clock::now() + std::chrono::microseconds(kCallbackSliceUs));
+      g.unlock();
+      std::this_thread::sleep_until(due);
+      g.lock();
+    } else if (withCallbacks) {
+      s.tick.wait_for(g, std::chrono::microseconds(kCallbackSliceUs));
+    } else {
+      s.tick.wait(g);
+    }
+    if (withCallbacks) {
+      g.unlock();
+      threads::CheckCallbacks();
+      g.lock();
+    }
+  }
+  s.waiters--;
+}
+
+void Delay(uint32_t us, bool withCallbacks) {
+  State& s = S();
+  {
+    std::lock_guard<std::mutex> g(s.lock);
+    if (s.mode != ClockMode::kReal) {
+      s.delayUs += us;
+      us = 0;
+    }
+  }
+  if (withCallbacks) threads::CheckCallbacks();
+  auto due = Clock::now() + std::chrono::microseconds(us);
+  while (Clock::now() < due) {
+    auto left = std::chrono::duration_cast<std::chrono::microseconds>(due - Clock::now()).count();
+    if (!withCallbacks) {
+      std::this_thread::sleep_until(due);
+      break;
+    }
+    threads::SleepForCallbacks(static_cast<uint32_t>(left < kCallbackSliceUs ? left : kCallbackSliceUs));
+    threads::CheckCallbacks();
+  }
+}
+
+}  // namespace
+
+void SetClockMode(ClockMode mode) {
+  State& s = S();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.mode = mode;
+  s.start = Clock::now();
+  s.vcount = 0;
+  s.delayUs = 0;
+  s.driver = 0;
+  s.tick.notify_all();
+}
+
+ClockMode GetClockMode() {
+  std::lock_guard<std::mutex> g(S().lock);
+  return S().mode;
+}
+
+void SetClockDriver() {
+  threads::ThreadId self = threads::CurrentThread();
+  std::lock_guard<std::mutex> g(S().lock);
+  S().driver = self;
+}
+
+uint32_t GetVcount() {
+  std::lock_guard<std::mutex> g(S().lock);
+  return static_cast<uint32_t>(VcountLocked(S()));
+}
+
+uint32_t GetHcount() {
+  State& s = S();
+  std::lock_guard<std::mutex> g(s.lock);
+  if (s.mode != ClockMode::kReal) return 0;
+  uint64_t inFrame = (RealMicros(s) * kVblankDen) % kVblankNumUs;
+  return static_cast<uint32_t>(inFrame * kLinesPerFrame / kVblankNumUs);
+}
+
+void WaitVblank() { Wait(false); }
+void WaitVblankCB() { Wait(true); }
+
+uint64_t GetSystemTimeWide() {
+  State& s = S();
+  std::lock_guard<std::mutex> g(s.lock);
+  if (s.mode == ClockMode::kReal) return RealMicros(s);
+  return s.vcount * kVblankNumUs / kVblankDen + s.delayUs;
+}
+
+uint32_t GetSystemTimeLow() { return static_cast<uint32_t>(GetSystemTimeWide()); }
+
+void DelayThread(uint32_t us) { Delay(us, false); }
+void DelayThreadCB(uint32_t us) { Delay(us, true); }
+
+uint64_t HostMicros() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count());
+}
+
+void AdvanceVblanks(uint32_t n) {
+  State& s = S();
+  std::lock_guard<std::mutex> g(s.lock);
+  if (s.mode != ClockMode::kReal) AdvanceLocked(s, n);
+}
+
+int VblankWaiterCount() {
+  std::lock_guard<std::mutex> g(S().lock);
+  return S().waiters;
+}
+
+}  // namespace hosttime
