@@ -142,8 +142,9 @@ int16_t CMWString::Format(const uint16_t *templ, const CMMessageArg *args, int32
             if (next >= argCount) continue;
             const CMMessageArg &arg = args[next];
             if (arg.kind == CMMessageArg::kText) {
-                const uint16_t *text = arg.GetText();
-                out.Put(text, text + Length(text));
+                // An argument has no known size, so its first 0 ends it even
+                // after a code 4 or 5.
+                for (const uint16_t *text = arg.GetText(); text && *text; ++text) out.Put(*text);
                 ++next;
             } else if (arg.kind == CMMessageArg::kAscii) {
                 for (const char *c = arg.GetString(); c && *c; ++c)
