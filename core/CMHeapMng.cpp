@@ -104,7 +104,7 @@ void* CMHeapArena::AllocLow(uint32_t size, uint32_t alignment) {
         c = b + gap;
         csize -= gap;
       }
-      if (csize > need + kHeader) {
+      if (static_cast<uint64_t>(csize) > static_cast<uint64_t>(need) + kHeader) {
         const uint32_t r = c + need;  // the rest stays free in the candidate's place
         SHOW(r, kHeader);
         At(r).size = csize - need;

@@ -31,8 +31,7 @@ void CMMemPool::Create(uint32_t size, uint32_t alignment, const char* tag, bool 
   std::memset(block_, 0, size);
   cursor_ = block_;
   end_ = block_ + size;
-  Alloc(1);  // never hand out the area's start, which would read as null-like
-  live_--;
+  if (Alloc(1)) live_--;  // never hand out the area's start, which would read as null-like
 }
 
 uint32_t CMMemPool::Release() {

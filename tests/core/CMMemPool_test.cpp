@@ -134,6 +134,13 @@ TEST_F(MemPoolTest, TagAndAlignmentAreBounded) {
   EXPECT_EQ(pool.Alloc(1), pool.GetBlock() + 4);
 }
 
+TEST_F(MemPoolTest, AreaSmallerThanOneUnitHandsOutNothing) {
+  pool.Create(2, 4, "tiny", true);
+  EXPECT_EQ(pool.Alloc(1), nullptr);
+  EXPECT_EQ(pool.GetLiveCount(), 0);
+  EXPECT_EQ(pool.Release(), 1u);
+}
+
 TEST_F(MemPoolTest, LowAndHighEndAreas) {
   CMMemPool low, high;
   low.Create(256, 16, "lo", true);
