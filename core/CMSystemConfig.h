@@ -95,5 +95,5 @@ static_assert(sizeof(CMUiPartRecord) == 28);
 void SetupLanguageLayout(CMSystemConfig *config);
 // The same on a given table (count records).
 void ApplyLanguageLayout(const CMSystemConfig *config, CMUiPartRecord *table, size_t count);
-// Part table of UI picture set 1; the UI toolkit owns it.
+// The part table of UI picture set 1; the UI toolkit owns it.
 CMUiPartRecord *GetUiPartTableSet1(size_t *count);
