@@ -1,0 +1,24 @@
+// Parameter chunks: a static value with an optional key curve as first child.
+#include "vtg/VtgCurve.h"
+
+namespace {
+
+const uint8_t* CurveData(const VtgChunk* p) { return VtgChunk__GetData(VtgChunk__GetChild(p, 0)); }
+
+}  // namespace
+
+float VtgParam__EvalScalar(const VtgChunk* chunk, float t) {
+    if (const uint8_t* curve = CurveData(chunk)) return VtgCurve__Eval(reinterpret_cast<const VtgCurve*>(curve), t);
+    const uint8_t* value = VtgChunk__GetData(chunk);
+    return value ? *reinterpret_cast<const float*>(value) : 0.0f;
+}
+
+void VtgParam__EvalVec4(const VtgChunk* chunk, VtgVector* out, float t) {
+    if (const uint8_t* curve = CurveData(chunk)) {
+        VtgCurve__EvalVec4(reinterpret_cast<const VtgCurveVec4*>(curve), out, t);
+    } else if (const uint8_t* value = VtgChunk__GetData(chunk)) {
+        *out = *reinterpret_cast<const VtgVector*>(value);
+    } else {
+        *out = VtgVector{0, 0, 0, 0};
+    }
+}
