@@ -1,0 +1,194 @@
+// Collision files: checked relocation of groups, shapes, box trees and the
+// attribute names, and the small lookups.
+#include "vtg/VtgCollision.h"
+
+#include <cstring>
+#include <vector>
+
+#include "vtg/VtgMath.h"
+
+namespace {
+
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+// One pass over the file. The same rule serves every field, as the box trees
+// need it: a value below the file's address is an offset, one at or above it
+// is already an address, so a structure reachable twice converts once.
+class Walker {
+public:
+    Walker(const VtgImage &image, bool toAddresses, bool apply)
+        : image_(image), toAddresses_(toAddresses), apply_(apply), marks_(image.size / 4 + 1, 0)
+    {
+    }
+
+    const char *Run(VtgCollision *c)
+    {
+        guest::GuestAddr groups = 0, names = 0;
+        if (!Field(c->groups.addr, c->groupCount * uint64_t(sizeof(VtgCollisionGroup)), 4, groups)) return "group records";
+        if (!Field(c->names.addr, c->nameCount * 4ull, 4, names)) return "name list";
+        auto *g = guest::FromGuest<VtgCollisionGroup>(groups, c->groupCount);
+        for (uint32_t i = 0; g && i < c->groupCount; i++) {
+            guest::GuestAddr shapes = 0;
+            if (!Name(g[i].name.addr)) return "group name";
+            if (!Field(g[i].shapes.addr, g[i].shapeCount * uint64_t(sizeof(VtgCollisionShape)), 4, shapes)) return "shape records";
+            auto *s = guest::FromGuest<VtgCollisionShape>(shapes, g[i].shapeCount);
+            for (uint32_t j = 0; s && j < g[i].shapeCount; j++) {
+                guest::GuestAddr unused = 0, tree = 0;
+                if (!Field(s[j].offset36, 1, 1, unused) || !Field(s[j].offset44, 1, 1, unused)) return "shape offset";
+                if (!Field(s[j].tree.addr, sizeof(VtgCollisionBoxNode), 4, tree) || !tree) return "box tree";
+                if (const char *bad = Tree(tree, 0)) return bad;
+            }
+        }
+        auto *n = guest::FromGuest<Ptr32<const char>>(names, c->nameCount);
+        for (uint32_t i = 0; n && i < c->nameCount; i++)
+            if (!Name(n[i].addr)) return "attribute name";
+        return nullptr;
+    }
+
+private:
+    guest::GuestAddr Target(uint32_t v) const
+    {
+        if (v == 0 || v == kNone) return 0;
+        return toAddresses_ && v < image_.begin ? image_.begin + v : v;
+    }
+    uint32_t Converted(uint32_t v) const
+    {
+        if (v == 0 || v == kNone) return 0;
+        if (toAddresses_) return v < image_.begin ? image_.begin + v : v;
+        return v < image_.begin ? v : v - image_.begin;
+    }
+
+    // Checks that the field designates len bytes inside the file (or none),
+    // converts it in the applying pass, and gives the address it designates.
+    bool Field(uint32_t &field, uint64_t len, uint32_t align, guest::GuestAddr &target)
+    {
+        target = Target(field);
+        if (target && ((target & (align - 1)) || !image_.Holds(target, len))) return false;
+        if (apply_) field = Converted(field);
+        return true;
+    }
+
+    bool Name(uint32_t &field)
+    {
+        guest::GuestAddr t = Target(field);
+        if (t && !image_.HoldsName(t)) return false;
+        if (apply_) field = Converted(field);
+        return true;
+    }
+
+    const char *Tree(guest::GuestAddr node, uint32_t depth)
+    {
+        if (depth > kVtgMaxChunkDepth) return "box tree deeper than the limit";
+        uint8_t &mark = marks_[(node - image_.begin) / 4];
+        if (mark) return nullptr;
+        mark = 1;
+        auto *n = guest::FromGuest<VtgCollisionBoxNode>(node);
+        uint32_t count = n->count;
+        bool inner = count != 0 && !(count & kVtgBoxLeaf);
+        guest::GuestAddr children = 0;
+        if (!Field(n->children.addr, inner ? count * uint64_t(sizeof(VtgCollisionBoxNode)) : 1, inner ? 4 : 1, children))
+            return "box tree node";
+        if (!inner) return nullptr;
+        if (!children) return "box tree node";
+        for (uint32_t i = 0; i < count; i++)
+            if (const char *bad = Tree(children + i * uint32_t(sizeof(VtgCollisionBoxNode)), depth + 1)) return bad;
+        return nullptr;
+    }
+
+    VtgImage image_;
+    bool toAddresses_;
+    bool apply_;
+    std::vector<uint8_t> marks_;
+};
+
+int Convert(VtgCollision *file, uint32_t size, bool toAddresses)
+{
+    if (!file || size < sizeof(VtgCollision)) return kVtgBadOffset;
+    if ((file->state == 0) == toAddresses) return kVtgOk;
+    VtgImage image = VtgImage::Of(file, size);
+    if (!image.size) return kVtgBadOffset;
+    const char *bad = Walker(image, toAddresses, false).Run(file);
+    if (!bad) bad = Walker(image, toAddresses, true).Run(file);
+    if (bad) {
+        VtgDebug__Printf("vtg: collision file refused: %s outside the file\n", bad);
+        return kVtgBadOffset;
+    }
+    file->state = toAddresses ? 0 : 1;
+    return kVtgOk;
+}
+
+const VtgCollisionGroup *Group(const VtgCollision *file, uint32_t i)
+{
+    if (!file || i >= file->groupCount || !file->groups) return nullptr;
+    return guest::FromGuest<VtgCollisionGroup>(file->groups.addr + i * uint32_t(sizeof(VtgCollisionGroup)));
+}
+
+}  // namespace
+
+int VtgCollision__Check(const VtgCollision *file)
+{
+    return file && std::memcmp(file->tag, "VTG_VTC", 8) == 0 ? kVtgOk : kVtgWrongKind;
+}
+
+int VtgCollision__Relocate(VtgCollision *file, uint32_t size) { return Convert(file, size, true); }
+
+int VtgCollision__Unrelocate(VtgCollision *file, uint32_t size) { return Convert(file, size, false); }
+
+uint32_t VtgCollision__GetNameCount(const VtgCollision *file) { return file ? file->nameCount : 0; }
+
+const char *VtgCollision__GetName(const VtgCollision *file, uint32_t i)
+{
+    if (!file || i >= file->nameCount || !file->names) return nullptr;
+    const auto *name = guest::FromGuest<Ptr32<const char>>(file->names.addr + i * 4);
+    return name ? name->get() : nullptr;
+}
+
+int VtgCollision__FindName(const VtgCollision *file, const char *name)
+{
+    for (uint32_t i = 0; name && i < VtgCollision__GetNameCount(file); i++) {
+        const char *s = VtgCollision__GetName(file, i);
+        if (s && std::strcmp(s, name) == 0) return int(i);
+    }
+    return -1;
+}
+
+uint32_t VtgCollision__GetGroupCount(const VtgCollision *file) { return file ? file->groupCount : 0; }
+
+const char *VtgCollision__GetGroupName(const VtgCollision *file, uint32_t i)
+{
+    const VtgCollisionGroup *g = Group(file, i);
+    return g ? g->name.get() : nullptr;
+}
+
+int VtgCollision__FindGroup(const VtgCollision *file, const char *name)
+{
+    for (uint32_t i = 0; name && i < VtgCollision__GetGroupCount(file); i++) {
+        const char *s = VtgCollision__GetGroupName(file, i);
+        if (s && std::strcmp(s, name) == 0) return int(i);
+    }
+    return -1;
+}
+
+uint32_t VtgCollision__GetCollidable(const VtgCollision *file, uint32_t i)
+{
+    const VtgCollisionGroup *g = Group(file, i);
+    return g ? g->collidable : 0xFFFF;
+}
+
+uint32_t VtgCollision__SetCollidable(const VtgCollision *file, uint32_t i, uint16_t value)
+{
+    auto *g = const_cast<VtgCollisionGroup *>(Group(file, i));
+    if (!g) return 0xFFFF;
+    uint32_t old = g->collidable;
+    g->collidable = value;
+    return old;
+}
+
+int VtgCollision__IsTwoSided(const VtgCollision *file) { return file && file->twoSided == 1; }
+
+int VtgCollision__SetTwoSided(VtgCollision *file, int on)
+{
+    int was = VtgCollision__IsTwoSided(file);
+    if (file) file->twoSided = on ? 1 : 0;
+    return was;
+}

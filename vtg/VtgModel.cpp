@@ -1,0 +1,102 @@
+// The model root's lists (materials, meshes, scene nodes, command buffer) and
+// the compile step that turns a primitive's strips into command lists.
+#include "vtg/VtgModel.h"
+
+namespace {
+
+constexpr uint32_t kVtype = 0x12000000, kBase = 0x10000000, kIaddr = 0x02000000, kVaddr = 0x01000000;
+constexpr uint32_t kPrim = 0x04000000, kRet = 0x0B000000;
+
+const VtgDrawItem *Item(const VtgChunk *node)
+{
+    if (!node || VtgChunk__GetType(node) != 80 || !VtgChunk__HasData(node)) return nullptr;
+    return reinterpret_cast<const VtgDrawItem *>(node->data.get());
+}
+
+// Only bits 24-27 of a BASE matter; the rest of the word follows the address.
+uint32_t BaseWord(guest::GuestAddr a) { return kBase | (a & 0x0FFFFFFF) >> 8; }
+
+}  // namespace
+
+const char *VtgModel__GetMaterialName(const VtgChunk *root, uint32_t i)
+{
+    const VtgChunk *m = VtgChunk__GetListItem(root, 0, i);
+    return m ? m->name.get() : nullptr;
+}
+
+int VtgModel__FindMaterialIndex(const VtgChunk *root, const char *name)
+{
+    return VtgChunk__FindChild(VtgChunk__GetChild(root, 0), name);
+}
+
+VtgChunk *VtgModel__FindMaterial(const VtgChunk *root, const char *name)
+{
+    return VtgChunk__GetListItem(root, 0, uint32_t(VtgModel__FindMaterialIndex(root, name)));
+}
+
+int VtgModel__HasMaterial(const VtgChunk *root, const char *name) { return VtgModel__FindMaterialIndex(root, name) >= 0; }
+
+VtgChunk *VtgModel__GetMesh(const VtgChunk *root, uint32_t i) { return VtgChunk__GetListItem(root, 2, i); }
+
+int VtgModel__FindMeshIndex(const VtgChunk *root, const char *name)
+{
+    return VtgChunk__FindChild(VtgChunk__GetChild(root, 2), name);
+}
+
+VtgChunk *VtgModel__FindMesh(const VtgChunk *root, const char *name)
+{
+    return VtgModel__GetMesh(root, uint32_t(VtgModel__FindMeshIndex(root, name)));
+}
+
+int VtgModel__HasMesh(const VtgChunk *root, const char *name) { return VtgModel__FindMeshIndex(root, name) >= 0; }
+
+uint32_t VtgModel__GetNodeCount(const VtgChunk *root) { return VtgChunk__GetListCount(root, 3); }
+
+VtgChunk *VtgModel__GetNode(const VtgChunk *root, uint32_t i) { return VtgChunk__GetListItem(root, 3, i); }
+
+VtgChunk *VtgModel__GetCommandBuffer(const VtgChunk *root) { return VtgChunk__GetChild(root, 7); }
+
+uint32_t *VtgModel__CompileStrips(VtgChunk *primitive, uint32_t *address, const uint32_t *end)
+{
+    uint32_t *w = address;
+    uint32_t strips = VtgChunk__GetListCount(primitive, 1);
+    for (uint32_t s = 0; s < strips; s++) {
+        VtgChunk *strip = VtgChunk__GetListItem(primitive, 1, s);
+        if (!strip || VtgChunk__GetType(strip) != 85 || !VtgChunk__HasData(strip)) continue;
+        uint32_t variants = VtgStrip__GetVariantCount(strip);
+        uint32_t *table = guest::FromGuest<uint32_t>(VtgRd32(strip->data.get()), variants);
+        if (!table) continue;
+        for (uint32_t k = 0; k < variants; k++) {
+            const VtgChunk *variant = VtgStrip__GetVariant(strip, k);
+            uint32_t items = VtgChunk__GetListCount(variant, 0);
+            // Worst case: VTYPE + BASE, five words per item, RET.
+            if (uint64_t(end - w) < 3 + uint64_t(items) * 5) return nullptr;
+            table[k] = guest::ToGuest(w);
+            const VtgDrawItem *first = nullptr;
+            for (uint32_t i = 0; i < items && !first; i++) first = Item(VtgChunk__GetListItem(variant, 0, i));
+            if (first) {
+                uint32_t lastType = first->vertexType & 0xFFFFFF;
+                uint32_t lastHigh = first->vertices.addr >> 24;
+                *w++ = kVtype | lastType;
+                *w++ = BaseWord(first->vertices.addr);
+                for (uint32_t i = 0; i < items; i++) {
+                    const VtgDrawItem *item = Item(VtgChunk__GetListItem(variant, 0, i));
+                    if (!item) continue;
+                    if ((item->vertexType & 0xFFFFFF) != lastType) {
+                        lastType = item->vertexType & 0xFFFFFF;
+                        *w++ = kVtype | lastType;
+                    }
+                    if (item->vertices.addr >> 24 != lastHigh) {
+                        lastHigh = item->vertices.addr >> 24;
+                        *w++ = BaseWord(item->vertices.addr);
+                    }
+                    if (item->hasIndices) *w++ = kIaddr | (item->indices.addr & 0xFFFFFF);
+                    *w++ = kVaddr | (item->hasVertices ? item->vertices.addr & 0xFFFFFF : 0);
+                    *w++ = kPrim | uint32_t(item->primitive & 7) << 16 | (item->vertexCount & 0xFFFF);
+                }
+            }
+            *w++ = kRet;
+        }
+    }
+    return w;
+}

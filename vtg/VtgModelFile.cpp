@@ -1,0 +1,306 @@
+// Model files: the tag check, relocation with its checks of what the library
+// later reads, the compile step, texture binding, node matrices and the
+// header's name tables.
+#include "vtg/VtgModel.h"
+
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+VtgChunk *Root(const VtgModelFile *file) { return const_cast<VtgChunk *>(&file->root); }
+
+VtgCommandBuffer *CommandBuffer(const VtgModelFile *file)
+{
+    return reinterpret_cast<VtgCommandBuffer *>(VtgChunk__GetData(VtgModel__GetCommandBuffer(Root(file))));
+}
+
+// Every primitive that the compile step visits: for each mesh, the entries of
+// list child 0 of its skinned part and of list child 1 of its rigid part, and
+// in each entry the nodes of its list child 0.
+template <class Fn>
+bool ForEachPrimitive(const VtgModelFile *file, Fn &&fn)
+{
+    const VtgChunk *root = Root(file);
+    uint32_t meshes = VtgChunk__GetListCount(root, 2);
+    for (uint32_t m = 0; m < meshes; m++) {
+        const VtgChunk *mesh = VtgModel__GetMesh(root, m);
+        const VtgChunk *parts[2] = {VtgMesh__HasSkinnedPart(mesh) ? VtgMesh__GetSkinnedPart(mesh) : nullptr,
+                                    VtgMesh__HasRigidPart(mesh) ? VtgMesh__GetRigidPart(mesh) : nullptr};
+        for (uint32_t p = 0; p < 2; p++) {
+            uint32_t entries = VtgChunk__GetListCount(parts[p], p);
+            for (uint32_t e = 0; e < entries; e++) {
+                const VtgChunk *entry = VtgChunk__GetListItem(parts[p], p, e);
+                uint32_t nodes = VtgChunk__GetListCount(entry, 0);
+                for (uint32_t n = 0; n < nodes; n++)
+                    if (!fn(VtgChunk__GetListItem(entry, 0, n))) return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The strips of a primitive that carry a variant table.
+template <class Fn>
+bool ForEachStrip(const VtgChunk *primitive, Fn &&fn)
+{
+    uint32_t strips = VtgChunk__GetListCount(primitive, 1);
+    for (uint32_t s = 0; s < strips; s++) {
+        VtgChunk *strip = VtgChunk__GetListItem(primitive, 1, s);
+        if (strip && VtgChunk__GetType(strip) == 85 && VtgChunk__HasData(strip))
+            if (!fn(strip)) return false;
+    }
+    return true;
+}
+
+bool Aligned(guest::GuestAddr a, uint32_t n) { return (a & (n - 1)) == 0; }
+
+bool NamesHeld(const VtgImage &image, const Ptr32<const char> *names, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; i++)
+        if (names[i] && !image.HoldsName(names[i].addr)) return false;
+    return true;
+}
+
+// What relocation cannot see from the chunk types alone: the header's tables,
+// the command buffer and every strip's variant table must lie in the image.
+const char *CheckReadable(const VtgModelFile *file, const VtgImage &image)
+{
+    const VtgModelHeader *h = VtgModelFile__GetHeader(file);
+    uint32_t nodes = VtgModelFile__GetNodeCount(file);
+    if (h) {
+        for (const Ptr32<VtgMatrix> *m : {&h->restLocal, &h->restWorld})
+            if (*m && (!Aligned(m->addr, 16) || !image.Holds(m->addr, uint64_t(nodes) * sizeof(VtgMatrix))))
+                return "rest matrices";
+        if (h->namedNodeIndices &&
+            (!Aligned(h->namedNodeIndices.addr, 2) || !image.Holds(h->namedNodeIndices.addr, h->namedNodeCount * 2u)))
+            return "named-node indices";
+        if (h->namedNodeNames && !NamesHeld(image, h->namedNodeNames.get(), h->namedNodeCount)) return "node names";
+        if (h->textureNames && !NamesHeld(image, h->textureNames.get(), h->textureNameCount)) return "texture names";
+    }
+    if (const VtgChunk *buf = VtgModel__GetCommandBuffer(Root(file)); VtgChunk__HasData(buf)) {
+        if (!Aligned(buf->data.addr, 4) || !image.Holds(buf->data.addr, sizeof(VtgCommandBuffer)))
+            return "command buffer record";
+        const VtgCommandBuffer *cb = CommandBuffer(file);
+        if (cb->words && (!Aligned(cb->words.addr, 4) || !image.Holds(cb->words.addr, uint64_t(cb->size) * 4)))
+            return "command buffer";
+    }
+    uint32_t materials = VtgChunk__GetListCount(Root(file), 0);
+    for (uint32_t m = 0; m < materials; m++) {
+        const VtgChunk *material = VtgChunk__GetListItem(Root(file), 0, m);
+        for (uint32_t l = 0; l < VtgMaterial__GetLayerCount(material); l++) {
+            const VtgChunk *layer = VtgMaterial__GetLayer(material, l);
+            if (!layer || VtgChunk__GetType(layer) != 38 || !VtgChunk__HasData(layer)) continue;
+            uint32_t name = VtgRd32(layer->data.get() + kVtgLayerTextureName);
+            if (name && !image.HoldsName(name)) return "layer texture name";
+        }
+    }
+    bool tablesHeld = ForEachPrimitive(file, [&](const VtgChunk *primitive) {
+        return ForEachStrip(primitive, [&](const VtgChunk *strip) {
+            uint32_t variants = VtgStrip__GetVariantCount(strip);
+            guest::GuestAddr table = VtgRd32(strip->data.get());
+            return variants == 0 || (table && Aligned(table, 4) && image.Holds(table, uint64_t(variants) * 4));
+        });
+    });
+    return tablesHeld ? nullptr : "strip variant table";
+}
+
+// Strip tables are part of the compiled state too: clearing them with the
+// buffer is what makes un-relocation give back the file's own bytes.
+void ClearStripTables(const VtgModelFile *file)
+{
+    ForEachPrimitive(file, [](const VtgChunk *primitive) {
+        return ForEachStrip(primitive, [](const VtgChunk *strip) {
+            if (uint32_t *table = guest::FromGuest<uint32_t>(VtgRd32(strip->data.get()), VtgStrip__GetVariantCount(strip)))
+                std::memset(table, 0, VtgStrip__GetVariantCount(strip) * 4);
+            return true;
+        });
+    });
+}
+
+}  // namespace
+
+int VtgModelFile__Check(const VtgModelFile *file)
+{
+    if (!file || std::memcmp(file->tag, "VTG_BIN", 8) != 0) return kVtgWrongKind;
+    return VtgChunk__GetType(&file->root) == kVtgRootType ? kVtgOk : kVtgWrongKind;
+}
+
+int VtgModelFile__SetRelocation(VtgModelFile *file, uint32_t size, uint32_t state)
+{
+    if (!file || size < sizeof(VtgModelFile) || VtgModelFile__Check(file)) return kVtgWrongKind;
+    if (file->version != kVtgModelVersion) return kVtgWrongVersion;
+    if (file->state == state || state > 1) return kVtgOk;
+    VtgImage image = VtgImage::Of(file, size);
+    if (!image.size) return kVtgBadOffset;
+    guest::GuestAddr base = image.begin + 16;
+
+    if (state == 0) {
+        VtgModelFile__ClearCompiled(file);
+        int r = VtgChunk__Unrelocate(&file->root, base, image);
+        if (r) {
+            VtgModelFile__Compile(file);    // still in pointer form: keep it drawable
+            return r;
+        }
+        file->state = 0;
+        return kVtgOk;
+    }
+
+    if (int r = VtgChunk__Relocate(&file->root, base, image)) return r;
+    const char *bad = CheckReadable(file, image);
+    if (!bad) {
+        file->state = 1;
+        if (VtgModelFile__Compile(file) == kVtgOk) return kVtgOk;
+        bad = "compiled commands do not fit the command buffer";
+        VtgModelFile__ClearCompiled(file);
+        file->state = 0;
+    }
+    VtgDebug__Printf("vtg: model refused: %s outside the file\n", bad);
+    VtgChunk__Unrelocate(&file->root, base, image);
+    return kVtgBadOffset;
+}
+
+int VtgModelFile__Relocate(VtgModelFile *file, uint32_t size)
+{
+    VtgModelFile__SetRelocation(file, size, 1);
+    return 0;
+}
+
+int VtgModelFile__Unrelocate(VtgModelFile *file, uint32_t size)
+{
+    VtgModelFile__SetRelocation(file, size, 0);
+    return 0;
+}
+
+int VtgModelFile__Compile(VtgModelFile *file)
+{
+    const VtgCommandBuffer *cb = CommandBuffer(file);
+    if (!cb || !cb->words) return kVtgOk;
+    uint32_t *w = cb->words.get();
+    const uint32_t *end = w + cb->size;
+    bool fits = ForEachPrimitive(file, [&](const VtgChunk *primitive) {
+        w = VtgModel__CompileStrips(const_cast<VtgChunk *>(primitive), w, end);
+        return w != nullptr;
+    });
+    return fits ? kVtgOk : kVtgBadOffset;
+}
+
+int VtgModelFile__ClearCompiled(VtgModelFile *file)
+{
+    if (const VtgCommandBuffer *cb = CommandBuffer(file); cb && cb->words)
+        std::memset(cb->words.get(), 0, size_t(cb->size) * 4);
+    ClearStripTables(file);
+    return kVtgOk;
+}
+
+int VtgModelFile__BindTextures(VtgModelFile *file, const VtgTextureEntry *table, uint32_t count)
+{
+    const VtgChunk *root = Root(file);
+    if (!table) count = 0;
+    uint32_t materials = VtgChunk__GetListCount(root, 0);
+    for (uint32_t m = 0; m < materials; m++) {
+        const VtgChunk *material = VtgChunk__GetListItem(root, 0, m);
+        for (uint32_t l = 0; l < VtgMaterial__GetLayerCount(material); l++) {
+            const VtgChunk *layer = VtgMaterial__GetLayer(material, l);
+            if (!layer || VtgChunk__GetType(layer) != 38 || !VtgChunk__HasData(layer)) continue;
+            uint8_t *rec = layer->data.get();
+            const char *name = guest::FromGuest<const char>(VtgRd32(rec + kVtgLayerTextureName));
+            int32_t index = -1;
+            if (name && name[0]) {
+                for (uint32_t i = 0; i < count; i++) {
+                    const char *entry = table[i].name.get();
+                    if (entry && std::strcmp(entry, name) == 0) {
+                        index = int32_t(i);
+                        break;
+                    }
+                }
+            }
+            VtgWr32(rec + kVtgLayerTextureIndex, uint32_t(index));
+        }
+    }
+    return kVtgOk;
+}
+
+VtgModelHeader *VtgModelFile__GetHeader(const VtgModelFile *file)
+{
+    return reinterpret_cast<VtgModelHeader *>(file->root.data.get());
+}
+
+int VtgModelFile__GetRestLocalMatrices(const VtgModelFile *file, VtgMatrix *out)
+{
+    const VtgModelHeader *h = VtgModelFile__GetHeader(file);
+    uint32_t n = VtgModelFile__GetNodeCount(file);
+    if (h && h->restLocal) std::memcpy(out, h->restLocal.get(), n * sizeof(VtgMatrix));
+    return 0;
+}
+
+int VtgModelFile__CalcWorldMatrices(const VtgModelFile *file, VtgMatrix *world, const VtgMatrix *local)
+{
+    const VtgChunk *root = Root(file);
+    uint32_t n = VtgModel__GetNodeCount(root);
+    for (uint32_t i = 0; i < n; i++) {
+        const uint8_t *rec = VtgChunk__GetData(VtgModel__GetNode(root, i));
+        int32_t p = rec ? int16_t(VtgRd16(rec)) : -1;
+        // Parents come first; a file that breaks this gets its node unparented
+        // rather than reading past the computed part of the array.
+        if (p < 0 || uint32_t(p) >= i)
+            world[i] = local[i];
+        else
+            VtgMath__MtxMul(&world[i], &world[p], &local[i]);
+    }
+    return 0;
+}
+
+int VtgModelFile__GetBoundingSphere(const VtgModelFile *file, VtgVector *centre, float *radius)
+{
+    const VtgModelHeader *h = VtgModelFile__GetHeader(file);
+    *centre = h ? VtgVector{h->centre[0], h->centre[1], h->centre[2], 1.0f} : VtgVector{0, 0, 0, 1.0f};
+    *radius = h ? h->radius : 0.0f;
+    return 0;
+}
+
+uint32_t VtgModelFile__GetNodeCount(const VtgModelFile *file) { return VtgModel__GetNodeCount(Root(file)); }
+
+const char *VtgModelFile__GetNodeName(const VtgModelFile *file, uint32_t node)
+{
+    const VtgModelHeader *h = VtgModelFile__GetHeader(file);
+    if (!h || !h->namedNodeIndices || !h->namedNodeNames) return nullptr;
+    const uint16_t *indices = h->namedNodeIndices.get();
+    for (uint32_t i = 0; i < h->namedNodeCount; i++)
+        if (indices[i] == node) return h->namedNodeNames.get()[i].get();
+    return nullptr;
+}
+
+int VtgModelFile__FindNodeIndex(const VtgModelFile *file, const char *name)
+{
+    const VtgModelHeader *h = VtgModelFile__GetHeader(file);
+    if (!h || !h->namedNodeIndices || !h->namedNodeNames) return -1;
+    int pos = VtgNameList__Find(h->namedNodeNames.get(), h->namedNodeCount, name);
+    return pos < 0 ? -1 : h->namedNodeIndices.get()[pos];
+}
+
+uint32_t VtgModelFile__GetTextureNameCount(const VtgModelFile *file)
+{
+    const VtgModelHeader *h = VtgModelFile__GetHeader(file);
+    return h ? h->textureNameCount : 0;
+}
+
+int VtgModelFile__FindTextureName(const VtgModelFile *file, const char *name)
+{
+    const VtgModelHeader *h = VtgModelFile__GetHeader(file);
+    if (!h || !h->textureNames) return -1;
+    return VtgNameList__Find(h->textureNames.get(), h->textureNameCount, name);
+}
+
+uint32_t VtgModelFile__GetHeaderCount(const VtgModelFile *file)
+{
+    const VtgModelHeader *h = VtgModelFile__GetHeader(file);
+    return h ? h->count : 0;
+}
+
+VtgMatrix *VtgModelFile__GetRestWorldMatrix(const VtgModelFile *file, uint32_t node)
+{
+    const VtgModelHeader *h = VtgModelFile__GetHeader(file);
+    if (!h || !h->restWorld || node >= VtgModelFile__GetNodeCount(file)) return nullptr;
+    return h->restWorld.get() + node;
+}
