@@ -40,8 +40,9 @@ class CMFileHandle {
   CMFileHandle() = default;
   // Runs step `step`; non-zero advances. A step may move step_ itself.
   virtual int Step(int16_t step) = 0;
-  // Sets up the read's counters; false when the handle is not open.
+  // Sets up the read's counters; false when there is nothing to read.
   virtual bool BeginRead(void* dst, uint32_t size) = 0;
+  virtual int16_t DoneStep() const = 0;
 
   uint8_t done_ = 0;
   int16_t step_ = 0;
@@ -80,6 +81,7 @@ class CMFileHandleUmd final : public CMFileHandleUmdBase {
  protected:
   int Step(int16_t step) override;
   bool BeginRead(void* dst, uint32_t size) override;
+  int16_t DoneStep() const override { return 6; }
   int StepReady() override { return 1; }
   int StepAllocBuffer();
   int IsDriveReady() override;
@@ -101,7 +103,9 @@ class CMFileHandleSync : public CMFileHandle {
  protected:
   int Step(int16_t step) override;
   bool BeginRead(void* dst, uint32_t size) override;
+  int16_t DoneStep() const override { return 3; }
   virtual int StepRead() = 0;
+  virtual uint32_t BytesLeftInFile() = 0;
 
   uint32_t size_ = 0;
   uint32_t baseOffset_ = 0;
@@ -119,6 +123,7 @@ class CMFileHandleHost : public CMFileHandleSync {
 
  protected:
   int StepRead() override;
+  uint32_t BytesLeftInFile() override;
 
   int32_t descriptor_ = -1;
 };
@@ -130,3 +135,6 @@ class CMFileHandleArchive final : public CMFileHandleHost {
  private:
   const ArchiveTocEntry* entry_ = nullptr;
 };
+
+inline constexpr size_t kMaxFileHandleSize =
+    sizeof(CMFileHandleUmd) > sizeof(CMFileHandleArchive) ? sizeof(CMFileHandleUmd) : sizeof(CMFileHandleArchive);

@@ -48,6 +48,7 @@ class CMFileMng {
 
 class CMFileMngImp : public CMFileMng {
  public:
+  ~CMFileMngImp() override;
   bool IsHost() override;
   char* MakePath(const char* name) override;
   char* MakeFullPath(const char* name) override;
@@ -65,7 +66,6 @@ class CMFileMngImp : public CMFileMng {
 
  protected:
   explicit CMFileMngImp(uint32_t mode);
-  ~CMFileMngImp() override;
   // Appends behind the base path; null when it does not fit.
   char* PutName(const char* name);
   void AddOpenHandle(CMFileHandle* handle);

@@ -1,0 +1,93 @@
+// LZS decoding. The window is read straight from the output already written,
+// so no ring is needed: a ring position maps to output offset n - distance,
+// and offsets before the start stand for the ring's zeroed initial contents.
+#include "core/Lzs.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+uint32_t Get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+
+// Decoding in place: output addresses inside the input must stay behind the
+// first unread input byte.
+struct Guard {
+  uintptr_t inStart, inEnd;
+  bool active;
+  // True when writing [w, w + n) may proceed with `unread` the first unread byte.
+  bool Allows(const uint8_t* w, uint32_t n, const uint8_t* unread) const {
+    if (!active) return true;
+    auto a = reinterpret_cast<uintptr_t>(w);
+    return a + n <= reinterpret_cast<uintptr_t>(unread) || a >= inEnd || a + n <= inStart;
+  }
+};
+
+}  // namespace
+
+bool LzsDecodeStream(const uint8_t* in, uint32_t inLen, uint8_t* dst, uint32_t dstCap, uint32_t outSize) {
+  if (dstCap < outSize) return false;
+  if (outSize == 0) return true;
+  const uint8_t* end = in + inLen;
+  auto d0 = reinterpret_cast<uintptr_t>(dst);
+  Guard guard{reinterpret_cast<uintptr_t>(in), reinterpret_cast<uintptr_t>(end), false};
+  guard.active = guard.inStart < d0 + dstCap && guard.inEnd > d0;
+
+  uint32_t n = 0;
+  for (;;) {
+    if (in >= end) return false;
+    uint32_t flags = *in++;
+    // Eight literals in a row, none reaching outSize: one copy.
+    if (flags == 0xFF && end - in >= 8 && n + 8 < outSize && guard.Allows(dst + n, 1, in + 1)) {
+      std::memmove(dst + n, in, 8);
+      in += 8;
+      n += 8;
+      continue;
+    }
+    for (int item = 0; item < 8; ++item, flags >>= 1) {
+      if (flags & 1) {
+        if (in >= end || !guard.Allows(dst + n, 1, in + 1)) return false;
+        dst[n++] = *in++;
+      } else {
+        if (end - in < 2) return false;
+        uint32_t b0 = in[0], b1 = in[1];
+        in += 2;
+        uint32_t pos = b0 | (b1 & 0xF0) << 4;
+        uint32_t len = (b1 & 0x0F) + 3;
+        // Distance back from the write position (4096 when they coincide).
+        uint32_t dist = ((kLzsRingStart + n - pos - 1) & (kLzsRingSize - 1)) + 1;
+        // The last reference is copied whole as far as the buffer goes.
+        uint32_t take = std::min(len, dstCap - n);
+        if (!guard.Allows(dst + n, take, in)) {
+          take = std::min(take, outSize - n);
+          if (!guard.Allows(dst + n, take, in)) return false;
+        }
+        uint8_t* w = dst + n;
+        if (dist <= n && dist >= take) {
+          std::memcpy(w, w - dist, take);
+        } else {
+          for (uint32_t k = 0; k < take; ++k) w[k] = n + k >= dist ? w[static_cast<int64_t>(k) - dist] : 0;
+        }
+        n += take;
+      }
+      if (n >= outSize) return true;
+    }
+  }
+}
+
+uint32_t LzsDecodedSize(const void* src, uint32_t srcLen) {
+  return srcLen < 4 ? kLzsError : Get32(static_cast<const uint8_t*>(src));
+}
+
+uint32_t LzsDecode(const void* src, uint32_t srcLen, void* dst, uint32_t dstCap) {
+  uint32_t size = LzsDecodedSize(src, srcLen);
+  if (size == kLzsError) return kLzsError;
+  const auto* s = static_cast<const uint8_t*>(src);
+  return LzsDecodeStream(s + 4, srcLen - 4, static_cast<uint8_t*>(dst), dstCap, size) ? size : kLzsError;
+}
+
+uint32_t LzsInPlaceBufferSize(uint32_t decodedSize, uint32_t fileSize) {
+  uint32_t total = decodedSize + kLzsInPlaceSlack;
+  if (total < decodedSize || fileSize > total) return 0;
+  return total;
+}

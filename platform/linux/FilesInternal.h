@@ -1,0 +1,32 @@
+// The descriptor table shared by the synchronous and asynchronous file calls.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+namespace hostfs {
+
+inline constexpr int kMaxFiles = 64;
+
+// One open file: a byte range of a host file (a whole loose file, or a file
+// or sector run inside a disc image or the archive).
+struct OpenFile {
+  bool used = false;
+  int fd = -1;
+  bool ownsFd = false;  // false: the disc image's shared descriptor
+  uint64_t base = 0;
+  uint64_t size = 0;
+  uint64_t pos = 0;
+  struct {
+    bool pending = false;  // an asynchronous result waits to be collected
+    int64_t result = 0;
+  } async;
+};
+
+std::mutex& FilesLock();
+// Under FilesLock: the open file, or null.
+OpenFile* FileAt(int fd);
+// Under FilesLock: reads at the file position; bytes read or kErrIo.
+int ReadLocked(OpenFile& f, void* dst, uint32_t size);
+
+}  // namespace hostfs

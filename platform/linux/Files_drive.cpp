@@ -1,0 +1,132 @@
+// The disc drive and the asynchronous file calls. The drive always holds a
+// ready disc and every request completes at once, unless a test has queued
+// faults to exercise the game's retry paths.
+#include "platform/Files.h"
+
+#include <mutex>
+
+#include "platform/linux/FilesInternal.h"
+
+namespace hostfs {
+namespace {
+
+struct Drive {
+  DriveFaults faults;
+  DriveLog log;
+  int32_t callback = -1;
+};
+
+Drive& TheDrive() {
+  static Drive d;
+  return d;
+}
+
+bool Take(int& count) {
+  if (count <= 0) return false;
+  --count;
+  return true;
+}
+
+}  // namespace
+
+void SetDriveFaults(const DriveFaults& faults) {
+  std::lock_guard<std::mutex> g(FilesLock());
+  TheDrive().faults = faults;
+}
+
+DriveLog TakeDriveLog() {
+  std::lock_guard<std::mutex> g(FilesLock());
+  DriveLog out = std::move(TheDrive().log);
+  TheDrive().log = DriveLog{};
+  return out;
+}
+
+int OpenAsync(const char* path, int flags, int mode) {
+  {
+    std::lock_guard<std::mutex> g(FilesLock());
+    if (Take(TheDrive().faults.failOpens)) {
+      ++TheDrive().log.rejectedOpens;
+      return kErrIo;
+    }
+  }
+  int fd = Open(path, flags, mode);
+  std::lock_guard<std::mutex> g(FilesLock());
+  if (OpenFile* f = FileAt(fd)) {
+    f->async = {true, 0};
+    TheDrive().log.opens.push_back(path);
+  }
+  return fd;
+}
+
+int ReadAsync(int fd, void* dst, uint32_t size) {
+  std::lock_guard<std::mutex> g(FilesLock());
+  OpenFile* f = FileAt(fd);
+  if (!f) return kErrBadFd;
+  DriveFaults& faults = TheDrive().faults;
+  if (Take(faults.failReads)) {
+    ++TheDrive().log.rejectedReads;
+    return kErrIo;
+  }
+  TheDrive().log.readSizes.push_back(size);
+  int64_t result;
+  if (Take(faults.zeroTransfers)) result = 0;
+  else if (Take(faults.errorTransfers)) result = kErrIo;
+  else if (Take(faults.shortTransfers)) result = ReadLocked(*f, dst, size / 2);
+  else result = ReadLocked(*f, dst, size);
+  f->async = {true, result};
+  return 0;
+}
+
+int PollAsync(int fd, int64_t* result) {
+  std::lock_guard<std::mutex> g(FilesLock());
+  OpenFile* f = FileAt(fd);
+  if (!f) return kErrBadFd;
+  if (!f->async.pending) return kErrInvalid;
+  if (Take(TheDrive().faults.pendingPolls)) return 1;
+  if (result) *result = f->async.result;
+  f->async.pending = false;
+  return 0;
+}
+
+int WaitAsync(int fd, int64_t* result) {
+  std::lock_guard<std::mutex> g(FilesLock());
+  OpenFile* f = FileAt(fd);
+  if (!f) return kErrBadFd;
+  if (!f->async.pending) return kErrInvalid;
+  if (result) *result = f->async.result;
+  f->async.pending = false;
+  return 0;
+}
+
+int CloseAsync(int fd) { return Close(fd); }
+
+int UmdCheckMedium() { return 1; }
+int UmdActivate(int, const char*) { return 0; }
+int UmdDeactivate(int, const char*) { return 0; }
+
+int UmdGetDriveStat() {
+  std::lock_guard<std::mutex> g(FilesLock());
+  int stat = kDrivePresent | kDriveInitialised;
+  if (!Take(TheDrive().faults.notReadyPolls)) stat |= kDriveReady;
+  return stat;
+}
+
+int UmdWaitDriveStat(int) { return 0; }
+int UmdWaitDriveStatCB(int, uint32_t) { return 0; }
+
+int UmdRegisterCallback(int32_t callbackId) {
+  std::lock_guard<std::mutex> g(FilesLock());
+  TheDrive().callback = callbackId;
+  return 0;
+}
+
+int UmdUnRegisterCallback(int32_t callbackId) {
+  std::lock_guard<std::mutex> g(FilesLock());
+  if (TheDrive().callback != callbackId) return kErrInvalid;
+  TheDrive().callback = -1;
+  return 0;
+}
+
+int UmdGetErrorStat() { return 0; }
+
+}  // namespace hostfs

@@ -1,0 +1,190 @@
+// Archive images: building one from files, listing one back, and building a
+// disc image around a disc folder.
+#include "tools/writers/ArchiveWriter.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include "core/CMArchive.h"
+
+namespace writers {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Less {
+  bool operator()(const std::string& a, const std::string& b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
+};
+
+struct Node {
+  std::map<std::string, std::unique_ptr<Node>, Less> children;
+  const ArchiveFile* file = nullptr;
+  uint32_t index = 0;
+};
+
+void Put16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+  Put16(p, v);
+  Put16(p + 2, v >> 16);
+}
+
+bool Fail(std::string* error, const std::string& text) {
+  if (error) *error = text;
+  return false;
+}
+
+}  // namespace
+
+bool BuildArchive(const std::vector<ArchiveFile>& files, std::vector<uint8_t>* out, std::string* error) {
+  Node root;
+  for (const auto& f : files) {
+    Node* n = &root;
+    size_t start = 0;
+    for (;;) {
+      size_t slash = f.path.find('/', start);
+      std::string part = f.path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+      if (part.empty() || part.size() > 23) return Fail(error, "bad name in path '" + f.path + "' (1..23 characters per part)");
+      if (n->file) return Fail(error, "'" + f.path + "' lies under a file");
+      auto& child = n->children[part];
+      if (!child) child = std::make_unique<Node>();
+      n = child.get();
+      if (slash == std::string::npos) break;
+      start = slash + 1;
+    }
+    if (n->file || !n->children.empty()) return Fail(error, "duplicate path '" + f.path + "'");
+    n->file = &f;
+  }
+
+  // Breadth first, so each directory's children are consecutive entries.
+  std::vector<Node*> order;
+  std::vector<std::pair<const std::string*, Node*>> entries;
+  std::vector<Node*> queue{&root};
+  for (size_t q = 0; q < queue.size(); ++q) {
+    queue[q]->index = static_cast<uint32_t>(entries.size());
+    for (auto& [name, child] : queue[q]->children) {
+      entries.push_back({&name, child.get()});
+      if (!child->file) queue.push_back(child.get());
+    }
+  }
+  if (entries.size() > kArchiveMaxEntries) return Fail(error, "more than 65535 entries");
+
+  uint32_t count = static_cast<uint32_t>(entries.size());
+  uint64_t tableBytes = kArchiveHeaderSize + uint64_t{count} * sizeof(ArchiveTocEntry);
+  uint64_t sector = (tableBytes + kArchiveSectorSize - 1) / kArchiveSectorSize;
+  std::vector<uint8_t> img(sector * kArchiveSectorSize, 0);
+  Put16(&img[8], static_cast<uint32_t>(root.children.size()));
+  Put32(&img[12], count);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint8_t* e = &img[kArchiveHeaderSize + i * sizeof(ArchiveTocEntry)];
+    std::memcpy(e, entries[i].first->c_str(), entries[i].first->size());
+    Node* n = entries[i].second;
+    if (n->file) {
+      const auto& data = n->file->data;
+      if (sector > UINT32_MAX || data.size() > UINT32_MAX) return Fail(error, "archive larger than 32-bit sectors allow");
+      Put32(e + 24, static_cast<uint32_t>(sector));
+      Put32(e + 28, static_cast<uint32_t>(data.size()));
+      img.insert(img.end(), data.begin(), data.end());
+      img.resize((img.size() + kArchiveSectorSize - 1) / kArchiveSectorSize * kArchiveSectorSize, 0);
+      sector = img.size() / kArchiveSectorSize;
+    } else {
+      Put16(e + 28, n->index);
+      Put16(e + 30, static_cast<uint32_t>(n->children.size()));
+    }
+  }
+  *out = std::move(img);
+  return true;
+}
+
+bool CollectFiles(const std::string& dir, std::vector<ArchiveFile>* files, std::string* error) {
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return Fail(error, "'" + dir + "' is not a directory");
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (!it->is_regular_file()) continue;
+    ArchiveFile f;
+    f.path = fs::relative(it->path(), dir).generic_string();
+    if (!ReadWholeFile(it->path().string(), &f.data, error)) return false;
+    files->push_back(std::move(f));
+  }
+  if (ec) return Fail(error, "cannot walk '" + dir + "': " + ec.message());
+  return true;
+}
+
+bool ListArchive(const std::vector<uint8_t>& image, std::vector<ArchiveListing>* out, std::string* error) {
+  uint16_t count = 0, roots = 0;
+  ArchiveTocCheck check = CheckArchiveToc(image.data(), image.size(), &count, &roots);
+  if (check != ArchiveTocCheck::kOk) return Fail(error, std::string("not a valid archive: ") + ArchiveTocCheckText(check));
+  const auto* entries = reinterpret_cast<const ArchiveTocEntry*>(image.data() + kArchiveHeaderSize);
+  // Each entry is visited once, so a table whose directories share or
+  // contain each other still ends.
+  std::vector<bool> seen(count, false);
+  struct Range {
+    std::string prefix;
+    uint32_t first, count;
+  };
+  std::vector<Range> stack{{"", 0, roots}};
+  while (!stack.empty()) {
+    Range r = stack.back();
+    stack.pop_back();
+    for (uint32_t i = r.first + r.count; i-- > r.first;) {
+      if (seen[i]) continue;
+      seen[i] = true;
+      ArchiveTocEntry e;
+      std::memcpy(&e, &entries[i], sizeof e);
+      std::string path = r.prefix + e.name;
+      if (e.IsDir()) {
+        out->push_back({path, true, 0, 0});
+        stack.push_back({path + "/", e.dir.first, e.dir.count});
+      } else {
+        if (uint64_t{e.sector} * kArchiveSectorSize + e.size > image.size())
+          return Fail(error, "'" + path + "' lies past the end of the archive");
+        out->push_back({path, false, e.sector, e.size});
+      }
+    }
+  }
+  return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Fail(error, "cannot open '" + path + "'");
+  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) return Fail(error, "cannot read '" + path + "'");
+  return true;
+}
+
+bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data, std::string* error) {
+  std::ofstream o(path, std::ios::binary | std::ios::trunc);
+  o.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  o.close();
+  if (!o) return Fail(error, "cannot write '" + path + "'");
+  return true;
+}
+
+bool BuildDiscImage(const std::string& discDir, const std::string& isoPath, std::string* error) {
+  std::error_code ec;
+  if (!fs::is_directory(fs::path(discDir) / "PSP_GAME", ec)) return Fail(error, "'" + discDir + "' holds no PSP_GAME folder");
+  auto quote = [](const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+  };
+  std::string log = isoPath + ".log";
+  std::string cmd = "xorriso -as mkisofs -quiet -R -iso-level 3 -V VOSK -o " + quote(isoPath) + " " + quote(discDir) +
+                    " >" + quote(log) + " 2>&1";
+  int rc = std::system(cmd.c_str());
+  std::vector<uint8_t> text;
+  ReadWholeFile(log, &text, nullptr);
+  fs::remove(log, ec);
+  if (rc != 0) return Fail(error, "xorriso failed: " + std::string(text.begin(), text.end()));
+  return true;
+}
+
+}  // namespace writers
