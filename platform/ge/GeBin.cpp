@@ -1,0 +1,97 @@
+// Primitive assembly (see GeBin.h).
+#include "platform/ge/GeBin.h"
+
+namespace ge {
+namespace {
+
+float Area(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+  return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
+void Triangle(const RasterContext& rc, const ClipState& cs, const BinState& bs, const ClipVertex& a,
+              const ClipVertex& b, const ClipVertex& c) {
+  ScreenVertex flat;
+  ToScreen(cs, c, flat);
+  const ScreenVertex* pf = bs.flat ? &flat : nullptr;
+  ScreenVertex s[kMaxClipVerts];
+  int n;
+  if (Inside(cs, a) && Inside(cs, b) && Inside(cs, c)) {
+    ToScreen(cs, a, s[0]), ToScreen(cs, b, s[1]), s[2] = flat;
+    n = 3;
+  } else {
+    ClipVertex in[3] = {a, b, c}, out[kMaxClipVerts];
+    n = ClipPolygon(cs, in, 3, out);
+    for (int i = 0; i < n; ++i) ToScreen(cs, out[i], s[i]);
+  }
+  if (n < 3) return;
+  if (bs.cull) {
+    float area = 0.0f;
+    for (int i = 1; i + 1 < n; ++i) area += Area(s[0], s[i], s[i + 1]);
+    // Positive area is clockwise on a y-down screen.
+    if (area == 0.0f || (area > 0.0f) == bs.keepCcw) return;
+  }
+  for (int i = 1; i + 1 < n; ++i) DrawTriangle(rc, s[0], s[i], s[i + 1], pf);
+}
+
+void Line(const RasterContext& rc, const ClipState& cs, const BinState& bs, ClipVertex a, ClipVertex b) {
+  ScreenVertex flat;
+  ToScreen(cs, b, flat);
+  if (!ClipLine(cs, a, b)) return;
+  ScreenVertex sa, sb;
+  ToScreen(cs, a, sa), ToScreen(cs, b, sb);
+  DrawLine(rc, sa, sb, bs.flat ? &flat : nullptr);
+}
+
+}  // namespace
+
+void BuildBinState(const Regs& r, bool through, BinState& s) {
+  s.cull = (r.cmd[kCullOn] & 1) && !through;
+  s.keepCcw = r.cmd[kFrontFace] & 1;
+  s.flat = !(r.cmd[kShade] & 1);
+}
+
+void DrawPrimitives(const RasterContext& rc, const ClipState& cs, const BinState& bs, uint8_t prim,
+                    const ClipVertex* v, uint32_t n) {
+  switch (prim) {
+    case kPoints:
+      for (uint32_t i = 0; i < n; ++i) {
+        if (!Inside(cs, v[i])) continue;
+        ScreenVertex s;
+        ToScreen(cs, v[i], s);
+        DrawPoint(rc, s);
+      }
+      break;
+    case kLines:
+      for (uint32_t i = 0; i + 1 < n; i += 2) Line(rc, cs, bs, v[i], v[i + 1]);
+      break;
+    case kLineStrip:
+      for (uint32_t i = 0; i + 1 < n; ++i) Line(rc, cs, bs, v[i], v[i + 1]);
+      break;
+    case kTriangles:
+      for (uint32_t i = 0; i + 2 < n; i += 3) Triangle(rc, cs, bs, v[i], v[i + 1], v[i + 2]);
+      break;
+    case kTriangleStrip:
+      for (uint32_t i = 0; i + 2 < n; ++i) {
+        if (i & 1)
+          Triangle(rc, cs, bs, v[i + 1], v[i], v[i + 2]);
+        else
+          Triangle(rc, cs, bs, v[i], v[i + 1], v[i + 2]);
+      }
+      break;
+    case kTriangleFan:
+      for (uint32_t i = 1; i + 1 < n; ++i) Triangle(rc, cs, bs, v[0], v[i], v[i + 1]);
+      break;
+    case kSprites:
+      for (uint32_t i = 0; i + 1 < n; i += 2) {
+        if (!Inside(cs, v[i]) || !Inside(cs, v[i + 1])) continue;
+        ScreenVertex a, b;
+        ToScreen(cs, v[i], a), ToScreen(cs, v[i + 1], b);
+        DrawSprite(rc, a, b);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace ge

@@ -1,0 +1,132 @@
+// Clipping and projection (see GeClip.h). Clipping happens in clip space so
+// attributes interpolate linearly; the guard band keeps the rasteriser's
+// 12.4 fixed-point coordinates small whatever the geometry does.
+#include "platform/ge/GeClip.h"
+
+#include <algorithm>
+
+namespace ge {
+namespace {
+
+// Pixels allowed around the drawing area before a primitive is cut.
+constexpr float kGuardLo = -2048.0f, kGuardHi = 2048.0f + 1024.0f;
+constexpr float kMinW = 1e-5f;
+constexpr int kPlanes = 6;
+
+// Plane p as (a, b, c, d) . (x, y, z, w) >= 0.
+void Plane(const ClipState& s, int p, float* k) {
+  k[0] = k[1] = k[2] = k[3] = 0.0f;
+  switch (p) {
+    case 0: k[2] = 1.0f, k[3] = 1.0f; break;       // near: z >= -w
+    case 1: k[3] = 1.0f; break;                     // w >= kMinW (applied with the bias below)
+    case 2: k[0] = s.scale[0], k[3] = s.pos[0] - s.offX - kGuardLo; break;
+    case 3: k[0] = -s.scale[0], k[3] = kGuardHi - s.pos[0] + s.offX; break;
+    case 4: k[1] = s.scale[1], k[3] = s.pos[1] - s.offY - kGuardLo; break;
+    default: k[1] = -s.scale[1], k[3] = kGuardHi - s.pos[1] + s.offY; break;
+  }
+}
+
+float Dist(const float* k, const ClipVertex& v, int p) {
+  float d = k[0] * v.x + k[1] * v.y + k[2] * v.z + k[3] * v.w;
+  return p == 1 ? d - kMinW : d;
+}
+
+void Lerp(const ClipVertex& a, const ClipVertex& b, float t, ClipVertex& out) {
+  const float* pa = &a.x;
+  const float* pb = &b.x;
+  float* po = &out.x;
+  for (size_t i = 0; i < sizeof(ClipVertex) / sizeof(float); ++i) po[i] = pa[i] + (pb[i] - pa[i]) * t;
+}
+
+}  // namespace
+
+void BuildClipState(const Regs& r, bool through, ClipState& s) {
+  s.through = through;
+  for (int i = 0; i < 3; ++i) {
+    s.scale[i] = ArgFloat(r.cmd[kViewportSx + i]);
+    s.pos[i] = ArgFloat(r.cmd[kViewportPx + i]);
+  }
+  s.offX = static_cast<float>(r.cmd[kOffsetX] & 0xFFFF) / 16.0f;
+  s.offY = static_cast<float>(r.cmd[kOffsetY] & 0xFFFF) / 16.0f;
+}
+
+bool Inside(const ClipState& s, const ClipVertex& v) {
+  if (s.through) return true;
+  for (int p = 0; p < kPlanes; ++p) {
+    float k[4];
+    Plane(s, p, k);
+    if (Dist(k, v, p) < 0.0f) return false;
+  }
+  return true;
+}
+
+int ClipPolygon(const ClipState& s, const ClipVertex* in, int n, ClipVertex* out) {
+  ClipVertex bufA[kMaxClipVerts], bufB[kMaxClipVerts];
+  const ClipVertex* src = in;
+  ClipVertex* dst = bufA;
+  for (int p = 0; p < kPlanes && n > 0; ++p) {
+    float k[4];
+    Plane(s, p, k);
+    float d[kMaxClipVerts];
+    bool any = false;
+    for (int i = 0; i < n; ++i) {
+      d[i] = Dist(k, src[i], p);
+      any |= d[i] < 0.0f;
+    }
+    if (!any) continue;
+    int m = 0;
+    for (int i = 0; i < n && m < kMaxClipVerts - 1; ++i) {
+      int j = (i + 1) % n;
+      if (d[i] >= 0.0f) dst[m++] = src[i];
+      if ((d[i] >= 0.0f) != (d[j] >= 0.0f)) Lerp(src[i], src[j], d[i] / (d[i] - d[j]), dst[m++]);
+    }
+    n = m;
+    src = dst;
+    dst = dst == bufA ? bufB : bufA;
+  }
+  std::copy(src, src + n, out);
+  return n;
+}
+
+bool ClipLine(const ClipState& s, ClipVertex& a, ClipVertex& b) {
+  if (s.through) return true;
+  float t0 = 0.0f, t1 = 1.0f;
+  for (int p = 0; p < kPlanes; ++p) {
+    float k[4];
+    Plane(s, p, k);
+    float da = Dist(k, a, p), db = Dist(k, b, p);
+    if (da < 0.0f && db < 0.0f) return false;
+    if (da < 0.0f) t0 = std::max(t0, da / (da - db));
+    if (db < 0.0f) t1 = std::min(t1, da / (da - db));
+  }
+  if (t0 > t1) return false;
+  ClipVertex na = a, nb = b;
+  if (t0 > 0.0f) Lerp(a, b, t0, na);
+  if (t1 < 1.0f) Lerp(a, b, t1, nb);
+  a = na, b = nb;
+  return true;
+}
+
+namespace {
+// Through-mode positions come straight from memory: keep them finite and
+// small enough for 12.4 fixed point.
+float Sane(float f) { return f == f ? std::clamp(f, -16384.0f, 16384.0f) : 0.0f; }
+}  // namespace
+
+void ToScreen(const ClipState& s, const ClipVertex& v, ScreenVertex& o) {
+  if (s.through) {
+    o.x = Sane(v.x), o.y = Sane(v.y), o.z = std::clamp(Sane(v.z), 0.0f, 65535.0f), o.invW = 1.0f;
+    o.u = v.u, o.v = v.v, o.r = v.r, o.g = v.g, o.b = v.b, o.a = v.a;
+    o.sr = v.sr, o.sg = v.sg, o.sb = v.sb, o.fog = v.fog;
+    return;
+  }
+  float iw = 1.0f / v.w;
+  o.x = Sane(s.scale[0] * v.x * iw + s.pos[0] - s.offX);
+  o.y = Sane(s.scale[1] * v.y * iw + s.pos[1] - s.offY);
+  o.z = std::clamp(Sane(s.scale[2] * v.z * iw + s.pos[2]), 0.0f, 65535.0f);
+  o.invW = iw;
+  o.u = v.u * iw, o.v = v.v * iw, o.r = v.r * iw, o.g = v.g * iw, o.b = v.b * iw, o.a = v.a * iw;
+  o.sr = v.sr * iw, o.sg = v.sg * iw, o.sb = v.sb * iw, o.fog = v.fog * iw;
+}
+
+}  // namespace ge

@@ -1,0 +1,40 @@
+// Clipping: homogeneous near-plane clipping plus a guard band, then the
+// projection to pixels (viewport, screen offset, depth mapping).
+#pragma once
+
+#include "platform/ge/GeRegs.h"
+#include "platform/ge/GeTransform.h"
+
+namespace ge {
+
+// A vertex in pixels: x, y relative to the drawing area, z 0..65535.
+// Attributes are divided by w (perspective), inv_w is 1/w (1 in through mode).
+struct ScreenVertex {
+  float x, y, z, invW;
+  float u, v, r, g, b, a, sr, sg, sb, fog;
+};
+
+struct ClipState {
+  bool through = false;
+  float scale[3], pos[3];  // viewport: screen = scale * ndc + pos (4096 virtual screen)
+  float offX = 0, offY = 0;  // screen offset in pixels
+};
+
+void BuildClipState(const Regs& r, bool through, ClipState& s);
+
+// Polygons gain at most one vertex per plane.
+inline constexpr int kMaxClipVerts = 3 + 8;
+
+// Clips the convex polygon in[0..n) against the near plane, w > 0 and the
+// guard band; returns the vertex count written to out (0 when culled).
+int ClipPolygon(const ClipState& s, const ClipVertex* in, int n, ClipVertex* out);
+
+// Clips a segment in place; false when nothing is left.
+bool ClipLine(const ClipState& s, ClipVertex& a, ClipVertex& b);
+
+// True when the vertex needs no clipping.
+bool Inside(const ClipState& s, const ClipVertex& v);
+
+void ToScreen(const ClipState& s, const ClipVertex& in, ScreenVertex& out);
+
+}  // namespace ge

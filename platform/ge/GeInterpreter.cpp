@@ -1,0 +1,305 @@
+// The list walker and the draw commands (see GeInterpreter.h). The command
+// table itself is in GeCommands.cpp.
+#include "platform/ge/GeInterpreter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/GuestMemory.h"
+#include "platform/ge/GePatch.h"
+
+namespace ge {
+namespace {
+
+// Longest run of one guest area that starts at a valid address.
+uint32_t AreaEnd(uint32_t a) {
+  if (a >= guest::kVramBase && a < guest::kVramBase + guest::kVramSize) return guest::kVramBase + guest::kVramSize;
+  return guest::kRamBase + guest::RamSize();
+}
+
+}  // namespace
+
+const char* ErrorName(GeError e) {
+  static const char* const kNames[] = {"list address outside guest memory", "unknown command",
+                                       "instruction budget exceeded (endless list?)", "CALL nested too deep",
+                                       "vertices outside guest memory", "indices outside guest memory",
+                                       "texture outside guest memory", "render target outside VRAM",
+                                       "CLUT outside guest memory"};
+  return kNames[static_cast<int>(e)];
+}
+
+Engine::Engine() {
+  log_ = [](const std::string& m) { std::fprintf(stderr, "ge: %s\n", m.c_str()); };
+  Reset();
+}
+
+void Engine::Reset() {
+  ResetRegs(regs_);
+  dirty_ = kDirtyAll;
+}
+
+void Engine::SetRegs(const Regs& r) {
+  regs_ = r;
+  dirty_ = kDirtyAll;
+}
+
+void Engine::Error(GeError e, uint32_t addr) {
+  if (errorCount_[static_cast<int>(e)]++ == 0) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%s (command at 0x%08x, address 0x%08x)", ErrorName(e), opAddr_, addr);
+    log_(buf);
+  }
+}
+
+void Engine::Observe(uint32_t addr, uint32_t size) {
+  if (observer_ && size) observer_->OnRead(addr, size);
+}
+
+void Engine::FlushListRun() {
+  if (runEnd_ != runStart_) Observe(runStart_, runEnd_ - runStart_);
+  runStart_ = runEnd_ = 0;
+}
+
+const uint8_t* Engine::Span(uint32_t addr, uint32_t size) {
+  if (!guest::IsValid(addr, size)) return nullptr;
+  Observe(addr, size);
+  return static_cast<const uint8_t*>(guest::FromGuestRaw(addr, size));
+}
+
+RunResult Engine::Run(uint32_t addr) {
+  pc_ = addr & ~3u;
+  depth_ = 0;
+  stop_ = false;
+  afterSignal_ = false;
+  result_ = RunResult{};
+  runStart_ = runEnd_ = 0;
+  const uint8_t* window = nullptr;  // host pointer of winLo
+  uint32_t winLo = 0, winHi = 0;
+  while (!stop_) {
+    if (result_.words >= budget_) {
+      Error(GeError::kBudgetExceeded, pc_);
+      result_.end = RunEnd::kError;
+      break;
+    }
+    uint32_t a = pc_ & ~guest::kUncachedBit;
+    if (a < winLo || a + 4 > winHi || a + 4 < a) {
+      if (!guest::IsValid(a, 4)) {
+        Error(GeError::kBadListAddress, a);
+        result_.end = RunEnd::kError;
+        break;
+      }
+      winLo = a;
+      winHi = AreaEnd(a);
+      window = static_cast<const uint8_t*>(guest::FromGuestRaw(a, winHi - a));
+    }
+    uint32_t word;
+    std::memcpy(&word, window + (a - winLo), 4);
+    if (observer_) {
+      if (a != runEnd_) {
+        FlushListRun();
+        runStart_ = runEnd_ = a;
+      }
+      runEnd_ += 4;
+    }
+    if (trace_) trace_->push_back({a, word});
+    opAddr_ = a;
+    op_ = static_cast<uint8_t>(word >> 24);
+    pc_ = a + 4;
+    ++result_.words;
+    uint8_t op = static_cast<uint8_t>(word >> 24);
+    uint32_t arg = word & 0xFFFFFF;
+    const CommandInfo& ci = Command(op);
+    if (!ci.name) {
+      Error(GeError::kUnknownCommand, word);
+      result_.end = RunEnd::kError;
+      break;
+    }
+    bool signalled = afterSignal_;
+    afterSignal_ = false;
+    regs_.cmd[op] = arg;
+    dirty_ |= ci.dirty;
+    if (op == kEnd && signalled) continue;  // the END of a SIGNAL pair belongs to the signal
+    if (ci.handler) (this->*ci.handler)(arg);
+  }
+  FlushListRun();
+  return result_;
+}
+
+void Engine::CmdBase(uint32_t arg) { regs_.base = (arg & 0x0F0000) << 8; }
+void Engine::CmdVaddr(uint32_t arg) { regs_.vaddr = regs_.base | arg; }
+void Engine::CmdIaddr(uint32_t arg) { regs_.iaddr = regs_.base | arg; }
+void Engine::CmdJump(uint32_t arg) { pc_ = (regs_.base | arg) & ~3u; }
+// Bounding-box tests always pass here, so the branch is never taken.
+void Engine::CmdBjump(uint32_t) {}
+
+void Engine::CmdCall(uint32_t arg) {
+  if (depth_ >= kStackDepth) {
+    Error(GeError::kCallTooDeep, opAddr_);
+    result_.end = RunEnd::kError;
+    stop_ = true;
+    return;
+  }
+  stack_[depth_++] = pc_;
+  pc_ = (regs_.base | arg) & ~3u;
+}
+
+void Engine::CmdRet(uint32_t) {
+  if (depth_ == 0) {
+    result_.end = RunEnd::kReturn;
+    stop_ = true;
+    return;
+  }
+  pc_ = stack_[--depth_];
+}
+
+void Engine::CmdEnd(uint32_t) {
+  result_.end = RunEnd::kEnd;
+  stop_ = true;
+}
+
+void Engine::CmdFinish(uint32_t) { result_.finished = true; }
+
+void Engine::CmdSignal(uint32_t) {
+  ++signals_;
+  afterSignal_ = true;
+}
+
+namespace {
+void MatrixData(float* m, uint32_t& idx, uint32_t n, uint32_t arg) {
+  if (idx < n) m[idx] = ArgFloat(arg);
+  ++idx;
+}
+}  // namespace
+
+void Engine::CmdWorldData(uint32_t arg) { MatrixData(regs_.world, regs_.worldIdx, 12, arg); }
+void Engine::CmdViewData(uint32_t arg) { MatrixData(regs_.view, regs_.viewIdx, 12, arg); }
+void Engine::CmdProjData(uint32_t arg) { MatrixData(regs_.proj, regs_.projIdx, 16, arg); }
+void Engine::CmdTexData(uint32_t arg) { MatrixData(regs_.tex, regs_.texIdx, 12, arg); }
+void Engine::CmdBoneData(uint32_t arg) { MatrixData(&regs_.bone[0][0], regs_.boneIdx, 96, arg); }
+
+void Engine::CmdMorph(uint32_t arg) { regs_.morph[op_ - kMorph0] = ArgFloat(arg); }
+
+void Engine::CmdClutLoad(uint32_t arg) {
+  uint32_t bytes = std::min<uint32_t>((arg & 0x3F) * 32, sizeof regs_.clut);
+  uint32_t addr = (regs_.cmd[kCbp] & 0xFFFFFF) | (regs_.cmd[kCbph] & 0x0F0000) << 8;
+  const uint8_t* p = Span(addr, bytes);
+  if (!p) {
+    Error(GeError::kBadClutAddress, addr);
+    return;
+  }
+  std::memcpy(regs_.clut, p, bytes);
+}
+
+void Engine::UpdateStates() {
+  if (!dirty_) return;
+  bool through = (regs_.cmd[kVtype] >> 23) & 1;
+  if (dirty_ & kDirtyTransform) BuildTransformState(regs_, transform_);
+  if (dirty_ & kDirtyClip) BuildClipState(regs_, through, clip_);
+  if (dirty_ & kDirtyBin) BuildBinState(regs_, through, bin_);
+  if (dirty_ & kDirtySample) {
+    if (!BuildSampleState(regs_, sample_)) Error(GeError::kBadTexture, regs_.cmd[kTbp0]);
+  }
+  if (dirty_ & (kDirtyPixel | kDirtySample)) {
+    bool clear = regs_.cmd[kClearMode] & 1;
+    targetOk_ = BuildPixelState(regs_, through, sample_.on && !clear, pixel_);
+  }
+  dirty_ = 0;
+}
+
+bool Engine::FetchDraw(uint32_t count, std::vector<ModelVertex>* model) {
+  const VertexLayout& l = transform_.layout;
+  model->resize(count);
+  uint32_t vaddr = regs_.vaddr;
+  if (l.idxFmt == 0) {
+    uint64_t bytes = static_cast<uint64_t>(count) * l.stride;
+    const uint8_t* v = bytes <= UINT32_MAX ? Span(vaddr, static_cast<uint32_t>(bytes)) : nullptr;
+    if (!v) {
+      Error(GeError::kBadVertexRange, vaddr);
+      return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) FetchVertex(transform_, v, i, (*model)[i]);
+    regs_.vaddr = vaddr + static_cast<uint32_t>(bytes);
+    return true;
+  }
+  uint32_t isz = l.idxFmt == 1 ? 1 : 2;
+  const uint8_t* ip = Span(regs_.iaddr, count * isz);
+  if (!ip) {
+    Error(GeError::kBadIndexRange, regs_.iaddr);
+    return false;
+  }
+  auto index = [&](uint32_t i) -> uint32_t {
+    if (isz == 1) return ip[i];
+    uint16_t x;
+    std::memcpy(&x, ip + i * 2, 2);
+    return x;
+  };
+  uint32_t lo = UINT32_MAX, hi = 0;
+  for (uint32_t i = 0; i < count; ++i) lo = std::min(lo, index(i)), hi = std::max(hi, index(i));
+  uint64_t start = vaddr + static_cast<uint64_t>(lo) * l.stride;
+  uint64_t bytes = static_cast<uint64_t>(hi - lo + 1) * l.stride;
+  const uint8_t* v = start <= UINT32_MAX ? Span(static_cast<uint32_t>(start), static_cast<uint32_t>(bytes)) : nullptr;
+  if (!v) {
+    Error(GeError::kBadVertexRange, static_cast<uint32_t>(start));
+    return false;
+  }
+  for (uint32_t i = 0; i < count; ++i) FetchVertex(transform_, v, index(i) - lo, (*model)[i]);
+  regs_.iaddr += count * isz;
+  return true;
+}
+
+void Engine::RunPipeline(uint8_t prim, const ClipVertex* v, uint32_t count) {
+  if (!targetOk_) {
+    Error(GeError::kBadTarget, regs_.cmd[kFbp]);
+    return;
+  }
+  RasterContext rc{&pixel_, &sample_, &stats_};
+  DrawPrimitives(rc, clip_, bin_, prim, v, count);
+}
+
+void Engine::CmdPrim(uint32_t arg) {
+  uint32_t count = arg & 0xFFFF;
+  uint8_t prim = (arg >> 16) & 7;
+  if (prim == 7 || count == 0) return;
+  UpdateStates();
+  if (transform_.layout.posFmt == 0) return;
+  if (!FetchDraw(count, &model_)) {
+    result_.end = RunEnd::kError;
+    stop_ = true;
+    return;
+  }
+  clipVerts_.resize(count);
+  for (uint32_t i = 0; i < count; ++i) TransformVertex(transform_, model_[i], clipVerts_[i]);
+  RunPipeline(prim, clipVerts_.data(), count);
+}
+
+void Engine::CmdBezier(uint32_t arg) { DrawPatch(false, arg); }
+void Engine::CmdSpline(uint32_t arg) { DrawPatch(true, arg); }
+
+void Engine::DrawPatch(bool spline, uint32_t arg) {
+  int u = arg & 0xFF, v = (arg >> 8) & 0xFF;
+  if (u < 4 || v < 4) return;
+  UpdateStates();
+  if (transform_.layout.posFmt == 0) return;
+  if (!FetchDraw(static_cast<uint32_t>(u * v), &model_)) {
+    result_.end = RunEnd::kError;
+    stop_ = true;
+    return;
+  }
+  int divS = regs_.cmd[kPatchDiv] & 0xFF, divT = (regs_.cmd[kPatchDiv] >> 8) & 0x7F;
+  uint8_t prim = regs_.cmd[kPatchPrim] & 3;
+  bool genUv = transform_.layout.tcFmt == 0;
+  PatchMesh mesh;
+  if (spline)
+    TessellateSpline(model_.data(), u, v, (arg >> 16) & 3, (arg >> 18) & 3, divS, divT, genUv, prim, mesh);
+  else
+    TessellateBezier(model_.data(), u, v, divS, divT, genUv, prim, mesh);
+  clipVerts_.resize(mesh.verts.size());
+  for (size_t i = 0; i < mesh.verts.size(); ++i) TransformVertex(transform_, mesh.verts[i], clipVerts_[i]);
+  patchVerts_.resize(mesh.tris.size());
+  for (size_t i = 0; i < mesh.tris.size(); ++i) patchVerts_[i] = clipVerts_[mesh.tris[i]];
+  uint8_t p = prim == kPatchTriangles ? kTriangles : (prim == kPatchLines ? kLines : kPoints);
+  RunPipeline(p, patchVerts_.data(), static_cast<uint32_t>(patchVerts_.size()));
+}
+
+}  // namespace ge

@@ -1,0 +1,184 @@
+// The display-list interpreter: walks lists in guest memory (BASE, JUMP,
+// CALL/RET, END, FINISH, SIGNAL), decodes every command through one table
+// into the register file, and on each draw rebuilds the dirty stage states
+// and runs the pipeline. Lists are never trusted: bad addresses, ranges,
+// unknown commands and runaway loops end the list with one logged error.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ge/GeBin.h"
+#include "platform/ge/GeClip.h"
+#include "platform/ge/GePixel.h"
+#include "platform/ge/GeRegs.h"
+#include "platform/ge/GeSample.h"
+#include "platform/ge/GeTransform.h"
+
+namespace ge {
+
+enum class GeError : uint8_t {
+  kBadListAddress,
+  kUnknownCommand,
+  kBudgetExceeded,
+  kCallTooDeep,
+  kBadVertexRange,
+  kBadIndexRange,
+  kBadTexture,
+  kBadTarget,
+  kBadClutAddress,
+  kCount
+};
+const char* ErrorName(GeError e);
+
+enum class RunEnd : uint8_t { kEnd, kReturn, kError };
+
+struct RunResult {
+  RunEnd end = RunEnd::kEnd;
+  bool finished = false;  // a FINISH was executed
+  uint32_t words = 0;     // commands executed
+};
+
+// One executed command word and where it was read.
+struct TraceEntry {
+  uint32_t addr;
+  uint32_t word;
+};
+
+// Sees every guest range the engine reads (lists, vertices, indices,
+// textures, palettes); frame dumps use it.
+class ReadObserver {
+ public:
+  virtual ~ReadObserver() = default;
+  virtual void OnRead(uint32_t addr, uint32_t size) = 0;
+};
+
+// Dirty bits: which stage states a command invalidates.
+enum Dirty : uint32_t {
+  kDirtyTransform = 1u << 0,
+  kDirtyClip = 1u << 1,
+  kDirtyBin = 1u << 2,
+  kDirtySample = 1u << 3,
+  kDirtyPixel = 1u << 4,
+  kDirtyAll = 0x1F,
+};
+
+class Engine;
+using Handler = void (Engine::*)(uint32_t arg);
+
+enum class ArgKind : uint8_t { kNone, kInt, kFloat, kAddr, kColor };
+
+struct CommandInfo {
+  const char* name = nullptr;  // null: not a command this engine knows
+  ArgKind arg = ArgKind::kNone;
+  uint32_t dirty = 0;
+  Handler handler = nullptr;
+};
+const CommandInfo& Command(uint8_t op);
+
+// Text of one command word, e.g. "PRIM tri_strip 4" or "WORLD_DATA 1.5".
+std::string Disassemble(uint32_t word);
+
+class Engine {
+ public:
+  Engine();
+
+  // Power-on state: identity matrices, everything else zero.
+  void Reset();
+  const Regs& regs() const { return regs_; }
+  void SetRegs(const Regs& r);
+
+  // Runs the list at `addr` until END, or a RET at the outermost level (the
+  // host calls frame lists), or an error.
+  RunResult Run(uint32_t addr);
+
+  // Every executed word is appended to `trace` (flatten mode); null stops.
+  void SetTrace(std::vector<TraceEntry>* trace) { trace_ = trace; }
+  void SetReadObserver(ReadObserver* o) { observer_ = o; }
+  // Commands one Run may execute before it is stopped as a runaway list.
+  void SetBudget(uint32_t words) { budget_ = words; }
+  // Receives each error's first report; default: stderr.
+  void SetLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
+
+  uint32_t ErrorCount(GeError e) const { return errorCount_[static_cast<int>(e)]; }
+  const RasterStats& stats() const { return stats_; }
+  uint32_t signals() const { return signals_; }
+
+ private:
+  friend struct CommandTableBuilder;
+
+  void Error(GeError e, uint32_t addr);
+  void Observe(uint32_t addr, uint32_t size);
+  void FlushListRun();
+  const uint8_t* Span(uint32_t addr, uint32_t size);
+  void UpdateStates();
+
+  // Command handlers (the table names one per opcode that needs more than storing).
+  void CmdJump(uint32_t arg);
+  void CmdBjump(uint32_t arg);
+  void CmdCall(uint32_t arg);
+  void CmdRet(uint32_t arg);
+  void CmdEnd(uint32_t arg);
+  void CmdFinish(uint32_t arg);
+  void CmdSignal(uint32_t arg);
+  void CmdBase(uint32_t arg);
+  void CmdVaddr(uint32_t arg);
+  void CmdIaddr(uint32_t arg);
+  void CmdPrim(uint32_t arg);
+  void CmdBezier(uint32_t arg);
+  void CmdSpline(uint32_t arg);
+  void CmdWorldSelect(uint32_t arg) { regs_.worldIdx = arg; }
+  void CmdWorldData(uint32_t arg);
+  void CmdViewSelect(uint32_t arg) { regs_.viewIdx = arg; }
+  void CmdViewData(uint32_t arg);
+  void CmdProjSelect(uint32_t arg) { regs_.projIdx = arg; }
+  void CmdProjData(uint32_t arg);
+  void CmdTexSelect(uint32_t arg) { regs_.texIdx = arg; }
+  void CmdTexData(uint32_t arg);
+  void CmdBoneSelect(uint32_t arg) { regs_.boneIdx = arg; }
+  void CmdBoneData(uint32_t arg);
+  void CmdMorph(uint32_t arg);
+  void CmdClutLoad(uint32_t arg);
+
+  // Fetches (and bounds) the vertices of a draw; false when the range is bad.
+  bool FetchDraw(uint32_t count, std::vector<ModelVertex>* model);
+  void RunPipeline(uint8_t prim, const ClipVertex* v, uint32_t count);
+  void DrawPatch(bool spline, uint32_t arg);
+
+  Regs regs_;
+  uint32_t dirty_ = kDirtyAll;
+  TransformState transform_;
+  ClipState clip_;
+  BinState bin_;
+  SampleState sample_;
+  PixelState pixel_;
+  bool targetOk_ = false;
+  RasterStats stats_;
+
+  // List walker state, valid during Run.
+  uint32_t pc_ = 0;
+  uint32_t opAddr_ = 0;  // address of the word being executed
+  uint8_t op_ = 0;       // its command number
+  static constexpr int kStackDepth = 32;
+  uint32_t stack_[kStackDepth];
+  int depth_ = 0;
+  bool stop_ = false;
+  bool afterSignal_ = false;
+  RunResult result_;
+  uint32_t budget_ = 1u << 24;
+  uint32_t signals_ = 0;
+
+  std::vector<TraceEntry>* trace_ = nullptr;
+  ReadObserver* observer_ = nullptr;
+  uint32_t runStart_ = 0, runEnd_ = 0;  // list words read since the last flow change
+  std::function<void(const std::string&)> log_;
+  uint32_t errorCount_[static_cast<int>(GeError::kCount)] = {};
+
+  std::vector<ModelVertex> model_;
+  std::vector<ClipVertex> clipVerts_;
+  std::vector<ClipVertex> patchVerts_;
+};
+
+}  // namespace ge

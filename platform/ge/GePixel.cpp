@@ -1,0 +1,190 @@
+// The pixel pipeline (see GePixel.h). Destination alpha holds the stencil:
+// with the stencil test off a fragment writes its own alpha there.
+#include "platform/ge/GePixel.h"
+
+#include <algorithm>
+
+#include "platform/GuestMemory.h"
+
+namespace ge {
+namespace {
+
+int Factor(uint8_t f, bool isSrc, int ch, const int s[4], const int d[4], const int fix[3]) {
+  switch (f) {
+    case 0: return isSrc ? d[ch] : s[ch];
+    case 1: return 255 - (isSrc ? d[ch] : s[ch]);
+    case 2: return s[3];
+    case 3: return 255 - s[3];
+    case 4: return d[3];
+    case 5: return 255 - d[3];
+    case 6: return std::min(2 * s[3], 510);
+    case 7: return std::max(255 - 2 * s[3], 0);
+    case 8: return std::min(2 * d[3], 510);
+    case 9: return std::max(255 - 2 * d[3], 0);
+    default: return fix[ch];
+  }
+}
+
+int StencilOp(uint8_t op, int cur, int ref) {
+  switch (op & 7) {
+    case 1: return 0;
+    case 2: return ref;
+    case 3: return 255 - cur;
+    case 4: return std::min(cur + 1, 255);
+    case 5: return std::max(cur - 1, 0);
+    default: return cur;
+  }
+}
+
+}  // namespace
+
+bool BuildPixelState(const Regs& r, bool through, bool texture, PixelState& s) {
+  s.through = through;
+  s.fbFormat = r.cmd[kPsm] & 3;
+  s.fbStride = std::max<uint32_t>(r.cmd[kFbw] & 0x7FF, 1);
+  s.zbStride = std::max<uint32_t>(r.cmd[kZbw] & 0x7FF, 1);
+  uint32_t fbOff = r.cmd[kFbp] & (guest::kVramSize - 1);
+  uint32_t zbOff = r.cmd[kZbp] & (guest::kVramSize - 1);
+  uint32_t bpp = s.fbFormat == 3 ? 4 : 2;
+  uint32_t fbRows = (guest::kVramSize - fbOff) / (s.fbStride * bpp);
+  uint32_t zbRows = (guest::kVramSize - zbOff) / (s.zbStride * 2);
+  s.fb = guest::VramBase() + fbOff;
+  s.zb = guest::VramBase() + zbOff;
+  s.x0 = r.cmd[kScissor0] & 0x3FF, s.y0 = (r.cmd[kScissor0] >> 10) & 0x3FF;
+  s.x1 = r.cmd[kScissor1] & 0x3FF, s.y1 = (r.cmd[kScissor1] >> 10) & 0x3FF;
+  s.x1 = std::min<int>(s.x1, static_cast<int>(std::min(s.fbStride, s.zbStride)) - 1);
+  s.y1 = std::min<int>(s.y1, static_cast<int>(std::min(fbRows, zbRows)) - 1);
+
+  uint32_t cm = r.cmd[kClearMode];
+  s.clearMode = cm & 1;
+  s.clearColor = (cm >> 8) & 1, s.clearAlpha = (cm >> 9) & 1, s.clearDepth = (cm >> 10) & 1;
+  s.colorTest = r.cmd[kColorTestOn] & 1;
+  s.ctFunc = r.cmd[kColorTest] & 3;
+  s.ctRef = r.cmd[kColorRef] & 0xFFFFFF, s.ctMask = r.cmd[kColorMask] & 0xFFFFFF;
+  s.alphaTest = r.cmd[kAlphaTestOn] & 1;
+  uint32_t at = r.cmd[kAlphaTest];
+  s.atFunc = at & 7, s.atRef = (at >> 8) & 255, s.atMask = (at >> 16) & 255;
+  s.stencilTest = (r.cmd[kStencilTestOn] & 1) && s.fbFormat != 0;
+  uint32_t st = r.cmd[kStencilTest];
+  s.stFunc = st & 7, s.stRef = (st >> 8) & 255, s.stMask = (st >> 16) & 255;
+  uint32_t so = r.cmd[kStencilOp];
+  s.opFail = so & 7, s.opZFail = (so >> 8) & 7, s.opPass = (so >> 16) & 7;
+  s.depthTest = r.cmd[kDepthTestOn] & 1;
+  s.depthWrite = s.depthTest && !(r.cmd[kDepthMask] & 1);
+  s.zFunc = r.cmd[kDepthFunc] & 7;
+  uint16_t a = r.cmd[kDepthMin] & 0xFFFF, b = r.cmd[kDepthMax] & 0xFFFF;
+  s.zMin = std::min(a, b), s.zMax = std::max(a, b);
+  s.blend = r.cmd[kBlendOn] & 1;
+  uint32_t bm = r.cmd[kBlendMode];
+  s.srcFactor = bm & 15, s.dstFactor = (bm >> 4) & 15, s.blendOp = (bm >> 8) & 7;
+  for (int i = 0; i < 3; ++i) {
+    s.fixA[i] = (r.cmd[kBlendFixA] >> (8 * i)) & 255;
+    s.fixB[i] = (r.cmd[kBlendFixB] >> (8 * i)) & 255;
+    s.fogColor[i] = (r.cmd[kFogColor] >> (8 * i)) & 255;
+  }
+  s.writeMask = ~((r.cmd[kPixelMaskRgb] & 0xFFFFFF) | (r.cmd[kPixelMaskA] & 255) << 24);
+  s.fog = (r.cmd[kFogOn] & 1) && !through;
+  s.texture = texture;
+  s.separateSpecular = (r.cmd[kLightModel] & 1) && (r.cmd[kLightingOn] & 1) && !through;
+  s.flat = !(r.cmd[kShade] & 1);
+  return fbRows > 0 && zbRows > 0;
+}
+
+uint32_t ReadTarget(const PixelState& s, int x, int y) {
+  size_t i = static_cast<size_t>(y) * s.fbStride + x;
+  if (s.fbFormat == 3) {
+    uint32_t c;
+    std::memcpy(&c, s.fb + i * 4, 4);
+    return c;
+  }
+  uint16_t h;
+  std::memcpy(&h, s.fb + i * 2, 2);
+  return Expand16(h, s.fbFormat);
+}
+
+void WriteTarget(const PixelState& s, int x, int y, uint32_t c) {
+  size_t i = static_cast<size_t>(y) * s.fbStride + x;
+  if (s.fbFormat == 3) {
+    std::memcpy(s.fb + i * 4, &c, 4);
+    return;
+  }
+  uint32_t r = c & 255, g = (c >> 8) & 255, b = (c >> 16) & 255, a = c >> 24;
+  uint16_t h;
+  switch (s.fbFormat) {
+    case 0: h = static_cast<uint16_t>(r >> 3 | (g >> 2) << 5 | (b >> 3) << 11); break;
+    case 1: h = static_cast<uint16_t>(r >> 3 | (g >> 3) << 5 | (b >> 3) << 10 | (a >> 7) << 15); break;
+    default: h = static_cast<uint16_t>(r >> 4 | (g >> 4) << 4 | (b >> 4) << 8 | (a >> 4) << 12); break;
+  }
+  std::memcpy(s.fb + i * 2, &h, 2);
+}
+
+void DrawPixel(const PixelState& s, int x, int y, int z, const int c[4]) {
+  uint16_t* zp = reinterpret_cast<uint16_t*>(s.zb) + static_cast<size_t>(y) * s.zbStride + x;
+  if (s.clearMode) {
+    uint32_t keep = 0;
+    if (!s.clearColor) keep |= 0xFFFFFF;
+    if (!s.clearAlpha) keep |= 0xFF000000;
+    uint32_t src = static_cast<uint32_t>(c[0]) | c[1] << 8 | c[2] << 16 | static_cast<uint32_t>(c[3]) << 24;
+    if (keep != 0xFFFFFFFF) {
+      uint32_t dst = keep ? ReadTarget(s, x, y) : 0;
+      WriteTarget(s, x, y, (dst & keep) | (src & ~keep));
+    }
+    if (s.clearDepth) *zp = static_cast<uint16_t>(z);
+    return;
+  }
+  if (!s.through && (z < s.zMin || z > s.zMax)) return;
+  if (s.colorTest && s.ctFunc != 1) {
+    uint32_t rgb = (static_cast<uint32_t>(c[0]) | c[1] << 8 | c[2] << 16) & s.ctMask;
+    bool eq = rgb == (s.ctRef & s.ctMask);
+    if (s.ctFunc == 0 || (s.ctFunc == 2 && !eq) || (s.ctFunc == 3 && eq)) return;
+  }
+  if (s.alphaTest && !Compare(s.atFunc, c[3] & s.atMask, s.atRef & s.atMask)) return;
+
+  uint32_t dst = ReadTarget(s, x, y);
+  int stencil = static_cast<int>(dst >> 24);
+  int newStencil = c[3];
+  if (s.stencilTest) {
+    newStencil = stencil;
+    if (!Compare(s.stFunc, s.stRef & s.stMask, stencil & s.stMask)) {
+      newStencil = StencilOp(s.opFail, stencil, s.stRef);
+      uint32_t m = s.writeMask & 0xFF000000;
+      WriteTarget(s, x, y, (dst & ~m) | (static_cast<uint32_t>(newStencil) << 24 & m));
+      return;
+    }
+  }
+  if (s.depthTest && !Compare(s.zFunc, z, *zp)) {
+    if (s.stencilTest) {
+      newStencil = StencilOp(s.opZFail, stencil, s.stRef);
+      uint32_t m = s.writeMask & 0xFF000000;
+      WriteTarget(s, x, y, (dst & ~m) | (static_cast<uint32_t>(newStencil) << 24 & m));
+    }
+    return;
+  }
+  if (s.stencilTest) newStencil = StencilOp(s.opPass, stencil, s.stRef);
+  if (s.depthWrite) *zp = static_cast<uint16_t>(z);
+
+  int out[3] = {c[0], c[1], c[2]};
+  if (s.blend) {
+    int d[4] = {static_cast<int>(dst & 255), static_cast<int>((dst >> 8) & 255), static_cast<int>((dst >> 16) & 255),
+                stencil};
+    for (int i = 0; i < 3; ++i) {
+      int sv = c[i] * Factor(s.srcFactor, true, i, c, d, s.fixA);
+      int dv = d[i] * Factor(s.dstFactor, false, i, c, d, s.fixB);
+      int v;
+      switch (s.blendOp) {
+        case 1: v = (sv - dv + 127) / 255; break;
+        case 2: v = (dv - sv + 127) / 255; break;
+        case 3: v = std::min(c[i], d[i]); break;
+        case 4: v = std::max(c[i], d[i]); break;
+        case 5: v = std::abs(c[i] - d[i]); break;
+        default: v = (sv + dv + 127) / 255; break;
+      }
+      out[i] = std::clamp(v, 0, 255);
+    }
+  }
+  uint32_t src = static_cast<uint32_t>(out[0]) | out[1] << 8 | out[2] << 16 |
+                 static_cast<uint32_t>(newStencil & 255) << 24;
+  WriteTarget(s, x, y, (dst & ~s.writeMask) | (src & s.writeMask));
+}
+
+}  // namespace ge

@@ -1,0 +1,65 @@
+// The pixel pipeline: scissor, depth bounds, colour/alpha/stencil/depth
+// tests, blending, masks and the write into an 8888 or 16-bit target.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/ge/GeRegs.h"
+#include "platform/ge/GeSample.h"
+
+namespace ge {
+
+struct PixelState {
+  uint8_t* fb = nullptr;     // host pointer of the colour buffer (guest VRAM)
+  uint32_t fbStride = 512;   // pixels
+  uint8_t fbFormat = 3;      // 0 565, 1 5551, 2 4444, 3 8888
+  uint8_t* zb = nullptr;     // 16-bit depth buffer
+  uint32_t zbStride = 512;
+  int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // inclusive drawable rectangle (scissor within the buffers)
+  bool clearMode = false, clearColor = false, clearAlpha = false, clearDepth = false;
+  bool through = false;
+  bool colorTest = false;
+  uint8_t ctFunc = 0;
+  uint32_t ctRef = 0, ctMask = 0;
+  bool alphaTest = false;
+  uint8_t atFunc = 0, atRef = 0, atMask = 0;
+  bool stencilTest = false;
+  uint8_t stFunc = 0, stRef = 0, stMask = 0, opFail = 0, opZFail = 0, opPass = 0;
+  bool depthTest = false, depthWrite = false;
+  uint8_t zFunc = 0;
+  uint16_t zMin = 0, zMax = 65535;
+  bool blend = false;
+  uint8_t srcFactor = 0, dstFactor = 0, blendOp = 0;
+  int fixA[3] = {0, 0, 0}, fixB[3] = {0, 0, 0};
+  uint32_t writeMask = 0xFFFFFFFF;  // ABGR bits that may be written
+  bool fog = false;
+  int fogColor[3] = {0, 0, 0};
+  bool texture = false;
+  bool separateSpecular = false;
+  bool flat = false;
+};
+
+// Fills the state; false when a buffer lies outside VRAM (nothing is drawn).
+bool BuildPixelState(const Regs& r, bool through, bool texture, PixelState& s);
+
+inline bool Compare(uint8_t func, int a, int b) {
+  switch (func & 7) {
+    case 0: return false;
+    case 1: return true;
+    case 2: return a == b;
+    case 3: return a != b;
+    case 4: return a < b;
+    case 5: return a <= b;
+    case 6: return a > b;
+    default: return a >= b;
+  }
+}
+
+uint32_t ReadTarget(const PixelState& s, int x, int y);
+void WriteTarget(const PixelState& s, int x, int y, uint32_t abgr);
+
+// One fragment at (x, y), already inside [x0, x1] x [y0, y1], colour 0..255.
+void DrawPixel(const PixelState& s, int x, int y, int z, const int c[4]);
+
+}  // namespace ge

@@ -1,0 +1,221 @@
+// Rasterising (see GeRaster.h). Attributes are planes in screen space
+// (value, d/dx, d/dy) stepped per pixel; 1/w is one of them, so perspective
+// costs one division per pixel.
+#include "platform/ge/GeRaster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace ge {
+namespace {
+
+// Attribute order inside ScreenVertex after z: invW, u, v, r, g, b, a, sr, sg, sb, fog.
+constexpr int kAttrs = 11;
+
+const float* Attrs(const ScreenVertex& v) { return &v.invW; }
+
+int ToInt(float f, int lo, int hi) {
+  if (!(f > static_cast<float>(lo))) return lo;
+  if (f >= static_cast<float>(hi)) return hi;
+  return static_cast<int>(f);
+}
+
+struct Fragment {
+  float attr[kAttrs];
+  float z;
+};
+
+// Shades one covered pixel from its interpolated attributes.
+void Shade(const RasterContext& rc, int x, int y, const Fragment& f, float lod) {
+  const PixelState& ps = *rc.pixel;
+  float wv = f.attr[0] != 0.0f ? 1.0f / f.attr[0] : 0.0f;
+  if (ps.through) wv = 1.0f;
+  int c[4];
+  for (int i = 0; i < 4; ++i) c[i] = ToInt(f.attr[3 + i] * wv + 0.5f, 0, 255);
+  int z = ToInt(f.z + 0.5f, 0, 65535);
+  if (!ps.clearMode) {
+    if (ps.texture) ApplyTexFunc(*rc.sample, SampleTexture(*rc.sample, f.attr[1] * wv, f.attr[2] * wv, lod), c);
+    if (ps.separateSpecular)
+      for (int i = 0; i < 3; ++i) c[i] = std::min(255, c[i] + ToInt(f.attr[7 + i] * wv, 0, 255));
+    if (ps.fog) {
+      float k = std::clamp(f.attr[10] * wv, 0.0f, 1.0f);
+      for (int i = 0; i < 3; ++i) c[i] = ToInt(c[i] * k + ps.fogColor[i] * (1.0f - k) + 0.5f, 0, 255);
+    }
+  }
+  ++rc.stats->pixels;
+  DrawPixel(ps, x, y, z, c);
+}
+
+float Lod(const RasterContext& rc, float texelArea, float pixelArea, float w) {
+  const SampleState& s = *rc.sample;
+  if (!rc.pixel->texture) return 0.0f;
+  switch (s.levelMode) {
+    case 1: return s.bias;
+    case 2: return (s.slope > 0.0f && w > 0.0f ? std::log2(s.slope * w) : 0.0f) + s.bias;
+    default:
+      if (pixelArea <= 0.0f || texelArea <= 0.0f) return s.bias;
+      return 0.5f * std::log2(texelArea / pixelArea) + s.bias;
+  }
+}
+
+void FlatColor(const ScreenVertex* flat, Fragment& base, float* dx, float* dy) {
+  if (!flat) return;
+  float w = flat->invW != 0.0f ? 1.0f / flat->invW : 1.0f;
+  // Stored premultiplied by 1/w like the other attributes; the plane of
+  // 1/w brings it back per pixel, so keep colour proportional to it.
+  for (int i = 3; i < 10; ++i) {
+    float c = Attrs(*flat)[i] * w;
+    base.attr[i] = c * base.attr[0];
+    dx[i] = c * dx[0];
+    dy[i] = c * dy[0];
+  }
+}
+
+}  // namespace
+
+void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b0, const ScreenVertex& c0,
+                  const ScreenVertex* flat) {
+  const PixelState& ps = *rc.pixel;
+  auto fx = [](float v) { return static_cast<int64_t>(std::lround(v * 16.0f)); };
+  int64_t X0 = fx(a.x), Y0 = fx(a.y);
+  const ScreenVertex* pb = &b0;
+  const ScreenVertex* pc = &c0;
+  int64_t X1 = fx(pb->x), Y1 = fx(pb->y), X2 = fx(pc->x), Y2 = fx(pc->y);
+  int64_t area = (X1 - X0) * (Y2 - Y0) - (Y1 - Y0) * (X2 - X0);
+  if (area == 0) return;
+  if (area < 0) {
+    std::swap(pb, pc);
+    std::swap(X1, X2), std::swap(Y1, Y2);
+    area = -area;
+  }
+  const ScreenVertex& b = *pb;
+  const ScreenVertex& c = *pc;
+  ++rc.stats->triangles;
+
+  int minX = static_cast<int>(std::max<int64_t>(ps.x0, std::min({X0, X1, X2}) >> 4));
+  int maxX = static_cast<int>(std::min<int64_t>(ps.x1, (std::max({X0, X1, X2}) + 15) >> 4));
+  int minY = static_cast<int>(std::max<int64_t>(ps.y0, std::min({Y0, Y1, Y2}) >> 4));
+  int maxY = static_cast<int>(std::min<int64_t>(ps.y1, (std::max({Y0, Y1, Y2}) + 15) >> 4));
+  if (minX > maxX || minY > maxY) return;
+
+  // Edge k is opposite vertex k; E >= 0 inside, E == 0 counts on top and left edges.
+  struct Edge {
+    int64_t stepX, stepY, value;
+  } e[3];
+  auto setup = [&](Edge& ed, int64_t xa, int64_t ya, int64_t xb, int64_t yb) {
+    int64_t dx = xb - xa, dy = yb - ya;
+    bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+    int64_t px = minX * 16 + 8, py = minY * 16 + 8;
+    ed.value = dx * (py - ya) - dy * (px - xa) - (topLeft ? 0 : 1);
+    ed.stepX = -dy * 16;
+    ed.stepY = dx * 16;
+  };
+  setup(e[0], X1, Y1, X2, Y2);
+  setup(e[1], X2, Y2, X0, Y0);
+  setup(e[2], X0, Y0, X1, Y1);
+
+  // Attribute planes from the fixed-point positions.
+  float x0 = X0 / 16.0f, y0 = Y0 / 16.0f;
+  float d1x = X1 / 16.0f - x0, d1y = Y1 / 16.0f - y0, d2x = X2 / 16.0f - x0, d2y = Y2 / 16.0f - y0;
+  float inv = 1.0f / (d1x * d2y - d1y * d2x);
+  auto plane = [&](float va, float vb, float vc, float& dx, float& dy) {
+    float e1 = vb - va, e2 = vc - va;
+    dx = (e1 * d2y - e2 * d1y) * inv;
+    dy = (e2 * d1x - e1 * d2x) * inv;
+  };
+  float sx = minX + 0.5f - x0, sy = minY + 0.5f - y0;
+  Fragment base;
+  float dx[kAttrs], dy[kAttrs], dzx, dzy;
+  for (int i = 0; i < kAttrs; ++i) {
+    plane(Attrs(a)[i], Attrs(b)[i], Attrs(c)[i], dx[i], dy[i]);
+    base.attr[i] = Attrs(a)[i] + dx[i] * sx + dy[i] * sy;
+  }
+  plane(a.z, b.z, c.z, dzx, dzy);
+  base.z = a.z + dzx * sx + dzy * sy;
+  FlatColor(flat, base, dx, dy);
+
+  float lod = 0.0f;
+  if (ps.texture && rc.sample->levels > 1) {
+    auto uv = [](const ScreenVertex& v, int k) { return (&v.u)[k] / (v.invW != 0.0f ? v.invW : 1.0f); };
+    float tu1 = uv(b, 0) - uv(a, 0), tv1 = uv(b, 1) - uv(a, 1), tu2 = uv(c, 0) - uv(a, 0), tv2 = uv(c, 1) - uv(a, 1);
+    float wAvg = 3.0f / (a.invW + b.invW + c.invW);
+    lod = Lod(rc, std::fabs(tu1 * tv2 - tv1 * tu2), std::fabs(d1x * d2y - d1y * d2x), wAvg);
+  }
+
+  for (int y = minY; y <= maxY; ++y) {
+    int64_t w0 = e[0].value, w1 = e[1].value, w2 = e[2].value;
+    Fragment f = base;
+    for (int x = minX; x <= maxX; ++x) {
+      if ((w0 | w1 | w2) >= 0) Shade(rc, x, y, f, lod);
+      w0 += e[0].stepX, w1 += e[1].stepX, w2 += e[2].stepX;
+      for (int i = 0; i < kAttrs; ++i) f.attr[i] += dx[i];
+      f.z += dzx;
+    }
+    for (int k = 0; k < 3; ++k) e[k].value += e[k].stepY;
+    for (int i = 0; i < kAttrs; ++i) base.attr[i] += dy[i];
+    base.z += dzy;
+  }
+}
+
+void DrawSprite(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b) {
+  const PixelState& ps = *rc.pixel;
+  ++rc.stats->sprites;
+  float ua = a.u / a.invW, va = a.v / a.invW, ub = b.u / b.invW, vb = b.v / b.invW;
+  float xa = a.x, xb = b.x, ya = a.y, yb = b.y;
+  if (xb < xa) std::swap(xa, xb), std::swap(ua, ub);
+  if (yb < ya) std::swap(ya, yb), std::swap(va, vb);
+  int minX = std::max(ps.x0, ToInt(std::ceil(xa - 0.5f), -8192, 8192));
+  int maxX = std::min(ps.x1, ToInt(std::ceil(xb - 0.5f), -8192, 8192) - 1);
+  int minY = std::max(ps.y0, ToInt(std::ceil(ya - 0.5f), -8192, 8192));
+  int maxY = std::min(ps.y1, ToInt(std::ceil(yb - 0.5f), -8192, 8192) - 1);
+  if (minX > maxX || minY > maxY) return;
+  float dudx = (ub - ua) / (xb - xa), dvdy = (vb - va) / (yb - ya);
+  Fragment f;
+  float w = b.invW != 0.0f ? 1.0f / b.invW : 1.0f;
+  for (int i = 0; i < kAttrs; ++i) f.attr[i] = Attrs(b)[i] * w;
+  f.attr[0] = 1.0f;
+  f.z = b.z;
+  float lod = 0.0f;
+  if (ps.texture && rc.sample->levels > 1) lod = Lod(rc, std::fabs(dudx * dvdy), 1.0f, w);
+  for (int y = minY; y <= maxY; ++y) {
+    f.attr[2] = va + (y + 0.5f - ya) * dvdy;
+    for (int x = minX; x <= maxX; ++x) {
+      f.attr[1] = ua + (x + 0.5f - xa) * dudx;
+      Shade(rc, x, y, f, lod);
+    }
+  }
+}
+
+void DrawLine(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex* flat) {
+  const PixelState& ps = *rc.pixel;
+  ++rc.stats->lines;
+  float dxl = b.x - a.x, dyl = b.y - a.y;
+  int steps = ToInt(std::ceil(std::max(std::fabs(dxl), std::fabs(dyl))), 0, 16384);
+  if (steps == 0) return;
+  for (int i = 0; i < steps; ++i) {
+    float t = static_cast<float>(i) / steps;
+    Fragment f;
+    for (int k = 0; k < kAttrs; ++k) f.attr[k] = Attrs(a)[k] + (Attrs(b)[k] - Attrs(a)[k]) * t;
+    if (flat) {
+      float w = flat->invW != 0.0f ? 1.0f / flat->invW : 1.0f;
+      for (int k = 3; k < 10; ++k) f.attr[k] = Attrs(*flat)[k] * w * f.attr[0];
+    }
+    f.z = a.z + (b.z - a.z) * t;
+    int x = ToInt(std::floor(a.x + dxl * t + 0.5f), -8192, 8192), y = ToInt(std::floor(a.y + dyl * t + 0.5f), -8192, 8192);
+    if (x >= ps.x0 && x <= ps.x1 && y >= ps.y0 && y <= ps.y1) Shade(rc, x, y, f, 0.0f);
+  }
+}
+
+void DrawPoint(const RasterContext& rc, const ScreenVertex& v) {
+  const PixelState& ps = *rc.pixel;
+  ++rc.stats->points;
+  int x = ToInt(std::floor(v.x), -8192, 8192), y = ToInt(std::floor(v.y), -8192, 8192);
+  if (x < ps.x0 || x > ps.x1 || y < ps.y0 || y > ps.y1) return;
+  Fragment f;
+  for (int k = 0; k < kAttrs; ++k) f.attr[k] = Attrs(v)[k];
+  f.z = v.z;
+  Shade(rc, x, y, f, 0.0f);
+}
+
+}  // namespace ge

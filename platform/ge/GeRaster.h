@@ -1,0 +1,30 @@
+// Rasterising: triangles with a top-left fill rule on 12.4 fixed-point
+// positions sampled at pixel centres, sprites, lines and points, with
+// perspective-correct attributes and Gouraud or flat colour.
+#pragma once
+
+#include "platform/ge/GeClip.h"
+#include "platform/ge/GePixel.h"
+#include "platform/ge/GeSample.h"
+
+namespace ge {
+
+struct RasterStats {
+  uint64_t triangles = 0, sprites = 0, lines = 0, points = 0, pixels = 0;
+};
+
+struct RasterContext {
+  const PixelState* pixel;
+  const SampleState* sample;
+  RasterStats* stats;
+};
+
+// v0, v1, v2 in any winding; flat gives the colour for flat shading or null.
+void DrawTriangle(const RasterContext& rc, const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
+                  const ScreenVertex* flat);
+// Covers [x0, x1) x [y0, y1); colour and depth from the second vertex.
+void DrawSprite(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b);
+void DrawLine(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex* flat);
+void DrawPoint(const RasterContext& rc, const ScreenVertex& v);
+
+}  // namespace ge

@@ -1,0 +1,103 @@
+// Texture state building and filtered sampling (see GeSample.h).
+#include "platform/ge/GeSample.h"
+
+#include <algorithm>
+
+#include "platform/GuestMemory.h"
+
+namespace ge {
+namespace {
+
+const uint32_t kBitsPerTexel[8] = {16, 16, 16, 32, 4, 8, 16, 32};
+
+// Keeps float-to-int conversions defined for any coordinate a list produces.
+float Bound(float c) { return c > 16777216.0f ? 16777216.0f : (c < -16777216.0f ? -16777216.0f : (c == c ? c : 0.0f)); }
+
+uint32_t Bilinear(const SampleState& s, const TexLevel& l, float u, float v) {
+  u = Bound(u) - 0.5f, v = Bound(v) - 0.5f;
+  float fu = std::floor(u), fv = std::floor(v);
+  int x0 = static_cast<int>(fu), y0 = static_cast<int>(fv);
+  int au = static_cast<int>((u - fu) * 256.0f), av = static_cast<int>((v - fv) * 256.0f);
+  uint32_t xa = WrapCoord(x0, l.w, s.clampU), xb = WrapCoord(x0 + 1, l.w, s.clampU);
+  uint32_t ya = WrapCoord(y0, l.h, s.clampV), yb = WrapCoord(y0 + 1, l.h, s.clampV);
+  uint32_t t00 = FetchTexel(s, l, xa, ya), t10 = FetchTexel(s, l, xb, ya);
+  uint32_t t01 = FetchTexel(s, l, xa, yb), t11 = FetchTexel(s, l, xb, yb);
+  uint32_t out = 0;
+  for (int sh = 0; sh < 32; sh += 8) {
+    int top = static_cast<int>((t00 >> sh) & 255) * (256 - au) + static_cast<int>((t10 >> sh) & 255) * au;
+    int bot = static_cast<int>((t01 >> sh) & 255) * (256 - au) + static_cast<int>((t11 >> sh) & 255) * au;
+    out |= static_cast<uint32_t>((top * (256 - av) + bot * av) >> 16) << sh;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool BuildSampleState(const Regs& r, SampleState& s) {
+  s.on = r.cmd[kTextureOn] & 1;
+  uint32_t mode = r.cmd[kTexMode];
+  s.swizzled = mode & 1;
+  s.levels = static_cast<uint8_t>(((mode >> 16) & 7) + 1);
+  s.format = r.cmd[kTexFormat] & 7;
+  s.clut = r.clut;
+  uint32_t cm = r.cmd[kClutMode];
+  s.clutFmt = cm & 3, s.clutShift = (cm >> 2) & 31, s.clutMask = (cm >> 8) & 255, s.clutStart = (cm >> 16) & 31;
+  uint32_t filter = r.cmd[kTexFilter];
+  s.minFilter = filter & 7;
+  s.magLinear = (filter >> 8) & 1;
+  s.clampU = r.cmd[kTexWrap] & 1;
+  s.clampV = (r.cmd[kTexWrap] >> 8) & 1;
+  s.levelMode = r.cmd[kTexLevel] & 3;
+  s.bias = static_cast<int8_t>((r.cmd[kTexLevel] >> 16) & 255) / 16.0f;
+  s.slope = ArgFloat(r.cmd[kTexSlope]);
+  uint32_t tf = r.cmd[kTexFunc];
+  s.func = tf & 7;
+  if (s.func > 4) s.func = 0;
+  s.useAlpha = (tf >> 8) & 1;
+  s.doubleColor = (tf >> 16) & 1;
+  for (int i = 0; i < 3; ++i) s.env[i] = (r.cmd[kTexEnv] >> (8 * i)) & 255;
+  if (!s.on) return true;
+  uint32_t bits = kBitsPerTexel[s.format];
+  float w0 = 1, h0 = 1;
+  for (int l = 0; l < s.levels; ++l) {
+    TexLevel& lv = s.level[l];
+    uint32_t tsize = r.cmd[kTsize0 + l];
+    lv.w = 1u << std::min(tsize & 15u, 9u);
+    lv.h = 1u << std::min((tsize >> 8) & 15u, 9u);
+    if (l == 0) w0 = static_cast<float>(lv.w), h0 = static_cast<float>(lv.h);
+    lv.scaleU = static_cast<float>(lv.w) / w0;
+    lv.scaleV = static_cast<float>(lv.h) / h0;
+    uint32_t tbw = r.cmd[kTbw0 + l];
+    uint32_t stride = tbw & 0xFFFF;
+    if (stride == 0) stride = lv.w;
+    lv.pitch = std::max(stride, lv.w) * bits / 8;
+    if (lv.pitch == 0) lv.pitch = 1;
+    if (s.swizzled) lv.pitch = (lv.pitch + 15) & ~15u;
+    uint32_t addr = (r.cmd[kTbp0 + l] & 0xFFFFFF) | (tbw & 0x0F0000) << 8;
+    uint32_t rows = s.swizzled ? (lv.h + 7) & ~7u : lv.h;
+    uint32_t bytes = lv.pitch * rows;
+    if (!guest::IsValid(addr, bytes)) {
+      s.on = false;
+      return false;
+    }
+    lv.data = static_cast<const uint8_t*>(guest::FromGuestRaw(addr, bytes));
+  }
+  return true;
+}
+
+uint32_t SampleTexture(const SampleState& s, float u, float v, float lod) {
+  int level = 0;
+  bool linear = s.magLinear;
+  if (lod > 0.0f) {
+    linear = s.minFilter & 1;
+    if (s.minFilter >= 4) level = std::min(static_cast<int>(lod + 0.5f), s.levels - 1);
+  }
+  const TexLevel& l = s.level[level];
+  u = Bound(u * l.scaleU), v = Bound(v * l.scaleV);
+  if (linear) return Bilinear(s, l, u, v);
+  uint32_t x = WrapCoord(static_cast<int>(std::floor(u)), l.w, s.clampU);
+  uint32_t y = WrapCoord(static_cast<int>(std::floor(v)), l.h, s.clampV);
+  return FetchTexel(s, l, x, y);
+}
+
+}  // namespace ge

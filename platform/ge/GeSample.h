@@ -1,0 +1,152 @@
+// Texture sampling: texels are decoded when sampled, straight from guest
+// memory, so CPU writes to pixels and render-to-texture are always seen; the
+// palette is the snapshot the last CLUT load took.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/ge/GeRegs.h"
+
+namespace ge {
+
+struct TexLevel {
+  const uint8_t* data = nullptr;  // host pointer to validated guest memory
+  uint32_t pitch = 0;             // bytes per row (rounded up to 16 when swizzled)
+  uint32_t w = 1, h = 1;          // power-of-two size
+  float scaleU = 1, scaleV = 1;   // level texels per level-0 texel
+};
+
+struct SampleState {
+  bool on = false;
+  uint8_t format = 0;  // 0 565, 1 5551, 2 4444, 3 8888, 4 T4, 5 T8, 6 T16, 7 T32
+  bool swizzled = false;
+  uint8_t levels = 1;
+  TexLevel level[8];
+  const uint8_t* clut = nullptr;  // 1 KB palette snapshot
+  uint8_t clutFmt = 0, clutShift = 0, clutMask = 0, clutStart = 0;
+  bool clampU = false, clampV = false;
+  uint8_t minFilter = 0;
+  bool magLinear = false;
+  uint8_t levelMode = 0;  // 0 automatic, 1 constant, 2 slope
+  float bias = 0, slope = 0;
+  uint8_t func = 0;       // 0 modulate, 1 decal, 2 blend, 3 replace, 4 add
+  bool useAlpha = false, doubleColor = false;
+  int env[3] = {0, 0, 0};
+};
+
+// Fills the sampler from the registers; false (with texturing off) when a
+// level's memory is not guest memory.
+bool BuildSampleState(const Regs& r, SampleState& s);
+
+// Packed ABGR (red in the low byte) from a 16-bit colour.
+inline uint32_t Expand16(uint16_t c, uint8_t fmt) {
+  uint32_t r, g, b, a;
+  switch (fmt) {
+    case 0:
+      r = c & 31, g = (c >> 5) & 63, b = c >> 11;
+      r = r << 3 | r >> 2, g = g << 2 | g >> 4, b = b << 3 | b >> 2, a = 255;
+      break;
+    case 1:
+      r = c & 31, g = (c >> 5) & 31, b = (c >> 10) & 31;
+      r = r << 3 | r >> 2, g = g << 3 | g >> 2, b = b << 3 | b >> 2, a = (c >> 15) ? 255 : 0;
+      break;
+    default:
+      r = c & 15, g = (c >> 4) & 15, b = (c >> 8) & 15, a = c >> 12;
+      r |= r << 4, g |= g << 4, b |= b << 4, a |= a << 4;
+      break;
+  }
+  return r | g << 8 | b << 16 | a << 24;
+}
+
+inline uint32_t ClutLookup(const SampleState& s, uint32_t i) {
+  uint32_t idx = ((i >> s.clutShift) & s.clutMask) | (static_cast<uint32_t>(s.clutStart) << 4);
+  if (s.clutFmt == 3) {
+    uint32_t c;
+    std::memcpy(&c, s.clut + (idx & 255) * 4, 4);
+    return c;
+  }
+  uint16_t h;
+  std::memcpy(&h, s.clut + (idx & 511) * 2, 2);
+  return Expand16(h, s.clutFmt);
+}
+
+// Byte offset of byte column xb, row y in a level.
+inline uint32_t TexelOffset(const SampleState& s, const TexLevel& l, uint32_t xb, uint32_t y) {
+  if (!s.swizzled) return y * l.pitch + xb;
+  return ((y >> 3) * (l.pitch >> 4) + (xb >> 4)) * 128 + (y & 7) * 16 + (xb & 15);
+}
+
+inline uint32_t FetchTexel(const SampleState& s, const TexLevel& l, uint32_t x, uint32_t y) {
+  const uint8_t* d = l.data;
+  switch (s.format) {
+    case 3: {
+      uint32_t c;
+      std::memcpy(&c, d + TexelOffset(s, l, x * 4, y), 4);
+      return c;
+    }
+    case 4: {
+      uint8_t b = d[TexelOffset(s, l, x >> 1, y)];
+      return ClutLookup(s, (x & 1) ? b >> 4 : b & 15);
+    }
+    case 5: return ClutLookup(s, d[TexelOffset(s, l, x, y)]);
+    case 6: {
+      uint16_t h;
+      std::memcpy(&h, d + TexelOffset(s, l, x * 2, y), 2);
+      return ClutLookup(s, h);
+    }
+    case 7: {
+      uint32_t i;
+      std::memcpy(&i, d + TexelOffset(s, l, x * 4, y), 4);
+      return ClutLookup(s, i);
+    }
+    default: {
+      uint16_t h;
+      std::memcpy(&h, d + TexelOffset(s, l, x * 2, y), 2);
+      return Expand16(h, s.format);
+    }
+  }
+}
+
+inline uint32_t WrapCoord(int c, uint32_t size, bool clamp) {
+  if (clamp) return c < 0 ? 0u : (static_cast<uint32_t>(c) >= size ? size - 1 : static_cast<uint32_t>(c));
+  return static_cast<uint32_t>(c) & (size - 1);
+}
+
+// Samples at (u, v) in level-0 texels with the given level of detail.
+uint32_t SampleTexture(const SampleState& s, float u, float v, float lod);
+
+// Combines texture colour t (ABGR) with fragment colour c[0..3] (0..255) by
+// the texture function, in place.
+inline void ApplyTexFunc(const SampleState& s, uint32_t t, int c[4]) {
+  int tc[4] = {static_cast<int>(t & 255), static_cast<int>((t >> 8) & 255), static_cast<int>((t >> 16) & 255),
+               static_cast<int>(t >> 24)};
+  int ta = s.useAlpha ? tc[3] : 255;
+  switch (s.func) {
+    case 0:
+      for (int i = 0; i < 3; ++i) c[i] = (c[i] * tc[i] + 127) / 255;
+      c[3] = (c[3] * ta + 127) / 255;
+      break;
+    case 1:
+      for (int i = 0; i < 3; ++i) c[i] = (c[i] * (255 - ta) + tc[i] * ta + 127) / 255;
+      break;
+    case 2:
+      for (int i = 0; i < 3; ++i) c[i] = (c[i] * (255 - tc[i]) + s.env[i] * tc[i] + 127) / 255;
+      c[3] = (c[3] * ta + 127) / 255;
+      break;
+    case 3:
+      for (int i = 0; i < 3; ++i) c[i] = tc[i];
+      if (s.useAlpha) c[3] = tc[3];
+      break;
+    default:
+      for (int i = 0; i < 3; ++i) c[i] += tc[i];
+      c[3] = (c[3] * ta + 127) / 255;
+      break;
+  }
+  if (s.doubleColor)
+    for (int i = 0; i < 3; ++i) c[i] *= 2;
+  for (int i = 0; i < 3; ++i) c[i] = c[i] > 255 ? 255 : c[i];
+}
+
+}  // namespace ge
