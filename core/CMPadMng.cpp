@@ -108,6 +108,8 @@ void CMPadState::AddStickDirections() {
 
 CMPadSourcePsp::CMPadSourcePsp() { input::OpenController(); }
 
+CMPadSourcePsp::~CMPadSourcePsp() { input::CloseController(); }
+
 void CMPadSourcePsp::Update() {
   BeginUpdate();
   uint16_t word = 0;

@@ -66,7 +66,8 @@ class CMPadSource : public CMPadState {
 // The console's pad, read through the host controller service.
 class CMPadSourcePsp : public CMPadSource {
  public:
-  CMPadSourcePsp();
+  CMPadSourcePsp();  // opens the host controller
+  ~CMPadSourcePsp() override;
   void Update() override;
 };
 

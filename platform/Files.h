@@ -17,6 +17,9 @@ inline constexpr int kErrAccess = -13;     // path would leave its device folder
 inline constexpr int kErrInvalid = -22;    // bad path or argument
 
 inline constexpr int kOpenRead = 1;
+inline constexpr int kOpenWrite = 2;       // host0: and ms0: only
+inline constexpr int kOpenCreate = 0x200;
+inline constexpr int kOpenTruncate = 0x400;
 inline constexpr int kSeekSet = 0;
 inline constexpr int kSeekCur = 1;
 inline constexpr int kSeekEnd = 2;
@@ -50,6 +53,7 @@ std::string DefaultMsRoot();
 // "../disc/psp/" names the disc root.
 int Open(const char* path, int flags, int mode);
 int Read(int fd, void* dst, uint32_t size);
+int Write(int fd, const void* src, uint32_t size);  // all bytes or an error
 int64_t Lseek(int fd, int64_t offset, int whence);
 int Close(int fd);
 int Getstat(const char* path, Stat* out);

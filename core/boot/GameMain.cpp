@@ -43,7 +43,16 @@ void Trace(const char* step) {
   if (g_hook) g_hook(step, g_hookUser);
 }
 
+// --record FILE and --replay FILE stand for PadMode 1 and 2 with the key file
+// at host0:FILE.
 int PadSlotKind(uint32_t padMode) {
+  const Options& o = GetOptions();
+  const std::string* files[] = {&o.record, &o.replay};
+  for (const std::string* file : files) {
+    if (file->empty()) continue;
+    if (SetPadKeyFilePath(("host0:" + *file).c_str())) return file == &o.record ? kPadSlotRecord : kPadSlotReplayHost;
+    std::fprintf(stderr, "vosk: key file name too long: %s\n", file->c_str());
+  }
   if (padMode == 1) return kPadSlotRecord;
   if (padMode == 2) return kPadSlotReplayHost;
   return kPadSlotLive;

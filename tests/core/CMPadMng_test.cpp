@@ -3,13 +3,18 @@
 // recording and replay with the key file image.
 #include "core/CMPadMng.h"
 
+#include "core/CMFileMng.h"
 #include "core/CMSystemConfig.h"
+#include "platform/Files.h"
 #include "platform/Input.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <vector>
@@ -226,29 +231,98 @@ TEST_F(PadTest, RecorderThenPlayerReproducesEveryFrame) {
   }
 }
 
+// Three frames of no input, then two of START.
+const std::vector<ControllerSample> kIdleThenStart = {{}, {}, {}, {input::kButtonStart}, {input::kButtonStart}};
+const std::vector<uint8_t> kIdleThenStartFile = {
+    2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0x20,  // buttons: {2, 0}, {1, 0x2000}
+    1, 0, 0, 0, 4, 0, 0, 0,                 // stick x: {4, 0}
+    1, 0, 0, 0, 4, 0, 0, 0,                 // stick y: {4, 0}
+};
+
+void ExpectIdleThenStartHeld(CMPadState* pad, CMPadMng* mng) {
+  for (int f = 0; f < 12; ++f) {
+    mng->Update();
+    EXPECT_EQ(pad->buttons.current, f < 3 ? 0 : kPadStart) << f;
+    EXPECT_EQ(pad->buttons.pressed, f == 3 ? kPadStart : 0) << f;
+  }
+}
+
 TEST_F(PadTest, ThreeIdleFramesAndTwoStartFramesMakeThe28ByteFile) {
-  input::SetScript(nullptr, 0);
-  std::vector<ControllerSample> frames = {{}, {}, {}, {input::kButtonStart}, {input::kButtonStart}};
-  input::SetScript(frames.data(), frames.size());
+  input::SetScript(kIdleThenStart.data(), kIdleThenStart.size());
   auto recorder = std::make_unique<CMPadRecorder>();
-  for (size_t f = 0; f < frames.size(); ++f) {
+  for (size_t f = 0; f < kIdleThenStart.size(); ++f) {
     GetPadMng()->Update();
     recorder->Update();
   }
-  const std::vector<uint8_t> want = {
-      2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0x20,  // buttons: {2, 0}, {1, 0x2000}
-      1, 0, 0, 0, 4, 0, 0, 0,                 // stick x: {4, 0}
-      1, 0, 0, 0, 4, 0, 0, 0,                 // stick y: {4, 0}
-  };
-  const std::vector<uint8_t> file = recorder->KeyFileBytes();
-  EXPECT_EQ(file, want);
+  EXPECT_EQ(recorder->KeyFileBytes(), kIdleThenStartFile);
+}
 
-  CMPadPlayer player(want.data(), want.size());
-  for (int f = 0; f < 12; ++f) {
-    player.Update();
-    EXPECT_EQ(player.buttons.current, f < 3 ? 0 : kPadStart) << f;
-    EXPECT_EQ(player.buttons.pressed, f == 3 ? kPadStart : 0) << f;
+// A host0: folder (and a disc folder) of its own for each test.
+class PadFileTest : public PadTest {
+ protected:
+  void SetUp() override {
+    PadTest::SetUp();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("vosk-pad-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_ / "host");
+    hostfs::SetHostRoot((dir_ / "host").string());
   }
+  void TearDown() override {
+    PadTest::TearDown();
+    DestroyFileMng();
+    hostfs::ClearDisc();
+    hostfs::SetHostRoot("./host");
+    std::filesystem::remove_all(dir_);
+  }
+  static void Write(const std::filesystem::path& p, const std::vector<uint8_t>& bytes) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  static std::vector<uint8_t> Read(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(PadFileTest, RecorderSlotWritesTheKeyFileWhenClosed) {
+  Write(dir_ / "host" / "VoskKeyData.bin", std::vector<uint8_t>(100, 0xEE));  // an older, longer recording
+  OpenPadSlot(0, kPadSlotRecord);
+  ASSERT_NE(GetPadState(0), GetPadMng()->GetSource(0));
+  Run(kIdleThenStart);
+  EXPECT_EQ(Read(dir_ / "host" / "VoskKeyData.bin").size(), 100u);  // written only on close
+  ClosePadSlot(0);
+  EXPECT_EQ(Read(dir_ / "host" / "VoskKeyData.bin"), kIdleThenStartFile);
+}
+
+TEST_F(PadFileTest, HostKeyFileReplaysInItsSlot) {
+  ASSERT_TRUE(SetPadKeyFilePath("host0:run1.bin"));
+  Write(dir_ / "host" / "run1.bin", kIdleThenStartFile);
+  OpenPadSlot(0, kPadSlotReplayHost);
+  ASSERT_NE(GetPadState(0), GetPadMng()->GetSource(0));
+  ExpectIdleThenStartHeld(GetPadState(0), GetPadMng());
+}
+
+TEST_F(PadFileTest, DiscReplayFileReplaysInItsSlot) {
+  Write(dir_ / "disc" / "PSP_GAME" / "USRDIR" / "dvdtest" / "ReplayData.bin", kIdleThenStartFile);
+  ASSERT_TRUE(hostfs::SetDisc((dir_ / "disc").string()));
+  CreateFileMng(kFileModeHostLoose);
+  OpenPadSlot(2, kPadSlotReplayDisc);
+  ASSERT_NE(GetPadState(2), GetPadMng()->GetSource(2));
+  ExpectIdleThenStartHeld(GetPadState(2), GetPadMng());
+}
+
+TEST_F(PadFileTest, MissingKeyFilesLeaveTheSlotEmpty) {
+  OpenPadSlot(0, kPadSlotReplayHost);
+  EXPECT_EQ(GetPadState(0), GetPadMng()->GetSource(0));
+  OpenPadSlot(0, kPadSlotReplayDisc);  // no file manager
+  EXPECT_EQ(GetPadState(0), GetPadMng()->GetSource(0));
+  std::filesystem::create_directories(dir_ / "disc" / "PSP_GAME" / "USRDIR");
+  ASSERT_TRUE(hostfs::SetDisc((dir_ / "disc").string()));
+  CreateFileMng(kFileModeHostLoose);
+  OpenPadSlot(0, kPadSlotReplayDisc);  // no such file on the disc
+  EXPECT_EQ(GetPadState(0), GetPadMng()->GetSource(0));
 }
 
 TEST_F(PadTest, RecorderRunsSaturateAndFullStreamsDropNewValues) {
@@ -342,12 +416,8 @@ TEST_F(PadTest, ReplayedFilesCannotSetBitsThePadNeverReports) {
   EXPECT_EQ(player->buttons.current, 0x3DFF);
 }
 
-TEST_F(PadTest, MissingKeyFilesLeaveTheSlotEmpty) {
+TEST_F(PadTest, KeyFilePathsAreBounded) {
   ASSERT_TRUE(SetPadKeyFilePath("host0:no-such-dir/none.bin"));
-  OpenPadSlot(0, kPadSlotReplayHost);
-  EXPECT_EQ(GetPadState(0), GetPadMng()->GetSource(0));
-  OpenPadSlot(0, kPadSlotReplayDisc);
-  EXPECT_EQ(GetPadState(0), GetPadMng()->GetSource(0));
   EXPECT_FALSE(SetPadKeyFilePath(""));
   EXPECT_FALSE(SetPadKeyFilePath(std::string(300, 'a').c_str()));
   EXPECT_STREQ(GetPadKeyFilePath(), "host0:no-such-dir/none.bin");
