@@ -3,9 +3,9 @@
 #include "core/CMSystemConfig.h"
 
 #include "core/CMBitStream.h"
+#include "platform/Files.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -177,12 +177,12 @@ void CMSystemConfig::SaveToBits(CMBitWriter *writer)
 
 bool CMSystemConfig::LoadTextFile(const char *path)
 {
-    std::FILE *file = std::fopen(path, "rb");
-    if (!file) return false;
+    int fd = hostfs::Open(path, hostfs::kOpenRead, 0);
+    if (fd < 0) return false;
     char text[kTextFileMaxBytes];
-    size_t size = std::fread(text, 1, sizeof text, file);
-    ParseText(text, size);
-    std::fclose(file);
+    int size = hostfs::Read(fd, text, sizeof text);
+    ParseText(text, size > 0 ? size_t(size) : 0);
+    hostfs::Close(fd);
     SetLoaded(1);
     return true;
 }

@@ -2,6 +2,7 @@
 #include "core/CMSystemConfig.h"
 
 #include "core/CMBitStream.h"
+#include "platform/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -188,8 +189,8 @@ TEST(CMSystemConfigText, ParsesOnlyTheBytesGiven)
 
 TEST(CMSystemConfigText, LoadsAFileAndRefusesAMissingOne)
 {
-    std::string path = testing::TempDir() + "settings_test.txt";
-    std::FILE *f = std::fopen(path.c_str(), "wb");
+    std::string file = testing::TempDir() + "settings_test.txt";
+    std::FILE *f = std::fopen(file.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::string big(5000, ' ');
     big.replace(0, 9, "PadMode 2");
@@ -197,13 +198,15 @@ TEST(CMSystemConfigText, LoadsAFileAndRefusesAMissingOne)
     std::fwrite(big.data(), 1, big.size(), f);
     std::fclose(f);
 
+    hostfs::SetHostRoot(testing::TempDir());
+    const std::string path = "host0:settings_test.txt";
     CMSystemConfig c;
     c.SetLoaded(0);
     EXPECT_TRUE(c.LoadTextFile(path.c_str()));
     EXPECT_TRUE(c.IsLoaded());
     EXPECT_EQ(c.GetPadMode(), 2u);
     EXPECT_EQ(c.GetRomKind(), 0u);
-    std::remove(path.c_str());
+    std::remove(file.c_str());
 
     CMSystemConfig missing;
     missing.SetLoaded(0);
