@@ -1,12 +1,28 @@
-// The game program's entry point.
+// The game program's entry point: options, then the game's start-up.
 #include <cstdio>
+#include <string>
 
 #include "core/CMHeapMng.h"
+#include "core/boot/GameMain.h"
+#include "core/boot/Options.h"
 
-int main() {
-  std::printf("vosk %s\n", VOSK_VERSION);
-  CMHeapMng* heap = GetHeapMng();
-  std::printf("heap: total %u bytes, used %u, free %u\n", heap->GetTotalSize(), heap->GetUsedSize(),
-              heap->GetFreeSize());
-  return 0;
+int main(int argc, char** argv) {
+  Options options;
+  std::string error;
+  if (!ParseOptions(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "vosk: %s\n", error.c_str());
+    return 2;
+  }
+  if (options.help) {
+    PrintUsage(stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("vosk %s\n", VOSK_VERSION);
+    CMHeapMng* heap = GetHeapMng();
+    std::printf("heap: total %u bytes, used %u, free %u\n", heap->GetTotalSize(), heap->GetUsedSize(),
+                heap->GetFreeSize());
+    return 0;
+  }
+  return RunGame(options);
 }

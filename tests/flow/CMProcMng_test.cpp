@@ -1,0 +1,250 @@
+// The process manager with fake processes: switching by id, pending switches,
+// parameters, save state, screenshot names, and switches asked for from inside
+// the current process's own calls.
+#include "flow/CMProcMngImp.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/CMBitStream.h"
+#include "core/PowerState.h"
+#include "flow/CMProc.h"
+
+namespace {
+
+std::vector<std::string> g_log;
+
+// What the next fake process does inside its calls.
+struct Script {
+  uint32_t exitCode = 0;
+  int32_t switchInExec = 0;  // ChangeProcess(id) from inside Exec
+  int32_t switchInDraw = 0;
+  bool deleteInExec = false;
+};
+Script g_script;
+
+class FakeProc : public CMProc {
+ public:
+  explicit FakeProc(int id) : id_(id), script_(g_script) { Log("new"); }
+  ~FakeProc() override { Log("delete"); }
+  uint32_t Exec() override {
+    Log("exec");
+    if (script_.switchInExec) GetProcMng()->ChangeProcess(script_.switchInExec);
+    if (script_.deleteInExec) GetProcMng()->DeleteProcess();
+    Log("exec end");  // touches this object after the request
+    return script_.exitCode;
+  }
+  void Draw(VtgContext*) override {
+    Log("draw");
+    if (script_.switchInDraw) GetProcMng()->ChangeProcess(script_.switchInDraw);
+    Log("draw end");
+  }
+  void DrawDebug(VtgContext*) override {}
+  void EndFrame() override { Log("endframe"); }
+  void SaveState(CMBitWriter* a, CMBitWriter*) override { a->WriteBits(0xA5, 8); }
+  void LoadState(uint32_t, CMBitReader* a, CMBitReader*) override { loaded = a->ReadBits(8); }
+
+  uint32_t loaded = 0;
+
+ private:
+  void Log(const char* what) { g_log.push_back(std::to_string(id_) + " " + what); }
+  int id_;
+  Script script_;
+};
+
+template <int kId>
+CMProc* MakeFake(CMProcMngImp&) {
+  return new FakeProc(kId);
+}
+
+class ProcMngTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_log.clear();
+    g_script = {};
+    for (int id : {5, 7, 9, 30}) saved_[id] = CMProcMngImp::OverrideFactory(id, nullptr);
+    CMProcMngImp::OverrideFactory(5, MakeFake<5>);
+    CMProcMngImp::OverrideFactory(7, MakeFake<7>);
+    CMProcMngImp::OverrideFactory(9, MakeFake<9>);
+    CMProcMngImp::OverrideFactory(30, MakeFake<30>);
+    CMProcMng::Create();
+    mng = static_cast<CMProcMngImp*>(GetProcMng());
+  }
+  void TearDown() override {
+    CMProcMng::Destroy();
+    for (int id : {5, 7, 9, 30}) CMProcMngImp::OverrideFactory(id, saved_[id]);
+  }
+  // One frame as the frame loop calls the manager.
+  uint8_t Frame() {
+    uint8_t quit = mng->Step();
+    mng->Draw();
+    mng->EndFrame();
+    mng->FlipFrame();
+    return quit;
+  }
+
+  CMProcMngImp* mng = nullptr;
+  CMProcFactoryFn saved_[35] = {};
+};
+
+TEST_F(ProcMngTest, StartsWithIdThreeAndNoProcess) {
+  EXPECT_EQ(mng->GetCurrentId(), 3);
+  EXPECT_EQ(mng->GetCurrentProc(), nullptr);
+  EXPECT_EQ(mng->SwapByteFlag(0), 1) << "the spare flag starts at 1";
+  Frame();
+  EXPECT_TRUE(g_log.empty());
+  EXPECT_EQ(mng->GetFrameCounter(), 1u);
+}
+
+TEST_F(ProcMngTest, PendingSwitchAppliesAtFlipAndRunsExecBeforeDraw) {
+  mng->SetPendingProcess(7);
+  mng->Step();
+  mng->Draw();
+  mng->EndFrame();
+  EXPECT_TRUE(g_log.empty()) << "nothing switches before the flip";
+  mng->FlipFrame();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"7 new"}));
+  EXPECT_EQ(mng->GetFrameCounter(), 0u) << "a frame that switches is not counted";
+  EXPECT_EQ(mng->GetPendingId(), 0);
+  g_log.clear();
+  Frame();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"7 exec", "7 exec end", "7 draw", "7 draw end", "7 endframe"}));
+  EXPECT_EQ(mng->GetFrameCounter(), 1u);
+}
+
+TEST_F(ProcMngTest, PendingSwitchWaitsWhileQuitIsSet) {
+  mng->SetQuit(1);
+  mng->SetPendingProcess(7);
+  EXPECT_EQ(Frame(), 1);
+  EXPECT_EQ(mng->GetCurrentId(), 3);
+  EXPECT_EQ(mng->GetFrameCounter(), 0u) << "nothing is counted while quitting";
+  EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(ProcMngTest, ParametersSurviveTheSwitch) {
+  mng->SetAreaId(21);
+  mng->SetMapNo(71);
+  mng->SetStartParam(3);
+  mng->SetEventEntry(900);
+  mng->ChangeProcess(7);
+  mng->ChangeProcess(9);
+  EXPECT_EQ(mng->GetAreaId(), 21);
+  EXPECT_EQ(mng->GetMapNo(), 71);
+  EXPECT_EQ(mng->GetStartParam(), 3);
+  EXPECT_EQ(mng->GetEventEntry(), 900u);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"7 new", "7 delete", "9 new"}));
+}
+
+TEST_F(ProcMngTest, IdsRecordAsTheTableSays) {
+  struct Case {
+    int32_t id;
+    int32_t recorded;
+  } cases[] = {{11, 30}, {12, 30}, {13, 30}, {30, 30}, {2, 2}, {3, 3},   {8, 8},
+               {31, 31}, {0, 0},   {35, 35}, {-4, -4}, {4, 4}, {25, 25}, {18, 18}};
+  for (const Case& c : cases) {
+    mng->ChangeProcess(c.id);
+    EXPECT_EQ(mng->GetCurrentId(), c.recorded) << "id " << c.id;
+    EXPECT_EQ(mng->GetCurrentProc() != nullptr, c.id == 30) << "id " << c.id;
+    EXPECT_EQ(mng->GetTitleProc(), nullptr) << "no title process is built";
+  }
+  mng->ChangeProcess(2);
+  g_log.clear();
+  Frame();
+  EXPECT_TRUE(g_log.empty()) << "without a process nothing runs or draws";
+}
+
+TEST_F(ProcMngTest, ExitCodesDoNotDeleteTheProcessAndFieldActiveIsClearedPerStep) {
+  g_script.exitCode = 7;
+  mng->ChangeProcess(7);
+  g_powerState.fieldActive = 1;
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(g_powerState.fieldActive, 0);
+  EXPECT_EQ(mng->GetCurrentId(), 7);
+  EXPECT_NE(mng->GetCurrentProc(), nullptr);
+}
+
+TEST_F(ProcMngTest, SwitchAskedFromInsideExecWaitsUntilExecReturns) {
+  g_script.switchInExec = 9;
+  mng->ChangeProcess(7);
+  g_script = {};
+  g_log.clear();
+  mng->Step();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"7 exec", "7 exec end", "7 delete", "9 new"}));
+  EXPECT_EQ(mng->GetCurrentId(), 9);
+  g_log.clear();
+  mng->Draw();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"9 draw", "9 draw end"}))
+      << "the new process is drawn in the same frame, as after a switch from the exit code";
+}
+
+TEST_F(ProcMngTest, SwitchOrDeleteAskedFromInsideDrawOrExecIsDeferred) {
+  g_script.switchInDraw = 5;
+  mng->ChangeProcess(7);
+  g_script = {};
+  mng->Step();
+  g_log.clear();
+  mng->Draw();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"7 draw", "7 draw end", "7 delete", "5 new"}));
+
+  g_script.deleteInExec = true;
+  mng->ChangeProcess(9);
+  g_log.clear();
+  mng->Step();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"9 exec", "9 exec end", "9 delete"}));
+  EXPECT_EQ(mng->GetCurrentProc(), nullptr);
+}
+
+TEST_F(ProcMngTest, SaveStateAndLoadStateRoundTrip) {
+  mng->SetEventEntry(42);
+  mng->SetAreaId(17);
+  mng->SetMapNo(200);
+  mng->ChangeProcess(7);
+  uint8_t a[16] = {}, b[16] = {};
+  CMBitWriter wa, wb;
+  wa.Init(a, sizeof a);
+  wb.Init(b, sizeof b);
+  mng->SaveState(&wa, &wb);
+  EXPECT_EQ(wa.Flush(), 4u);
+  EXPECT_EQ(a[0], 42);
+  EXPECT_EQ(a[1], 17);
+  EXPECT_EQ(a[2], 200);
+  EXPECT_EQ(a[3], 0xA5) << "the process's own part follows";
+
+  mng->SetEventEntry(0);
+  mng->SetAreaId(0);
+  mng->SetMapNo(0);
+  CMBitReader ra, rb;
+  ra.Init(a, sizeof a);
+  rb.Init(b, sizeof b);
+  mng->LoadState(9, &ra, &rb);
+  EXPECT_EQ(mng->GetEventEntry(), 42u);
+  EXPECT_EQ(mng->GetAreaId(), 17);
+  EXPECT_EQ(mng->GetMapNo(), 200);
+  EXPECT_EQ(mng->GetCurrentId(), 30) << "a load opens the game host";
+  ASSERT_NE(mng->GetCurrentProc(), nullptr);
+  EXPECT_EQ(static_cast<FakeProc*>(mng->GetCurrentProc())->loaded, 0xA5u);
+}
+
+TEST_F(ProcMngTest, ScreenshotNameCarriesTheFrameCounterInFiveDigits) {
+  char name[32];
+  CMProcMngImp::FormatScreenshotName(name, sizeof name, 42);
+  EXPECT_STREQ(name, "vosk00042.bmp");
+  CMProcMngImp::FormatScreenshotName(name, sizeof name, 123456);
+  EXPECT_STREQ(name, "vosk123456.bmp");
+  char small[8];
+  CMProcMngImp::FormatScreenshotName(small, sizeof small, 42);
+  EXPECT_STREQ(small, "vosk000");
+}
+
+TEST_F(ProcMngTest, StartNewGameOpensHostTwelveFromScenarioZero) {
+  mng->SetEventEntry(5);
+  mng->StartNewGame();
+  EXPECT_EQ(mng->GetEventEntry(), 0u);
+  EXPECT_EQ(mng->GetCurrentId(), 30);
+  EXPECT_EQ(mng->SetLoadingMark(1), 0);
+  EXPECT_EQ(mng->SetLoadingMark(0), 1);
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// Host threads and kernel callbacks: stack sizes, the thread a callback runs
+// on, coalescing, and no re-entry while a callback waits.
+#include "platform/Threads.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/Power.h"
+#include "platform/Time.h"
+
+namespace {
+
+TEST(Threads, RecordsAskedValuesAndGivesAtLeastTheHostMinimumStack) {
+  threads::ThreadId id = threads::CreateThread("vosk", [](void* arg) { return *static_cast<int*>(arg) + 1; }, 24,
+                                               0x14000);
+  ASSERT_GT(id, 0);
+  threads::ThreadInfo info{};
+  ASSERT_TRUE(threads::GetThreadInfo(id, &info));
+  EXPECT_STREQ(info.name, "vosk");
+  EXPECT_EQ(info.priority, 24);
+  EXPECT_EQ(info.stackSize, 0x14000u);
+  EXPECT_GE(info.hostStackSize, threads::kMinStackSize);
+  int arg = 41;
+  ASSERT_EQ(threads::StartThread(id, &arg), 0);
+  EXPECT_EQ(threads::StartThread(id, &arg), -1) << "a thread starts once";
+  EXPECT_EQ(threads::WaitThreadEnd(id), 42);
+  EXPECT_LT(threads::WaitThreadEnd(id), 0);
+  EXPECT_LT(threads::CreateThread(nullptr, [](void*) { return 0; }, 1, 1), 1);
+}
+
+struct Seen {
+  std::atomic<int> runs{0};
+  std::atomic<int> lastCount{0};
+  std::atomic<uint32_t> lastArg{0};
+  threads::ThreadId thread = 0;
+  std::atomic<int> depth{0};
+  std::atomic<int> maxDepth{0};
+};
+
+int Record(int count, uint32_t arg, void* common) {
+  auto* s = static_cast<Seen*>(common);
+  int d = ++s->depth;
+  if (d > s->maxDepth) s->maxDepth = d;
+  s->runs++;
+  s->lastCount = count;
+  s->lastArg = arg;
+  s->thread = threads::CurrentThread();
+  --s->depth;
+  return 0;
+}
+
+TEST(Callbacks, PowerEventFromAnotherThreadRunsOnceOnTheRegisteringThreadAtTheNextCheck) {
+  power::Reset();
+  Seen seen;
+  threads::CallbackId cb = threads::CreateCallback("voskPower", Record, &seen);
+  ASSERT_EQ(power::RegisterCallback(0, cb), 0);
+  std::thread poster([] { power::PostEvent(power::kSuspending); });
+  poster.join();
+  EXPECT_EQ(seen.runs, 0) << "nothing runs before the check";
+  std::thread other([] { threads::CheckCallbacks(); });
+  other.join();
+  EXPECT_EQ(seen.runs, 0) << "another thread's check does not run it";
+  EXPECT_EQ(threads::CheckCallbacks(), 1);
+  EXPECT_EQ(seen.runs, 1);
+  EXPECT_EQ(seen.lastArg, power::kSuspending);
+  EXPECT_EQ(seen.thread, threads::CurrentThread());
+  EXPECT_EQ(threads::CheckCallbacks(), 0) << "a run clears the notification";
+  power::UnregisterCallback(0);
+  threads::DeleteCallback(cb);
+}
+
+TEST(Callbacks, NotificationsCoalesceIntoOneRunWithTheCountAndLastArgument) {
+  Seen seen;
+  threads::CallbackId cb = threads::CreateCallback("c", Record, &seen);
+  threads::NotifyCallback(cb, 1);
+  threads::NotifyCallback(cb, 2);
+  threads::NotifyCallback(cb, 3);
+  EXPECT_EQ(threads::CheckCallbacks(), 1);
+  EXPECT_EQ(seen.runs, 1);
+  EXPECT_EQ(seen.lastCount, 3);
+  EXPECT_EQ(seen.lastArg, 3u);
+  EXPECT_EQ(threads::DeleteCallback(cb), 0);
+  EXPECT_LT(threads::NotifyCallback(cb, 1), 0) << "a deleted callback takes no notifications";
+}
+
+// A callback that waits with callbacks (as the exit callback does) and is
+// notified again meanwhile must not run inside its own wait.
+struct Waiter {
+  threads::CallbackId self = 0;
+  int runs = 0;
+  int depth = 0;
+  int maxDepth = 0;
+};
+
+int WaitingCallback(int, uint32_t, void* common) {
+  auto* w = static_cast<Waiter*>(common);
+  w->maxDepth = std::max(w->maxDepth, ++w->depth);
+  w->runs++;
+  if (w->runs == 1) {
+    threads::NotifyCallback(w->self, 0);
+    hosttime::DelayThreadCB(2000);
+    hosttime::WaitVblankCB();
+  }
+  --w->depth;
+  return 0;
+}
+
+TEST(Callbacks, ACallbackThatWaitsIsNotReentered) {
+  hosttime::SetClockMode(hosttime::ClockMode::kFree);
+  hosttime::SetClockDriver();
+  Waiter w;
+  w.self = threads::CreateCallback("waits", WaitingCallback, &w);
+  threads::NotifyCallback(w.self, 0);
+  threads::CheckCallbacks();
+  EXPECT_EQ(w.maxDepth, 1);
+  EXPECT_EQ(w.runs, 2) << "the second notification runs after the first run returned";
+  threads::DeleteCallback(w.self);
+  hosttime::SetClockMode(hosttime::ClockMode::kReal);
+}
+
+}  // namespace
