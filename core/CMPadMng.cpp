@@ -24,9 +24,9 @@ void UpdateGroup(CMPadGroup& g) {
   }
 }
 
-// Stand-in until the display manager exists: its RequestPowerTick sets the
-// request that its EndFrame sends. The display manager installs it with
-// SetPadPowerTickHook; until then stick movement asks for nothing.
+// ---- STAND-IN (display-load): the display manager's RequestPowerTick sets
+// the request its EndFrame sends; CreateDisplayMng should install it with
+// SetPadPowerTickHook. Until then stick movement asks for nothing. ----
 int NoPowerTick() { return 0; }
 
 CMPadPowerTickFn g_powerTick = NoPowerTick;

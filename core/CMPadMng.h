@@ -156,7 +156,9 @@ class CMPadPlayer : public CMPadSource {
   CMPadPlayer& operator=(const CMPadPlayer&) = delete;
   void Update() override;
 
-  uint16_t GetRecordCount(int stream) const { return streams_[stream].count; }
+  uint16_t GetRecordCount(int stream) const {
+    return stream >= 0 && stream < kPadKeyStreams ? streams_[stream].count : 0;
+  }
 
  private:
   PadKeyRecord records_[kPadKeyStreams][kPadKeyCapacity];
@@ -194,7 +196,8 @@ enum CMPadSlotKind {
 // 0..3 is refused and reads as no input (the null source). Null before
 // CreatePadMng.
 CMPadState* GetPadState(int slot);
-// A host key file or replay file that cannot be read leaves the slot empty.
+// A host key file or replay file that cannot be read leaves the slot as it
+// was; a new source closes the slot's old one first (a recorder then writes).
 void OpenPadSlot(int slot, int kind);
 void ClosePadSlot(int slot);
 
