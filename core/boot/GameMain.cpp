@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/CMCpuClockMng.h"
+#include "core/CMFileMng.h"
 #include "core/CMHeapMng.h"
 #include "core/CMPadMng.h"
 #include "core/CMSystemConfig.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/CMFileMng.h"
 #include "core/PowerState.h"
 #include "core/SoundMngLock.h"
 #include "core/WaitVblank.h"
@@ -43,8 +44,11 @@ struct LoadExecParams {
   const char* key = nullptr;
 } g_loadExecParams;
 
+// The file manager's full path, copied out of its shared buffer; empty when
+// it does not fit.
 void MakeDiscPath(char* out, size_t size, const char* name) {
-  std::snprintf(out, size, "disc0:/PSP_GAME/USRDIR/%s", name);
+  const char* full = GetFileMng() ? GetFileMng()->MakeFullPath(name) : nullptr;
+  std::snprintf(out, size, "%s", full ? full : "");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // STAND-INS: the parts of the stand-ins that hold state (see StandIns.h).
 #include "core/boot/StandIns.h"
 
+#include <cstdio>
 #include <mutex>
 
+#include "core/CMFileMng.h"
 #include "core/ModuleLoader.h"
 #include "core/SoundMngLock.h"
 #include "core/WaitVblank.h"
@@ -43,10 +45,13 @@ CMSoundMng* g_soundMng = nullptr;
 void CreateSoundModules() {
   if (g_soundModulesCreated) return;
   GetFileMng()->Mount();
-  const char* paths[3] = {"disc0:/PSP_GAME/USRDIR/kmodule/sc_sascore.prx",
-                          "disc0:/PSP_GAME/USRDIR/kmodule/audiocodec.prx",
-                          "disc0:/PSP_GAME/USRDIR/module/libatrac3plus.prx"};
-  for (int i = 0; i < 3; ++i) g_soundModules[i] = LoadStartModule(paths[i], 0);
+  const char* names[3] = {"kmodule/sc_sascore.prx", "kmodule/audiocodec.prx", "module/libatrac3plus.prx"};
+  for (int i = 0; i < 3; ++i) {
+    char path[kFilePathSize];
+    const char* full = GetFileMng()->MakeFullPath(names[i]);
+    std::snprintf(path, sizeof path, "%s", full ? full : names[i]);
+    g_soundModules[i] = LoadStartModule(path, 0);
+  }
   g_soundModulesCreated = true;
 }
 
@@ -80,20 +85,3 @@ void CMAdhocLink::Update() {
 }
 bool CMAdhocLink::IsTerminated() { return g_adhocHold == 0; }
 void CMAdhocLink::HoldOpenForTest(int32_t updates) { g_adhocHold = updates; }
-
-// ---- STAND-IN (disc-files): file manager ----
-#if !__has_include("core/CMFileMng.h")
-namespace {
-CMFileMng* g_fileMng = nullptr;
-}  // namespace
-CMFileMng* CreateFileMng(int32_t mode) {
-  (void)mode;
-  if (!g_fileMng) g_fileMng = new CMFileMng;
-  return g_fileMng;
-}
-CMFileMng* GetFileMng() { return g_fileMng; }
-void DestroyFileMng() {
-  delete g_fileMng;
-  g_fileMng = nullptr;
-}
-#endif

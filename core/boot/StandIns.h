@@ -179,17 +179,3 @@ inline void Pict__SetDataAllocator(PictAllocFn alloc, PictFreeFn free) { (void)a
 inline void ProbeVolatileMem() {}
 inline void UnlockVolatileMem() {}
 inline void ReloadMainMapPackage() {}
-
-// ---- STAND-IN (disc-files): file manager ----
-#if __has_include("core/CMFileMng.h")
-#include "core/CMFileMng.h"
-#else
-class CMFileMng {
- public:
-  void Mount() {}
-  void Service() {}
-};
-CMFileMng* CreateFileMng(int32_t mode);
-CMFileMng* GetFileMng();
-void DestroyFileMng();
-#endif

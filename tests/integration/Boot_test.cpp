@@ -319,3 +319,20 @@ TEST(RunGame, RunsTheFramesOnTheGameThreadAndTheWindowCloseReachesTheExitCallbac
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RunGame, BrowserLaunchFinishesTheFrameTearsDownAndLogsTheRelaunch) {
+  Recorder rec;
+  rec.at = [](const std::string& step, int frame) {
+    if (frame == 2 && step == "CMProcMng::Step") RequestBrowserLaunch();
+  };
+  SetBootStepHook(OnStep, &rec);
+  EXPECT_EQ(RunGame(Options{}), 0);
+  SetBootStepHook(nullptr, nullptr);
+  EXPECT_EQ(rec.frame, 2);
+  EXPECT_EQ(rec.steps.back(), "DestroyDisplayMng");
+  EXPECT_STREQ(GetRelaunchPath(), "disc0:/PSP_GAME/USRDIR/BROWSER/pspBrowser.prx");
+}
+
+}  // namespace
