@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "core/CMFileMng.h"
 #include "core/PowerState.h"
@@ -30,6 +31,7 @@ constexpr uint32_t kTailMask = power::kPowerSwitch | power::kStandby | power::kS
 
 threads::ThreadId g_vblankThread = 0;
 std::atomic<bool> g_vblankStop{false};
+std::atomic<bool> g_vblankEnded{false};
 std::atomic<uint32_t> g_vblankRounds{0};
 threads::CallbackId g_exitCallback = 0;
 threads::CallbackId g_powerCallback = 0;
@@ -69,11 +71,13 @@ int VBlankThreadMain(void*) {
     }
     ++g_vblankRounds;
   }
+  g_vblankEnded = true;
   return 0;
 }
 
 void StartVBlankThread() {
   g_vblankStop = false;
+  g_vblankEnded = false;
   g_vblankThread = threads::CreateThread("VBlank", VBlankThreadMain, kVBlankPriority, kVBlankStack);
   threads::StartThread(g_vblankThread, nullptr);
 }
@@ -83,9 +87,10 @@ void StopVBlankThread() {
   g_vblankStop = true;
   // A virtual clock only moves when told to: one more vblank releases the wait.
   if (hosttime::GetClockMode() != hosttime::ClockMode::kReal) {
-    while (hosttime::VblankWaiterCount() == 0 && threads::WaitThreadEnd(g_vblankThread) < 0) {
+    while (!g_vblankEnded) {
+      hosttime::AdvanceVblanks(1);
+      std::this_thread::yield();
     }
-    hosttime::AdvanceVblanks(1);
   }
   threads::WaitThreadEnd(g_vblankThread);
   g_vblankThread = 0;
