@@ -294,6 +294,15 @@ TEST_F(PadFileTest, RecorderSlotWritesTheKeyFileWhenClosed) {
   EXPECT_EQ(Read(dir_ / "host" / "VoskKeyData.bin").size(), 100u);  // written only on close
   ClosePadSlot(0);
   EXPECT_EQ(Read(dir_ / "host" / "VoskKeyData.bin"), kIdleThenStartFile);
+
+  // Opening over a recorder closes it first, so its recording is written.
+  ASSERT_TRUE(SetPadKeyFilePath("host0:runs/second.bin"));
+  OpenPadSlot(0, kPadSlotRecord);
+  Run(kIdleThenStart);
+  OpenPadSlot(0, kPadSlotRecord);
+  EXPECT_EQ(Read(dir_ / "host" / "runs" / "second.bin"), kIdleThenStartFile);
+  ClosePadSlot(0);
+  EXPECT_EQ(Read(dir_ / "host" / "runs" / "second.bin"), std::vector<uint8_t>(12, 0));  // no frame recorded
 }
 
 TEST_F(PadFileTest, HostKeyFileReplaysInItsSlot) {
