@@ -205,6 +205,31 @@ int Resolve(Devices& d, const char* path, bool forStat, Stat* st) {
   return 0;
 }
 
+// host0: and ms0: take written files, their folders made on first use; the
+// disc is read-only.
+int OpenForWrite(Devices& d, const char* path, int flags, int mode) {
+  const char* colon = path ? std::strchr(path, ':') : nullptr;
+  if (!colon) return kErrInvalid;
+  const std::string dev(path, colon);
+  std::string root;
+  if (dev == "host0") root = d.hostRoot;
+  else if (dev == "ms0") root = d.msRoot.empty() ? DefaultMsRoot() : d.msRoot;
+  else return kErrAccess;
+  std::string full;
+  int r = JoinInside(root, colon + 1, &full);
+  if (r < 0) return r;
+  for (size_t i = 1; i < full.size(); ++i) {
+    if (full[i] == '/') ::mkdir(full.substr(0, i).c_str(), 0755);
+  }
+  int slot = AllocSlot(d);
+  if (slot < 0) return slot;
+  int oflags = O_WRONLY | O_CLOEXEC | (flags & kOpenCreate ? O_CREAT : 0) | (flags & kOpenTruncate ? O_TRUNC : 0);
+  int fd = ::open(full.c_str(), oflags, mode ? mode : 0644);
+  if (fd < 0) return ErrnoResult();
+  d.files[slot] = OpenFile{true, fd, true, 0, 0, 0, {}};
+  return slot;
+}
+
 }  // namespace
 
 OpenFile* FileAt(int fd) {
@@ -286,11 +311,28 @@ std::string DefaultMsRoot() {
   return std::string(home && *home ? home : ".") + "/.local/share/vosk/ms0";
 }
 
-int Open(const char* path, int flags, int /*mode*/) {
-  if (!(flags & kOpenRead)) return kErrInvalid;
+int Open(const char* path, int flags, int mode) {
   Devices& d = Dev();
   std::lock_guard<std::mutex> g(d.lock);
+  if (flags & kOpenWrite) return OpenForWrite(d, path, flags, mode);
+  if (!(flags & kOpenRead)) return kErrInvalid;
   return Resolve(d, path, false, nullptr);
+}
+
+int Write(int fd, const void* src, uint32_t size) {
+  std::lock_guard<std::mutex> g(FilesLock());
+  OpenFile* f = FileAt(fd);
+  if (!f || !f->ownsFd) return kErrBadFd;
+  uint32_t put = 0;
+  while (put < size) {
+    ssize_t r = ::pwrite(f->fd, static_cast<const uint8_t*>(src) + put, size - put, static_cast<off_t>(f->pos + put));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return kErrIo;
+    put += static_cast<uint32_t>(r);
+  }
+  f->pos += put;
+  f->size = std::max(f->size, f->pos);
+  return static_cast<int>(put);
 }
 
 int Read(int fd, void* dst, uint32_t size) {
