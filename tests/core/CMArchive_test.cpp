@@ -1,0 +1,182 @@
+// The archive's table of contents: path lookup, rebasing and the checks that
+// keep a damaged table from being trusted.
+#include "core/CMArchive.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+
+#include "core/CMFileMng.h"
+#include "platform/Files.h"
+#include "tools/writers/ArchiveWriter.h"
+
+namespace {
+
+std::vector<uint8_t> Sample() {
+  std::vector<uint8_t> img;
+  std::string err;
+  EXPECT_TRUE(writers::BuildArchive({{"mapdata/Joutyu01.lzs", std::vector<uint8_t>(3000, 1)},
+                                     {"mapdata/char/c001.bin", std::vector<uint8_t>(10, 2)},
+                                     {"title.tex", std::vector<uint8_t>(5, 3)}},
+                                    &img, &err))
+      << err;
+  return img;
+}
+
+class Toc : public CMArchiveToc {
+ public:
+  Toc() : CMArchiveToc(nullptr) {}
+  uint32_t Load(bool) override { return 0; }
+  uint32_t Rebase() override { return 0; }
+};
+
+TEST(ArchiveToc, FindsPathsWhateverTheCaseOrSeparator) {
+  auto img = Sample();
+  Toc toc;
+  ASSERT_TRUE(toc.Assign(img.data(), img.size()));
+  const ArchiveTocEntry* lzs = toc.Find("mapdata/joutyu01.lzs");
+  ASSERT_NE(lzs, nullptr);
+  EXPECT_EQ(lzs->size, 3000u);
+  struct Case {
+    const char* path;
+    const ArchiveTocEntry* want;
+  } cases[] = {
+      {"MAPDATA\\Joutyu01.LZS", lzs},
+      {"mapdata/JOUTYU01.lzs", lzs},
+      {"mapdata", nullptr},       // a directory
+      {"mapdata/", nullptr},      // its empty rest matches no child
+      {"mapdata/char", nullptr},
+      {"mapdata/nothere.lzs", nullptr},
+      {"joutyu01.lzs", nullptr},  // not at the root
+      {"", nullptr},
+  };
+  for (const auto& c : cases) EXPECT_EQ(toc.Find(c.path), c.want) << c.path;
+  const ArchiveTocEntry* deep = toc.Find("mapdata/char/c001.bin");
+  ASSERT_NE(deep, nullptr);
+  EXPECT_EQ(deep->size, 10u);
+  ASSERT_NE(toc.Find("Title.TEX"), nullptr);
+  // A file ends the search: further components are not looked at.
+  EXPECT_EQ(toc.Find("title.tex/anything"), toc.Find("title.tex"));
+}
+
+TEST(ArchiveToc, LongPathsGiveNullInsteadOfOverrunningTheWorkBuffer) {
+  auto img = Sample();
+  Toc toc;
+  ASSERT_TRUE(toc.Assign(img.data(), img.size()));
+  std::string longest = "mapdata/" + std::string(71, 'x');  // 79 characters fit
+  EXPECT_EQ(toc.Find(longest.c_str()), nullptr);
+  // A file ends the search, so "title.tex/" followed by padding finds it until
+  // the whole path reaches 80 characters.
+  std::string fits = "title.tex/" + std::string(69, 'p');
+  EXPECT_NE(toc.Find(fits.c_str()), nullptr);
+  EXPECT_EQ(toc.Find((fits + "p").c_str()), nullptr);
+  EXPECT_EQ(toc.Find("mapdata//char/c001.bin"), nullptr) << "an empty component names nothing";
+}
+
+TEST(ArchiveToc, SectorBaseMovesFilesOnly) {
+  auto img = Sample();
+  CMArchiveTocPsp toc(nullptr);
+  ASSERT_TRUE(toc.Assign(img.data(), img.size()));
+  std::vector<ArchiveTocEntry> before(toc.GetEntries(), toc.GetEntries() + toc.GetEntryCount());
+  toc.AddSectorBase(1000);
+  for (uint32_t i = 0; i < toc.GetEntryCount(); ++i) {
+    const ArchiveTocEntry& e = toc.GetEntries()[i];
+    if (before[i].IsDir()) {
+      EXPECT_EQ(e.sector, 0u) << e.name;
+      EXPECT_EQ(e.size, before[i].size) << e.name;
+    } else {
+      EXPECT_EQ(e.sector, before[i].sector + 1000) << e.name;
+    }
+  }
+}
+
+// Patches one field of a good table and expects the check's verdict.
+TEST(ArchiveToc, DamagedTablesAreRejected) {
+  auto good = Sample();
+  uint16_t count = 0, roots = 0;
+  ASSERT_EQ(CheckArchiveToc(good.data(), good.size(), &count, &roots), ArchiveTocCheck::kOk);
+  int dirIndex = -1;
+  for (int i = 0; i < count; ++i) {
+    if (reinterpret_cast<const ArchiveTocEntry*>(good.data() + 16)[i].IsDir()) dirIndex = i;
+  }
+  ASSERT_GE(dirIndex, 0);
+  auto at = [](std::vector<uint8_t>& v, size_t off) -> uint8_t* { return v.data() + off; };
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    ArchiveTocCheck want;
+  } cases[] = {
+      {"header cut", [](auto& v) { v.resize(15); }, ArchiveTocCheck::kTooShort},
+      {"entries cut", [&](auto& v) { v.resize(16 + count * 32 - 1); }, ArchiveTocCheck::kTooShort},
+      {"count 65536", [&](auto& v) { std::memcpy(at(v, 12), "\x00\x00\x01\x00", 4); }, ArchiveTocCheck::kTooManyEntries},
+      {"count huge", [&](auto& v) { std::memcpy(at(v, 12), "\xff\xff\xff\xff", 4); }, ArchiveTocCheck::kTooManyEntries},
+      {"count past file", [&](auto& v) { std::memcpy(at(v, 12), "\xff\xff\x00\x00", 4); }, ArchiveTocCheck::kTooShort},
+      {"roots past count", [&](auto& v) { *at(v, 8) = static_cast<uint8_t>(count + 1); }, ArchiveTocCheck::kBadRoot},
+      {"children past end", [&](auto& v) { *at(v, 16 + dirIndex * 32 + 30) = static_cast<uint8_t>(count); }, ArchiveTocCheck::kBadChildren},
+      {"first child past end", [&](auto& v) { *at(v, 16 + dirIndex * 32 + 29) = 0xFF; }, ArchiveTocCheck::kBadChildren},
+      {"name unterminated", [&](auto& v) { std::memset(at(v, 16 + 32), 'A', 24); }, ArchiveTocCheck::kBadName},
+  };
+  for (const auto& c : cases) {
+    auto bad = good;
+    c.damage(bad);
+    // A copy of exactly the damaged size, so ASan sees any read past it.
+    std::unique_ptr<uint8_t[]> exact(new uint8_t[bad.size()]);
+    std::memcpy(exact.get(), bad.data(), bad.size());
+    EXPECT_EQ(CheckArchiveToc(exact.get(), bad.size(), nullptr, nullptr), c.want) << c.what;
+    Toc toc;
+    EXPECT_FALSE(toc.Assign(exact.get(), bad.size())) << c.what;
+    EXPECT_EQ(toc.Find("mapdata/joutyu01.lzs"), nullptr) << c.what;
+  }
+}
+
+TEST(ArchiveToc, EmptyTableLoadsAndFindsNothing) {
+  std::vector<uint8_t> img;
+  ASSERT_TRUE(writers::BuildArchive({}, &img, nullptr));
+  Toc toc;
+  ASSERT_TRUE(toc.Assign(img.data(), img.size()));
+  EXPECT_EQ(toc.GetEntryCount(), 0);
+  EXPECT_EQ(toc.Find("a"), nullptr);
+}
+
+TEST(ArchiveToc, ArchiveWriterRefusesNamesTheTableCannotHold) {
+  std::vector<uint8_t> img;
+  std::string err;
+  EXPECT_FALSE(writers::BuildArchive({{std::string(24, 'n'), {}}}, &img, &err));
+  EXPECT_FALSE(writers::BuildArchive({{"a/b", {}}, {"a/b", {}}}, &img, &err));
+  EXPECT_FALSE(writers::BuildArchive({{"a", {}}, {"a/b", {}}}, &img, &err));
+  EXPECT_FALSE(writers::BuildArchive({{"a//b", {}}}, &img, &err));
+}
+
+// Loading through the file manager: a missing or damaged archive ends with
+// a message and 0, not an endless retry.
+TEST(ArchiveToc, MissingOrDamagedArchiveFailsTheMount) {
+  auto dir = std::filesystem::temp_directory_path() / ("vosk-toc-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "PSP_GAME/USRDIR");
+  ASSERT_TRUE(hostfs::SetDisc(dir.string()));
+  ASSERT_NE(CreateFileMng(kFileModeHostArchive), nullptr);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(GetFileMng()->Mount(), 0u);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("REZOZIZ.ODO not found"), std::string::npos);
+
+  auto img = Sample();
+  img[16 + 5 * 32 - 1] = 0;
+  std::memset(img.data() + 16, 'A', 24);
+  ASSERT_TRUE(writers::WriteWholeFile((dir / "PSP_GAME/USRDIR/REZOZIZ.ODO").string(), img, nullptr));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(GetFileMng()->Mount(), 0u);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("damaged"), std::string::npos);
+
+  img = Sample();
+  ASSERT_TRUE(writers::WriteWholeFile((dir / "PSP_GAME/USRDIR/REZOZIZ.ODO").string(), img, nullptr));
+  EXPECT_EQ(GetFileMng()->Mount(), 1u);
+  EXPECT_NE(GetFileMng()->GetArchiveToc()->Find("title.tex"), nullptr);
+  DestroyFileMng();
+  hostfs::ClearDisc();
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
