@@ -178,6 +178,8 @@ struct CommandTableBuilder {
       t[kTbw0 + l] = {kLevel[1][l], A::kInt, S, nullptr};
       t[kTsize0 + l] = {kLevel[2][l], A::kInt, T | S, nullptr};
     }
+    for (uint8_t op : {kJump, kBjump, kCall, kRet, kEnd, kSignal, kFinish}) t[op].flags = kFlow;
+    for (uint8_t op : {kPrim, kBezier, kSpline, kClutLoad}) t[op].flags = kDraw;
     return t;
   }
 };

@@ -126,6 +126,16 @@ RunResult Engine::Run(uint32_t addr) {
   return result_;
 }
 
+void Engine::Apply(uint32_t word) {
+  uint8_t op = static_cast<uint8_t>(word >> 24);
+  const CommandInfo& ci = Command(op);
+  if (!ci.name || ci.flags) return;
+  op_ = op;
+  regs_.cmd[op] = word & 0xFFFFFF;
+  dirty_ |= ci.dirty;
+  if (ci.handler) (this->*ci.handler)(word & 0xFFFFFF);
+}
+
 void Engine::CmdBase(uint32_t arg) { regs_.base = (arg & 0x0F0000) << 8; }
 void Engine::CmdVaddr(uint32_t arg) { regs_.vaddr = regs_.base | arg; }
 void Engine::CmdIaddr(uint32_t arg) { regs_.iaddr = regs_.base | arg; }
@@ -199,6 +209,8 @@ void Engine::UpdateStates() {
   if (dirty_ & kDirtyBin) BuildBinState(regs_, through, bin_);
   if (dirty_ & kDirtySample) {
     if (!BuildSampleState(regs_, sample_)) Error(GeError::kBadTexture, regs_.cmd[kTbp0]);
+    if (sample_.on)
+      for (int l = 0; l < sample_.levels; ++l) Observe(sample_.level[l].addr, sample_.level[l].bytes);
   }
   if (dirty_ & (kDirtyPixel | kDirtySample)) {
     bool clear = regs_.cmd[kClearMode] & 1;

@@ -70,11 +70,16 @@ using Handler = void (Engine::*)(uint32_t arg);
 
 enum class ArgKind : uint8_t { kNone, kInt, kFloat, kAddr, kColor };
 
+// Command flags: flow control changes the list position; draws read memory
+// and render. Everything else only sets state.
+enum CommandFlags : uint8_t { kFlow = 1, kDraw = 2 };
+
 struct CommandInfo {
   const char* name = nullptr;  // null: not a command this engine knows
   ArgKind arg = ArgKind::kNone;
   uint32_t dirty = 0;
   Handler handler = nullptr;
+  uint8_t flags = 0;
 };
 const CommandInfo& Command(uint8_t op);
 
@@ -89,6 +94,10 @@ class Engine {
   void Reset();
   const Regs& regs() const { return regs_; }
   void SetRegs(const Regs& r);
+
+  // Executes one state command outside any list (flow and draw commands
+  // are ignored); the graphics-utility layer uses it between lists.
+  void Apply(uint32_t word);
 
   // Runs the list at `addr` until END, or a RET at the outermost level (the
   // host calls frame lists), or an error.

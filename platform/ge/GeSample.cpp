@@ -81,6 +81,7 @@ bool BuildSampleState(const Regs& r, SampleState& s) {
       return false;
     }
     lv.data = static_cast<const uint8_t*>(guest::FromGuestRaw(addr, bytes));
+    lv.addr = addr, lv.bytes = bytes;
   }
   return true;
 }

@@ -13,6 +13,7 @@ namespace ge {
 
 struct TexLevel {
   const uint8_t* data = nullptr;  // host pointer to validated guest memory
+  uint32_t addr = 0, bytes = 0;   // the guest range behind it
   uint32_t pitch = 0;             // bytes per row (rounded up to 16 when swizzled)
   uint32_t w = 1, h = 1;          // power-of-two size
   float scaleU = 1, scaleV = 1;   // level texels per level-0 texel

@@ -1,0 +1,183 @@
+// List walking, flattening, vertex layouts and the handling of bad lists.
+#include "platform/ge/GeInterpreter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "GeTestKit.h"
+#include "platform/ge/GeTransform.h"
+
+namespace {
+
+using namespace getest;
+
+class GeInterpreterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine.SetLog([this](const std::string& m) { log.push_back(m); });
+  }
+  Guest mem;
+  Engine engine;
+  std::vector<std::string> log;
+};
+
+// The frame defaults that the 3D library writes at the start of every frame.
+const uint32_t kDefaults[16] = {0xDF000032, 0xE0000000, 0xE1000000, 0x21000001, 0x22000001, 0xDBFF0006,
+                                0x23000001, 0xDE000007, 0x24000000, 0x1D000000, 0x1F000000, 0x27000000,
+                                0x28000000, 0x1E000000, 0xD4000000, 0xD5043DDF};
+
+TEST_F(GeInterpreterTest, EmptyFrameFlattensToDefaultsJumpHopAndRet) {
+  auto* list = mem.Alloc<uint32_t>(256);
+  ListWriter w(list);
+  for (uint32_t d : kDefaults) w.Word(d);
+  w.Jump(w.Here() + 8);  // the patch slot's jump to the next word
+  w.Ret();
+  std::vector<TraceEntry> trace;
+  engine.SetTrace(&trace);
+  RunResult r = engine.Run(w.Start());
+  EXPECT_EQ(r.end, RunEnd::kReturn);
+  ASSERT_EQ(trace.size(), 19u);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(trace[i].word, kDefaults[i]) << i;
+  EXPECT_EQ(trace[16].word >> 24, kBase);
+  EXPECT_EQ(trace[17].word >> 24, kJump);
+  EXPECT_EQ(trace[18].word, 0x0B000000u);
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(engine.regs().cmd[kDepthFunc], 7u);
+}
+
+TEST_F(GeInterpreterTest, NestedCallsReturnToTheirCallers) {
+  // main -> a -> b, each level one marker word before and after its call.
+  auto* mainList = mem.Alloc<uint32_t>(64);
+  auto* a = mem.Alloc<uint32_t>(64);
+  auto* b = mem.Alloc<uint32_t>(64);
+  ListWriter wb(b);
+  wb.Cmd(kMatAlpha, 3), wb.Ret();
+  ListWriter wa(a);
+  wa.Cmd(kMatAlpha, 2), wa.Call(guest::ToGuest(b)), wa.Cmd(kMatAlpha, 4), wa.Ret();
+  ListWriter wm(mainList);
+  wm.Cmd(kMatAlpha, 1), wm.Call(guest::ToGuest(a)), wm.Cmd(kMatAlpha, 5), wm.End();
+  std::vector<TraceEntry> trace;
+  engine.SetTrace(&trace);
+  RunResult r = engine.Run(wm.Start());
+  EXPECT_EQ(r.end, RunEnd::kEnd);
+  EXPECT_TRUE(r.finished);
+  std::vector<uint32_t> markers;
+  for (const TraceEntry& t : trace)
+    if (t.word >> 24 == kMatAlpha) markers.push_back(t.word & 0xFF);
+  EXPECT_EQ(markers, (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(GeInterpreterTest, CallsNestEightDeepAndOverflowEndsTheList) {
+  // Each list calls the next; the deepest returns. 8 levels work, a list
+  // calling itself forever stops with one error.
+  const int kLevels = 8;
+  std::vector<uint32_t*> lists;
+  for (int i = 0; i <= kLevels; ++i) lists.push_back(mem.Alloc<uint32_t>(16));
+  for (int i = kLevels; i >= 0; --i) {
+    ListWriter w(lists[i]);
+    w.Cmd(kMatAlpha, static_cast<uint32_t>(i));
+    if (i < kLevels) w.Call(guest::ToGuest(lists[i + 1]));
+    if (i == 0) w.End(); else w.Ret();
+  }
+  EXPECT_EQ(engine.Run(guest::ToGuest(lists[0])).end, RunEnd::kEnd);
+  EXPECT_EQ(engine.ErrorCount(GeError::kCallTooDeep), 0u);
+
+  auto* self = mem.Alloc<uint32_t>(8);
+  ListWriter ws(self);
+  ws.Call(guest::ToGuest(self));
+  EXPECT_EQ(engine.Run(ws.Start()).end, RunEnd::kError);
+  EXPECT_EQ(engine.ErrorCount(GeError::kCallTooDeep), 1u);
+}
+
+TEST_F(GeInterpreterTest, BadListsEndWithOneLoggedError) {
+  struct Case {
+    const char* name;
+    GeError error;
+    void (*build)(ListWriter&);
+  };
+  const Case cases[] = {
+      {"jump outside memory", GeError::kBadListAddress, [](ListWriter& w) { w.Cmd(kBase, 0x0F0000), w.Cmd(kJump, 0); }},
+      {"unknown command", GeError::kUnknownCommand, [](ListWriter& w) { w.Word(0xEE000000); }},
+      {"endless jump loop", GeError::kBudgetExceeded, [](ListWriter& w) { w.Jump(w.Here()); }},
+      {"vertices past the end of RAM", GeError::kBadVertexRange,
+       [](ListWriter& w) {
+         w.Cmd(kVtype, 0x80011C), w.Cmd(kBase, 0x0B0000), w.Cmd(kVaddr, 0xFFFFF0), w.Cmd(kPrim, 3u << 16 | 0xFFFF);
+       }},
+      {"indices outside memory", GeError::kBadIndexRange,
+       [](ListWriter& w) { w.Cmd(kVtype, 0x80091C), w.Cmd(kBase, 0), w.Cmd(kIaddr, 0x100), w.Cmd(kPrim, 3u << 16 | 3); }},
+  };
+  engine.SetBudget(100000);
+  for (const Case& c : cases) {
+    Engine e;
+    std::vector<std::string> msgs;
+    e.SetLog([&](const std::string& m) { msgs.push_back(m); });
+    e.SetBudget(100000);
+    auto* list = mem.Alloc<uint32_t>(64);
+    ListWriter w(list);
+    Targets(w);
+    c.build(w);
+    w.End();
+    EXPECT_EQ(e.Run(w.Start()).end, RunEnd::kError) << c.name;
+    EXPECT_EQ(e.Run(w.Start()).end, RunEnd::kError) << c.name;
+    EXPECT_EQ(e.ErrorCount(c.error), 2u) << c.name;
+    EXPECT_EQ(msgs.size(), 1u) << c.name;  // logged once
+  }
+}
+
+TEST_F(GeInterpreterTest, AddressesTakeTheirUpperBitsFromBase) {
+  // VADDR/IADDR use BASE; TBP uses TBW bits 16-19; CBP uses CBPH bits 16-19.
+  auto* list = mem.Alloc<uint32_t>(32);
+  ListWriter w(list);
+  w.Cmd(kBase, 0x08A0BC);  // only bits 16-19 count
+  w.Cmd(kVaddr, 0x123456);
+  w.Cmd(kIaddr, 0x000010);
+  w.End();
+  engine.Run(w.Start());
+  EXPECT_EQ(engine.regs().vaddr, 0x08123456u);
+  EXPECT_EQ(engine.regs().iaddr, 0x08000010u);
+}
+
+TEST_F(GeInterpreterTest, SignalPairDoesNotEndTheList) {
+  auto* list = mem.Alloc<uint32_t>(16);
+  ListWriter w(list);
+  w.Cmd(kSignal, 0x010002), w.Cmd(kEnd), w.Cmd(kMatAlpha, 9), w.End();
+  engine.Run(w.Start());
+  EXPECT_EQ(engine.signals(), 1u);
+  EXPECT_EQ(engine.regs().cmd[kMatAlpha], 9u);
+}
+
+TEST(GeVertexLayout, SizesFollowTheAlignmentRule) {
+  struct Case {
+    uint32_t vtype, size;
+  };
+  const Case cases[] = {
+      {0x19D, 20},    {0x1E3, 32},    {0x800100, 6},  {0x800102, 10}, {0x80011C, 12}, {0x80011E, 16},
+      {0x180, 12},    {0x183, 20},    {0x19C, 16},    {0x19F, 24},    {0x1E0, 24},    {0x1FC, 28},
+      {0x1FF, 36},    {0x980, 12},    {0x80099F, 24},
+      {0x4000 | 0x200 | 0x180, 16},  // two u8 weights, float position: weights first, padded to 4
+      {0x1C0000 | 0x180, 12},        // 8 morph copies of 12 bytes: size of one copy
+  };
+  for (const Case& c : cases) {
+    VertexLayout l = DecodeLayout(c.vtype);
+    EXPECT_EQ(l.oneSize, c.size) << std::hex << c.vtype;
+  }
+  VertexLayout m = DecodeLayout(0x1C0000 | 0x180);
+  EXPECT_EQ(m.morphs, 8);
+  EXPECT_EQ(m.stride, 96u);
+  VertexLayout w = DecodeLayout(0x4000 | 0x200 | 0x180);
+  EXPECT_EQ(w.wtOff, 0);
+  EXPECT_EQ(w.posOff, 4);
+}
+
+TEST(GeDisassemble, NamesCommandsAndArguments) {
+  EXPECT_EQ(Disassemble(0x04040004), "PRIM tri_strip 4");
+  EXPECT_EQ(Disassemble(0x483F8000), "TEX_SCALE_U 1");
+  EXPECT_EQ(Disassemble(0x0B000000), "RET");
+  EXPECT_EQ(Disassemble(0xD3000401), "CLEAR_MODE 0x401");
+  EXPECT_EQ(Disassemble(0xDC000000), "STENCIL_TEST 0x0");
+  EXPECT_EQ(Disassemble(0xEE000000), "UNKNOWN_EE 0x000000");
+}
+
+}  // namespace
