@@ -2,7 +2,6 @@
 #include "vtg/VtgTexCache.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
