@@ -86,8 +86,12 @@ uint32_t LzsDecode(const void* src, uint32_t srcLen, void* dst, uint32_t dstCap)
   return LzsDecodeStream(s + 4, srcLen - 4, static_cast<uint8_t*>(dst), dstCap, size) ? size : kLzsError;
 }
 
+bool LzsSizePlausible(uint32_t decodedSize, uint32_t fileSize) {
+  return fileSize >= 4 && decodedSize <= (uint64_t{fileSize} - 4) * 9;
+}
+
 uint32_t LzsInPlaceBufferSize(uint32_t decodedSize, uint32_t fileSize) {
   uint32_t total = decodedSize + kLzsInPlaceSlack;
-  if (total < decodedSize || fileSize > total) return 0;
+  if (total < decodedSize || fileSize > total || !LzsSizePlausible(decodedSize, fileSize)) return 0;
   return total;
 }

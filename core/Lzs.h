@@ -28,7 +28,12 @@ uint32_t LzsDecode(const void* src, uint32_t srcLen, void* dst, uint32_t dstCap)
 // The decoded size in an image's header; kLzsError when srcLen < 4.
 uint32_t LzsDecodedSize(const void* src, uint32_t srcLen);
 
+// False when a stream of fileSize - 4 bytes cannot produce decodedSize bytes
+// (each stream byte yields at most 9), so a damaged header is caught before
+// anything is allocated for it.
+bool LzsSizePlausible(uint32_t decodedSize, uint32_t fileSize);
+
 // Size of the buffer for decoding an image in place: decoded size + 40960,
-// or 0 when that wraps in 32 bits or the compressed image would not fit
-// behind the output.
+// or 0 when that wraps in 32 bits, the compressed image would not fit behind
+// the output, or the size is not plausible.
 uint32_t LzsInPlaceBufferSize(uint32_t decodedSize, uint32_t fileSize);

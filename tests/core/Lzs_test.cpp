@@ -86,6 +86,11 @@ TEST(Lzs, InPlaceBufferSizeRejectsWrapsAndOversizedFiles) {
   EXPECT_EQ(LzsInPlaceBufferSize(1000, 1000 + 40960), 1000u + 40960u);
   EXPECT_EQ(LzsInPlaceBufferSize(1000, 1000 + 40961), 0u);
   EXPECT_EQ(LzsInPlaceBufferSize(0xFFFFFFFFu - 100, 10), 0u);
+  // 96 stream bytes can produce at most 864 bytes.
+  EXPECT_EQ(LzsInPlaceBufferSize(864, 100), 864u + 40960u);
+  EXPECT_EQ(LzsInPlaceBufferSize(865, 100), 0u);
+  EXPECT_EQ(LzsInPlaceBufferSize(0, 4), 40960u);
+  EXPECT_EQ(LzsInPlaceBufferSize(0, 3), 0u);
 }
 
 std::vector<uint8_t> Input(const std::string& kind, uint32_t size) {
