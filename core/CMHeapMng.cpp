@@ -197,7 +197,7 @@ VOSK_NO_ASAN bool CMHeapArena::CheckRelease(const void* p, uint32_t b, uint32_t&
 
 uint32_t CMHeapArena::Free(void* p) {
   if (!p) return 0;
-  const auto b = static_cast<uint32_t>(static_cast<uint8_t*>(p) - kHeader - base_);
+  const auto b = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p) - kHeader - Addr(0));  // checked next
   uint32_t higher;
   if (!CheckRelease(p, b, higher)) return 0;
 
