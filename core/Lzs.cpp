@@ -56,13 +56,21 @@ bool LzsDecodeStream(const uint8_t* in, uint32_t inLen, uint8_t* dst, uint32_t d
         uint32_t len = (b1 & 0x0F) + 3;
         // Distance back from the write position (4096 when they coincide).
         uint32_t dist = ((kLzsRingStart + n - pos - 1) & (kLzsRingSize - 1)) + 1;
+        uint8_t* w = dst + n;
+        // Common case: a far-enough match with room behind it, copied as a
+        // fixed 18 bytes inside the output (later items overwrite the extra).
+        if (dist <= n && dist >= kLzsMaxMatch && outSize - n >= kLzsMaxMatch && guard.Allows(w, kLzsMaxMatch, in)) {
+          std::memcpy(w, w - dist, kLzsMaxMatch);
+          n += len;
+          if (n >= outSize) return true;
+          continue;
+        }
         // The last reference is copied whole as far as the buffer goes.
         uint32_t take = std::min(len, dstCap - n);
         if (!guard.Allows(dst + n, take, in)) {
           take = std::min(take, outSize - n);
           if (!guard.Allows(dst + n, take, in)) return false;
         }
-        uint8_t* w = dst + n;
         if (dist <= n && dist >= take) {
           std::memcpy(w, w - dist, take);
         } else {
