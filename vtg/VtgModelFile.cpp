@@ -147,15 +147,15 @@ int VtgModelFile__SetRelocation(VtgModelFile *file, uint32_t size, uint32_t stat
     }
 
     if (int r = VtgChunk__Relocate(&file->root, base, image)) return r;
-    const char *bad = CheckReadable(file, image);
-    if (!bad) {
+    if (const char *bad = CheckReadable(file, image)) {
+        VtgDebug__Printf("vtg: model refused: its %s reach outside the file\n", bad);
+    } else {
         file->state = 1;
         if (VtgModelFile__Compile(file) == kVtgOk) return kVtgOk;
-        bad = "compiled commands do not fit the command buffer";
+        VtgDebug__Printf("vtg: model refused: its compiled commands do not fit its command buffer\n");
         VtgModelFile__ClearCompiled(file);
         file->state = 0;
     }
-    VtgDebug__Printf("vtg: model refused: %s outside the file\n", bad);
     VtgChunk__Unrelocate(&file->root, base, image);
     return kVtgBadOffset;
 }

@@ -1,0 +1,307 @@
+// Model files: relocation both ways, refusals, compiled command lists, name
+// lookups, texture binding and node matrices.
+#include "vtg/VtgModel.h"
+
+#include <gtest/gtest.h>
+
+#include "VtgFileFixture.h"
+
+namespace {
+
+using writers::ModelDesc;
+
+VtgModelFile *File(const GuestCopy &g) { return g.As<VtgModelFile>(); }
+
+// File offset of root child k in offset form.
+uint32_t RootChildAt(const GuestCopy &g, uint32_t k) { return 16 + File(g)->root.children.addr + 16 * k; }
+
+void Patch32(GuestCopy &g, uint32_t at, uint32_t v) { std::memcpy(g.p + at, &v, 4); }
+
+TEST(VtgModelFile, RelocatesAndUnrelocatesByteForByte)
+{
+    GuestCopy g(writers::WriteModel(SampleModel()));
+    std::vector<uint8_t> original = g.Bytes();
+    ASSERT_EQ(VtgModelFile__SetRelocation(File(g), g.size, 1), 0);
+    EXPECT_EQ(File(g)->state, 1u);
+    std::vector<uint8_t> relocated = g.Bytes();
+    EXPECT_NE(relocated, original);
+
+    // Converting to the form the file already has changes nothing.
+    EXPECT_EQ(VtgModelFile__SetRelocation(File(g), g.size, 1), 0);
+    EXPECT_EQ(g.Bytes(), relocated);
+
+    ASSERT_EQ(VtgModelFile__SetRelocation(File(g), g.size, 0), 0);
+    EXPECT_EQ(File(g)->state, 0u);
+    EXPECT_EQ(g.Bytes(), original);
+    EXPECT_EQ(VtgModelFile__SetRelocation(File(g), g.size, 0), 0);
+    EXPECT_EQ(g.Bytes(), original);
+}
+
+TEST(VtgModelFile, RefusedFilesStayAsTheyWere)
+{
+    struct Case {
+        const char *what;
+        int extraType;
+        int expected;
+    };
+    const Case cases[] = {
+        {"rejected type 22", 22, 4},
+        {"rejected type 4 without data", 4, 4},
+        {"rejected type 81", 81, 4},
+        {"type 95 without data is accepted", 95, 0},
+        {"type 0 is accepted", 0, 0},
+    };
+    for (const Case &c : cases) {
+        ModelDesc d = SampleModel();
+        d.extraChunkType = c.extraType;
+        GuestCopy g(writers::WriteModel(d));
+        std::vector<uint8_t> original = g.Bytes();
+        EXPECT_EQ(VtgModelFile__SetRelocation(File(g), g.size, 1), c.expected) << c.what;
+        if (c.expected) {
+            EXPECT_EQ(File(g)->state, 0u) << c.what;
+            EXPECT_EQ(g.Bytes(), original) << c.what;
+        }
+    }
+}
+
+TEST(VtgModelFile, TagRootTypeAndVersionAreChecked)
+{
+    GuestCopy g(writers::WriteModel(SampleModel()));
+    EXPECT_EQ(VtgModelFile__Check(File(g)), 0);
+    File(g)->root.info = VtgChunk__MakeInfo(83, VtgChunk__GetCount(&File(g)->root));
+    EXPECT_EQ(VtgModelFile__Check(File(g)), 3);
+    EXPECT_EQ(VtgModelFile__SetRelocation(File(g), g.size, 1), 3);
+    File(g)->root.info = VtgChunk__MakeInfo(82, VtgChunk__GetCount(&File(g)->root));
+    File(g)->version = 0x100002;
+    EXPECT_EQ(VtgModelFile__SetRelocation(File(g), g.size, 1), 4);
+    File(g)->version = kVtgModelVersion;
+    File(g)->tag[3] = 'X';
+    EXPECT_EQ(VtgModelFile__Check(File(g)), 3);
+    EXPECT_EQ(VtgModelFile__Relocate(File(g), g.size), 0);  // the wrapper swallows the result
+    EXPECT_EQ(File(g)->state, 0u);
+}
+
+TEST(VtgModelFile, OffsetsOutsideTheFileAreRefused)
+{
+    struct Case {
+        const char *what;
+        uint32_t at;        // 0 = the root's children field, else relative to root child 1
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"root data past the end", 16, 0x7FFFFFF0},
+        {"root child count too large", 20, VtgChunk__MakeInfo(82, 0xFFFFFF)},
+        {"root children past the end", 24, 0x00FFFFF0},
+        {"root name past the end", 28, 0x00FFFFF0},
+        {"misaligned child array", 24, 2},
+    };
+    for (const Case &c : cases) {
+        GuestCopy g(writers::WriteModel(SampleModel()));
+        Patch32(g, c.at, c.value);
+        std::vector<uint8_t> original = g.Bytes();
+        EXPECT_EQ(VtgModelFile__SetRelocation(File(g), g.size, 1), kVtgBadOffset) << c.what;
+        EXPECT_EQ(g.Bytes(), original) << c.what;
+    }
+    // The file is only as long as the caller says.
+    GuestCopy g(writers::WriteModel(SampleModel()));
+    EXPECT_EQ(VtgModelFile__SetRelocation(File(g), g.size / 2, 1), kVtgBadOffset);
+    EXPECT_EQ(File(g)->state, 0u);
+}
+
+TEST(VtgModelFile, SharedAndCyclicChildListsConvertOnce)
+{
+    GuestCopy g(writers::WriteModel(SampleModel()));
+    // Root child 1 takes the root's own child array: every root child is
+    // reachable twice, and child 1 reaches itself.
+    uint32_t child1 = RootChildAt(g, 1);
+    Patch32(g, child1 + 4, VtgChunk__MakeInfo(0, 8));
+    Patch32(g, child1 + 8, File(g)->root.children.addr);
+    std::vector<uint8_t> original = g.Bytes();
+    ASSERT_EQ(VtgModelFile__SetRelocation(File(g), g.size, 1), 0);
+    EXPECT_EQ(VtgModel__GetMaterialName(&File(g)->root, 1), std::string("mat_b"));
+    ASSERT_EQ(VtgModelFile__SetRelocation(File(g), g.size, 0), 0);
+    EXPECT_EQ(g.Bytes(), original);
+}
+
+TEST(VtgModelFile, CompiledListsHoldTheStripWords)
+{
+    GuestCopy g(writers::WriteModel(SampleModel()));
+    ASSERT_EQ(VtgModelFile__SetRelocation(File(g), g.size, 1), 0);
+    VtgChunk *root = &File(g)->root;
+    VtgChunk *primitive = VtgChunk__GetListItem(VtgChunk__GetListItem(VtgMesh__GetRigidPart(VtgModel__GetMesh(root, 0)), 1, 0), 0, 0);
+    ASSERT_NE(primitive, nullptr);
+    ASSERT_EQ(VtgPrimitive__EndStrips(primitive) - VtgPrimitive__BeginStrips(primitive), 2);
+
+    auto item = [&](uint32_t strip, uint32_t variant, uint32_t i) {
+        VtgChunk *v = VtgStrip__GetVariant(VtgPrimitive__BeginStrips(primitive) + strip, variant);
+        return reinterpret_cast<const VtgDrawItem *>(VtgStripVariant__BeginItems(v)[i].data.get());
+    };
+    auto base = [](uint32_t a) { return 0x10000000u | (a & 0x0FFFFFFF) >> 8; };
+    auto vaddr = [](const VtgDrawItem *it) { return 0x01000000u | (it->vertices.addr & 0xFFFFFF); };
+    const VtgDrawItem *a = item(0, 0, 0), *b = item(0, 1, 0), *c = item(0, 1, 1);
+    const uint32_t *words = reinterpret_cast<const VtgCommandBuffer *>(VtgModel__GetCommandBuffer(root)->data.get())->words.get();
+    std::vector<uint32_t> expected = {
+        // strip 0, variant 0
+        0x12000011, base(a->vertices.addr), vaddr(a), 0x04030003, 0x0B000000,
+        // strip 0, variant 1: the second item changes the vertex type, not the BASE
+        0x12000011, base(b->vertices.addr), vaddr(b), 0x04040004, 0x12000012, 0x02000000 | (c->indices.addr & 0xFFFFFF),
+        vaddr(c), 0x04030006, 0x0B000000,
+        // strip 1: an item without vertex data
+        0x12000011, 0x10000000, 0x01000000, 0x04030003, 0x0B000000};
+    EXPECT_EQ(std::vector<uint32_t>(words, words + expected.size()), expected);
+
+    auto table = [&](uint32_t strip) {
+        return guest::FromGuest<uint32_t>(VtgRd32((VtgPrimitive__BeginStrips(primitive) + strip)->data.get()), 2);
+    };
+    EXPECT_EQ(table(0)[0], guest::ToGuest(words));
+    EXPECT_EQ(table(0)[1], guest::ToGuest(words + 5));
+    EXPECT_EQ(table(1)[0], guest::ToGuest(words + 14));
+}
+
+TEST(VtgModelFile, CommandsThatDoNotFitLeaveTheFileInOffsetForm)
+{
+    ModelDesc d = SampleModel();
+    d.spareCommandWords = -10;
+    GuestCopy g(writers::WriteModel(d));
+    std::vector<uint8_t> original = g.Bytes();
+    EXPECT_EQ(VtgModelFile__SetRelocation(File(g), g.size, 1), kVtgBadOffset);
+    EXPECT_EQ(g.Bytes(), original);
+}
+
+TEST(VtgModelFile, EmptyMeshListCompilesNothing)
+{
+    ModelDesc d = SampleModel();
+    d.meshes.clear();
+    d.nodes[1].meshRefs.clear();
+    GuestCopy g(writers::WriteModel(d));
+    ASSERT_EQ(VtgModelFile__SetRelocation(File(g), g.size, 1), 0);
+    EXPECT_EQ(VtgModelFile__Compile(File(g)), 0);
+}
+
+TEST(VtgChunkFindChild, BinarySearchOverSortedNames)
+{
+    ModelDesc d = SampleModel();
+    d.materials.clear();
+    for (const char *n : {"a", "b", "c", "d", "e"}) d.materials.push_back({n, {}});
+    d.meshes[0].rigidGroups[0][0].material = 0;
+    GuestCopy g(writers::WriteModel(d));
+    ASSERT_EQ(VtgModelFile__SetRelocation(File(g), g.size, 1), 0);
+    const VtgChunk *root = &File(g)->root;
+    struct Case {
+        uint32_t list;
+        const char *name;
+        int expected;
+    };
+    const Case cases[] = {
+        {0, "a", 0}, {0, "c", 2}, {0, "e", 4}, {0, "b", 1}, {0, "d", 3},
+        {0, "", -1}, {0, "0", -1}, {0, "f", -1}, {0, "cc", -1},
+        {2, "body", 0}, {2, "bod", -1}, {2, "body2", -1},   // one child
+        {5, "body", -1},                                      // no children
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(VtgChunk__FindChild(VtgChunk__GetChild(root, c.list), c.name), c.expected) << c.list << " " << c.name;
+}
+
+class SampleModelTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(VtgModelFile__SetRelocation(file, g.size, 1), 0); }
+    GuestCopy g{writers::WriteModel(SampleModel())};
+    VtgModelFile *file = g.As<VtgModelFile>();
+    VtgChunk *root = &file->root;
+};
+
+TEST_F(SampleModelTest, LookupsByNameAndIndex)
+{
+    EXPECT_EQ(VtgModelFile__GetNodeCount(file), 3u);
+    EXPECT_EQ(VtgModelFile__FindNodeIndex(file, "n2"), 2);
+    EXPECT_EQ(VtgModelFile__FindNodeIndex(file, "n3"), -1);
+    EXPECT_STREQ(VtgModelFile__GetNodeName(file, 1), "n1");
+    EXPECT_EQ(VtgModelFile__GetNodeName(file, 5), nullptr);
+    EXPECT_EQ(VtgModelFile__GetTextureNameCount(file), 2u);
+    EXPECT_EQ(VtgModelFile__FindTextureName(file, "tex1"), 1);
+    EXPECT_EQ(VtgModelFile__FindTextureName(file, "tex2"), -1);
+    EXPECT_EQ(VtgModelFile__GetHeaderCount(file), 7u);
+    EXPECT_EQ(VtgModel__HasMaterial(root, "mat_b"), 1);
+    EXPECT_EQ(VtgModel__HasMaterial(root, "mat_c"), 0);
+    EXPECT_EQ(VtgModel__FindMaterial(root, "mat_b"), VtgChunk__GetListItem(root, 0, 1));
+    EXPECT_EQ(VtgModel__FindMaterial(root, "mat_c"), nullptr);
+    EXPECT_EQ(VtgMaterial__GetLayerCount(VtgModel__FindMaterial(root, "mat_a")), 2u);
+    EXPECT_EQ(VtgModel__HasMesh(root, "body"), 1);
+    EXPECT_EQ(VtgModel__FindMesh(root, "body"), VtgModel__GetMesh(root, 0));
+    EXPECT_EQ(VtgMesh__HasRigidPart(VtgModel__GetMesh(root, 0)), 1);
+    EXPECT_EQ(VtgMesh__HasSkinnedPart(VtgModel__GetMesh(root, 0)), 0);
+    VtgChunk *n1 = VtgModel__GetNode(root, 1);
+    EXPECT_EQ(VtgNode__GetMeshCount(n1), 1u);
+    EXPECT_EQ(VtgNode__HasMeshRef(n1, "body"), 1);
+    EXPECT_EQ(VtgNode__FindMeshRef(n1, "body"), VtgNode__GetMeshRef(n1, 0));
+    EXPECT_EQ(VtgMeshRef__GetTargetCount(VtgNode__GetMeshRef(n1, 0)), 0u);
+    EXPECT_EQ(VtgMeshRef__BeginTargets(VtgNode__GetMeshRef(n1, 0)), VtgMeshRef__EndTargets(VtgNode__GetMeshRef(n1, 0)));
+}
+
+TEST_F(SampleModelTest, BindTexturesFirstMatchWinsAndEmptyNamesGetNone)
+{
+    GuestCopy names(std::vector<uint8_t>{'t', 'e', 'x', '1', 0, 't', 'e', 'x', '0', 0, 0});
+    VtgTextureEntry *table = new VtgTextureEntry[5]{};
+    table[0].name = Ptr32<const char>();                                  // empty entry, skipped
+    table[1].name = Ptr32<const char>(guest::ToGuest(names.p));          // tex1
+    table[2].name = Ptr32<const char>(guest::ToGuest(names.p + 5));      // tex0
+    table[3].name = Ptr32<const char>(guest::ToGuest(names.p));          // tex1 again
+    table[4].name = Ptr32<const char>(guest::ToGuest(names.p + 10));     // ""
+    auto index = [&](uint32_t m, uint32_t l) {
+        return int32_t(VtgRd32(VtgMaterial__GetLayer(VtgChunk__GetListItem(root, 0, m), l)->data.get() + kVtgLayerTextureIndex));
+    };
+    VtgModelFile__BindTextures(file, table, 5);
+    EXPECT_EQ(index(0, 0), 2);
+    EXPECT_EQ(index(0, 1), 1);
+    EXPECT_EQ(index(1, 0), -1);
+    EXPECT_EQ(index(1, 1), 1);
+    VtgModelFile__BindTextures(file, table, 0);
+    for (uint32_t m = 0; m < 2; m++)
+        for (uint32_t l = 0; l < 2; l++) EXPECT_EQ(index(m, l), -1);
+    delete[] table;
+}
+
+TEST_F(SampleModelTest, WorldMatricesFollowTheParentChain)
+{
+    VtgMatrix *local = new VtgMatrix[3];
+    VtgMatrix *world = new VtgMatrix[3];
+    VtgModelFile__GetRestLocalMatrices(file, local);
+    EXPECT_EQ(local[2].col[3].z, 3.0f);
+    VtgModelFile__CalcWorldMatrices(file, world, local);
+    VtgMatrix expected;
+    VtgMath__MtxMul(&expected, &local[0], &local[1]);
+    VtgMath__MtxMul(&expected, &expected, &local[2]);
+    EXPECT_TRUE(VtgMath__MtxEqual(&world[2], &expected));
+    EXPECT_TRUE(VtgMath__MtxEqual(&world[0], &local[0]));
+    EXPECT_TRUE(VtgMath__MtxEqual(VtgModelFile__GetRestWorldMatrix(file, 2), &expected));
+    EXPECT_EQ(VtgModelFile__GetRestWorldMatrix(file, 3), nullptr);
+    // In place: world and local may be one array.
+    VtgModelFile__CalcWorldMatrices(file, local, local);
+    EXPECT_TRUE(VtgMath__MtxEqual(&local[2], &expected));
+    delete[] local;
+    delete[] world;
+}
+
+TEST_F(SampleModelTest, BoundingSphereAndUvRedirection)
+{
+    VtgVector centre;
+    float radius = 0;
+    VtgModelFile__GetBoundingSphere(file, &centre, &radius);
+    EXPECT_EQ(centre.x, 1.0f);
+    EXPECT_EQ(centre.z, 3.0f);
+    EXPECT_EQ(centre.w, 1.0f);
+    EXPECT_EQ(radius, 4.0f);
+
+    VtgChunk *withUv = VtgMaterial__GetLayer(VtgModel__FindMaterial(root, "mat_a"), 1);
+    VtgChunk *withoutUv = VtgMaterial__GetLayer(VtgModel__FindMaterial(root, "mat_a"), 0);
+    float *uv = new float[2]{0.25f, 0.5f};
+    EXPECT_EQ(VtgLayer__SetUvOffsetData(withUv, uv), 0);
+    EXPECT_EQ(VtgLayer__GetUvOffsetData(withUv), uv);
+    std::vector<uint8_t> before = g.Bytes();
+    EXPECT_EQ(VtgLayer__SetUvOffsetData(withoutUv, uv), 1);
+    EXPECT_EQ(VtgLayer__GetUvOffsetData(withoutUv), nullptr);
+    EXPECT_EQ(g.Bytes(), before);
+    delete[] uv;
+}
+
+}  // namespace
