@@ -111,11 +111,12 @@ namespace {
 // Through-mode positions come straight from memory: keep them finite and
 // small enough for 12.4 fixed point.
 float Sane(float f) { return f == f ? std::clamp(f, -16384.0f, 16384.0f) : 0.0f; }
+float Depth(float z) { return z == z ? std::clamp(z, 0.0f, 65535.0f) : 0.0f; }
 }  // namespace
 
 void ToScreen(const ClipState& s, const ClipVertex& v, ScreenVertex& o) {
   if (s.through) {
-    o.x = Sane(v.x), o.y = Sane(v.y), o.z = std::clamp(Sane(v.z), 0.0f, 65535.0f), o.invW = 1.0f;
+    o.x = Sane(v.x), o.y = Sane(v.y), o.z = Depth(v.z), o.invW = 1.0f;
     o.u = v.u, o.v = v.v, o.r = v.r, o.g = v.g, o.b = v.b, o.a = v.a;
     o.sr = v.sr, o.sg = v.sg, o.sb = v.sb, o.fog = v.fog;
     return;
@@ -123,7 +124,7 @@ void ToScreen(const ClipState& s, const ClipVertex& v, ScreenVertex& o) {
   float iw = 1.0f / v.w;
   o.x = Sane(s.scale[0] * v.x * iw + s.pos[0] - s.offX);
   o.y = Sane(s.scale[1] * v.y * iw + s.pos[1] - s.offY);
-  o.z = std::clamp(Sane(s.scale[2] * v.z * iw + s.pos[2]), 0.0f, 65535.0f);
+  o.z = Depth(s.scale[2] * v.z * iw + s.pos[2]);
   o.invW = iw;
   o.u = v.u * iw, o.v = v.v * iw, o.r = v.r * iw, o.g = v.g * iw, o.b = v.b * iw, o.a = v.a * iw;
   o.sr = v.sr * iw, o.sg = v.sg * iw, o.sb = v.sb * iw, o.fog = v.fog * iw;
