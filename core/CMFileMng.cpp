@@ -184,6 +184,20 @@ CMFileHandle* CMFileMngPsp::Open(const char* name) {
   return handle;
 }
 
+bool SetUpFileDevices(const std::string& disc, const std::string& host, const std::string& ms) {
+  hostfs::SetHostRoot(host.empty() ? "./host" : host);
+  hostfs::SetMsRoot(ms.empty() ? hostfs::DefaultMsRoot() : ms);
+  if (disc.empty()) return true;
+  if (!hostfs::SetDisc(disc)) return false;
+  std::string archive = std::string(FileModePrefix(kFileModeDisc)) + kArchiveName;
+  hostfs::Stat st;
+  if (hostfs::Getstat(archive.c_str(), &st) < 0 || st.isDir) {
+    std::fprintf(stderr, "vosk: disc image %s has no PSP_GAME/USRDIR/%s\n", disc.c_str(), kArchiveName);
+    return false;
+  }
+  return true;
+}
+
 CMFileMngImp* CreateFileMng(uint32_t mode) {
   if (mode != kFileModeDisc && mode != kFileModeHostArchive && mode != kFileModeHostLoose) return nullptr;
   DestroyFileMng();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/CMArchive.h"
 #include "core/CMMemPool.h"
@@ -98,6 +99,12 @@ class CMFileMngPsp final : public CMFileMngImp {
 
 // The device prefix of a mode ("disc0:/PSP_GAME/USRDIR/", "host0:../disc/psp/").
 const char* FileModePrefix(uint32_t mode);
+
+// Points the host devices at the program's folders (empty: the defaults,
+// "./host" and the memory stick under the user's data folder) and, when a
+// disc is given, checks that it opens and holds the archive; false with a
+// message otherwise, and the program stops.
+bool SetUpFileDevices(const std::string& disc, const std::string& host, const std::string& ms);
 
 CMFileMngImp* CreateFileMng(uint32_t mode);
 CMFileMngImp* GetFileMng();

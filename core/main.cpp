@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/CMFileMng.h"
 #include "core/CMHeapMng.h"
 #include "core/boot/GameMain.h"
 #include "core/boot/Options.h"
@@ -24,5 +25,7 @@ int main(int argc, char** argv) {
                 heap->GetFreeSize());
     return 0;
   }
+  // Without its archive the game cannot load anything: stop before start-up.
+  if (!SetUpFileDevices(options.disc, options.host, options.ms)) return 1;
   return RunGame(options);
 }
