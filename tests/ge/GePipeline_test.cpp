@@ -303,10 +303,11 @@ TEST_F(GePipelineTest, NearPlaneClipsTrianglesCrossingIt) {
   w.Draw(3, 0x19C, 3, v);
   Run(w);
   // A floor at y = 1: its far edge (depth 10) projects to row 185, the near
-  // plane (depth 5) to row 235, and below that it covers the screen.
+  // plane (depth 5) to row 235; what lies nearer than that is cut away.
   EXPECT_EQ(Pixel(240, 180), 0u);
   EXPECT_NE(Pixel(240, 190), 0u);
-  EXPECT_NE(Pixel(240, 265), 0u);
+  EXPECT_NE(Pixel(240, 232), 0u);
+  EXPECT_EQ(Pixel(240, 238), 0u);
   EXPECT_EQ(Pixel(240, 100), 0u);  // nothing from behind the camera folds over the top
 }
 
