@@ -1,0 +1,196 @@
+// Motion and collision files: relocation both ways, refusals and lookups.
+#include "vtg/VtgMotion.h"
+
+#include <gtest/gtest.h>
+
+#include "VtgFileFixture.h"
+#include "vtg/VtgCollision.h"
+
+namespace {
+
+writers::MotionDesc SampleMotion()
+{
+    writers::MotionDesc d;
+    d.keyStride = 2;
+    d.length = 2.0f;
+    d.values = {0.0f, 1.0f, 0.5f, 2.0f};
+    d.vectors = {{0, 0, 0, 1}};
+    d.tracks = {{"hip", 2, {0, 1, 3, 1}}, {"head", 2, {0, 1, 2, 1, 3, 1}}};
+    return d;
+}
+
+TEST(VtgMotion, RelocatesAndBackWithLookups)
+{
+    GuestCopy g(writers::WriteMotion(SampleMotion()));
+    auto *m = g.As<VtgMotion>();
+    std::vector<uint8_t> original = g.Bytes();
+    ASSERT_EQ(VtgMotion__Relocate(m, g.size), 0);
+    EXPECT_EQ(m->state, 0u);
+    EXPECT_EQ(VtgMotion__GetTrackCount(m), 2u);
+    EXPECT_STREQ(VtgMotion__GetTrackName(m, 1), "head");
+    EXPECT_EQ(VtgMotion__GetTrackName(m, 2), nullptr);
+    EXPECT_EQ(VtgMotion__GetTrackName(m, 0x10001), VtgMotion__GetTrackName(m, 1));  // the index is a u16
+    EXPECT_EQ(VtgMotion__FindTrack(m, "head"), 1);
+    EXPECT_EQ(VtgMotion__FindTrack(m, "tail"), -1);
+    EXPECT_EQ(VtgMotion__GetKeyCount(m, 1), 3u);
+    EXPECT_EQ(VtgMotion__GetKeyCount(m, 2), 65535u);
+    EXPECT_EQ(VtgMotion__GetKeyTime(m, 1, 2), 2.0f);
+    EXPECT_EQ(VtgMotion__GetKeyTime(m, 1, 3), 0.0f);
+    float times[3] = {};
+    EXPECT_EQ(VtgMotion__GetKeyTimes(m, times, 1), 1u);
+    EXPECT_EQ(times[1], 0.5f);
+    EXPECT_EQ(VtgMotion__GetKeyTimes(m, times, 5), 65535u);
+
+    std::vector<uint8_t> relocated = g.Bytes();
+    EXPECT_EQ(VtgMotion__Relocate(m, g.size), 0);
+    EXPECT_EQ(g.Bytes(), relocated);
+    ASSERT_EQ(VtgMotion__Unrelocate(m, g.size), 0);
+    EXPECT_EQ(g.Bytes(), original);
+}
+
+TEST(VtgMotion, ZeroTracksStillConvertsTheHeader)
+{
+    writers::MotionDesc d = SampleMotion();
+    d.tracks.clear();
+    GuestCopy g(writers::WriteMotion(d));
+    auto *m = g.As<VtgMotion>();
+    uint32_t values = m->values.addr;
+    ASSERT_EQ(VtgMotion__Relocate(m, g.size), 0);
+    EXPECT_EQ(m->state, 0u);
+    EXPECT_EQ(m->values.addr, guest::ToGuest(g.p) + values);
+    EXPECT_EQ(m->tracks.addr, 0u);
+}
+
+TEST(VtgMotion, RefusalsLeaveTheFileUnchanged)
+{
+    struct Case {
+        const char *what;
+        uint32_t at;
+        uint32_t value;
+        int expected;
+        bool half = false;      // a u16 field
+    };
+    const Case cases[] = {
+        {"wrong tag", 4, 0x41414141, 3},
+        {"wrong version", 8, 0x20002, 4},
+        {"track records past the end", 28, 0x100000, 5},
+        {"value pool past the end", 36, 0x100000, 5},
+        {"track count too large", 20, 0x7FFF, 5, true},
+    };
+    for (const Case &c : cases) {
+        GuestCopy g(writers::WriteMotion(SampleMotion()));
+        if (c.half)
+            VtgWr16(g.p + c.at, uint16_t(c.value));
+        else
+            VtgWr32(g.p + c.at, c.value);
+        std::vector<uint8_t> original = g.Bytes();
+        EXPECT_EQ(VtgMotion__Relocate(g.As<VtgMotion>(), g.size), c.expected) << c.what;
+        EXPECT_EQ(g.Bytes(), original) << c.what;
+    }
+    // A key whose time index lies past the value pool.
+    writers::MotionDesc d = SampleMotion();
+    d.tracks[0].keys[0] = 900;
+    GuestCopy g(writers::WriteMotion(d));
+    EXPECT_EQ(VtgMotion__Relocate(g.As<VtgMotion>(), g.size), 5);
+    EXPECT_EQ(VtgMotion__GetTrackCount(g.As<VtgMotion>()), 2u);
+    g.p[0] = 'X';
+    EXPECT_EQ(VtgMotion__GetTrackCount(g.As<VtgMotion>()), 0xFFFFFFFFu);
+}
+
+writers::CollisionDesc SampleCollision()
+{
+    writers::CollisionDesc d;
+    writers::BoxNodeDesc leafA{{1, 2, 3}, true, {9, 9, 9, 9}, {}};
+    writers::BoxNodeDesc leafB{{4, 5, 6}, true, {7, 7, 7, 7}, {}};
+    writers::BoxNodeDesc inner{{0, 0, 0}, false, {}, {leafA, leafB}};
+    writers::ShapeDesc shape;
+    shape.tree = inner;
+    d.groups = {{"floor", 1, {shape}}, {"wall", 0, {shape}}};
+    d.names = {"grass", "stone"};
+    return d;
+}
+
+TEST(VtgCollision, RelocatesAndBackWithLookups)
+{
+    GuestCopy g(writers::WriteCollision(SampleCollision()));
+    auto *c = g.As<VtgCollision>();
+    std::vector<uint8_t> original = g.Bytes();
+    EXPECT_EQ(VtgCollision__Check(c), 0);
+    ASSERT_EQ(VtgCollision__Relocate(c, g.size), 0);
+    EXPECT_EQ(c->state, 0u);
+    EXPECT_EQ(VtgCollision__GetNameCount(c), 2u);
+    EXPECT_STREQ(VtgCollision__GetName(c, 1), "stone");
+    EXPECT_EQ(VtgCollision__GetName(c, 2), nullptr);
+    EXPECT_EQ(VtgCollision__FindName(c, "grass"), 0);
+    EXPECT_EQ(VtgCollision__FindName(c, "sand"), -1);
+    EXPECT_EQ(VtgCollision__FindGroup(c, "wall"), 1);
+    EXPECT_EQ(VtgCollision__GetCollidable(c, 1), 0u);
+    EXPECT_EQ(VtgCollision__SetCollidable(c, 1, 1), 0u);
+    EXPECT_EQ(VtgCollision__GetCollidable(c, 1), 1u);
+    EXPECT_EQ(VtgCollision__GetCollidable(c, 2), 0xFFFFu);
+    EXPECT_EQ(VtgCollision__SetTwoSided(c, 1), 0);
+    EXPECT_EQ(VtgCollision__IsTwoSided(c), 1);
+    VtgCollision__SetTwoSided(c, 0);
+    VtgCollision__SetCollidable(c, 1, 0);
+
+    const VtgCollisionBoxNode *root = c->groups.get()[0].shapes.get()[0].tree.get();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->count, 2u);
+    const auto *kids = reinterpret_cast<const VtgCollisionBoxNode *>(root->children.get());
+    EXPECT_EQ(kids[1].box[0], 4);
+    EXPECT_EQ(kids[1].children.get()[0], 7u);
+
+    ASSERT_EQ(VtgCollision__Unrelocate(c, g.size), 0);
+    EXPECT_EQ(c->state, 1u);
+    EXPECT_EQ(g.Bytes(), original);
+}
+
+TEST(VtgCollision, AllOnesBecomesNoneAndConvertedTreesStay)
+{
+    writers::CollisionDesc d = SampleCollision();
+    d.noGroups = true;
+    d.noNames = true;
+    GuestCopy empty(writers::WriteCollision(d));
+    ASSERT_EQ(VtgCollision__Relocate(empty.As<VtgCollision>(), empty.size), 0);
+    EXPECT_EQ(empty.As<VtgCollision>()->groups.addr, 0u);
+    EXPECT_EQ(empty.As<VtgCollision>()->names.addr, 0u);
+
+    // A box node whose children field already holds an address is left alone.
+    GuestCopy g(writers::WriteCollision(SampleCollision()));
+    auto *c = g.As<VtgCollision>();
+    uint32_t shapes = VtgRd32(g.p + c->groups.addr + 8);
+    uint32_t rootNode = VtgRd32(g.p + shapes + 40);
+    uint32_t children = VtgRd32(g.p + rootNode + 8);
+    VtgWr32(g.p + rootNode + 8, guest::ToGuest(g.p) + children);
+    ASSERT_EQ(VtgCollision__Relocate(c, g.size), 0);
+    EXPECT_EQ(VtgRd32(g.p + rootNode + 8), guest::ToGuest(g.p) + children);
+}
+
+TEST(VtgCollision, CyclesAndBadOffsetsAreRefusedOrStop)
+{
+    // The inner node's first child points back at the inner node's own array.
+    GuestCopy g(writers::WriteCollision(SampleCollision()));
+    auto *c = g.As<VtgCollision>();
+    uint32_t shapes = VtgRd32(g.p + c->groups.addr + 8);
+    uint32_t rootNode = VtgRd32(g.p + shapes + 40);
+    uint32_t children = VtgRd32(g.p + rootNode + 8);
+    VtgWr16(g.p + children, 2);                  // child 0 becomes an inner node ...
+    VtgWr32(g.p + children + 8, children);       // ... whose children are its own siblings
+    EXPECT_EQ(VtgCollision__Relocate(c, g.size), 0);
+
+    struct Case {
+        const char *what;
+        uint32_t at;
+        uint32_t value;
+    };
+    const Case cases[] = {{"group records past the end", 24, 0x10000}, {"name list past the end", 28, 0x10000}};
+    for (const Case &k : cases) {
+        GuestCopy h(writers::WriteCollision(SampleCollision()));
+        VtgWr32(h.p + k.at, k.value);
+        std::vector<uint8_t> original = h.Bytes();
+        EXPECT_EQ(VtgCollision__Relocate(h.As<VtgCollision>(), h.size), kVtgBadOffset) << k.what;
+        EXPECT_EQ(h.Bytes(), original) << k.what;
+    }
+}
+
+}  // namespace
