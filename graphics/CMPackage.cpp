@@ -37,7 +37,7 @@ struct Relocation {
 
 void Refuse(Relocation &r, CMPackageEntry &e, const char *why)
 {
-    std::printf("package: entry %.32s refused: %s\n", e.name, why);
+    std::fprintf(stderr, "package: entry %.32s refused: %s\n", e.name, why);
     e.data = Ptr32<uint8_t>();
     e.size = 0;
     if (r.result == kPackageOk) r.result = kPackageRefused;
@@ -61,7 +61,7 @@ bool PrepareFile(Relocation &r, CMPackageEntry &e)
     }
     case kPackageMotion:
         if (int code = VtgMotion__Relocate(reinterpret_cast<VtgMotion *>(data), e.size)) {
-            std::printf("package: motion %.32s failed its check (%d)\n", e.name, code);
+            std::fprintf(stderr, "package: motion %.32s failed its check (%d)\n", e.name, code);
             return false;
         }
         return true;
@@ -71,7 +71,7 @@ bool PrepareFile(Relocation &r, CMPackageEntry &e)
         int code = e.size >= sizeof(VtgCollision) ? VtgCollision__Check(c) : kVtgWrongKind;
         if (!code) code = VtgCollision__Relocate(c, e.size);
         if (code) {
-            std::printf("package: collision file %.32s failed its check (%d)\n", e.name, code);
+            std::fprintf(stderr, "package: collision file %.32s failed its check (%d)\n", e.name, code);
             return false;
         }
         return true;
@@ -88,7 +88,7 @@ bool RelocateList(Relocation &r, CMPackageEntry *list, const VtgImage &image, ui
     r.lists.push_back(l);
     uint32_t count = list->count;
     if (count && !image.Holds(l, uint64_t(count) * kEntrySize)) {
-        std::printf("package: list of %u entries runs past its data\n", count);
+        std::fprintf(stderr, "package: list of %u entries runs past its data\n", count);
         list->count = 0;
         r.result = kPackageRefused;
         count = 0;
@@ -149,7 +149,7 @@ int CompareNameNoCase(const char *a, const char *b)
 CMPackage::CMPackage(const char *path, CMPackage *chain)
 {
     if (!path || !reader_.Open(path)) {
-        std::printf("package: cannot open %s\n", path ? path : "(null)");
+        std::fprintf(stderr, "package: cannot open %s\n", path ? path : "(null)");
     } else {
         uint32_t fileSize = reader_.GetSize();
         if (Contains(path, ".lzs")) {
@@ -182,7 +182,7 @@ void CMPackage::LoadPacked(const char *path, uint32_t fileSize)
 {
     uint32_t decoded = 0;
     if (fileSize < 4) {
-        std::printf("package: %s is too short for an LZS file\n", path);
+        std::fprintf(stderr, "package: %s is too short for an LZS file\n", path);
         return;
     }
     reader_.Read(&decoded, 4);
@@ -193,7 +193,7 @@ void CMPackage::LoadPacked(const char *path, uint32_t fileSize)
     if (Contains(path, "mapdata/epc") && !Contains(path, "_tex")) {
         isVolatile_ = 1;
         if (std::strlen(path) >= sizeof vm.path) {
-            std::printf("package: path %s too long for the volatile area\n", path);
+            std::fprintf(stderr, "package: path %s too long for the volatile area\n", path);
             return;
         }
         tempBuffer_ = static_cast<uint8_t *>(GetHeapMng()->Alloc(fileSize, 16, 1));
@@ -216,7 +216,7 @@ void CMPackage::LoadPacked(const char *path, uint32_t fileSize)
     // start; the slack keeps the write position behind the unread input.
     uint32_t blockSize = LzsInPlaceBufferSize(decoded, fileSize);
     if (!blockSize) {
-        std::printf("package: %s: %u packed bytes do not fit behind %u decoded ones\n", path, fileSize, decoded);
+        std::fprintf(stderr, "package: %s: %u packed bytes do not fit behind %u decoded ones\n", path, fileSize, decoded);
         return;
     }
     auto *block = static_cast<uint8_t *>(GetHeapMng()->Alloc(blockSize, 16, Contains(path, "_tex") ? 1 : 0));
@@ -226,7 +226,7 @@ void CMPackage::LoadPacked(const char *path, uint32_t fileSize)
     reader_.Wait();
     reader_.Close();
     if (LzsDecode(packed, fileSize, block, decoded) != decoded) {
-        std::printf("package: %s does not decode\n", path);
+        std::fprintf(stderr, "package: %s does not decode\n", path);
         delete[] block;
         return;
     }
@@ -241,7 +241,7 @@ void CMPackage::Attach(void *data, uint32_t size, bool relocate, const char *wha
     // Smaller than one entry: nothing to look up.
     root_ = data && size >= kEntrySize ? static_cast<CMPackageEntry *>(data) : nullptr;
     if (root_ && relocate && Relocate(root_, size) == kPackageFatal) {
-        std::printf("package: %s cannot be used\n", what);
+        std::fprintf(stderr, "package: %s cannot be used\n", what);
         std::exit(1);
     }
 }

@@ -35,7 +35,7 @@ bool DecodeToVolatileMem(const void *packed, uint32_t packedSize, uint32_t *deco
     void *area = nullptr;
     uint32_t size = 0;
     if (volmem::TryLock(0, &area, &size) < 0) {
-        std::printf("package: the volatile-memory area is not free\n");
+        std::fprintf(stderr, "package: the volatile-memory area is not free\n");
         return false;
     }
     vm.locked = 1;
@@ -43,7 +43,7 @@ bool DecodeToVolatileMem(const void *packed, uint32_t packedSize, uint32_t *deco
     vm.areaSize = size;
     uint32_t decoded = LzsDecodedSize(packed, packedSize);
     if (decoded == kLzsError || decoded > size || LzsDecode(packed, packedSize, area, decoded) != decoded) {
-        std::printf("package: the packed file does not decode into the volatile area (%u of %u bytes)\n", decoded, size);
+        std::fprintf(stderr, "package: the packed file does not decode into the volatile area (%u of %u bytes)\n", decoded, size);
         UnlockVolatileMem();
         return false;
     }
