@@ -1,0 +1,76 @@
+// vosktool ge: replays frame dumps through the graphics engine (run) and
+// prints the command stream a dump executes (disasm).
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/GuestMemory.h"
+#include "platform/ge/GeDump.h"
+#include "platform/ge/GeImage.h"
+#include "platform/ge/GeInterpreter.h"
+#include "tools/Command.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: vosktool ge run DUMP OUT.png   replay a frame dump, write the 480x272 frame buffer\n"
+    "       vosktool ge disasm DUMP        print the executed command stream\n";
+
+int Ge(const std::vector<std::string>& args) {
+  if (vosktool::WantsHelp(args)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  bool run = args.size() == 3 && args[0] == "run";
+  bool disasm = args.size() == 2 && args[0] == "disasm";
+  if (!run && !disasm) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  ge::FrameDump dump;
+  std::string err;
+  if (!ge::ReadDump(args[1], dump, &err)) {
+    std::fprintf(stderr, "vosktool ge: %s: %s\n", args[1].c_str(), err.c_str());
+    return 1;
+  }
+  // This program's own heap lives in guest RAM too: a record over it would
+  // overwrite the tool's data, so such dumps are refused.
+  const uint32_t usedEnd = guest::kRamBase + (guest::RamSize() - guest::UnreservedRam());
+  for (const ge::DumpRecord& rec : dump.records) {
+    uint32_t a = rec.addr & ~guest::kUncachedBit;
+    if (a < usedEnd && a + rec.bytes.size() > guest::kRamBase) {
+      std::fprintf(stderr,
+                   "vosktool ge: %s: record at 0x%08x overlaps memory this tool uses (RAM below 0x%08x)\n",
+                   args[1].c_str(), a, usedEnd);
+      return 1;
+    }
+  }
+  ge::Engine engine;
+  std::vector<ge::TraceEntry> trace;
+  if (disasm) engine.SetTrace(&trace);
+  ge::RunResult r = ge::ReplayDump(engine, dump);
+  if (disasm) {
+    for (const ge::TraceEntry& t : trace)
+      std::printf("%08x: %08x  %s\n", t.addr, t.word, ge::Disassemble(t.word).c_str());
+    std::printf("; %u commands, %s\n", r.words, r.end == ge::RunEnd::kError ? "ended by an error" : "ended");
+    return r.end == ge::RunEnd::kError ? 1 : 0;
+  }
+  const ge::Regs& regs = engine.regs();
+  ge::Image img;
+  uint32_t stride = regs.cmd[ge::kFbw] & 0x7FF;
+  if (!ge::ReadFrame(regs.cmd[ge::kFbp] & 0x1FFFFF, stride ? stride : 512, regs.cmd[ge::kPsm] & 3, ge::kScreenWidth,
+                     ge::kScreenHeight, true, img)) {
+    std::fprintf(stderr, "vosktool ge: the dump's frame buffer is outside VRAM\n");
+    return 1;
+  }
+  if (!ge::WritePng(args[2], img, &err)) {
+    std::fprintf(stderr, "vosktool ge: %s\n", err.c_str());
+    return 1;
+  }
+  if (r.end == ge::RunEnd::kError) std::fprintf(stderr, "vosktool ge: the list ended with an error\n");
+  return 0;
+}
+
+}  // namespace
+
+VOSKTOOL_COMMAND("ge", "replay or disassemble graphics-engine frame dumps", Ge);
