@@ -88,6 +88,9 @@ const ArchiveTocEntry* CMArchiveToc::Find(const char* path) const {
   uint32_t first = 0, count = rootCount_;
   for (;;) {
     size_t compLen = std::strcspn(rest, "/\\");
+    // An empty component names nothing; matching it against an empty stored
+    // name would walk a directory cycle forever.
+    if (compLen == 0) return nullptr;
     const ArchiveTocEntry* hit = nullptr;
     for (uint32_t i = first; i < first + count && i < entryCount_; ++i) {
       if (NameIs(entries_[i], rest, compLen)) {

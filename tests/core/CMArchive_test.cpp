@@ -133,6 +133,24 @@ TEST(ArchiveToc, DamagedTablesAreRejected) {
   }
 }
 
+// Directories that contain themselves pass the range checks; a search must
+// still end, whatever the path.
+TEST(ArchiveToc, SelfContainingDirectoriesDoNotTrapFind) {
+  std::vector<uint8_t> img(16 + 2 * 32, 0);
+  img[8] = 2;   // two root entries
+  img[12] = 2;  // two entries
+  // Entry 0: empty name, a directory whose children are entries 0 and 1.
+  img[16 + 28] = 0;
+  img[16 + 30] = 2;
+  // Entry 1: "d", a directory whose only child is entry 1.
+  img[48] = 'd';
+  img[48 + 28] = 1;
+  img[48 + 30] = 1;
+  Toc toc;
+  ASSERT_TRUE(toc.Assign(img.data(), img.size()));
+  for (const char* p : {"", "/", "//x", "d", "d/d/d/d", "d/", "/d/x"}) EXPECT_EQ(toc.Find(p), nullptr) << p;
+}
+
 TEST(ArchiveToc, EmptyTableLoadsAndFindsNothing) {
   std::vector<uint8_t> img;
   ASSERT_TRUE(writers::BuildArchive({}, &img, nullptr));
