@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/CMBitStream.h"
+#include "core/CMDisplayMng.h"
 #include "core/CMHeapMng.h"
 #include "core/CMPadMng.h"
 #include "core/CMSystemConfig.h"

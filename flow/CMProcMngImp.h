@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/CMLoadMng.h"
+#include "core/CMScreenshot.h"
 #include "core/boot/StandIns.h"
 #include "flow/CMProcMng.h"
 

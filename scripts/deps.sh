@@ -7,6 +7,7 @@ VOSK_PACKAGES=(
   build-essential cmake ninja-build clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libiso9660-dev xorriso libpng-dev zlib1g-dev
+  xvfb imagemagick
 )
 
 vosk_install_deps() {

@@ -1,10 +1,12 @@
 // The game main: set-up in order, the frame loop, tear-down in reverse.
 #include "core/boot/GameMain.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
 #include "core/CMCpuClockMng.h"
+#include "core/CMDisplayMng.h"
 #include "core/CMFileMng.h"
 #include "core/CMHeapMng.h"
 #include "core/CMPadMng.h"
@@ -14,7 +16,9 @@
 #include "core/boot/StandIns.h"
 #include "flow/CMProcMng.h"
 #include "platform/Threads.h"
+#include "platform/Window.h"
 #include "platform/Time.h"
+#include "platform/ge/GeUtil.h"
 #include "vtg/VtgContext.h"
 #include "vtg/VtgMath.h"
 #include "vtg/VtgSystem.h"
@@ -116,14 +120,40 @@ uint8_t RunFrame() {
   return quit;
 }
 
+// The window unless headless (asked for, a counted run, or no display); the
+// process manager's screenshot hook; the pad's power-tick requests.
+void SetUpDisplayOutput() {
+  const Options& o = GetOptions();
+  CMDisplayOutput out;
+  out.pngDir = o.dumpPng;
+  if (!o.headless && o.frames == 0 && hostwindow::DisplayAvailable()) out.window = hostwindow::Open("vosk", 2);
+  SetDisplayOutput(out);
+  SetDisplayScreenshotHook([] {
+    if (CMProcMng* proc = GetProcMng()) proc->TakeScreenshot();
+  });
+  SetPadPowerTickHook([] { return GetDisplayMng() ? GetDisplayMng()->RequestPowerTick() : 0; });
+}
+
 void RunFrameLoop() {
   const uint32_t limit = GetOptions().frames;
+  std::vector<uint32_t> shots;
+  ParseFrameList(GetOptions().screenshotAt, &shots);
   uint64_t start = hosttime::HostMicros();
   uint32_t frames = 0;
   for (;;) {
     ++frames;
     if (limit != 0 && frames == limit) GetProcMng()->SetQuit(1);
-    if (RunFrame()) break;
+    bool shot = std::find(shots.begin(), shots.end(), frames) != shots.end();
+    if (shot) GetProcMng()->SetAutoScreenshot(1);
+    if (static_cast<int32_t>(frames) == GetOptions().geDumpFrame) {
+      // The next list the display manager finishes (this frame's) is captured.
+      char name[40];
+      std::snprintf(name, sizeof name, "/frame%05u.gedump", frames);
+      GeuRequestDump(GetOptions().geDumpDir + name);
+    }
+    uint8_t quit = RunFrame();
+    if (shot) GetProcMng()->SetAutoScreenshot(0);
+    if (quit) break;
   }
   g_stats = {frames, hosttime::HostMicros() - start};
 }
@@ -150,6 +180,7 @@ int GameMain() {
   SetupLanguageLayout(config);
   Trace("CreateDisplayMng");
   CreateDisplayMng();
+  SetUpDisplayOutput();
   Trace("CMDisplayMng::Init");
   GetDisplayMng()->Init(0.0f, 0.0f, 0.0f, 0.0f);
   Trace("CreateFileMng(1)");
@@ -205,5 +236,7 @@ int GameMain() {
   DestroyFileMng();
   Trace("DestroyDisplayMng");
   DestroyDisplayMng();
+  hostwindow::Close();
+  SetDisplayOutput({});
   return 0;
 }

@@ -55,10 +55,29 @@ const Row kRows[] = {
        return true;
      }},
     {"--screenshot-at", 1, "F1,F2,...", "save screenshots at these frames",
-     [](Options& o, const char* const* a) { return o.screenshotAt = a[0], true; }},
+     [](Options& o, const char* const* a) { return o.screenshotAt = a[0], ParseFrameList(o.screenshotAt, nullptr); }},
+    {"--headless", 0, "", "no window: flipped frames stay in video memory",
+     [](Options& o, const char* const*) { return o.headless = true; }},
+    {"--dump-png", 1, "DIR", "write every flipped frame as a PNG into DIR",
+     [](Options& o, const char* const* a) { return o.dumpPng = a[0], true; }},
 };
 
 }  // namespace
+
+bool ParseFrameList(const std::string& text, std::vector<uint32_t>* out) {
+  std::vector<uint32_t> frames;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = text.find(',', start);
+    uint32_t f = 0;
+    if (!ParseU32(text.substr(start, comma - start).c_str(), &f) || f == 0) return false;
+    frames.push_back(f);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  if (out) *out = frames;
+  return true;
+}
 
 bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* error) {
   Options o;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 struct Options {
   bool help = false;     // --help
@@ -21,7 +22,12 @@ struct Options {
   int32_t geDumpFrame = -1;  // --ge-dump-at F DIR: dump frame F's display lists into DIR
   std::string geDumpDir;
   std::string screenshotAt;  // --screenshot-at F1,F2,...: screenshots at those frames
+  bool headless = false;     // --headless: no window even where there is a display
+  std::string dumpPng;       // --dump-png DIR: every flipped frame as a PNG in DIR
 };
+
+// The frames of a "F1,F2,..." list (each 1 or more); false when malformed.
+bool ParseFrameList(const std::string& text, std::vector<uint32_t>* out);
 
 // False, with a one-line reason in *error, for an unknown option, a missing
 // or malformed value.

@@ -11,30 +11,6 @@
 #include "flow/CMProcMng.h"
 #include "platform/Time.h"
 
-// ---- STAND-IN (display-load): display manager pacing ----
-void CMDisplayMng::EndFrame() {
-  int32_t vc = static_cast<int32_t>(hosttime::GetVcount());
-  if (vc - lastFlip_ >= 2 && lateFrames_ < 11) {
-    ++lateFrames_;
-  } else {
-    WaitVblank();
-    lateFrames_ = 0;
-  }
-  if (CMProcMng* proc = GetProcMng()) proc->TakeScreenshot();
-  if (lastFlip_ >= 0) lastFrameVblanks_ = static_cast<int32_t>(hosttime::GetVcount()) - lastFlip_;
-  if (lastFrameVblanks_ < 2) WaitVblank();
-  lastFlip_ = static_cast<int32_t>(hosttime::GetVcount());
-}
-
-void CreateDisplayMng() {
-  if (!DisplayMngSlot()) DisplayMngSlot() = new CMDisplayMng;
-}
-
-void DestroyDisplayMng() {
-  delete DisplayMngSlot();
-  DisplayMngSlot() = nullptr;
-}
-
 // ---- STAND-IN (sound): sound modules and sound manager ----
 namespace {
 int g_soundModules[3] = {};

@@ -51,47 +51,6 @@ class CMEventMng {
 };
 inline CMEventMng* GetEventMng() { return nullptr; }
 
-// ---- STAND-IN (display-load): load manager, screenshot writer, display manager ----
-class CMLoadMng {
- public:
-  virtual ~CMLoadMng() = default;
-  virtual void Run() {}
-};
-class CMLoadMngImp : public CMLoadMng {};
-
-class CMScreenShotWriter {
- public:
-  static CMScreenShotWriter* Factory() { return new CMScreenShotWriter; }
-  virtual ~CMScreenShotWriter() = default;
-  virtual void Write(const char* name, uint32_t parameter) { (void)name, (void)parameter; }
-};
-
-// Only the frame pacing of the real manager: flip on every second vblank,
-// up to 11 late frames in a row let through without a wait.
-class CMDisplayMng {
- public:
-  virtual ~CMDisplayMng() = default;
-  virtual void Init(float r, float g, float b, float a) { (void)r, (void)g, (void)b, (void)a; }
-  virtual void EndFrame();
-  virtual uint32_t SyncGpu() { return 0; }
-  virtual void BeginFrame(VtgContext* context) { (void)context; }
-  virtual void StartNoticeIcon() {}
-  virtual void StopNoticeIcon() {}
-  virtual void DrawNoticeIcon(VtgContext* context) { (void)context; }
-
- private:
-  int32_t lastFlip_ = -1;
-  int32_t lastFrameVblanks_ = 1;
-  int32_t lateFrames_ = 0;
-};
-inline CMDisplayMng*& DisplayMngSlot() {
-  static CMDisplayMng* mng = nullptr;
-  return mng;
-}
-inline CMDisplayMng* GetDisplayMng() { return DisplayMngSlot(); }
-void CreateDisplayMng();
-void DestroyDisplayMng();
-
 // ---- STAND-IN (sound): music and SE-bank stacks, sound modules, sound manager, movies ----
 class CMBgmStack {
  public:
