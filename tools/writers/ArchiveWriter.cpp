@@ -125,28 +125,29 @@ bool ListArchive(const std::vector<uint8_t>& image, std::vector<ArchiveListing>*
   // Each entry is visited once, so a table whose directories share or
   // contain each other still ends.
   std::vector<bool> seen(count, false);
-  struct Range {
+  struct Frame {
     std::string prefix;
-    uint32_t first, count;
+    uint32_t next, end;
   };
-  std::vector<Range> stack{{"", 0, roots}};
+  std::vector<Frame> stack{{"", 0, roots}};
   while (!stack.empty()) {
-    Range r = stack.back();
-    stack.pop_back();
-    for (uint32_t i = r.first + r.count; i-- > r.first;) {
-      if (seen[i]) continue;
-      seen[i] = true;
-      ArchiveTocEntry e;
-      std::memcpy(&e, &entries[i], sizeof e);
-      std::string path = r.prefix + e.name;
-      if (e.IsDir()) {
-        out->push_back({path, true, 0, 0});
-        stack.push_back({path + "/", e.dir.first, e.dir.count});
-      } else {
-        if (uint64_t{e.sector} * kArchiveSectorSize + e.size > image.size())
-          return Fail(error, "'" + path + "' lies past the end of the archive");
-        out->push_back({path, false, e.sector, e.size});
-      }
+    if (stack.back().next >= stack.back().end) {
+      stack.pop_back();
+      continue;
+    }
+    uint32_t i = stack.back().next++;
+    if (seen[i]) continue;
+    seen[i] = true;
+    ArchiveTocEntry e;
+    std::memcpy(&e, &entries[i], sizeof e);
+    std::string path = stack.back().prefix + e.name;
+    if (e.IsDir()) {
+      out->push_back({path, true, 0, 0});
+      stack.push_back({path + "/", e.dir.first, uint32_t{e.dir.first} + e.dir.count});
+    } else {
+      if (uint64_t{e.sector} * kArchiveSectorSize + e.size > image.size())
+        return Fail(error, "'" + path + "' lies past the end of the archive");
+      out->push_back({path, false, e.sector, e.size});
     }
   }
   return true;
