@@ -90,7 +90,6 @@ struct DriveFaults {
 };
 struct DriveLog {
   std::vector<uint32_t> readSizes;  // bytes asked by each accepted ReadAsync
-  std::vector<std::string> opens;   // paths of accepted OpenAsync calls
   int rejectedReads = 0;
   int rejectedOpens = 0;
 };

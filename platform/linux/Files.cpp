@@ -163,17 +163,17 @@ int OpenDisc(Devices& d, const char* rel) {
   return OpenHostFile(d, loc.hostPath, false);
 }
 
-// Splits "device:rest"; the device name is matched without its number's case.
+// Splits "device:rest" and opens (or, forStat, stats) the file it names.
 int Resolve(Devices& d, const char* path, bool forStat, Stat* st) {
   if (!path) return kErrInvalid;
   const char* colon = std::strchr(path, ':');
   if (!colon) return kErrNoEntry;
   std::string dev(path, colon);
   const char* rel = colon + 1;
+  std::string mapped;
   if (dev == "host0" && std::strncmp(rel, kHostDiscAlias, sizeof kHostDiscAlias - 1) == 0) {
     // The development host's data folder is the disc's data folder.
     dev = "disc0";
-    static thread_local std::string mapped;
     mapped = std::string(kDiscDataDir) + (rel + sizeof kHostDiscAlias - 1);
     rel = mapped.c_str();
   }

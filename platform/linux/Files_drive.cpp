@@ -51,10 +51,7 @@ int OpenAsync(const char* path, int flags, int mode) {
   }
   int fd = Open(path, flags, mode);
   std::lock_guard<std::mutex> g(FilesLock());
-  if (OpenFile* f = FileAt(fd)) {
-    f->async = {true, 0};
-    TheDrive().log.opens.push_back(path);
-  }
+  if (OpenFile* f = FileAt(fd)) f->async = {true, 0};
   return fd;
 }
 
