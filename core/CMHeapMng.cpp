@@ -315,6 +315,10 @@ uint32_t HeapSizeSetting() {
 
 }  // namespace
 
+// A program that replays captured guest memory defines this to keep its heap
+// at the top of guest RAM, clear of the captured game's own heap.
+extern "C" const int vosk_heap_in_high_ram __attribute__((weak));
+
 namespace {
 
 CMHeapMngImp* GameHeap() {
@@ -322,7 +326,8 @@ CMHeapMngImp* GameHeap() {
   static CMHeapMngImp* heap = [] {
     alignas(CMHeapMngImp) static unsigned char storage[sizeof(CMHeapMngImp)];
     const uint32_t size = HeapSizeSetting();
-    void* block = guest::ReserveRam(size, 64, "the game heap");
+    const bool high = &vosk_heap_in_high_ram && vosk_heap_in_high_ram;
+    void* block = high ? guest::ReserveRamHigh(size, 64, "the game heap") : guest::ReserveRam(size, 64, "the game heap");
     if (!block) {
       std::fprintf(stderr, "heap: cannot take the 0x%x-byte game heap from guest RAM\n", size);
       std::abort();

@@ -17,7 +17,8 @@ inline constexpr uint32_t kMaxRamSize = 0x08000000;      // RAM must stay below 
 inline constexpr GuestAddr kUncachedBit = 0x40000000;
 
 // Size of guest main RAM. Taken from VOSK_GUEST_RAM (bytes, decimal or 0x..)
-// at the first use of guest memory; fixed afterwards.
+// at the first use of guest memory, else from the program's
+// vosk_guest_ram_size when it defines one, else 64 MB; fixed afterwards.
 uint32_t RamSize();
 
 // True when [addr, addr + size) lies wholly in RAM or VRAM (uncached alias
@@ -50,8 +51,17 @@ uint8_t* VramBase();
 // upward from the start of RAM. Returns null, with a report, when RAM is full.
 void* ReserveRam(uint32_t size, uint32_t alignment, const char* what);
 
+// Carves an area downward from the end of RAM. Programs that replay captured
+// guest memory keep their own heap up there, out of the way of the captured
+// low RAM.
+void* ReserveRamHigh(uint32_t size, uint32_t alignment, const char* what);
+
 // Bytes of RAM not yet carved into areas.
 uint32_t UnreservedRam();
+
+// True when [addr, addr + size) touches an area carved by ReserveRam or
+// ReserveRamHigh.
+bool OverlapsReserved(GuestAddr addr, uint32_t size);
 
 }  // namespace guest
 

@@ -5,6 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+// Replaying a captured frame writes the game's low guest RAM back in place,
+// so this program takes a larger RAM and keeps its own heap at the top of it.
+extern "C" const uint32_t vosk_guest_ram_size = 0x08000000;
+extern "C" const int vosk_heap_in_high_ram = 1;
+
 namespace vosktool {
 
 std::vector<Command>& Commands() {

@@ -15,12 +15,22 @@ namespace {
 struct Region {
   uint8_t* base = nullptr;  // host address of guest address 0
   uint32_t ramSize = 0;
-  uint32_t ramCursor = 0;   // bytes of RAM already carved into areas
+  uint32_t ramCursor = 0;   // bytes of RAM already carved into areas, from the bottom
+  uint32_t ramTop = 0;      // start of the areas carved from the top
   std::mutex carveLock;
 };
 
+}  // namespace
+}  // namespace guest
+
+// A program may set its own default RAM size by defining this symbol.
+extern "C" const uint32_t vosk_guest_ram_size __attribute__((weak));
+
+namespace guest {
+namespace {
+
 uint32_t ParseSize(const char* text) {
-  if (!text || !*text) return kDefaultRamSize;
+  if (!text || !*text) return &vosk_guest_ram_size ? vosk_guest_ram_size : kDefaultRamSize;
   char* end = nullptr;
   unsigned long long v = std::strtoull(text, &end, 0);
   if (*end != '\0' || v < 0x01000000ull || v > kMaxRamSize) {
@@ -49,6 +59,7 @@ Region& Get() {
       std::abort();
     }
     storage.base = base;
+    storage.ramTop = storage.ramSize;
     return &storage;
   }();
   return *region;
@@ -102,19 +113,48 @@ void* ReserveRam(uint32_t size, uint32_t alignment, const char* what) {
   std::lock_guard<std::mutex> hold(r.carveLock);
   if (alignment == 0 || (alignment & (alignment - 1)) != 0) alignment = 16;
   uint64_t start = (static_cast<uint64_t>(r.ramCursor) + alignment - 1) & ~static_cast<uint64_t>(alignment - 1);
-  if (start + size > r.ramSize) {
+  if (start + size > r.ramTop) {
     std::fprintf(stderr, "guest: no room for %s (0x%x bytes); 0x%x of 0x%x bytes of RAM left\n", what, size,
-                 r.ramSize - r.ramCursor, r.ramSize);
+                 r.ramTop - r.ramCursor, r.ramSize);
     return nullptr;
   }
   r.ramCursor = static_cast<uint32_t>(start + size);
   return r.base + kRamBase + start;
 }
 
+void* ReserveRamHigh(uint32_t size, uint32_t alignment, const char* what) {
+  Region& r = Get();
+  std::lock_guard<std::mutex> hold(r.carveLock);
+  if (alignment == 0 || (alignment & (alignment - 1)) != 0) alignment = 16;
+  if (size > r.ramTop - r.ramCursor) {
+    std::fprintf(stderr, "guest: no room for %s (0x%x bytes); 0x%x of 0x%x bytes of RAM left\n", what, size,
+                 r.ramTop - r.ramCursor, r.ramSize);
+    return nullptr;
+  }
+  uint32_t start = (r.ramTop - size) & ~(alignment - 1);
+  if (start < r.ramCursor) {
+    std::fprintf(stderr, "guest: no room for %s (0x%x bytes) at alignment %u\n", what, size, alignment);
+    return nullptr;
+  }
+  r.ramTop = start;
+  return r.base + kRamBase + start;
+}
+
 uint32_t UnreservedRam() {
   Region& r = Get();
   std::lock_guard<std::mutex> hold(r.carveLock);
-  return r.ramSize - r.ramCursor;
+  return r.ramTop - r.ramCursor;
+}
+
+bool OverlapsReserved(GuestAddr addr, uint32_t size) {
+  Region& r = Get();
+  std::lock_guard<std::mutex> hold(r.carveLock);
+  uint64_t a = addr & ~kUncachedBit;
+  uint64_t end = a + size;
+  uint64_t lowEnd = static_cast<uint64_t>(kRamBase) + r.ramCursor;
+  uint64_t highStart = static_cast<uint64_t>(kRamBase) + r.ramTop;
+  uint64_t ramEnd = static_cast<uint64_t>(kRamBase) + r.ramSize;
+  return (a < lowEnd && end > kRamBase) || (a < ramEnd && end > highStart);
 }
 
 }  // namespace guest

@@ -73,3 +73,25 @@ TEST(GuestMemory, Ptr32IsFourBytesAndConvertsThroughTheHelper) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GuestMemory, AreasFromTheTopStayClearOfTheBottom) {
+  const uint32_t before = guest::UnreservedRam();
+  auto* low = static_cast<uint8_t*>(guest::ReserveRam(0x1000, 16, "low test area"));
+  auto* high = static_cast<uint8_t*>(guest::ReserveRamHigh(0x1000, 64, "high test area"));
+  ASSERT_NE(low, nullptr);
+  ASSERT_NE(high, nullptr);
+  EXPECT_LT(low + 0x1000, high);
+  EXPECT_EQ(guest::ToGuest(high) % 64, 0u);
+  EXPECT_LE(guest::ToGuest(high) + 0x1000, guest::kRamBase + guest::RamSize());
+  EXPECT_LE(guest::UnreservedRam(), before - 0x2000);
+  EXPECT_TRUE(guest::OverlapsReserved(guest::ToGuest(high) + 0xFFF, 4));
+  EXPECT_TRUE(guest::OverlapsReserved(guest::ToGuest(low), 1));
+  EXPECT_FALSE(guest::OverlapsReserved(guest::kVramBase, 0x100));
+  // Nothing carves the last free byte below the high areas.
+  EXPECT_FALSE(guest::OverlapsReserved(guest::ToGuest(high) - 0x10, 0x10));
+  EXPECT_EQ(guest::ReserveRamHigh(guest::UnreservedRam() + 1, 16, "too big"), nullptr);
+}
+
+}  // namespace

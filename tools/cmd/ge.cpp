@@ -33,15 +33,13 @@ int Ge(const std::vector<std::string>& args) {
     std::fprintf(stderr, "vosktool ge: %s: %s\n", args[1].c_str(), err.c_str());
     return 1;
   }
-  // This program's own heap lives in guest RAM too: a record over it would
+  // This program's own heap lives in guest RAM too (at the top of a larger
+  // RAM than the game's, see tools/vosktool.cpp): a record over it would
   // overwrite the tool's data, so such dumps are refused.
-  const uint32_t usedEnd = guest::kRamBase + (guest::RamSize() - guest::UnreservedRam());
   for (const ge::DumpRecord& rec : dump.records) {
-    uint32_t a = rec.addr & ~guest::kUncachedBit;
-    if (a < usedEnd && a + rec.bytes.size() > guest::kRamBase) {
-      std::fprintf(stderr,
-                   "vosktool ge: %s: record at 0x%08x overlaps memory this tool uses (RAM below 0x%08x)\n",
-                   args[1].c_str(), a, usedEnd);
+    if (guest::OverlapsReserved(rec.addr, static_cast<uint32_t>(rec.bytes.size()))) {
+      std::fprintf(stderr, "vosktool ge: %s: record at 0x%08x overlaps memory this tool uses\n", args[1].c_str(),
+                   rec.addr);
       return 1;
     }
   }
