@@ -8,6 +8,7 @@
 
 #include "core/CMSystemConfig.h"
 #include "core/WaitVblank.h"
+#include "graphics/CMTexRegistry.h"
 #include "platform/GuestMemory.h"
 #include "platform/Power.h"
 #include "platform/Time.h"
@@ -30,8 +31,14 @@ CMDisplayOutput g_output;
 CMScreenshotHook g_screenshotHook = nullptr;
 uint32_t g_flips = 0;
 
-uint32_t NoPicture(const char*) { return 0; }
-CMNoticePictureLookup g_lookup = NoPicture;
+// The registry's slot of a picture; 0 (no picture) when it is not there.
+uint32_t RegistryPicture(const char* name) {
+  CMTextureMng* registry = CMTextureMng::Get();
+  if (!registry) return 0;
+  uint32_t index = registry->GetIndex(name);
+  return index < registry->GetCount() ? index : 0;
+}
+CMNoticePictureLookup g_lookup = RegistryPicture;
 
 // The immediate display list lives in guest memory for the engine to read;
 // carved once, like the static buffer it stands for.
@@ -84,7 +91,7 @@ uint32_t* WriteTexturedSprite(uint32_t* w, const CMNoticeSprite& s, uint32_t abg
 CMDisplayPacing& GetDisplayPacing() { return g_pacing; }
 void SetDisplayOutput(const CMDisplayOutput& output) { g_output = output; }
 void SetDisplayScreenshotHook(CMScreenshotHook hook) { g_screenshotHook = hook; }
-void SetNoticePictureLookup(CMNoticePictureLookup lookup) { g_lookup = lookup ? lookup : NoPicture; }
+void SetNoticePictureLookup(CMNoticePictureLookup lookup) { g_lookup = lookup ? lookup : RegistryPicture; }
 
 CMDisplayFrameBuf GetDisplayFrameBuf() {
   return {guest::VramBase() + GeuDisplayBufferOffset(), kFrameBufferWidth, kGeuPsm8888};

@@ -97,6 +97,7 @@ class CMLoadMngImp final : public CMLoadMng {
 
   int16_t GetStep() const { return step_; }
   uint32_t GetCount() const { return count_; }
+  uint32_t GetBufferSize() const { return bufferSize_; }
   const char* GetFileName() const { return fileName_; }
 
  private:

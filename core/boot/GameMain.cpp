@@ -15,6 +15,8 @@
 #include "core/boot/Options.h"
 #include "core/boot/StandIns.h"
 #include "flow/CMProcMng.h"
+#include "graphics/CMRenderHelper.h"
+#include "graphics/CMTexRegistry.h"
 #include "platform/Threads.h"
 #include "platform/Window.h"
 #include "platform/Time.h"
@@ -210,11 +212,13 @@ int GameMain() {
     Trace("CMProcMng::Create");
     CMProcMng::Create();
     GetProcMng()->SetVtgContext(g_context);
+    GetRenderGlobals().context = g_context;
 
     RunFrameLoop();
 
     Trace("CMProcMng::Destroy");
     CMProcMng::Destroy();
+    GetRenderGlobals() = {};
     Trace("CMTextureMng::Destroy");
     CMTextureMng::Destroy();
     Trace("VtgContext__Term");
