@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "vtg/VtgChunk.h"
+#include "vtg/VtgContext.h"
 #include "vtg/VtgMath.h"
 
 inline constexpr uint32_t kVtgModelVersion = 0x100001;
@@ -64,12 +65,8 @@ inline constexpr uint32_t kVtgLayerBlendPreset = 36;
 // Material record (type 37): the third word is the change counter.
 inline constexpr uint32_t kVtgMaterialCounter = 8;
 
-// The caller's texture table: 16-byte entries, the first word a name address.
-struct VtgTextureEntry {
-    Ptr32<const char> name;
-    uint32_t rest[3];
-};
-static_assert(sizeof(VtgTextureEntry) == 16);
+// Texture binding matches layer texture names against the owner names of the
+// render context's texture table (VtgTextureEntry::owner holds a name address).
 
 // File-level functions. Relocation takes the image size: every offset must
 // stay inside it (result 5 otherwise, the file unchanged).

@@ -208,7 +208,7 @@ int VtgModelFile__BindTextures(VtgModelFile *file, const VtgTextureEntry *table,
             int32_t index = -1;
             if (name && name[0]) {
                 for (uint32_t i = 0; i < count; i++) {
-                    const char *entry = table[i].name.get();
+                    const char *entry = guest::FromGuest<const char>(table[i].owner);
                     if (entry && std::strcmp(entry, name) == 0) {
                         index = int32_t(i);
                         break;

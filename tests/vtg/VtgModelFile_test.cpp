@@ -242,11 +242,11 @@ TEST_F(SampleModelTest, BindTexturesFirstMatchWinsAndEmptyNamesGetNone)
 {
     GuestCopy names(std::vector<uint8_t>{'t', 'e', 'x', '1', 0, 't', 'e', 'x', '0', 0, 0});
     VtgTextureEntry *table = new VtgTextureEntry[5]{};
-    table[0].name = Ptr32<const char>();                                  // empty entry, skipped
-    table[1].name = Ptr32<const char>(guest::ToGuest(names.p));          // tex1
-    table[2].name = Ptr32<const char>(guest::ToGuest(names.p + 5));      // tex0
-    table[3].name = Ptr32<const char>(guest::ToGuest(names.p));          // tex1 again
-    table[4].name = Ptr32<const char>(guest::ToGuest(names.p + 10));     // ""
+    table[0].owner = 0;                                                    // empty entry, skipped
+    table[1].owner = guest::ToGuest(names.p);          // tex1
+    table[2].owner = guest::ToGuest(names.p + 5);      // tex0
+    table[3].owner = guest::ToGuest(names.p);          // tex1 again
+    table[4].owner = guest::ToGuest(names.p + 10);     // ""
     auto index = [&](uint32_t m, uint32_t l) {
         return int32_t(VtgRd32(VtgMaterial__GetLayer(VtgChunk__GetListItem(root, 0, m), l)->data.get() + kVtgLayerTextureIndex));
     };
