@@ -116,9 +116,35 @@ uint32_t* VtgTexture__Emit(uint32_t* w, const VtgTexture* texture);
 uint32_t* VtgClut__Emit(uint32_t* w, const VtgClut* clut, uint32_t index);
 
 // GIM pictures (state 3) write their own image commands and advance their
-// animation; the picture loader installs that step here.
+// animation; by default the picture library's emitter does that step.
 using VtgPictureEmitFn = uint32_t* (*)(uint32_t* w, uint32_t picture);
 void VtgTexture__SetPictureEmitter(VtgPictureEmitFn fn);
+
+// Set-up from pictures. InitFromGim reads GIM, TIM2, BMP or TGA data through
+// the picture library: 0, 1 when it cannot be loaded, 3 when above 512 pixels.
+uint32_t VtgTexture__InitFromGim(VtgTexture* texture, const void* data, uint32_t size, int32_t index);
+// TIM2 data used in place (converted once, marked in the file): 0, or 3 when
+// it is not a TIM2 file, the picture is 24-bit or does not lie inside size.
+uint32_t VtgTexture__InitFromTim2(VtgTexture* texture, void* file, int32_t index, uint32_t reserved, void* scratch,
+                                  uint32_t size);
+uint32_t VtgTexture__InitFromTim2Simple(VtgTexture* texture, void* file, int32_t index, uint32_t reserved,
+                                        uint32_t size);
+uint32_t VtgTexture__InitFromTim2Buffered(VtgTexture* texture, void* file, int32_t index, uint32_t reserved,
+                                          void* scratch, uint32_t size);
+void VtgTexture__Release(VtgTexture* texture);
+uint32_t VtgTexture__GetLevelWidth(const VtgTexture* texture, uint32_t level);
+uint32_t VtgTexture__GetLevelHeight(const VtgTexture* texture, uint32_t level);
+// Pixels of a level that rows may be written into directly (the font's glyph
+// cache): only for images stored row after row; null for swizzled ones.
+uint8_t* VtgTexture__GetLinearPixels(const VtgTexture* texture, uint32_t level);
+// Whole 16-byte x 8-row blocks into the GE's swizzled order; a partial band or
+// column at the end is left as it is. The buffer holds 8 rows.
+void VtgTexture__Swizzle(void* pixels, uint32_t rows, uint32_t wordsPerRow, void* buffer);
+// The same with a 16 KB area of its own (rows of at most 2048 bytes).
+void VtgTexture__SwizzleLocal(void* pixels, uint32_t rows, uint32_t wordsPerRow);
+void VtgClut__Release(VtgClut* clut);
+// 0, 11 when the picture has no colour table, 3 when it is not 16- or 32-bit.
+uint32_t VtgClut__InitFromTim2(VtgClut* clut, void* file, int32_t index, uint32_t size);
 
 // The block store and free stack stay owned by the caller (the render context).
 void VtgVramCache__Init(VtgVramCache* cache, VtgVramBlock* store, uint32_t blockCount,

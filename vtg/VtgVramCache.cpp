@@ -1,8 +1,8 @@
 // The texture-memory cache: a compacting, least-recently-used allocator over a
 // range of cache units. Blocks sit on six circular lists through a sentinel;
 // a commit recomputes addresses from the address order. Placement merges a run
-// of unlocked blocks starting at the least recently used one; evicting through
-// the recency list when no such run exists is left to the full picture cache.
+// of unlocked blocks starting at the least recently used one, and when there is
+// none evicts through the recency list into one free block at the start.
 #include "vtg/VtgTexCache.h"
 
 #include <cstring>
@@ -125,10 +125,42 @@ void Absorb(VtgVramCache* c, VtgVramBlock* b) {
     }
 }
 
+// Chooses unlocked blocks from the least recently used end, free ones first,
+// until they hold `size` units; they become one free block at the start of the
+// address order, and the blocks behind it move up at the next commit.
+VtgVramBlock* Evict(VtgVramCache* c, uint32_t size) {
+    VtgVramBlock* s = &c->sentinel;
+    uint32_t sum = 0;
+    for (int pass = 0; pass < 2 && sum < size; ++pass) {
+        for (VtgVramBlock* b = Prev(s, kVramListLru); b != s && sum < size; b = Prev(b, kVramListLru)) {
+            const bool free = b->flags & kVramBlockFree;
+            if ((b->flags & (kVramBlockLocked | kVramBlockEvict)) || free != (pass == 0)) continue;
+            b->flags |= kVramBlockEvict;
+            InsertBefore(s, b, kVramListEvict);
+            sum += b->size;
+        }
+    }
+    if (sum < size) {
+        while (Next(s, kVramListEvict) != s) {
+            Next(s, kVramListEvict)->flags &= ~kVramBlockEvict;
+            Unlink(Next(s, kVramListEvict), kVramListEvict);
+        }
+        return nullptr;
+    }
+    while (Next(s, kVramListEvict) != s) ReleaseRecord(c, Next(s, kVramListEvict));
+    VtgVramBlock* b = TakeRecord(c);
+    b->size = sum;
+    b->address = b->prevAddress = c->start;
+    InsertAfter(s, b, kVramListAddress);
+    MakeFree(c, b);
+    return b;
+}
+
 bool Place(VtgVramCache* c, VtgVramRef* ref) {
     VtgVramBlock* lru = Prev(&c->sentinel, kVramListLru);
     if (lru == &c->sentinel) return false;
     VtgVramBlock* b = FindRun(c, lru, ref->size);
+    if (!b) b = Evict(c, ref->size);
     if (!b) return false;
     Absorb(c, b);
     if (b->size < ref->size) return false;

@@ -15,10 +15,12 @@
 #include "core/boot/Options.h"
 #include "core/boot/StandIns.h"
 #include "flow/CMProcMng.h"
+#include "graphics/CMTexRegistry.h"
 #include "platform/Exit.h"
 #include "platform/Power.h"
 #include "platform/Threads.h"
 #include "platform/Time.h"
+#include "vtg/VtgPicture.h"
 
 namespace {
 

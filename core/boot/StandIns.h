@@ -121,19 +121,6 @@ class CMAdhocLink {
   static void HoldOpenForTest(int32_t updates);
 };
 
-// ---- STAND-IN (pictures): texture registry and picture allocators ----
-class CMTextureMng {
- public:
-  static void Create(VtgContext* context) { (void)context; }
-  static void Destroy() {}
-  static void* RecordAllocHook(uint32_t size) { return (void)size, nullptr; }
-  static void RecordFreeHook(void* p) { (void)p; }
-};
-using PictAllocFn = void* (*)(uint32_t size);
-using PictFreeFn = void (*)(void* p);
-inline void Pict__SetAllocators(PictAllocFn alloc, PictFreeFn free) { (void)alloc, (void)free; }
-inline void Pict__SetDataAllocator(PictAllocFn alloc, PictFreeFn free) { (void)alloc, (void)free; }
-
 // ---- STAND-IN (vtg-files): the volatile-memory area ----
 inline void ProbeVolatileMem() {}
 inline void UnlockVolatileMem() {}
