@@ -32,7 +32,7 @@ class CMDebugText {
   VtgPacket* packet_ = nullptr;
 };
 
-class CMDebugTextImp final : public CMDebugText {
+class CMDebugTextImp : public CMDebugText {
  public:
   static CMDebugText* Create() { return CMDebugText::Create(); }
   void DrawChar(int ch) override;

@@ -101,6 +101,8 @@ uint8_t ClampByte(float f) { return static_cast<uint8_t>(f < 0.0f ? 0.0f : (f > 
 }  // namespace
 
 CMRenderGlobals& GetRenderGlobals() { return g_globals; }
+const CMLensVertex* GetLensVertices(int drawBufferIndex) { return S().lensVertices[drawBufferIndex & 1]; }
+const uint8_t* GetLensShades() { return S().shades; }
 
 VtgPacket* BeginScenePassLit(const VtgLightDesc* lights, VtgFog* fog, float depth) {
   if (!g_globals.context) return nullptr;
