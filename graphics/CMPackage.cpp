@@ -2,6 +2,7 @@
 // of entry trees and their 3D library files, chains and name lookups.
 #include "graphics/CMPackage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,8 +33,16 @@ int CompareEntryName(const char (&entry)[32], const char *name)
 
 struct Relocation {
     std::vector<guest::GuestAddr> lists;    // every list converted so far: a folder may not lead back
+    std::vector<guest::GuestAddr> files;    // every 3D library file converted so far
     int result = kPackageOk;
 };
+
+bool Seen(const std::vector<guest::GuestAddr> &v, guest::GuestAddr a)
+{
+    for (guest::GuestAddr x : v)
+        if (x == a) return true;
+    return false;
+}
 
 void Refuse(Relocation &r, CMPackageEntry &e, const char *why)
 {
@@ -47,6 +56,20 @@ void Refuse(Relocation &r, CMPackageEntry &e, const char *why)
 bool PrepareFile(Relocation &r, CMPackageEntry &e)
 {
     uint8_t *data = e.data.get();
+    if (e.type < kPackageModel || e.type > kPackageCollision || Seen(r.files, e.data.addr)) return true;
+    // A file read from the disc holds offsets; one that claims addresses is damaged.
+    uint32_t stateAt = e.type == kPackageModel ? 12 : e.type == kPackageMotion ? 22 : 16;
+    if (e.size < stateAt + 2 || (e.data.addr & (e.type == kPackageCollision ? 3 : 15))) {
+        Refuse(r, e, "too short or misaligned for its kind");
+        return true;
+    }
+    bool offsets = e.type == kPackageModel ? VtgRd32(data + 12) == 0
+                 : e.type == kPackageMotion ? VtgRd16(data + 22) == 1 : data[16] != 0;
+    if (!offsets) {
+        Refuse(r, e, "file already claims to hold addresses");
+        return true;
+    }
+    r.files.push_back(e.data.addr);
     switch (e.type) {
     case kPackageModel: {
         auto *model = reinterpret_cast<VtgModelFile *>(data);
@@ -105,8 +128,7 @@ bool RelocateList(Relocation &r, CMPackageEntry *list, const VtgImage &image, ui
             if (!PrepareFile(r, e)) return false;
             continue;
         }
-        bool seen = false;
-        for (guest::GuestAddr v : r.lists) seen |= v == at;
+        bool seen = Seen(r.lists, at);
         if (seen || depth >= kMaxFolderDepth || (at & 3) || e.size < kEntrySize) {
             Refuse(r, e, seen ? "folder leads back to a list already loaded" : "folder too deep or too small");
             continue;
@@ -118,14 +140,18 @@ bool RelocateList(Relocation &r, CMPackageEntry *list, const VtgImage &image, ui
     return true;
 }
 
-CMPackageEntry *FindIn(CMPackageEntry *list, const char *name, uint32_t depth)
+// Lists are checked again at lookup time against the bytes they may use:
+// relocating a file that overlaps a list may have rewritten its fields.
+CMPackageEntry *FindIn(CMPackageEntry *list, const VtgImage &image, const char *name, uint32_t depth)
 {
-    if (!list || depth > kMaxFolderDepth) return nullptr;
+    if (!list || depth > kMaxFolderDepth || (guest::ToGuest(list) & 3) || !image.Holds(guest::ToGuest(list), kEntrySize) ||
+        !image.Holds(guest::ToGuest(list), list->count * uint64_t(kEntrySize)))
+        return nullptr;
     for (uint32_t i = 0; i < list->count; i++) {
         CMPackageEntry &e = list[i];
         if (CompareEntryName(e.name, name) == 0) return &e;
-        if (IsFolder(e.type) && e.data)
-            if (CMPackageEntry *hit = FindIn(reinterpret_cast<CMPackageEntry *>(e.data.get()), name, depth + 1))
+        if (IsFolder(e.type) && e.data && image.Holds(e.data.addr, e.size))
+            if (CMPackageEntry *hit = FindIn(reinterpret_cast<CMPackageEntry *>(e.data.get()), {e.data.addr, e.size}, name, depth + 1))
                 return hit;
     }
     return nullptr;
@@ -310,12 +336,18 @@ void CMPackage::ReplaceMaterialMode(VtgModelFile *model, uint32_t newPreset, uin
     }
 }
 
-CMPackageEntry *CMPackage::FindEntry(CMPackageEntry *list, const char *name) { return name ? FindIn(list, name, 0) : nullptr; }
+CMPackageEntry *CMPackage::FindEntry(CMPackageEntry *list, const char *name, uint32_t size)
+{
+    if (!name || !list) return nullptr;
+    guest::GuestAddr at = guest::ToGuest(list);
+    uint32_t room = uint32_t(std::min<uint64_t>(size, guest::kRamBase + uint64_t(guest::RamSize()) - at));
+    return FindIn(list, {at, room}, name, 0);
+}
 
 CMPackageEntry *CMPackage::FindEntryInChain(CMPackage *package, const char *name)
 {
     for (CMPackage *p = package; p; p = p->next_)
-        if (CMPackageEntry *e = FindEntry(p->root_, name)) return e;
+        if (CMPackageEntry *e = FindEntry(p->root_, name, p->size_)) return e;
     return nullptr;
 }
 

@@ -62,7 +62,8 @@ public:
     void LinkAfter(CMPackage *chain);
     void Unlink();
 
-    static CMPackageEntry *FindEntry(CMPackageEntry *list, const char *name);
+    // size: the bytes the list tree may use (its package's size).
+    static CMPackageEntry *FindEntry(CMPackageEntry *list, const char *name, uint32_t size = UINT32_MAX);
     static void *FindData(CMPackage *package, const char *name);
     static void *FindDataAlt(CMPackage *package, const char *name) { return FindData(package, name); }
     static uint32_t FindSize(CMPackage *package, const char *name);

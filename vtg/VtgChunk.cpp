@@ -65,7 +65,7 @@ uint32_t ReadCount(const uint8_t *rec, const VtgChunkOffsetArray &a)
     }
 }
 
-enum : uint8_t { kMarkNode = 1, kMarkRecord = 2 };
+enum : uint8_t { kMarkNode = 1, kMarkRecord = 2, kMarkNodeWord = 4, kMarkFieldWord = 8 };
 
 // One pass over a tree. Every pass checks every address it follows, so even
 // the converting pass (run only after a clean checking pass) cannot leave the
@@ -85,6 +85,10 @@ public:
         if (depth > kVtgMaxChunkDepth) return Fail("tree deeper than the limit");
         if ((nodeAddr & 3) || !image_.Holds(nodeAddr, sizeof(VtgChunk))) return Fail("node outside the image");
         if (!Mark(nodeAddr, kMarkNode)) return kVtgOk;
+        // A word that is both a node field and a record's offset (or two
+        // records' offset) would be converted twice: refuse such overlaps.
+        for (uint32_t w = 0; w < 4; w++)
+            if (!Claim(nodeAddr + 4 * w, kMarkNodeWord)) return Fail("record overlaps a node");
 
         uint8_t *node = At(nodeAddr);
         uint32_t info = VtgRd32(node + 4);
@@ -143,6 +147,14 @@ private:
         return true;
     }
 
+    bool Claim(guest::GuestAddr a, uint8_t bit)
+    {
+        uint8_t &m = marks_[(a - image_.begin) / 4];
+        if (m & (kMarkNodeWord | kMarkFieldWord)) return false;
+        m |= bit;
+        return true;
+    }
+
     int Children(guest::GuestAddr c, uint32_t count, uint32_t depth)
     {
         for (uint32_t i = 0; i < count; i++)
@@ -159,6 +171,7 @@ private:
         for (uint32_t f = 0; f < desc.fieldCount; f++) {
             uint32_t v = VtgRd32(rec + desc.fields[f]);
             if (!Points(v, r)) return Fail("record field outside the image");
+            if (v && !Claim(r + desc.fields[f], kMarkFieldWord)) return Fail("record overlaps a node");
             if (apply_ && v) VtgWr32(rec + desc.fields[f], Converted(v, r));
         }
         for (uint32_t k = 0; k < desc.arrayCount; k++) {
@@ -172,8 +185,10 @@ private:
             for (uint32_t i = 0; i < count; i++) {
                 uint32_t e = VtgRd32(elems + 4 * i);
                 if (!Points(e, r)) return Fail("offset array element outside the image");
+                if (e && !Claim(arr + 4 * i, kMarkFieldWord)) return Fail("offset array overlaps a node");
                 if (apply_ && e) VtgWr32(elems + 4 * i, Converted(e, r));
             }
+            if (!Claim(r + a.field, kMarkFieldWord)) return Fail("record overlaps a node");
             if (apply_) VtgWr32(rec + a.field, Converted(v, r));
         }
         return kVtgOk;

@@ -17,7 +17,12 @@ const char *CheckMotion(const VtgMotion *m, const VtgImage &image, guest::GuestA
     for (const auto &t : tables)
         if (t.v && (!Aligned(at(t.v), t.align) || !image.Holds(at(t.v), 1))) return "table";
     if (!m->tracks) return m->trackCount ? "track records" : nullptr;
-    if (!Aligned(at(m->tracks.addr), 4) || !image.Holds(at(m->tracks.addr), m->trackCount * 12u)) return "track records";
+    guest::GuestAddr tracksAt = at(m->tracks.addr);
+    uint64_t tracksEnd = uint64_t(tracksAt) + m->trackCount * 12u;
+    // The records' fields are converted in place: they may not overlap the
+    // header or the key tables read through them.
+    if (!Aligned(tracksAt, 4) || !image.Holds(tracksAt, m->trackCount * 12u) || tracksAt < image.begin + sizeof(VtgMotion))
+        return "track records";
     const auto *tracks = guest::FromGuest<VtgMotionTrack>(at(m->tracks.addr), m->trackCount);
     uint32_t stride = m->keyStride;
     for (uint32_t i = 0; i < m->trackCount; i++) {
@@ -25,7 +30,11 @@ const char *CheckMotion(const VtgMotion *m, const VtgImage &image, guest::GuestA
         if (t.name && !image.HoldsName(at(t.name.addr))) return "track name";
         if (!t.keys) continue;
         uint32_t widest = t.keyStride > stride ? t.keyStride : stride;
-        if (!Aligned(at(t.keys.addr), 2) || !image.Holds(at(t.keys.addr), uint64_t(t.keyCount) * widest * 2)) return "key table";
+        guest::GuestAddr keysAt = at(t.keys.addr);
+        uint64_t keysLen = uint64_t(t.keyCount) * widest * 2;
+        if (!Aligned(keysAt, 2) || !image.Holds(keysAt, keysLen) || keysAt < image.begin + sizeof(VtgMotion) ||
+            (keysAt < tracksEnd && keysAt + keysLen > tracksAt))
+            return "key table";
         // The key-time lookups read the value pool through each key's first index.
         if (!m->values || !stride) continue;
         const uint16_t *keys = guest::FromGuest<uint16_t>(at(t.keys.addr), uint32_t(t.keyCount) * widest);

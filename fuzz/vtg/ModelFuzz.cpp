@@ -1,0 +1,34 @@
+// Model relocation, compile, the lookups and un-relocation over arbitrary bytes.
+#include <cstring>
+
+#include "core/CMHeapMng.h"
+#include "vtg/VtgModel.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < sizeof(VtgModelFile) || size > (1u << 20)) return 0;
+    // Guest memory from the game heap: relocation converts to guest addresses.
+    auto *p = static_cast<uint8_t *>(GetHeapMng()->Alloc(uint32_t(size), 16, 1));
+    if (!p) return 0;
+    std::memcpy(p, data, size);
+    auto *file = reinterpret_cast<VtgModelFile *>(p);
+    uint32_t n = uint32_t(size);
+    // Only a file this call converted is known to hold addresses.
+    if (file->state == 0 && VtgModelFile__SetRelocation(file, n, 1) == 0 && file->state == 1) {
+        VtgModelFile__FindNodeIndex(file, "n1");
+        VtgModelFile__GetNodeName(file, 0);
+        VtgModelFile__FindTextureName(file, "tex0");
+        VtgModel__HasMaterial(&file->root, "mat_a");
+        VtgModelFile__BindTextures(file, nullptr, 0);
+        uint32_t nodes = VtgModelFile__GetNodeCount(file);
+        if (nodes <= 256) {
+            auto *m = new VtgMatrix[nodes + 1];
+            VtgModelFile__GetRestLocalMatrices(file, m);
+            VtgModelFile__CalcWorldMatrices(file, m, m);
+            delete[] m;
+        }
+        VtgModelFile__SetRelocation(file, n, 0);
+    }
+    GetHeapMng()->Free(p);
+    return 0;
+}
