@@ -9,6 +9,7 @@
 #include "core/CMScreenshot.h"
 #include "core/boot/StandIns.h"
 #include "flow/CMProcMng.h"
+#include "flow/CMSequenceImp.h"
 
 // What a row of the factory table makes: a process, or null for an id that
 // has no process (yet). The manager is passed for the parameters.

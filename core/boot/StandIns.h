@@ -14,6 +14,12 @@ class CMFader {
   virtual ~CMFader() = default;
   virtual void Update() {}
   virtual void Draw(VtgPacket* packet) { (void)packet; }
+  virtual void FadeInFromBlack() {}
+  virtual void FadeOutToBlack() {}
+  virtual void HoldBlack() {}
+  virtual void FadeInFromWhite() {}
+  virtual void FadeOutToWhite() {}
+  virtual void HoldWhite() {}
 };
 class CMFaderImp : public CMFader {};
 
@@ -23,6 +29,8 @@ class CMTelop {
   virtual ~CMTelop() = default;
   virtual bool Update() { return true; }
   virtual void Draw(VtgPacket* packet) { (void)packet; }
+  virtual void FadeIn(int32_t frames) { (void)frames; }
+  virtual void FadeOut(int32_t frames) { (void)frames; }
 };
 
 // ---- STAND-IN (ui-core): text resources ----
@@ -32,16 +40,7 @@ class CMTextResource {
   static void Destroy() {}
 };
 
-// ---- STAND-IN (scripts): game-flow sequence holder and event manager ----
-class CMSequence {
- public:
-  virtual ~CMSequence() = default;
-  virtual void Step() {}
-  virtual void OnProcessExit(uint32_t code) { (void)code; }
-  virtual void Start(int32_t entry) { (void)entry; }
-};
-class CMSequenceImp : public CMSequence {};
-
+// ---- STAND-IN (scripts): event manager ----
 class CMEventMng {
  public:
   bool HasRunningScript() { return false; }
@@ -55,6 +54,11 @@ inline CMEventMng* GetEventMng() { return nullptr; }
 class CMBgmStack {
  public:
   virtual ~CMBgmStack() = default;
+  virtual void Load(int32_t index) { (void)index; }
+  virtual void Play(int32_t index) { (void)index; }
+  virtual void FadeOut(int32_t frames) { (void)frames; }
+  virtual void UnloadCurrent() {}
+  virtual void PopTo(int32_t level) { (void)level; }
 };
 class CMBgmStackImp : public CMBgmStack {};
 class CMSeBankStack {
@@ -73,6 +77,8 @@ class CMSoundMng {
   void UpdateMusicFade() { ++fadeSteps; }
   void StopEventVoice() {}
   void Suspend(int flag) { suspended = flag; }
+  int32_t PlaySe(int32_t id) { return (void)id, -1; }
+  void StopSe(int32_t handle) { (void)handle; }
   uint32_t fadeSteps = 0;
   int suspended = 0;
 };
