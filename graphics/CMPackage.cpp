@@ -181,8 +181,8 @@ CMPackage::CMPackage(const char *path, CMPackage *chain)
         if (Contains(path, ".lzs")) {
             LoadPacked(path, fileSize);
         } else if (fileSize) {
-            auto *data = new uint8_t[fileSize];
-            reader_.Read(data, fileSize);
+            auto *data = static_cast<uint8_t *>(GetHeapMng()->Alloc(fileSize, 16, GetHeapMng()->direction));
+            if (data) reader_.Read(data, fileSize);
             reader_.Wait();
             reader_.Close();
             ownData_ = 1;
@@ -253,7 +253,7 @@ void CMPackage::LoadPacked(const char *path, uint32_t fileSize)
     reader_.Close();
     if (LzsDecode(packed, fileSize, block, decoded) != decoded) {
         std::fprintf(stderr, "package: %s does not decode\n", path);
-        delete[] block;
+        GetHeapMng()->Free(block);
         return;
     }
     ownData_ = 1;
@@ -284,7 +284,7 @@ CMPackage::~CMPackage()
                 vm.package = nullptr;
             }
         } else {
-            delete[] data_;
+            GetHeapMng()->Free(data_);
         }
     }
 }

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "core/CMFileMng.h"
+#include "core/CMHeapMng.h"
 #include "platform/Files.h"
 #include "platform/Time.h"
 #include "platform/VolatileMem.h"
@@ -67,11 +68,12 @@ std::vector<PackageEntry> Entries()
 
 // Package data in guest memory, freed by the test.
 struct Blob {
-    explicit Blob(const std::vector<uint8_t> &b) : size(uint32_t(b.size())), p(new uint8_t[b.size()])
+    explicit Blob(const std::vector<uint8_t> &b)
+        : size(uint32_t(b.size())), p(static_cast<uint8_t *>(GetHeapMng()->Alloc(size, 16, 1)))
     {
         std::memcpy(p, b.data(), b.size());
     }
-    ~Blob() { delete[] p; }
+    ~Blob() { GetHeapMng()->Free(p); }
     uint32_t size;
     uint8_t *p;
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/CMHeapMng.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -13,13 +15,15 @@ namespace {
 // One node at 0 whose record sits at 32; node offsets count from the buffer.
 struct OneNode {
     static constexpr uint32_t kRecord = 32;
-    explicit OneNode(uint32_t info, std::vector<uint32_t> record, uint32_t size = 256) : size(size), p(new uint8_t[size]())
+    explicit OneNode(uint32_t info, std::vector<uint32_t> record, uint32_t size = 256)
+        : size(size), p(static_cast<uint8_t *>(GetHeapMng()->Alloc(size, 16, 1)))
     {
+        std::memset(p, 0, size);
         Node()->data.addr = record.empty() ? 0 : kRecord;
         Node()->info = info;
-        std::memcpy(p + kRecord, record.data(), record.size() * 4);
+        if (!record.empty()) std::memcpy(p + kRecord, record.data(), record.size() * 4);
     }
-    ~OneNode() { delete[] p; }
+    ~OneNode() { GetHeapMng()->Free(p); }
     VtgChunk *Node() const { return reinterpret_cast<VtgChunk *>(p); }
     uint32_t Word(uint32_t i) const { return VtgRd32(p + kRecord + 4 * i); }
     guest::GuestAddr Base() const { return guest::ToGuest(p); }

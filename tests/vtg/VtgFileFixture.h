@@ -6,15 +6,18 @@
 #include <cstring>
 #include <vector>
 
+#include "core/CMHeapMng.h"
 #include "tools/writers/VtgWriter.h"
 
-// Writer output copied into guest memory (operator new allocates there).
+// Writer output copied into guest memory, from the game heap (under the
+// sanitizers operator new is not the game's).
 struct GuestCopy {
-    explicit GuestCopy(const std::vector<uint8_t> &bytes) : size(uint32_t(bytes.size())), p(new uint8_t[bytes.size()])
+    explicit GuestCopy(const std::vector<uint8_t> &bytes)
+        : size(uint32_t(bytes.size())), p(static_cast<uint8_t *>(GetHeapMng()->Alloc(size ? size : 1, 16, 1)))
     {
         std::memcpy(p, bytes.data(), bytes.size());
     }
-    ~GuestCopy() { delete[] p; }
+    ~GuestCopy() { GetHeapMng()->Free(p); }
     GuestCopy(const GuestCopy &) = delete;
     GuestCopy &operator=(const GuestCopy &) = delete;
     std::vector<uint8_t> Bytes() const { return std::vector<uint8_t>(p, p + size); }

@@ -294,14 +294,14 @@ TEST_F(SampleModelTest, BoundingSphereAndUvRedirection)
 
     VtgChunk *withUv = VtgMaterial__GetLayer(VtgModel__FindMaterial(root, "mat_a"), 1);
     VtgChunk *withoutUv = VtgMaterial__GetLayer(VtgModel__FindMaterial(root, "mat_a"), 0);
-    float *uv = new float[2]{0.25f, 0.5f};
+    auto *uv = static_cast<float *>(GetHeapMng()->Alloc(8, 16, 1));   // guest memory: the layer keeps its address
     EXPECT_EQ(VtgLayer__SetUvOffsetData(withUv, uv), 0);
     EXPECT_EQ(VtgLayer__GetUvOffsetData(withUv), uv);
     std::vector<uint8_t> before = g.Bytes();
     EXPECT_EQ(VtgLayer__SetUvOffsetData(withoutUv, uv), 1);
     EXPECT_EQ(VtgLayer__GetUvOffsetData(withoutUv), nullptr);
     EXPECT_EQ(g.Bytes(), before);
-    delete[] uv;
+    GetHeapMng()->Free(uv);
 }
 
 }  // namespace
