@@ -70,15 +70,24 @@ void CMLoadTaskImp::Reset() {
 
 // ---- manager ----
 
-const CMLoadMngImp::StepFn CMLoadMngImp::kSteps[20] = {
-    &CMLoadMngImp::StepHasTask,         &CMLoadMngImp::StepMakeTextureName, &CMLoadMngImp::StepOpen,
-    &CMLoadMngImp::StepWait,            &CMLoadMngImp::StepUseLowMemory,    &CMLoadMngImp::StepAllocateAndRead,
-    &CMLoadMngImp::StepWait,            &CMLoadMngImp::StepDecode,          &CMLoadMngImp::StepMakePackage,
-    &CMLoadMngImp::StepLoadPictures,    &CMLoadMngImp::StepReleaseData,     &CMLoadMngImp::StepUseHighMemory,
-    &CMLoadMngImp::StepTakeName,        &CMLoadMngImp::StepOpen,            &CMLoadMngImp::StepWait,
-    &CMLoadMngImp::StepAllocateAndRead, &CMLoadMngImp::StepWait,            &CMLoadMngImp::StepDecode,
-    &CMLoadMngImp::StepMakePackage,     &CMLoadMngImp::StepFinish,
-};
+// The step table: 2 to 10 serve the texture companion, 13 to 18 the main file.
+int CMLoadMngImp::RunStep(int step) {
+  switch (step) {
+    case 0: return StepHasTask();
+    case 1: return StepMakeTextureName();
+    case 2: case 13: return StepOpen();
+    case 3: case 6: case 14: case 16: return StepWait();
+    case 4: return StepUseLowMemory();
+    case 5: case 15: return StepAllocateAndRead();
+    case 7: case 17: return StepDecode();
+    case 8: case 18: return StepMakePackage();
+    case 9: return StepLoadPictures();
+    case 10: return StepReleaseData();
+    case 11: return StepUseHighMemory();
+    case 12: return StepTakeName();
+    default: return StepFinish();
+  }
+}
 
 CMLoadMngImp::CMLoadMngImp() {
   head_.next_ = &end_;
@@ -104,7 +113,7 @@ CMLoadTaskImp* CMLoadMngImp::CreateTask(const char* name, CMLoadTaskImp* parent)
 bool CMLoadMngImp::Enqueue(CMLoadTaskImp* task, const char* name, CMLoadTaskImp* parent) {
   if (!task || task->owner_) return false;
   if (!name || std::strlen(name) >= kLoadTaskNameSize) {
-    std::fprintf(stderr, "ERROR LOAD: name too long for a load task: %.40s\n", name ? name : "(null)");
+    std::fprintf(stderr, "ERROR LOAD: a load task needs a name of at most 35 characters: %.40s\n", name ? name : "(null)");
     return false;
   }
   std::memcpy(task->name_, name, std::strlen(name) + 1);
@@ -136,11 +145,7 @@ void CMLoadMngImp::Unlink(CMLoadTaskImp* task) {
 }
 
 void CMLoadMngImp::Run() {
-  while (step_ >= 0 && step_ < 20) {
-    if ((this->*kSteps[step_])() == 0) return;
-    ++step_;
-  }
-  step_ = 0;
+  while (RunStep(step_) != 0) ++step_;
 }
 
 int CMLoadMngImp::Fail(const char* why) {

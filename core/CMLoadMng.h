@@ -101,9 +101,7 @@ class CMLoadMngImp final : public CMLoadMng {
   const char* GetFileName() const { return fileName_; }
 
  private:
-  using StepFn = int (CMLoadMngImp::*)();
-  static const StepFn kSteps[20];
-
+  int RunStep(int step);
   CMLoadTaskImp* Current() const { return head_.next_ == &end_ ? nullptr : head_.next_; }
   int StepHasTask();
   int StepMakeTextureName();
