@@ -128,7 +128,9 @@ int VtgModelFile__Check(const VtgModelFile *file)
 
 int VtgModelFile__SetRelocation(VtgModelFile *file, uint32_t size, uint32_t state)
 {
-    if (!file || size < sizeof(VtgModelFile) || VtgModelFile__Check(file)) return kVtgWrongKind;
+    // The header's offsets are converted by the root's hook: a root without it is no model.
+    if (!file || size < sizeof(VtgModelFile) || VtgModelFile__Check(file) || (file->root.info & kVtgChunkNoHook))
+        return kVtgWrongKind;
     if (file->version != kVtgModelVersion) return kVtgWrongVersion;
     if (file->state == state || state > 1) return kVtgOk;
     VtgImage image = VtgImage::Of(file, size);
@@ -266,7 +268,7 @@ const char *VtgModelFile__GetNodeName(const VtgModelFile *file, uint32_t node)
     const VtgModelHeader *h = VtgModelFile__GetHeader(file);
     if (!h || !h->namedNodeIndices || !h->namedNodeNames) return nullptr;
     const uint16_t *indices = h->namedNodeIndices.get();
-    for (uint32_t i = 0; i < h->namedNodeCount; i++)
+    for (uint32_t i = 0; indices && i < h->namedNodeCount; i++)
         if (indices[i] == node) return h->namedNodeNames.get()[i].get();
     return nullptr;
 }
