@@ -14,6 +14,7 @@
 namespace {
 
 CMFileMngImp* g_fileMng = nullptr;
+char g_missingDiscFile[kFilePathSize] = "";
 
 constexpr uint16_t kOpenGrowth = 16;
 
@@ -168,6 +169,8 @@ CMFileHandle* CMFileMngPsp::Open(const char* name) {
   } else {
     const char* rel = MakePath(name);
     const ArchiveTocEntry* entry = rel ? toc_.Find(rel) : nullptr;
+    if (!entry && !g_missingDiscFile[0] && name)
+      std::snprintf(g_missingDiscFile, sizeof g_missingDiscFile, "%s", *name ? name : "(empty path)");
     if (handleKind_ == kHandleKindUmd) {
       auto* h = new CMFileHandleUmd;
       if (h) open = h->Open(entry);
@@ -206,6 +209,9 @@ CMFileMngImp* CreateFileMng(uint32_t mode) {
 }
 
 CMFileMngImp* GetFileMng() { return g_fileMng; }
+
+const char* GetMissingDiscFile() { return g_missingDiscFile; }
+void ClearMissingDiscFile() { g_missingDiscFile[0] = 0; }
 
 void DestroyFileMng() {
   delete g_fileMng;

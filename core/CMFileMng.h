@@ -109,3 +109,9 @@ bool SetUpFileDevices(const std::string& disc, const std::string& host, const st
 CMFileMngImp* CreateFileMng(uint32_t mode);
 CMFileMngImp* GetFileMng();
 void DestroyFileMng();
+
+// The first path an open looked for in the archive and did not find (empty:
+// none yet), so the program can end a run on a broken disc instead of
+// waiting for a file that will never come.
+const char* GetMissingDiscFile();
+void ClearMissingDiscFile();

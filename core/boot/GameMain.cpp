@@ -10,6 +10,7 @@
 #include "core/CMFileMng.h"
 #include "core/CMHeapMng.h"
 #include "core/CMPadMng.h"
+#include "core/CMScreenshot.h"
 #include "core/CMSystemConfig.h"
 #include "core/PowerState.h"
 #include "core/boot/Options.h"
@@ -136,12 +137,35 @@ void SetUpDisplayOutput() {
   SetPadPowerTickHook([] { return GetDisplayMng() ? GetDisplayMng()->RequestPowerTick() : 0; });
 }
 
+// FNV-1a over the pixels on display, folded frame after frame, so that two
+// counted runs can be compared by one number.
+uint64_t FoldDisplayedFrame(uint64_t hash) {
+  CMDisplayFrameBuf shown = GetDisplayFrameBuf();
+  if (!shown.address) return hash;
+  const uint32_t pixelBytes = shown.pixelFormat == 3 ? 4 : 2;
+  const auto* row = static_cast<const uint8_t*>(shown.address);
+  for (uint32_t y = 0; y < kShotHeight; ++y, row += shown.bufferWidth * pixelBytes)
+    for (uint32_t i = 0; i < kShotWidth * pixelBytes; ++i) hash = (hash ^ row[i]) * 0x100000001b3ull;
+  return hash;
+}
+
+// A file the disc does not hold will never arrive: with the option set the
+// run ends at the end of that frame instead of waiting for it.
+bool StopForMissingFile() {
+  const char* missing = GetMissingDiscFile();
+  if (!GetOptions().stopOnMissingFile || !*missing) return false;
+  std::fprintf(stderr, "vosk: missing file \"%s\" on the disc; stopping\n", missing);
+  g_stats.missingFile = true;
+  return true;
+}
+
 void RunFrameLoop() {
   const uint32_t limit = GetOptions().frames;
   std::vector<uint32_t> shots;
   ParseFrameList(GetOptions().screenshotAt, &shots);
   uint64_t start = hosttime::HostMicros();
   uint32_t frames = 0;
+  uint64_t hash = 0xcbf29ce484222325ull;
   for (;;) {
     ++frames;
     if (limit != 0 && frames == limit) GetProcMng()->SetQuit(1);
@@ -155,9 +179,12 @@ void RunFrameLoop() {
     }
     uint8_t quit = RunFrame();
     if (shot) GetProcMng()->SetAutoScreenshot(0);
-    if (quit) break;
+    if (limit != 0) hash = FoldDisplayedFrame(hash);
+    if (quit || StopForMissingFile()) break;
   }
-  g_stats = {frames, hosttime::HostMicros() - start};
+  g_stats.frames = frames;
+  g_stats.micros = hosttime::HostMicros() - start;
+  g_stats.frameHash = hash;
 }
 
 }  // namespace
@@ -170,6 +197,8 @@ void SetBootStepHook(BootStepHook hook, void* user) {
 FrameLoopStats GetFrameLoopStats() { return g_stats; }
 
 int GameMain() {
+  g_stats = {};
+  ClearMissingDiscFile();
   Trace("VtgMath__InitVfpuConstants");
   VtgMath__InitVfpuConstants();
   Trace("PushClock(222)");

@@ -34,6 +34,8 @@ void SetFpuRoundTowardZero();
 struct FrameLoopStats {
   uint32_t frames;
   uint64_t micros;
+  uint64_t frameHash;  // of every displayed frame, in counted runs only
+  bool missingFile;    // the run ended because a disc file was missing
 };
 FrameLoopStats GetFrameLoopStats();
 

@@ -2,6 +2,7 @@
 // mode, the VBlank thread, the exit and power callbacks, and the relaunch.
 #include <atomic>
 #include <cfenv>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -217,10 +218,11 @@ int RunGame(const Options& options) {
   StartVBlankThread();
   threads::WaitThreadEnd(game);
   StopVBlankThread();
+  FrameLoopStats s = GetFrameLoopStats();
   if (options.frames) {
-    FrameLoopStats s = GetFrameLoopStats();
     std::printf("frames: %u in %.3f ms (%.1f frames per second)\n", s.frames, static_cast<double>(s.micros) / 1000.0,
                 s.micros ? static_cast<double>(s.frames) * 1e6 / static_cast<double>(s.micros) : 0.0);
+    std::printf("frame hash: %016" PRIx64 "\n", s.frameHash);
   }
-  return 0;
+  return s.missingFile ? 1 : 0;
 }

@@ -24,6 +24,9 @@ struct Options {
   std::string screenshotAt;  // --screenshot-at F1,F2,...: screenshots at those frames
   bool headless = false;     // --headless: no window even where there is a display
   std::string dumpPng;       // --dump-png DIR: every flipped frame as a PNG in DIR
+  // Not an option: the program sets it so that a file missing from the disc
+  // ends the run with an error (tests over an empty disc leave it off).
+  bool stopOnMissingFile = false;
 };
 
 // The frames of a "F1,F2,..." list (each 1 or more); false when malformed.
