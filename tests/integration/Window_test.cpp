@@ -18,6 +18,13 @@
 
 #include "platform/ge/GeImage.h"
 
+#ifdef VOSK_SANITIZE
+// The X and GL drivers SDL loads keep allocations to the end and unload
+// themselves, so their leaks cannot even be named; this program only tests
+// the window, the game's memory is checked by the others.
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+#endif
+
 namespace {
 
 bool Have(const char* tool) { return std::system(("command -v " + std::string(tool) + " > /dev/null 2>&1").c_str()) == 0; }
