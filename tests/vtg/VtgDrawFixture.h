@@ -1,0 +1,242 @@
+// Model trees for the drawing tests, built directly in their pointer form in
+// guest memory (boxes, vertex data, bones, node attributes and layer records
+// that the file writers do not produce), plus a frame under the usual camera
+// rendered through the graphics engine.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "tests/ge/GeTestKit.h"
+#include "vtg/VtgCamera.h"
+#include "vtg/VtgContext.h"
+#include "vtg/VtgGe.h"
+#include "vtg/VtgModel.h"
+#include "vtg/VtgModelDraw.h"
+#include "vtg/VtgRenderQueue.h"
+#include "vtg/VtgState.h"
+#include "vtg/VtgSystem.h"
+
+namespace drawtest {
+
+using getest::Guest;
+
+inline VtgMatrix BoxMatrix(float cx, float cy, float cz, float hx, float hy, float hz) {
+    VtgMatrix m;
+    VtgMath__MtxIdentity(&m);
+    m.at(0, 0) = hx, m.at(1, 1) = hy, m.at(2, 2) = hz;
+    m.col[3] = VtgVector{cx, cy, cz, 1};
+    return m;
+}
+
+class Tree {
+public:
+    explicit Tree(Guest& mem) : mem_(mem) {}
+
+    template <class T>
+    T* Rec(const T& value) {
+        T* p = mem_.Alloc<T>(sizeof(T));
+        *p = value;
+        return p;
+    }
+    uint8_t* Bytes(uint32_t n) {
+        auto* p = mem_.Alloc<uint8_t>(n);
+        std::memset(p, 0, n);
+        return p;
+    }
+    VtgChunk Node(uint32_t type, const void* data, std::vector<VtgChunk> kids = {}) {
+        VtgChunk c{};
+        c.info = VtgChunk__MakeInfo(type, uint32_t(kids.size()));
+        if (data) c.data = Ptr32<uint8_t>(guest::ToGuest(data));
+        if (!kids.empty()) {
+            VtgChunk* array = mem_.Alloc<VtgChunk>(kids.size() * sizeof(VtgChunk));
+            std::memcpy(static_cast<void*>(array), kids.data(), kids.size() * sizeof(VtgChunk));
+            c.children = array;
+        }
+        return c;
+    }
+    VtgChunk List(std::vector<VtgChunk> kids = {}) { return Node(0, nullptr, std::move(kids)); }
+    VtgChunk Box(const VtgMatrix& m) { return Node(5, Rec(m)); }
+
+    // A layer: texture slot (-1 none), blend preset, lighting mode, culling,
+    // and a material colour unless hasColor is false.
+    VtgChunk Layer(int32_t slot, uint32_t preset, uint8_t lighting, uint8_t cull, const VtgColor* color) {
+        uint8_t* r = Bytes(56);
+        std::memcpy(r + kVtgLayerTextureIndex, &slot, 4);
+        std::memcpy(r + kVtgLayerBlendPreset, &preset, 4);
+        r[47] = 8;  // depth test: greater or equal
+        r[48] = cull;
+        r[50] = lighting;
+        r[54] = 1;
+        std::vector<VtgChunk> params;
+        if (color) params.push_back(Node(87, Rec(VtgVector{color->r, color->g, color->b, color->a})));
+        return Node(38, r, {List(std::move(params)), Node(41, nullptr), List(), List()});
+    }
+    VtgChunk Material(uint8_t sortMode, std::vector<VtgChunk> layers) {
+        uint8_t* r = Bytes(16);
+        r[10] = sortMode;
+        r[11] = 1;
+        return Node(37, r, {List(std::move(layers))});
+    }
+    VtgChunk Item(uint32_t vtype, uint32_t count, const void* vertices, uint8_t prim = 4,
+                  const void* indices = nullptr) {
+        VtgDrawItem d{};
+        d.vertexType = vtype;
+        d.vertexCount = count;
+        d.vertices = Ptr32<uint8_t>(guest::ToGuest(vertices));
+        d.hasVertices = 1;
+        if (indices) d.indices = Ptr32<uint8_t>(guest::ToGuest(indices)), d.hasIndices = 1;
+        d.primitive = prim;
+        return Node(80, Rec(d));
+    }
+    // A strip with one variant per item list.
+    VtgChunk Strip(const VtgMatrix& box, std::vector<std::vector<VtgChunk>> variants) {
+        auto* table = Bytes(uint32_t(4 * (variants.size() + 1)));
+        uint8_t* r = Bytes(4);
+        VtgWr32(r, guest::ToGuest(table));
+        std::vector<VtgChunk> vs;
+        for (auto& v : variants) vs.push_back(Node(79, nullptr, {List(std::move(v))}));
+        return Node(85, r, {List(std::move(vs)), Box(box)});
+    }
+    VtgChunk Primitive(int16_t material, std::vector<int8_t> layerMap, const VtgMatrix& box,
+                       std::vector<VtgChunk> strips) {
+        uint8_t* r = Bytes(16);
+        auto* map = Bytes(uint32_t(layerMap.size() + 1));
+        std::memcpy(map, layerMap.data(), layerMap.size());
+        VtgWr32(r + 8, guest::ToGuest(map));
+        std::memcpy(r + 12, &material, 2);
+        return Node(77, r, {List(), List(std::move(strips)), Box(box)});
+    }
+    VtgChunk RigidMesh(const VtgMatrix& box, std::vector<std::vector<VtgChunk>> groups, uint8_t flags = 0) {
+        std::vector<VtgChunk> gs;
+        for (auto& g : groups) {
+            uint8_t* gr = Bytes(8);
+            gr[0] = flags;
+            gs.push_back(Node(2, gr, {List(std::move(g))}));
+        }
+        const VtgChunk rigid = Node(3, Bytes(4), {Box(box), List(std::move(gs))});
+        return Node(45, Bytes(8), {Node(49, nullptr), rigid});
+    }
+    struct BoneGroup {
+        std::vector<uint16_t> bones;
+        uint8_t flags;
+        std::vector<VtgChunk> primitives;
+    };
+    VtgChunk SkinnedMesh(const std::vector<VtgMatrix>& inverseBind, std::vector<BoneGroup> groups,
+                         const std::vector<VtgMatrix>& boneBoxes) {
+        uint8_t* r = Bytes(4);
+        VtgWr32(r, guest::ToGuest(mem_.Copy(inverseBind.data(), inverseBind.size())));
+        std::vector<VtgChunk> gs, boxes;
+        for (auto& g : groups) {
+            uint8_t* gr = Bytes(8);
+            VtgWr32(gr, guest::ToGuest(mem_.Copy(g.bones.data(), g.bones.size())));
+            gr[4] = uint8_t(g.bones.size());
+            gr[5] = g.flags;
+            gs.push_back(Node(51, gr, {List(std::move(g.primitives))}));
+        }
+        for (const VtgMatrix& b : boneBoxes) boxes.push_back(Box(b));
+        const VtgChunk skinned = Node(49, r, {List(std::move(gs)), List(std::move(boxes))});
+        return Node(45, Bytes(8), {skinned, Node(3, nullptr)});
+    }
+    VtgChunk MeshRef(int16_t mesh, const std::vector<uint16_t>& boneToNode = {}) {
+        uint8_t* r = Bytes(12);
+        if (!boneToNode.empty()) VtgWr32(r, guest::ToGuest(mem_.Copy(boneToNode.data(), boneToNode.size())));
+        std::memcpy(r + 4, &mesh, 2);
+        r[8] = 1;
+        return Node(89, r, {List()});
+    }
+    VtgChunk SceneNode(std::vector<VtgChunk> refs, VtgNodeAttributes* attributes = nullptr) {
+        return Node(42, Bytes(4), {Node(6, attributes), List(std::move(refs))});
+    }
+    VtgNodeAttributes* Attributes() {
+        VtgNodeAttributes a{};
+        a.visible = 1;
+        return Rec(a);
+    }
+    // The file; rest world matrices one per node; every strip compiled.
+    VtgModelFile* Model(std::vector<VtgChunk> materials, std::vector<VtgChunk> meshes, std::vector<VtgChunk> nodes,
+                        const std::vector<VtgMatrix>& rest, const VtgMatrix& box) {
+        VtgModelHeader h{};
+        h.restWorld = mem_.Copy(rest.data(), rest.size());
+        h.restLocal = h.restWorld;
+        auto* file = mem_.Alloc<VtgModelFile>(sizeof(VtgModelFile));
+        std::memset(static_cast<void*>(file), 0, sizeof *file);
+        std::memcpy(file->tag, "VTG_BIN", 8);
+        file->version = kVtgModelVersion;
+        file->state = 1;
+        file->root = Node(kVtgRootType, Rec(h),
+                          {List(std::move(materials)), List(), List(std::move(meshes)), List(std::move(nodes)), Box(box)});
+        Compile(file->root);
+        return file;
+    }
+
+private:
+    void Compile(VtgChunk& c) {
+        if (VtgChunk__GetType(&c) == 77) {
+            uint32_t* buf = mem_.Alloc<uint32_t>(4096 * 4);
+            VtgModel__CompileStrips(&c, buf, buf + 4096);
+            return;
+        }
+        for (uint32_t i = 0; i < VtgChunk__GetCount(&c); ++i) Compile(c.children.get()[i]);
+    }
+    Guest& mem_;
+};
+
+inline const VtgCameraDesc kUsualCamera{5.0f,   65536.0f, -2.256f, 2.256f, -1.36f, 1.36f, 65535.0f,
+                                        1.0f,   0.0f,     479.0f,  0.0f,   271.0f, 1808.0f, 1912.0f};
+
+// One frame of the render context under the usual camera looking along +z
+// (y down), with one white directional light from the upper left.
+struct Frame {
+    explicit Frame(Guest& m) : mem(m) {
+        static auto* ctxMem = static_cast<VtgContext*>(guest::ReserveRam(512, 16, "draw test context"));
+        ctx = ctxMem;
+        VtgGe__ResetState();
+        VtgContext__Init(ctx, VtgSystem__GetWorkArea(), kVtgWorkAreaSize, 2);
+        VtgContext__BeginFrame(ctx);
+        const VtgVector eye{0, 0, 0, 1}, dir{0, 0, 1, 0}, up{0, 1, 0, 0};
+        VtgMath__MtxLookDir(&view, &eye, &dir, &up);
+        camera = VtgCamera__Create(ctx, &kUsualCamera, &view);
+        auto* light = mem.Alloc<VtgDirLight>(sizeof(VtgDirLight));
+        *light = VtgDirLight{{-0.4f, -0.6f, -1.0f, 0}, {1, 1, 1, 1}};
+        VtgLightDesc desc;
+        VtgLight__InitDesc(&desc);
+        desc.ambient = VtgColor{0.25f, 0.25f, 0.25f, 1};
+        desc.dirCount = 1;
+        desc.dirs = light;
+        lights = VtgLight__CreateSet(ctx, &desc);
+        packet = NewPacket();
+    }
+    VtgPacket* NewPacket() {
+        VtgPacket* p = VtgPacket__Create(ctx, 0.0f);
+        VtgPacket__SetCamera(p, camera);
+        VtgPacket__SetLights(p, lights);
+        return p;
+    }
+    // Ends the frame and runs its list through the engine; returns the picture.
+    ge::Image Render(uint32_t clear = 0xFF302020) {
+        VtgContext__EndFrame(ctx);
+        for (uint32_t y = 0; y < 272; ++y)
+            for (uint32_t x = 0; x < 512; ++x) std::memcpy(guest::VramBase() + (y * 512 + x) * 4, &clear, 4);
+        std::memset(guest::VramBase() + 0x110000, 0, 512 * 272 * 2);
+        getest::ListWriter w(mem.Alloc<uint32_t>(256));
+        getest::Targets(w);
+        w.Cmd(ge::kOffsetX, 1808 << 4), w.Cmd(ge::kOffsetY, 1912 << 4);  // as the display manager sets it
+        w.Cmd(ge::kEnd);
+        ge::Engine engine;
+        engine.Run(w.Start());
+        engine.Run(VtgContext__GetFrameList(ctx));
+        ge::Image img;
+        ge::ReadFrame(0, 512, 3, 480, 272, true, img);
+        return img;
+    }
+    Guest& mem;
+    VtgContext* ctx;
+    VtgMatrix view;
+    VtgCamera* camera;
+    VtgLightSet* lights;
+    VtgPacket* packet;
+};
+
+}  // namespace drawtest

@@ -1,0 +1,330 @@
+// Model drawing: results, the segments filed per material, shared and private
+// material states, culling and the clipping path, and golden pictures of a lit
+// textured cube and a bending skinned arm.
+#include "vtg/VtgModelDraw.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "VtgDrawFixture.h"
+#include "platform/ge/GeImage.h"
+
+namespace {
+
+using namespace drawtest;
+
+struct FloatVertex {
+    float x, y, z;
+};
+
+VtgMatrix Translation(float x, float y, float z) {
+    VtgMatrix m;
+    VtgMath__MtxIdentity(&m);
+    m.col[3] = VtgVector{x, y, z, 1};
+    return m;
+}
+
+// Segments of a sort list: (key, words) of each state or direct segment.
+std::vector<std::pair<uint32_t, uint32_t>> Segments(const VtgSortList* list) {
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (const VtgSortNode* n = list->first.get(); n; n = n->next.get()) {
+        // Starts are kept in the uncached view.
+        if (n->start) out.emplace_back(n->key, (n->kindOrEnd - (n->start & 0x3FFFFFFF)) / 4);
+        else if (n->kindOrEnd == kVtgNodeStateSegment)
+            out.emplace_back(n->key, (n->args[3] - (n->args[2] & 0x3FFFFFFF)) / 4);
+    }
+    return out;
+}
+
+uint32_t CountStates(const VtgPacket* p) {
+    uint32_t n = 0;
+    for (uint32_t head : p->materialBuckets) {
+        if (!head) continue;
+        const auto* h = guest::FromGuest<VtgMaterialState>(head);
+        const VtgMaterialState* s = h;
+        do ++n, s = s->next.get();
+        while (s != h);
+    }
+    return n;
+}
+
+// A rigid part, a single-bone part and a 3-bone skinned part; material 0 is
+// unsorted, material 1 sorted, both with two layers.
+class SyntheticModelTest : public ::testing::Test {
+protected:
+    SyntheticModelTest() {
+        const VtgColor grey{0.5f, 0.5f, 0.5f, 1};
+        const VtgMatrix unit = BoxMatrix(0, 0, 0, 1, 1, 1);
+        FloatVertex v[4] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
+        const FloatVertex* verts = mem.Copy(v, 4);
+        auto strip = [&](int variants) {
+            std::vector<std::vector<VtgChunk>> vs;
+            for (int i = 0; i < variants; ++i) vs.push_back({t.Item(0x180, 4, verts)});
+            return t.Strip(BoxMatrix(0, 0, 0, 1, 1, 0.1f), std::move(vs));
+        };
+        std::vector<VtgChunk> materials = {
+            t.Material(0, {t.Layer(-1, 2, 1, 0, &grey), t.Layer(-1, 17, 1, 0, &grey)}),
+            t.Material(1, {t.Layer(-1, 2, 0, 0, nullptr), t.Layer(-1, 2, 0, 0, nullptr)})};
+        const VtgChunk primA = t.Primitive(0, {0, 1}, unit, {strip(2)});
+        const VtgChunk primB = t.Primitive(1, {0, -1}, unit, {strip(1), strip(1)});
+        std::vector<VtgMatrix> inverse(3, *VtgMath__GetIdentityMatrix());
+        std::vector<VtgChunk> meshes = {
+            t.RigidMesh(unit, {{primA, primB}}),
+            t.SkinnedMesh(inverse, {{{1}, 8, {t.Primitive(0, {0, -1}, unit, {strip(1)})}}}, {unit, unit, unit}),
+            t.SkinnedMesh(inverse, {{{0, 1, 2}, 0, {t.Primitive(1, {1, 0}, unit, {strip(2)})}}},
+                          {unit, unit, unit})};
+        for (auto*& a : attr) a = t.Attributes();
+        std::vector<VtgChunk> nodes = {t.SceneNode({t.MeshRef(0)}, attr[0]),
+                                       t.SceneNode({t.MeshRef(1, {0, 1, 2})}, attr[1]),
+                                       t.SceneNode({t.MeshRef(2, {0, 1, 2})}, attr[2])};
+        std::vector<VtgMatrix> rest = {Translation(-2, 0, 0), Translation(0, 0, 0), Translation(2, 0, 0)};
+        model = t.Model(std::move(materials), std::move(meshes), std::move(nodes), rest, BoxMatrix(0, 0, 0, 4, 2, 1));
+        material0 = VtgChunk__GetListItem(&model->root, 0, 0);
+        material1 = VtgChunk__GetListItem(&model->root, 0, 1);
+    }
+    Guest mem;
+    Tree t{mem};
+    Frame frame{mem};
+    VtgModelFile* model;
+    VtgNodeAttributes* attr[3];
+    const VtgChunk* material0;
+    const VtgChunk* material1;
+    VtgMatrix base = Translation(0, 0, 20);
+};
+
+TEST_F(SyntheticModelTest, FilesOneSegmentPerMaterialOrPerSortedStrip) {
+    EXPECT_EQ(VtgModel__Draw(frame.packet, model, nullptr, &base, nullptr), 0u);
+    const VtgMaterialState* m0 = VtgMaterialState__Get(frame.packet, material0, nullptr);
+    const VtgMaterialState* m1 = VtgMaterialState__Get(frame.packet, material1, nullptr);
+    EXPECT_EQ(m0->sorted, 0u);
+    EXPECT_EQ(m1->sorted, 1u);
+    // Material 0: the rigid primitive (L, then two layers of one strip) and the
+    // single-bone one (L and layer 0 only: its map skips layer 1).
+    const auto s0 = Segments(m0->segments.get());
+    ASSERT_EQ(s0.size(), 2u);
+    EXPECT_EQ(s0[0], std::make_pair(0u, 2u + 8u));
+    EXPECT_EQ(s0[1], std::make_pair(0u, 2u + 4u));
+    // Material 1: one segment per strip, keyed by depth: two rigid strips with
+    // layer 0 only, then the skinned strip with both layers.
+    const auto s1 = Segments(m1->segments.get());
+    ASSERT_EQ(s1.size(), 3u);
+    EXPECT_EQ(s1[0].second, 2u + 4u);
+    EXPECT_EQ(s1[1].second, 2u + 4u);
+    EXPECT_EQ(s1[2].second, 2u + 8u);
+    // Rigid strips sort by their box centre under the node world, skinned ones by the base.
+    const VtgVector rigidCentre{-2, 0, 20, 1};
+    EXPECT_EQ(s1[0].first, VtgContext__SortKey(VtgCamera__GetDepth(frame.camera, &rigidCentre)));
+    EXPECT_EQ(s1[2].first, VtgContext__SortKey(VtgCamera__GetDepth(frame.camera, &base.col[3])));
+}
+
+TEST_F(SyntheticModelTest, SecondDrawSharesStatesAndWritesOnlyMatricesAndSegments) {
+    ASSERT_EQ(VtgModel__Draw(frame.packet, model, nullptr, &base, nullptr), 0u);
+    const uint32_t states = CountStates(frame.packet), blocks = frame.packet->blockCount;
+    EXPECT_EQ(states, 2u);
+    const guest::GuestAddr from = frame.ctx->writePointer;
+    ASSERT_EQ(VtgModel__Draw(frame.packet, model, nullptr, &base, nullptr), 0u);
+    EXPECT_EQ(CountStates(frame.packet), states);
+    EXPECT_EQ(frame.packet->blockCount, blocks);
+    const uint32_t* w = guest::FromGuest<uint32_t>(from);
+    const uint32_t* end = guest::FromGuest<uint32_t>(frame.ctx->writePointer);
+    uint32_t worlds = 0, bones = 0;
+    for (const uint32_t* p = w; p < end; ++p) {
+        EXPECT_NE(*p, 0x17000001u) << "a state list was written again";
+        EXPECT_NE(*p, 0x3C000000u) << "a camera was written again";
+        worlds += *p == 0x3A000000;
+        bones += *p >> 24 == 0x2A;
+    }
+    EXPECT_EQ(worlds, 3u);  // rigid group, single bone, skinned group's base
+    EXPECT_EQ(bones, 3u);   // the three bones of the skinned group
+}
+
+TEST_F(SyntheticModelTest, NothingVisibleGivesThirteenAndWritesNothing) {
+    for (VtgNodeAttributes* a : attr) a->visible = 0;
+    const guest::GuestAddr write = frame.ctx->writePointer, top = frame.ctx->allocTop;
+    EXPECT_EQ(VtgModel__Draw(frame.packet, model, nullptr, &base, nullptr), kVtgDrawNothing);
+    EXPECT_EQ(frame.ctx->writePointer, write);
+    EXPECT_EQ(frame.ctx->allocTop, top);
+    for (VtgNodeAttributes* a : attr) a->visible = 1;
+    // Behind the camera: the whole-model box fails and nothing is written.
+    const VtgMatrix behind = Translation(0, 0, -50);
+    EXPECT_EQ(VtgModel__Draw(frame.packet, model, nullptr, &behind, nullptr), kVtgDrawNothing);
+    EXPECT_EQ(frame.ctx->writePointer, write);
+    EXPECT_EQ(frame.ctx->allocTop, top);
+}
+
+TEST_F(SyntheticModelTest, TintedNodeGetsAPrivateStateEachTime) {
+    VtgNodeAttributes* tinted = t.Attributes();
+    tinted->tint = 1;
+    tinted->color = VtgColor{1, 0, 0, 1};
+    const VtgMaterialState* shared = VtgMaterialState__Get(frame.packet, material0, nullptr);
+    EXPECT_EQ(VtgMaterialState__Get(frame.packet, material0, attr[0]), shared);
+    const VtgMaterialState* a = VtgMaterialState__Get(frame.packet, material0, tinted);
+    const VtgMaterialState* b = VtgMaterialState__Get(frame.packet, material0, tinted);
+    EXPECT_NE(a, shared);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(CountStates(frame.packet), 1u);
+    // The tint is the layer's material colour.
+    const uint32_t* list = guest::FromGuest<uint32_t>(a->layers.get()[0]);
+    bool red = false;
+    for (int i = 0; i < 64 && list[i] != 0x0B000000; ++i) red |= list[i] == 0x550000FFu;
+    EXPECT_TRUE(red);
+    // An order-key offset alone also makes the state private.
+    VtgNodeAttributes* shifted = t.Attributes();
+    shifted->orderKeyOffset = 2.0f;
+    EXPECT_NE(VtgMaterialState__Get(frame.packet, material0, shifted), shared);
+}
+
+TEST(VtgModelDrawClipTest, DrawFlagSendsCrossingStripsThroughTheClipper) {
+    Guest mem;
+    Tree t{mem};
+    Frame frame{mem};
+    const VtgColor white{1, 1, 1, 1};
+    // A floor strip from behind the camera to depth 20, and one wholly behind.
+    FloatVertex floor[4] = {{-3, 1, -10}, {3, 1, -10}, {-3, 1, 20}, {3, 1, 20}};
+    FloatVertex back[4] = {{-3, 1, -30}, {3, 1, -30}, {-3, 1, -20}, {3, 1, -20}};
+    const VtgChunk crossing =
+        t.Strip(BoxMatrix(0, 1, 5, 3, 0.01f, 15), {{t.Item(0x180, 4, mem.Copy(floor, 4))}});
+    const VtgChunk behind = t.Strip(BoxMatrix(0, 1, -25, 3, 0.01f, 5), {{t.Item(0x180, 4, mem.Copy(back, 4))}});
+    const VtgMatrix primBox = BoxMatrix(0, 1, -5, 3, 0.01f, 25);
+    VtgModelFile* model = t.Model({t.Material(0, {t.Layer(-1, 2, 0, 0, &white)})},
+                                  {t.RigidMesh(primBox, {{t.Primitive(0, {0}, primBox, {crossing, behind})}})},
+                                  {t.SceneNode({t.MeshRef(0)})}, {*VtgMath__GetIdentityMatrix()}, primBox);
+    const VtgChunk* material = VtgChunk__GetListItem(&model->root, 0, 0);
+    VtgContext__SetDrawFlag(frame.ctx, 1);
+    ASSERT_EQ(VtgModel__Draw(frame.packet, model, nullptr, VtgMath__GetIdentityMatrix(), nullptr), 0u);
+    const VtgMaterialState* m = VtgMaterialState__Get(frame.packet, material, nullptr);
+    const VtgSortNode* n = m->segments->first.get();
+    ASSERT_TRUE(n);
+    // L, the layer's state, then inline fans; the strip behind is skipped.
+    const uint32_t* w = guest::FromGuest<uint32_t>(n->args[2]);
+    const uint32_t* end = guest::FromGuest<uint32_t>(n->args[3]);
+    uint32_t fans = 0, strips = 0;
+    for (const uint32_t* p = w; p < end; ++p) {
+        fans += (*p & 0xFFFF0000) == 0x04050000;
+        strips += (*p & 0xFFFF0000) == 0x04040000;
+        if (*p >> 24 == 0x08) p = guest::FromGuest<uint32_t>((p[-1] & 0xF0000) << 8 | (*p & 0xFFFFFF)) - 1;
+    }
+    EXPECT_GE(fans, 1u);
+    EXPECT_EQ(strips, 0u);
+    VtgContext__SetDrawFlag(frame.ctx, 0);
+}
+
+// Golden pictures under the usual camera. --update-golden rewrites them.
+bool UpdateGolden() {
+    for (const std::string& a : ::testing::internal::GetArgvs())
+        if (a == "--update-golden") return true;
+    return false;
+}
+
+void ExpectGolden(const ge::Image& actual, const std::string& name) {
+    std::string err;
+    ge::WritePng(name + ".actual.png", actual, &err);
+    const char* dir = std::getenv("VOSK_TEST_SOURCE");
+    const std::string ref = std::string(dir ? dir : ".") + "/fixtures/" + name + ".png";
+    if (UpdateGolden()) {
+        ASSERT_TRUE(ge::WritePng(ref, actual, &err)) << err;
+        return;
+    }
+    ge::Image expected;
+    ASSERT_TRUE(ge::ReadPng(ref, expected, &err)) << err << " (run with --update-golden to create it)";
+    ASSERT_EQ(expected.rgba.size(), actual.rgba.size());
+    size_t off = 0, drawn = 0;
+    for (size_t i = 0; i < actual.rgba.size(); i += 4) {
+        int worst = 0;
+        for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(actual.rgba[i + c] - expected.rgba[i + c]));
+        off += worst > 3;
+        drawn += actual.rgba[i] != 0x20 || actual.rgba[i + 1] != 0x20 || actual.rgba[i + 2] != 0x30;
+    }
+    EXPECT_LE(off, actual.rgba.size() / 4 / 1000) << name << ": " << off << " pixels differ";
+    EXPECT_GT(drawn, 2000u) << name << " is empty";
+}
+
+struct TexNormalVertex {  // 0x1E3
+    float u, v, nx, ny, nz, x, y, z;
+};
+
+TEST(VtgModelGoldenTest, LitTexturedCulledCube) {
+    Guest mem;
+    Tree t{mem};
+    Frame frame{mem};
+    auto* texels = mem.Alloc<uint32_t>(16 * 16 * 4);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) texels[y * 16 + x] = ((x / 4 + y / 4) & 1) ? 0xFFFFFFFF : 0xFF2060C0;
+    auto* tex = mem.Alloc<VtgTexture>(sizeof(VtgTexture));
+    VtgTexture__Init(tex);
+    tex->fixed = 1;
+    tex->state = 1;
+    const guest::GuestAddr ta = guest::ToGuest(texels);
+    const uint32_t cmds[] = {0xC2000000, 0xC3000003, 0xA0000000 | (ta & 0xFFFFFF),
+                             0xA8000000 | (ta >> 24 & 0xF) << 16 | 16, 0xB8000404, 0xCB000000};
+    std::memcpy(tex->commands, cmds, sizeof cmds);
+    tex->commandCount = 6;
+    auto* table = mem.Alloc<VtgTextureEntry>(sizeof(VtgTextureEntry));
+    *table = VtgTextureEntry{0, tex, {}, 0};
+    VtgContext__SetTextureTable(frame.ctx, table, 1);
+
+    static const float kFaces[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    std::vector<VtgChunk> strips;
+    for (const auto& f : kFaces) {
+        const float a[3] = {f[1], f[2], f[0]};
+        const float b[3] = {f[1] * a[2] - f[2] * a[1], f[2] * a[0] - f[0] * a[2], f[0] * a[1] - f[1] * a[0]};
+        const float corner[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+        TexNormalVertex v[4];
+        for (int i = 0; i < 4; ++i) {
+            const float* c = corner[i];
+            v[i] = {(c[0] + 1) / 2, (c[1] + 1) / 2, f[0], f[1], f[2], f[0] + a[0] * c[0] + b[0] * c[1],
+                    f[1] + a[1] * c[0] + b[1] * c[1], f[2] + a[2] * c[0] + b[2] * c[1]};
+        }
+        strips.push_back(t.Strip(BoxMatrix(f[0], f[1], f[2], 1, 1, 1), {{t.Item(0x1E3, 4, mem.Copy(v, 4))}}));
+    }
+    const VtgColor white{1, 1, 1, 1};
+    const VtgMatrix box = BoxMatrix(0, 0, 0, 1, 1, 1);
+    VtgModelFile* model = t.Model({t.Material(0, {t.Layer(0, 2, 1, 2, &white)})},
+                                  {t.RigidMesh(box, {{t.Primitive(0, {0}, box, std::move(strips))}})},
+                                  {t.SceneNode({t.MeshRef(0)})}, {*VtgMath__GetIdentityMatrix()}, box);
+    VtgMatrix base;
+    const VtgVector turn{0.5f, 0.7f, 0, 0}, at{0, 0, 9, 1};
+    VtgMath__MtxRotateXYZ(&base, VtgMath__GetIdentityMatrix(), &turn);
+    VtgMath__MtxTranslate(&base, &base, &at);
+    ASSERT_EQ(VtgModel__Draw(frame.packet, model, nullptr, &base, nullptr), 0u);
+    ExpectGolden(frame.Render(), "vtg_lit_textured_cube");
+}
+
+struct SkinVertex {  // 0x479C: two float weights, 8888 colour, float position
+    float w0, w1;
+    uint32_t color;
+    float x, y, z;
+};
+
+TEST(VtgModelGoldenTest, SkinnedArmBends) {
+    Guest mem;
+    Tree t{mem};
+    Frame frame{mem};
+    // A ribbon from x = -3 to 3: the upper arm's bone at -3, the forearm's at 0.
+    std::vector<SkinVertex> v;
+    for (int i = 0; i <= 12; ++i) {
+        const float x = -3.0f + 0.5f * float(i);
+        const float w1 = std::clamp((x + 1.0f) / 2.0f, 0.0f, 1.0f);
+        const uint32_t c = 0xFF000000 | uint32_t(40 + 16 * i) << 16 | uint32_t(200 - 12 * i) << 8 | 0x60;
+        v.push_back({1 - w1, w1, c, x, -0.5f, 0});
+        v.push_back({1 - w1, w1, c, x, 0.5f, 0});
+    }
+    const VtgMatrix box = BoxMatrix(0, 0, 0, 3, 3, 3);
+    const VtgChunk strip = t.Strip(box, {{t.Item(0x479C, uint32_t(v.size()), mem.Copy(v.data(), v.size()))}});
+    const VtgMatrix inverse[2] = {Translation(3, 0, 0), *VtgMath__GetIdentityMatrix()};
+    VtgModelFile* model = t.Model({t.Material(0, {t.Layer(-1, 2, 0, 0, nullptr)})},
+                                  {t.SkinnedMesh({inverse[0], inverse[1]}, {{{0, 1}, 0, {t.Primitive(0, {0}, box, {strip})}}},
+                                                 {box, box})},
+                                  {t.SceneNode({}), t.SceneNode({t.MeshRef(0, {0, 1})})},
+                                  {Translation(-3, 0, 0), *VtgMath__GetIdentityMatrix()}, box);
+    VtgMatrix nodes[2] = {Translation(-3, 0, 0), *VtgMath__GetIdentityMatrix()};
+    VtgMath__MtxRotateZ(&nodes[1], &nodes[1], -1.0f);  // the elbow bends by about 57 degrees
+    const VtgMatrix base = Translation(0, 0, 10);
+    ASSERT_EQ(VtgModel__Draw(frame.packet, model, nodes, &base, nullptr), 0u);
+    ExpectGolden(frame.Render(), "vtg_skinned_arm");
+}
+
+}  // namespace
