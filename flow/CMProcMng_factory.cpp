@@ -4,6 +4,7 @@
 
 #include "flow/CMProc.h"
 #include "flow/CMProcMngImp.h"
+#include "flow/COCautionProc.h"
 
 namespace {
 
@@ -13,6 +14,11 @@ struct Row {
   int32_t recordAs;      // the current id the switch leaves; 0 = the id itself
   bool reported;
 };
+
+template <class P>
+CMProc* Make(CMProcMngImp&) {
+  return P::Factory();
+}
 
 template <int kEntry>
 CMProc* RestartSequence(CMProcMngImp& mng) {
@@ -41,8 +47,8 @@ Row g_rows[CMProcMngImp::kMaxId + 1] = {
     /* 15 */ {"COSaveProc", nullptr, 0, false},
     /* 16 */ {"COFieldProc(1, map data) map view", nullptr, 0, false},
     /* 17 */ {"COMapLoadProc(map number)", nullptr, 0, false},
-    /* 18 */ {"COCaution0Proc", nullptr, 0, false},
-    /* 19 */ {"COCaution1Proc", nullptr, 0, false},
+    /* 18 */ {"COCaution0Proc", Make<COCaution0Proc>, 0, false},
+    /* 19 */ {"COCaution1Proc", Make<COCaution1Proc>, 0, false},
     /* 20 */ {"CKMovieProc(movie number)", nullptr, 0, false},
     /* 21 */ {"COSettingProc", nullptr, 0, false},
     /* 22 */ {"CKViewerMenuProc", nullptr, 0, false},

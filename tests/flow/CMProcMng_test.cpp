@@ -146,7 +146,7 @@ TEST_F(ProcMngTest, IdsRecordAsTheTableSays) {
   for (const Case& c : cases) {
     mng->ChangeProcess(c.id);
     EXPECT_EQ(mng->GetCurrentId(), c.recorded) << "id " << c.id;
-    EXPECT_EQ(mng->GetCurrentProc() != nullptr, c.id == 30) << "id " << c.id;
+    EXPECT_EQ(mng->GetCurrentProc() != nullptr, c.id == 30 || c.id == 18) << "id " << c.id;  // 18: a caution
     EXPECT_EQ(mng->GetTitleProc(), nullptr) << "no title process is built";
   }
   mng->ChangeProcess(2);
