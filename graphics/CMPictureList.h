@@ -96,6 +96,8 @@ class CMPictureFile : public CMPictureList {
     workEnd_ = workEnd;
   }
   void Load(const char* path);
+  // By the path's text, as the game tells them: ".tm2" or ".gim" (lower case).
+  static bool IsSinglePicture(const char* path);
   // Texture packs as they sit in memory; false (nothing set up) when the
   // table or an entry reaches outside size.
   bool LoadPack(const uint8_t* data, uint32_t size);

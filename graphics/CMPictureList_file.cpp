@@ -38,29 +38,32 @@ void CMPictureFile::Load(const char* path) {
   if (!path || !reader.Open(path)) return;
   const bool vramBefore = CMGimMemMngPsp::GetUseVram();
   CMGimMemMngPsp::SetUseVram(useVram_);
-  {
-    CMGimMemMngPsp scope(this);
-    if (reader.ReadAll()) {
-      const auto* data = static_cast<const uint8_t*>(reader.WaitData());
-      const uint32_t size = reader.GetSize();
-      if (data && (std::strstr(path, ".tm2") || std::strstr(path, ".gim"))) {
-        // Both are converted into texture memory by the picture library, so
-        // the file's buffer need not outlive the load.
-        CMPictureWorkPlan plan;
-        plan.Add(data, size);
-        Alloc(1, plan.work);
-        VtgPicture__SetupFromXXX(this, data, path, size);
-      } else if (data && !LoadPack(data, size)) {
-        VtgDebug__Printf("CMPictureFile::Load %s: texture pack entries outside the file were skipped\n", path);
-      }
+  if (reader.ReadAll()) {
+    const auto* data = static_cast<const uint8_t*>(reader.WaitData());
+    const uint32_t size = reader.GetSize();
+    if (data && IsSinglePicture(path)) {
+      // Both are converted into texture memory by the picture library, so
+      // the file's buffer need not outlive the load.
+      CMGimMemMngPsp scope(this);
+      CMPictureWorkPlan plan;
+      plan.Add(data, size);
+      Alloc(1, plan.work);
+      VtgPicture__SetupFromXXX(this, data, path, size);
+    } else if (data && !LoadPack(data, size)) {
+      VtgDebug__Printf("CMPictureFile::Load %s: texture pack entries outside the file were skipped\n", path);
     }
   }
   reader.Close();
   CMGimMemMngPsp::SetUseVram(vramBefore);
 }
 
+bool CMPictureFile::IsSinglePicture(const char* path) {
+  return std::strstr(path, ".tm2") || std::strstr(path, ".gim");
+}
+
 bool CMPictureFile::LoadPack(const uint8_t* data, uint32_t size) {
   if (size < 4) return false;
+  CMGimMemMngPsp scope(this);
   const uint32_t n = Le32(data) & 0xFFFF;
   if (4 + uint64_t{12} * n > size) return false;
   bool allInside = true;

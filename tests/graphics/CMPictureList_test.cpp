@@ -1,0 +1,304 @@
+// The texture registry, the GIM memory manager and picture loading, ending
+// with a registered texture drawn through a state block on our GE.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "graphics/CMGimMemMngPsp.h"
+#include "graphics/CMPackage.h"
+#include "graphics/CMPictureList.h"
+#include "graphics/CMTexRegistry.h"
+#include "platform/GuestMemory.h"
+#include "platform/ge/GeInterpreter.h"
+#include "platform/ge/GeRegs.h"
+#include "tools/writers/PackageWriter.h"
+#include "tools/writers/PictureWriter.h"
+#include "vtg/VtgContext.h"
+#include "vtg/VtgGe.h"
+#include "vtg/VtgPicture.h"
+#include "vtg/VtgRenderQueue.h"
+#include "vtg/VtgSystem.h"
+
+namespace {
+
+VtgContext* Context() {
+  static auto* ctx = static_cast<VtgContext*>(guest::ReserveRam(512, 16, "picture test context"));
+  return ctx;
+}
+
+class Registry : public testing::Test {
+ protected:
+  void SetUp() override {
+    VtgGe__ResetState();
+    VtgContext__Init(Context(), VtgSystem__GetWorkArea(), kVtgWorkAreaSize, 2);
+    CMTextureMng::Create(Context());
+    Pict__SetAllocators(CMTextureMng::RecordAllocHook, CMTextureMng::RecordFreeHook);
+    CMGimMemMngPsp::SetVramMode(0);
+    CMGimMemMngPsp::SetUseVram(false);
+    CMGimMemMngPsp::Reset();
+    reg = CMTextureMng::Get();
+  }
+  void TearDown() override {
+    Pict__SetAllocators(nullptr, nullptr);
+    CMTextureMng::Destroy();
+  }
+  void Give(uint32_t slot) { reg->GetEntry(slot)->texture = Ptr32<VtgTexture>(0x08000000); }
+  CMTextureMng* reg = nullptr;
+};
+
+TEST_F(Registry, SystemSlotIsZeroAndFreedSlotsComeBackLowestFirst) {
+  EXPECT_EQ(reg->GetSystemSlot(), 0u);
+  EXPECT_STREQ(TextureEntryName(reg->GetEntry(0)), "Sys00");
+  EXPECT_EQ(reg->GetCount(), 1u);
+  for (uint32_t want : {1u, 2u, 3u}) {
+    ASSERT_EQ(reg->AllocSlot(), want);
+    Give(want);
+  }
+  reg->FreeSlot(2);
+  EXPECT_EQ(reg->AllocSlot(), 2u);
+  Give(2);
+  reg->FreeSlot(3);
+  EXPECT_EQ(reg->GetCount(), 3u);
+  reg->FreeSlot(2);
+  reg->FreeSlot(1);
+  EXPECT_EQ(reg->GetCount(), 1u);
+  reg->FreeSlot(40);  // beyond the count: nothing
+  EXPECT_EQ(reg->GetCount(), 1u);
+}
+
+TEST_F(Registry, ReplaceMovesTheSourceAndFreesIt) {
+  std::vector<char>* names = new std::vector<char>[2]{{'f', 'i', 'v', 'e', 0}, {'n', 'i', 'n', 'e', 0}};
+  for (uint32_t i = 1; i < 10; ++i) {
+    ASSERT_EQ(reg->AllocSlot(), i);
+    Give(i);
+  }
+  reg->GetEntry(5)->owner = guest::ToGuest(names[0].data());
+  reg->GetEntry(9)->owner = guest::ToGuest(names[1].data());
+  reg->GetEntry(9)->texture = Ptr32<VtgTexture>(0x08000090);
+  reg->Replace(5, 5);
+  EXPECT_STREQ(TextureEntryName(reg->GetEntry(5)), "five");
+  reg->Replace(5, 9);
+  EXPECT_STREQ(TextureEntryName(reg->GetEntry(5)), "nine");
+  EXPECT_EQ(reg->GetEntry(5)->texture.addr, 0x08000090u);
+  EXPECT_EQ(reg->GetEntry(9)->texture.addr, 0u);
+  EXPECT_EQ(reg->GetIndex("nine"), 5u);
+  EXPECT_EQ(reg->GetCount(), 9u);
+  delete[] names;
+}
+
+TEST_F(Registry, AllSlotsTakenGivesNone) {
+  for (uint32_t i = 1; i < kTextureSlotCount; ++i) {
+    ASSERT_EQ(reg->AllocSlot(), i);
+    Give(i);
+  }
+  EXPECT_EQ(reg->AllocSlot(), kNoTextureSlot);
+  reg->FreeSlot(700);
+  EXPECT_EQ(reg->AllocSlot(), 700u);
+}
+
+struct VramCase {
+  uint32_t mode, base, size;
+  int32_t scratch;
+};
+TEST_F(Registry, VramLayoutByModeAndStrictFit) {
+  const VramCase cases[] = {{0, 0x174000, 0x8C000, 256}, {1, 0x17C000, 0x84000, 256}, {2, 0x164000, 0x9C000, 128},
+                            {3, 0x154000, 0xAC000, -1},  {7, 0x174000, 0x8C000, 256}};
+  for (const VramCase& c : cases) {
+    CMGimMemMngPsp::SetVramMode(c.mode);
+    EXPECT_EQ(CMGimMemMngPsp::GetVramBase(), c.base) << c.mode;
+    EXPECT_EQ(CMGimMemMngPsp::GetVramSize(), c.size) << c.mode;
+    EXPECT_EQ(CMGimMemMngPsp::GetScratchLines(), c.scratch) << c.mode;
+    EXPECT_EQ(CMGimMemMngPsp::HasScratch(), c.mode != 3) << c.mode;
+  }
+  CMGimMemMngPsp::SetVramMode(0);
+  EXPECT_EQ(CMGimMemMngPsp::GetVramRemain(), 0u);
+  CMGimMemMngPsp::SetUseVram(true);
+  CMPictureList list;
+  list.Alloc(1, 4096);
+  CMGimMemMngPsp scope(&list);
+  auto inVram = [](void* p) { return p && guest::ToGuest(p) >= guest::kVramBase && guest::ToGuest(p) < guest::kRamBase; };
+  // The whole area does not fit (strict), and the 4 KB work area cannot take it either.
+  EXPECT_EQ(CMGimMemMngPsp::VramAlloc(0x8C000), nullptr);
+  void* fits = CMGimMemMngPsp::VramAlloc(0x8C000 - 16);
+  EXPECT_EQ(guest::ToGuest(fits), guest::kVramBase + 0x174000);
+  EXPECT_EQ(CMGimMemMngPsp::GetVramRemain(), 16u);
+  CMGimMemMngPsp::VramFree(fits);
+  EXPECT_EQ(CMGimMemMngPsp::GetVramOffset(), 0x8C000u - 16);
+  CMGimMemMngPsp::Reset();  // also forgets the list: a new scope names it again
+  CMGimMemMngPsp again(&list);
+  void* small = CMGimMemMngPsp::VramAlloc(16);
+  EXPECT_TRUE(small && !inVram(small));  // 16 bytes never go to VRAM
+  CMGimMemMngPsp::VramAlloc(20);
+  EXPECT_EQ(CMGimMemMngPsp::GetVramOffset(), 32u);
+  CMGimMemMngPsp::SetUseVram(false);
+}
+
+std::vector<uint8_t> Gim(uint16_t w, uint16_t h, uint32_t rgba = 0xFF0000FF) {
+  writers::GimImageDesc img;
+  img.format = 3, img.width = w, img.height = h;
+  std::vector<uint8_t> px(size_t{w} * h * 4);
+  for (size_t i = 0; i < px.size(); i += 4) std::memcpy(&px[i], &rgba, 4);
+  img.blocks = {px};
+  return writers::WriteGim({{{img}, {}, {}}});
+}
+
+struct Package {
+  explicit Package(const std::vector<writers::PackageEntry>& entries) {
+    const auto bytes = writers::WritePackage(entries);
+    data = new uint8_t[bytes.size()];
+    std::memcpy(data, bytes.data(), bytes.size());
+    pkg = new CMPackage(data, uint32_t(bytes.size()), nullptr, 1);
+  }
+  ~Package() {
+    delete pkg;
+    delete[] data;
+  }
+  uint8_t* data;
+  CMPackage* pkg;
+};
+
+TEST_F(Registry, WorkAreaIsSizedByTheVramRules) {
+  // Three images of about 200 KB with 300 KB of VRAM left: one goes to VRAM.
+  const auto big = Gim(256, 200);
+  Package p({{writers::kPackGim, "a.gim", big, {}}, {writers::kPackGim, "b", big, {}}, {writers::kPackGimAlt, "c", big, {}}});
+  uint32_t req[2];
+  ASSERT_EQ(Pict__PlanLoad(big.data(), uint32_t(big.size()), 0, req), 1u);
+  const uint32_t block = (req[0] + 15) & ~15u;
+  CMGimMemMngPsp::SetUseVram(true);
+  {
+    CMPictureList dummy;
+    CMGimMemMngPsp scope(&dummy);
+    CMGimMemMngPsp::VramAlloc(0x8C000 - 300 * 1024);
+  }
+  CMPictureList list;
+  list.LoadPackageVramAppend(p.pkg);
+  EXPECT_EQ(list.GetWorkSize(), 16 + 2 * block);
+  ASSERT_EQ(list.GetCount(), 3);
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_NE(reg->GetEntry(list.GetSlot(i))->texture.addr, 0u) << i;
+  EXPECT_EQ(CMPictureList::FindSlot(&list, "a"), list.GetSlot(0));
+  EXPECT_EQ(CMPictureList::FindSlot(&list, "b"), list.GetSlot(1));
+  EXPECT_EQ(CMPictureList::FindSlotOrNone(&list, "a.gim"), -1);
+}
+
+TEST_F(Registry, ChainedListsFindTheFirstAndReleaseFreesTheirSlots) {
+  const auto gim = Gim(8, 8);
+  Package p({{writers::kPackGim, "tex", gim, {}}});
+  Package q({{writers::kPackFolder, "dir", {}, {{writers::kPackGim, "tex.gim", gim, {}}}}});
+  {
+    CMPictureList first, second;
+    first.LoadPackage(p.pkg);
+    second.LoadPackage(q.pkg);
+    first.SetNext(&second);
+    ASSERT_EQ(second.GetCount(), 1);
+    EXPECT_EQ(CMPictureList::FindSlot(&first, "tex"), first.GetSlot(0));
+    EXPECT_EQ(CMPictureList::FindSlot(&second, "tex"), second.GetSlot(0));
+    EXPECT_EQ(reg->GetCount(), 3u);
+  }
+  EXPECT_EQ(reg->GetCount(), 1u);
+}
+
+TEST_F(Registry, PictureFileKindsAndPackBounds) {
+  const auto gim = Gim(16, 16);
+  const auto pack = writers::WriteTexturePack({{"one", gim}, {"two", Gim(8, 8)}});
+  // The file kinds are told by the path; ".TM2" is not ".tm2".
+  EXPECT_FALSE(CMPictureFile::IsSinglePicture("x.TM2"));
+  EXPECT_FALSE(CMPictureFile::IsSinglePicture("x.tex"));
+  EXPECT_TRUE(CMPictureFile::IsSinglePicture("x.tm2"));
+  EXPECT_TRUE(CMPictureFile::IsSinglePicture("dvdtest/Font16x16.gim"));
+  {
+    CMPictureFile file;
+    auto* data = new uint8_t[pack.size()];
+    std::memcpy(data, pack.data(), pack.size());
+    EXPECT_TRUE(file.LoadPack(data, uint32_t(pack.size())));
+    ASSERT_EQ(file.GetCount(), 2);
+    EXPECT_STREQ(TextureEntryName(reg->GetEntry(file.GetSlot(1))), "two");
+    EXPECT_NE(reg->GetEntry(file.GetSlot(1))->texture.addr, 0u);
+    file.MoveToSlot(reg->GetSystemSlot());
+    EXPECT_STREQ(TextureEntryName(reg->GetEntry(0)), "one");
+    delete[] data;
+  }
+  auto bad = pack;
+  const uint32_t far = 0x100000;
+  std::memcpy(&bad[4 + 12 + 4], &far, 4);  // the second picture's data offset
+  auto* data = new uint8_t[bad.size()];
+  std::memcpy(data, bad.data(), bad.size());
+  CMPictureFile file;
+  EXPECT_FALSE(file.LoadPack(data, uint32_t(bad.size())));
+  EXPECT_EQ(file.GetCount(), 1);
+  delete[] data;
+}
+
+TEST_F(Registry, PaletteEntriesOfAGimPicture) {
+  writers::GimImageDesc img;
+  img.format = 5, img.width = 16, img.height = 16;
+  img.blocks = {std::vector<uint8_t>(256, 1)};
+  writers::GimImageDesc pal;
+  pal.format = 3, pal.width = 256;
+  pal.blocks = {std::vector<uint8_t>(1024, 0)};
+  const auto file = writers::WriteGim({{{img}, {pal}, {}}});
+  CMPictureList list;
+  auto* data = new uint8_t[file.size()];
+  std::memcpy(data, file.data(), file.size());
+  ASSERT_EQ(list.LoadSingle(data, uint32_t(file.size())), 1u);
+  const VtgTextureEntry* e = reg->GetEntry(list.GetSlot(0));
+  EXPECT_STREQ(TextureEntryName(e), ("CTTex" + std::to_string(list.GetSlot(0))).c_str());
+  EXPECT_EQ(CMPictureList::GetClutEntryBits(e), 32u);
+  CMPictureList::SetClutEntry(e, 1, 0x80FF00FFu);
+  EXPECT_EQ(CMPictureList::GetClutEntry(e, 1), 0x80FF00FFu);
+  CMPictureList::SetClutEntry(e, 300, 1);  // outside the palette: ignored
+  EXPECT_EQ(CMPictureList::GetClutEntry(e, 300), 0u);
+  delete[] data;
+}
+
+// A textured sprite through a state block, rendered by our GE.
+TEST_F(Registry, RegisteredTextureAppearsOnScreen) {
+  CMGimMemMngPsp::SetUseVram(true);
+  const auto gim = Gim(16, 16, 0xFF20C040);  // red 0x40, green 0xC0, blue 0x20
+  Package p({{writers::kPackGim, "probe", gim, {}}});
+  CMPictureList list;
+  list.LoadPackageVramReset(p.pkg);
+  CMPictureList::PublishTextures();
+  const uint32_t slot = CMPictureList::FindSlot(&list, "probe");
+  ASSERT_LT(slot, reg->GetCount());
+
+  VtgContext* ctx = Context();
+  VtgContext__BeginFrame(ctx);
+  VtgPacket* packet = VtgPacket__Create(ctx, 0.0f);
+  const uint32_t slots[1] = {slot};
+  const VtgStateDesc desc{2.0f, slots, 1, 0, 0, 0};
+  VtgStateBlock* block = VtgPacket__GetStateBlock(packet, &desc);
+  VtgPacket__SetState(packet, block);
+  struct Vertex {
+    int16_t u, v;
+    uint32_t color;
+    int16_t x, y, z, pad;
+  };
+  auto* verts = VtgContext__AllocFrameAs<Vertex>(ctx, 2);
+  verts[0] = {0, 0, 0xFFFFFFFF, 100, 50, 0, 0};
+  verts[1] = {16, 16, 0xFFFFFFFF, 132, 82, 0, 0};
+  uint32_t* w = guest::FromGuest<uint32_t>(VtgPacket__BeginPostSegment(packet), 64);
+  w = VtgStateBlock__EmitTexture(w, block, 0);
+  *w++ = 0x23000000;  // depth test off
+  *w++ = 0x22000000;  // alpha test off
+  w = VtgGe__EnableTexture(w, 1);
+  w = VtgGe__DrawPrim(w, 6, 0x80011E, 2, 0, guest::ToGuest(verts));
+  VtgPacket__EndPostSegment(packet, VtgGe__Addr(w));
+  ASSERT_EQ(VtgContext__EndFrame(ctx), 0u);
+
+  std::memset(guest::VramBase(), 0, 0x110000);
+  ge::Engine engine;
+  engine.Reset();
+  for (uint32_t word : {uint32_t(ge::kPsm) << 24 | 3, uint32_t(ge::kFbp) << 24, uint32_t(ge::kFbw) << 24 | 512,
+                        uint32_t(ge::kZbp) << 24 | 0x110000, uint32_t(ge::kZbw) << 24 | 512})
+    engine.Apply(word);
+  engine.Run(VtgContext__GetFrameList(ctx));
+  uint32_t inside, outside;
+  std::memcpy(&inside, guest::VramBase() + (60 * 512 + 110) * 4, 4);
+  std::memcpy(&outside, guest::VramBase() + (60 * 512 + 90) * 4, 4);
+  EXPECT_EQ(inside & 0xFFFFFF, 0x20C040u);
+  EXPECT_EQ(outside & 0xFFFFFF, 0u);
+  CMGimMemMngPsp::SetUseVram(false);
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+// GIM pictures and animation: file checks, bounded block walks, image and
+// palette creation, analysis flags, time ranges, frames and palette planes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "tools/writers/PictureWriter.h"
+#include "vtg/VtgPicture.h"
+
+namespace {
+
+using writers::GimImageDesc;
+using writers::GimPictureDesc;
+
+// Guest copy of a fixture (the heap is guest memory).
+struct Buffer {
+    explicit Buffer(const std::vector<uint8_t>& v) : data(new uint8_t[v.size() + 16]), size(uint32_t(v.size())) {
+        std::memcpy(data, v.data(), v.size());
+    }
+    ~Buffer() { delete[] data; }
+    uint8_t* data;
+    uint32_t size;
+};
+
+GimImageDesc Image(uint16_t w, uint16_t h, uint16_t format = 3, uint16_t frames = 1, uint16_t levels = 1) {
+    GimImageDesc d;
+    d.format = format, d.width = w, d.height = h, d.frames = frames, d.levels = levels;
+    for (uint32_t f = 0; f < frames; ++f)
+        for (uint32_t l = 0; l < levels; ++l) {
+            const uint32_t lw = std::max(1, w >> l), lh = std::max(1, h >> l);
+            d.blocks.emplace_back(Pict__LevelBytes(format, lw, lh), uint8_t(f * 16 + l));
+        }
+    return d;
+}
+
+struct Loaded {
+    explicit Loaded(const std::vector<uint8_t>& file, int32_t index = 0) : buf(file), pict(Pict__Create(nullptr)) {
+        ok = Pict__Load(pict, buf.data, buf.size, index);
+    }
+    ~Loaded() { Pict__Release(pict); }
+    Buffer buf;
+    Pict* pict;
+    int ok;
+};
+
+std::vector<uint8_t> OnePicture(const GimPictureDesc& p) { return writers::WriteGim({p}); }
+
+TEST(PictGim, SignatureNeedsThirtyTwoBytesUnlessTheSizeIsUnknown) {
+    const auto file = OnePicture({{Image(8, 8)}, {}, {}});
+    Buffer b(file);
+    EXPECT_EQ(Pict__IsGimFile(b.data, 0), 1);
+    EXPECT_EQ(Pict__IsGimFile(b.data, 20), 0);
+    EXPECT_EQ(Pict__IsGimFile(b.data, 32), 1);
+    b.data[3] = 'X';
+    EXPECT_EQ(Pict__IsGimFile(b.data, 0), 0);
+}
+
+TEST(PictGim, TwoImageBlocksUseTheFirst) {
+    Loaded l(OnePicture({{Image(8, 8), Image(16, 32)}, {}, {}}));
+    ASSERT_TRUE(l.ok);
+    EXPECT_EQ(Pict__GetImage(l.pict)->width, 8);
+    EXPECT_EQ(Pict__GetImagePixels(l.pict, 0, 0)[0], 0);
+}
+
+TEST(PictGim, NonPowerOfTwoSizeSetsUvScale) {
+    Loaded l(OnePicture({{Image(300, 200)}, {}, {}}));
+    ASSERT_TRUE(l.ok);
+    EXPECT_EQ(l.pict->analysis & (kPictUvInUse | kPictNotPowerOfTwo), kPictUvInUse | kPictNotPowerOfTwo);
+    EXPECT_FLOAT_EQ(l.pict->uvScaleU, 300.0f / 512.0f);
+    EXPECT_FLOAT_EQ(l.pict->uvScaleV, 200.0f / 256.0f);
+}
+
+// Files that claim more than they hold are refused, and the walk ends.
+TEST(PictGim, DamagedFilesAreRefused) {
+    const auto good = OnePicture({{Image(8, 8, 3, 2)}, {}, {}});
+    struct Case {
+        const char* what;
+        size_t offset;  // into the image block's data (after the 16+16+16+16 headers)
+        uint32_t value;
+        uint32_t bytes;
+    };
+    const size_t data = 16 + 16 + 16 + 16;  // signature, root, picture, image headers
+    const Case cases[] = {
+        {"zero-size child block", 16 + 16 + 4, 0, 4},
+        {"zero frames", data + 46, 0, 2},
+        {"zero levels", data + 42, 0, 2},
+        {"table past the data", data + 24, 0xFFF0, 4},
+        {"pixel block past the data", data + 48, 0x10000, 4},
+        {"width above 512", data + 8, 513, 2},
+        {"bits per pixel not the format's", data + 12, 0, 2},
+    };
+    for (const Case& c : cases) {
+        auto file = good;
+        std::memcpy(&file[c.offset], &c.value, c.bytes);
+        Loaded l(file);
+        EXPECT_EQ(l.ok, 0) << c.what;
+    }
+    Loaded fine(good);
+    EXPECT_EQ(fine.ok, 1);
+}
+
+TEST(PictGim, SequenceWithoutEndingRunIsRefused) {
+    writers::GimSequenceDesc s;
+    s.tracks.push_back({3, 0, {4, 0, 4, 1, 4, 2, 4, 3}});  // no {0, v} run, and no padding after it
+    Loaded l(OnePicture({{Image(8, 8, 3, 2)}, {}, {s}}));
+    EXPECT_EQ(l.ok, 0);
+}
+
+TEST(PictRecord, CreateImageRefusesBadArgumentsAndKeepsTheRecord) {
+    Pict* p = Pict__Create(nullptr);
+    ASSERT_TRUE(Pict__CreateImage(p, 3, 16, 16, 1, 1, nullptr));
+    PictImage* before = Pict__GetImage(p);
+    EXPECT_EQ(Pict__CreateImage(p, 3, 16, 16, 9, 1, nullptr), 0);
+    EXPECT_EQ(Pict__CreateImage(p, 3, 513, 16, 1, 1, nullptr), 0);
+    EXPECT_EQ(Pict__CreateImage(p, 3, 16, 16, 1, 0, nullptr), 0);
+    EXPECT_EQ(Pict__GetImage(p), before);
+    Pict__Release(p);
+}
+
+TEST(PictRecord, RecreatingKeepsDataAClonesStillShows) {
+    Pict* p = Pict__Create(nullptr);
+    ASSERT_TRUE(Pict__CreateImage(p, 3, 16, 16, 1, 2, nullptr));
+    Pict* c = Pict__Clone(p, 1);
+    ASSERT_NE(c, p);
+    PictImage* shared = Pict__GetImage(c);
+    EXPECT_EQ(shared->refs, 2);
+    ASSERT_TRUE(Pict__CreateImage(p, 3, 32, 32, 1, 1, nullptr));
+    EXPECT_EQ(Pict__GetImage(c), shared);
+    EXPECT_EQ(shared->refs, 1);
+    EXPECT_EQ(shared->width, 16);
+    Pict__Release(p);
+    Pict__Release(c);
+}
+
+TEST(PictRecord, FrameIndexWrapsBothWays) {
+    Pict* p = Pict__Create(nullptr);
+    ASSERT_TRUE(Pict__CreateImage(p, 3, 8, 8, 1, 4, nullptr));
+    EXPECT_EQ(Pict__GetImagePixels(p, 0, -1), Pict__GetImagePixels(p, 0, 3));
+    EXPECT_EQ(Pict__GetImagePixels(p, 0, 5), Pict__GetImagePixels(p, 0, 1));
+    EXPECT_EQ(Pict__GetImagePixels(p, 1, 0), nullptr);
+    EXPECT_EQ(Pict__GetImagePixels(p, 0, 1) - Pict__GetImagePixels(p, 0, 0), 8 * 32);
+    Pict__Release(p);
+}
+
+TEST(PictRecord, PlaneMaskGivesShiftAndMaskPerPlane) {
+    Loaded l(OnePicture({{[] {
+                             auto d = Image(8, 8, 5);
+                             d.planeMask = 0xFF00;
+                             return d;
+                         }()},
+                         {Image(256, 1, 3)},
+                         {}}));
+    ASSERT_TRUE(l.ok);
+    Pict__SetPalettePlane(l.pict, 0);
+    EXPECT_EQ(l.pict->paletteShift, 0u);
+    EXPECT_EQ(l.pict->paletteMask, 0xFFu);
+    Pict__SetPalettePlane(l.pict, 1);
+    EXPECT_EQ(l.pict->paletteShift, 8u);
+    EXPECT_EQ(l.pict->paletteMask, 0xFFu);
+    EXPECT_EQ(Pict__CountPlaneChanges(l.pict), 2u);
+}
+
+struct RangeCase {
+    int loop;
+    float expected;
+};
+class PictRange : public testing::TestWithParam<RangeCase> {};
+
+TEST_P(PictRange, CrossingTheEndWrapsOrHolds) {
+    Pict* p = Pict__Create(nullptr);
+    ASSERT_TRUE(Pict__CreateImage(p, 3, 8, 8, 1, 2, nullptr));
+    Pict__SetRange(p, 0.0f, 4.0f);
+    Pict__SetRate(p, 1.0f);
+    Pict__SetLoop(p, GetParam().loop);
+    p->time = 3.9f;
+    Pict__Update(p, 0.2f);
+    EXPECT_FLOAT_EQ(p->time, GetParam().expected);
+    Pict__Release(p);
+}
+INSTANTIATE_TEST_SUITE_P(Loop, PictRange, testing::Values(RangeCase{1, 0.0f}, RangeCase{0, 4.0f}));
+
+TEST(PictAnimation, TwoFramesStepAtRateTwelve) {
+    Pict* p = Pict__Create(nullptr);
+    ASSERT_TRUE(Pict__CreateImage(p, 3, 8, 8, 1, 2, nullptr));
+    ASSERT_TRUE(Pict__IsAnimated(p));
+    int steps = 0;
+    for (; steps < 10; ++steps) {
+        Pict__Update(p, 1.0f / 60.0f);
+        if (p->time >= 1.0f) break;
+        EXPECT_EQ(p->imageFrameA, 0) << steps;
+    }
+    EXPECT_LE(steps, 5);
+    EXPECT_EQ(p->imageFrameA, 1);
+    Pict__Release(p);
+}
+
+TEST(PictAnimation, SequenceTrackStepsFramesAndUv) {
+    writers::GimSequenceDesc s;
+    s.rangeEnd = 8, s.rate = 1;
+    s.commands = {{32, 3}};
+    s.tracks.push_back({3, 0, {-3, 0, 1, 2, 0, 3}});          // one value a unit, then hold 3
+    s.tracks.push_back({16, 1, {4, 0, 4, 64, 0, 64}});        // linear u offset 0 -> 64 over 4
+    Loaded l(OnePicture({{Image(64, 64, 3, 4)}, {}, {s}}));
+    ASSERT_TRUE(l.ok);
+    Pict__SelectSequence(l.pict, 0);
+    EXPECT_EQ(l.pict->blendPreset, 3u);
+    Pict__Update(l.pict, 1.5f);
+    EXPECT_EQ(l.pict->imageFrameA, 1);
+    EXPECT_FLOAT_EQ(l.pict->uvOffsetU, 24.0f / 64.0f);
+    Pict__Update(l.pict, 5.0f);
+    EXPECT_EQ(l.pict->imageFrameA, 3);
+    EXPECT_FLOAT_EQ(l.pict->uvOffsetU, 1.0f);
+}
+
+}  // namespace
