@@ -9,6 +9,7 @@
 #include "core/CMHeapMng.h"
 #include "core/Lzs.h"
 #include "graphics/CMPackage.h"
+#include "graphics/CMPictureList.h"
 #include "platform/Files.h"
 
 namespace {
@@ -16,8 +17,24 @@ namespace {
 CMLoadMngImp* g_loadMng = nullptr;
 CMLoadPictureHooks g_pictureHooks;
 
+CMPictureList* LoadPictures(CMPackage* chain, int mode) {
+  if (g_pictureHooks.load) return g_pictureHooks.load(chain, mode);
+  auto* list = new CMPictureList;
+  if (mode == 2)
+    list->LoadPackageVramReset(chain);
+  else if (mode == 1)
+    list->LoadPackageVramAppend(chain);
+  else
+    list->LoadPackage(chain);
+  return list;
+}
+
 void ReleasePictures(CMPictureList*& list) {
-  if (list && g_pictureHooks.release) g_pictureHooks.release(list);
+  if (!list) return;
+  if (!g_pictureHooks.load)
+    delete list;
+  else if (g_pictureHooks.release)
+    g_pictureHooks.release(list);
   list = nullptr;
 }
 
@@ -238,7 +255,7 @@ int CMLoadMngImp::StepLoadPictures() {
   CMLoadTaskImp* task = Current();
   ReleasePictures(task->pictures_);
   int mode = task->resetVram_ ? 2 : (task->loadToVram_ ? 1 : 0);
-  if (g_pictureHooks.load) task->pictures_ = g_pictureHooks.load(task->package_, mode);
+  task->pictures_ = LoadPictures(task->package_, mode);
   return 1;
 }
 

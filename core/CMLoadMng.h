@@ -138,9 +138,9 @@ class CMLoadMngImp final : public CMLoadMng {
 // The program's load manager (the process manager's), or null.
 CMLoadMng* GetLoadMng();
 
-// How a task's companion pictures are set up and released; the picture
-// loader installs these. mode: 0 memory, 1 VRAM after what is there, 2 VRAM
-// from the start. Without them a companion loads no pictures.
+// Test seam: how a task's companion pictures are set up and released in
+// place of a picture list. mode: 0 memory, 1 VRAM after what is there, 2 VRAM
+// from the start. Empty hooks: the picture list.
 struct CMLoadPictureHooks {
   CMPictureList* (*load)(CMPackage* chain, int mode) = nullptr;
   void (*release)(CMPictureList* list) = nullptr;
