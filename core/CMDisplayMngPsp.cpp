@@ -4,7 +4,6 @@
 #include "core/CMDisplayMng.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "core/CMSystemConfig.h"
 #include "core/WaitVblank.h"
@@ -17,6 +16,7 @@
 #include "platform/ge/GeUtil.h"
 #include "vtg/VtgContext.h"
 #include "vtg/VtgGe.h"
+#include "vtg/VtgPrim.h"
 #include "vtg/VtgRenderQueue.h"
 
 namespace {
@@ -69,21 +69,6 @@ void ShowFlippedFrame() {
     std::string error;
     if (!ge::WritePng(g_output.pngDir + name, frame, &error)) std::fprintf(stderr, "vosk: %s\n", error.c_str());
   }
-}
-
-// One 2-vertex textured sprite with a flat colour, its vertices inline.
-uint32_t* WriteTexturedSprite(uint32_t* w, const CMNoticeSprite& s, uint32_t abgr) {
-  struct TexVertex {
-    int16_t u, v, x, y, z;
-  };
-  static_assert(sizeof(TexVertex) == 10);
-  uint32_t* data = w + 2;
-  w = VtgGe__SkipData(w, 2 * sizeof(TexVertex));
-  TexVertex v[2] = {{s.u0, s.v0, s.x0, s.y0, 0}, {s.u1, s.v1, s.x1, s.y1, 0}};
-  std::memcpy(data, v, sizeof v);
-  w = VtgGe__SetMaterialColor(w, abgr);
-  w = VtgGe__EnableTexture(w, 1);
-  return VtgGe__DrawPrim(w, 6, 0x800102, 2, 0, VtgGe__Addr(data));
 }
 
 }  // namespace
@@ -257,8 +242,11 @@ void CMDisplayMngPsp::DrawNoticeIcon(VtgContext* context) {
     VtgPacket__SetState(packet, VtgPacket__GetStateBlock(packet, &desc));
     guest::GuestAddr start = VtgPacket__BeginSortedSegment(packet, 0.0f);
     if (uint32_t* w = guest::FromGuest<uint32_t>(start)) {
-      auto alpha = static_cast<uint32_t>(noticeAlphaFactor_ * 255.0f);
-      w = WriteTexturedSprite(w, noticeSprite_, alpha << 24 | noticeSprite_.colour);
+      const CMNoticeSprite& s = noticeSprite_;
+      VtgVector a{float(s.x0), float(s.y0), 0, 1}, b{float(s.x1), float(s.y1), 0, 1};
+      VtgVector uva{float(s.u0), float(s.v0), 0, 0}, uvb{float(s.u1), float(s.v1), 0, 0};
+      VtgColor white{1.0f, 1.0f, 1.0f, noticeAlphaFactor_};
+      w = VtgPrim__DrawTexturedRect(w, &a, &b, &uva, &uvb, &white);
       VtgPacket__EndSortedSegment(packet, VtgGe__Addr(w));
     }
   }

@@ -8,17 +8,13 @@
 #include "graphics/DebugFont8x8.h"
 #include "platform/GuestMemory.h"
 #include "vtg/VtgGe.h"
+#include "vtg/VtgPrim.h"
 #include "vtg/VtgRenderQueue.h"
 
 namespace {
 
 constexpr uint32_t kFontTexWidth = 128, kFontTexHeight = 64;
 constexpr uint32_t kWhite = 0xFFFFFFFF;
-
-struct TexVertex {
-  int16_t u, v, x, y, z;
-};
-static_assert(sizeof(TexVertex) == 10);
 
 }  // namespace
 
@@ -73,17 +69,11 @@ void CMDebugTextImp::DrawChar(int ch) {
   w = VtgGe__FlushTexture(w);
   w = VtgGe__SetTextureFunction(w, 0, 1, 0);  // modulate, with the texel's alpha
   w = VtgGe__SetTextureFilter(w, 0, 0);       // nearest: the font stays crisp
-  uint32_t* data = w + 2;
-  w = VtgGe__SkipData(w, 2 * sizeof(TexVertex));
-  auto u = static_cast<int16_t>((glyph % 16) * 8), v = static_cast<int16_t>((glyph / 16) * 8);
-  auto x = static_cast<int16_t>(cursorX_), y = static_cast<int16_t>(cursorY_);
-  TexVertex corners[2] = {{u, v, x, y, 0},
-                          {static_cast<int16_t>(u + 8), static_cast<int16_t>(v + 8), static_cast<int16_t>(x + 8),
-                           static_cast<int16_t>(y + 8), 0}};
-  std::memcpy(data, corners, sizeof corners);
-  w = VtgGe__SetMaterialColor(w, kWhite);
-  w = VtgGe__EnableTexture(w, 1);
-  w = VtgGe__DrawPrim(w, 6, 0x800102, 2, 0, VtgGe__Addr(data));
+  float u = static_cast<float>((glyph % 16) * 8), v = static_cast<float>((glyph / 16) * 8);
+  float x = static_cast<float>(cursorX_), y = static_cast<float>(cursorY_);
+  VtgVector a{x, y, 0, 1}, b{x + 8, y + 8, 0, 1}, uva{u, v, 0, 0}, uvb{u + 8, v + 8, 0, 0};
+  VtgColor white{1.0f, 1.0f, 1.0f, 1.0f};
+  w = VtgPrim__DrawTexturedRect(w, &a, &b, &uva, &uvb, &white);
   w = VtgGe__EnableTexture(w, 0);
   VtgPacket__EndPostSegmentInline(packet_, VtgGe__Addr(w));
 }
