@@ -35,9 +35,6 @@ struct DrawContext {
     bool drawFlag = false;
 };
 
-// What a group's strips are tested and sorted against.
-enum class Space { kNode, kBone, kBase };
-
 const VtgMatrix* Box(const VtgChunk* node) {
     return reinterpret_cast<const VtgMatrix*>(VtgChunk__GetData(node));
 }
@@ -127,10 +124,11 @@ uint32_t* ClippedPairs(uint32_t* w, const VtgMaterialState* m, const VtgChunk* p
     return w;
 }
 
+// What a group's strips are tested, clipped and sorted under.
 struct Frame {
     const VtgMatrix* world;   // strip tests and depths
     const VtgMatrix* clip;    // the clipping path
-    Space depthSpace;
+    bool sortByBase;          // skinned groups sort by the base matrix's translation
 };
 
 // Emits one primitive's strips under material state m (steps of the segment
@@ -142,7 +140,6 @@ bool EmitPrimitive(DrawContext& dc, const VtgChunk* primitive, const VtgMaterial
     const uint32_t strips = VtgChunk__GetListCount(primitive, 1);
     bool drew = false;
     uint32_t* w = nullptr;
-    bool wroteL = false;
     for (uint32_t s = 0; s < strips; ++s) {
         const VtgChunk* strip = VtgChunk__GetListItem(primitive, 1, s);
         if (!strip) continue;
@@ -153,14 +150,15 @@ bool EmitPrimitive(DrawContext& dc, const VtgChunk* primitive, const VtgMaterial
             if (r == 0) continue;
         }
         if (m->sorted) {
-            const float depth = f.depthSpace == Space::kBase ? Depth(dc, dc.base, nullptr) : Depth(dc, f.world, box);
+            const float depth = f.sortByBase ? Depth(dc, dc.base, nullptr) : Depth(dc, f.world, box);
             w = guest::FromGuest<uint32_t>(
                 VtgSortList__BeginStateSegment(list, VtgContext__SortKey(depth), 0, m->baseList));
             w = Call(w, dc.matrixList);
         } else if (!w) {
+            // The matrix list once, before the first strip drawn.
             w = guest::FromGuest<uint32_t>(VtgSortList__BeginStateSegment(list, 0, 0, m->baseList));
+            w = Call(w, dc.matrixList);
         }
-        if (!m->sorted && !wroteL) w = Call(w, dc.matrixList), wroteL = true;
         w = r == 1 ? CompiledPairs(w, m, primitive, strip) : ClippedPairs(w, m, primitive, strip, f.clip);
         if (m->sorted) VtgSortList__EndStateSegment(list, VtgGe__Addr(w));
         drew = true;
@@ -232,9 +230,9 @@ enum class GroupKind { kRigid, kSingleBone, kMultiBone };
 
 bool DrawGroup(DrawContext& dc, const VtgChunk* group, uint8_t flags, GroupKind kind, const VtgMatrix* partBox,
                uint32_t partResult) {
-    const Frame f = kind == GroupKind::kRigid        ? Frame{&dc.nodeWorld, &dc.nodeClip, Space::kNode}
-                    : kind == GroupKind::kSingleBone ? Frame{&dc.boneWorld, &dc.boneClip, Space::kNode}
-                                                     : Frame{dc.base, nullptr, Space::kBase};
+    const Frame f = kind == GroupKind::kRigid        ? Frame{&dc.nodeWorld, &dc.nodeClip, false}
+                    : kind == GroupKind::kSingleBone ? Frame{&dc.boneWorld, &dc.boneClip, false}
+                                                     : Frame{dc.base, nullptr, true};
     if ((flags & 3) && dc.control) return DrawGroupSoftware(dc, group, flags, partBox);
     bool drew = false;
     for (uint32_t p = 0; p < VtgChunk__GetListCount(group, 0); ++p) {

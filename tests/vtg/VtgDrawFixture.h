@@ -139,12 +139,15 @@ public:
         const VtgChunk skinned = Node(49, r, {List(std::move(gs)), List(std::move(boxes))});
         return Node(45, Bytes(8), {skinned, Node(3, nullptr)});
     }
-    VtgChunk MeshRef(int16_t mesh, const std::vector<uint16_t>& boneToNode = {}) {
+    // Morph targets with static weights only.
+    VtgChunk MeshRef(int16_t mesh, const std::vector<uint16_t>& boneToNode = {}, const std::vector<float>& morph = {}) {
         uint8_t* r = Bytes(12);
         if (!boneToNode.empty()) VtgWr32(r, guest::ToGuest(mem_.Copy(boneToNode.data(), boneToNode.size())));
         std::memcpy(r + 4, &mesh, 2);
         r[8] = 1;
-        return Node(89, r, {List()});
+        std::vector<VtgChunk> targets;
+        for (float w : morph) targets.push_back(Node(87, Rec(w)));
+        return Node(89, r, {List(std::move(targets))});
     }
     VtgChunk SceneNode(std::vector<VtgChunk> refs, VtgNodeAttributes* attributes = nullptr) {
         return Node(42, Bytes(4), {Node(6, attributes), List(std::move(refs))});

@@ -212,6 +212,40 @@ TEST(VtgModelDrawClipTest, DrawFlagSendsCrossingStripsThroughTheClipper) {
     VtgContext__SetDrawFlag(frame.ctx, 0);
 }
 
+TEST(VtgModelMorphTest, MorphingGroupsWriteWeightsAndBatchUnderAControl) {
+    Guest mem;
+    Tree t{mem};
+    Frame frame{mem};
+    const VtgColor white{1, 1, 1, 1};
+    FloatVertex v[4] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
+    const FloatVertex* verts = mem.Copy(v, 4);
+    const VtgMatrix box = BoxMatrix(0, 0, 0, 1, 1, 1);
+    std::vector<VtgChunk> strips;
+    for (int i = 0; i < 3; ++i) strips.push_back(t.Strip(box, {{t.Item(0x180, 4, verts)}}));
+    VtgModelFile* model = t.Model({t.Material(0, {t.Layer(-1, 2, 0, 0, &white)})},
+                                  {t.RigidMesh(box, {{t.Primitive(0, {0}, box, std::move(strips))}}, 2)},
+                                  {t.SceneNode({t.MeshRef(0, {}, {0.25f, 0.0f, 0.5f})})},
+                                  {*VtgMath__GetIdentityMatrix()}, box);
+    const VtgMatrix base = Translation(0, 0, 20);
+    const guest::GuestAddr from = frame.ctx->writePointer;
+    const VtgMorphControl control{0, {0, 0, 0, 0, 0}};
+    ASSERT_EQ(VtgModel__Draw(frame.packet, model, nullptr, &base, &control), 0u);
+    // The matrix list: world, all eight weights cleared, then the non-zero ones.
+    const uint32_t* w = guest::FromGuest<uint32_t>((from + 3) & ~3u);
+    EXPECT_EQ(w[0], 0x3A000000u);
+    for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(w[13 + i], (0x2Cu + i) << 24);
+    EXPECT_EQ(w[21], VtgGe__CmdF(0x2D, 0.25f));
+    EXPECT_EQ(w[22], VtgGe__CmdF(0x2F, 0.5f));
+    EXPECT_EQ(w[23], 0x0B000000u);
+    // Batched: a state segment holding only the matrix list, then one direct
+    // segment with the three strips' pairs.
+    const VtgMaterialState* m = VtgMaterialState__Get(frame.packet, VtgChunk__GetListItem(&model->root, 0, 0), nullptr);
+    const auto segs = Segments(m->segments.get());
+    ASSERT_EQ(segs.size(), 2u);
+    EXPECT_EQ(segs[0].second, 2u);
+    EXPECT_EQ(segs[1].second, 3u * 4u);
+}
+
 // Golden pictures under the usual camera. --update-golden rewrites them.
 bool UpdateGolden() {
     for (const std::string& a : ::testing::internal::GetArgvs())
