@@ -2,7 +2,6 @@
 // Repeated quads of one size only rewrite the world matrix's translation.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "vtg/VtgCamera.h"
 #include "vtg/VtgGe.h"

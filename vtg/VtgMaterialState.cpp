@@ -1,7 +1,6 @@
 // Material states: per packet and frame, the GE state lists of one material
 // under the packet's lights, fog and camera, cached in the packet's buckets.
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "vtg/VtgCamera.h"
@@ -71,7 +70,7 @@ uint32_t* UvWords(uint32_t* w, const VtgChunk* layer) {
 }
 
 uint32_t* EnvironmentMap(uint32_t* w, const VtgChunk* layer, const VtgPacket* packet) {
-    const VtgGeState* ge = VtgGe__GetState();
+    VtgGeState* ge = VtgGe__GetState();
     const VtgChunk* entry = VtgChunk__GetListItem(layer, 3, 0);
     const uint8_t* e = VtgChunk__GetData(entry);
     if (!e) return VtgGe__SetTextureMapMode(w, 0, 0, 0);
@@ -92,7 +91,7 @@ uint32_t* EnvironmentMap(uint32_t* w, const VtgChunk* layer, const VtgPacket* pa
             *w++ = 0x62000000;
             *w++ = 0x1A000000;
             *w++ = 0x1B000000;
-            VtgGe__GetState()->texMapMode = 2;
+            ge->texMapMode = 2;
             *w++ = 0xC0000002 | (ge->texProjMode & 3) << 8;
             *w++ = 0xC1000302;
             return w;
