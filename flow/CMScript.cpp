@@ -117,7 +117,8 @@ CMScript::TokenResult CMScript::NextToken(const char* text, int32_t* pc, int32_t
     if (IsSeparator(c)) {
       ++p;
     } else if (c == '\r') {
-      *pc = p + 2;  // a CR is always read as CR LF
+      // A CR is always read as CR LF; a CR at the end stays within the text.
+      *pc = length >= 0 && p + 2 > length ? length : p + 2;
       return kLineEnd;
     } else if (c == '\n') {
       *pc = p + 1;

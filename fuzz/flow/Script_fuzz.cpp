@@ -1,6 +1,5 @@
 // ".sc1" texts: Load and Interpret to the end with a command sink that reads
-// every collected argument, then the lint. Interpret only moves forward, so
-// every input ends after at most one pass per line.
+// every collected argument and drives the block routines, then the lint.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -240,6 +240,9 @@ TEST(ScriptTokens, LongTokensAreCutAndUnclosedStringsEndWithTheText) {
   pc = 1;
   EXPECT_EQ(CMScript::NextToken(crlf.data(), &pc, 4, out), CMScript::kLineEnd);
   EXPECT_EQ(pc, 3);
+  pc = 1;  // a CR as the last byte does not carry the position past the text
+  EXPECT_EQ(CMScript::NextToken(crlf.data(), &pc, 2, out), CMScript::kLineEnd);
+  EXPECT_EQ(pc, 2);
   pc = 0;
   std::string quoted = "\"\\";
   EXPECT_EQ(CMScript::NextToken(quoted.data(), &pc, 2, out), CMScript::kToken);
