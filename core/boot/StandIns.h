@@ -5,24 +5,13 @@
 
 #include <cstdint>
 
+#include "ui/CMFader.h"
+#include "ui/CMTextResource.h"
+
 struct VtgContext;
 struct VtgPacket;
 
-// ---- STAND-IN (ui-core): screen fader and caption overlay ----
-class CMFader {
- public:
-  virtual ~CMFader() = default;
-  virtual void Update() {}
-  virtual void Draw(VtgPacket* packet) { (void)packet; }
-  virtual void FadeInFromBlack() {}
-  virtual void FadeOutToBlack() {}
-  virtual void HoldBlack() {}
-  virtual void FadeInFromWhite() {}
-  virtual void FadeOutToWhite() {}
-  virtual void HoldWhite() {}
-};
-class CMFaderImp : public CMFader {};
-
+// ---- STAND-IN (ui-core captions): caption overlay ----
 class CMTelop {
  public:
   static CMTelop* Create(int32_t id) { return (void)id, nullptr; }
@@ -31,13 +20,6 @@ class CMTelop {
   virtual void Draw(VtgPacket* packet) { (void)packet; }
   virtual void FadeIn(int32_t frames) { (void)frames; }
   virtual void FadeOut(int32_t frames) { (void)frames; }
-};
-
-// ---- STAND-IN (ui-core): text resources ----
-class CMTextResource {
- public:
-  static void Create() {}
-  static void Destroy() {}
 };
 
 // ---- STAND-IN (scripts): event manager ----
@@ -77,10 +59,17 @@ class CMSoundMng {
   void UpdateMusicFade() { ++fadeSteps; }
   void StopEventVoice() {}
   void Suspend(int flag) { suspended = flag; }
-  int32_t PlaySe(int32_t id) { return (void)id, -1; }
+  int32_t PlaySe(int32_t id) { return lastSe = id, ++seCount, -1; }
   void StopSe(int32_t handle) { (void)handle; }
+  // The event voice as the message window asks for it; tests set the answers.
+  bool IsVoiceFrameMarked() { return voiceFrameMarked; }
+  int32_t GetLipSyncValue() { return lipSync; }
   uint32_t fadeSteps = 0;
   int suspended = 0;
+  int32_t lastSe = -1;
+  uint32_t seCount = 0;
+  bool voiceFrameMarked = false;
+  int32_t lipSync = 0;
 };
 void CreateSoundMng();
 void DestroySoundMng();

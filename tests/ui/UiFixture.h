@@ -1,0 +1,133 @@
+// The UI tests' world: a disc folder with a message file and font data made
+// by the writers, the file manager over it, a render context with the texture
+// registry, the pad, and the text resources. Built once per test program.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "core/CMFileMng.h"
+#include "core/CMPadMng.h"
+#include "core/CMSystemConfig.h"
+#include "graphics/CMTexRegistry.h"
+#include "platform/Files.h"
+#include "platform/GuestMemory.h"
+#include "tools/writers/ArchiveWriter.h"
+#include "tools/writers/FontWriter.h"
+#include "tools/writers/MessageWriter.h"
+#include "ui/CMTextResource.h"
+#include "ui/CMWindowMng.h"
+#include "vtg/VtgContext.h"
+#include "vtg/VtgGe.h"
+#include "vtg/VtgSystem.h"
+
+namespace uitest {
+
+// Glyph pixels that tell glyphs and rows apart: value (code + row + column) & 15.
+inline writers::FontGlyph MakeGlyph(uint16_t code, uint8_t advance, uint8_t cell) {
+  writers::FontGlyph g;
+  g.code = code;
+  g.advance = advance;
+  g.left = 1;
+  for (uint32_t k = 0; k < uint32_t(cell) * cell; ++k) g.pixels.push_back((code + k / cell + k % cell) & 15);
+  return g;
+}
+
+// Codes 32..126 advance 10 (space 8), U+3000 14, full-width digits 12.
+inline std::vector<uint8_t> MakeFont(uint8_t cell, uint32_t extraCodes = 0) {
+  writers::FontImage f;
+  f.cellWidth = f.cellHeight = cell;
+  f.aux = {0x12345678};
+  for (uint16_t c = 32; c < 127; ++c) f.glyphs.push_back(MakeGlyph(c, c == 32 ? 8 : 10, cell));
+  f.glyphs.push_back(MakeGlyph(0x3000, 14, cell));
+  for (uint16_t c = 0xFF10; c <= 0xFF19; ++c) f.glyphs.push_back(MakeGlyph(c, 12, cell));
+  for (uint32_t i = 0; i < extraCodes; ++i) f.glyphs.push_back(MakeGlyph(static_cast<uint16_t>(0x4E00 + i), 11, cell));
+  return writers::BuildFontFile(f);
+}
+
+inline std::u16string U(const char* s) { return writers::Utf8ToUtf16(s); }
+
+// Groups 6, 16, 20-23 and 1555 hold probes named after their place.
+inline writers::MessageGroups MakeMessages() {
+  writers::MessageGroups g(1556);
+  g[6] = {U("Confirm"), U("Back")};
+  g[16] = {U("\x02 x\x01"), U("\x01 Gold"), U("\x01 XP"), U("[\x02]"), U("<\x02>"), U("<\x02> x10")};
+  g[20] = {U("twenty-0"), U("twenty-1")};
+  for (int i = 0; i < 169; ++i) g[21].push_back(U(("equip" + std::to_string(i)).c_str()));
+  for (int i = 0; i < 55; ++i) g[22].push_back(U(("mat" + std::to_string(i)).c_str()));
+  for (int i = 0; i < 75; ++i) g[23].push_back(U(("item" + std::to_string(i + 1)).c_str()));
+  for (int i = 0; i < 75; ++i) g[1555].push_back(U(("kor" + std::to_string(i + 1)).c_str()));
+  return g;
+}
+
+struct World {
+  std::string root;
+  std::string usrdir;
+  VtgContext* ctx = nullptr;
+
+  void Write(const std::string& name, const std::vector<uint8_t>& data) const {
+    std::filesystem::create_directories(std::filesystem::path(usrdir + "/" + name).parent_path());
+    std::string err;
+    EXPECT_TRUE(writers::WriteWholeFile(usrdir + "/" + name, data, &err)) << err;
+  }
+};
+
+inline World& TheWorld() {
+  static World w = [] {
+    World w;
+    w.root = (std::filesystem::temp_directory_path() / ("vosk-ui-" + std::to_string(::getpid()))).string();
+    w.usrdir = w.root + "/disc/PSP_GAME/USRDIR";
+    std::filesystem::create_directories(w.usrdir);
+    const auto messages = writers::BuildMessageFile(MakeMessages());
+    w.Write("dvdtest/MessUsa.dat", messages);
+    w.Write("dvdtest/MessJpn.dat", messages);
+    w.Write("dvdtest/MessKor.dat", messages);
+    w.Write("dvdtest/voskfontUsa.dat", MakeFont(16, 300));
+    w.Write("dvdtest/voskfont.dat", MakeFont(16, 300));
+    w.Write("dvdtest/voskfontKor.dat", MakeFont(16));
+    w.Write("dvdtest/voskfont10x10Usa.dat", MakeFont(10));
+    w.Write("dvdtest/voskfont10x10.dat", MakeFont(10));
+    EXPECT_TRUE(hostfs::SetDisc(w.root + "/disc"));
+    CreateFileMng(kFileModeHostLoose);
+    w.ctx = static_cast<VtgContext*>(guest::ReserveRam(512, 16, "ui test render context"));
+    VtgGe__ResetState();
+    VtgContext__Init(w.ctx, VtgSystem__GetWorkArea(), kVtgWorkAreaSize, 2);
+    CMTextureMng::Create(w.ctx);
+    CreatePadMng();
+    CMSystemConfig::SetHostLanguage(-1);
+    CMTextResource::Create();
+    return w;
+  }();
+  return w;
+}
+
+// Runs the language's text resources for one test and restores language 1.
+class LanguageScope {
+ public:
+  explicit LanguageScope(int language) {
+    CMSystemConfig::SetHostLanguage(language);
+    CMTextResource::Create();
+  }
+  ~LanguageScope() {
+    CMSystemConfig::SetHostLanguage(-1);
+    CMTextResource::Create();
+  }
+};
+
+// A window manager for one test.
+class WithManager : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TheWorld();
+    CMWindowMng::Create(CMWindowMng::kPlain);
+    ASSERT_NE(GetWindowMng(), nullptr);
+  }
+  void TearDown() override { CMWindowMng::Destroy(); }
+};
+
+}  // namespace uitest
