@@ -70,7 +70,9 @@ bool BuildSampleState(const Regs& r, SampleState& s) {
     uint32_t tbw = r.cmd[kTbw0 + l];
     uint32_t stride = tbw & 0xFFFF;
     if (stride == 0) stride = lv.w;
-    lv.pitch = std::max(stride, lv.w) * bits / 8;
+    // Rows are addressed by the buffer width alone: a 480-texel-wide picture
+    // in a 512-texel texture keeps its 480-texel rows.
+    lv.pitch = stride * bits / 8;
     if (lv.pitch == 0) lv.pitch = 1;
     if (s.swizzled) lv.pitch = (lv.pitch + 15) & ~15u;
     uint32_t addr = (r.cmd[kTbp0 + l] & 0xFFFFFF) | (tbw & 0x0F0000) << 8;
