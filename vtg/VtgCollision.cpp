@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "vtg/VtgCollide.h"
 #include "vtg/VtgMath.h"
 
 namespace {
@@ -108,6 +109,7 @@ int Convert(VtgCollision *file, uint32_t size, bool toAddresses)
     VtgImage image = VtgImage::Of(file, size);
     if (!image.size) return kVtgBadOffset;
     const char *bad = Walker(image, toAddresses, false).Run(file);
+    if (!bad && toAddresses) bad = VtgCollision__CheckQueryData(file, image);
     if (!bad) bad = Walker(image, toAddresses, true).Run(file);
     if (bad) {
         VtgDebug__Printf("vtg: collision file refused: %s outside the file\n", bad);

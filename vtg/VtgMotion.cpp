@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "vtg/VtgMotionEval.h"
+
 namespace {
 
 bool Aligned(guest::GuestAddr a, uint32_t n) { return (a & (n - 1)) == 0; }
@@ -41,7 +43,7 @@ const char *CheckMotion(const VtgMotion *m, const VtgImage &image, guest::GuestA
         for (uint32_t k = 0; k < t.keyCount; k++)
             if (!image.Holds(at(m->values.addr) + keys[k * stride] * 4u, 4)) return "key time index";
     }
-    return nullptr;
+    return VtgMotion__CheckEvalData(m, image, from);
 }
 
 // Adds delta to every non-zero offset field (the track array's own first,

@@ -176,7 +176,7 @@ TEST(VtgCollision, CyclesAndBadOffsetsAreRefusedOrStop)
     uint32_t children = VtgRd32(g.p + rootNode + 8);
     VtgWr16(g.p + children, 2);                  // child 0 becomes an inner node ...
     VtgWr32(g.p + children + 8, children);       // ... whose children are its own siblings
-    EXPECT_EQ(VtgCollision__Relocate(c, g.size), 0);
+    EXPECT_EQ(VtgCollision__Relocate(c, g.size), kVtgBadOffset);   // a looping tree would trap every query
 
     struct Case {
         const char *what;
