@@ -91,7 +91,10 @@ uint32_t CMPictureList::SetupNext(const void* data, const char* name, uint32_t s
   char generated[16];
   if (!name) std::snprintf(generated, sizeof generated, "CTTex%u", slot);
   VtgTextureEntry* e = registry->GetEntry(slot);
-  e->owner = guest::ToGuest(names_.Append(name ? name : generated));
+  // A name that no longer fits the pool comes back as a shared empty text
+  // outside guest memory: the slot then has no name.
+  const char* stored = names_.Append(name ? name : generated);
+  e->owner = guest::Contains(stored) ? guest::ToGuest(stored) : 0;
   e->texture = r == 0 ? t : nullptr;
   e->clut = Ptr32<VtgClut>();
   e->clutIndex = 0;

@@ -51,7 +51,7 @@ bool CheckData(const uint8_t* data, uint32_t size, bool palette) {
     if (d.levels < 1 || d.levels > 8 || d.frames < 1) return false;
     if (d.width < 1 || (palette ? d.width > 256 : (d.width > 512 || d.height < 1 || d.height > 512))) return false;
     const uint64_t entries = uint64_t{d.levels} * d.frames;
-    if (d.tableOffset < sizeof(PictImage) || d.tableOffset + 4 * entries > size) return false;
+    if (d.tableOffset < sizeof(PictImage) || (d.tableOffset & 3) || d.tableOffset + 4 * entries > size) return false;
     for (uint32_t k = 0; k < entries; ++k) {
         const uint32_t level = k % d.levels;
         uint32_t w = d.width, h = palette ? 1 : d.height;

@@ -1,6 +1,7 @@
 // What a picture load will ask of the data allocator, in order, without
 // loading: the picture loader sizes its work area from it.
 #include <cstring>
+#include <new>
 
 #include "vtg/VtgPicture.h"
 #include "vtg/VtgTim2.h"
@@ -47,14 +48,26 @@ uint32_t Pict__PlanLoad(const void* data, uint32_t size, int32_t index, uint32_t
         return n;
     }
     if (std::memcmp(b, "TIM2", 4) == 0) {
-        const auto* t = VtgTim2__GetPicture(const_cast<uint8_t*>(b), index, size);
-        if (!t) return 0;
+        // TIM2 headers are read in place, which needs 4-byte alignment; the
+        // loader reads an aligned copy, so the plan does too.
+        uint8_t* aligned = nullptr;
+        if (reinterpret_cast<uintptr_t>(b) & 3) {
+            aligned = new (std::nothrow) uint8_t[size];
+            if (!aligned) return 0;
+            std::memcpy(aligned, b, size);
+        }
+        const auto* t = VtgTim2__GetPicture(aligned ? aligned : const_cast<uint8_t*>(b), index, size);
+        if (!t) {
+            delete[] aligned;
+            return 0;
+        }
         static constexpr uint32_t kFormat[6] = {0, 1, 3, 3, 4, 5};
         if (t->levels >= 1 && t->imageType >= 1 && t->imageType <= 5)
             out[n++] = ImageRequest(kFormat[t->imageType], t->width, t->height, t->levels);
         const uint32_t clut = t->clutType & 7;
         if (clut >= 1 && clut <= 3 && t->clutColors >= 1 && t->clutColors <= 256)
             out[n++] = PaletteRequest(clut == 1 ? 1 : 3, t->clutColors);
+        delete[] aligned;
         return n;
     }
     if (b[0] == 'B' && b[1] == 'M') {

@@ -17,7 +17,7 @@ uint32_t LevelTable(const VtgTim2Picture* p, uint32_t level) {
 bool PictureFits(const VtgTim2Picture* p, uint32_t room) {
     if (room < sizeof(VtgTim2Picture) || p->totalSize < sizeof(VtgTim2Picture) || p->totalSize > room) return false;
     if (p->headerSize < sizeof(VtgTim2Picture) || p->headerSize > p->totalSize) return false;
-    if (p->levels > 1 && p->headerSize < 64 + 4u * p->levels) return false;
+    if (p->levels > 8 || (p->levels > 1 && p->headerSize < 64 + 4u * p->levels)) return false;
     const uint64_t body = uint64_t{p->headerSize} + p->imageSize + p->clutSize;
     if (body > p->totalSize) return false;
     uint64_t used = 0;
@@ -64,7 +64,8 @@ VtgTim2Picture* VtgTim2__GetPicture(void* file, int32_t index, uint32_t size) {
 }
 
 uint32_t VtgTim2__GetLevelSize(const VtgTim2Picture* p, uint32_t level, uint32_t* width, uint32_t* height) {
-    const uint32_t w = static_cast<uint32_t>(p->width) >> level, h = static_cast<uint32_t>(p->height) >> level;
+    const uint32_t w = level < 16 ? static_cast<uint32_t>(p->width) >> level : 0;
+    const uint32_t h = level < 16 ? static_cast<uint32_t>(p->height) >> level : 0;
     if (width) *width = w;
     if (height) *height = h;
     uint32_t pixels = w * h, bytes;
@@ -79,7 +80,7 @@ uint32_t VtgTim2__GetLevelSize(const VtgTim2Picture* p, uint32_t level, uint32_t
 }
 
 uint32_t VtgTim2__GetLevelBytes(const VtgTim2Picture* p, uint32_t level) {
-    uint32_t w = p->width >> level, h = p->height >> level;
+    uint32_t w = level < 16 ? p->width >> level : 0, h = level < 16 ? p->height >> level : 0;
     if (w == 0) w = 1;
     if (h == 0) h = 1;
     switch (p->imageType) {

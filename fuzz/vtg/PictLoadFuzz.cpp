@@ -1,0 +1,40 @@
+// Picture loading over arbitrary bytes: the GIM, TIM2, BMP and TGA readers,
+// then every sequence selected and run, and the texture commands emitted.
+#include <cstdint>
+#include <cstring>
+
+#include "core/CMHeapMng.h"
+#include "vtg/VtgPicture.h"
+
+namespace {
+// Picture data must be guest memory; in fuzz builds operator new may hand
+// large blocks out from the host, so the game heap is asked directly.
+void* GuestAlloc(uint32_t size) { return GetHeapMng()->Alloc(size, 16, 0); }
+void GuestFree(void* p) { GetHeapMng()->Free(p); }
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool once = (Pict__SetAllocators(GuestAlloc, GuestFree), true);
+    (void)once;
+    if (size > (1u << 20)) return 0;
+    auto* copy = static_cast<uint8_t*>(GuestAlloc(static_cast<uint32_t>(size) + 1));
+    if (!copy) return 0;
+    std::memcpy(copy, data, size);
+    Pict* p = Pict__Create(nullptr);
+    if (p && Pict__Load(p, copy, static_cast<uint32_t>(size), 0)) {
+        static uint32_t words[4096];
+        Pict__SetOptions(p, kPictOptFrameBlend, size & 1);
+        for (int32_t s = -1; s < static_cast<int32_t>(p->sequenceCount) && s < 4; ++s) {
+            Pict__SelectSequence(p, s);
+            for (int i = 0; i < 8; ++i) {
+                Pict__Update(p, 0.75f * static_cast<float>(i));
+                VtgPicture__EmitTexture(words, p);
+            }
+        }
+        Pict* clone = Pict__Clone(p, 1);
+        Pict__Release(clone);
+    }
+    Pict__Release(p);
+    GuestFree(copy);
+    return 0;
+}
