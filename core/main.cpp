@@ -7,6 +7,10 @@
 #include "core/boot/GameMain.h"
 #include "core/boot/Options.h"
 
+#ifndef VOSK_DEFAULT_DISC
+#define VOSK_DEFAULT_DISC ""
+#endif
+
 int main(int argc, char** argv) {
   Options options;
   std::string error;
@@ -25,6 +29,9 @@ int main(int argc, char** argv) {
                 heap->GetFreeSize());
     return 0;
   }
+  // Without --disc the program boots the sample disc the build made.
+  if (options.disc.empty()) options.disc = VOSK_DEFAULT_DISC;
+  options.stopOnMissingFile = true;
   // Without its archive the game cannot load anything: stop before start-up.
   if (!SetUpFileDevices(options.disc, options.host, options.ms)) return 1;
   return RunGame(options);

@@ -1,0 +1,314 @@
+// The sample disc end to end, headless: the process trace of the cautions,
+// screenshots probed against the source pictures, START from a key
+// recording, replays that repeat exactly, the image and the folder giving the
+// same frames, and a disc without its sequence script.
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/CMFileMng.h"
+#include "core/boot/GameMain.h"
+#include "core/boot/Options.h"
+#include "flow/CMProcMngImp.h"
+#include "tools/writers/ArchiveWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWidth = 480, kHeight = 272;
+
+struct Rgb {
+  int r, g, b;
+};
+
+// A picture as rows of red, green, blue bytes, top row first.
+struct Picture {
+  std::vector<uint8_t> rgb;
+  Rgb At(int x, int y) const {
+    const uint8_t* p = &rgb[(static_cast<size_t>(y) * kWidth + x) * 3];
+    return {p[0], p[1], p[2]};
+  }
+};
+
+Picture ReadPng(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  Picture out;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+  image.format = PNG_FORMAT_RGB;
+  out.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (image.width != kWidth || image.height != kHeight ||
+      !png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr))
+    out.rgb.clear();
+  png_image_free(&image);
+  return out;
+}
+
+// The screenshot writer's 24-bit BMP: blue, green, red, bottom row first.
+Picture ReadShot(const std::vector<uint8_t>& bmp) {
+  Picture out;
+  if (bmp.size() != 54u + kWidth * kHeight * 3u) return out;
+  out.rgb.resize(kWidth * kHeight * 3u);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const uint8_t* s = &bmp[54 + (static_cast<size_t>(kHeight - 1 - y) * kWidth + x) * 3];
+      uint8_t* d = &out.rgb[(static_cast<size_t>(y) * kWidth + x) * 3];
+      d[0] = s[2], d[1] = s[1], d[2] = s[0];
+    }
+  return out;
+}
+
+// Probe points inside flat areas of the source (a 5 x 5 block of one colour),
+// so that texture filtering cannot blur them; each channel may be off by the
+// precision of a 5-bit channel.
+::testing::AssertionResult ShowsPicture(const Picture& shot, const Picture& source) {
+  if (shot.rgb.empty() || source.rgb.empty()) return ::testing::AssertionFailure() << "no picture";
+  int probes = 0;
+  for (int y = 4; y < kHeight - 4; y += 9)
+    for (int x = 4; x < kWidth - 4; x += 13) {
+      Rgb want = source.At(x, y);
+      bool flat = true;
+      for (int dy = -2; dy <= 2 && flat; ++dy)
+        for (int dx = -2; dx <= 2 && flat; ++dx) {
+          Rgb n = source.At(x + dx, y + dy);
+          flat = n.r == want.r && n.g == want.g && n.b == want.b;
+        }
+      if (!flat) continue;
+      ++probes;
+      Rgb got = shot.At(x, y);
+      if (std::abs(got.r - want.r) > 8 || std::abs(got.g - want.g) > 8 || std::abs(got.b - want.b) > 8)
+        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << got.r << "," << got.g
+                                             << "," << got.b << ", the picture has " << want.r << "," << want.g
+                                             << "," << want.b;
+    }
+  if (probes < 200) return ::testing::AssertionFailure() << "only " << probes << " probe points";
+  return ::testing::AssertionSuccess();
+}
+
+std::vector<uint8_t> ReadFile(const fs::path& path) {
+  std::vector<uint8_t> data;
+  std::string error;
+  writers::ReadWholeFile(path.string(), &data, &error);
+  return data;
+}
+
+// Key file with one stream of button runs and empty stick streams; each run
+// is {repeat, buttons} and lasts repeat + 1 frames.
+std::vector<uint8_t> KeyFile(const std::vector<std::pair<uint16_t, uint16_t>>& runs) {
+  std::vector<uint8_t> out;
+  auto put16 = [&](uint16_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  put16(static_cast<uint16_t>(runs.size()));
+  put16(0);
+  for (auto [repeat, buttons] : runs) put16(repeat), put16(buttons);
+  for (int stick = 0; stick < 2; ++stick) put16(0), put16(0);
+  return out;
+}
+
+// START held in frame 40 alone.
+const std::vector<uint8_t> kStartAt40 = KeyFile({{38, 0}, {0, 0x2000}, {1000, 0}});
+
+// One process id and the frame from which it ran.
+struct Span {
+  int32_t id;
+  int frame;
+  bool operator==(const Span&) const = default;
+};
+
+struct Outcome {
+  std::vector<Span> trace;
+  std::vector<std::vector<uint8_t>> shots;  // in the order they were taken
+  uint64_t frameHash = 0;
+  int status = -1;
+};
+
+struct TraceState {
+  int frame = 0;
+  std::vector<Span>* trace;
+};
+
+void OnStep(const char* step, void* user) {
+  auto* t = static_cast<TraceState*>(user);
+  if (std::string(step) == "ResumeSettling") ++t->frame;
+  if (std::string(step) != "CMProcMng::FlipFrame") return;
+  int32_t id = static_cast<CMProcMngImp*>(GetProcMng())->GetCurrentId();
+  if (t->trace->empty() || t->trace->back().id != id) t->trace->push_back({id, t->frame});
+}
+
+class SampleDisc : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_ = fs::path(::testing::TempDir()) /
+            ("sample-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(host_);
+    fs::create_directories(host_);
+  }
+  void TearDown() override {
+    SetUpFileDevices("", "", "");
+    fs::remove_all(host_);
+  }
+
+  // The game in this process over a disc, with its host0: folder emptied.
+  Outcome Boot(const std::string& disc, uint32_t frames, const std::string& shotsAt,
+           const std::vector<uint8_t>& keys = {}) {
+    for (const auto& e : fs::directory_iterator(host_)) fs::remove_all(e.path());
+    Options o;
+    o.frames = frames;
+    o.screenshotAt = shotsAt;
+    o.headless = true;
+    o.stopOnMissingFile = true;
+    if (!keys.empty()) {
+      std::string error;
+      EXPECT_TRUE(writers::WriteWholeFile((host_ / "keys.bin").string(), keys, &error)) << error;
+      o.replay = "keys.bin";
+    }
+    Outcome run;
+    if (!SetUpFileDevices(disc, host_.string(), (host_ / "ms").string())) return run;
+    TraceState state{0, &run.trace};
+    SetBootStepHook(OnStep, &state);
+    run.status = RunGame(o);
+    SetBootStepHook(nullptr, nullptr);
+    run.frameHash = GetFrameLoopStats().frameHash;
+    std::vector<fs::path> names;
+    for (const auto& e : fs::directory_iterator(host_))
+      if (e.path().extension() == ".bmp") names.push_back(e.path());
+    std::sort(names.begin(), names.end());
+    for (const fs::path& p : names) run.shots.push_back(ReadFile(p));
+    return run;
+  }
+
+  fs::path host_;
+  const Picture caution0_ = ReadPng(VOSK_SAMPLE_SOURCE "/cautions/caution0.png");
+  const Picture caution1_ = ReadPng(VOSK_SAMPLE_SOURCE "/cautions/caution1.png");
+};
+
+std::vector<int32_t> Ids(const std::vector<Span>& trace) {
+  std::vector<int32_t> ids;
+  for (const Span& s : trace) ids.push_back(s.id);
+  return ids;
+}
+
+TEST_F(SampleDisc, ShowsCautionZeroThenOneThenZeroAgain) {
+  Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 420, "30,300");
+  ASSERT_EQ(run.status, 0);
+  std::vector<int32_t> ids = Ids(run.trace);
+  ASSERT_GE(ids.size(), 3u);
+  // Frames before the first switch run without a process (id 3).
+  if (ids.front() == 3) ids.erase(ids.begin());
+  EXPECT_EQ(std::vector<int32_t>(ids.begin(), ids.begin() + 3), (std::vector<int32_t>{18, 19, 18}));
+  ASSERT_EQ(run.shots.size(), 2u);
+  EXPECT_TRUE(ShowsPicture(ReadShot(run.shots[0]), caution0_));
+  EXPECT_TRUE(ShowsPicture(ReadShot(run.shots[1]), caution1_));
+  // The two pictures differ where they are probed, so the probe tells them apart.
+  EXPECT_FALSE(ShowsPicture(ReadShot(run.shots[0]), caution1_));
+}
+
+TEST_F(SampleDisc, StartAtFrameFortyEndsCautionZeroAtOnce) {
+  Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 60, "30,45", kStartAt40);
+  ASSERT_EQ(run.status, 0);
+  ASSERT_GE(run.trace.size(), 2u);
+  const Span& last = run.trace.back();
+  EXPECT_EQ(last.id, 19);
+  EXPECT_GE(last.frame, 40);
+  EXPECT_LE(last.frame, 41);
+  EXPECT_EQ(run.trace[run.trace.size() - 2].id, 18);
+  ASSERT_EQ(run.shots.size(), 2u);
+  EXPECT_TRUE(ShowsPicture(ReadShot(run.shots[0]), caution0_));
+  EXPECT_TRUE(ShowsPicture(ReadShot(run.shots[1]), caution1_));
+}
+
+TEST_F(SampleDisc, ReplaysRepeatExactlyAndTheFolderShowsWhatTheImageShows) {
+  // The first frame shows video memory as the previous run in this process
+  // left it, so the frame hashes are compared from the second run on (across
+  // separate processes they are compared below).
+  Boot(VOSK_SAMPLE_DISC_IMAGE, 60, "10,30,45", kStartAt40);
+  const Outcome first = Boot(VOSK_SAMPLE_DISC_IMAGE, 60, "10,30,45", kStartAt40);
+  ASSERT_EQ(first.shots.size(), 3u);
+  for (int i = 0; i < 2; ++i) {
+    Outcome again = Boot(VOSK_SAMPLE_DISC_IMAGE, 60, "10,30,45", kStartAt40);
+    EXPECT_EQ(again.trace, first.trace);
+    EXPECT_EQ(again.shots, first.shots) << "replay " << i + 2;
+    EXPECT_EQ(again.frameHash, first.frameHash);
+  }
+  Outcome folder = Boot(VOSK_SAMPLE_DISC_FOLDER, 60, "10,30,45", kStartAt40);
+  EXPECT_EQ(folder.trace, first.trace);
+  EXPECT_EQ(folder.shots, first.shots);
+  EXPECT_EQ(folder.frameHash, first.frameHash);
+}
+
+// ---- the program itself ----
+
+struct Result {
+  int status = -1;
+  std::string out;
+  double seconds = 0;
+};
+
+Result RunVosk(const std::string& args, const std::string& prefix = "") {
+  auto start = std::chrono::steady_clock::now();
+  std::string cmd = prefix + VOSK_BINARY + " " + args + " 2>&1";
+  Result r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[512];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
+  int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return r;
+}
+
+std::string HashLine(const std::string& out) {
+  size_t at = out.find("frame hash: ");
+  return at == std::string::npos ? "" : out.substr(at, out.find('\n', at) - at);
+}
+
+TEST_F(SampleDisc, TheProgramBootsTheSampleDiscByDefaultAndPrintsTheFrameHash) {
+  const std::string args = "--frames 40 --host " + host_.string() + " --ms " + (host_ / "ms").string();
+  Result a = RunVosk(args);
+  Result b = RunVosk(args + " --disc " VOSK_SAMPLE_DISC_FOLDER);
+  ASSERT_EQ(a.status, 0) << a.out;
+  ASSERT_EQ(b.status, 0) << b.out;
+  EXPECT_NE(HashLine(a.out), "") << a.out;
+  EXPECT_EQ(HashLine(a.out), HashLine(b.out));
+  EXPECT_EQ(a.out.find("ERROR FILE OPEN"), std::string::npos) << a.out;
+}
+
+TEST_F(SampleDisc, ADiscWithoutTheSequenceScriptStopsWithTheMissingFile) {
+  std::vector<uint8_t> image = ReadFile(VOSK_SAMPLE_DISC_FOLDER "/PSP_GAME/USRDIR/REZOZIZ.ODO");
+  std::vector<writers::ArchiveListing> listing;
+  std::string error;
+  ASSERT_TRUE(writers::ListArchive(image, &listing, &error)) << error;
+  std::vector<writers::ArchiveFile> files;
+  for (const auto& f : listing) {
+    if (f.isDir || f.path == "dvdtest/SequenceUSA.sc1") continue;
+    const uint8_t* at = image.data() + static_cast<size_t>(f.sector) * 2048;
+    files.push_back({f.path, std::vector<uint8_t>(at, at + f.size)});
+  }
+  ASSERT_EQ(files.size() + 1, static_cast<size_t>(std::count_if(listing.begin(), listing.end(),
+                                                                  [](const auto& f) { return !f.isDir; })));
+  std::vector<uint8_t> archive;
+  ASSERT_TRUE(writers::BuildArchive(files, &archive, &error)) << error;
+  fs::path disc = host_ / "disc";
+  fs::create_directories(disc / "PSP_GAME/USRDIR");
+  ASSERT_TRUE(writers::WriteWholeFile((disc / "PSP_GAME/USRDIR/REZOZIZ.ODO").string(), archive, &error));
+
+  // No frame limit: the missing file alone must end the run.
+  Result r = RunVosk("--headless --disc " + disc.string() + " --host " + host_.string(), "timeout 20 ");
+  EXPECT_NE(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("missing file \"dvdtest/SequenceUSA.sc1\""), std::string::npos) << r.out;
+  EXPECT_LT(r.seconds, 5.0);
+}
+
+}  // namespace
