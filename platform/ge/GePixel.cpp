@@ -9,20 +9,30 @@
 namespace ge {
 namespace {
 
-int Factor(uint8_t f, bool isSrc, int ch, const int s[4], const int d[4], const int fix[3]) {
+// Blend factors of the three colour channels.
+void Factors(uint8_t f, bool isSrc, const int s[4], const int d[4], const int fix[3], int out[3]) {
+  const int* other = isSrc ? d : s;
+  int k;
   switch (f) {
-    case 0: return isSrc ? d[ch] : s[ch];
-    case 1: return 255 - (isSrc ? d[ch] : s[ch]);
-    case 2: return s[3];
-    case 3: return 255 - s[3];
-    case 4: return d[3];
-    case 5: return 255 - d[3];
-    case 6: return std::min(2 * s[3], 510);
-    case 7: return std::max(255 - 2 * s[3], 0);
-    case 8: return std::min(2 * d[3], 510);
-    case 9: return std::max(255 - 2 * d[3], 0);
-    default: return fix[ch];
+    case 0:
+      for (int i = 0; i < 3; ++i) out[i] = other[i];
+      return;
+    case 1:
+      for (int i = 0; i < 3; ++i) out[i] = 255 - other[i];
+      return;
+    case 2: k = s[3]; break;
+    case 3: k = 255 - s[3]; break;
+    case 4: k = d[3]; break;
+    case 5: k = 255 - d[3]; break;
+    case 6: k = std::min(2 * s[3], 510); break;
+    case 7: k = std::max(255 - 2 * s[3], 0); break;
+    case 8: k = std::min(2 * d[3], 510); break;
+    case 9: k = std::max(255 - 2 * d[3], 0); break;
+    default:
+      for (int i = 0; i < 3; ++i) out[i] = fix[i];
+      return;
   }
+  out[0] = out[1] = out[2] = k;
 }
 
 int StencilOp(uint8_t op, int cur, int ref) {
@@ -90,22 +100,25 @@ bool BuildPixelState(const Regs& r, bool through, bool texture, PixelState& s) {
   return fbRows > 0 && zbRows > 0;
 }
 
-uint32_t ReadTarget(const PixelState& s, int x, int y) {
-  size_t i = static_cast<size_t>(y) * s.fbStride + x;
-  if (s.fbFormat == 3) {
+namespace {
+
+// Target access within one row; k8888 is the format decision made per span.
+template <bool k8888>
+uint32_t Read(const PixelState& s, uint8_t* row, int x) {
+  if (k8888) {
     uint32_t c;
-    std::memcpy(&c, s.fb + i * 4, 4);
+    std::memcpy(&c, row + static_cast<size_t>(x) * 4, 4);
     return c;
   }
   uint16_t h;
-  std::memcpy(&h, s.fb + i * 2, 2);
+  std::memcpy(&h, row + static_cast<size_t>(x) * 2, 2);
   return Expand16(h, s.fbFormat);
 }
 
-void WriteTarget(const PixelState& s, int x, int y, uint32_t c) {
-  size_t i = static_cast<size_t>(y) * s.fbStride + x;
-  if (s.fbFormat == 3) {
-    std::memcpy(s.fb + i * 4, &c, 4);
+template <bool k8888>
+void Write(const PixelState& s, uint8_t* row, int x, uint32_t c) {
+  if (k8888) {
+    std::memcpy(row + static_cast<size_t>(x) * 4, &c, 4);
     return;
   }
   uint32_t r = c & 255, g = (c >> 8) & 255, b = (c >> 16) & 255, a = c >> 24;
@@ -115,32 +128,34 @@ void WriteTarget(const PixelState& s, int x, int y, uint32_t c) {
     case 1: h = static_cast<uint16_t>(r >> 3 | (g >> 3) << 5 | (b >> 3) << 10 | (a >> 7) << 15); break;
     default: h = static_cast<uint16_t>(r >> 4 | (g >> 4) << 4 | (b >> 4) << 8 | (a >> 4) << 12); break;
   }
-  std::memcpy(s.fb + i * 2, &h, 2);
+  std::memcpy(row + static_cast<size_t>(x) * 2, &h, 2);
 }
 
-void DrawPixel(const PixelState& s, int x, int y, int z, const int c[4]) {
-  uint16_t* zp = reinterpret_cast<uint16_t*>(s.zb) + static_cast<size_t>(y) * s.zbStride + x;
-  if (s.clearMode) {
-    uint32_t keep = 0;
-    if (!s.clearColor) keep |= 0xFFFFFF;
-    if (!s.clearAlpha) keep |= 0xFF000000;
-    uint32_t src = static_cast<uint32_t>(c[0]) | c[1] << 8 | c[2] << 16 | static_cast<uint32_t>(c[3]) << 24;
-    if (keep != 0xFFFFFFFF) {
-      uint32_t dst = keep ? ReadTarget(s, x, y) : 0;
-      WriteTarget(s, x, y, (dst & keep) | (src & ~keep));
-    }
-    if (s.clearDepth) *zp = static_cast<uint16_t>(z);
-    return;
+template <bool k8888>
+void ClearPixel(const PixelState& s, uint8_t* row, int x, uint16_t* zp, int z, uint32_t src) {
+  uint32_t keep = 0;
+  if (!s.clearColor) keep |= 0xFFFFFF;
+  if (!s.clearAlpha) keep |= 0xFF000000;
+  if (keep != 0xFFFFFFFF) {
+    uint32_t dst = keep ? Read<k8888>(s, row, x) : 0;
+    Write<k8888>(s, row, x, (dst & keep) | (src & ~keep));
   }
+  if (s.clearDepth) *zp = static_cast<uint16_t>(z);
+}
+
+template <bool k8888>
+void Pixel(const PixelState& s, uint8_t* row, int x, uint16_t* zp, int z, uint32_t color) {
   if (!s.through && (z < s.zMin || z > s.zMax)) return;
+  int c[4] = {static_cast<int>(color & 255), static_cast<int>((color >> 8) & 255),
+              static_cast<int>((color >> 16) & 255), static_cast<int>(color >> 24)};
   if (s.colorTest && s.ctFunc != 1) {
-    uint32_t rgb = (static_cast<uint32_t>(c[0]) | c[1] << 8 | c[2] << 16) & s.ctMask;
+    uint32_t rgb = color & 0xFFFFFF & s.ctMask;
     bool eq = rgb == (s.ctRef & s.ctMask);
     if (s.ctFunc == 0 || (s.ctFunc == 2 && !eq) || (s.ctFunc == 3 && eq)) return;
   }
   if (s.alphaTest && !Compare(s.atFunc, c[3] & s.atMask, s.atRef & s.atMask)) return;
 
-  uint32_t dst = ReadTarget(s, x, y);
+  uint32_t dst = Read<k8888>(s, row, x);
   int stencil = static_cast<int>(dst >> 24);
   int newStencil = c[3];
   if (s.stencilTest) {
@@ -148,7 +163,7 @@ void DrawPixel(const PixelState& s, int x, int y, int z, const int c[4]) {
     if (!Compare(s.stFunc, s.stRef & s.stMask, stencil & s.stMask)) {
       newStencil = StencilOp(s.opFail, stencil, s.stRef);
       uint32_t m = s.writeMask & 0xFF000000;
-      WriteTarget(s, x, y, (dst & ~m) | (static_cast<uint32_t>(newStencil) << 24 & m));
+      Write<k8888>(s, row, x, (dst & ~m) | (static_cast<uint32_t>(newStencil) << 24 & m));
       return;
     }
   }
@@ -156,7 +171,7 @@ void DrawPixel(const PixelState& s, int x, int y, int z, const int c[4]) {
     if (s.stencilTest) {
       newStencil = StencilOp(s.opZFail, stencil, s.stRef);
       uint32_t m = s.writeMask & 0xFF000000;
-      WriteTarget(s, x, y, (dst & ~m) | (static_cast<uint32_t>(newStencil) << 24 & m));
+      Write<k8888>(s, row, x, (dst & ~m) | (static_cast<uint32_t>(newStencil) << 24 & m));
     }
     return;
   }
@@ -167,9 +182,12 @@ void DrawPixel(const PixelState& s, int x, int y, int z, const int c[4]) {
   if (s.blend) {
     int d[4] = {static_cast<int>(dst & 255), static_cast<int>((dst >> 8) & 255), static_cast<int>((dst >> 16) & 255),
                 stencil};
+    int sf[3], df[3];
+    Factors(s.srcFactor, true, c, d, s.fixA, sf);
+    Factors(s.dstFactor, false, c, d, s.fixB, df);
     for (int i = 0; i < 3; ++i) {
-      int sv = c[i] * Factor(s.srcFactor, true, i, c, d, s.fixA);
-      int dv = d[i] * Factor(s.dstFactor, false, i, c, d, s.fixB);
+      int sv = c[i] * sf[i];
+      int dv = d[i] * df[i];
       int v;
       switch (s.blendOp) {
         case 1: v = (sv - dv + 127) / 255; break;
@@ -184,7 +202,27 @@ void DrawPixel(const PixelState& s, int x, int y, int z, const int c[4]) {
   }
   uint32_t src = static_cast<uint32_t>(out[0]) | out[1] << 8 | out[2] << 16 |
                  static_cast<uint32_t>(newStencil & 255) << 24;
-  WriteTarget(s, x, y, (dst & ~s.writeMask) | (src & s.writeMask));
+  Write<k8888>(s, row, x, (dst & ~s.writeMask) | (src & s.writeMask));
+}
+
+template <bool k8888>
+void Span(const PixelState& s, int x, int y, int n, const uint32_t* color, const uint16_t* z) {
+  uint8_t* row = s.fb + static_cast<size_t>(y) * s.fbStride * (k8888 ? 4 : 2);
+  uint16_t* zrow = reinterpret_cast<uint16_t*>(s.zb) + static_cast<size_t>(y) * s.zbStride;
+  if (s.clearMode) {
+    for (int i = 0; i < n; ++i) ClearPixel<k8888>(s, row, x + i, zrow + x + i, z[i], color[i]);
+    return;
+  }
+  for (int i = 0; i < n; ++i) Pixel<k8888>(s, row, x + i, zrow + x + i, z[i], color[i]);
+}
+
+}  // namespace
+
+void DrawSpan(const PixelState& s, int x, int y, int n, const uint32_t* color, const uint16_t* z) {
+  if (s.fbFormat == 3)
+    Span<true>(s, x, y, n, color, z);
+  else
+    Span<false>(s, x, y, n, color, z);
 }
 
 }  // namespace ge

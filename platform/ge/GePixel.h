@@ -56,10 +56,8 @@ inline bool Compare(uint8_t func, int a, int b) {
   }
 }
 
-uint32_t ReadTarget(const PixelState& s, int x, int y);
-void WriteTarget(const PixelState& s, int x, int y, uint32_t abgr);
-
-// One fragment at (x, y), already inside [x0, x1] x [y0, y1], colour 0..255.
-void DrawPixel(const PixelState& s, int x, int y, int z, const int c[4]);
+// n fragments at (x .. x + n - 1, y), already inside [x0, x1] x [y0, y1]:
+// colours ABGR, depths 0..65535.
+void DrawSpan(const PixelState& s, int x, int y, int n, const uint32_t* color, const uint16_t* z);
 
 }  // namespace ge

@@ -26,25 +26,98 @@ struct Fragment {
   float z;
 };
 
-// Shades one covered pixel from its interpolated attributes.
-void Shade(const RasterContext& rc, int x, int y, const Fragment& f, float lod) {
-  const PixelState& ps = *rc.pixel;
-  float wv = f.attr[0] != 0.0f ? 1.0f / f.attr[0] : 0.0f;
-  if (ps.through) wv = 1.0f;
-  int c[4];
-  for (int i = 0; i < 4; ++i) c[i] = ToInt(f.attr[3 + i] * wv + 0.5f, 0, 255);
-  int z = ToInt(f.z + 0.5f, 0, 65535);
-  if (!ps.clearMode) {
-    if (ps.texture) ApplyTexFunc(*rc.sample, SampleTexture(*rc.sample, f.attr[1] * wv, f.attr[2] * wv, lod), c);
-    if (ps.separateSpecular)
-      for (int i = 0; i < 3; ++i) c[i] = std::min(255, c[i] + ToInt(f.attr[7 + i] * wv, 0, 255));
-    if (ps.fog) {
-      float k = std::clamp(f.attr[10] * wv, 0.0f, 1.0f);
-      for (int i = 0; i < 3; ++i) c[i] = ToInt(c[i] * k + ps.fogColor[i] * (1.0f - k) + 0.5f, 0, 255);
+// Covered pixels of one row are shaded in runs: each stage then makes its
+// per-primitive decisions (texture format and filter, target format) once
+// per run instead of once per pixel.
+constexpr int kSpan = 64;
+
+// True when the primitive samples memory it also draws into: then every
+// fragment must be written before the next one is sampled.
+bool Feedback(const PixelState& ps, const SampleState& ss, int level) {
+  if (ps.y1 < 0) return false;
+  const uint8_t* t0 = ss.level[level].data;
+  const uint8_t* t1 = t0 + ss.level[level].bytes;
+  size_t rows = static_cast<size_t>(ps.y1) + 1;
+  const uint8_t* f1 = ps.fb + rows * ps.fbStride * (ps.fbFormat == 3 ? 4 : 2);
+  const uint8_t* z1 = ps.zb + rows * ps.zbStride * 2;
+  return (t0 < f1 && ps.fb < t1) || (t0 < z1 && ps.zb < t1);
+}
+
+class SpanShader {
+ public:
+  SpanShader(const RasterContext& rc, float lod) : rc_(rc), ps_(*rc.pixel), ss_(*rc.sample) {
+    bool shade = !ps_.clearMode;
+    tex_ = shade && ps_.texture;
+    spec_ = shade && ps_.separateSpecular;
+    fog_ = shade && ps_.fog;
+    if (tex_) {
+      lc_ = ChooseLevel(ss_, lod);
+      if (Feedback(ps_, ss_, lc_.level)) limit_ = 1;
     }
   }
-  ++rc.stats->pixels;
-  DrawPixel(ps, x, y, z, c);
+
+  void Begin(int x, int y) { x_ = x, y_ = y, n_ = 0; }
+
+  // Adds the fragment at the next pixel of the run.
+  void Add(const Fragment& f) {
+    float wv = f.attr[0] != 0.0f ? 1.0f / f.attr[0] : 0.0f;
+    if (ps_.through) wv = 1.0f;
+    int* c = c_[n_];
+    for (int i = 0; i < 4; ++i) c[i] = ToInt(f.attr[3 + i] * wv + 0.5f, 0, 255);
+    z_[n_] = static_cast<uint16_t>(ToInt(f.z + 0.5f, 0, 65535));
+    if (tex_) u_[n_] = f.attr[1] * wv, v_[n_] = f.attr[2] * wv;
+    if (spec_)
+      for (int i = 0; i < 3; ++i) spec_c_[n_][i] = ToInt(f.attr[7 + i] * wv, 0, 255);
+    if (fog_) k_[n_] = std::clamp(f.attr[10] * wv, 0.0f, 1.0f);
+    if (++n_ == limit_) {
+      Flush();
+      x_ += limit_;
+    }
+  }
+
+  void Flush() {
+    if (n_ == 0) return;
+    if (tex_) {
+      SampleSpan(ss_, lc_, n_, u_, v_, texel_);
+      for (int j = 0; j < n_; ++j) ApplyTexFunc(ss_, texel_[j], c_[j]);
+    }
+    if (spec_)
+      for (int j = 0; j < n_; ++j)
+        for (int i = 0; i < 3; ++i) c_[j][i] = std::min(255, c_[j][i] + spec_c_[j][i]);
+    if (fog_)
+      for (int j = 0; j < n_; ++j) {
+        float k = k_[j];
+        for (int i = 0; i < 3; ++i) c_[j][i] = ToInt(c_[j][i] * k + ps_.fogColor[i] * (1.0f - k) + 0.5f, 0, 255);
+      }
+    for (int j = 0; j < n_; ++j) {
+      const int* c = c_[j];
+      color_[j] = static_cast<uint32_t>(c[0]) | c[1] << 8 | c[2] << 16 | static_cast<uint32_t>(c[3]) << 24;
+    }
+    DrawSpan(ps_, x_, y_, n_, color_, z_);
+    rc_.stats->pixels += static_cast<uint64_t>(n_);
+    n_ = 0;
+  }
+
+ private:
+  const RasterContext& rc_;
+  const PixelState& ps_;
+  const SampleState& ss_;
+  bool tex_, spec_, fog_;
+  LevelChoice lc_;
+  int limit_ = kSpan;
+  int x_ = 0, y_ = 0, n_ = 0;
+  int c_[kSpan][4];
+  int spec_c_[kSpan][3];
+  float u_[kSpan], v_[kSpan], k_[kSpan];
+  uint32_t texel_[kSpan], color_[kSpan];
+  uint16_t z_[kSpan];
+};
+
+// One fragment on its own (lines and points).
+void ShadeOne(SpanShader& sh, int x, int y, const Fragment& f) {
+  sh.Begin(x, y);
+  sh.Add(f);
+  sh.Flush();
 }
 
 float Lod(const RasterContext& rc, float texelArea, float pixelArea, float w) {
@@ -143,15 +216,25 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
     lod = Lod(rc, std::fabs(tu1 * tv2 - tv1 * tu2), std::fabs(d1x * d2y - d1y * d2x), wAvg);
   }
 
+  SpanShader sh(rc, lod);
   for (int y = minY; y <= maxY; ++y) {
     int64_t w0 = e[0].value, w1 = e[1].value, w2 = e[2].value;
     Fragment f = base;
-    for (int x = minX; x <= maxX; ++x) {
-      if ((w0 | w1 | w2) >= 0) Shade(rc, x, y, f, lod);
+    auto step = [&] {
       w0 += e[0].stepX, w1 += e[1].stepX, w2 += e[2].stepX;
       for (int i = 0; i < kAttrs; ++i) f.attr[i] += dx[i];
       f.z += dzx;
+    };
+    // Coverage of a row is one run (the triangle is convex). Attributes step
+    // through the pixels left of it, so each pixel sees the same sums.
+    int x = minX;
+    for (; x <= maxX && (w0 | w1 | w2) < 0; ++x) step();
+    sh.Begin(x, y);
+    for (; x <= maxX && (w0 | w1 | w2) >= 0; ++x) {
+      sh.Add(f);
+      step();
     }
+    sh.Flush();
     for (int k = 0; k < 3; ++k) e[k].value += e[k].stepY;
     for (int i = 0; i < kAttrs; ++i) base.attr[i] += dy[i];
     base.z += dzy;
@@ -178,12 +261,15 @@ void DrawSprite(const RasterContext& rc, const ScreenVertex& a, const ScreenVert
   f.z = b.z;
   float lod = 0.0f;
   if (ps.texture && rc.sample->levels > 1) lod = Lod(rc, std::fabs(dudx * dvdy), 1.0f, w);
+  SpanShader sh(rc, lod);
   for (int y = minY; y <= maxY; ++y) {
     f.attr[2] = va + (y + 0.5f - ya) * dvdy;
+    sh.Begin(minX, y);
     for (int x = minX; x <= maxX; ++x) {
       f.attr[1] = ua + (x + 0.5f - xa) * dudx;
-      Shade(rc, x, y, f, lod);
+      sh.Add(f);
     }
+    sh.Flush();
   }
 }
 
@@ -193,6 +279,7 @@ void DrawLine(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex
   float dxl = b.x - a.x, dyl = b.y - a.y;
   int steps = ToInt(std::ceil(std::max(std::fabs(dxl), std::fabs(dyl))), 0, 16384);
   if (steps == 0) return;
+  SpanShader sh(rc, 0.0f);
   for (int i = 0; i < steps; ++i) {
     float t = static_cast<float>(i) / steps;
     Fragment f;
@@ -203,7 +290,7 @@ void DrawLine(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex
     }
     f.z = a.z + (b.z - a.z) * t;
     int x = ToInt(std::floor(a.x + dxl * t + 0.5f), -8192, 8192), y = ToInt(std::floor(a.y + dyl * t + 0.5f), -8192, 8192);
-    if (x >= ps.x0 && x <= ps.x1 && y >= ps.y0 && y <= ps.y1) Shade(rc, x, y, f, 0.0f);
+    if (x >= ps.x0 && x <= ps.x1 && y >= ps.y0 && y <= ps.y1) ShadeOne(sh, x, y, f);
   }
 }
 
@@ -215,7 +302,8 @@ void DrawPoint(const RasterContext& rc, const ScreenVertex& v) {
   Fragment f;
   for (int k = 0; k < kAttrs; ++k) f.attr[k] = Attrs(v)[k];
   f.z = v.z;
-  Shade(rc, x, y, f, 0.0f);
+  SpanShader sh(rc, 0.0f);
+  ShadeOne(sh, x, y, f);
 }
 
 }  // namespace ge

@@ -2,6 +2,7 @@
 #include "platform/ge/GeSample.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/GuestMemory.h"
 
@@ -13,6 +14,46 @@ const uint32_t kBitsPerTexel[8] = {16, 16, 16, 32, 4, 8, 16, 32};
 // Keeps float-to-int conversions defined for any coordinate a list produces.
 float Bound(float c) { return c > 16777216.0f ? 16777216.0f : (c < -16777216.0f ? -16777216.0f : (c == c ? c : 0.0f)); }
 
+// Byte offset of byte column xb, row y in a level.
+template <bool kSwizzled>
+uint32_t TexelOffset(const TexLevel& l, uint32_t xb, uint32_t y) {
+  if (!kSwizzled) return y * l.pitch + xb;
+  return ((y >> 3) * (l.pitch >> 4) + (xb >> 4)) * 128 + (y & 7) * 16 + (xb & 15);
+}
+
+template <uint8_t kFormat, bool kSwizzled>
+uint32_t FetchTexel(const SampleState& s, const TexLevel& l, uint32_t x, uint32_t y) {
+  const uint8_t* d = l.data;
+  switch (kFormat) {
+    case 3: {
+      uint32_t c;
+      std::memcpy(&c, d + TexelOffset<kSwizzled>(l, x * 4, y), 4);
+      return c;
+    }
+    case 4: {
+      uint8_t b = d[TexelOffset<kSwizzled>(l, x >> 1, y)];
+      return ClutLookup(s, (x & 1) ? b >> 4 : b & 15);
+    }
+    case 5: return ClutLookup(s, d[TexelOffset<kSwizzled>(l, x, y)]);
+    case 6: {
+      uint16_t h;
+      std::memcpy(&h, d + TexelOffset<kSwizzled>(l, x * 2, y), 2);
+      return ClutLookup(s, h);
+    }
+    case 7: {
+      uint32_t i;
+      std::memcpy(&i, d + TexelOffset<kSwizzled>(l, x * 4, y), 4);
+      return ClutLookup(s, i);
+    }
+    default: {
+      uint16_t h;
+      std::memcpy(&h, d + TexelOffset<kSwizzled>(l, x * 2, y), 2);
+      return Expand16(h, kFormat);
+    }
+  }
+}
+
+template <uint8_t kFormat, bool kSwizzled>
 uint32_t Bilinear(const SampleState& s, const TexLevel& l, float u, float v) {
   u = Bound(u) - 0.5f, v = Bound(v) - 0.5f;
   float fu = std::floor(u), fv = std::floor(v);
@@ -20,8 +61,8 @@ uint32_t Bilinear(const SampleState& s, const TexLevel& l, float u, float v) {
   int au = static_cast<int>((u - fu) * 256.0f), av = static_cast<int>((v - fv) * 256.0f);
   uint32_t xa = WrapCoord(x0, l.w, s.clampU), xb = WrapCoord(x0 + 1, l.w, s.clampU);
   uint32_t ya = WrapCoord(y0, l.h, s.clampV), yb = WrapCoord(y0 + 1, l.h, s.clampV);
-  uint32_t t00 = FetchTexel(s, l, xa, ya), t10 = FetchTexel(s, l, xb, ya);
-  uint32_t t01 = FetchTexel(s, l, xa, yb), t11 = FetchTexel(s, l, xb, yb);
+  uint32_t t00 = FetchTexel<kFormat, kSwizzled>(s, l, xa, ya), t10 = FetchTexel<kFormat, kSwizzled>(s, l, xb, ya);
+  uint32_t t01 = FetchTexel<kFormat, kSwizzled>(s, l, xa, yb), t11 = FetchTexel<kFormat, kSwizzled>(s, l, xb, yb);
   uint32_t out = 0;
   for (int sh = 0; sh < 32; sh += 8) {
     int top = static_cast<int>((t00 >> sh) & 255) * (256 - au) + static_cast<int>((t10 >> sh) & 255) * au;
@@ -30,6 +71,28 @@ uint32_t Bilinear(const SampleState& s, const TexLevel& l, float u, float v) {
   }
   return out;
 }
+
+template <uint8_t kFormat, bool kSwizzled, bool kLinear>
+void SampleLevel(const SampleState& s, const TexLevel& l, int n, const float* u, const float* v, uint32_t* out) {
+  for (int i = 0; i < n; ++i) {
+    float lu = Bound(u[i] * l.scaleU), lv = Bound(v[i] * l.scaleV);
+    if (kLinear) {
+      out[i] = Bilinear<kFormat, kSwizzled>(s, l, lu, lv);
+    } else {
+      uint32_t x = WrapCoord(static_cast<int>(std::floor(lu)), l.w, s.clampU);
+      uint32_t y = WrapCoord(static_cast<int>(std::floor(lv)), l.h, s.clampV);
+      out[i] = FetchTexel<kFormat, kSwizzled>(s, l, x, y);
+    }
+  }
+}
+
+using LevelSampler = void (*)(const SampleState&, const TexLevel&, int, const float*, const float*, uint32_t*);
+
+template <bool kSwizzled, bool kLinear>
+constexpr LevelSampler kByFormat[8] = {
+    SampleLevel<0, kSwizzled, kLinear>, SampleLevel<1, kSwizzled, kLinear>, SampleLevel<2, kSwizzled, kLinear>,
+    SampleLevel<3, kSwizzled, kLinear>, SampleLevel<4, kSwizzled, kLinear>, SampleLevel<5, kSwizzled, kLinear>,
+    SampleLevel<6, kSwizzled, kLinear>, SampleLevel<7, kSwizzled, kLinear>};
 
 }  // namespace
 
@@ -88,19 +151,21 @@ bool BuildSampleState(const Regs& r, SampleState& s) {
   return true;
 }
 
-uint32_t SampleTexture(const SampleState& s, float u, float v, float lod) {
-  int level = 0;
-  bool linear = s.magLinear;
+LevelChoice ChooseLevel(const SampleState& s, float lod) {
+  LevelChoice c;
+  c.linear = s.magLinear;
   if (lod > 0.0f) {
-    linear = s.minFilter & 1;
-    if (s.minFilter >= 4) level = std::min(static_cast<int>(lod + 0.5f), s.levels - 1);
+    c.linear = s.minFilter & 1;
+    // Compared as a float first: a huge or infinite lod has no int value.
+    if (s.minFilter >= 4) c.level = lod + 0.5f >= s.levels - 1 ? s.levels - 1 : static_cast<int>(lod + 0.5f);
   }
-  const TexLevel& l = s.level[level];
-  u = Bound(u * l.scaleU), v = Bound(v * l.scaleV);
-  if (linear) return Bilinear(s, l, u, v);
-  uint32_t x = WrapCoord(static_cast<int>(std::floor(u)), l.w, s.clampU);
-  uint32_t y = WrapCoord(static_cast<int>(std::floor(v)), l.h, s.clampV);
-  return FetchTexel(s, l, x, y);
+  return c;
+}
+
+void SampleSpan(const SampleState& s, LevelChoice lc, int n, const float* u, const float* v, uint32_t* out) {
+  const LevelSampler* fns = s.swizzled ? (lc.linear ? kByFormat<true, true> : kByFormat<true, false>)
+                                       : (lc.linear ? kByFormat<false, true> : kByFormat<false, false>);
+  fns[s.format & 7](s, s.level[lc.level], n, u, v, out);
 }
 
 }  // namespace ge

@@ -73,50 +73,21 @@ inline uint32_t ClutLookup(const SampleState& s, uint32_t i) {
   return Expand16(h, s.clutFmt);
 }
 
-// Byte offset of byte column xb, row y in a level.
-inline uint32_t TexelOffset(const SampleState& s, const TexLevel& l, uint32_t xb, uint32_t y) {
-  if (!s.swizzled) return y * l.pitch + xb;
-  return ((y >> 3) * (l.pitch >> 4) + (xb >> 4)) * 128 + (y & 7) * 16 + (xb & 15);
-}
-
-inline uint32_t FetchTexel(const SampleState& s, const TexLevel& l, uint32_t x, uint32_t y) {
-  const uint8_t* d = l.data;
-  switch (s.format) {
-    case 3: {
-      uint32_t c;
-      std::memcpy(&c, d + TexelOffset(s, l, x * 4, y), 4);
-      return c;
-    }
-    case 4: {
-      uint8_t b = d[TexelOffset(s, l, x >> 1, y)];
-      return ClutLookup(s, (x & 1) ? b >> 4 : b & 15);
-    }
-    case 5: return ClutLookup(s, d[TexelOffset(s, l, x, y)]);
-    case 6: {
-      uint16_t h;
-      std::memcpy(&h, d + TexelOffset(s, l, x * 2, y), 2);
-      return ClutLookup(s, h);
-    }
-    case 7: {
-      uint32_t i;
-      std::memcpy(&i, d + TexelOffset(s, l, x * 4, y), 4);
-      return ClutLookup(s, i);
-    }
-    default: {
-      uint16_t h;
-      std::memcpy(&h, d + TexelOffset(s, l, x * 2, y), 2);
-      return Expand16(h, s.format);
-    }
-  }
-}
-
 inline uint32_t WrapCoord(int c, uint32_t size, bool clamp) {
   if (clamp) return c < 0 ? 0u : (static_cast<uint32_t>(c) >= size ? size - 1 : static_cast<uint32_t>(c));
   return static_cast<uint32_t>(c) & (size - 1);
 }
 
-// Samples at (u, v) in level-0 texels with the given level of detail.
-uint32_t SampleTexture(const SampleState& s, float u, float v, float lod);
+// Level and filter follow from a primitive's level of detail, so they are
+// chosen once per primitive rather than per pixel.
+struct LevelChoice {
+  int level = 0;
+  bool linear = false;
+};
+LevelChoice ChooseLevel(const SampleState& s, float lod);
+
+// Samples n texels at (u[i], v[i]) in level-0 texels into out[i] (ABGR).
+void SampleSpan(const SampleState& s, LevelChoice lc, int n, const float* u, const float* v, uint32_t* out);
 
 // Combines texture colour t (ABGR) with fragment colour c[0..3] (0..255) by
 // the texture function, in place.
