@@ -1,0 +1,315 @@
+// Collision queries over collision files: the hit vectors of every query kind
+// on one triangle, group and shape selection, callbacks that stop a walk,
+// relocation details the queries rely on, and the tree against brute force.
+#include "vtg/VtgCollide.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "VtgFileFixture.h"
+#include "tools/writers/VtgCollisionWriter.h"
+
+namespace {
+
+using writers::CollisionFileDesc;
+using writers::CollisionMeshDesc;
+
+VtgVector V(float x, float y, float z, float w = 0) { return {x, y, z, w}; }
+
+struct Hit {
+    uint32_t code;
+    VtgVector a, b;
+};
+
+int Record(VtgCollisionQuery *q, uint32_t code, const VtgCollisionTriangle *, const VtgVector *, const VtgVector *a,
+           const VtgVector *b)
+{
+    static_cast<std::vector<Hit> *>(q->user)->push_back({code, *a, *b});
+    return 1;
+}
+
+CollisionMeshDesc Triangle()
+{
+    CollisionMeshDesc m;
+    m.vertices = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}};
+    m.triangles = {{0, 1, 2, 0}};
+    m.attribute = 5;
+    return m;
+}
+
+// Groups 0..6 hold nothing, group 7 the triangle (once per shape asked for).
+CollisionFileDesc Groups(int shapes = 1, uint8_t twoSided = 0)
+{
+    CollisionFileDesc d;
+    d.twoSided = twoSided;
+    for (int i = 0; i < 7; i++) d.groups.push_back({"empty", 1, {}});
+    d.groups.push_back({"floor", 1, std::vector<CollisionMeshDesc>(size_t(shapes), Triangle())});
+    d.names = {"stone"};
+    return d;
+}
+
+struct File {
+    explicit File(const CollisionFileDesc &d) : copy(writers::WriteCollisionMesh(d))
+    {
+        result = VtgCollision__Relocate(copy.As<VtgCollision>(), copy.size);
+        query.collision = copy.As<VtgCollision>();
+        query.hit = Record;
+        query.user = &hits;
+        query.testAll = 1;
+    }
+    GuestCopy copy;
+    int result;
+    VtgCollisionQuery query;
+    std::vector<Hit> hits;
+};
+
+using Query = int (*)(VtgCollisionQuery *, const VtgVector *, const VtgMatrix *);
+
+void ExpectVec(const VtgVector &got, const VtgVector &want, const char *what)
+{
+    EXPECT_NEAR(got.x, want.x, 1e-5f) << what;
+    EXPECT_NEAR(got.y, want.y, 1e-5f) << what;
+    EXPECT_NEAR(got.z, want.z, 1e-5f) << what;
+    EXPECT_NEAR(got.w, want.w, 1e-5f) << what;
+}
+
+TEST(VtgCollideQuery, HitVectorsOnOneTriangle)
+{
+    const uint32_t g = 7 << 16;
+    const VtgVector none = V(0, 0, 0);
+    const struct {
+        const char *what;
+        Query query;
+        VtgVector s0, s1;
+        uint8_t twoSided;
+        bool hit;
+        uint32_t code;
+        VtgVector a, b;   // a unchecked when its w is NaN
+    } cases[] = {
+        {"ray", VtgCollide__QueryRay, V(0.2f, 0.2f, -1), V(0, 0, 2), 0, true, g | 3, V(0, 0, 4, 8), V(0.2f, 0.2f, 0, 0.5f)},
+        {"ray from inside", VtgCollide__QueryRay, V(0.2f, 0.2f, 1), V(0, 0, -2), 0, false, 0, none, none},
+        {"ray from inside, two-sided", VtgCollide__QueryRay, V(0.2f, 0.2f, 1), V(0, 0, -2), 1, true, g | 3,
+         V(0, 0, 4, -8), V(0.2f, 0.2f, 0, 0.5f)},
+        {"short segment", VtgCollide__QuerySegment, V(0.2f, 0.2f, -1), V(0, 0, 0.5f), 0, false, 0, none, none},
+        {"its line", VtgCollide__QueryLine, V(0.2f, 0.2f, -1), V(0, 0, 0.5f), 0, true, g | 3, V(0, 0, 4, 2),
+         V(0.2f, 0.2f, 0, 2)},
+        {"sphere face", VtgCollide__QuerySphere, V(0.3f, 0.3f, -0.5f, 1), none, 0, true, g | 3, V(0, 0, 1, 0.5f),
+         V(0.3f, 0.3f, 0, 0.5f)},
+        {"sphere inside", VtgCollide__QuerySphere, V(0.3f, 0.3f, 0.5f, 1), none, 0, false, 0, none, none},
+        {"sphere vertex", VtgCollide__QuerySphere, V(-0.5f, -0.5f, -0.2f, 1), none, 0, true, g | 0, V(0, 0, 1, 0.2f),
+         V(0, 0, 0, 0.54f)},
+        {"sphere edge 2", VtgCollide__QuerySphere, V(-0.5f, 0.3f, -0.2f, 1), none, 0, true, g | 0x12,
+         V(0, 0, 1, 0.2f), V(0, 0.3f, 0, 0.29f)},
+        {"sphere near q2", VtgCollide__QuerySphere, V(0.3f, 2.5f, -0.1f, 1), none, 0, true, g | 2, V(0, 0, 1, 0.1f),
+         V(0, 2, 0, 0.35f)},
+        {"thick segment face", VtgCollide__QueryThickSegment, V(0.3f, 0.3f, -1, 0.25f), V(0, 0, 2), 0, true, g | 3,
+         V(0, 0, 1, 4), V(0.3f, 0.3f, 0, 0.5f)},
+        {"thick segment edge 2", VtgCollide__QueryThickSegment, V(-0.2f, 0.5f, -1, 0.25f), V(0, 0, 2), 0, true,
+         g | 0x12, V(0, 0, 4, 4), V(0, 0.5f, 0, 0.5f)},
+        {"thick segment beside", VtgCollide__QueryThickSegment, V(-0.5f, 0.5f, -1, 0.25f), V(0, 0, 2), 0, false, 0,
+         none, none},
+        {"swept sphere face", VtgCollide__QuerySweptSphere, V(0.3f, 0.3f, -2, 0.5f), V(0, 0, 3), 0, true, g | 3,
+         V(0, 0, 1, 1), V(0.3f, 0.3f, 0, 0.5f)},
+    };
+    for (const auto &c : cases) {
+        File f(Groups(1, c.twoSided));
+        ASSERT_EQ(f.result, 0);
+        VtgVector shape[2] = {c.s0, c.s1};
+        c.query(&f.query, shape, VtgMath__GetIdentityMatrix());
+        ASSERT_EQ(f.hits.size(), c.hit ? 1u : 0u) << c.what;
+        if (!c.hit) continue;
+        EXPECT_EQ(f.hits[0].code, c.code) << c.what;
+        ExpectVec(f.hits[0].a, c.a, c.what);
+        ExpectVec(f.hits[0].b, c.b, c.what);
+    }
+}
+
+TEST(VtgCollideQuery, InstanceMatrixMovesTheQueryIntoLocalSpace)
+{
+    File f(Groups());
+    VtgMatrix m;
+    VtgMath__MtxIdentity(&m);
+    m.col[3] = V(10, 0, 5, 1);
+    VtgVector ray[2] = {V(10.2f, 0.2f, 4), V(0, 0, 2)};
+    VtgCollide__QueryRay(&f.query, ray, &m);
+    ASSERT_EQ(f.hits.size(), 1u);
+    ExpectVec(f.hits[0].b, V(0.2f, 0.2f, 0, 0.5f), "local hit");
+}
+
+TEST(VtgCollideQuery, FilterGroupsAndMatrixIndices)
+{
+    VtgVector sphere[2] = {V(0.3f, 0.3f, -0.5f, 1), V(0, 0, 0)};
+    {
+        File f(Groups());
+        f.query.testAll = 0;
+        f.query.filter = 4;
+        VtgCollide__QuerySphere(&f.query, sphere, VtgMath__GetIdentityMatrix());
+        EXPECT_TRUE(f.hits.empty());
+        f.query.filter = 5;
+        VtgCollide__QuerySphere(&f.query, sphere, VtgMath__GetIdentityMatrix());
+        EXPECT_EQ(f.hits.size(), 1u);
+    }
+    {
+        CollisionFileDesc d = Groups();
+        d.groups[7].collidable = 0;
+        File f(d);
+        EXPECT_EQ(VtgCollide__QuerySphere(&f.query, sphere, VtgMath__GetIdentityMatrix()), 0);
+        EXPECT_TRUE(f.hits.empty());
+    }
+    {
+        File f(Groups());
+        VtgMatrix placed[1];
+        VtgMath__MtxIdentity(&placed[0]);
+        uint16_t index[8] = {0, 0, 0, 0, 0, 0, 0, 0xFFFF};
+        f.query.groupMatrices = placed;
+        f.query.groupMatrixIndices = index;
+        EXPECT_EQ(VtgCollide__QuerySphere(&f.query, sphere, VtgMath__GetIdentityMatrix()), 0);
+        EXPECT_TRUE(f.hits.empty());
+        index[7] = 0;
+        placed[0].col[3] = V(0, 0, 100, 1);   // the group moved away from the sphere
+        EXPECT_EQ(VtgCollide__QuerySphere(&f.query, sphere, VtgMath__GetIdentityMatrix()), 0);
+        placed[0].col[3] = V(0, 0, 0, 1);
+        EXPECT_EQ(VtgCollide__QuerySphere(&f.query, sphere, VtgMath__GetIdentityMatrix()), 2);   // the node + the hit
+        EXPECT_EQ(f.hits.size(), 1u);
+    }
+}
+
+const VtgCollisionShape *gStopAt = nullptr;
+
+int StopAtShape(VtgCollisionQuery *q, const VtgCollisionBoxNode *, const VtgVector *, const VtgVector *, uint32_t group)
+{
+    EXPECT_EQ(group, 7u);
+    return q->currentShape != gStopAt;
+}
+
+int StopHits(VtgCollisionQuery *, uint32_t, const VtgCollisionTriangle *, const VtgVector *, const VtgVector *,
+             const VtgVector *)
+{
+    return 0;
+}
+
+TEST(VtgCollideQuery, CallbacksStopOnlyTheShapeBeingWalked)
+{
+    File f(Groups(2));
+    const auto *shapes = f.query.collision->groups.get()[7].shapes.get();
+    gStopAt = &shapes[0];
+    f.query.node = StopAtShape;
+    VtgVector sphere[2] = {V(0.3f, 0.3f, -0.5f, 1), V(0, 0, 0)};
+    // Shape 0 gives -1; shape 1 its node and its hit.
+    EXPECT_EQ(VtgCollide__QuerySphere(&f.query, sphere, VtgMath__GetIdentityMatrix()), -1 + 2);
+    EXPECT_EQ(f.hits.size(), 1u);
+    EXPECT_EQ(f.query.currentShape, &shapes[1]);
+
+    f.query.node = nullptr;
+    f.query.hit = StopHits;
+    EXPECT_EQ(VtgCollide__QuerySphere(&f.query, sphere, VtgMath__GetIdentityMatrix()), -2);
+    f.query.hit = nullptr;   // every hit counts 1
+    EXPECT_EQ(VtgCollide__QuerySphere(&f.query, sphere, VtgMath__GetIdentityMatrix()), 4);
+}
+
+TEST(VtgCollideQuery, RelocationFieldsTheQueriesRead)
+{
+    // All ones means none; a tree shared by two shapes converts once.
+    std::vector<uint8_t> bytes = writers::WriteCollisionMesh(Groups(2));
+    GuestCopy g(bytes);
+    auto *c = g.As<VtgCollision>();
+    uint32_t groups = c->groups.addr;
+    uint32_t shapes = VtgRd32(g.p + groups + 7 * 12 + 8);
+    VtgWr32(g.p + shapes + 36, 0xFFFFFFFFu);
+    VtgWr32(g.p + shapes + 48 + 40, VtgRd32(g.p + shapes + 40));
+    ASSERT_EQ(VtgCollision__Relocate(c, g.size), 0);
+    const VtgCollisionShape *s = c->groups.get()[7].shapes.get();
+    EXPECT_EQ(s[0].offset36, 0u);
+    EXPECT_EQ(s[0].tree.addr, s[1].tree.addr);
+    EXPECT_EQ(s[0].tree.addr - guest::ToGuest(g.p), VtgRd32(bytes.data() + shapes + 40));
+    std::vector<Hit> hits;
+    VtgCollisionQuery q;
+    q.collision = c;
+    q.hit = Record;
+    q.user = &hits;
+    q.testAll = 1;
+    VtgVector ray[2] = {V(0.2f, 0.2f, -1), V(0, 0, 2)};
+    VtgCollide__QueryRay(&q, ray, VtgMath__GetIdentityMatrix());
+    EXPECT_EQ(hits.size(), 2u);
+
+    // A vertex index past the file is refused before anything is converted.
+    CollisionFileDesc d = Groups();
+    d.groups[7].shapes[0].triangles[0][2] = 4000;
+    GuestCopy bad(writers::WriteCollisionMesh(d));
+    std::vector<uint8_t> original = bad.Bytes();
+    EXPECT_EQ(VtgCollision__Relocate(bad.As<VtgCollision>(), bad.size), kVtgBadOffset);
+    EXPECT_EQ(bad.Bytes(), original);
+}
+
+TEST(VtgCollideQuery, AttributesInterpolateAcrossTheTriangle)
+{
+    CollisionFileDesc d = Groups();
+    d.attributeStride = 20;
+    std::vector<float> values = {0, 0, 0, 0, 0, 10, 20, 30, 40, 50, 0, 4, 8, 12, 16};
+    d.attributeValues.resize(values.size() * 4);
+    std::memcpy(d.attributeValues.data(), values.data(), d.attributeValues.size());
+    d.groups[7].shapes[0].attributeRecords = {{0, 1, 2, 3 << 4}};
+    File f(d);
+    ASSERT_EQ(f.result, 0);
+    f.query.currentShape = &f.query.collision->groups.get()[7].shapes.get()[0];
+    const auto *tree = f.query.currentShape->tree.get();
+    const auto *tri = guest::FromGuest<VtgCollisionTriangle>(tree->children.addr);
+    const auto *verts = guest::FromGuest<VtgVector>(f.query.currentShape->offset44);
+    VtgVector p = V(0.5f, 0.5f, 0), extra = V(7, 8, 9);
+    float out[5];
+    ASSERT_EQ(VtgCollide__InterpolateAttributes(out, &f.query, tri, verts, &extra, &p), 3);
+    // Weights (0.5, 0.25, 0.25).
+    EXPECT_NEAR(out[0], 10 * 0.25f + 0 * 0.25f, 1e-5f);
+    EXPECT_NEAR(out[4], 50 * 0.25f + 16 * 0.25f, 1e-5f);
+}
+
+// A bumpy grid: the query through the tree must find exactly what testing
+// every triangle finds.
+TEST(VtgCollideQuery, TreeFindsWhatEveryTriangleFinds)
+{
+    CollisionMeshDesc m;
+    const int n = 16;
+    for (int y = 0; y <= n; y++)
+        for (int x = 0; x <= n; x++) m.vertices.push_back({float(x), float(y), std::sin(x * 0.7f) * std::cos(y * 0.5f)});
+    for (int y = 0; y < n; y++)
+        for (int x = 0; x < n; x++) {
+            uint16_t a = uint16_t(y * (n + 1) + x), b = uint16_t(a + 1), c = uint16_t(a + n + 1), e = uint16_t(c + 1);
+            m.triangles.push_back({a, c, b, 0});
+            m.triangles.push_back({b, c, e, 0});
+        }
+    CollisionFileDesc d;
+    d.groups = {{"ground", 1, {m}}};
+    File f(d);
+    ASSERT_EQ(f.result, 0);
+    const VtgCollisionShape &shape = f.query.collision->groups.get()[0].shapes.get()[0];
+    const auto *verts = guest::FromGuest<VtgVector>(shape.offset44);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> pos(-1, n + 1), h(-2, 2), r(0.1f, 1.5f);
+    for (int i = 0; i < 100; i++) {
+        VtgVector sphere[2] = {V(pos(rng), pos(rng), h(rng), r(rng)), V(0, 0, 0)};
+        VtgVector ray[2] = {V(pos(rng), pos(rng), -3), V(h(rng), h(rng), 6)};
+        struct Kind {
+            Query query;
+            VtgTriangleTest test;
+            const VtgVector *shape;
+        } kinds[] = {{VtgCollide__QuerySphere, VtgCollide__SphereTriangle, sphere},
+                     {VtgCollide__QuerySegment, VtgCollide__LineTriangleSegment, ray}};
+        for (const Kind &k : kinds) {
+            f.hits.clear();
+            k.query(&f.query, k.shape, VtgMath__GetIdentityMatrix());
+            size_t viaTree = f.hits.size();
+            f.hits.clear();
+            VtgTriangleContext ctx = {&f.query, nullptr, nullptr, verts, 0, 0};
+            for (const auto &t : m.triangles) {
+                VtgCollisionTriangle tri = {{t[0], t[1], t[2]}, t[3]};
+                k.test(&ctx, &tri, k.shape);
+            }
+            EXPECT_EQ(viaTree, f.hits.size()) << "case " << i;
+        }
+    }
+}
+
+}  // namespace
