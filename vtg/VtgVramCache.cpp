@@ -23,6 +23,7 @@ void Unlink(VtgVramBlock* b, uint32_t list) {
 }
 
 void InsertAfter(VtgVramBlock* pos, VtgVramBlock* b, uint32_t list) {
+    if (pos == b) return;  // already in place
     Unlink(b, list);
     VtgVramBlock* n = Next(pos, list);
     b->link[list].prev = pos;
@@ -31,7 +32,12 @@ void InsertAfter(VtgVramBlock* pos, VtgVramBlock* b, uint32_t list) {
     pos->link[list].next = b;
 }
 
-void InsertBefore(VtgVramBlock* pos, VtgVramBlock* b, uint32_t list) { InsertAfter(Prev(pos, list), b, list); }
+// The neighbour is taken after b leaves the list: b may be pos's neighbour.
+void InsertBefore(VtgVramBlock* pos, VtgVramBlock* b, uint32_t list) {
+    if (pos == b) return;
+    Unlink(b, list);
+    InsertAfter(Prev(pos, list), b, list);
+}
 
 void InitSentinel(VtgVramCache* c) {
     std::memset(static_cast<void*>(&c->sentinel), 0, sizeof c->sentinel);

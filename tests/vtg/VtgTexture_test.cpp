@@ -172,8 +172,8 @@ struct Refs {
 };
 
 TEST(VtgVramCache, TheSameReferenceTwiceCountsOnce) {
+    Refs refs;  // outlives the cache, whose blocks point back at them
     Cache c;
-    Refs refs;
     refs.r[0].size = 60;
     EXPECT_EQ(c.Fit({&refs.r[0], &refs.r[0]}), 0u);
     EXPECT_EQ(c.cache->locked, 60u);
@@ -182,8 +182,8 @@ TEST(VtgVramCache, TheSameReferenceTwiceCountsOnce) {
 }
 
 TEST(VtgVramCache, EvictionMovesTheBlocksBehindInASafeOrder) {
+    Refs refs;  // outlives the cache, whose blocks point back at them
     Cache c;
-    Refs refs;
     for (int i = 0; i < 4; ++i) {
         refs.r[i].size = 20;
         ASSERT_EQ(c.Fit({&refs.r[i]}), 0u);
