@@ -10,7 +10,7 @@ namespace ge {
 namespace {
 
 // Blend factors of the three colour channels.
-void Factors(uint8_t f, bool isSrc, const int s[4], const int d[4], const int fix[3], int out[3]) {
+inline void Factors(uint8_t f, bool isSrc, const int s[4], const int d[4], const int fix[3], int out[3]) {
   const int* other = isSrc ? d : s;
   int k;
   switch (f) {

@@ -79,7 +79,7 @@ class SpanShader {
     if (n_ == 0) return;
     if (tex_) {
       SampleSpan(ss_, lc_, n_, u_, v_, texel_);
-      for (int j = 0; j < n_; ++j) ApplyTexFunc(ss_, texel_[j], c_[j]);
+      ApplyTexFunc(ss_, n_, texel_, c_);
     }
     if (spec_)
       for (int j = 0; j < n_; ++j)

@@ -63,13 +63,18 @@ uint32_t Bilinear(const SampleState& s, const TexLevel& l, float u, float v) {
   uint32_t ya = WrapCoord(y0, l.h, s.clampV), yb = WrapCoord(y0 + 1, l.h, s.clampV);
   uint32_t t00 = FetchTexel<kFormat, kSwizzled>(s, l, xa, ya), t10 = FetchTexel<kFormat, kSwizzled>(s, l, xb, ya);
   uint32_t t01 = FetchTexel<kFormat, kSwizzled>(s, l, xa, yb), t11 = FetchTexel<kFormat, kSwizzled>(s, l, xb, yb);
-  uint32_t out = 0;
-  for (int sh = 0; sh < 32; sh += 8) {
-    int top = static_cast<int>((t00 >> sh) & 255) * (256 - au) + static_cast<int>((t10 >> sh) & 255) * au;
-    int bot = static_cast<int>((t01 >> sh) & 255) * (256 - au) + static_cast<int>((t11 >> sh) & 255) * au;
-    out |= static_cast<uint32_t>((top * (256 - av) + bot * av) >> 16) << sh;
-  }
-  return out;
+  // Red and blue, then green and alpha, share one 64-bit word: each 32-bit
+  // lane holds at most 255 * 256 * 256, so the lanes never carry into each other.
+  auto lanes = [](uint32_t t) { return (t & 0xFFu) | static_cast<uint64_t>(t & 0xFF0000u) << 16; };
+  auto lerp = [&](uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
+    uint64_t top = a * static_cast<uint64_t>(256 - au) + b * static_cast<uint64_t>(au);
+    uint64_t bot = c * static_cast<uint64_t>(256 - au) + d * static_cast<uint64_t>(au);
+    uint64_t r = top * static_cast<uint64_t>(256 - av) + bot * static_cast<uint64_t>(av);
+    return static_cast<uint32_t>((r >> 16) & 0xFF) | static_cast<uint32_t>((r >> 48) & 0xFF) << 16;
+  };
+  uint32_t rb = lerp(lanes(t00), lanes(t10), lanes(t01), lanes(t11));
+  uint32_t ga = lerp(lanes(t00 >> 8), lanes(t10 >> 8), lanes(t01 >> 8), lanes(t11 >> 8));
+  return rb | ga << 8;
 }
 
 template <uint8_t kFormat, bool kSwizzled, bool kLinear>
@@ -83,6 +88,40 @@ void SampleLevel(const SampleState& s, const TexLevel& l, int n, const float* u,
       uint32_t y = WrapCoord(static_cast<int>(std::floor(lv)), l.h, s.clampV);
       out[i] = FetchTexel<kFormat, kSwizzled>(s, l, x, y);
     }
+  }
+}
+
+template <uint8_t kFunc>
+void TexFunc(const SampleState& s, int n, const uint32_t* t, int (*cs)[4]) {
+  for (int j = 0; j < n; ++j) {
+    int* c = cs[j];
+    int tc[4] = {static_cast<int>(t[j] & 255), static_cast<int>((t[j] >> 8) & 255),
+                 static_cast<int>((t[j] >> 16) & 255), static_cast<int>(t[j] >> 24)};
+    int ta = s.useAlpha ? tc[3] : 255;
+    switch (kFunc) {
+      case 0:
+        for (int i = 0; i < 3; ++i) c[i] = (c[i] * tc[i] + 127) / 255;
+        c[3] = (c[3] * ta + 127) / 255;
+        break;
+      case 1:
+        for (int i = 0; i < 3; ++i) c[i] = (c[i] * (255 - ta) + tc[i] * ta + 127) / 255;
+        break;
+      case 2:
+        for (int i = 0; i < 3; ++i) c[i] = (c[i] * (255 - tc[i]) + s.env[i] * tc[i] + 127) / 255;
+        c[3] = (c[3] * ta + 127) / 255;
+        break;
+      case 3:
+        for (int i = 0; i < 3; ++i) c[i] = tc[i];
+        if (s.useAlpha) c[3] = tc[3];
+        break;
+      default:
+        for (int i = 0; i < 3; ++i) c[i] += tc[i];
+        c[3] = (c[3] * ta + 127) / 255;
+        break;
+    }
+    if (s.doubleColor)
+      for (int i = 0; i < 3; ++i) c[i] *= 2;
+    for (int i = 0; i < 3; ++i) c[i] = c[i] > 255 ? 255 : c[i];
   }
 }
 
@@ -166,6 +205,16 @@ void SampleSpan(const SampleState& s, LevelChoice lc, int n, const float* u, con
   const LevelSampler* fns = s.swizzled ? (lc.linear ? kByFormat<true, true> : kByFormat<true, false>)
                                        : (lc.linear ? kByFormat<false, true> : kByFormat<false, false>);
   fns[s.format & 7](s, s.level[lc.level], n, u, v, out);
+}
+
+void ApplyTexFunc(const SampleState& s, int n, const uint32_t* t, int (*c)[4]) {
+  switch (s.func) {
+    case 0: TexFunc<0>(s, n, t, c); break;
+    case 1: TexFunc<1>(s, n, t, c); break;
+    case 2: TexFunc<2>(s, n, t, c); break;
+    case 3: TexFunc<3>(s, n, t, c); break;
+    default: TexFunc<4>(s, n, t, c); break;
+  }
 }
 
 }  // namespace ge

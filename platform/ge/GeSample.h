@@ -89,36 +89,8 @@ LevelChoice ChooseLevel(const SampleState& s, float lod);
 // Samples n texels at (u[i], v[i]) in level-0 texels into out[i] (ABGR).
 void SampleSpan(const SampleState& s, LevelChoice lc, int n, const float* u, const float* v, uint32_t* out);
 
-// Combines texture colour t (ABGR) with fragment colour c[0..3] (0..255) by
-// the texture function, in place.
-inline void ApplyTexFunc(const SampleState& s, uint32_t t, int c[4]) {
-  int tc[4] = {static_cast<int>(t & 255), static_cast<int>((t >> 8) & 255), static_cast<int>((t >> 16) & 255),
-               static_cast<int>(t >> 24)};
-  int ta = s.useAlpha ? tc[3] : 255;
-  switch (s.func) {
-    case 0:
-      for (int i = 0; i < 3; ++i) c[i] = (c[i] * tc[i] + 127) / 255;
-      c[3] = (c[3] * ta + 127) / 255;
-      break;
-    case 1:
-      for (int i = 0; i < 3; ++i) c[i] = (c[i] * (255 - ta) + tc[i] * ta + 127) / 255;
-      break;
-    case 2:
-      for (int i = 0; i < 3; ++i) c[i] = (c[i] * (255 - tc[i]) + s.env[i] * tc[i] + 127) / 255;
-      c[3] = (c[3] * ta + 127) / 255;
-      break;
-    case 3:
-      for (int i = 0; i < 3; ++i) c[i] = tc[i];
-      if (s.useAlpha) c[3] = tc[3];
-      break;
-    default:
-      for (int i = 0; i < 3; ++i) c[i] += tc[i];
-      c[3] = (c[3] * ta + 127) / 255;
-      break;
-  }
-  if (s.doubleColor)
-    for (int i = 0; i < 3; ++i) c[i] *= 2;
-  for (int i = 0; i < 3; ++i) c[i] = c[i] > 255 ? 255 : c[i];
-}
+// Combines texture colours t[i] (ABGR) with fragment colours c[i][0..3]
+// (0..255) by the texture function, in place.
+void ApplyTexFunc(const SampleState& s, int n, const uint32_t* t, int (*c)[4]);
 
 }  // namespace ge
