@@ -205,7 +205,9 @@ TEST(VtgVramCache, EvictionMovesTheBlocksBehindInASafeOrder) {
     ASSERT_EQ(moved.size(), 3u);
     for (size_t i = 0; i < moved.size(); ++i) {
         EXPECT_GT(moved[i]->address, moved[i]->prevAddress);
-        if (i) EXPECT_LT(moved[i]->address, moved[i - 1]->address);
+        if (i) {
+            EXPECT_LT(moved[i]->address, moved[i - 1]->address);
+        }
     }
     uint32_t end = 0;
     for (VtgVramBlock* b = c.cache->sentinel.link[kVramListAddress].next.get(); b != &c.cache->sentinel;
