@@ -6,6 +6,7 @@
 
 #include <png.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -150,7 +151,8 @@ class SampleDisc : public ::testing::Test {
  protected:
   void SetUp() override {
     host_ = fs::path(::testing::TempDir()) /
-            ("sample-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("sample-" + std::to_string(getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(host_);
     fs::create_directories(host_);
   }
