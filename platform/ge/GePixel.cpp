@@ -10,7 +10,7 @@ namespace ge {
 namespace {
 
 // Blend factors of the three colour channels.
-inline void Factors(uint8_t f, bool isSrc, const int s[4], const int d[4], const int fix[3], int out[3]) {
+[[gnu::always_inline]] inline void Factors(uint8_t f, bool isSrc, const int s[4], const int d[4], const int fix[3], int out[3]) {
   const int* other = isSrc ? d : s;
   int k;
   switch (f) {
@@ -143,67 +143,82 @@ void ClearPixel(const PixelState& s, uint8_t* row, int x, uint16_t* zp, int z, u
   if (s.clearDepth) *zp = static_cast<uint16_t>(z);
 }
 
-template <bool k8888>
-void Pixel(const PixelState& s, uint8_t* row, int x, uint16_t* zp, int z, uint32_t color) {
-  if (!s.through && (z < s.zMin || z > s.zMax)) return;
-  int c[4] = {static_cast<int>(color & 255), static_cast<int>((color >> 8) & 255),
-              static_cast<int>((color >> 16) & 255), static_cast<int>(color >> 24)};
-  if (s.colorTest && s.ctFunc != 1) {
-    uint32_t rgb = color & 0xFFFFFF & s.ctMask;
-    bool eq = rgb == (s.ctRef & s.ctMask);
-    if (s.ctFunc == 0 || (s.ctFunc == 2 && !eq) || (s.ctFunc == 3 && eq)) return;
-  }
-  if (s.alphaTest && !Compare(s.atFunc, c[3] & s.atMask, s.atRef & s.atMask)) return;
-
-  uint32_t dst = Read<k8888>(s, row, x);
-  int stencil = static_cast<int>(dst >> 24);
-  int newStencil = c[3];
-  if (s.stencilTest) {
-    newStencil = stencil;
-    if (!Compare(s.stFunc, s.stRef & s.stMask, stencil & s.stMask)) {
-      newStencil = StencilOp(s.opFail, stencil, s.stRef);
-      uint32_t m = s.writeMask & 0xFF000000;
-      Write<k8888>(s, row, x, (dst & ~m) | (static_cast<uint32_t>(newStencil) << 24 & m));
-      return;
+// kOp is the blend operation, or -1 with blending off: the per-primitive
+// choice the per-pixel loop should not have to make.
+template <bool k8888, int kOp>
+void Pixels(const PixelState& s, uint8_t* row, uint16_t* zrow, int x0, int n, const uint32_t* color,
+            const uint16_t* zs) {
+  for (int j = 0; j < n; ++j) {
+    int x = x0 + j, z = zs[j];
+    uint16_t* zp = zrow + x;
+    uint32_t col = color[j];
+    if (!s.through && (z < s.zMin || z > s.zMax)) continue;
+    int c[4] = {static_cast<int>(col & 255), static_cast<int>((col >> 8) & 255), static_cast<int>((col >> 16) & 255),
+                static_cast<int>(col >> 24)};
+    if (s.colorTest && s.ctFunc != 1) {
+      uint32_t rgb = col & 0xFFFFFF & s.ctMask;
+      bool eq = rgb == (s.ctRef & s.ctMask);
+      if (s.ctFunc == 0 || (s.ctFunc == 2 && !eq) || (s.ctFunc == 3 && eq)) continue;
     }
-  }
-  if (s.depthTest && !Compare(s.zFunc, z, *zp)) {
+    if (s.alphaTest && !Compare(s.atFunc, c[3] & s.atMask, s.atRef & s.atMask)) continue;
+
+    uint32_t dst = Read<k8888>(s, row, x);
+    int stencil = static_cast<int>(dst >> 24);
+    int newStencil = c[3];
     if (s.stencilTest) {
-      newStencil = StencilOp(s.opZFail, stencil, s.stRef);
-      uint32_t m = s.writeMask & 0xFF000000;
-      Write<k8888>(s, row, x, (dst & ~m) | (static_cast<uint32_t>(newStencil) << 24 & m));
-    }
-    return;
-  }
-  if (s.stencilTest) newStencil = StencilOp(s.opPass, stencil, s.stRef);
-  if (s.depthWrite) *zp = static_cast<uint16_t>(z);
-
-  int out[3] = {c[0], c[1], c[2]};
-  if (s.blend) {
-    int d[4] = {static_cast<int>(dst & 255), static_cast<int>((dst >> 8) & 255), static_cast<int>((dst >> 16) & 255),
-                stencil};
-    int sf[3], df[3];
-    Factors(s.srcFactor, true, c, d, s.fixA, sf);
-    Factors(s.dstFactor, false, c, d, s.fixB, df);
-    for (int i = 0; i < 3; ++i) {
-      int sv = c[i] * sf[i];
-      int dv = d[i] * df[i];
-      int v;
-      switch (s.blendOp) {
-        case 1: v = (sv - dv + 127) / 255; break;
-        case 2: v = (dv - sv + 127) / 255; break;
-        case 3: v = std::min(c[i], d[i]); break;
-        case 4: v = std::max(c[i], d[i]); break;
-        case 5: v = std::abs(c[i] - d[i]); break;
-        default: v = (sv + dv + 127) / 255; break;
+      newStencil = stencil;
+      if (!Compare(s.stFunc, s.stRef & s.stMask, stencil & s.stMask)) {
+        newStencil = StencilOp(s.opFail, stencil, s.stRef);
+        uint32_t m = s.writeMask & 0xFF000000;
+        Write<k8888>(s, row, x, (dst & ~m) | (static_cast<uint32_t>(newStencil) << 24 & m));
+        continue;
       }
-      out[i] = std::clamp(v, 0, 255);
     }
+    if (s.depthTest && !Compare(s.zFunc, z, *zp)) {
+      if (s.stencilTest) {
+        newStencil = StencilOp(s.opZFail, stencil, s.stRef);
+        uint32_t m = s.writeMask & 0xFF000000;
+        Write<k8888>(s, row, x, (dst & ~m) | (static_cast<uint32_t>(newStencil) << 24 & m));
+      }
+      continue;
+    }
+    if (s.stencilTest) newStencil = StencilOp(s.opPass, stencil, s.stRef);
+    if (s.depthWrite) *zp = static_cast<uint16_t>(z);
+
+    int out[3] = {c[0], c[1], c[2]};
+    if (kOp >= 0) {
+      int d[4] = {static_cast<int>(dst & 255), static_cast<int>((dst >> 8) & 255),
+                  static_cast<int>((dst >> 16) & 255), stencil};
+      int sf[3], df[3];
+      if (kOp <= 2) {
+        Factors(s.srcFactor, true, c, d, s.fixA, sf);
+        Factors(s.dstFactor, false, c, d, s.fixB, df);
+      }
+      for (int i = 0; i < 3; ++i) {
+        int v;
+        switch (kOp) {
+          case 1: v = (c[i] * sf[i] - d[i] * df[i] + 127) / 255; break;
+          case 2: v = (d[i] * df[i] - c[i] * sf[i] + 127) / 255; break;
+          case 3: v = std::min(c[i], d[i]); break;
+          case 4: v = std::max(c[i], d[i]); break;
+          case 5: v = std::abs(c[i] - d[i]); break;
+          default: v = (c[i] * sf[i] + d[i] * df[i] + 127) / 255; break;
+        }
+        out[i] = std::clamp(v, 0, 255);
+      }
+    }
+    uint32_t src = static_cast<uint32_t>(out[0]) | out[1] << 8 | out[2] << 16 |
+                   static_cast<uint32_t>(newStencil & 255) << 24;
+    Write<k8888>(s, row, x, (dst & ~s.writeMask) | (src & s.writeMask));
   }
-  uint32_t src = static_cast<uint32_t>(out[0]) | out[1] << 8 | out[2] << 16 |
-                 static_cast<uint32_t>(newStencil & 255) << 24;
-  Write<k8888>(s, row, x, (dst & ~s.writeMask) | (src & s.writeMask));
 }
+
+using PixelsFn = void (*)(const PixelState&, uint8_t*, uint16_t*, int, int, const uint32_t*, const uint16_t*);
+
+template <bool k8888>
+constexpr PixelsFn kByOp[9] = {Pixels<k8888, -1>, Pixels<k8888, 0>, Pixels<k8888, 1>,
+                               Pixels<k8888, 2>,  Pixels<k8888, 3>, Pixels<k8888, 4>,
+                               Pixels<k8888, 5>,  Pixels<k8888, 0>, Pixels<k8888, 0>};
 
 template <bool k8888>
 void Span(const PixelState& s, int x, int y, int n, const uint32_t* color, const uint16_t* z) {
@@ -213,7 +228,7 @@ void Span(const PixelState& s, int x, int y, int n, const uint32_t* color, const
     for (int i = 0; i < n; ++i) ClearPixel<k8888>(s, row, x + i, zrow + x + i, z[i], color[i]);
     return;
   }
-  for (int i = 0; i < n; ++i) Pixel<k8888>(s, row, x + i, zrow + x + i, z[i], color[i]);
+  kByOp<k8888>[s.blend ? s.blendOp + 1 : 0](s, row, zrow, x, n, color, z);
 }
 
 }  // namespace

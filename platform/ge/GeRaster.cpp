@@ -15,10 +15,12 @@ constexpr int kAttrs = 11;
 
 const float* Attrs(const ScreenVertex& v) { return &v.invW; }
 
+// Truncates f clamped to [lo, hi]; NaN gives lo. Written as selects so that
+// it compiles without branches.
 int ToInt(float f, int lo, int hi) {
-  if (!(f > static_cast<float>(lo))) return lo;
-  if (f >= static_cast<float>(hi)) return hi;
-  return static_cast<int>(f);
+  float g = f > static_cast<float>(lo) ? f : static_cast<float>(lo);
+  g = g < static_cast<float>(hi) ? g : static_cast<float>(hi);
+  return static_cast<int>(g);
 }
 
 struct Fragment {
