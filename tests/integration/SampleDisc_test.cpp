@@ -163,7 +163,7 @@ class SampleDisc : public ::testing::Test {
 
   // The game in this process over a disc, with its host0: folder emptied.
   Outcome Boot(const std::string& disc, uint32_t frames, const std::string& shotsAt,
-           const std::vector<uint8_t>& keys = {}) {
+               const std::vector<uint8_t>& keys = {}) {
     for (const auto& e : fs::directory_iterator(host_)) fs::remove_all(e.path());
     Options o;
     o.frames = frames;
