@@ -12,6 +12,8 @@ namespace {
 
 // Attribute order inside ScreenVertex after z: invW, u, v, r, g, b, a, sr, sg, sb, fog.
 constexpr int kAttrs = 11;
+// A fragment also carries z after them: twelve floats step as three vectors.
+constexpr int kZ = kAttrs, kSlots = kAttrs + 1;
 
 const float* Attrs(const ScreenVertex& v) { return &v.invW; }
 
@@ -24,8 +26,7 @@ int ToInt(float f, int lo, int hi) {
 }
 
 struct Fragment {
-  float attr[kAttrs];
-  float z;
+  float attr[kSlots];
 };
 
 // Covered pixels of one row are shaded in runs: each stage then makes its
@@ -66,7 +67,7 @@ class SpanShader {
     if (ps_.through) wv = 1.0f;
     int* c = c_[n_];
     for (int i = 0; i < 4; ++i) c[i] = ToInt(f.attr[3 + i] * wv + 0.5f, 0, 255);
-    z_[n_] = static_cast<uint16_t>(ToInt(f.z + 0.5f, 0, 65535));
+    z_[n_] = static_cast<uint16_t>(ToInt(f.attr[kZ] + 0.5f, 0, 65535));
     if (tex_) u_[n_] = f.attr[1] * wv, v_[n_] = f.attr[2] * wv;
     if (spec_)
       for (int i = 0; i < 3; ++i) spec_c_[n_][i] = ToInt(f.attr[7 + i] * wv, 0, 255);
@@ -201,13 +202,13 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   };
   float sx = minX + 0.5f - x0, sy = minY + 0.5f - y0;
   Fragment base;
-  float dx[kAttrs], dy[kAttrs], dzx, dzy;
+  float dx[kSlots], dy[kSlots];
   for (int i = 0; i < kAttrs; ++i) {
     plane(Attrs(a)[i], Attrs(b)[i], Attrs(c)[i], dx[i], dy[i]);
     base.attr[i] = Attrs(a)[i] + dx[i] * sx + dy[i] * sy;
   }
-  plane(a.z, b.z, c.z, dzx, dzy);
-  base.z = a.z + dzx * sx + dzy * sy;
+  plane(a.z, b.z, c.z, dx[kZ], dy[kZ]);
+  base.attr[kZ] = a.z + dx[kZ] * sx + dy[kZ] * sy;
   FlatColor(flat, base, dx, dy);
 
   float lod = 0.0f;
@@ -224,8 +225,7 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
     Fragment f = base;
     auto step = [&] {
       w0 += e[0].stepX, w1 += e[1].stepX, w2 += e[2].stepX;
-      for (int i = 0; i < kAttrs; ++i) f.attr[i] += dx[i];
-      f.z += dzx;
+      for (int i = 0; i < kSlots; ++i) f.attr[i] += dx[i];
     };
     // Coverage of a row is one run (the triangle is convex). Attributes step
     // through the pixels left of it, so each pixel sees the same sums.
@@ -238,8 +238,7 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
     }
     sh.Flush();
     for (int k = 0; k < 3; ++k) e[k].value += e[k].stepY;
-    for (int i = 0; i < kAttrs; ++i) base.attr[i] += dy[i];
-    base.z += dzy;
+    for (int i = 0; i < kSlots; ++i) base.attr[i] += dy[i];
   }
 }
 
@@ -260,7 +259,7 @@ void DrawSprite(const RasterContext& rc, const ScreenVertex& a, const ScreenVert
   float w = b.invW != 0.0f ? 1.0f / b.invW : 1.0f;
   for (int i = 0; i < kAttrs; ++i) f.attr[i] = Attrs(b)[i] * w;
   f.attr[0] = 1.0f;
-  f.z = b.z;
+  f.attr[kZ] = b.z;
   float lod = 0.0f;
   if (ps.texture && rc.sample->levels > 1) lod = Lod(rc, std::fabs(dudx * dvdy), 1.0f, w);
   SpanShader sh(rc, lod);
@@ -290,7 +289,7 @@ void DrawLine(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex
       float w = flat->invW != 0.0f ? 1.0f / flat->invW : 1.0f;
       for (int k = 3; k < 10; ++k) f.attr[k] = Attrs(*flat)[k] * w * f.attr[0];
     }
-    f.z = a.z + (b.z - a.z) * t;
+    f.attr[kZ] = a.z + (b.z - a.z) * t;
     int x = ToInt(std::floor(a.x + dxl * t + 0.5f), -8192, 8192), y = ToInt(std::floor(a.y + dyl * t + 0.5f), -8192, 8192);
     if (x >= ps.x0 && x <= ps.x1 && y >= ps.y0 && y <= ps.y1) ShadeOne(sh, x, y, f);
   }
@@ -303,7 +302,7 @@ void DrawPoint(const RasterContext& rc, const ScreenVertex& v) {
   if (x < ps.x0 || x > ps.x1 || y < ps.y0 || y > ps.y1) return;
   Fragment f;
   for (int k = 0; k < kAttrs; ++k) f.attr[k] = Attrs(v)[k];
-  f.z = v.z;
+  f.attr[kZ] = v.z;
   SpanShader sh(rc, 0.0f);
   ShadeOne(sh, x, y, f);
 }
