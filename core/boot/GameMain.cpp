@@ -16,6 +16,7 @@
 #include "core/boot/Options.h"
 #include "core/boot/StandIns.h"
 #include "flow/CMProcMng.h"
+#include "graphics/CMPackage.h"
 #include "graphics/CMRenderHelper.h"
 #include "graphics/CMTexRegistry.h"
 #include "platform/Threads.h"

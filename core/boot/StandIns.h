@@ -116,7 +116,3 @@ class CMAdhocLink {
   static void HoldOpenForTest(int32_t updates);
 };
 
-// ---- STAND-IN (vtg-files): the volatile-memory area ----
-inline void ProbeVolatileMem() {}
-inline void UnlockVolatileMem() {}
-inline void ReloadMainMapPackage() {}
