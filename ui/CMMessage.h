@@ -55,7 +55,7 @@ class CMMessageImp : public CMMessage {
   const uint16_t* TextAreaStart() const;
 
   uint32_t size_ = 0;
-  uint8_t* data_ = nullptr;      // size_ bytes and 4 zero bytes
+  uint8_t* data_ = nullptr;      // size_ bytes and kFileZeroPad zero bytes
   uint32_t groupStart_ = 0;      // byte offsets from data_, as in the header
   uint32_t stringOffsets_ = 0;
   uint32_t textArea_ = 0;

@@ -36,10 +36,10 @@ bool CMMessageImp::Load(const char* path) {
 
 void CMMessageImp::LoadFromMemory(const uint8_t* data, uint32_t size) {
   Clear();
-  auto* buffer = new (std::nothrow) uint8_t[size + 4];
+  auto* buffer = new (std::nothrow) uint8_t[uint64_t(size) + kFileZeroPad];
   if (!buffer) return;
   if (size) std::memcpy(buffer, data, size);
-  std::memset(buffer + size, 0, 4);
+  std::memset(buffer + size, 0, kFileZeroPad);
   Adopt(buffer, size);
 }
 

@@ -151,8 +151,9 @@ CMPictureFontVOSK::~CMPictureFontVOSK() {
   if (registered_) std::printf("CMPictureFontVOSK : WARNING registration %d Words \n", registered_);
 }
 
-void CMPictureFontVOSK::RenderGlyph(uint32_t cell, uint16_t code) {
-  uint8_t* pixels = GetPixels(0);
+void CMPictureFontVOSK::RenderGlyph(uint32_t cell, uint16_t code) { WriteGlyph(GetPixels(0), cell, code); }
+
+void CMPictureFont::WriteGlyph(uint8_t* pixels, uint32_t cell, uint16_t code) const {
   const uint8_t* bits = GetGlyphBits(code);
   if (!pixels || !bits) return;
   uint32_t x = 0, y = 0;

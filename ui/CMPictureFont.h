@@ -65,6 +65,8 @@ class CMPictureFont : public CMFont {
   const GlyphEntry* GetGlyphIndexEntry(uint16_t code) const;
   const uint8_t* GetGlyphBits(uint16_t code) const;
   void SetPictureSlot(uint32_t slot) { pictureSlot_ = slot; }
+  // Copies a glyph's rows into its cell of a 256 x 256 4-bit picture.
+  void WriteGlyph(uint8_t* pixels, uint32_t cell, uint16_t code) const;
   void Flush() { uploaded_ = 0; }
 
   uint8_t IsUploaded() const { return uploaded_; }

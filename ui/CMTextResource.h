@@ -48,6 +48,10 @@ class CMTextResourceImp : public CMTextResource {
   CMColorTable colors_;
 };
 
-// Reads a whole file into a new[] buffer; false (nothing allocated) when the
-// file does not open or cannot be read.
+// Zero bytes after every file read whole: a text that runs to the file's end
+// stops in them, even one ending in a code that takes a parameter unit.
+inline constexpr uint32_t kFileZeroPad = 8;
+
+// Reads a whole file into a new[] buffer followed by kFileZeroPad zero bytes;
+// false (nothing allocated) when the file does not open or cannot be read.
 bool ReadWholeFile(const char* path, uint8_t** data, uint32_t* size);

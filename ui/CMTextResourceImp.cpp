@@ -41,10 +41,9 @@ bool ReadWholeFile(const char* path, uint8_t** data, uint32_t* size) {
   CMFileReader reader;
   if (!reader.Open(path)) return false;
   const uint32_t n = reader.GetSize();
-  // Four zero bytes after the file end the last text whatever the file holds.
-  auto* buffer = new (std::nothrow) uint8_t[n + 4];
+  auto* buffer = new (std::nothrow) uint8_t[uint64_t(n) + kFileZeroPad];
   if (!buffer) return false;
-  std::memset(buffer + n, 0, 4);
+  std::memset(buffer + n, 0, kFileZeroPad);
   if (n > 0 && !reader.ReadAll()) {
     delete[] buffer;
     return false;

@@ -79,7 +79,7 @@ uint32_t* UiPrim__DrawTexturedTriangle(uint32_t* w, const VtgVector* p1, const V
 }
 
 uint32_t* UiPrim__BeginPost(VtgPacket* packet) {
-  return guest::FromGuest<uint32_t>(VtgPacket__BeginPostSegment(packet));
+  return packet ? guest::FromGuest<uint32_t>(VtgPacket__BeginPostSegment(packet)) : nullptr;
 }
 
 void UiPrim__EndPost(VtgPacket* packet, uint32_t* end) { VtgPacket__EndPostSegment(packet, VtgGe__Addr(end)); }

@@ -18,6 +18,7 @@ uint32_t* UiPrim__DrawTexturedTriangle(uint32_t* w, const VtgVector* p1, const V
 
 struct VtgPacket;
 
-// A segment drawn after the packet's sorted segments, as a write pointer.
+// A segment drawn after the packet's sorted segments, as a write pointer
+// (null without a packet: nothing is drawn).
 uint32_t* UiPrim__BeginPost(VtgPacket* packet);
 void UiPrim__EndPost(VtgPacket* packet, uint32_t* end);

@@ -53,6 +53,13 @@ TEST(Message, OffsetsOutsideTheFileGiveTheTextAreaStart) {
   m.LoadFromMemory(cut.data(), static_cast<uint32_t>(cut.size()));
   EXPECT_EQ(Str(m.GetMessage(0, 1)), U("seco"));
 
+  // A cut text ending in a code that takes a parameter: measuring it stops
+  // inside the buffer (the sanitizer build watches the reads).
+  auto code = writers::BuildMessageFile({{U("ab\x04")}});
+  code.resize(code.size() - 1);  // an odd size: the terminator is cut in half
+  m.LoadFromMemory(code.data(), static_cast<uint32_t>(code.size()));
+  EXPECT_EQ(CMWString::Length(m.GetMessage(0, 0)), 4);
+
   // Headers that point outside give empty texts, never a read outside.
   const uint8_t junk[12] = {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F};
   m.LoadFromMemory(junk, sizeof junk);

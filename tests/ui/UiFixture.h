@@ -131,3 +131,52 @@ class WithManager : public ::testing::Test {
 };
 
 }  // namespace uitest
+
+#include <cstring>
+#include <functional>
+
+#include "platform/ge/GeInterpreter.h"
+#include "platform/ge/GeRegs.h"
+#include "vtg/VtgRenderQueue.h"
+
+namespace uitest {
+
+// One frame of window drawing between BeginDraw and EndDraw, executed by our
+// graphics engine into a cleared 8888 frame buffer at VRAM 0 (stride 512).
+inline void RenderFrame(const std::function<void(VtgPacket*)>& draw) {
+  VtgContext* ctx = TheWorld().ctx;
+  VtgContext__BeginFrame(ctx);
+  VtgPacket* packet = VtgPacket__Create(ctx, 0.0f);
+  GetWindowMng()->BeginDraw(packet);
+  draw(packet);
+  GetWindowMng()->EndDraw(packet);
+  VtgContext__EndFrame(ctx);
+  std::memset(guest::VramBase(), 0, 0x110000);
+  ge::Engine engine;
+  engine.Reset();
+  for (uint32_t word : {uint32_t(ge::kPsm) << 24 | 3, uint32_t(ge::kFbp) << 24, uint32_t(ge::kFbw) << 24 | 512,
+                        uint32_t(ge::kZbp) << 24 | 0x110000, uint32_t(ge::kZbw) << 24 | 512})
+    engine.Apply(word);
+  engine.Run(VtgContext__GetFrameList(ctx));
+}
+
+// ABGR of a frame-buffer pixel.
+inline uint32_t Pixel(int x, int y) {
+  uint32_t v;
+  std::memcpy(&v, guest::VramBase() + (y * 512 + x) * 4, 4);
+  return v;
+}
+
+// The bounding box of pixels whose colour is not black: x0, y0, x1, y1 (exclusive).
+struct Box {
+  int x0 = 480, y0 = 272, x1 = 0, y1 = 0;
+};
+inline Box Covered() {
+  Box b;
+  for (int y = 0; y < 272; ++y)
+    for (int x = 0; x < 480; ++x)
+      if (Pixel(x, y) & 0xFFFFFF) b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x + 1), std::max(b.y1, y + 1)};
+  return b;
+}
+
+}  // namespace uitest
