@@ -262,6 +262,8 @@ void CTMotionPlayer::EvaluatePose(int channel)
     const VtgMotion *m = ChannelMotion(first);
     if (!m) return;
     VtgMotion__ApplyToNodes(m, poses, kVtgMotionModeGame, channels[first].time);
+    // The root follows the current channel's motion alone, before any blend.
+    if (rootTrack < TrackCount()) rootPosition = poses[rootTrack].translation;
     if (channel < 0) {
         int other = first ^ 1;
         float y = current == 1 ? blend : 1.0f - blend;
@@ -269,7 +271,6 @@ void CTMotionPlayer::EvaluatePose(int channel)
         if (const VtgMotion *o = ChannelMotion(other))
             VtgMotion__ApplyToNodesBlended(o, poses, kVtgMotionModeGame, channels[other].time, w);
     }
-    if (rootTrack < TrackCount()) rootPosition = poses[rootTrack].translation;
     if (!deferredPose) ApplyPose();
 }
 

@@ -262,7 +262,8 @@ TEST_F(PlayerTest, PoseReachesTheNodesAndBlendsWithAnEasedWeight)
     player.blend = 0.25f;
     player.EvaluatePose(-1);
     float w = 0.5f - 0.5f * std::cos(3.14159265f * 0.25f);
-    EXPECT_NEAR(player.rootPosition.x, 100 * w, 1e-3f);
+    EXPECT_NEAR(player.poses[0].translation.x, 100 * w, 1e-3f);
+    EXPECT_FLOAT_EQ(player.rootPosition.x, 100);   // the current channel's own root
 }
 
 }  // namespace

@@ -125,6 +125,11 @@ TEST(VtgCollideKernel, SphereIntersectionsAndRangeRules)
     EXPECT_EQ(tOut, -9);
     VtgVector behind = V(3, 0, 0);
     EXPECT_EQ(VtgCollide__RaySphere(&behind, &along, &sphere, &tIn, &tOut), 0);
+    // A direction of zero length meets nothing, rather than giving NaN parameters.
+    VtgVector zero = V(0, 0, 0), inside = V(0.2f, 0, 0), capsuleAxis = V(0, 0, 2);
+    EXPECT_EQ(VtgCollide__LineSphere(&inside, &zero, &sphere, &tIn, &tOut), 0);
+    EXPECT_EQ(VtgCollide__LineCapsule(&inside, &zero, &sphere, &capsuleAxis, &tIn, &tOut), 0);
+    EXPECT_EQ(VtgCollide__LineCapsule(&far, &along, &sphere, &zero, &tIn, &tOut), 0);   // a capsule without length is its sphere
     VtgVector thick = V(-3, 1.5f, 0, 0.6f);
     EXPECT_EQ(VtgCollide__ThickLineSphere(&thick, &along, &sphere, &tIn, &tOut), 0x111);
 }
