@@ -48,15 +48,13 @@ void BuildClipState(const Regs& r, bool through, ClipState& s) {
   }
   s.offX = static_cast<float>(r.cmd[kOffsetX] & 0xFFFF) / 16.0f;
   s.offY = static_cast<float>(r.cmd[kOffsetY] & 0xFFFF) / 16.0f;
+  for (int p = 0; p < kPlanes; ++p) Plane(s, p, s.plane[p]);
 }
 
 bool Inside(const ClipState& s, const ClipVertex& v) {
   if (s.through) return true;
-  for (int p = 0; p < kPlanes; ++p) {
-    float k[4];
-    Plane(s, p, k);
-    if (Dist(k, v, p) < 0.0f) return false;
-  }
+  for (int p = 0; p < kPlanes; ++p)
+    if (Dist(s.plane[p], v, p) < 0.0f) return false;
   return true;
 }
 
@@ -65,8 +63,7 @@ int ClipPolygon(const ClipState& s, const ClipVertex* in, int n, ClipVertex* out
   const ClipVertex* src = in;
   ClipVertex* dst = bufA;
   for (int p = 0; p < kPlanes && n > 0; ++p) {
-    float k[4];
-    Plane(s, p, k);
+    const float* k = s.plane[p];
     float d[kMaxClipVerts];
     bool any = false;
     for (int i = 0; i < n; ++i) {
@@ -92,8 +89,7 @@ bool ClipLine(const ClipState& s, ClipVertex& a, ClipVertex& b) {
   if (s.through) return true;
   float t0 = 0.0f, t1 = 1.0f;
   for (int p = 0; p < kPlanes; ++p) {
-    float k[4];
-    Plane(s, p, k);
+    const float* k = s.plane[p];
     float da = Dist(k, a, p), db = Dist(k, b, p);
     if (da < 0.0f && db < 0.0f) return false;
     if (da < 0.0f) t0 = std::max(t0, da / (da - db));

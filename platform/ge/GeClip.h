@@ -18,6 +18,9 @@ struct ClipState {
   bool through = false;
   float scale[3], pos[3];  // viewport: screen = scale * ndc + pos (4096 virtual screen)
   float offX = 0, offY = 0;  // screen offset in pixels
+  // Clip planes (a, b, c, d) . (x, y, z, w) >= 0: near, w > 0, guard band
+  // left, right, top, bottom.
+  float plane[6][4] = {};
 };
 
 void BuildClipState(const Regs& r, bool through, ClipState& s);

@@ -91,6 +91,9 @@ void SampleLevel(const SampleState& s, const TexLevel& l, int n, const float* u,
   }
 }
 
+// x / 255 for 0 <= x < 65535, without a division.
+inline int Div255(int x) { return (x + 1 + (x >> 8)) >> 8; }
+
 template <uint8_t kFunc>
 void TexFunc(const SampleState& s, int n, const uint32_t* t, int (*cs)[4]) {
   for (int j = 0; j < n; ++j) {
@@ -100,15 +103,15 @@ void TexFunc(const SampleState& s, int n, const uint32_t* t, int (*cs)[4]) {
     int ta = s.useAlpha ? tc[3] : 255;
     switch (kFunc) {
       case 0:
-        for (int i = 0; i < 3; ++i) c[i] = (c[i] * tc[i] + 127) / 255;
-        c[3] = (c[3] * ta + 127) / 255;
+        for (int i = 0; i < 3; ++i) c[i] = Div255(c[i] * tc[i] + 127);
+        c[3] = Div255(c[3] * ta + 127);
         break;
       case 1:
-        for (int i = 0; i < 3; ++i) c[i] = (c[i] * (255 - ta) + tc[i] * ta + 127) / 255;
+        for (int i = 0; i < 3; ++i) c[i] = Div255(c[i] * (255 - ta) + tc[i] * ta + 127);
         break;
       case 2:
-        for (int i = 0; i < 3; ++i) c[i] = (c[i] * (255 - tc[i]) + s.env[i] * tc[i] + 127) / 255;
-        c[3] = (c[3] * ta + 127) / 255;
+        for (int i = 0; i < 3; ++i) c[i] = Div255(c[i] * (255 - tc[i]) + s.env[i] * tc[i] + 127);
+        c[3] = Div255(c[3] * ta + 127);
         break;
       case 3:
         for (int i = 0; i < 3; ++i) c[i] = tc[i];
@@ -116,7 +119,7 @@ void TexFunc(const SampleState& s, int n, const uint32_t* t, int (*cs)[4]) {
         break;
       default:
         for (int i = 0; i < 3; ++i) c[i] += tc[i];
-        c[3] = (c[3] * ta + 127) / 255;
+        c[3] = Div255(c[3] * ta + 127);
         break;
     }
     if (s.doubleColor)
