@@ -202,7 +202,8 @@ void Pixels(const PixelState& s, uint8_t* row, uint16_t* zrow, int x0, int n, co
           case 3: v = std::min(c[i], d[i]); break;
           case 4: v = std::max(c[i], d[i]); break;
           case 5: v = std::abs(c[i] - d[i]); break;
-          default: v = (c[i] * sf[i] + d[i] * df[i] + 127) / 255; break;
+          // Never negative: an unsigned division is cheaper and the same.
+          default: v = static_cast<int>(static_cast<uint32_t>(c[i] * sf[i] + d[i] * df[i] + 127) / 255u); break;
         }
         out[i] = std::clamp(v, 0, 255);
       }
