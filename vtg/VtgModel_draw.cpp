@@ -1,6 +1,7 @@
 // Model drawing: per node and mesh part, the matrix lists of each group and the
 // BASE + CALL chains of material states and compiled strip lists, filed into
 // the packet's state blocks; crossing strips can take the clipping path.
+#include <cstdio>
 #include <cstring>
 
 #include "vtg/VtgCamera.h"
@@ -34,6 +35,17 @@ struct DrawContext {
     uint32_t morphCount = 0;
     bool drawFlag = false;
 };
+
+// Target t writes morph weight register t + 1 and a group loads one bone
+// register per bone: beyond these the words would land in other registers.
+constexpr uint32_t kMaxMorphTarget = 6;
+constexpr uint32_t kMaxGroupBones = 8;
+
+// Said once per run: a model that breaks a limit does so every frame.
+void LogDropped(bool& said, const char* what, uint32_t value, uint32_t limit) {
+    if (!said) std::fprintf(stderr, "VtgModel: %s %u dropped (limit %u)\n", what, value, limit);
+    said = true;
+}
 
 const VtgMatrix* Box(const VtgChunk* node) {
     return reinterpret_cast<const VtgMatrix*>(VtgChunk__GetData(node));
@@ -318,9 +330,14 @@ bool DrawSkinnedPart(DrawContext& dc, const VtgChunk* part) {
             drew |= DrawGroup(dc, group, flags, GroupKind::kSingleBone, nullptr, 2);
             continue;
         }
+        if (gd[4] > kMaxGroupBones) {
+            static bool said;
+            LogDropped(said, "bone group of", gd[4], kMaxGroupBones);
+            continue;
+        }
         const auto* inverseBind = guest::FromGuest<VtgMatrix>(pd ? VtgRd32(pd) : 0);
         MatrixList(dc, [&](uint32_t* w) {
-            for (uint32_t j = 0; j < gd[4] && j < 8; ++j) {
+            for (uint32_t j = 0; j < gd[4]; ++j) {
                 const uint32_t bone = boneIndex ? boneIndex[j] : j;
                 VtgMatrix m;
                 VtgMath__MtxMul(&m, NodeMatrix(dc, boneNode(j)),
@@ -346,7 +363,13 @@ void MorphWeights(DrawContext& dc, const VtgChunk* meshRef) {
         if (d) std::memcpy(&weight, d, 4);
         if (dc.control && (dc.control->mask & 1) && VtgChunk__HasData(VtgChunk__GetChild(target, 0)))
             weight = VtgParam__EvalScalar(target, dc.control->times[0]);
-        if (weight != 0.0f) dc.morphTarget[dc.morphCount] = t, dc.morphWeight[dc.morphCount++] = weight;
+        if (weight == 0.0f) continue;
+        if (t > kMaxMorphTarget) {
+            static bool said;
+            LogDropped(said, "morph target", t, kMaxMorphTarget);
+            continue;
+        }
+        dc.morphTarget[dc.morphCount] = t, dc.morphWeight[dc.morphCount++] = weight;
     }
 }
 

@@ -246,6 +246,45 @@ TEST(VtgModelMorphTest, MorphingGroupsWriteWeightsAndBatchUnderAControl) {
     EXPECT_EQ(segs[1].second, 3u * 4u);
 }
 
+// Weights past target 6 and groups of more than 8 bones would write outside
+// the morph and bone registers: they are dropped, the rest still draws.
+TEST(VtgModelMorphTest, TargetsAndBoneGroupsPastTheRegistersAreDropped) {
+    Guest mem;
+    Tree t{mem};
+    Frame frame{mem};
+    const VtgColor white{1, 1, 1, 1};
+    FloatVertex v[4] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
+    const FloatVertex* verts = mem.Copy(v, 4);
+    const VtgMatrix box = BoxMatrix(0, 0, 0, 1, 1, 1);
+    const VtgMatrix base = Translation(0, 0, 20);
+    auto strip = [&] { return t.Strip(box, {{t.Item(0x180, 4, verts)}}); };
+
+    VtgModelFile* morphed = t.Model({t.Material(0, {t.Layer(-1, 2, 0, 0, &white)})},
+                                    {t.RigidMesh(box, {{t.Primitive(0, {0}, box, {strip()})}}, 2)},
+                                    {t.SceneNode({t.MeshRef(0, {}, {0, 0, 0, 0, 0, 0, 0.5f, 0.25f, 0.125f})})},
+                                    {*VtgMath__GetIdentityMatrix()}, box);
+    const guest::GuestAddr from = frame.ctx->writePointer;
+    ASSERT_EQ(VtgModel__Draw(frame.packet, morphed, nullptr, &base, nullptr), 0u);
+    const uint32_t* w = guest::FromGuest<uint32_t>((from + 3) & ~3u);
+    EXPECT_EQ(w[21], VtgGe__CmdF(0x33, 0.5f));
+    EXPECT_EQ(w[22], 0x0B000000u);
+
+    struct Case {
+        uint32_t bones;
+        uint32_t result;
+    } cases[] = {{8, 0}, {9, 13}};
+    for (const Case& c : cases) {
+        std::vector<uint16_t> bones(c.bones, 0), boneToNode(c.bones, 0);
+        std::vector<VtgMatrix> perBone(c.bones, *VtgMath__GetIdentityMatrix());
+        VtgModelFile* skinned = t.Model({t.Material(0, {t.Layer(-1, 2, 0, 0, &white)})},
+                                        {t.SkinnedMesh(perBone, {{bones, 0, {t.Primitive(0, {0}, box, {strip()})}}},
+                                                       perBone)},
+                                        {t.SceneNode({t.MeshRef(0, boneToNode)})},
+                                        {*VtgMath__GetIdentityMatrix()}, box);
+        EXPECT_EQ(VtgModel__Draw(frame.NewPacket(), skinned, nullptr, &base, nullptr), c.result) << c.bones;
+    }
+}
+
 // Golden pictures under the usual camera. --update-golden rewrites them.
 bool UpdateGolden() {
     for (const std::string& a : ::testing::internal::GetArgvs())
