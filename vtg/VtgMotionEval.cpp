@@ -166,15 +166,22 @@ const char *VtgMotion__CheckEvalData(const VtgMotion *m, const VtgImage &image, 
     guest::GuestAddr tables[3] = {at(m->vectors.addr), at(m->quantised.addr), 0};
     for (uint32_t i = 0; i < m->trackCount; i++) {
         const VtgMotionTrack &t = tracks[i];
-        // A track too short to evaluate is skipped by evaluation; nothing of it is read.
-        if (!t.keys || !t.keyCount || t.keyStride < need) continue;
-        if (!values) return "value pool";
+        if (!t.keys || !t.keyCount || !t.keyStride) continue;
+        // A track too short to evaluate is skipped by evaluation; the key
+        // search may still read its times.
+        bool evaluable = t.keyStride >= need;
+        if (!values) {
+            if (evaluable) return "value pool";
+            continue;
+        }
         guest::GuestAddr keysAt = at(t.keys.addr);
         if (!image.Holds(keysAt, uint64_t(t.keyCount) * t.keyStride * 2)) return "key table";
         const auto *keys = guest::FromGuest<uint16_t>(keysAt, uint32_t(t.keyCount) * t.keyStride);
         for (uint32_t k = 0; k < t.keyCount; k++) {
             const uint16_t *key = keys + k * t.keyStride;
-            if (!image.Holds(values + key[0] * 4u, 4) || !image.Holds(values + key[1] * 4u, 4)) return "key time index";
+            if (!image.Holds(values + key[0] * 4u, 4)) return "key time index";
+            if (!evaluable) continue;
+            if (!image.Holds(values + key[1] * 4u, 4)) return "key time index";
             for (uint32_t j = 2; j < need; j++) {
                 int channel = int((j - 2) % channels);
                 bool q = Quantised(m->flags, channel);
@@ -191,7 +198,7 @@ float VtgMotion__GetLength(const VtgMotion *motion) { return motion ? motion->le
 
 const uint16_t *VtgMotion__FindKey(const VtgMotionTrack *track, const float *pool, float time)
 {
-    if (!track || !track->keys || !track->keyCount || !pool) return nullptr;
+    if (!track || !track->keys || !track->keyCount || !track->keyStride || !pool) return nullptr;
     return track->keys.get() + FindKeyIndex(*track, pool, time) * track->keyStride;
 }
 

@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (uint32_t i = 0; i < tracks; i++) {
             const VtgMotionTrack *t = VtgMotion__GetTrack(m, i);
             if (t && t->keyCount) VtgMotion__EvalKey(t->keys.get(), &other[i], 0x122, m, picked[0]);
+            VtgMotion__FindKey(t, m->values.get(), picked[1]);
         }
         const VtgPose *sets[2] = {poses, other};
         const float weights[2] = {0.5f, 0.5f};
