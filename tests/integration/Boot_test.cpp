@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfenv>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -297,9 +298,11 @@ TEST(RunGame, RunsTheFramesOnTheGameThreadAndTheWindowCloseReachesTheExitCallbac
   CMProcFactoryFn previous = CMProcMngImp::OverrideFactory(7, [](CMProcMngImp&) -> CMProc* { return new FakeProc; });
   Recorder rec;
   threads::ThreadId gameThread = 0;
+  int gameRounding = -1;
   rec.at = [&](const std::string& step, int frame) {
     if (frame == 1 && step == "ResumeSettling") {
       gameThread = threads::CurrentThread();
+      gameRounding = std::fegetround();
       GetProcMng()->ChangeProcess(7);
     }
     if (frame == 2 && step == "CMProcMng::Step") hostexit::RaiseExit();
@@ -315,6 +318,7 @@ TEST(RunGame, RunsTheFramesOnTheGameThreadAndTheWindowCloseReachesTheExitCallbac
   EXPECT_EQ(g_execs, 300);
   EXPECT_NE(gameThread, threads::CurrentThread());
   EXPECT_EQ(g_exitThread, gameThread) << "the exit callback runs on the game thread";
+  EXPECT_EQ(gameRounding, FE_TOWARDZERO) << "the game thread rounds toward zero";
   hosttime::SetClockMode(hosttime::ClockMode::kReal);
 }
 

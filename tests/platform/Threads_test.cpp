@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cfenv>
 #include <thread>
 
 #include "platform/Power.h"
@@ -28,6 +29,19 @@ TEST(Threads, RecordsAskedValuesAndGivesAtLeastTheHostMinimumStack) {
   EXPECT_EQ(threads::WaitThreadEnd(id), 42);
   EXPECT_LT(threads::WaitThreadEnd(id), 0);
   EXPECT_LT(threads::CreateThread(nullptr, [](void*) { return 0; }, 1, 1), 1);
+}
+
+// The game thread sets its own mode; a host thread must not inherit it from
+// the thread that started it.
+TEST(Threads, StartRoundingToNearestWithExceptionsMasked) {
+  const int saved = std::fegetround();
+  std::fesetround(FE_TOWARDZERO);
+  threads::ThreadId id = threads::CreateThread("fpu", [](void*) {
+    return std::fegetround() == FE_TONEAREST && fegetexcept() == 0 ? 1 : 0;
+  }, 16, 0x4000);
+  ASSERT_EQ(threads::StartThread(id, nullptr), 0);
+  EXPECT_EQ(threads::WaitThreadEnd(id), 1);
+  std::fesetround(saved);
 }
 
 struct Seen {
