@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -343,6 +344,17 @@ TEST(VtgMathLayout, TypesAreAlignedAndColumnMajor)
     EXPECT_EQ(m.at(0, 3), 9.0f);
     const VtgMatrix id = Identity();
     EXPECT_TRUE(VtgMath__MtxEqual(VtgMath__GetIdentityMatrix(), &id));
+}
+
+TEST(VtgDebugPrintf, CutsLongMessagesAtItsBuffer)
+{
+    const std::string longText(3000, 'a');
+    const struct { std::string text; size_t printed; } cases[] = {{"short", 5}, {longText, 1023}};
+    for (const auto &c : cases) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(VtgDebug__Printf("%s", c.text.c_str()), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.text.substr(0, c.printed));
+    }
 }
 
 }  // namespace
