@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "core/CMFileMng.h"
+#include "core/CMHeapMng.h"
 #include "graphics/CMPackage.h"
 #include "platform/Files.h"
 #include "platform/Time.h"
@@ -33,6 +34,19 @@ std::vector<uint8_t> Pack(const char* name, const std::vector<uint8_t>& blob) {
 
 std::vector<uint8_t> Lzs(const std::vector<uint8_t>& data) {
   return writers::LzsEncode(data.data(), static_cast<uint32_t>(data.size()));
+}
+
+// Claims 16 decoded bytes but holds more than 16 + 40960 bytes of stream.
+std::vector<uint8_t> Oversized() {
+  std::vector<uint8_t> v(4 + 50000, 0xFF);
+  v[0] = 16, v[1] = v[2] = v[3] = 0;
+  return v;
+}
+
+// The stream stops a quarter before its end: it runs out before the decoded size.
+std::vector<uint8_t> Cut(std::vector<uint8_t> v) {
+  v.resize(v.size() * 3 / 4);
+  return v;
 }
 
 const std::vector<uint8_t> kMainBlob = Blob(30000, 1);
@@ -59,6 +73,8 @@ class LoadMng : public ::testing::Test {
         {"mapdata/c.lzs", Lzs(Pack("second", kRawBlob))},
         {"mapdata/raw.pak", Pack("raw", kRawBlob)},
         {"mapdata/b.lzs", Lzs(Pack("lonely", kRawBlob))},
+        {"mapdata/big.lzs", Oversized()},
+        {"mapdata/cut.lzs", Cut(Lzs(Pack("cut", kMainBlob)))},
     };
     std::vector<uint8_t> archive;
     std::string err;
@@ -159,6 +175,27 @@ TEST_F(LoadMng, MissingCompanionFailsTheTaskAndTheQueueMovesOn) {
   EXPECT_EQ(lonely->GetData(), nullptr);
   EXPECT_FALSE(next->IsFailed());
   EXPECT_TRUE(Holds(next->GetPackage(), "second", kRawBlob));
+}
+
+TEST_F(LoadMng, OversizedOrCutCompressedFilesFailTheTask) {
+  testing::internal::CaptureStderr();
+  testing::internal::GetCapturedStderr();  // the capture keeps a block after its first use
+  for (const char* name : {"mapdata/big.lzs", "mapdata/cut.lzs"}) {
+    SCOPED_TRACE(name);
+    uint32_t usedBefore = GetHeapMng()->GetUsedCount();
+    {
+      std::unique_ptr<CMLoadTaskImp> task(mng_->CreateTask(name, nullptr));
+      task->SetLoadTextures(0);
+      testing::internal::CaptureStderr();
+      ASSERT_TRUE(RunUntilDone(task.get()));
+      EXPECT_NE(testing::internal::GetCapturedStderr().find(std::string("ERROR LOAD ") + name), std::string::npos);
+      EXPECT_TRUE(task->IsFailed());
+      EXPECT_EQ(task->GetPackage(), nullptr);
+      EXPECT_EQ(task->GetData(), nullptr);
+      EXPECT_TRUE(mng_->IsIdle());
+    }
+    EXPECT_EQ(GetHeapMng()->GetUsedCount(), usedBefore) << "the buffer went back to the heap";
+  }
 }
 
 TEST_F(LoadMng, NamesThatDoNotFitAreRefused) {
