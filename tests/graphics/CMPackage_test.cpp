@@ -256,6 +256,15 @@ TEST_F(CMPackageFiles, PhasePackLivesInVolatileMemoryAcrossASuspend)
     }
     ReloadMainMapPackage();     // nothing present: nothing happens
     EXPECT_EQ(vm.reloaded, 0);
+    // A refused lock at load leaves an empty package and the area untouched.
+    volmem::RefuseLocks(true);
+    {
+        CMPackage refused("mapdata/epc001-0.lzs", nullptr);
+        EXPECT_EQ(refused.GetRoot(), nullptr);
+        EXPECT_EQ(vm.locked, 0);
+        EXPECT_EQ(vm.present, 0);
+    }
+    volmem::RefuseLocks(false);
 
     auto *p = new CMPackage("mapdata/epc001-0.lzs", nullptr);
     ASSERT_TRUE(p->IsVolatile());
