@@ -1,4 +1,4 @@
-// Collision kernel, part 1: squared distances between points, lines, rays and
+// Collision kernel: squared distances between points, lines, rays and
 // segments, the box tests of the tree walk, and the overlap tests.
 #include "vtg/VtgCollide.h"
 

@@ -1,4 +1,4 @@
-// Collision kernel, part 2: where lines, rays and segments enter and leave
+// Collision kernel: where lines, rays and segments enter and leave
 // spheres, cylinders and capsules; the axis frame; barycentric weights and
 // the triangle attribute reader.
 #include "vtg/VtgCollide.h"
