@@ -8,12 +8,11 @@
 #include "core/CMSystemConfig.h"
 #include "core/CMWString.h"
 #include "ui/CMTextResource.h"
+#include "ui/UiLanguage.h"
 
 namespace {
 
 const uint16_t kEmptyText[1] = {0};
-
-bool WesternEnglish(int language) { return language == 1 || language >= 4; }
 
 }  // namespace
 
@@ -78,7 +77,7 @@ const uint16_t* CMMessageImp::GetMessage(uint32_t group, uint32_t index) {
 }
 
 const uint16_t* CMMessageImp::GetItemNameByLanguage(uint32_t id) {
-  if (GetSystemConfig()->GetLanguage() == CMSystemConfig::kKorean) return GetMessage(kGroupItemNamesKorean, id - 1);
+  if (UiLanguage() == CMSystemConfig::kKorean) return GetMessage(kGroupItemNamesKorean, id - 1);
   return GetItemName(id);
 }
 
@@ -103,7 +102,8 @@ void CMMessageImp::GetItemText(CMWString* out, int32_t id, int32_t count) {
   } else if ((id >= 245 && id <= 293) || (id >= 296 && id <= 300)) {
     // Index 49 of group 22 is not used: ids 296.. continue at 50.
     const uint32_t name = id <= 293 ? id - 245 : id - 246;
-    const bool tens = count == 10 && WesternEnglish(GetSystemConfig()->GetLanguage());
+    const int language = UiLanguage();
+    const bool tens = count == 10 && (language == 1 || language >= 4);
     pattern = GetMessage(kGroupItemPatterns, tens ? 5 : 4);
     args[0].SetText(GetMessage(kGroupMaterialNames, name));
   } else if (id == 294 || id == 295) {

@@ -19,7 +19,6 @@ class CMWindowAnim {
   static void* operator new(size_t size) noexcept;
   static void operator delete(void* p);
 
-  virtual int IsAnimation() { return 1; }
   // Called once the target is known (it reads the target's position).
   virtual void Start() {}
   // One logic step; non-zero when finished.

@@ -5,10 +5,10 @@
 #include <cstdio>
 
 #include "core/CMPadMng.h"
-#include "core/CMSystemConfig.h"
 #include "core/boot/StandIns.h"
 #include "ui/CMMessage.h"
 #include "ui/CMWindowMng.h"
+#include "ui/UiLanguage.h"
 
 namespace {
 
@@ -16,9 +16,6 @@ constexpr uint16_t kNameBreak = 4;
 constexpr uint16_t kParam = 5;
 constexpr uint16_t kPageBreak = 11;
 
-int Language() { return GetSystemConfig()->GetLanguage(); }
-bool EastAsian(int language) { return language == 0 || language == 2 || language == 3; }
-bool Western(int language) { return language == 1 || (language >= 4 && language <= 8); }
 
 void ReportTruncated(const char* what) {
   static bool reported = false;
@@ -57,12 +54,12 @@ void CMWindowMessageRep::Clear() {
 
 void CMWindowMessageRep::ApplySpeedSetting() {
   const uint32_t option = GetSystemConfig()->GetOptionE() & 3;
-  speed = static_cast<uint16_t>(EastAsian(Language()) ? option * 2 : option);
+  speed = static_cast<uint16_t>(IsEastAsianLanguage(UiLanguage()) ? option * 2 : option);
 }
 
 // Cancel skips typing too where confirm is the circle button.
 uint16_t CMWindowMessageRep::SkipMask() const {
-  return EastAsian(Language()) ? kPadConfirm | kPadCancel : kPadConfirm;
+  return IsEastAsianLanguage(UiLanguage()) ? kPadConfirm | kPadCancel : kPadConfirm;
 }
 
 void CMWindowMessageRep::Update() {
@@ -171,7 +168,7 @@ void CMWindowMessageRep::NextPage() {
 void CMWindowMessageRep::SetPosition(int32_t x, int32_t y) {
   name_.SetPosition(x, y);
   CMWindowTextRep::SetPosition(x + 16, y + 20);
-  const float f = Western(Language()) ? 26.0f : 20.0f;
+  const float f = IsWesternLanguage(UiLanguage()) ? 26.0f : 20.0f;
   const auto cx = static_cast<int32_t>(glyphWidth_ * f + 8.0f);
   const auto cy = static_cast<int32_t>((glyphHeight_ + 4.0f) * static_cast<float>(lineCount - 1));
   cursor_.SetPosition(cx, cy);

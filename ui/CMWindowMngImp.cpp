@@ -6,6 +6,7 @@
 #include "core/CMDisplayMng.h"
 #include "core/CMSystemConfig.h"
 #include "ui/CMTextResource.h"
+#include "ui/UiLanguage.h"
 #include "ui/UiPrim.h"
 #include "vtg/VtgRenderQueue.h"
 #include "vtg/VtgState.h"
@@ -23,9 +24,8 @@ const char* const kMenuPictures[9] = {
     "dvdtest/MainMenu_kor.tex", "dvdtest/MainMenu_bri.tex", "dvdtest/MainMenu_fra.tex",
     "dvdtest/MainMenu_ger.tex", "dvdtest/MainMenu_ita.tex", "dvdtest/MainMenu_spa.tex"};
 
-int Language() { return GetSystemConfig()->GetLanguage(); }
 const char* ByLanguage(const char* const (&table)[9]) {
-  const int l = Language();
+  const int l = UiLanguage();
   return table[l >= 0 && l < 9 ? l : 0];
 }
 
@@ -85,7 +85,7 @@ CMWindowMngImp::CMWindowMngImp() {
 // Without its picture file the font draws into a blank picture of its own,
 // so text still shows.
 void CMWindowMngImp::LoadGlyphPicture(CMPictureFont& font, int kind, uint32_t slot) {
-  if (!font.Load(GlyphPicturePath(Language(), kind)) || !font.GetPixels(0))
+  if (!font.Load(GlyphPicturePath(UiLanguage(), kind)) || !font.GetPixels(0))
     font.CreateBlank4Bit(CMPictureFont::kPictureSize, CMPictureFont::kPictureSize);
   AddPictures(font);
   font.SetPictureSlot(slot);

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "core/CMSystemConfig.h"
 #include "ui/CMTextResource.h"
 #include "ui/CMWindowMng.h"
+#include "ui/UiLanguage.h"
 #include "ui/UiPrim.h"
 #include "vtg/VtgRenderQueue.h"
 
@@ -17,8 +17,6 @@ constexpr uint16_t kLineFeed = 10;
 constexpr uint16_t kDigitSpace = 15;
 constexpr uint16_t kSpace = 32;
 constexpr uint16_t kIdeographicSpace = 0x3000;
-
-bool Western(int language) { return language == 1 || (language >= 4 && language <= 8); }
 
 // Full-width g, p, q, y sit one pixel lower.
 bool HasDescender(uint16_t c) { return c == 0xFF47 || c == 0xFF50 || c == 0xFF51 || c == 0xFF59; }
@@ -115,7 +113,7 @@ void CMTextRep::SetCharSize(float size) {
 
 void CMTextRep::Measure(const uint16_t* text, float* width, float* height) const {
   float w = 0.0f, line = 0.0f, h = glyphHeight_;
-  const bool western = Western(GetSystemConfig()->GetLanguage());
+  const bool western = IsWesternLanguage(UiLanguage());
   for (uint32_t i = 0; font_ && text && text[i] && i < CMWString::kMaxLength; ++i) {
     const uint16_t c = text[i];
     if (c == kLineFeed) {
@@ -152,7 +150,7 @@ void CMTextRep::Layout(const CMDrawState& state) {
     advance = static_cast<float>(width_ / length);
   CMTextResource* resources = GetTextResource();
   CMColorTable* colors = resources ? resources->GetColorTable() : nullptr;
-  const bool western = Western(GetSystemConfig()->GetLanguage());
+  const bool western = IsWesternLanguage(UiLanguage());
   const float lineStart = x;
   uint16_t q = 0;
   for (int32_t i = 0; text && text[i] && i < length; ++i) {

@@ -1,6 +1,7 @@
 // The three part tables of the UI pictures. Kept apart from the widgets: the
 // settings and the display manager read table 1 without the rest of the UI.
 #include <cstddef>
+#include <cstdio>
 
 #include "core/CMSystemConfig.h"
 #include "ui/CMWindowPart.h"
@@ -36,7 +37,11 @@ CMUiPartRecord g_table2[] = {
 
 template <size_t N>
 const CMUiPartRecord* Lookup(const CMUiPartRecord (&table)[N], int32_t index) {
-  return index >= 0 && static_cast<size_t>(index) < N ? &table[index] : nullptr;
+  if (index >= 0 && static_cast<size_t>(index) < N) return &table[index];
+  static bool reported = false;
+  if (!reported) std::printf("GetPartRecord: part %d is not in its table (%zu parts)\n", index, N);
+  reported = true;
+  return nullptr;
 }
 
 }  // namespace

@@ -127,6 +127,33 @@ TEST(GlyphCache, RandomOperationsMatchAReferenceModel) {
   for (uint32_t cell : freeCells) EXPECT_EQ(f.GetEntryCell(i++), cell);
 }
 
+// Rows of cells are as long as the picture holds cells across: with cells
+// wider than tall the row of a cell is not the column count's quotient.
+TEST(GlyphCache, CellRowsFollowTheCellsAcross) {
+  writers::FontImage image;
+  image.cellWidth = 16;
+  image.cellHeight = 8;
+  for (uint16_t c = 0x100; c < 0x100 + 40; ++c) {
+    writers::FontGlyph g;
+    g.code = c;
+    g.advance = 16;
+    g.pixels.assign(16 * 8, c & 15);
+    image.glyphs.push_back(g);
+  }
+  struct PictureFont : TestFont {
+    using TestFont::TestFont;
+    void RenderGlyph(uint32_t cell, uint16_t code) override { WriteGlyph(picture.data(), cell, code); }
+    std::vector<uint8_t> picture = std::vector<uint8_t>(256 * 128, 0xEE);
+  } f(writers::BuildFontFile(image));
+  for (uint16_t c = 0x100; c < 0x100 + 40; ++c) f.RegisterChar(c);
+  CMGlyphQuadUv q;
+  f.GetGlyphQuad(&q, 17);  // 16 cells across: cell 17 is the second of row 1
+  EXPECT_EQ(q.uv1.x, 16.0f);
+  EXPECT_EQ(q.uv1.y, 8.0f);
+  EXPECT_EQ(f.picture[8 * 128 + 8], uint8_t(0x11 * ((0x100 + 17) & 15)));
+  EXPECT_EQ(f.picture[0], 0x00);  // cell 0 keeps its own glyph
+}
+
 // The real font writes into its glyph picture: each row of glyph bits lands
 // at pixels + (y + row) * 128 + x / 2.
 class GlyphPicture : public uitest::WithManager {};

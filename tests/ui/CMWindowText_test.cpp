@@ -128,6 +128,24 @@ TEST_F(Text, FontChangesAndMissingFonts) {
   EXPECT_EQ(GetWindowMng()->GetFont(2)->GetRegisteredCount(), 0u);
 }
 
+TEST(TextWithoutFontData, DrawsNothing) {
+  uitest::TheWorld();
+  testing::internal::CaptureStdout();
+  {
+    uitest::LanguageScope french(5);  // no French font files on this disc
+    CMWindowMng::Create(CMWindowMng::kPlain);
+    auto* w = new CMWindowText;
+    w->SetFont(1);
+    w->SetText(reinterpret_cast<const uint16_t*>(u"Missing"));
+    EXPECT_EQ(w->GetTextWidth(), 0.0f);
+    uitest::RenderFrame([&](VtgPacket* p) { w->Draw(p); });
+    EXPECT_EQ(uitest::Covered().x1, 0);
+    delete w;
+    CMWindowMng::Destroy();
+  }
+  testing::internal::GetCapturedStdout();
+}
+
 class Parts : public Text {};
 
 TEST_F(Parts, FlatPartCoversItsSize) {
