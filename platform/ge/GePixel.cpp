@@ -7,46 +7,6 @@
 #include "platform/GuestMemory.h"
 
 namespace ge {
-namespace {
-
-// Blend factors of the three colour channels.
-[[gnu::always_inline]] inline void Factors(uint8_t f, bool isSrc, const int s[4], const int d[4], const int fix[3], int out[3]) {
-  const int* other = isSrc ? d : s;
-  int k;
-  switch (f) {
-    case 0:
-      for (int i = 0; i < 3; ++i) out[i] = other[i];
-      return;
-    case 1:
-      for (int i = 0; i < 3; ++i) out[i] = 255 - other[i];
-      return;
-    case 2: k = s[3]; break;
-    case 3: k = 255 - s[3]; break;
-    case 4: k = d[3]; break;
-    case 5: k = 255 - d[3]; break;
-    case 6: k = std::min(2 * s[3], 510); break;
-    case 7: k = std::max(255 - 2 * s[3], 0); break;
-    case 8: k = std::min(2 * d[3], 510); break;
-    case 9: k = std::max(255 - 2 * d[3], 0); break;
-    default:
-      for (int i = 0; i < 3; ++i) out[i] = fix[i];
-      return;
-  }
-  out[0] = out[1] = out[2] = k;
-}
-
-int StencilOp(uint8_t op, int cur, int ref) {
-  switch (op & 7) {
-    case 1: return 0;
-    case 2: return ref;
-    case 3: return 255 - cur;
-    case 4: return std::min(cur + 1, 255);
-    case 5: return std::max(cur - 1, 0);
-    default: return cur;
-  }
-}
-
-}  // namespace
 
 bool BuildPixelState(const Regs& r, bool through, bool texture, PixelState& s) {
   s.through = through;
@@ -101,6 +61,44 @@ bool BuildPixelState(const Regs& r, bool through, bool texture, PixelState& s) {
 }
 
 namespace {
+
+// Blend factors of the three colour channels.
+[[gnu::always_inline]] inline void Factors(uint8_t f, bool isSrc, const int s[4], const int d[4], const int fix[3],
+                                           int out[3]) {
+  const int* other = isSrc ? d : s;
+  int k;
+  switch (f) {
+    case 0:
+      for (int i = 0; i < 3; ++i) out[i] = other[i];
+      return;
+    case 1:
+      for (int i = 0; i < 3; ++i) out[i] = 255 - other[i];
+      return;
+    case 2: k = s[3]; break;
+    case 3: k = 255 - s[3]; break;
+    case 4: k = d[3]; break;
+    case 5: k = 255 - d[3]; break;
+    case 6: k = std::min(2 * s[3], 510); break;
+    case 7: k = std::max(255 - 2 * s[3], 0); break;
+    case 8: k = std::min(2 * d[3], 510); break;
+    case 9: k = std::max(255 - 2 * d[3], 0); break;
+    default:
+      for (int i = 0; i < 3; ++i) out[i] = fix[i];
+      return;
+  }
+  out[0] = out[1] = out[2] = k;
+}
+
+int StencilOp(uint8_t op, int cur, int ref) {
+  switch (op & 7) {
+    case 1: return 0;
+    case 2: return ref;
+    case 3: return 255 - cur;
+    case 4: return std::min(cur + 1, 255);
+    case 5: return std::max(cur - 1, 0);
+    default: return cur;
+  }
+}
 
 // Target access within one row; k8888 is the format decision made per span.
 template <bool k8888>
