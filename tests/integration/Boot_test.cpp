@@ -1,16 +1,20 @@
 // The game's start-up, frame loop and tear-down run headless: call order,
 // quitting, power states, frame pacing, the VBlank thread and the exit path.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cfenv>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/CMFileMng.h"
+#include "core/CMPadMng.h"
 #include "core/PowerState.h"
 #include "core/boot/GameMain.h"
 #include "core/boot/Options.h"
@@ -18,6 +22,7 @@
 #include "flow/CMProc.h"
 #include "flow/CMProcMngImp.h"
 #include "platform/Exit.h"
+#include "platform/Input.h"
 #include "platform/Power.h"
 #include "platform/Threads.h"
 #include "platform/Time.h"
@@ -60,10 +65,12 @@ void OnStep(const char* step, void* user) {
 int g_execVblanks = 0;
 int g_quitAt = 0;
 int g_execs = 0;
+std::vector<CMPadState>* g_padSeen = nullptr;  // the pad each Exec reads, when set
 class FakeProc : public CMProc {
  public:
   uint32_t Exec() override {
     ++g_execs;
+    if (g_padSeen) g_padSeen->push_back(*GetPadState(0));
     if (g_execVblanks) hosttime::AdvanceVblanks(static_cast<uint32_t>(g_execVblanks));
     if (g_execs == g_quitAt) GetProcMng()->SetQuit(1);
     return 0;
@@ -89,8 +96,7 @@ class BootTest : public ::testing::Test {
     hosttime::SetClockMode(hosttime::ClockMode::kReal);
   }
   // GameMain on this thread, driving the unthrottled virtual clock.
-  void RunMain(uint32_t frames) {
-    Options o;
+  void RunMain(uint32_t frames, Options o = {}) {
     o.frames = frames;
     SetOptions(o);
     hosttime::SetClockMode(hosttime::ClockMode::kFree);
@@ -127,6 +133,47 @@ TEST_F(BootTest, QuitAskedInFrameThreeFinishesThatFrameThenTearsDown) {
   Steps expected = kFrame;
   expected.insert(expected.end(), kTearDown.begin(), kTearDown.end());
   EXPECT_EQ(tail, expected) << "frame 3 runs all its steps, then the tear-down";
+}
+
+// --record writes what the player pressed to host0:; --replay of that file
+// with the pad untouched drives every frame the same way.
+TEST_F(BootTest, RecordedPadReplaysFrameForFrame) {
+  namespace fs = std::filesystem;
+  const fs::path host = fs::path(::testing::TempDir()) / ("boot-keys-" + std::to_string(getpid()));
+  fs::remove_all(host);
+  ASSERT_TRUE(SetUpFileDevices("", host.string(), (host / "ms").string()));
+  std::vector<input::ControllerSample> samples;
+  for (uint32_t f = 0; f < 40; ++f)
+    samples.push_back({(f / 3 % 2 ? input::kButtonRight : 0u) | (f % 7 == 0 ? input::kButtonCross : 0u),
+                       static_cast<uint8_t>(f * 37), static_cast<uint8_t>(255 - f * 11)});
+  std::vector<CMPadState> seen[2];
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "record" : "replay");
+    input::ResetController();
+    if (run == 0) input::SetScript(samples.data(), samples.size());
+    Options o;
+    (run == 0 ? o.record : o.replay) = "keys.bin";
+    g_execs = 0;
+    g_padSeen = &seen[run];
+    rec.frame = 0;
+    StartFakeInFirstFrame();
+    RunMain(static_cast<uint32_t>(samples.size()), o);
+    g_padSeen = nullptr;
+    ASSERT_TRUE(fs::exists(host / "keys.bin"));
+  }
+  input::ResetController();
+  SetPadKeyFilePath(nullptr);
+  SetUpFileDevices("", "", "");
+  fs::remove_all(host);
+  ASSERT_EQ(seen[0].size(), samples.size());
+  ASSERT_EQ(seen[1].size(), seen[0].size());
+  for (size_t f = 0; f < seen[0].size(); ++f) {
+    EXPECT_EQ(seen[1][f].buttons, seen[0][f].buttons) << "frame " << f;
+    EXPECT_EQ(seen[1][f].directions, seen[0][f].directions) << "frame " << f;
+    EXPECT_EQ(seen[1][f].stickX, seen[0][f].stickX) << "frame " << f;
+    EXPECT_EQ(seen[1][f].stickY, seen[0][f].stickY) << "frame " << f;
+  }
+  EXPECT_NE(seen[0][3].buttons.current, 0) << "the run did press buttons";
 }
 
 TEST_F(BootTest, ThirtyQuickFramesTakeSixtyVblanks) {
