@@ -1,9 +1,13 @@
-// The vosk program from the outside: --help, a headless run and a bad option.
+// The vosk program from the outside: --help, headless runs with their
+// screenshots and frame dumps, and bad options.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -37,6 +41,33 @@ TEST(VoskProgram, RunsThreeHundredFramesHeadlessAndReportsThem) {
   Result r = RunVosk("--frames 300");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("frames: 300 in "), std::string::npos) << r.out;
+}
+
+// Headless output: the screenshots asked for land in host0: as 24-bit BMPs,
+// and every flipped frame becomes a PNG.
+TEST(VoskProgram, ScreenshotsAndFrameDumpsOfAHeadlessRun) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("vosk-shots-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "host");
+  fs::create_directories(dir / "png");
+  std::string args = "--frames 6 --screenshot-at 2,4 --host " + (dir / "host").string() + " --dump-png " +
+                     (dir / "png").string();
+  Result r = RunVosk(args);
+  EXPECT_EQ(r.status, 0) << r.out;
+  int shots = 0;
+  for (const auto& e : fs::directory_iterator(dir / "host")) {
+    EXPECT_EQ(e.path().extension(), ".bmp") << e.path();
+    EXPECT_EQ(e.path().filename().string().rfind("vosk", 0), 0u) << e.path();
+    EXPECT_EQ(fs::file_size(e.path()), 391734u) << e.path();
+    ++shots;
+  }
+  EXPECT_EQ(shots, 2);
+  for (int i = 1; i <= 6; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame%05d.png", i);
+    EXPECT_TRUE(fs::exists(dir / "png" / name)) << name;
+  }
+  fs::remove_all(dir);
 }
 
 TEST(VoskProgram, BadOptionsFailWithAMessage) {
