@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -35,6 +36,28 @@ TEST(VoskProgram, HelpListsTheOptions) {
   for (const char* opt : {"--help", "--frames", "--disc", "--host", "--ms", "--record", "--replay", "--ge-dump-at",
                           "--screenshot-at"})
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
+}
+
+TEST(VoskProgram, VersionPrintsTheHeapItSetUp) {
+  const struct {
+    const char* heapSize;  // VOSK_HEAP_SIZE, null for none
+    const char* expected;
+  } cases[] = {
+      {nullptr, "heap: total 19050496 bytes, used 0"},
+      {"0x2000000", "heap: total 33554432 bytes, used 0"},
+      {"12", "heap: total 19050496 bytes, used 0"},  // below the default: refused, not used
+  };
+  for (const auto& c : cases) {
+    if (c.heapSize)
+      setenv("VOSK_HEAP_SIZE", c.heapSize, 1);
+    else
+      unsetenv("VOSK_HEAP_SIZE");
+    Result r = RunVosk("--version");
+    unsetenv("VOSK_HEAP_SIZE");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.rfind("vosk ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find(c.expected), std::string::npos) << r.out;
+  }
 }
 
 TEST(VoskProgram, RunsThreeHundredFramesHeadlessAndReportsThem) {
