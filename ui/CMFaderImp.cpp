@@ -2,6 +2,7 @@
 #include "ui/CMFader.h"
 
 #include "ui/UiPrim.h"
+#include "vtg/VtgPrim.h"
 
 CMFader* CMFader::Factory() { return new CMFaderImp; }
 
@@ -50,7 +51,7 @@ void CMFaderImp::Draw(VtgPacket* packet) {
   if (state_ == kOff || !packet) return;
   uint32_t* w = UiPrim__BeginPost(packet);
   if (!w) return;
-  w = UiPrim__DrawRect(w, &corner1_, &corner2_, &color_);
+  w = VtgPrim__DrawRect(w, &corner1_, &corner2_, &color_);
   UiPrim__EndPost(packet, w);
 }
 

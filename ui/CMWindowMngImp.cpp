@@ -8,6 +8,7 @@
 #include "ui/CMTextResource.h"
 #include "ui/UiLanguage.h"
 #include "ui/UiPrim.h"
+#include "vtg/VtgPrim.h"
 #include "vtg/VtgRenderQueue.h"
 #include "vtg/VtgState.h"
 
@@ -169,7 +170,7 @@ void CMWindowMngImp::DrawPicture(VtgPacket* packet) {
     const VtgVector uv1 = {0.0f, 0.0f, 1.0f, 0.0f}, uv2 = {256.0f, 256.0f, 1.0f, 0.0f};
     const VtgColor white = {1.0f, 1.0f, 1.0f, 1.0f};
     w = VtgStateBlock__EmitTexture(w, pictureSet_, 0);
-    w = UiPrim__DrawTexturedRect(w, &c1, &c2, &uv1, &uv2, &white);
+    w = VtgPrim__DrawTexturedRect(w, &c1, &c2, &uv1, &uv2, &white);
     UiPrim__EndPost(packet, w);
   }
   EndDraw(packet);

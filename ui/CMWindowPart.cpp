@@ -5,6 +5,7 @@
 
 #include "ui/CMWindowMng.h"
 #include "ui/UiPrim.h"
+#include "vtg/VtgPrim.h"
 #include "vtg/VtgRenderQueue.h"
 
 namespace {
@@ -41,9 +42,9 @@ void CMWindowPartRep::DrawAt(VtgPacket* packet, const VtgVector& o) {
   if (!w) return;
   if (slot_ >= 0) {
     w = BindPicture(w, slot_);
-    w = UiPrim__DrawTexturedRect(w, &corner1_, &corner2_, &uv1_, &uv2_, &drawColor_);
+    w = VtgPrim__DrawTexturedRect(w, &corner1_, &corner2_, &uv1_, &uv2_, &drawColor_);
   } else {
-    w = UiPrim__DrawRect(w, &corner1_, &corner2_, &drawColor_);
+    w = VtgPrim__DrawRect(w, &corner1_, &corner2_, &drawColor_);
   }
   UiPrim__EndPost(packet, w);
 }
@@ -65,7 +66,7 @@ void CMWindowRectRep::Draw(VtgPacket* packet) {
   const VtgVector& o = TopState().offset;
   const VtgVector c1 = {o.x + 1.0f, o.y + 1.0f, o.z, 0.0f};
   const VtgVector c2 = {o.x + 1.0f + width_, o.y + 1.0f + height_, o.z, 0.0f};
-  if (uint32_t* w = UiPrim__BeginPost(packet)) UiPrim__EndPost(packet, UiPrim__DrawRect(w, &c1, &c2, &color_));
+  if (uint32_t* w = UiPrim__BeginPost(packet)) UiPrim__EndPost(packet, VtgPrim__DrawRect(w, &c1, &c2, &color_));
 }
 
 CMWindowRect::CMWindowRect() { rep_ = new CMWindowRectRep; }
@@ -93,8 +94,10 @@ void CMWindowSpinPartRep::Draw(VtgPacket* packet) {
   uint32_t* w = UiPrim__BeginPost(packet);
   if (!w) return;
   w = BindPicture(w, slot_);
-  w = UiPrim__DrawTexturedTriangle(w, &corners_[0], &corners_[1], &corners_[2], &uv_[0], &uv_[1], &uv_[2], &color_);
-  w = UiPrim__DrawTexturedTriangle(w, &corners_[1], &corners_[3], &corners_[2], &uv_[1], &uv_[3], &uv_[2], &color_);
+  const VtgVector first[3] = {corners_[0], corners_[1], corners_[2]}, firstUv[3] = {uv_[0], uv_[1], uv_[2]};
+  const VtgVector second[3] = {corners_[1], corners_[3], corners_[2]}, secondUv[3] = {uv_[1], uv_[3], uv_[2]};
+  w = VtgPrim__DrawTexturedTriangle(w, first, firstUv, &color_);
+  w = VtgPrim__DrawTexturedTriangle(w, second, secondUv, &color_);
   UiPrim__EndPost(packet, w);
 }
 

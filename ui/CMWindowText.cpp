@@ -9,6 +9,7 @@
 #include "ui/CMWindowMng.h"
 #include "ui/UiLanguage.h"
 #include "ui/UiPrim.h"
+#include "vtg/VtgPrim.h"
 #include "vtg/VtgRenderQueue.h"
 
 namespace {
@@ -189,7 +190,7 @@ void CMTextRep::DrawQuads(VtgPacket* packet) {
   w = VtgStateBlock__EmitTexture(w, set, font_->GetPictureSlot());
   for (uint16_t i = 0; i < quadCount_; ++i) {
     const CMGlyphQuad& q = quads_[i];
-    w = UiPrim__DrawTexturedRect(w, &q.corner1, &q.corner2, &q.uv1, &q.uv2, &q.color);
+    w = VtgPrim__DrawTexturedRect(w, &q.corner1, &q.corner2, &q.uv1, &q.uv2, &q.color);
   }
   UiPrim__EndPost(packet, w);
 }
