@@ -197,4 +197,30 @@ TEST(ArchiveToc, MissingOrDamagedArchiveFailsTheMount) {
   std::filesystem::remove_all(dir);
 }
 
+// At start-up a disc that cannot serve the archive is refused with one
+// message, and the program ends on it.
+TEST(ArchiveToc, StartUpRefusesADiscWithoutAnArchive) {
+  auto dir = std::filesystem::temp_directory_path() / ("vosk-nodisc-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "folder/PSP_GAME/USRDIR");
+  ASSERT_TRUE(writers::WriteWholeFile((dir / "junk.iso").string(), std::vector<uint8_t>(40000, 7), nullptr));
+  const std::string host = (dir / "host").string(), ms = (dir / "ms").string();
+  struct Case {
+    const char* disc;
+    const char* message;
+  } cases[] = {
+      {"folder", "has no PSP_GAME/USRDIR/REZOZIZ.ODO"},
+      {"none", "not found"},
+      {"junk.iso", "is not an ISO 9660 disc image"},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(SetUpFileDevices((dir / c.disc).string(), host, ms)) << c.disc;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(c.message), std::string::npos) << c.disc;
+  }
+  ASSERT_TRUE(writers::WriteWholeFile((dir / "folder/PSP_GAME/USRDIR/REZOZIZ.ODO").string(), Sample(), nullptr));
+  EXPECT_TRUE(SetUpFileDevices((dir / "folder").string(), host, ms));
+  hostfs::ClearDisc();
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
