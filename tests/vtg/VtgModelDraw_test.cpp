@@ -315,6 +315,34 @@ void ExpectGolden(const ge::Image& actual, const std::string& name) {
     EXPECT_GT(drawn, 2000u) << name << " is empty";
 }
 
+// The camera's flip applied once: a triangle in front of the eye, apex up
+// (smaller y) and its long leg to the right (+x), shows that way on screen.
+TEST(VtgModelScreenTest, TriangleInFrontIsUprightAndNotMirrored) {
+    Guest mem;
+    Tree t{mem};
+    Frame frame{mem};
+    const VtgColor white{1, 1, 1, 1};
+    FloatVertex v[3] = {{0, -2, 0}, {-2, 2, 0}, {6, 2, 0}};
+    const VtgMatrix box = BoxMatrix(2, 0, 0, 4, 2, 0.1f);
+    VtgModelFile* model =
+        t.Model({t.Material(0, {t.Layer(-1, 2, 0, 0, &white)})},
+                {t.RigidMesh(box, {{t.Primitive(0, {0}, box, {t.Strip(box, {{t.Item(0x180, 3, mem.Copy(v, 3))}})})}})},
+                {t.SceneNode({t.MeshRef(0)})}, {*VtgMath__GetIdentityMatrix()}, box);
+    const VtgMatrix base = Translation(0, 0, 20);
+    ASSERT_EQ(VtgModel__Draw(frame.packet, model, nullptr, &base, nullptr), 0u);
+    const ge::Image img = frame.Render();
+    // On screen: apex near (240, 86), corners near (187, 186) and (400, 186).
+    auto drawn = [&](uint32_t x, uint32_t y) {
+        const uint8_t* p = &img.rgba[(y * img.width + x) * 4];
+        return p[0] != 0x20 || p[1] != 0x20 || p[2] != 0x30;
+    };
+    const struct { uint32_t x, y; bool inside; } probes[] = {
+        {245, 100, true}, {380, 182, true}, {200, 182, true},   // apex, long leg, short leg
+        {100, 182, false}, {380, 90, false}, {245, 195, false},  // mirrored or upside down
+    };
+    for (const auto& p : probes) EXPECT_EQ(drawn(p.x, p.y), p.inside) << p.x << ", " << p.y;
+}
+
 struct TexNormalVertex {  // 0x1E3
     float u, v, nx, ny, nz, x, y, z;
 };
