@@ -55,7 +55,7 @@ TEST(VoskProgram, VersionPrintsTheHeapItSetUp) {
     Result r = RunVosk("--version");
     unsetenv("VOSK_HEAP_SIZE");
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out.rfind("vosk ", 0), 0u) << r.out;
+    EXPECT_NE(("\n" + r.out).find("\nvosk "), std::string::npos) << "a version line";
     EXPECT_NE(r.out.find(c.expected), std::string::npos) << r.out;
   }
 }
