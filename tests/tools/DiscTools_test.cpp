@@ -1,0 +1,118 @@
+// vosktool lzs, archive and disc from the outside: a tree goes through an
+// archive and a disc image and comes back byte for byte, and bad input ends
+// with a message and a non-zero exit.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tools/writers/ArchiveWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status;
+  std::string out;
+};
+
+Result Tool(const std::string& args) {
+  Result r{-1, ""};
+  FILE* p = popen((std::string(VOSKTOOL_PATH) + " " + args + " 2>&1").c_str(), "r");
+  if (!p) return r;
+  char buf[512];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
+  int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+std::vector<uint8_t> ReadAll(const fs::path& path) {
+  std::vector<uint8_t> v;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    v.resize(fs::file_size(path));
+    if (std::fread(v.data(), 1, v.size(), f) != v.size()) v.clear();
+    std::fclose(f);
+  }
+  return v;
+}
+
+class DiscTools : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("vosk-disctools-" + std::to_string(::getpid()));
+    fs::create_directories(dir_ / "tree/mapdata/char");
+    std::mt19937 rng(5);
+    random_.resize(50000);
+    for (auto& b : random_) b = static_cast<uint8_t>(rng());
+    for (int i = 0; i < 4000; ++i) text_ += "line " + std::to_string(i % 37) + " of the text\n";
+    ASSERT_TRUE(writers::WriteWholeFile((dir_ / "tree/mapdata/a.bin").string(), random_, nullptr));
+    ASSERT_TRUE(writers::WriteWholeFile((dir_ / "tree/mapdata/char/t.txt").string(),
+                                        std::vector<uint8_t>(text_.begin(), text_.end()), nullptr));
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string P(const char* name) const { return (dir_ / name).string(); }
+
+  fs::path dir_;
+  std::vector<uint8_t> random_;
+  std::string text_;
+};
+
+TEST_F(DiscTools, LzsRoundTripsAndCompresses) {
+  ASSERT_EQ(Tool("lzs compress " + P("tree/mapdata/char/t.txt") + " " + P("t.lzs")).status, 0);
+  EXPECT_LT(fs::file_size(P("t.lzs")), text_.size() / 4) << "a real encoder uses references";
+  ASSERT_EQ(Tool("lzs decompress " + P("t.lzs") + " " + P("t.out")).status, 0);
+  EXPECT_EQ(ReadAll(P("t.out")), std::vector<uint8_t>(text_.begin(), text_.end()));
+}
+
+TEST_F(DiscTools, ArchiveAndDiscImageGiveTheTreeBack) {
+  fs::create_directories(dir_ / "disc/PSP_GAME/USRDIR");
+  ASSERT_EQ(Tool("archive create " + P("tree") + " " + P("disc/PSP_GAME/USRDIR/REZOZIZ.ODO")).status, 0);
+  Result list = Tool("archive list " + P("disc/PSP_GAME/USRDIR/REZOZIZ.ODO"));
+  ASSERT_EQ(list.status, 0) << list.out;
+  for (const char* path : {"mapdata/", "mapdata/a.bin", "mapdata/char/", "mapdata/char/t.txt"})
+    EXPECT_NE(list.out.find(path), std::string::npos) << path;
+  ASSERT_EQ(Tool("archive extract " + P("disc/PSP_GAME/USRDIR/REZOZIZ.ODO") + " " + P("out")).status, 0);
+  EXPECT_EQ(ReadAll(P("out/mapdata/a.bin")), random_);
+  EXPECT_EQ(ReadAll(P("out/mapdata/char/t.txt")), ReadAll(P("tree/mapdata/char/t.txt")));
+  Result disc = Tool("disc build " + P("disc") + " " + P("game.iso"));
+  ASSERT_EQ(disc.status, 0) << disc.out;
+  EXPECT_EQ(fs::file_size(P("game.iso")) % 2048, 0u);
+}
+
+TEST_F(DiscTools, BadInputEndsWithAMessage) {
+  ASSERT_TRUE(writers::WriteWholeFile(P("junk"), std::vector<uint8_t>(3000, 0xFF), nullptr));
+  struct Case {
+    std::string args;
+    const char* message;
+  } cases[] = {
+      {"lzs", "usage"},
+      {"lzs squash a b", "usage"},
+      {"lzs decompress " + P("none") + " " + P("x"), "cannot open"},
+      {"lzs decompress " + P("tree/mapdata/a.bin") + " " + P("x"), "not an .lzs file"},
+      {"archive list " + P("junk"), "not a valid archive"},
+      {"archive list " + P("none"), "vosktool archive"},
+      {"archive create " + P("none") + " " + P("x.odo"), "vosktool archive"},
+      {"archive extract " + P("junk") + " " + P("x"), "not a valid archive"},
+      {"disc build " + P("tree") + " " + P("x.iso"), "no PSP_GAME folder"},
+      {"disc", "usage"},
+  };
+  for (const auto& c : cases) {
+    Result r = Tool(c.args);
+    EXPECT_NE(r.status, 0) << c.args;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << ": " << r.out;
+  }
+  for (const char* cmd : {"lzs", "archive", "disc"}) {
+    Result r = Tool(std::string(cmd) + " --help");
+    EXPECT_EQ(r.status, 0) << cmd;
+    EXPECT_NE(r.out.find("usage: vosktool " + std::string(cmd)), std::string::npos) << cmd;
+  }
+}
+
+}  // namespace
