@@ -111,6 +111,11 @@ int Convert(VtgCollision *file, uint32_t size, bool toAddresses)
     const char *bad = Walker(image, toAddresses, false).Run(file);
     if (!bad && toAddresses) bad = VtgCollision__CheckQueryData(file, image);
     if (!bad) bad = Walker(image, toAddresses, true).Run(file);
+    // Records may overlap: converting one field can change bytes another
+    // record reads as triangle or vertex data, so what the queries will read
+    // is checked again in its final form.
+    if (!bad && toAddresses && (bad = VtgCollision__CheckQueryData(file, image)) != nullptr)
+        Walker(image, false, true).Run(file);
     if (bad) {
         VtgDebug__Printf("vtg: collision file refused: %s outside the file\n", bad);
         return kVtgBadOffset;
