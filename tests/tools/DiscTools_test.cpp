@@ -22,9 +22,10 @@ struct Result {
   std::string out;
 };
 
+// With the heap a user's run gets, not the test runner's larger one.
 Result Tool(const std::string& args) {
   Result r{-1, ""};
-  FILE* p = popen((std::string(VOSKTOOL_PATH) + " " + args + " 2>&1").c_str(), "r");
+  FILE* p = popen(("env -u VOSK_HEAP_SIZE " + std::string(VOSKTOOL_PATH) + " " + args + " 2>&1").c_str(), "r");
   if (!p) return r;
   char buf[512];
   while (size_t n = fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
@@ -69,6 +70,15 @@ TEST_F(DiscTools, LzsRoundTripsAndCompresses) {
   EXPECT_LT(fs::file_size(P("t.lzs")), text_.size() / 4) << "a real encoder uses references";
   ASSERT_EQ(Tool("lzs decompress " + P("t.lzs") + " " + P("t.out")).status, 0);
   EXPECT_EQ(ReadAll(P("t.out")), std::vector<uint8_t>(text_.begin(), text_.end()));
+  // A map pack's size, the worst case for the encoder's memory: random bytes.
+  std::vector<uint8_t> pack(4 << 20);
+  std::mt19937 rng(9);
+  for (auto& b : pack) b = static_cast<uint8_t>(rng());
+  ASSERT_TRUE(writers::WriteWholeFile(P("pack.bin"), pack, nullptr));
+  Result r = Tool("lzs compress " + P("pack.bin") + " " + P("pack.lzs"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_EQ(Tool("lzs decompress " + P("pack.lzs") + " " + P("pack.out")).status, 0);
+  EXPECT_EQ(ReadAll(P("pack.out")), pack);
 }
 
 TEST_F(DiscTools, ArchiveAndDiscImageGiveTheTreeBack) {

@@ -14,6 +14,10 @@ namespace {
 constexpr uint32_t kMinMatch = kLzsThreshold + 1;  // 3
 constexpr uint32_t kMaxDist = kLzsRingSize;
 constexpr uint32_t kHashBits = 15;
+// Chain links are kept for a window only (a power of two past the reach of a
+// reference and the look-ahead), so a 4 MB file does not need 16 MB of links.
+constexpr uint32_t kChainSize = 8192;
+static_assert(kChainSize > kMaxDist + kLzsMaxMatch + 1);
 constexpr int32_t kNone = -1;
 
 uint32_t Hash(const uint8_t* p) { return ((p[0] << 10) ^ (p[1] << 5) ^ p[2]) & ((1u << kHashBits) - 1); }
@@ -21,8 +25,9 @@ uint32_t Hash(const uint8_t* p) { return ((p[0] << 10) ^ (p[1] << 5) ^ p[2]) & (
 class Encoder {
  public:
   Encoder(const uint8_t* data, uint32_t size, const LzsOptions& o)
-      : opt_(o), buf_(kLzsRingStart + size, 0), head_(1u << kHashBits, kNone), prev_(buf_.size(), kNone) {
+      : opt_(o), buf_(kLzsRingStart + size, 0), head_(1u << kHashBits, kNone), prev_(kChainSize, kNone) {
     std::copy(data, data + size, buf_.begin() + kLzsRingStart);
+    out_.reserve(4 + size + size / 8 + 1);  // the worst case: all literals
   }
 
   std::vector<uint8_t> Run() {
@@ -61,10 +66,12 @@ class Encoder {
   void Insert(uint32_t p) {
     if (p + kMinMatch > buf_.size() || inserted_ > p) return;
     uint32_t h = Hash(&buf_[p]);
-    prev_[p] = head_[h];
+    prev_[p & (kChainSize - 1)] = head_[h];
     head_[h] = static_cast<int32_t>(p);
     inserted_ = p + 1;
   }
+
+  int32_t Prev(int32_t c) const { return prev_[static_cast<uint32_t>(c) & (kChainSize - 1)]; }
 
   uint32_t Longest(uint32_t p, uint32_t* dist) {
     if (p + kMinMatch > buf_.size()) return 0;
@@ -72,8 +79,9 @@ class Encoder {
     uint32_t best = 0;
     int32_t c = head_[Hash(&buf_[p])];
     // A candidate at p itself (inserted by the lazy look-ahead) is skipped.
-    while (c >= 0 && static_cast<uint32_t>(c) >= p) c = prev_[c];
-    for (uint32_t tries = 0; c >= 0 && tries < opt_.maxChain; ++tries, c = prev_[c]) {
+    while (c >= 0 && static_cast<uint32_t>(c) >= p) c = Prev(c);
+    // Links are followed only within reach, where the window still holds them.
+    for (uint32_t tries = 0; c >= 0 && tries < opt_.maxChain; ++tries, c = Prev(c)) {
       uint32_t d = p - static_cast<uint32_t>(c);
       if (d > kMaxDist) break;
       uint32_t n = 0;
