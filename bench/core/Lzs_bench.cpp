@@ -40,13 +40,18 @@ const std::vector<uint8_t>& Mixed() {
       }
     }
     v.resize(kSize);
+    v.shrink_to_fit();  // the benchmarks share the game heap with the encoder's buffers
     return v;
   }();
   return data;
 }
 
 const std::vector<uint8_t>& Encoded() {
-  static const std::vector<uint8_t> img = writers::LzsEncode(Mixed().data(), kSize);
+  static const std::vector<uint8_t> img = [] {
+    auto v = writers::LzsEncode(Mixed().data(), kSize);
+    v.shrink_to_fit();
+    return v;
+  }();
   return img;
 }
 
