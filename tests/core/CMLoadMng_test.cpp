@@ -180,7 +180,10 @@ TEST_F(LoadMng, MissingCompanionFailsTheTaskAndTheQueueMovesOn) {
 TEST_F(LoadMng, OversizedOrCutCompressedFilesFailTheTask) {
   testing::internal::CaptureStderr();
   testing::internal::GetCapturedStderr();  // the capture keeps a block after its first use
-  for (const char* name : {"mapdata/big.lzs", "mapdata/cut.lzs"}) {
+  // Each file is loaded twice and the heap counted around the second load:
+  // the first one also warms up what the test framework allocates lazily.
+  for (int pass = 0; pass < 4; ++pass) {
+    const char* name = pass / 2 ? "mapdata/cut.lzs" : "mapdata/big.lzs";
     SCOPED_TRACE(name);
     uint32_t usedBefore = GetHeapMng()->GetUsedCount();
     {
@@ -194,7 +197,7 @@ TEST_F(LoadMng, OversizedOrCutCompressedFilesFailTheTask) {
       EXPECT_EQ(task->GetData(), nullptr);
       EXPECT_TRUE(mng_->IsIdle());
     }
-    EXPECT_EQ(GetHeapMng()->GetUsedCount(), usedBefore) << "the buffer went back to the heap";
+    if (pass % 2) EXPECT_EQ(GetHeapMng()->GetUsedCount(), usedBefore) << "the buffer went back to the heap";
   }
 }
 
