@@ -15,6 +15,9 @@ constexpr uint32_t kNone = 0xFFFFFFFFu;
 // One pass over the file. The same rule serves every field, as the box trees
 // need it: a value below the file's address is an offset, one at or above it
 // is already an address, so a structure reachable twice converts once.
+// That holds because no file is larger than the address it can be loaded at.
+static_assert(guest::kMaxRamSize <= guest::kRamBase && guest::kVramSize <= guest::kVramBase,
+              "a file offset must stay below every address a file can sit at");
 class Walker {
 public:
     Walker(const VtgImage &image, bool toAddresses, bool apply)
