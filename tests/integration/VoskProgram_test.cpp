@@ -2,7 +2,6 @@
 // screenshots and frame dumps, and bad options.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <unistd.h>
 
@@ -11,24 +10,13 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/common/RunCommand.h"
+
 namespace {
 
-struct Result {
-  int status;
-  std::string out;
-};
+using Result = testutil::CommandResult;
 
-Result RunVosk(const std::string& args) {
-  std::string cmd = std::string(VOSK_BINARY) + " " + args + " 2>&1";
-  Result r{-1, ""};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[512];
-  while (size_t n = fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+Result RunVosk(const std::string& args) { return testutil::RunCommand(std::string(VOSK_BINARY) + " " + args); }
 
 TEST(VoskProgram, HelpListsTheOptions) {
   Result r = RunVosk("--help");

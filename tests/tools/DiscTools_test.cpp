@@ -2,7 +2,6 @@
 // archive and a disc image and comes back byte for byte, and bad input ends
 // with a message and a non-zero exit.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,26 +11,17 @@
 #include <vector>
 
 #include "tools/writers/ArchiveWriter.h"
+#include "tests/common/RunCommand.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status;
-  std::string out;
-};
+using Result = testutil::CommandResult;
 
 // With the heap a user's run gets, not the test runner's larger one.
 Result Tool(const std::string& args) {
-  Result r{-1, ""};
-  FILE* p = popen(("env -u VOSK_HEAP_SIZE " + std::string(VOSKTOOL_PATH) + " " + args + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buf[512];
-  while (size_t n = fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
+  return testutil::RunCommand("env -u VOSK_HEAP_SIZE " + std::string(VOSKTOOL_PATH) + " " + args);
 }
 
 std::vector<uint8_t> ReadAll(const fs::path& path) {

@@ -1,7 +1,6 @@
 // vosktool ge from the outside: a frame that vosk dumped replays to a PNG and
 // disassembles, and bad input ends with a message and a non-zero exit.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,25 +8,15 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/common/RunCommand.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status;
-  std::string out;
-};
+using Result = testutil::CommandResult;
 
-Result Shell(const std::string& cmd) {
-  Result r{-1, ""};
-  FILE* p = popen(("env -u VOSK_HEAP_SIZE " + cmd + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buf[512];
-  while (size_t n = fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+Result Shell(const std::string& cmd) { return testutil::RunCommand("env -u VOSK_HEAP_SIZE " + cmd); }
 
 TEST(GeTool, DumpedFrameReplaysAndDisassembles) {
   const fs::path dir = fs::temp_directory_path() / ("vosk-getool-" + std::to_string(::getpid()));

@@ -2,7 +2,6 @@
 // back, a font is built and drawn, and bad input ends with a message and a
 // non-zero exit.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/FontWriter.h"
 #include "tools/writers/MessageWriter.h"
+#include "tests/common/RunCommand.h"
 
 namespace {
 
@@ -20,20 +20,10 @@ namespace fs = std::filesystem;
 
 const char kFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-struct Result {
-  int status;
-  std::string out;
-};
+using Result = testutil::CommandResult;
 
 Result Tool(const std::string& args) {
-  Result r{-1, ""};
-  FILE* p = popen(("env -u VOSK_HEAP_SIZE " + std::string(VOSKTOOL_PATH) + " " + args + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buf[512];
-  while (size_t n = fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
+  return testutil::RunCommand("env -u VOSK_HEAP_SIZE " + std::string(VOSKTOOL_PATH) + " " + args);
 }
 
 std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
