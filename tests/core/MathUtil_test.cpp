@@ -7,22 +7,13 @@
 #include <cmath>
 #include <random>
 
+#include "tests/common/GameRounding.h"
+
 namespace {
 
 constexpr float kPi = 3.14159265f;
 
-class MathUtilTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_saved = std::fegetround();
-        std::fesetround(FE_TOWARDZERO);
-    }
-    void TearDown() override { std::fesetround(m_saved); }
-
-private:
-    int m_saved = FE_TONEAREST;
-};
+using MathUtilTest = testutil::GameRoundingTest;
 
 float Diff(const VtgVector &a, const VtgVector &b)
 {

@@ -9,20 +9,11 @@
 #include <random>
 #include <string>
 
+#include "tests/common/GameRounding.h"
+
 namespace {
 
-class VtgMathTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_saved = std::fegetround();
-        std::fesetround(FE_TOWARDZERO);
-    }
-    void TearDown() override { std::fesetround(m_saved); }
-
-private:
-    int m_saved = FE_TONEAREST;
-};
+using VtgMathTest = testutil::GameRoundingTest;
 
 float Diff(const VtgVector &a, const VtgVector &b)
 {
