@@ -24,9 +24,8 @@ void UpdateGroup(CMPadGroup& g) {
   }
 }
 
-// ---- STAND-IN (display-load): the display manager's RequestPowerTick sets
-// the request its EndFrame sends; CreateDisplayMng should install it with
-// SetPadPowerTickHook. Until then stick movement asks for nothing. ----
+// The display manager's RequestPowerTick, installed by the start-up with
+// SetPadPowerTickHook; without it (tests, tools) stick movement asks nothing.
 int NoPowerTick() { return 0; }
 
 CMPadPowerTickFn g_powerTick = NoPowerTick;
