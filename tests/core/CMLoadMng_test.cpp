@@ -197,7 +197,9 @@ TEST_F(LoadMng, OversizedOrCutCompressedFilesFailTheTask) {
       EXPECT_EQ(task->GetData(), nullptr);
       EXPECT_TRUE(mng_->IsIdle());
     }
-    if (pass % 2) EXPECT_EQ(GetHeapMng()->GetUsedCount(), usedBefore) << "the buffer went back to the heap";
+    if (pass % 2) {
+      EXPECT_EQ(GetHeapMng()->GetUsedCount(), usedBefore) << "the buffer went back to the heap";
+    }
   }
 }
 
