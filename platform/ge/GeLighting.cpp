@@ -52,7 +52,7 @@ void BuildLightingState(const Regs& r, LightingState& s) {
     l.spotCut = ArgFloat(r.cmd[kLight0SpotCut + n]);
     Rgb(r.cmd[kLight0Color + 3 * n], l.ambient);
     Rgb(r.cmd[kLight0Color + 3 * n + 1], l.diffuse);
-    Rgb(r.cmd[kLight0Color + 3 * n + 2], l.specular);
+    Rgb(r.cmd[kLight0Color + 3 * n + 2], l.specularColor);
   }
 }
 
@@ -61,7 +61,7 @@ void LightVertex(const LightingState& s, const float wp[3], const float wn[3], c
   const float* ma = (s.matSource & 1) ? vc : s.ambient;
   const float* md = (s.matSource & 2) ? vc : s.diffuse;
   const float* ms = (s.matSource & 4) ? vc : s.specular;
-  float sum[3], specular[3] = {0, 0, 0};
+  float sum[3], highlight[3] = {0, 0, 0};
   for (int i = 0; i < 3; ++i) sum[i] = s.emissive[i] + s.ambientLight[i] * ma[i];
   primary[3] = s.ambientLight[3] * ma[3];
 
@@ -95,16 +95,16 @@ void LightVertex(const LightingState& s, const float wp[3], const float wn[3], c
       float ndh = Dot(wn, h);
       if (ndh > 0.0f) {
         float k = att * std::pow(ndh, s.specPower);
-        for (int i = 0; i < 3; ++i) specular[i] += k * l.specular[i] * ms[i];
+        for (int i = 0; i < 3; ++i) highlight[i] += k * l.specularColor[i] * ms[i];
       }
     }
   }
   for (int i = 0; i < 3; ++i) {
     if (s.separateSpecular) {
       primary[i] = sum[i];
-      secondary[i] = specular[i];
+      secondary[i] = highlight[i];
     } else {
-      primary[i] = sum[i] + specular[i];
+      primary[i] = sum[i] + highlight[i];
       secondary[i] = 0.0f;
     }
   }

@@ -16,7 +16,7 @@ struct LightState {
   float dir[3];            // spot direction (normalised)
   float att[3];            // constant, linear, quadratic
   float spotExp = 0, spotCut = 0;
-  float ambient[3], diffuse[3], specular[3];  // 0..1
+  float ambient[3], diffuse[3], specularColor[3];  // 0..1
 };
 
 struct LightingState {
