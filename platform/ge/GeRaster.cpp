@@ -61,17 +61,10 @@ class SpanShader {
 
   void Begin(int x, int y) { x_ = x, y_ = y, n_ = 0; }
 
-  // Adds the fragment at the next pixel of the run.
+  // Adds the fragment at the next pixel of the run. Fragments are kept as
+  // they come and converted per run, in loops over the run.
   void Add(const Fragment& f) {
-    float wv = f.attr[0] != 0.0f ? 1.0f / f.attr[0] : 0.0f;
-    if (ps_.through) wv = 1.0f;
-    int* c = c_[n_];
-    for (int i = 0; i < 4; ++i) c[i] = ToInt(f.attr[3 + i] * wv + 0.5f, 0, 255);
-    z_[n_] = static_cast<uint16_t>(ToInt(f.attr[kZ] + 0.5f, 0, 65535));
-    if (tex_) u_[n_] = f.attr[1] * wv, v_[n_] = f.attr[2] * wv;
-    if (spec_)
-      for (int i = 0; i < 3; ++i) spec_c_[n_][i] = ToInt(f.attr[7 + i] * wv, 0, 255);
-    if (fog_) k_[n_] = std::clamp(f.attr[10] * wv, 0.0f, 1.0f);
+    frag_[n_] = f;
     if (++n_ == limit_) {
       Flush();
       x_ += limit_;
@@ -80,6 +73,7 @@ class SpanShader {
 
   void Flush() {
     if (n_ == 0) return;
+    Convert();
     if (tex_) {
       SampleSpan(ss_, lc_, n_, u_, v_, texel_);
       ApplyTexFunc(ss_, n_, texel_, c_);
@@ -102,6 +96,27 @@ class SpanShader {
   }
 
  private:
+  // Divides the run's attributes by w and converts them to colours, depths
+  // and texel coordinates.
+  void Convert() {
+    float wv[kSpan];
+    for (int j = 0; j < n_; ++j) wv[j] = frag_[j].attr[0] != 0.0f ? 1.0f / frag_[j].attr[0] : 0.0f;
+    if (ps_.through)
+      for (int j = 0; j < n_; ++j) wv[j] = 1.0f;
+    for (int j = 0; j < n_; ++j) {
+      const float* a = frag_[j].attr;
+      for (int i = 0; i < 4; ++i) c_[j][i] = ToInt(a[3 + i] * wv[j] + 0.5f, 0, 255);
+      z_[j] = static_cast<uint16_t>(ToInt(a[kZ] + 0.5f, 0, 65535));
+    }
+    if (tex_)
+      for (int j = 0; j < n_; ++j) u_[j] = frag_[j].attr[1] * wv[j], v_[j] = frag_[j].attr[2] * wv[j];
+    if (spec_)
+      for (int j = 0; j < n_; ++j)
+        for (int i = 0; i < 3; ++i) spec_c_[j][i] = ToInt(frag_[j].attr[7 + i] * wv[j], 0, 255);
+    if (fog_)
+      for (int j = 0; j < n_; ++j) k_[j] = std::clamp(frag_[j].attr[10] * wv[j], 0.0f, 1.0f);
+  }
+
   const RasterContext& rc_;
   const PixelState& ps_;
   const SampleState& ss_;
@@ -109,6 +124,7 @@ class SpanShader {
   LevelChoice lc_;
   int limit_ = kSpan;
   int x_ = 0, y_ = 0, n_ = 0;
+  Fragment frag_[kSpan];
   int c_[kSpan][4];
   int spec_c_[kSpan][3];
   float u_[kSpan], v_[kSpan], k_[kSpan];
