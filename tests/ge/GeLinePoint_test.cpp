@@ -1,0 +1,102 @@
+// Lines and points: which pixels they cover, Gouraud and flat colour along
+// a line, strips sharing vertices, and points taking their vertex's texel.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+
+#include "GePixelCamera.h"
+
+namespace {
+
+using namespace getest;
+
+class GeLinePointTest : public GeStageTest {
+ protected:
+  std::set<std::pair<int, int>> Covered(int w, int h) {
+    std::set<std::pair<int, int>> s;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (Pixel(x, y)) s.insert({x, y});
+    return s;
+  }
+};
+
+// A line covers one pixel per step along its major axis, from its first
+// vertex up to but not including its last (strips then meet without overlap).
+TEST_F(GeLinePointTest, LinesCoverTheirMajorAxisFromFirstToLastVertex) {
+  struct Case {
+    const char* name;
+    int16_t x0, y0, x1, y1;
+    std::set<std::pair<int, int>> expect;
+  } cases[] = {
+      {"horizontal", 2, 3, 6, 3, {{2, 3}, {3, 3}, {4, 3}, {5, 3}}},
+      {"vertical, upwards", 4, 6, 4, 2, {{4, 6}, {4, 5}, {4, 4}, {4, 3}}},
+      {"diagonal", 1, 1, 5, 5, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}},
+      {"shallow: y rounds at the half", 0, 0, 4, 2, {{0, 0}, {1, 1}, {2, 1}, {3, 2}}},
+      {"one vertex twice draws nothing", 3, 3, 3, 3, {}},
+  };
+  for (const Case& c : cases) {
+    mem.Reset();
+    ListWriter w = Begin();
+    w.Draw(1, 0x80011C, 2, Verts<ColorVertex>({{0xFFFFFFFF, c.x0, c.y0, 0, 0}, {0xFFFFFFFF, c.x1, c.y1, 0, 0}}));
+    Run(w);
+    EXPECT_EQ(Covered(16, 16), c.expect) << c.name;
+  }
+}
+
+TEST_F(GeLinePointTest, LineStripsShareVerticesAndLineListsPairThem) {
+  const ColorVertex v[4] = {{0xFF202020, 0, 0, 0, 0}, {0xFF202020, 4, 0, 0, 0}, {0xFF202020, 4, 4, 0, 0},
+                            {0xFF202020, 0, 4, 0, 0}};
+  for (uint8_t prim : {1, 2}) {
+    mem.Reset();
+    ListWriter w = Begin();
+    // Additive: a pixel drawn twice would show 0x40.
+    w.Cmd(kBlendOn, 1), w.Word(0xDF0000AA), w.Word(0xE0FFFFFF), w.Word(0xE1FFFFFF);
+    w.Draw(prim, 0x80011C, 4, mem.Copy(v, 4));
+    Run(w);
+    auto covered = Covered(8, 8);
+    // List: (0,0)-(4,0) and (4,4)-(0,4). Strip adds (4,0)-(4,4) between them.
+    EXPECT_EQ(covered.size(), prim == 1 ? 8u : 12u) << int{prim};
+    EXPECT_EQ(covered.count({4, 2}), prim == 1 ? 0u : 1u) << int{prim};
+    for (auto [x, y] : covered) EXPECT_EQ(Pixel(x, y) & 0xFFFFFF, 0x202020u) << x << "," << y;
+  }
+}
+
+TEST_F(GeLinePointTest, LineColourIsGouraudOrTheLastVertexWhenFlat) {
+  for (uint32_t smooth : {1u, 0u}) {
+    mem.Reset();
+    ListWriter w = Begin();
+    w.Cmd(kShade, smooth);
+    w.Draw(1, 0x80011C, 2, Verts<ColorVertex>({{0xFF000000, 10, 5, 0, 0}, {0xFF0000C8, 20, 5, 0, 0}}));
+    Run(w);
+    for (int i = 0; i < 10; ++i)
+      EXPECT_EQ(Pixel(10 + i, 5), 0xFF000000u | static_cast<uint32_t>(smooth ? 20 * i : 200)) << smooth << " " << i;
+  }
+}
+
+TEST_F(GeLinePointTest, PointsFillTheirPixelWithTheirColourAndTexel) {
+  ListWriter w = Begin();
+  w.Draw(0, 0x80011C, 3,
+         Verts<ColorVertex>({{0xFF112233, 3, 4, 0, 0}, {0xFF445566, 10, 2, 0, 0}, {0xFF778899, 0, 0, 0, 0}}));
+  // Transformed: the pixel holding the projected position (floor), clipped points dropped.
+  PixelCamera(w);
+  w.Draw(0, 0x19C, 3,
+         Verts<FloatColorVertex>({{0xFF0000FF, 6.75f, 8.25f, 0}, {0xFF00FF00, 12, 9, -2}, {0xFFFF0000, 1, 9, 3}}));
+  auto* tex = mem.Alloc<uint32_t>(16 * 4);
+  for (uint32_t i = 0; i < 16; ++i) tex[i] = 0xFF000000u | i * 16;
+  w.Cmd(kTexMode, 0), w.Cmd(kTexFormat, 3), w.Cmd(kTexFunc, 3 | 1 << 8);
+  TextureLevel(w, 0, tex, 2, 2, 4);
+  w.Cmd(kTexFilter, 0), w.Cmd(kTextureOn, 1);
+  w.Draw(0, 0x800102, 1, Verts<TexVertex>({{2, 3, 14, 14, 0}}));  // texel (2, 3) = index 14
+  Run(w);
+  EXPECT_EQ(Pixel(3, 4), 0xFF112233u);
+  EXPECT_EQ(Pixel(10, 2), 0xFF445566u);
+  EXPECT_EQ(Pixel(0, 0), 0xFF778899u);
+  EXPECT_EQ(Pixel(6, 8), 0xFF0000FFu);
+  EXPECT_EQ(Pixel(1, 9), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(14, 14), 0xFF0000E0u);
+  EXPECT_EQ(Covered(16, 16).size(), 6u);  // the point behind the near plane is not drawn
+}
+
+}  // namespace
