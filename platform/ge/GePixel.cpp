@@ -141,9 +141,24 @@ void ClearPixel(const PixelState& s, uint8_t* row, int x, uint16_t* zp, int z, u
   if (s.clearDepth) *zp = static_cast<uint16_t>(z);
 }
 
-// kOp is the blend operation, or -1 with blending off: the per-primitive
-// choice the per-pixel loop should not have to make.
-template <bool k8888, int kOp>
+// (s * a + d * (255 - a) + 127) / 255 per colour channel, a the source
+// alpha. The channels sit in 16-bit lanes of one word: each lane stays below
+// 65536, so one multiply per factor serves all three.
+uint32_t BlendSrcAlpha(uint32_t src, uint32_t dst) {
+  auto lanes = [](uint32_t c) {
+    return (c & 0xFFu) | static_cast<uint64_t>(c & 0xFF00u) << 8 | static_cast<uint64_t>(c & 0xFF0000u) << 16;
+  };
+  uint64_t a = src >> 24;
+  uint64_t x = lanes(src) * a + lanes(dst) * (255 - a) + 0x007F007F007Full;
+  // x / 255 as (x + 1 + (x >> 8)) >> 8, exact below 65535, in every lane.
+  uint64_t q = (x + 0x000100010001ull + ((x >> 8) & 0x00FF00FF00FFull)) >> 8;
+  return static_cast<uint32_t>((q & 0xFF) | (q >> 8 & 0xFF00) | (q >> 16 & 0xFF0000));
+}
+
+// kOp is the blend operation, or -1 with blending off, and kSrcAlpha the
+// common factor pair (source alpha, one minus source alpha): the
+// per-primitive choices the per-pixel loop should not have to make.
+template <bool k8888, int kOp, bool kSrcAlpha>
 void Pixels(const PixelState& s, uint8_t* row, uint16_t* zrow, int x0, int n, const uint32_t* color,
             const uint16_t* zs) {
   for (int j = 0; j < n; ++j) {
@@ -183,11 +198,13 @@ void Pixels(const PixelState& s, uint8_t* row, uint16_t* zrow, int x0, int n, co
     if (s.stencilTest) newStencil = StencilOp(s.opPass, stencil, s.stRef);
     if (s.depthWrite) *zp = static_cast<uint16_t>(z);
 
-    int out[3] = {c[0], c[1], c[2]};
-    if (kOp >= 0) {
+    uint32_t rgb = col & 0xFFFFFF;
+    if (kSrcAlpha) {
+      rgb = BlendSrcAlpha(col, dst);
+    } else if (kOp >= 0) {
       int d[4] = {static_cast<int>(dst & 255), static_cast<int>((dst >> 8) & 255),
                   static_cast<int>((dst >> 16) & 255), stencil};
-      int sf[3], df[3];
+      int sf[3], df[3], out[3];
       if (kOp <= 2) {
         Factors(s.srcFactor, true, c, d, s.fixA, sf);
         Factors(s.dstFactor, false, c, d, s.fixB, df);
@@ -205,9 +222,9 @@ void Pixels(const PixelState& s, uint8_t* row, uint16_t* zrow, int x0, int n, co
         }
         out[i] = std::clamp(v, 0, 255);
       }
+      rgb = static_cast<uint32_t>(out[0]) | out[1] << 8 | out[2] << 16;
     }
-    uint32_t src = static_cast<uint32_t>(out[0]) | out[1] << 8 | out[2] << 16 |
-                   static_cast<uint32_t>(newStencil & 255) << 24;
+    uint32_t src = rgb | static_cast<uint32_t>(newStencil & 255) << 24;
     Write<k8888>(s, row, x, (dst & ~s.writeMask) | (src & s.writeMask));
   }
 }
@@ -215,9 +232,9 @@ void Pixels(const PixelState& s, uint8_t* row, uint16_t* zrow, int x0, int n, co
 using PixelsFn = void (*)(const PixelState&, uint8_t*, uint16_t*, int, int, const uint32_t*, const uint16_t*);
 
 template <bool k8888>
-constexpr PixelsFn kByOp[9] = {Pixels<k8888, -1>, Pixels<k8888, 0>, Pixels<k8888, 1>,
-                               Pixels<k8888, 2>,  Pixels<k8888, 3>, Pixels<k8888, 4>,
-                               Pixels<k8888, 5>,  Pixels<k8888, 0>, Pixels<k8888, 0>};
+constexpr PixelsFn kByOp[9] = {Pixels<k8888, -1, false>, Pixels<k8888, 0, false>, Pixels<k8888, 1, false>,
+                               Pixels<k8888, 2, false>,  Pixels<k8888, 3, false>, Pixels<k8888, 4, false>,
+                               Pixels<k8888, 5, false>,  Pixels<k8888, 0, false>, Pixels<k8888, 0, false>};
 
 template <bool k8888>
 void Span(const PixelState& s, int x, int y, int n, const uint32_t* color, const uint16_t* z) {
@@ -227,7 +244,10 @@ void Span(const PixelState& s, int x, int y, int n, const uint32_t* color, const
     for (int i = 0; i < n; ++i) ClearPixel<k8888>(s, row, x + i, zrow + x + i, z[i], color[i]);
     return;
   }
-  kByOp<k8888>[s.blend ? s.blendOp + 1 : 0](s, row, zrow, x, n, color, z);
+  if (s.blend && s.blendOp == 0 && s.srcFactor == 2 && s.dstFactor == 3)
+    Pixels<k8888, 0, true>(s, row, zrow, x, n, color, z);
+  else
+    kByOp<k8888>[s.blend ? s.blendOp + 1 : 0](s, row, zrow, x, n, color, z);
 }
 
 }  // namespace
