@@ -241,6 +241,8 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
     Fragment f = base;
     auto step = [&] {
       w0 += e[0].stepX, w1 += e[1].stepX, w2 += e[2].stepX;
+      // Unrolled, the fragment stays in registers while it steps.
+#pragma GCC unroll 12
       for (int i = 0; i < kSlots; ++i) f.attr[i] += dx[i];
     };
     // Coverage of a row is one run (the triangle is convex). Attributes step
