@@ -14,6 +14,12 @@ const uint32_t kBitsPerTexel[8] = {16, 16, 16, 32, 4, 8, 16, 32};
 // Keeps float-to-int conversions defined for any coordinate a list produces.
 float Bound(float c) { return c > 16777216.0f ? 16777216.0f : (c < -16777216.0f ? -16777216.0f : (c == c ? c : 0.0f)); }
 
+// floor() of a bounded coordinate: truncation is exact there and cheaper.
+int Floor(float c) {
+  int t = static_cast<int>(c);
+  return t - (static_cast<float>(t) > c);
+}
+
 // Byte offset of byte column xb, row y in a level.
 template <bool kSwizzled>
 uint32_t TexelOffset(const TexLevel& l, uint32_t xb, uint32_t y) {
@@ -53,11 +59,12 @@ uint32_t FetchTexel(const SampleState& s, const TexLevel& l, uint32_t x, uint32_
   }
 }
 
+// u, v are already bounded.
 template <uint8_t kFormat, bool kSwizzled>
 uint32_t Bilinear(const SampleState& s, const TexLevel& l, float u, float v) {
-  u = Bound(u) - 0.5f, v = Bound(v) - 0.5f;
-  float fu = std::floor(u), fv = std::floor(v);
-  int x0 = static_cast<int>(fu), y0 = static_cast<int>(fv);
+  u -= 0.5f, v -= 0.5f;
+  int x0 = Floor(u), y0 = Floor(v);
+  float fu = static_cast<float>(x0), fv = static_cast<float>(y0);
   int au = static_cast<int>((u - fu) * 256.0f), av = static_cast<int>((v - fv) * 256.0f);
   uint32_t xa = WrapCoord(x0, l.w, s.clampU), xb = WrapCoord(x0 + 1, l.w, s.clampU);
   uint32_t ya = WrapCoord(y0, l.h, s.clampV), yb = WrapCoord(y0 + 1, l.h, s.clampV);
@@ -84,8 +91,8 @@ void SampleLevel(const SampleState& s, const TexLevel& l, int n, const float* u,
     if (kLinear) {
       out[i] = Bilinear<kFormat, kSwizzled>(s, l, lu, lv);
     } else {
-      uint32_t x = WrapCoord(static_cast<int>(std::floor(lu)), l.w, s.clampU);
-      uint32_t y = WrapCoord(static_cast<int>(std::floor(lv)), l.h, s.clampV);
+      uint32_t x = WrapCoord(Floor(lu), l.w, s.clampU);
+      uint32_t y = WrapCoord(Floor(lv), l.h, s.clampV);
       out[i] = FetchTexel<kFormat, kSwizzled>(s, l, x, y);
     }
   }
