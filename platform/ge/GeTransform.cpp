@@ -66,6 +66,22 @@ void Normalize(float* v) {
   if (l > 0.0f) v[0] /= l, v[1] /= l, v[2] /= l;
 }
 
+// One copy, no weights, float texture coordinates, normal and position: the
+// layout of most draws, read without the general loop. Adding to zero as
+// that loop does turns -0 into +0 the same way.
+bool PlainFloat(const VertexLayout& l) {
+  return l.morphs == 1 && !l.wtFmt && (l.tcFmt == 0 || l.tcFmt == 3) && (l.nrmFmt == 0 || l.nrmFmt == 3) &&
+         l.posFmt == 3;
+}
+
+void ReadFloats(const uint8_t* p, int n, float* out) {
+  for (int i = 0; i < n; ++i) {
+    float f;
+    std::memcpy(&f, p + 4 * i, 4);
+    out[i] = 0.0f + f;
+  }
+}
+
 }  // namespace
 
 VertexLayout DecodeLayout(uint32_t vtype) {
@@ -157,14 +173,21 @@ void FetchVertex(const TransformState& s, const uint8_t* vertices, uint32_t inde
   const VertexLayout& l = s.layout;
   const uint8_t* v = vertices + static_cast<size_t>(index) * l.stride;
   std::memset(&out, 0, sizeof out);
+  out.hasColor = l.colFmt != 0;
+  if (!out.hasColor) {
+    for (int i = 0; i < 4; ++i) out.col[i] = ((s.defaultColor >> (8 * i)) & 0xFF) / 255.0f;
+  }
+  if (PlainFloat(l)) {
+    if (l.tcFmt) ReadFloats(v + l.tcOff, 2, out.uv);
+    if (l.colFmt) ReadColor(v + l.colOff, l.colFmt, out.col);
+    if (l.nrmFmt) ReadFloats(v + l.nrmOff, 3, out.nrm);
+    ReadFloats(v + l.posOff, 3, out.pos);
+    return;
+  }
   bool raw = l.through;
   if (l.wtFmt) {
     uint32_t sz = kCompSize[l.wtFmt];
     for (int i = 0; i < l.weights; ++i) out.wt[i] = ReadScaled(v + l.wtOff + i * sz, l.wtFmt, false, false);
-  }
-  out.hasColor = l.colFmt != 0;
-  if (!out.hasColor) {
-    for (int i = 0; i < 4; ++i) out.col[i] = ((s.defaultColor >> (8 * i)) & 0xFF) / 255.0f;
   }
   for (int k = 0; k < l.morphs; ++k) {
     const uint8_t* c = v + k * l.oneSize;
