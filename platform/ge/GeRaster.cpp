@@ -227,8 +227,9 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   base.attr[kZ] = a.z + dx[kZ] * sx + dy[kZ] * sy;
   FlatColor(flat, base, dx, dy);
 
+  // The level of detail also picks the minify filter, with or without mip levels.
   float lod = 0.0f;
-  if (ps.texture && rc.sample->levels > 1) {
+  if (ps.texture) {
     auto uv = [](const ScreenVertex& v, int k) { return (&v.u)[k] / (v.invW != 0.0f ? v.invW : 1.0f); };
     float tu1 = uv(b, 0) - uv(a, 0), tv1 = uv(b, 1) - uv(a, 1), tu2 = uv(c, 0) - uv(a, 0), tv2 = uv(c, 1) - uv(a, 1);
     float wAvg = 3.0f / (a.invW + b.invW + c.invW);
@@ -279,7 +280,7 @@ void DrawSprite(const RasterContext& rc, const ScreenVertex& a, const ScreenVert
   f.attr[0] = 1.0f;
   f.attr[kZ] = b.z;
   float lod = 0.0f;
-  if (ps.texture && rc.sample->levels > 1) lod = Lod(rc, std::fabs(dudx * dvdy), 1.0f, w);
+  if (ps.texture) lod = Lod(rc, std::fabs(dudx * dvdy), 1.0f, w);
   SpanShader sh(rc, lod);
   for (int y = minY; y <= maxY; ++y) {
     f.attr[2] = va + (y + 0.5f - ya) * dvdy;

@@ -84,7 +84,6 @@ TEST_F(GeTexFilterTest, MagnifiedTheMagnifyBitChoosesTheFilter) {
 }
 
 TEST_F(GeTexFilterTest, MinifiedTheMinifyBitsChooseTheFilterWithoutMipLevels) {
-  GTEST_SKIP() << "engine fault: a texture without mip levels always takes the magnify filter";
   struct Case {
     uint32_t filter;
     uint32_t expect;
