@@ -12,7 +12,18 @@ VtgChunk *Root(const VtgModelFile *file) { return const_cast<VtgChunk *>(&file->
 
 VtgCommandBuffer *CommandBuffer(const VtgModelFile *file)
 {
-    return reinterpret_cast<VtgCommandBuffer *>(VtgChunk__GetData(VtgModel__GetCommandBuffer(Root(file))));
+    void *data = VtgChunk__GetData(VtgModel__GetCommandBuffer(Root(file)));
+    if (reinterpret_cast<uintptr_t>(data) & 3) return nullptr;
+    return static_cast<VtgCommandBuffer *>(data);
+}
+
+// The command words, or null when they are not wholly in guest memory. Checked
+// at every use: records of a damaged file may overlap, so a write through one
+// (texture binding, compiling) can change another after relocation.
+uint32_t *CommandWords(const VtgCommandBuffer *cb)
+{
+    if (!cb || !cb->words || cb->size > 0x3FFFFFFFu) return nullptr;
+    return static_cast<uint32_t *>(guest::FromGuestRaw(cb->words.addr, cb->size * 4));
 }
 
 // Every primitive that the compile step visits: for each mesh, the entries of
@@ -178,7 +189,8 @@ int VtgModelFile__Compile(VtgModelFile *file)
 {
     const VtgCommandBuffer *cb = CommandBuffer(file);
     if (!cb || !cb->words) return kVtgOk;
-    uint32_t *w = cb->words.get();
+    uint32_t *w = CommandWords(cb);
+    if (!w) return kVtgBadOffset;
     const uint32_t *end = w + cb->size;
     bool fits = ForEachPrimitive(file, [&](const VtgChunk *primitive) {
         w = VtgModel__CompileStrips(const_cast<VtgChunk *>(primitive), w, end);
@@ -189,8 +201,8 @@ int VtgModelFile__Compile(VtgModelFile *file)
 
 int VtgModelFile__ClearCompiled(VtgModelFile *file)
 {
-    if (const VtgCommandBuffer *cb = CommandBuffer(file); cb && cb->words)
-        std::memset(cb->words.get(), 0, size_t(cb->size) * 4);
+    const VtgCommandBuffer *cb = CommandBuffer(file);
+    if (uint32_t *words = CommandWords(cb)) std::memset(words, 0, size_t(cb->size) * 4);
     ClearStripTables(file);
     return kVtgOk;
 }
