@@ -1,12 +1,12 @@
 // Test fixture for the render queue: one context over the library's work area,
-// and a walker that follows a frame list's BASE/JUMP/CALL/RET the way the GE
-// does and returns every other word in execution order.
+// and a frame list flattened by the graphics engine into the words it runs.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/GuestMemory.h"
+#include "platform/ge/GeInterpreter.h"
 #include "vtg/VtgContext.h"
 #include "vtg/VtgGe.h"
 #include "vtg/VtgSystem.h"
@@ -30,30 +30,21 @@ struct FlatList {
     bool endedWithRet = false;
 };
 
+// Runs the list through the graphics engine from power-on state and keeps
+// the executed words in order, flow control counted apart.
 inline FlatList FlattenList(guest::GuestAddr start) {
     FlatList out;
-    guest::GuestAddr pc = start & 0x3FFFFFFF;
-    uint32_t base = 0;
-    std::vector<guest::GuestAddr> stack;
-    for (int steps = 0; steps < 1000000; ++steps) {
-        const uint32_t* p = guest::FromGuest<uint32_t>(pc);
-        if (!p) break;
-        const uint32_t w = *p;
-        const uint32_t target = (base & 0x0F0000) << 8 | (w & 0xFFFFFF);
-        pc += 4;
-        switch (w >> 24) {
-            case 0x10: base = w & 0xFFFFFF; break;
-            case 0x08: pc = target; ++out.jumps; break;
-            case 0x0A: stack.push_back(pc); pc = target; ++out.calls; break;
-            case 0x0B:
-                if (stack.empty()) {
-                    out.endedWithRet = true;
-                    return out;
-                }
-                pc = stack.back();
-                stack.pop_back();
-                break;
-            default: out.words.push_back(w);
+    std::vector<ge::TraceEntry> trace;
+    ge::Engine engine;
+    engine.Reset();
+    engine.SetTrace(&trace);
+    out.endedWithRet = engine.Run(start & 0x3FFFFFFF).end == ge::RunEnd::kReturn;
+    for (const ge::TraceEntry& t : trace) {
+        switch (t.word >> 24) {
+            case 0x10: case 0x0B: break;
+            case 0x08: ++out.jumps; break;
+            case 0x0A: ++out.calls; break;
+            default: out.words.push_back(t.word);
         }
     }
     return out;
