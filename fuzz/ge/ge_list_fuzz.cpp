@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine.Reset();
   engine.SetLog([](const std::string&) {});
   engine.SetBudget(20000);
+  engine.SetWorkBudget(100000, 1u << 18);
   engine.Run(guest::ToGuest(area));
   return 0;
 }

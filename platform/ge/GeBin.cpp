@@ -50,11 +50,12 @@ void BuildBinState(const Regs& r, bool through, BinState& s) {
   s.flat = !(r.cmd[kShade] & 1);
 }
 
-void DrawPrimitives(const RasterContext& rc, const ClipState& cs, const BinState& bs, uint8_t prim,
+bool DrawPrimitives(const RasterContext& rc, const ClipState& cs, const BinState& bs, uint8_t prim,
                     const ClipVertex* v, uint32_t n) {
+  auto spent = [&rc] { return rc.stats->visited >= rc.visitLimit; };
   switch (prim) {
     case kPoints:
-      for (uint32_t i = 0; i < n; ++i) {
+      for (uint32_t i = 0; i < n && !spent(); ++i) {
         if (!Inside(cs, v[i])) continue;
         ScreenVertex s;
         ToScreen(cs, v[i], s);
@@ -62,16 +63,16 @@ void DrawPrimitives(const RasterContext& rc, const ClipState& cs, const BinState
       }
       break;
     case kLines:
-      for (uint32_t i = 0; i + 1 < n; i += 2) Line(rc, cs, bs, v[i], v[i + 1]);
+      for (uint32_t i = 0; i + 1 < n && !spent(); i += 2) Line(rc, cs, bs, v[i], v[i + 1]);
       break;
     case kLineStrip:
-      for (uint32_t i = 0; i + 1 < n; ++i) Line(rc, cs, bs, v[i], v[i + 1]);
+      for (uint32_t i = 0; i + 1 < n && !spent(); ++i) Line(rc, cs, bs, v[i], v[i + 1]);
       break;
     case kTriangles:
-      for (uint32_t i = 0; i + 2 < n; i += 3) Triangle(rc, cs, bs, v[i], v[i + 1], v[i + 2]);
+      for (uint32_t i = 0; i + 2 < n && !spent(); i += 3) Triangle(rc, cs, bs, v[i], v[i + 1], v[i + 2]);
       break;
     case kTriangleStrip:
-      for (uint32_t i = 0; i + 2 < n; ++i) {
+      for (uint32_t i = 0; i + 2 < n && !spent(); ++i) {
         if (i & 1)
           Triangle(rc, cs, bs, v[i + 1], v[i], v[i + 2]);
         else
@@ -79,10 +80,10 @@ void DrawPrimitives(const RasterContext& rc, const ClipState& cs, const BinState
       }
       break;
     case kTriangleFan:
-      for (uint32_t i = 1; i + 1 < n; ++i) Triangle(rc, cs, bs, v[0], v[i], v[i + 1]);
+      for (uint32_t i = 1; i + 1 < n && !spent(); ++i) Triangle(rc, cs, bs, v[0], v[i], v[i + 1]);
       break;
     case kSprites:
-      for (uint32_t i = 0; i + 1 < n; i += 2) {
+      for (uint32_t i = 0; i + 1 < n && !spent(); i += 2) {
         if (!Inside(cs, v[i]) || !Inside(cs, v[i + 1])) continue;
         ScreenVertex a, b;
         ToScreen(cs, v[i], a), ToScreen(cs, v[i + 1], b);
@@ -92,6 +93,7 @@ void DrawPrimitives(const RasterContext& rc, const ClipState& cs, const BinState
     default:
       break;
   }
+  return !spent();
 }
 
 }  // namespace ge

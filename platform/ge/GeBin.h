@@ -23,7 +23,8 @@ struct BinState {
 
 void BuildBinState(const Regs& r, bool through, BinState& s);
 
-void DrawPrimitives(const RasterContext& rc, const ClipState& cs, const BinState& bs, uint8_t prim,
+// False when the context's visit limit stopped the draw before its end.
+bool DrawPrimitives(const RasterContext& rc, const ClipState& cs, const BinState& bs, uint8_t prim,
                     const ClipVertex* v, uint32_t count);
 
 }  // namespace ge

@@ -25,7 +25,8 @@ const char* ErrorName(GeError e) {
                                        "instruction budget exceeded (endless list?)", "CALL nested too deep",
                                        "vertices outside guest memory", "indices outside guest memory",
                                        "texture outside guest memory", "render target outside VRAM",
-                                       "CLUT outside guest memory"};
+                                       "CLUT outside guest memory",
+                                       "draw work budget exceeded (damaged list?)"};
   return kNames[static_cast<int>(e)];
 }
 
@@ -74,6 +75,8 @@ RunResult Engine::Run(uint32_t addr) {
   afterSignal_ = false;
   result_ = RunResult{};
   runStart_ = runEnd_ = 0;
+  runVertices_ = 0;
+  visitLimit_ = stats_.visited + pixelBudget_;
   const uint8_t* window = nullptr;  // host pointer of winLo
   uint32_t winLo = 0, winHi = 0;
   while (!stop_) {
@@ -260,13 +263,26 @@ bool Engine::FetchDraw(uint32_t count, std::vector<ModelVertex>* model) {
   return true;
 }
 
+bool Engine::ChargeVertices(uint64_t n) {
+  runVertices_ += n;
+  if (runVertices_ <= vertexBudget_) return true;
+  Error(GeError::kWorkExceeded, opAddr_);
+  result_.end = RunEnd::kError;
+  stop_ = true;
+  return false;
+}
+
 void Engine::RunPipeline(uint8_t prim, const ClipVertex* v, uint32_t count) {
   if (!targetOk_) {
     Error(GeError::kBadTarget, regs_.cmd[kFbp]);
     return;
   }
-  RasterContext rc{&pixel_, &sample_, &stats_};
-  DrawPrimitives(rc, clip_, bin_, prim, v, count);
+  RasterContext rc{&pixel_, &sample_, &stats_, visitLimit_};
+  if (!DrawPrimitives(rc, clip_, bin_, prim, v, count)) {
+    Error(GeError::kWorkExceeded, opAddr_);
+    result_.end = RunEnd::kError;
+    stop_ = true;
+  }
 }
 
 void Engine::CmdPrim(uint32_t arg) {
@@ -275,6 +291,7 @@ void Engine::CmdPrim(uint32_t arg) {
   if (prim == 7 || count == 0) return;
   UpdateStates();
   if (transform_.layout.posFmt == 0) return;
+  if (!ChargeVertices(count)) return;
   if (!FetchDraw(count, &model_)) {
     result_.end = RunEnd::kError;
     stop_ = true;
@@ -293,12 +310,22 @@ void Engine::DrawPatch(bool spline, uint32_t arg) {
   if (u < 4 || v < 4) return;
   UpdateStates();
   if (transform_.layout.posFmt == 0) return;
+  int divS = regs_.cmd[kPatchDiv] & 0xFF, divT = (regs_.cmd[kPatchDiv] >> 8) & 0x7F;
+  // The mesh is counted before it is made: a grid of 255 x 255 points at the
+  // finest division would be billions of vertices.
+  uint64_t meshVerts = PatchVertexCount(spline, u, v, divS, divT);
+  if (meshVerts > kMaxPatchVertices) {
+    Error(GeError::kWorkExceeded, opAddr_);
+    result_.end = RunEnd::kError;
+    stop_ = true;
+    return;
+  }
+  if (!ChargeVertices(static_cast<uint64_t>(u * v) + meshVerts)) return;
   if (!FetchDraw(static_cast<uint32_t>(u * v), &model_)) {
     result_.end = RunEnd::kError;
     stop_ = true;
     return;
   }
-  int divS = regs_.cmd[kPatchDiv] & 0xFF, divT = (regs_.cmd[kPatchDiv] >> 8) & 0x7F;
   uint8_t prim = regs_.cmd[kPatchPrim] & 3;
   bool genUv = transform_.layout.tcFmt == 0;
   PatchMesh mesh;

@@ -29,6 +29,7 @@ enum class GeError : uint8_t {
   kBadTexture,
   kBadTarget,
   kBadClutAddress,
+  kWorkExceeded,
   kCount
 };
 const char* ErrorName(GeError e);
@@ -108,6 +109,10 @@ class Engine {
   void SetReadObserver(ReadObserver* o) { observer_ = o; }
   // Commands one Run may execute before it is stopped as a runaway list.
   void SetBudget(uint32_t words) { budget_ = words; }
+  // Vertices (drawn or tessellated) and pixel positions (RasterStats::visited)
+  // one Run may generate before it is stopped: a few damaged words must not
+  // cost minutes.
+  void SetWorkBudget(uint64_t vertices, uint64_t pixels) { vertexBudget_ = vertices, pixelBudget_ = pixels; }
   // Receives each error's first report; default: stderr.
   void SetLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
 
@@ -153,6 +158,8 @@ class Engine {
 
   // Fetches (and bounds) the vertices of a draw; false when the range is bad.
   bool FetchDraw(uint32_t count, std::vector<ModelVertex>* model);
+  // Counts n more vertices against the budget; false (list ended) when over.
+  bool ChargeVertices(uint64_t n);
   void RunPipeline(uint8_t prim, const ClipVertex* v, uint32_t count);
   void DrawPatch(bool spline, uint32_t arg);
 
@@ -177,6 +184,9 @@ class Engine {
   bool afterSignal_ = false;
   RunResult result_;
   uint32_t budget_ = 1u << 24;
+  // About a hundred full-screen layers, far more than a frame draws.
+  uint64_t vertexBudget_ = 1u << 22, pixelBudget_ = 1u << 24;
+  uint64_t runVertices_ = 0, visitLimit_ = 0;
   uint32_t signals_ = 0;
 
   std::vector<TraceEntry>* trace_ = nullptr;

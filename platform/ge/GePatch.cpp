@@ -75,6 +75,13 @@ ModelVertex Blank(const ModelVertex& like) {
 
 }  // namespace
 
+uint64_t PatchVertexCount(bool spline, int u, int v, int divS, int divT) {
+  if (u < 4 || v < 4) return 0;
+  uint64_t s = static_cast<uint64_t>(std::max(divS, 1)), t = static_cast<uint64_t>(std::max(divT, 1));
+  if (spline) return (static_cast<uint64_t>(u - 3) * s + 1) * (static_cast<uint64_t>(v - 3) * t + 1);
+  return static_cast<uint64_t>((u - 1) / 3) * static_cast<uint64_t>((v - 1) / 3) * (s + 1) * (t + 1);
+}
+
 void TessellateBezier(const ModelVertex* cp, int u, int v, int divS, int divT, bool genUv, uint8_t prim,
                       PatchMesh& out) {
   out.verts.clear(), out.tris.clear();

@@ -190,6 +190,7 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   int minY = static_cast<int>(std::max<int64_t>(ps.y0, std::min({Y0, Y1, Y2}) >> 4));
   int maxY = static_cast<int>(std::min<int64_t>(ps.y1, (std::max({Y0, Y1, Y2}) + 15) >> 4));
   if (minX > maxX || minY > maxY) return;
+  rc.stats->visited += static_cast<uint64_t>(maxX - minX + 1) * static_cast<uint64_t>(maxY - minY + 1);
 
   // Edge k is opposite vertex k; E >= 0 inside, E == 0 counts on top and left edges.
   struct Edge {
@@ -273,6 +274,7 @@ void DrawSprite(const RasterContext& rc, const ScreenVertex& a, const ScreenVert
   int minY = std::max(ps.y0, ToInt(std::ceil(ya - 0.5f), -8192, 8192));
   int maxY = std::min(ps.y1, ToInt(std::ceil(yb - 0.5f), -8192, 8192) - 1);
   if (minX > maxX || minY > maxY) return;
+  rc.stats->visited += static_cast<uint64_t>(maxX - minX + 1) * static_cast<uint64_t>(maxY - minY + 1);
   float dudx = (ub - ua) / (xb - xa), dvdy = (vb - va) / (yb - ya);
   Fragment f;
   float w = b.invW != 0.0f ? 1.0f / b.invW : 1.0f;
@@ -299,6 +301,7 @@ void DrawLine(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex
   float dxl = b.x - a.x, dyl = b.y - a.y;
   int steps = ToInt(std::ceil(std::max(std::fabs(dxl), std::fabs(dyl))), 0, 16384);
   if (steps == 0) return;
+  rc.stats->visited += static_cast<uint64_t>(steps);
   SpanShader sh(rc, 0.0f);
   for (int i = 0; i < steps; ++i) {
     float t = static_cast<float>(i) / steps;
@@ -317,6 +320,7 @@ void DrawLine(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex
 void DrawPoint(const RasterContext& rc, const ScreenVertex& v) {
   const PixelState& ps = *rc.pixel;
   ++rc.stats->points;
+  ++rc.stats->visited;
   int x = ToInt(std::floor(v.x), -8192, 8192), y = ToInt(std::floor(v.y), -8192, 8192);
   if (x < ps.x0 || x > ps.x1 || y < ps.y0 || y > ps.y1) return;
   Fragment f;

@@ -11,12 +11,18 @@ namespace ge {
 
 struct RasterStats {
   uint64_t triangles = 0, sprites = 0, lines = 0, points = 0, pixels = 0;
+  // Pixel positions visited, drawn or not (bounding boxes, line steps): the
+  // cost of a draw, which the work budget bounds.
+  uint64_t visited = 0;
 };
 
 struct RasterContext {
   const PixelState* pixel;
   const SampleState* sample;
   RasterStats* stats;
+  // Primitive assembly stops once stats->visited reaches this, so one
+  // damaged draw cannot keep the engine busy without end.
+  uint64_t visitLimit = UINT64_MAX;
 };
 
 // v0, v1, v2 in any winding; flat gives the colour for flat shading or null.

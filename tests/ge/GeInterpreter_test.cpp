@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,64 @@ TEST_F(GeInterpreterTest, BadListsEndWithOneLoggedError) {
     EXPECT_EQ(e.Run(w.Start()).end, RunEnd::kError) << c.name;
     EXPECT_EQ(e.ErrorCount(c.error), 2u) << c.name;
     EXPECT_EQ(msgs.size(), 1u) << c.name;  // logged once
+  }
+}
+
+TEST_F(GeInterpreterTest, DrawsPastTheWorkBudgetEndTheList) {
+  // A few damaged words can ask for minutes of work: a patch of billions of
+  // vertices, or thousands of full-screen sprites. Each ends the list.
+  struct V {
+    int16_t x, y, z;
+  };
+  auto* sprites = mem.Alloc<V>(2000);
+  for (int i = 0; i < 2000; i += 2) sprites[i] = {0, 0, 0}, sprites[i + 1] = {480, 272, 0};
+  auto* grid = mem.Alloc<V>(40 * 40);
+  // Long lines that soon leave the scissor still cost a step per pixel.
+  auto* lines = mem.Alloc<V>(20000);
+  for (int i = 0; i < 20000; i += 2) lines[i] = {0, 0, 0}, lines[i + 1] = {8000, 100, 0};
+  struct Case {
+    const char* name;
+    uint64_t vertices, pixels;
+    std::function<void(ListWriter&)> build;
+  };
+  const Case cases[] = {
+      {"spline patch of millions of vertices", 1u << 22, 1u << 24,
+       [&](ListWriter& w) {
+         w.Cmd(kPatchDiv, 64 | 64 << 8), w.Cmd(kVtype, 0x100), w.Base(guest::ToGuest(grid));
+         w.Cmd(kVaddr, guest::ToGuest(grid)), w.Cmd(kSpline, 40 | 40 << 8);
+       }},
+      {"a thousand full-screen sprites", 1u << 22, 480 * 272 * 3,
+       [&](ListWriter& w) { w.Draw(kSprites, 0x800100, 2000, sprites); }},
+      {"ten thousand long lines", 1u << 22, 480 * 272 * 2,
+       [&](ListWriter& w) { w.Draw(kLines, 0x800100, 20000, lines); }},
+      {"more vertices than the budget", 100, 1u << 24,
+       [&](ListWriter& w) { w.Draw(kSprites, 0x800100, 2000, sprites); }},
+  };
+  for (const Case& c : cases) {
+    Engine e;
+    std::vector<std::string> msgs;
+    e.SetLog([&](const std::string& m) { msgs.push_back(m); });
+    e.SetWorkBudget(c.vertices, c.pixels);
+    auto* list = mem.Alloc<uint32_t>(64);
+    ListWriter w(list);
+    Targets(w);
+    c.build(w);
+    w.Draw(kSprites, 0x800100, 2, sprites);  // never reached
+    w.End();
+    RunResult r = e.Run(w.Start());
+    EXPECT_EQ(r.end, RunEnd::kError) << c.name;
+    EXPECT_FALSE(r.finished) << c.name;
+    EXPECT_EQ(e.ErrorCount(GeError::kWorkExceeded), 1u) << c.name;
+    ASSERT_EQ(msgs.size(), 1u) << c.name;
+    EXPECT_NE(msgs[0].find("work budget"), std::string::npos) << msgs[0];
+    // Stopped within one primitive of the budget.
+    EXPECT_LE(e.stats().visited, c.pixels + 480 * 272) << c.name;
+    // The budget is per list: the next one starts afresh.
+    ListWriter w2(mem.Alloc<uint32_t>(64));
+    Targets(w2);
+    w2.Draw(kSprites, 0x800100, 2, sprites);
+    w2.End();
+    EXPECT_EQ(e.Run(w2.Start()).end, RunEnd::kEnd) << c.name;
   }
 }
 
