@@ -1,28 +1,34 @@
 // The game main: set-up in order, the frame loop, tear-down in reverse.
-#include "core/boot/GameMain.h"
+#include "boot/GameMain.h"
 
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
+#include "adhoc/CMAdhocLink.h"
+#include "boot/Bindings.h"
+#include "boot/Options.h"
 #include "core/CMCpuClockMng.h"
-#include "core/CMDisplayMng.h"
 #include "core/CMFileMng.h"
 #include "core/CMHeapMng.h"
 #include "core/CMPadMng.h"
-#include "core/CMScreenshot.h"
 #include "core/CMSystemConfig.h"
 #include "core/PowerState.h"
-#include "core/boot/Options.h"
-#include "core/boot/StandIns.h"
 #include "flow/CMProcMng.h"
+#include "graphics/CMDisplayMng.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMRenderHelper.h"
+#include "graphics/CMScreenshot.h"
 #include "graphics/CMTexRegistry.h"
+#include "graphics/UiPartTables.h"
 #include "platform/Threads.h"
-#include "platform/Window.h"
 #include "platform/Time.h"
+#include "platform/Window.h"
 #include "platform/ge/GeUtil.h"
+#include "rules/CMMsgDialogMng.h"
+#include "rules/CMSaveMng.h"
+#include "sound/SoundMngStandIn.h"
+#include "ui/CMTextResource.h"
 #include "vtg/VtgContext.h"
 #include "vtg/VtgMath.h"
 #include "vtg/VtgSystem.h"
@@ -239,6 +245,7 @@ int GameMain() {
     VtgContext__Init(g_context, VtgSystem__GetWorkArea(), kVtgWorkAreaSize, kFrameMemoryRing);
     Trace("CMTextureMng::Create");
     CMTextureMng::Create(g_context);
+    BindSubsystems();
     Trace("CMProcMng::Create");
     CMProcMng::Create();
     GetProcMng()->SetVtgContext(g_context);

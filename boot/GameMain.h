@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "flow/CMRelaunch.h"
+
 struct Options;
 
 // The program's start-up after the options are parsed: creates the game
@@ -24,8 +26,6 @@ int OnExitGame(int count, uint32_t arg, void* common);
 int OnPowerEvent(int count, uint32_t powerEvent, void* argument);
 void RegisterPowerCallback();
 void UnregisterPowerCallback();
-void RequestBrowserLaunch();
-const char* GetRelaunchPath();  // empty when no relaunch is asked for
 
 void ClearFpuExceptionEnables();
 void SetFpuRoundTowardZero();

@@ -8,16 +8,18 @@
 #include <mutex>
 #include <thread>
 
+#include "adhoc/CMAdhocLink.h"
+#include "boot/GameMain.h"
+#include "boot/Options.h"
 #include "core/CMFileMng.h"
 #include "core/PowerState.h"
 #include "core/SoundMngLock.h"
 #include "core/WaitVblank.h"
-#include "core/boot/GameMain.h"
-#include "core/boot/Options.h"
-#include "core/boot/StandIns.h"
 #include "flow/CMProcMng.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMTexRegistry.h"
+#include "iface/CMSoundMng.h"
+#include "movie/CMMoviePlayer.h"
 #include "platform/Exit.h"
 #include "platform/Power.h"
 #include "platform/Threads.h"
@@ -39,23 +41,6 @@ std::atomic<bool> g_vblankEnded{false};
 std::atomic<uint32_t> g_vblankRounds{0};
 threads::CallbackId g_exitCallback = 0;
 threads::CallbackId g_powerCallback = 0;
-
-// The relaunch request: empty path = none.
-char g_relaunchPath[256] = "";
-uint8_t g_relaunchArgs[64];
-struct LoadExecParams {
-  uint32_t size = 16;
-  uint32_t argLength = 0;
-  const void* args = nullptr;
-  const char* key = nullptr;
-} g_loadExecParams;
-
-// The file manager's full path, copied out of its shared buffer; empty when
-// it does not fit.
-void MakeDiscPath(char* out, size_t size, const char* name) {
-  const char* full = GetFileMng() ? GetFileMng()->MakeFullPath(name) : nullptr;
-  std::snprintf(out, size, "%s", full ? full : "");
-}
 
 }  // namespace
 
@@ -173,20 +158,6 @@ void UnregisterPowerCallback() {
   g_powerCallback = 0;
 }
 
-void RequestBrowserLaunch() {
-  // The argument block is prepared as the game has it but not passed on.
-  std::memset(g_relaunchArgs, 0, sizeof g_relaunchArgs);
-  std::memcpy(g_relaunchArgs + 1, "-x", 3);
-  char* self = reinterpret_cast<char*>(g_relaunchArgs + 4);
-  MakeDiscPath(self, sizeof g_relaunchArgs - 4, "vosk.psp.prx");
-  std::printf("%s\n", self);
-  g_loadExecParams = LoadExecParams{};
-  MakeDiscPath(g_relaunchPath, sizeof g_relaunchPath, "BROWSER/pspBrowser.prx");
-  GetProcMng()->SetQuit(1);
-}
-
-const char* GetRelaunchPath() { return g_relaunchPath; }
-
 int GameThreadMain(void*) {
   g_exitCallback = threads::CreateCallback("voskExitGame", OnExitGame, nullptr);
   hostexit::RegisterExitCallback(g_exitCallback);
@@ -203,15 +174,15 @@ int GameThreadMain(void*) {
   threads::DeleteCallback(g_exitCallback);
   g_exitCallback = 0;
   UnregisterPowerCallback();
-  if (g_relaunchPath[0]) {
-    while (hostexit::LoadExec(g_relaunchPath) != 0) hosttime::DelayThreadCB(1000000);
+  if (GetRelaunchPath()[0]) {
+    while (hostexit::LoadExec(GetRelaunchPath()) != 0) hosttime::DelayThreadCB(1000000);
   }
   return result;
 }
 
 int RunGame(const Options& options) {
   SetOptions(options);
-  g_relaunchPath[0] = '\0';
+  ClearRelaunchRequest();
   hosttime::SetClockMode(options.frames ? hosttime::ClockMode::kFree : hosttime::ClockMode::kReal);
   threads::ThreadId game = threads::CreateThread("vosk", GameThreadMain, kGamePriority, kGameStack);
   if (game < 1) return 0;

@@ -1,5 +1,5 @@
 // The option table and its parser.
-#include "core/boot/Options.h"
+#include "boot/Options.h"
 
 #include <cerrno>
 #include <cstdlib>

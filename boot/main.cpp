@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <string>
 
+#include "boot/GameMain.h"
+#include "boot/Options.h"
 #include "core/CMFileMng.h"
 #include "core/CMHeapMng.h"
-#include "core/boot/GameMain.h"
-#include "core/boot/Options.h"
 
 #ifndef VOSK_DEFAULT_DISC
 #define VOSK_DEFAULT_DISC ""

@@ -1,13 +1,14 @@
 // The display manager: graphics-engine set-up, the frame's opening list, the
 // 30 Hz pacing with its late-frame allowance, the notice icon and the power
 // tick; flipped frames go on to the window and the PNG folder.
-#include "core/CMDisplayMng.h"
+#include "graphics/CMDisplayMng.h"
 
 #include <cstdio>
 
 #include "core/CMSystemConfig.h"
 #include "core/WaitVblank.h"
 #include "graphics/CMTexRegistry.h"
+#include "graphics/UiPartTables.h"
 #include "platform/GuestMemory.h"
 #include "platform/Power.h"
 #include "platform/Time.h"

@@ -1,5 +1,5 @@
 // The load manager's queue and its step table, and the load tasks.
-#include "core/CMLoadMng.h"
+#include "graphics/CMLoadMng.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,11 +1,11 @@
 // The screenshot writer: frame read-back, pixel conversion and the BMP file.
-#include "core/CMScreenshot.h"
+#include "graphics/CMScreenshot.h"
 
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-#include "core/CMDisplayMng.h"
+#include "graphics/CMDisplayMng.h"
 #include "platform/Files.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Angle, matrix, quaternion, spline, plane and debug-line helpers shared by
 // the game code.
-#include "core/MathUtil.h"
+#include "math/MathUtil.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
-// STAND-INS: the parts of the stand-ins that hold state (see StandIns.h).
-#include "core/boot/StandIns.h"
+// STAND-IN (sound): the sound modules and the sound manager's singleton.
+#include "sound/SoundMngStandIn.h"
 
 #include <cstdio>
 #include <mutex>
@@ -8,14 +8,12 @@
 #include "core/ModuleLoader.h"
 #include "core/SoundMngLock.h"
 #include "core/WaitVblank.h"
-#include "flow/CMProcMng.h"
 #include "platform/Time.h"
 
-// ---- STAND-IN (sound): sound modules and sound manager ----
 namespace {
 int g_soundModules[3] = {};
 bool g_soundModulesCreated = false;
-CMSoundMng* g_soundMng = nullptr;
+CMSoundMngStandIn* g_soundMng = nullptr;
 }  // namespace
 
 void CreateSoundModules() {
@@ -39,25 +37,15 @@ void DestroySoundModules() {
 
 void CreateSoundMng() {
   std::lock_guard<std::mutex> g(GetSoundMngLock());
-  if (!g_soundMng) g_soundMng = new CMSoundMng;
+  if (!g_soundMng) g_soundMng = new CMSoundMngStandIn;
+  SetSoundMng(g_soundMng);
 }
 
 void DestroySoundMng() {
   std::lock_guard<std::mutex> g(GetSoundMngLock());
+  SetSoundMng(nullptr);
   delete g_soundMng;
   g_soundMng = nullptr;
 }
 
-CMSoundMng* GetSoundMng() { return g_soundMng; }
-bool IsSoundMngCreated() { return g_soundMng != nullptr; }
-
-// ---- STAND-IN (ad-hoc link) ----
-namespace {
-int32_t g_adhocHold = 0;
-}  // namespace
-
-void CMAdhocLink::Update() {
-  if (g_adhocHold > 0) --g_adhocHold;
-}
-bool CMAdhocLink::IsTerminated() { return g_adhocHold == 0; }
-void CMAdhocLink::HoldOpenForTest(int32_t updates) { g_adhocHold = updates; }
+CMSoundMngStandIn* GetSoundMngStandIn() { return g_soundMng; }

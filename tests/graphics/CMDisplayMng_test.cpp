@@ -1,6 +1,6 @@
 // Display manager: pacing on the virtual clock, the power tick, the notice
 // icon's blinking, and the clear of a begun frame.
-#include "core/CMDisplayMng.h"
+#include "graphics/CMDisplayMng.h"
 
 #include <gtest/gtest.h>
 

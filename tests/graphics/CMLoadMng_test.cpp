@@ -1,7 +1,7 @@
 // Load manager over a small archive: the texture companion at the heap's low
 // end before the main file at the high end, queue order, plain files, and
 // tasks that fail or are deleted without stalling the queue.
-#include "core/CMLoadMng.h"
+#include "graphics/CMLoadMng.h"
 
 #include <gtest/gtest.h>
 

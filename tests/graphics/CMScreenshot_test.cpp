@@ -1,6 +1,6 @@
 // Screenshot writer: every pixel format of a patterned frame to a 24-bit
 // bottom-up BMP of the exact size and header, read back by ImageMagick too.
-#include "core/CMScreenshot.h"
+#include "graphics/CMScreenshot.h"
 
 #include <gtest/gtest.h>
 

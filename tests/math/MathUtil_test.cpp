@@ -1,5 +1,5 @@
 // Shared math helpers under the game thread's rounding mode (toward zero).
-#include "core/MathUtil.h"
+#include "math/MathUtil.h"
 
 #include <gtest/gtest.h>
 

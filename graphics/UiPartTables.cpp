@@ -1,10 +1,9 @@
 // The three part tables of the UI pictures. Kept apart from the widgets: the
-// settings and the display manager read table 1 without the rest of the UI.
+// start-up and the display manager read table 1 without the rest of the UI.
 #include <cstddef>
 #include <cstdio>
 
-#include "core/CMSystemConfig.h"
-#include "ui/CMWindowPart.h"
+#include "graphics/UiPartTables.h"
 
 namespace {
 
@@ -49,6 +48,12 @@ const CMUiPartRecord* Lookup(const CMUiPartRecord (&table)[N], int32_t index) {
 CMUiPartRecord* GetUiPartTableSet1(size_t* count) {
   *count = sizeof g_table1 / sizeof g_table1[0];
   return g_table1;
+}
+
+void SetupLanguageLayout(CMSystemConfig* config) {
+  size_t count = 0;
+  CMUiPartRecord* table = GetUiPartTableSet1(&count);
+  ApplyLanguageLayout(config, table, count);
 }
 
 const CMUiPartRecord* GetPartRecord(int32_t table, int32_t index) {
