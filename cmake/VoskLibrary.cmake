@@ -17,6 +17,10 @@ function(vosk_target_options target)
   endif()
 endfunction()
 
+# The layers, bottom first: one source folder per line of cmake/layers.txt.
+file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/layers.txt VOSK_LAYERS REGEX "^[^# \t]")
+set_property(GLOBAL PROPERTY VOSK_LAYER_LIBRARIES "")
+
 # vosk_library(NAME [DIR dir] [SOURCES ...] [EXCLUDE regex] [DEPS ...])
 # Globs DIR/*.cpp (DIR defaults to the current folder) into a static library
 # whose public include root is the repository root.
@@ -39,6 +43,34 @@ function(vosk_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   vosk_target_options(${name})
+  # The layer is that of the folder whose CMakeLists.txt declares the library.
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  list(FIND VOSK_LAYERS "${folder}" layer)
+  if(layer LESS 0)
+    message(FATAL_ERROR "library ${name}: its folder ${folder}/ is not in cmake/layers.txt")
+  endif()
+  set_target_properties(${name} PROPERTIES VOSK_LAYER ${layer} VOSK_FOLDER ${folder})
+  set_property(GLOBAL APPEND PROPERTY VOSK_LAYER_LIBRARIES ${name})
+endfunction()
+
+# Fails the configure step when a library links one of its own or a higher
+# layer, so the libraries stay a graph without cycles.
+function(vosk_check_layers)
+  get_property(libs GLOBAL PROPERTY VOSK_LAYER_LIBRARIES)
+  foreach(lib IN LISTS libs)
+    get_target_property(layer ${lib} VOSK_LAYER)
+    get_target_property(folder ${lib} VOSK_FOLDER)
+    get_target_property(deps ${lib} LINK_LIBRARIES)
+    foreach(dep IN LISTS deps)
+      if(TARGET ${dep})
+        get_target_property(depLayer ${dep} VOSK_LAYER)
+        if(NOT depLayer STREQUAL "depLayer-NOTFOUND" AND NOT depLayer LESS layer)
+          get_target_property(depFolder ${dep} VOSK_FOLDER)
+          message(FATAL_ERROR "library ${lib} (${folder}/) links ${dep} (${depFolder}/), which is not below it in cmake/layers.txt")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
 endfunction()
 
 # vosk_executable(NAME SOURCES ... DEPS ...)

@@ -276,10 +276,3 @@ void ApplyLanguageLayout(const CMSystemConfig *config, CMUiPartRecord *table, si
     tab.width = 32;
     tab.height = 16;
 }
-
-void SetupLanguageLayout(CMSystemConfig *config)
-{
-    size_t count = 0;
-    CMUiPartRecord *table = GetUiPartTableSet1(&count);
-    ApplyLanguageLayout(config, table, count);
-}

@@ -91,9 +91,6 @@ struct CMUiPartRecord {
 };
 static_assert(sizeof(CMUiPartRecord) == 28);
 
-// Widens parts 24 and 25 of UI picture set 1 for the Western languages.
-void SetupLanguageLayout(CMSystemConfig *config);
-// The same on a given table (count records).
+// Widens parts 24 and 25 of a UI part table (count records) for the Western
+// languages; SetupLanguageLayout (graphics/UiPartTables.h) applies it to set 1.
 void ApplyLanguageLayout(const CMSystemConfig *config, CMUiPartRecord *table, size_t count);
-// The part table of UI picture set 1; the UI toolkit owns it.
-CMUiPartRecord *GetUiPartTableSet1(size_t *count);

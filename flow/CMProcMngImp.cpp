@@ -5,13 +5,14 @@
 #include <cstdio>
 
 #include "core/CMBitStream.h"
-#include "core/CMDisplayMng.h"
 #include "core/CMHeapMng.h"
 #include "core/CMPadMng.h"
 #include "core/CMSystemConfig.h"
 #include "core/DebugFlags.h"
 #include "core/PowerState.h"
+#include "flow/CMEventMng.h"
 #include "flow/CMProc.h"
+#include "graphics/CMDisplayMng.h"
 #include "platform/GuestMemory.h"
 #include "vtg/VtgContext.h"
 #include "vtg/VtgRenderQueue.h"
@@ -38,7 +39,11 @@ CMProcMng* GetProcMng() { return g_procMng; }
 VtgContext* GetVtgContext() { return g_procMng ? g_procMng->GetVtgContext() : nullptr; }
 CMSequence* GetSequence() { return g_procMng ? g_procMng->GetSequence() : nullptr; }
 
-CMProcMngImp::CMProcMngImp() : screenshotWriter_(CMScreenShotWriter::Factory()) {
+CMProcMngImp::CMProcMngImp()
+    : screenshotWriter_(CMScreenShotWriter::Factory()),
+      bgmStack_(NewBgmStack()),
+      seBankStack_(NewSeBankStack()),
+      saveImage_(NewSaveImage()) {
   if (GetSystemConfig()->GetLanguage() >= 4)
     pendingId_ = kProcLanguageSelect;
   else
@@ -49,6 +54,9 @@ CMProcMngImp::~CMProcMngImp() {
   delete caption_;
   delete screenshotWriter_;
   delete current_;
+  delete saveImage_;
+  delete seBankStack_;
+  delete bgmStack_;
 }
 
 template <class Fn>
@@ -218,7 +226,7 @@ void CMProcMngImp::LoadState(uint32_t version, CMBitReader* a, CMBitReader* b) {
   ChangeProcess(kProcGameHost);
   if (current_) current_->LoadState(version, a, b);
   CMEventMng* events = GetEventMng();
-  if (saveImage_.ReadHeader()) {
+  if (saveImage_ && saveImage_->ReadHeader()) {
     if (events) events->StartScenario(0);
   } else if (events) {
     events->StartAreaEntry(areaId_);
@@ -226,7 +234,7 @@ void CMProcMngImp::LoadState(uint32_t version, CMBitReader* a, CMBitReader* b) {
 }
 
 void CMProcMngImp::StartNewGame() {
-  saveImage_.SetClearCount(0);
+  if (saveImage_) saveImage_->SetClearCount(0);
   scenarioProgress_ = 0;
   ChangeProcess(kProcGameHostNew);
 }

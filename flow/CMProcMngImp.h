@@ -5,11 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/CMLoadMng.h"
-#include "core/CMScreenshot.h"
-#include "core/boot/StandIns.h"
 #include "flow/CMProcMng.h"
 #include "flow/CMSequenceImp.h"
+#include "graphics/CMLoadMng.h"
+#include "graphics/CMScreenshot.h"
+#include "iface/CMSaveImage.h"
+#include "iface/CMSoundMng.h"
+#include "ui/CMFader.h"
+#include "ui/CMTelop.h"
 
 // What a row of the factory table makes: a process, or null for an id that
 // has no process (yet). The manager is passed for the parameters.
@@ -48,15 +51,17 @@ class CMProcMngImp final : public CMProcMng {
   CMLoadMng* GetLoadMng2() override { return &loader_; }
   bool ShowCaption(int32_t id) override;
   CMTelop* GetCaption() override { return caption_; }
-  CMBgmStack* GetBgmStack() override { return &bgmStack_; }
-  CMSeBankStack* GetSeBankStack() override { return &seBankStack_; }
+  CMBgmStack* GetBgmStack() override { return bgmStack_; }
+  CMSeBankStack* GetSeBankStack() override { return seBankStack_; }
   void SetMovieNumber(uint32_t n) override { movieNumber_ = n; }
   CMProc* GetTitleProc() override { return currentId_ == kProcTitle ? current_ : nullptr; }
-  CMSaveImage* GetSaveImage() override { return &saveImage_; }
+  CMSaveImage* GetSaveImage() override { return saveImage_; }
   void LoadState(uint32_t version, CMBitReader* a, CMBitReader* b) override;
   void SaveState(CMBitWriter* a, CMBitWriter* b) override;
   void StartNewGame() override;
-  void LoadGame() override { saveImage_.DoLoad(0); }
+  void LoadGame() override {
+    if (saveImage_) saveImage_->DoLoad(0);
+  }
   uint8_t SwapByteFlag(uint8_t value) override;
   uint8_t SetLoadingMark(uint8_t on) override;
 
@@ -107,10 +112,12 @@ class CMProcMngImp final : public CMProcMng {
   CMFaderImp fader_;
   CMSequenceImp sequence_;
   CMLoadMngImp loader_;
-  CMBgmStackImp bgmStack_;
-  CMSeBankStackImp seBankStack_;
+  // Made by the factories the start-up binds (iface/); null in a program
+  // that binds none.
+  CMBgmStack* bgmStack_;
+  CMSeBankStack* seBankStack_;
   uint32_t movieNumber_ = 0;
-  CMSaveImageImp saveImage_;
+  CMSaveImage* saveImage_;
 
   // A switch asked for while the current process's own Exec, Draw or EndFrame
   // runs would delete it under its feet: it waits here until the call returns.

@@ -3,9 +3,9 @@
 
 #include "core/CMPadMng.h"
 #include "core/CMSystemConfig.h"
-#include "core/boot/GameMain.h"
 #include "flow/CMProc.h"
 #include "flow/CMProcMngImp.h"
+#include "flow/CMRelaunch.h"
 #include "flow/CMScriptTask.h"
 
 CMScriptRunner::CMScriptRunner() = default;
@@ -200,7 +200,7 @@ uint32_t CMScriptRunner::ExecProcessCommand(int32_t op, int32_t a0) {
       break;
     case 257: mng->SetAutoScreenshot(1); break;
     case 258: mng->SetAutoScreenshot(0); break;
-    case 274: SetVariable("n0", mng->GetSaveImage()->ReadHeader() ? 1 : 0); break;
+    case 274: SetVariable("n0", mng->GetSaveImage() && mng->GetSaveImage()->ReadHeader() ? 1 : 0); break;
     case 276: mng->SwapByteFlag(a0 != 0); break;
     default: break;
   }

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/CMLoadMng.h"
+#include "graphics/CMLoadMng.h"
 #include "vtg/VtgMath.h"
 
 class CMScript;

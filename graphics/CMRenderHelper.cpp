@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/CMDisplayMng.h"
+#include "graphics/CMDisplayMng.h"
 #include "graphics/CMGimMemMngPsp.h"
 #include "platform/Files.h"
 #include "platform/GuestMemory.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "core/CMPadMng.h"
-#include "core/boot/StandIns.h"
+#include "iface/CMSoundMng.h"
 #include "ui/CMMessage.h"
 #include "ui/CMWindowMng.h"
 #include "ui/UiLanguage.h"

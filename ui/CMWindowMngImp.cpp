@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "core/CMDisplayMng.h"
 #include "core/CMSystemConfig.h"
+#include "graphics/CMDisplayMng.h"
 #include "ui/CMTextResource.h"
 #include "ui/UiLanguage.h"
 #include "ui/UiPrim.h"

@@ -7,11 +7,9 @@
 #include <cstdint>
 
 #include "core/CMSystemConfig.h"
+#include "graphics/UiPartTables.h"
 #include "ui/CMWindow.h"
 
-// Tables 0 (title), 1 (menu) and 2 (notices); null for any other table or an
-// index outside the table (reported once).
-const CMUiPartRecord* GetPartRecord(int32_t table, int32_t index);
 
 class CMWindowPartRep : public CMWindowRep {
  public:

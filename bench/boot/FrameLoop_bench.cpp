@@ -2,8 +2,8 @@
 // with no waiting, set-up and tear-down included.
 #include <benchmark/benchmark.h>
 
-#include "core/boot/GameMain.h"
-#include "core/boot/Options.h"
+#include "boot/GameMain.h"
+#include "boot/Options.h"
 #include "platform/Time.h"
 
 static void BM_EmptyFrameLoop(benchmark::State& state) {

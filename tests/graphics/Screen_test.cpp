@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/CMDisplayMng.h"
 #include "graphics/CMDebugText.h"
+#include "graphics/CMDisplayMng.h"
 #include "graphics/CMGimMemMngPsp.h"
 #include "graphics/CMRenderHelper.h"
 #include "platform/GuestMemory.h"

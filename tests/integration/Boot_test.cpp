@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "adhoc/CMAdhocLink.h"
+#include "boot/GameMain.h"
+#include "boot/Options.h"
 #include "core/CMFileMng.h"
 #include "core/CMPadMng.h"
 #include "core/PowerState.h"
-#include "core/boot/GameMain.h"
-#include "core/boot/Options.h"
-#include "core/boot/StandIns.h"
 #include "flow/CMProc.h"
 #include "flow/CMProcMngImp.h"
 #include "platform/Exit.h"
@@ -26,6 +26,7 @@
 #include "platform/Power.h"
 #include "platform/Threads.h"
 #include "platform/Time.h"
+#include "sound/SoundMngStandIn.h"
 
 namespace {
 
@@ -281,7 +282,7 @@ TEST(VBlankThread, TenTicksGiveTenRoundsAndTenFadeSteps) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(GetVBlankRounds(), start + 10);
-  EXPECT_EQ(GetSoundMng()->fadeSteps, 10u);
+  EXPECT_EQ(GetSoundMngStandIn()->fadeSteps, 10u);
   StopVBlankThread();
   DestroySoundMng();
   hosttime::SetClockMode(hosttime::ClockMode::kReal);
@@ -328,7 +329,7 @@ TEST(ExitCallback, StopsSoundAndWaitsForTheLinkAtMostAFewSeconds) {
     EXPECT_EQ(g_exits, before + 1) << "the game exits in every case";
     EXPECT_EQ(hosttime::GetVcount(), c.vblanks) << "hold " << c.hold;
   }
-  EXPECT_EQ(GetSoundMng()->suspended, 1);
+  EXPECT_EQ(GetSoundMngStandIn()->suspended, 1);
   CMAdhocLink::HoldOpenForTest(0);
   DestroySoundMng();
   hostexit::SetExitGameHook(nullptr);

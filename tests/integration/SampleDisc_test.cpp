@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "boot/GameMain.h"
+#include "boot/Options.h"
 #include "core/CMFileMng.h"
-#include "core/boot/GameMain.h"
-#include "core/boot/Options.h"
 #include "flow/CMProcMngImp.h"
 #include "tools/writers/ArchiveWriter.h"
 

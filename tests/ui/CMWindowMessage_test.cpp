@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/boot/StandIns.h"
+#include "sound/SoundMngStandIn.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/CMWindowMessage.h"
 
@@ -57,8 +57,8 @@ TEST_F(Message, SpeedTwoTypesEverySecondStepWithItsSound) {
     Steps(1);
     EXPECT_EQ(ShownLength(), n);
   }
-  EXPECT_EQ(GetSoundMng()->seCount, 4u);
-  EXPECT_EQ(GetSoundMng()->lastSe, 381);
+  EXPECT_EQ(GetSoundMngStandIn()->seCount, 4u);
+  EXPECT_EQ(GetSoundMngStandIn()->lastSe, 381);
   EXPECT_EQ(Rep()->GetState(), CMWindowMessageRep::kWait);
 }
 
@@ -132,22 +132,22 @@ TEST_F(Message, AutoAdvanceTurnsSixtyFramesAfterTyping) {
 
 TEST_F(Message, VoiceModeTurnsAtTheMarkedFrameAndWhenSilent) {
   CreateSoundMng();
-  GetSoundMng()->lipSync = 40;  // speaking
+  GetSoundMngStandIn()->lipSync = 40;  // speaking
   Say(U("first\x0Bsecond"));
   w->SetSpeed(0);
   w->SetVoiceMode(true);
   TypeAll();
   Steps(20);
   EXPECT_EQ(Rep()->GetState(), CMWindowMessageRep::kWait);
-  GetSoundMng()->voiceFrameMarked = true;
+  GetSoundMngStandIn()->voiceFrameMarked = true;
   Steps(1);
   EXPECT_EQ(Rep()->GetState(), CMWindowMessageRep::kNextPage);
-  GetSoundMng()->voiceFrameMarked = false;
+  GetSoundMngStandIn()->voiceFrameMarked = false;
   TypeAll();
   EXPECT_EQ(Shown(), U("second"));
   Steps(5);
   EXPECT_EQ(Rep()->GetState(), CMWindowMessageRep::kWait);
-  GetSoundMng()->lipSync = 0;  // the voice fell silent
+  GetSoundMngStandIn()->lipSync = 0;  // the voice fell silent
   Steps(2);
   EXPECT_TRUE(w->IsIdle());
 }

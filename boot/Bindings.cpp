@@ -1,0 +1,24 @@
+#include "boot/Bindings.h"
+
+#include "iface/CMSaveImage.h"
+#include "iface/CMSoundMng.h"
+#include "rules/SaveMngStandIn.h"
+#include "sound/SoundMngStandIn.h"
+
+namespace {
+
+template <class Interface, class Imp>
+Interface* Make() {
+  return new Imp;
+}
+
+}  // namespace
+
+void BindSubsystems() {
+  BindSoundStacks(Make<CMBgmStack, CMBgmStackImp>, Make<CMSeBankStack, CMSeBankStackImp>);
+  BindSaveImage(Make<CMSaveImage, CMSaveImageImp>);
+  // The rows of the process table (flow/CMProcMng_factory.cpp) whose processes
+  // live above flow/ (the field's 5 and 16, the sound test's 14, the movies'
+  // 20 and 34, the menus' ...) are filled here as their folders land, one
+  // CMProcMngImp::OverrideFactory call per row.
+}

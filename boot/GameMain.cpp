@@ -1,0 +1,283 @@
+// The game main: set-up in order, the frame loop, tear-down in reverse.
+#include "boot/GameMain.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+
+#include "adhoc/CMAdhocLink.h"
+#include "boot/Bindings.h"
+#include "boot/Options.h"
+#include "core/CMCpuClockMng.h"
+#include "core/CMFileMng.h"
+#include "core/CMHeapMng.h"
+#include "core/CMPadMng.h"
+#include "core/CMSystemConfig.h"
+#include "core/PowerState.h"
+#include "flow/CMProcMng.h"
+#include "graphics/CMDisplayMng.h"
+#include "graphics/CMPackage.h"
+#include "graphics/CMRenderHelper.h"
+#include "graphics/CMScreenshot.h"
+#include "graphics/CMTexRegistry.h"
+#include "graphics/UiPartTables.h"
+#include "platform/Threads.h"
+#include "platform/Time.h"
+#include "platform/Window.h"
+#include "platform/ge/GeUtil.h"
+#include "rules/CMMsgDialogMng.h"
+#include "rules/CMSaveMng.h"
+#include "sound/SoundMngStandIn.h"
+#include "ui/CMTextResource.h"
+#include "vtg/VtgContext.h"
+#include "vtg/VtgMath.h"
+#include "vtg/VtgSystem.h"
+
+// The render-context size this program is built against; the library reports
+// its own and a mismatch is fatal.
+static constexpr int32_t kGameContextSize = static_cast<int32_t>(sizeof(VtgContext));
+static_assert(kGameContextSize == 508, "the render context must keep its 508-byte layout");
+
+namespace {
+
+constexpr uint8_t kResumeSettleFrames = 120;
+constexpr uint32_t kFrameMemoryRing = 2;
+
+const char kPackageMismatch[] =
+    "パッケージバージョン vtg_package_version 050121-stable-050826 : 致命的エラー\n"
+    "リリース版のアプリケーションに、デバッグ版または\n"
+    "異なるビルドのライブラリがリンクされています。\n"
+    "リンクするライブラリを修正してください。\n";
+
+BootStepHook g_hook = nullptr;
+void* g_hookUser = nullptr;
+VtgContext* g_context = nullptr;
+FrameLoopStats g_stats{};
+
+void Trace(const char* step) {
+  if (g_hook) g_hook(step, g_hookUser);
+}
+
+// --record FILE and --replay FILE stand for PadMode 1 and 2 with the key file
+// at host0:FILE.
+int PadSlotKind(uint32_t padMode) {
+  const Options& o = GetOptions();
+  const std::string* files[] = {&o.record, &o.replay};
+  for (const std::string* file : files) {
+    if (file->empty()) continue;
+    if (SetPadKeyFilePath(("host0:" + *file).c_str())) return file == &o.record ? kPadSlotRecord : kPadSlotReplayHost;
+    std::fprintf(stderr, "vosk: key file name too long: %s\n", file->c_str());
+  }
+  if (padMode == 1) return kPadSlotRecord;
+  if (padMode == 2) return kPadSlotReplayHost;
+  return kPadSlotLive;
+}
+
+// The library does not match: the message once, then nothing but waiting, so
+// the exit callback can still end the program.
+[[noreturn]] void StopForPackageMismatch() {
+  VtgDebug__Printf("%s", kPackageMismatch);
+  for (;;) hosttime::WaitVblankCB();
+}
+
+void SettleAfterResume() {
+  Trace("ResumeSettling");
+  if (!g_powerState.resumeSettling) return;
+  uint8_t frames = static_cast<uint8_t>(g_powerState.resumeFrames + 1);
+  g_powerState.resumeFrames = frames;
+  if (frames == kResumeSettleFrames) {
+    g_powerState.resumeFrames = 0;
+    g_powerState.resumeSettling = 0;
+    g_powerState.suspendSeen = 0;
+  }
+}
+
+// One frame, steps 1..14; returns the quit flag from Step.
+uint8_t RunFrame() {
+  SettleAfterResume();
+  if (IsSoundMngCreated()) {
+    Trace("CMSoundMng::Update");
+    GetSoundMng()->Update();
+  }
+  Trace("CMAdhocLink::Update");
+  CMAdhocLink::Update();
+  Trace("CMProcMng::Step");
+  uint8_t quit = GetProcMng()->Step();
+  Trace("CMProcMng::Draw");
+  GetProcMng()->Draw();
+  Trace("CMFileMng::Service");
+  GetFileMng()->Service();
+  Trace("CMDisplayMng::SyncGpu");
+  GetDisplayMng()->SyncGpu();
+  if (CMSaveMng* save = GetSaveMng()) {
+    Trace("CMSaveMng::Service");
+    save->Service();
+  }
+  if (CMMsgDialogMng* dialog = GetMsgDialogMng()) {
+    Trace("CMMsgDialogMng::Service");
+    dialog->Service();
+  }
+  Trace("CMAdhocLink::PollDialog");
+  CMAdhocLink::PollDialog();
+  Trace("CMDisplayMng::EndFrame");
+  GetDisplayMng()->EndFrame();
+  Trace("CMProcMng::EndFrame");
+  GetProcMng()->EndFrame();
+  Trace("CheckCallbacks");
+  threads::CheckCallbacks();
+  Trace("CMProcMng::FlipFrame");
+  GetProcMng()->FlipFrame();
+  return quit;
+}
+
+// The window unless headless (asked for, a counted run, or no display); the
+// process manager's screenshot hook; the pad's power-tick requests.
+void SetUpDisplayOutput() {
+  const Options& o = GetOptions();
+  CMDisplayOutput out;
+  out.pngDir = o.dumpPng;
+  if (!o.headless && o.frames == 0 && hostwindow::DisplayAvailable()) out.window = hostwindow::Open("vosk", 2);
+  SetDisplayOutput(out);
+  SetDisplayScreenshotHook([] {
+    if (CMProcMng* proc = GetProcMng()) proc->TakeScreenshot();
+  });
+  SetPadPowerTickHook([] { return GetDisplayMng() ? GetDisplayMng()->RequestPowerTick() : 0; });
+}
+
+// FNV-1a over the pixels on display, folded frame after frame, so that two
+// counted runs can be compared by one number.
+uint64_t FoldDisplayedFrame(uint64_t hash) {
+  CMDisplayFrameBuf shown = GetDisplayFrameBuf();
+  if (!shown.address) return hash;
+  const uint32_t pixelBytes = shown.pixelFormat == 3 ? 4 : 2;
+  const auto* row = static_cast<const uint8_t*>(shown.address);
+  for (uint32_t y = 0; y < kShotHeight; ++y, row += shown.bufferWidth * pixelBytes)
+    for (uint32_t i = 0; i < kShotWidth * pixelBytes; ++i) hash = (hash ^ row[i]) * 0x100000001b3ull;
+  return hash;
+}
+
+// A file the disc does not hold will never arrive: with the option set the
+// run ends at the end of that frame instead of waiting for it.
+bool StopForMissingFile() {
+  const char* missing = GetMissingDiscFile();
+  if (!GetOptions().stopOnMissingFile || !*missing) return false;
+  std::fprintf(stderr, "vosk: missing file \"%s\" on the disc; stopping\n", missing);
+  g_stats.missingFile = true;
+  return true;
+}
+
+void RunFrameLoop() {
+  const uint32_t limit = GetOptions().frames;
+  std::vector<uint32_t> shots;
+  ParseFrameList(GetOptions().screenshotAt, &shots);
+  uint64_t start = hosttime::HostMicros();
+  uint32_t frames = 0;
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (;;) {
+    ++frames;
+    if (limit != 0 && frames == limit) GetProcMng()->SetQuit(1);
+    bool shot = std::find(shots.begin(), shots.end(), frames) != shots.end();
+    if (shot) GetProcMng()->SetAutoScreenshot(1);
+    if (static_cast<int32_t>(frames) == GetOptions().geDumpFrame) {
+      // The next list the display manager finishes (this frame's) is captured.
+      char name[40];
+      std::snprintf(name, sizeof name, "/frame%05u.gedump", frames);
+      GeuRequestDump(GetOptions().geDumpDir + name);
+    }
+    uint8_t quit = RunFrame();
+    if (shot) GetProcMng()->SetAutoScreenshot(0);
+    if (limit != 0) hash = FoldDisplayedFrame(hash);
+    if (quit || StopForMissingFile()) break;
+  }
+  g_stats.frames = frames;
+  g_stats.micros = hosttime::HostMicros() - start;
+  g_stats.frameHash = hash;
+}
+
+}  // namespace
+
+void SetBootStepHook(BootStepHook hook, void* user) {
+  g_hook = hook;
+  g_hookUser = user;
+}
+
+FrameLoopStats GetFrameLoopStats() { return g_stats; }
+
+int GameMain() {
+  g_stats = {};
+  ClearMissingDiscFile();
+  Trace("VtgMath__InitVfpuConstants");
+  VtgMath__InitVfpuConstants();
+  Trace("PushClock(222)");
+  GetCpuClockMng()->PushClock(222);
+  Trace("GetHeapMng");
+  GetHeapMng();
+  Trace("GetSystemConfig");
+  CMSystemConfig* config = GetSystemConfig();
+  Trace("SetupLanguageLayout");
+  SetupLanguageLayout(config);
+  Trace("CreateDisplayMng");
+  CreateDisplayMng();
+  SetUpDisplayOutput();
+  Trace("CMDisplayMng::Init");
+  GetDisplayMng()->Init(0.0f, 0.0f, 0.0f, 0.0f);
+  Trace("CreateFileMng(1)");
+  CreateFileMng(1);
+  Trace("CreateSoundModules");
+  CreateSoundModules();
+  Trace("ProbeVolatileMem");
+  ProbeVolatileMem();
+  Trace("CreatePadMng");
+  CreatePadMng();
+  Trace("OpenPadSlot(0)");
+  OpenPadSlot(0, PadSlotKind(config->GetPadMode()));
+  Trace("OpenPadSlot(1)");
+  OpenPadSlot(1, kPadSlotLive);
+  Trace("CMTextResource::Create");
+  CMTextResource::Create();
+  Trace("VtgSystem__GetContextSize");
+  if (VtgSystem__GetContextSize(0) != kGameContextSize) StopForPackageMismatch();
+  Trace("VtgSystem__Init");
+  bool vtgReady = VtgSystem__Init() == 0;
+  if (vtgReady) {
+    Trace("VtgContext__Init");
+    g_context = new VtgContext;
+    VtgContext__Init(g_context, VtgSystem__GetWorkArea(), kVtgWorkAreaSize, kFrameMemoryRing);
+    Trace("CMTextureMng::Create");
+    CMTextureMng::Create(g_context);
+    BindSubsystems();
+    Trace("CMProcMng::Create");
+    CMProcMng::Create();
+    GetProcMng()->SetVtgContext(g_context);
+    GetRenderGlobals().context = g_context;
+
+    RunFrameLoop();
+
+    Trace("CMProcMng::Destroy");
+    CMProcMng::Destroy();
+    GetRenderGlobals() = {};
+    Trace("CMTextureMng::Destroy");
+    CMTextureMng::Destroy();
+    Trace("VtgContext__Term");
+    VtgContext__Term(g_context);
+    delete g_context;
+    g_context = nullptr;
+  }
+  Trace("CMTextResource::Destroy");
+  CMTextResource::Destroy();
+  Trace("ClosePadSlot(0)");
+  ClosePadSlot(0);
+  Trace("ClosePadSlot(1)");
+  ClosePadSlot(1);
+  Trace("DestroyPadMng");
+  DestroyPadMng();
+  Trace("DestroySoundModules");
+  DestroySoundModules();
+  Trace("DestroyFileMng");
+  DestroyFileMng();
+  Trace("DestroyDisplayMng");
+  DestroyDisplayMng();
+  hostwindow::Close();
+  SetDisplayOutput({});
+  return 0;
+}

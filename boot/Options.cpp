@@ -1,0 +1,115 @@
+// The option table and its parser.
+#include "boot/Options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+Options g_options;
+
+bool ParseU32(const char* text, uint32_t* out) {
+  if (!text || !*text || *text == '-') return false;
+  errno = 0;
+  char* end = nullptr;
+  unsigned long v = std::strtoul(text, &end, 10);
+  if (errno != 0 || *end != '\0' || v > UINT32_MAX) return false;
+  *out = static_cast<uint32_t>(v);
+  return true;
+}
+
+// Each row takes its values from args (as many as `values` says) and stores
+// them; false when a value is malformed.
+struct Row {
+  const char* name;
+  int values;
+  const char* valueNames;
+  const char* help;
+  bool (*apply)(Options& o, const char* const* args);
+};
+
+const Row kRows[] = {
+    {"--help", 0, "", "list the options and exit",
+     [](Options& o, const char* const*) { return o.help = true; }},
+    {"--version", 0, "", "print the version and the game heap, then exit",
+     [](Options& o, const char* const*) { return o.version = true; }},
+    {"--frames", 1, "N", "run N frames headless on the virtual clock, then quit",
+     [](Options& o, const char* const* a) { return ParseU32(a[0], &o.frames) && o.frames > 0; }},
+    {"--disc", 1, "PATH", "disc image or extracted disc folder",
+     [](Options& o, const char* const* a) { return o.disc = a[0], true; }},
+    {"--host", 1, "DIR", "folder behind host0:",
+     [](Options& o, const char* const* a) { return o.host = a[0], true; }},
+    {"--ms", 1, "DIR", "folder behind the memory stick ms0:",
+     [](Options& o, const char* const* a) { return o.ms = a[0], true; }},
+    {"--record", 1, "FILE", "record the pad into FILE",
+     [](Options& o, const char* const* a) { return o.record = a[0], true; }},
+    {"--replay", 1, "FILE", "replay the pad recording FILE",
+     [](Options& o, const char* const* a) { return o.replay = a[0], true; }},
+    {"--ge-dump-at", 2, "F DIR", "dump frame F's display lists into DIR",
+     [](Options& o, const char* const* a) {
+       uint32_t f;
+       if (!ParseU32(a[0], &f) || f > INT32_MAX) return false;
+       o.geDumpFrame = static_cast<int32_t>(f);
+       o.geDumpDir = a[1];
+       return true;
+     }},
+    {"--screenshot-at", 1, "F1,F2,...", "save screenshots at these frames",
+     [](Options& o, const char* const* a) { return o.screenshotAt = a[0], ParseFrameList(o.screenshotAt, nullptr); }},
+    {"--headless", 0, "", "no window: flipped frames stay in video memory",
+     [](Options& o, const char* const*) { return o.headless = true; }},
+    {"--dump-png", 1, "DIR", "write every flipped frame as a PNG into DIR",
+     [](Options& o, const char* const* a) { return o.dumpPng = a[0], true; }},
+};
+
+}  // namespace
+
+bool ParseFrameList(const std::string& text, std::vector<uint32_t>* out) {
+  std::vector<uint32_t> frames;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = text.find(',', start);
+    uint32_t f = 0;
+    if (!ParseU32(text.substr(start, comma - start).c_str(), &f) || f == 0) return false;
+    frames.push_back(f);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  if (out) *out = frames;
+  return true;
+}
+
+bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* error) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const Row* row = nullptr;
+    for (const Row& r : kRows)
+      if (std::strcmp(argv[i], r.name) == 0) row = &r;
+    if (!row) {
+      *error = std::string("unknown option '") + argv[i] + "' (try --help)";
+      return false;
+    }
+    if (i + row->values > argc - 1) {
+      *error = std::string(row->name) + " needs " + row->valueNames;
+      return false;
+    }
+    if (!row->apply(o, argv + i + 1)) {
+      *error = std::string("bad value for ") + row->name + " (expected " + row->valueNames + ")";
+      return false;
+    }
+    i += row->values;
+  }
+  *out = o;
+  return true;
+}
+
+void PrintUsage(std::FILE* to) {
+  std::fprintf(to, "usage: vosk [options]\n\noptions:\n");
+  for (const Row& r : kRows) {
+    std::string left = std::string(r.name) + (r.values ? " " : "") + r.valueNames;
+    std::fprintf(to, "  %-28s %s\n", left.c_str(), r.help);
+  }
+}
+
+const Options& GetOptions() { return g_options; }
+void SetOptions(const Options& options) { g_options = options; }

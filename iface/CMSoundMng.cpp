@@ -1,0 +1,19 @@
+// Where the sound subsystem's objects are bound for the layers below it.
+#include "iface/CMSoundMng.h"
+
+namespace {
+CMSoundMng* g_soundMng = nullptr;
+CMBgmStackFactory g_bgmFactory = nullptr;
+CMSeBankStackFactory g_seBankFactory = nullptr;
+}  // namespace
+
+CMSoundMng* GetSoundMng() { return g_soundMng; }
+bool IsSoundMngCreated() { return g_soundMng != nullptr; }
+void SetSoundMng(CMSoundMng* mng) { g_soundMng = mng; }
+
+void BindSoundStacks(CMBgmStackFactory bgm, CMSeBankStackFactory se) {
+  g_bgmFactory = bgm;
+  g_seBankFactory = se;
+}
+CMBgmStack* NewBgmStack() { return g_bgmFactory ? g_bgmFactory() : nullptr; }
+CMSeBankStack* NewSeBankStack() { return g_seBankFactory ? g_seBankFactory() : nullptr; }

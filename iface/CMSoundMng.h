@@ -1,0 +1,47 @@
+// The sound manager and the process manager's music and SE-bank stacks, as
+// the message window, the script commands and the process manager call them.
+// The sound subsystem implements them; the start-up binds the stacks.
+#pragma once
+
+#include <cstdint>
+
+// The sound subsystem's CreateSoundMng and DestroySoundMng set it here under
+// GetSoundMngLock (core/SoundMngLock.h).
+class CMSoundMng {
+ public:
+  virtual ~CMSoundMng() = default;
+  virtual void Update() = 0;
+  virtual void UpdateMusicFade() = 0;
+  virtual void StopEventVoice() = 0;
+  virtual void Suspend(int flag) = 0;
+  virtual int32_t PlaySe(int32_t id) = 0;
+  virtual void StopSe(int32_t handle) = 0;
+  // The event voice as the message window asks for it.
+  virtual bool IsVoiceFrameMarked() = 0;
+  virtual int32_t GetLipSyncValue() = 0;
+};
+CMSoundMng* GetSoundMng();
+bool IsSoundMngCreated();
+void SetSoundMng(CMSoundMng* mng);
+
+class CMBgmStack {
+ public:
+  virtual ~CMBgmStack() = default;
+  virtual void Load(int32_t index) = 0;
+  virtual void Play(int32_t index) = 0;
+  virtual void FadeOut(int32_t frames) = 0;
+  virtual void UnloadCurrent() = 0;
+  virtual void PopTo(int32_t level) = 0;
+};
+class CMSeBankStack {
+ public:
+  virtual ~CMSeBankStack() = default;
+};
+
+// Each process manager makes its stacks through these; null until the
+// start-up binds the sound subsystem's factories.
+using CMBgmStackFactory = CMBgmStack* (*)();
+using CMSeBankStackFactory = CMSeBankStack* (*)();
+void BindSoundStacks(CMBgmStackFactory bgm, CMSeBankStackFactory se);
+CMBgmStack* NewBgmStack();
+CMSeBankStack* NewSeBankStack();

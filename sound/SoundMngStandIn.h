@@ -1,0 +1,45 @@
+// STAND-IN (sound): the sound manager, the music and SE-bank stacks and the
+// sound modules with the smallest behaviour, until the sound subsystem lands
+// its own; then this header and SoundMngStandIn.cpp go.
+#pragma once
+
+#include <cstdint>
+
+#include "iface/CMSoundMng.h"
+
+class CMSoundMngStandIn final : public CMSoundMng {
+ public:
+  void Update() override {}
+  void UpdateMusicFade() override { ++fadeSteps; }
+  void StopEventVoice() override {}
+  void Suspend(int flag) override { suspended = flag; }
+  int32_t PlaySe(int32_t id) override { return lastSe = id, ++seCount, -1; }
+  void StopSe(int32_t handle) override { (void)handle; }
+  // Tests set the answers.
+  bool IsVoiceFrameMarked() override { return voiceFrameMarked; }
+  int32_t GetLipSyncValue() override { return lipSync; }
+  uint32_t fadeSteps = 0;
+  int suspended = 0;
+  int32_t lastSe = -1;
+  uint32_t seCount = 0;
+  bool voiceFrameMarked = false;
+  int32_t lipSync = 0;
+};
+
+class CMBgmStackImp final : public CMBgmStack {
+ public:
+  void Load(int32_t index) override { (void)index; }
+  void Play(int32_t index) override { (void)index; }
+  void FadeOut(int32_t frames) override { (void)frames; }
+  void UnloadCurrent() override {}
+  void PopTo(int32_t level) override { (void)level; }
+};
+class CMSeBankStackImp final : public CMSeBankStack {};
+
+void CreateSoundModules();  // mounts the disc, then loads the three codec modules
+void DestroySoundModules();
+
+// Both take GetSoundMngLock (core/SoundMngLock.h).
+void CreateSoundMng();
+void DestroySoundMng();
+CMSoundMngStandIn* GetSoundMngStandIn();  // null when none is created
