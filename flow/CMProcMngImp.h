@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/CMLoadMng.h"
+#include "core/CMPadMng.h"
 #include "core/CMScreenshot.h"
 #include "core/boot/StandIns.h"
 #include "flow/CMProcMng.h"
@@ -68,6 +69,8 @@ class CMProcMngImp final : public CMProcMng {
   uint32_t GetFrameCounter() const { return frameCounter_; }
   void SetFrameCounter(uint32_t n) { frameCounter_ = n; }
   uint8_t GetQuit() const { return quit_; }
+  // The real pad as the last Step copied it for the debug keys.
+  const CMPadState& GetRealPadCopy() const { return realPad_; }
 
   // "vosk%05d.bmp" for the counter, bounded by size.
   static void FormatScreenshotName(char* out, size_t size, uint32_t counter);
@@ -98,6 +101,7 @@ class CMProcMngImp final : public CMProcMng {
   uint32_t frameCounter_ = 0;
   uint32_t screenshotParam_ = 0;
   float stepAccumulator_ = 0.0f;
+  CMPadState realPad_;
   int32_t currentId_ = 3;
   int32_t pendingId_ = 0;
   CMProc* current_ = nullptr;
