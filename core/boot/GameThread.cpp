@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/CMFileMng.h"
+#include "core/CMPadMng.h"
 #include "core/PowerState.h"
 #include "core/SoundMngLock.h"
 #include "core/WaitVblank.h"
@@ -224,6 +225,11 @@ int RunGame(const Options& options) {
     std::printf("frames: %u in %.3f ms (%.1f frames per second)\n", s.frames, static_cast<double>(s.micros) / 1000.0,
                 s.micros ? static_cast<double>(s.frames) * 1e6 / static_cast<double>(s.micros) : 0.0);
     std::printf("frame hash: %016" PRIx64 "\n", s.frameHash);
+  }
+  if (s.keyFileUnwritten) {
+    std::fprintf(stderr, "vosk: the pad recording %s was not written\n",
+                 options.record.empty() ? GetPadKeyFilePath() : options.record.c_str());
+    return 1;
   }
   return s.missingFile ? 1 : 0;
 }

@@ -135,45 +135,91 @@ TEST_F(BootTest, QuitAskedInFrameThreeFinishesThatFrameThenTearsDown) {
   EXPECT_EQ(tail, expected) << "frame 3 runs all its steps, then the tear-down";
 }
 
-// --record writes what the player pressed to host0:; --replay of that file
-// with the pad untouched drives every frame the same way.
+// --record writes what the player pressed; --replay of that file with the pad
+// untouched drives every frame the same way. A bare name lives in host0:, a
+// path with a '/' is taken as it is, absolute or from the current folder.
 TEST_F(BootTest, RecordedPadReplaysFrameForFrame) {
   namespace fs = std::filesystem;
-  const fs::path host = fs::path(::testing::TempDir()) / ("boot-keys-" + std::to_string(getpid()));
+  const fs::path host = fs::absolute(fs::path(::testing::TempDir()) / ("boot-keys-" + std::to_string(getpid())));
   fs::remove_all(host);
+  fs::create_directories(host / "elsewhere");
+  const std::string absolute = (host / "elsewhere" / "abs.bin").string();
+  const std::string relative = fs::relative(host / "elsewhere" / "rel.bin").string();
+  const struct {
+    const char* what;
+    std::string record, replay;
+    fs::path file;  // where the recording must land
+  } cases[] = {
+      {"bare names", "keys.bin", "keys.bin", host / "keys.bin"},
+      {"absolute paths", absolute, absolute, host / "elsewhere" / "abs.bin"},
+      {"recorded by absolute, replayed by relative path", (host / "elsewhere" / "rel.bin").string(), relative,
+       host / "elsewhere" / "rel.bin"},
+  };
   ASSERT_TRUE(SetUpFileDevices("", host.string(), (host / "ms").string()));
   std::vector<input::ControllerSample> samples;
   for (uint32_t f = 0; f < 40; ++f)
     samples.push_back({(f / 3 % 2 ? input::kButtonRight : 0u) | (f % 7 == 0 ? input::kButtonCross : 0u),
                        static_cast<uint8_t>(f * 37), static_cast<uint8_t>(255 - f * 11)});
-  std::vector<CMPadState> seen[2];
-  for (int run = 0; run < 2; ++run) {
-    SCOPED_TRACE(run == 0 ? "record" : "replay");
-    input::ResetController();
-    if (run == 0) input::SetScript(samples.data(), samples.size());
-    Options o;
-    (run == 0 ? o.record : o.replay) = "keys.bin";
-    g_execs = 0;
-    g_padSeen = &seen[run];
-    rec.frame = 0;
-    StartFakeInFirstFrame();
-    RunMain(static_cast<uint32_t>(samples.size()), o);
-    g_padSeen = nullptr;
-    ASSERT_TRUE(fs::exists(host / "keys.bin"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<CMPadState> seen[2];
+    for (int run = 0; run < 2; ++run) {
+      SCOPED_TRACE(run == 0 ? "record" : "replay");
+      input::ResetController();
+      if (run == 0) input::SetScript(samples.data(), samples.size());
+      Options o;
+      (run == 0 ? o.record : o.replay) = run == 0 ? c.record : c.replay;
+      ASSERT_TRUE(CheckPadFileOptions(o));
+      g_execs = 0;
+      g_padSeen = &seen[run];
+      rec.frame = 0;
+      StartFakeInFirstFrame();
+      RunMain(static_cast<uint32_t>(samples.size()), o);
+      g_padSeen = nullptr;
+      EXPECT_FALSE(GetFrameLoopStats().keyFileUnwritten);
+      ASSERT_TRUE(fs::exists(c.file));
+    }
+    ASSERT_EQ(seen[0].size(), samples.size());
+    ASSERT_EQ(seen[1].size(), seen[0].size());
+    for (size_t f = 0; f < seen[0].size(); ++f) {
+      EXPECT_EQ(seen[1][f].buttons, seen[0][f].buttons) << "frame " << f;
+      EXPECT_EQ(seen[1][f].directions, seen[0][f].directions) << "frame " << f;
+      EXPECT_EQ(seen[1][f].stickX, seen[0][f].stickX) << "frame " << f;
+      EXPECT_EQ(seen[1][f].stickY, seen[0][f].stickY) << "frame " << f;
+    }
+    EXPECT_NE(seen[0][3].buttons.current, 0) << "the run did press buttons";
   }
   input::ResetController();
   SetPadKeyFilePath(nullptr);
   SetUpFileDevices("", "", "");
   fs::remove_all(host);
-  ASSERT_EQ(seen[0].size(), samples.size());
-  ASSERT_EQ(seen[1].size(), seen[0].size());
-  for (size_t f = 0; f < seen[0].size(); ++f) {
-    EXPECT_EQ(seen[1][f].buttons, seen[0][f].buttons) << "frame " << f;
-    EXPECT_EQ(seen[1][f].directions, seen[0][f].directions) << "frame " << f;
-    EXPECT_EQ(seen[1][f].stickX, seen[0][f].stickX) << "frame " << f;
-    EXPECT_EQ(seen[1][f].stickY, seen[0][f].stickY) << "frame " << f;
+}
+
+// A replay file that cannot be read (or a path too long to keep) stops the run
+// before it starts; a recording that cannot be written is reported when the
+// game ends.
+TEST_F(BootTest, UnusablePadFilesAreReported) {
+  namespace fs = std::filesystem;
+  const fs::path host = fs::absolute(fs::path(::testing::TempDir()) / ("boot-badkeys-" + std::to_string(getpid())));
+  fs::remove_all(host);
+  fs::create_directories(host / "folder");
+  ASSERT_TRUE(SetUpFileDevices("", host.string(), (host / "ms").string()));
+  for (const std::string& replay :
+       {std::string("missing.bin"), (host / "missing.bin").string(), (host / "folder").string(), std::string("folder"),
+        "/" + std::string(300, 'k')}) {
+    Options o;
+    o.replay = replay;
+    EXPECT_FALSE(CheckPadFileOptions(o)) << replay;
   }
-  EXPECT_NE(seen[0][3].buttons.current, 0) << "the run did press buttons";
+  Options o;
+  o.record = (host / "no-such-folder" / "keys.bin").string();
+  ASSERT_TRUE(CheckPadFileOptions(o)) << "known only when the recording is written";
+  RunMain(3, o);
+  EXPECT_TRUE(GetFrameLoopStats().keyFileUnwritten);
+  EXPECT_FALSE(fs::exists(host / "no-such-folder")) << "an ordinary path gets no folders made";
+  SetPadKeyFilePath(nullptr);
+  SetUpFileDevices("", "", "");
+  fs::remove_all(host);
 }
 
 TEST_F(BootTest, ThirtyQuickFramesTakeSixtyVblanks) {
