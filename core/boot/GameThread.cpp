@@ -58,6 +58,12 @@ void MakeDiscPath(char* out, size_t size, const char* name) {
   std::snprintf(out, size, "%s", full ? full : "");
 }
 
+void ReportUnwrittenRecording() {
+  const std::string& record = GetOptions().record;
+  std::fprintf(stderr, "vosk: the pad recording %s was not written\n",
+               record.empty() ? GetPadKeyFilePath() : record.c_str());
+}
+
 }  // namespace
 
 void ClearFpuExceptionEnables() {
@@ -120,7 +126,16 @@ int OnExitGame(int, uint32_t, void*) {
     WaitVblank();
   }
   if (!CMAdhocLink::IsTerminated()) std::fprintf(stderr, "exit: the ad-hoc link did not end; quitting anyway\n");
-  hostexit::ExitGame();
+  // The program ends here without the tear-down, so a recording in progress
+  // is written now: closing the window must not lose a --record run.
+  const uint32_t writeFailures = GetPadKeyFileWriteFailures();
+  for (int slot = 0; slot < kPadSlots; ++slot) ClosePadSlot(slot);
+  int status = 0;
+  if (GetPadKeyFileWriteFailures() != writeFailures) {
+    ReportUnwrittenRecording();
+    status = 1;
+  }
+  hostexit::ExitGame(status);
   return 0;
 }
 
@@ -227,8 +242,7 @@ int RunGame(const Options& options) {
     std::printf("frame hash: %016" PRIx64 "\n", s.frameHash);
   }
   if (s.keyFileUnwritten) {
-    std::fprintf(stderr, "vosk: the pad recording %s was not written\n",
-                 options.record.empty() ? GetPadKeyFilePath() : options.record.c_str());
+    ReportUnwrittenRecording();
     return 1;
   }
   return s.missingFile ? 1 : 0;

@@ -222,6 +222,44 @@ TEST_F(BootTest, UnusablePadFilesAreReported) {
   fs::remove_all(host);
 }
 
+// Closing the window ends the program from the exit callback, without the
+// tear-down: the recording so far is written there, and a recording that
+// cannot be written makes the exit status 1.
+TEST_F(BootTest, ExitCallbackWritesTheRecordingInProgress) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::absolute(fs::path(::testing::TempDir()) / ("boot-exitkeys-" + std::to_string(getpid())));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  ASSERT_TRUE(SetUpFileDevices("", (dir / "host").string(), (dir / "ms").string()));
+  static int s_status;
+  hostexit::SetExitGameHook([](int status) { s_status = status; });
+  const struct {
+    std::string record;
+    int status;
+  } cases[] = {{(dir / "keys.bin").string(), 0}, {(dir / "no-such-folder" / "keys.bin").string(), 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.record);
+    s_status = -1;
+    rec.frame = 0;
+    bool existed = true;
+    rec.at = [&](const std::string& step, int frame) {
+      if (frame == 3 && step == "CheckCallbacks") {
+        OnExitGame(1, 0, nullptr);
+        existed = fs::exists(c.record);
+      }
+    };
+    Options o;
+    o.record = c.record;
+    RunMain(5, o);
+    EXPECT_EQ(s_status, c.status);
+    EXPECT_EQ(existed, c.status == 0) << "written by the exit callback, before any tear-down";
+  }
+  hostexit::SetExitGameHook(nullptr);
+  SetPadKeyFilePath(nullptr);
+  SetUpFileDevices("", "", "");
+  fs::remove_all(dir);
+}
+
 TEST_F(BootTest, ThirtyQuickFramesTakeSixtyVblanks) {
   RunMain(30);
   EXPECT_EQ(hosttime::GetVcount(), 60u);
@@ -359,7 +397,7 @@ std::atomic<int> g_exits{0};
 TEST(ExitCallback, StopsSoundAndWaitsForTheLinkAtMostAFewSeconds) {
   hosttime::SetClockMode(hosttime::ClockMode::kFree);
   hosttime::SetClockDriver();
-  hostexit::SetExitGameHook([] { ++g_exits; });
+  hostexit::SetExitGameHook([](int) { ++g_exits; });
   CreateSoundMng();
   struct Case {
     int32_t hold;
@@ -384,7 +422,7 @@ TEST(ExitCallback, StopsSoundAndWaitsForTheLinkAtMostAFewSeconds) {
 threads::ThreadId g_exitThread = 0;
 
 TEST(RunGame, RunsTheFramesOnTheGameThreadAndTheWindowCloseReachesTheExitCallback) {
-  hostexit::SetExitGameHook([] { g_exitThread = threads::CurrentThread(); });
+  hostexit::SetExitGameHook([](int) { g_exitThread = threads::CurrentThread(); });
   g_execs = 0;
   g_quitAt = 0;
   g_execVblanks = 0;
