@@ -21,6 +21,7 @@
 #include "graphics/CMScreenshot.h"
 #include "graphics/CMTexRegistry.h"
 #include "graphics/UiPartTables.h"
+#include "platform/Files.h"
 #include "platform/Threads.h"
 #include "platform/Time.h"
 #include "platform/Window.h"
@@ -59,13 +60,14 @@ void Trace(const char* step) {
 }
 
 // --record FILE and --replay FILE stand for PadMode 1 and 2 with the key file
-// at host0:FILE.
+// at FILE (see PadKeyFilePath).
 int PadSlotKind(uint32_t padMode) {
   const Options& o = GetOptions();
   const std::string* files[] = {&o.record, &o.replay};
   for (const std::string* file : files) {
     if (file->empty()) continue;
-    if (SetPadKeyFilePath(("host0:" + *file).c_str())) return file == &o.record ? kPadSlotRecord : kPadSlotReplayHost;
+    if (SetPadKeyFilePath(PadKeyFilePath(*file).c_str()))
+      return file == &o.record ? kPadSlotRecord : kPadSlotReplayHost;
     std::fprintf(stderr, "vosk: key file name too long: %s\n", file->c_str());
   }
   if (padMode == 1) return kPadSlotRecord;
@@ -196,6 +198,34 @@ void RunFrameLoop() {
 
 }  // namespace
 
+bool CheckPadFileOptions(const Options& o) {
+  for (const std::string* file : {&o.record, &o.replay}) {
+    if (file->empty()) continue;
+    const char* option = file == &o.record ? "--record" : "--replay";
+    const std::string path = PadKeyFilePath(*file);
+    if (path.size() >= kPadKeyFilePathSize) {
+      std::fprintf(stderr, "vosk: %s %s: the path is too long (%u bytes at most)\n", option, file->c_str(),
+                   kPadKeyFilePathSize - 1);
+      return false;
+    }
+    if (file == &o.record) continue;
+    const int fd = hostfs::Open(path.c_str(), hostfs::kOpenRead, 0);
+    if (fd >= 0) {
+      hostfs::Close(fd);
+      continue;
+    }
+    hostfs::Stat st;
+    const char* why = hostfs::Getstat(path.c_str(), &st) == 0 && st.isDir ? " (a folder)"
+                      : fd == hostfs::kErrNoEntry                         ? " (no such file)"
+                                                                          : "";
+    const bool bare = path.rfind("host0:", 0) == 0;
+    std::fprintf(stderr, "vosk: cannot read the replay file %s%s%s%s\n", file->c_str(), why,
+                 bare ? " in the host0: folder " : "", bare ? (o.host.empty() ? "./host" : o.host.c_str()) : "");
+    return false;
+  }
+  return true;
+}
+
 void SetBootStepHook(BootStepHook hook, void* user) {
   g_hook = hook;
   g_hookUser = user;
@@ -227,6 +257,7 @@ int GameMain() {
   CreateSoundModules();
   Trace("ProbeVolatileMem");
   ProbeVolatileMem();
+  const uint32_t keyFileWriteFailures = GetPadKeyFileWriteFailures();
   Trace("CreatePadMng");
   CreatePadMng();
   Trace("OpenPadSlot(0)");
@@ -271,6 +302,7 @@ int GameMain() {
   ClosePadSlot(1);
   Trace("DestroyPadMng");
   DestroyPadMng();
+  g_stats.keyFileUnwritten = GetPadKeyFileWriteFailures() != keyFileWriteFailures;
   Trace("DestroySoundModules");
   DestroySoundModules();
   Trace("DestroyFileMng");

@@ -12,6 +12,11 @@ struct Options;
 // thread "vosk" and the "VBlank" thread and waits for the game to end.
 int RunGame(const Options& options);
 
+// False, with a message, when --replay names a file that cannot be read or a
+// --record or --replay path is too long: the run must not start on the live
+// pad instead. Needs the file devices set up.
+bool CheckPadFileOptions(const Options& options);
+
 int GameThreadMain(void* arg);
 int GameMain();
 
@@ -36,6 +41,7 @@ struct FrameLoopStats {
   uint64_t micros;
   uint64_t frameHash;  // of every displayed frame, in counted runs only
   bool missingFile;    // the run ended because a disc file was missing
+  bool keyFileUnwritten;  // a pad recording could not be written
 };
 FrameLoopStats GetFrameLoopStats();
 

@@ -12,6 +12,7 @@
 #include "boot/GameMain.h"
 #include "boot/Options.h"
 #include "core/CMFileMng.h"
+#include "core/CMPadMng.h"
 #include "core/PowerState.h"
 #include "core/SoundMngLock.h"
 #include "core/WaitVblank.h"
@@ -41,6 +42,12 @@ std::atomic<bool> g_vblankEnded{false};
 std::atomic<uint32_t> g_vblankRounds{0};
 threads::CallbackId g_exitCallback = 0;
 threads::CallbackId g_powerCallback = 0;
+
+void ReportUnwrittenRecording() {
+  const std::string& record = GetOptions().record;
+  std::fprintf(stderr, "vosk: the pad recording %s was not written\n",
+               record.empty() ? GetPadKeyFilePath() : record.c_str());
+}
 
 }  // namespace
 
@@ -104,7 +111,16 @@ int OnExitGame(int, uint32_t, void*) {
     WaitVblank();
   }
   if (!CMAdhocLink::IsTerminated()) std::fprintf(stderr, "exit: the ad-hoc link did not end; quitting anyway\n");
-  hostexit::ExitGame();
+  // The program ends here without the tear-down, so a recording in progress
+  // is written now: closing the window must not lose a --record run.
+  const uint32_t writeFailures = GetPadKeyFileWriteFailures();
+  for (int slot = 0; slot < kPadSlots; ++slot) ClosePadSlot(slot);
+  int status = 0;
+  if (GetPadKeyFileWriteFailures() != writeFailures) {
+    ReportUnwrittenRecording();
+    status = 1;
+  }
+  hostexit::ExitGame(status);
   return 0;
 }
 
@@ -195,6 +211,10 @@ int RunGame(const Options& options) {
     std::printf("frames: %u in %.3f ms (%.1f frames per second)\n", s.frames, static_cast<double>(s.micros) / 1000.0,
                 s.micros ? static_cast<double>(s.frames) * 1e6 / static_cast<double>(s.micros) : 0.0);
     std::printf("frame hash: %016" PRIx64 "\n", s.frameHash);
+  }
+  if (s.keyFileUnwritten) {
+    ReportUnwrittenRecording();
+    return 1;
   }
   return s.missingFile ? 1 : 0;
 }

@@ -42,7 +42,7 @@ const Row kRows[] = {
      [](Options& o, const char* const* a) { return o.host = a[0], true; }},
     {"--ms", 1, "DIR", "folder behind the memory stick ms0:",
      [](Options& o, const char* const* a) { return o.ms = a[0], true; }},
-    {"--record", 1, "FILE", "record the pad into FILE",
+    {"--record", 1, "FILE", "record the pad into FILE (written when the game ends)",
      [](Options& o, const char* const* a) { return o.record = a[0], true; }},
     {"--replay", 1, "FILE", "replay the pad recording FILE",
      [](Options& o, const char* const* a) { return o.replay = a[0], true; }},
@@ -109,6 +109,16 @@ void PrintUsage(std::FILE* to) {
     std::string left = std::string(r.name) + (r.values ? " " : "") + r.valueNames;
     std::fprintf(to, "  %-28s %s\n", left.c_str(), r.help);
   }
+  std::fprintf(to,
+               "\nThe FILE of --record and --replay: a bare name (keys.bin) is a file in the\n"
+               "host0: folder; a path with a '/' (./keys.bin, ../keys.bin, /tmp/keys.bin) is\n"
+               "taken as it is, absolute or from the current folder.\n"
+               "\nControls (keyboard keys, gamepad buttons, the key map file, leaving the\n"
+               "window): see \"Controls\" in README.md.\n");
+}
+
+std::string PadKeyFilePath(const std::string& file) {
+  return (file.find('/') == std::string::npos ? "host0:" : "file:") + file;
 }
 
 const Options& GetOptions() { return g_options; }

@@ -37,6 +37,11 @@ bool ParseFrameList(const std::string& text, std::vector<uint32_t>* out);
 bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* error);
 void PrintUsage(std::FILE* to);
 
+// Where a --record or --replay FILE lives: a bare name (no '/') is a file in
+// the host0: folder, anything else an ordinary path, absolute or relative to
+// the current folder ("./keys.bin" for one here).
+std::string PadKeyFilePath(const std::string& file);
+
 // The options of this run (set by the program's main before start-up).
 const Options& GetOptions();
 void SetOptions(const Options& options);

@@ -34,5 +34,6 @@ int main(int argc, char** argv) {
   options.stopOnMissingFile = true;
   // Without its archive the game cannot load anything: stop before start-up.
   if (!SetUpFileDevices(options.disc, options.host, options.ms)) return 1;
+  if (!CheckPadFileOptions(options)) return 2;
   return RunGame(options);
 }

@@ -36,7 +36,8 @@ function(vosk_library name)
   list(APPEND srcs ${ARG_SOURCES})
   if(NOT srcs)
     # A folder that has only headers so far still gives a linkable library.
-    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp "")
+    # CONFIGURE leaves an unchanged file alone, so a re-configure rebuilds nothing.
+    file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp CONTENT "")
     set(srcs ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
   endif()
   add_library(${name} STATIC ${srcs})

@@ -74,7 +74,7 @@ class CMPadMngImp final : public CMPadMng {
 
 CMPadMngImp* g_padMng = nullptr;
 // A fixed buffer: the path may be set before the game heap exists.
-char g_keyFilePath[256] = "host0:VoskKeyData.bin";
+char g_keyFilePath[kPadKeyFilePathSize] = "host0:VoskKeyData.bin";
 
 bool ValidSlot(int slot) { return slot >= 0 && slot < kPadSlots; }
 

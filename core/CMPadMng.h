@@ -206,8 +206,13 @@ inline constexpr const char* kPadReplayFile = "dvdtest/ReplayData.bin";
 
 // The key file that recorders write and kind 3 reads; the start-up's
 // --record and --replay options point it elsewhere. Null restores the default;
-// an empty path or one of 256 bytes or more is refused with false.
+// an empty path or one of kPadKeyFilePathSize bytes or more is refused with
+// false.
+inline constexpr uint32_t kPadKeyFilePathSize = 256;
 bool SetPadKeyFilePath(const char* path);
+// Key files the recorders failed to write, counted over the program's life,
+// so that the start-up can tell a recording that was lost.
+uint32_t GetPadKeyFileWriteFailures();
 const char* GetPadKeyFilePath();
 
 // Stick movement keeps the console awake through the display manager's power

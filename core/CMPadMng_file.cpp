@@ -16,6 +16,8 @@ namespace {
 // hold skipped runs, so reading stops here.
 constexpr uint32_t kMaxKeyFileBytes = 1u << 20;
 
+uint32_t g_writeFailures = 0;
+
 uint32_t BoundedSize(int64_t size, const char* path) {
   if (size <= 0) return 0;
   if (size > kMaxKeyFileBytes) {
@@ -62,8 +64,13 @@ bool WritePadKeyFile(const char* path, const std::vector<uint8_t>& bytes) {
   const bool ok = fd >= 0 && hostfs::Write(fd, bytes.data(), static_cast<uint32_t>(bytes.size())) ==
                                  static_cast<int>(bytes.size());
   if (fd >= 0) hostfs::Close(fd);
-  if (!ok) std::fprintf(stderr, "pad: cannot write the key file %s\n", path);
+  if (!ok) {
+    std::fprintf(stderr, "pad: cannot write the key file %s\n", path);
+    ++g_writeFailures;
+  }
   return ok;
 }
+
+uint32_t GetPadKeyFileWriteFailures() { return g_writeFailures; }
 
 CMPadRecorderFile::~CMPadRecorderFile() { WritePadKeyFile(GetPadKeyFilePath(), KeyFileBytes()); }

@@ -86,11 +86,13 @@ uint8_t CMProcMngImp::Step() {
   sequence_.Step();
   loader_.Run();
 
-  CMPadState pad;
+  // The debug keys read the real pad even while slot 0 replays a recording.
+  realPad_ = CMPadState();
   if (CMPadMng* padMng = GetPadMng()) {
     padMng->Update();
-    if (CMPadState* real = GetPadState(0)) pad = *real;
+    realPad_ = *padMng->GetSource(0);
   }
+  const CMPadState& pad = realPad_;
   if (IsDebugFlagSet(7) || autoScreenshot_) screenshotRequest_ = 1;
   if ((pad.buttons.current & kPadL) && (pad.buttons.pressed & kPadSelect)) GetHeapMng()->DebugHook();
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/CMPadMng.h"
 #include "flow/CMProcMng.h"
 #include "flow/CMSequenceImp.h"
 #include "graphics/CMLoadMng.h"
@@ -73,6 +74,8 @@ class CMProcMngImp final : public CMProcMng {
   uint32_t GetFrameCounter() const { return frameCounter_; }
   void SetFrameCounter(uint32_t n) { frameCounter_ = n; }
   uint8_t GetQuit() const { return quit_; }
+  // The real pad as the last Step copied it for the debug keys.
+  const CMPadState& GetRealPadCopy() const { return realPad_; }
 
   // "vosk%05d.bmp" for the counter, bounded by size.
   static void FormatScreenshotName(char* out, size_t size, uint32_t counter);
@@ -103,6 +106,7 @@ class CMProcMngImp final : public CMProcMng {
   uint32_t frameCounter_ = 0;
   uint32_t screenshotParam_ = 0;
   float stepAccumulator_ = 0.0f;
+  CMPadState realPad_;
   int32_t currentId_ = 3;
   int32_t pendingId_ = 0;
   CMProc* current_ = nullptr;

@@ -17,8 +17,11 @@ void* AllocLowHeap(size_t size) {
 
 void FreeLowHeap(void* p) { GetHeapMng()->Free(p); }
 
+// The real pad, not slot 0: during a demo replay slot 0 holds the key
+// player, and the player's START must still end the wait.
 uint32_t CMWaitFramesOrStart::Update() {
-  CMPadState* pad = GetPadState(0);
+  CMPadMng* padMng = GetPadMng();
+  CMPadState* pad = padMng ? padMng->GetSource(0) : nullptr;
   if (pad && (pad->buttons.pressed & kPadStart)) return 1;
   return --count_ < 0;
 }

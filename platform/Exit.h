@@ -13,10 +13,11 @@ int UnregisterExitCallback();
 // The window's close button.
 void RaiseExit();
 
-// Ends the process at once: streams flushed, exit status 0, no tear-down.
-// With a hook set (tests), the hook runs instead and ExitGame returns.
-void ExitGame();
-using ExitHook = void (*)();
+// Ends the process at once: streams flushed, the exit status given, no
+// tear-down. With a hook set (tests), the hook runs instead and ExitGame
+// returns.
+void ExitGame(int status = 0);
+using ExitHook = void (*)(int status);
 void SetExitGameHook(ExitHook hook);
 
 // Re-execution into another module is outside this system: the request is

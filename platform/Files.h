@@ -1,5 +1,6 @@
 // Host file devices: "disc0:" over an ISO 9660 image or an extracted disc
-// folder, "host0:" and "ms0:" over host folders, and the disc drive services.
+// folder, "host0:" and "ms0:" over host folders, "file:" for any host path,
+// and the disc drive services.
 // Results follow the console's rule: >= 0 succeeds, < 0 is an error code.
 #pragma once
 
@@ -17,7 +18,7 @@ inline constexpr int kErrAccess = -13;     // path would leave its device folder
 inline constexpr int kErrInvalid = -22;    // bad path or argument
 
 inline constexpr int kOpenRead = 1;
-inline constexpr int kOpenWrite = 2;       // host0: and ms0: only
+inline constexpr int kOpenWrite = 2;       // host0:, ms0: and file: only
 inline constexpr int kOpenCreate = 0x200;
 inline constexpr int kOpenTruncate = 0x400;
 inline constexpr int kSeekSet = 0;
@@ -50,7 +51,9 @@ void SetMsRoot(const std::string& dir);
 std::string DefaultMsRoot();
 
 // Synchronous file access. Paths are "device:path"; on host0: the prefix
-// "../disc/psp/" names the disc root.
+// "../disc/psp/" names the disc root. "file:" takes an ordinary host path
+// (absolute, or relative to the current folder) as it is, for files the user
+// names on the command line; writing there makes no folders.
 int Open(const char* path, int flags, int mode);
 int Read(int fd, void* dst, uint32_t size);
 int Write(int fd, const void* src, uint32_t size);  // all bytes or an error

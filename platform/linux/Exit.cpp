@@ -58,13 +58,13 @@ void RaiseExit() {
   if (id > 0) threads::NotifyCallback(id, 0);
 }
 
-void ExitGame() {
+void ExitGame(int status) {
   if (ExitHook hook = g_hook.load()) {
-    hook();
+    hook(status);
     return;
   }
   std::fflush(nullptr);
-  _exit(0);
+  _exit(status);
 }
 
 void SetExitGameHook(ExitHook hook) { g_hook = hook; }

@@ -1,6 +1,7 @@
 // Host file devices: disc0: over an ISO 9660 image (directory lookup through
 // libiso9660, data read straight from the image) or an extracted disc folder,
-// host0: and ms0: over host folders, and the descriptor table they share.
+// host0: and ms0: over host folders, file: over any host path, and the
+// descriptor table they share.
 #include "platform/Files.h"
 
 #include <cdio/iso9660.h>
@@ -23,6 +24,7 @@ namespace {
 
 constexpr const char kDiscDataDir[] = "/PSP_GAME/USRDIR/";
 constexpr const char kHostDiscAlias[] = "../disc/psp/";
+constexpr const char kFileDevice[] = "file";
 constexpr uint32_t kSector = 2048;
 
 struct Devices {
@@ -191,13 +193,18 @@ int Resolve(Devices& d, const char* path, bool forStat, Stat* st) {
     *st = Stat{hs.st_size, S_ISDIR(hs.st_mode), {}};
     return 0;
   }
-  std::string root;
-  if (dev == "host0") root = d.hostRoot;
-  else if (dev == "ms0") root = d.msRoot.empty() ? DefaultMsRoot() : d.msRoot;
-  else return kErrNoEntry;
   std::string full;
-  int r = JoinInside(root, rel, &full);
-  if (r < 0) return r;
+  if (dev == kFileDevice) {
+    if (!*rel) return kErrInvalid;
+    full = rel;
+  } else {
+    std::string root;
+    if (dev == "host0") root = d.hostRoot;
+    else if (dev == "ms0") root = d.msRoot.empty() ? DefaultMsRoot() : d.msRoot;
+    else return kErrNoEntry;
+    int r = JoinInside(root, rel, &full);
+    if (r < 0) return r;
+  }
   if (!forStat) return OpenHostFile(d, full, dev == "ms0");
   struct stat hs;
   if (::stat(full.c_str(), &hs) != 0) return ErrnoResult();
@@ -205,21 +212,29 @@ int Resolve(Devices& d, const char* path, bool forStat, Stat* st) {
   return 0;
 }
 
-// host0: and ms0: take written files, their folders made on first use; the
-// disc is read-only.
+// host0: and ms0: take written files, their folders made on first use; file:
+// takes them only in a folder that exists; the disc is read-only.
 int OpenForWrite(Devices& d, const char* path, int flags, int mode) {
   const char* colon = path ? std::strchr(path, ':') : nullptr;
   if (!colon) return kErrInvalid;
   const std::string dev(path, colon);
-  std::string root;
-  if (dev == "host0") root = d.hostRoot;
-  else if (dev == "ms0") root = d.msRoot.empty() ? DefaultMsRoot() : d.msRoot;
-  else return kErrAccess;
   std::string full;
-  int r = JoinInside(root, colon + 1, &full);
-  if (r < 0) return r;
-  for (size_t i = 1; i < full.size(); ++i) {
-    if (full[i] == '/') ::mkdir(full.substr(0, i).c_str(), 0755);
+  if (dev == kFileDevice) {
+    // The user named this file: its folder must already be there, and it is
+    // data, never executable, whatever mode the game asks for.
+    if (!colon[1]) return kErrInvalid;
+    full = colon + 1;
+    mode = 0666;
+  } else {
+    std::string root;
+    if (dev == "host0") root = d.hostRoot;
+    else if (dev == "ms0") root = d.msRoot.empty() ? DefaultMsRoot() : d.msRoot;
+    else return kErrAccess;
+    int r = JoinInside(root, colon + 1, &full);
+    if (r < 0) return r;
+    for (size_t i = 1; i < full.size(); ++i) {
+      if (full[i] == '/') ::mkdir(full.substr(0, i).c_str(), 0755);
+    }
   }
   int slot = AllocSlot(d);
   if (slot < 0) return slot;

@@ -318,4 +318,45 @@ TEST(HostPaths, NeverLeaveTheirFolder) {
   std::filesystem::remove_all(dir);
 }
 
+// file: takes the user's own paths as they are, absolute or from the current
+// folder, and writes only into folders that exist.
+TEST(HostPaths, FileDeviceTakesOrdinaryPaths) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::absolute(fs::temp_directory_path() / ("vosk-file-" + std::to_string(::getpid())));
+  fs::create_directories(dir / "sub");
+  ASSERT_TRUE(writers::WriteWholeFile((dir / "sub/f.txt").string(), {'o', 'k'}, nullptr));
+  const std::string relative = fs::relative(dir / "sub/f.txt").string();
+  struct Case {
+    std::string path;
+    bool opens;
+  } cases[] = {
+      {"file:" + (dir / "sub/f.txt").string(), true},
+      {"file:" + relative, true},
+      {"file:" + (dir / "sub/../sub/f.txt").string(), true},
+      {"file:" + (dir / "sub").string(), false},
+      {"file:" + (dir / "none.txt").string(), false},
+      {"file:", false},
+  };
+  for (const auto& c : cases) {
+    int fd = hostfs::Open(c.path.c_str(), hostfs::kOpenRead, 0);
+    EXPECT_EQ(fd >= 0, c.opens) << c.path;
+    if (fd < 0) continue;
+    char got[3] = {};
+    EXPECT_EQ(hostfs::Read(fd, got, 2), 2) << c.path;
+    EXPECT_STREQ(got, "ok") << c.path;
+    hostfs::Close(fd);
+  }
+  const int flags = hostfs::kOpenWrite | hostfs::kOpenCreate | hostfs::kOpenTruncate;
+  int fd = hostfs::Open(("file:" + (dir / "w.bin").string()).c_str(), flags, 0777);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(hostfs::Write(fd, "abc", 3), 3);
+  hostfs::Close(fd);
+  EXPECT_EQ(fs::file_size(dir / "w.bin"), 3u);
+  EXPECT_EQ(fs::status(dir / "w.bin").permissions() & fs::perms::owner_exec, fs::perms::none);
+  EXPECT_LT(hostfs::Open(("file:" + (dir / "new/w.bin").string()).c_str(), flags, 0777), 0);
+  EXPECT_FALSE(fs::exists(dir / "new")) << "no folder is made for an ordinary path";
+  EXPECT_LT(hostfs::Open("file:", flags, 0777), 0);
+  fs::remove_all(dir);
+}
+
 }  // namespace

@@ -11,6 +11,8 @@
 #include "core/CMBitStream.h"
 #include "core/PowerState.h"
 #include "flow/CMProc.h"
+#include "platform/Input.h"
+#include "SlotZeroPlayer.h"
 
 namespace {
 
@@ -260,6 +262,28 @@ TEST_F(ProcMngTest, StartNewGameOpensHostTwelveFromScenarioZero) {
   EXPECT_EQ(mng->GetCurrentId(), 30);
   EXPECT_EQ(mng->SetLoadingMark(1), 0);
   EXPECT_EQ(mng->SetLoadingMark(0), 1);
+}
+
+// The debug keys read the real pad: a key player in slot 0 holding other
+// buttons (a demo replay) must not be what the manager copies.
+TEST_F(ProcMngTest, StepCopiesTheRealPadNotSlotZero) {
+  input::ResetController();
+  CreatePadMng();
+  {
+    testpad::SlotZeroPlayer player({{4, kPadSelect | kPadR}});
+    ASSERT_TRUE(testpad::SlotZeroPlayer::Open());
+    const input::ControllerSample samples[] = {{input::kButtonL}, {input::kButtonL | input::kButtonStart}};
+    input::SetScript(samples, 2);
+    for (int frame = 0; frame < 2; ++frame) {
+      Frame();
+      const CMPadState& real = *GetPadMng()->GetSource(0);
+      EXPECT_EQ(mng->GetRealPadCopy().buttons, real.buttons) << "frame " << frame;
+      EXPECT_NE(mng->GetRealPadCopy().buttons, GetPadState(0)->buttons) << "frame " << frame;
+    }
+    EXPECT_EQ(mng->GetRealPadCopy().buttons.pressed, kPadStart);
+  }
+  DestroyPadMng();
+  input::ResetController();
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ScriptText.h"
+#include "SlotZeroPlayer.h"
 #include "core/CMPadMng.h"
 #include "flow/CMScriptTask.h"
 #include "platform/Input.h"
@@ -235,20 +237,43 @@ TEST_F(RunnerTest, UnknownAndNoOpCommandsOnlyClearTheThreadState) {
   EXPECT_EQ(r.GetThreadState(), CMScript::kRunning);
 }
 
-TEST_F(RunnerTest, WaitFramesOrStartEndsOnStart) {
-  input::ResetController();
-  CreatePadMng();
-  const input::ControllerSample samples[] = {{}, {input::kButtonStart}};
-  input::SetScript(samples, 2);
-  TestRunner r;
-  r.LoadText(Make("9 60\n100 1\n10\n"));
-  GetPadMng()->Update();
-  r.Run(0);
-  EXPECT_TRUE(r.trace.empty());
-  GetPadMng()->Update();
-  r.Run(0);
-  EXPECT_EQ(r.trace, std::vector<int32_t>{100001});
-  DestroyPadMng();
+// Command 9 ends on START from the real pad only: with a key player in slot 0
+// (a demo replay) the recording's START must not end it and the player's must.
+TEST_F(RunnerTest, WaitFramesOrStartEndsOnTheRealPadsStart) {
+  const struct {
+    const char* what;
+    bool player;       // a key player in slot 0
+    bool realStart;    // the real pad presses START on frame 2
+    bool playerStart;  // the recording presses START on frame 2
+  } cases[] = {
+      {"slot 0 live, real START", false, true, false},
+      {"player idle, real START", true, true, false},
+      {"player START, real idle", true, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    input::ResetController();
+    CreatePadMng();
+    {
+      std::unique_ptr<testpad::SlotZeroPlayer> player;
+      if (c.player) {
+        player = std::make_unique<testpad::SlotZeroPlayer>(
+            std::vector<std::pair<uint16_t, uint16_t>>{{1, 0}, {1, c.playerStart ? uint16_t{kPadStart} : uint16_t{0}}});
+        ASSERT_TRUE(testpad::SlotZeroPlayer::Open());
+      }
+      const input::ControllerSample samples[] = {{}, {c.realStart ? input::kButtonStart : 0u}};
+      input::SetScript(samples, 2);
+      TestRunner r;
+      r.LoadText(Make("9 60\n100 1\n10\n"));
+      GetPadMng()->Update();
+      r.Run(0);
+      EXPECT_TRUE(r.trace.empty());
+      GetPadMng()->Update();
+      r.Run(0);
+      EXPECT_EQ(r.trace.empty(), !c.realStart);
+    }
+    DestroyPadMng();
+  }
   input::ResetController();
 }
 

@@ -136,45 +136,129 @@ TEST_F(BootTest, QuitAskedInFrameThreeFinishesThatFrameThenTearsDown) {
   EXPECT_EQ(tail, expected) << "frame 3 runs all its steps, then the tear-down";
 }
 
-// --record writes what the player pressed to host0:; --replay of that file
-// with the pad untouched drives every frame the same way.
+// --record writes what the player pressed; --replay of that file with the pad
+// untouched drives every frame the same way. A bare name lives in host0:, a
+// path with a '/' is taken as it is, absolute or from the current folder.
 TEST_F(BootTest, RecordedPadReplaysFrameForFrame) {
   namespace fs = std::filesystem;
-  const fs::path host = fs::path(::testing::TempDir()) / ("boot-keys-" + std::to_string(getpid()));
+  const fs::path host = fs::absolute(fs::path(::testing::TempDir()) / ("boot-keys-" + std::to_string(getpid())));
   fs::remove_all(host);
+  fs::create_directories(host / "elsewhere");
+  const std::string absolute = (host / "elsewhere" / "abs.bin").string();
+  const std::string relative = fs::relative(host / "elsewhere" / "rel.bin").string();
+  const struct {
+    const char* what;
+    std::string record, replay;
+    fs::path file;  // where the recording must land
+  } cases[] = {
+      {"bare names", "keys.bin", "keys.bin", host / "keys.bin"},
+      {"absolute paths", absolute, absolute, host / "elsewhere" / "abs.bin"},
+      {"recorded by absolute, replayed by relative path", (host / "elsewhere" / "rel.bin").string(), relative,
+       host / "elsewhere" / "rel.bin"},
+  };
   ASSERT_TRUE(SetUpFileDevices("", host.string(), (host / "ms").string()));
   std::vector<input::ControllerSample> samples;
   for (uint32_t f = 0; f < 40; ++f)
     samples.push_back({(f / 3 % 2 ? input::kButtonRight : 0u) | (f % 7 == 0 ? input::kButtonCross : 0u),
                        static_cast<uint8_t>(f * 37), static_cast<uint8_t>(255 - f * 11)});
-  std::vector<CMPadState> seen[2];
-  for (int run = 0; run < 2; ++run) {
-    SCOPED_TRACE(run == 0 ? "record" : "replay");
-    input::ResetController();
-    if (run == 0) input::SetScript(samples.data(), samples.size());
-    Options o;
-    (run == 0 ? o.record : o.replay) = "keys.bin";
-    g_execs = 0;
-    g_padSeen = &seen[run];
-    rec.frame = 0;
-    StartFakeInFirstFrame();
-    RunMain(static_cast<uint32_t>(samples.size()), o);
-    g_padSeen = nullptr;
-    ASSERT_TRUE(fs::exists(host / "keys.bin"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<CMPadState> seen[2];
+    for (int run = 0; run < 2; ++run) {
+      SCOPED_TRACE(run == 0 ? "record" : "replay");
+      input::ResetController();
+      if (run == 0) input::SetScript(samples.data(), samples.size());
+      Options o;
+      (run == 0 ? o.record : o.replay) = run == 0 ? c.record : c.replay;
+      ASSERT_TRUE(CheckPadFileOptions(o));
+      g_execs = 0;
+      g_padSeen = &seen[run];
+      rec.frame = 0;
+      StartFakeInFirstFrame();
+      RunMain(static_cast<uint32_t>(samples.size()), o);
+      g_padSeen = nullptr;
+      EXPECT_FALSE(GetFrameLoopStats().keyFileUnwritten);
+      ASSERT_TRUE(fs::exists(c.file));
+    }
+    ASSERT_EQ(seen[0].size(), samples.size());
+    ASSERT_EQ(seen[1].size(), seen[0].size());
+    for (size_t f = 0; f < seen[0].size(); ++f) {
+      EXPECT_EQ(seen[1][f].buttons, seen[0][f].buttons) << "frame " << f;
+      EXPECT_EQ(seen[1][f].directions, seen[0][f].directions) << "frame " << f;
+      EXPECT_EQ(seen[1][f].stickX, seen[0][f].stickX) << "frame " << f;
+      EXPECT_EQ(seen[1][f].stickY, seen[0][f].stickY) << "frame " << f;
+    }
+    EXPECT_NE(seen[0][3].buttons.current, 0) << "the run did press buttons";
   }
   input::ResetController();
   SetPadKeyFilePath(nullptr);
   SetUpFileDevices("", "", "");
   fs::remove_all(host);
-  ASSERT_EQ(seen[0].size(), samples.size());
-  ASSERT_EQ(seen[1].size(), seen[0].size());
-  for (size_t f = 0; f < seen[0].size(); ++f) {
-    EXPECT_EQ(seen[1][f].buttons, seen[0][f].buttons) << "frame " << f;
-    EXPECT_EQ(seen[1][f].directions, seen[0][f].directions) << "frame " << f;
-    EXPECT_EQ(seen[1][f].stickX, seen[0][f].stickX) << "frame " << f;
-    EXPECT_EQ(seen[1][f].stickY, seen[0][f].stickY) << "frame " << f;
+}
+
+// A replay file that cannot be read (or a path too long to keep) stops the run
+// before it starts; a recording that cannot be written is reported when the
+// game ends.
+TEST_F(BootTest, UnusablePadFilesAreReported) {
+  namespace fs = std::filesystem;
+  const fs::path host = fs::absolute(fs::path(::testing::TempDir()) / ("boot-badkeys-" + std::to_string(getpid())));
+  fs::remove_all(host);
+  fs::create_directories(host / "folder");
+  ASSERT_TRUE(SetUpFileDevices("", host.string(), (host / "ms").string()));
+  for (const std::string& replay :
+       {std::string("missing.bin"), (host / "missing.bin").string(), (host / "folder").string(), std::string("folder"),
+        "/" + std::string(300, 'k')}) {
+    Options o;
+    o.replay = replay;
+    EXPECT_FALSE(CheckPadFileOptions(o)) << replay;
   }
-  EXPECT_NE(seen[0][3].buttons.current, 0) << "the run did press buttons";
+  Options o;
+  o.record = (host / "no-such-folder" / "keys.bin").string();
+  ASSERT_TRUE(CheckPadFileOptions(o)) << "known only when the recording is written";
+  RunMain(3, o);
+  EXPECT_TRUE(GetFrameLoopStats().keyFileUnwritten);
+  EXPECT_FALSE(fs::exists(host / "no-such-folder")) << "an ordinary path gets no folders made";
+  SetPadKeyFilePath(nullptr);
+  SetUpFileDevices("", "", "");
+  fs::remove_all(host);
+}
+
+// Closing the window ends the program from the exit callback, without the
+// tear-down: the recording so far is written there, and a recording that
+// cannot be written makes the exit status 1.
+TEST_F(BootTest, ExitCallbackWritesTheRecordingInProgress) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::absolute(fs::path(::testing::TempDir()) / ("boot-exitkeys-" + std::to_string(getpid())));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  ASSERT_TRUE(SetUpFileDevices("", (dir / "host").string(), (dir / "ms").string()));
+  static int s_status;
+  hostexit::SetExitGameHook([](int status) { s_status = status; });
+  const struct {
+    std::string record;
+    int status;
+  } cases[] = {{(dir / "keys.bin").string(), 0}, {(dir / "no-such-folder" / "keys.bin").string(), 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.record);
+    s_status = -1;
+    rec.frame = 0;
+    bool existed = true;
+    rec.at = [&](const std::string& step, int frame) {
+      if (frame == 3 && step == "CheckCallbacks") {
+        OnExitGame(1, 0, nullptr);
+        existed = fs::exists(c.record);
+      }
+    };
+    Options o;
+    o.record = c.record;
+    RunMain(5, o);
+    EXPECT_EQ(s_status, c.status);
+    EXPECT_EQ(existed, c.status == 0) << "written by the exit callback, before any tear-down";
+  }
+  hostexit::SetExitGameHook(nullptr);
+  SetPadKeyFilePath(nullptr);
+  SetUpFileDevices("", "", "");
+  fs::remove_all(dir);
 }
 
 TEST_F(BootTest, ThirtyQuickFramesTakeSixtyVblanks) {
@@ -314,7 +398,7 @@ std::atomic<int> g_exits{0};
 TEST(ExitCallback, StopsSoundAndWaitsForTheLinkAtMostAFewSeconds) {
   hosttime::SetClockMode(hosttime::ClockMode::kFree);
   hosttime::SetClockDriver();
-  hostexit::SetExitGameHook([] { ++g_exits; });
+  hostexit::SetExitGameHook([](int) { ++g_exits; });
   CreateSoundMng();
   struct Case {
     int32_t hold;
@@ -339,7 +423,7 @@ TEST(ExitCallback, StopsSoundAndWaitsForTheLinkAtMostAFewSeconds) {
 threads::ThreadId g_exitThread = 0;
 
 TEST(RunGame, RunsTheFramesOnTheGameThreadAndTheWindowCloseReachesTheExitCallback) {
-  hostexit::SetExitGameHook([] { g_exitThread = threads::CurrentThread(); });
+  hostexit::SetExitGameHook([](int) { g_exitThread = threads::CurrentThread(); });
   g_execs = 0;
   g_quitAt = 0;
   g_execVblanks = 0;

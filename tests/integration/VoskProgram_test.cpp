@@ -24,6 +24,8 @@ TEST(VoskProgram, HelpListsTheOptions) {
   for (const char* opt : {"--help", "--frames", "--disc", "--host", "--ms", "--record", "--replay", "--ge-dump-at",
                           "--screenshot-at"})
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
+  EXPECT_NE(r.out.find("a bare name (keys.bin) is a file in the\nhost0: folder"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("see \"Controls\" in README.md"), std::string::npos) << r.out;
 }
 
 TEST(VoskProgram, VersionPrintsTheHeapItSetUp) {
@@ -78,6 +80,41 @@ TEST(VoskProgram, ScreenshotsAndFrameDumpsOfAHeadlessRun) {
     std::snprintf(name, sizeof name, "frame%05d.png", i);
     EXPECT_TRUE(fs::exists(dir / "png" / name)) << name;
   }
+  fs::remove_all(dir);
+}
+
+// A replay that cannot be read ends with exit 2 before the first frame (no
+// frame count printed) instead of playing on the live pad; a recording that
+// cannot be written makes the run fail at its end.
+TEST(VoskProgram, UnusablePadFilesFail) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("vosk-keys-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "host");
+  const std::string host = " --host " + (dir / "host").string();
+  const struct {
+    std::string args;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"--replay missing.bin", 2, "cannot read the replay file missing.bin (no such file) in the host0: folder"},
+      {"--replay " + (dir / "missing.bin").string(), 2, "(no such file)"},
+      {"--replay ./no-such-folder/keys.bin", 2, "cannot read the replay file ./no-such-folder/keys.bin"},
+      {"--replay " + dir.string(), 2, "(a folder)"},
+      {"--record " + (dir / "no-such-folder" / "keys.bin").string(), 1, "was not written"},
+  };
+  for (const auto& c : cases) {
+    Result r = RunVosk(c.args + host + " --frames 3");
+    EXPECT_EQ(r.status, c.status) << c.args << ": " << r.out;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << ": " << r.out;
+    EXPECT_EQ(r.out.find("frames: ") != std::string::npos, c.status == 1) << c.args << ": " << r.out;
+  }
+  // The same file by an absolute path, recorded and then replayed.
+  const std::string keys = (dir / "keys.bin").string();
+  Result rec = RunVosk("--record " + keys + host + " --frames 3");
+  EXPECT_EQ(rec.status, 0) << rec.out;
+  EXPECT_EQ(fs::file_size(keys), 24u) << "three idle frames: one run per stream";
+  Result play = RunVosk("--replay " + keys + host + " --frames 3");
+  EXPECT_EQ(play.status, 0) << play.out;
   fs::remove_all(dir);
 }
 

@@ -74,7 +74,7 @@ TEST_F(ExitTest, ASignalBeforeRegistrationWaitsForTheCallback) {
 
 TEST(ExitGame, HookRunsInsteadOfEndingTheProcess) {
   static int calls = 0;
-  hostexit::SetExitGameHook([] { ++calls; });
+  hostexit::SetExitGameHook([](int) { ++calls; });
   hostexit::ExitGame();
   hostexit::SetExitGameHook(nullptr);
   EXPECT_EQ(calls, 1);

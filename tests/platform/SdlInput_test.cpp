@@ -6,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -170,6 +176,122 @@ TEST_F(SdlInputTest, BadKeyMapSaysWhereAndChangesNothing) {
   std::string error;
   EXPECT_FALSE(input::sdl::LoadKeyMap("/nonexistent/keys.txt", &error));
   EXPECT_NE(error.find("cannot open"), std::string::npos);
+}
+
+// The README's "Controls" table is what a player reads: every key and
+// gamepad button it lists must give its row's button or stick push, every
+// action must have a row, and its example key map must load.
+TEST_F(SdlInputTest, ReadmeControlsMatchTheDefaults) {
+  const char* source = std::getenv("VOSK_TEST_SOURCE");
+  ASSERT_NE(source, nullptr);
+  std::ifstream f(std::string(source) + "/../../README.md");
+  ASSERT_TRUE(f) << "README.md";
+  std::stringstream text;
+  text << f.rdbuf();
+  const std::string readme = text.str();
+  const size_t begin = readme.find("\n## Controls\n");
+  ASSERT_NE(begin, std::string::npos) << "the README has a Controls section";
+  const std::string section = readme.substr(begin, readme.find("\n## ", begin + 1) - begin);
+
+  // What each action does: buttons, or the stick byte it moves to.
+  struct Effect {
+    uint32_t buttons = 0;
+    int stickX = input::kStickCentre, stickY = input::kStickCentre;
+  };
+  const std::map<std::string, Effect> actions = {
+      {"up", {input::kButtonUp}},         {"down", {input::kButtonDown}},
+      {"left", {input::kButtonLeft}},     {"right", {input::kButtonRight}},
+      {"cross", {input::kButtonCross}},   {"circle", {input::kButtonCircle}},
+      {"square", {input::kButtonSquare}}, {"triangle", {input::kButtonTriangle}},
+      {"l", {input::kButtonL}},           {"r", {input::kButtonR}},
+      {"select", {input::kButtonSelect}}, {"start", {input::kButtonStart}},
+      {"hold", {input::kButtonHold}},     {"stick_left", {0, 0, input::kStickCentre}},
+      {"stick_right", {0, 255, input::kStickCentre}}, {"stick_up", {0, input::kStickCentre, 0}},
+      {"stick_down", {0, input::kStickCentre, 255}},
+  };
+  // Gamepad names in the table and how to press and release them.
+  struct PadInput {
+    int button = -1;  // or an axis
+    int axis = -1, value = 0;
+  };
+  const std::map<std::string, PadInput> pad = {
+      {"A", {SDL_CONTROLLER_BUTTON_A}},
+      {"B", {SDL_CONTROLLER_BUTTON_B}},
+      {"X", {SDL_CONTROLLER_BUTTON_X}},
+      {"Y", {SDL_CONTROLLER_BUTTON_Y}},
+      {"LB", {SDL_CONTROLLER_BUTTON_LEFTSHOULDER}},
+      {"RB", {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER}},
+      {"Back", {SDL_CONTROLLER_BUTTON_BACK}},
+      {"Start", {SDL_CONTROLLER_BUTTON_START}},
+      {"D-pad up", {SDL_CONTROLLER_BUTTON_DPAD_UP}},
+      {"D-pad down", {SDL_CONTROLLER_BUTTON_DPAD_DOWN}},
+      {"D-pad left", {SDL_CONTROLLER_BUTTON_DPAD_LEFT}},
+      {"D-pad right", {SDL_CONTROLLER_BUTTON_DPAD_RIGHT}},
+      {"LT", {-1, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767}},
+      {"RT", {-1, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767}},
+      {"left stick left", {-1, SDL_CONTROLLER_AXIS_LEFTX, -32768}},
+      {"left stick right", {-1, SDL_CONTROLLER_AXIS_LEFTX, 32767}},
+      {"left stick up", {-1, SDL_CONTROLLER_AXIS_LEFTY, -32768}},
+      {"left stick down", {-1, SDL_CONTROLLER_AXIS_LEFTY, 32767}},
+  };
+  auto quoted = [](const std::string& cell) {
+    std::vector<std::string> out;
+    for (size_t a = cell.find('`'); a != std::string::npos; a = cell.find('`', a + 1)) {
+      size_t b = cell.find('`', a + 1);
+      out.push_back(cell.substr(a + 1, b - a - 1));
+      a = b;
+    }
+    return out;
+  };
+  auto expectEffect = [](const Effect& want, const std::string& what) {
+    ControllerSample s = Read();
+    EXPECT_EQ(s.buttons, want.buttons) << what;
+    EXPECT_EQ(s.stickX, want.stickX) << what;
+    EXPECT_EQ(s.stickY, want.stickY) << what;
+  };
+
+  std::set<std::string> documented;
+  std::istringstream lines(section);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("| ", 0) != 0 || line.rfind("| Console button", 0) == 0) continue;
+    std::vector<std::string> cells;
+    std::istringstream row(line.substr(1));
+    for (std::string cell; std::getline(row, cell, '|');) cells.push_back(cell);
+    ASSERT_EQ(cells.size(), 4u) << line;
+    const std::vector<std::string> action = quoted(cells[1]);
+    ASSERT_EQ(action.size(), 1u) << line;
+    ASSERT_TRUE(actions.count(action[0])) << line;
+    documented.insert(action[0]);
+    const Effect& want = actions.at(action[0]);
+    for (const std::string& key : quoted(cells[2])) {
+      const SDL_Scancode code = SDL_GetScancodeFromName(key.c_str());
+      ASSERT_NE(code, SDL_SCANCODE_UNKNOWN) << key;
+      Key(code, true);
+      expectEffect(want, line + ": key " + key);
+      Key(code, false);
+      expectEffect({}, line + ": key " + key + " let go");
+    }
+    std::istringstream names(cells[3]);
+    for (std::string name; std::getline(names, name, ',');) {
+      name = name.substr(name.find_first_not_of(' '));
+      name = name.substr(0, name.find_last_not_of(' ') + 1);
+      if (name == "none") continue;
+      ASSERT_TRUE(pad.count(name)) << line << ": gamepad " << name;
+      const PadInput& in = pad.at(name);
+      if (in.button >= 0) PadButton(in.button, true);
+      else Axis(in.axis, in.value);
+      expectEffect(want, line + ": gamepad " + name);
+      if (in.button >= 0) PadButton(in.button, false);
+      else Axis(in.axis, 0);
+    }
+  }
+  EXPECT_EQ(documented.size(), actions.size()) << "a row for every action";
+
+  const size_t example = section.find("```\n#");
+  ASSERT_NE(example, std::string::npos) << "an example key map";
+  const std::string map = section.substr(example + 4, section.find("```", example + 4) - example - 4);
+  std::string error;
+  EXPECT_TRUE(input::sdl::ParseKeyMap(map, &error)) << error;
 }
 
 }  // namespace
