@@ -35,7 +35,7 @@ struct FrameLoopStats {
   uint32_t frames;
   uint64_t micros;
   uint64_t frameHash;  // of every displayed frame, in counted runs only
-  bool missingFile;    // the run ended because a disc file was missing
+  bool missingFile;    // the run ended because a disc file was missing or unreadable
 };
 FrameLoopStats GetFrameLoopStats();
 

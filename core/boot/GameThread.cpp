@@ -103,6 +103,7 @@ void StopVBlankThread() {
 uint32_t GetVBlankRounds() { return g_vblankRounds; }
 
 int OnExitGame(int, uint32_t, void*) {
+  hostexit::BeginExit();
   {
     std::lock_guard<std::mutex> g(GetSoundMngLock());
     if (IsSoundMngCreated()) {
@@ -223,7 +224,11 @@ int RunGame(const Options& options) {
   if (options.frames) {
     std::printf("frames: %u in %.3f ms (%.1f frames per second)\n", s.frames, static_cast<double>(s.micros) / 1000.0,
                 s.micros ? static_cast<double>(s.frames) * 1e6 / static_cast<double>(s.micros) : 0.0);
-    std::printf("frame hash: %016" PRIx64 "\n", s.frameHash);
+    // The hash of a run cut short would compare with nothing.
+    if (s.frames == options.frames)
+      std::printf("frame hash: %016" PRIx64 "\n", s.frameHash);
+    else
+      std::fprintf(stderr, "vosk: the run stopped in frame %u of %u; no frame hash\n", s.frames, options.frames);
   }
   return s.missingFile ? 1 : 0;
 }

@@ -28,9 +28,11 @@ class DiscFiles : public ::testing::TestWithParam<Form> {
     ASSERT_TRUE(hostfs::SetDisc(GetParam() == Form::kImage ? d.iso : d.folder));
     ASSERT_EQ(hostfs::DiscIsImage(), GetParam() == Form::kImage);
     hostfs::SetDriveFaults({});
+    hostfs::SetDriveLog(true);
     hostfs::TakeDriveLog();
   }
   void TearDown() override {
+    hostfs::SetDriveLog(false);
     DestroyFileMng();
     hostfs::ClearDisc();
   }
