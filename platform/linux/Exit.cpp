@@ -65,7 +65,9 @@ int UnregisterExitCallback() {
 
 void RaiseExit() {
   threads::CallbackId id = g_callback.load();
-  if (id > 0) threads::NotifyCallback(id, 0);
+  if (id <= 0) return;
+  g_exitSignal = 0;  // the window's exit is an ordinary one
+  threads::NotifyCallback(id, 0);
 }
 
 const char* ExitSignalName() {
