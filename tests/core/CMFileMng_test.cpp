@@ -13,6 +13,7 @@
 #include "core/CMFileHandle.h"
 #include "core/CMFileReader.h"
 #include "core/CMHeapMng.h"
+#include "platform/Threads.h"
 
 namespace {
 
@@ -168,6 +169,29 @@ TEST_P(DiscFiles, TheDriveKeepsNoLogUnlessATestTurnsItOn) {
   }
   hostfs::SetDriveLog(true);
   EXPECT_TRUE(hostfs::TakeDriveLog().readSizes.empty());
+}
+
+// A request that keeps failing is retried with callbacks, so the exit
+// callback (a signal, the close button) still runs: here it is what mends
+// the drive, and without it the open would never return.
+TEST_P(DiscFiles, ARetryingRequestStillRunsCallbacks) {
+  Mount(kFileModeDisc);
+  hostfs::DriveFaults stuck;
+  stuck.failOpens = 1 << 30;
+  hostfs::SetDriveFaults(stuck);
+  static int runs;
+  runs = 0;
+  threads::CallbackId id = threads::CreateCallback("mend", [](int, uint32_t, void*) {
+    ++runs;
+    hostfs::SetDriveFaults({});
+    return 0;
+  }, nullptr);
+  threads::NotifyCallback(id, 0);
+  CMFileReader r;
+  EXPECT_TRUE(r.Open("mapdata/char/c001.bin"));
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(hostfs::TakeDriveLog().rejectedOpens, 1);
+  threads::DeleteCallback(id);
 }
 
 TEST_P(DiscFiles, HandlesAreServedInOpenOrder) {
