@@ -129,7 +129,8 @@ TEST_F(DamagedDisc, EndsAtOnceWithAMessageNamingWhatCannotBeRead) {
        {"cannot read the disc file dvdtest/SequenceUSA.sc1: " + pastEnd}},
       {"entry size past the end",
        [&] {
-         return Folder("long", [](std::vector<uint8_t>& a) { Put32(a, EntryAt(a, "SequenceUSA.sc1") + 28, 0x7fff0000); });
+         return Folder("long",
+                       [](std::vector<uint8_t>& a) { Put32(a, EntryAt(a, "SequenceUSA.sc1") + 28, 0x7fff0000); });
        },
        {"cannot read the disc file dvdtest/SequenceUSA.sc1: " + pastEnd}},
       {"table of contents with every file's sector flipped",
@@ -205,8 +206,11 @@ TEST_F(DamagedDisc, EndsAtOnceWithAMessageNamingWhatCannotBeRead) {
       continue;
     }
     const fs::path disc = c.make();
-    std::vector<std::string> argv = {VOSK_BINARY,  "--disc", disc.string(), "--headless", "--frames", "100",
-                                     "--host",     (root_ / "host").string(), "--ms", (root_ / "ms").string()};
+    std::vector<std::string> argv = {VOSK_BINARY,   "--disc",
+                                     disc.string(), "--headless",
+                                     "--frames",    "100",
+                                     "--host",      (root_ / "host").string(),
+                                     "--ms",        (root_ / "ms").string()};
     if (c.asOtherUser && ::geteuid() == 0) argv.insert(argv.begin(), {"runuser", "-u", "nobody", "--"});
     testutil::Ended e = testutil::RunToEnd(argv, (root_ / "run").string(), /*limit=*/20);
     EXPECT_FALSE(e.hung) << "still running after 20 s";

@@ -36,7 +36,7 @@ TEST(ExitSignals, EndTheRunThroughTheTearDownWithTheSignalsExitCode) {
     bool counted;              // --frames 100000, else real time
     std::vector<int> signals;  // sent one straight after the other
     int status;
-    const char* message;       // null: none asked for (a second signal ends at once)
+    const char* message;  // null: none asked for (a second signal ends at once)
   } cases[] = {
       {"SIGINT in a counted run", true, {SIGINT}, 130, "vosk: interrupted by SIGINT in frame "},
       {"SIGTERM in a counted run", true, {SIGTERM}, 143, "vosk: interrupted by SIGTERM in frame "},
@@ -47,8 +47,16 @@ TEST(ExitSignals, EndTheRunThroughTheTearDownWithTheSignalsExitCode) {
     SCOPED_TRACE(c.name);
     fs::remove_all(root);
     fs::create_directories(root / "host");
-    std::vector<std::string> argv = {VOSK_BINARY, "--headless", "--record", "keys.rec", "--screenshot-at", "5",
-                                     "--host", (root / "host").string(), "--ms", (root / "ms").string()};
+    std::vector<std::string> argv = {VOSK_BINARY,
+                                     "--headless",
+                                     "--record",
+                                     "keys.rec",
+                                     "--screenshot-at",
+                                     "5",
+                                     "--host",
+                                     (root / "host").string(),
+                                     "--ms",
+                                     (root / "ms").string()};
     if (c.counted) argv.insert(argv.end(), {"--frames", "100000"});
     testutil::Spawned run(argv, (root / "run").string());
     ASSERT_TRUE(run.Started());
