@@ -54,9 +54,10 @@ size_t EntryAt(const std::vector<uint8_t>& archive, const char* name) {
 
 // Whether `runuser -u nobody` can drop root here (else the permission rows
 // that need it are skipped).
-bool CanRunAsNobody() {
+bool CanRunAsNobody(const fs::path& scratch) {
   if (::geteuid() != 0) return false;
-  testutil::Ended e = testutil::RunToEnd({"runuser", "-u", "nobody", "--", "true"}, "/tmp/vosk-runuser-probe", 10);
+  testutil::Ended e =
+      testutil::RunToEnd({"runuser", "-u", "nobody", "--", "true"}, (scratch / "runuser-probe").string(), 10);
   return e.status == 0;
 }
 
@@ -102,7 +103,7 @@ class DamagedDisc : public ::testing::Test {
 TEST_F(DamagedDisc, EndsAtOnceWithAMessageNamingWhatCannotBeRead) {
   const size_t imageBytes = fs::file_size(VOSK_SAMPLE_DISC_IMAGE);
   const std::string pastEnd = "its data lies past the end of the disc";
-  const bool nobody = CanRunAsNobody();
+  const bool nobody = CanRunAsNobody(root_);
   auto deny = [](const fs::path& p) { ::chmod(p.c_str(), 0); };
 
   struct Case {
