@@ -22,6 +22,7 @@
 #include "graphics/CMTexRegistry.h"
 #include "graphics/UiPartTables.h"
 #include "platform/Files.h"
+#include "platform/Exit.h"
 #include "platform/Threads.h"
 #include "platform/Time.h"
 #include "platform/Window.h"
@@ -54,6 +55,7 @@ BootStepHook g_hook = nullptr;
 void* g_hookUser = nullptr;
 VtgContext* g_context = nullptr;
 FrameLoopStats g_stats{};
+uint32_t g_frame = 0;  // the frame the loop is in, for a run that ends early
 
 void Trace(const char* step) {
   if (g_hook) g_hook(step, g_hookUser);
@@ -162,10 +164,29 @@ uint64_t FoldDisplayedFrame(uint64_t hash) {
 // run ends at the end of that frame instead of waiting for it.
 bool StopForMissingFile() {
   const char* missing = GetMissingDiscFile();
-  if (!GetOptions().stopOnMissingFile || !*missing) return false;
-  std::fprintf(stderr, "vosk: missing file \"%s\" on the disc; stopping\n", missing);
+  const char* bad = GetBadDiscFile();
+  if (!GetOptions().stopOnMissingFile || (!*missing && !*bad)) return false;
+  if (*missing)
+    std::fprintf(stderr, "vosk: missing file \"%s\" on the disc; stopping\n", missing);
+  else
+    std::fprintf(stderr, "vosk: cannot read the disc file %s; stopping\n", bad);
   g_stats.missingFile = true;
   return true;
+}
+
+// The exit callback ends the process in the middle of a frame: what must not
+// be lost is saved here (a recording is written when its slot closes); the
+// memory the rest of the tear-down would free goes back with the process.
+void TearDownForExit() {
+  ClosePadSlot(0);
+  ClosePadSlot(1);
+  hostwindow::Close();
+  const char* signal = hostexit::ExitSignalName();
+  if (GetOptions().frames)
+    std::fprintf(stderr, "vosk: interrupted%s%s in frame %u of %u; no frame hash\n", signal ? " by " : "",
+                 signal ? signal : "", g_frame, GetOptions().frames);
+  else if (signal)
+    std::fprintf(stderr, "vosk: interrupted by %s\n", signal);
 }
 
 void RunFrameLoop() {
@@ -176,7 +197,7 @@ void RunFrameLoop() {
   uint32_t frames = 0;
   uint64_t hash = 0xcbf29ce484222325ull;
   for (;;) {
-    ++frames;
+    g_frame = ++frames;
     if (limit != 0 && frames == limit) GetProcMng()->SetQuit(1);
     bool shot = std::find(shots.begin(), shots.end(), frames) != shots.end();
     if (shot) GetProcMng()->SetAutoScreenshot(1);
@@ -235,7 +256,9 @@ FrameLoopStats GetFrameLoopStats() { return g_stats; }
 
 int GameMain() {
   g_stats = {};
+  g_frame = 0;
   ClearMissingDiscFile();
+  hostexit::SetExitTearDown(TearDownForExit);
   Trace("VtgMath__InitVfpuConstants");
   VtgMath__InitVfpuConstants();
   Trace("PushClock(222)");
@@ -296,6 +319,7 @@ int GameMain() {
   }
   Trace("CMTextResource::Destroy");
   CMTextResource::Destroy();
+  hostexit::SetExitTearDown(nullptr);
   Trace("ClosePadSlot(0)");
   ClosePadSlot(0);
   Trace("ClosePadSlot(1)");

@@ -40,7 +40,7 @@ struct FrameLoopStats {
   uint32_t frames;
   uint64_t micros;
   uint64_t frameHash;  // of every displayed frame, in counted runs only
-  bool missingFile;    // the run ended because a disc file was missing
+  bool missingFile;    // the run ended because a disc file was missing or unreadable
   bool keyFileUnwritten;  // a pad recording could not be written
 };
 FrameLoopStats GetFrameLoopStats();

@@ -95,6 +95,7 @@ void StopVBlankThread() {
 uint32_t GetVBlankRounds() { return g_vblankRounds; }
 
 int OnExitGame(int, uint32_t, void*) {
+  hostexit::BeginExit();
   {
     std::lock_guard<std::mutex> g(GetSoundMngLock());
     if (IsSoundMngCreated()) {
@@ -111,8 +112,9 @@ int OnExitGame(int, uint32_t, void*) {
     WaitVblank();
   }
   if (!CMAdhocLink::IsTerminated()) std::fprintf(stderr, "exit: the ad-hoc link did not end; quitting anyway\n");
-  // The program ends here without the tear-down, so a recording in progress
-  // is written now: closing the window must not lose a --record run.
+  // The program ends here, mid-frame: a recording in progress is written
+  // now, so closing the window loses no --record run and a failed write can
+  // still set the exit status.
   const uint32_t writeFailures = GetPadKeyFileWriteFailures();
   for (int slot = 0; slot < kPadSlots; ++slot) ClosePadSlot(slot);
   int status = 0;
@@ -210,7 +212,11 @@ int RunGame(const Options& options) {
   if (options.frames) {
     std::printf("frames: %u in %.3f ms (%.1f frames per second)\n", s.frames, static_cast<double>(s.micros) / 1000.0,
                 s.micros ? static_cast<double>(s.frames) * 1e6 / static_cast<double>(s.micros) : 0.0);
-    std::printf("frame hash: %016" PRIx64 "\n", s.frameHash);
+    // The hash of a run cut short would compare with nothing.
+    if (s.frames == options.frames)
+      std::printf("frame hash: %016" PRIx64 "\n", s.frameHash);
+    else
+      std::fprintf(stderr, "vosk: the run stopped in frame %u of %u; no frame hash\n", s.frames, options.frames);
   }
   if (s.keyFileUnwritten) {
     ReportUnwrittenRecording();

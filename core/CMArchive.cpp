@@ -143,12 +143,18 @@ uint32_t CMArchiveTocPsp::Load(bool skipRebase) {
   const char* full = owner_->MakeFullPath(kArchiveName);
   if (!full) return 0;
   std::snprintf(archivePath_, sizeof archivePath_, "%s", full);
-  // Read errors and a failing stat are the drive not being ready: try again.
-  // A missing archive or a damaged table cannot get better.
-  for (;;) {
+  // Read errors and a failing stat are the drive not being ready: try again,
+  // with callbacks, so that the exit callback can still end the program.
+  // A missing, unreadable or damaged archive cannot get better.
+  for (bool first = true;; first = false) {
+    if (!first) hostfs::UmdWaitDriveStatCB(hostfs::kDriveReady, 0);
     int fd = hostfs::Open(archivePath_, hostfs::kOpenRead, 0);
-    if (fd == hostfs::kErrNoEntry || fd == hostfs::kErrAccess || fd == hostfs::kErrInvalid) {
+    if (fd == hostfs::kErrNoEntry) {
       std::fprintf(stderr, "ERROR: archive %s not found\n", archivePath_);
+      return 0;
+    }
+    if (fd == hostfs::kErrAccess || fd == hostfs::kErrInvalid || fd == hostfs::kErrPastEnd) {
+      std::fprintf(stderr, "ERROR: archive %s cannot be opened: %s\n", archivePath_, hostfs::ErrorText(fd));
       return 0;
     }
     if (fd < 0) continue;

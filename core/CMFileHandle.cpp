@@ -16,11 +16,16 @@ namespace {
 // Errors that waiting for the drive cannot mend.
 bool IsPermanent(int r) {
   return r == hostfs::kErrNoEntry || r == hostfs::kErrAccess || r == hostfs::kErrInvalid || r == hostfs::kErrBadFd ||
-         r == hostfs::kErrNoSpace;
+         r == hostfs::kErrNoSpace || r == hostfs::kErrPastEnd;
 }
 
+// Waits at least once, with callbacks: the host drive is always ready, so a
+// request that keeps failing would otherwise retry without a callback point
+// and the exit callback could never end the program.
 void WaitDriveReady() {
-  while (!(hostfs::UmdGetDriveStat() & hostfs::kDriveReady)) hostfs::UmdWaitDriveStatCB(hostfs::kDriveReady, 0);
+  do {
+    hostfs::UmdWaitDriveStatCB(hostfs::kDriveReady, 0);
+  } while (!(hostfs::UmdGetDriveStat() & hostfs::kDriveReady));
 }
 
 // Bytes of the file behind the descriptor's position.
@@ -87,8 +92,12 @@ bool CMFileHandleUmd::Open(const ArchiveTocEntry* entry) {
   char path[64];
   std::snprintf(path, sizeof path, "disc0:/sce_lbn0x%x_size0x%x", entry->sector, entry->size);
   int fd;
+  error_ = 0;
   while ((fd = hostfs::OpenAsync(path, hostfs::kOpenRead, 0644)) < 0) {
-    if (IsPermanent(fd)) return false;
+    if (IsPermanent(fd)) {
+      error_ = fd;
+      return false;
+    }
     WaitDriveReady();
   }
   descriptor_ = fd;
@@ -140,9 +149,22 @@ int CMFileHandleUmd::StepReadAsync() {
   requestSectors_ = std::min<uint32_t>(static_cast<uint32_t>(sectorsLeft_), kDiscChunkSectors);
   int r;
   while ((r = hostfs::ReadAsync(descriptor_, bounce_, requestSectors_ * kArchiveSectorSize)) < 0) {
-    if (IsPermanent(r)) return 0;
+    if (IsPermanent(r)) return FailRead(r);
     WaitDriveReady();
   }
+  return 1;
+}
+
+int CMFileHandleUmd::FailRead(int result) {
+  error_ = result;
+  std::fprintf(stderr, "ERROR FILE READ %s: %s\n", entry_->name, hostfs::ErrorText(result));
+  NoteBadDiscFile(entry_->name, result);
+  // The caller gets zeros, not stale memory, for what never came.
+  if (bytesLeft_ > 0) std::memset(cursor_, 0, static_cast<size_t>(bytesLeft_));
+  cursor_ += std::max(bytesLeft_, 0);
+  bytesLeft_ = 0;
+  sectorsLeft_ = 0;
+  step_ = static_cast<int16_t>(DoneStep() - 1);  // the step's 1 moves on to done
   return 1;
 }
 
@@ -154,6 +176,7 @@ bool CMFileHandleUmd::PollAsync() {
 
 int CMFileHandleUmd::StepCopyOut() {
   if (!PollAsync()) return 0;
+  if (result_ < 0 && IsPermanent(static_cast<int>(result_))) return FailRead(static_cast<int>(result_));
   if (result_ <= 0) {
     step_ = static_cast<int16_t>(step_ - 2);  // ask the drive again
     return 0;

@@ -77,6 +77,9 @@ class CMFileHandleUmd final : public CMFileHandleUmdBase {
   bool IsOpen() override { return descriptor_ >= 0; }
   void Close() override;
   bool PollAsync() override;
+  // The error that a retry cannot mend which failed the open or the last
+  // read (0: none); such a read ends at once with the rest zero-filled.
+  int32_t GetError() const { return error_; }
 
  protected:
   int Step(int16_t step) override;
@@ -89,7 +92,10 @@ class CMFileHandleUmd final : public CMFileHandleUmdBase {
   int StepCopyOut() override;
 
  private:
+  int FailRead(int result);
+
   int32_t descriptor_ = -1;
+  int32_t error_ = 0;
   int64_t result_ = 0;
   uint32_t requestSectors_ = 0;
 };

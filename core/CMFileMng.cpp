@@ -15,6 +15,7 @@ namespace {
 
 CMFileMngImp* g_fileMng = nullptr;
 char g_missingDiscFile[kFilePathSize] = "";
+char g_badDiscFile[kFilePathSize + 96] = "";
 
 constexpr uint16_t kOpenGrowth = 16;
 
@@ -174,6 +175,7 @@ CMFileHandle* CMFileMngPsp::Open(const char* name) {
     if (handleKind_ == kHandleKindUmd) {
       auto* h = new CMFileHandleUmd;
       if (h) open = h->Open(entry);
+      if (h && entry && !open) NoteBadDiscFile(name, h->GetError());
       handle = h;
     } else {
       auto* h = new CMFileHandleArchive;
@@ -192,10 +194,22 @@ bool SetUpFileDevices(const std::string& disc, const std::string& host, const st
   hostfs::SetMsRoot(ms.empty() ? hostfs::DefaultMsRoot() : ms);
   if (disc.empty()) return true;
   if (!hostfs::SetDisc(disc)) return false;
+  const char* kind = hostfs::DiscIsImage() ? "image" : "folder";
   std::string archive = std::string(FileModePrefix(kFileModeDisc)) + kArchiveName;
   hostfs::Stat st;
   if (hostfs::Getstat(archive.c_str(), &st) < 0 || st.isDir) {
-    std::fprintf(stderr, "vosk: disc image %s has no PSP_GAME/USRDIR/%s\n", disc.c_str(), kArchiveName);
+    std::fprintf(stderr, "vosk: disc %s %s has no PSP_GAME/USRDIR/%s\n", kind, disc.c_str(), kArchiveName);
+    return false;
+  }
+  // The header read goes the way the game's will, so a disc whose archive
+  // cannot be read stops here rather than in an endless retry.
+  int fd = hostfs::Open(archive.c_str(), hostfs::kOpenRead, 0);
+  uint8_t header[kArchiveHeaderSize];
+  int got = fd >= 0 ? hostfs::Read(fd, header, sizeof header) : fd;
+  if (fd >= 0) hostfs::Close(fd);
+  if (got < 0) {
+    std::fprintf(stderr, "vosk: disc %s %s: cannot read PSP_GAME/USRDIR/%s: %s\n", kind, disc.c_str(), kArchiveName,
+                 hostfs::ErrorText(got));
     return false;
   }
   return true;
@@ -211,7 +225,18 @@ CMFileMngImp* CreateFileMng(uint32_t mode) {
 CMFileMngImp* GetFileMng() { return g_fileMng; }
 
 const char* GetMissingDiscFile() { return g_missingDiscFile; }
-void ClearMissingDiscFile() { g_missingDiscFile[0] = 0; }
+void ClearMissingDiscFile() {
+  g_missingDiscFile[0] = 0;
+  g_badDiscFile[0] = 0;
+}
+
+void NoteBadDiscFile(const char* name, int result) {
+  if (g_badDiscFile[0]) return;
+  std::snprintf(g_badDiscFile, sizeof g_badDiscFile, "%s: %s", name && *name ? name : "(empty path)",
+                hostfs::ErrorText(result));
+}
+
+const char* GetBadDiscFile() { return g_badDiscFile; }
 
 void DestroyFileMng() {
   delete g_fileMng;

@@ -115,3 +115,8 @@ void DestroyFileMng();
 // waiting for a file that will never come.
 const char* GetMissingDiscFile();
 void ClearMissingDiscFile();
+// The first disc file that is there but cannot be read (its data lies past
+// the end of the disc, it is unreadable): "name: reason", empty when none.
+// Asking again would never bring it, so the program ends the run on it too.
+void NoteBadDiscFile(const char* name, int result);
+const char* GetBadDiscFile();

@@ -14,8 +14,9 @@ inline constexpr int kErrNoEntry = -2;     // no such file or device
 inline constexpr int kErrIo = -5;          // read failed
 inline constexpr int kErrBadFd = -9;       // descriptor not open
 inline constexpr int kErrNoSpace = -12;    // descriptor table full
-inline constexpr int kErrAccess = -13;     // path would leave its device folder
-inline constexpr int kErrInvalid = -22;    // bad path or argument
+inline constexpr int kErrAccess = -13;     // permission denied, or the path would leave its device folder
+inline constexpr int kErrInvalid = -22;    // bad path or argument, or not a regular file
+inline constexpr int kErrPastEnd = -34;    // the file lies past the end of its disc image or archive
 
 inline constexpr int kOpenRead = 1;
 inline constexpr int kOpenWrite = 2;       // host0:, ms0: and file: only
@@ -40,8 +41,12 @@ struct Stat {
   uint32_t priv[6] = {};
 };
 
+// A short text for an error result ("permission denied", ...).
+const char* ErrorText(int result);
+
 // Device set-up (before the game opens files). SetDisc takes an ISO image or
-// a folder holding PSP_GAME/; false with a message when neither opens.
+// a folder holding PSP_GAME/; false with one message naming the path and the
+// reason when the host cannot open or read it (or, for a folder, its archive).
 bool SetDisc(const std::string& path);
 void ClearDisc();
 bool DiscIsImage();
@@ -81,7 +86,8 @@ int UmdUnRegisterCallback(int32_t callbackId);
 int UmdGetErrorStat();
 
 // Test hook: faults the drive shows to the asynchronous calls, used up in
-// order, and a log of what was asked of it.
+// order, and a log of what was asked of it. A read past the end of the disc
+// image completes with kErrPastEnd, not with the bytes that were there.
 struct DriveFaults {
   int failOpens = 0;       // OpenAsync returns kErrIo
   int failReads = 0;       // ReadAsync returns kErrIo
@@ -97,6 +103,8 @@ struct DriveLog {
   int rejectedOpens = 0;
 };
 void SetDriveFaults(const DriveFaults& faults);
+// The log grows with every read, so it is kept only while a test turns it on.
+void SetDriveLog(bool on);
 DriveLog TakeDriveLog();  // returns and clears the log
 
 }  // namespace hostfs

@@ -16,10 +16,18 @@ namespace {
 
 std::atomic<threads::CallbackId> g_callback{0};
 std::atomic<ExitHook> g_hook{nullptr};
-volatile std::sig_atomic_t g_signalled = 0;
+std::atomic<TearDown> g_tearDown{nullptr};
+volatile std::sig_atomic_t g_signalled = 0;  // the signal waiting for the callback
+volatile std::sig_atomic_t g_exitSignal = 0;
+volatile std::sig_atomic_t g_underWay = 0;
 std::once_flag g_handlersOnce;
 
-extern "C" void OnSignal(int) { g_signalled = 1; }
+// A second signal means the first is not getting anywhere (or the user does
+// not want to wait for the tear-down): it ends the process at once.
+extern "C" void OnSignal(int sig) {
+  if (g_signalled || g_underWay) _exit(128 + sig);
+  g_signalled = sig;
+}
 
 void InstallHandlers() {
   struct sigaction sa {};
@@ -33,9 +41,11 @@ void InstallHandlers() {
 
 namespace internal {
 void PollSignal() {
-  if (!g_signalled) return;
+  const int sig = g_signalled;
+  if (!sig) return;
   threads::CallbackId id = g_callback.load();
   if (id <= 0) return;  // kept until a callback is registered
+  g_exitSignal = sig;
   g_signalled = 0;
   threads::NotifyCallback(id, 0);
 }
@@ -55,16 +65,35 @@ int UnregisterExitCallback() {
 
 void RaiseExit() {
   threads::CallbackId id = g_callback.load();
-  if (id > 0) threads::NotifyCallback(id, 0);
+  if (id <= 0) return;
+  g_exitSignal = 0;  // the window's exit is an ordinary one
+  threads::NotifyCallback(id, 0);
 }
+
+const char* ExitSignalName() {
+  switch (g_exitSignal) {
+    case 0: return nullptr;
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    default: return "a signal";
+  }
+}
+
+void BeginExit() { g_underWay = 1; }
+
+void SetExitTearDown(TearDown tearDown) { g_tearDown = tearDown; }
 
 void ExitGame(int status) {
   if (ExitHook hook = g_hook.load()) {
     hook(status);
+    g_underWay = 0;
+    g_exitSignal = 0;
     return;
   }
+  g_underWay = 1;
+  if (TearDown tearDown = g_tearDown.exchange(nullptr)) tearDown();
   std::fflush(nullptr);
-  _exit(status);
+  _exit(g_exitSignal ? 128 + g_exitSignal : status);
 }
 
 void SetExitGameHook(ExitHook hook) { g_hook = hook; }

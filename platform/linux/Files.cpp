@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 
 #include <cdio/iso9660.h>
+#include <cdio/logging.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@ namespace hostfs {
 namespace {
 
 constexpr const char kDiscDataDir[] = "/PSP_GAME/USRDIR/";
+constexpr const char kArchiveFile[] = "REZOZIZ.ODO";
 constexpr const char kHostDiscAlias[] = "../disc/psp/";
 constexpr const char kFileDevice[] = "file";
 constexpr uint32_t kSector = 2048;
@@ -31,6 +33,7 @@ struct Devices {
   std::mutex lock;
   iso9660_t* iso = nullptr;
   int imageFd = -1;
+  uint64_t imageSize = 0;
   std::string discFolder;  // set for a folder disc
   std::string hostRoot = "./host";
   std::string msRoot;
@@ -42,7 +45,34 @@ Devices& Dev() {
   return d;
 }
 
-int ErrnoResult() { return errno == ENOENT || errno == ENOTDIR ? kErrNoEntry : kErrIo; }
+// Only errors that waiting cannot mend are permanent; anything else is the
+// device being slow and worth another try.
+int ErrnoResult() {
+  if (errno == ENOENT || errno == ENOTDIR) return kErrNoEntry;
+  if (errno == EACCES || errno == EPERM) return kErrAccess;
+  return kErrIo;
+}
+
+// Opens for reading without blocking on a FIFO or a device, and refuses
+// anything that is not a regular file; errno tells why on failure.
+int OpenRegular(const std::string& path, struct stat* st) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  bool statted = ::fstat(fd, st) == 0;
+  if (!statted || !S_ISREG(st->st_mode)) {
+    int err = !statted ? errno : S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// libcdio's warnings about a damaged image belong with our other messages.
+void CdioToStderr(cdio_log_level_t level, const char message[]) {
+  if (level >= cdio_loglevel_default) std::fprintf(stderr, "vosk: disc image: %s\n", message);
+}
 
 // Joins a device-relative path onto its folder lexically: "." and empty parts
 // vanish, ".." climbs only inside the folder, and anything that would leave it
@@ -96,13 +126,9 @@ int OpenHostFile(Devices& d, const std::string& path, bool createParent) {
   }
   int slot = AllocSlot(d);
   if (slot < 0) return slot;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ErrnoResult();
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return kErrNoEntry;
-  }
+  int fd = OpenRegular(path, &st);
+  if (fd < 0) return errno == EISDIR ? kErrNoEntry : errno == EINVAL ? kErrInvalid : ErrnoResult();
   d.files[slot] = OpenFile{true, fd, true, 0, static_cast<uint64_t>(st.st_size), 0, {}};
   return slot;
 }
@@ -148,20 +174,30 @@ int OpenDisc(Devices& d, const char* rel) {
   if (ParseRawSectorPath(rel, &sector, &size)) {
     // A raw sector run: on an image the sectors are the image's; from a folder
     // they are relative to the archive, which is the only file read this way.
-    if (d.iso) return OpenRange(d, d.imageFd, static_cast<uint64_t>(sector) * kSector, size);
+    // A run that does not fit is a damaged table entry: refused now, since
+    // the game would ask for the missing bytes for ever.
+    const uint64_t off = static_cast<uint64_t>(sector) * kSector;
+    if (d.iso) return off + size > d.imageSize ? kErrPastEnd : OpenRange(d, d.imageFd, off, size);
     if (d.discFolder.empty()) return kErrNoEntry;
-    int fd = OpenHostFile(d, d.discFolder + kDiscDataDir + "REZOZIZ.ODO", false);
+    int fd = OpenHostFile(d, d.discFolder + kDiscDataDir + kArchiveFile, false);
     if (fd < 0) return fd;
     OpenFile& f = d.files[fd];
-    uint64_t off = static_cast<uint64_t>(sector) * kSector;
+    if (off + size > f.size) {
+      ::close(f.fd);
+      f = OpenFile{};
+      return kErrPastEnd;
+    }
     f.base = off;
-    f.size = off >= f.size ? 0 : std::min<uint64_t>(size, f.size - off);
+    f.size = size;
     return fd;
   }
   DiscLocation loc;
   int r = LocateDisc(d, rel, &loc);
   if (r < 0) return r;
-  if (loc.onImage) return loc.isDir ? kErrNoEntry : OpenRange(d, d.imageFd, loc.offset, loc.size);
+  if (loc.onImage) {
+    if (loc.isDir) return kErrNoEntry;
+    return loc.offset + loc.size > d.imageSize ? kErrPastEnd : OpenRange(d, d.imageFd, loc.offset, loc.size);
+  }
   return OpenHostFile(d, loc.hostPath, false);
 }
 
@@ -247,6 +283,19 @@ int OpenForWrite(Devices& d, const char* path, int flags, int mode) {
 
 }  // namespace
 
+const char* ErrorText(int result) {
+  switch (result) {
+    case kErrNoEntry: return "no such file";
+    case kErrIo: return "read error";
+    case kErrBadFd: return "not open";
+    case kErrNoSpace: return "too many open files";
+    case kErrAccess: return "permission denied";
+    case kErrInvalid: return "not a regular file, or a bad path";
+    case kErrPastEnd: return "its data lies past the end of the disc (cut short or damaged)";
+    default: return result < 0 ? "error" : "no error";
+  }
+}
+
 OpenFile* FileAt(int fd) {
   Devices& d = Dev();
   return fd >= 0 && fd < kMaxFiles && d.files[fd].used ? &d.files[fd] : nullptr;
@@ -269,28 +318,117 @@ int ReadLocked(OpenFile& f, void* dst, uint32_t size) {
   return static_cast<int>(got);
 }
 
+namespace {
+
+const char* KindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISDIR(mode)) return "a folder";
+  return "neither";
+}
+
+// A folder disc's archive must open and give its first bytes now, or the
+// game would wait for it for ever. A missing one is the caller's to report.
+bool CheckFolderArchive(const std::string& folder) {
+  const std::string archive = folder + kDiscDataDir + kArchiveFile;
+  struct stat st;
+  if (::stat(archive.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return true;
+  int fd = OpenRegular(archive, &st);
+  if (fd < 0) {
+    if (errno == EINVAL || errno == EISDIR)
+      std::fprintf(stderr, "vosk: archive '%s' is not a regular file (it is %s)\n", archive.c_str(), KindOf(st.st_mode));
+    else
+      std::fprintf(stderr, "vosk: cannot open the archive '%s': %s\n", archive.c_str(), std::strerror(errno));
+    return false;
+  }
+  uint8_t header[16];
+  bool ok = ::pread(fd, header, sizeof header, 0) >= 0;
+  if (!ok) std::fprintf(stderr, "vosk: cannot read the archive '%s': %s\n", archive.c_str(), std::strerror(errno));
+  ::close(fd);
+  return ok;
+}
+
+// The primary volume descriptor at sector 16 must be there and readable
+// before libcdio is asked, so that a failure can say why.
+bool CheckImageHead(int fd, const std::string& path, uint64_t size) {
+  uint8_t pvd[kSector];
+  ssize_t n = ::pread(fd, pvd, sizeof pvd, 16 * kSector);
+  if (n < 0) {
+    std::fprintf(stderr, "vosk: cannot read the disc image '%s': %s\n", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  if (n < static_cast<ssize_t>(sizeof pvd)) {
+    std::fprintf(stderr, "vosk: '%s' is not an ISO 9660 disc image (%llu bytes, too short for a volume descriptor)\n",
+                 path.c_str(), static_cast<unsigned long long>(size));
+    return false;
+  }
+  if (std::memcmp(pvd + 1, "CD001", 5) != 0) {
+    std::fprintf(stderr, "vosk: '%s' is not an ISO 9660 disc image (no volume descriptor at sector 16)\n", path.c_str());
+    return false;
+  }
+  // The volume's size in sectors, little-endian half of a both-endian field.
+  const uint64_t volume = uint64_t{kSector} * (pvd[80] | pvd[81] << 8 | pvd[82] << 16 | uint32_t{pvd[83]} << 24);
+  if (volume > size) {
+    std::fprintf(stderr, "vosk: disc image '%s' is cut short: %llu bytes of the %llu its volume descriptor gives\n",
+                 path.c_str(), static_cast<unsigned long long>(size), static_cast<unsigned long long>(volume));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool SetDisc(const std::string& path) {
   ClearDisc();
   Devices& d = Dev();
   std::lock_guard<std::mutex> g(d.lock);
+  static std::once_flag logOnce;
+  std::call_once(logOnce, [] { cdio_log_set_handler(CdioToStderr); });
+  // Non-blocking, so that a FIFO cannot hold the start-up.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR)
+      std::fprintf(stderr, "vosk: disc '%s' not found\n", path.c_str());
+    else
+      std::fprintf(stderr, "vosk: cannot open the disc '%s': %s\n", path.c_str(), std::strerror(errno));
+    return false;
+  }
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
-    std::fprintf(stderr, "vosk: disc '%s' not found\n", path.c_str());
+  if (::fstat(fd, &st) != 0) {
+    std::fprintf(stderr, "vosk: cannot open the disc '%s': %s\n", path.c_str(), std::strerror(errno));
+    ::close(fd);
     return false;
   }
   if (S_ISDIR(st.st_mode)) {
-    d.discFolder = path;
-    while (d.discFolder.size() > 1 && d.discFolder.back() == '/') d.discFolder.pop_back();
+    ::close(fd);
+    std::string folder = path;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (!CheckFolderArchive(folder)) return false;
+    d.discFolder = folder;
     return true;
   }
-  d.iso = iso9660_open_ext(path.c_str(), ISO_EXTENSION_ALL);
-  d.imageFd = d.iso ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-  if (!d.iso || d.imageFd < 0) {
-    if (d.iso) iso9660_close(d.iso);
-    d.iso = nullptr;
-    std::fprintf(stderr, "vosk: '%s' is not an ISO 9660 disc image\n", path.c_str());
+  if (!S_ISREG(st.st_mode)) {
+    std::fprintf(stderr, "vosk: disc '%s' is not a regular file or folder (it is %s)\n", path.c_str(),
+                 KindOf(st.st_mode));
+    ::close(fd);
     return false;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (!CheckImageHead(fd, path, static_cast<uint64_t>(st.st_size))) {
+    ::close(fd);
+    return false;
+  }
+  d.iso = iso9660_open_ext(path.c_str(), ISO_EXTENSION_ALL);
+  if (!d.iso) {
+    std::fprintf(stderr, "vosk: '%s' is not an ISO 9660 disc image (its volume descriptor cannot be read)\n",
+                 path.c_str());
+    ::close(fd);
+    return false;
+  }
+  d.imageFd = fd;
+  d.imageSize = static_cast<uint64_t>(st.st_size);
   return true;
 }
 
@@ -304,6 +442,7 @@ void ClearDisc() {
   if (d.imageFd >= 0) ::close(d.imageFd);
   d.iso = nullptr;
   d.imageFd = -1;
+  d.imageSize = 0;
   d.discFolder.clear();
 }
 

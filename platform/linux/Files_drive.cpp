@@ -3,8 +3,10 @@
 // faults to exercise the game's retry paths.
 #include "platform/Files.h"
 
+#include <algorithm>
 #include <mutex>
 
+#include "platform/Threads.h"
 #include "platform/linux/FilesInternal.h"
 
 namespace hostfs {
@@ -13,6 +15,7 @@ namespace {
 struct Drive {
   DriveFaults faults;
   DriveLog log;
+  bool logging = false;
   int32_t callback = -1;
 };
 
@@ -32,6 +35,12 @@ bool Take(int& count) {
 void SetDriveFaults(const DriveFaults& faults) {
   std::lock_guard<std::mutex> g(FilesLock());
   TheDrive().faults = faults;
+}
+
+void SetDriveLog(bool on) {
+  std::lock_guard<std::mutex> g(FilesLock());
+  TheDrive().logging = on;
+  if (!on) TheDrive().log = DriveLog{};
 }
 
 DriveLog TakeDriveLog() {
@@ -64,12 +73,20 @@ int ReadAsync(int fd, void* dst, uint32_t size) {
     ++TheDrive().log.rejectedReads;
     return kErrIo;
   }
-  TheDrive().log.readSizes.push_back(size);
+  if (TheDrive().logging) TheDrive().log.readSizes.push_back(size);
   int64_t result;
-  if (Take(faults.zeroTransfers)) result = 0;
-  else if (Take(faults.errorTransfers)) result = kErrIo;
-  else if (Take(faults.shortTransfers)) result = ReadLocked(*f, dst, size / 2);
-  else result = ReadLocked(*f, dst, size);
+  if (Take(faults.zeroTransfers)) {
+    result = 0;
+  } else if (Take(faults.errorTransfers)) {
+    result = kErrIo;
+  } else {
+    const uint32_t ask = Take(faults.shortTransfers) ? size / 2 : size;
+    const uint64_t left = f->pos >= f->size ? 0 : f->size - f->pos;
+    result = ReadLocked(*f, dst, ask);
+    // The file was opened with its extent checked, so fewer bytes than it
+    // holds means the image has shrunk: asking again cannot help.
+    if (result >= 0 && static_cast<uint64_t>(result) < std::min<uint64_t>(ask, left)) result = kErrPastEnd;
+  }
   f->async = {true, result};
   return 0;
 }
@@ -109,7 +126,14 @@ int UmdGetDriveStat() {
 }
 
 int UmdWaitDriveStat(int) { return 0; }
-int UmdWaitDriveStatCB(int, uint32_t) { return 0; }
+// The drive is ready at once, but a caller waiting "with callbacks" must still
+// see the exit callback, or a retry loop over a failing request could not be
+// interrupted; the short sleep keeps such a loop from spinning.
+int UmdWaitDriveStatCB(int, uint32_t) {
+  threads::SleepForCallbacks(/*us=*/1000);
+  threads::CheckCallbacks();
+  return 0;
+}
 
 int UmdRegisterCallback(int32_t callbackId) {
   std::lock_guard<std::mutex> g(FilesLock());

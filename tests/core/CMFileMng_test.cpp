@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "DiscFixture.h"
 #include "core/CMFileHandle.h"
 #include "core/CMFileReader.h"
 #include "core/CMHeapMng.h"
+#include "platform/Threads.h"
 
 namespace {
 
@@ -28,9 +31,11 @@ class DiscFiles : public ::testing::TestWithParam<Form> {
     ASSERT_TRUE(hostfs::SetDisc(GetParam() == Form::kImage ? d.iso : d.folder));
     ASSERT_EQ(hostfs::DiscIsImage(), GetParam() == Form::kImage);
     hostfs::SetDriveFaults({});
+    hostfs::SetDriveLog(true);
     hostfs::TakeDriveLog();
   }
   void TearDown() override {
+    hostfs::SetDriveLog(false);
     DestroyFileMng();
     hostfs::ClearDisc();
   }
@@ -107,6 +112,86 @@ TEST_P(DiscFiles, InjectedDriveFaultsStillEndByteExact) {
   EXPECT_EQ(log.rejectedReads, 2);
   // zero, error and short transfers are asked again: 2 + 3 requests in all.
   EXPECT_EQ(log.readSizes.size(), 5u);
+}
+
+// A disc that loses its end while the game runs (the only way past the check
+// at open) fails the read at the first short transfer, asks no more of the
+// drive, and hands over zeros for what never came.
+TEST_P(DiscFiles, AReadPastTheEndOfTheDiscFailsAtOnce) {
+  namespace fs = std::filesystem;
+  const fs::path copy = fs::path(TheDisc().root) / "shrinking";
+  fs::remove_all(copy);
+  fs::path disc, cut;
+  if (GetParam() == Form::kImage) {
+    fs::create_directories(copy);
+    disc = cut = copy / "game.iso";
+    fs::copy_file(TheDisc().iso, disc);
+  } else {
+    fs::copy(TheDisc().folder, copy, fs::copy_options::recursive);
+    disc = copy;
+    cut = copy / "PSP_GAME/USRDIR/REZOZIZ.ODO";
+  }
+  ASSERT_TRUE(hostfs::SetDisc(disc.string()));
+  Mount(kFileModeDisc);
+  ClearMissingDiscFile();
+  CMFileHandle* h = GetFileMng()->Open("mapdata/joutyu01.lzs");
+  ASSERT_TRUE(h && h->IsOpen());
+  const ArchiveTocEntry* entry = GetFileMng()->GetArchiveToc()->Find("mapdata/joutyu01.lzs");
+  fs::resize_file(cut, uint64_t{entry->sector} * 2048 + 70000);  // inside the second 64 KB chunk
+  std::vector<uint8_t> out(100000, 0xEE);
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(h->StartRead(out.data(), 100000, false));
+  EXPECT_LT(ServiceUntilDone(h), 20);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(h->IsDone());
+  EXPECT_EQ(static_cast<CMFileHandleUmd*>(h)->GetError(), hostfs::kErrPastEnd);
+  const auto& want = TheDisc().Data("mapdata/joutyu01.lzs");
+  EXPECT_TRUE(std::equal(want.begin(), want.begin() + 65536, out.begin()));
+  EXPECT_TRUE(std::all_of(out.begin() + 65536, out.end(), [](uint8_t b) { return b == 0; }));
+  EXPECT_EQ(hostfs::TakeDriveLog().readSizes, (std::vector<uint32_t>{32 * 2048, 17 * 2048}));
+  EXPECT_NE(err.find("ERROR FILE READ joutyu01.lzs"), std::string::npos) << err;
+  EXPECT_NE(std::string(GetBadDiscFile()).find("joutyu01.lzs: its data lies past the end"), std::string::npos);
+  delete h;
+  ClearMissingDiscFile();
+  DestroyFileMng();
+  hostfs::ClearDisc();
+  fs::remove_all(copy);
+}
+
+TEST_P(DiscFiles, TheDriveKeepsNoLogUnlessATestTurnsItOn) {
+  Mount(kFileModeDisc);
+  hostfs::SetDriveLog(false);
+  for (int i = 0; i < 3; ++i) {
+    CMFileReader r;
+    ASSERT_TRUE(r.Open("mapdata/joutyu01.lzs"));
+    ASSERT_TRUE(r.ReadAll());
+    r.Wait();
+  }
+  hostfs::SetDriveLog(true);
+  EXPECT_TRUE(hostfs::TakeDriveLog().readSizes.empty());
+}
+
+// A request that keeps failing is retried with callbacks, so the exit
+// callback (a signal, the close button) still runs: here it is what mends
+// the drive, and without it the open would never return.
+TEST_P(DiscFiles, ARetryingRequestStillRunsCallbacks) {
+  Mount(kFileModeDisc);
+  hostfs::DriveFaults stuck;
+  stuck.failOpens = 1 << 30;
+  hostfs::SetDriveFaults(stuck);
+  static int runs;
+  runs = 0;
+  threads::CallbackId id = threads::CreateCallback("mend", [](int, uint32_t, void*) {
+    ++runs;
+    hostfs::SetDriveFaults({});
+    return 0;
+  }, nullptr);
+  threads::NotifyCallback(id, 0);
+  CMFileReader r;
+  EXPECT_TRUE(r.Open("mapdata/char/c001.bin"));
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(hostfs::TakeDriveLog().rejectedOpens, 1);
+  threads::DeleteCallback(id);
 }
 
 TEST_P(DiscFiles, HandlesAreServedInOpenOrder) {

@@ -223,8 +223,8 @@ TEST_F(BootTest, UnusablePadFilesAreReported) {
   fs::remove_all(host);
 }
 
-// Closing the window ends the program from the exit callback, without the
-// tear-down: the recording so far is written there, and a recording that
+// Closing the window ends the program from the exit callback, mid-frame:
+// the recording so far is written there, and a recording that
 // cannot be written makes the exit status 1.
 TEST_F(BootTest, ExitCallbackWritesTheRecordingInProgress) {
   namespace fs = std::filesystem;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -70,6 +72,57 @@ TEST_F(ExitTest, ASignalBeforeRegistrationWaitsForTheCallback) {
   threads::CheckCallbacks();
   EXPECT_EQ(seen_.runs, 1) << "the signal is kept, not lost";
   EXPECT_LT(hostexit::RegisterExitCallback(0), 0);
+}
+
+// The process really ends in these, so each runs in a child of its own.
+TEST_F(ExitTest, ExitGameRunsTheTearDownAndEndsWithTheSignalsCode) {
+  const struct {
+    const char* name;
+    void (*raise)();
+    int status;
+  } cases[] = {
+      {"SIGINT", [] { std::raise(SIGINT); }, 130},
+      {"SIGTERM", [] { std::raise(SIGTERM); }, 143},
+      {"window close", hostexit::RaiseExit, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          hostexit::SetExitTearDown([] { std::fprintf(stderr, "torn down\n"); });
+          c.raise();
+          threads::CheckCallbacks();
+          const char* name = hostexit::ExitSignalName();
+          std::fprintf(stderr, "signal %s\n", name ? name : "none");
+          hostexit::ExitGame();
+        },
+        ::testing::ExitedWithCode(c.status), "torn down");
+  }
+}
+
+TEST_F(ExitTest, ASecondSignalEndsAtOnce) {
+  const struct {
+    const char* name;
+    void (*between)();
+  } cases[] = {
+      {"before the first reached the callback", [] {}},
+      {"while the exit is under way", [] {
+         threads::CheckCallbacks();
+         hostexit::BeginExit();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          std::raise(SIGINT);
+          c.between();
+          std::raise(SIGTERM);
+          std::fprintf(stderr, "still running\n");
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(143), "^$");
+  }
 }
 
 TEST(ExitGame, HookRunsInsteadOfEndingTheProcess) {
