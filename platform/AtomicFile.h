@@ -21,12 +21,15 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
   ~AtomicFile();  // an uncommitted file is abandoned
 
-  // Starts the file `name` inside the open folder `dirFd` (the caller keeps
-  // it open until Commit or Abort). `shown` names the file in messages.
+  // Starts the file `name` inside the open folder `dirFd`, which it takes
+  // over (closed at the end, also on failure). `shown` names the file in
+  // messages.
   bool Begin(int dirFd, const std::string& name, const std::string& shown);
   // Starts `path`, making its missing folders first.
   bool Begin(const std::string& path);
   bool Write(const void* data, size_t size);
+  // At a byte offset of the file, for callers that seek.
+  bool WriteAt(uint64_t offset, const void* data, size_t size);
   // Flushes and renames over the target; on failure the temporary is gone
   // and the target untouched.
   bool Commit();
@@ -37,6 +40,8 @@ class AtomicFile {
 
  private:
   bool Fail(const std::string& what, int err);
+
+  bool Put(uint64_t offset, bool positioned, const void* data, size_t size);
 
   int dirFd_ = -1;
   bool ownsDir_ = false;
@@ -50,6 +55,14 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size, std
 inline bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& data, std::string* error) {
   return WriteFileAtomic(path, data.data(), data.size(), error);
 }
+
+// Files of this process that could not be written, and the last reason;
+// a program ends with a non-zero exit when any was lost.
+int WriteFailures();
+std::string LastWriteError();
+// Counts a file lost before it reached the writer (a folder that cannot be
+// made, a refused path).
+void NoteWriteFailure(const std::string& text);
 
 // Makes `dir` and its missing parents (mode 0755); false with a message.
 bool MakeFolders(const std::string& dir, std::string* error);

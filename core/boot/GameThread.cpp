@@ -18,6 +18,7 @@
 #include "flow/CMProcMng.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMTexRegistry.h"
+#include "platform/AtomicFile.h"
 #include "platform/Exit.h"
 #include "platform/Power.h"
 #include "platform/Threads.h"
@@ -225,5 +226,6 @@ int RunGame(const Options& options) {
                 s.micros ? static_cast<double>(s.frames) * 1e6 / static_cast<double>(s.micros) : 0.0);
     std::printf("frame hash: %016" PRIx64 "\n", s.frameHash);
   }
-  return s.missingFile ? 1 : 0;
+  // A file that could not be written was reported when it failed.
+  return s.missingFile || hostfs::WriteFailures() > 0 ? 1 : 0;
 }

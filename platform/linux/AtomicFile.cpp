@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace hostfs {
 namespace {
@@ -38,9 +39,35 @@ size_t Allowed(size_t size) {
 
 std::atomic<unsigned> g_tempCounter{0};
 
+struct FailureLog {
+  std::mutex lock;
+  int count = 0;
+  std::string last;
+};
+FailureLog& Failures() {
+  static FailureLog log;
+  return log;
+}
+
 }  // namespace
 
 void SetWriteFailAfter(int64_t bytes) { WriteBudget() = bytes < 0 ? -1 : bytes; }
+
+int WriteFailures() {
+  std::lock_guard<std::mutex> g(Failures().lock);
+  return Failures().count;
+}
+
+void NoteWriteFailure(const std::string& text) {
+  std::lock_guard<std::mutex> g(Failures().lock);
+  ++Failures().count;
+  Failures().last = text;
+}
+
+std::string LastWriteError() {
+  std::lock_guard<std::mutex> g(Failures().lock);
+  return Failures().last;
+}
 
 bool MakeFolders(const std::string& dir, std::string* error) {
   if (dir.empty()) return true;
@@ -63,7 +90,10 @@ bool MakeFolders(const std::string& dir, std::string* error) {
 AtomicFile::~AtomicFile() { Abort(); }
 
 bool AtomicFile::Fail(const std::string& what, int err) {
-  if (!failed_) error_ = what + " '" + shown_ + "': " + std::strerror(err);
+  if (!failed_) {
+    error_ = what + " '" + shown_ + "': " + std::strerror(err);
+    NoteWriteFailure(error_);
+  }
   failed_ = true;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
@@ -80,6 +110,7 @@ bool AtomicFile::Begin(int dirFd, const std::string& name, const std::string& sh
   failed_ = false;
   error_.clear();
   dirFd_ = dirFd;
+  ownsDir_ = true;
   name_ = name;
   shown_ = shown;
   // A replaced file keeps its permissions; a new one gets the usual 0644.
@@ -114,25 +145,26 @@ bool AtomicFile::Begin(const std::string& path) {
   if (!MakeFolders(dir, &err)) {
     failed_ = true;
     error_ = err;
+    NoteWriteFailure(error_);
     return false;
   }
   const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return Fail("cannot write", errno);
-  if (!Begin(dirFd, name, path)) {
-    ::close(dirFd);
-    return false;
-  }
-  ownsDir_ = true;
-  return true;
+  return Begin(dirFd, name, path);
 }
 
-bool AtomicFile::Write(const void* data, size_t size) {
+bool AtomicFile::Write(const void* data, size_t size) { return Put(0, false, data, size); }
+
+bool AtomicFile::WriteAt(uint64_t offset, const void* data, size_t size) { return Put(offset, true, data, size); }
+
+bool AtomicFile::Put(uint64_t offset, bool positioned, const void* data, size_t size) {
   if (failed_ || fd_ < 0) return false;
   const size_t allowed = Allowed(size);
   const auto* p = static_cast<const uint8_t*>(data);
   size_t put = 0;
   while (put < allowed) {
-    ssize_t r = ::write(fd_, p + put, allowed - put);
+    ssize_t r = positioned ? ::pwrite(fd_, p + put, allowed - put, static_cast<off_t>(offset + put))
+                           : ::write(fd_, p + put, allowed - put);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return Fail("cannot write", errno);
     put += static_cast<size_t>(r);
