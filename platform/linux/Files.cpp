@@ -161,6 +161,22 @@ int OpenBeneath(int rootFd, const std::vector<std::string>& parts, size_t count,
   return OpenBeneathByParts(rootFd, head, flags);
 }
 
+// The folder that holds the last part, each missing folder made (0755)
+// beneath the root; -1 with errno.
+int OpenParentBeneath(int rootFd, const std::vector<std::string>& parts) {
+  int dirFd = ::openat(rootFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (size_t i = 0; dirFd >= 0 && i + 1 < parts.size(); ++i) {
+    int next = OpenBeneath(rootFd, parts, i + 1, O_RDONLY | O_DIRECTORY);
+    if (next < 0 && errno == ENOENT && (::mkdirat(dirFd, parts[i].c_str(), kNewFolderMode) == 0 || errno == EEXIST))
+      next = OpenBeneath(rootFd, parts, i + 1, O_RDONLY | O_DIRECTORY);
+    const int err = errno;
+    ::close(dirFd);
+    dirFd = next;
+    errno = err;
+  }
+  return dirFd;
+}
+
 // A host device's folder and a path split inside it.
 struct HostPath {
   std::string root;
@@ -197,6 +213,10 @@ int OpenHostRoot(const HostPath& p, bool create) {
 int OpenHostDevice(Devices& d, const HostPath& p, bool create, Stat* st) {
   const int rootFd = OpenHostRoot(p, create);
   if (rootFd < 0) return ErrnoResult();
+  if (create && !p.parts.empty()) {
+    const int dirFd = OpenParentBeneath(rootFd, p.parts);
+    if (dirFd >= 0) ::close(dirFd);
+  }
   const int fd = OpenBeneath(rootFd, p.parts, p.parts.size(), st ? O_PATH : O_RDONLY);
   const int err = errno;
   ::close(rootFd);
@@ -336,16 +356,7 @@ int OpenForWrite(Devices& d, const char* path, int flags) {
   };
   const int rootFd = OpenHostRoot(p, true);
   if (rootFd < 0) return lost(errno);
-  int dirFd = ::openat(rootFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  for (size_t i = 0; dirFd >= 0 && i + 1 < p.parts.size(); ++i) {
-    int next = OpenBeneath(rootFd, p.parts, i + 1, O_RDONLY | O_DIRECTORY);
-    if (next < 0 && errno == ENOENT && (::mkdirat(dirFd, p.parts[i].c_str(), kNewFolderMode) == 0 || errno == EEXIST))
-      next = OpenBeneath(rootFd, p.parts, i + 1, O_RDONLY | O_DIRECTORY);
-    const int err = errno;
-    ::close(dirFd);
-    dirFd = next;
-    errno = err;
-  }
+  int dirFd = OpenParentBeneath(rootFd, p.parts);
   if (dirFd >= 0 && IsLinkAt(dirFd, p.parts.back())) {
     // A link in the file's place is replaced, not written through; one that
     // leads out of the folder is refused outright.
