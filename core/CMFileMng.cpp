@@ -18,6 +18,16 @@ char g_missingDiscFile[kFilePathSize] = "";
 
 constexpr uint16_t kOpenGrowth = 16;
 
+// An entry whose bytes lie past the archive's end belongs to a damaged disc:
+// reading it could only fail, or ask the heap for a size it never holds.
+// `rebased`: the sectors were made absolute disc sectors.
+bool EntryFitsArchive(const char* archivePath, const ArchiveTocEntry& e, bool rebased) {
+  hostfs::Stat st;
+  if (!archivePath || hostfs::Getstat(archivePath, &st) < 0) return true;  // the read reports it
+  const uint64_t base = rebased ? st.priv[0] : 0;
+  return e.sector >= base && (uint64_t{e.sector} - base) * kArchiveSectorSize + e.size <= static_cast<uint64_t>(st.size);
+}
+
 int OnUmdEvent(int /*count*/, uint32_t state, void* /*common*/) {
   bool settled = state & (hostfs::kDriveReady | hostfs::kDriveInitialised);
   if (!settled && (state & hostfs::kDriveInitialising) && (state & hostfs::kDrivePresent)) hostfs::UmdGetErrorStat();
@@ -169,6 +179,11 @@ CMFileHandle* CMFileMngPsp::Open(const char* name) {
   } else {
     const char* rel = MakePath(name);
     const ArchiveTocEntry* entry = rel ? toc_.Find(rel) : nullptr;
+    if (entry && !EntryFitsArchive(toc_.GetArchivePath(), *entry, handleKind_ == kHandleKindUmd)) {
+      std::fprintf(stderr, "vosk: \"%s\" (%u bytes) lies past the end of the archive: the disc is damaged\n", name,
+                   entry->size);
+      entry = nullptr;
+    }
     if (!entry && !g_missingDiscFile[0] && name)
       std::snprintf(g_missingDiscFile, sizeof g_missingDiscFile, "%s", *name ? name : "(empty path)");
     if (handleKind_ == kHandleKindUmd) {
