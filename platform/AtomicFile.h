@@ -64,6 +64,12 @@ std::string LastWriteError();
 // made, a refused path).
 void NoteWriteFailure(const std::string& text);
 
+// For a file another program writes: a temporary name beside `target`
+// (its folders made), and the step that flushes it and renames it over
+// `target`, or removes it on failure. False with a message.
+bool TemporaryBeside(const std::string& target, std::string* temp, std::string* error);
+bool PublishTemporary(const std::string& temp, const std::string& target, std::string* error);
+
 // Makes `dir` and its missing parents (mode 0755); false with a message.
 bool MakeFolders(const std::string& dir, std::string* error);
 

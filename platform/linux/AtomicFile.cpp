@@ -209,3 +209,38 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size, std
 }
 
 }  // namespace hostfs
+
+namespace hostfs {
+
+bool TemporaryBeside(const std::string& target, std::string* temp, std::string* error) {
+  const size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (name.empty()) {
+    if (error) *error = "cannot write '" + target + "': " + std::strerror(EISDIR);
+    return false;
+  }
+  if (!dir.empty() && !MakeFolders(dir.size() > 1 ? dir.substr(0, dir.size() - 1) : dir, error)) {
+    NoteWriteFailure(error ? *error : target);
+    return false;
+  }
+  *temp = dir + "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter++) + ".part";
+  return true;
+}
+
+bool PublishTemporary(const std::string& temp, const std::string& target, std::string* error) {
+  const int fd = ::open(temp.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  int err = fd < 0 ? errno : 0;
+  if (fd >= 0 && ::fchmod(fd, kNewFileMode) != 0) err = errno;
+  if (fd >= 0 && ::fsync(fd) != 0 && !err) err = errno;
+  if (fd >= 0 && ::close(fd) != 0 && !err) err = errno;
+  if (!err && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+  if (!err) return true;
+  ::unlink(temp.c_str());
+  const std::string text = "cannot write '" + target + "': " + std::strerror(err);
+  NoteWriteFailure(text);
+  if (error) *error = text;
+  return false;
+}
+
+}  // namespace hostfs

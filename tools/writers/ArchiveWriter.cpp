@@ -182,15 +182,22 @@ bool BuildDiscImage(const std::string& discDir, const std::string& isoPath, std:
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
   };
-  std::string log = isoPath + ".log";
-  std::string cmd = "xorriso -as mkisofs -quiet -R -iso-level 3 -V VOSK -o " + quote(isoPath) + " " + quote(discDir) +
+  // xorriso writes a temporary beside the image, which replaces the image
+  // only once it is whole.
+  std::string temp;
+  if (!hostfs::TemporaryBeside(isoPath, &temp, error)) return false;
+  std::string log = temp + ".log";
+  std::string cmd = "xorriso -as mkisofs -quiet -R -iso-level 3 -V VOSK -o " + quote(temp) + " " + quote(discDir) +
                     " >" + quote(log) + " 2>&1";
   int rc = std::system(cmd.c_str());
   std::vector<uint8_t> text;
   ReadWholeFile(log, &text, nullptr);
   fs::remove(log, ec);
-  if (rc != 0) return Fail(error, "xorriso failed: " + std::string(text.begin(), text.end()));
-  return true;
+  if (rc != 0) {
+    fs::remove(temp, ec);
+    return Fail(error, "xorriso failed: " + std::string(text.begin(), text.end()));
+  }
+  return hostfs::PublishTemporary(temp, isoPath, error);
 }
 
 }  // namespace writers
