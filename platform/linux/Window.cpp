@@ -104,7 +104,7 @@ void Run(std::string title, int scale) {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* x11 = std::getenv("DISPLAY");
     std::string drivers = std::string(wayland && *wayland ? "wayland," : "") + (x11 && *x11 ? "x11" : "");
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
   }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     const char* x11 = std::getenv("DISPLAY");
