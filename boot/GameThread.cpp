@@ -21,6 +21,7 @@
 #include "graphics/CMTexRegistry.h"
 #include "iface/CMSoundMng.h"
 #include "movie/CMMoviePlayer.h"
+#include "platform/AtomicFile.h"
 #include "platform/Exit.h"
 #include "platform/Power.h"
 #include "platform/Threads.h"
@@ -222,5 +223,6 @@ int RunGame(const Options& options) {
     ReportUnwrittenRecording();
     return 1;
   }
-  return s.missingFile ? 1 : 0;
+  // A file that could not be written was reported when it failed.
+  return s.missingFile || hostfs::WriteFailures() > 0 ? 1 : 0;
 }

@@ -79,6 +79,36 @@ bool ParseFrameList(const std::string& text, std::vector<uint32_t>* out) {
   return true;
 }
 
+namespace {
+
+// Combinations that could never do what they ask, refused before start-up
+// rather than silently skipped.
+bool CheckOptions(const Options& o, std::string* error) {
+  if (!o.record.empty() && !o.replay.empty()) {
+    *error = "--record and --replay cannot be used together";
+    return false;
+  }
+  if (o.geDumpFrame == 0) {
+    *error = "--ge-dump-at: frames count from 1";
+    return false;
+  }
+  if (o.frames == 0) return true;
+  if (o.geDumpFrame > 0 && static_cast<uint32_t>(o.geDumpFrame) > o.frames) {
+    *error = "--ge-dump-at " + std::to_string(o.geDumpFrame) + " lies past --frames " + std::to_string(o.frames);
+    return false;
+  }
+  std::vector<uint32_t> shots;
+  ParseFrameList(o.screenshotAt, &shots);
+  for (uint32_t f : shots) {
+    if (f <= o.frames) continue;
+    *error = "--screenshot-at " + std::to_string(f) + " lies past --frames " + std::to_string(o.frames);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* error) {
   Options o;
   for (int i = 1; i < argc; ++i) {
@@ -99,8 +129,7 @@ bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* 
     }
     i += row->values;
   }
-  *out = o;
-  return true;
+  return CheckOptions(o, error) && (*out = o, true);
 }
 
 void PrintUsage(std::FILE* to) {

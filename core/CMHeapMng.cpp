@@ -2,6 +2,7 @@
 // RAM, and the global operator new and delete that every subsystem uses.
 #include "core/CMHeapMng.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -349,29 +350,48 @@ CMHeapMng* GetHeapMng() { return GameHeap(); }
 // Fuzz programs are the exception: the fuzzing engine's own large buffers
 // and corpus also come through operator new, so there large requests and
 // whatever the heap cannot hold go to the host allocator instead.
+//
+// Host tools (they define vosk_new_from_host) are the other: their own
+// buffers come from the host allocator, and only a GuestNewScope sends a
+// thread's requests to the game heap, for the game routines that need guest
+// memory. There a host request that cannot be served throws std::bad_alloc.
+extern "C" const int vosk_new_from_host __attribute__((weak));
+
 namespace {
 
 #ifdef VOSK_FUZZING
 constexpr std::size_t kHostFromBytes = 1u << 20;
 #endif
 
+thread_local int t_guestScopes = 0;
+
+bool NewFromHost() { return &vosk_new_from_host && vosk_new_from_host && t_guestScopes == 0; }
+
+void* HostAlloc(std::size_t size, std::size_t align) {
+  const std::size_t rounded = (std::max<std::size_t>(size, 1) + align - 1) & ~(align - 1);
+  return rounded < size ? nullptr : std::aligned_alloc(align, rounded);
+}
+
 void* TryNew(std::size_t size, std::size_t alignment) {
-  CMHeapMngImp* heap = GameHeap();
   const std::size_t align = alignment < 16 ? 16 : alignment;
+  if (NewFromHost()) return HostAlloc(size, align);
+  CMHeapMngImp* heap = GameHeap();
 #ifdef VOSK_FUZZING
-  if (size >= kHostFromBytes) return std::aligned_alloc(align, (size + align - 1) & ~(align - 1));
+  if (size >= kHostFromBytes) return HostAlloc(size, align);
 #endif
   const auto s = static_cast<uint32_t>(size > UINT32_MAX ? UINT32_MAX : size);
   const auto a = static_cast<uint32_t>(align > 0x80000000u ? 0x80000000u : align);
   void* p = heap->Alloc(s, a, heap->direction);
 #ifdef VOSK_FUZZING
-  if (!p) p = std::aligned_alloc(align, (size + align - 1) & ~(align - 1));
+  if (!p) p = HostAlloc(size, align);
 #endif
   return p;
 }
 
 void* NewOrStop(std::size_t size, std::size_t alignment) {
+  const bool host = NewFromHost();
   void* p = TryNew(size, alignment);
+  if (!p && host) throw std::bad_alloc();
   if (!p) {
     std::fprintf(stderr, "heap: operator new of %zu bytes failed; stopping\n", size);
     std::abort();
@@ -385,10 +405,14 @@ void Delete(void* p) {
 #ifdef VOSK_FUZZING
   if (!heap->Owns(p)) return std::free(p);
 #endif
+  if (&vosk_new_from_host && vosk_new_from_host && !heap->Owns(p)) return std::free(p);
   if (!heap->Free(p)) std::abort();
 }
 
 }  // namespace
+
+GuestNewScope::GuestNewScope() { ++t_guestScopes; }
+GuestNewScope::~GuestNewScope() { --t_guestScopes; }
 
 void* operator new(std::size_t size) { return NewOrStop(size, 16); }
 void* operator new[](std::size_t size) { return NewOrStop(size, 16); }

@@ -143,3 +143,15 @@ inline constexpr uint32_t kDefaultHeapSize = 19050496;
 // The game heap, created on first use in static storage over a block of guest
 // RAM (so operator new may run before main and on any thread).
 CMHeapMng* GetHeapMng();
+
+// In a host tool (one that defines `extern "C" const int vosk_new_from_host
+// = 1`) operator new takes host memory; while a GuestNewScope lives, this
+// thread's requests go to the game heap instead, for the game routines that
+// need guest memory. In the game itself every request is the heap's anyway.
+class GuestNewScope {
+ public:
+  GuestNewScope();
+  ~GuestNewScope();
+  GuestNewScope(const GuestNewScope&) = delete;
+  GuestNewScope& operator=(const GuestNewScope&) = delete;
+};

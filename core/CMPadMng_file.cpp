@@ -61,9 +61,10 @@ bool WritePadKeyFile(const char* path, const std::vector<uint8_t>& bytes) {
   // Truncate as well as create: a shorter recording over an older one must
   // not keep the old tail.
   const int fd = hostfs::Open(path, hostfs::kOpenWrite | hostfs::kOpenCreate | hostfs::kOpenTruncate, 0777);
-  const bool ok = fd >= 0 && hostfs::Write(fd, bytes.data(), static_cast<uint32_t>(bytes.size())) ==
-                                 static_cast<int>(bytes.size());
-  if (fd >= 0) hostfs::Close(fd);
+  bool ok = fd >= 0 && hostfs::Write(fd, bytes.data(), static_cast<uint32_t>(bytes.size())) ==
+                           static_cast<int>(bytes.size());
+  // The file only takes its name when the close succeeds.
+  if (fd >= 0) ok = hostfs::Close(fd) == 0 && ok;
   if (!ok) {
     std::fprintf(stderr, "pad: cannot write the key file %s\n", path);
     ++g_writeFailures;

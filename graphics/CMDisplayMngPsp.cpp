@@ -68,7 +68,11 @@ void ShowFlippedFrame() {
     char name[32];
     std::snprintf(name, sizeof name, "/frame%05u.png", g_flips);
     std::string error;
-    if (!ge::WritePng(g_output.pngDir + name, frame, &error)) std::fprintf(stderr, "vosk: %s\n", error.c_str());
+    if (!ge::WritePng(g_output.pngDir + name, frame, &error)) {
+      // Once: the next frames would fail the same way.
+      std::fprintf(stderr, "vosk: %s; no more frames are dumped\n", error.c_str());
+      g_output.pngDir.clear();
+    }
   }
 }
 

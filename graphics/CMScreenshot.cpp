@@ -79,8 +79,8 @@ bool WriteBmp(const char* path, const uint8_t* pixels) {
   bool ok = hostfs::Write(fd, fileHeader, sizeof fileHeader) == static_cast<int>(sizeof fileHeader) &&
             hostfs::Write(fd, info, sizeof info) == static_cast<int>(sizeof info) &&
             hostfs::Write(fd, pixels, kShotPixelBytes) == static_cast<int>(kShotPixelBytes);
-  hostfs::Close(fd);
-  return ok;
+  // The file only takes its name when the close succeeds.
+  return hostfs::Close(fd) == 0 && ok;
 }
 
 void CMScreenShot::Capture(const char* name) {

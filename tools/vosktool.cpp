@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 // Replaying a captured frame writes the game's low guest RAM back in place,
 // so this program takes a larger RAM and keeps its own heap at the top of it.
 extern "C" const uint32_t vosk_guest_ram_size = 0x08000000;
 extern "C" const int vosk_heap_in_high_ram = 1;
+// A host tool: its buffers come from the host allocator, the game heap only
+// serves the game routines it runs (see GuestNewScope).
+extern "C" const int vosk_new_from_host = 1;
 
 namespace vosktool {
 
@@ -42,7 +46,13 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> args(argv + 2, argv + argc);
   for (const auto& c : vosktool::Commands()) {
-    if (!std::strcmp(c.name, argv[1])) return c.run(args);
+    if (std::strcmp(c.name, argv[1]) != 0) continue;
+    try {
+      return c.run(args);
+    } catch (const std::bad_alloc&) {
+      std::fprintf(stderr, "vosktool %s: out of memory\n", c.name);
+      return 1;
+    }
   }
   std::fprintf(stderr, "vosktool: unknown command '%s'\n", argv[1]);
   Usage(stderr);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/AtomicFile.h"
 #include "platform/GuestMemory.h"
 
 namespace ge {
@@ -81,12 +82,7 @@ bool WriteDump(const std::string& path, const FrameDump& d, std::string* error) 
   const auto* s = reinterpret_cast<const uint8_t*>(&d.state);
   f.insert(f.end(), s, s + sizeof(Regs));
   Put(f, d.entry);
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!file || std::fwrite(f.data(), 1, f.size(), file.get()) != f.size()) {
-    if (error) *error = "cannot write " + path;
-    return false;
-  }
-  return true;
+  return hostfs::WriteFileAtomic(path, f, error);
 }
 
 bool ParseDump(const uint8_t* data, size_t size, FrameDump& out, std::string* error) {

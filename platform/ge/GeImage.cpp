@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/AtomicFile.h"
 #include "platform/GuestMemory.h"
 #include "platform/ge/GeSample.h"
 
@@ -82,12 +83,7 @@ bool WritePng(const std::string& path, const Image& img, std::string* error) {
   Chunk(file, "IHDR", ihdr);
   Chunk(file, "IDAT", z);
   Chunk(file, "IEND", {});
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!f || std::fwrite(file.data(), 1, file.size(), f.get()) != file.size()) {
-    if (error) *error = "cannot write " + path;
-    return false;
-  }
-  return true;
+  return hostfs::WriteFileAtomic(path, file, error);
 }
 
 bool ReadPng(const std::string& path, Image& out, std::string* error) {

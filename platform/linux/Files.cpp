@@ -7,7 +7,9 @@
 #include <cdio/iso9660.h>
 #include <cdio/logging.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,9 +17,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/linux/FilesInternal.h"
 
 namespace hostfs {
@@ -74,20 +79,19 @@ void CdioToStderr(cdio_log_level_t level, const char message[]) {
   if (level >= cdio_loglevel_default) std::fprintf(stderr, "vosk: disc image: %s\n", message);
 }
 
-// Joins a device-relative path onto its folder lexically: "." and empty parts
-// vanish, ".." climbs only inside the folder, and anything that would leave it
-// (or an absolute path) is refused.
-int JoinInside(const std::string& root, const char* rel, std::string* out) {
+// Splits a device-relative path lexically: "." and empty parts vanish, ".."
+// climbs only inside the folder, and anything that would leave it (or an
+// absolute path) is refused.
+int SplitInside(const char* rel, std::vector<std::string>* parts) {
   if (rel[0] == '/' || rel[0] == '\\') return kErrAccess;
-  std::vector<std::string> parts;
   std::string part;
   for (const char* p = rel;; ++p) {
     if (*p == '/' || *p == '\\' || *p == 0) {
       if (part == "..") {
-        if (parts.empty()) return kErrAccess;
-        parts.pop_back();
+        if (parts->empty()) return kErrAccess;
+        parts->pop_back();
       } else if (!part.empty() && part != ".") {
-        parts.push_back(part);
+        parts->push_back(part);
       }
       part.clear();
       if (*p == 0) break;
@@ -95,8 +99,16 @@ int JoinInside(const std::string& root, const char* rel, std::string* out) {
       part += *p;
     }
   }
+  return 0;
+}
+
+// The same joined onto a folder.
+int JoinInside(const std::string& root, const char* rel, std::string* out) {
+  std::vector<std::string> parts;
+  int r = SplitInside(rel, &parts);
+  if (r < 0) return r;
   *out = root;
-  for (const auto& s : parts) *out += "/" + s;
+  for (const auto& p : parts) *out += "/" + p;
   return 0;
 }
 
@@ -116,27 +128,171 @@ int AllocSlot(Devices& d) {
   return kErrNoSpace;
 }
 
-int OpenHostFile(Devices& d, const std::string& path, bool createParent) {
-  if (createParent) {
-    // ms0: comes into being on first use.
-    std::string dir = path.substr(0, path.rfind('/'));
-    for (size_t i = 1; i <= dir.size(); ++i) {
-      if (i == dir.size() || dir[i] == '/') ::mkdir(dir.substr(0, i).c_str(), 0755);
-    }
-  }
+int OpenHostFile(Devices& d, const std::string& path) {
   int slot = AllocSlot(d);
   if (slot < 0) return slot;
   struct stat st;
   int fd = OpenRegular(path, &st);
   if (fd < 0) return errno == EISDIR ? kErrNoEntry : errno == EINVAL ? kErrInvalid : ErrnoResult();
-  d.files[slot] = OpenFile{true, fd, true, 0, static_cast<uint64_t>(st.st_size), 0, {}};
+  d.files[slot] = OpenFile{true, fd, true, 0, static_cast<uint64_t>(st.st_size), 0, {}, nullptr};
+  return slot;
+}
+
+// host0: and ms0: are resolved beneath their folder: a link may lead anywhere
+// inside it, never out. openat2 with RESOLVE_BENEATH does that where the
+// kernel has it; elsewhere each component is opened without following links,
+// so there any link is refused. A link out fails with EXDEV.
+bool IsLinkAt(int dirFd, const std::string& name) {
+  struct stat st;
+  return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+int OpenBeneathByParts(int rootFd, const std::vector<std::string>& parts, int flags) {
+  int cur = ::fcntl(rootFd, F_DUPFD_CLOEXEC, 0);
+  for (size_t i = 0; cur >= 0 && i + 1 < parts.size(); ++i) {
+    int next = ::openat(cur, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int err = errno;
+    if (next < 0 && IsLinkAt(cur, parts[i])) err = EXDEV;
+    ::close(cur);
+    cur = next;
+    errno = err;
+  }
+  if (cur < 0) return -1;
+  int fd = ::openat(cur, parts.back().c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+  int err = errno;
+  struct stat st;
+  if (fd < 0 && IsLinkAt(cur, parts.back())) err = EXDEV;
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISLNK(st.st_mode)) {  // O_PATH opens the link itself
+    ::close(fd);
+    fd = -1;
+    err = EXDEV;
+  }
+  ::close(cur);
+  errno = err;
+  return fd;
+}
+
+int OpenBeneath(int rootFd, const std::vector<std::string>& parts, size_t count, int flags) {
+  if (count == 0) return ::openat(rootFd, ".", (flags & ~O_NOFOLLOW) | O_CLOEXEC);
+  std::vector<std::string> head(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(count));
+  static std::atomic<bool> haveOpenat2{true};
+  if (haveOpenat2) {
+    std::string rel = head[0];
+    for (size_t i = 1; i < head.size(); ++i) rel += "/" + head[i];
+    open_how how{};
+    how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    long fd = ::syscall(SYS_openat2, rootFd, rel.c_str(), &how, sizeof how);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<int>(fd);
+    haveOpenat2 = false;
+  }
+  return OpenBeneathByParts(rootFd, head, flags);
+}
+
+// The folder that holds the last part, each missing folder made (0755)
+// beneath the root; -1 with errno.
+int OpenParentBeneath(int rootFd, const std::vector<std::string>& parts) {
+  int dirFd = ::openat(rootFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (size_t i = 0; dirFd >= 0 && i + 1 < parts.size(); ++i) {
+    int next = OpenBeneath(rootFd, parts, i + 1, O_RDONLY | O_DIRECTORY);
+    if (next < 0 && errno == ENOENT && (::mkdirat(dirFd, parts[i].c_str(), kNewFolderMode) == 0 || errno == EEXIST))
+      next = OpenBeneath(rootFd, parts, i + 1, O_RDONLY | O_DIRECTORY);
+    const int err = errno;
+    ::close(dirFd);
+    dirFd = next;
+    errno = err;
+  }
+  return dirFd;
+}
+
+// A host device's folder and a path split inside it.
+struct HostPath {
+  std::string root;
+  std::vector<std::string> parts;
+  std::string shown;  // "host0:a/b" for messages
+  bool makeRoot = true;  // the device's folder comes into being on first use
+};
+
+int SplitHostPath(Devices& d, const char* path, HostPath* out) {
+  const char* colon = path ? std::strchr(path, ':') : nullptr;
+  if (!colon) return kErrInvalid;
+  const std::string dev(path, colon);
+  if (dev == kFileDevice) {
+    // A file the user named: written in its folder, which must exist.
+    const std::string full = colon + 1;
+    if (full.empty() || full.back() == '/') return kErrInvalid;
+    const size_t slash = full.rfind('/');
+    out->root = slash == std::string::npos ? "." : slash == 0 ? "/" : full.substr(0, slash);
+    out->parts = {full.substr(slash == std::string::npos ? 0 : slash + 1)};
+    out->shown = full;
+    out->makeRoot = false;
+    return 0;
+  }
+  if (dev == "host0") out->root = d.hostRoot;
+  else if (dev == "ms0") out->root = d.msRoot.empty() ? DefaultMsRoot() : d.msRoot;
+  else return kErrNoEntry;
+  int r = SplitInside(colon + 1, &out->parts);
+  if (r < 0) return r;
+  out->shown = dev + ":";
+  for (size_t i = 0; i < out->parts.size(); ++i) out->shown += (i ? "/" : "") + out->parts[i];
+  return 0;
+}
+
+int Refused(const HostPath& p) {
+  std::fprintf(stderr, "vosk: %s: a link leads out of %s; refused\n", p.shown.c_str(),
+               p.shown.substr(0, p.shown.find(':') + 1).c_str());
+  return kErrAccess;
+}
+
+int OpenHostRoot(const HostPath& p, bool create) {
+  if (create && !MakeFolders(p.root, nullptr)) return -1;
+  return ::open(p.root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Opens (or, with st, stats) a host0: or ms0: file for reading.
+int OpenHostDevice(Devices& d, const HostPath& p, bool create, Stat* st) {
+  const int rootFd = OpenHostRoot(p, create);
+  if (rootFd < 0) return ErrnoResult();
+  if (create && !p.parts.empty()) {
+    const int dirFd = OpenParentBeneath(rootFd, p.parts);
+    if (dirFd >= 0) ::close(dirFd);
+  }
+  // Without blocking: a FIFO in the folder must not hang the game.
+  const int fd = OpenBeneath(rootFd, p.parts, p.parts.size(), st ? O_PATH : O_RDONLY | O_NONBLOCK);
+  const int err = errno;
+  ::close(rootFd);
+  if (fd < 0) {
+    errno = err;
+    return err == EXDEV ? Refused(p) : ErrnoResult();
+  }
+  struct stat hs;
+  if (::fstat(fd, &hs) != 0 || (!st && S_ISDIR(hs.st_mode))) {
+    ::close(fd);
+    return kErrNoEntry;
+  }
+  if (!st && !S_ISREG(hs.st_mode)) {
+    ::close(fd);
+    return kErrInvalid;
+  }
+  if (!st) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (st) {
+    ::close(fd);
+    *st = Stat{hs.st_size, S_ISDIR(hs.st_mode), {}};
+    return 0;
+  }
+  int slot = AllocSlot(d);
+  if (slot < 0) {
+    ::close(fd);
+    return slot;
+  }
+  d.files[slot] = OpenFile{true, fd, true, 0, static_cast<uint64_t>(hs.st_size), 0, {}, nullptr};
   return slot;
 }
 
 int OpenRange(Devices& d, int fd, uint64_t base, uint64_t size) {
   int slot = AllocSlot(d);
   if (slot < 0) return slot;
-  d.files[slot] = OpenFile{true, fd, false, base, size, 0, {}};
+  d.files[slot] = OpenFile{true, fd, false, base, size, 0, {}, nullptr};
   return slot;
 }
 
@@ -179,7 +335,7 @@ int OpenDisc(Devices& d, const char* rel) {
     const uint64_t off = static_cast<uint64_t>(sector) * kSector;
     if (d.iso) return off + size > d.imageSize ? kErrPastEnd : OpenRange(d, d.imageFd, off, size);
     if (d.discFolder.empty()) return kErrNoEntry;
-    int fd = OpenHostFile(d, d.discFolder + kDiscDataDir + kArchiveFile, false);
+    int fd = OpenHostFile(d, d.discFolder + kDiscDataDir + kArchiveFile);
     if (fd < 0) return fd;
     OpenFile& f = d.files[fd];
     if (off + size > f.size) {
@@ -198,7 +354,7 @@ int OpenDisc(Devices& d, const char* rel) {
     if (loc.isDir) return kErrNoEntry;
     return loc.offset + loc.size > d.imageSize ? kErrPastEnd : OpenRange(d, d.imageFd, loc.offset, loc.size);
   }
-  return OpenHostFile(d, loc.hostPath, false);
+  return OpenHostFile(d, loc.hostPath);
 }
 
 // Splits "device:rest" and opens (or, forStat, stats) the file it names.
@@ -229,55 +385,85 @@ int Resolve(Devices& d, const char* path, bool forStat, Stat* st) {
     *st = Stat{hs.st_size, S_ISDIR(hs.st_mode), {}};
     return 0;
   }
-  std::string full;
   if (dev == kFileDevice) {
+    // A path the user named is read as given, links and all.
     if (!*rel) return kErrInvalid;
-    full = rel;
-  } else {
-    std::string root;
-    if (dev == "host0") root = d.hostRoot;
-    else if (dev == "ms0") root = d.msRoot.empty() ? DefaultMsRoot() : d.msRoot;
-    else return kErrNoEntry;
-    int r = JoinInside(root, rel, &full);
-    if (r < 0) return r;
+    if (!forStat) return OpenHostFile(d, rel);
+    struct stat hs;
+    if (::stat(rel, &hs) != 0) return ErrnoResult();
+    *st = Stat{hs.st_size, S_ISDIR(hs.st_mode), {}};
+    return 0;
   }
-  if (!forStat) return OpenHostFile(d, full, dev == "ms0");
-  struct stat hs;
-  if (::stat(full.c_str(), &hs) != 0) return ErrnoResult();
-  *st = Stat{hs.st_size, S_ISDIR(hs.st_mode), {}};
-  return 0;
+  HostPath hp;
+  int r = SplitHostPath(d, path, &hp);
+  if (r < 0) return r;
+  // ms0: comes into being on first use.
+  return OpenHostDevice(d, hp, dev == "ms0", forStat ? st : nullptr);
 }
 
-// host0: and ms0: take written files, their folders made on first use; file:
-// takes them only in a folder that exists; the disc is read-only.
-int OpenForWrite(Devices& d, const char* path, int flags, int mode) {
-  const char* colon = path ? std::strchr(path, ':') : nullptr;
-  if (!colon) return kErrInvalid;
-  const std::string dev(path, colon);
-  std::string full;
-  if (dev == kFileDevice) {
-    // The user named this file: its folder must already be there, and it is
-    // data, never executable, whatever mode the game asks for.
-    if (!colon[1]) return kErrInvalid;
-    full = colon + 1;
-    mode = 0666;
-  } else {
-    std::string root;
-    if (dev == "host0") root = d.hostRoot;
-    else if (dev == "ms0") root = d.msRoot.empty() ? DefaultMsRoot() : d.msRoot;
-    else return kErrAccess;
-    int r = JoinInside(root, colon + 1, &full);
-    if (r < 0) return r;
-    for (size_t i = 1; i < full.size(); ++i) {
-      if (full[i] == '/') ::mkdir(full.substr(0, i).c_str(), 0755);
-    }
-  }
+// host0: and ms0: take written files, their folders made on first use (0755,
+// files 0644); the disc is read-only. The bytes go to a temporary beside the
+// file and replace it at Close, so a failed write leaves the old file.
+int OpenForWrite(Devices& d, const char* path, int flags) {
+  HostPath p;
+  int r = SplitHostPath(d, path, &p);
+  if (r == kErrNoEntry) return kErrAccess;
+  if (r < 0) return r;
+  if (p.parts.empty()) return kErrInvalid;
   int slot = AllocSlot(d);
   if (slot < 0) return slot;
-  int oflags = O_WRONLY | O_CLOEXEC | (flags & kOpenCreate ? O_CREAT : 0) | (flags & kOpenTruncate ? O_TRUNC : 0);
-  int fd = ::open(full.c_str(), oflags, mode ? mode : 0644);
-  if (fd < 0) return ErrnoResult();
-  d.files[slot] = OpenFile{true, fd, true, 0, 0, 0, {}};
+  auto lost = [&](int err) {
+    const std::string text = "cannot write '" + p.shown + "': " + std::strerror(err);
+    std::fprintf(stderr, "vosk: %s\n", text.c_str());
+    NoteWriteFailure(text);
+    errno = err;
+    return ErrnoResult();
+  };
+  const int rootFd = OpenHostRoot(p, p.makeRoot);
+  if (rootFd < 0) return lost(errno);
+  int dirFd = OpenParentBeneath(rootFd, p.parts);
+  if (dirFd >= 0 && IsLinkAt(dirFd, p.parts.back())) {
+    // A link in the file's place is replaced, not written through; one that
+    // leads out of the folder is refused outright.
+    const int fd = OpenBeneath(rootFd, p.parts, p.parts.size(), O_PATH);
+    if (fd < 0 && errno == EXDEV) {
+      ::close(dirFd);
+      dirFd = -1;
+    }
+    if (fd >= 0) ::close(fd);
+    errno = EXDEV;
+  }
+  const int err = errno;
+  ::close(rootFd);
+  if (dirFd < 0 && err == EXDEV) {
+    NoteWriteFailure(p.shown + ": refused");
+    return Refused(p);
+  }
+  if (dirFd < 0) return lost(err);
+  // Without truncation the old bytes stay where they are not overwritten.
+  struct stat old;
+  const int oldFd = flags & kOpenTruncate ? -1 : ::openat(dirFd, p.parts.back().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (oldFd < 0 && !(flags & kOpenTruncate) && !(flags & kOpenCreate) && errno == ENOENT) {
+    ::close(dirFd);
+    return kErrNoEntry;
+  }
+  auto writer = std::make_shared<AtomicFile>();
+  bool ok = writer->Begin(dirFd, p.parts.back(), p.shown);
+  uint64_t size = 0;
+  if (ok && oldFd >= 0 && ::fstat(oldFd, &old) == 0 && S_ISREG(old.st_mode)) {
+    std::vector<uint8_t> buf(65536);
+    ssize_t n;
+    while (ok && (n = ::pread(oldFd, buf.data(), buf.size(), static_cast<off_t>(size))) > 0) {
+      ok = writer->WriteAt(size, buf.data(), static_cast<size_t>(n));
+      size += static_cast<uint64_t>(n);
+    }
+  }
+  if (oldFd >= 0) ::close(oldFd);
+  if (!ok) {
+    std::fprintf(stderr, "vosk: %s\n", writer->Error().c_str());
+    return kErrIo;
+  }
+  d.files[slot] = OpenFile{true, -1, true, 0, size, 0, {}, std::move(writer)};
   return slot;
 }
 
@@ -468,7 +654,8 @@ std::string DefaultMsRoot() {
 int Open(const char* path, int flags, int mode) {
   Devices& d = Dev();
   std::lock_guard<std::mutex> g(d.lock);
-  if (flags & kOpenWrite) return OpenForWrite(d, path, flags, mode);
+  (void)mode;  // written files get 0644, whatever the game asks
+  if (flags & kOpenWrite) return OpenForWrite(d, path, flags);
   if (!(flags & kOpenRead)) return kErrInvalid;
   return Resolve(d, path, false, nullptr);
 }
@@ -477,6 +664,15 @@ int Write(int fd, const void* src, uint32_t size) {
   std::lock_guard<std::mutex> g(FilesLock());
   OpenFile* f = FileAt(fd);
   if (!f || !f->ownsFd) return kErrBadFd;
+  if (f->writer) {
+    if (!f->writer->WriteAt(f->pos, src, size)) {
+      std::fprintf(stderr, "vosk: %s\n", f->writer->Error().c_str());
+      return kErrIo;
+    }
+    f->pos += size;
+    f->size = std::max(f->size, f->pos);
+    return static_cast<int>(size);
+  }
   uint32_t put = 0;
   while (put < size) {
     ssize_t r = ::pwrite(f->fd, static_cast<const uint8_t*>(src) + put, size - put, static_cast<off_t>(f->pos + put));
@@ -510,9 +706,16 @@ int Close(int fd) {
   std::lock_guard<std::mutex> g(FilesLock());
   OpenFile* f = FileAt(fd);
   if (!f) return kErrBadFd;
-  if (f->ownsFd) ::close(f->fd);
+  int result = 0;
+  if (f->writer && !f->writer->Failed() && !f->writer->Commit()) {
+    std::fprintf(stderr, "vosk: %s\n", f->writer->Error().c_str());
+    result = kErrIo;
+  } else if (f->writer && f->writer->Failed()) {
+    result = kErrIo;  // reported when the write failed
+  }
+  if (f->ownsFd && f->fd >= 0) ::close(f->fd);
   *f = OpenFile{};
-  return 0;
+  return result;
 }
 
 int Getstat(const char* path, Stat* out) {

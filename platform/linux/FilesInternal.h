@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
+
+#include "platform/AtomicFile.h"
 
 namespace hostfs {
 
@@ -21,6 +24,8 @@ struct OpenFile {
     bool pending = false;  // an asynchronous result waits to be collected
     int64_t result = 0;
   } async;
+  // A written host0: or ms0: file: its bytes, replacing the file at Close.
+  std::shared_ptr<AtomicFile> writer;
 };
 
 std::mutex& FilesLock();

@@ -97,8 +97,22 @@ void Run(std::string title, int scale) {
     s.startOk = ok;
     s.started.notify_all();
   };
+  // Only the display servers the environment names: SDL would otherwise
+  // fall back to an invisible off-screen "window" when they cannot be reached.
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (!asked || !*asked) {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* x11 = std::getenv("DISPLAY");
+    std::string drivers = std::string(wayland && *wayland ? "wayland," : "") + (x11 && *x11 ? "x11" : "");
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "vosk: no window: %s\n", SDL_GetError());
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::fprintf(stderr, "vosk: no display server answers at %s%s%s%s (%s); running headless\n",
+                 x11 && *x11 ? "DISPLAY=" : "", x11 && *x11 ? x11 : "",
+                 wayland && *wayland ? (x11 && *x11 ? " or WAYLAND_DISPLAY=" : "WAYLAND_DISPLAY=") : "",
+                 wayland && *wayland ? wayland : "", SDL_GetError());
     finishStart(false);
     return;
   }
@@ -111,7 +125,7 @@ void Run(std::string title, int scale) {
                                                       kFrameWidth, kFrameHeight)
                                   : nullptr;
   if (!texture) {
-    std::fprintf(stderr, "vosk: no window: %s\n", SDL_GetError());
+    std::fprintf(stderr, "vosk: no window (%s); running headless\n", SDL_GetError());
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

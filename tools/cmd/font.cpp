@@ -72,6 +72,9 @@ int Build(const std::vector<std::string>& args) {
       }
       for (char16_t c : writers::Utf8ToUtf16(std::string(text.begin(), text.end())))
         if (c >= 33) codes.push_back(c);
+    } else if (args[i] == "--size" || args[i] == "--chars") {
+      std::fprintf(stderr, "vosktool font: %s needs a value\n%s", args[i].c_str(), kHelp);
+      return 2;
     } else {
       std::fprintf(stderr, "vosktool font: unknown option '%s'\n%s", args[i].c_str(), kHelp);
       return 2;

@@ -39,9 +39,9 @@ uint16_t Rd16(const std::vector<uint8_t> &b, size_t at)
     return v;
 }
 
-// Prints the list at `list` whose entries may use [list, end); false on a
-// list or entry that reaches outside.
-bool List(const std::vector<uint8_t> &b, size_t list, size_t end, int depth)
+// Walks the list at `list` whose entries may use [list, end), printing each
+// entry when `print`; false on a list or entry that reaches outside.
+bool List(const std::vector<uint8_t> &b, size_t list, size_t end, int depth, bool print)
 {
     if (depth > kMaxDepth || list + kEntry > end) {
         std::fprintf(stderr, "vosktool package: list at %zu runs past its data\n", list);
@@ -58,13 +58,21 @@ bool List(const std::vector<uint8_t> &b, size_t list, size_t end, int depth)
         uint64_t data = list + uint64_t(Rd32(b, e + 4)), size = Rd32(b, e + 8);
         char name[33] = {};
         std::memcpy(name, b.data() + e + 16, 32);
-        std::printf("%*s%-3u %10llu  %s%s\n", depth * 2, "", type, static_cast<unsigned long long>(size), name,
-                    type == 20 || type == 21 ? "/" : "");
+        // Names are text ended within their 32 bytes: anything else is no package.
+        const size_t length = std::strlen(name);
+        if (length == 0 || length == 32 ||
+            std::any_of(name, name + length, [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+            std::fprintf(stderr, "vosktool package: entry %u at %zu has no readable name: not a package\n", i, e);
+            return false;
+        }
+        if (print)
+            std::printf("%*s%-3u %10llu  %s%s\n", depth * 2, "", type, static_cast<unsigned long long>(size), name,
+                        type == 20 || type == 21 ? "/" : "");
         if (data + size > end) {
             std::fprintf(stderr, "vosktool package: entry %s runs past its data\n", name);
             return false;
         }
-        if ((type == 20 || type == 21) && !List(b, size_t(data), size_t(data + size), depth + 1)) return false;
+        if ((type == 20 || type == 21) && !List(b, size_t(data), size_t(data + size), depth + 1, print)) return false;
     }
     return true;
 }
@@ -141,7 +149,10 @@ int Run(const std::vector<std::string> &args)
             }
             in.swap(out);
         }
-        return List(in, 0, in.size(), 0) ? 0 : 1;
+        // The whole tree is checked before a line is printed.
+        if (!List(in, 0, in.size(), 0, false)) return 1;
+        List(in, 0, in.size(), 0, true);
+        return 0;
     }
     if (args.size() == 3 && args[0] == "build") {
         std::vector<writers::PackageEntry> entries;

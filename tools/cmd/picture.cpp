@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "core/CMHeapMng.h"
+#include "platform/AtomicFile.h"
 #include "tools/Command.h"
 #include "tools/writers/PictureReader.h"
 #include "tools/writers/PictureWriter.h"
@@ -24,9 +27,17 @@ constexpr const char* kUsage =
     "as OUT_<picture>_<frame>_<level>.png. from-png quantises t4 and t8 to 16 and 256 colours;\n"
     "--swizzle stores a GIM image in the GE's swizzled order.\n";
 
+constexpr uint32_t kMaxSide = 512;
+
 int Fail(const std::string& message) {
     std::fprintf(stderr, "vosktool picture: %s\n", message.c_str());
     return 1;
+}
+
+// A command line this program cannot run: exit 2, as the other commands do.
+int Usage(const std::string& message) {
+    std::fprintf(stderr, "vosktool picture: %s\n%s", message.c_str(), kUsage);
+    return 2;
 }
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
@@ -36,19 +47,28 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
     return true;
 }
 
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    return static_cast<bool>(f);
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& data, std::string& error) {
+    return hostfs::WriteFileAtomic(path, data, &error);
 }
 
-bool WritePng(const std::string& path, const writers::Rgba& img) {
+bool WritePng(const std::string& path, const writers::Rgba& img, std::string& error) {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     png.width = img.width;
     png.height = img.height;
     png.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&png, path.c_str(), 0, img.pixels.data(), 0, nullptr) != 0;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&png, nullptr, &size, 0, img.pixels.data(), 0, nullptr)) {
+        error = "cannot encode " + path + ": " + png.message;
+        return false;
+    }
+    std::vector<uint8_t> file(size);
+    if (!png_image_write_to_memory(&png, file.data(), &size, 0, img.pixels.data(), 0, nullptr)) {
+        error = "cannot encode " + path + ": " + png.message;
+        return false;
+    }
+    file.resize(size);
+    return WriteFile(path, file, error);
 }
 
 bool ReadPng(const std::string& path, writers::Rgba& img, std::string& error) {
@@ -56,6 +76,13 @@ bool ReadPng(const std::string& path, writers::Rgba& img, std::string& error) {
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&png, path.c_str())) {
         error = png.message;
+        return false;
+    }
+    // The header is checked before any pixel memory is taken.
+    if (png.width < 1 || png.width > kMaxSide || png.height < 1 || png.height > kMaxSide) {
+        error = std::to_string(png.width) + "x" + std::to_string(png.height) +
+                " pixels; pictures are 1 to 512 pixels wide and high";
+        png_image_free(&png);
         return false;
     }
     png.format = PNG_FORMAT_RGBA;
@@ -74,14 +101,17 @@ struct Counts {
 };
 
 int ToPng(const std::vector<std::string>& args) {
-    if (args.size() < 3) return Fail("to-png needs FILE and OUT.png");
+    if (args.size() < 3) return Usage("to-png needs FILE and OUT.png");
     const bool all = args.size() > 3 && args[3] == "--all";
-    if (args.size() > 3 && !all) return Fail("unknown option " + args[3]);
+    if (args.size() > 3 && !all) return Usage("unknown option " + args[3]);
     std::vector<uint8_t> file;
     if (!ReadFile(args[1], file)) return Fail("cannot read " + args[1]);
     if (file.size() < 4 || file.size() > 0x7FFFFFFF) return Fail(args[1] + " is not a picture");
-    // Guest memory for the picture library, 16-byte aligned.
-    auto* data = new uint8_t[file.size()];
+    // The picture library reads guest memory and allocates there: a copy of
+    // exactly the file, from the game heap.
+    GuestNewScope guest;
+    auto* data = new (std::nothrow) uint8_t[file.size()];
+    if (!data) return Fail(args[1] + ": " + std::to_string(file.size()) + " bytes are more than the game heap holds");
     std::memcpy(data, file.data(), file.size());
     const auto size = static_cast<uint32_t>(file.size());
     Counts n;
@@ -109,10 +139,11 @@ int ToPng(const std::vector<std::string>& args) {
                 const std::string out =
                     all ? base + "_" + std::to_string(p) + "_" + std::to_string(f) + "_" + std::to_string(l) + ".png"
                         : args[2];
-                if (!WritePng(out, rgba)) {
+                std::string error;
+                if (!WritePng(out, rgba, error)) {
                     Pict__Release(pict);
                     delete[] data;
-                    return Fail("cannot write " + out);
+                    return Fail(error);
                 }
                 ++written;
             }
@@ -126,35 +157,33 @@ int ToPng(const std::vector<std::string>& args) {
 uint8_t AlphaTo128(uint8_t a) { return static_cast<uint8_t>((a * 128 + 127) / 255); }
 
 int FromPng(const std::vector<std::string>& args) {
-    if (args.size() < 3) return Fail("from-png needs IN.png and OUT.gim or OUT.tm2");
+    if (args.size() < 3) return Usage("from-png needs IN.png and OUT.gim or OUT.tm2");
     std::string format;
     bool swizzle = false;
     for (size_t i = 3; i < args.size(); ++i) {
         if (args[i] == "--format" && i + 1 < args.size()) format = args[++i];
         else if (args[i] == "--swizzle") swizzle = true;
-        else return Fail("unknown option " + args[i]);
+        else return Usage("unknown option " + args[i]);
     }
     static const char* kFormats[] = {"565", "5551", "4444", "8888", "t4", "t8"};
     int code = -1;
     for (int i = 0; i < 6; ++i)
         if (format == kFormats[i]) code = i;
-    if (code < 0) return Fail("--format must be one of 8888, 565, 5551, 4444, t4, t8");
+    if (code < 0) return Usage("--format must be one of 8888, 565, 5551, 4444, t4, t8");
     const std::string& out = args[2];
     const bool tim2 = out.size() > 4 && out.compare(out.size() - 4, 4, ".tm2") == 0;
     const bool gim = out.size() > 4 && out.compare(out.size() - 4, 4, ".gim") == 0;
-    if (!tim2 && !gim) return Fail("the output must end in .gim or .tm2");
+    if (!tim2 && !gim) return Usage("the output must end in .gim or .tm2");
     writers::Rgba img;
     std::string error;
     if (!ReadPng(args[1], img, error)) return Fail(args[1] + ": " + error);
-    if (img.width < 1 || img.width > 512 || img.height < 1 || img.height > 512)
-        return Fail("pictures are 1 to 512 pixels wide and high");
     const uint32_t w = img.width, h = img.height;
     writers::Quantised q;
     if (code >= 4) q = writers::Quantise(img.pixels, code == 4 ? 16 : 256);
 
     if (tim2) {
-        if (swizzle) return Fail("--swizzle is for GIM pictures; TIM2 pictures are read row by row");
-        if (code == 0 || code == 2) return Fail("TIM2 pictures have no 565 or 4444 texels");
+        if (swizzle) return Usage("--swizzle is for GIM pictures; TIM2 pictures are read row by row");
+        if (code == 0 || code == 2) return Usage("TIM2 pictures have no 565 or 4444 texels");
         writers::Tim2PictureDesc t;
         t.width = static_cast<uint16_t>(w), t.height = static_cast<uint16_t>(h);
         std::vector<uint8_t> px;
@@ -187,7 +216,7 @@ int FromPng(const std::vector<std::string>& args) {
             if (code == 5) writers::SwapClutRuns(t.clut, 4);
         }
         t.levels = {px};
-        if (!WriteFile(out, writers::WriteTim2({t}))) return Fail("cannot write " + out);
+        if (!WriteFile(out, writers::WriteTim2({t}), error)) return Fail(error);
         return 0;
     }
 
@@ -214,19 +243,19 @@ int FromPng(const std::vector<std::string>& args) {
         pal.blocks = {entries};
         picture.palettes.push_back(pal);
     }
-    if (!WriteFile(out, writers::WriteGim({picture}))) return Fail("cannot write " + out);
+    if (!WriteFile(out, writers::WriteGim({picture}), error)) return Fail(error);
     return 0;
 }
 
 int Run(const std::vector<std::string>& args) {
-    if (args.empty() || vosktool::WantsHelp(args)) {
-        std::fputs(kUsage, args.empty() ? stderr : stdout);
-        return args.empty() ? 1 : 0;
+    if (args.empty()) return Usage("a subcommand is needed");
+    if (vosktool::WantsHelp(args)) {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
     if (args[0] == "to-png") return ToPng(args);
     if (args[0] == "from-png") return FromPng(args);
-    std::fputs(kUsage, stderr);
-    return Fail("unknown subcommand " + args[0]);
+    return Usage("unknown subcommand " + args[0]);
 }
 
 }  // namespace

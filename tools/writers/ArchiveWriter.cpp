@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/CMArchive.h"
+#include "platform/AtomicFile.h"
 
 namespace writers {
 namespace {
@@ -156,17 +157,21 @@ bool ListArchive(const std::vector<uint8_t>& image, std::vector<ArchiveListing>*
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::string* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return Fail(error, "cannot open '" + path + "'");
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::error_code ec;
+  const auto size = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;
+  if (ec || size > out->max_size()) return Fail(error, "cannot read '" + path + "'");
+  out->resize(size);
+  in.read(reinterpret_cast<char*>(out->data()), static_cast<std::streamsize>(size));
+  out->resize(static_cast<size_t>(in.gcount()));
+  // Whatever is left (a file that grew, a pipe) follows in pieces.
+  char buf[65536];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) out->insert(out->end(), buf, buf + in.gcount());
   if (in.bad()) return Fail(error, "cannot read '" + path + "'");
   return true;
 }
 
 bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data, std::string* error) {
-  std::ofstream o(path, std::ios::binary | std::ios::trunc);
-  o.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-  o.close();
-  if (!o) return Fail(error, "cannot write '" + path + "'");
-  return true;
+  return hostfs::WriteFileAtomic(path, data, error);
 }
 
 bool BuildDiscImage(const std::string& discDir, const std::string& isoPath, std::string* error) {
@@ -177,15 +182,22 @@ bool BuildDiscImage(const std::string& discDir, const std::string& isoPath, std:
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
   };
-  std::string log = isoPath + ".log";
-  std::string cmd = "xorriso -as mkisofs -quiet -R -iso-level 3 -V VOSK -o " + quote(isoPath) + " " + quote(discDir) +
+  // xorriso writes a temporary beside the image, which replaces the image
+  // only once it is whole.
+  std::string temp;
+  if (!hostfs::TemporaryBeside(isoPath, &temp, error)) return false;
+  std::string log = temp + ".log";
+  std::string cmd = "xorriso -as mkisofs -quiet -R -iso-level 3 -V VOSK -o " + quote(temp) + " " + quote(discDir) +
                     " >" + quote(log) + " 2>&1";
   int rc = std::system(cmd.c_str());
   std::vector<uint8_t> text;
   ReadWholeFile(log, &text, nullptr);
   fs::remove(log, ec);
-  if (rc != 0) return Fail(error, "xorriso failed: " + std::string(text.begin(), text.end()));
-  return true;
+  if (rc != 0) {
+    fs::remove(temp, ec);
+    return Fail(error, "xorriso failed: " + std::string(text.begin(), text.end()));
+  }
+  return hostfs::PublishTemporary(temp, isoPath, error);
 }
 
 }  // namespace writers
