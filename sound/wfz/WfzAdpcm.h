@@ -4,10 +4,12 @@
 // first. Each sample is (nibble << 12) >> shift plus a prediction from the two
 // before it, with coefficients of 1/64.
 //
-// The prediction divides by 64 towards zero. The two samples carried to the
-// next prediction are the clamped 16-bit outputs, as the synthesiser keeps
-// them: a decoder that carries the unclamped sums differs only after a sample
-// clips. Filters above 4 predict nothing.
+// The prediction divides by 64 towards zero, and the two values carried to
+// the next prediction are the sums before the output's clamp to 16 bits (as
+// libavcodec's "adpcm_psx" decoder carries them). The sums run in 64 bits
+// inside a block and are held within +-2^28 at its end: real data stays far
+// below that, and no stream, however hostile, can overflow. Filters above 4
+// predict nothing.
 #pragma once
 
 #include <cstddef>
@@ -27,16 +29,26 @@ inline constexpr uint8_t kWfzAdpcmLoopStart = 4;  // the loop starts at this blo
 extern const int32_t kWfzAdpcmCoefficients[kWfzAdpcmFilters][2];
 
 struct WfzAdpcmState {
-  int32_t s1 = 0;  // the last sample
+  int32_t s1 = 0;  // the last sum
   int32_t s2 = 0;  // the one before it
 };
 
-inline int16_t wfzAdpcmSample(int32_t nibble, int shift, int32_t k0, int32_t k1, WfzAdpcmState* st) {
-  int32_t v = (static_cast<int32_t>(static_cast<uint32_t>(nibble) << 28) >> 16 >> shift) + (st->s1 * k0 + st->s2 * k1) / 64;
-  v = v < -32768 ? -32768 : v > 32767 ? 32767 : v;
-  st->s2 = st->s1;
-  st->s1 = v;
-  return static_cast<int16_t>(v);
+inline constexpr int64_t kWfzAdpcmStateLimit = int64_t{1} << 28;
+
+// One sample from a nibble's value ((nibble << 12) >> shift): the output, with
+// the sums moved on.
+inline int16_t wfzAdpcmStep(int32_t value, int32_t k0, int32_t k1, int64_t& s1, int64_t& s2) {
+  const int64_t v = value + (s1 * k0 + s2 * k1) / 64;
+  s2 = s1;
+  s1 = v;
+  return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+}
+inline int32_t wfzAdpcmNibbleValue(int32_t nibble, int shift) {
+  return static_cast<int32_t>(static_cast<uint32_t>(nibble) << 28) >> 16 >> shift;
+}
+// A sum as a block's end keeps it.
+inline int32_t wfzAdpcmKeep(int64_t s) {
+  return static_cast<int32_t>(s < -kWfzAdpcmStateLimit ? -kWfzAdpcmStateLimit : s > kWfzAdpcmStateLimit ? kWfzAdpcmStateLimit : s);
 }
 
 // Decodes one block into 28 samples; the flags are not looked at.

@@ -1,10 +1,10 @@
 // The synthesiser's ADPCM: a hand-worked block, the encoder's quality and loop
-// flags, and agreement with libavcodec's "adpcm_psx" decoder.
+// flags, and agreement with libavcodec's "adpcm_psx" decoder and with a
+// reference written here from the block layout.
 //
-// Difference by design: our decoder carries the clamped 16-bit outputs as its
-// predictor state (as the synthesiser does); libavcodec carries the unclamped
-// sums. The two agree on every stream that never clips, and each is checked
-// against a reference written here from the block layout.
+// The one difference by design: our sums are held within +-2^28 at block ends,
+// where libavcodec's 32-bit sums would overflow; no stream of real or random
+// blocks comes near it, so the decoders agree sample for sample.
 #include "sound/wfz/WfzAdpcm.h"
 
 #include <gtest/gtest.h>
@@ -32,9 +32,8 @@ std::vector<int16_t> Decode(const std::vector<uint8_t>& data) {
 }
 
 // From the block layout alone: shift low nibble, filter high nibble, samples
-// low nibble first, prediction (s1 k0 + s2 k1) / 64; `clampState` picks which
-// value is carried.
-std::vector<int16_t> Reference(const std::vector<uint8_t>& data, bool clampState) {
+// low nibble first, prediction (s1 k0 + s2 k1) / 64 from the two sums before.
+std::vector<int16_t> Reference(const std::vector<uint8_t>& data) {
   static const int k[5][2] = {{0, 0}, {60, 0}, {115, -52}, {98, -55}, {122, -60}};
   std::vector<int16_t> out;
   int s1 = 0, s2 = 0;
@@ -47,7 +46,7 @@ std::vector<int16_t> Reference(const std::vector<uint8_t>& data, bool clampState
       const int c = v < -32768 ? -32768 : v > 32767 ? 32767 : v;
       out.push_back(static_cast<int16_t>(c));
       s2 = s1;
-      s1 = clampState ? c : v;
+      s1 = v;
     }
   }
   return out;
@@ -131,7 +130,7 @@ std::vector<int16_t> Noise(size_t n, uint32_t seed) {
   return x;
 }
 
-std::vector<uint8_t> RandomBlocks(std::mt19937& rng, size_t blocks, int minShift, int maxShift) {
+std::vector<uint8_t> RandomBlocks(std::mt19937& rng, size_t blocks, int minShift, int maxShift) {  // no flags
   std::vector<uint8_t> d(blocks * 16);
   for (size_t b = 0; b < blocks; ++b) {
     d[b * 16] = static_cast<uint8_t>((rng() % 5) << 4 | (minShift + rng() % (maxShift - minShift + 1)));
@@ -148,14 +147,30 @@ TEST(WfzAdpcm, HandWorkedBlocks) {
   const std::vector<int16_t> want = {1,  2,  4,   7,   11,  16,  22,  20,  10,  8,  5,  1,  -4, -8,
                                      -13, -19, -17, -15, -14, -13, -12, -11, -10, -9, -8, -7, -6, -5};
   EXPECT_EQ(Decode(block), want);
-  // Shift 0 and filter 4: the second sample clips, and the clipped value is
-  // what predicts the third.
+  // Shift 0 and filter 4: the output clips at the second sample, but the sum
+  // before the clip predicts the next ones.
   std::vector<uint8_t> loud = {0x40, 0x00, 0x77, 0x87, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  const std::vector<int16_t> got = Decode(loud);
+  std::vector<int16_t> got(28);
+  WfzAdpcmState st;
+  wfzAdpcmDecodeBlock(loud.data(), got.data(), &st);
   EXPECT_EQ(got[0], 28672);
-  EXPECT_EQ(got[1], 32767);
-  EXPECT_EQ(got[2], 32767);  // 28672 + (32767 x 122 - 28672 x 60) / 64, clipped
-  EXPECT_EQ(got[3], std::clamp(-32768 + (32767 * 122 - 32767 * 60) / 64, -32768, 32767));
+  EXPECT_EQ(got[1], 32767);  // 28672 + 28672 x 122 / 64 = 83328
+  EXPECT_EQ(got[2], 32767);  // 28672 + (83328 x 122 - 28672 x 60) / 64 = 160636
+  EXPECT_EQ(got[3], 32767);  // -32768 + (160636 x 122 - 83328 x 60) / 64 = 195324
+  EXPECT_EQ(got, Reference(loud));
+  // A hostile stream (shift 0, filters 4 and 2 in turn, full nibbles) cannot
+  // carry its sums past the limit.
+  std::vector<uint8_t> hostile;
+  for (int b = 0; b < 400; ++b) {
+    hostile.push_back(b & 1 ? 0x20 : 0x40);
+    hostile.push_back(0);
+    for (int i = 0; i < 14; ++i) hostile.push_back(b % 3 ? 0x77 : 0x88);
+  }
+  WfzAdpcmState h;
+  std::vector<int16_t> sink(400 * 28);
+  wfzAdpcmDecode(hostile.data(), 400, sink.data(), &h);
+  EXPECT_LE(std::abs(int64_t{h.s1}), kWfzAdpcmStateLimit);
+  EXPECT_LE(std::abs(int64_t{h.s2}), kWfzAdpcmStateLimit);
   // Filters above 4 predict nothing and never read past the table.
   const std::vector<uint8_t> odd = {0xFC, 0x00, 0x21, 0x43, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   const std::vector<int16_t> plain = Decode(odd);
@@ -217,30 +232,16 @@ TEST(WfzAdpcm, AgreesWithLibavcodec) {
     EXPECT_EQ(av.Decode(data), Decode(data));
   }
 
-  // Random blocks, filters 0..4, shifts 0..12, no flags: each decoder equals
-  // the reference that carries its kind of state.
+  // Random blocks, filters 0..4, shifts 0..12, no flags: both equal the
+  // reference, clipping and all.
   std::mt19937 rng(20240607);
   for (int round = 0; round < 20; ++round) {
     const std::vector<uint8_t> data = RandomBlocks(rng, 500, 0, 12);
+    const std::vector<int16_t> want = Reference(data);
     LibavDecoder av;
-    EXPECT_EQ(Decode(data), Reference(data, /*clampState=*/true)) << round;
-    EXPECT_EQ(av.Decode(data), Reference(data, /*clampState=*/false)) << round;
+    EXPECT_EQ(Decode(data), want) << round;
+    EXPECT_EQ(av.Decode(data), want) << round;
   }
-
-  // The difference by design stays bounded: on every stream that never clips
-  // the two decoders agree exactly.
-  int clean = 0;
-  for (int round = 0; round < 400; ++round) {
-    const std::vector<uint8_t> data = RandomBlocks(rng, 8, 4, 12);
-    const std::vector<int16_t> clamped = Reference(data, true), unclamped = Reference(data, false);
-    bool clips = false;
-    for (int16_t v : clamped) clips |= v == 32767 || v == -32768;
-    if (clips) continue;
-    ++clean;
-    LibavDecoder av;
-    ASSERT_EQ(Decode(data), av.Decode(data)) << round;
-  }
-  EXPECT_GT(clean, 100);
 }
 
 }  // namespace

@@ -18,21 +18,21 @@ struct Trial {
 void Try(const int32_t* x, int filter, int shift, const WfzAdpcmState& start, Trial* t) {
   const int32_t k0 = kWfzAdpcmCoefficients[filter][0], k1 = kWfzAdpcmCoefficients[filter][1];
   const int32_t step = 1 << (12 - shift);
-  WfzAdpcmState st = start;
+  int64_t s1 = start.s1, s2 = start.s2;
   t->error = 0;
   for (uint32_t i = 0; i < kWfzAdpcmBlockSamples; ++i) {
-    const int32_t pred = (st.s1 * k0 + st.s2 * k1) / 64;
-    const int32_t r = x[i] - pred;
+    const int64_t pred = (s1 * k0 + s2 * k1) / 64;
+    const int64_t r = std::clamp<int64_t>(x[i] - pred, -(1 << 20), 1 << 20);
     // Nearest step, rounding halves up; floor division for negative values.
-    int32_t q = r + step / 2;
+    int64_t q = r + step / 2;
     q = q >= 0 ? q / step : -((-q + step - 1) / step);
-    q = std::clamp(q, -8, 7);
-    const int32_t out = wfzAdpcmSample(q & 15, shift, k0, k1, &st);
+    q = std::clamp<int64_t>(q, -8, 7);
+    const int32_t out = wfzAdpcmStep(wfzAdpcmNibbleValue(static_cast<int32_t>(q & 15), shift), k0, k1, s1, s2);
     const int64_t d = x[i] - out;
     t->error += d * d;
     t->nibbles[i] = static_cast<uint8_t>(q & 15);
   }
-  t->end = st;
+  t->end = WfzAdpcmState{wfzAdpcmKeep(s1), wfzAdpcmKeep(s2)};
 }
 
 }  // namespace
