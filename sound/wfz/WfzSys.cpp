@@ -28,9 +28,10 @@ struct SysState {
   uint32_t allocated;
   int32_t outputMode;
   int32_t initialized;
-  uint32_t updates;
 };
 SysState g_sys;
+// Read by any thread (a closing thread watches it, debug displays show it).
+std::atomic<uint32_t> g_updates{0};
 
 void* DefaultAlloc(uint32_t size, int) { return std::malloc(size ? size : 1); }
 void DefaultFree(void* p) { std::free(p); }
@@ -118,6 +119,7 @@ int wfzSysInit(const char* text) {
   }
   WFZ_INFO("=== WFZ system initialize ===\n");
   g_sys = SysState{};
+  g_updates.store(0, std::memory_order_relaxed);
   g_sys.mainThread = wfzPspGetThreadId();
   if (!wfzPspInit(text) || !wfzBmgInit(text) || !wfzResInit(text) || !wfzPortInit(text) || !wfzSeqInit(text) ||
       !wfzSndInit(text))
@@ -158,7 +160,7 @@ void wfzSysUpdateEnd(float dt) {
   wfzPortUpdate(dt);
   wfzPspUpdate();
   wfzSndUpdateStatus();
-  ++g_sys.updates;
+  g_updates.fetch_add(1, std::memory_order_release);
 }
 
 void wfzSysUpdate(float dt) {
@@ -166,7 +168,7 @@ void wfzSysUpdate(float dt) {
   wfzSysUpdateEnd(dt);
 }
 
-uint32_t wfzSysGetUpdateCount() { return g_sys.updates; }
+uint32_t wfzSysGetUpdateCount() { return g_updates.load(std::memory_order_acquire); }
 
 WfzAllocHook wfzSysSetAllocHook(WfzAllocHook hook) {
   WfzAllocHook old = g_alloc;
