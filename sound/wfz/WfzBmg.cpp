@@ -58,7 +58,7 @@ uint32_t Advance(uint32_t ofs, uint32_t n, uint32_t size) {
 }  // namespace
 
 int wfzBmgInit(const char* text) {
-  int32_t n = std::max(wfzSysReadSlotKey(text, "wfz-bmg-nslot", 32), 0);
+  int32_t n = std::max(wfzSysReadSlotKey(text, "wfz-bmg-nslot"), 0);
   void* table = n ? wfzSysAlloc(static_cast<uint32_t>(sizeof(BmgSlot) * n), /*clear=*/1) : nullptr;
   if (n && !table) return 0;
   g_slots = static_cast<BmgSlot*>(table);

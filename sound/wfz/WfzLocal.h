@@ -10,8 +10,9 @@
   ((wfzSysGetDebugFlags() & kWfzDebugWarning) ? wfzSysPrintError("!!!", kWfzUnit, __LINE__, __VA_ARGS__) : (void)0)
 #define WFZ_INFO(...) ((wfzSysGetDebugFlags() & kWfzDebugInfo) ? wfzSysPrint(__VA_ARGS__) : (void)0)
 
-// Reads a slot-count key and prints it as an information line.
-int32_t wfzSysReadSlotKey(const char* text, const char* key, int32_t def);
+// Reads a count key (default from the key table) and prints it as an
+// information line.
+int32_t wfzSysReadSlotKey(const char* text, const char* key);
 
 // An address as messages show it: the guest address inside guest memory,
 // else the host address's low 32 bits.

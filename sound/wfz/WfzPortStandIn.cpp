@@ -5,9 +5,9 @@
 #include "sound/wfz/WfzLocal.h"
 
 int wfzPortInit(const char* text) {
-  wfzSysReadSlotKey(text, "wfz-port-nslot", 32);
-  wfzSysReadSlotKey(text, "wfz-port-nunit", 64);
-  wfzSysReadSlotKey(text, "wfz-port-nfade", 64);
+  wfzSysReadSlotKey(text, "wfz-port-nslot");
+  wfzSysReadSlotKey(text, "wfz-port-nunit");
+  wfzSysReadSlotKey(text, "wfz-port-nfade");
   return 1;
 }
 void wfzPortTerm() {}

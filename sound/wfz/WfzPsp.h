@@ -5,7 +5,18 @@
 
 #include <cstdint>
 
+// The back end's keys as the last initialisation read them.
+struct WfzPspConfig {
+  int32_t sasUse, sasSlots, sasPriority, sasStack;
+  int32_t at3Use, at3Slots, at3Priority, at3Stack;
+  int32_t sseUse;
+  int32_t pcmPriority, pcmChannel0, pcmChannel1, pcmDual, pcmDelay, pcmStack;
+  int32_t diSema;
+  int32_t freqPriority, freqStack;
+};
+
 int wfzPspInit(const char* text);
+const WfzPspConfig* wfzPspGetConfig();
 void wfzPspTerm();
 void wfzPspUpdate();
 // Waits until every ATRAC3 decode slot is idle.

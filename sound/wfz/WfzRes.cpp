@@ -106,7 +106,7 @@ void WaitUnused(const ResSlot* s) {
 }  // namespace
 
 int wfzResInit(const char* text) {
-  int32_t n = std::max(wfzSysReadSlotKey(text, "wfz-res-nslot", 64), 0);
+  int32_t n = std::max(wfzSysReadSlotKey(text, "wfz-res-nslot"), 0);
   void* table = n ? wfzSysAlloc(static_cast<uint32_t>(sizeof(ResSlot) * n), /*clear=*/1) : nullptr;
   if (n && !table) return 0;
   g_slots = static_cast<ResSlot*>(table);

@@ -4,8 +4,8 @@
 #include "sound/wfz/WfzLocal.h"
 
 int wfzSeqInit(const char* text) {
-  wfzSysReadSlotKey(text, "wfz-seq-nslot", 32);
-  wfzSysReadSlotKey(text, "wfz-seq-nunit", 32);
+  wfzSysReadSlotKey(text, "wfz-seq-nslot");
+  wfzSysReadSlotKey(text, "wfz-seq-nunit");
   return 1;
 }
 void wfzSeqTerm() {}

@@ -5,7 +5,7 @@
 #include "sound/wfz/WfzLocal.h"
 
 int wfzSndInit(const char* text) {
-  wfzSysReadSlotKey(text, "wfz-snd-nslot", 32);
+  wfzSysReadSlotKey(text, "wfz-snd-nslot");
   return 1;
 }
 void wfzSndTerm() {}

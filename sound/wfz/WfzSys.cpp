@@ -101,8 +101,15 @@ int32_t wfzSysGetConfigInt(const char* text, const char* key, int32_t* out, int3
   return value;
 }
 
-int32_t wfzSysReadSlotKey(const char* text, const char* key, int32_t def) {
-  int32_t n = wfzSysGetConfigInt(text, key, nullptr, def);
+int32_t wfzSysGetConfigKey(const char* text, const char* key) {
+  int32_t def = 0;
+  for (const WfzConfigKey& k : kWfzConfigKeys)
+    if (std::strcmp(k.key, key) == 0) def = k.def;
+  return wfzSysGetConfigInt(text, key, nullptr, def);
+}
+
+int32_t wfzSysReadSlotKey(const char* text, const char* key) {
+  int32_t n = wfzSysGetConfigKey(text, key);
   WFZ_INFO(" %s=%d\n", key, n);
   return n;
 }

@@ -57,6 +57,27 @@ void wfzSysPrintError(const char* prefix, const char* unit, int line, const char
 // stored through out when it is not null.
 int32_t wfzSysGetConfigInt(const char* text, const char* key, int32_t* out, int32_t def);
 
+// Every key of the configuration text with its default; each unit reads its
+// own keys when it is initialised.
+struct WfzConfigKey {
+  const char* key;
+  int32_t def;
+};
+inline constexpr WfzConfigKey kWfzConfigKeys[] = {
+    {"wfz-bmg-nslot", 32},        {"wfz-res-nslot", 64},         {"wfz-snd-nslot", 32},
+    {"wfz-seq-nslot", 32},        {"wfz-seq-nunit", 32},         {"wfz-port-nslot", 32},
+    {"wfz-port-nunit", 64},       {"wfz-port-nfade", 64},        {"wfz-psp-at3-nslot", 4},
+    {"wfz-psp-sas-uset", 1},      {"wfz-psp-sas-nslot", 32},     {"wfz-psp-sas-pri", 16},
+    {"wfz-psp-sas-stack", 8192},  {"wfz-psp-at3-use", 1},        {"wfz-psp-at3-pri", 16},
+    {"wfz-psp-at3-stack", 49152}, {"wfz-psp-sse-use", 0},        {"wfz-psp-pcm-pri", 16},
+    {"wfz-psp-pcm-ch0", 0},       {"wfz-psp-pcm-ch1", 1},        {"wfz-psp-pcm-dual", 1},
+    {"wfz-psp-pcm-delay", 1000},  {"wfz-psp-pcm-stack", 16384},  {"wfz-psp-di-sema", 1},
+    {"wfz-psp-freq-pri", 16},     {"wfz-psp-freq-stack", 16384},
+};
+// A key's value in the text, or its default from the table (0 for a key not
+// in the table).
+int32_t wfzSysGetConfigKey(const char* text, const char* key);
+
 // 1/128 semitone (clamped to +-48 semitones) to a 4.12 ratio.
 int32_t wfzSysPitchToRatio(int32_t pitch);
 

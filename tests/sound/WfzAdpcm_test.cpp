@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "AdpcmReference.h"
 #include "tools/writers/AdpcmEncoder.h"
 
 extern "C" {
@@ -28,27 +29,6 @@ std::vector<int16_t> Decode(const std::vector<uint8_t>& data) {
   std::vector<int16_t> out(data.size() / 16 * 28);
   WfzAdpcmState st;
   wfzAdpcmDecode(data.data(), data.size() / 16, out.data(), &st);
-  return out;
-}
-
-// From the block layout alone: shift low nibble, filter high nibble, samples
-// low nibble first, prediction (s1 k0 + s2 k1) / 64 from the two sums before.
-std::vector<int16_t> Reference(const std::vector<uint8_t>& data) {
-  static const int k[5][2] = {{0, 0}, {60, 0}, {115, -52}, {98, -55}, {122, -60}};
-  std::vector<int16_t> out;
-  int s1 = 0, s2 = 0;
-  for (size_t b = 0; b + 16 <= data.size(); b += 16) {
-    const int shift = data[b] & 15, f = data[b] >> 4;
-    for (int i = 0; i < 28; ++i) {
-      int nib = (data[b + 2 + i / 2] >> (4 * (i & 1))) & 15;
-      if (nib >= 8) nib -= 16;
-      const int v = nib * 4096 / (1 << shift) + (s1 * k[f][0] + s2 * k[f][1]) / 64;
-      const int c = v < -32768 ? -32768 : v > 32767 ? 32767 : v;
-      out.push_back(static_cast<int16_t>(c));
-      s2 = s1;
-      s1 = v;
-    }
-  }
   return out;
 }
 
@@ -157,7 +137,7 @@ TEST(WfzAdpcm, HandWorkedBlocks) {
   EXPECT_EQ(got[1], 32767);  // 28672 + 28672 x 122 / 64 = 83328
   EXPECT_EQ(got[2], 32767);  // 28672 + (83328 x 122 - 28672 x 60) / 64 = 160636
   EXPECT_EQ(got[3], 32767);  // -32768 + (160636 x 122 - 83328 x 60) / 64 = 195324
-  EXPECT_EQ(got, Reference(loud));
+  EXPECT_EQ(got, wfztest::AdpcmReference(loud));
   // A hostile stream (shift 0, filters 4 and 2 in turn, full nibbles) cannot
   // carry its sums past the limit.
   std::vector<uint8_t> hostile;
@@ -237,7 +217,7 @@ TEST(WfzAdpcm, AgreesWithLibavcodec) {
   std::mt19937 rng(20240607);
   for (int round = 0; round < 20; ++round) {
     const std::vector<uint8_t> data = RandomBlocks(rng, 500, 0, 12);
-    const std::vector<int16_t> want = Reference(data);
+    const std::vector<int16_t> want = wfztest::AdpcmReference(data);
     LibavDecoder av;
     EXPECT_EQ(Decode(data), want) << round;
     EXPECT_EQ(av.Decode(data), want) << round;

@@ -120,6 +120,20 @@ TEST(WfzResHand, EveryLookUpOfTheHandLaidBank) {
   wfzResClose(res);
   EXPECT_EQ(wfzResFindWave(res, 0, nullptr), nullptr);
   EXPECT_NE(cap.Take().find("wfzRes(FindWave) unknown ID ("), std::string::npos);
+
+  // A wave entry names its wave in bits 16..27 and nothing else.
+  std::vector<uint8_t> five = img;
+  Put32(five, 248, 0x30050007);  // kind 3, wave 5, and a stray second index
+  const int32_t r5 = wfzResOpen(five.data(), static_cast<uint32_t>(five.size()));
+  ASSERT_EQ(wfzResNameToPlay(r5, "hit", &k, &a, &b), 1);
+  EXPECT_EQ(k, 0);
+  EXPECT_EQ(a, 5);
+  EXPECT_EQ(b, 0);
+  // An entry of another kind is not found.
+  Put32(five, 248, 0x40000000);
+  const int32_t r4 = wfzResOpen(five.data(), static_cast<uint32_t>(five.size()));
+  EXPECT_EQ(wfzResNameToPlay(r4, "hit", &k, &a, &b), 0);
+  EXPECT_EQ(k, -1);
 }
 
 std::vector<uint8_t> SineWav(int channels, int frames, double hz) {

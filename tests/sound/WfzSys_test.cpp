@@ -53,7 +53,8 @@ TEST(WfzSys, UnitsPrintTheirSlotCounts) {
   } cases[] = {
       {nullptr,
        {" wfz-bmg-nslot=32\n", " wfz-res-nslot=64\n", " wfz-port-nslot=32\n", " wfz-port-nunit=64\n",
-        " wfz-port-nfade=64\n", " wfz-seq-nslot=32\n", " wfz-seq-nunit=32\n", " wfz-snd-nslot=32\n"}},
+        " wfz-port-nfade=64\n", " wfz-seq-nslot=32\n", " wfz-seq-nunit=32\n", " wfz-snd-nslot=32\n",
+        " wfz-psp-sas-nslot=32\n", " wfz-psp-at3-nslot=4\n"}},
       {"wfz-snd-nslot=8,wfz-res-nslot = 4", {" wfz-snd-nslot=8\n", " wfz-res-nslot=4\n", " wfz-bmg-nslot=32\n"}},
   };
   for (const Case& c : cases) {
@@ -68,6 +69,27 @@ TEST(WfzSys, UnitsPrintTheirSlotCounts) {
   // Four resource slots really are four.
   Library lib("wfz-res-nslot = 4");
   EXPECT_EQ(wfzResCountFree(nullptr, 0), 4);
+}
+
+TEST(WfzSys, NullTextGivesEveryDefault) {
+  const std::vector<std::pair<std::string, int32_t>> want = {
+      {"wfz-bmg-nslot", 32},       {"wfz-res-nslot", 64},       {"wfz-snd-nslot", 32},     {"wfz-seq-nslot", 32},
+      {"wfz-seq-nunit", 32},       {"wfz-port-nslot", 32},      {"wfz-port-nunit", 64},    {"wfz-port-nfade", 64},
+      {"wfz-psp-at3-nslot", 4},    {"wfz-psp-sas-uset", 1},     {"wfz-psp-sas-nslot", 32}, {"wfz-psp-sas-pri", 16},
+      {"wfz-psp-sas-stack", 8192}, {"wfz-psp-at3-use", 1},      {"wfz-psp-at3-pri", 16},   {"wfz-psp-at3-stack", 49152},
+      {"wfz-psp-sse-use", 0},      {"wfz-psp-pcm-pri", 16},     {"wfz-psp-pcm-ch0", 0},    {"wfz-psp-pcm-ch1", 1},
+      {"wfz-psp-pcm-dual", 1},     {"wfz-psp-pcm-delay", 1000}, {"wfz-psp-pcm-stack", 16384},
+      {"wfz-psp-di-sema", 1},      {"wfz-psp-freq-pri", 16},    {"wfz-psp-freq-stack", 16384}};
+  ASSERT_EQ(std::size(kWfzConfigKeys), want.size());
+  for (const auto& [key, def] : want) {
+    EXPECT_EQ(wfzSysGetConfigKey(nullptr, key.c_str()), def) << key;
+    EXPECT_EQ(wfzSysGetConfigKey((key + "=77").c_str(), key.c_str()), 77) << key;
+  }
+  // The back end keeps what it read.
+  Library lib("wfz-psp-pcm-delay=250,wfz-psp-sas-nslot=12");
+  EXPECT_EQ(wfzPspGetConfig()->pcmDelay, 250);
+  EXPECT_EQ(wfzPspGetConfig()->sasSlots, 12);
+  EXPECT_EQ(wfzPspGetConfig()->at3Stack, 49152);
 }
 
 TEST(WfzSys, ConfigurationText) {

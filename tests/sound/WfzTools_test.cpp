@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "AdpcmReference.h"
 #include "WfzHandBank.h"
 #include "tests/common/RunCommand.h"
 #include "sound/wfz/WfzAdpcm.h"
@@ -109,6 +110,25 @@ TEST_F(WfzTools, AdpcmEncodeAndDecode) {
   EXPECT_EQ(Tool("adpcm encode " + wav + " " + raw + " --loop 5 2").status, 1);
   EXPECT_EQ(Tool("adpcm").status, 2);
   EXPECT_EQ(Tool("adpcm --help").status, 0);
+}
+
+TEST_F(WfzTools, AdpcmDecodeOfRandomBlocksEqualsTheReference) {
+  std::mt19937 rng(77);
+  std::vector<uint8_t> blocks(16 * 3000);
+  for (size_t b = 0; b < blocks.size(); b += 16) {
+    blocks[b] = static_cast<uint8_t>((rng() % 5) << 4 | rng() % 13);
+    blocks[b + 1] = 0;
+    for (int i = 2; i < 16; ++i) blocks[b + i] = static_cast<uint8_t>(rng());
+  }
+  const std::string out = (dir_ / "random.wav").string();
+  ASSERT_EQ(Tool("adpcm decode " + Write("random.adpcm", blocks) + " " + out + " --rate 22050").status, 0);
+  std::vector<uint8_t> bytes;
+  std::string err;
+  ASSERT_TRUE(writers::ReadWholeFile(out, &bytes, &err));
+  writers::WavAudio wav;
+  ASSERT_TRUE(writers::ParseWav(bytes.data(), bytes.size(), &wav, &err)) << err;
+  EXPECT_EQ(wav.rate, 22050u);
+  EXPECT_EQ(wav.samples, wfztest::AdpcmReference(blocks));
 }
 
 }  // namespace
