@@ -472,6 +472,8 @@ TEST(WfzResWriter, RefusesBanksItCannotLayOut) {
   EXPECT_NE(err.find("hidden"), std::string::npos);
   writers::WfzBankWave w;
   EXPECT_FALSE(writers::WaveFromWav({1, 2, 3}, "x", -1, -1, &w, &err));
+  EXPECT_FALSE(writers::WaveFromWav(SineWav(1, 100, 440), "x", 100, 200, &w, &err));  // starts past the end
+  EXPECT_FALSE(writers::WaveFromWav(SineWav(1, 100, 440), "x", 50, 50, &w, &err));
 }
 
 }  // namespace

@@ -40,6 +40,11 @@ bool WaveFromWav(const std::vector<uint8_t>& wav, const std::string& name, int64
   w.name = name;
   w.rate = a.rate;
   const size_t frames = a.samples.size() / a.channels;
+  if (loopStart >= 0 && (loopEnd <= loopStart || static_cast<size_t>(loopStart) >= frames)) {
+    *error = "loop " + std::to_string(loopStart) + ".." + std::to_string(loopEnd) + " is not inside the " +
+             std::to_string(frames) + " samples";
+    return false;
+  }
   for (uint16_t c = 0; c < a.channels; ++c) {
     std::vector<int16_t> mono(frames);
     for (size_t i = 0; i < frames; ++i) mono[i] = a.samples[i * a.channels + c];
