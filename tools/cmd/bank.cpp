@@ -17,6 +17,13 @@ const char kHelp[] =
     "and names, then \"check: ok\" or the first problem with its offset.\n"
     "Exits 1 for a bank the library refuses.\n";
 
+// Four bytes of a tag or magic, with anything unprintable shown as '.'.
+std::string Tag(const uint8_t* p) {
+  std::string s;
+  for (int i = 0; i < 4; ++i) s += (p[i] >= 0x20 && p[i] < 0x7F) ? static_cast<char>(p[i]) : '.';
+  return s;
+}
+
 struct View {
   const uint8_t* p;
   uint32_t size;
@@ -29,7 +36,7 @@ struct View {
     std::string s = "\"";
     for (uint32_t i = ofs; i < size; ++i) {
       if (!p[i]) return s + "\"";
-      s += static_cast<char>(p[i]);
+      s += (p[i] >= 0x20 && p[i] != 0x7F) ? static_cast<char>(p[i]) : '.';
       if (s.size() > 200) break;
     }
     return "(name not terminated)";
@@ -161,12 +168,12 @@ int Dump(const std::string& path) {
   std::printf("bank %s: %u bytes\n", path.c_str(), v.size);
   if (v.size >= kWfzHeaderBytes) {
     const uint32_t body = v.U32(12);
-    std::printf("header: magic %.4s, header size %u, body %u bytes %s\n", reinterpret_cast<const char*>(v.p), v.U32(8),
+    std::printf("header: magic %s, header size %u, body %u bytes %s\n", Tag(v.p).c_str(), v.U32(8),
                 body & ~kWfzBodyInline, (body & kWfzBodyInline) ? "inline" : "apart");
     const uint32_t h = v.U32(8) < v.size ? v.U32(8) : v.size;
     for (uint32_t ofs = kWfzHeaderBytes; ofs < h && h - ofs >= 8;) {
       const uint32_t len = v.U32(ofs + 4);
-      std::printf("chunk %.4s at 0x%X: %u bytes\n", reinterpret_cast<const char*>(v.p + ofs), ofs, len);
+      std::printf("chunk %s at 0x%X: %u bytes\n", Tag(v.p + ofs).c_str(), ofs, len);
       if (len > h - ofs - 8) break;
       ofs += 8 + len;
     }
