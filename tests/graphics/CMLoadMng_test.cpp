@@ -55,10 +55,11 @@ const std::vector<uint8_t> kRawBlob = Blob(5000, 3);
 
 std::string g_root;
 
-// Records the companion packages the pictures step is handed.
-std::vector<CMPackage*> g_companions;
+// Records where the companion packages the pictures step is handed lie; the
+// load manager frees them once their pictures are made.
+std::vector<uintptr_t> g_companions;
 CMPictureList* RecordCompanion(CMPackage* chain, int) {
-  g_companions.push_back(chain);
+  g_companions.push_back(reinterpret_cast<uintptr_t>(chain->GetRoot()));
   return nullptr;
 }
 
@@ -129,7 +130,7 @@ TEST_F(LoadMng, CompanionLoadsLowThenMainFileHighWithTheSourceBytes) {
   EXPECT_TRUE(Holds(task->GetPackage(), "main", kMainBlob));
   // The companion's buffer was taken from the low end, the main file's from
   // the high end of the heap.
-  EXPECT_LT(reinterpret_cast<uintptr_t>(g_companions[0]->GetRoot()), reinterpret_cast<uintptr_t>(task->GetData()));
+  EXPECT_LT(g_companions[0], reinterpret_cast<uintptr_t>(task->GetData()));
   EXPECT_TRUE(mng_->IsIdle());
   EXPECT_EQ(mng_->GetStep(), 0);
 }
