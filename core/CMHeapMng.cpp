@@ -2,8 +2,11 @@
 // RAM, and the global operator new and delete that every subsystem uses.
 #include "core/CMHeapMng.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "platform/GuestMemory.h"
@@ -45,6 +48,111 @@ CMHeapArena::CMHeapArena(void* buffer, uint32_t size) {
   freeHead_ = 0;
   freeBytes_ = size_;
   HIDE(kHeader, size_ - kHeader);
+
+  // Host memory, not operator new: the game heap's own arena is built here.
+  const uint32_t words = ((size_ - 1) >> kWordShift) + 1;
+  leaves_ = std::bit_ceil(words);
+  first_ = static_cast<uint32_t*>(std::malloc((uint64_t{words} + 2 * uint64_t{leaves_}) * sizeof(uint32_t)));
+  if (!first_) {
+    std::fprintf(stderr, "heap: no host memory for the index of a 0x%x-byte arena\n", size_);
+    std::abort();
+  }
+  std::memset(first_, 0xFF, words * sizeof(uint32_t));
+  tree_ = first_ + words;
+  std::memset(tree_, 0, 2 * uint64_t{leaves_} * sizeof(uint32_t));
+  Linked(0);
+}
+
+CMHeapArena::~CMHeapArena() { std::free(first_); }
+
+uint32_t CMHeapArena::NextInWord(uint32_t b) const {
+  const uint32_t n = At(b).next;
+  return n > b && (n >> kWordShift) == (b >> kWordShift) ? n : kNone;
+}
+
+void CMHeapArena::Raise(uint32_t w, uint32_t size) {
+  for (uint32_t i = leaves_ + w; i && tree_[i] < size; i >>= 1) tree_[i] = size;
+}
+
+// A word's blocks are few (free blocks lie at least 24 bytes apart), so its
+// largest is found again from the list.
+void CMHeapArena::Refresh(uint32_t w) {
+  uint32_t largest = 0;
+  for (uint32_t b = first_[w]; b != kNone; b = NextInWord(b)) largest = std::max(largest, At(b).size);
+  uint32_t i = leaves_ + w;
+  if (tree_[i] == largest) return;
+  tree_[i] = largest;
+  for (i >>= 1; i; i >>= 1) {
+    const uint32_t m = std::max(tree_[2 * i], tree_[2 * i + 1]);
+    if (tree_[i] == m) break;
+    tree_[i] = m;
+  }
+}
+
+void CMHeapArena::Linked(uint32_t b) {
+  const uint32_t w = b >> kWordShift;
+  if (b < first_[w]) first_[w] = b;
+  Raise(w, At(b).size);
+  freeCount_++;
+}
+
+void CMHeapArena::Unlinked(uint32_t b) {
+  const uint32_t w = b >> kWordShift;
+  if (first_[w] == b) first_[w] = NextInWord(b);
+  Refresh(w);
+  freeCount_--;
+}
+
+uint32_t CMHeapArena::FirstWordFrom(uint32_t w, uint32_t least) const {
+  if (w >= leaves_) return kNone;
+  uint32_t i = leaves_ + w;
+  while (tree_[i] < least) {
+    while (i & 1) i >>= 1;  // out of right children
+    if (i == 0) return kNone;
+    i++;
+  }
+  while (i < leaves_) i = tree_[2 * i] >= least ? 2 * i : 2 * i + 1;
+  return i - leaves_;
+}
+
+uint32_t CMHeapArena::LastWordTo(uint32_t w, uint32_t least) const {
+  uint32_t i = leaves_ + w;
+  while (tree_[i] < least) {
+    while (i > 1 && (i & 1) == 0) i >>= 1;  // out of left children
+    if (i == 1) return kNone;
+    i--;
+  }
+  while (i < leaves_) i = tree_[2 * i + 1] >= least ? 2 * i + 1 : 2 * i;
+  return i - leaves_;
+}
+
+uint32_t CMHeapArena::FindUp(uint32_t from, uint32_t least) const {
+  if (freeHead_ == kNone || from >= size_) return kNone;
+  uint32_t w = from >> kWordShift;
+  for (;;) {
+    if (tree_[leaves_ + w] >= least) {
+      for (uint32_t b = first_[w]; b != kNone; b = NextInWord(b))
+        if (b >= from && At(b).size >= least) return b;
+    }
+    w = FirstWordFrom(w + 1, least);
+    if (w == kNone) return kNone;
+  }
+}
+
+uint32_t CMHeapArena::FindDown(uint32_t below, uint32_t least) const {
+  if (freeHead_ == kNone || below == 0) return kNone;
+  uint32_t w = (std::min(below, size_) - 1) >> kWordShift;
+  for (;;) {
+    uint32_t found = kNone;
+    if (tree_[leaves_ + w] >= least) {
+      for (uint32_t b = first_[w]; b != kNone && b < below; b = NextInWord(b))
+        if (At(b).size >= least) found = b;
+    }
+    if (found != kNone) return found;
+    if (w == 0) return kNone;
+    w = LastWordTo(w - 1, least);
+    if (w == kNone) return kNone;
+  }
 }
 
 void CMHeapArena::InsertBefore(uint32_t b, uint32_t before) {
@@ -85,8 +193,9 @@ void* CMHeapArena::AllocLow(uint32_t size, uint32_t alignment) {
   if (alignment == 0 || freeHead_ == kNone || need64 > size_) return nullptr;
   const auto need = static_cast<uint32_t>(need64);
 
-  uint32_t b = freeHead_;
-  do {
+  // Only blocks of at least `need` bytes can hold it, so the walk goes from
+  // one of those to the next through the index.
+  for (uint32_t b = FindUp(0, need); b != kNone; b = FindUp(b + 1, need)) {
     CMHeapBlock& blk = At(b);
     // The gap in front of an aligned payload must be able to stand as a free
     // block of its own, so it grows by whole alignments to at least a header.
@@ -95,12 +204,13 @@ void* CMHeapArena::AllocLow(uint32_t size, uint32_t alignment) {
       gap = alignment - mis;
       while (gap < kHeader) gap += alignment;
     }
-    if (blk.size >= need && static_cast<uint64_t>(blk.size) >= static_cast<uint64_t>(need) + gap) {
+    if (static_cast<uint64_t>(blk.size) >= static_cast<uint64_t>(need) + gap) {
       uint32_t c = b;
       uint32_t csize = blk.size;
       const bool inList = gap == 0;
       if (!inList) {
         blk.size = gap;  // the front part keeps the block's place in the list
+        Refresh(b >> kWordShift);
         c = b + gap;
         csize -= gap;
       }
@@ -110,25 +220,29 @@ void* CMHeapArena::AllocLow(uint32_t size, uint32_t alignment) {
         At(r).size = csize - need;
         if (!inList) {
           InsertBefore(r, blk.next);
-        } else if (blk.next == c) {
-          At(r).prev = At(r).next = r;
         } else {
-          At(r).prev = blk.prev;
-          At(r).next = blk.next;
-          At(blk.prev).next = r;
-          At(blk.next).prev = r;
+          if (blk.next == c) {
+            At(r).prev = At(r).next = r;
+          } else {
+            At(r).prev = blk.prev;
+            At(r).next = blk.next;
+            At(blk.prev).next = r;
+            At(blk.next).prev = r;
+          }
+          Unlinked(c);
         }
+        Linked(r);
         if (freeHead_ == c) freeHead_ = r;
         csize = need;
       } else if (inList) {
         Unlink(c, freeHead_);
+        Unlinked(c);
       }
       SHOW(c, csize);
       At(c).size = csize;
       return Take(c);
     }
-    b = blk.next;
-  } while (b != freeHead_);
+  }
   return nullptr;
 }
 
@@ -137,31 +251,33 @@ void* CMHeapArena::AllocHigh(uint32_t size, uint32_t alignment) {
   const uint64_t rounded = Round4(size);
   if (alignment == 0 || freeHead_ == kNone || rounded + 2 * kHeader > size_) return nullptr;
 
-  // The free head first, then from the highest block downward.
-  uint32_t b = freeHead_;
-  do {
+  // The free block must keep its own header, so it needs room for two.
+  const auto least = static_cast<uint32_t>(rounded + 2 * kHeader);
+  auto tryBlock = [&](uint32_t b) -> void* {
     CMHeapBlock& blk = At(b);
-    // The free block must keep its own header, so it needs room for two.
-    if (blk.size >= rounded + 2 * kHeader) {
-      uintptr_t payload = (Addr(b) + blk.size - rounded) & ~static_cast<uintptr_t>(alignment - 1);
-      uintptr_t header = payload - kHeader;
-      if (header >= Addr(b) + kHeader) {
-        const auto n = static_cast<uint32_t>(header - Addr(0));
-        const uint32_t nsize = b + blk.size - n;  // slack above the payload belongs to it
-        blk.size -= nsize;
-        SHOW(n, nsize);
-        At(n).size = nsize;
-        return Take(n);
-      }
-    }
-    b = blk.prev;
-  } while (b != freeHead_);
+    if (blk.size < least) return nullptr;
+    uintptr_t payload = (Addr(b) + blk.size - rounded) & ~static_cast<uintptr_t>(alignment - 1);
+    uintptr_t header = payload - kHeader;
+    if (header < Addr(b) + kHeader) return nullptr;
+    const auto n = static_cast<uint32_t>(header - Addr(0));
+    const uint32_t nsize = b + blk.size - n;  // slack above the payload belongs to it
+    blk.size -= nsize;
+    Refresh(b >> kWordShift);
+    SHOW(n, nsize);
+    At(n).size = nsize;
+    return Take(n);
+  };
+  // The free head first, then from the highest block downward.
+  if (void* p = tryBlock(freeHead_)) return p;
+  for (uint32_t b = FindDown(size_, least); b != kNone && b != freeHead_; b = FindDown(b, least)) {
+    if (void* p = tryBlock(b)) return p;
+  }
   return nullptr;
 }
 
 // Refuses pointers that are not live blocks of this arena before anything is
-// changed. The free list is walked anyway to find the insertion point; on the
-// way it shows whether the block lies inside free memory (released twice).
+// changed. The free blocks around it, found for the insertion point anyway,
+// show whether it lies inside free memory (released twice).
 // Reads raw headers on purpose, so the sanitizer does not check them here.
 VOSK_NO_ASAN bool CMHeapArena::CheckRelease(const void* p, uint32_t b, uint32_t& higher) const {
   const char* why = nullptr;
@@ -169,17 +285,12 @@ VOSK_NO_ASAN bool CMHeapArena::CheckRelease(const void* p, uint32_t b, uint32_t&
   if (!Owns(p) || (b & 3) != 0) {
     why = "not a block of this heap";
   } else {
+    higher = FindUp(b + 1, 1);
     uint32_t lower = kNone;
-    if (freeHead_ != kNone) {
-      uint32_t f = freeHead_;
-      do {
-        if (f > b) {
-          higher = f;
-          break;
-        }
-        lower = f;
-        f = At(f).next;
-      } while (f != freeHead_);
+    if (higher != kNone) {
+      if (higher != freeHead_) lower = At(higher).prev;
+    } else if (freeHead_ != kNone) {
+      lower = At(freeHead_).prev;
     }
     const CMHeapBlock& blk = At(b);
     auto linkOk = [&](uint32_t o) { return (o & 3) == 0 && o <= size_ - kHeader; };
@@ -211,6 +322,7 @@ uint32_t CMHeapArena::Free(void* p) {
   if (freeHead_ == kNone) {
     blk.prev = blk.next = b;
     freeHead_ = b;
+    Linked(b);
     return 1;
   }
   if (higher == kNone) {
@@ -219,32 +331,28 @@ uint32_t CMHeapArena::Free(void* p) {
     InsertBefore(b, higher);
     if (higher == freeHead_) freeHead_ = b;
   }
+  Linked(b);
   // A list neighbour on the far side of the wrap never touches the block.
   if (const uint32_t n = blk.next; b + blk.size == n) {
     blk.size += At(n).size;
     Unlink(n, freeHead_);
+    Unlinked(n);
+    Raise(b >> kWordShift, blk.size);
     HIDE(n, kHeader);
   }
   if (const uint32_t pv = blk.prev; pv + At(pv).size == b) {
     At(pv).size += blk.size;
     Unlink(b, freeHead_);
+    Unlinked(b);
+    Raise(pv >> kWordShift, At(pv).size);
     HIDE(b, kHeader);
   }
   return 1;
 }
 
 uint32_t CMHeapArena::GetMaxFreeSize() const {
-  uint32_t largest = 0;
-  ForEachFreeBlock([&](const uint8_t*, uint32_t size) {
-    if (size > largest) largest = size;
-  });
+  const uint32_t largest = tree_ ? tree_[1] : 0;
   return largest > kHeader ? largest - kHeader : 0;
-}
-
-uint32_t CMHeapArena::GetFreeBlockCount() const {
-  uint32_t count = 0;
-  ForEachFreeBlock([&](const uint8_t*, uint32_t) { count++; });
-  return count;
 }
 
 bool CMHeapArena::Owns(const void* p) const {
