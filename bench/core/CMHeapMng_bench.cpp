@@ -83,12 +83,16 @@ void BM_RandomWorkload(benchmark::State& state) {
   for (auto _ : state) {
     CMHeapArena arena(gLarge, sizeof gLarge);
     for (uint32_t i = 0; i < slots; ++i) gLive[i] = arena.AllocHigh(gFill[i], 16);
+    uint32_t failed = 0;
     for (const Step& s : gSteps) {
       arena.Free(gLive[s.slot]);
-      gLive[s.slot] = s.low ? arena.AllocLow(s.size, 16) : arena.AllocHigh(s.size, 16);
-      benchmark::DoNotOptimize(gLive[s.slot]);
+      void* p = s.low ? arena.AllocLow(s.size, 16) : arena.AllocHigh(s.size, 16);
+      benchmark::DoNotOptimize(p);
+      failed += p == nullptr;
+      gLive[s.slot] = p;
     }
     state.counters["free_blocks"] = arena.GetFreeBlockCount();
+    state.counters["failed"] = failed;
   }
   state.SetItemsProcessed(state.iterations() * kSteps);
 }
@@ -100,8 +104,9 @@ void BM_RandomWorkloadGlibc(benchmark::State& state) {
     for (uint32_t i = 0; i < slots; ++i) gLive[i] = std::malloc(gFill[i]);
     for (const Step& s : gSteps) {
       std::free(gLive[s.slot]);
-      gLive[s.slot] = std::malloc(s.size);
-      benchmark::DoNotOptimize(gLive[s.slot]);
+      void* p = std::malloc(s.size);
+      benchmark::DoNotOptimize(p);
+      gLive[s.slot] = p;
     }
     for (uint32_t i = 0; i < slots; ++i) std::free(gLive[i]);
   }
