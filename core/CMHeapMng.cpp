@@ -11,6 +11,10 @@
 
 #include "platform/GuestMemory.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #ifdef VOSK_SANITIZE
 #include <sanitizer/asan_interface.h>
 #define VOSK_NO_ASAN __attribute__((no_sanitize("address")))
@@ -28,6 +32,32 @@ uint64_t Round4(uint32_t size) { return (static_cast<uint64_t>(size) + 3) & ~uin
 uint32_t NormalAlignment(uint32_t alignment) {
   if (alignment < 4) return 4;
   return (alignment & (alignment - 1)) == 0 ? alignment : 0;
+}
+
+// The largest of a tree group's 16 entries but the one at `skip`. Entries are
+// sizes in 4-byte units, below 2^30, so signed compares order them.
+uint32_t GroupMaxBut(const uint32_t* group, uint32_t skip) {
+#ifdef __SSE2__
+  const __m128i self = _mm_set1_epi32(static_cast<int>(skip));
+  auto part = [&](int i) {
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(group) + i);
+    const __m128i lane = _mm_setr_epi32(4 * i, 4 * i + 1, 4 * i + 2, 4 * i + 3);
+    return _mm_andnot_si128(_mm_cmpeq_epi32(lane, self), v);
+  };
+  auto max = [](__m128i a, __m128i b) {
+    const __m128i gt = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(gt, a), _mm_andnot_si128(gt, b));
+  };
+  __m128i m = max(max(part(0), part(1)), max(part(2), part(3)));
+  m = max(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+  m = max(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(m));
+#else
+  uint32_t m = 0;
+  for (uint32_t j = 0; j < 16; ++j)
+    if (j != skip) m = std::max(m, group[j]);
+  return m;
+#endif
 }
 
 }  // namespace
@@ -50,17 +80,28 @@ CMHeapArena::CMHeapArena(void* buffer, uint32_t size) {
   HIDE(kHeader, size_ - kHeader);
 
   // Host memory, not operator new: the game heap's own arena is built here.
+  // Each level of the tree holds the largest of 16 entries below it, padded
+  // to whole groups of 16 that each fill one cache line; the top level has
+  // one entry. Entries are sizes in 4-byte units.
   const uint32_t words = ((size_ - 1) >> kWordShift) + 1;
-  leaves_ = std::bit_ceil(words);
-  first_ = static_cast<uint32_t*>(std::malloc((uint64_t{words} + 2 * uint64_t{leaves_}) * sizeof(uint32_t)));
+  const uint64_t padded = (uint64_t{words} + 15) & ~uint64_t{15};
+  uint64_t total = padded;
+  for (uint32_t n = words;; n = (n + 15) / 16) {
+    levelAt_[levels_++] = static_cast<uint32_t>(total - padded);
+    total += (n + 15) & ~15u;
+    if (n == 1) break;
+  }
+  levelAt_[levels_] = static_cast<uint32_t>(total - padded);
+  first_ = static_cast<uint32_t*>(std::aligned_alloc(64, total * sizeof(uint32_t)));
   if (!first_) {
     std::fprintf(stderr, "heap: no host memory for the index of a 0x%x-byte arena\n", size_);
     std::abort();
   }
-  std::memset(first_, 0xFF, words * sizeof(uint32_t));
-  tree_ = first_ + words;
-  std::memset(tree_, 0, 2 * uint64_t{leaves_} * sizeof(uint32_t));
+  std::memset(first_, 0xFF, padded * sizeof(uint32_t));
+  max_ = first_ + padded;
+  std::memset(max_, 0, (total - padded) * sizeof(uint32_t));
   Linked(0);
+  Raise(0, size_);
 }
 
 CMHeapArena::~CMHeapArena() { std::free(first_); }
@@ -70,87 +111,120 @@ uint32_t CMHeapArena::NextInWord(uint32_t b) const {
   return n > b && (n >> kWordShift) == (b >> kWordShift) ? n : kNone;
 }
 
-void CMHeapArena::Raise(uint32_t w, uint32_t size) {
-  for (uint32_t i = leaves_ + w; i && tree_[i] < size; i >>= 1) tree_[i] = size;
-}
-
-// A word's blocks are few (free blocks lie at least 24 bytes apart), so its
-// largest is found again from the list.
-void CMHeapArena::Refresh(uint32_t w) {
-  uint32_t largest = 0;
-  for (uint32_t b = first_[w]; b != kNone; b = NextInWord(b)) largest = std::max(largest, At(b).size);
-  uint32_t i = leaves_ + w;
-  if (tree_[i] == largest) return;
-  tree_[i] = largest;
-  for (i >>= 1; i; i >>= 1) {
-    const uint32_t m = std::max(tree_[2 * i], tree_[2 * i + 1]);
-    if (tree_[i] == m) break;
-    tree_[i] = m;
-  }
-}
-
 void CMHeapArena::Linked(uint32_t b) {
   const uint32_t w = b >> kWordShift;
   if (b < first_[w]) first_[w] = b;
-  Raise(w, At(b).size);
   freeCount_++;
 }
 
 void CMHeapArena::Unlinked(uint32_t b) {
   const uint32_t w = b >> kWordShift;
   if (first_[w] == b) first_[w] = NextInWord(b);
-  Refresh(w);
   freeCount_--;
 }
 
-uint32_t CMHeapArena::FirstWordFrom(uint32_t w, uint32_t least) const {
-  if (w >= leaves_) return kNone;
-  uint32_t i = leaves_ + w;
-  while (tree_[i] < least) {
-    while (i & 1) i >>= 1;  // out of right children
-    if (i == 0) return kNone;
-    i++;
+void CMHeapArena::Raise(uint32_t w, uint32_t size) {
+  size >>= 2;
+  for (uint32_t k = 0; k < levels_; ++k, w >>= 4) {
+    uint32_t& m = max_[levelAt_[k] + w];
+    if (m >= size) return;
+    m = size;
   }
-  while (i < leaves_) i = tree_[2 * i] >= least ? 2 * i : 2 * i + 1;
-  return i - leaves_;
+}
+
+// A word's blocks are few (free blocks lie at least 24 bytes apart), so its
+// largest is found again from the list. A smaller value only matters above
+// where it was the largest of its group. Each group is read before the entry
+// in it is stored, which keeps the loads clear of the stores in flight.
+void CMHeapArena::Refresh(uint32_t w) {
+  uint32_t value = 0;
+  for (uint32_t b = first_[w]; b != kNone; b = NextInWord(b)) value = std::max(value, At(b).size);
+  if (value >= max_[w] * 4) return Raise(w, value);
+  value >>= 2;
+  const uint32_t old = max_[w];
+  uint32_t k = 1;
+  for (; k < levels_; ++k) {
+    const uint32_t* group = max_ + levelAt_[k - 1] + (w & ~15u);
+    const uint32_t up = max_[levelAt_[k] + (w >> 4)];
+    if (up != old) break;
+    const uint32_t m = std::max(value, GroupMaxBut(group, w & 15));
+    max_[levelAt_[k - 1] + w] = value;
+    w >>= 4;
+    value = m;
+    if (value == old) return;
+  }
+  max_[levelAt_[k - 1] + w] = value;
+}
+
+uint32_t CMHeapArena::FirstWordFrom(uint32_t w, uint32_t least) const {
+  uint32_t k = 0;
+  for (;; ++k) {
+    if (k == levels_ || w >= levelAt_[k + 1] - levelAt_[k]) return kNone;
+    const uint32_t* m = max_ + levelAt_[k];
+    const uint32_t end = (w | 15) + 1;
+    while (w < end && m[w] < least) w++;
+    if (w < end) break;
+    w = (end - 1) / 16 + 1;  // the next group one level up
+  }
+  for (; k > 0; --k) {
+    const uint32_t* m = max_ + levelAt_[k - 1];
+    w *= 16;
+    for (int j = 0; j < 15 && m[w] < least; ++j) w++;
+  }
+  return w;
 }
 
 uint32_t CMHeapArena::LastWordTo(uint32_t w, uint32_t least) const {
-  uint32_t i = leaves_ + w;
-  while (tree_[i] < least) {
-    while (i > 1 && (i & 1) == 0) i >>= 1;  // out of left children
-    if (i == 1) return kNone;
-    i--;
+  uint32_t k = 0;
+  for (;; ++k) {
+    if (k == levels_) return kNone;
+    const uint32_t* m = max_ + levelAt_[k];
+    const uint32_t start = w & ~15u;
+    while (w > start && m[w] < least) w--;
+    if (m[w] >= least) break;
+    if (start == 0) return kNone;
+    w = start / 16 - 1;  // the previous group one level up
   }
-  while (i < leaves_) i = tree_[2 * i + 1] >= least ? 2 * i + 1 : 2 * i;
-  return i - leaves_;
+  for (; k > 0; --k) {
+    const uint32_t* m = max_ + levelAt_[k - 1];
+    w = w * 16 + 15;
+    for (int j = 0; j < 15 && m[w] < least; ++j) w--;
+  }
+  return w;
 }
 
 uint32_t CMHeapArena::FindUp(uint32_t from, uint32_t least) const {
   if (freeHead_ == kNone || from >= size_) return kNone;
+  // The ends of the list answer the common cases at once.
+  if (from <= freeHead_ && At(freeHead_).size >= least) return freeHead_;
+  if (const uint32_t top = At(freeHead_).prev; from > top) return kNone;
+  const uint32_t units = (least + 3) >> 2;
   uint32_t w = from >> kWordShift;
   for (;;) {
-    if (tree_[leaves_ + w] >= least) {
+    if (max_[w] >= units) {
       for (uint32_t b = first_[w]; b != kNone; b = NextInWord(b))
         if (b >= from && At(b).size >= least) return b;
     }
-    w = FirstWordFrom(w + 1, least);
+    w = FirstWordFrom(w + 1, units);
     if (w == kNone) return kNone;
   }
 }
 
 uint32_t CMHeapArena::FindDown(uint32_t below, uint32_t least) const {
   if (freeHead_ == kNone || below == 0) return kNone;
+  if (const uint32_t top = At(freeHead_).prev; top < below && At(top).size >= least) return top;
+  if (below <= freeHead_) return kNone;
+  const uint32_t units = (least + 3) >> 2;
   uint32_t w = (std::min(below, size_) - 1) >> kWordShift;
   for (;;) {
     uint32_t found = kNone;
-    if (tree_[leaves_ + w] >= least) {
+    if (max_[w] >= units) {
       for (uint32_t b = first_[w]; b != kNone && b < below; b = NextInWord(b))
         if (At(b).size >= least) found = b;
     }
     if (found != kNone) return found;
     if (w == 0) return kNone;
-    w = LastWordTo(w - 1, least);
+    w = LastWordTo(w - 1, units);
     if (w == kNone) return kNone;
   }
 }
@@ -210,12 +284,12 @@ void* CMHeapArena::AllocLow(uint32_t size, uint32_t alignment) {
       const bool inList = gap == 0;
       if (!inList) {
         blk.size = gap;  // the front part keeps the block's place in the list
-        Refresh(b >> kWordShift);
         c = b + gap;
         csize -= gap;
       }
+      uint32_t r = kNone;
       if (static_cast<uint64_t>(csize) > static_cast<uint64_t>(need) + kHeader) {
-        const uint32_t r = c + need;  // the rest stays free in the candidate's place
+        r = c + need;  // the rest stays free in the candidate's place
         SHOW(r, kHeader);
         At(r).size = csize - need;
         if (!inList) {
@@ -238,6 +312,9 @@ void* CMHeapArena::AllocLow(uint32_t size, uint32_t alignment) {
         Unlink(c, freeHead_);
         Unlinked(c);
       }
+      // The candidate's word lost or shrank a block; a rest may start the next.
+      Refresh(b >> kWordShift);
+      if (r != kNone && (r >> kWordShift) != (b >> kWordShift)) Raise(r >> kWordShift, At(r).size);
       SHOW(c, csize);
       At(c).size = csize;
       return Take(c);
@@ -323,6 +400,7 @@ uint32_t CMHeapArena::Free(void* p) {
     blk.prev = blk.next = b;
     freeHead_ = b;
     Linked(b);
+    Raise(b >> kWordShift, blk.size);
     return 1;
   }
   if (higher == kNone) {
@@ -333,25 +411,31 @@ uint32_t CMHeapArena::Free(void* p) {
   }
   Linked(b);
   // A list neighbour on the far side of the wrap never touches the block.
+  uint32_t whole = b, mergedNext = kNone;
   if (const uint32_t n = blk.next; b + blk.size == n) {
     blk.size += At(n).size;
     Unlink(n, freeHead_);
     Unlinked(n);
-    Raise(b >> kWordShift, blk.size);
     HIDE(n, kHeader);
+    mergedNext = n;
   }
   if (const uint32_t pv = blk.prev; pv + At(pv).size == b) {
     At(pv).size += blk.size;
     Unlink(b, freeHead_);
     Unlinked(b);
-    Raise(pv >> kWordShift, At(pv).size);
     HIDE(b, kHeader);
+    whole = pv;
   }
+  // The whole block outgrows what it swallowed; other words lost a block.
+  const uint32_t w = whole >> kWordShift;
+  Raise(w, At(whole).size);
+  if (mergedNext != kNone && (mergedNext >> kWordShift) != w) Refresh(mergedNext >> kWordShift);
+  if (whole != b && (b >> kWordShift) != w) Refresh(b >> kWordShift);
   return 1;
 }
 
 uint32_t CMHeapArena::GetMaxFreeSize() const {
-  const uint32_t largest = tree_ ? tree_[1] : 0;
+  const uint32_t largest = levels_ ? max_[levelAt_[levels_ - 1]] * 4 : 0;
   return largest > kHeader ? largest - kHeader : 0;
 }
 

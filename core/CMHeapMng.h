@@ -24,7 +24,7 @@ static_assert(sizeof(CMHeapBlock) == 12);
 // The lists are what the game sees; beside them, in host memory, an index
 // finds the block a walk of the free list would find without walking it: the
 // arena is cut into 1 KB words, each knowing its lowest free block, under a
-// tree holding the largest free block of every range of words.
+// 16-way tree holding the largest free block of every range of words.
 // Not locked: the owner serialises access.
 class CMHeapArena {
  public:
@@ -85,9 +85,10 @@ class CMHeapArena {
   bool CheckRelease(const void* p, uint32_t b, uint32_t& higher) const;
 
   // The index. Linked and Unlinked follow a block into and out of the free
-  // list (Unlinked reads the next link the block still holds); Refresh
-  // follows a change of size in word w.
+  // list (Unlinked reads the next link the block still holds); then Raise
+  // follows a block that grew in word w, Refresh any other change there.
   static constexpr uint32_t kWordShift = 10;
+  static constexpr int kMaxLevels = 8;
   void Linked(uint32_t b);
   void Unlinked(uint32_t b);
   void Refresh(uint32_t w);
@@ -109,8 +110,9 @@ class CMHeapArena {
   uint32_t usedHead_ = kNone;
   uint32_t freeCount_ = 0;
   uint32_t* first_ = nullptr;  // per word: its lowest free block, or kNone
-  uint32_t* tree_ = nullptr;   // max tree; word w's largest free block is tree_[leaves_ + w]
-  uint32_t leaves_ = 0;        // a power of two, at least the number of words
+  uint32_t* max_ = nullptr;    // the tree in 4-byte units, level 0 (each word's largest free block) first
+  uint32_t levelAt_[kMaxLevels + 1] = {};  // where each level starts in max_, then the end
+  uint32_t levels_ = 0;
 };
 
 // The game heap's interface, reached through GetHeapMng.
