@@ -489,18 +489,25 @@ uint32_t CMHeapMngImp::Free(void* p) {
   return arena_.Free(p);
 }
 
+// A program whose host-side work needs more than the game's heap (the
+// benchmarks) defines this as its own default; VOSK_HEAP_SIZE still rules.
+extern "C" const uint32_t vosk_heap_default_size __attribute__((weak));
+
 namespace {
 
 uint32_t HeapSizeSetting() {
+  const uint32_t room = guest::UnreservedRam();
+  uint32_t fallback = kDefaultHeapSize;
+  if (&vosk_heap_default_size && vosk_heap_default_size > kDefaultHeapSize)
+    fallback = std::min(vosk_heap_default_size, room) & ~15u;
   const char* text = std::getenv("VOSK_HEAP_SIZE");
-  if (!text || !*text) return kDefaultHeapSize;
+  if (!text || !*text) return fallback;
   char* end = nullptr;
   unsigned long long v = std::strtoull(text, &end, 0);
-  const uint32_t room = guest::UnreservedRam();
   if (*end != '\0' || v < kDefaultHeapSize || v > room) {
     std::fprintf(stderr, "heap: VOSK_HEAP_SIZE=%s is not a size from %u to %u bytes; using %u\n", text,
-                 kDefaultHeapSize, room, kDefaultHeapSize);
-    return kDefaultHeapSize;
+                 kDefaultHeapSize, room, fallback);
+    return fallback;
   }
   return static_cast<uint32_t>(v) & ~15u;
 }
