@@ -60,6 +60,23 @@ uint32_t GroupMaxBut(const uint32_t* group, uint32_t skip) {
 #endif
 }
 
+// Bit j set when entry j of a tree group holds at least `least` (>= 1).
+uint32_t GroupMask(const uint32_t* group, uint32_t least) {
+#ifdef __SSE2__
+  const __m128i below = _mm_set1_epi32(static_cast<int>(least - 1));
+  uint32_t mask = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(group) + i);
+    mask |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(v, below)))) << (4 * i);
+  }
+  return mask;
+#else
+  uint32_t mask = 0;
+  for (uint32_t j = 0; j < 16; ++j) mask |= uint32_t{group[j] >= least} << j;
+  return mask;
+#endif
+}
+
 }  // namespace
 
 // In the sanitizer build the payload of every free block is poisoned, so a
@@ -160,16 +177,17 @@ uint32_t CMHeapArena::FirstWordFrom(uint32_t w, uint32_t least) const {
   uint32_t k = 0;
   for (;; ++k) {
     if (k == levels_ || w >= levelAt_[k + 1] - levelAt_[k]) return kNone;
-    const uint32_t* m = max_ + levelAt_[k];
-    const uint32_t end = (w | 15) + 1;
-    while (w < end && m[w] < least) w++;
-    if (w < end) break;
-    w = (end - 1) / 16 + 1;  // the next group one level up
+    const uint32_t mask = GroupMask(max_ + levelAt_[k] + (w & ~15u), least) & (0xFFFFu << (w & 15));
+    if (mask) {
+      w = (w & ~15u) + static_cast<uint32_t>(std::countr_zero(mask));
+      break;
+    }
+    w = (w >> 4) + 1;  // the next group one level up
   }
   for (; k > 0; --k) {
-    const uint32_t* m = max_ + levelAt_[k - 1];
     w *= 16;
-    for (int j = 0; j < 15 && m[w] < least; ++j) w++;
+    const uint32_t mask = GroupMask(max_ + levelAt_[k - 1] + w, least);
+    if (mask) w += static_cast<uint32_t>(std::countr_zero(mask));
   }
   return w;
 }
@@ -178,17 +196,18 @@ uint32_t CMHeapArena::LastWordTo(uint32_t w, uint32_t least) const {
   uint32_t k = 0;
   for (;; ++k) {
     if (k == levels_) return kNone;
-    const uint32_t* m = max_ + levelAt_[k];
-    const uint32_t start = w & ~15u;
-    while (w > start && m[w] < least) w--;
-    if (m[w] >= least) break;
-    if (start == 0) return kNone;
-    w = start / 16 - 1;  // the previous group one level up
+    const uint32_t mask = GroupMask(max_ + levelAt_[k] + (w & ~15u), least) & ((2u << (w & 15)) - 1);
+    if (mask) {
+      w = (w & ~15u) + static_cast<uint32_t>(std::bit_width(mask)) - 1;
+      break;
+    }
+    if (w < 16) return kNone;
+    w = (w >> 4) - 1;  // the previous group one level up
   }
   for (; k > 0; --k) {
-    const uint32_t* m = max_ + levelAt_[k - 1];
-    w = w * 16 + 15;
-    for (int j = 0; j < 15 && m[w] < least; ++j) w--;
+    w *= 16;
+    const uint32_t mask = GroupMask(max_ + levelAt_[k - 1] + w, least);
+    if (mask) w += static_cast<uint32_t>(std::bit_width(mask)) - 1;
   }
   return w;
 }
