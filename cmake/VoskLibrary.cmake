@@ -114,6 +114,8 @@ function(vosk_tests)
 endfunction()
 
 # vosk_benchmarks(FOLDER LIBS ...): every bench/<folder>/*.cpp is one program.
+# Like the test programs, benchmarks build their inputs through the game heap,
+# so bench/BenchHeap.cpp gives each the tests' 48 MB heap by default.
 function(vosk_benchmarks)
   cmake_parse_arguments(ARG "" "FOLDER" "LIBS" ${ARGN})
   file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -121,7 +123,7 @@ function(vosk_benchmarks)
   foreach(src IN LISTS benches)
     get_filename_component(stem ${src} NAME_WE)
     set(exe bench_${prefix}_${stem})
-    add_executable(${exe} ${src})
+    add_executable(${exe} ${src} ${CMAKE_SOURCE_DIR}/bench/BenchHeap.cpp)
     target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${exe} PRIVATE ${ARG_LIBS} benchmark::benchmark)
     vosk_target_options(${exe})

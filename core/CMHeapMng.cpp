@@ -3,11 +3,17 @@
 #include "core/CMHeapMng.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "platform/GuestMemory.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #ifdef VOSK_SANITIZE
 #include <sanitizer/asan_interface.h>
@@ -28,6 +34,49 @@ uint32_t NormalAlignment(uint32_t alignment) {
   return (alignment & (alignment - 1)) == 0 ? alignment : 0;
 }
 
+// The largest of a tree group's 16 entries but the one at `skip`. Entries are
+// sizes in 4-byte units, below 2^30, so signed compares order them.
+uint32_t GroupMaxBut(const uint32_t* group, uint32_t skip) {
+#ifdef __SSE2__
+  const __m128i self = _mm_set1_epi32(static_cast<int>(skip));
+  auto part = [&](int i) {
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(group) + i);
+    const __m128i lane = _mm_setr_epi32(4 * i, 4 * i + 1, 4 * i + 2, 4 * i + 3);
+    return _mm_andnot_si128(_mm_cmpeq_epi32(lane, self), v);
+  };
+  auto max = [](__m128i a, __m128i b) {
+    const __m128i gt = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(gt, a), _mm_andnot_si128(gt, b));
+  };
+  __m128i m = max(max(part(0), part(1)), max(part(2), part(3)));
+  m = max(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+  m = max(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(m));
+#else
+  uint32_t m = 0;
+  for (uint32_t j = 0; j < 16; ++j)
+    if (j != skip) m = std::max(m, group[j]);
+  return m;
+#endif
+}
+
+// Bit j set when entry j of a tree group holds at least `least` (>= 1).
+uint32_t GroupMask(const uint32_t* group, uint32_t least) {
+#ifdef __SSE2__
+  const __m128i below = _mm_set1_epi32(static_cast<int>(least - 1));
+  uint32_t mask = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(group) + i);
+    mask |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(v, below)))) << (4 * i);
+  }
+  return mask;
+#else
+  uint32_t mask = 0;
+  for (uint32_t j = 0; j < 16; ++j) mask |= uint32_t{group[j] >= least} << j;
+  return mask;
+#endif
+}
+
 }  // namespace
 
 // In the sanitizer build the payload of every free block is poisoned, so a
@@ -46,6 +95,157 @@ CMHeapArena::CMHeapArena(void* buffer, uint32_t size) {
   freeHead_ = 0;
   freeBytes_ = size_;
   HIDE(kHeader, size_ - kHeader);
+
+  // Host memory, not operator new: the game heap's own arena is built here.
+  // Each level of the tree holds the largest of 16 entries below it, padded
+  // to whole groups of 16 that each fill one cache line; the top level has
+  // one entry. Entries are sizes in 4-byte units.
+  const uint32_t words = ((size_ - 1) >> kWordShift) + 1;
+  const uint64_t padded = (uint64_t{words} + 15) & ~uint64_t{15};
+  uint64_t total = padded;
+  for (uint32_t n = words;; n = (n + 15) / 16) {
+    levelAt_[levels_++] = static_cast<uint32_t>(total - padded);
+    total += (n + 15) & ~15u;
+    if (n == 1) break;
+  }
+  levelAt_[levels_] = static_cast<uint32_t>(total - padded);
+  first_ = static_cast<uint32_t*>(std::aligned_alloc(64, total * sizeof(uint32_t)));
+  if (!first_) {
+    std::fprintf(stderr, "heap: no host memory for the index of a 0x%x-byte arena\n", size_);
+    std::abort();
+  }
+  std::memset(first_, 0xFF, padded * sizeof(uint32_t));
+  max_ = first_ + padded;
+  std::memset(max_, 0, (total - padded) * sizeof(uint32_t));
+  Linked(0);
+  Raise(0, size_);
+}
+
+CMHeapArena::~CMHeapArena() { std::free(first_); }
+
+uint32_t CMHeapArena::NextInWord(uint32_t b) const {
+  const uint32_t n = At(b).next;
+  return n > b && (n >> kWordShift) == (b >> kWordShift) ? n : kNone;
+}
+
+void CMHeapArena::Linked(uint32_t b) {
+  const uint32_t w = b >> kWordShift;
+  if (b < first_[w]) first_[w] = b;
+  freeCount_++;
+}
+
+void CMHeapArena::Unlinked(uint32_t b) {
+  const uint32_t w = b >> kWordShift;
+  if (first_[w] == b) first_[w] = NextInWord(b);
+  freeCount_--;
+}
+
+void CMHeapArena::Raise(uint32_t w, uint32_t size) {
+  size >>= 2;
+  for (uint32_t k = 0; k < levels_; ++k, w >>= 4) {
+    uint32_t& m = max_[levelAt_[k] + w];
+    if (m >= size) return;
+    m = size;
+  }
+}
+
+// A word's blocks are few (free blocks lie at least 24 bytes apart), so its
+// largest is found again from the list. A smaller value only matters above
+// where it was the largest of its group. Each group is read before the entry
+// in it is stored, which keeps the loads clear of the stores in flight.
+void CMHeapArena::Refresh(uint32_t w) {
+  uint32_t value = 0;
+  for (uint32_t b = first_[w]; b != kNone; b = NextInWord(b)) value = std::max(value, At(b).size);
+  if (value >= max_[w] * 4) return Raise(w, value);
+  value >>= 2;
+  const uint32_t old = max_[w];
+  uint32_t k = 1;
+  for (; k < levels_; ++k) {
+    const uint32_t* group = max_ + levelAt_[k - 1] + (w & ~15u);
+    const uint32_t up = max_[levelAt_[k] + (w >> 4)];
+    if (up != old) break;
+    const uint32_t m = std::max(value, GroupMaxBut(group, w & 15));
+    max_[levelAt_[k - 1] + w] = value;
+    w >>= 4;
+    value = m;
+    if (value == old) return;
+  }
+  max_[levelAt_[k - 1] + w] = value;
+}
+
+uint32_t CMHeapArena::FirstWordFrom(uint32_t w, uint32_t least) const {
+  uint32_t k = 0;
+  for (;; ++k) {
+    if (k == levels_ || w >= levelAt_[k + 1] - levelAt_[k]) return kNone;
+    const uint32_t mask = GroupMask(max_ + levelAt_[k] + (w & ~15u), least) & (0xFFFFu << (w & 15));
+    if (mask) {
+      w = (w & ~15u) + static_cast<uint32_t>(std::countr_zero(mask));
+      break;
+    }
+    w = (w >> 4) + 1;  // the next group one level up
+  }
+  for (; k > 0; --k) {
+    w *= 16;
+    const uint32_t mask = GroupMask(max_ + levelAt_[k - 1] + w, least);
+    if (mask) w += static_cast<uint32_t>(std::countr_zero(mask));
+  }
+  return w;
+}
+
+uint32_t CMHeapArena::LastWordTo(uint32_t w, uint32_t least) const {
+  uint32_t k = 0;
+  for (;; ++k) {
+    if (k == levels_) return kNone;
+    const uint32_t mask = GroupMask(max_ + levelAt_[k] + (w & ~15u), least) & ((2u << (w & 15)) - 1);
+    if (mask) {
+      w = (w & ~15u) + static_cast<uint32_t>(std::bit_width(mask)) - 1;
+      break;
+    }
+    if (w < 16) return kNone;
+    w = (w >> 4) - 1;  // the previous group one level up
+  }
+  for (; k > 0; --k) {
+    w *= 16;
+    const uint32_t mask = GroupMask(max_ + levelAt_[k - 1] + w, least);
+    if (mask) w += static_cast<uint32_t>(std::bit_width(mask)) - 1;
+  }
+  return w;
+}
+
+uint32_t CMHeapArena::FindUp(uint32_t from, uint32_t least) const {
+  if (freeHead_ == kNone || from >= size_) return kNone;
+  // The ends of the list answer the common cases at once.
+  if (from <= freeHead_ && At(freeHead_).size >= least) return freeHead_;
+  if (const uint32_t top = At(freeHead_).prev; from > top) return kNone;
+  const uint32_t units = (least + 3) >> 2;
+  uint32_t w = from >> kWordShift;
+  for (;;) {
+    if (max_[w] >= units) {
+      for (uint32_t b = first_[w]; b != kNone; b = NextInWord(b))
+        if (b >= from && At(b).size >= least) return b;
+    }
+    w = FirstWordFrom(w + 1, units);
+    if (w == kNone) return kNone;
+  }
+}
+
+uint32_t CMHeapArena::FindDown(uint32_t below, uint32_t least) const {
+  if (freeHead_ == kNone || below == 0) return kNone;
+  if (const uint32_t top = At(freeHead_).prev; top < below && At(top).size >= least) return top;
+  if (below <= freeHead_) return kNone;
+  const uint32_t units = (least + 3) >> 2;
+  uint32_t w = (std::min(below, size_) - 1) >> kWordShift;
+  for (;;) {
+    uint32_t found = kNone;
+    if (max_[w] >= units) {
+      for (uint32_t b = first_[w]; b != kNone && b < below; b = NextInWord(b))
+        if (At(b).size >= least) found = b;
+    }
+    if (found != kNone) return found;
+    if (w == 0) return kNone;
+    w = LastWordTo(w - 1, units);
+    if (w == kNone) return kNone;
+  }
 }
 
 void CMHeapArena::InsertBefore(uint32_t b, uint32_t before) {
@@ -86,8 +286,9 @@ void* CMHeapArena::AllocLow(uint32_t size, uint32_t alignment) {
   if (alignment == 0 || freeHead_ == kNone || need64 > size_) return nullptr;
   const auto need = static_cast<uint32_t>(need64);
 
-  uint32_t b = freeHead_;
-  do {
+  // Only blocks of at least `need` bytes can hold it, so the walk goes from
+  // one of those to the next through the index.
+  for (uint32_t b = FindUp(0, need); b != kNone; b = FindUp(b + 1, need)) {
     CMHeapBlock& blk = At(b);
     // The gap in front of an aligned payload must be able to stand as a free
     // block of its own, so it grows by whole alignments to at least a header.
@@ -96,7 +297,7 @@ void* CMHeapArena::AllocLow(uint32_t size, uint32_t alignment) {
       gap = alignment - mis;
       while (gap < kHeader) gap += alignment;
     }
-    if (blk.size >= need && static_cast<uint64_t>(blk.size) >= static_cast<uint64_t>(need) + gap) {
+    if (static_cast<uint64_t>(blk.size) >= static_cast<uint64_t>(need) + gap) {
       uint32_t c = b;
       uint32_t csize = blk.size;
       const bool inList = gap == 0;
@@ -105,31 +306,39 @@ void* CMHeapArena::AllocLow(uint32_t size, uint32_t alignment) {
         c = b + gap;
         csize -= gap;
       }
+      uint32_t r = kNone;
       if (static_cast<uint64_t>(csize) > static_cast<uint64_t>(need) + kHeader) {
-        const uint32_t r = c + need;  // the rest stays free in the candidate's place
+        r = c + need;  // the rest stays free in the candidate's place
         SHOW(r, kHeader);
         At(r).size = csize - need;
         if (!inList) {
           InsertBefore(r, blk.next);
-        } else if (blk.next == c) {
-          At(r).prev = At(r).next = r;
         } else {
-          At(r).prev = blk.prev;
-          At(r).next = blk.next;
-          At(blk.prev).next = r;
-          At(blk.next).prev = r;
+          if (blk.next == c) {
+            At(r).prev = At(r).next = r;
+          } else {
+            At(r).prev = blk.prev;
+            At(r).next = blk.next;
+            At(blk.prev).next = r;
+            At(blk.next).prev = r;
+          }
+          Unlinked(c);
         }
+        Linked(r);
         if (freeHead_ == c) freeHead_ = r;
         csize = need;
       } else if (inList) {
         Unlink(c, freeHead_);
+        Unlinked(c);
       }
+      // The candidate's word lost or shrank a block; a rest may start the next.
+      Refresh(b >> kWordShift);
+      if (r != kNone && (r >> kWordShift) != (b >> kWordShift)) Raise(r >> kWordShift, At(r).size);
       SHOW(c, csize);
       At(c).size = csize;
       return Take(c);
     }
-    b = blk.next;
-  } while (b != freeHead_);
+  }
   return nullptr;
 }
 
@@ -138,31 +347,33 @@ void* CMHeapArena::AllocHigh(uint32_t size, uint32_t alignment) {
   const uint64_t rounded = Round4(size);
   if (alignment == 0 || freeHead_ == kNone || rounded + 2 * kHeader > size_) return nullptr;
 
-  // The free head first, then from the highest block downward.
-  uint32_t b = freeHead_;
-  do {
+  // The free block must keep its own header, so it needs room for two.
+  const auto least = static_cast<uint32_t>(rounded + 2 * kHeader);
+  auto tryBlock = [&](uint32_t b) -> void* {
     CMHeapBlock& blk = At(b);
-    // The free block must keep its own header, so it needs room for two.
-    if (blk.size >= rounded + 2 * kHeader) {
-      uintptr_t payload = (Addr(b) + blk.size - rounded) & ~static_cast<uintptr_t>(alignment - 1);
-      uintptr_t header = payload - kHeader;
-      if (header >= Addr(b) + kHeader) {
-        const auto n = static_cast<uint32_t>(header - Addr(0));
-        const uint32_t nsize = b + blk.size - n;  // slack above the payload belongs to it
-        blk.size -= nsize;
-        SHOW(n, nsize);
-        At(n).size = nsize;
-        return Take(n);
-      }
-    }
-    b = blk.prev;
-  } while (b != freeHead_);
+    if (blk.size < least) return nullptr;
+    uintptr_t payload = (Addr(b) + blk.size - rounded) & ~static_cast<uintptr_t>(alignment - 1);
+    uintptr_t header = payload - kHeader;
+    if (header < Addr(b) + kHeader) return nullptr;
+    const auto n = static_cast<uint32_t>(header - Addr(0));
+    const uint32_t nsize = b + blk.size - n;  // slack above the payload belongs to it
+    blk.size -= nsize;
+    Refresh(b >> kWordShift);
+    SHOW(n, nsize);
+    At(n).size = nsize;
+    return Take(n);
+  };
+  // The free head first, then from the highest block downward.
+  if (void* p = tryBlock(freeHead_)) return p;
+  for (uint32_t b = FindDown(size_, least); b != kNone && b != freeHead_; b = FindDown(b, least)) {
+    if (void* p = tryBlock(b)) return p;
+  }
   return nullptr;
 }
 
 // Refuses pointers that are not live blocks of this arena before anything is
-// changed. The free list is walked anyway to find the insertion point; on the
-// way it shows whether the block lies inside free memory (released twice).
+// changed. The free blocks around it, found for the insertion point anyway,
+// show whether it lies inside free memory (released twice).
 // Reads raw headers on purpose, so the sanitizer does not check them here.
 VOSK_NO_ASAN bool CMHeapArena::CheckRelease(const void* p, uint32_t b, uint32_t& higher) const {
   const char* why = nullptr;
@@ -170,17 +381,12 @@ VOSK_NO_ASAN bool CMHeapArena::CheckRelease(const void* p, uint32_t b, uint32_t&
   if (!Owns(p) || (b & 3) != 0) {
     why = "not a block of this heap";
   } else {
+    higher = FindUp(b + 1, 1);
     uint32_t lower = kNone;
-    if (freeHead_ != kNone) {
-      uint32_t f = freeHead_;
-      do {
-        if (f > b) {
-          higher = f;
-          break;
-        }
-        lower = f;
-        f = At(f).next;
-      } while (f != freeHead_);
+    if (higher != kNone) {
+      if (higher != freeHead_) lower = At(higher).prev;
+    } else if (freeHead_ != kNone) {
+      lower = At(freeHead_).prev;
     }
     const CMHeapBlock& blk = At(b);
     auto linkOk = [&](uint32_t o) { return (o & 3) == 0 && o <= size_ - kHeader; };
@@ -212,6 +418,8 @@ uint32_t CMHeapArena::Free(void* p) {
   if (freeHead_ == kNone) {
     blk.prev = blk.next = b;
     freeHead_ = b;
+    Linked(b);
+    Raise(b >> kWordShift, blk.size);
     return 1;
   }
   if (higher == kNone) {
@@ -220,32 +428,34 @@ uint32_t CMHeapArena::Free(void* p) {
     InsertBefore(b, higher);
     if (higher == freeHead_) freeHead_ = b;
   }
+  Linked(b);
   // A list neighbour on the far side of the wrap never touches the block.
+  uint32_t whole = b, mergedNext = kNone;
   if (const uint32_t n = blk.next; b + blk.size == n) {
     blk.size += At(n).size;
     Unlink(n, freeHead_);
+    Unlinked(n);
     HIDE(n, kHeader);
+    mergedNext = n;
   }
   if (const uint32_t pv = blk.prev; pv + At(pv).size == b) {
     At(pv).size += blk.size;
     Unlink(b, freeHead_);
+    Unlinked(b);
     HIDE(b, kHeader);
+    whole = pv;
   }
+  // The whole block outgrows what it swallowed; other words lost a block.
+  const uint32_t w = whole >> kWordShift;
+  Raise(w, At(whole).size);
+  if (mergedNext != kNone && (mergedNext >> kWordShift) != w) Refresh(mergedNext >> kWordShift);
+  if (whole != b && (b >> kWordShift) != w) Refresh(b >> kWordShift);
   return 1;
 }
 
 uint32_t CMHeapArena::GetMaxFreeSize() const {
-  uint32_t largest = 0;
-  ForEachFreeBlock([&](const uint8_t*, uint32_t size) {
-    if (size > largest) largest = size;
-  });
+  const uint32_t largest = levels_ ? max_[levelAt_[levels_ - 1]] * 4 : 0;
   return largest > kHeader ? largest - kHeader : 0;
-}
-
-uint32_t CMHeapArena::GetFreeBlockCount() const {
-  uint32_t count = 0;
-  ForEachFreeBlock([&](const uint8_t*, uint32_t) { count++; });
-  return count;
 }
 
 bool CMHeapArena::Owns(const void* p) const {
@@ -298,18 +508,25 @@ uint32_t CMHeapMngImp::Free(void* p) {
   return arena_.Free(p);
 }
 
+// A program whose host-side work needs more than the game's heap (the
+// benchmarks) defines this as its own default; VOSK_HEAP_SIZE still rules.
+extern "C" const uint32_t vosk_heap_default_size __attribute__((weak));
+
 namespace {
 
 uint32_t HeapSizeSetting() {
+  const uint32_t room = guest::UnreservedRam();
+  uint32_t fallback = kDefaultHeapSize;
+  if (&vosk_heap_default_size && vosk_heap_default_size > kDefaultHeapSize)
+    fallback = std::min(vosk_heap_default_size, room) & ~15u;
   const char* text = std::getenv("VOSK_HEAP_SIZE");
-  if (!text || !*text) return kDefaultHeapSize;
+  if (!text || !*text) return fallback;
   char* end = nullptr;
   unsigned long long v = std::strtoull(text, &end, 0);
-  const uint32_t room = guest::UnreservedRam();
   if (*end != '\0' || v < kDefaultHeapSize || v > room) {
     std::fprintf(stderr, "heap: VOSK_HEAP_SIZE=%s is not a size from %u to %u bytes; using %u\n", text,
-                 kDefaultHeapSize, room, kDefaultHeapSize);
-    return kDefaultHeapSize;
+                 kDefaultHeapSize, room, fallback);
+    return fallback;
   }
   return static_cast<uint32_t>(v) & ~15u;
 }

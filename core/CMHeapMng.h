@@ -20,6 +20,11 @@ static_assert(sizeof(CMHeapBlock) == 12);
 // prev is the highest free block); allocated blocks a circular list in
 // allocation order entered at the oldest. Offsets rather than pointers keep
 // the headers 12 bytes on a 64-bit host and let the arena run over any buffer.
+//
+// The lists are what the game sees; beside them, in host memory, an index
+// finds the block a walk of the free list would find without walking it: the
+// arena is cut into 1 KB words, each knowing its lowest free block, under a
+// 16-way tree holding the largest free block of every range of words.
 // Not locked: the owner serialises access.
 class CMHeapArena {
  public:
@@ -30,6 +35,9 @@ class CMHeapArena {
   // The buffer becomes one free block; its start is rounded up to 4 bytes and
   // its size down to a multiple of 4.
   CMHeapArena(void* buffer, uint32_t size);
+  ~CMHeapArena();
+  CMHeapArena(const CMHeapArena&) = delete;
+  CMHeapArena& operator=(const CMHeapArena&) = delete;
 
   // Null when nothing fits; the arena is then unchanged. alignment must be a
   // power of two (values below 4 mean 4).
@@ -44,7 +52,7 @@ class CMHeapArena {
   uint32_t GetFreeBytes() const { return freeBytes_; }
   uint32_t GetTotalSize() const { return size_; }
   uint32_t GetMaxFreeSize() const;  // largest free block minus its header, 0 when none
-  uint32_t GetFreeBlockCount() const;
+  uint32_t GetFreeBlockCount() const { return freeCount_; }
   bool Owns(const void* p) const;
 
   // Walks, for checks and reports: fn(const uint8_t* blockStart, uint32_t blockSize).
@@ -76,6 +84,23 @@ class CMHeapArena {
   void* Take(uint32_t b);                          // links b as the newest used block
   bool CheckRelease(const void* p, uint32_t b, uint32_t& higher) const;
 
+  // The index. Linked and Unlinked follow a block into and out of the free
+  // list (Unlinked reads the next link the block still holds); then Raise
+  // follows a block that grew in word w, Refresh any other change there.
+  static constexpr uint32_t kWordShift = 10;
+  static constexpr int kMaxLevels = 8;
+  void Linked(uint32_t b);
+  void Unlinked(uint32_t b);
+  void Refresh(uint32_t w);
+  void Raise(uint32_t w, uint32_t size);
+  uint32_t NextInWord(uint32_t b) const;
+  // The lowest free block at `from` or above, and the highest below `below`,
+  // of at least `least` bytes; kNone when there is none.
+  uint32_t FindUp(uint32_t from, uint32_t least) const;
+  uint32_t FindDown(uint32_t below, uint32_t least) const;
+  uint32_t FirstWordFrom(uint32_t w, uint32_t least) const;
+  uint32_t LastWordTo(uint32_t w, uint32_t least) const;
+
   uint8_t* base_ = nullptr;
   uint32_t size_ = 0;
   uint32_t usedCount_ = 0;
@@ -83,6 +108,11 @@ class CMHeapArena {
   uint32_t freeBytes_ = 0;
   uint32_t freeHead_ = kNone;
   uint32_t usedHead_ = kNone;
+  uint32_t freeCount_ = 0;
+  uint32_t* first_ = nullptr;  // per word: its lowest free block, or kNone
+  uint32_t* max_ = nullptr;    // the tree in 4-byte units, level 0 (each word's largest free block) first
+  uint32_t levelAt_[kMaxLevels + 1] = {};  // where each level starts in max_, then the end
+  uint32_t levels_ = 0;
 };
 
 // The game heap's interface, reached through GetHeapMng.

@@ -4,6 +4,7 @@
 #include "core/Lzs.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -23,6 +24,41 @@ struct Guard {
   }
 };
 
+// Output room a whole group may take: eight 18-byte references, each copied
+// in 8-byte steps that may run 6 bytes past its end.
+constexpr uint32_t kGroupRoom = 8 * kLzsMaxMatch + 8;
+
+// Copies a reference that overlaps its own output (distance below 18) or
+// reaches back before the start (the ring's zeros), with room behind it.
+inline void CopyNear(uint8_t* w, uint32_t n, uint32_t dist, uint32_t len) {
+  if (dist > n) {
+    for (uint32_t k = 0; k < len; ++k) w[k] = n + k >= dist ? w[static_cast<int64_t>(k) - dist] : 0;
+    return;
+  }
+  if (dist >= 8) {
+    for (uint32_t k = 0; k < len; k += 8) std::memcpy(w + k, w + k - dist, 8);
+    return;
+  }
+  if constexpr (std::endian::native == std::endian::little) {
+    // A short period: eight bytes of it built in a register and stored
+    // every whole number of periods.
+    // A run reads its one byte alone, so the load is served from the store
+    // that wrote it.
+    uint64_t p = w[-1] * uint64_t{0x0101010101010101};
+    if (dist > 1) {
+      uint64_t v;
+      std::memcpy(&v, w - dist, 8);
+      v &= (uint64_t{1} << (8 * dist)) - 1;
+      p = v;
+      for (uint32_t s = dist; s < 8; s += dist) p |= v << (8 * s);
+    }
+    const uint32_t stride = 8 - 8 % dist;
+    for (uint32_t k = 0; k < len; k += stride) std::memcpy(w + k, &p, 8);
+  } else {
+    for (uint32_t k = 0; k < len; ++k) w[k] = w[static_cast<int64_t>(k) - dist];
+  }
+}
+
 }  // namespace
 
 bool LzsDecodeStream(const uint8_t* in, uint32_t inLen, uint8_t* dst, uint32_t dstCap, uint32_t outSize) {
@@ -34,16 +70,50 @@ bool LzsDecodeStream(const uint8_t* in, uint32_t inLen, uint8_t* dst, uint32_t d
   guard.active = guard.inStart < d0 + dstCap && guard.inEnd > d0;
 
   uint32_t n = 0;
+  uint64_t run = 0;              // eight bytes of the last run of one byte
+  uint32_t runEnd = UINT32_MAX;  // where that run ended
   for (;;) {
     if (in >= end) return false;
-    uint32_t flags = *in++;
-    // Eight literals in a row, none reaching outSize: one copy.
-    if (flags == 0xFF && end - in >= 8 && n + 8 < outSize && guard.Allows(dst + n, 1, in + 1)) {
-      std::memmove(dst + n, in, 8);
-      in += 8;
-      n += 8;
+    // A group with its 17 stream bytes at hand, room for all it can write
+    // short of outSize, and (in place) its writes behind the unread stream:
+    // no check inside.
+    if (end - in >= 17 && outSize - n >= kGroupRoom && guard.Allows(dst + n, kGroupRoom, in)) {
+      uint32_t flags = *in++;
+      if (flags == 0xFF) {
+        std::memcpy(dst + n, in, 8);
+        in += 8;
+        n += 8;
+        continue;
+      }
+      for (int item = 0; item < 8; ++item, flags >>= 1) {
+        if (flags & 1) {
+          dst[n++] = *in++;
+          continue;
+        }
+        const uint32_t b0 = in[0], b1 = in[1];
+        in += 2;
+        const uint32_t pos = b0 | (b1 & 0xF0) << 4;
+        const uint32_t len = (b1 & 0x0F) + 3;
+        const uint32_t dist = ((kLzsRingStart + n - pos - 1) & (kLzsRingSize - 1)) + 1;
+        uint8_t* w = dst + n;
+        if (dist <= n && dist >= kLzsMaxMatch) {
+          std::memcpy(w, w - dist, kLzsMaxMatch);
+        } else if (dist == 1 && n == runEnd) {
+          // A run going on from the item before: its byte is known.
+          for (uint32_t k = 0; k < len; k += 8) std::memcpy(w + k, &run, 8);
+          runEnd = n + len;
+        } else {
+          CopyNear(w, n, dist, len);
+          if (dist == 1) {
+            run = w[0] * uint64_t{0x0101010101010101};
+            runEnd = n + len;
+          }
+        }
+        n += len;
+      }
       continue;
     }
+    uint32_t flags = *in++;
     for (int item = 0; item < 8; ++item, flags >>= 1) {
       if (flags & 1) {
         if (in >= end || !guard.Allows(dst + n, 1, in + 1)) return false;

@@ -1,9 +1,11 @@
 // Cost of one allocation and its release on the game heap's arena as the free
-// list grows: every pair walks the list, so time per pair is linear in it.
+// list grows, and a random replacement workload beside glibc's malloc.
 #include "core/CMHeapMng.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <random>
 #include <vector>
 
 namespace {
@@ -54,9 +56,68 @@ void BM_OperatorNewDelete(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// The random workload: `slots` live blocks of 16..4096 bytes, each step
+// releasing a random one and taking a new one in its place, from either end.
+// Its tables live in static storage: the game heap is what is measured.
+constexpr uint32_t kSteps = 1000000;
+constexpr uint32_t kMaxSlots = 8192;
+struct Step {
+  uint32_t slot, size;
+  bool low;
+};
+Step gSteps[kSteps];
+uint32_t gFill[kMaxSlots];
+void* gLive[kMaxSlots];
+
+uint32_t MakeWorkload(uint32_t slots) {
+  std::mt19937 rng(slots);
+  for (uint32_t i = 0; i < slots; ++i) gFill[i] = static_cast<uint32_t>(16 + rng() % 4081);
+  for (Step& s : gSteps) s = {static_cast<uint32_t>(rng() % slots), static_cast<uint32_t>(16 + rng() % 4081), rng() % 2 == 0};
+  return slots;
+}
+
+alignas(64) uint8_t gLarge[64 << 20];
+
+void BM_RandomWorkload(benchmark::State& state) {
+  const uint32_t slots = MakeWorkload(static_cast<uint32_t>(state.range(0)));
+  for (auto _ : state) {
+    CMHeapArena arena(gLarge, sizeof gLarge);
+    for (uint32_t i = 0; i < slots; ++i) gLive[i] = arena.AllocHigh(gFill[i], 16);
+    uint32_t failed = 0;
+    for (const Step& s : gSteps) {
+      arena.Free(gLive[s.slot]);
+      void* p = s.low ? arena.AllocLow(s.size, 16) : arena.AllocHigh(s.size, 16);
+      benchmark::DoNotOptimize(p);
+      failed += p == nullptr;
+      gLive[s.slot] = p;
+    }
+    state.counters["free_blocks"] = arena.GetFreeBlockCount();
+    state.counters["failed"] = failed;
+  }
+  state.SetItemsProcessed(state.iterations() * kSteps);
+}
+
+// The same steps on the host's malloc, for scale.
+void BM_RandomWorkloadGlibc(benchmark::State& state) {
+  const uint32_t slots = MakeWorkload(static_cast<uint32_t>(state.range(0)));
+  for (auto _ : state) {
+    for (uint32_t i = 0; i < slots; ++i) gLive[i] = std::malloc(gFill[i]);
+    for (const Step& s : gSteps) {
+      std::free(gLive[s.slot]);
+      void* p = std::malloc(s.size);
+      benchmark::DoNotOptimize(p);
+      gLive[s.slot] = p;
+    }
+    for (uint32_t i = 0; i < slots; ++i) std::free(gLive[i]);
+  }
+  state.SetItemsProcessed(state.iterations() * kSteps);
+}
+
 BENCHMARK(BM_LowAllocFree)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_HighAllocFree)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_OperatorNewDelete);
+BENCHMARK(BM_RandomWorkload)->Arg(1024)->Arg(8192)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RandomWorkloadGlibc)->Arg(1024)->Arg(8192)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

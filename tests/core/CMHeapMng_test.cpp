@@ -326,6 +326,182 @@ TEST_F(HeapArenaTest, SeededModelRunKeepsEveryInvariant) {
   EXPECT_EQ(FreeList(arena, base), (std::vector<Span>{{0, kDefaultHeapSize}}));
 }
 
+// The arena's rules over a map of free blocks walked in address order, as
+// the list itself is walked: the arena must give the same block every time.
+class PlainWalk {
+ public:
+  PlainWalk(uintptr_t base, uint32_t size) : base_(base), size_(size) { free_[0] = size; }
+
+  // Payload offsets, or -1 when nothing fits.
+  int64_t AllocLow(uint32_t size, uint32_t alignment) {
+    if (!NormalAlign(alignment)) return -1;
+    const uint64_t need = Round4(size) + kHdr;
+    if (need > size_) return -1;
+    for (auto [b, s] : free_) {
+      uint32_t gap = 0;
+      if (uint32_t mis = (base_ + b + kHdr) & (alignment - 1)) {
+        gap = alignment - mis;
+        while (gap < kHdr) gap += alignment;
+      }
+      if (s < need + gap) continue;
+      const uint32_t c = b + gap;
+      uint32_t csize = s - gap;
+      if (gap) free_[b] = gap; else free_.erase(b);
+      if (csize > need + kHdr) {
+        free_[c + static_cast<uint32_t>(need)] = csize - static_cast<uint32_t>(need);
+        csize = static_cast<uint32_t>(need);
+      }
+      used_[c] = csize;
+      return c + kHdr;
+    }
+    return -1;
+  }
+
+  // The lowest block first, then from the highest down.
+  int64_t AllocHigh(uint32_t size, uint32_t alignment) {
+    if (!NormalAlign(alignment)) return -1;
+    const uint64_t rounded = Round4(size);
+    if (free_.empty() || rounded + 2 * kHdr > size_) return -1;
+    auto tryBlock = [&](uint32_t b, uint32_t s) -> int64_t {
+      if (s < rounded + 2 * kHdr) return -1;
+      const uintptr_t header = ((base_ + b + s - rounded) & ~uintptr_t{alignment - 1}) - kHdr;
+      if (header < base_ + b + kHdr) return -1;
+      const auto n = static_cast<uint32_t>(header - base_);
+      free_[b] = n - b;
+      used_[n] = b + s - n;
+      return n + kHdr;
+    };
+    if (int64_t p = tryBlock(free_.begin()->first, free_.begin()->second); p >= 0) return p;
+    for (auto it = free_.rbegin(); it != std::prev(free_.rend()); ++it)
+      if (int64_t p = tryBlock(it->first, it->second); p >= 0) return p;
+    return -1;
+  }
+
+  bool Free(uint32_t payload) {
+    auto u = used_.find(payload - kHdr);
+    if (u == used_.end()) return false;
+    auto [b, size] = *u;
+    used_.erase(u);
+    auto it = free_.emplace(b, size).first;
+    if (auto next = std::next(it); next != free_.end() && b + it->second == next->first) {
+      it->second += next->second;
+      free_.erase(next);
+    }
+    if (it != free_.begin()) {
+      if (auto prev = std::prev(it); prev->first + prev->second == b) {
+        prev->second += it->second;
+        free_.erase(it);
+      }
+    }
+    return true;
+  }
+
+  std::vector<Span> FreeList() const {
+    std::vector<Span> out;
+    for (auto [b, s] : free_) out.push_back({b, s});
+    return out;
+  }
+  uint32_t MaxFree() const {
+    uint32_t m = 0;
+    for (auto [b, s] : free_) m = std::max(m, s);
+    return m > kHdr ? m - kHdr : 0;
+  }
+  size_t FreeCount() const { return free_.size(); }
+  const std::map<uint32_t, uint32_t>& Used() const { return used_; }
+
+ private:
+  static uint64_t Round4(uint32_t v) { return (uint64_t{v} + 3) & ~uint64_t{3}; }
+  static bool NormalAlign(uint32_t& a) {
+    if (a < 4) a = 4;
+    return (a & (a - 1)) == 0;
+  }
+  uintptr_t base_;
+  uint32_t size_;
+  std::map<uint32_t, uint32_t> free_, used_;  // offset -> block size
+};
+
+// Seeded runs of every request and release the game makes, some refused,
+// over arenas from one word to thousands; every address is compared with the
+// plain walk's, the whole free list now and then.
+TEST(HeapArenaIndex, GivesTheBlockAPlainWalkGives) {
+  struct Case {
+    const char* what;
+    uint32_t lead, size;     // the arena starts `lead` bytes into the buffer
+    uint32_t maxSmall, maxLarge;  // request sizes; one in eight is large
+    uint32_t maxAlignShift;  // alignments 4 << 0..shift, and now and then a malformed one
+    int steps;
+    int allocPercent;
+  } cases[] = {
+      {"one word, bare headers", 0, 600, 24, 60, 3, 4000, 55},
+      {"many small holes", 4, 1 << 20, 64, 600, 4, 30000, 62},
+      {"fills and drains", 8, 256 << 10, 400, 60000, 6, 20000, 55},
+      {"wide alignments", 12, 512 << 10, 900, 5000, 10, 20000, 60},
+      {"the game heap's size", 0, kDefaultHeapSize, 3000, 900000, 6, 20000, 58},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint8_t* buffer = Buffer() + c.lead;
+    CMHeapArena arena(buffer, c.size);
+    const uint8_t* base = arena.FreeHead();
+    PlainWalk walk(reinterpret_cast<uintptr_t>(base), arena.GetTotalSize());
+    std::mt19937 rng(c.size ^ c.lead);
+    std::vector<uint32_t> live;      // payload offsets
+    std::vector<uint32_t> released;  // recently released, to release again
+    size_t maxFreeBlocks = 0;
+    int lows = 0, highs = 0, refusals = 0;
+    for (int step = 0; step < c.steps; step++) {
+      SCOPED_TRACE(step);
+      const uint32_t pick = rng() % 100;
+      if (live.empty() || pick < static_cast<uint32_t>(c.allocPercent)) {
+        const uint32_t size = rng() % 8 == 0 ? rng() % (c.maxLarge + 1) : rng() % (c.maxSmall + 1);
+        uint32_t alignment = 4u << (rng() % (c.maxAlignShift + 1));
+        if (rng() % 64 == 0) alignment = rng() % 3 == 0 ? 1 : 24;  // below 4, or not a power of two
+        const bool low = rng() % 2;
+        void* p = low ? arena.AllocLow(size, alignment) : arena.AllocHigh(size, alignment);
+        const int64_t expect = low ? walk.AllocLow(size, alignment) : walk.AllocHigh(size, alignment);
+        ASSERT_EQ(p ? static_cast<int64_t>(static_cast<uint8_t*>(p) - base) : -1, expect)
+            << (low ? "low" : "high") << " size " << size << " alignment " << alignment;
+        if (p) {
+          live.push_back(static_cast<uint32_t>(expect));
+          (low ? lows : highs)++;
+        }
+      } else if (pick < 97 || released.empty()) {
+        const size_t i = rng() % live.size();
+        const uint32_t off = live[i];
+        live[i] = live.back();
+        live.pop_back();
+        ASSERT_TRUE(walk.Free(off));
+        ASSERT_EQ(arena.Free(const_cast<uint8_t*>(base) + off), 1u);
+        released.push_back(off);
+        if (released.size() > 16) released.erase(released.begin());
+      } else {
+        // A second release, or a pointer into a block: refused unless the
+        // block was handed out again meanwhile.
+        uint32_t off = released[rng() % released.size()];
+        if (rng() % 2) off += 4 * (1 + rng() % 8);
+        const bool walkTakes = walk.Used().count(off - kHdr) != 0;
+        testing::internal::CaptureStderr();
+        const uint32_t got = walkTakes ? 1u : arena.Free(const_cast<uint8_t*>(base) + off);
+        testing::internal::GetCapturedStderr();
+        if (walkTakes) continue;  // a live block: its release is an ordinary one
+        ASSERT_EQ(got, 0u);
+        refusals++;
+      }
+      ASSERT_EQ(arena.GetFreeBlockCount(), walk.FreeCount());
+      maxFreeBlocks = std::max(maxFreeBlocks, walk.FreeCount());
+      if (step % 64 == 0 || step == c.steps - 1) {
+        ASSERT_EQ(FreeList(arena, base), walk.FreeList());
+        ASSERT_EQ(arena.GetMaxFreeSize(), walk.MaxFree());
+      }
+    }
+    EXPECT_GT(lows, 100);
+    EXPECT_GT(highs, 100);
+    EXPECT_GT(refusals, 10);
+    EXPECT_GT(maxFreeBlocks, 8u) << "the run never fragmented the arena";
+    EXPECT_EQ(CheckArena(arena, base), "");
+  }
+}
+
 #ifdef VOSK_SANITIZE
 TEST_F(HeapArenaTest, UseAfterReleaseIsCaughtBySanitizer) {
   auto* p = static_cast<volatile uint8_t*>(arena.AllocLow(64, 16));

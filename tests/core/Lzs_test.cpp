@@ -185,6 +185,53 @@ TEST(Lzs, AgreesWithTheRingDecoderOnArbitraryStreams) {
   }
 }
 
+// Streams of runs, short periods and near references, as pictures and
+// tables give: decoded apart and in place, both agree with the ring decoder.
+TEST(Lzs, AgreesWithTheRingDecoderOnNearReferences) {
+  std::mt19937 rng(23);
+  for (int round = 0; round < 200; ++round) {
+    const uint32_t size = 1 + rng() % 30000;
+    const uint32_t maxDist = round % 3 == 0 ? 8 : round % 3 == 1 ? 40 : 4096;
+    std::vector<uint8_t> stream;
+    uint32_t n = 0;
+    while (n < size + 40) {
+      const uint32_t flags = round % 5 == 0 ? 0xFF : rng() & 0xFF;
+      stream.push_back(static_cast<uint8_t>(flags));
+      for (int item = 0; item < 8; ++item) {
+        if (flags >> item & 1) {
+          stream.push_back(static_cast<uint8_t>(rng()));
+          n++;
+          continue;
+        }
+        const uint32_t len = 3 + rng() % 16;
+        const uint32_t dist = 1 + rng() % maxDist;
+        const uint32_t pos = (kLzsRingStart + n - dist) & (kLzsRingSize - 1);
+        stream.push_back(static_cast<uint8_t>(pos));
+        stream.push_back(static_cast<uint8_t>((pos >> 4 & 0xF0) | (len - 3)));
+        n += len;
+      }
+    }
+    if (round % 7 == 0) stream.resize(stream.size() * (rng() % 100) / 100);  // runs out early
+    const auto streamLen = static_cast<uint32_t>(stream.size());
+    std::vector<uint8_t> a(size + 17, 0xAA), b(size + 17, 0xAA);
+    const bool okA = LzsDecodeStream(stream.data(), streamLen, a.data(), size + 17, size);
+    const bool okB = writers::LzsDecodeReference(stream.data(), streamLen, b.data(), size + 17, size);
+    ASSERT_EQ(okA, okB) << round;
+    if (!okB) continue;
+    ASSERT_EQ(a, b) << round;
+    // In place, the stream at the tail of its buffer; with little slack it
+    // may refuse, but what it gives is the same.
+    const uint32_t cap = size + (round % 2 ? kLzsInPlaceSlack : streamLen / 4 + 1);
+    std::vector<uint8_t> buf(std::max(cap, streamLen));
+    std::memcpy(buf.data() + buf.size() - streamLen, stream.data(), streamLen);
+    if (LzsDecodeStream(buf.data() + buf.size() - streamLen, streamLen, buf.data(), static_cast<uint32_t>(buf.size()), size)) {
+      ASSERT_TRUE(std::equal(b.begin(), b.begin() + size, buf.begin())) << round;
+    } else {
+      ASSERT_EQ(round % 2, 0) << "refused with the whole slack, round " << round;
+    }
+  }
+}
+
 TEST(Lzs, EncoderUsesReferencesAcrossTheWholeWindow) {
   // 4000 random bytes repeated: the second copy is all references, 4000 back.
   auto part = Input("random", 4000);
