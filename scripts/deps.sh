@@ -8,6 +8,7 @@ VOSK_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libiso9660-dev xorriso libpng-dev zlib1g-dev
   xvfb imagemagick libfreetype-dev fonts-dejavu-core
+  libosmesa6-dev
 )
 
 vosk_install_deps() {

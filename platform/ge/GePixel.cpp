@@ -229,6 +229,28 @@ void Pixels(const PixelState& s, uint8_t* row, uint16_t* zrow, int x0, int n, co
   }
 }
 
+// No test can reject a fragment and nothing but the colour is written: the
+// state of most full-screen layers and sprites.
+bool Plain(const PixelState& s) {
+  return (s.through || (s.zMin == 0 && s.zMax == 65535)) && (!s.colorTest || s.ctFunc == 1) && !s.alphaTest &&
+         !s.stencilTest && !s.depthTest;
+}
+
+// Pixels() for a plain state on an 8888 target: each fragment's alpha goes
+// to the stencil, as there.
+template <bool kSrcAlpha>
+void PlainPixels(const PixelState& s, uint8_t* row, int x0, int n, const uint32_t* color) {
+  uint32_t mask = s.writeMask;
+  auto* px = reinterpret_cast<uint32_t*>(row) + x0;
+  for (int j = 0; j < n; ++j) {
+    uint32_t col = color[j], dst;
+    std::memcpy(&dst, px + j, 4);
+    uint32_t src = kSrcAlpha ? BlendSrcAlpha(col, dst) | (col & 0xFF000000u) : col;
+    uint32_t out = (dst & ~mask) | (src & mask);
+    std::memcpy(px + j, &out, 4);
+  }
+}
+
 using PixelsFn = void (*)(const PixelState&, uint8_t*, uint16_t*, int, int, const uint32_t*, const uint16_t*);
 
 template <bool k8888>
@@ -244,7 +266,13 @@ void Span(const PixelState& s, int x, int y, int n, const uint32_t* color, const
     for (int i = 0; i < n; ++i) ClearPixel<k8888>(s, row, x + i, zrow + x + i, z[i], color[i]);
     return;
   }
-  if (s.blend && s.blendOp == 0 && s.srcFactor == 2 && s.dstFactor == 3)
+  bool srcAlpha = s.blend && s.blendOp == 0 && s.srcFactor == 2 && s.dstFactor == 3;
+  if (k8888 && (srcAlpha || !s.blend) && Plain(s)) {
+    if (srcAlpha)
+      PlainPixels<true>(s, row, x, n, color);
+    else
+      PlainPixels<false>(s, row, x, n, color);
+  } else if (srcAlpha)
     Pixels<k8888, 0, true>(s, row, zrow, x, n, color, z);
   else
     kByOp<k8888>[s.blend ? s.blendOp + 1 : 0](s, row, zrow, x, n, color, z);

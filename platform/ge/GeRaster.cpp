@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace ge {
 namespace {
@@ -164,6 +166,86 @@ void FlatColor(const ScreenVertex* flat, Fragment& base, float* dx, float* dy) {
   }
 }
 
+// A clear-mode sprite's colour and depth are the same at every pixel, so
+// its rows are fills.
+void ClearSprite(const RasterContext& rc, const Fragment& f, int minX, int maxX, int minY, int maxY) {
+  const PixelState& ps = *rc.pixel;
+  uint32_t c[4];
+  for (int i = 0; i < 4; ++i) c[i] = static_cast<uint32_t>(ToInt(f.attr[3 + i] + 0.5f, 0, 255));
+  uint32_t src = c[0] | c[1] << 8 | c[2] << 16 | c[3] << 24;
+  auto z = static_cast<uint16_t>(ToInt(f.attr[kZ] + 0.5f, 0, 65535));
+  int n = maxX - minX + 1;
+  uint32_t keep = (ps.clearColor ? 0 : 0xFFFFFFu) | (ps.clearAlpha ? 0 : 0xFF000000u);
+  std::vector<uint32_t> color(keep == 0 ? 0 : static_cast<size_t>(n), src);
+  std::vector<uint16_t> depth(keep == 0 ? 0 : static_cast<size_t>(n), z);
+  for (int y = minY; y <= maxY; ++y) {
+    if (keep == 0 && ps.fbFormat == 3) {
+      auto* row = reinterpret_cast<uint32_t*>(ps.fb + static_cast<size_t>(y) * ps.fbStride * 4) + minX;
+      std::fill(row, row + n, src);
+      if (ps.clearDepth) {
+        auto* zrow = reinterpret_cast<uint16_t*>(ps.zb) + static_cast<size_t>(y) * ps.zbStride + minX;
+        std::fill(zrow, zrow + n, z);
+      }
+    } else if (keep != 0xFFFFFFFFu || ps.clearDepth) {
+      if (color.empty()) color.assign(static_cast<size_t>(n), src), depth.assign(static_cast<size_t>(n), z);
+      DrawSpan(ps, minX, y, n, color.data(), depth.data());
+    }
+    rc.stats->pixels += static_cast<uint64_t>(n);
+  }
+}
+
+// Rows are at most this wide: the drawable rectangle ends at x 1023.
+constexpr int kMaxRow = 1024;
+
+// A sprite drawn at its size (pictures, text) samples every texel at its
+// centre: its rows are copies of texels through the texture function, with
+// one colour for the whole sprite.
+class CopyRows {
+ public:
+  CopyRows(const RasterContext& rc, LevelChoice lc, const Fragment& f, float ua, float xa, float dudx, int minX,
+           int maxX)
+      : ps_(*rc.pixel), ss_(*rc.sample), stats_(rc.stats), lc_(lc), minX_(minX), n_(maxX - minX + 1) {
+    on_ = !Feedback(ps_, ss_, lc.level);
+    for (int x = minX; x <= maxX; ++x) u_[x - minX] = ua + (x + 0.5f - xa) * dudx;
+    for (int i = 0; i < 4; ++i) c_[i] = ToInt(f.attr[3 + i] + 0.5f, 0, 255);
+    same_ = c_[0] == 255 && c_[1] == 255 && c_[2] == 255 && c_[3] == 255 && ss_.func == 0 && !ss_.doubleColor;
+    std::fill(z_, z_ + n_, static_cast<uint16_t>(ToInt(f.attr[kZ] + 0.5f, 0, 65535)));
+  }
+
+  // Draws row y at texture row v; false, drawing nothing, when a sample of
+  // the row is off a texel centre.
+  bool Row(int y, float v) {
+    if (!on_ || !SampleRowAtCentres(ss_, lc_, n_, u_, v, texel_)) return false;
+    if (same_) {
+      // Modulating by white keeps the texel; alpha is the texture's only with "use alpha".
+      uint32_t alpha = ss_.useAlpha ? 0 : 0xFF000000u;
+      for (int i = 0; i < n_; ++i) color_[i] = texel_[i] | alpha;
+    } else {
+      for (int i = 0; i < n_; ++i) std::copy(c_, c_ + 4, cs_[i]);
+      ApplyTexFunc(ss_, n_, texel_, cs_);
+      for (int i = 0; i < n_; ++i)
+        color_[i] = static_cast<uint32_t>(cs_[i][0]) | cs_[i][1] << 8 | cs_[i][2] << 16 |
+                    static_cast<uint32_t>(cs_[i][3]) << 24;
+    }
+    DrawSpan(ps_, minX_, y, n_, color_, z_);
+    stats_->pixels += static_cast<uint64_t>(n_);
+    return true;
+  }
+
+ private:
+  const PixelState& ps_;
+  const SampleState& ss_;
+  RasterStats* stats_;
+  LevelChoice lc_;
+  int minX_, n_;
+  bool on_, same_;
+  int c_[4];
+  float u_[kMaxRow];
+  uint32_t texel_[kMaxRow], color_[kMaxRow];
+  int cs_[kMaxRow][4];
+  uint16_t z_[kMaxRow];
+};
+
 }  // namespace
 
 void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b0, const ScreenVertex& c0,
@@ -281,9 +363,17 @@ void DrawSprite(const RasterContext& rc, const ScreenVertex& a, const ScreenVert
   f.attr[kZ] = b.z;
   float lod = 0.0f;
   if (ps.texture) lod = Lod(rc, std::fabs(dudx * dvdy), 1.0f, w);
+  if (ps.clearMode) {
+    ClearSprite(rc, f, minX, maxX, minY, maxY);
+    return;
+  }
+  std::optional<CopyRows> copy;
+  if (ps.texture && !ps.fog && !ps.separateSpecular && maxX - minX < kMaxRow)
+    copy.emplace(rc, ChooseLevel(*rc.sample, lod), f, ua, xa, dudx, minX, maxX);
   SpanShader sh(rc, lod);
   for (int y = minY; y <= maxY; ++y) {
     f.attr[2] = va + (y + 0.5f - ya) * dvdy;
+    if (copy && copy->Row(y, f.attr[2])) continue;
     sh.Begin(minX, y);
     for (int x = minX; x <= maxX; ++x) {
       f.attr[1] = ua + (x + 0.5f - xa) * dudx;

@@ -98,6 +98,32 @@ void SampleLevel(const SampleState& s, const TexLevel& l, int n, const float* u,
   }
 }
 
+// The bilinear weights of a sample as Bilinear computes them: with both at
+// zero the result is the texel at (x0, y0) alone.
+template <bool kLinear>
+bool CentreTexel(float c, int& t) {
+  if (!kLinear) {
+    t = Floor(c);
+    return true;
+  }
+  c -= 0.5f;
+  t = Floor(c);
+  return static_cast<int>((c - static_cast<float>(t)) * 256.0f) == 0;
+}
+
+template <uint8_t kFormat, bool kSwizzled, bool kLinear>
+bool RowAtCentres(const SampleState& s, const TexLevel& l, int n, const float* u, float v, uint32_t* out) {
+  int ty;
+  if (!CentreTexel<kLinear>(Bound(v * l.scaleV), ty)) return false;
+  uint32_t y = WrapCoord(ty, l.h, s.clampV);
+  for (int i = 0; i < n; ++i) {
+    int tx;
+    if (!CentreTexel<kLinear>(Bound(u[i] * l.scaleU), tx)) return false;
+    out[i] = FetchTexel<kFormat, kSwizzled>(s, l, WrapCoord(tx, l.w, s.clampU), y);
+  }
+  return true;
+}
+
 // x / 255 for 0 <= x < 65535, without a division.
 inline int Div255(int x) { return (x + 1 + (x >> 8)) >> 8; }
 
@@ -142,6 +168,14 @@ constexpr LevelSampler kByFormat[8] = {
     SampleLevel<0, kSwizzled, kLinear>, SampleLevel<1, kSwizzled, kLinear>, SampleLevel<2, kSwizzled, kLinear>,
     SampleLevel<3, kSwizzled, kLinear>, SampleLevel<4, kSwizzled, kLinear>, SampleLevel<5, kSwizzled, kLinear>,
     SampleLevel<6, kSwizzled, kLinear>, SampleLevel<7, kSwizzled, kLinear>};
+
+using RowSampler = bool (*)(const SampleState&, const TexLevel&, int, const float*, float, uint32_t*);
+
+template <bool kSwizzled, bool kLinear>
+constexpr RowSampler kRowByFormat[8] = {
+    RowAtCentres<0, kSwizzled, kLinear>, RowAtCentres<1, kSwizzled, kLinear>, RowAtCentres<2, kSwizzled, kLinear>,
+    RowAtCentres<3, kSwizzled, kLinear>, RowAtCentres<4, kSwizzled, kLinear>, RowAtCentres<5, kSwizzled, kLinear>,
+    RowAtCentres<6, kSwizzled, kLinear>, RowAtCentres<7, kSwizzled, kLinear>};
 
 }  // namespace
 
@@ -215,6 +249,12 @@ void SampleSpan(const SampleState& s, LevelChoice lc, int n, const float* u, con
   const LevelSampler* fns = s.swizzled ? (lc.linear ? kByFormat<true, true> : kByFormat<true, false>)
                                        : (lc.linear ? kByFormat<false, true> : kByFormat<false, false>);
   fns[s.format & 7](s, s.level[lc.level], n, u, v, out);
+}
+
+bool SampleRowAtCentres(const SampleState& s, LevelChoice lc, int n, const float* u, float v, uint32_t* out) {
+  const RowSampler* fns = s.swizzled ? (lc.linear ? kRowByFormat<true, true> : kRowByFormat<true, false>)
+                                     : (lc.linear ? kRowByFormat<false, true> : kRowByFormat<false, false>);
+  return fns[s.format & 7](s, s.level[lc.level], n, u, v, out);
 }
 
 void ApplyTexFunc(const SampleState& s, int n, const uint32_t* t, int (*c)[4]) {

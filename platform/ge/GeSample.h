@@ -89,6 +89,12 @@ LevelChoice ChooseLevel(const SampleState& s, float lod);
 // Samples n texels at (u[i], v[i]) in level-0 texels into out[i] (ABGR).
 void SampleSpan(const SampleState& s, LevelChoice lc, int n, const float* u, const float* v, uint32_t* out);
 
+// Samples a row of n texels at (u[i], v) where every sample falls on a texel
+// centre (for bilinear filtering, within 1/256 texel of one), so each result
+// is one texel; gives the same texels SampleSpan would. False, with out
+// undefined, when a sample is off centre.
+bool SampleRowAtCentres(const SampleState& s, LevelChoice lc, int n, const float* u, float v, uint32_t* out);
+
 // Combines texture colours t[i] (ABGR) with fragment colours c[i][0..3]
 // (0..255) by the texture function, in place.
 void ApplyTexFunc(const SampleState& s, int n, const uint32_t* t, int (*c)[4]);
