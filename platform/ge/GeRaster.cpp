@@ -205,8 +205,9 @@ class CopyRows {
   CopyRows(const RasterContext& rc, LevelChoice lc, const Fragment& f, float ua, float xa, float dudx, int minX,
            int maxX)
       : ps_(*rc.pixel), ss_(*rc.sample), stats_(rc.stats), lc_(lc), minX_(minX), n_(maxX - minX + 1) {
-    on_ = !Feedback(ps_, ss_, lc.level);
-    for (int x = minX; x <= maxX; ++x) u_[x - minX] = ua + (x + 0.5f - xa) * dudx;
+    float u[kMaxRow];
+    for (int x = minX; x <= maxX; ++x) u[x - minX] = ua + (x + 0.5f - xa) * dudx;
+    on_ = !Feedback(ps_, ss_, lc.level) && CentreColumns(ss_, lc, n_, u, xs_);
     for (int i = 0; i < 4; ++i) c_[i] = ToInt(f.attr[3 + i] + 0.5f, 0, 255);
     same_ = c_[0] == 255 && c_[1] == 255 && c_[2] == 255 && c_[3] == 255 && ss_.func == 0 && !ss_.doubleColor;
     std::fill(z_, z_ + n_, static_cast<uint16_t>(ToInt(f.attr[kZ] + 0.5f, 0, 65535)));
@@ -215,7 +216,9 @@ class CopyRows {
   // Draws row y at texture row v; false, drawing nothing, when a sample of
   // the row is off a texel centre.
   bool Row(int y, float v) {
-    if (!on_ || !SampleRowAtCentres(ss_, lc_, n_, u_, v, texel_)) return false;
+    uint32_t ty;
+    if (!on_ || !CentreRow(ss_, lc_, v, &ty)) return false;
+    FetchRow(ss_, lc_, n_, xs_, ty, texel_);
     if (same_) {
       // Modulating by white keeps the texel; alpha is the texture's only with "use alpha".
       uint32_t alpha = ss_.useAlpha ? 0 : 0xFF000000u;
@@ -240,7 +243,7 @@ class CopyRows {
   int minX_, n_;
   bool on_, same_;
   int c_[4];
-  float u_[kMaxRow];
+  uint32_t xs_[kMaxRow];
   uint32_t texel_[kMaxRow], color_[kMaxRow];
   int cs_[kMaxRow][4];
   uint16_t z_[kMaxRow];

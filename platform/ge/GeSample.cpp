@@ -111,17 +111,9 @@ bool CentreTexel(float c, int& t) {
   return static_cast<int>((c - static_cast<float>(t)) * 256.0f) == 0;
 }
 
-template <uint8_t kFormat, bool kSwizzled, bool kLinear>
-bool RowAtCentres(const SampleState& s, const TexLevel& l, int n, const float* u, float v, uint32_t* out) {
-  int ty;
-  if (!CentreTexel<kLinear>(Bound(v * l.scaleV), ty)) return false;
-  uint32_t y = WrapCoord(ty, l.h, s.clampV);
-  for (int i = 0; i < n; ++i) {
-    int tx;
-    if (!CentreTexel<kLinear>(Bound(u[i] * l.scaleU), tx)) return false;
-    out[i] = FetchTexel<kFormat, kSwizzled>(s, l, WrapCoord(tx, l.w, s.clampU), y);
-  }
-  return true;
+template <uint8_t kFormat, bool kSwizzled>
+void FetchRowOf(const SampleState& s, const TexLevel& l, int n, const uint32_t* xs, uint32_t y, uint32_t* out) {
+  for (int i = 0; i < n; ++i) out[i] = FetchTexel<kFormat, kSwizzled>(s, l, xs[i], y);
 }
 
 // x / 255 for 0 <= x < 65535, without a division.
@@ -169,13 +161,12 @@ constexpr LevelSampler kByFormat[8] = {
     SampleLevel<3, kSwizzled, kLinear>, SampleLevel<4, kSwizzled, kLinear>, SampleLevel<5, kSwizzled, kLinear>,
     SampleLevel<6, kSwizzled, kLinear>, SampleLevel<7, kSwizzled, kLinear>};
 
-using RowSampler = bool (*)(const SampleState&, const TexLevel&, int, const float*, float, uint32_t*);
+using RowFetcher = void (*)(const SampleState&, const TexLevel&, int, const uint32_t*, uint32_t, uint32_t*);
 
-template <bool kSwizzled, bool kLinear>
-constexpr RowSampler kRowByFormat[8] = {
-    RowAtCentres<0, kSwizzled, kLinear>, RowAtCentres<1, kSwizzled, kLinear>, RowAtCentres<2, kSwizzled, kLinear>,
-    RowAtCentres<3, kSwizzled, kLinear>, RowAtCentres<4, kSwizzled, kLinear>, RowAtCentres<5, kSwizzled, kLinear>,
-    RowAtCentres<6, kSwizzled, kLinear>, RowAtCentres<7, kSwizzled, kLinear>};
+template <bool kSwizzled>
+constexpr RowFetcher kRowByFormat[8] = {FetchRowOf<0, kSwizzled>, FetchRowOf<1, kSwizzled>, FetchRowOf<2, kSwizzled>,
+                                        FetchRowOf<3, kSwizzled>, FetchRowOf<4, kSwizzled>, FetchRowOf<5, kSwizzled>,
+                                        FetchRowOf<6, kSwizzled>, FetchRowOf<7, kSwizzled>};
 
 }  // namespace
 
@@ -251,10 +242,28 @@ void SampleSpan(const SampleState& s, LevelChoice lc, int n, const float* u, con
   fns[s.format & 7](s, s.level[lc.level], n, u, v, out);
 }
 
-bool SampleRowAtCentres(const SampleState& s, LevelChoice lc, int n, const float* u, float v, uint32_t* out) {
-  const RowSampler* fns = s.swizzled ? (lc.linear ? kRowByFormat<true, true> : kRowByFormat<true, false>)
-                                     : (lc.linear ? kRowByFormat<false, true> : kRowByFormat<false, false>);
-  return fns[s.format & 7](s, s.level[lc.level], n, u, v, out);
+bool CentreColumns(const SampleState& s, LevelChoice lc, int n, const float* u, uint32_t* xs) {
+  const TexLevel& l = s.level[lc.level];
+  for (int i = 0; i < n; ++i) {
+    int t;
+    if (!(lc.linear ? CentreTexel<true>(Bound(u[i] * l.scaleU), t) : CentreTexel<false>(Bound(u[i] * l.scaleU), t)))
+      return false;
+    xs[i] = WrapCoord(t, l.w, s.clampU);
+  }
+  return true;
+}
+
+bool CentreRow(const SampleState& s, LevelChoice lc, float v, uint32_t* y) {
+  const TexLevel& l = s.level[lc.level];
+  int t;
+  if (!(lc.linear ? CentreTexel<true>(Bound(v * l.scaleV), t) : CentreTexel<false>(Bound(v * l.scaleV), t)))
+    return false;
+  *y = WrapCoord(t, l.h, s.clampV);
+  return true;
+}
+
+void FetchRow(const SampleState& s, LevelChoice lc, int n, const uint32_t* xs, uint32_t y, uint32_t* out) {
+  (s.swizzled ? kRowByFormat<true> : kRowByFormat<false>)[s.format & 7](s, s.level[lc.level], n, xs, y, out);
 }
 
 void ApplyTexFunc(const SampleState& s, int n, const uint32_t* t, int (*c)[4]) {
