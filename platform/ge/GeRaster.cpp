@@ -3,6 +3,8 @@
 // costs one division per pixel.
 #include "platform/ge/GeRaster.h"
 
+#include "platform/ge/GeSpan.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -59,6 +61,27 @@ class SpanShader {
       lc_ = ChooseLevel(ss_, lod);
       if (Feedback(ps_, ss_, lc_.level)) limit_ = 1;
     }
+    fused_ = BuildFusedSpan(ps_, ss_, lc_, tex_, spec_, limit_ == 1, fs_);
+  }
+
+  // Shades pixels (x .. x + n - 1, y) whose attributes are planes: pixel
+  // x + j has base[i] + dx[i] * (k0 + j), evaluated the same way by either
+  // path.
+  void Row(const float* base, const float* dx, int k0, int x, int y, int n) {
+    if (n <= 0) return;
+    if (fused_) {
+      RunFusedSpan(fs_, base, dx, k0, x, y, n);
+      rc_.stats->pixels += static_cast<uint64_t>(n);
+      return;
+    }
+    Begin(x, y);
+    Fragment f;
+    for (int j = 0; j < n; ++j) {
+      auto k = static_cast<float>(k0 + j);
+      for (int i = 0; i < kSlots; ++i) f.attr[i] = base[i] + dx[i] * k;
+      Add(f);
+    }
+    Flush();
   }
 
   void Begin(int x, int y) { x_ = x, y_ = y, n_ = 0; }
@@ -124,6 +147,8 @@ class SpanShader {
   const SampleState& ss_;
   bool tex_, spec_, fog_;
   LevelChoice lc_;
+  bool fused_ = false;
+  FusedSpan fs_;
   int limit_ = kSpan;
   int x_ = 0, y_ = 0, n_ = 0;
   Fragment frag_[kSpan];
@@ -323,24 +348,21 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
 
   SpanShader sh(rc, lod);
   for (int y = minY; y <= maxY; ++y) {
-    int64_t w0 = e[0].value, w1 = e[1].value, w2 = e[2].value;
-    Fragment f = base;
-    auto step = [&] {
-      w0 += e[0].stepX, w1 += e[1].stepX, w2 += e[2].stepX;
-      // Unrolled, the fragment stays in registers while it steps.
-#pragma GCC unroll 12
-      for (int i = 0; i < kSlots; ++i) f.attr[i] += dx[i];
-    };
-    // Coverage of a row is one run (the triangle is convex). Attributes step
-    // through the pixels left of it, so each pixel sees the same sums.
-    int x = minX;
-    for (; x <= maxX && (w0 | w1 | w2) < 0; ++x) step();
-    sh.Begin(x, y);
-    for (; x <= maxX && (w0 | w1 | w2) >= 0; ++x) {
-      sh.Add(f);
-      step();
+    // Coverage of a row is one run (the triangle is convex): where every
+    // edge function is >= 0, found from the edges instead of stepped to.
+    int lo = minX, hi = maxX;
+    for (int k = 0; k < 3 && lo <= hi; ++k) {
+      int64_t v = e[k].value, sx = e[k].stepX;
+      if (sx > 0) {
+        if (v < 0) lo = static_cast<int>(std::max<int64_t>(lo, minX + (-v + sx - 1) / sx));
+      } else if (sx < 0) {
+        if (v < 0) lo = hi + 1;
+        else hi = static_cast<int>(std::min<int64_t>(hi, minX + v / -sx));
+      } else if (v < 0) {
+        lo = hi + 1;
+      }
     }
-    sh.Flush();
+    sh.Row(base.attr, dx, lo - minX, lo, y, hi - lo + 1);
     for (int k = 0; k < 3; ++k) e[k].value += e[k].stepY;
     for (int i = 0; i < kSlots; ++i) base.attr[i] += dy[i];
   }
