@@ -6,6 +6,10 @@
 #include <atomic>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace ge {
 
 namespace baseline {
@@ -21,7 +25,9 @@ namespace baseline {
 #pragma GCC target("avx2")
 #endif
 namespace avx2 {
+#define GE_SPAN_LANES_AVX2 1
 #include "platform/ge/GeSpanLanes.inc"
+#undef GE_SPAN_LANES_AVX2
 }  // namespace avx2
 #if defined(__clang__)
 #pragma clang attribute pop
