@@ -219,6 +219,9 @@ void ClearSprite(const RasterContext& rc, const Fragment& f, int minX, int maxX,
   }
 }
 
+// Triangles narrower than this find a row's coverage by stepping the edges.
+constexpr int kNarrow = 24;
+
 // Rows are at most this wide: the drawable rectangle ends at x 1023.
 constexpr int kMaxRow = 1024;
 
@@ -279,7 +282,14 @@ class CopyRows {
 void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b0, const ScreenVertex& c0,
                   const ScreenVertex* flat) {
   const PixelState& ps = *rc.pixel;
-  auto fx = [](float v) { return static_cast<int64_t>(std::lround(v * 16.0f)); };
+  // lround() without the library call: in double, |f| + 0.5 is exact here
+  // and truncating it rounds half away from zero.
+  auto fx = [](float v) {
+    float f = v * 16.0f;
+    if (!(std::fabs(f) < 1073741824.0f)) return static_cast<int64_t>(std::lround(f));
+    double d = f;
+    return d >= 0 ? static_cast<int64_t>(d + 0.5) : -static_cast<int64_t>(-d + 0.5);
+  };
   int64_t X0 = fx(a.x), Y0 = fx(a.y);
   const ScreenVertex* pb = &b0;
   const ScreenVertex* pc = &c0;
@@ -351,7 +361,15 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
     // Coverage of a row is one run (the triangle is convex): where every
     // edge function is >= 0, found from the edges instead of stepped to.
     int lo = minX, hi = maxX;
-    for (int k = 0; k < 3 && lo <= hi; ++k) {
+    if (maxX - minX < kNarrow) {
+      // Narrow: stepping the edges is cheaper than dividing.
+      int64_t w0 = e[0].value, w1 = e[1].value, w2 = e[2].value;
+      for (; lo <= hi && (w0 | w1 | w2) < 0; ++lo) w0 += e[0].stepX, w1 += e[1].stepX, w2 += e[2].stepX;
+      int x = lo;
+      for (; x <= hi && (w0 | w1 | w2) >= 0; ++x) w0 += e[0].stepX, w1 += e[1].stepX, w2 += e[2].stepX;
+      hi = x - 1;
+    }
+    for (int k = 0; k < 3 && lo <= hi && maxX - minX >= kNarrow; ++k) {
       int64_t v = e[k].value, sx = e[k].stepX;
       if (sx > 0) {
         if (v < 0) lo = static_cast<int>(std::max<int64_t>(lo, minX + (-v + sx - 1) / sx));

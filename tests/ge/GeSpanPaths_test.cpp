@@ -85,10 +85,16 @@ class GeSpanPathsTest : public GeStageTest {
     // A few triangles, partly off screen, some of them large.
     int n = 3 * (2 + static_cast<int>(pick(5)));
     auto* v = mem.Alloc<Vertex>(sizeof(Vertex) * static_cast<size_t>(n));
+    // Some scenes are flat layers: one depth and one colour, as 2D layers are drawn.
+    bool layer = chance(25);
+    uint32_t layerColor = static_cast<uint32_t>(rng());
+    float layerZ = real(2.5f, 50.0f);
     for (int i = 0; i < n; ++i) {
-      uint32_t c = static_cast<uint32_t>(rng());
-      if (chance(30)) c |= 0xFF000000;
-      if (through) {
+      uint32_t c = layer ? layerColor : static_cast<uint32_t>(rng());
+      if (chance(30) && !layer) c |= 0xFF000000;
+      if (layer && !through) {
+        v[i] = {real(-1.0f, 2.0f), real(-1.0f, 2.0f), c, real(-1.4f, 1.4f) * layerZ, real(-1.4f, 1.4f) * layerZ, layerZ};
+      } else if (through) {
         v[i] = {real(-40.0f, 100.0f), real(-40.0f, 100.0f), c, real(-60.0f, 540.0f), real(-40.0f, 310.0f),
                 real(0.0f, 65535.0f)};
       } else {
