@@ -64,24 +64,26 @@ class SpanShader {
     fused_ = BuildFusedSpan(ps_, ss_, lc_, tex_, spec_, limit_ == 1, fs_);
   }
 
-  // Shades pixels (x .. x + n - 1, y) whose attributes are planes: pixel
-  // x + j has base[i] + dx[i] * (k0 + j), evaluated the same way by either
-  // path.
-  void Row(const float* base, const float* dx, int k0, int x, int y, int n) {
-    if (n <= 0) return;
+  // Shades runs of pixels whose attributes are planes (see SpanRuns),
+  // evaluated the same way by either path.
+  void Runs(const SpanRuns& r) {
     if (fused_) {
-      RunFusedSpan(fs_, base, dx, k0, x, y, n);
-      rc_.stats->pixels += static_cast<uint64_t>(n);
+      RunFusedSpan(fs_, r);
+      for (int i = 0; i < r.count; ++i) rc_.stats->pixels += static_cast<uint64_t>(r.runs[i].n);
       return;
     }
-    Begin(x, y);
-    Fragment f;
-    for (int j = 0; j < n; ++j) {
-      auto k = static_cast<float>(k0 + j);
-      for (int i = 0; i < kSlots; ++i) f.attr[i] = base[i] + dx[i] * k;
-      Add(f);
+    for (int i = 0; i < r.count; ++i) {
+      const SpanRun& run = r.runs[i];
+      Begin(run.x, run.y);
+      Fragment f;
+      auto j = static_cast<float>(run.y - r.y0);
+      for (int p = 0; p < run.n; ++p) {
+        auto k = static_cast<float>(run.x + p - r.x0);
+        for (int a = 0; a < kSlots; ++a) f.attr[a] = (r.base[a] + r.dy[a] * j) + r.dx[a] * k;
+        Add(f);
+      }
+      Flush();
     }
-    Flush();
   }
 
   void Begin(int x, int y) { x_ = x, y_ = y, n_ = 0; }
@@ -218,6 +220,9 @@ void ClearSprite(const RasterContext& rc, const Fragment& f, int minX, int maxX,
     rc.stats->pixels += static_cast<uint64_t>(n);
   }
 }
+
+// A primitive covers at most this many rows: the drawable rectangle ends at y 1023.
+constexpr int kMaxRows = 1024;
 
 // Triangles narrower than this find a row's coverage by stepping the edges.
 constexpr int kNarrow = 24;
@@ -357,6 +362,8 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   }
 
   SpanShader sh(rc, lod);
+  SpanRun runs[kMaxRows];
+  int count = 0;
   for (int y = minY; y <= maxY; ++y) {
     // Coverage of a row is one run (the triangle is convex): where every
     // edge function is >= 0, found from the edges instead of stepped to.
@@ -380,10 +387,10 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
         lo = hi + 1;
       }
     }
-    sh.Row(base.attr, dx, lo - minX, lo, y, hi - lo + 1);
+    if (lo <= hi) runs[count++] = {lo, y, hi - lo + 1};
     for (int k = 0; k < 3; ++k) e[k].value += e[k].stepY;
-    for (int i = 0; i < kSlots; ++i) base.attr[i] += dy[i];
   }
+  sh.Runs({base.attr, dx, dy, minX, minY, runs, count});
 }
 
 void DrawSprite(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b) {

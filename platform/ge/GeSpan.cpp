@@ -85,14 +85,14 @@ bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc,
   return true;
 }
 
-void RunFusedSpan(const FusedSpan& f, const float* base, const float* dx, int k0, int x, int y, int n) {
+void RunFusedSpan(const FusedSpan& f, const SpanRuns& r) {
 #if defined(GE_SPAN_AVX2)
   if (ActiveSpanPath() == SpanPath::kAvx2) {
-    avx2::Lanes(f, base, dx, k0, x, y, n);
+    avx2::Lanes(f, r);
     return;
   }
 #endif
-  baseline::Lanes(f, base, dx, k0, x, y, n);
+  baseline::Lanes(f, r);
 }
 
 }  // namespace ge

@@ -44,8 +44,23 @@ struct FusedSpan {
 bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc, bool tex, bool spec, bool feedback,
                     FusedSpan& f);
 
-// Draws pixels (x .. x + n - 1, y); pixel x + j has the attributes
-// base[i] + dx[i] * (k0 + j).
-void RunFusedSpan(const FusedSpan& f, const float* base, const float* dx, int k0, int x, int y, int n);
+// Covered pixels (x .. x + n - 1, y) of one row.
+struct SpanRun {
+  int x, y, n;
+};
+
+// A primitive's covered rows, top to bottom, and its attribute planes:
+// pixel (x, y) has (base[i] + dy[i] * (y - y0)) + dx[i] * (x - x0).
+struct SpanRuns {
+  const float* base;
+  const float* dx;
+  const float* dy;
+  int x0, y0;
+  const SpanRun* runs;
+  int count;
+};
+
+// Draws the runs; the general shader gives the same pixels.
+void RunFusedSpan(const FusedSpan& f, const SpanRuns& r);
 
 }  // namespace ge
