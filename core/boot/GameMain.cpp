@@ -2,8 +2,10 @@
 #include "core/boot/GameMain.h"
 
 #include <algorithm>
+#include <bit>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 #include "core/CMCpuClockMng.h"
 #include "core/CMDisplayMng.h"
@@ -150,8 +152,9 @@ uint64_t FoldDisplayedFrame(uint64_t hash) {
   const auto* row = static_cast<const uint8_t*>(shown.address);
   for (uint32_t y = 0; y < kShotHeight; ++y, row += shown.bufferWidth * pixelBytes)
     for (uint32_t i = 0; i < rowBytes; i += 8) {
-      uint64_t word = 0;
-      for (uint32_t b = 0; b < 8; ++b) word |= static_cast<uint64_t>(row[i + b]) << (8 * b);
+      uint64_t word;
+      std::memcpy(&word, row + i, 8);
+      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
       hash = (hash ^ word) * 0x100000001b3ull;
     }
   return hash;

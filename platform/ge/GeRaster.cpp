@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -205,13 +206,28 @@ void ClearSprite(const RasterContext& rc, const Fragment& f, int minX, int maxX,
   uint32_t keep = (ps.clearColor ? 0 : 0xFFFFFFu) | (ps.clearAlpha ? 0 : 0xFF000000u);
   std::vector<uint32_t> color(keep == 0 ? 0 : static_cast<size_t>(n), src);
   std::vector<uint16_t> depth(keep == 0 ? 0 : static_cast<size_t>(n), z);
+  // Rows after the first are copies of it, unless the colour and depth
+  // buffers share memory (then each row is filled in turn, as ever).
+  uint8_t* first = nullptr;
+  uint8_t* firstZ = nullptr;
+  const uint8_t* colorEnd = ps.fb + (static_cast<size_t>(maxY) + 1) * ps.fbStride * 4;
+  const uint8_t* depthEnd = ps.zb + (static_cast<size_t>(maxY) + 1) * ps.zbStride * 2;
+  bool shared = ps.clearDepth && ps.fb < depthEnd && ps.zb < colorEnd;
   for (int y = minY; y <= maxY; ++y) {
     if (keep == 0 && ps.fbFormat == 3) {
-      auto* row = reinterpret_cast<uint32_t*>(ps.fb + static_cast<size_t>(y) * ps.fbStride * 4) + minX;
-      std::fill(row, row + n, src);
-      if (ps.clearDepth) {
-        auto* zrow = reinterpret_cast<uint16_t*>(ps.zb) + static_cast<size_t>(y) * ps.zbStride + minX;
-        std::fill(zrow, zrow + n, z);
+      uint8_t* row = ps.fb + (static_cast<size_t>(y) * ps.fbStride + static_cast<size_t>(minX)) * 4;
+      uint8_t* zrow = ps.zb + (static_cast<size_t>(y) * ps.zbStride + static_cast<size_t>(minX)) * 2;
+      if (first && !shared) {
+        std::memcpy(row, first, static_cast<size_t>(n) * 4);
+        if (ps.clearDepth) std::memcpy(zrow, firstZ, static_cast<size_t>(n) * 2);
+      } else {
+        auto* c = reinterpret_cast<uint32_t*>(row);
+        std::fill(c, c + n, src);
+        if (ps.clearDepth) {
+          auto* zp = reinterpret_cast<uint16_t*>(zrow);
+          std::fill(zp, zp + n, z);
+        }
+        first = row, firstZ = zrow;
       }
     } else if (keep != 0xFFFFFFFFu || ps.clearDepth) {
       if (color.empty()) color.assign(static_cast<size_t>(n), src), depth.assign(static_cast<size_t>(n), z);
