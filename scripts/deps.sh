@@ -9,6 +9,7 @@ VOSK_PACKAGES=(
   libsdl2-dev libiso9660-dev xorriso libpng-dev zlib1g-dev
   xvfb imagemagick libfreetype-dev fonts-dejavu-core
   libavcodec-dev libavutil-dev
+  libosmesa6-dev
 )
 
 vosk_install_deps() {

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/GuestMemory.h"
 
 namespace ge {
@@ -144,7 +148,7 @@ void ClearPixel(const PixelState& s, uint8_t* row, int x, uint16_t* zp, int z, u
 // (s * a + d * (255 - a) + 127) / 255 per colour channel, a the source
 // alpha. The channels sit in 16-bit lanes of one word: each lane stays below
 // 65536, so one multiply per factor serves all three.
-uint32_t BlendSrcAlpha(uint32_t src, uint32_t dst) {
+[[gnu::always_inline]] inline uint32_t BlendSrcAlpha(uint32_t src, uint32_t dst) {
   auto lanes = [](uint32_t c) {
     return (c & 0xFFu) | static_cast<uint64_t>(c & 0xFF00u) << 8 | static_cast<uint64_t>(c & 0xFF0000u) << 16;
   };
@@ -229,6 +233,52 @@ void Pixels(const PixelState& s, uint8_t* row, uint16_t* zrow, int x0, int n, co
   }
 }
 
+// No test can reject a fragment and nothing but the colour is written: the
+// state of most full-screen layers and sprites.
+bool Plain(const PixelState& s) {
+  return (s.through || (s.zMin == 0 && s.zMax == 65535)) && (!s.colorTest || s.ctFunc == 1) && !s.alphaTest &&
+         !s.stencilTest && !s.depthTest;
+}
+
+// Pixels() for a plain state on an 8888 target: each fragment's alpha goes
+// to the stencil, as there.
+template <bool kSrcAlpha>
+void PlainPixels(const PixelState& s, uint8_t* row, int x0, int n, const uint32_t* color) {
+  uint32_t mask = s.writeMask;
+  auto* px = reinterpret_cast<uint32_t*>(row) + x0;
+  int j = 0;
+#if defined(__SSE2__)
+  // Four pixels a step, the same sums as BlendSrcAlpha in 16-bit lanes.
+  const __m128i keep = _mm_set1_epi32(static_cast<int>(~mask)), put = _mm_set1_epi32(static_cast<int>(mask));
+  for (; j + 4 <= n; j += 4) {
+    __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(color + j));
+    __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + j));
+    if (kSrcAlpha) {
+      const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255);
+      const __m128i k127 = _mm_set1_epi16(127), k1 = _mm_set1_epi16(1);
+      auto half = [&](__m128i s, __m128i d) {
+        __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+        __m128i x = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(k255, a))), k127);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, k1), _mm_srli_epi16(x, 8)), 8);
+      };
+      __m128i lo = half(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero));
+      __m128i hi = half(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(dst, zero));
+      const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+      src = _mm_or_si128(_mm_andnot_si128(alpha, _mm_packus_epi16(lo, hi)), _mm_and_si128(alpha, src));
+    }
+    __m128i out = _mm_or_si128(_mm_and_si128(dst, keep), _mm_and_si128(src, put));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + j), out);
+  }
+#endif
+  for (; j < n; ++j) {
+    uint32_t col = color[j], dst;
+    std::memcpy(&dst, px + j, 4);
+    uint32_t src = kSrcAlpha ? BlendSrcAlpha(col, dst) | (col & 0xFF000000u) : col;
+    uint32_t out = (dst & ~mask) | (src & mask);
+    std::memcpy(px + j, &out, 4);
+  }
+}
+
 using PixelsFn = void (*)(const PixelState&, uint8_t*, uint16_t*, int, int, const uint32_t*, const uint16_t*);
 
 template <bool k8888>
@@ -244,7 +294,13 @@ void Span(const PixelState& s, int x, int y, int n, const uint32_t* color, const
     for (int i = 0; i < n; ++i) ClearPixel<k8888>(s, row, x + i, zrow + x + i, z[i], color[i]);
     return;
   }
-  if (s.blend && s.blendOp == 0 && s.srcFactor == 2 && s.dstFactor == 3)
+  bool srcAlpha = s.blend && s.blendOp == 0 && s.srcFactor == 2 && s.dstFactor == 3;
+  if (k8888 && (srcAlpha || !s.blend) && Plain(s)) {
+    if (srcAlpha)
+      PlainPixels<true>(s, row, x, n, color);
+    else
+      PlainPixels<false>(s, row, x, n, color);
+  } else if (srcAlpha)
     Pixels<k8888, 0, true>(s, row, zrow, x, n, color, z);
   else
     kByOp<k8888>[s.blend ? s.blendOp + 1 : 0](s, row, zrow, x, n, color, z);

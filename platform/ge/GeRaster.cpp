@@ -3,9 +3,14 @@
 // costs one division per pixel.
 #include "platform/ge/GeRaster.h"
 
+#include "platform/ge/GeSpan.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <optional>
+#include <vector>
 
 namespace ge {
 namespace {
@@ -56,6 +61,29 @@ class SpanShader {
     if (tex_) {
       lc_ = ChooseLevel(ss_, lod);
       if (Feedback(ps_, ss_, lc_.level)) limit_ = 1;
+    }
+    fused_ = BuildFusedSpan(ps_, ss_, lc_, tex_, spec_, limit_ == 1, fs_);
+  }
+
+  // Shades runs of pixels whose attributes are planes (see SpanRuns),
+  // evaluated the same way by either path.
+  void Runs(const SpanRuns& r) {
+    if (fused_) {
+      RunFusedSpan(fs_, r);
+      for (int i = 0; i < r.count; ++i) rc_.stats->pixels += static_cast<uint64_t>(r.runs[i].n);
+      return;
+    }
+    for (int i = 0; i < r.count; ++i) {
+      const SpanRun& run = r.runs[i];
+      Begin(run.x, run.y);
+      Fragment f;
+      auto j = static_cast<float>(run.y - r.y0);
+      for (int p = 0; p < run.n; ++p) {
+        auto k = static_cast<float>(run.x + p - r.x0);
+        for (int a = 0; a < kSlots; ++a) f.attr[a] = (r.base[a] + r.dy[a] * j) + r.dx[a] * k;
+        Add(f);
+      }
+      Flush();
     }
   }
 
@@ -122,6 +150,8 @@ class SpanShader {
   const SampleState& ss_;
   bool tex_, spec_, fog_;
   LevelChoice lc_;
+  bool fused_ = false;
+  FusedSpan fs_;
   int limit_ = kSpan;
   int x_ = 0, y_ = 0, n_ = 0;
   Fragment frag_[kSpan];
@@ -164,12 +194,123 @@ void FlatColor(const ScreenVertex* flat, Fragment& base, float* dx, float* dy) {
   }
 }
 
+// A clear-mode sprite's colour and depth are the same at every pixel, so
+// its rows are fills.
+void ClearSprite(const RasterContext& rc, const Fragment& f, int minX, int maxX, int minY, int maxY) {
+  const PixelState& ps = *rc.pixel;
+  uint32_t c[4];
+  for (int i = 0; i < 4; ++i) c[i] = static_cast<uint32_t>(ToInt(f.attr[3 + i] + 0.5f, 0, 255));
+  uint32_t src = c[0] | c[1] << 8 | c[2] << 16 | c[3] << 24;
+  auto z = static_cast<uint16_t>(ToInt(f.attr[kZ] + 0.5f, 0, 65535));
+  int n = maxX - minX + 1;
+  uint32_t keep = (ps.clearColor ? 0 : 0xFFFFFFu) | (ps.clearAlpha ? 0 : 0xFF000000u);
+  std::vector<uint32_t> color(keep == 0 ? 0 : static_cast<size_t>(n), src);
+  std::vector<uint16_t> depth(keep == 0 ? 0 : static_cast<size_t>(n), z);
+  // Rows after the first are copies of it, unless the colour and depth
+  // buffers share memory (then each row is filled in turn, as ever).
+  uint8_t* first = nullptr;
+  uint8_t* firstZ = nullptr;
+  const uint8_t* colorEnd = ps.fb + (static_cast<size_t>(maxY) + 1) * ps.fbStride * 4;
+  const uint8_t* depthEnd = ps.zb + (static_cast<size_t>(maxY) + 1) * ps.zbStride * 2;
+  bool shared = ps.clearDepth && ps.fb < depthEnd && ps.zb < colorEnd;
+  for (int y = minY; y <= maxY; ++y) {
+    if (keep == 0 && ps.fbFormat == 3) {
+      uint8_t* row = ps.fb + (static_cast<size_t>(y) * ps.fbStride + static_cast<size_t>(minX)) * 4;
+      uint8_t* zrow = ps.zb + (static_cast<size_t>(y) * ps.zbStride + static_cast<size_t>(minX)) * 2;
+      if (first && !shared) {
+        std::memcpy(row, first, static_cast<size_t>(n) * 4);
+        if (ps.clearDepth) std::memcpy(zrow, firstZ, static_cast<size_t>(n) * 2);
+      } else {
+        auto* c = reinterpret_cast<uint32_t*>(row);
+        std::fill(c, c + n, src);
+        if (ps.clearDepth) {
+          auto* zp = reinterpret_cast<uint16_t*>(zrow);
+          std::fill(zp, zp + n, z);
+        }
+        first = row, firstZ = zrow;
+      }
+    } else if (keep != 0xFFFFFFFFu || ps.clearDepth) {
+      if (color.empty()) color.assign(static_cast<size_t>(n), src), depth.assign(static_cast<size_t>(n), z);
+      DrawSpan(ps, minX, y, n, color.data(), depth.data());
+    }
+    rc.stats->pixels += static_cast<uint64_t>(n);
+  }
+}
+
+// A primitive covers at most this many rows: the drawable rectangle ends at y 1023.
+constexpr int kMaxRows = 1024;
+
+// Triangles narrower than this find a row's coverage by stepping the edges.
+constexpr int kNarrow = 24;
+
+// Rows are at most this wide: the drawable rectangle ends at x 1023.
+constexpr int kMaxRow = 1024;
+
+// A sprite drawn at its size (pictures, text) samples every texel at its
+// centre: its rows are copies of texels through the texture function, with
+// one colour for the whole sprite.
+class CopyRows {
+ public:
+  CopyRows(const RasterContext& rc, LevelChoice lc, const Fragment& f, float ua, float xa, float dudx, int minX,
+           int maxX)
+      : ps_(*rc.pixel), ss_(*rc.sample), stats_(rc.stats), lc_(lc), minX_(minX), n_(maxX - minX + 1) {
+    float u[kMaxRow];
+    for (int x = minX; x <= maxX; ++x) u[x - minX] = ua + (x + 0.5f - xa) * dudx;
+    on_ = !Feedback(ps_, ss_, lc.level) && CentreColumns(ss_, lc, n_, u, xs_);
+    for (int i = 0; i < 4; ++i) c_[i] = ToInt(f.attr[3 + i] + 0.5f, 0, 255);
+    same_ = c_[0] == 255 && c_[1] == 255 && c_[2] == 255 && c_[3] == 255 && ss_.func == 0 && !ss_.doubleColor;
+    std::fill(z_, z_ + n_, static_cast<uint16_t>(ToInt(f.attr[kZ] + 0.5f, 0, 65535)));
+  }
+
+  // Draws row y at texture row v; false, drawing nothing, when a sample of
+  // the row is off a texel centre.
+  bool Row(int y, float v) {
+    uint32_t ty;
+    if (!on_ || !CentreRow(ss_, lc_, v, &ty)) return false;
+    FetchRow(ss_, lc_, n_, xs_, ty, texel_);
+    if (same_) {
+      // Modulating by white keeps the texel; alpha is the texture's only with "use alpha".
+      uint32_t alpha = ss_.useAlpha ? 0 : 0xFF000000u;
+      for (int i = 0; i < n_; ++i) color_[i] = texel_[i] | alpha;
+    } else {
+      for (int i = 0; i < n_; ++i) std::copy(c_, c_ + 4, cs_[i]);
+      ApplyTexFunc(ss_, n_, texel_, cs_);
+      for (int i = 0; i < n_; ++i)
+        color_[i] = static_cast<uint32_t>(cs_[i][0]) | cs_[i][1] << 8 | cs_[i][2] << 16 |
+                    static_cast<uint32_t>(cs_[i][3]) << 24;
+    }
+    DrawSpan(ps_, minX_, y, n_, color_, z_);
+    stats_->pixels += static_cast<uint64_t>(n_);
+    return true;
+  }
+
+ private:
+  const PixelState& ps_;
+  const SampleState& ss_;
+  RasterStats* stats_;
+  LevelChoice lc_;
+  int minX_, n_;
+  bool on_, same_;
+  int c_[4];
+  uint32_t xs_[kMaxRow];
+  uint32_t texel_[kMaxRow], color_[kMaxRow];
+  int cs_[kMaxRow][4];
+  uint16_t z_[kMaxRow];
+};
+
 }  // namespace
 
 void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b0, const ScreenVertex& c0,
                   const ScreenVertex* flat) {
   const PixelState& ps = *rc.pixel;
-  auto fx = [](float v) { return static_cast<int64_t>(std::lround(v * 16.0f)); };
+  // lround() without the library call: in double, |f| + 0.5 is exact here
+  // and truncating it rounds half away from zero.
+  auto fx = [](float v) {
+    float f = v * 16.0f;
+    if (!(std::fabs(f) < 1073741824.0f)) return static_cast<int64_t>(std::lround(f));
+    double d = f;
+    return d >= 0 ? static_cast<int64_t>(d + 0.5) : -static_cast<int64_t>(-d + 0.5);
+  };
   int64_t X0 = fx(a.x), Y0 = fx(a.y);
   const ScreenVertex* pb = &b0;
   const ScreenVertex* pc = &c0;
@@ -238,28 +379,35 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   }
 
   SpanShader sh(rc, lod);
+  SpanRun runs[kMaxRows];
+  int count = 0;
   for (int y = minY; y <= maxY; ++y) {
-    int64_t w0 = e[0].value, w1 = e[1].value, w2 = e[2].value;
-    Fragment f = base;
-    auto step = [&] {
-      w0 += e[0].stepX, w1 += e[1].stepX, w2 += e[2].stepX;
-      // Unrolled, the fragment stays in registers while it steps.
-#pragma GCC unroll 12
-      for (int i = 0; i < kSlots; ++i) f.attr[i] += dx[i];
-    };
-    // Coverage of a row is one run (the triangle is convex). Attributes step
-    // through the pixels left of it, so each pixel sees the same sums.
-    int x = minX;
-    for (; x <= maxX && (w0 | w1 | w2) < 0; ++x) step();
-    sh.Begin(x, y);
-    for (; x <= maxX && (w0 | w1 | w2) >= 0; ++x) {
-      sh.Add(f);
-      step();
+    // Coverage of a row is one run (the triangle is convex): where every
+    // edge function is >= 0, found from the edges instead of stepped to.
+    int lo = minX, hi = maxX;
+    if (maxX - minX < kNarrow) {
+      // Narrow: stepping the edges is cheaper than dividing.
+      int64_t w0 = e[0].value, w1 = e[1].value, w2 = e[2].value;
+      for (; lo <= hi && (w0 | w1 | w2) < 0; ++lo) w0 += e[0].stepX, w1 += e[1].stepX, w2 += e[2].stepX;
+      int x = lo;
+      for (; x <= hi && (w0 | w1 | w2) >= 0; ++x) w0 += e[0].stepX, w1 += e[1].stepX, w2 += e[2].stepX;
+      hi = x - 1;
     }
-    sh.Flush();
+    for (int k = 0; k < 3 && lo <= hi && maxX - minX >= kNarrow; ++k) {
+      int64_t v = e[k].value, sx = e[k].stepX;
+      if (sx > 0) {
+        if (v < 0) lo = static_cast<int>(std::max<int64_t>(lo, minX + (-v + sx - 1) / sx));
+      } else if (sx < 0) {
+        if (v < 0) lo = hi + 1;
+        else hi = static_cast<int>(std::min<int64_t>(hi, minX + v / -sx));
+      } else if (v < 0) {
+        lo = hi + 1;
+      }
+    }
+    if (lo <= hi) runs[count++] = {lo, y, hi - lo + 1};
     for (int k = 0; k < 3; ++k) e[k].value += e[k].stepY;
-    for (int i = 0; i < kSlots; ++i) base.attr[i] += dy[i];
   }
+  sh.Runs({base.attr, dx, dy, minX, minY, runs, count});
 }
 
 void DrawSprite(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b) {
@@ -283,9 +431,17 @@ void DrawSprite(const RasterContext& rc, const ScreenVertex& a, const ScreenVert
   f.attr[kZ] = b.z;
   float lod = 0.0f;
   if (ps.texture) lod = Lod(rc, std::fabs(dudx * dvdy), 1.0f, w);
+  if (ps.clearMode) {
+    ClearSprite(rc, f, minX, maxX, minY, maxY);
+    return;
+  }
+  std::optional<CopyRows> copy;
+  if (ps.texture && !ps.fog && !ps.separateSpecular && maxX - minX < kMaxRow)
+    copy.emplace(rc, ChooseLevel(*rc.sample, lod), f, ua, xa, dudx, minX, maxX);
   SpanShader sh(rc, lod);
   for (int y = minY; y <= maxY; ++y) {
     f.attr[2] = va + (y + 0.5f - ya) * dvdy;
+    if (copy && copy->Row(y, f.attr[2])) continue;
     sh.Begin(minX, y);
     for (int x = minX; x <= maxX; ++x) {
       f.attr[1] = ua + (x + 0.5f - xa) * dudx;

@@ -98,6 +98,24 @@ void SampleLevel(const SampleState& s, const TexLevel& l, int n, const float* u,
   }
 }
 
+// The bilinear weights of a sample as Bilinear computes them: with both at
+// zero the result is the texel at (x0, y0) alone.
+template <bool kLinear>
+bool CentreTexel(float c, int& t) {
+  if (!kLinear) {
+    t = Floor(c);
+    return true;
+  }
+  c -= 0.5f;
+  t = Floor(c);
+  return static_cast<int>((c - static_cast<float>(t)) * 256.0f) == 0;
+}
+
+template <uint8_t kFormat, bool kSwizzled>
+void FetchRowOf(const SampleState& s, const TexLevel& l, int n, const uint32_t* xs, uint32_t y, uint32_t* out) {
+  for (int i = 0; i < n; ++i) out[i] = FetchTexel<kFormat, kSwizzled>(s, l, xs[i], y);
+}
+
 // x / 255 for 0 <= x < 65535, without a division.
 inline int Div255(int x) { return (x + 1 + (x >> 8)) >> 8; }
 
@@ -142,6 +160,13 @@ constexpr LevelSampler kByFormat[8] = {
     SampleLevel<0, kSwizzled, kLinear>, SampleLevel<1, kSwizzled, kLinear>, SampleLevel<2, kSwizzled, kLinear>,
     SampleLevel<3, kSwizzled, kLinear>, SampleLevel<4, kSwizzled, kLinear>, SampleLevel<5, kSwizzled, kLinear>,
     SampleLevel<6, kSwizzled, kLinear>, SampleLevel<7, kSwizzled, kLinear>};
+
+using RowFetcher = void (*)(const SampleState&, const TexLevel&, int, const uint32_t*, uint32_t, uint32_t*);
+
+template <bool kSwizzled>
+constexpr RowFetcher kRowByFormat[8] = {FetchRowOf<0, kSwizzled>, FetchRowOf<1, kSwizzled>, FetchRowOf<2, kSwizzled>,
+                                        FetchRowOf<3, kSwizzled>, FetchRowOf<4, kSwizzled>, FetchRowOf<5, kSwizzled>,
+                                        FetchRowOf<6, kSwizzled>, FetchRowOf<7, kSwizzled>};
 
 }  // namespace
 
@@ -215,6 +240,30 @@ void SampleSpan(const SampleState& s, LevelChoice lc, int n, const float* u, con
   const LevelSampler* fns = s.swizzled ? (lc.linear ? kByFormat<true, true> : kByFormat<true, false>)
                                        : (lc.linear ? kByFormat<false, true> : kByFormat<false, false>);
   fns[s.format & 7](s, s.level[lc.level], n, u, v, out);
+}
+
+bool CentreColumns(const SampleState& s, LevelChoice lc, int n, const float* u, uint32_t* xs) {
+  const TexLevel& l = s.level[lc.level];
+  for (int i = 0; i < n; ++i) {
+    int t;
+    if (!(lc.linear ? CentreTexel<true>(Bound(u[i] * l.scaleU), t) : CentreTexel<false>(Bound(u[i] * l.scaleU), t)))
+      return false;
+    xs[i] = WrapCoord(t, l.w, s.clampU);
+  }
+  return true;
+}
+
+bool CentreRow(const SampleState& s, LevelChoice lc, float v, uint32_t* y) {
+  const TexLevel& l = s.level[lc.level];
+  int t;
+  if (!(lc.linear ? CentreTexel<true>(Bound(v * l.scaleV), t) : CentreTexel<false>(Bound(v * l.scaleV), t)))
+    return false;
+  *y = WrapCoord(t, l.h, s.clampV);
+  return true;
+}
+
+void FetchRow(const SampleState& s, LevelChoice lc, int n, const uint32_t* xs, uint32_t y, uint32_t* out) {
+  (s.swizzled ? kRowByFormat<true> : kRowByFormat<false>)[s.format & 7](s, s.level[lc.level], n, xs, y, out);
 }
 
 void ApplyTexFunc(const SampleState& s, int n, const uint32_t* t, int (*c)[4]) {

@@ -89,6 +89,15 @@ LevelChoice ChooseLevel(const SampleState& s, float lod);
 // Samples n texels at (u[i], v[i]) in level-0 texels into out[i] (ABGR).
 void SampleSpan(const SampleState& s, LevelChoice lc, int n, const float* u, const float* v, uint32_t* out);
 
+// Sprites drawn at their size sample every texel at its centre (for bilinear
+// filtering, within 1/256 texel of one), so each sample is one texel, the
+// same SampleSpan would give. The texel columns of samples u[0..n) and the
+// texel row of sample v; false when a sample is off centre.
+bool CentreColumns(const SampleState& s, LevelChoice lc, int n, const float* u, uint32_t* xs);
+bool CentreRow(const SampleState& s, LevelChoice lc, float v, uint32_t* y);
+// The texels at columns xs[0..n) of row y.
+void FetchRow(const SampleState& s, LevelChoice lc, int n, const uint32_t* xs, uint32_t y, uint32_t* out);
+
 // Combines texture colours t[i] (ABGR) with fragment colours c[i][0..3]
 // (0..255) by the texture function, in place.
 void ApplyTexFunc(const SampleState& s, int n, const uint32_t* t, int (*c)[4]);

@@ -2,6 +2,7 @@
 // and draws. The matrix stack is in GeUtil_matrix.cpp.
 #include "platform/ge/GeUtil.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@ struct UtilContext {
   uint32_t dispOffset = 0x88000, dispWidth = 512, dispW = kScreenWidth, dispH = kScreenHeight;
   bool displayOn = false;
   uint32_t clearColor = 0, clearDepth = 0, clearStencil = 0;
+  uint32_t vtype = 0;  // the last vertex type written
   std::string dumpPath;
 };
 
@@ -40,7 +42,10 @@ void Emit(uint32_t word) {
     c.engine.Apply(word);
 }
 
-void Cmd(uint8_t op, uint32_t arg) { Emit(static_cast<uint32_t>(op) << 24 | (arg & 0xFFFFFF)); }
+void Cmd(uint8_t op, uint32_t arg) {
+  if (op == kVtype) Ctx().vtype = arg & 0xFFFFFF;
+  Emit(static_cast<uint32_t>(op) << 24 | (arg & 0xFFFFFF));
+}
 void Float(uint8_t op, float f) { Cmd(op, FloatArg(f)); }
 
 uint32_t Addr(const void* p) { return guest::ToGuest(p) & 0x0FFFFFFF; }
@@ -288,12 +293,47 @@ void GeuClear(uint32_t bits) {
 }
 
 void GeuDrawArray(int prim, uint32_t vtype, int count, const void* indices, const void* vertices) {
+  constexpr int kMaxCount = 0xFFFF;  // a draw command holds 16 bits of count
+  prim &= 7;
+  bool strip = prim == kLineStrip || prim == kTriangleStrip;
+  bool indexed = DecodeLayout(vtype ? vtype : Ctx().vtype).idxFmt != 0;
+  // A fan shares its first vertex with every triangle, so no split keeps it;
+  // a strip's parts restart at its overlap, which needs the index address.
+  if (count < 0 || (count > kMaxCount && (prim == kTriangleFan || (strip && indexed && !indices)))) {
+    std::fprintf(stderr, "geu: draw of %d vertices (primitive %d) not drawn: a draw holds 0 to 65535\n", count, prim);
+    return;
+  }
   if (vtype) Cmd(kVtype, vtype);
   uint32_t va = Addr(vertices);
   Cmd(kBase, (va >> 8) & 0x0F0000);
   if (indices) Cmd(kIaddr, Addr(indices));
   Cmd(kVaddr, va);
-  Cmd(kPrim, (count & 0xFFFF) | (prim & 7) << 16);
+  if (count <= kMaxCount) {
+    Cmd(kPrim, static_cast<uint32_t>(count) | static_cast<uint32_t>(prim) << 16);
+    return;
+  }
+  // Longer draws are split. Lists take whole primitives per part (65532
+  // is a multiple of 1, 2 and 3); a line strip repeats one vertex; a triangle
+  // strip repeats two and starts each part at an even vertex, so windings
+  // keep alternating as in one draw.
+  int size = kMaxCount - kMaxCount % 6, step = size;
+  if (prim == kLineStrip) size = kMaxCount, step = size - 1;
+  if (prim == kTriangleStrip) size = kMaxCount - 1, step = size - 2;
+  // Each part moves the vertex (or index) address past what it read, so
+  // parts of a list follow on; a strip's part starts back at its overlap.
+  VertexLayout l = DecodeLayout(Ctx().vtype);
+  uint32_t isz = l.idxFmt == 1 ? 1 : 2;
+  for (int at = 0; at < count; at += step) {
+    int n = std::min(size, count - at);
+    if (at > 0 && step != size) {
+      if (l.idxFmt == 0)
+        BaseAndAddr(kVaddr, va + static_cast<uint32_t>(at) * l.stride);
+      else
+        BaseAndAddr(kIaddr, Addr(indices) + static_cast<uint32_t>(at) * isz);
+    }
+    Cmd(kPrim, static_cast<uint32_t>(n) | static_cast<uint32_t>(prim) << 16);
+    if (at + n >= count) break;
+  }
 }
 
 void GeuDrawBezier(uint32_t vtype, int uCount, int vCount, const void* indices, const void* vertices) {

@@ -102,6 +102,9 @@ void GeuClearStencil(uint32_t stencil);
 // Draws a full-screen clear of the selected buffers (GeuClearBits).
 void GeuClear(uint32_t bits);
 
+// A draw of more than 65,535 vertices is split into several; a fan that
+// long (or an indexed strip without its indices) is refused with one line
+// on stderr, as is a negative count.
 void GeuDrawArray(int prim, uint32_t vtype, int count, const void* indices, const void* vertices);
 void GeuDrawBezier(uint32_t vtype, int uCount, int vCount, const void* indices, const void* vertices);
 void GeuDrawSpline(uint32_t vtype, int uCount, int vCount, int uEdge, int vEdge, const void* indices,

@@ -1,0 +1,90 @@
+// The benchmark scenes, shared by the engine's own benchmark and the one that
+// draws them through a peer renderer: layers of textured quads at two depths
+// covering the 480x272 screen, 64x64 bilinear texture, modulate,
+// source-alpha blend, optional linear fog.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/GuestMemory.h"
+#include "platform/ge/GeInterpreter.h"
+#include "platform/ge/GeUtil.h"
+
+namespace gebench {
+
+struct Vertex {  // 0x19F: float uv, 8888 colour, float position
+  float u, v;
+  uint32_t color;
+  float x, y, z;
+};
+
+constexpr int kWidth = 480, kHeight = 272;
+constexpr float kFovY = 60.0f, kNear = 1.0f, kFar = 100.0f;
+constexpr uint32_t kFogColor = 0x604020;  // BGR
+constexpr float kFogEnd = 8.0f, kFogScale = 1.0f / 6.0f;
+
+inline uint32_t TexelAt(int i) { return 0xC0000000u | static_cast<uint32_t>(i * 2654435761u) >> 8; }
+
+// Two layers of grid x grid quads as triangle lists.
+inline std::vector<Vertex> SceneVertices(int grid) {
+  std::vector<Vertex> out;
+  for (int layer = 0; layer < 2; ++layer) {
+    float z = -3.0f - layer;
+    for (int j = 0; j < grid; ++j)
+      for (int i = 0; i < grid; ++i) {
+        float x0 = -2.0f * (-z) + 4.0f * (-z) * i / grid, x1 = -2.0f * (-z) + 4.0f * (-z) * (i + 1) / grid;
+        float y0 = -1.2f * (-z) + 2.4f * (-z) * j / grid, y1 = -1.2f * (-z) + 2.4f * (-z) * (j + 1) / grid;
+        uint32_t c = 0xA0FFFFFF;
+        Vertex q[4] = {{0, 0, c, x0, y0, z}, {1, 0, c, x1, y0, z}, {0, 1, c, x0, y1, z}, {1, 1, c, x1, y1, z}};
+        int order[6] = {0, 1, 2, 1, 3, 2};
+        for (int k : order) out.push_back(q[k]);
+      }
+  }
+  return out;
+}
+
+inline uint8_t* Area() {
+  static auto* a = static_cast<uint8_t*>(guest::ReserveRam(16u << 20, 128, "ge bench"));
+  return a;
+}
+
+// Builds the frame list once; returns its address.
+inline uint32_t BuildScene(int grid, bool fog) {
+  uint8_t* a = Area();
+  auto* tex = reinterpret_cast<uint32_t*>(a);
+  for (int i = 0; i < 64 * 64; ++i) tex[i] = TexelAt(i);
+  auto* verts = reinterpret_cast<Vertex*>(a + 0x10000);
+  auto* list = reinterpret_cast<uint32_t*>(a + 0x800000);
+  std::vector<Vertex> v = SceneVertices(grid);
+  for (size_t i = 0; i < v.size(); ++i) verts[i] = v[i];
+  GeuInit();
+  GeuStart(kGeuCall, list);
+  GeuDrawBuffer(kGeuPsm8888, 0, 512);
+  GeuDepthBuffer(0x110000, 512);
+  GeuOffset(2048 - kWidth / 2, 2048 - kHeight / 2);
+  GeuViewport(2048, 2048, kWidth, kHeight);
+  GeuDepthRange(65535, 0);
+  GeuScissor(0, 0, kWidth, kHeight);
+  GeuDisable(kGeuDepthTest);
+  GeuEnable(kGeuBlend);
+  GeuBlendFunc(0, 2, 3, 0, 0);
+  GeuMatrixMode(kGeuProjection), GeuLoadIdentity(),
+      GeuPerspective(kFovY, static_cast<float>(kWidth) / kHeight, kNear, kFar);
+  GeuMatrixMode(kGeuView), GeuLoadIdentity();
+  GeuMatrixMode(kGeuModel), GeuLoadIdentity();
+  GeuMatrixUpdate();
+  if (fog) {
+    GeuSendCommand(0xCF, kFogColor);
+    GeuSendFloat(0xCD, kFogEnd), GeuSendFloat(0xCE, kFogScale);
+    GeuEnable(kGeuFog);
+  }
+  GeuTexMode(3, 0, 0, 0), GeuTexImage(0, 64, 64, 64, tex);
+  GeuTexFunc(0, 1), GeuTexFilter(1, 1), GeuTexScale(1, 1), GeuTexOffset(0, 0);
+  GeuEnable(kGeuTexture2D);
+  GeuDrawArray(3, 0x19F, static_cast<int>(v.size()), nullptr, verts);
+  GeuFinish();
+  return guest::ToGuest(list);
+}
+
+}  // namespace gebench

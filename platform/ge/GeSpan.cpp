@@ -1,0 +1,98 @@
+// The fused span loop (see GeSpan.h). The lane code is compiled twice, for
+// the baseline instruction set and for AVX2, and chosen when first used;
+// the build itself targets the baseline only.
+#include "platform/ge/GeSpan.h"
+
+#include <atomic>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace ge {
+
+namespace baseline {
+#include "platform/ge/GeSpanLanes.inc"
+}  // namespace baseline
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define GE_SPAN_AVX2 1
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace avx2 {
+#define GE_SPAN_LANES_AVX2 1
+#include "platform/ge/GeSpanLanes.inc"
+#undef GE_SPAN_LANES_AVX2
+}  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+
+namespace {
+
+std::atomic<SpanPath> g_forced{SpanPath::kAuto};
+
+SpanPath Detect() {
+#if defined(GE_SPAN_AVX2)
+  if (__builtin_cpu_supports("avx2")) return SpanPath::kAvx2;
+#endif
+  return SpanPath::kBaseline;
+}
+
+}  // namespace
+
+void SetSpanPath(SpanPath p) {
+#if !defined(GE_SPAN_AVX2)
+  if (p == SpanPath::kAvx2) p = SpanPath::kBaseline;
+#endif
+  g_forced = p;
+}
+
+SpanPath ActiveSpanPath() {
+  static const SpanPath detected = Detect();
+  SpanPath p = g_forced.load(std::memory_order_relaxed);
+  return p == SpanPath::kAuto ? detected : p;
+}
+
+bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc, bool tex, bool spec, bool feedback,
+                    FusedSpan& f) {
+  if (ActiveSpanPath() == SpanPath::kScalar) return false;
+  if (ps.clearMode || spec || feedback || ps.fbFormat != 3) return false;
+  if ((ps.colorTest && ps.ctFunc != 1) || ps.alphaTest || ps.stencilTest) return false;
+  bool srcAlpha = ps.blend && ps.blendOp == 0 && ps.srcFactor == 2 && ps.dstFactor == 3;
+  if (ps.blend && !srcAlpha) return false;
+  if (tex && (ss.format != 3 || ss.swizzled || (ss.func != 0 && ss.func != 3))) return false;
+  f.fb = ps.fb, f.zb = ps.zb, f.fbStride = ps.fbStride, f.zbStride = ps.zbStride;
+  f.through = ps.through, f.depthTest = ps.depthTest, f.depthWrite = ps.depthWrite, f.zFunc = ps.zFunc;
+  f.zMin = ps.zMin, f.zMax = ps.zMax, f.srcAlpha = srcAlpha, f.writeMask = ps.writeMask;
+  f.fog = ps.fog;
+  for (int i = 0; i < 3; ++i) f.fogColor[i] = static_cast<float>(ps.fogColor[i]);
+  f.tex = tex;
+  if (tex) {
+    const TexLevel& l = ss.level[lc.level];
+    f.linear = lc.linear, f.clampU = ss.clampU, f.clampV = ss.clampV;
+    f.useAlpha = ss.useAlpha, f.doubleColor = ss.doubleColor, f.func = ss.func;
+    f.data = l.data, f.pitch = l.pitch, f.w = l.w, f.h = l.h, f.scaleU = l.scaleU, f.scaleV = l.scaleV;
+  }
+  return true;
+}
+
+void RunFusedSpan(const FusedSpan& f, const SpanRuns& r) {
+#if defined(GE_SPAN_AVX2)
+  if (ActiveSpanPath() == SpanPath::kAvx2) {
+    avx2::Lanes(f, r);
+    return;
+  }
+#endif
+  baseline::Lanes(f, r);
+}
+
+}  // namespace ge

@@ -1,0 +1,66 @@
+// The fused span loop: for the states most primitives are drawn in, a row's
+// pixels are evaluated from the attribute planes, divided by w, sampled,
+// textured, fogged, tested, blended and stored eight at a time, without the
+// per-stage passes of the general shader. Its output is the general path's,
+// bit for bit, on every processor: lane arithmetic is the scalar arithmetic.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/ge/GePixel.h"
+#include "platform/ge/GeSample.h"
+
+namespace ge {
+
+// Which code draws spans: kAuto picks the widest the processor has; the
+// others force one (tests compare them).
+enum class SpanPath : uint8_t { kAuto, kScalar, kBaseline, kAvx2 };
+void SetSpanPath(SpanPath p);
+SpanPath ActiveSpanPath();  // what kAuto resolves to, or the forced path
+
+// Attribute slots of a fragment: invW, u, v, r, g, b, a, sr, sg, sb, fog, z.
+constexpr int kSpanSlots = 12;
+
+struct FusedSpan {
+  uint8_t* fb = nullptr;
+  uint8_t* zb = nullptr;
+  uint32_t fbStride = 0, zbStride = 0;
+  bool through = false, depthTest = false, depthWrite = false, srcAlpha = false, fog = false;
+  uint8_t zFunc = 0;
+  uint16_t zMin = 0, zMax = 65535;
+  uint32_t writeMask = 0xFFFFFFFF;
+  float fogColor[3] = {0, 0, 0};
+  bool tex = false, linear = false, clampU = false, clampV = false;
+  bool useAlpha = false, doubleColor = false;
+  uint8_t func = 0;
+  const uint8_t* data = nullptr;
+  uint32_t pitch = 0, w = 1, h = 1;
+  float scaleU = 1, scaleV = 1;
+};
+
+// Fills f when the fused loop can draw a primitive in this state (tex and
+// spec say whether it is textured and has a separate specular colour;
+// feedback whether it samples what it draws). False: use the general path.
+bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc, bool tex, bool spec, bool feedback,
+                    FusedSpan& f);
+
+// Covered pixels (x .. x + n - 1, y) of one row.
+struct SpanRun {
+  int x, y, n;
+};
+
+// A primitive's covered rows, top to bottom, and its attribute planes:
+// pixel (x, y) has (base[i] + dy[i] * (y - y0)) + dx[i] * (x - x0).
+struct SpanRuns {
+  const float* base;
+  const float* dx;
+  const float* dy;
+  int x0, y0;
+  const SpanRun* runs;
+  int count;
+};
+
+// Draws the runs; the general shader gives the same pixels.
+void RunFusedSpan(const FusedSpan& f, const SpanRuns& r);
+
+}  // namespace ge

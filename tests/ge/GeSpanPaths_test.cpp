@@ -1,0 +1,148 @@
+// The span paths (the general scalar shader, the fused loop's baseline and
+// AVX2 builds) draw the same pixels and depths on random scenes of every
+// state: a frame hash must not depend on the processor.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "GePixelCamera.h"
+#include "platform/ge/GeSpan.h"
+
+namespace {
+
+using namespace getest;
+
+struct Vertex {  // 0x19F: float uv, 8888 colour, float position
+  float u, v;
+  uint32_t color;
+  float x, y, z;
+};
+
+constexpr uint32_t kDepthAt = 0x110000, kColorBytes = 512 * 272 * 4, kDepthBytes = 512 * 272 * 2;
+
+class GeSpanPathsTest : public GeStageTest {
+ protected:
+  void TearDown() override { SetSpanPath(SpanPath::kAuto); }
+
+  // Writes scene `seed` into guest memory; returns its list.
+  uint32_t Scene(uint32_t seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return static_cast<uint32_t>(rng() % static_cast<uint32_t>(n)); };
+    auto chance = [&](int percent) { return pick(100) < static_cast<uint32_t>(percent); };
+    auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    mem.Reset();
+    ListWriter w(mem.Alloc<uint32_t>(8192));
+    uint8_t psm = chance(80) ? 3 : static_cast<uint8_t>(pick(3));
+    Targets(w, psm);
+    bool through = chance(30);
+    // Clip w is view z: perspective-correct attributes with w from 2.5 to 50.
+    const float I[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float P[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, -2, 0};
+    w.Matrix43(kWorldSelect, I), w.Matrix43(kViewSelect, I), w.Proj(P);
+    w.Float(kViewportSx, 240), w.Float(kViewportSy, 136), w.Float(kViewportSz, 30000);
+    w.Float(kViewportPx, 2048), w.Float(kViewportPy, 2048), w.Float(kViewportPz, 20000);
+    w.Cmd(kOffsetX, (2048 - 240) << 4), w.Cmd(kOffsetY, (2048 - 136) << 4);
+    w.Cmd(kDepthMin, chance(20) ? pick(30000) : 0), w.Cmd(kDepthMax, chance(20) ? 30000 + pick(35536) : 65535);
+    w.Cmd(kShade, chance(80) ? 1 : 0);
+
+    // Texture: every format, swizzled or not, one or two levels, with a palette.
+    bool tex = chance(85);
+    uint32_t fmt = chance(40) ? 3 : pick(8);
+    w.Cmd(kTexFormat, fmt), w.Cmd(kTexMode, (chance(30) ? 1 : 0) | (chance(30) ? 1u << 16 : 0));
+    for (int l = 0; l < 2; ++l) {
+      auto* texels = mem.Alloc<uint8_t>(64 * 64 * 4);
+      for (int i = 0; i < 64 * 64 * 4; ++i) texels[i] = static_cast<uint8_t>(rng());
+      TextureLevel(w, l, texels, 6 - l, 5 - l, 64u >> l);
+    }
+    auto* clut = mem.Alloc<uint8_t>(1024);
+    for (int i = 0; i < 1024; ++i) clut[i] = static_cast<uint8_t>(rng());
+    uint32_t ca = guest::ToGuest(clut);
+    w.Cmd(kCbp, ca), w.Cmd(kCbph, ca >> 8 & 0x0F0000), w.Cmd(kClutLoad, 32);
+    w.Cmd(kClutMode, pick(4) | pick(3) << 2 | (chance(70) ? 255u : pick(256)) << 8 | pick(4) << 16);
+    w.Cmd(kTexFilter, pick(8) | pick(2) << 8), w.Cmd(kTexWrap, pick(2) | pick(2) << 8);
+    w.Cmd(kTexLevel, pick(3) | pick(256) << 16), w.Float(kTexSlope, real(0.0f, 0.5f));
+    w.Cmd(kTexFunc, (chance(50) ? 0 : pick(5)) | pick(2) << 8 | (chance(20) ? 1u << 16 : 0));
+    w.Cmd(kTexEnv, rng() & 0xFFFFFF);
+    w.Float(kTexScaleU, 1), w.Float(kTexScaleV, 1), w.Float(kTexOffU, 0), w.Float(kTexOffV, 0);
+    w.Cmd(kTextureOn, tex ? 1 : 0);
+
+    // Pixel state: blending (mostly source alpha), the tests, fog, masks.
+    bool blend = chance(70);
+    uint32_t mode = chance(60) ? (2 | 3 << 4) : (pick(11) | pick(11) << 4 | pick(6) << 8);
+    w.Cmd(kBlendOn, blend ? 1 : 0), w.Cmd(kBlendMode, mode);
+    w.Cmd(kBlendFixA, rng() & 0xFFFFFF), w.Cmd(kBlendFixB, rng() & 0xFFFFFF);
+    w.Cmd(kDepthTestOn, chance(50) ? 1 : 0), w.Cmd(kDepthFunc, pick(8)), w.Cmd(kDepthMask, chance(20) ? 1 : 0);
+    w.Cmd(kAlphaTestOn, chance(15) ? 1 : 0), w.Cmd(kAlphaTest, pick(8) | pick(256) << 8 | 255 << 16);
+    w.Cmd(kColorTestOn, chance(10) ? 1 : 0), w.Cmd(kColorTest, pick(4));
+    w.Cmd(kColorRef, rng() & 0xFFFFFF), w.Cmd(kColorMask, chance(50) ? 0xF0F0F0 : 0);
+    w.Cmd(kStencilTestOn, chance(10) ? 1 : 0), w.Cmd(kStencilTest, pick(8) | pick(256) << 8 | 255 << 16);
+    w.Cmd(kStencilOp, pick(6) | pick(6) << 8 | pick(6) << 16);
+    w.Cmd(kPixelMaskRgb, chance(20) ? rng() & 0xFFFFFF : 0), w.Cmd(kPixelMaskA, chance(20) ? pick(256) : 0);
+    w.Cmd(kFogOn, chance(40) ? 1 : 0), w.Cmd(kFogColor, rng() & 0xFFFFFF);
+    w.Float(kFogEnd, real(-20.0f, 10.0f)), w.Float(kFogScale, real(0.01f, 0.1f));
+
+    // A few triangles, partly off screen, some of them large.
+    int n = 3 * (2 + static_cast<int>(pick(5)));
+    auto* v = mem.Alloc<Vertex>(sizeof(Vertex) * static_cast<size_t>(n));
+    // Some scenes are flat layers: one depth and one colour, as 2D layers are drawn.
+    bool layer = chance(25);
+    uint32_t layerColor = static_cast<uint32_t>(rng());
+    float layerZ = real(2.5f, 50.0f);
+    for (int i = 0; i < n; ++i) {
+      uint32_t c = layer ? layerColor : static_cast<uint32_t>(rng());
+      if (chance(30) && !layer) c |= 0xFF000000;
+      if (layer && !through) {
+        v[i] = {real(-1.0f, 2.0f), real(-1.0f, 2.0f), c, real(-1.4f, 1.4f) * layerZ, real(-1.4f, 1.4f) * layerZ, layerZ};
+      } else if (through) {
+        v[i] = {real(-40.0f, 100.0f), real(-40.0f, 100.0f), c, real(-60.0f, 540.0f), real(-40.0f, 310.0f),
+                real(0.0f, 65535.0f)};
+      } else {
+        float z = real(2.5f, 50.0f);
+        v[i] = {real(-1.0f, 2.0f), real(-1.0f, 2.0f), c, real(-1.4f, 1.4f) * z, real(-1.4f, 1.4f) * z, z};
+      }
+    }
+    w.Draw(chance(80) ? 3 : 4, 0x19F | (through ? 0x800000u : 0), static_cast<uint32_t>(n), v);
+    w.End();
+    return w.Start();
+  }
+
+  // The target after drawing scene `seed` over random pixels and depths.
+  std::vector<uint8_t> Draw(uint32_t seed, SpanPath path) {
+    uint32_t list = Scene(seed);
+    std::mt19937 rng(seed ^ 0x5EED);
+    uint8_t* vram = guest::VramBase();
+    for (uint32_t i = 0; i < kColorBytes; ++i) vram[i] = static_cast<uint8_t>(rng());
+    for (uint32_t i = 0; i < kDepthBytes; ++i) vram[kDepthAt + i] = static_cast<uint8_t>(rng());
+    SetSpanPath(path);
+    engine.Reset();
+    EXPECT_EQ(engine.Run(list).end, RunEnd::kEnd);
+    std::vector<uint8_t> out(kColorBytes + kDepthBytes);
+    std::memcpy(out.data(), vram, kColorBytes);
+    std::memcpy(out.data() + kColorBytes, vram + kDepthAt, kDepthBytes);
+    return out;
+  }
+};
+
+TEST_F(GeSpanPathsTest, EveryPathDrawsTheSamePixelsAndDepths) {
+  std::vector<SpanPath> paths = {SpanPath::kBaseline};
+  SetSpanPath(SpanPath::kAvx2);
+  if (ActiveSpanPath() == SpanPath::kAvx2) paths.push_back(SpanPath::kAvx2);
+  uint64_t drawn = 0;
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    std::vector<uint8_t> scalar = Draw(seed, SpanPath::kScalar);
+    drawn += engine.stats().pixels;
+    for (SpanPath p : paths) {
+      std::vector<uint8_t> got = Draw(seed, p);
+      size_t at = 0;
+      while (at < got.size() && got[at] == scalar[at]) ++at;
+      ASSERT_EQ(at, got.size()) << "scene " << seed << ", path " << static_cast<int>(p) << ": first difference at "
+                                << (at < kColorBytes ? "colour byte " : "depth byte ")
+                                << (at < kColorBytes ? at : at - kColorBytes);
+    }
+  }
+  // The scenes do draw: a few million pixels in all.
+  EXPECT_GT(drawn, 1000000u);
+}
+
+}  // namespace
