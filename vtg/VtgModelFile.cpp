@@ -164,8 +164,15 @@ int VtgModelFile__SetRelocation(VtgModelFile *file, uint32_t size, uint32_t stat
         VtgDebug__Printf("vtg: model refused: its %s reach outside the file\n", bad);
     } else {
         file->state = 1;
-        if (VtgModelFile__Compile(file) == kVtgOk) return kVtgOk;
-        VtgDebug__Printf("vtg: model refused: its compiled commands do not fit its command buffer\n");
+        // Compiling writes into the file: a command buffer that overlaps the
+        // header or the tables can move them outside it after the first check.
+        const char *moved = nullptr;
+        if (VtgModelFile__Compile(file) != kVtgOk)
+            VtgDebug__Printf("vtg: model refused: its compiled commands do not fit its command buffer\n");
+        else if (!(moved = CheckReadable(file, image)))
+            return kVtgOk;
+        else
+            VtgDebug__Printf("vtg: model refused: compiling moved its %s outside the file\n", moved);
         VtgModelFile__ClearCompiled(file);
         file->state = 0;
     }
@@ -244,7 +251,15 @@ int VtgModelFile__GetRestLocalMatrices(const VtgModelFile *file, VtgMatrix *out)
 {
     const VtgModelHeader *h = VtgModelFile__GetHeader(file);
     uint32_t n = VtgModelFile__GetNodeCount(file);
-    if (h && h->restLocal) std::memcpy(out, h->restLocal.get(), n * sizeof(VtgMatrix));
+    if (!h || !h->restLocal || !n) return 0;
+    // Writes through overlapping records can move the field after relocation:
+    // a table that is no longer guest memory gives identity matrices.
+    const VtgMatrix *rest = guest::FromGuest<VtgMatrix>(h->restLocal.addr, n);
+    if (!rest) {
+        for (uint32_t i = 0; i < n; i++) VtgMath__MtxIdentity(&out[i]);
+        return kVtgBadOffset;
+    }
+    std::memcpy(out, rest, size_t(n) * sizeof(VtgMatrix));
     return 0;
 }
 
@@ -279,9 +294,10 @@ const char *VtgModelFile__GetNodeName(const VtgModelFile *file, uint32_t node)
 {
     const VtgModelHeader *h = VtgModelFile__GetHeader(file);
     if (!h || !h->namedNodeIndices || !h->namedNodeNames) return nullptr;
-    const uint16_t *indices = h->namedNodeIndices.get();
-    for (uint32_t i = 0; indices && i < h->namedNodeCount; i++)
-        if (indices[i] == node) return h->namedNodeNames.get()[i].get();
+    const uint16_t *indices = guest::FromGuest<uint16_t>(h->namedNodeIndices.addr, h->namedNodeCount);
+    const auto *names = guest::FromGuest<Ptr32<const char>>(h->namedNodeNames.addr, h->namedNodeCount);
+    for (uint32_t i = 0; indices && names && i < h->namedNodeCount; i++)
+        if (indices[i] == node) return names[i].get();
     return nullptr;
 }
 
@@ -289,8 +305,11 @@ int VtgModelFile__FindNodeIndex(const VtgModelFile *file, const char *name)
 {
     const VtgModelHeader *h = VtgModelFile__GetHeader(file);
     if (!h || !h->namedNodeIndices || !h->namedNodeNames) return -1;
-    int pos = VtgNameList__Find(h->namedNodeNames.get(), h->namedNodeCount, name);
-    return pos < 0 ? -1 : h->namedNodeIndices.get()[pos];
+    const uint16_t *indices = guest::FromGuest<uint16_t>(h->namedNodeIndices.addr, h->namedNodeCount);
+    const auto *names = guest::FromGuest<Ptr32<const char>>(h->namedNodeNames.addr, h->namedNodeCount);
+    if (!indices || !names) return -1;
+    int pos = VtgNameList__Find(names, h->namedNodeCount, name);
+    return pos < 0 ? -1 : indices[pos];
 }
 
 uint32_t VtgModelFile__GetTextureNameCount(const VtgModelFile *file)
@@ -303,7 +322,8 @@ int VtgModelFile__FindTextureName(const VtgModelFile *file, const char *name)
 {
     const VtgModelHeader *h = VtgModelFile__GetHeader(file);
     if (!h || !h->textureNames) return -1;
-    return VtgNameList__Find(h->textureNames.get(), h->textureNameCount, name);
+    const auto *names = guest::FromGuest<Ptr32<const char>>(h->textureNames.addr, h->textureNameCount);
+    return names ? VtgNameList__Find(names, h->textureNameCount, name) : -1;
 }
 
 uint32_t VtgModelFile__GetHeaderCount(const VtgModelFile *file)
@@ -315,6 +335,9 @@ uint32_t VtgModelFile__GetHeaderCount(const VtgModelFile *file)
 VtgMatrix *VtgModelFile__GetRestWorldMatrix(const VtgModelFile *file, uint32_t node)
 {
     const VtgModelHeader *h = VtgModelFile__GetHeader(file);
-    if (!h || !h->restWorld || node >= VtgModelFile__GetNodeCount(file)) return nullptr;
-    return h->restWorld.get() + node;
+    uint32_t n = VtgModelFile__GetNodeCount(file);
+    if (!h || !h->restWorld || node >= n) return nullptr;
+    // Callers index the whole table from node 0.
+    VtgMatrix *rest = guest::FromGuest<VtgMatrix>(h->restWorld.addr, n);
+    return rest ? rest + node : nullptr;
 }

@@ -168,6 +168,19 @@ TEST(VtgModelFile, CommandsThatDoNotFitLeaveTheFileInOffsetForm)
     EXPECT_EQ(g.Bytes(), original);
 }
 
+TEST(VtgModelFile, ACommandBufferOverTheHeaderIsRefused)
+{
+    GuestCopy g(writers::WriteModel(SampleModel()));
+    // The command words start at the header's rest-matrix field: the first
+    // check passes, and compiling writes command words over the header's addresses.
+    // Node fields count from byte 16, record fields from the record.
+    uint32_t record = 16 + VtgRd32(g.p + RootChildAt(g, 7));
+    uint32_t restLocal = 16 + File(g)->root.data.addr + offsetof(VtgModelHeader, restLocal);
+    Patch32(g, record, restLocal - record);
+    EXPECT_EQ(VtgModelFile__SetRelocation(File(g), g.size, 1), kVtgBadOffset);
+    EXPECT_EQ(File(g)->state, 0u);
+}
+
 TEST(VtgModelFile, EmptyMeshListCompilesNothing)
 {
     ModelDesc d = SampleModel();
@@ -280,6 +293,27 @@ TEST_F(SampleModelTest, WorldMatricesFollowTheParentChain)
     EXPECT_TRUE(VtgMath__MtxEqual(&local[2], &expected));
     delete[] local;
     delete[] world;
+}
+
+// A write through an overlapping record after relocation (texture binding)
+// can leave a header address that is not guest memory.
+TEST_F(SampleModelTest, HeaderAddressesOutsideGuestMemoryReadAsNone)
+{
+    VtgModelHeader *h = VtgModelFile__GetHeader(file);
+    for (Ptr32<VtgMatrix> *m : {&h->restLocal, &h->restWorld}) m->addr = 0xFFFFFFFFu;
+    h->textureNames.addr = h->namedNodeIndices.addr = h->namedNodeNames.addr = 0x02000000u;
+    VtgMatrix local[3], identity;
+    VtgMath__MtxIdentity(&identity);
+    EXPECT_EQ(VtgModelFile__GetRestLocalMatrices(file, local), kVtgBadOffset);
+    for (const VtgMatrix &m : local) EXPECT_TRUE(VtgMath__MtxEqual(&m, &identity));
+    EXPECT_EQ(VtgModelFile__GetRestWorldMatrix(file, 0), nullptr);
+    EXPECT_EQ(VtgModelFile__FindNodeIndex(file, "n1"), -1);
+    EXPECT_EQ(VtgModelFile__GetNodeName(file, 1), nullptr);
+    EXPECT_EQ(VtgModelFile__FindTextureName(file, "tex0"), -1);
+
+    // A table that starts in guest memory and runs out of it is no better.
+    h->restWorld.addr = guest::kRamBase + guest::RamSize() - sizeof(VtgMatrix);
+    EXPECT_EQ(VtgModelFile__GetRestWorldMatrix(file, 0), nullptr);
 }
 
 TEST_F(SampleModelTest, BoundingSphereAndUvRedirection)
