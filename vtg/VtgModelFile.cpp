@@ -244,6 +244,7 @@ int VtgModelFile__BindTextures(VtgModelFile *file, const VtgTextureEntry *table,
 
 VtgModelHeader *VtgModelFile__GetHeader(const VtgModelFile *file)
 {
+    if (file->root.data.addr & 3) return nullptr;
     return reinterpret_cast<VtgModelHeader *>(file->root.data.get());
 }
 

@@ -297,7 +297,7 @@ TEST_F(SampleModelTest, WorldMatricesFollowTheParentChain)
 
 // A write through an overlapping record after relocation (texture binding)
 // can leave a header address that is not guest memory.
-TEST_F(SampleModelTest, HeaderAddressesOutsideGuestMemoryReadAsNone)
+TEST_F(SampleModelTest, AddressesMovedAfterRelocationReadAsNone)
 {
     VtgModelHeader *h = VtgModelFile__GetHeader(file);
     for (Ptr32<VtgMatrix> *m : {&h->restLocal, &h->restWorld}) m->addr = 0xFFFFFFFFu;
@@ -314,6 +314,14 @@ TEST_F(SampleModelTest, HeaderAddressesOutsideGuestMemoryReadAsNone)
     // A table that starts in guest memory and runs out of it is no better.
     h->restWorld.addr = guest::kRamBase + guest::RamSize() - sizeof(VtgMatrix);
     EXPECT_EQ(VtgModelFile__GetRestWorldMatrix(file, 0), nullptr);
+
+    // Records and child arrays moved off their alignment.
+    root->data.addr += 2;
+    EXPECT_EQ(VtgModelFile__GetHeader(file), nullptr);
+    EXPECT_EQ(VtgModelFile__GetHeaderCount(file), 0u);
+    root->children.addr += 2;
+    EXPECT_EQ(VtgChunk__GetChild(root, 0), nullptr);
+    EXPECT_EQ(VtgModelFile__GetNodeCount(file), 0u);
 }
 
 TEST_F(SampleModelTest, BoundingSphereAndUvRedirection)
