@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -71,6 +72,108 @@ bool NamesHeld(const VtgImage &image, const Ptr32<const char> *names, uint32_t c
     for (uint32_t i = 0; i < count; i++)
         if (names[i] && !image.HoldsName(names[i].addr)) return false;
     return true;
+}
+
+// The words of the image that the library reads as the model's structure.
+// Loading writes into the file (the compile step its command words and strip
+// tables, texture binding and material modes their layer and material
+// fields); a write that lands on the structure would change it after it was
+// checked, so such files are refused.
+class Footprint {
+public:
+    explicit Footprint(const VtgImage &image) : image_(image), marks_((image.size + 3) / 4) {}
+
+    void Tree(const VtgChunk *node, uint32_t depth)
+    {
+        guest::GuestAddr at = guest::ToGuest(node);
+        if (!node || depth > kVtgMaxChunkDepth || !image_.Holds(at, sizeof(VtgChunk)) || (marks_[Word(at)] & kVisited))
+            return;
+        marks_[Word(at)] |= kVisited;
+        Mark(at, sizeof(VtgChunk), kStructure);
+        uint32_t type = VtgChunk__GetType(node);
+        if (node->data) {
+            uint32_t size = type < kVtgChunkTypeCount ? VtgChunk__GetTypeInfo(type).recordSize : 0;
+            Mark(node->data.addr, size ? size : 4, kRecord);
+        }
+        if (node->name) Name(node->name.addr);
+        for (uint32_t i = 0; i < VtgChunk__GetCount(node); i++) Tree(VtgChunk__GetChild(node, i), depth + 1);
+    }
+    void Mark(guest::GuestAddr at, uint64_t len, uint8_t bit)
+    {
+        for (uint64_t a = at & ~3u; a < uint64_t(at) + len; a += 4)
+            if (image_.Holds(guest::GuestAddr(a), 1)) marks_[Word(guest::GuestAddr(a))] |= bit;
+    }
+    void Name(guest::GuestAddr at)
+    {
+        if (!image_.HoldsName(at)) return;
+        Mark(at, std::strlen(static_cast<const char *>(guest::FromGuestRaw(at, 1))) + 1, kStructure);
+    }
+    // True when [at, at + len) touches a word with any of the bits.
+    bool Touches(guest::GuestAddr at, uint64_t len, uint8_t bits) const
+    {
+        for (uint64_t a = at & ~3u; a < uint64_t(at) + len; a += 4)
+            if (image_.Holds(guest::GuestAddr(a), 1) && (marks_[Word(guest::GuestAddr(a))] & bits)) return true;
+        return false;
+    }
+
+    static constexpr uint8_t kStructure = 1;    // nodes, the header, its tables and the names
+    static constexpr uint8_t kRecord = 2;       // node data records
+
+private:
+    static constexpr uint8_t kVisited = 4;
+    uint32_t Word(guest::GuestAddr a) const { return (a - image_.begin) / 4; }
+
+    VtgImage image_;
+    std::vector<uint8_t> marks_;
+};
+
+// What the file's own writes at load would land on what it reads: the
+// command buffer, a strip table, a material or a layer record.
+const char *CheckWrites(const VtgModelFile *file, const VtgImage &image)
+{
+    Footprint fp(image);
+    fp.Mark(guest::ToGuest(file), sizeof(VtgModelFile), Footprint::kStructure);
+    fp.Tree(Root(file), 0);
+    uint32_t nodes = VtgModelFile__GetNodeCount(file);
+    if (const VtgModelHeader *h = VtgModelFile__GetHeader(file)) {
+        fp.Mark(guest::ToGuest(h), sizeof(VtgModelHeader), Footprint::kStructure);
+        for (const Ptr32<VtgMatrix> *m : {&h->restLocal, &h->restWorld})
+            if (*m) fp.Mark(m->addr, uint64_t(nodes) * sizeof(VtgMatrix), Footprint::kStructure);
+        if (h->namedNodeIndices) fp.Mark(h->namedNodeIndices.addr, h->namedNodeCount * 2u, Footprint::kStructure);
+        struct { Ptr32<Ptr32<const char>> table; uint32_t count; } lists[] = {
+            {h->namedNodeNames, h->namedNodeCount}, {h->textureNames, h->textureNameCount}};
+        for (const auto &l : lists) {
+            if (!l.table) continue;
+            fp.Mark(l.table.addr, l.count * 4u, Footprint::kStructure);
+            for (uint32_t i = 0; i < l.count; i++)
+                if (l.table.get()[i]) fp.Name(l.table.get()[i].addr);
+        }
+    }
+    const uint8_t compiled = Footprint::kStructure | Footprint::kRecord;
+    if (const VtgCommandBuffer *cb = CommandBuffer(file); cb && cb->words &&
+        fp.Touches(cb->words.addr, uint64_t(cb->size) * 4, compiled))
+        return "command buffer";
+    bool tablesApart = ForEachPrimitive(file, [&](const VtgChunk *primitive) {
+        return ForEachStrip(primitive, [&](const VtgChunk *strip) {
+            return !fp.Touches(VtgRd32(strip->data.get()), uint64_t(VtgStrip__GetVariantCount(strip)) * 4, compiled);
+        });
+    });
+    if (!tablesApart) return "strip variant table";
+    uint32_t materials = VtgChunk__GetListCount(Root(file), 0);
+    for (uint32_t m = 0; m < materials; m++) {
+        const VtgChunk *material = VtgChunk__GetListItem(Root(file), 0, m);
+        if (VtgChunk__GetType(material) == 37 && VtgChunk__HasData(material) &&
+            fp.Touches(material->data.addr + kVtgMaterialCounter, 4, Footprint::kStructure))
+            return "material record";
+        for (uint32_t l = 0; l < VtgMaterial__GetLayerCount(material); l++) {
+            const VtgChunk *layer = VtgMaterial__GetLayer(material, l);
+            if (!layer || VtgChunk__GetType(layer) != 38 || !VtgChunk__HasData(layer)) continue;
+            if (fp.Touches(layer->data.addr + kVtgLayerTextureIndex, 4, Footprint::kStructure) ||
+                fp.Touches(layer->data.addr + kVtgLayerBlendPreset, 4, Footprint::kStructure))
+                return "layer record";
+        }
+    }
+    return nullptr;
 }
 
 // What relocation cannot see from the chunk types alone: the header's tables,
@@ -162,17 +265,12 @@ int VtgModelFile__SetRelocation(VtgModelFile *file, uint32_t size, uint32_t stat
     if (int r = VtgChunk__Relocate(&file->root, base, image)) return r;
     if (const char *bad = CheckReadable(file, image)) {
         VtgDebug__Printf("vtg: model refused: its %s reach outside the file\n", bad);
+    } else if (const char *over = CheckWrites(file, image)) {
+        VtgDebug__Printf("vtg: model refused: loading would write its %s over what it reads\n", over);
     } else {
         file->state = 1;
-        // Compiling writes into the file: a command buffer that overlaps the
-        // header or the tables can move them outside it after the first check.
-        const char *moved = nullptr;
-        if (VtgModelFile__Compile(file) != kVtgOk)
-            VtgDebug__Printf("vtg: model refused: its compiled commands do not fit its command buffer\n");
-        else if (!(moved = CheckReadable(file, image)))
-            return kVtgOk;
-        else
-            VtgDebug__Printf("vtg: model refused: compiling moved its %s outside the file\n", moved);
+        if (VtgModelFile__Compile(file) == kVtgOk) return kVtgOk;
+        VtgDebug__Printf("vtg: model refused: its compiled commands do not fit its command buffer\n");
         VtgModelFile__ClearCompiled(file);
         file->state = 0;
     }

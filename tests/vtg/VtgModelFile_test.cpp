@@ -168,17 +168,36 @@ TEST(VtgModelFile, CommandsThatDoNotFitLeaveTheFileInOffsetForm)
     EXPECT_EQ(g.Bytes(), original);
 }
 
-TEST(VtgModelFile, ACommandBufferOverTheHeaderIsRefused)
+// Loading writes into the file (command words, strip tables): a file where
+// those writes would land on its tree or header is refused before any of them.
+TEST(VtgModelFile, WritesOverWhatTheFileReadsAreRefused)
 {
-    GuestCopy g(writers::WriteModel(SampleModel()));
-    // The command words start at the header's rest-matrix field: the first
-    // check passes, and compiling writes command words over the header's addresses.
-    // Node fields count from byte 16, record fields from the record.
-    uint32_t record = 16 + VtgRd32(g.p + RootChildAt(g, 7));
-    uint32_t restLocal = 16 + File(g)->root.data.addr + offsetof(VtgModelHeader, restLocal);
-    Patch32(g, record, restLocal - record);
-    EXPECT_EQ(VtgModelFile__SetRelocation(File(g), g.size, 1), kVtgBadOffset);
-    EXPECT_EQ(File(g)->state, 0u);
+    // Record fields count from the record, node fields from byte 16.
+    auto pointAt = [](GuestCopy &g, uint32_t record, uint32_t target) { Patch32(g, record, target - record); };
+    {
+        GuestCopy g(writers::WriteModel(SampleModel()));
+        // The command words start at the header's rest-matrix field.
+        uint32_t record = 16 + VtgRd32(g.p + RootChildAt(g, 7));
+        pointAt(g, record, 16 + File(g)->root.data.addr + offsetof(VtgModelHeader, restLocal));
+        std::vector<uint8_t> original = g.Bytes();
+        EXPECT_EQ(VtgModelFile__SetRelocation(File(g), g.size, 1), kVtgBadOffset);
+        EXPECT_EQ(File(g)->state, 0u);
+        EXPECT_EQ(g.Bytes(), original);
+    }
+    {
+        GuestCopy g(writers::WriteModel(SampleModel()));
+        // Find the first strip's record in pointer form, then go back to offsets.
+        ASSERT_EQ(VtgModelFile__SetRelocation(File(g), g.size, 1), 0);
+        VtgChunk *mesh = VtgModel__GetMesh(&File(g)->root, 0);
+        VtgChunk *primitive = VtgChunk__GetListItem(VtgChunk__GetListItem(VtgMesh__GetRigidPart(mesh), 1, 0), 0, 0);
+        uint32_t record = uint32_t(VtgPrimitive__BeginStrips(primitive)->data.get() - g.p);
+        ASSERT_EQ(VtgModelFile__SetRelocation(File(g), g.size, 0), 0);
+        // Its variant table over the root node.
+        pointAt(g, record, 16);
+        std::vector<uint8_t> original = g.Bytes();
+        EXPECT_EQ(VtgModelFile__SetRelocation(File(g), g.size, 1), kVtgBadOffset);
+        EXPECT_EQ(g.Bytes(), original);
+    }
 }
 
 TEST(VtgModelFile, EmptyMeshListCompilesNothing)
