@@ -104,7 +104,9 @@ bool PrepareFile(Relocation &r, CMPackageEntry &e)
     }
 }
 
-// One list at L inside image; its data offsets count from L.
+// One list at L inside image; its data offsets count from L. A folder's data
+// is its child list: its children's data may lie anywhere in the package, so
+// every entry is bounded by the package image, not by its folder's size.
 bool RelocateList(Relocation &r, CMPackageEntry *list, const VtgImage &image, uint32_t depth)
 {
     guest::GuestAddr l = guest::ToGuest(list);
@@ -129,11 +131,11 @@ bool RelocateList(Relocation &r, CMPackageEntry *list, const VtgImage &image, ui
             continue;
         }
         bool seen = Seen(r.lists, at);
-        if (seen || depth >= kMaxFolderDepth || (at & 3) || e.size < kEntrySize) {
-            Refuse(r, e, seen ? "folder leads back to a list already loaded" : "folder too deep or too small");
+        if (seen || depth >= kMaxFolderDepth || (at & 3) || !image.Holds(at, kEntrySize)) {
+            Refuse(r, e, seen ? "folder leads back to a list already loaded" : "folder too deep or its list outside the package");
             continue;
         }
-        if (!RelocateList(r, reinterpret_cast<CMPackageEntry *>(e.data.get()), {at, e.size}, depth + 1)) return false;
+        if (!RelocateList(r, reinterpret_cast<CMPackageEntry *>(e.data.get()), image, depth + 1)) return false;
     }
     // The graphics engine must see the prepared command lists.
     VtgSystem__WritebackCache();
@@ -151,7 +153,7 @@ CMPackageEntry *FindIn(CMPackageEntry *list, const VtgImage &image, const char *
         CMPackageEntry &e = list[i];
         if (CompareEntryName(e.name, name) == 0) return &e;
         if (IsFolder(e.type) && e.data && image.Holds(e.data.addr, e.size))
-            if (CMPackageEntry *hit = FindIn(reinterpret_cast<CMPackageEntry *>(e.data.get()), {e.data.addr, e.size}, name, depth + 1))
+            if (CMPackageEntry *hit = FindIn(reinterpret_cast<CMPackageEntry *>(e.data.get()), image, name, depth + 1))
                 return hit;
     }
     return nullptr;

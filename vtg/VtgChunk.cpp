@@ -242,7 +242,9 @@ int VtgChunk__Unrelocate(VtgChunk *node, guest::GuestAddr base, const VtgImage &
 
 VtgChunk *VtgChunk__GetChild(const VtgChunk *node, uint32_t i)
 {
-    if (!node || i >= VtgChunk__GetCount(node) || !node->children) return nullptr;
+    // Relocation checked the array's alignment; a later write through an
+    // overlapping record (compiling) may have changed it.
+    if (!node || i >= VtgChunk__GetCount(node) || !node->children || (node->children.addr & 3)) return nullptr;
     return guest::FromGuest<VtgChunk>(node->children.addr + i * uint32_t(sizeof(VtgChunk)));
 }
 

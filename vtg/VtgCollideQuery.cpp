@@ -13,7 +13,10 @@ namespace {
 float gEpsilon = 0.001f;
 uint8_t gScaleMode = 0;
 
-const VtgCollisionGroup *Groups(const VtgCollision *c) { return c->groups ? c->groups.get() : nullptr; }
+const VtgCollisionGroup *Groups(const VtgCollision *c)
+{
+    return guest::FromGuest<VtgCollisionGroup>(c->groups.addr, c->groupCount);
+}
 
 // Prepared placement of one group: the query shape in local space and, with
 // scale handling, the scales taken out of the matrix.
@@ -47,7 +50,7 @@ int WalkShapes(VtgCollisionQuery *q, const VtgCollisionGroup &g, uint32_t group,
                VtgTriangleTest test)
 {
     int total = 0;
-    const VtgCollisionShape *shapes = g.shapes ? g.shapes.get() : nullptr;
+    const auto *shapes = guest::FromGuest<VtgCollisionShape>(g.shapes.addr, g.shapeCount);
     for (uint32_t j = 0; shapes && j < g.shapeCount; j++) {
         const VtgCollisionShape &s = shapes[j];
         const auto *bytes = reinterpret_cast<const uint8_t *>(&s);

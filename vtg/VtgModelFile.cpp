@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -71,6 +72,108 @@ bool NamesHeld(const VtgImage &image, const Ptr32<const char> *names, uint32_t c
     for (uint32_t i = 0; i < count; i++)
         if (names[i] && !image.HoldsName(names[i].addr)) return false;
     return true;
+}
+
+// The words of the image that the library reads as the model's structure.
+// Loading writes into the file (the compile step its command words and strip
+// tables, texture binding and material modes their layer and material
+// fields); a write that lands on the structure would change it after it was
+// checked, so such files are refused.
+class Footprint {
+public:
+    explicit Footprint(const VtgImage &image) : image_(image), marks_((image.size + 3) / 4) {}
+
+    void Tree(const VtgChunk *node, uint32_t depth)
+    {
+        guest::GuestAddr at = guest::ToGuest(node);
+        if (!node || depth > kVtgMaxChunkDepth || !image_.Holds(at, sizeof(VtgChunk)) || (marks_[Word(at)] & kVisited))
+            return;
+        marks_[Word(at)] |= kVisited;
+        Mark(at, sizeof(VtgChunk), kStructure);
+        uint32_t type = VtgChunk__GetType(node);
+        if (node->data) {
+            uint32_t size = type < kVtgChunkTypeCount ? VtgChunk__GetTypeInfo(type).recordSize : 0;
+            Mark(node->data.addr, size ? size : 4, kRecord);
+        }
+        if (node->name) Name(node->name.addr);
+        for (uint32_t i = 0; i < VtgChunk__GetCount(node); i++) Tree(VtgChunk__GetChild(node, i), depth + 1);
+    }
+    void Mark(guest::GuestAddr at, uint64_t len, uint8_t bit)
+    {
+        for (uint64_t a = at & ~3u; a < uint64_t(at) + len; a += 4)
+            if (image_.Holds(guest::GuestAddr(a), 1)) marks_[Word(guest::GuestAddr(a))] |= bit;
+    }
+    void Name(guest::GuestAddr at)
+    {
+        if (!image_.HoldsName(at)) return;
+        Mark(at, std::strlen(static_cast<const char *>(guest::FromGuestRaw(at, 1))) + 1, kStructure);
+    }
+    // True when [at, at + len) touches a word with any of the bits.
+    bool Touches(guest::GuestAddr at, uint64_t len, uint8_t bits) const
+    {
+        for (uint64_t a = at & ~3u; a < uint64_t(at) + len; a += 4)
+            if (image_.Holds(guest::GuestAddr(a), 1) && (marks_[Word(guest::GuestAddr(a))] & bits)) return true;
+        return false;
+    }
+
+    static constexpr uint8_t kStructure = 1;    // nodes, the header, its tables and the names
+    static constexpr uint8_t kRecord = 2;       // node data records
+
+private:
+    static constexpr uint8_t kVisited = 4;
+    uint32_t Word(guest::GuestAddr a) const { return (a - image_.begin) / 4; }
+
+    VtgImage image_;
+    std::vector<uint8_t> marks_;
+};
+
+// What the file's own writes at load would land on what it reads: the
+// command buffer, a strip table, a material or a layer record.
+const char *CheckWrites(const VtgModelFile *file, const VtgImage &image)
+{
+    Footprint fp(image);
+    fp.Mark(guest::ToGuest(file), sizeof(VtgModelFile), Footprint::kStructure);
+    fp.Tree(Root(file), 0);
+    uint32_t nodes = VtgModelFile__GetNodeCount(file);
+    if (const VtgModelHeader *h = VtgModelFile__GetHeader(file)) {
+        fp.Mark(guest::ToGuest(h), sizeof(VtgModelHeader), Footprint::kStructure);
+        for (const Ptr32<VtgMatrix> *m : {&h->restLocal, &h->restWorld})
+            if (*m) fp.Mark(m->addr, uint64_t(nodes) * sizeof(VtgMatrix), Footprint::kStructure);
+        if (h->namedNodeIndices) fp.Mark(h->namedNodeIndices.addr, h->namedNodeCount * 2u, Footprint::kStructure);
+        struct { Ptr32<Ptr32<const char>> table; uint32_t count; } lists[] = {
+            {h->namedNodeNames, h->namedNodeCount}, {h->textureNames, h->textureNameCount}};
+        for (const auto &l : lists) {
+            if (!l.table) continue;
+            fp.Mark(l.table.addr, l.count * 4u, Footprint::kStructure);
+            for (uint32_t i = 0; i < l.count; i++)
+                if (l.table.get()[i]) fp.Name(l.table.get()[i].addr);
+        }
+    }
+    const uint8_t compiled = Footprint::kStructure | Footprint::kRecord;
+    if (const VtgCommandBuffer *cb = CommandBuffer(file); cb && cb->words &&
+        fp.Touches(cb->words.addr, uint64_t(cb->size) * 4, compiled))
+        return "command buffer";
+    bool tablesApart = ForEachPrimitive(file, [&](const VtgChunk *primitive) {
+        return ForEachStrip(primitive, [&](const VtgChunk *strip) {
+            return !fp.Touches(VtgRd32(strip->data.get()), uint64_t(VtgStrip__GetVariantCount(strip)) * 4, compiled);
+        });
+    });
+    if (!tablesApart) return "strip variant table";
+    uint32_t materials = VtgChunk__GetListCount(Root(file), 0);
+    for (uint32_t m = 0; m < materials; m++) {
+        const VtgChunk *material = VtgChunk__GetListItem(Root(file), 0, m);
+        if (VtgChunk__GetType(material) == 37 && VtgChunk__HasData(material) &&
+            fp.Touches(material->data.addr + kVtgMaterialCounter, 4, Footprint::kStructure))
+            return "material record";
+        for (uint32_t l = 0; l < VtgMaterial__GetLayerCount(material); l++) {
+            const VtgChunk *layer = VtgMaterial__GetLayer(material, l);
+            if (!layer || VtgChunk__GetType(layer) != 38 || !VtgChunk__HasData(layer)) continue;
+            if (fp.Touches(layer->data.addr + kVtgLayerTextureIndex, 4, Footprint::kStructure) ||
+                fp.Touches(layer->data.addr + kVtgLayerBlendPreset, 4, Footprint::kStructure))
+                return "layer record";
+        }
+    }
+    return nullptr;
 }
 
 // What relocation cannot see from the chunk types alone: the header's tables,
@@ -162,6 +265,8 @@ int VtgModelFile__SetRelocation(VtgModelFile *file, uint32_t size, uint32_t stat
     if (int r = VtgChunk__Relocate(&file->root, base, image)) return r;
     if (const char *bad = CheckReadable(file, image)) {
         VtgDebug__Printf("vtg: model refused: its %s reach outside the file\n", bad);
+    } else if (const char *over = CheckWrites(file, image)) {
+        VtgDebug__Printf("vtg: model refused: loading would write its %s over what it reads\n", over);
     } else {
         file->state = 1;
         if (VtgModelFile__Compile(file) == kVtgOk) return kVtgOk;
@@ -237,6 +342,7 @@ int VtgModelFile__BindTextures(VtgModelFile *file, const VtgTextureEntry *table,
 
 VtgModelHeader *VtgModelFile__GetHeader(const VtgModelFile *file)
 {
+    if (file->root.data.addr & 3) return nullptr;
     return reinterpret_cast<VtgModelHeader *>(file->root.data.get());
 }
 
@@ -244,7 +350,15 @@ int VtgModelFile__GetRestLocalMatrices(const VtgModelFile *file, VtgMatrix *out)
 {
     const VtgModelHeader *h = VtgModelFile__GetHeader(file);
     uint32_t n = VtgModelFile__GetNodeCount(file);
-    if (h && h->restLocal) std::memcpy(out, h->restLocal.get(), n * sizeof(VtgMatrix));
+    if (!h || !h->restLocal || !n) return 0;
+    // Writes through overlapping records can move the field after relocation:
+    // a table that is no longer guest memory gives identity matrices.
+    const VtgMatrix *rest = guest::FromGuest<VtgMatrix>(h->restLocal.addr, n);
+    if (!rest) {
+        for (uint32_t i = 0; i < n; i++) VtgMath__MtxIdentity(&out[i]);
+        return kVtgBadOffset;
+    }
+    std::memcpy(out, rest, size_t(n) * sizeof(VtgMatrix));
     return 0;
 }
 
@@ -279,9 +393,10 @@ const char *VtgModelFile__GetNodeName(const VtgModelFile *file, uint32_t node)
 {
     const VtgModelHeader *h = VtgModelFile__GetHeader(file);
     if (!h || !h->namedNodeIndices || !h->namedNodeNames) return nullptr;
-    const uint16_t *indices = h->namedNodeIndices.get();
-    for (uint32_t i = 0; indices && i < h->namedNodeCount; i++)
-        if (indices[i] == node) return h->namedNodeNames.get()[i].get();
+    const uint16_t *indices = guest::FromGuest<uint16_t>(h->namedNodeIndices.addr, h->namedNodeCount);
+    const auto *names = guest::FromGuest<Ptr32<const char>>(h->namedNodeNames.addr, h->namedNodeCount);
+    for (uint32_t i = 0; indices && names && i < h->namedNodeCount; i++)
+        if (indices[i] == node) return names[i].get();
     return nullptr;
 }
 
@@ -289,8 +404,11 @@ int VtgModelFile__FindNodeIndex(const VtgModelFile *file, const char *name)
 {
     const VtgModelHeader *h = VtgModelFile__GetHeader(file);
     if (!h || !h->namedNodeIndices || !h->namedNodeNames) return -1;
-    int pos = VtgNameList__Find(h->namedNodeNames.get(), h->namedNodeCount, name);
-    return pos < 0 ? -1 : h->namedNodeIndices.get()[pos];
+    const uint16_t *indices = guest::FromGuest<uint16_t>(h->namedNodeIndices.addr, h->namedNodeCount);
+    const auto *names = guest::FromGuest<Ptr32<const char>>(h->namedNodeNames.addr, h->namedNodeCount);
+    if (!indices || !names) return -1;
+    int pos = VtgNameList__Find(names, h->namedNodeCount, name);
+    return pos < 0 ? -1 : indices[pos];
 }
 
 uint32_t VtgModelFile__GetTextureNameCount(const VtgModelFile *file)
@@ -303,7 +421,8 @@ int VtgModelFile__FindTextureName(const VtgModelFile *file, const char *name)
 {
     const VtgModelHeader *h = VtgModelFile__GetHeader(file);
     if (!h || !h->textureNames) return -1;
-    return VtgNameList__Find(h->textureNames.get(), h->textureNameCount, name);
+    const auto *names = guest::FromGuest<Ptr32<const char>>(h->textureNames.addr, h->textureNameCount);
+    return names ? VtgNameList__Find(names, h->textureNameCount, name) : -1;
 }
 
 uint32_t VtgModelFile__GetHeaderCount(const VtgModelFile *file)
@@ -315,6 +434,9 @@ uint32_t VtgModelFile__GetHeaderCount(const VtgModelFile *file)
 VtgMatrix *VtgModelFile__GetRestWorldMatrix(const VtgModelFile *file, uint32_t node)
 {
     const VtgModelHeader *h = VtgModelFile__GetHeader(file);
-    if (!h || !h->restWorld || node >= VtgModelFile__GetNodeCount(file)) return nullptr;
-    return h->restWorld.get() + node;
+    uint32_t n = VtgModelFile__GetNodeCount(file);
+    if (!h || !h->restWorld || node >= n) return nullptr;
+    // Callers index the whole table from node 0.
+    VtgMatrix *rest = guest::FromGuest<VtgMatrix>(h->restWorld.addr, n);
+    return rest ? rest + node : nullptr;
 }

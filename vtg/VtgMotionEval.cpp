@@ -59,10 +59,17 @@ void MotionView::ReadKey(const uint16_t *key, uint32_t set, VtgPose *out) const
     out->scale = channels == 3 ? Value(kScale, idx[2]) : VtgVector{1, 1, 1, 1};
 }
 
+// The track's whole key table, or null when it is not guest memory.
+const uint16_t *KeyTable(const VtgMotionTrack &track)
+{
+    return guest::FromGuest<uint16_t>(track.keys.addr, uint32_t(track.keyCount) * track.keyStride);
+}
+
 uint32_t FindKeyIndex(const VtgMotionTrack &track, const float *pool, float t)
 {
-    const uint16_t *keys = track.keys.get();
+    const uint16_t *keys = KeyTable(track);
     uint32_t n = track.keyCount, stride = track.keyStride;
+    if (!keys) return 0;
     auto time = [&](uint32_t k) { return pool[keys[k * stride]]; };
     if (n <= 1 || t <= time(0)) return 0;
     if (time(n - 1) <= t) return n - 1;
@@ -86,7 +93,9 @@ uint32_t FindKeyIndex(const VtgMotionTrack &track, const float *pool, float t)
 // Key k of the track at time t. Nothing past the last key is read.
 void EvalAt(const MotionView &mv, const VtgMotionTrack &track, uint32_t k, float t, uint32_t mode, VtgPose *out)
 {
-    const uint16_t *key = track.keys.get() + k * track.keyStride;
+    const uint16_t *keys = KeyTable(track);
+    if (!keys || k >= track.keyCount) return;
+    const uint16_t *key = keys + k * track.keyStride;
     float tk = mv.values[key[0]];
     float u = 1.0f;
     if (!(t < tk)) {
@@ -199,7 +208,8 @@ float VtgMotion__GetLength(const VtgMotion *motion) { return motion ? motion->le
 const uint16_t *VtgMotion__FindKey(const VtgMotionTrack *track, const float *pool, float time)
 {
     if (!track || !track->keys || !track->keyCount || !track->keyStride || !pool) return nullptr;
-    return track->keys.get() + FindKeyIndex(*track, pool, time) * track->keyStride;
+    const uint16_t *keys = KeyTable(*track);
+    return keys ? keys + FindKeyIndex(*track, pool, time) * track->keyStride : nullptr;
 }
 
 int VtgMotion__EvalKey(const uint16_t *key, VtgPose *out, uint32_t mode, const VtgMotion *motion, float time)

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // Exactly sized, unterminated: any read past the end is caught.
     std::vector<uint16_t> units(size / 2);
-    std::memcpy(units.data(), data, units.size() * 2);
+    if (!units.empty()) std::memcpy(units.data(), data, units.size() * 2);
 
     int32_t length = CMWString::Length(units.data(), units.size());
     if (length < 0 || size_t(length) > units.size()) std::abort();

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> buf(cap);
     std::memcpy(buf.data() + cap - n, img.data(), n);
     uint32_t r = LzsDecode(buf.data() + cap - n, n, buf.data(), cap);
-    if (r != kLzsError && ref && std::memcmp(buf.data(), b.data(), want) != 0) std::abort();
+    if (r != kLzsError && ref && want && std::memcmp(buf.data(), b.data(), want) != 0) std::abort();
   }
   return 0;
 }

@@ -63,6 +63,42 @@ TEST(ArchiveToc, FindsPathsWhateverTheCaseOrSeparator) {
   EXPECT_EQ(toc.Find("title.tex/anything"), toc.Find("title.tex"));
 }
 
+// Laid out by hand from the format: a file and a directory at the root, one
+// file in the directory after them.
+TEST(ArchiveToc, TableLaidOutByHand) {
+  const std::vector<uint8_t> img = {
+      'n', 'o', 't', ' ', 'r', 'e', 'a', 'd',  // 0: not used
+      0x02, 0x00,                              // 8: root entries: 0 and 1
+      0xEE, 0xEE,                              // 10: not used
+      0x03, 0x00, 0x00, 0x00,                  // 12: three entries
+      // 16: entry 0
+      'a', '.', 'b', 'i', 'n', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // name "a.bin"
+      0x01, 0x00, 0x00, 0x00,                  // start sector 1: a file
+      0x05, 0x00, 0x00, 0x00,                  // size 5
+      // 48: entry 1
+      'd', 'a', 't', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,     // name "data"
+      0x00, 0x00, 0x00, 0x00,                  // start sector 0: a directory
+      0x02, 0x00,                              // first child: entry 2
+      0x01, 0x00,                              // one child
+      // 80: entry 2
+      'b', '.', 'b', 'i', 'n', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // name "b.bin"
+      0x02, 0x00, 0x00, 0x00,                  // start sector 2
+      0x01, 0x08, 0x00, 0x00,                  // size 2049
+  };
+  Toc toc;
+  ASSERT_TRUE(toc.Assign(img.data(), img.size()));
+  const ArchiveTocEntry* a = toc.Find("A.BIN");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->sector, 1u);
+  EXPECT_EQ(a->size, 5u);
+  const ArchiveTocEntry* b = toc.Find("data\\b.bin");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->sector, 2u);
+  EXPECT_EQ(b->size, 2049u);
+  EXPECT_EQ(toc.Find("data"), nullptr);
+  EXPECT_EQ(toc.Find("b.bin"), nullptr);  // not a root entry
+}
+
 TEST(ArchiveToc, LongPathsGiveNullInsteadOfOverrunningTheWorkBuffer) {
   auto img = Sample();
   Toc toc;

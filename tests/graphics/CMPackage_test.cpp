@@ -17,6 +17,7 @@
 #include "platform/Files.h"
 #include "platform/Time.h"
 #include "platform/VolatileMem.h"
+#include "tests/common/HandPackage.h"
 #include "tools/writers/LzsWriter.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/VtgWriter.h"
@@ -146,6 +147,37 @@ TEST(CMPackageMemory, EmptyListsAndRefusedEntries)
     EXPECT_EQ(CMPackage::FindData(&p, "x[1]"), nullptr);
     EXPECT_EQ(CMPackage::FindData(&p, "a.bin"), nullptr);
     EXPECT_NE(CMPackage::FindData(&p, "hero.vtr"), nullptr);
+}
+
+// A folder's size says nothing about its children's data: the package holds
+// it wherever it lies, but never past the package's end.
+TEST(CMPackageMemory, FolderChildrenAreBoundedByThePackage)
+{
+    struct Case {
+        const char *what;
+        uint32_t folderSize;
+        uint32_t patchAt, patch;    // patchAt 0: none
+        bool bInPackage;
+    };
+    const Case cases[] = {
+        {"folder size is its child list", testutil::kHandPackageListOnly, 0, 0, true},
+        {"folder size covers its children's data", testutil::kHandPackageWithData, 0, 0, true},
+        {"b.bin runs one byte past the package", testutil::kHandPackageListOnly, 144 + 8, 9, false},
+    };
+    for (const Case &c : cases) {
+        std::vector<uint8_t> bytes = testutil::HandPackage(c.folderSize);
+        ASSERT_EQ(bytes.size(), 204u);
+        if (c.patchAt) writers::Put32(bytes, c.patchAt, c.patch);
+        Blob b(bytes);
+        EXPECT_EQ(CMPackage::Relocate(reinterpret_cast<CMPackageEntry *>(b.p), b.size),
+                  c.bInPackage ? kPackageOk : kPackageRefused) << c.what;
+        CMPackage p(b.p, b.size, nullptr, 0);
+        EXPECT_EQ(CMPackage::FindData(&p, "a.bin"), b.p + 192) << c.what;
+        EXPECT_EQ(CMPackage::FindSize(&p, "a.bin"), 3u) << c.what;
+        EXPECT_EQ(CMPackage::FindData(&p, "b.bin"), c.bInPackage ? b.p + 196 : nullptr) << c.what;
+        EXPECT_EQ(CMPackage::FindData(&p, "top.bin"), b.p + 200) << c.what;
+        EXPECT_EQ(CMPackage::FindSize(&p, "dir"), c.folderSize) << c.what;
+    }
 }
 
 TEST(CMPackageChain, FirstHolderWinsAndUnlinkKeepsTheChain)

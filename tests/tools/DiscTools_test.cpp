@@ -1,6 +1,6 @@
-// vosktool lzs, archive and disc from the outside: a tree goes through an
-// archive and a disc image and comes back byte for byte, and bad input ends
-// with a message and a non-zero exit.
+// vosktool lzs, archive, disc and package list from the outside: a tree goes
+// through an archive and a disc image and comes back byte for byte, a package
+// laid out by hand lists, and bad input ends with a message and a non-zero exit.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,9 +8,12 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/writers/ArchiveWriter.h"
+#include "tools/writers/ImageBuilder.h"
+#include "tests/common/HandPackage.h"
 #include "tests/common/RunCommand.h"
 
 namespace {
@@ -84,6 +87,40 @@ TEST_F(DiscTools, ArchiveAndDiscImageGiveTheTreeBack) {
   Result disc = Tool("disc build " + P("disc") + " " + P("game.iso"));
   ASSERT_EQ(disc.status, 0) << disc.out;
   EXPECT_EQ(fs::file_size(P("game.iso")) % 2048, 0u);
+}
+
+// A folder's size need not cover its children's data; the package's end bounds them.
+TEST_F(DiscTools, PackageListWalksFoldersOfEitherSize) {
+  const char* tree =
+      "20  %10u  dir/\n"
+      "  0            3  a.bin\n"
+      "  0            2  b.bin\n"
+      "0            4  top.bin\n";
+  for (uint32_t size : {testutil::kHandPackageListOnly, testutil::kHandPackageWithData}) {
+    ASSERT_TRUE(writers::WriteWholeFile(P("hand.pak"), testutil::HandPackage(size), nullptr));
+    Result r = Tool("package list " + P("hand.pak"));
+    EXPECT_EQ(r.status, 0) << size << ": " << r.out;
+    char expected[200];
+    std::snprintf(expected, sizeof expected, tree, size);
+    EXPECT_EQ(r.out, expected);
+  }
+  struct Case {
+    const char* message;
+    std::vector<std::pair<uint32_t, uint32_t>> put32;  // (offset, value) stores over the package
+  } cases[] = {
+      {"entry b.bin runs past the package", {{144 + 8, 9}}},
+      // a.bin's type and the low half of its offset: a folder whose list is the child list itself
+      {"folder leads back to the list at 96", {{96 + 2, 20}}},
+      {"list at 200 runs past the package", {{4, 200}, {8, 0}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> b = testutil::HandPackage();
+    for (auto [at, value] : c.put32) writers::Put32(b, at, value);
+    ASSERT_TRUE(writers::WriteWholeFile(P("bad.pak"), b, nullptr));
+    Result r = Tool("package list " + P("bad.pak"));
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+  }
 }
 
 TEST_F(DiscTools, BadInputEndsWithAMessage) {

@@ -156,7 +156,7 @@ TEST_F(LargeAndHostileInput, WhatNoFormatHoldsEndsWithOneMessage) {
          p.replace(48 + 16, 3, "def");
          Put(d / "p.bin", p);
        },
-       "{tool} package list p.bin", 1, "entry def runs past its data", "", "empty"},
+       "{tool} package list p.bin", 1, "entry def runs past the package", "", "empty"},
       {"package-list-unnamed", [](const fs::path& d) { Put(d / "p.bin", std::string("\2\0", 2) + std::string(200, '\0')); },
        "{tool} package list p.bin", 1, "no readable name", "", "empty"},
   });

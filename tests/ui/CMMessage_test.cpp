@@ -32,6 +32,30 @@ TEST(Message, ProbesOfTheGroupsTheToolkitReads) {
   EXPECT_EQ(Str(Messages()->GetItemName(75)), U("item75"));
 }
 
+// Laid out by hand from the format, the tables in an order of their own: the
+// group table before the string table, both found through the header.
+TEST(Message, FileLaidOutByHand) {
+  const uint8_t file[] = {
+      0x10, 0x00, 0x00, 0x00,  // 0: string-offset table at 16
+      0x0C, 0x00, 0x00, 0x00,  // 4: group-start table at 12
+      0x1C, 0x00, 0x00, 0x00,  // 8: text area at 28
+      0x00, 0x00,              // 12: group 0 starts at message 0
+      0x01, 0x00,              // 14: group 1 starts at message 1
+      0x00, 0x00, 0x00, 0x00,  // 16: message 0 at unit 0 of the text area
+      0x03, 0x00, 0x00, 0x00,  // 20: message 1 at unit 3
+      0x05, 0x00, 0x00, 0x00,  // 24: message 2 at unit 5
+      'H', 0, 'i', 0, 0, 0,    // 28: "Hi"
+      'A', 0, 0, 0,            // 34: "A"
+      'B', 0, 0, 0,            // 38: "B"
+  };
+  CMMessageImp m;
+  m.LoadFromMemory(file, sizeof file);
+  EXPECT_EQ(Str(m.GetMessage(0, 0)), u"Hi");
+  EXPECT_EQ(Str(m.GetMessage(1, 0)), u"A");
+  EXPECT_EQ(Str(m.GetMessage(1, 1)), u"B");
+  EXPECT_EQ(m.GetMessage(1, 1), reinterpret_cast<const uint16_t*>(m.GetData() + 38));
+}
+
 // A file with one table entry pointing past the end, a group table running
 // off the file, and a last text without its terminator.
 TEST(Message, OffsetsOutsideTheFileGiveTheTextAreaStart) {

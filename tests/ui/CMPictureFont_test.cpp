@@ -40,6 +40,36 @@ TEST(FontData, HeaderAndLookup) {
   EXPECT_EQ(f.GetGlyphBits('B') - f.GetGlyphBits('A'), 128);
 }
 
+// Laid out by hand from the format: three glyphs of 2 x 2 pixels.
+TEST(FontData, DataLaidOutByHand) {
+  const std::vector<uint8_t> data = {
+      0x03, 0x00,              // 0: glyph count 3
+      0x02, 0x00,              // 2: bytes per glyph 2 (2 x 2 / 2)
+      0x01, 0x00,              // 4: one word of auxiliary table
+      0x02,                    // 6: cell width 2
+      0x02,                    // 7: cell height 2
+      0xEF, 0xBE, 0xAD, 0xDE,  // 8: auxiliary table, not read
+      0x01, 0x03, 0x20, 0x00,  // 12: glyph 0: left 1, advance 3, code U+0020
+      0x00, 0x02, 0x41, 0x00,  // 16: glyph 1: left 0, advance 2, code U+0041
+      0x00, 0x05, 0x10, 0xFF,  // 20: glyph 2: left 0, advance 5, code U+FF10 (the digit width)
+      0x21, 0x43,              // 24: glyph 0's rows
+      0x65, 0x87,              // 26: glyph 1's rows
+      0xA9, 0xCB,              // 28: glyph 2's rows
+  };
+  TestFont f(data);
+  ASSERT_TRUE(f.HasData());
+  EXPECT_EQ(f.GetGlyphCount(), 3u);
+  EXPECT_EQ(f.GetDefaultWidth(), 5u);
+  EXPECT_EQ(f.FindGlyph('A'), 1u);
+  EXPECT_EQ(f.FindGlyph('B'), 0u);
+  EXPECT_EQ(f.GetCharWidth('A'), 2u);
+  EXPECT_EQ(f.GetCharWidth('B'), 3u);  // drawn as glyph 0
+  EXPECT_EQ(f.GetGlyphIndexEntry(' ')->left, 1u);
+  ASSERT_NE(f.GetGlyphBits('A'), nullptr);
+  EXPECT_EQ(f.GetGlyphBits('A')[0], 0x65);
+  EXPECT_EQ(f.GetGlyphBits(0xFF10)[1], 0xCB);
+}
+
 TEST(FontData, UnusableDataGivesAnEmptyFont) {
   auto good = uitest::MakeFont(12);
   std::vector<std::vector<uint8_t>> bad = {{}, std::vector<uint8_t>(good.begin(), good.begin() + 7),

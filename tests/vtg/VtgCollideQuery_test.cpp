@@ -127,6 +127,28 @@ TEST(VtgCollideQuery, HitVectorsOnOneTriangle)
     }
 }
 
+// Group and shape tables whose first record is guest memory but whose last is
+// not (a file moved after relocation) are read as none.
+TEST(VtgCollideQuery, TablesRunningOutOfGuestMemoryAreSkipped)
+{
+    const VtgVector ray[2] = {V(0.2f, 0.2f, -1), V(0, 0, 2)};
+    const guest::GuestAddr end = guest::kRamBase + guest::RamSize();
+    File f(Groups(2));
+    ASSERT_EQ(f.result, 0);
+    VtgCollisionGroup *floor = f.query.collision->groups.get() + 7;
+    Ptr32<VtgCollisionShape> shapes = floor->shapes;
+    floor->shapes.addr = end - sizeof(VtgCollisionShape);    // room for one of its two shapes
+    VtgCollide__QueryRay(&f.query, ray, VtgMath__GetIdentityMatrix());
+    EXPECT_TRUE(f.hits.empty());
+    floor->shapes = shapes;
+    VtgCollide__QueryRay(&f.query, ray, VtgMath__GetIdentityMatrix());
+    EXPECT_EQ(f.hits.size(), 2u);
+    f.hits.clear();
+    const_cast<VtgCollision *>(f.query.collision)->groups.addr = end - sizeof(VtgCollisionGroup);   // one of eight
+    VtgCollide__QueryRay(&f.query, ray, VtgMath__GetIdentityMatrix());
+    EXPECT_TRUE(f.hits.empty());
+}
+
 TEST(VtgCollideQuery, InstanceMatrixMovesTheQueryIntoLocalSpace)
 {
     File f(Groups());

@@ -1,8 +1,11 @@
 // Model files: relocation both ways, refusals, compiled command lists, name
-// lookups, texture binding and node matrices.
+// lookups, texture binding and node matrices, on files from the writer and
+// on one laid out by hand.
 #include "vtg/VtgModel.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 #include "VtgFileFixture.h"
 
@@ -35,6 +38,142 @@ TEST(VtgModelFile, RelocatesAndUnrelocatesByteForByte)
     EXPECT_EQ(g.Bytes(), original);
     EXPECT_EQ(VtgModelFile__SetRelocation(File(g), g.size, 0), 0);
     EXPECT_EQ(g.Bytes(), original);
+}
+
+// Laid out by hand from the format: a root with a material list of one
+// material with one layer, empty lists 1 and 2, and a node list of two nodes;
+// the header names the rest matrices, one texture and both nodes. Node fields
+// count from the root node (byte 16), record fields from their record.
+std::vector<uint8_t> HandModel()
+{
+    std::vector<uint8_t> b = {
+        'V', 'T', 'G', '_', 'B', 'I', 'N', 0,  // 0: tag
+        0x01, 0x00, 0x10, 0x00,                // 8: version 0x100001
+        0x00, 0x00, 0x00, 0x00,                // 12: state 0: offsets
+        // 16: root node
+        0x50, 0x00, 0x00, 0x00,                // data: the header at 96
+        0x04, 0x00, 0x00, 0x52,                // info: type 82, four children
+        0x10, 0x00, 0x00, 0x00,                // children at 32
+        0x00, 0x00, 0x00, 0x00,                // no name
+        // 32: root child 0, the material list
+        0x00, 0x00, 0x00, 0x00,                // no data
+        0x01, 0x00, 0x00, 0x00,                // info: type 0, one child
+        0x00, 0x01, 0x00, 0x00,                // children at 272
+        0x00, 0x00, 0x00, 0x00,                // no name
+        // 48, 64: root children 1 and 2, empty (no meshes)
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        // 80: root child 3, the node list
+        0x00, 0x00, 0x00, 0x00,                // no data
+        0x02, 0x00, 0x00, 0x00,                // info: type 0, two children
+        0x30, 0x01, 0x00, 0x00,                // children at 320
+        0x00, 0x00, 0x00, 0x00,                // no name
+        // 96: the header record
+        0x00, 0x00, 0x80, 0x3F,                // centre x 1.0
+        0x00, 0x00, 0x00, 0x40,                // centre y 2.0
+        0x00, 0x00, 0x40, 0x40,                // centre z 3.0
+        0x00, 0x00, 0x80, 0x40,                // radius 4.0
+        0x30, 0x00, 0x00, 0x00,                // rest local matrices at 144
+        0x00, 0x00, 0x00, 0x00,                // no rest world matrices
+        0x50, 0x01, 0x00, 0x00,                // texture-name list at 432
+        0x54, 0x01, 0x00, 0x00,                // named-node indices at 436
+        0x58, 0x01, 0x00, 0x00,                // named-node names at 440
+        0x07, 0x00, 0x00, 0x00,                // count word 7
+        0xEE, 0xEE, 0xEE, 0xEE,                // not read
+        0x01, 0x00,                            // one texture name
+        0x02, 0x00,                            // two named nodes
+    };
+    // 144: rest local matrices, four columns each: node 0 the identity, node 1
+    // a move of 5 along y.
+    const float matrices[32] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1,
+                                1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 5, 0, 1};
+    const auto *m = reinterpret_cast<const uint8_t *>(matrices);
+    b.insert(b.end(), m, m + sizeof matrices);
+    const uint8_t rest[] = {
+        // 272: the material
+        0x50, 0x01, 0x00, 0x00,                // data: its record at 352
+        0x01, 0x00, 0x00, 0x25,                // info: type 37, one child
+        0x10, 0x01, 0x00, 0x00,                // children at 288
+        0xB0, 0x01, 0x00, 0x00,                // name at 448
+        // 288: the material's child 0, its layer list
+        0x00, 0x00, 0x00, 0x00,                // no data
+        0x01, 0x00, 0x00, 0x00,                // info: type 0, one child
+        0x20, 0x01, 0x00, 0x00,                // children at 304
+        0x00, 0x00, 0x00, 0x00,                // no name
+        // 304: the layer
+        0x60, 0x01, 0x00, 0x00,                // data: its record at 368
+        0x00, 0x00, 0x00, 0x26,                // info: type 38, no children
+        0x00, 0x00, 0x00, 0x00,                // no children
+        0x00, 0x00, 0x00, 0x00,                // no name
+        // 320: scene node 0
+        0x98, 0x01, 0x00, 0x00,                // data: its record at 424
+        0x00, 0x00, 0x00, 0x2A,                // info: type 42, no children
+        0x00, 0x00, 0x00, 0x00,                // no children
+        0xB9, 0x01, 0x00, 0x00,                // name at 457
+        // 336: scene node 1
+        0x9C, 0x01, 0x00, 0x00,                // data: its record at 428
+        0x00, 0x00, 0x00, 0x2A,                // info: type 42, no children
+        0x00, 0x00, 0x00, 0x00,                // no children
+        0xBC, 0x01, 0x00, 0x00,                // name at 460
+        // 352: material record
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00,                // its change counter
+        0x00, 0x00, 0x00, 0x00,
+        // 368: layer record
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0x00, 0x00, 0x00, 0x00,                // 20: no offset
+        0x54, 0x00, 0x00, 0x00,                // 24: texture name at 452
+        0xFF, 0xFF, 0xFF, 0xFF,                // 28: texture index: none
+        0x00, 0x00, 0x00, 0x00,
+        0x02, 0x00, 0x00, 0x00,                // 36: blend preset 2
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        // 424: scene node records
+        0xFF, 0xFF, 0x00, 0x00,                // node 0: no parent
+        0x00, 0x00, 0x00, 0x00,                // node 1: parent node 0
+        // 432: texture-name list
+        0x64, 0x01, 0x00, 0x00,                // "tex0" at 452
+        // 436: named-node indices
+        0x00, 0x00, 0x01, 0x00,                // nodes 0 and 1
+        // 440: named-node names
+        0x69, 0x01, 0x00, 0x00,                // "n0" at 457
+        0x6C, 0x01, 0x00, 0x00,                // "n1" at 460
+        // 448: names
+        'm', 'a', 't', 0, 't', 'e', 'x', '0', 0, 'n', '0', 0, 'n', '1', 0, 0,
+    };
+    b.insert(b.end(), std::begin(rest), std::end(rest));
+    return b;
+}
+
+TEST(VtgModelFile, FileLaidOutByHand)
+{
+    std::vector<uint8_t> bytes = HandModel();
+    ASSERT_EQ(bytes.size(), 464u);
+    GuestCopy g(bytes);
+    VtgModelFile *file = File(g);
+    ASSERT_EQ(VtgModelFile__SetRelocation(file, g.size, 1), 0);
+    EXPECT_EQ(file->state, 1u);
+    EXPECT_EQ(VtgModelFile__GetNodeCount(file), 2u);
+    EXPECT_EQ(VtgModelFile__FindNodeIndex(file, "n1"), 1);
+    EXPECT_STREQ(VtgModelFile__GetNodeName(file, 0), "n0");
+    EXPECT_EQ(VtgModelFile__GetTextureNameCount(file), 1u);
+    EXPECT_EQ(VtgModelFile__FindTextureName(file, "tex0"), 0);
+    EXPECT_EQ(VtgModelFile__GetHeaderCount(file), 7u);
+    VtgVector centre;
+    float radius = 0;
+    VtgModelFile__GetBoundingSphere(file, &centre, &radius);
+    EXPECT_EQ(centre.y, 2.0f);
+    EXPECT_EQ(radius, 4.0f);
+    EXPECT_STREQ(VtgModel__GetMaterialName(&file->root, 0), "mat");
+    VtgChunk *layer = VtgMaterial__GetLayer(VtgModel__FindMaterial(&file->root, "mat"), 0);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_STREQ(guest::FromGuest<const char>(VtgRd32(layer->data.get() + kVtgLayerTextureName)), "tex0");
+    VtgMatrix local[2], world[2];
+    EXPECT_EQ(VtgModelFile__GetRestLocalMatrices(file, local), 0);
+    VtgModelFile__CalcWorldMatrices(file, world, local);
+    EXPECT_EQ(world[1].col[3].y, 5.0f);
+    EXPECT_EQ(VtgModelFile__GetRestWorldMatrix(file, 0), nullptr);
+    ASSERT_EQ(VtgModelFile__SetRelocation(file, g.size, 0), 0);
+    EXPECT_EQ(g.Bytes(), bytes);
 }
 
 TEST(VtgModelFile, RefusedFilesStayAsTheyWere)
@@ -168,6 +307,38 @@ TEST(VtgModelFile, CommandsThatDoNotFitLeaveTheFileInOffsetForm)
     EXPECT_EQ(g.Bytes(), original);
 }
 
+// Loading writes into the file (command words, strip tables): a file where
+// those writes would land on its tree or header is refused before any of them.
+TEST(VtgModelFile, WritesOverWhatTheFileReadsAreRefused)
+{
+    // Record fields count from the record, node fields from byte 16.
+    auto pointAt = [](GuestCopy &g, uint32_t record, uint32_t target) { Patch32(g, record, target - record); };
+    {
+        GuestCopy g(writers::WriteModel(SampleModel()));
+        // The command words start at the header's rest-matrix field.
+        uint32_t record = 16 + VtgRd32(g.p + RootChildAt(g, 7));
+        pointAt(g, record, 16 + File(g)->root.data.addr + offsetof(VtgModelHeader, restLocal));
+        std::vector<uint8_t> original = g.Bytes();
+        EXPECT_EQ(VtgModelFile__SetRelocation(File(g), g.size, 1), kVtgBadOffset);
+        EXPECT_EQ(File(g)->state, 0u);
+        EXPECT_EQ(g.Bytes(), original);
+    }
+    {
+        GuestCopy g(writers::WriteModel(SampleModel()));
+        // Find the first strip's record in pointer form, then go back to offsets.
+        ASSERT_EQ(VtgModelFile__SetRelocation(File(g), g.size, 1), 0);
+        VtgChunk *mesh = VtgModel__GetMesh(&File(g)->root, 0);
+        VtgChunk *primitive = VtgChunk__GetListItem(VtgChunk__GetListItem(VtgMesh__GetRigidPart(mesh), 1, 0), 0, 0);
+        uint32_t record = uint32_t(VtgPrimitive__BeginStrips(primitive)->data.get() - g.p);
+        ASSERT_EQ(VtgModelFile__SetRelocation(File(g), g.size, 0), 0);
+        // Its variant table over the root node.
+        pointAt(g, record, 16);
+        std::vector<uint8_t> original = g.Bytes();
+        EXPECT_EQ(VtgModelFile__SetRelocation(File(g), g.size, 1), kVtgBadOffset);
+        EXPECT_EQ(g.Bytes(), original);
+    }
+}
+
 TEST(VtgModelFile, EmptyMeshListCompilesNothing)
 {
     ModelDesc d = SampleModel();
@@ -280,6 +451,35 @@ TEST_F(SampleModelTest, WorldMatricesFollowTheParentChain)
     EXPECT_TRUE(VtgMath__MtxEqual(&local[2], &expected));
     delete[] local;
     delete[] world;
+}
+
+// A write through an overlapping record after relocation (texture binding)
+// can leave a header address that is not guest memory.
+TEST_F(SampleModelTest, AddressesMovedAfterRelocationReadAsNone)
+{
+    VtgModelHeader *h = VtgModelFile__GetHeader(file);
+    for (Ptr32<VtgMatrix> *m : {&h->restLocal, &h->restWorld}) m->addr = 0xFFFFFFFFu;
+    h->textureNames.addr = h->namedNodeIndices.addr = h->namedNodeNames.addr = 0x02000000u;
+    VtgMatrix local[3], identity;
+    VtgMath__MtxIdentity(&identity);
+    EXPECT_EQ(VtgModelFile__GetRestLocalMatrices(file, local), kVtgBadOffset);
+    for (const VtgMatrix &m : local) EXPECT_TRUE(VtgMath__MtxEqual(&m, &identity));
+    EXPECT_EQ(VtgModelFile__GetRestWorldMatrix(file, 0), nullptr);
+    EXPECT_EQ(VtgModelFile__FindNodeIndex(file, "n1"), -1);
+    EXPECT_EQ(VtgModelFile__GetNodeName(file, 1), nullptr);
+    EXPECT_EQ(VtgModelFile__FindTextureName(file, "tex0"), -1);
+
+    // A table that starts in guest memory and runs out of it is no better.
+    h->restWorld.addr = guest::kRamBase + guest::RamSize() - sizeof(VtgMatrix);
+    EXPECT_EQ(VtgModelFile__GetRestWorldMatrix(file, 0), nullptr);
+
+    // Records and child arrays moved off their alignment.
+    root->data.addr += 2;
+    EXPECT_EQ(VtgModelFile__GetHeader(file), nullptr);
+    EXPECT_EQ(VtgModelFile__GetHeaderCount(file), 0u);
+    root->children.addr += 2;
+    EXPECT_EQ(VtgChunk__GetChild(root, 0), nullptr);
+    EXPECT_EQ(VtgModelFile__GetNodeCount(file), 0u);
 }
 
 TEST_F(SampleModelTest, BoundingSphereAndUvRedirection)

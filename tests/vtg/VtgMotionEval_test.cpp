@@ -71,6 +71,11 @@ TEST(VtgMotionEval, FindKeyHoldsTheSegment)
     for (const auto &c : cases)
         EXPECT_EQ(VtgMotion__FindKey(t, pool, c.time), t->keys.get() + c.key * t->keyStride) << c.time;
     EXPECT_EQ(VtgMotion__FindKey(t, nullptr, 1.0f), nullptr);
+
+    // A key table that does not lie wholly in guest memory is no table.
+    VtgMotionTrack moved = *t;
+    moved.keys.addr = guest::kRamBase + guest::RamSize() - 2;
+    EXPECT_EQ(VtgMotion__FindKey(&moved, pool, 1.5f), nullptr);
 }
 
 TEST(VtgMotionEval, EvalKeyReadsOnlyKeysOfTheMotion)

@@ -1,7 +1,10 @@
-// Motion and collision files: relocation both ways, refusals and lookups.
+// Motion and collision files: relocation both ways, refusals and lookups, on
+// files from the writer and on files laid out by hand.
 #include "vtg/VtgMotion.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 #include "VtgFileFixture.h"
 #include "vtg/VtgCollision.h"
@@ -46,6 +49,64 @@ TEST(VtgMotion, RelocatesAndBackWithLookups)
     EXPECT_EQ(g.Bytes(), relocated);
     ASSERT_EQ(VtgMotion__Unrelocate(m, g.size), 0);
     EXPECT_EQ(g.Bytes(), original);
+}
+
+// Laid out by hand from the format: two tracks, keys of two indices whose
+// first is the key's time in the value pool.
+TEST(VtgMotion, FileLaidOutByHand)
+{
+    std::vector<uint8_t> bytes = {
+        'V', 'T', 'G', '_', 'V', 'T', 'M', 0,  // 0: tag
+        0x01, 0x00, 0x02, 0x00,                // 8: version 0x20001
+        0xEE, 0xEE, 0xEE, 0xEE,                // 12: not read
+        0x00, 0x00,                            // 16: flags
+        0x02, 0x00,                            // 18: key stride 2
+        0x02, 0x00,                            // 20: two tracks
+        0x01, 0x00,                            // 22: state 1: offsets
+        0x00, 0x00, 0x00, 0x40,                // 24: length 2.0
+        0x70, 0x00, 0x00, 0x00,                // 28: track records at 112
+        0x00, 0x00, 0x00, 0x00,                // 32: no vector table
+        0xA0, 0x00, 0x00, 0x00,                // 36: value pool at 160
+        0x00, 0x00, 0x00, 0x00,                // 40: no quantised table
+    };
+    bytes.resize(112, 0);                      // 44: the rest of the header
+    const uint8_t rest[] = {
+        // 112: track 0
+        0x88, 0x00, 0x00, 0x00,  // name at 136
+        0x02, 0x00,              // key stride 2
+        0x02, 0x00,              // two keys
+        0x90, 0x00, 0x00, 0x00,  // key table at 144
+        // 124: track 1
+        0x8C, 0x00, 0x00, 0x00,  // name at 140
+        0x02, 0x00,              // key stride 2
+        0x01, 0x00,              // one key
+        0x98, 0x00, 0x00, 0x00,  // key table at 152
+        'h', 'i', 'p', 0,        // 136
+        'a', 'r', 'm', 0,        // 140
+        0x00, 0x00, 0x01, 0x00,  // 144: track 0, key 0: time value 0, value 1
+        0x02, 0x00, 0x01, 0x00,  // 148: key 1: time value 2
+        0x03, 0x00, 0x01, 0x00,  // 152: track 1, key 0: time value 3
+        0, 0, 0, 0,              // 156: pad
+        0x00, 0x00, 0x00, 0x00,  // 160: value 0: 0.0
+        0x00, 0x00, 0x00, 0x3F,  // value 1: 0.5
+        0x00, 0x00, 0x00, 0x40,  // value 2: 2.0
+        0x00, 0x00, 0x80, 0x3F,  // value 3: 1.0
+    };
+    bytes.insert(bytes.end(), std::begin(rest), std::end(rest));
+    GuestCopy g(bytes);
+    auto *m = g.As<VtgMotion>();
+    ASSERT_EQ(VtgMotion__Relocate(m, g.size), 0);
+    EXPECT_EQ(m->state, 0u);
+    EXPECT_EQ(m->length, 2.0f);
+    EXPECT_EQ(VtgMotion__GetTrackCount(m), 2u);
+    EXPECT_STREQ(VtgMotion__GetTrackName(m, 1), "arm");
+    EXPECT_EQ(VtgMotion__FindTrack(m, "hip"), 0);
+    EXPECT_EQ(VtgMotion__GetKeyCount(m, 0), 2u);
+    EXPECT_EQ(VtgMotion__GetKeyTime(m, 0, 1), 2.0f);
+    EXPECT_EQ(VtgMotion__GetKeyTime(m, 1, 0), 1.0f);
+    EXPECT_EQ(VtgMotion__GetTrack(m, 1)->keys.get(), reinterpret_cast<uint16_t *>(g.p + 152));
+    ASSERT_EQ(VtgMotion__Unrelocate(m, g.size), 0);
+    EXPECT_EQ(g.Bytes(), bytes);
 }
 
 TEST(VtgMotion, ZeroTracksStillConvertsTheHeader)
@@ -143,6 +204,59 @@ TEST(VtgCollision, RelocatesAndBackWithLookups)
     ASSERT_EQ(VtgCollision__Unrelocate(c, g.size), 0);
     EXPECT_EQ(c->state, 1u);
     EXPECT_EQ(g.Bytes(), original);
+}
+
+// Laid out by hand from the format: one group of one shape whose box tree is
+// a single leaf, and one surface name.
+TEST(VtgCollision, FileLaidOutByHand)
+{
+    std::vector<uint8_t> bytes = {
+        'V', 'T', 'G', '_', 'V', 'T', 'C', 0,            // 0: tag
+        0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE,  // 8: not read
+        0x01,                                            // 16: state 1: offsets
+        0x04,                                            // 17: attribute stride 4
+        0x01,                                            // 18: two-sided
+        0x00,                                            // 19: not read
+        0x01, 0x00,                                      // 20: one group
+        0x01, 0x00,                                      // 22: one name
+        0x30, 0x00, 0x00, 0x00,                          // 24: group records at 48
+        0x3C, 0x00, 0x00, 0x00,                          // 28: name list at 60
+        1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0,  // 32: attribute value table
+        // 48: group 0
+        0x40, 0x00, 0x00, 0x00,                          // name at 64
+        0x01, 0x00,                                      // one shape
+        0x01, 0x00,                                      // collidable
+        0x50, 0x00, 0x00, 0x00,                          // shape records at 80
+        0x48, 0x00, 0x00, 0x00,                          // 60: name list: name 0 at 72
+        'f', 'l', 'o', 'o', 'r', 0, 0, 0,                // 64
+        'g', 'r', 'a', 's', 's', 0, 0, 0,                // 72
+    };
+    bytes.resize(80 + 36, 0);                            // 80: shape 0's data, zeros
+    const uint8_t rest[] = {
+        0x00, 0x00, 0x00, 0x00,                          // 116: no attribute records
+        0x80, 0x00, 0x00, 0x00,                          // 120: box tree at 128
+        0x00, 0x00, 0x00, 0x00,                          // 124: no vertices
+        // 128: box-tree root
+        0x00, 0x80,                                      // a leaf of no triangles
+        0x01, 0x00, 0x02, 0x00, 0x03, 0x00,              // its box
+        0x00, 0x00, 0x00, 0x00,                          // no leaf data
+    };
+    bytes.insert(bytes.end(), std::begin(rest), std::end(rest));
+    GuestCopy g(bytes);
+    auto *c = g.As<VtgCollision>();
+    ASSERT_EQ(VtgCollision__Relocate(c, g.size), 0);
+    EXPECT_EQ(c->state, 0u);
+    EXPECT_EQ(VtgCollision__IsTwoSided(c), 1);
+    EXPECT_EQ(VtgCollision__GetGroupCount(c), 1u);
+    EXPECT_STREQ(VtgCollision__GetGroupName(c, 0), "floor");
+    EXPECT_EQ(VtgCollision__GetCollidable(c, 0), 1u);
+    EXPECT_STREQ(VtgCollision__GetName(c, 0), "grass");
+    const VtgCollisionShape *shape = c->groups.get()[0].shapes.get();
+    EXPECT_EQ(reinterpret_cast<const uint8_t *>(shape), g.p + 80);
+    EXPECT_EQ(reinterpret_cast<const uint8_t *>(shape->tree.get()), g.p + 128);
+    EXPECT_EQ(shape->tree.get()->box[2], 3);
+    ASSERT_EQ(VtgCollision__Unrelocate(c, g.size), 0);
+    EXPECT_EQ(g.Bytes(), bytes);
 }
 
 TEST(VtgCollision, AllOnesBecomesNoneAndConvertedTreesStay)

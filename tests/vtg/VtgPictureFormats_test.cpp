@@ -136,6 +136,49 @@ writers::Tim2PictureDesc Tim2Indexed(uint8_t imageType, uint16_t colours, uint8_
     return t;
 }
 
+// Laid out by hand from the format: one 4 x 2 picture of 4-bit indices with
+// 16 colours of 16 bits.
+TEST(PictTim2, PictureLaidOutByHand) {
+    std::vector<uint8_t> file = {
+        'T', 'I', 'M', '2',      // 0: signature
+        0x04,                    // 4: not read
+        0x00,                    // 5: alignment kind 0: the first picture at 16
+        0x01, 0x00,              // 6: one picture
+        0, 0, 0, 0, 0, 0, 0, 0,  // 8: not read
+        // 16: picture header
+        0x54, 0x00, 0x00, 0x00,  // total size 84
+        0x20, 0x00, 0x00, 0x00,  // not read
+        0x04, 0x00, 0x00, 0x00,  // image data size 4
+        0x30, 0x00,              // header size 48
+        0x10, 0x00,              // 16 palette colours
+        0x00,                    // not read
+        0x01,                    // one level
+        0x01,                    // palette type 1: 16-bit colours (16 entries: the order does not matter)
+        0x04,                    // image type 4: 4-bit indices
+        0x04, 0x00,              // width 4
+        0x02, 0x00,              // height 2
+    };
+    file.resize(16 + 48, 0);     // the rest of the picture header is not read
+    for (uint8_t b : {0x10, 0x32, 0x54, 0x76}) file.push_back(b);   // 64: two rows of two bytes
+    for (uint8_t i = 0; i < 16; ++i) file.insert(file.end(), {i, 0x80});   // 68: colour i is 0x8000 + i
+    ASSERT_EQ(file.size(), 16u + 84u);
+    Loaded l(file);
+    ASSERT_TRUE(l.ok);
+    const PictImage* image = Pict__GetImage(l.pict);
+    EXPECT_EQ(image->format, 4);
+    EXPECT_EQ(image->width, 4);
+    EXPECT_EQ(image->height, 2);
+    EXPECT_EQ(l.Pixels()[0], 0x10);
+    EXPECT_EQ(l.Pixels()[1], 0x32);
+    EXPECT_EQ(l.Pixels()[16], 0x54);   // destination rows are padded to 16 bytes
+    EXPECT_EQ(l.Pixels()[17], 0x76);
+    ASSERT_NE(l.Palette(), nullptr);
+    EXPECT_EQ(Pict__GetPalette(l.pict)->format, 1);   // 16-bit colours give 5-5-5-1
+    EXPECT_EQ(Pict__GetPalette(l.pict)->width, 16);
+    EXPECT_EQ(l.Palette()[2 * 3] | l.Palette()[2 * 3 + 1] << 8, 0x8003);
+    EXPECT_EQ(l.Palette()[2 * 15] | l.Palette()[2 * 15 + 1] << 8, 0x800F);
+}
+
 TEST(PictTim2, RearrangedPaletteOf256ColoursIsPutInOrder) {
     Loaded l(writers::WriteTim2({Tim2Indexed(5, 256, 3)}));
     ASSERT_TRUE(l.ok);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "tools/writers/PictureWriter.h"
@@ -54,6 +55,96 @@ TEST(PictGim, SignatureNeedsThirtyTwoBytesUnlessTheSizeIsUnknown) {
     EXPECT_EQ(Pict__IsGimFile(b.data, 32), 1);
     b.data[3] = 'X';
     EXPECT_EQ(Pict__IsGimFile(b.data, 0), 0);
+}
+
+// Laid out by hand from the format: one picture of a 4 x 2 image of 8-bit
+// indices and a palette of four 32-bit colours.
+TEST(PictGim, PictureLaidOutByHand) {
+    std::vector<uint8_t> file = {
+        'M', 'I', 'G', '.', '0', '0', '.', '1', 'P', 'S', 'P', 0,  // 0: signature
+        0xEE, 0xEE, 0xEE, 0xEE,  // 12: not read
+        // 16: root block
+        0x02, 0x00, 0x00, 0x00,  // type 2, a word not read
+        0xF0, 0x00, 0x00, 0x00,  // size 240, with its children
+        0x10, 0x00, 0x00, 0x00,  // first child at 16
+        0x10, 0x00, 0x00, 0x00,  // own data at 16: none
+        // 32: picture block
+        0x03, 0x00, 0x00, 0x00,  // type 3: picture
+        0xE0, 0x00, 0x00, 0x00,  // size 224
+        0x10, 0x00, 0x00, 0x00,  // first child at 16
+        0x10, 0x00, 0x00, 0x00,  // own data at 16: none
+        // 48: image block
+        0x04, 0x00, 0x00, 0x00,  // type 4: image
+        0x70, 0x00, 0x00, 0x00,  // size 112
+        0x70, 0x00, 0x00, 0x00,  // first child at 112: no children, 96 bytes of data
+        0x10, 0x00, 0x00, 0x00,  // own data at 16
+        // 64: image data
+        0x30, 0x00,              // header size 48
+        0x00, 0x00,              // reference count
+        0x05, 0x00,              // format 5: 8-bit index
+        0x00, 0x00,              // order: normal
+        0x04, 0x00,              // width 4
+        0x02, 0x00,              // height 2
+        0x08, 0x00,              // 8 bits per pixel
+        0x10, 0x00,              // row alignment 16
+        0x01, 0x00,              // height alignment 1
+        0x02, 0x00,              // two dimensions
+        0x00, 0x00, 0x00, 0x00,  // not read
+        0x30, 0x00, 0x00, 0x00,  // pointer table at 48
+        0x40, 0x00, 0x00, 0x00,  // pixels at 64
+        0x60, 0x00, 0x00, 0x00,  // total size 96
+        0x00, 0x00, 0x00, 0x00,  // no plane mask
+        0x01, 0x00,              // level type 1
+        0x01, 0x00,              // one level
+        0x03, 0x00,              // frame type 3
+        0x01, 0x00,              // one frame
+        0x40, 0x00, 0x00, 0x00,  // pointer table: level 0 of frame 0 at 64
+    };
+    file.resize(64 + 64, 0);                                  // up to the pixels
+    for (uint8_t row : {0, 1})
+        for (uint8_t x = 0; x < 16; ++x) file.push_back(x < 4 ? uint8_t(row * 4 + x) : 0);  // 128: rows of 16 bytes
+    const uint8_t palette[] = {
+        // 160: palette block
+        0x05, 0x00, 0x00, 0x00,  // type 5: palette
+        0x60, 0x00, 0x00, 0x00,  // size 96
+        0x60, 0x00, 0x00, 0x00,  // first child at 96: 80 bytes of data
+        0x10, 0x00, 0x00, 0x00,  // own data at 16
+        // 176: palette data
+        0x30, 0x00, 0x00, 0x00,  // header size 48, reference count
+        0x03, 0x00, 0x00, 0x00,  // format 3: 8-8-8-8, order normal
+        0x04, 0x00, 0x01, 0x00,  // four entries, height 1
+        0x20, 0x00, 0x10, 0x00,  // 32 bits per entry, row alignment 16
+        0x01, 0x00, 0x02, 0x00,  // height alignment 1, two dimensions
+        0x00, 0x00, 0x00, 0x00,  // not read
+        0x30, 0x00, 0x00, 0x00,  // pointer table at 48
+        0x40, 0x00, 0x00, 0x00,  // colours at 64
+        0x50, 0x00, 0x00, 0x00,  // total size 80
+        0x00, 0x00, 0x00, 0x00,  // no plane mask
+        0x02, 0x00, 0x01, 0x00,  // level type 2, one level
+        0x03, 0x00, 0x01, 0x00,  // frame type 3, one frame
+        0x40, 0x00, 0x00, 0x00,  // pointer table: colours at 64
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        // 240: colours, red green blue alpha
+        0x10, 0x11, 0x12, 0x80, 0x20, 0x21, 0x22, 0x80, 0x30, 0x31, 0x32, 0x80, 0x40, 0x41, 0x42, 0x80,
+    };
+    file.insert(file.end(), std::begin(palette), std::end(palette));
+    ASSERT_EQ(file.size(), 256u);
+    Loaded l(file);
+    ASSERT_TRUE(l.ok);
+    const PictImage* image = Pict__GetImage(l.pict);
+    EXPECT_EQ(image->format, 5);
+    EXPECT_EQ(image->width, 4);
+    EXPECT_EQ(image->height, 2);
+    const uint8_t* pixels = Pict__GetImagePixels(l.pict, 0, 0);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(pixels[3], 3);
+    EXPECT_EQ(pixels[16 + 1], 5);
+    EXPECT_EQ(Pict__GetPalette(l.pict)->format, 3);
+    EXPECT_EQ(Pict__GetPalette(l.pict)->width, 4);
+    const uint8_t* colours = Pict__GetPalettePixels(l.pict, 0, 0);
+    ASSERT_NE(colours, nullptr);
+    EXPECT_EQ(colours[4 * 2], 0x30);
+    EXPECT_EQ(colours[4 * 3 + 3], 0x80);
 }
 
 TEST(PictGim, TwoImageBlocksUseTheFirst) {

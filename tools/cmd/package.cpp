@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/Lzs.h"
 #include "tools/Command.h"
@@ -39,17 +40,25 @@ uint16_t Rd16(const std::vector<uint8_t> &b, size_t at)
     return v;
 }
 
-// Walks the list at `list` whose entries may use [list, end), printing each
-// entry when `print`; false on a list or entry that reaches outside.
-bool List(const std::vector<uint8_t> &b, size_t list, size_t end, int depth, bool print)
+// Walks the list at `list`, printing each entry when `print`; false on a list
+// or entry that reaches outside the package or a folder that leads back to a
+// list already walked. A folder's size need not cover its children's data:
+// every entry is bounded by the package.
+bool List(const std::vector<uint8_t> &b, size_t list, std::vector<size_t> &seen, int depth, bool print)
 {
+    size_t end = b.size();
     if (depth > kMaxDepth || list + kEntry > end) {
-        std::fprintf(stderr, "vosktool package: list at %zu runs past its data\n", list);
+        std::fprintf(stderr, "vosktool package: list at %zu runs past the package\n", list);
         return false;
     }
+    if (std::find(seen.begin(), seen.end(), list) != seen.end()) {
+        std::fprintf(stderr, "vosktool package: folder leads back to the list at %zu\n", list);
+        return false;
+    }
+    seen.push_back(list);
     uint32_t count = Rd16(b, list);
     if (list + uint64_t(count) * kEntry > end) {
-        std::fprintf(stderr, "vosktool package: %u entries at %zu run past their data\n", count, list);
+        std::fprintf(stderr, "vosktool package: %u entries at %zu run past the package\n", count, list);
         return false;
     }
     for (uint32_t i = 0; i < count; i++) {
@@ -69,10 +78,10 @@ bool List(const std::vector<uint8_t> &b, size_t list, size_t end, int depth, boo
             std::printf("%*s%-3u %10llu  %s%s\n", depth * 2, "", type, static_cast<unsigned long long>(size), name,
                         type == 20 || type == 21 ? "/" : "");
         if (data + size > end) {
-            std::fprintf(stderr, "vosktool package: entry %s runs past its data\n", name);
+            std::fprintf(stderr, "vosktool package: entry %s runs past the package\n", name);
             return false;
         }
-        if ((type == 20 || type == 21) && !List(b, size_t(data), size_t(data + size), depth + 1, print)) return false;
+        if ((type == 20 || type == 21) && !List(b, size_t(data), seen, depth + 1, print)) return false;
     }
     return true;
 }
@@ -150,8 +159,10 @@ int Run(const std::vector<std::string> &args)
             in.swap(out);
         }
         // The whole tree is checked before a line is printed.
-        if (!List(in, 0, in.size(), 0, false)) return 1;
-        List(in, 0, in.size(), 0, true);
+        std::vector<size_t> seen;
+        if (!List(in, 0, seen, 0, false)) return 1;
+        seen.clear();
+        List(in, 0, seen, 0, true);
         return 0;
     }
     if (args.size() == 3 && args[0] == "build") {
