@@ -17,9 +17,11 @@ bool BuildPixelState(const Regs& r, bool through, bool texture, PixelState& s) {
   s.fbFormat = r.cmd[kPsm] & 3;
   s.fbStride = std::max<uint32_t>(r.cmd[kFbw] & 0x7FF, 1);
   s.zbStride = std::max<uint32_t>(r.cmd[kZbw] & 0x7FF, 1);
-  uint32_t fbOff = r.cmd[kFbp] & (guest::kVramSize - 1);
-  uint32_t zbOff = r.cmd[kZbp] & (guest::kVramSize - 1);
   uint32_t bpp = s.fbFormat == 3 ? 4 : 2;
+  // Buffers start on a pixel boundary, so pixel stores are aligned whatever
+  // a damaged list asks for.
+  uint32_t fbOff = r.cmd[kFbp] & (guest::kVramSize - 1) & ~(bpp - 1);
+  uint32_t zbOff = r.cmd[kZbp] & (guest::kVramSize - 1) & ~1u;
   uint32_t fbRows = (guest::kVramSize - fbOff) / (s.fbStride * bpp);
   uint32_t zbRows = (guest::kVramSize - zbOff) / (s.zbStride * 2);
   s.fb = guest::VramBase() + fbOff;

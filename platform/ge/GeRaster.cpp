@@ -221,12 +221,10 @@ void ClearSprite(const RasterContext& rc, const Fragment& f, int minX, int maxX,
         std::memcpy(row, first, static_cast<size_t>(n) * 4);
         if (ps.clearDepth) std::memcpy(zrow, firstZ, static_cast<size_t>(n) * 2);
       } else {
-        auto* c = reinterpret_cast<uint32_t*>(row);
-        std::fill(c, c + n, src);
-        if (ps.clearDepth) {
-          auto* zp = reinterpret_cast<uint16_t*>(zrow);
-          std::fill(zp, zp + n, z);
-        }
+        // A damaged list may place the buffers at any byte: store bytewise.
+        for (int i = 0; i < n; ++i) std::memcpy(row + 4 * i, &src, 4);
+        if (ps.clearDepth)
+          for (int i = 0; i < n; ++i) std::memcpy(zrow + 2 * i, &z, 2);
         first = row, firstZ = zrow;
       }
     } else if (keep != 0xFFFFFFFFu || ps.clearDepth) {
