@@ -13,10 +13,10 @@ constexpr char kWfzUnit[] = "WfzSnd.cpp";
 
 int Level(int v) { return std::clamp(v, -128, 128) * 32; }
 
-// A ratio as 4.12, saturated to 16 bits (NaN as the lowest value).
+// A ratio as 4.12, saturated to 16 bits (the caller passes no NaN).
 int Ratio(float ratio) {
   const double v = std::trunc(static_cast<double>(ratio) * 4096.0);
-  if (!(v >= -32768.0)) return -32768;
+  if (v < -32768.0) return -32768;
   if (v > 32767.0) return 32767;
   return static_cast<int>(v);
 }
@@ -66,10 +66,12 @@ void wfzSndSetWet(int32_t id, int level) {
   if (WfzSndSlot* s = wfzSndValid(id, "SetWet")) wfzRegSet(&s->request, kWfzRegWet, Level(level));
 }
 void wfzSndSetPitch(int32_t id, float ratio) {
-  if (WfzSndSlot* s = wfzSndValid(id, "SetPitch")) wfzRegSet(&s->request, kWfzRegPitch, Ratio(ratio));
+  WfzSndSlot* s = wfzSndValid(id, "SetPitch");
+  if (s && !std::isnan(ratio)) wfzRegSet(&s->request, kWfzRegPitch, Ratio(ratio));
 }
 void wfzSndSetSpeed(int32_t id, float ratio) {
-  if (WfzSndSlot* s = wfzSndValid(id, "SetSpeed")) wfzRegSet(&s->request, kWfzRegSpeed, Ratio(ratio));
+  WfzSndSlot* s = wfzSndValid(id, "SetSpeed");
+  if (s && !std::isnan(ratio)) wfzRegSet(&s->request, kWfzRegSpeed, Ratio(ratio));
 }
 
 void wfzSndSetChannelVolume(int32_t id, int channel, int volume) {
