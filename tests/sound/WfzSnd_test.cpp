@@ -330,6 +330,20 @@ TEST(WfzSnd, NamesReleaseAndKindsWithoutAPlayer) {
   EXPECT_EQ(wfzSndGetStatus(seq), 0u);
 }
 
+TEST(WfzSnd, ASoundThatFindsNoPortEndsAtItsFirstUpdate) {
+  for (int hold : {0, 1}) {
+    SCOPED_TRACE(hold);
+    Rig rig(8, "wfz-port-nslot=0");
+    const int32_t res = rig.Open(OneWave());
+    const int32_t id = wfzSndPlayWave(res, 0, hold);
+    rig.Printed();
+    wfzSysUpdate(kStep);
+    EXPECT_NE(rig.Printed().find("empty port slot\n"), std::string::npos);
+    EXPECT_EQ(wfzSndGetStatus(id), hold ? kWfzSndInUse | kWfzSndEnded : 0u);
+    EXPECT_EQ(wfzResRegCount(res), hold);
+  }
+}
+
 TEST(WfzSnd, MarkersAndStreamData) {
   Rig rig;
   const int32_t id = wfzSndPlayStr(1, 480, 1);
