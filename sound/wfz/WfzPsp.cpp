@@ -9,6 +9,7 @@
 
 #include "platform/Threads.h"
 #include "sound/wfz/WfzLocal.h"
+#include "sound/wfz/WfzVoice.h"
 
 namespace {
 
@@ -47,8 +48,10 @@ int wfzPspInit(const char* text) {
 
 const WfzPspConfig* wfzPspGetConfig() { return &g_config; }
 
-void wfzPspTerm() {}
-void wfzPspUpdate() {}
+// The voice table is the back end's; the host back end fills it with its
+// synthesiser voices, a test with the recording back end's.
+void wfzPspTerm() { wfzVoiceRelease(); }
+void wfzPspUpdate() { wfzVoiceTick(); }
 void wfzPspWaitIdle() {}
 
 void wfzPspLock() {

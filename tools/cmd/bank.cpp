@@ -1,21 +1,43 @@
 // vosktool bank: what a sound bank (".wfd", ".wfh") holds, then the first
-// problem the bound checks find. Every read is bounded here as well, so a
-// damaged bank shows as far as it can be read.
+// problem the bound checks find (every read is bounded here as well, so a
+// damaged bank shows as far as it can be read); banks built from a manifest;
+// and what the library sends the back end when a bank's sound plays.
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "sound/wfz/WfzRecorder.h"
+#include "sound/wfz/WfzRes.h"
 #include "sound/wfz/WfzResFormat.h"
+#include "sound/wfz/WfzSnd.h"
+#include "sound/wfz/WfzSys.h"
 #include "tools/Command.h"
 #include "tools/writers/ArchiveWriter.h"
+#include "tools/writers/WfzManifest.h"
 
 namespace {
 
 const char kHelp[] =
     "usage: vosktool bank dump FILE\n"
-    "Prints a sound bank's header, chunks, waves, region sets, sequence groups\n"
-    "and names, then \"check: ok\" or the first problem with its offset.\n"
-    "Exits 1 for a bank the library refuses.\n";
+    "       vosktool bank build MANIFEST OUT.wfd [--body OUT.wfb]\n"
+    "       vosktool bank trace BANK.wfd SOUND [--key K] [--updates N] [--voices V]\n"
+    "dump: prints a sound bank's header, chunks, waves, region sets, sequence\n"
+    "  groups and names, then \"check: ok\" or the first problem with its offset.\n"
+    "  Exits 1 for a bank the library refuses.\n"
+    "build: a bank from a manifest (docs/sound-banks.md); paths in it are\n"
+    "  relative to it. A problem names its line and nothing is written.\n"
+    "  --body OUT.wfb  write the sample data apart (else it follows the header)\n"
+    "trace: plays SOUND (a wave name, or a region name for its whole set) on a\n"
+    "  recording back end and prints each call the library makes, one a line:\n"
+    "  \"U VOICE alloc\", free, key-on, key-off, stop, pause, resume,\n"
+    "  \"level L R\", \"effect L R\", \"pitch P\", \"envelope W1 W2\" (U the update).\n"
+    "  --key K      the key a region set plays at (default 60)\n"
+    "  --updates N  updates of 1/30 s to run (default 60)\n"
+    "  --voices V   voices of the back end (default 32)\n"
+    "  A bank whose body lies apart plays without it (nothing is read from it).\n";
 
 // Four bytes of a tag or magic, with anything unprintable shown as '.'.
 std::string Tag(const uint8_t* p) {
@@ -195,18 +217,132 @@ int Dump(const std::string& path) {
   return 0;
 }
 
+int Usage() {
+  std::fputs(kHelp, stderr);
+  return 2;
+}
+
+int Build(const std::vector<std::string>& args) {
+  std::string manifest, out, body;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--body") {
+      if (++i == args.size()) return Usage();
+      body = args[i];
+    } else if (manifest.empty()) {
+      manifest = args[i];
+    } else if (out.empty()) {
+      out = args[i];
+    } else {
+      return Usage();
+    }
+  }
+  if (out.empty()) return Usage();
+  std::vector<uint8_t> text;
+  std::string err;
+  if (!writers::ReadWholeFile(manifest, &text, &err)) {
+    std::fprintf(stderr, "vosktool bank: %s\n", err.c_str());
+    return 1;
+  }
+  const std::string dir = std::filesystem::path(manifest).parent_path().string();
+  writers::WfzBank bank;
+  if (!writers::ReadWfzManifest(std::string(text.begin(), text.end()), dir, writers::ReadWholeFile, &bank, &err)) {
+    std::fprintf(stderr, "vosktool bank: %s: %s\n", manifest.c_str(), err.c_str());
+    return 1;
+  }
+  std::vector<uint8_t> image, apart;
+  if (!writers::BuildWfzBank(bank, body.empty(), &image, &apart, &err)) {
+    std::fprintf(stderr, "vosktool bank: %s: %s\n", manifest.c_str(), err.c_str());
+    return 1;
+  }
+  if (!writers::WriteWholeFile(out, image, &err) || (!body.empty() && !writers::WriteWholeFile(body, apart, &err))) {
+    std::error_code ec;
+    std::filesystem::remove(out, ec);
+    std::fprintf(stderr, "vosktool bank: %s\n", err.c_str());
+    return 1;
+  }
+  std::printf("%s: %zu wave(s), %zu region set(s), %zu bytes", out.c_str(), bank.waves.size(), bank.regionSets.size(),
+              image.size());
+  if (!body.empty()) std::printf(", body %s: %zu bytes", body.c_str(), apart.size());
+  std::printf("\n");
+  return 0;
+}
+
+bool Number(const std::string& s, long lo, long hi, long* out) {
+  char* end = nullptr;
+  errno = 0;
+  *out = std::strtol(s.c_str(), &end, 10);
+  return !s.empty() && *end == '\0' && errno == 0 && *out >= lo && *out <= hi;
+}
+
+void ToStderr(const char* text) { std::fputs(text, stderr); }
+
+int Trace(const std::vector<std::string>& args) {
+  if (args.size() < 3) return Usage();
+  long key = 60, updates = 60, voices = 32;
+  for (size_t i = 3; i < args.size(); i += 2) {
+    long* target = args[i] == "--key" ? &key : args[i] == "--updates" ? &updates : args[i] == "--voices" ? &voices : nullptr;
+    const long lo = target == &key ? 0 : target == &voices ? 1 : 0;
+    const long hi = target == &key ? 127 : target == &voices ? 127 : 1000000;
+    if (!target || i + 1 == args.size()) return Usage();
+    if (!Number(args[i + 1], lo, hi, target)) {
+      std::fprintf(stderr, "vosktool bank: %s wants a number in %ld..%ld, not '%s'\n", args[i].c_str(), lo, hi,
+                   args[i + 1].c_str());
+      return 2;
+    }
+  }
+  std::vector<uint8_t> data;
+  std::string err;
+  if (!writers::ReadWholeFile(args[1], &data, &err)) {
+    std::fprintf(stderr, "vosktool bank: %s\n", err.c_str());
+    return 1;
+  }
+  // Library messages go to standard error; the trace alone to the output.
+  wfzSysSetPrintHook(ToStderr);
+  wfzSysSetDebugFlags(kWfzDebugError | kWfzDebugWarning);
+  if (data.size() > UINT32_MAX || !wfzSysInit(nullptr) || !wfzRecOpen(static_cast<int32_t>(voices))) {
+    std::fprintf(stderr, "vosktool bank: the sound library did not start\n");
+    return 1;
+  }
+  int status = 0;
+  const int32_t res = wfzResOpen(data.data(), static_cast<uint32_t>(data.size()));
+  int32_t kind = -1, i1 = 0, i2 = 0;
+  if (res < 0) {
+    std::fprintf(stderr, "vosktool bank: '%s' is not a bank the library opens\n", args[1].c_str());
+    status = 1;
+  } else if (!wfzResNameToPlay(res, args[2].c_str(), &kind, &i1, &i2)) {
+    std::fprintf(stderr, "vosktool bank: no wave or region named '%s' in '%s'\n", args[2].c_str(), args[1].c_str());
+    status = 1;
+  } else {
+    // A body kept apart is never read by the recording back end.
+    if (const void* inline_ = wfzResGetInlineBody(data.data(), static_cast<uint32_t>(data.size())); !inline_)
+      wfzResAttachBody(res, data.data());
+    const int32_t id = kind == kWfzPlayWave     ? wfzSndPlayWave(res, i1, 0)
+                       : kind == kWfzPlayRegion ? wfzSndPlayRgn(res, i1, static_cast<int32_t>(key), 0)
+                                                : wfzSndPlaySeq(res, i1, i2, 0);
+    if (id < 0) status = 1;
+    for (long u = 0; u < updates && id >= 0; ++u) {
+      wfzSysUpdate(1.0f / 30.0f);
+      for (const WfzRecCall& c : wfzRecCalls()) std::printf("%s\n", wfzRecFormat(c).c_str());
+      wfzRecClear();
+    }
+  }
+  wfzRecClose();
+  wfzSysTerm();
+  return status;
+}
+
 int Run(const std::vector<std::string>& args) {
   if (vosktool::WantsHelp(args)) {
     std::fputs(kHelp, stdout);
     return 0;
   }
-  if (args.size() != 2 || args[0] != "dump") {
-    std::fputs(kHelp, stderr);
-    return 2;
-  }
-  return Dump(args[1]);
+  if (args.empty()) return Usage();
+  if (args[0] == "dump" && args.size() == 2) return Dump(args[1]);
+  if (args[0] == "build") return Build(args);
+  if (args[0] == "trace") return Trace(args);
+  return Usage();
 }
 
 }  // namespace
 
-VOSKTOOL_COMMAND("bank", "show what a sound bank holds and check it", Run);
+VOSKTOOL_COMMAND("bank", "show, check, build and trace sound banks", Run);

@@ -1,0 +1,276 @@
+// Sound parameters, registers, bank tables, markers and stream data.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "sound/wfz/WfzLocal.h"
+#include "sound/wfz/WfzPsp.h"
+#include "sound/wfz/WfzSndLocal.h"
+
+namespace {
+
+constexpr char kWfzUnit[] = "WfzSnd.cpp";
+
+int Level(int v) { return std::clamp(v, -128, 128) * 32; }
+
+// A ratio as 4.12, saturated to 16 bits (the caller passes no NaN).
+int Ratio(float ratio) {
+  const double v = std::trunc(static_cast<double>(ratio) * 4096.0);
+  if (v < -32768.0) return -32768;
+  if (v > 32767.0) return 32767;
+  return static_cast<int>(v);
+}
+
+// x minus its integer part for x >= 0, and 1 minus that of |x| below.
+double Frac(double x) {
+  if (x >= 0) return x - std::floor(x);
+  const double a = -x;
+  return 1.0 - (a - std::floor(a));
+}
+double Circular(double a, double b) {
+  double d = std::fabs(a - b);
+  return d > 0.5 ? 1.0 - d : d;
+}
+
+}  // namespace
+
+void wfzSndSetVolume(int32_t id, int left, int right) {
+  WfzSndSlot* s = wfzSndValid(id, "SetVolume");
+  if (!s) return;
+  const auto l = static_cast<int16_t>(Level(left)), r = static_cast<int16_t>(Level(right));
+  wfzPspLock();
+  const bool changed = s->volume[0] != l || s->volume[1] != r;
+  s->volume[0] = l;
+  s->volume[1] = r;
+  wfzPspUnlock();
+  if (changed) wfzSndOutputLevels(s, false);
+}
+
+void wfzSndSetPr2Pan(int32_t id, float position) {
+  WfzSndSlot* s = wfzSndValid(id, "SetPr2Pan");
+  if (!s || !std::isfinite(position)) return;
+  // Two turns of the pan circle sound alike, one with the outputs inverted:
+  // the one nearer the last position is taken, so a moving pan never jumps.
+  const double a = Frac(position) * 0.5;
+  const double c = Frac(s->panPos);
+  const double d1 = Circular(c, Frac(a + 0.5)), d2 = Circular(c, Frac(a));
+  const double chosen = d1 < d2 ? a + 0.5 : a;
+  s->panPos = static_cast<float>(chosen);
+  wfzRegSet(&s->request, kWfzRegPan, static_cast<int>(chosen * 8192.0));
+}
+
+void wfzSndSetDry(int32_t id, int level) {
+  if (WfzSndSlot* s = wfzSndValid(id, "SetDry")) wfzRegSet(&s->request, kWfzRegDry, Level(level));
+}
+void wfzSndSetWet(int32_t id, int level) {
+  if (WfzSndSlot* s = wfzSndValid(id, "SetWet")) wfzRegSet(&s->request, kWfzRegWet, Level(level));
+}
+void wfzSndSetPitch(int32_t id, float ratio) {
+  WfzSndSlot* s = wfzSndValid(id, "SetPitch");
+  if (s && !std::isnan(ratio)) wfzRegSet(&s->request, kWfzRegPitch, Ratio(ratio));
+}
+void wfzSndSetSpeed(int32_t id, float ratio) {
+  WfzSndSlot* s = wfzSndValid(id, "SetSpeed");
+  if (s && !std::isnan(ratio)) wfzRegSet(&s->request, kWfzRegSpeed, Ratio(ratio));
+}
+
+void wfzSndSetChannelVolume(int32_t id, int channel, int volume) {
+  WfzSndSlot* s = wfzSndValid(id, "SetChannelVolume");
+  if (!s) return;
+  if (channel < 0 || channel > 15) {
+    WFZ_ERROR("out of range channel (%d)\n", channel);
+    return;
+  }
+  wfzPspLock();
+  s->channelVolume[channel] = static_cast<uint8_t>(std::clamp(volume, 0, 128));
+  wfzPspUnlock();
+  wfzRegSetBit(&s->request, kWfzRegLevel);
+}
+
+int wfzSndGetChannelVolume(int32_t id, int channel) {
+  WfzSndSlot* s = wfzSndValid(id, "GetChannelVolume");
+  if (!s) return 0;
+  if (channel < 0 || channel > 15) {
+    WFZ_ERROR("out of range channel (%d)\n", channel);
+    return 0;
+  }
+  return s->channelVolume[channel];
+}
+
+void wfzSndSetMasterVolume(int left, int right) {
+  const auto l = static_cast<int16_t>(Level(left)), r = static_cast<int16_t>(Level(right));
+  int16_t* m = wfzSndMaster();
+  wfzPspLock();
+  const bool changed = m[0] != l || m[1] != r;
+  m[0] = l;
+  m[1] = r;
+  wfzPspUnlock();
+  if (!changed) return;
+  std::vector<int32_t> ids(static_cast<size_t>(wfzSndSlotCount()));
+  const int32_t n = wfzSndUsedIds(ids.data(), wfzSndSlotCount());
+  for (int32_t i = 0; i < n; ++i)
+    if (WfzSndSlot* s = wfzSndSlot(ids[i])) wfzSndOutputLevels(s, false);
+}
+
+void wfzSndDoFade(int32_t id, int level, float seconds) {
+  WfzSndSlot* s = wfzSndValid(id, "DoFade");
+  if (!s) return;
+  const auto target = static_cast<int16_t>(Level(level));
+  wfzPspLock();
+  s->fadeTarget = target;
+  const bool now = !(seconds > 0.0f);
+  if (now) {
+    s->fadeLevel = target;
+    s->fadeElapsed = s->fadeDuration = 0.0f;
+  } else {
+    s->fadeStart = s->fadeLevel;
+    s->fadeElapsed = 0.0f;
+    s->fadeDuration = seconds;
+  }
+  wfzPspUnlock();
+  if (now) wfzSndOutputLevels(s, false);
+}
+
+int wfzSndGetFadeLevel(int32_t id) {
+  WfzSndSlot* s = wfzSndValid(id, "GetFadeLevel");
+  if (!s) return 0;
+  wfzPspLock();
+  const int v = s->fadeLevel >> 5;
+  wfzPspUnlock();
+  return v;
+}
+
+float wfzSndGetFadePos(int32_t id) {
+  WfzSndSlot* s = wfzSndValid(id, "GetFadePos");
+  if (!s) return 0.0f;
+  wfzPspLock();
+  const float pos = s->fadeDuration > 0.0f ? s->fadeElapsed / s->fadeDuration : 1.0f;
+  wfzPspUnlock();
+  return pos;
+}
+
+void wfzSndSetReg(int32_t id, int r, int32_t value) {
+  WfzSndSlot* s = wfzSndValid(id, "SetReg");
+  if (!s) return;
+  if (r < 0 || r > 7) {
+    WFZ_ERROR("out of range regster (%d)\n", r);
+    return;
+  }
+  s->regs[r] = value;
+}
+
+int32_t wfzSndGetReg(int32_t id, int r) {
+  WfzSndSlot* s = wfzSndValid(id, "GetReg");
+  if (!s) return 0;
+  if (r < 0 || r > 7) {
+    WFZ_ERROR("out of range regster (%d)\n", r);
+    return 0;
+  }
+  return s->regs[r];
+}
+
+void wfzSndSetBank(int32_t id, int k, int32_t res) {
+  WfzSndSlot* s = wfzSndValid(id, "SetBank");
+  if (!s) return;
+  if (k < 0 || k > 3) {
+    WFZ_ERROR("out of range regster (%d)\n", k);
+    return;
+  }
+  s->bank[k] = res;
+}
+
+int32_t wfzSndGetBank(int32_t id, int k) {
+  WfzSndSlot* s = wfzSndValid(id, "GetBank");
+  if (!s) return -1;
+  if (k < 0 || k > 3) {
+    WFZ_ERROR("out of range regster (%d)\n", k);
+    return -1;
+  }
+  return s->bank[k];
+}
+
+void wfzSndSetGlobalReg(int r, int32_t value) {
+  if (r < 0 || r > 31) {
+    WFZ_ERROR("out of range reg (%d)\n", r);
+    return;
+  }
+  wfzSndGlobalRegs()[r] = value;
+}
+
+int32_t wfzSndGetGlobalReg(int r) {
+  if (r < 0 || r > 31) {
+    WFZ_ERROR("out of range reg (%d)\n", r);
+    return 0;
+  }
+  return wfzSndGlobalRegs()[r];
+}
+
+const char* wfzSndGetName(int32_t id) {
+  WfzSndSlot* s = wfzSndValid(id, "GetName");
+  return s ? s->name : nullptr;
+}
+
+int wfzSndGetPlayInfo(int32_t id, int32_t* kind, int32_t* res, int32_t* i1, int32_t* i2, int32_t* hold) {
+  WfzSndSlot* s = wfzSndValid(id, "GetPlayInfo");
+  if (!s) return 0;
+  if (kind) *kind = s->kind;
+  if (res) *res = s->res;
+  if (i1) *i1 = s->i1;
+  if (i2) *i2 = s->i2;
+  if (hold) *hold = s->hold;
+  return 1;
+}
+
+WfzMarkerCallback wfzSndSetMarkerCallback(int32_t id, WfzMarkerCallback callback) {
+  WfzSndSlot* s = wfzSndValid(id, "SetMarkerCallback");
+  if (!s) return nullptr;
+  WfzMarkerCallback old = s->marker;
+  s->marker = callback;
+  return old;
+}
+
+WfzMarkerCallback wfzSndGetMarkerCallback(int32_t id) {
+  WfzSndSlot* s = wfzSndValid(id, "GetMarkerCallback");
+  return s ? s->marker : nullptr;
+}
+
+void wfzSndCallMarker(int32_t id, int32_t value) {
+  WfzSndSlot* s = wfzSndValid(id, nullptr);
+  if (s && s->marker) s->marker(id, value);
+}
+
+void wfzSndSetStrBufCB(int32_t id, void* memory, uint32_t size, WfzBmgCallback callback) {
+  WfzSndSlot* s = wfzSndValid(id, "SetStrBufCB");
+  if (!s) return;
+  if (s->strBuf >= 0) wfzBmgFree(s->strBuf);
+  s->strBuf = -1;
+  if (size > 0) s->strBuf = wfzBmgAlloc(memory, size, callback);
+}
+
+void wfzSndSetStrBuf(int32_t id, void* memory, uint32_t size) {
+  WfzSndSlot* s = wfzSndValid(id, "SetStrBuf");
+  if (!s) return;
+  if (s->strBuf >= 0) wfzBmgFree(s->strBuf);
+  s->strBuf = -1;
+  if (size > 0) s->strBuf = wfzBmgAlloc(memory, size, nullptr);
+}
+
+int32_t wfzSndWriteStrData(int32_t id, const void* data, int32_t n) {
+  WfzSndSlot* s = wfzSndValid(id, "WriteStrData");
+  return s && s->strBuf >= 0 && data && n > 0 ? wfzBmgWrite(s->strBuf, data, n) : 0;
+}
+
+void wfzSndWriteStrTerm(int32_t id) {
+  WfzSndSlot* s = wfzSndValid(id, "WriteStrTerm");
+  if (s && s->strBuf >= 0) wfzBmgWriteTerm(s->strBuf);
+}
+
+int32_t wfzSndGetStrFreeSize(int32_t id) {
+  WfzSndSlot* s = wfzSndValid(id, "GetStrFreeSize");
+  return s && s->strBuf >= 0 ? static_cast<int32_t>(wfzBmgGetFree(s->strBuf)) : 0;
+}
+
+int32_t wfzSndGetStrDataSize(int32_t id) {
+  WfzSndSlot* s = wfzSndValid(id, "GetStrDataSize");
+  return s && s->strBuf >= 0 ? static_cast<int32_t>(wfzBmgGetLeft(s->strBuf)) : 0;
+}
