@@ -44,6 +44,8 @@ class CMEffectMngStandIn final : public CMEffectMng {
   void EndGlow(const CMGlowHandle& handle);
   size_t LiveEffects() const { return effects_.size(); }
   size_t LiveGlows() const { return glows_.size(); }
+  CTEffect* EffectAt(size_t i) const { return effects_[i]; }
+  CMGlowHandle GlowAt(size_t i) const { return {glows_[i], glows_[i]->serial}; }
 
   bool creationOff = false;  // CreateEffect and SpawnGlowParticle give null
   CMCallLog* log = nullptr;
