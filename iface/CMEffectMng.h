@@ -12,6 +12,8 @@
 #include <cstdint>
 
 struct VtgVector;
+class CMPackage;
+class CMPictureList;
 
 class CTEffect {
  public:
@@ -45,6 +47,11 @@ struct CMGlowHandle {
 class CMEffectMng {
  public:
   virtual ~CMEffectMng() = default;
+  // The manager over an effect data package and its pictures, through the
+  // factory the start-up binds; null while none is bound. Create publishes
+  // it for Get, Destroy deletes it.
+  static CMEffectMng* Create(CMPackage* effectPackage, CMPictureList* pictures);
+  static void Destroy();
   static CMEffectMng* Get();  // null while none exists
   static bool Exists();
   // The effect may keep reading the position (4 floats) by address. Null
@@ -59,4 +66,9 @@ class CMEffectMng {
   // Sets the glow's active word to 0, so it ends; nothing when it has ended.
   virtual void SwitchOffGlow(const CMGlowHandle& handle) = 0;
 };
+// The effects subsystem publishes its manager here.
 void SetEffectMng(CMEffectMng* mng);
+
+using CMEffectMngCreate = CMEffectMng* (*)(CMPackage* effectPackage, CMPictureList* pictures);
+using CMEffectMngDestroy = void (*)();
+void BindEffectMng(CMEffectMngCreate create, CMEffectMngDestroy destroy);

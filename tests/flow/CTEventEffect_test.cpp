@@ -170,4 +170,23 @@ TEST_F(EventEffect, DestroyingAHolderStopsWhatItRuns) {
   EXPECT_EQ(effects->LiveEffects(), 0u);
 }
 
+TEST_F(EventEffect, TheBoundFactoryMakesAndEndsTheManager) {
+  TakeAllDown();
+  EXPECT_EQ(CMEffectMng::Create(nullptr, nullptr), nullptr);
+  CMEffectMng::Destroy();
+  BindEffectMng([](CMPackage*, CMPictureList*) -> CMEffectMng* { return CreateEffectMngStandIn(); },
+                DestroyEffectMngStandIn);
+  CMEffectMng* mng = CMEffectMng::Create(nullptr, nullptr);
+  ASSERT_NE(mng, nullptr);
+  EXPECT_EQ(CMEffectMng::Get(), mng);
+  EXPECT_TRUE(CMEffectMng::Exists());
+  CTEventEffect holder;
+  EXPECT_TRUE(holder.Start(1, {0.0f, 0.0f, 0.0f, 1.0f}));
+  CMEffectMng::Destroy();
+  EXPECT_FALSE(CMEffectMng::Exists());
+  // The manager took its effects with it; the holder lets go.
+  EXPECT_FALSE(holder.HasLiveEffect());
+  BindEffectMng(nullptr, nullptr);
+}
+
 }  // namespace
