@@ -44,7 +44,7 @@ void CTEventActor::SetPosition(const VtgVector& v) {
 
 void CTEventActor::SetYaw(float angle) {
   if (actor_) {
-    actor_->SetAction(2, 0);
+    actor_->SetAction(/*action=*/2, /*parameter=*/0);
     actor_->SetTargetFacing(angle);
   }
   yaw_ = angle;
@@ -208,9 +208,9 @@ void CTEventActor::PlayAction(int32_t n) {
     if (n == 7 || n == 8)
       actor_->PlayIndexedMotion(kMotionModeOnce, kPlayOnceMotion, motionSpeed_);
     else if ((n >= 1 && n <= 6) || n == 9)
-      actor_->SetAction(n, 0);
+      actor_->SetAction(n, /*parameter=*/0);
     else
-      actor_->SetAction(0, 0);
+      actor_->SetAction(/*action=*/0, /*parameter=*/0);
     motionFlag_ = 0;
     return;
   }
@@ -240,7 +240,7 @@ int32_t CTEventActor::PlayMotionByName(const char* name, bool loop, bool keep) {
 void CTEventActor::StartAction6(float v) {
   if (!actor_) return;
   actor_->SetAction6Param(v);
-  actor_->SetAction(6, 0);
+  actor_->SetAction(/*action=*/6, /*parameter=*/0);
 }
 
 void CTEventActor::SetPathParams(bool loop, bool run) {
@@ -371,7 +371,7 @@ void CTEventPlayer::Translate(const VtgVector& d) {
 
 void CTEventPlayer::SetYaw(float angle) {
   if (CTPlayer* player = GetPlayer()) {
-    player->SetAction(2, 0);
+    player->SetAction(/*action=*/2, /*parameter=*/0);
     player->SetTargetFacing(angle);
   }
   yaw_ = angle;

@@ -36,7 +36,7 @@ bool CTEventEffect::Start(int32_t index, const VtgVector& pos) {
   position_ = pos;
   index_ = index;
   CMEffectMng* mng = CMEffectMng::Get();
-  CTEffect* e = mng ? mng->CreateEffect(EffectKindOf(index), &position_, 0) : nullptr;
+  CTEffect* e = mng ? mng->CreateEffect(EffectKindOf(index), &position_, /*flag=*/0) : nullptr;
   if (e) effect_ = {e, e->GetSerial()};
   return e != nullptr;
 }
