@@ -1,5 +1,7 @@
 #include "boot/Bindings.h"
 
+#include "effects/EffectMngStandIn.h"
+#include "iface/CMEffectMng.h"
 #include "iface/CMSaveImage.h"
 #include "iface/CMSoundMng.h"
 #include "rules/SaveMngStandIn.h"
@@ -17,6 +19,8 @@ Interface* Make() {
 void BindSubsystems() {
   BindSoundStacks(Make<CMBgmStack, CMBgmStackImp>, Make<CMSeBankStack, CMSeBankStackImp>);
   BindSaveImage(Make<CMSaveImage, CMSaveImageImp>);
+  BindEffectMng([](CMPackage*, CMPictureList*) -> CMEffectMng* { return CreateEffectMngStandIn(); },
+                DestroyEffectMngStandIn);
   // The rows of the process table (flow/CMProcMng_factory.cpp) whose processes
   // live above flow/ (the field's 5 and 16, the sound test's 14, the movies'
   // 20 and 34, the menus' ...) are filled here as their folders land, one

@@ -22,15 +22,25 @@ class CMScriptTask : public CMLoadTask {
   virtual uint32_t Update() = 0;
 };
 
-// What the movement and object tasks act on. The scene objects implement it;
-// SetPosition called by a task must not delete that task (the owner clears
-// its task pointer before deleting the task).
+// What the movement and object tasks act on: the scene objects' operations,
+// in this order (flow/CTEventObject.h gives them their moves). SetPosition
+// called by a task must not delete that task (the owner clears its task
+// pointer before deleting the task). A plain point keeps the defaults.
 class CMTaskObject {
  public:
   virtual ~CMTaskObject() = default;
+  virtual void Reset() {}
   virtual const VtgVector* GetPosition() = 0;
   virtual void SetPosition(const VtgVector& v) = 0;
   virtual void Translate(const VtgVector& d) = 0;
+  virtual void MoveTo(const VtgVector& target, int32_t frames) { (void)target, (void)frames; }
+  virtual void MoveAround(const VtgVector& centre, const VtgVector& target, bool longWay, int32_t frames) {
+    (void)centre, (void)target, (void)longWay, (void)frames;
+  }
+  virtual float GetYaw() { return 0.0f; }
+  virtual void SetYaw(float angle) { (void)angle; }
+  // One step; 1 when the object goes on.
+  virtual uint32_t Update() { return 1; }
   // The completion query CMWaitObjectDone polls.
   virtual uint32_t IsIdle() = 0;
 };

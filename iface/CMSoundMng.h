@@ -16,6 +16,10 @@ class CMSoundMng {
   virtual void Suspend(int flag) = 0;
   virtual int32_t PlaySe(int32_t id) = 0;
   virtual void StopSe(int32_t handle) = 0;
+  // The bank of the sound-effect group that holds sound id; loading one that
+  // is loaded already does nothing.
+  virtual void LoadSeGroup(int32_t id) = 0;
+  virtual void UnloadSeGroup(int32_t id) = 0;
   // The event voice as the message window asks for it.
   virtual bool IsVoiceFrameMarked() = 0;
   virtual int32_t GetLipSyncValue() = 0;

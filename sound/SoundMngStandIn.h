@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/CMCallLog.h"
 #include "iface/CMSoundMng.h"
 
 class CMSoundMngStandIn final : public CMSoundMng {
@@ -15,6 +16,12 @@ class CMSoundMngStandIn final : public CMSoundMng {
   void Suspend(int flag) override { suspended = flag; }
   int32_t PlaySe(int32_t id) override { return lastSe = id, ++seCount, -1; }
   void StopSe(int32_t handle) override { (void)handle; }
+  void LoadSeGroup(int32_t id) override {
+    if (log) log->Add("LoadSeGroup(%d)", id);
+  }
+  void UnloadSeGroup(int32_t id) override {
+    if (log) log->Add("UnloadSeGroup(%d)", id);
+  }
   // Tests set the answers.
   bool IsVoiceFrameMarked() override { return voiceFrameMarked; }
   int32_t GetLipSyncValue() override { return lipSync; }
@@ -24,6 +31,7 @@ class CMSoundMngStandIn final : public CMSoundMng {
   uint32_t seCount = 0;
   bool voiceFrameMarked = false;
   int32_t lipSync = 0;
+  CMCallLog* log = nullptr;  // the SE-group requests, when a test listens
 };
 
 class CMBgmStackImp final : public CMBgmStack {

@@ -1,0 +1,65 @@
+// STAND-IN (effects): an effect manager that keeps a list of placeholder
+// effects and glows and records every request as text, until the effects
+// land; then this header and EffectMngStandIn.cpp go.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/CMCallLog.h"
+#include "iface/CMEffectMng.h"
+#include "vtg/VtgMath.h"
+
+class CTEffectStandIn : public CTEffect {
+ public:
+  CTEffectStandIn(int32_t kind, const VtgVector* position, uint32_t serial, CMCallLog* log);
+  void OnHook4(const VtgVector& delta) override;
+  int32_t kind;
+  const VtgVector* position;  // the creator's, read by address
+  CMCallLog* log;
+};
+
+class EKE_BendStandIn final : public EKE_Bend {
+ public:
+  EKE_BendStandIn(const VtgVector* position, uint32_t serial, CMCallLog* log);
+  void OnHook4(const VtgVector& delta) override;
+  void SetBendAmount(float value) override;
+  float amount = 0.0f;
+  const VtgVector* position;
+  CMCallLog* log;
+};
+
+class CMEffectMngStandIn final : public CMEffectMng {
+ public:
+  ~CMEffectMngStandIn() override;
+  CTEffect* CreateEffect(int32_t kind, const VtgVector* position, int32_t flag) override;
+  void StopEffect(CTEffect* effect) override;
+  bool IsAlive(const CMEffectHandle& handle) override;
+  CMGlowHandle SpawnGlowParticle(const VtgVector* from, const VtgVector* to, float scale) override;
+  void SwitchOffGlow(const CMGlowHandle& handle) override;
+
+  // What the real manager does on its own: an effect that finished is
+  // deleted, a glow whose time ran out is returned to its pool.
+  void EndEffect(CTEffect* effect);
+  void EndGlow(const CMGlowHandle& handle);
+  size_t LiveEffects() const { return effects_.size(); }
+  size_t LiveGlows() const { return glows_.size(); }
+  CTEffect* EffectAt(size_t i) const { return effects_[i]; }
+  CMGlowHandle GlowAt(size_t i) const { return {glows_[i], glows_[i]->serial}; }
+
+  bool creationOff = false;  // CreateEffect and SpawnGlowParticle give null
+  CMCallLog* log = nullptr;
+
+ private:
+  struct Glow {
+    uint32_t active;
+    uint32_t serial;
+  };
+  std::vector<CTEffect*> effects_;
+  std::vector<Glow*> glows_;
+  uint32_t nextSerial_ = 1;
+};
+
+// Creates the manager and publishes it (CMEffectMng::Get), and undoes that.
+CMEffectMngStandIn* CreateEffectMngStandIn();
+void DestroyEffectMngStandIn();

@@ -1,0 +1,74 @@
+// The effect manager and its effects as the event effect holders drive them.
+// The effects subsystem implements them and publishes the manager while it
+// exists.
+//
+// The manager ends finished effects itself, so a caller that keeps an effect
+// across steps keeps a handle: the effect's address and the serial number
+// the manager gave it. A handle is alive while the manager's list holds that
+// address with that serial, so an effect made later at the same address is
+// never taken for the old one, and asking reads no freed memory.
+#pragma once
+
+#include <cstdint>
+
+struct VtgVector;
+class CMPackage;
+class CMPictureList;
+
+class CTEffect {
+ public:
+  virtual ~CTEffect() = default;
+  // Empty in most effects; the one that overrides it moves its emitter.
+  virtual void OnHook4(const VtgVector& delta) { (void)delta; }
+  uint32_t GetSerial() const { return serial_; }
+
+ protected:
+  uint32_t serial_ = 0;  // set once by the manager that creates it, never 0
+};
+
+// The bend effect (kind 151).
+class EKE_Bend : public CTEffect {
+ public:
+  // amount := 4 x value; its emitters follow it.
+  virtual void SetBendAmount(float value) = 0;
+};
+
+struct CMEffectHandle {
+  CTEffect* effect = nullptr;
+  uint32_t serial = 0;
+};
+
+// A glow particle, opaque to its owner: it only switches it off.
+struct CMGlowHandle {
+  void* particle = nullptr;
+  uint32_t serial = 0;
+};
+
+class CMEffectMng {
+ public:
+  virtual ~CMEffectMng() = default;
+  // The manager over an effect data package and its pictures, through the
+  // factory the start-up binds; null while none is bound. Create publishes
+  // it for Get, Destroy deletes it.
+  static CMEffectMng* Create(CMPackage* effectPackage, CMPictureList* pictures);
+  static void Destroy();
+  static CMEffectMng* Get();  // null while none exists
+  static bool Exists();
+  // The effect may keep reading the position (4 floats) by address. Null
+  // while effect creation is switched off.
+  virtual CTEffect* CreateEffect(int32_t kind, const VtgVector* position, int32_t flag) = 0;
+  // Nothing when the effect is no longer in the manager's list.
+  virtual void StopEffect(CTEffect* effect) = 0;
+  virtual bool IsAlive(const CMEffectHandle& handle) = 0;
+  // A glow following the two points (kept by address); null particle when
+  // none was made.
+  virtual CMGlowHandle SpawnGlowParticle(const VtgVector* from, const VtgVector* to, float scale) = 0;
+  // Sets the glow's active word to 0, so it ends; nothing when it has ended.
+  virtual void SwitchOffGlow(const CMGlowHandle& handle) = 0;
+};
+// The effects subsystem publishes its manager here.
+void SetEffectMng(CMEffectMng* mng);
+
+using CMEffectMngCreate = CMEffectMng* (*)(CMPackage* effectPackage, CMPictureList* pictures);
+using CMEffectMngDestroy = void (*)();
+void BindEffectMng(CMEffectMngCreate create, CMEffectMngDestroy destroy);

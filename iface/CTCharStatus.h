@@ -1,0 +1,16 @@
+// A character's status as the event scene objects read and reset it. The
+// rules subsystem implements it.
+#pragma once
+
+#include <cstdint>
+
+class CTCharStatus {
+ public:
+  virtual ~CTCharStatus() = default;
+  // The character type; the top bit marks a player status.
+  virtual uint32_t GetType() = 0;
+  virtual uint8_t GetLevel() = 0;
+  // Lets the character die (clears bit 0x2000 of its flag word).
+  virtual void ClearDeathless() = 0;
+  virtual void Init(uint32_t type, int32_t variant) = 0;
+};

@@ -1,0 +1,48 @@
+// The stand-ins the event scene objects drive, all recording into one log:
+// the sound manager, the camera manager, the effect manager and the player.
+// Each test gets them fresh and takes them down again.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "actors/ValObjStandIn.h"
+#include "core/CMCallLog.h"
+#include "effects/EffectMngStandIn.h"
+#include "field/CameraMngStandIn.h"
+#include "sound/SoundMngStandIn.h"
+
+class EventStandIns : public testing::Test {
+ protected:
+  void SetUp() override {
+    CreateSoundMng();
+    GetSoundMngStandIn()->log = &log;
+    cameras = CreateCameraMngStandIn();
+    cameras->Listen(&log);
+    effects = CreateEffectMngStandIn();
+    effects->log = &log;
+    player = CreatePlayerStandIn();
+    player->Listen(&log);
+  }
+  void TearDown() override {
+    DestroyPlayerStandIn();
+    DestroyEffectMngStandIn();
+    DestroyCameraMngStandIn();
+    DestroySoundMng();
+  }
+  // None of the managers, and no player.
+  static void TakeAllDown() {
+    DestroyPlayerStandIn();
+    DestroyEffectMngStandIn();
+    DestroyCameraMngStandIn();
+    DestroySoundMng();
+  }
+
+  CMCallLog log;
+  CMCameraMngStandIn* cameras = nullptr;
+  CMEffectMngStandIn* effects = nullptr;
+  CTPlayerStandIn* player = nullptr;
+};
+
+inline bool SameVector(const VtgVector& a, const VtgVector& b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
