@@ -1,6 +1,8 @@
 #include "boot/Bindings.h"
 
+#include "iface/CMMsgDialogMng.h"
 #include "iface/CMSaveImage.h"
+#include "iface/CMSaveMng.h"
 #include "iface/CMSoundMng.h"
 #include "rules/SaveMngStandIn.h"
 #include "sound/SoundMngStandIn.h"
@@ -15,8 +17,11 @@ Interface* Make() {
 }  // namespace
 
 void BindSubsystems() {
+  BindSoundMng(MakeSoundMngStandIn);
   BindSoundStacks(Make<CMBgmStack, CMBgmStackImp>, Make<CMSeBankStack, CMSeBankStackImp>);
   BindSaveImage(Make<CMSaveImage, CMSaveImageImp>);
+  BindSaveMng(MakeSaveMngStandIn);
+  BindMsgDialogMng(MakeMsgDialogMngStandIn);
   // The rows of the process table (flow/CMProcMng_factory.cpp) whose processes
   // live above flow/ (the field's 5 and 16, the sound test's 14, the movies'
   // 20 and 34, the menus' ...) are filled here as their folders land, one

@@ -5,6 +5,7 @@
 #include "flow/CMProc.h"
 #include "flow/CMProcMngImp.h"
 #include "flow/COCautionProc.h"
+#include "flow/COTitleProc.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ Row g_rows[CMProcMngImp::kMaxId + 1] = {
     /* 1 */ {"CKMessageTestProc", nullptr, 0, false},
     /* 2 */ {nullptr, nullptr, 0, false},
     /* 3 */ {nullptr, nullptr, 0, false},
-    /* 4 */ {"COTitleProc", nullptr, 0, false},
+    /* 4 */ {"COTitleProc", Make<COTitleProc>, 0, false},
     /* 5 */ {"COFieldGameProc", nullptr, 0, false},
     /* 6 */ {"CODataMenuProc(1)", nullptr, 0, false},
     /* 7 */ {"CKSimpleProc", nullptr, 0, false},

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-// The sound subsystem's CreateSoundMng and DestroySoundMng set it here under
-// GetSoundMngLock (core/SoundMngLock.h).
+// CreateSoundMng and DestroySoundMng make and delete it through the factory
+// the start-up binds, under GetSoundMngLock (core/SoundMngLock.h).
 class CMSoundMng {
  public:
   virtual ~CMSoundMng() = default;
@@ -16,6 +16,9 @@ class CMSoundMng {
   virtual void Suspend(int flag) = 0;
   virtual int32_t PlaySe(int32_t id) = 0;
   virtual void StopSe(int32_t handle) = 0;
+  // The bank of the sound-effect group holding sound id; nothing when loaded.
+  virtual void LoadSeGroup(int32_t id) = 0;
+  virtual void UnloadSeGroup(int32_t id) = 0;
   // The event voice as the message window asks for it.
   virtual bool IsVoiceFrameMarked() = 0;
   virtual int32_t GetLipSyncValue() = 0;
@@ -23,6 +26,13 @@ class CMSoundMng {
 CMSoundMng* GetSoundMng();
 bool IsSoundMngCreated();
 void SetSoundMng(CMSoundMng* mng);
+
+// One manager at a time: a second Create keeps the first; nothing is made
+// while no factory is bound.
+using CMSoundMngFactory = CMSoundMng* (*)();
+void BindSoundMng(CMSoundMngFactory factory);
+void CreateSoundMng();
+void DestroySoundMng();
 
 class CMBgmStack {
  public:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "iface/CMSoundMng.h"
 
@@ -15,6 +16,9 @@ class CMSoundMngStandIn final : public CMSoundMng {
   void Suspend(int flag) override { suspended = flag; }
   int32_t PlaySe(int32_t id) override { return lastSe = id, ++seCount, -1; }
   void StopSe(int32_t handle) override { (void)handle; }
+  // Recorded: +id for a load, -id for an unload, in call order.
+  void LoadSeGroup(int32_t id) override { seGroupLog.push_back(id); }
+  void UnloadSeGroup(int32_t id) override { seGroupLog.push_back(-id); }
   // Tests set the answers.
   bool IsVoiceFrameMarked() override { return voiceFrameMarked; }
   int32_t GetLipSyncValue() override { return lipSync; }
@@ -24,6 +28,7 @@ class CMSoundMngStandIn final : public CMSoundMng {
   uint32_t seCount = 0;
   bool voiceFrameMarked = false;
   int32_t lipSync = 0;
+  std::vector<int32_t> seGroupLog;
 };
 
 class CMBgmStackImp final : public CMBgmStack {
@@ -32,14 +37,14 @@ class CMBgmStackImp final : public CMBgmStack {
   void Play(int32_t index) override { (void)index; }
   void FadeOut(int32_t frames) override { (void)frames; }
   void UnloadCurrent() override {}
-  void PopTo(int32_t level) override { (void)level; }
+  void PopTo(int32_t level) override { popTo.push_back(level); }
+  std::vector<int32_t> popTo;  // the levels asked for, in order
 };
 class CMSeBankStackImp final : public CMSeBankStack {};
 
 void CreateSoundModules();  // mounts the disc, then loads the three codec modules
 void DestroySoundModules();
 
-// Both take GetSoundMngLock (core/SoundMngLock.h).
-void CreateSoundMng();
-void DestroySoundMng();
+// The factory the start-up binds (BindSoundMng, iface/CMSoundMng.h).
+CMSoundMng* MakeSoundMngStandIn();
 CMSoundMngStandIn* GetSoundMngStandIn();  // null when none is created

@@ -272,6 +272,7 @@ void WaitUntil(const std::function<bool()>& done) {
 
 TEST(VBlankThread, TenTicksGiveTenRoundsAndTenFadeSteps) {
   hosttime::SetClockMode(hosttime::ClockMode::kManual);
+  BindSoundMng(MakeSoundMngStandIn);
   CreateSoundMng();
   uint32_t start = GetVBlankRounds();
   StartVBlankThread();
@@ -298,6 +299,7 @@ TEST(VBlankThread, SoundManagerMayComeAndGoWhileTheFadeRuns) {
       std::this_thread::yield();
     }
   });
+  BindSoundMng(MakeSoundMngStandIn);
   for (int i = 0; i < 2000; ++i) {
     CreateSoundMng();
     DestroySoundMng();
@@ -315,6 +317,7 @@ TEST(ExitCallback, StopsSoundAndWaitsForTheLinkAtMostAFewSeconds) {
   hosttime::SetClockMode(hosttime::ClockMode::kFree);
   hosttime::SetClockDriver();
   hostexit::SetExitGameHook([] { ++g_exits; });
+  BindSoundMng(MakeSoundMngStandIn);
   CreateSoundMng();
   struct Case {
     int32_t hold;

@@ -201,14 +201,14 @@ std::vector<int32_t> Ids(const std::vector<Span>& trace) {
   return ids;
 }
 
-TEST_F(SampleDisc, ShowsCautionZeroThenOneThenZeroAgain) {
+TEST_F(SampleDisc, ShowsCautionZeroThenOneThenTheTitle) {
   Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 420, "30,300");
   ASSERT_EQ(run.status, 0);
   std::vector<int32_t> ids = Ids(run.trace);
   ASSERT_GE(ids.size(), 3u);
   // Frames before the first switch run without a process (id 3).
   if (ids.front() == 3) ids.erase(ids.begin());
-  EXPECT_EQ(std::vector<int32_t>(ids.begin(), ids.begin() + 3), (std::vector<int32_t>{18, 19, 18}));
+  EXPECT_EQ(std::vector<int32_t>(ids.begin(), ids.begin() + 3), (std::vector<int32_t>{18, 19, 4}));
   ASSERT_EQ(run.shots.size(), 2u);
   EXPECT_TRUE(ShowsPicture(ReadShot(run.shots[0]), caution0_));
   EXPECT_TRUE(ShowsPicture(ReadShot(run.shots[1]), caution1_));
