@@ -110,5 +110,6 @@ int Devctl(const char* device, uint32_t request, void* out, uint32_t outSize);
 enum class MemoryStick { kByFolder, kAbsent, kNotReady, kFailing };
 void SetMemoryStick(MemoryStick mode);
 MemoryStick GetMemoryStick();
+int TakeDevctlCount();  // requests made since the last call
 
 }  // namespace hostfs

@@ -33,6 +33,7 @@ struct Devices {
   std::string hostRoot = "./host";
   std::string msRoot;
   MemoryStick stick = MemoryStick::kByFolder;
+  int devctls = 0;
   OpenFile files[kMaxFiles];
 };
 
@@ -317,6 +318,13 @@ void SetMemoryStick(MemoryStick mode) {
   Dev().stick = mode;
 }
 
+int TakeDevctlCount() {
+  std::lock_guard<std::mutex> g(Dev().lock);
+  int n = Dev().devctls;
+  Dev().devctls = 0;
+  return n;
+}
+
 MemoryStick GetMemoryStick() {
   std::lock_guard<std::mutex> g(Dev().lock);
   return Dev().stick;
@@ -327,6 +335,7 @@ int Devctl(const char* device, uint32_t request, void* out, uint32_t outSize) {
   if (request != kDevctlMsInserted && request != kDevctlMsState) return kErrInvalid;
   Devices& d = Dev();
   std::lock_guard<std::mutex> g(d.lock);
+  ++d.devctls;
   if (d.stick == MemoryStick::kFailing) return kErrIo;
   bool inserted = d.stick == MemoryStick::kNotReady;
   if (d.stick == MemoryStick::kByFolder) {
