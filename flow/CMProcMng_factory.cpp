@@ -5,6 +5,7 @@
 #include "flow/CMProc.h"
 #include "flow/CMProcMngImp.h"
 #include "flow/COCautionProc.h"
+#include "flow/COLanguageSelectProc.h"
 #include "flow/COTitleProc.h"
 
 namespace {
@@ -63,7 +64,7 @@ Row g_rows[CMProcMngImp::kMaxId + 1] = {
     /* 30 */ {"COGameHostProc(1, area id)", nullptr, 0, false},
     /* 31 */ {nullptr, nullptr, 0, false},
     /* 32 */ {nullptr, RestartSequence<4>, 0, false},
-    /* 33 */ {"COLanguageSelectProc", nullptr, 0, false},
+    /* 33 */ {"COLanguageSelectProc", Make<COLanguageSelectProc>, 0, false},
     /* 34 */ {"CKPsmfMovieProc", nullptr, 0, false},
 };
 

@@ -53,7 +53,8 @@ flag() {  # out colours...: vertical bands, or horizontal bands after "h"
   done
   convert -size 84x48 xc:white +antialias "${draws[@]}" "$out/$file"
 }
-flag 4-flag-bri.png h '#c8102e' '#ffffff' '#012169' '#ffffff' '#c8102e'
+convert -size 84x48 xc:'#012169' +antialias -fill '#ffffff' -draw 'rectangle 34,0 49,47' -draw 'rectangle 0,16 83,31' \
+  -fill '#c8102e' -draw 'rectangle 38,0 45,47' -draw 'rectangle 0,20 83,27' "$out/4-flag-bri.png"
 flag 5-flag-fra.png '#0055a4' '#ffffff' '#ef4135'
 flag 6-flag-ger.png h '#000000' '#dd0000' '#ffce00'
 flag 7-flag-ita.png '#009246' '#ffffff' '#ce2b37'
