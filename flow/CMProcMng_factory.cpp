@@ -6,6 +6,7 @@
 #include "flow/CMProcMngImp.h"
 #include "flow/COCautionProc.h"
 #include "flow/COLanguageSelectProc.h"
+#include "flow/COSettingProc.h"
 #include "flow/COTitleProc.h"
 
 namespace {
@@ -52,7 +53,7 @@ Row g_rows[CMProcMngImp::kMaxId + 1] = {
     /* 18 */ {"COCaution0Proc", Make<COCaution0Proc>, 0, false},
     /* 19 */ {"COCaution1Proc", Make<COCaution1Proc>, 0, false},
     /* 20 */ {"CKMovieProc(movie number)", nullptr, 0, false},
-    /* 21 */ {"COSettingProc", nullptr, 0, false},
+    /* 21 */ {"COSettingProc", Make<COSettingProc>, 0, false},
     /* 22 */ {"CKViewerMenuProc", nullptr, 0, false},
     /* 23 */ {"CKFaceViewerProc", nullptr, 0, false},
     /* 24 */ {"COVersusMenuProc", nullptr, 0, false},
