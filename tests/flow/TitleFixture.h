@@ -13,6 +13,7 @@
 
 #include "core/CMCpuClockMng.h"
 #include "core/CMPadMng.h"
+#include "flow/CMProc.h"
 #include "flow/CMProcMng.h"
 #include "iface/CMMsgDialogMng.h"
 #include "iface/CMSaveMng.h"
