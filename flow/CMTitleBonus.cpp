@@ -51,8 +51,13 @@ void AppendWideText(uint16_t* buffer, int32_t capacity, const uint16_t* text, si
   if (end == capacity) return;
   size_t i = 0;
   while (i < textLimit && text[i] != 0) {
-    // A code takes its parameter unit along, unless that unit ends the text.
-    size_t units = TakesParameter(text[i]) && i + 1 < textLimit && text[i + 1] != 0 ? 2 : 1;
+    // A code takes its parameter unit along; one whose parameter would be the
+    // end of the text is dropped, so the line never ends in half a code.
+    size_t units = 1;
+    if (TakesParameter(text[i])) {
+      if (i + 1 >= textLimit || text[i + 1] == 0) break;
+      units = 2;
+    }
     if (end + static_cast<int32_t>(units) > capacity - 1) break;
     for (size_t k = 0; k < units; ++k) buffer[end++] = text[i + k];
     i += units;

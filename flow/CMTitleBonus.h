@@ -25,8 +25,10 @@ bool HasBonus(const uint32_t* list, int32_t count, uint32_t number);
 // Appends text (up to its 0 unit, codes 4 and 5 with their parameter unit,
 // at most textLimit units looked at) to the text in buffer, keeping the whole
 // within capacity units with the terminator: what does not fit is cut, never
-// between a code and its parameter. A buffer without a terminator within its
-// capacity is left as it is.
+// between a code and its parameter, and a code whose parameter would be the
+// end is dropped. A buffer without a terminator within its capacity is left
+// as it is. A code whose parameter unit would be the end
+// is dropped.
 void AppendWideText(uint16_t* buffer, int32_t capacity, const uint16_t* text, size_t textLimit = ~size_t(0));
 
 // The dialog text: message (18, 0) with five argument lines, each made of the

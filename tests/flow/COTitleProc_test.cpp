@@ -189,11 +189,13 @@ TEST_F(Title, ALongItemNameFillsItsLineAndNoFurther) {
   uint16_t small[4] = {u'x', u'y', 0, 0x7777};
   AppendWideText(small, 4, coded);
   EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(small)), u"xya");
-  // A 0 after a code ends the text; nothing after it is read.
+  // A 0 after a code ends the text, and the code goes with it: nothing after
+  // the 0 is read, and the line does not end in half a code.
   const uint16_t cut[] = {u'a', CMWString::kCodeNameBreak, 0, u'b', 0};
   uint16_t room[16] = {};
   AppendWideText(room, 16, cut);
-  EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(room)), u"a\x04");
+  EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(room)), u"a");
+  EXPECT_EQ(CMWString::Length(room, 16), 1);
 }
 
 TEST_F(Title, BonusFilesGiveUpToTwelveRewardsInRange) {
