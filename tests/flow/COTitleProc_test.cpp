@@ -32,6 +32,7 @@ class Title : public TitleWorld {
     TitleWorld::TearDown();
   }
   COTitleMenuPage* Open(int param = 2) {
+    proc_.reset();  // one title at a time, as the process manager runs them
     proc_.reset(static_cast<COTitleProcImp*>(COTitleProc::Factory()));
     proc_->SetParam(static_cast<uint32_t>(param));
     return dynamic_cast<COTitleMenuPage*>(proc_->GetPage());
@@ -142,6 +143,7 @@ TEST_F(Title, PicturePagesStayCentredAndNeverEnd) {
     EXPECT_EQ(page->GetPicture()->GetY(), y);
     EXPECT_EQ(RunToExit(proc_.get(), 2500).first, 0u);
   }
+  proc_.reset();
   proc_.reset(static_cast<COTitleProcImp*>(COTitleProc::Factory()));
   EXPECT_EQ(RunToExit(proc_.get(), 10).first, 0u) << "without SetParam nothing runs";
 }
