@@ -282,6 +282,11 @@ Options TraceProcess() {
 }
 
 TEST_F(SampleDisc, TheTitleShowsItsPagesThenTimesOutBackToTheCautions) {
+#ifdef VOSK_SANITIZE
+  // 2760 frames take minutes under the sanitizers; the title's unit tests
+  // time the 2116 steps there.
+  GTEST_SKIP() << "long run; the normal build runs it";
+#endif
   Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 2760, "700", {}, TraceProcess());
   ASSERT_EQ(run.status, 0);
   const std::string& t = run.traceText;
