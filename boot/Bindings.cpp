@@ -2,7 +2,9 @@
 
 #include "effects/EffectMngStandIn.h"
 #include "iface/CMEffectMng.h"
+#include "iface/CMMsgDialogMng.h"
 #include "iface/CMSaveImage.h"
+#include "iface/CMSaveMng.h"
 #include "iface/CMSoundMng.h"
 #include "rules/SaveMngStandIn.h"
 #include "sound/SoundMngStandIn.h"
@@ -17,10 +19,13 @@ Interface* Make() {
 }  // namespace
 
 void BindSubsystems() {
+  BindSoundMng(MakeSoundMngStandIn);
   BindSoundStacks(Make<CMBgmStack, CMBgmStackImp>, Make<CMSeBankStack, CMSeBankStackImp>);
   BindSaveImage(Make<CMSaveImage, CMSaveImageImp>);
   BindEffectMng([](CMPackage*, CMPictureList*) -> CMEffectMng* { return CreateEffectMngStandIn(); },
                 DestroyEffectMngStandIn);
+  BindSaveMng(MakeSaveMngStandIn);
+  BindMsgDialogMng(MakeMsgDialogMngStandIn);
   // The rows of the process table (flow/CMProcMng_factory.cpp) whose processes
   // live above flow/ (the field's 5 and 16, the sound test's 14, the movies'
   // 20 and 34, the menus' ...) are filled here as their folders land, one

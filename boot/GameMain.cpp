@@ -16,7 +16,9 @@
 #include "core/CMPadMng.h"
 #include "core/CMSystemConfig.h"
 #include "core/PowerState.h"
+#include "core/Trace.h"
 #include "flow/CMProcMng.h"
+#include "flow/CMProcMngImp.h"
 #include "graphics/CMDisplayMng.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMRenderHelper.h"
@@ -29,8 +31,8 @@
 #include "platform/Time.h"
 #include "platform/Window.h"
 #include "platform/ge/GeUtil.h"
-#include "rules/CMMsgDialogMng.h"
-#include "rules/CMSaveMng.h"
+#include "iface/CMMsgDialogMng.h"
+#include "iface/CMSaveMng.h"
 #include "sound/SoundMngStandIn.h"
 #include "ui/CMTextResource.h"
 #include "vtg/VtgContext.h"
@@ -208,6 +210,7 @@ void RunFrameLoop() {
   uint64_t hash = 0xcbf29ce484222325ull;
   for (;;) {
     g_frame = ++frames;
+    SetTraceFrame(frames);
     if (limit != 0 && frames == limit) GetProcMng()->SetQuit(1);
     bool shot = std::find(shots.begin(), shots.end(), frames) != shots.end();
     if (shot) GetProcMng()->SetAutoScreenshot(1);
@@ -313,6 +316,8 @@ int GameMain() {
     Trace("CMProcMng::Create");
     CMProcMng::Create();
     GetProcMng()->SetVtgContext(g_context);
+    if (const Options& o = GetOptions(); o.startProcess != 0)
+      static_cast<CMProcMngImp*>(GetProcMng())->SetStartProcess(o.startProcess, o.hasStartParam, o.startParam);
     GetRenderGlobals().context = g_context;
 
     RunFrameLoop();

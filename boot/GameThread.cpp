@@ -15,6 +15,7 @@
 #include "core/CMPadMng.h"
 #include "core/PowerState.h"
 #include "core/SoundMngLock.h"
+#include "core/Trace.h"
 #include "core/WaitVblank.h"
 #include "flow/CMProcMng.h"
 #include "graphics/CMPackage.h"
@@ -23,6 +24,7 @@
 #include "movie/CMMoviePlayer.h"
 #include "platform/AtomicFile.h"
 #include "platform/Exit.h"
+#include "platform/Files.h"
 #include "platform/Power.h"
 #include "platform/Threads.h"
 #include "platform/Time.h"
@@ -199,9 +201,22 @@ int GameThreadMain(void*) {
   return result;
 }
 
+// The --trace file for the run; null when there is none or it cannot open.
+std::FILE* OpenTrace(const Options& options) {
+  if (options.traceFile.empty()) return nullptr;
+  std::FILE* out = options.traceFile == "-" ? stderr : std::fopen(options.traceFile.c_str(), "w");
+  std::string unknown;
+  if (!out) std::fprintf(stderr, "vosk: cannot write the trace file %s\n", options.traceFile.c_str());
+  else if (!SetTraceTopics(options.traceTopics, out, &unknown))
+    std::fprintf(stderr, "vosk: unknown trace topic '%s' (known topics: %s)\n", unknown.c_str(), TraceTopicNames());
+  return out;
+}
+
 int RunGame(const Options& options) {
   SetOptions(options);
   ClearRelaunchRequest();
+  hostfs::SetMemoryStick(options.noMemoryStick ? hostfs::MemoryStick::kAbsent : hostfs::MemoryStick::kByFolder);
+  std::FILE* trace = OpenTrace(options);
   hosttime::SetClockMode(options.frames ? hosttime::ClockMode::kFree : hosttime::ClockMode::kReal);
   threads::ThreadId game = threads::CreateThread("vosk", GameThreadMain, kGamePriority, kGameStack);
   if (game < 1) return 0;
@@ -209,6 +224,8 @@ int RunGame(const Options& options) {
   StartVBlankThread();
   threads::WaitThreadEnd(game);
   StopVBlankThread();
+  ClearTrace();
+  if (trace && trace != stderr) std::fclose(trace);
   FrameLoopStats s = GetFrameLoopStats();
   if (options.frames) {
     std::printf("frames: %u in %.3f ms (%.1f frames per second)\n", s.frames, static_cast<double>(s.micros) / 1000.0,

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/Trace.h"
+
 namespace {
 
 Options g_options;
@@ -60,6 +62,24 @@ const Row kRows[] = {
      [](Options& o, const char* const*) { return o.headless = true; }},
     {"--dump-png", 1, "DIR", "write every flipped frame as a PNG into DIR",
      [](Options& o, const char* const* a) { return o.dumpPng = a[0], true; }},
+    {"--start-process", 1, "ID[:PARAM]", "start with process ID (1..34), then SetParam(PARAM) when given",
+     [](Options& o, const char* const* a) {
+       std::string text = a[0];
+       size_t colon = text.find(':');
+       uint32_t id = 0;
+       if (!ParseU32(text.substr(0, colon).c_str(), &id) || id < 1 || id > 34) return false;
+       o.startProcess = static_cast<int32_t>(id);
+       o.hasStartParam = colon != std::string::npos;
+       return !o.hasStartParam || ParseU32(text.c_str() + colon + 1, &o.startParam);
+     }},
+    {"--trace", 2, "TOPICS FILE", "write trace lines of the comma list TOPICS to FILE (- for standard error)",
+     [](Options& o, const char* const* a) {
+       o.traceTopics = a[0];
+       o.traceFile = a[1];
+       return !o.traceFile.empty();
+     }},
+    {"--no-memory-stick", 0, "", "run with the memory-stick slot empty",
+     [](Options& o, const char* const*) { return o.noMemoryStick = true; }},
 };
 
 }  // namespace
@@ -128,6 +148,11 @@ bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* 
       return false;
     }
     i += row->values;
+  }
+  std::string unknown;
+  if (!o.traceFile.empty() && !SetTraceTopics(o.traceTopics, nullptr, &unknown)) {
+    *error = "unknown trace topic '" + unknown + "' (known topics: " + TraceTopicNames() + ")";
+    return false;
   }
   return CheckOptions(o, error) && (*out = o, true);
 }

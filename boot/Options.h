@@ -24,6 +24,14 @@ struct Options {
   std::string screenshotAt;  // --screenshot-at F1,F2,...: screenshots at those frames
   bool headless = false;     // --headless: no window even where there is a display
   std::string dumpPng;       // --dump-png DIR: every flipped frame as a PNG in DIR
+  // --start-process ID[:PARAM]: the process manager's first process, and
+  // SetParam(PARAM) on it when given. 0: the sequence chooses.
+  int32_t startProcess = 0;
+  bool hasStartParam = false;
+  uint32_t startParam = 0;
+  std::string traceTopics;   // --trace TOPICS FILE: comma list of topics
+  std::string traceFile;     // "-" is standard error
+  bool noMemoryStick = false;  // --no-memory-stick: the slot is empty
   // Not an option: the program sets it so that a file missing from the disc
   // ends the run with an error (tests over an empty disc leave it off).
   bool stopOnMissingFile = false;

@@ -10,6 +10,7 @@
 #include "core/CMSystemConfig.h"
 #include "core/DebugFlags.h"
 #include "core/PowerState.h"
+#include "core/Trace.h"
 #include "flow/CMEventMng.h"
 #include "flow/CMProc.h"
 #include "graphics/CMDisplayMng.h"
@@ -82,7 +83,24 @@ void CMProcMngImp::ApplyDeferred() {
   }
 }
 
+void CMProcMngImp::SetStartProcess(int32_t id, bool hasParam, uint32_t param) {
+  startId_ = id;
+  hasStartParam_ = hasParam;
+  startParam2_ = param;
+  pendingId_ = 0;
+  sequence_.Stop();
+}
+
 uint8_t CMProcMngImp::Step() {
+  if (startId_ != 0) {
+    int32_t id = startId_;
+    startId_ = 0;
+    ChangeProcess(id);
+    if (hasStartParam_ && current_) {
+      TraceLine(TraceTopic::kProcess, "param=%u", startParam2_);
+      current_->SetParam(startParam2_);
+    }
+  }
   sequence_.Step();
   loader_.Run();
 
@@ -110,6 +128,8 @@ uint8_t CMProcMngImp::Step() {
       g_powerState.fieldActive = 0;
       uint32_t code = GuardedCall([&] { return current_->Exec(); });
       executedSinceDraw_ = 1;
+      if (code != 0 && code != lastExitCode_) TraceLine(TraceTopic::kProcess, "exit=%u", code);
+      lastExitCode_ = code;
       if (code != 0) sequence_.OnProcessExit(code);
     }
   }
@@ -184,8 +204,11 @@ void CMProcMngImp::ChangeProcess(int32_t id) {
     return;
   }
   DeleteProcess();
+  const int32_t previous = currentId_;
   currentId_ = id;
+  lastExitCode_ = 0;
   current_ = CreateById(id);
+  if (currentId_ != previous) TraceLine(TraceTopic::kProcess, "switch=%d", currentId_);
 }
 
 void CMProcMngImp::TakeScreenshot() {

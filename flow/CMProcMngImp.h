@@ -85,6 +85,10 @@ class CMProcMngImp final : public CMProcMng {
   static constexpr int32_t kMaxId = 34;
   static CMProcFactoryFn OverrideFactory(int32_t id, CMProcFactoryFn fn);
 
+  // The first Step changes to id instead of what the sequence would choose
+  // (the sequence is stopped), then calls SetParam(param) when hasParam.
+  void SetStartProcess(int32_t id, bool hasParam, uint32_t param);
+
  private:
   CMProc* CreateById(int32_t id);
   // Runs fn on the current process with switches held back until it returns.
@@ -129,4 +133,9 @@ class CMProcMngImp final : public CMProcMng {
   bool deferredSwitch_ = false;
   bool deferredDelete_ = false;
   int32_t deferredId_ = 0;
+
+  int32_t startId_ = 0;
+  bool hasStartParam_ = false;
+  uint32_t startParam2_ = 0;
+  uint32_t lastExitCode_ = 0;  // the previous step's, for the process trace
 };

@@ -5,6 +5,9 @@
 #include "flow/CMProc.h"
 #include "flow/CMProcMngImp.h"
 #include "flow/COCautionProc.h"
+#include "flow/COLanguageSelectProc.h"
+#include "flow/COSettingProc.h"
+#include "flow/COTitleProc.h"
 
 namespace {
 
@@ -33,7 +36,7 @@ Row g_rows[CMProcMngImp::kMaxId + 1] = {
     /* 1 */ {"CKMessageTestProc", nullptr, 0, false},
     /* 2 */ {nullptr, nullptr, 0, false},
     /* 3 */ {nullptr, nullptr, 0, false},
-    /* 4 */ {"COTitleProc", nullptr, 0, false},
+    /* 4 */ {"COTitleProc", Make<COTitleProc>, 0, false},
     /* 5 */ {"COFieldGameProc", nullptr, 0, false},
     /* 6 */ {"CODataMenuProc(1)", nullptr, 0, false},
     /* 7 */ {"CKSimpleProc", nullptr, 0, false},
@@ -50,7 +53,7 @@ Row g_rows[CMProcMngImp::kMaxId + 1] = {
     /* 18 */ {"COCaution0Proc", Make<COCaution0Proc>, 0, false},
     /* 19 */ {"COCaution1Proc", Make<COCaution1Proc>, 0, false},
     /* 20 */ {"CKMovieProc(movie number)", nullptr, 0, false},
-    /* 21 */ {"COSettingProc", nullptr, 0, false},
+    /* 21 */ {"COSettingProc", Make<COSettingProc>, 0, false},
     /* 22 */ {"CKViewerMenuProc", nullptr, 0, false},
     /* 23 */ {"CKFaceViewerProc", nullptr, 0, false},
     /* 24 */ {"COVersusMenuProc", nullptr, 0, false},
@@ -62,7 +65,7 @@ Row g_rows[CMProcMngImp::kMaxId + 1] = {
     /* 30 */ {"COGameHostProc(1, area id)", nullptr, 0, false},
     /* 31 */ {nullptr, nullptr, 0, false},
     /* 32 */ {nullptr, RestartSequence<4>, 0, false},
-    /* 33 */ {"COLanguageSelectProc", nullptr, 0, false},
+    /* 33 */ {"COLanguageSelectProc", Make<COLanguageSelectProc>, 0, false},
     /* 34 */ {"CKPsmfMovieProc", nullptr, 0, false},
 };
 

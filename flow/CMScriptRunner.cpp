@@ -3,6 +3,7 @@
 
 #include "core/CMPadMng.h"
 #include "core/CMSystemConfig.h"
+#include "core/Trace.h"
 #include "flow/CMProc.h"
 #include "flow/CMProcMngImp.h"
 #include "flow/CMRelaunch.h"
@@ -196,7 +197,10 @@ uint32_t CMScriptRunner::ExecProcessCommand(int32_t op, int32_t a0) {
       if (CMTelop* caption = mng->GetCaption()) caption->FadeOut(a0);
       break;
     case 213:
-      if (CMProc* title = mng->GetTitleProc()) title->SetParam(static_cast<uint32_t>(a0));
+      if (CMProc* title = mng->GetTitleProc()) {
+        TraceLine(TraceTopic::kProcess, "param=%u", static_cast<uint32_t>(a0));
+        title->SetParam(static_cast<uint32_t>(a0));
+      }
       break;
     case 257: mng->SetAutoScreenshot(1); break;
     case 258: mng->SetAutoScreenshot(0); break;

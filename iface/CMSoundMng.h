@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-// The sound subsystem's CreateSoundMng and DestroySoundMng set it here under
-// GetSoundMngLock (core/SoundMngLock.h).
+// CreateSoundMng and DestroySoundMng make and delete it through the factory
+// the start-up binds, under GetSoundMngLock (core/SoundMngLock.h).
 class CMSoundMng {
  public:
   virtual ~CMSoundMng() = default;
@@ -27,6 +27,13 @@ class CMSoundMng {
 CMSoundMng* GetSoundMng();
 bool IsSoundMngCreated();
 void SetSoundMng(CMSoundMng* mng);
+
+// One manager at a time: a second Create keeps the first; nothing is made
+// while no factory is bound.
+using CMSoundMngFactory = CMSoundMng* (*)();
+void BindSoundMng(CMSoundMngFactory factory);
+void CreateSoundMng();
+void DestroySoundMng();
 
 class CMBgmStack {
  public:

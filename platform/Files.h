@@ -107,4 +107,20 @@ void SetDriveFaults(const DriveFaults& faults);
 void SetDriveLog(bool on);
 DriveLog TakeDriveLog();  // returns and clears the log
 
+// Device control on "mscmhc0:", the memory-stick slot, with a 4-byte output
+// word: kMsInserted answers 1 while a stick is in, kMsState 4 while it is
+// ready. The stick is in and ready while the ms0: folder exists. Any other
+// device or request, or an output shorter than 4 bytes, is kErrInvalid.
+inline constexpr uint32_t kDevctlMsInserted = 0x02025806;
+inline constexpr uint32_t kDevctlMsState = 0x02025801;
+inline constexpr uint32_t kMsStateReady = 4;
+int Devctl(const char* device, uint32_t request, void* out, uint32_t outSize);
+
+// How the slot answers: by the folder, absent (--no-memory-stick), or, for
+// tests, in but never ready, or every request failing with kErrIo.
+enum class MemoryStick { kByFolder, kAbsent, kNotReady, kFailing };
+void SetMemoryStick(MemoryStick mode);
+MemoryStick GetMemoryStick();
+int TakeDevctlCount();  // requests made since the last call
+
 }  // namespace hostfs

@@ -2,18 +2,15 @@
 #include "sound/SoundMngStandIn.h"
 
 #include <cstdio>
-#include <mutex>
 
 #include "core/CMFileMng.h"
 #include "core/ModuleLoader.h"
-#include "core/SoundMngLock.h"
 #include "core/WaitVblank.h"
 #include "platform/Time.h"
 
 namespace {
 int g_soundModules[3] = {};
 bool g_soundModulesCreated = false;
-CMSoundMngStandIn* g_soundMng = nullptr;
 }  // namespace
 
 void CreateSoundModules() {
@@ -35,17 +32,6 @@ void DestroySoundModules() {
   g_soundModulesCreated = false;
 }
 
-void CreateSoundMng() {
-  std::lock_guard<std::mutex> g(GetSoundMngLock());
-  if (!g_soundMng) g_soundMng = new CMSoundMngStandIn;
-  SetSoundMng(g_soundMng);
-}
+CMSoundMng* MakeSoundMngStandIn() { return new CMSoundMngStandIn; }
 
-void DestroySoundMng() {
-  std::lock_guard<std::mutex> g(GetSoundMngLock());
-  SetSoundMng(nullptr);
-  delete g_soundMng;
-  g_soundMng = nullptr;
-}
-
-CMSoundMngStandIn* GetSoundMngStandIn() { return g_soundMng; }
+CMSoundMngStandIn* GetSoundMngStandIn() { return dynamic_cast<CMSoundMngStandIn*>(GetSoundMng()); }

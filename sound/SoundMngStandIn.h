@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/CMCallLog.h"
 #include "iface/CMSoundMng.h"
@@ -16,10 +17,14 @@ class CMSoundMngStandIn final : public CMSoundMng {
   void Suspend(int flag) override { suspended = flag; }
   int32_t PlaySe(int32_t id) override { return lastSe = id, ++seCount, -1; }
   void StopSe(int32_t handle) override { (void)handle; }
+  // Recorded in seGroupLog (+id for a load, -id for an unload, in call
+  // order) and, when a test listens, in its call log.
   void LoadSeGroup(int32_t id) override {
+    seGroupLog.push_back(id);
     if (log) log->Add("LoadSeGroup(%d)", id);
   }
   void UnloadSeGroup(int32_t id) override {
+    seGroupLog.push_back(-id);
     if (log) log->Add("UnloadSeGroup(%d)", id);
   }
   // Tests set the answers.
@@ -31,6 +36,7 @@ class CMSoundMngStandIn final : public CMSoundMng {
   uint32_t seCount = 0;
   bool voiceFrameMarked = false;
   int32_t lipSync = 0;
+  std::vector<int32_t> seGroupLog;
   CMCallLog* log = nullptr;  // the SE-group requests, when a test listens
 };
 
@@ -40,14 +46,14 @@ class CMBgmStackImp final : public CMBgmStack {
   void Play(int32_t index) override { (void)index; }
   void FadeOut(int32_t frames) override { (void)frames; }
   void UnloadCurrent() override {}
-  void PopTo(int32_t level) override { (void)level; }
+  void PopTo(int32_t level) override { popTo.push_back(level); }
+  std::vector<int32_t> popTo;  // the levels asked for, in order
 };
 class CMSeBankStackImp final : public CMSeBankStack {};
 
 void CreateSoundModules();  // mounts the disc, then loads the three codec modules
 void DestroySoundModules();
 
-// Both take GetSoundMngLock (core/SoundMngLock.h).
-void CreateSoundMng();
-void DestroySoundMng();
+// The factory the start-up binds (BindSoundMng, iface/CMSoundMng.h).
+CMSoundMng* MakeSoundMngStandIn();
 CMSoundMngStandIn* GetSoundMngStandIn();  // null when none is created

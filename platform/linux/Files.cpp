@@ -42,6 +42,8 @@ struct Devices {
   std::string discFolder;  // set for a folder disc
   std::string hostRoot = "./host";
   std::string msRoot;
+  MemoryStick stick = MemoryStick::kByFolder;
+  int devctls = 0;
   OpenFile files[kMaxFiles];
 };
 
@@ -649,6 +651,43 @@ std::string DefaultMsRoot() {
   if (xdg && *xdg) return std::string(xdg) + "/vosk/ms0";
   const char* home = std::getenv("HOME");
   return std::string(home && *home ? home : ".") + "/.local/share/vosk/ms0";
+}
+
+void SetMemoryStick(MemoryStick mode) {
+  std::lock_guard<std::mutex> g(Dev().lock);
+  Dev().stick = mode;
+}
+
+int TakeDevctlCount() {
+  std::lock_guard<std::mutex> g(Dev().lock);
+  int n = Dev().devctls;
+  Dev().devctls = 0;
+  return n;
+}
+
+MemoryStick GetMemoryStick() {
+  std::lock_guard<std::mutex> g(Dev().lock);
+  return Dev().stick;
+}
+
+int Devctl(const char* device, uint32_t request, void* out, uint32_t outSize) {
+  if (!device || std::strcmp(device, "mscmhc0:") != 0 || !out || outSize < 4) return kErrInvalid;
+  if (request != kDevctlMsInserted && request != kDevctlMsState) return kErrInvalid;
+  Devices& d = Dev();
+  std::lock_guard<std::mutex> g(d.lock);
+  ++d.devctls;
+  if (d.stick == MemoryStick::kFailing) return kErrIo;
+  bool inserted = d.stick == MemoryStick::kNotReady;
+  if (d.stick == MemoryStick::kByFolder) {
+    struct stat st;
+    const std::string root = d.msRoot.empty() ? DefaultMsRoot() : d.msRoot;
+    inserted = ::stat(root.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+  uint32_t word = 0;
+  if (request == kDevctlMsInserted) word = inserted ? 1 : 0;
+  else word = inserted && d.stick == MemoryStick::kByFolder ? kMsStateReady : 0;
+  std::memcpy(out, &word, 4);
+  return 0;
 }
 
 int Open(const char* path, int flags, int mode) {

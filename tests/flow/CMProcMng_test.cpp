@@ -10,6 +10,7 @@
 
 #include "core/CMBitStream.h"
 #include "core/PowerState.h"
+#include "core/Trace.h"
 #include "flow/CMProc.h"
 #include "platform/Input.h"
 #include "SlotZeroPlayer.h"
@@ -148,8 +149,9 @@ TEST_F(ProcMngTest, IdsRecordAsTheTableSays) {
   for (const Case& c : cases) {
     mng->ChangeProcess(c.id);
     EXPECT_EQ(mng->GetCurrentId(), c.recorded) << "id " << c.id;
-    EXPECT_EQ(mng->GetCurrentProc() != nullptr, c.id == 30 || c.id == 18) << "id " << c.id;  // 18: a caution
-    EXPECT_EQ(mng->GetTitleProc(), nullptr) << "no title process is built";
+    // 18: a caution, 4: the title
+    EXPECT_EQ(mng->GetCurrentProc() != nullptr, c.id == 30 || c.id == 18 || c.id == 4) << "id " << c.id;
+    EXPECT_EQ(mng->GetTitleProc() != nullptr, c.id == 4) << "only the title is the title process";
   }
   mng->ChangeProcess(2);
   g_log.clear();
@@ -284,6 +286,57 @@ TEST_F(ProcMngTest, StepCopiesTheRealPadNotSlotZero) {
   }
   DestroyPadMng();
   input::ResetController();
+}
+
+}  // namespace
+
+namespace {
+
+// Exit codes step by step, and the parameter it was given.
+std::vector<uint32_t> g_codes;
+uint32_t g_param = 0;
+
+class CodeProc : public CMProc {
+ public:
+  uint32_t Exec() override {
+    if (step_ >= g_codes.size()) return 0;
+    return g_codes[step_++];
+  }
+  void Draw(VtgContext*) override {}
+  void DrawDebug(VtgContext*) override {}
+  void EndFrame() override {}
+  void SetParam(uint32_t value) override { g_param = value; }
+
+ private:
+  size_t step_ = 0;
+};
+
+TEST_F(ProcMngTest, TheProcessTraceNamesSwitchesParametersAndNewExitCodes) {
+  CMProcFactoryFn saved = CMProcMngImp::OverrideFactory(9, [](CMProcMngImp&) -> CMProc* { return new CodeProc; });
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  std::string unknown;
+  ASSERT_TRUE(SetTraceTopics("process", out, &unknown));
+  g_codes = {0, 4, 4, 0, 4, 19, 0};
+  mng->SetStartProcess(9, true, 2);
+  for (uint32_t f = 1; f <= 7; ++f) {
+    SetTraceFrame(f);
+    Frame();
+  }
+  EXPECT_EQ(g_param, 2u);
+  SetTraceFrame(8);
+  for (int id : {12, 11, 5, 5}) mng->ChangeProcess(id);
+  ClearTrace();
+  CMProcMngImp::OverrideFactory(9, saved);
+  std::rewind(out);
+  std::string text(4096, '\0');
+  text.resize(std::fread(text.data(), 1, text.size(), out));
+  std::fclose(out);
+  // 11, 12 and 13 are recorded as 30; a code repeated on the next step is no
+  // new exit; changing to the current id is no switch.
+  EXPECT_EQ(text,
+            "1 process switch=9\n1 process param=2\n2 process exit=4\n5 process exit=4\n6 process exit=19\n"
+            "8 process switch=30\n8 process switch=5\n");
 }
 
 }  // namespace

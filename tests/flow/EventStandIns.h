@@ -14,6 +14,7 @@
 class EventStandIns : public testing::Test {
  protected:
   void SetUp() override {
+    BindSoundMng(MakeSoundMngStandIn);
     CreateSoundMng();
     GetSoundMngStandIn()->log = &log;
     cameras = CreateCameraMngStandIn();

@@ -356,6 +356,7 @@ void WaitUntil(const std::function<bool()>& done) {
 
 TEST(VBlankThread, TenTicksGiveTenRoundsAndTenFadeSteps) {
   hosttime::SetClockMode(hosttime::ClockMode::kManual);
+  BindSoundMng(MakeSoundMngStandIn);
   CreateSoundMng();
   uint32_t start = GetVBlankRounds();
   StartVBlankThread();
@@ -382,6 +383,7 @@ TEST(VBlankThread, SoundManagerMayComeAndGoWhileTheFadeRuns) {
       std::this_thread::yield();
     }
   });
+  BindSoundMng(MakeSoundMngStandIn);
   for (int i = 0; i < 2000; ++i) {
     CreateSoundMng();
     DestroySoundMng();
@@ -399,6 +401,7 @@ TEST(ExitCallback, StopsSoundAndWaitsForTheLinkAtMostAFewSeconds) {
   hosttime::SetClockMode(hosttime::ClockMode::kFree);
   hosttime::SetClockDriver();
   hostexit::SetExitGameHook([](int) { ++g_exits; });
+  BindSoundMng(MakeSoundMngStandIn);
   CreateSoundMng();
   struct Case {
     int32_t hold;

@@ -132,7 +132,24 @@ struct Outcome {
   std::vector<std::vector<uint8_t>> shots;  // in the order they were taken
   uint64_t frameHash = 0;
   int status = -1;
+  std::string traceText;  // the --trace file
 };
+
+// The frame of the first trace line that ends in what, after frame `after`;
+// -1 when there is none.
+int TraceFrame(const std::string& trace, const std::string& what, int after = 0) {
+  size_t at = 0;
+  while (at < trace.size()) {
+    size_t end = trace.find('\n', at);
+    std::string line = trace.substr(at, end - at);
+    at = end == std::string::npos ? trace.size() : end + 1;
+    size_t space = line.find(' ');
+    if (space == std::string::npos) continue;
+    int frame = std::atoi(line.c_str());
+    if (frame > after && line.substr(space + 1) == "process " + what) return frame;
+  }
+  return -1;
+}
 
 struct TraceState {
   int frame = 0;
@@ -163,9 +180,9 @@ class SampleDisc : public ::testing::Test {
 
   // The game in this process over a disc, with its host0: folder emptied.
   Outcome Boot(const std::string& disc, uint32_t frames, const std::string& shotsAt,
-               const std::vector<uint8_t>& keys = {}) {
+               const std::vector<uint8_t>& keys = {}, const Options& base = {}) {
     for (const auto& e : fs::directory_iterator(host_)) fs::remove_all(e.path());
-    Options o;
+    Options o = base;
     o.frames = frames;
     o.screenshotAt = shotsAt;
     o.headless = true;
@@ -176,6 +193,9 @@ class SampleDisc : public ::testing::Test {
       o.replay = "keys.bin";
     }
     Outcome run;
+    if (!o.traceTopics.empty()) o.traceFile = (host_ / "trace.txt").string();
+    // A ready memory stick unless the run says there is none.
+    if (!o.noMemoryStick) fs::create_directories(host_ / "ms");
     if (!SetUpFileDevices(disc, host_.string(), (host_ / "ms").string())) return run;
     TraceState state{0, &run.trace};
     SetBootStepHook(OnStep, &state);
@@ -187,6 +207,10 @@ class SampleDisc : public ::testing::Test {
       if (e.path().extension() == ".bmp") names.push_back(e.path());
     std::sort(names.begin(), names.end());
     for (const fs::path& p : names) run.shots.push_back(ReadFile(p));
+    if (!o.traceFile.empty()) {
+      std::vector<uint8_t> text = ReadFile(o.traceFile);
+      run.traceText.assign(text.begin(), text.end());
+    }
     return run;
   }
 
@@ -201,14 +225,14 @@ std::vector<int32_t> Ids(const std::vector<Span>& trace) {
   return ids;
 }
 
-TEST_F(SampleDisc, ShowsCautionZeroThenOneThenZeroAgain) {
+TEST_F(SampleDisc, ShowsCautionZeroThenOneThenTheTitle) {
   Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 420, "30,300");
   ASSERT_EQ(run.status, 0);
   std::vector<int32_t> ids = Ids(run.trace);
   ASSERT_GE(ids.size(), 3u);
   // Frames before the first switch run without a process (id 3).
   if (ids.front() == 3) ids.erase(ids.begin());
-  EXPECT_EQ(std::vector<int32_t>(ids.begin(), ids.begin() + 3), (std::vector<int32_t>{18, 19, 18}));
+  EXPECT_EQ(std::vector<int32_t>(ids.begin(), ids.begin() + 3), (std::vector<int32_t>{18, 19, 4}));
   ASSERT_EQ(run.shots.size(), 2u);
   EXPECT_TRUE(ShowsPicture(ReadShot(run.shots[0]), caution0_));
   EXPECT_TRUE(ShowsPicture(ReadShot(run.shots[1]), caution1_));
@@ -247,6 +271,98 @@ TEST_F(SampleDisc, ReplaysRepeatExactlyAndTheFolderShowsWhatTheImageShows) {
   EXPECT_EQ(folder.trace, first.trace);
   EXPECT_EQ(folder.shots, first.shots);
   EXPECT_EQ(folder.frameHash, first.frameHash);
+}
+
+// ---- the title ----
+
+Options TraceProcess() {
+  Options o;
+  o.traceTopics = "process";
+  return o;
+}
+
+TEST_F(SampleDisc, TheTitleShowsItsPagesThenTimesOutBackToTheCautions) {
+#ifdef VOSK_SANITIZE
+  // 2760 frames take minutes under the sanitizers; the title's unit tests
+  // time the 2116 steps there.
+  GTEST_SKIP() << "long run; the normal build runs it";
+#endif
+  Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 2760, "700", {}, TraceProcess());
+  ASSERT_EQ(run.status, 0);
+  const std::string& t = run.traceText;
+  const int c0 = TraceFrame(t, "switch=18"), c1 = TraceFrame(t, "switch=19"), title = TraceFrame(t, "switch=4");
+  EXPECT_TRUE(c0 > 0 && c0 < c1 && c1 < title) << t;
+  const int p0 = TraceFrame(t, "param=0"), p1 = TraceFrame(t, "param=1"), p2 = TraceFrame(t, "param=2");
+  EXPECT_TRUE(title <= p0 && p0 < p1 && p1 < p2) << t;
+  const int timeout = TraceFrame(t, "exit=4", p2);
+  EXPECT_GE(timeout - p2, 2100) << t;
+  EXPECT_LE(timeout - p2, 2130) << t;
+  EXPECT_GT(TraceFrame(t, "switch=18", timeout - 1), 0) << "the cautions come back\n" << t;
+  // The START prompt at the end of its slide, over the background.
+  ASSERT_EQ(run.shots.size(), 1u);
+  const Picture shot = ReadShot(run.shots[0]);
+  ASSERT_FALSE(shot.rgb.empty());
+  Rgb prompt = shot.At(150, 194), sea = shot.At(20, 240), sky = shot.At(20, 120);
+  EXPECT_GT(prompt.r, sea.r + 40) << "the light prompt at (147, 192)";
+  EXPECT_NEAR(sea.b, 0x8c, 10);
+  EXPECT_NEAR(sky.b, 0x5e, 10);
+  EXPECT_LT(shot.At(150, 185).r, prompt.r - 40) << "nothing of the prompt above its place";
+}
+
+// START in frame 620, confirm in frame 680.
+const std::vector<uint8_t> kNewGame = KeyFile({{618, 0}, {0, 0x2000}, {58, 0}, {0, 0x40}, {1000, 0}});
+
+TEST_F(SampleDisc, NewGameLeavesWithNineteenForProcessTwelveLaterWithAReadyStick) {
+  Options noStick = TraceProcess();
+  noStick.noMemoryStick = true;
+  Outcome without = Boot(VOSK_SAMPLE_DISC_IMAGE, 760, "610,670", kNewGame, noStick);
+  Outcome with = Boot(VOSK_SAMPLE_DISC_IMAGE, 760, "", kNewGame, TraceProcess());
+  ASSERT_EQ(without.status, 0);
+  ASSERT_EQ(with.status, 0);
+  const int a = TraceFrame(without.traceText, "exit=19"), b = TraceFrame(with.traceText, "exit=19");
+  ASSERT_GT(a, 0) << without.traceText;
+  EXPECT_EQ(TraceFrame(without.traceText, "switch=30", a - 1), a) << without.traceText;
+  EXPECT_EQ(TraceFrame(with.traceText, "switch=30", b - 1), b) << with.traceText;
+  EXPECT_EQ(b - a, 18) << "the ready stick is read four times after its wait";
+  // The menu darkens the background to about half.
+  ASSERT_EQ(without.shots.size(), 2u);
+  Rgb before = ReadShot(without.shots[0]).At(20, 240), open = ReadShot(without.shots[1]).At(20, 240);
+  EXPECT_NEAR(open.b, before.b / 2, 12) << before.b << " -> " << open.b;
+}
+
+TEST_F(SampleDisc, StartProcessShowsTheLanguageSelectAndTheSettingScreen) {
+  Options language = TraceProcess();
+  language.startProcess = 33;
+  Outcome flags = Boot(VOSK_SAMPLE_DISC_IMAGE, 40, "20,30", {}, language);
+  ASSERT_EQ(flags.status, 0);
+  EXPECT_EQ(TraceFrame(flags.traceText, "switch=33"), 1) << flags.traceText;
+  ASSERT_EQ(flags.shots.size(), 2u);
+  const Picture a = ReadShot(flags.shots[0]), b = ReadShot(flags.shots[1]);
+  int moved = 0;
+  for (int y = 66; y < 114; ++y)
+    for (int x = 14; x < 98; ++x) {
+      Rgb p = a.At(x, y), q = b.At(x, y);
+      moved += p.r != q.r || p.g != q.g || p.b != q.b;
+    }
+  EXPECT_GT(moved, 100) << "the chosen flag waves";
+  Rgb french = a.At(120, 90);
+  EXPECT_EQ(french.b, b.At(120, 90).b) << "the other flags stand still";
+  EXPECT_GT(french.b, french.r) << "the French flag's blue band";
+  int white = 0;
+  for (int y = 115; y < 131; ++y)
+    for (int x = 16; x < 96; ++x) white += a.At(x, y).r > 200 && a.At(x, y).b > 200;
+  EXPECT_GT(white, 20) << "the chosen language's label in white";
+
+  Options setting;
+  setting.startProcess = 21;
+  Outcome screen = Boot(VOSK_SAMPLE_DISC_IMAGE, 20, "10", {}, setting);
+  ASSERT_EQ(screen.shots.size(), 1u);
+  const Picture s = ReadShot(screen.shots[0]);
+  int lit = 0;
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 300; ++x) lit += s.At(x, y).r > 128;
+  EXPECT_GT(lit, 50) << "the six texts";
+  EXPECT_EQ(s.At(400, 200).r, 0) << "on black";
 }
 
 // ---- the program itself ----

@@ -22,7 +22,7 @@ TEST(VoskProgram, HelpListsTheOptions) {
   Result r = RunVosk("--help");
   EXPECT_EQ(r.status, 0);
   for (const char* opt : {"--help", "--frames", "--disc", "--host", "--ms", "--record", "--replay", "--ge-dump-at",
-                          "--screenshot-at"})
+                          "--screenshot-at", "--start-process", "--trace", "--no-memory-stick"})
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
   EXPECT_NE(r.out.find("a bare name (keys.bin) is a file in the\nhost0: folder"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("see \"Controls\" in README.md"), std::string::npos) << r.out;
@@ -119,11 +119,18 @@ TEST(VoskProgram, UnusablePadFilesFail) {
 }
 
 TEST(VoskProgram, BadOptionsFailWithAMessage) {
-  for (const char* args : {"--bogus", "--frames", "--frames x", "--frames 0", "--ge-dump-at 3"}) {
+  for (const char* args : {"--bogus", "--frames", "--frames x", "--frames 0", "--ge-dump-at 3", "--start-process 0",
+                           "--start-process 35", "--start-process 4:", "--start-process 4:x", "--trace process"}) {
     Result r = RunVosk(args);
     EXPECT_NE(r.status, 0) << args;
     EXPECT_NE(r.out.find("vosk: "), std::string::npos) << args << ": " << r.out;
   }
+}
+
+TEST(VoskProgram, AnUnknownTraceTopicNamesTheKnownOnes) {
+  Result r = RunVosk("--trace process,weather - --frames 2");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("unknown trace topic 'weather' (known topics: process)"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -213,11 +214,17 @@ TEST_F(Writing, RequestsThatCouldNeverBeMetAreRefusedAtStartUp) {
 TEST_F(Writing, AnArchiveEntryPastTheArchiveEndStopsTheRun) {
   const auto damaged = [](const fs::path& d) {
     fs::copy(VOSK_SAMPLE_DISC_FOLDER, d / "disc", fs::copy_options::recursive);
-    // The second entry's size becomes 2 GB.
+    // The sequence script's size becomes 2 GB. Table entries are 32 bytes
+    // from offset 16: a 24-byte name, the sector, the size.
     std::fstream f(d / "disc/PSP_GAME/USRDIR/REZOZIZ.ODO", std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(16 + 32 + 28);
-    const char size[4] = {0, 0, 0, static_cast<char>(0x80)};
-    f.write(size, 4);
+    char entry[32];
+    for (std::streamoff at = 16; f.seekg(at) && f.read(entry, 32); at += 32) {
+      if (std::strncmp(entry, "SequenceUSA.sc1", 24) != 0) continue;
+      f.seekp(at + 28);
+      const char size[4] = {0, 0, 0, static_cast<char>(0x80)};
+      f.write(size, 4);
+      break;
+    }
   };
   RunCases(dir_, {{"two-gigabytes", damaged, "{vosk} --disc disc --headless --frames 100 >out.txt 2>&1; s=$?; cat out.txt; rm -r disc out.txt; exit $s",
                    1, "its data lies past the end of the disc", {}, nullptr}});

@@ -46,6 +46,7 @@ class Message : public uitest::WithManager {
 };
 
 TEST_F(Message, SpeedTwoTypesEverySecondStepWithItsSound) {
+  BindSoundMng(MakeSoundMngStandIn);
   CreateSoundMng();
   Say(U("ABCD"));
   w->SetSpeed(2);
@@ -131,6 +132,7 @@ TEST_F(Message, AutoAdvanceTurnsSixtyFramesAfterTyping) {
 }
 
 TEST_F(Message, VoiceModeTurnsAtTheMarkedFrameAndWhenSilent) {
+  BindSoundMng(MakeSoundMngStandIn);
   CreateSoundMng();
   GetSoundMngStandIn()->lipSync = 40;  // speaking
   Say(U("first\x0Bsecond"));

@@ -1,0 +1,22 @@
+// The development trace (--trace TOPICS FILE): lines "F TOPIC key=value ..."
+// with F the frame number the frame loop counts. Topics are switched on by
+// name; a line of a topic that is off costs one test.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+enum class TraceTopic : uint32_t { kProcess = 0, kCount };
+
+// The known names in a comma list ("process"), for the option's messages.
+const char* TraceTopicNames();
+// Switches on the topics of a comma list and writes to out (not owned); false
+// with the first unknown name in *unknown. An empty list is unknown too.
+// With out null only the names are checked.
+bool SetTraceTopics(const std::string& list, std::FILE* out, std::string* unknown);
+void ClearTrace();
+bool TraceOn(TraceTopic topic);
+void SetTraceFrame(uint32_t frame);
+// One line: the frame, the topic's name, then the formatted key=value text.
+void TraceLine(TraceTopic topic, const char* format, ...) __attribute__((format(printf, 2, 3)));
