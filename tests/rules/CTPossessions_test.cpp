@@ -256,7 +256,7 @@ TEST_F(PossessionsTest, ByteLayoutRoundTrips) {
   CTPossessions q;
   q.AddMoney(70000);
   q.AddTechnique(169, 2);
-  q.SetPouchEntry(29, 300 - 299, 7);
+  q.SetPouchEntry(29, 1, 7);
   q.SetStoreLevel(3);
   q.Save(out);
   EXPECT_EQ(out[0] | out[1] << 8 | out[2] << 16, 70000);
