@@ -1,0 +1,116 @@
+// The rules' data: every value the design fixes is present, and every index
+// in the tables lands in range.
+#include "rules/GameData.h"
+
+#include <gtest/gtest.h>
+
+#include "rules/TechniqueTable.h"
+
+namespace {
+
+TEST(GameData, IndicesAreInRange) { EXPECT_EQ(CheckGameData(), ""); }
+
+TEST(GameData, CharacterTypes) {
+  const CharTypeRecord& player = GetCharTypeRecord(0);
+  EXPECT_EQ(player.level, 1);
+  EXPECT_EQ(player.maxHp, 100);
+  EXPECT_EQ(player.stats[0], 20);
+  EXPECT_EQ(player.stats[1], 28);
+  EXPECT_EQ(player.stats[2], 10);
+  EXPECT_EQ(player.element, 5);
+  for (int32_t type = 81; type <= 83; ++type) {
+    const CharTypeRecord& r = GetCharTypeRecord(type - 1);
+    EXPECT_EQ(r.level + r.maxHp + r.stats[0] + r.stats[1] + r.stats[2] + r.element + r.weaponForm, 0) << type;
+    for (uint8_t b : r.chainSlots) EXPECT_EQ(b, 0) << type;
+  }
+}
+
+TEST(GameData, EnemyLevels) {
+  EXPECT_EQ(GetEnemyFirstRecord(2), 2);
+  const EnemyLevelRecord* r = FindEnemyLevelRecord(2, 0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->level, 1);
+  EXPECT_EQ(r->maxHp, 800);
+  EXPECT_EQ(r->stats[0] + r->stats[1] * 1000 + r->stats[2] * 1000000, 10010010);
+  EXPECT_EQ(r->chainSet, 1);
+  EXPECT_EQ(r->expReward, 60);
+  EXPECT_EQ(FindEnemyLevelRecord(98, 0), nullptr);
+  EXPECT_EQ(FindEnemyLevelRecord(97, 1), FindEnemyLevelRecord(97, 0));  // past the 148 records
+  EXPECT_EQ(GetEnemyFirstRecord(0), 0);
+  EXPECT_EQ(GetChainSet(0), nullptr);
+  EXPECT_EQ(GetChainSet(89), nullptr);
+  EXPECT_EQ(GetEnemyChainData(165), nullptr);
+}
+
+TEST(GameData, DropsOfTypeTwentyFour) {
+  const uint8_t* r = GetDropRecord(GetDropNumber(24));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r[0], 2);
+  int32_t candidates = 0;
+  for (int32_t c = 1; c <= kDropCandidates; ++c) candidates += r[c] != 0;
+  EXPECT_EQ(candidates, 33);
+  EXPECT_EQ(r[1], 2);    // item 1
+  EXPECT_EQ(r[22], 10);  // item 22
+  EXPECT_EQ(r[68], 1);   // technique 1 (reward 76)
+  EXPECT_EQ(r[286], 100);
+  EXPECT_EQ(r[287], 100);
+  EXPECT_EQ(GetDropMoneyAmount(24), 25);
+  EXPECT_EQ(GetDropIronAmount(24), 1);
+  EXPECT_EQ(GetDropNumber(696), 135);
+  EXPECT_EQ(GetDropNumber(98), 0);
+  EXPECT_EQ(GetDropRecord(136), nullptr);
+}
+
+TEST(GameData, TechniqueTable) {
+  const TechniqueRecord* t = TechniqueRecords();
+  struct Spot {
+    int32_t id, element, power, rank, flag;
+  } spots[] = {{1, 0, 20, 1, 0},     {13, 0, 50, 3, 0},   {28, 0, 95, 4, 1},   {30, 0, 100, 6, 1},
+               {51, 2, 75, 1, 1},    {59, 2, 120, 5, 1},  {87, 4, 100, 1, 1},  {109, 3, 65, 5, 1},
+               {128, 1, 30, 4, 0},   {150, 1, 100, 4, 0}, {151, 0, 130, 1, 1}, {152, 2, 150, 1, 1},
+               {153, 4, 140, 1, 1},  {155, 1, 130, 1, 1}, {156, 1, 35, 1, 0},  {169, 1, 50, 1, 0}};
+  for (const Spot& s : spots) {
+    const TechniqueRecord& r = t[s.id - 1];
+    EXPECT_EQ(r.id, s.id);
+    EXPECT_EQ(r.element, s.element) << s.id;
+    EXPECT_EQ(r.power, s.power) << s.id;
+    EXPECT_EQ(r.rank, s.rank) << s.id;
+    EXPECT_EQ(r.flag, s.flag) << s.id;
+  }
+  int32_t flagged = 0;
+  for (int32_t id = 1; id <= kTechniqueCount; ++id) {
+    EXPECT_EQ(t[id - 1].id, id);
+    EXPECT_GT(t[id - 1].power, 0) << id;
+    flagged += t[id - 1].flag;
+    if (id <= 150) EXPECT_EQ(t[id - 1].element, RemapElementBackward((id - 1) / 30)) << id;
+  }
+  EXPECT_EQ(flagged, 23);
+}
+
+TEST(GameData, ChainTable) {
+  const int32_t counts[kChainCategories] = {7, 7, 7, 7, 7, 5, 5, 1, 1, 1, 2, 5};
+  for (int32_t c = 0; c < kChainCategories; ++c) {
+    EXPECT_EQ(GetChainCountOf(c), counts[c]) << c;
+    for (int32_t i = 0; i < counts[c]; ++i) {
+      const uint8_t* chain = GetConstantChain(c, i);
+      ASSERT_NE(chain, nullptr);
+      EXPECT_NE(chain[0], 0) << c << "," << i;
+      for (int32_t s = 0; s < kChainSteps; ++s)
+        if (c != kSpecialCategory) EXPECT_LE(chain[s], kTechniqueCount) << c << "," << i;
+    }
+  }
+  const uint8_t finishing[6] = {10, 13, 15, 20, 22, 151};
+  for (int s = 0; s < 6; ++s) EXPECT_EQ(GetConstantChain(0, 6)[s], finishing[s]);
+  EXPECT_EQ(GetConstantChain(0, 6)[6], 0);
+  EXPECT_EQ(GetConstantChain(10, 1)[9], 169);
+  EXPECT_EQ(GetConstantChain(5, 4)[7], 114);
+  EXPECT_EQ(GetConstantChain(11, 4)[5], 255);
+  EXPECT_EQ(GetConstantChain(11, 4)[6], 0);
+  EXPECT_TRUE(IsFinishingChain(10, 1));
+  EXPECT_FALSE(IsFinishingChain(10, 0));
+  EXPECT_EQ(GetSpecialThreshold(9), 200);
+  EXPECT_EQ(RemapElementForward(1), 4);
+  EXPECT_EQ(RemapElementForward(5), 0);
+}
+
+}  // namespace
