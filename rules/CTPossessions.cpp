@@ -183,7 +183,7 @@ int32_t CTPossessions::AddPouchItem(int32_t item, int32_t n) {
     const int32_t e = FindPackedEntry(bytes_ + kPouch, kPouchEntries, 68);
     if (e >= 0) TakePouchCount(e, 1);
   }
-  if (n < 1) return -1;
+  if (n < 1 || item < 1 || item > kItemCount) return -1;
   const int32_t limit = GetItemStackLimit(item);
   int32_t cur = -1;
   while (n > 0) {
