@@ -99,7 +99,8 @@ bool CTPossessions::Load(const uint8_t* data, int32_t size, std::string* error) 
     const uint8_t* entry = p.bytes_ + kPouch + 4 * e;
     const char* where = e < kPouchEntries ? "pouch entry " : "storehouse entry ";
     const int32_t n = e < kPouchEntries ? e : e - kPouchEntries;
-    if (EntryId(entry) > kItemCount) return fail("possessions: " + std::string(where) + std::to_string(n) + " holds an unknown item");
+    if (EntryId(entry) > kItemCount)
+      return fail("possessions: " + std::string(where) + std::to_string(n) + " holds an unknown item");
     if (entry[2] > 10) return fail("possessions: " + std::string(where) + std::to_string(n) + " holds more than 10");
     if (e < kPouchEntries && (entry[3] & 15) > 6)
       return fail("possessions: pouch entry " + std::to_string(n) + " names no quick slot");
@@ -233,9 +234,7 @@ int32_t CTPossessions::TakePouchCount(int32_t e, int32_t n) {
   return count;
 }
 
-int32_t CTPossessions::GetPouchItem(int32_t e) const {
-  return e >= 0 && e < kPouchEntries ? EntryId(Pouch(e)) : -1;
-}
+int32_t CTPossessions::GetPouchItem(int32_t e) const { return e >= 0 && e < kPouchEntries ? EntryId(Pouch(e)) : -1; }
 int32_t CTPossessions::GetPouchCount(int32_t e) const { return e >= 0 && e < kPouchEntries ? Pouch(e)[2] : 0; }
 
 void CTPossessions::SetPouchMark(int32_t e, int32_t mark) {

@@ -74,7 +74,7 @@ class CTPossessions {
   int32_t AddPouchItem(int32_t item, int32_t n);
   int32_t SetPouchEntry(int32_t e, int32_t item, int32_t n);
   int32_t TakePouchCount(int32_t e, int32_t n);
-  int32_t GetPouchItem(int32_t e) const;  // -1 outside 0..29
+  int32_t GetPouchItem(int32_t e) const;   // -1 outside 0..29
   int32_t GetPouchCount(int32_t e) const;  // 0 outside 0..29
   void SetPouchMark(int32_t e, int32_t mark);
   int32_t GetPouchMark(int32_t e) const;

@@ -7,15 +7,15 @@
 namespace {
 
 // Stat 0 / 1 / 2 bonus of accessories 30..58 (54..57, the wards, give none).
-constexpr int8_t kAccessoryBonus[29][3] = {
-    {5, 0, 0},   {10, 0, 0},  {15, 0, 0}, {20, 0, 0}, {0, 5, 0},  {0, 10, 0}, {0, 15, 0}, {0, 20, 0},
-    {0, 0, 5},   {0, 0, 10},  {0, 0, 15}, {0, 0, 20}, {15, 5, 0}, {5, 15, 0}, {10, 10, 0}, {15, 15, 0},
-    {15, 0, 5},  {5, 0, 15},  {10, 0, 10}, {15, 0, 15}, {0, 15, 5}, {0, 5, 15}, {0, 10, 10}, {0, 15, 15},
-    {0, 0, 0},   {0, 0, 0},   {0, 0, 0},  {0, 0, 0},  {5, 5, 5}};
+constexpr int8_t kAccessoryBonus[29][3] = {{5, 0, 0},   {10, 0, 0},  {15, 0, 0},  {20, 0, 0},  {0, 5, 0},   {0, 10, 0},
+                                           {0, 15, 0},  {0, 20, 0},  {0, 0, 5},   {0, 0, 10},  {0, 0, 15},  {0, 0, 20},
+                                           {15, 5, 0},  {5, 15, 0},  {10, 10, 0}, {15, 15, 0}, {15, 0, 5},  {5, 0, 15},
+                                           {10, 0, 10}, {15, 0, 15}, {0, 15, 5},  {0, 5, 15},  {0, 10, 10}, {0, 15, 15},
+                                           {0, 0, 0},   {0, 0, 0},   {0, 0, 0},   {0, 0, 0},   {5, 5, 5}};
 
 // Pick-up models of items 0..75.
 const char* ItemModel(int32_t item) {
-  static const char* const kNeck[6] = {"neck_00.vtr", "hair_00.vtr", "leg_ring_00.vtr",
+  static const char* const kNeck[6] = {"neck_00.vtr", "hair_00.vtr",     "leg_ring_00.vtr",
                                        "ear_00.vtr",  "bracelet_00.vtr", "ring_00.vtr"};
   if (item <= 4) return "heal_00.vtr";
   if (item == 5) return "gogyou_00.vtr";
@@ -50,9 +50,7 @@ const uint8_t* DropRecordOf(int32_t type) {
 
 }  // namespace
 
-int32_t GetItemStackLimit(int32_t item) {
-  return (item >= 1 && item <= 4) || (item >= 12 && item <= 28) ? 10 : 1;
-}
+int32_t GetItemStackLimit(int32_t item) { return (item >= 1 && item <= 4) || (item >= 12 && item <= 28) ? 10 : 1; }
 
 int32_t GetAccessoryStatBonus(int32_t item, int32_t stat) {
   if (item < 30 || item > 58 || stat < 0 || stat > 2) return 0;

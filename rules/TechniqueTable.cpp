@@ -46,8 +46,8 @@ constexpr std::array<TechniqueRecord, kTechniqueCount> BuildTechniques() {
     uint8_t flag = 0;
     if (*p == '*') flag = 1, ++p;
     const int school = id <= 150 ? (id - 1) / 30 : id - 151;
-    t[id - 1] = {static_cast<uint8_t>(id), kBackward[school], static_cast<uint8_t>(power),
-                 static_cast<uint8_t>(rank), flag};
+    t[id - 1] = {static_cast<uint8_t>(id), kBackward[school], static_cast<uint8_t>(power), static_cast<uint8_t>(rank),
+                 flag};
   }
   for (int i = 0; i < 14; ++i)
     t[155 + i] = {static_cast<uint8_t>(156 + i), kCategory10[i][0], kCategory10[i][1], kCategory10[i][2], 0};
@@ -163,8 +163,7 @@ int32_t GetTechniqueSchoolIndex(int32_t id) {
 }
 
 void AttachChainTable() {
-  if (g_chainRefs++ == 0)
-    std::memcpy(g_special, kChains.steps[kChains.first[kSpecialCategory]], sizeof g_special);
+  if (g_chainRefs++ == 0) std::memcpy(g_special, kChains.steps[kChains.first[kSpecialCategory]], sizeof g_special);
 }
 void DetachChainTable() {
   if (g_chainRefs > 0) --g_chainRefs;

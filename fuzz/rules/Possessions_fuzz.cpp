@@ -22,16 +22,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t at = kPossessionsSize; at + 4 <= size; at += 4) {
     const int32_t a = data[at + 1], b = data[at + 2] - 128, c = data[at + 3];
     switch (data[at] % 10) {
-      case 0: p.AddPouchItem(a, b); break;
-      case 1: p.TakePouchCount(a % 32, b); break;
-      case 2: p.SortPouch(); break;
-      case 3: p.AddStoredItem(a, b); break;
-      case 4: p.SortStore(); break;
-      case 5: p.AddMoneyKind(a & 1, b * c * 8); break;
-      case 6: p.AddIronKind(a & 1, b * c); break;
-      case 7: p.AddTechnique(a, b); break;
-      case 8: p.SetPouchMark(a % 32, c % 7); break;
-      case 9: if (a > p.GetStoreLevel()) p.SetStoreLevel(a); break;
+      case 0:
+        p.AddPouchItem(a, b);
+        break;
+      case 1:
+        p.TakePouchCount(a % 32, b);
+        break;
+      case 2:
+        p.SortPouch();
+        break;
+      case 3:
+        p.AddStoredItem(a, b);
+        break;
+      case 4:
+        p.SortStore();
+        break;
+      case 5:
+        p.AddMoneyKind(a & 1, b * c * 8);
+        break;
+      case 6:
+        p.AddIronKind(a & 1, b * c);
+        break;
+      case 7:
+        p.AddTechnique(a, b);
+        break;
+      case 8:
+        p.SetPouchMark(a % 32, c % 7);
+        break;
+      case 9:
+        if (a > p.GetStoreLevel()) p.SetStoreLevel(a);
+        break;
     }
   }
   p.Save(out);

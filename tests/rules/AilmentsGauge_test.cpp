@@ -2,9 +2,9 @@
 // the element switch.
 #include <gtest/gtest.h>
 
+#include "StatusLinksDouble.h"
 #include "graphics/CMGimMemMngPsp.h"
 #include "rules/CTCharStatus.h"
-#include "StatusLinksDouble.h"
 
 namespace {
 
@@ -163,7 +163,7 @@ TEST_F(GaugeTest, ReleaseAndProficiency) {
     int32_t charge, left, ticks, proficiencyAfter, levelAfter;
   } cases[] = {
       {250, 150, 2, 50, 15, 151, 2}, {150, 150, 1, 50, 15, 150, 2}, {300, 250, 3, 0, 0, 251, 3},
-      {290, 250, 2, 90, 27, 250, 3}, {99, 10, 0, 99, 29, 10, 1},     {100, 99, 1, 0, 0, 100, 2},
+      {290, 250, 2, 90, 27, 250, 3}, {99, 10, 0, 99, 29, 10, 1},    {100, 99, 1, 0, 0, 100, 2},
       {300, 300, 3, 0, 0, 300, 3},
   };
   for (const Case& c : cases) {

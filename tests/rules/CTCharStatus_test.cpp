@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "StatusLinksDouble.h"
 #include "core/Random.h"
 #include "platform/Rtc.h"
 #include "rules/GameData.h"
 #include "rules/TechniqueTable.h"
-#include "StatusLinksDouble.h"
 
 namespace {
 
@@ -82,18 +82,18 @@ TEST_F(CharStatusTest, LevelUpSharesTheGrowth) {
     uint8_t base[3];
     uint8_t after[3];
   } cases[] = {
-      {{6, 0, 0}, {20, 28, 10}, {28, 30, 12}},
-      {{1, 1, 1}, {20, 28, 10}, {24, 32, 14}},
+      {{6, 0, 0}, {20, 28, 10}, {28, 30, 12}},       {{1, 1, 1}, {20, 28, 10}, {24, 32, 14}},
       {{0, 0, 0}, {20, 28, 10}, {24, 32, 14}},  // no growth: shares 2, 2, 2
-      {{0, 6, 0}, {199, 199, 199}, {200, 200, 200}},
-      {{3, 0, 3}, {50, 50, 50}, {55, 52, 55}},
+      {{0, 6, 0}, {199, 199, 199}, {200, 200, 200}}, {{3, 0, 3}, {50, 50, 50}, {55, 52, 55}},
   };
   for (const Case& c : cases) {
     CTCharStatus p(kPlayerTypeId, 0);
     for (int k = 0; k < 3; ++k) p.growth[k] = c.growth[k], p.stats[k].base = c.base[k];
     p.experience = 50;
     p.LevelUp();
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(p.stats[k].base, c.after[k]) << "growth " << c.growth[0] << "/" << c.growth[1] << "/" << c.growth[2] << " stat " << k;
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(p.stats[k].base, c.after[k])
+          << "growth " << c.growth[0] << "/" << c.growth[1] << "/" << c.growth[2] << " stat " << k;
     EXPECT_EQ(p.level, 2);
     EXPECT_EQ(p.maxHp, 148);
     EXPECT_EQ(p.GetHp(), 148);
@@ -125,7 +125,7 @@ TEST_F(CharStatusTest, HpAndItsPercent) {
     uint16_t max;
     int32_t hpShown, percent;
   } cases[] = {
-      {0.5f, 100, 1, 1}, {0, 100, 0, 0}, {100, 100, 100, 100}, {50.7f, 100, 50, 50},
+      {0.5f, 100, 1, 1}, {0, 100, 0, 0},          {100, 100, 100, 100}, {50.7f, 100, 50, 50},
       {1, 1000, 1, 1},   {999.9f, 1000, 999, 99}, {5, 0, 0, 0},
   };
   CTCharStatus p(kPlayerTypeId, 0);
@@ -145,8 +145,8 @@ TEST_F(CharStatusTest, StatPartsCapAndStatDown) {
   struct Case {
     int32_t stat, parts, downStat, downAmount, expected;
   } cases[] = {
-      {1, 3, 0, 0, 200}, {1, 1, 0, 0, 195}, {1, 2, 0, 0, 70},  {1, 3, 1, 30, 170},
-      {1, 1, 1, 30, 195}, {1, 3, 2, 30, 200}, {3, 3, 0, 0, 0}, {2, 3, 2, 49, 1},
+      {1, 3, 0, 0, 200},  {1, 1, 0, 0, 195},  {1, 2, 0, 0, 70}, {1, 3, 1, 30, 170},
+      {1, 1, 1, 30, 195}, {1, 3, 2, 30, 200}, {3, 3, 0, 0, 0},  {2, 3, 2, 49, 1},
   };
   for (const Case& c : cases) {
     p.statDownStat = static_cast<uint8_t>(c.downStat);

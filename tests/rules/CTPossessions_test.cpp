@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "StatusLinksDouble.h"
 #include "rules/CTCharStatus.h"
 #include "rules/TechniqueTable.h"
-#include "StatusLinksDouble.h"
 
 namespace {
 
@@ -219,17 +219,17 @@ TEST_F(PossessionsTest, SwordUpgrades) {
 // hand: what the writer and the reader could both get wrong shows here.
 TEST_F(PossessionsTest, ByteLayoutRoundTrips) {
   uint8_t bytes[kPossessionsSize] = {};
-  bytes[0] = 0x8F, bytes[1] = 0x5F, bytes[2] = 0x01;   // carried money 89999
-  bytes[4] = 0xE8, bytes[5] = 0x03;                    // stored money 1000
-  bytes[8] = 0x5F, bytes[9] = 0xEA;                    // carried iron 59999
-  bytes[10] = 0xC8;                                    // stored iron 200
-  bytes[12] = 3;                                       // technique 1: 3 copies
-  bytes[180] = 99;                                     // technique 169: 99 copies
-  bytes[182] = 68, bytes[184] = 1, bytes[185] = 1;     // pouch 0: item 68 x1, mark 1
-  bytes[298] = 4, bytes[300] = 10;                     // pouch 29: item 4 x10
-  bytes[302] = 33, bytes[304] = 1;                     // store 0: item 33 x1
-  bytes[498] = 75, bytes[500] = 1;                     // store 49: item 75 x1
-  bytes[504] = 1;                                      // storehouse level 1
+  bytes[0] = 0x8F, bytes[1] = 0x5F, bytes[2] = 0x01;  // carried money 89999
+  bytes[4] = 0xE8, bytes[5] = 0x03;                   // stored money 1000
+  bytes[8] = 0x5F, bytes[9] = 0xEA;                   // carried iron 59999
+  bytes[10] = 0xC8;                                   // stored iron 200
+  bytes[12] = 3;                                      // technique 1: 3 copies
+  bytes[180] = 99;                                    // technique 169: 99 copies
+  bytes[182] = 68, bytes[184] = 1, bytes[185] = 1;    // pouch 0: item 68 x1, mark 1
+  bytes[298] = 4, bytes[300] = 10;                    // pouch 29: item 4 x10
+  bytes[302] = 33, bytes[304] = 1;                    // store 0: item 33 x1
+  bytes[498] = 75, bytes[500] = 1;                    // store 49: item 75 x1
+  bytes[504] = 1;                                     // storehouse level 1
 
   CTPossessions p;
   std::string error;
@@ -272,10 +272,10 @@ TEST_F(PossessionsTest, LoadRefusesValuesOutOfRange) {
     int32_t offset;
     uint8_t value;
   } cases[] = {
-      {"storehouse level", 504, 5},      {"carried money", 2, 2},      {"stored money", 4, 200},
-      {"carried iron", 9, 0xFF},         {"stored iron", 10, 101},     {"technique copies", 100, 100},
-      {"pouch item", 183, 1},            {"pouch count", 184, 11},     {"pouch mark", 185, 7},
-      {"storehouse item", 302, 76},      {"storehouse count", 304, 11},
+      {"storehouse level", 504, 5}, {"carried money", 2, 2},       {"stored money", 4, 200},
+      {"carried iron", 9, 0xFF},    {"stored iron", 10, 101},      {"technique copies", 100, 100},
+      {"pouch item", 183, 1},       {"pouch count", 184, 11},      {"pouch mark", 185, 7},
+      {"storehouse item", 302, 76}, {"storehouse count", 304, 11},
   };
   for (const Case& c : cases) {
     uint8_t bytes[kPossessionsSize] = {};

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "StatusLinksDouble.h"
 #include "rules/CTCharStatus.h"
 #include "rules/GameData.h"
-#include "StatusLinksDouble.h"
 
 namespace {
 
@@ -69,8 +69,8 @@ TEST_F(ItemTest, ItemEffects) {
 TEST_F(ItemTest, MealsBuffAndHeal) {
   struct Case {
     int32_t meal, stat, buff, hpAfter;
-  } cases[] = {{1, 2, 5, 60}, {25, 2, 20, 200}, {8, 1, 5, 60}, {17, 1, 15, 200}, {5, 0, 10, 40},
-               {13, 0, 5, 40}, {28, 0, 10, 40}};
+  } cases[] = {{1, 2, 5, 60},  {25, 2, 20, 200}, {8, 1, 5, 60},  {17, 1, 15, 200},
+               {5, 0, 10, 40}, {13, 0, 5, 40},   {28, 0, 10, 40}};
   for (const Case& c : cases) {
     CTCharStatus p(kPlayerTypeId, 0);
     p.maxHp = 200, p.hp = 40;
@@ -107,10 +107,10 @@ TEST_F(ItemTest, AccessoriesAndKinds) {
   struct Kind {
     int32_t item, use, limit;
     const char* model;
-  } kinds[] = {{1, 1, 10, "heal_00.vtr"}, {5, 0, 1, "gogyou_00.vtr"}, {6, 1, 1, "grass_00.vtr"},
-               {16, 1, 10, "snake_00.vtr"}, {22, 2, 10, "bomb_00.vtr"}, {24, 3, 10, "amulet_00.vtr"},
-               {28, 7, 10, "amulet_00.vtr"}, {29, 2, 1, "time_00.vtr"}, {34, 0, 1, "hair_00.vtr"},
-               {53, 0, 1, "ring_00.vtr"}, {61, 0, 1, "sword_00.vtr"}, {73, 0, 1, "bugei_00.vtr"}};
+  } kinds[] = {{1, 1, 10, "heal_00.vtr"},    {5, 0, 1, "gogyou_00.vtr"}, {6, 1, 1, "grass_00.vtr"},
+               {16, 1, 10, "snake_00.vtr"},  {22, 2, 10, "bomb_00.vtr"}, {24, 3, 10, "amulet_00.vtr"},
+               {28, 7, 10, "amulet_00.vtr"}, {29, 2, 1, "time_00.vtr"},  {34, 0, 1, "hair_00.vtr"},
+               {53, 0, 1, "ring_00.vtr"},    {61, 0, 1, "sword_00.vtr"}, {73, 0, 1, "bugei_00.vtr"}};
   for (const Kind& k : kinds) {
     EXPECT_EQ(GetItemUseKindOf(k.item), k.use) << k.item;
     EXPECT_EQ(GetItemStackLimit(k.item), k.limit) << k.item;

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "StatusLinksDouble.h"
 #include "rules/CTChainList.h"
 #include "rules/CTCharStatus.h"
-#include "StatusLinksDouble.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ TEST_F(ChainTest, TechniqueSchools) {
   AttachTechniqueTable();
   struct Case {
     int32_t id, school, schoolIndex, element;
-  } cases[] = {{1, 0, 0, 0},    {30, 0, 29, 0},  {31, 1, 0, 2},  {61, 2, 0, 4}, {91, 3, 0, 3},
+  } cases[] = {{1, 0, 0, 0},    {30, 0, 29, 0},  {31, 1, 0, 2},   {61, 2, 0, 4},  {91, 3, 0, 3},
                {150, 4, 29, 1}, {151, 0, 30, 0}, {155, 4, 30, 1}, {156, 0, 0, 1}, {0, 0, 0, 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(GetTechniqueSchool(c.id), c.school) << c.id;

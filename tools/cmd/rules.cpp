@@ -59,14 +59,14 @@ void DumpTypes() {
     const CharTypeRecord& r = GetCharTypeRecord(i);
     std::string specials;
     for (int32_t k = 0; k < 12; ++k) specials += (k ? "," : "") + std::to_string(r.chainSlots[k]);
-    std::printf("type %d hp=%d level=%d stats=%d/%d/%d element=%d form=%d accessories=%d/%d first=%d slots=%s\n",
-                i + 1, r.maxHp, r.level, r.stats[0], r.stats[1], r.stats[2], r.element, r.weaponForm,
-                r.accessory[0], r.accessory[1], GetEnemyFirstRecord(i + 1), specials.c_str());
+    std::printf("type %d hp=%d level=%d stats=%d/%d/%d element=%d form=%d accessories=%d/%d first=%d slots=%s\n", i + 1,
+                r.maxHp, r.level, r.stats[0], r.stats[1], r.stats[2], r.element, r.weaponForm, r.accessory[0],
+                r.accessory[1], GetEnemyFirstRecord(i + 1), specials.c_str());
   }
   for (int32_t i = 0; i < kEnemyLevelCount; ++i) {
     const EnemyLevelRecord& r = GetEnemyLevelRecord(i);
-    std::printf("enemy %d hp=%d level=%d stats=%d/%d/%d set=%d exp=%d\n", i, r.maxHp, r.level, r.stats[0],
-                r.stats[1], r.stats[2], r.chainSet, r.expReward);
+    std::printf("enemy %d hp=%d level=%d stats=%d/%d/%d set=%d exp=%d\n", i, r.maxHp, r.level, r.stats[0], r.stats[1],
+                r.stats[2], r.chainSet, r.expReward);
   }
   for (int32_t s = 1; s <= kChainSetCount; ++s) {
     const uint8_t* set = GetChainSet(s);
@@ -82,8 +82,8 @@ void DumpTypes() {
 
 void NewPlayer() {
   CTCharStatus p(kPlayerTypeId, 0);
-  std::printf("hp=%d\nmax_hp=%d\nstats=%d/%d/%d\nlevel=%d\nelement=%d\nmoney=%d\n", p.GetHp(), p.maxHp,
-              p.GetStat(0, 3), p.GetStat(1, 3), p.GetStat(2, 3), p.level, p.GetElement(), p.GetMoney());
+  std::printf("hp=%d\nmax_hp=%d\nstats=%d/%d/%d\nlevel=%d\nelement=%d\nmoney=%d\n", p.GetHp(), p.maxHp, p.GetStat(0, 3),
+              p.GetStat(1, 3), p.GetStat(2, 3), p.level, p.GetElement(), p.GetMoney());
   for (int32_t e = 0; e < kPouchEntries; ++e)
     if (p.GetPouchItem(e))
       std::printf("item.%d=%d:%d:%d\n", e, p.GetPouchItem(e), p.GetPouchCount(e), p.GetPouchQuickMark(e));
@@ -109,8 +109,11 @@ int Run(const std::vector<std::string>& args) {
   struct Table {
     const char* name;
     void (*dump)();
-  } tables[] = {{"techniques", DumpTechniques}, {"chains", DumpChains}, {"items", DumpItems},
-                {"drops", DumpDrops},           {"types", DumpTypes}};
+  } tables[] = {{"techniques", DumpTechniques},
+                {"chains", DumpChains},
+                {"items", DumpItems},
+                {"drops", DumpDrops},
+                {"types", DumpTypes}};
   bool found = false;
   for (const Table& t : tables)
     if (table.empty() || table == t.name) t.dump(), found = true;
