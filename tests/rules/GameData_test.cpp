@@ -82,7 +82,9 @@ TEST(GameData, TechniqueTable) {
     EXPECT_EQ(t[id - 1].id, id);
     EXPECT_GT(t[id - 1].power, 0) << id;
     flagged += t[id - 1].flag;
-    if (id <= 150) EXPECT_EQ(t[id - 1].element, RemapElementBackward((id - 1) / 30)) << id;
+    if (id <= 150) {
+      EXPECT_EQ(t[id - 1].element, RemapElementBackward((id - 1) / 30)) << id;
+    }
   }
   EXPECT_EQ(flagged, 23);
 }
@@ -96,7 +98,9 @@ TEST(GameData, ChainTable) {
       ASSERT_NE(chain, nullptr);
       EXPECT_NE(chain[0], 0) << c << "," << i;
       for (int32_t s = 0; s < kChainSteps; ++s)
-        if (c != kSpecialCategory) EXPECT_LE(chain[s], kTechniqueCount) << c << "," << i;
+        if (c != kSpecialCategory) {
+          EXPECT_LE(chain[s], kTechniqueCount) << c << "," << i;
+        }
     }
   }
   const uint8_t finishing[6] = {10, 13, 15, 20, 22, 151};
