@@ -203,7 +203,7 @@ void CTCharStatus::Init(int32_t id, int32_t variant) {
     if (!chains) chains = new CTChainList;
     if (!possessions) possessions = new CTPossessions;
     if (!VersusSetUp()) {
-      chains->AddChain(0, 0);
+      if (chains->GetLength(0, 0) == 0) chains->AddChain(0, 0);
       for (int32_t s = 0; s < 3; ++s) {
         const int32_t t = GetChainStep(0, 0, s);
         chains->SetStep(0, 0, s, t);

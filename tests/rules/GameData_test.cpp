@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "rules/CTCharStatus.h"
+#include "rules/CTPossessions.h"
+#include "rules/ItemTables.h"
 #include "rules/TechniqueTable.h"
 
 namespace {
@@ -115,6 +118,49 @@ TEST(GameData, ChainTable) {
   EXPECT_EQ(GetSpecialThreshold(9), 200);
   EXPECT_EQ(RemapElementForward(1), 4);
   EXPECT_EQ(RemapElementForward(5), 0);
+}
+
+// The design's fixed tables, kept here apart from the code that holds them.
+TEST(GameData, DesignTables) {
+  const int32_t hp[20] = {100, 148, 196, 244, 292, 340, 388, 436, 483, 530,
+                          577, 624, 671, 718, 765, 812, 859, 906, 953, 1000};
+  const int32_t exp[19] = {125,  180,  260,  360,  480,  550,  685,  855,  1065, 1330,
+                           1660, 2075, 2590, 3235, 4040, 5050, 6310, 7500, 8200};
+  {
+    CTCharStatus p(kPlayerTypeId, 0);
+    for (int32_t level = 1; level <= 20; ++level) {
+      p.SetLevel(level);
+      p.experience = 0;
+      EXPECT_EQ(p.maxHp, hp[level - 1]) << level;
+      EXPECT_EQ(p.GetExpToNextLevel(), level < 20 ? exp[level - 1] : 0) << level;
+    }
+  }
+  const uint32_t money[5] = {100, 1000, 10000, 100000, 1000000};
+  const uint16_t iron[5] = {100, 200, 500, 1000, 5000};
+  for (int32_t l = 0; l < 5; ++l) {
+    EXPECT_EQ(GetStoreLevelCaps(l).money, money[l]);
+    EXPECT_EQ(GetStoreLevelCaps(l).iron, iron[l]);
+    EXPECT_EQ(GetStoreLevelCaps(l).items, 10 * (l + 1));
+  }
+  const int32_t swordIron[6] = {20, 50, 100, 200, 500, 1000};
+  const int32_t swordMoney[6] = {1000, 3000, 7000, 15000, 30000, 65000};
+  for (int32_t l = 0; l < 6; ++l) {
+    EXPECT_EQ(GetSwordUpgradeIronOf(l), swordIron[l]);
+    EXPECT_EQ(GetSwordUpgradeMoneyOf(l), swordMoney[l]);
+  }
+  const int32_t power[16] = {1, 3, 5, 7, 9, 11, 13, 1, 2, 4, 6, 8, 10, 12, 14, 0};
+  AttachAttackTable();
+  for (int32_t f = 0; f < 16; ++f) EXPECT_EQ(GetAttackTableByte(f), power[f]) << f;
+  DetachAttackTable();
+  const int32_t thresholds[9] = {0, 30, 60, 90, 120, 120, 150, 150, 200};
+  for (int32_t p = 1; p <= 9; ++p) EXPECT_EQ(GetSpecialThreshold(p), thresholds[p - 1]);
+  const int32_t finishing[17][2] = {{0, 5}, {1, 5}, {2, 3}, {2, 4}, {2, 5}, {3, 5}, {4, 4}, {4, 5}, {7, 0},
+                                    {8, 0}, {9, 0}, {0, 6}, {1, 6}, {2, 6}, {3, 6}, {4, 6}, {10, 1}};
+  int32_t marked = 0;
+  for (int32_t c = 0; c < kChainCategories; ++c)
+    for (int32_t i = 0; i < GetChainCountOf(c); ++i) marked += IsFinishingChain(c, i);
+  EXPECT_EQ(marked, 17);
+  for (const auto& f : finishing) EXPECT_TRUE(IsFinishingChain(f[0], f[1])) << f[0] << "," << f[1];
 }
 
 }  // namespace
