@@ -42,7 +42,7 @@ class ActorStandIn : public Base {
   void SetHidden(uint8_t h) override { Log("SetHidden(%d)", h); }
   uint32_t* GetParamFlags() override { return &paramFlags; }
   VtgVector* GetParamPosition() override { return &paramPosition; }
-  CTCharStatus* GetStatus() override { return hasStatus ? &status : nullptr; }
+  CTStatusView* GetStatus() override { return hasStatus ? &status : nullptr; }
   void SetVariant(uint8_t v) override { Log("SetVariant(%d)", v); }
   void SetAction6Param(float v) override { Log("SetAction6Param(%g)", v); }
   void SetAltMotionWord(int32_t v) override { Log("SetAltMotionWord(%d)", v); }

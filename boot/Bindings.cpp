@@ -1,11 +1,13 @@
 #include "boot/Bindings.h"
 
 #include "effects/EffectMngStandIn.h"
+#include "facilities/CMStorehouse.h"
 #include "iface/CMEffectMng.h"
 #include "iface/CMMsgDialogMng.h"
 #include "iface/CMSaveImage.h"
 #include "iface/CMSaveMng.h"
 #include "iface/CMSoundMng.h"
+#include "rules/CTStatusLinks.h"
 #include "rules/SaveMngStandIn.h"
 #include "sound/SoundMngStandIn.h"
 
@@ -26,6 +28,13 @@ void BindSubsystems() {
                 DestroyEffectMngStandIn);
   BindSaveMng(MakeSaveMngStandIn);
   BindMsgDialogMng(MakeMsgDialogMngStandIn);
+  // The status rules ask the subsystems above them through these links; the
+  // field, the HUD and menu flags, the actors, the save block and the versus
+  // profile keep their stand-in answers until they land.
+  CTStatusLinks status = StatusLinksStandIn();
+  status.storehouseExists = [] { return CMStorehouse::Exists(); };
+  status.storehouseItem = [](int32_t i) { return CMStorehouse::Exists() ? CMStorehouse::Get()->GetItemId(i) : 0; };
+  BindStatusLinks(status);
   // The rows of the process table (flow/CMProcMng_factory.cpp) whose processes
   // live above flow/ (the field's 5 and 16, the sound test's 14, the movies'
   // 20 and 34, the menus' ...) are filled here as their folders land, one

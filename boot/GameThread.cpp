@@ -26,6 +26,7 @@
 #include "platform/Exit.h"
 #include "platform/Files.h"
 #include "platform/Power.h"
+#include "platform/Rtc.h"
 #include "platform/Threads.h"
 #include "platform/Time.h"
 #include "vtg/VtgPicture.h"
@@ -218,6 +219,9 @@ int RunGame(const Options& options) {
   hostfs::SetMemoryStick(options.noMemoryStick ? hostfs::MemoryStick::kAbsent : hostfs::MemoryStick::kByFolder);
   std::FILE* trace = OpenTrace(options);
   hosttime::SetClockMode(options.frames ? hosttime::ClockMode::kFree : hosttime::ClockMode::kReal);
+  // Counted, recorded and replayed runs read the virtual date, so the rolls
+  // that add its seconds repeat.
+  rtc::SetVirtualClock(options.frames || !options.record.empty() || !options.replay.empty());
   threads::ThreadId game = threads::CreateThread("vosk", GameThreadMain, kGamePriority, kGameStack);
   if (game < 1) return 0;
   threads::StartThread(game, nullptr);

@@ -288,14 +288,14 @@ void CTEventActor::SetIdle() {
 void CTEventActor::MakeMortal() {
   if (!actor_) return;
   deathWatch_ = 1;
-  if (CTCharStatus* status = actor_->GetStatus()) status->ClearDeathless();
+  if (CTStatusView* status = actor_->GetStatus()) status->ClearDeathless();
 }
 
 void CTEventActor::SetMode(int32_t m) {
   mode_ = m;
   if (!actor_) return;
   actor_->SetVariant(static_cast<uint8_t>(m));
-  if (CTCharStatus* status = actor_->GetStatus()) status->Init(status->GetType() & 0x7FFFFFFFu, m);
+  if (CTStatusView* status = actor_->GetStatus()) status->Init(status->GetType() & 0x7FFFFFFFu, m);
 }
 
 void CTEventActor::LoadSoundGroups() {
@@ -309,7 +309,7 @@ void CTEventActor::LoadSoundGroups() {
     case 9: {
       // Without an actor (or its status) there is no level: the pair of the
       // levels past 4.
-      CTCharStatus* status = actor_ ? actor_->GetStatus() : nullptr;
+      CTStatusView* status = actor_ ? actor_->GetStatus() : nullptr;
       static const int32_t kPairs[5][2] = {{545, 551}, {551, 548}, {548, 539}, {539, 542}, {542, 545}};
       uint8_t level = status ? status->GetLevel() : 0;
       const int32_t* pair = kPairs[level >= 1 && level <= 4 ? level : 0];

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "iface/CTCharStatus.h"
+#include "iface/CTStatusView.h"
 #include "iface/CTObj.h"
 
 enum : uint32_t {
@@ -28,7 +28,7 @@ class CTValObj : public CTObj {
   virtual uint32_t* GetParamFlags() = 0;
   // The parameter position: a point other actors can look at.
   virtual VtgVector* GetParamPosition() = 0;
-  virtual CTCharStatus* GetStatus() = 0;  // null without a status object
+  virtual CTStatusView* GetStatus() = 0;  // null without a status object
   virtual void SetVariant(uint8_t variant) = 0;
   virtual void SetAction6Param(float value) = 0;
   virtual void SetAltMotionWord(int32_t value) = 0;

@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "core/CMCallLog.h"
-#include "iface/CTCharStatus.h"
+#include "iface/CTStatusView.h"
 
-class CTCharStatusStandIn final : public CTCharStatus {
+class CTCharStatusStandIn final : public CTStatusView {
  public:
   uint32_t GetType() override { return type; }
   uint8_t GetLevel() override { return level; }

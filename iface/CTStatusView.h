@@ -1,12 +1,13 @@
-// A character's status as the event scene objects read and reset it. The
-// rules subsystem implements it.
+// A character's status as the event scene objects read and reset it: the
+// few calls they make on the status object (rules/CTCharStatus.h), which the
+// rules subsystem answers through this view.
 #pragma once
 
 #include <cstdint>
 
-class CTCharStatus {
+class CTStatusView {
  public:
-  virtual ~CTCharStatus() = default;
+  virtual ~CTStatusView() = default;
   // The character type; the top bit marks a player status.
   virtual uint32_t GetType() = 0;
   virtual uint8_t GetLevel() = 0;
