@@ -7,7 +7,7 @@ VOSK_PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libiso9660-dev xorriso libpng-dev zlib1g-dev
-  xvfb imagemagick libfreetype-dev fonts-dejavu-core
+  xvfb imagemagick libfreetype-dev fonts-dejavu-core libassimp-dev python3
 )
 
 vosk_install_deps() {

@@ -1,0 +1,117 @@
+// vosktool collision: imports collision files from OBJ, glTF and Collada
+// files, and answers ray queries through the 3D library's collision tree.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "tools/Command.h"
+#include "tools/cmd/ModelCmd.h"
+#include "vtg/VtgCollide.h"
+#include "vtg/VtgCollision.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: vosktool collision import IN OUT.vtc [--up y|none] [--scale S]\n"
+    "       vosktool collision query FILE.vtc ray OX OY OZ DX DY DZ\n"
+    "import groups the triangles by node (in world space); each material name becomes an attribute\n"
+    "name of the file, in first-seen order. Triangles are solid from the side they face. --up and\n"
+    "--scale as for model import.\n"
+    "query prints the nearest hit of the ray as \"hit T X Y Z NAME\" (T the distance along the unit\n"
+    "direction, NAME the hit triangle's attribute name) or \"none\".\n";
+
+int Fail(const std::string &message)
+{
+    std::fprintf(stderr, "vosktool collision: %s\n", message.c_str());
+    return 1;
+}
+
+int Usage(const std::string &message)
+{
+    std::fprintf(stderr, "vosktool collision: %s\n%s", message.c_str(), kUsage);
+    return 2;
+}
+
+int Import(std::vector<std::string> args)
+{
+    importer::Options options;
+    std::string error;
+    if (!vosktool::TakeImportOptions(args, &options, &error)) return Usage(error);
+    if (args.size() != 3) return Usage(args.size() < 3 ? "import needs IN and OUT.vtc" : "unknown option " + args[3]);
+    importer::Scene scene;
+    if (!importer::LoadScene(args[1], options, &scene, &error)) return Fail(args[1] + ": " + error);
+    std::vector<uint8_t> out;
+    if (!importer::ImportCollision(scene, &out, &error)) return Fail(args[1] + ": " + error);
+    if (!vosktool::WriteWholeFile(args[2], out, &error)) return Fail(error);
+    return 0;
+}
+
+struct Nearest {
+    float t = INFINITY;
+    VtgVector point{};
+    uint32_t attribute = 0;
+};
+
+int Keep(VtgCollisionQuery *q, uint32_t, const VtgCollisionTriangle *, const VtgVector *, const VtgVector *,
+         const VtgVector *b)
+{
+    auto *n = static_cast<Nearest *>(q->user);
+    if (b->w < n->t) {
+        n->t = b->w;
+        n->point = *b;
+        uint32_t attribute = 0;
+        if (q->currentShape) std::memcpy(&attribute, q->currentShape->data + kVtgShapeAttribute, 4);
+        n->attribute = attribute;
+    }
+    return 1;
+}
+
+int Query(const std::vector<std::string> &args)
+{
+    if (args.size() != 9 || args[2] != "ray") return Usage("query needs FILE.vtc ray OX OY OZ DX DY DZ");
+    float v[6];
+    for (int i = 0; i < 6; i++)
+        if (!vosktool::ParseFloat(args[size_t(3 + i)], &v[i])) return Usage(args[size_t(3 + i)] + " is not a number");
+    const float len = std::sqrt(v[3] * v[3] + v[4] * v[4] + v[5] * v[5]);
+    if (!(len > 0)) return Usage("the ray's direction has no length");
+    std::vector<uint8_t> bytes;
+    if (!vosktool::ReadWholeFile(args[1], bytes)) return Fail("cannot read " + args[1]);
+    if (bytes.size() < sizeof(VtgCollision) || bytes.size() > 0x1000000) return Fail(args[1] + " is not a collision file");
+    vosktool::GuestBytes copy(bytes);
+    auto *file = reinterpret_cast<VtgCollision *>(copy.data());
+    if (!file) return Fail(args[1] + ": more bytes than the game heap holds");
+    if (VtgCollision__Check(file) != 0 || VtgCollision__Relocate(file, copy.size()) != 0)
+        return Fail(args[1] + " is not a collision file the game reads");
+    Nearest nearest;
+    VtgCollisionQuery q;
+    q.collision = file;
+    q.hit = Keep;
+    q.user = &nearest;
+    q.testAll = 1;
+    const VtgVector shape[2] = {{v[0], v[1], v[2], 0}, {v[3] / len, v[4] / len, v[5] / len, 0}};
+    VtgCollide__QueryRay(&q, shape, VtgMath__GetIdentityMatrix());
+    if (!std::isfinite(nearest.t)) {
+        std::printf("none\n");
+        return 0;
+    }
+    const char *name = VtgCollision__GetName(file, nearest.attribute);
+    const float x = v[0] + shape[1].x * nearest.t, y = v[1] + shape[1].y * nearest.t, z = v[2] + shape[1].z * nearest.t;
+    std::printf("hit %.5f %.5f %.5f %.5f %s\n", nearest.t, x, y, z, name ? name : "-");
+    return 0;
+}
+
+int Run(const std::vector<std::string> &args)
+{
+    if (vosktool::WantsHelp(args)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (args.empty()) return Usage("a subcommand is needed");
+    if (args[0] == "import") return Import(args);
+    if (args[0] == "query") return Query(args);
+    return Usage("unknown subcommand " + args[0]);
+}
+
+}  // namespace
+
+VOSKTOOL_COMMAND("collision", "import collision files; query them with a ray", Run);
