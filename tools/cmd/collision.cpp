@@ -1,5 +1,6 @@
 // vosktool collision: imports collision files from OBJ, glTF and Collada
 // files, and answers ray queries through the 3D library's collision tree.
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,12 +14,12 @@ namespace {
 
 const char kUsage[] =
     "usage: vosktool collision import IN OUT.vtc [--up y|none] [--scale S]\n"
-    "       vosktool collision query FILE.vtc ray OX OY OZ DX DY DZ\n"
+    "       vosktool collision query FILE.vtc ray OX OY OZ DX DY DZ [ray ...]\n"
     "import groups the triangles by node (in world space); each material name becomes an attribute\n"
     "name of the file, in first-seen order. Triangles are solid from the side they face. --up and\n"
     "--scale as for model import.\n"
     "query prints the nearest hit of the ray as \"hit T X Y Z NAME\" (T the distance along the unit\n"
-    "direction, NAME the hit triangle's attribute name) or \"none\".\n";
+    "direction, NAME the hit triangle's attribute name) or \"none\", one line per ray.\n";
 
 int Fail(const std::string &message)
 {
@@ -68,12 +69,16 @@ int Keep(VtgCollisionQuery *q, uint32_t, const VtgCollisionTriangle *, const Vtg
 
 int Query(const std::vector<std::string> &args)
 {
-    if (args.size() != 9 || args[2] != "ray") return Usage("query needs FILE.vtc ray OX OY OZ DX DY DZ");
-    float v[6];
-    for (int i = 0; i < 6; i++)
-        if (!vosktool::ParseFloat(args[size_t(3 + i)], &v[i])) return Usage(args[size_t(3 + i)] + " is not a number");
-    const float len = std::sqrt(v[3] * v[3] + v[4] * v[4] + v[5] * v[5]);
-    if (!(len > 0)) return Usage("the ray's direction has no length");
+    if (args.size() < 9 || (args.size() - 2) % 7 != 0) return Usage("query needs FILE.vtc ray OX OY OZ DX DY DZ");
+    std::vector<std::array<float, 6>> rays;
+    for (size_t at = 2; at < args.size(); at += 7) {
+        if (args[at] != "ray") return Usage("unknown query " + args[at]);
+        std::array<float, 6> v;
+        for (size_t i = 0; i < 6; i++)
+            if (!vosktool::ParseFloat(args[at + 1 + i], &v[i])) return Usage(args[at + 1 + i] + " is not a number");
+        if (!(std::sqrt(v[3] * v[3] + v[4] * v[4] + v[5] * v[5]) > 0)) return Usage("a ray's direction has no length");
+        rays.push_back(v);
+    }
     std::vector<uint8_t> bytes;
     if (!vosktool::ReadWholeFile(args[1], bytes)) return Fail("cannot read " + args[1]);
     if (bytes.size() < sizeof(VtgCollision) || bytes.size() > 0x1000000) return Fail(args[1] + " is not a collision file");
@@ -82,21 +87,25 @@ int Query(const std::vector<std::string> &args)
     if (!file) return Fail(args[1] + ": more bytes than the game heap holds");
     if (VtgCollision__Check(file) != 0 || VtgCollision__Relocate(file, copy.size()) != 0)
         return Fail(args[1] + " is not a collision file the game reads");
-    Nearest nearest;
-    VtgCollisionQuery q;
-    q.collision = file;
-    q.hit = Keep;
-    q.user = &nearest;
-    q.testAll = 1;
-    const VtgVector shape[2] = {{v[0], v[1], v[2], 0}, {v[3] / len, v[4] / len, v[5] / len, 0}};
-    VtgCollide__QueryRay(&q, shape, VtgMath__GetIdentityMatrix());
-    if (!std::isfinite(nearest.t)) {
-        std::printf("none\n");
-        return 0;
+    for (const std::array<float, 6> &v : rays) {
+        const float len = std::sqrt(v[3] * v[3] + v[4] * v[4] + v[5] * v[5]);
+        Nearest nearest;
+        VtgCollisionQuery q;
+        q.collision = file;
+        q.hit = Keep;
+        q.user = &nearest;
+        q.testAll = 1;
+        const VtgVector shape[2] = {{v[0], v[1], v[2], 0}, {v[3] / len, v[4] / len, v[5] / len, 0}};
+        VtgCollide__QueryRay(&q, shape, VtgMath__GetIdentityMatrix());
+        if (!std::isfinite(nearest.t)) {
+            std::printf("none\n");
+            continue;
+        }
+        const char *name = VtgCollision__GetName(file, nearest.attribute);
+        const float t = nearest.t;
+        std::printf("hit %.5f %.5f %.5f %.5f %s\n", t, v[0] + shape[1].x * t, v[1] + shape[1].y * t,
+                    v[2] + shape[1].z * t, name ? name : "-");
     }
-    const char *name = VtgCollision__GetName(file, nearest.attribute);
-    const float x = v[0] + shape[1].x * nearest.t, y = v[1] + shape[1].y * nearest.t, z = v[2] + shape[1].z * nearest.t;
-    std::printf("hit %.5f %.5f %.5f %.5f %s\n", nearest.t, x, y, z, name ? name : "-");
     return 0;
 }
 

@@ -101,6 +101,11 @@ bool ImportModel(const Scene &scene, std::vector<uint8_t> *bytes, std::vector<Pi
                      [&](uint32_t a, uint32_t b) { return scene.materials[a].name < scene.materials[b].name; });
     std::vector<int16_t> slot(scene.materials.size());
     std::map<std::string, bool> textured;
+    // Only the textures of materials that a placed mesh uses are read.
+    std::vector<bool> used(scene.materials.size(), false);
+    for (const SceneNode &n : scene.nodes)
+        for (uint32_t mi : n.meshes)
+            if (!scene.meshes[mi].triangles.empty()) used[scene.meshes[mi].material] = true;
     for (uint32_t k = 0; k < order.size(); k++) {
         const SceneMaterial &m = scene.materials[order[k]];
         slot[order[k]] = int16_t(k);
@@ -111,7 +116,7 @@ bool ImportModel(const Scene &scene, std::vector<uint8_t> *bytes, std::vector<Pi
         layer.cull = m.doubleSided ? 0 : kCullBack;
         layer.depthTest = kDepthGreaterEqual;
         layer.ambient = true;
-        if (!m.texture.empty()) {
+        if (!m.texture.empty() && used[order[k]]) {
             Picture p;
             if (!Texture(scene.folder, m.texture, &p, error)) return false;
             layer.texture = p.name;
@@ -120,7 +125,7 @@ bool ImportModel(const Scene &scene, std::vector<uint8_t> *bytes, std::vector<Pi
                 pictures->push_back(std::move(p));
             }
         }
-        textured[m.name] = !m.texture.empty();
+        textured[m.name] = !layer.texture.empty();
         model.materials.push_back({m.name, {layer}});
     }
     const std::vector<writers::Matrix> world = WorldMatrices(scene);

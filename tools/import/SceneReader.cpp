@@ -234,7 +234,6 @@ bool Convert(Assimp::Importer &imp, const aiScene *ai, Scene *scene, std::string
 
 void Configure(Assimp::Importer &imp)
 {
-    imp.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
     imp.SetPropertyInteger(AI_CONFIG_PP_LBW_MAX_WEIGHTS, 4);
 }
 

@@ -39,7 +39,7 @@ struct DrawItemDesc {
     bool hasVertices = true;
     // Entry of ModelDesc::vertexBuffers the item draws from; -1 = zeros of its own.
     int32_t buffer = -1;
-    std::vector<uint16_t> indices;          // empty: zeros when indexed
+    std::vector<uint16_t> indices{};        // empty: zeros when indexed
 };
 using VariantDesc = std::vector<DrawItemDesc>;
 struct StripDesc {
@@ -62,14 +62,14 @@ struct MeshDesc {
     std::string name;
     std::vector<GroupDesc> rigidGroups;     // no groups = no rigid part
     std::vector<BoneGroupDesc> boneGroups;  // no groups = no skinned part
-    std::vector<Matrix> inverseBind;        // per bone: model space to the bone's
-    std::vector<Matrix> boneBoxes;          // per bone, in the bone's space
+    std::vector<Matrix> inverseBind{};      // per bone: model space to the bone's
+    std::vector<Matrix> boneBoxes{};        // per bone, in the bone's space
     Matrix rigidBox = Identity();
 };
 struct MeshRefDesc {
     std::string name;
     int16_t mesh = 0;
-    std::vector<uint16_t> boneToNode;       // skinned meshes: the node of each bone
+    std::vector<uint16_t> boneToNode{};     // skinned meshes: the node of each bone
 };
 struct NodeDesc {
     std::string name;           // "" = not in the named-node table

@@ -1,0 +1,185 @@
+// vosktool model import and model info from the outside, over OBJ and glTF
+// sources the test writes: names and parents, the axis turn, triangle counts
+// and material colours come through; bad sources end with one message.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/common/RunCommand.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+testutil::CommandResult Tool(const std::string &args)
+{
+    return testutil::RunCommand("env -u VOSK_HEAP_SIZE " + std::string(VOSKTOOL_PATH) + " " + args);
+}
+
+std::string Base64(const std::vector<float> &floats)
+{
+    static const char *kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::vector<uint8_t> b(floats.size() * 4);
+    std::memcpy(b.data(), floats.data(), b.size());
+    std::string out;
+    for (size_t i = 0; i < b.size(); i += 3) {
+        const uint32_t v = uint32_t(b[i]) << 16 | (i + 1 < b.size() ? b[i + 1] << 8 : 0) | (i + 2 < b.size() ? b[i + 2] : 0);
+        out += kDigits[v >> 18 & 63];
+        out += kDigits[v >> 12 & 63];
+        out += i + 1 < b.size() ? kDigits[v >> 6 & 63] : '=';
+        out += i + 2 < b.size() ? kDigits[v & 63] : '=';
+    }
+    return out;
+}
+
+// A glTF scene: "Hip" holding "Leg", which carries one triangle with a vertex at
+// (0, 1, 0) in the material "Skin".
+std::string HipAndLeg()
+{
+    const std::vector<float> positions = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    return R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
+ "nodes": [{"name": "Hip", "children": [1]}, {"name": "Leg", "mesh": 0, "translation": [0, 0, 0]}],
+ "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "material": 0}]}],
+ "materials": [{"name": "Skin", "pbrMetallicRoughness": {"baseColorFactor": [0.25, 0.5, 0.75, 1]}}],
+ "buffers": [{"byteLength": 36, "uri": "data:application/octet-stream;base64,)" +
+           Base64(positions) + R"("}],
+ "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 36}],
+ "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3",
+                "min": [0, 0, 0], "max": [1, 1, 0]}]})";
+}
+
+const char kTwoObjects[] =
+    "mtllib two.mtl\n"
+    "o Base\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Red\nf 1 2 3\n"
+    "o Arm\nv 0 0 1\nv 1 0 1\nv 0.5 0.5 1\nv 0 0.5 1\nusemtl Blue\nf 4 5 6\nf 4 6 7\n";
+const char kTwoMaterials[] = "newmtl Red\nKd 1 0 0\nnewmtl Blue\nKd 0 0 1\n";
+
+struct Info {
+    std::map<std::string, std::string> parentOf;   // node name to its parent's name
+    std::map<std::string, std::string> colourOf;   // material name to "r g b a"
+    int triangles = -1;
+    float box[6] = {};
+};
+
+Info ParseInfo(const std::string &text)
+{
+    Info info;
+    std::vector<std::pair<std::string, int>> nodes;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t q1 = line.find('"'), q2 = line.find('"', q1 + 1);
+        if (line.rfind("node ", 0) == 0 && q2 != std::string::npos) {
+            nodes.emplace_back(line.substr(q1 + 1, q2 - q1 - 1), std::stoi(line.substr(line.rfind(' ') + 1)));
+        } else if (line.rfind("material ", 0) == 0 && q2 != std::string::npos) {
+            const size_t c = line.find(" colour ");
+            if (c != std::string::npos) info.colourOf[line.substr(q1 + 1, q2 - q1 - 1)] = line.substr(c + 8, 23);
+        } else if (line.rfind("triangles ", 0) == 0) {
+            info.triangles = std::stoi(line.substr(10));
+        } else if (line.rfind("box ", 0) == 0) {
+            std::istringstream b(line.substr(4));
+            for (float &v : info.box) b >> v;
+        }
+    }
+    for (const auto &[name, parent] : nodes)
+        info.parentOf[name] = parent >= 0 && size_t(parent) < nodes.size() ? nodes[size_t(parent)].first : "-";
+    return info;
+}
+
+class ModelImport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("vosk-modelimport-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string Write(const std::string &name, const std::string &text)
+    {
+        std::ofstream(dir_ / name, std::ios::binary) << text;
+        return (dir_ / name).string();
+    }
+    fs::path dir_;
+};
+
+TEST_F(ModelImport, NamesParentsAxesTrianglesAndColoursComeThrough)
+{
+    Write("two.mtl", kTwoMaterials);
+    const struct {
+        const char *what;
+        std::string file, text, options;
+        std::map<std::string, std::string> parents;   // each node that must be there, with its parent
+        int triangles;
+        std::string material, colour;
+        float minY, maxY;                             // the model's box: where (0, 1, 0) went
+    } cases[] = {
+        {"OBJ, y-up", "two.obj", kTwoObjects, "", {{"Base", "two.obj"}, {"Arm", "two.obj"}}, 3, "Red",
+         "1.000 0.000 0.000 1.000", -1, 0},
+        {"OBJ, --up none", "two.obj", kTwoObjects, "--up none", {{"Base", "two.obj"}, {"Arm", "two.obj"}}, 3, "Blue",
+         "0.000 0.000 1.000 1.000", 0, 1},
+        {"OBJ, --scale 2", "two.obj", kTwoObjects, "--scale 2", {{"Arm", "two.obj"}}, 3, "Red",
+         "1.000 0.000 0.000 1.000", -2, 0},
+        {"glTF, y-up", "leg.gltf", HipAndLeg(), "", {{"Hip", "-"}, {"Leg", "Hip"}}, 1, "Skin",
+         "0.250 0.500 0.750 1.000", -1, 0},
+        {"glTF, --up none", "leg.gltf", HipAndLeg(), "--up none", {{"Leg", "Hip"}}, 1, "Skin",
+         "0.250 0.500 0.750 1.000", 0, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string in = Write(c.file, c.text), out = (dir_ / "out.vtr").string();
+        const auto imported = Tool("model import " + in + " " + out + " " + c.options);
+        ASSERT_EQ(imported.status, 0) << imported.out;
+        const auto shown = Tool("model info " + out);
+        ASSERT_EQ(shown.status, 0) << shown.out;
+        const Info info = ParseInfo(shown.out);
+        for (const auto &[name, parent] : c.parents) {
+            ASSERT_TRUE(info.parentOf.count(name)) << name << " missing in\n" << shown.out;
+            EXPECT_EQ(info.parentOf.at(name), parent) << name;
+        }
+        EXPECT_EQ(info.triangles, c.triangles);
+        ASSERT_TRUE(info.colourOf.count(c.material)) << shown.out;
+        EXPECT_EQ(info.colourOf.at(c.material), c.colour);
+        EXPECT_NEAR(info.box[1], c.minY, 0.02f) << shown.out;
+        EXPECT_NEAR(info.box[4], c.maxY, 0.02f) << shown.out;
+    }
+}
+
+TEST_F(ModelImport, SourcesThatCannotBeModelsEndWithOneMessage)
+{
+    Write("gif.png", "GIF89a not a PNG at all");
+    Write("tex.mtl", "newmtl Missing\nKd 1 1 1\nmap_Kd nowhere.png\nnewmtl Gif\nKd 1 1 1\nmap_Kd gif.png\n");
+    std::string many = "o Big\n";
+    for (int i = 0; i < 65538; ++i) many += "v " + std::to_string(i) + " " + std::to_string(i % 7) + " 0\n";
+    for (int i = 0; i + 2 < 65538; i += 3)
+        many += "f " + std::to_string(i + 1) + " " + std::to_string(i + 2) + " " + std::to_string(i + 3) + "\n";
+    const struct {
+        const char *what;
+        std::string text, message;
+    } cases[] = {
+        {"missing texture", "mtllib tex.mtl\no A\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nusemtl Missing\nf 1/1 2/1 3/1\n",
+         "texture nowhere.png: no such file"},
+        {"texture that is no PNG", "mtllib tex.mtl\no A\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nusemtl Gif\nf 1/1 2/1 3/1\n",
+         "texture gif.png is not a PNG"},
+        {"no triangles", "o Lines\nv 0 0 0\nv 1 0 0\nl 1 2\n", "no triangles"},
+        {"more than 65,535 vertices", many, "at most 65,535 fit"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string in = Write("bad.obj", c.text), out = (dir_ / "bad.vtr").string();
+        fs::remove(out);
+        const auto r = Tool("model import " + in + " " + out);
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+}  // namespace
