@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ge/GeImage.h"
 #include "tests/common/RunCommand.h"
 
 namespace {
@@ -169,6 +170,8 @@ TEST_F(ModelImport, SourcesThatCannotBeModelsEndWithOneMessage)
          "texture gif.png is not a PNG"},
         {"no triangles", "o Lines\nv 0 0 0\nv 1 0 0\nl 1 2\n", "no triangles"},
         {"more than 65,535 vertices", many, "at most 65,535 fit"},
+        {"a face past its vertices", "o A\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n", "OBJ line 5: not a statement"},
+        {"a statement cut short", "o A\nv 0 0\n", "OBJ line 2: not a statement"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,6 +183,75 @@ TEST_F(ModelImport, SourcesThatCannotBeModelsEndWithOneMessage)
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
         EXPECT_FALSE(fs::exists(out));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Pixel (x, y) of a PNG the render wrote.
+struct Picture {
+    ge::Image image;
+    const uint8_t *At(uint32_t x, uint32_t y) const { return &image.rgba[(y * image.width + x) * 4]; }
+};
+
+Picture Load(const std::string &path)
+{
+    Picture p;
+    std::string error;
+    EXPECT_TRUE(ge::ReadPng(path, p.image, &error)) << error;
+    EXPECT_EQ(p.image.width, 480u);
+    EXPECT_EQ(p.image.height, 272u);
+    return p;
+}
+
+TEST_F(ModelImport, RenderShowsTheModelItsColoursAndItsTexture)
+{
+    // A square facing the default eye, its left half red and its right half blue
+    // in a 4 x 2 texture, and an untextured orange copy.
+    ge::Image tex;
+    tex.width = 4, tex.height = 2;
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < 4; ++x) {
+            const uint8_t px[4] = {uint8_t(x < 2 ? 255 : 0), 0, uint8_t(x < 2 ? 0 : 255), 255};
+            tex.rgba.insert(tex.rgba.end(), px, px + 4);
+        }
+    std::string error;
+    ASSERT_TRUE(ge::WritePng((dir_ / "halves.png").string(), tex, &error)) << error;
+    Write("sq.mtl", "newmtl Plain\nKd 1 0.5 0\nnewmtl Halves\nKd 1 1 1\nmap_Kd halves.png\n");
+    const std::string square = "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
+    Write("plain.obj", "mtllib sq.mtl\no Square\n" + square + "usemtl Plain\nf 1/1 2/2 3/3 4/4\n");
+    Write("halves.obj", "mtllib sq.mtl\no Square\n" + square + "usemtl Halves\nf 1/1 2/2 3/3 4/4\n");
+    const std::string pics = (dir_ / "pictures").string();
+    for (const char *name : {"plain", "halves"}) {
+        const std::string obj = (dir_ / (std::string(name) + ".obj")).string();
+        const std::string vtr = (dir_ / (std::string(name) + ".vtr")).string();
+        const auto r = Tool("model import " + obj + " " + vtr + " --pictures " + pics);
+        ASSERT_EQ(r.status, 0) << r.out;
+        const auto d = Tool("model render " + vtr + " " + (dir_ / name).string() + ".png --pictures " + pics);
+        ASSERT_EQ(d.status, 0) << d.out;
+    }
+    EXPECT_TRUE(fs::exists(dir_ / "pictures/halves.gim"));
+    const Picture plain = Load((dir_ / "plain.png").string()), halves = Load((dir_ / "halves.png").string());
+    const uint8_t *centre = plain.At(240, 136), *corner = plain.At(5, 5);
+    EXPECT_GT(centre[0], 200);
+    EXPECT_GT(centre[1], 80);
+    EXPECT_LT(centre[1], 170);
+    EXPECT_LT(centre[2], 40);
+    EXPECT_EQ(corner[0] | corner[1] | corner[2], 0) << "the background is black";
+    // The square spans about 160 pixels around the centre: its left part shows red, its right part blue.
+    const uint8_t *left = halves.At(200, 136), *right = halves.At(280, 136);
+    EXPECT_GT(left[0], 150);
+    EXPECT_LT(left[2], 60);
+    EXPECT_GT(right[2], 150);
+    EXPECT_LT(right[0], 60);
+    // From behind, the one-sided square is culled.
+    const auto back = Tool("model render " + (dir_ / "plain.vtr").string() + " " + (dir_ / "back.png").string() +
+                           " --eye 0,0,4 --at 0,0,0");
+    ASSERT_EQ(back.status, 0) << back.out;
+    const Picture behindPicture = Load((dir_ / "back.png").string());
+    const uint8_t *behind = behindPicture.At(240, 136);
+    EXPECT_EQ(behind[0] | behind[1] | behind[2], 0);
 }
 
 }  // namespace

@@ -33,7 +33,12 @@ bool Texture(const std::string &folder, const std::string &file, Picture *out, s
         *error = "texture " + file + " is embedded in the file; the importer reads PNG files beside the source";
         return false;
     }
-    const std::filesystem::path path = std::filesystem::path(folder) / file;
+    const std::filesystem::path name(file);
+    if (name.is_absolute() || std::any_of(name.begin(), name.end(), [](const auto &part) { return part == ".."; })) {
+        *error = "texture " + file + " is not beside the source (a path inside the source's folder)";
+        return false;
+    }
+    const std::filesystem::path path = std::filesystem::path(folder) / name;
     std::ifstream in(path, std::ios::binary);
     std::error_code ec;
     if (!in || !std::filesystem::is_regular_file(path, ec)) {

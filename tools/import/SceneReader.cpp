@@ -1,14 +1,20 @@
 // Scenes through the importer library: the only file that sees its types.
 // Everything read from its scene is checked before it is copied: node and mesh
 // indices, face indices, bone vertex ids, material indices and finite numbers.
+#include <assimp/IOStream.hpp>
+#include <assimp/IOSystem.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
 #include <cmath>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 
+#include "tools/import/ObjCheck.h"
 #include "tools/import/Scene.h"
 
 namespace importer {
@@ -232,9 +238,55 @@ bool Convert(Assimp::Importer &imp, const aiScene *ai, Scene *scene, std::string
     return r.Run();
 }
 
+// Scenes read from memory open no other file (an OBJ's material library, a
+// glTF's buffers): what they name must be in the bytes themselves.
+class NoFiles : public Assimp::IOSystem {
+public:
+    bool Exists(const char *) const override { return false; }
+    char getOsSeparator() const override { return '/'; }
+    Assimp::IOStream *Open(const char *, const char *) override { return nullptr; }
+    void Close(Assimp::IOStream *stream) override { delete stream; }
+};
+
 void Configure(Assimp::Importer &imp)
 {
     imp.SetPropertyInteger(AI_CONFIG_PP_LBW_MAX_WEIGHTS, 4);
+}
+
+bool ReadText(const std::filesystem::path &path, std::string *out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out->assign(std::istreambuf_iterator<char>(in), {});
+    return true;
+}
+
+// An OBJ file and the material libraries it names (those that exist: a missing
+// one only loses its materials) pass the line checks.
+bool CheckObjFiles(const std::string &path, std::string *error)
+{
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (ext != ".obj") return true;
+    std::string text;
+    if (!ReadText(path, &text)) {
+        *error = "cannot read the file";
+        return false;
+    }
+    if (!CheckObj(text.data(), text.size(), error)) return false;
+    size_t at = 0;
+    while ((at = text.find("mtllib", at)) != std::string::npos) {
+        const size_t start = text.find_first_not_of(" \t", at + 6), end = text.find_first_of("\r\n", at);
+        at += 6;
+        if (start == std::string::npos || start >= end) continue;
+        const std::filesystem::path lib = std::filesystem::path(path).parent_path() / text.substr(start, end - start);
+        std::string mtl;
+        if (ReadText(lib, &mtl) && !CheckMtl(mtl.data(), mtl.size(), error)) {
+            *error = lib.filename().string() + ": " + *error;
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -246,6 +298,7 @@ bool ReadScene(const std::string &path, Scene *scene, std::string *error)
         *error = "no such file";
         return false;
     }
+    if (!CheckObjFiles(path, error)) return false;
     Assimp::Importer imp;
     Configure(imp);
     if (!Convert(imp, imp.ReadFile(path, kSteps), scene, error)) return false;
@@ -255,8 +308,12 @@ bool ReadScene(const std::string &path, Scene *scene, std::string *error)
 
 bool ReadSceneFromMemory(const void *data, size_t size, const char *hint, Scene *scene, std::string *error)
 {
+    std::string lower = hint ? hint : "";
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (lower == "obj" && !CheckObj(static_cast<const char *>(data), size, error)) return false;
     Assimp::Importer imp;
     Configure(imp);
+    imp.SetIOHandler(new NoFiles);   // the importer owns it
     return Convert(imp, imp.ReadFileFromMemory(data, size, kSteps, hint), scene, error);
 }
 
