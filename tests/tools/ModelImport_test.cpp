@@ -1,5 +1,5 @@
-// vosktool model import and model info from the outside, over OBJ and glTF
-// sources the test writes: names and parents, the axis turn, triangle counts
+// vosktool model import and model info from the outside, over OBJ, glTF and
+// Collada sources the test writes: names and parents, the axis turn, triangle counts
 // and material colours come through; bad sources end with one message.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -55,6 +55,27 @@ std::string HipAndLeg()
  "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3",
                 "min": [0, 0, 0], "max": [1, 1, 0]}]})";
 }
+
+// The same in Collada: "Stand" holding "Top" with one triangle in "Green".
+const char kStandAndTop[] = R"(<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+ <asset><unit name="meter" meter="1"/><up_axis>Y_UP</up_axis></asset>
+ <library_effects><effect id="fx"><profile_COMMON><technique sid="t"><lambert><diffuse><color>0 1 0 1</color>
+  </diffuse></lambert></technique></profile_COMMON></effect></library_effects>
+ <library_materials><material id="Green" name="Green"><instance_effect url="#fx"/></material></library_materials>
+ <library_geometries><geometry id="tri"><mesh>
+  <source id="pos"><float_array id="pa" count="9">0 0 0 1 0 0 0 1 0</float_array>
+   <technique_common><accessor source="#pa" count="3" stride="3"><param name="X" type="float"/>
+    <param name="Y" type="float"/><param name="Z" type="float"/></accessor></technique_common></source>
+  <vertices id="v"><input semantic="POSITION" source="#pos"/></vertices>
+  <triangles material="m" count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2</p></triangles>
+ </mesh></geometry></library_geometries>
+ <library_visual_scenes><visual_scene id="s"><node id="Stand" name="Stand"><node id="Top" name="Top">
+  <instance_geometry url="#tri"><bind_material><technique_common><instance_material symbol="m" target="#Green"/>
+  </technique_common></bind_material></instance_geometry></node></node></visual_scene></library_visual_scenes>
+ <scene><instance_visual_scene url="#s"/></scene>
+</COLLADA>
+)";
 
 const char kTwoObjects[] =
     "mtllib two.mtl\n"
@@ -131,6 +152,7 @@ TEST_F(ModelImport, NamesParentsAxesTrianglesAndColoursComeThrough)
          "0.250 0.500 0.750 1.000", -1, 0},
         {"glTF, --up none", "leg.gltf", HipAndLeg(), "--up none", {{"Leg", "Hip"}}, 1, "Skin",
          "0.250 0.500 0.750 1.000", 0, 1},
+        {"Collada, y-up", "top.dae", kStandAndTop, "", {{"Top", "Stand"}}, 1, "Green", "0.000 1.000 0.000 1.000", -1, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
