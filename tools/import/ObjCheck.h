@@ -9,8 +9,8 @@ namespace importer {
 // False, with the line and what is wrong, for anything but well-formed
 // statements: positions, texture coordinates, normals, faces, lines and points
 // whose indices name what came before, objects, groups, materials, smoothing.
-bool CheckObj(const char *data, size_t size, std::string *error);
+bool CheckObj(const char* data, size_t size, std::string* error);
 // Materials with colours, numbers and texture maps.
-bool CheckMtl(const char *data, size_t size, std::string *error);
+bool CheckMtl(const char* data, size_t size, std::string* error);
 
 }  // namespace importer
