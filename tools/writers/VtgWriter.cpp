@@ -112,7 +112,8 @@ ChunkNode DrawItem(ImageBuilder &img, const DrawItemDesc &d, const std::vector<i
     if (d.indexed) {
         Put32(img.Bytes(n.record), 12, 1);
         std::vector<uint8_t> indices = Zeros(d.vertexCount * 2);
-        std::memcpy(indices.data(), d.indices.data(), std::min(indices.size(), d.indices.size() * 2));
+        if (!d.indices.empty())
+            std::memcpy(indices.data(), d.indices.data(), std::min(indices.size(), d.indices.size() * 2));
         Points(img, n.record, 8, img.Add(indices, 4));
     }
     if (d.hasVertices) {
