@@ -191,3 +191,22 @@ TEST(SamplePacks, GeneratorsGiveTheSameBytesOnEveryRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// The field's sources are text: every byte printable ASCII, tab or line end.
+TEST(SamplePacks, FieldSourcesAreText) {
+  size_t files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(fs::path(VOSK_SOURCE_DIR) / "data/sample/field")) {
+    if (!e.is_regular_file()) continue;
+    ++files;
+    const std::vector<uint8_t> bytes = Read(e.path());
+    const bool text = std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) {
+      return (b >= 0x20 && b < 0x7F) || b == '\n' || b == '\t' || b == '\r';
+    });
+    EXPECT_TRUE(text) << e.path();
+  }
+  EXPECT_GE(files, 13u);
+}
+
+}  // namespace
