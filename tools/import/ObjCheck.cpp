@@ -155,9 +155,8 @@ bool CheckMtl(const char* data, size_t size, std::string* error) {
       ok = material && w.size() == 2 && Number(w[1]);
     } else if (k.rfind("map_", 0) == 0 || k == "bump" || k == "disp" || k == "decal" || k == "refl") {
       ok = material && w.size() >= 2;
-    } else {
-      ok = false;
     }
+    // Other statements (the PBR extensions some exporters write) are skipped by the reader.
     if (!ok) {
       *error = Bad("MTL", n + 1, "not a statement the importer reads: " + lines[n].substr(0, 40));
       return false;

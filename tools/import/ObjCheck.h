@@ -10,7 +10,8 @@ namespace importer {
 // statements: positions, texture coordinates, normals, faces, lines and points
 // whose indices name what came before, objects, groups, materials, smoothing.
 bool CheckObj(const char* data, size_t size, std::string* error);
-// Materials with colours, numbers and texture maps.
+// Materials: colours, numbers and texture maps well formed; other statements
+// only free of control characters.
 bool CheckMtl(const char* data, size_t size, std::string* error);
 
 }  // namespace importer

@@ -105,6 +105,7 @@ struct Reader {
         if (face.mIndices[k] >= m->mNumVertices) return Fail(what + " has a face past its vertices");
       out.triangles.insert(out.triangles.end(), face.mIndices, face.mIndices + 3);
     }
+    if (m->mNumBones > 65535) return Fail(what + " has more bones than a model counts");
     if (m->mNumBones) {
       out.vertexBones.assign(m->mNumVertices, {0, 0, 0, 0});
       out.vertexWeights.assign(m->mNumVertices, {0, 0, 0, 0});
