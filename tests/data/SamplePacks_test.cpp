@@ -20,6 +20,7 @@
 #include "core/Lzs.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CTMotionPlayer.h"
+#include "platform/ge/GeImage.h"
 #include "tests/common/RunCommand.h"
 #include "vtg/VtgChunk.h"
 #include "vtg/VtgCollide.h"
@@ -207,6 +208,37 @@ TEST(SamplePacks, FieldSourcesAreText) {
     EXPECT_TRUE(text) << e.path();
   }
   EXPECT_GE(files, 13u);
+}
+
+}  // namespace
+
+namespace {
+
+// The hero through vosktool model render, at rest and in mid-stride: his
+// orange shows, and the walk moves it.
+TEST(SamplePacks, TheHeroDrawsAndWalks) {
+  const fs::path packs = VOSK_SAMPLE_PACKS,
+                 dir = fs::temp_directory_path() / ("vosk-hero-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string tool = std::string("env -u VOSK_HEAP_SIZE ") + VOSKTOOL_PATH + " model render " +
+                           (packs / "joutyu01_usa/sin_00.vtr").string() + " ";
+  const auto rest = testutil::RunCommand(tool + (dir / "rest.png").string());
+  ASSERT_EQ(rest.status, 0) << rest.out;
+  const auto walk = testutil::RunCommand(tool + (dir / "walk.png").string() + " --motion " +
+                                         (packs / "joutyu01_usa/sin002.vtm").string() + " --time 0.25");
+  ASSERT_EQ(walk.status, 0) << walk.out;
+  ge::Image a, b;
+  std::string error;
+  ASSERT_TRUE(ge::ReadPng((dir / "rest.png").string(), a, &error)) << error;
+  ASSERT_TRUE(ge::ReadPng((dir / "walk.png").string(), b, &error)) << error;
+  size_t orange = 0, moved = 0;
+  for (size_t i = 0; i + 3 < a.rgba.size() && i + 3 < b.rgba.size(); i += 4) {
+    orange += a.rgba[i] > 150 && a.rgba[i + 1] > 50 && a.rgba[i + 1] < a.rgba[i] && a.rgba[i + 2] < 60;
+    moved += a.rgba[i] != b.rgba[i] || a.rgba[i + 1] != b.rgba[i + 1] || a.rgba[i + 2] != b.rgba[i + 2];
+  }
+  EXPECT_GT(orange, 3000u);
+  EXPECT_GT(moved, 300u);
+  fs::remove_all(dir);
 }
 
 }  // namespace
