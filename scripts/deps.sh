@@ -10,6 +10,7 @@ VOSK_PACKAGES=(
   xvfb imagemagick libfreetype-dev fonts-dejavu-core
   libavcodec-dev libavutil-dev
   libosmesa6-dev
+  libassimp-dev python3
 )
 
 vosk_install_deps() {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -214,17 +215,23 @@ TEST_F(Writing, RequestsThatCouldNeverBeMetAreRefusedAtStartUp) {
 TEST_F(Writing, AnArchiveEntryPastTheArchiveEndStopsTheRun) {
   const auto damaged = [](const fs::path& d) {
     fs::copy(VOSK_SAMPLE_DISC_FOLDER, d / "disc", fs::copy_options::recursive);
-    // The sequence script's size becomes 2 GB. Table entries are 32 bytes
-    // from offset 16: a 24-byte name, the sector, the size.
+    // The size of the notices' entry, the first file the game opens, becomes 2 GB.
     std::fstream f(d / "disc/PSP_GAME/USRDIR/REZOZIZ.ODO", std::ios::in | std::ios::out | std::ios::binary);
-    char entry[32];
-    for (std::streamoff at = 16; f.seekg(at) && f.read(entry, 32); at += 32) {
-      if (std::strncmp(entry, "SequenceUSA.sc1", 24) != 0) continue;
-      f.seekp(at + 28);
+    char head[16];
+    f.read(head, 16);
+    uint32_t count;
+    std::memcpy(&count, head + 12, 4);
+    for (uint32_t i = 0; i < count; ++i) {
+      char entry[32];
+      f.seekg(16 + 32 * std::streamoff{i});
+      f.read(entry, 32);
+      if (std::strncmp(entry, "caution.tex", 24) != 0) continue;
+      f.seekp(16 + 32 * std::streamoff{i} + 28);
       const char size[4] = {0, 0, 0, static_cast<char>(0x80)};
       f.write(size, 4);
-      break;
+      return;
     }
+    ADD_FAILURE() << "no caution.tex in the sample archive";
   };
   RunCases(dir_, {{"two-gigabytes", damaged, "{vosk} --disc disc --headless --frames 100 >out.txt 2>&1; s=$?; cat out.txt; rm -r disc out.txt; exit $s",
                    1, "its data lies past the end of the disc", {}, nullptr}});

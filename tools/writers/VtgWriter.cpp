@@ -51,11 +51,11 @@ ChunkNode List(std::vector<ChunkNode> children = {})
     return n;
 }
 
-ChunkNode Box(ImageBuilder &img)
+ChunkNode Box(ImageBuilder &img, const Matrix &m = Identity())
 {
     ChunkNode n;
     n.type = 5;
-    n.record = img.Add(MatrixBytes(Identity()), 16);
+    n.record = img.Add(MatrixBytes(m), 16);
     return n;
 }
 
@@ -69,7 +69,22 @@ ChunkNode Layer(ImageBuilder &img, const LayerDesc &l)
     n.record = img.Add(Zeros(64), 4);
     Put32(img.Bytes(n.record), 28, 0xFFFFFFFFu);
     Put32(img.Bytes(n.record), 36, l.preset);
+    std::vector<uint8_t> &r = img.Bytes(n.record);
+    r[47] = l.depthTest;
+    r[48] = l.cull;
+    r[50] = l.lighting;
+    r[54] = l.ambient ? 1 : 0;
     Points(img, n.record, 24, img.AddString(l.texture));
+    ChunkNode params = List();
+    if (l.hasColour) {
+        // The colour parameter: a constant vector the drawing evaluates at time 0.
+        ChunkNode colour;
+        colour.type = 87;
+        std::vector<uint8_t> v(16);
+        std::memcpy(v.data(), l.colour.data(), 16);
+        colour.record = img.Add(v, 16);
+        params.children.push_back(colour);
+    }
     ChunkNode uv;
     uv.type = 41;
     if (l.uvTransform) {
@@ -81,11 +96,11 @@ ChunkNode Layer(ImageBuilder &img, const LayerDesc &l)
             uv.children.push_back(param);
         }
     }
-    n.children = {List(), uv};
+    n.children = {params, uv, List(), List()};
     return n;
 }
 
-ChunkNode DrawItem(ImageBuilder &img, const DrawItemDesc &d)
+ChunkNode DrawItem(ImageBuilder &img, const DrawItemDesc &d, const std::vector<int> &buffers)
 {
     ChunkNode n;
     n.type = 80;
@@ -96,16 +111,20 @@ ChunkNode DrawItem(ImageBuilder &img, const DrawItemDesc &d)
     r[37] = d.primitive;
     if (d.indexed) {
         Put32(img.Bytes(n.record), 12, 1);
-        Points(img, n.record, 8, img.Add(Zeros(d.vertexCount * 2), 4));
+        std::vector<uint8_t> indices = Zeros(d.vertexCount * 2);
+        if (!d.indices.empty())
+            std::memcpy(indices.data(), d.indices.data(), std::min(indices.size(), d.indices.size() * 2));
+        Points(img, n.record, 8, img.Add(indices, 4));
     }
     if (d.hasVertices) {
         Put32(img.Bytes(n.record), 20, 1);
-        Points(img, n.record, 16, img.Add(Zeros(d.vertexCount * 12 + 4), 4));
+        const bool shared = d.buffer >= 0 && size_t(d.buffer) < buffers.size();
+        Points(img, n.record, 16, shared ? buffers[size_t(d.buffer)] : img.Add(Zeros(d.vertexCount * 12 + 4), 4));
     }
     return n;
 }
 
-ChunkNode Primitive(ImageBuilder &img, const PrimitiveDesc &p, size_t layers)
+ChunkNode Primitive(ImageBuilder &img, const PrimitiveDesc &p, size_t layers, const std::vector<int> &buffers)
 {
     ChunkNode n;
     n.type = 77;
@@ -123,26 +142,51 @@ ChunkNode Primitive(ImageBuilder &img, const PrimitiveDesc &p, size_t layers)
             ChunkNode variant;
             variant.type = 79;
             std::vector<ChunkNode> items;
-            for (const DrawItemDesc &d : v) items.push_back(DrawItem(img, d));
+            for (const DrawItemDesc &d : v) items.push_back(DrawItem(img, d, buffers));
             variant.children = {List(std::move(items))};
             variants.push_back(std::move(variant));
         }
-        strip.children = {List(std::move(variants)), Box(img)};
+        strip.children = {List(std::move(variants)), Box(img, s.box)};
         strips.push_back(std::move(strip));
     }
-    n.children = {List(), List(std::move(strips)), Box(img)};
+    n.children = {List(), List(std::move(strips)), Box(img, p.box)};
     return n;
 }
 
-ChunkNode Groups(ImageBuilder &img, const std::vector<GroupDesc> &groups, uint8_t type, size_t layers)
+ChunkNode Groups(ImageBuilder &img, const std::vector<GroupDesc> &groups, size_t layers, const std::vector<int> &buffers)
 {
     std::vector<ChunkNode> out;
     for (const GroupDesc &g : groups) {
         ChunkNode group;
-        group.type = type;
+        group.type = 2;
         group.record = img.Add(Zeros(8), 4);
         std::vector<ChunkNode> prims;
-        for (const PrimitiveDesc &p : g) prims.push_back(Primitive(img, p, layers));
+        for (const PrimitiveDesc &p : g) prims.push_back(Primitive(img, p, layers, buffers));
+        group.children = {List(std::move(prims))};
+        out.push_back(std::move(group));
+    }
+    return List(std::move(out));
+}
+
+// Bone groups: the record points at the group's bone numbers (u16 each), the
+// count at 4 and the flags at 5.
+ChunkNode BoneGroups(ImageBuilder &img, const std::vector<BoneGroupDesc> &groups, size_t layers,
+                     const std::vector<int> &buffers)
+{
+    std::vector<ChunkNode> out;
+    for (const BoneGroupDesc &g : groups) {
+        ChunkNode group;
+        group.type = 51;
+        group.record = img.Add(Zeros(8), 4);
+        img.Bytes(group.record)[4] = uint8_t(g.bones.size());
+        img.Bytes(group.record)[5] = g.flags;
+        if (!g.bones.empty()) {
+            std::vector<uint8_t> bones(g.bones.size() * 2);
+            std::memcpy(bones.data(), g.bones.data(), bones.size());
+            Points(img, group.record, 0, img.Add(bones, 4));
+        }
+        std::vector<ChunkNode> prims;
+        for (const PrimitiveDesc &p : g.primitives) prims.push_back(Primitive(img, p, layers, buffers));
         group.children = {List(std::move(prims))};
         out.push_back(std::move(group));
     }
@@ -183,15 +227,14 @@ Matrix Mul(const Matrix &a, const Matrix &b)
 uint32_t CommandWords(const ModelDesc &desc)
 {
     uint32_t words = 0;
-    auto count = [&](const std::vector<GroupDesc> &groups) {
-        for (const GroupDesc &g : groups)
-            for (const PrimitiveDesc &p : g)
-                for (const StripDesc &s : p.strips)
-                    for (const VariantDesc &v : s.variants) words += 3 + uint32_t(v.size()) * 5;
+    auto count = [&](const GroupDesc &g) {
+        for (const PrimitiveDesc &p : g)
+            for (const StripDesc &s : p.strips)
+                for (const VariantDesc &v : s.variants) words += 3 + uint32_t(v.size()) * 5;
     };
     for (const MeshDesc &m : desc.meshes) {
-        count(m.boneGroups);
-        count(m.rigidGroups);
+        for (const BoneGroupDesc &g : m.boneGroups) count(g.primitives);
+        for (const GroupDesc &g : m.rigidGroups) count(g);
     }
     return words;
 }
@@ -200,6 +243,8 @@ std::vector<uint8_t> WriteModel(const ModelDesc &desc)
 {
     ImageBuilder img;
     img.Add(Zeros(32), 16);     // placeholder for the file header; replaced below
+    std::vector<int> buffers;
+    for (const std::vector<uint8_t> &b : desc.vertexBuffers) buffers.push_back(img.Add(b, 16));
     size_t layerMax = 0;
     for (const MaterialDesc &m : desc.materials) layerMax = std::max(layerMax, m.layers.size());
 
@@ -263,11 +308,21 @@ std::vector<uint8_t> WriteModel(const ModelDesc &desc)
         rigid.type = 3;
         if (!m.boneGroups.empty()) {
             skinned.record = img.Add(Zeros(4), 4);
-            skinned.children = {Groups(img, m.boneGroups, 51, layerMax)};
+            if (!m.inverseBind.empty()) {
+                std::vector<uint8_t> matrices;
+                for (const Matrix &b : m.inverseBind) {
+                    std::vector<uint8_t> mb = MatrixBytes(b);
+                    matrices.insert(matrices.end(), mb.begin(), mb.end());
+                }
+                Points(img, skinned.record, 0, img.Add(matrices, 16));
+            }
+            std::vector<ChunkNode> boxes;
+            for (const Matrix &b : m.boneBoxes) boxes.push_back(Box(img, b));
+            skinned.children = {BoneGroups(img, m.boneGroups, layerMax, buffers), List(std::move(boxes))};
         }
         if (!m.rigidGroups.empty()) {
             rigid.record = img.Add(Zeros(4), 4);
-            rigid.children = {Box(img), Groups(img, m.rigidGroups, 2, layerMax)};
+            rigid.children = {Box(img, m.rigidBox), Groups(img, m.rigidGroups, layerMax, buffers)};
         }
         mesh.children = {skinned, rigid};
         meshes.push_back(std::move(mesh));
@@ -287,11 +342,21 @@ std::vector<uint8_t> WriteModel(const ModelDesc &desc)
             ref.record = img.Add(Zeros(12), 4);
             Put16(img.Bytes(ref.record), 4, uint16_t(r.mesh));
             img.Bytes(ref.record)[8] = 1;
+            if (!r.boneToNode.empty()) {
+                std::vector<uint8_t> table(r.boneToNode.size() * 2);
+                std::memcpy(table.data(), r.boneToNode.data(), table.size());
+                Points(img, ref.record, 0, img.Add(table, 4));
+            }
             ref.children = {List()};
             refs.push_back(std::move(ref));
         }
         ChunkNode attributes;
         attributes.type = 6;
+        if (n.attributes) {
+            // VtgNodeAttributes: colour, emissive switch, order-key offset, tint 0, visible 1.
+            attributes.record = img.Add(Zeros(48), 16);
+            img.Bytes(attributes.record)[37] = 1;
+        }
         node.children = {attributes, List(std::move(refs))};
         nodes.push_back(std::move(node));
     }
@@ -310,7 +375,7 @@ std::vector<uint8_t> WriteModel(const ModelDesc &desc)
     if (words) Points(img, commands.record, 0, img.Add(Zeros(size_t(words) * 4), 16));
 
     root.children = {List(std::move(materials)), extra, List(std::move(meshes)), List(std::move(nodes)),
-                     Box(img), List(), List(), commands};
+                     Box(img, desc.box), List(), List(), commands};
 
     std::vector<uint8_t> &h = img.Bytes(0);
     std::memcpy(h.data(), "VTG_BIN", 8);

@@ -1,0 +1,415 @@
+#!/usr/bin/env python3
+"""Writes the sample disc's figures as glTF 2.0 files (standard library only).
+
+    figures.py OUTDIR
+
+sin_00.gltf   the hero: a jointed box figure, skinned to a biped skeleton whose
+              nodes carry the names the actor and player code look up, with its
+              motion cycles as animations "sin000" .. "sin080";
+ken_00.gltf   the sword (its blade runs 70 units from the node, away from the grip);
+karikari_00.gltf  the placeholder model that stands in for missing ones.
+
+The files are y-up, as modelling tools write them; the skeleton itself is
+z-up below "ROOTNODE", which turns it upright, so that the root bone "Bip01"
+moves in x and y over the ground and in z for height. The figure faces +z
+(the game's forward once imported). The same input gives the same bytes.
+"""
+
+import base64
+import json
+import math
+import os
+import struct
+import sys
+
+HERO_COLOUR = (1.0, 0.5, 0.0, 1.0)   # no other sample model uses it
+MOTIONS = 81                          # sin000 .. sin080: every index of the built-in motion table
+
+# Motion indices of the paths the player's movement states play (the
+# built-in table maps their motion slots to these numbers).
+IDLE = (17, 28)          # combat idle (slot 0) and sheathed idle (slot 28)
+WALK = (2, 1)            # walk with the sword (slot 1) and sheathed (slot 36)
+RUN = (15, 14)           # run (slot 2) and sheathed (slot 37)
+STOP = (30, 29, 19)      # stop with the sword (slot 3), sheathed (38), unarmed (13)
+FALL = (16,)             # fall (slot 26)
+LAND = (26, 25)          # landing with the sword (slot 22) and sheathed (41)
+
+# The skeleton in its own z-up frame (facing -y, the figure's left at +x):
+# name, parent, offset from the parent, and the box drawn on the bone as
+# (centre, size), or None.
+BONES = [
+    ("ROOTNODE", None, (0, 0, 0), None),
+    ("Bip01", "ROOTNODE", (0, 0, 95), None),
+    ("Bip01 Footstep", "Bip01", (0, 0, -95), None),
+    ("Bip01 Pelvis", "Bip01", (0, 0, 0), ((0, 0, -2), (30, 18, 14))),
+    ("Bip01 Spine", "Bip01 Pelvis", (0, 0, 6), ((0, 0, 9), (27, 15, 18))),
+    ("Bip01 Spine1", "Bip01 Spine", (0, 0, 18), ((0, 0, 12), (34, 18, 26))),
+    ("Bip01 Neck", "Bip01 Spine1", (0, 0, 26), ((0, 0, 3), (8, 8, 8))),
+    ("Bip01 Head", "Bip01 Neck", (0, 0, 6), ((0, 0, 11), (19, 21, 22))),
+    ("Bip01 HeadNub", "Bip01 Head", (0, 0, 24), None),
+    ("Bip01 L Clavicle", "Bip01 Spine1", (3, 0, 22), ((6, 0, 0), (12, 8, 7))),
+    ("Bip01 L UpperArm", "Bip01 L Clavicle", (13, 0, 0), ((0, 0, -12), (9, 9, 26))),
+    ("Bip01 L ForeArm", "Bip01 L UpperArm", (0, 0, -26), ((0, 0, -11), (8, 8, 23))),
+    ("Bip01 L Hand", "Bip01 L ForeArm", (0, 0, -24), ((0, 0, -5), (8, 5, 11))),
+    ("tate", "Bip01 L ForeArm", (5, 0, -12), None),
+    ("Bip01 R Clavicle", "Bip01 Spine1", (-3, 0, 22), ((-6, 0, 0), (12, 8, 7))),
+    ("Bip01 R UpperArm", "Bip01 R Clavicle", (-13, 0, 0), ((0, 0, -12), (9, 9, 26))),
+    ("Bip01 R ForeArm", "Bip01 R UpperArm", (0, 0, -26), ((0, 0, -11), (8, 8, 23))),
+    ("Bip01 R Hand", "Bip01 R ForeArm", (0, 0, -24), ((0, 0, -5), (8, 5, 11))),
+    ("ken", "Bip01 R Hand", (0, -2, -8), None),
+    ("ken2", "Bip01 L Hand", (0, -2, -8), None),
+    ("Bip01 L Thigh", "Bip01 Pelvis", (9, 0, -5), ((0, 0, -20), (14, 14, 40))),
+    ("Bip01 L Calf", "Bip01 L Thigh", (0, 0, -42), ((0, 0, -19), (11, 11, 38))),
+    ("Bip01 L Foot", "Bip01 L Calf", (0, 0, -42), ((0, -5, -3), (11, 24, 6))),
+    ("Bip01 L Toe0", "Bip01 L Foot", (0, -14, -4), None),
+    ("Bip01 R Thigh", "Bip01 Pelvis", (-9, 0, -5), ((0, 0, -20), (14, 14, 40))),
+    ("Bip01 R Calf", "Bip01 R Thigh", (0, 0, -42), ((0, 0, -19), (11, 11, 38))),
+    ("Bip01 R Foot", "Bip01 R Calf", (0, 0, -42), ((0, -5, -3), (11, 24, 6))),
+    ("Bip01 R Toe0", "Bip01 R Foot", (0, -14, -4), None),
+]
+# ROOTNODE turns the z-up skeleton into the file's y-up space: -90 degrees about x.
+ROOT_ROTATION = (-math.sqrt(0.5), 0.0, 0.0, math.sqrt(0.5))
+
+
+# -- small vector and matrix helpers (matrices as 16 floats, column-major) --
+
+def mat_identity():
+    return [1.0, 0, 0, 0, 0, 1.0, 0, 0, 0, 0, 1.0, 0, 0, 0, 0, 1.0]
+
+
+def mat_mul(a, b):
+    r = [0.0] * 16
+    for c in range(4):
+        for i in range(4):
+            r[c * 4 + i] = sum(a[k * 4 + i] * b[c * 4 + k] for k in range(4))
+    return r
+
+
+def mat_trs(t, q):
+    x, y, z, w = q
+    m = [1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w), 0,
+         2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w), 0,
+         2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y), 0,
+         t[0], t[1], t[2], 1]
+    return [float(v) for v in m]
+
+
+def mat_inverse_rigid(m):
+    """Inverse of a rotation-and-translation matrix."""
+    r = [m[0], m[4], m[8], 0, m[1], m[5], m[9], 0, m[2], m[6], m[10], 0, 0, 0, 0, 1.0]
+    t = (m[12], m[13], m[14])
+    for i in range(3):
+        r[12 + i] = -(r[i] * t[0] + r[4 + i] * t[1] + r[8 + i] * t[2])
+    return r
+
+
+def apply(m, p):
+    return tuple(m[i] * p[0] + m[4 + i] * p[1] + m[8 + i] * p[2] + m[12 + i] for i in range(3))
+
+
+def rotate(m, v):
+    return tuple(m[i] * v[0] + m[4 + i] * v[1] + m[8 + i] * v[2] for i in range(3))
+
+
+def quat_axis(axis, degrees):
+    a = math.radians(degrees) / 2
+    s = math.sin(a)
+    return (axis[0] * s, axis[1] * s, axis[2] * s, math.cos(a))
+
+
+def quat_mul(a, b):
+    ax, ay, az, aw = a
+    bx, by, bz, bw = b
+    return (aw * bx + ax * bw + ay * bz - az * by, aw * by - ax * bz + ay * bw + az * bx,
+            aw * bz + ax * by - ay * bx + az * bw, aw * bw - ax * bx - ay * by - az * bz)
+
+
+def tidy(v):
+    """Rounded so the text stays short; -0 written as 0."""
+    r = round(v, 6)
+    return 0.0 if r == 0 else r
+
+
+# -- glTF building --
+
+class Gltf:
+    def __init__(self):
+        self.data = bytearray()
+        self.doc = {"asset": {"version": "2.0", "generator": "vosk figures.py"}, "scene": 0,
+                    "scenes": [{"nodes": []}], "nodes": [], "meshes": [], "materials": [],
+                    "buffers": [], "bufferViews": [], "accessors": []}
+
+    def accessor(self, kind, values, target=None, minmax=False):
+        """values: a list of tuples (or floats for SCALAR) of 32-bit floats."""
+        width = {"SCALAR": 1, "VEC2": 2, "VEC3": 3, "VEC4": 4, "MAT4": 16}[kind]
+        while len(self.data) % 4:
+            self.data.append(0)
+        offset = len(self.data)
+        flat = []
+        for v in values:
+            flat.extend([v] if width == 1 else v)
+        self.data.extend(struct.pack("<%df" % len(flat), *flat))
+        view = {"buffer": 0, "byteOffset": offset, "byteLength": len(flat) * 4}
+        if target:
+            view["target"] = target
+        self.doc["bufferViews"].append(view)
+        acc = {"bufferView": len(self.doc["bufferViews"]) - 1, "componentType": 5126, "count": len(values),
+               "type": kind}
+        if minmax:
+            cols = list(zip(*values)) if width > 1 else [values]
+            acc["min"] = [tidy(min(c)) for c in cols]
+            acc["max"] = [tidy(max(c)) for c in cols]
+        self.doc["accessors"].append(acc)
+        return len(self.doc["accessors"]) - 1
+
+    def indices(self, values):
+        while len(self.data) % 4:
+            self.data.append(0)
+        offset = len(self.data)
+        self.data.extend(struct.pack("<%dH" % len(values), *values))
+        self.doc["bufferViews"].append({"buffer": 0, "byteOffset": offset, "byteLength": len(values) * 2,
+                                        "target": 34963})
+        self.doc["accessors"].append({"bufferView": len(self.doc["bufferViews"]) - 1, "componentType": 5123,
+                                      "count": len(values), "type": "SCALAR"})
+        return len(self.doc["accessors"]) - 1
+
+    def ubytes(self, values):
+        """VEC4 of unsigned bytes (joint indices)."""
+        while len(self.data) % 4:
+            self.data.append(0)
+        offset = len(self.data)
+        for v in values:
+            self.data.extend(struct.pack("<4B", *v))
+        self.doc["bufferViews"].append({"buffer": 0, "byteOffset": offset, "byteLength": len(values) * 4,
+                                        "target": 34962})
+        self.doc["accessors"].append({"bufferView": len(self.doc["bufferViews"]) - 1, "componentType": 5121,
+                                      "count": len(values), "type": "VEC4"})
+        return len(self.doc["accessors"]) - 1
+
+    def material(self, name, colour):
+        self.doc["materials"].append({"name": name, "pbrMetallicRoughness": {
+            "baseColorFactor": [tidy(c) for c in colour], "metallicFactor": 0.0, "roughnessFactor": 1.0}})
+        return len(self.doc["materials"]) - 1
+
+    def node(self, node, root=False):
+        self.doc["nodes"].append(node)
+        if root:
+            self.doc["scenes"][0]["nodes"].append(len(self.doc["nodes"]) - 1)
+        return len(self.doc["nodes"]) - 1
+
+    def text(self):
+        self.doc["buffers"] = [{"byteLength": len(self.data), "uri": "data:application/octet-stream;base64," +
+                                base64.b64encode(bytes(self.data)).decode("ascii")}]
+        return json.dumps(self.doc, indent=1, separators=(",", ": ")) + "\n"
+
+
+def box_faces(centre, size):
+    """24 vertices and 36 indices of a box, faces wound counter-clockwise from outside."""
+    cx, cy, cz = centre
+    hx, hy, hz = size[0] / 2, size[1] / 2, size[2] / 2
+    positions, normals, tris = [], [], []
+    for axis in range(3):
+        for sign in (-1, 1):
+            n = [0, 0, 0]
+            n[axis] = sign
+            u, v = [(1, 2), (2, 0), (0, 1)][axis]
+            base = len(positions)
+            for a, b in ((-1, -1), (1, -1), (1, 1), (-1, 1)):
+                p = [0, 0, 0]
+                p[axis] = sign
+                p[u], p[v] = a, b
+                positions.append((cx + p[0] * hx, cy + p[1] * hy, cz + p[2] * hz))
+                normals.append(tuple(n))
+            # (u, v, n) is right-handed, so this order winds about +n; flip for -n.
+            quad = [0, 1, 2, 0, 2, 3] if sign > 0 else [0, 2, 1, 0, 3, 2]
+            tris.extend(base + i for i in quad)
+    return positions, normals, tris
+
+
+def mesh_of(g, parts, name):
+    """A mesh of boxes: parts = [(material, centre, size)] in the node's space."""
+    prims = []
+    for material, centre, size in parts:
+        p, n, t = box_faces(centre, size)
+        prims.append({"attributes": {"POSITION": g.accessor("VEC3", p, 34962, minmax=True),
+                                     "NORMAL": g.accessor("VEC3", n, 34962)},
+                      "indices": g.indices(t), "material": material})
+    g.doc["meshes"].append({"name": name, "primitives": prims})
+    return len(g.doc["meshes"]) - 1
+
+
+# -- the hero --
+
+def hero_pose(number, phase):
+    """Rotations (quaternions about the bones' own axes) and the root's height for
+    motion `number` at phase 0..1."""
+    s = math.sin(2 * math.pi * phase)
+    c = math.cos(2 * math.pi * phase)
+    x = (1, 0, 0)
+    y = (0, 1, 0)
+    turn = {}
+    height = 95.0
+
+    def swing(name, degrees, axis=x):
+        turn[name] = quat_mul(turn.get(name, (0, 0, 0, 1)), quat_axis(axis, degrees))
+
+    if number in IDLE:
+        swing("Bip01 Spine1", 2.0 * s)
+        swing("Bip01 Head", -1.5 * s)
+        swing("Bip01 L UpperArm", -4 - 2 * s, y)
+        swing("Bip01 R UpperArm", 4 + 2 * s, y)
+    elif number in WALK or number in RUN:
+        run = number in RUN
+        legs, knees, arms = (45, 70, 40) if run else (25, 35, 18)
+        # Negative turns about x swing a hanging limb forward (towards -y).
+        swing("Bip01 L Thigh", -legs * s)
+        swing("Bip01 R Thigh", legs * s)
+        swing("Bip01 L Calf", knees * (1 - math.cos(2 * math.pi * phase + 1.2)) / 2)
+        swing("Bip01 R Calf", knees * (1 - math.cos(2 * math.pi * phase + 1.2 + math.pi)) / 2)
+        swing("Bip01 L UpperArm", arms * s)
+        swing("Bip01 R UpperArm", -arms * s)
+        swing("Bip01 L ForeArm", -(25 if run else 10))
+        swing("Bip01 R ForeArm", -(25 if run else 10))
+        swing("Bip01 Spine", 12 if run else 3)
+        height = 95.0 + (2.5 if run else 1.2) * math.cos(4 * math.pi * phase)
+    elif number in STOP:
+        k = math.sin(math.pi * phase)
+        swing("Bip01 Spine", -10 * k)
+        swing("Bip01 L Thigh", -22 * k)
+        swing("Bip01 R Thigh", 12 * k)
+        swing("Bip01 R Calf", 20 * k)
+        swing("Bip01 L UpperArm", -15 * k)
+        swing("Bip01 R UpperArm", -15 * k)
+        height = 95.0 - 4 * k
+    elif number in FALL:
+        swing("Bip01 L UpperArm", -110 - 10 * s, y)
+        swing("Bip01 R UpperArm", 110 + 10 * s, y)
+        swing("Bip01 L Thigh", -30 + 8 * s)
+        swing("Bip01 R Thigh", -15 - 8 * s)
+        swing("Bip01 L Calf", 45)
+        swing("Bip01 R Calf", 30)
+    elif number in LAND:
+        k = math.sin(math.pi * phase)
+        swing("Bip01 L Thigh", -55 * k)
+        swing("Bip01 R Thigh", -55 * k)
+        swing("Bip01 L Calf", 95 * k)
+        swing("Bip01 R Calf", 95 * k)
+        swing("Bip01 L Foot", -40 * k)
+        swing("Bip01 R Foot", -40 * k)
+        swing("Bip01 Spine", 20 * k)
+        height = 95.0 - 22 * k
+    return turn, height
+
+
+def motion_length(number):
+    if number in IDLE:
+        return 2.0
+    if number in WALK:
+        return 1.0
+    if number in RUN:
+        return 0.6
+    if number in STOP or number in FALL:
+        return 0.5
+    if number in LAND:
+        return 0.6
+    return 1.0
+
+
+def hero(path):
+    g = Gltf()
+    body = g.material("sin_body", HERO_COLOUR)
+    index = {}
+    world = {}
+    for name, parent, offset, _ in BONES:
+        node = {"name": name}
+        if parent is None:
+            node["rotation"] = [tidy(v) for v in ROOT_ROTATION]
+            world[name] = mat_trs((0, 0, 0), ROOT_ROTATION)
+        else:
+            node["translation"] = [tidy(v) for v in offset]
+            world[name] = mat_mul(world[parent], mat_trs(offset, (0, 0, 0, 1)))
+        index[name] = g.node(node, root=parent is None)
+        if parent is not None:
+            g.doc["nodes"][index[parent]].setdefault("children", []).append(index[name])
+
+    # The skin: every bone that carries a box, its box placed at the bind pose.
+    joints = [name for name, _, _, box in BONES if box]
+    positions, normals, joint_ids, weights, tris = [], [], [], [], []
+    for j, name in enumerate(joints):
+        box = next(b for n, _, _, b in BONES if n == name)
+        p, n, t = box_faces(box[0], box[1])
+        base = len(positions)
+        positions += [tuple(tidy(v) for v in apply(world[name], q)) for q in p]
+        normals += [tuple(tidy(v) for v in rotate(world[name], q)) for q in n]
+        joint_ids += [(j, 0, 0, 0)] * len(p)
+        weights += [(1.0, 0.0, 0.0, 0.0)] * len(p)
+        tris += [base + i for i in t]
+    prim = {"attributes": {"POSITION": g.accessor("VEC3", positions, 34962, minmax=True),
+                           "NORMAL": g.accessor("VEC3", normals, 34962),
+                           "JOINTS_0": g.ubytes(joint_ids),
+                           "WEIGHTS_0": g.accessor("VEC4", weights, 34962)},
+            "indices": g.indices(tris), "material": body}
+    g.doc["meshes"].append({"name": "sin_body", "primitives": [prim]})
+    inverse = [tuple(tidy(v) for v in mat_inverse_rigid(world[name])) for name in joints]
+    g.doc["skins"] = [{"name": "sin", "joints": [index[n] for n in joints],
+                       "inverseBindMatrices": g.accessor("MAT4", inverse), "skeleton": index["ROOTNODE"]}]
+    g.node({"name": "body", "mesh": 0, "skin": 0}, root=True)
+
+    # Every animation moves the same tracks: all bones, the root's translation too.
+    animations = []
+    for number in range(MOTIONS):
+        length = motion_length(number)
+        moving = any(number in group for group in (IDLE, WALK, RUN, STOP, FALL, LAND))
+        keys = 9 if moving else 2
+        times = [tidy(length * k / (keys - 1)) for k in range(keys)]
+        poses = [hero_pose(number, k / (keys - 1)) for k in range(keys)]
+        samplers, channels = [], []
+        time_acc = g.accessor("SCALAR", times, minmax=True)
+        for name, parent, offset, _ in BONES:
+            rest = ROOT_ROTATION if parent is None else (0, 0, 0, 1)
+            values = [tuple(tidy(v) for v in quat_mul(rest, pose[0].get(name, (0, 0, 0, 1)))) for pose in poses]
+            samplers.append({"input": time_acc, "output": g.accessor("VEC4", values), "interpolation": "LINEAR"})
+            channels.append({"sampler": len(samplers) - 1, "target": {"node": index[name], "path": "rotation"}})
+        root = [(0.0, 0.0, tidy(pose[1])) for pose in poses]
+        samplers.append({"input": time_acc, "output": g.accessor("VEC3", root), "interpolation": "LINEAR"})
+        channels.append({"sampler": len(samplers) - 1, "target": {"node": index["Bip01"], "path": "translation"}})
+        animations.append({"name": "sin%03d" % number, "samplers": samplers, "channels": channels})
+    g.doc["animations"] = animations
+    write(path, g.text())
+
+
+def sword(path):
+    g = Gltf()
+    blade = g.material("ken_blade", (0.78, 0.80, 0.86, 1.0))
+    grip = g.material("ken_grip", (0.30, 0.18, 0.10, 1.0))
+    mesh = mesh_of(g, [(blade, (0, 36, 0), (3.2, 68, 0.8)), (grip, (0, 1, 0), (14, 2, 3)),
+                       (grip, (0, -7, 0), (2.6, 14, 2.6))], "ken_00")
+    g.node({"name": "ken_00", "mesh": mesh}, root=True)
+    write(path, g.text())
+
+
+def placeholder(path):
+    g = Gltf()
+    grey = g.material("karikari", (0.75, 0.25, 0.75, 1.0))
+    mesh = mesh_of(g, [(grey, (0, 10, 0), (20, 20, 20)), (grey, (0, 24, 0), (8, 8, 8))], "karikari_00")
+    g.node({"name": "karikari_00", "mesh": mesh}, root=True)
+    write(path, g.text())
+
+
+def write(path, text):
+    with open(path, "w", newline="\n") as f:
+        f.write(text)
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: figures.py OUTDIR")
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    hero(os.path.join(out, "sin_00.gltf"))
+    sword(os.path.join(out, "ken_00.gltf"))
+    placeholder(os.path.join(out, "karikari_00.gltf"))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,244 @@
+// The field packs of the sample disc as the game loads them: every name the
+// map loader, map 0's gimmicks, the actor and the player look up is there, the
+// hero's motions all bind to his skeleton, the map is walkable from entry 0
+// to its exit, and the generators give the same bytes on every run.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Lzs.h"
+#include "graphics/CMPackage.h"
+#include "graphics/CTMotionPlayer.h"
+#include "platform/ge/GeImage.h"
+#include "tests/common/RunCommand.h"
+#include "vtg/VtgChunk.h"
+#include "vtg/VtgCollide.h"
+#include "vtg/VtgModel.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> Read(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+// One pack of the disc's archive tree, decoded and loaded as the game loads it.
+struct Pack {
+  explicit Pack(const std::string& name) {
+    const std::vector<uint8_t> packed = Read(fs::path(VOSK_SAMPLE_FILES) / "mapdata" / name);
+    const uint32_t size = LzsDecodedSize(packed.data(), uint32_t(packed.size()));
+    data.reset(new uint8_t[size ? size : 1]);
+    decoded = !packed.empty() && LzsDecode(packed.data(), uint32_t(packed.size()), data.get(), size) == size;
+    if (decoded) package = std::make_unique<CMPackage>(data.get(), size, nullptr, 1);
+  }
+  void* Find(const char* entry) const { return package ? CMPackage::FindData(package.get(), entry) : nullptr; }
+  std::unique_ptr<uint8_t[]> data;
+  std::unique_ptr<CMPackage> package;
+  bool decoded = false;
+};
+
+// The layer colour of each material of a model.
+std::vector<std::array<float, 4>> Colours(const VtgModelFile* model) {
+  std::vector<std::array<float, 4>> out;
+  const VtgChunk* root = &model->root;
+  for (uint32_t m = 0; m < VtgChunk__GetListCount(root, 0); ++m) {
+    const VtgChunk* layer = VtgMaterial__GetLayer(VtgChunk__GetListItem(root, 0, m), 0);
+    if (const uint8_t* c = VtgChunk__GetData(VtgChunk__GetChild(VtgChunk__GetChild(layer, 0), 0))) {
+      std::array<float, 4> v;
+      std::memcpy(v.data(), c, 16);
+      out.push_back(v);
+    }
+  }
+  return out;
+}
+
+bool IsHeroColour(const std::array<float, 4>& c) { return c[0] == 1.0f && c[1] == 0.5f && c[2] == 0.0f; }
+
+TEST(SamplePacks, MapZeroHoldsWhatItsLoaderAndGimmicksLookUp) {
+  const Pack map("m000.lzs");
+  ASSERT_TRUE(map.decoded);
+  for (const char* name : {"main_map1.vtr", "main_map2.vtr", "main_map3.vtr", "main_map4.vtr", "main_map.vtc",
+                           "ne2_Ltobir.vtc", "ne2_Rtobir.vtc", "ne2_battle.vtc"})
+    EXPECT_NE(map.Find(name), nullptr) << name;
+  auto* part1 = static_cast<VtgModelFile*>(map.Find("main_map1.vtr"));
+  ASSERT_NE(part1, nullptr);
+  for (const char* node : {"mon_L_CLOSE", "mon_L_OPEN", "mon_R_CLOSE", "mon_R_OPEN"})
+    EXPECT_GE(VtgModelFile__FindNodeIndex(part1, node), 0) << node;
+  for (const char* part : {"main_map1.vtr", "main_map2.vtr", "main_map3.vtr", "main_map4.vtr"})
+    for (const auto& c : Colours(static_cast<VtgModelFile*>(map.Find(part)))) EXPECT_FALSE(IsHeroColour(c)) << part;
+  auto* hit = static_cast<VtgCollision*>(map.Find("main_map.vtc"));
+  ASSERT_NE(hit, nullptr);
+  for (const char* name : {"TH_GROUND", "TH_WALL", "TH_MAPCHANGE", "TH_SHADOW", "TH_PUDDLE"})
+    EXPECT_GE(VtgCollision__FindName(hit, name), 0) << name;
+  for (const char* name : {"m000_tex.lzs", "epc000-0.lzs", "epc000-0_tex.lzs"}) EXPECT_TRUE(Pack(name).decoded) << name;
+}
+
+struct Nearest {
+  float t = INFINITY;
+  std::string name;
+};
+
+int Keep(VtgCollisionQuery* q, uint32_t, const VtgCollisionTriangle*, const VtgVector*, const VtgVector*,
+         const VtgVector* b) {
+  auto* n = static_cast<Nearest*>(q->user);
+  if (b->w < n->t) {
+    uint32_t attribute;
+    std::memcpy(&attribute, q->currentShape->data + kVtgShapeAttribute, 4);
+    n->t = b->w;
+    n->name = VtgCollision__GetName(q->collision, attribute);
+  }
+  return 1;
+}
+
+Nearest Ray(const VtgCollision* c, VtgVector o, VtgVector d) {
+  Nearest n;
+  VtgCollisionQuery q;
+  q.collision = c;
+  q.hit = Keep;
+  q.user = &n;
+  q.testAll = 1;
+  const VtgVector shape[2] = {o, d};
+  VtgCollide__QueryRay(&q, shape, VtgMath__GetIdentityMatrix());
+  return n;
+}
+
+TEST(SamplePacks, FromEntryZeroTheExitLiesAheadOverOpenFloor) {
+  const Pack map("m000.lzs");
+  auto* hit = static_cast<VtgCollision*>(map.Find("main_map.vtc"));
+  ASSERT_NE(hit, nullptr);
+  const float x = 70.57f, y = -0.16f, z = 526.71f, yaw = -0.70f;
+  // The direction yaw faces: yaw = -pi/2 - atan2(z, x).
+  const float dx = std::cos(-1.5707964f - yaw), dz = std::sin(-1.5707964f - yaw);
+  const Nearest ground = Ray(hit, {x, y - 20, z, 0}, {0, 1, 0, 0});
+  EXPECT_EQ(ground.name, "TH_GROUND");
+  EXPECT_NEAR(ground.t, 20.16f, 0.05f);
+  const Nearest ahead = Ray(hit, {x, y - 4.4f, z, 0}, {dx, 0, dz, 0});
+  EXPECT_EQ(ahead.name, "TH_MAPCHANGE");
+  EXPECT_GE(ahead.t, 150.0f);
+  EXPECT_LE(ahead.t, 250.0f);
+  // Floor all the way: every 10 units along the line, ground right below.
+  for (float d = 10; d < ahead.t; d += 10) {
+    const Nearest below = Ray(hit, {x + dx * d, y - 20, z + dz * d, 0}, {0, 1, 0, 0});
+    EXPECT_EQ(below.name, "TH_GROUND") << d;
+    EXPECT_NEAR(below.t, 20.16f, 0.05f) << d;
+  }
+}
+
+TEST(SamplePacks, ResidentPackHoldsTheHeroHisMotionsAndPictures) {
+  const Pack resident("joutyu01_usa.lzs");
+  ASSERT_TRUE(resident.decoded);
+  for (const char* name : {"sin_00.vtr", "ken_00.vtr", "karikari_00.vtr", "font32bit.tm2"})
+    EXPECT_NE(resident.Find(name), nullptr) << name;
+  auto* hero = static_cast<VtgModelFile*>(resident.Find("sin_00.vtr"));
+  ASSERT_NE(hero, nullptr);
+  for (const char* node :
+       {"Bip01", "Bip01 Spine1", "Bip01 Head", "Bip01 Neck", "Bip01 L Foot", "Bip01 R Foot", "Bip01 L Calf",
+        "Bip01 R Calf", "Bip01 L Hand", "Bip01 R Hand", "Bip01 R ForeArm", "ken", "ken2", "tate", "body"})
+    EXPECT_GE(VtgModelFile__FindNodeIndex(hero, node), 0) << node;
+  const std::vector<std::array<float, 4>> heroColours = Colours(hero);
+  EXPECT_TRUE(std::any_of(heroColours.begin(), heroColours.end(), IsHeroColour));
+  for (const char* other : {"ken_00.vtr", "karikari_00.vtr"})
+    for (const auto& c : Colours(static_cast<VtgModelFile*>(resident.Find(other)))) EXPECT_FALSE(IsHeroColour(c));
+  // The player plays "sin%03d.vtm" from 000 and stops at the first one missing:
+  // all 81 of the built-in table's numbers are there and fit the skeleton.
+  CTMotionPlayer player;
+  player.SetupNumbered(hero, resident.package.get(), "sin", 81);
+  EXPECT_EQ(player.incomplete, 0);
+  for (uint32_t i = 0; i < 81; ++i) EXPECT_NE(player.motions[i], nullptr) << i;
+  for (int walk : {1, 2, 14, 15}) EXPECT_GT(player.lengths[walk], 0.0f) << walk;
+
+  const Pack pictures("joutyu01_usa_tex.lzs");
+  ASSERT_TRUE(pictures.decoded);
+  for (const char* name : {"sin_00_00.gim", "sin_00_01.gim", "sin_00_02.gim"}) {
+    CMPackageEntry* e = CMPackage::FindEntryInChain(pictures.package.get(), name);
+    ASSERT_NE(e, nullptr) << name;
+    EXPECT_EQ(e->type, 4) << name;
+  }
+}
+
+TEST(SamplePacks, GeneratorsGiveTheSameBytesOnEveryRun) {
+  const fs::path dir = fs::temp_directory_path() / ("vosk-samplepacks-" + std::to_string(::getpid()));
+  const std::string field = std::string(VOSK_SOURCE_DIR) + "/data/sample/field/";
+  for (const char* run : {"a", "b"}) {
+    const auto figures =
+        testutil::RunCommand(std::string(VOSK_PYTHON) + " " + field + "figures.py " + (dir / run).string());
+    ASSERT_EQ(figures.status, 0) << figures.out;
+    const auto pictures = testutil::RunCommand(std::string(VOSK_PYTHON) + " " + field + "pictures.py " +
+                                               VOSK_SOURCE_DIR + "/graphics/DebugFont8x8.cpp " + (dir / run).string());
+    ASSERT_EQ(pictures.status, 0) << pictures.out;
+  }
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(dir / "a")) {
+    const std::vector<uint8_t> a = Read(e.path()), b = Read(dir / "b" / e.path().filename());
+    EXPECT_FALSE(a.empty()) << e.path();
+    EXPECT_EQ(a, b) << e.path().filename();
+    ++files;
+  }
+  EXPECT_EQ(files, 7u);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// The field's sources are text: every byte printable ASCII, tab or line end.
+TEST(SamplePacks, FieldSourcesAreText) {
+  size_t files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(fs::path(VOSK_SOURCE_DIR) / "data/sample/field")) {
+    if (!e.is_regular_file()) continue;
+    ++files;
+    const std::vector<uint8_t> bytes = Read(e.path());
+    const bool text = std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) {
+      return (b >= 0x20 && b < 0x7F) || b == '\n' || b == '\t' || b == '\r';
+    });
+    EXPECT_TRUE(text) << e.path();
+  }
+  EXPECT_GE(files, 13u);
+}
+
+}  // namespace
+
+namespace {
+
+// The hero through vosktool model render, at rest and in mid-stride: his
+// orange shows, and the walk moves it.
+TEST(SamplePacks, TheHeroDrawsAndWalks) {
+  const fs::path packs = VOSK_SAMPLE_PACKS,
+                 dir = fs::temp_directory_path() / ("vosk-hero-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string tool = std::string("env -u VOSK_HEAP_SIZE ") + VOSKTOOL_PATH + " model render " +
+                           (packs / "joutyu01_usa/sin_00.vtr").string() + " ";
+  const auto rest = testutil::RunCommand(tool + (dir / "rest.png").string());
+  ASSERT_EQ(rest.status, 0) << rest.out;
+  const auto walk = testutil::RunCommand(tool + (dir / "walk.png").string() + " --motion " +
+                                         (packs / "joutyu01_usa/sin002.vtm").string() + " --time 0.25");
+  ASSERT_EQ(walk.status, 0) << walk.out;
+  ge::Image a, b;
+  std::string error;
+  ASSERT_TRUE(ge::ReadPng((dir / "rest.png").string(), a, &error)) << error;
+  ASSERT_TRUE(ge::ReadPng((dir / "walk.png").string(), b, &error)) << error;
+  size_t orange = 0, moved = 0;
+  for (size_t i = 0; i + 3 < a.rgba.size() && i + 3 < b.rgba.size(); i += 4) {
+    orange += a.rgba[i] > 150 && a.rgba[i + 1] > 50 && a.rgba[i + 1] < a.rgba[i] && a.rgba[i + 2] < 60;
+    moved += a.rgba[i] != b.rgba[i] || a.rgba[i + 1] != b.rgba[i + 1] || a.rgba[i + 2] != b.rgba[i + 2];
+  }
+  EXPECT_GT(orange, 3000u);
+  EXPECT_GT(moved, 300u);
+  fs::remove_all(dir);
+}
+
+}  // namespace

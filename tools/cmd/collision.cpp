@@ -1,0 +1,121 @@
+// vosktool collision: imports collision files from OBJ, glTF and Collada
+// files, and answers ray queries through the 3D library's collision tree.
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "tools/Command.h"
+#include "tools/cmd/ModelCmd.h"
+#include "vtg/VtgCollide.h"
+#include "vtg/VtgCollision.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: vosktool collision import IN OUT.vtc [--up y|none] [--scale S]\n"
+    "       vosktool collision query FILE.vtc ray OX OY OZ DX DY DZ [ray ...]\n"
+    "import groups the triangles by node (in world space); each material name becomes an attribute\n"
+    "name of the file, in first-seen order. Triangles are solid from the side they face. --up and\n"
+    "--scale as for model import.\n"
+    "query prints the nearest hit of the ray as \"hit T X Y Z NAME\" (T the distance along the unit\n"
+    "direction, NAME the hit triangle's attribute name) or \"none\", one line per ray.\n";
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "vosktool collision: %s\n", message.c_str());
+  return 1;
+}
+
+int Usage(const std::string& message) {
+  std::fprintf(stderr, "vosktool collision: %s\n%s", message.c_str(), kUsage);
+  return 2;
+}
+
+int Import(std::vector<std::string> args) {
+  importer::Options options;
+  std::string error;
+  if (!vosktool::TakeImportOptions(args, &options, &error)) return Usage(error);
+  if (args.size() != 3) return Usage(args.size() < 3 ? "import needs IN and OUT.vtc" : "unknown option " + args[3]);
+  importer::Scene scene;
+  if (!importer::LoadScene(args[1], options, &scene, &error)) return Fail(args[1] + ": " + error);
+  std::vector<uint8_t> out;
+  if (!importer::ImportCollision(scene, &out, &error)) return Fail(args[1] + ": " + error);
+  if (!vosktool::WriteWholeFile(args[2], out, &error)) return Fail(error);
+  return 0;
+}
+
+struct Nearest {
+  float t = INFINITY;
+  VtgVector point{};
+  uint32_t attribute = 0;
+};
+
+int Keep(VtgCollisionQuery* q, uint32_t, const VtgCollisionTriangle*, const VtgVector*, const VtgVector*,
+         const VtgVector* b) {
+  auto* n = static_cast<Nearest*>(q->user);
+  if (b->w < n->t) {
+    n->t = b->w;
+    n->point = *b;
+    uint32_t attribute = 0;
+    if (q->currentShape) std::memcpy(&attribute, q->currentShape->data + kVtgShapeAttribute, 4);
+    n->attribute = attribute;
+  }
+  return 1;
+}
+
+int Query(const std::vector<std::string>& args) {
+  if (args.size() < 9 || (args.size() - 2) % 7 != 0) return Usage("query needs FILE.vtc ray OX OY OZ DX DY DZ");
+  std::vector<std::array<float, 6>> rays;
+  for (size_t at = 2; at < args.size(); at += 7) {
+    if (args[at] != "ray") return Usage("unknown query " + args[at]);
+    std::array<float, 6> v;
+    for (size_t i = 0; i < 6; i++)
+      if (!vosktool::ParseFloat(args[at + 1 + i], &v[i])) return Usage(args[at + 1 + i] + " is not a number");
+    if (!(std::sqrt(v[3] * v[3] + v[4] * v[4] + v[5] * v[5]) > 0)) return Usage("a ray's direction has no length");
+    rays.push_back(v);
+  }
+  std::vector<uint8_t> bytes;
+  if (!vosktool::ReadWholeFile(args[1], bytes)) return Fail("cannot read " + args[1]);
+  if (bytes.size() < sizeof(VtgCollision) || bytes.size() > 0x1000000)
+    return Fail(args[1] + " is not a collision file");
+  vosktool::GuestBytes copy(bytes);
+  auto* file = reinterpret_cast<VtgCollision*>(copy.data());
+  if (!file) return Fail(args[1] + ": more bytes than the game heap holds");
+  if (VtgCollision__Check(file) != 0 || VtgCollision__Relocate(file, copy.size()) != 0)
+    return Fail(args[1] + " is not a collision file the game reads");
+  for (const std::array<float, 6>& v : rays) {
+    const float len = std::sqrt(v[3] * v[3] + v[4] * v[4] + v[5] * v[5]);
+    Nearest nearest;
+    VtgCollisionQuery q;
+    q.collision = file;
+    q.hit = Keep;
+    q.user = &nearest;
+    q.testAll = 1;
+    const VtgVector shape[2] = {{v[0], v[1], v[2], 0}, {v[3] / len, v[4] / len, v[5] / len, 0}};
+    VtgCollide__QueryRay(&q, shape, VtgMath__GetIdentityMatrix());
+    if (!std::isfinite(nearest.t)) {
+      std::printf("none\n");
+      continue;
+    }
+    const char* name = VtgCollision__GetName(file, nearest.attribute);
+    const float t = nearest.t;
+    std::printf("hit %.5f %.5f %.5f %.5f %s\n", t, v[0] + shape[1].x * t, v[1] + shape[1].y * t, v[2] + shape[1].z * t,
+                name ? name : "-");
+  }
+  return 0;
+}
+
+int Run(const std::vector<std::string>& args) {
+  if (vosktool::WantsHelp(args)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (args.empty()) return Usage("a subcommand is needed");
+  if (args[0] == "import") return Import(args);
+  if (args[0] == "query") return Query(args);
+  return Usage("unknown subcommand " + args[0]);
+}
+
+}  // namespace
+
+VOSKTOOL_COMMAND("collision", "import collision files; query them with a ray", Run);

@@ -1,0 +1,193 @@
+// Models from scenes: nodes by name, parents first; each mesh of a node as a
+// rigid part in the node's space, or, with bones, as a skinned part in model
+// space; materials by name with their colour and texture, lit and culled the
+// way the field draws its scenery.
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "tools/import/Import.h"
+#include "tools/writers/ModelBuilder.h"
+#include "tools/writers/PictureWriter.h"
+
+namespace importer {
+namespace {
+
+constexpr uint32_t kMaxNodes = 255;  // the motion player counts nodes in a byte
+constexpr uint8_t kCullBack = 2;     // keep faces that wind counter-clockwise on screen
+constexpr uint8_t kDepthGreaterEqual = 8;
+constexpr uint32_t kMaxTextureSide = 512;
+
+bool PowerOfTwo(uint32_t v) { return v && !(v & (v - 1)); }
+
+// A PNG beside the source as a GIM picture of 32-bit texels.
+bool Texture(const std::string& folder, const std::string& file, Picture* out, std::string* error) {
+  if (!file.empty() && file[0] == '*') {
+    *error = "texture " + file + " is embedded in the file; the importer reads PNG files beside the source";
+    return false;
+  }
+  const std::filesystem::path name(file);
+  if (name.is_absolute() || std::any_of(name.begin(), name.end(), [](const auto& part) { return part == ".."; })) {
+    *error = "texture " + file + " is not beside the source (a path inside the source's folder)";
+    return false;
+  }
+  const std::filesystem::path path = std::filesystem::path(folder) / name;
+  std::ifstream in(path, std::ios::binary);
+  std::error_code ec;
+  if (!in || !std::filesystem::is_regular_file(path, ec)) {
+    *error = "texture " + file + ": no such file beside the source";
+    return false;
+  }
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (bytes.size() < 8 || !std::equal(kSignature, kSignature + 8, bytes.begin())) {
+    *error = "texture " + file + " is not a PNG";
+    return false;
+  }
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
+    *error = "texture " + file + ": " + png.message;
+    return false;
+  }
+  if (!PowerOfTwo(png.width) || !PowerOfTwo(png.height) || png.width > kMaxTextureSide ||
+      png.height > kMaxTextureSide) {
+    *error = "texture " + file + " is " + std::to_string(png.width) + "x" + std::to_string(png.height) +
+             "; textures are powers of two from 1 to 512 on each side";
+    png_image_free(&png);
+    return false;
+  }
+  png.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) {
+    *error = "texture " + file + ": " + png.message;
+    png_image_free(&png);
+    return false;
+  }
+  writers::GimImageDesc image;
+  image.format = 3;
+  image.width = uint16_t(png.width), image.height = uint16_t(png.height);
+  image.blocks = {writers::EncodeDirect(rgba, png.width, png.height, 3)};
+  out->name = path.stem().string();
+  out->gim = writers::WriteGim({writers::GimPictureDesc{{image}, {}, {}}});
+  return true;
+}
+
+P3 Rotate(const writers::Matrix& m, const P3& n) {
+  P3 r;
+  for (size_t i = 0; i < 3; i++) r[i] = m[i] * n[0] + m[4 + i] * n[1] + m[8 + i] * n[2];
+  const float len = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+  if (len > 0)
+    for (float& v : r) v /= len;
+  return r;
+}
+
+}  // namespace
+
+bool ImportModel(const Scene& scene, std::vector<uint8_t>* bytes, std::vector<Picture>* pictures, std::string* error) {
+  if (scene.nodes.size() > kMaxNodes) {
+    *error = "the scene has " + std::to_string(scene.nodes.size()) + " nodes; a model holds at most 255";
+    return false;
+  }
+  writers::ModelDesc model;
+  // Materials are looked up by binary search: sorted by name.
+  std::vector<uint32_t> order(scene.materials.size());
+  for (uint32_t i = 0; i < order.size(); i++) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return scene.materials[a].name < scene.materials[b].name; });
+  std::vector<int16_t> slot(scene.materials.size());
+  std::map<std::string, bool> textured;
+  // Only the textures of materials that a placed mesh uses are read.
+  std::vector<bool> used(scene.materials.size(), false);
+  for (const SceneNode& n : scene.nodes)
+    for (uint32_t mi : n.meshes)
+      if (!scene.meshes[mi].triangles.empty()) used[scene.meshes[mi].material] = true;
+  for (uint32_t k = 0; k < order.size(); k++) {
+    const SceneMaterial& m = scene.materials[order[k]];
+    slot[order[k]] = int16_t(k);
+    writers::LayerDesc layer;
+    layer.hasColour = true;
+    layer.colour = m.colour;
+    layer.lighting = 1;
+    layer.cull = m.doubleSided ? 0 : kCullBack;
+    layer.depthTest = kDepthGreaterEqual;
+    layer.ambient = true;
+    if (!m.texture.empty() && used[order[k]]) {
+      Picture p;
+      if (!Texture(scene.folder, m.texture, &p, error)) return false;
+      layer.texture = p.name;
+      if (std::none_of(pictures->begin(), pictures->end(), [&](const Picture& q) { return q.name == p.name; })) {
+        model.textureNames.push_back(p.name);
+        pictures->push_back(std::move(p));
+      }
+    }
+    textured[m.name] = !layer.texture.empty();
+    model.materials.push_back({m.name, {layer}});
+  }
+  const std::vector<writers::Matrix> world = WorldMatrices(scene);
+  for (size_t i = 0; i < scene.nodes.size(); i++) {
+    const SceneNode& n = scene.nodes[i];
+    writers::NodeDesc node;
+    node.name = n.name;
+    node.parent = int16_t(n.parent);
+    node.local = n.local;
+    node.attributes = true;
+    for (uint32_t mi : n.meshes) {
+      const SceneMesh& m = scene.meshes[mi];
+      if (m.triangles.empty()) continue;
+      writers::MeshSource src;
+      char name[16];
+      std::snprintf(name, sizeof name, "m%04u", unsigned(model.meshes.size()));
+      src.name = name;
+      writers::MeshSurface s;
+      s.material = slot[m.material];
+      s.normals = !m.normals.empty();
+      s.uvs = !m.uvs.empty() && textured[scene.materials[m.material].name];
+      s.colours = !m.colours.empty();
+      src.skinned = !m.bones.empty();
+      writers::MeshRefDesc ref{name, int16_t(model.meshes.size()), {}};
+      for (size_t v = 0; v < m.positions.size(); v++) {
+        writers::MeshVertex mv;
+        mv.position = m.positions[v];
+        if (s.normals) mv.normal = m.normals[v];
+        if (!m.uvs.empty()) mv.uv = m.uvs[v];
+        if (s.colours) mv.colour = m.colours[v];
+        if (src.skinned) {
+          // Skinned vertices live in model space at the bind pose.
+          mv.position = writers::Apply(world[i], mv.position);
+          if (s.normals) mv.normal = Rotate(world[i], mv.normal);
+          mv.bones = m.vertexBones[v];
+          mv.weights = m.vertexWeights[v];
+        }
+        s.vertices.push_back(mv);
+      }
+      for (uint32_t t : m.triangles) s.triangles.push_back(uint16_t(t));
+      if (src.skinned) {
+        const writers::Matrix toMesh = writers::Inverse(world[i]);
+        for (const SceneBone& b : m.bones) {
+          src.inverseBind.push_back(writers::Mul(b.offset, toMesh));
+          ref.boneToNode.push_back(uint16_t(b.node));
+        }
+      }
+      src.surfaces.push_back(std::move(s));
+      if (!writers::AddMesh(model, src, error)) return false;
+      node.meshRefs.push_back(std::move(ref));
+    }
+    model.nodes.push_back(std::move(node));
+  }
+  if (model.meshes.empty()) {
+    *error = "the file has no triangles";
+    return false;
+  }
+  writers::FinishBounds(model);
+  *bytes = writers::WriteModel(model);
+  return true;
+}
+
+}  // namespace importer
