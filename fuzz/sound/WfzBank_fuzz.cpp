@@ -40,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool valid = wfzResCheckImage(img.data(), n, &problem);
   const int32_t res = wfzResOpen(img.data(), n);
   if ((res >= 0) != valid) std::abort();
-  g_sink = static_cast<uint32_t>(wfzResGetHeaderSize(img.data(), n) + wfzResGetBodySize(img.data(), n));
+  // Summed unsigned: a damaged header may hold sizes whose sum overflows.
+  g_sink = static_cast<uint32_t>(wfzResGetHeaderSize(img.data(), n)) +
+           static_cast<uint32_t>(wfzResGetBodySize(img.data(), n));
   if (res < 0) return 0;
 
   // Picks from the input's tail: small numbers reach real entries, large ones not.
