@@ -18,6 +18,7 @@ const char* const kMapHitAttributeNames[kAttrCount] = {
 namespace {
 
 HitObjList* gRegistry = nullptr;
+CTHitObj* gFieldRecord = nullptr;
 CTHitRegistryState gState;
 ClearTargetsHook gClearTargets = nullptr;
 
@@ -26,6 +27,7 @@ ClearTargetsHook gClearTargets = nullptr;
 CTHitRegistryState& HitRegistryState() { return gState; }
 void SetClearTargetsHook(ClearTargetsHook hook) { gClearTargets = hook; }
 HitObjList* CTHitObj::Registry() { return gRegistry; }
+CTHitObj* CTHitObj::FieldRecord() { return gFieldRecord; }
 
 void* CTHitObj::operator new(size_t size) {
   void* p = GetHeapMng()->Alloc(uint32_t(size), 16, 0);
@@ -53,6 +55,7 @@ VtgVector CTHitObj::Position() const {
 
 void CTHitObj::InitRegistry(CTHitObj* fieldRecord, HitObjList* list) {
   gRegistry = list;
+  gFieldRecord = fieldRecord;
   gState = CTHitRegistryState{};
   if (!fieldRecord) return;
   fieldRecord->SetSphere(nullptr, 0, nullptr, 0.0f, nullptr);

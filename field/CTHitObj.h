@@ -121,6 +121,8 @@ class CTHitObj {
 
   static void InitRegistry(CTHitObj* fieldRecord, HitObjList* list);
   static HitObjList* Registry();
+  // The field's own record, the querying record of queries no object makes.
+  static CTHitObj* FieldRecord();
   // Per step: frees inactive records and those whose release flag is set.
   static void RemoveDead();
 
