@@ -146,9 +146,11 @@ int Probe(const std::vector<std::string>& args) {
   const VtgVector point{p[0], p[1], p[2], 0.0f};
   const VtgVector down{0.0f, 1.0f, 0.0f, 0.0f};
   CTHitResult result{};
-  if (CTHitObj::QueryGround(self, mask, &point, &down, &result))
-    std::printf("ground %.5f %s\n", result.HitPoint().y, kMapHitAttributeNames[HitRegistryState().lastAttribute]);
-  else
+  if (CTHitObj::QueryGround(self, mask, &point, &down, &result)) {
+    // Rounding noise below the printed digits never shows as "-0.00000".
+    const float y = std::fabs(result.HitPoint().y) < 5e-6f ? 0.0f : result.HitPoint().y;
+    std::printf("ground %.5f %s\n", y, kMapHitAttributeNames[HitRegistryState().lastAttribute]);
+  } else
     std::printf("ground none\n");
   CTHitObj::SphereQueryNoFloors(self, mask, &point, &result, 4.5f);
   std::printf("walls %u\n", HitRegistryState().contacts);
