@@ -2,30 +2,13 @@
 #include <cmath>
 
 #include "field/CTHitObj.h"
+#include "field/HitQueryLocal.h"
 #include "math/MathUtil.h"
 #include "vtg/VtgCollide.h"
 
+using namespace hitquery;
+
 namespace {
-
-inline VtgVector Sub(const VtgVector& a, const VtgVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, 0.0f}; }
-inline float Dot(const VtgVector& a, const VtgVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-template <class F>
-void ForEachRecord(F f) {
-  HitObjList* list = CTHitObj::Registry();
-  if (!list) return;
-  for (HitObjList::Node* n = list->First(); n != list->End(); n = n->next.get()) {
-    CTHitObj* r = n->value.get();
-    if (r && !f(*r)) return;
-  }
-}
-
-bool KindSelected(const CTHitObj& r, uint32_t mask) { return r.kind < 20 && (mask >> r.kind & 1u); }
-
-const VtgMatrix* Placement(const CTHitObj& r) {
-  const VtgMatrix* m = r.ownerMatrix.get();
-  return m ? m : VtgMath__GetIdentityMatrix();
-}
 
 VtgVector TargetPoint(const CTHitObj& r) {
   const VtgVector* c = r.centre.get();
@@ -88,25 +71,6 @@ int StopAtFirst(VtgCollisionQuery* q, uint32_t, const VtgCollisionTriangle*, con
   return 0;
 }
 
-// Per attribute of the record whose bit pick(a) gives, on its collision file.
-template <class Pick, class Run>
-void EachAttribute(const CTHitObj& r, VtgCollisionQuery& q, Pick pick, Run run) {
-  const VtgCollision* file = r.collision.get();
-  if (!file) return;
-  const int32_t names = int32_t(VtgCollision__GetNameCount(file));
-  const int32_t slots = r.slotCount < kAttrCount ? r.slotCount : kAttrCount;
-  q.collision = file;
-  for (int32_t a = 0; a < slots; a++) {
-    if (!(r.attributeMask >> a & 1u) || !pick(a)) continue;
-    const int32_t name = r.nameOfAttribute[a];
-    if (name >= names) continue;
-    q.filter = uint32_t(name);
-    q.testAll = name < 0 ? 1 : 0;
-    HitRegistryState().slot = uint32_t(a);
-    if (!run(q)) return;
-  }
-}
-
 constexpr float kConeReach = 300.0f;
 constexpr int32_t kCandidates = 32;
 
@@ -159,7 +123,7 @@ CTHitObj* CTHitObj::AttackCapsule(CTHitObj* attacker, uint32_t mask, CTHitAttack
       auto pick = [&](int32_t a) {
         return (a == kAttrWall && r.kind == 10) || attack->kind == 9 || (mask >> (20 + a) & 1u);
       };
-      EachAttribute(r, q, pick, [&](VtgCollisionQuery& query) {
+      ForEachAttribute(r, q, pick, [&](VtgCollisionQuery& query) {
         VtgCollide__QueryThickSegment(&query, shape, Placement(r));
         return true;
       });
@@ -206,12 +170,10 @@ CTHitObj* CTHitObj::AttackSphere(CTHitObj* attacker, uint32_t mask, CTHitAttack*
       q.hit = StopAtFirst;
       q.user = &hit;
       const VtgVector shape[2] = {{centre.x, centre.y, centre.z, rr}, {0.0f, 0.0f, 0.0f, 0.0f}};
-      EachAttribute(
-          r, q, [&](int32_t a) { return (mask >> (20 + a) & 1u) != 0; },
-          [&](VtgCollisionQuery& query) {
-            VtgCollide__QuerySphere(&query, shape, Placement(r));
-            return !hit;
-          });
+      ForEachAttribute(r, q, MaskPick(mask), [&](VtgCollisionQuery& query) {
+        VtgCollide__QuerySphere(&query, shape, Placement(r));
+        return !hit;
+      });
     } else {
       const VtgVector d = Sub(centre, TargetPoint(r));
       if (verticalLimit && std::fabs(d.y) > 7.0f) return true;

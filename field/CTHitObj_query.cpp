@@ -4,16 +4,13 @@
 #include <cmath>
 
 #include "field/CTHitObj.h"
+#include "field/HitQueryLocal.h"
 #include "math/MathUtil.h"
 #include "vtg/VtgCollide.h"
 
-namespace {
+using namespace hitquery;
 
-inline VtgVector Sub(const VtgVector& a, const VtgVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, 0.0f}; }
-inline float Dot(const VtgVector& a, const VtgVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline VtgVector At(const VtgVector& o, const VtgVector& d, float t) {
-  return {o.x + d.x * t, o.y + d.y * t, o.z + d.z * t, 0.0f};
-}
+namespace {
 
 VtgVector Apply(const VtgMatrix* m, const VtgVector& v, float w) {
   VtgVector in{v.x, v.y, v.z, w}, out;
@@ -27,8 +24,6 @@ VtgVector Unit(const VtgVector& v) {
   return {v.x / len, v.y / len, v.z / len, 0.0f};
 }
 
-bool KindSelected(const CTHitObj& r, uint32_t mask) { return r.kind < 20 && (mask >> r.kind & 1u); }
-
 // The common rules: active, kind in the mask, neither the querying record nor
 // its partner, none of the excluding flags.
 bool Takes(const CTHitObj& r, const CTHitObj* self, uint32_t mask, uint32_t excluding) {
@@ -36,46 +31,6 @@ bool Takes(const CTHitObj& r, const CTHitObj* self, uint32_t mask, uint32_t excl
   if (!KindSelected(r, mask)) return false;
   if (self && (&r == self || &r == self->partner)) return false;
   return true;
-}
-
-template <class F>
-void ForEachRecord(F f) {
-  HitObjList* list = CTHitObj::Registry();
-  if (!list) return;
-  for (HitObjList::Node* n = list->First(); n != list->End(); n = n->next.get()) {
-    CTHitObj* r = n->value.get();
-    if (r && !f(*r)) return;
-  }
-}
-
-const VtgMatrix* Placement(const CTHitObj& r) {
-  const VtgMatrix* m = r.ownerMatrix.get();
-  return m ? m : VtgMath__GetIdentityMatrix();
-}
-
-// Runs run(query) once per attribute a below slotCount present in the record
-// and chosen by pick(a), the query restricted to the triangles of name index
-// nameOfAttribute[a] (every triangle for -1, "no name").
-template <class Pick, class Run>
-void ForEachAttribute(const CTHitObj& r, VtgCollisionQuery& q, Pick pick, Run run) {
-  const VtgCollision* file = r.collision.get();
-  if (!file) return;
-  const int32_t names = int32_t(VtgCollision__GetNameCount(file));
-  const int32_t slots = r.slotCount < kAttrCount ? r.slotCount : kAttrCount;
-  q.collision = file;
-  for (int32_t a = 0; a < slots; a++) {
-    if (!(r.attributeMask >> a & 1u) || !pick(a)) continue;
-    const int32_t name = r.nameOfAttribute[a];
-    if (name >= names) continue;  // never a table entry past the file's names
-    q.filter = uint32_t(name);
-    q.testAll = name < 0 ? 1 : 0;
-    HitRegistryState().slot = uint32_t(a);
-    if (!run(q)) return;
-  }
-}
-
-auto MaskPick(uint32_t mask) {
-  return [mask](int32_t a) { return (mask >> (20 + a) & 1u) != 0; };
 }
 
 // Sphere queries.
