@@ -174,7 +174,7 @@ struct CTHitRegistryState {
   float best = kNothing;                   // of the last ray, segment or sweep query
   uint32_t slot = 0;                       // the attribute being tested
   uint32_t lastAttribute = 0;              // of the last accepted ray or segment hit
-  const VtgMatrix* ownerMatrix = nullptr;  // of the model record being tested
+  const VtgMatrix* ownerMatrix = nullptr;  // of the model record tested last (null: none)
   uint32_t contacts = 0;                   // contacts of the last sphere query that passed its test
 };
 CTHitRegistryState& HitRegistryState();

@@ -118,7 +118,6 @@ int32_t SphereQuery(CTHitObj* self, uint32_t mask, const VtgVector* centre, CTHi
     });
     return true;
   });
-  st.ownerMatrix = nullptr;
   return result->best != kNothing ? 1 : 0;
 }
 
@@ -196,7 +195,6 @@ int32_t LineQuery(CTHitObj* self, uint32_t mask, const VtgVector* start, const V
     });
     return true;
   });
-  st.ownerMatrix = nullptr;
   return st.best != kNothing ? 1 : 0;
 }
 
@@ -251,7 +249,6 @@ int32_t Sweep(CTHitObj* self, uint32_t mask, const VtgVector* start, const VtgVe
     });
     return true;
   });
-  st.ownerMatrix = nullptr;
   return st.best < 1.0f ? 1 : 0;
 }
 

@@ -100,6 +100,7 @@ TEST_F(RoomQueries, TheGroundRayFindsAttributesAndCullsVerticalRaysByHorizontalD
   EXPECT_FLOAT_EQ(HitRegistryState().best, 50.0f);
   EXPECT_FLOAT_EQ(r.HitNormal().y, 1.0f);
   EXPECT_EQ(HitRegistryState().lastAttribute, uint32_t(kAttrGround));
+  EXPECT_EQ(HitRegistryState().ownerMatrix, below.m);  // the model record tested last
   const VtgVector slanted = V(0.01f, 1, 0), segment = V(0, 60, 0);
   EXPECT_EQ(CTHitObj::QueryGround(reg.self, kMapMask, &start, &slanted, &r), 0);
   EXPECT_EQ(CTHitObj::QuerySegment(reg.self, kMapMask, &start, &segment, &r), 0);
