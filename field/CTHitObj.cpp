@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/CMHeapMng.h"
+#include "field/HitQueryLocal.h"
 #include "iface/DefeatFlags.h"
 #include "iface/EventFlags.h"
 
@@ -25,6 +26,26 @@ ClearTargetsHook gClearTargets = nullptr;
 }  // namespace
 
 CTHitRegistryState& HitRegistryState() { return gState; }
+
+namespace {
+bool gSnapshotStale = true;
+}
+
+const std::vector<CTHitObj*>& hitquery::RegisteredRecords() {
+  static std::vector<CTHitObj*>* records = new std::vector<CTHitObj*>;
+  static const HitObjList* seen = nullptr;
+  static uint32_t seenVersion = 0;
+  if (gSnapshotStale || gRegistry != seen || (gRegistry && gRegistry->version != seenVersion)) {
+    gSnapshotStale = false;
+    records->clear();
+    if (gRegistry)
+      for (HitObjList::Node* n = gRegistry->First(); n != gRegistry->End(); n = n->next.get())
+        records->push_back(n->value.get());
+    seen = gRegistry;
+    seenVersion = gRegistry ? gRegistry->version : 0;
+  }
+  return *records;
+}
 void SetClearTargetsHook(ClearTargetsHook hook) { gClearTargets = hook; }
 HitObjList* CTHitObj::Registry() { return gRegistry; }
 CTHitObj* CTHitObj::FieldRecord() { return gFieldRecord; }
@@ -55,6 +76,7 @@ VtgVector CTHitObj::Position() const {
 
 void CTHitObj::InitRegistry(CTHitObj* fieldRecord, HitObjList* list) {
   gRegistry = list;
+  gSnapshotStale = true;
   gFieldRecord = fieldRecord;
   gState = CTHitRegistryState{};
   if (!fieldRecord) return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <vector>
 
 #include "field/CTHitObj.h"
 #include "vtg/VtgCollide.h"
@@ -23,13 +24,18 @@ inline const VtgMatrix* Placement(const CTHitObj& r) {
   return m ? m : VtgMath__GetIdentityMatrix();
 }
 
-// f(record) for each registered record until it returns false.
+// The registry's records in list order, converted from guest addresses once
+// per change of the list rather than at every step of every query.
+const std::vector<CTHitObj*>& RegisteredRecords();
+
+// f(record) for each registered record until it returns false. Indexed
+// afresh at every step: a callback may run a query of its own, or register a
+// record, which rebuilds the table (records are only ever appended between
+// the field's RemoveDead calls, so the order before stays).
 template <class F>
 void ForEachRecord(F f) {
-  HitObjList* list = CTHitObj::Registry();
-  if (!list) return;
-  for (HitObjList::Node* n = list->First(); n != list->End(); n = n->next.get()) {
-    CTHitObj* r = n->value.get();
+  for (size_t i = 0; i < RegisteredRecords().size(); i++) {
+    CTHitObj* r = RegisteredRecords()[i];
     if (r && !f(*r)) return;
   }
 }

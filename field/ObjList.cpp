@@ -21,6 +21,11 @@ void* AllocNode() {
 
 void FreeNode(void* node) { GetHeapMng()->Free(node); }
 
+uint32_t NextVersion() {
+  static uint32_t last = 0;  // lists are changed on the game thread only
+  return ++last;
+}
+
 }  // namespace objlist
 
 void SortByKeyDescending(KeyPair* pairs, int32_t count) {

@@ -12,6 +12,9 @@ namespace objlist {
 // the heap report when the heap is exhausted.
 void* AllocNode();
 void FreeNode(void* node);
+// A value no list has had: lists take one at every change, so a list made
+// where another was never matches a version seen of the other.
+uint32_t NextVersion();
 }  // namespace objlist
 
 // A ring of element pointers closed by a sentinel node: empty when the
@@ -49,6 +52,7 @@ class PtrList {
     node->prev = position->prev;
     position->prev.get()->next = node;
     position->prev = node;
+    list.version = objlist::NextVersion();
     result = node;
   }
   Node* Append(T* value) {
@@ -64,6 +68,7 @@ class PtrList {
     next->prev = node->prev;
     objlist::FreeNode(node);
     count--;
+    version = objlist::NextVersion();
     return next;
   }
 
@@ -73,6 +78,7 @@ class PtrList {
 
   uint32_t count = 0;
   Node* sentinel = nullptr;
+  uint32_t version = 0;  // host side: changes with every insert and erase
 };
 
 class CTHitObj;

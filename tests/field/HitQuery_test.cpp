@@ -220,6 +220,34 @@ TEST(HitQuery, AttacksMarkWhatTheyHit) {
   EXPECT_EQ(hitter->flags & kHitStruckSolid, 0u);
 }
 
+struct Nested {
+  room::Registry* reg;
+  room::OwnerMatrix* at;
+  int calls = 0;
+};
+Nested* gNested = nullptr;
+
+TEST(HitQuery, CallbacksMayQueryAndRegisterDuringAWalk) {
+  Registry reg;
+  OwnerMatrix a(10, 0, 0), b(20, 0, 0), far(500, 0, 0), attackerAt(0, 0, 0);
+  Nested nested{&reg, &far};
+  gNested = &nested;
+  CTHitObj* first = reg.AddSphere(a.m, 4, 1.0f);
+  CTHitObj* second = reg.AddSphere(b.m, 4, 1.0f);
+  CTHitObj* attacker = reg.AddSphere(attackerAt.m, 0, 1.0f);
+  auto onHit = [](CTHitObj*, void*) {
+    for (int i = 0; i < 40; i++) gNested->reg->AddSphere(gNested->at->m, 4, 1.0f);  // grows the table
+    EXPECT_NE(CTHitObj::FindNearby(nullptr, nullptr, 1u << 4, 15.0f), nullptr);
+    gNested->calls++;
+  };
+  CTHitAttack attack{V(0, 0, 0, 0.5f), V(30, 0, 0), 1.0f, 1, 0};
+  EXPECT_EQ(CTHitObj::AttackCapsule(attacker, 1u << 4, &attack, onHit, nullptr), second);
+  EXPECT_EQ(nested.calls, 2);
+  EXPECT_EQ(first->flags & kHitStruck, kHitStruck);
+  EXPECT_EQ(reg.list.count, 83u);
+  gNested = nullptr;
+}
+
 TEST(HitQuery, SphereAttacksAndTheMapsWalls) {
   RoomFile file(room::MakeRoom().desc);
   Registry reg;
