@@ -227,6 +227,19 @@ TEST(Obj, ProbeShadowAndReferences) {
   EXPECT_EQ(o->shade, 0);
   EXPECT_EQ(o->brightness, 1.0f);
   EXPECT_EQ(ref.Get(), o);
+  {
+    ObjList objects;  // the field's lists hold objects by guest address
+    objects.Append(o);
+    auto* second = new TestObj;
+    ObjList::Node* first = objects.First();
+    field::CTObj* value = second;
+    ObjList::Node* node = nullptr;
+    ObjList::Insert(node, objects, first, value);
+    EXPECT_EQ(objects.First()->value.get(), second);
+    EXPECT_EQ(objects.First()->next.get()->value.get(), o);
+    EXPECT_EQ(objects.First()->value.get()->Update(), 0);
+    delete second;
+  }
   delete o;
   EXPECT_EQ(ref.Get(), nullptr);
 }
