@@ -90,6 +90,18 @@ TEST(ObjList, InsertBeforeTheSentinelAppendsAndBeforeTheFirstPrepends) {
   EXPECT_EQ(GetHeapMng()->GetUsedCount(), before);
 }
 
+TEST(ObjListDeathTest, AnInsertOnAnExhaustedHeapStopsWithTheReport) {
+  EXPECT_DEATH(
+      {
+        HitObjList list;
+        for (uint32_t size = 1u << 20; size >= 16; size /= 2)
+          while (GetHeapMng()->Alloc(size, 16, 0)) {
+          }
+        list.Append(nullptr);
+      },
+      "exhausted");
+}
+
 TEST(ObjList, RandomArraysSortNonIncreasingWithTheSamePairs) {
   std::mt19937 rng(43);
   std::uniform_int_distribution<int> size(0, 300), small(0, 20);
