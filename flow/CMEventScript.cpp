@@ -130,7 +130,8 @@ bool CMEventScript::TouchCharacter(int32_t code, bool flag) {
         break;
     }
   }
-  if (!sceneSet_) return false;
+  // Empty slots carry kind 255 too: an unknown code touches nobody.
+  if (!sceneSet_ || kind == 255) return false;
   for (auto& character : sceneSet_->characters) {
     if (character.GetId() != kind) continue;
     character.SetTalking(flag);
