@@ -11,6 +11,7 @@
 #include "EventFakes.h"
 #include "core/CMBitStream.h"
 #include "flow/CMEventSceneSet.h"
+#include "flow/CMProcMngImp.h"
 
 namespace {
 
@@ -260,6 +261,68 @@ TEST_F(EventMng, CreateReadsTheScenarioFromTheDisc) {
   CMEventMng::Destroy();
   EXPECT_FALSE(CMEventMng::Exists());
   EXPECT_EQ(GetEventMng(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> g_hostLog;
+
+// A host that owns the event manager and runs its Update inside Exec, as the
+// game host does; the scenario's entry 1 switches to the title (19 4).
+class SwitchingHost : public CMProc {
+ public:
+  SwitchingHost() {
+    std::string text = scripttext::Make("6 1 1\n10\n@1\n19 4\n%n11 = 3\n10\n");
+    CMEventMng::CreateFromText(text.data(), static_cast<uint32_t>(text.size()));
+    GetEventMng()->StartScenario(0);
+  }
+  ~SwitchingHost() override {
+    g_hostLog.push_back("host delete");
+    CMEventMng::Destroy();
+  }
+  uint32_t Exec() override {
+    uint8_t code = GetEventMng()->Update();
+    // Still here: the switch waits for the end of this call.
+    g_hostLog.push_back("host exec " + std::to_string(code) + " n11 " +
+                        std::to_string(GetEventMng()->GetScript()->GetVariable('n', 11)));
+    return 0;
+  }
+  void Draw(VtgContext*) override {}
+  void DrawDebug(VtgContext*) override {}
+  void EndFrame() override {}
+};
+
+class TitleStub : public CMProc {
+ public:
+  TitleStub() { g_hostLog.push_back("title new"); }
+  uint32_t Exec() override { return g_hostLog.push_back("title exec"), 0; }
+  void Draw(VtgContext*) override {}
+  void DrawDebug(VtgContext*) override {}
+  void EndFrame() override {}
+};
+
+TEST_F(EventMng, AProcessSwitchInsideTheHostsExecWaitsForItsEnd) {
+  CMProcFactoryFn savedHost =
+      CMProcMngImp::OverrideFactory(12, [](CMProcMngImp&) -> CMProc* { return new SwitchingHost; });
+  CMProcFactoryFn savedTitle = CMProcMngImp::OverrideFactory(4, [](CMProcMngImp&) -> CMProc* { return new TitleStub; });
+  g_hostLog.clear();
+  CMProcMng::Create();
+  auto* procs = static_cast<CMProcMngImp*>(GetProcMng());
+  procs->ChangeProcess(12);
+  procs->Step();
+  EXPECT_EQ(g_hostLog, (std::vector<std::string>{"host exec 1 n11 3", "host delete", "title new"}));
+  EXPECT_EQ(procs->GetCurrentId(), 4);
+  EXPECT_FALSE(CMEventMng::Exists());
+  procs->Draw();
+  procs->EndFrame();
+  procs->FlipFrame();
+  procs->Step();
+  EXPECT_EQ(g_hostLog.back(), "title exec");
+  CMProcMng::Destroy();
+  CMProcMngImp::OverrideFactory(12, savedHost);
+  CMProcMngImp::OverrideFactory(4, savedTitle);
 }
 
 }  // namespace
