@@ -39,6 +39,30 @@ CMEventScript::~CMEventScript() {
   DeletePackageTasks();
 }
 
+uint8_t CMEventScript::Run(int32_t value) {
+  runValue_ = value;
+  lineBudget_ = kRunLines;
+  for (;;) {
+    if (!waitTask_) {
+      Interpret();
+      if (lineBudget_ == 0) {
+        if (!loopReported_) {
+          loopReported_ = true;
+          std::fprintf(stderr, "event: the script runs on without blocking; the step is cut\n");
+        }
+        break;
+      }
+      if (!waitTask_ && AtEnd()) break;
+      continue;
+    }
+    if (!waitTask_->Update()) break;
+    delete waitTask_;
+    waitTask_ = nullptr;
+  }
+  lineBudget_ = -1;
+  return exitCode_;
+}
+
 uint8_t CMEventScript::Update() {
   uint8_t code = Run(0);
   // An entry whose label is missing, or a text without a blocking end, would

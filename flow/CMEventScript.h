@@ -41,6 +41,11 @@ class CMEventScript : public CMScriptRunner {
   // The event command set lands with the command Parts; every opcode ends
   // the interpreter step.
   uint32_t ExecExtended(int32_t opcode) override { return (void)opcode, 1; }
+  // The runner's loop with a bound: a text that loops without ever blocking
+  // gives up the step after kRunLines lines (reported once), a few
+  // milliseconds, where a scene's step passes a few dozen.
+  uint8_t Run(int32_t value) override;
+  static constexpr int64_t kRunLines = 200000;
 
   // Runs the script, the talk window, the scene set and the voice face; the
   // exit code. An entry that runs off the end of the text counts as ended.
@@ -133,4 +138,5 @@ class CMEventScript : public CMScriptRunner {
   CMPictureLink pictureLinks_[kPackageTasks];
   uint32_t messageSerial_ = 0;
   bool endReported_ = false;
+  bool loopReported_ = false;
 };

@@ -167,7 +167,9 @@ TEST_F(EventScript, Helpers) {
     set->characters[4].BindActor(t.found ? t.kind : 7, &actor);
     log.Clear();
     EXPECT_EQ(GetEventMng()->TouchCharacter(t.code, true), t.found) << t.code;
-    if (t.found) EXPECT_EQ(log.Text(), "c.SetTalking(1)") << t.code;
+    if (t.found) {
+      EXPECT_EQ(log.Text(), "c.SetTalking(1)") << t.code;
+    }
   }
   set->characters[4].Release();
 }
