@@ -45,7 +45,7 @@ class CMEventScript : public CMScriptRunner {
   // gives up the step after kRunLines lines (reported once), a few
   // milliseconds, where a scene's step passes a few dozen.
   uint8_t Run(int32_t value) override;
-  static constexpr int64_t kRunLines = 200000;
+  static constexpr int64_t kRunLines = 20000;
 
   // Runs the script, the talk window, the scene set and the voice face; the
   // exit code. An entry that runs off the end of the text counts as ended.
