@@ -12,6 +12,8 @@
 #include "EventFakes.h"
 #include "flow/CMEventMngImp.h"
 #include "flow/CMEventSceneSet.h"
+#include "flow/EventIdKind.h"
+#include "graphics/CMLoadMng.h"
 
 namespace {
 
@@ -172,6 +174,63 @@ TEST_F(EventScript, Helpers) {
     }
   }
   set->characters[4].Release();
+}
+
+TEST_F(EventScript, TheHudShowsAndHidesOnlyWhenBuilt) {
+  log.Clear();
+  Script()->ShowHud();
+  EXPECT_EQ(log.Take(), "hud.SetMode(4,1) map.SetFlag7(1)");
+  Script()->HideHud();
+  EXPECT_EQ(log.Take(), "hud.SetMode(4,2) map.SetFlag7(0)");
+  hud.built = false;
+  Script()->ShowHud();
+  EXPECT_EQ(log.Take(), "");
+}
+
+TEST_F(EventScript, FieldObjectsByEventIdAndPackageTasks) {
+  CTValObjStandIn object;
+  field.log = &log;
+  field.foundKind = EventIdToKind(46);
+  field.found = &object;
+  EXPECT_EQ(Script()->FindFieldObjectByEventId(46), &object);
+  EXPECT_EQ(Script()->FindFieldObjectByEventId(47), nullptr);
+  EXPECT_EQ(log.Take(), "field.FindObjectByKind(" + std::to_string(EventIdToKind(46)) + ") field.FindObjectByKind(" +
+                            std::to_string(EventIdToKind(47)) + ")");
+
+  EXPECT_TRUE(Script()->IsPackageTaskDone(2)) << "an empty slot";
+  EXPECT_TRUE(Script()->IsPackageTaskDone(8)) << "outside the table";
+  Script()->packageTasks[2] = new CMLoadTaskImp;
+  Script()->packageTasks[5] = new CMLoadTaskImp;
+  EXPECT_FALSE(Script()->IsPackageTaskDone(2));
+  CMPictureLink base;
+  game.mapData.chain = &base;
+  Script()->LinkEventPictures();
+  // Slots in order, each put in front: slot 5 at the head, then 2, then the holder's.
+  ASSERT_NE(field.pictureChain, nullptr);
+  ASSERT_NE(field.pictureChain->next, nullptr);
+  EXPECT_EQ(field.pictureChain->next->next, &base);
+  Script()->ResetForNewMap();
+  EXPECT_EQ(Script()->packageTasks[2], nullptr) << "deleted with the map";
+  game.mapData.chain = nullptr;
+  Script()->LinkEventPictures();
+  EXPECT_EQ(field.pictureChain, nullptr);
+}
+
+TEST_F(EventScript, ResetForNewMapUnloadsTheSoundGroupsAndForgetsTheWatches) {
+  auto* mng = static_cast<CMEventMngImp*>(GetEventMng());
+  CTValObjStandIn actor;
+  mng->SetWatchedActor(7, &actor);
+  sound->log = &log;
+  Script()->seGroups[0] = 12;
+  Script()->seGroups[3] = 806;
+  Script()->ShowTalkWindow();
+  log.Clear();
+  Script()->ResetForNewMap();
+  EXPECT_EQ(log.Take(), "frame.Show(0) frame.Release() UnloadSeGroup(12) UnloadSeGroup(806)");
+  EXPECT_EQ(Script()->seGroups[0], CMEventScript::kNoSeGroup);
+  EXPECT_EQ(Script()->GetTalkWindow(), nullptr);
+  EXPECT_EQ(mng->GetWatchedActor(7), nullptr);
+  sound->log = nullptr;
 }
 
 // Voice face steps: (c0, lip, c2) in, (changed, talking, idle, mouthFrame,
