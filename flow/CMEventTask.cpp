@@ -11,25 +11,28 @@
 #include "ui/CMMessage.h"
 #include "ui/CMTextResource.h"
 
+// One state per step: the line plays on the step after the stream is ready.
 uint32_t CMEventVoiceTask::Update() {
   CMSoundMng* sound = GetSoundMng();
-  if (state_ == 0) {
-    if (sound && sound->PreloadEventVoice(line_) >= 0) {
-      state_ = 1;
-      frames_ = 0;
-    }
-  } else if (state_ == 1) {
-    if (frames_ >= 601) {
-      state_ = 0;
-      frames_ = 0;
-    } else if (sound && sound->GetEventStreamStatusBit5()) {
-      state_ = 2;
-      frames_ = 0;
-    }
-  }
-  if (state_ == 2) {
-    script_->PlayNextVoice();
-    return 1;
+  switch (state_) {
+    case 0:
+      if (sound && sound->PreloadEventVoice(line_) >= 0) {
+        state_ = 1;
+        frames_ = 0;
+      }
+      break;
+    case 1:
+      if (frames_ >= 601) {
+        state_ = 0;
+        frames_ = 0;
+      } else if (sound && sound->GetEventStreamStatusBit5()) {
+        state_ = 2;
+        frames_ = 0;
+      }
+      break;
+    default:
+      script_->PlayNextVoice();
+      return 1;
   }
   ++frames_;
   return 0;

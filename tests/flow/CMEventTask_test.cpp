@@ -155,6 +155,9 @@ TEST_F(EventTask, AVoiceLineThatNeverGetsReadyRetriesThePreloadEvery601Steps) {
   EXPECT_EQ(log.Take(), "PreloadEventVoice(4)");
   sound->streamReady = true;
   script->voiceBank = 2;
+  EXPECT_EQ(task.Update(), 0u);
+  EXPECT_EQ(task.GetState(), 2);
+  EXPECT_EQ(log.Text(), "");
   EXPECT_EQ(task.Update(), 1u);
   EXPECT_EQ(log.Take(), "PlayEventVoice(0)");
   sound->log = nullptr;
