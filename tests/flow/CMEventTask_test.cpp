@@ -9,6 +9,7 @@
 #include "core/CMSystemConfig.h"
 #include "core/PowerState.h"
 #include "flow/CMEventSceneSet.h"
+#include "iface/CMFacilityScreen.h"
 
 namespace {
 
@@ -53,6 +54,35 @@ TEST_F(EventTask, TheTalkWindowsPlaceByLanguage) {
   script->HideTalkWindow();
   EXPECT_EQ(log.Take(), "frame.Show(0) frame.Release()");
   EXPECT_EQ(script->GetTalkWindow(), nullptr);
+}
+
+class RecordingScreen : public CMFacilityScreen {
+ public:
+  RecordingScreen(CMCallLog* log, const char* name) : log_(log), name_(name) {}
+  void Draw(VtgPacket*) override { log_->Add("%s.Draw()", name_); }
+
+ private:
+  CMCallLog* log_;
+  const char* name_;
+};
+
+TEST_F(EventTask, TheDrawShowsTheTalkWindowsTextAndTheFirstFacilityScreen) {
+  auto* task = new CMEventMessageTask(script, 20, 0);
+  for (int i = 0; i < 50; ++i) script->GetTalkWindow()->Update();
+  RecordingScreen second(&log, "second"), fourth(&log, "fourth");
+  script->facilityScreens[1] = &second;
+  script->facilityScreens[3] = &fourth;
+  log.Clear();
+  uitest::RenderFrame([](VtgPacket* packet) { GetEventMng()->Draw(packet); });
+  EXPECT_EQ(log.Take(), "second.Draw()");
+  uitest::Box text = uitest::Covered();
+  EXPECT_GE(text.x0, 16) << "the message sits in the bottom band";
+  EXPECT_GE(text.y0, 204);
+  EXPECT_LT(text.x0, text.x1) << "something was drawn";
+  script->facilityScreens[1] = script->facilityScreens[3] = nullptr;
+  delete task;
+  uitest::RenderFrame([](VtgPacket* packet) { GetEventMng()->Draw(packet); });
+  EXPECT_GE(uitest::Covered().x0, uitest::Covered().x1) << "nothing once the window is hidden";
 }
 
 TEST_F(EventTask, TheTalkWindowHidesTheGaugesWhileAnEventShowsTheHud) {
