@@ -8,6 +8,7 @@
 #include "iface/CMSaveMng.h"
 #include "iface/CMSoundMng.h"
 #include "rules/CTStatusLinks.h"
+#include "rules/CMSaveImageImp.h"
 #include "rules/SaveMngStandIn.h"
 #include "sound/SoundMngStandIn.h"
 
@@ -27,6 +28,7 @@ void BindSubsystems() {
   BindEffectMng([](CMPackage*, CMPictureList*) -> CMEffectMng* { return CreateEffectMngStandIn(); },
                 DestroyEffectMngStandIn);
   BindSaveMng(MakeSaveMngStandIn);
+  BindSaveSlotInfo(MakeSaveSlotInfoStandIn);
   BindMsgDialogMng(MakeMsgDialogMngStandIn);
   // The status rules ask the subsystems above them through these links; the
   // field, the HUD and menu flags, the actors, the save block and the versus

@@ -24,6 +24,20 @@ class CMSaveMng {
   virtual int32_t GetSaveDataStatusWord() = 0;
 };
 
+// The save folder a save image belongs to, as the save-data utility last
+// saw it.
+class CMSaveSlotInfo {
+ public:
+  virtual ~CMSaveSlotInfo() = default;
+  virtual bool Exists() = 0;
+  // Reads the folder's information anew: it exists and its stored times are
+  // the remembered ones.
+  virtual bool IsUnchanged() = 0;
+};
+using CMSaveSlotInfoFactory = CMSaveSlotInfo* (*)();
+void BindSaveSlotInfo(CMSaveSlotInfoFactory factory);
+CMSaveSlotInfo* NewSaveSlotInfo();  // null until bound
+
 // Creating the save manager also creates the message-dialog manager; a
 // second Create keeps the first; Destroy without one does nothing.
 using CMSaveMngFactory = CMSaveMng* (*)();
