@@ -20,8 +20,8 @@ inline constexpr uint32_t kPossessions = 32;  // 508 bytes
 inline constexpr uint32_t kHp = 540;          // float
 inline constexpr uint32_t kMaxHp = 544;
 inline constexpr uint32_t kExperience = 546;
-inline constexpr uint32_t kGrowth = 548;    // 3 x u16
-inline constexpr uint32_t kStats = 554;     // {base, buff} x 3
+inline constexpr uint32_t kGrowth = 548;  // 3 x u16
+inline constexpr uint32_t kStats = 554;   // {base, buff} x 3
 inline constexpr uint32_t kLevel = 560;
 inline constexpr uint32_t kElement = 561;
 inline constexpr uint32_t kProficiency = 562;  // 5 x u16
@@ -131,6 +131,8 @@ int32_t SaveAfterTrade();
 bool MakeBlockOnlyImage();
 int32_t PollSaveResult();
 int32_t GetSaveResult();
+// The save manager's save-data status word as the last poll that ended it saw.
+int32_t GetLastSaveDataStatusWord();
 
 // The image the starters and the bonus grant use: the one set here (tools,
 // tests), else the process manager's.

@@ -74,7 +74,8 @@ void SanitizePossessions(uint8_t* p) {
   const StoreLevelCaps& caps = GetStoreLevelCaps(level);
   auto clamp32 = [&](const char* name, uint32_t at, uint32_t hi) {
     const uint32_t v = BlockGet32(p, at);
-    if (v > hi) BlockSet32(p, at, static_cast<uint32_t>(Clamp(name, v > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(v), 0, int32_t(hi))));
+    if (v > hi)
+      BlockSet32(p, at, static_cast<uint32_t>(Clamp(name, v > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(v), 0, int32_t(hi))));
   };
   auto clamp16 = [&](const char* name, uint32_t at, uint32_t hi) {
     const uint16_t v = BlockGet16(p, at);
@@ -98,7 +99,8 @@ void SanitizePossessions(uint8_t* p) {
       continue;
     }
     entry[2] = static_cast<uint8_t>(Clamp(pouch ? "pouch count" : "storehouse count", entry[2], 0, 10));
-    if (pouch && (entry[3] & 15) > 6) entry[3] = static_cast<uint8_t>((entry[3] & 0xF0) | Clamp("pouch mark", entry[3] & 15, 0, 0));
+    if (pouch && (entry[3] & 15) > 6)
+      entry[3] = static_cast<uint8_t>((entry[3] & 0xF0) | Clamp("pouch mark", entry[3] & 15, 0, 0));
   }
 }
 
@@ -277,7 +279,8 @@ int32_t RestoreStatusFromSaveBlock(int32_t force) {
       s->chainSlots[2 * slot + 1] = index;
     }
     s->quickCursor = static_cast<uint8_t>(Clamp("quick cursor", b[kQuickCursor], 0, 5));
-    for (int q = 0; q < 6; ++q) s->quickSlots[q] = static_cast<uint8_t>(Clamp("quick slot", b[kQuickSlots + q], 0, kPouchEntries));
+    for (int q = 0; q < 6; ++q)
+      s->quickSlots[q] = static_cast<uint8_t>(Clamp("quick slot", b[kQuickSlots + q], 0, kPouchEntries));
     s->chargeLevel = static_cast<uint8_t>(Clamp("charge level", b[kChargeLevel], 0, 3));
     SetDefeatCounter(BlockGet32(b, kDefeats));
     SetTechniqueNotice(BlockGet32(b, kNotice));

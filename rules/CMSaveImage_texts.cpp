@@ -38,8 +38,7 @@ void CMSaveImageImp::MakeSavedataTitleText(char* out, uint32_t size) {
   // The name from the block, ended inside its 32 bytes whatever the file held.
   uint16_t name[saveblock::kNameUnits] = {};
   if (const uint8_t* block = GetSaveBlock())
-    for (uint32_t i = 0; i + 1 < saveblock::kNameUnits; ++i)
-      name[i] = BlockGet16(block, saveblock::kName + 2 * i);
+    for (uint32_t i = 0; i + 1 < saveblock::kNameUnits; ++i) name[i] = BlockGet16(block, saveblock::kName + 2 * i);
   const CTCharStatus* player = GetPlayerStatus();
   CMMessageArg args[3];
   for (CMMessageArg& a : args) a.Init();

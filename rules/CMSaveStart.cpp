@@ -14,6 +14,7 @@
 namespace {
 
 CMSaveImage* g_activeImage = nullptr;
+int32_t g_lastStatusWord = 0;
 
 bool SuspendBeingHandled() { return g_powerState.suspendState.load() != 0; }
 
@@ -115,6 +116,7 @@ int32_t PollSaveResult() {
     save->Update();
     const int32_t state = save->GetState();
     if (state == CMSaveMng::kRunning) return 0;
+    g_lastStatusWord = save->GetSaveDataStatusWord();
     if (state == CMSaveMng::kIdle) {
       result = kSaveNotStarted;  // a Start that failed
     } else {
@@ -133,3 +135,4 @@ int32_t PollSaveResult() {
 }
 
 int32_t GetSaveResult() { return Words().saveResult; }
+int32_t GetLastSaveDataStatusWord() { return g_lastStatusWord; }
