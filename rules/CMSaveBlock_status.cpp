@@ -98,7 +98,7 @@ void SanitizePossessions(uint8_t* p) {
       std::memset(entry, 0, 4);  // an unknown item is no item
       continue;
     }
-    entry[2] = static_cast<uint8_t>(Clamp(pouch ? "pouch count" : "storehouse count", entry[2], 0, 10));
+    entry[2] = static_cast<uint8_t>(Clamp(pouch ? "pouch count" : "storehouse count", entry[2], 0, id ? 10 : 0));
     if (pouch && (entry[3] & 15) > 6)
       entry[3] = static_cast<uint8_t>((entry[3] & 0xF0) | Clamp("pouch mark", entry[3] & 15, 0, 0));
   }

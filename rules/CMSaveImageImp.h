@@ -11,6 +11,11 @@
 #include "rules/CMSaveLayout.h"
 
 class CMSaveSlotInfo;
+class CMMessage;
+
+// The messages the dialog texts read: these when set (tools, tests), else the
+// text resources'.
+void SetSaveTextMessages(CMMessage* messages);
 
 class CMSaveImageImp final : public CMSaveImage {
  public:

@@ -11,10 +11,12 @@
 namespace {
 
 const uint16_t kEmpty[1] = {0};
+CMMessage* g_messages = nullptr;
 
 const uint16_t* Message(uint32_t group, uint32_t index) {
   CMTextResource* text = GetTextResource();
-  const uint16_t* m = text ? text->GetMessage()->GetMessage(group, index) : nullptr;
+  CMMessage* messages = g_messages ? g_messages : text ? text->GetMessage() : nullptr;
+  const uint16_t* m = messages ? messages->GetMessage(group, index) : nullptr;
   return m ? m : kEmpty;
 }
 
@@ -31,6 +33,8 @@ void Fill(const uint16_t* templ, const CMMessageArg* args, int32_t n, char* out,
 }
 
 }  // namespace
+
+void SetSaveTextMessages(CMMessage* messages) { g_messages = messages; }
 
 void CMSaveImageImp::MakeTitleText(char* out, uint32_t size) { Fill(Message(5, 0), nullptr, 0, out, size); }
 
