@@ -48,6 +48,7 @@ void CMSaveImageImp::MakeSavedataTitleText(char* out, uint32_t size) {
   for (CMMessageArg& a : args) a.Init();
   args[0].SetText(name);
   args[1].SetNumber(player ? player->level : 1, /*minDigits=*/2);
+  args[1].SetPadChar(0xFF10);
   args[2].SetText(GetClearCount() != 0 ? Message(5, 2) : kEmpty);
   Fill(Message(5, 1), args, 3, out, size);
 }
