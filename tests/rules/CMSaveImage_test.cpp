@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "core/CMBitStream.h"
 #include "core/CMSystemConfig.h"
 #include "rules/CMSavedGame.h"
+#include "tests/common/RunCommand.h"
 #include "tools/writers/MessageWriter.h"
 #include "ui/CMMessage.h"
 
@@ -205,6 +207,58 @@ TEST_F(VersionFixtures, EveryVersionLoadsWithItsDefaultsAndOrder) {
   }
 }
 
+// Runs vosktool save dump; {output, exit status}.
+std::pair<std::string, int> Dump(const std::string& file) {
+  const testutil::CommandResult r = testutil::RunCommand(std::string(VOSKTOOL_PATH) + " save dump " + file);
+  return {r.out, r.status};
+}
+
+TEST_F(VersionFixtures, DumpPrintsTheFieldsByNameAndBrokenFilesWithTheirReason) {
+  Build(9);
+  const std::string file = ::testing::TempDir() + "save-fields-v9.bin";
+  auto [out, status] = Dump(file);
+  EXPECT_EQ(status, 0);
+  for (const char* line : {"version=9\n",
+                           "cleared=1\n",
+                           "clear_count=4\n",
+                           "header_area=0\n",
+                           "entry=21\n",
+                           "area=9\n",
+                           "map=14\n",
+                           "settings.music_vol=0.25\n",
+                           "holder.player=1.5,-2,3\n",
+                           "holder.map=14\n",
+                           "holder.phase=1\n",
+                           "name=Mira\n",
+                           "level=8\n",
+                           "hp=77\n",
+                           "money=4321\n",
+                           "play_time=216000\n",
+                           "defeats=12\n",
+                           "event_flags=1,2,313,511\n",
+                           "marker_a=85\n",
+                           "marker_b=85\n"})
+    EXPECT_NE(out.find(line), std::string::npos) << line;
+  std::vector<uint8_t> bytes = Build(11);
+  const std::string spoiled = ::testing::TempDir() + "save-fields-spoiled.bin";
+  struct Case {
+    size_t size;
+    int version;
+    const char* text;
+  } cases[] = {{100, 11, "broken: shorter than 2816 bytes\n"},
+               {kSaveDataSize, 12, "broken: version outside 6..11\n"},
+               {kSaveDataSize + 1, 11, "broken: longer than 2816 bytes\n"}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> f = bytes;
+    f.resize(c.size);
+    if (f.size() > 1792) f[1792] = static_cast<uint8_t>(c.version);
+    std::ofstream(spoiled, std::ios::binary).write(reinterpret_cast<const char*>(f.data()), f.size());
+    auto [text, code] = Dump(spoiled);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(code, 1);
+  }
+}
+
 TEST_F(SaveImageTest, BrokenFilesAreRefusedAndChangeNothing) {
   const KnownState k = MakeKnown();
   SetKnown(k);
@@ -356,6 +410,10 @@ TEST_F(SaveTexts, TheTitlesNameThePlayerAndTheCapacityCutsAtACharacter) {
   image_->SetClearCount(2);
   image_->MakeSavedataTitleText(text, sizeof text);
   EXPECT_STREQ(text, "Ren Lv ０１ CLEAR");
+  // A name from a file that fills all 32 bytes is ended inside them.
+  for (uint32_t i = 0; i < 16; ++i) BlockSet16(GetSaveBlock(), saveblock::kName + 2 * i, 'B');
+  image_->MakeSavedataTitleText(text, sizeof text);
+  EXPECT_STREQ(text, "BBBBBBBBBBBBBBB Lv ０１ CLEAR");
   // Area 2's name is one three-byte character: four bytes of room hold none
   // of it after "０１:" is cut.
   image_->SetAreaId(2);
