@@ -14,7 +14,9 @@ class CMSaveMng {
   static constexpr int32_t kSuccess = 15;
   virtual ~CMSaveMng() = default;
   // op 3 the list load (the picked save is read into data), 4 save; slot 0
-  // lets the player choose. False when it cannot start.
+  // lets the player choose. texts: null, or the three 256-byte UTF-8 texts
+  // of the dialog (title, save-data title, detail) one after the other.
+  // False when it cannot start.
   virtual bool Start(int32_t op, int32_t slot, uint8_t* data, uint32_t size, const char* texts) = 0;
   virtual void Update() = 0;
   virtual void Draw(VtgPacket* packet) = 0;

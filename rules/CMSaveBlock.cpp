@@ -53,7 +53,6 @@ void CreateSaveBlock() {
   BlockSet32(w.block, kNotice, 0);
   SetDefeatCounter(0);
   SetTechniqueNotice(0);
-  w.chainSlotsUsable = 0;
   ResetDateStamp();
   SetDateStampNow();
   const uint16_t* name = nullptr;

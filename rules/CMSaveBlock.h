@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class CMBitReader;
 class CMBitWriter;
@@ -141,7 +142,6 @@ void SetActiveSaveImage(CMSaveImage* image);
 CMSaveImage* GetActiveSaveImage();
 
 // Lines of the fields the last restores clamped (also on stderr).
-#include <string>
 const std::string& SaveBlockClampLog();
 void ClearSaveBlockClampLog();
 

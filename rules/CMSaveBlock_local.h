@@ -11,7 +11,6 @@ struct SaveBlockWords {
   bool suspendAllowed = true;
   int32_t stickPresent = 1;
   int32_t saveResult = 0;
-  int32_t chainSlotsUsable = 0;
 };
 
 SaveBlockWords& Words();

@@ -254,7 +254,7 @@ int32_t RestoreStatusFromSaveBlock(int32_t force) {
     s->ailmentB = BlockGet16(b, kAilments + 4);
     s->ailmentC = BlockGet16(b, kAilments + 6);
     s->statDownStat = static_cast<uint8_t>(Clamp("stat-down stat", b[kStatDownStat], 0, 2));
-    s->statDownAmount = static_cast<int8_t>(b[kStatDownAmount]);
+    s->statDownAmount = static_cast<int8_t>(Clamp("stat-down amount", static_cast<int8_t>(b[kStatDownAmount]), 0, 49));
     for (int e = 0; e < 5; ++e)
       s->elementLevel[e] = static_cast<uint8_t>(Clamp("element level", b[kElementLevels + e], 0, 3));
     s->spareByte = b[kSpareByte];
