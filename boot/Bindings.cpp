@@ -7,8 +7,8 @@
 #include "iface/CMSaveImage.h"
 #include "iface/CMSaveMng.h"
 #include "iface/CMSoundMng.h"
-#include "rules/CTStatusLinks.h"
 #include "rules/CMSaveImageImp.h"
+#include "rules/CTStatusLinks.h"
 #include "rules/SaveMngStandIn.h"
 #include "sound/SoundMngStandIn.h"
 
