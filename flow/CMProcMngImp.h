@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "core/CMPadMng.h"
 #include "flow/CMProcMng.h"
@@ -88,6 +89,9 @@ class CMProcMngImp final : public CMProcMng {
   // The first Step changes to id instead of what the sequence would choose
   // (the sequence is stopped), then calls SetParam(param) when hasParam.
   void SetStartProcess(int32_t id, bool hasParam, uint32_t param);
+  // The same with a process that no id names (development screens): the
+  // first Step runs what make returns.
+  void SetStartProcess(std::function<CMProc*()> make);
 
  private:
   CMProc* CreateById(int32_t id);
@@ -137,5 +141,6 @@ class CMProcMngImp final : public CMProcMng {
   int32_t startId_ = 0;
   bool hasStartParam_ = false;
   uint32_t startParam2_ = 0;
+  std::function<CMProc*()> startMake_;
   uint32_t lastExitCode_ = 0;  // the previous step's, for the process trace
 };
