@@ -179,6 +179,13 @@ TEST_F(ItemNotice, StackedLinesInTheJapaneseEdition) {
   EXPECT_EQ(line->text->GetY(), 54);
   EXPECT_EQ(line->text->GetAlpha(), 255);
   EXPECT_EQ(rep->GetBoxLevel(), 142);
+  // The box: light grey at its top fading to black, at alpha 128 / 255 over black.
+  uitest::RenderFrame([&](VtgPacket* p) { w->Draw(p); });
+  EXPECT_NEAR(uitest::Pixel(320, 2) & 0xFF, 96, 3);
+  EXPECT_NEAR(uitest::Pixel(320, 72) & 0xFF, 0, 3);
+  EXPECT_EQ(uitest::Pixel(149, 30) & 0xFFFFFF, 0u) << "left of the box";
+  EXPECT_EQ(uitest::Pixel(330, 30) & 0xFFFFFF, 0u) << "right of the box";
+  EXPECT_GT(uitest::Pixel(151, 30) & 0xFF, 0u);
   for (int k = 1; k <= 47; ++k) {
     Run(w, 1);
     ASSERT_EQ(EntryOf(rep, index), k / 16) << "update " << k;
