@@ -39,6 +39,8 @@ bool ParseInts(const std::string& text, char separator, std::vector<int32_t>* ou
 }
 
 // caption:ID[:in|out:FRAMES]. Without a fade the caption shows at once.
+constexpr int32_t kLastCaption = 36;  // the caption table ends with "dead"
+
 struct CaptionArgs {
   int32_t id = 0;
   int fade = 0;  // 0 none, 1 in, -1 out
@@ -55,7 +57,7 @@ bool ParseCaption(const std::string& args, CaptionArgs* out) {
   }
   std::vector<int32_t> v;
   if (parts.size() != 1 && parts.size() != 3) return false;
-  if (!ParseInts(parts[0], ',', &v) || v.size() != 1 || v[0] < 0 || v[0] > 36) return false;
+  if (!ParseInts(parts[0], ',', &v) || v.size() != 1 || v[0] < 0 || v[0] > kLastCaption) return false;
   out->id = v[0];
   if (parts.size() == 1) return true;
   if (parts[1] != "in" && parts[1] != "out") return false;
