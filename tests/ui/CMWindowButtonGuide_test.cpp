@@ -3,9 +3,11 @@
 // SetButtonGuide fills; and the alternating prompt's cycle.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "tests/ui/UiFixture.h"
+#include "tools/writers/PictureWriter.h"
 #include "ui/CMWindowButtonGuide.h"
 #include "ui/CMWindowPart.h"
 #include "ui/CMWindowText.h"
@@ -59,6 +61,43 @@ TEST_F(Guide, EntriesRunRightToLeftWithTheButtonsOfTheEdition) {
     }
     delete guide;
   }
+}
+
+// In menu mode the icons come from the first of the mode's pictures (here one
+// flat colour): drawn, entries [0, 1] stay in the top right-hand band.
+TEST_F(Guide, DrawsInTheTopRightHandBand) {
+  auto flat = [](uint16_t size, uint32_t rgba) {
+    writers::GimImageDesc img;
+    img.format = 3, img.width = size, img.height = size;
+    std::vector<uint8_t> px(size_t{size} * size * 4);
+    for (size_t i = 0; i < px.size(); i += 4) std::memcpy(&px[i], &rgba, 4);
+    img.blocks = {px};
+    return writers::WriteGim({{{img}, {}, {}}});
+  };
+  uitest::TheWorld().Write("dvdtest/MainMenu_usa.tex", writers::WriteTexturePack({{"a", flat(256, 0xFF00FF00)},
+                                                                                  {"b", flat(16, 0xFF0000FF)},
+                                                                                  {"c", flat(16, 0xFF0000FF)},
+                                                                                  {"d", flat(16, 0xFF0000FF)}}));
+  CMWindowMng::Destroy();
+  CMWindowMng::Create(CMWindowMng::kMenu);
+  auto* guide = new CMWindowButtonGuide;
+  const int32_t ids[] = {0, 1};
+  guide->SetEntries(ids, 2);
+  guide->Layout();
+  uitest::RenderFrame([&](VtgPacket* p) { guide->Draw(p); });
+  const uitest::Box b = uitest::Covered();
+  EXPECT_GE(b.x0, 300);
+  EXPECT_LE(b.x1, 480);
+  EXPECT_LE(b.y1, 40);
+  // Icon 20 (18 x 18) ends 2 pixels left of "Select"'s text at 335, its
+  // bottom on the bottom of the text's 10-pixel line: rows -1..16.
+  const int iconRight = 335 + 1 - 2, iconBottom = 6 + 1 + 10;
+  EXPECT_EQ(uitest::Pixel(iconRight - 1, iconBottom - 1) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(uitest::Pixel(iconRight - 18, 0) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_NE(uitest::Pixel(iconRight - 19, 8) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_NE(uitest::Pixel(iconRight, 8) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_NE(uitest::Pixel(iconRight - 1, iconBottom) & 0xFFFFFF, 0x00FF00u);
+  delete guide;
 }
 
 TEST_F(Guide, IconsByEntryAndLanguage) {
