@@ -3,11 +3,16 @@
 // over a grey frame.
 #include <gtest/gtest.h>
 
+#ifdef VOSK_SAMPLE_FILES
+#include <png.h>
+#endif
+
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "tests/ui/UiFixture.h"
+#include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/PictureWriter.h"
 #include "ui/CMTelopImp.h"
 #include "ui/CMWindowPart.h"
@@ -192,5 +197,55 @@ TEST_F(Caption, DrawnOverAGreyFrame) {
     EXPECT_EQ(uitest::Pixel(x, y) & 0xFFFFFF, want) << x << ", " << y;
   delete grey;
 }
+
+#ifdef VOSK_SAMPLE_FILES
+// The sample disc's captions as the game draws them, every pixel of the
+// rectangle against the picture they were made from.
+TEST_F(Caption, TheSampleCaptionsShowTheirPictures) {
+  for (const char* name : {"b_01a", "t_01a", "dead"}) {
+    SCOPED_TRACE(name);
+    std::vector<uint8_t> gim;
+    std::string error;
+    ASSERT_TRUE(writers::ReadWholeFile(std::string(VOSK_SAMPLE_FILES "/Telop/usa/") + name + ".gim", &gim, &error))
+        << error;
+    uitest::TheWorld().Write("Telop/usa/dead.gim", gim);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(
+        png_image_begin_read_from_file(&image, (std::string(VOSK_SAMPLE_ART "/telop/") + name + ".png").c_str()));
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr));
+    ASSERT_EQ(image.width, 256u);
+    ASSERT_EQ(image.height, 64u);
+
+    auto caption = Make(36);
+    ASSERT_TRUE(caption->HasPicture());
+    caption->SetMode(0);
+    caption->FadeIn(1);
+    caption->Update();
+    auto* grey = new CMWindowRect;
+    grey->SetPosition(-1, -1);
+    grey->SetWidth(480);
+    grey->SetHeight(272);
+    grey->SetColorPacked(0xFF808080);
+    uitest::RenderFrame([&](VtgPacket* p) {
+      grey->Draw(p);
+      caption->Draw(p);
+    });
+    int wrong = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 256; ++x) {
+        uint32_t want;
+        std::memcpy(&want, &rgba[(y * 256 + x) * 4], 4);
+        wrong += (uitest::Pixel(113 + x, 89 + y) & 0xFFFFFF) != (want & 0xFFFFFF);
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(uitest::Pixel(112, 100) & 0xFFFFFF, 0x808080u);
+    EXPECT_EQ(uitest::Pixel(369, 152) & 0xFFFFFF, 0x808080u);
+    delete grey;
+  }
+}
+#endif
 
 }  // namespace
