@@ -317,10 +317,10 @@ int GameMain() {
     Trace("CMProcMng::Create");
     CMProcMng::Create();
     GetProcMng()->SetVtgContext(g_context);
-    if (const Options& o = GetOptions(); o.startProcess != 0)
-      static_cast<CMProcMngImp*>(GetProcMng())->SetStartProcess(o.startProcess, o.hasStartParam, o.startParam);
     if (const Options& o = GetOptions(); !o.widget.empty())
       static_cast<CMProcMngImp*>(GetProcMng())->SetStartProcess([spec = o.widget] { return CKWidgetProc::Factory(spec); });
+    if (const Options& o = GetOptions(); o.startProcess != 0)
+      static_cast<CMProcMngImp*>(GetProcMng())->SetStartProcess(o.startProcess, o.hasStartParam, o.startParam);
     GetRenderGlobals().context = g_context;
 
     RunFrameLoop();

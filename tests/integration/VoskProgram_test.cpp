@@ -22,12 +22,14 @@ TEST(VoskProgram, HelpListsTheOptions) {
   Result r = RunVosk("--help");
   EXPECT_EQ(r.status, 0);
   for (const char* opt : {"--help", "--frames", "--disc", "--host", "--ms", "--record", "--replay", "--ge-dump-at",
-                          "--screenshot-at", "--start-process", "--trace", "--no-memory-stick", "--widget"})
+                          "--screenshot-at", "--start-process", "--trace", "--no-memory-stick"})
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
-  for (const char* form : {"caption:ID[:in|out:FRAMES]", "guide:ID,ID,...", "prompt", "notice:", "navimap"})
-    EXPECT_NE(r.out.find(form), std::string::npos) << form;
   EXPECT_NE(r.out.find("a bare name (keys.bin) is a file in the\nhost0: folder"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("see \"Controls\" in README.md"), std::string::npos) << r.out;
+  // The widget screen and the forms of its widgets.
+  for (const char* form : {"--widget NAME[:ARGS]", "caption:ID[:in|out:FRAMES]", "guide:ID,ID,...", "prompt", "notice:",
+                           "navimap"})
+    EXPECT_NE(r.out.find(form), std::string::npos) << form;
 }
 
 TEST(VoskProgram, VersionPrintsTheHeapItSetUp) {
