@@ -6,14 +6,17 @@
 #include "iface/CMEffectMng.h"
 #include "iface/CMEventFlags.h"
 #include "iface/CMMsgDialogMng.h"
+#include "iface/CMPlayerQueries.h"
 #include "iface/CMSaveImage.h"
 #include "iface/CMSaveMng.h"
 #include "iface/CMSoundMng.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CMSaveImageImp.h"
 #include "rules/CMSaveLinks.h"
+#include "rules/CTCharStatus.h"
 #include "rules/CTStatusLinks.h"
 #include "rules/SaveMngStandIn.h"
+#include "rules/TechniqueTable.h"
 #include "sound/SoundMngStandIn.h"
 
 namespace {
@@ -61,6 +64,12 @@ void BindSubsystems() {
   status.storehouseExists = [] { return CMStorehouse::Exists(); };
   status.storehouseItem = [](int32_t i) { return CMStorehouse::Exists() ? CMStorehouse::Get()->GetItemId(i) : 0; };
   BindStatusLinks(status);
+  // The item notice's icon names read the player's techniques and the chains.
+  CMPlayerQueries queries;
+  queries.playerStatus = [] { return GetPlayerStatus(); };
+  queries.techniqueElement = [](CTCharStatus* s, int32_t t) { return s ? s->TechniqueElement(t) : 0; };
+  queries.chainCategory = [](int32_t i) { return GetChainCategory(i); };
+  BindPlayerQueries(queries);
   // The rows of the process table (flow/CMProcMng_factory.cpp) whose processes
   // live above flow/ (the field's 5 and 16, the sound test's 14, the movies'
   // 20 and 34, the menus' ...) are filled here as their folders land, one
