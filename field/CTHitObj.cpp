@@ -9,7 +9,7 @@
 #include "core/CMHeapMng.h"
 #include "field/HitQueryLocal.h"
 #include "iface/DefeatFlags.h"
-#include "iface/EventFlags.h"
+#include "rules/CMSaveBlock.h"
 
 const char* const kMapHitAttributeNames[kAttrCount] = {
     "TH_GROUND", "TH_GRASS",  "TH_ROCK",  "TH_PUDDLE", "TH_WATER",    "TH_MAPCHANGE",

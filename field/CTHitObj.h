@@ -97,7 +97,7 @@ class CTHitObj {
   static void operator delete(void* p);
 
   uint32_t flags = 0;
-  int32_t releaseFlag = 0;  // n > 0 event flag n, n < 0 defeat flag -n
+  int32_t releaseFlag = 0;  // n > 0 event flag n (the save block), n < 0 defeat flag -n
   uint8_t attackKind = 0;
   uint8_t touchedBy = 0;
   uint8_t kind = 0;

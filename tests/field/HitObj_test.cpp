@@ -9,7 +9,7 @@
 
 #include "SyntheticRoom.h"
 #include "iface/DefeatFlags.h"
-#include "iface/EventFlags.h"
+#include "rules/CMSaveBlock.h"
 
 namespace {
 
@@ -74,6 +74,7 @@ TEST(HitObj, NamesPastTheTablesWriteNothingOutsideThem) {
 }
 
 TEST(HitObj, ReleaseFlagsAndClearedRecordsGoAtTheNextRemoveDead) {
+  CreateSaveBlock();  // the event flags live there
   Registry reg;
   room::OwnerMatrix m;
   CTHitObj* event = reg.AddSphere(m.m, 7, 2.0f);
@@ -97,7 +98,7 @@ TEST(HitObj, ReleaseFlagsAndClearedRecordsGoAtTheNextRemoveDead) {
   EXPECT_EQ(reg.list.count, 2u);
   EXPECT_FALSE(refCleared);
 
-  SetEventFlag(357, true);
+  SetEventFlag(357);
   SetDefeatFlag(4, true);
   CTHitObj::RemoveDead();
   EXPECT_FALSE(refEvent);
@@ -106,7 +107,8 @@ TEST(HitObj, ReleaseFlagsAndClearedRecordsGoAtTheNextRemoveDead) {
   CTHitObj::RemoveDead();
   EXPECT_FALSE(refDefeat);
   EXPECT_EQ(reg.list.count, 0u);
-  SetEventFlag(357, false);
+  ClearEventFlag(357);
+  FreeSaveBlock();
   SetDefeatFlag(4, false);
   SetDefeatFlag(5, false);
 }
