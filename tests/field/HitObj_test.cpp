@@ -40,7 +40,9 @@ TEST(HitObj, MapAttributesFillsBothTables) {
     EXPECT_EQ(r.invScale, 0.5f);
     for (auto [attribute, name] : c.nameOfAttribute) EXPECT_EQ(r.nameOfAttribute[attribute], name) << attribute;
     for (size_t i = 0; i < c.names.size(); i++) {
-      if (r.attributeOfName[i] >= 0) EXPECT_EQ(r.nameOfAttribute[r.attributeOfName[i]], int32_t(i));
+      if (r.attributeOfName[i] >= 0) {
+        EXPECT_EQ(r.nameOfAttribute[r.attributeOfName[i]], int32_t(i));
+      }
     }
   }
   // A record with a hit callback answers ground for every triangle.
