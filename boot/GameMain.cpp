@@ -318,6 +318,7 @@ int GameMain() {
     GetProcMng()->SetVtgContext(g_context);
     if (const Options& o = GetOptions(); o.startProcess != 0)
       static_cast<CMProcMngImp*>(GetProcMng())->SetStartProcess(o.startProcess, o.hasStartParam, o.startParam);
+    static_cast<CMProcMngImp*>(GetProcMng())->SetDrawDebug(GetOptions().drawDebug);
     GetRenderGlobals().context = g_context;
 
     RunFrameLoop();
