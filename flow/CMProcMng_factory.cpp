@@ -4,6 +4,7 @@
 
 #include "flow/CKDebugProcs.h"
 #include "flow/CMProc.h"
+#include "flow/CODataMenuProc.h"
 #include "flow/CMProcMngImp.h"
 #include "flow/COCautionProc.h"
 #include "flow/COLanguageSelectProc.h"
@@ -24,6 +25,8 @@ CMProc* Make(CMProcMngImp&) {
   return P::Factory();
 }
 
+CMProc* MakeResidentLoad(CMProcMngImp&) { return CODataMenuProc::Factory(1); }
+
 template <int kEntry>
 CMProc* RestartSequence(CMProcMngImp& mng) {
   mng.GetSequence()->Start(kEntry);
@@ -39,7 +42,7 @@ Row g_rows[CMProcMngImp::kMaxId + 1] = {
     /* 3 */ {nullptr, nullptr, 0, false},
     /* 4 */ {"COTitleProc", Make<COTitleProc>, 0, false},
     /* 5 */ {"COFieldGameProc", nullptr, 0, false},
-    /* 6 */ {"CODataMenuProc(1)", nullptr, 0, false},
+    /* 6 */ {"CODataMenuProc(1)", MakeResidentLoad, 0, false},
     /* 7 */ {"CKSimpleProc", Make<CKSimpleProc>, 0, false},
     /* 8 */ {nullptr, nullptr, 0, false},
     /* 9 */ {"COMainProc", nullptr, 0, false},
