@@ -4,6 +4,7 @@
 // opens the menu at once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "flow/CMBattleMenuRes.h"
@@ -111,6 +112,9 @@ class COResidentLoadProcImp final : public CODataMenuProcImp {
 
   COResidentLoadProcImp();
   ~COResidentLoadProcImp() override;
+  // The debug overlay's heap line: "Heap Memory %d 0x%06X" of the heap's
+  // used blocks and bytes.
+  static void FormatHeapLine(char* out, size_t size, uint32_t blocks, uint32_t bytes);
   uint32_t Exec() override;
   void DrawDebug(VtgContext* context) override;
 

@@ -1,5 +1,6 @@
 // Process 6: the data menu over the resident pack, with its own window
 // manager, sprite particles and save block, opened at once.
+#include <cstdio>
 #include <cstring>
 
 #include "core/CMHeapMng.h"
@@ -125,10 +126,14 @@ void COResidentLoadProcImp::DrawDebug(VtgContext* context) {
   CMHeapMng* heap = GetHeapMng();
   const CMPadState* pad = GetPadMng() ? GetPadMng()->GetSource(0) : nullptr;
   // Two lines at the foot of the 272-line screen.
-  printer_->PrintAt(20, kDebugLineY, "");
-  printer_->Printf("Heap Memory %d 0x%06X", heap ? static_cast<int>(heap->GetUsedCount()) : 0,
-                   heap ? heap->GetUsedSize() : 0u);
+  char line[64];
+  FormatHeapLine(line, sizeof line, heap ? heap->GetUsedCount() : 0u, heap ? heap->GetUsedSize() : 0u);
+  printer_->PrintAt(20, kDebugLineY, line);
   printer_->PrintAt(20, kDebugLineY + 20, "");
   printer_->Printf("Pad (%d,%d)", pad ? pad->stickX : 0, pad ? pad->stickY : 0);
   printer_->PrintAt(300, kDebugLineY + 20, "");
+}
+
+void COResidentLoadProcImp::FormatHeapLine(char* out, size_t size, uint32_t blocks, uint32_t bytes) {
+  std::snprintf(out, size, "Heap Memory %d 0x%06X", static_cast<int>(blocks), bytes);
 }
