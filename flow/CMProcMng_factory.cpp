@@ -5,6 +5,7 @@
 #include "flow/CKDebugProcs.h"
 #include "flow/CMProc.h"
 #include "flow/CODataMenuProc.h"
+#include "flow/COVersusMenuProc.h"
 #include "flow/CMProcMngImp.h"
 #include "flow/COCautionProc.h"
 #include "flow/COLanguageSelectProc.h"
@@ -60,7 +61,7 @@ Row g_rows[CMProcMngImp::kMaxId + 1] = {
     /* 21 */ {"COSettingProc", Make<COSettingProc>, 0, false},
     /* 22 */ {"CKViewerMenuProc", Make<CKViewerMenuProc>, 0, false},
     /* 23 */ {"CKFaceViewerProc", nullptr, 0, false},
-    /* 24 */ {"COVersusMenuProc", nullptr, 0, false},
+    /* 24 */ {"COVersusMenuProc", Make<COVersusMenuProc>, 0, false},
     /* 25 */ {nullptr, RestartSequence<0>, 0, false},
     /* 26 */ {nullptr, RestartSequence<2>, 0, false},
     /* 27 */ {nullptr, RestartSequence<1>, 0, false},
