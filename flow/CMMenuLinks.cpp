@@ -72,6 +72,7 @@ void BindMenuLinks(const CMMenuLinks& links) {
   VOSK_FILL(adhocIsConnected);
   VOSK_FILL(adhocIsFresh);
   VOSK_FILL(adhocDisconnect);
+  VOSK_FILL(adhocDebugView);
   VOSK_FILL(newPacket);
 #undef VOSK_FILL
   g_links = l;

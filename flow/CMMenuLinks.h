@@ -39,6 +39,17 @@ inline constexpr int32_t kVersusStageCount = 5;
 inline constexpr CMVersusStage kVersusStageTable[kVersusStageCount] = {
     {1, 77, 73}, {2, 78, 74}, {3, 79, 75}, {4, 80, 76}, {5, 81, 77}};
 
+// The ad-hoc link's counters and records as its test process prints them.
+struct CMAdhocDebugView {
+  bool active = false;
+  int32_t counters[7] = {};             // num c, g; Dno p, c, g; pause; wait
+  int32_t local[3] = {}, peer[3] = {};  // the first three words of each record
+  struct Record {
+    int32_t word;
+    uint16_t keys[2];
+  } table[20] = {};
+};
+
 struct CMMenuLinks {
   // Menu manager (program-wide state) and pages.
   bool (*menuUpdate)() = nullptr;  // true while a group is open
@@ -115,6 +126,7 @@ struct CMMenuLinks {
   bool (*adhocIsConnected)() = nullptr;
   bool (*adhocIsFresh)() = nullptr;  // a valid record from the peer was taken
   void (*adhocDisconnect)() = nullptr;
+  void (*adhocDebugView)(CMAdhocDebugView* out) = nullptr;
 
   // Every packet of the menus' draws; tests record the sort keys here.
   VtgPacket* (*newPacket)(VtgContext* context, float key) = nullptr;

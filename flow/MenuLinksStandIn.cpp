@@ -197,6 +197,11 @@ CMMenuLinks MenuLinksStandIn() {
   l.adhocIsConnected = [] { return S().adhocStarted && S().adhocConnects; };
   l.adhocIsFresh = [] { return S().adhocStarted && S().adhocConnects && S().adhocFresh; };
   l.adhocDisconnect = [] { S().log.Add("AdhocDisconnect"); };
+  l.adhocDebugView = [](CMAdhocDebugView* out) {
+    *out = CMAdhocDebugView{};
+    out->active = S().adhocStarted;
+    for (auto& r : out->table) r.keys[0] = r.keys[1] = 0xFFFF;
+  };
 
   l.newPacket = [](VtgContext* context, float key) { return context ? VtgPacket__Create(context, key) : nullptr; };
   return l;
