@@ -35,6 +35,9 @@ void BindSubsystems() {
   status.storehouseExists = [] { return CMStorehouse::Exists(); };
   status.storehouseItem = [](int32_t i) { return CMStorehouse::Exists() ? CMStorehouse::Get()->GetItemId(i) : 0; };
   BindStatusLinks(status);
+  // The menus' links (flow/CMMenuLinks.h) keep their stand-in until the menu
+  // manager, the widgets, the particles, the field and the save block land;
+  // their hooks are bound here then, with BindMenuLinks.
   // The rows of the process table (flow/CMProcMng_factory.cpp) whose processes
   // live above flow/ (the field's 5 and 16, the sound test's 14, the movies'
   // 20 and 34, the menus' ...) are filled here as their folders land, one

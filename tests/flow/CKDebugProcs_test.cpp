@@ -25,6 +25,7 @@ TEST_F(DebugProcs, SelectorClampsAndJumpsByTen) {
     uint16_t buttons;  // held for one step
     int32_t value;
     int32_t changed;
+    uint8_t wrap = 0;
   } cases[] = {
       {"left at 0 stays", 0, kPadLeft, 0, 0},
       {"right at 15 stays", 15, kPadRight, 15, 0},
@@ -37,11 +38,17 @@ TEST_F(DebugProcs, SelectorClampsAndJumpsByTen) {
       {"left and right cancel", 5, kPadLeft | kPadRight, 5, 0},
       // L first clamps to 0, then R adds ten.
       {"L then R in one step", 5, kPadL | kPadR, 10, 1},
+      // With the wrap flag (which nothing sets) the value comes round.
+      {"wrapping left at 0", 0, kPadLeft, 15, 1, 1},
+      {"wrapping right at 15", 15, kPadRight, 0, 1, 1},
+      {"wrapping L below 0", 4, kPadL, 15, 1, 1},
+      {"wrapping R past 15", 8, kPadR, 0, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CMNumberSelector s;
     s.SetRange(0, 15);
+    s.SetWrap(c.wrap);
     s.SetValue(c.start);
     Script({}, 1);  // released first, so the buttons go down anew
     GetPadMng()->Update();
