@@ -45,8 +45,10 @@ box 151 42 169 60 '#40a040' '#c0ffc0'                       # 20
 box 169 42 188 60 '#4060c0' '#c0d0ff'                       # 21
 box 188 42 208 60 '#c0a040' '#fff0c0'                       # 22
 box 203 78 244 98 '#603040' '#e0a0b0' 'YES' '#ffffff' 11    # 23
-box 162 61 201 77 '#306050' '#a0e0d0' 'NO' '#ffffff' 10     # 24
-box 201 63 228 76 '#505050' '#d0d0d0'                       # 25
+# 24 and 25 as the Western editions lay them out (SetupLanguageLayout): 24
+# widened to x 248, 25 the tab at the top right.
+box 162 61 248 77 '#306050' '#a0e0d0' 'NO' '#ffffff' 10     # 24
+box 224 0 256 16 '#505050' '#d0d0d0'                        # 25
 box 208 41 249 61 '#603040' '#e0a0b0' 'BACK' '#ffffff' 10   # 26
 box 110 197 237 216 '#204848' '#80d0d0' 'NO MEMORY STICK' '#ffffff' 9 # 29
 box 246 241 256 255 '#e0e0e0' '#ffffff'                     # 30 corner notice
