@@ -1,7 +1,9 @@
 #include "boot/Bindings.h"
 
+#include "adhoc/CMAdhocLink.h"
 #include "effects/EffectMngStandIn.h"
 #include "facilities/CMStorehouse.h"
+#include "flow/CMMenuLinks.h"
 #include "iface/CMEffectMng.h"
 #include "iface/CMMsgDialogMng.h"
 #include "iface/CMSaveImage.h"
@@ -35,9 +37,15 @@ void BindSubsystems() {
   status.storehouseExists = [] { return CMStorehouse::Exists(); };
   status.storehouseItem = [](int32_t i) { return CMStorehouse::Exists() ? CMStorehouse::Get()->GetItemId(i) : 0; };
   BindStatusLinks(status);
-  // The menus' links (flow/CMMenuLinks.h) keep their stand-in until the menu
-  // manager, the widgets, the particles, the field and the save block land;
-  // their hooks are bound here then, with BindMenuLinks.
+  // The menus' links (flow/CMMenuLinks.h): the ad-hoc link; the menu manager,
+  // the widgets, the particles, the field and the save block keep their
+  // stand-in answers until they land.
+  CMMenuLinks menus;
+  menus.adhocStart = CMAdhocLink::Start;
+  menus.adhocIsConnected = CMAdhocLink::IsConnected;
+  menus.adhocIsFresh = CMAdhocLink::IsFresh;
+  menus.adhocDisconnect = CMAdhocLink::Disconnect;
+  BindMenuLinks(menus);
   // The rows of the process table (flow/CMProcMng_factory.cpp) whose processes
   // live above flow/ (the field's 5 and 16, the sound test's 14, the movies'
   // 20 and 34, the menus' ...) are filled here as their folders land, one

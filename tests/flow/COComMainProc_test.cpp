@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "adhoc/CMAdhocLink.h"
 #include "flow/CMMenuLinks.h"
 #include "flow/MenuLinksStandIn.h"
 #include "tests/flow/TitleFixture.h"
@@ -71,6 +72,28 @@ TEST_F(ComMain, WaitsForTheLinkAndEndsOnlyOnThePeersRecord) {
   p.reset();
   EXPECT_EQ(GetWindowMng(), nullptr);
   EXPECT_EQ(GetSoundMng(), nullptr);
+}
+
+TEST_F(ComMain, OverTheAdhocLinksStandIn) {
+  CMMenuLinks links;
+  links.adhocStart = CMAdhocLink::Start;
+  links.adhocIsConnected = CMAdhocLink::IsConnected;
+  links.adhocIsFresh = CMAdhocLink::IsFresh;
+  links.adhocDisconnect = CMAdhocLink::Disconnect;
+  BindMenuLinks(links);
+  CMAdhocLink::ConnectForTest(false);
+  auto p = std::make_unique<COComMainProcImp>();
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(Step(p.get()), 0u);
+  EXPECT_EQ(p->GetStep(), COComMainProcImp::kWaitConnection) << "it never connects by itself";
+  CMAdhocLink::ConnectForTest(true);
+  Step(p.get());
+  EXPECT_EQ(p->GetStep(), COComMainProcImp::kConnected);
+  EXPECT_EQ(Step(p.get()), 0u);
+  CMAdhocLink::DeliverRecordForTest();
+  EXPECT_EQ(Step(p.get()), 1u);
+  CMAdhocLink::Disconnect();
+  EXPECT_FALSE(CMAdhocLink::IsConnected());
+  BindMenuLinks({});
 }
 
 }  // namespace
