@@ -9,6 +9,7 @@
 #include "iface/CMSaveImage.h"
 #include "iface/CMSaveMng.h"
 #include "iface/CMSoundMng.h"
+#include "rules/CMSaveImageImp.h"
 #include "rules/CTStatusLinks.h"
 #include "rules/SaveMngStandIn.h"
 #include "sound/SoundMngStandIn.h"
@@ -29,10 +30,13 @@ void BindSubsystems() {
   BindEffectMng([](CMPackage*, CMPictureList*) -> CMEffectMng* { return CreateEffectMngStandIn(); },
                 DestroyEffectMngStandIn);
   BindSaveMng(MakeSaveMngStandIn);
+  BindSaveSlotInfo(MakeSaveSlotInfoStandIn);
   BindMsgDialogMng(MakeMsgDialogMngStandIn);
   // The status rules ask the subsystems above them through these links; the
-  // field, the HUD and menu flags, the actors, the save block and the versus
-  // profile keep their stand-in answers until they land.
+  // field, the HUD and menu flags and the actors keep their stand-in answers
+  // until they land. The save code's links (rules/CMSaveLinks.h) and the map
+  // data holder's saved state (iface/CMMapDataSave.h) keep theirs until the
+  // event manager, the field and the HUD bind them.
   CTStatusLinks status = StatusLinksStandIn();
   status.storehouseExists = [] { return CMStorehouse::Exists(); };
   status.storehouseItem = [](int32_t i) { return CMStorehouse::Exists() ? CMStorehouse::Get()->GetItemId(i) : 0; };

@@ -238,7 +238,7 @@ bool CMProcMngImp::ShowCaption(int32_t id) {
 void CMProcMngImp::SaveState(CMBitWriter* a, CMBitWriter* b) {
   uint32_t progress = scenarioProgress_;
   CMEventMng* events = GetEventMng();
-  if (events && events->HasRunningScript()) progress = events->GetScriptVariable(10);
+  if (events && events->GetScript()) progress = static_cast<uint32_t>(events->GetProgress());
   a->WriteBits(progress, 8);
   a->WriteBits(areaId_, 8);
   a->WriteBits(mapNo_, 8);

@@ -242,8 +242,9 @@ TEST_F(Title, TheBonusDialogShowsTheListAndCountZeroSkipsIt) {
     EXPECT_EQ(Run(200).first, 19u);
     EXPECT_EQ(CountLog("ShowText"), c.dialogs);
     if (c.dialogs) EXPECT_EQ(CountLog(c.text), 1) << GetSaveStandInLog().back();
-    const std::string extra = "SetExtraWords " + std::to_string(c.words.size());
-    EXPECT_EQ(CountLog(extra), 1);
+    uint32_t saved[CMSaveImage::kMaxExtraWords] = {};
+    const int32_t n = GetProcMng()->GetSaveImage()->GetExtraWords(saved);
+    EXPECT_EQ(std::vector<uint32_t>(saved, saved + n), c.words);
     proc_.reset();
   }
 }
@@ -269,7 +270,7 @@ TEST_F(Title, AStickThatNeverGetsReadyAsksAfterThreeHundredSteps) {
     EXPECT_EQ(asked, 362);
     EXPECT_EQ(CountLog("SetOptionYesNo"), 1);
     EXPECT_EQ(CountLog("ShowText Go on without?"), 1);
-    EXPECT_EQ(CountLog("SetExtraWords 0"), 1);
+    EXPECT_EQ(GetProcMng()->GetSaveImage()->GetExtraWords(nullptr), 0);
     EXPECT_EQ(code != 0, c.leaves);
     if (c.leaves) EXPECT_EQ(code, 19u);
     else EXPECT_TRUE(page->InState(&COTitleMenuPage::Menu));
