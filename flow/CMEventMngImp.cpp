@@ -116,7 +116,7 @@ bool CMEventMngImp::CheckWatches() {
     actor = nullptr;
     return true;
   }
-  if (script_ && script_->watchFlagLabel != 0 && TestEventFlag(script_->watchFlag)) {
+  if (script_ && script_->watchFlagLabel != 0 && IsEventFlagSet(script_->watchFlag)) {
     int32_t label = script_->watchFlagLabel;
     script_->watchFlagLabel = 0;
     script_->SetEntry(0, label);

@@ -6,4 +6,4 @@ CMEventFlags* g_flags = nullptr;
 }  // namespace
 
 void BindEventFlags(CMEventFlags* flags) { g_flags = flags; }
-bool TestEventFlag(int32_t n) { return n >= 0 && n < 512 && g_flags && g_flags->Test(n); }
+bool IsEventFlagSet(int32_t n) { return n >= 0 && n < 512 && g_flags && g_flags->Test(n); }

@@ -11,4 +11,4 @@ class CMEventFlags {
 };
 void BindEventFlags(CMEventFlags* flags);
 // False outside 0..511 or while nothing is bound.
-bool TestEventFlag(int32_t n);
+bool IsEventFlagSet(int32_t n);

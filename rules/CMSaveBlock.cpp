@@ -6,6 +6,7 @@
 
 #include "core/CMBitStream.h"
 #include "core/DateStamp.h"
+#include "iface/CMEventFlags.h"
 #include "rules/CMSaveBlock_local.h"
 #include "rules/CMVersusRecords.h"
 #include "rules/CTCharStatus.h"
@@ -207,6 +208,14 @@ bool TestEventFlag(int32_t n) {
 
 void ClearAllEventFlags() {
   if (uint8_t* block = Words().block) std::memset(block + kEventFlags, 0, kSaveBlockSize - kEventFlags);
+}
+
+CMEventFlags* SaveBlockEventFlags() {
+  struct Flags final : CMEventFlags {
+    bool Test(int32_t n) override { return TestEventFlag(n); }
+  };
+  static Flags flags;
+  return &flags;
 }
 
 // ---- streams ----

@@ -111,6 +111,9 @@ void SetEventFlag(int32_t n);
 void ClearEventFlag(int32_t n);
 bool TestEventFlag(int32_t n);
 void ClearAllEventFlags();
+// The flags as the event system tests them (iface/CMEventFlags.h).
+class CMEventFlags;
+CMEventFlags* SaveBlockEventFlags();
 
 // Reads the 1672 bytes; false when the stream ended first (the block is then
 // left as it was).

@@ -4,6 +4,8 @@
 // that record, and a recording field game process and game host.
 #pragma once
 
+#include <bitset>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,8 +18,8 @@
 #include "flow/CMEventScript.h"
 #include "flow/COFieldGameProc.h"
 #include "flow/COGameHostProc.h"
+#include "iface/CMEventFlags.h"
 #include "iface/CMHud.h"
-#include "rules/EventFlagsStandIn.h"
 #include "sound/SoundMngStandIn.h"
 #include "tests/ui/UiFixture.h"
 
@@ -98,6 +100,13 @@ class RecordingFrame final : public CMWindowFrame {
   static inline CMCallLog* g_log = nullptr;
 };
 
+// The 512 flags set directly by a test.
+class TestEventFlags final : public CMEventFlags {
+ public:
+  bool Test(int32_t n) override { return n >= 0 && n < 512 && bits[static_cast<size_t>(n)]; }
+  std::bitset<512> bits;
+};
+
 class EventWorld : public uitest::WithManager {
  protected:
   void SetUp() override {
@@ -137,7 +146,7 @@ class EventWorld : public uitest::WithManager {
   CMCallLog log;
   CMSoundMngStandIn* sound = nullptr;
   CTPlayerStandIn* player = nullptr;
-  CMEventFlagsStandIn flags;
+  TestEventFlags flags;
   RecordingHud hud;
   COFieldProcStandIn field;
   RecordingFieldGame game;

@@ -80,43 +80,43 @@ TEST_F(SaveBlockTest, AHandLaidBlockRestoresEveryFieldFromItsOffset) {
     const char* what;
     double actual, expected;
   } rows[] = {
-      {"hp", p.hp, 90.0},
-      {"max hp", p.maxHp, 130},
-      {"experience", p.experience, 55},
-      {"growth 2", p.growth[2], 6},
-      {"stat 0 base", p.stats[0].base, 30},
-      {"stat 0 buff", p.stats[0].buff, 2},
-      {"stat 2 buff", p.stats[2].buff, 1},
-      {"level", p.level, 6},
-      {"element", p.element, 2},
-      {"proficiency 2", p.proficiency[2], 150},
-      {"gauge", p.gauge, 120},
-      {"ticks", p.gaugeTicks, 9},
-      {"deathless", (p.flags & kStatusDeathless) != 0, 1},
-      {"confiscated id", p.confiscatedId, 17},
-      {"confiscated count", p.confiscatedCount, 3},
-      {"abilities", p.abilities, 5},
-      {"ailment A", p.ailmentA, 700},
-      {"ailment B", p.ailmentB, 40},
-      {"ailment C", p.ailmentC, 3600},
-      {"stat-down stat", p.statDownStat, 1},
-      {"stat-down amount", p.statDownAmount, 25},
-      {"element level 2", p.elementLevel[2], 2},
-      {"buff timer 1", p.buffTimer[1], 900},
-      {"regen timer", p.regenTimer, 44},
-      {"weapon form", p.GetWeaponForm(), 7},
-      {"accessory 0", p.accessory[0], 54},
-      {"chain slot 0", p.chainSlots[0], 1},
-      {"quick slot 0", p.quickSlots[0], 1},
-      {"quick slot 0 item", p.GetQuickSlotItem(0), 3},
-      {"money", p.GetMoney(), 777},
-      {"defeats", GetDefeatCounter(), 321},
-      {"notice", GetTechniqueNotice(), 3},
-      {"special progress 1", p.GetChainList()->progress[1], 11},
-      {"play time", GetPlayTime(1), 5400},
-      {"map point 4 value", GetMapPointValue(4), 5},
-      {"event flag 313", TestEventFlag(313), 1},
-      {"event flag 312", TestEventFlag(312), 0},
+      {"hp", double(p.hp), 90.0},
+      {"max hp", double(p.maxHp), 130},
+      {"experience", double(p.experience), 55},
+      {"growth 2", double(p.growth[2]), 6},
+      {"stat 0 base", double(p.stats[0].base), 30},
+      {"stat 0 buff", double(p.stats[0].buff), 2},
+      {"stat 2 buff", double(p.stats[2].buff), 1},
+      {"level", double(p.level), 6},
+      {"element", double(p.element), 2},
+      {"proficiency 2", double(p.proficiency[2]), 150},
+      {"gauge", double(p.gauge), 120},
+      {"ticks", double(p.gaugeTicks), 9},
+      {"deathless", double((p.flags & kStatusDeathless) != 0), 1},
+      {"confiscated id", double(p.confiscatedId), 17},
+      {"confiscated count", double(p.confiscatedCount), 3},
+      {"abilities", double(p.abilities), 5},
+      {"ailment A", double(p.ailmentA), 700},
+      {"ailment B", double(p.ailmentB), 40},
+      {"ailment C", double(p.ailmentC), 3600},
+      {"stat-down stat", double(p.statDownStat), 1},
+      {"stat-down amount", double(p.statDownAmount), 25},
+      {"element level 2", double(p.elementLevel[2]), 2},
+      {"buff timer 1", double(p.buffTimer[1]), 900},
+      {"regen timer", double(p.regenTimer), 44},
+      {"weapon form", double(p.GetWeaponForm()), 7},
+      {"accessory 0", double(p.accessory[0]), 54},
+      {"chain slot 0", double(p.chainSlots[0]), 1},
+      {"quick slot 0", double(p.quickSlots[0]), 1},
+      {"quick slot 0 item", double(p.GetQuickSlotItem(0)), 3},
+      {"money", double(p.GetMoney()), 777},
+      {"defeats", double(GetDefeatCounter()), 321},
+      {"notice", double(GetTechniqueNotice()), 3},
+      {"special progress 1", double(p.GetChainList()->progress[1]), 11},
+      {"play time", double(GetPlayTime(1)), 5400},
+      {"map point 4 value", double(GetMapPointValue(4)), 5},
+      {"event flag 313", double(TestEventFlag(313)), 1},
+      {"event flag 312", double(TestEventFlag(312)), 0},
   };
   for (const Row& r : rows) EXPECT_EQ(r.actual, r.expected) << r.what;
   EXPECT_EQ(SaveBlockClampLog(), "");
@@ -135,7 +135,9 @@ TEST_F(SaveBlockTest, StoreWritesTheFieldsWhereTheHandLaidBlockHasThem) {
   // Everything the snapshot covers comes back byte for byte (the name, play
   // time, map points and flags are the block's own and were zeroed).
   for (uint32_t at = 540; at < 712; ++at)
-    if (at < kPlayTime || at >= kPlayTime + 4) EXPECT_EQ(b[at], hand[at]) << "offset " << at;
+    if (at < kPlayTime || at >= kPlayTime + 4) {
+      EXPECT_EQ(b[at], hand[at]) << "offset " << at;
+    }
   EXPECT_EQ(std::memcmp(b + 32, hand.data() + 32, 508), 0);
 }
 
@@ -345,7 +347,9 @@ TEST_F(SaveBlockTest, TheMemoryStickIsAskedAgainOnlyWhenTheCallerSaysSo) {
   g_powerState.suspendState = 0;
   EXPECT_EQ(IsMemoryStickInserted(1), 1);
   std::filesystem::permissions(root, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  if (::access(root.c_str(), W_OK) != 0) EXPECT_EQ(IsMemoryStickInserted(0), 0) << "a root we cannot write to";
+  if (::access(root.c_str(), W_OK) != 0) {
+    EXPECT_EQ(IsMemoryStickInserted(0), 0) << "a root we cannot write to";
+  }
   std::filesystem::permissions(root, std::filesystem::perms::owner_all);
   std::filesystem::remove_all(root);
 }
@@ -407,7 +411,9 @@ TEST_F(SaveBlockTest, SaveAfterTradeSavesTheBlockIntoTheLastSlotOrReportsTheFail
     int32_t r = 0;
     for (int i = 0; i < 5 && r == 0; ++i) r = PollSaveResult();
     EXPECT_EQ(r, c.poll);
-    if (c.unchanged) EXPECT_EQ(GetSaveStandInLog()[1], "Start 5 5 2816");
+    if (c.unchanged) {
+      EXPECT_EQ(GetSaveStandInLog()[1], "Start 5 5 2816");
+    }
   }
 }
 

@@ -292,7 +292,9 @@ TEST_F(SaveImageTest, BrokenFilesAreRefusedAndChangeNothing) {
     CMSavedGameProc game;
     EXPECT_FALSE(image_->LoadInto(&game));
     EXPECT_FALSE(image_->Load(0));
-    if (c.reason) EXPECT_STREQ(image_->GetBrokenReason(), c.reason);
+    if (c.reason) {
+      EXPECT_STREQ(image_->GetBrokenReason(), c.reason);
+    }
     EXPECT_STRNE(image_->GetBrokenReason(), "");
     EXPECT_EQ(Snapshot(), before);
   }
