@@ -14,6 +14,8 @@
 #include "rules/CMSaveBlock.h"
 #include "rules/CMSaveImageImp.h"
 #include "rules/CMSaveLinks.h"
+#include "rules/CMVersusRecords.h"
+#include "rules/CTCharStatus.h"
 #include "rules/CTStatusLinks.h"
 #include "rules/SaveMngStandIn.h"
 #include "sound/SoundMngStandIn.h"
@@ -63,10 +65,22 @@ void BindSubsystems() {
   status.storehouseExists = [] { return CMStorehouse::Exists(); };
   status.storehouseItem = [](int32_t i) { return CMStorehouse::Exists() ? CMStorehouse::Get()->GetItemId(i) : 0; };
   BindStatusLinks(status);
-  // The menus' links (flow/CMMenuLinks.h): the ad-hoc link; the menu manager,
-  // the widgets, the particles, the field and the save block keep their
-  // stand-in answers until they land.
+  // The menus' links (flow/CMMenuLinks.h): the save block, the versus
+  // profile, the chain check, the memory-stick query and the ad-hoc link; the
+  // menu manager, the widgets, the particles, the field, the menu statuses,
+  // the last save slot and the trade flag keep their stand-in answers until
+  // they land.
   CMMenuLinks menus;
+  menus.createSaveBlock = CreateSaveBlock;
+  menus.freeSaveBlock = FreeSaveBlock;
+  menus.storeStatusToSaveBlock = [] { StoreStatusToSaveBlock(); };
+  menus.restoreStatusFromSaveBlock = [](int32_t force) { RestoreStatusFromSaveBlock(force); };
+  menus.versusProfileStage = [] {
+    const uint8_t* profile = GetVersusProfile();
+    return profile ? static_cast<int32_t>(profile[38]) : -1;  // byte 38: the chosen stage
+  };
+  menus.checkChainSlotsUsable = CheckChainSlotsUsable;
+  menus.isMemoryStickInserted = [](int32_t recheck) { return IsMemoryStickInserted(recheck) != 0; };
   menus.adhocStart = CMAdhocLink::Start;
   menus.adhocIsConnected = CMAdhocLink::IsConnected;
   menus.adhocIsFresh = CMAdhocLink::IsFresh;

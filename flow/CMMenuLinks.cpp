@@ -67,7 +67,6 @@ void BindMenuLinks(const CMMenuLinks& links) {
   VOSK_FILL(deleteStatus);
   VOSK_FILL(prepareVersus);
   VOSK_FILL(isMemoryStickInserted);
-  VOSK_FILL(makeSaveTexts);
   VOSK_FILL(adhocStart);
   VOSK_FILL(adhocIsConnected);
   VOSK_FILL(adhocIsFresh);

@@ -118,8 +118,6 @@ struct CMMenuLinks {
   void (*prepareVersus)(CTStatusView* status, int32_t mode) = nullptr;
   // Cached; with recheck 1 a cached "no stick" asks the slot again.
   bool (*isMemoryStickInserted)(int32_t recheck) = nullptr;
-  // The save image's three 256-byte texts of a save.
-  void (*makeSaveTexts)(char* title, char* savedataTitle, char* detail) = nullptr;
 
   // The ad-hoc link.
   void (*adhocStart)() = nullptr;

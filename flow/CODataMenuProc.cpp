@@ -160,7 +160,9 @@ int32_t CODataMenuProcImp::EnterSave() {
   // The title, the save-data title and the detail, 256 bytes each.
   static char texts[3 * kTextBytes];
   std::memset(texts, 0, sizeof texts);
-  GetMenuLinks().makeSaveTexts(texts, texts + kTextBytes, texts + 2 * kTextBytes);
+  image->MakeTitleText(texts, kTextBytes);
+  image->MakeSavedataTitleText(texts + kTextBytes, kTextBytes);
+  image->MakeDetailText(texts + 2 * kTextBytes, kTextBytes);
   save->Start(kOpSave, 0, image->GetData(), image->GetDataSize(), texts);
   return 0;
 }

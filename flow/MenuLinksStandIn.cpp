@@ -184,11 +184,6 @@ CMMenuLinks MenuLinksStandIn() {
   l.deleteStatus = [](CTStatusView* status) { delete status; };
   l.prepareVersus = [](CTStatusView*, int32_t mode) { S().log.Add("PrepareVersus(%d)", mode); };
   l.isMemoryStickInserted = StickInserted;
-  l.makeSaveTexts = [](char* title, char* savedataTitle, char* detail) {
-    std::snprintf(title, 256, "VOSK");
-    std::snprintf(savedataTitle, 256, "SAMPLE SAVE");
-    std::snprintf(detail, 256, "A saved game of the sample disc");
-  };
 
   l.adhocStart = [] {
     S().log.Add("AdhocStart");
