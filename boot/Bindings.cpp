@@ -8,6 +8,7 @@
 #include "iface/CMEffectMng.h"
 #include "iface/CMEventFlags.h"
 #include "iface/CMMsgDialogMng.h"
+#include "iface/CMPlayerQueries.h"
 #include "iface/CMSaveImage.h"
 #include "iface/CMSaveMng.h"
 #include "iface/CMSoundMng.h"
@@ -18,6 +19,7 @@
 #include "rules/CTCharStatus.h"
 #include "rules/CTStatusLinks.h"
 #include "rules/SaveMngStandIn.h"
+#include "rules/TechniqueTable.h"
 #include "sound/SoundMngStandIn.h"
 
 namespace {
@@ -65,6 +67,12 @@ void BindSubsystems() {
   status.storehouseExists = [] { return CMStorehouse::Exists(); };
   status.storehouseItem = [](int32_t i) { return CMStorehouse::Exists() ? CMStorehouse::Get()->GetItemId(i) : 0; };
   BindStatusLinks(status);
+  // The item notice's icon names read the player's techniques and the chains.
+  CMPlayerQueries queries;
+  queries.playerStatus = [] { return GetPlayerStatus(); };
+  queries.techniqueElement = [](CTCharStatus* s, int32_t t) { return s ? s->TechniqueElement(t) : 0; };
+  queries.chainCategory = [](int32_t i) { return GetChainCategory(i); };
+  BindPlayerQueries(queries);
   // The menus' links (flow/CMMenuLinks.h): the save block, the versus
   // profile, the chain check, the memory-stick query and the ad-hoc link; the
   // menu manager, the widgets, the particles, the field, the menu statuses,
