@@ -25,8 +25,6 @@ void BindMenuLinks(const CMMenuLinks& links) {
   VOSK_FILL(menuClearFlags);
   VOSK_FILL(menuTestFlags);
   VOSK_FILL(menuCurrentGroup);
-  VOSK_FILL(menuSetButtonGuide);
-  VOSK_FILL(menuGetButtonGuide);
   VOSK_FILL(menuSetPageStatus);
   VOSK_FILL(menuGetPageStatus);
   VOSK_FILL(menuSetNetNotice);
@@ -40,9 +38,6 @@ void BindMenuLinks(const CMMenuLinks& links) {
   VOSK_FILL(commandMenuFaderState);
   VOSK_FILL(windowInput);
   VOSK_FILL(windowUpdate);
-  VOSK_FILL(newButtonGuide);
-  VOSK_FILL(buttonGuideSetEntries);
-  VOSK_FILL(buttonGuideLayout);
   VOSK_FILL(createSpriteParticleMng);
   VOSK_FILL(destroySpriteParticleMng);
   VOSK_FILL(clearSpriteBinding);

@@ -1,7 +1,7 @@
 // What the menu processes (the data menu and process 6, the versus menu, the
 // ad-hoc link test) ask of the subsystems above flow/ that build them: the
-// menu manager and its pages, the toolkit's command menu, dialog and button
-// guide, the sprite particles, the field and its map data holder, the save
+// menu manager and its pages, the toolkit's command menu and dialog, the
+// sprite particles, the field and its map data holder, the save
 // block, statuses and versus profile, and the ad-hoc link. The start-up binds
 // the answers as those subsystems land; every hook left null keeps the
 // recording stand-in of MenuLinksStandIn.cpp.
@@ -51,7 +51,8 @@ struct CMAdhocDebugView {
 };
 
 struct CMMenuLinks {
-  // Menu manager (program-wide state) and pages.
+  // Menu manager (program-wide state) and pages; the button guide it fills is
+  // the toolkit's registered one (ui/CMWindowButtonGuide.h).
   bool (*menuUpdate)() = nullptr;  // true while a group is open
   void (*menuDraw)(VtgPacket* packet, int32_t layer) = nullptr;
   void (*drawMenuModel)(VtgContext* context, float key) = nullptr;
@@ -62,8 +63,6 @@ struct CMMenuLinks {
   void (*menuClearFlags)(uint32_t bits) = nullptr;
   bool (*menuTestFlags)(uint32_t bits) = nullptr;
   int32_t (*menuCurrentGroup)() = nullptr;
-  void (*menuSetButtonGuide)(CMWindow* guide) = nullptr;
-  CMWindow* (*menuGetButtonGuide)() = nullptr;
   void (*menuSetPageStatus)(CTStatusView* status) = nullptr;
   CTStatusView* (*menuGetPageStatus)() = nullptr;
   int32_t (*menuSetNetNotice)(int32_t code, int32_t frames) = nullptr;
@@ -80,9 +79,6 @@ struct CMMenuLinks {
   int32_t (*commandMenuFaderState)(CMWindow* menu) = nullptr;  // 0 idle, 1 fully up
   int32_t (*windowInput)(CMWindow* window) = nullptr;          // the menu's or dialog's input handling
   int32_t (*windowUpdate)(CMWindow* window) = nullptr;         // CMWindow::Update with its result
-  CMWindow* (*newButtonGuide)() = nullptr;
-  void (*buttonGuideSetEntries)(CMWindow* guide, const int32_t* ids, int32_t count) = nullptr;
-  void (*buttonGuideLayout)(CMWindow* guide) = nullptr;
 
   // The menus' sprite particle manager.
   void (*createSpriteParticleMng)(const CMTexNameEntry* names, int32_t count, CMPictureList* pictures,

@@ -4,13 +4,13 @@
 
 #include "flow/CKDebugProcs.h"
 #include "flow/CMProc.h"
-#include "flow/CODataMenuProc.h"
-#include "flow/COVersusMenuProc.h"
 #include "flow/CMProcMngImp.h"
 #include "flow/COCautionProc.h"
+#include "flow/CODataMenuProc.h"
 #include "flow/COLanguageSelectProc.h"
 #include "flow/COSettingProc.h"
 #include "flow/COTitleProc.h"
+#include "flow/COVersusMenuProc.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "iface/CMSaveMng.h"
 #include "iface/CMSoundMng.h"
 #include "platform/GuestMemory.h"
+#include "ui/CMWindowButtonGuide.h"
 #include "ui/CMWindowMng.h"
 #include "ui/CMWindowPart.h"
 #include "vtg/VtgCamera.h"
@@ -63,7 +64,7 @@ COVersusMenuProcImp::~COVersusMenuProcImp() {
   l.deleteField(field_);
   field_ = nullptr;
   // The menu manager must not keep pointers into what goes here.
-  if (l.menuGetButtonGuide() == guide_) l.menuSetButtonGuide(nullptr);
+  if (guide_ && GetRegisteredButtonGuide() == guide_) RegisterButtonGuide(nullptr);
   if (status_ && l.menuGetPageStatus() == status_) l.menuSetPageStatus(nullptr);
   while (list_.GetCount() > 0) delete list_.Remove(list_.First());
   for (CMWindow*& entry : entries_) {
@@ -96,8 +97,7 @@ void COVersusMenuProcImp::PlaySe(int32_t id) {
 }
 
 uint32_t COVersusMenuProcImp::Exec() {
-  const CMMenuLinks& l = GetMenuLinks();
-  if (guide_) l.buttonGuideLayout(guide_);
+  if (guide_) guide_->Layout();
   list_.ForEach([](CMWindow* w) { w->Update(); });
   for (CMWindow* entry : entries_)
     if (entry) entry->Update();
@@ -139,7 +139,7 @@ uint32_t COVersusMenuProcImp::BuildScreen() {
       rightCap_->SetWidth(static_cast<uint16_t>(480 - capWidth));
       rightCap_->SetPosition(capWidth, headerHeight);
     }
-    if ((guide_ = l.newButtonGuide())) headerBar_->AddChild(guide_);
+    if ((guide_ = new CMWindowButtonGuide)) headerBar_->AddChild(guide_);
   }
   if ((footerBar_ = NewPart(17, kColourA))) {
     footerBar_->SetWidth(480);
@@ -156,8 +156,9 @@ uint32_t COVersusMenuProcImp::BuildScreen() {
       labels_[k]->SetPosition((128 - labels_[k]->GetWidth()) / 2 + 56, 10);
     }
   }
-  if (guide_) l.buttonGuideSetEntries(guide_, kGuideEntries, 2);
-  l.menuSetButtonGuide(guide_);
+  // The guide the menu pages fill (and RequestGroup(0) resets).
+  if (guide_) guide_->SetEntries(kGuideEntries, 2);
+  RegisterButtonGuide(guide_);
   PlayEnterAnimation();
   status_ = l.newStatus(kPlayerStatus, 0);
   l.menuSetPageStatus(status_);
@@ -245,7 +246,7 @@ void COVersusMenuProcImp::Recolour() {
 
 uint32_t COVersusMenuProcImp::Input() {
   const CMMenuLinks& l = GetMenuLinks();
-  if (guide_) l.buttonGuideSetEntries(guide_, kGuideEntries, 2);
+  if (guide_) guide_->SetEntries(kGuideEntries, 2);
   const CMPadState* pad = GetPadState(0);
   const uint16_t pressed = pad ? pad->buttons.pressed : 0;
   const uint16_t repeat = pad ? pad->directions.repeat : 0;

@@ -10,6 +10,7 @@
 #include "flow/CMWindowList.h"
 
 class CMWindow;
+class CMWindowButtonGuide;
 class CTStatusView;
 
 class COVersusMenuProc : public CMProc {
@@ -39,7 +40,7 @@ class COVersusMenuProcImp final : public COVersusMenuProc {
   CMWindow* GetLabel(int k) const { return labels_[k]; }
   CMWindow* GetQuad(int k) const { return quads_[k]; }
   CMWindow* GetFooterCaption() const { return footerCaption_; }
-  CMWindow* GetButtonGuide() const { return guide_; }
+  CMWindowButtonGuide* GetButtonGuide() const { return guide_; }
   CTStatusView* GetStatus() const { return status_; }
   CMWindowList& GetWindowList() { return list_; }
   // The area id of a versus profile's stage index; -1 outside the table.
@@ -70,7 +71,7 @@ class COVersusMenuProcImp final : public COVersusMenuProc {
   CMWindow* quads_[3] = {};
   CMWindow* entries_[2] = {};
   CMWindow* labels_[2] = {};
-  CMWindow* guide_ = nullptr;
+  CMWindowButtonGuide* guide_ = nullptr;
   CMWindowList list_;
   State state_ = &COVersusMenuProcImp::WaitMap;
   CTStatusView* status_ = nullptr;

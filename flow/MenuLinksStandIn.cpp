@@ -91,8 +91,6 @@ CMMenuLinks MenuLinksStandIn() {
   l.menuClearFlags = [](uint32_t bits) { S().flags &= ~bits; };
   l.menuTestFlags = [](uint32_t bits) { return (S().flags & bits) != 0; };
   l.menuCurrentGroup = [] { return S().group; };
-  l.menuSetButtonGuide = [](CMWindow* guide) { S().guide = guide; };
-  l.menuGetButtonGuide = [] { return S().guide; };
   l.menuSetPageStatus = [](CTStatusView* status) { S().pageStatus = status; };
   l.menuGetPageStatus = [] { return S().pageStatus; };
   l.menuSetNetNotice = [](int32_t code, int32_t frames) {
@@ -114,11 +112,6 @@ CMMenuLinks MenuLinksStandIn() {
     w->Update();
     return S().updateResult;
   };
-  l.newButtonGuide = [] { return NewWidget("ButtonGuide", -1, 0, 0); };
-  l.buttonGuideSetEntries = [](CMWindow*, const int32_t* ids, int32_t count) {
-    if (count == 2) S().log.Add("GuideEntries(%d,%d)", ids[0], ids[1]);
-  };
-  l.buttonGuideLayout = [](CMWindow*) {};
 
   l.createSpriteParticleMng = [](const CMTexNameEntry*, int32_t count, CMPictureList*, const VtgVector*,
                                  const VtgVector*) {

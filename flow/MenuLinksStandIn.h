@@ -18,7 +18,6 @@ struct MenuStandIn {
   int32_t group = 0;
   int32_t openUpdates = 2;
   int32_t openLeft = 0;
-  CMWindow* guide = nullptr;
   CTStatusView* pageStatus = nullptr;
   int32_t netCode = 0, netFrames = 0;
   // Command menu and dialog answers.

@@ -13,6 +13,7 @@
 #include "flow/CMMenuLinks.h"
 #include "flow/MenuLinksStandIn.h"
 #include "tests/flow/TitleFixture.h"
+#include "ui/CMWindowButtonGuide.h"
 #include "ui/CMWindowPart.h"
 
 namespace titletest {
@@ -232,10 +233,11 @@ TEST_F(Versus, FooterCaptionByLanguageLabelsAndQuads) {
 
 TEST_F(Versus, DestructionLeavesTheMenuManagerNoPointersAndRunsWithoutSound) {
   auto p = Ready();
-  EXPECT_EQ(GetMenuLinks().menuGetButtonGuide(), p->GetButtonGuide());
+  ASSERT_NE(p->GetButtonGuide(), nullptr);
+  EXPECT_EQ(GetRegisteredButtonGuide(), p->GetButtonGuide()) << "the guide the menu pages fill";
   EXPECT_EQ(GetMenuLinks().menuGetPageStatus(), p->GetStatus());
   p.reset();
-  EXPECT_EQ(GetMenuLinks().menuGetButtonGuide(), nullptr);
+  EXPECT_EQ(GetRegisteredButtonGuide(), nullptr);
   EXPECT_EQ(GetMenuLinks().menuGetPageStatus(), nullptr);
   EXPECT_EQ(S().windows, 0);
   EXPECT_EQ(S().statuses, 0);
