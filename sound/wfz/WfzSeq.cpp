@@ -468,7 +468,11 @@ void wfzSeqUpdate(float dt) {
     const int32_t step = Step(q, us);
     g_runningSeq = q;
     const uint32_t pass = ++g_pass;
-    while (WfzSeqUnit* u = NextTrack(q, pass)) {
+    // A track started by a message runs at once, but a track that starts its
+    // successor and ends could chain for ever: past as many visits as there
+    // are units, the rest of the chain waits for the next update.
+    int32_t visits = g_units.count;
+    while (WfzSeqUnit* u = visits-- > 0 ? NextTrack(q, pass) : nullptr) {
       u->pass = pass;
       if (!u->stopAsked) {
         g_running = u;
