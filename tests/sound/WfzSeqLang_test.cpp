@@ -284,6 +284,90 @@ TEST(WfzSeqLang, SubTracksStartWithTheTopByteRuleAndAreWaitedFor) {
   EXPECT_GE(KeyOns()[0].first, 3u);
 }
 
+TEST(WfzSeqLang, SubTracksAreReleasedByTheirOwnId) {
+  // Track 0 starts track 1 (sequence 1, a long note), then releases it.
+  for (int message : {0xB1, 0xB2}) {
+    SCOPED_TRACE(message);
+    Rig rig;
+    const int32_t res = rig.Open(SeqBank(
+        {Lang({0xB0, 0x01, 0x01, 0x00, 0x01, 0x01, 0xF1, 0x01, 0x50, static_cast<uint8_t>(message), 0x01, 0x01, 0xFF}),
+         Lang({0xD4, 0x00, 0x00, 0xF1, 0x02, 0x10, 0x00, 0xFF})}));
+    const int32_t id = Play(res);
+    wfzSysUpdate(kStep);
+    WfzSeqTrackInfo sub{};
+    ASSERT_TRUE(Track(id, &sub, 1));
+    EXPECT_FALSE(sub.ended);
+    wfztest::Updates(3);
+    EXPECT_EQ(wfztest::Count(kWfzVoiceKeyOff), 1);
+    // 0xB1 keys the note off and the track ends when it falls silent; 0xB2
+    // also lets go of the voice, so the note and the track go at once.
+    bool found = false;
+    WfzSeqTrackInfo t{};
+    for (int n = 0; Track(id, &t, n); ++n) {
+      if (t.track != (1 << 24) + 1) continue;
+      found = true;
+      EXPECT_TRUE(t.ended);
+    }
+    EXPECT_EQ(found, message == 0xB1);
+  }
+}
+
+TEST(WfzSeqLang, ASequenceThatRestartsItselfAsASubTrackIsBoundedInEachUpdate) {
+  Rig rig;
+  // Each track starts the same sequence as its sub-track and ends at once.
+  const int32_t id = Play(rig.Open(SeqBank({Lang({0xB0, 0x00, 0x00, 0x00, 0xFF})})));
+  for (int u = 0; u < 5; ++u) {
+    wfzSysUpdate(kStep);
+    EXPECT_LE(wfzSeqCountUnitUsed(), 32);
+  }
+  EXPECT_TRUE(wfzSndGetStatus(id) & kWfzSndPlaying);
+  wfzSndStop(id, 0);
+  EXPECT_EQ(wfzSeqCountUnitUsed(), 0);
+}
+
+TEST(WfzSeqLang, NotesStopAndReleaseOnTheirOwnPortOrEveryPortOfTheBank) {
+  struct Case {
+    const char* what;
+    Bytes message;  // sent by sequence 1 while sequence 0 and sequence 1 each hold note 2
+    int stops, keyOffs;
+  } cases[] = {
+      {"stop, own port", {0xD1, 0x01, 0x02, 0x00}, 1, 0},
+      {"stop, broadcast", {0xD1, 0x01, 0x02, 0x01, 0x01}, 2, 0},
+      {"release, own port", {0xD2, 0x01, 0x02, 0x00}, 0, 1},
+      {"release, broadcast", {0xD2, 0x01, 0x02, 0x01, 0x01}, 0, 2},
+      {"another note", {0xD2, 0x01, 0x03, 0x01, 0x01}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    Bytes second{0xD4, 0x01, 0x02, 0x00};
+    second.insert(second.end(), c.message.begin(), c.message.end());
+    for (uint8_t b : {0xF1, 0x02, 0x10, 0x00, 0xFF}) second.push_back(b);
+    const int32_t res = rig.Open(SeqBank({Lang({0xD4, 0x01, 0x02, 0x00, 0xF1, 0x02, 0x10, 0x00, 0xFF}), Lang(second)}));
+    Play(res, 0);
+    Play(res, 1);
+    wfzSysUpdate(kStep);
+    EXPECT_EQ(wfztest::Count(kWfzVoiceStop), c.stops);
+    EXPECT_EQ(wfztest::Count(kWfzVoiceKeyOff), c.keyOffs);
+  }
+}
+
+TEST(WfzSeqLang, AParameterChangeTakesItsTimeInTicks) {
+  Rig rig;
+  // Level 0 over 500 ticks at 1000 ticks a second: a fade of 500 ms.
+  const int32_t id =
+      Play(rig.Open(SeqBank({Lang({0xD4, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x02, 0x05, 0x00, 0xFF})})));
+  wfzSysUpdate(kStep);
+  auto notes = wfztest::Notes(wfztest::PortOf(id));
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].fades, 1);
+  wfztest::Updates(16);
+  notes = wfztest::Notes(wfztest::PortOf(id));
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].fades, 0);
+  EXPECT_EQ(notes[0].reg[4], 0);
+}
+
 TEST(WfzSeqLang, ParametersMapThroughTheTable) {
   struct Case {
     const char* what;
