@@ -46,9 +46,7 @@ uint32_t Filled(const BmgSlot* s) { return s->filled.load(std::memory_order_acqu
 uint32_t LinearFree(const BmgSlot* s) {
   return std::min(s->size - s->wofs.load(std::memory_order_relaxed), s->size - Filled(s));
 }
-uint32_t LinearLeft(const BmgSlot* s) {
-  return std::min(s->size - s->rofs.load(std::memory_order_relaxed), Filled(s));
-}
+uint32_t LinearLeft(const BmgSlot* s) { return std::min(s->size - s->rofs.load(std::memory_order_relaxed), Filled(s)); }
 
 uint32_t Advance(uint32_t ofs, uint32_t n, uint32_t size) {
   uint64_t v = uint64_t{ofs} + n;
@@ -247,6 +245,11 @@ void wfzBmgWriteTerm(int32_t id) {
 int wfzBmgIsFinished(int32_t id) {
   BmgSlot* s = Get(id, "(IsFinished)");
   return s && s->end.load(std::memory_order_acquire) && Filled(s) < 1;
+}
+
+int wfzBmgIsEnded(int32_t id) {
+  BmgSlot* s = Get(id, "(IsEnded)");
+  return s && s->end.load(std::memory_order_acquire);
 }
 
 int32_t wfzBmgCountUsed(int32_t* ids, int32_t max) { return wfzPoolCountUsed(&g_pool, ids, max); }

@@ -240,7 +240,7 @@ WfzSeqResult StreamMessage(WfzSeqUnit* u) {
   const WfzSeqResult r = u->format == kWfzSeqMidi ? wfzSeqMidiEvent(u, &s) : wfzSeqLangMessage(u, &s);
   if (s.cut) {
     // The rest may still come, unless the stream is over or too full to take it.
-    if (wfzBmgIsFinished(id) || left == kStreamWindow || wfzBmgGetFree(id) == 0) {
+    if (wfzBmgIsEnded(id) || left == kStreamWindow || wfzBmgGetFree(id) == 0) {
       WFZ_ERROR("cut seq message (%d)\n", left);
       u->ended = true;
     }
@@ -257,8 +257,8 @@ WfzSeqResult StreamMessage(WfzSeqUnit* u) {
 
 void StreamUpdate(WfzSeqUnit* u, int32_t step) {
   while (!u->ended && u->wait <= 0 && wfzBmgGetLeft(u->strBuf) > 0)
-    if (StreamMessage(u) == WfzSeqResult::kPause) break;
-  if (wfzBmgIsFinished(u->strBuf) && u->skip == 0)
+    if (StreamMessage(u) == WfzSeqResult::kPause) return;
+  if (wfzBmgIsFinished(u->strBuf))
     u->ended = true;
   else if (u->wait > 0)
     SubtractStep(u, step);

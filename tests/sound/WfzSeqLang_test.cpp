@@ -500,6 +500,17 @@ TEST(WfzSeqLang, AStreamTrackWaitsForTheRestOfAMessage) {
   ASSERT_EQ(KeyOns().size(), 1u);
   ASSERT_TRUE(Track(id, &t));
   EXPECT_TRUE(t.ended);
+
+  // A message cut by the end of the stream ends its track.
+  const int32_t cut = wfzSndPlayStr(0, 1000, 0);
+  wfzSndSetStrBuf(cut, nullptr, 64);
+  const uint8_t part[] = {0xD4, 0x01};
+  wfzSndWriteStrData(cut, part, 2);
+  wfzSndWriteStrTerm(cut);
+  rig.Printed();
+  wfztest::Updates(3);
+  EXPECT_NE(rig.Printed().find("cut seq message (2)\n"), std::string::npos);
+  EXPECT_EQ(wfzSndGetStatus(cut), 0u);
 }
 
 }  // namespace
