@@ -46,7 +46,9 @@ uint32_t Filled(const BmgSlot* s) { return s->filled.load(std::memory_order_acqu
 uint32_t LinearFree(const BmgSlot* s) {
   return std::min(s->size - s->wofs.load(std::memory_order_relaxed), s->size - Filled(s));
 }
-uint32_t LinearLeft(const BmgSlot* s) { return std::min(s->size - s->rofs.load(std::memory_order_relaxed), Filled(s)); }
+uint32_t LinearLeft(const BmgSlot* s) {
+  return std::min(s->size - s->rofs.load(std::memory_order_relaxed), Filled(s));
+}
 
 uint32_t Advance(uint32_t ofs, uint32_t n, uint32_t size) {
   uint64_t v = uint64_t{ofs} + n;

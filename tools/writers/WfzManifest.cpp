@@ -20,7 +20,7 @@ struct Reader {
   WfzBank* bank;
   int line = 0;
   std::string error;
-  std::map<std::string, int> names;       // every name in the bank, with its line
+  std::map<std::string, int> names;      // every name in the bank, with its line
   std::map<std::string, uint32_t> waves;  // wave and noise names
   std::map<std::string, size_t> sets;     // region-set names, by first appearance
 
@@ -120,8 +120,7 @@ struct Reader {
     r.wet = 4096;
     r.bendDown = r.bendUp = 12;
     int64_t lo, hi, root, v, w;
-    if (!Expect(a, "keys", 2) || !Int(a.Next(), 0, 127, "lowest key", &lo) ||
-        !Int(a.Next(), 0, 127, "highest key", &hi))
+    if (!Expect(a, "keys", 2) || !Int(a.Next(), 0, 127, "lowest key", &lo) || !Int(a.Next(), 0, 127, "highest key", &hi))
       return false;
     if (hi < lo) return Fail("highest key below the lowest");
     if (!Expect(a, "root", 1) || !Int(a.Next(), 0, 127, "root key", &root) || !Expect(a, "wave", 1)) return false;
@@ -160,8 +159,7 @@ struct Reader {
         r.wet = static_cast<int16_t>(v);
       } else if (key == "envelope") {
         if (a.Left() < 2) return Fail("envelope needs two words");
-        if (!Int(a.Next(), 0, UINT32_MAX, "envelope word 1", &v) ||
-            !Int(a.Next(), 0, UINT32_MAX, "envelope word 2", &w))
+        if (!Int(a.Next(), 0, UINT32_MAX, "envelope word 1", &v) || !Int(a.Next(), 0, UINT32_MAX, "envelope word 2", &w))
           return false;
         r.envelope1 = static_cast<uint32_t>(v);
         r.envelope2 = static_cast<uint32_t>(w);
