@@ -284,6 +284,21 @@ TEST(WfzSeqLang, SubTracksStartWithTheTopByteRuleAndAreWaitedFor) {
   EXPECT_GE(KeyOns()[0].first, 3u);
 }
 
+TEST(WfzSeqLang, TheSubTrackIdOfATopByteOf255Wraps) {
+  Rig rig;
+  // Track 0 starts 0xFE000005 + 2^24 = 0xFF000005, which starts 5 + 256 x 2^24 = 5.
+  const int32_t res = rig.Open(
+      SeqBank({Lang({0xB0, 0x05, 0x42, 0x61, 0x41, 0x28, 0x69, 0x00, 0x01, 0x01, 0xF1, 0x02, 0x10, 0x00, 0xFF}),
+               Lang({0xB0, 0x01, 0x05, 0x00, 0x01, 0x02, 0xF1, 0x02, 0x10, 0x00, 0xFF}),
+               Lang({0xF1, 0x02, 0x10, 0x00, 0xFF})}));
+  const int32_t id = Play(res);
+  wfzSysUpdate(kStep);
+  std::set<int32_t> ids;
+  WfzSeqTrackInfo t{};
+  for (int n = 0; Track(id, &t, n); ++n) ids.insert(t.track);
+  EXPECT_EQ(ids, (std::set<int32_t>{0, static_cast<int32_t>(0xFF000005u), 5}));
+}
+
 TEST(WfzSeqLang, SubTracksAreReleasedByTheirOwnId) {
   // Track 0 starts track 1 (sequence 1, a long note), then releases it.
   for (int message : {0xB1, 0xB2}) {
@@ -500,6 +515,17 @@ TEST(WfzSeqLang, AStreamTrackWaitsForTheRestOfAMessage) {
   ASSERT_EQ(KeyOns().size(), 1u);
   ASSERT_TRUE(Track(id, &t));
   EXPECT_TRUE(t.ended);
+
+  // A time base of 0 starts no track and gives the buffer reference back.
+  const int32_t none = wfzSndPlayStr(0, 0, 1);
+  wfzSndSetStrBuf(none, nullptr, 64);
+  rig.Printed();
+  wfzSysUpdate(kStep);
+  EXPECT_NE(rig.Printed().find("invalid seq time base (0)\n"), std::string::npos);
+  EXPECT_TRUE(wfzSndGetStatus(none) & kWfzSndEnded);
+  EXPECT_EQ(wfzBmgGetRefCount(wfzSndStreamBuffer(none)), 1u);
+  wfzSndStop(none, 0);
+  wfzSysUpdate(kStep);
 
   // A message cut by the end of the stream ends its track.
   const int32_t cut = wfzSndPlayStr(0, 1000, 0);
