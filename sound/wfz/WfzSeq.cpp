@@ -111,19 +111,18 @@ WfzSeqUnit* StartTrack(WfzSeqSlot* q, int32_t track, int source, int32_t format,
     WFZ_WARNING("empty seq unit\n");
     return nullptr;
   }
-  float usPerTick = 0.0f;
   if (format != kWfzSeqLanguage && format != kWfzSeqMidi) {
     WFZ_ERROR("unknown seq format (%d)\n", format);
     wfzPoolGiveBack(&g_units, &u->link);
     return nullptr;
   }
-  // 1,000,000 / 0 would be the track's tick length.
-  if (timeBase <= 0) {
+  // 1,000,000 / 0 would be the track's tick length; the unit keeps 16 bits.
+  if (timeBase <= 0 || timeBase > INT16_MAX) {
     WFZ_ERROR("invalid seq time base (%d)\n", timeBase);
     wfzPoolGiveBack(&g_units, &u->link);
     return nullptr;
   }
-  usPerTick = (format == kWfzSeqLanguage ? 1000000.0f : 500000.0f) / static_cast<float>(timeBase);
+  const float usPerTick = (format == kWfzSeqLanguage ? 1000000.0f : 500000.0f) / static_cast<float>(timeBase);
   const int32_t port = wfzPortAlloc(format == kWfzSeqMidi ? kWfzPortMidi : kWfzPortPlain, q->owner);
   if (port < 0) {
     WFZ_WARNING("empty seq port\n");
