@@ -264,7 +264,8 @@ void StreamUpdate(WfzSeqUnit* u, int32_t step) {
 }
 
 int32_t Step(const WfzSeqSlot* q, float us) {
-  int64_t step = static_cast<int64_t>(us);
+  // A step outside what 32 bits hold (or not a number) is no step.
+  int64_t step = std::isfinite(us) ? static_cast<int64_t>(std::clamp(us, -2.0e9f, 2.0e9f)) : 0;
   if (const WfzRegBlock* regs = wfzSndCurrentRegs(q->owner); regs && (regs->valid & (1u << kWfzRegSpeed)))
     step = step * regs->reg[kWfzRegSpeed - kWfzRegFirst] >> 12;
   return Sat32(step);
