@@ -225,6 +225,35 @@ TEST(WfzSeqMidi, TheSpeedRegisterScalesTheSteps) {
   }
 }
 
+TEST(WfzSeqMidi, AStreamTrackPlaysEventsAsTheyArriveAndSkipsLongMetaData) {
+  Rig rig;
+  const int32_t id = wfzSndPlayStr(kWfzSeqMidi, 480, 0);
+  wfzSndSetStrBuf(id, nullptr, 64);
+  wfzSndSetBank(id, 0, rig.Open(SeqBank({})));
+  // A note, then 300 bytes of meta data in pieces, then a note (a meta event
+  // is the running status after it).
+  const uint8_t head[] = {0x90, 0x3C, 0x64, 0xFF, 0x01, 0x82, 0x2C};
+  wfzSndWriteStrData(id, head, sizeof head);
+  wfzSysUpdate(kStep);
+  EXPECT_EQ(KeyOns().size(), 1u);
+  const std::vector<uint8_t> meta(50, 0x90);
+  for (int piece = 0; piece < 6; ++piece) {
+    EXPECT_EQ(wfzSndWriteStrData(id, meta.data(), 50), 50);
+    wfzSysUpdate(kStep);
+  }
+  const uint8_t tail[] = {0x90, 0x3E, 0x64};
+  wfzSndWriteStrData(id, tail, sizeof tail);
+  wfzSndWriteStrTerm(id);
+  wfzSysUpdate(kStep);
+  const auto notes = wfztest::Notes(wfztest::PortOf(id));
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[1].id, 0x3E);
+  WfzSeqTrackInfo t{};
+  ASSERT_TRUE(Track(id, &t));
+  EXPECT_TRUE(t.ended);
+  EXPECT_EQ(t.source, 1);
+}
+
 TEST(WfzSeq, ReleasePauseAndStopReachTheTracks) {
   Rig rig;
   Playing p(rig, Midi({0x00, 0x90, 0x3C, 0x64, 0x83, 0x60, 0x90, 0x3E, 0x64, 0x00, 0xFF, 0x2F, 0x00}));
