@@ -117,6 +117,8 @@ struct WfzSasCore::Voice {
   // One sample of the envelope: the level changes every
   // 2^max(0, shift - 11) samples by step x 2^max(0, 11 - shift).
   void Envelope() {
+    // A sustain level at or above the level skips the decay.
+    if (phase == Phase::kDecay && level <= ((env1 & 15) + 1) * 0x800) phase = Phase::kSustain;
     if (wait > 0) {
       --wait;
       return;
