@@ -85,14 +85,19 @@ void MixLocked(Service& s, int16_t* out, uint32_t n) {
   s.mixed.notify_all();
 }
 
-// An offline sink: waits (bounded) until every channel in use has n frames.
-void WaitForData(Service& s, std::unique_lock<std::mutex>& g, uint32_t n) {
-  auto ready = [&] {
+// An offline sink: waits (bounded) until every channel in use has frames
+// queued, and takes no more than the shortest holds. A writer waits for a
+// whole period of room, so the sink cannot wait for a whole chunk.
+uint32_t WaitForData(Service& s, std::unique_lock<std::mutex>& g, uint32_t n) {
+  auto shortest = [&] {
+    uint32_t m = n;
     for (const Channel& c : s.channels)
-      if (c.period && c.live && c.count < n) return false;
-    return true;
+      if (c.period && c.live) m = std::min(m, c.count);
+    return m;
   };
-  s.data.wait_for(g, kOfflineWait, ready);
+  s.data.wait_for(g, kOfflineWait, [&] { return shortest() > 0; });
+  const uint32_t m = shortest();
+  return m ? m : n;
 }
 
 // Mixes what the clock owes into the sink.
@@ -109,7 +114,7 @@ void CatchUp(Service& s) {
       const uint64_t due = FramesForVblanks(s.vblanks);
       if (s.frames >= due) return;
       n = static_cast<uint32_t>(std::min<uint64_t>(due - s.frames, kMixChunk));
-      if (s.pacing == Pacing::kOffline) WaitForData(s, g, n);
+      if (s.pacing == Pacing::kOffline) n = WaitForData(s, g, n);
       MixLocked(s, out, n);
     }
     std::lock_guard<std::mutex> w(s.wavLock);
@@ -261,7 +266,10 @@ Stats GetStats() {
   Stats st{};
   st.frames = s.frames;
   st.underruns = s.underruns;
-  for (int i = 0; i < kChannels; ++i) st.periods[i] = s.channels[i].periods;
+  for (int i = 0; i < kChannels; ++i) {
+    st.periods[i] = s.channels[i].periods;
+    st.periodFrames[i] = s.channels[i].period;
+  }
   return st;
 }
 

@@ -45,9 +45,10 @@ bool IsIdle(int channel);
 void Interrupt(int channel);
 
 struct Stats {
-  uint64_t frames;              // mixed since Open
-  uint64_t underruns;           // times a channel in use had too little queued
-  uint64_t periods[kChannels];  // periods queued on each channel
+  uint64_t frames;                   // mixed since Open
+  uint64_t underruns;                // times a channel in use had too little queued
+  uint64_t periods[kChannels];       // periods queued on each channel
+  uint32_t periodFrames[kChannels];  // 0 for a channel not set up
 };
 Stats GetStats();
 // Waits up to `hostUs` for the sink to have mixed `frames` since Open.
