@@ -80,6 +80,12 @@ const Row kRows[] = {
      }},
     {"--no-memory-stick", 0, "", "run with the memory-stick slot empty",
      [](Options& o, const char* const*) { return o.noMemoryStick = true; }},
+    {"--audio", 1, "sdl|null|wav:FILE",
+     "sound through SDL2 (default; null under --frames), nowhere, or into a WAV file",
+     [](Options& o, const char* const* a) {
+       o.audio = a[0];
+       return o.audio == "sdl" || o.audio == "null" || (o.audio.rfind("wav:", 0) == 0 && o.audio.size() > 4);
+     }},
 };
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The SDL2 sink: a device callback that drains the channels' queues.
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include <cfenv>
+#include <cstdio>
 
 #include "platform/Threads.h"
 #include "platform/audio/Audio.h"
@@ -22,9 +24,35 @@ void Callback(void*, Uint8* stream, int len) {
   MixForDevice(reinterpret_cast<int16_t*>(stream), static_cast<uint32_t>(len) / 4);
 }
 
+// The sound libraries under SDL (ALSA above all) print their own complaints
+// when there is no device; the service says it once, in its own words.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = ::dup(2);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      ::dup2(null, 2);
+      ::close(null);
+    }
+  }
+  ~QuietStderr() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      ::dup2(saved_, 2);
+      ::close(saved_);
+    }
+  }
+
+ private:
+  int saved_;
+};
+
 }  // namespace
 
 bool OpenSdl(std::string* why) {
+  QuietStderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     *why = SDL_GetError();
     return false;
