@@ -189,6 +189,11 @@ Sink Current() {
   return S().sink;
 }
 
+bool IsOffline() {
+  std::lock_guard<std::mutex> g(S().lock);
+  return S().sink != Sink::kNone && S().pacing == Pacing::kOffline;
+}
+
 int Init() {
   if (Current() == Sink::kNone) Open(Sink::kNull);
   Service& s = S();

@@ -26,6 +26,9 @@ bool Open(Sink sink, const char* wavPath = nullptr, Pacing pacing = Pacing::kVbl
 // Plays what the clock owes, finishes the WAV file and stops the sink.
 void Close();
 Sink Current();
+// True while an offline sink is open: writers wait for their data rather
+// than fill in silence, since nothing plays in real time.
+bool IsOffline();
 
 // The wave library. Init opens the null sink when none is open; Init and
 // Exit may follow each other any number of times (the library and the movie

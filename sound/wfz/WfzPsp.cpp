@@ -181,6 +181,7 @@ int SetUpSas() {
     return 0;
   }
   s.roomSema = threads::CreateSema("wfz-psp-sas-roomsema", 0, 1);
+  s.fillSema = threads::CreateSema("wfz-psp-sas-fillsema", 0, 1);
   return wfzPspStartSas();
 }
 
@@ -193,6 +194,7 @@ void TearDown() {
     threads::DeleteSema(s.bufSema);
     threads::DeleteSema(s.attrSema);
     threads::DeleteSema(s.roomSema);
+    threads::DeleteSema(s.fillSema);
     delete s.core;
     wfzSysFree(s.voices);
   }
@@ -201,7 +203,7 @@ void TearDown() {
   s.voices = nullptr;
   s.voiceCount = 0;
   s.sasSetUp = s.waveInit = false;
-  s.bufSema = s.attrSema = s.roomSema = 0;
+  s.bufSema = s.attrSema = s.roomSema = s.fillSema = 0;
 }
 
 }  // namespace

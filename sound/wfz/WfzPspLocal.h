@@ -65,6 +65,9 @@ struct WfzPspState {
   // Signalled when a PCM thread takes from the ring, so a waiting
   // synthesiser refills it at once rather than after its whole sleep.
   threads::SemaId roomSema = 0;
+  // Signalled when the synthesiser adds a block, for a PCM thread waiting
+  // for its period.
+  threads::SemaId fillSema = 0;
   std::atomic<uint32_t> current{1}, taken{0}, committed{0};
   // The effect as the game set it, and whether the thread must apply it;
   // under the attribute semaphore.

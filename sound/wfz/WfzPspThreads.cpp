@@ -17,6 +17,15 @@ constexpr uint32_t kRetryUs = 10000;
 // on a clock that nobody moves.
 constexpr uint32_t kVblankSliceUs = 100000;
 
+constexpr uint32_t kShortWaitUs = 2000;
+
+bool RingHolds(WfzPspState& s, uint32_t bytes) {
+  threads::WaitSema(s.bufSema);
+  const bool enough = s.filled >= bytes;
+  threads::SignalSema(s.bufSema);
+  return enough;
+}
+
 void ApplyEffect(WfzSasCore& core, const WfzPspEffect& e) {
   core.SetEffectType(e.type);
   core.SetEffectSwitches(e.dry != 0, e.wet != 0);
@@ -103,6 +112,7 @@ int SasThreadMain(void*) {
     threads::WaitSema(s.bufSema);
     s.filled += kWfzSasBlockBytes;
     threads::SignalSema(s.bufSema);
+    threads::SignalSema(s.fillSema);
     const uint32_t ended = s.core->EndFlags();
     for (int32_t v = 0; v < s.voiceCount; ++v) {
       if (ended & (1u << v)) s.voices[v].keyed = 0;
@@ -132,9 +142,14 @@ int PcmThreadMain(void* arg) {
     bool filled = false;
     int16_t* buf = buffers[turn];
     if ((t.mode == 0 || t.mode == 1) && s.sasRunning) {
-      threads::WaitSema(s.bufSema);
-      const bool enough = s.filled >= bytes;
-      threads::SignalSema(s.bufSema);
+      bool enough = RingHolds(s, bytes);
+      // Rendering offline, a late synthesiser is waited for, never covered
+      // with silence; in real time an unpaced thread gives it a moment.
+      const bool offline = hostaudio::IsOffline();
+      for (int tries = 0; !enough && s.running && (offline ? tries < 100 : tries < 1 && !t.paced); ++tries) {
+        threads::WaitSema(s.fillSema, 1, offline ? kRetryUs : kShortWaitUs);
+        enough = RingHolds(s, bytes);
+      }
       if (enough) {
         // Only this thread moves the read position.
         auto* out = reinterpret_cast<uint8_t*>(buf);
