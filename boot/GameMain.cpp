@@ -30,6 +30,7 @@
 #include "platform/Threads.h"
 #include "platform/Time.h"
 #include "platform/Window.h"
+#include "platform/audio/Audio.h"
 #include "platform/ge/GeUtil.h"
 #include "iface/CMMsgDialogMng.h"
 #include "iface/CMSaveMng.h"
@@ -193,6 +194,7 @@ void TearDownForExit() {
   ClosePadSlot(0);
   ClosePadSlot(1);
   hostwindow::Close();
+  hostaudio::Close();  // a --audio WAV file gets its last header
   const char* signal = hostexit::ExitSignalName();
   if (GetOptions().frames)
     std::fprintf(stderr, "vosk: interrupted%s%s in frame %u of %u; no frame hash\n", signal ? " by " : "",
