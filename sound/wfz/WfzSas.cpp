@@ -39,6 +39,7 @@ struct WfzSasCore::Voice {
   int32_t hist[4] = {};
   uint32_t frac = 0;
   bool dataEnded = false;
+  int tail = -1;  // input steps left once the data has ended
   // Envelope.
   Phase phase = Phase::kOff;
   int32_t level = 0;
@@ -103,14 +104,21 @@ struct WfzSasCore::Voice {
     return Clamp16(p1 + (((((a * t) >> 12) + b) * t >> 12) + c) * t / 8192);
   }
 
+  // Moves on by the pitch. Past the data the look-ahead holds zeros; the
+  // voice ends once its last two real samples have played.
   void Advance() {
     frac += static_cast<uint32_t>(pitch);
     while (frac >= 4096) {
       frac -= 4096;
+      if (tail > 0 && --tail == 0) {
+        End();
+        return;
+      }
       hist[0] = hist[1];
       hist[1] = hist[2];
       hist[2] = hist[3];
       hist[3] = NextAdpcm();
+      if (dataEnded && tail < 0) tail = 2;
     }
   }
 
@@ -227,6 +235,7 @@ int WfzSasCore::KeyOn(int v) {
   x.adpcm = WfzAdpcmState{};
   x.frac = 0;
   x.dataEnded = false;
+  x.tail = -1;
   x.lfsr = 1;
   x.timer = 0;
   x.level = 0;
@@ -297,23 +306,14 @@ void WfzSasCore::Render(int16_t* out) {
     Voice& x = voice_[v];
     if (!x.on) continue;
     for (int f = 0; f < kWfzSasGrain && x.on; ++f) {
-      int32_t s;
-      if (x.kind == Kind::kNoise) {
-        s = x.NextNoise();
-      } else {
-        s = x.Interpolated();
-        x.Advance();
-      }
+      const int32_t s = x.kind == Kind::kNoise ? x.NextNoise() : x.Interpolated();
       x.Envelope();
       const int32_t e = (s * x.level) >> 15;
       dry[2 * f] += (e * x.left) >> 12;
       dry[2 * f + 1] += (e * x.right) >> 12;
       send[2 * f] += (e * x.effectLeft) >> 12;
       send[2 * f + 1] += (e * x.effectRight) >> 12;
-      // The data ran out: the voice ends once its look-ahead has played.
-      if (x.dataEnded && x.on && x.kind == Kind::kAdpcm) {
-        x.End();
-      }
+      if (x.kind == Kind::kAdpcm) x.Advance();
     }
   }
   int32_t wet[2 * kWfzSasGrain];

@@ -102,10 +102,11 @@ TEST(WfzSas, ALoopRepeatsFromItsLoopBlockAndAnEndFlagEndsTheVoice) {
     StartVoice(core, 1, addr, 48, 4096);
     const auto out = Render(core, 1);
     if (endFlags & kWfzAdpcmRepeat) {
-      for (int f = 8; f < 7 * 28 - 4; ++f) ASSERT_EQ(out[2 * f], (want[f] * 0x7FFF) >> 15) << f;
+      for (int f = 8; f < 7 * 28; ++f) ASSERT_EQ(out[2 * f], (want[f] * 0x7FFF) >> 15) << f;
       EXPECT_EQ(core.EndFlags(), 0u);
     } else {
       EXPECT_EQ(core.EndFlags(), 2u);
+      for (int f = 8; f < 3 * 28; ++f) ASSERT_EQ(out[2 * f], (want[f] * 0x7FFF) >> 15) << "to its last sample " << f;
       for (int f = 3 * 28; f < kWfzSasGrain; ++f) ASSERT_EQ(out[2 * f], 0) << f;
     }
   }
