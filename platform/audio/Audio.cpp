@@ -21,8 +21,9 @@ namespace {
 
 constexpr uint32_t kQueuePeriods = 2;
 constexpr uint32_t kMixChunk = 1024;
-// How long an offline sink waits for a channel in use before it plays silence.
-constexpr auto kOfflineWait = std::chrono::milliseconds(200);
+// How long an offline sink waits for a channel in use before it plays
+// silence: long, since any silence it fills in shifts all that follows.
+constexpr auto kOfflineWait = std::chrono::milliseconds(3000);
 // A paced sink looks at the clock at least this often (host microseconds).
 constexpr uint32_t kPacerSliceUs = 20000;
 
@@ -210,6 +211,7 @@ void Exit() {
     c.interrupted = true;
   }
   s.space.notify_all();
+  s.data.notify_all();
 }
 
 int SetChannel(int channel, uint32_t frames) {

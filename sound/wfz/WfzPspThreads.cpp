@@ -18,6 +18,7 @@ constexpr uint32_t kRetryUs = 10000;
 constexpr uint32_t kVblankSliceUs = 100000;
 
 constexpr uint32_t kShortWaitUs = 2000;
+constexpr int kOfflineTries = 500;  // of kRetryUs each
 
 bool RingHolds(WfzPspState& s, uint32_t bytes) {
   threads::WaitSema(s.bufSema);
@@ -146,7 +147,7 @@ int PcmThreadMain(void* arg) {
       // Rendering offline, a late synthesiser is waited for, never covered
       // with silence; in real time an unpaced thread gives it a moment.
       const bool offline = hostaudio::IsOffline();
-      for (int tries = 0; !enough && s.running && (offline ? tries < 100 : tries < 1 && !t.paced); ++tries) {
+      for (int tries = 0; !enough && s.running && (offline ? tries < kOfflineTries : tries < 1 && !t.paced); ++tries) {
         threads::WaitSema(s.fillSema, 1, offline ? kRetryUs : kShortWaitUs);
         enough = RingHolds(s, bytes);
       }

@@ -75,7 +75,7 @@ TEST_F(BankPlay, AOneKilohertzBankPlaysAtItsPitchForItsLength) {
       last = f;
     }
     ASSERT_LT(first, last);
-    EXPECT_NEAR((last - first) / 44100.0, c.seconds, 0.003) << "the tone's length";
+    EXPECT_NEAR((last - first) / 44100.0, c.seconds, 0.003) << "the tone's length, frames " << first << ".." << last;
     std::vector<double> tone;
     for (size_t f = first + 64; f + 64 < last; ++f) tone.push_back(out.samples[2 * f]);
     EXPECT_NEAR(wfztest::PeakNear(tone, c.hz), c.hz, c.hz * 0.01);
