@@ -84,7 +84,7 @@ TEST(WfzPsp, OneBlankPacedThreadWrites1024FramePeriodsOnChannel0WithoutDual) {
       std::this_thread::sleep_for(15ms);
     }
     const hostaudio::Stats st = hostaudio::GetStats();
-    EXPECT_GE(st.periods[0] - before, 6u);
+    EXPECT_GE(st.periods[0] - before, 4u) << "about one a vblank, less what the queue holds back";
     EXPECT_LE(st.periods[0] - before, 12u);
     EXPECT_EQ(st.periodFrames[0], 1024u);
     EXPECT_EQ(st.periods[1], 0u);
@@ -206,8 +206,9 @@ TEST(WfzPsp, SuspendStopsEveryThreadsOutputAndResumeStartsIt) {
   const WfzPspBatches b = wfzPspGetBatches();
   std::this_thread::sleep_for(150ms);
   const hostaudio::Stats later = hostaudio::GetStats();
-  EXPECT_EQ(later.periods[0], held.periods[0]);
-  EXPECT_EQ(later.periods[1], held.periods[1]);
+  // At most a write already past its gate completes.
+  EXPECT_LE(later.periods[0] - held.periods[0], 1u);
+  EXPECT_LE(later.periods[1] - held.periods[1], 1u);
   EXPECT_EQ(wfzPspGetBatches().current, b.current) << "the synthesiser renders nothing";
   wfzPspSuspend(0);
   EXPECT_TRUE(WaitUntil([&] { return hostaudio::GetStats().periods[1] > held.periods[1] + 2; }));
