@@ -39,6 +39,7 @@ class ActorStandIn : public Base {
     Log("SetTargetFacing(%g)", a);
   }
   int32_t GetState() override { return state; }
+  bool IsDead() override { return dead; }
   void SetHidden(uint8_t h) override { Log("SetHidden(%d)", h); }
   uint32_t* GetParamFlags() override { return &paramFlags; }
   VtgVector* GetParamPosition() override { return &paramPosition; }
@@ -117,6 +118,7 @@ class ActorStandIn : public Base {
   float facing = 0.0f;
   float targetFacing = 0.0f;
   int32_t state = 1;
+  bool dead = false;
   uint32_t paramFlags = 0;
   bool hasStatus = true;
   CTCharStatusStandIn status;

@@ -17,6 +17,7 @@
 #include "core/CMSystemConfig.h"
 #include "core/PowerState.h"
 #include "core/Trace.h"
+#include "flow/CKWidgetProc.h"
 #include "flow/CMProcMng.h"
 #include "flow/CMProcMngImp.h"
 #include "graphics/CMDisplayMng.h"
@@ -318,6 +319,8 @@ int GameMain() {
     Trace("CMProcMng::Create");
     CMProcMng::Create();
     GetProcMng()->SetVtgContext(g_context);
+    if (const Options& o = GetOptions(); !o.widget.empty())
+      static_cast<CMProcMngImp*>(GetProcMng())->SetStartProcess([spec = o.widget] { return CKWidgetProc::Factory(spec); });
     if (const Options& o = GetOptions(); o.startProcess != 0)
       static_cast<CMProcMngImp*>(GetProcMng())->SetStartProcess(o.startProcess, o.hasStartParam, o.startParam);
     GetRenderGlobals().context = g_context;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/Trace.h"
+#include "flow/CKWidgetProc.h"
 
 namespace {
 
@@ -72,6 +73,8 @@ const Row kRows[] = {
        o.hasStartParam = colon != std::string::npos;
        return !o.hasStartParam || ParseU32(text.c_str() + colon + 1, &o.startParam);
      }},
+    {"--widget", 1, "NAME[:ARGS]", "show one widget over a grey frame instead of the game (forms below)",
+     [](Options& o, const char* const* a) { return o.widget = a[0], !o.widget.empty(); }},
     {"--trace", 2, "TOPICS FILE", "write trace lines of the comma list TOPICS to FILE (- for standard error)",
      [](Options& o, const char* const* a) {
        o.traceTopics = a[0];
@@ -112,6 +115,14 @@ namespace {
 bool CheckOptions(const Options& o, std::string* error) {
   if (!o.record.empty() && !o.replay.empty()) {
     *error = "--record and --replay cannot be used together";
+    return false;
+  }
+  if (!o.widget.empty() && o.startProcess != 0) {
+    *error = "--widget and --start-process cannot be used together";
+    return false;
+  }
+  if (std::string why; !o.widget.empty() && !CKWidgetProc::CheckSpec(o.widget, &why)) {
+    *error = "--widget: " + why;
     return false;
   }
   if (o.geDumpFrame == 0) {
@@ -168,6 +179,12 @@ void PrintUsage(std::FILE* to) {
   for (const Row& r : kRows) {
     std::string left = std::string(r.name) + (r.values ? " " : "") + r.valueNames;
     std::fprintf(to, "  %-28s %s\n", left.c_str(), r.help);
+  }
+  std::fprintf(to, "\nThe widgets of --widget:\n");
+  const std::string widgets = CKWidgetProc::DescribeSpecs();
+  for (size_t at = 0, end; at < widgets.size(); at = end + 1) {
+    end = widgets.find('\n', at);
+    std::fprintf(to, "  %s\n", widgets.substr(at, end - at).c_str());
   }
   std::fprintf(to,
                "\nThe FILE of --record and --replay: a bare name (keys.bin) is a file in the\n"

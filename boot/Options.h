@@ -29,6 +29,9 @@ struct Options {
   int32_t startProcess = 0;
   bool hasStartParam = false;
   uint32_t startParam = 0;
+  // --widget NAME[:ARGS]: the widget screen of one widget instead of the
+  // sequence's choice (flow/CKWidgetProc.h).
+  std::string widget;
   std::string traceTopics;   // --trace TOPICS FILE: comma list of topics
   std::string traceFile;     // "-" is standard error
   bool noMemoryStick = false;  // --no-memory-stick: the slot is empty

@@ -91,7 +91,20 @@ void CMProcMngImp::SetStartProcess(int32_t id, bool hasParam, uint32_t param) {
   sequence_.Stop();
 }
 
+void CMProcMngImp::SetStartProcess(std::function<CMProc*()> make) {
+  startMake_ = std::move(make);
+  pendingId_ = 0;
+  sequence_.Stop();
+}
+
 uint8_t CMProcMngImp::Step() {
+  if (startMake_) {
+    std::function<CMProc*()> make = std::move(startMake_);
+    startMake_ = nullptr;
+    DeleteProcess();
+    currentId_ = 0;  // no id names it; 3 would keep it from screenshots
+    current_ = make();
+  }
   if (startId_ != 0) {
     int32_t id = startId_;
     startId_ = 0;
@@ -237,7 +250,7 @@ bool CMProcMngImp::ShowCaption(int32_t id) {
 void CMProcMngImp::SaveState(CMBitWriter* a, CMBitWriter* b) {
   uint32_t progress = scenarioProgress_;
   CMEventMng* events = GetEventMng();
-  if (events && events->HasRunningScript()) progress = events->GetScriptVariable(10);
+  if (events && events->GetScript()) progress = static_cast<uint32_t>(events->GetProgress());
   a->WriteBits(progress, 8);
   a->WriteBits(areaId_, 8);
   a->WriteBits(mapNo_, 8);

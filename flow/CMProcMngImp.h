@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "core/CMPadMng.h"
 #include "flow/CMProcMng.h"
@@ -85,6 +86,9 @@ class CMProcMngImp final : public CMProcMng {
   static constexpr int32_t kMaxId = 34;
   static CMProcFactoryFn OverrideFactory(int32_t id, CMProcFactoryFn fn);
 
+  // The first Step runs what make returns, a process that no id names
+  // (development screens), instead of what the sequence would choose.
+  void SetStartProcess(std::function<CMProc*()> make);
   // The first Step changes to id instead of what the sequence would choose
   // (the sequence is stopped), then calls SetParam(param) when hasParam.
   void SetStartProcess(int32_t id, bool hasParam, uint32_t param);
@@ -134,6 +138,7 @@ class CMProcMngImp final : public CMProcMng {
   bool deferredDelete_ = false;
   int32_t deferredId_ = 0;
 
+  std::function<CMProc*()> startMake_;
   int32_t startId_ = 0;
   bool hasStartParam_ = false;
   uint32_t startParam2_ = 0;

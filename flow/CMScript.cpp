@@ -218,12 +218,15 @@ void CMScript::Interpret() {
     threadState_[thread_] = kStopped;
     return;
   }
+  if (lineBudget_ == 0) return;
   bool atStart = true;
   char token[kTokenSize];
   for (;;) {
     if (atStart) statementStart_[thread_] = pc;
     TokenResult r = NextToken(text_, &pc, length_, token);
     if (r == kLineEnd) {
+      // A bounded caller stops at a line end once its lines are spent.
+      if (lineBudget_ > 0 && --lineBudget_ == 0) return;
       bool stop = false;
       if (opcode_ != -1) {
         stop = ExecCommand() != 0;

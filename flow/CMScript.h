@@ -105,6 +105,9 @@ class CMScript {
   int32_t entries_[kEntries] = {};
   int32_t statementStart_[kThreads] = {};
   int32_t thread_ = 0;
+  // Lines Interpret may still pass before it returns; negative: no bound (a
+  // caller that sets one refills it and checks it for 0).
+  int64_t lineBudget_ = -1;
 
  private:
   int32_t EvalTerm(const char* t, int32_t* p);

@@ -7,6 +7,7 @@ CMSaveMngFactory g_saveFactory = nullptr;
 CMMsgDialogMngFactory g_dialogFactory = nullptr;
 CMSaveMng* g_saveMng = nullptr;
 CMMsgDialogMng* g_dialogMng = nullptr;
+CMSaveSlotInfoFactory g_slotFactory = nullptr;
 }  // namespace
 
 void BindSaveMng(CMSaveMngFactory factory) { g_saveFactory = factory; }
@@ -38,3 +39,6 @@ int DestroyMsgDialogMng() {
 }
 
 CMMsgDialogMng* GetMsgDialogMng() { return g_dialogMng; }
+
+void BindSaveSlotInfo(CMSaveSlotInfoFactory factory) { g_slotFactory = factory; }
+CMSaveSlotInfo* NewSaveSlotInfo() { return g_slotFactory ? g_slotFactory() : nullptr; }

@@ -23,6 +23,15 @@ class CMSoundMng {
   // The event voice as the message window asks for it.
   virtual bool IsVoiceFrameMarked() = 0;
   virtual int32_t GetLipSyncValue() = 0;
+  // The event voice as the event script plays it: 0 or more once the paused
+  // start of the line was accepted; bit 5 of the stream's status word; the
+  // speaker id of the bank's line table; the line's first and third curves.
+  virtual int32_t PreloadEventVoice(int32_t line) = 0;
+  virtual bool GetEventStreamStatusBit5() = 0;
+  virtual void PlayEventVoice(int32_t line) = 0;
+  virtual int32_t GetEventLineSpeaker(int32_t line) = 0;
+  virtual int32_t GetVoiceCurve0() = 0;
+  virtual int32_t GetVoiceCurve2() = 0;
 };
 CMSoundMng* GetSoundMng();
 bool IsSoundMngCreated();

@@ -24,6 +24,8 @@ class CTValObj : public CTObj {
   virtual float GetFacing() = 0;
   virtual void SetTargetFacing(float angle) = 0;
   virtual int32_t GetState() = 0;  // 2 and 13: moving
+  // Its status says dead (no status, or a program-wide hold, says alive).
+  virtual bool IsDead() = 0;
   virtual void SetHidden(uint8_t hidden) = 0;
   virtual uint32_t* GetParamFlags() = 0;
   // The parameter position: a point other actors can look at.

@@ -103,6 +103,7 @@ uint32_t GetDefeatCounter() { return g_defeats; }
 void CountDefeat() {
   if (g_defeats <= 99998) ++g_defeats;
 }
+void SetDefeatCounter(uint32_t n) { g_defeats = n; }
 uint32_t GetTechniqueNotice() { return g_techniqueNotice; }
 void SetTechniqueNotice(uint32_t v) { g_techniqueNotice = v; }
 float GetElementHp(int32_t e) { return e >= 0 && e < 6 ? g_elementHp[e] : 0.0f; }

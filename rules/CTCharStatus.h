@@ -76,6 +76,11 @@ class CTCharStatus {
   void ResetForNewCycle();
   int32_t PrepareVersus(int32_t mode);
   void DebugFillAll(int32_t sign);
+  // The per-frame update ends a technique outside the technique state.
+  void EndTechnique() {
+    activeTechnique = 0;
+    ClearChainState();
+  }
 
   // Techniques and chains.
   int32_t TechniqueElement(int32_t id) const;
@@ -275,6 +280,7 @@ int32_t GetHealMarker();
 void SetHealMarker(int32_t v);
 uint32_t GetDefeatCounter();
 void CountDefeat();
+void SetDefeatCounter(uint32_t n);  // the save block's copy
 uint32_t GetTechniqueNotice();
 void SetTechniqueNotice(uint32_t v);
 float GetElementHp(int32_t element);  // type 96, elements 0..5

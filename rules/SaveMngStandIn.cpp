@@ -1,4 +1,5 @@
-// STAND-IN (rules): scripted save operations and dialogs that log every call.
+// STAND-IN (rules): scripted save operations, slot information and dialogs
+// that log every call.
 #include "rules/SaveMngStandIn.h"
 
 #include <cstdio>
@@ -24,26 +25,20 @@ void ResetSaveStandIn() {
   g_nextButton = 0;
 }
 
-void CMSaveImageImp::SetExtraWords(const uint32_t* words, int32_t count) {
-  if (count < 0) count = 0;
-  if (count > kMaxExtraWords) count = kMaxExtraWords;
-  std::string line = "SetExtraWords " + std::to_string(count);
-  for (int32_t i = 0; i < count; ++i) {
-    extra_[i] = words[i];
-    line += " " + std::to_string(words[i]);
-  }
-  extraCount_ = count;
-  Log(line);
-}
-
-bool CMSaveImageImp::SlotExists() {
+bool CMSaveSlotInfoStandIn::Exists() {
   Log("SlotExists");
   return g_script.slotExists;
+}
+
+bool CMSaveSlotInfoStandIn::IsUnchanged() {
+  Log("IsSlotUnchanged");
+  return g_script.slotUnchanged;
 }
 
 bool CMSaveMngStandIn::Start(int32_t op, int32_t slot, uint8_t* data, uint32_t size, const char* texts) {
   (void)data, (void)texts;
   Log("Start " + std::to_string(op) + " " + std::to_string(slot) + " " + std::to_string(size));
+  if (g_script.startFails) return false;
   state_ = kRunning;
   updatesLeft_ = g_script.updatesToFinish;
   result_ = g_nextResult < g_script.results.size() ? g_script.results[g_nextResult++] : g_script.result;
@@ -76,3 +71,4 @@ int CMMsgDialogMngStandIn::Service() {
 
 CMSaveMng* MakeSaveMngStandIn() { return new CMSaveMngStandIn; }
 CMMsgDialogMng* MakeMsgDialogMngStandIn() { return new CMMsgDialogMngStandIn; }
+CMSaveSlotInfo* MakeSaveSlotInfoStandIn() { return new CMSaveSlotInfoStandIn; }

@@ -1,6 +1,6 @@
-// STAND-IN (rules): the save image, save manager and message dialogs with the
-// smallest behaviour, until the save code lands; then this header and
-// SaveMngStandIn.cpp go. Each logs what it was asked, one line per call, and
+// STAND-IN (rules): the save manager, its slot information and the message
+// dialogs with the smallest behaviour, until the save service lands; then this
+// header and SaveMngStandIn.cpp go. Each logs what it was asked, one line per call, and
 // finishes with the answers of a script that tests set.
 #pragma once
 
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "iface/CMMsgDialogMng.h"
-#include "iface/CMSaveImage.h"
 #include "iface/CMSaveMng.h"
 
 struct SaveStandInScript {
@@ -19,33 +18,23 @@ struct SaveStandInScript {
   int32_t statusWord = CMSaveMng::kSuccess;
   int32_t updatesToFinish = 1;  // Update calls from Start to the finished state
   bool slotExists = false;
+  bool slotUnchanged = false;
+  bool startFails = false;  // Start refuses
   // Buttons of the dialogs in order; past the list, `button`.
   std::vector<int32_t> buttons;
   int32_t button = CMMsgDialogMng::kNo;
 };
 SaveStandInScript& GetSaveStandInScript();
-// "SetExtraWords 2 226 75", "Start 3 0 2816", "ShowText ...", in call order.
+// "Start 3 0 2816", "SlotExists", "ShowText ...", in call order.
 std::vector<std::string>& GetSaveStandInLog();
 // The script back to its defaults and the log emptied.
 void ResetSaveStandIn();
 
-class CMSaveImageImp final : public CMSaveImage {
+// The save folder's information: exists and unchanged by the script.
+class CMSaveSlotInfoStandIn final : public CMSaveSlotInfo {
  public:
-  static constexpr uint32_t kDataSize = 2816;
-  void SetClearCount(uint8_t count) override { (void)count; }
-  bool DoLoad(int32_t kind) override { return (void)kind, false; }
-  bool ReadHeader() override { return false; }
-  void SetExtraWords(const uint32_t* words, int32_t count) override;
-  bool SlotExists() override;
-  uint8_t* GetData() override { return data_; }
-  uint32_t GetDataSize() override { return kDataSize; }
-  int32_t GetExtraCount() const { return extraCount_; }
-  const uint32_t* GetExtraWords() const { return extra_; }
-
- private:
-  uint32_t extra_[kMaxExtraWords] = {};
-  int32_t extraCount_ = 0;
-  uint8_t data_[kDataSize] = {};
+  bool Exists() override;
+  bool IsUnchanged() override;
 };
 
 class CMSaveMngStandIn final : public CMSaveMng {
@@ -79,4 +68,5 @@ class CMMsgDialogMngStandIn final : public CMMsgDialogMng {
 };
 
 CMSaveMng* MakeSaveMngStandIn();
+CMSaveSlotInfo* MakeSaveSlotInfoStandIn();
 CMMsgDialogMng* MakeMsgDialogMngStandIn();

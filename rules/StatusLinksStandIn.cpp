@@ -1,6 +1,8 @@
 // STAND-IN (rules): the answers of the status links while the field, the HUD,
-// the menu flags, the actors, the save block and the versus profile are not
-// built: nothing of them exists. Each hook goes when its owner binds it.
+// the menu flags and the actors are not built: nothing of them exists. The
+// save block and versus profile hooks answer from the rules' own records. Each hook goes when its owner binds it.
+#include "rules/CMSaveBlock.h"
+#include "rules/CMVersusRecords.h"
 #include "rules/CTStatusLinks.h"
 
 CTStatusLinks StatusLinksStandIn() {
@@ -13,10 +15,14 @@ CTStatusLinks StatusLinksStandIn() {
   s.createEffectAtNode = [](bool, int32_t) {};
   s.publishChain = [](const int32_t*, int32_t, bool) {};
   s.setActorChain = [](bool, int32_t, bool) {};
-  s.versusProfileExists = [] { return false; };
-  s.versusProfileChain = [](bool) { return int32_t{-1}; };
-  s.gameMode = [] { return int32_t{0}; };
-  s.unlockMapPoints = [](int32_t) {};
+  // The save block and the versus profile are the rules' own.
+  s.versusProfileExists = [] { return GetVersusProfile() != nullptr; };
+  s.versusProfileChain = [](bool player) {
+    const uint8_t* p = GetVersusProfile();
+    return p ? int32_t{p[player ? versusprofile::kChain : versusprofile::kOpponentChain]} : int32_t{-1};
+  };
+  s.gameMode = [] { return GetGameMode(); };
+  s.unlockMapPoints = [](int32_t area) { UnlockMapPointsForArea(area); };
   s.storehouseExists = [] { return false; };
   s.storehouseItem = [](int32_t) { return int32_t{0}; };
   return s;

@@ -30,12 +30,29 @@ class CMSoundMngStandIn final : public CMSoundMng {
   // Tests set the answers.
   bool IsVoiceFrameMarked() override { return voiceFrameMarked; }
   int32_t GetLipSyncValue() override { return lipSync; }
+  int32_t PreloadEventVoice(int32_t line) override {
+    if (log) log->Add("PreloadEventVoice(%d)", line);
+    return preloadResult;
+  }
+  bool GetEventStreamStatusBit5() override { return streamReady; }
+  void PlayEventVoice(int32_t line) override {
+    if (log) log->Add("PlayEventVoice(%d)", line);
+  }
+  int32_t GetEventLineSpeaker(int32_t line) override {
+    return line >= 0 && line < static_cast<int32_t>(lineSpeakers.size()) ? lineSpeakers[line] : -1;
+  }
+  int32_t GetVoiceCurve0() override { return curve0; }
+  int32_t GetVoiceCurve2() override { return curve2; }
   uint32_t fadeSteps = 0;
   int suspended = 0;
   int32_t lastSe = -1;
   uint32_t seCount = 0;
   bool voiceFrameMarked = false;
   int32_t lipSync = 0;
+  int32_t preloadResult = 0;
+  bool streamReady = false;
+  std::vector<int32_t> lineSpeakers;  // speaker id by line; -1 beyond
+  int32_t curve0 = 0, curve2 = 0;
   std::vector<int32_t> seGroupLog;
   CMCallLog* log = nullptr;  // the SE-group requests, when a test listens
 };

@@ -681,7 +681,8 @@ int Devctl(const char* device, uint32_t request, void* out, uint32_t outSize) {
   if (d.stick == MemoryStick::kByFolder) {
     struct stat st;
     const std::string root = d.msRoot.empty() ? DefaultMsRoot() : d.msRoot;
-    inserted = ::stat(root.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    // A root the game cannot write to is no place for saves.
+    inserted = ::stat(root.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(root.c_str(), W_OK) == 0;
   }
   uint32_t word = 0;
   if (request == kDevctlMsInserted) word = inserted ? 1 : 0;

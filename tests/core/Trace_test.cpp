@@ -13,12 +13,14 @@ TEST(Trace, TopicListsNameOnlyKnownTopics) {
     const char* list;
     bool ok;
     const char* unknown;
-  } cases[] = {{"process", true, ""},          {"process,process", true, ""}, {"process,field", false, "field"},
-               {"", false, ""},                {"process,", false, ""},       {"Process", false, "Process"}};
+  } cases[] = {{"process", true, ""}, {"process,process", true, ""}, {"process,field", false, "field"},
+               {"", false, ""},       {"process,", false, ""},       {"Process", false, "Process"}};
   for (const Case& c : cases) {
     std::string unknown = "-";
     EXPECT_EQ(SetTraceTopics(c.list, nullptr, &unknown), c.ok) << c.list;
-    if (!c.ok) EXPECT_EQ(unknown, c.unknown) << c.list;
+    if (!c.ok) {
+      EXPECT_EQ(unknown, c.unknown) << c.list;
+    }
     EXPECT_FALSE(TraceOn(TraceTopic::kProcess)) << "checking alone switches nothing on";
   }
 }

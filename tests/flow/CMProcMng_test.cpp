@@ -12,6 +12,7 @@
 #include "core/PowerState.h"
 #include "core/Trace.h"
 #include "flow/CMProc.h"
+#include "ui/CMTelop.h"
 #include "platform/Input.h"
 #include "SlotZeroPlayer.h"
 
@@ -255,6 +256,31 @@ TEST_F(ProcMngTest, ScreenshotNameCarriesTheFrameCounterInFiveDigits) {
   char small[8];
   CMProcMngImp::FormatScreenshotName(small, sizeof small, 42);
   EXPECT_STREQ(small, "vosk000");
+}
+
+TEST_F(ProcMngTest, TheCaptionGoesInTheStepItsFadeOutEnds) {
+  ASSERT_TRUE(mng->ShowCaption(27));
+  CMTelop* caption = mng->GetCaption();
+  ASSERT_NE(caption, nullptr);
+  caption->FadeIn(0);
+  for (int i = 0; i < 20; ++i) mng->Step();
+  EXPECT_EQ(mng->GetCaption(), caption) << "a shown caption stays";
+  EXPECT_TRUE(caption->IsFadeDone());
+  caption->SetMode(0);
+  caption->FadeOut(0);  // eased with no duration: at once
+  mng->Step();
+  EXPECT_EQ(mng->GetCaption(), nullptr);
+  EXPECT_FALSE(mng->ShowCaption(37)) << "no caption 37";
+}
+
+TEST_F(ProcMngTest, AStartProcessWithoutAnIdRunsFromTheFirstStep) {
+  mng->SetStartProcess([] { return MakeFake<7>(*static_cast<CMProcMngImp*>(GetProcMng())); });
+  Frame();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"7 new", "7 exec", "7 exec end", "7 draw", "7 draw end", "7 endframe"}));
+  EXPECT_EQ(mng->GetCurrentId(), 0) << "no id names it";
+  g_log.clear();
+  Frame();
+  EXPECT_EQ(g_log.front(), "7 exec") << "made once";
 }
 
 TEST_F(ProcMngTest, StartNewGameOpensHostTwelveFromScenarioZero) {

@@ -42,7 +42,9 @@ class Title : public TitleWorld {
   std::pair<uint32_t, int> Run(int limit) {
     for (int step = 1; step <= limit; ++step) {
       uint32_t code = Step(proc_.get());
-      if (!GetSaveMng() && !GetMsgDialogMng()) EXPECT_EQ(Clock()->GetTop(), 50) << "step " << step;
+      if (!GetSaveMng() && !GetMsgDialogMng()) {
+        EXPECT_EQ(Clock()->GetTop(), 50) << "step " << step;
+      }
       if (code) return {code, step};
     }
     return {0, 0};
@@ -69,7 +71,13 @@ TEST_F(Title, PadTracesLeaveWithTheirCodesOnTheirSteps) {
       {"extras", {{20, kStart}, {40, kDown}, {45, kDown}, {50, kDown}, {60, kConfirm}}, 1, 0, 22, 75, false},
       {"no start", {}, 1, 0, 4, 2116, false},
       {"rom kind 1, entry 1", {{20, kStart}, {40, kDown}, {60, kConfirm}}, 1, 1, 20, 75, false},
-      {"rom kind 1, entry 2", {{20, kStart}, {40, kDown}, {44, kDown}, {48, kDown}, {60, kConfirm}}, 1, 1, 21, 75, false},
+      {"rom kind 1, entry 2",
+       {{20, kStart}, {40, kDown}, {44, kDown}, {48, kDown}, {60, kConfirm}},
+       1,
+       1,
+       21,
+       75,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -206,9 +214,9 @@ TEST_F(Title, BonusFilesGiveUpToTwelveRewardsInRange) {
     std::vector<uint32_t> list;
   } cases[] = {
       {{}, {}},
-      {{226, 0, 0}, {}},                                   // short
-      {{226, 0, 0, 0, 75, 0, 0, 0, 1}, {226, 75}},         // the tail byte is no word
-      {{0, 0, 0, 0, 45, 1, 0, 0, 44, 1, 0, 0}, {300}},     // 0 and 301 are ignored
+      {{226, 0, 0}, {}},                                // short
+      {{226, 0, 0, 0, 75, 0, 0, 0, 1}, {226, 75}},      // the tail byte is no word
+      {{0, 0, 0, 0, 45, 1, 0, 0, 44, 1, 0, 0}, {300}},  // 0 and 301 are ignored
   };
   for (const Case& c : cases) {
     uint32_t out[kBonusMax];
@@ -241,9 +249,12 @@ TEST_F(Title, TheBonusDialogShowsTheListAndCountZeroSkipsIt) {
     Open();
     EXPECT_EQ(Run(200).first, 19u);
     EXPECT_EQ(CountLog("ShowText"), c.dialogs);
-    if (c.dialogs) EXPECT_EQ(CountLog(c.text), 1) << GetSaveStandInLog().back();
-    const std::string extra = "SetExtraWords " + std::to_string(c.words.size());
-    EXPECT_EQ(CountLog(extra), 1);
+    if (c.dialogs) {
+      EXPECT_EQ(CountLog(c.text), 1) << GetSaveStandInLog().back();
+    }
+    uint32_t saved[CMSaveImage::kMaxExtraWords] = {};
+    const int32_t n = GetProcMng()->GetSaveImage()->GetExtraWords(saved);
+    EXPECT_EQ(std::vector<uint32_t>(saved, saved + n), c.words);
     proc_.reset();
   }
 }
@@ -269,10 +280,12 @@ TEST_F(Title, AStickThatNeverGetsReadyAsksAfterThreeHundredSteps) {
     EXPECT_EQ(asked, 362);
     EXPECT_EQ(CountLog("SetOptionYesNo"), 1);
     EXPECT_EQ(CountLog("ShowText Go on without?"), 1);
-    EXPECT_EQ(CountLog("SetExtraWords 0"), 1);
+    EXPECT_EQ(GetProcMng()->GetSaveImage()->GetExtraWords(nullptr), 0);
     EXPECT_EQ(code != 0, c.leaves);
-    if (c.leaves) EXPECT_EQ(code, 19u);
-    else EXPECT_TRUE(page->InState(&COTitleMenuPage::Menu));
+    if (c.leaves) {
+      EXPECT_EQ(code, 19u);
+    } else
+      EXPECT_TRUE(page->InState(&COTitleMenuPage::Menu));
     proc_.reset();
   }
 }
@@ -312,7 +325,9 @@ TEST_F(Title, LoadsLeaveOrReturnAsTheSaveManagerAnswers) {
       bool loading = GetSaveMng() != nullptr;
       code = Step(proc_.get());
       if (loading && !GetSaveMng()) loadDone = step;
-      if (GetSaveMng()) EXPECT_EQ(Clock()->GetTop(), 222);
+      if (GetSaveMng()) {
+        EXPECT_EQ(Clock()->GetTop(), 222);
+      }
     }
     EXPECT_EQ(code, c.code);
     EXPECT_EQ(CountLog("Start 3 0 2816"), c.starts);

@@ -20,6 +20,7 @@
 #include "iface/CMSoundMng.h"
 #include "platform/Files.h"
 #include "platform/Input.h"
+#include "rules/CMSaveImageImp.h"
 #include "rules/SaveMngStandIn.h"
 #include "sound/SoundMngStandIn.h"
 #include "tests/ui/UiFixture.h"
@@ -71,6 +72,7 @@ inline void MakeWorld() {
                     []() -> CMSeBankStack* { return new CMSeBankStackImp; });
     BindSaveImage([]() -> CMSaveImage* { return new CMSaveImageImp; });
     BindSaveMng(MakeSaveMngStandIn);
+    BindSaveSlotInfo(MakeSaveSlotInfoStandIn);
     BindMsgDialogMng(MakeMsgDialogMngStandIn);
     return true;
   }();

@@ -26,6 +26,10 @@ TEST(VoskProgram, HelpListsTheOptions) {
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
   EXPECT_NE(r.out.find("a bare name (keys.bin) is a file in the\nhost0: folder"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("see \"Controls\" in README.md"), std::string::npos) << r.out;
+  // The widget screen and the forms of its widgets.
+  for (const char* form : {"--widget NAME[:ARGS]", "caption:ID[:in|out:FRAMES]", "guide:ID,ID,...", "prompt", "notice:",
+                           "navimap"})
+    EXPECT_NE(r.out.find(form), std::string::npos) << form;
 }
 
 TEST(VoskProgram, VersionPrintsTheHeapItSetUp) {
@@ -120,8 +124,11 @@ TEST(VoskProgram, UnusablePadFilesFail) {
 
 TEST(VoskProgram, BadOptionsFailWithAMessage) {
   for (const char* args : {"--bogus", "--frames", "--frames x", "--frames 0", "--ge-dump-at 3", "--start-process 0",
-                           "--start-process 35", "--start-process 4:", "--start-process 4:x", "--trace process", "--audio",
-                           "--audio wav:", "--audio loud"}) {
+                           "--start-process 35", "--start-process 4:", "--start-process 4:x", "--trace process", "--widget",
+                           "--widget clock", "--widget caption", "--widget caption:37", "--widget caption:1:up:4",
+                           "--widget caption:1:in", "--widget guide:", "--widget guide:0,,1", "--widget prompt:2",
+                           "--widget notice:3x", "--widget caption:1 --start-process 4", "--audio", "--audio wav:",
+                           "--audio loud"}) {
     Result r = RunVosk(args);
     EXPECT_NE(r.status, 0) << args;
     EXPECT_NE(r.out.find("vosk: "), std::string::npos) << args << ": " << r.out;

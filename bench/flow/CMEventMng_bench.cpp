@@ -1,0 +1,117 @@
+// The event system's cost per logic step in a full scene (16 zones, 8 moving
+// character slots, 128 scene objects, 4 cameras, 16 effect holders) with a
+// running entry, and the event manager's creation over a 1 MB scenario,
+// which every host creation repeats. Goals: a step under 20 us, a creation
+// under 5 ms.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "actors/ValObjStandIn.h"
+#include "effects/EffectMngStandIn.h"
+#include "flow/CMEventMng.h"
+#include "flow/CMEventSceneSet.h"
+#include "flow/CMEventScript.h"
+#include "sound/SoundMngStandIn.h"
+
+namespace {
+
+std::string WithHeader(const std::string& body) {
+  std::string text = "FileSize 00000000\nLabelNum 300\n" + body;
+  std::string digits = std::to_string(text.size());
+  text.replace(17 - digits.size(), digits.size(), digits);
+  return text;
+}
+
+// Entries at the top; entry 1 waits a frame at a time in a loop, as a scene
+// that watches the clock does.
+std::string SceneText() {
+  return WithHeader(
+      "6 1 1\n10\n"
+      "@1\n%n20 = 0\n11 1\n{\n%n20 = %n20+1\n8 2\n}\n10\n");
+}
+
+// About 1 MB: 299 labels, each a scene of assignments, waits and commands.
+std::string BigText() {
+  std::string body = "6 1 1\n6 2 2\n6 3 3\n6 4 4\n6 5 5\n6 6 6\n%n20 = 0\n10\n";
+  for (int label = 1; body.size() < 1024 * 1024 - 64; label = label % 299 + 1) {
+    body += "@" + std::to_string(label) + "\n\"a scene of the scenario\"\n";
+    for (int i = 0; i < 20; ++i)
+      body += "%n21 = %n21+" + std::to_string(i) + "\n86 12 " + std::to_string(i) + "\n8 30\n";
+    body += "10\n";
+  }
+  return WithHeader(body);
+}
+
+void BuildScene(CMEventScript* script, std::vector<CTValObjStandIn*>* actors) {
+  script->CreateSceneSet();
+  CMEventSceneSet* set = script->GetSceneSet();
+  for (int i = 0; i < CMEventSceneSet::kZones; ++i) {
+    auto* zone = new CTEventZoneSphere;
+    zone->SetPosition(VtgVector{100.0f * static_cast<float>(i + 1), 0.0f, 0.0f, 10.0f});
+    zone->SetLabel(1);
+    zone->SetNeedsConfirm(i % 2 != 0);
+    script->ReplaceZone(i, zone);
+  }
+  for (int i = 0; i < CMEventSceneSet::kCharacters; ++i) {
+    auto* actor = new CTValObjStandIn;
+    actors->push_back(actor);
+    set->characters[i].BindActor(i + 23, actor);
+    set->characters[i].MoveTo(VtgVector{50.0f, 0.0f, static_cast<float>(i), 1.0f}, 1 << 30);
+  }
+  for (int i = 0; i < CMEventSceneSet::kActors; ++i) {
+    auto* actor = new CTValObjStandIn;
+    actors->push_back(actor);
+    set->actors[i].BindActor(i % 100 + 100, actor);
+  }
+  for (int i = 0; i < CMEventSceneSet::kEffects; ++i)
+    set->effects[i].Start(i % 20, VtgVector{0.0f, 0.0f, static_cast<float>(i), 1.0f});
+}
+
+void BM_EventStepFullScene(benchmark::State& state) {
+  BindSoundMng(MakeSoundMngStandIn);
+  CreateSoundMng();
+  CreatePlayerStandIn();
+  CreateEffectMngStandIn();
+  std::string text = SceneText();
+  CMEventMng::CreateFromText(text.data(), static_cast<uint32_t>(text.size()));
+  CMEventMng* mng = GetEventMng();
+  std::vector<CTValObjStandIn*> actors;
+  BuildScene(mng->GetScript(), &actors);
+  mng->StartScenario(1);
+  for (auto _ : state) {
+    mng->SyncPlayerPosition();
+    benchmark::DoNotOptimize(mng->Update());
+    benchmark::DoNotOptimize(mng->CheckTriggers(false));
+    benchmark::DoNotOptimize(mng->CheckWatches());
+    benchmark::DoNotOptimize(mng->CheckQueuedEvent());
+  }
+  state.SetItemsProcessed(state.iterations());
+  // The entry's loop counts every second step: the scene really ran.
+  state.counters["loops"] = static_cast<double>(mng->GetScript()->GetVariable('n', 20));
+  int live = 0;
+  for (auto& effect : mng->GetScript()->GetSceneSet()->effects) live += effect.HasLiveEffect();
+  state.counters["effects"] = live;
+  CMEventMng::Destroy();
+  for (auto* actor : actors) delete actor;
+  DestroyEffectMngStandIn();
+  DestroyPlayerStandIn();
+  DestroySoundMng();
+}
+BENCHMARK(BM_EventStepFullScene)->Unit(benchmark::kMicrosecond);
+
+void BM_EventMngCreate1MB(benchmark::State& state) {
+  std::string text = BigText();
+  for (auto _ : state) {
+    CMEventMng::CreateFromText(text.data(), static_cast<uint32_t>(text.size()));
+    benchmark::DoNotOptimize(GetEventMng()->GetProgress());
+    CMEventMng::Destroy();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_EventMngCreate1MB)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

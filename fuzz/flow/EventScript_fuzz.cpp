@@ -1,0 +1,38 @@
+// "event.sc1" texts: the event manager over the text (its top runs), then each
+// entry 0..6 started in turn with 100 steps of the update and the trigger
+// checks, over the recording stand-ins with a scene set and a player.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "actors/ValObjStandIn.h"
+#include "flow/CMEventMng.h"
+#include "flow/CMEventScript.h"
+#include "sound/SoundMngStandIn.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 65536) return 0;
+  static bool ready = [] {
+    BindSoundMng(MakeSoundMngStandIn);
+    CreateSoundMng();
+    CreatePlayerStandIn();
+    return true;
+  }();
+  (void)ready;
+  std::vector<char> text(data, data + size);
+  CMEventMng::CreateFromText(text.data(), static_cast<uint32_t>(size));
+  CMEventMng* mng = GetEventMng();
+  CMEventScript* script = mng->GetScript();
+  script->CreateSceneSet();
+  for (int32_t entry = 0; entry <= 6; ++entry) {
+    script->StartEntry(entry);
+    for (int step = 0; step < 100; ++step) {
+      mng->SyncPlayerPosition();
+      if (mng->Update() != 0) mng->CheckTriggers(step & 1);
+      mng->CheckWatches();
+      mng->CheckQueuedEvent();
+    }
+  }
+  CMEventMng::Destroy();
+  return 0;
+}

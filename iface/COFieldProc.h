@@ -1,0 +1,55 @@
+// The field (the 3D map in play) and its map data holder as the event
+// system asks them. The field subsystem implements them and publishes the
+// current field; the field game process owns the holder.
+#pragma once
+
+#include <cstdint>
+
+class CMPictureList;
+class CMWindow;
+class CTObj;
+
+// One link of the chain of picture lists the field's models take their
+// pictures from; the holder of a link owns it.
+struct CMPictureLink {
+  CMPictureList* pictures = nullptr;
+  CMPictureLink* next = nullptr;
+};
+
+class COFieldProc {
+ public:
+  virtual ~COFieldProc() = default;
+  // True while the field's end word is 0.
+  virtual bool IsSettled() = 0;
+  virtual bool HasActiveEnemies() = 0;
+  virtual int32_t CountAlertedEnemies() = 0;
+  // The first placed object of that parameter kind, or null.
+  virtual CTObj* FindObjectByKind(uint32_t kind) = 0;
+  // The navigation map window; null while it has none.
+  virtual CMWindow* GetNaviMapWindow() = 0;
+  virtual void SetPictureChain(CMPictureLink* head) = 0;
+};
+
+// The current field, null while none exists.
+COFieldProc* GetFieldProc();
+void SetFieldProc(COFieldProc* field);
+
+class CMMapLocation {
+ public:
+  virtual ~CMMapLocation() = default;
+  virtual int32_t GetMapNumber() = 0;
+  virtual int16_t GetTownIndex() = 0;
+  virtual void SetTownIndex(int16_t index) = 0;
+};
+
+class CMMapData {
+ public:
+  virtual ~CMMapData() = default;
+  virtual CMMapLocation* GetLocation() = 0;
+  // Bit 7 of the flag word: an event has the HUD shown.
+  virtual uint8_t GetFlag7() = 0;
+  virtual void SetFlag7(uint8_t on) = 0;
+  // The picture lists of the event, map and resident packs, linked in that
+  // order; the head, or null.
+  virtual CMPictureLink* BuildPictureChain() = 0;
+};

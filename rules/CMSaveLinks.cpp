@@ -1,0 +1,47 @@
+// The bound save links; null hooks keep the stand-in answers.
+#include "rules/CMSaveLinks.h"
+
+namespace {
+
+template <class T>
+void Keep(T& hook, T fallback) {
+  if (!hook) hook = fallback;
+}
+
+CMSaveLinks Fill(CMSaveLinks l) {
+  const CMSaveLinks s = SaveLinksStandIn();
+  Keep(l.eventSaveVariables, s.eventSaveVariables);
+  Keep(l.eventLoadVariables, s.eventLoadVariables);
+  Keep(l.eventClearVariables, s.eventClearVariables);
+  Keep(l.eventIsBusy, s.eventIsBusy);
+  Keep(l.eventScriptWord, s.eventScriptWord);
+  Keep(l.playerObjectExists, s.playerObjectExists);
+  Keep(l.playerStatusWord, s.playerStatusWord);
+  Keep(l.playerIsDead, s.playerIsDead);
+  Keep(l.actorState, s.actorState);
+  Keep(l.setFighterHitFlags, s.setFighterHitFlags);
+  Keep(l.showTelop, s.showTelop);
+  Keep(l.choicePageExists, s.choicePageExists);
+  Keep(l.choicePageUpdate, s.choicePageUpdate);
+  Keep(l.choicePageHide, s.choicePageHide);
+  Keep(l.menuSetFlags, s.menuSetFlags);
+  Keep(l.matchClock, s.matchClock);
+  Keep(l.storehouseLevel, s.storehouseLevel);
+  Keep(l.storehouseMoney, s.storehouseMoney);
+  Keep(l.storehouseCount, s.storehouseCount);
+  Keep(l.storehouseClear, s.storehouseClear);
+  Keep(l.storehouseUpgrade, s.storehouseUpgrade);
+  Keep(l.storehouseSetMoney, s.storehouseSetMoney);
+  Keep(l.storehouseAdd, s.storehouseAdd);
+  return l;
+}
+
+CMSaveLinks& Bound() {
+  static CMSaveLinks links = SaveLinksStandIn();
+  return links;
+}
+
+}  // namespace
+
+void BindSaveLinks(const CMSaveLinks& links) { Bound() = Fill(links); }
+const CMSaveLinks& GetSaveLinks() { return Bound(); }

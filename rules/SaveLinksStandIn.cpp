@@ -1,0 +1,48 @@
+// STAND-IN (rules): the save links' answers while the event manager, the
+// player and fighter objects, the HUD's caption and choice page, the menu
+// flags, the storehouse and the ad-hoc link are not built: none of them
+// exists, except the event variables, which are kept here so that a save and
+// a load carry them. Each hook goes when its owner binds it.
+#include <cstring>
+
+#include "core/CMBitStream.h"
+#include "rules/CMSaveLinks.h"
+
+namespace {
+
+uint8_t g_eventVariables[kSavedEventBytes] = {};
+
+}  // namespace
+
+uint8_t* StandInEventVariables() { return g_eventVariables; }
+
+CMSaveLinks SaveLinksStandIn() {
+  CMSaveLinks s;
+  s.eventSaveVariables = [](CMBitWriter* w) { w->WriteBytes(g_eventVariables, kSavedEventBytes); };
+  s.eventLoadVariables = [](uint32_t version, CMBitReader* r) {
+    r->ReadBytes(g_eventVariables, 376);
+    if (version >= 7) r->ReadBytes(g_eventVariables + 376, 512);
+  };
+  s.eventClearVariables = [] { std::memset(g_eventVariables, 0, sizeof g_eventVariables); };
+  s.eventIsBusy = [] { return int32_t{0}; };
+  s.eventScriptWord = [] { return int32_t{0}; };
+  s.playerObjectExists = [] { return false; };
+  s.playerStatusWord = [] { return uint32_t{0}; };
+  s.playerIsDead = [] { return false; };
+  s.actorState = [](bool) { return int32_t{0}; };
+  s.setFighterHitFlags = [](uint32_t) {};
+  s.showTelop = [](int32_t, int32_t) {};
+  s.choicePageExists = [] { return false; };
+  s.choicePageUpdate = [] { return int32_t{0}; };
+  s.choicePageHide = [] {};
+  s.menuSetFlags = [](uint32_t) {};
+  s.matchClock = [] { return int32_t{0}; };
+  s.storehouseLevel = [] { return int32_t{0}; };
+  s.storehouseMoney = [] { return int32_t{0}; };
+  s.storehouseCount = [](int32_t) { return int32_t{0}; };
+  s.storehouseClear = [] {};
+  s.storehouseUpgrade = [] {};
+  s.storehouseSetMoney = [](int32_t) {};
+  s.storehouseAdd = [](int32_t, int32_t) {};
+  return s;
+}

@@ -1,0 +1,153 @@
+// The event manager tests' world: the UI world of tests/ui (disc folder,
+// message file, fonts, window manager), the recording sound manager and
+// player, the field and map data stand-ins, the event flags, a HUD and frame
+// that record, and a recording field game process and game host.
+#pragma once
+
+#include <bitset>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ScriptText.h"
+#include "actors/ValObjStandIn.h"
+#include "core/CMCallLog.h"
+#include "field/FieldStandIn.h"
+#include "flow/CMEventMng.h"
+#include "flow/CMEventScript.h"
+#include "flow/COFieldGameProc.h"
+#include "flow/COGameHostProc.h"
+#include "iface/CMEventFlags.h"
+#include "iface/CMHud.h"
+#include "sound/SoundMngStandIn.h"
+#include "tests/ui/UiFixture.h"
+
+class RecordingFieldGame final : public COFieldGameProc {
+ public:
+  RecordingFieldGame() { SetInstance(this); }
+  ~RecordingFieldGame() override { SetInstance(nullptr); }
+  uint32_t Exec() override { return 0; }
+  void Draw(VtgContext*) override {}
+  void DrawDebug(VtgContext*) override {}
+  void EndFrame() override {}
+  COFieldProc* GetField() override { return field; }
+  CMFader* GetFader() override { return nullptr; }
+  void SetPlayerControl(uint8_t) override {}
+  CTObj* CreateNpc(int32_t, const VtgVector*, float) override { return nullptr; }
+  CTObj* CreateStageModel(int32_t, const VtgVector*) override { return nullptr; }
+  CTObj* CreateNpc2(int32_t, const VtgVector*, float) override { return nullptr; }
+  CTObj* CreatePartyMember(int32_t, const VtgVector*, float) override { return nullptr; }
+  void RequestMovie(int32_t) override {}
+  void RequestMap(int32_t) override {}
+  void SetMapEntry(int32_t) override {}
+  void SetFieldEventEntry(int32_t, int32_t, int32_t) override {}
+  void LoadEventPack(const char*) override {}
+  CTObj* CreateGimmick(int32_t, const VtgVector*, float) override { return nullptr; }
+  CMMapData* GetMapData() override { return &mapData; }
+  void ClearReservations() override {}
+  void ResetReservations() override {}
+  void SetMusic(int32_t, int32_t) override {}
+  void ReserveSe(int32_t) override {}
+  void RequestPlayerElementSe() override {}
+  void ResetMusicMode(uint8_t) override {}
+  int32_t GetMovieNumber() override { return 16; }
+  int32_t LookupPair(int32_t, int32_t) override { return 0; }
+  void RequestExit() override {}
+
+  COFieldProc* field = nullptr;
+  CMMapDataStandIn mapData;
+};
+
+class RecordingHost final : public COGameHostProc {
+ public:
+  RecordingHost() { SetInstance(this); }
+  ~RecordingHost() override { SetInstance(nullptr); }
+  uint32_t Exec() override { return 0; }
+  void Draw(VtgContext*) override {}
+  void DrawDebug(VtgContext*) override {}
+  void EndFrame() override {}
+  void SetMovie(int32_t n) override { movie = n; }
+  bool HasNoMovie() override { return movie == 16; }
+  int32_t movie = 16;
+};
+
+class RecordingHud final : public CMHud {
+ public:
+  bool IsBuilt() override { return built; }
+  void SetMode(int32_t target, int32_t mode) override {
+    if (log) log->Add("hud.SetMode(%d,%d)", target, mode);
+  }
+  bool built = true;
+  CMCallLog* log = nullptr;
+};
+
+class RecordingFrame final : public CMWindowFrame {
+ public:
+  explicit RecordingFrame(int32_t priority) {
+    if (g_log) g_log->Add("frame.Create(%d)", priority);
+  }
+  ~RecordingFrame() override {
+    if (g_log) g_log->Add("frame.Release()");
+  }
+  void Layout(float x, float y, float w, float h) override {
+    if (g_log) g_log->Add("frame.Layout(%g,%g,%g,%g)", x, y, w, h);
+  }
+  void Show(bool on) override {
+    if (g_log) g_log->Add("frame.Show(%d)", on ? 1 : 0);
+  }
+  static CMWindowFrame* Make(int32_t priority) { return new RecordingFrame(priority); }
+  static inline CMCallLog* g_log = nullptr;
+};
+
+// The 512 flags set directly by a test.
+class TestEventFlags final : public CMEventFlags {
+ public:
+  bool Test(int32_t n) override { return n >= 0 && n < 512 && bits[static_cast<size_t>(n)]; }
+  std::bitset<512> bits;
+};
+
+class EventWorld : public uitest::WithManager {
+ protected:
+  void SetUp() override {
+    WithManager::SetUp();
+    BindSoundMng(MakeSoundMngStandIn);
+    CreateSoundMng();
+    sound = GetSoundMngStandIn();
+    player = CreatePlayerStandIn();
+    BindEventFlags(&flags);
+    SetHud(&hud);
+    hud.log = &log;
+    RecordingFrame::g_log = &log;
+    BindWakuFrame(RecordingFrame::Make);
+    game.field = &field;
+    game.mapData.log = &log;
+  }
+  void TearDown() override {
+    CMEventMng::Destroy();
+    BindWakuFrame(nullptr);
+    RecordingFrame::g_log = nullptr;
+    SetHud(nullptr);
+    BindEventFlags(nullptr);
+    DestroyPlayerStandIn();
+    DestroySoundMng();
+    WithManager::TearDown();
+  }
+  // The manager over a test text (header added).
+  CMEventMng* Make(const std::string& body) {
+    CMEventMng::Destroy();
+    std::string text = scripttext::Make(body);
+    CMEventMng::CreateFromText(text.data(), static_cast<uint32_t>(text.size()));
+    return GetEventMng();
+  }
+  CMEventScript* Script() { return GetEventMng()->GetScript(); }
+  int32_t N(int i) { return Script()->GetVariable('n', i); }
+
+  CMCallLog log;
+  CMSoundMngStandIn* sound = nullptr;
+  CTPlayerStandIn* player = nullptr;
+  TestEventFlags flags;
+  RecordingHud hud;
+  COFieldProcStandIn field;
+  RecordingFieldGame game;
+};
