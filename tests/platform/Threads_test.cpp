@@ -155,6 +155,30 @@ TEST(Semaphores, CountsWaitsPollsAndDeletionReleasesWaiters) {
   EXPECT_EQ(threads::SignalSema(s), threads::kErrUnknown);
 }
 
+// The callback form runs the waiter's callbacks while it waits.
+TEST(Semaphores, AWaitWithCallbacksRunsThemOnTheWaiter) {
+  threads::SemaId s = threads::CreateSema("cb-sema", 0, 1);
+  static std::atomic<int> ran{0};
+  ran = 0;
+  std::atomic<threads::CallbackId> cb{0};
+  std::atomic<int> result{1};
+  std::thread waiter([&] {
+    cb = threads::CreateCallback(
+        "cb", [](int, uint32_t, void*) { return ++ran, 0; }, nullptr);
+    result = threads::WaitSemaCB(s);
+  });
+  while (cb == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  threads::NotifyCallback(cb, 7);
+  for (int i = 0; i < 2000 && ran == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(result, 1) << "still waiting";
+  threads::SignalSema(s);
+  waiter.join();
+  EXPECT_EQ(result, 0);
+  threads::DeleteCallback(cb);
+  threads::DeleteSema(s);
+}
+
 TEST(EventFlags, AndOrWaitsClearAndSeveralWaiters) {
   threads::EventFlagId f = threads::CreateEventFlag("test-flag", true, 0x1);
   uint32_t seen = 0;
