@@ -31,7 +31,8 @@ struct Channel {
   uint32_t period = 0;           // 0: not set up
   std::vector<int16_t> queue;    // kQueuePeriods periods, stereo
   uint32_t head = 0, count = 0;  // frames
-  bool live = false;             // written to and not ended
+  bool open = false;             // set up and not ended
+  bool written = false;          // has had data since it was set up
   bool interrupted = false;
   uint64_t periods = 0;
 };
@@ -70,7 +71,7 @@ void MixLocked(Service& s, int16_t* out, uint32_t n) {
   for (Channel& c : s.channels) {
     if (c.period == 0) continue;
     const uint32_t take = std::min(n, c.count);
-    if (c.live && take < n) s.underruns++;
+    if (c.open && c.written && take < n) s.underruns++;
     const uint32_t cap = kQueuePeriods * c.period;
     for (uint32_t i = 0; i < take; ++i) {
       const uint32_t at = (c.head + i) % cap;
@@ -93,7 +94,7 @@ uint32_t WaitForData(Service& s, std::unique_lock<std::mutex>& g, uint32_t n) {
   auto shortest = [&] {
     uint32_t m = n;
     for (const Channel& c : s.channels)
-      if (c.period && c.live) m = std::min(m, c.count);
+      if (c.period && c.open) m = std::min(m, c.count);
     return m;
   };
   s.data.wait_for(g, kOfflineWait, [&] { return shortest() > 0; });
@@ -207,7 +208,7 @@ void Exit() {
   Service& s = S();
   std::lock_guard<std::mutex> g(s.lock);
   for (Channel& c : s.channels) {
-    c.live = false;
+    c.open = false;
     c.interrupted = true;
   }
   s.space.notify_all();
@@ -221,6 +222,7 @@ int SetChannel(int channel, uint32_t frames) {
   Channel& c = s.channels[channel];
   c = Channel{};
   c.period = frames;
+  c.open = true;
   c.queue.assign(2 * kQueuePeriods * frames, 0);
   return 0;
 }
@@ -233,11 +235,11 @@ int Output(int channel, int left, int right, const int16_t* frames) {
   Channel& c = s.channels[channel];
   if (c.period == 0 || c.interrupted) return -1;
   if (!frames) {
-    c.live = false;
+    c.open = false;
     s.data.notify_all();
     return 0;
   }
-  c.live = true;
+  c.written = true;
   const uint32_t cap = kQueuePeriods * c.period;
   s.space.wait(g, [&] { return c.interrupted || c.period == 0 || cap - c.count >= c.period; });
   if (c.interrupted || c.period == 0 || c.queue.size() != 2 * size_t{cap}) return -1;

@@ -68,6 +68,7 @@ struct WfzPspState {
   // Signalled when the synthesiser adds a block, for a PCM thread waiting
   // for its period.
   threads::SemaId fillSema = 0;
+  threads::SemaId startSema = 0;  // PCM threads say their channel is set up
   std::atomic<uint32_t> current{1}, taken{0}, committed{0};
   // The effect as the game set it, and whether the thread must apply it;
   // under the attribute semaphore.

@@ -19,6 +19,7 @@ constexpr uint32_t kVblankSliceUs = 100000;
 
 constexpr uint32_t kShortWaitUs = 2000;
 constexpr int kOfflineTries = 500;  // of kRetryUs each
+constexpr uint32_t kStartWaitUs = 1000000;
 
 bool RingHolds(WfzPspState& s, uint32_t bytes) {
   threads::WaitSema(s.bufSema);
@@ -72,9 +73,11 @@ void TakeBatch(WfzPspState& s) {
           core.KeyOff(v);
           break;
         case kWfzSasStop:
+          // The short release ends inside the next block, whose end flag
+          // clears keyed: until then the voice still reads its data, and a
+          // bank must not be let go under it.
           core.SetEnvelope(v, kWfzSasDefaultEnvelope1, kWfzSasDefaultEnvelope2);
           core.KeyOff(v);
-          x.keyed = 0;
           break;
         default:
           break;
@@ -130,6 +133,7 @@ int PcmThreadMain(void* arg) {
   WfzPspState& s = wfzPspState();
   const WfzPcmThread& t = *static_cast<const WfzPcmThread*>(arg);
   hostaudio::SetChannel(t.channel, t.frames);
+  threads::SignalSema(s.startSema);
   static const int16_t kSilence[2 * 2048] = {};
   int16_t buffers[2][2 * 1024];
   int turn = 0;
@@ -221,7 +225,13 @@ int wfzPspStartThreads() {
     s.pcm[0] = WfzPcmThread{0, c.pcmPriority, 0, 1024, c.pcmChannel0, true, c.pcmDelay, stack};
     s.pcmCount = 1;
   }
-  for (int i = 0; i < s.pcmCount; ++i) StartOne(s.pcm[i]);
+  // Each thread's channel is set up before the start-up returns, so an
+  // offline sink knows from the first frame whom to wait for.
+  s.startSema = threads::CreateSema("wfz-psp-pcm-start", 0, 2);
+  for (int i = 0; i < s.pcmCount; ++i)
+    if (StartOne(s.pcm[i])) threads::WaitSema(s.startSema, 1, kStartWaitUs);
+  threads::DeleteSema(s.startSema);
+  s.startSema = 0;
   return 1;
 }
 
