@@ -351,4 +351,4 @@ int Run(const std::vector<std::string>& args) {
 
 }  // namespace
 
-VOSKTOOL_COMMAND("bank", "show, check, build and trace sound banks", Run);
+VOSKTOOL_COMMAND("bank", "show, check, build, trace and play sound banks", Run);
