@@ -35,6 +35,7 @@ struct Options {
   std::string traceTopics;   // --trace TOPICS FILE: comma list of topics
   std::string traceFile;     // "-" is standard error
   bool noMemoryStick = false;  // --no-memory-stick: the slot is empty
+  bool drawDebug = false;      // --draw-debug: the current process's DrawDebug after its Draw
   // --audio sdl|null|wav:FILE: the sound output. Empty: SDL2 (the null sink
   // when there is no device), or null under --frames.
   std::string audio;

@@ -1,5 +1,6 @@
 // vosktool bank play from the outside: a bank built from a 1 kHz WAV, played
-// as a wave and as a region note at its root key and an octave up, gives
+// as a wave, as a play sequence and as a region note at its root key and an
+// octave up, gives
 // WAVs of the asked length whose tone has the right pitch and length.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -46,7 +47,8 @@ TEST_F(BankPlay, AOneKilohertzBankPlaysAtItsPitchForItsLength) {
   src.samples = wfztest::Sine(1000.0, 22050, 16000.0);  // half a second
   std::string err;
   ASSERT_TRUE(writers::WriteWholeFile(Path("tone.wav"), writers::BuildWav(src), &err)) << err;
-  const std::string manifest = "wave tone tone.wav\nregion lead note keys 0 127 root 69 wave tone\n";
+  const std::string manifest =
+      "wave tone tone.wav\nregion lead note keys 0 127 root 69 wave tone\nseq 0 0 tone-se play tone\n";
   ASSERT_TRUE(writers::WriteWholeFile(Path("bank.txt"), std::vector<uint8_t>(manifest.begin(), manifest.end()), &err));
   auto r = Tool("bank build " + Path("bank.txt") + " " + Path("bank.wfd"));
   ASSERT_EQ(r.status, 0) << r.out;
@@ -56,6 +58,7 @@ TEST_F(BankPlay, AOneKilohertzBankPlaysAtItsPitchForItsLength) {
     double hz, seconds;
   } cases[] = {
       {"tone", 1000.0, 0.5},
+      {"tone-se", 1000.0, 0.5},
       {"note --key 69", 1000.0, 0.5},
       {"note --key 81", 2000.0, 0.25},
   };

@@ -115,6 +115,11 @@ int BankPlay(const std::vector<std::string>& args) {
       status = 1;
     }
   }
+  // The file is complete. Closing the bank stops what still sounds, which
+  // takes the threads a few blocks: they drain into a real-time null sink.
+  hostaudio::Close();
+  hosttime::SetClockMode(hosttime::ClockMode::kReal);
+  hostaudio::Open(hostaudio::Sink::kNull);
   if (res >= 0) wfzResClose(res);
   wfzSysTerm();
   hostaudio::Close();
