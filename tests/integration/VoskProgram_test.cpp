@@ -161,6 +161,21 @@ TEST(VoskProgram, ACountedRunRecordsItsSoundIntoAWavFile) {
   EXPECT_EQ(RunVosk("--frames 5 --audio null").status, 0);
 }
 
+// Without an audio device SDL2 gives way to the null sink, said in one line.
+TEST(VoskProgram, NoAudioDeviceMeansTheNullSinkAndOneMessage) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  Result r = RunVosk("--frames 5 --audio sdl");
+  unsetenv("SDL_AUDIODRIVER");
+  EXPECT_EQ(r.status, 0) << r.out;
+  size_t lines = 0;
+  for (size_t at = 0; (at = r.out.find("\n", at)) != std::string::npos; ++at) ++lines;
+  EXPECT_EQ(r.out.rfind("audio: ", 0), 0u) << "the message comes first";
+  lines -= 2;  // the frame count and the hash
+  EXPECT_EQ(lines, 1u) << r.out;
+  EXPECT_NE(r.out.find("no SDL2 audio device"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("sound goes to the null sink"), std::string::npos) << r.out;
+}
+
 TEST(VoskProgram, AnUnknownTraceTopicNamesTheKnownOnes) {
   Result r = RunVosk("--trace process,weather - --frames 2");
   EXPECT_EQ(r.status, 2);
