@@ -4,6 +4,8 @@
 #include "platform/ge/GeClip.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace ge {
 namespace {
@@ -17,12 +19,24 @@ constexpr int kPlanes = 6;
 void Plane(const ClipState& s, int p, float* k) {
   k[0] = k[1] = k[2] = k[3] = 0.0f;
   switch (p) {
-    case 0: k[2] = 1.0f, k[3] = 1.0f; break;       // near: z >= -w
-    case 1: k[3] = 1.0f; break;                     // w >= kMinW (applied with the bias below)
-    case 2: k[0] = s.scale[0], k[3] = s.pos[0] - s.offX - kGuardLo; break;
-    case 3: k[0] = -s.scale[0], k[3] = kGuardHi - s.pos[0] + s.offX; break;
-    case 4: k[1] = s.scale[1], k[3] = s.pos[1] - s.offY - kGuardLo; break;
-    default: k[1] = -s.scale[1], k[3] = kGuardHi - s.pos[1] + s.offY; break;
+    case 0:
+      k[2] = 1.0f, k[3] = 1.0f;
+      break;  // near: z >= -w
+    case 1:
+      k[3] = 1.0f;
+      break;  // w >= kMinW (applied with the bias below)
+    case 2:
+      k[0] = s.scale[0], k[3] = s.pos[0] - s.offX - kGuardLo;
+      break;
+    case 3:
+      k[0] = -s.scale[0], k[3] = kGuardHi - s.pos[0] + s.offX;
+      break;
+    case 4:
+      k[1] = s.scale[1], k[3] = s.pos[1] - s.offY - kGuardLo;
+      break;
+    default:
+      k[1] = -s.scale[1], k[3] = kGuardHi - s.pos[1] + s.offY;
+      break;
   }
 }
 
@@ -49,13 +63,27 @@ void BuildClipState(const Regs& r, bool through, ClipState& s) {
   s.offX = static_cast<float>(r.cmd[kOffsetX] & 0xFFFF) / 16.0f;
   s.offY = static_cast<float>(r.cmd[kOffsetY] & 0xFFFF) / 16.0f;
   for (int p = 0; p < kPlanes; ++p) Plane(s, p, s.plane[p]);
+  for (int p = 0; p < 8; ++p) {
+    for (int i = 0; i < 4; ++i) s.across[i][p] = p < kPlanes ? s.plane[p][i] : 0.0f;
+    s.bias[p] = p == 1 ? kMinW : 0.0f;
+  }
 }
 
 bool Inside(const ClipState& s, const ClipVertex& v) {
   if (s.through) return true;
-  for (int p = 0; p < kPlanes; ++p)
-    if (Dist(s.plane[p], v, p) < 0.0f) return false;
-  return true;
+  // Every plane's Dist() at once: the same products and sums in the same
+  // order, less kMinW for plane 1 and less zero, which changes nothing, for
+  // the others.
+  typedef float F4 __attribute__((vector_size(16), may_alias));
+  typedef int32_t I4 __attribute__((vector_size(16)));
+  auto at = [&](const float* p) { return *reinterpret_cast<const F4*>(p); };
+  I4 out = {0, 0, 0, 0};
+  for (int h = 0; h < 8; h += 4) {
+    F4 d = at(s.across[0] + h) * v.x + at(s.across[1] + h) * v.y + at(s.across[2] + h) * v.z +
+           at(s.across[3] + h) * v.w - at(s.bias + h);
+    out |= d < 0.0f;
+  }
+  return (out[0] | out[1] | out[2] | out[3]) == 0;
 }
 
 int ClipPolygon(const ClipState& s, const ClipVertex* in, int n, ClipVertex* out) {

@@ -16,11 +16,15 @@ struct ScreenVertex {
 
 struct ClipState {
   bool through = false;
-  float scale[3], pos[3];  // viewport: screen = scale * ndc + pos (4096 virtual screen)
+  float scale[3], pos[3];    // viewport: screen = scale * ndc + pos (4096 virtual screen)
   float offX = 0, offY = 0;  // screen offset in pixels
   // Clip planes (a, b, c, d) . (x, y, z, w) >= 0: near, w > 0, guard band
   // left, right, top, bottom.
   float plane[6][4] = {};
+  // The planes across: component i of plane p at [i][p], two unused planes
+  // of zeros; and what each distance is compared against beyond zero.
+  alignas(32) float across[4][8] = {};
+  alignas(32) float bias[8] = {};
 };
 
 void BuildClipState(const Regs& r, bool through, ClipState& s);

@@ -156,7 +156,18 @@ class Engine {
   void CmdMorph(uint32_t arg);
   void CmdClutLoad(uint32_t arg);
 
-  // Fetches (and bounds) the vertices of a draw; false when the range is bad.
+  // Where a draw's vertices lie: draw vertex i is vertex Index(i) at v.
+  struct DrawSource {
+    const uint8_t* v = nullptr;
+    const uint8_t* ip = nullptr;  // indices, or null
+    uint32_t isz = 0, lo = 0;
+    bool inVram = false;
+    uint32_t Index(uint32_t i) const;
+  };
+  // Bounds the vertices (and indices) of a draw and steps past them; false
+  // when the range is bad.
+  bool LocateDraw(uint32_t count, DrawSource& src);
+  // Fetches the vertices of a draw; false when the range is bad.
   bool FetchDraw(uint32_t count, std::vector<ModelVertex>* model);
   // Counts n more vertices against the budget; false (list ended) when over.
   bool ChargeVertices(uint64_t n);

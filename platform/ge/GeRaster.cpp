@@ -368,7 +368,7 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
 
   // The level of detail also picks the minify filter, with or without mip levels.
   float lod = 0.0f;
-  if (ps.texture) {
+  if (ps.texture && LevelDependsOnLod(*rc.sample)) {
     auto uv = [](const ScreenVertex& v, int k) { return (&v.u)[k] / (v.invW != 0.0f ? v.invW : 1.0f); };
     float tu1 = uv(b, 0) - uv(a, 0), tv1 = uv(b, 1) - uv(a, 1), tu2 = uv(c, 0) - uv(a, 0), tv2 = uv(c, 1) - uv(a, 1);
     float wAvg = 3.0f / (a.invW + b.invW + c.invW);
