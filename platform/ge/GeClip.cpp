@@ -154,4 +154,119 @@ void ToScreen(const ClipState& s, const ClipVertex& v, ScreenVertex& o) {
   o.sr = v.sr * iw, o.sg = v.sg * iw, o.sb = v.sb * iw, o.fog = v.fog * iw;
 }
 
+bool PlainVertices(const TransformState& t) {
+  const VertexLayout& l = t.layout;
+  return l.morphs == 1 && !l.wtFmt && (l.tcFmt == 0 || l.tcFmt == 3) && (l.colFmt == 0 || l.colFmt == 7) &&
+         l.posFmt == 3 && !l.through && !t.skinned && !t.light.on && t.mapMode == 0;
+}
+
+namespace {
+
+typedef float F4 __attribute__((vector_size(16)));
+typedef int32_t I4 __attribute__((vector_size(16)));
+
+F4 Splat(float f) { return F4{f, f, f, f}; }
+F4 Sel(I4 m, F4 a, F4 b) {
+  return reinterpret_cast<F4>((m & reinterpret_cast<I4>(a)) | (~m & reinterpret_cast<I4>(b)));
+}
+// std::clamp(): min(max(v, lo), hi).
+F4 Clamp(F4 v, float lo, float hi) {
+  F4 t = Sel(v < Splat(lo), Splat(lo), v);
+  return Sel(Splat(hi) < t, Splat(hi), t);
+}
+
+}  // namespace
+
+void TransformPlain(const TransformState& t, const ClipState& s, const uint8_t* const* v, int n, ClipVertex* clip,
+                    ScreenVertex* screen, uint8_t* inside) {
+  const VertexLayout& l = t.layout;
+  static const struct Unit {
+    float of[256];
+    Unit() {
+      for (int i = 0; i < 256; ++i) of[i] = static_cast<float>(i) / 255.0f;
+    }
+  } kUnit;
+  const float* unit = kUnit.of;
+  float plain[4];
+  for (int i = 0; i < 4; ++i) plain[i] = unit[(t.defaultColor >> (8 * i)) & 0xFF];
+  const float* m = t.wvp;
+  const float* vw = t.viewWorld;
+  for (int at = 0; at < n; at += 4) {
+    int k = std::min(4, n - at);
+    // Lanes past the end repeat the last vertex.
+    float in[9][4] = {};  // position, texture coordinates, colour
+    for (int j = 0; j < 4; ++j) {
+      const uint8_t* p = v[at + std::min(j, k - 1)];
+      float f[3];
+      std::memcpy(f, p + l.posOff, 12);
+      for (int i = 0; i < 3; ++i) in[i][j] = 0.0f + f[i];
+      if (l.tcFmt) {
+        std::memcpy(f, p + l.tcOff, 8);
+        in[3][j] = 0.0f + f[0], in[4][j] = 0.0f + f[1];
+      }
+      if (l.colFmt) {
+        const uint8_t* cp = p + l.colOff;
+        in[5][j] = unit[cp[0]], in[6][j] = unit[cp[1]], in[7][j] = unit[cp[2]], in[8][j] = unit[cp[3]];
+      } else {
+        in[5][j] = plain[0], in[6][j] = plain[1], in[7][j] = plain[2], in[8][j] = plain[3];
+      }
+    }
+    F4 pos[3], uv[2], col[4];
+    for (int i = 0; i < 3; ++i) std::memcpy(&pos[i], in[i], 16);
+    for (int i = 0; i < 2; ++i) std::memcpy(&uv[i], in[3 + i], 16);
+    for (int i = 0; i < 4; ++i) std::memcpy(&col[i], in[5 + i], 16);
+    F4 x = Splat(m[0]) * pos[0] + Splat(m[4]) * pos[1] + Splat(m[8]) * pos[2] + Splat(m[12]);
+    F4 y = Splat(m[1]) * pos[0] + Splat(m[5]) * pos[1] + Splat(m[9]) * pos[2] + Splat(m[13]);
+    F4 z = Splat(m[2]) * pos[0] + Splat(m[6]) * pos[1] + Splat(m[10]) * pos[2] + Splat(m[14]);
+    F4 w = Splat(m[3]) * pos[0] + Splat(m[7]) * pos[1] + Splat(m[11]) * pos[2] + Splat(m[15]);
+    F4 u = (uv[0] * Splat(t.uvScale[0]) + Splat(t.uvOff[0])) * Splat(t.texW);
+    F4 tv = (uv[1] * Splat(t.uvScale[1]) + Splat(t.uvOff[1])) * Splat(t.texH);
+    F4 c[4];
+    for (int i = 0; i < 4; ++i) c[i] = Clamp(col[i], 0.0f, 1.0f) * Splat(255.0f);
+    F4 sec = Clamp(Splat(0.0f), 0.0f, 1.0f) * Splat(255.0f);
+    F4 fog = Splat(1.0f);
+    if (t.fog) {
+      F4 d = -(Splat(vw[2]) * pos[0] + Splat(vw[5]) * pos[1] + Splat(vw[8]) * pos[2] + Splat(vw[11]));
+      fog = Clamp((Splat(t.fogEnd) - d) * Splat(t.fogScale), 0.0f, 1.0f);
+    }
+    // Inside(): every plane's distance, less kMinW for plane 1.
+    I4 out = {0, 0, 0, 0};
+    for (int p = 0; p < kPlanes; ++p) {
+      const float* q = s.plane[p];
+      F4 dist = Splat(q[0]) * x + Splat(q[1]) * y + Splat(q[2]) * z + Splat(q[3]) * w;
+      if (p == 1) dist = dist - Splat(kMinW);
+      out |= dist < Splat(0.0f);
+    }
+    // ToScreen().
+    F4 iw = Splat(1.0f) / w;
+    auto sane = [](F4 f) { return Sel(f == f, Clamp(f, -16384.0f, 16384.0f), Splat(0.0f)); };
+    F4 sx = sane(Splat(s.scale[0]) * x * iw + Splat(s.pos[0]) - Splat(s.offX));
+    F4 sy = sane(Splat(s.scale[1]) * y * iw + Splat(s.pos[1]) - Splat(s.offY));
+    F4 sz = Splat(s.scale[2]) * z * iw + Splat(s.pos[2]);
+    sz = Sel(sz == sz, Clamp(sz, 0.0f, 65535.0f), Splat(0.0f));
+    F4 su = u * iw, sv = tv * iw, ssec = sec * iw, sfog = fog * iw, sc[4];
+    for (int i = 0; i < 4; ++i) sc[i] = c[i] * iw;
+    // Across again, four fields at a time: a clip vertex, then a screen
+    // vertex, then the test.
+    const F4 fields[28] = {x,  y,  z,  w,  u,  tv, c[0],  c[1],  c[2],  c[3],  sec,  sec,  sec,  fog,
+                           sx, sy, sz, iw, su, sv, sc[0], sc[1], sc[2], sc[3], ssec, ssec, ssec, sfog};
+    F4 rows[4][7];
+    for (int g = 0; g < 7; ++g) {
+      F4 a = fields[4 * g], b = fields[4 * g + 1], cc = fields[4 * g + 2], d = fields[4 * g + 3];
+      F4 t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5), t1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+      F4 t2 = __builtin_shufflevector(cc, d, 0, 4, 1, 5), t3 = __builtin_shufflevector(cc, d, 2, 6, 3, 7);
+      rows[0][g] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5),
+      rows[1][g] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+      rows[2][g] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5),
+      rows[3][g] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+    }
+    static_assert(sizeof(ClipVertex) == 14 * sizeof(float) && sizeof(ScreenVertex) == 14 * sizeof(float));
+    for (int j = 0; j < k; ++j) {
+      std::memcpy(&clip[at + j], rows[j], sizeof(ClipVertex));
+      std::memcpy(&screen[at + j], reinterpret_cast<const float*>(rows[j]) + 14, sizeof(ScreenVertex));
+      inside[at + j] = out[j] == 0;
+    }
+  }
+}
+
 }  // namespace ge

@@ -44,4 +44,13 @@ bool Inside(const ClipState& s, const ClipVertex& v);
 
 void ToScreen(const ClipState& s, const ClipVertex& in, ScreenVertex& out);
 
+// True for the state most draws are made in: float positions (and texture
+// coordinates), an 8888 colour or none, no weights or morphing, no
+// lighting, texture coordinates as given, not through mode.
+bool PlainVertices(const TransformState& t);
+// For such a draw: FetchTransform(), Inside() and ToScreen() of the n
+// vertices at v[0..n), four at a time, with the same operations.
+void TransformPlain(const TransformState& t, const ClipState& s, const uint8_t* const* v, int n, ClipVertex* clip,
+                    ScreenVertex* screen, uint8_t* inside);
+
 }  // namespace ge

@@ -296,13 +296,14 @@ bool Engine::ChargeVertices(uint64_t n) {
   return false;
 }
 
-void Engine::RunPipeline(uint8_t prim, const ClipVertex* v, uint32_t count) {
+void Engine::RunPipeline(uint8_t prim, const ClipVertex* v, uint32_t count, const ScreenVertex* screen,
+                         const uint8_t* inside) {
   if (!targetOk_) {
     Error(GeError::kBadTarget, regs_.cmd[kFbp]);
     return;
   }
   RasterContext rc{&pixel_, &sample_, &stats_, visitLimit_};
-  if (!DrawPrimitives(rc, clip_, bin_, prim, v, count)) {
+  if (!DrawPrimitives(rc, clip_, bin_, prim, v, count, screen, inside)) {
     Error(GeError::kWorkExceeded, opAddr_);
     result_.end = RunEnd::kError;
     stop_ = true;
@@ -328,8 +329,23 @@ void Engine::CmdPrim(uint32_t arg) {
   bool separate = prim == kPoints || prim == kLines || prim == kTriangles || prim == kSprites;
   uint32_t block = separate && !src.inVram && targetOk_ ? kVertexBlock : count;
   clipVerts_.resize(std::min(count, block));
+  // Triangles in the common state also get their screen positions and
+  // clip tests four vertices at a time.
+  bool plain = prim == kTriangles && PlainVertices(transform_);
+  if (plain) {
+    screenVerts_.resize(clipVerts_.size()), insideVerts_.resize(clipVerts_.size());
+    vertexAt_.resize(clipVerts_.size());
+  }
+  const uint32_t stride = transform_.layout.stride;
   for (uint32_t at = 0; at < count && !stop_; at += block) {
     uint32_t n = std::min(block, count - at);
+    if (plain) {
+      for (uint32_t i = 0; i < n; ++i) vertexAt_[i] = src.v + static_cast<size_t>(src.Index(at + i)) * stride;
+      TransformPlain(transform_, clip_, vertexAt_.data(), static_cast<int>(n), clipVerts_.data(), screenVerts_.data(),
+                     insideVerts_.data());
+      RunPipeline(prim, clipVerts_.data(), n, screenVerts_.data(), insideVerts_.data());
+      continue;
+    }
     for (uint32_t i = 0; i < n; ++i) FetchTransform(transform_, src.v, src.Index(at + i), clipVerts_[i]);
     RunPipeline(prim, clipVerts_.data(), n);
   }

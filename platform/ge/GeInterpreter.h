@@ -171,7 +171,8 @@ class Engine {
   bool FetchDraw(uint32_t count, std::vector<ModelVertex>* model);
   // Counts n more vertices against the budget; false (list ended) when over.
   bool ChargeVertices(uint64_t n);
-  void RunPipeline(uint8_t prim, const ClipVertex* v, uint32_t count);
+  void RunPipeline(uint8_t prim, const ClipVertex* v, uint32_t count, const ScreenVertex* screen = nullptr,
+                   const uint8_t* inside = nullptr);
   void DrawPatch(bool spline, uint32_t arg);
 
   Regs regs_;
@@ -208,6 +209,9 @@ class Engine {
 
   std::vector<ModelVertex> model_;
   std::vector<ClipVertex> clipVerts_;
+  std::vector<ScreenVertex> screenVerts_;
+  std::vector<uint8_t> insideVerts_;
+  std::vector<const uint8_t*> vertexAt_;
   std::vector<ClipVertex> patchVerts_;
 };
 
