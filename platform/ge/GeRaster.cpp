@@ -358,7 +358,24 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   float sx = minX + 0.5f - x0, sy = minY + 0.5f - y0;
   Fragment base;
   float dx[kSlots], dy[kSlots];
+  // Planes no stage reads stay zero: texture coordinates without a texture,
+  // the secondary colour unless it is added on its own, fog without fog.
+  bool used[kAttrs] = {true,
+                       ps.texture,
+                       ps.texture,
+                       true,
+                       true,
+                       true,
+                       true,
+                       ps.separateSpecular,
+                       ps.separateSpecular,
+                       ps.separateSpecular,
+                       ps.fog};
   for (int i = 0; i < kAttrs; ++i) {
+    if (!used[i]) {
+      dx[i] = dy[i] = base.attr[i] = 0.0f;
+      continue;
+    }
     plane(Attrs(a)[i], Attrs(b)[i], Attrs(c)[i], dx[i], dy[i]);
     base.attr[i] = Attrs(a)[i] + dx[i] * sx + dy[i] * sy;
   }
