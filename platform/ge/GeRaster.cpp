@@ -401,9 +401,14 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
     int side;  // 1: lo >= minX + q; -1: hi <= minX + q; 0: the whole row or none
     int64_t v, stepY;
   } bound[3];
-  auto floorDiv = [](int64_t a, int64_t b) {  // b > 0
-    int64_t q = a / b;
-    return q - (a % b < 0 ? 1 : 0);
+  // floor(a / b) for b > 0. Edge values stay far below 2^53, so the double
+  // quotient is within one of the exact one; the remainder corrects it.
+  auto floorDiv = [](int64_t a, int64_t b) {
+    auto q = static_cast<int64_t>(static_cast<double>(a) / static_cast<double>(b));
+    int64_t r = a - q * b;
+    q = r < 0 ? q - 1 : q;
+    r = r < 0 ? r + b : r;
+    return r >= b ? q + 1 : q;
   };
   for (int k = 0; k < 3; ++k) {
     Bound& bd = bound[k];
