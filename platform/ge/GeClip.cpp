@@ -193,28 +193,29 @@ void TransformPlain(const TransformState& t, const ClipState& s, const uint8_t* 
   const float* vw = t.viewWorld;
   for (int at = 0; at < n; at += 4) {
     int k = std::min(4, n - at);
-    // Lanes past the end repeat the last vertex.
-    float in[9][4] = {};  // position, texture coordinates, colour
-    for (int j = 0; j < 4; ++j) {
-      const uint8_t* p = v[at + std::min(j, k - 1)];
-      float f[3];
-      std::memcpy(f, p + l.posOff, 12);
-      for (int i = 0; i < 3; ++i) in[i][j] = 0.0f + f[i];
-      if (l.tcFmt) {
-        std::memcpy(f, p + l.tcOff, 8);
-        in[3][j] = 0.0f + f[0], in[4][j] = 0.0f + f[1];
-      }
+    // Lanes past the end repeat the last vertex. The lanes are put
+    // together in registers: stored one by one and loaded as a vector, they
+    // would wait for the stores.
+    const uint8_t* p[4];
+    for (int j = 0; j < 4; ++j) p[j] = v[at + std::min(j, k - 1)];
+    auto word = [&](int j, uint32_t off) {
+      float f;
+      std::memcpy(&f, p[j] + off, 4);
+      return 0.0f + f;
+    };
+    auto lanes = [&](uint32_t off) { return F4{word(0, off), word(1, off), word(2, off), word(3, off)}; };
+    F4 pos[3] = {lanes(l.posOff), lanes(l.posOff + 4), lanes(l.posOff + 8)};
+    F4 uv[2] = {};
+    if (l.tcFmt) uv[0] = lanes(l.tcOff), uv[1] = lanes(l.tcOff + 4);
+    F4 col[4];
+    for (int i = 0; i < 4; ++i) {
       if (l.colFmt) {
-        const uint8_t* cp = p + l.colOff;
-        in[5][j] = unit[cp[0]], in[6][j] = unit[cp[1]], in[7][j] = unit[cp[2]], in[8][j] = unit[cp[3]];
+        uint32_t o = l.colOff + static_cast<uint32_t>(i);
+        col[i] = F4{unit[p[0][o]], unit[p[1][o]], unit[p[2][o]], unit[p[3][o]]};
       } else {
-        in[5][j] = plain[0], in[6][j] = plain[1], in[7][j] = plain[2], in[8][j] = plain[3];
+        col[i] = Splat(plain[i]);
       }
     }
-    F4 pos[3], uv[2], col[4];
-    for (int i = 0; i < 3; ++i) std::memcpy(&pos[i], in[i], 16);
-    for (int i = 0; i < 2; ++i) std::memcpy(&uv[i], in[3 + i], 16);
-    for (int i = 0; i < 4; ++i) std::memcpy(&col[i], in[5 + i], 16);
     F4 x = Splat(m[0]) * pos[0] + Splat(m[4]) * pos[1] + Splat(m[8]) * pos[2] + Splat(m[12]);
     F4 y = Splat(m[1]) * pos[0] + Splat(m[5]) * pos[1] + Splat(m[9]) * pos[2] + Splat(m[13]);
     F4 z = Splat(m[2]) * pos[0] + Splat(m[6]) * pos[1] + Splat(m[10]) * pos[2] + Splat(m[14]);
@@ -248,22 +249,25 @@ void TransformPlain(const TransformState& t, const ClipState& s, const uint8_t* 
     for (int i = 0; i < 4; ++i) sc[i] = c[i] * iw;
     // Across again, four fields at a time: a clip vertex, then a screen
     // vertex, then the test.
-    const F4 fields[28] = {x,  y,  z,  w,  u,  tv, c[0],  c[1],  c[2],  c[3],  sec,  sec,  sec,  fog,
-                           sx, sy, sz, iw, su, sv, sc[0], sc[1], sc[2], sc[3], ssec, ssec, ssec, sfog};
-    F4 rows[4][7];
-    for (int g = 0; g < 7; ++g) {
-      F4 a = fields[4 * g], b = fields[4 * g + 1], cc = fields[4 * g + 2], d = fields[4 * g + 3];
-      F4 t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5), t1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
-      F4 t2 = __builtin_shufflevector(cc, d, 0, 4, 1, 5), t3 = __builtin_shufflevector(cc, d, 2, 6, 3, 7);
-      rows[0][g] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5),
-      rows[1][g] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
-      rows[2][g] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5),
-      rows[3][g] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
-    }
+    // Each vertex kind padded to sixteen fields, so each is read back from
+    // whole stores.
+    const F4 fields[2][16] = {{x, y, z, w, u, tv, c[0], c[1], c[2], c[3], sec, sec, sec, fog, fog, fog},
+                              {sx, sy, sz, iw, su, sv, sc[0], sc[1], sc[2], sc[3], ssec, ssec, ssec, sfog, sfog, sfog}};
+    F4 rows[2][4][4];
+    for (int kind = 0; kind < 2; ++kind)
+      for (int g = 0; g < 4; ++g) {
+        const F4* q = fields[kind] + 4 * g;
+        F4 t0 = __builtin_shufflevector(q[0], q[1], 0, 4, 1, 5), t1 = __builtin_shufflevector(q[0], q[1], 2, 6, 3, 7);
+        F4 t2 = __builtin_shufflevector(q[2], q[3], 0, 4, 1, 5), t3 = __builtin_shufflevector(q[2], q[3], 2, 6, 3, 7);
+        rows[kind][0][g] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+        rows[kind][1][g] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+        rows[kind][2][g] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+        rows[kind][3][g] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+      }
     static_assert(sizeof(ClipVertex) == 14 * sizeof(float) && sizeof(ScreenVertex) == 14 * sizeof(float));
     for (int j = 0; j < k; ++j) {
-      std::memcpy(&clip[at + j], rows[j], sizeof(ClipVertex));
-      std::memcpy(&screen[at + j], reinterpret_cast<const float*>(rows[j]) + 14, sizeof(ScreenVertex));
+      std::memcpy(&clip[at + j], rows[0][j], sizeof(ClipVertex));
+      std::memcpy(&screen[at + j], rows[1][j], sizeof(ScreenVertex));
       inside[at + j] = out[j] == 0;
     }
   }
