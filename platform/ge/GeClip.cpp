@@ -177,8 +177,11 @@ F4 Clamp(F4 v, float lo, float hi) {
 
 }  // namespace
 
-void TransformPlain(const TransformState& t, const ClipState& s, const uint8_t* const* v, int n, ClipVertex* clip,
-                    ScreenVertex* screen, uint8_t* inside) {
+void TransformPlain(const TransformState& state, const ClipState& clipState, const uint8_t* const* v, int n,
+                    ClipVertex* clip, ScreenVertex* screen, uint8_t* inside) {
+  // Copies the stores below cannot alias, so their values stay in registers.
+  const TransformState t = state;
+  const ClipState s = clipState;
   const VertexLayout& l = t.layout;
   static const struct Unit {
     float of[256];
