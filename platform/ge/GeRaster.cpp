@@ -305,8 +305,9 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   auto fx = [](float v) {
     float f = v * 16.0f;
     if (!(std::fabs(f) < 1073741824.0f)) return static_cast<int64_t>(std::lround(f));
+    // Truncating d + 0.5 with d's sign is truncating |d| + 0.5 with the sign put back.
     double d = f;
-    return d >= 0 ? static_cast<int64_t>(d + 0.5) : -static_cast<int64_t>(-d + 0.5);
+    return static_cast<int64_t>(d + std::copysign(0.5, d));
   };
   int64_t X0 = fx(a.x), Y0 = fx(a.y);
   const ScreenVertex* pb = &b0;
