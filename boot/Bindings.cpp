@@ -3,6 +3,7 @@
 #include "effects/EffectMngStandIn.h"
 #include "facilities/CMStorehouse.h"
 #include "flow/CMEventMng.h"
+#include "flow/CMProcMng.h"
 #include "iface/CMEffectMng.h"
 #include "iface/CMEventFlags.h"
 #include "iface/CMMsgDialogMng.h"
@@ -18,6 +19,7 @@
 #include "rules/SaveMngStandIn.h"
 #include "rules/TechniqueTable.h"
 #include "sound/SoundMngStandIn.h"
+#include "ui/CMMenuWindowLinks.h"
 
 namespace {
 
@@ -70,6 +72,11 @@ void BindSubsystems() {
   queries.techniqueElement = [](CTCharStatus* s, int32_t t) { return s ? s->TechniqueElement(t) : 0; };
   queries.chainCategory = [](int32_t i) { return GetChainCategory(i); };
   BindPlayerQueries(queries);
+  // The command menu and the save dialog write the cleared game through the
+  // process manager's save image.
+  CMMenuWindowLinks menus;
+  menus.saveImage = [] { return GetProcMng() ? GetProcMng()->GetSaveImage() : nullptr; };
+  BindMenuWindowLinks(menus);
   // The rows of the process table (flow/CMProcMng_factory.cpp) whose processes
   // live above flow/ (the field's 5 and 16, the sound test's 14, the movies'
   // 20 and 34, the menus' ...) are filled here as their folders land, one
