@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/ui/MenuWindowFixture.h"
+#include "tools/writers/ArchiveWriter.h"
 #include "ui/CMWindowButtonGuide.h"
 #include "ui/CMWindowCommandMenu.h"
 #include "ui/CMWindowPart.h"
@@ -253,5 +256,43 @@ TEST_F(CommandMenu, RendersTheWheelAfterItsOpening) {
   EXPECT_EQ(uitest::Pixel(300, 250) & 0xFFFFFF, 0x7F4040u) << "left footer";
   EXPECT_EQ(uitest::Pixel(190, 5) & 0xFFFFFF, 0u) << "the covered field";
 }
+
+#ifdef VOSK_SAMPLE_FILES
+// With the sample disc's menu pictures: each part in its record's colours
+// under the menu's own, blue, green, red from the top of each pixel.
+TEST_F(CommandMenu, RendersTheSamplePicturesAfterItsOpening) {
+  std::vector<uint8_t> pack;
+  std::string error;
+  ASSERT_TRUE(writers::ReadWholeFile(VOSK_SAMPLE_FILES "/dvdtest/MainMenu_usa.tex", &pack, &error)) << error;
+  delete menu_;
+  CMWindowMng::Destroy();
+  uitest::TheWorld().Write("dvdtest/MainMenu_usa.tex", pack);
+  CMWindowMng::Create(CMWindowMng::kMenu);
+  menu_ = new CMWindowCommandMenu;
+  menu_->Open();
+  for (int i = 0; i < 90; ++i) menu_->Update();
+  uitest::RenderFrame([&](VtgPacket* p) { menu_->Draw(p); });
+  struct Probe {
+    const char* what;
+    int x, y;
+    int r, g, b;  // the picture's fill times the window's colour
+  };
+  const Probe probes[] = {
+      // Plate 0 in front at (-29, 135): fill (40, 60, 120) times (64, 64, 128).
+      {"plate", -28 + 50, 136 + 5, 40 * 64 / 255, 60 * 64 / 255, 120 * 128 / 255},
+      // Its label (part 2, "STATUS") at (59, 10) on it, white: fill (48, 64, 96).
+      {"label", -28 + 59 + 110, 136 + 10 + 12, 48, 64, 96},
+      // The header, part 13 stretched to 480, fill (26, 40, 80) times (64, 64, 127).
+      {"header", 282, 21, 26 * 64 / 255, 40 * 64 / 255, 80 * 127 / 255},
+  };
+  for (const Probe& p : probes) {
+    const uint32_t px = uitest::Pixel(p.x, p.y);
+    const int r = px & 0xFF, g = px >> 8 & 0xFF, b = px >> 16 & 0xFF;
+    EXPECT_LE(std::abs(r - p.r) + std::abs(g - p.g) + std::abs(b - p.b), 4)
+        << p.what << " at " << p.x << ", " << p.y << ": " << r << ", " << g << ", " << b;
+  }
+  EXPECT_EQ(uitest::Pixel(190, 5) & 0xFFFFFF, 0u) << "the covered field";
+}
+#endif
 
 }  // namespace
