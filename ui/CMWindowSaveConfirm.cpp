@@ -83,9 +83,12 @@ void CMWindowSaveConfirmRep::Go(int32_t state) {
   stateFrames_ = 0;
 }
 
+// The step is copied out of its table before the call: gcc's bounds check of
+// a table index inside a member-pointer call reads a clobbered index.
 int32_t CMWindowSaveConfirmRep::Step() {
   const int32_t state = state_;
-  result_ = (this->*kSteps[state_])();
+  const StateStep step = kSteps[state];
+  result_ = (this->*step)();
   if (state_ == state) ++stateFrames_;
   return result_;
 }
