@@ -13,7 +13,9 @@
 #include "rules/CMSaveImageImp.h"
 #include "rules/CMSaveLinks.h"
 #include "rules/CTStatusLinks.h"
-#include "rules/SaveMngStandIn.h"
+#include "rules/CMMsgDialogMngImp.h"
+#include "rules/CMSaveMngImp.h"
+#include "rules/CMSaveSlotInfoImp.h"
 #include "sound/SoundMngStandIn.h"
 
 namespace {
@@ -31,9 +33,9 @@ void BindSubsystems() {
   BindSaveImage(Make<CMSaveImage, CMSaveImageImp>);
   BindEffectMng([](CMPackage*, CMPictureList*) -> CMEffectMng* { return CreateEffectMngStandIn(); },
                 DestroyEffectMngStandIn);
-  BindSaveMng(MakeSaveMngStandIn);
-  BindSaveSlotInfo(MakeSaveSlotInfoStandIn);
-  BindMsgDialogMng(MakeMsgDialogMngStandIn);
+  BindSaveMng(MakeSaveMng);
+  BindSaveSlotInfo(MakeSaveSlotInfo);
+  BindMsgDialogMng(MakeMsgDialogMng);
   BindEventFlags(SaveBlockEventFlags());
   // The status rules ask the subsystems above them through these links; the
   // field, the HUD and menu flags and the actors keep their stand-in answers
