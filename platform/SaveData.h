@@ -226,8 +226,8 @@ class MsgDialog {
 };
 
 // The fault injection of VOSK_SAVE_FAILPOINT ("N:kill|enospc|eio|slow"),
-// read at the start of each operation; tests may set it directly (step 0
-// turns it off).
+// read at the start of each operation; tests may set it directly for the
+// next operation (step 0 turns it off).
 enum class Fault { kNone, kKill, kNoSpace, kIo, kSlow };
 void SetFailpoint(int step, Fault fault);
 // File-system steps the last operation made.

@@ -13,6 +13,7 @@
 namespace {
 
 int32_t g_lastState = 0;
+CMMessage* g_messages = nullptr;
 
 int32_t Language() {
   CMSystemConfig* config = GetSystemConfig();
@@ -23,12 +24,19 @@ int32_t Language() {
 
 int32_t GetMsgDialogLanguage() {
   switch (Language()) {
-    case 1: case 4: return 1;
-    case 5: return 2;
-    case 6: return 4;
-    case 7: return 5;
-    case 8: return 3;
-    default: return savedata::GetSystemLanguage();
+    case 1:
+    case 4:
+      return 1;
+    case 5:
+      return 2;
+    case 6:
+      return 4;
+    case 7:
+      return 5;
+    case 8:
+      return 3;
+    default:
+      return savedata::GetSystemLanguage();
   }
 }
 
@@ -66,9 +74,8 @@ int CMMsgDialogImp::StartText(const char* text) {
 int CMMsgDialogImp::StartMessage(int32_t id) {
   CMWString text;
   CMTextResource* resources = GetTextResource();
-  const uint16_t* m = resources && resources->GetMessage() && id >= 0
-                          ? resources->GetMessage()->GetMessage(172, static_cast<uint32_t>(id))
-                          : nullptr;
+  CMMessage* messages = g_messages ? g_messages : resources ? resources->GetMessage() : nullptr;
+  const uint16_t* m = messages && id >= 0 ? messages->GetMessage(172, static_cast<uint32_t>(id)) : nullptr;
   static const uint16_t kEmpty[1] = {0};
   text.Assign(m ? m : kEmpty);
   char utf8[512];
@@ -80,7 +87,9 @@ int CMMsgDialogImp::Update() {
   if (state != 1) return 0;
   int r = 0;
   switch (platform_.GetStatus()) {
-    case 0: state = 2; break;
+    case 0:
+      state = 2;
+      break;
     case 2:
       r = platform_.Update();
       if (r < 0) std::printf("sceUtilityMsgDialogUpdate failed - %x\n", static_cast<unsigned>(r));
@@ -89,7 +98,8 @@ int CMMsgDialogImp::Update() {
       r = platform_.ShutdownStart();
       if (r < 0) std::printf("sceUtilityMsgDialogShutdownStart failed - %x\n", static_cast<unsigned>(r));
       break;
-    default: break;  // starting or closing
+    default:
+      break;  // starting or closing
   }
   return r;
 }
@@ -125,6 +135,8 @@ int CMMsgDialogMngImp::Service() {
   g_lastState = GetState();
   return r;
 }
+
+void SetMsgDialogMessages(CMMessage* messages) { g_messages = messages; }
 
 int32_t GetMsgDialogLastState() { return g_lastState; }
 CMMsgDialogMng* MakeMsgDialogMng() { return new CMMsgDialogMngImp; }

@@ -69,6 +69,10 @@ class CMMsgDialogMngImp final : public CMMsgDialogMng {
   uint32_t options_ = 0;
 };
 
+// The messages ShowMessage reads (tests); null: the text resources'.
+class CMMessage;
+void SetMsgDialogMessages(CMMessage* messages);
+
 // The last state Service reported.
 int32_t GetMsgDialogLastState();
 CMMsgDialogMng* MakeMsgDialogMng();

@@ -32,13 +32,18 @@ int32_t NameIndex(int32_t slot) {
   return slot == 17 ? 5 : 0;
 }
 
+int32_t g_reloads = 0;
+
 void ReloadMainMapLocked() {
+  ++g_reloads;
   power::Lock();
   ReloadMainMapPackage();
   power::Unlock();
 }
 
 }  // namespace
+
+int32_t MainMapReloadCount() { return g_reloads; }
 
 int16_t GetLastUsedSlot() { return g_lastUsedSlot; }
 void SetLastUsedSlot(int16_t slot) { g_lastUsedSlot = slot; }

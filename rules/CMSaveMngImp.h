@@ -19,6 +19,8 @@ int32_t MapResult(uint32_t code);
 // information.
 int16_t GetLastUsedSlot();
 void SetLastUsedSlot(int16_t slot);
+// Reloads of the main map package the save code made (tests).
+int32_t MainMapReloadCount();
 
 // The save folder's product code by language index.
 const char* GetSaveGameName(int32_t language);

@@ -37,22 +37,50 @@ bool VerifySave(const uint8_t* data, size_t size) {
 
 int32_t MapResult(uint32_t code) {
   switch (code) {
-    case 0: return 15;
-    case 1: return 4;
-    case 2: return 12;
-    case 0x80110300: return 13;
-    case 0x80110301: case 0x80110341: case 0x80110381: return 3;
-    case 0x80110302: case 0x80110342: case 0x80110382: return 5;
-    case 0x80110305: case 0x80110345: case 0x80110385: return 7;
-    case 0x80110306: return 8;
-    case 0x80110307: case 0x80110347: return 2;
-    case 0x80110308: case 0x80110348: case 0x80110388: return 9;
-    case 0x8011030b: case 0x8011034b: case 0x8011038b: return 14;
-    case 0x80110344: case 0x80110384: return 6;
-    case 0x80110383: return 1;
-    case 0x80110389: return 10;
-    case 0x8011038a: return 11;
-    default: return 0;
+    case 0:
+      return 15;
+    case 1:
+      return 4;
+    case 2:
+      return 12;
+    case 0x80110300:
+      return 13;
+    case 0x80110301:
+    case 0x80110341:
+    case 0x80110381:
+      return 3;
+    case 0x80110302:
+    case 0x80110342:
+    case 0x80110382:
+      return 5;
+    case 0x80110305:
+    case 0x80110345:
+    case 0x80110385:
+      return 7;
+    case 0x80110306:
+      return 8;
+    case 0x80110307:
+    case 0x80110347:
+      return 2;
+    case 0x80110308:
+    case 0x80110348:
+    case 0x80110388:
+      return 9;
+    case 0x8011030b:
+    case 0x8011034b:
+    case 0x8011038b:
+      return 14;
+    case 0x80110344:
+    case 0x80110384:
+      return 6;
+    case 0x80110383:
+      return 1;
+    case 0x80110389:
+      return 10;
+    case 0x8011038a:
+      return 11;
+    default:
+      return 0;
   }
 }
 
@@ -65,13 +93,21 @@ const char* GetSaveGameName(int32_t language) {
 
 int32_t GetSaveDialogLanguage() {
   switch (Language()) {
-    case 0: return 0;
-    case 1: case 4: return 1;
-    case 5: return 2;
-    case 6: return 4;
-    case 7: return 5;
-    case 8: return 3;
-    default: return savedata::GetSystemLanguage();
+    case 0:
+      return 0;
+    case 1:
+    case 4:
+      return 1;
+    case 5:
+      return 2;
+    case 6:
+      return 4;
+    case 7:
+      return 5;
+    case 8:
+      return 3;
+    default:
+      return savedata::GetSystemLanguage();
   }
 }
 
@@ -167,10 +203,16 @@ int CMSaveDialog::Start(const CMSaveRecord& record) {
 void CMSaveDialog::Update() {
   if (!running_) return;
   switch (platform_.GetStatus()) {
-    case 2: platform_.Update(); return;
-    case 3: platform_.ShutdownStart(); return;
-    case 0: break;
-    default: return;  // starting or closing
+    case 2:
+      platform_.Update();
+      return;
+    case 3:
+      platform_.ShutdownStart();
+      return;
+    case 0:
+      break;
+    default:
+      return;  // starting or closing
   }
   running_ = 0;
   savedata::Outcome o = platform_.TakeOutcome();
@@ -260,7 +302,9 @@ void CMSaveRequest::Service() {
 
 int32_t CMSaveRequest::GetRawResult() { return g_dialog ? g_dialog->GetResult() : 0; }
 int32_t CMSaveRequest::GetResult() { return MapResult(static_cast<uint32_t>(GetRawResult())); }
-int32_t CMSaveRequest::GetResult2() { return MapResult(static_cast<uint32_t>(g_dialog ? g_dialog->GetStatusWord() : 0)); }
+int32_t CMSaveRequest::GetResult2() {
+  return MapResult(static_cast<uint32_t>(g_dialog ? g_dialog->GetStatusWord() : 0));
+}
 
 CMSaveRequest* CreateSaveRequest() {
   if (!g_request) g_request = new CMSaveRequest;

@@ -70,8 +70,8 @@ bool CMSaveSlotInfoImp::Exists() {
   if (slot < 0) return false;
   CMSystemConfig* config = GetSystemConfig();
   char path[64];
-  std::snprintf(path, sizeof path, "%s/%s%s%d", "ms0:", "PSP/SAVEDATA/", GetSaveGameName(config ? config->GetLanguage() : 1),
-                slot);
+  std::snprintf(path, sizeof path, "%s/%s%s%d", "ms0:", "PSP/SAVEDATA/",
+                GetSaveGameName(config ? config->GetLanguage() : 1), slot);
   g_lastPath = path;
   read_ = savedata::GetFolderStatus(path, record_);
   return read_;

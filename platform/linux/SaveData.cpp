@@ -45,7 +45,10 @@ std::atomic<bool>* g_cancel = nullptr;  // the running worker's flag
 void ReadFailpointEnv() {
   Failpoint& f = Fp();
   std::lock_guard<std::mutex> g(f.lock);
-  if (f.fromTest) return;
+  if (f.fromTest) {
+    f.fromTest = false;  // a test's failpoint serves the next operation only
+    return;
+  }
   f.step = 0;
   f.fault = Fault::kNone;
   const char* text = std::getenv("VOSK_SAVE_FAILPOINT");
@@ -496,11 +499,10 @@ bool ValidGameName(const std::string& name) {
 
 std::vector<SlotSummary> ListSaves(const Request& r) {
   std::vector<SlotSummary> saves;
-  const int rootFd = OpenSaveRoot(false);
-  if (rootFd < 0) return saves;
-  Fd root(rootFd);
+  // Without a save folder yet a list save still offers every name.
+  Fd root(OpenSaveRoot(false));
   std::vector<std::string> names = r.saveNames;
-  if (r.mode == kDelete && names.empty()) {
+  if (r.mode == kDelete && names.empty() && root.fd >= 0) {
     for (const std::string& n : ListNames(root.fd))
       if (n.size() > r.gameName.size() && n.rfind(r.gameName, 0) == 0 && IsSafeName(n.substr(r.gameName.size())))
         names.push_back(n.substr(r.gameName.size()));
@@ -509,7 +511,7 @@ std::vector<SlotSummary> ListSaves(const Request& r) {
   for (const std::string& n : names) {
     if (!IsSafeName(n)) continue;
     const std::string folder = r.gameName + n;
-    const int fd = ::openat(root.fd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = root.fd < 0 ? -1 : ::openat(root.fd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     SlotSummary s;
     s.saveName = n;
     if (fd >= 0) {
