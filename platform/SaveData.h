@@ -24,6 +24,9 @@ namespace savedata {
 inline constexpr int32_t kResultOk = 0;
 inline constexpr int32_t kResultBack = 1;    // the player backed out
 inline constexpr int32_t kResultCancel = 2;  // the player cancelled
+inline constexpr uint32_t kErrLoadNoStick = 0x80110301;
+inline constexpr uint32_t kErrDeleteNoStick = 0x80110341;
+inline constexpr uint32_t kErrSaveNoStick = 0x80110381;
 inline constexpr uint32_t kErrLoadAccess = 0x80110305;
 inline constexpr uint32_t kErrLoadBroken = 0x80110306;
 inline constexpr uint32_t kErrLoadNoData = 0x80110307;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "core/CMFileMng.h"
 #include "core/CMFileReader.h"
 #include "core/CMSystemConfig.h"
 #include "rules/CMSaveLayout.h"
@@ -119,7 +120,13 @@ uint8_t* LoadSaveIconFile(const char* name, uint32_t* size) {
   std::snprintf(path, sizeof path, "%s%s", folder, name);
   *size = 0;
   CMFileReader reader;
-  if (!reader.Open(path)) return nullptr;
+  const bool missingBefore = *GetMissingDiscFile() != '\0';
+  if (!reader.Open(path)) {
+    // The icon, picture and sound files are optional: a disc without one is
+    // not broken.
+    if (!missingBefore) ClearMissingDiscFile();
+    return nullptr;
+  }
   const uint32_t n = reader.GetSize();
   if (n == 0 || !reader.ReadAll()) return nullptr;
   void* data = reader.WaitData();

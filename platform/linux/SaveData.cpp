@@ -412,7 +412,14 @@ int32_t SaveNew(int root, const std::string& folder, const Request& r) {
   return kResultOk;
 }
 
+// The memory stick is in while the ms0: folder exists.
+bool StickIn() {
+  struct stat st;
+  return ::stat(hostfs::MsRoot().c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 int32_t DoSave(const Request& r, const std::string& saveName) {
+  if (!StickIn()) return static_cast<int32_t>(kErrSaveNoStick);
   const int rootFd = OpenSaveRoot(true);
   if (rootFd < 0) return SaveError(errno);
   Fd root(rootFd);
@@ -430,6 +437,7 @@ bool Accept(const std::vector<uint8_t>& bytes, const Generation& g, bool haveHos
 }
 
 int32_t DoLoad(const Request& r, const std::string& saveName, Outcome* out) {
+  if (!StickIn()) return static_cast<int32_t>(kErrLoadNoStick);
   const int rootFd = OpenSaveRoot(false);
   if (rootFd < 0) return static_cast<int32_t>(kErrLoadNoData);
   Fd root(rootFd);
@@ -463,6 +471,7 @@ int32_t DoLoad(const Request& r, const std::string& saveName, Outcome* out) {
 }
 
 int32_t DoDelete(const Request& r, const std::string& saveName) {
+  if (!StickIn()) return static_cast<int32_t>(kErrDeleteNoStick);
   const int rootFd = OpenSaveRoot(false);
   if (rootFd < 0) return static_cast<int32_t>(kErrDeleteNoData);
   Fd root(rootFd);
