@@ -616,6 +616,7 @@ int SaveDialog::InitStart(Request request) {
   const int s = status_.load();
   if (s != 0) return -1;
   if (job_ && job_->thread > 0) threads::WaitThreadEnd(job_->thread);
+  job_.reset();
   job_ = std::make_shared<Job>();
   job_->request = std::move(request);
   Request& r = job_->request;
@@ -686,11 +687,9 @@ void SaveDialog::Pump() {
     j.stage = 1;
     return;
   }
-  if (j.stage == 1 && j.done.load()) {
-    threads::WaitThreadEnd(j.thread);
-    j.thread = 0;
-    j.stage = 2;
-  }
+  // The worker is joined by the next start or the destructor, when it has
+  // long returned: a join here could wait for its last instructions.
+  if (j.stage == 1 && j.done.load()) j.stage = 2;
 }
 
 int SaveDialog::Update() {
