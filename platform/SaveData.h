@@ -77,7 +77,7 @@ struct Request {
 
 struct Outcome {
   int32_t result = 0;             // 0 or a platform code
-  int32_t statusWord = 0;         // 0 when the data operation itself completed
+  int32_t statusWord = 0;         // the abort status: 0 unless something outside cut the dialog short
   std::string saveName;           // the save the operation used
   std::vector<uint8_t> data;      // loads
   std::vector<uint8_t> files[4];  // loads: at most kFileBufferSizes bytes each

@@ -621,7 +621,7 @@ int SaveDialog::InitStart(Request request) {
   job_->request = std::move(request);
   Request& r = job_->request;
   if (!ValidRequest(r)) {
-    job_->outcome.result = job_->outcome.statusWord = ParamError(r.mode);
+    job_->outcome.result = ParamError(r.mode);
     job_->stage = 2;
   } else {
     job_->saveName = r.saveName;
@@ -650,8 +650,10 @@ int SaveDialog::GetStatus() {
 void SaveDialog::Pump() {
   Job& j = *job_;
   Request& r = j.request;
+  // The abort-status word stays 0: nothing outside the dialog cut it short.
   auto end = [&](int32_t result) {
-    j.outcome.result = j.outcome.statusWord = result;
+    j.outcome.result = result;
+    j.outcome.statusWord = 0;
     j.stage = 2;
   };
   // Back or cancel from the player: nothing was done.
