@@ -36,6 +36,9 @@ bool Decodes(CMSaveImage* image) {
 
 void StartSaveOptions() {
   const Options& o = GetOptions();
+  // Leftovers of a save that a crash or a kill cut short go before anything
+  // reads the memory stick.
+  savedata::Recover();
   std::string answers = o.saveAnswers;
   // A list save asks which save: the one the option names, and yes to
   // overwriting it.
