@@ -1,21 +1,28 @@
 #include "boot/Bindings.h"
 
+#include "adhoc/CMAdhocLink.h"
 #include "effects/EffectMngStandIn.h"
 #include "facilities/CMStorehouse.h"
 #include "flow/CMEventMng.h"
+#include "flow/CMMenuLinks.h"
 #include "iface/CMEffectMng.h"
 #include "iface/CMEventFlags.h"
 #include "iface/CMMsgDialogMng.h"
+#include "iface/CMPlayerQueries.h"
 #include "iface/CMSaveImage.h"
 #include "iface/CMSaveMng.h"
 #include "iface/CMSoundMng.h"
+#include "iface/CTStatusView.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CMSaveImageImp.h"
 #include "rules/CMSaveLinks.h"
+#include "rules/CMVersusRecords.h"
+#include "rules/CTCharStatus.h"
 #include "rules/CTStatusLinks.h"
 #include "rules/CMMsgDialogMngImp.h"
 #include "rules/CMSaveMngImp.h"
 #include "rules/CMSaveSlotInfoImp.h"
+#include "rules/TechniqueTable.h"
 #include "sound/SoundMngStandIn.h"
 
 namespace {
@@ -24,6 +31,17 @@ template <class Interface, class Imp>
 Interface* Make() {
   return new Imp;
 }
+
+// The menus' statuses are the rules' character statuses behind the view.
+class MenuStatus final : public CTStatusView {
+ public:
+  MenuStatus(uint32_t type, int32_t variant) : status(static_cast<int32_t>(type), variant) {}
+  uint32_t GetType() override { return static_cast<uint32_t>(status.typeId); }
+  uint8_t GetLevel() override { return status.level; }
+  void ClearDeathless() override { status.ClearDeathless(); }
+  void Init(uint32_t type, int32_t variant) override { status.Init(static_cast<int32_t>(type), variant); }
+  CTCharStatus status;
+};
 
 }  // namespace
 
@@ -63,6 +81,38 @@ void BindSubsystems() {
   status.storehouseExists = [] { return CMStorehouse::Exists(); };
   status.storehouseItem = [](int32_t i) { return CMStorehouse::Exists() ? CMStorehouse::Get()->GetItemId(i) : 0; };
   BindStatusLinks(status);
+  // The item notice's icon names read the player's techniques and the chains.
+  CMPlayerQueries queries;
+  queries.playerStatus = [] { return GetPlayerStatus(); };
+  queries.techniqueElement = [](CTCharStatus* s, int32_t t) { return s ? s->TechniqueElement(t) : 0; };
+  queries.chainCategory = [](int32_t i) { return GetChainCategory(i); };
+  BindPlayerQueries(queries);
+  // The menus' links (flow/CMMenuLinks.h): the save block, the versus
+  // profile, the chain check, the menus' statuses, the memory-stick query and
+  // the ad-hoc link; the menu manager, the widgets, the particles, the field,
+  // the last save slot and the trade flag keep their stand-in answers until
+  // they land.
+  CMMenuLinks menus;
+  menus.createSaveBlock = CreateSaveBlock;
+  menus.freeSaveBlock = FreeSaveBlock;
+  menus.storeStatusToSaveBlock = [] { StoreStatusToSaveBlock(); };
+  menus.restoreStatusFromSaveBlock = [](int32_t force) { RestoreStatusFromSaveBlock(force); };
+  menus.versusProfileStage = [] {
+    const uint8_t* profile = GetVersusProfile();
+    return profile ? static_cast<int32_t>(profile[38]) : -1;  // byte 38: the chosen stage
+  };
+  menus.checkChainSlotsUsable = CheckChainSlotsUsable;
+  menus.newStatus = [](uint32_t type, int32_t variant) -> CTStatusView* { return new MenuStatus(type, variant); };
+  menus.deleteStatus = [](CTStatusView* status) { delete status; };
+  menus.prepareVersus = [](CTStatusView* status, int32_t mode) {
+    if (status) static_cast<MenuStatus*>(status)->status.PrepareVersus(mode);
+  };
+  menus.isMemoryStickInserted = [](int32_t recheck) { return IsMemoryStickInserted(recheck) != 0; };
+  menus.adhocStart = CMAdhocLink::Start;
+  menus.adhocIsConnected = CMAdhocLink::IsConnected;
+  menus.adhocIsFresh = CMAdhocLink::IsFresh;
+  menus.adhocDisconnect = CMAdhocLink::Disconnect;
+  BindMenuLinks(menus);
   // The rows of the process table (flow/CMProcMng_factory.cpp) whose processes
   // live above flow/ (the field's 5 and 16, the sound test's 14, the movies'
   // 20 and 34, the menus' ...) are filled here as their folders land, one

@@ -18,6 +18,7 @@
 #include "core/CMSystemConfig.h"
 #include "core/PowerState.h"
 #include "core/Trace.h"
+#include "flow/CKWidgetProc.h"
 #include "flow/CMProcMng.h"
 #include "flow/CMProcMngImp.h"
 #include "graphics/CMDisplayMng.h"
@@ -31,10 +32,11 @@
 #include "platform/Threads.h"
 #include "platform/Time.h"
 #include "platform/Window.h"
+#include "platform/audio/Audio.h"
 #include "platform/ge/GeUtil.h"
 #include "iface/CMMsgDialogMng.h"
 #include "iface/CMSaveMng.h"
-#include "sound/SoundMngStandIn.h"
+#include "sound/CMSoundModules.h"
 #include "ui/CMTextResource.h"
 #include "vtg/VtgContext.h"
 #include "vtg/VtgMath.h"
@@ -194,6 +196,7 @@ void TearDownForExit() {
   ClosePadSlot(0);
   ClosePadSlot(1);
   hostwindow::Close();
+  hostaudio::Close();  // a --audio WAV file gets its last header
   const char* signal = hostexit::ExitSignalName();
   if (GetOptions().frames)
     std::fprintf(stderr, "vosk: interrupted%s%s in frame %u of %u; no frame hash\n", signal ? " by " : "",
@@ -319,8 +322,11 @@ int GameMain() {
     Trace("CMProcMng::Create");
     CMProcMng::Create();
     GetProcMng()->SetVtgContext(g_context);
+    if (const Options& o = GetOptions(); !o.widget.empty())
+      static_cast<CMProcMngImp*>(GetProcMng())->SetStartProcess([spec = o.widget] { return CKWidgetProc::Factory(spec); });
     if (const Options& o = GetOptions(); o.startProcess != 0)
       static_cast<CMProcMngImp*>(GetProcMng())->SetStartProcess(o.startProcess, o.hasStartParam, o.startParam);
+    static_cast<CMProcMngImp*>(GetProcMng())->SetDrawDebug(GetOptions().drawDebug);
     GetRenderGlobals().context = g_context;
 
     RunFrameLoop();

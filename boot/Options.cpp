@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/Trace.h"
+#include "flow/CKWidgetProc.h"
 
 namespace {
 
@@ -74,6 +75,8 @@ const Row kRows[] = {
        o.hasStartParam = colon != std::string::npos;
        return !o.hasStartParam || ParseU32(text.c_str() + colon + 1, &o.startParam);
      }},
+    {"--widget", 1, "NAME[:ARGS]", "show one widget over a grey frame instead of the game (forms below)",
+     [](Options& o, const char* const* a) { return o.widget = a[0], !o.widget.empty(); }},
     {"--trace", 2, "TOPICS FILE", "write trace lines of the comma list TOPICS to FILE (- for standard error)",
      [](Options& o, const char* const* a) {
        o.traceTopics = a[0];
@@ -102,6 +105,14 @@ const Row kRows[] = {
        o.loadSlot = static_cast<int32_t>(slot);
        return true;
      }},
+    {"--draw-debug", 0, "", "draw the current process's debug overlay after each frame's draw",
+     [](Options& o, const char* const*) { return o.drawDebug = true; }},
+    {"--audio", 1, "sdl|null|wav:FILE",
+     "sound through SDL2 (default; null under --frames), nowhere, or into a WAV file",
+     [](Options& o, const char* const* a) {
+       o.audio = a[0];
+       return o.audio == "sdl" || o.audio == "null" || (o.audio.rfind("wav:", 0) == 0 && o.audio.size() > 4);
+     }},
 };
 
 }  // namespace
@@ -128,6 +139,14 @@ namespace {
 bool CheckOptions(const Options& o, std::string* error) {
   if (!o.record.empty() && !o.replay.empty()) {
     *error = "--record and --replay cannot be used together";
+    return false;
+  }
+  if (!o.widget.empty() && o.startProcess != 0) {
+    *error = "--widget and --start-process cannot be used together";
+    return false;
+  }
+  if (std::string why; !o.widget.empty() && !CKWidgetProc::CheckSpec(o.widget, &why)) {
+    *error = "--widget: " + why;
     return false;
   }
   if (o.geDumpFrame == 0) {
@@ -184,6 +203,12 @@ void PrintUsage(std::FILE* to) {
   for (const Row& r : kRows) {
     std::string left = std::string(r.name) + (r.values ? " " : "") + r.valueNames;
     std::fprintf(to, "  %-28s %s\n", left.c_str(), r.help);
+  }
+  std::fprintf(to, "\nThe widgets of --widget:\n");
+  const std::string widgets = CKWidgetProc::DescribeSpecs();
+  for (size_t at = 0, end; at < widgets.size(); at = end + 1) {
+    end = widgets.find('\n', at);
+    std::fprintf(to, "  %s\n", widgets.substr(at, end - at).c_str());
   }
   std::fprintf(to,
                "\nThe FILE of --record and --replay: a bare name (keys.bin) is a file in the\n"

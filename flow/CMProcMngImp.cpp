@@ -91,7 +91,20 @@ void CMProcMngImp::SetStartProcess(int32_t id, bool hasParam, uint32_t param) {
   sequence_.Stop();
 }
 
+void CMProcMngImp::SetStartProcess(std::function<CMProc*()> make) {
+  startMake_ = std::move(make);
+  pendingId_ = 0;
+  sequence_.Stop();
+}
+
 uint8_t CMProcMngImp::Step() {
+  if (startMake_) {
+    std::function<CMProc*()> make = std::move(startMake_);
+    startMake_ = nullptr;
+    DeleteProcess();
+    currentId_ = 0;  // no id names it; 3 would keep it from screenshots
+    current_ = make();
+  }
   if (startId_ != 0) {
     int32_t id = startId_;
     startId_ = 0;
@@ -141,6 +154,7 @@ void CMProcMngImp::Draw() {
   if (current_ && executedSinceDraw_) {
     executedSinceDraw_ = 0;
     GuardedCall([&] { current_->Draw(context_); });
+    if (drawDebug_ && current_) GuardedCall([&] { current_->DrawDebug(context_); });
   }
   if (context_) DrawOverlays();
   if (CMDisplayMng* display = GetDisplayMng()) display->DrawNoticeIcon(context_);

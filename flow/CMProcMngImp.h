@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "core/CMPadMng.h"
 #include "flow/CMProcMng.h"
@@ -85,9 +86,15 @@ class CMProcMngImp final : public CMProcMng {
   static constexpr int32_t kMaxId = 34;
   static CMProcFactoryFn OverrideFactory(int32_t id, CMProcFactoryFn fn);
 
+  // The first Step runs what make returns, a process that no id names
+  // (development screens), instead of what the sequence would choose.
+  void SetStartProcess(std::function<CMProc*()> make);
   // The first Step changes to id instead of what the sequence would choose
   // (the sequence is stopped), then calls SetParam(param) when hasParam.
   void SetStartProcess(int32_t id, bool hasParam, uint32_t param);
+  // --draw-debug: Draw also calls the current process's DrawDebug after its
+  // Draw (off by default, as on the console).
+  void SetDrawDebug(bool on) { drawDebug_ = on; }
 
  private:
   CMProc* CreateById(int32_t id);
@@ -134,8 +141,10 @@ class CMProcMngImp final : public CMProcMng {
   bool deferredDelete_ = false;
   int32_t deferredId_ = 0;
 
+  std::function<CMProc*()> startMake_;
   int32_t startId_ = 0;
   bool hasStartParam_ = false;
   uint32_t startParam2_ = 0;
-  uint32_t lastExitCode_ = 0;  // the previous step's, for the process trace
+  uint32_t lastExitCode_ = 0;
+  bool drawDebug_ = false;  // the previous step's, for the process trace
 };

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+struct VtgPacket;
+
 // Signed shortest turn from a to b, in (-pi, pi].
 float GetAngleDelta(float a, float b);
 // Whole degrees 0..360 of (dx, dy) measured from +y toward +x; -1 for (0, 0).
@@ -94,6 +96,8 @@ public:
     void AddLine(const VtgVector *from, const VtgVector *to, uint32_t colour, uint32_t flag = 0);
     void AddRay(const VtgVector *from, const VtgVector *direction, uint32_t colour, uint32_t flag = 0);
     void Clear();
+    // Draws every queued line into the packet's post segment and empties the list.
+    void Draw(VtgPacket *packet);
 
     const CMDebugLine *First() const { return m_head; }
     uint32_t Count() const { return m_count; }

@@ -29,6 +29,17 @@ bool CMTextureHolder::Load(const char* path) {
   return file_.GetCount() > 0;
 }
 
+bool CMTextureHolder::LoadIntoSlot(const char* path, uint32_t slot) {
+  Release();
+  file_.SetOptions(/*useVram=*/false, /*workEnd=*/1);
+  file_.Load(path);
+  file_.SetOptions(/*useVram=*/false, /*workEnd=*/0);
+  if (file_.GetCount() == 0) return false;
+  file_.MoveToSlot(slot);
+  PublishTextures();
+  return true;
+}
+
 bool CMTextureHolder::CreateBlank4Bit(uint32_t width, uint32_t height) {
   Release();
   CMTextureMng* registry = CMTextureMng::Get();

@@ -18,6 +18,10 @@ class CMTextureHolder {
   // A ".gim" or ".tm2" picture, or a texture pack of them; replaces what was
   // held. False when the file is missing or holds no usable picture.
   bool Load(const char* path);
+  // As Load, with the load's work area at the low end of the game heap and no
+  // texture memory; then picture 0 moves into registry slot `slot` (captions
+  // use the registry's system slot).
+  bool LoadIntoSlot(const char* path, uint32_t slot);
   // A cleared 4-bit picture whose 16 colours are white at alpha 0..255 (the
   // glyph cache when its picture file is missing).
   bool CreateBlank4Bit(uint32_t width, uint32_t height);

@@ -12,6 +12,7 @@
 #include "core/PowerState.h"
 #include "core/Trace.h"
 #include "flow/CMProc.h"
+#include "ui/CMTelop.h"
 #include "platform/Input.h"
 #include "SlotZeroPlayer.h"
 
@@ -44,7 +45,7 @@ class FakeProc : public CMProc {
     if (script_.switchInDraw) GetProcMng()->ChangeProcess(script_.switchInDraw);
     Log("draw end");
   }
-  void DrawDebug(VtgContext*) override {}
+  void DrawDebug(VtgContext*) override { Log("drawdebug"); }
   void EndFrame() override { Log("endframe"); }
   void SaveState(CMBitWriter* a, CMBitWriter*) override { a->WriteBits(0xA5, 8); }
   void LoadState(uint32_t, CMBitReader* a, CMBitReader*) override { loaded = a->ReadBits(8); }
@@ -115,6 +116,22 @@ TEST_F(ProcMngTest, PendingSwitchAppliesAtFlipAndRunsExecBeforeDraw) {
   Frame();
   EXPECT_EQ(g_log, (std::vector<std::string>{"7 exec", "7 exec end", "7 draw", "7 draw end", "7 endframe"}));
   EXPECT_EQ(mng->GetFrameCounter(), 1u);
+}
+
+TEST_F(ProcMngTest, DrawDebugIsCalledAfterDrawOnlyWhenAsked) {
+  mng->ChangeProcess(7);
+  g_log.clear();
+  Frame();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"7 exec", "7 exec end", "7 draw", "7 draw end", "7 endframe"}));
+  mng->SetDrawDebug(true);
+  g_log.clear();
+  Frame();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"7 exec", "7 exec end", "7 draw", "7 draw end", "7 drawdebug",
+                                             "7 endframe"}));
+  // A frame without a step draws nothing, its debug overlay included.
+  g_log.clear();
+  mng->Draw();
+  EXPECT_TRUE(g_log.empty());
 }
 
 TEST_F(ProcMngTest, PendingSwitchWaitsWhileQuitIsSet) {
@@ -255,6 +272,31 @@ TEST_F(ProcMngTest, ScreenshotNameCarriesTheFrameCounterInFiveDigits) {
   char small[8];
   CMProcMngImp::FormatScreenshotName(small, sizeof small, 42);
   EXPECT_STREQ(small, "vosk000");
+}
+
+TEST_F(ProcMngTest, TheCaptionGoesInTheStepItsFadeOutEnds) {
+  ASSERT_TRUE(mng->ShowCaption(27));
+  CMTelop* caption = mng->GetCaption();
+  ASSERT_NE(caption, nullptr);
+  caption->FadeIn(0);
+  for (int i = 0; i < 20; ++i) mng->Step();
+  EXPECT_EQ(mng->GetCaption(), caption) << "a shown caption stays";
+  EXPECT_TRUE(caption->IsFadeDone());
+  caption->SetMode(0);
+  caption->FadeOut(0);  // eased with no duration: at once
+  mng->Step();
+  EXPECT_EQ(mng->GetCaption(), nullptr);
+  EXPECT_FALSE(mng->ShowCaption(37)) << "no caption 37";
+}
+
+TEST_F(ProcMngTest, AStartProcessWithoutAnIdRunsFromTheFirstStep) {
+  mng->SetStartProcess([] { return MakeFake<7>(*static_cast<CMProcMngImp*>(GetProcMng())); });
+  Frame();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"7 new", "7 exec", "7 exec end", "7 draw", "7 draw end", "7 endframe"}));
+  EXPECT_EQ(mng->GetCurrentId(), 0) << "no id names it";
+  g_log.clear();
+  Frame();
+  EXPECT_EQ(g_log.front(), "7 exec") << "made once";
 }
 
 TEST_F(ProcMngTest, StartNewGameOpensHostTwelveFromScenarioZero) {

@@ -12,8 +12,10 @@
 #include "ScriptText.h"
 #include "SlotZeroPlayer.h"
 #include "core/CMPadMng.h"
+#include "flow/CMProcMng.h"
 #include "flow/CMScriptTask.h"
 #include "platform/Input.h"
+#include "ui/CMTelop.h"
 
 namespace {
 
@@ -201,6 +203,19 @@ TEST_F(RunnerTest, FaderMusicAndSoundCommandsReachTheServices) {
                                       "play 4", "fadeout 30", "unload", "popto 0", "se 9", "se 20", "stop 1020",
                                       "se 21", "stop 1021"}));
   EXPECT_EQ(r.GetSoundSlot(1), -1);
+}
+
+TEST_F(RunnerTest, CaptionCommandsDriveTheProcessManagersCaption) {
+  CMProcMng::Create();
+  TestRunner r;
+  r.LoadText(Make("211 20\n210 27\n211 20\n100 1\n8 3\n212 0\n100 2\n"));
+  r.Run(0);
+  CMTelop* caption = GetProcMng()->GetCaption();
+  ASSERT_NE(caption, nullptr) << "211 without a caption does nothing, 210 makes one";
+  EXPECT_EQ(caption->GetState(), CMTelop::kFadingIn);
+  while (r.trace.size() < 2) r.Run(0);
+  EXPECT_EQ(caption->GetState(), CMTelop::kFadingOut);
+  CMProcMng::Destroy();
 }
 
 TEST_F(RunnerTest, DestructorStopsTheSoundsItKept) {

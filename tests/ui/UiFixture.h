@@ -142,7 +142,8 @@ class WithManager : public ::testing::Test {
 namespace uitest {
 
 // One frame of window drawing between BeginDraw and EndDraw, executed by our
-// graphics engine into a cleared 8888 frame buffer at VRAM 0 (stride 512).
+// graphics engine into a cleared 8888 frame buffer at VRAM 0 (stride 512),
+// with smooth shading as the display manager sets it up.
 inline void RenderFrame(const std::function<void(VtgPacket*)>& draw) {
   VtgContext* ctx = TheWorld().ctx;
   VtgContext__BeginFrame(ctx);
@@ -154,8 +155,9 @@ inline void RenderFrame(const std::function<void(VtgPacket*)>& draw) {
   std::memset(guest::VramBase(), 0, 0x110000);
   ge::Engine engine;
   engine.Reset();
-  for (uint32_t word : {uint32_t(ge::kPsm) << 24 | 3, uint32_t(ge::kFbp) << 24, uint32_t(ge::kFbw) << 24 | 512,
-                        uint32_t(ge::kZbp) << 24 | 0x110000, uint32_t(ge::kZbw) << 24 | 512})
+  for (uint32_t word :
+       {uint32_t(ge::kPsm) << 24 | 3, uint32_t(ge::kFbp) << 24, uint32_t(ge::kFbw) << 24 | 512,
+        uint32_t(ge::kZbp) << 24 | 0x110000, uint32_t(ge::kZbw) << 24 | 512, uint32_t(ge::kShade) << 24 | 1})
     engine.Apply(word);
   engine.Run(VtgContext__GetFrameList(ctx));
 }
@@ -175,7 +177,8 @@ inline Box Covered() {
   Box b;
   for (int y = 0; y < 272; ++y)
     for (int x = 0; x < 480; ++x)
-      if (Pixel(x, y) & 0xFFFFFF) b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x + 1), std::max(b.y1, y + 1)};
+      if (Pixel(x, y) & 0xFFFFFF)
+        b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x + 1), std::max(b.y1, y + 1)};
   return b;
 }
 

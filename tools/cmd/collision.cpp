@@ -1,10 +1,12 @@
 // vosktool collision: imports collision files from OBJ, glTF and Collada
-// files, and answers ray queries through the 3D library's collision tree.
+// files, answers ray queries through the 3D library's collision tree, and
+// probes a point through the field's collision records.
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "field/CTHitObj.h"
 #include "tools/Command.h"
 #include "tools/cmd/ModelCmd.h"
 #include "vtg/VtgCollide.h"
@@ -15,11 +17,17 @@ namespace {
 const char kUsage[] =
     "usage: vosktool collision import IN OUT.vtc [--up y|none] [--scale S]\n"
     "       vosktool collision query FILE.vtc ray OX OY OZ DX DY DZ [ray ...]\n"
+    "       vosktool collision probe FILE.vtc X Y Z\n"
     "import groups the triangles by node (in world space); each material name becomes an attribute\n"
     "name of the file, in first-seen order. Triangles are solid from the side they face. --up and\n"
     "--scale as for model import.\n"
     "query prints the nearest hit of the ray as \"hit T X Y Z NAME\" (T the distance along the unit\n"
-    "direction, NAME the hit triangle's attribute name) or \"none\", one line per ray.\n";
+    "direction, NAME the hit triangle's attribute name) or \"none\", one line per ray.\n"
+    "probe registers the file as one map collision record (kind 14, no owner matrix) and prints\n"
+    "\"name I NAME -> K\" for each attribute name of the file (K the map hit attribute it maps to,\n"
+    "-1 for none), \"ground Y NAME\" for the nearest hit of the ray from the point straight down\n"
+    "(+y; NAME the map hit attribute of the hit) or \"ground none\", and \"walls N\", N the contacts\n"
+    "of a sphere of radius 4.5 at the point that are no floors (push direction y above -0.5).\n";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "vosktool collision: %s\n", message.c_str());
@@ -105,6 +113,56 @@ int Query(const std::vector<std::string>& args) {
   return 0;
 }
 
+int Probe(const std::vector<std::string>& args) {
+  if (args.size() != 5) return Usage("probe needs FILE.vtc X Y Z");
+  float p[3];
+  for (size_t i = 0; i < 3; i++)
+    if (!vosktool::ParseFloat(args[2 + i], &p[i])) return Usage(args[2 + i] + " is not a number");
+  std::vector<uint8_t> bytes;
+  if (!vosktool::ReadWholeFile(args[1], bytes)) return Fail("cannot read " + args[1]);
+  if (bytes.size() < sizeof(VtgCollision) || bytes.size() > 0x1000000)
+    return Fail(args[1] + " is not a collision file");
+  vosktool::GuestBytes copy(bytes);
+  auto* file = reinterpret_cast<VtgCollision*>(copy.data());
+  if (!file) return Fail(args[1] + ": more bytes than the game heap holds");
+  if (VtgCollision__Check(file) != 0 ||
+      VtgCollision__CheckQueryData(file, VtgImage::Of(copy.data(), copy.size())) != nullptr ||
+      VtgCollision__Relocate(file, copy.size()) != 0)
+    return Fail(args[1] + " is not a collision file the game reads");
+
+  HitObjList registry;
+  CTHitObj* self = new CTHitObj;
+  CTHitObj::InitRegistry(self, &registry);
+  CTHitObj* map = new CTHitObj;
+  map->SetModel(nullptr, 14, file, 1.0f, nullptr, nullptr);
+  registry.Append(map);
+  const uint32_t mask = 1u << 14 | 0x7FFu << 20;
+
+  const uint32_t names = VtgCollision__GetNameCount(file);
+  for (uint32_t i = 0; i < names; i++) {
+    const char* name = VtgCollision__GetName(file, i);
+    std::printf("name %u %s -> %d\n", i, name ? name : "-", i < uint32_t(kAttrCount) ? map->attributeOfName[i] : -1);
+  }
+  const VtgVector point{p[0], p[1], p[2], 0.0f};
+  const VtgVector down{0.0f, 1.0f, 0.0f, 0.0f};
+  CTHitResult result{};
+  if (CTHitObj::QueryGround(self, mask, &point, &down, &result)) {
+    // Rounding noise below the printed digits never shows as "-0.00000".
+    const float y = std::fabs(result.HitPoint().y) < 5e-6f ? 0.0f : result.HitPoint().y;
+    std::printf("ground %.5f %s\n", y, kMapHitAttributeNames[HitRegistryState().lastAttribute]);
+  } else
+    std::printf("ground none\n");
+  CTHitObj::SphereQueryNoFloors(self, mask, &point, &result, 4.5f);
+  std::printf("walls %u\n", HitRegistryState().contacts);
+
+  CTHitObj::RemoveDead();
+  map->flags = 0;
+  CTHitObj::RemoveDead();
+  CTHitObj::InitRegistry(nullptr, nullptr);
+  delete self;
+  return 0;
+}
+
 int Run(const std::vector<std::string>& args) {
   if (vosktool::WantsHelp(args)) {
     std::fputs(kUsage, stdout);
@@ -113,9 +171,10 @@ int Run(const std::vector<std::string>& args) {
   if (args.empty()) return Usage("a subcommand is needed");
   if (args[0] == "import") return Import(args);
   if (args[0] == "query") return Query(args);
+  if (args[0] == "probe") return Probe(args);
   return Usage("unknown subcommand " + args[0]);
 }
 
 }  // namespace
 
-VOSKTOOL_COMMAND("collision", "import collision files; query them with a ray", Run);
+VOSKTOOL_COMMAND("collision", "import collision files; query them with a ray; probe a point", Run);

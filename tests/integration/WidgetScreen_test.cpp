@@ -1,0 +1,171 @@
+// The widget screen of the sample disc from the outside: a caption fading in
+// over the grey frame, probed in its rectangle against its source picture,
+// and the button guide in the right-hand band. The screen opens the menu
+// pictures, so without them on the disc it stops naming the file.
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/common/RunCommand.h"
+#include "tools/writers/ArchiveWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWidth = 480, kHeight = 272;
+constexpr char kMenuPictures[] = "dvdtest/MainMenu_usa.tex";
+
+struct Rgb {
+  int r, g, b;
+};
+
+// Rows of red, green, blue bytes, top row first.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  Rgb At(int x, int y) const {
+    const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    return {p[0], p[1], p[2]};
+  }
+};
+
+Picture ReadPng(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  Picture out;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+  image.format = PNG_FORMAT_RGB;
+  out.rgb.resize(PNG_IMAGE_SIZE(image));
+  out.width = static_cast<int>(image.width), out.height = static_cast<int>(image.height);
+  if (!png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr)) out = {};
+  png_image_free(&image);
+  return out;
+}
+
+// The screenshot writer's 24-bit BMP: blue, green, red, bottom row first.
+Picture ReadShot(const fs::path& path) {
+  std::vector<uint8_t> bmp;
+  std::string error;
+  Picture out;
+  if (!writers::ReadWholeFile(path.string(), &bmp, &error) || bmp.size() != 54u + kWidth * kHeight * 3u) return out;
+  out.width = kWidth, out.height = kHeight;
+  out.rgb.resize(kWidth * kHeight * 3u);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const uint8_t* s = &bmp[54 + (static_cast<size_t>(kHeight - 1 - y) * kWidth + x) * 3];
+      uint8_t* d = &out.rgb[(static_cast<size_t>(y) * kWidth + x) * 3];
+      d[0] = s[2], d[1] = s[1], d[2] = s[0];
+    }
+  return out;
+}
+
+bool Near(Rgb a, Rgb b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+bool DiscHas(const std::string& path) {
+  std::vector<uint8_t> image;
+  std::vector<writers::ArchiveListing> listing;
+  std::string error;
+  if (!writers::ReadWholeFile(VOSK_SAMPLE_DISC_FOLDER "/PSP_GAME/USRDIR/REZOZIZ.ODO", &image, &error) ||
+      !writers::ListArchive(image, &listing, &error))
+    return false;
+  return std::any_of(listing.begin(), listing.end(), [&](const auto& f) { return !f.isDir && f.path == path; });
+}
+
+class WidgetScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_ = fs::path(::testing::TempDir()) / ("widgets-" + std::to_string(getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(host_);
+    fs::create_directories(host_ / "ms");
+  }
+  void TearDown() override { fs::remove_all(host_); }
+
+  // The screenshots of a headless run, in frame order.
+  std::vector<Picture> Run(const std::string& widget, int frames, const std::string& shots, std::string* out) {
+    for (const auto& e : fs::directory_iterator(host_))
+      if (e.path().extension() == ".bmp") fs::remove(e.path());
+    testutil::CommandResult r = testutil::RunCommand(
+        std::string(VOSK_BINARY) + " --headless --widget " + widget + " --frames " + std::to_string(frames) +
+        " --screenshot-at " + shots + " --host " + host_.string() + " --ms " + (host_ / "ms").string());
+    *out = r.out;
+    std::vector<fs::path> names;
+    for (const auto& e : fs::directory_iterator(host_))
+      if (e.path().extension() == ".bmp") names.push_back(e.path());
+    std::sort(names.begin(), names.end());
+    std::vector<Picture> pictures;
+    if (r.status != 0) return pictures;
+    for (const fs::path& p : names) pictures.push_back(ReadShot(p));
+    return pictures;
+  }
+
+  fs::path host_;
+};
+
+TEST_F(WidgetScreen, ACaptionFadesInOverTheGreyFrame) {
+  std::string out;
+  if (!DiscHas(kMenuPictures)) {
+    std::vector<Picture> none = Run("caption:1:in:20", 10, "5", &out);
+    EXPECT_TRUE(none.empty());
+    EXPECT_NE(out.find(std::string("missing file \"") + kMenuPictures + "\""), std::string::npos) << out;
+    GTEST_SKIP() << kMenuPictures << " is not on the sample disc yet";
+  }
+  const Picture source = ReadPng(VOSK_SAMPLE_ART "/telop/b_01a.png");
+  ASSERT_EQ(source.width, 256);
+  ASSERT_EQ(source.height, 64);
+  std::vector<Picture> shots = Run("caption:1:in:20", 50, "5,20,45", &out);
+  ASSERT_EQ(shots.size(), 3u) << out;
+  const Rgb grey = shots[0].At(10, 10);
+  EXPECT_NEAR(grey.r, 128, 8);
+  int between = 0, strong = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 256; ++x) {
+      const Rgb pic = source.At(x, y);
+      ASSERT_TRUE(Near(shots[0].At(113 + x, 89 + y), grey, 0)) << "frame 5 at " << x << ", " << y;
+      ASSERT_TRUE(Near(shots[2].At(113 + x, 89 + y), pic, 8)) << "frame 45 at " << x << ", " << y;
+      // Strictly between, where the picture is far from the grey.
+      const Rgb mid = shots[1].At(113 + x, 89 + y);
+      for (auto [g, p, m] :
+           {std::tuple{grey.r, pic.r, mid.r}, std::tuple{grey.g, pic.g, mid.g}, std::tuple{grey.b, pic.b, mid.b}}) {
+        if (std::abs(p - g) < 48) continue;
+        ++strong;
+        between += m > std::min(g, p) + 8 && m < std::max(g, p) - 8;
+      }
+    }
+  EXPECT_GT(strong, 1000);
+  EXPECT_EQ(between, strong) << "frame 20 lies between the grey and the caption";
+  for (const Picture& shot : shots)
+    for (auto [x, y] : {std::pair{112, 120}, std::pair{369, 120}, std::pair{200, 88}, std::pair{200, 153}})
+      EXPECT_TRUE(Near(shot.At(x, y), grey, 0)) << x << ", " << y << " is outside the caption";
+}
+
+TEST_F(WidgetScreen, TheButtonGuideDrawsInTheRightHandBand) {
+  if (!DiscHas(kMenuPictures)) GTEST_SKIP() << kMenuPictures << " is not on the sample disc yet";
+  std::string out;
+  std::vector<Picture> shots = Run("guide:0,1", 10, "5", &out);
+  ASSERT_EQ(shots.size(), 1u) << out;
+  const Rgb grey = shots[0].At(10, 200);
+  int right = 0, left = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      if (Near(shots[0].At(x, y), grey, 0)) continue;
+      if (x < 300)
+        ++left;
+      else if (y < 40)
+        ++right;
+    }
+  EXPECT_GT(right, 200) << "icons and captions";
+  EXPECT_EQ(left, 0) << "nothing left of x = 300";
+}
+
+}  // namespace
