@@ -21,7 +21,9 @@
 #include "rules/CMVersusRecords.h"
 #include "rules/CTCharStatus.h"
 #include "rules/CTStatusLinks.h"
-#include "rules/SaveMngStandIn.h"
+#include "rules/CMMsgDialogMngImp.h"
+#include "rules/CMSaveMngImp.h"
+#include "rules/CMSaveSlotInfoImp.h"
 #include "rules/TechniqueTable.h"
 #include "sound/SoundMngStandIn.h"
 #include "ui/CMMenuWindowLinks.h"
@@ -52,9 +54,9 @@ void BindSubsystems() {
   BindSaveImage(Make<CMSaveImage, CMSaveImageImp>);
   BindEffectMng([](CMPackage*, CMPictureList*) -> CMEffectMng* { return CreateEffectMngStandIn(); },
                 DestroyEffectMngStandIn);
-  BindSaveMng(MakeSaveMngStandIn);
-  BindSaveSlotInfo(MakeSaveSlotInfoStandIn);
-  BindMsgDialogMng(MakeMsgDialogMngStandIn);
+  BindSaveMng(MakeSaveMng);
+  BindSaveSlotInfo(MakeSaveSlotInfo);
+  BindMsgDialogMng(MakeMsgDialogMng);
   BindEventFlags(SaveBlockEventFlags());
   // The status rules ask the subsystems above them through these links; the
   // field, the HUD and menu flags and the actors keep their stand-in answers

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-enum class TraceTopic : uint32_t { kProcess = 0, kCount };
+enum class TraceTopic : uint32_t { kProcess = 0, kSave, kCount };
 
 // The known names in a comma list ("process"), for the option's messages.
 const char* TraceTopicNames();
