@@ -1,8 +1,13 @@
 #include "boot/Bindings.h"
 
+#include "actors/ValObjStandIn.h"
+#include "adhoc/CMAdhocLink.h"
 #include "effects/EffectMngStandIn.h"
 #include "facilities/CMStorehouse.h"
 #include "flow/CMEventMng.h"
+#include "flow/CMMenuLinks.h"
+#include "flow/COFieldPlay.h"
+#include "flow/FieldPlayStandIn.h"
 #include "iface/CMEffectMng.h"
 #include "iface/CMEventFlags.h"
 #include "iface/CMMsgDialogMng.h"
@@ -10,9 +15,11 @@
 #include "iface/CMSaveImage.h"
 #include "iface/CMSaveMng.h"
 #include "iface/CMSoundMng.h"
+#include "iface/CTStatusView.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CMSaveImageImp.h"
 #include "rules/CMSaveLinks.h"
+#include "rules/CMVersusRecords.h"
 #include "rules/CTCharStatus.h"
 #include "rules/CTStatusLinks.h"
 #include "rules/SaveMngStandIn.h"
@@ -25,6 +32,17 @@ template <class Interface, class Imp>
 Interface* Make() {
   return new Imp;
 }
+
+// The menus' statuses are the rules' character statuses behind the view.
+class MenuStatus final : public CTStatusView {
+ public:
+  MenuStatus(uint32_t type, int32_t variant) : status(static_cast<int32_t>(type), variant) {}
+  uint32_t GetType() override { return static_cast<uint32_t>(status.typeId); }
+  uint8_t GetLevel() override { return status.level; }
+  void ClearDeathless() override { status.ClearDeathless(); }
+  void Init(uint32_t type, int32_t variant) override { status.Init(static_cast<int32_t>(type), variant); }
+  CTCharStatus status;
+};
 
 }  // namespace
 
@@ -70,6 +88,51 @@ void BindSubsystems() {
   queries.techniqueElement = [](CTCharStatus* s, int32_t t) { return s ? s->TechniqueElement(t) : 0; };
   queries.chainCategory = [](int32_t i) { return GetChainCategory(i); };
   BindPlayerQueries(queries);
+  // The menus' links (flow/CMMenuLinks.h): the save block, the versus
+  // profile, the chain check, the menus' statuses, the memory-stick query and
+  // the ad-hoc link; the menu manager, the widgets, the particles, the field,
+  // the last save slot and the trade flag keep their stand-in answers until
+  // they land.
+  CMMenuLinks menus;
+  menus.createSaveBlock = CreateSaveBlock;
+  menus.freeSaveBlock = FreeSaveBlock;
+  menus.storeStatusToSaveBlock = [] { StoreStatusToSaveBlock(); };
+  menus.restoreStatusFromSaveBlock = [](int32_t force) { RestoreStatusFromSaveBlock(force); };
+  menus.versusProfileStage = [] {
+    const uint8_t* profile = GetVersusProfile();
+    return profile ? static_cast<int32_t>(profile[38]) : -1;  // byte 38: the chosen stage
+  };
+  menus.checkChainSlotsUsable = CheckChainSlotsUsable;
+  menus.newStatus = [](uint32_t type, int32_t variant) -> CTStatusView* { return new MenuStatus(type, variant); };
+  menus.deleteStatus = [](CTStatusView* status) { delete status; };
+  menus.prepareVersus = [](CTStatusView* status, int32_t mode) {
+    if (status) static_cast<MenuStatus*>(status)->status.PrepareVersus(mode);
+  };
+  menus.isMemoryStickInserted = [](int32_t recheck) { return IsMemoryStickInserted(recheck) != 0; };
+  menus.adhocStart = CMAdhocLink::Start;
+  menus.adhocIsConnected = CMAdhocLink::IsConnected;
+  menus.adhocIsFresh = CMAdhocLink::IsFresh;
+  menus.adhocDisconnect = CMAdhocLink::Disconnect;
+  BindMenuLinks(menus);
+  // Field play's links (flow/COFieldPlay.h): the save block and the ad-hoc
+  // link; the field, its holder, the player's status, the music queries, the
+  // movie player, the storehouse and the effect scripts keep their stand-ins.
+  // Until the event commands ask for maps, the stand-in field comes with the
+  // first map data and brings the stand-in player.
+  CMFieldPlayLinks field;
+  field.createSaveBlock = CreateSaveBlock;
+  field.freeSaveBlock = FreeSaveBlock;
+  field.loadSaveBlock = [](uint32_t version, CMBitReader* r) { LoadSaveBlock(version, r); };
+  field.storeSaveBlock = StoreSaveBlock;
+  field.tickPlayTime = TickPlayTime;
+  field.gameMode = GetGameMode;
+  field.adhocDisconnect = CMAdhocLink::Disconnect;
+  BindFieldPlay(field);
+  FieldPlayStandIns().fieldAtOnce = true;
+  FieldPlayStandIns().makePlayer = [] {
+    if (!GetPlayer()) CreatePlayerStandIn();
+  };
+  FieldPlayStandIns().dropPlayer = DestroyPlayerStandIn;
   // The rows of the process table (flow/CMProcMng_factory.cpp) whose processes
   // live above flow/ (the field's 5 and 16, the sound test's 14, the movies'
   // 20 and 34, the menus' ...) are filled here as their folders land, one

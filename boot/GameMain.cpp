@@ -321,6 +321,7 @@ int GameMain() {
       static_cast<CMProcMngImp*>(GetProcMng())->SetStartProcess([spec = o.widget] { return CKWidgetProc::Factory(spec); });
     if (const Options& o = GetOptions(); o.startProcess != 0)
       static_cast<CMProcMngImp*>(GetProcMng())->SetStartProcess(o.startProcess, o.hasStartParam, o.startParam);
+    static_cast<CMProcMngImp*>(GetProcMng())->SetDrawDebug(GetOptions().drawDebug);
     GetRenderGlobals().context = g_context;
 
     RunFrameLoop();

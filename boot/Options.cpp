@@ -83,6 +83,8 @@ const Row kRows[] = {
      }},
     {"--no-memory-stick", 0, "", "run with the memory-stick slot empty",
      [](Options& o, const char* const*) { return o.noMemoryStick = true; }},
+    {"--draw-debug", 0, "", "draw the current process's debug overlay after each frame's draw",
+     [](Options& o, const char* const*) { return o.drawDebug = true; }},
 };
 
 }  // namespace

@@ -35,6 +35,7 @@ struct Options {
   std::string traceTopics;   // --trace TOPICS FILE: comma list of topics
   std::string traceFile;     // "-" is standard error
   bool noMemoryStick = false;  // --no-memory-stick: the slot is empty
+  bool drawDebug = false;      // --draw-debug: the current process's DrawDebug after its Draw
   // Not an option: the program sets it so that a file missing from the disc
   // ends the run with an error (tests over an empty disc leave it off).
   bool stopOnMissingFile = false;

@@ -4,6 +4,8 @@
 
 #include "core/CMMessageArg.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -232,4 +234,22 @@ uint16_t *CMWString::AppendAsciiFullWidth(uint16_t *buffer, const char *ascii)
     for (; ascii && *ascii; ++ascii)
         if (uint16_t u = AsciiToFullWidth(*ascii)) *buffer++ = u;
     return buffer;
+}
+
+int16_t FormatWString(CMWString &target, const char *format, ...)
+{
+    // The callers keep their texts under 256 bytes; one that is not is cut
+    // here rather than written past the buffer.
+    char narrow[256];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(narrow, sizeof narrow, format, args);
+    va_end(args);
+    if (n < 0) narrow[0] = '\0';
+    UnitBuffer out;
+    for (const char *c = narrow; *c; ++c)
+        if (uint16_t u = CMWString::AsciiToFullWidth(*c)) out.Put(u);
+    out.Put(0);
+    target.Assign(out.Units(), out.Size());
+    return target.GetLength();
 }

@@ -59,3 +59,8 @@ private:
     int16_t m_capacity = 0;
     uint16_t *m_text = nullptr;
 };
+
+// printf-style formatting of narrow text, converted to full-width UTF-16 into
+// target (CMWString::AppendAsciiFullWidth); returns the new length. Output past
+// 255 characters is cut, as the formatting buffer is 256 bytes.
+int16_t FormatWString(CMWString &target, const char *format, ...) __attribute__((format(printf, 2, 3)));

@@ -14,7 +14,8 @@ class CMProc {
   // One logic step; the exit code, 0 = keep running.
   virtual uint32_t Exec() = 0;
   virtual void Draw(VtgContext* context) = 0;
-  // Debug overlay; the manager never calls it, host processes pass it on.
+  // Debug overlay; the manager calls it after Draw only under --draw-debug,
+  // host processes pass it on.
   virtual void DrawDebug(VtgContext* context) = 0;
   // Once per frame after the display flip.
   virtual void EndFrame() = 0;

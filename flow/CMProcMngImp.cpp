@@ -154,6 +154,7 @@ void CMProcMngImp::Draw() {
   if (current_ && executedSinceDraw_) {
     executedSinceDraw_ = 0;
     GuardedCall([&] { current_->Draw(context_); });
+    if (drawDebug_ && current_) GuardedCall([&] { current_->DrawDebug(context_); });
   }
   if (context_) DrawOverlays();
   if (CMDisplayMng* display = GetDisplayMng()) display->DrawNoticeIcon(context_);

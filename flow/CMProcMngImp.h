@@ -92,6 +92,9 @@ class CMProcMngImp final : public CMProcMng {
   // The first Step changes to id instead of what the sequence would choose
   // (the sequence is stopped), then calls SetParam(param) when hasParam.
   void SetStartProcess(int32_t id, bool hasParam, uint32_t param);
+  // --draw-debug: Draw also calls the current process's DrawDebug after its
+  // Draw (off by default, as on the console).
+  void SetDrawDebug(bool on) { drawDebug_ = on; }
 
  private:
   CMProc* CreateById(int32_t id);
@@ -142,5 +145,6 @@ class CMProcMngImp final : public CMProcMng {
   int32_t startId_ = 0;
   bool hasStartParam_ = false;
   uint32_t startParam2_ = 0;
-  uint32_t lastExitCode_ = 0;  // the previous step's, for the process trace
+  uint32_t lastExitCode_ = 0;
+  bool drawDebug_ = false;  // the previous step's, for the process trace
 };

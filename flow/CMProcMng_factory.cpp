@@ -2,14 +2,17 @@
 // whose process is not built yet makes nothing and says so once.
 #include <cstdio>
 
+#include "flow/CKDebugProcs.h"
 #include "flow/CMProc.h"
 #include "flow/CMProcMngImp.h"
 #include "flow/COCautionProc.h"
+#include "flow/CODataMenuProc.h"
 #include "flow/COFieldGameProcImp.h"
 #include "flow/COFieldHostProc.h"
 #include "flow/COLanguageSelectProc.h"
 #include "flow/COSettingProc.h"
 #include "flow/COTitleProc.h"
+#include "flow/COVersusMenuProc.h"
 
 namespace {
 
@@ -31,6 +34,7 @@ CMProc* MakeScenarioHost(CMProcMngImp& mng) { return MakeGameHostProc(0, static_
 CMProc* MakeSubEntryHost(CMProcMngImp& mng) { return MakeGameHostProc(2, mng.GetStartParam()); }
 CMProc* MakeMenuHost(CMProcMngImp&) { return MakeMenuHostProc(); }
 CMProc* MakeMapLoad(CMProcMngImp& mng) { return MakeMapLoadProc(mng.GetMapNo()); }
+CMProc* MakeResidentLoad(CMProcMngImp&) { return CODataMenuProc::Factory(1); }
 
 template <int kEntry>
 CMProc* RestartSequence(CMProcMngImp& mng) {
@@ -42,13 +46,13 @@ CMProc* RestartSequence(CMProcMngImp& mng) {
 // the scenario progress or the start parameter; each is recorded as 30.
 Row g_rows[CMProcMngImp::kMaxId + 1] = {
     /* 0 */ {nullptr, nullptr, 0, false},
-    /* 1 */ {"CKMessageTestProc", nullptr, 0, false},
+    /* 1 */ {"CKMessageTestProc", Make<CKMessageTestProc>, 0, false},
     /* 2 */ {nullptr, nullptr, 0, false},
     /* 3 */ {nullptr, nullptr, 0, false},
     /* 4 */ {"COTitleProc", Make<COTitleProc>, 0, false},
     /* 5 */ {"COFieldGameProc", MakeFieldGame, 0, false},
-    /* 6 */ {"CODataMenuProc(1)", nullptr, 0, false},
-    /* 7 */ {"CKSimpleProc", nullptr, 0, false},
+    /* 6 */ {"CODataMenuProc(1)", MakeResidentLoad, 0, false},
+    /* 7 */ {"CKSimpleProc", Make<CKSimpleProc>, 0, false},
     /* 8 */ {nullptr, nullptr, 0, false},
     /* 9 */ {"COMainProc", nullptr, 0, false},
     /* 10 */ {"CKEffectViewerProc", nullptr, 0, false},
@@ -63,9 +67,9 @@ Row g_rows[CMProcMngImp::kMaxId + 1] = {
     /* 19 */ {"COCaution1Proc", Make<COCaution1Proc>, 0, false},
     /* 20 */ {"CKMovieProc(movie number)", nullptr, 0, false},
     /* 21 */ {"COSettingProc", Make<COSettingProc>, 0, false},
-    /* 22 */ {"CKViewerMenuProc", nullptr, 0, false},
+    /* 22 */ {"CKViewerMenuProc", Make<CKViewerMenuProc>, 0, false},
     /* 23 */ {"CKFaceViewerProc", nullptr, 0, false},
-    /* 24 */ {"COVersusMenuProc", nullptr, 0, false},
+    /* 24 */ {"COVersusMenuProc", Make<COVersusMenuProc>, 0, false},
     /* 25 */ {nullptr, RestartSequence<0>, 0, false},
     /* 26 */ {nullptr, RestartSequence<2>, 0, false},
     /* 27 */ {nullptr, RestartSequence<1>, 0, false},

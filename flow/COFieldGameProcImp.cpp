@@ -206,7 +206,11 @@ uint32_t COFieldGameProcImp::ActOn(int32_t r) {
   }
 }
 
-int32_t COFieldGameProcImp::ExecWaitMap() { return holder_->IsLoadIdle() ? 1 : 0; }
+int32_t COFieldGameProcImp::ExecWaitMap() {
+  if (!holder_->IsLoadIdle()) return 0;
+  if (FieldPlay().fieldAtOnce()) ExecMakeField();
+  return 1;
+}
 
 int32_t COFieldGameProcImp::ExecMakeField() {
   if (field_) field_->Exec();

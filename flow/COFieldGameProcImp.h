@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "flow/CODataMenuProc.h"
 #include "flow/COFieldGameProc.h"
 #include "flow/COFieldPlay.h"
 #include "ui/CMFader.h"
@@ -67,7 +68,7 @@ class COFieldGameProcImp final : public COFieldGameProc {
   int32_t GetMusicMode() const { return musicMode_; }
   int32_t GetChosenMusic() const { return chosenMusic_; }
   int32_t GetMapMusic() const { return mapMusic_; }
-  CMFieldDataMenu* GetDataMenu() { return dataMenu_; }
+  CODataMenuProc* GetDataMenu() { return dataMenu_; }
   uint8_t IsLeaving() const { return leaving_; }
   // One step of the field music controller (free play runs it).
   void StepMusic();
@@ -118,7 +119,7 @@ class COFieldGameProcImp final : public COFieldGameProc {
   int32_t state_ = kWaitMap;
   int32_t mapEntry_ = 0;
   int32_t steps_ = 0;
-  CMFieldDataMenu* dataMenu_ = nullptr;
+  CODataMenuProc* dataMenu_ = nullptr;
   COFieldPlay* field_ = nullptr;
   VtgContext* context_ = nullptr;
   int32_t entryCount_ = 0;

@@ -1,19 +1,27 @@
 // The links field play reaches the layers above through.
 #include "flow/COFieldPlay.h"
 
+#include "flow/CODataMenuProc.h"
+#include "flow/COVersusMenuProc.h"
 #include "flow/FieldPlayStandIn.h"
 
 namespace {
+CMFieldPlayLinks Defaults() {
+  CMFieldPlayLinks l = FieldPlayLinksStandIn();
+  l.makeDataMenu = [] { return CODataMenuProc::Factory(0); };
+  l.makeVersusMenu = COVersusMenuProc::Factory;
+  return l;
+}
 CMFieldPlayLinks& Links() {
-  static CMFieldPlayLinks links = FieldPlayLinksStandIn();
+  static CMFieldPlayLinks links = Defaults();
   return links;
 }
 }  // namespace
 
 void BindFieldPlay(const CMFieldPlayLinks& in) {
   CMFieldPlayLinks& l = Links();
-  const CMFieldPlayLinks standIn = FieldPlayLinksStandIn();
-  // Each row: the bound one, else the stand-in's again.
+  const CMFieldPlayLinks standIn = Defaults();
+  // Each row: the bound one, else the default again.
 #define ROW(name) l.name = in.name ? in.name : standIn.name
   ROW(makeHolder);
   ROW(makeField);
@@ -47,6 +55,7 @@ void BindFieldPlay(const CMFieldPlayLinks& in) {
   ROW(adhocDisconnect);
   ROW(resetCamera);
   ROW(addCameraKeyPoint);
+  ROW(fieldAtOnce);
 #undef ROW
 }
 

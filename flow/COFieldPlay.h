@@ -1,9 +1,9 @@
 // What field play (the field game process, the hosts and the map load
 // process) asks of the layers above flow/: the field as the field game drives
-// it, its map data holder, the in-field data menu, and the links to the save
-// block, the player's status, the music, the movie player and the program-
-// wide services. The start-up binds the real ones; unbound, the stand-ins of
-// FieldPlayStandIn.h answer.
+// it, its map data holder, and the links to the save block, the player's
+// status, the music, the movie player and the program-wide services. The
+// start-up binds the real ones; unbound, the stand-ins of FieldPlayStandIn.h
+// answer. The menus are flow's own; tests put theirs in.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@ struct VtgVector;
 class CMBitReader;
 class CMBitWriter;
 class CMProc;
+class CODataMenuProc;
 class CTObj;
 
 // The field as the field game process runs it.
@@ -59,25 +60,10 @@ class CMMapDataHolder : public CMMapData {
   virtual int32_t GetLoadedEntry() = 0;
 };
 
-// The in-field data menu (kind 0) as its owner drives it.
-class CMFieldDataMenu {
- public:
-  virtual ~CMFieldDataMenu() = default;
-  virtual uint32_t Exec() = 0;  // 1 closed, 17 and 25 leave
-  virtual void Draw(VtgContext* context) = 0;
-  virtual int32_t HandleInput() = 0;
-  virtual void Open() = 0;
-  virtual void Close() = 0;
-  virtual void Reset() = 0;
-  virtual void SetLeaving(uint8_t flag) = 0;
-  virtual bool IsBackdropActive() = 0;  // its screen fader is not idle
-  virtual bool IsBackdropFull() = 0;    // it covers the screen
-};
-
 struct CMFieldPlayLinks {
   CMMapDataHolder* (*makeHolder)() = nullptr;
   COFieldPlay* (*makeField)(int32_t kind, CMMapDataHolder* holder) = nullptr;
-  CMFieldDataMenu* (*makeDataMenu)() = nullptr;
+  CODataMenuProc* (*makeDataMenu)() = nullptr;  // kind 0
   CMProc* (*makeVersusMenu)() = nullptr;
   CMProc* (*makeMovie)() = nullptr;  // SetParam(n) plays movie n; Exec 1 at its end
   // The save block of the running game.
@@ -111,6 +97,9 @@ struct CMFieldPlayLinks {
   void (*adhocDisconnect)() = nullptr;
   void (*resetCamera)() = nullptr;  // the current camera's reset flag
   void (*addCameraKeyPoint)(const VtgVector& first, const VtgVector& second) = nullptr;
+  // STAND-IN: true builds the field over the first map data at once, for the
+  // map the arrival event will ask for once the event commands do.
+  bool (*fieldAtOnce)() = nullptr;
 };
 
 // Rows left null keep the stand-in's.

@@ -4,7 +4,6 @@
 #include "core/CMBitStream.h"
 #include "flow/CMProc.h"
 #include "iface/CMMapDataSave.h"
-#include "ui/CMFader.h"
 #include "vtg/VtgContext.h"
 #include "vtg/VtgMath.h"
 
@@ -37,22 +36,15 @@ class CKMovieProcStandIn final : public CMProc {
   int32_t frames_ = 0;
 };
 
-class COVersusMenuProcStandIn final : public CMProc {
- public:
-  COVersusMenuProcStandIn() { SAY("versus.Create()"); }
-  ~COVersusMenuProcStandIn() override { SAY("versus.Delete()"); }
-  uint32_t Exec() override { return Next(g_world.versusCodes); }
-  void Draw(VtgContext*) override {}
-  void DrawDebug(VtgContext*) override {}
-  void EndFrame() override {}
-};
-
 }  // namespace
 
 void FieldPlayStandInWorld::Reset() {
-  CMCallLog* keep = log;
-  *this = FieldPlayStandInWorld{};
-  log = keep;
+  FieldPlayStandInWorld fresh;
+  fresh.log = log;
+  fresh.fieldAtOnce = fieldAtOnce;
+  fresh.makePlayer = makePlayer;
+  fresh.dropPlayer = dropPlayer;
+  *this = fresh;
 }
 
 FieldPlayStandInWorld& FieldPlayStandIns() { return g_world; }
@@ -61,8 +53,6 @@ CMFieldPlayLinks FieldPlayLinksStandIn() {
   CMFieldPlayLinks l;
   l.makeHolder = []() -> CMMapDataHolder* { return new CMMapDataHolderStandIn(); };
   l.makeField = [](int32_t kind, CMMapDataHolder*) -> COFieldPlay* { return new COFieldPlayStandIn(kind); };
-  l.makeDataMenu = []() -> CMFieldDataMenu* { return new CMFieldDataMenuStandIn(); };
-  l.makeVersusMenu = []() -> CMProc* { return new COVersusMenuProcStandIn(); };
   l.makeMovie = []() -> CMProc* { return new CKMovieProcStandIn(); };
   l.createSaveBlock = [] { SAY("save.CreateSaveBlock()"); };
   l.freeSaveBlock = [] { SAY("save.FreeSaveBlock()"); };
@@ -96,6 +86,7 @@ CMFieldPlayLinks FieldPlayLinksStandIn() {
   l.addCameraKeyPoint = [](const VtgVector& a, const VtgVector& b) {
     SAY("camera.AddKeyPoint(%g,%g,%g,%g|%g,%g,%g,%g)", a.x, a.y, a.z, a.w, b.x, b.y, b.z, b.w);
   };
+  l.fieldAtOnce = [] { return g_world.fieldAtOnce; };
   return l;
 }
 
@@ -141,11 +132,13 @@ void CMMapDataHolderStandIn::SaveState(CMBitWriter* writer) {
 COFieldPlayStandIn::COFieldPlayStandIn(int32_t kind) {
   SetFieldProc(this);
   g_world.field = this;
+  if (g_world.makePlayer) g_world.makePlayer();
   SAY("field.Create(%d)", kind);
 }
 COFieldPlayStandIn::~COFieldPlayStandIn() {
   if (GetFieldProc() == this) SetFieldProc(nullptr);
   if (g_world.field == this) g_world.field = nullptr;
+  if (g_world.dropPlayer) g_world.dropPlayer();
   SAY("field.Delete()");
 }
 uint32_t COFieldPlayStandIn::Exec() {
@@ -173,37 +166,3 @@ CTObj* COFieldPlayStandIn::CreateGimmick(int32_t kind, const VtgVector*, float) 
   SAY("field.CreateGimmick(%d)", kind);
   return nullptr;
 }
-
-CMFieldDataMenuStandIn::CMFieldDataMenuStandIn() { g_world.dataMenu = this; }
-CMFieldDataMenuStandIn::~CMFieldDataMenuStandIn() {
-  if (g_world.dataMenu == this) g_world.dataMenu = nullptr;
-}
-uint32_t CMFieldDataMenuStandIn::Exec() {
-  if (!open) return 0;
-  if (!codes.empty()) return Next(codes);
-  // Until the command menu exists the menu answers "closed" on its own.
-  return ++frames >= g_world.dataMenuFrames ? 1 : 0;
-}
-void CMFieldDataMenuStandIn::Draw(VtgContext* context) {
-  if (!open || !context) return;
-  // A grey veil where the command menu will be.
-  veil_.SetMaximum(160);
-  veil_.SetMode(1);
-  veil_.SetColor(96);
-  VtgPacket* packet = VtgPacket__Create(context, 0.0f);
-  if (packet) veil_.Draw(packet);
-}
-void CMFieldDataMenuStandIn::Open() {
-  open = true;
-  frames = 0;
-  SAY("menu.Open()");
-}
-void CMFieldDataMenuStandIn::Close() {
-  open = false;
-  SAY("menu.Close()");
-}
-void CMFieldDataMenuStandIn::Reset() {
-  open = false;
-  SAY("menu.Reset()");
-}
-void CMFieldDataMenuStandIn::SetLeaving(uint8_t flag) { SAY("menu.SetLeaving(%d)", flag); }

@@ -1,7 +1,7 @@
-// STAND-IN (field, rules, sound, menus): the field, map data holder, data
-// menu, versus menu, movie process and service links of COFieldPlay.h with the
-// smallest behaviour: the holder goes idle one step after a load, the field and
-// the menus return the codes a test scripts, and every call is recorded in the
+// STAND-IN (field, rules, sound, movies): the field, map data holder, movie
+// process and service links of COFieldPlay.h with the smallest behaviour: the
+// holder goes idle one step after a load, the field returns the codes a test
+// scripts, a movie "plays" for a few frames, and every call is recorded in the
 // log a test hands over. Each owner's issue replaces its part.
 #pragma once
 
@@ -10,7 +10,6 @@
 
 #include "core/CMCallLog.h"
 #include "flow/COFieldPlay.h"
-#include "ui/CMFader.h"
 
 // What the stand-ins answer; a test sets it (Reset gives the defaults).
 struct FieldPlayStandInWorld {
@@ -22,13 +21,14 @@ struct FieldPlayStandInWorld {
   int32_t currentMusic = 45;
   bool musicFading = false;
   int32_t movieFrames = 3;  // frames a movie "plays"
-  // Codes the next versus menu returns, one per Exec (then 0).
-  std::deque<uint32_t> versusCodes;
-  // Frames the data menu stays open before it answers 1 (closed).
-  int32_t dataMenuFrames = 40;
+  // Until the event commands ask for maps, the field is built over the first
+  // map data at once (the start-up sets it for the sample disc's road).
+  bool fieldAtOnce = false;
+  // The field brings the player; the start-up hands the player stand-in's.
+  void (*makePlayer)() = nullptr;
+  void (*dropPlayer)() = nullptr;
   class COFieldPlayStandIn* field = nullptr;  // the living ones, or null
   class CMMapDataHolderStandIn* holder = nullptr;
-  class CMFieldDataMenuStandIn* dataMenu = nullptr;
   void Reset();
 };
 FieldPlayStandInWorld& FieldPlayStandIns();
@@ -103,26 +103,4 @@ class COFieldPlayStandIn final : public COFieldPlay {
   int32_t exitIndex = 0;
   bool menuAllowed = true;
   uint32_t steps = 0;
-};
-
-class CMFieldDataMenuStandIn final : public CMFieldDataMenu {
- public:
-  CMFieldDataMenuStandIn();
-  ~CMFieldDataMenuStandIn() override;
-  uint32_t Exec() override;
-  void Draw(VtgContext* context) override;
-  int32_t HandleInput() override { return 0; }
-  void Open() override;
-  void Close() override;
-  void Reset() override;
-  void SetLeaving(uint8_t flag) override;
-  bool IsBackdropActive() override { return open; }
-  bool IsBackdropFull() override { return false; }
-
-  std::deque<uint32_t> codes;  // scripted answers while open, before the close
-  bool open = false;
-  int32_t frames = 0;
-
- private:
-  CMFaderImp veil_;
 };

@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -235,3 +236,32 @@ TEST(CMWStringUtf8, TruncatesAtACharacterBoundaryAndTerminates)
 }
 
 }  // namespace
+
+TEST(FormatWString, ConvertsToFullWidthAndDropsTheRest)
+{
+    CMWString s;
+    // "#" has no full-width form and vanishes.
+    EXPECT_EQ(FormatWString(s, "EM#%d, %d", 173, 4), 8);
+    EXPECT_EQ(TextOf(s), (Units{0xFF25, 0xFF2D, 0xFF11, 0xFF17, 0xFF13, 0xFF0E, ' ', 0xFF14}));
+    EXPECT_EQ(FormatWString(s, "a!%d", 7), 2);
+    EXPECT_EQ(TextOf(s), (Units{0xFF41, 0xFF17}));
+    EXPECT_EQ(s.GetText()[2], 0);
+    // A line feed and a space are kept.
+    EXPECT_EQ(FormatWString(s, "%s\n%s", "A", "B C"), 5);
+    EXPECT_EQ(TextOf(s), (Units{0xFF21, '\n', 0xFF22, ' ', 0xFF23}));
+}
+
+TEST(FormatWString, EmptyAndOverlongResults)
+{
+    CMWString s;
+    FormatWString(s, "XYZ");
+    EXPECT_EQ(FormatWString(s, "%s", ""), 0);
+    ASSERT_NE(s.GetText(), nullptr);
+    EXPECT_EQ(s.GetText()[0], 0);
+    EXPECT_EQ(FormatWString(s, "#!?"), 0);  // every character dropped
+    // 400 characters are cut at 255 (the buffer of 256 with its terminator).
+    std::string longText(400, 'Q');
+    EXPECT_EQ(FormatWString(s, "%s", longText.c_str()), 255);
+    EXPECT_EQ(s.GetText()[254], 0xFF31);
+    EXPECT_EQ(s.GetText()[255], 0);
+}

@@ -45,7 +45,7 @@ class FakeProc : public CMProc {
     if (script_.switchInDraw) GetProcMng()->ChangeProcess(script_.switchInDraw);
     Log("draw end");
   }
-  void DrawDebug(VtgContext*) override {}
+  void DrawDebug(VtgContext*) override { Log("drawdebug"); }
   void EndFrame() override { Log("endframe"); }
   void SaveState(CMBitWriter* a, CMBitWriter*) override { a->WriteBits(0xA5, 8); }
   void LoadState(uint32_t, CMBitReader* a, CMBitReader*) override { loaded = a->ReadBits(8); }
@@ -116,6 +116,22 @@ TEST_F(ProcMngTest, PendingSwitchAppliesAtFlipAndRunsExecBeforeDraw) {
   Frame();
   EXPECT_EQ(g_log, (std::vector<std::string>{"7 exec", "7 exec end", "7 draw", "7 draw end", "7 endframe"}));
   EXPECT_EQ(mng->GetFrameCounter(), 1u);
+}
+
+TEST_F(ProcMngTest, DrawDebugIsCalledAfterDrawOnlyWhenAsked) {
+  mng->ChangeProcess(7);
+  g_log.clear();
+  Frame();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"7 exec", "7 exec end", "7 draw", "7 draw end", "7 endframe"}));
+  mng->SetDrawDebug(true);
+  g_log.clear();
+  Frame();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"7 exec", "7 exec end", "7 draw", "7 draw end", "7 drawdebug",
+                                             "7 endframe"}));
+  // A frame without a step draws nothing, its debug overlay included.
+  g_log.clear();
+  mng->Draw();
+  EXPECT_TRUE(g_log.empty());
 }
 
 TEST_F(ProcMngTest, PendingSwitchWaitsWhileQuitIsSet) {

@@ -133,7 +133,7 @@ TEST_F(FieldGame, TalkTargetsGoToTheEventsAsEventIdsAndTheDataMenuClosesBackToFr
   FieldPlayStandIns().Reset();
   game = new COFieldGameProcImp();
   ToFreePlay();
-  FieldPlayStandIns().dataMenuFrames = 3;
+  fieldplaytest::Menus().dataFrames = 3;
   Press(kPadStart);
   EXPECT_EQ(Run(4), " 3 2");
   EXPECT_NE(log.Text().find("effects.SetEnabled(0) menu.Open()"), std::string::npos) << log.Text();
@@ -144,10 +144,10 @@ TEST_F(FieldGame, TalkTargetsGoToTheEventsAsEventIdsAndTheDataMenuClosesBackToFr
     Press(kPadStart);
     Step(game);
     ASSERT_EQ(game->GetState(), COFieldGameProcImp::kDataMenu);
-    FieldPlayStandIns().dataMenu->codes = {code};
+    fieldplaytest::Menus().dataCodes = {code};
     EXPECT_EQ(Step(game), code);
     EXPECT_EQ(game->IsLeaving(), 1);
-    FieldPlayStandIns().dataMenu->codes = {1};
+    fieldplaytest::Menus().dataCodes = {1};
     Step(game);
   }
 }

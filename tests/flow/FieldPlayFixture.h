@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "core/CMBitStream.h"
 #include "core/CMCallLog.h"
 #include "flow/CMEventMng.h"
+#include "flow/CODataMenuProc.h"
 #include "flow/COFieldGameProcImp.h"
 #include "flow/FieldPlayStandIn.h"
 
@@ -75,6 +77,76 @@ class ScriptedEvents final : public CMEventMng {
   CMCallLog* log_;
 };
 
+// What the test's menus answer.
+struct MenuScript {
+  std::deque<uint32_t> dataCodes;  // the data menu's answers while open
+  int32_t dataFrames = 40;         // then it answers 1 (closed) after these
+  std::deque<uint32_t> versusCodes;
+  class RecordingDataMenu* dataMenu = nullptr;
+  CMCallLog* log = nullptr;
+};
+inline MenuScript& Menus() {
+  static MenuScript script;
+  return script;
+}
+
+inline uint32_t NextCode(std::deque<uint32_t>& codes) {
+  if (codes.empty()) return 0;
+  uint32_t c = codes.front();
+  codes.pop_front();
+  return c;
+}
+
+class RecordingDataMenu final : public CODataMenuProc {
+ public:
+  RecordingDataMenu() { Menus().dataMenu = this; }
+  ~RecordingDataMenu() override {
+    if (Menus().dataMenu == this) Menus().dataMenu = nullptr;
+  }
+  uint32_t Exec() override {
+    if (!open) return 0;
+    if (!Menus().dataCodes.empty()) return NextCode(Menus().dataCodes);
+    return ++frames >= Menus().dataFrames ? 1 : 0;
+  }
+  void Draw(VtgContext*) override {}
+  void DrawDebug(VtgContext*) override {}
+  void EndFrame() override {}
+  void SetLeaving(uint8_t flag) override { Menus().log->Add("menu.SetLeaving(%d)", flag); }
+  bool IsBackdropActive() override { return open; }
+  bool IsBackdropFull() override { return false; }
+  bool IsOpen() override { return open; }
+  int32_t HandleInput() override { return 0; }
+  void Open() override {
+    open = true;
+    frames = 0;
+    Menus().log->Add("menu.Open()");
+  }
+  void Close() override {
+    open = false;
+    Menus().log->Add("menu.Close()");
+  }
+  void Reset() override {
+    open = false;
+    Menus().log->Add("menu.Reset()");
+  }
+  void StartLoad() override {}
+  void StartSave() override {}
+  int32_t PollSaveOutcome() override { return 0; }
+  void ReturnToMenu() override {}
+  bool open = false;
+  int32_t frames = 0;
+};
+
+class RecordingVersusMenu final : public CMProc {
+ public:
+  RecordingVersusMenu() { Menus().log->Add("versus.Create()"); }
+  ~RecordingVersusMenu() override { Menus().log->Add("versus.Delete()"); }
+  uint32_t Exec() override { return NextCode(Menus().versusCodes); }
+  void Draw(VtgContext*) override {}
+  void DrawDebug(VtgContext*) override {}
+  void EndFrame() override {}
+};
+
 class RecordingMusic final : public CMBgmStack {
  public:
   void Load(int32_t i) override { calls.push_back("Load(" + std::to_string(i) + ")"); }
@@ -98,6 +170,12 @@ class FieldPlayWorld : public titletest::TitleWorld {
     music = RecordingMusic::last;
     FieldPlayStandIns().Reset();
     FieldPlayStandIns().log = &log;
+    Menus() = MenuScript{};
+    Menus().log = &log;
+    CMFieldPlayLinks menus;
+    menus.makeDataMenu = []() -> CODataMenuProc* { return new RecordingDataMenu; };
+    menus.makeVersusMenu = []() -> CMProc* { return new RecordingVersusMenu; };
+    BindFieldPlay(menus);
     player = CreatePlayerStandIn();
     events = new ScriptedEvents(&log);
     CMEventMng::Adopt(events);
@@ -106,6 +184,7 @@ class FieldPlayWorld : public titletest::TitleWorld {
     CMEventMng::Destroy();
     DestroyPlayerStandIn();
     FieldPlayStandIns().log = nullptr;
+    BindFieldPlay({});
     FieldPlayStandIns().Reset();
     CMProcMng::Destroy();
     BindSoundStacks([]() -> CMBgmStack* { return new CMBgmStackImp; },

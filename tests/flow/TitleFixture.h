@@ -38,7 +38,9 @@ inline uint32_t HostButtons(uint16_t game) {
   static constexpr Map kMap[] = {{kPadUp, input::kButtonUp},         {kPadDown, input::kButtonDown},
                                  {kPadLeft, input::kButtonLeft},     {kPadRight, input::kButtonRight},
                                  {kPadConfirm, input::kButtonCross}, {kPadCancel, input::kButtonCircle},
-                                 {kPadStart, input::kButtonStart}};
+                                 {kPadStart, input::kButtonStart},   {kPadSquare, input::kButtonSquare},
+                                 {kPadTriangle, input::kButtonTriangle}, {kPadL, input::kButtonL},
+                                 {kPadR, input::kButtonR}};
   uint32_t host = 0;
   for (const Map& m : kMap)
     if (game & m.game) host |= m.host;
@@ -50,7 +52,7 @@ inline std::u16string LongName() { return std::u16string(200, u'W'); }
 
 inline writers::MessageGroups MakeMessages() {
   writers::MessageGroups g = uitest::MakeMessages();
-  g.resize(173);
+  g.resize(175);
   g[3] = {U("SETTING"), U(">"), U("Everything"), U("On"), U("Off"), U("Done")};
   g[14] = {U("NEW"), U("LOAD"), U("CONTINUE"), U("EXTRAS")};
   g[15] = {U("ROM NEW"), U("ROM LOAD"), U("ROM CONTINUE")};
@@ -58,6 +60,10 @@ inline writers::MessageGroups MakeMessages() {
   g[18] = {U("<\x02><\x02><\x02><\x02><\x02>"), U("*")};
   g[23][44] = LongName();  // reward 45
   g[172] = {U("s0"), U("s1"), U("s2"), U("Checking"), U("Go on without?")};
+  // The message test's first group: a text of three pages (11 breaks a
+  // page), then short ones.
+  g[173] = {U("page one\vpage two\vpage three"), U("short"), U("last")};
+  g[174] = {U("next group")};
   return g;
 }
 

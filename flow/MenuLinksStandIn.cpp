@@ -1,0 +1,196 @@
+#include "flow/MenuLinksStandIn.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/MemoryStick.h"
+#include "iface/CTStatusView.h"
+#include "ui/CMWindow.h"
+#include "ui/CMWindowPart.h"
+#include "vtg/VtgContext.h"
+#include "vtg/VtgRenderQueue.h"
+
+namespace {
+
+MenuStandIn g_standIn;
+int8_t g_stickCache = -1;  // -1 not asked yet
+
+MenuStandIn& S() { return g_standIn; }
+
+class StatusStandIn final : public CTStatusView {
+ public:
+  StatusStandIn(uint32_t type, int32_t variant) : type_(type), variant_(variant) { ++S().statuses; }
+  ~StatusStandIn() override { --S().statuses; }
+  uint32_t GetType() override { return type_; }
+  uint8_t GetLevel() override { return 1; }
+  void ClearDeathless() override {}
+  void Init(uint32_t type, int32_t variant) override { type_ = type, variant_ = variant; }
+
+ private:
+  uint32_t type_;
+  int32_t variant_;
+};
+
+// A widget of the toolkit to come: one part of the menu pictures from the
+// pool (so a screen shows where it stands), counted.
+class WidgetStandIn final : public CMWindowPart {
+ public:
+  WidgetStandIn() { ++S().windows; }
+  ~WidgetStandIn() override { --S().windows; }
+};
+
+// part < 0: an invisible window.
+CMWindow* NewWidget(const char* what, int32_t part, int32_t x, int32_t y) {
+  S().log.Add("new %s", what);
+  WidgetStandIn* w = new WidgetStandIn;
+  if (w && part >= 0) {
+    w->SetPart(1, part);
+    w->SetPosition(x, y);
+  }
+  return w;
+}
+
+bool StickInserted(int32_t recheck) {
+  if (S().stick >= 0) return S().stick != 0;
+  if (g_stickCache < 0 || (recheck == 1 && g_stickCache == 0)) g_stickCache = MemoryStickInserted() ? 1 : 0;
+  return g_stickCache != 0;
+}
+
+}  // namespace
+
+MenuStandIn& GetMenuStandIn() { return g_standIn; }
+
+void ResetMenuStandIn() {
+  g_standIn.~MenuStandIn();
+  new (&g_standIn) MenuStandIn;
+  g_stickCache = -1;
+}
+
+CMMenuLinks MenuLinksStandIn() {
+  CMMenuLinks l;
+  l.menuUpdate = [] {
+    if (S().group == 0) return false;
+    if (S().openLeft > 0) return --S().openLeft, true;
+    S().group = 0;
+    return false;
+  };
+  l.menuDraw = [](VtgPacket*, int32_t layer) { S().log.Add("MenuDraw(%d)", layer); };
+  l.drawMenuModel = [](VtgContext*, float key) { S().log.Add("DrawMenuModel(%.1f)", static_cast<double>(key)); };
+  l.drawMenuModel2 = [](VtgContext*, float key) { S().log.Add("DrawMenuModel2(%.1f)", static_cast<double>(key)); };
+  l.menuRequestGroup = [](int32_t group) {
+    S().log.Add("RequestGroup(%d)", group);
+    S().group = group;
+    S().openLeft = group != 0 ? S().openUpdates : 0;
+  };
+  l.menuClose = [] {
+    S().log.Add("MenuClose");
+    S().group = 0;
+    S().openLeft = 0;
+  };
+  l.menuSetFlags = [](uint32_t bits) { S().flags |= bits; };
+  l.menuClearFlags = [](uint32_t bits) { S().flags &= ~bits; };
+  l.menuTestFlags = [](uint32_t bits) { return (S().flags & bits) != 0; };
+  l.menuCurrentGroup = [] { return S().group; };
+  l.menuSetPageStatus = [](CTStatusView* status) { S().pageStatus = status; };
+  l.menuGetPageStatus = [] { return S().pageStatus; };
+  l.menuSetNetNotice = [](int32_t code, int32_t frames) {
+    S().netCode = code, S().netFrames = frames;
+    return 0;
+  };
+  l.destroyAllPages = [] { S().log.Add("DestroyAllPages"); };
+
+  // The command menu as its save entry, the dialog as its yes button.
+  l.newCommandMenu = [] { return NewWidget("CommandMenu", 7, 40, 60); };
+  l.newConfirmDialog = [] { return NewWidget("ConfirmDialog", 23, 220, 120); };
+  l.commandMenuShow = [](CMWindow*) { S().log.Add("CommandMenuShow"); };
+  l.commandMenuClose = [](CMWindow*) { S().log.Add("CommandMenuClose"); };
+  l.commandMenuHideHeader = [](CMWindow*) { S().log.Add("HideHeader"); };
+  l.commandMenuEndUtility = [](CMWindow*) { S().log.Add("EndUtility"); };
+  l.commandMenuFaderState = [](CMWindow*) { return S().faderState; };
+  l.windowInput = [](CMWindow*) { return S().inputResult; };
+  l.windowUpdate = [](CMWindow* w) {
+    w->Update();
+    return S().updateResult;
+  };
+
+  l.createSpriteParticleMng = [](const CMTexNameEntry*, int32_t count, CMPictureList*, const VtgVector*,
+                                 const VtgVector*) {
+    S().log.Add("CreateSpriteParticleMng(%d)", count);
+    S().particles = true;
+  };
+  l.destroySpriteParticleMng = [] {
+    S().log.Add("DestroySpriteParticleMng");
+    S().particles = false;
+  };
+  l.clearSpriteBinding = [] { S().log.Add("ClearSpriteBinding"); };
+  l.particleDrawLayer = [](VtgPacket* packet, int32_t layer) {
+    if (!S().particles) return;
+    S().log.Add("ParticleLayer(%d%s)", layer, packet && VtgPacket__GetCamera(packet) ? ",camera" : "");
+  };
+
+  l.newMapHolder = []() -> void* {
+    S().log.Add("NewMapHolder");
+    ++S().holders;
+    return &S().holders;
+  };
+  l.deleteMapHolder = [](void*) {
+    S().log.Add("DeleteMapHolder");
+    --S().holders;
+  };
+  l.loadMapPack = [](void*, int32_t map, int32_t entry) { S().log.Add("LoadMapPack(%d,%d)", map, entry); };
+  l.isLoadIdle = [](void*) { return S().busyLoads > 0 ? (--S().busyLoads, false) : true; };
+  l.prepareField = [](void*) {};
+  l.newField = [](int32_t kind, void*) -> void* {
+    S().log.Add("NewField(%d)", kind);
+    return S().field = &S().fieldDesc;
+  };
+  l.deleteField = [](void* field) {
+    if (!field) return;
+    S().log.Add("DeleteField");
+    if (field == S().field) S().field = nullptr;
+  };
+  l.fieldCamera = [](const VtgCameraDesc** desc, const VtgMatrix** view) {
+    if (!S().field) return false;
+    *desc = &S().fieldDesc;
+    *view = &S().fieldView;
+    return true;
+  };
+
+  l.createSaveBlock = [] {
+    S().log.Add("CreateSaveBlock");
+    S().saveBlock = true;
+  };
+  l.freeSaveBlock = [] {
+    S().log.Add("FreeSaveBlock");
+    S().saveBlock = false;
+  };
+  l.storeStatusToSaveBlock = [] { S().log.Add("StoreStatusToSaveBlock"); };
+  l.restoreStatusFromSaveBlock = [](int32_t force) { S().log.Add("RestoreStatusFromSaveBlock(%d)", force); };
+  l.versusProfileStage = [] { return S().versusStage; };
+  l.setTradeSaveFlag = [] {
+    S().log.Add("SetTradeSaveFlag");
+    return 1;
+  };
+  l.checkChainSlotsUsable = [] { return S().chainSlotsUsable; };
+  l.lastSaveSlot = [] { return S().lastSaveSlot; };
+  l.newStatus = [](uint32_t type, int32_t variant) -> CTStatusView* { return new StatusStandIn(type, variant); };
+  l.deleteStatus = [](CTStatusView* status) { delete status; };
+  l.prepareVersus = [](CTStatusView*, int32_t mode) { S().log.Add("PrepareVersus(%d)", mode); };
+  l.isMemoryStickInserted = StickInserted;
+
+  l.adhocStart = [] {
+    S().log.Add("AdhocStart");
+    S().adhocStarted = true;
+  };
+  l.adhocIsConnected = [] { return S().adhocStarted && S().adhocConnects; };
+  l.adhocIsFresh = [] { return S().adhocStarted && S().adhocConnects && S().adhocFresh; };
+  l.adhocDisconnect = [] { S().log.Add("AdhocDisconnect"); };
+  l.adhocDebugView = [](CMAdhocDebugView* out) {
+    *out = CMAdhocDebugView{};
+    out->active = S().adhocStarted;
+    for (auto& r : out->table) r.keys[0] = r.keys[1] = 0xFFFF;
+  };
+
+  l.newPacket = [](VtgContext* context, float key) { return context ? VtgPacket__Create(context, key) : nullptr; };
+  return l;
+}

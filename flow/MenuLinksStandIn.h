@@ -1,0 +1,51 @@
+// STAND-IN (menus, toolkit widgets, sprite particles, field, save block,
+// statuses, ad-hoc link): the answers the menu processes get until those
+// subsystems land and the start-up binds their hooks (flow/CMMenuLinks.h).
+// What tests drive is recorded, one entry per call, in `log`.
+#pragma once
+
+#include <cstdint>
+
+#include "core/CMCallLog.h"
+#include "flow/CMMenuLinks.h"
+#include "vtg/VtgCamera.h"
+
+struct MenuStandIn {
+  CMCallLog log;
+  // Menu manager: a requested group opens at once and reports itself open
+  // for `openUpdates` Update calls, then closes.
+  uint32_t flags = 0;
+  int32_t group = 0;
+  int32_t openUpdates = 2;
+  int32_t openLeft = 0;
+  CTStatusView* pageStatus = nullptr;
+  int32_t netCode = 0, netFrames = 0;
+  // Command menu and dialog answers.
+  int32_t inputResult = 0;
+  int32_t updateResult = 0;
+  int32_t faderState = 0;
+  int32_t windows = 0;  // widgets made and not yet deleted
+  bool particles = false;
+  // Map holder: the first `busyLoads` IsLoadIdle calls answer false.
+  int32_t busyLoads = 0;
+  int32_t holders = 0;
+  void* field = nullptr;
+  VtgCameraDesc fieldDesc{};
+  VtgMatrix fieldView{};
+  // Rules.
+  bool saveBlock = false;
+  int32_t versusStage = -1;  // byte 38 of the versus profile; -1 no profile
+  bool chainSlotsUsable = true;
+  int16_t lastSaveSlot = -1;
+  int32_t statuses = 0;  // live statuses made here
+  // -1 asks the memory-stick slot; 0 or 1 answers so.
+  int32_t stick = -1;
+  // Ad-hoc link: it never connects unless a test says so.
+  bool adhocConnects = false;
+  bool adhocFresh = false;
+  bool adhocStarted = false;
+};
+MenuStandIn& GetMenuStandIn();
+// Everything back to the defaults, the log emptied, the memory-stick cache
+// dropped.
+void ResetMenuStandIn();
