@@ -8,6 +8,8 @@
 #include "FieldPlayFixture.h"
 #include "ScriptText.h"
 #include "core/CMBitStream.h"
+#include "flow/CMEventSceneSet.h"
+#include "flow/CMEventScript.h"
 #include "flow/CMProcMngImp.h"
 #include "flow/COFieldHostProc.h"
 
@@ -194,6 +196,35 @@ TEST_F(FieldHost, MapLoadMakesTheFieldAfterTheHolderAndThenTheHud) {
   FieldPlayStandIns().field->codes = {17};
   EXPECT_EQ(proc.Exec(), 17u) << "the field's code unchanged";
   EXPECT_EQ(proc.GetStep(), 3);
+}
+
+// The scene set's wall points into the field and its talk window lives in the
+// field game's window manager: both must go before the field game does.
+TEST_F(FieldHost, MenuHostTakesTheSceneSetDownBeforeItsFieldGame) {
+  CMEventMng::Destroy();
+  const std::string text = scripttext::Make("6 5 5\n10\n\n@5\n10\n");
+  CMEventMng::CreateFromText(text.data(), static_cast<uint32_t>(text.size()));
+  events = nullptr;
+  auto host = std::make_unique<COMenuHostProcImp>();
+  host->Exec();
+  Menus().versusCodes = {2};
+  for (int i = 0; i < 80 && !host->ChildIsField(); ++i) host->Exec();
+  ASSERT_TRUE(host->ChildIsField());
+  game()->RequestMap(0);
+  for (int i = 0; i < 6 && !FieldPlayStandIns().field; ++i) host->Exec();
+  ASSERT_NE(FieldPlayStandIns().field, nullptr);
+  CMEventScript* script = GetEventMng()->GetScript();
+  ASSERT_NE(script, nullptr);
+  script->CreateSceneSet();
+  // A wall record inside the field's own memory.
+  uint32_t* wall = FieldPlayStandIns().field->GetDebugDrawWord();
+  *wall = 3;
+  script->GetSceneSet()->walls[1] = wall;
+  script->ShowTalkWindow();
+  host.reset();  // under ASan a freed field or window pool would show here
+  EXPECT_EQ(COFieldGameProcImp::GetInstance(), nullptr);
+  EXPECT_EQ(GetEventMng(), nullptr);
+  Readopt();
 }
 
 // The real event manager: the arrival entry changes to the title.
