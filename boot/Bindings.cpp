@@ -1,5 +1,6 @@
 #include "boot/Bindings.h"
 
+#include "actors/ValObjStandIn.h"
 #include "adhoc/CMAdhocLink.h"
 #include "effects/EffectMngStandIn.h"
 #include "facilities/CMStorehouse.h"
@@ -7,6 +8,8 @@
 #include "flow/CMMenuLinks.h"
 #include "flow/CMProcMng.h"
 #include "flow/CODataMenuProc.h"
+#include "flow/COFieldPlay.h"
+#include "flow/FieldPlayStandIn.h"
 #include "iface/CMEffectMng.h"
 #include "iface/CMEventFlags.h"
 #include "iface/CMMsgDialogMng.h"
@@ -116,6 +119,25 @@ void BindSubsystems() {
   menus.adhocIsFresh = CMAdhocLink::IsFresh;
   menus.adhocDisconnect = CMAdhocLink::Disconnect;
   BindMenuLinks(menus);
+  // Field play's links (flow/COFieldPlay.h): the save block and the ad-hoc
+  // link; the field, its holder, the player's status, the music queries, the
+  // movie player, the storehouse and the effect scripts keep their stand-ins.
+  // Until the event commands ask for maps, the stand-in field comes with the
+  // first map data and brings the stand-in player.
+  CMFieldPlayLinks field;
+  field.createSaveBlock = CreateSaveBlock;
+  field.freeSaveBlock = FreeSaveBlock;
+  field.loadSaveBlock = [](uint32_t version, CMBitReader* r) { LoadSaveBlock(version, r); };
+  field.storeSaveBlock = StoreSaveBlock;
+  field.tickPlayTime = TickPlayTime;
+  field.gameMode = GetGameMode;
+  field.adhocDisconnect = CMAdhocLink::Disconnect;
+  BindFieldPlay(field);
+  FieldPlayStandIns().fieldAtOnce = true;
+  FieldPlayStandIns().makePlayer = [] {
+    if (!GetPlayer()) CreatePlayerStandIn();
+  };
+  FieldPlayStandIns().dropPlayer = DestroyPlayerStandIn;
   // The command menu and the save dialog: page groups and flags through the
   // menus' links, the save-data states of the data menu constructed last, the
   // cleared game through the process manager's save image.
