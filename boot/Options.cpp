@@ -33,16 +33,18 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {"--help", 0, "", "list the options and exit", [](Options& o, const char* const*) { return o.help = true; }},
+    {"--help", 0, "", "list the options and exit",
+     [](Options& o, const char* const*) { return o.help = true; }},
     {"--version", 0, "", "print the version and the game heap, then exit",
      [](Options& o, const char* const*) { return o.version = true; }},
     {"--frames", 1, "N", "run N frames headless on the virtual clock, then quit",
      [](Options& o, const char* const* a) { return ParseU32(a[0], &o.frames) && o.frames > 0; }},
     {"--disc", 1, "PATH", "disc image or extracted disc folder",
      [](Options& o, const char* const* a) { return o.disc = a[0], true; }},
-    {"--host", 1, "DIR", "folder behind host0:", [](Options& o, const char* const* a) { return o.host = a[0], true; }},
-    {"--ms", 1, "DIR",
-     "folder behind the memory stick ms0:", [](Options& o, const char* const* a) { return o.ms = a[0], true; }},
+    {"--host", 1, "DIR", "folder behind host0:",
+     [](Options& o, const char* const* a) { return o.host = a[0], true; }},
+    {"--ms", 1, "DIR", "folder behind the memory stick ms0:",
+     [](Options& o, const char* const* a) { return o.ms = a[0], true; }},
     {"--record", 1, "FILE", "record the pad into FILE (written when the game ends)",
      [](Options& o, const char* const* a) { return o.record = a[0], true; }},
     {"--replay", 1, "FILE", "replay the pad recording FILE",
