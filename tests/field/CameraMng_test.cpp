@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
+#include "core/Trace.h"
 #include "field/CMCameraMngImp.h"
 
 namespace {
@@ -166,6 +169,32 @@ TEST_F(CameraMng, TheSettersReachTheCameraOfTheMode) {
   EXPECT_EQ(f.maxRise, 0.5f);
   EXPECT_EQ(mng->keyPointCamera.distanceA, 100.0f);
   EXPECT_EQ(f.pitchEnabled, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CameraTrace, OneLinePerUpdateWithTheActiveCameraEyeLookAtRailAndBlocked) {
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  std::string unknown;
+  ASSERT_TRUE(SetTraceTopics("camera", out, &unknown));
+  SetTraceFrame(7);
+  CMCameraMngImp* mng = CreateCameraMng();
+  mng->keyPointCamera.RequestSnap();
+  mng->Update({1.0f, 20.0f, 2.0f, 1.0f});
+  mng->SetMode(5);
+  mng->Update({1.0f, 20.0f, 2.0f, 1.0f});
+  DestroyCameraMng();
+  ClearTrace();
+  std::rewind(out);
+  char text[512] = {};
+  const size_t n = std::fread(text, 1, sizeof text - 1, out);
+  std::fclose(out);
+  EXPECT_EQ(std::string(text, n),
+            "7 camera active=key eye=0.00,0.00,0.00 at=1.00,4.00,2.00 rail=-1 blocked=0\n"
+            "7 camera active=fixed1 eye=0.00,0.00,0.00 at=0.00,0.00,0.00 rail=-1 blocked=0\n");
 }
 
 }  // namespace
