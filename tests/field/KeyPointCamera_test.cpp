@@ -83,6 +83,18 @@ TEST_F(KeyPointCamera, EndModesSidesAndRiseDecideWhetherASegmentRailIsUsable) {
   }
 }
 
+// A rail 50 above the look-at point (y is down) at half the reach: the anchor comes half-way down.
+TEST_F(KeyPointCamera, HeightModeBringsTheAnchorTowardTheLookAtHeightWhenNear) {
+  for (const int heightMode : {0, 1}) {
+    CTKeyPointCamera k;
+    k.AddPoint(0, 0, heightMode, {-50, -50, 0, 1}, {50, -50, 0, 1});
+    k.lookAt = k.followed = {0.0f, 0.0f, 0.0f, 1.0f};
+    k.Evaluate();
+    EXPECT_FLOAT_EQ(k.points[0].distance, 50.0f);
+    EXPECT_FLOAT_EQ(k.points[0].anchor.y, heightMode ? -25.0f : -50.0f) << heightMode;
+  }
+}
+
 TEST_F(KeyPointCamera, ASphereRailIsUnusableFromItsFarEndOnWhateverItsRadius) {
   for (const float radius : {0.0f, 5.0f, 1000.0f}) {
     for (const float x : {0.0f, 49.0f, 50.0f, 80.0f}) {
