@@ -5,6 +5,8 @@
 #include "facilities/CMStorehouse.h"
 #include "flow/CMEventMng.h"
 #include "flow/CMMenuLinks.h"
+#include "flow/CMProcMng.h"
+#include "flow/CODataMenuProc.h"
 #include "iface/CMEffectMng.h"
 #include "iface/CMEventFlags.h"
 #include "iface/CMMsgDialogMng.h"
@@ -22,6 +24,7 @@
 #include "rules/SaveMngStandIn.h"
 #include "rules/TechniqueTable.h"
 #include "sound/SoundMngStandIn.h"
+#include "ui/CMMenuWindowLinks.h"
 
 namespace {
 
@@ -87,7 +90,7 @@ void BindSubsystems() {
   BindPlayerQueries(queries);
   // The menus' links (flow/CMMenuLinks.h): the save block, the versus
   // profile, the chain check, the menus' statuses, the memory-stick query and
-  // the ad-hoc link; the menu manager, the widgets, the particles, the field,
+  // the ad-hoc link; the menu manager, the particles, the field,
   // the last save slot and the trade flag keep their stand-in answers until
   // they land.
   CMMenuLinks menus;
@@ -111,6 +114,27 @@ void BindSubsystems() {
   menus.adhocIsFresh = CMAdhocLink::IsFresh;
   menus.adhocDisconnect = CMAdhocLink::Disconnect;
   BindMenuLinks(menus);
+  // The command menu and the save dialog: page groups and flags through the
+  // menus' links, the save-data states of the data menu constructed last, the
+  // cleared game through the process manager's save image.
+  CMMenuWindowLinks windows;
+  windows.requestGroup = [](int32_t group) { GetMenuLinks().menuRequestGroup(group); };
+  windows.isGroupOpen = [] { return GetMenuLinks().menuCurrentGroup() != 0; };
+  windows.testFlags = [](uint32_t bits) { return GetMenuLinks().menuTestFlags(bits); };
+  windows.clearFlags = [](uint32_t bits) { GetMenuLinks().menuClearFlags(bits); };
+  windows.hasDataMenu = [] { return CODataMenuProcImp::GetInstance() != nullptr; };
+  windows.enterSavingState = [] {
+    if (CODataMenuProcImp* m = CODataMenuProcImp::GetInstance()) m->StartSave();
+  };
+  windows.pollSaveData = [] {
+    CODataMenuProcImp* m = CODataMenuProcImp::GetInstance();
+    return m ? m->PollSaveOutcome() : int32_t{1};
+  };
+  windows.enterAfterSaveState = [] {
+    if (CODataMenuProcImp* m = CODataMenuProcImp::GetInstance()) m->ReturnToMenu();
+  };
+  windows.saveImage = [] { return GetProcMng() ? GetProcMng()->GetSaveImage() : nullptr; };
+  BindMenuWindowLinks(windows);
   // The rows of the process table (flow/CMProcMng_factory.cpp) whose processes
   // live above flow/ (the field's 5 and 16, the sound test's 14, the movies'
   // 20 and 34, the menus' ...) are filled here as their folders land, one
