@@ -122,8 +122,7 @@ void BindSubsystems() {
   // Field play's links (flow/COFieldPlay.h): the save block and the ad-hoc
   // link; the field, its holder, the player's status, the music queries, the
   // movie player, the storehouse and the effect scripts keep their stand-ins.
-  // Until the event commands ask for maps, the stand-in field comes with the
-  // first map data and brings the stand-in player.
+  // The stand-in field brings the stand-in player and walks it by the d-pad.
   CMFieldPlayLinks field;
   field.createSaveBlock = CreateSaveBlock;
   field.freeSaveBlock = FreeSaveBlock;
@@ -133,7 +132,7 @@ void BindSubsystems() {
   field.gameMode = GetGameMode;
   field.adhocDisconnect = CMAdhocLink::Disconnect;
   BindFieldPlay(field);
-  FieldPlayStandIns().fieldAtOnce = true;
+  FieldPlayStandIns().padWalk = true;
   FieldPlayStandIns().makePlayer = [] {
     if (!GetPlayer()) CreatePlayerStandIn();
   };

@@ -208,7 +208,6 @@ uint32_t COFieldGameProcImp::ActOn(int32_t r) {
 
 int32_t COFieldGameProcImp::ExecWaitMap() {
   if (!holder_->IsLoadIdle()) return 0;
-  if (FieldPlay().fieldAtOnce()) ExecMakeField();
   return 1;
 }
 

@@ -329,9 +329,10 @@ TEST_F(SampleDisc, NewGameLeavesWithNineteenForProcessTwelveLaterWithAReadyStick
   EXPECT_NEAR(open.b, before.b / 2, 12) << before.b << " -> " << open.b;
 }
 
-// New Game, then START in free play in frame 880.
+// New Game, confirm for the greeting in frame 761, then START in free play
+// in frame 880.
 const std::vector<uint8_t> kNewGameThenMenu =
-    KeyFile({{618, 0}, {0, 0x2000}, {58, 0}, {0, 0x40}, {198, 0}, {0, 0x2000}, {1000, 0}});
+    KeyFile({{618, 0}, {0, 0x2000}, {58, 0}, {0, 0x40}, {79, 0}, {0, 0x40}, {117, 0}, {0, 0x2000}, {1000, 0}});
 
 TEST_F(SampleDisc, NewGameReachesFreePlayAndStartOpensTheDataMenu) {
   Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 900, "875,895", kNewGameThenMenu, TraceProcess());
