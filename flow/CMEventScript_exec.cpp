@@ -12,7 +12,7 @@
 #include "flow/CMProcMng.h"
 #include "flow/CMScriptTask.h"
 #include "flow/COFieldGameProc.h"
-#include "flow/COFieldHostProc.h"
+#include "flow/COGameHostProc.h"
 #include "iface/COFieldProc.h"
 #include "iface/CTValObj.h"
 #include "ui/CMMessage.h"
@@ -123,7 +123,7 @@ void CMEventScript::CmdMap(int32_t op) {
     return;
   }
   if (op == 217) {
-    COGameHostProcImp* host = COGameHostProcImp::GetInstance();
+    COGameHostProc* host = COGameHostProc::GetInstance();
     if (!host) return Ignore(op, "no game host process");
     host->SetMovie(GetIntArg(0));
     SetWaitTask(new CMEventHostWaitTask);
