@@ -13,6 +13,8 @@
 #include "flow/CMScriptTask.h"
 #include "flow/COFieldGameProc.h"
 #include "flow/COGameHostProc.h"
+#include "iface/CMEventFlags.h"
+#include "iface/CMSaveImage.h"
 #include "iface/COFieldProc.h"
 #include "iface/CTValObj.h"
 #include "ui/CMMessage.h"
@@ -263,8 +265,17 @@ void CMEventScript::CmdState(int32_t op) {
     case 279:
       busy = GetIntArg(0) != 0;
       break;
-    default:  // 243, 244, 246: the event flags live in the save image
-      Ignore(op, "the event flags are not reachable yet");
+    case 244:
+      n_[0] = IsEventFlagSet(GetIntArg(0)) ? 1 : 0;
+      break;
+    case 246: {
+      CMProcMng* mng = GetProcMng();
+      CMSaveImage* image = mng ? mng->GetSaveImage() : nullptr;
+      n_[0] = image ? image->GetClearCount() : 0;
+      break;
+    }
+    default:  // 243: the event flags are only tested from here yet
+      Ignore(op, "the event flags cannot be set from events yet");
       break;
   }
 }

@@ -203,6 +203,16 @@ TEST_F(EventCommands, StateCommandsSetTheScriptsFields) {
   EXPECT_EQ(s->resultList[2].kind, 0);
 }
 
+TEST_F(EventCommands, FlagTestAnswersInNZero) {
+  flags.bits[40] = true;
+  Run("244 40");
+  EXPECT_EQ(N(0), 1);
+  Run("%n0 = 3\n244 41");
+  EXPECT_EQ(N(0), 0);
+  Run("%n0 = 3\n244 9000");
+  EXPECT_EQ(N(0), 0);
+}
+
 TEST_F(EventCommands, PlayerDeathQuestionIsZeroWithoutAPlayer) {
   DestroyPlayerStandIn();
   player = nullptr;
