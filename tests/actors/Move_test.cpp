@@ -1,0 +1,117 @@
+// Moving through the synthetic room: the doubled and capped step, the wall,
+// the slope, the edge of the collision, water, and two actors pushing apart.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "actors/CTValObj.h"
+#include "field/CTActorHitsImp.h"
+#include "tests/field/SyntheticRoom.h"
+
+namespace {
+
+struct RoomFixture : ::testing::Test {
+  RoomFixture() : file(shape.desc) {
+    registry.AddModel(file.file());
+    SetActorHits(GetFieldActorHits());
+  }
+  ~RoomFixture() override { SetActorHits(nullptr); }
+  std::unique_ptr<actors::CTValObj> Actor(float x, float y, float z) {
+    auto a = std::make_unique<actors::CTValObj>(nullptr, nullptr, nullptr, 0);
+    a->position = {x, y, z, 0};
+    VtgVector still{0, 0, 0, 0};
+    a->MoveWithCollision(&still);  // settle on the ground
+    return a;
+  }
+  room::Room shape = room::MakeRoom();
+  room::RoomFile file;
+  room::Registry registry;
+};
+
+TEST_F(RoomFixture, StepsUpToSixteenAreDoubledLongerOnesCutToSixteen) {
+  ASSERT_TRUE(file.ok());
+  const struct { float dx, moved; } cases[] = {{10, 20}, {20, 16}, {4, 8}};
+  for (const auto& c : cases) {
+    auto a = Actor(-45, 0, -25);
+    VtgVector v{c.dx, 0, 0, 0};
+    a->MoveWithCollision(&v);
+    EXPECT_NEAR(a->position.x, -45 + c.moved, 1e-3f) << c.dx;
+    EXPECT_NEAR(a->position.y, 0.0f, 1e-3f) << c.dx;
+    EXPECT_FALSE(a->rec.flags & actors::AF_AIRBORNE) << c.dx;
+    EXPECT_EQ(v.y, 0.0f);
+  }
+}
+
+TEST_F(RoomFixture, WallStopsAWalkAndTheSlopeIsClimbed) {
+  auto a = Actor(-10, 0, -25);
+  a->rec.speed = 1.0f;
+  a->rec.moveYaw = 0.0f;  // +x, into the wall at x 20
+  for (int i = 0; i < 40; ++i) a->MoveForward(a->rec);
+  EXPECT_LE(a->position.x, 20.0f - 4.4f);
+  EXPECT_GT(a->position.x, 20.0f - 6.0f);
+
+  auto b = Actor(-20, 0, -30);
+  b->rec.speed = 1.0f;
+  b->rec.moveYaw = -1.5707964f;  // -z, up the slope
+  for (int i = 0; i < 18; ++i) {
+    b->MoveForward(b->rec);
+    if (b->position.z < -52.0f) {
+      EXPECT_NEAR(b->position.y, (b->position.z + 50.0f) / 2.0f, 1.0f) << b->position.z;
+    }
+  }
+  EXPECT_LT(b->position.z, -60.0f);
+  EXPECT_LT(b->position.y, -5.0f);
+}
+
+TEST_F(RoomFixture, OutsideTheCollisionHeightIsKeptAndTheActorIsGrounded) {
+  auto a = Actor(500, -7, 500);
+  VtgVector v{1, 3, 0, 0};
+  a->MoveWithCollision(&v);
+  EXPECT_EQ(a->position.y, -7.0f);
+  EXPECT_FALSE(a->rec.flags & actors::AF_AIRBORNE);
+  EXPECT_EQ(v.y, 0.0f);
+}
+
+TEST_F(RoomFixture, FallIsCappedAtEightPerHalfStep) {
+  auto a = Actor(-30, -30, -25);
+  a->rec.flags |= actors::AF_NO_GROUND;
+  VtgVector v{0, 20, 0, 0};
+  a->MoveWithCollision(&v);
+  EXPECT_NEAR(a->position.y, -30 + 16.0f, 1e-4f);
+  EXPECT_NEAR(v.y, 8.12f, 1e-4f);
+}
+
+TEST_F(RoomFixture, WaterAboveTheFeetSetsInWaterUnlessTheSweepIsOff) {
+  for (uint8_t sweep : {1, 0}) {
+    auto a = std::make_unique<actors::CTValObj>(nullptr, nullptr, nullptr, 0);
+    a->sweepEnabled = sweep;
+    a->position = {-10, 2, 15, 0};  // the water face at y 0 lies 2 above the feet
+    VtgVector v{0, 0, 0, 0};
+    a->MoveWithCollision(&v);
+    EXPECT_EQ((a->rec.flags & actors::AF_IN_WATER) != 0, sweep == 1);
+  }
+}
+
+TEST_F(RoomFixture, TwoActorsWalkingIntoEachOtherArePushedApart) {
+  auto a = Actor(-30, 0, -25), b = Actor(-23, 0, -25);
+  a->rec.speed = 0.5f, a->rec.moveYaw = 0.0f;
+  int pushed = 0;
+  for (int i = 0; i < 10; ++i) pushed += a->MoveForward(a->rec);
+  EXPECT_GT(pushed, 0);
+  const float gap = std::hypot(b->position.x - a->position.x, b->position.z - a->position.z);
+  EXPECT_GT(gap, 4.0f);
+  // b was handed the counter-push only because its sphere's owner is an actor.
+  EXPECT_TRUE(actors::CTValObj::AsActor(b.get()));
+  int other = 0;
+  EXPECT_FALSE(actors::CTValObj::AsActor(&other));
+}
+
+TEST(Actor, BladeRowBeyondTheTableIsRefused) {
+  actors::CTValObj a(nullptr, nullptr, nullptr, 0);
+  EXPECT_TRUE(a.SetSword(3));
+  EXPECT_FALSE(a.SetSword(44));
+  EXPECT_EQ(a.sword.row, 3);
+}
+
+}  // namespace
