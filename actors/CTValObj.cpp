@@ -88,6 +88,7 @@ void PushFromSphere(CTActorSphere* o, void* argument) {
 CTValObj::CTValObj(VtgModelFile* m, CMPackage* chain, const char* motionPrefix, uint32_t motionCount) : model(m) {
   Live().insert(this);
   VtgMath__MtxIdentity(&world);
+  VtgMath__MtxIdentity(&worldCopy);
   if (model) {
     if (motionPrefix) motion.SetupNumbered(model, chain, motionPrefix, motionCount);
     motion.deferredPose = 1;
@@ -101,7 +102,7 @@ CTValObj::CTValObj(VtgModelFile* m, CMPackage* chain, const char* motionPrefix, 
       }
   }
   BuildWorld();
-  if (CMActorHits* hits = GetActorHits()) hitSphere = hits->AddSphere(&world, 0, this, 4.5f);
+  if (CMActorHits* hits = GetActorHits()) hitSphere = hits->AddSphere(&worldCopy, 0, this, 4.5f);
 }
 
 CTValObj::~CTValObj() {
@@ -117,8 +118,11 @@ CTValObj* CTValObj::AsActor(void* owner) {
 void CTValObj::BuildWorld() {
   VtgMatrix m;
   VtgMath__MtxIdentity(&m);
-  VtgMath__MtxRotateY(&world, &m, yaw);
-  world.col[3] = {position.x, position.y, position.z, 1.0f};
+  VtgMath__MtxRotateY(&m, &m, yaw);
+  m.col[3] = {position.x, position.y, position.z, 1.0f};
+  VtgMath__MtxScale(&world, &m, &scale);
+  worldCopy = world;
+  worldCopy.col[3].y -= 8.0f;
 }
 
 // Node hiding comes with the hidden-node swap of the draw.
@@ -186,7 +190,8 @@ int32_t CTValObj::MoveWithCollision(VtgVector* v) {
     const float radius = hits->GetRadius(hitSphere);
     hits->SetRadius(hitSphere, radius * 1.1f);
     BuildWorld();
-    PushContext c{this, world.col[3], radius * 1.1f, d, {0, 0, 0, 0}, uint8_t(player ? 0 : 1), player ? 0.3f : 0.2f};
+    PushContext c{this,         worldCopy.col[3],        radius * 1.1f,       d,
+                  {0, 0, 0, 0}, uint8_t(player ? 0 : 1), player ? 0.3f : 0.2f};
     hits->QuerySpheres(hitSphere, kMaskBase, PushFromSphere, &c);
     if (c.found && Len(c.p) != 0.0f) {
       if (Len(c.p) > 32.0f) c.p = Scaled(c.p, 32.0f / Len(c.p));
@@ -326,9 +331,8 @@ void CTValObj::UpdateLookAt(ActorRecord& r) {
   if (r.lookTarget && !motion.GetSpeedScaleFlag() && r.state != 5 && !(r.flags & 8)) {
     VtgMatrix headWorld;
     VtgMath__MtxMul(&headWorld, &world, &motion.worldMatrices[r.headNode]);
-    const VtgVector axis{0, 64, 0, 0};
     VtgVector dir;
-    VtgMath__MtxApplyVec4(&dir, &headWorld, &axis);
+    VtgMath__MtxApplyVec4(&dir, &headWorld, &lookForward);
     const float h = std::atan2(dir.z, dir.x);
     const float p = std::atan2(dir.y, std::sqrt(dir.x * dir.x + dir.z * dir.z));
     r.headPos = headWorld.col[3];
@@ -347,9 +351,8 @@ void CTValObj::UpdateLookAt(ActorRecord& r) {
       q *= (1.2566f - std::fabs(y)) * 0.79577f;
       VtgQuat inv, ax, az, t1;
       InvertQuat(&inv, &motion.poses[r.neckTrack].rotation);
-      const VtgVector xAxis{1, 0, 0, 0}, zAxis{0, 0, 1, 0};
-      MakeQuatAxisAngle(&ax, &xAxis, y);
-      MakeQuatAxisAngle(&az, &zAxis, q);
+      MakeQuatAxisAngle(&ax, &lookYawAxis, y);
+      MakeQuatAxisAngle(&az, &lookPitchAxis, q);
       VtgQuat__Mul(&t1, &ax, &az);
       VtgQuat__Mul(&look, &inv, &t1);
     }

@@ -141,7 +141,8 @@ class CTValObj : public ::CTValObj {
 
   ActorRecord rec;
   VtgVector position{0, 0, 0, 1};
-  VtgMatrix world{};          // the world copy the hit sphere follows
+  VtgMatrix world{};
+  VtgMatrix worldCopy{};      // 8 above the position: the hit sphere's frame
   VtgQuat slope{0, 0, 0, 1};  // tilts a grounded move onto the ground
   VtgVector groundNormal{0, -1, 0, 0};
   float push[2] = {0, 0};
@@ -151,6 +152,10 @@ class CTValObj : public ::CTValObj {
   uint8_t shade = 0, hidden = 0, refresh = 0;
   uint8_t fixedUpright = 0, slideCounter = 0, sweepEnabled = 1;
   uint32_t paramFlags = 0;
+  // The head bone's frame as the look-at reads it: its forward direction and
+  // the axes it turns and nods about. The game's skeletons run x along the
+  // bone; a figure built otherwise sets its own.
+  VtgVector lookForward{0, 64, 0, 0}, lookYawAxis{1, 0, 0, 0}, lookPitchAxis{0, 0, 1, 0};
   void* hitSphere = nullptr;
   VtgModelFile* model = nullptr;
   CTMotionPlayer motion;
