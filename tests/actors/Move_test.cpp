@@ -107,6 +107,63 @@ TEST_F(RoomFixture, TwoActorsWalkingIntoEachOtherArePushedApart) {
   EXPECT_FALSE(actors::CTValObj::AsActor(&other));
 }
 
+TEST_F(RoomFixture, CeilingHoldsARisingActorWithoutTakingItsSpeed) {
+  auto a = std::make_unique<actors::CTValObj>(nullptr, nullptr, nullptr, 0);
+  a->position = {-30, -32, -25, 0};
+  a->rec.flags |= actors::AF_AIRBORNE;
+  VtgVector v{0, -1, 0, 0};
+  a->MoveWithCollision(&v);
+  EXPECT_NEAR(a->position.y, -40.0f + 4.51f + 4.5f, 1e-3f);  // below the ceiling at -40
+  EXPECT_NEAR(v.y, -0.88f, 1e-5f);
+  EXPECT_TRUE(a->rec.flags & actors::AF_AIRBORNE);
+}
+
+TEST_F(RoomFixture, ActorThatAsksForRemovalFinishesItsFrame) {
+  struct Leaver final : actors::CTValObj {
+    Leaver() : actors::CTValObj(nullptr, nullptr, nullptr, 0) {}
+    void RunClassState(actors::ActorRecord& r) override { r.flags |= actors::AF_REMOVE; }
+  };
+  auto a = std::make_unique<Leaver>();
+  a->position = {-30, 0, -25, 0};
+  EXPECT_EQ(a->Update(), 1);
+  EXPECT_EQ(a->world.col[3].x, -30.0f);  // the frame went on after the state
+}
+
+// A player on a "TH_WALL" face that looks up slides down it.
+TEST(RoomSlide, PlayerOnAWallFloorSlidesByCounterAndTheCounterStopsAtEight) {
+  room::Room shape = room::MakeRoom({"TH_WALL", "TH_WALL", "TH_SHADOW", "TH_WATER", "TH_MAPCHANGE"});
+  room::RoomFile file(shape.desc);
+  room::Registry registry;
+  registry.AddModel(file.file());
+  SetActorHits(GetFieldActorHits());
+  for (bool player : {true, false}) {
+    auto a = std::make_unique<actors::CTValObj>(nullptr, nullptr, nullptr, 0);
+    if (player) a->rec.flags |= actors::AF_PLAYER;
+    a->position = {-20, -10, -70, 0};  // on the slope
+    VtgVector v{0, 0, 0, 0};
+    const uint8_t counters[] = {2, 4, 6, 8, 8};
+    float perCount = -1.0f;
+    for (uint8_t want : counters) {
+      const uint8_t before = a->slideCounter;
+      a->MoveWithCollision(&v);
+      if (!player) continue;
+      EXPECT_EQ(a->slideCounter, want);
+      const float push = std::hypot(a->push[0], a->push[1]);
+      if (before == 0) {
+        EXPECT_EQ(push, 0.0f);
+        continue;
+      }
+      EXPECT_GT(a->push[1], 0.0f);  // down the slope, toward +z
+      if (perCount < 0.0f) perCount = push / (0.18f * before);
+      EXPECT_NEAR(push / (0.18f * before), perCount, 1e-4f);
+    }
+    if (!player) {
+      EXPECT_EQ(a->slideCounter, 0);
+    }
+  }
+  SetActorHits(nullptr);
+}
+
 TEST(Actor, BladeRowBeyondTheTableIsRefused) {
   actors::CTValObj a(nullptr, nullptr, nullptr, 0);
   EXPECT_TRUE(a.SetSword(3));
