@@ -1,9 +1,14 @@
 #include "actors/CTValObj.h"
 
 #include <cmath>
+
 #include <cstdio>
 #include <unordered_set>
+#include "core/Random.h"
 
+#include "actors/CTVoiceTable.h"
+#include "iface/CMCameraMng.h"
+#include "iface/CMSoundMng.h"
 #include "math/MathUtil.h"
 #include "vtg/VtgModel.h"
 #include "vtg/VtgModelDraw.h"
@@ -83,7 +88,64 @@ void PushFromSphere(CTActorSphere* o, void* argument) {
   c->p.z += (t.z - c->centre.z) * f;
 }
 
+ScreenProjector g_projector = nullptr;
+
 }  // namespace
+
+void SetScreenProjector(ScreenProjector projector) { g_projector = projector; }
+
+bool CTValObj::GetCameraPosition(VtgVector* eye) {
+  CMCameraMng* mng = CMCameraMng::Get();
+  CTCamera* camera = mng ? mng->GetActiveCamera() : nullptr;
+  if (!camera) return false;
+  *eye = *camera->GetEye();
+  return true;
+}
+
+// The edge cases decide the boundaries: 64 or nearer is in view, 350 or
+// more is culled.
+void CTValObj::UpdateCulling(ActorRecord& r) {
+  if ((r.flags & AF_NO_CULL) || fixedUpright) {
+    cameraDistance = 0.0f;
+    r.flags &= ~AF_CULLED;
+    return;
+  }
+  VtgVector eye;
+  if (!GetCameraPosition(&eye)) eye = position;
+  cameraDistance = std::sqrt((position.x - eye.x) * (position.x - eye.x) + (position.y - eye.y) * (position.y - eye.y) +
+                             (position.z - eye.z) * (position.z - eye.z));
+  auto countUp = [&] {
+    if (inViewFrames < 255) ++inViewFrames;
+  };
+  if (cameraDistance <= 64.0f) {
+    r.flags &= ~AF_CULLED;
+    countUp();
+    return;
+  }
+  if (cameraDistance >= 350.0f) {
+    r.flags |= AF_CULLED;
+    return;
+  }
+  VtgVector screen{0, 0, 1, 0};
+  if (g_projector && !g_projector(worldCopy.col[3], &screen)) screen = {0, 0, 1, 0};
+  if (screen.z < 0.0f || screen.x < -359.0f || screen.x > 359.0f || screen.y < -271.0f || screen.y > 271.0f) {
+    r.flags |= AF_CULLED;
+    return;
+  }
+  r.flags &= ~AF_CULLED;
+  if (screen.x >= -207.0f && screen.x <= 207.0f && screen.y >= -103.0f && screen.y <= 103.0f) countUp();
+}
+
+int32_t CTValObj::PlayVoice(int32_t kind, const VtgVector* where, int32_t variant) {
+  const int32_t column = GetVoiceColumn(GetVoiceType(), playerVoice != 0, altVoice != 0);
+  if (column == kVoiceNone || kind < 0 || kind >= kVoiceKinds) return 0;
+  if (!TakeVoiceGuard(column, kind)) return 0;
+  const int32_t id = GetVoiceSoundId(column, kind, variant, GetRandomB);
+  (void)where;  // the sound manager plays it without a place until 3D sounds come
+  if (id < 0) return 0;
+  CMSoundMng* sound = GetSoundMng();
+  return sound ? sound->PlaySe(id) : 0;
+}
 
 CTValObj::CTValObj(VtgModelFile* m, CMPackage* chain, const char* motionPrefix, uint32_t motionCount) : model(m) {
   Live().insert(this);
@@ -375,8 +437,19 @@ int32_t CTValObj::Update() {
   ++r.frame;
   if (slideCounter > 0) --slideCounter;
   RunClassState(r);
+  UpdateCulling(r);
+  if (distanceFade && !fixedUpright) {
+    if (r.flags & AF_CULLED) {
+      alpha = 0.0f;
+    } else if (cameraDistance <= 250.0f) {
+      alpha = 1.0f;
+    } else {
+      alpha = (280.0f - cameraDistance) * 0.02f;
+      if (alpha < 0.01f) alpha = 0.0f;
+    }
+  }
   if (model) {
-    if (motion.motionCount) {
+    if (motion.motionCount && !(r.flags & AF_CULLED)) {
       motion.EvaluatePose(motion.AdvanceTime());
       UpdateLookAt(r);
       motion.ApplyPose();

@@ -19,8 +19,11 @@ namespace actors {
 enum : uint32_t {
   AF_REMOVE = 0x00000001,
   AF_PLAYER = 0x00000002,
+  AF_SPAWNED = 0x00000004,
   AF_NO_GROUND = 0x00001000,
   AF_NO_WALLS = 0x00002000,
+  AF_NO_CULL = 0x00040000,
+  AF_CULLED = 0x00100000,
   AF_IN_WATER = 0x00200000,
   AF_ROOT_PINNED = 0x10000000,
   AF_AIRBORNE = 0x40000000,
@@ -39,6 +42,11 @@ enum : uint32_t {
 
 inline constexpr uint32_t kSphereNoPush = 0x00100000;
 inline constexpr uint32_t kSurfacePuddle = 3, kSurfaceWall = 6;
+
+// The field's projection of a world point to the screen (centred on 0, z
+// the depth); false while no field is there to ask.
+using ScreenProjector = bool (*)(const VtgVector& world, VtgVector* screen);
+void SetScreenProjector(ScreenProjector projector);
 
 struct ActorRecord {
   uint32_t flags = 0;
@@ -77,6 +85,11 @@ class CTValObj : public ::CTValObj {
   int32_t GetSurfaceBelow(uint32_t mask, float& y);
   void UpdateShade();
   void UpdateLookAt(ActorRecord& r);
+  void UpdateCulling(ActorRecord& r);
+  // Sound handle, or 0 when nothing plays.
+  int32_t PlayVoice(int32_t kind, const VtgVector* position, int32_t variant);
+  // The status type the voice table reads (no status: none).
+  virtual uint32_t GetVoiceType() { return 0; }
   // The player's exit faces close: dead, suspended, states 4..7, versus.
   virtual bool ExitsClosed() { return false; }
   // Sword row of the blade table; a row beyond it is refused.
@@ -84,6 +97,8 @@ class CTValObj : public ::CTValObj {
   // True when the owner of a hit sphere is a live actor.
   static CTValObj* AsActor(void* owner);
 
+  // Where the camera is; false without a camera.
+  virtual bool GetCameraPosition(VtgVector* eye);
   // The class's own state step, run by Update.
   virtual void RunClassState(ActorRecord&) {}
 
@@ -151,6 +166,8 @@ class CTValObj : public ::CTValObj {
   VtgVector scale{1, 1, 1, 0};
   uint8_t shade = 0, hidden = 0, refresh = 0;
   uint8_t fixedUpright = 0, slideCounter = 0, sweepEnabled = 1;
+  uint8_t distanceFade = 0, inViewFrames = 0, playerVoice = 0, altVoice = 0;
+  float cameraDistance = 0.0f;
   uint32_t paramFlags = 0;
   // The head bone's frame as the look-at reads it: its forward direction and
   // the axes it turns and nods about. The game's skeletons run x along the

@@ -172,3 +172,64 @@ TEST(Actor, BladeRowBeyondTheTableIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// An actor whose camera stands where the test puts it.
+struct Seen final : actors::CTValObj {
+  Seen() : actors::CTValObj(nullptr, nullptr, nullptr, 0) {}
+  bool GetCameraPosition(VtgVector* e) override {
+    *e = eye;
+    return true;
+  }
+  VtgVector eye{0, 0, 0, 1};
+};
+
+bool Behind(const VtgVector&, VtgVector* s) {
+  *s = {0, 0, -1, 0};
+  return true;
+}
+
+TEST(Actor, CullingAtSixtyFourAndThreeHundredFiftyAndTheDistanceFade) {
+  Seen a;
+  a.distanceFade = 1;
+  actors::SetScreenProjector(Behind);  // between the two, everything is behind the camera
+  const struct {
+    float distance;
+    bool culled;
+    float alpha;
+  } cases[] = {{64.0f, false, 1.0f}, {64.5f, true, 0.0f}, {349.9f, true, 0.0f}, {350.0f, true, 0.0f}};
+  for (const auto& c : cases) {
+    a.eye = {c.distance, 0, 0, 1};
+    a.Update();
+    EXPECT_EQ((a.rec.flags & actors::AF_CULLED) != 0, c.culled) << c.distance;
+    EXPECT_EQ(a.alpha, c.alpha) << c.distance;
+  }
+  actors::SetScreenProjector(nullptr);  // in view
+  const struct { float distance, alpha; } fades[] = {{250.0f, 1.0f}, {265.0f, 0.3f}, {279.6f, 0.0f}, {300.0f, 0.0f}};
+  for (const auto& f : fades) {
+    a.eye = {0, 0, f.distance, 1};
+    a.Update();
+    EXPECT_FALSE(a.rec.flags & actors::AF_CULLED);
+    EXPECT_NEAR(a.alpha, f.alpha, 1e-5f) << f.distance;
+  }
+  a.eye = {0, 0, 400, 1};
+  a.Update();
+  EXPECT_TRUE(a.rec.flags & actors::AF_CULLED);
+  a.rec.flags |= actors::AF_NO_CULL;
+  a.Update();
+  EXPECT_FALSE(a.rec.flags & actors::AF_CULLED);
+  EXPECT_EQ(a.cameraDistance, 0.0f);
+}
+
+TEST(Actor, VoiceOfKindFiveOrBeyondTheGuardsPlaysNothing) {
+  struct Talker final : actors::CTValObj {
+    Talker() : actors::CTValObj(nullptr, nullptr, nullptr, 0) {}
+    uint32_t GetVoiceType() override { return 1; }
+  } a;
+  EXPECT_EQ(a.PlayVoice(5, nullptr, 0), 0);
+  EXPECT_EQ(a.PlayVoice(19, nullptr, 0), 0);
+  EXPECT_EQ(a.PlayVoice(-1, nullptr, 0), 0);
+}
+
+}  // namespace
