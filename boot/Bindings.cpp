@@ -21,7 +21,8 @@
 #include "rules/CTStatusLinks.h"
 #include "rules/SaveMngStandIn.h"
 #include "rules/TechniqueTable.h"
-#include "sound/SoundMngStandIn.h"
+#include "sound/CMSoundMngImp.h"
+#include "sound/SoundStacksStandIn.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ class MenuStatus final : public CTStatusView {
 }  // namespace
 
 void BindSubsystems() {
-  BindSoundMng(MakeSoundMngStandIn);
+  BindSoundMng(MakeSoundMng);
   BindSoundStacks(Make<CMBgmStack, CMBgmStackImp>, Make<CMSeBankStack, CMSeBankStackImp>);
   BindSaveImage(Make<CMSaveImage, CMSaveImageImp>);
   BindEffectMng([](CMPackage*, CMPictureList*) -> CMEffectMng* { return CreateEffectMngStandIn(); },

@@ -34,7 +34,7 @@
 #include "platform/ge/GeUtil.h"
 #include "iface/CMMsgDialogMng.h"
 #include "iface/CMSaveMng.h"
-#include "sound/SoundMngStandIn.h"
+#include "sound/SoundStacksStandIn.h"
 #include "ui/CMTextResource.h"
 #include "vtg/VtgContext.h"
 #include "vtg/VtgMath.h"

@@ -9,14 +9,14 @@
 #include "core/CMCallLog.h"
 #include "effects/EffectMngStandIn.h"
 #include "field/CameraMngStandIn.h"
-#include "sound/SoundMngStandIn.h"
+#include "tests/common/SoundMngFake.h"
 
 class EventStandIns : public testing::Test {
  protected:
   void SetUp() override {
-    BindSoundMng(MakeSoundMngStandIn);
+    BindSoundMng(MakeSoundMngFake);
     CreateSoundMng();
-    GetSoundMngStandIn()->log = &log;
+    GetSoundMngFake()->log = &log;
     cameras = CreateCameraMngStandIn();
     cameras->Listen(&log);
     effects = CreateEffectMngStandIn();

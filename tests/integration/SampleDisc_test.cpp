@@ -87,9 +87,9 @@ Picture ReadShot(const std::vector<uint8_t>& bmp) {
       ++probes;
       Rgb got = shot.At(x, y);
       if (std::abs(got.r - want.r) > 8 || std::abs(got.g - want.g) > 8 || std::abs(got.b - want.b) > 8)
-        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << got.r << "," << got.g
-                                             << "," << got.b << ", the picture has " << want.r << "," << want.g
-                                             << "," << want.b;
+        return ::testing::AssertionFailure()
+               << "pixel (" << x << ", " << y << ") is " << got.r << "," << got.g << "," << got.b
+               << ", the picture has " << want.r << "," << want.g << "," << want.b;
     }
   if (probes < 200) return ::testing::AssertionFailure() << "only " << probes << " probe points";
   return ::testing::AssertionSuccess();
@@ -167,9 +167,8 @@ void OnStep(const char* step, void* user) {
 class SampleDisc : public ::testing::Test {
  protected:
   void SetUp() override {
-    host_ = fs::path(::testing::TempDir()) /
-            ("sample-" + std::to_string(getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    host_ = fs::path(::testing::TempDir()) / ("sample-" + std::to_string(getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(host_);
     fs::create_directories(host_);
   }
@@ -330,6 +329,28 @@ TEST_F(SampleDisc, NewGameLeavesWithNineteenForProcessTwelveLaterWithAReadyStick
   EXPECT_NEAR(open.b, before.b / 2, 12) << before.b << " -> " << open.b;
 }
 
+// The frame of the first "sound se id=ID handle=H" line with H >= 0; -1 when none.
+int SeFrame(const std::string& trace, int id) {
+  const std::string key = " sound se id=" + std::to_string(id) + " handle=";
+  for (size_t at = trace.find(key); at != std::string::npos; at = trace.find(key, at + 1)) {
+    const size_t line = trace.rfind('\n', at);
+    if (std::atoi(trace.c_str() + at + key.size()) >= 0)
+      return std::atoi(trace.c_str() + (line == std::string::npos ? 0 : line + 1));
+  }
+  return -1;
+}
+
+TEST_F(SampleDisc, StartOnTheTitlePlaysSe384FromTheDiscsOwnBank) {
+  Options o;
+  o.traceTopics = "process,sound";
+  Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 700, "", kNewGame, o);
+  ASSERT_EQ(run.status, 0);
+  const int start = SeFrame(run.traceText, 384);
+  EXPECT_GE(start, 620) << run.traceText;
+  EXPECT_LE(start, 621) << run.traceText;
+  EXPECT_GT(SeFrame(run.traceText, 369), start) << "confirm, from the menu bank\n" << run.traceText;
+}
+
 TEST_F(SampleDisc, StartProcessShowsTheLanguageSelectAndTheSettingScreen) {
   Options language = TraceProcess();
   language.startProcess = 33;
@@ -414,8 +435,8 @@ TEST_F(SampleDisc, ADiscWithoutTheSequenceScriptStopsWithTheMissingFile) {
     const uint8_t* at = image.data() + static_cast<size_t>(f.sector) * 2048;
     files.push_back({f.path, std::vector<uint8_t>(at, at + f.size)});
   }
-  ASSERT_EQ(files.size() + 1, static_cast<size_t>(std::count_if(listing.begin(), listing.end(),
-                                                                  [](const auto& f) { return !f.isDir; })));
+  ASSERT_EQ(files.size() + 1,
+            static_cast<size_t>(std::count_if(listing.begin(), listing.end(), [](const auto& f) { return !f.isDir; })));
   std::vector<uint8_t> archive;
   ASSERT_TRUE(writers::BuildArchive(files, &archive, &error)) << error;
   fs::path disc = host_ / "disc";

@@ -1,5 +1,5 @@
-// STAND-IN (sound): the sound modules and the sound manager's singleton.
-#include "sound/SoundMngStandIn.h"
+// STAND-IN (sound-stacks): the sound modules.
+#include "sound/SoundStacksStandIn.h"
 
 #include <cstdio>
 
@@ -31,7 +31,3 @@ void DestroySoundModules() {
   for (int i = 2; i >= 0; --i) StopUnloadModule(g_soundModules[i]);
   g_soundModulesCreated = false;
 }
-
-CMSoundMng* MakeSoundMngStandIn() { return new CMSoundMngStandIn; }
-
-CMSoundMngStandIn* GetSoundMngStandIn() { return dynamic_cast<CMSoundMngStandIn*>(GetSoundMng()); }
