@@ -34,7 +34,7 @@ int CMSoundCore::VolumeLevel(float v) { return static_cast<int>(std::clamp(v, 0.
 float CMSoundCore::PanTurn(float pan) { return std::clamp(pan, -1.0f, 1.0f) * 0.25f; }
 
 CMSoundCore::CMSoundCore() {
-  for (Instance& i : instances_) i = {-1, -1, -1, 0};
+  for (Instance& i : instances_) i = {-1, -1, -1, 0, -1, 0.0f, 1.0f};
   for (BankRecord& b : banks_) b = {-1, nullptr, 0};
   Init();
 }
@@ -136,7 +136,7 @@ int32_t CMSoundCore::FreeInstance() const {
 int32_t CMSoundCore::Start(int32_t record, int32_t sound, int32_t handle) {
   const int32_t i = FreeInstance();
   if (handle < 0) return -1;
-  instances_[i] = {handle, record, sound, 1};
+  instances_[i] = {handle, record, sound, 1, -1, 0.0f, 1.0f};
   return i;
 }
 
@@ -160,7 +160,7 @@ int32_t CMSoundCore::FindInstance(int32_t record, int32_t sound) const {
 void CMSoundCore::StopInstance(int32_t i) {
   if (!IsUsed(i)) return;
   wfzSndStop(instances_[i].handle, 1);
-  instances_[i] = {-1, -1, -1, 0};
+  instances_[i] = {-1, -1, -1, 0, -1, 0.0f, 1.0f};
   if (i == streamInstance_) {
     streamInstance_ = -1;
     preloaded_ = 0;
@@ -179,15 +179,20 @@ bool CMSoundCore::IsInstancePlaying(int32_t i) const {
 void CMSoundCore::SetInstanceVolume(int32_t i, float v) {
   if (!IsUsed(i)) return;
   const int n = VolumeLevel(v);
+  instances_[i].sentLevel = n;
   wfzSndSetVolume(instances_[i].handle, n, n);
 }
 
 void CMSoundCore::SetInstancePitch(int32_t i, float ratio) {
-  if (IsUsed(i)) wfzSndSetPitch(instances_[i].handle, ratio);
+  if (!IsUsed(i)) return;
+  instances_[i].sentPitch = ratio;
+  wfzSndSetPitch(instances_[i].handle, ratio);
 }
 
 void CMSoundCore::SetInstancePan(int32_t i, float pan) {
-  if (IsUsed(i)) wfzSndSetPr2Pan(instances_[i].handle, PanTurn(pan));
+  if (!IsUsed(i)) return;
+  instances_[i].sentPan = PanTurn(pan);
+  wfzSndSetPr2Pan(instances_[i].handle, instances_[i].sentPan);
 }
 
 void CMSoundCore::SetMasterVolume(float v) {

@@ -21,6 +21,11 @@ class CMSoundCore {
     int32_t bank;
     int32_t sound;
     uint8_t used;
+    // The last volume (0..128), pan (turns) and pitch sent, for the debug
+    // views and tests; -1, 0 and 1 until then.
+    int32_t sentLevel;
+    float sentPan;
+    float sentPitch;
   };
   struct BankRecord {
     int32_t res;  // library resource, -1 = free

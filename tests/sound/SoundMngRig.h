@@ -15,6 +15,7 @@
 #include "core/PowerState.h"
 #include "iface/CMSoundMng.h"
 #include "platform/Files.h"
+#include "platform/Time.h"
 #include "sound/CMSoundMngImp.h"
 #include "sound/wfz/WfzRecorder.h"
 #include "sound/wfz/WfzSys.h"
@@ -74,6 +75,9 @@ class Rig : public ::testing::Test {
     const std::vector<uint8_t> header = Bank(-1, 0, &body, 8);
     Write("sdata/usa/EVM_01_01.wfh", header);
     Write("fstream/usa/EVM_01_01.wfb", body);
+    // Reads wait for vertical blanks: on the free clock they take no time.
+    hosttime::SetClockMode(hosttime::ClockMode::kFree);
+    hosttime::SetClockDriver();
     ASSERT_TRUE(hostfs::SetDisc((root_ / "disc").string()));
     ASSERT_NE(CreateFileMng(kFileModeHostLoose), nullptr);
     GetFileMng()->Mount();
