@@ -10,6 +10,7 @@
 #include "adhoc/CMAdhocLink.h"
 #include "boot/Bindings.h"
 #include "boot/Options.h"
+#include "boot/SaveAt.h"
 #include "core/CMCpuClockMng.h"
 #include "core/CMFileMng.h"
 #include "core/CMHeapMng.h"
@@ -31,10 +32,11 @@
 #include "platform/Threads.h"
 #include "platform/Time.h"
 #include "platform/Window.h"
+#include "platform/audio/Audio.h"
 #include "platform/ge/GeUtil.h"
 #include "iface/CMMsgDialogMng.h"
 #include "iface/CMSaveMng.h"
-#include "sound/SoundStacksStandIn.h"
+#include "sound/CMSoundModules.h"
 #include "ui/CMTextResource.h"
 #include "vtg/VtgContext.h"
 #include "vtg/VtgMath.h"
@@ -194,6 +196,7 @@ void TearDownForExit() {
   ClosePadSlot(0);
   ClosePadSlot(1);
   hostwindow::Close();
+  hostaudio::Close();  // a --audio WAV file gets its last header
   const char* signal = hostexit::ExitSignalName();
   if (GetOptions().frames)
     std::fprintf(stderr, "vosk: interrupted%s%s in frame %u of %u; no frame hash\n", signal ? " by " : "",
@@ -209,6 +212,7 @@ void RunFrameLoop() {
   uint64_t start = hosttime::HostMicros();
   uint32_t frames = 0;
   uint64_t hash = 0xcbf29ce484222325ull;
+  StartSaveOptions();
   for (;;) {
     g_frame = ++frames;
     SetTraceFrame(frames);
@@ -221,6 +225,7 @@ void RunFrameLoop() {
       std::snprintf(name, sizeof name, "/frame%05u.gedump", frames);
       GeuRequestDump(GetOptions().geDumpDir + name);
     }
+    StepSaveOptions(frames);
     uint8_t quit = RunFrame();
     if (shot) GetProcMng()->SetAutoScreenshot(0);
     if (limit != 0) hash = FoldDisplayedFrame(hash);

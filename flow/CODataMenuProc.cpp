@@ -8,7 +8,9 @@
 #include "iface/CMSaveImage.h"
 #include "iface/CMSaveMng.h"
 #include "ui/CMWindow.h"
+#include "ui/CMWindowCommandMenu.h"
 #include "ui/CMWindowMng.h"
+#include "ui/CMWindowSaveConfirm.h"
 #include "vtg/VtgCamera.h"
 #include "vtg/VtgRenderQueue.h"
 
@@ -19,7 +21,8 @@ CODataMenuProcImp* g_instance = nullptr;
 constexpr int32_t kOpLoad = 3, kOpSave = 4;
 constexpr int32_t kTextBytes = 256;
 
-void DeleteWindow(CMWindow*& w) {
+template <class W>
+void DeleteWindow(W*& w) {
   delete w;
   w = nullptr;
 }
@@ -58,8 +61,15 @@ CODataMenuProc* CODataMenuProc::Factory(int32_t kind) {
 
 CODataMenuProcImp::CODataMenuProcImp() { g_instance = this; }
 
+// Each row's member is copied out before the call: gcc's bounds check of a
+// table index inside a member-pointer call reads a clobbered index.
+int32_t CODataMenuProcImp::Call(Entry CODataMenuProcImp::Row::*which) {
+  const Entry entry = kRows[state_].*which;
+  return (this->*entry)();
+}
+
 CODataMenuProcImp::~CODataMenuProcImp() {
-  (this->*kRows[state_].leave)();
+  Call(&Row::leave);
   DeleteWindows();
   GetMenuLinks().menuClose();
   if (g_instance == this) g_instance = nullptr;
@@ -74,26 +84,22 @@ void CODataMenuProcImp::DeleteWindows() {
 
 void CODataMenuProcImp::ChangeState(int32_t n) {
   if (n < 0 || n >= kStates) return;
-  (this->*kRows[state_].leave)();
+  Call(&Row::leave);
   state_ = n;
-  (this->*kRows[state_].enter)();
+  Call(&Row::enter);
 }
 
-uint32_t CODataMenuProcImp::Exec() { return static_cast<uint32_t>((this->*kRows[state_].exec)()); }
+uint32_t CODataMenuProcImp::Exec() { return static_cast<uint32_t>(Call(&Row::exec)); }
 
 void CODataMenuProcImp::Draw(VtgContext* context) {
   if (DrawEntry draw = kRows[state_].draw) (this->*draw)(context);
 }
 
-int32_t CODataMenuProcImp::HandleInput() { return (this->*kRows[state_].input)(); }
+int32_t CODataMenuProcImp::HandleInput() { return Call(&Row::input); }
 
-bool CODataMenuProcImp::IsBackdropActive() {
-  return commandMenu_ && GetMenuLinks().commandMenuFaderState(commandMenu_) != 0;
-}
+bool CODataMenuProcImp::IsBackdropActive() { return commandMenu_ && commandMenu_->IsFaderActive(); }
 
-bool CODataMenuProcImp::IsBackdropFull() {
-  return commandMenu_ && GetMenuLinks().commandMenuFaderState(commandMenu_) == 1;
-}
+bool CODataMenuProcImp::IsBackdropFull() { return commandMenu_ && commandMenu_->IsFaderCovered(); }
 
 void CODataMenuProcImp::Open() {
   if (state_ == kClosed)
@@ -121,19 +127,21 @@ int32_t CODataMenuProcImp::PollSaveOutcome() {
   }
 }
 
-CMWindow* CODataMenuProcImp::Front() const { return commandMenu_ ? commandMenu_ : dialog_; }
+CMWindow* CODataMenuProcImp::Front() const {
+  if (commandMenu_) return commandMenu_;
+  return dialog_;
+}
 
 int32_t CODataMenuProcImp::EnterMenu() {
   // A menu still held (closing reopened) would stay in the pool for ever.
   DeleteWindow(commandMenu_);
-  const CMMenuLinks& l = GetMenuLinks();
-  commandMenu_ = l.newCommandMenu();
-  if (commandMenu_) l.commandMenuShow(commandMenu_);
+  commandMenu_ = new CMWindowCommandMenu;
+  if (commandMenu_) commandMenu_->Open();
   return 0;
 }
 
 int32_t CODataMenuProcImp::EnterClosing() {
-  if (commandMenu_) GetMenuLinks().commandMenuClose(commandMenu_);
+  if (commandMenu_) commandMenu_->Close();
   return 0;
 }
 
@@ -143,7 +151,7 @@ int32_t CODataMenuProcImp::LeaveClosing() {
 }
 
 int32_t CODataMenuProcImp::EnterLoad() {
-  if (commandMenu_) GetMenuLinks().commandMenuHideHeader(commandMenu_);
+  if (commandMenu_) commandMenu_->HideHeader();
   CreateSaveMng();
   CMSaveMng* save = GetSaveMng();
   CMSaveImage* image = GetProcMng() ? GetProcMng()->GetSaveImage() : nullptr;
@@ -152,7 +160,7 @@ int32_t CODataMenuProcImp::EnterLoad() {
 }
 
 int32_t CODataMenuProcImp::EnterSave() {
-  if (commandMenu_) GetMenuLinks().commandMenuHideHeader(commandMenu_);
+  if (commandMenu_) commandMenu_->HideHeader();
   CreateSaveMng();
   CMSaveMng* save = GetSaveMng();
   CMSaveImage* image = GetProcMng() ? GetProcMng()->GetSaveImage() : nullptr;
@@ -168,28 +176,31 @@ int32_t CODataMenuProcImp::EnterSave() {
 }
 
 int32_t CODataMenuProcImp::EndOperation() {
-  if (commandMenu_) GetMenuLinks().commandMenuEndUtility(commandMenu_);
+  if (commandMenu_) commandMenu_->ShowHeader();
   DestroySaveMng();
   return 0;
 }
 
 int32_t CODataMenuProcImp::EnterLeaveConfirm() {
   DeleteWindow(dialog_);
-  dialog_ = GetMenuLinks().newConfirmDialog();
+  dialog_ = new CMWindowSaveConfirm;
   return 0;
 }
 
 int32_t CODataMenuProcImp::WindowInput() {
-  CMWindow* w = Front();
-  return w ? GetMenuLinks().windowInput(w) : 0;
+  if (commandMenu_) return commandMenu_->Input();
+  return dialog_ ? dialog_->Step() : 0;
 }
 
 int32_t CODataMenuProcImp::Windows() {
   const CMMenuLinks& l = GetMenuLinks();
   l.menuUpdate();
   if (CMWindowMng* wm = GetWindowMng()) wm->FlushFonts();
-  CMWindow* w = Front();
-  int32_t result = w ? l.windowUpdate(w) : 0;
+  int32_t result = 0;
+  if (commandMenu_)
+    result = commandMenu_->Update();
+  else if (dialog_)
+    result = dialog_->Update();
   if (CMSaveMng* save = GetSaveMng()) save->Update();
   return result;
 }

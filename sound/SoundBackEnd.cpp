@@ -1,10 +1,8 @@
-// The library's recording back end has no threads to suspend and no effect
-// bus: these wait for the host audio service.
 #include "sound/SoundBackEnd.h"
 
-void SoundBackEndSuspend(int flag) { (void)flag; }
-void SoundBackEndSetEffectType(int type) { (void)type; }
-void SoundBackEndSetEffectVolume(int left, int right) {
-  (void)left;
-  (void)right;
-}
+#include "sound/wfz/WfzPsp.h"
+
+// The effect bus argument is not used by the back end: there is one bus.
+void SoundBackEndSuspend(int flag) { wfzPspSuspend(flag); }
+void SoundBackEndSetEffectType(int type) { wfzPspSetSasEffectType(0, type); }
+void SoundBackEndSetEffectVolume(int left, int right) { wfzPspSetSasEffectVolume(0, left, right); }

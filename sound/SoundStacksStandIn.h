@@ -1,7 +1,6 @@
-// STAND-IN (sound-stacks): the process manager's music and SE-bank stacks and
-// the sound modules with the smallest behaviour, until the stacks, the bank
-// loader and the module loader land; then this header and
-// SoundStacksStandIn.cpp go.
+// STAND-IN (sound-stacks): the process manager's music and SE-bank stacks
+// with the smallest behaviour, until the stacks and the bank loader land;
+// then this header goes.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +18,3 @@ class CMBgmStackImp final : public CMBgmStack {
   std::vector<int32_t> popTo;  // the levels asked for, in order
 };
 class CMSeBankStackImp final : public CMSeBankStack {};
-
-void CreateSoundModules();  // mounts the disc, then loads the three codec modules
-void DestroySoundModules();

@@ -21,9 +21,9 @@
 #include "platform/Files.h"
 #include "platform/Input.h"
 #include "rules/CMSaveImageImp.h"
-#include "rules/SaveMngStandIn.h"
 #include "sound/SoundStacksStandIn.h"
 #include "tests/common/SoundMngFake.h"
+#include "tests/rules/SaveMngDouble.h"
 #include "tests/ui/UiFixture.h"
 
 namespace titletest {

@@ -351,6 +351,34 @@ TEST_F(SampleDisc, StartOnTheTitlePlaysSe384FromTheDiscsOwnBank) {
   EXPECT_GT(SeFrame(run.traceText, 369), start) << "confirm, from the menu bank\n" << run.traceText;
 }
 
+// New Game, then START in free play in frame 880.
+const std::vector<uint8_t> kNewGameThenMenu =
+    KeyFile({{618, 0}, {0, 0x2000}, {58, 0}, {0, 0x40}, {198, 0}, {0, 0x2000}, {1000, 0}});
+
+TEST_F(SampleDisc, NewGameReachesFreePlayAndStartOpensTheDataMenu) {
+  Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 900, "875,895", kNewGameThenMenu, TraceProcess());
+  ASSERT_EQ(run.status, 0);
+  const std::string& t = run.traceText;
+  const int exit19 = TraceFrame(t, "exit=19"), host = TraceFrame(t, "switch=30", exit19 - 1);
+  ASSERT_GT(exit19, 0) << t;
+  EXPECT_EQ(host, exit19) << t;
+  const int waiting = TraceFrame(t, "field-state=0", host - 1), event = TraceFrame(t, "field-state=4", waiting - 1),
+            play = TraceFrame(t, "field-state=2", event - 1);
+  EXPECT_TRUE(host <= waiting && waiting < event && event < play) << t;
+  const int menu = TraceFrame(t, "field-state=3", play);
+  EXPECT_GE(menu, 880) << t;
+  EXPECT_LE(menu, 882) << t;
+  ASSERT_EQ(run.shots.size(), 2u);
+  const Picture before = ReadShot(run.shots[0]), open = ReadShot(run.shots[1]);
+  int changed = 0;
+  for (int y = 0; y < 272; ++y)
+    for (int x = 0; x < 480; ++x) {
+      Rgb p = before.At(x, y), q = open.At(x, y);
+      changed += p.r != q.r || p.g != q.g || p.b != q.b;
+    }
+  EXPECT_GT(changed, 500) << "the data menu shows over the field";
+}
+
 TEST_F(SampleDisc, StartProcessShowsTheLanguageSelectAndTheSettingScreen) {
   Options language = TraceProcess();
   language.startProcess = 33;

@@ -15,6 +15,7 @@
 #include "sound/wfz/WfzSnd.h"
 #include "sound/wfz/WfzSys.h"
 #include "tools/Command.h"
+#include "tools/cmd/BankPlay.h"
 #include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/WfzManifest.h"
 
@@ -24,6 +25,7 @@ const char kHelp[] =
     "usage: vosktool bank dump FILE\n"
     "       vosktool bank build MANIFEST OUT.wfd [--body OUT.wfb]\n"
     "       vosktool bank trace BANK.wfd SOUND [--key K] [--updates N] [--voices V]\n"
+    "       vosktool bank play BANK.wfd NAME --wav OUT.wav [--seconds S] [--key K]\n"
     "dump: prints a sound bank's header, chunks, waves, region sets, sequence\n"
     "  groups and names, then \"check: ok\" or the first problem with its offset.\n"
     "  Exits 1 for a bank the library refuses.\n"
@@ -40,7 +42,10 @@ const char kHelp[] =
     "  --key K      the key a region set plays at (default 60)\n"
     "  --updates N  updates of 1/30 s to run (default 60)\n"
     "  --voices V   voices of the back end (default 32)\n"
-    "  A bank whose body lies apart plays without it (nothing is read from it).\n";
+    "  A bank whose body lies apart plays without it (nothing is read from it).\n"
+    "play: renders NAME (a wave, a region set at key K, default 60, or a sequence)\n"
+    "  through the sound library into a 44.1 kHz 16-bit stereo WAV of S seconds\n"
+    "  (default 1), offline. The body must be inline.\n";
 
 // Four bytes of a tag or magic, with anything unprintable shown as '.'.
 std::string Tag(const uint8_t* p) {
@@ -347,9 +352,10 @@ int Run(const std::vector<std::string>& args) {
   if (args[0] == "dump" && args.size() == 2) return Dump(args[1]);
   if (args[0] == "build") return Build(args);
   if (args[0] == "trace") return Trace(args);
+  if (args[0] == "play") return vosktool::BankPlay(args);
   return Usage();
 }
 
 }  // namespace
 
-VOSKTOOL_COMMAND("bank", "show, check, build and trace sound banks", Run);
+VOSKTOOL_COMMAND("bank", "show, check, build, trace and play sound banks", Run);
