@@ -110,11 +110,18 @@ TEST_F(Mng, AFadeOfThirtyBlanksToZeroStopsTheMusicAfterHalfASecond) {
   m->PlayMusic(slot);
   ASSERT_EQ(m->GetCurrentMusicSlot(), 0);
   ASSERT_GE(m->GetCore()->FindMusicInstance(), 0);
+  m->SetMusicVolumeSetting(1.0f);
+  m->SetMusicVolume(1.0f);
+  const CMSoundCore::Instance& track = m->GetCore()->GetInstance(m->GetCore()->FindMusicInstance());
+  EXPECT_EQ(track.sentLevel, 115) << "0.9 of full";
   m->StartMusicFade(30, 0.0f);
   for (int blank = 1; blank < 30; ++blank) {
     m->UpdateMusicFade();
     ASSERT_EQ(m->GetCurrentMusicSlot(), 0) << blank;
     ASSERT_TRUE(m->IsMusicFading()) << blank;
+    if (blank == 15) {
+      EXPECT_EQ(track.sentLevel, 57) << "half way down";
+    }
   }
   m->UpdateMusicFade();  // the 30th blank, half a second at 60 a second
   EXPECT_EQ(m->GetCurrentMusicSlot(), -1);
