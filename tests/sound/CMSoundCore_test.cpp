@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "SoundMngRig.h"
 #include "sound/wfz/WfzSnd.h"
 #include "sound/wfz/WfzVoice.h"
@@ -131,6 +133,10 @@ TEST_F(Core, MissingEmptyOrOversizeFilesOpenNoBank) {
   EXPECT_EQ(core_->OpenStream("sdata/usa/EMPTY.wfh", "fstream/usa/EVM_01_01.wfb"), -1);
   EXPECT_EQ(core_->OpenStream("sdata/usa/BIG.wfh", "fstream/usa/EVM_01_01.wfb"), -1);
   EXPECT_EQ(core_->LoadBankFile("sdata/usa/NONE.wfd", false), -1);
+  // A body path that cannot be held whole is refused, not cut short.
+  const std::string longBody = "fstream/usa/" + std::string(300, 'B') + ".wfb";
+  EXPECT_EQ(core_->OpenStream("sdata/usa/EVM_01_01.wfh", longBody.c_str()), -1);
+  EXPECT_EQ(core_->GetStreamRecord(), -1);
   for (int r = 0; r < CMSoundCore::kBanks; ++r) EXPECT_EQ(core_->GetBankRecord(r).res, -1) << r;
 }
 
