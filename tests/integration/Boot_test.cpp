@@ -26,7 +26,6 @@
 #include "platform/Power.h"
 #include "platform/Threads.h"
 #include "platform/Time.h"
-#include "sound/SoundStacksStandIn.h"
 #include "tests/common/SoundMngFake.h"
 
 namespace {

@@ -8,13 +8,13 @@ namespace {
 
 std::vector<uint8_t> HandWav() {
   return {
-      'R',  'I',  'F',  'F',   // 0 RIFF
+      'R', 'I', 'F', 'F',      // 0 RIFF
       0x38, 0x00, 0x00, 0x00,  // 4 size 56
-      'W',  'A',  'V',  'E',   // 8 form
-      'L',  'I',  'S',  'T',   // 12 a chunk to skip
+      'W', 'A', 'V', 'E',      // 8 form
+      'L', 'I', 'S', 'T',      // 12 a chunk to skip
       0x01, 0x00, 0x00, 0x00,  // 16 size 1 (odd: one pad byte follows)
-      'x',  0x00,              // 20 data, pad
-      'f',  'm',  't',  ' ',   // 22 fmt
+      'x', 0x00,               // 20 data, pad
+      'f', 'm', 't', ' ',      // 22 fmt
       0x10, 0x00, 0x00, 0x00,  // 26 size 16
       0x01, 0x00,              // 30 format 1 (PCM)
       0x02, 0x00,              // 32 channels 2
@@ -22,7 +22,7 @@ std::vector<uint8_t> HandWav() {
       0x88, 0x58, 0x01, 0x00,  // 38 bytes a second 88200
       0x04, 0x00,              // 42 bytes a frame 4
       0x10, 0x00,              // 44 bits 16
-      'd',  'a',  't',  'a',   // 46 data
+      'd', 'a', 't', 'a',      // 46 data
       0x0A, 0x00, 0x00, 0x00,  // 50 size 10: two frames and half of a third
       0x01, 0x00,              // 54 left 1
       0xFF, 0xFF,              // 56 right -1

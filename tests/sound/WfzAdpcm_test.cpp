@@ -124,7 +124,7 @@ TEST(WfzAdpcm, HandWorkedBlocks) {
   // Filter 1 (60/64), shift 12: each sample is its nibble plus 60/64 of the
   // last one, the division going towards zero.
   const std::vector<uint8_t> block = {0x1C, 0x03, 0x21, 0x43, 0x65, 0x07, 0xF8, 0xDE, 0xBC, 0x9A, 0, 0, 0, 0, 0, 0};
-  const std::vector<int16_t> want = {1,   2,   4,   7,   11,  16,  22,  20,  10,  8,  5,  1,  -4, -8,
+  const std::vector<int16_t> want = {1,  2,  4,   7,   11,  16,  22,  20,  10,  8,  5,  1,  -4, -8,
                                      -13, -19, -17, -15, -14, -13, -12, -11, -10, -9, -8, -7, -6, -5};
   EXPECT_EQ(Decode(block), want);
   // Shift 0 and filter 4: the output clips at the second sample, but the sum
@@ -178,10 +178,10 @@ TEST(WfzAdpcm, LoopFlagsOnTheAskedBlocks) {
     int32_t startBlock, endBlock;
     size_t blocks;
   } cases[] = {
-      {100, 1000, 3, 35, 36},  // inside blocks: out to their boundaries
-      {0, 28, 0, 0, 1},        // one block is both ends
-      {56, 2000, 2, 71, 72},   // to the end of the data
-      {-1, -1, -1, -1, 72},    // no loop: the last block ends the data
+      {100, 1000, 3, 35, 36},   // inside blocks: out to their boundaries
+      {0, 28, 0, 0, 1},         // one block is both ends
+      {56, 2000, 2, 71, 72},    // to the end of the data
+      {-1, -1, -1, -1, 72},     // no loop: the last block ends the data
   };
   for (const Case& c : cases) {
     const writers::AdpcmEncoded e = writers::EncodeAdpcm(x.data(), x.size(), c.start, c.end);

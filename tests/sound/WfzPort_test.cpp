@@ -32,8 +32,7 @@ TEST(WfzPort, StereoWaveTakesTwoVoicesOrIsUndoneWhenItStealsItself) {
       {2,
        {"0 0 alloc", "0 1 alloc", "0 0 key-on", "0 1 key-on", "0 0 level 2896 0", "0 0 effect 2896 0",
         "0 1 level 0 2896", "0 1 effect 0 2896", "0 0 pitch 4096", "0 1 pitch 4096"},
-       true,
-       nullptr},
+       true, nullptr},
       // The second allocation can only steal the first: the note is undone.
       {1, {"0 0 alloc", "0 0 alloc", "0 0 free"}, false, "empry port voice\n"},
   };
@@ -95,8 +94,8 @@ TEST(WfzPort, ExclusiveClassTakesOverTheVoiceAndFreesTheNotesSharingItsId) {
 TEST(WfzPort, StealingByPriorityThenAge) {
   struct Case {
     const char* what;
-    int occupant;  // region priority, or 128 for wave sounds
-    int newcomer;  // likewise
+    int occupant;   // region priority, or 128 for wave sounds
+    int newcomer;   // likewise
     bool steals;
   } cases[] = {
       {"a wave steals from waves", 128, 128, true},
@@ -151,15 +150,14 @@ TEST(WfzVoiceTable, RoundRobinKeysAndStealNotices) {
   EXPECT_EQ(wfzVoiceAlloc(3, 10, 0), 2);
   // The key finds its record even when busy; a notice hears of the theft.
   static int32_t noticed = -1;
-  wfzVoiceSetSteal(
-      4, [](int32_t v, void*) { noticed = v; }, nullptr);
+  wfzVoiceSetSteal(4, [](int32_t v, void*) { noticed = v; }, nullptr);
   EXPECT_EQ(wfzVoiceAlloc(3, 10, 77), 4);
   EXPECT_EQ(noticed, 4);
   // A key no record holds looks for a free voice; none: steal or refuse.
   EXPECT_EQ(wfzVoiceAlloc(3, -1, 55), -1);
   EXPECT_EQ(wfzVoiceAlloc(3, 11, 55), -1);  // every voice is more important
-  EXPECT_EQ(wfzVoiceAlloc(3, 10, 55), 4);   // equal ages: the last candidate
-  EXPECT_EQ(wfzVoiceAlloc(0, 0, 0), -1);    // group 0 is empty
+  EXPECT_EQ(wfzVoiceAlloc(3, 10, 55), 4);  // equal ages: the last candidate
+  EXPECT_EQ(wfzVoiceAlloc(0, 0, 0), -1);   // group 0 is empty
   EXPECT_EQ(wfzVoiceAlloc(9, 0, 0), -1);
   EXPECT_EQ(wfzVoiceGetFlags(99), 0);
   // Without a back end the hooks refuse and do nothing.
@@ -178,12 +176,12 @@ TEST(WfzPort, ChannelParametersAreKeptInRange) {
     uint8_t WfzMidiChannel::*field;
     uint8_t stored;
   } cases[] = {
-      {kWfzMidiBank, 9, &WfzMidiChannel::bank, 3},         {kWfzMidiBank, -2, &WfzMidiChannel::bank, 0},
-      {kWfzMidiBank, 2, &WfzMidiChannel::bank, 2},         {kWfzMidiProgram, -5, &WfzMidiChannel::program, 0},
-      {kWfzMidiProgram, 17, &WfzMidiChannel::program, 17}, {kWfzMidiVolume, 127, &WfzMidiChannel::volume, 128},
-      {kWfzMidiVolume, 100, &WfzMidiChannel::volume, 100}, {kWfzMidiExpression, 127, &WfzMidiChannel::expression, 128},
-      {kWfzMidiPan, 127, &WfzMidiChannel::pan, 128},       {kWfzMidiPan, 0, &WfzMidiChannel::pan, 0},
-      {kWfzMidiBend, 127, &WfzMidiChannel::bend, 128},     {kWfzMidiBend, 3, &WfzMidiChannel::bend, 3},
+      {kWfzMidiBank, 9, &WfzMidiChannel::bank, 3},          {kWfzMidiBank, -2, &WfzMidiChannel::bank, 0},
+      {kWfzMidiBank, 2, &WfzMidiChannel::bank, 2},          {kWfzMidiProgram, -5, &WfzMidiChannel::program, 0},
+      {kWfzMidiProgram, 17, &WfzMidiChannel::program, 17},  {kWfzMidiVolume, 127, &WfzMidiChannel::volume, 128},
+      {kWfzMidiVolume, 100, &WfzMidiChannel::volume, 100},  {kWfzMidiExpression, 127, &WfzMidiChannel::expression, 128},
+      {kWfzMidiPan, 127, &WfzMidiChannel::pan, 128},        {kWfzMidiPan, 0, &WfzMidiChannel::pan, 0},
+      {kWfzMidiBend, 127, &WfzMidiChannel::bend, 128},      {kWfzMidiBend, 3, &WfzMidiChannel::bend, 3},
   };
   for (const Case& c : cases) {
     const int32_t r[] = {kWfzPortChannelParam, 5, c.param, c.value};

@@ -187,7 +187,7 @@ TEST(WfzResWriter, NamesLeadToTheirEntriesAndBack) {
   struct Name {
     const char* name;
     int32_t kind, i1, i2;
-  } names[] = {{"bass", 1, 0, 0}, {"lead", 1, 0, 60}, {"pad", 1, 1, 20},  {"tone", 0, 0, 0},
+  } names[] = {{"bass", 1, 0, 0}, {"lead", 1, 0, 60}, {"pad", 1, 1, 20}, {"tone", 0, 0, 0},
                {"wide", 0, 1, 0}, {"hiss", 0, 2, 0},  {"intro", 2, 0, 0}, {"outro", 2, 0, 1}};
   for (const Name& n : names) {
     int32_t k, a, b;
@@ -221,8 +221,8 @@ TEST(WfzResWriter, NamesLeadToTheirEntriesAndBack) {
   // Lengths: the looping tone to its loop end, the stereo wave to its data end.
   WfzWaveInfo tone, wide, hiss;
   ASSERT_EQ(wfzResGetWaveInfo(res, 0, &tone), 1);
-  EXPECT_EQ(tone.loopStart, 2 * 16);              // sample 56 is in block 2
-  EXPECT_EQ(tone.length, ((559 / 28) + 1) * 16);  // the loop's last block holds sample 559
+  EXPECT_EQ(tone.loopStart, 2 * 16);                 // sample 56 is in block 2
+  EXPECT_EQ(tone.length, ((559 / 28) + 1) * 16);      // the loop's last block holds sample 559
   EXPECT_EQ(tone.rate, 22050);
   ASSERT_EQ(wfzResGetWaveInfo(res, 1, &wide), 1);
   EXPECT_EQ(wide.loopStart, -1);

@@ -73,15 +73,13 @@ TEST(WfzSys, UnitsPrintTheirSlotCounts) {
 
 TEST(WfzSys, NullTextGivesEveryDefault) {
   const std::vector<std::pair<std::string, int32_t>> want = {
-      {"wfz-bmg-nslot", 32},        {"wfz-res-nslot", 64},        {"wfz-snd-nslot", 32},
-      {"wfz-seq-nslot", 32},        {"wfz-seq-nunit", 32},        {"wfz-port-nslot", 32},
-      {"wfz-port-nunit", 64},       {"wfz-port-nfade", 64},       {"wfz-psp-at3-nslot", 4},
-      {"wfz-psp-sas-uset", 1},      {"wfz-psp-sas-nslot", 32},    {"wfz-psp-sas-pri", 16},
-      {"wfz-psp-sas-stack", 8192},  {"wfz-psp-at3-use", 1},       {"wfz-psp-at3-pri", 16},
-      {"wfz-psp-at3-stack", 49152}, {"wfz-psp-sse-use", 0},       {"wfz-psp-pcm-pri", 16},
-      {"wfz-psp-pcm-ch0", 0},       {"wfz-psp-pcm-ch1", 1},       {"wfz-psp-pcm-dual", 1},
-      {"wfz-psp-pcm-delay", 1000},  {"wfz-psp-pcm-stack", 16384}, {"wfz-psp-di-sema", 1},
-      {"wfz-psp-freq-pri", 16},     {"wfz-psp-freq-stack", 16384}};
+      {"wfz-bmg-nslot", 32},       {"wfz-res-nslot", 64},       {"wfz-snd-nslot", 32},     {"wfz-seq-nslot", 32},
+      {"wfz-seq-nunit", 32},       {"wfz-port-nslot", 32},      {"wfz-port-nunit", 64},    {"wfz-port-nfade", 64},
+      {"wfz-psp-at3-nslot", 4},    {"wfz-psp-sas-uset", 1},     {"wfz-psp-sas-nslot", 32}, {"wfz-psp-sas-pri", 16},
+      {"wfz-psp-sas-stack", 8192}, {"wfz-psp-at3-use", 1},      {"wfz-psp-at3-pri", 16},   {"wfz-psp-at3-stack", 49152},
+      {"wfz-psp-sse-use", 0},      {"wfz-psp-pcm-pri", 16},     {"wfz-psp-pcm-ch0", 0},    {"wfz-psp-pcm-ch1", 1},
+      {"wfz-psp-pcm-dual", 1},     {"wfz-psp-pcm-delay", 1000}, {"wfz-psp-pcm-stack", 16384},
+      {"wfz-psp-di-sema", 1},      {"wfz-psp-freq-pri", 16},    {"wfz-psp-freq-stack", 16384}};
   ASSERT_EQ(std::size(kWfzConfigKeys), want.size());
   for (const auto& [key, def] : want) {
     EXPECT_EQ(wfzSysGetConfigKey(nullptr, key.c_str()), def) << key;
@@ -174,8 +172,8 @@ TEST(WfzPool, TakesFromTheBackAndReusesReleasedLast) {
 TEST(WfzSys, PitchToRatio) {
   struct Case {
     int32_t pitch, ratio;
-  } cases[] = {{0, 4096},     {1536, 8192}, {-1536, 2048}, {6144, 65536}, {10000, 65536},
-               {-10000, 256}, {128, 4340},  {-128, 3866},  {1, 4098},     {-6144, 256}};
+  } cases[] = {{0, 4096}, {1536, 8192}, {-1536, 2048}, {6144, 65536}, {10000, 65536}, {-10000, 256},
+               {128, 4340}, {-128, 3866}, {1, 4098}, {-6144, 256}};
   for (const Case& c : cases) EXPECT_EQ(wfzSysPitchToRatio(c.pitch), c.ratio) << c.pitch;
   // A semitone and a bit: coarse[1] x fine[64] >> 12 with the rounded tables.
   const long fine64 = std::lround(4096.0 * std::exp2(64 / 1536.0));
@@ -233,8 +231,8 @@ TEST(WfzReg, CopyMergeAndMergeRelative) {
   wfzRegSet(&src, kWfzRegWet, 1000);  // valid only in src: copied
   wfzRegMergeRelative(&r, &src);
   EXPECT_EQ(wfzRegGet(&r, kWfzRegPan), ((6000 + 4000 - 4096) & 8191) + 4096);  // 10000
-  EXPECT_EQ(wfzRegGet(&r, kWfzRegLevel), 512);                                 // 1024 x 2048 >> 12
-  EXPECT_EQ(wfzRegGet(&r, kWfzRegTranspose), 200);                             // adds
+  EXPECT_EQ(wfzRegGet(&r, kWfzRegLevel), 512);       // 1024 x 2048 >> 12
+  EXPECT_EQ(wfzRegGet(&r, kWfzRegTranspose), 200);   // adds
   EXPECT_EQ(wfzRegGet(&r, kWfzRegWet), 1000);
   // Pan wraps into 4096..12287.
   WfzRegBlock p{}, q{};

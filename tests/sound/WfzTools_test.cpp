@@ -197,15 +197,12 @@ TEST_F(WfzTools, BankBuildThenTraceARegionSet) {
     std::vector<std::string> lines;
   } cases[] = {
       // A centred note of level 4096: S(1536) = S(512) = 2896 on each side.
-      {60,
-       {"0 0 alloc", "0 0 key-on", "0 0 envelope 0 0", "0 0 level 2896 2896", "0 0 effect 2896 2896",
-        "0 0 pitch 4096"}},
-      {72,
-       {"0 0 alloc", "0 0 key-on", "0 0 envelope 0 0", "0 0 level 2896 2896", "0 0 effect 2896 2896",
-        "0 0 pitch 8192"}},
-      {48,
-       {"0 0 alloc", "0 0 key-on", "0 0 envelope 0 0", "0 0 level 2896 2896", "0 0 effect 2896 2896",
-        "0 0 pitch 2048"}},
+      {60, {"0 0 alloc", "0 0 key-on", "0 0 envelope 0 0", "0 0 level 2896 2896", "0 0 effect 2896 2896",
+            "0 0 pitch 4096"}},
+      {72, {"0 0 alloc", "0 0 key-on", "0 0 envelope 0 0", "0 0 level 2896 2896", "0 0 effect 2896 2896",
+            "0 0 pitch 8192"}},
+      {48, {"0 0 alloc", "0 0 key-on", "0 0 envelope 0 0", "0 0 level 2896 2896", "0 0 effect 2896 2896",
+            "0 0 pitch 2048"}},
   };
   for (const Case& c : cases) {
     const auto r = Tool("bank trace " + bank + " lead --key " + std::to_string(c.key) + " --updates 5");
@@ -230,10 +227,11 @@ TEST_F(WfzTools, BankTraceOfAStereoWaveOnOneVoice) {
   ASSERT_EQ(r.status, 0) << r.out;
   // Right gain 2048: squared by the level curve to 1024, times the centre's 2896.
   const int right = 2896 * 1024 >> 12;
-  EXPECT_EQ(LinesOf(r.out),
-            (std::vector<std::string>{"0 0 alloc", "0 1 alloc", "0 0 key-on", "0 1 key-on", "0 0 level 2896 0",
-                                      "0 0 effect 2896 0", "0 1 level 0 " + std::to_string(right),
-                                      "0 1 effect 0 " + std::to_string(right), "0 0 pitch 2048", "0 1 pitch 2048"}));
+  EXPECT_EQ(LinesOf(r.out), (std::vector<std::string>{"0 0 alloc", "0 1 alloc", "0 0 key-on", "0 1 key-on",
+                                                      "0 0 level 2896 0", "0 0 effect 2896 0",
+                                                      "0 1 level 0 " + std::to_string(right),
+                                                      "0 1 effect 0 " + std::to_string(right), "0 0 pitch 2048",
+                                                      "0 1 pitch 2048"}));
   r = Tool("bank trace " + bank + " st --voices 1 --updates 1");
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("empry port voice"), std::string::npos) << r.out;
@@ -431,10 +429,9 @@ TEST_F(WfzTools, BankBuildNamesTheLineOfEveryProblemAndWritesNothing) {
   const auto r = Tool("bank build " + manifest + " " + out);
   ASSERT_EQ(r.status, 0) << r.out;
   const auto dump = Tool("bank dump " + out);
-  for (const char* line :
-       {"region 0 \"kick\": keys 36..36, root 36, fine 0, wave 0, flags 0x1, priority -3, exclusive 3, "
-        "level 2000, pan 100, dry 3000, wet 0",
-        "region 1 (no name): keys 0..127, root 60, fine 0, wave 1", "param 12"})
+  for (const char* line : {"region 0 \"kick\": keys 36..36, root 36, fine 0, wave 0, flags 0x1, priority -3, exclusive 3, "
+                           "level 2000, pan 100, dry 3000, wet 0",
+                           "region 1 (no name): keys 0..127, root 60, fine 0, wave 1", "param 12"})
     EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\n" << dump.out;
 }
 
