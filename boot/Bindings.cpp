@@ -28,7 +28,8 @@
 #include "rules/CMSaveMngImp.h"
 #include "rules/CMSaveSlotInfoImp.h"
 #include "rules/TechniqueTable.h"
-#include "sound/SoundMngStandIn.h"
+#include "sound/CMSoundMngImp.h"
+#include "sound/SoundStacksStandIn.h"
 #include "ui/CMMenuWindowLinks.h"
 
 namespace {
@@ -52,7 +53,7 @@ class MenuStatus final : public CTStatusView {
 }  // namespace
 
 void BindSubsystems() {
-  BindSoundMng(MakeSoundMngStandIn);
+  BindSoundMng(MakeSoundMng);
   BindSoundStacks(Make<CMBgmStack, CMBgmStackImp>, Make<CMSeBankStack, CMSeBankStackImp>);
   BindSaveImage(Make<CMSaveImage, CMSaveImageImp>);
   BindEffectMng([](CMPackage*, CMPictureList*) -> CMEffectMng* { return CreateEffectMngStandIn(); },

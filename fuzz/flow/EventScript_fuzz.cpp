@@ -8,12 +8,12 @@
 #include "actors/ValObjStandIn.h"
 #include "flow/CMEventMng.h"
 #include "flow/CMEventScript.h"
-#include "sound/SoundMngStandIn.h"
+#include "tests/common/SoundMngFake.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 65536) return 0;
   static bool ready = [] {
-    BindSoundMng(MakeSoundMngStandIn);
+    BindSoundMng(MakeSoundMngFake);
     CreateSoundMng();
     CreatePlayerStandIn();
     return true;

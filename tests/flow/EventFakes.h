@@ -20,7 +20,7 @@
 #include "flow/COGameHostProc.h"
 #include "iface/CMEventFlags.h"
 #include "iface/CMHud.h"
-#include "sound/SoundMngStandIn.h"
+#include "tests/common/SoundMngFake.h"
 #include "tests/ui/UiFixture.h"
 
 class RecordingFieldGame final : public COFieldGameProc {
@@ -111,9 +111,9 @@ class EventWorld : public uitest::WithManager {
  protected:
   void SetUp() override {
     WithManager::SetUp();
-    BindSoundMng(MakeSoundMngStandIn);
+    BindSoundMng(MakeSoundMngFake);
     CreateSoundMng();
-    sound = GetSoundMngStandIn();
+    sound = GetSoundMngFake();
     player = CreatePlayerStandIn();
     BindEventFlags(&flags);
     SetHud(&hud);
@@ -144,7 +144,7 @@ class EventWorld : public uitest::WithManager {
   int32_t N(int i) { return Script()->GetVariable('n', i); }
 
   CMCallLog log;
-  CMSoundMngStandIn* sound = nullptr;
+  CMSoundMngFake* sound = nullptr;
   CTPlayerStandIn* player = nullptr;
   TestEventFlags flags;
   RecordingHud hud;
