@@ -3,8 +3,10 @@
 #include "adhoc/CMAdhocLink.h"
 #include "effects/EffectMngStandIn.h"
 #include "facilities/CMStorehouse.h"
+#include "field/CMMapViewProc.h"
 #include "flow/CMEventMng.h"
 #include "flow/CMMenuLinks.h"
+#include "flow/CMProcMngImp.h"
 #include "iface/CMEffectMng.h"
 #include "iface/CMEventFlags.h"
 #include "iface/CMMsgDialogMng.h"
@@ -115,4 +117,5 @@ void BindSubsystems() {
   // live above flow/ (the field's 5 and 16, the sound test's 14, the movies'
   // 20 and 34, the menus' ...) are filled here as their folders land, one
   // CMProcMngImp::OverrideFactory call per row.
+  CMProcMngImp::OverrideFactory(16, MakeMapViewProc);
 }

@@ -137,7 +137,7 @@ TEST(VoskProgram, BadOptionsFailWithAMessage) {
 TEST(VoskProgram, AnUnknownTraceTopicNamesTheKnownOnes) {
   Result r = RunVosk("--trace process,weather - --frames 2");
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.out.find("unknown trace topic 'weather' (known topics: process)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("unknown trace topic 'weather' (known topics: process,field)"), std::string::npos) << r.out;
 }
 
 }  // namespace
