@@ -158,7 +158,8 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   fieldLightDesc.dirs = &fieldLights[0];
   fieldLightDesc.ambient = {0.5f, 0.5f, 0.5f, 1.0f};
   activeLightDesc = &fieldLightDesc;
-  for (VtgDirLight& l : sceneryLights) l = {};
+  for (int i = 0; i < 3; ++i) sceneryPoints[i] = {}, sceneryBaseColours[i] = {}, sceneryFlickerCounters[i] = 0;
+  sceneryFlicker = 0;
   VtgLight__InitDesc(&sceneryLightDesc);
   Step("c", 9);
   VtgMath__MtxLookDir(&viewMatrix, &eye, &viewDirection, &upVector);
@@ -377,6 +378,7 @@ uint32_t COFieldProcImp::Exec() {
   TickPackageDelays();
   g_powerState.resumed = 0;
   Step("x", 19);
+  FlickerSceneryLights();
   return static_cast<uint32_t>(exitCode);
 }
 

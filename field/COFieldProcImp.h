@@ -90,9 +90,23 @@ class COFieldProcImp final : public CMProc, public COFieldProc {
   // Package slots: false when all sixteen are taken.
   bool AttachPackage(CMPackage* package, CMPictureList* pictures);
   void DetachPackage(CMPackage* package, int32_t delay);
-  void ReplacePackage(CMPackage* package);
+  // The slot's package swapped for an empty one that keeps its pictures;
+  // null when the package is in no slot.
+  CMPackage* ReplacePackage(CMPackage* package);
+  // The package and its "_tex" twin's pictures; null when no slot is left
+  // (what was loaded is freed).
+  CMPackage* LoadPackageWithTextures(const char* path, CMPackage* chain, int32_t noAttach);
+  // The entry's data when the chain holds it, else the loaded package.
+  void* LoadWeaponPack(uint32_t characterId);
+  int32_t FindTextureIndex(const char* name) const;
+  // Scenery lights: counts above 3 and indices outside 0..2 are refused.
+  bool SetAmbientLight(int32_t enable, int32_t count, float level);
+  bool SetLightDirColour(int32_t i, float x, float y, float z, float r, float g, float b);
+  void SetLightOverride(uint8_t on) { sceneryFlicker = on; }
+  void FlickerSceneryLights();
   void TickPackageDelays();
   CMPackage* GetPackageSlot(int i) const { return packageSlots[i]; }
+  CMPictureList* GetPackagePictures(int i) const { return packagePictures[i]; }
   CMPackage* GetLastAttached() const { return lastAttached; }
   // Lights: indices outside the set are refused (false).
   bool SelectFieldLight(int32_t i);
@@ -155,7 +169,11 @@ class COFieldProcImp final : public CMProc, public COFieldProc {
   VtgLightDesc fieldLightDesc;
   VtgLightDesc lateLightDesc;
   VtgLightDesc sceneryLightDesc;
-  VtgDirLight sceneryLights[3];
+  VtgPointLight sceneryPoints[3] = {};
+  VtgColor sceneryBaseColours[3] = {};
+  int32_t sceneryFlickerCounters[3] = {};
+  int32_t sceneryLightCount = 0;
+  uint8_t sceneryFlicker = 0;
   VtgLightDesc* activeLightDesc = nullptr;
   float debugClearColour[4] = {1.0f, 0, 1.0f, 0};
   int32_t paused = 0;
@@ -177,6 +195,7 @@ class COFieldProcImp final : public CMProc, public COFieldProc {
   HitObjList hitList;
   CMPackage* packageChain = nullptr;
   CMPackage* packageSlots[kPackageSlots] = {};
+  CMPictureList* packagePictures[kPackageSlots] = {};
   uint8_t packageDelays[kPackageSlots] = {};
   CMPackage* lastAttached = nullptr;
   CTHitObj* hitRegistry = nullptr;
@@ -190,6 +209,7 @@ class COFieldProcImp final : public CMProc, public COFieldProc {
   void PlayModeStep();
   void StageGuard();
   bool PackUnprotected() const;
+  int SlotOf(const CMPackage* package) const;
   // Update over a list; result 1 destroys, 2 moves to objectList when moveTo.
   void UpdateList(ObjList* list, bool firstStep, bool honourRemoveRequest, bool moveOnTwo);
   static void DestroyAll(ObjList* list);
@@ -200,6 +220,8 @@ COFieldProcImp* GetFieldInstance();
 void SetFieldPacketLog(CMCallLog* log);
 uint32_t DebugMemColour(float freeKb);
 int32_t ParticleCapacityForMap(int32_t map);
+// The weapon pack file of a character id word, null for none.
+const char* WeaponPackFile(uint32_t characterId);
 // The versus start record of the map (x, y, z, yaw twice).
 const float* VersusStartForMap(int32_t map);
 

@@ -257,9 +257,52 @@ TEST_F(Field, PackageSlotsRefuseASeventeenthAndDetachAfterTheirDelay) {
     field_->TickPackageDelays();
   }
   EXPECT_EQ(field_->GetPackageSlot(0), nullptr);
-  CMPackage* again = blobs.Make();
-  field_->ReplacePackage(again);
-  EXPECT_EQ(field_->GetLastAttached(), again);
+  field_->DetachPackage(nullptr, 0);  // the last attached, already gone: nothing
+  CMPackage* second = field_->GetPackageSlot(1);
+  CMPackage* replaced = field_->ReplacePackage(second);
+  ASSERT_NE(replaced, nullptr);
+  EXPECT_EQ(field_->GetPackageSlot(1), replaced);
+  EXPECT_EQ(field_->GetLastAttached(), replaced);
+  EXPECT_EQ(field_->ReplacePackage(second), nullptr) << "no longer in a slot";
+}
+
+TEST_F(Field, TexturePacksKeepTheirPicturesAndAFullFieldFreesWhatItLoaded) {
+  Make();
+  // No disc: both files give empty packages, which is enough for the slots.
+  CMPackage* result = field_->LoadPackageWithTextures("mapdata/char/x.lzs", nullptr, 0);
+  ASSERT_NE(result, nullptr);
+  EXPECT_NE(field_->GetPackageSlot(0), nullptr);
+  EXPECT_EQ(field_->GetPackageSlot(1), result);
+  EXPECT_NE(field_->GetPackagePictures(1), nullptr) << "the twin's pictures stay in its slot";
+  CMPackage* plain = field_->LoadPackageWithTextures("nodot", nullptr, 0);
+  EXPECT_EQ(plain, field_->GetPackageSlot(2));
+  EXPECT_EQ(field_->LoadPackageWithTextures("nodot", nullptr, 1), nullptr);
+  PackageBlobs blobs;
+  for (int i = 3; i < 16; ++i) EXPECT_TRUE(field_->AttachPackage(blobs.Make(), nullptr));
+  EXPECT_EQ(field_->LoadPackageWithTextures("mapdata/char/y.lzs", nullptr, 0), nullptr);
+  EXPECT_EQ(field_->LoadPackageWithTextures("mapdata/char/y.lzs", nullptr, 1), nullptr);
+}
+
+TEST_F(Field, WeaponPacksMatchTheWholeIdWord) {
+  EXPECT_STREQ(WeaponPackFile(0x40000009), "dde_ken.lzs");
+  EXPECT_STREQ(WeaponPackFile(9), "den_ken.lzs");
+  EXPECT_STREQ(WeaponPackFile(0x20000001), "sin_2p.lzs");
+  EXPECT_EQ(WeaponPackFile(5), nullptr);
+  const std::vector<uint8_t> b = writers::WritePackage({{0, "mapdata/char/dde_ken.lzs", {7}, {}}});
+  auto* p = static_cast<uint8_t*>(GetHeapMng()->Alloc(uint32_t(b.size()), 16, 1));
+  std::memcpy(p, b.data(), b.size());
+  CMPackage chain(p, uint32_t(b.size()), nullptr, 1);
+  Make();
+  field_->packageChain = &chain;
+  void* data = field_->LoadWeaponPack(0x40000009);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(*static_cast<uint8_t*>(data), 7) << "the chain's entry, no load";
+  EXPECT_EQ(field_->GetPackageSlot(0), nullptr);
+  EXPECT_EQ(field_->LoadWeaponPack(5), nullptr);
+  field_->packageChain = nullptr;
+  delete field_;
+  field_ = nullptr;
+  GetHeapMng()->Free(p);
 }
 
 TEST_F(Field, LightIndicesOutsideTheSetsAreRefused) {
@@ -276,6 +319,31 @@ TEST_F(Field, LightIndicesOutsideTheSetsAreRefused) {
   EXPECT_FALSE(field_->SetLateLightColour(2, {1, 1, 1, 1}));
   EXPECT_EQ(field_->fieldLights[2].color.r, 0.0f) << "light 2 starts zeroed";
   EXPECT_EQ(field_->fieldLights[0].direction.y, -1.2f);
+  EXPECT_FALSE(field_->SetAmbientLight(1, 4, 0.5f));
+  EXPECT_FALSE(field_->SetLightDirColour(3, 0, 0, 0, 1, 1, 1));
+  EXPECT_TRUE(field_->SetAmbientLight(1, 1, 0.25f));
+  EXPECT_EQ(field_->activeLightDesc, &field_->sceneryLightDesc);
+  EXPECT_TRUE(field_->SetAmbientLight(0, 0, 0));
+  EXPECT_EQ(field_->activeLightDesc, &field_->fieldLightDesc);
+}
+
+TEST_F(Field, SceneryLightsFlickerEveryThirdStep) {
+  Make();
+  ASSERT_TRUE(field_->SetLightDirColour(0, 1, 2, 3, 1.0f, 1.0f, 1.0f));
+  ASSERT_TRUE(field_->SetAmbientLight(1, 1, 0.5f));
+  field_->SetLightOverride(1);
+  std::vector<float> seen;
+  for (int step = 0; step < 30; ++step) {
+    const float before = field_->sceneryPoints[0].color.r;
+    field_->FlickerSceneryLights();
+    if (field_->sceneryPoints[0].color.r != before || step == 0) seen.push_back(field_->sceneryPoints[0].color.r);
+    EXPECT_EQ(field_->sceneryFlickerCounters[0], 3 - step % 3) << step;
+  }
+  ASSERT_GE(seen.size(), 5u);
+  for (float f : seen) {
+    EXPECT_GE(f, 0.80f);
+    EXPECT_LE(f, 0.99f + 1e-6f);
+  }
 }
 
 TEST_F(Field, DrawOpensItsPassesAtTheirSortKeys) {
