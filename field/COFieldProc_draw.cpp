@@ -119,12 +119,13 @@ void COFieldProcImp::Draw(VtgContext* context) {
     // 8. Background.
     VtgPacket* last = Scene(sceneLights, fog, -1.5f);
     if (!(mask & 0x01)) DrawOpaque(backgroundList, last);
-    // 9. The screen matrix: pixels from the screen centre, y down.
+    // 9. The screen matrix: pixels from the screen centre (the projection
+    // already has y grow downward).
     if (camera) {
       VtgMatrix centre;
       VtgMath__MtxIdentity(&centre);
       centre.at(0, 0) = 0.5f * (projection.scrX1 - projection.scrX0 + 1.0f);
-      centre.at(1, 1) = -0.5f * (projection.scrY1 - projection.scrY0 + 1.0f);
+      centre.at(1, 1) = 0.5f * (projection.scrY1 - projection.scrY0 + 1.0f);
       VtgMatrix pv;
       VtgMath__MtxMul(&pv, VtgCamera__GetProjMatrix(camera), VtgCamera__GetViewMatrix(camera));
       VtgMath__MtxMul(&screenMatrix, &centre, &pv);

@@ -409,8 +409,8 @@ TEST_F(Field, WorldToScreenCentresTheViewAxis) {
   EXPECT_EQ(y, 0);
   // A corner of the near window at distance 10 (scaled out to 1000).
   field_->WorldToScreen({4.0608f * 100, 2.448f * 100, 1000, 1}, &x, &y);
-  EXPECT_NEAR(std::abs(x), 240, 2);
-  EXPECT_NEAR(std::abs(y), 136, 2);
+  EXPECT_NEAR(x, 240, 2);
+  EXPECT_NEAR(y, 136, 2) << "world y grows downward on the screen";
 }
 
 TEST_F(Field, TheDebugOverlayColoursLowMemoryAndHoldsItsPeak) {
