@@ -328,6 +328,15 @@ void COFieldProcImp::StageGuard() {
 }
 
 uint32_t COFieldProcImp::Exec() {
+  const uint32_t result = RunStep();
+  if (TraceOn(TraceTopic::kField))
+    TraceLine(TraceTopic::kField, "exit=%u active=%d paused=%d lists=%u,%u,%u,%u,%u hits=%u lock=%d", result, active,
+              paused, objectList.count, backgroundList.count, skyList.count, overlayList.count, lateObjectList.count,
+              hitList.count, power::LockDepth());
+  return result;
+}
+
+uint32_t COFieldProcImp::RunStep() {
   Step("x", 1);
   StageGuard();
   Step("x", 2);
@@ -341,10 +350,6 @@ uint32_t COFieldProcImp::Exec() {
     Step("x", 4);
     UpdateCameraAndListener();
   }
-  if (TraceOn(TraceTopic::kField))
-    TraceLine(TraceTopic::kField, "exit=%d active=%d paused=%d lists=%u,%u,%u,%u,%u hits=%u lock=%d", exitCode, active,
-              paused, objectList.count, backgroundList.count, skyList.count, overlayList.count, lateObjectList.count,
-              hitList.count, power::LockDepth());
   if (!active) return 0;
   Step("x", 7);
   const bool first = g_globals.activeSteps == 0;

@@ -205,6 +205,7 @@ class COFieldProcImp final : public CMProc, public COFieldProc {
   uint32_t debugMemColour = 0x80707070;  // colour of the overlay's memory line
 
  private:
+  uint32_t RunStep();  // Exec without its trace line
   void UpdateCameraAndListener();
   void PlayModeStep();
   void StageGuard();
