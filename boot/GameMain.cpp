@@ -32,10 +32,11 @@
 #include "platform/Threads.h"
 #include "platform/Time.h"
 #include "platform/Window.h"
+#include "platform/audio/Audio.h"
 #include "platform/ge/GeUtil.h"
 #include "iface/CMMsgDialogMng.h"
 #include "iface/CMSaveMng.h"
-#include "sound/SoundMngStandIn.h"
+#include "sound/CMSoundModules.h"
 #include "ui/CMTextResource.h"
 #include "vtg/VtgContext.h"
 #include "vtg/VtgMath.h"
@@ -195,6 +196,7 @@ void TearDownForExit() {
   ClosePadSlot(0);
   ClosePadSlot(1);
   hostwindow::Close();
+  hostaudio::Close();  // a --audio WAV file gets its last header
   const char* signal = hostexit::ExitSignalName();
   if (GetOptions().frames)
     std::fprintf(stderr, "vosk: interrupted%s%s in frame %u of %u; no frame hash\n", signal ? " by " : "",

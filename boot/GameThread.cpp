@@ -29,6 +29,7 @@
 #include "platform/Rtc.h"
 #include "platform/Threads.h"
 #include "platform/Time.h"
+#include "platform/audio/Audio.h"
 #include "vtg/VtgPicture.h"
 
 namespace {
@@ -202,6 +203,15 @@ int GameThreadMain(void*) {
   return result;
 }
 
+// The sound output of --audio, opened once the clock is set so the paced
+// sinks count its vblanks; false when a WAV file cannot be made.
+bool OpenAudioOutput(const Options& options) {
+  const std::string a = options.audio.empty() ? (options.frames ? "null" : "sdl") : options.audio;
+  if (a == "sdl") return hostaudio::Open(hostaudio::Sink::kSdl);
+  if (a == "null") return hostaudio::Open(hostaudio::Sink::kNull);
+  return hostaudio::Open(hostaudio::Sink::kWav, a.c_str() + 4);
+}
+
 // The --trace file for the run; null when there is none or it cannot open.
 std::FILE* OpenTrace(const Options& options) {
   if (options.traceFile.empty()) return nullptr;
@@ -222,11 +232,14 @@ int RunGame(const Options& options) {
   // Counted, recorded and replayed runs read the virtual date, so the rolls
   // that add its seconds repeat.
   rtc::SetVirtualClock(options.frames || !options.record.empty() || !options.replay.empty());
+  if (!OpenAudioOutput(options)) return 1;
   threads::ThreadId game = threads::CreateThread("vosk", GameThreadMain, kGamePriority, kGameStack);
   if (game < 1) return 0;
   threads::StartThread(game, nullptr);
   StartVBlankThread();
   threads::WaitThreadEnd(game);
+  // Before the VBlank thread's release, whose extra vblanks are no game time.
+  hostaudio::Close();
   StopVBlankThread();
   ClearTrace();
   if (trace && trace != stderr) std::fclose(trace);

@@ -96,6 +96,12 @@ const Row kRows[] = {
      [](Options& o, const char* const*) { return o.noMemoryStick = true; }},
     {"--draw-debug", 0, "", "draw the current process's debug overlay after each frame's draw",
      [](Options& o, const char* const*) { return o.drawDebug = true; }},
+    {"--audio", 1, "sdl|null|wav:FILE",
+     "sound through SDL2 (default; null under --frames), nowhere, or into a WAV file",
+     [](Options& o, const char* const* a) {
+       o.audio = a[0];
+       return o.audio == "sdl" || o.audio == "null" || (o.audio.rfind("wav:", 0) == 0 && o.audio.size() > 4);
+     }},
 };
 
 }  // namespace

@@ -39,6 +39,9 @@ struct Options {
   std::string traceFile;     // "-" is standard error
   bool noMemoryStick = false;  // --no-memory-stick: the slot is empty
   bool drawDebug = false;      // --draw-debug: the current process's DrawDebug after its Draw
+  // --audio sdl|null|wav:FILE: the sound output. Empty: SDL2 (the null sink
+  // when there is no device), or null under --frames.
+  std::string audio;
   // Not an option: the program sets it so that a file missing from the disc
   // ends the run with an error (tests over an empty disc leave it off).
   bool stopOnMissingFile = false;

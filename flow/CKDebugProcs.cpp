@@ -174,7 +174,8 @@ uint32_t CKMessageTestProcImp::Exec() {
   if (help_) help_->Update();
   if (status_) status_->Update();
   if (message_) message_->Update();
-  if ((this->*kStates[state_])() != 0 && state_ + 1 < static_cast<int32_t>(sizeof kStates / sizeof kStates[0])) {
+  const StateFn state = kStates[state_];  // copied first: see CODataMenuProcImp::Call
+  if ((this->*state)() != 0 && state_ + 1 < static_cast<int32_t>(sizeof kStates / sizeof kStates[0])) {
     subState_ = 0;
     ++state_;
   }

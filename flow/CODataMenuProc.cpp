@@ -58,8 +58,15 @@ CODataMenuProc* CODataMenuProc::Factory(int32_t kind) {
 
 CODataMenuProcImp::CODataMenuProcImp() { g_instance = this; }
 
+// Each row's member is copied out before the call: gcc's bounds check of a
+// table index inside a member-pointer call reads a clobbered index.
+int32_t CODataMenuProcImp::Call(Entry CODataMenuProcImp::Row::*which) {
+  const Entry entry = kRows[state_].*which;
+  return (this->*entry)();
+}
+
 CODataMenuProcImp::~CODataMenuProcImp() {
-  (this->*kRows[state_].leave)();
+  Call(&Row::leave);
   DeleteWindows();
   GetMenuLinks().menuClose();
   if (g_instance == this) g_instance = nullptr;
@@ -74,18 +81,18 @@ void CODataMenuProcImp::DeleteWindows() {
 
 void CODataMenuProcImp::ChangeState(int32_t n) {
   if (n < 0 || n >= kStates) return;
-  (this->*kRows[state_].leave)();
+  Call(&Row::leave);
   state_ = n;
-  (this->*kRows[state_].enter)();
+  Call(&Row::enter);
 }
 
-uint32_t CODataMenuProcImp::Exec() { return static_cast<uint32_t>((this->*kRows[state_].exec)()); }
+uint32_t CODataMenuProcImp::Exec() { return static_cast<uint32_t>(Call(&Row::exec)); }
 
 void CODataMenuProcImp::Draw(VtgContext* context) {
   if (DrawEntry draw = kRows[state_].draw) (this->*draw)(context);
 }
 
-int32_t CODataMenuProcImp::HandleInput() { return (this->*kRows[state_].input)(); }
+int32_t CODataMenuProcImp::HandleInput() { return Call(&Row::input); }
 
 bool CODataMenuProcImp::IsBackdropActive() {
   return commandMenu_ && GetMenuLinks().commandMenuFaderState(commandMenu_) != 0;

@@ -81,6 +81,7 @@ class CODataMenuProcImp : public CODataMenuProc {
     Entry leave;
   };
   static const Row kRows[kStates];
+  int32_t Call(Entry Row::*which);
 
   void ChangeState(int32_t n);
   int32_t EnterMenu();

@@ -28,6 +28,10 @@ uint32_t GetHcount();  // scan line within the current frame (0 on a virtual clo
 // Waits for the next vblank. The CB variant lets this thread's callbacks run.
 void WaitVblank();
 void WaitVblankCB();
+// As WaitVblank, but gives up after `hostUs` microseconds of host time, so a
+// service thread on a clock nobody moves can still be told to end. True when
+// a vblank passed.
+bool WaitVblankFor(uint32_t hostUs);
 
 // Microseconds since the clock started, wrapping at 32 bits. On a virtual
 // clock: the vblanks passed at 1001000/60 us each plus every virtual delay.

@@ -1,5 +1,5 @@
-// STAND-IN (sound): the sound manager, the music and SE-bank stacks and the
-// sound modules with the smallest behaviour, until the sound subsystem lands
+// STAND-IN (sound): the sound manager and the music and SE-bank stacks with
+// the smallest behaviour, until the sound subsystem lands
 // its own; then this header and SoundMngStandIn.cpp go.
 #pragma once
 
@@ -67,9 +67,6 @@ class CMBgmStackImp final : public CMBgmStack {
   std::vector<int32_t> popTo;  // the levels asked for, in order
 };
 class CMSeBankStackImp final : public CMSeBankStack {};
-
-void CreateSoundModules();  // mounts the disc, then loads the three codec modules
-void DestroySoundModules();
 
 // The factory the start-up binds (BindSoundMng, iface/CMSoundMng.h).
 CMSoundMng* MakeSoundMngStandIn();

@@ -1,5 +1,6 @@
 // Bank manifests: the input up to its first zero byte is the manifest, the
-// rest is what every file it names holds (so the WAV reader is fuzzed too).
+// rest is what every file it names holds (so the WAV and MIDI readers are
+// fuzzed too).
 // Whatever the reader accepts, the writer must lay out as a bank the
 // library opens and whose every wave it finds.
 #include <cstddef>
@@ -53,6 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!wfzResFindRgn(res, static_cast<int32_t>(s), &count) || count != static_cast<int32_t>(bank.regionSets[s].size()))
       std::abort();
   }
+  for (size_t g = 0; g < bank.groups.size(); ++g)
+    for (size_t m = 0; m < bank.groups[g].size(); ++m)
+      if ((wfzResFindSeq(res, static_cast<int32_t>(g), static_cast<int32_t>(m)) != nullptr) == bank.groups[g][m].gap)
+        std::abort();
   wfzResClose(res);
   return 0;
 }

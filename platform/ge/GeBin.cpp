@@ -33,6 +33,20 @@ void Triangle(const RasterContext& rc, const ClipState& cs, const BinState& bs, 
   for (int i = 1; i + 1 < n; ++i) DrawTriangle(rc, s[0], s[i], s[i + 1], pf);
 }
 
+// Triangle() with each vertex's screen position and inside test known.
+void KnownTriangle(const RasterContext& rc, const ClipState& cs, const BinState& bs, const ClipVertex* v,
+                   const ScreenVertex* sv, const uint8_t* inside, uint32_t a, uint32_t b, uint32_t c) {
+  if (!(inside[a] && inside[b] && inside[c])) {
+    Triangle(rc, cs, bs, v[a], v[b], v[c]);
+    return;
+  }
+  if (bs.cull) {
+    float area = 0.0f + Area(sv[a], sv[b], sv[c]);
+    if (area == 0.0f || (area > 0.0f) == bs.keepCcw) return;
+  }
+  DrawTriangle(rc, sv[a], sv[b], sv[c], bs.flat ? &sv[c] : nullptr);
+}
+
 void Line(const RasterContext& rc, const ClipState& cs, const BinState& bs, ClipVertex a, ClipVertex b) {
   ScreenVertex flat;
   ToScreen(cs, b, flat);
@@ -50,8 +64,8 @@ void BuildBinState(const Regs& r, bool through, BinState& s) {
   s.flat = !(r.cmd[kShade] & 1);
 }
 
-bool DrawPrimitives(const RasterContext& rc, const ClipState& cs, const BinState& bs, uint8_t prim,
-                    const ClipVertex* v, uint32_t n) {
+bool DrawPrimitives(const RasterContext& rc, const ClipState& cs, const BinState& bs, uint8_t prim, const ClipVertex* v,
+                    uint32_t n, const ScreenVertex* screen, const uint8_t* inside) {
   auto spent = [&rc] { return rc.stats->visited >= rc.visitLimit; };
   switch (prim) {
     case kPoints:
@@ -69,6 +83,11 @@ bool DrawPrimitives(const RasterContext& rc, const ClipState& cs, const BinState
       for (uint32_t i = 0; i + 1 < n && !spent(); ++i) Line(rc, cs, bs, v[i], v[i + 1]);
       break;
     case kTriangles:
+      if (screen) {
+        for (uint32_t i = 0; i + 2 < n && !spent(); i += 3)
+          KnownTriangle(rc, cs, bs, v, screen, inside, i, i + 1, i + 2);
+        break;
+      }
       for (uint32_t i = 0; i + 2 < n && !spent(); i += 3) Triangle(rc, cs, bs, v[i], v[i + 1], v[i + 2]);
       break;
     case kTriangleStrip:

@@ -12,7 +12,13 @@
 namespace ge {
 
 enum Prim : uint8_t {
-  kPoints = 0, kLines = 1, kLineStrip = 2, kTriangles = 3, kTriangleStrip = 4, kTriangleFan = 5, kSprites = 6
+  kPoints = 0,
+  kLines = 1,
+  kLineStrip = 2,
+  kTriangles = 3,
+  kTriangleStrip = 4,
+  kTriangleFan = 5,
+  kSprites = 6
 };
 
 struct BinState {
@@ -24,7 +30,8 @@ struct BinState {
 void BuildBinState(const Regs& r, bool through, BinState& s);
 
 // False when the context's visit limit stopped the draw before its end.
-bool DrawPrimitives(const RasterContext& rc, const ClipState& cs, const BinState& bs, uint8_t prim,
-                    const ClipVertex* v, uint32_t count);
+// screen and inside, when given, are each vertex's ToScreen() and Inside().
+bool DrawPrimitives(const RasterContext& rc, const ClipState& cs, const BinState& bs, uint8_t prim, const ClipVertex* v,
+                    uint32_t count, const ScreenVertex* screen = nullptr, const uint8_t* inside = nullptr);
 
 }  // namespace ge

@@ -16,11 +16,15 @@ struct ScreenVertex {
 
 struct ClipState {
   bool through = false;
-  float scale[3], pos[3];  // viewport: screen = scale * ndc + pos (4096 virtual screen)
+  float scale[3], pos[3];    // viewport: screen = scale * ndc + pos (4096 virtual screen)
   float offX = 0, offY = 0;  // screen offset in pixels
   // Clip planes (a, b, c, d) . (x, y, z, w) >= 0: near, w > 0, guard band
   // left, right, top, bottom.
   float plane[6][4] = {};
+  // The planes across: component i of plane p at [i][p], two unused planes
+  // of zeros; and what each distance is compared against beyond zero.
+  alignas(32) float across[4][8] = {};
+  alignas(32) float bias[8] = {};
 };
 
 void BuildClipState(const Regs& r, bool through, ClipState& s);
@@ -39,5 +43,14 @@ bool ClipLine(const ClipState& s, ClipVertex& a, ClipVertex& b);
 bool Inside(const ClipState& s, const ClipVertex& v);
 
 void ToScreen(const ClipState& s, const ClipVertex& in, ScreenVertex& out);
+
+// True for the state most draws are made in: float positions (and texture
+// coordinates), an 8888 colour or none, no weights or morphing, no
+// lighting, texture coordinates as given, not through mode.
+bool PlainVertices(const TransformState& t);
+// For such a draw: FetchTransform(), Inside() and ToScreen() of the n
+// vertices at v[0..n), four at a time, with the same operations.
+void TransformPlain(const TransformState& t, const ClipState& s, const uint8_t* const* v, int n, ClipVertex* clip,
+                    ScreenVertex* screen, uint8_t* inside);
 
 }  // namespace ge

@@ -12,6 +12,9 @@
 namespace ge {
 namespace {
 
+// Vertices per block of a long list: whole points, lines, triangles and sprites.
+constexpr uint32_t kVertexBlock = 1536;
+
 // Longest run of one guest area that starts at a valid address.
 uint32_t AreaEnd(uint32_t a) {
   if (a >= guest::kVramBase && a < guest::kVramBase + guest::kVramSize) return guest::kVramBase + guest::kVramSize;
@@ -21,10 +24,14 @@ uint32_t AreaEnd(uint32_t a) {
 }  // namespace
 
 const char* ErrorName(GeError e) {
-  static const char* const kNames[] = {"list address outside guest memory", "unknown command",
-                                       "instruction budget exceeded (endless list?)", "CALL nested too deep",
-                                       "vertices outside guest memory", "indices outside guest memory",
-                                       "texture outside guest memory", "render target outside VRAM",
+  static const char* const kNames[] = {"list address outside guest memory",
+                                       "unknown command",
+                                       "instruction budget exceeded (endless list?)",
+                                       "CALL nested too deep",
+                                       "vertices outside guest memory",
+                                       "indices outside guest memory",
+                                       "texture outside guest memory",
+                                       "render target outside VRAM",
                                        "CLUT outside guest memory",
                                        "draw work budget exceeded (damaged list?)"};
   return kNames[static_cast<int>(e)];
@@ -222,10 +229,21 @@ void Engine::UpdateStates() {
   dirty_ = 0;
 }
 
-bool Engine::FetchDraw(uint32_t count, std::vector<ModelVertex>* model) {
+uint32_t Engine::DrawSource::Index(uint32_t i) const {
+  if (!ip) return i;
+  if (isz == 1) return ip[i] - lo;
+  uint16_t x;
+  std::memcpy(&x, ip + i * 2, 2);
+  return x - lo;
+}
+
+bool Engine::LocateDraw(uint32_t count, DrawSource& src) {
   const VertexLayout& l = transform_.layout;
-  model->resize(count);
   uint32_t vaddr = regs_.vaddr;
+  auto inVram = [](uint64_t a, uint64_t n) {
+    uint64_t vram = guest::kVramBase, end = vram + guest::kVramSize;
+    return (a & ~static_cast<uint64_t>(guest::kUncachedBit)) < end && a + n > vram;
+  };
   if (l.idxFmt == 0) {
     uint64_t bytes = static_cast<uint64_t>(count) * l.stride;
     const uint8_t* v = bytes <= UINT32_MAX ? Span(vaddr, static_cast<uint32_t>(bytes)) : nullptr;
@@ -233,7 +251,8 @@ bool Engine::FetchDraw(uint32_t count, std::vector<ModelVertex>* model) {
       Error(GeError::kBadVertexRange, vaddr);
       return false;
     }
-    for (uint32_t i = 0; i < count; ++i) FetchVertex(transform_, v, i, (*model)[i]);
+    src = DrawSource{};
+    src.v = v, src.inVram = inVram(vaddr, bytes);
     regs_.vaddr = vaddr + static_cast<uint32_t>(bytes);
     return true;
   }
@@ -243,14 +262,10 @@ bool Engine::FetchDraw(uint32_t count, std::vector<ModelVertex>* model) {
     Error(GeError::kBadIndexRange, regs_.iaddr);
     return false;
   }
-  auto index = [&](uint32_t i) -> uint32_t {
-    if (isz == 1) return ip[i];
-    uint16_t x;
-    std::memcpy(&x, ip + i * 2, 2);
-    return x;
-  };
+  DrawSource s;
+  s.ip = ip, s.isz = isz;
   uint32_t lo = UINT32_MAX, hi = 0;
-  for (uint32_t i = 0; i < count; ++i) lo = std::min(lo, index(i)), hi = std::max(hi, index(i));
+  for (uint32_t i = 0; i < count; ++i) lo = std::min(lo, s.Index(i)), hi = std::max(hi, s.Index(i));
   uint64_t start = vaddr + static_cast<uint64_t>(lo) * l.stride;
   uint64_t bytes = static_cast<uint64_t>(hi - lo + 1) * l.stride;
   const uint8_t* v = start <= UINT32_MAX ? Span(static_cast<uint32_t>(start), static_cast<uint32_t>(bytes)) : nullptr;
@@ -258,8 +273,17 @@ bool Engine::FetchDraw(uint32_t count, std::vector<ModelVertex>* model) {
     Error(GeError::kBadVertexRange, static_cast<uint32_t>(start));
     return false;
   }
-  for (uint32_t i = 0; i < count; ++i) FetchVertex(transform_, v, index(i) - lo, (*model)[i]);
+  s.v = v, s.lo = lo, s.inVram = inVram(start, bytes);
+  src = s;
   regs_.iaddr += count * isz;
+  return true;
+}
+
+bool Engine::FetchDraw(uint32_t count, std::vector<ModelVertex>* model) {
+  DrawSource src;
+  if (!LocateDraw(count, src)) return false;
+  model->resize(count);
+  for (uint32_t i = 0; i < count; ++i) FetchVertex(transform_, src.v, src.Index(i), (*model)[i]);
   return true;
 }
 
@@ -272,13 +296,14 @@ bool Engine::ChargeVertices(uint64_t n) {
   return false;
 }
 
-void Engine::RunPipeline(uint8_t prim, const ClipVertex* v, uint32_t count) {
+void Engine::RunPipeline(uint8_t prim, const ClipVertex* v, uint32_t count, const ScreenVertex* screen,
+                         const uint8_t* inside) {
   if (!targetOk_) {
     Error(GeError::kBadTarget, regs_.cmd[kFbp]);
     return;
   }
   RasterContext rc{&pixel_, &sample_, &stats_, visitLimit_};
-  if (!DrawPrimitives(rc, clip_, bin_, prim, v, count)) {
+  if (!DrawPrimitives(rc, clip_, bin_, prim, v, count, screen, inside)) {
     Error(GeError::kWorkExceeded, opAddr_);
     result_.end = RunEnd::kError;
     stop_ = true;
@@ -292,14 +317,38 @@ void Engine::CmdPrim(uint32_t arg) {
   UpdateStates();
   if (transform_.layout.posFmt == 0) return;
   if (!ChargeVertices(count)) return;
-  if (!FetchDraw(count, &model_)) {
+  DrawSource src;
+  if (!LocateDraw(count, src)) {
     result_.end = RunEnd::kError;
     stop_ = true;
     return;
   }
-  clipVerts_.resize(count);
-  for (uint32_t i = 0; i < count; ++i) TransformVertex(transform_, model_[i], clipVerts_[i]);
-  RunPipeline(prim, clipVerts_.data(), count);
+  // Lists of separate primitives are transformed and drawn a block at a
+  // time, so the block stays in cache; unless the vertices are in video
+  // memory, where drawing could change the ones not yet read.
+  bool separate = prim == kPoints || prim == kLines || prim == kTriangles || prim == kSprites;
+  uint32_t block = separate && !src.inVram && targetOk_ ? kVertexBlock : count;
+  clipVerts_.resize(std::min(count, block));
+  // Triangles in the common state also get their screen positions and
+  // clip tests four vertices at a time.
+  bool plain = prim == kTriangles && PlainVertices(transform_);
+  if (plain) {
+    screenVerts_.resize(clipVerts_.size()), insideVerts_.resize(clipVerts_.size());
+    vertexAt_.resize(clipVerts_.size());
+  }
+  const uint32_t stride = transform_.layout.stride;
+  for (uint32_t at = 0; at < count && !stop_; at += block) {
+    uint32_t n = std::min(block, count - at);
+    if (plain) {
+      for (uint32_t i = 0; i < n; ++i) vertexAt_[i] = src.v + static_cast<size_t>(src.Index(at + i)) * stride;
+      TransformPlain(transform_, clip_, vertexAt_.data(), static_cast<int>(n), clipVerts_.data(), screenVerts_.data(),
+                     insideVerts_.data());
+      RunPipeline(prim, clipVerts_.data(), n, screenVerts_.data(), insideVerts_.data());
+      continue;
+    }
+    for (uint32_t i = 0; i < n; ++i) FetchTransform(transform_, src.v, src.Index(at + i), clipVerts_[i]);
+    RunPipeline(prim, clipVerts_.data(), n);
+  }
 }
 
 void Engine::CmdBezier(uint32_t arg) { DrawPatch(false, arg); }

@@ -156,11 +156,23 @@ class Engine {
   void CmdMorph(uint32_t arg);
   void CmdClutLoad(uint32_t arg);
 
-  // Fetches (and bounds) the vertices of a draw; false when the range is bad.
+  // Where a draw's vertices lie: draw vertex i is vertex Index(i) at v.
+  struct DrawSource {
+    const uint8_t* v = nullptr;
+    const uint8_t* ip = nullptr;  // indices, or null
+    uint32_t isz = 0, lo = 0;
+    bool inVram = false;
+    uint32_t Index(uint32_t i) const;
+  };
+  // Bounds the vertices (and indices) of a draw and steps past them; false
+  // when the range is bad.
+  bool LocateDraw(uint32_t count, DrawSource& src);
+  // Fetches the vertices of a draw; false when the range is bad.
   bool FetchDraw(uint32_t count, std::vector<ModelVertex>* model);
   // Counts n more vertices against the budget; false (list ended) when over.
   bool ChargeVertices(uint64_t n);
-  void RunPipeline(uint8_t prim, const ClipVertex* v, uint32_t count);
+  void RunPipeline(uint8_t prim, const ClipVertex* v, uint32_t count, const ScreenVertex* screen = nullptr,
+                   const uint8_t* inside = nullptr);
   void DrawPatch(bool spline, uint32_t arg);
 
   Regs regs_;
@@ -197,6 +209,9 @@ class Engine {
 
   std::vector<ModelVertex> model_;
   std::vector<ClipVertex> clipVerts_;
+  std::vector<ScreenVertex> screenVerts_;
+  std::vector<uint8_t> insideVerts_;
+  std::vector<const uint8_t*> vertexAt_;
   std::vector<ClipVertex> patchVerts_;
 };
 

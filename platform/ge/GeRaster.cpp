@@ -173,8 +173,10 @@ float Lod(const RasterContext& rc, float texelArea, float pixelArea, float w) {
   const SampleState& s = *rc.sample;
   if (!rc.pixel->texture) return 0.0f;
   switch (s.levelMode) {
-    case 1: return s.bias;
-    case 2: return (s.slope > 0.0f && w > 0.0f ? std::log2(s.slope * w) : 0.0f) + s.bias;
+    case 1:
+      return s.bias;
+    case 2:
+      return (s.slope > 0.0f && w > 0.0f ? std::log2(s.slope * w) : 0.0f) + s.bias;
     default:
       if (pixelArea <= 0.0f || texelArea <= 0.0f) return s.bias;
       return 0.5f * std::log2(texelArea / pixelArea) + s.bias;
@@ -237,9 +239,6 @@ void ClearSprite(const RasterContext& rc, const Fragment& f, int minX, int maxX,
 
 // A primitive covers at most this many rows: the drawable rectangle ends at y 1023.
 constexpr int kMaxRows = 1024;
-
-// Triangles narrower than this find a row's coverage by stepping the edges.
-constexpr int kNarrow = 24;
 
 // Rows are at most this wide: the drawable rectangle ends at x 1023.
 constexpr int kMaxRow = 1024;
@@ -306,8 +305,9 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   auto fx = [](float v) {
     float f = v * 16.0f;
     if (!(std::fabs(f) < 1073741824.0f)) return static_cast<int64_t>(std::lround(f));
+    // Truncating d + 0.5 with d's sign is truncating |d| + 0.5 with the sign put back.
     double d = f;
-    return d >= 0 ? static_cast<int64_t>(d + 0.5) : -static_cast<int64_t>(-d + 0.5);
+    return static_cast<int64_t>(d + std::copysign(0.5, d));
   };
   int64_t X0 = fx(a.x), Y0 = fx(a.y);
   const ScreenVertex* pb = &b0;
@@ -359,7 +359,24 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   float sx = minX + 0.5f - x0, sy = minY + 0.5f - y0;
   Fragment base;
   float dx[kSlots], dy[kSlots];
+  // Planes no stage reads stay zero: texture coordinates without a texture,
+  // the secondary colour unless it is added on its own, fog without fog.
+  bool used[kAttrs] = {true,
+                       ps.texture,
+                       ps.texture,
+                       true,
+                       true,
+                       true,
+                       true,
+                       ps.separateSpecular,
+                       ps.separateSpecular,
+                       ps.separateSpecular,
+                       ps.fog};
   for (int i = 0; i < kAttrs; ++i) {
+    if (!used[i]) {
+      dx[i] = dy[i] = base.attr[i] = 0.0f;
+      continue;
+    }
     plane(Attrs(a)[i], Attrs(b)[i], Attrs(c)[i], dx[i], dy[i]);
     base.attr[i] = Attrs(a)[i] + dx[i] * sx + dy[i] * sy;
   }
@@ -369,7 +386,7 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
 
   // The level of detail also picks the minify filter, with or without mip levels.
   float lod = 0.0f;
-  if (ps.texture) {
+  if (ps.texture && LevelDependsOnLod(*rc.sample)) {
     auto uv = [](const ScreenVertex& v, int k) { return (&v.u)[k] / (v.invW != 0.0f ? v.invW : 1.0f); };
     float tu1 = uv(b, 0) - uv(a, 0), tv1 = uv(b, 1) - uv(a, 1), tu2 = uv(c, 0) - uv(a, 0), tv2 = uv(c, 1) - uv(a, 1);
     float wAvg = 3.0f / (a.invW + b.invW + c.invW);
@@ -377,33 +394,64 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   }
 
   SpanShader sh(rc, lod);
+  // Each edge bounds a row's coverage on one side at minX + q, q its value
+  // divided exactly by its step along x; q and the remainder follow the rows
+  // by the edge's step down, so each row costs no division.
+  struct Bound {
+    int64_t q, r, dq, dr, step;
+    int side;  // 1: lo >= minX + q; -1: hi <= minX + q; 0: the whole row or none
+    int64_t v, stepY;
+  } bound[3];
+  // floor(a / b) for b > 0. Edge values stay far below 2^53, so the double
+  // quotient is within one of the exact one; the remainder corrects it.
+  auto floorDiv = [](int64_t a, int64_t b) {
+    auto q = static_cast<int64_t>(static_cast<double>(a) / static_cast<double>(b));
+    int64_t r = a - q * b;
+    q = r < 0 ? q - 1 : q;
+    r = r < 0 ? r + b : r;
+    return r >= b ? q + 1 : q;
+  };
+  for (int k = 0; k < 3; ++k) {
+    Bound& bd = bound[k];
+    int64_t sx = e[k].stepX, sy = e[k].stepY, v = e[k].value;
+    bd.v = v, bd.stepY = sy, bd.side = sx > 0 ? 1 : (sx < 0 ? -1 : 0);
+    if (sx > 0) {
+      // First x with v + sx * x >= 0: ceil(-v / sx), kept as q * sx - r = -v.
+      bd.step = sx;
+      bd.q = floorDiv(-v + sx - 1, sx), bd.r = bd.q * sx + v;
+      bd.dq = floorDiv(-sy, sx), bd.dr = -sy - bd.dq * sx;
+    } else if (sx < 0) {
+      // Last x with v + sx * x >= 0: floor(v / -sx), kept as q * a + r = v.
+      int64_t a = -sx;
+      bd.step = a;
+      bd.q = floorDiv(v, a), bd.r = v - bd.q * a;
+      bd.dq = floorDiv(sy, a), bd.dr = sy - bd.dq * a;
+    }
+  }
   SpanRun runs[kMaxRows];
   int count = 0;
   for (int y = minY; y <= maxY; ++y) {
     // Coverage of a row is one run (the triangle is convex): where every
-    // edge function is >= 0, found from the edges instead of stepped to.
-    int lo = minX, hi = maxX;
-    if (maxX - minX < kNarrow) {
-      // Narrow: stepping the edges is cheaper than dividing.
-      int64_t w0 = e[0].value, w1 = e[1].value, w2 = e[2].value;
-      for (; lo <= hi && (w0 | w1 | w2) < 0; ++lo) w0 += e[0].stepX, w1 += e[1].stepX, w2 += e[2].stepX;
-      int x = lo;
-      for (; x <= hi && (w0 | w1 | w2) >= 0; ++x) w0 += e[0].stepX, w1 += e[1].stepX, w2 += e[2].stepX;
-      hi = x - 1;
-    }
-    for (int k = 0; k < 3 && lo <= hi && maxX - minX >= kNarrow; ++k) {
-      int64_t v = e[k].value, sx = e[k].stepX;
-      if (sx > 0) {
-        if (v < 0) lo = static_cast<int>(std::max<int64_t>(lo, minX + (-v + sx - 1) / sx));
-      } else if (sx < 0) {
-        if (v < 0) lo = hi + 1;
-        else hi = static_cast<int>(std::min<int64_t>(hi, minX + v / -sx));
-      } else if (v < 0) {
-        lo = hi + 1;
+    // edge function is >= 0.
+    int64_t lo = minX, hi = maxX;
+    for (Bound& bd : bound) {
+      if (bd.side > 0) {
+        lo = std::max(lo, minX + bd.q);
+        // -v grows by -stepY: q * step - r keeps it with r in [0, step).
+        int64_t r = bd.r - bd.dr, q = bd.q + bd.dq;
+        bool under = r < 0;
+        bd.q = under ? q + 1 : q, bd.r = under ? r + bd.step : r;
+      } else if (bd.side < 0) {
+        hi = std::min(hi, minX + bd.q);
+        int64_t r = bd.r + bd.dr, q = bd.q + bd.dq;
+        bool over = r >= bd.step;
+        bd.q = over ? q + 1 : q, bd.r = over ? r - bd.step : r;
+      } else {
+        if (bd.v < 0) hi = lo - 1;
+        bd.v += bd.stepY;
       }
     }
-    if (lo <= hi) runs[count++] = {lo, y, hi - lo + 1};
-    for (int k = 0; k < 3; ++k) e[k].value += e[k].stepY;
+    if (lo <= hi) runs[count++] = {static_cast<int>(lo), y, static_cast<int>(hi - lo + 1)};
   }
   sh.Runs({base.attr, dx, dy, minX, minY, runs, count});
 }
@@ -466,7 +514,8 @@ void DrawLine(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex
       for (int k = 3; k < 10; ++k) f.attr[k] = Attrs(*flat)[k] * w * f.attr[0];
     }
     f.attr[kZ] = a.z + (b.z - a.z) * t;
-    int x = ToInt(std::floor(a.x + dxl * t + 0.5f), -8192, 8192), y = ToInt(std::floor(a.y + dyl * t + 0.5f), -8192, 8192);
+    int x = ToInt(std::floor(a.x + dxl * t + 0.5f), -8192, 8192),
+        y = ToInt(std::floor(a.y + dyl * t + 0.5f), -8192, 8192);
     if (x >= ps.x0 && x <= ps.x1 && y >= ps.y0 && y <= ps.y1) ShadeOne(sh, x, y, f);
   }
 }

@@ -32,7 +32,7 @@ struct SampleState {
   bool magLinear = false;
   uint8_t levelMode = 0;  // 0 automatic, 1 constant, 2 slope
   float bias = 0, slope = 0;
-  uint8_t func = 0;       // 0 modulate, 1 decal, 2 blend, 3 replace, 4 add
+  uint8_t func = 0;  // 0 modulate, 1 decal, 2 blend, 3 replace, 4 add
   bool useAlpha = false, doubleColor = false;
   int env[3] = {0, 0, 0};
 };
@@ -85,6 +85,10 @@ struct LevelChoice {
   bool linear = false;
 };
 LevelChoice ChooseLevel(const SampleState& s, float lod);
+// False when every level of detail gives the same choice.
+inline bool LevelDependsOnLod(const SampleState& s) {
+  return s.magLinear != static_cast<bool>(s.minFilter & 1) || (s.minFilter >= 4 && s.levels > 1);
+}
 
 // Samples n texels at (u[i], v[i]) in level-0 texels into out[i] (ABGR).
 void SampleSpan(const SampleState& s, LevelChoice lc, int n, const float* u, const float* v, uint32_t* out);

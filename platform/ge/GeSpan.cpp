@@ -3,6 +3,7 @@
 // the build itself targets the baseline only.
 #include "platform/ge/GeSpan.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -80,7 +81,8 @@ bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc,
     const TexLevel& l = ss.level[lc.level];
     f.linear = lc.linear, f.clampU = ss.clampU, f.clampV = ss.clampV;
     f.useAlpha = ss.useAlpha, f.doubleColor = ss.doubleColor, f.func = ss.func;
-    f.data = l.data, f.pitch = l.pitch, f.w = l.w, f.h = l.h, f.scaleU = l.scaleU, f.scaleV = l.scaleV;
+    f.data = l.data, f.bytes = l.bytes, f.pitch = l.pitch, f.w = l.w, f.h = l.h, f.scaleU = l.scaleU,
+    f.scaleV = l.scaleV;
   }
   return true;
 }

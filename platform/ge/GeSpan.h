@@ -34,7 +34,7 @@ struct FusedSpan {
   bool useAlpha = false, doubleColor = false;
   uint8_t func = 0;
   const uint8_t* data = nullptr;
-  uint32_t pitch = 0, w = 1, h = 1;
+  uint32_t pitch = 0, w = 1, h = 1, bytes = 0;
   float scaleU = 1, scaleV = 1;
 };
 

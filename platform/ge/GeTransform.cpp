@@ -39,24 +39,36 @@ float ReadScaled(const uint8_t* p, uint8_t fmt, bool isSigned, bool raw) {
   }
 }
 
+// i / n for every channel value i: the same quotients, looked up.
+struct UnitTables {
+  float of15[16] = {}, of31[32] = {}, of63[64] = {}, of255[256] = {};
+  constexpr UnitTables() {
+    for (int i = 0; i < 16; ++i) of15[i] = static_cast<float>(i) / 15.0f;
+    for (int i = 0; i < 32; ++i) of31[i] = static_cast<float>(i) / 31.0f;
+    for (int i = 0; i < 64; ++i) of63[i] = static_cast<float>(i) / 63.0f;
+    for (int i = 0; i < 256; ++i) of255[i] = static_cast<float>(i) / 255.0f;
+  }
+};
+constexpr UnitTables kUnit;
+
 void ReadColor(const uint8_t* p, uint8_t fmt, float* c) {
   uint16_t h;
   switch (fmt) {
     case 4:
       std::memcpy(&h, p, 2);
-      c[0] = (h & 31) / 31.0f, c[1] = ((h >> 5) & 63) / 63.0f, c[2] = (h >> 11) / 31.0f, c[3] = 1.0f;
+      c[0] = kUnit.of31[h & 31], c[1] = kUnit.of63[(h >> 5) & 63], c[2] = kUnit.of31[h >> 11], c[3] = 1.0f;
       break;
     case 5:
       std::memcpy(&h, p, 2);
-      c[0] = (h & 31) / 31.0f, c[1] = ((h >> 5) & 31) / 31.0f, c[2] = ((h >> 10) & 31) / 31.0f;
+      c[0] = kUnit.of31[h & 31], c[1] = kUnit.of31[(h >> 5) & 31], c[2] = kUnit.of31[(h >> 10) & 31];
       c[3] = (h >> 15) ? 1.0f : 0.0f;
       break;
     case 6:
       std::memcpy(&h, p, 2);
-      for (int i = 0; i < 4; ++i) c[i] = ((h >> (4 * i)) & 15) / 15.0f;
+      for (int i = 0; i < 4; ++i) c[i] = kUnit.of15[(h >> (4 * i)) & 15];
       break;
     default:
-      for (int i = 0; i < 4; ++i) c[i] = p[i] / 255.0f;
+      for (int i = 0; i < 4; ++i) c[i] = kUnit.of255[p[i]];
       break;
   }
 }
@@ -169,21 +181,32 @@ void BuildTransformState(const Regs& r, TransformState& s) {
   s.light.on = s.light.on && !s.layout.through;
 }
 
-void FetchVertex(const TransformState& s, const uint8_t* vertices, uint32_t index, ModelVertex& out) {
+namespace {
+[[gnu::always_inline]] inline void Fetch(const TransformState& s, const uint8_t* vertices, uint32_t index,
+                                         ModelVertex& out) {
   const VertexLayout& l = s.layout;
   const uint8_t* v = vertices + static_cast<size_t>(index) * l.stride;
-  std::memset(&out, 0, sizeof out);
-  out.hasColor = l.colFmt != 0;
-  if (!out.hasColor) {
-    for (int i = 0; i < 4; ++i) out.col[i] = ((s.defaultColor >> (8 * i)) & 0xFF) / 255.0f;
-  }
+  auto defaultColor = [&] {
+    for (int i = 0; i < 4; ++i) out.col[i] = kUnit.of255[(s.defaultColor >> (8 * i)) & 0xFF];
+  };
   if (PlainFloat(l)) {
+    // Every field written once, without clearing the whole vertex first.
+    out.hasColor = l.colFmt != 0;
+    for (float& w : out.wt) w = 0.0f;
+    out.uv[0] = out.uv[1] = 0.0f;
+    out.nrm[0] = out.nrm[1] = out.nrm[2] = 0.0f;
     if (l.tcFmt) ReadFloats(v + l.tcOff, 2, out.uv);
-    if (l.colFmt) ReadColor(v + l.colOff, l.colFmt, out.col);
+    if (l.colFmt)
+      ReadColor(v + l.colOff, l.colFmt, out.col);
+    else
+      defaultColor();
     if (l.nrmFmt) ReadFloats(v + l.nrmOff, 3, out.nrm);
     ReadFloats(v + l.posOff, 3, out.pos);
     return;
   }
+  std::memset(&out, 0, sizeof out);
+  out.hasColor = l.colFmt != 0;
+  if (!out.hasColor) defaultColor();
   bool raw = l.through;
   if (l.wtFmt) {
     uint32_t sz = kCompSize[l.wtFmt];
@@ -216,7 +239,7 @@ void FetchVertex(const TransformState& s, const uint8_t* vertices, uint32_t inde
   }
 }
 
-void TransformVertex(const TransformState& s, const ModelVertex& in, ClipVertex& out) {
+[[gnu::always_inline]] inline void Transform(const TransformState& s, const ModelVertex& in, ClipVertex& out) {
   out.sr = out.sg = out.sb = 0.0f;
   out.fog = 1.0f;
   if (s.layout.through) {
@@ -262,10 +285,18 @@ void TransformVertex(const TransformState& s, const ModelVertex& in, ClipVertex&
   } else if (s.mapMode == 1) {
     float src[3] = {0, 0, 0};
     switch (s.projSrc) {
-      case 0: std::memcpy(src, p, sizeof src); break;
-      case 1: src[0] = in.uv[0], src[1] = in.uv[1]; break;
-      case 2: std::memcpy(src, n, sizeof src), Normalize(src); break;
-      default: std::memcpy(src, n, sizeof src); break;
+      case 0:
+        std::memcpy(src, p, sizeof src);
+        break;
+      case 1:
+        src[0] = in.uv[0], src[1] = in.uv[1];
+        break;
+      case 2:
+        std::memcpy(src, n, sizeof src), Normalize(src);
+        break;
+      default:
+        std::memcpy(src, n, sizeof src);
+        break;
     }
     float stq[3];
     Apply43(s.texMtx, src, 1.0f, stq);
@@ -293,6 +324,21 @@ void TransformVertex(const TransformState& s, const ModelVertex& in, ClipVertex&
     float d = -(vw[2] * p[0] + vw[5] * p[1] + vw[8] * p[2] + vw[11]);
     out.fog = std::clamp((s.fogEnd - d) * s.fogScale, 0.0f, 1.0f);
   }
+}
+
+}  // namespace
+
+void FetchVertex(const TransformState& s, const uint8_t* vertices, uint32_t index, ModelVertex& out) {
+  Fetch(s, vertices, index, out);
+}
+
+void TransformVertex(const TransformState& s, const ModelVertex& in, ClipVertex& out) { Transform(s, in, out); }
+
+void FetchTransform(const TransformState& s, const uint8_t* vertices, uint32_t index, ClipVertex& out) {
+  // One body: the model vertex stays in registers between the two.
+  ModelVertex m;
+  Fetch(s, vertices, index, m);
+  Transform(s, m, out);
 }
 
 }  // namespace ge

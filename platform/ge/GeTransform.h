@@ -29,8 +29,8 @@ VertexLayout DecodeLayout(uint32_t vtype);
 struct ModelVertex {
   float pos[3];
   float nrm[3];
-  float uv[2];    // normalised, or texels in through mode
-  float col[4];   // 0..1
+  float uv[2];   // normalised, or texels in through mode
+  float col[4];  // 0..1
   float wt[8];
   bool hasColor;
 };
@@ -38,24 +38,24 @@ struct ModelVertex {
 // A vertex after transform: clip space, or pixels in through mode (w = 1).
 struct ClipVertex {
   float x, y, z, w;
-  float u, v;            // texture coordinates in level-0 texels
-  float r, g, b, a;      // primary colour 0..255
-  float sr, sg, sb;      // secondary (specular) colour 0..255
-  float fog;             // 1 = clear, 0 = fog colour
+  float u, v;        // texture coordinates in level-0 texels
+  float r, g, b, a;  // primary colour 0..255
+  float sr, sg, sb;  // secondary (specular) colour 0..255
+  float fog;         // 1 = clear, 0 = fog colour
 };
 
 struct TransformState {
   VertexLayout layout;
-  float wvp[16];          // projection x view x world, column-major 4x4
+  float wvp[16];  // projection x view x world, column-major 4x4
   float world[12];
-  float viewWorld[12];    // for fog depth
+  float viewWorld[12];  // for fog depth
   float bone[8][12];
   float morph[8];
   bool skinned = false;
   float uvScale[2], uvOff[2];
   uint8_t mapMode = 0, projSrc = 0, envU = 0, envV = 0;
   float texMtx[12];
-  float envAxis[2][3];    // light positions used as environment-map axes
+  float envAxis[2][3];       // light positions used as environment-map axes
   float texW = 1, texH = 1;  // level-0 size in texels
   bool fog = false;
   float fogEnd = 0, fogScale = 0;
@@ -70,6 +70,8 @@ void FetchVertex(const TransformState& s, const uint8_t* vertices, uint32_t inde
 
 // Model vertex -> clip vertex (transform, lighting, texture generation, fog).
 void TransformVertex(const TransformState& s, const ModelVertex& in, ClipVertex& out);
+// Both of the above for vertex `index`.
+void FetchTransform(const TransformState& s, const uint8_t* vertices, uint32_t index, ClipVertex& out);
 
 // Column-major helpers shared by the stages and tests.
 void MulMat44(const float* a, const float* b, float* out);  // out = a x b

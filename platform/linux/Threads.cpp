@@ -25,7 +25,19 @@ struct ThreadRec {
   pthread_t handle{};
   bool started = false;
   bool joined = false;
+  bool suspended = false;
   int result = 0;
+};
+
+struct SemaRec {
+  int count = 0;
+  int maximum = 0;
+};
+
+struct FlagRec {
+  uint32_t pattern = 0;
+  bool multiple = false;
+  int waiters = 0;
 };
 
 struct CallbackRec {
@@ -44,6 +56,12 @@ struct Kernel {
   std::map<CallbackId, CallbackRec> callbacks;
   ThreadId nextThread = 1;
   CallbackId nextCallback = 1;
+  // Semaphores, event flags and suspension gates share one condition: every
+  // change wakes every waiter, which checks its own condition again.
+  std::condition_variable changed;
+  std::map<SemaId, SemaRec> semas;
+  std::map<EventFlagId, FlagRec> flags;
+  int32_t nextObject = 1;
 };
 
 Kernel& K() {
@@ -57,9 +75,7 @@ thread_local bool t_inCallback = false;
 void* Trampoline(void* p) {
   auto* rec = static_cast<ThreadRec*>(p);
   t_self = rec->id;
-  fenv_t env;
-  feholdexcept(&env);
-  std::fesetround(FE_TONEAREST);
+  SetHostThreadFloatMode();
   rec->result = rec->entry(rec->arg);
   return nullptr;
 }
@@ -70,6 +86,12 @@ ThreadRec* Find(ThreadId id) {
 }
 
 }  // namespace
+
+void SetHostThreadFloatMode() {
+  fenv_t env;
+  feholdexcept(&env);
+  std::fesetround(FE_TONEAREST);
+}
 
 ThreadId CreateThread(const char* name, ThreadEntry entry, int priority, uint32_t stackSize) {
   if (!name || !entry) return -1;
@@ -201,6 +223,217 @@ void SleepForCallbacks(uint32_t us) {
       if (cb.owner == self && cb.pending) return true;
     return false;
   });
+}
+
+}  // namespace threads
+
+namespace threads {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+constexpr uint32_t kCallbackSliceUs = 1000;
+
+// Waits under the kernel lock until ready() or the time-out; with callbacks
+// the lock is let go every slice to run them. The caller's gate is passed
+// before the wait and again whenever the thread is woken.
+template <class Ready>
+int WaitFor(std::unique_lock<std::mutex>& g, uint32_t timeoutUs, bool withCallbacks, Ready ready) {
+  const auto due = timeoutUs == kForever ? SteadyClock::time_point::max()
+                                         : SteadyClock::now() + std::chrono::microseconds(timeoutUs);
+  for (;;) {
+    ThreadRec* self = Find(t_self);
+    while (self && self->suspended) K().changed.wait(g);
+    int r = ready();
+    if (r != kErrNotReady) return r;
+    auto now = SteadyClock::now();
+    if (now >= due) return kErrTimeout;
+    auto until = due;
+    if (withCallbacks) until = std::min(due, now + std::chrono::microseconds(kCallbackSliceUs));
+    K().changed.wait_until(g, until);
+    if (withCallbacks) {
+      g.unlock();
+      CheckCallbacks();
+      g.lock();
+    }
+  }
+}
+
+int SemaWait(SemaId id, int count, uint32_t timeoutUs, bool withCallbacks) {
+  if (count < 1) return kErrLimit;
+  CurrentThread();
+  if (withCallbacks) CheckCallbacks();
+  std::unique_lock<std::mutex> g(K().lock);
+  auto it = K().semas.find(id);
+  if (it == K().semas.end()) return kErrUnknown;
+  if (count > it->second.maximum) return kErrLimit;
+  return WaitFor(g, timeoutUs, withCallbacks, [&] {
+    auto s = K().semas.find(id);
+    if (s == K().semas.end()) return kErrUnknown;
+    if (s->second.count < count) return kErrNotReady;
+    s->second.count -= count;
+    return 0;
+  });
+}
+
+bool FlagMet(uint32_t pattern, uint32_t bits, uint32_t mode) {
+  return (mode & kWaitOr) ? (pattern & bits) != 0 : (pattern & bits) == bits;
+}
+
+void FlagTake(FlagRec& f, uint32_t bits, uint32_t mode) {
+  if (mode & kWaitClearAll)
+    f.pattern = 0;
+  else if (mode & kWaitClear)
+    f.pattern &= ~bits;
+}
+
+}  // namespace
+
+SemaId CreateSema(const char* name, int initial, int maximum) {
+  (void)name;
+  if (maximum < 1 || initial < 0 || initial > maximum) return kErrLimit;
+  std::lock_guard<std::mutex> g(K().lock);
+  SemaId id = K().nextObject++;
+  K().semas[id] = SemaRec{initial, maximum};
+  return id;
+}
+
+int DeleteSema(SemaId id) {
+  {
+    std::lock_guard<std::mutex> g(K().lock);
+    if (!K().semas.erase(id)) return kErrUnknown;
+  }
+  K().changed.notify_all();
+  return 0;
+}
+
+int WaitSema(SemaId id, int count, uint32_t timeoutUs) { return SemaWait(id, count, timeoutUs, false); }
+int WaitSemaCB(SemaId id, int count, uint32_t timeoutUs) { return SemaWait(id, count, timeoutUs, true); }
+
+int SignalSema(SemaId id, int count) {
+  {
+    std::lock_guard<std::mutex> g(K().lock);
+    auto it = K().semas.find(id);
+    if (it == K().semas.end()) return kErrUnknown;
+    if (count < 1 || count > it->second.maximum - it->second.count) return kErrLimit;
+    it->second.count += count;
+  }
+  K().changed.notify_all();
+  return 0;
+}
+
+int PollSema(SemaId id, int count) {
+  std::lock_guard<std::mutex> g(K().lock);
+  auto it = K().semas.find(id);
+  if (it == K().semas.end()) return kErrUnknown;
+  if (count < 1) return kErrLimit;
+  if (it->second.count < count) return kErrNotReady;
+  it->second.count -= count;
+  return 0;
+}
+
+int SemaCount(SemaId id) {
+  std::lock_guard<std::mutex> g(K().lock);
+  auto it = K().semas.find(id);
+  return it == K().semas.end() ? kErrUnknown : it->second.count;
+}
+
+EventFlagId CreateEventFlag(const char* name, bool multipleWaiters, uint32_t pattern) {
+  (void)name;
+  std::lock_guard<std::mutex> g(K().lock);
+  EventFlagId id = K().nextObject++;
+  K().flags[id] = FlagRec{pattern, multipleWaiters, 0};
+  return id;
+}
+
+int DeleteEventFlag(EventFlagId id) {
+  {
+    std::lock_guard<std::mutex> g(K().lock);
+    if (!K().flags.erase(id)) return kErrUnknown;
+  }
+  K().changed.notify_all();
+  return 0;
+}
+
+int SetEventFlag(EventFlagId id, uint32_t bits) {
+  {
+    std::lock_guard<std::mutex> g(K().lock);
+    auto it = K().flags.find(id);
+    if (it == K().flags.end()) return kErrUnknown;
+    it->second.pattern |= bits;
+  }
+  K().changed.notify_all();
+  return 0;
+}
+
+int ClearEventFlag(EventFlagId id, uint32_t keep) {
+  std::lock_guard<std::mutex> g(K().lock);
+  auto it = K().flags.find(id);
+  if (it == K().flags.end()) return kErrUnknown;
+  it->second.pattern &= keep;
+  return 0;
+}
+
+int WaitEventFlag(EventFlagId id, uint32_t bits, uint32_t mode, uint32_t* seen, uint32_t timeoutUs) {
+  CurrentThread();
+  std::unique_lock<std::mutex> g(K().lock);
+  auto it = K().flags.find(id);
+  if (it == K().flags.end()) return kErrUnknown;
+  if (bits == 0) return kErrLimit;
+  if (!it->second.multiple && it->second.waiters > 0) return kErrBusy;
+  it->second.waiters++;
+  int r = WaitFor(g, timeoutUs, false, [&] {
+    auto f = K().flags.find(id);
+    if (f == K().flags.end()) return kErrUnknown;
+    if (!FlagMet(f->second.pattern, bits, mode)) return kErrNotReady;
+    if (seen) *seen = f->second.pattern;
+    FlagTake(f->second, bits, mode);
+    return 0;
+  });
+  if (auto f = K().flags.find(id); f != K().flags.end()) f->second.waiters--;
+  return r;
+}
+
+int PollEventFlag(EventFlagId id, uint32_t bits, uint32_t mode, uint32_t* seen) {
+  std::lock_guard<std::mutex> g(K().lock);
+  auto it = K().flags.find(id);
+  if (it == K().flags.end()) return kErrUnknown;
+  if (bits == 0) return kErrLimit;
+  if (!FlagMet(it->second.pattern, bits, mode)) return kErrNotReady;
+  if (seen) *seen = it->second.pattern;
+  FlagTake(it->second, bits, mode);
+  return 0;
+}
+
+int SuspendThread(ThreadId id) {
+  std::lock_guard<std::mutex> g(K().lock);
+  ThreadRec* rec = Find(id);
+  if (!rec) return kErrUnknown;
+  rec->suspended = true;
+  return 0;
+}
+
+int ResumeThread(ThreadId id) {
+  {
+    std::lock_guard<std::mutex> g(K().lock);
+    ThreadRec* rec = Find(id);
+    if (!rec) return kErrUnknown;
+    rec->suspended = false;
+  }
+  K().changed.notify_all();
+  return 0;
+}
+
+bool IsSuspended(ThreadId id) {
+  std::lock_guard<std::mutex> g(K().lock);
+  ThreadRec* rec = Find(id);
+  return rec && rec->suspended;
+}
+
+void WaitPoint() {
+  CurrentThread();
+  std::unique_lock<std::mutex> g(K().lock);
+  ThreadRec* self = Find(t_self);
+  while (self && self->suspended) K().changed.wait(g);
 }
 
 }  // namespace threads

@@ -25,8 +25,8 @@ struct State {
   std::condition_variable tick;
   ClockMode mode = ClockMode::kReal;
   Clock::time_point start = Clock::now();
-  uint64_t vcount = 0;      // virtual clock
-  uint64_t delayUs = 0;     // virtual clock: time added by delays
+  uint64_t vcount = 0;   // virtual clock
+  uint64_t delayUs = 0;  // virtual clock: time added by delays
   threads::ThreadId driver = 0;
   int waiters = 0;
 };
@@ -37,8 +37,7 @@ State& S() {
 }
 
 uint64_t RealMicros(const State& s) {
-  return static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - s.start).count());
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - s.start).count());
 }
 
 uint64_t VcountLocked(const State& s) {
@@ -54,6 +53,7 @@ void AdvanceLocked(State& s, uint32_t n) {
 // withCallbacks: wake every slice to run this thread's callbacks.
 void Wait(bool withCallbacks) {
   State& s = S();
+  threads::WaitPoint();
   if (withCallbacks) threads::CheckCallbacks();
   std::unique_lock<std::mutex> g(s.lock);
   if (s.mode == ClockMode::kFree && s.driver == threads::CurrentThread()) {
@@ -85,6 +85,7 @@ void Wait(bool withCallbacks) {
 
 void Delay(uint32_t us, bool withCallbacks) {
   State& s = S();
+  threads::WaitPoint();
   {
     std::lock_guard<std::mutex> g(s.lock);
     if (s.mode != ClockMode::kReal) {
@@ -143,6 +144,32 @@ uint32_t GetHcount() {
 }
 
 void WaitVblank() { Wait(false); }
+
+bool WaitVblankFor(uint32_t hostUs) {
+  State& s = S();
+  threads::WaitPoint();
+  std::unique_lock<std::mutex> g(s.lock);
+  if (s.mode == ClockMode::kFree && s.driver == threads::CurrentThread()) {
+    AdvanceLocked(s, 1);
+    return true;
+  }
+  const auto giveUp = Clock::now() + std::chrono::microseconds(hostUs);
+  const uint64_t target = VcountLocked(s) + 1;
+  s.waiters++;
+  while (VcountLocked(s) < target && Clock::now() < giveUp) {
+    if (s.mode == ClockMode::kReal) {
+      auto due = s.start + std::chrono::microseconds((target * kVblankNumUs + kVblankDen - 1) / kVblankDen);
+      due = std::min(due, giveUp);
+      g.unlock();
+      std::this_thread::sleep_until(due);
+      g.lock();
+    } else {
+      s.tick.wait_until(g, giveUp);
+    }
+  }
+  s.waiters--;
+  return VcountLocked(s) >= target;
+}
 void WaitVblankCB() { Wait(true); }
 
 uint64_t GetSystemTimeWide() {

@@ -249,5 +249,10 @@ int wfzBmgIsFinished(int32_t id) {
   return s && s->end.load(std::memory_order_acquire) && Filled(s) < 1;
 }
 
+int wfzBmgIsEnded(int32_t id) {
+  BmgSlot* s = Get(id, "(IsEnded)");
+  return s && s->end.load(std::memory_order_acquire);
+}
+
 int32_t wfzBmgCountUsed(int32_t* ids, int32_t max) { return wfzPoolCountUsed(&g_pool, ids, max); }
 int32_t wfzBmgCountFree(int32_t* ids, int32_t max) { return wfzPoolCountFree(&g_pool, ids, max); }

@@ -36,6 +36,7 @@ int32_t wfzBmgWrite(int32_t id, const void* source, int32_t n);
 int32_t wfzBmgRead(int32_t id, void* destination, int32_t n);
 void wfzBmgWriteTerm(int32_t id);
 int wfzBmgIsFinished(int32_t id);  // end marked and nothing left
+int wfzBmgIsEnded(int32_t id);     // end marked, bytes may be left
 
 // Buffers in use (oldest first) and free; up to max ids copied when ids is set.
 int32_t wfzBmgCountUsed(int32_t* ids, int32_t max);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "sound/wfz/WfzPsp.h"
 #include "sound/wfz/WfzSys.h"
 #include "sound/wfz/WfzVoice.h"
 
@@ -69,6 +70,7 @@ void Command(int32_t voice, int32_t code, int32_t a, int32_t b, const WfzVoiceSt
 
 int wfzRecOpen(int32_t voices) {
   if (g_open) wfzRecClose();
+  wfzPspReleaseVoices();
   if (!wfzVoiceSetup(voices)) return 0;
   wfzVoiceSetGroup(1, 0, voices);
   for (int32_t i = 0; i < voices; ++i) wfzVoiceGet(i)->platform = i;
@@ -108,18 +110,34 @@ std::string wfzRecFormat(const WfzRecCall& c) {
     std::snprintf(buf, sizeof buf, "%u %d free", u, v);
   } else {
     switch (c.code) {
-      case kWfzVoiceStart: std::snprintf(buf, sizeof buf, "%u %d key-on", u, v); break;
-      case kWfzVoiceKeyOff: std::snprintf(buf, sizeof buf, "%u %d key-off", u, v); break;
-      case kWfzVoiceStop: std::snprintf(buf, sizeof buf, "%u %d stop", u, v); break;
-      case kWfzVoicePause: std::snprintf(buf, sizeof buf, "%u %d %s", u, v, c.a ? "pause" : "resume"); break;
-      case kWfzVoiceLevels: std::snprintf(buf, sizeof buf, "%u %d level %d %d", u, v, c.a, c.b); break;
-      case kWfzVoiceEffect: std::snprintf(buf, sizeof buf, "%u %d effect %d %d", u, v, c.a, c.b); break;
-      case kWfzVoicePitch: std::snprintf(buf, sizeof buf, "%u %d pitch %d", u, v, c.a); break;
+      case kWfzVoiceStart:
+        std::snprintf(buf, sizeof buf, "%u %d key-on", u, v);
+        break;
+      case kWfzVoiceKeyOff:
+        std::snprintf(buf, sizeof buf, "%u %d key-off", u, v);
+        break;
+      case kWfzVoiceStop:
+        std::snprintf(buf, sizeof buf, "%u %d stop", u, v);
+        break;
+      case kWfzVoicePause:
+        std::snprintf(buf, sizeof buf, "%u %d %s", u, v, c.a ? "pause" : "resume");
+        break;
+      case kWfzVoiceLevels:
+        std::snprintf(buf, sizeof buf, "%u %d level %d %d", u, v, c.a, c.b);
+        break;
+      case kWfzVoiceEffect:
+        std::snprintf(buf, sizeof buf, "%u %d effect %d %d", u, v, c.a, c.b);
+        break;
+      case kWfzVoicePitch:
+        std::snprintf(buf, sizeof buf, "%u %d pitch %d", u, v, c.a);
+        break;
       case kWfzVoiceEnvelope:
         std::snprintf(buf, sizeof buf, "%u %d envelope %u %u", u, v, static_cast<unsigned>(c.a),
                       static_cast<unsigned>(c.b));
         break;
-      default: std::snprintf(buf, sizeof buf, "%u %d command %d %d %d", u, v, c.code, c.a, c.b); break;
+      default:
+        std::snprintf(buf, sizeof buf, "%u %d command %d %d %d", u, v, c.code, c.a, c.b);
+        break;
     }
   }
   return buf;

@@ -400,6 +400,18 @@ int32_t wfzSndStreamBuffer(int32_t sound) {
   const auto* s = wfzPoolRecord<WfzSndSlot>(&g_pool, sound);
   return s ? s->strBuf : -1;
 }
+int32_t* wfzSndRegisters(int32_t sound) {
+  auto* s = wfzPoolRecord<WfzSndSlot>(&g_pool, sound);
+  return s ? s->regs : nullptr;
+}
+int wfzSndGetPlay(int32_t sound, int32_t* kind, int32_t* i1, int32_t* i2) {
+  const auto* s = wfzPoolRecord<WfzSndSlot>(&g_pool, sound);
+  if (!s) return 0;
+  *kind = s->kind;
+  *i1 = s->i1;
+  *i2 = s->i2;
+  return 1;
+}
 int32_t wfzSndGetHandlerHandle(int32_t sound) {
   const WfzSndSlot* s = wfzSndSlot(sound);
   return s ? s->handle : -1;

@@ -92,5 +92,8 @@ int wfzSndChannelVolume(int32_t sound, int channel);  // 128 by default
 void wfzSndAddHandlerStatus(int32_t sound, uint32_t bits);
 int32_t wfzSndBankEntry(int32_t sound, int k);  // -1 by default
 int32_t wfzSndStreamBuffer(int32_t sound);      // -1 by default
+int32_t* wfzSndRegisters(int32_t sound);        // the eight sequence registers, null by default
+// Kind and indices of any sound in use (a stopped one too); 0 otherwise.
+int wfzSndGetPlay(int32_t sound, int32_t* kind, int32_t* i1, int32_t* i2);
 // The sound's port or sequence slot, -1 when none (tests, debug displays).
 int32_t wfzSndGetHandlerHandle(int32_t sound);

@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -189,7 +190,8 @@ TEST(CMSystemConfigText, ParsesOnlyTheBytesGiven)
 
 TEST(CMSystemConfigText, LoadsAFileAndRefusesAMissingOne)
 {
-    std::string file = testing::TempDir() + "settings_test.txt";
+    const std::string name = "settings_test-" + std::to_string(::getpid()) + ".txt";
+    std::string file = testing::TempDir() + name;
     std::FILE *f = std::fopen(file.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::string big(5000, ' ');
@@ -199,7 +201,7 @@ TEST(CMSystemConfigText, LoadsAFileAndRefusesAMissingOne)
     std::fclose(f);
 
     hostfs::SetHostRoot(testing::TempDir());
-    const std::string path = "host0:settings_test.txt";
+    const std::string path = "host0:" + name;
     CMSystemConfig c;
     c.SetLoaded(0);
     EXPECT_TRUE(c.LoadTextFile(path.c_str()));

@@ -48,7 +48,9 @@ class GeSpanPathsTest : public GeStageTest {
 
     // Texture: every format, swizzled or not, one or two levels, with a palette.
     bool tex = chance(85);
-    uint32_t fmt = chance(40) ? 3 : pick(8);
+    // Scenes past 300 are all square layers, mostly in 8888.
+    bool squares = seed > 300;
+    uint32_t fmt = chance(squares ? 80 : 40) ? 3 : pick(8);
     w.Cmd(kTexFormat, fmt), w.Cmd(kTexMode, (chance(30) ? 1 : 0) | (chance(30) ? 1u << 16 : 0));
     for (int l = 0; l < 2; ++l) {
       auto* texels = mem.Alloc<uint8_t>(64 * 64 * 4);
@@ -86,23 +88,40 @@ class GeSpanPathsTest : public GeStageTest {
     int n = 3 * (2 + static_cast<int>(pick(5)));
     auto* v = mem.Alloc<Vertex>(sizeof(Vertex) * static_cast<size_t>(n));
     // Some scenes are flat layers: one depth and one colour, as 2D layers are drawn.
-    bool layer = chance(25);
+    bool layer = chance(25) || squares;
     uint32_t layerColor = static_cast<uint32_t>(rng());
     float layerZ = real(2.5f, 50.0f);
     for (int i = 0; i < n; ++i) {
       uint32_t c = layer ? layerColor : static_cast<uint32_t>(rng());
       if (chance(30) && !layer) c |= 0xFF000000;
       if (layer && !through) {
-        v[i] = {real(-1.0f, 2.0f), real(-1.0f, 2.0f), c, real(-1.4f, 1.4f) * layerZ, real(-1.4f, 1.4f) * layerZ, layerZ};
+        v[i] = {real(-1.0f, 2.0f),          real(-1.0f, 2.0f),          c,
+                real(-1.4f, 1.4f) * layerZ, real(-1.4f, 1.4f) * layerZ, layerZ};
       } else if (through) {
-        v[i] = {real(-40.0f, 100.0f), real(-40.0f, 100.0f), c, real(-60.0f, 540.0f), real(-40.0f, 310.0f),
-                real(0.0f, 65535.0f)};
+        v[i] = {real(-40.0f, 100.0f), real(-40.0f, 100.0f), c,
+                real(-60.0f, 540.0f), real(-40.0f, 310.0f), real(0.0f, 65535.0f)};
       } else {
         float z = real(2.5f, 50.0f);
         v[i] = {real(-1.0f, 2.0f), real(-1.0f, 2.0f), c, real(-1.4f, 1.4f) * z, real(-1.4f, 1.4f) * z, z};
       }
     }
-    w.Draw(chance(80) ? 3 : 4, 0x19F | (through ? 0x800000u : 0), static_cast<uint32_t>(n), v);
+    // Some layers are rectangles with the texture laid square: u follows x
+    // and v follows y, as pictures and 2D layers are drawn.
+    bool square = (layer || through) && (squares || chance(50));
+    if (square) {
+      n -= n % 6;
+      for (int i = 0; i + 5 < n; i += 6) {
+        float x0 = v[i].x, y0 = v[i].y, x1 = v[i + 1].x, y1 = v[i + 1].y, u0 = v[i].u, v0 = v[i].v;
+        float u1 = chance(20) ? u0 : v[i + 1].u, v1 = v[i + 1].v;
+        Vertex q[4] = {{u0, v0, v[i].color, x0, y0, v[i].z},
+                       {u1, v0, v[i].color, x1, y0, v[i].z},
+                       {u0, v1, v[i].color, x0, y1, v[i].z},
+                       {u1, v1, v[i].color, x1, y1, v[i].z}};
+        const int order[6] = {0, 1, 2, 1, 3, 2};
+        for (int k = 0; k < 6; ++k) v[i + k] = q[order[k]];
+      }
+    }
+    w.Draw(square || chance(80) ? 3 : 4, 0x19F | (through ? 0x800000u : 0), static_cast<uint32_t>(n), v);
     w.End();
     return w.Start();
   }
@@ -129,7 +148,7 @@ TEST_F(GeSpanPathsTest, EveryPathDrawsTheSamePixelsAndDepths) {
   SetSpanPath(SpanPath::kAvx2);
   if (ActiveSpanPath() == SpanPath::kAvx2) paths.push_back(SpanPath::kAvx2);
   uint64_t drawn = 0;
-  for (uint32_t seed = 1; seed <= 300; ++seed) {
+  for (uint32_t seed = 1; seed <= 400; ++seed) {
     std::vector<uint8_t> scalar = Draw(seed, SpanPath::kScalar);
     drawn += engine.stats().pixels;
     for (SpanPath p : paths) {

@@ -22,7 +22,8 @@ TEST(VoskProgram, HelpListsTheOptions) {
   Result r = RunVosk("--help");
   EXPECT_EQ(r.status, 0);
   for (const char* opt : {"--help", "--frames", "--disc", "--host", "--ms", "--record", "--replay", "--ge-dump-at",
-                          "--screenshot-at", "--start-process", "--map", "--trace", "--no-memory-stick", "--draw-debug"})
+                          "--screenshot-at", "--start-process", "--map", "--trace", "--no-memory-stick",
+                          "--draw-debug", "--audio"})
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
   EXPECT_NE(r.out.find("a bare name (keys.bin) is a file in the\nhost0: folder"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("see \"Controls\" in README.md"), std::string::npos) << r.out;
@@ -127,11 +128,52 @@ TEST(VoskProgram, BadOptionsFailWithAMessage) {
                            "--start-process 35", "--start-process 4:", "--start-process 4:x", "--trace process", "--widget",
                            "--widget clock", "--widget caption", "--widget caption:37", "--widget caption:1:up:4",
                            "--widget caption:1:in", "--widget guide:", "--widget guide:0,,1", "--widget prompt:2",
-                           "--widget notice:3x", "--widget caption:1 --start-process 4"}) {
+                           "--widget notice:3x", "--widget caption:1 --start-process 4", "--audio", "--audio wav:",
+                           "--audio loud"}) {
     Result r = RunVosk(args);
     EXPECT_NE(r.status, 0) << args;
     EXPECT_NE(r.out.find("vosk: "), std::string::npos) << args << ": " << r.out;
   }
+}
+
+// A counted run's sound goes to a WAV file: 44.1 kHz, 16-bit stereo, as
+// long as the vblanks the run passed (two a frame, and the start-up's).
+TEST(VoskProgram, ACountedRunRecordsItsSoundIntoAWavFile) {
+  namespace fs = std::filesystem;
+  const fs::path wav = fs::temp_directory_path() / ("vosk-audio-" + std::to_string(::getpid()) + ".wav");
+  Result r = RunVosk("--frames 120 --audio wav:" + wav.string());
+  EXPECT_EQ(r.status, 0) << r.out;
+  std::FILE* f = std::fopen(wav.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  unsigned char h[44] = {};
+  EXPECT_EQ(std::fread(h, 1, 44, f), 44u);
+  std::fclose(f);
+  auto le32 = [&](int at) { return h[at] | h[at + 1] << 8 | h[at + 2] << 16 | static_cast<uint32_t>(h[at + 3]) << 24; };
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(h), 4), "RIFF");
+  EXPECT_EQ(le32(24), 44100u);
+  EXPECT_EQ(le32(20), 1u | 2u << 16) << "PCM, two channels";
+  EXPECT_EQ(le32(32) >> 16, 16u);
+  EXPECT_EQ(le32(40) + 44, fs::file_size(wav));
+  const double seconds = le32(40) / 4.0 / 44100.0;
+  EXPECT_GE(seconds, 240 * 1001.0 / 60000.0);
+  EXPECT_LT(seconds, 6.0);
+  fs::remove(wav);
+  EXPECT_EQ(RunVosk("--frames 5 --audio null").status, 0);
+}
+
+// Without an audio device SDL2 gives way to the null sink, said in one line.
+TEST(VoskProgram, NoAudioDeviceMeansTheNullSinkAndOneMessage) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  Result r = RunVosk("--frames 5 --audio sdl");
+  unsetenv("SDL_AUDIODRIVER");
+  EXPECT_EQ(r.status, 0) << r.out;
+  size_t lines = 0;
+  for (size_t at = 0; (at = r.out.find("\n", at)) != std::string::npos; ++at) ++lines;
+  EXPECT_EQ(r.out.rfind("audio: ", 0), 0u) << "the message comes first";
+  lines -= 2;  // the frame count and the hash
+  EXPECT_EQ(lines, 1u) << r.out;
+  EXPECT_NE(r.out.find("no SDL2 audio device"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("sound goes to the null sink"), std::string::npos) << r.out;
 }
 
 TEST(VoskProgram, AnUnknownTraceTopicNamesTheKnownOnes) {

@@ -14,8 +14,8 @@
 namespace {
 
 TEST(Threads, RecordsAskedValuesAndGivesAtLeastTheHostMinimumStack) {
-  threads::ThreadId id = threads::CreateThread("vosk", [](void* arg) { return *static_cast<int*>(arg) + 1; }, 24,
-                                               0x14000);
+  threads::ThreadId id = threads::CreateThread(
+      "vosk", [](void* arg) { return *static_cast<int*>(arg) + 1; }, 24, 0x14000);
   ASSERT_GT(id, 0);
   threads::ThreadInfo info{};
   ASSERT_TRUE(threads::GetThreadInfo(id, &info));
@@ -28,7 +28,9 @@ TEST(Threads, RecordsAskedValuesAndGivesAtLeastTheHostMinimumStack) {
   EXPECT_EQ(threads::StartThread(id, &arg), -1) << "a thread starts once";
   EXPECT_EQ(threads::WaitThreadEnd(id), 42);
   EXPECT_LT(threads::WaitThreadEnd(id), 0);
-  EXPECT_LT(threads::CreateThread(nullptr, [](void*) { return 0; }, 1, 1), 1);
+  EXPECT_LT(threads::CreateThread(
+                nullptr, [](void*) { return 0; }, 1, 1),
+            1);
 }
 
 // The game thread sets its own mode; a host thread must not inherit it from
@@ -36,9 +38,8 @@ TEST(Threads, RecordsAskedValuesAndGivesAtLeastTheHostMinimumStack) {
 TEST(Threads, StartRoundingToNearestWithExceptionsMasked) {
   const int saved = std::fegetround();
   std::fesetround(FE_TOWARDZERO);
-  threads::ThreadId id = threads::CreateThread("fpu", [](void*) {
-    return std::fegetround() == FE_TONEAREST && fegetexcept() == 0 ? 1 : 0;
-  }, 16, 0x4000);
+  threads::ThreadId id = threads::CreateThread(
+      "fpu", [](void*) { return std::fegetround() == FE_TONEAREST && fegetexcept() == 0 ? 1 : 0; }, 16, 0x4000);
   ASSERT_EQ(threads::StartThread(id, nullptr), 0);
   EXPECT_EQ(threads::WaitThreadEnd(id), 1);
   std::fesetround(saved);
@@ -132,6 +133,118 @@ TEST(Callbacks, ACallbackThatWaitsIsNotReentered) {
   EXPECT_EQ(w.runs, 2) << "the second notification runs after the first run returned";
   threads::DeleteCallback(w.self);
   hosttime::SetClockMode(hosttime::ClockMode::kReal);
+}
+
+TEST(Semaphores, CountsWaitsPollsAndDeletionReleasesWaiters) {
+  threads::SemaId s = threads::CreateSema("test-sema", 1, 2);
+  ASSERT_GT(s, 0);
+  EXPECT_LT(threads::CreateSema("bad", 3, 2), 1);
+  EXPECT_EQ(threads::WaitSema(s), 0);
+  EXPECT_EQ(threads::PollSema(s), threads::kErrNotReady);
+  EXPECT_EQ(threads::WaitSema(s, 1, 2000), threads::kErrTimeout);
+  EXPECT_EQ(threads::SignalSema(s, 2), 0);
+  EXPECT_EQ(threads::SignalSema(s, 1), threads::kErrLimit) << "past the maximum";
+  EXPECT_EQ(threads::WaitSema(s, 2), 0) << "a wait takes its count at once";
+  std::atomic<int> result{1};
+  std::thread waiter([&] { result = threads::WaitSema(s); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(threads::DeleteSema(s), 0);
+  waiter.join();
+  EXPECT_EQ(result, threads::kErrUnknown);
+  EXPECT_EQ(threads::SignalSema(s), threads::kErrUnknown);
+}
+
+// The callback form runs the waiter's callbacks while it waits.
+TEST(Semaphores, AWaitWithCallbacksRunsThemOnTheWaiter) {
+  threads::SemaId s = threads::CreateSema("cb-sema", 0, 1);
+  static std::atomic<int> ran{0};
+  ran = 0;
+  std::atomic<threads::CallbackId> cb{0};
+  std::atomic<int> result{1};
+  std::thread waiter([&] {
+    cb = threads::CreateCallback(
+        "cb", [](int, uint32_t, void*) { return ++ran, 0; }, nullptr);
+    result = threads::WaitSemaCB(s);
+  });
+  while (cb == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  threads::NotifyCallback(cb, 7);
+  for (int i = 0; i < 2000 && ran == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(result, 1) << "still waiting";
+  threads::SignalSema(s);
+  waiter.join();
+  EXPECT_EQ(result, 0);
+  threads::DeleteCallback(cb);
+  threads::DeleteSema(s);
+}
+
+TEST(EventFlags, AndOrWaitsClearAndSeveralWaiters) {
+  threads::EventFlagId f = threads::CreateEventFlag("test-flag", true, 0x1);
+  uint32_t seen = 0;
+  EXPECT_EQ(threads::PollEventFlag(f, 0x3, threads::kWaitAnd, &seen), threads::kErrNotReady);
+  EXPECT_EQ(threads::PollEventFlag(f, 0x3, threads::kWaitOr, &seen), 0);
+  EXPECT_EQ(seen, 0x1u);
+  std::atomic<int> done{0};
+  std::thread a([&] { done += threads::WaitEventFlag(f, 0x6, threads::kWaitAnd, nullptr) == 0; });
+  std::thread b([&] { done += threads::WaitEventFlag(f, 0x4, threads::kWaitOr, nullptr) == 0; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  threads::SetEventFlag(f, 0x2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(done, 0);
+  threads::SetEventFlag(f, 0x4);
+  a.join();
+  b.join();
+  EXPECT_EQ(done, 2);
+  EXPECT_EQ(threads::PollEventFlag(f, 0x2, threads::kWaitOr | threads::kWaitClear, &seen), 0);
+  EXPECT_EQ(seen, 0x7u);
+  EXPECT_EQ(threads::PollEventFlag(f, 0x5, threads::kWaitAnd | threads::kWaitClearAll, &seen), 0);
+  EXPECT_EQ(seen, 0x5u) << "the clear took bit 1";
+  EXPECT_EQ(threads::PollEventFlag(f, 0xFF, threads::kWaitOr, &seen), threads::kErrNotReady);
+  threads::SetEventFlag(f, 0xF0);
+  threads::ClearEventFlag(f, 0x30);
+  EXPECT_EQ(threads::PollEventFlag(f, 0xFF, threads::kWaitOr, &seen), 0);
+  EXPECT_EQ(seen, 0x30u);
+  threads::DeleteEventFlag(f);
+
+  threads::EventFlagId single = threads::CreateEventFlag("single", false, 0);
+  std::thread first([&] { threads::WaitEventFlag(single, 1, threads::kWaitOr, nullptr, 200000); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(threads::WaitEventFlag(single, 1, threads::kWaitOr, nullptr, 1000), threads::kErrBusy);
+  threads::SetEventFlag(single, 1);
+  first.join();
+  threads::DeleteEventFlag(single);
+}
+
+// The gate holds a thread at its next wait point and lets it go on resume.
+TEST(Threads, SuspendHoldsAThreadAtItsWaitPoints) {
+  static std::atomic<int> rounds{0};
+  static std::atomic<bool> stop{false};
+  rounds = 0;
+  stop = false;
+  threads::ThreadId id = threads::CreateThread(
+      "gated",
+      [](void*) {
+        while (!stop) {
+          hosttime::DelayThread(1000);
+          ++rounds;
+        }
+        return 0;
+      },
+      16, 0x4000);
+  threads::StartThread(id, nullptr);
+  while (rounds < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(threads::SuspendThread(id), 0);
+  EXPECT_TRUE(threads::IsSuspended(id));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const int held = rounds;
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_LE(rounds - held, 1) << "at most the round in flight";
+  EXPECT_EQ(threads::ResumeThread(id), 0);
+  while (rounds < held + 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  stop = true;
+  EXPECT_EQ(threads::WaitThreadEnd(id), 0);
+  EXPECT_EQ(threads::SuspendThread(99999), threads::kErrUnknown);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "rules/CMSaveBlock.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -333,7 +334,8 @@ TEST_F(SaveBlockTest, ThePowerLockTakesAndGivesTheKernelsLockOnce) {
 }
 
 TEST_F(SaveBlockTest, TheMemoryStickIsAskedAgainOnlyWhenTheCallerSaysSo) {
-  const std::filesystem::path root = std::filesystem::path(::testing::TempDir()) / "save-block-ms";
+  const std::filesystem::path root =
+      std::filesystem::path(::testing::TempDir()) / ("save-block-ms-" + std::to_string(::getpid()));
   std::filesystem::create_directories(root);
   hostfs::SetMsRoot(root.string());
   hostfs::SetMemoryStick(hostfs::MemoryStick::kByFolder);

@@ -5,6 +5,7 @@
 #include "rules/CMSaveImageImp.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -153,9 +154,14 @@ TEST_F(SaveImageTest, TheHandLaidFileLoadsIntoEveryPart) {
 class VersionFixtures : public SaveImageTest {
  protected:
   // The fixture of a version, made by the tool.
+  // A name of this process's own: the suite's tests run in parallel, and so
+  // may another checkout's.
+  static std::string TempFile(const std::string& name) {
+    return ::testing::TempDir() + std::to_string(::getpid()) + "-" + name;
+  }
   std::vector<uint8_t> Build(int version) {
     const std::string source = std::string(std::getenv("VOSK_TEST_SOURCE")) + "/fixtures/save-fields.txt";
-    const std::string out = ::testing::TempDir() + "save-fields-v" + std::to_string(version) + ".bin";
+    const std::string out = TempFile("save-fields-v" + std::to_string(version) + ".bin");
     const std::string cmd =
         std::string(VOSKTOOL_PATH) + " save build " + source + " " + out + " --version " + std::to_string(version);
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
@@ -215,7 +221,7 @@ std::pair<std::string, int> Dump(const std::string& file) {
 
 TEST_F(VersionFixtures, DumpPrintsTheFieldsByNameAndBrokenFilesWithTheirReason) {
   Build(9);
-  const std::string file = ::testing::TempDir() + "save-fields-v9.bin";
+  const std::string file = TempFile("save-fields-v9.bin");
   auto [out, status] = Dump(file);
   EXPECT_EQ(status, 0);
   for (const char* line : {"version=9\n",
@@ -240,7 +246,7 @@ TEST_F(VersionFixtures, DumpPrintsTheFieldsByNameAndBrokenFilesWithTheirReason) 
                            "marker_b=85\n"})
     EXPECT_NE(out.find(line), std::string::npos) << line;
   std::vector<uint8_t> bytes = Build(11);
-  const std::string spoiled = ::testing::TempDir() + "save-fields-spoiled.bin";
+  const std::string spoiled = TempFile("save-fields-spoiled.bin");
   struct Case {
     size_t size;
     int version;

@@ -320,13 +320,11 @@ TEST(WfzSnd, NamesReleaseAndKindsWithoutAPlayer) {
   EXPECT_EQ(rig.Take(), (Lines{"1 0 key-off"}));
   wfzSndStopName("r", 0);
   EXPECT_EQ(wfzSndGetStatus(byName), 0u);
-  // Until the sequencer exists, a sequence finds no slot and ends at once.
-  rig.Printed();
+  // A stream sequence without a stream buffer starts no track and ends at once.
   const int32_t seq = wfzSndPlayStr(1, 480, 0);
   ASSERT_GE(seq, 0);
   EXPECT_STREQ(wfzSndGetName(seq), "WFZ_SEQ_STR");
   wfzSysUpdate(kStep);
-  EXPECT_NE(rig.Printed().find("empty sequence slot\n"), std::string::npos);
   EXPECT_EQ(wfzSndGetStatus(seq), 0u);
 }
 

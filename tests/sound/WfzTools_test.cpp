@@ -9,8 +9,9 @@
 
 #include "AdpcmReference.h"
 #include "WfzHandBank.h"
-#include "tests/common/RunCommand.h"
+#include "WfzSeqRig.h"
 #include "sound/wfz/WfzAdpcm.h"
+#include "tests/common/RunCommand.h"
 #include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/WavFile.h"
 
@@ -157,6 +158,21 @@ std::vector<uint8_t> HandWav(uint32_t rate, size_t frames) {
   return b;
 }
 
+// A Standard MIDI File laid out here: the header, then one MTrk per track.
+std::vector<uint8_t> HandMidi(uint16_t type, uint16_t division, const std::vector<std::vector<uint8_t>>& tracks) {
+  std::vector<uint8_t> b{'M', 'T', 'h', 'd', 0, 0, 0, 6};
+  for (uint16_t v : {type, static_cast<uint16_t>(tracks.size()), division}) {
+    b.push_back(static_cast<uint8_t>(v >> 8));
+    b.push_back(static_cast<uint8_t>(v));
+  }
+  for (const auto& t : tracks) {
+    b.insert(b.end(), {'M', 'T', 'r', 'k'});
+    for (int i = 3; i >= 0; --i) b.push_back(static_cast<uint8_t>(t.size() >> (8 * i)));
+    b.insert(b.end(), t.begin(), t.end());
+  }
+  return b;
+}
+
 std::vector<std::string> LinesOf(const std::string& out) {
   std::vector<std::string> lines;
   size_t at = 0;
@@ -225,6 +241,123 @@ TEST_F(WfzTools, BankTraceOfAStereoWaveOnOneVoice) {
   EXPECT_NE(Tool("bank trace " + (dir_ / "missing.wfd").string() + " st").status, 0);
 }
 
+// Key-on updates of a trace's output.
+std::vector<int> KeyOnUpdates(const std::string& out) {
+  std::vector<int> u;
+  for (const std::string& l : LinesOf(out))
+    if (l.find(" key-on") != std::string::npos) u.push_back(std::stoi(l));
+  return u;
+}
+
+TEST_F(WfzTools, BankTraceOfAMidiAndAPlaySequence) {
+  Write("tone.wav", HandWav(44100, 4000));
+  // Type 0, division 480, tempo 500,000 us a quarter note, notes at 0, 480 and 960.
+  Write("three.mid",
+        HandMidi(0, 480, {{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0x90, 0x3C, 0x50, 0x83, 0x60, 0x80, 0x3C,
+                           0x00, 0x00, 0x90, 0x3E, 0x50, 0x83, 0x60, 0x40, 0x50, 0x83, 0x60, 0xFF, 0x2F, 0x00}}));
+  const std::string text =
+      "wave tone tone.wav\n"
+      "region lead - keys 0 127 root 60 wave tone\n"
+      "seq 0 0 three midi three.mid\n"
+      "seq 24 0 hit play tone level 2048\n";
+  const std::string bank = (dir_ / "seq.wfd").string();
+  const auto built =
+      Tool("bank build " + Write("seq.txt", std::vector<uint8_t>(text.begin(), text.end())) + " " + bank);
+  ASSERT_EQ(built.status, 0) << built.out;
+  EXPECT_NE(built.out.find("2 sequence(s)"), std::string::npos) << built.out;
+  auto r = Tool("bank trace " + bank + " three");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::vector<int> on = KeyOnUpdates(r.out);
+  ASSERT_EQ(on.size(), 3u) << r.out;
+  for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(on[i], 15 * static_cast<int>(i), 1) << r.out;
+  r = Tool("bank trace " + bank + " hit --updates 2");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(KeyOnUpdates(r.out), std::vector<int>{0}) << r.out;
+}
+
+TEST_F(WfzTools, BankBuildWithSequenceGroupsPlaysThemAsSoundEffects) {
+  Write("a.wav", HandWav(22050, 1000));
+  writers::WavAudio st;
+  st.rate = 44100;
+  st.channels = 2;
+  st.samples.assign(2000, 500);
+  Write("b.wav", writers::BuildWav(st));
+  Write("c.wav", HandWav(32000, 800));
+  // Track 0 holds the tempo map (500,000 us a quarter, then 250,000 from tick
+  // 192); track 1 the notes, with running status and the sustain pedal.
+  Write("song.mid", HandMidi(1, 96,
+                             {{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x81, 0x40, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90,
+                               0x00, 0xFF, 0x2F, 0x00},
+                              {0x00, 0x90, 0x3C, 0x40, 0x60, 0x3E, 0x40, 0x60, 0xB0, 0x40, 0x7F, 0x60, 0x80, 0x3C,
+                               0x00, 0x00, 0x90, 0x40, 0x40, 0x60, 0xB0, 0x40, 0x00, 0x00, 0xFF, 0x2F, 0x00}}));
+  std::string text =
+      "wave a a.wav\n"
+      "wave b b.wav gain 4096 2048\n"
+      "wave c c.wav loop 100 700\n"
+      "region drums low keys 0 63 root 60 wave a class 2 priority 4\n"
+      "region drums - keys 0 127 root 60 wave b level 2000\n"
+      "seq 3 0 song midi song.mid\n";
+  for (int n = 0; n < 17; ++n)
+    text += "seq 24 " + std::to_string(n) + " se" + std::to_string(n) + " play " + "abc"[n % 3] + "\n";
+  const std::string bank = (dir_ / "se.wfd").string();
+  const auto built = Tool("bank build " + Write("se.txt", std::vector<uint8_t>(text.begin(), text.end())) + " " + bank);
+  ASSERT_EQ(built.status, 0) << built.out;
+  const auto dump = Tool("bank dump " + bank);
+  ASSERT_EQ(dump.status, 0) << dump.out;
+  for (const char* line :
+       {"wave 0 \"a\": format 0, 1 channel(s), 22050 Hz, flags 0x0",
+        "wave 1 \"b\": format 0, 2 channel(s), 44100 Hz, flags 0x1", "gains 4096 2048",
+        "wave 2 \"c\": format 0, 1 channel(s), 32000 Hz", "set 0: 2 region(s)",
+        "region 0 \"low\": keys 0..63, root 60, fine 0, wave 0, flags 0x1, priority 4, exclusive 2",
+        "region 1 (no name): keys 0..127, root 60, fine 0, wave 1, flags 0x1, priority 0, exclusive 0, level 2000",
+        "sequence groups: 25", "group 3 at", "sequence 0 \"song\": format 1, time base 96", "group 23 at",
+        "group 24 at", "17 sequence(s)", "sequence 2 \"se2\": format 0, time base 1000, 5 bytes",
+        "sequence 16 \"se16\": format 0, time base 1000, 5 bytes", "\"se2\": sequence group 24 sequence 2",
+        "check: ok"})
+    EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\n" << dump.out;
+
+  std::vector<uint8_t> image;
+  std::string err;
+  ASSERT_TRUE(writers::ReadWholeFile(bank, &image, &err));
+  wfztest::Rig rig;
+  const int32_t res = wfzResOpen(image.data(), static_cast<uint32_t>(image.size()));
+  ASSERT_GE(res, 0);
+  // Sound effect 2 of the group: wave c as note 0, and the sound lasts as long.
+  const int32_t se = wfzSndPlaySeq(res, 24, 2, 0);
+  wfzSysUpdate(wfztest::kSeqStep);
+  WfzNoteInfo note{};
+  const int32_t port = wfztest::PortOf(se);
+  ASSERT_EQ(wfzPortGetNote(port, 0, &note), 1);
+  EXPECT_EQ(note.id, 0);
+  EXPECT_EQ(note.voiceCount, 1);
+  EXPECT_EQ(note.pitchBase, 32000 * 4096 / 44100);
+  const auto on = wfztest::KeyOns();
+  ASSERT_EQ(on.size(), 1u);
+  EXPECT_EQ(on[0].first, 0u);
+  wfztest::Updates(10);
+  EXPECT_TRUE(wfzSndGetStatus(se) & kWfzSndPlaying);
+  wfzRecSetFlags(on[0].second, kWfzVoiceEnded);
+  wfztest::Updates(3);
+  EXPECT_EQ(wfzSndGetStatus(se), 0u);
+
+  // The song's notes arrive at their ticks through the tempo map.
+  rig.Take();
+  const int32_t song = wfzSndPlaySeq(res, 3, 0, 0);
+  const uint32_t first = wfzSysGetUpdateCount();
+  wfztest::Updates(60);
+  auto seconds = [](int tick) { return tick <= 192 ? tick * 0.5 / 96 : 1.0 + (tick - 192) * 0.25 / 96; };
+  const int ticks[] = {0, 96, 288};
+  // Keys 60 and 62 start both layers (the second a stereo wave), key 64 the second only.
+  const auto song_on = wfztest::KeyOns();
+  ASSERT_EQ(song_on.size(), 3u + 3u + 2u);
+  const uint32_t at[] = {song_on[0].first, song_on[3].first, song_on[6].first};
+  for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(static_cast<double>(at[i] - first), seconds(ticks[i]) * 30.0, 1.0) << i;
+  EXPECT_EQ(song_on[2].first, at[0]);
+  EXPECT_EQ(song_on[7].first, at[2]);
+  EXPECT_TRUE(wfzSndGetStatus(song) & kWfzSndPlaying);
+  wfzResClose(res);
+}
+
 TEST_F(WfzTools, BankBuildNamesTheLineOfEveryProblemAndWritesNothing) {
   Write("tone.wav", HandWav(32000, 500));
   Write("text.wav", {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v'});
@@ -255,7 +388,25 @@ TEST_F(WfzTools, BankBuildNamesTheLineOfEveryProblemAndWritesNothing) {
       {"region s a keys 0 127 root 60 wave tone\nregion s b keys 5 6 root 60 wave tone\n",
        "line 3: every key of region 'b' is taken by earlier named regions; name it '-'"},
       {"region s tone keys 0 127 root 60 wave tone\n", "line 2: name 'tone' is already used on line 1"},
+      {"seq 24 0 hit play flute\n", "line 2: no wave or noise named 'flute' on an earlier line"},
+      {"seq 24 0 tone play tone\n", "line 2: name 'tone' is already used on line 1"},
+      {"seq 24 0 a play tone\nseq 24 0 b play tone\n", "line 3: sequence 0 of group 24 is already given"},
+      {"seq 24 0 a play tone loud 3\n", "line 2: play takes only 'level L' after its wave"},
+      {"seq 9999 0 a play tone\n", "line 2: group '9999' is not a number in 0..4094"},
+      {"seq 1 2 a sing tone\n", "line 2: unknown sequence kind 'sing'"},
+      {"seq 1 2 a midi missing.mid\n", "line 2: cannot read 'missing.mid'"},
+      {"seq 1 2 a midi smpte.mid\n", "line 2: smpte.mid: an SMPTE division"},
+      {"seq 1 2 a midi type2.mid\n", "line 2: type2.mid: a type 2 file"},
+      {"seq 1 2 a midi cut.mid\n", "line 2: cut.mid: chunk 0 is cut short"},
+      {"seq 1 2 a midi text.wav\n", "line 2: text.wav: not a MIDI file"},
+      {"seq 1 2 a raw tone.wav timebase 0\n", "line 2: time base '0' is not a number in 1..32767"},
+      {"seq 1 2\n", "line 2: seq needs a group, a number, a name, a kind and what it plays"},
   };
+  Write("smpte.mid", HandMidi(1, 0xE728, {{0x00, 0xFF, 0x2F, 0x00}}));
+  Write("type2.mid", HandMidi(2, 96, {{0x00, 0xFF, 0x2F, 0x00}}));
+  std::vector<uint8_t> cut = HandMidi(0, 96, {{0x00, 0x90, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00}});
+  cut.resize(cut.size() - 3);
+  Write("cut.mid", cut);
   const std::string out = (dir_ / "out.wfd").string();
   for (const Case& c : cases) {
     const std::string text = head + c.body;

@@ -15,6 +15,7 @@
 #include "sound/wfz/WfzSnd.h"
 #include "sound/wfz/WfzSys.h"
 #include "tools/Command.h"
+#include "tools/cmd/BankPlay.h"
 #include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/WfzManifest.h"
 
@@ -24,20 +25,27 @@ const char kHelp[] =
     "usage: vosktool bank dump FILE\n"
     "       vosktool bank build MANIFEST OUT.wfd [--body OUT.wfb]\n"
     "       vosktool bank trace BANK.wfd SOUND [--key K] [--updates N] [--voices V]\n"
+    "       vosktool bank play BANK.wfd NAME --wav OUT.wav [--seconds S] [--key K]\n"
     "dump: prints a sound bank's header, chunks, waves, region sets, sequence\n"
     "  groups and names, then \"check: ok\" or the first problem with its offset.\n"
     "  Exits 1 for a bank the library refuses.\n"
     "build: a bank from a manifest (docs/sound-banks.md); paths in it are\n"
-    "  relative to it. A problem names its line and nothing is written.\n"
+    "  relative to it. A problem names its line and nothing is written. Lines:\n"
+    "  wave, noise, region, and \"seq GROUP NUMBER NAME play WAVE [level L]\",\n"
+    "  \"seq ... midi FILE.mid\", \"seq ... raw FILE [timebase T]\".\n"
     "  --body OUT.wfb  write the sample data apart (else it follows the header)\n"
-    "trace: plays SOUND (a wave name, or a region name for its whole set) on a\n"
-    "  recording back end and prints each call the library makes, one a line:\n"
+    "trace: plays SOUND (a wave name, a region name for its whole set, or a\n"
+    "  sequence name) on a recording back end and prints each call the library\n"
+    "  makes, one a line:\n"
     "  \"U VOICE alloc\", free, key-on, key-off, stop, pause, resume,\n"
     "  \"level L R\", \"effect L R\", \"pitch P\", \"envelope W1 W2\" (U the update).\n"
     "  --key K      the key a region set plays at (default 60)\n"
     "  --updates N  updates of 1/30 s to run (default 60)\n"
     "  --voices V   voices of the back end (default 32)\n"
-    "  A bank whose body lies apart plays without it (nothing is read from it).\n";
+    "  A bank whose body lies apart plays without it (nothing is read from it).\n"
+    "play: renders NAME (a wave, a region set at key K, default 60, or a sequence)\n"
+    "  through the sound library into a 44.1 kHz 16-bit stereo WAV of S seconds\n"
+    "  (default 1), offline. The body must be inline.\n";
 
 // Four bytes of a tag or magic, with anything unprintable shown as '.'.
 std::string Tag(const uint8_t* p) {
@@ -260,8 +268,11 @@ int Build(const std::vector<std::string>& args) {
     std::fprintf(stderr, "vosktool bank: %s\n", err.c_str());
     return 1;
   }
-  std::printf("%s: %zu wave(s), %zu region set(s), %zu bytes", out.c_str(), bank.waves.size(), bank.regionSets.size(),
-              image.size());
+  size_t sequences = 0;
+  for (const auto& g : bank.groups)
+    for (const auto& q : g) sequences += !q.gap;
+  std::printf("%s: %zu wave(s), %zu region set(s), %zu sequence(s), %zu bytes", out.c_str(), bank.waves.size(),
+              bank.regionSets.size(), sequences, image.size());
   if (!body.empty()) std::printf(", body %s: %zu bytes", body.c_str(), apart.size());
   std::printf("\n");
   return 0;
@@ -310,7 +321,8 @@ int Trace(const std::vector<std::string>& args) {
     std::fprintf(stderr, "vosktool bank: '%s' is not a bank the library opens\n", args[1].c_str());
     status = 1;
   } else if (!wfzResNameToPlay(res, args[2].c_str(), &kind, &i1, &i2)) {
-    std::fprintf(stderr, "vosktool bank: no wave or region named '%s' in '%s'\n", args[2].c_str(), args[1].c_str());
+    std::fprintf(stderr, "vosktool bank: no wave, region or sequence named '%s' in '%s'\n", args[2].c_str(),
+                 args[1].c_str());
     status = 1;
   } else {
     // A body kept apart is never read by the recording back end.
@@ -340,9 +352,10 @@ int Run(const std::vector<std::string>& args) {
   if (args[0] == "dump" && args.size() == 2) return Dump(args[1]);
   if (args[0] == "build") return Build(args);
   if (args[0] == "trace") return Trace(args);
+  if (args[0] == "play") return vosktool::BankPlay(args);
   return Usage();
 }
 
 }  // namespace
 
-VOSKTOOL_COMMAND("bank", "show, check, build and trace sound banks", Run);
+VOSKTOOL_COMMAND("bank", "show, check, build, trace and play sound banks", Run);

@@ -184,6 +184,7 @@ bool BuildWfzBank(const WfzBank& bank, bool inlineBody, std::vector<uint8_t>* im
     Put32(seqd, gat + 4, static_cast<uint32_t>(group.size()));
     for (size_t m = 0; m < group.size(); ++m) {
       const WfzBankSequence& q = group[m];
+      if (q.gap) continue;
       const uint32_t at = static_cast<uint32_t>(seqd.size());
       seqFix.push_back({static_cast<uint32_t>(gat + 8 + 4 * m), at});
       seqd.resize(at + kSeqHeader);

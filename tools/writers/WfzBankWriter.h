@@ -50,6 +50,7 @@ struct WfzBankSequence {
   int16_t format = 1;  // 0 the library's message language, 1 MIDI events
   int16_t timeBase = 480;
   std::vector<uint8_t> data;
+  bool gap = false;  // no sequence at this number: the group's offset is 0
 };
 
 struct WfzBank {

@@ -8,6 +8,8 @@
 #include <set>
 #include <sstream>
 
+#include "tools/writers/MidiFile.h"
+
 namespace writers {
 namespace {
 
@@ -196,6 +198,73 @@ struct Reader {
     return true;
   }
 
+  bool ReadFile(const std::string& name, std::vector<uint8_t>* data) {
+    const std::string path = dir.empty() || name.front() == '/' ? name : dir + "/" + name;
+    std::string err;
+    if (!load(path, data, &err)) return Fail("cannot read '" + name + "': " + err);
+    return true;
+  }
+
+  // seq GROUP NUMBER NAME play WAVE [level L] | midi FILE | raw FILE [timebase T]
+  bool Sequence(const std::vector<std::string>& t) {
+    if (t.size() < 6) return Fail("seq needs a group, a number, a name, a kind and what it plays");
+    int64_t group, number, v;
+    if (!Int(t[1], 0, 4094, "group", &group) || !Int(t[2], 0, 65535, "sequence number", &number)) return false;
+    WfzBankSequence q;
+    if (t[3] != "-") {
+      if (!NewName(t[3])) return false;
+      q.name = t[3];
+    }
+    const std::string& kind = t[4];
+    if (kind == "play") {
+      auto wave = waves.find(t[5]);
+      if (wave == waves.end()) return Fail("no wave or noise named '" + t[5] + "' on an earlier line");
+      q.format = 0;
+      q.timeBase = 1000;
+      // Note 0 plays the wave, and the track ends; the sound lasts as the wave.
+      q.data = {0xD4, 0x00};
+      const std::vector<uint8_t> index = EncodeSeqValue(wave->second);
+      q.data.insert(q.data.end(), index.begin(), index.end());
+      if (t.size() > 6) {
+        if (t.size() != 8 || t[6] != "level") return Fail("play takes only 'level L' after its wave");
+        if (!Int(t[7], -32768, 32767, "level", &v)) return false;
+        const std::vector<uint8_t> level = EncodeSeqValue(v);
+        q.data.insert(q.data.end(), level.begin(), level.end());
+      }
+      q.data.push_back(0xFF);
+    } else if (kind == "midi") {
+      if (t.size() != 6) return Fail("midi takes one file, nothing else");
+      std::vector<uint8_t> file;
+      std::string err;
+      if (!ReadFile(t[5], &file)) return false;
+      if (!MidiToSequence(file, &q.data, &q.timeBase, &err)) return Fail(t[5] + ": " + err);
+      q.format = 1;
+    } else if (kind == "raw") {
+      q.format = 0;
+      q.timeBase = 1000;
+      if (t.size() > 6) {
+        if (t.size() != 8 || t[6] != "timebase") return Fail("raw takes only 'timebase T' after its file");
+        if (!Int(t[7], 1, 32767, "time base", &v)) return false;
+        q.timeBase = static_cast<int16_t>(v);
+      }
+      if (!ReadFile(t[5], &q.data)) return false;
+    } else {
+      return Fail("unknown sequence kind '" + kind + "' (play, midi or raw)");
+    }
+    if (q.data.size() > 0x7FFFFFF0u) return Fail("sequence data larger than 2 GB");
+    if (bank->groups.size() <= static_cast<size_t>(group)) bank->groups.resize(static_cast<size_t>(group) + 1);
+    auto& g = bank->groups[static_cast<size_t>(group)];
+    if (g.size() > static_cast<size_t>(number) && !g[static_cast<size_t>(number)].gap)
+      return Fail("sequence " + std::to_string(number) + " of group " + std::to_string(group) + " is already given");
+    if (g.size() <= static_cast<size_t>(number)) {
+      WfzBankSequence gap;
+      gap.gap = true;
+      g.resize(static_cast<size_t>(number) + 1, gap);
+    }
+    g[static_cast<size_t>(number)] = std::move(q);
+    return true;
+  }
+
   bool Line(const std::string& raw) {
     std::string s = raw;
     if (!s.empty() && s.back() == '\r') s.pop_back();
@@ -209,8 +278,8 @@ struct Reader {
     if (t[0] == "wave") return Wave(t);
     if (t[0] == "noise") return Noise(t);
     if (t[0] == "region") return Region(t);
-    if (t[0] == "seq") return Fail("sequences are not supported yet");
-    return Fail("unknown line '" + t[0] + "' (wave, noise or region)");
+    if (t[0] == "seq") return Sequence(t);
+    return Fail("unknown line '" + t[0] + "' (wave, noise, region or seq)");
   }
 };
 

@@ -1,5 +1,5 @@
-// The bank manifest of `vosktool bank build`: one line per wave, noise or
-// region, paths relative to the manifest (docs/sound-banks.md).
+// The bank manifest of `vosktool bank build`: one line per wave, noise,
+// region or sequence, paths relative to the manifest (docs/sound-banks.md).
 #pragma once
 
 #include <cstdint>

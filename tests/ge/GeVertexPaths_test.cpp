@@ -1,0 +1,102 @@
+// The plain vertex path (four vertices at a time) gives every bit the
+// general fetch, transform, clip test and projection give, on random states
+// and vertices, odd values among them: frame hashes must not depend on which
+// path a draw took.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "platform/ge/GeClip.h"
+#include "platform/ge/GeRegs.h"
+#include "platform/ge/GeTransform.h"
+
+namespace {
+
+using namespace ge;
+
+uint32_t Bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+
+TEST(GeVertexPaths, ThePlainPathMatchesTheGeneralOneBitForBit) {
+  const uint32_t kTypes[] = {0x19F, 0x183, 0x19C, 0x180};  // uv + 8888 colour, uv only, colour only, position only
+  int plainDraws = 0;
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    std::mt19937 rng(seed);
+    auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    // Mostly ordinary numbers, sometimes the ones that test the selects.
+    auto value = [&](float lo, float hi) {
+      switch (rng() % 40) {
+        case 0:
+          return std::numeric_limits<float>::quiet_NaN();
+        case 1:
+          return std::numeric_limits<float>::infinity();
+        case 2:
+          return -0.0f;
+        case 3:
+          return 0.0f;
+        case 4:
+          return 1e30f;
+        default:
+          return real(lo, hi);
+      }
+    };
+    Regs r;
+    ResetRegs(r);
+    r.cmd[kVtype] = kTypes[rng() % 4];
+    for (float& m : r.world) m = real(-2.0f, 2.0f);
+    for (float& m : r.view) m = real(-2.0f, 2.0f);
+    for (float& m : r.proj) m = real(-2.0f, 2.0f);
+    auto setFloat = [&](int reg, float f) { r.cmd[reg] = Bits(f) >> 8; };
+    setFloat(kViewportSx, real(100.0f, 300.0f)), setFloat(kViewportSy, real(-200.0f, -50.0f));
+    setFloat(kViewportSz, real(-40000.0f, 40000.0f));
+    setFloat(kViewportPx, 2048.0f), setFloat(kViewportPy, 2048.0f), setFloat(kViewportPz, real(0.0f, 65535.0f));
+    r.cmd[kOffsetX] = (2048 - 240) << 4, r.cmd[kOffsetY] = (2048 - 136) << 4;
+    setFloat(kTexScaleU, real(-3.0f, 3.0f)), setFloat(kTexScaleV, real(-3.0f, 3.0f));
+    setFloat(kTexOffU, real(-1.0f, 1.0f)), setFloat(kTexOffV, real(-1.0f, 1.0f));
+    r.cmd[kTsize0] = (rng() % 10) | (rng() % 10) << 8;
+    r.cmd[kFogOn] = rng() % 2;
+    setFloat(kFogEnd, real(-20.0f, 20.0f)), setFloat(kFogScale, real(-1.0f, 1.0f));
+    r.cmd[kMatAmbient] = rng() & 0xFFFFFF, r.cmd[kMatAlpha] = rng() & 0xFF;
+    TransformState t;
+    BuildTransformState(r, t);
+    ClipState cs;
+    BuildClipState(r, false, cs);
+    ASSERT_TRUE(PlainVertices(t));
+    ++plainDraws;
+
+    int n = 1 + static_cast<int>(rng() % 11);
+    std::vector<uint8_t> bytes(static_cast<size_t>(n) * t.layout.stride);
+    for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+      float f = value(-20.0f, 20.0f);
+      std::memcpy(&bytes[i], &f, 4);
+    }
+    if (t.layout.colFmt)
+      for (int i = 0; i < n; ++i)
+        for (int c = 0; c < 4; ++c) bytes[i * t.layout.stride + t.layout.colOff + c] = static_cast<uint8_t>(rng());
+    std::vector<const uint8_t*> at;
+    for (int i = 0; i < n; ++i) at.push_back(bytes.data() + static_cast<size_t>(i) * t.layout.stride);
+    std::vector<ClipVertex> clip(n);
+    std::vector<ScreenVertex> screen(n);
+    std::vector<uint8_t> inside(n);
+    TransformPlain(t, cs, at.data(), n, clip.data(), screen.data(), inside.data());
+    for (int i = 0; i < n; ++i) {
+      ClipVertex c;
+      FetchTransform(t, bytes.data(), static_cast<uint32_t>(i), c);
+      ScreenVertex s;
+      ToScreen(cs, c, s);
+      EXPECT_EQ(std::memcmp(&c, &clip[i], sizeof c), 0) << "seed " << seed << " vertex " << i << ": clip vertex";
+      EXPECT_EQ(std::memcmp(&s, &screen[i], sizeof s), 0) << "seed " << seed << " vertex " << i << ": screen vertex";
+      EXPECT_EQ(Inside(cs, c), inside[i] != 0) << "seed " << seed << " vertex " << i;
+    }
+  }
+  EXPECT_EQ(plainDraws, 300);
+}
+
+}  // namespace
