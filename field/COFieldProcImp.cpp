@@ -19,6 +19,7 @@
 #include "graphics/CMPictureList.h"
 #include "graphics/CMRenderHelper.h"
 #include "platform/Power.h"
+#include "rules/CTCharStatus.h"
 #include "ui/CMWindowItemGet.h"
 #include "ui/CMWindowMng.h"
 #include "ui/CMWindowNaviMap.h"
@@ -497,9 +498,44 @@ void COFieldProcImp::SetDebugClearColour(const float* colour) {
   for (int i = 0; i < 4; ++i) debugClearColour[i] = colour[i];
 }
 
+namespace {
+
+// An object's kind: its status object's type; -1 for objects without one.
+int32_t KindOf(const field::CTObj* o) { return o->status ? o->status->Type() : -1; }
+
+}  // namespace
+
 CTObj* COFieldProcImp::FindObjectByKind(uint32_t kind) {
-  (void)kind;  // the object kinds come with the world objects
+  for (ObjList* list : {&objectList, &lateObjectList})
+    for (ObjList::Node* n = list->First(); n != list->End(); n = n->next.get())
+      if (KindOf(n->value.get()) == static_cast<int32_t>(kind)) return n->value.get();
   return nullptr;
+}
+
+bool COFieldProcImp::AreEnemiesPresent() {
+  for (ObjList::Node* n = objectList.First(); n != objectList.End(); n = n->next.get()) {
+    const int32_t kind = KindOf(n->value.get());
+    if (kind >= 22 && kind <= 97 && kind != 62) return true;
+  }
+  return false;  // the spawn points come with the enemies
+}
+
+ObjList::Node* COFieldProcImp::FindNearestTarget(const VtgVector* position, float maxDistance) {
+  ObjList::Node* best = nullptr;
+  float bestDistance = maxDistance;
+  for (ObjList::Node* n = objectList.First(); n != objectList.End(); n = n->next.get()) {
+    field::CTObj* o = n->value.get();
+    const int32_t kind = KindOf(o);
+    const bool actor = (kind >= 1 && kind <= 71) || (kind >= 124 && kind <= 544);
+    if (!actor && !(kind >= 76 && kind <= 97)) continue;
+    // Actors aim at their head once actor records exist; their position until then.
+    const VtgVector* point = &o->position;
+    if (point == position) continue;
+    const float dx = point->x - position->x, dy = point->y - position->y, dz = point->z - position->z;
+    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (d <= bestDistance) best = n, bestDistance = d;  // a later tie wins
+  }
+  return best;
 }
 
 CMWindow* COFieldProcImp::GetNaviMapWindow() { return naviWindow; }

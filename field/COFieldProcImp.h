@@ -122,7 +122,10 @@ class COFieldProcImp final : public CMProc, public COFieldProc {
   bool IsPaused() const { return paused != 0; }
   void SetActiveLightDesc(VtgLightDesc* desc) { activeLightDesc = desc; }
   void SetDebugClearColour(const float* colour);
-  bool AreEnemiesPresent() { return false; }
+  bool AreEnemiesPresent();
+  // The nearest object of objectList not farther than maxDistance (a later
+  // tie wins); null when none.
+  ObjList::Node* FindNearestTarget(const VtgVector* position, float maxDistance);
   int32_t CountActiveEnemies() { return 0; }
   bool IsNormalMode() const { return modeWord == 0; }
   void SetExitCode(int32_t code) { exitCode = code; }

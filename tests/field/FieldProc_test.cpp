@@ -17,6 +17,7 @@
 #include "graphics/CMPackage.h"
 #include "iface/CMCameraMng.h"
 #include "platform/Power.h"
+#include "rules/CTCharStatus.h"
 #include "tests/vtg/VtgTestFrame.h"
 #include "tools/writers/PackageWriter.h"
 
@@ -429,6 +430,39 @@ TEST_F(Field, TheDebugOverlayColoursLowMemoryAndHoldsItsPeak) {
   EXPECT_EQ(g.cpuPeak, 50);
   field_->DrawDebug(Frame());
   EXPECT_EQ(g.cpuPeak, 0) << "the peak is let go at 151";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Field, QueriesFindObjectsByKindAndTheNearestTarget) {
+  Make();
+  CTCharStatus enemy(30, 0), npc(130, 0), boss(80, 0), prop(100, 0);
+  auto put = [&](const char* name, CTCharStatus* status, float x) {
+    auto* o = new Probe(name, &log_);
+    o->status = status;
+    o->position = {x, 0, 0, 1};
+    field_->GetObjectList()->Append(o);
+    return o;
+  };
+  EXPECT_FALSE(field_->AreEnemiesPresent());
+  Probe* a = put("a", &npc, 10.0f);
+  Probe* b = put("b", &prop, 1.0f);
+  Probe* c = put("c", &boss, -10.0f);
+  EXPECT_EQ(field_->FindObjectByKind(100), b);
+  EXPECT_EQ(field_->FindObjectByKind(31), nullptr);
+  EXPECT_TRUE(field_->AreEnemiesPresent()) << "kind 80";
+  const VtgVector origin{0, 0, 0, 1};
+  ObjList::Node* n = field_->FindNearestTarget(&origin, 10.0f);
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->value.get(), c) << "a tie goes to the later one; exactly maxDistance counts";
+  EXPECT_EQ(field_->FindNearestTarget(&origin, 9.9f), nullptr) << "kind 100 is never a target";
+  EXPECT_EQ(field_->FindNearestTarget(&a->position, 1.0f), nullptr) << "the asker's own point is skipped";
+  put("d", &enemy, 3.0f);
+  EXPECT_EQ(field_->FindNearestTarget(&origin, 100.0f)->value.get()->position.x, 3.0f);
+  for (ObjList::Node* m = field_->GetObjectList()->First(); m != field_->GetObjectList()->End(); m = m->next.get())
+    m->value.get()->status = nullptr;  // the statuses go before the objects
 }
 
 }  // namespace
