@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "core/CMCallLog.h"
@@ -14,10 +15,12 @@
 #include "field/CMMapDataImp.h"
 #include "field/CTObj.h"
 #include "field/CameraMngStandIn.h"
+#include "field/FieldTexNames.h"
 #include "graphics/CMDebugText.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMPictureList.h"
 #include "graphics/CMRenderHelper.h"
+#include "graphics/CMTexNameList.h"
 #include "platform/Power.h"
 #include "rules/CTCharStatus.h"
 #include "ui/CMWindowItemGet.h"
@@ -53,6 +56,32 @@ struct VersusStart {
     {12, {1890.79f, -132.97f, 77.03f, -1.58f}, {1953.41f, -132.97f, 77.82f, 1.59f}},
     {48, {-20.0f, -111.0f, 32.0f, -1.57f}, {20.0f, -111.0f, 32.0f, 1.57f}},
 };
+
+// The three tables copied into the game heap once: the list's names are
+// guest addresses.
+const CMTexNameEntry* GuestTexNames(const FieldTexName* table, int32_t n) {
+  size_t bytes = 0;
+  for (int32_t i = 0; i < n; ++i) bytes += std::strlen(table[i].name) + 1;
+  auto* text = static_cast<char*>(GetHeapMng()->Alloc(uint32_t(bytes), 16, 1));
+  auto* entries = static_cast<CMTexNameEntry*>(GetHeapMng()->Alloc(uint32_t((n + 1) * sizeof(CMTexNameEntry)), 16, 1));
+  if (!text || !entries) return nullptr;
+  for (int32_t i = 0; i < n; ++i) {
+    std::strcpy(text, table[i].name);
+    entries[i] = {Ptr32<const char>(text), table[i].group};
+    text += std::strlen(text) + 1;
+  }
+  entries[n] = {Ptr32<const char>(kTexNameEnd), 0};
+  return entries;
+}
+
+void FillTexNames() {
+  static const CMTexNameEntry* tables[3] = {GuestTexNames(kFieldParticleTexNames, 89),
+                                            GuestTexNames(kFieldEffectTexNames, 263),
+                                            GuestTexNames(kFieldHudTexNames, 117)};
+  ClearTexNameList();
+  for (const CMTexNameEntry* t : tables)
+    if (t) AppendTexNames(t);
+}
 
 }  // namespace
 
@@ -134,6 +163,7 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
     itemWindow = new CMWindowItemGet;
     naviWindow = new CMWindowNaviMap;
   }
+  CreateTexNameList(4096);
   Step("c", 6);
   followCameraManager = 1;
   g_globals.gameMode = 0;
@@ -184,6 +214,7 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   if (mapData && !mapData->GetFlag5()) LoadEnemySet(mapData->GetPhase());
   Step("c", 13);
   if (pictureChain) CMPictureList::PublishTextures();
+  FillTexNames();
   Step("c", 14);
   Step("c", 15);  // the particle manager comes with the particles
   g_globals.textureReload = 1;
@@ -253,6 +284,7 @@ COFieldProcImp::~COFieldProcImp() {
   delete itemWindow;
   naviWindow = nullptr, itemWindow = nullptr;
   if (ownsWindowManager) CMWindowMng::Destroy();
+  DestroyTexNameList();
   Step("d", 10);
   if (g_field == this) g_field = nullptr;
   if (GetFieldProc() == this) SetFieldProc(nullptr);

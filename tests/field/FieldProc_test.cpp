@@ -15,6 +15,7 @@
 #include "field/COFieldProcImp.h"
 #include "field/CTObj.h"
 #include "graphics/CMPackage.h"
+#include "graphics/CMTexNameList.h"
 #include "iface/CMCameraMng.h"
 #include "platform/Power.h"
 #include "rules/CTCharStatus.h"
@@ -463,6 +464,27 @@ TEST_F(Field, QueriesFindObjectsByKindAndTheNearestTarget) {
   EXPECT_EQ(field_->FindNearestTarget(&origin, 100.0f)->value.get()->position.x, 3.0f);
   for (ObjList::Node* m = field_->GetObjectList()->First(); m != field_->GetObjectList()->End(); m = m->next.get())
     m->value.get()->status = nullptr;  // the statuses go before the objects
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Field, TheParticleEffectAndHudTextureNamesFillTheList) {
+  Make();
+  ASSERT_EQ(GetTexNameCount(), 89 + 263 + 117);
+  const CMTexNameEntry* list = GetTexNameList();
+  struct Case {
+    int32_t at;
+    const char* name;
+    uint32_t group;
+  } cases[] = {{0, "kemuri", 3},    {36, "sibuki01", 3}, {88, "arrow3", 3}, {89, "kemuri", 1},
+               {91, "kemui_02", 2}, {351, "kiseki3", 2}, {352, "IDtop", 0}, {468, "taisen03", 0}};
+  for (const Case& c : cases) {
+    EXPECT_STREQ(list[c.at].name.get(), c.name) << c.at;
+    EXPECT_EQ(list[c.at].word, c.group) << c.at;
+  }
+  EXPECT_EQ(list[469].name.addr, kTexNameEnd);
 }
 
 }  // namespace
