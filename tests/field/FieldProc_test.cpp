@@ -488,3 +488,33 @@ TEST_F(Field, TheParticleEffectAndHudTextureNamesFillTheList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Field, OverlaysGetTheirAlphaTestPassAndTheLatePassLightsFromTheCamera) {
+  Make();
+  field_->GetOverlayList()->Append(new Probe("ov", &log_));
+  SetFieldPacketLog(&log_);
+  field_->Draw(Frame());
+  EXPECT_EQ(log_.Take(),
+            "-1.5 -1.4 -1.38 -1.32 ov.DrawTranslucent -1.31 ov.DrawOpaque -1.3 -0.3 -0.29 -0.9 -0.2 -0.15 -0.1");
+  field_->DrawLateObjects(Frame(), 0.5f);
+  EXPECT_EQ(log_.Take(), "") << "no late objects, no pass";
+  field_->GetLateObjectList()->Append(new Probe("late", &log_));
+  field_->viewDirection = {0, 2.4f, 10.0f, 0};
+  field_->DrawLateObjects(Frame(), 0.5f);
+  EXPECT_EQ(log_.Take(), "0.5 late.DrawOpaque");
+  EXPECT_EQ(field_->lateProjection.nearDist, 2.5f);
+  EXPECT_EQ(field_->lateProjection.farDist, 65535.0f);
+  EXPECT_EQ(field_->lateLights[0].direction.y, -2.4f);
+  EXPECT_EQ(field_->lateLights[0].direction.z, -10.0f);
+  GetFieldGlobals().debugDrawMask = 0x08;
+  field_->DrawLateObjects(Frame(), 0.5f);
+  EXPECT_EQ(log_.Take(), "");
+  // While a scene runs the translucent passes are skipped.
+  GetFieldGlobals().debugDrawMask = 0;
+  field_->Draw(Frame());
+  EXPECT_EQ(log_.Take(), "-1.5 -1.4 -1.38 -0.3 -0.29 -0.9 -0.2 -0.15 -0.1");
+}
+
+}  // namespace
