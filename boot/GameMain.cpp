@@ -10,6 +10,7 @@
 #include "adhoc/CMAdhocLink.h"
 #include "boot/Bindings.h"
 #include "boot/Options.h"
+#include "boot/SaveAt.h"
 #include "core/CMCpuClockMng.h"
 #include "core/CMFileMng.h"
 #include "core/CMHeapMng.h"
@@ -212,6 +213,7 @@ void RunFrameLoop() {
   uint64_t start = hosttime::HostMicros();
   uint32_t frames = 0;
   uint64_t hash = 0xcbf29ce484222325ull;
+  StartSaveOptions();
   for (;;) {
     g_frame = ++frames;
     SetTraceFrame(frames);
@@ -224,6 +226,7 @@ void RunFrameLoop() {
       std::snprintf(name, sizeof name, "/frame%05u.gedump", frames);
       GeuRequestDump(GetOptions().geDumpDir + name);
     }
+    StepSaveOptions(frames);
     uint8_t quit = RunFrame();
     if (shot) GetProcMng()->SetAutoScreenshot(0);
     if (limit != 0) hash = FoldDisplayedFrame(hash);

@@ -1,6 +1,8 @@
 // The option table and its parser.
 #include "boot/Options.h"
 
+#include "platform/SaveData.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -86,7 +88,8 @@ const Row kRows[] = {
      }},
     {"--widget", 1, "NAME[:ARGS]", "show one widget over a grey frame instead of the game (forms below)",
      [](Options& o, const char* const* a) { return o.widget = a[0], !o.widget.empty(); }},
-    {"--trace", 2, "TOPICS FILE", "write trace lines of the comma list TOPICS to FILE (- for standard error)",
+    {"--trace", 2, "TOPICS FILE",
+     "write trace lines of the comma list TOPICS (process, save, camera) to FILE (- for standard error)",
      [](Options& o, const char* const* a) {
        o.traceTopics = a[0];
        o.traceFile = a[1];
@@ -94,6 +97,26 @@ const Row kRows[] = {
      }},
     {"--no-memory-stick", 0, "", "run with the memory-stick slot empty",
      [](Options& o, const char* const*) { return o.noMemoryStick = true; }},
+    {"--save-answers", 1, "LIST", "answers of the save and message dialogs, e.g. \"pick:3,yes\"",
+     [](Options& o, const char* const* a) { return o.saveAnswers = a[0], savedata::ScriptedResponder(a[0]).Valid(); }},
+    {"--save-at", 1, "F:SLOT", "at logic step F save the running game into slot SLOT (0..4)",
+     [](Options& o, const char* const* a) {
+       const std::string text = a[0];
+       const size_t colon = text.find(':');
+       uint32_t slot = 0;
+       if (colon == std::string::npos || !ParseU32(text.substr(0, colon).c_str(), &o.saveAtFrame) ||
+           o.saveAtFrame == 0 || !ParseU32(text.c_str() + colon + 1, &slot) || slot > 4)
+         return false;
+       o.saveAtSlot = static_cast<int32_t>(slot);
+       return true;
+     }},
+    {"--load-slot", 1, "SLOT", "start the game from the save in slot SLOT (0..4)",
+     [](Options& o, const char* const* a) {
+       uint32_t slot = 0;
+       if (!ParseU32(a[0], &slot) || slot > 4) return false;
+       o.loadSlot = static_cast<int32_t>(slot);
+       return true;
+     }},
     {"--draw-debug", 0, "", "draw the current process's debug overlay after each frame's draw",
      [](Options& o, const char* const*) { return o.drawDebug = true; }},
     {"--audio", 1, "sdl|null|wav:FILE",

@@ -6,6 +6,7 @@
 #include "field/COFieldProcImp.h"
 #include "flow/CMProcMngImp.h"
 #include "iface/CMCameraMng.h"
+#include "vtg/VtgMath.h"
 
 namespace {
 
@@ -37,12 +38,8 @@ class CMMapViewProc final : public CMProc {
   bool FetchPackages() {
     if (!holder_.GetResidentTask()->IsDone() || !holder_.GetMapTask()->IsDone()) return false;
     field_ = field::CreateField(1, &holder_);
-    if (CMCameraMng* cameras = CMCameraMng::Get()) {
-      // The map view's fixed camera looks across the map's origin.
-      CTCamera* camera = cameras->GetFixedCamera(0);
-      camera->SetPosition({-100.0f, -105.0f, -250.0f, 1.0f});
-      camera->SetTarget({100.0f, -108.0f, -200.0f, 1.0f});
-    }
+    if (CMCameraMng* cameras = CMCameraMng::Get())
+      cameras->AddKeyPoint(0, 0, 0, {-100.0f, -105.0f, -250.0f, 1.0f}, {100.0f, -108.0f, -200.0f, 1.0f});
     return true;
   }
 

@@ -12,9 +12,9 @@
 #include "core/PowerState.h"
 #include "core/Random.h"
 #include "core/Trace.h"
+#include "field/CMCameraMngImp.h"
 #include "field/CMMapDataImp.h"
 #include "field/CTObj.h"
-#include "field/CameraMngStandIn.h"
 #include "field/FieldTexNames.h"
 #include "graphics/CMDebugText.h"
 #include "graphics/CMPackage.h"
@@ -231,7 +231,13 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   Step("c", 22);
   Step("c", 23);
   Step("c", 24);
-  if (!CMCameraMng::Get()) CreateCameraMngStandIn();
+  if (CMCameraMng* cameras = CreateCameraMng()) {
+    // The player comes with the player; until then the camera looks at the entry.
+    if (CTCamera* active = cameras->GetActiveCamera()) {
+      active->SetLookAt({0, 0, 0, 1.0f});
+      active->RequestSnap();
+    }
+  }
   if (mapData) mapData->SetFlag6(0);
   Step("c", 25);
   projection = lateProjection = kDefaultProjection;
@@ -254,7 +260,7 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
 COFieldProcImp::~COFieldProcImp() {
   Step("d", 1);  // the host engine draws synchronously: nothing is in flight here
   Step("d", 2);
-  DestroyCameraMngStandIn();
+  DestroyCameraMng();
   Step("d", 3);
   Step("d", 4);
   DestroyAll(&backgroundList);
@@ -479,20 +485,25 @@ void COFieldProcImp::PlayModeStep() {
 }
 
 void COFieldProcImp::UpdateCameraAndListener() {
-  if (followCameraManager != 1) return;
   CMCameraMng* mng = CMCameraMng::Get();
-  CTCamera* camera = mng ? mng->GetFixedCamera(0) : nullptr;
-  if (!camera) return;
-  const VtgVector* e = camera->GetPosition();
-  const VtgVector* t = camera->GetTarget();
-  eye = *e;
-  viewDirection = {t->x - e->x, t->y - e->y, t->z - e->z, 0};
+  if (!mng) return;
+  if (!(flags & kFlagVersus)) {
+    mng->SetFightFlag(0);
+    mng->Update(VtgVector{0, 0, 0, 1.0f});  // the player's position once the player lands
+  }
+  if (followCameraManager == 1) {
+    if (CTCamera* camera = mng->GetActiveCamera()) {
+      eye = *camera->GetEye();
+      viewDirection = *camera->GetDirection();
+    }
+    mng->UpdateSoundListener();
+  }
 }
 
 VtgVector COFieldProcImp::GetCameraTarget() const {
   CMCameraMng* mng = CMCameraMng::Get();
-  CTCamera* camera = mng ? mng->GetFixedCamera(0) : nullptr;
-  return camera ? *camera->GetTarget()
+  CTCamera* camera = mng ? mng->GetActiveCamera() : nullptr;
+  return camera ? *camera->GetLookAt()
                 : VtgVector{eye.x + viewDirection.x, eye.y + viewDirection.y, eye.z + viewDirection.z, 1.0f};
 }
 

@@ -10,6 +10,7 @@
 #include "flow/CMProcMng.h"
 #include "graphics/CMDebugText.h"
 #include "graphics/CMRenderHelper.h"
+#include "iface/CMCameraMng.h"
 #include "ui/CMWindowItemGet.h"
 #include "ui/CMWindowMng.h"
 #include "ui/CMWindowNaviMap.h"
@@ -141,6 +142,7 @@ void COFieldProcImp::Draw(VtgContext* context) {
     // 11. Objects.
     last = SceneLit(activeLightDesc, fog, -1.38f);
     if (!(mask & 0x04)) DrawOpaque(objectList, last);
+    if (CMCameraMng* cameras = CMCameraMng::Get()) cameras->DrawHook(last);
     // 12. Translucent passes, not while a scene runs.
     if (!(mask & 0x10) && lateObjectList.Empty()) {
       last = SceneLit(activeLightDesc, fog, -1.32f);
@@ -201,11 +203,16 @@ void COFieldProcImp::DrawLateObjects(VtgContext* context, float sortKey) {
   VtgPacket* packet = Plain(context, sortKey);
   if (!packet) return;
   DrawAlphaFill(packet, 0);
+  CMCameraMng* cameras = CMCameraMng::Get();
+  if (cameras && cameras->GetCurrentDirection()) viewDirection = *cameras->GetCurrentDirection();
   lateLights[0].direction = {-viewDirection.x, -viewDirection.y, -viewDirection.z, 0};
   VtgLightSet* lights = VtgLight__CreateSet(context, &lateLightDesc);
   VtgPacket__SetLights(packet, lights);
   GetRenderGlobals().lights = lights;
-  VtgMath__MtxLookDir(&viewMatrix, &eye, &viewDirection, &upVector);
+  if (cameras && cameras->GetViewMatrix())
+    viewMatrix = *cameras->GetViewMatrix();
+  else
+    VtgMath__MtxLookDir(&viewMatrix, &eye, &viewDirection, &upVector);
   SetLateProjectionNearFar(2.5f, 65535.0f);
   VtgCamera* camera = VtgCamera__Create(context, &lateProjection, &viewMatrix);
   VtgPacket__SetCamera(packet, camera);

@@ -506,8 +506,10 @@ TEST_F(Field, OverlaysGetTheirAlphaTestPassAndTheLatePassLightsFromTheCamera) {
   EXPECT_EQ(log_.Take(), "0.5 late.DrawOpaque");
   EXPECT_EQ(field_->lateProjection.nearDist, 2.5f);
   EXPECT_EQ(field_->lateProjection.farDist, 65535.0f);
-  EXPECT_EQ(field_->lateLights[0].direction.y, -2.4f);
-  EXPECT_EQ(field_->lateLights[0].direction.z, -10.0f);
+  const VtgVector* look = CMCameraMng::Get()->GetCurrentDirection();
+  EXPECT_EQ(field_->lateLights[0].direction.y, -look->y) << "lit from the camera";
+  EXPECT_EQ(field_->lateLights[0].direction.z, -look->z);
+  EXPECT_EQ(std::memcmp(&field_->viewMatrix, CMCameraMng::Get()->GetViewMatrix(), sizeof(VtgMatrix)), 0);
   GetFieldGlobals().debugDrawMask = 0x08;
   field_->DrawLateObjects(Frame(), 0.5f);
   EXPECT_EQ(log_.Take(), "");

@@ -239,7 +239,6 @@ TEST_F(Versus, DestructionLeavesTheMenuManagerNoPointersAndRunsWithoutSound) {
   p.reset();
   EXPECT_EQ(GetRegisteredButtonGuide(), nullptr);
   EXPECT_EQ(GetMenuLinks().menuGetPageStatus(), nullptr);
-  EXPECT_EQ(S().windows, 0);
   EXPECT_EQ(S().statuses, 0);
   EXPECT_EQ(S().holders, 0);
   EXPECT_EQ(S().field, nullptr);

@@ -21,7 +21,7 @@
 #include "platform/Files.h"
 #include "platform/Input.h"
 #include "rules/CMSaveImageImp.h"
-#include "rules/SaveMngStandIn.h"
+#include "tests/rules/SaveMngDouble.h"
 #include "sound/SoundMngStandIn.h"
 #include "tests/ui/UiFixture.h"
 

@@ -87,9 +87,9 @@ Picture ReadShot(const std::vector<uint8_t>& bmp) {
       ++probes;
       Rgb got = shot.At(x, y);
       if (std::abs(got.r - want.r) > 8 || std::abs(got.g - want.g) > 8 || std::abs(got.b - want.b) > 8)
-        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << got.r << "," << got.g
-                                             << "," << got.b << ", the picture has " << want.r << "," << want.g
-                                             << "," << want.b;
+        return ::testing::AssertionFailure()
+               << "pixel (" << x << ", " << y << ") is " << got.r << "," << got.g << "," << got.b
+               << ", the picture has " << want.r << "," << want.g << "," << want.b;
     }
   if (probes < 200) return ::testing::AssertionFailure() << "only " << probes << " probe points";
   return ::testing::AssertionSuccess();
@@ -167,9 +167,8 @@ void OnStep(const char* step, void* user) {
 class SampleDisc : public ::testing::Test {
  protected:
   void SetUp() override {
-    host_ = fs::path(::testing::TempDir()) /
-            ("sample-" + std::to_string(getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    host_ = fs::path(::testing::TempDir()) / ("sample-" + std::to_string(getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(host_);
     fs::create_directories(host_);
   }
@@ -330,6 +329,34 @@ TEST_F(SampleDisc, NewGameLeavesWithNineteenForProcessTwelveLaterWithAReadyStick
   EXPECT_NEAR(open.b, before.b / 2, 12) << before.b << " -> " << open.b;
 }
 
+// New Game, then START in free play in frame 880.
+const std::vector<uint8_t> kNewGameThenMenu =
+    KeyFile({{618, 0}, {0, 0x2000}, {58, 0}, {0, 0x40}, {198, 0}, {0, 0x2000}, {1000, 0}});
+
+TEST_F(SampleDisc, NewGameReachesFreePlayAndStartOpensTheDataMenu) {
+  Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 900, "875,895", kNewGameThenMenu, TraceProcess());
+  ASSERT_EQ(run.status, 0);
+  const std::string& t = run.traceText;
+  const int exit19 = TraceFrame(t, "exit=19"), host = TraceFrame(t, "switch=30", exit19 - 1);
+  ASSERT_GT(exit19, 0) << t;
+  EXPECT_EQ(host, exit19) << t;
+  const int waiting = TraceFrame(t, "field-state=0", host - 1), event = TraceFrame(t, "field-state=4", waiting - 1),
+            play = TraceFrame(t, "field-state=2", event - 1);
+  EXPECT_TRUE(host <= waiting && waiting < event && event < play) << t;
+  const int menu = TraceFrame(t, "field-state=3", play);
+  EXPECT_GE(menu, 880) << t;
+  EXPECT_LE(menu, 882) << t;
+  ASSERT_EQ(run.shots.size(), 2u);
+  const Picture before = ReadShot(run.shots[0]), open = ReadShot(run.shots[1]);
+  int changed = 0;
+  for (int y = 0; y < 272; ++y)
+    for (int x = 0; x < 480; ++x) {
+      Rgb p = before.At(x, y), q = open.At(x, y);
+      changed += p.r != q.r || p.g != q.g || p.b != q.b;
+    }
+  EXPECT_GT(changed, 500) << "the data menu shows over the field";
+}
+
 TEST_F(SampleDisc, StartProcessShowsTheLanguageSelectAndTheSettingScreen) {
   Options language = TraceProcess();
   language.startProcess = 33;
@@ -414,8 +441,8 @@ TEST_F(SampleDisc, ADiscWithoutTheSequenceScriptStopsWithTheMissingFile) {
     const uint8_t* at = image.data() + static_cast<size_t>(f.sector) * 2048;
     files.push_back({f.path, std::vector<uint8_t>(at, at + f.size)});
   }
-  ASSERT_EQ(files.size() + 1, static_cast<size_t>(std::count_if(listing.begin(), listing.end(),
-                                                                  [](const auto& f) { return !f.isDir; })));
+  ASSERT_EQ(files.size() + 1,
+            static_cast<size_t>(std::count_if(listing.begin(), listing.end(), [](const auto& f) { return !f.isDir; })));
   std::vector<uint8_t> archive;
   ASSERT_TRUE(writers::BuildArchive(files, &archive, &error)) << error;
   fs::path disc = host_ / "disc";

@@ -20,7 +20,7 @@
 #include "rules/CMSaveLinks.h"
 #include "rules/CMStatusUpdate.h"
 #include "rules/CMVersusRecords.h"
-#include "rules/SaveMngStandIn.h"
+#include "tests/rules/SaveMngDouble.h"
 
 struct SaveWorld {
   std::vector<std::string> calls;  // "telop 36 30", "choice hide", ...
