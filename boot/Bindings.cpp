@@ -4,7 +4,9 @@
 #include "adhoc/CMAdhocLink.h"
 #include "effects/EffectMngStandIn.h"
 #include "facilities/CMStorehouse.h"
+#include "field/CMMapDataImp.h"
 #include "field/CMMapViewProc.h"
+#include "field/COFieldProcImp.h"
 #include "flow/CMEventMng.h"
 #include "flow/CMMenuLinks.h"
 #include "flow/CMProcMng.h"
@@ -134,6 +136,11 @@ void BindSubsystems() {
   field.tickPlayTime = TickPlayTime;
   field.gameMode = GetGameMode;
   field.adhocDisconnect = CMAdhocLink::Disconnect;
+  // The field and its holder are the field's own.
+  field.makeHolder = []() -> CMMapDataHolder* { return new CMMapDataImp; };
+  field.makeField = [](int32_t kind, CMMapDataHolder* holder) -> COFieldPlay* {
+    return field::CreateField(kind, static_cast<CMMapDataImp*>(holder));
+  };
   BindFieldPlay(field);
   FieldPlayStandIns().fieldAtOnce = true;
   FieldPlayStandIns().makePlayer = [] {

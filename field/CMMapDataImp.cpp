@@ -99,7 +99,7 @@ void CMMapDataImp::Release(CMLoadTaskImp* task) {
   task->Reset();
 }
 
-bool CMMapDataImp::LoadEventPack(const char* name) {
+bool CMMapDataImp::TryLoadEventPack(const char* name) {
   Release(&eventTask_);
   char packName[kEventPackNameSize];
   char taskName[kLoadTaskNameSize];

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "flow/COFieldPlay.h"
 #include "graphics/CMLoadMng.h"
 #include "iface/CMMapDataSave.h"
 #include "iface/COFieldProc.h"
@@ -55,7 +56,7 @@ struct CMReserveList {
   CMReserveEntry entries[kCapacity] = {};
 };
 
-class CMMapDataImp final : public CMMapData, public CMMapDataSave {
+class CMMapDataImp final : public CMMapDataHolder, public CMMapDataSave {
  public:
   static constexpr uint32_t kEventPackNameSize = 64;
 
@@ -91,7 +92,6 @@ class CMMapDataImp final : public CMMapData, public CMMapDataSave {
   void SetFlag7(uint8_t on) override { SetFlag(7, on); }
   uint8_t GetFlag8() { return Flag(8); }
   void SetFlag8(uint8_t on) { SetFlag(8, on); }
-  uint32_t GetFlags() const { return flags_; }
 
   float* GetSavedPlayerPosition() { return savedPlayerPosition_; }
   float* GetSavedCompanionPosition() { return savedCompanionPosition_; }
@@ -104,11 +104,22 @@ class CMMapDataImp final : public CMMapData, public CMMapDataSave {
   CMMapLocation* GetLocation() override { return &fieldPosition_; }
   CMPictureLink* BuildPictureChain() override;
 
-  void LoadMapPack(int32_t mapNo, int32_t entryNo);
-  // False (nothing queued, one message) for a name that does not make a task
-  // name.
-  bool LoadEventPack(const char* name);
-  void ReleaseMapPacks();
+  void LoadMapPack(int32_t mapNo, int32_t entryNo) override;
+  // Nothing is queued (one message) for a name that does not make a task
+  // name; TryLoadEventPack says so.
+  void LoadEventPack(const char* name) override { TryLoadEventPack(name); }
+  bool TryLoadEventPack(const char* name);
+  void ReleaseMapPacks() override;
+  // Field play's names for the reservations and the flag word.
+  void ClearReserved() override { ClearReserves(); }
+  void ReserveMusic(int32_t n) override { AddReserveA(n); }
+  void ReserveSe(int32_t n) override { AddReserveB(n); }
+  // The sound stacks do not yet answer what a level holds: nothing to trim
+  // or load until they do.
+  void TrimReserved() override { TrimStacks(nullptr, nullptr); }
+  void LoadReserved() override { PushReserves(nullptr, nullptr); }
+  uint32_t* GetFlags() override { return &flags_; }
+  int32_t GetLoadedEntry() override { return fieldPosition_.entryNo; }
   // The new count, or 0 when the list is full (an eighteenth entry is
   // refused and logged).
   int32_t AddReserveA(int32_t id) { return AddReserve(0, id); }
@@ -117,8 +128,8 @@ class CMMapDataImp final : public CMMapData, public CMMapDataSave {
   void ClearReserves() { reserves_ = CMReserveList{}; }
   void TrimStacks(CMReserveStack* music, CMReserveStack* banks);
   void PushReserves(CMReserveStack* music, CMReserveStack* banks);
-  void PrepareField() {}
-  bool IsLoadIdle();
+  void PrepareField() override {}
+  bool IsLoadIdle() override;
 
   void LoadState(uint32_t version, CMBitReader* reader) override;
   void SaveState(CMBitWriter* writer) override;

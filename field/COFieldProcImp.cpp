@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "actors/ValObjStandIn.h"
 #include "core/CMCallLog.h"
 #include "core/CMHeapMng.h"
 #include "core/PowerState.h"
@@ -121,6 +122,7 @@ const float* VersusStartForMap(int32_t map) {
 }
 
 FieldGlobals& GetFieldGlobals() { return g_globals; }
+uint32_t* COFieldProcImp::GetDebugDrawWord() { return &g_globals.debugDrawMask; }
 COFieldProcImp* GetFieldInstance() { return g_field; }
 void COFieldProcImp::SetStepLog(CMCallLog* log) { g_stepLog = log; }
 
@@ -220,7 +222,12 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   g_globals.textureReload = 1;
   LoadMainMap();
   Step("c", 16);
-  Step("c", 17);  // the players come with the player
+  // Player 1 is the actors' stand-in until the player lands.
+  if (!(mapData && mapData->GetFlag5()) && !GetPlayer()) {
+    CreatePlayerStandIn();
+    ownsPlayer = 1;
+  }
+  Step("c", 17);
   g_globals.pickupCooldown = g_globals.breakCooldown = 0;
   for (uint8_t& t : g_globals.enemyTimers) t = 0;
   Step("c", 18);
@@ -293,6 +300,7 @@ COFieldProcImp::~COFieldProcImp() {
   DestroyTexNameList();
   Step("d", 10);
   if (g_field == this) g_field = nullptr;
+  if (ownsPlayer) DestroyPlayerStandIn();
   if (GetFieldProc() == this) SetFieldProc(nullptr);
   if (mapData && GetMapDataSave() == mapData) BindMapDataSave(nullptr);
   UnlockVolatileMem();

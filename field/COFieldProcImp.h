@@ -8,6 +8,7 @@
 #include "field/CTHitObj.h"
 #include "field/ObjList.h"
 #include "flow/CMProc.h"
+#include "flow/COFieldPlay.h"
 #include "iface/COFieldProc.h"
 #include "vtg/VtgCamera.h"
 #include "vtg/VtgMath.h"
@@ -44,7 +45,7 @@ struct FieldGlobals {
 };
 FieldGlobals& GetFieldGlobals();
 
-class COFieldProcImp final : public CMProc, public COFieldProc {
+class COFieldProcImp final : public CMProc, public COFieldPlay {
  public:
   static constexpr int kPackageSlots = 16;
   static constexpr uint32_t kFlagVersus = 1u, kFlagBattle = 2u, kFlagHudHidden = 4u;
@@ -70,9 +71,20 @@ class COFieldProcImp final : public CMProc, public COFieldProc {
   CMWindow* GetNaviMapWindow() override;
   void SetPictureChain(CMPictureLink* head) override;
 
-  void DrawLateObjects(VtgContext* context, float sortKey);
-  int32_t GetExitIndex() const { return exitIndex; }
+  void DrawLateObjects(VtgContext* context, float sortKey) override;
+  int32_t GetExitIndex() override { return exitIndex; }
   int32_t GetExitKind() const { return exitKind; }
+  // Field play's names.
+  uint32_t* GetDebugDrawWord() override;
+  int32_t GetTalkTargetKind() override { return exitKind; }
+  // Bit 5 of the holder (versus play) locks the menu.
+  bool IsMenuAllowed() override { return !(flags & kFlagVersus); }
+  void SetPlayerInputLock(uint8_t lock) override { playerInputLock = lock; }
+  // The loaders of the characters, props and gimmicks fill these in.
+  CTObj* CreateNpc(int32_t, const VtgVector*, float) override { return nullptr; }
+  CTObj* CreateStageModel(int32_t, const VtgVector*) override { return nullptr; }
+  CTObj* CreatePartyMember(int32_t, const VtgVector*, float) override { return nullptr; }
+  CTObj* CreateGimmick(int32_t, const VtgVector*, float) override { return nullptr; }
   ObjList* GetLateObjectList() { return &lateObjectList; }
   ObjList* GetObjectList() { return &objectList; }
   ObjList* GetBackgroundList() { return &backgroundList; }
@@ -205,6 +217,8 @@ class COFieldProcImp final : public CMProc, public COFieldProc {
   CMWindowItemGet* itemWindow = nullptr;
   CMWindowNaviMap* naviWindow = nullptr;
   int32_t followCameraManager = 1;
+  uint8_t playerInputLock = 0;
+  uint8_t ownsPlayer = 0;                // player 1 is the stand-in this field made
   uint32_t debugMemColour = 0x80707070;  // colour of the overlay's memory line
 
  private:

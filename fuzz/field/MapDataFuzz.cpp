@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   holder.SaveState(&writer);
   writer.Flush();
   const std::string name(reinterpret_cast<const char*>(data + 1), size - 1);
-  holder.LoadEventPack(name.c_str());
+  holder.TryLoadEventPack(name.c_str());
   if (std::strlen(holder.GetEventPackName()) >= CMMapDataImp::kEventPackNameSize) __builtin_trap();
   return 0;
 }

@@ -38,7 +38,7 @@ TEST_F(MapData, ResidentPathByLanguageAndMapSuffix) {
     CMMapDataImp holder;
     EXPECT_STREQ(holder.GetResidentTask()->GetName(), want[language]) << language;
     EXPECT_EQ(holder.GetResidentTask()->GetLoadToVram(), 0);
-    EXPECT_EQ(holder.GetFlags(), 1u << 7);
+    EXPECT_EQ(*holder.GetFlags(), 1u << 7);
   }
   struct Case {
     int language, map;
@@ -62,15 +62,15 @@ TEST_F(MapData, ResidentPathByLanguageAndMapSuffix) {
 
 TEST_F(MapData, EventPackNamesThatDoNotFitAreRefused) {
   CMMapDataImp holder;
-  EXPECT_TRUE(holder.LoadEventPack("ev0101"));
+  EXPECT_TRUE(holder.TryLoadEventPack("ev0101"));
   EXPECT_STREQ(holder.GetEventPackName(), "eventpac/ev0101");
   EXPECT_STREQ(holder.GetEventTask()->GetName(), "eventpac/ev0101.lzs");
   // 9 + 22 + 4 = 35 characters fit the task name; one more does not.
-  EXPECT_TRUE(holder.LoadEventPack(std::string(22, 'a').c_str()));
-  EXPECT_FALSE(holder.LoadEventPack(std::string(23, 'a').c_str()));
+  EXPECT_TRUE(holder.TryLoadEventPack(std::string(22, 'a').c_str()));
+  EXPECT_FALSE(holder.TryLoadEventPack(std::string(23, 'a').c_str()));
   EXPECT_STREQ(holder.GetEventPackName(), "");
   EXPECT_FALSE(holder.GetEventTask()->IsQueued());
-  EXPECT_FALSE(holder.LoadEventPack(std::string(200, 'b').c_str()));
+  EXPECT_FALSE(holder.TryLoadEventPack(std::string(200, 'b').c_str()));
 }
 
 TEST_F(MapData, PackageSlotsOutsideTheThreeChangeNothing) {
@@ -196,7 +196,7 @@ TEST_F(MapData, FlagSettersStoreOneForAnyNonZeroByte) {
   holder.SetFlag0(2);
   EXPECT_EQ(holder.GetFlag5(), 1);
   EXPECT_EQ(holder.GetFlag0(), 1);
-  EXPECT_EQ(holder.GetFlags(), (1u << 7) | (1u << 5) | 1u);
+  EXPECT_EQ(*holder.GetFlags(), (1u << 7) | (1u << 5) | 1u);
   holder.SetFlag7(0);
   EXPECT_EQ(holder.GetFlag7(), 0);
 }
