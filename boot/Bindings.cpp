@@ -124,8 +124,8 @@ void BindSubsystems() {
   menus.adhocDisconnect = CMAdhocLink::Disconnect;
   BindMenuLinks(menus);
   // Field play's links (flow/COFieldPlay.h): the save block and the ad-hoc
-  // link; the field, its holder, the player's status, the music queries, the
-  // movie player, the storehouse and the effect scripts keep their stand-ins.
+  // link, the field and its holder; the player's status, the music queries,
+  // the movie player, the storehouse and the effect scripts keep their stand-ins.
   // Until the event commands ask for maps, the stand-in field comes with the
   // first map data and brings the stand-in player.
   CMFieldPlayLinks field;
