@@ -10,10 +10,10 @@
 
 #include <string>
 
+#include "FieldDouble.h"
 #include "ScriptText.h"
 #include "actors/ValObjStandIn.h"
 #include "core/CMCallLog.h"
-#include "field/FieldStandIn.h"
 #include "flow/CMEventMng.h"
 #include "flow/CMEventScript.h"
 #include "flow/COFieldGameProc.h"
