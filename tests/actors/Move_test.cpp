@@ -101,8 +101,9 @@ TEST_F(RoomFixture, TwoActorsWalkingIntoEachOtherArePushedApart) {
   EXPECT_GT(pushed, 0);
   const float gap = std::hypot(b->position.x - a->position.x, b->position.z - a->position.z);
   EXPECT_GT(gap, 4.0f);
-  // b was handed the counter-push only because its sphere's owner is an actor.
+  // b's sphere belongs to an actor, so b was handed a counter-push along a's heading.
   EXPECT_TRUE(actors::CTValObj::AsActor(b.get()));
+  EXPECT_GT(b->push[0], 0.0f);
   int other = 0;
   EXPECT_FALSE(actors::CTValObj::AsActor(&other));
 }
