@@ -3,10 +3,15 @@
 #include "actors/ValObjStandIn.h"
 #include "adhoc/CMAdhocLink.h"
 #include "effects/EffectMngStandIn.h"
+#include "field/CTActorHitsImp.h"
 #include "facilities/CMStorehouse.h"
+#include "field/CMMapDataImp.h"
+#include "field/CMMapViewProc.h"
+#include "field/COFieldProcImp.h"
 #include "flow/CMEventMng.h"
 #include "flow/CMMenuLinks.h"
 #include "flow/CMProcMng.h"
+#include "flow/CMProcMngImp.h"
 #include "flow/CODataMenuProc.h"
 #include "flow/COFieldPlay.h"
 #include "flow/FieldPlayStandIn.h"
@@ -28,7 +33,8 @@
 #include "rules/CMSaveMngImp.h"
 #include "rules/CMSaveSlotInfoImp.h"
 #include "rules/TechniqueTable.h"
-#include "sound/SoundMngStandIn.h"
+#include "sound/CMSoundMngImp.h"
+#include "sound/SoundStacksStandIn.h"
 #include "ui/CMMenuWindowLinks.h"
 
 namespace {
@@ -52,7 +58,7 @@ class MenuStatus final : public CTStatusView {
 }  // namespace
 
 void BindSubsystems() {
-  BindSoundMng(MakeSoundMngStandIn);
+  BindSoundMng(MakeSoundMng);
   BindSoundStacks(Make<CMBgmStack, CMBgmStackImp>, Make<CMSeBankStack, CMSeBankStackImp>);
   BindSaveImage(Make<CMSaveImage, CMSaveImageImp>);
   BindEffectMng([](CMPackage*, CMPictureList*) -> CMEffectMng* { return CreateEffectMngStandIn(); },
@@ -61,6 +67,8 @@ void BindSubsystems() {
   BindSaveSlotInfo(MakeSaveSlotInfo);
   BindMsgDialogMng(MakeMsgDialogMng);
   BindEventFlags(SaveBlockEventFlags());
+  // Actors move through the field's hit registry.
+  SetActorHits(GetFieldActorHits());
   // The status rules ask the subsystems above them through these links; the
   // field, the HUD and menu flags and the actors keep their stand-in answers
   // until they land. The save code's links (rules/CMSaveLinks.h) and the map
@@ -120,9 +128,8 @@ void BindSubsystems() {
   menus.adhocDisconnect = CMAdhocLink::Disconnect;
   BindMenuLinks(menus);
   // Field play's links (flow/COFieldPlay.h): the save block and the ad-hoc
-  // link; the field, its holder, the player's status, the music queries, the
-  // movie player, the storehouse and the effect scripts keep their stand-ins.
-  // The stand-in field brings the stand-in player and walks it by the d-pad.
+  // link, the field and its holder; the player's status, the music queries,
+  // the movie player, the storehouse and the effect scripts keep their stand-ins.
   CMFieldPlayLinks field;
   field.createSaveBlock = CreateSaveBlock;
   field.freeSaveBlock = FreeSaveBlock;
@@ -131,7 +138,13 @@ void BindSubsystems() {
   field.tickPlayTime = TickPlayTime;
   field.gameMode = GetGameMode;
   field.adhocDisconnect = CMAdhocLink::Disconnect;
+  // The field and its holder are the field's own.
+  field.makeHolder = []() -> CMMapDataHolder* { return new CMMapDataImp; };
+  field.makeField = [](int32_t kind, CMMapDataHolder* holder) -> COFieldPlay* {
+    return field::CreateField(kind, static_cast<CMMapDataImp*>(holder));
+  };
   BindFieldPlay(field);
+  // The field's player stand-in walks by the d-pad in free play.
   FieldPlayStandIns().padWalk = true;
   FieldPlayStandIns().makePlayer = [] {
     if (!GetPlayer()) CreatePlayerStandIn();
@@ -162,4 +175,5 @@ void BindSubsystems() {
   // live above flow/ (the field's 5 and 16, the sound test's 14, the movies'
   // 20 and 34, the menus' ...) are filled here as their folders land, one
   // CMProcMngImp::OverrideFactory call per row.
+  CMProcMngImp::OverrideFactory(16, MakeMapViewProc);
 }

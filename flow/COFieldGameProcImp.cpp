@@ -12,6 +12,7 @@
 #include "flow/CMEventScript.h"
 #include "flow/CMProcMng.h"
 #include "flow/EventIdKind.h"
+#include "flow/FieldPlayStandIn.h"
 #include "iface/CMSaveImage.h"
 #include "iface/CMSoundMng.h"
 #include "iface/CTValObj.h"
@@ -257,6 +258,7 @@ int32_t COFieldGameProcImp::ExecFreePlay() {
   if (leaveRequested_) return 5;
   if (!field_) return 0;
   CMEventMng* events = GetEventMng();
+  StepPadWalkStandIn();
   if (events) events->SyncPlayerPosition();
   StepMusic();
   const uint32_t r = field_->Exec();

@@ -144,13 +144,13 @@ COFieldPlayStandIn::~COFieldPlayStandIn() {
 }
 uint32_t COFieldPlayStandIn::Exec() {
   ++steps;
-  if (g_world.padWalk) WalkPlayer();
   return Next(codes);
 }
-void COFieldPlayStandIn::WalkPlayer() {
+void StepPadWalkStandIn() {
+  if (!g_world.padWalk) return;
   CTPlayer* player = GetPlayer();
   CMPadState* pad = GetPadState(0);
-  if (!player || !pad || inputLock_) return;
+  if (!player || !pad) return;
   const uint16_t held = pad->directions.current;
   VtgVector* at = player->GetPosition();
   if (!at) return;

@@ -105,6 +105,10 @@ class COFieldPlayStandIn final : public COFieldPlay {
   uint32_t steps = 0;
 
  private:
-  void WalkPlayer();
   uint8_t inputLock_ = 0;
 };
+
+// Until the hero figure walks the field's player, free play moves the player
+// by the d-pad when padWalk is set: one unit a step on x (RIGHT +) and z
+// (DOWN +), without collision.
+void StepPadWalkStandIn();

@@ -14,7 +14,7 @@
 #include "flow/CMEventSceneSet.h"
 #include "flow/CMEventScript.h"
 #include "flow/CMScript.h"
-#include "sound/SoundMngStandIn.h"
+#include "tests/common/SoundMngFake.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ void BuildScene(CMEventScript* script, std::vector<CTValObjStandIn*>* actors) {
 }
 
 void BM_EventStepFullScene(benchmark::State& state) {
-  BindSoundMng(MakeSoundMngStandIn);
+  BindSoundMng(MakeSoundMngFake);
   CreateSoundMng();
   CreatePlayerStandIn();
   CreateEffectMngStandIn();
@@ -117,7 +117,7 @@ BENCHMARK(BM_EventMngCreate1MB)->Unit(benchmark::kMillisecond);
 // 10,000 cheap ones: flags, a flag test and a message selection. The goal is
 // at least half the rate of BM_SimpleStatements below, in the same run.
 void BM_EventCommandLines(benchmark::State& state) {
-  BindSoundMng(MakeSoundMngStandIn);
+  BindSoundMng(MakeSoundMngFake);
   CreateSoundMng();
   const int n = 10000;
   std::string body = "6 1 1\n10\n@1\n";

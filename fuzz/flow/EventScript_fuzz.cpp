@@ -1,5 +1,5 @@
 // "event.sc1" texts: the event manager over the text (its top runs), then each
-// entry 0..6 started in turn with 100 steps of the update and the trigger
+// entry 0..6 started in turn with up to 100 steps of the update and the trigger
 // checks, over the recording stand-ins with a scene set and a player. An input
 // whose first byte is 0xEC is read as command lines instead: each opcode
 // 0..300 with integer, float and string arguments, with or without a scene
@@ -13,12 +13,12 @@
 #include "actors/ValObjStandIn.h"
 #include "flow/CMEventMng.h"
 #include "flow/CMEventScript.h"
-#include "sound/SoundMngStandIn.h"
+#include "tests/common/SoundMngFake.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 65536) return 0;
   static bool ready = [] {
-    BindSoundMng(MakeSoundMngStandIn);
+    BindSoundMng(MakeSoundMngFake);
     CreateSoundMng();
     CreatePlayerStandIn();
     return true;
@@ -63,7 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (sceneSet) script->CreateSceneSet();
   for (int32_t entry = 0; entry <= 6; ++entry) {
     script->StartEntry(entry);
-    for (int step = 0; step < 100; ++step) {
+    // A script that runs on without blocking repeats the same lines in every
+    // step: once cut, more steps only cost time.
+    for (int step = 0; step < 100 && !script->RanOutOfLines(); ++step) {
       mng->SyncPlayerPosition();
       if (mng->Update() != 0) mng->CheckTriggers(step & 1);
       mng->CheckWatches();
