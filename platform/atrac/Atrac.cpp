@@ -70,9 +70,15 @@ uint32_t Limit(const Decoder& d) { return d.info.hasLoop && d.loops != 0 ? d.inf
 
 }  // namespace
 
-int ParseRiff(const uint8_t* data, uint32_t size, RiffInfo* out) {
-  if (!data || !out || size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
+int ParseRiff(const uint8_t* data, uint32_t size, RiffInfo* out, const char** why) {
+  const char* dummy = nullptr;
+  const char*& reason = why ? *why : dummy;
+  auto fail = [&reason](const char* text) {
+    reason = text;
     return kErrFormat;
+  };
+  if (!data || !out || size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
+    return fail("not a RIFF WAVE file");
   RiffInfo r;
   // The RIFF size may claim more than the bytes at hand: the data chunk's
   // body usually lies beyond them.
@@ -84,18 +90,19 @@ int ParseRiff(const uint8_t* data, uint32_t size, RiffInfo* out) {
     const uint32_t len = U32(c + 4);
     const uint64_t body = pos + 8;
     if (std::memcmp(c, "data", 4) == 0) {
-      if (!fmt || body + len > riffEnd) return kErrFormat;
+      if (!fmt || body + len > riffEnd)
+        return fail(fmt ? "data chunk past the RIFF end" : "no fmt chunk before the data");
       r.dataOffset = static_cast<uint32_t>(body);
       r.dataSize = len;
       break;
     }
-    if (body + len > size || body + len > riffEnd) return kErrFormat;
+    if (body + len > size || body + len > riffEnd) return fail("chunk past the end of the data");
     const uint8_t* b = data + body;
     if (std::memcmp(c, "fmt ", 4) == 0) {
-      if (len < 16) return kErrFormat;
+      if (len < 16) return fail("fmt chunk too short");
       const uint16_t tag = U16(b);
       const uint16_t cb = len >= 18 ? U16(b + 16) : 0;
-      if (18u + cb > len) return kErrFormat;
+      if (len >= 18 && 18u + cb > len) return fail("fmt extension past its chunk");
       if (tag == kTagAt3) {
         r.codec = kCodecAt3;
         r.extraOffset = static_cast<uint32_t>(body + 18);
@@ -105,7 +112,7 @@ int ParseRiff(const uint8_t* data, uint32_t size, RiffInfo* out) {
         r.extraOffset = static_cast<uint32_t>(body + 40);
         r.extraSize = cb - 22u;
       } else {
-        return kErrFormat;
+        return fail(kNotAtrac);
       }
       r.channels = U16(b + 2);
       r.rate = U32(b + 4);
@@ -113,14 +120,14 @@ int ParseRiff(const uint8_t* data, uint32_t size, RiffInfo* out) {
       r.blockAlign = U16(b + 12);
       fmt = true;
     } else if (std::memcmp(c, "fact", 4) == 0) {
-      if (len < 4) return kErrFormat;
+      if (len < 4) return fail("fact chunk too short");
       r.sampleCount = U32(b);
       if (len >= 8) r.delay = U32(b + len - 4);
       fact = true;
     } else if (std::memcmp(c, "smpl", 4) == 0) {
-      if (len < 36) return kErrFormat;
+      if (len < 36) return fail("smpl chunk too short");
       const uint32_t loops = U32(b + 28);
-      if (loops > (len - 36) / 24) return kErrFormat;
+      if (loops > (len - 36) / 24) return fail("smpl loops past their chunk");
       if (loops > 0) {
         r.hasLoop = true;
         r.loopStart = U32(b + 36 + 8);
@@ -130,16 +137,19 @@ int ParseRiff(const uint8_t* data, uint32_t size, RiffInfo* out) {
     }
     pos = body + len + (len & 1);
   }
-  if (!fmt || r.dataOffset == 0) return kErrFormat;
-  if (r.channels < 1 || r.channels > 2 || r.blockAlign == 0 || r.rate == 0) return kErrFormat;
+  if (!fmt || r.dataOffset == 0) return fail(fmt ? "no data chunk" : "no fmt chunk");
+  if (r.channels < 1 || r.channels > 2) return fail("channels other than 1 or 2");
+  if (r.blockAlign == 0) return fail("block align 0");
+  if (r.rate == 0) return fail("sample rate 0");
   r.kbps = ListedRate(r.codec, r.bytesPerSecond);
-  if (r.kbps == 0) return kErrFormat;
+  if (r.kbps == 0) return fail("bit rate not one of the codec's");
   r.frameSamples = r.codec == kCodecAt3 ? 1024 : 2048;
   r.frameCount = r.dataSize / r.blockAlign;
   const uint64_t whole = uint64_t{r.frameCount} * r.frameSamples;
   if (!fact) r.sampleCount = static_cast<uint32_t>(whole > r.delay ? whole - r.delay : 0);
-  if (uint64_t{r.sampleCount} + r.delay > whole) return kErrFormat;
-  if (smpl && r.hasLoop && (r.loopStart > r.loopEnd || r.loopEnd >= r.sampleCount)) return kErrFormat;
+  if (uint64_t{r.sampleCount} + r.delay > whole) return fail("fact sample count past the data");
+  if (smpl && r.hasLoop && (r.loopStart > r.loopEnd || r.loopEnd >= r.sampleCount))
+    return fail("loop outside the samples");
   *out = r;
   return 0;
 }

@@ -41,7 +41,10 @@ struct RiffInfo {
 
 // Parses a RIFF WAVE header; `size` may stop anywhere after the "data"
 // chunk's header. Every chunk is bounded by the bytes and by its parent.
-int ParseRiff(const uint8_t* data, uint32_t size, RiffInfo* out);
+// `why`, when given, gets a short reason on failure; kNotAtrac names a
+// header that is sound WAVE of another codec.
+inline constexpr char kNotAtrac[] = "not ATRAC3 or ATRAC3plus data";
+int ParseRiff(const uint8_t* data, uint32_t size, RiffInfo* out, const char** why = nullptr);
 // The frame holding sample s and the samples to drop before it.
 uint32_t FrameOfSample(const RiffInfo& info, uint32_t sample, uint32_t* skip);
 

@@ -318,6 +318,10 @@ bool Start(WfzAt3Slot& s) {
     }
   }
   int r = atrac::SetData(s.decoder, s.input, kInputBytes, size);
+  // The bank's bit rate chose the codec and the ring: a stream of another
+  // rate would be played with the wrong ones.
+  const atrac::RiffInfo* info = r < 0 ? nullptr : atrac::GetInfo(s.decoder);
+  if (r >= 0 && (!info || static_cast<int32_t>(info->kbps) != s.bitRate)) r = atrac::kErrFormat;
   if (r < 0) {
     WFZ_ERROR("AT3 : SetData (%X)\n", static_cast<unsigned>(r));
     EndSlot(s);
