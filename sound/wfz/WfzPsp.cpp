@@ -171,7 +171,9 @@ void At3Flags(WfzVoice& v) {
       static_cast<uint8_t>(v.flags & ~(kWfzVoiceSounding | kWfzVoicePaused | kWfzVoiceEnded | kWfzVoiceDecoded));
   if (st & 1) f |= kWfzVoiceSounding;
   if (st & 4) f |= kWfzVoicePaused;
-  if (st & 16) f |= kWfzVoiceEnded;
+  // Ended once the ring has played out, so the stop the port sends then
+  // cuts nothing off.
+  if ((st & 16) && wfzPspAt3Buffered(v.platform) == 0) f |= kWfzVoiceEnded;
   if (st & 32) f |= kWfzVoiceDecoded;
   v.flags = f;
   ++v.age;

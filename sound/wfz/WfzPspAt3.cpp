@@ -723,25 +723,32 @@ bool wfzPspAt3Mix(int16_t* period, uint32_t frames, bool empty) {
     WfzAt3Slot& s = g_slots[i];
     if (!s.active || s.paused) continue;
     s.outputTaken = 0;
+    // An ended slot's last piece is shorter than a period: it plays with
+    // silence after it rather than being dropped by the stop that follows.
+    const bool ended = s.ended;
     threads::WaitSema(s.bufSema);
-    const bool enough = s.ringSize && s.filled >= frames * 4;
+    const uint32_t held = s.ringSize ? s.filled / 4 : 0;
     threads::SignalSema(s.bufSema);
-    if (!enough) continue;
+    const uint32_t take = held >= frames ? frames : ended ? held : 0;
+    if (take == 0) continue;
     s.outputTaken = 1;
     const uint32_t ringFrames = s.ringSize / 4;
     const uint32_t at = s.readPos / 4;
-    const uint32_t first = std::min(frames, ringFrames - at);
+    const uint32_t first = std::min(take, ringFrames - at);
     if (WfzAt3Hook h = g_hook.load()) {
       if (s.owner >= 0) {
         h(s.owner, s.ring + 2 * at, first);
-        if (first < frames) h(s.owner, s.ring, frames - first);
+        if (first < take) h(s.owner, s.ring, take - first);
       }
     }
     const int32_t l = s.left, r = s.right;
     for (uint32_t f = 0; f < frames; ++f) {
-      const uint32_t k = (at + f) % ringFrames;
-      const int32_t a = s.ring[2 * k] * l >> 12;
-      const int32_t b = s.ring[2 * k + 1] * r >> 12;
+      int32_t a = 0, b = 0;
+      if (f < take) {
+        const uint32_t k = (at + f) % ringFrames;
+        a = s.ring[2 * k] * l >> 12;
+        b = s.ring[2 * k + 1] * r >> 12;
+      }
       if (empty) {
         period[2 * f] = static_cast<int16_t>(std::clamp(a, -32768, 32767));
         period[2 * f + 1] = static_cast<int16_t>(std::clamp(b, -32768, 32767));
@@ -750,9 +757,9 @@ bool wfzPspAt3Mix(int16_t* period, uint32_t frames, bool empty) {
         period[2 * f + 1] = static_cast<int16_t>(std::clamp(period[2 * f + 1] + b, -32768, 32767));
       }
     }
-    s.readPos = ((at + frames) % ringFrames) * 4;
+    s.readPos = ((at + take) % ringFrames) * 4;
     threads::WaitSema(s.bufSema);
-    s.filled -= frames * 4;
+    s.filled -= take * 4;
     threads::SignalSema(s.bufSema);
     empty = false;
   }
@@ -763,6 +770,14 @@ WfzAt3Hook wfzPspSetAt3Hook(WfzAt3Hook hook) { return g_hook.exchange(hook); }
 int32_t wfzPspAt3SlotCount() { return g_count; }
 uint32_t wfzPspAt3RingSize(int32_t slot) { return slot >= 0 && slot < g_count ? g_slots[slot].ringSize : 0; }
 int32_t wfzPspAt3Codec(int32_t slot) { return slot >= 0 && slot < g_count ? g_slots[slot].codec : 0; }
+uint32_t wfzPspAt3Buffered(int32_t slot) {
+  if (slot < 0 || slot >= g_count) return 0;
+  WfzAt3Slot& s = g_slots[slot];
+  threads::WaitSema(s.bufSema);
+  const uint32_t n = s.filled / 4;
+  threads::SignalSema(s.bufSema);
+  return n;
+}
 bool wfzPspAt3IsActive(int32_t slot) { return slot >= 0 && slot < g_count && g_slots[slot].active; }
 
 void wfzPspWaitIdle() {

@@ -33,6 +33,8 @@ int32_t wfzPspAt3SlotCount();
 uint32_t wfzPspAt3RingSize(int32_t slot);
 int32_t wfzPspAt3Codec(int32_t slot);
 bool wfzPspAt3IsActive(int32_t slot);
+// Frames in the slot's ring not yet mixed.
+uint32_t wfzPspAt3Buffered(int32_t slot);
 
 // File requests.
 enum : int32_t { kWfzFreqOpen = 0, kWfzFreqClose = 1, kWfzFreqRead = 2, kWfzFreqCancelled = -1 };

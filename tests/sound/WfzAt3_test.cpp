@@ -108,22 +108,16 @@ class At3 : public ::testing::Test {
   }
   // Takes periods of `frames` from the mixer until `want` frames came or the
   // slot ended with its ring drained.
-  std::vector<int16_t> Drain(int32_t slot, size_t want, uint32_t frames = 256) {
+  std::vector<int16_t> Drain(int32_t slot, size_t want) {
     std::vector<int16_t> out;
-    std::vector<int16_t> period(2 * frames);
+    int16_t frame[2];
     const auto until = std::chrono::steady_clock::now() + 10s;
     while (out.size() < 2 * want && std::chrono::steady_clock::now() < until) {
-      if (!wfzPspAt3Mix(period.data(), frames, true)) {
-        out.insert(out.end(), period.begin(), period.end());
+      if (!wfzPspAt3Mix(frame, 1, true)) {
+        out.insert(out.end(), frame, frame + 2);
         continue;
       }
-      if (wfzPspAt3GetStatus(slot) & 16) {
-        // The last piece is shorter than a period: take it frame by frame.
-        if (frames == 1) break;
-        frames = 1;
-        period.resize(2);
-        continue;
-      }
+      if ((wfzPspAt3GetStatus(slot) & 16) && wfzPspAt3Buffered(slot) == 0) break;
       std::this_thread::sleep_for(1ms);
     }
     return out;
