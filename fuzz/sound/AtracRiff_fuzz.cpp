@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!why) std::abort();
     return 0;
   }
-  if (r.dataOffset > size || r.extraOffset > size || r.channels < 1 || r.channels > 2 || r.blockAlign == 0) std::abort();
+  if (r.dataOffset > size || r.extraOffset > size || r.channels < 1 || r.channels > 2 || r.blockAlign == 0)
+    std::abort();
   if (r.kbps == 0 || (r.codec != atrac::kCodecAt3 && r.codec != atrac::kCodecAt3Plus)) std::abort();
   if (uint64_t{r.sampleCount} + r.delay > uint64_t{r.frameCount} * r.frameSamples) std::abort();
   if (r.hasLoop) {

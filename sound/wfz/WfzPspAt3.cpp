@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "platform/Files.h"
@@ -21,6 +22,7 @@ constexpr uint32_t kInputBytes = 8192;
 constexpr uint32_t kRingPlus = 16384;
 constexpr uint32_t kRingAt3 = 8192;
 constexpr uint32_t kStepUs = 10000;
+constexpr uint32_t kIdleCheckUs = 100000;
 constexpr uint32_t kPauseStepUs = 100000;
 constexpr int kPauseSteps = 10;
 constexpr size_t kPathBytes = 256;
@@ -31,7 +33,10 @@ struct WfzAt3Slot {
   std::atomic<bool> threadRunning{false};
   threads::ThreadId thread = 0;
   threads::SemaId reqSema = 0;
-  threads::SemaId bufSema = 0;
+  // Guards the ring's counts. A host mutex rather than the platform's
+  // semaphore: the mixer takes it twice a slot every period, and a platform
+  // signal wakes every waiter of the process.
+  std::mutex ringLock;
   const uint8_t* data = nullptr;  // memory source
   char path[kPathBytes] = {};     // file source
   uint32_t fileOffset = 0;
@@ -348,9 +353,9 @@ void PutRing(WfzAt3Slot& s, const int16_t* frames, uint32_t count) {
     at = (at + 1) % ringFrames;
   }
   s.writePos = at * 4;
-  threads::WaitSema(s.bufSema);
+  s.ringLock.lock();
   s.filled += count * 4;
-  threads::SignalSema(s.bufSema);
+  s.ringLock.unlock();
 }
 
 void DecodeStep(WfzAt3Slot& s) {
@@ -363,9 +368,9 @@ void DecodeStep(WfzAt3Slot& s) {
   }
   int32_t remain = 0;
   atrac::GetRemainFrame(s.decoder, &remain);
-  threads::WaitSema(s.bufSema);
+  s.ringLock.lock();
   const uint32_t room = s.ringSize - s.filled;
-  threads::SignalSema(s.bufSema);
+  s.ringLock.unlock();
   if (room < next * 4 || remain == 0) return;
   int16_t out[2 * atrac::kMaxFrameSamples];
   uint32_t samples = 0;
@@ -440,9 +445,12 @@ int SlotThreadMain(void* arg) {
   threads::SetHostThreadFloatMode();
   WfzAt3Slot& s = *static_cast<WfzAt3Slot*>(arg);
   for (;;) {
-    threads::WaitSema(s.reqSema);
-    threads::SignalSema(s.reqSema);
+    // The wait has a time-out: a termination's signal can meet a count that
+    // is already full (an active slot) and be lost.
+    const bool woken = threads::WaitSema(s.reqSema, 1, kIdleCheckUs) >= 0;
     if (!s.threadRunning) break;
+    if (!woken) continue;
+    threads::SignalSema(s.reqSema);
     if (s.stopRequested) {
       ReleaseDecoder(s);
       CloseFile(s);
@@ -511,6 +519,22 @@ int32_t Open(int32_t owner, int32_t bitRate, int32_t channels, int32_t loop, uin
   }
   WFZ_ERROR("empty psp-at3 slot\n");
   return -1;
+}
+
+// Scales n stereo frames by the levels and stores them or adds them with
+// saturation; straight runs, so the compiler can widen the loop.
+void MixRun(const int16_t* src, int16_t* dst, uint32_t n, int32_t l, int32_t r, bool store) {
+  if (store) {
+    for (uint32_t f = 0; f < n; ++f) {
+      dst[2 * f] = static_cast<int16_t>(std::clamp((src[2 * f] * l) >> 12, -32768, 32767));
+      dst[2 * f + 1] = static_cast<int16_t>(std::clamp((src[2 * f + 1] * r) >> 12, -32768, 32767));
+    }
+    return;
+  }
+  for (uint32_t f = 0; f < n; ++f) {
+    dst[2 * f] = static_cast<int16_t>(std::clamp(dst[2 * f] + ((src[2 * f] * l) >> 12), -32768, 32767));
+    dst[2 * f + 1] = static_cast<int16_t>(std::clamp(dst[2 * f + 1] + ((src[2 * f + 1] * r) >> 12), -32768, 32767));
+  }
 }
 
 void Activate(WfzAt3Slot& s) {
@@ -624,11 +648,6 @@ int wfzPspAt3Init(int32_t n, int32_t priority, int32_t stack) {
       WFZ_ERROR("failed to create AT3 req-sema\n");
       return 0;
     }
-    s.bufSema = threads::CreateSema("wfz-psp-at3-bufsema", 1, 1);
-    if (s.bufSema < 1) {
-      WFZ_ERROR("failed to create AT3 buf-sema\n");
-      return 0;
-    }
     s.threadRunning = true;
     s.thread =
         threads::CreateThread("wfz-psp-at3-th", SlotThreadMain, priority, static_cast<uint32_t>(std::max(0, stack)));
@@ -655,7 +674,6 @@ void wfzPspAt3Term() {
     s.decoder = -1;
     if (g_queue) CloseFile(s);
     if (s.reqSema > 0) threads::DeleteSema(s.reqSema);
-    if (s.bufSema > 0) threads::DeleteSema(s.bufSema);
   }
   delete[] g_slots;
   g_slots = nullptr;
@@ -726,9 +744,9 @@ bool wfzPspAt3Mix(int16_t* period, uint32_t frames, bool empty) {
     // An ended slot's last piece is shorter than a period: it plays with
     // silence after it rather than being dropped by the stop that follows.
     const bool ended = s.ended;
-    threads::WaitSema(s.bufSema);
+    s.ringLock.lock();
     const uint32_t held = s.ringSize ? s.filled / 4 : 0;
-    threads::SignalSema(s.bufSema);
+    s.ringLock.unlock();
     const uint32_t take = held >= frames ? frames : ended ? held : 0;
     if (take == 0) continue;
     s.outputTaken = 1;
@@ -742,25 +760,13 @@ bool wfzPspAt3Mix(int16_t* period, uint32_t frames, bool empty) {
       }
     }
     const int32_t l = s.left, r = s.right;
-    for (uint32_t f = 0; f < frames; ++f) {
-      int32_t a = 0, b = 0;
-      if (f < take) {
-        const uint32_t k = (at + f) % ringFrames;
-        a = s.ring[2 * k] * l >> 12;
-        b = s.ring[2 * k + 1] * r >> 12;
-      }
-      if (empty) {
-        period[2 * f] = static_cast<int16_t>(std::clamp(a, -32768, 32767));
-        period[2 * f + 1] = static_cast<int16_t>(std::clamp(b, -32768, 32767));
-      } else {
-        period[2 * f] = static_cast<int16_t>(std::clamp(period[2 * f] + a, -32768, 32767));
-        period[2 * f + 1] = static_cast<int16_t>(std::clamp(period[2 * f + 1] + b, -32768, 32767));
-      }
-    }
+    MixRun(s.ring + 2 * at, period, first, l, r, empty);
+    MixRun(s.ring, period + 2 * first, take - first, l, r, empty);
+    if (empty && take < frames) std::fill(period + 2 * take, period + 2 * frames, int16_t{0});
     s.readPos = ((at + take) % ringFrames) * 4;
-    threads::WaitSema(s.bufSema);
+    s.ringLock.lock();
     s.filled -= take * 4;
-    threads::SignalSema(s.bufSema);
+    s.ringLock.unlock();
     empty = false;
   }
   return empty;
@@ -773,9 +779,9 @@ int32_t wfzPspAt3Codec(int32_t slot) { return slot >= 0 && slot < g_count ? g_sl
 uint32_t wfzPspAt3Buffered(int32_t slot) {
   if (slot < 0 || slot >= g_count) return 0;
   WfzAt3Slot& s = g_slots[slot];
-  threads::WaitSema(s.bufSema);
+  s.ringLock.lock();
   const uint32_t n = s.filled / 4;
-  threads::SignalSema(s.bufSema);
+  s.ringLock.unlock();
   return n;
 }
 bool wfzPspAt3IsActive(int32_t slot) { return slot >= 0 && slot < g_count && g_slots[slot].active; }
