@@ -12,10 +12,12 @@
 #include "ui/CMTelop.h"
 #include "ui/CMTextureHolder.h"
 #include "ui/CMWindowButtonGuide.h"
+#include "ui/CMWindowCommandMenu.h"
 #include "ui/CMWindowItemGet.h"
 #include "ui/CMWindowMng.h"
 #include "ui/CMWindowNaviMap.h"
 #include "ui/CMWindowPart.h"
+#include "ui/CMWindowSaveConfirm.h"
 #include "vtg/VtgRenderQueue.h"
 
 namespace {
@@ -211,6 +213,59 @@ class NaviMapWidget final : public CKWidget {
   float heading_ = 0.0f;
 };
 
+// command-menu: opened at once; cancel closes it and confirm, once it is
+// closed, opens it again. Page groups go to the menu links (the stand-in
+// closes them after two checks).
+class CommandMenuWidget final : public CKWidget {
+ public:
+  CommandMenuWidget() {
+    menu_ = new CMWindowCommandMenu;
+    if (menu_) menu_->Open();
+  }
+  ~CommandMenuWidget() override { delete menu_; }
+  void Update(const CMPadState& pad) override {
+    if (!menu_) return;
+    if (closed_ && (pad.buttons.pressed & kPadConfirm)) {
+      closed_ = false;
+      menu_->Open();
+      return;
+    }
+    if (!closed_) menu_->Input();
+    if (menu_->Update() == CMWindowCommandMenuRep::kCancelled) {
+      closed_ = true;
+      menu_->Close();
+    }
+  }
+  void Draw(VtgPacket* packet) override {
+    if (menu_) menu_->Draw(packet);
+  }
+
+ private:
+  CMWindowCommandMenu* menu_ = nullptr;
+  bool closed_ = false;
+};
+
+// save-dialog: asked again whenever it ends.
+class SaveDialogWidget final : public CKWidget {
+ public:
+  SaveDialogWidget() { dialog_ = new CMWindowSaveConfirm; }
+  ~SaveDialogWidget() override { delete dialog_; }
+  void Update(const CMPadState&) override {
+    if (!dialog_) return;
+    dialog_->Step();
+    if (dialog_->Update() == CMWindowSaveConfirmRep::kDone) {
+      delete dialog_;
+      dialog_ = new CMWindowSaveConfirm;
+    }
+  }
+  void Draw(VtgPacket* packet) override {
+    if (dialog_) dialog_->Draw(packet);
+  }
+
+ private:
+  CMWindowSaveConfirm* dialog_ = nullptr;
+};
+
 struct Row {
   const char* name;
   const char* form;  // the arguments after "NAME:", empty for none
@@ -246,6 +301,16 @@ const Row kRows[] = {
      [](const std::string& args, bool make, bool* ok) -> CKWidget* {
        *ok = args.empty();
        return *ok && make ? new NaviMapWidget : nullptr;
+     }},
+    {"command-menu", "",
+     [](const std::string& args, bool make, bool* ok) -> CKWidget* {
+       *ok = args.empty();
+       return *ok && make ? new CommandMenuWidget : nullptr;
+     }},
+    {"save-dialog", "",
+     [](const std::string& args, bool make, bool* ok) -> CKWidget* {
+       *ok = args.empty();
+       return *ok && make ? new SaveDialogWidget : nullptr;
      }},
 };
 

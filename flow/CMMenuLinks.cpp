@@ -29,15 +29,6 @@ void BindMenuLinks(const CMMenuLinks& links) {
   VOSK_FILL(menuGetPageStatus);
   VOSK_FILL(menuSetNetNotice);
   VOSK_FILL(destroyAllPages);
-  VOSK_FILL(newCommandMenu);
-  VOSK_FILL(newConfirmDialog);
-  VOSK_FILL(commandMenuShow);
-  VOSK_FILL(commandMenuClose);
-  VOSK_FILL(commandMenuHideHeader);
-  VOSK_FILL(commandMenuEndUtility);
-  VOSK_FILL(commandMenuFaderState);
-  VOSK_FILL(windowInput);
-  VOSK_FILL(windowUpdate);
   VOSK_FILL(createSpriteParticleMng);
   VOSK_FILL(destroySpriteParticleMng);
   VOSK_FILL(clearSpriteBinding);

@@ -1,6 +1,6 @@
 // What the menu processes (the data menu and process 6, the versus menu, the
 // ad-hoc link test) ask of the subsystems above flow/ that build them: the
-// menu manager and its pages, the toolkit's command menu and dialog, the
+// menu manager and its pages, the
 // sprite particles, the field and its map data holder, the save
 // block, statuses and versus profile, and the ad-hoc link. The start-up binds
 // the answers as those subsystems land; every hook left null keeps the
@@ -10,7 +10,6 @@
 #include <cstdint>
 
 class CMPictureList;
-class CMWindow;
 class CTStatusView;
 struct CMTexNameEntry;
 struct VtgCameraDesc;
@@ -67,18 +66,6 @@ struct CMMenuLinks {
   CTStatusView* (*menuGetPageStatus)() = nullptr;
   int32_t (*menuSetNetNotice)(int32_t code, int32_t frames) = nullptr;
   void (*destroyAllPages)() = nullptr;
-
-  // Widgets of the UI toolkit, made from the window pool (null when it is
-  // full).
-  CMWindow* (*newCommandMenu)() = nullptr;
-  CMWindow* (*newConfirmDialog)() = nullptr;
-  void (*commandMenuShow)(CMWindow* menu) = nullptr;
-  void (*commandMenuClose)(CMWindow* menu) = nullptr;
-  void (*commandMenuHideHeader)(CMWindow* menu) = nullptr;
-  void (*commandMenuEndUtility)(CMWindow* menu) = nullptr;
-  int32_t (*commandMenuFaderState)(CMWindow* menu) = nullptr;  // 0 idle, 1 fully up
-  int32_t (*windowInput)(CMWindow* window) = nullptr;          // the menu's or dialog's input handling
-  int32_t (*windowUpdate)(CMWindow* window) = nullptr;         // CMWindow::Update with its result
 
   // The menus' sprite particle manager.
   void (*createSpriteParticleMng)(const CMTexNameEntry* names, int32_t count, CMPictureList* pictures,

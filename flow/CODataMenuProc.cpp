@@ -8,7 +8,9 @@
 #include "iface/CMSaveImage.h"
 #include "iface/CMSaveMng.h"
 #include "ui/CMWindow.h"
+#include "ui/CMWindowCommandMenu.h"
 #include "ui/CMWindowMng.h"
+#include "ui/CMWindowSaveConfirm.h"
 #include "vtg/VtgCamera.h"
 #include "vtg/VtgRenderQueue.h"
 
@@ -19,7 +21,8 @@ CODataMenuProcImp* g_instance = nullptr;
 constexpr int32_t kOpLoad = 3, kOpSave = 4;
 constexpr int32_t kTextBytes = 256;
 
-void DeleteWindow(CMWindow*& w) {
+template <class W>
+void DeleteWindow(W*& w) {
   delete w;
   w = nullptr;
 }
@@ -94,13 +97,9 @@ void CODataMenuProcImp::Draw(VtgContext* context) {
 
 int32_t CODataMenuProcImp::HandleInput() { return Call(&Row::input); }
 
-bool CODataMenuProcImp::IsBackdropActive() {
-  return commandMenu_ && GetMenuLinks().commandMenuFaderState(commandMenu_) != 0;
-}
+bool CODataMenuProcImp::IsBackdropActive() { return commandMenu_ && commandMenu_->IsFaderActive(); }
 
-bool CODataMenuProcImp::IsBackdropFull() {
-  return commandMenu_ && GetMenuLinks().commandMenuFaderState(commandMenu_) == 1;
-}
+bool CODataMenuProcImp::IsBackdropFull() { return commandMenu_ && commandMenu_->IsFaderCovered(); }
 
 void CODataMenuProcImp::Open() {
   if (state_ == kClosed)
@@ -128,19 +127,21 @@ int32_t CODataMenuProcImp::PollSaveOutcome() {
   }
 }
 
-CMWindow* CODataMenuProcImp::Front() const { return commandMenu_ ? commandMenu_ : dialog_; }
+CMWindow* CODataMenuProcImp::Front() const {
+  if (commandMenu_) return commandMenu_;
+  return dialog_;
+}
 
 int32_t CODataMenuProcImp::EnterMenu() {
   // A menu still held (closing reopened) would stay in the pool for ever.
   DeleteWindow(commandMenu_);
-  const CMMenuLinks& l = GetMenuLinks();
-  commandMenu_ = l.newCommandMenu();
-  if (commandMenu_) l.commandMenuShow(commandMenu_);
+  commandMenu_ = new CMWindowCommandMenu;
+  if (commandMenu_) commandMenu_->Open();
   return 0;
 }
 
 int32_t CODataMenuProcImp::EnterClosing() {
-  if (commandMenu_) GetMenuLinks().commandMenuClose(commandMenu_);
+  if (commandMenu_) commandMenu_->Close();
   return 0;
 }
 
@@ -150,7 +151,7 @@ int32_t CODataMenuProcImp::LeaveClosing() {
 }
 
 int32_t CODataMenuProcImp::EnterLoad() {
-  if (commandMenu_) GetMenuLinks().commandMenuHideHeader(commandMenu_);
+  if (commandMenu_) commandMenu_->HideHeader();
   CreateSaveMng();
   CMSaveMng* save = GetSaveMng();
   CMSaveImage* image = GetProcMng() ? GetProcMng()->GetSaveImage() : nullptr;
@@ -159,7 +160,7 @@ int32_t CODataMenuProcImp::EnterLoad() {
 }
 
 int32_t CODataMenuProcImp::EnterSave() {
-  if (commandMenu_) GetMenuLinks().commandMenuHideHeader(commandMenu_);
+  if (commandMenu_) commandMenu_->HideHeader();
   CreateSaveMng();
   CMSaveMng* save = GetSaveMng();
   CMSaveImage* image = GetProcMng() ? GetProcMng()->GetSaveImage() : nullptr;
@@ -175,28 +176,31 @@ int32_t CODataMenuProcImp::EnterSave() {
 }
 
 int32_t CODataMenuProcImp::EndOperation() {
-  if (commandMenu_) GetMenuLinks().commandMenuEndUtility(commandMenu_);
+  if (commandMenu_) commandMenu_->ShowHeader();
   DestroySaveMng();
   return 0;
 }
 
 int32_t CODataMenuProcImp::EnterLeaveConfirm() {
   DeleteWindow(dialog_);
-  dialog_ = GetMenuLinks().newConfirmDialog();
+  dialog_ = new CMWindowSaveConfirm;
   return 0;
 }
 
 int32_t CODataMenuProcImp::WindowInput() {
-  CMWindow* w = Front();
-  return w ? GetMenuLinks().windowInput(w) : 0;
+  if (commandMenu_) return commandMenu_->Input();
+  return dialog_ ? dialog_->Step() : 0;
 }
 
 int32_t CODataMenuProcImp::Windows() {
   const CMMenuLinks& l = GetMenuLinks();
   l.menuUpdate();
   if (CMWindowMng* wm = GetWindowMng()) wm->FlushFonts();
-  CMWindow* w = Front();
-  int32_t result = w ? l.windowUpdate(w) : 0;
+  int32_t result = 0;
+  if (commandMenu_)
+    result = commandMenu_->Update();
+  else if (dialog_)
+    result = dialog_->Update();
   if (CMSaveMng* save = GetSaveMng()) save->Update();
   return result;
 }

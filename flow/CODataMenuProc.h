@@ -14,6 +14,8 @@ class CMDebugText;
 class CMPackage;
 class CMPictureList;
 class CMWindow;
+class CMWindowCommandMenu;
+class CMWindowSaveConfirm;
 class CTStatusView;
 struct CMTexNameEntry;
 
@@ -65,8 +67,8 @@ class CODataMenuProcImp : public CODataMenuProc {
   void ReturnToMenu() override { ChangeState(kMenuAgain); }
 
   int32_t GetState() const { return state_; }
-  CMWindow* GetCommandMenu() const { return commandMenu_; }
-  CMWindow* GetDialog() const { return dialog_; }
+  CMWindowCommandMenu* GetCommandMenu() const { return commandMenu_; }
+  CMWindowSaveConfirm* GetDialog() const { return dialog_; }
 
  protected:
   // The command menu and the dialog deleted, their pointers cleared.
@@ -99,8 +101,8 @@ class CODataMenuProcImp : public CODataMenuProc {
 
   int32_t state_ = kClosed;
   uint8_t leaving_ = 0;
-  CMWindow* commandMenu_ = nullptr;
-  CMWindow* dialog_ = nullptr;
+  CMWindowCommandMenu* commandMenu_ = nullptr;
+  CMWindowSaveConfirm* dialog_ = nullptr;
 };
 
 // Process 6: the data menu over the resident pack, its own window manager,

@@ -5,8 +5,6 @@
 
 #include "core/MemoryStick.h"
 #include "iface/CTStatusView.h"
-#include "ui/CMWindow.h"
-#include "ui/CMWindowPart.h"
 #include "vtg/VtgContext.h"
 #include "vtg/VtgRenderQueue.h"
 
@@ -30,25 +28,6 @@ class StatusStandIn final : public CTStatusView {
   uint32_t type_;
   int32_t variant_;
 };
-
-// A widget of the toolkit to come: one part of the menu pictures from the
-// pool (so a screen shows where it stands), counted.
-class WidgetStandIn final : public CMWindowPart {
- public:
-  WidgetStandIn() { ++S().windows; }
-  ~WidgetStandIn() override { --S().windows; }
-};
-
-// part < 0: an invisible window.
-CMWindow* NewWidget(const char* what, int32_t part, int32_t x, int32_t y) {
-  S().log.Add("new %s", what);
-  WidgetStandIn* w = new WidgetStandIn;
-  if (w && part >= 0) {
-    w->SetPart(1, part);
-    w->SetPosition(x, y);
-  }
-  return w;
-}
 
 bool StickInserted(int32_t recheck) {
   if (S().stick >= 0) return S().stick != 0;
@@ -98,20 +77,6 @@ CMMenuLinks MenuLinksStandIn() {
     return 0;
   };
   l.destroyAllPages = [] { S().log.Add("DestroyAllPages"); };
-
-  // The command menu as its save entry, the dialog as its yes button.
-  l.newCommandMenu = [] { return NewWidget("CommandMenu", 7, 40, 60); };
-  l.newConfirmDialog = [] { return NewWidget("ConfirmDialog", 23, 220, 120); };
-  l.commandMenuShow = [](CMWindow*) { S().log.Add("CommandMenuShow"); };
-  l.commandMenuClose = [](CMWindow*) { S().log.Add("CommandMenuClose"); };
-  l.commandMenuHideHeader = [](CMWindow*) { S().log.Add("HideHeader"); };
-  l.commandMenuEndUtility = [](CMWindow*) { S().log.Add("EndUtility"); };
-  l.commandMenuFaderState = [](CMWindow*) { return S().faderState; };
-  l.windowInput = [](CMWindow*) { return S().inputResult; };
-  l.windowUpdate = [](CMWindow* w) {
-    w->Update();
-    return S().updateResult;
-  };
 
   l.createSpriteParticleMng = [](const CMTexNameEntry*, int32_t count, CMPictureList*, const VtgVector*,
                                  const VtgVector*) {

@@ -1,4 +1,4 @@
-// STAND-IN (menus, toolkit widgets, sprite particles, field, save block,
+// STAND-IN (menus, sprite particles, field, save block,
 // statuses, ad-hoc link): the answers the menu processes get until those
 // subsystems land and the start-up binds their hooks (flow/CMMenuLinks.h).
 // What tests drive is recorded, one entry per call, in `log`.
@@ -20,11 +20,6 @@ struct MenuStandIn {
   int32_t openLeft = 0;
   CTStatusView* pageStatus = nullptr;
   int32_t netCode = 0, netFrames = 0;
-  // Command menu and dialog answers.
-  int32_t inputResult = 0;
-  int32_t updateResult = 0;
-  int32_t faderState = 0;
-  int32_t windows = 0;  // widgets made and not yet deleted
   bool particles = false;
   // Map holder: the first `busyLoads` IsLoadIdle calls answer false.
   int32_t busyLoads = 0;

@@ -41,6 +41,10 @@ TEST(WidgetScreen, FormsEachRowTakesAndRefuses) {
       {"notice:", false},
       {"navimap", true},
       {"navimap:2", false},
+      {"command-menu", true},
+      {"command-menu:1", false},
+      {"save-dialog", true},
+      {"save-dialog:x", false},
       {"", false},
       {"clock", false},
       {"caption:99999999999", false},
@@ -55,13 +59,16 @@ TEST(WidgetScreen, FormsEachRowTakesAndRefuses) {
 TEST(WidgetScreen, ReasonsNameTheKnownWidgetsAndTheExpectedForm) {
   std::string error;
   EXPECT_FALSE(CKWidgetProc::CheckSpec("clock:3", &error));
-  EXPECT_EQ(error, "unknown widget 'clock' (known widgets: caption, guide, prompt, notice, navimap)");
+  EXPECT_EQ(
+      error,
+      "unknown widget 'clock' (known widgets: caption, guide, prompt, notice, navimap, command-menu, save-dialog)");
   EXPECT_FALSE(CKWidgetProc::CheckSpec("caption:1:up:3", &error));
   EXPECT_EQ(error, "bad arguments for widget caption (expected caption:ID[:in|out:FRAMES])");
   EXPECT_FALSE(CKWidgetProc::CheckSpec("prompt:1", &error));
   EXPECT_EQ(error, "bad arguments for widget prompt (expected prompt)");
   EXPECT_EQ(CKWidgetProc::DescribeSpecs(),
-            "caption:ID[:in|out:FRAMES]\nguide:ID,ID,...\nprompt\nnotice:ITEM[xCOUNT],...\nnavimap\n");
+            "caption:ID[:in|out:FRAMES]\nguide:ID,ID,...\nprompt\nnotice:ITEM[xCOUNT],...\nnavimap\ncommand-menu\n"
+            "save-dialog\n");
   EXPECT_EQ(CKWidgetProc::Factory("clock"), nullptr);
 }
 

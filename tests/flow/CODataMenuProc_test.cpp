@@ -9,11 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "core/CMMemPool.h"
+#include "core/CMPadMng.h"
 #include "flow/CMMenuLinks.h"
 #include "flow/MenuLinksStandIn.h"
 #include "graphics/CMTexNameList.h"
 #include "tests/flow/TitleFixture.h"
+#include "ui/CMWindowCommandMenu.h"
 #include "ui/CMWindowMng.h"
+#include "ui/CMWindowPart.h"
+#include "ui/CMWindowSaveConfirm.h"
 
 namespace titletest {
 namespace {
@@ -72,6 +77,9 @@ struct MenuWindows {
   ~MenuWindows() { CMWindowMng::Destroy(); }
 };
 
+// Windows held in the window manager's pool.
+int LiveWindows() { return GetWindowMng() ? GetWindowMng()->GetWindowPool()->GetLiveCount() : 0; }
+
 TEST_F(DataMenu, OpenAndCloseFromEveryState) {
   struct Case {
     int32_t from;
@@ -111,7 +119,7 @@ TEST_F(DataMenu, OpenAndCloseFromEveryState) {
       EXPECT_EQ(menu.IsOpen(), c.to != State::kClosed);
     }
     EXPECT_EQ(CODataMenuProcImp::GetInstance(), nullptr);
-    EXPECT_EQ(GetMenuStandIn().windows, 0) << "every window deleted";
+    EXPECT_EQ(LiveWindows(), 0) << "every window deleted";
     EXPECT_EQ(GetSaveMng(), nullptr) << "an operation's manager goes with its state";
   }
 }
@@ -153,49 +161,61 @@ TEST_F(DataMenu, PollSaveOutcome) {
   EXPECT_EQ(CountLog("Start 3 0 2816"), 1);
 }
 
-TEST_F(DataMenu, StatesMakeAndDeleteTheirWindows) {
+// The command menu and the dialog are the toolkit's: their animations, input
+// and decisions are their own tests'; here, which state makes, drives and
+// deletes which.
+TEST_F(DataMenu, StatesMakeDriveAndDeleteTheirWindows) {
   MenuWindows windows;
-  MenuStandIn& s = GetMenuStandIn();
   CODataMenuProcImp menu;
   menu.Open();
-  EXPECT_EQ(s.log.Take(), "new CommandMenu CommandMenuShow");
-  ASSERT_NE(menu.GetCommandMenu(), nullptr);
+  CMWindowCommandMenu* command = menu.GetCommandMenu();
+  ASSERT_NE(command, nullptr);
+  EXPECT_TRUE(menu.IsBackdropActive()) << "the opening covers the field";
+  EXPECT_FALSE(menu.IsBackdropFull());
+  for (int i = 0; i < 16; ++i) menu.Exec();
+  EXPECT_TRUE(menu.IsBackdropFull());
   menu.StartLoad();
-  EXPECT_EQ(s.log.Take(), "HideHeader");
+  for (int i = 0; i < 60; ++i) menu.Exec();
+  EXPECT_NEAR(command->Rep()->GetHeader()->GetY(), -40.0f, 1.0f) << "the header goes before the utility";
   menu.ReturnToMenu();
-  EXPECT_EQ(s.log.Take(), "EndUtility");
+  for (int i = 0; i < 60; ++i) menu.Exec();
+  EXPECT_NEAR(command->Rep()->GetHeader()->GetY(), 10.0f, 1.0f) << "and comes back after it";
+  // Cancel: the input reaches the menu and its decision is the exit code.
+  GetPadState(0)->directions.pressed = kPadCancel;
+  EXPECT_EQ(menu.HandleInput(), 2);
+  GetPadState(0)->directions.pressed = 0;
+  EXPECT_EQ(menu.Exec(), 1u);
   menu.Close();
-  EXPECT_EQ(s.log.Take(), "CommandMenuClose");
+  for (int i = 0; i < 16; ++i) menu.Exec();
+  EXPECT_FALSE(menu.IsBackdropActive()) << "closing uncovers";
   // Opening while closing makes a new menu; the one held goes first.
+  const int live = LiveWindows();
   menu.Open();
-  EXPECT_EQ(s.log.Take(), "new CommandMenu CommandMenuShow");
-  EXPECT_EQ(s.windows, 1);
+  EXPECT_EQ(LiveWindows(), live);
   menu.Close();
   menu.Reset();  // the closing state's leave entry deletes the menu
   EXPECT_EQ(menu.GetCommandMenu(), nullptr);
-  EXPECT_EQ(s.windows, 0);
+  EXPECT_EQ(LiveWindows(), 0);
   menu.SetLeaving(1);
   menu.Open();
-  EXPECT_NE(menu.GetDialog(), nullptr);
+  ASSERT_NE(menu.GetDialog(), nullptr);
   EXPECT_EQ(menu.GetCommandMenu(), nullptr);
-  // Input and update go to the dialog when there is no command menu.
-  s.inputResult = 17;
-  s.updateResult = 25;
+  // Input and update go to the dialog when there is no command menu: cancel
+  // ends it with 17.
+  EXPECT_EQ(menu.HandleInput(), 0);
+  menu.Exec();
+  GetPadState(0)->buttons.pressed = kPadCancel;
+  EXPECT_EQ(menu.HandleInput(), 0);
+  GetPadState(0)->buttons.pressed = 0;
   EXPECT_EQ(menu.HandleInput(), 17);
-  EXPECT_EQ(menu.Exec(), 25u);
+  EXPECT_EQ(menu.Exec(), 17u);
+  const int dialogWindows = LiveWindows();
   menu.Reset();
   menu.Open();  // state 6 entered again replaces the dialog still held
-  EXPECT_EQ(s.windows, 1);
+  EXPECT_EQ(LiveWindows(), dialogWindows);
   EXPECT_FALSE(menu.IsBackdropActive()) << "no command menu";
   menu.Reset();
   menu.SetLeaving(0);
-  menu.Open();
-  s.faderState = 1;
-  EXPECT_TRUE(menu.IsBackdropActive());
-  EXPECT_TRUE(menu.IsBackdropFull());
-  s.faderState = 3;
-  EXPECT_TRUE(menu.IsBackdropActive());
-  EXPECT_FALSE(menu.IsBackdropFull());
 }
 
 // The packets the menu draw makes, with whether the field's camera is set.
@@ -257,9 +277,6 @@ TEST_F(DataMenu, ResidentLoadProcessInEveryState) {
       Reach(*imp, state);
       Step(proc.get());
     }
-    // The windows went once, before the window manager; the data menu's own
-    // destruction found nothing left.
-    EXPECT_EQ(s.windows, 0);
     EXPECT_EQ(GetWindowMng(), nullptr);
     EXPECT_EQ(GetSaveMng(), nullptr);
     EXPECT_FALSE(s.saveBlock);

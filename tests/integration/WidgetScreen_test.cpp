@@ -1,6 +1,7 @@
 // The widget screen of the sample disc from the outside: a caption fading in
 // over the grey frame, probed in its rectangle against its source picture,
-// and the button guide in the right-hand band. The screen opens the menu
+// the button guide in the right-hand band, the command menu turned by UP and
+// the save dialog's choice made by LEFT. The screen opens the menu
 // pictures, so without them on the disc it stops naming the file.
 #include <gtest/gtest.h>
 
@@ -92,12 +93,13 @@ class WidgetScreen : public ::testing::Test {
   void TearDown() override { fs::remove_all(host_); }
 
   // The screenshots of a headless run, in frame order.
-  std::vector<Picture> Run(const std::string& widget, int frames, const std::string& shots, std::string* out) {
+  std::vector<Picture> Run(const std::string& widget, int frames, const std::string& shots, std::string* out,
+                           const std::string& extra = "") {
     for (const auto& e : fs::directory_iterator(host_))
       if (e.path().extension() == ".bmp") fs::remove(e.path());
     testutil::CommandResult r = testutil::RunCommand(
         std::string(VOSK_BINARY) + " --headless --widget " + widget + " --frames " + std::to_string(frames) +
-        " --screenshot-at " + shots + " --host " + host_.string() + " --ms " + (host_ / "ms").string());
+        " --screenshot-at " + shots + " --host " + host_.string() + " --ms " + (host_ / "ms").string() + extra);
     *out = r.out;
     std::vector<fs::path> names;
     for (const auto& e : fs::directory_iterator(host_))
@@ -109,8 +111,38 @@ class WidgetScreen : public ::testing::Test {
     return pictures;
   }
 
+  // A key file of button runs {frames, buttons} and no stick, replayed.
+  std::string Keys(const std::string& name, const std::vector<std::pair<uint16_t, uint16_t>>& runs) {
+    std::vector<uint8_t> out;
+    auto put16 = [&](uint16_t v) {
+      out.push_back(static_cast<uint8_t>(v));
+      out.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    put16(static_cast<uint16_t>(runs.size()));
+    put16(0);
+    for (auto [frames, buttons] : runs) put16(static_cast<uint16_t>(frames - 1)), put16(buttons);
+    for (int stick = 0; stick < 2; ++stick) put16(0), put16(0);
+    const fs::path path = host_ / name;
+    std::string error;
+    EXPECT_TRUE(writers::WriteWholeFile(path.string(), out, &error)) << error;
+    return " --replay " + path.string();
+  }
+
   fs::path host_;
 };
+
+int DistinctColours(const Picture& p) {
+  std::vector<uint32_t> seen;
+  for (int y = 0; y < p.height; y += 2)
+    for (int x = 0; x < p.width; x += 2) {
+      const Rgb c = p.At(x, y);
+      const uint32_t v = uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | uint32_t(c.b);
+      if (std::find(seen.begin(), seen.end(), v) == seen.end()) seen.push_back(v);
+    }
+  return static_cast<int>(seen.size());
+}
+
+bool Same(const Picture& a, const Picture& b) { return a.width == b.width && a.rgb == b.rgb; }
 
 TEST_F(WidgetScreen, ACaptionFadesInOverTheGreyFrame) {
   std::string out;
@@ -166,6 +198,34 @@ TEST_F(WidgetScreen, TheButtonGuideDrawsInTheRightHandBand) {
     }
   EXPECT_GT(right, 200) << "icons and captions";
   EXPECT_EQ(left, 0) << "nothing left of x = 300";
+}
+
+// After its opening the wheel, bars and circles show; UP in frame 70 turns
+// the wheel, so a later frame differs from a run without it.
+TEST_F(WidgetScreen, TheCommandMenuTurnsWithUp) {
+  if (!DiscHas(kMenuPictures)) GTEST_SKIP() << kMenuPictures << " is not on the sample disc yet";
+  std::string out;
+  std::vector<Picture> still = Run("command-menu", 120, "60,110", &out, Keys("none.bin", {{1000, 0}}));
+  ASSERT_EQ(still.size(), 2u) << out;
+  std::vector<Picture> up = Run("command-menu", 120, "60,110", &out, Keys("up.bin", {{69, 0}, {3, 0x0008}, {1000, 0}}));
+  ASSERT_EQ(up.size(), 2u) << out;
+  EXPECT_GT(DistinctColours(still[0]), 8) << "not a uniform frame";
+  EXPECT_TRUE(Same(still[0], up[0])) << "the same until UP";
+  EXPECT_FALSE(Same(still[1], up[1])) << "UP turned the wheel";
+}
+
+// LEFT in frame 30 selects the first choice, which the frame shows.
+TEST_F(WidgetScreen, TheSaveDialogChoosesWithLeft) {
+  if (!DiscHas(kMenuPictures)) GTEST_SKIP() << kMenuPictures << " is not on the sample disc yet";
+  std::string out;
+  std::vector<Picture> still = Run("save-dialog", 60, "20,50", &out, Keys("none.bin", {{1000, 0}}));
+  ASSERT_EQ(still.size(), 2u) << out;
+  std::vector<Picture> left =
+      Run("save-dialog", 60, "20,50", &out, Keys("left.bin", {{29, 0}, {1, 0x0001}, {1000, 0}}));
+  ASSERT_EQ(left.size(), 2u) << out;
+  EXPECT_GT(DistinctColours(still[0]), 2) << "the question and the choices over black";
+  EXPECT_TRUE(Same(still[0], left[0]));
+  EXPECT_FALSE(Same(still[1], left[1])) << "LEFT chose";
 }
 
 }  // namespace

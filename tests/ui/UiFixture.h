@@ -52,10 +52,11 @@ inline std::vector<uint8_t> MakeFont(uint8_t cell, uint32_t extraCodes = 0) {
 
 inline std::u16string U(const char* s) { return writers::Utf8ToUtf16(s); }
 
-// Groups 6, 16, 20-23 and 1555 hold probes named after their place.
+// Groups 6, 7, 16, 20-23 and 1555 hold probes named after their place.
 inline writers::MessageGroups MakeMessages() {
   writers::MessageGroups g(1556);
   g[6] = {U("Confirm"), U("Back")};
+  g[7] = {U("Save the game?"), U("Saving now"), U("Yes"), U("No"), U("OK")};
   g[16] = {U("\x02 x\x01"), U("\x01 Gold"), U("\x01 XP"), U("[\x02]"), U("<\x02>"), U("<\x02> x10")};
   g[20] = {U("twenty-0"), U("twenty-1")};
   for (int i = 0; i < 169; ++i) g[21].push_back(U(("equip" + std::to_string(i)).c_str()));

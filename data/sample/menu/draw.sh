@@ -26,17 +26,19 @@ box() {
   fi
 }
 
-# Picture 2: records 0 to 12, 19 to 26, 29 and 30.
+# Picture 2: records 0 to 12, 19 to 26, 29 and 30. Labels 2 to 9 name the
+# page groups the command menu's plates open (status 1, element 2, items 3,
+# condition 4, skills 5, messages 6, map 7, system 8).
 box 0 0 211 41 '#283c78' '#8cb4ff'                          # 0 entry window
 box 129 78 201 103 '#503070' '#c0a0e0' 'OK' '#ffffff' 12     # 1
-box 0 42 121 65 '#304060' '#90a8d0' 'ITEMS' '#ffffff' 12     # 2
-box 0 67 126 90 '#304060' '#90a8d0' 'SKILLS' '#ffffff' 12    # 3
-box 0 118 102 141 '#304060' '#90a8d0' 'STATUS' '#ffffff' 12  # 4
-box 0 143 100 166 '#304060' '#90a8d0' 'MAP' '#ffffff' 12     # 5
-box 0 168 107 191 '#304060' '#90a8d0' 'SYSTEM' '#ffffff' 12  # 6
-box 0 194 100 217 '#304060' '#90a8d0' 'SAVE' '#ffffff' 12    # 7
-box 0 219 98 242 '#304060' '#90a8d0' 'LOAD' '#ffffff' 12     # 8
-box 0 92 102 115 '#304060' '#90a8d0' 'EQUIP' '#ffffff' 12    # 9
+box 0 42 121 65 '#304060' '#90a8d0' 'STATUS' '#ffffff' 12    # 2
+box 0 67 126 90 '#304060' '#90a8d0' 'ELEMENT' '#ffffff' 12   # 3
+box 0 118 102 141 '#304060' '#90a8d0' 'CONDITION' '#ffffff' 12 # 4
+box 0 143 100 166 '#304060' '#90a8d0' 'SKILLS' '#ffffff' 12  # 5
+box 0 168 107 191 '#304060' '#90a8d0' 'MESSAGES' '#ffffff' 12 # 6
+box 0 194 100 217 '#304060' '#90a8d0' 'MAP' '#ffffff' 12     # 7
+box 0 219 98 242 '#304060' '#90a8d0' 'SYSTEM' '#ffffff' 12   # 8
+box 0 92 102 115 '#304060' '#90a8d0' 'ITEMS' '#ffffff' 12    # 9
 box 132 129 250 153 '#1c2c58' '#1c2c58' 'VERSUS' '#ffffff' 14   # 10 entry label
 box 124 105 251 128 '#1c2c58' '#1c2c58' 'EXCHANGE' '#ffffff' 14 # 11 entry label
 box 110 154 255 177 '#405020' '#c0e080' 'WIRELESS' '#ffffff' 12 # 12
