@@ -23,6 +23,7 @@
 #include "sound/wfz/WfzSys.h"
 #include "tests/common/RunCommand.h"
 #include "tools/writers/ArchiveWriter.h"
+#include "tools/writers/WfzBankWriter.h"
 
 namespace {
 
@@ -195,6 +196,33 @@ TEST_F(WfzStream, ABuiltStreamPlaysFromItsBodyFileThroughTheSlots) {
       ASSERT_EQ(got[2 * k + 1], static_cast<int16_t>(k % 1024)) << w << " " << k;
     }
   }
+}
+
+TEST_F(WfzStream, AVoiceWithoutASlotStaysSilentAndIsNotLookedUpAloud) {
+  writers::WfzBank bank;
+  writers::WfzBankWave w;
+  w.format = 4;
+  w.param = 80;  // no codec has it
+  w.channels.push_back(at3test::Make(at3test::Spec{}));
+  bank.waves.push_back(w);
+  std::vector<uint8_t> image;
+  std::string err;
+  ASSERT_TRUE(writers::BuildWfzBank(bank, true, &image, nullptr, &err)) << err;
+  wfztest::PrintCapture print;
+  wfztest::Library lib;
+  ASSERT_TRUE(lib.ok());
+  const uint32_t addr = wfztest::GuestCopy(image);
+  const int32_t res = wfzResOpen(guest::FromGuestRaw(addr, 1), static_cast<uint32_t>(image.size()));
+  ASSERT_GE(res, 0);
+  const int32_t sound = wfzSndPlayWave(res, 0, 0);
+  ASSERT_GE(sound, 0);
+  for (int u = 0; u < 20; ++u) wfzSysUpdate(1.0f / 30.0f);
+  const std::string out = print.Take();
+  EXPECT_NE(out.find("unsupported AT3 rate (80)\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("unknown ID"), std::string::npos) << out;
+  EXPECT_NE(wfzSndGetStatus(sound), 0u) << "the note stays until it is stopped";
+  wfzSndStop(sound, 0);
+  wfzResClose(res);
 }
 
 }  // namespace
