@@ -149,51 +149,55 @@ TEST_F(WfzStream, ABuiltStreamPlaysFromItsBodyFileThroughTheSlots) {
   std::string err;
   ASSERT_TRUE(writers::ReadWholeFile((dir_ / "EV.wfh").string(), &header, &err));
 
-  atrac::SetCodecFactory(at3test::MakeFake);
-  std::map<int32_t, std::vector<int16_t>> tap;
-  g_tap = &tap;
-  std::vector<int32_t> sounds;
-  {
-    wfztest::PrintCapture print;
-    wfztest::Library lib;
-    ASSERT_TRUE(lib.ok());
-    wfzPspSetAt3Hook(Tap);
-    const uint32_t addr = wfztest::GuestCopy(header);
-    const int32_t res = wfzResOpen(guest::FromGuestRaw(addr, 1), static_cast<uint32_t>(header.size()));
-    ASSERT_GE(res, 0);
-    const std::string body = "file:" + (dir_ / "EV.wfb").string();
-    ASSERT_GE(wfzResAttachBodyFile(res, body.c_str(), 0), 0);
-    for (int w = 0; w < 4; ++w) sounds.push_back(wfzSndPlayWave(res, w, 0));
-    wfzSysUpdate(1.0f / 30.0f);
-    // Four voices in group 2: a fifth note finds none.
-    print.Take();
-    wfzSndPlayWave(res, 4, 0);
-    wfzSysUpdate(1.0f / 30.0f);
-    EXPECT_NE(print.Take().find("empty port voice\n"), std::string::npos);
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    bool done = false;
-    while (!done && std::chrono::steady_clock::now() < until) {
+  // The two PCM threads (synthesiser, ATRAC3) or the one that mixes both.
+  for (const char* config : {"wfz-psp-pcm-dual=1", "wfz-psp-pcm-dual=0"}) {
+    SCOPED_TRACE(config);
+    atrac::SetCodecFactory(at3test::MakeFake);
+    std::map<int32_t, std::vector<int16_t>> tap;
+    g_tap = &tap;
+    std::vector<int32_t> sounds;
+    {
+      wfztest::PrintCapture print;
+      wfztest::Library lib(config);
+      ASSERT_TRUE(lib.ok());
+      wfzPspSetAt3Hook(Tap);
+      const uint32_t addr = wfztest::GuestCopy(header);
+      const int32_t res = wfzResOpen(guest::FromGuestRaw(addr, 1), static_cast<uint32_t>(header.size()));
+      ASSERT_GE(res, 0);
+      const std::string body = "file:" + (dir_ / "EV.wfb").string();
+      ASSERT_GE(wfzResAttachBodyFile(res, body.c_str(), 0), 0);
+      for (int w = 0; w < 4; ++w) sounds.push_back(wfzSndPlayWave(res, w, 0));
       wfzSysUpdate(1.0f / 30.0f);
-      std::this_thread::sleep_for(5ms);
-      std::lock_guard<std::mutex> l(g_tapLock);
-      done = true;
-      for (int w = 0; w < 4; ++w) done = done && tap[sounds[w]].size() / 2 >= frames[w] * 1024;
+      // Four voices in group 2: a fifth note finds none.
+      print.Take();
+      wfzSndPlayWave(res, 4, 0);
+      wfzSysUpdate(1.0f / 30.0f);
+      EXPECT_NE(print.Take().find("empty port voice\n"), std::string::npos);
+      const auto until = std::chrono::steady_clock::now() + 10s;
+      bool done = false;
+      while (!done && std::chrono::steady_clock::now() < until) {
+        wfzSysUpdate(1.0f / 30.0f);
+        std::this_thread::sleep_for(5ms);
+        std::lock_guard<std::mutex> l(g_tapLock);
+        done = true;
+        for (int w = 0; w < 4; ++w) done = done && tap[sounds[w]].size() / 2 >= frames[w] * 1024;
+      }
+      std::string sizes;
+      for (int w = 0; w < 4; ++w) sizes += std::to_string(tap[sounds[w]].size() / 2) + " ";
+      EXPECT_TRUE(done) << sizes << print.Take();
+      wfzPspSetAt3Hook(nullptr);
+      wfzResClose(res);
+      EXPECT_EQ(print.Take().find("AT3 :"), std::string::npos);
     }
-    std::string sizes;
-    for (int w = 0; w < 4; ++w) sizes += std::to_string(tap[sounds[w]].size() / 2) + " ";
-    EXPECT_TRUE(done) << sizes << print.Take();
-    wfzPspSetAt3Hook(nullptr);
-    wfzResClose(res);
-    EXPECT_EQ(print.Take().find("AT3 :"), std::string::npos);
-  }
-  atrac::SetCodecFactory(nullptr);
-  g_tap = nullptr;
-  for (int w = 0; w < 4; ++w) {
-    const auto& got = tap[sounds[w]];
-    ASSERT_EQ(got.size(), 2u * frames[w] * 1024) << w;
-    for (size_t k = 0; k < got.size() / 2; ++k) {
-      ASSERT_EQ(got[2 * k], static_cast<int16_t>(k / 1024)) << w << " " << k;
-      ASSERT_EQ(got[2 * k + 1], static_cast<int16_t>(k % 1024)) << w << " " << k;
+    atrac::SetCodecFactory(nullptr);
+    g_tap = nullptr;
+    for (int w = 0; w < 4; ++w) {
+      const auto& got = tap[sounds[w]];
+      ASSERT_EQ(got.size(), 2u * frames[w] * 1024) << w;
+      for (size_t k = 0; k < got.size() / 2; ++k) {
+        ASSERT_EQ(got[2 * k], static_cast<int16_t>(k / 1024)) << w << " " << k;
+        ASSERT_EQ(got[2 * k + 1], static_cast<int16_t>(k % 1024)) << w << " " << k;
+      }
     }
   }
 }
