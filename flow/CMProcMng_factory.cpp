@@ -10,6 +10,7 @@
 #include "flow/COFieldGameProcImp.h"
 #include "flow/COFieldHostProc.h"
 #include "flow/COLanguageSelectProc.h"
+#include "flow/COMainProc.h"
 #include "flow/COSettingProc.h"
 #include "flow/COTitleProc.h"
 #include "flow/COVersusMenuProc.h"
@@ -54,7 +55,7 @@ Row g_rows[CMProcMngImp::kMaxId + 1] = {
     /* 6 */ {"CODataMenuProc(1)", MakeResidentLoad, 0, false},
     /* 7 */ {"CKSimpleProc", Make<CKSimpleProc>, 0, false},
     /* 8 */ {nullptr, nullptr, 0, false},
-    /* 9 */ {"COMainProc", nullptr, 0, false},
+    /* 9 */ {"COMainProc", Make<COMainProc>, 0, false},
     /* 10 */ {"CKEffectViewerProc", nullptr, 0, false},
     /* 11 */ {"COGameHostProc(1, area id)", MakeAreaHost, 30, false},
     /* 12 */ {"COGameHostProc(0, scenario progress)", MakeScenarioHost, 30, false},
