@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "flow/CKDebugProcs.h"
+#include "flow/CKEffectViewerProc.h"
 #include "flow/CMProc.h"
 #include "flow/CMProcMngImp.h"
 #include "flow/COCautionProc.h"
@@ -56,7 +57,7 @@ Row g_rows[CMProcMngImp::kMaxId + 1] = {
     /* 7 */ {"CKSimpleProc", Make<CKSimpleProc>, 0, false},
     /* 8 */ {nullptr, nullptr, 0, false},
     /* 9 */ {"COMainProc", Make<COMainProc>, 0, false},
-    /* 10 */ {"CKEffectViewerProc", nullptr, 0, false},
+    /* 10 */ {"CKEffectViewerProc", Make<CKEffectViewerProc>, 0, false},
     /* 11 */ {"COGameHostProc(1, area id)", MakeAreaHost, 30, false},
     /* 12 */ {"COGameHostProc(0, scenario progress)", MakeScenarioHost, 30, false},
     /* 13 */ {"COGameHostProc(2, start parameter)", MakeSubEntryHost, 30, false},
