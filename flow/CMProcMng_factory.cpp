@@ -12,6 +12,7 @@
 #include "flow/COFieldHostProc.h"
 #include "flow/COLanguageSelectProc.h"
 #include "flow/COMainProc.h"
+#include "flow/COSaveProc.h"
 #include "flow/COSettingProc.h"
 #include "flow/COTitleProc.h"
 #include "flow/COVersusMenuProc.h"
@@ -62,7 +63,7 @@ Row g_rows[CMProcMngImp::kMaxId + 1] = {
     /* 12 */ {"COGameHostProc(0, scenario progress)", MakeScenarioHost, 30, false},
     /* 13 */ {"COGameHostProc(2, start parameter)", MakeSubEntryHost, 30, false},
     /* 14 */ {"CKSoundTestProc", nullptr, 0, false},
-    /* 15 */ {"COSaveProc", nullptr, 0, false},
+    /* 15 */ {"COSaveProc", Make<COSaveProc>, 0, false},
     /* 16 */ {"COFieldProc(1, map data) map view", nullptr, 0, false},
     /* 17 */ {"COMapLoadProc(map number)", MakeMapLoad, 0, false},
     /* 18 */ {"COCaution0Proc", Make<COCaution0Proc>, 0, false},
