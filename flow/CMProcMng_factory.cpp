@@ -4,6 +4,7 @@
 
 #include "flow/CKDebugProcs.h"
 #include "flow/CKEffectViewerProc.h"
+#include "flow/CKFaceViewerProc.h"
 #include "flow/CMProc.h"
 #include "flow/CMProcMngImp.h"
 #include "flow/COCautionProc.h"
@@ -71,7 +72,7 @@ Row g_rows[CMProcMngImp::kMaxId + 1] = {
     /* 20 */ {"CKMovieProc(movie number)", nullptr, 0, false},
     /* 21 */ {"COSettingProc", Make<COSettingProc>, 0, false},
     /* 22 */ {"CKViewerMenuProc", Make<CKViewerMenuProc>, 0, false},
-    /* 23 */ {"CKFaceViewerProc", nullptr, 0, false},
+    /* 23 */ {"CKFaceViewerProc", Make<CKFaceViewerProc>, 0, false},
     /* 24 */ {"COVersusMenuProc", Make<COVersusMenuProc>, 0, false},
     /* 25 */ {nullptr, RestartSequence<0>, 0, false},
     /* 26 */ {nullptr, RestartSequence<2>, 0, false},
