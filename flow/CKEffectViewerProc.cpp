@@ -5,6 +5,7 @@
 #include "core/CMPadMng.h"
 #include "core/Random.h"
 #include "graphics/CMDebugText.h"
+#include "graphics/CMPackage.h"
 #include "graphics/CMPictureList.h"
 #include "vtg/VtgCamera.h"
 #include "vtg/VtgPrim.h"
@@ -87,12 +88,27 @@ int32_t CKEffectViewerProcImp::GetSlowCounter() { return g_slowCounter; }
 CKEffectViewerProcImp::CKEffectViewerProcImp() {
   SeedRandom();
   camera_.Compute();
+  pictures_ = new CMPictureList;
+  package_ = new CMPackage("mapdata/effect.bin", nullptr);
+  // A missing file has been named by the file manager: the viewer goes on
+  // with what it has.
+  if (pictures_ && package_ && package_->GetRoot()) pictures_->LoadPackage(package_);
+  if (CMPackage* textures = new CMPackage("mapdata/effect_tex.bin", nullptr)) {
+    if (pictures_ && textures->GetRoot()) pictures_->LoadPackageVramReset(textures);
+    delete textures;
+  } else {
+    std::printf("メモリー確保失敗\n");
+  }
   printer_ = CMDebugText::Create();
   CMPictureList::PublishTextures();
   g_slowCounter = 0;
 }
 
-CKEffectViewerProcImp::~CKEffectViewerProcImp() { delete printer_; }
+CKEffectViewerProcImp::~CKEffectViewerProcImp() {
+  delete printer_;
+  delete pictures_;
+  delete package_;
+}
 
 void CKEffectViewerProcImp::Step(uint16_t pressed, uint16_t held, int8_t stickX, int8_t stickY) {
   if (pressed & kPadStart) pause_ = 1 - pause_;

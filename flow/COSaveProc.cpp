@@ -1,8 +1,11 @@
 #include "flow/COSaveProc.h"
 
+#include <cstdio>
+
 #include "core/CMPadMng.h"
 #include "core/Random.h"
 #include "graphics/CMDebugText.h"
+#include "graphics/CMPackage.h"
 #include "graphics/CMPictureList.h"
 #include "iface/CMMsgDialogMng.h"
 #include "iface/CMSaveMng.h"
@@ -29,6 +32,13 @@ COSaveProcImp::COSaveProcImp() {
   CMWindowMng::Create(CMWindowMng::kMenu);
   SeedRandom();
   camera_.Compute();
+  char path[64];
+  std::snprintf(path, sizeof path, "%sjoutyu01_tex.lzs", "mapdata/");
+  package_ = new CMPackage(path, nullptr);
+  pictures_ = new CMPictureList;
+  // Without the file (already named by the file manager) the bench runs
+  // with no pictures.
+  if (pictures_ && package_ && package_->GetRoot()) pictures_->LoadPackage(package_);
   printer_ = CMDebugText::Create();
   CMPictureList::PublishTextures();
   SetTexNameList(texNames_);
@@ -38,6 +48,8 @@ COSaveProcImp::~COSaveProcImp() {
   DestroyMsgDialogMng();
   DestroySaveMng();
   delete printer_;
+  delete pictures_;
+  delete package_;
   // The list is ours: nobody may write into it once we are gone.
   if (GetTexNameList() == texNames_) SetTexNameList(nullptr);
   CMWindowMng::Destroy();

@@ -10,6 +10,8 @@
 #include "graphics/CMTexNameList.h"
 
 class CMDebugText;
+class CMPackage;
+class CMPictureList;
 
 class COSaveProc : public CMProc {
  public:
@@ -34,6 +36,8 @@ class COSaveProcImp final : public COSaveProc {
   const float* GetAmbient() const { return ambient_; }
 
  private:
+  CMPictureList* pictures_ = nullptr;
+  CMPackage* package_ = nullptr;
   CMOrbitCamera camera_;
   float targetAmbient_[4] = {0.5f, 0.5f, 0.5f, 1.0f};
   float ambient_[4] = {0.5f, 0.5f, 0.5f, 1.0f};
