@@ -4,9 +4,13 @@
 #include "adhoc/CMAdhocLink.h"
 #include "effects/EffectMngStandIn.h"
 #include "facilities/CMStorehouse.h"
+#include "field/CMMapDataImp.h"
+#include "field/CMMapViewProc.h"
+#include "field/COFieldProcImp.h"
 #include "flow/CMEventMng.h"
 #include "flow/CMMenuLinks.h"
 #include "flow/CMProcMng.h"
+#include "flow/CMProcMngImp.h"
 #include "flow/CODataMenuProc.h"
 #include "flow/COFieldPlay.h"
 #include "flow/FieldPlayStandIn.h"
@@ -28,7 +32,8 @@
 #include "rules/CMSaveMngImp.h"
 #include "rules/CMSaveSlotInfoImp.h"
 #include "rules/TechniqueTable.h"
-#include "sound/SoundMngStandIn.h"
+#include "sound/CMSoundMngImp.h"
+#include "sound/SoundStacksStandIn.h"
 #include "ui/CMMenuWindowLinks.h"
 
 namespace {
@@ -52,7 +57,7 @@ class MenuStatus final : public CTStatusView {
 }  // namespace
 
 void BindSubsystems() {
-  BindSoundMng(MakeSoundMngStandIn);
+  BindSoundMng(MakeSoundMng);
   BindSoundStacks(Make<CMBgmStack, CMBgmStackImp>, Make<CMSeBankStack, CMSeBankStackImp>);
   BindSaveImage(Make<CMSaveImage, CMSaveImageImp>);
   BindEffectMng([](CMPackage*, CMPictureList*) -> CMEffectMng* { return CreateEffectMngStandIn(); },
@@ -120,8 +125,8 @@ void BindSubsystems() {
   menus.adhocDisconnect = CMAdhocLink::Disconnect;
   BindMenuLinks(menus);
   // Field play's links (flow/COFieldPlay.h): the save block and the ad-hoc
-  // link; the field, its holder, the player's status, the music queries, the
-  // movie player, the storehouse and the effect scripts keep their stand-ins.
+  // link, the field and its holder; the player's status, the music queries,
+  // the movie player, the storehouse and the effect scripts keep their stand-ins.
   // Until the event commands ask for maps, the stand-in field comes with the
   // first map data and brings the stand-in player.
   CMFieldPlayLinks field;
@@ -132,6 +137,11 @@ void BindSubsystems() {
   field.tickPlayTime = TickPlayTime;
   field.gameMode = GetGameMode;
   field.adhocDisconnect = CMAdhocLink::Disconnect;
+  // The field and its holder are the field's own.
+  field.makeHolder = []() -> CMMapDataHolder* { return new CMMapDataImp; };
+  field.makeField = [](int32_t kind, CMMapDataHolder* holder) -> COFieldPlay* {
+    return field::CreateField(kind, static_cast<CMMapDataImp*>(holder));
+  };
   BindFieldPlay(field);
   FieldPlayStandIns().fieldAtOnce = true;
   FieldPlayStandIns().makePlayer = [] {
@@ -163,4 +173,5 @@ void BindSubsystems() {
   // live above flow/ (the field's 5 and 16, the sound test's 14, the movies'
   // 20 and 34, the menus' ...) are filled here as their folders land, one
   // CMProcMngImp::OverrideFactory call per row.
+  CMProcMngImp::OverrideFactory(16, MakeMapViewProc);
 }

@@ -18,6 +18,7 @@
 #include "core/CMSystemConfig.h"
 #include "core/PowerState.h"
 #include "core/Trace.h"
+#include "field/CMMapViewProc.h"
 #include "flow/CKWidgetProc.h"
 #include "flow/CMProcMng.h"
 #include "flow/CMProcMngImp.h"
@@ -326,6 +327,11 @@ int GameMain() {
       static_cast<CMProcMngImp*>(GetProcMng())->SetStartProcess([spec = o.widget] { return CKWidgetProc::Factory(spec); });
     if (const Options& o = GetOptions(); o.startProcess != 0)
       static_cast<CMProcMngImp*>(GetProcMng())->SetStartProcess(o.startProcess, o.hasStartParam, o.startParam);
+    if (const Options& o = GetOptions(); o.mapNo >= 0) {
+      GetProcMng()->SetMapNo(static_cast<uint8_t>(o.mapNo));
+      SetMapViewEntry(o.mapEntry);
+      static_cast<CMProcMngImp*>(GetProcMng())->SetStartProcess(16, false, 0);
+    }
     static_cast<CMProcMngImp*>(GetProcMng())->SetDrawDebug(GetOptions().drawDebug);
     GetRenderGlobals().context = g_context;
 

@@ -75,10 +75,21 @@ const Row kRows[] = {
        o.hasStartParam = colon != std::string::npos;
        return !o.hasStartParam || ParseU32(text.c_str() + colon + 1, &o.startParam);
      }},
+    {"--map", 1, "N[,E]", "start with the map view of map N (0..255) at entry E (0 by default)",
+     [](Options& o, const char* const* a) {
+       std::string text = a[0];
+       size_t comma = text.find(',');
+       uint32_t n = 0, e = 0;
+       if (!ParseU32(text.substr(0, comma).c_str(), &n) || n > 255) return false;
+       if (comma != std::string::npos && (!ParseU32(text.c_str() + comma + 1, &e) || e > 65535)) return false;
+       o.mapNo = static_cast<int32_t>(n);
+       o.mapEntry = static_cast<int32_t>(e);
+       return true;
+     }},
     {"--widget", 1, "NAME[:ARGS]", "show one widget over a grey frame instead of the game (forms below)",
      [](Options& o, const char* const* a) { return o.widget = a[0], !o.widget.empty(); }},
     {"--trace", 2, "TOPICS FILE",
-     "write trace lines of the comma list TOPICS (process, save, camera) to FILE (- for standard error)",
+     "write trace lines of the comma list TOPICS (process, save, camera, sound, field) to FILE (- for standard error)",
      [](Options& o, const char* const* a) {
        o.traceTopics = a[0];
        o.traceFile = a[1];
@@ -144,6 +155,10 @@ bool CheckOptions(const Options& o, std::string* error) {
   }
   if (!o.widget.empty() && o.startProcess != 0) {
     *error = "--widget and --start-process cannot be used together";
+    return false;
+  }
+  if (o.mapNo >= 0 && (o.startProcess != 0 || !o.widget.empty())) {
+    *error = "--map cannot be used with --start-process or --widget";
     return false;
   }
   if (std::string why; !o.widget.empty() && !CKWidgetProc::CheckSpec(o.widget, &why)) {

@@ -28,6 +28,9 @@ struct Options {
   // SetParam(PARAM) on it when given. 0: the sequence chooses.
   int32_t startProcess = 0;
   bool hasStartParam = false;
+  // --map N[,E]: the map view (process 16) of map N at entry E; -1 = none.
+  int32_t mapNo = -1;
+  int32_t mapEntry = 0;
   uint32_t startParam = 0;
   // --widget NAME[:ARGS]: the widget screen of one widget instead of the
   // sequence's choice (flow/CKWidgetProc.h).

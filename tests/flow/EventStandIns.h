@@ -10,14 +10,14 @@
 #include "core/CMCallLog.h"
 #include "effects/EffectMngStandIn.h"
 #include "field/CMCameraMngImp.h"
-#include "sound/SoundMngStandIn.h"
+#include "tests/common/SoundMngFake.h"
 
 class EventStandIns : public testing::Test {
  protected:
   void SetUp() override {
-    BindSoundMng(MakeSoundMngStandIn);
+    BindSoundMng(MakeSoundMngFake);
     CreateSoundMng();
-    GetSoundMngStandIn()->log = &log;
+    GetSoundMngFake()->log = &log;
     cameras = CreateCameraMng();
     effects = CreateEffectMngStandIn();
     effects->log = &log;

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -327,6 +329,67 @@ TEST_F(SampleDisc, NewGameLeavesWithNineteenForProcessTwelveLaterWithAReadyStick
   ASSERT_EQ(without.shots.size(), 2u);
   Rgb before = ReadShot(without.shots[0]).At(20, 240), open = ReadShot(without.shots[1]).At(20, 240);
   EXPECT_NEAR(open.b, before.b / 2, 12) << before.b << " -> " << open.b;
+}
+
+// The frame of the first "sound se id=ID handle=H" line with H >= 0; -1 when none.
+int SeFrame(const std::string& trace, int id) {
+  const std::string key = " sound se id=" + std::to_string(id) + " handle=";
+  for (size_t at = trace.find(key); at != std::string::npos; at = trace.find(key, at + 1)) {
+    const size_t line = trace.rfind('\n', at);
+    if (std::atoi(trace.c_str() + at + key.size()) >= 0)
+      return std::atoi(trace.c_str() + (line == std::string::npos ? 0 : line + 1));
+  }
+  return -1;
+}
+
+TEST_F(SampleDisc, StartOnTheTitlePlaysSe384FromTheDiscsOwnBank) {
+  Options o;
+  o.traceTopics = "process,sound";
+  Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 700, "", kNewGame, o);
+  ASSERT_EQ(run.status, 0);
+  const int start = SeFrame(run.traceText, 384);
+  EXPECT_GE(start, 620) << run.traceText;
+  EXPECT_LE(start, 621) << run.traceText;
+  EXPECT_GT(SeFrame(run.traceText, 369), start) << "confirm, from the menu bank\n" << run.traceText;
+}
+
+// The sum of squared samples of a 16-bit WAV's data from second a to b.
+double Energy(const std::vector<uint8_t>& wav, double a, double b) {
+  constexpr size_t kHeader = 44, kBytesPerSecond = 44100 * 4;
+  double sum = 0.0;
+  const size_t from = kHeader + static_cast<size_t>(std::max(0.0, a) * kBytesPerSecond) / 4 * 4;
+  const size_t to = std::min(wav.size(), kHeader + static_cast<size_t>(b * kBytesPerSecond) / 4 * 4);
+  for (size_t i = from; i + 1 < to; i += 2) {
+    const double v = static_cast<int16_t>(wav[i] | wav[i + 1] << 8);
+    sum += v * v;
+  }
+  return sum;
+}
+
+// The second of the first sample of the WAV that is not silent; -1 for none.
+double Onset(const std::vector<uint8_t>& wav) {
+  for (size_t i = 44; i + 1 < wav.size(); i += 2)
+    if (std::abs(static_cast<int16_t>(wav[i] | wav[i + 1] << 8)) > 64) return static_cast<double>(i - 44) / (44100 * 4);
+  return -1.0;
+}
+
+TEST_F(SampleDisc, StartOnTheTitleIsHeardInTheWavSink) {
+  Options o;
+  o.audio = "wav:" + (host_ / "out.wav").string();
+  Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 700, "", kNewGame, o);
+  ASSERT_EQ(run.status, 0);
+  const std::vector<uint8_t> heard = ReadFile(host_ / "out.wav");
+  const double start = Onset(heard);
+  // Nothing sounds before START (the title has no music yet); from then on
+  // the half second carries at least twice the energy of the second before.
+  ASSERT_GT(start, 15.0) << "START comes after the cautions and the title's first pages";
+  EXPECT_GE(Energy(heard, start, start + 0.5), 2.0 * Energy(heard, start - 1.0, start) + 1.0);
+  Options quiet;
+  quiet.audio = "wav:" + (host_ / "quiet.wav").string();
+  ASSERT_EQ(Boot(VOSK_SAMPLE_DISC_IMAGE, 700, "", {}, quiet).status, 0);
+  const std::vector<uint8_t> silent = ReadFile(host_ / "quiet.wav");
+  EXPECT_GT(silent.size(), 44u + 44100 * 4 * 15) << "the run's vblanks, written";
+  EXPECT_EQ(Onset(silent), -1.0) << "without START the title stays silent";
 }
 
 // New Game, then START in free play in frame 880.

@@ -1,6 +1,5 @@
-// STAND-IN (sound): the sound manager and the music and SE-bank stacks with
-// the smallest behaviour, until the sound subsystem lands
-// its own; then this header and SoundMngStandIn.cpp go.
+// A sound manager that records what it is asked and answers what a test
+// sets, for the tests of the sound manager's callers.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +8,7 @@
 #include "core/CMCallLog.h"
 #include "iface/CMSoundMng.h"
 
-class CMSoundMngStandIn final : public CMSoundMng {
+class CMSoundMngFake final : public CMSoundMng {
  public:
   void Update() override {}
   void UpdateMusicFade() override { ++fadeSteps; }
@@ -57,17 +56,6 @@ class CMSoundMngStandIn final : public CMSoundMng {
   CMCallLog* log = nullptr;  // the SE-group requests, when a test listens
 };
 
-class CMBgmStackImp final : public CMBgmStack {
- public:
-  void Load(int32_t index) override { (void)index; }
-  void Play(int32_t index) override { (void)index; }
-  void FadeOut(int32_t frames) override { (void)frames; }
-  void UnloadCurrent() override {}
-  void PopTo(int32_t level) override { popTo.push_back(level); }
-  std::vector<int32_t> popTo;  // the levels asked for, in order
-};
-class CMSeBankStackImp final : public CMSeBankStack {};
-
-// The factory the start-up binds (BindSoundMng, iface/CMSoundMng.h).
-CMSoundMng* MakeSoundMngStandIn();
-CMSoundMngStandIn* GetSoundMngStandIn();  // null when none is created
+inline CMSoundMng* MakeSoundMngFake() { return new CMSoundMngFake; }
+// Null when none is created.
+inline CMSoundMngFake* GetSoundMngFake() { return dynamic_cast<CMSoundMngFake*>(GetSoundMng()); }

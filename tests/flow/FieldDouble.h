@@ -1,6 +1,5 @@
-// STAND-IN (field): a field and a map data holder that answer what the event
-// system asks with fields a test sets and record every change as text, until
-// the field lands; then this header goes.
+// Test doubles of the field and the map data holder for the event system's
+// tests: they answer with fields a test sets and record every change as text.
 #pragma once
 
 #include <cstdint>
