@@ -21,6 +21,10 @@ constexpr VtgCameraDesc kStandardCamera = {5.0f, 65536.0f, -2.256f, 2.256f, -1.3
 
 int32_t g_slowCounter = 0;
 
+const VtgDirLight kViewerLights[3] = {{{0.0f, 0.0f, 1.0f, 0.0f}, {0.8f, 0.8f, 0.8f, 0.0f}},
+                                      {{-1.0f, -0.8f, -0.7f, 0.0f}, {0.8f, 0.8f, 0.8f, 0.0f}},
+                                      {{1.0f, 0.0f, 0.0f, 0.0f}, {0.8f, 0.8f, 0.8f, 0.0f}}};
+
 }  // namespace
 
 CMOrbitCamera::CMOrbitCamera() {
@@ -40,6 +44,22 @@ void CMOrbitCamera::Compute() {
   const VtgVector d = {target.x - eye.x, target.y - eye.y, target.z - eye.z, 0.0f};
   VtgMath__Vec3Normalize(&lookDir, &d);
   VtgMath__MtxLookDir(&view, &eye, &lookDir, &up);
+}
+
+CMViewerLights::CMViewerLights(const VtgDirLight* lights, uint32_t count) {
+  VtgLight__InitDesc(&desc_);
+  dirs_ = new VtgDirLight[count];
+  if (!dirs_) return;
+  for (uint32_t i = 0; i < count; ++i) dirs_[i] = lights[i];
+  desc_.dirCount = count;
+  desc_.dirs = Ptr32<const VtgDirLight>(dirs_);
+}
+
+CMViewerLights::~CMViewerLights() { delete[] dirs_; }
+
+VtgLightSet* CMViewerLights::Build(VtgContext* context, const float ambient[4]) {
+  desc_.ambient = {ambient[0], ambient[1], ambient[2], ambient[3]};
+  return context ? VtgLight__CreateSet(context, &desc_) : nullptr;
 }
 
 const VtgCameraDesc* GetViewerCameraDesc() { return &kStandardCamera; }
@@ -85,7 +105,7 @@ CMProc* CKEffectViewerProc::Factory() { return new CKEffectViewerProcImp; }
 
 int32_t CKEffectViewerProcImp::GetSlowCounter() { return g_slowCounter; }
 
-CKEffectViewerProcImp::CKEffectViewerProcImp() {
+CKEffectViewerProcImp::CKEffectViewerProcImp() : lights_(kViewerLights, 3) {
   SeedRandom();
   camera_.Compute();
   pictures_ = new CMPictureList;
@@ -178,9 +198,18 @@ uint32_t CKEffectViewerProcImp::Exec() {
 void CKEffectViewerProcImp::Draw(VtgContext* context) {
   VtgPacket* packet = context ? VtgPacket__Create(context, -1.5f) : nullptr;
   if (!packet) return;
-  VtgPacket__SetCamera(packet, VtgCamera__Create(context, &kStandardCamera, &camera_.view));
+  VtgCamera* camera = VtgCamera__Create(context, &kStandardCamera, &camera_.view);
+  VtgPacket__SetCamera(packet, camera);
   for (int i = 0; i < 4; ++i) ambient_[i] += 0.1f * (targetAmbient_[i] - ambient_[i]);
+  VtgLightSet* set = lights_.Build(context, ambient_);
+  VtgPacket__SetLights(packet, set);
   DrawViewerAxisLines(packet);
+  // The model, particle and 2D passes, empty until those systems draw.
+  for (float key : {-1.32f, -0.5f})
+    if (VtgPacket* p = VtgPacket__Create(context, key)) {
+      VtgPacket__SetCamera(p, camera);
+      VtgPacket__SetLights(p, set);
+    }
 }
 
 void CKEffectViewerProcImp::Rebuild() {

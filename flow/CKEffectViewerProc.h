@@ -7,6 +7,7 @@
 
 #include "flow/CMProc.h"
 #include "vtg/VtgMath.h"
+#include "vtg/VtgState.h"
 
 class CMDebugText;
 class CMPackage;
@@ -30,6 +31,23 @@ struct CMOrbitCamera {
 
   CMOrbitCamera();
   void Compute();
+};
+
+// A light description over directional lights of our own (the description
+// holds their guest address, so they live on the game heap).
+class CMViewerLights {
+ public:
+  CMViewerLights(const VtgDirLight* lights, uint32_t count);
+  ~CMViewerLights();
+  CMViewerLights(const CMViewerLights&) = delete;
+  CMViewerLights& operator=(const CMViewerLights&) = delete;
+  // The frame's light set with this ambient colour.
+  struct VtgLightSet* Build(VtgContext* context, const float ambient[4]);
+  const VtgLightDesc& GetDesc() const { return desc_; }
+
+ private:
+  VtgDirLight* dirs_ = nullptr;
+  VtgLightDesc desc_;
 };
 
 // The standard camera description of the development scenes.
@@ -71,6 +89,7 @@ class CKEffectViewerProcImp final : public CKEffectViewerProc {
   void Rebuild();
 
   CMOrbitCamera camera_;
+  CMViewerLights lights_;
   int32_t pause_ = 0;
   float targetAmbient_[4] = {0.5f, 0.5f, 0.5f, 1.0f};
   float ambient_[4] = {0.5f, 0.5f, 0.5f, 1.0f};

@@ -22,11 +22,14 @@ CMSaveSlotInfo* g_slotA = nullptr;
 CMSaveSlotInfo* g_slotB = nullptr;
 bool g_slotsMade = false;
 
+const VtgDirLight kSunLight = {{-1.0f, -0.8f, -0.7f, 0.0f}, {0.8f, 0.8f, 0.8f, 0.0f}};
+const VtgFogDesc kFog = {{0.733f, 0.835f, 1.0f, 0.0f}, 1200.0f, 0.0f, 40000.0f, 1.0f};
+
 }  // namespace
 
 CMProc* COSaveProc::Factory() { return new COSaveProcImp; }
 
-COSaveProcImp::COSaveProcImp() {
+COSaveProcImp::COSaveProcImp() : lights_(&kSunLight, 1) {
   texNames_[0].name = Ptr32<const char>(kTexNameEnd);
   texNames_[0].word = 0;
   CMWindowMng::Create(CMWindowMng::kMenu);
@@ -83,10 +86,19 @@ void COSaveProcImp::Draw(VtgContext* context) {
     if (wm) wm->EndDraw(p0);
   }
   VtgCamera* camera = VtgCamera__Create(context, GetViewerCameraDesc(), &camera_.view);
-  if (VtgPacket* p1 = VtgPacket__Create(context, -1.5f)) VtgPacket__SetCamera(p1, camera);
   for (int i = 0; i < 4; ++i) ambient_[i] += 0.1f * (targetAmbient_[i] - ambient_[i]);
+  VtgLightSet* set = lights_.Build(context, ambient_);
+  if (VtgPacket* p1 = VtgPacket__Create(context, -1.5f)) {
+    VtgPacket__SetCamera(p1, camera);
+    VtgPacket__SetLights(p1, set);
+    VtgPacket__SetFog(p1, VtgFog__Create(context, &kFog));
+  }
+  // The particle passes, empty until the particle system draws.
   for (float key : {-1.0f, -0.5f})
-    if (VtgPacket* p = VtgPacket__Create(context, key)) VtgPacket__SetCamera(p, camera);
+    if (VtgPacket* p = VtgPacket__Create(context, key)) {
+      VtgPacket__SetCamera(p, camera);
+      VtgPacket__SetLights(p, set);
+    }
 }
 
 void COSaveProcImp::EndFrame() {

@@ -39,6 +39,7 @@ class COSaveProcImp final : public COSaveProc {
   CMPictureList* pictures_ = nullptr;
   CMPackage* package_ = nullptr;
   CMOrbitCamera camera_;
+  CMViewerLights lights_;
   float targetAmbient_[4] = {0.5f, 0.5f, 0.5f, 1.0f};
   float ambient_[4] = {0.5f, 0.5f, 0.5f, 1.0f};
   CMDebugText* printer_ = nullptr;
