@@ -18,7 +18,44 @@ constexpr float kRight = 476.0f;
 constexpr float kBottom = 268.0f;
 constexpr float kPullRadiusSq = 4096.0f;
 
+// Runs of names: a fixed name, or a prefix numbered first..last.
+struct IconRun {
+  const char* name;
+  int32_t first, last;  // 0, 0: the name alone
+};
+constexpr IconRun kIconRuns[] = {
+    {"IDtop", 0, 0},        {"ItemU%02d", 1, 29},   {"ItemE%02d", 1, 31}, {"ItemK%02d", 1, 15}, {"waku", 0, 0},
+    {"gage", 0, 0},         {"gage%02d", 1, 5},     {"gage07", 0, 0},     {"state", 0, 0},      {"pmenuwin", 0, 0},
+    {"pmenuwin%d", 1, 5},   {"pmenuicon", 0, 0},    {"pmenuicon1", 0, 0}, {"select", 0, 0},     {"select1", 0, 0},
+    {"select2", 0, 0},      {"bugeiselect", 0, 0},  {"gogyou", 0, 0},     {"wmap", 0, 0},       {"wmap_cursor1", 0, 0},
+    {"wmap_cursor2", 0, 0}, {"wmap_point%d", 1, 7}, {"wmap01", 0, 0},     {"field%02d", 1, 5},  {"taisen01", 0, 0},
+    {"taisen02", 0, 0},     {"taisen03", 0, 0},
+};
+constexpr int32_t kNameBytes = 16;
+
 }  // namespace
+
+int32_t GetIconTexNameCount() {
+  int32_t n = 0;
+  for (const IconRun& r : kIconRuns) n += r.first == 0 ? 1 : r.last - r.first + 1;
+  return n;
+}
+
+const char* GetIconTexName(int32_t i, char* buffer, int32_t size) {
+  for (const IconRun& r : kIconRuns) {
+    const int32_t n = r.first == 0 ? 1 : r.last - r.first + 1;
+    if (i < n) {
+      if (r.first == 0) {
+        std::snprintf(buffer, static_cast<size_t>(size), "%s", r.name);
+      } else {
+        std::snprintf(buffer, static_cast<size_t>(size), r.name, static_cast<int>(r.first + i));
+      }
+      return buffer;
+    }
+    i -= n;
+  }
+  return nullptr;
+}
 
 void StepTestPoint(CMTestPoint& p, int32_t mode, uint16_t active, float cursorX, float cursorY) {
   // Only strictly outside the walls bounces: a point resting on one keeps going.
@@ -96,6 +133,15 @@ COMainProcImp::COMainProcImp() {
   std::printf("COMainProcImp::COMainProcImp()\n");
   points_ = new CMTestPoint[kPoints];
   CMWindowMng::Create(CMWindowMng::kMenu);
+  const int32_t icons = GetIconTexNameCount();
+  iconText_ = new char[static_cast<size_t>(icons * kNameBytes)];
+  iconTable_ = new CMTexNameEntry[static_cast<size_t>(icons + 1)];
+  if (iconText_ && iconTable_) {
+    for (int32_t i = 0; i < icons; ++i)
+      iconTable_[i] = {Ptr32<const char>(GetIconTexName(i, iconText_ + i * kNameBytes, kNameBytes)), 0};
+    iconTable_[icons] = {Ptr32<const char>(kTexNameEnd), 0};
+  }
+  CreateTexNameList(4096);
   Init();
 }
 
@@ -103,10 +149,15 @@ COMainProcImp::~COMainProcImp() {
   CMWindowMng::Destroy();
   std::printf("COMainProcImp::~COMainProcImp()\n");
   delete[] points_;
+  DestroyTexNameList();
+  delete[] iconTable_;
+  delete[] iconText_;
 }
 
 void COMainProcImp::Init() {
   std::printf("COMainProcImp::Init()\n");
+  ClearTexNameList();
+  if (iconText_ && iconTable_) AppendTexNames(iconTable_);
   for (int32_t i = 0; i < kPoints; ++i) {
     const double a = i * 6.28 * 0.125;
     points_[i] = {240.0f, 136.0f, static_cast<float>(std::sin(a)), static_cast<float>(std::cos(a))};
@@ -128,8 +179,7 @@ void COMainProcImp::AddSprite() {
 
 void COMainProcImp::EditSprite(int32_t k, uint16_t active, uint16_t pressed) {
   CMTestSprite& s = sprites_[k - 1];
-  // The texture-name count the sprites cycle through; one while no list is bound.
-  const int32_t textures = 1;
+  const int32_t textures = GetTexNameCount() > 0 ? GetTexNameCount() : 1;
   switch (SpriteCommand(mode_, active, pressed)) {
     case kCmdRotationL:
       s.rotation -= 0.01745329f;

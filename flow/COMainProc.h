@@ -7,6 +7,7 @@
 
 #include "flow/CMBattleMenuRes.h"
 #include "flow/CMProc.h"
+#include "graphics/CMTexNameList.h"
 
 class COMainProc : public CMProc {
  public:
@@ -47,6 +48,10 @@ uint16_t ActiveWord(uint16_t pressed, uint16_t current, float moveX, float moveY
 CMSpriteCommand SpriteCommand(int32_t mode, uint16_t active, uint16_t pressed);
 // The colour of point i, RGBA 0..1.
 void TestPointColour(int32_t i, float rgba[4]);
+// The icon table's names in order (117), for the HUD's sprites.
+int32_t GetIconTexNameCount();
+const char* GetIconTexName(int32_t i, char* buffer, int32_t size);
+
 // START on the HUD mode word.
 int32_t NextHudMode(int32_t mode);
 
@@ -83,6 +88,9 @@ class COMainProcImp final : public COMainProc {
   void EditSprite(int32_t k, uint16_t active, uint16_t pressed);
 
   CMBattleMenuRes res_;
+  // The icon names and the table over them (the list keeps guest addresses).
+  char* iconText_ = nullptr;
+  CMTexNameEntry* iconTable_ = nullptr;
   CMTestPoint* points_ = nullptr;
   float cursorX_ = 240.0f, cursorY_ = 136.0f;
   int16_t debugWords_[2] = {0, 0};

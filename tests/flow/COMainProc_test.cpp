@@ -157,6 +157,17 @@ TEST_F(MainProc, InitStartsThePointsOnACircleOfSpeeds) {
   EXPECT_NEAR(p[2].vx, 1.0f, 1e-3f);
   EXPECT_FLOAT_EQ(p[5].x, 240.0f);
   EXPECT_FLOAT_EQ(proc.GetCursorY(), 136.0f);
+  // The icon table is the texture-name list: 117 names from "IDtop" to "taisen03".
+  ASSERT_EQ(GetTexNameCount(), 117);
+  struct Case {
+    int32_t index;
+    const char* name;
+  } cases[] = {{0, "IDtop"},          {1, "ItemU01"},       {29, "ItemU29"},  {30, "ItemE01"},
+               {76, "waku"},          {78, "gage01"},       {83, "gage07"},   {90, "pmenuwin5"},
+               {100, "wmap_cursor2"}, {107, "wmap_point7"}, {113, "field05"}, {116, "taisen03"}};
+  for (const Case& c : cases) {
+    EXPECT_STREQ(GetTexNameList()[c.index].name.get(), c.name) << c.index;
+  }
 }
 
 }  // namespace
