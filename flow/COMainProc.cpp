@@ -5,9 +5,11 @@
 
 #include "core/CMPadMng.h"
 #include "core/Random.h"
+#include "flow/CKEffectViewerProc.h"
 #include "iface/CMHud.h"
 #include "ui/CMWindowMng.h"
 #include "ui/UiPrim.h"
+#include "vtg/VtgCamera.h"
 #include "vtg/VtgPrim.h"
 #include "vtg/VtgRenderQueue.h"
 #include "vtg/VtgState.h"
@@ -273,7 +275,22 @@ uint32_t COMainProcImp::Exec() {
 }
 
 void COMainProcImp::Draw(VtgContext* context) {
-  VtgPacket* packet = context ? VtgPacket__Create(context, -0.1f) : nullptr;
+  if (!context) return;
+  // The sprite passes under the standard and the menu cameras with the
+  // battle-menu view, empty until the particle system draws.
+  static const VtgCameraDesc kMenuCamera = {10.0f, 9000.0f, -4.0608f, 4.0608f, -2.448f, 2.448f,  65535.0f,
+                                            1.0f,  0.0f,    479.0f,   0.0f,    271.0f,  1808.0f, 1912.0f};
+  if (VtgPacket* p = VtgPacket__Create(context, -0.2f))
+    VtgPacket__SetCamera(p, VtgCamera__Create(context, GetViewerCameraDesc(), &res_.view));
+  if (VtgPacket* p = VtgPacket__Create(context, 0.0f))
+    VtgPacket__SetCamera(p, VtgCamera__Create(context, &kMenuCamera, &res_.view));
+  if (VtgPacket* p = VtgPacket__Create(context, -0.15f)) {
+    if (CMWindowMng* wm = GetWindowMng()) {
+      wm->BeginDraw(p);
+      wm->EndDraw(p);
+    }
+  }
+  VtgPacket* packet = VtgPacket__Create(context, -0.1f);
   if (!packet) return;
   VtgPacket__SetState(packet, VtgPacket__GetDefaultState(packet));
   uint32_t* w = UiPrim__BeginPost(packet);
