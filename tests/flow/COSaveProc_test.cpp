@@ -57,8 +57,7 @@ class SaveProc : public TitleWorld {
 
 TEST_F(SaveProc, WithoutASaveManagerExecAndDrawSkipIt) {
   COSaveProcImp proc;
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(proc.Exec(), 0u);
-  proc.Draw(nullptr);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Step(&proc), 0u);
   EXPECT_EQ(g_log, "");
   EXPECT_FLOAT_EQ(proc.GetAmbient()[0], 0.5f);
 }
@@ -67,9 +66,9 @@ TEST_F(SaveProc, TicksTheSaveManagerAndTearsItDownWithTheTexNameList) {
   {
     COSaveProcImp proc;
     EXPECT_EQ(GetTexNameList(), proc.GetTexNames());
-    CreateSaveMng();  // as another screen would
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(proc.Exec(), 0u);
-    EXPECT_EQ(g_log, "update update update ");
+    CreateSaveMng();                                         // as another screen would
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Step(&proc), 0u);  // Exec, then Draw
+    EXPECT_EQ(g_log, "update draw update draw update draw ");
     g_log.clear();
     COSaveProcImp::TestKeys(kPadSelect | kPadTriangle | kPadSquare);
     EXPECT_EQ(g_log, "A.Exists B.Exists B.Same ");

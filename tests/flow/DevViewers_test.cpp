@@ -36,7 +36,10 @@ TEST_F(DevViewers, EachBenchLeavesTheHeapAsItFoundIt) {
       {"9", 3,
        [](int n) {
          COMainProcImp p;
-         for (int i = 0; i < n; ++i) p.Step(kPadConfirm, kPadConfirm, 0, 0);
+         for (int i = 0; i < n; ++i) {
+           p.Step(kPadConfirm, kPadConfirm, 0, 0);
+           Step(&p);
+         }
        }},
       {"10", 3,
        [](int n) {
@@ -44,17 +47,21 @@ TEST_F(DevViewers, EachBenchLeavesTheHeapAsItFoundIt) {
          for (int i = 0; i < n; ++i) {
            p.Step(kPadSquare, kPadSquare, 0, 0);
            p.PanelKeys(kPadConfirm, kPadConfirm);
+           Step(&p);
          }
        }},
       {"15", 2,
        [](int n) {
          COSaveProcImp p;
-         for (int i = 0; i < n; ++i) p.Exec();
+         for (int i = 0; i < n; ++i) Step(&p);
        }},
       {"23", 4,
        [](int n) {
          CKFaceViewerProcImp p;
-         for (int i = 0; i < n; ++i) p.Step(kPadConfirm, 0);  // the last reloads the character
+         for (int i = 0; i < n; ++i) {
+           p.Step(kPadConfirm, 0);  // the last reloads the character
+           Step(&p);
+         }
        }},
   };
   for (const Case& c : cases)
