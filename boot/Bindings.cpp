@@ -6,6 +6,7 @@
 #include "flow/CMEventMng.h"
 #include "flow/CMMenuLinks.h"
 #include "flow/CMProcMng.h"
+#include "flow/CMProcMngImp.h"
 #include "flow/CODataMenuProc.h"
 #include "iface/CMEffectMng.h"
 #include "iface/CMEventFlags.h"
@@ -15,6 +16,7 @@
 #include "iface/CMSaveMng.h"
 #include "iface/CMSoundMng.h"
 #include "iface/CTStatusView.h"
+#include "movie/CKMovieProc.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CMSaveImageImp.h"
 #include "rules/CMSaveLinks.h"
@@ -139,4 +141,5 @@ void BindSubsystems() {
   // live above flow/ (the field's 5 and 16, the sound test's 14, the movies'
   // 20 and 34, the menus' ...) are filled here as their folders land, one
   // CMProcMngImp::OverrideFactory call per row.
+  CMProcMngImp::OverrideFactory(kProcMovie, MakeMovieProc);
 }

@@ -128,6 +128,11 @@ int32_t MpegService::GetAvcAu(AccessUnit* out) {
   return 0;
 }
 
+int32_t MpegService::QueuedAvcUnits() {
+  std::lock_guard<std::mutex> g(impl_->lock);
+  return int32_t(impl_->video.size());
+}
+
 int32_t MpegService::GetAudioAu(AccessUnit* out) {
   std::lock_guard<std::mutex> g(impl_->lock);
   Impl& m = *impl_;

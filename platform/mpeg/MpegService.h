@@ -54,6 +54,10 @@ class MpegService {
   int32_t GetAvcAu(AccessUnit* out);
   int32_t GetAudioAu(AccessUnit* out);
 
+  // Complete video units taken out of the ring and not yet handed out: the
+  // ring may be empty while these remain.
+  int32_t QueuedAvcUnits();
+
   // Decodes one unit; *picture is set when a picture came out, written into
   // `frame` (kFrameStride x kFrameHeight RGBA pixels).
   int32_t AvcDecode(const AccessUnit& au, uint8_t* frame, bool* picture);
