@@ -89,6 +89,9 @@ class CMMoviePlayerImp {
   threads::ThreadId dispThread_ = -1, readThread_ = -1, soundThread_ = -1;
   threads::SemaId syncSema_ = -1, ringSema_ = -1, wakeSema_ = -1;
   threads::SemaId dispStart_ = -1, dispLock_ = -1, dispWait_ = -1, soundLock_ = -1;
+  // Signalled by every committed frame; also the idle sleeps' timer, in host
+  // time, since a virtual clock's delays return at once.
+  threads::SemaId frameSema_ = -1, idleSema_ = -1;
   // Display queue.
   uint8_t* frames_[kDisplayBuffers] = {};
   int dispFilled_ = 0, dispRead_ = 0, dispWrite_ = 0;
@@ -148,6 +151,8 @@ void CMMoviePlayerImp::StartThreads() {
   dispStart_ = threads::CreateSema("disp start sema", 0, 1);
   dispLock_ = threads::CreateSema("disp lock sema", 1, 1);
   dispWait_ = threads::CreateSema("disp wait sema", 0, 1);
+  frameSema_ = threads::CreateSema("disp frame sema", 0, 1);
+  idleSema_ = threads::CreateSema("movie idle sema", 0, 1);
   for (auto& f : frames_) f = static_cast<uint8_t*>(AllocBuffer(mpeg::kFrameBytes));
   readThread_ = threads::CreateThread("read thread", ReadThread, 64, 2048);
   ringSema_ = threads::CreateSema("ringbuf sema", 0, 1);
@@ -323,6 +328,7 @@ void CMMoviePlayerImp::CommitFrame() {
   threads::WaitSema(dispLock_);
   ++dispFilled_;
   threads::SignalSema(dispLock_);
+  threads::SignalSema(frameSema_);
 }
 
 void CMMoviePlayerImp::ShowFrame(int index) {
@@ -337,7 +343,6 @@ int CMMoviePlayerImp::DisplayMain() {
   // On a virtual clock this thread moves it while the game thread decodes.
   if (hosttime::GetClockMode() == hosttime::ClockMode::kFree) hosttime::SetClockDriver();
   while (threads::WaitSema(dispStart_, 1, kWaitUs) < 0 && !dispStop_) {
-    hosttime::WaitVblankFor(kWaitUs);
   }
   bool first = true;
   auto showNext = [&]() {
@@ -365,6 +370,11 @@ int CMMoviePlayerImp::DisplayMain() {
       showNext();
     } else {
       ++g_stats.framesMissed;
+      // A virtual clock runs only while frames come, or it would race ahead.
+      if (hosttime::GetClockMode() == hosttime::ClockMode::kFree) {
+        threads::WaitSema(frameSema_, 1, kWaitUs);
+        continue;
+      }
     }
     hosttime::WaitVblankFor(kWaitUs);
   }
@@ -410,7 +420,7 @@ int CMMoviePlayerImp::SoundMain() {
       writeNext();
       ++written;
     } else {
-      hosttime::DelayThread(1000);
+      threads::WaitSema(idleSema_, 1, 1000);
     }
   }
   while (pending() > 0) {
@@ -430,7 +440,7 @@ int CMMoviePlayerImp::ReadMain() {
       // A file shorter than its header says ends where it ends.
       if (put <= 0) bytesPut_ = streamSize_;
     } else if (free == 0) {
-      hosttime::DelayThread(1000);
+      threads::WaitSema(idleSema_, 1, 1000);
     }
     threads::SignalSema(ringSema_);
     if (bytesPut_ >= streamSize_ && readState_ == 0) {
@@ -463,6 +473,8 @@ void CMMoviePlayerImp::Close() {
     threads::DeleteSema(dispStart_);
     threads::DeleteSema(dispLock_);
     threads::DeleteSema(dispWait_);
+    threads::DeleteSema(frameSema_);
+    threads::DeleteSema(idleSema_);
     threads::DeleteSema(syncSema_);
     // The game thread drives a virtual clock again.
     if (hosttime::GetClockMode() == hosttime::ClockMode::kFree) hosttime::SetClockDriver();
