@@ -1,13 +1,19 @@
 #include "boot/Bindings.h"
 
+#include "actors/ValObjStandIn.h"
 #include "adhoc/CMAdhocLink.h"
 #include "effects/EffectMngStandIn.h"
 #include "facilities/CMStorehouse.h"
+#include "field/CMMapDataImp.h"
+#include "field/CMMapViewProc.h"
+#include "field/COFieldProcImp.h"
 #include "flow/CMEventMng.h"
 #include "flow/CMMenuLinks.h"
 #include "flow/CMProcMng.h"
 #include "flow/CMProcMngImp.h"
 #include "flow/CODataMenuProc.h"
+#include "flow/COFieldPlay.h"
+#include "flow/FieldPlayStandIn.h"
 #include "iface/CMEffectMng.h"
 #include "iface/CMEventFlags.h"
 #include "iface/CMMsgDialogMng.h"
@@ -23,9 +29,12 @@
 #include "rules/CMVersusRecords.h"
 #include "rules/CTCharStatus.h"
 #include "rules/CTStatusLinks.h"
-#include "rules/SaveMngStandIn.h"
+#include "rules/CMMsgDialogMngImp.h"
+#include "rules/CMSaveMngImp.h"
+#include "rules/CMSaveSlotInfoImp.h"
 #include "rules/TechniqueTable.h"
-#include "sound/SoundMngStandIn.h"
+#include "sound/CMSoundMngImp.h"
+#include "sound/SoundStacksStandIn.h"
 #include "ui/CMMenuWindowLinks.h"
 
 namespace {
@@ -49,14 +58,14 @@ class MenuStatus final : public CTStatusView {
 }  // namespace
 
 void BindSubsystems() {
-  BindSoundMng(MakeSoundMngStandIn);
+  BindSoundMng(MakeSoundMng);
   BindSoundStacks(Make<CMBgmStack, CMBgmStackImp>, Make<CMSeBankStack, CMSeBankStackImp>);
   BindSaveImage(Make<CMSaveImage, CMSaveImageImp>);
   BindEffectMng([](CMPackage*, CMPictureList*) -> CMEffectMng* { return CreateEffectMngStandIn(); },
                 DestroyEffectMngStandIn);
-  BindSaveMng(MakeSaveMngStandIn);
-  BindSaveSlotInfo(MakeSaveSlotInfoStandIn);
-  BindMsgDialogMng(MakeMsgDialogMngStandIn);
+  BindSaveMng(MakeSaveMng);
+  BindSaveSlotInfo(MakeSaveSlotInfo);
+  BindMsgDialogMng(MakeMsgDialogMng);
   BindEventFlags(SaveBlockEventFlags());
   // The status rules ask the subsystems above them through these links; the
   // field, the HUD and menu flags and the actors keep their stand-in answers
@@ -116,6 +125,30 @@ void BindSubsystems() {
   menus.adhocIsFresh = CMAdhocLink::IsFresh;
   menus.adhocDisconnect = CMAdhocLink::Disconnect;
   BindMenuLinks(menus);
+  // Field play's links (flow/COFieldPlay.h): the save block and the ad-hoc
+  // link, the field and its holder; the player's status, the music queries,
+  // the movie player, the storehouse and the effect scripts keep their stand-ins.
+  // Until the event commands ask for maps, the stand-in field comes with the
+  // first map data and brings the stand-in player.
+  CMFieldPlayLinks field;
+  field.createSaveBlock = CreateSaveBlock;
+  field.freeSaveBlock = FreeSaveBlock;
+  field.loadSaveBlock = [](uint32_t version, CMBitReader* r) { LoadSaveBlock(version, r); };
+  field.storeSaveBlock = StoreSaveBlock;
+  field.tickPlayTime = TickPlayTime;
+  field.gameMode = GetGameMode;
+  field.adhocDisconnect = CMAdhocLink::Disconnect;
+  // The field and its holder are the field's own.
+  field.makeHolder = []() -> CMMapDataHolder* { return new CMMapDataImp; };
+  field.makeField = [](int32_t kind, CMMapDataHolder* holder) -> COFieldPlay* {
+    return field::CreateField(kind, static_cast<CMMapDataImp*>(holder));
+  };
+  BindFieldPlay(field);
+  FieldPlayStandIns().fieldAtOnce = true;
+  FieldPlayStandIns().makePlayer = [] {
+    if (!GetPlayer()) CreatePlayerStandIn();
+  };
+  FieldPlayStandIns().dropPlayer = DestroyPlayerStandIn;
   // The command menu and the save dialog: page groups and flags through the
   // menus' links, the save-data states of the data menu constructed last, the
   // cleared game through the process manager's save image.
@@ -141,5 +174,6 @@ void BindSubsystems() {
   // live above flow/ (the field's 5 and 16, the sound test's 14, the movies'
   // 20 and 34, the menus' ...) are filled here as their folders land, one
   // CMProcMngImp::OverrideFactory call per row.
+  CMProcMngImp::OverrideFactory(16, MakeMapViewProc);
   CMProcMngImp::OverrideFactory(kProcMovie, MakeMovieProc);
 }

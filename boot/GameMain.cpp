@@ -10,6 +10,7 @@
 #include "adhoc/CMAdhocLink.h"
 #include "boot/Bindings.h"
 #include "boot/Options.h"
+#include "boot/SaveAt.h"
 #include "core/CMCpuClockMng.h"
 #include "core/CMFileMng.h"
 #include "core/CMHeapMng.h"
@@ -17,6 +18,7 @@
 #include "core/CMSystemConfig.h"
 #include "core/PowerState.h"
 #include "core/Trace.h"
+#include "field/CMMapViewProc.h"
 #include "flow/CKWidgetProc.h"
 #include "flow/CMProcMng.h"
 #include "flow/CMProcMngImp.h"
@@ -211,6 +213,7 @@ void RunFrameLoop() {
   uint64_t start = hosttime::HostMicros();
   uint32_t frames = 0;
   uint64_t hash = 0xcbf29ce484222325ull;
+  StartSaveOptions();
   for (;;) {
     g_frame = ++frames;
     SetTraceFrame(frames);
@@ -223,6 +226,7 @@ void RunFrameLoop() {
       std::snprintf(name, sizeof name, "/frame%05u.gedump", frames);
       GeuRequestDump(GetOptions().geDumpDir + name);
     }
+    StepSaveOptions(frames);
     uint8_t quit = RunFrame();
     if (shot) GetProcMng()->SetAutoScreenshot(0);
     if (limit != 0) hash = FoldDisplayedFrame(hash);
@@ -323,6 +327,11 @@ int GameMain() {
       static_cast<CMProcMngImp*>(GetProcMng())->SetStartProcess([spec = o.widget] { return CKWidgetProc::Factory(spec); });
     if (const Options& o = GetOptions(); o.startProcess != 0)
       static_cast<CMProcMngImp*>(GetProcMng())->SetStartProcess(o.startProcess, o.hasStartParam, o.startParam);
+    if (const Options& o = GetOptions(); o.mapNo >= 0) {
+      GetProcMng()->SetMapNo(static_cast<uint8_t>(o.mapNo));
+      SetMapViewEntry(o.mapEntry);
+      static_cast<CMProcMngImp*>(GetProcMng())->SetStartProcess(16, false, 0);
+    }
     static_cast<CMProcMngImp*>(GetProcMng())->SetDrawDebug(GetOptions().drawDebug);
     GetRenderGlobals().context = g_context;
 

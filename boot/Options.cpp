@@ -1,6 +1,8 @@
 // The option table and its parser.
 #include "boot/Options.h"
 
+#include "platform/SaveData.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -73,9 +75,21 @@ const Row kRows[] = {
        o.hasStartParam = colon != std::string::npos;
        return !o.hasStartParam || ParseU32(text.c_str() + colon + 1, &o.startParam);
      }},
+    {"--map", 1, "N[,E]", "start with the map view of map N (0..255) at entry E (0 by default)",
+     [](Options& o, const char* const* a) {
+       std::string text = a[0];
+       size_t comma = text.find(',');
+       uint32_t n = 0, e = 0;
+       if (!ParseU32(text.substr(0, comma).c_str(), &n) || n > 255) return false;
+       if (comma != std::string::npos && (!ParseU32(text.c_str() + comma + 1, &e) || e > 65535)) return false;
+       o.mapNo = static_cast<int32_t>(n);
+       o.mapEntry = static_cast<int32_t>(e);
+       return true;
+     }},
     {"--widget", 1, "NAME[:ARGS]", "show one widget over a grey frame instead of the game (forms below)",
      [](Options& o, const char* const* a) { return o.widget = a[0], !o.widget.empty(); }},
-    {"--trace", 2, "TOPICS FILE", "write trace lines of the comma list TOPICS to FILE (- for standard error)",
+    {"--trace", 2, "TOPICS FILE",
+     "write trace lines of the comma list TOPICS (process, save, camera, sound, field) to FILE (- for standard error)",
      [](Options& o, const char* const* a) {
        o.traceTopics = a[0];
        o.traceFile = a[1];
@@ -83,6 +97,26 @@ const Row kRows[] = {
      }},
     {"--no-memory-stick", 0, "", "run with the memory-stick slot empty",
      [](Options& o, const char* const*) { return o.noMemoryStick = true; }},
+    {"--save-answers", 1, "LIST", "answers of the save and message dialogs, e.g. \"pick:3,yes\"",
+     [](Options& o, const char* const* a) { return o.saveAnswers = a[0], savedata::ScriptedResponder(a[0]).Valid(); }},
+    {"--save-at", 1, "F:SLOT", "at logic step F save the running game into slot SLOT (0..4)",
+     [](Options& o, const char* const* a) {
+       const std::string text = a[0];
+       const size_t colon = text.find(':');
+       uint32_t slot = 0;
+       if (colon == std::string::npos || !ParseU32(text.substr(0, colon).c_str(), &o.saveAtFrame) ||
+           o.saveAtFrame == 0 || !ParseU32(text.c_str() + colon + 1, &slot) || slot > 4)
+         return false;
+       o.saveAtSlot = static_cast<int32_t>(slot);
+       return true;
+     }},
+    {"--load-slot", 1, "SLOT", "start the game from the save in slot SLOT (0..4)",
+     [](Options& o, const char* const* a) {
+       uint32_t slot = 0;
+       if (!ParseU32(a[0], &slot) || slot > 4) return false;
+       o.loadSlot = static_cast<int32_t>(slot);
+       return true;
+     }},
     {"--draw-debug", 0, "", "draw the current process's debug overlay after each frame's draw",
      [](Options& o, const char* const*) { return o.drawDebug = true; }},
     {"--audio", 1, "sdl|null|wav:FILE",
@@ -121,6 +155,10 @@ bool CheckOptions(const Options& o, std::string* error) {
   }
   if (!o.widget.empty() && o.startProcess != 0) {
     *error = "--widget and --start-process cannot be used together";
+    return false;
+  }
+  if (o.mapNo >= 0 && (o.startProcess != 0 || !o.widget.empty())) {
+    *error = "--map cannot be used with --start-process or --widget";
     return false;
   }
   if (std::string why; !o.widget.empty() && !CKWidgetProc::CheckSpec(o.widget, &why)) {

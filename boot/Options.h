@@ -28,6 +28,9 @@ struct Options {
   // SetParam(PARAM) on it when given. 0: the sequence chooses.
   int32_t startProcess = 0;
   bool hasStartParam = false;
+  // --map N[,E]: the map view (process 16) of map N at entry E; -1 = none.
+  int32_t mapNo = -1;
+  int32_t mapEntry = 0;
   uint32_t startParam = 0;
   // --widget NAME[:ARGS]: the widget screen of one widget instead of the
   // sequence's choice (flow/CKWidgetProc.h).
@@ -35,6 +38,10 @@ struct Options {
   std::string traceTopics;   // --trace TOPICS FILE: comma list of topics
   std::string traceFile;     // "-" is standard error
   bool noMemoryStick = false;  // --no-memory-stick: the slot is empty
+  std::string saveAnswers;     // --save-answers LIST: the save dialogs' scripted answers
+  uint32_t saveAtFrame = 0;    // --save-at F:SLOT: a list save of the running game at step F
+  int32_t saveAtSlot = 0;
+  int32_t loadSlot = -1;       // --load-slot SLOT: the game starts from that save
   bool drawDebug = false;      // --draw-debug: the current process's DrawDebug after its Draw
   // --audio sdl|null|wav:FILE: the sound output. Empty: SDL2 (the null sink
   // when there is no device), or null under --frames.

@@ -192,7 +192,7 @@ CTHitObj* CTHitObj::AttackSphere(CTHitObj* attacker, uint32_t mask, CTHitAttack*
     }
     Mark(r, attacker, attack, s, power, {centre.x, centre.y, centre.z, 1.0f}, callback, argument);
     last = &r;
-    return true;
+    return attack->kind != 9;  // kind 9 stops at the first hit, as in the capsule attack
   });
   return first ? first : last;
 }

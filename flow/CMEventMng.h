@@ -56,6 +56,8 @@ class CMEventMng {
   static void Create();
   // The same over a text the caller has (copied; tools and tests).
   static void CreateFromText(const char* text, uint32_t size);
+  // Takes over a manager a test made (owned); a second one is deleted.
+  static void Adopt(CMEventMng* mng);
   static void Destroy();
   static bool Exists();
 };

@@ -14,7 +14,7 @@
 #include "iface/CTValObj.h"
 
 namespace {
-CMEventMngImp* g_eventMng = nullptr;
+CMEventMng* g_eventMng = nullptr;
 }  // namespace
 
 void CMEventMng::Create() {
@@ -26,9 +26,16 @@ void CMEventMng::CreateFromText(const char* text, uint32_t size) {
 }
 
 void CMEventMng::Destroy() {
-  CMEventMngImp* mng = g_eventMng;
+  CMEventMng* mng = g_eventMng;
   g_eventMng = nullptr;
   delete mng;
+}
+
+void CMEventMng::Adopt(CMEventMng* mng) {
+  if (!g_eventMng)
+    g_eventMng = mng;
+  else
+    delete mng;
 }
 
 bool CMEventMng::Exists() { return g_eventMng != nullptr; }

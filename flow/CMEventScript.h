@@ -46,6 +46,8 @@ class CMEventScript : public CMScriptRunner {
   // milliseconds, where a scene's step passes a few dozen.
   uint8_t Run(int32_t value) override;
   static constexpr int64_t kRunLines = 20000;
+  // A step has been cut at kRunLines since the script was made.
+  bool RanOutOfLines() const { return loopReported_; }
 
   // Runs the script, the talk window, the scene set and the voice face; the
   // exit code. An entry that runs off the end of the text counts as ended.

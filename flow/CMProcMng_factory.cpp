@@ -7,6 +7,8 @@
 #include "flow/CMProcMngImp.h"
 #include "flow/COCautionProc.h"
 #include "flow/CODataMenuProc.h"
+#include "flow/COFieldGameProcImp.h"
+#include "flow/COFieldHostProc.h"
 #include "flow/COLanguageSelectProc.h"
 #include "flow/COSettingProc.h"
 #include "flow/COTitleProc.h"
@@ -26,6 +28,12 @@ CMProc* Make(CMProcMngImp&) {
   return P::Factory();
 }
 
+CMProc* MakeFieldGame(CMProcMngImp&) { return MakeFieldGameProc(); }
+CMProc* MakeAreaHost(CMProcMngImp& mng) { return MakeGameHostProc(1, mng.GetAreaId()); }
+CMProc* MakeScenarioHost(CMProcMngImp& mng) { return MakeGameHostProc(0, static_cast<int32_t>(mng.GetEventEntry())); }
+CMProc* MakeSubEntryHost(CMProcMngImp& mng) { return MakeGameHostProc(2, mng.GetStartParam()); }
+CMProc* MakeMenuHost(CMProcMngImp&) { return MakeMenuHostProc(); }
+CMProc* MakeMapLoad(CMProcMngImp& mng) { return MakeMapLoadProc(mng.GetMapNo()); }
 CMProc* MakeResidentLoad(CMProcMngImp&) { return CODataMenuProc::Factory(1); }
 
 template <int kEntry>
@@ -42,19 +50,19 @@ Row g_rows[CMProcMngImp::kMaxId + 1] = {
     /* 2 */ {nullptr, nullptr, 0, false},
     /* 3 */ {nullptr, nullptr, 0, false},
     /* 4 */ {"COTitleProc", Make<COTitleProc>, 0, false},
-    /* 5 */ {"COFieldGameProc", nullptr, 0, false},
+    /* 5 */ {"COFieldGameProc", MakeFieldGame, 0, false},
     /* 6 */ {"CODataMenuProc(1)", MakeResidentLoad, 0, false},
     /* 7 */ {"CKSimpleProc", Make<CKSimpleProc>, 0, false},
     /* 8 */ {nullptr, nullptr, 0, false},
     /* 9 */ {"COMainProc", nullptr, 0, false},
     /* 10 */ {"CKEffectViewerProc", nullptr, 0, false},
-    /* 11 */ {"COGameHostProc(1, area id)", nullptr, 30, false},
-    /* 12 */ {"COGameHostProc(0, scenario progress)", nullptr, 30, false},
-    /* 13 */ {"COGameHostProc(2, start parameter)", nullptr, 30, false},
+    /* 11 */ {"COGameHostProc(1, area id)", MakeAreaHost, 30, false},
+    /* 12 */ {"COGameHostProc(0, scenario progress)", MakeScenarioHost, 30, false},
+    /* 13 */ {"COGameHostProc(2, start parameter)", MakeSubEntryHost, 30, false},
     /* 14 */ {"CKSoundTestProc", nullptr, 0, false},
     /* 15 */ {"COSaveProc", nullptr, 0, false},
     /* 16 */ {"COFieldProc(1, map data) map view", nullptr, 0, false},
-    /* 17 */ {"COMapLoadProc(map number)", nullptr, 0, false},
+    /* 17 */ {"COMapLoadProc(map number)", MakeMapLoad, 0, false},
     /* 18 */ {"COCaution0Proc", Make<COCaution0Proc>, 0, false},
     /* 19 */ {"COCaution1Proc", Make<COCaution1Proc>, 0, false},
     /* 20 */ {"CKMovieProc(movie number)", nullptr, 0, false},
@@ -66,8 +74,8 @@ Row g_rows[CMProcMngImp::kMaxId + 1] = {
     /* 26 */ {nullptr, RestartSequence<2>, 0, false},
     /* 27 */ {nullptr, RestartSequence<1>, 0, false},
     /* 28 */ {nullptr, RestartSequence<3>, 0, false},
-    /* 29 */ {"COMenuHostProc", nullptr, 0, false},
-    /* 30 */ {"COGameHostProc(1, area id)", nullptr, 0, false},
+    /* 29 */ {"COMenuHostProc", MakeMenuHost, 0, false},
+    /* 30 */ {"COGameHostProc(1, area id)", MakeAreaHost, 0, false},
     /* 31 */ {nullptr, nullptr, 0, false},
     /* 32 */ {nullptr, RestartSequence<4>, 0, false},
     /* 33 */ {"COLanguageSelectProc", Make<COLanguageSelectProc>, 0, false},

@@ -7,24 +7,24 @@ namespace {
 
 CTCamera* FixedCamera(uint32_t k) {
   CMCameraMng* mng = CMCameraMng::Get();
-  return mng ? mng->GetFixedCamera(k) : nullptr;
+  return mng ? mng->GetFixedCamera(int32_t(k)) : nullptr;
 }
 
 }  // namespace
 
 const VtgVector* CTEventCameraEye::GetPosition() {
-  if (CTCamera* camera = FixedCamera(index_)) position_ = *camera->GetPosition();
+  if (CTCamera* camera = FixedCamera(index_)) position_ = *camera->GetEye();
   return &position_;
 }
 
 void CTEventCameraEye::SetPosition(const VtgVector& v) {
   DeleteTask();
-  if (CTCamera* camera = FixedCamera(index_)) camera->SetPosition(v);
+  if (CTCamera* camera = FixedCamera(index_)) camera->SetEye(v);
   position_ = v;
 }
 
 void CTEventCameraEye::Translate(const VtgVector& d) {
-  if (CTCamera* camera = FixedCamera(index_)) camera->MovePosition(d);
+  if (CTCamera* camera = FixedCamera(index_)) camera->MoveEye(d);
   CTEventObject::Translate(d);
 }
 
@@ -33,7 +33,7 @@ uint32_t CTEventCameraEye::Update() {
     if (CTCamera* camera = FixedCamera(index_)) {
       VtgVector eye;
       VtgMath__Vec4Add(&eye, follow_->GetPosition(), &followOffset_);
-      camera->SetPosition(eye);
+      camera->SetEye(eye);
     }
   }
   return CTEventObject::Update();
@@ -45,18 +45,18 @@ void CTEventCamera::Reset() {
 }
 
 const VtgVector* CTEventCamera::GetPosition() {
-  if (CTCamera* camera = FixedCamera(index_)) position_ = *camera->GetTarget();
+  if (CTCamera* camera = FixedCamera(index_)) position_ = *camera->GetLookAt();
   return &position_;
 }
 
 void CTEventCamera::SetPosition(const VtgVector& v) {
   DeleteTask();
   position_ = v;
-  if (CTCamera* camera = FixedCamera(index_)) camera->SetTarget(v);
+  if (CTCamera* camera = FixedCamera(index_)) camera->SetLookAt(v);
 }
 
 void CTEventCamera::Translate(const VtgVector& d) {
-  if (CTCamera* camera = FixedCamera(index_)) camera->MoveTarget(d);
+  if (CTCamera* camera = FixedCamera(index_)) camera->MoveLookAt(d);
 }
 
 uint32_t CTEventCamera::Update() {

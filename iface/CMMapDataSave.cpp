@@ -2,7 +2,6 @@
 #include "iface/CMMapDataSave.h"
 
 #include "core/CMBitStream.h"
-#include "iface/MapDataSaveStandIn.h"
 
 namespace {
 CMMapDataSave* g_holder = nullptr;
@@ -37,4 +36,4 @@ void ReadMapDataFields(uint32_t version, CMBitReader* r, CMMapDataSaveFields* f)
 }
 
 void BindMapDataSave(CMMapDataSave* holder) { g_holder = holder; }
-CMMapDataSave* GetMapDataSave() { return g_holder ? g_holder : GetMapDataSaveStandIn(); }
+CMMapDataSave* GetMapDataSave() { return g_holder; }

@@ -1,7 +1,6 @@
 // The map data holder's part of a save image, as the save code reaches it:
 // the saved player and companion positions and the field position. The field
-// binds the holder of the running game; until it does, the stand-in of
-// MapDataSaveStandIn.h keeps the same fields.
+// binds the holder of the running game (the field's, while one exists).
 #pragma once
 
 #include <cstdint>
@@ -33,6 +32,7 @@ class CMMapDataSave {
   virtual void SaveState(CMBitWriter* writer) = 0;
 };
 
-// The holder of the running game; null binds the stand-in again.
+// The holder of the running game; null while none is bound (loads and saves
+// then skip the holder's part).
 void BindMapDataSave(CMMapDataSave* holder);
 CMMapDataSave* GetMapDataSave();

@@ -28,6 +28,13 @@ class COFieldProc {
   // The navigation map window; null while it has none.
   virtual CMWindow* GetNaviMapWindow() = 0;
   virtual void SetPictureChain(CMPictureLink* head) = 0;
+  // Projects a world point (x, y, z, 0) with the view: screen x and y from
+  // the centre and the projection's third component. False while the field
+  // has no view; the sound manager then leaves its sounds centred.
+  virtual bool WorldToScreen(float x, float y, float z, int32_t* sx, int32_t* sy, float* w) {
+    (void)x, (void)y, (void)z, (void)sx, (void)sy, (void)w;
+    return false;
+  }
 };
 
 // The current field, null while none exists.

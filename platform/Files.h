@@ -54,6 +54,8 @@ void SetHostRoot(const std::string& dir);
 void SetMsRoot(const std::string& dir);
 // "$XDG_DATA_HOME/vosk/ms0" (or ~/.local/share/vosk/ms0).
 std::string DefaultMsRoot();
+// The ms0: folder in use (the set one, else the default).
+std::string MsRoot();
 
 // Synchronous file access. Paths are "device:path"; on host0: the prefix
 // "../disc/psp/" names the disc root. "file:" takes an ordinary host path

@@ -13,7 +13,7 @@
 #include "flow/CMEventMng.h"
 #include "flow/CMEventSceneSet.h"
 #include "flow/CMEventScript.h"
-#include "sound/SoundMngStandIn.h"
+#include "tests/common/SoundMngFake.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ void BuildScene(CMEventScript* script, std::vector<CTValObjStandIn*>* actors) {
 }
 
 void BM_EventStepFullScene(benchmark::State& state) {
-  BindSoundMng(MakeSoundMngStandIn);
+  BindSoundMng(MakeSoundMngFake);
   CreateSoundMng();
   CreatePlayerStandIn();
   CreateEffectMngStandIn();

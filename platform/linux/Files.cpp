@@ -653,6 +653,11 @@ std::string DefaultMsRoot() {
   return std::string(home && *home ? home : ".") + "/.local/share/vosk/ms0";
 }
 
+std::string MsRoot() {
+  std::lock_guard<std::mutex> g(Dev().lock);
+  return Dev().msRoot.empty() ? DefaultMsRoot() : Dev().msRoot;
+}
+
 void SetMemoryStick(MemoryStick mode) {
   std::lock_guard<std::mutex> g(Dev().lock);
   Dev().stick = mode;

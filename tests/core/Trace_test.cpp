@@ -13,7 +13,7 @@ TEST(Trace, TopicListsNameOnlyKnownTopics) {
     const char* list;
     bool ok;
     const char* unknown;
-  } cases[] = {{"process", true, ""}, {"process,process", true, ""}, {"process,field", false, "field"},
+  } cases[] = {{"process", true, ""}, {"process,process", true, ""}, {"process,field", true, ""}, {"process,weather", false, "weather"},
                {"", false, ""},       {"process,", false, ""},       {"Process", false, "Process"}};
   for (const Case& c : cases) {
     std::string unknown = "-";

@@ -166,8 +166,8 @@ TEST_F(ProcMngTest, IdsRecordAsTheTableSays) {
   for (const Case& c : cases) {
     mng->ChangeProcess(c.id);
     EXPECT_EQ(mng->GetCurrentId(), c.recorded) << "id " << c.id;
-    // 18: a caution, 4: the title
-    EXPECT_EQ(mng->GetCurrentProc() != nullptr, c.id == 30 || c.id == 18 || c.id == 4) << "id " << c.id;
+    // 11, 12, 13 and 30: a game host, 18: a caution, 4: the title
+    EXPECT_EQ(mng->GetCurrentProc() != nullptr, c.recorded == 30 || c.id == 18 || c.id == 4) << "id " << c.id;
     EXPECT_EQ(mng->GetTitleProc() != nullptr, c.id == 4) << "only the title is the title process";
   }
   mng->ChangeProcess(2);

@@ -47,8 +47,8 @@ TEST_F(LanguageSelect, TheLanguageCursorWraps) {
   EXPECT_EQ(screen_->GetLanguageCursor(), 4);
   Run({{1, kPadRight}}, 1);
   EXPECT_EQ(screen_->GetLanguageCursor(), 0);
-  EXPECT_EQ(GetSoundMngStandIn()->lastSe, 367);
-  EXPECT_EQ(GetSoundMngStandIn()->seGroupLog, (std::vector<int32_t>{367}));
+  EXPECT_EQ(GetSoundMngFake()->lastSe, 367);
+  EXPECT_EQ(GetSoundMngFake()->seGroupLog, (std::vector<int32_t>{367}));
 }
 
 TEST_F(LanguageSelect, ConfirmBlinksThirtyOneStepsThenOneThenAsksForTheVoice) {

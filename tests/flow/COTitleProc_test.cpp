@@ -160,7 +160,7 @@ TEST_F(Title, EachCreationResetsTheSettingsAndLoadsTheSoundGroups) {
   GetSystemConfig()->SetMasterVol(0.25f);
   Open();
   EXPECT_NE(GetSystemConfig()->GetMasterVol(), 0.25f);
-  EXPECT_EQ(GetSoundMngStandIn()->seGroupLog, (std::vector<int32_t>{367, 384}));
+  EXPECT_EQ(GetSoundMngFake()->seGroupLog, (std::vector<int32_t>{367, 384}));
   proc_.reset();
   EXPECT_EQ(GetSoundMng(), nullptr) << "the title destroys its sound manager";
 }

@@ -52,7 +52,7 @@ class Versus : public TitleWorld {
     Script({{1, buttons}}, 1);
     return Step(p);
   }
-  static CMSoundMngStandIn* Sound() { return GetSoundMngStandIn(); }
+  static CMSoundMngFake* Sound() { return GetSoundMngFake(); }
   static uint8_t Byte(float c) { return static_cast<uint8_t>(std::lround(c * 255.0f)); }
   static std::array<uint8_t, 4> Colour(CMWindow* w) {
     const VtgColor& c = w->GetRep()->GetColor();

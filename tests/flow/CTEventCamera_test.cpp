@@ -28,8 +28,8 @@ class EventMoves : public EventStandIns {
     actorObject.BindActor(5, &actor);
     slot.BindActor(6, &slotActor);
     return {
-        {"camera", &camera, [this] { return cameras->cameras[1].target; }},
-        {"eye", &eyeOwner.Eye(), [this] { return cameras->cameras[2].eye; }},
+        {"camera", &camera, [this] { return cameras->fixedCameras[1].lookAt; }},
+        {"eye", &eyeOwner.Eye(), [this] { return cameras->fixedCameras[2].eye; }},
         {"actor", &actorObject, [this] { return actor.position; }},
         {"character", &slot, [this] { return slotActor.position; }},
         {"proxy", &proxy, [this] { return player->position; }},
@@ -98,8 +98,16 @@ TEST_F(EventMoves, MovingTheEyeDropsItsFollowExceptFollowWithEye) {
   } rows[] = {
       {"SetEyePosition", [&](CTEventCamera& c) { c.SetEyePosition(v); }, false},
       {"MoveEyeTo", [&](CTEventCamera& c) { c.MoveEyeTo(v, 4); }, false},
-      {"MoveEyeAround", [&](CTEventCamera& c) { c.MoveEyeAround({0, 0, 0, 1}, v, true, 4); }, false},
-      {"FollowWithEye", [&](CTEventCamera& c) { c.FollowWithEye(&followed, {0.0f, 1.0f, 0.0f, 0.0f}); }, true},
+      {"MoveEyeAround",
+       [&](CTEventCamera& c) {
+         c.MoveEyeAround({0, 0, 0, 1}, v, true, 4);
+       },
+       false},
+      {"FollowWithEye",
+       [&](CTEventCamera& c) {
+         c.FollowWithEye(&followed, {0.0f, 1.0f, 0.0f, 0.0f});
+       },
+       true},
   };
   for (const auto& row : rows) {
     CTEventCamera cam;
@@ -123,11 +131,10 @@ TEST_F(EventMoves, AFollowingEyeTakesTheObjectsPositionPlusTheOffsetEachStep) {
   camera.SetIndex(3);
   camera.FollowWithEye(&actorObject, {0.0f, 5.0f, -10.0f, 0.0f});
   camera.Update();
-  EXPECT_EQ(log.Take(), "cam3.SetPosition(1,7,-7)");
+  EXPECT_TRUE(SameVector(cameras->fixedCameras[3].eye, {1.0f, 7.0f, -7.0f, 1.0f}));
   actor.position.x = 4.0f;
   camera.Update();
-  EXPECT_EQ(log.Take(), "cam3.SetPosition(4,7,-7)");
-  EXPECT_TRUE(SameVector(cameras->cameras[3].eye, {4.0f, 7.0f, -7.0f, 1.0f}));
+  EXPECT_TRUE(SameVector(cameras->fixedCameras[3].eye, {4.0f, 7.0f, -7.0f, 1.0f}));
 }
 
 TEST_F(EventMoves, DollyMovesBothPointsAlongTheLineOfSight) {
@@ -136,33 +143,33 @@ TEST_F(EventMoves, DollyMovesBothPointsAlongTheLineOfSight) {
   camera.SetEyePosition({0.0f, 0.0f, 10.0f, 1.0f});
   camera.Dolly(5.0f, 4);
   for (int i = 0; i < 5; ++i) camera.Update();
-  EXPECT_TRUE(Near(cameras->cameras[0].target, {0.0f, 0.0f, 5.0f, 1.0f}));
-  EXPECT_TRUE(Near(cameras->cameras[0].eye, {0.0f, 0.0f, 15.0f, 1.0f}));
+  EXPECT_TRUE(Near(cameras->fixedCameras[0].lookAt, {0.0f, 0.0f, 5.0f, 1.0f}));
+  EXPECT_TRUE(Near(cameras->fixedCameras[0].eye, {0.0f, 0.0f, 15.0f, 1.0f}));
   EXPECT_EQ(camera.GetTask(), nullptr);
   EXPECT_EQ(camera.Eye().GetTask(), nullptr);
   // A negative distance comes closer; on one point the line has no length.
   camera.Dolly(-2.0f, 2);
   for (int i = 0; i < 3; ++i) camera.Update();
-  EXPECT_TRUE(Near(cameras->cameras[0].target, {0.0f, 0.0f, 3.0f, 1.0f}));
-  EXPECT_TRUE(Near(cameras->cameras[0].eye, {0.0f, 0.0f, 13.0f, 1.0f}));
+  EXPECT_TRUE(Near(cameras->fixedCameras[0].lookAt, {0.0f, 0.0f, 3.0f, 1.0f}));
+  EXPECT_TRUE(Near(cameras->fixedCameras[0].eye, {0.0f, 0.0f, 13.0f, 1.0f}));
   camera.SetEyePosition({0.0f, 0.0f, 3.0f, 1.0f});
   camera.Dolly(5.0f, 2);
   for (int i = 0; i < 3; ++i) camera.Update();
-  EXPECT_TRUE(Near(cameras->cameras[0].eye, {0.0f, 0.0f, 3.0f, 1.0f}));
+  EXPECT_TRUE(Near(cameras->fixedCameras[0].eye, {0.0f, 0.0f, 3.0f, 1.0f}));
 }
 
 TEST_F(EventMoves, TranslateOnACameraLeavesItsPositionStaleUntilTheNextGetPosition) {
   camera.SetIndex(1);
   camera.SetPosition({1.0f, 1.0f, 1.0f, 1.0f});
   camera.Translate({1.0f, 0.0f, 0.0f, 0.0f});
-  EXPECT_TRUE(SameVector(cameras->cameras[1].target, {2.0f, 1.0f, 1.0f, 1.0f}));
+  EXPECT_TRUE(SameVector(cameras->fixedCameras[1].lookAt, {2.0f, 1.0f, 1.0f, 1.0f}));
   EXPECT_TRUE(SameVector(*camera.CTEventObject::GetPosition(), {1.0f, 1.0f, 1.0f, 1.0f}));
   EXPECT_TRUE(SameVector(*camera.GetPosition(), {2.0f, 1.0f, 1.0f, 1.0f}));
   // The eye moves both.
   camera.Eye().Translate({0.0f, 0.0f, 2.0f, 0.0f});
-  EXPECT_EQ(cameras->cameras[1].eye.z, 2.0f);
+  EXPECT_EQ(cameras->fixedCameras[1].eye.z, 2.0f);
   EXPECT_EQ(camera.Eye().CTEventObject::GetPosition()->z, 2.0f);
-  EXPECT_EQ(log.Take(), "cam1.SetTarget(1,1,1) cam1.MoveTarget(1,0,0) cam1.MovePosition(0,0,2)");
+  EXPECT_TRUE(SameVector(cameras->fixedCameras[1].eye, {0.0f, 0.0f, 2.0f, 1.0f}));
 }
 
 TEST_F(EventMoves, ResetEndsTheCameraAndEyeMoves) {
@@ -171,8 +178,8 @@ TEST_F(EventMoves, ResetEndsTheCameraAndEyeMoves) {
   camera.Reset();
   EXPECT_EQ(camera.GetTask(), nullptr);
   EXPECT_EQ(camera.Eye().GetTask(), nullptr);
-  EXPECT_TRUE(SameVector(cameras->cameras[0].target, {1.0f, 0.0f, 0.0f, 1.0f}));
-  EXPECT_TRUE(SameVector(cameras->cameras[0].eye, {0.0f, 1.0f, 0.0f, 1.0f}));
+  EXPECT_TRUE(SameVector(cameras->fixedCameras[0].lookAt, {1.0f, 0.0f, 0.0f, 1.0f}));
+  EXPECT_TRUE(SameVector(cameras->fixedCameras[0].eye, {0.0f, 1.0f, 0.0f, 1.0f}));
 }
 
 TEST_F(EventMoves, WithoutACameraManagerNoCameraIsTouched) {

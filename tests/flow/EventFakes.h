@@ -10,17 +10,17 @@
 
 #include <string>
 
+#include "FieldDouble.h"
 #include "ScriptText.h"
 #include "actors/ValObjStandIn.h"
 #include "core/CMCallLog.h"
-#include "field/FieldStandIn.h"
 #include "flow/CMEventMng.h"
 #include "flow/CMEventScript.h"
 #include "flow/COFieldGameProc.h"
 #include "flow/COGameHostProc.h"
 #include "iface/CMEventFlags.h"
 #include "iface/CMHud.h"
-#include "sound/SoundMngStandIn.h"
+#include "tests/common/SoundMngFake.h"
 #include "tests/ui/UiFixture.h"
 
 class RecordingFieldGame final : public COFieldGameProc {
@@ -111,9 +111,9 @@ class EventWorld : public uitest::WithManager {
  protected:
   void SetUp() override {
     WithManager::SetUp();
-    BindSoundMng(MakeSoundMngStandIn);
+    BindSoundMng(MakeSoundMngFake);
     CreateSoundMng();
-    sound = GetSoundMngStandIn();
+    sound = GetSoundMngFake();
     player = CreatePlayerStandIn();
     BindEventFlags(&flags);
     SetHud(&hud);
@@ -144,7 +144,7 @@ class EventWorld : public uitest::WithManager {
   int32_t N(int i) { return Script()->GetVariable('n', i); }
 
   CMCallLog log;
-  CMSoundMngStandIn* sound = nullptr;
+  CMSoundMngFake* sound = nullptr;
   CTPlayerStandIn* player = nullptr;
   TestEventFlags flags;
   RecordingHud hud;

@@ -1,5 +1,6 @@
 // The stand-ins the event scene objects drive, all recording into one log:
-// the sound manager, the camera manager, the effect manager and the player.
+// the sound manager, the effect manager and the player; and the field's
+// camera manager.
 // Each test gets them fresh and takes them down again.
 #pragma once
 
@@ -8,17 +9,16 @@
 #include "actors/ValObjStandIn.h"
 #include "core/CMCallLog.h"
 #include "effects/EffectMngStandIn.h"
-#include "field/CameraMngStandIn.h"
-#include "sound/SoundMngStandIn.h"
+#include "field/CMCameraMngImp.h"
+#include "tests/common/SoundMngFake.h"
 
 class EventStandIns : public testing::Test {
  protected:
   void SetUp() override {
-    BindSoundMng(MakeSoundMngStandIn);
+    BindSoundMng(MakeSoundMngFake);
     CreateSoundMng();
-    GetSoundMngStandIn()->log = &log;
-    cameras = CreateCameraMngStandIn();
-    cameras->Listen(&log);
+    GetSoundMngFake()->log = &log;
+    cameras = CreateCameraMng();
     effects = CreateEffectMngStandIn();
     effects->log = &log;
     player = CreatePlayerStandIn();
@@ -27,19 +27,19 @@ class EventStandIns : public testing::Test {
   void TearDown() override {
     DestroyPlayerStandIn();
     DestroyEffectMngStandIn();
-    DestroyCameraMngStandIn();
+    DestroyCameraMng();
     DestroySoundMng();
   }
   // None of the managers, and no player.
   static void TakeAllDown() {
     DestroyPlayerStandIn();
     DestroyEffectMngStandIn();
-    DestroyCameraMngStandIn();
+    DestroyCameraMng();
     DestroySoundMng();
   }
 
   CMCallLog log;
-  CMCameraMngStandIn* cameras = nullptr;
+  CMCameraMngImp* cameras = nullptr;
   CMEffectMngStandIn* effects = nullptr;
   CTPlayerStandIn* player = nullptr;
 };

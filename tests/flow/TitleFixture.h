@@ -21,8 +21,9 @@
 #include "platform/Files.h"
 #include "platform/Input.h"
 #include "rules/CMSaveImageImp.h"
-#include "rules/SaveMngStandIn.h"
-#include "sound/SoundMngStandIn.h"
+#include "sound/SoundStacksStandIn.h"
+#include "tests/common/SoundMngFake.h"
+#include "tests/rules/SaveMngDouble.h"
 #include "tests/ui/UiFixture.h"
 
 namespace titletest {
@@ -73,7 +74,7 @@ inline void MakeWorld() {
     w.Write("dvdtest/MessUsa.dat", writers::BuildMessageFile(MakeMessages()));
     CMTextResource::Create();
     GetCpuClockMng()->PushClock(222);  // the start-up's clock, below the title's
-    BindSoundMng(MakeSoundMngStandIn);
+    BindSoundMng(MakeSoundMngFake);
     BindSoundStacks([]() -> CMBgmStack* { return new CMBgmStackImp; },
                     []() -> CMSeBankStack* { return new CMSeBankStackImp; });
     BindSaveImage([]() -> CMSaveImage* { return new CMSaveImageImp; });

@@ -26,7 +26,7 @@
 #include "platform/Power.h"
 #include "platform/Threads.h"
 #include "platform/Time.h"
-#include "sound/SoundMngStandIn.h"
+#include "tests/common/SoundMngFake.h"
 
 namespace {
 
@@ -356,7 +356,7 @@ void WaitUntil(const std::function<bool()>& done) {
 
 TEST(VBlankThread, TenTicksGiveTenRoundsAndTenFadeSteps) {
   hosttime::SetClockMode(hosttime::ClockMode::kManual);
-  BindSoundMng(MakeSoundMngStandIn);
+  BindSoundMng(MakeSoundMngFake);
   CreateSoundMng();
   uint32_t start = GetVBlankRounds();
   StartVBlankThread();
@@ -367,7 +367,7 @@ TEST(VBlankThread, TenTicksGiveTenRoundsAndTenFadeSteps) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(GetVBlankRounds(), start + 10);
-  EXPECT_EQ(GetSoundMngStandIn()->fadeSteps, 10u);
+  EXPECT_EQ(GetSoundMngFake()->fadeSteps, 10u);
   StopVBlankThread();
   DestroySoundMng();
   hosttime::SetClockMode(hosttime::ClockMode::kReal);
@@ -383,7 +383,7 @@ TEST(VBlankThread, SoundManagerMayComeAndGoWhileTheFadeRuns) {
       std::this_thread::yield();
     }
   });
-  BindSoundMng(MakeSoundMngStandIn);
+  BindSoundMng(MakeSoundMngFake);
   for (int i = 0; i < 2000; ++i) {
     CreateSoundMng();
     DestroySoundMng();
@@ -401,7 +401,7 @@ TEST(ExitCallback, StopsSoundAndWaitsForTheLinkAtMostAFewSeconds) {
   hosttime::SetClockMode(hosttime::ClockMode::kFree);
   hosttime::SetClockDriver();
   hostexit::SetExitGameHook([](int) { ++g_exits; });
-  BindSoundMng(MakeSoundMngStandIn);
+  BindSoundMng(MakeSoundMngFake);
   CreateSoundMng();
   struct Case {
     int32_t hold;
@@ -416,7 +416,7 @@ TEST(ExitCallback, StopsSoundAndWaitsForTheLinkAtMostAFewSeconds) {
     EXPECT_EQ(g_exits, before + 1) << "the game exits in every case";
     EXPECT_EQ(hosttime::GetVcount(), c.vblanks) << "hold " << c.hold;
   }
-  EXPECT_EQ(GetSoundMngStandIn()->suspended, 1);
+  EXPECT_EQ(GetSoundMngFake()->suspended, 1);
   CMAdhocLink::HoldOpenForTest(0);
   DestroySoundMng();
   hostexit::SetExitGameHook(nullptr);

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -87,9 +89,9 @@ Picture ReadShot(const std::vector<uint8_t>& bmp) {
       ++probes;
       Rgb got = shot.At(x, y);
       if (std::abs(got.r - want.r) > 8 || std::abs(got.g - want.g) > 8 || std::abs(got.b - want.b) > 8)
-        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << got.r << "," << got.g
-                                             << "," << got.b << ", the picture has " << want.r << "," << want.g
-                                             << "," << want.b;
+        return ::testing::AssertionFailure()
+               << "pixel (" << x << ", " << y << ") is " << got.r << "," << got.g << "," << got.b
+               << ", the picture has " << want.r << "," << want.g << "," << want.b;
     }
   if (probes < 200) return ::testing::AssertionFailure() << "only " << probes << " probe points";
   return ::testing::AssertionSuccess();
@@ -167,9 +169,8 @@ void OnStep(const char* step, void* user) {
 class SampleDisc : public ::testing::Test {
  protected:
   void SetUp() override {
-    host_ = fs::path(::testing::TempDir()) /
-            ("sample-" + std::to_string(getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    host_ = fs::path(::testing::TempDir()) / ("sample-" + std::to_string(getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(host_);
     fs::create_directories(host_);
   }
@@ -330,6 +331,95 @@ TEST_F(SampleDisc, NewGameLeavesWithNineteenForProcessTwelveLaterWithAReadyStick
   EXPECT_NEAR(open.b, before.b / 2, 12) << before.b << " -> " << open.b;
 }
 
+// The frame of the first "sound se id=ID handle=H" line with H >= 0; -1 when none.
+int SeFrame(const std::string& trace, int id) {
+  const std::string key = " sound se id=" + std::to_string(id) + " handle=";
+  for (size_t at = trace.find(key); at != std::string::npos; at = trace.find(key, at + 1)) {
+    const size_t line = trace.rfind('\n', at);
+    if (std::atoi(trace.c_str() + at + key.size()) >= 0)
+      return std::atoi(trace.c_str() + (line == std::string::npos ? 0 : line + 1));
+  }
+  return -1;
+}
+
+TEST_F(SampleDisc, StartOnTheTitlePlaysSe384FromTheDiscsOwnBank) {
+  Options o;
+  o.traceTopics = "process,sound";
+  Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 700, "", kNewGame, o);
+  ASSERT_EQ(run.status, 0);
+  const int start = SeFrame(run.traceText, 384);
+  EXPECT_GE(start, 620) << run.traceText;
+  EXPECT_LE(start, 621) << run.traceText;
+  EXPECT_GT(SeFrame(run.traceText, 369), start) << "confirm, from the menu bank\n" << run.traceText;
+}
+
+// The sum of squared samples of a 16-bit WAV's data from second a to b.
+double Energy(const std::vector<uint8_t>& wav, double a, double b) {
+  constexpr size_t kHeader = 44, kBytesPerSecond = 44100 * 4;
+  double sum = 0.0;
+  const size_t from = kHeader + static_cast<size_t>(std::max(0.0, a) * kBytesPerSecond) / 4 * 4;
+  const size_t to = std::min(wav.size(), kHeader + static_cast<size_t>(b * kBytesPerSecond) / 4 * 4);
+  for (size_t i = from; i + 1 < to; i += 2) {
+    const double v = static_cast<int16_t>(wav[i] | wav[i + 1] << 8);
+    sum += v * v;
+  }
+  return sum;
+}
+
+// The second of the first sample of the WAV that is not silent; -1 for none.
+double Onset(const std::vector<uint8_t>& wav) {
+  for (size_t i = 44; i + 1 < wav.size(); i += 2)
+    if (std::abs(static_cast<int16_t>(wav[i] | wav[i + 1] << 8)) > 64) return static_cast<double>(i - 44) / (44100 * 4);
+  return -1.0;
+}
+
+TEST_F(SampleDisc, StartOnTheTitleIsHeardInTheWavSink) {
+  Options o;
+  o.audio = "wav:" + (host_ / "out.wav").string();
+  Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 700, "", kNewGame, o);
+  ASSERT_EQ(run.status, 0);
+  const std::vector<uint8_t> heard = ReadFile(host_ / "out.wav");
+  const double start = Onset(heard);
+  // Nothing sounds before START (the title has no music yet); from then on
+  // the half second carries at least twice the energy of the second before.
+  ASSERT_GT(start, 15.0) << "START comes after the cautions and the title's first pages";
+  EXPECT_GE(Energy(heard, start, start + 0.5), 2.0 * Energy(heard, start - 1.0, start) + 1.0);
+  Options quiet;
+  quiet.audio = "wav:" + (host_ / "quiet.wav").string();
+  ASSERT_EQ(Boot(VOSK_SAMPLE_DISC_IMAGE, 700, "", {}, quiet).status, 0);
+  const std::vector<uint8_t> silent = ReadFile(host_ / "quiet.wav");
+  EXPECT_GT(silent.size(), 44u + 44100 * 4 * 15) << "the run's vblanks, written";
+  EXPECT_EQ(Onset(silent), -1.0) << "without START the title stays silent";
+}
+
+// New Game, then START in free play in frame 880.
+const std::vector<uint8_t> kNewGameThenMenu =
+    KeyFile({{618, 0}, {0, 0x2000}, {58, 0}, {0, 0x40}, {198, 0}, {0, 0x2000}, {1000, 0}});
+
+TEST_F(SampleDisc, NewGameReachesFreePlayAndStartOpensTheDataMenu) {
+  Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 900, "875,895", kNewGameThenMenu, TraceProcess());
+  ASSERT_EQ(run.status, 0);
+  const std::string& t = run.traceText;
+  const int exit19 = TraceFrame(t, "exit=19"), host = TraceFrame(t, "switch=30", exit19 - 1);
+  ASSERT_GT(exit19, 0) << t;
+  EXPECT_EQ(host, exit19) << t;
+  const int waiting = TraceFrame(t, "field-state=0", host - 1), event = TraceFrame(t, "field-state=4", waiting - 1),
+            play = TraceFrame(t, "field-state=2", event - 1);
+  EXPECT_TRUE(host <= waiting && waiting < event && event < play) << t;
+  const int menu = TraceFrame(t, "field-state=3", play);
+  EXPECT_GE(menu, 880) << t;
+  EXPECT_LE(menu, 882) << t;
+  ASSERT_EQ(run.shots.size(), 2u);
+  const Picture before = ReadShot(run.shots[0]), open = ReadShot(run.shots[1]);
+  int changed = 0;
+  for (int y = 0; y < 272; ++y)
+    for (int x = 0; x < 480; ++x) {
+      Rgb p = before.At(x, y), q = open.At(x, y);
+      changed += p.r != q.r || p.g != q.g || p.b != q.b;
+    }
+  EXPECT_GT(changed, 500) << "the data menu shows over the field";
+}
+
 TEST_F(SampleDisc, StartProcessShowsTheLanguageSelectAndTheSettingScreen) {
   Options language = TraceProcess();
   language.startProcess = 33;
@@ -414,8 +504,8 @@ TEST_F(SampleDisc, ADiscWithoutTheSequenceScriptStopsWithTheMissingFile) {
     const uint8_t* at = image.data() + static_cast<size_t>(f.sector) * 2048;
     files.push_back({f.path, std::vector<uint8_t>(at, at + f.size)});
   }
-  ASSERT_EQ(files.size() + 1, static_cast<size_t>(std::count_if(listing.begin(), listing.end(),
-                                                                  [](const auto& f) { return !f.isDir; })));
+  ASSERT_EQ(files.size() + 1,
+            static_cast<size_t>(std::count_if(listing.begin(), listing.end(), [](const auto& f) { return !f.isDir; })));
   std::vector<uint8_t> archive;
   ASSERT_TRUE(writers::BuildArchive(files, &archive, &error)) << error;
   fs::path disc = host_ / "disc";

@@ -2,7 +2,6 @@
 // screenshots and frame dumps, and bad options.
 #include <gtest/gtest.h>
 
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,8 +21,8 @@ TEST(VoskProgram, HelpListsTheOptions) {
   Result r = RunVosk("--help");
   EXPECT_EQ(r.status, 0);
   for (const char* opt : {"--help", "--frames", "--disc", "--host", "--ms", "--record", "--replay", "--ge-dump-at",
-                          "--screenshot-at", "--start-process", "--trace", "--no-memory-stick", "--draw-debug",
-                          "--audio"})
+                          "--screenshot-at", "--start-process", "--map", "--trace", "--no-memory-stick", "--draw-debug",
+                          "--audio", "--save-answers", "--save-at", "--load-slot"})
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
   EXPECT_NE(r.out.find("a bare name (keys.bin) is a file in the\nhost0: folder"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("see \"Controls\" in README.md"), std::string::npos) << r.out;
@@ -55,6 +54,21 @@ TEST(VoskProgram, VersionPrintsTheHeapItSetUp) {
   }
 }
 
+// --load-slot asks the save manager at start; an empty memory stick has no
+// data (2). Bad slots and answers are refused.
+TEST(VoskProgram, TheSaveOptionsReachTheSaveManager) {
+  namespace fs = std::filesystem;
+  const fs::path ms = fs::temp_directory_path() / ("vosk-ms-" + std::to_string(::getpid()));
+  fs::create_directories(ms);
+  Result r = RunVosk("--frames 30 --ms " + ms.string() + " --load-slot 3 --trace save -");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find(" save load=2\n"), std::string::npos) << r.out;
+  for (const char* bad : {"--load-slot 5", "--save-at 0:3", "--save-at 10:7", "--save-at 10", "--save-answers maybe",
+                          "--save-answers pick:../x"})
+    EXPECT_EQ(RunVosk(std::string("--frames 2 ") + bad).status, 2) << bad;
+  fs::remove_all(ms);
+}
+
 TEST(VoskProgram, RunsThreeHundredFramesHeadlessAndReportsThem) {
   Result r = RunVosk("--frames 300");
   EXPECT_EQ(r.status, 0) << r.out;
@@ -68,8 +82,8 @@ TEST(VoskProgram, ScreenshotsAndFrameDumpsOfAHeadlessRun) {
   fs::path dir = fs::temp_directory_path() / ("vosk-shots-" + std::to_string(::getpid()));
   fs::create_directories(dir / "host");
   fs::create_directories(dir / "png");
-  std::string args = "--frames 6 --screenshot-at 2,4 --host " + (dir / "host").string() + " --dump-png " +
-                     (dir / "png").string();
+  std::string args =
+      "--frames 6 --screenshot-at 2,4 --host " + (dir / "host").string() + " --dump-png " + (dir / "png").string();
   Result r = RunVosk(args);
   EXPECT_EQ(r.status, 0) << r.out;
   int shots = 0;
@@ -179,7 +193,7 @@ TEST(VoskProgram, NoAudioDeviceMeansTheNullSinkAndOneMessage) {
 TEST(VoskProgram, AnUnknownTraceTopicNamesTheKnownOnes) {
   Result r = RunVosk("--trace process,weather - --frames 2");
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.out.find("unknown trace topic 'weather' (known topics: process)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("unknown trace topic 'weather' (known topics: process, save, camera, sound, field)"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ void SetKnown(const KnownState& k) {
   CMSystemConfig* c = GetSystemConfig();
   c->SetOptionA(1), c->SetOptionB(0), c->SetOptionC(1), c->SetOptionD(0), c->SetOptionE(2);
   c->SetSeVol(0.5f), c->SetMusicVol(0.25f), c->SetEventVoiceVol(1.0f);
-  CMMapDataSaveStandIn& h = *GetMapDataSaveStandIn();
+  MapDataHolderDouble& h = *HolderDouble();
   h.fields = {{1.5f, -2.0f, 3.0f}, {4.0f, 5.0f, 6.0f}, 12, 2, 0, 1};
   std::memcpy(StandInEventVariables(), k.events, 888);
   CreateSaveBlock();
@@ -102,7 +102,7 @@ void SetKnown(const KnownState& k) {
 std::vector<uint8_t> Snapshot() {
   std::vector<uint8_t> s(StandInEventVariables(), StandInEventVariables() + 888);
   if (GetSaveBlock()) s.insert(s.end(), GetSaveBlock(), GetSaveBlock() + kSaveBlockSize);
-  const CMMapDataSaveFields& f = GetMapDataSaveStandIn()->fields;
+  const CMMapDataSaveFields& f = HolderDouble()->fields;
   const uint8_t* fb = reinterpret_cast<const uint8_t*>(&f);
   s.insert(s.end(), fb, fb + sizeof f);
   const CMSystemConfig* c = GetSystemConfig();
@@ -142,11 +142,11 @@ TEST_F(SaveImageTest, TheHandLaidFileLoadsIntoEveryPart) {
   EXPECT_EQ(game.mapNo, 12);
   EXPECT_EQ(GetSystemConfig()->GetOptionE(), 2u);
   EXPECT_EQ(GetSystemConfig()->GetMusicVol(), 0.25f);
-  const CMMapDataSaveStandIn& h = *GetMapDataSaveStandIn();
+  const MapDataHolderDouble& h = *HolderDouble();
   EXPECT_EQ(h.fields.player[1], -2.0f);
   EXPECT_EQ(h.fields.companion[2], 6.0f);
   EXPECT_EQ(h.fields.phase, 1);
-  EXPECT_TRUE(h.flags & CMMapDataSaveStandIn::kFlagLoaded);
+  EXPECT_TRUE(h.flags & MapDataHolderDouble::kFlagLoaded);
   EXPECT_EQ(std::memcmp(StandInEventVariables(), k.events, 888), 0);
   EXPECT_EQ(std::memcmp(GetSaveBlock(), k.block, kSaveBlockSize), 0);
 }
@@ -186,7 +186,7 @@ TEST_F(VersionFixtures, EveryVersionLoadsWithItsDefaultsAndOrder) {
     SCOPED_TRACE("version " + std::to_string(c.version));
     CreateSaveBlock();
     std::memset(StandInEventVariables(), 0xAB, kSavedEventBytes);
-    GetMapDataSaveStandIn()->fields.mapNo = 77;
+    HolderDouble()->fields.mapNo = 77;
     GetSystemConfig()->SetMusicVol(1.0f);
     const std::vector<uint8_t> file = Build(c.version);
     ASSERT_EQ(file.size(), kSaveDataSize);
@@ -205,8 +205,8 @@ TEST_F(VersionFixtures, EveryVersionLoadsWithItsDefaultsAndOrder) {
     EXPECT_EQ(StandInEventVariables()[0], 1);
     EXPECT_EQ(StandInEventVariables()[120], 0) << "b loaded";
     EXPECT_EQ(StandInEventVariables()[376], c.eventC ? 0 : 0xAB) << "c only from version 7";
-    EXPECT_EQ(GetMapDataSaveStandIn()->fields.mapNo, c.holderMap ? 14 : 77);
-    EXPECT_EQ(GetMapDataSaveStandIn()->fields.companion[1], 5.0f);
+    EXPECT_EQ(HolderDouble()->fields.mapNo, c.holderMap ? 14 : 77);
+    EXPECT_EQ(HolderDouble()->fields.companion[1], 5.0f);
     EXPECT_EQ(GetSaveBlock()[saveblock::kLevel], 8);
     EXPECT_TRUE(TestEventFlag(313));
     EXPECT_EQ(GetPlayTime(1), 216000u);

@@ -14,13 +14,13 @@
 #include "core/PowerState.h"
 #include "iface/CMMapDataSave.h"
 #include "iface/CMSaveMng.h"
-#include "iface/MapDataSaveStandIn.h"
+#include "core/CMBitStream.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CMSaveImageImp.h"
 #include "rules/CMSaveLinks.h"
 #include "rules/CMStatusUpdate.h"
 #include "rules/CMVersusRecords.h"
-#include "rules/SaveMngStandIn.h"
+#include "tests/rules/SaveMngDouble.h"
 
 struct SaveWorld {
   std::vector<std::string> calls;  // "telop 36 30", "choice hide", ...
@@ -33,6 +33,24 @@ struct SaveWorld {
   uint32_t playerWord = 0x80000;
   int32_t busy = 0;
 };
+
+// The map data holder's saved fields, read and written as the holder does.
+class MapDataHolderDouble final : public CMMapDataSave {
+ public:
+  static constexpr uint32_t kFlagLoaded = 1u << 6;  // the saved-position flag
+  void LoadState(uint32_t version, CMBitReader* reader) override {
+    ReadMapDataFields(version, reader, &fields);
+    flags |= kFlagLoaded;
+  }
+  void SaveState(CMBitWriter* writer) override { WriteMapDataFields(writer, fields); }
+  CMMapDataSaveFields fields;
+  uint32_t flags = 1u << 7;  // as constructed
+};
+
+inline MapDataHolderDouble* HolderDouble() {
+  static MapDataHolderDouble holder;
+  return &holder;
+}
 
 inline SaveWorld& Saves() {
   static SaveWorld w;
@@ -50,7 +68,8 @@ class SaveTest : public StatusTest {
     DestroySaveMng();
     g_powerState.Reset();
     std::memset(StandInEventVariables(), 0, kSavedEventBytes);
-    *GetMapDataSaveStandIn() = CMMapDataSaveStandIn{};
+    *HolderDouble() = MapDataHolderDouble{};
+    BindMapDataSave(HolderDouble());
     BindSaveMng(MakeSaveMngStandIn);
     BindSaveSlotInfo(MakeSaveSlotInfoStandIn);
     CMSaveLinks l;

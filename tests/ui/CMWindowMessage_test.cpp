@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "sound/SoundMngStandIn.h"
+#include "tests/common/SoundMngFake.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/CMWindowMessage.h"
 
@@ -46,7 +46,7 @@ class Message : public uitest::WithManager {
 };
 
 TEST_F(Message, SpeedTwoTypesEverySecondStepWithItsSound) {
-  BindSoundMng(MakeSoundMngStandIn);
+  BindSoundMng(MakeSoundMngFake);
   CreateSoundMng();
   Say(U("ABCD"));
   w->SetSpeed(2);
@@ -58,8 +58,8 @@ TEST_F(Message, SpeedTwoTypesEverySecondStepWithItsSound) {
     Steps(1);
     EXPECT_EQ(ShownLength(), n);
   }
-  EXPECT_EQ(GetSoundMngStandIn()->seCount, 4u);
-  EXPECT_EQ(GetSoundMngStandIn()->lastSe, 381);
+  EXPECT_EQ(GetSoundMngFake()->seCount, 4u);
+  EXPECT_EQ(GetSoundMngFake()->lastSe, 381);
   EXPECT_EQ(Rep()->GetState(), CMWindowMessageRep::kWait);
 }
 
@@ -132,24 +132,24 @@ TEST_F(Message, AutoAdvanceTurnsSixtyFramesAfterTyping) {
 }
 
 TEST_F(Message, VoiceModeTurnsAtTheMarkedFrameAndWhenSilent) {
-  BindSoundMng(MakeSoundMngStandIn);
+  BindSoundMng(MakeSoundMngFake);
   CreateSoundMng();
-  GetSoundMngStandIn()->lipSync = 40;  // speaking
+  GetSoundMngFake()->lipSync = 40;  // speaking
   Say(U("first\x0Bsecond"));
   w->SetSpeed(0);
   w->SetVoiceMode(true);
   TypeAll();
   Steps(20);
   EXPECT_EQ(Rep()->GetState(), CMWindowMessageRep::kWait);
-  GetSoundMngStandIn()->voiceFrameMarked = true;
+  GetSoundMngFake()->voiceFrameMarked = true;
   Steps(1);
   EXPECT_EQ(Rep()->GetState(), CMWindowMessageRep::kNextPage);
-  GetSoundMngStandIn()->voiceFrameMarked = false;
+  GetSoundMngFake()->voiceFrameMarked = false;
   TypeAll();
   EXPECT_EQ(Shown(), U("second"));
   Steps(5);
   EXPECT_EQ(Rep()->GetState(), CMWindowMessageRep::kWait);
-  GetSoundMngStandIn()->lipSync = 0;  // the voice fell silent
+  GetSoundMngFake()->lipSync = 0;  // the voice fell silent
   Steps(2);
   EXPECT_TRUE(w->IsIdle());
 }

@@ -104,10 +104,10 @@ TEST_F(SaveConfirm, TheFirstDirectionSelectsAndConfirmBeforeItDoesNothing) {
     delete dialog_;
     dialog_ = new CMWindowSaveConfirm;
     Run();
-    const uint32_t sounds = GetSoundMngStandIn()->seCount;
+    const uint32_t sounds = GetSoundMngFake()->seCount;
     Run(kPadConfirm);
     EXPECT_EQ(R()->GetState(), CMWindowSaveConfirmRep::kChoose) << "no choice yet";
-    EXPECT_EQ(GetSoundMngStandIn()->seCount, sounds);
+    EXPECT_EQ(GetSoundMngFake()->seCount, sounds);
     Run(0, c.direction);
     EXPECT_EQ(R()->GetCursor(), c.cursor);
     EXPECT_EQ(LastSe(), 367);
@@ -116,7 +116,7 @@ TEST_F(SaveConfirm, TheFirstDirectionSelectsAndConfirmBeforeItDoesNothing) {
     EXPECT_FLOAT_EQ(chosen.r, 1.0f);
     EXPECT_FLOAT_EQ(other.r, 128.0f / 255.0f);
     Run(0, c.direction);
-    EXPECT_EQ(GetSoundMngStandIn()->seCount, sounds + 1) << "the same choice again plays nothing";
+    EXPECT_EQ(GetSoundMngFake()->seCount, sounds + 1) << "the same choice again plays nothing";
   }
 }
 

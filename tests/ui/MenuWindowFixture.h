@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/CMPadMng.h"
-#include "sound/SoundMngStandIn.h"
+#include "tests/common/SoundMngFake.h"
 #include "tests/ui/UiFixture.h"
 #include "tools/writers/PictureWriter.h"
 #include "ui/MenuWindowLinksStandIn.h"
@@ -34,7 +34,7 @@ class MenuWindows : public ::testing::Test {
     CMWindowMng::Create(CMWindowMng::kMenu);
     ASSERT_NE(GetWindowMng(), nullptr);
     ResetMenuWindowStandIn();
-    BindSoundMng(MakeSoundMngStandIn);
+    BindSoundMng(MakeSoundMngFake);
     CreateSoundMng();
     Release();
   }
@@ -51,7 +51,7 @@ class MenuWindows : public ::testing::Test {
     pad->directions.repeat = repeat;
   }
   static void Release() { Press(0, 0); }
-  static int32_t LastSe() { return GetSoundMngStandIn() ? GetSoundMngStandIn()->lastSe : -1; }
+  static int32_t LastSe() { return GetSoundMngFake() ? GetSoundMngFake()->lastSe : -1; }
 };
 
 }  // namespace uitest

@@ -10,7 +10,6 @@
 #include "flow/CMEventMng.h"
 #include "flow/CMEventScript.h"
 #include "flow/EventIdKind.h"
-#include "sound/SoundMngStandIn.h"
 #include "tools/Command.h"
 #include "tools/writers/ArchiveWriter.h"
 
@@ -114,8 +113,6 @@ int Play(const RunArgs& run) {
       return 1;
     }
   }
-  BindSoundMng(MakeSoundMngStandIn);
-  CreateSoundMng();
   CreatePlayerStandIn();
   CMEventMng::CreateFromText(reinterpret_cast<const char*>(text.data()), static_cast<uint32_t>(text.size()));
   CMEventMng* mng = GetEventMng();
@@ -187,7 +184,6 @@ int Play(const RunArgs& run) {
   }
   CMEventMng::Destroy();
   DestroyPlayerStandIn();
-  DestroySoundMng();
   return status;
 }
 

@@ -1,0 +1,92 @@
+#include "boot/SaveAt.h"
+
+#include <memory>
+#include <string>
+
+#include "boot/Options.h"
+#include "core/Trace.h"
+#include "flow/CMProcMng.h"
+#include "iface/CMSaveImage.h"
+#include "iface/CMSaveMng.h"
+#include "platform/SaveData.h"
+#include "rules/CMSaveBlock.h"
+#include "rules/CMSaveLayout.h"
+
+namespace {
+
+std::unique_ptr<savedata::ScriptedResponder> g_responder;
+enum class Phase { kWaiting, kRunning, kDone };
+Phase g_save = Phase::kWaiting;
+Phase g_load = Phase::kWaiting;
+
+// The screens before the game's own process hold no game to save: their
+// image lacks the game's state and would not load again. Waits for one that
+// does, saying once why.
+bool Decodes(CMSaveImage* image) {
+  static bool told = false;
+  auto contents = std::make_unique<SaveFileContents>();
+  std::string reason;
+  if (DecodeSaveFile(image->GetData(), image->GetDataSize(), contents.get(), &reason)) return true;
+  if (!told) TraceLine(TraceTopic::kSave, "waiting image=\"%s\"", reason.c_str());
+  told = true;
+  return false;
+}
+
+}  // namespace
+
+void StartSaveOptions() {
+  const Options& o = GetOptions();
+  // Leftovers of a save that a crash or a kill cut short go before anything
+  // reads the memory stick.
+  savedata::Recover();
+  std::string answers = o.saveAnswers;
+  // A list save asks which save: the one the option names, and yes to
+  // overwriting it.
+  if (o.saveAtFrame && answers.empty()) answers = "pick:" + std::to_string(o.saveAtSlot) + ",yes";
+  g_responder = std::make_unique<savedata::ScriptedResponder>(answers);
+  savedata::SetResponder(g_responder.get());
+  g_save = o.saveAtFrame ? Phase::kWaiting : Phase::kDone;
+  g_load = o.loadSlot >= 0 ? Phase::kWaiting : Phase::kDone;
+}
+
+void StepSaveOptions(uint32_t frame) {
+  const Options& o = GetOptions();
+  CMSaveImage* image = GetActiveSaveImage();
+  if (g_load == Phase::kWaiting && image) {
+    // Slots 1..4 load their own save; 0 is the rewrite's save "0", loaded
+    // here as the automatic load's slot 0.
+    CreateSaveMng();
+    CMSaveMng* save = GetSaveMng();
+    const bool started = save && save->Start(0, o.loadSlot, image->GetData(), image->GetDataSize(), nullptr);
+    if (!started) {
+      TraceLine(TraceTopic::kSave, "load=%d", -2);
+      DestroySaveMng();
+      g_load = Phase::kDone;
+    } else {
+      g_load = Phase::kRunning;
+    }
+  } else if (g_load == Phase::kRunning) {
+    const int32_t r = PollSaveResult();
+    if (r != 0) {
+      TraceLine(TraceTopic::kSave, "load=%d", r);
+      if (r == -1)
+        if (CMProcMng* mng = GetProcMng()) mng->LoadGame();
+      g_load = Phase::kDone;
+    }
+  }
+  if (g_save == Phase::kWaiting && frame >= o.saveAtFrame && g_load == Phase::kDone && image && image->CanSaveNow() &&
+      image->Save(0) && Decodes(image)) {
+    if (StartSaveToSlot(4, o.saveAtSlot, image->GetData(), image->GetDataSize())) {
+      g_save = Phase::kRunning;
+    } else {
+      TraceLine(TraceTopic::kSave, "result=%d", -2);
+      g_save = Phase::kDone;
+    }
+  } else if (g_save == Phase::kRunning) {
+    const int32_t r = PollSaveResult();
+    if (r != 0) {
+      TraceLine(TraceTopic::kSave, "result=%d", r);
+      g_save = Phase::kDone;
+    }
+  }
+}

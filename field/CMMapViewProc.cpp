@@ -1,0 +1,54 @@
+#include "field/CMMapViewProc.h"
+
+#include <new>
+
+#include "field/CMMapDataImp.h"
+#include "field/COFieldProcImp.h"
+#include "flow/CMProcMngImp.h"
+#include "iface/CMCameraMng.h"
+#include "vtg/VtgMath.h"
+
+namespace {
+
+int32_t g_entry = 0;
+
+// Owns the holder: the field reads it every step, so it goes after the field.
+class CMMapViewProc final : public CMProc {
+ public:
+  CMMapViewProc(int32_t mapNo, int32_t entryNo) { holder_.LoadMapPack(mapNo, entryNo); }
+  ~CMMapViewProc() override {
+    delete field_;
+    field_ = nullptr;
+  }
+  uint32_t Exec() override {
+    if (!field_ && !FetchPackages()) return 0;
+    return field_ ? field_->Exec() : 0;
+  }
+  void Draw(VtgContext* context) override {
+    if (field_) field_->Draw(context);
+  }
+  void DrawDebug(VtgContext* context) override {
+    if (field_) field_->DrawDebug(context);
+  }
+  void EndFrame() override {}
+  COFieldProcImp* GetField() { return field_; }
+
+ private:
+  // Waits for the resident and map packs, then builds the field once.
+  bool FetchPackages() {
+    if (!holder_.GetResidentTask()->IsDone() || !holder_.GetMapTask()->IsDone()) return false;
+    field_ = field::CreateField(1, &holder_);
+    if (CMCameraMng* cameras = CMCameraMng::Get())
+      cameras->AddKeyPoint(0, 0, 0, {-100.0f, -105.0f, -250.0f, 1.0f}, {100.0f, -108.0f, -200.0f, 1.0f});
+    return true;
+  }
+
+  CMMapDataImp holder_;
+  COFieldProcImp* field_ = nullptr;
+};
+
+}  // namespace
+
+CMProc* MakeMapViewProc(CMProcMngImp& mng) { return new CMMapViewProc(mng.GetMapNo(), g_entry); }
+
+void SetMapViewEntry(int32_t entry) { g_entry = entry; }

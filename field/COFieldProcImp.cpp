@@ -1,0 +1,594 @@
+// The field's construction, logic step and destruction.
+#include "field/COFieldProcImp.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "actors/ValObjStandIn.h"
+#include "core/CMCallLog.h"
+#include "core/CMHeapMng.h"
+#include "core/PowerState.h"
+#include "core/Random.h"
+#include "core/Trace.h"
+#include "field/CMCameraMngImp.h"
+#include "field/CMMapDataImp.h"
+#include "field/CTObj.h"
+#include "field/FieldTexNames.h"
+#include "graphics/CMDebugText.h"
+#include "graphics/CMPackage.h"
+#include "graphics/CMPictureList.h"
+#include "graphics/CMRenderHelper.h"
+#include "graphics/CMTexNameList.h"
+#include "platform/Power.h"
+#include "rules/CTCharStatus.h"
+#include "ui/CMWindowItemGet.h"
+#include "ui/CMWindowMng.h"
+#include "ui/CMWindowNaviMap.h"
+
+namespace {
+
+COFieldProcImp* g_field = nullptr;
+FieldGlobals g_globals;
+CMCallLog* g_stepLog = nullptr;
+
+void Step(const char* tag, int n) {
+  if (g_stepLog) g_stepLog->Add("%s%d", tag, n);
+}
+
+constexpr VtgCameraDesc kDefaultProjection = {10.0f, 9000.0f, -4.0608f, 4.0608f, -2.448f, 2.448f,  65535.0f,
+                                              1.0f,  0.0f,    479.0f,   0.0f,    271.0f,  1808.0f, 1912.0f};
+
+constexpr VtgDirLight kDefaultLight = {{-1.0f, -1.2f, -0.7f, 0.0f}, {0.8f, 0.8f, 0.8f, 0.0f}};
+
+// Versus start records: map, first fighter x y z yaw, second fighter x y z yaw.
+struct VersusStart {
+  int32_t map;
+  float first[4], second[4];
+};
+[[maybe_unused]] constexpr VersusStart kVersusStarts[7] = {
+    {73, {-35.38f, -14.0f, 33.71f, -1.62f}, {17.17f, -14.0f, 34.18f, 1.63f}},
+    {74, {424.62f, -2.98f, 82.24f, -1.94f}, {467.45f, 0.18f, 89.78f, 1.5f}},
+    {75, {1868.0f, -30.35f, -173.32f, -1.65f}, {1984.2f, -30.65f, -173.37f, 1.7f}},
+    {76, {305.79f, -109.65f, 344.39f, -1.67f}, {390.39f, -115.49f, 351.91f, 1.72f}},
+    {77, {47.59f, -77.11f, 3.78f, -1.54f}, {93.31f, -77.11f, 2.10f, 1.65f}},
+    {12, {1890.79f, -132.97f, 77.03f, -1.58f}, {1953.41f, -132.97f, 77.82f, 1.59f}},
+    {48, {-20.0f, -111.0f, 32.0f, -1.57f}, {20.0f, -111.0f, 32.0f, 1.57f}},
+};
+
+// The three tables copied into the game heap once: the list's names are
+// guest addresses.
+const CMTexNameEntry* GuestTexNames(const FieldTexName* table, int32_t n) {
+  size_t bytes = 0;
+  for (int32_t i = 0; i < n; ++i) bytes += std::strlen(table[i].name) + 1;
+  auto* text = static_cast<char*>(GetHeapMng()->Alloc(uint32_t(bytes), 16, 1));
+  auto* entries = static_cast<CMTexNameEntry*>(GetHeapMng()->Alloc(uint32_t((n + 1) * sizeof(CMTexNameEntry)), 16, 1));
+  if (!text || !entries) return nullptr;
+  for (int32_t i = 0; i < n; ++i) {
+    std::strcpy(text, table[i].name);
+    entries[i] = {Ptr32<const char>(text), table[i].group};
+    text += std::strlen(text) + 1;
+  }
+  entries[n] = {Ptr32<const char>(kTexNameEnd), 0};
+  return entries;
+}
+
+void FillTexNames() {
+  static const CMTexNameEntry* tables[3] = {GuestTexNames(kFieldParticleTexNames, 89),
+                                            GuestTexNames(kFieldEffectTexNames, 263),
+                                            GuestTexNames(kFieldHudTexNames, 117)};
+  ClearTexNameList();
+  for (const CMTexNameEntry* t : tables)
+    if (t) AppendTexNames(t);
+}
+
+}  // namespace
+
+int32_t ParticleCapacityForMap(int32_t map) {
+  switch (map) {
+    case 3:
+    case 4:
+    case 8:
+    case 20:
+    case 60:
+    case 70:
+      return 320;
+    case 7:
+    case 24:
+      return 384;
+    case 17:
+    case 29:
+    case 34:
+    case 56:
+    case 57:
+    case 73:
+    case 74:
+    case 75:
+    case 76:
+    case 77:
+    case 81:
+      return 512;
+    default:
+      return 256;
+  }
+}
+
+const float* VersusStartForMap(int32_t map) {
+  for (const VersusStart& s : kVersusStarts)
+    if (s.map == map) return s.first;
+  return kVersusStarts[0].first;  // any other map fights on the first arena's marks
+}
+
+FieldGlobals& GetFieldGlobals() { return g_globals; }
+uint32_t* COFieldProcImp::GetDebugDrawWord() { return &g_globals.debugDrawMask; }
+COFieldProcImp* GetFieldInstance() { return g_field; }
+void COFieldProcImp::SetStepLog(CMCallLog* log) { g_stepLog = log; }
+
+void* COFieldProcImp::operator new(size_t size) {
+  void* p = GetHeapMng()->Alloc(uint32_t(size), 16, 0);
+  if (!p) {
+    std::fprintf(stderr, "field: the game heap is exhausted\n");
+    std::abort();
+  }
+  return p;
+}
+void COFieldProcImp::operator delete(void* p) { GetHeapMng()->Free(p); }
+
+COFieldProcImp* field::CreateField(int32_t kind, CMMapDataImp* mapData) { return new COFieldProcImp(kind, mapData); }
+
+COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
+  Step("c", 1);
+  ownsWindowManager = 0;
+  mapData = data;
+  active = 1;
+  Step("c", 2);
+  g_powerState.fieldLoadStage = 0;
+  g_powerState.powerSwitch = 0;
+  leaving = 0, dimming = 0, exitCode = 0;
+  power::Lock();  // no suspend while the map is built
+  g_globals.mainMapResident = 0;
+  dimLevel = 1.0f;
+  Step("c", 3);
+  hitRegistry = new CTHitObj;
+  CTHitObj::InitRegistry(hitRegistry, &hitList);
+  g_field = this;
+  SetFieldProc(this);
+  Step("c", 4);
+  if (kind != 0) {
+    ownsWindowManager = 1;
+    CMWindowMng::Create(1);
+  }
+  Step("c", 5);
+  if (GetWindowMng()) {
+    itemWindow = new CMWindowItemGet;
+    naviWindow = new CMWindowNaviMap;
+  }
+  CreateTexNameList(4096);
+  Step("c", 6);
+  followCameraManager = 1;
+  g_globals.gameMode = 0;
+  if (mapData && mapData->GetFlag5()) followCameraManager = 0, g_globals.gameMode = 8;
+  Step("c", 7);
+  eye = {0, 0, -100.0f, 0};
+  viewDirection = {0, 2.4f, 10.0f, 0};
+  upVector = {0, 1.0f, 0, 0};
+  afterImageTarget = afterImageLevel = afterImageRate = 0;
+  afterImageMode = -1;
+  afterImageGrey = 138.0f;
+  shakeAmplitude = shakePhase = shakeStep = 0;
+  g_globals.activeSteps = g_globals.drawCount = 0;
+  SeedRandom();
+  VtgMath__MtxIdentity(&spareMatrix);
+  VtgMath__MtxIdentity(&screenMatrix);
+  Step("c", 8);
+  fieldLights[0] = kDefaultLight;
+  fieldLights[1] = {{0, 0, -1.0f, 0}, {0.8f, 0.8f, 0.8f, 0}};
+  fieldLights[2] = {};  // scripts set it before they select it
+  VtgLight__InitDesc(&fieldLightDesc);
+  fieldLightDesc.dirCount = 1;
+  fieldLightDesc.dirs = &fieldLights[0];
+  fieldLightDesc.ambient = {0.5f, 0.5f, 0.5f, 1.0f};
+  activeLightDesc = &fieldLightDesc;
+  for (int i = 0; i < 3; ++i) sceneryPoints[i] = {}, sceneryBaseColours[i] = {}, sceneryFlickerCounters[i] = 0;
+  sceneryFlicker = 0;
+  VtgLight__InitDesc(&sceneryLightDesc);
+  Step("c", 9);
+  VtgMath__MtxLookDir(&viewMatrix, &eye, &viewDirection, &upVector);
+  ambientBase = ambientTarget = ambientCurrent = {0.5f, 0.5f, 0.5f, 1.0f};
+  backgroundBase = backgroundTarget = backgroundCurrent = {0, 0, 0, 0};
+  Step("c", 10);
+  if (mapData) {
+    mapNo = mapData->GetFieldPosition()->GetMapNo();
+    entryNo = mapData->GetFieldPosition()->GetEntryNo();
+    pictureChain = mapData->GetPictureChain();
+    packageChain = mapData->GetTaskPackage(0);
+    if (CMPackage* map = mapData->GetTaskPackage(1)) {
+      AttachPackage(map, nullptr);
+      mapData->SetTaskPackage(1, nullptr);  // the field owns it from here
+    }
+    BindMapDataSave(mapData);
+  }
+  Step("c", 11);
+  if (packageChain && CMPackage::FindData(packageChain, "font32bit.tm2")) debugText = CMDebugTextImp::Create();
+  Step("c", 12);
+  if (mapData && !mapData->GetFlag5()) LoadEnemySet(mapData->GetPhase());
+  Step("c", 13);
+  if (pictureChain) CMPictureList::PublishTextures();
+  FillTexNames();
+  Step("c", 14);
+  Step("c", 15);  // the particle manager comes with the particles
+  g_globals.textureReload = 1;
+  LoadMainMap();
+  Step("c", 16);
+  // Player 1 is the actors' stand-in until the player lands.
+  if (!(mapData && mapData->GetFlag5()) && !GetPlayer()) {
+    CreatePlayerStandIn();
+    ownsPlayer = 1;
+  }
+  Step("c", 17);
+  g_globals.pickupCooldown = g_globals.breakCooldown = 0;
+  for (uint8_t& t : g_globals.enemyTimers) t = 0;
+  Step("c", 18);
+  Step("c", 19);
+  Step("c", 20);
+  Step("c", 21);
+  paused = 0, modeWord = 0, forceAfterImage = 0;
+  Step("c", 22);
+  Step("c", 23);
+  Step("c", 24);
+  if (CMCameraMng* cameras = CreateCameraMng()) {
+    // The player comes with the player; until then the camera looks at the entry.
+    if (CTCamera* active = cameras->GetActiveCamera()) {
+      active->SetLookAt({0, 0, 0, 1.0f});
+      active->RequestSnap();
+    }
+  }
+  if (mapData) mapData->SetFlag6(0);
+  Step("c", 25);
+  projection = lateProjection = kDefaultProjection;
+  VtgLight__InitDesc(&lateLightDesc);
+  lateLights[0] = lateLights[1] = kDefaultLight;
+  lateLightDesc.dirCount = 1;
+  lateLightDesc.dirs = &lateLights[0];
+  lateLightDesc.ambient = {0.5f, 0.5f, 0.5f, 1.0f};
+  Step("c", 26);
+  Step("c", 27);
+  flags = mapData && mapData->GetFlag5() ? kFlagVersus : 0;
+  Step("c", 28);
+  Step("c", 29);
+  UpdateList(&backgroundList, false, false, true);
+  Step("c", 30);
+  power::Unlock();
+  Step("c", 31);
+}
+
+COFieldProcImp::~COFieldProcImp() {
+  Step("d", 1);  // the host engine draws synchronously: nothing is in flight here
+  Step("d", 2);
+  DestroyCameraMng();
+  Step("d", 3);
+  Step("d", 4);
+  DestroyAll(&backgroundList);
+  DestroyAll(&objectList);
+  DestroyAll(&overlayList);
+  DestroyAll(&lateObjectList);
+  DestroyAll(&skyList);
+  while (!hitList.Empty()) {
+    CTHitObj* record = hitList.First()->value.get();
+    hitList.Erase(hitList.First());
+    if (record != hitRegistry) delete record;
+  }
+  Step("d", 5);
+  Step("d", 6);
+  Step("d", 7);
+  delete debugText;
+  debugText = nullptr;
+  if (CTHitObj::Registry() == &hitList) CTHitObj::InitRegistry(nullptr, nullptr);
+  delete hitRegistry;
+  hitRegistry = nullptr;
+  Step("d", 8);
+  for (int i = 0; i < kPackageSlots; ++i) DetachPackage(packageSlots[i], 0);
+  const float clear[4] = {0, 0, 0, 0};
+  SetClearColour(clear);
+  Step("d", 9);
+  delete naviWindow;
+  delete itemWindow;
+  naviWindow = nullptr, itemWindow = nullptr;
+  if (ownsWindowManager) CMWindowMng::Destroy();
+  DestroyTexNameList();
+  Step("d", 10);
+  if (g_field == this) g_field = nullptr;
+  if (ownsPlayer) DestroyPlayerStandIn();
+  if (GetFieldProc() == this) SetFieldProc(nullptr);
+  if (mapData && GetMapDataSave() == mapData) BindMapDataSave(nullptr);
+  UnlockVolatileMem();
+  Step("d", 11);
+  Step("d", 12);
+}
+
+void COFieldProcImp::DestroyAll(ObjList* list) {
+  while (!list->Empty()) {
+    field::CTObj* o = list->First()->value.get();
+    list->Erase(list->First());
+    delete o;
+  }
+}
+
+void COFieldProcImp::UpdateList(ObjList* list, bool firstStep, bool honourRemoveRequest, bool moveOnTwo) {
+  if (firstStep)
+    for (ObjList::Node* n = list->First(); n != list->End(); n = n->next.get())
+      n->value.get()->SetAlphaTestThreshold(0.01f);
+  for (ObjList::Node* n = list->First(); n != list->End();) {
+    field::CTObj* o = n->value.get();
+    const int32_t r = o->Update();
+    if (r == 1 || (honourRemoveRequest && o->removeRequest)) {
+      n = list->Erase(n);
+      delete o;
+    } else if (r == 2 && moveOnTwo) {
+      n = list->Erase(n);
+      objectList.Append(o);  // updated there later in this same step
+    } else {
+      n = n->next.get();
+    }
+  }
+}
+
+bool COFieldProcImp::PackUnprotected() const { return g_globals.mainMapResident && !GetVolatileMemState().locked; }
+
+void COFieldProcImp::StageGuard() {
+  const int32_t s = g_powerState.fieldLoadStage;
+  if (PackUnprotected() || s != 0) {
+    if (s != 0) {
+      const int32_t next = s + 1;
+      const int32_t p = g_powerState.suspendState;
+      int32_t to = s;
+      if (!leaving) {
+        if (next < 4) {
+          to = next;
+        } else if (p != 1) {
+          UnlockVolatileMem();
+          to = 0;
+        }
+      } else if (next < 4) {
+        to = next;
+      } else if (next < 11) {
+        to = 4;
+      } else if (next <= 13) {
+        to = next;
+      } else if (p != 1) {
+        UnlockVolatileMem();
+        to = 4;
+      }
+      g_powerState.fieldLoadStage = to;
+    }
+    g_globals.stagePauseLatch = 1;
+    if (g_powerState.fieldLoadStage == 2)
+      forceAfterImage = 1;
+    else if (modeWord != 2)
+      paused = 1;
+  } else if (g_globals.stagePauseLatch) {
+    g_globals.stagePauseLatch = 0;
+    paused = 0;
+  }
+}
+
+uint32_t COFieldProcImp::Exec() {
+  const uint32_t result = RunStep();
+  if (TraceOn(TraceTopic::kField))
+    TraceLine(TraceTopic::kField, "exit=%u active=%d paused=%d lists=%u,%u,%u,%u,%u hits=%u lock=%d", result, active,
+              paused, objectList.count, backgroundList.count, skyList.count, overlayList.count, lateObjectList.count,
+              hitList.count, power::LockDepth());
+  return result;
+}
+
+uint32_t COFieldProcImp::RunStep() {
+  Step("x", 1);
+  StageGuard();
+  Step("x", 2);
+  g_powerState.fieldActive = 1;
+  if (exitCode == 1) return 1;  // the map exit is latched
+  exitCode = 0;
+  active = paused == 0;
+  Step("x", 3);
+  flags &= ~kFlagBattle;
+  if (paused) {
+    Step("x", 4);
+    UpdateCameraAndListener();
+  }
+  if (!active) return 0;
+  Step("x", 7);
+  const bool first = g_globals.activeSteps == 0;
+  g_globals.activeSteps++;
+  if (lateObjectList.Empty()) {
+    Step("x", 8);
+    if (g_globals.pickupCooldown) g_globals.pickupCooldown--;
+    for (uint8_t& t : g_globals.enemyTimers)
+      if (t) t--;
+    if (g_globals.breakCooldown) g_globals.breakCooldown--;
+    UpdateList(&backgroundList, false, false, true);
+    if (!PackUnprotected()) UpdateList(&objectList, first, true, false);
+    UpdateList(&skyList, false, false, false);
+    UpdateList(&overlayList, first, false, false);
+    CTHitObj::RemoveDead();
+  }
+  Step("x", 9);
+  UpdateCameraAndListener();
+  if (!lateObjectList.Empty()) {
+    Step("x", 11);
+    UpdateList(&lateObjectList, false, false, false);
+  }
+  Step("x", 13);
+  Step("x", 15);
+  PlayModeStep();
+  Step("x", 16);
+  if (CMWindowMng* wm = GetWindowMng()) wm->FlushFonts();
+  if (itemWindow) itemWindow->Update();
+  if (flags == 0 && naviWindow) naviWindow->Update();
+  Step("x", 17);
+  TickPackageDelays();
+  g_powerState.resumed = 0;
+  Step("x", 19);
+  FlickerSceneryLights();
+  return static_cast<uint32_t>(exitCode);
+}
+
+void COFieldProcImp::PlayModeStep() {
+  FieldGlobals& g = g_globals;
+  const int32_t since = g.matchClock - g.matchMark;
+  switch (g.gameMode) {
+    case 1:
+      flags |= kFlagHudHidden;
+      for (int i = 0; i < 3; ++i) {
+        (&ambientTarget.r)[i] = (&ambientBase.r)[i] * 0.2f;
+        (&backgroundTarget.r)[i] = (&backgroundBase.r)[i] * 0.2f;
+      }
+      break;
+    case 3:
+      flags &= ~kFlagHudHidden;
+      ambientTarget = ambientBase;
+      backgroundTarget = backgroundBase;
+      break;
+    case 4:
+    case 5:
+      if (g_powerState.fieldLoadStage == 0) {
+        g_powerState.fieldLoadStage = 1;
+        forceAfterImage = 1;
+        dimLevel = 0;
+      } else {
+        dimLevel = 1.0f;
+      }
+      leaving = 1;
+      modeWord = 2;
+      break;
+    case 6:
+    case 15:
+      exitCode = 17;
+      break;
+    case 7:
+      modeWord = 2;
+      break;
+    case 8:
+      if (g.matchClock >= 60) g.gameMode = 9, g.matchMark = g.matchClock;
+      break;
+    case 9:
+      if (since >= 120) g.gameMode = 10, g.matchMark = g.matchClock;
+      break;
+    case 11:
+      if (since == 120) g.gameMode = 12, g.matchMark = g.matchClock;
+      break;
+    case 12:
+      if (since == 120) g.gameMode = 13, g.matchMark = g.matchClock;
+      break;
+    case 13:
+      g.gameMode = 14;
+      break;
+    case 14:
+      g.gameMode = 15;
+      break;
+    default:
+      break;
+  }
+}
+
+void COFieldProcImp::UpdateCameraAndListener() {
+  CMCameraMng* mng = CMCameraMng::Get();
+  if (!mng) return;
+  if (!(flags & kFlagVersus)) {
+    mng->SetFightFlag(0);
+    mng->Update(VtgVector{0, 0, 0, 1.0f});  // the player's position once the player lands
+  }
+  if (followCameraManager == 1) {
+    if (CTCamera* camera = mng->GetActiveCamera()) {
+      eye = *camera->GetEye();
+      viewDirection = *camera->GetDirection();
+    }
+    mng->UpdateSoundListener();
+  }
+}
+
+VtgVector COFieldProcImp::GetCameraTarget() const {
+  CMCameraMng* mng = CMCameraMng::Get();
+  CTCamera* camera = mng ? mng->GetActiveCamera() : nullptr;
+  return camera ? *camera->GetLookAt()
+                : VtgVector{eye.x + viewDirection.x, eye.y + viewDirection.y, eye.z + viewDirection.z, 1.0f};
+}
+
+const VtgCameraDesc* COFieldProcImp::UpdateScreenShake() {
+  if (shakeAmplitude != 0.0f) {
+    constexpr float kPi = 3.14159265f, kTwoPi = 6.2831853f;
+    shakePhase += shakeStep;
+    if (shakePhase > kPi) shakePhase -= kTwoPi;
+    if (shakePhase <= -kPi) shakePhase += kTwoPi;
+    projection.offsetY = std::sin(shakePhase) * shakeAmplitude + 1912.0f;
+    shakeAmplitude -= 0.06f;
+    if (shakeAmplitude < 0.0f) shakeAmplitude = 0.0f;
+  }
+  return &projection;
+}
+
+void COFieldProcImp::ResetProjection(float scale) {
+  projection = kDefaultProjection;
+  projection.winX0 *= scale, projection.winX1 *= scale;
+  projection.winY0 *= scale, projection.winY1 *= scale;
+}
+
+void COFieldProcImp::SetLateProjectionScale(float s) {
+  lateProjection.winX0 = -1.128f * s, lateProjection.winX1 = 1.128f * s;
+  lateProjection.winY0 = -0.68f * s, lateProjection.winY1 = 0.68f * s;
+}
+
+void COFieldProcImp::SetLateProjectionNearFar(float nearDist, float farDist) {
+  lateProjection.nearDist = nearDist;
+  lateProjection.farDist = farDist;
+}
+
+void COFieldProcImp::SetDebugClearColour(const float* colour) {
+  if (!colour) return;
+  for (int i = 0; i < 4; ++i) debugClearColour[i] = colour[i];
+}
+
+namespace {
+
+// An object's kind: its status object's type; -1 for objects without one.
+int32_t KindOf(const field::CTObj* o) { return o->status ? o->status->Type() : -1; }
+
+}  // namespace
+
+CTObj* COFieldProcImp::FindObjectByKind(uint32_t kind) {
+  for (ObjList* list : {&objectList, &lateObjectList})
+    for (ObjList::Node* n = list->First(); n != list->End(); n = n->next.get())
+      if (KindOf(n->value.get()) == static_cast<int32_t>(kind)) return n->value.get();
+  return nullptr;
+}
+
+bool COFieldProcImp::AreEnemiesPresent() {
+  for (ObjList::Node* n = objectList.First(); n != objectList.End(); n = n->next.get()) {
+    const int32_t kind = KindOf(n->value.get());
+    if (kind >= 22 && kind <= 97 && kind != 62) return true;
+  }
+  return false;  // the spawn points come with the enemies
+}
+
+ObjList::Node* COFieldProcImp::FindNearestTarget(const VtgVector* position, float maxDistance) {
+  ObjList::Node* best = nullptr;
+  float bestDistance = maxDistance;
+  for (ObjList::Node* n = objectList.First(); n != objectList.End(); n = n->next.get()) {
+    field::CTObj* o = n->value.get();
+    const int32_t kind = KindOf(o);
+    const bool actor = (kind >= 1 && kind <= 71) || (kind >= 124 && kind <= 544);
+    if (!actor && !(kind >= 76 && kind <= 97)) continue;
+    // Actors aim at their head once actor records exist; their position until then.
+    const VtgVector* point = &o->position;
+    if (point == position) continue;
+    const float dx = point->x - position->x, dy = point->y - position->y, dz = point->z - position->z;
+    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (d <= bestDistance) best = n, bestDistance = d;  // a later tie wins
+  }
+  return best;
+}
+
+CMWindow* COFieldProcImp::GetNaviMapWindow() { return naviWindow; }
+
+void COFieldProcImp::SetPictureChain(CMPictureLink* head) { pictureChain = head ? head->pictures : nullptr; }

@@ -1,0 +1,249 @@
+// The field: the map in play with its object lists, hit registry, lights,
+// projections and package slots. Its owner builds it over a loaded map data
+// holder, steps it once per logic step and draws it once per frame.
+#pragma once
+
+#include <cstdint>
+
+#include "field/CTHitObj.h"
+#include "field/ObjList.h"
+#include "flow/CMProc.h"
+#include "flow/COFieldPlay.h"
+#include "iface/COFieldProc.h"
+#include "vtg/VtgCamera.h"
+#include "vtg/VtgMath.h"
+#include "vtg/VtgState.h"
+
+class CMCallLog;
+class CMDebugText;
+class CMMapDataImp;
+class CMPackage;
+class CMPictureList;
+class CMWindowItemGet;
+class CMWindowNaviMap;
+struct VtgCamera;
+struct VtgPacket;
+
+// The field's program-wide values besides the instance.
+struct FieldGlobals {
+  uint32_t activeSteps = 0;
+  uint32_t drawCount = 0;
+  uint32_t debugDrawMask = 0;  // 0x33 in the face viewer
+  uint8_t stagePauseLatch = 0;
+  uint8_t textureReload = 0;
+  uint8_t pickupCooldown = 0;
+  uint8_t enemyTimers[4] = {};
+  uint8_t breakCooldown = 0;
+  uint8_t mainMapResident = 0;  // the resident pack lies in volatile memory
+  uint32_t frameMemoryMinimum = 0x7FFFFFFF;
+  int32_t cpuPeak = 0;
+  int32_t peakHold = 0;
+  int32_t matchClock = 0;  // the versus match clock and mark
+  int32_t matchMark = 0;
+  int32_t gameMode = 0;  // the play mode
+  int32_t cpuLoad = 0;   // the display manager's measure, for the overlay
+};
+FieldGlobals& GetFieldGlobals();
+
+class COFieldProcImp final : public CMProc, public COFieldPlay {
+ public:
+  static constexpr int kPackageSlots = 16;
+  static constexpr uint32_t kFlagVersus = 1u, kFlagBattle = 2u, kFlagHudHidden = 4u;
+
+  COFieldProcImp(int32_t kind, CMMapDataImp* mapData);
+  ~COFieldProcImp() override;
+  COFieldProcImp(const COFieldProcImp&) = delete;
+  COFieldProcImp& operator=(const COFieldProcImp&) = delete;
+  static void* operator new(size_t size);
+  static void operator delete(void* p);
+
+  // CMProc.
+  uint32_t Exec() override;
+  void Draw(VtgContext* context) override;
+  void DrawDebug(VtgContext* context) override;
+  void EndFrame() override {}
+
+  // The event system's names.
+  bool IsSettled() override { return IsNormalMode(); }
+  bool HasActiveEnemies() override { return AreEnemiesPresent(); }
+  int32_t CountAlertedEnemies() override { return CountActiveEnemies(); }
+  CTObj* FindObjectByKind(uint32_t kind) override;
+  CMWindow* GetNaviMapWindow() override;
+  void SetPictureChain(CMPictureLink* head) override;
+
+  void DrawLateObjects(VtgContext* context, float sortKey) override;
+  int32_t GetExitIndex() override { return exitIndex; }
+  int32_t GetExitKind() const { return exitKind; }
+  // Field play's names.
+  uint32_t* GetDebugDrawWord() override;
+  int32_t GetTalkTargetKind() override { return exitKind; }
+  // Bit 5 of the holder (versus play) locks the menu.
+  bool IsMenuAllowed() override { return !(flags & kFlagVersus); }
+  void SetPlayerInputLock(uint8_t lock) override { playerInputLock = lock; }
+  // The loaders of the characters, props and gimmicks fill these in.
+  CTObj* CreateNpc(int32_t, const VtgVector*, float) override { return nullptr; }
+  CTObj* CreateStageModel(int32_t, const VtgVector*) override { return nullptr; }
+  CTObj* CreatePartyMember(int32_t, const VtgVector*, float) override { return nullptr; }
+  CTObj* CreateGimmick(int32_t, const VtgVector*, float) override { return nullptr; }
+  ObjList* GetLateObjectList() { return &lateObjectList; }
+  ObjList* GetObjectList() { return &objectList; }
+  ObjList* GetBackgroundList() { return &backgroundList; }
+  ObjList* GetSkyList() { return &skyList; }
+  ObjList* GetOverlayList() { return &overlayList; }
+  HitObjList* GetHitList() { return &hitList; }
+  void ResetProjection(float scale);
+  void SetLateProjectionScale(float s);
+  void SetLateProjectionNearFar(float nearDist, float farDist);
+  void CopyEye(VtgVector* out) const { *out = eye; }
+  void CopyViewDirection(VtgVector* out) const { *out = viewDirection; }
+  VtgVector* GetEye() { return &eye; }
+  VtgVector* GetViewDirection() { return &viewDirection; }
+  CMPackage* GetPackageChain() { return packageChain; }
+  // Package slots: false when all sixteen are taken.
+  bool AttachPackage(CMPackage* package, CMPictureList* pictures);
+  void DetachPackage(CMPackage* package, int32_t delay);
+  // The slot's package swapped for an empty one that keeps its pictures;
+  // null when the package is in no slot.
+  CMPackage* ReplacePackage(CMPackage* package);
+  // The package and its "_tex" twin's pictures; null when no slot is left
+  // (what was loaded is freed).
+  CMPackage* LoadPackageWithTextures(const char* path, CMPackage* chain, int32_t noAttach);
+  // The entry's data when the chain holds it, else the loaded package.
+  void* LoadWeaponPack(uint32_t characterId);
+  int32_t FindTextureIndex(const char* name) const;
+  // Scenery lights: counts above 3 and indices outside 0..2 are refused.
+  bool SetAmbientLight(int32_t enable, int32_t count, float level);
+  bool SetLightDirColour(int32_t i, float x, float y, float z, float r, float g, float b);
+  void SetLightOverride(uint8_t on) { sceneryFlicker = on; }
+  void FlickerSceneryLights();
+  void TickPackageDelays();
+  CMPackage* GetPackageSlot(int i) const { return packageSlots[i]; }
+  CMPictureList* GetPackagePictures(int i) const { return packagePictures[i]; }
+  CMPackage* GetLastAttached() const { return lastAttached; }
+  // Lights: indices outside the set are refused (false).
+  bool SelectFieldLight(int32_t i);
+  bool SetFieldLightDirection(int32_t i, const VtgVector& v);
+  bool SetFieldLightColour(int32_t i, const VtgColor& colour);
+  void SetFieldAmbient(const VtgColor& colour);
+  bool SelectLateLight(int32_t i);
+  bool SetLateLightDirection(int32_t i, const VtgVector& v);
+  bool SetLateLightColour(int32_t i, const VtgColor& colour);
+  void SetLateAmbient(const VtgColor& colour);
+  bool IsFieldLightActive() const;
+  void SetPaused(int32_t value) { paused = value; }
+  bool IsPaused() const { return paused != 0; }
+  void SetActiveLightDesc(VtgLightDesc* desc) { activeLightDesc = desc; }
+  void SetDebugClearColour(const float* colour);
+  bool AreEnemiesPresent();
+  // The nearest object of objectList not farther than maxDistance (a later
+  // tie wins); null when none.
+  ObjList::Node* FindNearestTarget(const VtgVector* position, float maxDistance);
+  int32_t CountActiveEnemies() { return 0; }
+  bool IsNormalMode() const { return modeWord == 0; }
+  void SetExitCode(int32_t code) { exitCode = code; }
+  int32_t GetExitCode() const { return exitCode; }
+  // The active camera's look-at point.
+  VtgVector GetCameraTarget() const;
+  // Screen position relative to the screen centre (x right, y down), in
+  // pixels; the view axis gives (0, 0).
+  void WorldToScreen(const VtgVector& world, int32_t* x, int32_t* y) const;
+  // Moves the projection's screen offset by the shake; the projection.
+  const VtgCameraDesc* UpdateScreenShake();
+  CMMapDataImp* GetMapData() { return mapData; }
+  int32_t GetMapNo() const { return mapNo; }
+  // The loaders the later parts of the field fill in.
+  void LoadMainMap() {}
+  void LoadEnemySet(int32_t phase) { (void)phase; }
+
+  // Test seam: each step of construction, Exec and destruction as "c1".."c31",
+  // "x1".."x19" and "d1".."d12".
+  static void SetStepLog(CMCallLog* log);
+
+  // Members in the order of the data model (the ones the field uses so far).
+  VtgMatrix spareMatrix;
+  VtgMatrix viewMatrix;
+  VtgMatrix screenMatrix;
+  VtgVector eye;
+  VtgVector viewDirection;
+  VtgVector upVector;
+  CMPictureList* pictureChain = nullptr;
+  CMDebugText* debugText = nullptr;
+  ObjList objectList, backgroundList, skyList, overlayList, lateObjectList;
+  VtgFogDesc* fogRecord = nullptr;
+  int32_t exitIndex = -1;
+  int32_t partCount = 0;
+  float afterImageTarget = 0, afterImageLevel = 0, afterImageRate = 0;
+  int32_t afterImageMode = -1;
+  float afterImageGrey = 138.0f;
+  int32_t exitCode = 0;
+  int32_t exitKind = 0;
+  VtgColor ambientBase, ambientTarget, ambientCurrent;
+  VtgColor backgroundBase, backgroundTarget, backgroundCurrent;
+  VtgDirLight fieldLights[3];
+  VtgDirLight lateLights[2];
+  VtgLightDesc fieldLightDesc;
+  VtgLightDesc lateLightDesc;
+  VtgLightDesc sceneryLightDesc;
+  VtgPointLight sceneryPoints[3] = {};
+  VtgColor sceneryBaseColours[3] = {};
+  int32_t sceneryFlickerCounters[3] = {};
+  int32_t sceneryLightCount = 0;
+  uint8_t sceneryFlicker = 0;
+  VtgLightDesc* activeLightDesc = nullptr;
+  float debugClearColour[4] = {1.0f, 0, 1.0f, 0};
+  int32_t paused = 0;
+  int32_t active = 1;
+  uint8_t ownsWindowManager = 0;
+  CMMapDataImp* mapData = nullptr;
+  VtgCameraDesc projection;
+  VtgCameraDesc lateProjection;
+  float shakeAmplitude = 0, shakePhase = 0, shakeStep = 0;
+  uint8_t forceAfterImage = 0;
+  float afterImageDepth = -0.9f;
+  uint32_t flags = 0;
+  uint8_t leaving = 0;
+  uint8_t dimming = 0;
+  float dimLevel = 1.0f;
+  int32_t mapNo = 0;
+  int32_t entryNo = 0;
+  int32_t modeWord = 0;
+  HitObjList hitList;
+  CMPackage* packageChain = nullptr;
+  CMPackage* packageSlots[kPackageSlots] = {};
+  CMPictureList* packagePictures[kPackageSlots] = {};
+  uint8_t packageDelays[kPackageSlots] = {};
+  CMPackage* lastAttached = nullptr;
+  CTHitObj* hitRegistry = nullptr;
+  CMWindowItemGet* itemWindow = nullptr;
+  CMWindowNaviMap* naviWindow = nullptr;
+  int32_t followCameraManager = 1;
+  uint8_t playerInputLock = 0;
+  uint8_t ownsPlayer = 0;                // player 1 is the stand-in this field made
+  uint32_t debugMemColour = 0x80707070;  // colour of the overlay's memory line
+
+ private:
+  uint32_t RunStep();  // Exec without its trace line
+  void UpdateCameraAndListener();
+  void PlayModeStep();
+  void StageGuard();
+  bool PackUnprotected() const;
+  int SlotOf(const CMPackage* package) const;
+  // Update over a list; result 1 destroys, 2 moves to objectList when moveTo.
+  void UpdateList(ObjList* list, bool firstStep, bool honourRemoveRequest, bool moveOnTwo);
+  static void DestroyAll(ObjList* list);
+};
+
+COFieldProcImp* GetFieldInstance();
+// Test seam: the sort key of every packet the field opens, in order.
+void SetFieldPacketLog(CMCallLog* log);
+uint32_t DebugMemColour(float freeKb);
+int32_t ParticleCapacityForMap(int32_t map);
+// The weapon pack file of a character id word, null for none.
+const char* WeaponPackFile(uint32_t characterId);
+// The versus start record of the map (x, y, z, yaw twice).
+const float* VersusStartForMap(int32_t map);
+
+namespace field {
+// kind 1: the field owns the window manager (map view); 0: the caller does.
+COFieldProcImp* CreateField(int32_t kind, CMMapDataImp* mapData);
+}  // namespace field

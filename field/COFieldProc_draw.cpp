@@ -1,0 +1,260 @@
+// The field's drawing passes: scene packets at fixed sort keys, the screen
+// effects, the 2D layer, the late pass and the debug overlay.
+#include <cstdio>
+
+#include "core/CMCallLog.h"
+#include "core/CMHeapMng.h"
+#include "core/PowerState.h"
+#include "field/COFieldProcImp.h"
+#include "field/CTObj.h"
+#include "flow/CMProcMng.h"
+#include "graphics/CMDebugText.h"
+#include "graphics/CMRenderHelper.h"
+#include "iface/CMCameraMng.h"
+#include "ui/CMWindowItemGet.h"
+#include "ui/CMWindowMng.h"
+#include "ui/CMWindowNaviMap.h"
+#include "vtg/VtgContext.h"
+#include "vtg/VtgRenderQueue.h"
+
+namespace {
+
+CMCallLog* g_packetLog = nullptr;
+
+VtgPacket* Logged(VtgPacket* packet, float key) {
+  if (g_packetLog) g_packetLog->Add("%g", key);
+  return packet;
+}
+
+VtgPacket* Scene(VtgLightSet* lights, VtgFog* fog, float key) { return Logged(BeginScenePass(lights, fog, key), key); }
+VtgPacket* SceneLit(const VtgLightDesc* lights, VtgFog* fog, float key) {
+  return Logged(BeginScenePassLit(lights, fog, key), key);
+}
+VtgPacket* Plain(VtgContext* context, float key) { return Logged(VtgPacket__Create(context, key), key); }
+
+void DrawOpaque(ObjList& list, VtgPacket* packet) {
+  for (ObjList::Node* n = list.First(); n != list.End(); n = n->next.get()) n->value.get()->DrawOpaque(packet);
+}
+void DrawTranslucent(ObjList& list, VtgPacket* packet) {
+  for (ObjList::Node* n = list.First(); n != list.End(); n = n->next.get()) n->value.get()->DrawTranslucent(packet);
+}
+
+void SetLoadingMark(uint8_t on) {
+  if (CMProcMng* mng = GetProcMng()) mng->SetLoadingMark(on);
+}
+
+}  // namespace
+
+void SetFieldPacketLog(CMCallLog* log) { g_packetLog = log; }
+
+void COFieldProcImp::Draw(VtgContext* context) {
+  FieldGlobals& g = GetFieldGlobals();
+  const uint32_t mask = g.debugDrawMask;
+  CMRenderGlobals& render = GetRenderGlobals();
+  render.context = context;
+  // 1. Leave dimming and the loading mark.
+  float filter[4] = {1, 1, 1, 1};
+  bool sceneHidden = false, filterLater = false;
+  const int32_t s = g_powerState.fieldLoadStage;
+  const bool unprotected = PackUnprotected();
+  if (s == 2) {
+  } else if (s != 0 || unprotected) {
+    if (leaving) {
+      SetLoadingMark(0);
+      if (dimLevel < 1.0f) {
+        filterLater = true;
+      } else {
+        filter[0] = filter[1] = filter[2] = 0.6f;
+        DrawScratchFilter(Plain(context, -0.8f), filter);
+        sceneHidden = true;
+      }
+    } else {
+      const float white[4] = {1, 1, 1, 1};
+      DrawScratchFilter(Plain(context, -0.8f), white);
+      sceneHidden = true;
+      SetLoadingMark(1);
+    }
+    dimming = 1;
+    dimLevel += 0.05f;
+    if (dimLevel > 1.0f) dimLevel = 1.0f;
+    filter[3] = dimLevel;
+    if (leaving) filter[0] = filter[1] = filter[2] = 1.0f - 0.4f * dimLevel;
+  } else {
+    SetLoadingMark(0);
+    leaving = 0;
+    if (dimming) {
+      dimLevel -= 0.025f;
+      if (dimLevel < 0.0f) dimLevel = 0.0f, dimming = 0;
+      filterLater = true;
+      filter[3] = dimLevel;
+    }
+  }
+  if (!sceneHidden && !unprotected) {
+    // 4. The scene camera.
+    g.drawCount++;
+    VtgCamera* camera = VtgCamera__Create(context, UpdateScreenShake(), &viewMatrix);
+    render.camera = camera;
+    // 5. Fog.
+    VtgFog* fog = nullptr;
+    if (fogRecord) {
+      float* cur = &backgroundCurrent.r;
+      const float* tgt = &backgroundTarget.r;
+      for (int i = 0; i < 4; ++i) cur[i] += (tgt[i] - cur[i]) * 0.1f;
+      fogRecord->color = backgroundCurrent;
+      fog = VtgFog__Create(context, fogRecord);
+    }
+    // 7. The scene light set.
+    VtgLightDesc scratch;
+    VtgLight__InitDesc(&scratch);
+    ambientCurrent.r += (ambientTarget.r - ambientCurrent.r) * 0.02f;
+    ambientCurrent.g += (ambientTarget.g - ambientCurrent.g) * 0.02f;
+    ambientCurrent.b += (ambientTarget.b - ambientCurrent.b) * 0.02f;
+    ambientCurrent.a = 1.0f;
+    scratch.ambient = ambientCurrent;
+    if (activeLightDesc == &sceneryLightDesc) {
+      scratch.pointCount = sceneryLightDesc.pointCount;
+      scratch.points = sceneryLightDesc.points;
+      scratch.ambient = sceneryLightDesc.ambient;
+    }
+    VtgLightSet* sceneLights = VtgLight__CreateSet(context, &scratch);
+    // 8. Background.
+    VtgPacket* last = Scene(sceneLights, fog, -1.5f);
+    if (!(mask & 0x01)) DrawOpaque(backgroundList, last);
+    // 9. The screen matrix: pixels from the screen centre (the projection
+    // already has y grow downward).
+    if (camera) {
+      VtgMatrix centre;
+      VtgMath__MtxIdentity(&centre);
+      centre.at(0, 0) = 0.5f * (projection.scrX1 - projection.scrX0 + 1.0f);
+      centre.at(1, 1) = 0.5f * (projection.scrY1 - projection.scrY0 + 1.0f);
+      VtgMatrix pv;
+      VtgMath__MtxMul(&pv, VtgCamera__GetProjMatrix(camera), VtgCamera__GetViewMatrix(camera));
+      VtgMath__MtxMul(&screenMatrix, &centre, &pv);
+    }
+    // 10. Sky.
+    last = Scene(sceneLights, fog, -1.4f);
+    if (!(mask & 0x02)) {
+      if (fogRecord) SetClearColour(&fogRecord->color.r);
+      DrawOpaque(skyList, last);
+    } else {
+      SetClearColour(debugClearColour);
+    }
+    // 11. Objects.
+    last = SceneLit(activeLightDesc, fog, -1.38f);
+    if (!(mask & 0x04)) DrawOpaque(objectList, last);
+    if (CMCameraMng* cameras = CMCameraMng::Get()) cameras->DrawHook(last);
+    // 12. Translucent passes, not while a scene runs.
+    if (!(mask & 0x10) && lateObjectList.Empty()) {
+      last = SceneLit(activeLightDesc, fog, -1.32f);
+      if (!(mask & 0x01)) {
+        DrawTranslucent(backgroundList, last);
+        DrawTranslucent(overlayList, last);
+      }
+      if (!overlayList.Empty()) {
+        last = Scene(sceneLights, nullptr, -1.31f);
+        DrawOpaque(overlayList, last);
+      }
+      last = SceneLit(activeLightDesc, nullptr, -1.3f);
+      DrawTranslucent(objectList, last);
+    }
+    if (!(mask & 0x10)) {
+      VtgPacket* p = Plain(context, -0.3f);
+      if (p) VtgPacket__SetCamera(p, camera);
+      last = Scene(sceneLights, nullptr, -0.29f);
+    }
+    // 15. The plain camera for what follows.
+    render.camera = VtgCamera__Create(context, &projection, &viewMatrix);
+    // 16. After-image.
+    afterImageLevel += 2.0f * (1.6f * afterImageTarget - afterImageLevel) * afterImageRate;
+    int32_t strength = static_cast<int32_t>(afterImageLevel);
+    VtgPacket* p = Plain(context, afterImageDepth);
+    const int32_t mode = afterImageMode == -1 ? 0 : afterImageMode;
+    if (!forceAfterImage && strength < 4) strength = 0;
+    if (strength > 0) {
+      DrawAfterImage(p, static_cast<uint8_t>(strength > 255 ? 255 : strength), mode,
+                     static_cast<uint8_t>(afterImageGrey));
+      if (g_packetLog) g_packetLog->Add("afterimage(%d)", strength);
+    }
+    forceAfterImage = 0;
+    // 17. The dimming filter drawn over the scene.
+    if (filterLater) {
+      DrawScratchFilter(Plain(context, -0.8f), filter);
+      if (g_packetLog) g_packetLog->Add("filter(%g,%g)", filter[0], filter[3]);
+    }
+  }
+  // 19. The 2D layer.
+  if (!(mask & 0x20)) {
+    Plain(context, -0.2f);
+    Plain(context, -0.15f);
+    VtgPacket* p = Plain(context, -0.1f);
+    if (CMWindowMng* wm = GetWindowMng(); wm && p) {
+      wm->BeginDraw(p);
+      if (itemWindow) itemWindow->Draw(p);
+      if (flags == 0 && naviWindow) naviWindow->Draw(p);
+      if (flags & kFlagVersus) p = Plain(context, -0.05f);
+      wm->EndDraw(p);
+    }
+  }
+  SetLateProjectionNearFar(10.0f, 5000.0f);
+}
+
+void COFieldProcImp::DrawLateObjects(VtgContext* context, float sortKey) {
+  if (lateObjectList.Empty() || (GetFieldGlobals().debugDrawMask & 0x08)) return;
+  VtgPacket* packet = Plain(context, sortKey);
+  if (!packet) return;
+  DrawAlphaFill(packet, 0);
+  CMCameraMng* cameras = CMCameraMng::Get();
+  if (cameras && cameras->GetCurrentDirection()) viewDirection = *cameras->GetCurrentDirection();
+  lateLights[0].direction = {-viewDirection.x, -viewDirection.y, -viewDirection.z, 0};
+  VtgLightSet* lights = VtgLight__CreateSet(context, &lateLightDesc);
+  VtgPacket__SetLights(packet, lights);
+  GetRenderGlobals().lights = lights;
+  if (cameras && cameras->GetViewMatrix())
+    viewMatrix = *cameras->GetViewMatrix();
+  else
+    VtgMath__MtxLookDir(&viewMatrix, &eye, &viewDirection, &upVector);
+  SetLateProjectionNearFar(2.5f, 65535.0f);
+  VtgCamera* camera = VtgCamera__Create(context, &lateProjection, &viewMatrix);
+  VtgPacket__SetCamera(packet, camera);
+  GetRenderGlobals().camera = camera;
+  DrawOpaque(lateObjectList, packet);
+}
+
+uint32_t DebugMemColour(float freeKb) {
+  if (freeKb < 2048.0f) return 0x80303050;
+  if (freeKb < 4096.0f) return 0x80305050;
+  return 0x80707070;
+}
+
+void COFieldProcImp::DrawDebug(VtgContext* context) {
+  FieldGlobals& g = GetFieldGlobals();
+  VtgPacket* packet = Plain(context, 0.0f);
+  const float freeKb = static_cast<float>(GetHeapMng()->GetFreeSize()) / 1024.0f;
+  const float largestKb = static_cast<float>(GetHeapMng()->GetMaxFreeSize()) / 1024.0f;
+  if (debugText) {
+    debugText->Begin(packet);
+    debugText->PrintAt(140, 0, "MEM=");
+    char line[64];
+    std::snprintf(line, sizeof line, "%5.2fkb %5.2fkb\n", static_cast<double>(freeKb), static_cast<double>(largestKb));
+    debugText->PrintAt(172, 0, line);
+  }
+  debugMemColour = DebugMemColour(freeKb);
+  const uint32_t freeFrame = context ? VtgContext__GetFreeFrameMemory(context) : 0x7FFFFFFFu;
+  if (freeFrame < g.frameMemoryMinimum) g.frameMemoryMinimum = freeFrame;
+  const int32_t load = g.cpuLoad;
+  int32_t shownPeak;
+  if (load > g.cpuPeak) {
+    g.cpuPeak = load;
+    shownPeak = load;
+    g.peakHold = 0;
+  } else {
+    shownPeak = g.cpuPeak;
+    if (++g.peakHold >= 151) g.peakHold = 0, g.cpuPeak = 0;
+  }
+  if (debugText) {
+    char line[64];
+    std::snprintf(line, sizeof line, "CPU=%d MAX=%d Trs=%u\n\n", static_cast<int>(load), static_cast<int>(shownPeak),
+                  g.frameMemoryMinimum / 1024);
+    debugText->PrintAt(140, 8, line);
+  }
+}

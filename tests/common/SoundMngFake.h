@@ -1,0 +1,61 @@
+// A sound manager that records what it is asked and answers what a test
+// sets, for the tests of the sound manager's callers.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/CMCallLog.h"
+#include "iface/CMSoundMng.h"
+
+class CMSoundMngFake final : public CMSoundMng {
+ public:
+  void Update() override {}
+  void UpdateMusicFade() override { ++fadeSteps; }
+  void StopEventVoice() override {}
+  void Suspend(int flag) override { suspended = flag; }
+  int32_t PlaySe(int32_t id) override { return lastSe = id, ++seCount, -1; }
+  void StopSe(int32_t handle) override { (void)handle; }
+  // Recorded in seGroupLog (+id for a load, -id for an unload, in call
+  // order) and, when a test listens, in its call log.
+  void LoadSeGroup(int32_t id) override {
+    seGroupLog.push_back(id);
+    if (log) log->Add("LoadSeGroup(%d)", id);
+  }
+  void UnloadSeGroup(int32_t id) override {
+    seGroupLog.push_back(-id);
+    if (log) log->Add("UnloadSeGroup(%d)", id);
+  }
+  // Tests set the answers.
+  bool IsVoiceFrameMarked() override { return voiceFrameMarked; }
+  int32_t GetLipSyncValue() override { return lipSync; }
+  int32_t PreloadEventVoice(int32_t line) override {
+    if (log) log->Add("PreloadEventVoice(%d)", line);
+    return preloadResult;
+  }
+  bool GetEventStreamStatusBit5() override { return streamReady; }
+  void PlayEventVoice(int32_t line) override {
+    if (log) log->Add("PlayEventVoice(%d)", line);
+  }
+  int32_t GetEventLineSpeaker(int32_t line) override {
+    return line >= 0 && line < static_cast<int32_t>(lineSpeakers.size()) ? lineSpeakers[line] : -1;
+  }
+  int32_t GetVoiceCurve0() override { return curve0; }
+  int32_t GetVoiceCurve2() override { return curve2; }
+  uint32_t fadeSteps = 0;
+  int suspended = 0;
+  int32_t lastSe = -1;
+  uint32_t seCount = 0;
+  bool voiceFrameMarked = false;
+  int32_t lipSync = 0;
+  int32_t preloadResult = 0;
+  bool streamReady = false;
+  std::vector<int32_t> lineSpeakers;  // speaker id by line; -1 beyond
+  int32_t curve0 = 0, curve2 = 0;
+  std::vector<int32_t> seGroupLog;
+  CMCallLog* log = nullptr;  // the SE-group requests, when a test listens
+};
+
+inline CMSoundMng* MakeSoundMngFake() { return new CMSoundMngFake; }
+// Null when none is created.
+inline CMSoundMngFake* GetSoundMngFake() { return dynamic_cast<CMSoundMngFake*>(GetSoundMng()); }

@@ -1,0 +1,61 @@
+// Test doubles of the field and the map data holder for the event system's
+// tests: they answer with fields a test sets and record every change as text.
+#pragma once
+
+#include <cstdint>
+
+#include "core/CMCallLog.h"
+#include "iface/COFieldProc.h"
+
+class CMMapLocationStandIn final : public CMMapLocation {
+ public:
+  int32_t GetMapNumber() override { return mapNumber; }
+  int16_t GetTownIndex() override { return townIndex; }
+  void SetTownIndex(int16_t index) override { townIndex = index; }
+  int32_t mapNumber = 0;
+  int16_t townIndex = 0;
+};
+
+class CMMapDataStandIn final : public CMMapData {
+ public:
+  CMMapLocation* GetLocation() override { return &location; }
+  uint8_t GetFlag7() override { return flag7; }
+  void SetFlag7(uint8_t on) override {
+    flag7 = on ? 1 : 0;
+    if (log) log->Add("map.SetFlag7(%d)", flag7);
+  }
+  CMPictureLink* BuildPictureChain() override { return chain; }
+  CMMapLocationStandIn location;
+  uint8_t flag7 = 0;
+  CMPictureLink* chain = nullptr;
+  CMCallLog* log = nullptr;
+};
+
+// Publishes itself as the current field while it lives.
+class COFieldProcStandIn final : public COFieldProc {
+ public:
+  COFieldProcStandIn() { SetFieldProc(this); }
+  ~COFieldProcStandIn() override {
+    if (GetFieldProc() == this) SetFieldProc(nullptr);
+  }
+  bool IsSettled() override { return settled; }
+  bool HasActiveEnemies() override { return activeEnemies; }
+  int32_t CountAlertedEnemies() override { return alertedEnemies; }
+  CTObj* FindObjectByKind(uint32_t kind) override {
+    if (log) log->Add("field.FindObjectByKind(%u)", kind);
+    return kind == foundKind ? found : nullptr;
+  }
+  CMWindow* GetNaviMapWindow() override { return naviMap; }
+  void SetPictureChain(CMPictureLink* head) override {
+    pictureChain = head;
+    if (log) log->Add("field.SetPictureChain()");
+  }
+  bool settled = true;
+  bool activeEnemies = false;
+  int32_t alertedEnemies = 0;
+  uint32_t foundKind = 0;
+  CTObj* found = nullptr;
+  CMWindow* naviMap = nullptr;
+  CMPictureLink* pictureChain = nullptr;
+  CMCallLog* log = nullptr;
+};

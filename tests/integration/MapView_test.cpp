@@ -1,0 +1,82 @@
+// The map view from the outside: --map 0 builds process 16's field over the
+// sample disc's packs with a balanced power lock, two runs hash the same, and
+// a disc without the map pack stops with the missing-file message.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/common/RunCommand.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class MapView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(::testing::TempDir()) / ("mapview-" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "host");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  testutil::CommandResult Run(const std::string& extra) {
+    return testutil::RunCommand(std::string(VOSK_BINARY) + " --headless --frames 90 --host " +
+                                (dir_ / "host").string() + " " + extra);
+  }
+  static std::string Hash(const std::string& out) {
+    const size_t at = out.find("frame hash: ");
+    return at == std::string::npos ? "" : out.substr(at + 12, 16);
+  }
+  fs::path dir_;
+};
+
+TEST_F(MapView, MapZeroRunsItsFieldWithABalancedLockAndTheSameHashTwice) {
+  const fs::path trace = dir_ / "trace.txt";
+  testutil::CommandResult a = Run("--map 0 --trace process,field " + trace.string());
+  ASSERT_EQ(a.status, 0) << a.out;
+  std::ifstream in(trace);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string lines = text.str();
+  EXPECT_NE(lines.find(" process switch=16\n"), std::string::npos) << lines;
+  int fieldLines = 0;
+  for (std::string line; std::getline(text, line);) {
+    if (line.find(" field ") == std::string::npos) continue;
+    ++fieldLines;
+    EXPECT_NE(line.find(" lock=0"), std::string::npos) << line;
+    EXPECT_NE(line.find("lists=0,0,0,0,0"), std::string::npos) << line;
+  }
+  EXPECT_GT(fieldLines, 30);
+  testutil::CommandResult b = Run("--map 0");
+  EXPECT_EQ(b.status, 0) << b.out;
+  EXPECT_FALSE(Hash(a.out).empty()) << a.out;
+  EXPECT_EQ(Hash(a.out), Hash(b.out));
+}
+
+TEST_F(MapView, ADiscWithoutTheMapPackStopsNamingIt) {
+  const fs::path files = dir_ / "files";
+  fs::copy(VOSK_SAMPLE_FILES, files, fs::copy_options::recursive);
+  ASSERT_TRUE(fs::remove(files / "mapdata" / "m000.lzs"));
+  fs::create_directories(dir_ / "disc" / "PSP_GAME" / "USRDIR");
+  testutil::CommandResult made =
+      testutil::RunCommand(std::string(VOSKTOOL_PATH) + " archive create " + files.string() + " " +
+                           (dir_ / "disc" / "PSP_GAME" / "USRDIR" / "REZOZIZ.ODO").string());
+  ASSERT_EQ(made.status, 0) << made.out;
+  testutil::CommandResult r = Run("--map 0 --disc " + (dir_ / "disc").string());
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("missing file \"mapdata/m000.lzs\" on the disc"), std::string::npos) << r.out;
+}
+
+TEST_F(MapView, BadMapOptionsAreRefused) {
+  for (const char* args : {"--map 256", "--map 1,x", "--map 0 --start-process 4", "--map -1"}) {
+    testutil::CommandResult r = Run(args);
+    EXPECT_EQ(r.status, 2) << args << "\n" << r.out;
+  }
+}
+
+}  // namespace

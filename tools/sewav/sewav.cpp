@@ -1,0 +1,89 @@
+// voskse-wav DIR: writes the sample disc's menu sound effects as 16-bit mono
+// WAVs into DIR. Every sample is worked out from the tables below with
+// integer steps only, so the files are the same on every build.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kRate = 22050;
+
+struct Tone {
+  const char* name;
+  float startHz, endHz;  // a linear sweep
+  uint32_t ms;
+  float level;  // peak, 0..1
+  int harmonics;
+};
+
+// The cursor, confirm, cancel, the three other distinct menu sounds, the tick
+// the rest of the menu bank shares, and START.
+const Tone kTones[] = {
+    {"cursor", 1320.0f, 1320.0f, 60, 0.45f, 1}, {"confirm", 660.0f, 990.0f, 160, 0.55f, 2},
+    {"cancel", 520.0f, 300.0f, 170, 0.55f, 2},  {"open", 440.0f, 880.0f, 220, 0.5f, 1},
+    {"close", 880.0f, 440.0f, 220, 0.5f, 1},    {"message", 990.0f, 990.0f, 40, 0.35f, 1},
+    {"tick", 1760.0f, 1760.0f, 30, 0.3f, 1},    {"start", 330.0f, 1320.0f, 700, 0.8f, 3},
+};
+
+void Put16(std::vector<uint8_t>* out, uint32_t v) {
+  out->push_back(static_cast<uint8_t>(v));
+  out->push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(std::vector<uint8_t>* out, uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+
+std::vector<uint8_t> Render(const Tone& t) {
+  const uint32_t n = kRate * t.ms / 1000;
+  const uint32_t attack = kRate / 200;  // 5 ms
+  std::vector<int16_t> pcm(n);
+  double phase = 0.0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const double hz = t.startHz + (t.endHz - t.startHz) * static_cast<double>(i) / n;
+    phase += hz / kRate;
+    phase -= std::floor(phase);
+    double s = 0.0;
+    for (int h = 1; h <= t.harmonics; ++h) s += std::sin(2.0 * M_PI * phase * h) / h;
+    const double env = std::min(1.0, static_cast<double>(i) / attack) * (1.0 - static_cast<double>(i) / n);
+    pcm[i] = static_cast<int16_t>(std::lround(s * env * t.level * 32767.0 / (t.harmonics > 1 ? 1.5 : 1.0)));
+  }
+  std::vector<uint8_t> out;
+  const uint32_t bytes = n * 2;
+  for (char c : std::string("RIFF")) out.push_back(static_cast<uint8_t>(c));
+  Put32(&out, 36 + bytes);
+  for (char c : std::string("WAVEfmt ")) out.push_back(static_cast<uint8_t>(c));
+  Put32(&out, 16);
+  Put16(&out, 1);
+  Put16(&out, 1);
+  Put32(&out, kRate);
+  Put32(&out, kRate * 2);
+  Put16(&out, 2);
+  Put16(&out, 16);
+  for (char c : std::string("data")) out.push_back(static_cast<uint8_t>(c));
+  Put32(&out, bytes);
+  for (int16_t s : pcm) Put16(&out, static_cast<uint16_t>(s));
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: voskse-wav DIR\n");
+    return 2;
+  }
+  for (const Tone& t : kTones) {
+    const std::string path = std::string(argv[1]) + "/" + t.name + ".wav";
+    const std::vector<uint8_t> data = Render(t);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(data.data(), 1, data.size(), f) != data.size() || std::fclose(f) != 0) {
+      std::fprintf(stderr, "voskse-wav: cannot write %s\n", path.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
