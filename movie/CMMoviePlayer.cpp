@@ -74,6 +74,7 @@ class CMMoviePlayerImp {
   void DecodeAudio(const mpeg::AccessUnit& au);
   void CommitFrame();
   bool SkipPressed();
+  bool CheckSkip();
   static int DisplayThread(void* arg) { return static_cast<CMMoviePlayerImp*>(arg)->DisplayMain(); }
   static int SoundThread(void* arg) { return static_cast<CMMoviePlayerImp*>(arg)->SoundMain(); }
   static int ReadThread(void* arg) { return static_cast<CMMoviePlayerImp*>(arg)->ReadMain(); }
@@ -109,6 +110,9 @@ class CMMoviePlayerImp {
   uint64_t bytesPut_ = 0;
   bool playing_ = false;
   uint32_t passes_ = 0;
+  std::atomic<uint32_t> shown_{0};
+  uint32_t padReads_ = 0;
+  bool skippable_ = false;
 };
 
 bool CMMoviePlayerImp::OpenMovie(const char* path) {
@@ -195,8 +199,12 @@ int32_t CMMoviePlayerImp::Play(const char* path, bool skippable) {
   StartThreads();
   playing_ = true;
   passes_ = 0;
+  shown_ = 0;
+  padReads_ = 0;
+  skippable_ = skippable;
   const int32_t result = DecodeLoop(skippable);
   g_stats.passes = passes_;
+  g_stats.padReads = padReads_;
   g_stats.result = result;
   Close();
   return result;
@@ -226,6 +234,16 @@ bool CMMoviePlayerImp::SkipPressed() {
   const CMSystemConfig* config = GetSystemConfig();
   const int language = config ? config->GetLanguage() : 1;
   return (held & kPadConfirm) && (language == 1 || (language >= 4 && language <= 8));
+}
+
+// The pad is read once per frame shown, not once per pass: the passes depend
+// on the host's speed, and a key replay must see the same reads every run.
+bool CMMoviePlayerImp::CheckSkip() {
+  while (padReads_ < shown_.load()) {
+    ++padReads_;
+    if (SkipPressed()) return true;
+  }
+  return false;
 }
 
 int32_t CMMoviePlayerImp::DecodeLoop(bool skippable) {
@@ -293,7 +311,7 @@ int32_t CMMoviePlayerImp::DecodeLoop(bool skippable) {
       // With every queue full nothing is to be done until a frame is shown.
       if (!dispFree) threads::WaitSema(dispWait_, 1, 1000);
     }
-    if (skippable && passes_ >= 6 && SkipPressed()) {
+    if (skippable && passes_ >= 6 && CheckSkip()) {
       mpeg_->FlushAll();
       result = 2;
       break;
@@ -349,6 +367,7 @@ int CMMoviePlayerImp::DisplayMain() {
     ShowFrame(dispRead_);
     hosttime::WaitVblankFor(kWaitUs);
     ++g_stats.framesShown;
+    ++shown_;
     if (first) {
       g_stats.vblanksAtFirstFrame = hosttime::GetVcount();
       threads::SignalSema(syncSema_);
@@ -462,6 +481,11 @@ void CMMoviePlayerImp::Close() {
     for (threads::ThreadId* t : {&soundThread_, &dispThread_, &readThread_}) {
       threads::WaitThreadEnd(*t);
       *t = -1;
+    }
+    // A movie that played to its end has read the pad once for every frame.
+    if (skippable_ && g_stats.result == 1) {
+      CMPadMng* pads = GetPadMng();
+      for (; pads && padReads_ < shown_.load(); ++padReads_) pads->Update();
     }
     threads::DeleteSema(ringSema_);
     threads::DeleteSema(wakeSema_);

@@ -40,6 +40,7 @@ const char* MoviePath(int32_t language, int32_t n);
 // What tests read back from the last movie played.
 struct CMMovieStats {
   uint32_t passes = 0;       // decode passes
+  uint32_t padReads = 0;     // pad manager updates (one per frame shown)
   uint32_t framesShown = 0;  // display queue entries shown
   uint32_t framesMissed = 0;
   uint32_t soundWritten = 0;  // sound buffers written to the wave channel

@@ -86,6 +86,7 @@ TEST_F(MoviePlayerTest, PlaysEveryFrameForTwoBlanksAndEverySoundBuffer) {
   for (int i = 0; i < 90; ++i) EXPECT_EQ(pictures[size_t(i)], i);
   EXPECT_TRUE(s.lastFromDecodeStop);
   EXPECT_EQ(s.framesShown, 90u);
+  EXPECT_GE(s.passes, 90u);
   EXPECT_GE(s.vblanksAtEnd - s.vblanksAtFirstFrame, 2u * 89u);
   EXPECT_GT(s.soundDecoded, 10u);
   EXPECT_EQ(s.soundWritten, s.soundDecoded - 1) << "the first audio frame is not played";
@@ -108,7 +109,8 @@ TEST_F(MoviePlayerTest, SkipRuleByPassAndLanguage) {
     input::SetScript(&held, 1);
     EXPECT_EQ(Play(), c.result) << c.language << " " << c.buttons;
     if (c.result == 2) {
-      EXPECT_EQ(GetLastMovieStats().passes, 6u) << "held from the start, the sixth pass skips";
+      EXPECT_GE(GetLastMovieStats().passes, 6u);
+      EXPECT_EQ(GetLastMovieStats().padReads, 1u) << "held from the start, the first read skips";
     }
     input::ResetController();
   }
