@@ -3,6 +3,7 @@
 #include "actors/ValObjStandIn.h"
 #include "adhoc/CMAdhocLink.h"
 #include "effects/EffectMngStandIn.h"
+#include "field/CTActorHitsImp.h"
 #include "facilities/CMStorehouse.h"
 #include "field/CMMapDataImp.h"
 #include "field/CMMapViewProc.h"
@@ -67,6 +68,8 @@ void BindSubsystems() {
   BindSaveSlotInfo(MakeSaveSlotInfo);
   BindMsgDialogMng(MakeMsgDialogMng);
   BindEventFlags(SaveBlockEventFlags());
+  // Actors move through the field's hit registry.
+  SetActorHits(GetFieldActorHits());
   // The status rules ask the subsystems above them through these links; the
   // field, the HUD and menu flags and the actors keep their stand-in answers
   // until they land. The save code's links (rules/CMSaveLinks.h) and the map
