@@ -23,6 +23,7 @@
 #include "iface/CMSaveMng.h"
 #include "iface/CMSoundMng.h"
 #include "iface/CTStatusView.h"
+#include "movie/CKMovieProc.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CMSaveImageImp.h"
 #include "rules/CMSaveLinks.h"
@@ -176,4 +177,5 @@ void BindSubsystems() {
   // 20 and 34, the menus' ...) are filled here as their folders land, one
   // CMProcMngImp::OverrideFactory call per row.
   CMProcMngImp::OverrideFactory(16, MakeMapViewProc);
+  CMProcMngImp::OverrideFactory(kProcMovie, MakeMovieProc);
 }
