@@ -12,6 +12,7 @@
 #include "flow/CMEventScript.h"
 #include "flow/CMProcMng.h"
 #include "flow/EventIdKind.h"
+#include "flow/FieldPlayStandIn.h"
 #include "iface/CMSaveImage.h"
 #include "iface/CMSoundMng.h"
 #include "iface/CTValObj.h"
@@ -212,7 +213,6 @@ uint32_t COFieldGameProcImp::ActOn(int32_t r) {
 
 int32_t COFieldGameProcImp::ExecWaitMap() {
   if (!holder_->IsLoadIdle()) return 0;
-  if (FieldPlay().fieldAtOnce()) ExecMakeField();
   return 1;
 }
 
@@ -262,6 +262,7 @@ int32_t COFieldGameProcImp::ExecFreePlay() {
   if (leaveRequested_) return 5;
   if (!field_) return 0;
   CMEventMng* events = GetEventMng();
+  StepPadWalkStandIn();
   if (events) events->SyncPlayerPosition();
   StepMusic();
   const uint32_t r = field_->Exec();

@@ -403,9 +403,19 @@ TEST_F(SampleDisc, StartOnTheTitleIsHeardInTheWavSink) {
   EXPECT_EQ(Onset(silent, 19.0), -1.0) << "without START the title stays silent";
 }
 
-// New Game, then START in free play in frame 880.
-const std::vector<uint8_t> kNewGameThenMenu =
-    KeyFile({{618 + kOpeningMovieReads, 0}, {0, 0x2000}, {58, 0}, {0, 0x40}, {198, 0}, {0, 0x2000}, {1000, 0}});
+// New Game, confirm in frames 761 and 781 for the greeting (its text, then
+// its close), then START in free play in frame 880.
+const std::vector<uint8_t> kNewGameThenMenu = KeyFile({{618 + kOpeningMovieReads, 0},
+                                                       {0, 0x2000},
+                                                       {58, 0},
+                                                       {0, 0x40},
+                                                       {79, 0},
+                                                       {0, 0x40},
+                                                       {19, 0},
+                                                       {0, 0x40},
+                                                       {97, 0},
+                                                       {0, 0x2000},
+                                                       {1000, 0}});
 
 TEST_F(SampleDisc, NewGameReachesFreePlayAndStartOpensTheDataMenu) {
   Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 900, "875,895", kNewGameThenMenu, TraceProcess());
@@ -429,6 +439,51 @@ TEST_F(SampleDisc, NewGameReachesFreePlayAndStartOpensTheDataMenu) {
       changed += p.r != q.r || p.g != q.g || p.b != q.b;
     }
   EXPECT_GT(changed, 500) << "the data menu shows over the field";
+}
+
+// The road: New Game, confirm in frames 761 and 781 for the greeting, RIGHT
+// held from frame 822 walks into the zone, two confirms for its word, then
+// the title.
+const std::vector<uint8_t> kRoad = KeyFile({{618 + kOpeningMovieReads, 0},
+                                            {0, 0x2000},
+                                            {58, 0},
+                                            {0, 0x40},
+                                            {79, 0},
+                                            {0, 0x40},
+                                            {19, 0},
+                                            {0, 0x40},
+                                            {39, 0},
+                                            {150, 0x0004},
+                                            {30, 0},
+                                            {0, 0x40},
+                                            {20, 0},
+                                            {0, 0x40},
+                                            {1000, 0}});
+
+// Lit pixels in the talk window's text row.
+int LitInTextRow(const Picture& p) {
+  int lit = 0;
+  for (int y = 224; y < 244; ++y)
+    for (int x = 30; x < 300; ++x) lit += p.At(x, y).r > 160 && p.At(x, y).g > 160;
+  return lit;
+}
+
+TEST_F(SampleDisc, TheRoadGreetsWalksIntoTheZoneAndReturnsToTheTitle) {
+  Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 1200, "770,800", kRoad, TraceProcess());
+  ASSERT_EQ(run.status, 0);
+  const std::string& t = run.traceText;
+  const int host = TraceFrame(t, "switch=30");
+  ASSERT_GT(host, 0) << t;
+  const int made = TraceFrame(t, "field-state=1", host), play = TraceFrame(t, "field-state=2", made),
+            zone = TraceFrame(t, "field-state=4", play), back = TraceFrame(t, "switch=4", zone);
+  EXPECT_TRUE(host < made && made < play && play < zone && zone < back) << t;
+  EXPECT_EQ(TraceFrame(t, "exit=1", zone), back) << t;
+  // From (0, 0, 0) a unit a step: the zone's edge lies 15 steps east.
+  EXPECT_GE(zone - 822, 14) << t;
+  EXPECT_LE(zone - 822, 20) << t;
+  ASSERT_EQ(run.shots.size(), 2u);
+  EXPECT_GT(LitInTextRow(ReadShot(run.shots[0])), 200) << "the greeting in the talk window";
+  EXPECT_LT(LitInTextRow(ReadShot(run.shots[1])), 20) << "closed by confirm";
 }
 
 TEST_F(SampleDisc, StartProcessShowsTheLanguageSelectAndTheSettingScreen) {
