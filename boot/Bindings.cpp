@@ -33,7 +33,7 @@
 #include "rules/CMSaveSlotInfoImp.h"
 #include "rules/TechniqueTable.h"
 #include "sound/CMSoundMngImp.h"
-#include "sound/SoundStacksStandIn.h"
+#include "sound/CMSoundStacks.h"
 #include "ui/CMMenuWindowLinks.h"
 
 namespace {

@@ -1,0 +1,164 @@
+#include "sound/CMSoundStacks.h"
+
+#include "sound/CMSoundMngImp.h"
+#include "sound/SoundTables.h"
+
+namespace {
+
+class GameTarget final : public CMSoundStackTarget {
+ public:
+  bool Exists() override { return GetSoundMngImp() != nullptr; }
+  int32_t LoadMusic(int32_t index) override {
+    CMSoundMngImp* m = GetSoundMngImp();
+    return m ? m->LoadMusic(index) : -1;
+  }
+  void UnloadMusic(int32_t slot) override {
+    if (CMSoundMngImp* m = GetSoundMngImp()) m->UnloadMusic(slot);
+  }
+  void PlayMusic(int32_t slot) override {
+    if (CMSoundMngImp* m = GetSoundMngImp()) m->PlayMusic(slot);
+  }
+  void StopMusic() override {
+    if (CMSoundMngImp* m = GetSoundMngImp()) m->StopMusic();
+  }
+  void StartMusicFade(int32_t frames, float target) override {
+    if (CMSoundMngImp* m = GetSoundMngImp()) m->StartMusicFade(frames, target);
+  }
+  void LoadSeGroup(int32_t id) override {
+    if (CMSoundMngImp* m = GetSoundMngImp()) m->LoadSeGroup(id);
+  }
+  void UnloadSeGroup(int32_t id) override {
+    if (CMSoundMngImp* m = GetSoundMngImp()) m->UnloadSeGroup(id);
+  }
+};
+
+}  // namespace
+
+CMSoundStackTarget* GetGameSoundStackTarget() {
+  static GameTarget target;
+  return &target;
+}
+
+CMBgmStackImp::CMBgmStackImp(CMSoundStackTarget* target) : target_(target) {}
+CMBgmStackImp::~CMBgmStackImp() { PopTo(0); }
+
+bool CMBgmStackImp::Push() {
+  if (depth_ >= kLevels - 1) return false;
+  ++depth_;
+  return true;
+}
+
+void CMBgmStackImp::Pop() {
+  UnloadCurrent();
+  if (depth_ > 0) --depth_;
+}
+
+int32_t CMBgmStackImp::FindLevel(int32_t index) const {
+  for (int32_t l = 0; l <= depth_; ++l)
+    if (levels_[l].index == index) return l;
+  return -1;
+}
+
+void CMBgmStackImp::Load(int32_t index) {
+  if (FindLevel(index) >= 0) return;
+  LoadAt(depth_, index);
+}
+
+void CMBgmStackImp::LoadAt(int32_t level, int32_t index) {
+  if (level < 0 || level >= kLevels || levels_[level].index == index) return;
+  UnloadAt(level);
+  if (index < 0 || index >= kMusicCount) return;
+  // Without a manager the level still records the index, as a failed load
+  // does, so Play finds it and plays nothing instead of loading again.
+  levels_[level] = {target_->LoadMusic(index), index};
+}
+
+void CMBgmStackImp::Play(int32_t index) {
+  if (index < 0 || index >= kMusicCount) return;
+  int32_t l = FindLevel(index);
+  if (l < 0) {
+    Load(index);
+    l = FindLevel(index);
+    if (l < 0) return;
+  }
+  if (levels_[l].slot >= 0) target_->PlayMusic(levels_[l].slot);
+  current_ = index;
+}
+
+void CMBgmStackImp::FadeOut(int32_t frames) {
+  target_->StartMusicFade(frames, 0.0f);
+  current_ = 0;
+}
+
+void CMBgmStackImp::Stop() {
+  target_->StopMusic();
+  current_ = 0;
+}
+
+void CMBgmStackImp::UnloadCurrent() { UnloadAt(depth_); }
+
+void CMBgmStackImp::UnloadAt(int32_t level) {
+  if (level < 0 || level >= kLevels) return;
+  if (levels_[level].slot >= 0 && target_->Exists()) target_->UnloadMusic(levels_[level].slot);
+  levels_[level] = {};
+}
+
+void CMBgmStackImp::PopTo(int32_t level) {
+  if (level < 0) level = 0;
+  while (depth_ >= level) {
+    UnloadCurrent();
+    if (depth_ == 0) break;
+    --depth_;
+  }
+  depth_ = level < kLevels ? level : kLevels - 1;
+}
+
+int32_t CMBgmStackImp::GetAt(int32_t level) const { return level >= 0 && level < kLevels ? levels_[level].index : -1; }
+int32_t CMBgmStackImp::GetSlotAt(int32_t level) const {
+  return level >= 0 && level < kLevels ? levels_[level].slot : -1;
+}
+
+CMSeBankStackImp::CMSeBankStackImp(CMSoundStackTarget* target) : target_(target) {}
+CMSeBankStackImp::~CMSeBankStackImp() { PopTo(0); }
+
+bool CMSeBankStackImp::Push() {
+  if (depth_ >= kLevels - 1) return false;
+  ++depth_;
+  return true;
+}
+
+void CMSeBankStackImp::Pop() {
+  UnloadCurrent();
+  if (depth_ > 0) --depth_;
+}
+
+void CMSeBankStackImp::Load(int32_t id) { LoadAt(depth_, id); }
+
+void CMSeBankStackImp::LoadAt(int32_t level, int32_t id) {
+  if (level < 0 || level >= kLevels || ids_[level] == id) return;
+  UnloadAt(level);
+  if (id < 0 || id >= kSeIdCount) return;
+  target_->LoadSeGroup(id);
+  ids_[level] = id;
+}
+
+void CMSeBankStackImp::UnloadCurrent() { UnloadAt(depth_); }
+
+void CMSeBankStackImp::UnloadAt(int32_t level) {
+  if (level < 0 || level >= kLevels || ids_[level] < 0) return;
+  // The stack outlives the manager at shutdown: nothing to unload then.
+  if (target_->Exists()) target_->UnloadSeGroup(ids_[level]);
+  ids_[level] = -1;
+}
+
+void CMSeBankStackImp::PopTo(int32_t level) {
+  if (level < 0) level = 0;
+  while (depth_ >= level) {
+    UnloadCurrent();
+    if (depth_ == 0) break;
+    --depth_;
+  }
+  depth_ = level < kLevels ? level : kLevels - 1;
+}
+
+int32_t CMSeBankStackImp::GetAt(int32_t level) const { return level >= 0 && level < kLevels ? ids_[level] : -1; }
