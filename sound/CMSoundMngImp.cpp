@@ -323,6 +323,7 @@ void CMSoundMngImp::PlayMusic(int32_t slot) {
   StopMusic();
   core_->PlayMusic(music_[slot].coreSlot);
   currentMusic_ = slot;
+  if (TraceOn(TraceTopic::kSound)) TraceLine(TraceTopic::kSound, "music index=%d slot=%d", music_[slot].index, slot);
   SetMusicVolume(1.0f);
 }
 

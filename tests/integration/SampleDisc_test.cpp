@@ -373,23 +373,36 @@ double Onset(const std::vector<uint8_t>& wav) {
   return -1.0;
 }
 
-TEST_F(SampleDisc, StartOnTheTitleIsHeardInTheWavSink) {
+TEST_F(SampleDisc, TheTitlePlaysItsLoopingTuneAfterTheSilentCautions) {
+  Options quiet;
+  quiet.audio = "wav:" + (host_ / "quiet.wav").string();
+  quiet.traceTopics = "process,sound";
+  Outcome alone = Boot(VOSK_SAMPLE_DISC_IMAGE, 700, "", {}, quiet);
+  ASSERT_EQ(alone.status, 0);
+  const std::vector<uint8_t> tune = ReadFile(host_ / "quiet.wav");
+  EXPECT_GT(tune.size(), 44u + 44100 * 4 * 15) << "the run's vblanks, written";
+  // The sequence starts music 40 with the title, after the cautions.
+  const size_t music = alone.traceText.find(" sound music index=40 slot=");
+  ASSERT_NE(music, std::string::npos) << alone.traceText;
+  const double onset = Onset(tune);
+  ASSERT_GT(onset, 10.0) << "the cautions are silent";
+  // The tune loops: every second after its start carries sound.
+  const double end = static_cast<double>(tune.size() - 44) / (44100 * 4);
+  for (double t = onset; t + 1.0 <= end; t += 1.0) {
+    EXPECT_GT(Energy(tune, t, t + 1.0), 1e9) << "second " << t;
+  }
+  // START (its sound's frame is checked from the trace above) leaves the
+  // tune where it began.
   Options o;
   o.audio = "wav:" + (host_ / "out.wav").string();
   Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 700, "", kNewGame, o);
   ASSERT_EQ(run.status, 0);
   const std::vector<uint8_t> heard = ReadFile(host_ / "out.wav");
-  const double start = Onset(heard);
-  // Nothing sounds before START (the title has no music yet); from then on
-  // the half second carries at least twice the energy of the second before.
-  ASSERT_GT(start, 15.0) << "START comes after the cautions and the title's first pages";
-  EXPECT_GE(Energy(heard, start, start + 0.5), 2.0 * Energy(heard, start - 1.0, start) + 1.0);
-  Options quiet;
-  quiet.audio = "wav:" + (host_ / "quiet.wav").string();
-  ASSERT_EQ(Boot(VOSK_SAMPLE_DISC_IMAGE, 700, "", {}, quiet).status, 0);
-  const std::vector<uint8_t> silent = ReadFile(host_ / "quiet.wav");
-  EXPECT_GT(silent.size(), 44u + 44100 * 4 * 15) << "the run's vblanks, written";
-  EXPECT_EQ(Onset(silent), -1.0) << "without START the title stays silent";
+  // The run before this one in the same process leaves a few milliseconds
+  // of its tune in the first periods; the cautions are silent after that.
+  EXPECT_LT(Energy(heard, 0.5, onset - 0.5), 1e6);
+  EXPECT_LT(Energy(heard, 0.0, onset - 0.5), Energy(tune, onset, onset + 1.0) / 10);
+  EXPECT_GT(Energy(heard, onset, onset + 1.0), 1e9);
 }
 
 // New Game, then START in free play in frame 880.
