@@ -22,16 +22,17 @@
 #include "iface/CMSaveMng.h"
 #include "iface/CMSoundMng.h"
 #include "iface/CTStatusView.h"
+#include "rules/CMMsgDialogMngImp.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CMSaveImageImp.h"
 #include "rules/CMSaveLinks.h"
+#include "rules/CMSaveMngImp.h"
+#include "rules/CMSaveSlotInfoImp.h"
 #include "rules/CMVersusRecords.h"
 #include "rules/CTCharStatus.h"
 #include "rules/CTStatusLinks.h"
-#include "rules/CMMsgDialogMngImp.h"
-#include "rules/CMSaveMngImp.h"
-#include "rules/CMSaveSlotInfoImp.h"
 #include "rules/TechniqueTable.h"
+#include "sound/CKSoundTest.h"
 #include "sound/CMSoundMngImp.h"
 #include "sound/CMSoundStacks.h"
 #include "ui/CMMenuWindowLinks.h"
@@ -59,6 +60,7 @@ class MenuStatus final : public CTStatusView {
 void BindSubsystems() {
   BindSoundMng(MakeSoundMng);
   BindSoundStacks(Make<CMBgmStack, CMBgmStackImp>, Make<CMSeBankStack, CMSeBankStackImp>);
+  BindSoundTestProc([]() -> CMProc* { return new CKSoundTestProcImp; });
   BindSaveImage(Make<CMSaveImage, CMSaveImageImp>);
   BindEffectMng([](CMPackage*, CMPictureList*) -> CMEffectMng* { return CreateEffectMngStandIn(); },
                 DestroyEffectMngStandIn);

@@ -533,3 +533,36 @@ TEST_F(SampleDisc, ADiscWithoutTheSequenceScriptStopsWithTheMissingFile) {
 }
 
 }  // namespace
+
+// The sound test: LEFT in frames 20, 30, 40 and 50 (music 0 to 40), confirm
+// in frame 100; or confirm alone on music 0, which the disc does not hold.
+const std::vector<uint8_t> kMusic40 =
+    KeyFile({{18, 0}, {0, 1}, {8, 0}, {0, 1}, {8, 0}, {0, 1}, {8, 0}, {0, 1}, {48, 0}, {0, 0x40}, {1000, 0}});
+const std::vector<uint8_t> kMusic0 = KeyFile({{98, 0}, {0, 0x40}, {1000, 0}});
+
+TEST_F(SampleDisc, TheSoundTestPlaysMusic40AfterTheConfirmAndNothingForMusic0) {
+  Options o;
+  o.startProcess = 14;
+  o.traceTopics = "process,sound";
+  o.audio = "wav:" + (host_ / "test.wav").string();
+  Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 300, "", kMusic40, o);
+  ASSERT_EQ(run.status, 0);
+  const std::vector<uint8_t> heard = ReadFile(host_ / "test.wav");
+  EXPECT_NE(run.traceText.find("100 sound music index=40 slot="), std::string::npos) << run.traceText;
+  const double onset = Onset(heard);
+  EXPECT_GT(onset, 1.0) << "nothing before the confirm";
+  EXPECT_GT(Energy(heard, onset + 0.5, onset + 1.5), 1e9);
+  Outcome none = Boot(VOSK_SAMPLE_DISC_IMAGE, 300, "150", kMusic0, o);
+  ASSERT_EQ(none.status, 0);
+  EXPECT_EQ(none.traceText.find("sound music"), std::string::npos) << none.traceText;
+  const std::vector<uint8_t> silent = ReadFile(host_ / "test.wav");
+  EXPECT_GT(silent.size(), 44u + 44100 * 4 * 4);
+  EXPECT_LT(Energy(silent, 0.5, 100.0), 1e6) << "music 0 is not on the disc";
+  // ":No Data!" at (176, 48): some light pixels there.
+  ASSERT_EQ(none.shots.size(), 1u);
+  const Picture shot = ReadShot(none.shots[0]);
+  int lit = 0;
+  for (int x = 176; x < 176 + 72; ++x)
+    for (int y = 48; y < 56; ++y) lit += shot.At(x, y).r > 128 ? 1 : 0;
+  EXPECT_GT(lit, 20) << "\":No Data!\" shows";
+}
