@@ -1,5 +1,9 @@
 #include "sound/CMSoundStacks.h"
 
+#include <cstdio>
+
+#include "core/CMFileHandle.h"
+#include "core/CMFileMng.h"
 #include "sound/CMSoundMngImp.h"
 #include "sound/SoundTables.h"
 
@@ -29,6 +33,9 @@ class GameTarget final : public CMSoundStackTarget {
   }
   void UnloadSeGroup(int32_t id) override {
     if (CMSoundMngImp* m = GetSoundMngImp()) m->UnloadSeGroup(id);
+  }
+  void LoadSeGroupFromMemory(int32_t id, const void* image, uint32_t size) override {
+    if (CMSoundMngImp* m = GetSoundMngImp()) m->LoadSeGroupFromMemory(id, image, size);
   }
 };
 
@@ -162,3 +169,60 @@ void CMSeBankStackImp::PopTo(int32_t level) {
 }
 
 int32_t CMSeBankStackImp::GetAt(int32_t level) const { return level >= 0 && level < kLevels ? ids_[level] : -1; }
+
+CMSeBankLoader::CMSeBankLoader(CMSoundStackTarget* target) : target_(target) {}
+
+CMSeBankLoader::~CMSeBankLoader() {
+  Unload();
+  reader_.Close();
+}
+
+void CMSeBankLoader::Step() {
+  static constexpr bool (CMSeBankLoader::*kSteps[])() = {&CMSeBankLoader::Switch, &CMSeBankLoader::StartRead,
+                                                         &CMSeBankLoader::WaitRead, &CMSeBankLoader::Register};
+  if ((this->*kSteps[step_])()) ++step_;
+}
+
+void CMSeBankLoader::Unload() {
+  if (current_ < kNone && target_->Exists()) target_->UnloadSeGroup(current_);
+  current_ = kNone;
+}
+
+bool CMSeBankLoader::Switch() {
+  if (current_ == requested_) return false;
+  Unload();
+  current_ = requested_;
+  return true;
+}
+
+bool CMSeBankLoader::StartRead() {
+  size_ = 0;
+  char path[128];
+  if (CMSoundMngImp::GetSeGroupPath(current_, path, sizeof path)) {
+    // A group the disc does not hold registers nothing; the disc is not
+    // broken for it.
+    const bool missingBefore = *GetMissingDiscFile() != '\0';
+    if (!reader_.Open(path)) {
+      if (!missingBefore) ClearMissingDiscFile();
+    } else if (reader_.GetSize() == 0 || reader_.GetSize() > kBufferSize) {
+      std::fprintf(stderr, "SE bank %s: %u bytes do not fit the loader's %u\n", path, reader_.GetSize(), kBufferSize);
+      reader_.Close();
+    } else if (reader_.Read(buffer_, reader_.GetSize())) {
+      size_ = reader_.GetSize();
+    } else {
+      reader_.Close();
+    }
+  }
+  return true;
+}
+
+bool CMSeBankLoader::WaitRead() { return reader_.IsReadDone(); }
+
+bool CMSeBankLoader::Register() {
+  const bool read = size_ > 0 && reader_.GetHandle() && reader_.GetHandle()->IsDone();
+  if (read && current_ < kNone) target_->LoadSeGroupFromMemory(current_, buffer_, size_);
+  reader_.Close();
+  size_ = 0;
+  step_ = 0;
+  return false;
+}

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/CMFileReader.h"
+
 #include "iface/CMSoundMng.h"
 
 // What the stacks ask of the sound manager. The default one forwards to the
@@ -20,6 +22,7 @@ class CMSoundStackTarget {
   virtual void StartMusicFade(int32_t frames, float target) = 0;
   virtual void LoadSeGroup(int32_t id) = 0;
   virtual void UnloadSeGroup(int32_t id) = 0;
+  virtual void LoadSeGroupFromMemory(int32_t id, const void* image, uint32_t size) = 0;
 };
 CMSoundStackTarget* GetGameSoundStackTarget();
 
@@ -73,4 +76,31 @@ class CMSeBankStackImp final : public CMSeBankStack {
   CMSoundStackTarget* target_;
   int32_t depth_ = 0;
   int32_t ids_[kLevels] = {-1, -1, -1, -1, -1, -1, -1, -1};
+};
+
+// Keeps one requested SE group (the element voices) in a buffer of its own,
+// switching to another over a few frames; the owner steps it once a frame.
+class CMSeBankLoader {
+ public:
+  static constexpr int32_t kNone = 808;
+  static constexpr uint32_t kBufferSize = 40336;
+  explicit CMSeBankLoader(CMSoundStackTarget* target = GetGameSoundStackTarget());
+  ~CMSeBankLoader();
+  void Request(int32_t id) { requested_ = id; }
+  void Step();
+  void Unload();
+  uint32_t GetStep() const { return step_; }
+  int32_t GetCurrent() const { return current_; }
+
+ private:
+  bool Switch();
+  bool StartRead();
+  bool WaitRead();
+  bool Register();
+  CMSoundStackTarget* target_;
+  uint32_t step_ = 0;
+  int32_t current_ = kNone, requested_ = kNone;
+  uint32_t size_ = 0;  // bytes being read; 0 when the file was refused
+  CMFileReader reader_;
+  alignas(16) uint8_t buffer_[kBufferSize];
 };

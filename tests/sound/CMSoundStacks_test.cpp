@@ -23,6 +23,9 @@ class RecordingTarget final : public CMSoundStackTarget {
   void StartMusicFade(int32_t frames, float) override { Add("StartMusicFade(" + std::to_string(frames) + ")"); }
   void LoadSeGroup(int32_t id) override { Add("LoadSeGroup(" + std::to_string(id) + ")"); }
   void UnloadSeGroup(int32_t id) override { Add("UnloadSeGroup(" + std::to_string(id) + ")"); }
+  void LoadSeGroupFromMemory(int32_t id, const void*, uint32_t size) override {
+    Add("LoadSeGroupFromMemory(" + std::to_string(id) + ", " + std::to_string(size) + ")");
+  }
   void Add(const std::string& s) {
     if (exists) calls.push_back(s);
   }
@@ -187,6 +190,39 @@ TEST(CMSeBankStack, WithNoManagerUnloadAtAndShutdownDoNothing) {
   }
   t.exists = true;
   EXPECT_TRUE(t.calls.empty());
+}
+
+// Without a disc every file is missing: the loader registers nothing.
+TEST(CMSeBankLoader, SwitchesOnlyOnANewIdAndUnloadsTheOldGroupFirst) {
+  RecordingTarget t;
+  CMSeBankLoader loader(&t);
+  loader.Step();
+  EXPECT_EQ(loader.GetStep(), 0u) << "nothing requested";
+  loader.Request(367);
+  for (int i = 0; i < 4; ++i) loader.Step();
+  EXPECT_EQ(loader.GetStep(), 0u);
+  EXPECT_EQ(loader.GetCurrent(), 367);
+  EXPECT_TRUE(t.Take().empty()) << "a file that did not open registers nothing";
+  loader.Request(367);
+  loader.Step();
+  EXPECT_EQ(loader.GetStep(), 0u) << "the same id: nothing";
+  loader.Request(384);
+  loader.Step();
+  EXPECT_EQ(t.Take(), (Calls{"UnloadSeGroup(367)"}));
+  EXPECT_EQ(loader.GetCurrent(), 384);
+  EXPECT_EQ(loader.GetStep(), 1u);
+  // A request during the read waits for the next switch.
+  loader.Step();
+  loader.Request(390);
+  loader.Step();
+  loader.Step();
+  EXPECT_EQ(loader.GetCurrent(), 384);
+  loader.Step();
+  EXPECT_EQ(loader.GetCurrent(), 390);
+  EXPECT_EQ(t.Take(), (Calls{"UnloadSeGroup(384)"}));
+  t.exists = false;
+  loader.Unload();
+  EXPECT_EQ(loader.GetCurrent(), CMSeBankLoader::kNone);
 }
 
 }  // namespace
