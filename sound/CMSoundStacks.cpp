@@ -4,6 +4,7 @@
 
 #include "core/CMFileHandle.h"
 #include "core/CMFileMng.h"
+#include "graphics/CMPackage.h"
 #include "sound/CMSoundMngImp.h"
 #include "sound/SoundTables.h"
 
@@ -169,6 +170,34 @@ void CMSeBankStackImp::PopTo(int32_t level) {
 }
 
 int32_t CMSeBankStackImp::GetAt(int32_t level) const { return level >= 0 && level < kLevels ? ids_[level] : -1; }
+
+void CMSeBankList::Init(CMPackage* packages) {
+  packages_ = packages;
+  count_ = 0;
+}
+
+int32_t CMSeBankList::AddFromPackage(int32_t id) {
+  for (int32_t i = 0; i < count_; ++i)
+    if (ids_[i] == id) return 0;
+  if (count_ >= kCapacity) {
+    if (!reportedFull_) std::fprintf(stderr, "SE bank list: full at %d ids, SE id %d not loaded\n", kCapacity, id);
+    reportedFull_ = true;
+    return 0;
+  }
+  ids_[count_++] = id;
+  const char* file = CMSoundMngImp::GetSeGroupFile(id);
+  if (!file || !*file || !packages_) return 1;
+  void* image = CMPackage::FindData(packages_, file);
+  const uint32_t size = CMPackage::FindSize(packages_, file);
+  if (image && size > 0) target_->LoadSeGroupFromMemory(id, image, size);
+  return 1;
+}
+
+void CMSeBankList::UnloadAll() {
+  if (target_->Exists())
+    for (int32_t i = 0; i < count_; ++i) target_->UnloadSeGroup(ids_[i]);
+  count_ = 0;
+}
 
 CMSeBankLoader::CMSeBankLoader(CMSoundStackTarget* target) : target_(target) {}
 

@@ -78,6 +78,31 @@ class CMSeBankStackImp final : public CMSeBankStack {
   int32_t ids_[kLevels] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };
 
+class CMPackage;
+
+// The SE groups the current field took from its map packages (the enemies'
+// sounds); the field empties it when it ends.
+class CMSeBankList {
+ public:
+  static constexpr int32_t kCapacity = 8;
+  explicit CMSeBankList(CMSoundStackTarget* target = GetGameSoundStackTarget()) : target_(target) {}
+  // The package chain the group files are looked up in.
+  void Init(CMPackage* packages);
+  // 0 when the id is listed already (or the list is full); else 1, also when
+  // its bank is not in the packages.
+  int32_t AddFromPackage(int32_t id);
+  void UnloadAll();
+  int32_t GetCount() const { return count_; }
+  int32_t GetAt(int32_t i) const { return i >= 0 && i < count_ ? ids_[i] : -1; }
+
+ private:
+  CMSoundStackTarget* target_;
+  CMPackage* packages_ = nullptr;
+  int32_t count_ = 0;
+  int32_t ids_[kCapacity] = {};
+  bool reportedFull_ = false;
+};
+
 // Keeps one requested SE group (the element voices) in a buffer of its own,
 // switching to another over a few frames; the owner steps it once a frame.
 class CMSeBankLoader {

@@ -192,6 +192,34 @@ TEST(CMSeBankStack, WithNoManagerUnloadAtAndShutdownDoNothing) {
   EXPECT_TRUE(t.calls.empty());
 }
 
+TEST(CMSeBankList, ListsEachIdOnceAndHoldsEight) {
+  RecordingTarget t;
+  CMSeBankList list(&t);
+  list.Init(nullptr);
+  EXPECT_EQ(list.AddFromPackage(367), 1) << "absent from the packages: listed, nothing loaded";
+  EXPECT_EQ(list.AddFromPackage(367), 0) << "listed already";
+  for (int32_t id = 1; id < 8; ++id) {
+    EXPECT_EQ(list.AddFromPackage(id * 20), 1);
+  }
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(list.AddFromPackage(500), 0) << "a ninth id";
+  EXPECT_EQ(list.AddFromPackage(501), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("SE id 500 not loaded"), std::string::npos) << err;
+  EXPECT_EQ(err.find("SE id 501"), std::string::npos) << "said once: " << err;
+  EXPECT_EQ(list.GetCount(), 8);
+  EXPECT_TRUE(t.Take().empty());
+  list.UnloadAll();
+  EXPECT_EQ(t.calls.size(), 8u);
+  EXPECT_EQ(t.calls.front(), "UnloadSeGroup(367)");
+  EXPECT_EQ(list.GetCount(), 0);
+  t.Take();
+  t.exists = false;
+  list.AddFromPackage(5);
+  list.UnloadAll();
+  EXPECT_TRUE(t.calls.empty());
+}
+
 // Without a disc every file is missing: the loader registers nothing.
 TEST(CMSeBankLoader, SwitchesOnlyOnANewIdAndUnloadsTheOldGroupFirst) {
   RecordingTarget t;
