@@ -125,8 +125,8 @@ class ActorStandIn : public Base {
   bool playingEventMotion = false;
   int32_t sword = -1, secondSword = -1;
   uint8_t swordFlag = 0, secondSwordFlag = 0;
-  const VtgVector* target = nullptr;    // the look-at point, by address
-  const VtgVector* path = nullptr;      // the path handed over last, by address
+  const VtgVector* target = nullptr;  // the look-at point, by address
+  const VtgVector* path = nullptr;    // the path handed over last, by address
   uint32_t pathCount = 0;
   CMCallLog* log = nullptr;
 

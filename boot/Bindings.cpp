@@ -3,6 +3,7 @@
 #include "actors/ValObjStandIn.h"
 #include "adhoc/CMAdhocLink.h"
 #include "effects/EffectMngStandIn.h"
+#include "field/CTActorHitsImp.h"
 #include "facilities/CMStorehouse.h"
 #include "field/CMMapDataImp.h"
 #include "field/CMMapViewProc.h"
@@ -22,18 +23,19 @@
 #include "iface/CMSaveMng.h"
 #include "iface/CMSoundMng.h"
 #include "iface/CTStatusView.h"
-#include "rules/CMMsgDialogMngImp.h"
+#include "movie/CKMovieProc.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CMSaveImageImp.h"
 #include "rules/CMSaveLinks.h"
-#include "rules/CMSaveMngImp.h"
-#include "rules/CMSaveSlotInfoImp.h"
 #include "rules/CMVersusRecords.h"
 #include "rules/CTCharStatus.h"
 #include "rules/CTStatusLinks.h"
+#include "rules/CMMsgDialogMngImp.h"
+#include "rules/CMSaveMngImp.h"
+#include "rules/CMSaveSlotInfoImp.h"
 #include "rules/TechniqueTable.h"
-#include "sound/CKSoundTest.h"
 #include "sound/CMSoundMngImp.h"
+#include "sound/CKSoundTest.h"
 #include "sound/CMSoundStacks.h"
 #include "ui/CMMenuWindowLinks.h"
 
@@ -68,6 +70,8 @@ void BindSubsystems() {
   BindSaveSlotInfo(MakeSaveSlotInfo);
   BindMsgDialogMng(MakeMsgDialogMng);
   BindEventFlags(SaveBlockEventFlags());
+  // Actors move through the field's hit registry.
+  SetActorHits(GetFieldActorHits());
   // The status rules ask the subsystems above them through these links; the
   // field, the HUD and menu flags and the actors keep their stand-in answers
   // until they land. The save code's links (rules/CMSaveLinks.h) and the map
@@ -176,4 +180,5 @@ void BindSubsystems() {
   // 20 and 34, the menus' ...) are filled here as their folders land, one
   // CMProcMngImp::OverrideFactory call per row.
   CMProcMngImp::OverrideFactory(16, MakeMapViewProc);
+  CMProcMngImp::OverrideFactory(kProcMovie, MakeMovieProc);
 }

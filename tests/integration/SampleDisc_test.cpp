@@ -233,7 +233,7 @@ TEST_F(SampleDisc, ShowsCautionZeroThenOneThenTheTitle) {
   ASSERT_GE(ids.size(), 3u);
   // Frames before the first switch run without a process (id 3).
   if (ids.front() == 3) ids.erase(ids.begin());
-  EXPECT_EQ(std::vector<int32_t>(ids.begin(), ids.begin() + 3), (std::vector<int32_t>{18, 19, 4}));
+  EXPECT_EQ(std::vector<int32_t>(ids.begin(), ids.begin() + 4), (std::vector<int32_t>{18, 19, 20, 4}));
   ASSERT_EQ(run.shots.size(), 2u);
   EXPECT_TRUE(ShowsPicture(ReadShot(run.shots[0]), caution0_));
   EXPECT_TRUE(ShowsPicture(ReadShot(run.shots[1]), caution1_));
@@ -310,8 +310,13 @@ TEST_F(SampleDisc, TheTitleShowsItsPagesThenTimesOutBackToTheCautions) {
   EXPECT_LT(shot.At(150, 185).r, prompt.r - 40) << "nothing of the prompt above its place";
 }
 
+// The opening movie reads the pad once per frame it shows (150) while the
+// game loop waits in one frame.
+constexpr uint32_t kOpeningMovieReads = 150;
+
 // START in frame 620, confirm in frame 680.
-const std::vector<uint8_t> kNewGame = KeyFile({{618, 0}, {0, 0x2000}, {58, 0}, {0, 0x40}, {1000, 0}});
+const std::vector<uint8_t> kNewGame =
+    KeyFile({{618 + kOpeningMovieReads, 0}, {0, 0x2000}, {58, 0}, {0, 0x40}, {1000, 0}});
 
 TEST_F(SampleDisc, NewGameLeavesWithNineteenForProcessTwelveLaterWithAReadyStick) {
   Options noStick = TraceProcess();
@@ -367,13 +372,13 @@ double Energy(const std::vector<uint8_t>& wav, double a, double b) {
 }
 
 // The second of the first sample of the WAV that is not silent; -1 for none.
-double Onset(const std::vector<uint8_t>& wav) {
-  for (size_t i = 44; i + 1 < wav.size(); i += 2)
+double Onset(const std::vector<uint8_t>& wav, double fromSeconds = 0.0) {
+  for (size_t i = 44 + static_cast<size_t>(fromSeconds * 44100) * 4; i + 1 < wav.size(); i += 2)
     if (std::abs(static_cast<int16_t>(wav[i] | wav[i + 1] << 8)) > 64) return static_cast<double>(i - 44) / (44100 * 4);
   return -1.0;
 }
 
-TEST_F(SampleDisc, TheTitlePlaysItsLoopingTuneAfterTheSilentCautions) {
+TEST_F(SampleDisc, TheTitlePlaysItsLoopingTuneAfterTheMovieAndStartIsHeard) {
   Options quiet;
   quiet.audio = "wav:" + (host_ / "quiet.wav").string();
   quiet.traceTopics = "process,sound";
@@ -381,33 +386,34 @@ TEST_F(SampleDisc, TheTitlePlaysItsLoopingTuneAfterTheSilentCautions) {
   ASSERT_EQ(alone.status, 0);
   const std::vector<uint8_t> tune = ReadFile(host_ / "quiet.wav");
   EXPECT_GT(tune.size(), 44u + 44100 * 4 * 15) << "the run's vblanks, written";
-  // The sequence starts music 40 with the title, after the cautions.
-  const size_t music = alone.traceText.find(" sound music index=40 slot=");
-  ASSERT_NE(music, std::string::npos) << alone.traceText;
-  const double onset = Onset(tune);
-  ASSERT_GT(onset, 10.0) << "the cautions are silent";
+  // The sequence starts music 40 with the title, after the cautions and the
+  // opening movie (whose jingle plays from 13 s for 3 s; it ends by 19 s).
+  EXPECT_NE(alone.traceText.find(" sound music index=40 slot="), std::string::npos) << alone.traceText;
+  const double jingle = Onset(tune);
+  EXPECT_GT(jingle, 12.0);
+  EXPECT_LT(jingle, 15.0);
+  const double onset = Onset(tune, 19.0);
+  ASSERT_GT(onset, 19.0);
   // The tune loops: every second after its start carries sound.
   const double end = static_cast<double>(tune.size() - 44) / (44100 * 4);
+  EXPECT_GT(end, onset + 2.0);
   for (double t = onset; t + 1.0 <= end; t += 1.0) {
     EXPECT_GT(Energy(tune, t, t + 1.0), 1e9) << "second " << t;
   }
-  // START (its sound's frame is checked from the trace above) leaves the
-  // tune where it began.
+  // With START the tune starts alike and START's sound adds to it (its frame
+  // is checked from the trace above).
   Options o;
   o.audio = "wav:" + (host_ / "out.wav").string();
   Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 700, "", kNewGame, o);
   ASSERT_EQ(run.status, 0);
   const std::vector<uint8_t> heard = ReadFile(host_ / "out.wav");
-  // The run before this one in the same process leaves a few milliseconds
-  // of its tune in the first periods; the cautions are silent after that.
-  EXPECT_LT(Energy(heard, 0.5, onset - 0.5), 1e6);
-  EXPECT_LT(Energy(heard, 0.0, onset - 0.5), Energy(tune, onset, onset + 1.0) / 10);
-  EXPECT_GT(Energy(heard, onset, onset + 1.0), 1e9);
+  EXPECT_NEAR(Onset(heard, 19.0), onset, 0.5);
+  EXPECT_GT(Energy(heard, onset, end), Energy(tune, onset, end));
 }
 
 // New Game, then START in free play in frame 880.
 const std::vector<uint8_t> kNewGameThenMenu =
-    KeyFile({{618, 0}, {0, 0x2000}, {58, 0}, {0, 0x40}, {198, 0}, {0, 0x2000}, {1000, 0}});
+    KeyFile({{618 + kOpeningMovieReads, 0}, {0, 0x2000}, {58, 0}, {0, 0x40}, {198, 0}, {0, 0x2000}, {1000, 0}});
 
 TEST_F(SampleDisc, NewGameReachesFreePlayAndStartOpensTheDataMenu) {
   Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 900, "875,895", kNewGameThenMenu, TraceProcess());

@@ -1,0 +1,188 @@
+// The actor base: every human-like figure of the field. It moves through the
+// field's hit registry (iface/CMActorHits.h), plays its motions, turns its
+// head toward a look target and holds its sword.
+#pragma once
+
+#include <cstdint>
+
+#include "actors/CTWeaponModel.h"
+#include "graphics/CTMotionPlayer.h"
+#include "iface/CMActorHits.h"
+#include "iface/CTValObj.h"
+#include "vtg/VtgMath.h"
+
+struct VtgModelFile;
+struct VtgPacket;
+
+namespace actors {
+
+enum : uint32_t {
+  AF_REMOVE = 0x00000001,
+  AF_PLAYER = 0x00000002,
+  AF_SPAWNED = 0x00000004,
+  AF_NO_GROUND = 0x00001000,
+  AF_NO_WALLS = 0x00002000,
+  AF_NO_CULL = 0x00040000,
+  AF_CULLED = 0x00100000,
+  AF_IN_WATER = 0x00200000,
+  AF_ROOT_PINNED = 0x10000000,
+  AF_AIRBORNE = 0x40000000,
+  AF_LANDED = 0x80000000,
+};
+
+// Query masks of a move.
+enum : uint32_t {
+  kMaskBase = 0xF4FF7FFF,
+  kMaskSweepOthers = 0xF4FF7BFF,
+  kMaskPlayerExtra = 0x00008000,
+  kMaskPlayerExitsClosed = 0x0200C000,
+  kMaskWater = 0x01004000,
+  kMaskShade = 0x08004000,
+};
+
+inline constexpr uint32_t kSphereNoPush = 0x00100000;
+inline constexpr uint32_t kSurfacePuddle = 3, kSurfaceWall = 6;
+
+// The field's projection of a world point to the screen (centred on 0, z
+// the depth); false while no field is there to ask.
+using ScreenProjector = bool (*)(const VtgVector& world, VtgVector* screen);
+void SetScreenProjector(ScreenProjector projector);
+
+struct ActorRecord {
+  uint32_t flags = 0;
+  uint32_t frame = 0;
+  int32_t state = 1;
+  float speed = 0.0f;
+  VtgVector velocity{0, 0, 0, 0};
+  float moveYaw = 0.0f;
+  float waterLevel = 0.0f;
+  uint8_t airFrames = 0;
+  uint8_t surfaceType = 0;
+  VtgVector rootPos{0, 0, 0, 1};
+  VtgVector headPos{0, 0, 0, 1};
+  VtgQuat headQuat{0, 0, 0, 1};
+  VtgQuat neckQuat{0, 0, 0, 1};
+  const VtgVector* lookTarget = nullptr;
+  float lookBack = 0.0f;
+  int16_t headNode = -1, headTrack = -1, neckTrack = -1, handNode = -1;
+};
+
+class CTValObj : public ::CTValObj {
+ public:
+  // model and its package chain for the motions; prefix names them
+  // "<prefix>NNN.vtm" (null: no motions).
+  CTValObj(VtgModelFile* model, CMPackage* chain, const char* motionPrefix, uint32_t motionCount);
+  ~CTValObj() override;
+  CTValObj(const CTValObj&) = delete;
+  CTValObj& operator=(const CTValObj&) = delete;
+
+  // One logic step; 1 once the actor asks to be removed.
+  virtual int32_t Update();
+  void DrawOpaque(VtgPacket* packet);
+
+  virtual int32_t MoveWithCollision(VtgVector* velocity);
+  int32_t MoveForward(ActorRecord& r);
+  int32_t GetSurfaceBelow(uint32_t mask, float& y);
+  void UpdateShade();
+  void UpdateLookAt(ActorRecord& r);
+  void UpdateCulling(ActorRecord& r);
+  // Sound handle, or 0 when nothing plays.
+  int32_t PlayVoice(int32_t kind, const VtgVector* position, int32_t variant);
+  // The status type the voice table reads (no status: none).
+  virtual uint32_t GetVoiceType() { return 0; }
+  // The player's exit faces close: dead, suspended, states 4..7, versus.
+  virtual bool ExitsClosed() { return false; }
+  // Sword row of the blade table; a row beyond it is refused.
+  bool SetSword(int32_t row);
+  // True when the owner of a hit sphere is a live actor.
+  static CTValObj* AsActor(void* owner);
+
+  // Where the camera is; false without a camera.
+  virtual bool GetCameraPosition(VtgVector* eye);
+  // The class's own state step, run by Update.
+  virtual void RunClassState(ActorRecord&) {}
+
+  // CTObj
+  VtgVector* GetPosition() override { return &position; }
+  void SetAlpha(float a) override { alpha = a; }
+  void SetScale(float x, float y, float z) override { scale = {x, y, z, 0}; }
+  void SetRefreshMark(uint8_t mark) override { refresh = mark; }
+  VtgMatrix* GetWorldMatrix() override { return &world; }
+  CTMotionPlayer* GetMotionPlayer() override { return &motion; }
+  void ShowNode(const char* name) override;
+  void HideNode(const char* name) override;
+  // CTValObj as the event objects drive it
+  float GetFacing() override { return yaw; }
+  void SetTargetFacing(float a) override { targetYaw = a; }
+  int32_t GetState() override { return rec.state; }
+  bool IsDead() override { return false; }
+  void SetHidden(uint8_t h) override { hidden = h; }
+  uint32_t* GetParamFlags() override { return &paramFlags; }
+  VtgVector* GetParamPosition() override { return &rec.headPos; }
+  CTStatusView* GetStatus() override { return nullptr; }
+  void SetVariant(uint8_t) override {}
+  void SetAction6Param(float) override {}
+  void SetAltMotionWord(int32_t) override {}
+  void SetFollowWord(int32_t) override {}
+  void SetKeepMotion(uint8_t) override {}
+  void SetOneShot(uint8_t) override {}
+  void SetTalking(bool) override {}
+  void SetMouthShape(int32_t) override {}
+  uint8_t* GetSwordFlag() override { return sword.model ? &sword.flags : nullptr; }
+  uint8_t* GetSecondSwordFlag() override { return nullptr; }
+  bool IsPlayingEventMotion() override { return false; }
+  void PlayIndexedMotion(int32_t mode, int32_t index, float speed) override;
+  void PlayMotionByName(const char*, int32_t, float) override {}
+  void SetMotionEndFlags(uint32_t* flagWord) override {
+    *flagWord = (*flagWord & ~(3u << 28) & ~(1u << 27)) | (1u << 28);
+  }
+  void SetAction(int32_t, int32_t) override {}
+  void SetIdle() override {}
+  void ForceIdle() override {}
+  void StartMoveTo(const VtgVector*, bool) override {}
+  void StartPath(const VtgVector*, uint32_t, bool, bool) override {}
+  void SetTarget(const VtgVector* point) override;
+  void SetFaceFrame(int32_t) override {}
+  void SetMouthFrame(int32_t) override {}
+  void SetEyeFrame(int32_t) override {}
+  void SetPartVariantA(int8_t) override {}
+  void SetPartVariantB(int8_t) override {}
+  void EquipSword(int32_t n) override { SetSword(n); }
+  void EquipSecondSword(int32_t) override {}
+  void SpawnSwordProp() override {}
+  void ClearSwordPropFlag() override {}
+  void ThrowItem() override {}
+  void RequestRemove() override { rec.flags |= AF_REMOVE; }
+
+  ActorRecord rec;
+  VtgVector position{0, 0, 0, 1};
+  VtgMatrix world{};
+  VtgMatrix worldCopy{};      // 8 above the position: the hit sphere's frame
+  VtgQuat slope{0, 0, 0, 1};  // tilts a grounded move onto the ground
+  VtgVector groundNormal{0, -1, 0, 0};
+  float push[2] = {0, 0};
+  float yaw = 0.0f, targetYaw = 0.0f;
+  float alpha = 1.0f, brightness = 0.5f, lookWeight = 0.0f;
+  VtgVector scale{1, 1, 1, 0};
+  uint8_t shade = 0, hidden = 0, refresh = 0;
+  uint8_t fixedUpright = 0, slideCounter = 0, sweepEnabled = 1;
+  uint8_t distanceFade = 0, inViewFrames = 0, playerVoice = 0, altVoice = 0;
+  float cameraDistance = 0.0f;
+  uint32_t paramFlags = 0;
+  // The head bone's frame as the look-at reads it: its forward direction and
+  // the axes it turns and nods about. The game's skeletons run x along the
+  // bone; a figure built otherwise sets its own.
+  VtgVector lookForward{0, 64, 0, 0}, lookYawAxis{1, 0, 0, 0}, lookPitchAxis{0, 0, 1, 0};
+  void* hitSphere = nullptr;
+  VtgModelFile* model = nullptr;
+  CTMotionPlayer motion;
+  CTWeaponModel sword;
+
+ protected:
+  void BuildWorld();
+};
+
+// Row count of the blade table.
+inline constexpr int32_t kBladeRows = 44;
+
+}  // namespace actors

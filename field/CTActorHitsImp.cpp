@@ -1,0 +1,96 @@
+// The actors' view of the hit registry, over the collision records.
+#include "field/CTActorHitsImp.h"
+
+#include <cstring>
+
+#include "field/CTHitObj.h"
+
+namespace {
+
+CTHitObj* Rec(void* s) { return static_cast<CTHitObj*>(s); }
+
+void Put(float out[4], const VtgVector& v) { std::memcpy(out, &v, sizeof(float) * 4); }
+
+struct Visit {
+  CTActorSphereVisit visit;
+  void* argument;
+};
+
+void OnSphere(CTHitObj* r, void* argument) {
+  auto* v = static_cast<Visit*>(argument);
+  CTActorSphere other{};
+  other.owner = r->ownerObject;
+  Put(other.centre, r->Position());
+  other.radius = r->radius;
+  other.kind = r->kind;
+  other.flags = r->flags;
+  v->visit(&other, v->argument);
+}
+
+class CTActorHitsImp final : public CMActorHits {
+ public:
+  void* AddSphere(const VtgMatrix* owner, uint8_t kind, void* ownerObject, float radius) override {
+    HitObjList* list = CTHitObj::Registry();
+    if (!list) return nullptr;
+    auto* r = new CTHitObj;
+    r->SetSphere(owner, kind, ownerObject, radius, nullptr);
+    list->Append(r);
+    return r;
+  }
+  void RemoveSphere(void* s) override {
+    if (s) Rec(s)->flags = 0;
+  }
+  float GetRadius(void* s) override { return Rec(s)->radius; }
+  void SetRadius(void* s, float radius) override { Rec(s)->radius = radius; }
+  uint32_t GetFlags(void* s) override { return Rec(s)->flags; }
+  const VtgMatrix* GetOwnerMatrix(void* s) override { return Rec(s)->ownerMatrix.get(); }
+  void SetOwnerMatrix(void* s, const VtgMatrix* owner) override { Rec(s)->ownerMatrix = owner; }
+  int32_t QuerySpheres(void* self, uint32_t mask, CTActorSphereVisit visit, void* argument) override {
+    Visit v{visit, argument};
+    return CTHitObj::QuerySpheres(Rec(self), mask, OnSphere, &v) ? 1 : 0;
+  }
+  int32_t SphereQuery(void* self, int32_t which, uint32_t mask, const VtgVector& centre, float radius,
+                      CTActorContact* contact) override {
+    CTHitResult r{};
+    int32_t hit = 0;
+    if (which == 0)
+      hit = CTHitObj::SphereQueryNoFloors(Rec(self), mask, &centre, &r, radius);
+    else if (which == 1)
+      hit = CTHitObj::SphereQueryFloors(Rec(self), mask, &centre, &r, radius);
+    else
+      hit = CTHitObj::SphereQueryCeilings(Rec(self), mask, &centre, &r, radius);
+    if (hit) {
+      Put(contact->point, r.point);
+      Put(contact->normal, r.normal);
+      contact->attribute = r.attribute;
+    }
+    return hit ? 1 : 0;
+  }
+  int32_t QueryGround(void* self, uint32_t mask, const VtgVector& start, const VtgVector& vector,
+                      CTActorContact* hit) override {
+    CTHitResult r{};
+    if (!CTHitObj::QueryGround(Rec(self), mask, &start, &vector, &r)) return 0;
+    Put(hit->point, r.HitPoint());
+    Put(hit->normal, r.HitNormal());
+    hit->attribute = HitRegistryState().lastAttribute;
+    return 1;
+  }
+  int32_t QuerySegment(void* self, uint32_t mask, const VtgVector& start, const VtgVector& vector) override {
+    CTHitResult r{};
+    return CTHitObj::QuerySegment(Rec(self), mask, &start, &vector, &r) ? 1 : 0;
+  }
+  int32_t SweepSphere(void* self, uint32_t mask, const VtgVector& start, const VtgVector& vector,
+                      float* fraction) override {
+    CTHitResult r{};
+    const int32_t hit = CTHitObj::SweepSphere(Rec(self), mask, &start, &vector, &r);
+    *fraction = hit ? HitRegistryState().best : 1.0f;
+    return hit ? 1 : 0;
+  }
+};
+
+}  // namespace
+
+CMActorHits* GetFieldActorHits() {
+  static CTActorHitsImp hits;
+  return &hits;
+}

@@ -1,0 +1,61 @@
+// The field's hit registry as the actors ask it: their hit spheres and the
+// shape queries of a move. The field implements it over its collision
+// records and binds it; actors sit below the field and reach it only here.
+#pragma once
+
+#include <cstdint>
+
+struct VtgVector;
+struct VtgMatrix;
+
+// A contact of a sphere query: point, normal toward the sphere centre, TH_
+// attribute index of the face.
+struct CTActorContact {
+  float point[4];
+  float normal[4];
+  uint32_t attribute;
+};
+
+// Another sphere that overlaps the mover: its owner (null when none), centre,
+// radius, kind and record flags.
+struct CTActorSphere {
+  void* owner;
+  float centre[4];
+  float radius;
+  uint8_t kind;
+  uint32_t flags;
+  // Written by the visitor: the other owner's push, taken only when set.
+  float push[2];
+  uint8_t pushed;
+};
+using CTActorSphereVisit = void (*)(CTActorSphere* other, void* argument);
+
+class CMActorHits {
+ public:
+  virtual ~CMActorHits() = default;
+  // A sphere record following owner (a matrix in guest memory); a handle.
+  virtual void* AddSphere(const VtgMatrix* owner, uint8_t kind, void* ownerObject, float radius) = 0;
+  // The record stops taking part now and is freed with the field's dead ones.
+  virtual void RemoveSphere(void* sphere) = 0;
+  virtual float GetRadius(void* sphere) = 0;
+  virtual void SetRadius(void* sphere, float radius) = 0;
+  virtual uint32_t GetFlags(void* sphere) = 0;
+  virtual const VtgMatrix* GetOwnerMatrix(void* sphere) = 0;
+  virtual void SetOwnerMatrix(void* sphere, const VtgMatrix* owner) = 0;
+  // Visits each sphere overlapping self; 1 when any did.
+  virtual int32_t QuerySpheres(void* self, uint32_t mask, CTActorSphereVisit visit, void* argument) = 0;
+  // which: 0 faces that are no floor, 1 floors, 2 ceilings. 1 on a contact.
+  virtual int32_t SphereQuery(void* self, int32_t which, uint32_t mask, const VtgVector& centre, float radius,
+                              CTActorContact* contact) = 0;
+  // Ray: hit point, face normal with positive y for a walkable face, attribute.
+  virtual int32_t QueryGround(void* self, uint32_t mask, const VtgVector& start, const VtgVector& vector,
+                              CTActorContact* hit) = 0;
+  virtual int32_t QuerySegment(void* self, uint32_t mask, const VtgVector& start, const VtgVector& vector) = 0;
+  // 1 on a hit; fraction 1.0 when nothing is hit.
+  virtual int32_t SweepSphere(void* self, uint32_t mask, const VtgVector& start, const VtgVector& vector,
+                              float* fraction) = 0;
+};
+
+// Null while no field binds its registry: actors then move without collision.
+CMActorHits* GetActorHits();
+void SetActorHits(CMActorHits* hits);

@@ -1,0 +1,185 @@
+// The hero of the sample disc as a test actor whose class state walks with
+// MoveForward: across the synthetic room into its wall, then up its slope,
+// looking at a target, sword in hand. Four frames go through the graphics
+// engine and are probed: the figure is drawn, the sword shows at the hand,
+// and the head turns toward the target.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "actors/CTValObj.h"
+#include "core/Lzs.h"
+#include "field/CTActorHitsImp.h"
+#include "graphics/CMPackage.h"
+#include "math/MathUtil.h"
+#include "platform/ge/GeImage.h"
+#include "tests/field/SyntheticRoom.h"
+#include "tests/vtg/VtgDrawFixture.h"
+#include "vtg/VtgModel.h"
+
+#ifdef VOSK_SAMPLE_FILES
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Pack {
+  explicit Pack(const std::string& name) {
+    std::ifstream f(fs::path(VOSK_SAMPLE_FILES) / "mapdata" / name, std::ios::binary);
+    const std::vector<uint8_t> packed{std::istreambuf_iterator<char>(f), {}};
+    const uint32_t size = LzsDecodedSize(packed.data(), uint32_t(packed.size()));
+    data.reset(new uint8_t[size ? size : 1]);
+    if (!packed.empty() && LzsDecode(packed.data(), uint32_t(packed.size()), data.get(), size) == size)
+      package = std::make_unique<CMPackage>(data.get(), size, nullptr, 1);
+  }
+  void* Find(const char* entry) const { return package ? CMPackage::FindData(package.get(), entry) : nullptr; }
+  std::unique_ptr<uint8_t[]> data;
+  std::unique_ptr<CMPackage> package;
+};
+
+// Walks toward +x for 30 steps (into the wall), then toward -z (up the slope).
+class Walker final : public actors::CTValObj {
+ public:
+  using actors::CTValObj::CTValObj;
+  void RunClassState(actors::ActorRecord& r) override {
+    if (steps == 0) PlayIndexedMotion(kMotionModeLoop, 1, 1.0f);
+    r.speed = 1.0f;
+    r.moveYaw = steps < 30 ? 0.0f : -1.5707964f;
+    yaw = -1.5707964f - r.moveYaw;
+    MoveForward(r);
+    ++steps;
+  }
+  int steps = 0;
+};
+
+struct Shot {
+  ge::Image image;
+  VtgVector position, head, headAxis, swordAt, handAt;
+};
+
+struct Options {
+  bool target = true, sword = true;
+};
+
+// Frames at steps 10, 30, 45 and 60, the eye 60 in front of the actor.
+std::vector<Shot> Walk(const Pack& resident, Options o) {
+  room::Room shape = room::MakeRoom();
+  room::RoomFile file(shape.desc);
+  room::Registry registry;
+  registry.AddModel(file.file());
+  SetActorHits(GetFieldActorHits());
+  auto* hero = static_cast<VtgModelFile*>(resident.Find("sin_00.vtr"));
+  VtgModelFile__BindTextures(hero, nullptr, 0);
+  auto* blade = static_cast<VtgModelFile*>(resident.Find("ken_00.vtr"));
+  VtgModelFile__BindTextures(blade, nullptr, 0);
+  auto actor = std::make_unique<Walker>(hero, resident.package.get(), "sin", 81);
+  actor->position = {-20, 0, -20, 0};
+  // The sample figure stands 150 tall and faces +z, where the game's figures
+  // face -z at yaw 0: x and z negated turn it half round.
+  actor->SetScale(-0.1f, 0.1f, -0.1f);
+  // Its bones run along z and face -y.
+  actor->lookForward = {0, -64, 0, 0}, actor->lookYawAxis = {0, 0, -1, 0}, actor->lookPitchAxis = {-1, 0, 0, 0};
+  if (o.sword) actor->sword.model = blade;
+  // Ahead and to the left of the climb.
+  auto* target = new VtgVector{5, -20, -80, 1};
+  if (o.target) actor->SetTarget(target);
+  std::vector<Shot> shots;
+  for (int step = 1; step <= 55; ++step) {
+    actor->Update();
+    if (step != 10 && step != 30 && step != 45 && step != 55) continue;
+    getest::Guest mem;
+    drawtest::Frame frame{mem};
+    const VtgVector eye{actor->position.x, actor->position.y - 8, actor->position.z + 40, 1}, dir{0, 0, -1, 0},
+        up{0, 1, 0, 0};
+    VtgMatrix view;
+    VtgMath__MtxLookDir(&view, &eye, &dir, &up);
+    VtgPacket__SetCamera(frame.packet, VtgCamera__Create(frame.ctx, &drawtest::kUsualCamera, &view));
+    actor->DrawOpaque(frame.packet);
+    Shot s;
+    s.image = frame.Render();
+    s.position = actor->position;
+    VtgMatrix head;
+    VtgMath__MtxMul(&head, &actor->world, &actor->motion.worldMatrices[actor->rec.headNode]);
+    s.head = head.col[3];
+    const VtgVector axis{0, -1, 0, 0};
+    VtgMath__MtxApplyVec4(&s.headAxis, &head, &axis);
+    VtgMatrix hand;
+    VtgMath__MtxMul(&hand, &actor->world, &actor->motion.worldMatrices[actor->rec.handNode]);
+    s.handAt = hand.col[3];
+    s.swordAt = actor->sword.world.col[3];
+    shots.push_back(std::move(s));
+  }
+  actor.reset();
+  delete target;
+  SetActorHits(nullptr);
+  return shots;
+}
+
+uint32_t Differing(const ge::Image& a, const ge::Image& b) {
+  uint32_t n = 0;
+  for (size_t i = 0; i < a.rgba.size(); i += 4) n += std::memcmp(&a.rgba[i], &b.rgba[i], 3) != 0;
+  return n;
+}
+
+uint32_t Drawn(const ge::Image& a) {
+  uint32_t n = 0;
+  for (size_t i = 0; i < a.rgba.size(); i += 4)
+    n += a.rgba[i] != 0x20 || a.rgba[i + 1] != 0x20 || a.rgba[i + 2] != 0x30;
+  return n;
+}
+
+TEST(WalkRender, HeroWalksIntoTheWallUpTheSlopeLooksAtTheTargetSwordInHand) {
+  const Pack resident("joutyu01_usa.lzs");
+  ASSERT_TRUE(resident.package);
+  ASSERT_NE(resident.Find("sin_00.vtr"), nullptr);
+  const std::vector<Shot> full = Walk(resident, {});
+  const std::vector<Shot> bare = Walk(resident, {true, false});
+  const std::vector<Shot> ahead = Walk(resident, {false, true});
+  ASSERT_EQ(full.size(), 4u);
+  ASSERT_EQ(bare.size(), 4u);
+  ASSERT_EQ(ahead.size(), 4u);
+
+  if (const char* dir = std::getenv("VOSK_ACTOR_FRAMES")) {
+    for (size_t i = 0; i < full.size(); ++i)
+      ge::WritePng(std::string(dir) + "/walk" + std::to_string(i) + ".png", full[i].image, nullptr);
+  }
+  // Walked to the wall (x 20, less the body radius), then up the slope.
+  EXPECT_NEAR(full[1].position.x, 20.0f - 4.5f, 1.0f);
+  EXPECT_LT(full[3].position.z, -55.0f);
+  EXPECT_NEAR(full[3].position.y, (full[3].position.z + 50.0f) / 2.0f, 1.0f);
+  for (size_t i = 0; i < full.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GT(Drawn(full[i].image), 500u);
+    // The sword sits at the hand and adds pixels of its own.
+    EXPECT_NEAR(full[i].swordAt.x, full[i].handAt.x, 1e-3f);
+    EXPECT_NEAR(full[i].swordAt.z, full[i].handAt.z, 1e-3f);
+    EXPECT_GT(Differing(full[i].image, bare[i].image), 20u);
+  }
+  // Once the head has had time to turn, it points more toward the target than
+  // the motion's own pose does.
+  const VtgVector target{5, -20, -80, 1};
+  for (size_t i = 2; i < full.size(); ++i) {
+    SCOPED_TRACE(i);
+    auto toward = [&](const Shot& s) {
+      const float tx = target.x - s.head.x, tz = target.z - s.head.z;
+      return std::fabs(GetAngleDelta(std::atan2(s.headAxis.z, s.headAxis.x), std::atan2(tz, tx)));
+    };
+    EXPECT_LT(toward(full[i]), toward(ahead[i]) - 0.1f);
+    // and nods toward its height (y down).
+    EXPECT_EQ(full[i].headAxis.y > 0.0f, target.y > full[i].head.y);
+    EXPECT_GT(Differing(full[i].image, ahead[i].image), 20u);
+  }
+}
+
+}  // namespace
+
+#endif
