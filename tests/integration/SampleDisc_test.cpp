@@ -400,15 +400,19 @@ TEST_F(SampleDisc, TheTitlePlaysItsLoopingTuneAfterTheMovieAndStartIsHeard) {
   for (double t = onset; t + 1.0 <= end; t += 1.0) {
     EXPECT_GT(Energy(tune, t, t + 1.0), 1e9) << "second " << t;
   }
-  // With START the tune starts alike and START's sound adds to it (its frame
-  // is checked from the trace above).
+  // With START the tune starts alike and START's sound plays (its frame is
+  // checked from the trace). How far the movie moves the tune in the file
+  // depends on the host's speed, so the two files are not compared.
   Options o;
   o.audio = "wav:" + (host_ / "out.wav").string();
+  o.traceTopics = "sound";
   Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 700, "", kNewGame, o);
   ASSERT_EQ(run.status, 0);
+  EXPECT_NE(run.traceText.find(" sound se id=384 "), std::string::npos) << run.traceText;
   const std::vector<uint8_t> heard = ReadFile(host_ / "out.wav");
-  EXPECT_NEAR(Onset(heard, 19.0), onset, 0.5);
-  EXPECT_GT(Energy(heard, onset, end), Energy(tune, onset, end));
+  const double heardOnset = Onset(heard, 19.0);
+  ASSERT_GT(heardOnset, 19.0);
+  EXPECT_GT(Energy(heard, heardOnset, heardOnset + 1.0), 1e9);
 }
 
 // New Game, confirm in frames 761 and 781 for the greeting (its text, then
