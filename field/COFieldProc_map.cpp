@@ -1,0 +1,175 @@
+// The main map loader: parts, collision, sky, environment, the per-map
+// gimmicks, the entry point and the guide particles.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "field/COFieldProcImp.h"
+#include "field/CTBg.h"
+#include "field/CTHitObj.h"
+#include "field/MainMap.h"
+#include "graphics/CMPackage.h"
+#include "graphics/CMRenderHelper.h"
+#include "graphics/CTMotionPlayer.h"
+#include "rules/CMSaveBlock.h"
+#include "rules/CTCharStatus.h"
+#include "vtg/VtgModel.h"
+#include "vtg/VtgState.h"
+
+namespace field {
+
+CTBg* MainMapParts[8] = {};
+CTBg* MainMapSky = nullptr;
+
+void ClearMainMap() {
+  for (CTBg*& p : MainMapParts) p = nullptr;
+  MainMapSky = nullptr;
+}
+
+VtgVector* GetModelNodePosition(CTObj* object, const char* nodeName) {
+  static VtgVector position;
+  const VtgModelFile* model = object ? object->model : nullptr;
+  const int node = model && nodeName ? VtgModelFile__FindNodeIndex(model, nodeName) : -1;
+  if (node < 0) {
+    std::printf("そんなノード無いです:\"%s\"\n", nodeName ? nodeName : "");
+    return nullptr;
+  }
+  const VtgMatrix* m = object->motion && object->motion->worldMatrices
+                           ? &object->motion->worldMatrices[node]
+                           : VtgModelFile__GetRestWorldMatrix(model, uint32_t(node));
+  if (!m) return nullptr;
+  // Model axes to world axes.
+  position = {m->col[3].x, -m->col[3].z, m->col[3].y, m->col[3].w};
+  return &position;
+}
+
+}  // namespace field
+
+namespace {
+
+using field::CTBg;
+
+// The colour, two (distance, amount) pairs: the loader rewrites the colour
+// and the distances.
+VtgFogDesc g_fog = {{1, 1, 1, 0}, 600, 0, 10000, 1};
+
+void ApplyMaterialTags(CTBg* bg) {
+  bg->SetMaterialByte51ByName(24, "KABUSE");
+  bg->SetAlphaTestThresholdByName("KABUSE", 0.2f);
+  bg->SetAlphaTestThresholdByName("HIKAKU0.1", 0.1f);
+}
+
+}  // namespace
+
+void* COFieldProcImp::FindMapFile(const char* name, bool required) {
+  void* data = nullptr;
+  for (int i = 0; i < kPackageSlots && !data; ++i)
+    if (packageSlots[i]) data = CMPackage::FindData(packageSlots[i], name);
+  if (!data && packageChain) data = CMPackage::FindData(packageChain, name);
+  if (!data && required) std::fprintf(stderr, "field: map %d lacks \"%s\"\n", mapNo, name);
+  return data;
+}
+
+CTHitObj* COFieldProcImp::AddMapHit(const char* name, const VtgMatrix* follow, int32_t releaseDefeatFlag) {
+  auto* file = static_cast<const VtgCollision*>(FindMapFile(name, true));
+  if (!file) return nullptr;  // no record for a missing file
+  auto* record = new CTHitObj;
+  record->SetModel(follow, 14, file, 1.0f, nullptr, nullptr);
+  if (releaseDefeatFlag) record->releaseFlag = -releaseDefeatFlag;
+  hitList.Append(record);
+  return record;
+}
+
+field::CTBg* COFieldProcImp::AddMapBg(const char* name, ObjList* list) {
+  auto* model = static_cast<VtgModelFile*>(FindMapFile(name, false));
+  if (!model) {
+    std::fprintf(stderr, "field: map %d lacks \"%s\", using the placeholder\n", mapNo, name);
+    model = static_cast<VtgModelFile*>(FindMapFile("karikari_00.vtr", false));
+  }
+  auto* bg = new CTBg(model, pictureChain);
+  if (list) list->Append(bg);
+  return bg;
+}
+
+void COFieldProcImp::LoadMainMap() {
+  using namespace field;
+  ClearMainMap();
+  // 1. Part count.
+  partCount = MainMapPartCount(mapNo);
+  // 2. Parts.
+  for (int32_t i = 0; i < partCount; ++i) {
+    char name[32];
+    if (partCount == 1)
+      std::snprintf(name, sizeof name, "main_map.vtr");
+    else
+      std::snprintf(name, sizeof name, "main_map%d.vtr", int(i + 1));
+    auto* model = static_cast<VtgModelFile*>(FindMapFile(name, false));
+    if (!model) {
+      std::fprintf(stderr, "field: map %d lacks \"%s\", using the placeholder\n", mapNo, name);
+      model = static_cast<VtgModelFile*>(FindMapFile("karikari_00.vtr", false));
+    }
+    static const char* const kNoMotions[] = {nullptr};
+    CTBg* part = model ? CTBg::WithMotion(model, packageChain, kNoMotions) : new CTBg(nullptr);
+    ApplyMaterialTags(part);
+    part->handlerMap = mapNo;
+    MainMapParts[i] = part;
+    backgroundList.Append(part);
+  }
+  // 3. The map's status object.
+  if (MainMapParts[0] && !MainMapParts[0]->status) MainMapParts[0]->status = new CTCharStatus(98, 0);
+  // 4. Map collision.
+  AddMapHit("main_map.vtc", nullptr, 0);
+  // 5. Sky (optional).
+  if (auto* sky = static_cast<VtgModelFile*>(FindMapFile("main_sky.vtr", false))) {
+    auto* bg = new CTBg(sky, pictureChain);
+    (mapNo == 56 ? objectList : skyList).Append(bg);
+    ApplyMaterialTags(bg);
+    MainMapSky = bg;
+  }
+  // 6. Environment.
+  const MapEnv& env = MapEnvFor(mapNo);
+  if (env.fogEnd != 0.0f) {
+    g_fog.distance0 = env.fogStart * 0.4f;
+    g_fog.distance1 = env.fogEnd * 0.2f;
+    fogRecord = &g_fog;
+  } else {
+    fogRecord = nullptr;
+  }
+  g_fog.color.r = env.background[0];
+  g_fog.color.g = env.background[1];
+  g_fog.color.b = env.background[2];
+  backgroundBase = backgroundTarget = backgroundCurrent = g_fog.color;
+  SetClearColour(&g_fog.color.r);
+  ambientBase = ambientTarget = ambientCurrent = {env.ambient[0], env.ambient[1], env.ambient[2], 1.0f};
+  // 7. Per-map gimmicks.
+  RunMapGimmicks();
+  // 8. Entry point.
+  const MapEntry& entry = MapEntryFor(mapNo, entryNo);
+  entryPoint[0] = entry.x, entryPoint[1] = entry.y, entryPoint[2] = entry.z, entryPoint[3] = entry.yaw;
+}
+
+void COFieldProcImp::RunMapGimmicks() {
+  using namespace field;
+  CTBg* p0 = MainMapParts[0];
+  switch (mapNo) {
+    case 0:
+      if (!p0) break;
+      if (TestEventFlag(454)) {
+        p0->HideNode("mon_L_CLOSE");
+      } else {
+        p0->HideNode("mon_L_OPEN");
+        AddMapHit("ne2_Ltobir.vtc", nullptr, 0);
+      }
+      if (TestEventFlag(455)) {
+        p0->HideNode("mon_R_CLOSE");
+      } else {
+        p0->HideNode("mon_R_OPEN");
+        AddMapHit("ne2_Rtobir.vtc", nullptr, 0);
+      }
+      p0->handlerSwitch = 1;
+      p0->hitSlots[0] = AddMapHit("ne2_battle.vtc", nullptr, 0);
+      break;
+    default:
+      break;
+  }
+}
