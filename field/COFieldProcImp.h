@@ -162,7 +162,7 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   CTHitObj* AddMapHit(const char* name, const VtgMatrix* follow, int32_t releaseDefeatFlag);
   field::CTBg* AddMapBg(const char* name, ObjList* list);
   void RunMapGimmicks();
-  void LoadEnemySet(int32_t phase) { (void)phase; }
+  void LoadEnemySet(int32_t phase);
 
   // Test seam: each step of construction, Exec and destruction as "c1".."c31",
   // "x1".."x19" and "d1".."d12".

@@ -57,6 +57,8 @@ class Field : public ::testing::Test {
     g_powerState.Reset();
   }
   COFieldProcImp* Make(int32_t kind = 0) {
+    // Map 10 has no phase pack and no gimmicks: the package slots stay free.
+    holder_.GetFieldPosition()->mapNo = 10;
     field_ = field::CreateField(kind, &holder_);
     return field_;
   }
