@@ -218,8 +218,64 @@ void CTBg::SyncDoorFlag(int32_t slot, int32_t flag) {
   if ((TestEventFlag(flag) ? 1 : 0) != doorOpen[slot]) ApplyDoorFlag(slot, flag);
 }
 
-// The handler families come with the gimmicks; every map has none so far.
-const CTBg::Handler CTBg::kInitHandlers[CTBg::kHandlerMaps] = {};
-const CTBg::Handler CTBg::kMoveHandlers[CTBg::kHandlerMaps] = {};
+void CTBg::InitMap0() { ApplyDoorFlag(0, 422); }
+void CTBg::MoveMap0() { SyncDoorFlag(0, 422); }
+void CTBg::InitMap7() { ApplyDoorFlag(0, 428); }
+void CTBg::MoveMap7() { SyncDoorFlag(0, 428); }
+void CTBg::InitMap12() { ApplyDoorFlag(0, 423); }
+void CTBg::MoveMap12() { SyncDoorFlag(0, 423); }
+void CTBg::InitMap14() { ApplyDoorFlag(0, 424); }
+void CTBg::MoveMap14() { SyncDoorFlag(0, 424); }
+void CTBg::InitMap63() { ApplyDoorFlag(0, 429); }
+void CTBg::MoveMap63() { SyncDoorFlag(0, 429); }
+void CTBg::InitMap81() { ApplyDoorFlag(0, 426); }
+void CTBg::MoveMap81() { SyncDoorFlag(0, 426); }
+void CTBg::InitMap32() { ApplyDoorFlag(0, 427); }
+
+void CTBg::FollowGate(int32_t flag) {
+  if (state == 0 && TestEventFlag(flag)) {
+    state = 1;
+    SlideNodePair("mon_L", "mon_R", 18, 17);
+  } else if (state == 1 && !TestEventFlag(flag)) {
+    state = 0;
+    SlideNodePair("mon_L", "mon_R", -18, -17);
+  }
+}
+
+void CTBg::MoveMap2() { FollowGate(461); }
+void CTBg::MoveMap5() { FollowGate(471); }
+void CTBg::MoveMap9() { FollowGate(459); }
+void CTBg::MoveMap20() { FollowGate(476); }
+void CTBg::MoveMap32() {
+  MoveMap2();
+  SyncDoorFlag(0, 427);
+}
+
+namespace {
+
+// Maps without an entry have no handler.
+struct HandlerTables {
+  CTBg::Handler init[CTBg::kHandlerMaps] = {};
+  CTBg::Handler move[CTBg::kHandlerMaps] = {};
+  HandlerTables() {
+    init[0] = &CTBg::InitMap0, move[0] = &CTBg::MoveMap0;
+    init[7] = &CTBg::InitMap7, move[7] = &CTBg::MoveMap7;
+    init[12] = &CTBg::InitMap12, move[12] = &CTBg::MoveMap12;
+    init[14] = &CTBg::InitMap14, move[14] = &CTBg::MoveMap14;
+    init[63] = &CTBg::InitMap63, move[63] = &CTBg::MoveMap63;
+    init[81] = &CTBg::InitMap81, move[81] = &CTBg::MoveMap81;
+    init[32] = &CTBg::InitMap32, move[32] = &CTBg::MoveMap32;
+    move[2] = &CTBg::MoveMap2;
+    move[5] = &CTBg::MoveMap5;
+    move[9] = &CTBg::MoveMap9;
+    move[20] = move[70] = &CTBg::MoveMap20;
+  }
+};
+const HandlerTables kTables;
+
+}  // namespace
+
+const CTBg::Handler* const CTBg::kInitHandlers = kTables.init;
+const CTBg::Handler* const CTBg::kMoveHandlers = kTables.move;
 
 }  // namespace field

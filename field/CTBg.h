@@ -45,8 +45,8 @@ class CTBg : public CTObj {
   void SyncDoorFlag(int32_t slot, int32_t flag);
 
   // The per-map init and move handlers, by map number (empty: none).
-  static const Handler kInitHandlers[kHandlerMaps];
-  static const Handler kMoveHandlers[kHandlerMaps];
+  static const Handler* const kInitHandlers;
+  static const Handler* const kMoveHandlers;
 
   CTObj* linkedObjects[11] = {};
   float wheelAngle = 0;
@@ -77,7 +77,29 @@ class CTBg : public CTObj {
   float moverSpeed[11] = {};
   uint8_t moversShown = 0;
 
+  // Passage flags: hit slot 0 is off while the map's flag is set.
+  void InitMap0();
+  void MoveMap0();
+  void InitMap7();
+  void MoveMap7();
+  void InitMap12();
+  void MoveMap12();
+  void InitMap14();
+  void MoveMap14();
+  void InitMap63();
+  void MoveMap63();
+  void InitMap81();
+  void MoveMap81();
+  // Gates that follow a flag.
+  void MoveMap2();
+  void MoveMap5();
+  void MoveMap9();
+  void MoveMap20();
+  void InitMap32();
+  void MoveMap32();
+
  private:
+  void FollowGate(int32_t flag);
   void DrawModel(VtgPacket* packet);
   void SetHitSlot(int32_t slot, bool on);
 };

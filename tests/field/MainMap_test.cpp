@@ -162,3 +162,57 @@ TEST(Bg, DoorFlagsSwitchTheirHitSlots) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BgHandlers, PassageFlagsSwitchHitSlotZero) {
+  struct Case {
+    int32_t map, flag;
+  };
+  for (const Case& c : {Case{0, 422}, {7, 428}, {12, 423}, {14, 424}, {32, 427}, {63, 429}, {81, 426}}) {
+    SCOPED_TRACE(c.map);
+    CreateSaveBlock();
+    CTHitObj record;
+    CTBg bg(nullptr);
+    bg.handlerSwitch = 1;
+    bg.handlerMap = c.map;
+    bg.hitSlots[0] = &record;
+    bg.Update();  // init
+    EXPECT_EQ(record.flags & kHitIgnored, 0u);
+    SetEventFlag(c.flag);
+    bg.Update();  // move
+    EXPECT_NE(record.flags & kHitIgnored, 0u) << "open once the flag is set";
+    ClearEventFlag(c.flag);
+    bg.Update();
+    EXPECT_EQ(record.flags & kHitIgnored, 0u);
+    bg.hitSlots[0] = nullptr;
+    FreeSaveBlock();
+  }
+}
+
+TEST(BgHandlers, GatesFollowTheirFlag) {
+  struct Case {
+    int32_t map, flag;
+  };
+  for (const Case& c : {Case{2, 461}, {5, 471}, {9, 459}, {20, 476}, {70, 476}, {32, 461}}) {
+    SCOPED_TRACE(c.map);
+    CreateSaveBlock();
+    CTBg bg(nullptr);
+    bg.handlerSwitch = 1;
+    bg.handlerMap = c.map;
+    bg.Update();
+    bg.Update();
+    EXPECT_EQ(bg.state, 0);
+    SetEventFlag(c.flag);
+    bg.Update();
+    EXPECT_EQ(bg.state, 1);
+    bg.Update();
+    EXPECT_EQ(bg.state, 1);
+    ClearEventFlag(c.flag);
+    bg.Update();
+    EXPECT_EQ(bg.state, 0);
+    FreeSaveBlock();
+  }
+}
+
+}  // namespace
