@@ -6,6 +6,9 @@
 
 #include "field/CTHitObj.h"
 #include "graphics/CTMotionPlayer.h"
+#include "iface/CMSoundMng.h"
+#include "iface/CTValObj.h"
+#include "iface/DefeatFlags.h"
 #include "rules/CMSaveBlock.h"
 #include "vtg/VtgMath.h"
 #include "vtg/VtgModel.h"
@@ -251,6 +254,49 @@ void CTBg::MoveMap32() {
   SyncDoorFlag(0, 427);
 }
 
+void CTBg::TimedGate(int32_t done, int32_t request, float snapA, float snapB, float stepA, float stepB,
+                     int32_t defeat) {
+  switch (gateState[0]) {
+    case 0:
+      if (TestEventFlag(done)) {
+        gateState[0] = 2;
+        SlideNodePair("mon_L", "mon_R", snapA, snapB);  // the gate starts open
+      } else if (TestEventFlag(request)) {
+        if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(298);
+        gateState[0] = 1;
+        gateTimer[0] = 0;
+      }
+      break;
+    case 1:
+      SlideNodePair("mon_L", "mon_R", stepA, stepB);
+      if (++gateTimer[0] >= 61) {
+        SetEventFlag(done);
+        gateState[0] = 2;
+      }
+      break;
+    case 2:
+      SetDefeatFlag(defeat, true);
+      gateState[0] = 3;
+      break;
+    default:
+      break;
+  }
+}
+
+void CTBg::MoveMap1() { TimedGate(457, 414, 17, 17, 0.3f, 0.2833333f, 466); }
+void CTBg::MoveMap8() { TimedGate(462, 420, 34, 17, 0.5666667f, 0.2833333f, 468); }
+void CTBg::MoveMap24() { TimedGate(460, 413, 17, 17, 0.3f, 0.2833333f, 465); }
+void CTBg::MoveMap3() {
+  if (state == 1) {
+    // This part fades out while player 1 stands under it.
+    ::CTObj* player = GetPlayer();
+    VtgVector* at = player ? player->GetPosition() : nullptr;
+    alpha = at && at->x > 574.0f && at->x < 1627.0f && at->y > 10.0f ? 0.0f : 1.0f;
+    return;
+  }
+  TimedGate(456, 421, 18, 17, 0.3f, 0.2833333f, 469);
+}
+
 namespace {
 
 // Maps without an entry have no handler.
@@ -265,6 +311,10 @@ struct HandlerTables {
     init[63] = &CTBg::InitMap63, move[63] = &CTBg::MoveMap63;
     init[81] = &CTBg::InitMap81, move[81] = &CTBg::MoveMap81;
     init[32] = &CTBg::InitMap32, move[32] = &CTBg::MoveMap32;
+    move[1] = &CTBg::MoveMap1;
+    move[3] = &CTBg::MoveMap3;
+    move[8] = move[60] = &CTBg::MoveMap8;
+    move[24] = &CTBg::MoveMap24;
     move[2] = &CTBg::MoveMap2;
     move[5] = &CTBg::MoveMap5;
     move[9] = &CTBg::MoveMap9;

@@ -97,9 +97,15 @@ class CTBg : public CTObj {
   void MoveMap20();
   void InitMap32();
   void MoveMap32();
+  // Timed gates: 61 slides once requested, then a defeat flag.
+  void MoveMap1();
+  void MoveMap3();
+  void MoveMap8();
+  void MoveMap24();
 
  private:
   void FollowGate(int32_t flag);
+  void TimedGate(int32_t done, int32_t request, float snapA, float snapB, float stepA, float stepB, int32_t defeat);
   void DrawModel(VtgPacket* packet);
   void SetHitSlot(int32_t slot, bool on);
 };

@@ -10,6 +10,7 @@
 #include "field/COFieldProcImp.h"
 #include "field/CTBg.h"
 #include "field/MainMap.h"
+#include "iface/DefeatFlags.h"
 #include "rules/CMSaveBlock.h"
 
 namespace {
@@ -211,6 +212,51 @@ TEST(BgHandlers, GatesFollowTheirFlag) {
     ClearEventFlag(c.flag);
     bg.Update();
     EXPECT_EQ(bg.state, 0);
+    FreeSaveBlock();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BgHandlers, TimedGatesSlide61TimesThenSetTheirDefeatFlag) {
+  struct Case {
+    int32_t map, done, request, defeat;
+  };
+  for (const Case& c :
+       {Case{1, 457, 414, 466}, {3, 456, 421, 469}, {8, 462, 420, 468}, {60, 462, 420, 468}, {24, 460, 413, 465}}) {
+    SCOPED_TRACE(c.map);
+    CreateSaveBlock();
+    SetDefeatFlag(c.defeat, false);
+    CTBg bg(nullptr);
+    bg.handlerSwitch = 1;
+    bg.handlerMap = c.map;
+    bg.Update();  // no init handler
+    bg.Update();
+    EXPECT_EQ(bg.gateState[0], 0);
+    SetEventFlag(c.request);
+    bg.Update();
+    EXPECT_EQ(bg.gateState[0], 1);
+    EXPECT_TRUE(TestEventFlag(c.request)) << "the request stays set";
+    for (int i = 0; i < 60; ++i) bg.Update();
+    EXPECT_EQ(bg.gateTimer[0], 60);
+    EXPECT_FALSE(TestEventFlag(c.done));
+    bg.Update();  // slide 61
+    EXPECT_TRUE(TestEventFlag(c.done));
+    EXPECT_EQ(bg.gateState[0], 2);
+    EXPECT_FALSE(TestDefeatFlag(c.defeat)) << "a step later";
+    bg.Update();
+    EXPECT_TRUE(TestDefeatFlag(c.defeat));
+    EXPECT_EQ(bg.gateState[0], 3);
+    // A done gate snaps open on the next visit.
+    CTBg again(nullptr);
+    again.handlerSwitch = 1;
+    again.handlerMap = c.map;
+    again.Update();
+    again.Update();
+    EXPECT_EQ(again.gateState[0], 2);
+    SetDefeatFlag(c.defeat, false);
     FreeSaveBlock();
   }
 }
