@@ -23,6 +23,7 @@
 #include "iface/CMSaveMng.h"
 #include "iface/CMSoundMng.h"
 #include "iface/CTStatusView.h"
+#include "movie/CKMovieProc.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CMSaveImageImp.h"
 #include "rules/CMSaveLinks.h"
@@ -130,8 +131,6 @@ void BindSubsystems() {
   // Field play's links (flow/COFieldPlay.h): the save block and the ad-hoc
   // link, the field and its holder; the player's status, the music queries,
   // the movie player, the storehouse and the effect scripts keep their stand-ins.
-  // Until the event commands ask for maps, the stand-in field comes with the
-  // first map data and brings the stand-in player.
   CMFieldPlayLinks field;
   field.createSaveBlock = CreateSaveBlock;
   field.freeSaveBlock = FreeSaveBlock;
@@ -146,7 +145,8 @@ void BindSubsystems() {
     return field::CreateField(kind, static_cast<CMMapDataImp*>(holder));
   };
   BindFieldPlay(field);
-  FieldPlayStandIns().fieldAtOnce = true;
+  // The field's player stand-in walks by the d-pad in free play.
+  FieldPlayStandIns().padWalk = true;
   FieldPlayStandIns().makePlayer = [] {
     if (!GetPlayer()) CreatePlayerStandIn();
   };
@@ -177,4 +177,5 @@ void BindSubsystems() {
   // 20 and 34, the menus' ...) are filled here as their folders land, one
   // CMProcMngImp::OverrideFactory call per row.
   CMProcMngImp::OverrideFactory(16, MakeMapViewProc);
+  CMProcMngImp::OverrideFactory(kProcMovie, MakeMovieProc);
 }

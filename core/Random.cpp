@@ -1,6 +1,7 @@
 // Shift-register generators A and B and the 16-bit generator.
 #include "core/Random.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -96,3 +97,11 @@ void RestoreRandomState(const RandomState &state)
     std::memcpy(s_b.s, state.b, sizeof state.b);
     s_state16 = state.state16;
 }
+
+namespace {
+int32_t (*s_libSource)() = nullptr;
+}
+
+int32_t LibRandom() { return s_libSource ? s_libSource() : std::rand(); }
+
+void SetLibRandomSource(int32_t (*source)()) { s_libSource = source; }

@@ -24,3 +24,9 @@ struct RandomState {
 };
 RandomState SaveRandomState();
 void RestoreRandomState(const RandomState &state);
+
+// The run-time library's generator (rand from its default seed), which a few
+// development screens use; tests put a scripted source in its place (null
+// restores rand).
+int32_t LibRandom();
+void SetLibRandomSource(int32_t (*source)());

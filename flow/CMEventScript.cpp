@@ -35,6 +35,9 @@ CMMapData* MapData() {
 CMEventScript::CMEventScript(CMEventMngImp* owner) : owner_(owner) { voiceFace_.Reset(); }
 
 CMEventScript::~CMEventScript() {
+  // A message task left waiting talks to this script as it goes: before the
+  // runner's part would delete it.
+  SetWaitTask(nullptr);
   DeleteSceneSet();
   DeletePackageTasks();
 }

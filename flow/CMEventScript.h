@@ -38,9 +38,11 @@ class CMEventScript : public CMScriptRunner {
   explicit CMEventScript(CMEventMngImp* owner);
   ~CMEventScript() override;
 
-  // The event command set lands with the command Parts; every opcode ends
-  // the interpreter step.
-  uint32_t ExecExtended(int32_t opcode) override { return (void)opcode, 1; }
+  // The event command set over opcodes 30..279 (flow/CMEventScript_exec.cpp);
+  // every opcode ends the interpreter step.
+  uint32_t ExecExtended(int32_t opcode) override;
+  static constexpr int32_t kFirstCommand = 30;
+  static constexpr int32_t kLastCommand = 279;
   // The runner's loop with a bound: a text that loops without ever blocking
   // gives up the step after kRunLines lines (reported once), a few
   // milliseconds, where a scene's step passes a few dozen.
@@ -78,6 +80,7 @@ class CMEventScript : public CMScriptRunner {
   bool FieldExists() const;
   void UnbindDeadActor(const CTValObj* actor);
   static float DegreesToYaw(float degrees, float offset);
+  static int32_t AreaRegion(int32_t area);  // the town index of an area
   bool IsPackageTaskDone(int32_t i) const;
   void LinkEventPictures();
   void RefreshEventPictures();
@@ -131,6 +134,24 @@ class CMEventScript : public CMScriptRunner {
 
  private:
   void DeletePackageTasks();
+
+  // The command families; each takes its opcode.
+  using Command = void (CMEventScript::*)(int32_t op);
+  static const Command* Commands();  // indexed by opcode - kFirstCommand
+  void CmdNothing(int32_t op);
+  void CmdLater(int32_t op);
+  void CmdMessage(int32_t op);
+  void CmdMap(int32_t op);
+  void CmdPlayer(int32_t op);
+  void CmdState(int32_t op);
+  void CmdCharacter(int32_t op);
+  void CmdProxy(int32_t op);
+  void CmdObject(int32_t op);
+  void CmdGimmick(int32_t op);
+  void CmdZone(int32_t op);
+  // One "ignored" line per opcode, the first time.
+  void Ignore(int32_t op, const char* reason);
+  uint8_t ignoredReported_[kLastCommand - kFirstCommand + 1] = {};
 
   CMEventMngImp* owner_;
   CMEventVoiceFace voiceFace_;

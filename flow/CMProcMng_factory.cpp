@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "flow/CKDebugProcs.h"
+#include "flow/CKEffectViewerProc.h"
+#include "flow/CKFaceViewerProc.h"
 #include "flow/CMProc.h"
 #include "flow/CMProcMngImp.h"
 #include "flow/COCautionProc.h"
@@ -10,6 +12,8 @@
 #include "flow/COFieldGameProcImp.h"
 #include "flow/COFieldHostProc.h"
 #include "flow/COLanguageSelectProc.h"
+#include "flow/COMainProc.h"
+#include "flow/COSaveProc.h"
 #include "flow/COSettingProc.h"
 #include "flow/COTitleProc.h"
 #include "flow/COVersusMenuProc.h"
@@ -54,13 +58,13 @@ Row g_rows[CMProcMngImp::kMaxId + 1] = {
     /* 6 */ {"CODataMenuProc(1)", MakeResidentLoad, 0, false},
     /* 7 */ {"CKSimpleProc", Make<CKSimpleProc>, 0, false},
     /* 8 */ {nullptr, nullptr, 0, false},
-    /* 9 */ {"COMainProc", nullptr, 0, false},
-    /* 10 */ {"CKEffectViewerProc", nullptr, 0, false},
+    /* 9 */ {"COMainProc", Make<COMainProc>, 0, false},
+    /* 10 */ {"CKEffectViewerProc", Make<CKEffectViewerProc>, 0, false},
     /* 11 */ {"COGameHostProc(1, area id)", MakeAreaHost, 30, false},
     /* 12 */ {"COGameHostProc(0, scenario progress)", MakeScenarioHost, 30, false},
     /* 13 */ {"COGameHostProc(2, start parameter)", MakeSubEntryHost, 30, false},
     /* 14 */ {"CKSoundTestProc", nullptr, 0, false},
-    /* 15 */ {"COSaveProc", nullptr, 0, false},
+    /* 15 */ {"COSaveProc", Make<COSaveProc>, 0, false},
     /* 16 */ {"COFieldProc(1, map data) map view", nullptr, 0, false},
     /* 17 */ {"COMapLoadProc(map number)", MakeMapLoad, 0, false},
     /* 18 */ {"COCaution0Proc", Make<COCaution0Proc>, 0, false},
@@ -68,7 +72,7 @@ Row g_rows[CMProcMngImp::kMaxId + 1] = {
     /* 20 */ {"CKMovieProc(movie number)", nullptr, 0, false},
     /* 21 */ {"COSettingProc", Make<COSettingProc>, 0, false},
     /* 22 */ {"CKViewerMenuProc", Make<CKViewerMenuProc>, 0, false},
-    /* 23 */ {"CKFaceViewerProc", nullptr, 0, false},
+    /* 23 */ {"CKFaceViewerProc", Make<CKFaceViewerProc>, 0, false},
     /* 24 */ {"COVersusMenuProc", Make<COVersusMenuProc>, 0, false},
     /* 25 */ {nullptr, RestartSequence<0>, 0, false},
     /* 26 */ {nullptr, RestartSequence<2>, 0, false},

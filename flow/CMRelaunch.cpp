@@ -3,9 +3,9 @@
 // ended.
 #include "flow/CMRelaunch.h"
 
-#include <cstdio>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "core/CMFileMng.h"
@@ -41,7 +41,8 @@ void RequestBrowserLaunch() {
   std::printf("%s\n", self);
   g_loadExecParams = LoadExecParams{};
   MakeDiscPath(g_relaunchPath, sizeof g_relaunchPath, "BROWSER/pspBrowser.prx");
-  GetProcMng()->SetQuit(1);
+  // A script can ask before any process manager exists.
+  if (CMProcMng* mng = GetProcMng()) mng->SetQuit(1);
 }
 
 const char* GetRelaunchPath() { return g_relaunchPath; }

@@ -12,6 +12,7 @@
 #include "flow/CMEventScript.h"
 #include "flow/CMProcMng.h"
 #include "flow/EventIdKind.h"
+#include "flow/FieldPlayStandIn.h"
 #include "iface/CMSaveImage.h"
 #include "iface/CMSoundMng.h"
 #include "iface/CTValObj.h"
@@ -112,10 +113,13 @@ COFieldGameProcImp::~COFieldGameProcImp() {
 }
 
 void COFieldGameProcImp::ChangeState(int32_t n) {
-  (this->*kRows[state_].leave)();
+  // Copied out first: see CODataMenuProcImp::Call.
+  const auto leave = kRows[state_].leave;
+  (this->*leave)();
   state_ = n;
   if (TraceOn(TraceTopic::kProcess)) TraceLine(TraceTopic::kProcess, "field-state=%d", n);
-  (this->*kRows[state_].enter)();
+  const auto enter = kRows[state_].enter;
+  (this->*enter)();
 }
 
 uint32_t COFieldGameProcImp::Exec() {
@@ -123,7 +127,8 @@ uint32_t COFieldGameProcImp::Exec() {
   if (steps_ == 0 && TraceOn(TraceTopic::kProcess)) TraceLine(TraceTopic::kProcess, "field-state=%d", state_);
   fader_.Update();
   FieldPlay().stepSeBank();
-  const int32_t r = (this->*kRows[state_].exec)();
+  const auto exec = kRows[state_].exec;
+  const int32_t r = (this->*exec)();
   ++steps_;
   if (movieRequested_) {
     movieRequested_ = 0;
@@ -208,7 +213,6 @@ uint32_t COFieldGameProcImp::ActOn(int32_t r) {
 
 int32_t COFieldGameProcImp::ExecWaitMap() {
   if (!holder_->IsLoadIdle()) return 0;
-  if (FieldPlay().fieldAtOnce()) ExecMakeField();
   return 1;
 }
 
@@ -258,6 +262,7 @@ int32_t COFieldGameProcImp::ExecFreePlay() {
   if (leaveRequested_) return 5;
   if (!field_) return 0;
   CMEventMng* events = GetEventMng();
+  StepPadWalkStandIn();
   if (events) events->SyncPlayerPosition();
   StepMusic();
   const uint32_t r = field_->Exec();
@@ -329,7 +334,8 @@ void COFieldGameProcImp::Draw(VtgContext* context) {
     uint32_t* word = field_->GetDebugDrawWord();
     if (word) *word = (*word & ~0x3fu) | (GetDebugFlags() & 0x3f);
   }
-  (this->*kRows[state_].draw)(context);
+  const auto draw = kRows[state_].draw;
+  (this->*draw)(context);
   if (!context) return;
   if (VtgPacket* packet = VtgPacket__Create(context, -0.9f)) {
     guest::GuestAddr begin = VtgPacket__BeginPostSegment(packet);
@@ -351,7 +357,8 @@ void COFieldGameProcImp::Draw(VtgContext* context) {
 
 void COFieldGameProcImp::DrawDebug(VtgContext* context) {
   context_ = context;
-  (this->*kRows[state_].drawDebug)(context);
+  const auto drawDebug = kRows[state_].drawDebug;
+  (this->*drawDebug)(context);
 }
 
 void COFieldGameProcImp::LoadState(uint32_t version, CMBitReader* a, CMBitReader*) {
@@ -454,7 +461,8 @@ void COFieldGameProcImp::StepMusic() {
                                      &COFieldGameProcImp::MusicFadeOut, &COFieldGameProcImp::MusicPause,
                                      &COFieldGameProcImp::MusicPlay};
   const int32_t before = musicStep_;
-  if ((this->*kSteps[musicStep_])()) {
+  const Step step = kSteps[musicStep_];
+  if ((this->*step)()) {
     // A step may have moved on by itself (a fade already running).
     if (musicStep_ == before) musicStep_ = (musicStep_ + 1) % 5;
     musicFrames_ = 0;

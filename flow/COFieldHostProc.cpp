@@ -287,7 +287,8 @@ uint32_t COMapLoadProcImp::Exec() {
   using Step = int32_t (COMapLoadProcImp::*)();
   static constexpr Step kSteps[4] = {&COMapLoadProcImp::Step0, &COMapLoadProcImp::Step1, &COMapLoadProcImp::Step2,
                                      &COMapLoadProcImp::Step3};
-  if ((this->*kSteps[step_])()) {
+  const Step step = kSteps[step_];  // copied out first: see CODataMenuProcImp::Call
+  if ((this->*step)()) {
     ++step_;
     frames_ = 0;
   } else {

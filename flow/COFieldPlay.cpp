@@ -55,7 +55,6 @@ void BindFieldPlay(const CMFieldPlayLinks& in) {
   ROW(adhocDisconnect);
   ROW(resetCamera);
   ROW(addCameraKeyPoint);
-  ROW(fieldAtOnce);
 #undef ROW
 }
 

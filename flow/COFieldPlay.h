@@ -97,9 +97,6 @@ struct CMFieldPlayLinks {
   void (*adhocDisconnect)() = nullptr;
   void (*resetCamera)() = nullptr;  // the current camera's reset flag
   void (*addCameraKeyPoint)(const VtgVector& first, const VtgVector& second) = nullptr;
-  // STAND-IN: true builds the field over the first map data at once, for the
-  // map the arrival event will ask for once the event commands do.
-  bool (*fieldAtOnce)() = nullptr;
 };
 
 // Rows left null keep the stand-in's.

@@ -2,8 +2,10 @@
 #include "flow/FieldPlayStandIn.h"
 
 #include "core/CMBitStream.h"
+#include "core/CMPadMng.h"
 #include "flow/CMProc.h"
 #include "iface/CMMapDataSave.h"
+#include "iface/CTValObj.h"
 #include "vtg/VtgContext.h"
 #include "vtg/VtgMath.h"
 
@@ -41,7 +43,7 @@ class CKMovieProcStandIn final : public CMProc {
 void FieldPlayStandInWorld::Reset() {
   FieldPlayStandInWorld fresh;
   fresh.log = log;
-  fresh.fieldAtOnce = fieldAtOnce;
+  fresh.padWalk = padWalk;
   fresh.makePlayer = makePlayer;
   fresh.dropPlayer = dropPlayer;
   *this = fresh;
@@ -86,7 +88,6 @@ CMFieldPlayLinks FieldPlayLinksStandIn() {
   l.addCameraKeyPoint = [](const VtgVector& a, const VtgVector& b) {
     SAY("camera.AddKeyPoint(%g,%g,%g,%g|%g,%g,%g,%g)", a.x, a.y, a.z, a.w, b.x, b.y, b.z, b.w);
   };
-  l.fieldAtOnce = [] { return g_world.fieldAtOnce; };
   return l;
 }
 
@@ -145,11 +146,27 @@ uint32_t COFieldPlayStandIn::Exec() {
   ++steps;
   return Next(codes);
 }
+void StepPadWalkStandIn() {
+  if (!g_world.padWalk) return;
+  CTPlayer* player = GetPlayer();
+  CMPadState* pad = GetPadState(0);
+  if (!player || !pad) return;
+  const uint16_t held = pad->directions.current;
+  VtgVector* at = player->GetPosition();
+  if (!at) return;
+  if (held & kPadRight) at->x += 1.0f;
+  if (held & kPadLeft) at->x -= 1.0f;
+  if (held & kPadDown) at->z += 1.0f;
+  if (held & kPadUp) at->z -= 1.0f;
+}
 void COFieldPlayStandIn::Draw(VtgContext* context) {
   // The stand-in ground: a packet the queue sorts, nothing in it.
   if (context) VtgPacket__Create(context, 0.0f);
 }
-void COFieldPlayStandIn::SetPlayerInputLock(uint8_t lock) { SAY("field.SetPlayerInputLock(%d)", lock); }
+void COFieldPlayStandIn::SetPlayerInputLock(uint8_t lock) {
+  inputLock_ = lock;
+  SAY("field.SetPlayerInputLock(%d)", lock);
+}
 CTObj* COFieldPlayStandIn::CreateNpc(int32_t kind, const VtgVector*, float) {
   SAY("field.CreateNpc(%d)", kind);
   return nullptr;

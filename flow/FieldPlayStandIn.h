@@ -21,9 +21,9 @@ struct FieldPlayStandInWorld {
   int32_t currentMusic = 45;
   bool musicFading = false;
   int32_t movieFrames = 3;  // frames a movie "plays"
-  // Until the event commands ask for maps, the field is built over the first
-  // map data at once (the start-up sets it for the sample disc's road).
-  bool fieldAtOnce = false;
+  // The stand-in field walks the player by the d-pad, one unit a step on x
+  // and z, until the real field moves it (the start-up sets it).
+  bool padWalk = false;
   // The field brings the player; the start-up hands the player stand-in's.
   void (*makePlayer)() = nullptr;
   void (*dropPlayer)() = nullptr;
@@ -103,4 +103,12 @@ class COFieldPlayStandIn final : public COFieldPlay {
   int32_t exitIndex = 0;
   bool menuAllowed = true;
   uint32_t steps = 0;
+
+ private:
+  uint8_t inputLock_ = 0;
 };
+
+// Until the hero figure walks the field's player, free play moves the player
+// by the d-pad when padWalk is set: one unit a step on x (RIGHT +) and z
+// (DOWN +), without collision.
+void StepPadWalkStandIn();

@@ -24,6 +24,7 @@ class CMDebugText {
   int32_t GetCursorX() const { return cursorX_; }
   int32_t GetCursorY() const { return cursorY_; }
   void SetOrigin(int32_t x, int32_t y) { originX_ = x, originY_ = y; }
+  void SetCursor(int32_t x, int32_t y) { cursorX_ = x, cursorY_ = y; }
 
  protected:
   int32_t cursorX_ = 16, cursorY_ = 16;

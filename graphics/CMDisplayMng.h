@@ -104,6 +104,17 @@ struct CMDisplayFrameBuf {
 };
 CMDisplayFrameBuf GetDisplayFrameBuf();
 
+// The movie players show their own frame buffers (512-pixel RGBA rows) instead
+// of the engine's: each goes at once to the window and the frame dump, and to
+// the hook below; address 0 shows black. The host pointer form serves buffers
+// outside guest memory.
+void SetDisplayFrameBuf(uint32_t guestAddress);
+void ShowMovieFrame(const uint8_t* rgba512);
+// Called with every movie frame shown (480 x 272 RGBA, rows packed); tests and
+// the start-up's screenshots read it.
+using CMMovieFrameHook = void (*)(const uint8_t* rgba);
+void SetMovieFrameHook(CMMovieFrameHook hook);
+
 // Where flipped frames go besides guest VRAM: the window, and PNG files
 // "frame%05d.png" in a folder (empty: none).
 struct CMDisplayOutput {

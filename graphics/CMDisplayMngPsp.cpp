@@ -4,6 +4,7 @@
 #include "graphics/CMDisplayMng.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/CMSystemConfig.h"
 #include "core/WaitVblank.h"
@@ -76,7 +77,47 @@ void ShowFlippedFrame() {
   }
 }
 
+CMMovieFrameHook g_movieHook = nullptr;
+
+void OutputFrame(const ge::Image& frame) {
+  ++g_flips;
+  if (g_output.window) hostwindow::Present(frame.rgba.data());
+  if (!g_output.pngDir.empty()) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame%05u.png", g_flips);
+    std::string error;
+    if (!ge::WritePng(g_output.pngDir + name, frame, &error)) {
+      std::fprintf(stderr, "vosk: %s; no more frames are dumped\n", error.c_str());
+      g_output.pngDir.clear();
+    }
+  }
+}
+
 }  // namespace
+
+void SetMovieFrameHook(CMMovieFrameHook hook) { g_movieHook = hook; }
+
+void ShowMovieFrame(const uint8_t* rgba512) {
+  if (!g_output.window && g_output.pngDir.empty() && !g_movieHook) return;
+  ge::Image frame;
+  frame.width = 480;
+  frame.height = 272;
+  frame.rgba.assign(size_t(480) * 272 * 4, 0);
+  for (uint32_t y = 0; y < 272 && rgba512; ++y) {
+    std::memcpy(&frame.rgba[y * 480 * 4], rgba512 + size_t(y) * kFrameBufferWidth * 4, 480 * 4);
+  }
+  if (!rgba512) {
+    for (size_t i = 3; i < frame.rgba.size(); i += 4) frame.rgba[i] = 255;
+  }
+  if (g_movieHook) g_movieHook(frame.rgba.data());
+  if (g_output.window || !g_output.pngDir.empty()) OutputFrame(frame);
+}
+
+void SetDisplayFrameBuf(uint32_t guestAddress) {
+  const auto* p =
+      static_cast<const uint8_t*>(guestAddress ? guest::FromGuestRaw(guestAddress, kDisplayBufferSize) : nullptr);
+  ShowMovieFrame(p);
+}
 
 CMDisplayPacing& GetDisplayPacing() { return g_pacing; }
 void SetDisplayOutput(const CMDisplayOutput& output) { g_output = output; }

@@ -8,7 +8,7 @@ VOSK_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libiso9660-dev xorriso libpng-dev zlib1g-dev
   xvfb imagemagick libfreetype-dev fonts-dejavu-core
-  libavcodec-dev libavutil-dev
+  libavcodec-dev libavutil-dev libavformat-dev libswscale-dev libx264-164
   libosmesa6-dev
   libassimp-dev python3
 )

@@ -13,6 +13,7 @@
 #include "flow/CMEventMng.h"
 #include "flow/CMEventSceneSet.h"
 #include "flow/CMEventScript.h"
+#include "flow/CMScript.h"
 #include "tests/common/SoundMngFake.h"
 
 namespace {
@@ -111,6 +112,52 @@ void BM_EventMngCreate1MB(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_EventMngCreate1MB)->Unit(benchmark::kMillisecond);
+
+// Event command lines through the whole set (the dispatcher and the command),
+// 10,000 cheap ones: flags, a flag test and a message selection. The goal is
+// at least half the rate of BM_SimpleStatements below, in the same run.
+void BM_EventCommandLines(benchmark::State& state) {
+  BindSoundMng(MakeSoundMngFake);
+  CreateSoundMng();
+  const int n = 10000;
+  std::string body = "6 1 1\n10\n@1\n";
+  static const char* kLines[3] = {"243 5 1\n", "244 5\n", "85 0 0 1\n"};
+  for (int i = 0; i < n; ++i) body += kLines[i % 3];
+  body += "10\n";
+  std::string text = WithHeader(body);
+  CMEventMng::CreateFromText(text.data(), static_cast<uint32_t>(text.size()));
+  CMEventMng* mng = GetEventMng();
+  for (auto _ : state) {
+    mng->StartScenario(0);
+    benchmark::DoNotOptimize(mng->Update());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+  CMEventMng::Destroy();
+  DestroySoundMng();
+}
+BENCHMARK(BM_EventCommandLines)->Unit(benchmark::kMicrosecond);
+
+// The interpreter alone on simple statements (as the script benchmark).
+class SimpleSink : public CMScript {
+ public:
+  uint32_t ExecCommand() override { return 0; }
+};
+
+void BM_SimpleStatements(benchmark::State& state) {
+  const int n = 10000;
+  std::string body;
+  for (int i = 0; i < n; ++i) body += i % 2 ? "%n1 = %n1+1\n" : "40 12 %n1 2.5\n";
+  std::string text = WithHeader(body);
+  SimpleSink s;
+  s.Load(text.data(), static_cast<uint32_t>(text.size()));
+  for (auto _ : state) {
+    s.SetPc(0, 0);
+    s.Interpret();
+    benchmark::DoNotOptimize(s.GetVariable('n', 1));
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_SimpleStatements)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

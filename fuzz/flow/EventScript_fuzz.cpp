@@ -1,8 +1,13 @@
 // "event.sc1" texts: the event manager over the text (its top runs), then each
 // entry 0..6 started in turn with up to 100 steps of the update and the trigger
-// checks, over the recording stand-ins with a scene set and a player.
+// checks, over the recording stand-ins with a scene set and a player. An input
+// whose first byte is 0xEC is read as command lines instead: each opcode
+// 0..300 with integer, float and string arguments, with or without a scene
+// set (bit 0 of the second byte).
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "actors/ValObjStandIn.h"
@@ -19,11 +24,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)ready;
+  bool sceneSet = true;
   std::vector<char> text(data, data + size);
-  CMEventMng::CreateFromText(text.data(), static_cast<uint32_t>(size));
+  if (size >= 2 && data[0] == 0xEC) {
+    sceneSet = (data[1] & 1) != 0;
+    std::string body;
+    size_t at = 2;
+    auto next = [&]() -> uint8_t { return at < size ? data[at++] : 0; };
+    while (at < size) {
+      char line[400];
+      int op = ((next() << 8) | next()) % 301;
+      int n = std::snprintf(line, sizeof line, "%d", op);
+      const int args = next() % 9;
+      for (int i = 0; i < args && n < 300; ++i) {
+        const uint8_t kind = next();
+        const int32_t v = static_cast<int32_t>((uint32_t{next()} << 24) | (uint32_t{next()} << 16) |
+                                               (uint32_t{next()} << 8) | next());
+        if (kind % 3 == 0)
+          n += std::snprintf(line + n, sizeof line - n, " %d", v);
+        else if (kind % 3 == 1)
+          n += std::snprintf(line + n, sizeof line - n, " %d.%u", v % 100000, static_cast<uint32_t>(v) % 1000);
+        else
+          n += std::snprintf(line + n, sizeof line - n, " \"s%08x\"", static_cast<uint32_t>(v));
+      }
+      body += line;
+      body += '\n';
+    }
+    std::string head = "FileSize 00000000\nLabelNum 300\n";
+    std::string all = head + std::string(300, '\n') + "6 1 1\n10\n@1\n" + body + "10\n";
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%08zu", all.size());
+    all.replace(9, 8, digits);
+    text.assign(all.begin(), all.end());
+  }
+  CMEventMng::CreateFromText(text.data(), static_cast<uint32_t>(text.size()));
   CMEventMng* mng = GetEventMng();
   CMEventScript* script = mng->GetScript();
-  script->CreateSceneSet();
+  if (sceneSet) script->CreateSceneSet();
   for (int32_t entry = 0; entry <= 6; ++entry) {
     script->StartEntry(entry);
     // A script that runs on without blocking repeats the same lines in every

@@ -3,6 +3,8 @@
 // 12.4 fixed-point coordinates small whatever the geometry does.
 #include "platform/ge/GeClip.h"
 
+#include "platform/ge/GeSpan.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -162,118 +164,58 @@ bool PlainVertices(const TransformState& t) {
 
 namespace {
 
-typedef float F4 __attribute__((vector_size(16)));
-typedef int32_t I4 __attribute__((vector_size(16)));
-
-F4 Splat(float f) { return F4{f, f, f, f}; }
-F4 Sel(I4 m, F4 a, F4 b) {
-  return reinterpret_cast<F4>((m & reinterpret_cast<I4>(a)) | (~m & reinterpret_cast<I4>(b)));
-}
-// std::clamp(): min(max(v, lo), hi).
-F4 Clamp(F4 v, float lo, float hi) {
-  F4 t = Sel(v < Splat(lo), Splat(lo), v);
-  return Sel(Splat(hi) < t, Splat(hi), t);
-}
-
-}  // namespace
-
-void TransformPlain(const TransformState& state, const ClipState& clipState, const uint8_t* const* v, int n,
-                    ClipVertex* clip, ScreenVertex* screen, uint8_t* inside) {
-  // Copies the stores below cannot alias, so their values stay in registers.
-  const TransformState t = state;
-  const ClipState s = clipState;
-  const VertexLayout& l = t.layout;
+// Byte i as a colour channel, i / 255.
+const float* UnitTable() {
   static const struct Unit {
     float of[256];
     Unit() {
       for (int i = 0; i < 256; ++i) of[i] = static_cast<float>(i) / 255.0f;
     }
   } kUnit;
-  const float* unit = kUnit.of;
-  float plain[4];
-  for (int i = 0; i < 4; ++i) plain[i] = unit[(t.defaultColor >> (8 * i)) & 0xFF];
-  const float* m = t.wvp;
-  const float* vw = t.viewWorld;
-  for (int at = 0; at < n; at += 4) {
-    int k = std::min(4, n - at);
-    // Lanes past the end repeat the last vertex. The lanes are put
-    // together in registers: stored one by one and loaded as a vector, they
-    // would wait for the stores.
-    const uint8_t* p[4];
-    for (int j = 0; j < 4; ++j) p[j] = v[at + std::min(j, k - 1)];
-    auto word = [&](int j, uint32_t off) {
-      float f;
-      std::memcpy(&f, p[j] + off, 4);
-      return 0.0f + f;
-    };
-    auto lanes = [&](uint32_t off) { return F4{word(0, off), word(1, off), word(2, off), word(3, off)}; };
-    F4 pos[3] = {lanes(l.posOff), lanes(l.posOff + 4), lanes(l.posOff + 8)};
-    F4 uv[2] = {};
-    if (l.tcFmt) uv[0] = lanes(l.tcOff), uv[1] = lanes(l.tcOff + 4);
-    F4 col[4];
-    for (int i = 0; i < 4; ++i) {
-      if (l.colFmt) {
-        uint32_t o = l.colOff + static_cast<uint32_t>(i);
-        col[i] = F4{unit[p[0][o]], unit[p[1][o]], unit[p[2][o]], unit[p[3][o]]};
-      } else {
-        col[i] = Splat(plain[i]);
-      }
-    }
-    F4 x = Splat(m[0]) * pos[0] + Splat(m[4]) * pos[1] + Splat(m[8]) * pos[2] + Splat(m[12]);
-    F4 y = Splat(m[1]) * pos[0] + Splat(m[5]) * pos[1] + Splat(m[9]) * pos[2] + Splat(m[13]);
-    F4 z = Splat(m[2]) * pos[0] + Splat(m[6]) * pos[1] + Splat(m[10]) * pos[2] + Splat(m[14]);
-    F4 w = Splat(m[3]) * pos[0] + Splat(m[7]) * pos[1] + Splat(m[11]) * pos[2] + Splat(m[15]);
-    F4 u = (uv[0] * Splat(t.uvScale[0]) + Splat(t.uvOff[0])) * Splat(t.texW);
-    F4 tv = (uv[1] * Splat(t.uvScale[1]) + Splat(t.uvOff[1])) * Splat(t.texH);
-    F4 c[4];
-    for (int i = 0; i < 4; ++i) c[i] = Clamp(col[i], 0.0f, 1.0f) * Splat(255.0f);
-    F4 sec = Clamp(Splat(0.0f), 0.0f, 1.0f) * Splat(255.0f);
-    F4 fog = Splat(1.0f);
-    if (t.fog) {
-      F4 d = -(Splat(vw[2]) * pos[0] + Splat(vw[5]) * pos[1] + Splat(vw[8]) * pos[2] + Splat(vw[11]));
-      fog = Clamp((Splat(t.fogEnd) - d) * Splat(t.fogScale), 0.0f, 1.0f);
-    }
-    // Inside(): every plane's distance, less kMinW for plane 1.
-    I4 out = {0, 0, 0, 0};
-    for (int p = 0; p < kPlanes; ++p) {
-      const float* q = s.plane[p];
-      F4 dist = Splat(q[0]) * x + Splat(q[1]) * y + Splat(q[2]) * z + Splat(q[3]) * w;
-      if (p == 1) dist = dist - Splat(kMinW);
-      out |= dist < Splat(0.0f);
-    }
-    // ToScreen().
-    F4 iw = Splat(1.0f) / w;
-    auto sane = [](F4 f) { return Sel(f == f, Clamp(f, -16384.0f, 16384.0f), Splat(0.0f)); };
-    F4 sx = sane(Splat(s.scale[0]) * x * iw + Splat(s.pos[0]) - Splat(s.offX));
-    F4 sy = sane(Splat(s.scale[1]) * y * iw + Splat(s.pos[1]) - Splat(s.offY));
-    F4 sz = Splat(s.scale[2]) * z * iw + Splat(s.pos[2]);
-    sz = Sel(sz == sz, Clamp(sz, 0.0f, 65535.0f), Splat(0.0f));
-    F4 su = u * iw, sv = tv * iw, ssec = sec * iw, sfog = fog * iw, sc[4];
-    for (int i = 0; i < 4; ++i) sc[i] = c[i] * iw;
-    // Across again, four fields at a time: a clip vertex, then a screen
-    // vertex, then the test.
-    // Each vertex kind padded to sixteen fields, so each is read back from
-    // whole stores.
-    const F4 fields[2][16] = {{x, y, z, w, u, tv, c[0], c[1], c[2], c[3], sec, sec, sec, fog, fog, fog},
-                              {sx, sy, sz, iw, su, sv, sc[0], sc[1], sc[2], sc[3], ssec, ssec, ssec, sfog, sfog, sfog}};
-    F4 rows[2][4][4];
-    for (int kind = 0; kind < 2; ++kind)
-      for (int g = 0; g < 4; ++g) {
-        const F4* q = fields[kind] + 4 * g;
-        F4 t0 = __builtin_shufflevector(q[0], q[1], 0, 4, 1, 5), t1 = __builtin_shufflevector(q[0], q[1], 2, 6, 3, 7);
-        F4 t2 = __builtin_shufflevector(q[2], q[3], 0, 4, 1, 5), t3 = __builtin_shufflevector(q[2], q[3], 2, 6, 3, 7);
-        rows[kind][0][g] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
-        rows[kind][1][g] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
-        rows[kind][2][g] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
-        rows[kind][3][g] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
-      }
-    static_assert(sizeof(ClipVertex) == 14 * sizeof(float) && sizeof(ScreenVertex) == 14 * sizeof(float));
-    for (int j = 0; j < k; ++j) {
-      std::memcpy(&clip[at + j], rows[0][j], sizeof(ClipVertex));
-      std::memcpy(&screen[at + j], rows[1][j], sizeof(ScreenVertex));
-      inside[at + j] = out[j] == 0;
-    }
+  return kUnit.of;
+}
+
+namespace four {
+constexpr int kLanes = 4;
+#define GE_PLAIN_LANES 4
+#include "platform/ge/GeTransformPlain.inc"
+#undef GE_PLAIN_LANES
+}  // namespace four
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define GE_PLAIN_EIGHT 1
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace eight {
+constexpr int kLanes = 8;
+#define GE_PLAIN_LANES 8
+#include "platform/ge/GeTransformPlain.inc"
+#undef GE_PLAIN_LANES
+}  // namespace eight
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+
+}  // namespace
+
+void TransformPlain(const TransformState& t, const ClipState& s, const uint8_t* const* v, int n, ClipVertex* clip,
+                    ScreenVertex* screen, uint8_t* inside) {
+#if defined(GE_PLAIN_EIGHT)
+  // The span path's choice of instruction set holds for the vertices too.
+  SpanPath p = ActiveSpanPath();
+  if (p == SpanPath::kAvx2 || p == SpanPath::kAvx512) {
+    eight::TransformPlainLanes(t, s, v, n, clip, screen, inside);
+    return;
   }
+#endif
+  four::TransformPlainLanes(t, s, v, n, clip, screen, inside);
 }
 
 }  // namespace ge

@@ -302,7 +302,8 @@ void Engine::RunPipeline(uint8_t prim, const ClipVertex* v, uint32_t count, cons
     Error(GeError::kBadTarget, regs_.cmd[kFbp]);
     return;
   }
-  RasterContext rc{&pixel_, &sample_, &stats_, visitLimit_};
+  ShadeCache shade;
+  RasterContext rc{&pixel_, &sample_, &stats_, visitLimit_, &shade};
   if (!DrawPrimitives(rc, clip_, bin_, prim, v, count, screen, inside)) {
     Error(GeError::kWorkExceeded, opAddr_);
     result_.end = RunEnd::kError;

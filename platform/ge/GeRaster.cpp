@@ -58,18 +58,23 @@ class SpanShader {
     tex_ = shade && ps_.texture;
     spec_ = shade && ps_.separateSpecular;
     fog_ = shade && ps_.fog;
-    if (tex_) {
-      lc_ = ChooseLevel(ss_, lod);
-      if (Feedback(ps_, ss_, lc_.level)) limit_ = 1;
+    if (tex_) lc_ = ChooseLevel(ss_, lod);
+    ShadeCache* c = rc.shade;
+    if (c && c->valid && c->lc.level == lc_.level && c->lc.linear == lc_.linear) {
+      limit_ = c->feedback ? 1 : kSpan;
+      fused_ = c->fused, fsp_ = &c->fs;
+      return;
     }
+    if (tex_ && Feedback(ps_, ss_, lc_.level)) limit_ = 1;
     fused_ = BuildFusedSpan(ps_, ss_, lc_, tex_, spec_, limit_ == 1, fs_);
+    if (c) c->valid = true, c->lc = lc_, c->feedback = limit_ == 1, c->fused = fused_, c->fs = fs_;
   }
 
   // Shades runs of pixels whose attributes are planes (see SpanRuns),
   // evaluated the same way by either path.
   void Runs(const SpanRuns& r) {
     if (fused_) {
-      RunFusedSpan(fs_, r);
+      RunFusedSpan(*fsp_, r);
       for (int i = 0; i < r.count; ++i) rc_.stats->pixels += static_cast<uint64_t>(r.runs[i].n);
       return;
     }
@@ -152,6 +157,7 @@ class SpanShader {
   LevelChoice lc_;
   bool fused_ = false;
   FusedSpan fs_;
+  const FusedSpan* fsp_ = &fs_;
   int limit_ = kSpan;
   int x_ = 0, y_ = 0, n_ = 0;
   Fragment frag_[kSpan];

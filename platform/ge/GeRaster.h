@@ -6,6 +6,7 @@
 #include "platform/ge/GeClip.h"
 #include "platform/ge/GePixel.h"
 #include "platform/ge/GeSample.h"
+#include "platform/ge/GeSpan.h"
 
 namespace ge {
 
@@ -16,6 +17,16 @@ struct RasterStats {
   uint64_t visited = 0;
 };
 
+// What shading a primitive works out from the states and its texture
+// level alone, kept for the next primitives of the same draw: the states do
+// not change within one.
+struct ShadeCache {
+  bool valid = false;
+  LevelChoice lc;
+  bool feedback = false, fused = false;
+  FusedSpan fs;
+};
+
 struct RasterContext {
   const PixelState* pixel;
   const SampleState* sample;
@@ -23,6 +34,8 @@ struct RasterContext {
   // Primitive assembly stops once stats->visited reaches this, so one
   // damaged draw cannot keep the engine busy without end.
   uint64_t visitLimit = UINT64_MAX;
+  // Null: every primitive works it out again.
+  ShadeCache* shade = nullptr;
 };
 
 // v0, v1, v2 in any winding; flat gives the colour for flat shading or null.

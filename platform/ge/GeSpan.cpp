@@ -35,6 +35,27 @@ namespace avx2 {
 #else
 #pragma GCC pop_options
 #endif
+// Again with AVX-512's mask registers for the partial loads and stores; the
+// vectors stay eight lanes wide.
+#define GE_SPAN_AVX512 1
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512vl"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512vl")
+#endif
+namespace avx512 {
+#define GE_SPAN_LANES_AVX2 1
+#define GE_SPAN_LANES_AVX512 1
+#include "platform/ge/GeSpanLanes.inc"
+#undef GE_SPAN_LANES_AVX512
+#undef GE_SPAN_LANES_AVX2
+}  // namespace avx512
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
 #endif
 
 namespace {
@@ -42,25 +63,33 @@ namespace {
 std::atomic<SpanPath> g_forced{SpanPath::kAuto};
 
 SpanPath Detect() {
+#if defined(GE_SPAN_AVX512)
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl"))
+    return SpanPath::kAvx512;
+#endif
 #if defined(GE_SPAN_AVX2)
   if (__builtin_cpu_supports("avx2")) return SpanPath::kAvx2;
 #endif
   return SpanPath::kBaseline;
 }
 
+SpanPath Detected() {
+  static const SpanPath detected = Detect();
+  return detected;
+}
+
 }  // namespace
 
 void SetSpanPath(SpanPath p) {
-#if !defined(GE_SPAN_AVX2)
-  if (p == SpanPath::kAvx2) p = SpanPath::kBaseline;
-#endif
+  // A path the processor lacks falls back to the widest one below it.
+  if (p == SpanPath::kAvx512 && Detected() != SpanPath::kAvx512) p = SpanPath::kAvx2;
+  if (p == SpanPath::kAvx2 && Detected() == SpanPath::kBaseline) p = SpanPath::kBaseline;
   g_forced = p;
 }
 
 SpanPath ActiveSpanPath() {
-  static const SpanPath detected = Detect();
   SpanPath p = g_forced.load(std::memory_order_relaxed);
-  return p == SpanPath::kAuto ? detected : p;
+  return p == SpanPath::kAuto ? Detected() : p;
 }
 
 bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc, bool tex, bool spec, bool feedback,
@@ -88,6 +117,12 @@ bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc,
 }
 
 void RunFusedSpan(const FusedSpan& f, const SpanRuns& r) {
+#if defined(GE_SPAN_AVX512)
+  if (ActiveSpanPath() == SpanPath::kAvx512) {
+    avx512::Lanes(f, r);
+    return;
+  }
+#endif
 #if defined(GE_SPAN_AVX2)
   if (ActiveSpanPath() == SpanPath::kAvx2) {
     avx2::Lanes(f, r);

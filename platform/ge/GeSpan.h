@@ -14,7 +14,7 @@ namespace ge {
 
 // Which code draws spans: kAuto picks the widest the processor has; the
 // others force one (tests compare them).
-enum class SpanPath : uint8_t { kAuto, kScalar, kBaseline, kAvx2 };
+enum class SpanPath : uint8_t { kAuto, kScalar, kBaseline, kAvx2, kAvx512 };
 void SetSpanPath(SpanPath p);
 SpanPath ActiveSpanPath();  // what kAuto resolves to, or the forced path
 

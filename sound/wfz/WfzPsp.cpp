@@ -14,6 +14,7 @@
 #include "platform/GuestMemory.h"
 #include "platform/audio/Audio.h"
 #include "sound/wfz/WfzLocal.h"
+#include "sound/wfz/WfzPspAt3.h"
 #include "sound/wfz/WfzPspLocal.h"
 #include "sound/wfz/WfzVoice.h"
 
@@ -128,10 +129,54 @@ void SasCommand(WfzVoice* v, int32_t code, int32_t a, int32_t b, const WfzVoiceS
   }
 }
 
-// ATRAC3 voices stand in until the decoders land: a start ends at once, so
-// a sound that asks for one finishes rather than waiting for ever.
-void At3Command(WfzVoice* v, int32_t code) {
-  if (code == kWfzVoiceStart) v->flags = static_cast<uint8_t>((v->flags | kWfzVoiceEnded) & ~kWfzVoiceSounding);
+void At3Command(WfzVoice* v, int32_t code, int32_t a, int32_t b, const WfzVoiceStart* start) {
+  switch (code) {
+    case kWfzVoiceStart: {
+      if (!start || !start->body) return;
+      const WfzResBody& body = *start->body;
+      const int32_t loop = start->loopStart >= 0 ? 0 : -1;
+      if (body.kind == 1)
+        v->platform =
+            wfzPspAt3OpenMem(start->owner, start->param, start->channels,
+                             static_cast<const uint8_t*>(body.address) + start->channelOfs, start->channelSize, loop);
+      else
+        v->platform =
+            wfzPspAt3OpenFile(start->owner, start->param, start->channels, static_cast<const char*>(body.address),
+                              body.fileOffset + start->channelOfs, start->channelSize, loop, start->streamBuffer);
+      v->flags &= static_cast<uint8_t>(~(kWfzVoiceSounding | kWfzVoiceEnded));
+      break;
+    }
+    case kWfzVoiceKeyOff:
+    case kWfzVoiceStop:
+      if (v->platform >= 0) wfzPspAt3Stop(v->platform);
+      v->platform = -1;
+      break;
+    case kWfzVoiceLevels:
+      if (v->platform >= 0) wfzPspAt3SetVolume(v->platform, a, b);
+      break;
+    case kWfzVoicePause:
+      if (v->platform >= 0) wfzPspAt3Pause(v->platform, a);
+      break;
+    default:
+      break;
+  }
+}
+
+// Group 2's flags from its slot. A voice without a slot is looked up
+// silently: it stays busy and reports nothing.
+void At3Flags(WfzVoice& v) {
+  if (v.platform < 0) return;
+  const int32_t st = wfzPspAt3GetStatus(v.platform);
+  uint8_t f =
+      static_cast<uint8_t>(v.flags & ~(kWfzVoiceSounding | kWfzVoicePaused | kWfzVoiceEnded | kWfzVoiceDecoded));
+  if (st & 1) f |= kWfzVoiceSounding;
+  if (st & 4) f |= kWfzVoicePaused;
+  // Ended once the ring has played out, so the stop the port sends then
+  // cuts nothing off.
+  if ((st & 16) && wfzPspAt3Buffered(v.platform) == 0) f |= kWfzVoiceEnded;
+  if (st & 32) f |= kWfzVoiceDecoded;
+  v.flags = f;
+  ++v.age;
 }
 
 void Command(int32_t voice, int32_t code, int32_t a, int32_t b, const WfzVoiceStart* start) {
@@ -140,7 +185,7 @@ void Command(int32_t voice, int32_t code, int32_t a, int32_t b, const WfzVoiceSt
   if (v->group == 1)
     SasCommand(v, code, a, b, start);
   else if (v->group == 2)
-    At3Command(v, code);
+    At3Command(v, code, a, b, start);
 }
 
 void SetEffect(const WfzPspEffect& e) {
@@ -190,6 +235,8 @@ void TearDown() {
   wfzVoiceRelease();
   s.ownTable = false;
   wfzPspStopThreads();
+  wfzPspAt3Term();
+  wfzPspFreqTerm();
   if (s.sasSetUp || s.core) {
     threads::DeleteSema(s.bufSema);
     threads::DeleteSema(s.attrSema);
@@ -230,16 +277,22 @@ int wfzPspInit(const char* text) {
   }
   s.waveInit = true;
   if (s.config.sasUse == 1 && !SetUpSas()) return 0;
+  if (s.config.at3Use == 1) {
+    const int32_t n = std::max(0, s.config.at3Slots);
+    if (!wfzPspFreqInit(n, s.config.freqPriority, s.config.freqStack)) return 0;
+    if (!wfzPspAt3Init(n, s.config.at3Priority, s.config.at3Stack)) return 0;
+  }
   s.running = true;
   wfzPspStartThreads();
   const int32_t n = s.voiceCount;
-  const int32_t m = std::max(0, s.config.at3Slots);
+  const int32_t m = wfzPspAt3SlotCount();
   if (!wfzVoiceSetup(n + m)) return 0;
   s.ownTable = true;
   wfzVoiceSetGroup(0, 0, 0);
   wfzVoiceSetGroup(1, 0, n);
   wfzVoiceSetGroup(2, n, m);
   for (int32_t i = 0; i < n; ++i) wfzVoiceGet(i)->platform = i;
+  for (int32_t i = 0; i < m; ++i) wfzVoiceGet(n + i)->platform = -1;
   return 1;
 }
 
@@ -263,7 +316,10 @@ void wfzPspUpdate() {
   const bool ready = s.sasRunning && s.taken.load() >= s.committed.load();
   for (int32_t i = 0; i < wfzVoiceCount(); ++i) {
     WfzVoice& v = *wfzVoiceGet(i);
-    // Group 2 joins once its decoders run; group 0 never.
+    if (v.group == 2) {
+      At3Flags(v);
+      continue;
+    }
     if (v.group != 1 || !ready) continue;
     if (v.countdown > 0) {
       --v.countdown;
@@ -288,8 +344,6 @@ void wfzPspUpdate() {
   s.committed = s.current.load();
   threads::SignalSema(s.attrSema);
 }
-
-void wfzPspWaitIdle() {}
 
 void wfzPspLock() {
 #ifndef NDEBUG

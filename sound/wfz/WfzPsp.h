@@ -2,7 +2,7 @@
 // committed voice changes into 256-frame blocks, the PCM threads that write
 // output periods to the host audio service, the platform half of the voice
 // table, the synthesiser's effect and the suspension of the threads. The
-// ATRAC3 decoders (voice group 2) are stubs: their voices end as they start.
+// ATRAC3 decode slots (voice group 2) are in WfzPspAt3.h.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include "platform/Time.h"
 #include "platform/audio/Audio.h"
 #include "sound/wfz/WfzLocal.h"
+#include "sound/wfz/WfzPspAt3.h"
 #include "sound/wfz/WfzPspLocal.h"
 
 namespace {
@@ -169,7 +170,7 @@ int PcmThreadMain(void* arg) {
         filled = true;
       }
     }
-    // Modes 0 and 2 mix the ATRAC3 slots here once they exist.
+    if (t.mode == 0 || t.mode == 2) filled = !wfzPspAt3Mix(buf, t.frames, !filled);
     if (hostaudio::Output(t.channel, hostaudio::kMaxVolume, hostaudio::kMaxVolume, filled ? buf : kSilence) < 0 &&
         s.running) {
       threads::WaitPoint();

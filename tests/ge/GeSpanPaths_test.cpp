@@ -145,8 +145,10 @@ class GeSpanPathsTest : public GeStageTest {
 
 TEST_F(GeSpanPathsTest, EveryPathDrawsTheSamePixelsAndDepths) {
   std::vector<SpanPath> paths = {SpanPath::kBaseline};
-  SetSpanPath(SpanPath::kAvx2);
-  if (ActiveSpanPath() == SpanPath::kAvx2) paths.push_back(SpanPath::kAvx2);
+  for (SpanPath wide : {SpanPath::kAvx2, SpanPath::kAvx512}) {
+    SetSpanPath(wide);
+    if (ActiveSpanPath() == wide) paths.push_back(wide);
+  }
   uint64_t drawn = 0;
   for (uint32_t seed = 1; seed <= 400; ++seed) {
     std::vector<uint8_t> scalar = Draw(seed, SpanPath::kScalar);

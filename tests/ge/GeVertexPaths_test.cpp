@@ -1,4 +1,4 @@
-// The plain vertex path (four vertices at a time) gives every bit the
+// The plain vertex path (four or eight vertices at a time) gives every bit the
 // general fetch, transform, clip test and projection give, on random states
 // and vertices, odd values among them: frame hashes must not depend on which
 // path a draw took.
@@ -12,6 +12,7 @@
 
 #include "platform/ge/GeClip.h"
 #include "platform/ge/GeRegs.h"
+#include "platform/ge/GeSpan.h"
 #include "platform/ge/GeTransform.h"
 
 namespace {
@@ -71,7 +72,7 @@ TEST(GeVertexPaths, ThePlainPathMatchesTheGeneralOneBitForBit) {
     ASSERT_TRUE(PlainVertices(t));
     ++plainDraws;
 
-    int n = 1 + static_cast<int>(rng() % 11);
+    int n = 1 + static_cast<int>(rng() % 19);
     std::vector<uint8_t> bytes(static_cast<size_t>(n) * t.layout.stride);
     for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
       float f = value(-20.0f, 20.0f);
@@ -82,19 +83,27 @@ TEST(GeVertexPaths, ThePlainPathMatchesTheGeneralOneBitForBit) {
         for (int c = 0; c < 4; ++c) bytes[i * t.layout.stride + t.layout.colOff + c] = static_cast<uint8_t>(rng());
     std::vector<const uint8_t*> at;
     for (int i = 0; i < n; ++i) at.push_back(bytes.data() + static_cast<size_t>(i) * t.layout.stride);
-    std::vector<ClipVertex> clip(n);
-    std::vector<ScreenVertex> screen(n);
-    std::vector<uint8_t> inside(n);
-    TransformPlain(t, cs, at.data(), n, clip.data(), screen.data(), inside.data());
-    for (int i = 0; i < n; ++i) {
-      ClipVertex c;
-      FetchTransform(t, bytes.data(), static_cast<uint32_t>(i), c);
-      ScreenVertex s;
-      ToScreen(cs, c, s);
-      EXPECT_EQ(std::memcmp(&c, &clip[i], sizeof c), 0) << "seed " << seed << " vertex " << i << ": clip vertex";
-      EXPECT_EQ(std::memcmp(&s, &screen[i], sizeof s), 0) << "seed " << seed << " vertex " << i << ": screen vertex";
-      EXPECT_EQ(Inside(cs, c), inside[i] != 0) << "seed " << seed << " vertex " << i;
+    // Four lanes at a time, and eight where the processor has them.
+    for (SpanPath path : {SpanPath::kBaseline, SpanPath::kAvx2}) {
+      SetSpanPath(path);
+      std::vector<ClipVertex> clip(n);
+      std::vector<ScreenVertex> screen(n);
+      std::vector<uint8_t> inside(n);
+      TransformPlain(t, cs, at.data(), n, clip.data(), screen.data(), inside.data());
+      int lanes = static_cast<int>(ActiveSpanPath());
+      for (int i = 0; i < n; ++i) {
+        ClipVertex c;
+        FetchTransform(t, bytes.data(), static_cast<uint32_t>(i), c);
+        ScreenVertex s;
+        ToScreen(cs, c, s);
+        EXPECT_EQ(std::memcmp(&c, &clip[i], sizeof c), 0)
+            << "seed " << seed << " path " << lanes << " vertex " << i << ": clip vertex";
+        EXPECT_EQ(std::memcmp(&s, &screen[i], sizeof s), 0)
+            << "seed " << seed << " path " << lanes << " vertex " << i << ": screen vertex";
+        EXPECT_EQ(Inside(cs, c), inside[i] != 0) << "seed " << seed << " path " << lanes << " vertex " << i;
+      }
     }
+    SetSpanPath(SpanPath::kAuto);
   }
   EXPECT_EQ(plainDraws, 300);
 }

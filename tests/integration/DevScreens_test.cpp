@@ -6,13 +6,17 @@
 
 #include <unistd.h>
 
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "flow/COMainProc.h"
 #include "tests/common/RunCommand.h"
 
 namespace fs = std::filesystem;
@@ -30,12 +34,12 @@ class DevScreens : public ::testing::Test {
 
   // The last frame of a run (frame 150) as BMP bytes; empty when the run
   // failed.
-  std::vector<uint8_t> Run(int id, const std::string& extra = "") {
+  std::vector<uint8_t> Run(int id, const std::string& extra = "", int frame = 150) {
     for (const auto& e : fs::directory_iterator(host_))
       if (e.path().extension() == ".bmp") fs::remove(e.path());
     testutil::CommandResult r = testutil::RunCommand(
-        std::string(VOSK_BINARY) + " --headless --frames 150 --screenshot-at 150 --host " + host_.string() + " --ms " +
-        (host_ / "ms").string() + " --start-process " + std::to_string(id) + " " + extra);
+        std::string(VOSK_BINARY) + " --headless --frames 150 --screenshot-at " + std::to_string(frame) + " --host " +
+        host_.string() + " --ms " + (host_ / "ms").string() + " --start-process " + std::to_string(id) + " " + extra);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out.find("missing"), std::string::npos) << r.out;
     for (const auto& e : fs::directory_iterator(host_))
@@ -59,6 +63,12 @@ class DevScreens : public ::testing::Test {
     for (int stick = 0; stick < 2; ++stick) put16(0), put16(0);
     std::ofstream(host_ / "keys.bin", std::ios::binary)
         .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+  }
+  // RGB of pixel (x, y) of a 480 x 272 bottom-up 24-bit BMP.
+  static std::array<int, 3> Pixel(const std::vector<uint8_t>& bmp, int x, int y) {
+    const size_t at = 54 + (static_cast<size_t>(271 - y) * 480 + static_cast<size_t>(x)) * 3;
+    if (at + 2 >= bmp.size()) return {-1, -1, -1};
+    return {bmp[at + 2], bmp[at + 1], bmp[at]};
   }
   static bool Uniform(const std::vector<uint8_t>& bmp) {
     for (size_t i = 57; i < bmp.size(); ++i)
@@ -102,6 +112,60 @@ TEST_F(DevScreens, DrawDebugAddsTheOverlaysOfSixAndSeven) {
     ASSERT_FALSE(plain.empty());
     EXPECT_NE(plain, debug);
   }
+}
+
+// The development benches: 9's bouncing points move between frames 40 and
+// 80, 10's debug overlay adds the panel's counters, 23 draws its menu, 15
+// runs and leaves.
+TEST_F(DevScreens, TheDevelopmentBenchesRunAndShowTheirScenes) {
+  std::vector<uint8_t> at40 = Run(9, "", 40);
+  std::vector<uint8_t> at80 = Run(9, "", 80);
+  ASSERT_GT(at40.size(), 54u);
+  EXPECT_FALSE(Uniform(at40));
+  EXPECT_NE(at40, at80);
+  std::vector<uint8_t> plain = Run(10);
+  std::vector<uint8_t> debug = Run(10, "--draw-debug");
+  ASSERT_GT(plain.size(), 54u);
+  EXPECT_FALSE(Uniform(plain));
+  EXPECT_NE(plain, debug);
+  std::vector<uint8_t> face = Run(23);
+  ASSERT_GT(face.size(), 54u);
+  EXPECT_FALSE(Uniform(face));
+  EXPECT_FALSE(Run(15).empty());
+}
+
+// Frame 30 shows the test points after 28 steps from the start (the first
+// frames make the process); each is drawn in its colour where the rules put
+// it. The effect viewer's axes leave the screen centre: green up, red to the
+// lower left, blue to the lower right.
+TEST_F(DevScreens, ProbesTheTestPointsAndTheAxisLines) {
+  std::vector<uint8_t> shot = Run(9, "", 30);
+  ASSERT_GT(shot.size(), 54u);
+  for (int32_t i = 1; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    const double a = i * 6.28 * 0.125;
+    CMTestPoint p = {240.0f, 136.0f, static_cast<float>(std::sin(a)), static_cast<float>(std::cos(a))};
+    for (int step = 0; step < 28; ++step) StepTestPoint(p, 0, 0, 240.0f, 136.0f);
+    float rgba[4];
+    TestPointColour(i, rgba);
+    const std::array<int, 3> got = Pixel(shot, static_cast<int>(p.x) + 2, static_cast<int>(p.y) + 2);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], rgba[k] * 255.0f, 3.0f) << k;
+  }
+  std::vector<uint8_t> axes = Run(10);
+  ASSERT_GT(axes.size(), 54u);
+  bool green = false, red = false, blue = false;
+  for (int x = 236; x <= 244; ++x) {
+    const std::array<int, 3> c = Pixel(axes, x, 60);
+    green = green || (c[1] > 128 && c[0] < 64 && c[2] < 64);
+  }
+  EXPECT_TRUE(green);
+  for (int x = 0; x < 480; ++x) {
+    const std::array<int, 3> c = Pixel(axes, x, 200);
+    if (c[0] > 128 && c[1] < 64 && c[2] < 64) red = red || x < 240;
+    if (c[2] > 128 && c[0] < 64 && c[1] < 64) blue = blue || x > 240;
+  }
+  EXPECT_TRUE(red);
+  EXPECT_TRUE(blue);
 }
 
 }  // namespace

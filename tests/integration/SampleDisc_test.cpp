@@ -233,7 +233,7 @@ TEST_F(SampleDisc, ShowsCautionZeroThenOneThenTheTitle) {
   ASSERT_GE(ids.size(), 3u);
   // Frames before the first switch run without a process (id 3).
   if (ids.front() == 3) ids.erase(ids.begin());
-  EXPECT_EQ(std::vector<int32_t>(ids.begin(), ids.begin() + 3), (std::vector<int32_t>{18, 19, 4}));
+  EXPECT_EQ(std::vector<int32_t>(ids.begin(), ids.begin() + 4), (std::vector<int32_t>{18, 19, 20, 4}));
   ASSERT_EQ(run.shots.size(), 2u);
   EXPECT_TRUE(ShowsPicture(ReadShot(run.shots[0]), caution0_));
   EXPECT_TRUE(ShowsPicture(ReadShot(run.shots[1]), caution1_));
@@ -310,8 +310,13 @@ TEST_F(SampleDisc, TheTitleShowsItsPagesThenTimesOutBackToTheCautions) {
   EXPECT_LT(shot.At(150, 185).r, prompt.r - 40) << "nothing of the prompt above its place";
 }
 
+// The opening movie reads the pad once per frame it shows (150) while the
+// game loop waits in one frame.
+constexpr uint32_t kOpeningMovieReads = 150;
+
 // START in frame 620, confirm in frame 680.
-const std::vector<uint8_t> kNewGame = KeyFile({{618, 0}, {0, 0x2000}, {58, 0}, {0, 0x40}, {1000, 0}});
+const std::vector<uint8_t> kNewGame =
+    KeyFile({{618 + kOpeningMovieReads, 0}, {0, 0x2000}, {58, 0}, {0, 0x40}, {1000, 0}});
 
 TEST_F(SampleDisc, NewGameLeavesWithNineteenForProcessTwelveLaterWithAReadyStick) {
   Options noStick = TraceProcess();
@@ -367,8 +372,8 @@ double Energy(const std::vector<uint8_t>& wav, double a, double b) {
 }
 
 // The second of the first sample of the WAV that is not silent; -1 for none.
-double Onset(const std::vector<uint8_t>& wav) {
-  for (size_t i = 44; i + 1 < wav.size(); i += 2)
+double Onset(const std::vector<uint8_t>& wav, double fromSeconds = 0.0) {
+  for (size_t i = 44 + static_cast<size_t>(fromSeconds * 44100) * 4; i + 1 < wav.size(); i += 2)
     if (std::abs(static_cast<int16_t>(wav[i] | wav[i + 1] << 8)) > 64) return static_cast<double>(i - 44) / (44100 * 4);
   return -1.0;
 }
@@ -379,22 +384,38 @@ TEST_F(SampleDisc, StartOnTheTitleIsHeardInTheWavSink) {
   Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 700, "", kNewGame, o);
   ASSERT_EQ(run.status, 0);
   const std::vector<uint8_t> heard = ReadFile(host_ / "out.wav");
-  const double start = Onset(heard);
-  // Nothing sounds before START (the title has no music yet); from then on
-  // the half second carries at least twice the energy of the second before.
-  ASSERT_GT(start, 15.0) << "START comes after the cautions and the title's first pages";
+  // The opening movie's jingle plays after the cautions (13 s) for 3 s; the
+  // movie ends 5 s after its start.
+  const double jingle = Onset(heard);
+  EXPECT_GT(jingle, 12.0);
+  EXPECT_LT(jingle, 15.0);
+  const double start = Onset(heard, 19.0);
+  // Nothing sounds after the movie before START (the title has no music yet);
+  // from then on the half second carries at least twice the energy of the
+  // second before.
+  ASSERT_GT(start, 19.0) << "START comes after the movie and the title's first pages";
   EXPECT_GE(Energy(heard, start, start + 0.5), 2.0 * Energy(heard, start - 1.0, start) + 1.0);
   Options quiet;
   quiet.audio = "wav:" + (host_ / "quiet.wav").string();
   ASSERT_EQ(Boot(VOSK_SAMPLE_DISC_IMAGE, 700, "", {}, quiet).status, 0);
   const std::vector<uint8_t> silent = ReadFile(host_ / "quiet.wav");
   EXPECT_GT(silent.size(), 44u + 44100 * 4 * 15) << "the run's vblanks, written";
-  EXPECT_EQ(Onset(silent), -1.0) << "without START the title stays silent";
+  EXPECT_EQ(Onset(silent, 19.0), -1.0) << "without START the title stays silent";
 }
 
-// New Game, then START in free play in frame 880.
-const std::vector<uint8_t> kNewGameThenMenu =
-    KeyFile({{618, 0}, {0, 0x2000}, {58, 0}, {0, 0x40}, {198, 0}, {0, 0x2000}, {1000, 0}});
+// New Game, confirm in frames 761 and 781 for the greeting (its text, then
+// its close), then START in free play in frame 880.
+const std::vector<uint8_t> kNewGameThenMenu = KeyFile({{618 + kOpeningMovieReads, 0},
+                                                       {0, 0x2000},
+                                                       {58, 0},
+                                                       {0, 0x40},
+                                                       {79, 0},
+                                                       {0, 0x40},
+                                                       {19, 0},
+                                                       {0, 0x40},
+                                                       {97, 0},
+                                                       {0, 0x2000},
+                                                       {1000, 0}});
 
 TEST_F(SampleDisc, NewGameReachesFreePlayAndStartOpensTheDataMenu) {
   Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 900, "875,895", kNewGameThenMenu, TraceProcess());
@@ -418,6 +439,51 @@ TEST_F(SampleDisc, NewGameReachesFreePlayAndStartOpensTheDataMenu) {
       changed += p.r != q.r || p.g != q.g || p.b != q.b;
     }
   EXPECT_GT(changed, 500) << "the data menu shows over the field";
+}
+
+// The road: New Game, confirm in frames 761 and 781 for the greeting, RIGHT
+// held from frame 822 walks into the zone, two confirms for its word, then
+// the title.
+const std::vector<uint8_t> kRoad = KeyFile({{618 + kOpeningMovieReads, 0},
+                                            {0, 0x2000},
+                                            {58, 0},
+                                            {0, 0x40},
+                                            {79, 0},
+                                            {0, 0x40},
+                                            {19, 0},
+                                            {0, 0x40},
+                                            {39, 0},
+                                            {150, 0x0004},
+                                            {30, 0},
+                                            {0, 0x40},
+                                            {20, 0},
+                                            {0, 0x40},
+                                            {1000, 0}});
+
+// Lit pixels in the talk window's text row.
+int LitInTextRow(const Picture& p) {
+  int lit = 0;
+  for (int y = 224; y < 244; ++y)
+    for (int x = 30; x < 300; ++x) lit += p.At(x, y).r > 160 && p.At(x, y).g > 160;
+  return lit;
+}
+
+TEST_F(SampleDisc, TheRoadGreetsWalksIntoTheZoneAndReturnsToTheTitle) {
+  Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 1200, "770,800", kRoad, TraceProcess());
+  ASSERT_EQ(run.status, 0);
+  const std::string& t = run.traceText;
+  const int host = TraceFrame(t, "switch=30");
+  ASSERT_GT(host, 0) << t;
+  const int made = TraceFrame(t, "field-state=1", host), play = TraceFrame(t, "field-state=2", made),
+            zone = TraceFrame(t, "field-state=4", play), back = TraceFrame(t, "switch=4", zone);
+  EXPECT_TRUE(host < made && made < play && play < zone && zone < back) << t;
+  EXPECT_EQ(TraceFrame(t, "exit=1", zone), back) << t;
+  // From (0, 0, 0) a unit a step: the zone's edge lies 15 steps east.
+  EXPECT_GE(zone - 822, 14) << t;
+  EXPECT_LE(zone - 822, 20) << t;
+  ASSERT_EQ(run.shots.size(), 2u);
+  EXPECT_GT(LitInTextRow(ReadShot(run.shots[0])), 200) << "the greeting in the talk window";
+  EXPECT_LT(LitInTextRow(ReadShot(run.shots[1])), 20) << "closed by confirm";
 }
 
 TEST_F(SampleDisc, StartProcessShowsTheLanguageSelectAndTheSettingScreen) {

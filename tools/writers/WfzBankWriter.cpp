@@ -92,7 +92,7 @@ bool BuildWfzBank(const WfzBank& bank, bool inlineBody, std::vector<uint8_t>* im
       *error = "wave " + std::to_string(i) + ": more than two channels";
       return false;
     }
-    body.resize(Align(static_cast<uint32_t>(body.size()), 16));
+    body.resize(Align(static_cast<uint32_t>(body.size()), std::max(1u, bank.bodyAlign)));
     const uint32_t start = chans ? static_cast<uint32_t>(body.size()) : 0;
     for (const auto& c : w.channels) body.insert(body.end(), c.begin(), c.end());
     const uint32_t end = start + chans * chanSize;
@@ -107,8 +107,13 @@ bool BuildWfzBank(const WfzBank& bank, bool inlineBody, std::vector<uint8_t>* im
     Put32(waveChunk, rec + 28, start);
     Put32(waveChunk, rec + 32, end);
     const bool loop = w.loopStartBlock >= 0 && w.loopEndBlock >= w.loopStartBlock;
-    Put32(waveChunk, rec + 36, loop ? start + 16u * w.loopStartBlock : 0xFFFFFFFFu);
-    Put32(waveChunk, rec + 40, loop ? start + 16u * (w.loopEndBlock + 1) : end);
+    if (w.format == 4) {
+      Put32(waveChunk, rec + 36, w.loopStartSample >= 0 ? static_cast<uint32_t>(w.loopStartSample) : 0xFFFFFFFFu);
+      Put32(waveChunk, rec + 40, end);
+    } else {
+      Put32(waveChunk, rec + 36, loop ? start + 16u * w.loopStartBlock : 0xFFFFFFFFu);
+      Put32(waveChunk, rec + 40, loop ? start + 16u * (w.loopEndBlock + 1) : end);
+    }
     Put32(waveChunk, rec + 44, chanSize);
     Put32(waveChunk, rec + 48, start);
     Put32(waveChunk, rec + 52, chans == 2 ? start + chanSize : 0);
@@ -231,8 +236,10 @@ bool BuildWfzBank(const WfzBank& bank, bool inlineBody, std::vector<uint8_t>* im
   }
   nameChunk.resize(Align(nameData + static_cast<uint32_t>(nameChunk.size()), 16) - nameData);
   for (size_t i = 0; i < bank.waves.size(); ++i)
-    if (!bank.waves[i].name.empty()) Put32(waveChunk, static_cast<uint32_t>(8 + kWaveRecord * i + 4), stringAt[bank.waves[i].name]);
-  for (size_t s = 0; s < bank.regionSets.size(); ++s) Put32(rgnd, static_cast<uint32_t>(12 + 8 * s), rgndData + setStart[s]);
+    if (!bank.waves[i].name.empty())
+      Put32(waveChunk, static_cast<uint32_t>(8 + kWaveRecord * i + 4), stringAt[bank.waves[i].name]);
+  for (size_t s = 0; s < bank.regionSets.size(); ++s)
+    Put32(rgnd, static_cast<uint32_t>(12 + 8 * s), rgndData + setStart[s]);
   for (const auto& [at, name] : regionNames) Put32(rgnd, at, stringAt[*name]);
   for (const auto& [at, target] : seqFix) Put32(seqd, at, seqdData + target);
   for (const auto& [at, name] : seqNames) Put32(seqd, at, stringAt[*name]);

@@ -17,13 +17,14 @@
 namespace writers {
 
 struct WfzBankWave {
-  std::string name;  // empty: no name
+  std::string name;    // empty: no name
   uint8_t format = 0;  // 0, 1, 3 ADPCM; 2 noise; 4 ATRAC3 (data kept as given)
   uint32_t rate = 44100;
   uint32_t param = 0;  // noise clock, or ATRAC3 bit rate
   int16_t leftGain = 4096, rightGain = 4096;
   std::vector<std::vector<uint8_t>> channels;  // equal sizes; two play on voices of their own
   int32_t loopStartBlock = -1, loopEndBlock = -1;
+  int64_t loopStartSample = -1;  // format 4: the loop start in samples, -1 none
 };
 
 // An ADPCM wave from a 16-bit PCM WAV (mono or stereo); loop in samples, -1 none.
@@ -57,6 +58,7 @@ struct WfzBank {
   std::vector<WfzBankWave> waves;
   std::vector<std::vector<WfzBankRegion>> regionSets;
   std::vector<std::vector<WfzBankSequence>> groups;
+  uint32_t bodyAlign = 16;  // each wave's data starts at a multiple of it (1: back to back)
 };
 
 // The header image (with the body when inlineBody) and, apart, the body.

@@ -1,0 +1,349 @@
+// The event command set over the stand-ins: one row per command line with the
+// state it runs in, and the calls, n0 and script fields it leaves.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "EventFakes.h"
+#include "flow/CMEventMngImp.h"
+#include "flow/CMEventSceneSet.h"
+#include "flow/CMEventTask.h"
+
+namespace {
+
+// The field game process writing what the commands ask of it.
+class LoggingFieldGame final : public COFieldGameProc {
+ public:
+  explicit LoggingFieldGame(CMCallLog* log) : log_(log) { SetInstance(this); }
+  ~LoggingFieldGame() override {
+    if (GetInstance() == this) SetInstance(nullptr);
+  }
+  uint32_t Exec() override { return 0; }
+  void Draw(VtgContext*) override {}
+  void DrawDebug(VtgContext*) override {}
+  void EndFrame() override {}
+  COFieldProc* GetField() override { return field; }
+  CMFader* GetFader() override { return nullptr; }
+  void SetPlayerControl(uint8_t flag) override { log_->Add("game.SetPlayerControl(%d)", flag); }
+  CTObj* CreateNpc(int32_t kind, const VtgVector* p, float) override {
+    log_->Add("game.CreateNpc(%d,%g,%g,%g)", kind, p->x, p->y, p->z);
+    return actor;
+  }
+  CTObj* CreateStageModel(int32_t kind, const VtgVector*) override {
+    log_->Add("game.CreateStageModel(%d)", kind);
+    return nullptr;
+  }
+  CTObj* CreateNpc2(int32_t, const VtgVector*, float) override { return nullptr; }
+  CTObj* CreatePartyMember(int32_t kind, const VtgVector*, float) override {
+    log_->Add("game.CreatePartyMember(%d)", kind);
+    return actor;
+  }
+  void RequestMovie(int32_t) override {}
+  void RequestMap(int32_t n) override { log_->Add("game.RequestMap(%d)", n); }
+  void SetMapEntry(int32_t e) override { log_->Add("game.SetMapEntry(%d)", e); }
+  void SetFieldEventEntry(int32_t i, int32_t label, int32_t entry) override {
+    log_->Add("game.SetFieldEventEntry(%d,%d,%d)", i, label, entry);
+  }
+  void LoadEventPack(const char* name) override { log_->Add("game.LoadEventPack(%s)", name); }
+  CTObj* CreateGimmick(int32_t kind, const VtgVector* p, float) override {
+    log_->Add("game.CreateGimmick(%d,%g,%g,%g)", kind, p->x, p->y, p->z);
+    return nullptr;
+  }
+  CMMapData* GetMapData() override { return &mapData; }
+  void ClearReservations() override {}
+  void ResetReservations() override {}
+  void SetMusic(int32_t, int32_t) override {}
+  void ReserveSe(int32_t) override {}
+  void RequestPlayerElementSe() override {}
+  void ResetMusicMode(uint8_t) override {}
+  int32_t GetMovieNumber() override { return 16; }
+  int32_t LookupPair(int32_t a, int32_t b) override { return a == 7 && b == 12 ? 5 : 0; }
+  void RequestExit() override { log_->Add("game.RequestExit()"); }
+
+  COFieldProc* field = nullptr;
+  CTObj* actor = nullptr;
+  CMMapDataStandIn mapData;
+
+ private:
+  CMCallLog* log_;
+};
+
+class EventCommands : public EventWorld {
+ protected:
+  void SetUp() override {
+    EventWorld::SetUp();
+    logging.field = &field;
+    npc.Listen(&log);
+    other.Listen(&log);
+  }
+  // Runs the lines as entry 1, with a scene set when asked; one update.
+  CMEventScript* Run(const std::string& lines, bool sceneSet = true) {
+    Make("6 1 1\n10\n@1\n" + lines + "\n10\n");
+    if (sceneSet) Script()->CreateSceneSet();
+    if (setUp) setUp(Script());
+    log.Clear();
+    GetEventMng()->StartScenario(0);
+    GetEventMng()->Update();
+    return Script();
+  }
+  CMEventSceneSet* Set() { return Script()->GetSceneSet(); }
+
+  LoggingFieldGame logging{&log};
+  CTValObjStandIn npc{"npc"};
+  CTValObjStandIn other{"other"};
+  void (*setUp)(CMEventScript*) = nullptr;
+};
+
+struct Row {
+  const char* lines;
+  const char* calls;  // the call log, in order
+};
+
+TEST_F(EventCommands, MapCommandsSteerTheFieldGameProcess) {
+  const Row rows[] = {
+      {"97 3 40 2", "game.SetFieldEventEntry(3,40,2)"},
+      {"98 6", "game.RequestMap(6)"},
+      {"99 0 4", "game.SetMapEntry(4) game.RequestMap(0)"},
+      {"100 7", "game.SetMapEntry(7)"},
+      {"102 \"pack1\"", "game.LoadEventPack(pack1)"},
+      {"104 1", "game.SetPlayerControl(0)"},
+      {"104 0", "game.SetPlayerControl(1)"},
+      {"273", "game.RequestExit()"},
+      {"173 0 5 1 2 3 0", "game.CreateGimmick(5,1,2,3)"},
+      {"174 0 5 1.5 2 3 0", "game.CreateGimmick(5,1.5,2,3)"},
+  };
+  for (const Row& row : rows) {
+    Run(row.lines);
+    std::string calls = log.Text();
+    EXPECT_NE(calls.find(row.calls), std::string::npos) << row.lines << ": " << calls;
+  }
+  Run("98 6");
+  EXPECT_EQ(Script()->bindFlag, 0);
+}
+
+TEST_F(EventCommands, MapWaitsBlockUntilAFieldExists) {
+  for (const char* line : {"95 2", "96 2 1", "101"}) {
+    logging.field = nullptr;
+    Run(line);
+    EXPECT_NE(dynamic_cast<CMEventMapWaitTask*>(Script()->GetWaitTask()), nullptr) << line;
+    GetEventMng()->Update();
+    EXPECT_NE(dynamic_cast<CMEventMapWaitTask*>(Script()->GetWaitTask()), nullptr) << line << ": still no field";
+    logging.field = &field;
+    GetEventMng()->Update();
+    EXPECT_EQ(dynamic_cast<CMEventMapWaitTask*>(Script()->GetWaitTask()), nullptr) << line;
+  }
+}
+
+TEST_F(EventCommands, MovieTellsTheHostAndWaitsUntilItHasNoMovie) {
+  {
+    RecordingHost host;
+    Run("217 7");
+    EXPECT_EQ(host.movie, 7);
+    EXPECT_NE(dynamic_cast<CMEventHostWaitTask*>(Script()->GetWaitTask()), nullptr);
+    GetEventMng()->Update();
+    EXPECT_NE(dynamic_cast<CMEventHostWaitTask*>(Script()->GetWaitTask()), nullptr);
+    host.movie = 16;
+    GetEventMng()->Update();
+    EXPECT_EQ(dynamic_cast<CMEventHostWaitTask*>(Script()->GetWaitTask()), nullptr);
+  }
+  ::testing::internal::CaptureStderr();
+  Run("217 7");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "event: opcode 217 ignored: no game host process\n");
+}
+
+TEST_F(EventCommands, AreaChangeSetsTheTownAndACaptionOrTheLoadingMark) {
+  EXPECT_EQ(CMEventScript::AreaRegion(7), 0);
+  EXPECT_EQ(CMEventScript::AreaRegion(12), 1);
+  EXPECT_EQ(CMEventScript::AreaRegion(42), 2);
+  EXPECT_EQ(CMEventScript::AreaRegion(47), 6);
+  EXPECT_EQ(CMEventScript::AreaRegion(48), 3);
+  EXPECT_EQ(CMEventScript::AreaRegion(69), 6);
+  EXPECT_EQ(CMEventScript::AreaRegion(73), 4);
+  EXPECT_EQ(CMEventScript::AreaRegion(300), 6);
+}
+
+TEST_F(EventCommands, MessagesShowInTurnAndEightyFiveResetsTheIndex) {
+  Run("85 0 1 1\n86\n86\n85 0 0 0\n86");
+  EXPECT_EQ(Script()->lastMessageGroup, 0);
+  EXPECT_EQ(Script()->lastMessageIndex, 1);
+  EXPECT_EQ(Script()->messageIndex, 2);
+  EXPECT_NE(Script()->GetWaitTask(), nullptr);
+  // The message task ends when the window is done; a fresh 85 restarts.
+  Script()->SetWaitTask(nullptr);
+  GetEventMng()->Update();
+  EXPECT_EQ(Script()->lastMessageIndex, 2);
+  EXPECT_EQ(Script()->messageIndex, 3);
+  Script()->SetWaitTask(nullptr);
+  GetEventMng()->Update();
+  EXPECT_EQ(Script()->lastMessageIndex, 0);
+  EXPECT_EQ(Script()->framed, 0);
+}
+
+TEST_F(EventCommands, StateCommandsSetTheScriptsFields) {
+  CMEventScript* s = Run("208\n245 12 40\n260 0\n263 1\n272 55\n279 1");
+  EXPECT_EQ(s->leaveField, 1);
+  EXPECT_EQ(s->watchFlag, 12);
+  EXPECT_EQ(s->watchFlagLabel, 40);
+  EXPECT_EQ(s->bindFlag, 1);
+  EXPECT_EQ(s->voiceMode, 1);
+  EXPECT_EQ(s->skipLabel, 55);
+  EXPECT_EQ(s->busy, 1);
+
+  s = Run("247 40000");
+  EXPECT_EQ(s->queuedLabel, 40000);
+  EXPECT_EQ(s->GetEntry(0), static_cast<int16_t>(40000));
+
+  std::string many = "261\n";
+  for (int i = 0; i < 34; ++i) many += "262 " + std::to_string(i + 100) + " " + std::to_string(i % 2 * 5) + "\n";
+  s = Run(many);
+  EXPECT_EQ(s->resultCount, 32u);
+  EXPECT_EQ(s->resultList[31].value, 131u);
+  EXPECT_EQ(s->resultList[1].kind, 1);
+  EXPECT_EQ(s->resultList[2].kind, 0);
+}
+
+TEST_F(EventCommands, FlagTestAnswersInNZero) {
+  flags.bits[40] = true;
+  Run("244 40");
+  EXPECT_EQ(N(0), 1);
+  Run("%n0 = 3\n244 41");
+  EXPECT_EQ(N(0), 0);
+  Run("%n0 = 3\n244 9000");
+  EXPECT_EQ(N(0), 0);
+}
+
+TEST_F(EventCommands, PlayerDeathQuestionIsZeroWithoutAPlayer) {
+  DestroyPlayerStandIn();
+  player = nullptr;
+  Run("%n0 = 5\n132");
+  EXPECT_EQ(N(0), 0);
+  player = CreatePlayerStandIn();
+  player->dead = true;
+  Run("132");
+  EXPECT_EQ(N(0), 1);
+  player->dead = false;
+  player->state = 123;
+  Run("132");
+  EXPECT_EQ(N(0), 1);
+}
+
+TEST_F(EventCommands, CharacterSlotsWalkHalvedAndObjectsRunAsGiven) {
+  Make("6 1 1\n10\n@1\n62 2 1 2 3 1\n138 5 4 5 6 1\n10\n");
+  Script()->CreateSceneSet();
+  Set()->characters[2].BindActor(30, &npc);
+  Set()->actors[5].BindActor(31, &other);
+  log.Clear();
+  GetEventMng()->StartScenario(0);
+  GetEventMng()->Update();
+  EXPECT_NE(log.Text().find("npc.StartMoveTo(1,2,3,0)"), std::string::npos) << log.Text();
+  EXPECT_NE(log.Text().find("other.StartMoveTo(4,5,6,1)"), std::string::npos) << log.Text();
+}
+
+TEST_F(EventCommands, CreationBindsTheFieldsActorAndPlacesIt) {
+  logging.actor = &npc;
+  Run("260 0\n58 3 40 1 2 3 0\n133 7 50 4 5 6 90\n134 8 60 7 8 9 0");
+  EXPECT_EQ(Set()->characters[3].GetActor(), &npc);
+  EXPECT_EQ(Set()->characters[3].GetId(), 40);
+  EXPECT_EQ(Set()->actors[7].GetId(), 50);
+  EXPECT_EQ(Set()->actors[8].GetId(), 60);
+  const std::string calls = log.Text();
+  EXPECT_NE(calls.find("game.CreateNpc(40,1,2,3)"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("game.CreateNpc(50,4,5,6)"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("game.CreatePartyMember(60)"), std::string::npos) << calls;
+  // A stage model kind asks for a model, not an actor; an object without an
+  // actor keeps the position itself.
+  logging.actor = nullptr;
+  Run("133 9 136 4 5 6 0");
+  EXPECT_NE(log.Text().find("game.CreateStageModel(136)"), std::string::npos) << log.Text();
+  EXPECT_FLOAT_EQ(Set()->actors[9].GetPosition()->z, 6.0f);
+}
+
+TEST_F(EventCommands, DeathWatchSetsAndClearsBusyAndTheWatchedSlot) {
+  Make("6 1 1\n10\n@1\n163 3\n10\n@2\n164 3\n10\n@3\n163 9\n10\n");
+  Script()->CreateSceneSet();
+  Set()->actors[3].BindActor(30, &npc);
+  Set()->actors[9].BindActor(31, &other);
+  auto* mng = static_cast<CMEventMngImp*>(GetEventMng());
+  mng->StartScenario(0);
+  mng->Update();
+  EXPECT_EQ(Script()->busy, 1);
+  EXPECT_EQ(mng->GetWatchedActor(3), &npc);
+  mng->JumpToLabel(2);
+  mng->Update();
+  EXPECT_EQ(Script()->busy, 0);
+  EXPECT_EQ(mng->GetWatchedActor(3), nullptr);
+  // Object 9 has no watched-actor slot; its watch is still set.
+  log.Clear();
+  mng->JumpToLabel(3);
+  mng->Update();
+  EXPECT_EQ(Script()->busy, 1);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(mng->GetWatchedActor(i), nullptr) << i;
+  EXPECT_NE(log.Text().find("other.SetFollowWord(1)"), std::string::npos) << log.Text();
+}
+
+TEST_F(EventCommands, ZonesLowerTheirHeightsByTheRadiusAndWaitForALabel) {
+  Run("175 2 0 10 0 20 30 20 10\n176 3 30 0 0 10");
+  auto* capsule = dynamic_cast<CTEventZoneCapsule*>(Set()->zones[2]);
+  ASSERT_NE(capsule, nullptr);
+  const VtgVector* at = capsule->GetPosition();
+  EXPECT_EQ((std::vector<float>{at->x, at->y, at->z, at->w}), (std::vector<float>{0, 0, 0, 10}));
+  const VtgVector& axis = capsule->GetAxis();
+  EXPECT_EQ((std::vector<float>{axis.x, axis.y, axis.z}), (std::vector<float>{20, 20, 20}));
+  auto* sphere = dynamic_cast<CTEventZoneSphere*>(Set()->zones[3]);
+  ASSERT_NE(sphere, nullptr);
+  EXPECT_FLOAT_EQ(sphere->GetPosition()->y, -10.0f);
+  EXPECT_EQ(sphere->GetLabel(), 0u);
+  // The player stands in the sphere: nothing until a label is given.
+  player->position = {30.0f, 0.0f, 0.0f, 1.0f};
+  GetEventMng()->SyncPlayerPosition();
+  EXPECT_FALSE(GetEventMng()->CheckTriggers(false));
+
+  Make("6 1 1\n10\n@1\n176 3 30 0 0 10\n177 3 20\n178 2 21\n10\n@20\n%n20 = 7\n10\n");
+  Script()->CreateSceneSet();
+  Script()->CreateSceneSet();
+  GetEventMng()->StartScenario(0);
+  GetEventMng()->Update();
+  GetEventMng()->SyncPlayerPosition();
+  ASSERT_TRUE(GetEventMng()->CheckTriggers(false));
+  GetEventMng()->Update();
+  EXPECT_EQ(N(20), 7);
+}
+
+// Indices from the script outside their tables and commands without the
+// objects they act on: one line each, the first time, and nothing changed.
+TEST_F(EventCommands, BadIndicesAndMissingTargetsAreIgnoredOncePerOpcode) {
+  struct Bad {
+    const char* line;
+    bool sceneSet;
+    const char* reason;
+  };
+  const Bad rows[] = {
+      {"60 8 1", true, "event: opcode 60 ignored: character slot out of range"},
+      {"76 0 8", true, "event: opcode 76 ignored: character slot out of range"},
+      {"136 128 1", true, "event: opcode 136 ignored: scene object out of range"},
+      {"155 0 -1", true, "event: opcode 155 ignored: scene object out of range"},
+      {"176 16 0 0 0 5", true, "event: opcode 176 ignored: zone out of range"},
+      {"60 0 1", false, "event: opcode 60 ignored: no scene set"},
+      {"136 0 1", false, "event: opcode 136 ignored: no scene set"},
+      {"105 1 2 3", false, "event: opcode 105 ignored: no scene set"},
+      {"176 0 0 0 0 5", false, "event: opcode 176 ignored: no scene set"},
+      {"50", true, "event: opcode 50 ignored: not built yet"},
+  };
+  for (const Bad& row : rows) {
+    const std::string three = std::string(row.line) + "\n" + row.line + "\n" + row.line;
+    ::testing::internal::CaptureStderr();
+    Run(three, row.sceneSet);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, std::string(row.reason) + "\n") << row.line;
+    if (row.sceneSet) {
+      for (CTEventZone* zone : Set()->zones) EXPECT_EQ(dynamic_cast<CTEventZoneSphere*>(zone), nullptr) << row.line;
+    }
+  }
+  // Opcodes that do nothing say nothing; past 279 too.
+  ::testing::internal::CaptureStderr();
+  Run("61\n94\n182\n207\n209\n232\n249\n280\n300");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+}  // namespace

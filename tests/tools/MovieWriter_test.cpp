@@ -1,0 +1,105 @@
+// Movie files: the writer's packs read back through the program-stream reader,
+// and vosktool movie build and dump from the outside.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/mpeg/ProgramStream.h"
+#include "platform/mpeg/Psmf.h"
+#include "tests/common/RunCommand.h"
+#include "tools/writers/MovieWriter.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(size_t n, uint8_t seed) {
+  std::vector<uint8_t> b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = uint8_t(seed + i * 7);
+  return b;
+}
+
+TEST(MovieWriter, PacksReadBackUnitForUnitWithEntryPoints) {
+  writers::MovieInput in;
+  // Sizes around a pack's capacity, so that tails of 0 to 6 bytes occur.
+  const size_t sizes[] = {5000, 1, 2011, 2012, 2013, 2016, 2017, 4030, 300};
+  for (size_t i = 0; i < std::size(sizes); ++i) {
+    writers::MovieUnit u;
+    u.pts = u.dts = int64_t(i) * mpeg::kFrameTicks;
+    u.idr = i % 4 == 0;
+    u.bytes = Bytes(sizes[i], uint8_t(i));
+    in.video.push_back(u);
+  }
+  for (int i = 0; i < 3; ++i) {
+    writers::MovieUnit u;
+    u.pts = u.dts = i * 4000;
+    u.bytes = Bytes(1024 + size_t(i), uint8_t(100 + i));
+    in.audio.push_back(u);
+  }
+  const std::vector<uint8_t> file = writers::BuildMovie(in);
+  mpeg::PsmfHeader h;
+  ASSERT_EQ(mpeg::ParsePsmf(file.data(), file.size(), &h), mpeg::PsmfError::kOk);
+  ASSERT_EQ(file.size(), size_t(h.streamOffset) + h.streamSize);
+  ASSERT_EQ(h.streams.size(), 2u);
+  EXPECT_EQ(h.streams[0].frames, std::size(sizes));
+  ASSERT_EQ(h.entries.size(), 3u);
+
+  const uint8_t* s = file.data() + h.streamOffset;
+  for (size_t p = 0; p < h.streamSize; p += mpeg::kPacketBytes) {
+    ASSERT_EQ(0, std::memcmp(s + p, "\0\0\1\xBA", 4)) << "pack " << p / mpeg::kPacketBytes;
+  }
+  mpeg::ProgramStreamReader r(s, h.streamSize);
+  std::vector<std::vector<uint8_t>> video, audio;
+  std::vector<int64_t> videoPts;
+  std::vector<size_t> idrPacks;
+  mpeg::PesPacket pk;
+  mpeg::PesResult res;
+  while ((res = r.Next(&pk)) == mpeg::PesResult::kPacket) {
+    auto& list = pk.streamId == mpeg::kVideoStreamId ? video : audio;
+    if (pk.pts != mpeg::kNoTimeStamp) {
+      list.emplace_back();
+      if (&list == &video) {
+        videoPts.push_back(pk.pts);
+        if (videoPts.size() % 4 == 1) idrPacks.push_back(size_t(pk.payload - s) / mpeg::kPacketBytes);
+      }
+    }
+    ASSERT_FALSE(list.empty());
+    list.back().insert(list.back().end(), pk.payload, pk.payload + pk.payloadSize);
+    if (pk.streamId == mpeg::kPrivateStream1) {
+      EXPECT_EQ(pk.subId, mpeg::kAdpcmSubIdBase);
+    }
+  }
+  EXPECT_EQ(res, mpeg::PesResult::kEnd);
+  ASSERT_EQ(video.size(), in.video.size());
+  for (size_t i = 0; i < video.size(); ++i) {
+    EXPECT_EQ(video[i], in.video[i].bytes) << i;
+    EXPECT_EQ(videoPts[i], in.video[i].pts) << i;
+  }
+  ASSERT_EQ(audio.size(), in.audio.size());
+  for (size_t i = 0; i < audio.size(); ++i) EXPECT_EQ(audio[i], in.audio[i].bytes) << i;
+  for (size_t i = 0; i < h.entries.size(); ++i) {
+    EXPECT_EQ(h.entries[i].timeStamp, uint32_t(in.video[i * 4].pts)) << i;
+    EXPECT_EQ(h.entries[i].packet, idrPacks[i]) << i;
+  }
+}
+
+TEST(MovieTool, BuildsATestPatternThatDumpReports) {
+  const std::string dir = ::testing::TempDir() + "movie_tool_" + std::to_string(getpid());
+  std::filesystem::create_directories(dir);
+  const std::string out = dir + "/t.pmf";
+  const auto built = testutil::RunCommand(std::string(VOSKTOOL_PATH) + " movie build " + out + " --test-pattern 90");
+  ASSERT_EQ(built.status, 0) << built.out;
+  const auto dump = testutil::RunCommand(std::string(VOSKTOOL_PATH) + " movie dump " + out);
+  EXPECT_EQ(dump.status, 0) << dump.out;
+  EXPECT_NE(dump.out.find("video 0 FRAMES 90\n"), std::string::npos) << dump.out;
+  EXPECT_NE(dump.out.find("entry 2: time stamp 180180"), std::string::npos) << dump.out;
+  const auto bad = testutil::RunCommand(std::string(VOSKTOOL_PATH) + " movie build " + out + " --test-pattern 0");
+  EXPECT_NE(bad.status, 0);
+  const auto missing = testutil::RunCommand(std::string(VOSKTOOL_PATH) + " movie dump " + dir + "/none.pmf");
+  EXPECT_NE(missing.status, 0);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

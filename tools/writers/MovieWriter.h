@@ -1,0 +1,30 @@
+// Movie files (".pmf"): access units of one H.264 video stream and at most one
+// audio stream, interleaved by decode time into 2048-byte program-stream packs
+// (one PES packet a pack, padded), behind the movie header with its stream
+// table and an entry point per IDR picture.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/mpeg/Psmf.h"
+
+namespace writers {
+
+struct MovieUnit {
+  int64_t pts = 0;  // 90 kHz
+  int64_t dts = 0;
+  bool idr = false;  // video: an entry point
+  std::vector<uint8_t> bytes;
+};
+
+struct MovieInput {
+  uint16_t width = 480, height = 272;
+  std::vector<MovieUnit> video;
+  // Audio in our ADPCM (16-byte blocks, mono, 44100 Hz); none when empty.
+  std::vector<MovieUnit> audio;
+};
+
+std::vector<uint8_t> BuildMovie(const MovieInput& in);
+
+}  // namespace writers
