@@ -148,10 +148,136 @@ void COFieldProcImp::LoadMainMap() {
   entryPoint[0] = entry.x, entryPoint[1] = entry.y, entryPoint[2] = entry.z, entryPoint[3] = entry.yaw;
 }
 
+namespace {
+
+// The posed matrix of the part's node (null without one).
+const VtgMatrix* NodeMatrix(field::CTBg* part, const char* name) {
+  if (!part || !part->model || !part->motion || !part->motion->worldMatrices) return nullptr;
+  const int node = VtgModelFile__FindNodeIndex(part->model, name);
+  return node < 0 ? nullptr : &part->motion->worldMatrices[node];
+}
+
+void SwitchPosed(field::CTBg* part, bool posed) {
+  if (!part) return;
+  part->handlerSwitch = 1;
+  if (posed) part->posedNodeFlag = 1;
+}
+
+}  // namespace
+
 void COFieldProcImp::RunMapGimmicks() {
   using namespace field;
+  constexpr float kPi = 3.14159265f;
   CTBg* p0 = MainMapParts[0];
+  CTBg* const* p = MainMapParts;
+  auto hitOnNode = [&](const char* file, CTBg* part, const char* node) {
+    return AddMapHit(file, NodeMatrix(part, node), 0);
+  };
+  auto battle = [&](const char* file) {
+    SwitchPosed(p0, false);
+    if (p0) p0->hitSlots[0] = AddMapHit(file, nullptr, 0);
+  };
   switch (mapNo) {
+    case 1:
+      SwitchPosed(p[3], true);
+      AddMapHit("ne3_gatex.vtc", nullptr, 466);
+      AddMapBg("ne3_tambo.vtr", &overlayList);
+      SwitchPosed(p[1], true);
+      if (p[1] && TestEventFlag(465)) {
+        p[1]->RotateNode("door_L", 'Z', 3 * kPi / 4);
+        p[1]->RotateNode("door_R", 'Z', 3 * kPi / 4);
+      }
+      hitOnNode("ne3_tobirL.vtc", p[1], "door_L");
+      hitOnNode("ne3_tobirR.vtc", p[1], "door_R");
+      break;
+    case 32:
+      battle("sw1_battle.vtc");
+      [[fallthrough]];
+    case 2:
+      SwitchPosed(p0, true);
+      if (!TestEventFlag(461)) AddMapHit("sw1_gatex.vtc", nullptr, 0);
+      break;
+    case 3:
+      SwitchPosed(p0, true);
+      AddMapHit("ne1_gatex.vtc", nullptr, 469);
+      for (const char* f : {"ne1_ikexx.vtr", "ne1_kemur.vtr", "ne1_nijix.vtr"}) AddMapBg(f, &overlayList);
+      if (p[4]) SwitchPosed(p[4], false), p[4]->state = 1;
+      break;
+    case 4:
+    case 76:
+      if (p0) p0->posedNodeFlag = 1;
+      if (p0 && TestEventFlag(362)) {
+        p0->RotateNode("doorL", 'Z', kPi / 2);
+        p0->RotateNode("doorR", 'Z', -kPi / 2);
+      }
+      hitOnNode("sw2_tobi1.vtc", p0, "doorL");
+      hitOnNode("sw2_tobi2.vtc", p0, "doorR");
+      break;
+    case 6:
+      if (p[2] && !TestEventFlag(412)) p[2]->HideNode("mon_gogyo");
+      break;
+    case 8:
+    case 60:
+      SwitchPosed(p0, true);
+      if (p0 && TestEventFlag(385)) {
+        p0->RotateNode("doorL", 'Z', -3 * kPi / 4);
+        p0->RotateNode("doorR", 'Z', 3 * kPi / 4);
+      }
+      hitOnNode("sw3_tobi1.vtc", p0, "doorL");
+      hitOnNode("sw3_tobi2.vtc", p0, "doorR");
+      AddMapHit("sw3_gatex.vtc", nullptr, 468);
+      AddMapBg("sw3_gusxx.vtr", &overlayList);
+      AddMapBg("sw3_mizux.vtr", &overlayList);
+      break;
+    case 9:
+    case 75:
+      SwitchPosed(p0, true);
+      if (!TestEventFlag(459)) AddMapHit("nw1_gatex.vtc", nullptr, 0);
+      if (p[3]) p[3]->posedNodeFlag = 1;
+      if (p[3] && TestEventFlag(458)) {
+        p[3]->RotateNode("door_l", 'Z', 3 * kPi / 4);
+        p[3]->RotateNode("door_r", 'Z', -3 * kPi / 4);
+      }
+      hitOnNode("nw1_tobi1.vtc", p[3], "door_l");
+      hitOnNode("nw1_tobi2.vtc", p[3], "door_r");
+      break;
+    case 13:
+      SwitchPosed(p0, true);
+      if (!TestEventFlag(377)) AddMapHit("sm2_tobir.vtc", nullptr, 463);
+      break;
+    case 14:
+      battle("nw2_battle.vtc");
+      break;
+    case 20:
+    case 70:
+      SwitchPosed(p[3], true);
+      if (!TestEventFlag(476)) AddMapHit("se3_gatex.vtc", nullptr, 0);
+      break;
+    case 22:
+      AddMapBg("nm1_kasan.vtr", &overlayList);
+      break;
+    case 24:
+      SwitchPosed(p[3], true);
+      AddMapHit("nw3_gatex.vtc", nullptr, 465);
+      break;
+    case 28:
+      SwitchPosed(p0, true);
+      if (!TestEventFlag(467)) AddMapHit("sj1_doorx.vtc", nullptr, 462);
+      break;
+    case 36:
+    case 57:
+      AddMapBg("ck4_kasan.vtr", &overlayList);
+      break;
+    case 49:
+      SwitchPosed(p0, true);
+      hitOnNode("ns2_monxx.vtc", p0, "mon_sp");
+      break;
+    case 63:
+      battle("suk_battle.vtc");
+      break;
+    case 81:
+      battle("ck4_battle.vtc");
+      break;
     case 0:
       if (!p0) break;
       if (TestEventFlag(454)) {

@@ -83,6 +83,35 @@ TEST_F(MainMap, MapsGetTheirPartsEnvironmentAndEntry) {
   }
 }
 
+TEST_F(MainMap, GimmickTablesSwitchPartsAndAddOverlaysWithoutTheirFiles) {
+  struct Case {
+    uint16_t map;
+    uint32_t overlays;
+    int32_t switched, posed;  // bit k: part k
+  };
+  const Case cases[] = {{0, 0, 1, 0}, {1, 1, 10, 10}, {2, 0, 1, 1},  {32, 0, 1, 1}, {3, 3, 17, 1}, {8, 2, 1, 1},
+                        {9, 0, 1, 9}, {20, 0, 8, 8},  {22, 1, 0, 0}, {36, 1, 0, 0}, {10, 0, 0, 0}, {81, 0, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.map);
+    COFieldProcImp* f = Make(c.map, 0);
+    EXPECT_EQ(f->GetOverlayList()->count, c.overlays);
+    int32_t switched = 0, posed = 0;
+    for (int k = 0; k < f->partCount; ++k) {
+      switched |= field::MainMapParts[k]->handlerSwitch << k;
+      posed |= field::MainMapParts[k]->posedNodeFlag << k;
+    }
+    EXPECT_EQ(switched, c.switched);
+    EXPECT_EQ(posed, c.posed);
+    // Without the pack's collision files no record is made.
+    EXPECT_EQ(f->GetHitList()->count, 0u);
+    if (c.map == 3) {
+      EXPECT_EQ(field::MainMapParts[4]->state, 1);
+    }
+    delete f;
+    field_ = nullptr;
+  }
+}
+
 TEST_F(MainMap, TheFogRecordTakesScaledDistancesAndKeepsItsAmounts) {
   COFieldProcImp* f = Make(0, 0);
   ASSERT_NE(f->fogRecord, nullptr);
