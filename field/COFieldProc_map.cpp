@@ -213,6 +213,48 @@ void COFieldProcImp::RunMapGimmicks() {
       hitOnNode("sw2_tobi1.vtc", p0, "doorL");
       hitOnNode("sw2_tobi2.vtc", p0, "doorR");
       break;
+    case 5:
+      SwitchPosed(p0, true);
+      if (!TestEventFlag(452)) {
+        AddMapBg("se1_sakux.vtr", &backgroundList);
+        AddMapHit("se1_sakux.vtc", nullptr, 0);
+        if (TestEventFlag(469)) {
+          if (p[2]) p[2]->HideNode("door_ue");
+          if (p[3]) p[3]->HideNode("door_sita");
+        } else {
+          AddMapHit("se1_doorx.vtc", nullptr, 0);
+        }
+        if (!TestEventFlag(471)) AddMapHit("se1_gatex.vtc", nullptr, 0);
+      }
+      break;
+    case 7: {
+      // The entry picks the lit part and its light overlay.
+      int32_t hiddenA = 0, hiddenB = 2;
+      const char* light = "se2_ligh2.vtr";
+      if (entryNo == 5) {
+        hiddenA = 0, hiddenB = 1, light = "se2_ligh3.vtr";
+      } else if (entryNo == 1 || entryNo == 2 || entryNo >= 7) {
+        hiddenA = 1, hiddenB = 2, light = "se2_ligh1.vtr";
+      }
+      if (p[hiddenA]) p[hiddenA]->alpha = 0;
+      if (p[hiddenB]) p[hiddenB]->alpha = 0;
+      AddMapBg(light, &overlayList);
+      const struct {
+        int32_t flag;
+        const char* model;
+        const char* hit;
+      } kLocks[] = {{470, "se2_garki.vtr", "se2_garki.vtc"},
+                    {472, "se2_monx2.vtr", "se2_monx2.vtc"},
+                    {474, "se2_monx1.vtr", "se2_monx1.vtc"},
+                    {475, "se2_monx3.vtr", "se2_monx3.vtc"}};
+      for (const auto& lock : kLocks) {
+        if (TestEventFlag(lock.flag)) continue;
+        AddMapBg(lock.model, &backgroundList);
+        AddMapHit(lock.hit, nullptr, 0);
+      }
+      battle("se2_battle.vtc");
+      break;
+    }
     case 6:
       if (p[2] && !TestEventFlag(412)) p[2]->HideNode("mon_gogyo");
       break;

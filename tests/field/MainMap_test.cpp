@@ -65,7 +65,7 @@ TEST_F(MainMap, MapsGetTheirPartsEnvironmentAndEntry) {
     int32_t parts = 0;
     while (parts < 8 && field::MainMapParts[parts]) ++parts;
     EXPECT_EQ(parts, c.parts);
-    EXPECT_EQ(f->GetBackgroundList()->count, uint32_t(c.parts));
+    EXPECT_GE(f->GetBackgroundList()->count, uint32_t(c.parts)) << "the parts and the map's extras";
     EXPECT_EQ(field::MainMapParts[0]->handlerMap, int32_t(c.map));
     EXPECT_NE(field::MainMapParts[0]->status, nullptr) << "the map's status object";
     EXPECT_EQ(field::MainMapSky, nullptr) << "no sky in no pack";
@@ -107,6 +107,22 @@ TEST_F(MainMap, GimmickTablesSwitchPartsAndAddOverlaysWithoutTheirFiles) {
     if (c.map == 3) {
       EXPECT_EQ(field::MainMapParts[4]->state, 1);
     }
+    delete f;
+    field_ = nullptr;
+  }
+}
+
+TEST_F(MainMap, MapSevenShowsThePartOfItsEntry) {
+  struct Case {
+    uint16_t entry;
+    int32_t shown;
+  };
+  for (const Case& c : {Case{5, 2}, {1, 0}, {2, 0}, {7, 0}, {0, 1}, {3, 1}, {4, 1}, {6, 1}}) {
+    SCOPED_TRACE(c.entry);
+    COFieldProcImp* f = Make(7, c.entry);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(field::MainMapParts[k]->alpha, k == c.shown ? 1.0f : 0.0f) << k;
+    EXPECT_EQ(f->GetOverlayList()->count, 1u) << "the light overlay";
+    EXPECT_EQ(f->GetBackgroundList()->count, 3u + 4u) << "the parts and the four locks";
     delete f;
     field_ = nullptr;
   }
