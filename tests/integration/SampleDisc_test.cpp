@@ -472,11 +472,12 @@ const std::vector<uint8_t> kRoad = KeyFile({{618 + kOpeningMovieReads, 0},
                                             {0, 0x40},
                                             {1000, 0}});
 
-// Lit pixels in the talk window's text row.
+// Lit pixels in the talk window's text row; brighter than map 0's
+// background colour (186, 214, 255) behind a closed window.
 int LitInTextRow(const Picture& p) {
   int lit = 0;
   for (int y = 224; y < 244; ++y)
-    for (int x = 30; x < 300; ++x) lit += p.At(x, y).r > 160 && p.At(x, y).g > 160;
+    for (int x = 30; x < 300; ++x) lit += p.At(x, y).r > 220 && p.At(x, y).g > 220;
   return lit;
 }
 
