@@ -394,10 +394,11 @@ TEST_F(SampleDisc, TheTitlePlaysItsLoopingTuneAfterTheMovieAndStartIsHeard) {
   EXPECT_LT(jingle, 15.0);
   const double onset = Onset(tune, 19.0);
   ASSERT_GT(onset, 19.0);
-  // The tune loops: every second after its start carries sound.
+  // The tune loops: every second after its start carries sound, but the
+  // last, where the tear-down may stop it.
   const double end = static_cast<double>(tune.size() - 44) / (44100 * 4);
-  EXPECT_GT(end, onset + 2.0);
-  for (double t = onset; t + 1.0 <= end; t += 1.0) {
+  EXPECT_GT(end, onset + 3.0);
+  for (double t = onset; t + 2.0 <= end; t += 1.0) {
     EXPECT_GT(Energy(tune, t, t + 1.0), 1e9) << "second " << t;
   }
   // With START the tune starts alike and START's sound plays (its frame is
