@@ -35,7 +35,8 @@
 #include "rules/CMSaveSlotInfoImp.h"
 #include "rules/TechniqueTable.h"
 #include "sound/CMSoundMngImp.h"
-#include "sound/SoundStacksStandIn.h"
+#include "sound/CKSoundTest.h"
+#include "sound/CMSoundStacks.h"
 #include "ui/CMMenuWindowLinks.h"
 
 namespace {
@@ -61,6 +62,7 @@ class MenuStatus final : public CTStatusView {
 void BindSubsystems() {
   BindSoundMng(MakeSoundMng);
   BindSoundStacks(Make<CMBgmStack, CMBgmStackImp>, Make<CMSeBankStack, CMSeBankStackImp>);
+  BindSoundTestProc([]() -> CMProc* { return new CKSoundTestProcImp; });
   BindSaveImage(Make<CMSaveImage, CMSaveImageImp>);
   BindEffectMng([](CMPackage*, CMPictureList*) -> CMEffectMng* { return CreateEffectMngStandIn(); },
                 DestroyEffectMngStandIn);

@@ -23,6 +23,7 @@
 #include "graphics/CMRenderHelper.h"
 #include "graphics/CMTexNameList.h"
 #include "platform/Power.h"
+#include "field/MainMap.h"
 #include "rules/CTCharStatus.h"
 #include "ui/CMWindowItemGet.h"
 #include "ui/CMWindowMng.h"
@@ -270,6 +271,7 @@ COFieldProcImp::~COFieldProcImp() {
   DestroyCameraMng();
   Step("d", 3);
   Step("d", 4);
+  field::ClearMainMap();
   DestroyAll(&backgroundList);
   DestroyAll(&objectList);
   DestroyAll(&overlayList);

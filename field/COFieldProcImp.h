@@ -21,6 +21,9 @@ class CMPackage;
 class CMPictureList;
 class CMWindowItemGet;
 class CMWindowNaviMap;
+namespace field {
+class CTBg;
+}
 struct VtgCamera;
 struct VtgPacket;
 
@@ -152,8 +155,14 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   CMMapDataImp* GetMapData() { return mapData; }
   int32_t GetMapNo() const { return mapNo; }
   // The loaders the later parts of the field fill in.
-  void LoadMainMap() {}
-  void LoadEnemySet(int32_t phase) { (void)phase; }
+  void LoadMainMap();
+  // Map files: the attached packs first, then the package chain.
+  void* FindMapFile(const char* name, bool required);
+  // A model record of kind 14 for the file (null, reported, when missing).
+  CTHitObj* AddMapHit(const char* name, const VtgMatrix* follow, int32_t releaseDefeatFlag);
+  field::CTBg* AddMapBg(const char* name, ObjList* list);
+  void RunMapGimmicks();
+  void LoadEnemySet(int32_t phase);
 
   // Test seam: each step of construction, Exec and destruction as "c1".."c31",
   // "x1".."x19" and "d1".."d12".
@@ -206,6 +215,7 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   float dimLevel = 1.0f;
   int32_t mapNo = 0;
   int32_t entryNo = 0;
+  float entryPoint[4] = {};  // x, y, z, yaw
   int32_t modeWord = 0;
   HitObjList hitList;
   CMPackage* packageChain = nullptr;

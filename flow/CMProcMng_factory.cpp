@@ -5,6 +5,7 @@
 #include "flow/CKDebugProcs.h"
 #include "flow/CKEffectViewerProc.h"
 #include "flow/CKFaceViewerProc.h"
+#include "flow/CKSoundTestProc.h"
 #include "flow/CMProc.h"
 #include "flow/CMProcMngImp.h"
 #include "flow/COCautionProc.h"
@@ -63,7 +64,7 @@ Row g_rows[CMProcMngImp::kMaxId + 1] = {
     /* 11 */ {"COGameHostProc(1, area id)", MakeAreaHost, 30, false},
     /* 12 */ {"COGameHostProc(0, scenario progress)", MakeScenarioHost, 30, false},
     /* 13 */ {"COGameHostProc(2, start parameter)", MakeSubEntryHost, 30, false},
-    /* 14 */ {"CKSoundTestProc", nullptr, 0, false},
+    /* 14 */ {"CKSoundTestProc", Make<CKSoundTestProc>, 0, false},
     /* 15 */ {"COSaveProc", Make<COSaveProc>, 0, false},
     /* 16 */ {"COFieldProc(1, map data) map view", nullptr, 0, false},
     /* 17 */ {"COMapLoadProc(map number)", MakeMapLoad, 0, false},
@@ -87,6 +88,12 @@ Row g_rows[CMProcMngImp::kMaxId + 1] = {
 };
 
 }  // namespace
+
+namespace {
+CKSoundTestFactory g_soundTest = nullptr;
+}  // namespace
+void BindSoundTestProc(CKSoundTestFactory factory) { g_soundTest = factory; }
+CMProc* CKSoundTestProc::Factory() { return g_soundTest ? g_soundTest() : nullptr; }
 
 CMProcFactoryFn CMProcMngImp::OverrideFactory(int32_t id, CMProcFactoryFn fn) {
   if (id < 1 || id > kMaxId) return nullptr;

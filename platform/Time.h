@@ -3,6 +3,7 @@
 // the vblank waits of one thread for fast, deterministic headless runs.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace hosttime {
@@ -32,6 +33,10 @@ void WaitVblankCB();
 // service thread on a clock nobody moves can still be told to end. True when
 // a vblank passed.
 bool WaitVblankFor(uint32_t hostUs);
+// The same, also ending as soon as *keepWaiting is false once
+// WakeVblankWaiters has woken the waiters (a stopping service thread).
+bool WaitVblankFor(uint32_t hostUs, const std::atomic<bool>* keepWaiting);
+void WakeVblankWaiters();
 
 // Microseconds since the clock started, wrapping at 32 bits. On a virtual
 // clock: the vblanks passed at 1001000/60 us each plus every virtual delay.

@@ -85,7 +85,12 @@ int32_t CMSoundCore::LoadBankFile(const char* path, bool useStaticBuffer) {
   // does not fit the static buffer gives -1, so no bank is opened over stale
   // or missing bytes.
   CMFileReader reader;
-  if (!reader.Open(path)) return -1;
+  const bool missingBefore = *GetMissingDiscFile() != '\0';
+  if (!reader.Open(path)) {
+    // A disc without a bank plays that sound as silence; it is not broken.
+    if (!missingBefore) ClearMissingDiscFile();
+    return -1;
+  }
   const uint32_t size = reader.GetSize();
   if (size == 0 || (useStaticBuffer && size > kStreamHeaderSize)) return -1;
   void* dst = useStaticBuffer ? static_cast<void*>(streamHeader_) : GetHeapMng()->Alloc(size, 16, 0);

@@ -138,6 +138,13 @@ const char* CMSoundMngImp::GetSeGroupLabel(int32_t id) {
   return g < 0 ? nullptr : GetSeGroupRecord(g).label;
 }
 
+bool CMSoundMngImp::GetSeGroupPath(int32_t id, char* out, uint32_t size) {
+  const int32_t group = FindSeGroup(id);
+  if (id < 0 || group < 0 || !*GetSeGroupRecord(group).file) return false;
+  std::snprintf(out, size, "sdata/%s/%s", GetSeFolder(Language(), VoiceLanguageFlag), GetSeGroupRecord(group).file);
+  return true;
+}
+
 int32_t CMSoundMngImp::LoadSe(int32_t id) {
   Guard g(lock_);
   const int32_t group = FindSeGroup(id);
@@ -323,6 +330,7 @@ void CMSoundMngImp::PlayMusic(int32_t slot) {
   StopMusic();
   core_->PlayMusic(music_[slot].coreSlot);
   currentMusic_ = slot;
+  if (TraceOn(TraceTopic::kSound)) TraceLine(TraceTopic::kSound, "music index=%d slot=%d", music_[slot].index, slot);
   SetMusicVolume(1.0f);
 }
 

@@ -41,6 +41,8 @@ class CMSoundMngImp final : public CMSoundMng {
   static int32_t GetSeIndexInGroup(int32_t id);
   static const char* GetSeGroupFile(int32_t id);
   static const char* GetSeGroupLabel(int32_t id);
+  // "sdata/FOLDER/FILE" of the group holding id; false for no such group.
+  static bool GetSeGroupPath(int32_t id, char* out, uint32_t size);
   int32_t LoadSe(int32_t id);  // 1/0
   int32_t LoadSeGroupFromMemory(int32_t id, const void* image, uint32_t size);
   void LoadSeGroup(int32_t id) override { LoadSe(id); }

@@ -1,6 +1,7 @@
 // The vblank source and system time on the host clock or a virtual clock.
 #include "platform/Time.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -145,7 +146,15 @@ uint32_t GetHcount() {
 
 void WaitVblank() { Wait(false); }
 
-bool WaitVblankFor(uint32_t hostUs) {
+bool WaitVblankFor(uint32_t hostUs) { return WaitVblankFor(hostUs, nullptr); }
+
+void WakeVblankWaiters() {
+  State& s = S();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.tick.notify_all();
+}
+
+bool WaitVblankFor(uint32_t hostUs, const std::atomic<bool>* keepWaiting) {
   State& s = S();
   threads::WaitPoint();
   std::unique_lock<std::mutex> g(s.lock);
@@ -156,13 +165,13 @@ bool WaitVblankFor(uint32_t hostUs) {
   const auto giveUp = Clock::now() + std::chrono::microseconds(hostUs);
   const uint64_t target = VcountLocked(s) + 1;
   s.waiters++;
-  while (VcountLocked(s) < target && Clock::now() < giveUp) {
+  auto stopped = [&] { return keepWaiting && !keepWaiting->load(); };
+  while (VcountLocked(s) < target && Clock::now() < giveUp && !stopped()) {
     if (s.mode == ClockMode::kReal) {
       auto due = s.start + std::chrono::microseconds((target * kVblankNumUs + kVblankDen - 1) / kVblankDen);
       due = std::min(due, giveUp);
-      g.unlock();
-      std::this_thread::sleep_until(due);
-      g.lock();
+      // On the condition, not a plain sleep, so WakeVblankWaiters ends it.
+      s.tick.wait_until(g, due);
     } else {
       s.tick.wait_until(g, giveUp);
     }

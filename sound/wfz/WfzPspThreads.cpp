@@ -141,7 +141,7 @@ int PcmThreadMain(void* arg) {
   const uint32_t bytes = t.frames * 4;
   while (s.running) {
     if (t.paced) {
-      if (!hosttime::WaitVblankFor(kVblankSliceUs)) continue;
+      if (!hosttime::WaitVblankFor(kVblankSliceUs, &s.running)) continue;
       hosttime::DelayThread(static_cast<uint32_t>(std::max(0, t.delay)));
       if (!s.running) break;
     }
@@ -239,6 +239,7 @@ int wfzPspStartThreads() {
 void wfzPspStopThreads() {
   WfzPspState& s = wfzPspState();
   s.running = false;
+  hosttime::WakeVblankWaiters();
   // A suspended thread must still see its flag: the gates open, and a write
   // waiting on a sink that does not move lets go.
   for (int i = 0; i < s.pcmCount; ++i) {

@@ -57,6 +57,8 @@ class Field : public ::testing::Test {
     g_powerState.Reset();
   }
   COFieldProcImp* Make(int32_t kind = 0) {
+    // Map 10 has no phase pack and no gimmicks: the package slots stay free.
+    holder_.GetFieldPosition()->mapNo = 10;
     field_ = field::CreateField(kind, &holder_);
     return field_;
   }
@@ -119,6 +121,8 @@ TEST_F(Field, AStepUpdatesTheListsInOrderAndALateListHoldsTheRest) {
 
 TEST_F(Field, ResultsMoveOrDestroyObjects) {
   Make();
+  // The map's parts (here without models) stay in the background list.
+  const uint32_t parts = field_->GetBackgroundList()->count;
   field_->GetObjectList()->Append(new Probe("a", &log_));
   field_->GetBackgroundList()->Append(new Probe("moves", &log_, 2));
   field_->GetBackgroundList()->Append(new Probe("dies", &log_, 1));
@@ -128,7 +132,7 @@ TEST_F(Field, ResultsMoveOrDestroyObjects) {
   field_->Exec();
   // The moved object is appended behind those there and updated this step.
   EXPECT_EQ(log_.Take(), "moves.Update dies.Update ~dies a.Update asked.Update ~asked moves.Update");
-  EXPECT_EQ(field_->GetBackgroundList()->count, 0u);
+  EXPECT_EQ(field_->GetBackgroundList()->count, parts);
   EXPECT_EQ(field_->GetObjectList()->count, 2u);
 }
 

@@ -64,7 +64,7 @@ TEST(FieldScreen, ABackgroundBoxShowsWhereWorldToScreenSays) {
     int32_t minX = 480, maxX = -1, minY = 272, maxY = -1;
     for (int32_t y = 0; y < 272; ++y)
       for (int32_t x = 0; x < 480; ++x)
-        if (img.rgba[size_t(y * 480 + x) * 4 + 1] > 128) {
+        if (const uint8_t* px = &img.rgba[size_t(y * 480 + x) * 4]; px[1] > 128 && px[0] < 128 && px[2] < 128) {
           minX = std::min(minX, x), maxX = std::max(maxX, x);
           minY = std::min(minY, y), maxY = std::max(maxY, y);
         }

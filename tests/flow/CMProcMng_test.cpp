@@ -177,15 +177,15 @@ TEST_F(ProcMngTest, IdsRecordAsTheTableSays) {
 }
 
 TEST_F(ProcMngTest, AnIdWithoutAProcessSaysSoOnce) {
-  // 14 is used by no other test here, so its report is still due.
+  // 34 is used by no other test here, so its report is still due.
   testing::internal::CaptureStderr();
   for (int i = 0; i < 3; ++i) {
-    mng->ChangeProcess(14);
+    mng->ChangeProcess(34);
     EXPECT_EQ(mng->GetCurrentProc(), nullptr);
-    EXPECT_EQ(mng->GetCurrentId(), 14);
+    EXPECT_EQ(mng->GetCurrentId(), 34);
   }
   const std::string err = testing::internal::GetCapturedStderr();
-  const std::string line = "process 14 (CKSoundTestProc) is not built yet";
+  const std::string line = "process 34 (CKPsmfMovieProc) is not built yet";
   const size_t first = err.find(line);
   ASSERT_NE(first, std::string::npos) << err;
   EXPECT_EQ(err.find(line, first + 1), std::string::npos) << err;

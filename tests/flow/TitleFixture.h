@@ -21,7 +21,7 @@
 #include "platform/Files.h"
 #include "platform/Input.h"
 #include "rules/CMSaveImageImp.h"
-#include "sound/SoundStacksStandIn.h"
+#include "sound/CMSoundStacks.h"
 #include "tests/common/SoundMngFake.h"
 #include "tests/rules/SaveMngDouble.h"
 #include "tests/ui/UiFixture.h"

@@ -5,10 +5,14 @@
 
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/common/RunCommand.h"
 
@@ -49,13 +53,36 @@ TEST_F(MapView, MapZeroRunsItsFieldWithABalancedLockAndTheSameHashTwice) {
     if (line.find(" field ") == std::string::npos) continue;
     ++fieldLines;
     EXPECT_NE(line.find(" lock=0"), std::string::npos) << line;
-    EXPECT_NE(line.find("lists=0,0,0,0,0"), std::string::npos) << line;
+    // Map 0's four parts in the background list; its collision, both closed
+    // doors and the battle barrier in the hit list.
+    EXPECT_NE(line.find("lists=0,4,0,0,0 hits=4"), std::string::npos) << line;
   }
   EXPECT_GT(fieldLines, 30);
   testutil::CommandResult b = Run("--map 0");
   EXPECT_EQ(b.status, 0) << b.out;
   EXPECT_FALSE(Hash(a.out).empty()) << a.out;
   EXPECT_EQ(Hash(a.out), Hash(b.out));
+}
+
+TEST_F(MapView, MapZeroDrawsItsPartsOverItsBackgroundColour) {
+  testutil::CommandResult r = Run("--map 0 --screenshot-at 50");
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::ifstream in(dir_ / "host" / "vosk00049.bmp", std::ios::binary);
+  const std::vector<uint8_t> bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bmp.size(), 54u + 480u * 272u * 3u);
+  // (0.73, 0.84, 1.0) as blue, green, red bytes.
+  const uint8_t sky[3] = {255, 214, 186};
+  auto near = [&](size_t at) {
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(int(bmp[at + c]) - int(sky[c])) > 2) return false;
+    return true;
+  };
+  size_t background = 0, other = 0;
+  for (size_t at = 54; at + 3 <= bmp.size(); at += 3) (near(at) ? background : other)++;
+  EXPECT_GT(background, 480u * 272u / 2) << "the background colour";
+  // The default camera catches the parts along the top edge until the
+  // camera follows the player.
+  EXPECT_GT(other, 200u) << "the map's parts";
 }
 
 TEST_F(MapView, ADiscWithoutTheMapPackStopsNamingIt) {

@@ -378,29 +378,42 @@ double Onset(const std::vector<uint8_t>& wav, double fromSeconds = 0.0) {
   return -1.0;
 }
 
-TEST_F(SampleDisc, StartOnTheTitleIsHeardInTheWavSink) {
-  Options o;
-  o.audio = "wav:" + (host_ / "out.wav").string();
-  Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 700, "", kNewGame, o);
-  ASSERT_EQ(run.status, 0);
-  const std::vector<uint8_t> heard = ReadFile(host_ / "out.wav");
-  // The opening movie's jingle plays after the cautions (13 s) for 3 s; the
-  // movie ends 5 s after its start.
-  const double jingle = Onset(heard);
-  EXPECT_GT(jingle, 12.0);
-  EXPECT_LT(jingle, 15.0);
-  const double start = Onset(heard, 19.0);
-  // Nothing sounds after the movie before START (the title has no music yet);
-  // from then on the half second carries at least twice the energy of the
-  // second before.
-  ASSERT_GT(start, 19.0) << "START comes after the movie and the title's first pages";
-  EXPECT_GE(Energy(heard, start, start + 0.5), 2.0 * Energy(heard, start - 1.0, start) + 1.0);
+TEST_F(SampleDisc, TheTitlePlaysItsLoopingTuneAfterTheMovieAndStartIsHeard) {
   Options quiet;
   quiet.audio = "wav:" + (host_ / "quiet.wav").string();
-  ASSERT_EQ(Boot(VOSK_SAMPLE_DISC_IMAGE, 700, "", {}, quiet).status, 0);
-  const std::vector<uint8_t> silent = ReadFile(host_ / "quiet.wav");
-  EXPECT_GT(silent.size(), 44u + 44100 * 4 * 15) << "the run's vblanks, written";
-  EXPECT_EQ(Onset(silent, 19.0), -1.0) << "without START the title stays silent";
+  quiet.traceTopics = "process,sound";
+  Outcome alone = Boot(VOSK_SAMPLE_DISC_IMAGE, 700, "", {}, quiet);
+  ASSERT_EQ(alone.status, 0);
+  const std::vector<uint8_t> tune = ReadFile(host_ / "quiet.wav");
+  EXPECT_GT(tune.size(), 44u + 44100 * 4 * 15) << "the run's vblanks, written";
+  // The sequence starts music 40 with the title, after the cautions and the
+  // opening movie (whose jingle plays from 13 s for 3 s; it ends by 19 s).
+  EXPECT_NE(alone.traceText.find(" sound music index=40 slot="), std::string::npos) << alone.traceText;
+  const double jingle = Onset(tune);
+  EXPECT_GT(jingle, 12.0);
+  EXPECT_LT(jingle, 15.0);
+  const double onset = Onset(tune, 19.0);
+  ASSERT_GT(onset, 19.0);
+  // The tune loops: every second after its start carries sound, but the
+  // last, where the tear-down may stop it.
+  const double end = static_cast<double>(tune.size() - 44) / (44100 * 4);
+  EXPECT_GT(end, onset + 3.0);
+  for (double t = onset; t + 2.0 <= end; t += 1.0) {
+    EXPECT_GT(Energy(tune, t, t + 1.0), 1e9) << "second " << t;
+  }
+  // With START the tune starts alike and START's sound plays (its frame is
+  // checked from the trace). How far the movie moves the tune in the file
+  // depends on the host's speed, so the two files are not compared.
+  Options o;
+  o.audio = "wav:" + (host_ / "out.wav").string();
+  o.traceTopics = "sound";
+  Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 700, "", kNewGame, o);
+  ASSERT_EQ(run.status, 0);
+  EXPECT_NE(run.traceText.find(" sound se id=384 "), std::string::npos) << run.traceText;
+  const std::vector<uint8_t> heard = ReadFile(host_ / "out.wav");
+  const double heardOnset = Onset(heard, 19.0);
+  ASSERT_GT(heardOnset, 19.0);
+  EXPECT_GT(Energy(heard, heardOnset, heardOnset + 1.0), 1e9);
 }
 
 // New Game, confirm in frames 761 and 781 for the greeting (its text, then
@@ -460,11 +473,12 @@ const std::vector<uint8_t> kRoad = KeyFile({{618 + kOpeningMovieReads, 0},
                                             {0, 0x40},
                                             {1000, 0}});
 
-// Lit pixels in the talk window's text row.
+// Lit pixels in the talk window's text row; brighter than map 0's
+// background colour (186, 214, 255) behind a closed window.
 int LitInTextRow(const Picture& p) {
   int lit = 0;
   for (int y = 224; y < 244; ++y)
-    for (int x = 30; x < 300; ++x) lit += p.At(x, y).r > 160 && p.At(x, y).g > 160;
+    for (int x = 30; x < 300; ++x) lit += p.At(x, y).r > 220 && p.At(x, y).g > 220;
   return lit;
 }
 
@@ -586,3 +600,36 @@ TEST_F(SampleDisc, ADiscWithoutTheSequenceScriptStopsWithTheMissingFile) {
 }
 
 }  // namespace
+
+// The sound test: LEFT in frames 20, 30, 40 and 50 (music 0 to 40), confirm
+// in frame 100; or confirm alone on music 0, which the disc does not hold.
+const std::vector<uint8_t> kMusic40 =
+    KeyFile({{18, 0}, {0, 1}, {8, 0}, {0, 1}, {8, 0}, {0, 1}, {8, 0}, {0, 1}, {48, 0}, {0, 0x40}, {1000, 0}});
+const std::vector<uint8_t> kMusic0 = KeyFile({{98, 0}, {0, 0x40}, {1000, 0}});
+
+TEST_F(SampleDisc, TheSoundTestPlaysMusic40AfterTheConfirmAndNothingForMusic0) {
+  Options o;
+  o.startProcess = 14;
+  o.traceTopics = "process,sound";
+  o.audio = "wav:" + (host_ / "test.wav").string();
+  Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 300, "", kMusic40, o);
+  ASSERT_EQ(run.status, 0);
+  const std::vector<uint8_t> heard = ReadFile(host_ / "test.wav");
+  EXPECT_NE(run.traceText.find("100 sound music index=40 slot="), std::string::npos) << run.traceText;
+  const double onset = Onset(heard);
+  EXPECT_GT(onset, 1.0) << "nothing before the confirm";
+  EXPECT_GT(Energy(heard, onset + 0.5, onset + 1.5), 1e9);
+  Outcome none = Boot(VOSK_SAMPLE_DISC_IMAGE, 300, "150", kMusic0, o);
+  ASSERT_EQ(none.status, 0);
+  EXPECT_EQ(none.traceText.find("sound music"), std::string::npos) << none.traceText;
+  const std::vector<uint8_t> silent = ReadFile(host_ / "test.wav");
+  EXPECT_GT(silent.size(), 44u + 44100 * 4 * 4);
+  EXPECT_LT(Energy(silent, 0.5, 100.0), 1e6) << "music 0 is not on the disc";
+  // ":No Data!" at (176, 48): some light pixels there.
+  ASSERT_EQ(none.shots.size(), 1u);
+  const Picture shot = ReadShot(none.shots[0]);
+  int lit = 0;
+  for (int x = 176; x < 176 + 72; ++x)
+    for (int y = 48; y < 56; ++y) lit += shot.At(x, y).r > 128 ? 1 : 0;
+  EXPECT_GT(lit, 20) << "\":No Data!\" shows";
+}
