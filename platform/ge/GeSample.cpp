@@ -27,8 +27,19 @@ uint32_t TexelOffset(const TexLevel& l, uint32_t xb, uint32_t y) {
   return ((y >> 3) * (l.pitch >> 4) + (xb >> 4)) * 128 + (y & 7) * 16 + (xb & 15);
 }
 
+// The engine reads a texture at its declared power-of-two size, as the
+// hardware does: a picture narrower or shorter than its texture, sampled with
+// wrap or filtered at an edge, reads past its own pixels into whatever follows
+// in memory. That is not the game using freed memory, so in the sanitizer
+// build these reads are left out of the game heap's free-block poisoning.
+#ifdef VOSK_SANITIZE
+#define GE_HARDWARE_READ __attribute__((no_sanitize("address")))
+#else
+#define GE_HARDWARE_READ
+#endif
+
 template <uint8_t kFormat, bool kSwizzled>
-uint32_t FetchTexel(const SampleState& s, const TexLevel& l, uint32_t x, uint32_t y) {
+GE_HARDWARE_READ uint32_t FetchTexel(const SampleState& s, const TexLevel& l, uint32_t x, uint32_t y) {
   const uint8_t* d = l.data;
   switch (kFormat) {
     case 3: {
