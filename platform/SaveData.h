@@ -159,6 +159,9 @@ int32_t GetSystemLanguage();
 
 // Internal status after "closing" was reported once.
 inline constexpr int kClosed = -4;
+// One read of a dialog's status: 1 (starting) reads as 2 from then on, 4
+// (closing) is reported once and then reads as 0.
+int ReadDialogStatus(std::atomic<int>& status);
 
 // The save-data dialog. One operation at a time.
 class SaveDialog {

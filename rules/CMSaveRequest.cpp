@@ -9,6 +9,7 @@
 #include "core/CMFileMng.h"
 #include "core/CMFileReader.h"
 #include "core/CMSystemConfig.h"
+#include "rules/CMMsgDialogMngImp.h"
 #include "rules/CMSaveLayout.h"
 #include "rules/CMSaveMngImp.h"
 
@@ -93,23 +94,8 @@ const char* GetSaveGameName(int32_t language) {
 }
 
 int32_t GetSaveDialogLanguage() {
-  switch (Language()) {
-    case 0:
-      return 0;
-    case 1:
-    case 4:
-      return 1;
-    case 5:
-      return 2;
-    case 6:
-      return 4;
-    case 7:
-      return 5;
-    case 8:
-      return 3;
-    default:
-      return savedata::GetSystemLanguage();
-  }
+  // As the message dialogs, except that language 0 is passed on as it is.
+  return Language() == 0 ? 0 : GetMsgDialogLanguage();
 }
 
 uint8_t* LoadSaveIconFile(const char* name, uint32_t* size) {

@@ -636,16 +636,7 @@ int SaveDialog::InitStart(Request request) {
   return 0;
 }
 
-int SaveDialog::GetStatus() {
-  int s = status_.load();
-  if (s == 1)
-    status_ = s = 2;
-  else if (s == 4)
-    status_ = kClosed;  // closing shows once
-  else if (s == kClosed)
-    status_ = s = 0;
-  return s;
-}
+int SaveDialog::GetStatus() { return ReadDialogStatus(status_); }
 
 void SaveDialog::Pump() {
   Job& j = *job_;

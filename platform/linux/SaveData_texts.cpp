@@ -83,6 +83,17 @@ void PutGeneration(const char* key, const Generation& g, std::string* out) {
 
 }  // namespace
 
+int ReadDialogStatus(std::atomic<int>& status) {
+  int s = status.load();
+  if (s == 1)
+    status = s = 2;
+  else if (s == 4)
+    status = kClosed;  // closing shows once
+  else if (s == kClosed)
+    status = s = 0;
+  return s;
+}
+
 uint32_t Crc32(const uint8_t* bytes, size_t size) {
   static const auto table = [] {
     std::array<uint32_t, 256> t{};
@@ -254,16 +265,7 @@ int MsgDialog::InitStart(int32_t mode, uint32_t code, const std::string& text, u
   return 0;
 }
 
-int MsgDialog::GetStatus() {
-  int s = status_.load();
-  if (s == 1)
-    status_ = s = 2;
-  else if (s == 4)
-    status_ = kClosed;  // closing shows once
-  else if (s == kClosed)
-    status_ = s = 0;
-  return s;
-}
+int MsgDialog::GetStatus() { return ReadDialogStatus(status_); }
 
 int MsgDialog::Update() {
   if (status_.load() != 2) return -1;
