@@ -209,7 +209,10 @@ CMSeBankLoader::~CMSeBankLoader() {
 void CMSeBankLoader::Step() {
   static constexpr bool (CMSeBankLoader::*kSteps[])() = {&CMSeBankLoader::Switch, &CMSeBankLoader::StartRead,
                                                          &CMSeBankLoader::WaitRead, &CMSeBankLoader::Register};
-  if ((this->*kSteps[step_])()) ++step_;
+  // Copied out of the table first: gcc's bounds check of the index inside a
+  // member-pointer call reads a clobbered index.
+  const auto step = kSteps[step_];
+  if ((this->*step)()) ++step_;
 }
 
 void CMSeBankLoader::Unload() {
