@@ -28,15 +28,15 @@
 #include "graphics/CMScreenshot.h"
 #include "graphics/CMTexRegistry.h"
 #include "graphics/UiPartTables.h"
-#include "platform/Files.h"
+#include "iface/CMMsgDialogMng.h"
+#include "iface/CMSaveMng.h"
 #include "platform/Exit.h"
+#include "platform/Files.h"
 #include "platform/Threads.h"
 #include "platform/Time.h"
 #include "platform/Window.h"
 #include "platform/audio/Audio.h"
 #include "platform/ge/GeUtil.h"
-#include "iface/CMMsgDialogMng.h"
-#include "iface/CMSaveMng.h"
 #include "sound/CMSoundModules.h"
 #include "ui/CMTextResource.h"
 #include "vtg/VtgContext.h"
@@ -324,7 +324,9 @@ int GameMain() {
     CMProcMng::Create();
     GetProcMng()->SetVtgContext(g_context);
     if (const Options& o = GetOptions(); !o.widget.empty())
-      static_cast<CMProcMngImp*>(GetProcMng())->SetStartProcess([spec = o.widget] { return CKWidgetProc::Factory(spec); });
+      static_cast<CMProcMngImp*>(GetProcMng())->SetStartProcess([request = o.widget] {
+        return CKWidgetProc::Factory(request);
+      });
     if (const Options& o = GetOptions(); o.startProcess != 0)
       static_cast<CMProcMngImp*>(GetProcMng())->SetStartProcess(o.startProcess, o.hasStartParam, o.startParam);
     if (const Options& o = GetOptions(); o.mapNo >= 0) {

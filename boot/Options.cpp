@@ -161,7 +161,7 @@ bool CheckOptions(const Options& o, std::string* error) {
     *error = "--map cannot be used with --start-process or --widget";
     return false;
   }
-  if (std::string why; !o.widget.empty() && !CKWidgetProc::CheckSpec(o.widget, &why)) {
+  if (std::string why; !o.widget.empty() && !CKWidgetProc::CheckRequest(o.widget, &why)) {
     *error = "--widget: " + why;
     return false;
   }
@@ -221,7 +221,7 @@ void PrintUsage(std::FILE* to) {
     std::fprintf(to, "  %-28s %s\n", left.c_str(), r.help);
   }
   std::fprintf(to, "\nThe widgets of --widget:\n");
-  const std::string widgets = CKWidgetProc::DescribeSpecs();
+  const std::string widgets = CKWidgetProc::DescribeForms();
   for (size_t at = 0, end; at < widgets.size(); at = end + 1) {
     end = widgets.find('\n', at);
     std::fprintf(to, "  %s\n", widgets.substr(at, end - at).c_str());

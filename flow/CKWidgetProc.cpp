@@ -314,10 +314,10 @@ const Row kRows[] = {
      }},
 };
 
-const Row* FindRow(const std::string& spec, std::string* args) {
-  const size_t colon = spec.find(':');
-  const std::string name = spec.substr(0, colon);
-  *args = colon == std::string::npos ? "" : spec.substr(colon + 1);
+const Row* FindRow(const std::string& request, std::string* args) {
+  const size_t colon = request.find(':');
+  const std::string name = request.substr(0, colon);
+  *args = colon == std::string::npos ? "" : request.substr(colon + 1);
   for (const Row& r : kRows)
     if (name == r.name) return &r;
   return nullptr;
@@ -375,13 +375,13 @@ class CKWidgetProcImp final : public CKWidgetProc {
 
 }  // namespace
 
-bool CKWidgetProc::CheckSpec(const std::string& spec, std::string* error) {
+bool CKWidgetProc::CheckRequest(const std::string& request, std::string* error) {
   std::string args;
-  const Row* row = FindRow(spec, &args);
+  const Row* row = FindRow(request, &args);
   if (!row) {
     std::string names;
     for (const Row& r : kRows) names += std::string(names.empty() ? "" : ", ") + r.name;
-    *error = "unknown widget '" + spec.substr(0, spec.find(':')) + "' (known widgets: " + names + ")";
+    *error = "unknown widget '" + request.substr(0, request.find(':')) + "' (known widgets: " + names + ")";
     return false;
   }
   bool ok = false;
@@ -392,15 +392,15 @@ bool CKWidgetProc::CheckSpec(const std::string& spec, std::string* error) {
   return ok;
 }
 
-std::string CKWidgetProc::DescribeSpecs() {
+std::string CKWidgetProc::DescribeForms() {
   std::string out;
   for (const Row& r : kRows) out += std::string(r.name) + (*r.form ? ":" : "") + r.form + "\n";
   return out;
 }
 
-CMProc* CKWidgetProc::Factory(const std::string& spec) {
+CMProc* CKWidgetProc::Factory(const std::string& request) {
   std::string args, error;
-  const Row* row = FindRow(spec, &args);
-  if (!row || !CheckSpec(spec, &error)) return nullptr;
+  const Row* row = FindRow(request, &args);
+  if (!row || !CheckRequest(request, &error)) return nullptr;
   return new CKWidgetProcImp(*row, args);
 }

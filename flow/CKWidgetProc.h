@@ -24,9 +24,9 @@ class CKWidgetProc : public CMProc {
  public:
   // False, with the reason in *error, for a name without a row or arguments
   // its row does not take.
-  static bool CheckSpec(const std::string& spec, std::string* error);
+  static bool CheckRequest(const std::string& request, std::string* error);
   // The forms the option takes, one a line (for --help).
-  static std::string DescribeSpecs();
-  // Null for a spec CheckSpec refuses.
-  static CMProc* Factory(const std::string& spec);
+  static std::string DescribeForms();
+  // Null for a request CheckRequest refuses.
+  static CMProc* Factory(const std::string& request);
 };

@@ -92,10 +92,10 @@ SpanPath ActiveSpanPath() {
   return p == SpanPath::kAuto ? Detected() : p;
 }
 
-bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc, bool tex, bool spec, bool feedback,
+bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc, bool tex, bool specular, bool feedback,
                     FusedSpan& f) {
   if (ActiveSpanPath() == SpanPath::kScalar) return false;
-  if (ps.clearMode || spec || feedback || ps.fbFormat != 3) return false;
+  if (ps.clearMode || specular || feedback || ps.fbFormat != 3) return false;
   if ((ps.colorTest && ps.ctFunc != 1) || ps.alphaTest || ps.stencilTest) return false;
   bool srcAlpha = ps.blend && ps.blendOp == 0 && ps.srcFactor == 2 && ps.dstFactor == 3;
   if (ps.blend && !srcAlpha) return false;

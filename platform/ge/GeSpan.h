@@ -39,9 +39,9 @@ struct FusedSpan {
 };
 
 // Fills f when the fused loop can draw a primitive in this state (tex and
-// spec say whether it is textured and has a separate specular colour;
+// specular say whether it is textured and has a separate specular colour;
 // feedback whether it samples what it draws). False: use the general path.
-bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc, bool tex, bool spec, bool feedback,
+bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc, bool tex, bool specular, bool feedback,
                     FusedSpan& f);
 
 // Covered pixels (x .. x + n - 1, y) of one row.

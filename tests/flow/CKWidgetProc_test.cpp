@@ -10,7 +10,7 @@ namespace {
 
 TEST(WidgetScreen, FormsEachRowTakesAndRefuses) {
   struct Case {
-    const char* spec;
+    const char* request;
     bool ok;
   };
   const Case cases[] = {
@@ -51,22 +51,22 @@ TEST(WidgetScreen, FormsEachRowTakesAndRefuses) {
   };
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_EQ(CKWidgetProc::CheckSpec(c.spec, &error), c.ok) << c.spec << ": " << error;
-    EXPECT_EQ(error.empty(), c.ok) << c.spec;
+    EXPECT_EQ(CKWidgetProc::CheckRequest(c.request, &error), c.ok) << c.request << ": " << error;
+    EXPECT_EQ(error.empty(), c.ok) << c.request;
   }
 }
 
 TEST(WidgetScreen, ReasonsNameTheKnownWidgetsAndTheExpectedForm) {
   std::string error;
-  EXPECT_FALSE(CKWidgetProc::CheckSpec("clock:3", &error));
+  EXPECT_FALSE(CKWidgetProc::CheckRequest("clock:3", &error));
   EXPECT_EQ(
       error,
       "unknown widget 'clock' (known widgets: caption, guide, prompt, notice, navimap, command-menu, save-dialog)");
-  EXPECT_FALSE(CKWidgetProc::CheckSpec("caption:1:up:3", &error));
+  EXPECT_FALSE(CKWidgetProc::CheckRequest("caption:1:up:3", &error));
   EXPECT_EQ(error, "bad arguments for widget caption (expected caption:ID[:in|out:FRAMES])");
-  EXPECT_FALSE(CKWidgetProc::CheckSpec("prompt:1", &error));
+  EXPECT_FALSE(CKWidgetProc::CheckRequest("prompt:1", &error));
   EXPECT_EQ(error, "bad arguments for widget prompt (expected prompt)");
-  EXPECT_EQ(CKWidgetProc::DescribeSpecs(),
+  EXPECT_EQ(CKWidgetProc::DescribeForms(),
             "caption:ID[:in|out:FRAMES]\nguide:ID,ID,...\nprompt\nnotice:ITEM[xCOUNT],...\nnavimap\ncommand-menu\n"
             "save-dialog\n");
   EXPECT_EQ(CKWidgetProc::Factory("clock"), nullptr);
