@@ -30,6 +30,7 @@
 #include "graphics/UiPartTables.h"
 #include "iface/CMMsgDialogMng.h"
 #include "iface/CMSaveMng.h"
+#include "movie/CMMoviePlayer.h"
 #include "platform/Exit.h"
 #include "platform/Files.h"
 #include "platform/Threads.h"
@@ -206,20 +207,59 @@ void TearDownForExit() {
     std::fprintf(stderr, "vosk: interrupted by %s\n", signal);
 }
 
-void RunFrameLoop() {
-  const uint32_t limit = GetOptions().frames;
+// The frame numbers of the loop: a movie frame shown is a game frame too
+// (the movie player reads the pad once for each), so screenshots, the frame
+// hash and --frames count the frames on screen while the loop waits inside
+// one frame for a movie.
+struct FrameCount {
+  uint32_t limit = 0;
   std::vector<uint32_t> shots;
-  ParseFrameList(GetOptions().screenshotAt, &shots);
-  uint64_t start = hosttime::HostMicros();
   uint32_t frames = 0;
-  uint64_t hash = 0xcbf29ce484222325ull;
+  uint64_t hash = 0;
+  bool shot = false;
+};
+FrameCount g_count;
+
+void BeginFrameNumber(uint32_t n) {
+  g_count.frames = n;
+  g_frame = n;
+  SetTraceFrame(n);
+  if (g_count.limit != 0 && n == g_count.limit) GetProcMng()->SetQuit(1);
+  g_count.shot = std::find(g_count.shots.begin(), g_count.shots.end(), n) != g_count.shots.end();
+  if (g_count.shot) GetProcMng()->SetAutoScreenshot(1);
+}
+
+void EndFrameNumber() {
+  if (g_count.shot) GetProcMng()->SetAutoScreenshot(0);
+  if (g_count.limit != 0) g_count.hash = FoldDisplayedFrame(g_count.hash);
+}
+
+// The movie frame just shown ends the frame in progress and the next begins;
+// at the counted run's last frame the movie stops.
+bool OnMovieFrameShown() {
+  auto* mng = static_cast<CMProcMngImp*>(GetProcMng());
+  if (g_count.shot) {
+    mng->RequestScreenshot();
+    mng->TakeScreenshot();
+  }
+  EndFrameNumber();
+  // The shots' names count the movie's frames too.
+  mng->SetFrameCounter(mng->GetFrameCounter() + 1);
+  BeginFrameNumber(g_count.frames + 1);
+  return g_count.limit != 0 && g_count.frames >= g_count.limit;
+}
+
+void RunFrameLoop() {
+  g_count = {};
+  g_count.limit = GetOptions().frames;
+  g_count.hash = 0xcbf29ce484222325ull;
+  ParseFrameList(GetOptions().screenshotAt, &g_count.shots);
+  uint64_t start = hosttime::HostMicros();
   StartSaveOptions();
+  SetMovieShownHook(OnMovieFrameShown);
   for (;;) {
-    g_frame = ++frames;
-    SetTraceFrame(frames);
-    if (limit != 0 && frames == limit) GetProcMng()->SetQuit(1);
-    bool shot = std::find(shots.begin(), shots.end(), frames) != shots.end();
-    if (shot) GetProcMng()->SetAutoScreenshot(1);
+    BeginFrameNumber(g_count.frames + 1);
+    const uint32_t frames = g_count.frames;
     if (static_cast<int32_t>(frames) == GetOptions().geDumpFrame) {
       // The next list the display manager finishes (this frame's) is captured.
       char name[40];
@@ -228,13 +268,13 @@ void RunFrameLoop() {
     }
     StepSaveOptions(frames);
     uint8_t quit = RunFrame();
-    if (shot) GetProcMng()->SetAutoScreenshot(0);
-    if (limit != 0) hash = FoldDisplayedFrame(hash);
+    EndFrameNumber();
     if (quit || StopForMissingFile()) break;
   }
-  g_stats.frames = frames;
+  SetMovieShownHook(nullptr);
+  g_stats.frames = g_count.frames;
   g_stats.micros = hosttime::HostMicros() - start;
-  g_stats.frameHash = hash;
+  g_stats.frameHash = g_count.hash;
 }
 
 }  // namespace
