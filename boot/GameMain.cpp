@@ -22,6 +22,7 @@
 #include "flow/CKWidgetProc.h"
 #include "flow/CMProcMng.h"
 #include "flow/CMProcMngImp.h"
+#include "flow/COLanguageSelectProc.h"
 #include "graphics/CMDisplayMng.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMRenderHelper.h"
@@ -327,6 +328,12 @@ int GameMain() {
   GetHeapMng();
   Trace("GetSystemConfig");
   CMSystemConfig* config = GetSystemConfig();
+  if (const int32_t language = GetOptions().language; language >= 0) {
+    // A development run in another language; the European ones also choose
+    // that text language, as the language select would.
+    config->SetLanguage(language);
+    if (language >= 4) LanguageSelectIndex = language - 4;
+  }
   Trace("SetupLanguageLayout");
   SetupLanguageLayout(config);
   Trace("CreateDisplayMng");

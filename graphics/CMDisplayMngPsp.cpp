@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <vector>
 
 #include "core/CMSystemConfig.h"
 #include "core/WaitVblank.h"
@@ -83,8 +82,10 @@ CMMovieFrameHook g_movieHook = nullptr;
 
 // The movie frame on screen, 512-pixel rows, until the next flip shows the
 // engine's buffer again: screenshots and frame hashes read what is shown.
+// Static, not from the game heap: a block left there between movies would
+// split the space the next movie's buffers need.
 std::mutex g_movieLock;
-std::vector<uint8_t> g_movieFrame;
+uint8_t g_movieFrame[kDisplayBufferSize];
 bool g_movieShown = false;
 
 void OutputFrame(const ge::Image& frame) {
@@ -108,11 +109,10 @@ void SetMovieFrameHook(CMMovieFrameHook hook) { g_movieHook = hook; }
 void ShowMovieFrame(const uint8_t* rgba512) {
   {
     std::lock_guard<std::mutex> g(g_movieLock);
-    g_movieFrame.resize(kDisplayBufferSize);
     if (rgba512) {
-      std::memcpy(g_movieFrame.data(), rgba512, kDisplayBufferSize);
+      std::memcpy(g_movieFrame, rgba512, kDisplayBufferSize);
     } else {
-      for (size_t i = 0; i < g_movieFrame.size(); i += 4) {
+      for (size_t i = 0; i < kDisplayBufferSize; i += 4) {
         const uint8_t black[4] = {0, 0, 0, 255};
         std::memcpy(&g_movieFrame[i], black, 4);
       }
@@ -148,7 +148,7 @@ void SetNoticePictureLookup(CMNoticePictureLookup lookup) { g_lookup = lookup ? 
 CMDisplayFrameBuf GetDisplayFrameBuf() {
   {
     std::lock_guard<std::mutex> g(g_movieLock);
-    if (g_movieShown) return {g_movieFrame.data(), kFrameBufferWidth, kGeuPsm8888};
+    if (g_movieShown) return {g_movieFrame, kFrameBufferWidth, kGeuPsm8888};
   }
   return {guest::VramBase() + GeuDisplayBufferOffset(), kFrameBufferWidth, kGeuPsm8888};
 }

@@ -59,6 +59,7 @@ const char* MoviePath(int32_t language, int32_t n) {
 
 const CMMovieStats& GetLastMovieStats() { return g_stats; }
 void SetMovieShownHook(CMMovieShownHook hook) { g_shownHook = hook; }
+CMMovieShownHook GetMovieShownHook() { return g_shownHook; }
 
 class CMMoviePlayerImp {
  public:

@@ -43,6 +43,7 @@ const char* MoviePath(int32_t language, int32_t n);
 // True stops the movie as a skip. The start-up counts game frames by it.
 using CMMovieShownHook = bool (*)();
 void SetMovieShownHook(CMMovieShownHook hook);
+CMMovieShownHook GetMovieShownHook();
 
 // What tests read back from the last movie played.
 struct CMMovieStats {
