@@ -128,6 +128,7 @@ class CMPsmfPlayerImp {
   int32_t Init();
   void Start(int32_t init);
   void Term(int32_t init);
+  void JoinThreads();
   void DrawSubtitle(VtgPacket* packet);
   void CreateWindow();
   void DeleteWindow();
@@ -351,6 +352,26 @@ void CMPsmfPlayerImp::Start(int32_t init) {
   threads::StartThread(readThread_, this);
   g_stats.loopResult = MainLoop();
   if (g_stats.loopResult == 1) mpeg_->FlushAll();
+  // The threads end here whatever ended the loop (TRIANGLE's queue is
+  // dropped, so it does not wait for pictures): the game thread drives a
+  // virtual clock again before the process goes on.
+  JoinThreads();
+}
+
+void CMPsmfPlayerImp::JoinThreads() {
+  threads::SetEventFlag(controlFlag_, kEndAll);
+  if (g_stats.loopResult != 0) dropQueue_ = true;
+  while (dispThread_ >= 0 && !(Control() & kDisplayEnded)) {
+    HandleShown();
+    threads::WaitSema(idleSema_, 1, 1000);
+  }
+  dropQueue_ = true;
+  hostaudio::Interrupt(0);
+  for (threads::ThreadId* t : {&soundThread_, &dispThread_, &readThread_}) {
+    if (*t >= 0) threads::WaitThreadEnd(*t);
+    *t = -1;
+  }
+  if (hosttime::GetClockMode() == hosttime::ClockMode::kFree) hosttime::SetClockDriver();
 }
 
 int CMPsmfPlayerImp::DisplayQueued() {
@@ -829,13 +850,7 @@ void CMPsmfPlayerImp::DrawSubtitle(VtgPacket* packet) {
 
 void CMPsmfPlayerImp::Term(int32_t init) {
   if (init == 0) {
-    threads::SetEventFlag(controlFlag_, kEndAll);
-    dropQueue_ = true;
-    hostaudio::Interrupt(0);
-    for (threads::ThreadId* t : {&soundThread_, &dispThread_, &readThread_}) {
-      if (*t >= 0) threads::WaitThreadEnd(*t);
-      *t = -1;
-    }
+    JoinThreads();
     g_stats.termWaitedThreads = true;
   }
   if (init == 0 || init == 2) {

@@ -352,6 +352,29 @@ TEST_F(SampleDisc, TheTitleShowsItsPagesThenTimesOutBackToTheCautions) {
   EXPECT_LT(shot.At(150, 185).r, prompt.r - 40) << "nothing of the prompt above its place";
 }
 
+// The European movie (record 10) of the subtitled player: R in frame 20
+// switches to the inverted pattern at the next entry point (frame 30 of the
+// movie); TRIANGLE in frame 50 ends it within a few frames.
+TEST_F(SampleDisc, TheEuropeanMovieSwitchesVideoOnRAndTriangleEndsIt) {
+  Options eur = TraceProcess();
+  eur.language = 5;
+  eur.startProcess = 34;
+  Outcome plain = Boot(VOSK_SAMPLE_DISC_IMAGE, 160, "60,150", {}, eur);
+  ASSERT_EQ(plain.status, 0);
+  ASSERT_EQ(plain.shots.size(), 2u);
+  const Picture a = ReadShot(plain.shots[0]), b = ReadShot(plain.shots[1]);
+  EXPECT_NEAR(PatternNumber(b) - PatternNumber(a), 90, 2) << "changing frames";
+  EXPECT_LT(b.At(240, 24).r, 100) << "the first video stream";
+  Outcome switched = Boot(VOSK_SAMPLE_DISC_IMAGE, 160, "60,150", KeyFile({{18, 0}, {0, 0x0400}, {1000, 0}}), eur);
+  ASSERT_EQ(switched.shots.size(), 2u);
+  EXPECT_NE(switched.shots[1], plain.shots[1]);
+  EXPECT_GT(ReadShot(switched.shots[1]).At(240, 24).r, 150) << "the inverted pattern of the second stream";
+  Outcome cancelled = Boot(VOSK_SAMPLE_DISC_IMAGE, 160, "", KeyFile({{48, 0}, {0, 0x0080}, {1000, 0}}), eur);
+  const int ended = TraceFrame(cancelled.traceText, "switch=34");
+  EXPECT_GE(ended, 50) << cancelled.traceText;
+  EXPECT_LE(ended, 55) << cancelled.traceText;
+}
+
 // The opening movie's 150 frames are game frames: each reads the pad once,
 // and the frames after it come that much later.
 constexpr uint32_t kOpeningMovieReads = 150;
