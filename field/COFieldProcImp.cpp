@@ -16,6 +16,7 @@
 #include "field/CMCameraMngImp.h"
 #include "field/CMMapDataImp.h"
 #include "field/CTObj.h"
+#include "field/DevDrops.h"
 #include "field/FieldTexNames.h"
 #include "graphics/CMDebugText.h"
 #include "graphics/CMPackage.h"
@@ -222,6 +223,7 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   Step("c", 15);  // the particle manager comes with the particles
   g_globals.textureReload = 1;
   LoadMainMap();
+  field::PlaceDevDrops(&objectList);
   Step("c", 16);
   // Player 1 is the actors' stand-in until the player lands.
   if (!(mapData && mapData->GetFlag5()) && !GetPlayer()) {

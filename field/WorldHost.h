@@ -1,0 +1,66 @@
+// What the world objects (pickups, breakables, fragments, discs and props)
+// ask of the field and of the subsystems around it: the lists and packages
+// they are made into, the two characters that collect rewards, 3D sound
+// effects, particles and the item-get notice. The field binds the stand-in
+// until the characters, particles and 3D sound land.
+#pragma once
+
+#include <cstdint>
+
+#include "field/ObjList.h"
+#include "vtg/VtgMath.h"
+
+class CMPackage;
+class CTCharStatus;
+
+namespace field {
+
+// A particle as the world objects set it up after spawning it.
+struct WorldParticle {
+  int32_t kind = 0;
+  int32_t textureSet = 0;
+  VtgVector position{};
+  VtgVector velocity{};
+  VtgVector scale{1.0f, 1.0f, 1.0f, 1.0f};
+};
+
+class CTWorldHost {
+ public:
+  virtual ~CTWorldHost() = default;
+  // The field's main object list and its resident package chain; null while
+  // no field is there.
+  virtual ObjList* MainList() = 0;
+  virtual CMPackage* ResidentChain() = 0;
+  // A non-zero leave word: the field is being left.
+  virtual bool IsLeaving() = 0;
+  virtual bool IsVersus() = 0;
+  virtual int32_t MapNo() = 0;
+  virtual VtgVector Eye() = 0;
+  // Collector 0 is the player, 1 the partner or the second fighter. Null
+  // position: no such character; null status: it cannot collect.
+  virtual const VtgVector* CollectorPosition(int32_t i) = 0;
+  virtual CTCharStatus* CollectorStatus(int32_t i) = 0;
+  // The collector's element-beast activation (the player's beast summon),
+  // its status's current attack set to kind 5 with the quick-slot item.
+  virtual void StartBeastSummon(int32_t i, int32_t element, int32_t quickItem) = 0;
+  virtual void NotifyItemGet(int32_t item, int32_t count) = 0;
+  virtual void PlaySe3D(int32_t id, int32_t pair, const VtgVector& at) = 0;
+  // Null when no particle could be made; the caller then writes nothing.
+  virtual WorldParticle* SpawnParticle(int32_t kind, int32_t textureSet, const VtgVector& at) = 0;
+};
+
+// The bound host; the stand-in over the current field when none was bound.
+CTWorldHost* GetWorldHost();
+// Null goes back to the stand-in.
+void SetWorldHost(CTWorldHost* host);
+
+}  // namespace field
+
+namespace field {
+
+// The objects trace: a number for each world object made, and its line of a
+// logic step ("id=3 kind=pickup pos=1.00,-2.00,3.00 state=1").
+uint32_t NextWorldObjectId();
+void TraceWorldObject(uint32_t id, const char* kind, const VtgVector& position, int32_t state);
+
+}  // namespace field

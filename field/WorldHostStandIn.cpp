@@ -1,0 +1,88 @@
+#include "field/WorldHostStandIn.h"
+
+#include "field/COFieldProcImp.h"
+#include "iface/CTValObj.h"
+#include "ui/CMWindowItemGet.h"
+
+namespace field {
+
+CTWorldHostStandIn& GetWorldHostStandIn() {
+  static CTWorldHostStandIn standIn;
+  return standIn;
+}
+
+ObjList* CTWorldHostStandIn::MainList() {
+  if (!useField) return list;
+  COFieldProcImp* f = GetFieldInstance();
+  return f ? f->GetObjectList() : nullptr;
+}
+
+CMPackage* CTWorldHostStandIn::ResidentChain() {
+  if (!useField) return chain;
+  COFieldProcImp* f = GetFieldInstance();
+  return f ? f->GetPackageChain() : nullptr;
+}
+
+bool CTWorldHostStandIn::IsLeaving() {
+  if (!useField) return leaving;
+  COFieldProcImp* f = GetFieldInstance();
+  return f && f->leaving;
+}
+
+bool CTWorldHostStandIn::IsVersus() {
+  if (!useField) return versus;
+  COFieldProcImp* f = GetFieldInstance();
+  return f && (f->flags & COFieldProcImp::kFlagVersus);
+}
+
+int32_t CTWorldHostStandIn::MapNo() {
+  if (!useField) return mapNo;
+  COFieldProcImp* f = GetFieldInstance();
+  return f ? f->GetMapNo() : 0;
+}
+
+VtgVector CTWorldHostStandIn::Eye() {
+  if (!useField) return eye;
+  COFieldProcImp* f = GetFieldInstance();
+  return f ? f->eye : eye;
+}
+
+const VtgVector* CTWorldHostStandIn::CollectorPosition(int32_t i) {
+  if (i < 0 || i > 1) return nullptr;
+  if (!useField) return positions[i];
+  CTPlayer* player = i == 0 ? GetPlayer() : nullptr;
+  return player ? player->GetPosition() : nullptr;
+}
+
+CTCharStatus* CTWorldHostStandIn::CollectorStatus(int32_t i) {
+  if (i < 0 || i > 1 || useField) return nullptr;  // the player's status comes with the player
+  return statuses[i];
+}
+
+void CTWorldHostStandIn::StartBeastSummon(int32_t i, int32_t element, int32_t quickItem) {
+  if (log) log->Add("beast(%d,%d,%d)", i, element, quickItem);
+}
+
+void CTWorldHostStandIn::NotifyItemGet(int32_t item, int32_t count) {
+  if (log) log->Add("itemget(%d,%d)", item, count);
+  if (!useField) return;
+  if (COFieldProcImp* f = GetFieldInstance(); f && f->itemWindow) f->itemWindow->Add(uint32_t(item), uint32_t(count));
+}
+
+void CTWorldHostStandIn::PlaySe3D(int32_t id, int32_t pair, const VtgVector&) {
+  if (log) log->Add("se(%d,%d)", id, pair);
+}
+
+WorldParticle* CTWorldHostStandIn::SpawnParticle(int32_t kind, int32_t textureSet, const VtgVector& at) {
+  if (log) log->Add("particle(%d,%d)", kind, textureSet);
+  if (capacity < kParticles && spawned >= capacity) return nullptr;
+  WorldParticle* p = &particles[uint32_t(spawned) % kParticles];
+  *p = WorldParticle{};
+  p->kind = kind;
+  p->textureSet = textureSet;
+  p->position = at;
+  spawned++;
+  return p;
+}
+
+}  // namespace field
