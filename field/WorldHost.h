@@ -11,7 +11,9 @@
 #include "vtg/VtgMath.h"
 
 class CMPackage;
+class CMPictureList;
 class CTCharStatus;
+class CTHitObj;
 
 namespace field {
 
@@ -30,7 +32,9 @@ class CTWorldHost {
   // The field's main object list and its resident package chain; null while
   // no field is there.
   virtual ObjList* MainList() = 0;
+  virtual ObjList* OverlayList() = 0;
   virtual CMPackage* ResidentChain() = 0;
+  virtual CMPictureList* PictureChain() = 0;
   // A non-zero leave word: the field is being left.
   virtual bool IsLeaving() = 0;
   virtual bool IsVersus() = 0;
@@ -45,6 +49,13 @@ class CTWorldHost {
   virtual void StartBeastSummon(int32_t i, int32_t element, int32_t quickItem) = 0;
   virtual void NotifyItemGet(int32_t item, int32_t count) = 0;
   virtual void PlaySe3D(int32_t id, int32_t pair, const VtgVector& at) = 0;
+  virtual void PlaySe(int32_t id) = 0;
+  // A hit spark through the player at the struck point.
+  virtual void SpawnHitSpark(const VtgVector& at, int32_t last) = 0;
+  // The damage of a blow from the attacking record's owner to the target
+  // status, taken from its hit points; 0 without an attacker.
+  virtual int32_t TakeDamage(CTCharStatus* target, CTHitObj* attacker) = 0;
+  virtual void SpawnDamageNumber(const VtgVector& at, int32_t damage) = 0;
   // Null when no particle could be made; the caller then writes nothing.
   virtual WorldParticle* SpawnParticle(int32_t kind, int32_t textureSet, const VtgVector& at) = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "field/COFieldProcImp.h"
 #include "iface/CTValObj.h"
+#include "rules/CTCharStatus.h"
 #include "ui/CMWindowItemGet.h"
 
 namespace field {
@@ -15,6 +16,18 @@ ObjList* CTWorldHostStandIn::MainList() {
   if (!useField) return list;
   COFieldProcImp* f = GetFieldInstance();
   return f ? f->GetObjectList() : nullptr;
+}
+
+ObjList* CTWorldHostStandIn::OverlayList() {
+  if (!useField) return overlays;
+  COFieldProcImp* f = GetFieldInstance();
+  return f ? f->GetOverlayList() : nullptr;
+}
+
+CMPictureList* CTWorldHostStandIn::PictureChain() {
+  if (!useField) return pictures;
+  COFieldProcImp* f = GetFieldInstance();
+  return f ? f->pictureChain : nullptr;
 }
 
 CMPackage* CTWorldHostStandIn::ResidentChain() {
@@ -71,6 +84,25 @@ void CTWorldHostStandIn::NotifyItemGet(int32_t item, int32_t count) {
 
 void CTWorldHostStandIn::PlaySe3D(int32_t id, int32_t pair, const VtgVector&) {
   if (log) log->Add("se(%d,%d)", id, pair);
+}
+
+void CTWorldHostStandIn::PlaySe(int32_t id) {
+  if (log) log->Add("se2d(%d)", id);
+}
+
+void CTWorldHostStandIn::SpawnHitSpark(const VtgVector&, int32_t last) {
+  if (log) log->Add("spark(%d)", last);
+}
+
+int32_t CTWorldHostStandIn::TakeDamage(CTCharStatus* target, CTHitObj* attacker) {
+  if (!target || !attacker) return 0;
+  target->hp -= float(damage);
+  if (log) log->Add("damage(%d)", damage);
+  return damage;
+}
+
+void CTWorldHostStandIn::SpawnDamageNumber(const VtgVector&, int32_t value) {
+  if (log) log->Add("number(%d)", value);
 }
 
 WorldParticle* CTWorldHostStandIn::SpawnParticle(int32_t kind, int32_t textureSet, const VtgVector& at) {

@@ -18,7 +18,9 @@ class CTWorldHostStandIn final : public CTWorldHost {
   static constexpr int32_t kParticles = 64;
 
   ObjList* MainList() override;
+  ObjList* OverlayList() override;
   CMPackage* ResidentChain() override;
+  CMPictureList* PictureChain() override;
   bool IsLeaving() override;
   bool IsVersus() override;
   int32_t MapNo() override;
@@ -28,11 +30,20 @@ class CTWorldHostStandIn final : public CTWorldHost {
   void StartBeastSummon(int32_t i, int32_t element, int32_t quickItem) override;
   void NotifyItemGet(int32_t item, int32_t count) override;
   void PlaySe3D(int32_t id, int32_t pair, const VtgVector& at) override;
+  void PlaySe(int32_t id) override;
+  void SpawnHitSpark(const VtgVector& at, int32_t last) override;
+  // Takes `damage` from the status's hit points (the blows come with the
+  // actor states).
+  int32_t TakeDamage(CTCharStatus* target, CTHitObj* attacker) override;
+  void SpawnDamageNumber(const VtgVector& at, int32_t damage) override;
   WorldParticle* SpawnParticle(int32_t kind, int32_t textureSet, const VtgVector& at) override;
 
   bool useField = true;
   ObjList* list = nullptr;
+  ObjList* overlays = nullptr;
   CMPackage* chain = nullptr;
+  CMPictureList* pictures = nullptr;
+  int32_t damage = 10;
   bool leaving = false;
   bool versus = false;
   int32_t mapNo = 0;
@@ -44,7 +55,8 @@ class CTWorldHostStandIn final : public CTWorldHost {
   int32_t capacity = kParticles;
   int32_t spawned = 0;
   WorldParticle particles[kParticles];
-  CMCallLog* log = nullptr;  // "se(77,0)", "particle(24,20)", "itemget(3,1)", "beast(0,2,5)"
+  CMCallLog* log = nullptr;  // "se(77,0)", "particle(24,20)", "itemget(3,1)", "beast(0,2,5)",
+                             // "se2d(26)", "spark(1)", "damage(10)"
 };
 
 // The stand-in the field binds when nothing else was.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "SyntheticRoom.h"
+#include "WorldFixture.h"
 #include "core/Random.h"
 #include "field/COFieldProcImp.h"
 #include "field/WorldHostStandIn.h"
@@ -24,81 +24,8 @@ namespace {
 
 using field::CTPickupItem;
 
-class Spot final : public field::CTObj {
- public:
-  Spot(float x, float y, float z) : field::CTObj(nullptr) { position = {x, y, z, 1.0f}; }
-  int32_t Update() override { return 0; }
-  void DrawOpaque(VtgPacket*) override {}
-  void DrawTranslucent(VtgPacket*) override {}
-};
-
-class PickupTest : public StatusTest {
- protected:
-  void SetUp() override {
-    StatusTest::SetUp();
-    ASSERT_TRUE(file.ok());
-    registry.AddModel(file.file());
-    host.useField = false;
-    host.list = &list;
-    host.log = &log;
-    log.Clear();
-    field::SetWorldHost(&host);
-    field::PickupSoundCooldown() = 0;
-    CreateSaveBlock();
-    ClearAllEventFlags();
-    SetDefeatFlag(0, false);
-    SetDefeatFlag(467, false);
-  }
-  void TearDown() override {
-    while (!list.Empty()) {
-      field::CTObj* o = list.First()->value.get();
-      list.Erase(list.First());
-      delete o;
-    }
-    field::SetWorldHost(nullptr);
-    FreeSaveBlock();
-    StatusTest::TearDown();
-  }
-  std::vector<CTPickupItem*> Pickups() {
-    std::vector<CTPickupItem*> out;
-    for (ObjList::Node* n = list.First(); n != list.End(); n = n->next.get())
-      out.push_back(static_cast<CTPickupItem*>(n->value.get()));
-    return out;
-  }
-  // One logic step of the field's main list: the cooldown, then every object.
-  void Step() {
-    if (field::PickupSoundCooldown()) field::PickupSoundCooldown()--;
-    for (ObjList::Node* n = list.First(); n != list.End();) {
-      field::CTObj* o = n->value.get();
-      if (o->Update() == 1) {
-        n = list.Erase(n);
-        delete o;
-      } else {
-        n = n->next.get();
-      }
-    }
-  }
-  CTPickupItem* Drop(float x, float y, float z, int32_t item = 1) {
-    auto* p = new CTPickupItem(nullptr);
-    p->position = {x, y, z, 1.0f};
-    p->itemNo = uint32_t(item);
-    list.Append(p);
-    return p;
-  }
-  // Steps until the pickup rests; the steps taken.
-  int32_t Land(CTPickupItem* p) {
-    int32_t steps = 0;
-    while (p->state == CTPickupItem::kFalling && steps < 200) Step(), ++steps;
-    return steps;
-  }
-
-  room::Room shape = room::MakeRoom();
-  room::RoomFile file{shape.desc};
-  room::Registry registry;
-  ObjList list;
-  CMCallLog log;
-  field::CTWorldHostStandIn host;
-};
+using PickupTest = world::WorldTest;
+using world::Spot;
 
 TEST_F(PickupTest, LaunchPatternAndTheCountClamp) {
   Spot spot(-10.0f, 0.0f, -10.0f);

@@ -1,0 +1,110 @@
+// The world objects' test fixture: the synthetic room in a hit registry (its
+// owner matrix moves the floor), the host stand-in answering by hand, the
+// field's main and overlay lists stepped as the field steps them, the status
+// links double and a save block for the event flags.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "SyntheticRoom.h"
+#include "field/CTBreakObj.h"
+#include "field/CTPickupItem.h"
+#include "field/WorldHostStandIn.h"
+#include "iface/DefeatFlags.h"
+#include "rules/CMSaveBlock.h"
+#include "tests/rules/StatusLinksDouble.h"
+
+namespace world {
+
+using field::CTPickupItem;
+
+class Spot final : public field::CTObj {
+ public:
+  Spot(float x, float y, float z) : field::CTObj(nullptr) { position = {x, y, z, 1.0f}; }
+  int32_t Update() override { return 0; }
+  void DrawOpaque(VtgPacket*) override {}
+  void DrawTranslucent(VtgPacket*) override {}
+};
+
+class WorldTest : public StatusTest {
+ protected:
+  void SetUp() override {
+    StatusTest::SetUp();
+    ASSERT_TRUE(file.ok());
+    registry.AddModel(file.file(), 14, floor.m);
+    host.useField = false;
+    host.list = &list;
+    host.overlays = &overlays;
+    host.log = &log;
+    log.Clear();
+    field::SetWorldHost(&host);
+    field::PickupSoundCooldown() = 0;
+    CreateSaveBlock();
+    ClearAllEventFlags();
+    SetDefeatFlag(0, false);
+    SetDefeatFlag(467, false);
+  }
+  void TearDown() override {
+    for (ObjList* l : {&list, &overlays})
+      while (!l->Empty()) {
+        field::CTObj* o = l->First()->value.get();
+        l->Erase(l->First());
+        delete o;
+      }
+    CTHitObj::RemoveDead();
+    field::SetWorldHost(nullptr);
+    FreeSaveBlock();
+    StatusTest::TearDown();
+  }
+  std::vector<CTPickupItem*> Pickups() {
+    std::vector<CTPickupItem*> out;
+    for (ObjList::Node* n = list.First(); n != list.End(); n = n->next.get())
+      out.push_back(static_cast<CTPickupItem*>(n->value.get()));
+    return out;
+  }
+  // One logic step of the field's lists: the cooldowns, every object, then
+  // the dead records go.
+  void Step() {
+    if (field::PickupSoundCooldown()) field::PickupSoundCooldown()--;
+    if (field::BreakSoundCooldown()) field::BreakSoundCooldown()--;
+    UpdateList(list);
+    UpdateList(overlays);
+    CTHitObj::RemoveDead();
+  }
+  void UpdateList(ObjList& l) {
+    for (ObjList::Node* n = l.First(); n != l.End();) {
+      field::CTObj* o = n->value.get();
+      if (o->Update() == 1) {
+        n = l.Erase(n);
+        delete o;
+      } else {
+        n = n->next.get();
+      }
+    }
+  }
+  CTPickupItem* Drop(float x, float y, float z, int32_t item = 1) {
+    auto* p = new CTPickupItem(nullptr);
+    p->position = {x, y, z, 1.0f};
+    p->itemNo = uint32_t(item);
+    list.Append(p);
+    return p;
+  }
+  // Steps until the pickup rests; the steps taken.
+  int32_t Land(CTPickupItem* p) {
+    int32_t steps = 0;
+    while (p->state == CTPickupItem::kFalling && steps < 200) Step(), ++steps;
+    return steps;
+  }
+
+  room::Room shape = room::MakeRoom();
+  room::RoomFile file{shape.desc};
+  room::OwnerMatrix floor;  // moves the whole room
+  room::Registry registry;
+  ObjList list, overlays;
+  CMCallLog log;
+  field::CTWorldHostStandIn host;
+};
+
+}  // namespace world
