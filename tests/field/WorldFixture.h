@@ -41,6 +41,7 @@ class WorldTest : public StatusTest {
     log.Clear();
     field::SetWorldHost(&host);
     field::PickupSoundCooldown() = 0;
+    field::BreakSoundCooldown() = 0;
     CreateSaveBlock();
     ClearAllEventFlags();
     SetDefeatFlag(0, false);
