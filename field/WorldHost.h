@@ -56,6 +56,9 @@ class CTWorldHost {
   // status, taken from its hit points; 0 without an attacker.
   virtual int32_t TakeDamage(CTCharStatus* target, CTHitObj* attacker) = 0;
   virtual void SpawnDamageNumber(const VtgVector& at, int32_t damage) = 0;
+  // A sphere attack of the living boss that threw the stone pillars; false
+  // while no such boss lives.
+  virtual bool BossAttackSphere(const VtgVector& at, float radius, int32_t value) = 0;
   // Null when no particle could be made; the caller then writes nothing.
   virtual WorldParticle* SpawnParticle(int32_t kind, int32_t textureSet, const VtgVector& at) = 0;
 };

@@ -105,6 +105,12 @@ void CTWorldHostStandIn::SpawnDamageNumber(const VtgVector&, int32_t value) {
   if (log) log->Add("number(%d)", value);
 }
 
+bool CTWorldHostStandIn::BossAttackSphere(const VtgVector&, float radius, int32_t value) {
+  if (!bossAlive) return false;
+  if (log) log->Add("boss(%g,%d)", double(radius), value);
+  return true;
+}
+
 WorldParticle* CTWorldHostStandIn::SpawnParticle(int32_t kind, int32_t textureSet, const VtgVector& at) {
   if (log) log->Add("particle(%d,%d)", kind, textureSet);
   if (capacity < kParticles && spawned >= capacity) return nullptr;

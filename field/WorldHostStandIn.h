@@ -36,6 +36,7 @@ class CTWorldHostStandIn final : public CTWorldHost {
   // actor states).
   int32_t TakeDamage(CTCharStatus* target, CTHitObj* attacker) override;
   void SpawnDamageNumber(const VtgVector& at, int32_t damage) override;
+  bool BossAttackSphere(const VtgVector& at, float radius, int32_t value) override;
   WorldParticle* SpawnParticle(int32_t kind, int32_t textureSet, const VtgVector& at) override;
 
   bool useField = true;
@@ -44,6 +45,7 @@ class CTWorldHostStandIn final : public CTWorldHost {
   CMPackage* chain = nullptr;
   CMPictureList* pictures = nullptr;
   int32_t damage = 10;
+  bool bossAlive = false;  // the large enemies come with the enemies
   bool leaving = false;
   bool versus = false;
   int32_t mapNo = 0;
