@@ -270,3 +270,61 @@ TEST_F(Breakables, AMissingCollisionModelRemovesTheObjectAfterItsFirstStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// A test actor's blow breaks a pot through the attack query, the fragments
+// settle and fade, and a second test actor walks over the drops and collects
+// them into its possessions.
+TEST_F(Breakables, APotBrokenByABlowIsWalkedOverAndCollected) {
+  World().rolls = std::deque<uint32_t>(64, 0u);  // every drop roll comes out
+  CTBreakObj* pot = Place(659, -10.0f, 0.0f, -20.0f);
+  Step();
+  room::OwnerMatrix fighter(-16.0f, -3.0f, -20.0f);
+  CTHitObj* blade = registry.AddSphere(fighter.m, 0, 1.0f);
+  CTHitAttack attack{{-12.0f, -3.0f, -20.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 3.0f}, 0.0f, 3, 0};
+  ASSERT_EQ(CTHitObj::AttackSphere(blade, 1u << 4, &attack, nullptr, nullptr, 0), pot->hit.Get());
+  Step();
+  std::vector<CTFragment*> pieces = Fragments();
+  ASSERT_EQ(pieces.size(), 2u);
+  for (ObjList::Node* n = list.First(); n != list.End(); n = n->next.get())
+    ASSERT_NE(n->value.get(), static_cast<field::CTObj*>(pot));
+  int32_t drops = 0;
+  std::vector<uint32_t> items;
+  for (ObjList::Node* n = list.First(); n != list.End(); n = n->next.get())
+    if (auto* p = dynamic_cast<field::CTPickupItem*>(n->value.get())) ++drops, items.push_back(p->itemNo);
+  ASSERT_GT(drops, 0);
+  // The fragments settle on the floor under the pot and go.
+  int32_t steps = 0;
+  while (!Fragments().empty() && steps < 400) {
+    Step(), ++steps;
+    for (CTFragment* f : Fragments()) EXPECT_LT(f->box.centre.y, 0.5f);
+  }
+  EXPECT_TRUE(Fragments().empty());
+  EXPECT_LT(steps, 3 + 127 + 30 + 1);
+
+  CTCharStatus walker(kPlayerTypeId, 0);
+  auto held = [&](uint32_t item) {
+    if (item > 75) return walker.GetTechniqueCount(int32_t(item) - 75);
+    int32_t n = 0;
+    for (int32_t e = 0; e < 30; ++e)
+      if (walker.GetPouchItem(e) == int32_t(item)) n += walker.GetPouchCount(e);
+    return n;
+  };
+  std::vector<int32_t> before;
+  for (uint32_t item : items) before.push_back(held(item));
+  VtgVector at{-40.0f, 0.0f, -20.0f, 1.0f};
+  host.positions[0] = &at;
+  host.statuses[0] = &walker;
+  const std::string taken = log.Take();
+  for (int s = 0; s < 120 && !list.Empty(); ++s) {
+    at.x += 0.5f;
+    Step();
+  }
+  EXPECT_TRUE(list.Empty());
+  EXPECT_EQ(Count("itemget("), drops);
+  for (size_t i = 0; i < items.size(); ++i) EXPECT_GT(held(items[i]), before[i]) << items[i];
+  (void)taken;
+}
+
+}  // namespace
