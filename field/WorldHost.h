@@ -24,6 +24,7 @@ struct WorldParticle {
   VtgVector position{};
   VtgVector velocity{};
   VtgVector scale{1.0f, 1.0f, 1.0f, 1.0f};
+  uint8_t endByte = 0;  // 2 ends a following particle
 };
 
 class CTWorldHost {
@@ -59,6 +60,8 @@ class CTWorldHost {
   // A sphere attack of the living boss that threw the stone pillars; false
   // while no such boss lives.
   virtual bool BossAttackSphere(const VtgVector& at, float radius, int32_t value) = 0;
+  // The field's second ambient and background colours back to the first.
+  virtual void RestoreAmbient() = 0;
   // Null when no particle could be made; the caller then writes nothing.
   virtual WorldParticle* SpawnParticle(int32_t kind, int32_t textureSet, const VtgVector& at) = 0;
 };

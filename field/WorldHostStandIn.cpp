@@ -111,6 +111,13 @@ bool CTWorldHostStandIn::BossAttackSphere(const VtgVector&, float radius, int32_
   return true;
 }
 
+void CTWorldHostStandIn::RestoreAmbient() {
+  if (log) log->Add("ambient()");
+  if (!useField) return;
+  if (COFieldProcImp* f = GetFieldInstance())
+    f->ambientTarget = f->ambientBase, f->backgroundTarget = f->backgroundBase;
+}
+
 WorldParticle* CTWorldHostStandIn::SpawnParticle(int32_t kind, int32_t textureSet, const VtgVector& at) {
   if (log) log->Add("particle(%d,%d)", kind, textureSet);
   if (capacity < kParticles && spawned >= capacity) return nullptr;

@@ -37,6 +37,7 @@ class CTWorldHostStandIn final : public CTWorldHost {
   int32_t TakeDamage(CTCharStatus* target, CTHitObj* attacker) override;
   void SpawnDamageNumber(const VtgVector& at, int32_t damage) override;
   bool BossAttackSphere(const VtgVector& at, float radius, int32_t value) override;
+  void RestoreAmbient() override;
   WorldParticle* SpawnParticle(int32_t kind, int32_t textureSet, const VtgVector& at) override;
 
   bool useField = true;
