@@ -34,6 +34,8 @@ class CTDiscOwner {
   // The thrown sword struck a record: 1 it sticks, 2 it bounces off (the
   // props are made there), 0 neither.
   virtual int32_t OnSwordStruck(CTHitObj* struck, const VtgVector& at, float yaw) = 0;
+  // The thrower's stuck flag back to 0 when its stuck sword ends.
+  virtual void ClearSwordStuck() = 0;
 
   RefLinks links;
 };

@@ -25,6 +25,9 @@ struct WorldParticle {
   VtgVector velocity{};
   VtgVector scale{1.0f, 1.0f, 1.0f, 1.0f};
   uint8_t endByte = 0;  // 2 ends a following particle
+  uint32_t flags = 1;   // 0: killed
+  int32_t variant = 0;
+  VtgColor colour{1.0f, 1.0f, 1.0f, 1.0f};
 };
 
 class CTWorldHost {
@@ -62,6 +65,13 @@ class CTWorldHost {
   virtual bool BossAttackSphere(const VtgVector& at, float radius, int32_t value) = 0;
   // The field's second ambient and background colours back to the first.
   virtual void RestoreAmbient() = 0;
+  // The lure: the field's item block byte and the lure position.
+  virtual void SetItemBlock(uint8_t on) = 0;
+  virtual void SetLurePosition(const VtgVector& at) = 0;
+  // The field's map attack at a point (hit kind, attack kind and id); the
+  // first record touched, or null.
+  virtual CTHitObj* MapAttackAt(const VtgVector& at, int32_t hitKind, int32_t attackKind, int32_t attackId,
+                                float radius) = 0;
   // Null when no particle could be made; the caller then writes nothing.
   virtual WorldParticle* SpawnParticle(int32_t kind, int32_t textureSet, const VtgVector& at) = 0;
 };

@@ -1,6 +1,7 @@
 #include "field/WorldHostStandIn.h"
 
 #include "field/COFieldProcImp.h"
+#include "field/CTHitObj.h"
 #include "iface/CTValObj.h"
 #include "rules/CTCharStatus.h"
 #include "ui/CMWindowItemGet.h"
@@ -116,6 +117,18 @@ void CTWorldHostStandIn::RestoreAmbient() {
   if (!useField) return;
   if (COFieldProcImp* f = GetFieldInstance())
     f->ambientTarget = f->ambientBase, f->backgroundTarget = f->backgroundBase;
+}
+
+CTHitObj* CTWorldHostStandIn::MapAttackAt(const VtgVector& at, int32_t hitKind, int32_t, int32_t, float radius) {
+  // The field's own record strikes for the map; the map part's status comes with the field's services.
+  CTHitObj* self = CTHitObj::FieldRecord();
+  if (!self) return nullptr;
+  CTHitAttack attack{};
+  attack.start = at;
+  attack.vector.w = radius;
+  attack.kind = uint32_t(hitKind == -1 ? 12 : hitKind);
+  attack.extraByte = 2;
+  return CTHitObj::AttackSphere(self, 0x00100CFB, &attack, nullptr, nullptr, 0);
 }
 
 WorldParticle* CTWorldHostStandIn::SpawnParticle(int32_t kind, int32_t textureSet, const VtgVector& at) {

@@ -38,6 +38,10 @@ class CTWorldHostStandIn final : public CTWorldHost {
   void SpawnDamageNumber(const VtgVector& at, int32_t damage) override;
   bool BossAttackSphere(const VtgVector& at, float radius, int32_t value) override;
   void RestoreAmbient() override;
+  void SetItemBlock(uint8_t on) override { itemBlock = on; }
+  void SetLurePosition(const VtgVector& at) override { lure = at; }
+  CTHitObj* MapAttackAt(const VtgVector& at, int32_t hitKind, int32_t attackKind, int32_t attackId,
+                        float radius) override;
   WorldParticle* SpawnParticle(int32_t kind, int32_t textureSet, const VtgVector& at) override;
 
   bool useField = true;
@@ -46,7 +50,9 @@ class CTWorldHostStandIn final : public CTWorldHost {
   CMPackage* chain = nullptr;
   CMPictureList* pictures = nullptr;
   int32_t damage = 10;
-  bool bossAlive = false;  // the large enemies come with the enemies
+  bool bossAlive = false;
+  uint8_t itemBlock = 0;
+  VtgVector lure{};  // the large enemies come with the enemies
   bool leaving = false;
   bool versus = false;
   int32_t mapNo = 0;

@@ -15,37 +15,7 @@ namespace {
 using field::CTMoonDisc;
 using DiscTest = world::WorldTest;
 
-class Owner final : public field::CTDiscOwner {
- public:
-  int32_t GetState() override { return state; }
-  float GetYaw() override { return yaw; }
-  VtgVector GetGroundNormal() override { return {0.0f, 1.0f, 0.0f, 0.0f}; }
-  VtgQuat GetSlopeQuat() override { return {0.0f, 0.0f, 0.0f, 1.0f}; }
-  bool IsReleased(int32_t bit) override { return (release >> bit) & 1; }
-  void GetBladeMatrix(VtgMatrix* out) override {
-    VtgMath__MtxIdentity(out);
-    out->col[3] = {-10.0f, -5.0f, -10.0f, 1.0f};
-  }
-  VtgVector GetBladeDirection() override { return {3.0f, 0.0f, 0.0f, 0.0f}; }
-  CTHitObj* GetHitRecord() override { return record; }
-  uint8_t GetVersusSide() override { return 0; }
-  void SetAttack(int32_t kind) override { calls += "attack(" + std::to_string(kind) + ") "; }
-  void SetCurrentAttack() override {}
-  uint32_t GetThrowWord() override { return throwWord; }
-  int32_t OnSwordStruck(CTHitObj*, const VtgVector&, float) override {
-    calls += "struck ";
-    return stick;
-  }
-
-  int32_t state = 113;
-  float yaw = 0.0f;
-  uint32_t release = 0;
-  uint32_t throwWord = 0;
-  int32_t stick = 1;
-  CTHitObj* record = nullptr;
-  VtgVector position{-10.0f, 0.0f, -10.0f, 1.0f};
-  std::string calls;
-};
+using Owner = world::TestOwner;
 
 CTMoonDisc* Disc(ObjList& list, int32_t kind, Owner* owner) {
   auto* d = new CTMoonDisc(nullptr);
