@@ -1,6 +1,7 @@
 // Character props: the bouncing sword's end, swords stuck in the boss, in a
 // body and in a seal, targets that go, and the activation rings by level.
 #include "field/CTSwordProp.h"
+#include "field/CTTutProp.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,41 @@ TEST_F(PropTest, ActivationRingsByLevel) {
   const int32_t steps = StepsToEnd(100);
   EXPECT_GT(steps, 5);
   EXPECT_LT(steps, 12);
+}
+
+}  // namespace
+
+namespace {
+
+class Wearer final : public field::CTTutHost {
+ public:
+  float GetFadeGlow() override { return glow; }
+  float GetBrightness() override { return 0.8f; }
+  const VtgMatrix* GetWorldMatrix() override { return VtgMath__GetIdentityMatrix(); }
+  void Pose(CTMotionPlayer*, const VtgModelFile*) override {}
+  float glow = 0.5f;
+};
+
+TEST_F(PropTest, TheEnemyOverlayFadesWithItsHostAndStopsWithoutOne) {
+  auto* wearer = new Wearer;
+  auto* tut = new field::CTTutProp(nullptr);
+  tut->host = wearer;
+  list.Append(tut);
+  tut->DrawOpaque(nullptr);
+  EXPECT_FLOAT_EQ(tut->alpha, 0.7f);
+  EXPECT_EQ(tut->brightness, 0.8f);
+  wearer->glow = 2.0f;
+  tut->DrawOpaque(nullptr);
+  EXPECT_EQ(tut->alpha, 1.0f);
+  delete wearer;  // the enemy went without releasing it
+  tut->alpha = 0.25f;
+  tut->DrawOpaque(nullptr);
+  EXPECT_EQ(tut->alpha, 0.25f);
+  Step();
+  EXPECT_EQ(list.count, 1u);
+  tut->removeWord = 1;
+  Step();
+  EXPECT_TRUE(list.Empty());
 }
 
 }  // namespace
