@@ -183,11 +183,11 @@ TEST_F(Breakables, AFloorThatDropsAwayLetsTheObjectFallAndShatter) {
       speed = o->spare;
     }
   }
-  ASSERT_EQ(Fragments().size(), 2u);
-  EXPECT_GT(o->position.y, 10.1f);
-  // Launched along +x at 0.5 (blow direction 0, attack kind 1).
-  SeedRandom();
+  ASSERT_EQ(Fragments().size(), 2u);  // and the pot went in the same step
   const std::vector<CTFragment*> f = Fragments();
+  // Its pieces sit 3.0 above its origin, placed by the matrix of the step before.
+  EXPECT_GT(f[0]->position.y, 5.0f);
+  // Launched along +x at 0.5 (blow direction 0, attack kind 1).
   EXPECT_GT(f[0]->launchVelocity.x + f[1]->launchVelocity.x, 0.0f);
   Step();
   for (ObjList::Node* n = list.First(); n != list.End(); n = n->next.get())

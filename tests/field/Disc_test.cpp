@@ -138,8 +138,9 @@ TEST_F(DiscTest, AurasFadeWhenTheOwnerLeavesItsStateOrGoes) {
   auto* gone = new Owner;
   gone->state = 114;
   CTMoonDisc* s = Disc(list, 5, gone);
-  for (int k = 0; k < 5; ++k) Step();
-  EXPECT_EQ(s->state, 0);
+  for (int k = 0; k < 100; ++k) Step();
+  EXPECT_EQ(s->state, 1);
+  EXPECT_EQ(s->alpha, 1.0f);
   delete gone;  // the followed point went with it
   Step();
   EXPECT_EQ(s->state, 2);

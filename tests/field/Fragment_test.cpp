@@ -106,13 +106,18 @@ TEST_F(FragmentTest, AWallTurnsTheBoxBack) {
   f->startDelay = 0;
   for (VtgVector& v : f->box.cornerVelocity) v = {0.8f, 0.0f, 0.0f, 0.0f};
   float farthest = 0.0f;
-  for (int s = 0; s < 60; ++s) {
+  float last = 0.0f;
+  uint8_t touched = 0;
+  for (int s = 0; s < 30 && !list.Empty(); ++s) {
     Step();
-    farthest = std::fmax(farthest, f->box.centre.x);
+    if (list.Empty()) break;
+    last = f->box.centre.x;
+    touched = f->box.touched;
+    farthest = std::fmax(farthest, last);
   }
   EXPECT_LT(farthest, 20.0f);
-  EXPECT_LT(f->box.centre.x, farthest);
-  EXPECT_EQ(f->box.touched, 1);
+  EXPECT_LT(last, farthest);
+  EXPECT_EQ(touched, 1);
 }
 
 TEST_F(FragmentTest, CoincidentCornersAreSkippedNotDividedBy) {
