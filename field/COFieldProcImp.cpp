@@ -15,6 +15,7 @@
 #include "core/Trace.h"
 #include "field/CMCameraMngImp.h"
 #include "field/CMMapDataImp.h"
+#include "field/CTMoonDisc.h"
 #include "field/CTObj.h"
 #include "field/DevDrops.h"
 #include "field/FieldTexNames.h"
@@ -219,6 +220,7 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   Step("c", 13);
   if (pictureChain) CMPictureList::PublishTextures();
   FillTexNames();
+  field::CTMoonDisc::PreloadPhases();
   Step("c", 14);
   Step("c", 15);  // the particle manager comes with the particles
   g_globals.textureReload = 1;
