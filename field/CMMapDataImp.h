@@ -68,7 +68,7 @@ class CMMapDataImp final : public CMMapDataHolder, public CMMapDataSave {
   CMFieldPosition* GetFieldPosition() { return &fieldPosition_; }
   const char* GetEventPackName() const { return eventPackName_; }
   CMPictureList* GetPictureChain();
-  CMLoadTaskImp* GetResidentTask() { return &residentTask_; }
+  CMLoadTaskImp* GetResidentTask() override { return &residentTask_; }
   CMLoadTaskImp* GetMapTask() { return &mapTask_; }
   CMLoadTaskImp* GetEventTask() { return &eventTask_; }
   CMPackage* GetTaskPackage(int32_t i);

@@ -1,7 +1,7 @@
 // The event command set: the jump table over opcodes 30..279 and the
 // commands for messages, maps, the scenario's state, characters, scene
-// objects and trigger zones. The camera, sound, effect and facility rows do
-// nothing until their commands land.
+// objects and trigger zones; the world commands are in
+// CMEventScript_world.cpp.
 #include <array>
 #include <cstdio>
 
@@ -55,6 +55,22 @@ const CMEventScript::Command* CMEventScript::Commands() {
     set(260, 263, &CMEventScript::CmdState);
     set(272, 272, &CMEventScript::CmdState);
     set(278, 279, &CMEventScript::CmdState);
+    set(30, 30, &CMEventScript::CmdCamera);
+    set(32, 32, &CMEventScript::CmdCamera);
+    set(43, 57, &CMEventScript::CmdCamera);
+    set(33, 42, &CMEventScript::CmdCameraPath);
+    set(81, 84, &CMEventScript::CmdLight);
+    set(169, 172, &CMEventScript::CmdLight);
+    set(238, 242, &CMEventScript::CmdWall);
+    set(253, 256, &CMEventScript::CmdWall);
+    set(90, 91, &CMEventScript::CmdFacility);
+    set(179, 181, &CMEventScript::CmdPackage);
+    set(191, 204, &CMEventScript::CmdSound);
+    set(214, 216, &CMEventScript::CmdEffect);
+    set(231, 237, &CMEventScript::CmdEffect);
+    set(248, 248, &CMEventScript::CmdEffect);
+    set(218, 230, &CMEventScript::CmdScenery);
+    set(264, 271, &CMEventScript::CmdNaviMap);
     // Not handled by either command set, and the common commands, which the
     // runner takes before this table.
     for (int32_t op : {61, 94, 182, 207, 209, 232, 249, 31, 205, 206, 250, 274, 275, 276})
