@@ -290,8 +290,8 @@ void CMEventScript::CmdState(int32_t op) {
       n_[0] = image ? image->GetClearCount() : 0;
       break;
     }
-    default:  // 243: the event flags are only tested from here yet
-      Ignore(op, "the event flags cannot be set from events yet");
+    default:  // 243
+      SetEventFlagTo(GetIntArg(0), GetIntArg(1) != 0);
       break;
   }
 }

@@ -25,7 +25,9 @@ class CMMapDataStandIn final : public CMMapData {
     if (log) log->Add("map.SetFlag7(%d)", flag7);
   }
   CMPictureLink* BuildPictureChain() override { return chain; }
+  uint32_t* GetFlags() override { return &flags; }
   CMMapLocationStandIn location;
+  uint32_t flags = 0;
   uint8_t flag7 = 0;
   CMPictureLink* chain = nullptr;
   CMCallLog* log = nullptr;
