@@ -13,6 +13,7 @@
 #include "flow/CMScriptTask.h"
 #include "flow/COFieldGameProc.h"
 #include "flow/COGameHostProc.h"
+#include "iface/CMCameraMng.h"
 #include "iface/CMEventFlags.h"
 #include "iface/CMSaveImage.h"
 #include "iface/COFieldProc.h"
@@ -155,9 +156,11 @@ void CMEventScript::CmdMap(int32_t op) {
       const int32_t area = GetIntArg(0);
       const int32_t old = mng->GetAreaId();
       mng->SetAreaId(area);
-      if (CMMapData* data = game->GetMapData())
+      if (CMMapData* data = game->GetMapData()) {
         if (CMMapLocation* location = data->GetLocation())
           location->SetTownIndex(static_cast<int16_t>(AreaRegion(area)));
+        data->SetEventWord(0);
+      }
       const int32_t caption = game->LookupPair(old, area);
       if (caption == 0) {
         mng->SetLoadingMark(1);
@@ -204,8 +207,14 @@ void CMEventScript::CmdMap(int32_t op) {
     case 273:
       game->RequestExit();
       break;
-    default:  // 103, 277: the field does not offer the event word and the result yet
-      Ignore(op, "the field does not offer it yet");
+    case 103:
+      if (CMMapData* data = game->GetMapData()) data->SetEventWord(static_cast<int16_t>(GetIntArg(0)));
+      break;
+    default:  // 277: a pending map exit is dropped
+      if (COFieldProc* field = game->GetField())
+        field->SetResult(0);
+      else
+        Ignore(op, "no field");
       break;
   }
 }
@@ -378,9 +387,15 @@ void CMEventScript::CmdCharacter(int32_t op) {
     case 80:
       c.SetMotionSpeed(GetFloatArg(1));
       break;
-    default:  // 75: the field does not offer its camera target yet
-      Ignore(op, "the field does not offer it yet");
+    default: {  // 75: the active camera's look-at point, where the field keeps its camera target
+      CMCameraMng* cameras = CMCameraMng::Get();
+      CTCamera* camera = cameras ? cameras->GetActiveCamera() : nullptr;
+      if (!camera) return Ignore(op, "no camera manager");
+      const VtgVector* target = camera->GetLookAt();
+      const VtgVector at{target->x + GetFloatArg(1), target->y + GetFloatArg(2), target->z + GetFloatArg(3), 1.0f};
+      c.LookAt(&at);
       break;
+    }
   }
 }
 

@@ -48,6 +48,9 @@ class COFieldProc {
   virtual void SetLightColorB(int32_t i, const VtgVector& colour) { (void)i, (void)colour; }
   virtual void SetLightColor2B(int32_t i, const VtgVector& colour) { (void)i, (void)colour; }
   virtual void SetActiveLightColorB(const VtgVector& colour) { (void)colour; }
+  // The word the field's step returns to the field game process (1: the
+  // player has reached a map exit).
+  virtual void SetResult(int32_t code) { (void)code; }
   // A wall record put into the hit list at the point, facing the normal: the
   // record's flag word (bit 0 active: clearing it makes the field drop the
   // record), or null when none was made.
@@ -81,4 +84,7 @@ class CMMapData {
   virtual CMPictureLink* BuildPictureChain() = 0;
   // The flag word (bit n: SetFlagN), or null while the holder keeps none.
   virtual uint32_t* GetFlags() { return nullptr; }
+  // A value events keep for the current map.
+  virtual void SetEventWord(int16_t value) { (void)value; }
+  virtual int16_t GetEventWord() { return 0; }
 };

@@ -386,6 +386,23 @@ TEST_F(EventWorldCommands, NavigationMapTakesAnglesMarkersAndVisibility) {
   wallField.naviMap = nullptr;
 }
 
+TEST_F(EventWorldCommands, TheEventWordTheDroppedExitAndTheCameraTargetReachTheField) {
+  game.field = &field;
+  Run("103 -5\n277");
+  EXPECT_EQ(game.mapData.eventWord, -5);
+  EXPECT_EQ(field.result, 0);
+  // 75: the slot's actor looks at the active camera's look-at point plus the offset.
+  CTValObjStandIn npc{"npc"};
+  cameras->GetActiveCamera()->SetLookAt({10.0f, 20.0f, 30.0f, 1.0f});
+  Make("6 1 1\n10\n@1\n75 2 1 -2 3\n10\n");
+  Script()->CreateSceneSet();
+  Set()->characters[2].BindActor(30, &npc);
+  GetEventMng()->StartScenario(0);
+  GetEventMng()->Update();
+  ASSERT_NE(npc.target, nullptr);
+  EXPECT_TRUE(Near(*npc.target, 11, 18, 33));
+}
+
 // ---- facilities ----
 
 TEST_F(EventWorldCommands, FacilitiesOpenByTypeAndTownAndHoldTheScriptUntilClosed) {
