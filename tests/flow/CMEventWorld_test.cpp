@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "EventFakes.h"
+#include "core/CMSystemConfig.h"
 #include "effects/EffectMngStandIn.h"
 #include "field/CMCameraMngImp.h"
 #include "flow/CMEventMngImp.h"
@@ -250,6 +252,11 @@ TEST_F(EventWorldCommands, SoundGroupsAndVoiceLinesFollowTheScriptsFields) {
   EXPECT_EQ(s->voiceLine, 7);
   s = Run("202");
   EXPECT_EQ(s->voiceBank, CMEventScript::kNoVoiceBank);
+  // 193 mutes the sound effects, or gives them the configured volume back.
+  Run("193 0\n193 1");
+  char volume[64];
+  std::snprintf(volume, sizeof volume, "SetSeVolumeSetting(0) SetSeVolumeSetting(%g)", GetSystemConfig()->GetSeVol());
+  EXPECT_EQ(log.Text(), volume);
 }
 
 TEST_F(EventWorldCommands, WallsFaceTheirAngleAndTheSameSlotReplacesItsWall) {
@@ -383,6 +390,21 @@ TEST_F(EventWorldCommands, NavigationMapTakesAnglesMarkersAndVisibility) {
   EXPECT_EQ((std::vector<int16_t>(map.GetMarker(), map.GetMarker() + 4)), (std::vector<int16_t>{1, 2, 3, 4}));
   EXPECT_EQ(map.GetValues()[0], -5);
   EXPECT_TRUE(map.IsMarkerShown());
+  Run("268 1.5 2 3 4");
+  EXPECT_FLOAT_EQ(map.GetFloatMarker()[0], 1.5f);
+  // 269 hides it, and shows it again only while option A is on.
+  CMSystemConfig* config = GetSystemConfig();
+  const bool optionA = config->GetOptionA();
+  map.SetVisible(true);
+  Run("269 0");
+  EXPECT_FALSE(map.IsVisible());
+  config->SetOptionA(0);
+  Run("269 1");
+  EXPECT_FALSE(map.IsVisible());
+  config->SetOptionA(1);
+  Run("269 1");
+  EXPECT_TRUE(map.IsVisible());
+  config->SetOptionA(optionA ? 1 : 0);
   wallField.naviMap = nullptr;
 }
 
