@@ -32,7 +32,7 @@ class CMMapDataSave {
   virtual void SaveState(CMBitWriter* writer) = 0;
 };
 
-// The holder of the running game; null while none is bound (loads and saves
-// then skip the holder's part).
+// The holder of the running game; null while none is bound (loads then read
+// past the holder's part, saves write a holder that was never placed).
 void BindMapDataSave(CMMapDataSave* holder);
 CMMapDataSave* GetMapDataSave();

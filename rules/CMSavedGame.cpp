@@ -6,15 +6,25 @@
 #include "rules/CMSaveBlock.h"
 #include "rules/CMSaveLinks.h"
 
+// Without a holder its part is still read and written (as a holder that was
+// never placed), so the file keeps the layout every load expects.
 void LoadGameHostState(uint32_t version, CMBitReader* a, CMBitReader* b) {
   LoadSaveBlock(version, b);
-  if (CMMapDataSave* holder = GetMapDataSave()) holder->LoadState(version, a);
+  if (CMMapDataSave* holder = GetMapDataSave()) {
+    holder->LoadState(version, a);
+  } else {
+    CMMapDataSaveFields unused;
+    ReadMapDataFields(version, a, &unused);
+  }
   GetSaveLinks().eventLoadVariables(version, a);
 }
 
 void SaveGameHostState(CMBitWriter* a, CMBitWriter* b) {
   StoreSaveBlock(b);
-  if (CMMapDataSave* holder = GetMapDataSave()) holder->SaveState(a);
+  if (CMMapDataSave* holder = GetMapDataSave())
+    holder->SaveState(a);
+  else
+    WriteMapDataFields(a, CMMapDataSaveFields{});
   GetSaveLinks().eventSaveVariables(a);
 }
 
