@@ -17,13 +17,13 @@
 #include "field/CMMapDataImp.h"
 #include "field/CTObj.h"
 #include "field/FieldTexNames.h"
+#include "field/MainMap.h"
 #include "graphics/CMDebugText.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMPictureList.h"
 #include "graphics/CMRenderHelper.h"
 #include "graphics/CMTexNameList.h"
 #include "platform/Power.h"
-#include "field/MainMap.h"
 #include "rules/CTCharStatus.h"
 #include "ui/CMWindowItemGet.h"
 #include "ui/CMWindowMng.h"
@@ -227,6 +227,8 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   if (!(mapData && mapData->GetFlag5()) && !GetPlayer()) {
     CreatePlayerStandIn();
     ownsPlayer = 1;
+    // The stand-in stands where the map lets the player in, so the camera frames the entry.
+    if (CTPlayer* player = GetPlayer()) *player->GetPosition() = {entryPoint[0], entryPoint[1], entryPoint[2], 1.0f};
   }
   Step("c", 17);
   g_globals.pickupCooldown = g_globals.breakCooldown = 0;
@@ -499,7 +501,8 @@ void COFieldProcImp::UpdateCameraAndListener() {
   if (!mng) return;
   if (!(flags & kFlagVersus)) {
     mng->SetFightFlag(0);
-    mng->Update(VtgVector{0, 0, 0, 1.0f});  // the player's position once the player lands
+    CTPlayer* player = GetPlayer();
+    mng->Update(player ? *player->GetPosition() : VtgVector{0, 0, 0, 1.0f});
   }
   if (followCameraManager == 1) {
     if (CTCamera* camera = mng->GetActiveCamera()) {
@@ -507,6 +510,8 @@ void COFieldProcImp::UpdateCameraAndListener() {
       viewDirection = *camera->GetDirection();
     }
     mng->UpdateSoundListener();
+    // The main draw pass sees the world through this view.
+    VtgMath__MtxLookDir(&viewMatrix, &eye, &viewDirection, &upVector);
   }
 }
 

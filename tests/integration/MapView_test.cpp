@@ -5,7 +5,9 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -80,9 +82,33 @@ TEST_F(MapView, MapZeroDrawsItsPartsOverItsBackgroundColour) {
   size_t background = 0, other = 0;
   for (size_t at = 54; at + 3 <= bmp.size(); at += 3) (near(at) ? background : other)++;
   EXPECT_GT(background, 480u * 272u / 2) << "the background colour";
-  // The default camera catches the parts along the top edge until the
-  // camera follows the player.
+  // The camera frames the entry, so the map's parts fill the view.
   EXPECT_GT(other, 200u) << "the map's parts";
+}
+
+TEST_F(MapView, TheCameraSettlesOnMapZerosEntryTheSameWayTwice) {
+  auto trace = [&](const char* name) {
+    const fs::path file = dir_ / name;
+    testutil::CommandResult r = Run("--map 0 --trace camera " + file.string());
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string a = trace("camera-a.txt"), b = trace("camera-b.txt");
+  ASSERT_FALSE(a.empty());
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a.find("nan"), std::string::npos) << a;
+  const size_t last = a.rfind(" camera ");
+  ASSERT_NE(last, std::string::npos) << a;
+  float ex = 0, ey = 0, ez = 0, x = 0, y = 0, z = 0;
+  const std::string line = a.substr(last, a.find('\n', last) - last);
+  ASSERT_EQ(std::sscanf(line.c_str() + line.find("eye="), "eye=%f,%f,%f at=%f,%f,%f", &ex, &ey, &ez, &x, &y, &z), 6)
+      << line;
+  // 16 above entry 0 in the y-down world.
+  EXPECT_NEAR(x, 70.57f, 0.05f) << line;
+  EXPECT_NEAR(y, -16.16f, 0.05f) << line;
+  EXPECT_NEAR(z, 526.71f, 0.05f) << line;
+  EXPECT_GT(std::abs(ex - x) + std::abs(ey - y) + std::abs(ez - z), 1.0f) << line;
 }
 
 TEST_F(MapView, ADiscWithoutTheMapPackStopsNamingIt) {
