@@ -1,5 +1,6 @@
 #include "field/CMCameraMngImp.h"
 
+#include <cfenv>
 #include <cstdio>
 
 #include "core/Trace.h"
@@ -73,10 +74,14 @@ void CMCameraMngImp::Update(const VtgVector& position) {
   VtgMath__MtxLookDir(&viewMatrix, &eye, &direction, &up);
   if (TraceOn(TraceTopic::kCamera)) {
     auto* active = static_cast<CTCameraImp*>(GetActiveCamera());
+    // The game thread rounds toward zero; the figures are printed to the nearest.
+    const int rounding = std::fegetround();
+    std::fesetround(FE_TONEAREST);
     TraceLine(TraceTopic::kCamera, "active=%s eye=%.2f,%.2f,%.2f at=%.2f,%.2f,%.2f rail=%d blocked=%d", NameOf(active),
               double(active->eye.x), double(active->eye.y), double(active->eye.z), double(active->lookAt.x),
               double(active->lookAt.y), double(active->lookAt.z), int(keyPointCamera.currentIndex),
               keyPointCamera.blocked ? 1 : 0);
+    std::fesetround(rounding);
   }
 }
 

@@ -241,6 +241,7 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   Step("c", 22);
   Step("c", 23);
   Step("c", 24);
+  SetCameraRay(&cameraRay);
   if (CMCameraMng* cameras = CreateCameraMng()) {
     // The player comes with the player; until then the camera looks at the entry.
     if (CTCamera* active = cameras->GetActiveCamera()) {
@@ -271,6 +272,7 @@ COFieldProcImp::~COFieldProcImp() {
   Step("d", 1);  // the host engine draws synchronously: nothing is in flight here
   Step("d", 2);
   DestroyCameraMng();
+  if (GetCameraRay() == &cameraRay) SetCameraRay(nullptr);
   Step("d", 3);
   Step("d", 4);
   field::ClearMainMap();

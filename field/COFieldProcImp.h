@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "field/CTHitObj.h"
+#include "field/CTKeyPointCamera.h"
 #include "field/ObjList.h"
 #include "flow/CMProc.h"
 #include "flow/COFieldPlay.h"
@@ -228,7 +229,13 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   CMWindowNaviMap* naviWindow = nullptr;
   int32_t followCameraManager = 1;
   uint8_t playerInputLock = 0;
-  uint8_t ownsPlayer = 0;                // player 1 is the stand-in this field made
+  uint8_t ownsPlayer = 0;  // player 1 is the stand-in this field made
+  // The key-point camera asks this ray while the field exists.
+  struct CameraRay final : CTCameraRay {
+    int32_t TestCameraRay(const VtgVector& start, const VtgVector& vector, VtgVector* hit) override {
+      return FieldTestCameraRay(start, vector, hit);
+    }
+  } cameraRay;
   uint32_t debugMemColour = 0x80707070;  // colour of the overlay's memory line
 
  private:

@@ -81,9 +81,14 @@ TEST_F(MapView, MapZeroDrawsItsPartsOverItsBackgroundColour) {
   };
   size_t background = 0, other = 0;
   for (size_t at = 54; at + 3 <= bmp.size(); at += 3) (near(at) ? background : other)++;
-  EXPECT_GT(background, 480u * 272u / 2) << "the background colour";
-  // The camera frames the entry, so the map's parts fill the view.
-  EXPECT_GT(other, 200u) << "the map's parts";
+  // The camera frames the entry from inside the walls: the parts fill most
+  // of the view and the background shows where none covers it.
+  EXPECT_GT(background, 1000u) << "the background colour";
+  EXPECT_GT(other, 480u * 272u / 2) << "the map's parts";
+  // The floor below the horizon, not only along the top edge.
+  size_t lowerParts = 0;
+  for (size_t at = 54; at + 3 <= 54 + 480u * 100u * 3u; at += 3) lowerParts += !near(at);
+  EXPECT_GT(lowerParts, 480u * 100u * 9 / 10) << "the map's floor in the lower part of the view";
 }
 
 TEST_F(MapView, TheCameraSettlesOnMapZerosEntryTheSameWayTwice) {
