@@ -512,9 +512,13 @@ void COFieldProcImp::UpdateCameraAndListener() {
       viewDirection = *camera->GetDirection();
     }
     mng->UpdateSoundListener();
-    // The main draw pass sees the world through this view.
-    VtgMath__MtxLookDir(&viewMatrix, &eye, &viewDirection, &upVector);
   }
+  // The view the main draw pass sees the world through.
+  const float length = std::sqrt(viewDirection.x * viewDirection.x + viewDirection.y * viewDirection.y +
+                                 viewDirection.z * viewDirection.z);
+  if (length != 0.0f)
+    viewDirection = {viewDirection.x / length, viewDirection.y / length, viewDirection.z / length, viewDirection.w};
+  VtgMath__MtxLookDir(&viewMatrix, &eye, &viewDirection, &upVector);
 }
 
 VtgVector COFieldProcImp::GetCameraTarget() const {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "field/CMCameraMngImp.h"
 #include "field/CMMapDataImp.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTObj.h"
@@ -70,6 +71,9 @@ Green ReadGreen() {
   return g;
 }
 
+VtgVector g_heard{};
+void Hear(const VtgVector& at) { g_heard = at; }
+
 class FieldScreen : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -79,8 +83,12 @@ class FieldScreen : public ::testing::Test {
     GetDisplayMng()->Init(0.0f, 0.0f, 0.0f, 0.0f);
     ctx_ = NewTestContext();
     CMGimMemMngPsp::SetVramMode(0);
+    BindListenerSink(Hear);
   }
-  void TearDown() override { DestroyDisplayMng(); }
+  void TearDown() override {
+    BindListenerSink(nullptr);
+    DestroyDisplayMng();
+  }
   void DrawFrame(COFieldProcImp* field) {
     VtgContext__BeginFrame(ctx_);
     field->Draw(ctx_);
@@ -115,12 +123,14 @@ class FieldScreen : public ::testing::Test {
       if (step % 10 == 9) frames.push_back(ReadGreen());
     }
     const VtgVector at = *player;
+    heard_ = g_heard;
     reach_ = std::hypot(field->eye.x - at.x, field->eye.y - (at.y - 16.0f), field->eye.z - at.z);
     delete field;
     return frames;
   }
   VtgContext* ctx_ = nullptr;
   float reach_ = 0.0f;  // the field's eye from the followed point after the walk
+  VtgVector heard_{};   // where the listener was put last
 };
 
 TEST_F(FieldScreen, ThePlayerWalkingAcrossTheRoomStaysInTheMiddleOfTheView) {
@@ -133,6 +143,10 @@ TEST_F(FieldScreen, ThePlayerWalkingAcrossTheRoomStaysInTheMiddleOfTheView) {
   const float dy = 0.5f * float(settled.minY + settled.maxY) - 136.0f;
   EXPECT_LT(std::hypot(dx, dy), 40.0f) << dx << ", " << dy;
   EXPECT_NEAR(reach_, 100.0f, 1.0f) << "the field's eye stands at the camera's reach";
+  // The listener follows the look-at point: 16 above the player at x 100.
+  EXPECT_NEAR(heard_.x, 100.0f, 2.5f);
+  EXPECT_NEAR(heard_.y, -16.0f, 2.5f);
+  EXPECT_NEAR(heard_.z, -20.0f, 2.5f);
 }
 
 TEST_F(FieldScreen, ABackgroundBoxShowsWhereWorldToScreenSays) {
