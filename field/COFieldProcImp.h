@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "field/CTHitObj.h"
 #include "field/CTKeyPointCamera.h"
@@ -158,7 +160,8 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   // The loaders the later parts of the field fill in.
   void LoadMainMap();
   // Map files: the attached packs first, then the package chain.
-  void* FindMapFile(const char* name, bool required);
+  // quiet: the caller reports a missing required file itself.
+  void* FindMapFile(const char* name, bool required, bool quiet = false);
   // A model record of kind 14 for the file (null, reported, when missing).
   CTHitObj* AddMapHit(const char* name, const VtgMatrix* follow, int32_t releaseDefeatFlag);
   field::CTBg* AddMapBg(const char* name, ObjList* list);
@@ -168,6 +171,14 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   // Test seam: each step of construction, Exec and destruction as "c1".."c31",
   // "x1".."x19" and "d1".."d12".
   static void SetStepLog(CMCallLog* log);
+  // Every name the map loader looks up in the packs, in order (null: none kept).
+  struct MapLookup {
+    std::string name;
+    bool found;
+    bool required;
+  };
+  static void SetLookupLog(std::vector<MapLookup>* log);
+  static void NoteLookup(const char* name, bool found, bool required);
 
   // Members in the order of the data model (the ones the field uses so far).
   VtgMatrix spareMatrix;

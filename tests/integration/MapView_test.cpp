@@ -1,10 +1,12 @@
 // The map view from the outside: --map 0 builds process 16's field over the
 // sample disc's packs with a balanced power lock, two runs hash the same, and
-// a disc without the map pack stops with the missing-file message.
+// a disc without the map pack stops with the missing-file message; the map
+// check lists the names map 0's loader looks up.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -128,6 +130,47 @@ TEST_F(MapView, ADiscWithoutTheMapPackStopsNamingIt) {
   testutil::CommandResult r = Run("--map 0 --disc " + (dir_ / "disc").string());
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find("missing file \"mapdata/m000.lzs\" on the disc"), std::string::npos) << r.out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(MapView, MapCheckListsTheLoadersNamesAndFailsOnAMissingPart) {
+  const std::string tool = std::string(VOSKTOOL_PATH) + " map check ";
+  testutil::CommandResult sample =
+      testutil::RunCommand(tool + (fs::path(VOSK_SAMPLE_FILES) / "mapdata" / "m000.lzs").string() + " --map 0");
+  EXPECT_EQ(sample.status, 0) << sample.out;
+  const std::vector<std::string> lines = Lines(sample.out);
+  // The parts, the map's collision, the optional sky, the closed doors' and
+  // the battle barrier's collisions, then the absent spawn table.
+  const std::vector<std::string> want = {"missing est000.bin",   "found main_map1.vtr",         "found main_map2.vtr",
+                                         "found main_map3.vtr",  "found main_map4.vtr",         "found main_map.vtc",
+                                         "missing main_sky.vtr", "found ne2_Ltobir.vtc",        "found ne2_Rtobir.vtc",
+                                         "found ne2_battle.vtc", "spawn table est000.bin: none"};
+  EXPECT_EQ(lines, want) << sample.out;
+
+  // A pack without its second part names it and fails.
+  const fs::path pack = dir_ / "m000";
+  fs::copy(fs::path(VOSK_SAMPLE_PACKS) / "m000", pack, fs::copy_options::recursive);
+  ASSERT_TRUE(fs::remove(pack / "main_map2.vtr"));
+  const fs::path lacking = dir_ / "m000.lzs";
+  testutil::CommandResult made =
+      testutil::RunCommand(std::string(VOSKTOOL_PATH) + " package build " + pack.string() + " " + lacking.string());
+  ASSERT_EQ(made.status, 0) << made.out;
+  testutil::CommandResult r = testutil::RunCommand(tool + lacking.string() + " --map 0 --entry 0");
+  EXPECT_EQ(r.status, 1) << r.out;
+  const std::vector<std::string> got = Lines(r.out);
+  EXPECT_NE(std::find(got.begin(), got.end(), "missing main_map2.vtr"), got.end()) << r.out;
+  EXPECT_NE(std::find(got.begin(), got.end(), "found main_map3.vtr"), got.end()) << r.out;
+  // Options it does not know, a map past 255 and no pack are usage errors.
+  for (const char* args : {"--map 256", "--map 0 --entry x", "--map", "--level 3"}) {
+    EXPECT_EQ(testutil::RunCommand(tool + lacking.string() + " " + args).status, 2) << args;
+  }
+  EXPECT_EQ(testutil::RunCommand(tool + (dir_ / "none.lzs").string() + " --map 0").status, 1);
 }
 
 TEST_F(MapView, BadMapOptionsAreRefused) {
