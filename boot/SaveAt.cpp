@@ -90,3 +90,5 @@ void StepSaveOptions(uint32_t frame) {
     }
   }
 }
+
+bool SaveOptionsBusy() { return g_save == Phase::kRunning; }
