@@ -118,7 +118,9 @@ TEST_F(MapView, TheCameraSettlesOnMapZerosEntryTheSameWayTwice) {
   const std::string line = a.substr(last, a.find('\n', last) - last);
   ASSERT_EQ(std::sscanf(line.c_str() + line.find("eye="), "eye=%f,%f,%f at=%f,%f,%f", &ex, &ey, &ez, &x, &y, &z), 6)
       << line;
-  // 16 above entry 0 in the y-down world.
+  // 16 above entry 0 in the y-down world, printed to the nearest hundredth
+  // although the game thread rounds toward zero.
+  EXPECT_NE(line.find(" at=70.57,-16.16,526.71 "), std::string::npos) << line;
   EXPECT_NEAR(x, 70.57f, 0.05f) << line;
   EXPECT_NEAR(y, -16.16f, 0.05f) << line;
   EXPECT_NEAR(z, 526.71f, 0.05f) << line;
