@@ -13,6 +13,9 @@ CMCameraMngImp* g_mng = nullptr;
 }  // namespace
 
 void BindListenerSink(CMListenerSink sink) { g_listener = sink; }
+void SendListener(const VtgVector& at) {
+  if (g_listener) g_listener(at);
+}
 
 CMCameraMngImp::CMCameraMngImp() { mode = 1; }
 
@@ -87,7 +90,7 @@ void CMCameraMngImp::Update(const VtgVector& position) {
 
 void CMCameraMngImp::UpdateSoundListener() {
   const VtgVector* at = GetActiveCamera()->GetLookAt();
-  if (g_listener) g_listener({at->x, at->y, at->z, 0.0f});
+  SendListener({at->x, at->y, at->z, 0.0f});
 }
 
 const char* CMCameraMngImp::NameOf(const CTCamera* camera) const {

@@ -12,6 +12,7 @@
 // nowhere). at.w carries the heading.
 using CMListenerSink = void (*)(const VtgVector& at);
 void BindListenerSink(CMListenerSink sink);
+void SendListener(const VtgVector& at);
 
 class CMCameraMngImp final : public CMCameraMng {
  public:

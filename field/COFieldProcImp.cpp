@@ -15,6 +15,7 @@
 #include "core/Trace.h"
 #include "field/CMCameraMngImp.h"
 #include "field/CMMapDataImp.h"
+#include "field/CTFieldServices.h"
 #include "field/CTObj.h"
 #include "field/FieldTexNames.h"
 #include "field/MainMap.h"
@@ -84,6 +85,43 @@ void FillTexNames() {
   for (const CMTexNameEntry* t : tables)
     if (t) AppendTexNames(t);
 }
+
+// What the field's services ask of it. Player 1 is the actors' stand-in
+// until the player lands: a position, a state and death, no hit sphere (the
+// map exit then asks with none) and no pad move vector of its own.
+class FieldServicesHost final : public CTFieldHost {
+ public:
+  explicit FieldServicesHost(COFieldProcImp* field) : field_(field) {}
+  bool IsVersus() override { return (field_->flags & COFieldProcImp::kFlagVersus) != 0; }
+  bool IsLinkHost() override { return false; }  // the link's side comes with versus play
+  const VtgVector* PlayerPosition() override {
+    CTPlayer* player = GetPlayer();
+    return player ? player->GetPosition() : nullptr;
+  }
+  const VtgVector* Player2Position() override { return nullptr; }
+  CTHitObj* PlayerHitSphere() override { return nullptr; }
+  bool IsPlayerDead() override {
+    CTPlayer* player = GetPlayer();
+    return player && player->IsDead();
+  }
+  int32_t PlayerState() override {
+    CTPlayer* player = GetPlayer();
+    return player ? player->GetState() : 0;
+  }
+  uint8_t GetPlayerInputLock() override { return field_->playerInputLock; }
+  void SetPlayerInputLock(uint8_t lock) override { field_->SetPlayerInputLock(lock); }
+  int32_t EntryPointCount() override { return field::MapEntriesFor(field_->mapNo).count; }
+  VtgVector EntryPoint(int32_t i) override {
+    const field::MapEntry& e = field::MapEntriesFor(field_->mapNo).entries[i];
+    return {e.x, e.y, e.z, 1.0f};
+  }
+  VtgVector PadMoveVector() override { return {0.0f, 0.0f, 0.0f, 0.0f}; }
+  void* MapPart() override { return field::MainMapParts[0]; }
+  void SetMapAttack(int32_t, int32_t) override {}  // the map's attack comes with the status rules
+
+ private:
+  COFieldProcImp* field_;
+};
 
 }  // namespace
 
@@ -242,6 +280,8 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   Step("c", 23);
   Step("c", 24);
   SetCameraRay(&cameraRay);
+  servicesHost = new FieldServicesHost(this);
+  services = new CTFieldServices(servicesHost);
   if (CMCameraMng* cameras = CreateCameraMng()) {
     // The player comes with the player; until then the camera looks at the entry.
     if (CTCamera* active = cameras->GetActiveCamera()) {
@@ -273,6 +313,10 @@ COFieldProcImp::~COFieldProcImp() {
   Step("d", 2);
   DestroyCameraMng();
   if (GetCameraRay() == &cameraRay) SetCameraRay(nullptr);
+  delete services;
+  services = nullptr;
+  delete servicesHost;
+  servicesHost = nullptr;
   Step("d", 3);
   Step("d", 4);
   field::ClearMainMap();
@@ -435,6 +479,14 @@ uint32_t COFieldProcImp::RunStep() {
   Step("x", 17);
   TickPackageDelays();
   g_powerState.resumed = 0;
+  Step("x", 18);
+  if (services && services->TestMapExit()) {
+    // The player's hit-sphere flags and the sound effects' stop come with
+    // the player and the sound manager's field link.
+    exitIndex = services->exitIndex;
+    exitCode = 1;
+    return 1;
+  }
   Step("x", 19);
   FlickerSceneryLights();
   return static_cast<uint32_t>(exitCode);
@@ -513,12 +565,27 @@ void COFieldProcImp::UpdateCameraAndListener() {
     }
     mng->UpdateSoundListener();
   }
-  // The view the main draw pass sees the world through.
-  const float length = std::sqrt(viewDirection.x * viewDirection.x + viewDirection.y * viewDirection.y +
-                                 viewDirection.z * viewDirection.z);
-  if (length != 0.0f)
-    viewDirection = {viewDirection.x / length, viewDirection.y / length, viewDirection.z / length, viewDirection.w};
-  VtgMath__MtxLookDir(&viewMatrix, &eye, &viewDirection, &upVector);
+  if (!services) return;
+  CTPlayer* player = GetPlayer();
+  if (followCameraManager == 0) {
+    if (!holdDirectCamera && player) {
+      services->StepDirectCamera(*player->GetPosition(), 0.16f);
+      eye = services->eye;
+      viewDirection = services->viewDirection;
+    }
+    holdDirectCamera = 0;
+    if (player) {
+      const VtgVector* at = player->GetPosition();
+      SendListener({at->x, at->y, at->z, services->listenerYaw});
+    }
+  }
+  // The view the main draw pass sees the world through, and the listener's direction.
+  services->eye = eye;
+  services->viewDirection = viewDirection;
+  services->upVector = upVector;
+  services->UpdateViewAndListener();
+  viewDirection = services->viewDirection;
+  viewMatrix = services->viewMatrix;
 }
 
 VtgVector COFieldProcImp::GetCameraTarget() const {

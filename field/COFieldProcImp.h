@@ -51,6 +51,9 @@ struct FieldGlobals {
 };
 FieldGlobals& GetFieldGlobals();
 
+class CTFieldHost;
+class CTFieldServices;
+
 class COFieldProcImp final : public CMProc, public COFieldPlay {
  public:
   static constexpr int kPackageSlots = 16;
@@ -241,6 +244,10 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   int32_t followCameraManager = 1;
   uint8_t playerInputLock = 0;
   uint8_t ownsPlayer = 0;  // player 1 is the stand-in this field made
+  uint8_t holdDirectCamera = 0;
+  // The map exit, the direct camera, the view and the listener's direction.
+  CTFieldHost* servicesHost = nullptr;
+  CTFieldServices* services = nullptr;
   // The key-point camera asks this ray while the field exists.
   struct CameraRay final : CTCameraRay {
     int32_t TestCameraRay(const VtgVector& start, const VtgVector& vector, VtgVector* hit) override {
