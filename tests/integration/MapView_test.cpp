@@ -75,29 +75,44 @@ TEST_F(MapView, MapZeroRunsItsFieldWithABalancedLockAndTheSameHashTwice) {
   EXPECT_EQ(Hash(a.out), Hash(b.out));
 }
 
+// Frame 50 of the map view at entry E: pixels of map 0's background colour
+// (0.73, 0.84, 1.0) and the others, over the whole view and its lower 100 rows.
+struct MapShot {
+  size_t background = 0, other = 0, lowerOther = 0;
+};
+
 TEST_F(MapView, MapZeroDrawsItsPartsOverItsBackgroundColour) {
-  testutil::CommandResult r = Run("--map 0 --screenshot-at 50");
-  ASSERT_EQ(r.status, 0) << r.out;
-  std::ifstream in(dir_ / "host" / "vosk00049.bmp", std::ios::binary);
-  const std::vector<uint8_t> bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(bmp.size(), 54u + 480u * 272u * 3u);
-  // (0.73, 0.84, 1.0) as blue, green, red bytes.
-  const uint8_t sky[3] = {255, 214, 186};
-  auto near = [&](size_t at) {
-    for (int c = 0; c < 3; ++c)
-      if (std::abs(int(bmp[at + c]) - int(sky[c])) > 2) return false;
-    return true;
+  auto shoot = [&](const std::string& map) {
+    MapShot shot;
+    testutil::CommandResult r = Run("--map " + map + " --screenshot-at 50");
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::ifstream in(dir_ / "host" / "vosk00049.bmp", std::ios::binary);
+    const std::vector<uint8_t> bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bmp.size(), 54u + 480u * 272u * 3u);
+    if (bmp.size() != 54u + 480u * 272u * 3u) return shot;
+    // As blue, green, red bytes; the rows run bottom to top.
+    const uint8_t sky[3] = {255, 214, 186};
+    auto near = [&](size_t at) {
+      for (int c = 0; c < 3; ++c)
+        if (std::abs(int(bmp[at + c]) - int(sky[c])) > 2) return false;
+      return true;
+    };
+    for (size_t at = 54; at + 3 <= bmp.size(); at += 3) {
+      (near(at) ? shot.background : shot.other)++;
+      if (at < 54 + 480u * 100u * 3u) shot.lowerOther += !near(at);
+    }
+    return shot;
   };
-  size_t background = 0, other = 0;
-  for (size_t at = 54; at + 3 <= bmp.size(); at += 3) (near(at) ? background : other)++;
-  // The camera frames the entry from inside the walls: the parts fill most
-  // of the view and the background shows where none covers it.
-  EXPECT_GT(background, 1000u) << "the background colour";
-  EXPECT_GT(other, 480u * 272u / 2) << "the map's parts";
-  // The floor below the horizon, not only along the top edge.
-  size_t lowerParts = 0;
-  for (size_t at = 54; at + 3 <= 54 + 480u * 100u * 3u; at += 3) lowerParts += !near(at);
-  EXPECT_GT(lowerParts, 480u * 100u * 9 / 10) << "the map's floor in the lower part of the view";
+  // From entry 0 the camera looks across the walled field: the floor fills
+  // the lower part of the view, the far wall most of the rest.
+  const MapShot inside = shoot("0");
+  EXPECT_GT(inside.other, 480u * 272u * 9 / 10) << "the map's parts";
+  EXPECT_GT(inside.lowerOther, 480u * 100u * 9 / 10) << "the map's floor in the lower part of the view";
+  // Entries 1 and 2 lie at the origin, outside the walls: the background
+  // colour fills the view around the field's corner.
+  const MapShot outside = shoot("0,1");
+  EXPECT_GT(outside.background, 480u * 272u / 2) << "the background colour";
+  EXPECT_GT(outside.other, 500u) << "the field's corner";
 }
 
 TEST_F(MapView, TheCameraSettlesOnMapZerosEntryTheSameWayTwice) {
