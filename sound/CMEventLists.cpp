@@ -6,90 +6,133 @@
 
 namespace {
 
-bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n'; }
+// Character classes of the tokenizer: 0 a token's, 1 skipped, 2 CR, 3 LF.
+struct Classes {
+  uint8_t of[256] = {};
+  constexpr Classes() {
+    of[static_cast<uint8_t>(' ')] = of[static_cast<uint8_t>('\t')] = of[static_cast<uint8_t>(',')] = 1;
+    of[static_cast<uint8_t>('\r')] = 2;
+    of[static_cast<uint8_t>('\n')] = 3;
+  }
+};
+constexpr Classes kClasses;
+uint8_t ClassOf(char c) { return kClasses.of[static_cast<uint8_t>(c)]; }
+
+// A token in place in the text: what the tokenizer would copy, up to its
+// buffer (the parser reads its tokens without copying them).
+struct Span {
+  const char* at;
+  int32_t length;  // in the text, quotes included
+  // The copied token's length: cut at the buffer, ended by a zero byte.
+  size_t Copied() const {
+    const size_t n = length < kEventTokenSize - 1 ? static_cast<size_t>(length) : kEventTokenSize - 1;
+    const void* zero = std::memchr(at, 0, n);
+    return zero ? static_cast<size_t>(static_cast<const char*>(zero) - at) : n;
+  }
+};
 
 // Character i of a token, 0 past its end: a short line id compares and
 // names its speaker with zeros, the same in both passes.
-char At(const char* token, size_t length, size_t i) { return i < length ? token[i] : '\0'; }
+char At(const Span& t, size_t length, size_t i) { return i < length ? t.at[i] : '\0'; }
 
-bool IsLineId(const char* token) { return std::strncmp(token, "EVM", 3) == 0; }
+bool IsLineId(const Span& t) { return t.length >= 3 && t.at[0] == 'E' && t.at[1] == 'V' && t.at[2] == 'M'; }
 
 // Characters 5, 6, 8 and 9 of a line id: the bank's two number pairs.
 struct BankKey {
   char c[4];
   bool operator==(const BankKey&) const = default;
 };
-BankKey KeyOf(const char* token) {
-  const size_t n = std::strlen(token);
-  return {{At(token, n, 4), At(token, n, 5), At(token, n, 7), At(token, n, 8)}};
+BankKey KeyOf(const Span& t) {
+  const size_t n = t.Copied();
+  return {{At(t, n, 4), At(t, n, 5), At(t, n, 7), At(t, n, 8)}};
 }
 
-int32_t SpeakerOf(const char* token) {
-  const size_t n = std::strlen(token);
-  const char code[4] = {At(token, n, 10), At(token, n, 11), At(token, n, 12), '\0'};
+int32_t SpeakerOf(const Span& t) {
+  const size_t n = t.Copied();
+  const char code[4] = {At(t, n, 10), At(t, n, 11), At(t, n, 12), '\0'};
   return SpeakerCodeToId(code);
 }
 
-// An optional sign and digits; the first other character ends the number.
-// The value is kept modulo 2^16, as the value array holds it.
-int16_t DecimalOf(const char* token) {
-  const char* s = token;
+// An optional sign and digits; the first other character ends the number
+// (a quoted token is 0). The value is kept modulo 2^16, as the value array
+// holds it.
+int16_t DecimalOf(const Span& t) {
+  const char* s = t.at;
+  const char* end = t.at + (t.length < kEventTokenSize - 1 ? t.length : kEventTokenSize - 1);
   bool negative = false;
-  if (*s == '+' || *s == '-') negative = *s++ == '-';
+  if (s < end && (*s == '+' || *s == '-')) negative = *s++ == '-';
   uint32_t v = 0;
-  for (; *s >= '0' && *s <= '9'; ++s) v = v * 10u + static_cast<uint32_t>(*s - '0');
+  for (; s < end && *s >= '0' && *s <= '9'; ++s) v = v * 10u + static_cast<uint32_t>(*s - '0');
   if (negative) v = 0u - v;
   return static_cast<int16_t>(static_cast<uint16_t>(v));
 }
 
-}  // namespace
+// Size -1: up to the terminator.
+int32_t Bounded(const char* text, int32_t size) {
+  if (size >= 0 || !text) return size < 0 ? 0 : size;
+  const size_t n = std::strlen(text);
+  return n > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(n);
+}
 
-int32_t ReadEventListToken(const char* text, int32_t* position, int32_t size, char* token) {
-  token[0] = '\0';
-  if (size < 0) {
-    const size_t n = std::strlen(text);
-    size = n > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(n);
-  }
+// The tokenizer over a bounded text, leaving the token in place.
+inline int32_t NextToken(const char* text, int32_t* position, int32_t size, Span* token) {
   int32_t p = *position < 0 ? 0 : *position;
   for (;; ++p) {
     if (p >= size) {
       *position = p;
       return kEventTextEnd;
     }
-    const char c = text[p];
-    if (c == ' ' || c == '\t' || c == ',') continue;
-    if (c == '\r') {
+    const uint8_t k = ClassOf(text[p]);
+    if (k == 1) continue;
+    if (k == 2) {
       // Taken as the first half of CR LF: a lone CR swallows what follows.
       *position = p >= size - 1 ? size : p + 2;
       return kEventLineEnd;
     }
-    if (c == '\n') {
+    if (k == 3) {
       *position = p + 1;
       return kEventLineEnd;
     }
     break;
   }
+  const int32_t start = p;
+  if (text[p] == '"') {
+    // Up to the closing quote (an escape never hides one); an unclosed
+    // quote runs to the text's end.
+    const void* quote = ++p < size ? std::memchr(text + p, '"', static_cast<size_t>(size - p)) : nullptr;
+    p = quote ? static_cast<int32_t>(static_cast<const char*>(quote) - text) + 1 : size;
+  } else {
+    while (p < size && ClassOf(text[p]) == 0) ++p;
+  }
+  *token = {text + start, p - start};
+  *position = p;
+  return kEventToken;
+}
+
+}  // namespace
+
+int32_t ReadEventListToken(const char* text, int32_t* position, int32_t size, char* token) {
+  token[0] = '\0';
+  Span span{};
+  const int32_t r = NextToken(text, position, Bounded(text, size), &span);
+  if (r != kEventToken) return r;
   int32_t n = 0;
   auto put = [&](char c) {
     if (n < kEventTokenSize - 1) token[n++] = c;
   };
-  if (text[p] == '"') {
-    // Quotes are kept; an unclosed quote runs to the text's end.
-    put(text[p++]);
-    while (p < size) {
-      char c = text[p++];
-      if (c == '"') {
-        put(c);
-        break;
-      }
-      if (c == '\\' && p < size && (text[p] == 'r' || text[p] == 'n')) c = text[p++] == 'r' ? '\r' : '\n';
+  if (span.at[0] == '"') {
+    // Quotes kept, backslash-r and backslash-n turned into CR and LF.
+    for (int32_t i = 0; i < span.length; ++i) {
+      char c = span.at[i];
+      if (c == '\\' && i + 1 < span.length && (span.at[i + 1] == 'r' || span.at[i + 1] == 'n'))
+        c = span.at[++i] == 'r' ? '\r' : '\n';
       put(c);
     }
   } else {
-    for (; p < size && !IsSeparator(text[p]); ++p) put(text[p]);
+    n = span.length < kEventTokenSize - 1 ? span.length : kEventTokenSize - 1;
+    std::memcpy(token, span.at, static_cast<size_t>(n));
   }
   token[n] = '\0';
-  *position = p;
   return kEventToken;
 }
 
@@ -114,13 +157,14 @@ void CMEventLists::Clear() {
 
 void CMEventLists::Parse(const char* text, int32_t size) {
   Clear();
+  size = Bounded(text, size);
   if (!text || size == 0) return;
-  char token[kEventTokenSize];
+  Span token{};
   // First pass: the sizes of the three arrays.
   size_t lines = 0, banks = 0, values = 0;
   BankKey previous{};
   int32_t at = 0, r;
-  while ((r = ReadEventListToken(text, &at, size, token)) != kEventTextEnd) {
+  while ((r = NextToken(text, &at, size, &token)) != kEventTextEnd) {
     if (r != kEventToken) continue;
     if (!IsLineId(token)) {
       ++values;
@@ -138,7 +182,7 @@ void CMEventLists::Parse(const char* text, int32_t size) {
   // Second pass: the field state says what a value of the current text line is.
   int32_t state = 0, line = -1, bank = -1, marks = 0;
   at = 0;
-  while ((r = ReadEventListToken(text, &at, size, token)) != kEventTextEnd) {
+  while ((r = NextToken(text, &at, size, &token)) != kEventTextEnd) {
     if (r == kEventLineEnd) {
       if (state == 3) marks = 0;
       if (state == 4 && line >= 0) lines_[line].markCount = marks;
@@ -191,11 +235,12 @@ void CMEventLists::Parse(const char* text, int32_t size) {
 }
 
 void CMEventLists::ParseHolds(const char* text, int32_t size) {
+  size = Bounded(text, size);
   if (!text || size == 0) return;
-  char token[kEventTokenSize];
+  Span token{};
   int32_t at = 0, r, line = -1;
   const int32_t count = GetLineCount();
-  while ((r = ReadEventListToken(text, &at, size, token)) != kEventTextEnd) {
+  while ((r = NextToken(text, &at, size, &token)) != kEventTextEnd) {
     if (r != kEventToken) continue;
     if (IsLineId(token)) {
       if (line < count) ++line;

@@ -42,6 +42,7 @@ class CMEventLists {
   static constexpr int32_t kMaxPairs = 800;  // a curve scan looks at no more pairs
 
   // Replaces the lists with the language list's; an empty text gives none.
+  // Both texts are bounded by size (-1: by their terminator).
   void Parse(const char* text, int32_t size);
   // Sets hold counts from "sdata/evelist2.txt"'s text.
   void ParseHolds(const char* text, int32_t size);
