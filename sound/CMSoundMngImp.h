@@ -96,7 +96,10 @@ class CMSoundMngImp final : public CMSoundMng {
 
   // Tests look at the core under the lock.
   CMSoundCore* GetCore() { return core_.get(); }
-  int32_t GetLipSyncCounter() const { return lipSyncCounter_; }
+  int32_t GetLipSyncCounter() const {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    return lipSyncCounter_;
+  }
   std::recursive_mutex& GetLock() { return lock_; }
 
  private:
