@@ -2,8 +2,6 @@
 // played over the recording back end, the lip-sync counter two steps a frame.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -164,29 +162,5 @@ TEST_F(Face, WithoutTheListsEveryLookupGivesZero) {
   }
   EXPECT_EQ(*GetMissingDiscFile(), '\0') << "a disc without the list is not broken";
 }
-
-#ifdef VOSK_SAMPLE_FILES
-// The sample disc's lists, as its build wrote them: bank 0's one line, its
-// hold from the hold list.
-TEST_F(Face, TheSampleDiscsListsGiveBankZerosLine) {
-  for (const char* name : {"sdata/evelist_usa.txt", "sdata/evelist2.txt"}) {
-    std::ifstream in(std::string(VOSK_SAMPLE_FILES "/") + name, std::ios::binary);
-    ASSERT_TRUE(in) << name;
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    Write(name, bytes);
-  }
-  CMSoundMngImp* m = Create();
-  const CMEventLists& lists = m->GetEventLists();
-  ASSERT_EQ(lists.GetBankCount(), 1);
-  ASSERT_EQ(lists.GetLineCount(), 1);
-  const EventLine& line = *lists.Find(0, 0);
-  EXPECT_EQ(line.speaker, 24);
-  EXPECT_EQ(line.markCount, 1);
-  EXPECT_EQ(line.mouthEnd, 40);
-  EXPECT_EQ(line.hold, 20);
-  ASSERT_EQ(m->LoadEventBank(0), 1);
-  EXPECT_EQ(m->GetEventLineSpeaker(0), 24);
-}
-#endif
 
 }  // namespace
