@@ -56,7 +56,7 @@ int32_t SpeakerOf(const Span& t) {
 // An optional sign and digits; the first other character ends the number
 // (a quoted token is 0). The value is kept modulo 2^16, as the value array
 // holds it.
-int16_t DecimalOf(const Span& t) {
+inline int16_t DecimalOf(const Span& t) {
   const char* s = t.at;
   const char* end = t.at + (t.length < kEventTokenSize - 1 ? t.length : kEventTokenSize - 1);
   bool negative = false;
