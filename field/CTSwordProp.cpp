@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/CMHeapMng.h"
+#include "core/Random.h"
 #include "graphics/CTMotionPlayer.h"
 #include "math/MathUtil.h"
 #include "vtg/VtgModelDraw.h"
@@ -47,6 +48,47 @@ CTSwordProp::CTSwordProp(VtgModelFile* m) : CTObj(m) {
 }
 
 CTSwordProp::~CTSwordProp() { Kill(); }
+
+CTSwordProp* CTSwordProp::MakeStuck(VtgModelFile* m, CTDiscOwner* thrower, const VtgVector& at, float yaw,
+                                    const VtgMatrix* sealMatrix, CTPropTarget* target, int8_t bone, bool bodyScale) {
+  auto* s = new CTSwordProp(m);
+  s->position = at;
+  s->thrower = thrower;
+  s->scale = {0.1f, 0.1f, 0.1f, 1.0f};
+  if (sealMatrix) s->AttachToMatrix(*sealMatrix);
+  if (target) {
+    s->attachTarget = target;
+    s->hadTarget = true;
+    s->bone = bone;
+    if (bodyScale) s->scale = {10.0f, 10.0f, 10.0f, 1.0f};
+  }
+  if (ObjList* list = GetWorldHost()->MainList()) list->Append(s);
+  s->Update();
+  s->rotation.y = yaw;
+  s->matrixDirty = 1;
+  s->Update();
+  return s;
+}
+
+CTSwordProp* CTSwordProp::MakeBouncing(VtgModelFile* m, CTDiscOwner* thrower, const VtgVector& targetAt,
+                                       const VtgVector& drift, float yaw) {
+  auto* s = new CTSwordProp(m);
+  s->position = {targetAt.x, targetAt.y - 12.0f, targetAt.z, 1.0f};
+  s->thrower = thrower;
+  s->scale = {0.1f, 0.1f, 0.1f, 1.0f};
+  s->fallVelocity = {drift.x * 10.0f, -1.2f, drift.z * 10.0f, 0.0f};
+  s->state = kFalling;
+  VtgQuat q;
+  const VtgVector up{0.0f, 1.0f, 0.0f, 0.0f}, side{1.0f, 0.0f, 0.0f, 0.0f};
+  MakeQuatAxisAngle(&q, &up, Wrap(yaw + kPi / 2.0f));
+  s->rotation = {q.x, q.y, q.z, q.w};
+  s->rotationIsQuat = 1;
+  MakeQuatAxisAngle(&q, &side, 0.628f + GetRandomFloat(0.628f));
+  s->velocity = {q.x, q.y, q.z, q.w};
+  if (ObjList* list = GetWorldHost()->MainList()) list->Append(s);
+  s->Update();
+  return s;
+}
 
 void CTSwordProp::AttachToMatrix(const VtgMatrix& sealMatrix) {
   attachMatrix = sealMatrix;

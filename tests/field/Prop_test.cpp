@@ -167,3 +167,32 @@ TEST_F(PropTest, TheEnemyOverlayFadesWithItsHostAndStopsWithoutOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PropTest, TheThrownSwordsPropsStickAndBounce) {
+  world::TestOwner thrower;
+  VtgMatrix seal;
+  VtgMath__MtxIdentity(&seal);
+  seal.col[3] = {0.0f, -30.0f, -48.0f, 1.0f};
+  CTSwordProp* stuck =
+      CTSwordProp::MakeStuck(nullptr, &thrower, {1.0f, -5.0f, 2.0f, 1.0f}, 0.4f, &seal, nullptr, -1, false);
+  EXPECT_EQ(stuck->rotation.y, 0.4f);
+  EXPECT_EQ(stuck->timer, 178);  // run twice at its making
+  EXPECT_EQ(stuck->anchor.y, -30.0f);
+  CTSwordProp* bouncing =
+      CTSwordProp::MakeBouncing(nullptr, &thrower, {0.0f, -3.0f, 0.0f, 1.0f}, {0.02f, 0.0f, -0.02f, 0.0f}, 0.0f);
+  EXPECT_EQ(bouncing->state, CTSwordProp::kFalling);
+  EXPECT_NEAR(bouncing->position.y, -15.0f - 1.2f, 1e-5f);
+  EXPECT_EQ(list.count, 2u);
+  int32_t steps = 1;  // the making ran the first
+  bool present = true;
+  while (present && steps < 60) {
+    Step(), ++steps;
+    present = false;
+    for (ObjList::Node* n = list.First(); n != list.End(); n = n->next.get()) present |= n->value.get() == bouncing;
+  }
+  EXPECT_EQ(steps, 33);
+}
+
+}  // namespace
