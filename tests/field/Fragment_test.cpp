@@ -129,3 +129,25 @@ TEST_F(FragmentTest, CoincidentCornersAreSkippedNotDividedBy) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FragmentTest, AnEnemysPieceTakesItsBoxFromTheSizeTable) {
+  auto* f = new CTFragment(nullptr, nullptr, nullptr, 0.1f);
+  list.Append(f);
+  f->position = {-10.0f, -10.0f, -10.0f, 1.0f};
+  f->stepCount = 3;  // (32, 2, 40)
+  f->launchVelocity = {1.0f, 0.0f, 0.0f, 0.0f};
+  f->Launch(0.1f, 0.0f);
+  EXPECT_FLOAT_EQ(f->box.halfSize.x, 3.2f);
+  EXPECT_FLOAT_EQ(f->box.halfSize.z, 4.0f);
+  EXPECT_EQ(f->box.floorY, 0.0f);
+  EXPECT_FLOAT_EQ(f->launchVelocity.x, 0.27f * 20.0f);
+  EXPECT_EQ(f->alpha, 1.0f);
+  EXPECT_EQ(f->box.active, 2);  // set up, then one step
+  int32_t steps = 0;
+  while (!list.Empty() && steps < 400) Step(), ++steps;
+  EXPECT_TRUE(list.Empty());
+}
+
+}  // namespace
