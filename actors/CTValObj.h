@@ -9,6 +9,7 @@
 #include "graphics/CTMotionPlayer.h"
 #include "iface/CMActorHits.h"
 #include "iface/CTValObj.h"
+#include "rules/AttackTable.h"
 #include "vtg/VtgMath.h"
 
 struct VtgModelFile;
@@ -153,6 +154,22 @@ class CTValObj : public ::CTValObj {
   void ClearSwordPropFlag() override {}
   void ThrowItem() override {}
   void RequestRemove() override { rec.flags |= AF_REMOVE; }
+
+  // Attack windows and the damage number (actors/CTValObj_hit.cpp). Indices
+  // outside 0..188 open nothing.
+  const HitWindow* ActivateHitWindow(int32_t index, int32_t i);
+  int32_t FindActiveHitWindow(int32_t index);
+  bool IsPastCancelTime(int32_t index);
+  float GetComboTime(int32_t index);
+  // The motion phase the windows read.
+  virtual float GetAttackPhase() { return motion.GetPhase(); }
+  // Sums a hit into the number shown 30 frames later; saturates at 65535.
+  void AddPendingDamage(int32_t damage, uint8_t kind);
+  void ShowPendingDamage();
+  float attackFrameScale = 50.0f;
+  uint16_t attackWindowBits = 0;  // low byte opened, high byte closed
+  uint16_t damageValue = 0;
+  uint8_t damageDelay = 0, damageKind = 0;
 
   ActorRecord rec;
   VtgVector position{0, 0, 0, 1};

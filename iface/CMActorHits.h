@@ -40,6 +40,8 @@ class CMActorHits {
   virtual float GetRadius(void* sphere) = 0;
   virtual void SetRadius(void* sphere, float radius) = 0;
   virtual uint32_t GetFlags(void* sphere) = 0;
+  // Sets, then clears, record flags.
+  virtual void ChangeFlags(void* sphere, uint32_t set, uint32_t clear) = 0;
   virtual const VtgMatrix* GetOwnerMatrix(void* sphere) = 0;
   virtual void SetOwnerMatrix(void* sphere, const VtgMatrix* owner) = 0;
   // Visits each sphere overlapping self; 1 when any did.
