@@ -9,6 +9,7 @@ namespace actors {
 namespace {
 
 ParticleSpawner g_spawner = ParticleSpawnStandIn;
+Se3DPlayer g_se3d = Se3DStandIn;
 
 constexpr VtgVector kDamageColours[3] = {{0.2f, 1.0f, 1.0f, 1.0f}, {1.0f, 0.5f, 0.5f, 1.0f}, {0.3f, 1.0f, 0.3f, 1.0f}};
 
@@ -25,13 +26,15 @@ bool IsOpen(const HitWindow& w, float phase, float scale, int32_t* first, int32_
 
 void SetParticleSpawner(ParticleSpawner spawner) { g_spawner = spawner ? spawner : ParticleSpawnStandIn; }
 bool SpawnParticle(const CTParticleRequest& request) { return g_spawner(request); }
+void SetSe3DPlayer(Se3DPlayer player) { g_se3d = player ? player : Se3DStandIn; }
+int32_t PlaySe3D(int32_t id, const VtgVector& at) { return g_se3d(id, at); }
 
 const HitWindow* CTValObj::ActivateHitWindow(int32_t index, int32_t i) {
   const AttackRecord* r = GetAttackRecord(index);
   if (!r || i < 0 || i >= kHitWindowCount) return nullptr;
   const HitWindow& w = r->windows[i];
   int32_t first = 0, last = 0;
-  if (IsOpen(w, GetAttackPhase(), attackFrameScale, &first, &last)) {
+  if (IsOpen(w, GetMotionPhase(), attackFrameScale, &first, &last)) {
     attackWindowBits |= static_cast<uint16_t>(1u << i);
     // A window of one frame strikes without marking its targets.
     if (CMActorHits* hits = GetActorHits(); hits && hitSphere) {
@@ -49,7 +52,7 @@ const HitWindow* CTValObj::ActivateHitWindow(int32_t index, int32_t i) {
 int32_t CTValObj::FindActiveHitWindow(int32_t index) {
   const AttackRecord* r = GetAttackRecord(index);
   if (!r) return -1;
-  const float phase = GetAttackPhase();
+  const float phase = GetMotionPhase();
   for (int32_t i = 0; i < kHitWindowCount; ++i) {
     int32_t first = 0, last = 0;
     if (IsOpen(r->windows[i], phase, attackFrameScale, &first, &last)) return i;
@@ -59,7 +62,7 @@ int32_t CTValObj::FindActiveHitWindow(int32_t index) {
 
 bool CTValObj::IsPastCancelTime(int32_t index) {
   const AttackRecord* r = GetAttackRecord(index);
-  return r && r->cancelTime <= GetAttackPhase();
+  return r && r->cancelTime <= GetMotionPhase();
 }
 
 float CTValObj::GetComboTime(int32_t index) {

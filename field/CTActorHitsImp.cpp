@@ -43,6 +43,10 @@ class CTActorHitsImp final : public CMActorHits {
   float GetRadius(void* s) override { return Rec(s)->radius; }
   void SetRadius(void* s, float radius) override { Rec(s)->radius = radius; }
   uint32_t GetFlags(void* s) override { return Rec(s)->flags; }
+  uint8_t GetAttackKind(void* s) override { return Rec(s)->attackKind; }
+  uint8_t GetTouchedBy(void* s) override { return Rec(s)->touchedBy; }
+  float GetAttackPower(void* s) override { return Rec(s)->attackPower; }
+  void SetAttackPower(void* s, float power) override { Rec(s)->attackPower = power; }
   void ChangeFlags(void* s, uint32_t set, uint32_t clear) override { Rec(s)->flags = (Rec(s)->flags | set) & ~clear; }
   const VtgMatrix* GetOwnerMatrix(void* s) override { return Rec(s)->ownerMatrix.get(); }
   void SetOwnerMatrix(void* s, const VtgMatrix* owner) override { Rec(s)->ownerMatrix = owner; }

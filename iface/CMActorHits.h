@@ -42,6 +42,12 @@ class CMActorHits {
   virtual uint32_t GetFlags(void* sphere) = 0;
   // Sets, then clears, record flags.
   virtual void ChangeFlags(void* sphere, uint32_t set, uint32_t clear) = 0;
+  // The last blow on the sphere: its attack kind, the kind of the sphere that
+  // touched it, and the blow's heading.
+  virtual uint8_t GetAttackKind(void* sphere) = 0;
+  virtual uint8_t GetTouchedBy(void* sphere) = 0;
+  virtual float GetAttackPower(void* sphere) = 0;
+  virtual void SetAttackPower(void* sphere, float power) = 0;
   virtual const VtgMatrix* GetOwnerMatrix(void* sphere) = 0;
   virtual void SetOwnerMatrix(void* sphere, const VtgMatrix* owner) = 0;
   // Visits each sphere overlapping self; 1 when any did.

@@ -19,7 +19,7 @@ using namespace actors;
 class Swinger : public actors::CTValObj {
  public:
   Swinger() : actors::CTValObj(nullptr, nullptr, nullptr, 0) {}
-  float GetAttackPhase() override { return phase; }
+  float GetMotionPhase() override { return phase; }
   bool GetCameraPosition(VtgVector* eye) override {
     *eye = camera;
     return true;
