@@ -243,6 +243,33 @@ class CTValObj : public ::CTValObj {
   float wanderRadius = 0.0f;
   uint32_t statusType = 0;  // the voice table's and the motion speeds' type
 
+  // The attack step of a technique state: the windows of the attack index
+  // strike through the field's attack queries; 1 when anything was hit.
+  int32_t UpdateAttackWindows(int32_t index, uint32_t mask);
+  void BuildBladeCapsule(CTActorAttack* attack);
+  // The hit handler of every actor sphere.
+  static void OnHit(void* attackerSphere, void* victim);
+  void ReceiveBlow(void* attackerSphere);
+  void SpawnHitEffect(uint8_t attackByte, const VtgVector& p, int32_t effect);
+  // The field's sound-listener yaw (0 until the field answers it).
+  virtual float GetListenerYaw() { return 0.0f; }
+  // STAND-IN (world-objects): the moon disc thrown from the blade.
+  virtual void ThrowMoonDisc(int32_t window, int32_t index) { (void)window, (void)index; }
+  // The world position of a bone of the bone-key table; false without it.
+  bool GetBonePosition(int32_t boneKey, VtgVector* out);
+  // The hit direction of a blow for this victim: 1 front, 2 and 3 the
+  // sides, 0 back.
+  virtual int32_t GetHitDirection(uint8_t attackByte, float face, float power);
+
+  // The sword trail's ring of eight samples, newest at trailNewest.
+  VtgVector trailBase[8] = {}, trailTip[8] = {};
+  uint8_t trailNewest = 0;
+  float trailFlash = 0.0f;
+  int32_t currentTechnique = -1;
+  int8_t chainStep = 0;
+  uint8_t discThrown = 0;
+  uint8_t downHitWindow = 0, downHitCount = 0, hitFlagTimer = 0;
+  uint8_t swordInHand = 0;
   float attackFrameScale = 50.0f;
   uint16_t attackWindowBits = 0;  // low byte opened, high byte closed
   uint16_t damageValue = 0;

@@ -1,8 +1,17 @@
-// Attack windows, the damage number and the particles of a blow.
+// Attack windows, the attacks and the blow, the damage number and the
+// particles of a hit.
 #include <cmath>
 
+#include "actors/CTHitReaction.h"
 #include "actors/CTParticleSpawn.h"
 #include "actors/CTValObj.h"
+#include "actors/CTVoiceTable.h"
+#include "core/PowerState.h"
+#include "core/Random.h"
+#include "math/MathUtil.h"
+#include "rules/CTCharStatus.h"
+#include "rules/CTStatusLinks.h"
+#include "vtg/VtgModel.h"
 
 namespace actors {
 
@@ -113,6 +122,361 @@ void SpawnDamageNumber(int32_t value, int32_t colourKind, const VtgVector& posit
       SpawnParticle(p);
     }
     place.x += step.x, place.y += step.y, place.z += step.z;
+  }
+}
+
+}  // namespace actors
+
+namespace actors {
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr float kHalfPi = 1.5707964f;
+
+float Wrap(float a) {
+  if (a > kPi) a -= 2.0f * kPi;
+  if (a <= -kPi) a += 2.0f * kPi;
+  return a;
+}
+
+struct BoneKey {
+  int16_t key;
+  const char* node;
+};
+constexpr BoneKey kBoneKeys[] = {{31, "ken"},
+                                 {13, "Bip01 L Foot"},
+                                 {15, "Bip01 R Foot"},
+                                 {21, "Bip01 L ForeArm"},
+                                 {22, "Bip01 R ForeArm"},
+                                 {17, "Bip01 L UpperArm"},
+                                 {19, "Bip01 R UpperArm"},
+                                 {23, "Bip01 L Hand"},
+                                 {24, "Bip01 R Hand"},
+                                 {8, "Bip01 L Calf"},
+                                 {10, "Bip01 R Calf"}};
+
+struct CodeKind {
+  uint32_t blade, limb, sphereFlag;
+  bool flagOnLimb;
+};
+
+CodeKind KindOfCode(uint32_t code) {
+  if (code <= 7) return {1, 12, 0, false};
+  if (code <= 15) return {3, 14, 0, false};
+  if (code == 16) return {6, 14, kSphereBladeExtra, false};
+  if (code <= 20) {
+    static const uint32_t kinds[4] = {3, 7, 2, 5};
+    return {kinds[code - 17], kinds[code - 17], kSphereBladeExtra, true};
+  }
+  if (code <= 23) return {8, 8, 0, false};
+  if (code <= 31) return {7, 17, 0, false};
+  if (code <= 39) return {2, 13, 0, false};
+  if (code <= 47) return {5, 16, 0, false};
+  if (code == 48) return {1, 12, kSphereKnockOn, true};
+  if (code == 49) return {1, 12, kSphereSlamDown, true};
+  return {1, 12, 0, false};
+}
+
+VtgVector Translation(const VtgMatrix& m) { return m.col[3]; }
+
+void Spawn(int32_t kind, int32_t textureSet, const VtgVector& at, float roll = 0.0f, float size = 0.0f,
+           float colourW = 1.0f) {
+  CTParticleRequest p;
+  p.kind = kind;
+  p.textureSet = textureSet;
+  p.position = at;
+  p.roll = roll;
+  if (size != 0.0f) p.size = {size, size, size, 0};
+  p.colour.w = colourW;
+  SpawnParticle(p);
+}
+
+}  // namespace
+
+bool CTValObj::GetBonePosition(int32_t boneKey, VtgVector* out) {
+  if (!model || !motion.worldMatrices) return false;
+  for (const BoneKey& b : kBoneKeys) {
+    if (b.key != boneKey) continue;
+    const int node = VtgModelFile__FindNodeIndex(model, b.node);
+    if (node < 0) return false;
+    VtgMatrix m;
+    VtgMath__MtxMul(&m, &world, &motion.worldMatrices[node]);
+    *out = Translation(m);
+    return true;
+  }
+  return false;
+}
+
+int32_t CTValObj::GetHitDirection(uint8_t attackByte, float face, float power) {
+  face = Wrap(face);
+  if (attackByte & 3) power = (attackByte & 4) ? power - kHalfPi : power + kHalfPi;
+  power = Wrap(power);
+  const float d = GetAngleDelta(face, power);
+  const float a = std::fabs(d);
+  if (a < kPi / 4.0f) return 1;
+  if (a < 3.0f * kPi / 4.0f) return d >= 0.0f ? 3 : 2;
+  return 0;
+}
+
+void CTValObj::BuildBladeCapsule(CTActorAttack* attack) {
+  ChangeSphereFlags(kSphereBlade, 0);
+  const int32_t n = trailNewest & 7, o = (trailNewest + 5) & 7;
+  const VtgVector start{(trailBase[o].x + trailTip[o].x) * 0.5f, (trailBase[o].y + trailTip[o].y) * 0.5f,
+                        (trailBase[o].z + trailTip[o].z) * 0.5f, 0.0f};
+  VtgVector along{trailTip[n].x - trailBase[n].x, trailTip[n].y - trailBase[n].y, trailTip[n].z - trailBase[n].z, 0};
+  const float length = std::sqrt(along.x * along.x + along.y * along.y + along.z * along.z);
+  if (length > 0.0f) along.x /= length, along.y /= length, along.z /= length;
+  const VtgVector end{trailTip[n].x - 3.0f * along.x, trailTip[n].y - 3.0f * along.y, trailTip[n].z - 3.0f * along.z,
+                      0};
+  attack->start[0] = start.x, attack->start[1] = start.y, attack->start[2] = start.z, attack->start[3] = 0.0f;
+  attack->vector[0] = end.x - start.x, attack->vector[1] = end.y - start.y, attack->vector[2] = end.z - start.z;
+  attack->vector[3] = 0.0f;
+}
+
+int32_t CTValObj::UpdateAttackWindows(int32_t index, uint32_t mask) {
+  if (currentTechnique != index) {
+    discThrown = 0;
+    currentTechnique = index;
+  }
+  CMActorHits* hits = GetActorHits();
+  bool any = false, hitSomething = false;
+  for (int32_t i = 0; i < kHitWindowCount; ++i) {
+    const HitWindow* w = ActivateHitWindow(index, i);
+    if (!w) continue;
+    any = true;
+    const bool blade = w->limb == 0;
+    const CodeKind k = KindOfCode(w->code);
+    ChangeSphereFlags(0, kSphereBladeExtra | kSphereKnockOn | kSphereSlamDown | kSphereBlade);
+    if (k.sphereFlag && (blade || k.flagOnLimb)) ChangeSphereFlags(k.sphereFlag, 0);
+    CTActorAttack attack{};
+    attack.power = Wrap(-kHalfPi - yaw);
+    attack.kind = blade ? k.blade : k.limb;
+    attack.extraByte = static_cast<uint8_t>(w->code & 7);
+    if (std::fabs(GetAngleDelta(attack.power, GetListenerYaw() + kHalfPi)) > kHalfPi) attack.extraByte |= 0x80;
+    const int32_t hit = FindActiveHitWindow(index);
+    if (status) {
+      if (index < kBasicAttackFirst)
+        status->SetAttack(1, index, chainStep, hit);
+      else
+        status->SetAttack(4, 3, chainStep, hit);
+    }
+    bool struck = false;
+    if (blade) {
+      BuildBladeCapsule(&attack);
+      struck = hits && hitSphere && hits->AttackCapsule(hitSphere, mask, attack);
+      if (w->code >= 16 && w->code <= 23 && w->code != 21) {
+        if (!discThrown) {
+          discThrown = 1;
+          ThrowMoonDisc(i, currentTechnique);
+        }
+      } else {
+        trailFlash = 1.12f;
+      }
+    } else {
+      VtgVector at;
+      if (!GetBonePosition(w->boneKey, &at)) continue;
+      attack.start[0] = at.x, attack.start[1] = at.y, attack.start[2] = at.z;
+      attack.vector[3] = swordInHand ? 5.0f : 6.0f;
+      struck = hits && hitSphere && hits->AttackSphere(hitSphere, mask, attack);
+    }
+    if (struck) {
+      rec.hitStop = 1;
+      hitSomething = true;
+    }
+  }
+  if (!any) discThrown = 0;
+  return hitSomething ? 1 : 0;
+}
+
+void CTValObj::OnHit(void* attackerSphere, void* victim) {
+  if (CTValObj* v = AsActor(victim)) v->ReceiveBlow(attackerSphere);
+}
+
+void CTValObj::ReceiveBlow(void* attackerSphere) {
+  CMActorHits* hits = GetActorHits();
+  if (!hits || !hitSphere) return;
+  ActorRecord& r = rec;
+  const int32_t kind = hits->GetAttackKind(hitSphere);
+  const uint32_t h = hits->GetFlags(hitSphere);
+  if (kind != 9 && (h & kSphereInvulnerable)) return;
+  ChangeSphereFlags(kSphereNoHits, 0);
+  trailFlash = 0.0f;
+  const bool hadHp = !status || status->hp > 0;
+  attackWindowBits |= 0x0F00;
+
+  CTValObj* attacker = attackerSphere ? AsActor(hits->GetOwner(attackerSphere)) : nullptr;
+  const VtgMatrix* am = attackerSphere ? hits->GetOwnerMatrix(attackerSphere) : nullptr;
+  const uint32_t attackerFlags = attackerSphere ? hits->GetFlags(attackerSphere) : 0;
+
+  if (!(kind == 9 && (h & kSphereNoDamage9)) && status) {
+    const int32_t d = status->TakeDamage(attacker ? attacker->status : nullptr);
+    AddPendingDamage(d, (r.flags & AF_PLAYER) ? 0 : 1);
+  }
+  if (r.state == 4 || r.state == 5) {
+    downHitWindow = 30;
+    ++downHitCount;
+  }
+  const float face = -kHalfPi - yaw;
+  const float power = hits->GetAttackPower(hitSphere);
+  const uint8_t attackByte = hits->GetAttackByte(hitSphere);
+  HitInput in;
+  in.kind = kind;
+  in.victimSphere = h;
+  in.attackerSphere = attackerFlags;
+  in.record = r.flags;
+  in.dir = GetHitDirection(attackByte, face, power);
+  r.moveYaw = power;
+  in.airborne = r.airFrames >= 5;
+  in.kindClass = hits->GetKindClass(hitSphere);
+  const int32_t slot = PlayingSlot();
+  in.heavyMotion = (slot >= 8 && slot <= 11) || slot == 18;
+  in.knockdownEnabled = knockdownEnabled;
+  in.staggerEnabled = staggerEnabled;
+  in.hasHp = !status || status->hp > 0;
+  in.sin = IsCharCodeSin();
+  in.faceAway = std::fabs(GetAngleDelta(face, r.moveYaw)) > kHalfPi;
+  in.haveAttacker = am != nullptr;
+  in.victimY = position.y;
+  in.attackerY = am ? am->col[3].y : 0.0f;
+  in.vy = r.velocity.y;
+  in.getUpRoll = GetRandomB(30);
+  const HitReaction re = DecideHitReaction(in);
+
+  ChangeSphereFlags(re.sphereSet, re.sphereClear);
+  r.flags = (r.flags | re.recordSet) & ~re.recordClear;
+  if (re.slot >= 0) {
+    if (re.once)
+      PlaySlot(re.slot, re.motionSpeed, 0.1f, 0.0f, true);
+    else if (re.crossFade)
+      PlaySlot(re.slot, re.motionSpeed, 0.1f, re.startPhase, true);
+    else
+      PlaySlot(re.slot, re.motionSpeed, -1.0f, re.startPhase, true);
+  }
+  if (re.motionScale != 0.0f) SetMotionSpeed(re.motionScale);
+  if (re.setSpeed) r.speed = re.speed;
+  r.velocity.y = re.vy;
+  if (re.hitFlag8Timer >= 0) r.hitFlag8Timer = static_cast<uint8_t>(re.hitFlag8Timer);
+  if (re.hitFlagTimer >= 0) hitFlagTimer = static_cast<uint8_t>(re.hitFlagTimer);
+  if (re.hitStop >= 0) r.hitStop = static_cast<uint8_t>(re.hitStop);
+  if (re.getUp >= 0) r.stateCounter = static_cast<uint8_t>(re.getUp);
+  if (re.turnAround) hits->SetAttackPower(hitSphere, Wrap(power + kPi));
+  if (re.resetDownHits) downHitCount = 0;
+  if (re.faceAttacker && am) {
+    yaw = Wrap(-kHalfPi - std::atan2(am->col[3].z - position.z, am->col[3].x - position.x));
+    SetDesiredYaw(yaw);
+  }
+  if (re.state >= 0) r.state = re.state;
+  bool launched = re.launched;
+  if (re.clearTarget) SetTarget(nullptr), r.target = nullptr;
+
+  // The player's death.
+  if ((r.flags & AF_PLAYER) && !in.hasHp) {
+    if (motion.motionCount > 7) motion.PlayBlendOnce(7, 1.0f, 0.1f);
+    r.flags |= kRecordDown;
+    r.state = 7;
+    SetTarget(nullptr), r.target = nullptr;
+    launched = true;
+    r.hitFlag8Timer = 255;
+    TakeDeathLock(g_powerState.suspendState.load() != 0, GetStatusLinks().versusFlag());
+  }
+
+  ChangeSphereFlags(0, 0x8080);
+  if (in.hasHp) {
+    PlayVoice(0, nullptr, re.reactionIndex);
+  } else if (!PlayVoice(3, nullptr, 0)) {
+    PlayVoice(0, nullptr, re.reactionIndex);
+  }
+
+  float hp4[4] = {};
+  hits->GetHitPoint(hitSphere, hp4);
+  const float a = GetListenerYaw() + kHalfPi;
+  const VtgVector centre = Translation(worldCopy);
+  const VtgVector p{0.8f * centre.x + 0.2f * hp4[0] + 5.0f * std::cos(a), 0.8f * centre.y + 0.2f * hp4[1],
+                    0.8f * centre.z + 0.2f * hp4[2] + 5.0f * std::sin(a), 1.0f};
+  if (re.shrugged) {
+    SpawnHitEffect(attackByte, p, 9);
+  } else {
+    motion.SetSpeedScaleFlag(0);
+    if (!launched) r.flags = (r.flags & ~AF_ROOT_MODE) | 0x20000000 | AF_REBASE_ROOT;
+    SetMotionLoop(false);
+    r.hitStop = 2;
+  }
+  const HitEffectChoice e = ChooseHitEffect(kind, re.blocked, hadHp && !in.hasHp, re.kindClass, in.dir);
+  r.flags = (r.flags | e.recordSet) & ~e.recordClear;
+  SpawnHitEffect(attackByte, p, e.effect);
+  if (e.sparks) {
+    const float s = Wrap(static_cast<float>(attackByte & 7) * 2.0f * kPi / 8.0f - kPi - kHalfPi);
+    VtgVector d{std::cos(s), std::sin(s), 0, 0};
+    if (d.y > 0.1f) d.x *= -0.5f, d.y *= -0.5f;
+    // Turned in its x-z plane by the blow's heading less a quarter.
+    const float t = power - kHalfPi;
+    const VtgVector turned{d.x * std::cos(t) - d.z * std::sin(t), d.y, d.x * std::sin(t) + d.z * std::cos(t), 0};
+    for (int32_t i = 0; i < 4; ++i) {
+      CTParticleRequest q;
+      q.kind = 9;
+      q.textureSet = 2;
+      q.position = p;
+      q.velocity = {turned.x + GetRandomFloat(1.0f) - 0.5f, turned.y + GetRandomFloat(1.0f) - 0.5f,
+                    turned.z + GetRandomFloat(1.0f) - 0.5f, 0};
+      q.colour = {1.0f, 0.6f, 0.0f, 1.2f};
+      SpawnParticle(q);
+    }
+  }
+  if (e.sound.id && TakeGuardSlot(e.sound.slot, static_cast<uint8_t>(e.sound.guard))) PlaySe3D(e.sound.id, r.rootPos);
+  if (r.velocity.y < -2.0f) r.velocity.y = -2.0f;
+}
+
+void CTValObj::SpawnHitEffect(uint8_t attackByte, const VtgVector& p, int32_t effect) {
+  int32_t n = attackByte & 7;
+  if (attackByte & 0x80) n = 8 - n;
+  const float roll = Wrap(static_cast<float>(n) * 2.0f * kPi / 8.0f + 3.0f * kPi / 4.0f);
+  switch (effect) {
+    case 0:
+    case 5:
+      Spawn(13, 15, p);
+      Spawn(13, 14, p, roll, 0.0f, 1.4f);
+      break;
+    case 1: {
+      Spawn(8, 16, p, 0.0f, 10.0f);
+      for (int32_t i = 0; i < 6; ++i) Spawn(9, 2, p);
+      const bool solid = SphereFlags() & kSphereSolid;
+      if (TakeGuardSlot(solid ? 7 : 6, 4)) PlaySe3D(solid ? 21 : 63, rec.rootPos);
+      break;
+    }
+    case 2:
+      Spawn(13, 26, p, roll, 8.0f);
+      break;
+    case 3: {
+      Spawn(13, 15, p);
+      CTParticleRequest q;
+      q.kind = 13, q.textureSet = 16, q.position = p, q.roll = kPi / 4.0f, q.colour.w = 1.34f, q.parameter = 0.9f;
+      SpawnParticle(q);
+      PlaySe3D(23, rec.rootPos);
+      break;
+    }
+    case 4:
+      Spawn(14, 17, p);
+      PlaySe3D(25, rec.rootPos);
+      break;
+    case 6:
+      Spawn(14, 17, p);
+      PlaySe3D(27, rec.rootPos);
+      break;
+    case 7:
+      Spawn(91, 57, rec.rootPos);
+      break;
+    case 8: {
+      const VtgVector low{p.x, p.y - 3.0f, p.z, 1.0f};
+      Spawn(14, 58, low);
+      Spawn(14, 59, low, 0.0f, 45.0f);
+      break;
+    }
+    case 9:
+      Spawn(8, 16, p, 0.0f, 10.0f);
+      break;
+    default:
+      break;
   }
 }
 

@@ -580,9 +580,9 @@ void CTValObj::PlaySlot(int32_t slot, float speed, float rate, float phase, bool
   const uint32_t m = motionTable[slot];
   if (m >= motion.motionCount) return;
   if (rate < 0.0f && once)
-    motion.PlayOnce(m, speed);
+    motion.PlayFromOnce(m, speed, phase);
   else if (rate < 0.0f)
-    motion.Play(m, speed);
+    motion.PlayFrom(m, speed, phase);
   else if (once)
     motion.PlayBlendFromOnce(m, speed, rate, phase);
   else

@@ -1,0 +1,109 @@
+// The whole road of a blow between two actors in the synthetic room: the
+// attacker's window opens, its blade capsule strikes the victim's sphere
+// through the field's registry, the victim's status takes the damage, the
+// victim flinches, the sparks fly and the number shows 30 frames later.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "actors/CTParticleSpawn.h"
+#include "actors/CTValObj.h"
+#include "field/CTActorHitsImp.h"
+#include "rules/CTCharStatus.h"
+#include "tests/field/SyntheticRoom.h"
+
+namespace {
+
+class Fighter : public actors::CTValObj {
+ public:
+  Fighter() : actors::CTValObj(nullptr, nullptr, nullptr, 0) {}
+  float GetMotionPhase() override { return phase; }
+  void PlaySlot(int32_t slot, float, float, float, bool) override { playing = slot; }
+  int32_t PlayingSlot() override { return playing; }
+  float phase = 0.0f;
+  int32_t playing = -1;
+};
+
+std::vector<actors::CTParticleRequest>& Made() {
+  static std::vector<actors::CTParticleRequest> made;
+  return made;
+}
+bool Record(const actors::CTParticleRequest& r) {
+  Made().push_back(r);
+  return true;
+}
+
+struct BlowRoom : ::testing::Test {
+  BlowRoom() : file(shape.desc) {
+    registry.AddModel(file.file());
+    SetActorHits(GetFieldActorHits());
+    Made().clear();
+    actors::SetParticleSpawner(Record);
+  }
+  ~BlowRoom() override {
+    actors::SetParticleSpawner(nullptr);
+    SetActorHits(nullptr);
+  }
+  std::unique_ptr<Fighter> Place(float x, float z) {
+    auto a = std::make_unique<Fighter>();
+    a->position = {x, 0, z, 0};
+    VtgVector still{0, 0, 0, 0};
+    a->MoveWithCollision(&still);
+    return a;
+  }
+  room::Room shape = room::MakeRoom();
+  room::RoomFile file;
+  room::Registry registry;
+};
+
+TEST_F(BlowRoom, TechniqueOneFromWindowToReaction) {
+  ASSERT_TRUE(file.ok());
+  auto attacker = Place(-40, -25);
+  auto victim = Place(-30, -25);
+  CTCharStatus as(2, 0), vs(2, 0);
+  as.stats[1] = {60, 0}, as.accessory[0] = as.accessory[1] = 0, as.element = 5;
+  as.weapon &= 15;  // form 0
+  vs.stats[2] = {0, 0}, vs.accessory[0] = vs.accessory[1] = 0, vs.hp = 100;
+  attacker->status = &as;
+  victim->status = &vs;
+  attacker->yaw = -1.5707964f;  // heading +x, toward the victim
+  victim->yaw = 1.5707964f;     // facing the attacker
+  // The swing sweeps across the victim at sword height.
+  const VtgVector c = victim->worldCopy.col[3];
+  for (int32_t i = 0; i < 8; ++i) {
+    const float z = c.z - 8.0f + 2.0f * static_cast<float>(i);
+    attacker->trailBase[i] = {c.x - 6.0f, c.y, z, 1};
+    attacker->trailTip[i] = {c.x + 6.0f, c.y, z, 1};
+  }
+  attacker->trailNewest = 7;
+
+  attacker->phase = 0.1f;  // before the window
+  EXPECT_EQ(attacker->UpdateAttackWindows(0, actors::kMaskBase), 0);
+  EXPECT_EQ(vs.hp, 100.0f);
+  attacker->phase = 0.25f;
+  EXPECT_EQ(attacker->UpdateAttackWindows(0, actors::kMaskBase), 1);
+  EXPECT_EQ(attacker->rec.hitStop, 1);
+  // Technique 1 (power 20) of a non-player of form 0: 20 x 60 / 200.
+  EXPECT_FLOAT_EQ(vs.hp, 94.0f);
+  EXPECT_EQ(as.attack[0], 1);
+  EXPECT_EQ(victim->damageValue, 6);
+  EXPECT_EQ(victim->rec.state, 4);  // the light flinch
+  // Code 2 turns the blow a quarter: it lands from the side.
+  EXPECT_EQ(victim->playing, 4 + 2);
+  EXPECT_EQ(victim->rec.hitStop, 2);
+  int32_t sparks = 0;
+  for (const auto& p : Made()) sparks += p.kind == 9 && p.textureSet == 2;
+  EXPECT_EQ(sparks, 4);
+  // Flag 8 keeps the victim out of the next frame's strike.
+  EXPECT_EQ(attacker->UpdateAttackWindows(0, actors::kMaskBase), 0);
+  EXPECT_FLOAT_EQ(vs.hp, 94.0f);
+
+  Made().clear();
+  for (int32_t i = 0; i < 30; ++i) victim->ShowPendingDamage();
+  ASSERT_EQ(Made().size(), 1u);
+  EXPECT_EQ(Made()[0].kind, 5);
+  EXPECT_EQ(Made()[0].textureSet, 6 + 3);
+}
+
+}  // namespace
