@@ -20,6 +20,7 @@ struct CTParticleRequest {
   float parameter = 0.0f;
   uint32_t flags = 0;
   void* owner = nullptr;
+  uint32_t mask = 0;  // a striking particle's attack mask
 };
 
 // True when the particle was made.

@@ -77,6 +77,7 @@ struct ActorRecord {
 // Actor flags of the common states.
 enum : uint32_t {
   AF_INIT_PENDING = 0x00000008,
+  AF_MENU_MODEL = 0x00000040,
   AF_ENEMY = 0x00000020,
   AF_ROUTE = 0x00004000,
   AF_SHEATHED = 0x00080000,
@@ -251,6 +252,18 @@ class CTValObj : public ::CTValObj {
   static void OnHit(void* attackerSphere, void* victim);
   void ReceiveBlow(void* attackerSphere);
   void SpawnHitEffect(uint8_t attackByte, const VtgVector& p, int32_t effect);
+  // The sounds and effects of the attack index's motion events up to the
+  // phase, each once per motion (motionEventsFired; the attack states clear it).
+  void RunMotionEvents(int32_t index);
+  void RunMotionEvent(const MotionEvent& event);
+  // STAND-IN (effects): the effect at the node the effect scripts name; 0
+  // while no effect scripts are bound.
+  virtual int32_t CreateEffectAtNode(int32_t kind) {
+    (void)kind;
+    return 0;
+  }
+  // Window codes 16..23 but 21 throw a moon disc instead of flashing the trail.
+  static bool ThrowsDisc(uint16_t code) { return code >= 16 && code <= 23 && code != 21; }
   // The field's sound-listener yaw (0 until the field answers it).
   virtual float GetListenerYaw() { return 0.0f; }
   // STAND-IN (world-objects): the moon disc thrown from the blade.
@@ -270,6 +283,7 @@ class CTValObj : public ::CTValObj {
   uint8_t discThrown = 0;
   uint8_t downHitWindow = 0, downHitCount = 0, hitFlagTimer = 0;
   uint8_t swordInHand = 0;
+  uint8_t motionEventsFired = 0;
   float attackFrameScale = 50.0f;
   uint16_t attackWindowBits = 0;  // low byte opened, high byte closed
   uint16_t damageValue = 0;

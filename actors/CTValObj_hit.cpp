@@ -19,6 +19,8 @@ namespace {
 
 ParticleSpawner g_spawner = ParticleSpawnStandIn;
 Se3DPlayer g_se3d = Se3DStandIn;
+// The mask of the last attack step; the slash streak strikes with it.
+uint32_t g_attackMask = 0;
 
 constexpr VtgVector kDamageColours[3] = {{0.2f, 1.0f, 1.0f, 1.0f}, {1.0f, 0.5f, 0.5f, 1.0f}, {0.3f, 1.0f, 0.3f, 1.0f}};
 
@@ -265,7 +267,7 @@ int32_t CTValObj::UpdateAttackWindows(int32_t index, uint32_t mask) {
     if (blade) {
       BuildBladeCapsule(&attack);
       struck = hits && hitSphere && hits->AttackCapsule(hitSphere, mask, attack);
-      if (w->code >= 16 && w->code <= 23 && w->code != 21) {
+      if (ThrowsDisc(w->code)) {
         if (!discThrown) {
           discThrown = 1;
           ThrowMoonDisc(i, currentTechnique);
@@ -286,7 +288,62 @@ int32_t CTValObj::UpdateAttackWindows(int32_t index, uint32_t mask) {
     }
   }
   if (!any) discThrown = 0;
+  g_attackMask = mask;
+  RunMotionEvents(index);
   return hitSomething ? 1 : 0;
+}
+
+void CTValObj::RunMotionEvents(int32_t index) {
+  const MotionEvent* events = GetMotionEvents(index);
+  if (!events) return;
+  const float phase = GetMotionPhase();
+  for (int32_t j = 0; j < kMotionEventCount; ++j) {
+    const MotionEvent& e = events[j];
+    if (e.time == 0.0f || (motionEventsFired & (1u << j)) || e.time > phase) continue;
+    motionEventsFired |= static_cast<uint8_t>(1u << j);
+    if (e.kind != 0) RunMotionEvent(e);
+    if (e.sound != 0) PlaySe3D(e.sound, rec.rootPos);
+  }
+}
+
+void CTValObj::RunMotionEvent(const MotionEvent& e) {
+  const float h = Wrap(-kHalfPi - yaw);
+  const VtgVector along{std::cos(h), 0.0f, std::sin(h), 0.0f};
+  const bool menu = rec.flags & AF_MENU_MODEL;
+  const VtgVector& base = trailBase[trailNewest & 7];
+  CTParticleRequest p;
+  p.textureSet = 49;
+  p.flags = menu ? 0x01000100u : 0u;
+  switch (e.kind) {
+    case 1:
+      // The slash streak: a wide one, and one that strikes with the mask.
+      p.kind = 60;
+      p.position = base;
+      p.velocity = along;
+      p.size = {12.0f, 12.0f, 12.0f, -0.5f};
+      p.colour = {0.21f, 0.49f, 0.7f, 0.0f};
+      p.roll = yaw + 1.2566f;
+      SpawnParticle(p);
+      p.size = {11.0f, 11.0f, 11.0f, -0.2f};
+      p.owner = this;
+      p.parameter = 4.0f;
+      p.mask = g_attackMask;
+      SpawnParticle(p);
+      break;
+    case 2:
+    case 3: {
+      const float reach = e.kind == 2 ? 5.0f : 2.0f;
+      p.kind = 121;
+      p.position = {position.x + along.x * reach, position.y, position.z + along.z * reach, 1.0f};
+      p.owner = this;
+      if (e.kind == 3) p.colour = {0.0f, 1.0f, 0.0f, 1.0f};
+      SpawnParticle(p);
+      break;
+    }
+    default:
+      if (!menu) CreateEffectAtNode(e.kind);
+      break;
+  }
 }
 
 void CTValObj::OnHit(void* attackerSphere, void* victim) {

@@ -3,6 +3,8 @@
 // motion designers' values arrive: a technique cuts once with the blade
 // (code 2, phases 0.2 to 0.31) and raises a slash streak as it opens, a basic
 // attack strikes once with the right hand (code 0, phases 0.28 to 0.4).
+// The moon-disc techniques (indices 120..149) throw their disc from the
+// blade instead (code 17).
 #include "rules/AttackTable.h"
 
 #include <array>
@@ -31,6 +33,7 @@ constexpr AttackRecord Basic() {
 constexpr std::array<AttackRecord, kAttackIndexCount> BuildAttacks() {
   std::array<AttackRecord, kAttackIndexCount> t{};
   for (int32_t i = 0; i < kAttackIndexCount; ++i) t[i] = i < kBasicAttackFirst ? Technique() : Basic();
+  for (int32_t i = 120; i < 150; ++i) t[i].windows[0].code = 17;
   return t;
 }
 

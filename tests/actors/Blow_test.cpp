@@ -293,3 +293,54 @@ TEST(HitReaction, DeathTakesThePowerLockOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+class Thrower : public actors::CTValObj {
+ public:
+  Thrower() : actors::CTValObj(nullptr, nullptr, nullptr, 0) {}
+  float GetMotionPhase() override { return phase; }
+  void ThrowMoonDisc(int32_t window, int32_t index) override { throws.push_back({window, index}); }
+  float phase = 0.0f;
+  std::vector<std::pair<int32_t, int32_t>> throws;
+};
+
+TEST(AttackWindows, DiscCodesAndOneDiscPerWindow) {
+  for (uint16_t code = 0; code < 60; ++code)
+    EXPECT_EQ(actors::CTValObj::ThrowsDisc(code), code >= 16 && code <= 23 && code != 21) << code;
+  // Index 120 throws from its blade: once while the window is open, again in
+  // the next swing; technique 1 flashes its trail instead.
+  Thrower a;
+  for (int32_t swing = 0; swing < 2; ++swing)
+    for (int32_t frame = 1; frame <= 30; ++frame) {
+      a.phase = static_cast<float>(frame - 1) / 50.0f + 0.001f;
+      a.UpdateAttackWindows(120, 0);
+    }
+  ASSERT_EQ(a.throws.size(), 2u);
+  EXPECT_EQ(a.throws[0], std::make_pair(0, 120));
+  Thrower b;
+  b.phase = 0.25f;
+  b.UpdateAttackWindows(0, 0);
+  EXPECT_TRUE(b.throws.empty());
+  EXPECT_FLOAT_EQ(b.trailFlash, 1.12f);
+}
+
+// A technique's slash streak fires once as its phase passes 0.2.
+TEST_F(DamageNumber, MotionEventsFireOncePerMotion) {
+  Thrower a;
+  a.phase = 0.1f;
+  a.RunMotionEvents(0);
+  EXPECT_TRUE(Made().empty());
+  a.phase = 0.21f;
+  a.RunMotionEvents(0);
+  a.phase = 0.3f;
+  a.RunMotionEvents(0);
+  ASSERT_EQ(Made().size(), 2u);
+  EXPECT_EQ(Made()[0].kind, 60);
+  EXPECT_EQ(Made()[1].owner, &a);
+  EXPECT_EQ(a.motionEventsFired, 1);
+  a.RunMotionEvents(189);  // no set: nothing
+  EXPECT_EQ(Made().size(), 2u);
+}
+
+}  // namespace
