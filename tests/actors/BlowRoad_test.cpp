@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "actors/CTHitReaction.h"
 #include "actors/CTParticleSpawn.h"
 #include "actors/CTValObj.h"
 #include "field/CTActorHitsImp.h"
@@ -104,6 +105,43 @@ TEST_F(BlowRoom, TechniqueOneFromWindowToReaction) {
   ASSERT_EQ(Made().size(), 1u);
   EXPECT_EQ(Made()[0].kind, 5);
   EXPECT_EQ(Made()[0].textureSet, 6 + 3);
+}
+
+// Blows made straight through the registry: kind 9 spares a sphere with flag
+// 0x04000000 its damage, an invulnerable sphere ignores every other kind.
+TEST_F(BlowRoom, GuardedAndInvulnerableSpheres) {
+  ASSERT_TRUE(file.ok());
+  auto attacker = Place(-40, -25);
+  auto victim = Place(-30, -25);
+  CTCharStatus as(2, 0), vs(2, 0);
+  as.stats[1] = {60, 0}, as.accessory[0] = as.accessory[1] = 0, as.element = 5;
+  vs.hp = 100;
+  attacker->status = &as;
+  victim->status = &vs;
+  as.SetAttack(4, 3, 0, 0);  // a fixed 8 when it lands
+  CMActorHits* hits = GetActorHits();
+  const VtgVector c = victim->worldCopy.col[3];
+  struct Case {
+    uint32_t flags, kind;
+    bool damaged;
+    int32_t state;
+  } cases[] = {{actors::kSphereNoDamage9, 9, false, 4},  // blocked from the side: a flinch
+               {actors::kSphereInvulnerable, 1, false, 1},
+               {actors::kSphereInvulnerable, 9, true, 8},
+               {0, 1, true, 4}};
+  for (const Case& k : cases) {
+    vs.hp = 100;
+    victim->rec.state = 1;
+    // The last blow's flag 8 and marks go, as the victim's timers let them.
+    const uint32_t reset = actors::kSphereNoDamage9 | actors::kSphereInvulnerable | actors::kSphereNoHits | 0x8080 |
+                           actors::kSphereSolid | actors::kSphereGuard;
+    hits->ChangeFlags(victim->hitSphere, 0, reset);
+    hits->ChangeFlags(victim->hitSphere, k.flags, 0);
+    const CTActorAttack a{{c.x, c.y, c.z, 0}, {0, 0, 0, 3.0f}, 0.0f, k.kind, 0};
+    hits->AttackSphere(attacker->hitSphere, actors::kMaskBase, a);
+    EXPECT_EQ(vs.hp < 100.0f, k.damaged) << k.flags << "/" << k.kind;
+    EXPECT_EQ(victim->rec.state, k.state) << k.flags << "/" << k.kind;
+  }
 }
 
 }  // namespace
