@@ -268,6 +268,9 @@ class CTValObj : public ::CTValObj {
   virtual float GetListenerYaw() { return 0.0f; }
   // STAND-IN (world-objects): the moon disc thrown from the blade.
   virtual void ThrowMoonDisc(int32_t window, int32_t index) { (void)window, (void)index; }
+  // The hand particles (0 the first, 1 the second) take a colour; the
+  // classes that carry them do it.
+  virtual void SetHandParticleColour(int32_t hand, const VtgVector& colour) { (void)hand, (void)colour; }
   // The world position of a bone of the bone-key table; false without it.
   bool GetBonePosition(int32_t boneKey, VtgVector* out);
   // The hit direction of a blow for this victim: 1 front, 2 and 3 the

@@ -158,6 +158,13 @@ constexpr BoneKey kBoneKeys[] = {{31, "ken"},
                                  {8, "Bip01 L Calf"},
                                  {10, "Bip01 R Calf"}};
 
+// By the element of the technique, 0..4.
+constexpr VtgVector kElementColours[5] = {{0.2f, 1.0f, 1.0f, 1.5f},
+                                          {1.0f, 1.0f, 0.0f, 1.5f},
+                                          {0.0f, 1.0f, 0.0f, 1.5f},
+                                          {1.0f, 0.38f, 0.21f, 1.5f},
+                                          {1.0f, 1.0f, 1.0f, 1.5f}};
+
 struct CodeKind {
   uint32_t blade, limb, sphereFlag;
   bool flagOnLimb;
@@ -281,6 +288,11 @@ int32_t CTValObj::UpdateAttackWindows(int32_t index, uint32_t mask) {
       attack.start[0] = at.x, attack.start[1] = at.y, attack.start[2] = at.z;
       attack.vector[3] = swordInHand ? 5.0f : 6.0f;
       struck = hits && hitSphere && hits->AttackSphere(hitSphere, mask, attack);
+      const bool sheathedPlayer = (rec.flags & AF_PLAYER) && (rec.flags & AF_SHEATHED);
+      if ((w->boneKey == 13 || w->boneKey == 15) && !(rec.flags & AF_ENEMY) && !sheathedPlayer && status) {
+        const int32_t e = status->TechniqueElement(index + 1);
+        SetHandParticleColour(w->boneKey == 13 ? 0 : 1, kElementColours[e >= 0 && e < 5 ? e : 0]);
+      }
     }
     if (struck) {
       rec.hitStop = 1;
