@@ -107,6 +107,21 @@ TEST_F(BlowRoom, TechniqueOneFromWindowToReaction) {
   EXPECT_EQ(Made()[0].textureSet, 6 + 3);
 }
 
+// A window of several frames marks the attacker's sphere (its hits mark their
+// targets too); one whose start and end fall into one frame leaves it clear.
+TEST_F(BlowRoom, OneFrameWindowLeavesTheMarkClear) {
+  ASSERT_TRUE(file.ok());
+  auto a = Place(-40, -25);
+  CMActorHits* hits = GetActorHits();
+  a->phase = 0.25f;
+  ASSERT_NE(a->ActivateHitWindow(0, 0), nullptr);
+  EXPECT_TRUE(hits->GetFlags(a->hitSphere) & actors::kSphereMarkTargets);
+  a->attackFrameScale = 5.0f;  // 0.2 and 0.31 both fall into frame 1
+  a->phase = 0.0f;
+  ASSERT_NE(a->ActivateHitWindow(0, 0), nullptr);
+  EXPECT_FALSE(hits->GetFlags(a->hitSphere) & actors::kSphereMarkTargets);
+}
+
 // Blows made straight through the registry: kind 9 spares a sphere with flag
 // 0x04000000 its damage, an invulnerable sphere ignores every other kind.
 TEST_F(BlowRoom, GuardedAndInvulnerableSpheres) {
