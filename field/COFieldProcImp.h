@@ -144,6 +144,7 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   int32_t CountActiveEnemies() { return 0; }
   bool IsNormalMode() const { return modeWord == 0; }
   void SetExitCode(int32_t code) { exitCode = code; }
+  void SetResult(int32_t code) override { exitCode = code; }
   int32_t GetExitCode() const { return exitCode; }
   // The active camera's look-at point.
   VtgVector GetCameraTarget() const;

@@ -33,7 +33,7 @@ class CMSoundMngImp final : public CMSoundMng {
   void UpdateMusicFade() override;
 
   void SetMasterVolume(float v);
-  void SetSeVolumeSetting(float v);
+  void SetSeVolumeSetting(float v) override;
   void SetMusicVolumeSetting(float v);
   void SetEventVoiceVolumeSetting(float v);
   void SetReverb(int32_t on);
@@ -56,7 +56,7 @@ class CMSoundMngImp final : public CMSoundMng {
   void SetSePitch(int32_t handle, float ratio);
   void SetSeVolume(int32_t handle, float v);
   bool IsSePlaying(int32_t handle);
-  void StopAllSe();
+  void StopAllSe() override;
   void SetListener(float x, float y, float z, float heading);
   void SetDistanceRange(int32_t pair, float range, float range2);
   void InitSe();
@@ -72,10 +72,10 @@ class CMSoundMngImp final : public CMSoundMng {
   int32_t GetCurrentMusicSlot() const { return currentMusic_; }
   int32_t GetMusicSlotIndex(int32_t slot) const { return music_[slot].index; }
 
-  int32_t LoadEventBank(int32_t bank);
+  int32_t LoadEventBank(int32_t bank) override;
   int32_t OpenEventStream(const char* name);
   int32_t GetEventBank();
-  void UnloadEventBank();
+  void UnloadEventBank() override;
   int32_t PreloadEventVoice(int32_t line) override;
   void PlayEventVoice(int32_t line) override;
   bool GetEventStreamStatusBit5() override;
