@@ -308,6 +308,12 @@ void KnockedDown(CTValObj& a, ActorRecord& r) {
   a.MoveForward(r);
   CMActorHits* hits = GetActorHits();
   const float power = hits && a.hitSphere ? hits->GetAttackPower(a.hitSphere) : 0.0f;
+  // A body flying fast strikes the breakables and the ground it passes.
+  if (r.speed > 0.2f && hits && a.hitSphere) {
+    const float radius = hits->GetRadius(a.hitSphere) * 1.5f;
+    const CTActorAttack strike{{r.headPos.x, r.headPos.y, r.headPos.z, 0}, {0, 0, 0, radius}, -kHalfPi - power, 1, 0};
+    if (hits->AttackSphere(a.hitSphere, 0x00100C00, strike)) r.hitStop = 3;
+  }
   Turn(a, -kHalfPi - power, 0.3f);
 }
 
