@@ -10,8 +10,10 @@
 #include "actors/CTHitReaction.h"
 #include "actors/CTParticleSpawn.h"
 #include "actors/CTValObj.h"
+#include "actors/CTVoiceTable.h"
 #include "field/CTActorHitsImp.h"
 #include "rules/CTCharStatus.h"
+#include "tests/common/SoundMngFake.h"
 #include "tests/field/SyntheticRoom.h"
 
 namespace {
@@ -22,6 +24,8 @@ class Fighter : public actors::CTValObj {
   float GetMotionPhase() override { return phase; }
   void PlaySlot(int32_t slot, float, float, float, bool) override { playing = slot; }
   int32_t PlayingSlot() override { return playing; }
+  uint32_t GetVoiceType() override { return voiceType; }
+  uint32_t voiceType = 0;
   float phase = 0.0f;
   int32_t playing = -1;
 };
@@ -105,6 +109,44 @@ TEST_F(BlowRoom, TechniqueOneFromWindowToReaction) {
   ASSERT_EQ(Made().size(), 1u);
   EXPECT_EQ(Made()[0].kind, 5);
   EXPECT_EQ(Made()[0].textureSet, 6 + 3);
+}
+
+uint32_t First(uint32_t) { return 0; }
+uint32_t Last(uint32_t n) { return n - 1; }
+
+// The killing blow: a dead victim staggers whatever the blow, plays the death
+// voice and shows the number.
+TEST_F(BlowRoom, AKillingBlowStaggersWithTheDeathVoice) {
+  ASSERT_TRUE(file.ok());
+  CMSoundMngFake sound;
+  SetSoundMng(&sound);
+  auto attacker = Place(-40, -25);
+  auto victim = Place(-30, -25);
+  CTCharStatus as(2, 0), vs(2, 0);
+  as.stats[1] = {60, 0}, as.accessory[0] = as.accessory[1] = 0, as.element = 5, as.weapon &= 15;
+  vs.stats[2] = {0, 0}, vs.accessory[0] = vs.accessory[1] = 0, vs.hp = 3;
+  attacker->status = &as;
+  victim->status = &vs;
+  // A type whose voices hold one death cry.
+  for (uint32_t t = 1; t <= 100 && !victim->voiceType; ++t) {
+    const int32_t column = actors::GetVoiceColumn(t, false, false);
+    const int32_t id = actors::GetVoiceSoundId(column, 3, 0, First);
+    if (id >= 0 && id == actors::GetVoiceSoundId(column, 3, 0, Last)) victim->voiceType = t;
+  }
+  ASSERT_NE(victim->voiceType, 0u);
+  actors::ClearVoiceGuards();
+  as.SetAttack(1, 0, 0, 0);
+  const VtgVector c = victim->worldCopy.col[3];
+  const CTActorAttack a{{c.x, c.y, c.z, 0}, {0, 0, 0, 3.0f}, 0.0f, 1, 0};
+  GetActorHits()->AttackSphere(attacker->hitSphere, actors::kMaskBase, a);
+  EXPECT_EQ(vs.hp, 0.0f);
+  EXPECT_EQ(victim->rec.state, 7);
+  EXPECT_TRUE(victim->playing == 15 || victim->playing == 16);
+  const int32_t column = actors::GetVoiceColumn(victim->voiceType, false, false);
+  EXPECT_EQ(sound.lastSe, actors::GetVoiceSoundId(column, 3, 0, First));
+  EXPECT_EQ(sound.seCount, 1);
+  EXPECT_EQ(victim->damageValue, 3);
+  SetSoundMng(nullptr);
 }
 
 // A window of several frames marks the attacker's sphere (its hits mark their
