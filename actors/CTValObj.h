@@ -277,9 +277,9 @@ class CTValObj : public ::CTValObj {
   // sides, 0 back.
   virtual int32_t GetHitDirection(uint8_t attackByte, float face, float power);
 
-  // The sword trail's ring of eight samples, newest at trailNewest.
+  // The sword trail's ring of eight samples; trailIndex is the next to write.
   VtgVector trailBase[8] = {}, trailTip[8] = {};
-  uint8_t trailNewest = 0;
+  uint8_t trailIndex = 0;
   float trailFlash = 0.0f;
   int32_t currentTechnique = -1;
   int8_t chainStep = 0;

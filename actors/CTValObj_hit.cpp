@@ -230,7 +230,7 @@ int32_t CTValObj::GetHitDirection(uint8_t attackByte, float face, float power) {
 
 void CTValObj::BuildBladeCapsule(CTActorAttack* attack) {
   ChangeSphereFlags(kSphereBlade, 0);
-  const int32_t n = trailNewest & 7, o = (trailNewest + 5) & 7;
+  const int32_t n = (trailIndex + 7) & 7, o = (trailIndex + 4) & 7;
   const VtgVector start{(trailBase[o].x + trailTip[o].x) * 0.5f, (trailBase[o].y + trailTip[o].y) * 0.5f,
                         (trailBase[o].z + trailTip[o].z) * 0.5f, 0.0f};
   VtgVector along{trailTip[n].x - trailBase[n].x, trailTip[n].y - trailBase[n].y, trailTip[n].z - trailBase[n].z, 0};
@@ -322,7 +322,7 @@ void CTValObj::RunMotionEvent(const MotionEvent& e) {
   const float h = Wrap(-kHalfPi - yaw);
   const VtgVector along{std::cos(h), 0.0f, std::sin(h), 0.0f};
   const bool menu = rec.flags & AF_MENU_MODEL;
-  const VtgVector& base = trailBase[trailNewest & 7];
+  const VtgVector& base = trailBase[(trailIndex + 7) & 7];
   CTParticleRequest p;
   p.textureSet = 49;
   p.flags = menu ? 0x01000100u : 0u;

@@ -40,7 +40,7 @@ struct World {
       attacker->trailBase[i] = {2.0f, -8.0f, -6.0f + 1.5f * float(i), 1};
       attacker->trailTip[i] = {14.0f, -8.0f, -6.0f + 1.5f * float(i), 1};
     }
-    attacker->trailNewest = 7;
+    attacker->trailIndex = 0;  // the newest sample is 7
     for (int32_t i = 0; i < 32; ++i) {
       auto t = std::make_unique<actors::CTValObj>(nullptr, nullptr, nullptr, 0);
       const float a = float(i) * 0.19634954f;  // around the attacker

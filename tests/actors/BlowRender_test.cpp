@@ -111,7 +111,7 @@ Fought Fight(const Pack& resident, bool blow) {
         hero[0]->trailBase[i] = {c.x - 6.0f, c.y, z, 1};
         hero[0]->trailTip[i] = {c.x + 6.0f, c.y, z, 1};
       }
-      hero[0]->trailNewest = 7;
+      hero[0]->trailIndex = 0;  // the newest sample is 7
       hero[0]->scripted = 0.25f;
       hero[0]->UpdateAttackWindows(0, actors::kMaskBase);
       run.sparks = Made();

@@ -81,7 +81,7 @@ TEST_F(BlowRoom, TechniqueOneFromWindowToReaction) {
     attacker->trailBase[i] = {c.x - 6.0f, c.y, z, 1};
     attacker->trailTip[i] = {c.x + 6.0f, c.y, z, 1};
   }
-  attacker->trailNewest = 7;
+  attacker->trailIndex = 0;  // the newest sample is 7
 
   attacker->phase = 0.1f;  // before the window
   EXPECT_EQ(attacker->UpdateAttackWindows(0, actors::kMaskBase), 0);
