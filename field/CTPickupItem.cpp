@@ -174,7 +174,9 @@ void CTPickupItem::TestCollection() {
   if (host->IsVersus()) {
     collector->ApplyItemEffect(item, 1);
     if (item >= 3 && item <= 7) {
-      host->StartBeastSummon(who, item - 3, collector->GetQuickSlotItem(collector->quickCursor));
+      const int32_t quick = collector->GetQuickSlotItem(collector->quickCursor);
+      host->StartBeastSummon(who, item - 3, quick);
+      collector->SetAttack(5, quick, 0, 0);
     }
     Take();
     if (who == 0) host->NotifyItemGet(item, count);

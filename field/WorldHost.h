@@ -48,8 +48,8 @@ class CTWorldHost {
   // position: no such character; null status: it cannot collect.
   virtual const VtgVector* CollectorPosition(int32_t i) = 0;
   virtual CTCharStatus* CollectorStatus(int32_t i) = 0;
-  // The collector's element-beast activation (the player's beast summon),
-  // its status's current attack set to kind 5 with the quick-slot item.
+  // The collector's element-beast activation (the player's beast summon)
+  // with its quick-slot item.
   virtual void StartBeastSummon(int32_t i, int32_t element, int32_t quickItem) = 0;
   virtual void NotifyItemGet(int32_t item, int32_t count) = 0;
   virtual void PlaySe3D(int32_t id, int32_t pair, const VtgVector& at) = 0;

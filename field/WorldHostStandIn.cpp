@@ -1,5 +1,6 @@
 #include "field/WorldHostStandIn.h"
 
+#include "actors/CTValObj.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTHitObj.h"
 #include "iface/CTValObj.h"
@@ -97,6 +98,11 @@ void CTWorldHostStandIn::SpawnHitSpark(const VtgVector&, int32_t last) {
 
 int32_t CTWorldHostStandIn::TakeDamage(CTCharStatus* target, CTHitObj* attacker) {
   if (!target || !attacker) return 0;
+  if (useField) {
+    // The damage rules of the attacker's status, when the attacker is a live actor.
+    actors::CTValObj* actor = actors::CTValObj::AsActor(attacker->ownerObject);
+    return target->TakeDamage(actor ? actor->status : nullptr);
+  }
   target->hp -= float(damage);
   if (log) log->Add("damage(%d)", damage);
   return damage;

@@ -32,8 +32,8 @@ class CTWorldHostStandIn final : public CTWorldHost {
   void PlaySe3D(int32_t id, int32_t pair, const VtgVector& at) override;
   void PlaySe(int32_t id) override;
   void SpawnHitSpark(const VtgVector& at, int32_t last) override;
-  // Takes `damage` from the status's hit points (the blows come with the
-  // actor states).
+  // Over the field: the damage rules with the attacking actor's status.
+  // By hand: takes `damage` from the status's hit points.
   int32_t TakeDamage(CTCharStatus* target, CTHitObj* attacker) override;
   void SpawnDamageNumber(const VtgVector& at, int32_t damage) override;
   bool BossAttackSphere(const VtgVector& at, float radius, int32_t value) override;

@@ -296,6 +296,7 @@ TEST_F(PickupTest, VersusActsAtOnceAndPlayerTwoGetsNoNotice) {
   Land(p);
   EXPECT_EQ(p->state, CTPickupItem::kCollected);
   EXPECT_EQ(log.Text(), "beast(1,1," + std::to_string(two.GetQuickSlotItem(two.quickCursor)) + ") se(77,0)");
+  EXPECT_EQ(two.attack[0], 5);  // the current attack: the item in its quick slot
   TearDown(), SetUp();
   host.versus = true;
   host.statuses[0] = &one;
