@@ -3,11 +3,12 @@
 #include "actors/ValObjStandIn.h"
 #include "adhoc/CMAdhocLink.h"
 #include "effects/EffectMngStandIn.h"
-#include "field/CTActorHitsImp.h"
 #include "facilities/CMStorehouse.h"
+#include "field/CMCameraMngImp.h"
 #include "field/CMMapDataImp.h"
 #include "field/CMMapViewProc.h"
 #include "field/COFieldProcImp.h"
+#include "field/CTActorHitsImp.h"
 #include "flow/CMEventMng.h"
 #include "flow/CMMenuLinks.h"
 #include "flow/CMProcMng.h"
@@ -25,18 +26,18 @@
 #include "iface/CTStatusView.h"
 #include "movie/CKMovieProc.h"
 #include "movie/CKPsmfMovieProc.h"
+#include "rules/CMMsgDialogMngImp.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CMSaveImageImp.h"
 #include "rules/CMSaveLinks.h"
+#include "rules/CMSaveMngImp.h"
+#include "rules/CMSaveSlotInfoImp.h"
 #include "rules/CMVersusRecords.h"
 #include "rules/CTCharStatus.h"
 #include "rules/CTStatusLinks.h"
-#include "rules/CMMsgDialogMngImp.h"
-#include "rules/CMSaveMngImp.h"
-#include "rules/CMSaveSlotInfoImp.h"
 #include "rules/TechniqueTable.h"
-#include "sound/CMSoundMngImp.h"
 #include "sound/CKSoundTest.h"
+#include "sound/CMSoundMngImp.h"
 #include "sound/CMSoundStacks.h"
 #include "ui/CMMenuWindowLinks.h"
 
@@ -64,6 +65,11 @@ void BindSubsystems() {
   BindSoundMng(MakeSoundMng);
   BindSoundStacks(Make<CMBgmStack, CMBgmStackImp>, Make<CMSeBankStack, CMSeBankStackImp>);
   BindSoundTestProc([]() -> CMProc* { return new CKSoundTestProcImp; });
+  // The field's camera places the listener; only the game thread makes,
+  // moves and deletes the sound manager.
+  BindListenerSink([](const VtgVector& at) {
+    if (CMSoundMngImp* sound = GetSoundMngImp()) sound->SetListener(at.x, at.y, at.z, at.w);
+  });
   BindSaveImage(Make<CMSaveImage, CMSaveImageImp>);
   BindEffectMng([](CMPackage*, CMPictureList*) -> CMEffectMng* { return CreateEffectMngStandIn(); },
                 DestroyEffectMngStandIn);

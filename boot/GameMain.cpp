@@ -19,6 +19,7 @@
 #include "core/PowerState.h"
 #include "core/Trace.h"
 #include "field/CMMapViewProc.h"
+#include "field/DevDrops.h"
 #include "flow/CKWidgetProc.h"
 #include "flow/CMProcMng.h"
 #include "flow/CMProcMngImp.h"
@@ -221,13 +222,19 @@ struct FrameCount {
 };
 FrameCount g_count;
 
-void BeginFrameNumber(uint32_t n) {
+// True when the counted run ends with this frame.
+bool BeginFrameNumber(uint32_t n) {
   g_count.frames = n;
   g_frame = n;
   SetTraceFrame(n);
-  if (g_count.limit != 0 && n == g_count.limit) GetProcMng()->SetQuit(1);
+  // The save's worker runs on the host's clock: a save --save-at started is
+  // seen through (up to a minute of frames more) rather than cut off.
+  const uint32_t limit = g_count.limit;
+  const bool last = limit != 0 && n >= limit && (!SaveOptionsBusy() || n >= limit + 3600);
+  if (last) GetProcMng()->SetQuit(1);
   g_count.shot = std::find(g_count.shots.begin(), g_count.shots.end(), n) != g_count.shots.end();
   if (g_count.shot) GetProcMng()->SetAutoScreenshot(1);
+  return last;
 }
 
 void EndFrameNumber() {
@@ -246,8 +253,7 @@ bool OnMovieFrameShown() {
   EndFrameNumber();
   // The shots' names count the movie's frames too.
   mng->SetFrameCounter(mng->GetFrameCounter() + 1);
-  BeginFrameNumber(g_count.frames + 1);
-  return g_count.limit != 0 && g_count.frames >= g_count.limit;
+  return BeginFrameNumber(g_count.frames + 1);
 }
 
 void RunFrameLoop() {
@@ -381,6 +387,8 @@ int GameMain() {
       SetMapViewEntry(o.mapEntry);
       static_cast<CMProcMngImp*>(GetProcMng())->SetStartProcess(16, false, 0);
     }
+    for (const std::string& text : GetOptions().drops)
+      if (field::DevDrop d; field::ParseDevDrop(text.c_str(), &d)) field::AddDevDrop(d);
     static_cast<CMProcMngImp*>(GetProcMng())->SetDrawDebug(GetOptions().drawDebug);
     GetRenderGlobals().context = g_context;
 

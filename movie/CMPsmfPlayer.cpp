@@ -1,5 +1,7 @@
 #include "movie/CMPsmfPlayer.h"
 
+#include "movie/CMPsmfHeader.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -92,24 +94,6 @@ const char* PsmfMoviePath(int32_t record) {
 }
 
 int32_t PsmfMessageGroup(int32_t record) { return record < 0 || record >= kPsmfRecords ? 0 : kGroups[record]; }
-
-bool PsmfHeaderFits(uint32_t streamOffset, uint32_t streamSize, uint64_t fileSize) {
-  return streamOffset >= mpeg::kPacketBytes && streamOffset <= mpeg::kPsmfMaxHeaderBytes &&
-         uint64_t(streamOffset) + streamSize <= fileSize;
-}
-
-bool ParsePsmfPlayerHeader(const uint8_t* data, size_t size, uint64_t fileSize, mpeg::PsmfHeader* out) {
-  uint32_t offset = 0, streamSize = 0;
-  if (!mpeg::PsmfPeekOffsets(data, size, &offset, &streamSize) || !PsmfHeaderFits(offset, streamSize, fileSize))
-    return false;
-  mpeg::PsmfHeader h;
-  if (size < offset || mpeg::ParsePsmf(data, offset, &h) != mpeg::PsmfError::kOk) return false;
-  if (std::none_of(h.streams.begin(), h.streams.end(),
-                   [](const mpeg::PsmfStream& s) { return s.kind == mpeg::StreamKind::kAvc; }))
-    return false;
-  *out = std::move(h);
-  return true;
-}
 
 int32_t PsmfSyncMode(int64_t soundStamp, int64_t frameStamp, int64_t frameTicks) {
   const int64_t d = soundStamp - frameStamp;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "movie/CMPsmfHeader.h"
 #include "movie/CMPsmfSubtitles.h"
-#include "platform/mpeg/Psmf.h"
 
 struct VtgContext;
 struct VtgPacket;
@@ -23,14 +23,6 @@ inline constexpr int32_t kPsmfMovieRecord = 10;
 const char* PsmfMoviePath(int32_t record);
 int32_t PsmfMessageGroup(int32_t record);
 inline constexpr const char* kPsmfSubtitleFile = "mdata/eur/subtitle.txt";
-
-// The header is disc data and the player allocates by its stream offset: an
-// offset below one packet or above 1 MB, or a stream running past the file's
-// end, is refused before anything is allocated.
-bool PsmfHeaderFits(uint32_t streamOffset, uint32_t streamSize, uint64_t fileSize);
-// The whole header (every byte before the stream offset) of a file of
-// `fileSize` bytes, with at least one video stream; false when refused.
-bool ParsePsmfPlayerHeader(const uint8_t* data, size_t size, uint64_t fileSize, mpeg::PsmfHeader* out);
 
 // The display's synchronisation: 1 show, 2 drop (sound ahead by more than two
 // frames), 4 hold (the picture ahead by more than two frames).

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "movie/CMPsmfPlayer.h"
+#include "movie/CMPsmfHeader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mpeg::PsmfHeader h;
