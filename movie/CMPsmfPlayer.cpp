@@ -582,7 +582,8 @@ bool CMPsmfPlayerImp::VideoStep(int32_t*) {
 }
 
 void CMPsmfPlayerImp::EndOfData() {
-  threads::SetEventFlag(controlFlag_, kEndRequested);
+  // The last picture goes into the queue before the end is signalled: the
+  // display ends once the end is set and nothing is queued.
   for (int guard = 0; guard < 1000000; ++guard) {
     if (DisplayQueued() < kDisplayBuffers) {
       bool picture = false;
@@ -593,6 +594,7 @@ void CMPsmfPlayerImp::EndOfData() {
     HandleShown();
     threads::WaitSema(idleSema_, 1, 1000);
   }
+  threads::SetEventFlag(controlFlag_, kEndRequested);
   // The display's last frames are handled as they are shown.
   while (!(Control() & kDisplayEnded)) {
     HandleShown();

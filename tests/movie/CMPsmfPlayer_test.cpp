@@ -15,6 +15,7 @@
 #include "core/CMSystemConfig.h"
 #include "flow/COLanguageSelectProc.h"
 #include "graphics/CMDisplayMng.h"
+#include "movie/CMMoviePlayer.h"
 #include "movie/CMPsmfPlayer.h"
 #include "movie/CMPsmfSubtitles.h"
 #include "platform/Files.h"
@@ -145,14 +146,20 @@ TEST_F(PsmfPlayerTest, VoiceChoiceLAndRChooseStreams) {
   EXPECT_LE(p.back(), -80);
 }
 
+bool NoStop() { return false; }
+
 TEST_F(PsmfPlayerTest, StartWaitsForTheThreadsAndTriangleEndsAtOnce) {
+  // With a shown hook the display waits for each frame's pad read, so the
+  // frames shown are exact.
+  SetMovieShownHook(NoStop);
   const CMPsmfStats& start = Play(PressAt(10, input::kButtonStart));
   EXPECT_EQ(start.loopResult, 1);
   EXPECT_TRUE(start.termWaitedThreads);
-  EXPECT_LE(start.framesShown, 12u);
+  EXPECT_EQ(start.framesShown, 11u);
   const CMPsmfStats& cancel = Play(PressAt(10, input::kButtonTriangle));
   EXPECT_EQ(cancel.loopResult, 2);
-  EXPECT_LE(cancel.framesShown, 12u) << "no frame decoded before is shown after";
+  EXPECT_EQ(cancel.framesShown, 11u) << "no frame decoded before is shown after";
+  SetMovieShownHook(nullptr);
 }
 
 TEST_F(PsmfPlayerTest, AudioAheadDropsPicturesAndBehindHoldsThem) {
