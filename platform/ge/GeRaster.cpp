@@ -305,20 +305,19 @@ class CopyRows {
 
 void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b0, const ScreenVertex& c0,
                   const ScreenVertex* flat) {
+  const FixedXY at[3] = {{static_cast<int32_t>(ToFixed(a.x)), static_cast<int32_t>(ToFixed(a.y))},
+                         {static_cast<int32_t>(ToFixed(b0.x)), static_cast<int32_t>(ToFixed(b0.y))},
+                         {static_cast<int32_t>(ToFixed(c0.x)), static_cast<int32_t>(ToFixed(c0.y))}};
+  DrawTriangle(rc, a, b0, c0, flat, at);
+}
+
+void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b0, const ScreenVertex& c0,
+                  const ScreenVertex* flat, const FixedXY* at) {
   const PixelState& ps = *rc.pixel;
-  // lround() without the library call: in double, |f| + 0.5 is exact here
-  // and truncating it rounds half away from zero.
-  auto fx = [](float v) {
-    float f = v * 16.0f;
-    if (!(std::fabs(f) < 1073741824.0f)) return static_cast<int64_t>(std::lround(f));
-    // Truncating d + 0.5 with d's sign is truncating |d| + 0.5 with the sign put back.
-    double d = f;
-    return static_cast<int64_t>(d + std::copysign(0.5, d));
-  };
-  int64_t X0 = fx(a.x), Y0 = fx(a.y);
+  int64_t X0 = at[0].x, Y0 = at[0].y;
   const ScreenVertex* pb = &b0;
   const ScreenVertex* pc = &c0;
-  int64_t X1 = fx(pb->x), Y1 = fx(pb->y), X2 = fx(pc->x), Y2 = fx(pc->y);
+  int64_t X1 = at[1].x, Y1 = at[1].y, X2 = at[2].x, Y2 = at[2].y;
   int64_t area = (X1 - X0) * (Y2 - Y0) - (Y1 - Y0) * (X2 - X0);
   if (area == 0) return;
   if (area < 0) {
