@@ -335,6 +335,15 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   int maxY = static_cast<int>(std::min<int64_t>(ps.y1, (std::max({Y0, Y1, Y2}) + 15) >> 4));
   if (minX > maxX || minY > maxY) return;
   rc.stats->visited += static_cast<uint64_t>(maxX - minX + 1) * static_cast<uint64_t>(maxY - minY + 1);
+  // The rows' first pixels, and a little past their ends where the next
+  // triangle of a mesh is likely drawn, are asked for while the setup runs:
+  // the target is too large to stay in cache from one frame to the next.
+  if (ps.fbFormat == 3)
+    for (int y = minY; y <= maxY; ++y) {
+      const uint8_t* row = ps.fb + static_cast<size_t>(y) * ps.fbStride * 4;
+      __builtin_prefetch(row + static_cast<size_t>(minX) * 4, 1);
+      __builtin_prefetch(row + (static_cast<size_t>(maxX) + 16) * 4, 1);
+    }
 
   // Edge k is opposite vertex k; E >= 0 inside, E == 0 counts on top and left edges.
   struct Edge {
