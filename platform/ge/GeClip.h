@@ -68,7 +68,9 @@ struct FixedXY {
 bool PlainVertices(const TransformState& t);
 // For such a draw: FetchTransform(), Inside() and ToScreen() of the n
 // vertices at v[0..n), four at a time, with the same operations; and, when
-// fixed is given, each screen position's ToFixed().
+// fixed is given, each screen position's ToFixed(). The clip vertex is
+// stored only where a list of triangles may read it: for every vertex
+// within two places of one that is not inside.
 void TransformPlain(const TransformState& t, const ClipState& s, const uint8_t* const* v, int n, ClipVertex* clip,
                     ScreenVertex* screen, uint8_t* inside, FixedXY* fixed = nullptr);
 

@@ -97,8 +97,17 @@ TEST(GeVertexPaths, ThePlainPathMatchesTheGeneralOneBitForBit) {
         FetchTransform(t, bytes.data(), static_cast<uint32_t>(i), c);
         ScreenVertex s;
         ToScreen(cs, c, s);
-        EXPECT_EQ(std::memcmp(&c, &clip[i], sizeof c), 0)
-            << "seed " << seed << " path " << lanes << " vertex " << i << ": clip vertex";
+        // Clip vertices are kept only near a vertex that is not inside.
+        bool near = false;
+        for (int j = std::max(0, i - 2); j <= std::min(n - 1, i + 2); ++j) {
+          ClipVertex cj;
+          FetchTransform(t, bytes.data(), static_cast<uint32_t>(j), cj);
+          near = near || !Inside(cs, cj);
+        }
+        if (near) {
+          EXPECT_EQ(std::memcmp(&c, &clip[i], sizeof c), 0)
+              << "seed " << seed << " path " << lanes << " vertex " << i << ": clip vertex";
+        }
         EXPECT_EQ(std::memcmp(&s, &screen[i], sizeof s), 0)
             << "seed " << seed << " path " << lanes << " vertex " << i << ": screen vertex";
         EXPECT_EQ(Inside(cs, c), inside[i] != 0) << "seed " << seed << " path " << lanes << " vertex " << i;
