@@ -442,31 +442,50 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
       bd.dq = floorDiv(sy, a), bd.dr = sy - bd.dq * a;
     }
   }
+  // Bounds by side: a triangle has one or two on each side and at most one
+  // edge along the rows, and each mix has its own loop (negative: counted).
+  Bound loB[3], hiB[3], rowB[3];
+  int nLo = 0, nHi = 0, nRow = 0;
+  for (const Bound& bd : bound) (bd.side > 0 ? loB[nLo++] : bd.side < 0 ? hiB[nHi++] : rowB[nRow++]) = bd;
   SpanRun runs[kMaxRows];
   int count = 0;
-  for (int y = minY; y <= maxY; ++y) {
-    // Coverage of a row is one run (the triangle is convex): where every
-    // edge function is >= 0.
-    int64_t lo = minX, hi = maxX;
-    for (Bound& bd : bound) {
-      if (bd.side > 0) {
+  auto rows = [&]<int kLo, int kHi, int kRow>() {
+    for (int y = minY; y <= maxY; ++y) {
+      // Coverage of a row is one run (the triangle is convex): where every
+      // edge function is >= 0.
+      int64_t lo = minX, hi = maxX;
+      for (int i = 0; i < (kLo < 0 ? nLo : kLo); ++i) {
+        Bound& bd = loB[i];
         lo = std::max(lo, minX + bd.q);
         // -v grows by -stepY: q * step - r keeps it with r in [0, step).
         int64_t r = bd.r - bd.dr, q = bd.q + bd.dq;
         bool under = r < 0;
         bd.q = under ? q + 1 : q, bd.r = under ? r + bd.step : r;
-      } else if (bd.side < 0) {
+      }
+      for (int i = 0; i < (kHi < 0 ? nHi : kHi); ++i) {
+        Bound& bd = hiB[i];
         hi = std::min(hi, minX + bd.q);
         int64_t r = bd.r + bd.dr, q = bd.q + bd.dq;
         bool over = r >= bd.step;
         bd.q = over ? q + 1 : q, bd.r = over ? r - bd.step : r;
-      } else {
-        if (bd.v < 0) hi = lo - 1;
-        bd.v += bd.stepY;
       }
+      // An edge along the rows takes the whole row or none of it.
+      bool none = false;
+      for (int i = 0; i < (kRow < 0 ? nRow : kRow); ++i) {
+        none = none || rowB[i].v < 0;
+        rowB[i].v += rowB[i].stepY;
+      }
+      if (lo <= hi && !none) runs[count++] = {static_cast<int>(lo), y, static_cast<int>(hi - lo + 1)};
     }
-    if (lo <= hi) runs[count++] = {static_cast<int>(lo), y, static_cast<int>(hi - lo + 1)};
-  }
+  };
+  if (nLo == 1 && nHi == 1 && nRow == 1)
+    rows.template operator()<1, 1, 1>();
+  else if (nLo == 2 && nHi == 1 && nRow == 0)
+    rows.template operator()<2, 1, 0>();
+  else if (nLo == 1 && nHi == 2 && nRow == 0)
+    rows.template operator()<1, 2, 0>();
+  else
+    rows.template operator()<-1, -1, -1>();  // counts known only here
   sh.Runs({base.attr, dx, dy, minX, minY, runs, count});
 }
 
