@@ -75,7 +75,7 @@ class SpanShader {
   void Runs(const SpanRuns& r) {
     if (fused_) {
       RunFusedSpan(*fsp_, r);
-      for (int i = 0; i < r.count; ++i) rc_.stats->pixels += static_cast<uint64_t>(r.runs[i].n);
+      rc_.stats->pixels += r.pixels;
       return;
     }
     for (int i = 0; i < r.count; ++i) {
@@ -449,6 +449,7 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   for (const Bound& bd : bound) (bd.side > 0 ? loB[nLo++] : bd.side < 0 ? hiB[nHi++] : rowB[nRow++]) = bd;
   SpanRun runs[kMaxRows];
   int count = 0;
+  uint64_t pixels = 0;
   auto rows = [&]<int kLo, int kHi, int kRow>() {
     for (int y = minY; y <= maxY; ++y) {
       // Coverage of a row is one run (the triangle is convex): where every
@@ -475,7 +476,10 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
         none = none || rowB[i].v < 0;
         rowB[i].v += rowB[i].stepY;
       }
-      if (lo <= hi && !none) runs[count++] = {static_cast<int>(lo), y, static_cast<int>(hi - lo + 1)};
+      if (lo <= hi && !none) {
+        runs[count++] = {static_cast<int>(lo), y, static_cast<int>(hi - lo + 1)};
+        pixels += static_cast<uint64_t>(hi - lo + 1);
+      }
     }
   };
   if (nLo == 1 && nHi == 1 && nRow == 1)
@@ -486,7 +490,7 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
     rows.template operator()<1, 2, 0>();
   else
     rows.template operator()<-1, -1, -1>();  // counts known only here
-  sh.Runs({base.attr, dx, dy, minX, minY, runs, count});
+  sh.Runs({base.attr, dx, dy, minX, minY, runs, count, pixels});
 }
 
 void DrawSprite(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b) {
