@@ -375,17 +375,9 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   float dx[kSlots], dy[kSlots];
   // Planes no stage reads stay zero: texture coordinates without a texture,
   // the secondary colour unless it is added on its own, fog without fog.
-  bool used[kAttrs] = {true,
-                       ps.texture,
-                       ps.texture,
-                       true,
-                       true,
-                       true,
-                       true,
-                       ps.separateSpecular,
-                       ps.separateSpecular,
-                       ps.separateSpecular,
-                       ps.fog};
+  // Flat shading sets the colour planes from the flat vertex below.
+  bool shaded = !flat, spec = shaded && ps.separateSpecular;
+  bool used[kAttrs] = {true, ps.texture, ps.texture, shaded, shaded, shaded, shaded, spec, spec, spec, ps.fog};
   for (int i = 0; i < kAttrs; ++i) {
     if (!used[i]) {
       dx[i] = dy[i] = base.attr[i] = 0.0f;
