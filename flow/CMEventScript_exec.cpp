@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdio>
 
+#include "core/CMMessageArg.h"
+#include "core/CMWString.h"
 #include "flow/CMEventMngImp.h"
 #include "flow/CMEventSceneSet.h"
 #include "flow/CMEventScript.h"
@@ -15,12 +17,15 @@
 #include "flow/COGameHostProc.h"
 #include "iface/CMCameraMng.h"
 #include "iface/CMEventFlags.h"
+#include "iface/CMEventStatus.h"
 #include "iface/CMSaveImage.h"
+#include "iface/CMSoundMng.h"
 #include "iface/COFieldProc.h"
 #include "iface/CTValObj.h"
 #include "ui/CMMessage.h"
 #include "ui/CMTelop.h"
 #include "ui/CMTextResource.h"
+#include "ui/CMWindowMessage.h"
 #include "vtg/VtgMath.h"
 
 namespace {
@@ -246,11 +251,96 @@ void CMEventScript::CmdPlayer(int32_t op) {
     case 132:
       n_[0] = player && (player->IsDead() || player->GetState() == 123 || player->GetState() == 124) ? 1 : 0;
       return;
-    default:
-      // The status commands wait for the player's status to reach events.
-      Ignore(op, player ? "the player's status is not reachable yet" : "no player");
+    case 131:
+      if (!player) return Ignore(op, "no player");
+      player->SetStatusFlag10(GetIntArg(0) == 0);
       return;
+    default:
+      break;
   }
+  CMEventStatus* status = GetEventStatus();
+  if (!status) return Ignore(op, "no player status");
+  // The script's elements 0..4 name the status's level bytes in this order.
+  static constexpr int32_t kElementByte[5] = {0, 2, 4, 3, 1};
+  const int32_t element = GetIntArg(0);
+  switch (op) {
+    case 118:
+      status->NotifyEquipChanged();
+      break;
+    case 120:
+      status->HealFully();
+      break;
+    case 121:
+      n_[0] = static_cast<int16_t>(status->GetLevel());
+      break;
+    case 122:
+      if (element < 0 || element > 4) return Ignore(op, "element out of range");
+      n_[0] = static_cast<int16_t>(status->GetElementLevel(kElementByte[element]));
+      break;
+    case 123:
+    case 124:
+      if (element < 0 || element > 4) return Ignore(op, "element out of range");
+      if (status->GetElementLevel(kElementByte[element]) == 0) status->LearnElement(kElementByte[element]);
+      break;
+    case 125: {
+      const int32_t reward = GetIntArg(0);
+      n_[0] = status->GiveReward(reward, 1) != 0 ? 1 : 0;
+      ShowItemMessage(0, reward);
+      PlaySe77();
+      break;
+    }
+    case 126:
+      n_[0] = HoldsReward(status, GetIntArg(0)) ? 1 : 0;
+      break;
+    case 127: {
+      status->ConfiscateTechnique();
+      const int32_t t = status->GetConfiscatedTechnique();
+      if (t != 0) ShowItemMessage(1, t + 75);
+      break;
+    }
+    default: {  // 128
+      const int32_t t = status->GetConfiscatedTechnique();
+      if (t == 0) break;
+      ShowItemMessage(2, t + 75);
+      PlaySe77();
+      status->ReturnConfiscatedTechnique();
+      break;
+    }
+  }
+}
+
+bool CMEventScript::HoldsReward(CMEventStatus* status, int32_t reward) {
+  if (reward - 296 >= 0 && reward - 296 <= 4) return status->GetChainLength(reward - 246) > 0;
+  if (reward - 245 >= 0 && reward - 245 <= 48) return status->GetChainLength(reward - 245) > 0;
+  // An empty pouch entry reads as item 0: nothing is held as reward 0.
+  if (reward <= 0) return false;
+  for (int32_t e = 0; e < 30; ++e)
+    if (status->GetPouchItem(e) == reward) return true;
+  return false;
+}
+
+// Template (8, line) with the item's name, read out by itself after 60 frames.
+void CMEventScript::ShowItemMessage(int32_t line, int32_t item) {
+  CMWString name;
+  CMWString text;
+  CMTextResource* texts = GetTextResource();
+  if (CMMessage* messages = texts ? texts->GetMessage() : nullptr) {
+    messages->GetItemText(&name, item, 1);
+    static const uint16_t kEmpty[1] = {0};
+    CMMessageArg arg;
+    arg.Init();
+    arg.SetText(name.GetText() ? name.GetText() : kEmpty);
+    text.Format(messages->GetMessage(8, static_cast<uint32_t>(line)), &arg, 1);
+  }
+  SetWaitTask(new CMEventMessageTask(this, text.GetText()));
+  if (CMWindowMessage* w = GetMessageWindow()) {
+    w->SetVoiceMode(false);
+    w->SetAutoAdvance(60);
+  }
+}
+
+void CMEventScript::PlaySe77() {
+  if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(77);
 }
 
 void CMEventScript::CmdState(int32_t op) {
