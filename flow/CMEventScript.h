@@ -17,6 +17,7 @@ class CMEventMngImp;
 class CMEventSceneSet;
 class CMEventStatus;
 class CMFacilityScreen;
+class COFieldGameProc;
 class CMLoadTaskImp;
 class CTEventZone;
 class CTObj;
@@ -168,6 +169,7 @@ class CMEventScript : public CMScriptRunner {
   static bool HoldsReward(CMEventStatus* status, int32_t reward);
   void ShowItemMessage(int32_t line, int32_t item);
   void PlaySe77();
+  CTValObj* AdoptFieldObject(COFieldGameProc* game, int32_t kind) const;
   // One "ignored" line per opcode, the first time.
   void Ignore(int32_t op, const char* reason);
   uint8_t ignoredReported_[kLastCommand - kFirstCommand + 1] = {};

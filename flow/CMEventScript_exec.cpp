@@ -15,6 +15,7 @@
 #include "flow/CMScriptTask.h"
 #include "flow/COFieldGameProc.h"
 #include "flow/COGameHostProc.h"
+#include "flow/EventIdKind.h"
 #include "iface/CMCameraMng.h"
 #include "iface/CMEventFlags.h"
 #include "iface/CMEventStatus.h"
@@ -550,16 +551,19 @@ void CMEventScript::CmdObject(int32_t op) {
       const int32_t kind = GetIntArg(1);
       const VtgVector p{GetFloatArg(2), GetFloatArg(3), GetFloatArg(4), 1.0f};
       const float yaw = GetFloatArg(5) * 3.14159265358979f * 2.0f / 360.0f;
-      // The map data's adoption flags are not reachable yet: every kind is created.
-      if (op == 133) {
+      COFieldProc* field = game->GetField();
+      if (CTValObj* adopted = AdoptFieldObject(game, kind)) {
+        o.BindActor(kind, adopted);
+      } else if (op == 133) {
         if (kind == 1) {
-          Ignore(op, "the field does not offer its character packs yet");
+          if (field) field->LoadCharacterPack(2);
         } else if (kind == 136 || kind == 137) {
           o.BindModel(kind, game->CreateStageModel(kind, &p));
         } else {
           o.BindActor(kind, dynamic_cast<CTValObj*>(game->CreateNpc(kind, &p, yaw)));
         }
       } else {
+        if ((kind < 69 || kind > 116) && field) field->LoadCharacterPack(static_cast<int32_t>(EventIdToKind(kind)));
         o.BindActor(kind, dynamic_cast<CTValObj*>(game->CreatePartyMember(kind, &p, yaw)));
       }
       o.SetCollisionFlag(bindFlag != 0);
@@ -691,6 +695,27 @@ void CMEventScript::CmdObject(int32_t op) {
       o.ThrowItem();
       break;  // 168
   }
+}
+
+// A map may place the scene's characters itself: its map data flags say
+// which kinds a scene takes over instead of creating them.
+CTValObj* CMEventScript::AdoptFieldObject(COFieldGameProc* game, int32_t kind) const {
+  static constexpr struct {
+    int32_t kind;
+    uint32_t bit;
+  } kAdoptable[] = {{1, 1u << 0}, {9, 1u << 1}, {20, 1u << 2}, {3, 1u << 3}, {12, 1u << 4}};
+  CMMapData* data = game->GetMapData();
+  const uint32_t* flags = data ? data->GetFlags() : nullptr;
+  if (!flags) return nullptr;
+  for (const auto& a : kAdoptable) {
+    if (a.kind != kind || !(*flags & a.bit)) continue;
+    auto* actor = dynamic_cast<CTValObj*>(FindFieldObjectByEventId(kind));
+    if (!actor) return nullptr;
+    if (kind == 12)
+      if (CTStatusView* status = actor->GetStatus()) status->Init(status->GetType(), 1);
+    return actor;
+  }
+  return nullptr;
 }
 
 void CMEventScript::CmdGimmick(int32_t op) {

@@ -9,6 +9,7 @@
 #include "flow/CMEventMngImp.h"
 #include "flow/CMEventSceneSet.h"
 #include "flow/CMEventTask.h"
+#include "flow/EventIdKind.h"
 #include "iface/EventStatusStandIn.h"
 #include "rules/CMEventStatusImp.h"
 #include "rules/CTCharStatus.h"
@@ -522,6 +523,64 @@ TEST_F(EventStatusCommands, FlagTenOfThePlayerFollowsTheArgument) {
   GetEventMng()->Update();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "event: opcode 131 ignored: no player\n");
   SetPlayer(player);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- scene objects placed by the map, and the character packs ----
+
+TEST_F(EventCommands, CreationAdoptsTheMapsObjectsOrLoadsCharacterPacks) {
+  struct AdoptRow {
+    const char* line;
+    uint32_t mapFlags;
+    uint32_t foundKind;  // the field holds npc under this kind
+    const char* calls;   // in order, among the field's and game's calls
+    bool adopted;        // object 4 is bound to npc
+  };
+  const uint32_t k9 = EventIdToKind(9), k12 = EventIdToKind(12), k1 = EventIdToKind(1);
+  const AdoptRow rows[] = {
+      // Kind 9 with flag bit 1 takes the field's object instead of a new one.
+      {"133 4 9 1 2 3 0", 1u << 1, k9, "field.FindObjectByKind", true},
+      {"134 4 9 1 2 3 0", 1u << 1, k9, "field.FindObjectByKind", true},
+      // Without the flag, or without such an object, the object is created.
+      {"133 4 9 1 2 3 0", 1u << 4, k9, "game.CreateNpc(9,1,2,3)", false},
+      {"133 4 9 1 2 3 0", 1u << 1, 0, "game.CreateNpc(9,1,2,3)", false},
+      // Kind 12 re-initialises the adopted status with variant 1.
+      {"133 4 12 1 2 3 0", 1u << 4, k12, "status.Init(1,1)", true},
+      // Kind 1 without the flag loads character pack 2 and creates nothing.
+      {"133 4 1 1 2 3 0", 0, k1, "field.LoadCharacterPack(2)", false},
+      // Variant B loads the kind's pack below 69 and above 116, then creates.
+      {"134 4 30 1 2 3 0", 0, 0, "field.LoadCharacterPack(", false},
+      {"134 4 80 1 2 3 0", 0, 0, "game.CreatePartyMember(80)", false},
+  };
+  field.log = &log;
+  field.found = &npc;
+  for (const AdoptRow& row : rows) {
+    logging.mapData.flags = row.mapFlags;
+    field.foundKind = row.foundKind;
+    logging.actor = nullptr;
+    Run(row.line);
+    const std::string calls = log.Text();
+    EXPECT_NE(calls.find(row.calls), std::string::npos) << row.line << ": " << calls;
+    EXPECT_EQ(Set()->actors[4].GetActor() == &npc, row.adopted) << row.line << ": " << calls;
+    if (row.adopted) {
+      EXPECT_EQ(calls.find("game.Create"), std::string::npos) << row.line << ": " << calls;
+    }
+  }
+  // Kind 1's pack: nothing created at all.
+  logging.mapData.flags = 0;
+  Run("133 4 1 1 2 3 0");
+  EXPECT_EQ(log.Text().find("game.Create"), std::string::npos) << log.Text();
+  EXPECT_EQ(Set()->actors[4].GetActor(), nullptr);
+  // Variant B's pack is the kind's character, and 69..116 load none.
+  Run("134 4 30 1 2 3 0");
+  EXPECT_NE(log.Text().find("field.LoadCharacterPack(" + std::to_string(EventIdToKind(30)) + ")"), std::string::npos)
+      << log.Text();
+  Run("134 4 80 1 2 3 0");
+  EXPECT_EQ(log.Text().find("field.LoadCharacterPack"), std::string::npos) << log.Text();
+  field.log = nullptr;
 }
 
 }  // namespace
