@@ -140,7 +140,16 @@ def inside(rect, x, z):
 
 
 def wall(obj, material, a, b, inward):
-    """A wall from floor point a to floor point b, up to WALL_TOP, facing inward."""
+    """A wall from floor point a to floor point b, up to WALL_TOP, facing inward.
+    A wall across the foot of the slope is split there, so that its foot
+    follows the floor instead of leaving a gap above the flat part."""
+    lo, hi = min(a[0], b[0]), max(a[0], b[0])
+    if lo < SLOPE_X < hi:
+        t = (SLOPE_X - a[0]) / (b[0] - a[0])
+        m = (SLOPE_X, a[1] + (b[1] - a[1]) * t)
+        wall(obj, material, a, m, inward)
+        wall(obj, material, m, b, inward)
+        return
     corners = [(a[0], height(a[0]), a[1]), (b[0], height(b[0]), b[1]), (b[0], WALL_TOP, b[1]), (a[0], WALL_TOP, a[1])]
     obj.face(material, corners, inward)
 
