@@ -1,14 +1,11 @@
-// STAND-IN (rules): the player's status for events, until the start-up binds
-// the status rules.
+// STAND-IN (rules): the player's status for events while nothing is bound
+// (tools and tests that run events without the rules).
 #include "iface/EventStatusStandIn.h"
 
 namespace {
 CMEventStatusStandIn g_standIn;
-CMEventStatusSource g_source = nullptr;
 }  // namespace
 
-void BindEventStatus(CMEventStatusSource source) { g_source = source; }
-CMEventStatus* GetEventStatus() { return g_source ? g_source() : &g_standIn; }
 CMEventStatusStandIn* GetEventStatusStandIn() { return &g_standIn; }
 
 void CMEventStatusStandIn::NotifyEquipChanged() {
