@@ -4,7 +4,10 @@
 
 #include <cstdio>
 #include <unordered_set>
+
+#include "core/CMPadMng.h"
 #include "core/Random.h"
+#include "core/Trace.h"
 
 #include "actors/CTVoiceTable.h"
 #include "iface/CMCameraMng.h"
@@ -94,6 +97,36 @@ ScreenProjector g_projector = nullptr;
 
 void SetScreenProjector(ScreenProjector projector) { g_projector = projector; }
 
+float GetPadMoveVector(VtgVector* out, int32_t slot) {
+  *out = {0, 0, 0, 0};
+  CMPadState* pad = GetPadState(slot);
+  if (!pad) return 0.0f;
+  const uint16_t held = pad->buttons.current;
+  int32_t x = 0, y = 0;
+  if ((held & kPadLeft) && !(held & kPadRight)) x = -127;
+  if ((held & kPadRight) && !(held & kPadLeft)) x = 127;
+  if ((held & kPadUp) && !(held & kPadDown)) y = -127;
+  if ((held & kPadDown) && !(held & kPadUp)) y = 127;
+  if (x == 0 && y == 0) {
+    x = pad->stickX, y = pad->stickY;
+  } else if (x != 0 && y != 0) {
+    x = x * 89 / 128, y = y * 89 / 128;
+  }
+  out->x = float(x) * (-1.0f / 128.0f);
+  out->z = float(y) * (1.0f / 128.0f);
+  return std::sqrt(out->x * out->x + out->z * out->z);
+}
+
+float GetCameraHeading() {
+  CMCameraMng* mng = CMCameraMng::Get();
+  CTCamera* camera = mng ? mng->GetActiveCamera() : nullptr;
+  const VtgVector* d = camera ? camera->GetDirection() : nullptr;
+  if (!d || (d->x == 0.0f && d->z == 0.0f)) return 3.1415927f;
+  float c = 3.1415927f - std::atan2(d->x, d->z);
+  if (c > 3.1415927f) c -= 6.2831853f;
+  return c;
+}
+
 bool CTValObj::GetCameraPosition(VtgVector* eye) {
   CMCameraMng* mng = CMCameraMng::Get();
   CTCamera* camera = mng ? mng->GetActiveCamera() : nullptr;
@@ -149,6 +182,8 @@ int32_t CTValObj::PlayVoice(int32_t kind, const VtgVector* where, int32_t varian
 
 CTValObj::CTValObj(VtgModelFile* m, CMPackage* chain, const char* motionPrefix, uint32_t motionCount) : model(m) {
   Live().insert(this);
+  static int32_t nextTraceId = 2;
+  traceId = nextTraceId++;
   VtgMath__MtxIdentity(&world);
   VtgMath__MtxIdentity(&worldCopy);
   if (model) {
@@ -457,6 +492,10 @@ int32_t CTValObj::Update() {
   }
   BuildWorld();
   UpdateShade();
+  if (TraceOn(TraceTopic::kActors))
+    TraceLine(TraceTopic::kActors, "id=%d state=%d pos=%.2f,%.2f,%.2f yaw=%.3f ground=%d water=%d shade=%d", traceId,
+              r.state, double(position.x), double(position.y), double(position.z), double(yaw),
+              (r.flags & AF_AIRBORNE) ? 0 : 1, (r.flags & AF_IN_WATER) ? 1 : 0, shade);
   return (r.flags & AF_REMOVE) ? 1 : 0;
 }
 

@@ -97,6 +97,9 @@ class CTValObj : public ::CTValObj {
   // True when the owner of a hit sphere is a live actor.
   static CTValObj* AsActor(void* owner);
 
+  // Its number in the actors trace: 1 for player 1, the others from 2 on.
+  int32_t traceId = 0;
+
   // Where the camera is; false without a camera.
   virtual bool GetCameraPosition(VtgVector* eye);
   // The class's own state step, run by Update.
@@ -181,6 +184,14 @@ class CTValObj : public ::CTValObj {
  protected:
   void BuildWorld();
 };
+
+// The pad slot's move vector (x to the left positive, z downward positive,
+// each about -1..1): the d-pad, or the stick while no direction is held; its
+// length.
+float GetPadMoveVector(VtgVector* out, int32_t slot);
+// The camera heading a move vector turns by: pi - atan2 of the active camera's
+// direction in x and z (pi without a camera, so UP walks toward +z).
+float GetCameraHeading();
 
 // Row count of the blade table.
 inline constexpr int32_t kBladeRows = 44;

@@ -147,8 +147,7 @@ void BindSubsystems() {
     return field::CreateField(kind, static_cast<CMMapDataImp*>(holder));
   };
   BindFieldPlay(field);
-  // The field's player stand-in walks by the d-pad in free play.
-  FieldPlayStandIns().padWalk = true;
+  // The stand-in field's player, for a field made without the field's own.
   FieldPlayStandIns().makePlayer = [] {
     if (!GetPlayer()) CreatePlayerStandIn();
   };

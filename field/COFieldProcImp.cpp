@@ -223,9 +223,10 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   g_globals.textureReload = 1;
   LoadMainMap();
   Step("c", 16);
-  // Player 1 is the actors' stand-in until the player lands.
+  // Player 1 is the hero stand-in until the player lands; it stands where
+  // the map lets the player in.
   if (!(mapData && mapData->GetFlag5()) && !GetPlayer()) {
-    CreatePlayerStandIn();
+    hero = CreateHeroStandIn(packageChain, entryPoint);
     ownsPlayer = 1;
   }
   Step("c", 17);
@@ -271,6 +272,9 @@ COFieldProcImp::~COFieldProcImp() {
   DestroyCameraMng();
   Step("d", 3);
   Step("d", 4);
+  // Player 1 leaves its hit sphere before the hit list goes.
+  if (ownsPlayer) DestroyHeroStandIn();
+  hero = nullptr, ownsPlayer = 0;
   field::ClearMainMap();
   DestroyAll(&backgroundList);
   DestroyAll(&objectList);
@@ -302,7 +306,6 @@ COFieldProcImp::~COFieldProcImp() {
   DestroyTexNameList();
   Step("d", 10);
   if (g_field == this) g_field = nullptr;
-  if (ownsPlayer) DestroyPlayerStandIn();
   if (GetFieldProc() == this) SetFieldProc(nullptr);
   if (mapData && GetMapDataSave() == mapData) BindMapDataSave(nullptr);
   UnlockVolatileMem();
@@ -411,6 +414,10 @@ uint32_t COFieldProcImp::RunStep() {
     if (g_globals.breakCooldown) g_globals.breakCooldown--;
     UpdateList(&backgroundList, false, false, true);
     if (!PackUnprotected()) UpdateList(&objectList, first, true, false);
+    if (hero && !PackUnprotected()) {
+      hero->actor.inputLock = playerInputLock;
+      hero->actor.Update();
+    }
     UpdateList(&skyList, false, false, false);
     UpdateList(&overlayList, first, false, false);
     CTHitObj::RemoveDead();

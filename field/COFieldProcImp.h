@@ -16,6 +16,7 @@
 
 class CMCallLog;
 class CMDebugText;
+class CTHeroStandIn;
 class CMMapDataImp;
 class CMPackage;
 class CMPictureList;
@@ -229,6 +230,7 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   int32_t followCameraManager = 1;
   uint8_t playerInputLock = 0;
   uint8_t ownsPlayer = 0;                // player 1 is the stand-in this field made
+  CTHeroStandIn* hero = nullptr;         // that stand-in, updated and drawn with the objects
   uint32_t debugMemColour = 0x80707070;  // colour of the overlay's memory line
 
  private:

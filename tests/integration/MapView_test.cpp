@@ -54,8 +54,8 @@ TEST_F(MapView, MapZeroRunsItsFieldWithABalancedLockAndTheSameHashTwice) {
     ++fieldLines;
     EXPECT_NE(line.find(" lock=0"), std::string::npos) << line;
     // Map 0's four parts in the background list; its collision, both closed
-    // doors and the battle barrier in the hit list.
-    EXPECT_NE(line.find("lists=0,4,0,0,0 hits=4"), std::string::npos) << line;
+    // doors, the battle barrier and player 1's sphere in the hit list.
+    EXPECT_NE(line.find("lists=0,4,0,0,0 hits=5"), std::string::npos) << line;
   }
   EXPECT_GT(fieldLines, 30);
   testutil::CommandResult b = Run("--map 0");

@@ -487,7 +487,7 @@ TEST_F(SampleDisc, TheRoadGreetsWalksIntoTheZoneAndReturnsToTheTitle) {
             zone = TraceFrame(t, "field-state=4", play), back = TraceFrame(t, "switch=4", zone);
   EXPECT_TRUE(host < made && made < play && play < zone && zone < back) << t;
   EXPECT_EQ(TraceFrame(t, "exit=1", zone), back) << t;
-  // From (0, 0, 0) a unit a step: the zone's edge lies 15 steps east.
+  // From entry 0 a unit a step: the zone's edge lies 15 steps east.
   EXPECT_GE(zone - 822, 14) << t;
   EXPECT_LE(zone - 822, 20) << t;
   ASSERT_EQ(run.shots.size(), 2u);
