@@ -140,7 +140,16 @@ def inside(rect, x, z):
 
 
 def wall(obj, material, a, b, inward):
-    """A wall from floor point a to floor point b, up to WALL_TOP, facing inward."""
+    """A wall from floor point a to floor point b, up to WALL_TOP, facing inward.
+
+    Its foot follows the floor: a wall across the slope's edge is two faces,
+    so that no gap opens under it where the floor is flat."""
+    if (a[0] - SLOPE_X) * (b[0] - SLOPE_X) < 0:
+        t = (SLOPE_X - a[0]) / (b[0] - a[0])
+        m = (SLOPE_X, a[1] + t * (b[1] - a[1]))
+        wall(obj, material, a, m, inward)
+        wall(obj, material, m, b, inward)
+        return
     corners = [(a[0], height(a[0]), a[1]), (b[0], height(b[0]), b[1]), (b[0], WALL_TOP, b[1]), (a[0], WALL_TOP, a[1])]
     obj.face(material, corners, inward)
 
