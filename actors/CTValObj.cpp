@@ -186,11 +186,17 @@ CTValObj::CTValObj(VtgModelFile* m, CMPackage* chain, const char* motionPrefix, 
   traceId = nextTraceId++;
   VtgMath__MtxIdentity(&world);
   VtgMath__MtxIdentity(&worldCopy);
+  packageChain = chain;
   if (model) {
-    if (motionPrefix) motion.SetupNumbered(model, chain, motionPrefix, motionCount);
+    // Two slots more than are bound: the named motions go there.
+    if (motionPrefix) {
+      this->motionCount = uint16_t(motionCount);
+      motion.SetupNumbered(model, chain, motionPrefix, motionCount + 2);
+    }
     motion.deferredPose = 1;
     rec.headNode = int16_t(VtgModelFile__FindNodeIndex(model, "Bip01 Head"));
     rec.handNode = int16_t(VtgModelFile__FindNodeIndex(model, "Bip01 R Hand"));
+    rootNode = int16_t(VtgModelFile__FindNodeIndex(model, "Bip01"));
     const int neck = VtgModelFile__FindNodeIndex(model, "Bip01 Neck");
     if (motion.boneMap)
       for (uint32_t t = 0; t < motion.boneMap[0]; ++t) {
@@ -203,7 +209,8 @@ CTValObj::CTValObj(VtgModelFile* m, CMPackage* chain, const char* motionPrefix, 
 }
 
 CTValObj::~CTValObj() {
-  if (CMActorHits* hits = GetActorHits()) hits->RemoveSphere(hitSphere);
+  StopHeldSe();
+  if (CMActorHits* hits = GetActorHits(); hits && hitSphere) hits->RemoveSphere(hitSphere);
   Live().erase(this);
 }
 
@@ -470,8 +477,17 @@ void CTValObj::UpdateLookAt(ActorRecord& r) {
 int32_t CTValObj::Update() {
   ActorRecord& r = rec;
   ++r.frame;
+  if (!motion.keepUpdating && ActivationMode()) return 0;
+  // The down-hit window, hit stop and the hit-flag timers (steps 3 to 5)
+  // come with the hit reaction.
+  RunState(r);
   if (slideCounter > 0) --slideCounter;
-  RunClassState(r);
+  BuildWorld();
+  if (motion.worldMatrices) {
+    VtgMatrix m;
+    if (rootNode >= 0) VtgMath__MtxMul(&m, &world, &motion.worldMatrices[rootNode]), r.rootPos = m.col[3];
+    if (r.headNode >= 0) VtgMath__MtxMul(&m, &world, &motion.worldMatrices[r.headNode]), r.headPos = m.col[3];
+  }
   UpdateCulling(r);
   if (distanceFade && !fixedUpright) {
     if (r.flags & AF_CULLED) {
@@ -483,20 +499,19 @@ int32_t CTValObj::Update() {
       if (alpha < 0.01f) alpha = 0.0f;
     }
   }
-  if (model) {
-    if (motion.motionCount && !(r.flags & AF_CULLED)) {
-      motion.EvaluatePose(motion.AdvanceTime());
-      UpdateLookAt(r);
-      motion.ApplyPose();
-    }
-  }
-  BuildWorld();
+  StepMotion(r);
+  position.w = yaw;
   UpdateShade();
   if (TraceOn(TraceTopic::kActors))
     TraceLine(TraceTopic::kActors, "id=%d state=%d pos=%.2f,%.2f,%.2f yaw=%.3f ground=%d water=%d shade=%d", traceId,
               r.state, double(position.x), double(position.y), double(position.z), double(yaw),
               (r.flags & AF_AIRBORNE) ? 0 : 1, (r.flags & AF_IN_WATER) ? 1 : 0, shade);
-  return (r.flags & AF_REMOVE) ? 1 : 0;
+  ServiceHeldSe();
+  if (!(r.flags & AF_REMOVE)) return 0;
+  // The sphere stops taking part now; the field may free it before this actor.
+  if (CMActorHits* hits = GetActorHits(); hits && hitSphere) hits->RemoveSphere(hitSphere);
+  hitSphere = nullptr;
+  return 1;
 }
 
 void CTValObj::DrawOpaque(VtgPacket* packet) {

@@ -135,7 +135,7 @@ class CTValObj : public ::CTValObj {
   uint8_t* GetSecondSwordFlag() override { return nullptr; }
   bool IsPlayingEventMotion() override { return false; }
   void PlayIndexedMotion(int32_t mode, int32_t index, float speed) override;
-  void PlayMotionByName(const char*, int32_t, float) override {}
+  void PlayMotionByName(const char* name, int32_t mode, float blend) override { PlayNamedMotion(name, mode, blend); }
   void SetMotionEndFlags(uint32_t* flagWord) override {
     *flagWord = (*flagWord & ~(3u << 28) & ~(1u << 27)) | (1u << 28);
   }
@@ -181,9 +181,44 @@ class CTValObj : public ::CTValObj {
   CTMotionPlayer motion;
   CTWeaponModel sword;
 
+  // The held sound: one looping or repeated sound that follows the actor
+  // while it is asked for at least every third frame.
+  int32_t HoldSe(int32_t id);
+  void ServiceHeldSe();
+  void StopHeldSe();
+  // Loads the named motion into the spare slot after the bound ones (the two
+  // alternate, so one named motion fades from the last) and plays it: mode 7
+  // looping, 8 once; blend < 0 the default rate, 0.2 or more 0.05. State 11,
+  // also when the name is missing; returns 11.
+  int32_t PlayNamedMotion(const char* name, int32_t mode, float blend);
+  bool IsDown() const { return rec.state == 4 || rec.state == 5; }
+  // Runs the state's handler once when the actor is still in a spawn state
+  // (0, 100), so one made and commanded in a frame completes its spawn.
+  void FlushSpawnState();
+  // The record's state: the state table's handler (100 and up the class's).
+  void RunState(ActorRecord& r) { RunClassState(r); }
+  // The hook run after the motion step.
+  virtual void AfterMotion(ActorRecord&) {}
+
+  int32_t heldSeHandle = -1, heldSeId = -1;
+  uint8_t heldSeKeepAlive = 0;
+  uint16_t motionCount = 0;  // motions bound; the two slots after them take named ones
+  uint8_t namedMotionToggle = 0, returnToIdle = 0, skipRootMove = 0;
+  CMPackage* packageChain = nullptr;
+  int16_t rootNode = -1;  // "Bip01"
+
  protected:
   void BuildWorld();
+  void StepMotion(ActorRecord& r);
 };
+
+// The field's activation mode (its mode word non-zero), which freezes every
+// actor whose motion player does not keep updating; null: never.
+using ActivationQuery = bool (*)();
+void SetActivationQuery(ActivationQuery query);
+bool ActivationMode();
+// The cross-fade rate a negative blend asks for.
+inline constexpr float kDefaultBlendRate = 0.1f;
 
 // The pad slot's move vector (x to the left positive, z downward positive,
 // each about -1..1): the d-pad, or the stick while no direction is held; its

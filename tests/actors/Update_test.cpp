@@ -1,0 +1,200 @@
+// The actor's frame: the held sound, a removal asked for in a state, the
+// activation freeze, the speed-scale sub-steps and named motions in their
+// spare slots.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "actors/CTValObj.h"
+#include "core/CMCallLog.h"
+#include "core/Lzs.h"
+#include "graphics/CMPackage.h"
+#include "iface/CMSoundMng.h"
+#include "vtg/VtgModel.h"
+
+namespace {
+
+// Hands out handles from 10 and records starts and stops.
+class SoundFake final : public CMSoundMng {
+ public:
+  void Update() override {}
+  void UpdateMusicFade() override {}
+  void StopEventVoice() override {}
+  void Suspend(int) override {}
+  int32_t PlaySe(int32_t id) override {
+    log.Add("play(%d)=%d", id, next);
+    return next++;
+  }
+  void StopSe(int32_t handle) override { log.Add("stop(%d)", handle); }
+  void LoadSeGroup(int32_t) override {}
+  void UnloadSeGroup(int32_t) override {}
+  bool IsVoiceFrameMarked() override { return false; }
+  int32_t GetLipSyncValue() override { return 0; }
+  int32_t PreloadEventVoice(int32_t) override { return 0; }
+  bool GetEventStreamStatusBit5() override { return false; }
+  void PlayEventVoice(int32_t) override {}
+  int32_t GetEventLineSpeaker(int32_t) override { return -1; }
+  int32_t GetVoiceCurve0() override { return 0; }
+  int32_t GetVoiceCurve2() override { return 0; }
+  CMCallLog log;
+  int32_t next = 10;
+};
+
+// Counts its class state's runs and can ask to be removed in it.
+class Counter final : public actors::CTValObj {
+ public:
+  using actors::CTValObj::CTValObj;
+  void RunClassState(actors::ActorRecord& r) override {
+    ++runs;
+    if (removeInState) r.flags |= actors::AF_REMOVE, position.x += 5.0f;
+  }
+  int runs = 0;
+  bool removeInState = false;
+};
+
+TEST(ActorFrame, AHeldSoundStopsOnTheThirdFrameUnaskedAndAnotherIdReplacesItAtOnce) {
+  SoundFake sound;
+  SetSoundMng(&sound);
+  {
+    Counter a(nullptr, nullptr, nullptr, 0);
+    EXPECT_EQ(a.HoldSe(7), 10);
+    a.Update();
+    EXPECT_EQ(a.HoldSe(7), 10) << "asked again: kept";
+    a.Update(), a.Update();
+    EXPECT_EQ(a.heldSeHandle, 10);
+    a.Update();
+    EXPECT_EQ(a.heldSeHandle, -1) << "the third frame unasked";
+    EXPECT_EQ(a.heldSeId, -1);
+    EXPECT_EQ(a.HoldSe(7), 11);
+    EXPECT_EQ(a.HoldSe(8), 12) << "another id at once";
+    EXPECT_EQ(a.heldSeId, 8);
+  }
+  EXPECT_EQ(sound.log.Text(), "play(7)=10 stop(10) play(7)=11 stop(11) play(8)=12 stop(12)")
+      << "the destructor stops the last";
+  SetSoundMng(nullptr);
+}
+
+TEST(ActorFrame, ARemovalAskedInAStateLetsTheFrameFinishAndReturnsOne) {
+  Counter a(nullptr, nullptr, nullptr, 0);
+  a.removeInState = true;
+  EXPECT_EQ(a.Update(), 1);
+  EXPECT_EQ(a.rec.frame, 1u);
+  EXPECT_FLOAT_EQ(a.world.col[3].x, 5.0f) << "the world matrix follows the state's move";
+  EXPECT_EQ(a.hitSphere, nullptr);
+  Counter b(nullptr, nullptr, nullptr, 0);
+  EXPECT_EQ(b.Update(), 0);
+}
+
+bool g_activation = false;
+
+TEST(ActorFrame, TheActivationFreezeStopsAllButTheFrameCountUnlessTheMotionKeepsUpdating) {
+  actors::SetActivationQuery([] { return g_activation; });
+  Counter a(nullptr, nullptr, nullptr, 0);
+  g_activation = true;
+  a.position.x = 3.0f;
+  EXPECT_EQ(a.Update(), 0);
+  EXPECT_EQ(a.rec.frame, 1u);
+  EXPECT_EQ(a.runs, 0);
+  EXPECT_FLOAT_EQ(a.world.col[3].x, 0.0f);
+  a.motion.keepUpdating = 1;
+  a.Update();
+  EXPECT_EQ(a.runs, 1);
+  EXPECT_FLOAT_EQ(a.world.col[3].x, 3.0f);
+  g_activation = false;
+  a.motion.keepUpdating = 0;
+  a.Update();
+  EXPECT_EQ(a.runs, 2);
+  actors::SetActivationQuery(nullptr);
+}
+
+TEST(ActorFrame, DownIsStatesFourAndFive) {
+  Counter a(nullptr, nullptr, nullptr, 0);
+  for (int32_t s : {0, 1, 3, 4, 5, 6, 102}) {
+    a.rec.state = s;
+    EXPECT_EQ(a.IsDown(), s == 4 || s == 5) << s;
+  }
+}
+
+#ifdef VOSK_SAMPLE_FILES
+
+namespace fs = std::filesystem;
+
+struct Resident {
+  Resident() {
+    std::ifstream f(fs::path(VOSK_SAMPLE_FILES) / "mapdata" / "joutyu01_usa.lzs", std::ios::binary);
+    const std::vector<uint8_t> packed{std::istreambuf_iterator<char>(f), {}};
+    const uint32_t size = LzsDecodedSize(packed.data(), uint32_t(packed.size()));
+    data.reset(new uint8_t[size ? size : 1]);
+    if (!packed.empty() && LzsDecode(packed.data(), uint32_t(packed.size()), data.get(), size) == size)
+      package = std::make_unique<CMPackage>(data.get(), size, nullptr, 1);
+  }
+  VtgModelFile* Hero() const {
+    return package ? static_cast<VtgModelFile*>(CMPackage::FindData(package.get(), "sin_00.vtr")) : nullptr;
+  }
+  std::unique_ptr<uint8_t[]> data;
+  std::unique_ptr<CMPackage> package;
+};
+
+TEST(ActorFrame, SpeedScaleRunsThreeSubStepsAtExactlyAThirdElseTwo) {
+  const Resident resident;
+  ASSERT_NE(resident.Hero(), nullptr);
+  const struct {
+    uint8_t flag;
+    float scale, perFrame;  // time steps of 1.0 a frame
+  } cases[] = {{0, 0.5f, 2.0f}, {1, 1.0f / 3.0f, 3 * 2.0f / 3.0f}, {1, 0.25f, 2 * 0.5f}, {1, 0.5f, 2 * 1.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scale);
+    Counter a(resident.Hero(), resident.package.get(), "sin", 81);
+    a.rec.flags |= actors::AF_NO_CULL;
+    a.motion.Play(17, 1.0f);
+    a.motion.SetSpeedScaleFlag(c.flag);
+    a.motion.speedScale = c.scale;
+    const CTMotionChannel& channel = a.motion.channels[a.motion.current];
+    const float before = channel.time;
+    a.Update();
+    EXPECT_NEAR(channel.time - before, c.perFrame * channel.speed, 1e-6f);
+  }
+}
+
+TEST(ActorFrame, NamedMotionsAlternateTheTwoSpareSlotsAndAMissingNameStillEntersStateEleven) {
+  const Resident resident;
+  ASSERT_NE(resident.Hero(), nullptr);
+  Counter a(resident.Hero(), resident.package.get(), "sin", 81);
+  EXPECT_EQ(a.motion.motionCount, 83u) << "two spare slots";
+  a.motion.Play(17, 1.0f);
+  a.motion.firstPlay = 0;  // past the first play, which cuts
+  const struct {
+    const char* name;
+    float blend;
+    uint32_t slot;
+    float rate;
+  } cases[] = {
+      {"sin005.vtm", 0.3f, 81, 0.05f},                       // 0.2 or more fades at 0.05
+      {"sin006.vtm", -1.0f, 82, actors::kDefaultBlendRate},  // negative: the default
+      {"sin007.vtm", 0.15f, 81, 0.15f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    a.rec.state = 102;
+    a.PlayMotionByName(c.name, kMotionModeLoop, c.blend);
+    EXPECT_EQ(a.rec.state, 11);
+    EXPECT_EQ(a.motion.GetMotion(), c.slot);
+    EXPECT_FLOAT_EQ(a.motion.blendRate, c.rate);
+    EXPECT_EQ(a.returnToIdle, 1);
+  }
+  a.rec.state = 102;
+  EXPECT_EQ(a.PlayNamedMotion("absent.vtm", kMotionModeOnce, 0.1f), 11);
+  EXPECT_EQ(a.rec.state, 11);
+  EXPECT_EQ(a.motion.GetMotion(), 81u) << "the motion is left alone";
+  EXPECT_EQ(a.namedMotionToggle, 1) << "the next named motion still goes to 82";
+}
+
+#endif
+
+}  // namespace
