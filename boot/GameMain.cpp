@@ -217,7 +217,9 @@ void RunFrameLoop() {
   for (;;) {
     g_frame = ++frames;
     SetTraceFrame(frames);
-    if (limit != 0 && frames == limit) GetProcMng()->SetQuit(1);
+    // The save's worker runs on the host's clock: a save --save-at started is
+    // seen through (up to a minute of frames more) rather than cut off.
+    if (limit != 0 && frames >= limit && (!SaveOptionsBusy() || frames >= limit + 3600)) GetProcMng()->SetQuit(1);
     bool shot = std::find(shots.begin(), shots.end(), frames) != shots.end();
     if (shot) GetProcMng()->SetAutoScreenshot(1);
     if (static_cast<int32_t>(frames) == GetOptions().geDumpFrame) {

@@ -35,18 +35,16 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {"--help", 0, "", "list the options and exit",
-     [](Options& o, const char* const*) { return o.help = true; }},
+    {"--help", 0, "", "list the options and exit", [](Options& o, const char* const*) { return o.help = true; }},
     {"--version", 0, "", "print the version and the game heap, then exit",
      [](Options& o, const char* const*) { return o.version = true; }},
     {"--frames", 1, "N", "run N frames headless on the virtual clock, then quit",
      [](Options& o, const char* const* a) { return ParseU32(a[0], &o.frames) && o.frames > 0; }},
     {"--disc", 1, "PATH", "disc image or extracted disc folder",
      [](Options& o, const char* const* a) { return o.disc = a[0], true; }},
-    {"--host", 1, "DIR", "folder behind host0:",
-     [](Options& o, const char* const* a) { return o.host = a[0], true; }},
-    {"--ms", 1, "DIR", "folder behind the memory stick ms0:",
-     [](Options& o, const char* const* a) { return o.ms = a[0], true; }},
+    {"--host", 1, "DIR", "folder behind host0:", [](Options& o, const char* const* a) { return o.host = a[0], true; }},
+    {"--ms", 1, "DIR",
+     "folder behind the memory stick ms0:", [](Options& o, const char* const* a) { return o.ms = a[0], true; }},
     {"--record", 1, "FILE", "record the pad into FILE (written when the game ends)",
      [](Options& o, const char* const* a) { return o.record = a[0], true; }},
     {"--replay", 1, "FILE", "replay the pad recording FILE",
@@ -99,7 +97,8 @@ const Row kRows[] = {
      [](Options& o, const char* const*) { return o.noMemoryStick = true; }},
     {"--save-answers", 1, "LIST", "answers of the save and message dialogs, e.g. \"pick:3,yes\"",
      [](Options& o, const char* const* a) { return o.saveAnswers = a[0], savedata::ScriptedResponder(a[0]).Valid(); }},
-    {"--save-at", 1, "F:SLOT", "at logic step F save the running game into slot SLOT (0..4)",
+    {"--save-at", 1, "F:SLOT",
+     "at logic step F save the running game into slot SLOT (0..4); --frames waits for the save to finish",
      [](Options& o, const char* const* a) {
        const std::string text = a[0];
        const size_t colon = text.find(':');

@@ -6,15 +6,18 @@
 #include "boot/Options.h"
 #include "core/Trace.h"
 #include "flow/CMProcMng.h"
+#include "flow/CMSaveChooser.h"
 #include "iface/CMSaveImage.h"
 #include "iface/CMSaveMng.h"
 #include "platform/SaveData.h"
+#include "platform/Window.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CMSaveLayout.h"
 
 namespace {
 
 std::unique_ptr<savedata::ScriptedResponder> g_responder;
+std::unique_ptr<CMSaveChooser> g_chooser;
 enum class Phase { kWaiting, kRunning, kDone };
 Phase g_save = Phase::kWaiting;
 Phase g_load = Phase::kWaiting;
@@ -45,6 +48,12 @@ void StartSaveOptions() {
   if (o.saveAtFrame && answers.empty()) answers = "pick:" + std::to_string(o.saveAtSlot) + ",yes";
   g_responder = std::make_unique<savedata::ScriptedResponder>(answers);
   savedata::SetResponder(g_responder.get());
+  // In a window with nothing scripted the player answers on screen.
+  if (answers.empty() && !o.headless && o.frames == 0 && hostwindow::DisplayAvailable()) {
+    g_chooser = std::make_unique<CMSaveChooser>();
+    savedata::SetResponder(g_chooser.get());
+    SetSaveChooser(g_chooser.get());
+  }
   g_save = o.saveAtFrame ? Phase::kWaiting : Phase::kDone;
   g_load = o.loadSlot >= 0 ? Phase::kWaiting : Phase::kDone;
 }
@@ -90,3 +99,5 @@ void StepSaveOptions(uint32_t frame) {
     }
   }
 }
+
+bool SaveOptionsBusy() { return g_save == Phase::kRunning; }

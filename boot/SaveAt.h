@@ -8,3 +8,5 @@
 void StartSaveOptions();
 // Each logic step before the frame runs.
 void StepSaveOptions(uint32_t frame);
+// A save the options started is still being written.
+bool SaveOptionsBusy();

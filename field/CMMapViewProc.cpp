@@ -6,6 +6,8 @@
 #include "field/COFieldProcImp.h"
 #include "flow/CMProcMngImp.h"
 #include "iface/CMCameraMng.h"
+#include "rules/CMSaveBlock.h"
+#include "rules/CMSavedGame.h"
 #include "vtg/VtgMath.h"
 
 namespace {
@@ -13,13 +15,22 @@ namespace {
 int32_t g_entry = 0;
 
 // Owns the holder: the field reads it every step, so it goes after the field.
+// Saves as the game host would at this map, so a save made while looking at
+// a map loads as a game there.
 class CMMapViewProc final : public CMProc {
  public:
-  CMMapViewProc(int32_t mapNo, int32_t entryNo) { holder_.LoadMapPack(mapNo, entryNo); }
+  CMMapViewProc(int32_t mapNo, int32_t entryNo) {
+    // A new game's block, unless a game already holds one.
+    ownsBlock_ = GetSaveBlock() == nullptr;
+    if (ownsBlock_) CreateSaveBlock();
+    holder_.LoadMapPack(mapNo, entryNo);
+  }
   ~CMMapViewProc() override {
     delete field_;
     field_ = nullptr;
+    if (ownsBlock_) FreeSaveBlock();
   }
+  void SaveState(CMBitWriter* a, CMBitWriter* b) override { SaveGameHostState(a, b); }
   uint32_t Exec() override {
     if (!field_ && !FetchPackages()) return 0;
     return field_ ? field_->Exec() : 0;
@@ -45,6 +56,7 @@ class CMMapViewProc final : public CMProc {
 
   CMMapDataImp holder_;
   COFieldProcImp* field_ = nullptr;
+  bool ownsBlock_ = false;
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/Trace.h"
 #include "flow/CMEventMng.h"
 #include "flow/CMProc.h"
+#include "flow/CMSaveChooser.h"
 #include "graphics/CMDisplayMng.h"
 #include "platform/GuestMemory.h"
 #include "vtg/VtgContext.h"
@@ -173,6 +174,7 @@ void CMProcMngImp::DrawOverlays() {
   desc.orderKey = 1.0f;
   VtgPacket__SetState(packet, VtgPacket__GetStateBlock(packet, &desc));
   fader_.Draw(packet);
+  if (CMSaveChooser* chooser = GetSaveChooser()) chooser->Draw(packet);
   VtgPacket* captionPacket = VtgPacket__Create(context_, 0.0f);
   if (caption_ && captionPacket) caption_->Draw(captionPacket);
 }

@@ -1,6 +1,7 @@
 // The map view from the outside: --map 0 builds process 16's field over the
 // sample disc's packs with a balanced power lock, two runs hash the same, and
-// a disc without the map pack stops with the missing-file message.
+// a disc without the map pack stops with the missing-file message, and a
+// save made there loads as a game on the same map.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -28,9 +29,15 @@ class MapView : public ::testing::Test {
     fs::create_directories(dir_ / "host");
   }
   void TearDown() override { fs::remove_all(dir_); }
-  testutil::CommandResult Run(const std::string& extra) {
-    return testutil::RunCommand(std::string(VOSK_BINARY) + " --headless --frames 90 --host " +
-                                (dir_ / "host").string() + " " + extra);
+  testutil::CommandResult Run(const std::string& extra, int frames = 90) {
+    return testutil::RunCommand(std::string(VOSK_BINARY) + " --headless --frames " + std::to_string(frames) +
+                                " --host " + (dir_ / "host").string() + " " + extra);
+  }
+  static std::string Read(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
   }
   static std::string Hash(const std::string& out) {
     const size_t at = out.find("frame hash: ");
@@ -104,6 +111,34 @@ TEST_F(MapView, BadMapOptionsAreRefused) {
     testutil::CommandResult r = Run(args);
     EXPECT_EQ(r.status, 2) << args << "\n" << r.out;
   }
+}
+
+// A save made while looking at a map is a game at that map: it decodes, and
+// loading it builds the same map's field under the game host.
+TEST_F(MapView, ASaveOnMapZeroLoadsAsAGameOnMapZero) {
+  const fs::path ms = dir_ / "ms";
+  fs::create_directories(ms);
+  const fs::path saving = dir_ / "saving.txt";
+  testutil::CommandResult saved =
+      Run("--map 0 --ms " + ms.string() + " --save-at 40:3 --trace save " + saving.string(), 150);
+  ASSERT_EQ(saved.status, 0) << saved.out;
+  EXPECT_NE(Read(saving).find(" save result=-1\n"), std::string::npos) << Read(saving);
+  const fs::path data = ms / "PSP" / "SAVEDATA" / "QTUA527323" / "DATA.BIN";
+  ASSERT_TRUE(fs::exists(data));
+  testutil::CommandResult dump = testutil::RunCommand(std::string(VOSKTOOL_PATH) + " save dump " + data.string());
+  ASSERT_EQ(dump.status, 0) << dump.out;
+  for (const char* line : {"\nmap=0\n", "\nholder.map=0\n", "\nholder.entry=0\n", "\nmarker_b=85\n"})
+    EXPECT_NE(dump.out.find(line), std::string::npos) << line << dump.out;
+
+  const fs::path loading = dir_ / "loading.txt";
+  testutil::CommandResult loaded =
+      Run("--ms " + ms.string() + " --load-slot 3 --trace save,process,field " + loading.string(), 120);
+  ASSERT_EQ(loaded.status, 0) << loaded.out;
+  const std::string lines = Read(loading);
+  EXPECT_NE(lines.find(" save load=-1\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find(" process switch=30\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find(" process field-state=2\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("lists=0,4,0,0,0 hits=4"), std::string::npos) << lines;
 }
 
 }  // namespace
