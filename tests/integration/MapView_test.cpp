@@ -138,7 +138,7 @@ TEST_F(MapView, ASaveOnMapZeroLoadsAsAGameOnMapZero) {
   EXPECT_NE(lines.find(" save load=-1\n"), std::string::npos) << lines;
   EXPECT_NE(lines.find(" process switch=30\n"), std::string::npos) << lines;
   EXPECT_NE(lines.find(" process field-state=2\n"), std::string::npos) << lines;
-  EXPECT_NE(lines.find("lists=0,4,0,0,0 hits=4"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("lists=0,4,0,0,0 hits=5"), std::string::npos) << lines;  // with player 1's sphere
 }
 
 }  // namespace
