@@ -197,6 +197,8 @@ CTValObj::CTValObj(VtgModelFile* m, CMPackage* chain, const char* motionPrefix, 
     rec.headNode = int16_t(VtgModelFile__FindNodeIndex(model, "Bip01 Head"));
     rec.handNode = int16_t(VtgModelFile__FindNodeIndex(model, "Bip01 R Hand"));
     rootNode = int16_t(VtgModelFile__FindNodeIndex(model, "Bip01"));
+    swordNode = int16_t(VtgModelFile__FindNodeIndex(model, "ken"));
+    secondSwordNode = int16_t(VtgModelFile__FindNodeIndex(model, "ken2"));
     const int neck = VtgModelFile__FindNodeIndex(model, "Bip01 Neck");
     if (motion.boneMap)
       for (uint32_t t = 0; t < motion.boneMap[0]; ++t) {

@@ -199,13 +199,29 @@ class CTValObj : public ::CTValObj {
   void RunState(ActorRecord& r) { RunClassState(r); }
   // The hook run after the motion step.
   virtual void AfterMotion(ActorRecord&) {}
+  // One sword-trail sample of the blade points p and q (sword-node space)
+  // into rings of ringSize (at most 8), while a sword is held.
+  void SampleTrail(const VtgVector& p, const VtgVector& q, uint32_t ringSize);
+  // World matrix of "ken" (or "ken2") with the props' axis correction; -1
+  // without the node, else 0.
+  int32_t GetSwordNodeMatrix(VtgMatrix* out);
+  int32_t GetSecondSwordNodeMatrix(VtgMatrix* out);
+  // From the last trail sample: the blade's frame at its tip, and the throw
+  // vector (twice the blade's direction plus the ground velocity).
+  void GetBladeMatrix(VtgMatrix* out);
+  void GetBladeThrowVector(VtgVector* out);
 
   int32_t heldSeHandle = -1, heldSeId = -1;
   uint8_t heldSeKeepAlive = 0;
   uint16_t motionCount = 0;  // motions bound; the two slots after them take named ones
   uint8_t namedMotionToggle = 0, returnToIdle = 0, skipRootMove = 0;
   CMPackage* packageChain = nullptr;
-  int16_t rootNode = -1;  // "Bip01"
+  int16_t rootNode = -1;                         // "Bip01"
+  int16_t swordNode = -1, secondSwordNode = -1;  // "ken", "ken2"
+  VtgVector trailBase[8]{}, trailTip[8]{};
+  uint8_t trailIndex = 0;
+  VtgVector bladeBase{0, -1, 0, 1}, bladeTip{0, -70, 0, 1};
+  VtgVector swordReach{0, 0, 0, 1};  // 1.5 blade lengths out, at the last sample
 
  protected:
   void BuildWorld();

@@ -1,6 +1,9 @@
 // The actor's motion step, named motions and its held sound.
+#include <cmath>
+
 #include "actors/CTValObj.h"
 #include "iface/CMSoundMng.h"
+#include "math/MathUtil.h"
 
 namespace actors {
 
@@ -27,6 +30,7 @@ void CTValObj::StepMotion(ActorRecord& r) {
     const uint8_t old = motion.SetSpeedScaleFlag(0);
     motion.AdvanceTime();
     motion.SetSpeedScaleFlag(old);
+    SampleTrail(bladeBase, bladeTip, 8);
     return;
   }
   if (motion.GetSpeedScaleFlag()) {
@@ -35,13 +39,84 @@ void CTValObj::StepMotion(ActorRecord& r) {
       motion.Update();
       if (i == steps - 1) UpdateLookAt(r), AfterMotion(r);
       motion.ApplyPose();
+      SampleTrail(bladeBase, bladeTip, 8);
     }
     return;
   }
   motion.Update();
+  SampleTrail(bladeBase, bladeTip, 8);
   if (r.state != 0 && r.state != 7) UpdateLookAt(r);
   AfterMotion(r);
   motion.ApplyPose();
+}
+
+namespace {
+
+VtgVector Apply(const VtgMatrix& m, const VtgVector& v) {
+  VtgVector out;
+  VtgMath__MtxApplyVec4(&out, &m, &v);
+  return out;
+}
+
+// The props' frame on a sword node, built once.
+const VtgMatrix& AxisCorrection() {
+  static const VtgMatrix m = [] {
+    VtgMatrix a;
+    VtgMath__MtxIdentity(&a);
+    VtgMath__MtxRotateY(&a, &a, 1.5707964f);
+    VtgMath__MtxRotateX(&a, &a, -1.5707964f);
+    VtgMath__MtxRotateZ(&a, &a, 1.5707964f);
+    return a;
+  }();
+  return m;
+}
+
+}  // namespace
+
+void CTValObj::SampleTrail(const VtgVector& p, const VtgVector& q, uint32_t ringSize) {
+  if (swordNode < 0 || !sword.model || !motion.worldMatrices || ringSize == 0) return;
+  if (ringSize > 8) ringSize = 8;
+  VtgMatrix m;
+  VtgMath__MtxMul(&m, &world, &motion.worldMatrices[swordNode]);
+  const uint32_t i = trailIndex < ringSize ? trailIndex : 0;
+  trailBase[i] = Apply(m, p);
+  trailTip[i] = Apply(m, q);
+  swordReach = Apply(m, {q.x * 1.5f, q.y * 1.5f, q.z * 1.5f, 1.0f});
+  trailBase[i].w = trailTip[i].w = 1.0f;
+  trailIndex = uint8_t(i + 1 == ringSize ? 0 : i + 1);
+}
+
+int32_t CTValObj::GetSwordNodeMatrix(VtgMatrix* out) {
+  if (swordNode < 0 || !motion.worldMatrices) return -1;
+  VtgMatrix m;
+  VtgMath__MtxMul(&m, &world, &motion.worldMatrices[swordNode]);
+  VtgMath__MtxMul(out, &m, &AxisCorrection());
+  return 0;
+}
+
+int32_t CTValObj::GetSecondSwordNodeMatrix(VtgMatrix* out) {
+  if (secondSwordNode < 0 || !motion.worldMatrices) return -1;
+  VtgMatrix m;
+  VtgMath__MtxMul(&m, &world, &motion.worldMatrices[secondSwordNode]);
+  VtgMath__MtxMul(out, &m, &AxisCorrection());
+  return 0;
+}
+
+void CTValObj::GetBladeMatrix(VtgMatrix* out) {
+  const uint32_t i = (trailIndex + 7u) % 8u;
+  const VtgVector& tip = trailTip[i];
+  const VtgVector& base = trailBase[i];
+  const VtgVector back{base.x - tip.x, base.y - tip.y, base.z - tip.z, 0};
+  MakeMatrixFromDirection(out, &back);
+  out->col[3] = {tip.x, tip.y, tip.z, 1.0f};
+}
+
+void CTValObj::GetBladeThrowVector(VtgVector* out) {
+  const uint32_t i = (trailIndex + 7u) % 8u;
+  VtgVector d{trailTip[i].x - trailBase[i].x, trailTip[i].y - trailBase[i].y, trailTip[i].z - trailBase[i].z, 0};
+  const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  const float k = len > 0.0f ? 2.0f / len : 0.0f;
+  *out = {d.x * k + rec.velocity.x, d.y * k, d.z * k + rec.velocity.z, 0};
 }
 
 int32_t CTValObj::PlayNamedMotion(const char* name, int32_t mode, float blend) {

@@ -3,6 +3,7 @@
 // spare slots.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -193,6 +194,37 @@ TEST(ActorFrame, NamedMotionsAlternateTheTwoSpareSlotsAndAMissingNameStillEnters
   EXPECT_EQ(a.rec.state, 11);
   EXPECT_EQ(a.motion.GetMotion(), 81u) << "the motion is left alone";
   EXPECT_EQ(a.namedMotionToggle, 1) << "the next named motion still goes to 82";
+}
+
+TEST(ActorFrame, TheTrailRingsSampleTheBladeWhileASwordIsHeld) {
+  const Resident resident;
+  ASSERT_NE(resident.Hero(), nullptr);
+  auto* blade = static_cast<VtgModelFile*>(CMPackage::FindData(resident.package.get(), "ken_00.vtr"));
+  ASSERT_NE(blade, nullptr);
+  Counter a(resident.Hero(), resident.package.get(), "sin", 81);
+  a.rec.flags |= actors::AF_NO_CULL;
+  a.SetScale(0.1f, 0.1f, 0.1f);
+  a.motion.Play(2, 1.0f);
+  a.Update();
+  EXPECT_EQ(a.trailIndex, 0) << "no sword, no sample";
+  a.sword.model = blade;
+  for (int i = 0; i < 11; ++i) a.Update();
+  EXPECT_EQ(a.trailIndex, 11 % 8) << "a ring of eight";
+  const VtgVector& base = a.trailBase[2];
+  const VtgVector& tip = a.trailTip[2];
+  EXPECT_NEAR(std::hypot(tip.x - base.x, tip.y - base.y, tip.z - base.z), 6.9f, 1e-3f) << "69 units at scale 0.1";
+  EXPECT_EQ(tip.w, 1.0f);
+  VtgMatrix node;
+  ASSERT_EQ(a.GetSwordNodeMatrix(&node), 0);
+  VtgMatrix blades;
+  a.GetBladeMatrix(&blades);
+  EXPECT_NEAR(blades.col[3].x, tip.x, 1e-4f);
+  EXPECT_NEAR(blades.col[3].z, tip.z, 1e-4f);
+  VtgVector t;
+  a.GetBladeThrowVector(&t);
+  EXPECT_NEAR(std::hypot(t.x, t.y, t.z), 2.0f, 1e-4f) << "standing still";
+  Counter bare(nullptr, nullptr, nullptr, 0);
+  EXPECT_EQ(bare.GetSwordNodeMatrix(&node), -1);
 }
 
 #endif
