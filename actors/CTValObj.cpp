@@ -211,9 +211,20 @@ CTValObj::CTValObj(VtgModelFile* m, CMPackage* chain, const char* motionPrefix, 
 }
 
 CTValObj::~CTValObj() {
+  DetachFromTargets();
   StopHeldSe();
   if (CMActorHits* hits = GetActorHits(); hits && hitSphere) hits->RemoveSphere(hitSphere);
   Live().erase(this);
+}
+
+bool CTValObj::DetachFromTargets() {
+  bool found = false;
+  for (CTValObj* a : Live()) {
+    if (a == this) continue;
+    if (a->rec.lookTarget == &rec.headPos) a->SetTarget(nullptr), found = true;
+    a->ForgetActor(this);
+  }
+  return found;
 }
 
 CTValObj* CTValObj::AsActor(void* owner) {

@@ -199,6 +199,14 @@ class CTValObj : public ::CTValObj {
   void RunState(ActorRecord& r) { RunClassState(r); }
   // The hook run after the motion step.
   virtual void AfterMotion(ActorRecord&) {}
+  // Every actor looking at this one's head looks nowhere any more, and each
+  // actor forgets it (ForgetActor); true when any was looking. The
+  // destructor runs it.
+  bool DetachFromTargets();
+  // An actor goes: one that keeps it (the player's talk partner and
+  // candidate) lets it go. A virtual, so an actor that only carries the
+  // player flag (the menu model) is not written as a player.
+  virtual void ForgetActor(CTValObj*) {}
   // One sword-trail sample of the blade points p and q (sword-node space)
   // into rings of ringSize (at most 8), while a sword is held.
   void SampleTrail(const VtgVector& p, const VtgVector& q, uint32_t ringSize);

@@ -114,6 +114,39 @@ TEST(ActorFrame, TheActivationFreezeStopsAllButTheFrameCountUnlessTheMotionKeeps
   actors::SetActivationQuery(nullptr);
 }
 
+// Keeps a talk partner as the player does.
+class Talker final : public actors::CTValObj {
+ public:
+  using actors::CTValObj::CTValObj;
+  void ForgetActor(actors::CTValObj* gone) override {
+    if (partner == gone) partner = nullptr;
+  }
+  actors::CTValObj* partner = nullptr;
+};
+
+TEST(ActorFrame, AGoneActorIsNoLongerLookedAtNorKeptAsATalkPartner) {
+  Talker player(nullptr, nullptr, nullptr, 0);
+  Counter menuModel(nullptr, nullptr, nullptr, 0);
+  menuModel.rec.flags |= actors::AF_PLAYER;  // carries the flag without being a player
+  const VtgVector elsewhere{1, 2, 3, 1};
+  {
+    Counter npc(nullptr, nullptr, nullptr, 0);
+    player.SetTarget(&npc.rec.headPos);
+    player.partner = &npc;
+    menuModel.SetTarget(&npc.rec.headPos);
+    Counter other(nullptr, nullptr, nullptr, 0);
+    other.SetTarget(&elsewhere);
+  }
+  EXPECT_EQ(player.rec.lookTarget, nullptr);
+  EXPECT_FLOAT_EQ(player.rec.lookBack, 0.1f) << "the head starts back";
+  EXPECT_EQ(player.partner, nullptr);
+  EXPECT_EQ(menuModel.rec.lookTarget, nullptr);
+  Counter watcher(nullptr, nullptr, nullptr, 0);
+  watcher.SetTarget(&elsewhere);
+  EXPECT_FALSE(menuModel.DetachFromTargets()) << "nobody looks at it";
+  EXPECT_EQ(watcher.rec.lookTarget, &elsewhere) << "other targets stay";
+}
+
 TEST(ActorFrame, DownIsStatesFourAndFive) {
   Counter a(nullptr, nullptr, nullptr, 0);
   for (int32_t s : {0, 1, 3, 4, 5, 6, 102}) {
