@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "core/CMPadMng.h"
+#include "core/PowerState.h"
 #include "core/Random.h"
 #include "core/Trace.h"
 
@@ -225,6 +226,17 @@ bool CTValObj::DetachFromTargets() {
     a->ForgetActor(this);
   }
   return found;
+}
+
+namespace {
+VersusQuery g_versus = nullptr;
+}  // namespace
+
+void SetVersusQuery(VersusQuery query) { g_versus = query; }
+
+bool CTValObj::ExitsClosed() {
+  return IsDead() || g_powerState.suspendState.load() != 0 || (rec.state >= 4 && rec.state <= 7) ||
+         (g_versus && g_versus());
 }
 
 CTValObj* CTValObj::AsActor(void* owner) {

@@ -90,8 +90,9 @@ class CTValObj : public ::CTValObj {
   int32_t PlayVoice(int32_t kind, const VtgVector* position, int32_t variant);
   // The status type the voice table reads (no status: none).
   virtual uint32_t GetVoiceType() { return 0; }
-  // The player's exit faces close: dead, suspended, states 4..7, versus.
-  virtual bool ExitsClosed() { return false; }
+  // A player's map-change faces turn to walls: dead, the console suspending
+  // or suspended, down or sliding (states 4..7), or a versus match.
+  virtual bool ExitsClosed();
   // Sword row of the blade table; a row beyond it is refused.
   bool SetSword(int32_t row);
   // True when the owner of a hit sphere is a live actor.
@@ -241,6 +242,9 @@ class CTValObj : public ::CTValObj {
 using ActivationQuery = bool (*)();
 void SetActivationQuery(ActivationQuery query);
 bool ActivationMode();
+// The map data holder's versus flag; null: no match.
+using VersusQuery = bool (*)();
+void SetVersusQuery(VersusQuery query);
 // The cross-fade rate a negative blend asks for.
 inline constexpr float kDefaultBlendRate = 0.1f;
 

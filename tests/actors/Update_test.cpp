@@ -15,8 +15,11 @@
 #include "actors/CTValObj.h"
 #include "core/CMCallLog.h"
 #include "core/Lzs.h"
+#include "core/PowerState.h"
+#include "field/CTActorHitsImp.h"
 #include "graphics/CMPackage.h"
 #include "iface/CMSoundMng.h"
+#include "tests/field/SyntheticRoom.h"
 #include "vtg/VtgModel.h"
 
 namespace {
@@ -258,6 +261,75 @@ TEST(ActorFrame, TheTrailRingsSampleTheBladeWhileASwordIsHeld) {
   EXPECT_NEAR(std::hypot(t.x, t.y, t.z), 2.0f, 1e-4f) << "standing still";
   Counter bare(nullptr, nullptr, nullptr, 0);
   EXPECT_EQ(bare.GetSwordNodeMatrix(&node), -1);
+}
+
+// An actor that can be dead without a status.
+class Mortal final : public actors::CTValObj {
+ public:
+  using actors::CTValObj::CTValObj;
+  bool IsDead() override { return dead; }
+  bool dead = false;
+};
+
+bool g_versus = false;
+
+TEST(ActorFrame, MapZeroChangeVolumeStopsADeadDownSuspendedOrVersusPlayerAndNobodyElse) {
+  std::ifstream f(fs::path(VOSK_SAMPLE_FILES) / "mapdata" / "m000.lzs", std::ios::binary);
+  const std::vector<uint8_t> packed{std::istreambuf_iterator<char>(f), {}};
+  const uint32_t size = LzsDecodedSize(packed.data(), uint32_t(packed.size()));
+  std::unique_ptr<uint8_t[]> data(new uint8_t[size ? size : 1]);
+  ASSERT_EQ(LzsDecode(packed.data(), uint32_t(packed.size()), data.get(), size), size);
+  auto pack = std::make_unique<CMPackage>(data.get(), size, nullptr, 1);
+  auto* collision = static_cast<const VtgCollision*>(CMPackage::FindData(pack.get(), "main_map.vtc"));
+  ASSERT_NE(collision, nullptr);
+  room::Registry registry;
+  registry.AddModel(collision);
+  SetActorHits(GetFieldActorHits());
+  actors::SetVersusQuery([] { return g_versus; });
+  // The volume lies 180 to 220 ahead of entry 0 along its yaw.
+  const float yaw = -0.70f, ahead = -1.5707964f - yaw;
+  const float ex = 70.57f, ez = 526.71f, dx = std::cos(ahead), dz = std::sin(ahead);
+  const struct {
+    const char* name;
+    bool player, dead, versus;
+    int32_t state;
+    int32_t suspend;
+    bool passes;
+  } cases[] = {
+      {"a player", true, false, false, 102, 0, true},
+      {"a dead player", true, true, false, 102, 0, false},
+      {"a player down", true, false, false, 5, 0, false},
+      {"a sliding player", true, false, false, 7, 0, false},
+      {"a suspended player", true, false, false, 102, 2, false},
+      {"a versus player", true, false, true, 102, 0, false},
+      {"a dead actor who is no player", false, true, false, 102, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Actors live on the game heap: the hit sphere follows their matrix there.
+    auto actor = std::make_unique<Mortal>(nullptr, nullptr, nullptr, 0);
+    Mortal& a = *actor;
+    if (c.player) a.rec.flags |= actors::AF_PLAYER;
+    a.dead = c.dead;
+    a.rec.state = c.state;
+    g_versus = c.versus;
+    g_powerState.suspendState = c.suspend;
+    a.position = {ex + dx * 160, 0, ez + dz * 160, 0};
+    a.rec.speed = 0.5f;
+    a.rec.moveYaw = ahead;
+    for (int i = 0; i < 40; ++i) a.MoveForward(a.rec);
+    const float along = (a.position.x - ex) * dx + (a.position.z - ez) * dz;
+    if (c.passes) {
+      EXPECT_GT(along, 195.0f);
+    } else {
+      EXPECT_LT(along, 180.0f - 4.0f);
+      EXPECT_GT(along, 180.0f - 6.0f);
+    }
+  }
+  g_powerState.suspendState = 0;
+  g_versus = false;
+  actors::SetVersusQuery(nullptr);
+  SetActorHits(nullptr);
 }
 
 #endif
