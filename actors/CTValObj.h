@@ -204,6 +204,12 @@ class CTValObj : public ::CTValObj {
   // actor forgets it (ForgetActor); true when any was looking. The
   // destructor runs it.
   bool DetachFromTargets();
+  // Root motion: the re-base asked for by the rebase flag, and pinning the
+  // root at the current offset, the idle one or the alternate idle one.
+  void RebaseRootMotion(ActorRecord& r);
+  void PinRootMotion(ActorRecord& r);
+  void PinRootToIdle(ActorRecord& r);
+  void PinRootToAltIdle(ActorRecord& r);
   // An actor goes: one that keeps it (the player's talk partner and
   // candidate) lets it go. A virtual, so an actor that only carries the
   // player flag (the menu model) is not written as a player.
@@ -231,6 +237,9 @@ class CTValObj : public ::CTValObj {
   uint8_t trailIndex = 0;
   VtgVector bladeBase{0, -1, 0, 1}, bladeTip{0, -70, 0, 1};
   VtgVector swordReach{0, 0, 0, 1};  // 1.5 blade lengths out, at the last sample
+  VtgVector rootAnchor{0, 0, 0, 0}, rootPrev{0, 0, 0, 0}, idleRoot{0, 0, 0, 0}, altIdleRoot{0, 0, 0, 0};
+  VtgVector oldAnchor{0, 0, 0, 0};
+  uint8_t rootMoveActive = 0;  // state 11 moves by the motion's root (an event command)
 
  protected:
   void BuildWorld();

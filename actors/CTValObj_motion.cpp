@@ -11,6 +11,10 @@ namespace {
 
 ActivationQuery g_activation = nullptr;
 
+// The root-motion bits of the record's flags.
+constexpr uint32_t kRebaseRoot = 0x08000000, kRootMode = 0x30000000;
+constexpr uint32_t kRootPinned = 0x10000000, kRootPinnedUntilBlended = 0x20000000;
+
 }  // namespace
 
 void SetActivationQuery(ActivationQuery query) { g_activation = query; }
@@ -37,6 +41,8 @@ void CTValObj::StepMotion(ActorRecord& r) {
     const int steps = motion.speedScale == 1.0f / 3.0f ? 3 : 2;
     for (int i = 0; i < steps; ++i) {
       motion.Update();
+      if (i == 0) RebaseRootMotion(r);
+      motion.rootOffset[0] = rootAnchor.x, motion.rootOffset[1] = rootAnchor.y;
       if (i == steps - 1) UpdateLookAt(r), AfterMotion(r);
       motion.ApplyPose();
       SampleTrail(bladeBase, bladeTip, 8);
@@ -44,6 +50,14 @@ void CTValObj::StepMotion(ActorRecord& r) {
     return;
   }
   motion.Update();
+  RebaseRootMotion(r);
+  const uint32_t mode = r.flags & kRootMode;
+  if (mode == kRootPinnedUntilBlended && motion.GetBlend() >= 1.0f) {
+    r.flags &= ~kRootMode;
+    rootAnchor = motion.rootPosition;
+  }
+  motion.rootOffsetOn = mode == kRootPinned || mode == kRootPinnedUntilBlended ? 1 : 0;
+  if (motion.rootOffsetOn) motion.rootOffset[0] = rootAnchor.x, motion.rootOffset[1] = rootAnchor.y;
   SampleTrail(bladeBase, bladeTip, 8);
   if (r.state != 0 && r.state != 7) UpdateLookAt(r);
   AfterMotion(r);
@@ -117,6 +131,30 @@ void CTValObj::GetBladeThrowVector(VtgVector* out) {
   const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
   const float k = len > 0.0f ? 2.0f / len : 0.0f;
   *out = {d.x * k + rec.velocity.x, d.y * k, d.z * k + rec.velocity.z, 0};
+}
+
+void CTValObj::RebaseRootMotion(ActorRecord& r) {
+  if (!(r.flags & kRebaseRoot)) return;
+  r.flags &= ~kRebaseRoot;
+  oldAnchor = rootAnchor;
+  rootAnchor = rootPrev = motion.rootPosition;
+}
+
+void CTValObj::PinRootMotion(ActorRecord& r) {
+  r.flags = (r.flags & ~kRootMode & ~kRebaseRoot) | kRootPinned;
+  const uint32_t playing = motion.GetMotion();
+  if (!rootMoveActive && playing != motionCount && playing != motionCount + 1u)
+    rootAnchor = rootPrev = motion.rootPosition;
+}
+
+void CTValObj::PinRootToIdle(ActorRecord& r) {
+  r.flags = (r.flags & ~kRootMode) | kRootPinned;
+  rootAnchor = rootPrev = idleRoot;
+}
+
+void CTValObj::PinRootToAltIdle(ActorRecord& r) {
+  r.flags = (r.flags & ~kRootMode) | kRootPinned;
+  rootAnchor = rootPrev = altIdleRoot;
 }
 
 int32_t CTValObj::PlayNamedMotion(const char* name, int32_t mode, float blend) {

@@ -263,6 +263,46 @@ TEST(ActorFrame, TheTrailRingsSampleTheBladeWhileASwordIsHeld) {
   EXPECT_EQ(bare.GetSwordNodeMatrix(&node), -1);
 }
 
+TEST(ActorFrame, TheRootPinsAtItsAnchorRebasesOnAskAndFreesItselfOnceTheFadeIsDone) {
+  const Resident resident;
+  ASSERT_NE(resident.Hero(), nullptr);
+  Counter a(resident.Hero(), resident.package.get(), "sin", 81);
+  a.rec.flags |= actors::AF_NO_CULL;
+  a.motion.Play(2, 1.0f);  // the walk moves its root
+  for (int i = 0; i < 5; ++i) a.Update();
+  a.PinRootMotion(a.rec);
+  const VtgVector anchor = a.rootAnchor;
+  EXPECT_EQ(anchor.x, a.motion.rootPosition.x);
+  EXPECT_EQ(a.rec.flags & 0x30000000u, 0x10000000u);
+  a.Update();
+  EXPECT_EQ(a.motion.rootOffsetOn, 1);
+  EXPECT_EQ(a.motion.rootOffset[0], anchor.x);
+  // The idle pins put their own anchors in, and the drawn root stays there.
+  a.idleRoot = {1, 2, 0, 0}, a.altIdleRoot = {3, 4, 0, 0};
+  a.PinRootToIdle(a.rec);
+  EXPECT_EQ(a.rootPrev.x, 1.0f);
+  for (int i = 0; i < 10; ++i) a.Update();
+  EXPECT_EQ(a.motion.rootOffsetOn, 1);
+  EXPECT_EQ(a.motion.rootOffset[0], 1.0f);
+  EXPECT_EQ(a.motion.rootOffset[1], 2.0f);
+  a.PinRootToAltIdle(a.rec);
+  EXPECT_EQ(a.rootAnchor.x, 3.0f);
+  // A re-base takes the offset of that step and keeps the old anchor.
+  a.rec.flags |= 0x08000000u;
+  a.Update();
+  EXPECT_FALSE(a.rec.flags & 0x08000000u);
+  EXPECT_EQ(a.oldAnchor.x, 3.0f);
+  EXPECT_EQ(a.rootAnchor.x, a.motion.rootPosition.x);
+  // Pinned until the fade: the mode goes when the blend is complete.
+  a.rec.flags = (a.rec.flags & ~0x30000000u) | 0x20000000u;
+  a.motion.PlayBlend(17, 1.0f, 0.25f);
+  a.Update();
+  EXPECT_EQ(a.rec.flags & 0x30000000u, 0x20000000u) << "still fading";
+  for (int i = 0; i < 5; ++i) a.Update();
+  EXPECT_EQ(a.rec.flags & 0x30000000u, 0u);
+  EXPECT_EQ(a.motion.rootOffsetOn, 0) << "the root is left alone";
+}
+
 // An actor that can be dead without a status.
 class Mortal final : public actors::CTValObj {
  public:
