@@ -70,8 +70,17 @@ void BindSubsystems() {
   BindSaveSlotInfo(MakeSaveSlotInfo);
   BindMsgDialogMng(MakeMsgDialogMng);
   BindEventFlags(SaveBlockEventFlags());
-  // Actors move through the field's hit registry.
+  // Actors move through the field's hit registry; its mode word freezes them
+  // (an activation scene, leaving) and its versus flag closes the exits.
   SetActorHits(GetFieldActorHits());
+  actors::SetActivationQuery([] {
+    const COFieldProcImp* f = GetFieldInstance();
+    return f && !f->IsNormalMode();
+  });
+  actors::SetVersusQuery([] {
+    const COFieldProcImp* f = GetFieldInstance();
+    return f && (f->flags & COFieldProcImp::kFlagVersus) != 0;
+  });
   // The status rules ask the subsystems above them through these links; the
   // field, the HUD and menu flags and the actors keep their stand-in answers
   // until they land. The save code's links (rules/CMSaveLinks.h) and the map
