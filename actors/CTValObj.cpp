@@ -539,10 +539,23 @@ int32_t CTValObj::Update() {
   return 1;
 }
 
+// An opaque actor draws in the opaque pass, a fading one in the translucent
+// pass; a culled one in neither.
 void CTValObj::DrawOpaque(VtgPacket* packet) {
-  if (!model || hidden || alpha <= 0.0f) return;
+  if (rec.flags & AF_CULLED) return;
+  if (alpha == 1.0f) DrawModel(packet);
+}
+
+void CTValObj::DrawTranslucent(VtgPacket* packet) {
+  if ((rec.flags & AF_CULLED) || alpha <= 0.0f) return;
+  if (alpha < 1.0f) DrawModel(packet);
+  // The sword trails come with the sword styles.
+}
+
+void CTValObj::DrawModel(VtgPacket* packet) {
+  if (!model || hidden || !motion.worldMatrices) return;
   VtgModel__Draw(packet, model, motion.worldMatrices, &world, nullptr);
-  if (rec.handNode >= 0 && motion.worldMatrices) sword.Draw(packet, world, motion.worldMatrices[rec.handNode]);
+  if (rec.handNode >= 0) sword.Draw(packet, world, motion.worldMatrices[rec.handNode]);
 }
 
 }  // namespace actors

@@ -79,6 +79,9 @@ class CTValObj : public ::CTValObj {
   // One logic step; 1 once the actor asks to be removed.
   virtual int32_t Update();
   void DrawOpaque(VtgPacket* packet);
+  void DrawTranslucent(VtgPacket* packet);
+  // The model and the sword in the hand, unless hidden.
+  virtual void DrawModel(VtgPacket* packet);
 
   virtual int32_t MoveWithCollision(VtgVector* velocity);
   int32_t MoveForward(ActorRecord& r);

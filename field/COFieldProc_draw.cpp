@@ -160,6 +160,7 @@ void COFieldProcImp::Draw(VtgContext* context) {
       }
       last = SceneLit(activeLightDesc, nullptr, -1.3f);
       DrawTranslucent(objectList, last);
+      if (hero) hero->actor.DrawTranslucent(last);
     }
     if (!(mask & 0x10)) {
       VtgPacket* p = Plain(context, -0.3f);

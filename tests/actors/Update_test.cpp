@@ -150,6 +150,33 @@ TEST(ActorFrame, AGoneActorIsNoLongerLookedAtNorKeptAsATalkPartner) {
   EXPECT_EQ(watcher.rec.lookTarget, &elsewhere) << "other targets stay";
 }
 
+class Drawn final : public actors::CTValObj {
+ public:
+  using actors::CTValObj::CTValObj;
+  void DrawModel(VtgPacket*) override { ++draws; }
+  int draws = 0;
+};
+
+TEST(ActorFrame, OpaqueActorsDrawInTheOpaquePassFadingOnesInTheTranslucentCulledOnesNowhere) {
+  const struct {
+    float alpha;
+    bool culled;
+    int opaque, translucent;
+  } cases[] = {{1.0f, false, 1, 0}, {0.5f, false, 0, 1}, {0.0f, false, 0, 0}, {1.0f, true, 0, 0}, {0.5f, true, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.alpha);
+    SCOPED_TRACE(c.culled);
+    Drawn a(nullptr, nullptr, nullptr, 0);
+    a.alpha = c.alpha;
+    if (c.culled) a.rec.flags |= actors::AF_CULLED;
+    a.DrawOpaque(nullptr);
+    EXPECT_EQ(a.draws, c.opaque);
+    a.draws = 0;
+    a.DrawTranslucent(nullptr);
+    EXPECT_EQ(a.draws, c.translucent);
+  }
+}
+
 TEST(ActorFrame, DownIsStatesFourAndFive) {
   Counter a(nullptr, nullptr, nullptr, 0);
   for (int32_t s : {0, 1, 3, 4, 5, 6, 102}) {
