@@ -99,6 +99,12 @@ CTHeroStandIn* CreateHeroStandIn(CMPackage* chain, const float entry[4]) {
   a.position = {entry[0], entry[1], entry[2], 0.0f};
   a.yaw = a.targetYaw = entry[3];
   a.rec.moveYaw = Wrap(-kHalfPi - entry[3]);
+  // Settled onto the floor below the entry, so the camera's first look finds it standing.
+  VtgVector still{0, 0, 0, 0};
+  for (int i = 0; i < 8; ++i) {
+    a.MoveWithCollision(&still);
+    if (!(a.rec.flags & actors::AF_AIRBORNE)) break;
+  }
   SetPlayer(g_hero);
   return g_hero;
 }

@@ -5,6 +5,7 @@
 #include "effects/EffectMngStandIn.h"
 #include "field/CTActorHitsImp.h"
 #include "facilities/CMStorehouse.h"
+#include "field/CMCameraMngImp.h"
 #include "field/CMMapDataImp.h"
 #include "field/CMMapViewProc.h"
 #include "field/COFieldProcImp.h"
@@ -63,6 +64,11 @@ void BindSubsystems() {
   BindSoundMng(MakeSoundMng);
   BindSoundStacks(Make<CMBgmStack, CMBgmStackImp>, Make<CMSeBankStack, CMSeBankStackImp>);
   BindSoundTestProc([]() -> CMProc* { return new CKSoundTestProcImp; });
+  // The field's camera places the listener; only the game thread makes,
+  // moves and deletes the sound manager.
+  BindListenerSink([](const VtgVector& at) {
+    if (CMSoundMngImp* sound = GetSoundMngImp()) sound->SetListener(at.x, at.y, at.z, at.w);
+  });
   BindSaveImage(Make<CMSaveImage, CMSaveImageImp>);
   BindEffectMng([](CMPackage*, CMPictureList*) -> CMEffectMng* { return CreateEffectMngStandIn(); },
                 DestroyEffectMngStandIn);

@@ -77,6 +77,22 @@ void CMEffectMngStandIn::SwitchOffGlow(const CMGlowHandle& h) {
     }
 }
 
+void CMEffectMngStandIn::SetFieldMode(int32_t mode, float a, float b) {
+  if (log) log->Add("SetFieldMode(%d,%g,%g)", mode, a, b);
+}
+
+void CMEffectMngStandIn::SetRecord(int32_t chapter, int32_t progress, int32_t on) {
+  if (log) log->Add("SetRecord(%d,%d,%d)", chapter, progress, on);
+}
+
+void CMEffectMngStandIn::CreateKind291() {
+  if (log) log->Add("CreateKind291()");
+}
+
+void CMEffectMngStandIn::StopSpellEffects() {
+  if (log) log->Add("StopSpellEffects()");
+}
+
 void CMEffectMngStandIn::EndEffect(CTEffect* effect) {
   auto it = std::find(effects_.begin(), effects_.end(), effect);
   if (it == effects_.end()) return;

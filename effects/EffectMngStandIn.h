@@ -29,6 +29,30 @@ class EKE_BendStandIn final : public EKE_Bend {
   CMCallLog* log;
 };
 
+// The scenery effect, its state kept for tests.
+class DUV_IrizeraduzStandIn final : public DUV_Irizeraduz {
+ public:
+  DUV_IrizeraduzStandIn() {
+    for (uint32_t i = 0; i < 256; ++i) savedPalette[i] = i;
+  }
+  void SetModeByte(uint8_t m) override { mode = m; }
+  void SetFlagByte(uint8_t f) override { flag = f; }
+  void SetWord(int32_t v) override { word = v; }
+  void SetModelsFlag(bool on) override { modelsFlag = on; }
+  void IsolatePart2(bool on) override { part2Only = on; }
+  void RestorePalette() override {
+    for (uint32_t i = 0; i < 256; ++i) palette[i] = savedPalette[i];
+  }
+  void SetSecondMode(uint8_t m) override { secondMode = m, counter = 0; }
+  bool HasOverlayModel() override { return overlay; }
+  void CreateOverlayModel() override { overlay = true, ++overlaysMade; }
+  uint8_t mode = 0, flag = 0, secondMode = 0;
+  int32_t word = 0, counter = -1, overlaysMade = 0;
+  bool modelsFlag = false, part2Only = false, overlay = false;
+  uint32_t palette[256] = {};
+  uint32_t savedPalette[256];
+};
+
 class CMEffectMngStandIn final : public CMEffectMng {
  public:
   ~CMEffectMngStandIn() override;
@@ -37,6 +61,11 @@ class CMEffectMngStandIn final : public CMEffectMng {
   bool IsAlive(const CMEffectHandle& handle) override;
   CMGlowHandle SpawnGlowParticle(const VtgVector* from, const VtgVector* to, float scale) override;
   void SwitchOffGlow(const CMGlowHandle& handle) override;
+  void SetFieldMode(int32_t mode, float a, float b) override;
+  void SetRecord(int32_t chapter, int32_t progress, int32_t on) override;
+  DUV_Irizeraduz* GetSceneryEffect() override { return scenery; }
+  void CreateKind291() override;
+  void StopSpellEffects() override;
 
   // What the real manager does on its own: an effect that finished is
   // deleted, a glow whose time ran out is returned to its pool.
@@ -47,7 +76,8 @@ class CMEffectMngStandIn final : public CMEffectMng {
   CTEffect* EffectAt(size_t i) const { return effects_[i]; }
   CMGlowHandle GlowAt(size_t i) const { return {glows_[i], glows_[i]->serial}; }
 
-  bool creationOff = false;  // CreateEffect and SpawnGlowParticle give null
+  bool creationOff = false;           // CreateEffect and SpawnGlowParticle give null
+  DUV_Irizeraduz* scenery = nullptr;  // the test's, not owned
   CMCallLog* log = nullptr;
 
  private:

@@ -1,5 +1,6 @@
 #include "field/CMCameraMngImp.h"
 
+#include <cfenv>
 #include <cstdio>
 
 #include "core/Trace.h"
@@ -12,6 +13,9 @@ CMCameraMngImp* g_mng = nullptr;
 }  // namespace
 
 void BindListenerSink(CMListenerSink sink) { g_listener = sink; }
+void SendListener(const VtgVector& at) {
+  if (g_listener) g_listener(at);
+}
 
 CMCameraMngImp::CMCameraMngImp() { mode = 1; }
 
@@ -73,16 +77,20 @@ void CMCameraMngImp::Update(const VtgVector& position) {
   VtgMath__MtxLookDir(&viewMatrix, &eye, &direction, &up);
   if (TraceOn(TraceTopic::kCamera)) {
     auto* active = static_cast<CTCameraImp*>(GetActiveCamera());
+    // The game thread rounds toward zero; the figures are printed to the nearest.
+    const int rounding = std::fegetround();
+    std::fesetround(FE_TONEAREST);
     TraceLine(TraceTopic::kCamera, "active=%s eye=%.2f,%.2f,%.2f at=%.2f,%.2f,%.2f rail=%d blocked=%d", NameOf(active),
               double(active->eye.x), double(active->eye.y), double(active->eye.z), double(active->lookAt.x),
               double(active->lookAt.y), double(active->lookAt.z), int(keyPointCamera.currentIndex),
               keyPointCamera.blocked ? 1 : 0);
+    std::fesetround(rounding);
   }
 }
 
 void CMCameraMngImp::UpdateSoundListener() {
   const VtgVector* at = GetActiveCamera()->GetLookAt();
-  if (g_listener) g_listener({at->x, at->y, at->z, 0.0f});
+  SendListener({at->x, at->y, at->z, 0.0f});
 }
 
 const char* CMCameraMngImp::NameOf(const CTCamera* camera) const {

@@ -8,9 +8,11 @@
 #include "field/CTCamera.h"
 #include "field/CTKeyPointCamera.h"
 
-// Where the listener goes until the sound manager takes it (null: nowhere).
+// Where the listener goes: the start-up binds the sound manager (null:
+// nowhere). at.w carries the heading.
 using CMListenerSink = void (*)(const VtgVector& at);
 void BindListenerSink(CMListenerSink sink);
+void SendListener(const VtgVector& at);
 
 class CMCameraMngImp final : public CMCameraMng {
  public:

@@ -68,7 +68,7 @@ class CMMapDataImp final : public CMMapDataHolder, public CMMapDataSave {
   CMFieldPosition* GetFieldPosition() { return &fieldPosition_; }
   const char* GetEventPackName() const { return eventPackName_; }
   CMPictureList* GetPictureChain();
-  CMLoadTaskImp* GetResidentTask() { return &residentTask_; }
+  CMLoadTaskImp* GetResidentTask() override { return &residentTask_; }
   CMLoadTaskImp* GetMapTask() { return &mapTask_; }
   CMLoadTaskImp* GetEventTask() { return &eventTask_; }
   CMPackage* GetTaskPackage(int32_t i);
@@ -119,6 +119,8 @@ class CMMapDataImp final : public CMMapDataHolder, public CMMapDataSave {
   void TrimReserved() override { TrimStacks(nullptr, nullptr); }
   void LoadReserved() override { PushReserves(nullptr, nullptr); }
   uint32_t* GetFlags() override { return &flags_; }
+  void SetEventWord(int16_t value) override { eventWord_ = value; }
+  int16_t GetEventWord() override { return eventWord_; }
   int32_t GetLoadedEntry() override { return fieldPosition_.entryNo; }
   // The new count, or 0 when the list is full (an eighteenth entry is
   // refused and logged).
@@ -147,6 +149,7 @@ class CMMapDataImp final : public CMMapDataHolder, public CMMapDataSave {
   static void Release(CMLoadTaskImp* task);
 
   uint32_t flags_ = 1u << 7;
+  int16_t eventWord_ = 0;
   float savedPlayerPosition_[4] = {0, 0, 0, 1.0f};
   float savedCompanionPosition_[4] = {0, 0, 0, 1.0f};
   CMLoadTaskImp residentTask_;

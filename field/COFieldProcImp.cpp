@@ -15,15 +15,16 @@
 #include "core/Trace.h"
 #include "field/CMCameraMngImp.h"
 #include "field/CMMapDataImp.h"
+#include "field/CTFieldServices.h"
 #include "field/CTObj.h"
 #include "field/FieldTexNames.h"
+#include "field/MainMap.h"
 #include "graphics/CMDebugText.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMPictureList.h"
 #include "graphics/CMRenderHelper.h"
 #include "graphics/CMTexNameList.h"
 #include "platform/Power.h"
-#include "field/MainMap.h"
 #include "rules/CTCharStatus.h"
 #include "ui/CMWindowItemGet.h"
 #include "ui/CMWindowMng.h"
@@ -84,6 +85,49 @@ void FillTexNames() {
   for (const CMTexNameEntry* t : tables)
     if (t) AppendTexNames(t);
 }
+
+// What the field's services ask of it. Player 1 is the actors' hero stand-in
+// until the player lands: its position, state, death and hit sphere, and pad
+// slot 0's move vector.
+class FieldServicesHost final : public CTFieldHost {
+ public:
+  explicit FieldServicesHost(COFieldProcImp* field) : field_(field) {}
+  bool IsVersus() override { return (field_->flags & COFieldProcImp::kFlagVersus) != 0; }
+  bool IsLinkHost() override { return false; }  // the link's side comes with versus play
+  const VtgVector* PlayerPosition() override {
+    CTPlayer* player = GetPlayer();
+    return player ? player->GetPosition() : nullptr;
+  }
+  const VtgVector* Player2Position() override { return nullptr; }
+  CTHitObj* PlayerHitSphere() override {
+    return field_->hero ? static_cast<CTHitObj*>(field_->hero->actor.hitSphere) : nullptr;
+  }
+  bool IsPlayerDead() override {
+    CTPlayer* player = GetPlayer();
+    return player && player->IsDead();
+  }
+  int32_t PlayerState() override {
+    CTPlayer* player = GetPlayer();
+    return player ? player->GetState() : 0;
+  }
+  uint8_t GetPlayerInputLock() override { return field_->playerInputLock; }
+  void SetPlayerInputLock(uint8_t lock) override { field_->SetPlayerInputLock(lock); }
+  int32_t EntryPointCount() override { return field::MapEntriesFor(field_->mapNo).count; }
+  VtgVector EntryPoint(int32_t i) override {
+    const field::MapEntry& e = field::MapEntriesFor(field_->mapNo).entries[i];
+    return {e.x, e.y, e.z, 1.0f};
+  }
+  VtgVector PadMoveVector() override {
+    VtgVector v;
+    actors::GetPadMoveVector(&v, 0);
+    return v;
+  }
+  void* MapPart() override { return field::MainMapParts[0]; }
+  void SetMapAttack(int32_t, int32_t) override {}  // the map's attack comes with the status rules
+
+ private:
+  COFieldProcImp* field_;
+};
 
 }  // namespace
 
@@ -240,6 +284,9 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   Step("c", 22);
   Step("c", 23);
   Step("c", 24);
+  SetCameraRay(&cameraRay);
+  servicesHost = new FieldServicesHost(this);
+  services = new CTFieldServices(servicesHost);
   if (CMCameraMng* cameras = CreateCameraMng()) {
     // The player comes with the player; until then the camera looks at the entry.
     if (CTCamera* active = cameras->GetActiveCamera()) {
@@ -270,6 +317,11 @@ COFieldProcImp::~COFieldProcImp() {
   Step("d", 1);  // the host engine draws synchronously: nothing is in flight here
   Step("d", 2);
   DestroyCameraMng();
+  if (GetCameraRay() == &cameraRay) SetCameraRay(nullptr);
+  delete services;
+  services = nullptr;
+  delete servicesHost;
+  servicesHost = nullptr;
   Step("d", 3);
   Step("d", 4);
   // Player 1 leaves its hit sphere before the hit list goes.
@@ -438,6 +490,14 @@ uint32_t COFieldProcImp::RunStep() {
   Step("x", 17);
   TickPackageDelays();
   g_powerState.resumed = 0;
+  Step("x", 18);
+  if (services && services->TestMapExit()) {
+    // The player's hit-sphere flags and the sound effects' stop come with
+    // the player and the sound manager's field link.
+    exitIndex = services->exitIndex;
+    exitCode = 1;
+    return 1;
+  }
   Step("x", 19);
   FlickerSceneryLights();
   return static_cast<uint32_t>(exitCode);
@@ -506,7 +566,8 @@ void COFieldProcImp::UpdateCameraAndListener() {
   if (!mng) return;
   if (!(flags & kFlagVersus)) {
     mng->SetFightFlag(0);
-    mng->Update(VtgVector{0, 0, 0, 1.0f});  // the player's position once the player lands
+    CTPlayer* player = GetPlayer();
+    mng->Update(player ? *player->GetPosition() : VtgVector{0, 0, 0, 1.0f});
   }
   if (followCameraManager == 1) {
     if (CTCamera* camera = mng->GetActiveCamera()) {
@@ -515,6 +576,27 @@ void COFieldProcImp::UpdateCameraAndListener() {
     }
     mng->UpdateSoundListener();
   }
+  if (!services) return;
+  CTPlayer* player = GetPlayer();
+  if (followCameraManager == 0) {
+    if (!holdDirectCamera && player) {
+      services->StepDirectCamera(*player->GetPosition(), 0.16f);
+      eye = services->eye;
+      viewDirection = services->viewDirection;
+    }
+    holdDirectCamera = 0;
+    if (player) {
+      const VtgVector* at = player->GetPosition();
+      SendListener({at->x, at->y, at->z, services->listenerYaw});
+    }
+  }
+  // The view the main draw pass sees the world through, and the listener's direction.
+  services->eye = eye;
+  services->viewDirection = viewDirection;
+  services->upVector = upVector;
+  services->UpdateViewAndListener();
+  viewDirection = services->viewDirection;
+  viewMatrix = services->viewMatrix;
 }
 
 VtgVector COFieldProcImp::GetCameraTarget() const {

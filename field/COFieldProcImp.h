@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "field/CTHitObj.h"
+#include "field/CTKeyPointCamera.h"
 #include "field/ObjList.h"
 #include "flow/CMProc.h"
 #include "flow/COFieldPlay.h"
@@ -48,6 +51,9 @@ struct FieldGlobals {
   int32_t cpuLoad = 0;   // the display manager's measure, for the overlay
 };
 FieldGlobals& GetFieldGlobals();
+
+class CTFieldHost;
+class CTFieldServices;
 
 class COFieldProcImp final : public CMProc, public COFieldPlay {
  public:
@@ -145,6 +151,7 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   int32_t CountActiveEnemies() { return 0; }
   bool IsNormalMode() const { return modeWord == 0; }
   void SetExitCode(int32_t code) { exitCode = code; }
+  void SetResult(int32_t code) override { exitCode = code; }
   int32_t GetExitCode() const { return exitCode; }
   // The active camera's look-at point.
   VtgVector GetCameraTarget() const;
@@ -158,7 +165,8 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   // The loaders the later parts of the field fill in.
   void LoadMainMap();
   // Map files: the attached packs first, then the package chain.
-  void* FindMapFile(const char* name, bool required);
+  // quiet: the caller reports a missing required file itself.
+  void* FindMapFile(const char* name, bool required, bool quiet = false);
   // A model record of kind 14 for the file (null, reported, when missing).
   CTHitObj* AddMapHit(const char* name, const VtgMatrix* follow, int32_t releaseDefeatFlag);
   field::CTBg* AddMapBg(const char* name, ObjList* list);
@@ -168,6 +176,14 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   // Test seam: each step of construction, Exec and destruction as "c1".."c31",
   // "x1".."x19" and "d1".."d12".
   static void SetStepLog(CMCallLog* log);
+  // Every name the map loader looks up in the packs, in order (null: none kept).
+  struct MapLookup {
+    std::string name;
+    bool found;
+    bool required;
+  };
+  static void SetLookupLog(std::vector<MapLookup>* log);
+  static void NoteLookup(const char* name, bool found, bool required);
 
   // Members in the order of the data model (the ones the field uses so far).
   VtgMatrix spareMatrix;
@@ -229,8 +245,18 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   CMWindowNaviMap* naviWindow = nullptr;
   int32_t followCameraManager = 1;
   uint8_t playerInputLock = 0;
-  uint8_t ownsPlayer = 0;                // player 1 is the stand-in this field made
-  CTHeroStandIn* hero = nullptr;         // that stand-in, updated and drawn with the objects
+  uint8_t ownsPlayer = 0;  // player 1 is the stand-in this field made
+  CTHeroStandIn* hero = nullptr;  // that stand-in, updated and drawn with the objects
+  uint8_t holdDirectCamera = 0;
+  // The map exit, the direct camera, the view and the listener's direction.
+  CTFieldHost* servicesHost = nullptr;
+  CTFieldServices* services = nullptr;
+  // The key-point camera asks this ray while the field exists.
+  struct CameraRay final : CTCameraRay {
+    int32_t TestCameraRay(const VtgVector& start, const VtgVector& vector, VtgVector* hit) override {
+      return FieldTestCameraRay(start, vector, hit);
+    }
+  } cameraRay;
   uint32_t debugMemColour = 0x80707070;  // colour of the overlay's memory line
 
  private:

@@ -61,12 +61,23 @@ void ApplyMaterialTags(CTBg* bg) {
 
 }  // namespace
 
-void* COFieldProcImp::FindMapFile(const char* name, bool required) {
+namespace {
+std::vector<COFieldProcImp::MapLookup>* g_lookups = nullptr;
+}  // namespace
+
+void COFieldProcImp::SetLookupLog(std::vector<MapLookup>* log) { g_lookups = log; }
+
+void COFieldProcImp::NoteLookup(const char* name, bool found, bool required) {
+  if (g_lookups) g_lookups->push_back({name, found, required});
+}
+
+void* COFieldProcImp::FindMapFile(const char* name, bool required, bool quiet) {
   void* data = nullptr;
   for (int i = 0; i < kPackageSlots && !data; ++i)
     if (packageSlots[i]) data = CMPackage::FindData(packageSlots[i], name);
   if (!data && packageChain) data = CMPackage::FindData(packageChain, name);
-  if (!data && required) std::fprintf(stderr, "field: map %d lacks \"%s\"\n", mapNo, name);
+  NoteLookup(name, data != nullptr, required);
+  if (!data && required && !quiet) std::fprintf(stderr, "field: map %d lacks \"%s\"\n", mapNo, name);
   return data;
 }
 
@@ -81,7 +92,7 @@ CTHitObj* COFieldProcImp::AddMapHit(const char* name, const VtgMatrix* follow, i
 }
 
 field::CTBg* COFieldProcImp::AddMapBg(const char* name, ObjList* list) {
-  auto* model = static_cast<VtgModelFile*>(FindMapFile(name, false));
+  auto* model = static_cast<VtgModelFile*>(FindMapFile(name, true, true));
   if (!model) {
     std::fprintf(stderr, "field: map %d lacks \"%s\", using the placeholder\n", mapNo, name);
     model = static_cast<VtgModelFile*>(FindMapFile("karikari_00.vtr", false));
@@ -103,7 +114,7 @@ void COFieldProcImp::LoadMainMap() {
       std::snprintf(name, sizeof name, "main_map.vtr");
     else
       std::snprintf(name, sizeof name, "main_map%d.vtr", int(i + 1));
-    auto* model = static_cast<VtgModelFile*>(FindMapFile(name, false));
+    auto* model = static_cast<VtgModelFile*>(FindMapFile(name, true, true));
     if (!model) {
       std::fprintf(stderr, "field: map %d lacks \"%s\", using the placeholder\n", mapNo, name);
       model = static_cast<VtgModelFile*>(FindMapFile("karikari_00.vtr", false));

@@ -121,6 +121,7 @@ void COFieldProcImp::LoadEnemySet(int32_t phase) {
   for (int i = 0; i < kPackageSlots && !table; ++i)
     if (packageSlots[i]) table = CMPackage::FindEntryInChain(packageSlots[i], name);
   if (!table && packageChain) table = CMPackage::FindEntryInChain(packageChain, name);
+  NoteLookup(name, table != nullptr, false);  // maps without enemies have none
   if (phase >= 0 && phase < 4 && (PhasePackMask(mapNo) >> phase & 1)) {
     char path[40];
     std::snprintf(path, sizeof path, "mapdata/epc%03d-%d.lzs", int(PhasePackMap(mapNo)), int(phase));

@@ -107,6 +107,8 @@ class CMEventScript : public CMScriptRunner {
   // Counts the message texts shown (tools follow the talk window by it).
   uint32_t GetMessageSerial() const { return messageSerial_; }
   void NoteMessage(int32_t group, int32_t index);
+  // n0, where commands and their tasks answer.
+  void SetAnswer(int32_t value) { n_[0] = static_cast<int16_t>(value); }
 
   // The state the event commands set and the manager reads.
   uint8_t talkShown = 0;
@@ -149,6 +151,18 @@ class CMEventScript : public CMScriptRunner {
   void CmdObject(int32_t op);
   void CmdGimmick(int32_t op);
   void CmdZone(int32_t op);
+  // The world commands (flow/CMEventScript_world.cpp).
+  void CmdCamera(int32_t op);
+  void CmdCameraPath(int32_t op);
+  void CmdSound(int32_t op);
+  void CmdEffect(int32_t op);
+  void CmdScenery(int32_t op);
+  void CmdLight(int32_t op);
+  void CmdWall(int32_t op);
+  void CmdPackage(int32_t op);
+  void CmdNaviMap(int32_t op);
+  void CmdFacility(int32_t op);
+  void ReleaseWall(uint32_t*& slot);
   // One "ignored" line per opcode, the first time.
   void Ignore(int32_t op, const char* reason);
   uint8_t ignoredReported_[kLastCommand - kFirstCommand + 1] = {};

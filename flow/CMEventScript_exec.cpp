@@ -1,7 +1,7 @@
 // The event command set: the jump table over opcodes 30..279 and the
 // commands for messages, maps, the scenario's state, characters, scene
-// objects and trigger zones. The camera, sound, effect and facility rows do
-// nothing until their commands land.
+// objects and trigger zones; the world commands are in
+// CMEventScript_world.cpp.
 #include <array>
 #include <cstdio>
 
@@ -13,6 +13,7 @@
 #include "flow/CMScriptTask.h"
 #include "flow/COFieldGameProc.h"
 #include "flow/COGameHostProc.h"
+#include "iface/CMCameraMng.h"
 #include "iface/CMEventFlags.h"
 #include "iface/CMSaveImage.h"
 #include "iface/COFieldProc.h"
@@ -55,6 +56,22 @@ const CMEventScript::Command* CMEventScript::Commands() {
     set(260, 263, &CMEventScript::CmdState);
     set(272, 272, &CMEventScript::CmdState);
     set(278, 279, &CMEventScript::CmdState);
+    set(30, 30, &CMEventScript::CmdCamera);
+    set(32, 32, &CMEventScript::CmdCamera);
+    set(43, 57, &CMEventScript::CmdCamera);
+    set(33, 42, &CMEventScript::CmdCameraPath);
+    set(81, 84, &CMEventScript::CmdLight);
+    set(169, 172, &CMEventScript::CmdLight);
+    set(238, 242, &CMEventScript::CmdWall);
+    set(253, 256, &CMEventScript::CmdWall);
+    set(90, 91, &CMEventScript::CmdFacility);
+    set(179, 181, &CMEventScript::CmdPackage);
+    set(191, 204, &CMEventScript::CmdSound);
+    set(214, 216, &CMEventScript::CmdEffect);
+    set(231, 237, &CMEventScript::CmdEffect);
+    set(248, 248, &CMEventScript::CmdEffect);
+    set(218, 230, &CMEventScript::CmdScenery);
+    set(264, 271, &CMEventScript::CmdNaviMap);
     // Not handled by either command set, and the common commands, which the
     // runner takes before this table.
     for (int32_t op : {61, 94, 182, 207, 209, 232, 249, 31, 205, 206, 250, 274, 275, 276})
@@ -139,9 +156,11 @@ void CMEventScript::CmdMap(int32_t op) {
       const int32_t area = GetIntArg(0);
       const int32_t old = mng->GetAreaId();
       mng->SetAreaId(area);
-      if (CMMapData* data = game->GetMapData())
+      if (CMMapData* data = game->GetMapData()) {
         if (CMMapLocation* location = data->GetLocation())
           location->SetTownIndex(static_cast<int16_t>(AreaRegion(area)));
+        data->SetEventWord(0);
+      }
       const int32_t caption = game->LookupPair(old, area);
       if (caption == 0) {
         mng->SetLoadingMark(1);
@@ -188,8 +207,14 @@ void CMEventScript::CmdMap(int32_t op) {
     case 273:
       game->RequestExit();
       break;
-    default:  // 103, 277: the field does not offer the event word and the result yet
-      Ignore(op, "the field does not offer it yet");
+    case 103:
+      if (CMMapData* data = game->GetMapData()) data->SetEventWord(static_cast<int16_t>(GetIntArg(0)));
+      break;
+    default:  // 277: a pending map exit is dropped
+      if (COFieldProc* field = game->GetField())
+        field->SetResult(0);
+      else
+        Ignore(op, "no field");
       break;
   }
 }
@@ -274,8 +299,8 @@ void CMEventScript::CmdState(int32_t op) {
       n_[0] = image ? image->GetClearCount() : 0;
       break;
     }
-    default:  // 243: the event flags are only tested from here yet
-      Ignore(op, "the event flags cannot be set from events yet");
+    default:  // 243
+      SetEventFlagTo(GetIntArg(0), GetIntArg(1) != 0);
       break;
   }
 }
@@ -362,9 +387,15 @@ void CMEventScript::CmdCharacter(int32_t op) {
     case 80:
       c.SetMotionSpeed(GetFloatArg(1));
       break;
-    default:  // 75: the field does not offer its camera target yet
-      Ignore(op, "the field does not offer it yet");
+    default: {  // 75: the active camera's look-at point, where the field keeps its camera target
+      CMCameraMng* cameras = CMCameraMng::Get();
+      CTCamera* camera = cameras ? cameras->GetActiveCamera() : nullptr;
+      if (!camera) return Ignore(op, "no camera manager");
+      const VtgVector* target = camera->GetLookAt();
+      const VtgVector at{target->x + GetFloatArg(1), target->y + GetFloatArg(2), target->z + GetFloatArg(3), 1.0f};
+      c.LookAt(&at);
       break;
+    }
   }
 }
 

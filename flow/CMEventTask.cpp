@@ -110,3 +110,65 @@ uint32_t CMEventHostWaitTask::Update() {
   COGameHostProc* host = COGameHostProc::GetInstance();
   return !host || host->HasNoMovie();
 }
+
+int32_t CMEventShopTask::SlotOf(int32_t type) {
+  static const int8_t kSlots[7] = {0, 0, 1, 3, 4, 2, 5};
+  return type >= 0 && type <= 6 ? kSlots[type] : -1;
+}
+
+CMEventShopTask::CMEventShopTask(CMEventScript* script, int32_t type, int32_t town) : script_(script) {
+  script_->DimScreen();
+  const int32_t slot = SlotOf(type);
+  // Type 5's menu is the option task's; another type opens nothing.
+  if (slot < 0 || type == 5) return;
+  CMFacilityScreen*& held = script_->facilityScreens[slot];
+  delete held;
+  held = NewFacilityScreen(type, RegionOf(town), nullptr);
+  if (held) held->Open();
+}
+
+CMEventShopTask::~CMEventShopTask() {
+  for (int32_t slot : {0, 1, 3, 4, 5}) {
+    delete script_->facilityScreens[slot];
+    script_->facilityScreens[slot] = nullptr;
+  }
+  script_->UndimScreen();
+}
+
+uint32_t CMEventShopTask::Update() {
+  for (int32_t slot : {0, 1, 3, 4, 5})
+    if (CMFacilityScreen* screen = script_->facilityScreens[slot]) return screen->Update() == 2 ? 1 : 0;
+  return 1;  // nothing open: nothing to wait for
+}
+
+CMEventOptionShopTask::CMEventOptionShopTask(CMEventScript* script, int32_t town, int32_t optionSet) : script_(script) {
+  script_->DimScreen();
+  static const int8_t kSet1[] = {0, 1, 2, 3, -1};
+  static const int8_t kSet2[] = {5, 0, 1, 2, 3, -1};
+  static const int8_t kSet3[] = {0, 1, 2, 3, 4, 5, -1};
+  const int8_t* on = optionSet == 1 ? kSet1 : optionSet == 2 ? kSet2 : optionSet == 3 ? kSet3 : nullptr;
+  for (; on && *on >= 0; ++on) options_.entries[*on] = 1;
+  if (town >= 0 && town <= 5) options_.entries[town] = 0;
+  CMFacilityScreen*& held = script_->facilityScreens[2];
+  delete held;
+  held = NewFacilityScreen(5, CMEventShopTask::RegionOf(town), &options_);
+  if (held) held->Open();
+}
+
+CMEventOptionShopTask::~CMEventOptionShopTask() {
+  delete script_->facilityScreens[2];
+  script_->facilityScreens[2] = nullptr;
+  script_->UndimScreen();
+}
+
+uint32_t CMEventOptionShopTask::Update() {
+  CMFacilityScreen* screen = script_->facilityScreens[2];
+  if (!screen) return 1;
+  const int32_t r = screen->Update();
+  const int32_t e = screen->GetChosenEntry();
+  const int32_t n0 = e >= 0 && e <= 5 ? e + 1 : 0;
+  script_->SetAnswer(n0);
+  if (n0 != 0)
+    if (CMSoundMng* sound = GetSoundMng()) sound->StopAllSe();
+  return r == 2 ? 1 : 0;
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "flow/CMScriptTask.h"
+#include "iface/CMFacilityScreen.h"
 
 class CMEventScript;
 
@@ -89,4 +90,35 @@ class CMEventPackageTask : public CMScriptTask {
 class CMEventHostWaitTask : public CMScriptTask {
  public:
   uint32_t Update() override;
+};
+
+// A facility of type 0..4 or 6 (opcode 90) while it is open: the screen dims,
+// the facility goes into its slot of the script and opens, and the task ends
+// once it has closed; a type without a facility finishes at once.
+class CMEventShopTask : public CMScriptTask {
+ public:
+  CMEventShopTask(CMEventScript* script, int32_t type, int32_t town);
+  // Deletes the facilities of slots 0, 1, 3, 4 and 5 and undims.
+  ~CMEventShopTask() override;
+  uint32_t Update() override;
+  // Slot of a type's facility in the script, -1 for none.
+  static int32_t SlotOf(int32_t type);
+  static int32_t RegionOf(int32_t town) { return town >= 0 && town <= 5 ? town : 0; }
+
+ private:
+  CMEventScript* script_;
+};
+
+// The six-entry service menu (slot 2) with the entries of an option set on
+// and the town's own entry off; n0 := the chosen entry + 1, or 0.
+class CMEventOptionShopTask : public CMScriptTask {
+ public:
+  CMEventOptionShopTask(CMEventScript* script, int32_t town, int32_t optionSet);
+  ~CMEventOptionShopTask() override;  // deletes slot 2 and undims
+  uint32_t Update() override;
+  const CMShop3Options& GetOptions() const { return options_; }
+
+ private:
+  CMEventScript* script_;
+  CMShop3Options options_;
 };

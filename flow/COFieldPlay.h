@@ -14,6 +14,7 @@ struct VtgContext;
 struct VtgVector;
 class CMBitReader;
 class CMBitWriter;
+class CMLoadTaskImp;
 class CMProc;
 class CODataMenuProc;
 class CTObj;
@@ -58,6 +59,8 @@ class CMMapDataHolder : public CMMapData {
   virtual void SaveState(CMBitWriter* writer) = 0;
   // The entrance the loaded state names.
   virtual int32_t GetLoadedEntry() = 0;
+  // The resident pack's task, the owner of the packages events load.
+  virtual CMLoadTaskImp* GetResidentTask() { return nullptr; }
 };
 
 struct CMFieldPlayLinks {

@@ -33,6 +33,24 @@ class EKE_Bend : public CTEffect {
   virtual void SetBendAmount(float value) = 0;
 };
 
+// The scenery effect (kind 71) event scripts steer: mode bytes, a flag, a
+// word, its models and its palette.
+class DUV_Irizeraduz : public CTEffect {
+ public:
+  virtual void SetModeByte(uint8_t mode) = 0;
+  virtual void SetFlagByte(uint8_t flag) = 0;
+  virtual void SetWord(int32_t value) = 0;
+  virtual void SetModelsFlag(bool on) = 0;
+  // True: only part 2 of its model is shown; false: every part.
+  virtual void IsolatePart2(bool on) = 0;
+  // The 256-entry working palette := the saved one.
+  virtual void RestorePalette() = 0;
+  // The second mode byte, its counter back to 0.
+  virtual void SetSecondMode(uint8_t mode) = 0;
+  virtual bool HasOverlayModel() = 0;
+  virtual void CreateOverlayModel() = 0;
+};
+
 struct CMEffectHandle {
   CTEffect* effect = nullptr;
   uint32_t serial = 0;
@@ -65,6 +83,15 @@ class CMEffectMng {
   virtual CMGlowHandle SpawnGlowParticle(const VtgVector* from, const VtgVector* to, float scale) = 0;
   // Sets the glow's active word to 0, so it ends; nothing when it has ended.
   virtual void SwitchOffGlow(const CMGlowHandle& handle) = 0;
+  // What event scripts ask of the manager besides their own effects. While
+  // a field exists, mode 0 or 1 becomes the manager's mode byte and the two
+  // values the field's.
+  virtual void SetFieldMode(int32_t mode, float a, float b) { (void)mode, (void)a, (void)b; }
+  virtual void SetRecord(int32_t chapter, int32_t progress, int32_t on) { (void)chapter, (void)progress, (void)on; }
+  // The effect of kind 71, or null while none lives.
+  virtual DUV_Irizeraduz* GetSceneryEffect() { return nullptr; }
+  virtual void CreateKind291() {}
+  virtual void StopSpellEffects() {}
 };
 // The effects subsystem publishes its manager here.
 void SetEffectMng(CMEffectMng* mng);

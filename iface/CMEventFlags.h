@@ -1,4 +1,5 @@
-// The save block's event flags (0..511) as the event system tests them. The
+// The save block's event flags (0..511) and world map points as the event
+// system tests and sets them. The
 // rules subsystem binds its save block here; without one every flag is off.
 #pragma once
 
@@ -8,7 +9,15 @@ class CMEventFlags {
  public:
   virtual ~CMEventFlags() = default;
   virtual bool Test(int32_t n) = 0;
+  // Events change the flags and the world map points (numbered from 1).
+  virtual void Set(int32_t n, bool on) { (void)n, (void)on; }
+  virtual void MarkMapPointKnown(int32_t point) { (void)point; }
+  virtual void SetMapPointValue(int32_t point, int32_t value) { (void)point, (void)value; }
 };
 void BindEventFlags(CMEventFlags* flags);
 // False outside 0..511 or while nothing is bound.
 bool IsEventFlagSet(int32_t n);
+// Nothing outside 0..511, outside points 1..32, or while nothing is bound.
+void SetEventFlagTo(int32_t n, bool on);
+void EventMarkMapPointKnown(int32_t point);
+void EventSetMapPointValue(int32_t point, int32_t value);

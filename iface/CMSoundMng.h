@@ -32,6 +32,15 @@ class CMSoundMng {
   virtual int32_t GetEventLineSpeaker(int32_t line) = 0;
   virtual int32_t GetVoiceCurve0() = 0;
   virtual int32_t GetVoiceCurve2() = 0;
+  // The event voice bank (its lines for PreloadEventVoice) and the sound
+  // effects as event scripts set them.
+  virtual int32_t LoadEventBank(int32_t bank) {
+    (void)bank;
+    return 0;
+  }
+  virtual void UnloadEventBank() {}
+  virtual void SetSeVolumeSetting(float v) { (void)v; }
+  virtual void StopAllSe() {}
 };
 CMSoundMng* GetSoundMng();
 bool IsSoundMngCreated();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+struct VtgVector;
 class CMPictureList;
 class CMWindow;
 class CTObj;
@@ -35,6 +36,28 @@ class COFieldProc {
     (void)x, (void)y, (void)z, (void)sx, (void)sy, (void)w;
     return false;
   }
+  // The settings event scripts change; a field without them ignores them.
+  virtual void SetSecondProjectionScale(float scale) { (void)scale; }
+  virtual void SetMainProjectionScale(float scale) { (void)scale; }
+  // Light set A lights the models, set B the late-drawn objects.
+  virtual void SelectLightA(int32_t i) { (void)i; }
+  virtual void SetLightColorA(int32_t i, const VtgVector& colour) { (void)i, (void)colour; }
+  virtual void SetLightColor2A(int32_t i, const VtgVector& colour) { (void)i, (void)colour; }
+  virtual void SetActiveLightColorA(const VtgVector& colour) { (void)colour; }
+  virtual void SelectLightB(int32_t i) { (void)i; }
+  virtual void SetLightColorB(int32_t i, const VtgVector& colour) { (void)i, (void)colour; }
+  virtual void SetLightColor2B(int32_t i, const VtgVector& colour) { (void)i, (void)colour; }
+  virtual void SetActiveLightColorB(const VtgVector& colour) { (void)colour; }
+  // The word the field's step returns to the field game process (1: the
+  // player has reached a map exit).
+  virtual void SetResult(int32_t code) { (void)code; }
+  // A wall record put into the hit list at the point, facing the normal: the
+  // record's flag word (bit 0 active: clearing it makes the field drop the
+  // record), or null when none was made.
+  virtual uint32_t* CreateWall(const VtgVector& point, const VtgVector& normal, int32_t kind) {
+    (void)point, (void)normal, (void)kind;
+    return nullptr;
+  }
 };
 
 // The current field, null while none exists.
@@ -59,4 +82,9 @@ class CMMapData {
   // The picture lists of the event, map and resident packs, linked in that
   // order; the head, or null.
   virtual CMPictureLink* BuildPictureChain() = 0;
+  // The flag word (bit n: SetFlagN), or null while the holder keeps none.
+  virtual uint32_t* GetFlags() { return nullptr; }
+  // A value events keep for the current map.
+  virtual void SetEventWord(int16_t value) { (void)value; }
+  virtual int16_t GetEventWord() { return 0; }
 };

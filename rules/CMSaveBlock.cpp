@@ -213,6 +213,9 @@ void ClearAllEventFlags() {
 CMEventFlags* SaveBlockEventFlags() {
   struct Flags final : CMEventFlags {
     bool Test(int32_t n) override { return TestEventFlag(n); }
+    void Set(int32_t n, bool on) override { on ? SetEventFlag(n) : ClearEventFlag(n); }
+    void MarkMapPointKnown(int32_t point) override { SetMapPointKnown(point); }
+    void SetMapPointValue(int32_t point, int32_t value) override { ::SetMapPointValue(point, value); }
   };
   static Flags flags;
   return &flags;

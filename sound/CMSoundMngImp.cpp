@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/CMFileHandle.h"
+#include "core/CMFileMng.h"
+#include "core/CMFileReader.h"
 #include "core/CMSystemConfig.h"
 #include "core/Trace.h"
 #include "flow/COLanguageSelectProc.h"
@@ -18,6 +21,22 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 int32_t Language() { return GetSystemConfig() ? GetSystemConfig()->GetLanguage() : 1; }
+
+// Reads a list whole and hands its text to parse; a list the disc does not
+// hold gives no face data and does not count as a broken disc.
+template <typename Parse>
+void ReadList(const char* path, Parse parse) {
+  CMFileReader reader;
+  const bool missingBefore = *GetMissingDiscFile() != '\0';
+  if (!reader.Open(path)) {
+    if (!missingBefore) ClearMissingDiscFile();
+    return;
+  }
+  const uint32_t size = reader.GetSize();
+  if (size == 0 || size > 0x7FFFFFFFu || !reader.ReadAll()) return;
+  reader.Wait();
+  if (reader.GetHandle()->IsDone()) parse(static_cast<const char*>(reader.GetData()), static_cast<int32_t>(size));
+}
 
 }  // namespace
 
@@ -42,12 +61,15 @@ void CMSoundMngImp::Init() {
   fadeLength_ = -1, fadeCounter_ = 0, fadeTarget_ = 0.0f;
   eventBank_ = kNoEventBank;
   lipSyncCounter_ = -1;
+  eventLists_.Clear();
   if (CMSystemConfig* config = GetSystemConfig()) {
     SetMasterVolume(config->GetMasterVol());
     SetMusicVolumeSetting(config->GetMusicVol());
     SetSeVolumeSetting(config->GetSeVol());
     SetEventVoiceVolumeSetting(config->GetEventVoiceVol());
   }
+  LoadEventList();
+  LoadEventList2();
   ready_ = 1;
   holdCountdown_ = 0;
   waiting_ = 1;
@@ -57,6 +79,7 @@ void CMSoundMngImp::Term() {
   Guard g(lock_);
   ready_ = 0;
   core_.reset();
+  eventLists_.Clear();
 }
 
 void CMSoundMngImp::Suspend(int flag) {
@@ -422,7 +445,10 @@ void CMSoundMngImp::PlayEventVoice(int32_t line) {
   waiting_ = 1;
   currentLine_ = line;
   lipSyncCounter_ = -1;
-  holdCountdown_ = 0;  // the line records come with the event lists
+  // A negative hold from a damaged list would never count down to 0 and
+  // keep the line from ending.
+  const EventLine* record = CurrentLine();
+  holdCountdown_ = record && record->hold > 0 ? record->hold : 0;
 }
 
 bool CMSoundMngImp::GetEventStreamStatusBit5() {
@@ -450,7 +476,7 @@ void CMSoundMngImp::UpdateEventVoice() {
   }
   if (lipSyncCounter_ >= 0) ++lipSyncCounter_;
   if (holdCountdown_ != 0 && !waiting_) {
-    const int32_t mouth = MouthValue();
+    const int32_t mouth = UpdateLipSyncValue();
     if (mouth != 0)
       lastMouth_ = mouth;
     else
@@ -458,28 +484,74 @@ void CMSoundMngImp::UpdateEventVoice() {
   }
 }
 
-int32_t CMSoundMngImp::GetEventLineSpeaker(int32_t line) {
-  (void)line;
-  return -1;
+// Face data.
+
+void CMSoundMngImp::LoadEventList() {
+  Guard g(lock_);
+  eventLists_.Clear();
+  ReadList(GetEventListPath(Language(), VoiceLanguageFlag),
+           [this](const char* text, int32_t size) { eventLists_.Parse(text, size); });
 }
 
-bool CMSoundMngImp::IsVoiceFrameMarked() { return false; }
+void CMSoundMngImp::LoadEventList2() {
+  Guard g(lock_);
+  if (eventLists_.IsEmpty()) return;
+  ReadList("sdata/evelist2.txt", [this](const char* text, int32_t size) { eventLists_.ParseHolds(text, size); });
+}
+
+const EventLine* CMSoundMngImp::CurrentLine() const { return eventLists_.Find(eventBank_, currentLine_); }
+
+int32_t CMSoundMngImp::GetEventLineSpeaker(int32_t line) {
+  Guard g(lock_);
+  const EventLine* record = eventLists_.Find(eventBank_, line);
+  return record ? record->speaker : 0;
+}
+
+int32_t CMSoundMngImp::CurveValue(int32_t EventLine::*curve) {
+  const EventLine* record = CurrentLine();
+  if (lipSyncCounter_ < 0 || !record) return 0;
+  bool ended = false;
+  const int32_t value = eventLists_.ScanCurve(record->*curve, lipSyncCounter_, &ended);
+  if (ended) lipSyncCounter_ = -1;
+  return value;
+}
+
+int32_t CMSoundMngImp::UpdateLipSyncValue() {
+  Guard g(lock_);
+  const EventLine* record = CurrentLine();
+  if (lipSyncCounter_ < 0 || !record) return 0;
+  if (record->mouthEnd >= 0 && lipSyncCounter_ > record->mouthEnd) {
+    lipSyncCounter_ = -1;
+    return 0;
+  }
+  if (record->mouth < 0) return 0;
+  const int32_t value = CurveValue(&EventLine::mouth);
+  if (value != 0) lastMouth_ = value;
+  return value;
+}
+
+bool CMSoundMngImp::IsVoiceFrameMarked() {
+  Guard g(lock_);
+  const EventLine* record = CurrentLine();
+  if (waiting_ || lipSyncCounter_ < 0 || !record) return false;
+  return eventLists_.IsMarked(*record, lipSyncCounter_);
+}
 
 int32_t CMSoundMngImp::GetLipSyncValue() {
   Guard g(lock_);
   if (waiting_) return 5;
-  if (const int32_t mouth = MouthValue()) return mouth;
+  if (const int32_t mouth = UpdateLipSyncValue()) return mouth;
   return holdCountdown_ != 0 ? lastMouth_ : 0;
 }
 
 int32_t CMSoundMngImp::GetVoiceCurve0() {
   Guard g(lock_);
-  return waiting_ ? 1 : 0;
+  return waiting_ ? 1 : CurveValue(&EventLine::expression);
 }
 
 int32_t CMSoundMngImp::GetVoiceCurve2() {
   Guard g(lock_);
-  return waiting_ ? 3 : 0;
+  return waiting_ ? 3 : CurveValue(&EventLine::detail);
 }
 
 CMSoundMng* MakeSoundMng() { return new CMSoundMngImp; }

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "iface/CMSoundMng.h"
+#include "sound/CMEventLists.h"
 #include "sound/CMSoundCore.h"
 #include "sound/SoundTables.h"
 
@@ -33,7 +34,7 @@ class CMSoundMngImp final : public CMSoundMng {
   void UpdateMusicFade() override;
 
   void SetMasterVolume(float v);
-  void SetSeVolumeSetting(float v);
+  void SetSeVolumeSetting(float v) override;
   void SetMusicVolumeSetting(float v);
   void SetEventVoiceVolumeSetting(float v);
   void SetReverb(int32_t on);
@@ -56,7 +57,7 @@ class CMSoundMngImp final : public CMSoundMng {
   void SetSePitch(int32_t handle, float ratio);
   void SetSeVolume(int32_t handle, float v);
   bool IsSePlaying(int32_t handle);
-  void StopAllSe();
+  void StopAllSe() override;
   void SetListener(float x, float y, float z, float heading);
   void SetDistanceRange(int32_t pair, float range, float range2);
   void InitSe();
@@ -72,10 +73,10 @@ class CMSoundMngImp final : public CMSoundMng {
   int32_t GetCurrentMusicSlot() const { return currentMusic_; }
   int32_t GetMusicSlotIndex(int32_t slot) const { return music_[slot].index; }
 
-  int32_t LoadEventBank(int32_t bank);
+  int32_t LoadEventBank(int32_t bank) override;
   int32_t OpenEventStream(const char* name);
   int32_t GetEventBank();
-  void UnloadEventBank();
+  void UnloadEventBank() override;
   int32_t PreloadEventVoice(int32_t line) override;
   void PlayEventVoice(int32_t line) override;
   bool GetEventStreamStatusBit5() override;
@@ -86,9 +87,19 @@ class CMSoundMngImp final : public CMSoundMng {
   int32_t GetLipSyncValue() override;
   int32_t GetVoiceCurve0() override;
   int32_t GetVoiceCurve2() override;
+  int32_t UpdateLipSyncValue();
+  // The face data of the event voice lists, read in Init; a missing list
+  // gives none.
+  void LoadEventList();
+  void LoadEventList2();
+  const CMEventLists& GetEventLists() const { return eventLists_; }
 
   // Tests look at the core under the lock.
   CMSoundCore* GetCore() { return core_.get(); }
+  int32_t GetLipSyncCounter() const {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    return lipSyncCounter_;
+  }
   std::recursive_mutex& GetLock() { return lock_; }
 
  private:
@@ -103,7 +114,9 @@ class CMSoundMngImp final : public CMSoundMng {
   void ApplyMusicVolume(float v);
   void UnloadMusicSlot(int32_t slot);
   void UpdateEventVoice();
-  int32_t MouthValue() const { return 0; }  // the event lists' curves come with the bank lists
+  // The record of the playing line, null with no bank or outside it.
+  const EventLine* CurrentLine() const;
+  int32_t CurveValue(int32_t EventLine::*curve);
 
   mutable std::recursive_mutex lock_;
   std::unique_ptr<CMSoundCore> core_;
@@ -116,6 +129,7 @@ class CMSoundMngImp final : public CMSoundMng {
   int32_t eventBank_ = kNoEventBank, currentLine_ = -1, lipSyncCounter_ = -1;
   int32_t holdCountdown_ = 0, lastMouth_ = 0;
   uint8_t waiting_ = 0;
+  CMEventLists eventLists_;
   int32_t currentMusic_ = -1;
   MusicSlot music_[kMusicSlots];
   uint8_t suspended_ = 0, ready_ = 0;

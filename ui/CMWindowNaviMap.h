@@ -75,4 +75,30 @@ class CMWindowNaviMap : public CMWindow {
     if (rep_) Rep()->SetMarkerTurn(angle);
   }
   CMWindowNaviMapRep* Rep() const { return static_cast<CMWindowNaviMapRep*>(rep_); }
+
+  // What event scripts set: two angles of the map view, the marker (shown by
+  // either setter) and two further values; the drawing does not read them.
+  void SetAngleA(float radians) { angles_[0] = radians; }
+  void SetAngleB(float radians) { angles_[1] = radians; }
+  void SetMarker(int16_t a, int16_t b, int16_t c, int16_t d) {
+    marker_[0] = a, marker_[1] = b, marker_[2] = c, marker_[3] = d;
+    markerShown_ = 1;
+  }
+  void SetValues(int16_t a, int16_t b) { values_[0] = a, values_[1] = b; }
+  void SetFloatMarker(float a, float b, float c, float d) {
+    floatMarker_[0] = a, floatMarker_[1] = b, floatMarker_[2] = c, floatMarker_[3] = d;
+    markerShown_ = 1;
+  }
+  const float* GetAngles() const { return angles_; }
+  const int16_t* GetMarker() const { return marker_; }
+  const int16_t* GetValues() const { return values_; }
+  const float* GetFloatMarker() const { return floatMarker_; }
+  bool IsMarkerShown() const { return markerShown_ != 0; }
+
+ private:
+  float angles_[2] = {};
+  int16_t marker_[4] = {};
+  int16_t values_[2] = {};
+  float floatMarker_[4] = {};
+  uint8_t markerShown_ = 0;
 };

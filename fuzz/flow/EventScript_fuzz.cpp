@@ -3,17 +3,84 @@
 // checks, over the recording stand-ins with a scene set and a player. An input
 // whose first byte is 0xEC is read as command lines instead: each opcode
 // 0..300 with integer, float and string arguments, with or without a scene
-// set (bit 0 of the second byte).
+// set (bit 0 of the second byte) and a field game process with a field
+// (bit 1), over the camera manager and the recording effect manager.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include <deque>
+#include <memory>
+
 #include "actors/ValObjStandIn.h"
+#include "effects/EffectMngStandIn.h"
+#include "field/CMCameraMngImp.h"
 #include "flow/CMEventMng.h"
 #include "flow/CMEventScript.h"
+#include "flow/COFieldGameProc.h"
 #include "tests/common/SoundMngFake.h"
+#include "tests/flow/FieldDouble.h"
+#include "ui/CMWindowNaviMap.h"
+
+namespace {
+
+// A field that makes the walls the commands ask for, with a navigation map.
+class FuzzField final : public COFieldProc {
+ public:
+  bool IsSettled() override { return true; }
+  bool HasActiveEnemies() override { return false; }
+  int32_t CountAlertedEnemies() override { return 0; }
+  CTObj* FindObjectByKind(uint32_t) override { return nullptr; }
+  // One for the run: without a window manager it is made without its drawing.
+  CMWindow* GetNaviMapWindow() override {
+    static CMWindowNaviMap naviMap;
+    return &naviMap;
+  }
+  void SetPictureChain(CMPictureLink*) override {}
+  uint32_t* CreateWall(const VtgVector&, const VtgVector&, int32_t) override {
+    walls.push_back(1u);
+    return &walls.back();
+  }
+  std::deque<uint32_t> walls;  // addresses stay while it grows
+};
+
+// The field game process the world commands reach.
+class FuzzFieldGame final : public COFieldGameProc {
+ public:
+  uint32_t Exec() override { return 0; }
+  void Draw(VtgContext*) override {}
+  void DrawDebug(VtgContext*) override {}
+  void EndFrame() override {}
+  COFieldProc* GetField() override { return &field; }
+  CMFader* GetFader() override { return nullptr; }
+  void SetPlayerControl(uint8_t) override {}
+  CTObj* CreateNpc(int32_t, const VtgVector*, float) override { return nullptr; }
+  CTObj* CreateStageModel(int32_t, const VtgVector*) override { return nullptr; }
+  CTObj* CreateNpc2(int32_t, const VtgVector*, float) override { return nullptr; }
+  CTObj* CreatePartyMember(int32_t, const VtgVector*, float) override { return nullptr; }
+  void RequestMovie(int32_t) override {}
+  void RequestMap(int32_t) override {}
+  void SetMapEntry(int32_t) override {}
+  void SetFieldEventEntry(int32_t, int32_t, int32_t) override {}
+  void LoadEventPack(const char*) override {}
+  CTObj* CreateGimmick(int32_t, const VtgVector*, float) override { return nullptr; }
+  CMMapData* GetMapData() override { return &mapData; }
+  void ClearReservations() override {}
+  void ResetReservations() override {}
+  void SetMusic(int32_t, int32_t) override {}
+  void ReserveSe(int32_t) override {}
+  void RequestPlayerElementSe() override {}
+  void ResetMusicMode(uint8_t) override {}
+  int32_t GetMovieNumber() override { return 16; }
+  int32_t LookupPair(int32_t, int32_t) override { return 0; }
+  void RequestExit() override {}
+  FuzzField field;
+  CMMapDataStandIn mapData;
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 65536) return 0;
@@ -21,9 +88,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BindSoundMng(MakeSoundMngFake);
     CreateSoundMng();
     CreatePlayerStandIn();
+    CreateCameraMng();
+    CreateEffectMngStandIn();
     return true;
   }();
   (void)ready;
+  // Bit 1 of the second byte of a command input: with the field game process.
+  std::unique_ptr<FuzzFieldGame> game;
+  if (size >= 2 && data[0] == 0xEC && (data[1] & 2) != 0) {
+    game = std::make_unique<FuzzFieldGame>();
+    COFieldGameProc::SetInstance(game.get());
+  }
   bool sceneSet = true;
   std::vector<char> text(data, data + size);
   if (size >= 2 && data[0] == 0xEC) {
@@ -73,5 +148,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   CMEventMng::Destroy();
+  if (game) COFieldGameProc::SetInstance(nullptr);
   return 0;
 }

@@ -42,6 +42,19 @@ class CMSoundMngFake final : public CMSoundMng {
   }
   int32_t GetVoiceCurve0() override { return curve0; }
   int32_t GetVoiceCurve2() override { return curve2; }
+  int32_t LoadEventBank(int32_t bank) override {
+    if (log) log->Add("LoadEventBank(%d)", bank);
+    return 1;
+  }
+  void UnloadEventBank() override {
+    if (log) log->Add("UnloadEventBank()");
+  }
+  void SetSeVolumeSetting(float v) override {
+    if (log) log->Add("SetSeVolumeSetting(%g)", v);
+  }
+  void StopAllSe() override {
+    if (log) log->Add("StopAllSe()");
+  }
   uint32_t fadeSteps = 0;
   int suspended = 0;
   int32_t lastSe = -1;

@@ -8,17 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "actors/ValObjStandIn.h"
 #include "core/CMCallLog.h"
 #include "core/CMHeapMng.h"
 #include "core/PowerState.h"
+#include "field/CMCameraMngImp.h"
 #include "field/CMMapDataImp.h"
 #include "field/COFieldProcImp.h"
+#include "field/CTFieldServices.h"
 #include "field/CTObj.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMTexNameList.h"
 #include "iface/CMCameraMng.h"
+#include "iface/CTValObj.h"
 #include "platform/Power.h"
 #include "rules/CTCharStatus.h"
+#include "tests/field/SyntheticRoom.h"
 #include "tests/vtg/VtgTestFrame.h"
 #include "tools/writers/PackageWriter.h"
 
@@ -112,11 +117,32 @@ TEST_F(Field, AStepUpdatesTheListsInOrderAndALateListHoldsTheRest) {
   field_->GetOverlayList()->Append(new Probe("ov", &log_));
   COFieldProcImp::SetStepLog(&log_);
   EXPECT_EQ(field_->Exec(), 0u);
-  EXPECT_EQ(log_.Take(), "x1 x2 x3 x7 x8 bg.Update obj.Update sky.Update ov.Update x9 x13 x15 x16 x17 x19");
+  EXPECT_EQ(log_.Take(), "x1 x2 x3 x7 x8 bg.Update obj.Update sky.Update ov.Update x9 x13 x15 x16 x17 x18 x19");
   field_->GetLateObjectList()->Append(new Probe("late", &log_));
   EXPECT_EQ(field_->Exec(), 0u);
-  EXPECT_EQ(log_.Take(), "x1 x2 x3 x7 x9 x11 late.Update x13 x15 x16 x17 x19");
+  EXPECT_EQ(log_.Take(), "x1 x2 x3 x7 x9 x11 late.Update x13 x15 x16 x17 x18 x19");
   EXPECT_EQ(GetFieldGlobals().activeSteps, 2u);
+}
+
+TEST_F(Field, StandingOnAMapChangeFaceEndsTheFieldWithTheNearestEntry) {
+  // The room with a map-change curtain: the plane x = -30 over z -40..-20.
+  room::Room shape = room::MakeRoom();
+  room::AddQuad(shape, 4, {-30, -40, -40}, {-30, -40, -20}, {-30, 0, -20}, {-30, 0, -40}, {1, 0, 0});
+  room::RoomFile file(shape.desc);
+  // Map 0's entries: 0 far off, 1 and 2 both at the origin.
+  holder_.GetFieldPosition()->mapNo = 0;
+  field_ = field::CreateField(0, &holder_);
+  auto* walls = new CTHitObj;
+  walls->SetModel(nullptr, 14, file.file(), 1.0f, nullptr, nullptr);
+  field_->hitList.Append(walls);
+  VtgVector* player = GetPlayer()->GetPosition();
+  *player = {-36.0f, 0.0f, -30.0f, 1.0f};  // off the curtain
+  EXPECT_EQ(field_->Exec(), 0u);
+  *player = {-33.0f, 0.0f, -30.0f, 1.0f};  // touching it
+  EXPECT_EQ(field_->Exec(), 1u);
+  EXPECT_EQ(field_->GetExitIndex(), 1) << "the lower of two equally near entries";
+  *player = {-36.0f, 0.0f, -30.0f, 1.0f};
+  EXPECT_EQ(field_->Exec(), 1u) << "the exit is latched";
 }
 
 TEST_F(Field, ResultsMoveOrDestroyObjects) {
@@ -182,6 +208,38 @@ TEST_F(Field, TheLoadingStageRunsItsRampsAfterASuspend) {
   field_->Exec();
   EXPECT_EQ(field_->forceAfterImage, 1);
   EXPECT_EQ(field_->paused, 0);
+}
+
+VtgVector g_heard{};
+
+TEST_F(Field, InVersusPlayTheDirectCameraGivesTheViewAndTheListenerStandsAtThePlayer) {
+  CreatePlayerStandIn();
+  *GetPlayer()->GetPosition() = {40.0f, -2.0f, 60.0f, 1.0f};
+  BindListenerSink([](const VtgVector& at) { g_heard = at; });
+  holder_.SetFlag5(1);
+  Make();
+  field_->Exec();
+  const CTFieldServices& services = *field_->services;
+  EXPECT_EQ(std::memcmp(&field_->eye, &services.eye, sizeof(VtgVector)), 0);
+  EXPECT_EQ(std::memcmp(&field_->viewMatrix, &services.viewMatrix, sizeof(VtgMatrix)), 0);
+  EXPECT_GT(std::hypot(field_->eye.x - 40.0f, field_->eye.z - 60.0f), 1.0f) << "the eye stands back";
+  EXPECT_FLOAT_EQ(g_heard.x, 40.0f);
+  EXPECT_FLOAT_EQ(g_heard.z, 60.0f);
+  // holdDirectCamera skips one step's camera and clears itself; the listener
+  // turns by the direction the last step's view left.
+  const VtgVector eye = field_->eye;
+  const float yaw = services.listenerYaw;
+  *GetPlayer()->GetPosition() = {140.0f, -2.0f, 60.0f, 1.0f};
+  field_->holdDirectCamera = 1;
+  field_->Exec();
+  EXPECT_EQ(std::memcmp(&field_->eye, &eye, sizeof(VtgVector)), 0);
+  EXPECT_EQ(field_->holdDirectCamera, 0);
+  EXPECT_FLOAT_EQ(g_heard.x, 140.0f);
+  EXPECT_FLOAT_EQ(g_heard.w, yaw);
+  BindListenerSink(nullptr);
+  delete field_;
+  field_ = nullptr;
+  DestroyPlayerStandIn();
 }
 
 TEST_F(Field, VersusModesFollowTheMatchClock) {

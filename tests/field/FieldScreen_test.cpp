@@ -1,24 +1,32 @@
 // The field drawn through whole frames by the host engine: a coloured box
-// placed as a background object shows where WorldToScreen says it is.
+// placed as a background object shows where WorldToScreen says it is, and
+// one carried 16 above the walking player stays in the middle of the view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
+#include "field/CMCameraMngImp.h"
 #include "field/CMMapDataImp.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTObj.h"
 #include "graphics/CMDisplayMng.h"
 #include "graphics/CMGimMemMngPsp.h"
+#include "iface/CTValObj.h"
 #include "math/MathUtil.h"
 #include "platform/Time.h"
 #include "platform/ge/GeImage.h"
 #include "platform/ge/GeUtil.h"
+#include "tests/field/SyntheticRoom.h"
 #include "tests/vtg/VtgTestFrame.h"
 
 namespace {
 
 // A wire box of green lines around its position, drawn with the pass's camera.
-class Box final : public field::CTObj {
+class Box : public field::CTObj {
  public:
   explicit Box(const VtgVector& at) : field::CTObj(nullptr) { position = at; }
   int32_t Update() override { return 0; }
@@ -34,13 +42,114 @@ class Box final : public field::CTObj {
   void DrawTranslucent(VtgPacket*) override {}
 };
 
-TEST(FieldScreen, ABackgroundBoxShowsWhereWorldToScreenSays) {
-  hosttime::SetClockMode(hosttime::ClockMode::kFree);
-  hosttime::SetClockDriver();
-  CreateDisplayMng();
-  GetDisplayMng()->Init(0.0f, 0.0f, 0.0f, 0.0f);
-  VtgContext* ctx = NewTestContext();
-  CMGimMemMngPsp::SetVramMode(0);
+// The box carried at the point the camera follows: 16 above player 1.
+class Marker final : public Box {
+ public:
+  Marker() : Box({0, 0, 0, 1}) {}
+  int32_t Update() override {
+    if (CTPlayer* player = GetPlayer()) position = *player->GetPosition(), position.y -= 16.0f;
+    return 0;
+  }
+};
+
+// The bounds of the green pixels of the frame just drawn; maxX < 0 for none.
+struct Green {
+  int32_t minX = 480, maxX = -1, minY = 272, maxY = -1;
+  uint64_t hash = 14695981039346656037ull;  // of the whole frame
+};
+Green ReadGreen() {
+  Green g;
+  ge::Image img;
+  if (!ge::ReadFrame(GeuDrawBufferOffset(), kFrameBufferWidth, 3, 480, 272, false, img)) return g;
+  for (uint8_t b : img.rgba) g.hash = (g.hash ^ b) * 1099511628211ull;
+  for (int32_t y = 0; y < 272; ++y)
+    for (int32_t x = 0; x < 480; ++x)
+      if (const uint8_t* px = &img.rgba[size_t(y * 480 + x) * 4]; px[1] > 128 && px[0] < 128 && px[2] < 128) {
+        g.minX = std::min(g.minX, x), g.maxX = std::max(g.maxX, x);
+        g.minY = std::min(g.minY, y), g.maxY = std::max(g.maxY, y);
+      }
+  return g;
+}
+
+VtgVector g_heard{};
+void Hear(const VtgVector& at) { g_heard = at; }
+
+class FieldScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hosttime::SetClockMode(hosttime::ClockMode::kFree);
+    hosttime::SetClockDriver();
+    CreateDisplayMng();
+    GetDisplayMng()->Init(0.0f, 0.0f, 0.0f, 0.0f);
+    ctx_ = NewTestContext();
+    CMGimMemMngPsp::SetVramMode(0);
+    BindListenerSink(Hear);
+  }
+  void TearDown() override {
+    BindListenerSink(nullptr);
+    DestroyDisplayMng();
+  }
+  void DrawFrame(COFieldProcImp* field) {
+    VtgContext__BeginFrame(ctx_);
+    field->Draw(ctx_);
+    VtgContext__EndFrame(ctx_);
+    GetDisplayMng()->EndFrame();
+    GetDisplayMng()->BeginFrame(ctx_);
+  }
+  // The stand-in player walks 200 units across the synthetic room under the
+  // map load's three key points, the field's step moving the camera and every
+  // frame drawn; the frames of the last step of each ten are returned.
+  std::vector<Green> WalkDrawn() {
+    std::vector<Green> frames;
+    room::Room shape = room::MakeRoom();
+    room::RoomFile file(shape.desc);
+    CMMapDataImp holder;
+    holder.GetFieldPosition()->mapNo = 10;  // no phase pack, no gimmicks
+    COFieldProcImp* field = field::CreateField(0, &holder);
+    auto* walls = new CTHitObj;
+    walls->SetModel(nullptr, 14, file.file(), 1.0f, nullptr, nullptr);
+    field->hitList.Append(walls);
+    CMCameraMng* cameras = CMCameraMng::Get();
+    cameras->AddKeyPoint(0, 0, 0, {-100, -105, -250, 1}, {100, -108, -200, 1});
+    cameras->AddKeyPoint(0, 0, 0, {500, -15, -200, 1}, {5000, -15, -200, 1});
+    cameras->AddKeyPoint(0, 0, 0, {2500, -8, -750, 1}, {4500, -8, -750, 1});
+    field->GetBackgroundList()->Append(new Marker);
+    VtgVector* player = GetPlayer()->GetPosition();
+    *player = {-100.0f, 0.0f, -20.0f, 1.0f};
+    for (int step = 0; step < 200 + 300; ++step) {
+      if (step < 200) player->x += 1.0f;
+      field->Exec();
+      DrawFrame(field);
+      if (step % 10 == 9) frames.push_back(ReadGreen());
+    }
+    const VtgVector at = *player;
+    heard_ = g_heard;
+    reach_ = std::hypot(field->eye.x - at.x, field->eye.y - (at.y - 16.0f), field->eye.z - at.z);
+    delete field;
+    return frames;
+  }
+  VtgContext* ctx_ = nullptr;
+  float reach_ = 0.0f;  // the field's eye from the followed point after the walk
+  VtgVector heard_{};   // where the listener was put last
+};
+
+TEST_F(FieldScreen, ThePlayerWalkingAcrossTheRoomStaysInTheMiddleOfTheView) {
+  const std::vector<Green> a = WalkDrawn(), b = WalkDrawn();
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].hash, b[i].hash) << "frame of step " << i * 10 + 9;
+  const Green& settled = a.back();
+  ASSERT_GE(settled.maxX, 0) << "the followed point is out of view";
+  const float dx = 0.5f * float(settled.minX + settled.maxX) - 240.0f;
+  const float dy = 0.5f * float(settled.minY + settled.maxY) - 136.0f;
+  EXPECT_LT(std::hypot(dx, dy), 40.0f) << dx << ", " << dy;
+  EXPECT_NEAR(reach_, 100.0f, 1.0f) << "the field's eye stands at the camera's reach";
+  // The listener follows the look-at point: 16 above the player at x 100.
+  EXPECT_NEAR(heard_.x, 100.0f, 2.5f);
+  EXPECT_NEAR(heard_.y, -16.0f, 2.5f);
+  EXPECT_NEAR(heard_.z, -20.0f, 2.5f);
+}
+
+TEST_F(FieldScreen, ABackgroundBoxShowsWhereWorldToScreenSays) {
   {
     CMMapDataImp holder;
     COFieldProcImp* field = field::CreateField(0, &holder);
@@ -49,31 +158,16 @@ TEST(FieldScreen, ABackgroundBoxShowsWhereWorldToScreenSays) {
     VtgMath__MtxLookDir(&field->viewMatrix, &field->eye, &field->viewDirection, &field->upVector);
     const VtgVector at{30.0f, -12.0f, 150.0f, 1};
     field->GetBackgroundList()->Append(new Box(at));
-    for (int frame = 0; frame < 2; ++frame) {
-      VtgContext__BeginFrame(ctx);
-      field->Draw(ctx);
-      VtgContext__EndFrame(ctx);
-      GetDisplayMng()->EndFrame();
-      GetDisplayMng()->BeginFrame(ctx);
-    }
+    for (int frame = 0; frame < 2; ++frame) DrawFrame(field);
     int32_t sx = 0, sy = 0;
     field->WorldToScreen(at, &sx, &sy);
     EXPECT_NE(sx, 0);
-    ge::Image img;
-    ASSERT_TRUE(ge::ReadFrame(GeuDrawBufferOffset(), kFrameBufferWidth, 3, 480, 272, false, img));
-    int32_t minX = 480, maxX = -1, minY = 272, maxY = -1;
-    for (int32_t y = 0; y < 272; ++y)
-      for (int32_t x = 0; x < 480; ++x)
-        if (const uint8_t* px = &img.rgba[size_t(y * 480 + x) * 4]; px[1] > 128 && px[0] < 128 && px[2] < 128) {
-          minX = std::min(minX, x), maxX = std::max(maxX, x);
-          minY = std::min(minY, y), maxY = std::max(maxY, y);
-        }
-    ASSERT_GE(maxX, 0) << "nothing green was drawn";
-    EXPECT_NEAR((minX + maxX) / 2, 240 + sx, 2);
-    EXPECT_NEAR((minY + maxY) / 2, 136 + sy, 2);
+    const Green g = ReadGreen();
+    ASSERT_GE(g.maxX, 0) << "nothing green was drawn";
+    EXPECT_NEAR((g.minX + g.maxX) / 2, 240 + sx, 2);
+    EXPECT_NEAR((g.minY + g.maxY) / 2, 136 + sy, 2);
     delete field;
   }
-  DestroyDisplayMng();
 }
 
 }  // namespace

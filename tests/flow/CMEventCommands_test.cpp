@@ -328,7 +328,7 @@ TEST_F(EventCommands, BadIndicesAndMissingTargetsAreIgnoredOncePerOpcode) {
       {"136 0 1", false, "event: opcode 136 ignored: no scene set"},
       {"105 1 2 3", false, "event: opcode 105 ignored: no scene set"},
       {"176 0 0 0 0 5", false, "event: opcode 176 ignored: no scene set"},
-      {"50", true, "event: opcode 50 ignored: not built yet"},
+      {"34 4 1 2 3 30", true, "event: opcode 34 ignored: camera path out of range"},
   };
   for (const Bad& row : rows) {
     const std::string three = std::string(row.line) + "\n" + row.line + "\n" + row.line;

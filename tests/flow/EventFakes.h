@@ -32,7 +32,7 @@ class RecordingFieldGame final : public COFieldGameProc {
   void DrawDebug(VtgContext*) override {}
   void EndFrame() override {}
   COFieldProc* GetField() override { return field; }
-  CMFader* GetFader() override { return nullptr; }
+  CMFader* GetFader() override { return fader; }
   void SetPlayerControl(uint8_t) override {}
   CTObj* CreateNpc(int32_t, const VtgVector*, float) override { return nullptr; }
   CTObj* CreateStageModel(int32_t, const VtgVector*) override { return nullptr; }
@@ -56,6 +56,7 @@ class RecordingFieldGame final : public COFieldGameProc {
   void RequestExit() override {}
 
   COFieldProc* field = nullptr;
+  CMFader* fader = nullptr;
   CMMapDataStandIn mapData;
 };
 

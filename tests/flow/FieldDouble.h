@@ -25,7 +25,12 @@ class CMMapDataStandIn final : public CMMapData {
     if (log) log->Add("map.SetFlag7(%d)", flag7);
   }
   CMPictureLink* BuildPictureChain() override { return chain; }
+  uint32_t* GetFlags() override { return &flags; }
+  void SetEventWord(int16_t value) override { eventWord = value; }
+  int16_t GetEventWord() override { return eventWord; }
   CMMapLocationStandIn location;
+  uint32_t flags = 0;
+  int16_t eventWord = -1;
   uint8_t flag7 = 0;
   CMPictureLink* chain = nullptr;
   CMCallLog* log = nullptr;
@@ -46,6 +51,7 @@ class COFieldProcStandIn final : public COFieldProc {
     return kind == foundKind ? found : nullptr;
   }
   CMWindow* GetNaviMapWindow() override { return naviMap; }
+  void SetResult(int32_t code) override { result = code; }
   void SetPictureChain(CMPictureLink* head) override {
     pictureChain = head;
     if (log) log->Add("field.SetPictureChain()");
@@ -56,6 +62,7 @@ class COFieldProcStandIn final : public COFieldProc {
   uint32_t foundKind = 0;
   CTObj* found = nullptr;
   CMWindow* naviMap = nullptr;
+  int32_t result = 1;
   CMPictureLink* pictureChain = nullptr;
   CMCallLog* log = nullptr;
 };

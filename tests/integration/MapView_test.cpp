@@ -1,12 +1,16 @@
 // The map view from the outside: --map 0 builds process 16's field over the
 // sample disc's packs with a balanced power lock, two runs hash the same, and
-// a disc without the map pack stops with the missing-file message, and a
-// save made there loads as a game on the same map.
+// a disc without the map pack stops with the missing-file message, a save
+// made there loads as a game on the same map, and the map check lists the
+// names map 0's loader looks up.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,25 +75,72 @@ TEST_F(MapView, MapZeroRunsItsFieldWithABalancedLockAndTheSameHashTwice) {
   EXPECT_EQ(Hash(a.out), Hash(b.out));
 }
 
+// Frame 50 of the map view at entry E: pixels of map 0's background colour
+// (0.73, 0.84, 1.0) and the others, over the whole view and its lower 100 rows.
+struct MapShot {
+  size_t background = 0, other = 0, lowerOther = 0;
+};
+
 TEST_F(MapView, MapZeroDrawsItsPartsOverItsBackgroundColour) {
-  testutil::CommandResult r = Run("--map 0 --screenshot-at 50");
-  ASSERT_EQ(r.status, 0) << r.out;
-  std::ifstream in(dir_ / "host" / "vosk00049.bmp", std::ios::binary);
-  const std::vector<uint8_t> bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(bmp.size(), 54u + 480u * 272u * 3u);
-  // (0.73, 0.84, 1.0) as blue, green, red bytes.
-  const uint8_t sky[3] = {255, 214, 186};
-  auto near = [&](size_t at) {
-    for (int c = 0; c < 3; ++c)
-      if (std::abs(int(bmp[at + c]) - int(sky[c])) > 2) return false;
-    return true;
+  auto shoot = [&](const std::string& map) {
+    MapShot shot;
+    testutil::CommandResult r = Run("--map " + map + " --screenshot-at 50");
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::ifstream in(dir_ / "host" / "vosk00049.bmp", std::ios::binary);
+    const std::vector<uint8_t> bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bmp.size(), 54u + 480u * 272u * 3u);
+    if (bmp.size() != 54u + 480u * 272u * 3u) return shot;
+    // As blue, green, red bytes; the rows run bottom to top.
+    const uint8_t sky[3] = {255, 214, 186};
+    auto near = [&](size_t at) {
+      for (int c = 0; c < 3; ++c)
+        if (std::abs(int(bmp[at + c]) - int(sky[c])) > 2) return false;
+      return true;
+    };
+    for (size_t at = 54; at + 3 <= bmp.size(); at += 3) {
+      (near(at) ? shot.background : shot.other)++;
+      if (at < 54 + 480u * 100u * 3u) shot.lowerOther += !near(at);
+    }
+    return shot;
   };
-  size_t background = 0, other = 0;
-  for (size_t at = 54; at + 3 <= bmp.size(); at += 3) (near(at) ? background : other)++;
-  EXPECT_GT(background, 480u * 272u / 2) << "the background colour";
-  // The default camera catches the parts along the top edge until the
-  // camera follows the player.
-  EXPECT_GT(other, 200u) << "the map's parts";
+  // From entry 0 the camera looks across the walled field: the floor fills
+  // the lower part of the view, the far wall most of the rest.
+  const MapShot inside = shoot("0");
+  EXPECT_GT(inside.other, 480u * 272u * 9 / 10) << "the map's parts";
+  EXPECT_GT(inside.lowerOther, 480u * 100u * 9 / 10) << "the map's floor in the lower part of the view";
+  // Entries 1 and 2 lie at the origin, outside the walls: the background
+  // colour fills the view around the field's corner.
+  const MapShot outside = shoot("0,1");
+  EXPECT_GT(outside.background, 480u * 272u / 2) << "the background colour";
+  EXPECT_GT(outside.other, 500u) << "the field's corner";
+}
+
+TEST_F(MapView, TheCameraSettlesOnMapZerosEntryTheSameWayTwice) {
+  auto trace = [&](const char* name) {
+    const fs::path file = dir_ / name;
+    testutil::CommandResult r = Run("--map 0 --trace camera " + file.string());
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string a = trace("camera-a.txt"), b = trace("camera-b.txt");
+  ASSERT_FALSE(a.empty());
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a.find("nan"), std::string::npos) << a;
+  const size_t last = a.rfind(" camera ");
+  ASSERT_NE(last, std::string::npos) << a;
+  float ex = 0, ey = 0, ez = 0, x = 0, y = 0, z = 0;
+  const std::string line = a.substr(last, a.find('\n', last) - last);
+  ASSERT_EQ(std::sscanf(line.c_str() + line.find("eye="), "eye=%f,%f,%f at=%f,%f,%f", &ex, &ey, &ez, &x, &y, &z), 6)
+      << line;
+  // 16 above player 1, who stands on the floor below entry 0, in the y-down
+  // world, printed to the nearest hundredth although the game thread rounds
+  // toward zero.
+  EXPECT_NE(line.find(" at=70.57,-16.00,526.71 "), std::string::npos) << line;
+  EXPECT_NEAR(x, 70.57f, 0.05f) << line;
+  EXPECT_NEAR(y, -16.0f, 0.05f) << line;
+  EXPECT_NEAR(z, 526.71f, 0.05f) << line;
+  EXPECT_GT(std::abs(ex - x) + std::abs(ey - y) + std::abs(ez - z), 1.0f) << line;
 }
 
 TEST_F(MapView, ADiscWithoutTheMapPackStopsNamingIt) {
@@ -104,6 +155,47 @@ TEST_F(MapView, ADiscWithoutTheMapPackStopsNamingIt) {
   testutil::CommandResult r = Run("--map 0 --disc " + (dir_ / "disc").string());
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find("missing file \"mapdata/m000.lzs\" on the disc"), std::string::npos) << r.out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(MapView, MapCheckListsTheLoadersNamesAndFailsOnAMissingPart) {
+  const std::string tool = std::string(VOSKTOOL_PATH) + " map check ";
+  testutil::CommandResult sample =
+      testutil::RunCommand(tool + (fs::path(VOSK_SAMPLE_FILES) / "mapdata" / "m000.lzs").string() + " --map 0");
+  EXPECT_EQ(sample.status, 0) << sample.out;
+  const std::vector<std::string> lines = Lines(sample.out);
+  // The parts, the map's collision, the optional sky, the closed doors' and
+  // the battle barrier's collisions, then the absent spawn table.
+  const std::vector<std::string> want = {"missing est000.bin",   "found main_map1.vtr",         "found main_map2.vtr",
+                                         "found main_map3.vtr",  "found main_map4.vtr",         "found main_map.vtc",
+                                         "missing main_sky.vtr", "found ne2_Ltobir.vtc",        "found ne2_Rtobir.vtc",
+                                         "found ne2_battle.vtc", "spawn table est000.bin: none"};
+  EXPECT_EQ(lines, want) << sample.out;
+
+  // A pack without its second part names it and fails.
+  const fs::path pack = dir_ / "m000";
+  fs::copy(fs::path(VOSK_SAMPLE_PACKS) / "m000", pack, fs::copy_options::recursive);
+  ASSERT_TRUE(fs::remove(pack / "main_map2.vtr"));
+  const fs::path lacking = dir_ / "m000.lzs";
+  testutil::CommandResult made =
+      testutil::RunCommand(std::string(VOSKTOOL_PATH) + " package build " + pack.string() + " " + lacking.string());
+  ASSERT_EQ(made.status, 0) << made.out;
+  testutil::CommandResult r = testutil::RunCommand(tool + lacking.string() + " --map 0 --entry 0");
+  EXPECT_EQ(r.status, 1) << r.out;
+  const std::vector<std::string> got = Lines(r.out);
+  EXPECT_NE(std::find(got.begin(), got.end(), "missing main_map2.vtr"), got.end()) << r.out;
+  EXPECT_NE(std::find(got.begin(), got.end(), "found main_map3.vtr"), got.end()) << r.out;
+  // Options it does not know, a map past 255 and no pack are usage errors.
+  for (const char* args : {"--map 256", "--map 0 --entry x", "--map", "--level 3"}) {
+    EXPECT_EQ(testutil::RunCommand(tool + lacking.string() + " " + args).status, 2) << args;
+  }
+  EXPECT_EQ(testutil::RunCommand(tool + (dir_ / "none.lzs").string() + " --map 0").status, 1);
 }
 
 TEST_F(MapView, BadMapOptionsAreRefused) {

@@ -487,7 +487,7 @@ TEST_F(SampleDisc, TheRoadGreetsWalksIntoTheZoneAndReturnsToTheTitle) {
             zone = TraceFrame(t, "field-state=4", play), back = TraceFrame(t, "switch=4", zone);
   EXPECT_TRUE(host < made && made < play && play < zone && zone < back) << t;
   EXPECT_EQ(TraceFrame(t, "exit=1", zone), back) << t;
-  // From entry 0 a unit a step: the zone's edge lies 15 steps east.
+  // From entry 0, a unit a step: the zone 30 east of it is touched 16 steps on.
   EXPECT_GE(zone - 822, 14) << t;
   EXPECT_LE(zone - 822, 20) << t;
   ASSERT_EQ(run.shots.size(), 2u);
@@ -627,4 +627,33 @@ TEST_F(SampleDisc, TheSoundTestPlaysMusic40AfterTheConfirmAndNothingForMusic0) {
   for (int x = 176; x < 176 + 72; ++x)
     for (int y = 48; y < 56; ++y) lit += shot.At(x, y).r > 128 ? 1 : 0;
   EXPECT_GT(lit, 20) << "\":No Data!\" shows";
+}
+
+// Down to the SE page in frame 20, R held 180 frames (36 steps of 10: SE 360),
+// RIGHT seven times (367, the cursor sound of the menu bank), confirm in
+// frame 235.
+std::vector<uint8_t> SoundTestSe367() {
+  std::vector<std::pair<uint16_t, uint16_t>> runs = {{18, 0}, {0, 0x0002}, {8, 0}, {179, 0x0400}};
+  for (int i = 0; i < 7; ++i) runs.insert(runs.end(), {{0, 0x0004}, {0, 0}});
+  runs.insert(runs.end(), {{10, 0}, {0, 0x40}, {1000, 0}});
+  return KeyFile(runs);
+}
+
+TEST_F(SampleDisc, TheSoundTestPlaysSe367AfterTheConfirm) {
+  Options o;
+  o.startProcess = 14;
+  o.traceTopics = "process,sound";
+  o.audio = "wav:" + (host_ / "se.wav").string();
+  Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 400, "", SoundTestSe367(), o);
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(SeFrame(run.traceText, 367), 235) << run.traceText;
+  EXPECT_EQ(run.traceText.find(" sound se id=", run.traceText.find(" sound se id=367") + 1), std::string::npos)
+      << "one sound\n"
+      << run.traceText;
+  const std::vector<uint8_t> heard = ReadFile(host_ / "se.wav");
+  ASSERT_GT(heard.size(), 44u + 44100 * 4 * 6);
+  // Frame 235 is 3.9 s in at the least; on a loaded host the sound comes
+  // later. Before it the file is silent.
+  EXPECT_GT(Onset(heard), 3.9);
+  EXPECT_GT(Energy(heard, 3.9, 1000.0), 1e9);
 }

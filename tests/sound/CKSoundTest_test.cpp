@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "SoundMngRig.h"
 #include "core/CMPadMng.h"
 
 namespace {
@@ -60,6 +63,37 @@ TEST(CKSoundTest, ConfirmAndCancelWithNoManagerChangeNothing) {
   EXPECT_EQ(t.music, 0) << "confirm comes first";
   EXPECT_EQ(t.musicLoaded, 1);
   t.Draw(nullptr);
+}
+
+class SoundTestWithManager : public soundtest::Rig {};
+
+// Confirm on page 2 plays the line of the bank already open without opening
+// its stream again: with the header gone from the disc, a reopen would fail.
+TEST_F(SoundTestWithManager, ConfirmOnTheOpenBankDoesNotReopenIt) {
+  CMSoundMngImp* m = Create();
+  ASSERT_NE(m, nullptr);
+  CKSoundTest t;
+  t.page = 2;
+  const CMPadState confirm = PadOf({kPadConfirm, 0, 0});
+  const CMPadState right = PadOf({0, kPadRight, 0});
+  t.Update(&confirm);
+  ASSERT_EQ(t.eventLoaded, 1);
+  ASSERT_EQ(m->GetEventBank(), 0);
+  const int32_t stream = m->GetCore()->GetStreamRecord();
+  ASSERT_GE(stream, 0);
+  std::filesystem::remove(usrdir_ / "sdata/usa/EVM_01_01.wfh");
+  t.Update(&right);
+  t.Update(&confirm);
+  EXPECT_EQ(t.line, 1);
+  EXPECT_EQ(t.eventLoaded, 1);
+  EXPECT_EQ(m->GetEventBank(), 0);
+  EXPECT_EQ(m->GetCore()->GetStreamRecord(), stream) << "the same stream, not opened again";
+  // Another bank is opened: the disc holds no EVM_01_02.
+  t.bank = 1;
+  t.Update(&confirm);
+  EXPECT_EQ(t.eventLoaded, 0);
+  EXPECT_EQ(m->GetEventBank(), 1);
+  EXPECT_LT(m->GetCore()->GetStreamRecord(), 0);
 }
 
 }  // namespace

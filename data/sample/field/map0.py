@@ -141,12 +141,12 @@ def inside(rect, x, z):
 
 def wall(obj, material, a, b, inward):
     """A wall from floor point a to floor point b, up to WALL_TOP, facing inward.
-
-    Its foot follows the floor: a wall across the slope's edge is two faces,
-    so that no gap opens under it where the floor is flat."""
-    if (a[0] - SLOPE_X) * (b[0] - SLOPE_X) < 0:
+    A wall across the foot of the slope is split there, so that its foot
+    follows the floor instead of leaving a gap above the flat part."""
+    lo, hi = min(a[0], b[0]), max(a[0], b[0])
+    if lo < SLOPE_X < hi:
         t = (SLOPE_X - a[0]) / (b[0] - a[0])
-        m = (SLOPE_X, a[1] + t * (b[1] - a[1]))
+        m = (SLOPE_X, a[1] + (b[1] - a[1]) * t)
         wall(obj, material, a, m, inward)
         wall(obj, material, m, b, inward)
         return
