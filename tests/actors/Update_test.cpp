@@ -19,6 +19,7 @@
 #include "field/CTActorHitsImp.h"
 #include "graphics/CMPackage.h"
 #include "iface/CMSoundMng.h"
+#include "math/MathUtil.h"
 #include "tests/field/SyntheticRoom.h"
 #include "vtg/VtgModel.h"
 
@@ -328,6 +329,46 @@ TEST(ActorFrame, TheRootPinsAtItsAnchorRebasesOnAskAndFreesItselfOnceTheFadeIsDo
   for (int i = 0; i < 5; ++i) a.Update();
   EXPECT_EQ(a.rec.flags & 0x30000000u, 0u);
   EXPECT_EQ(a.motion.rootOffsetOn, 0) << "the root is left alone";
+}
+
+// The hero's head direction's heading in the world (atan2 of z, x).
+float HeadHeading(actors::CTValObj& a) {
+  VtgMatrix head;
+  VtgMath__MtxMul(&head, &a.world, &a.motion.worldMatrices[a.rec.headNode]);
+  VtgVector d;
+  VtgMath__MtxApplyVec4(&d, &head, &a.lookForward);
+  return std::atan2(d.z, d.x);
+}
+
+TEST(ActorFrame, TheHeadFollowsATargetAheadOfItsQuarterTurnAndReturnsFromOneBeyond) {
+  const Resident resident;
+  ASSERT_NE(resident.Hero(), nullptr);
+  auto make = [&] {
+    auto a = std::make_unique<Counter>(resident.Hero(), resident.package.get(), "sin", 81);
+    a->rec.flags |= actors::AF_NO_CULL;
+    // As the walk test sets the sample figure up: turned round, its bones along z.
+    a->SetScale(-0.1f, 0.1f, -0.1f);
+    a->lookForward = {0, -64, 0, 0}, a->lookYawAxis = {0, 0, -1, 0}, a->lookPitchAxis = {-1, 0, 0, 0};
+    a->motion.Play(17, 1.0f);
+    a->Update();
+    return a;
+  };
+  for (float degrees : {60.0f, -60.0f, 100.0f, 180.0f}) {
+    SCOPED_TRACE(degrees);
+    auto looking = make(), twin = make();
+    const float h = HeadHeading(*twin) + degrees * 0.017453292f;
+    const VtgVector at = twin->rec.headPos;
+    const VtgVector target{at.x + std::cos(h) * 20.0f, at.y, at.z + std::sin(h) * 20.0f, 1};
+    looking->SetTarget(&target);
+    for (int i = 0; i < 60; ++i) looking->Update(), twin->Update();
+    const float turned = GetAngleDelta(HeadHeading(*twin), HeadHeading(*looking));
+    if (std::fabs(degrees) < 90.0f) {
+      EXPECT_GT(turned * degrees, 0.0f) << "toward the target";
+      EXPECT_GT(std::fabs(turned), 0.3f);
+    } else {
+      EXPECT_NEAR(turned, 0.0f, 0.01f) << "back on the motion's pose";
+    }
+  }
 }
 
 // An actor that can be dead without a status.
