@@ -94,6 +94,9 @@ void PushFromSphere(CTActorSphere* o, void* argument) {
 
 ScreenProjector g_projector = nullptr;
 
+// Set at the end of the first full frame; the hit-flag timers run from then.
+constexpr uint32_t kUpdated = 0x00000010;
+
 }  // namespace
 
 void SetScreenProjector(ScreenProjector projector) { g_projector = projector; }
@@ -208,7 +211,10 @@ CTValObj::CTValObj(VtgModelFile* m, CMPackage* chain, const char* motionPrefix, 
       }
   }
   BuildWorld();
-  if (CMActorHits* hits = GetActorHits()) hitSphere = hits->AddSphere(&worldCopy, 0, this, 4.5f);
+  if (CMActorHits* hits = GetActorHits()) {
+    hitSphere = hits->AddSphere(&worldCopy, 0, this, 4.5f);
+    if (hitSphere) hits->SetHitHandler(hitSphere, OnHit);
+  }
 }
 
 CTValObj::~CTValObj() {
@@ -503,10 +509,21 @@ int32_t CTValObj::Update() {
   ActorRecord& r = rec;
   ++r.frame;
   if (!motion.keepUpdating && ActivationMode()) return 0;
-  // The down-hit window, hit stop and the hit-flag timers (steps 3 to 5)
-  // come with the hit reaction.
+  if (downHitWindow)
+    --downHitWindow;
+  else
+    downHitCount = 0;
+  if (r.hitStop) {
+    --r.hitStop;
+    return 0;
+  }
+  if (r.flags & kUpdated) {
+    if (r.hitFlag8Timer && --r.hitFlag8Timer == 0) ChangeSphereFlags(0, 0x8);
+    if (hitFlagTimer && --hitFlagTimer == 0) ChangeSphereFlags(0, 0x08000000);
+  }
   RunState(r);
   if (slideCounter > 0) --slideCounter;
+  ShowPendingDamage();
   BuildWorld();
   if (motion.worldMatrices) {
     VtgMatrix m;
@@ -531,6 +548,7 @@ int32_t CTValObj::Update() {
     TraceLine(TraceTopic::kActors, "id=%d state=%d pos=%.2f,%.2f,%.2f yaw=%.3f ground=%d water=%d shade=%d", traceId,
               r.state, double(position.x), double(position.y), double(position.z), double(yaw),
               (r.flags & AF_AIRBORNE) ? 0 : 1, (r.flags & AF_IN_WATER) ? 1 : 0, shade);
+  r.flags |= kUpdated;
   ServiceHeldSe();
   if (!(r.flags & AF_REMOVE)) return 0;
   // The sphere stops taking part now; the field may free it before this actor.

@@ -54,7 +54,10 @@ class SoundFake final : public CMSoundMng {
 // Counts its class state's runs and can ask to be removed in it.
 class Counter final : public actors::CTValObj {
  public:
-  using actors::CTValObj::CTValObj;
+  // In a class state, so Update runs the class's step.
+  Counter(VtgModelFile* m, CMPackage* chain, const char* prefix, uint32_t n) : actors::CTValObj(m, chain, prefix, n) {
+    rec.state = 102;
+  }
   void RunClassState(actors::ActorRecord& r) override {
     ++runs;
     if (removeInState) r.flags |= actors::AF_REMOVE, position.x += 5.0f;
@@ -176,6 +179,23 @@ TEST(ActorFrame, OpaqueActorsDrawInTheOpaquePassFadingOnesInTheTranslucentCulled
     a.DrawTranslucent(nullptr);
     EXPECT_EQ(a.draws, c.translucent);
   }
+}
+
+TEST(ActorFrame, HitStopOnlyCountsDownAndTheDownHitsLastWhileTheirWindow) {
+  Counter a(nullptr, nullptr, nullptr, 0);
+  a.rec.hitStop = 2;
+  a.downHitWindow = 2, a.downHitCount = 3;
+  a.position.x = 4.0f;
+  EXPECT_EQ(a.Update(), 0);
+  EXPECT_EQ(a.Update(), 0);
+  EXPECT_EQ(a.runs, 0) << "held by the hit";
+  EXPECT_FLOAT_EQ(a.world.col[3].x, 0.0f);
+  EXPECT_EQ(a.rec.hitStop, 0);
+  EXPECT_EQ(a.downHitCount, 3) << "within the window";
+  a.Update();
+  EXPECT_EQ(a.runs, 1);
+  EXPECT_FLOAT_EQ(a.world.col[3].x, 4.0f);
+  EXPECT_EQ(a.downHitCount, 0) << "the window ran out";
 }
 
 TEST(ActorFrame, DownIsStatesFourAndFive) {
