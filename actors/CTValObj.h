@@ -163,7 +163,8 @@ class CTValObj : public ::CTValObj {
   void SetMotionEndFlags(uint32_t* flagWord) override {
     *flagWord = (*flagWord & ~(3u << 28) & ~(1u << 27)) | (1u << 28);
   }
-  void SetAction(int32_t, int32_t) override {}
+  // The event objects' form: the target comes with the talk commands.
+  void SetAction(int32_t action, int32_t) override { SetAction(uint32_t(action), nullptr); }
   void SetIdle() override {}
   void ForceIdle() override {}
   void StartMoveTo(const VtgVector*, bool) override {}
@@ -334,6 +335,18 @@ class CTValObj : public ::CTValObj {
   // also when the name is missing; returns 11.
   int32_t PlayNamedMotion(const char* name, int32_t mode, float blend);
   bool IsDown() const { return rec.state == 4 || rec.state == 5; }
+  // A scripted action: 1 surprised then talk, 2 talk facing target, 3
+  // sheathe, 4 draw, 6 wander, 9 surprise in place, any other the scripted
+  // motion state (11) with the motion playing on. Nothing under actionLock.
+  void SetAction(uint32_t action, const VtgVector* target);
+  // Plays the motion of slot: mode 7 looping, 8 once; blend < 0 the default.
+  void PlayActionMotion(int32_t mode, int32_t slot, float blend);
+  // Runs the class's state 100 handler once, the state word kept.
+  void ResetClassState();
+  void ClearStateVars() { rec.stateCounter = 0; }
+  // The first slot whose motion is motion; -1 when none.
+  int32_t FindMotionSlot(int32_t motion);
+  void PickWanderPoint(ActorRecord& r);
   // Runs the state's handler once when the actor is still in a spawn state
   // (0, 100), so one made and commanded in a frame completes its spawn.
   void FlushSpawnState();
@@ -381,6 +394,11 @@ class CTValObj : public ::CTValObj {
   VtgVector rootAnchor{0, 0, 0, 0}, rootPrev{0, 0, 0, 0}, idleRoot{0, 0, 0, 0}, altIdleRoot{0, 0, 0, 0};
   VtgVector oldAnchor{0, 0, 0, 0};
   uint8_t rootMoveActive = 0;  // state 11 moves by the motion's root (an event command)
+  uint8_t actionLock = 0;
+  uint16_t talkTimer = 0;
+  uint8_t talkBytes[4] = {0, 0, 0, 0};
+  int32_t classSoundHandle = -1;  // a sound the class keeps, stopped by ResetClassState
+  VtgVector homePos{0, 0, 0, 1};  // the wander centre
 
  protected:
   void BuildWorld();

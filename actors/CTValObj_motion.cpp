@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "actors/CTValObj.h"
+#include "core/Random.h"
 #include "iface/CMSoundMng.h"
 #include "math/MathUtil.h"
 
@@ -155,6 +156,100 @@ void CTValObj::PinRootToIdle(ActorRecord& r) {
 void CTValObj::PinRootToAltIdle(ActorRecord& r) {
   r.flags = (r.flags & ~kRootMode) | kRootPinned;
   rootAnchor = rootPrev = altIdleRoot;
+}
+
+void CTValObj::ResetClassState() {
+  FlushSpawnState();
+  if (rec.flags & (AF_PLAYER | AF_SPAWNED | AF_ENEMY)) {
+    const int32_t kept = rec.state;
+    rec.state = 100;
+    RunClassState(rec);
+    rec.state = kept;
+  }
+  attackWindowBits |= 0x0F00;
+  if (classSoundHandle != -1) {
+    if (CMSoundMng* sound = GetSoundMng()) sound->StopSe(classSoundHandle);
+    classSoundHandle = -1;
+  }
+}
+
+int32_t CTValObj::FindMotionSlot(int32_t m) {
+  if (!motionTable) return -1;
+  for (int32_t s = 0; s < motionSlotCount && motionTable[s] < 255; ++s)
+    if (motionTable[s] == m) return s;
+  return -1;
+}
+
+void CTValObj::PickWanderPoint(ActorRecord& r) {
+  const float a = GetRandomFloat(6.2831853f) - 3.1415927f;
+  wanderPoint = {homePos.x + std::cos(a) * wanderRadius, homePos.y, homePos.z + std::sin(a) * wanderRadius,
+                 GetRandomFloat(6.2831853f) - 3.1415927f};
+  r.target = &wanderPoint;
+}
+
+void CTValObj::PlayActionMotion(int32_t mode, int32_t slot, float blend) {
+  FlushSpawnState();
+  if (blend < 0.0f) blend = kDefaultBlendRate;
+  if (mode == kMotionModeLoop || mode == kMotionModeOnce) PlaySlot(slot, 1.0f, blend, 0.0f, mode == kMotionModeOnce);
+  rec.state = 11;
+  ClearStateVars();
+}
+
+void CTValObj::SetAction(uint32_t action, const VtgVector* target) {
+  if (actionLock) return;
+  FlushSpawnState();
+  ActorRecord& r = rec;
+  switch (action) {
+    case 1: {
+      const uint32_t t = statusType & 0x7FFFFFFFu;
+      const bool alt = t == 2 || t == 4 || t == 6 || t == 17 || (t >= 145 && t <= 658);
+      PlaySlot(alt ? 16 : 13, 1.0f, 0.05f, 0.0f, true);
+      talkTimer = 300;
+      talkBytes[0] = 1, talkBytes[1] = talkBytes[2] = talkBytes[3] = 0;
+      [[fallthrough]];
+    }
+    case 2: {
+      ResetClassState();
+      if (target) {
+        facingTarget = -1.5707964f - std::atan2(target->z - position.z, target->x - position.x);
+        SetTarget(target);
+      } else {
+        // The player stays the look target when it is one.
+        CTPlayer* player = GetPlayer();
+        if (!player || r.lookTarget != player->GetParamPosition()) SetTarget(nullptr);
+      }
+      r.state = 12;
+      talkYaw = yaw;
+      returnToIdle = 1;
+      break;
+    }
+    case 3:
+      PlaySlot(25, 1.0f, 0.2f, 0.0f, true);
+      r.state = 9;
+      r.flags |= AF_SHEATHED;
+      break;
+    case 4:
+      PinRootToIdle(r);
+      PlaySlot(24, 1.0f, 0.2f, 0.0f, true);
+      r.state = 10;
+      r.flags &= ~AF_SHEATHED;
+      break;
+    case 6:
+      r.state = 14;
+      PickWanderPoint(r);
+      PlaySlot(0, 1.0f, 0.2f, 0.0f, false);
+      break;
+    case 9:
+      ResetClassState();
+      PlaySlot(13, 1.0f, 0.05f, 0.0f, false);
+      r.state = 11;
+      break;
+    default:  // 0, 5, 7, 8 and 10 on: the current motion plays on
+      ResetClassState();
+      r.state = 11;
+      break;
+  }
+  ClearStateVars();
 }
 
 int32_t CTValObj::PlayNamedMotion(const char* name, int32_t mode, float blend) {

@@ -391,6 +391,59 @@ TEST(ActorFrame, TheHeadFollowsATargetAheadOfItsQuarterTurnAndReturnsFromOneBeyo
   }
 }
 
+TEST(ActorFrame, SurprisedThenTalkPlaysTheAlternativeSurpriseForSomeCharactersAndEndsInTalk) {
+  const Resident resident;
+  ASSERT_NE(resident.Hero(), nullptr);
+  static uint8_t table[48];
+  for (int32_t s = 0; s < 48; ++s) table[s] = uint8_t(s);  // slot s plays motion s
+  const struct {
+    uint32_t type;
+    uint32_t motion;
+  } cases[] = {{4, 16}, {5, 13}, {0x80000002u, 16}, {145, 16}, {659, 13}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    Counter a(resident.Hero(), resident.package.get(), "sin", 81);
+    a.motionTable = table, a.motionSlotCount = 48;
+    a.statusType = c.type;
+    a.yaw = 0.4f;
+    const VtgVector elsewhere{1, 0, 1, 1};
+    a.SetTarget(&elsewhere);
+    a.SetAction(1u, nullptr);
+    EXPECT_EQ(a.motion.GetMotion(), c.motion);
+    EXPECT_FALSE(a.motion.IsLoop()) << "once";
+    EXPECT_EQ(a.rec.state, 12) << "the talk state";
+    EXPECT_EQ(a.rec.lookTarget, nullptr) << "facing nowhere new";
+    EXPECT_FLOAT_EQ(a.talkYaw, 0.4f);
+    EXPECT_EQ(a.talkTimer, 300);
+  }
+}
+
+TEST(ActorFrame, ActionsSetTheirStatesAndATargetIsFacedAndLookedAt) {
+  static uint8_t table[48];
+  for (int32_t s = 0; s < 48; ++s) table[s] = uint8_t(s);
+  Counter a(nullptr, nullptr, nullptr, 0);
+  a.motionTable = table, a.motionSlotCount = 48;
+  const VtgVector east{10, 0, 0, 1};
+  a.SetAction(2u, &east);
+  EXPECT_EQ(a.rec.state, 12);
+  EXPECT_EQ(a.rec.lookTarget, &east);
+  EXPECT_FLOAT_EQ(a.facingTarget, -1.5707964f) << "the yaw that faces +x";
+  a.SetAction(3u, nullptr);
+  EXPECT_EQ(a.rec.state, 9);
+  EXPECT_TRUE(a.rec.flags & actors::AF_SHEATHED);
+  a.SetAction(4u, nullptr);
+  EXPECT_EQ(a.rec.state, 10);
+  EXPECT_FALSE(a.rec.flags & actors::AF_SHEATHED);
+  a.SetAction(12u, nullptr);
+  EXPECT_EQ(a.rec.state, 11);
+  a.actionLock = 1;
+  a.SetAction(3u, nullptr);
+  EXPECT_EQ(a.rec.state, 11) << "locked";
+  EXPECT_EQ(a.FindMotionSlot(7), 7);
+  table[3] = 255;  // the table ends there
+  EXPECT_EQ(a.FindMotionSlot(7), -1);
+}
+
 // An actor that can be dead without a status.
 class Mortal final : public actors::CTValObj {
  public:
