@@ -165,10 +165,17 @@ class CTValObj : public ::CTValObj {
   }
   // The event objects' form: the target comes with the talk commands.
   void SetAction(int32_t action, int32_t) override { SetAction(uint32_t(action), nullptr); }
-  void SetIdle() override {}
-  void ForceIdle() override {}
-  void StartMoveTo(const VtgVector*, bool) override {}
-  void StartPath(const VtgVector*, uint32_t, bool, bool) override {}
+  // The idle state (1), through the class's state 101 for players, party
+  // members and enemies.
+  void SetIdle() override;
+  void ForceIdle() override { ResetClassState(); }
+  // Walks (or runs) to the point, kept by address: state 13; nothing while down.
+  void StartMoveTo(const VtgVector* point, bool run) override;
+  // The same along a route of points (the two bytes: the count and the loop flag).
+  void StartMoveToEx(const VtgVector* points, uint8_t arrive, uint8_t arriveArg, bool run);
+  void StartPath(const VtgVector* points, uint32_t count, bool loop, bool run) override {
+    StartMoveToEx(points, uint8_t(count > 255 ? 255 : count), loop ? 1 : 0, run);
+  }
   void SetTarget(const VtgVector* point) override;
   void SetFaceFrame(int32_t) override {}
   void SetMouthFrame(int32_t) override {}
@@ -394,7 +401,7 @@ class CTValObj : public ::CTValObj {
   VtgVector rootAnchor{0, 0, 0, 0}, rootPrev{0, 0, 0, 0}, idleRoot{0, 0, 0, 0}, altIdleRoot{0, 0, 0, 0};
   VtgVector oldAnchor{0, 0, 0, 0};
   uint8_t rootMoveActive = 0;  // state 11 moves by the motion's root (an event command)
-  uint8_t actionLock = 0;
+  uint8_t actionLock = 0, runFlag = 0;
   uint16_t talkTimer = 0;
   uint8_t talkBytes[4] = {0, 0, 0, 0};
   int32_t classSoundHandle = -1;  // a sound the class keeps, stopped by ResetClassState

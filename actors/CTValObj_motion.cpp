@@ -252,6 +252,50 @@ void CTValObj::SetAction(uint32_t action, const VtgVector* target) {
   ClearStateVars();
 }
 
+void CTValObj::SetIdle() {
+  FlushSpawnState();
+  if (rec.flags & (AF_PLAYER | AF_SPAWNED | AF_ENEMY)) {
+    rec.state = 101;
+    RunClassState(rec);
+  }
+  rec.state = 1;
+  rec.hitFlag8Timer = 0;
+  ChangeSphereFlags(0, 0x8);
+  rootAnchor = rootPrev = altIdleRoot;
+}
+
+void CTValObj::StartMoveTo(const VtgVector* point, bool run) {
+  FlushSpawnState();
+  if (IsDown()) return;
+  runFlag = run ? 1 : 0;
+  rec.target = point;
+  if (rec.flags & (AF_PLAYER | AF_SPAWNED | AF_ENEMY)) {
+    rec.state = 101;
+    RunClassState(rec);
+  }
+  const int32_t slot = run ? GetRunMotion() : GetWalkMotion();
+  if (PlayingSlot() != slot) PlaySlot(slot, 1.0f, 0.07f, 0.0f, false);
+  ChangeSphereFlags(0, 0x40);
+  rec.state = 13;
+  motion.SetSpeedScaleFlag(0);
+  rec.flags &= ~AF_ROUTE;
+  moveActive = 1;
+  moveArrive = moveArriveArg = 0;
+  float m = -1.5707964f - yaw;
+  if (m > 3.1415927f) m -= 6.2831853f;
+  if (m <= -3.1415927f) m += 6.2831853f;
+  rec.moveYaw = m;
+  facingTarget = yaw;
+}
+
+void CTValObj::StartMoveToEx(const VtgVector* points, uint8_t arrive, uint8_t arriveArg, bool run) {
+  StartMoveTo(points, run);
+  if (IsDown()) return;
+  rec.flags |= AF_ROUTE;
+  moveArriveArg = arriveArg;
+  moveArrive = arrive;
+}
+
 int32_t CTValObj::PlayNamedMotion(const char* name, int32_t mode, float blend) {
   const uint32_t slot = uint32_t(motionCount) + namedMotionToggle;
   FlushSpawnState();

@@ -174,6 +174,11 @@ class CTHeroActorStandIn final : public actors::CTValObj {
   // model may be null: the figure then moves without being drawn.
   CTHeroActorStandIn(VtgModelFile* model, CMPackage* chain);
   void RunClassState(actors::ActorRecord& r) override;
+  // Idle (after a scripted walk or SetIdle) hands the pad back: state 102.
+  int32_t Think(actors::ActorRecord& r) override {
+    r.state = 102;
+    return 0;
+  }
   uint8_t inputLock = 0;  // the field's player input lock: no steering
  private:
   void PlayLooping(uint32_t motion);

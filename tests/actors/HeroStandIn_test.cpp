@@ -167,6 +167,13 @@ TEST(HeroStandIn, StandsStillWithoutInputOrWhileTheInputIsLocked) {
   hero->actor.inputLock = 0;
   for (int i = 0; i < 5; ++i) pad.Step(), hero->actor.Update();
   EXPECT_GT(hero->GetPosition()->x, 8.0f);
+  // A script's SetIdle passes through the idle state back to the pad.
+  hero->SetIdle();
+  EXPECT_EQ(hero->GetState(), 1);
+  const float x = hero->GetPosition()->x;
+  for (int i = 0; i < 3; ++i) pad.Step(), hero->actor.Update();
+  EXPECT_EQ(hero->GetState(), 102);
+  EXPECT_GT(hero->GetPosition()->x, x);
   hero->SetEventByte(1);
   EXPECT_EQ(hero->eventByte, 1);
   DestroyHeroStandIn();

@@ -439,6 +439,24 @@ TEST(ActorFrame, ActionsSetTheirStatesAndATargetIsFacedAndLookedAt) {
   a.actionLock = 1;
   a.SetAction(3u, nullptr);
   EXPECT_EQ(a.rec.state, 11) << "locked";
+  a.actionLock = 0;
+  const VtgVector route[2] = {{0, 0, 20, 1}, {5, 0, 20, 1}};
+  a.yaw = 3.0f;
+  a.StartPath(route, 2, true, false);
+  EXPECT_EQ(a.rec.state, 13);
+  EXPECT_EQ(a.rec.target, route);
+  EXPECT_TRUE(a.rec.flags & actors::AF_ROUTE);
+  EXPECT_EQ(a.moveArrive, 2);
+  EXPECT_EQ(a.moveArriveArg, 1);
+  EXPECT_NEAR(a.rec.moveYaw, -1.5707964f - 3.0f + 6.2831853f, 1e-5f) << "wrapped";
+  a.StartMoveTo(&east, true);
+  EXPECT_FALSE(a.rec.flags & actors::AF_ROUTE);
+  EXPECT_EQ(a.runFlag, 1);
+  a.rec.state = 5;
+  a.StartMoveTo(route, false);
+  EXPECT_EQ(a.rec.target, &east) << "not while down";
+  a.SetIdle();
+  EXPECT_EQ(a.rec.state, 1);
   EXPECT_EQ(a.FindMotionSlot(7), 7);
   table[3] = 255;  // the table ends there
   EXPECT_EQ(a.FindMotionSlot(7), -1);
