@@ -19,6 +19,7 @@
 
 class CMCallLog;
 class CMDebugText;
+class CTHeroStandIn;
 class CMMapDataImp;
 class CMPackage;
 class CMPictureList;
@@ -245,6 +246,7 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   int32_t followCameraManager = 1;
   uint8_t playerInputLock = 0;
   uint8_t ownsPlayer = 0;  // player 1 is the stand-in this field made
+  CTHeroStandIn* hero = nullptr;  // that stand-in, updated and drawn with the objects
   uint8_t holdDirectCamera = 0;
   // The map exit, the direct camera, the view and the listener's direction.
   CTFieldHost* servicesHost = nullptr;
