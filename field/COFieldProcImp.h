@@ -223,6 +223,7 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   VtgCameraDesc projection;
   VtgCameraDesc lateProjection;
   float shakeAmplitude = 0, shakePhase = 0, shakeStep = 0;
+  uint8_t floorMoving = 0;  // standing actors move with a lift's floor
   uint8_t forceAfterImage = 0;
   float afterImageDepth = -0.9f;
   uint32_t flags = 0;
