@@ -170,6 +170,11 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   CTHitObj* AddMapHit(const char* name, const VtgMatrix* follow, int32_t releaseDefeatFlag);
   field::CTBg* AddMapBg(const char* name, ObjList* list);
   void RunMapGimmicks();
+  void RunLaterMapGimmicks();
+  // A boss-stage set piece by id (91, 92, 94, 95; others without a model).
+  field::CTBg* CreateSetPieceModel(int32_t id, int32_t flag, const VtgVector* position);
+  // The gimmick maker the map table calls for its stones and seals.
+  field::CTObj* MakeMapGimmick(int32_t id, const VtgVector* position);
   void LoadEnemySet(int32_t phase);
 
   // Test seam: each step of construction, Exec and destruction as "c1".."c31",

@@ -61,6 +61,8 @@ void ApplyMaterialTags(CTBg* bg) {
 
 }  // namespace
 
+VtgFogDesc* field::MapFogRecord() { return &g_fog; }
+
 namespace {
 std::vector<COFieldProcImp::MapLookup>* g_lookups = nullptr;
 }  // namespace
@@ -325,9 +327,6 @@ void COFieldProcImp::RunMapGimmicks() {
       SwitchPosed(p0, true);
       hitOnNode("ns2_monxx.vtc", p0, "mon_sp");
       break;
-    case 63:
-      battle("suk_battle.vtc");
-      break;
     case 81:
       battle("ck4_battle.vtc");
       break;
@@ -349,6 +348,7 @@ void COFieldProcImp::RunMapGimmicks() {
       p0->hitSlots[0] = AddMapHit("ne2_battle.vtc", nullptr, 0);
       break;
     default:
+      RunLaterMapGimmicks();
       break;
   }
 }

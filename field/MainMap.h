@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+struct VtgFogDesc;
 struct VtgVector;
 
 namespace field {
@@ -41,5 +42,7 @@ const MapEntry& MapEntryFor(int32_t map, int32_t entry);
 // The node's translation in world axes, in one shared vector; null (with a
 // message) when the model has no such node.
 VtgVector* GetModelNodePosition(CTObj* object, const char* nodeName);
+// The loader's shared fog record.
+VtgFogDesc* MapFogRecord();
 
 }  // namespace field
