@@ -175,6 +175,14 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   field::CTBg* CreateSetPieceModel(int32_t id, int32_t flag, const VtgVector* position);
   // The gimmick maker the map table calls for its stones and seals.
   field::CTObj* MakeMapGimmick(int32_t id, const VtgVector* position);
+  // Ships (708, 709) and plain map objects (703..706, 710..769): placed,
+  // listed, true; other ids false.
+  bool LoadSceneryGimmick(int32_t id, const VtgVector* position, float yaw);
+  // Neither placed nor listed; the shared placeholder for a missing model.
+  field::CTBg* CreateMapObject(const char* baseName);
+  field::CTBg* LoadBossStage(uint8_t variant, const VtgVector* position);
+  field::CTBg* placeholderObject = nullptr;
+  uint8_t placeholderListed = 0;
   void LoadEnemySet(int32_t phase);
 
   // Test seam: each step of construction, Exec and destruction as "c1".."c31",

@@ -423,3 +423,64 @@ TEST_F(MainMap, SetPiecesByIdAndTheMissingOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainMap, SceneryGimmicksShareOnePlaceholderAndShipsAreScenery) {
+  COFieldProcImp* f = Make(10, 0);
+  const uint32_t objects = f->GetObjectList()->count;
+  struct Case {
+    int32_t id;
+    bool scenery;
+  };
+  for (const Case& c : {Case{765, true},
+                        {766, true},
+                        {703, true},
+                        {769, true},
+                        {707, false},
+                        {688, false},
+                        {660, false},
+                        {702, false},
+                        {770, false},
+                        {-1, false}}) {
+    SCOPED_TRACE(c.id);
+    const VtgVector at{float(c.id), 0, 5, 1};
+    EXPECT_EQ(f->LoadSceneryGimmick(c.id, &at, 0.5f), c.scenery);
+  }
+  // Four plain objects without models: the one placeholder, listed once,
+  // standing where it was last asked for.
+  ASSERT_NE(f->placeholderObject, nullptr);
+  EXPECT_EQ(f->GetObjectList()->count, objects + 1);
+  EXPECT_EQ(f->placeholderObject->position.x, 769.0f);
+  EXPECT_FLOAT_EQ(f->placeholderObject->scale.x, 0.2f);
+  EXPECT_FLOAT_EQ(f->placeholderObject->rotation.y, 0.5f);
+  EXPECT_EQ(f->CreateMapObject("xx_tento_x"), f->placeholderObject);
+  // Ships are their own objects, even without their model.
+  const VtgVector at{1, 2, 3, 1};
+  EXPECT_TRUE(f->LoadSceneryGimmick(708, &at, 0.0f));
+  EXPECT_TRUE(f->LoadSceneryGimmick(709, &at, 0.0f));
+  EXPECT_EQ(f->GetObjectList()->count, objects + 3);
+}
+
+TEST_F(MainMap, BossStagePiecesByVariant) {
+  COFieldProcImp* f = Make(10, 0);
+  for (uint8_t variant : {uint8_t(0), uint8_t(1), uint8_t(2), uint8_t(255)}) {
+    SCOPED_TRACE(int(variant));
+    std::vector<COFieldProcImp::MapLookup> log;
+    COFieldProcImp::SetLookupLog(&log);
+    const uint32_t before = f->GetBackgroundList()->count;
+    const VtgVector at{4, 5, 6, 1};
+    CTBg* piece = f->LoadBossStage(variant, &at);
+    COFieldProcImp::SetLookupLog(nullptr);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].name, variant == 0 ? "ban_00.vtr" : "ban_01.vtr");
+    EXPECT_EQ(f->GetBackgroundList()->count, before + 1);
+    EXPECT_TRUE(piece->posedNodeFlag);
+    EXPECT_EQ(piece->position.y, 5.0f);
+    EXPECT_EQ(piece->scale.x, 1.0f);
+    piece->Update();
+    piece->DrawOpaque(nullptr);  // no model: nothing drawn
+  }
+}
+
+}  // namespace
