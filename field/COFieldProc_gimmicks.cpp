@@ -2,6 +2,7 @@
 // and the props of the gimmicks their backgrounds drive; and the boss-stage
 // set pieces.
 #include <cstdio>
+#include <cstring>
 
 #include "core/CMHeapMng.h"
 #include "field/COFieldProcImp.h"
@@ -45,6 +46,24 @@ void Hide(CTBg* part) {
 }
 
 }  // namespace
+
+int32_t field::ScanGuideNodes(CTBg* part, VtgVector* target, GuideSpawn spawn, void* context) {
+  if (!part || !part->model || !part->motion || !part->motion->worldMatrices || !target) return 0;
+  int32_t count = 0;
+  const uint32_t nodes = VtgModelFile__GetNodeCount(part->model);
+  for (uint32_t i = 0; i < nodes; ++i) {
+    const char* name = VtgModelFile__GetNodeName(part->model, i);
+    if (!name || !std::strstr(name, "CHORUTEN_") || std::strlen(name) < 15) continue;
+    const VtgVector& at = part->motion->worldMatrices[i].col[3];
+    if (name[14] == '0') {
+      *target = at;
+    } else {
+      if (spawn) spawn(at, *target, context);
+      ++count;
+    }
+  }
+  return count;
+}
 
 field::CTObj* COFieldProcImp::MakeMapGimmick(int32_t id, const VtgVector* position) {
   // The seals and the gate stones come with the breakable objects, which

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "NodeModel.h"
 #include "core/PowerState.h"
 #include "field/CMMapDataImp.h"
 #include "field/COFieldProcImp.h"
@@ -481,6 +482,34 @@ TEST_F(MainMap, BossStagePiecesByVariant) {
     piece->Update();
     piece->DrawOpaque(nullptr);  // no model: nothing drawn
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GuideNodes, TargetsComeFirstAndShortNamesAreSkipped) {
+  NodeModel nodes({"CHORUTEN_01_000", "CHORUTEN_01_001", "CHORUTEN_short", "door", "CHORUTEN_01_002", "CHORUTEN_02_000",
+                   "xCHORUTEN_02_01"},
+                  0, {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {6, 0, 0}, {7, 0, 0}});
+  CTBg* part = nodes.MakeBg();
+  struct Seen {
+    std::vector<float> at, target;
+  } seen;
+  auto spawn = [](const VtgVector& at, const VtgVector& target, void* context) {
+    auto* s = static_cast<Seen*>(context);
+    s->at.push_back(at.x);
+    s->target.push_back(target.x);
+  };
+  VtgVector target{0, 0, 0, 1};
+  EXPECT_EQ(field::ScanGuideNodes(part, &target, spawn, &seen), 3);
+  EXPECT_EQ(seen.at, (std::vector<float>{2, 5, 7}));
+  EXPECT_EQ(seen.target, (std::vector<float>{1, 1, 6}));
+  EXPECT_EQ(target.x, 6.0f) << "carried to the next part";
+  EXPECT_EQ(field::ScanGuideNodes(nullptr, &target, spawn, &seen), 0);
+  CTBg bare(nullptr);
+  EXPECT_EQ(field::ScanGuideNodes(&bare, &target, nullptr, nullptr), 0);
+  delete part;
 }
 
 }  // namespace
