@@ -16,7 +16,9 @@
 #include "field/CMCameraMngImp.h"
 #include "field/CMMapDataImp.h"
 #include "field/CTFieldServices.h"
+#include "field/CTMoonDisc.h"
 #include "field/CTObj.h"
+#include "field/DevDrops.h"
 #include "field/FieldTexNames.h"
 #include "field/MainMap.h"
 #include "graphics/CMDebugText.h"
@@ -256,10 +258,12 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   Step("c", 13);
   if (pictureChain) CMPictureList::PublishTextures();
   FillTexNames();
+  field::CTMoonDisc::PreloadPhases();
   Step("c", 14);
   Step("c", 15);  // the particle manager comes with the particles
   g_globals.textureReload = 1;
   LoadMainMap();
+  field::PlaceDevDrops(&objectList);
   Step("c", 16);
   // Player 1 is the actors' stand-in until the player lands.
   if (!(mapData && mapData->GetFlag5()) && !GetPlayer()) {
