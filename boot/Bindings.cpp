@@ -28,6 +28,7 @@
 #include "rules/CMSaveBlock.h"
 #include "rules/CMSaveImageImp.h"
 #include "rules/CMSaveLinks.h"
+#include "rules/CMEventStatusImp.h"
 #include "rules/CMVersusRecords.h"
 #include "rules/CTCharStatus.h"
 #include "rules/CTStatusLinks.h"
@@ -110,6 +111,8 @@ void BindSubsystems() {
   queries.techniqueElement = [](CTCharStatus* s, int32_t t) { return s ? s->TechniqueElement(t) : 0; };
   queries.chainCategory = [](int32_t i) { return GetChainCategory(i); };
   BindPlayerQueries(queries);
+  // The event commands change and question the player's status.
+  BindEventStatus(GetPlayerEventStatus);
   // The menus' links (flow/CMMenuLinks.h): the save block, the versus
   // profile, the chain check, the menus' statuses, the memory-stick query and
   // the ad-hoc link; the menu manager, the particles, the field,
