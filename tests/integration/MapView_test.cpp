@@ -133,12 +133,12 @@ TEST_F(MapView, TheCameraSettlesOnMapZerosEntryTheSameWayTwice) {
   const std::string line = a.substr(last, a.find('\n', last) - last);
   ASSERT_EQ(std::sscanf(line.c_str() + line.find("eye="), "eye=%f,%f,%f at=%f,%f,%f", &ex, &ey, &ez, &x, &y, &z), 6)
       << line;
-  // 16 above player 1, who stands on the floor below entry 0, in the y-down
-  // world, printed to the nearest hundredth although the game thread rounds
-  // toward zero.
-  EXPECT_NE(line.find(" at=70.57,-16.00,526.71 "), std::string::npos) << line;
+  // 16 above player 1, who stands at entry 0 on the floor there, in the
+  // y-down world, printed to the nearest hundredth although the game thread
+  // rounds toward zero.
+  EXPECT_NE(line.find(" at=70.57,-16.16,526.71 "), std::string::npos) << line;
   EXPECT_NEAR(x, 70.57f, 0.05f) << line;
-  EXPECT_NEAR(y, -16.0f, 0.05f) << line;
+  EXPECT_NEAR(y, -16.16f, 0.05f) << line;
   EXPECT_NEAR(z, 526.71f, 0.05f) << line;
   EXPECT_GT(std::abs(ex - x) + std::abs(ey - y) + std::abs(ez - z), 1.0f) << line;
 }
