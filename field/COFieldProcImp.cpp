@@ -27,6 +27,7 @@
 #include "graphics/CMRenderHelper.h"
 #include "graphics/CMTexNameList.h"
 #include "platform/Power.h"
+#include "rules/CMSaveBlock.h"
 #include "rules/CTCharStatus.h"
 #include "ui/CMWindowItemGet.h"
 #include "ui/CMWindowMng.h"
@@ -282,6 +283,10 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   for (uint8_t& t : g_globals.enemyTimers) t = 0;
   Step("c", 18);
   Step("c", 19);
+  if (mapNo != 71) {
+    RestoreStatusFromSaveBlock(0);
+    UnlockMapPointsForArea(mapNo);
+  }
   Step("c", 20);
   Step("c", 21);
   paused = 0, modeWord = 0, forceAfterImage = 0;
@@ -441,6 +446,9 @@ uint32_t COFieldProcImp::Exec() {
     TraceLine(TraceTopic::kField, "exit=%u active=%d paused=%d lists=%u,%u,%u,%u,%u hits=%u lock=%d", result, active,
               paused, objectList.count, backgroundList.count, skyList.count, overlayList.count, lateObjectList.count,
               hitList.count, power::LockDepth());
+  if (TraceOn(TraceTopic::kStatus))
+    if (const CTCharStatus* s = GetPlayerStatus())
+      TraceLine(TraceTopic::kStatus, "hp=%d level=%d gauge=%d money=%d", s->GetHp(), s->level, s->gauge, s->GetMoney());
   return result;
 }
 
