@@ -25,6 +25,7 @@
 #include "iface/CMSoundMng.h"
 #include "iface/CTStatusView.h"
 #include "movie/CKMovieProc.h"
+#include "movie/CKPsmfMovieProc.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CMSaveImageImp.h"
 #include "rules/CMSaveLinks.h"
@@ -197,4 +198,5 @@ void BindSubsystems() {
   // CMProcMngImp::OverrideFactory call per row.
   CMProcMngImp::OverrideFactory(16, MakeMapViewProc);
   CMProcMngImp::OverrideFactory(kProcMovie, MakeMovieProc);
+  CMProcMngImp::OverrideFactory(34, MakePsmfMovieProc);
 }

@@ -23,6 +23,7 @@
 #include "flow/CKWidgetProc.h"
 #include "flow/CMProcMng.h"
 #include "flow/CMProcMngImp.h"
+#include "flow/COLanguageSelectProc.h"
 #include "graphics/CMDisplayMng.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMRenderHelper.h"
@@ -31,6 +32,7 @@
 #include "graphics/UiPartTables.h"
 #include "iface/CMMsgDialogMng.h"
 #include "iface/CMSaveMng.h"
+#include "movie/CMMoviePlayer.h"
 #include "platform/Exit.h"
 #include "platform/Files.h"
 #include "platform/Threads.h"
@@ -207,22 +209,64 @@ void TearDownForExit() {
     std::fprintf(stderr, "vosk: interrupted by %s\n", signal);
 }
 
-void RunFrameLoop() {
-  const uint32_t limit = GetOptions().frames;
+// The frame numbers of the loop: a movie frame shown is a game frame too
+// (the movie player reads the pad once for each), so screenshots, the frame
+// hash and --frames count the frames on screen while the loop waits inside
+// one frame for a movie.
+struct FrameCount {
+  uint32_t limit = 0;
   std::vector<uint32_t> shots;
-  ParseFrameList(GetOptions().screenshotAt, &shots);
-  uint64_t start = hosttime::HostMicros();
   uint32_t frames = 0;
-  uint64_t hash = 0xcbf29ce484222325ull;
+  uint64_t hash = 0;
+  bool shot = false;
+};
+FrameCount g_count;
+
+// True when the counted run ends with this frame.
+bool BeginFrameNumber(uint32_t n) {
+  g_count.frames = n;
+  g_frame = n;
+  SetTraceFrame(n);
+  // The save's worker runs on the host's clock: a save --save-at started is
+  // seen through (up to a minute of frames more) rather than cut off.
+  const uint32_t limit = g_count.limit;
+  const bool last = limit != 0 && n >= limit && (!SaveOptionsBusy() || n >= limit + 3600);
+  if (last) GetProcMng()->SetQuit(1);
+  g_count.shot = std::find(g_count.shots.begin(), g_count.shots.end(), n) != g_count.shots.end();
+  if (g_count.shot) GetProcMng()->SetAutoScreenshot(1);
+  return last;
+}
+
+void EndFrameNumber() {
+  if (g_count.shot) GetProcMng()->SetAutoScreenshot(0);
+  if (g_count.limit != 0) g_count.hash = FoldDisplayedFrame(g_count.hash);
+}
+
+// The movie frame just shown ends the frame in progress and the next begins;
+// at the counted run's last frame the movie stops.
+bool OnMovieFrameShown() {
+  auto* mng = static_cast<CMProcMngImp*>(GetProcMng());
+  if (g_count.shot) {
+    mng->RequestScreenshot();
+    mng->TakeScreenshot();
+  }
+  EndFrameNumber();
+  // The shots' names count the movie's frames too.
+  mng->SetFrameCounter(mng->GetFrameCounter() + 1);
+  return BeginFrameNumber(g_count.frames + 1);
+}
+
+void RunFrameLoop() {
+  g_count = {};
+  g_count.limit = GetOptions().frames;
+  g_count.hash = 0xcbf29ce484222325ull;
+  ParseFrameList(GetOptions().screenshotAt, &g_count.shots);
+  uint64_t start = hosttime::HostMicros();
   StartSaveOptions();
+  SetMovieShownHook(OnMovieFrameShown);
   for (;;) {
-    g_frame = ++frames;
-    SetTraceFrame(frames);
-    // The save's worker runs on the host's clock: a save --save-at started is
-    // seen through (up to a minute of frames more) rather than cut off.
-    if (limit != 0 && frames >= limit && (!SaveOptionsBusy() || frames >= limit + 3600)) GetProcMng()->SetQuit(1);
-    bool shot = std::find(shots.begin(), shots.end(), frames) != shots.end();
-    if (shot) GetProcMng()->SetAutoScreenshot(1);
+    BeginFrameNumber(g_count.frames + 1);
+    const uint32_t frames = g_count.frames;
     if (static_cast<int32_t>(frames) == GetOptions().geDumpFrame) {
       // The next list the display manager finishes (this frame's) is captured.
       char name[40];
@@ -231,13 +275,13 @@ void RunFrameLoop() {
     }
     StepSaveOptions(frames);
     uint8_t quit = RunFrame();
-    if (shot) GetProcMng()->SetAutoScreenshot(0);
-    if (limit != 0) hash = FoldDisplayedFrame(hash);
+    EndFrameNumber();
     if (quit || StopForMissingFile()) break;
   }
-  g_stats.frames = frames;
+  SetMovieShownHook(nullptr);
+  g_stats.frames = g_count.frames;
   g_stats.micros = hosttime::HostMicros() - start;
-  g_stats.frameHash = hash;
+  g_stats.frameHash = g_count.hash;
 }
 
 }  // namespace
@@ -290,6 +334,12 @@ int GameMain() {
   GetHeapMng();
   Trace("GetSystemConfig");
   CMSystemConfig* config = GetSystemConfig();
+  if (const int32_t language = GetOptions().language; language >= 0) {
+    // A development run in another language; the European ones also choose
+    // that text language, as the language select would.
+    config->SetLanguage(language);
+    if (language >= 4) LanguageSelectIndex = language - 4;
+  }
   Trace("SetupLanguageLayout");
   SetupLanguageLayout(config);
   Trace("CreateDisplayMng");

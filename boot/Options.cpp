@@ -74,6 +74,13 @@ const Row kRows[] = {
        o.hasStartParam = colon != std::string::npos;
        return !o.hasStartParam || ParseU32(text.c_str() + colon + 1, &o.startParam);
      }},
+    {"--language", 1, "N", "run in language N (0 Japanese, 1 US English, 2 Chinese, 3 Korean, 4..8 European)",
+     [](Options& o, const char* const* a) {
+       uint32_t n = 0;
+       if (!ParseU32(a[0], &n) || n > 8) return false;
+       o.language = static_cast<int32_t>(n);
+       return true;
+     }},
     {"--map", 1, "N[,E]", "start with the map view of map N (0..255) at entry E (0 by default)",
      [](Options& o, const char* const* a) {
        std::string text = a[0];

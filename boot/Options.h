@@ -27,6 +27,7 @@ struct Options {
   // --start-process ID[:PARAM]: the process manager's first process, and
   // SetParam(PARAM) on it when given. 0: the sequence chooses.
   int32_t startProcess = 0;
+  int32_t language = -1;  // --language N: the settings' language index (0..8), -1 the game's own
   bool hasStartParam = false;
   // --map N[,E]: the map view (process 16) of map N at entry E; -1 = none.
   int32_t mapNo = -1;

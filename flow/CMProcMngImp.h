@@ -74,6 +74,8 @@ class CMProcMngImp final : public CMProcMng {
   CMProc* GetCurrentProc() const { return current_; }
   uint32_t GetFrameCounter() const { return frameCounter_; }
   void SetFrameCounter(uint32_t n) { frameCounter_ = n; }
+  // A screenshot at the next TakeScreenshot, as the automatic flag gives.
+  void RequestScreenshot() { screenshotRequest_ = 1; }
   uint8_t GetQuit() const { return quit_; }
   // The real pad as the last Step copied it for the debug keys.
   const CMPadState& GetRealPadCopy() const { return realPad_; }

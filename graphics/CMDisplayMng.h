@@ -96,7 +96,8 @@ inline constexpr uint32_t kDisplayBufferSize = 0x88000;  // one 512 x 272 32-bit
 inline constexpr uint32_t kDepthBufferOffset = 0x110000;
 inline constexpr uint32_t kFrameBufferWidth = 512;
 
-// The frame buffer on screen, as the display reports it.
+// The frame buffer on screen, as the display reports it: after a movie frame
+// is shown, until the next flip, a copy of that frame.
 struct CMDisplayFrameBuf {
   const void* address;
   uint32_t bufferWidth;  // pixels

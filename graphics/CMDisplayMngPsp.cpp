@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "core/CMSystemConfig.h"
 #include "core/WaitVblank.h"
@@ -79,6 +80,14 @@ void ShowFlippedFrame() {
 
 CMMovieFrameHook g_movieHook = nullptr;
 
+// The movie frame on screen, 512-pixel rows, until the next flip shows the
+// engine's buffer again: screenshots and frame hashes read what is shown.
+// Static, not from the game heap: a block left there between movies would
+// split the space the next movie's buffers need.
+std::mutex g_movieLock;
+uint8_t g_movieFrame[kDisplayBufferSize];
+bool g_movieShown = false;
+
 void OutputFrame(const ge::Image& frame) {
   ++g_flips;
   if (g_output.window) hostwindow::Present(frame.rgba.data());
@@ -98,6 +107,18 @@ void OutputFrame(const ge::Image& frame) {
 void SetMovieFrameHook(CMMovieFrameHook hook) { g_movieHook = hook; }
 
 void ShowMovieFrame(const uint8_t* rgba512) {
+  {
+    std::lock_guard<std::mutex> g(g_movieLock);
+    if (rgba512) {
+      std::memcpy(g_movieFrame, rgba512, kDisplayBufferSize);
+    } else {
+      for (size_t i = 0; i < kDisplayBufferSize; i += 4) {
+        const uint8_t black[4] = {0, 0, 0, 255};
+        std::memcpy(&g_movieFrame[i], black, 4);
+      }
+    }
+    g_movieShown = true;
+  }
   if (!g_output.window && g_output.pngDir.empty() && !g_movieHook) return;
   ge::Image frame;
   frame.width = 480;
@@ -125,6 +146,10 @@ void SetDisplayScreenshotHook(CMScreenshotHook hook) { g_screenshotHook = hook; 
 void SetNoticePictureLookup(CMNoticePictureLookup lookup) { g_lookup = lookup ? lookup : RegistryPicture; }
 
 CMDisplayFrameBuf GetDisplayFrameBuf() {
+  {
+    std::lock_guard<std::mutex> g(g_movieLock);
+    if (g_movieShown) return {g_movieFrame, kFrameBufferWidth, kGeuPsm8888};
+  }
   return {guest::VramBase() + GeuDisplayBufferOffset(), kFrameBufferWidth, kGeuPsm8888};
 }
 
@@ -221,6 +246,10 @@ void CMDisplayMngPsp::EndFrame() {
   p.frameStartTime = hosttime::GetSystemTimeLow();
   p.lastFlip = static_cast<int32_t>(hosttime::GetVcount());
   p.drawBufferIndex ^= 1;
+  {
+    std::lock_guard<std::mutex> g(g_movieLock);
+    g_movieShown = false;
+  }
   GeuSwapBuffers();
   ShowFlippedFrame();
   if (powerTickRequest_) {

@@ -40,6 +40,7 @@ const char* const kFolders[5] = {"jpn", "usa", "chi", "kor", "eur"};
 
 CMMoviePlayer* g_player = nullptr;
 CMMovieStats g_stats;
+CMMovieShownHook g_shownHook = nullptr;
 
 void* AllocBuffer(size_t size) { return ::operator new(size, std::align_val_t(64)); }
 void FreeBuffer(void* p) { ::operator delete(p, std::align_val_t(64)); }
@@ -57,6 +58,8 @@ const char* MoviePath(int32_t language, int32_t n) {
 }
 
 const CMMovieStats& GetLastMovieStats() { return g_stats; }
+void SetMovieShownHook(CMMovieShownHook hook) { g_shownHook = hook; }
+CMMovieShownHook GetMovieShownHook() { return g_shownHook; }
 
 class CMMoviePlayerImp {
  public:
@@ -74,7 +77,8 @@ class CMMoviePlayerImp {
   void DecodeAudio(const mpeg::AccessUnit& au);
   void CommitFrame();
   bool SkipPressed();
-  bool CheckSkip();
+  bool HandleShown(bool checkSkip);
+  void WaitHandled();
   static int DisplayThread(void* arg) { return static_cast<CMMoviePlayerImp*>(arg)->DisplayMain(); }
   static int SoundThread(void* arg) { return static_cast<CMMoviePlayerImp*>(arg)->SoundMain(); }
   static int ReadThread(void* arg) { return static_cast<CMMoviePlayerImp*>(arg)->ReadMain(); }
@@ -113,6 +117,14 @@ class CMMoviePlayerImp {
   std::atomic<uint32_t> shown_{0};
   uint32_t padReads_ = 0;
   bool skippable_ = false;
+  // Frames shown that the hook and the skip check have seen; with a hook the
+  // display waits for them (lockstep_), so each sees its own frame.
+  std::atomic<uint32_t> handled_{0};
+  bool lockstep_ = false;
+  bool hookStopped_ = false;
+  std::atomic<bool> dispDrop_{false};
+  std::atomic<bool> dispEnded_{true};
+  threads::SemaId handledSema_ = -1;
 };
 
 bool CMMoviePlayerImp::OpenMovie(const char* path) {
@@ -157,6 +169,12 @@ void CMMoviePlayerImp::StartThreads() {
   dispWait_ = threads::CreateSema("disp wait sema", 0, 1);
   frameSema_ = threads::CreateSema("disp frame sema", 0, 1);
   idleSema_ = threads::CreateSema("movie idle sema", 0, 1);
+  handledSema_ = threads::CreateSema("movie shown sema", 0, 1);
+  handled_ = 0;
+  lockstep_ = g_shownHook != nullptr;
+  hookStopped_ = false;
+  dispDrop_ = false;
+  dispEnded_ = false;
   for (auto& f : frames_) f = static_cast<uint8_t*>(AllocBuffer(mpeg::kFrameBytes));
   readThread_ = threads::CreateThread("read thread", ReadThread, 64, 2048);
   ringSema_ = threads::CreateSema("ringbuf sema", 0, 1);
@@ -238,12 +256,27 @@ bool CMMoviePlayerImp::SkipPressed() {
 
 // The pad is read once per frame shown, not once per pass: the passes depend
 // on the host's speed, and a key replay must see the same reads every run.
-bool CMMoviePlayerImp::CheckSkip() {
-  while (padReads_ < shown_.load()) {
-    ++padReads_;
-    if (SkipPressed()) return true;
+// True ends the movie as a skip.
+bool CMMoviePlayerImp::HandleShown(bool checkSkip) {
+  while (handled_.load() < shown_.load()) {
+    bool stop = false;
+    if (lockstep_ && !hookStopped_) stop = hookStopped_ = g_shownHook();
+    if (!stop && checkSkip) {
+      ++padReads_;
+      stop = SkipPressed();
+    }
+    // What was decoded is dropped too: the frames a skip shows do not depend
+    // on how far the decoder had got.
+    if (stop) dispDrop_ = true;
+    ++handled_;
+    threads::SignalSema(handledSema_);
+    if (stop) return true;
   }
   return false;
+}
+
+void CMMoviePlayerImp::WaitHandled() {
+  while (lockstep_ && handled_.load() < shown_.load() && !dispDrop_) threads::WaitSema(handledSema_, 1, kWaitUs);
 }
 
 int32_t CMMoviePlayerImp::DecodeLoop(bool skippable) {
@@ -311,7 +344,9 @@ int32_t CMMoviePlayerImp::DecodeLoop(bool skippable) {
       // With every queue full nothing is to be done until a frame is shown.
       if (!dispFree) threads::WaitSema(dispWait_, 1, 1000);
     }
-    if (skippable && passes_ >= 6 && CheckSkip()) {
+    // A skippable movie reads the pad from the sixth pass on; until then its
+    // frames wait, so that a replay sees the same reads.
+    if ((!skippable || passes_ >= 6) && HandleShown(skippable)) {
       mpeg_->FlushAll();
       result = 2;
       break;
@@ -326,7 +361,8 @@ int32_t CMMoviePlayerImp::DecodeLoop(bool skippable) {
     threads::WaitSema(dispLock_);
     const bool free = dispFilled_ < kDisplayBuffers;
     threads::SignalSema(dispLock_);
-    if (free || dispStop_) break;
+    if (free || dispStop_ || dispDrop_) break;
+    HandleShown(false);
     threads::WaitSema(dispWait_, 1, kWaitUs);
   }
   bool picture = false;
@@ -364,6 +400,8 @@ int CMMoviePlayerImp::DisplayMain() {
   }
   bool first = true;
   auto showNext = [&]() {
+    WaitHandled();
+    if (dispDrop_) return;
     ShowFrame(dispRead_);
     hosttime::WaitVblankFor(kWaitUs);
     ++g_stats.framesShown;
@@ -380,7 +418,7 @@ int CMMoviePlayerImp::DisplayMain() {
     dispRead_ = (dispRead_ + 1) % kDisplayBuffers;
     threads::SignalSema(dispWait_);
   };
-  while (!dispStop_) {
+  while (!dispStop_ && !dispDrop_) {
     threads::WaitSema(dispLock_);
     // The frame on screen stays filled until the next one replaces it.
     const int queued = dispFilled_ - (first ? 0 : 1);
@@ -401,12 +439,13 @@ int CMMoviePlayerImp::DisplayMain() {
     threads::WaitSema(dispLock_);
     const int queued = dispFilled_ - (first ? 0 : 1);
     threads::SignalSema(dispLock_);
-    if (queued <= 0) break;
+    if (queued <= 0 || dispDrop_) break;
     showNext();
     hosttime::WaitVblankFor(kWaitUs);
   }
   g_stats.vblanksAtEnd = hosttime::GetVcount();
   if (first) threads::SignalSema(syncSema_);
+  dispEnded_ = true;
   return 0;
 }
 
@@ -478,6 +517,12 @@ void CMMoviePlayerImp::Close() {
     soundStop_ = dispStop_ = true;
     threads::SignalSema(wakeSema_);
     hostaudio::Interrupt(0);
+    // The display's last frames are seen as they are shown.
+    while (!dispEnded_) {
+      HandleShown(false);
+      threads::WaitSema(dispWait_, 1, 1000);
+    }
+    HandleShown(false);
     for (threads::ThreadId* t : {&soundThread_, &dispThread_, &readThread_}) {
       threads::WaitThreadEnd(*t);
       *t = -1;
@@ -500,6 +545,7 @@ void CMMoviePlayerImp::Close() {
     threads::DeleteSema(frameSema_);
     threads::DeleteSema(idleSema_);
     threads::DeleteSema(syncSema_);
+    threads::DeleteSema(handledSema_);
     // The game thread drives a virtual clock again.
     if (hosttime::GetClockMode() == hosttime::ClockMode::kFree) hosttime::SetClockDriver();
   }

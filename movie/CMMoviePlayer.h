@@ -37,6 +37,14 @@ inline constexpr int32_t kMovieEntries = 16;
 // The path of entry n (0..15) for language 0..8; null outside the table.
 const char* MoviePath(int32_t language, int32_t n);
 
+// Called on the playing thread once for every frame shown, while that frame
+// is on display: the display shows no further frame until the hook has run
+// (and, in a skippable movie, the skip check has read the pad for it).
+// True stops the movie as a skip. The start-up counts game frames by it.
+using CMMovieShownHook = bool (*)();
+void SetMovieShownHook(CMMovieShownHook hook);
+CMMovieShownHook GetMovieShownHook();
+
 // What tests read back from the last movie played.
 struct CMMovieStats {
   uint32_t passes = 0;       // decode passes

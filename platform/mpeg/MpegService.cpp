@@ -8,7 +8,9 @@ extern "C" {
 
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <set>
 
 #include "platform/mpeg/ProgramStream.h"
 #include "platform/mpeg/Psmf.h"
@@ -21,9 +23,30 @@ struct MpegService::Impl {
   std::vector<uint8_t> ring;
   int32_t head = 0, count = 0;  // oldest packet, packets held
   bool broken = false;
-  AccessUnit videoPending, audioPending;
-  bool videoHas = false, audioHas = false;
-  std::deque<AccessUnit> video, audio;
+  // Keyed by video stream id, audio sub id; a unit is gathered until the
+  // next one of its stream starts.
+  struct Stream {
+    AccessUnit pending;
+    bool has = false;
+    std::deque<AccessUnit> units;
+  };
+  std::map<uint8_t, Stream> video, audio;
+  std::set<uint8_t> videoSkip, audioSkip;
+  // The stream's queue, or for a negative key the lowest one holding a unit.
+  static std::deque<AccessUnit>* Queue(std::map<uint8_t, Stream>& streams, int key) {
+    if (key >= 0) {
+      auto it = streams.find(uint8_t(key));
+      return it == streams.end() || it->second.units.empty() ? nullptr : &it->second.units;
+    }
+    for (auto& [id, st] : streams)
+      if (!st.units.empty()) return &st.units;
+    return nullptr;
+  }
+  size_t VideoUnits() const {
+    size_t n = 0;
+    for (const auto& [id, st] : video) n += st.units.size();
+    return n;
+  }
   const AVCodec* codec = nullptr;
   AVCodecContext* ctx = nullptr;
   AVPacket* pkt = nullptr;
@@ -95,20 +118,21 @@ bool MpegService::ConsumePacket() {
   PesPacket pes;
   PesResult res;
   while ((res = r.Next(&pes)) == PesResult::kPacket) {
-    const bool isVideo = pes.streamId == kVideoStreamId;
+    const bool isVideo = (pes.streamId & 0xF0) == kVideoStreamId;
     const bool isAudio = pes.streamId == kPrivateStream1;
     if (!isVideo && !isAudio) continue;
-    AccessUnit& pending = isVideo ? m.videoPending : m.audioPending;
-    bool& has = isVideo ? m.videoHas : m.audioHas;
+    const uint8_t key = isVideo ? pes.streamId : pes.subId;
+    if ((isVideo ? m.videoSkip : m.audioSkip).count(key)) continue;
+    Impl::Stream& st = (isVideo ? m.video : m.audio)[key];
     if (pes.pts != kNoTimeStamp) {
-      if (has) (isVideo ? m.video : m.audio).push_back(std::move(pending));
-      pending = AccessUnit{};
-      pending.pts = pes.pts;
-      pending.dts = pes.dts;
-      pending.subId = pes.subId;
-      has = true;
+      if (st.has) st.units.push_back(std::move(st.pending));
+      st.pending = AccessUnit{};
+      st.pending.pts = pes.pts;
+      st.pending.dts = pes.dts;
+      st.pending.subId = pes.subId;
+      st.has = true;
     }
-    if (has) pending.bytes.insert(pending.bytes.end(), pes.payload, pes.payload + pes.payloadSize);
+    if (st.has) st.pending.bytes.insert(st.pending.bytes.end(), pes.payload, pes.payload + pes.payloadSize);
   }
   // Our packs hold whole packets; one that runs over the pack's end is broken.
   if (res != PesResult::kEnd) m.broken = true;
@@ -117,31 +141,60 @@ bool MpegService::ConsumePacket() {
   return true;
 }
 
-int32_t MpegService::GetAvcAu(AccessUnit* out) {
+int32_t MpegService::GetAvcAu(AccessUnit* out, uint8_t streamId) {
   std::lock_guard<std::mutex> g(impl_->lock);
   Impl& m = *impl_;
-  while (m.video.empty() && ConsumePacket()) {
+  std::deque<AccessUnit>* q;
+  while (!(q = Impl::Queue(m.video, streamId)) && ConsumePacket()) {
   }
-  if (m.video.empty()) return m.broken ? kErrBroken : kErrNotYetAvailable;
-  *out = std::move(m.video.front());
-  m.video.pop_front();
+  if (!q) return m.broken ? kErrBroken : kErrNotYetAvailable;
+  *out = std::move(q->front());
+  q->pop_front();
   return 0;
 }
 
 int32_t MpegService::QueuedAvcUnits() {
   std::lock_guard<std::mutex> g(impl_->lock);
-  return int32_t(impl_->video.size());
+  return int32_t(impl_->VideoUnits());
 }
 
-int32_t MpegService::GetAudioAu(AccessUnit* out) {
+int32_t MpegService::GetAudioAu(AccessUnit* out, int subId) {
   std::lock_guard<std::mutex> g(impl_->lock);
   Impl& m = *impl_;
-  while (m.audio.empty() && ConsumePacket()) {
+  std::deque<AccessUnit>* q;
+  while (!(q = Impl::Queue(m.audio, subId)) && ConsumePacket()) {
   }
-  if (m.audio.empty()) return m.broken ? kErrBroken : kErrNotYetAvailable;
-  *out = std::move(m.audio.front());
-  m.audio.pop_front();
+  if (!q) return m.broken ? kErrBroken : kErrNotYetAvailable;
+  *out = std::move(q->front());
+  q->pop_front();
   return 0;
+}
+
+void MpegService::SetVideoSkip(uint8_t streamId, bool skip) {
+  std::lock_guard<std::mutex> g(impl_->lock);
+  Impl& m = *impl_;
+  if (skip) {
+    m.videoSkip.insert(streamId);
+    m.video.erase(streamId);
+  } else {
+    m.videoSkip.erase(streamId);
+  }
+}
+
+void MpegService::SetAudioSkip(uint8_t subId, bool skip) {
+  std::lock_guard<std::mutex> g(impl_->lock);
+  Impl& m = *impl_;
+  if (skip) {
+    m.audioSkip.insert(subId);
+    m.audio.erase(subId);
+  } else {
+    m.audioSkip.erase(subId);
+  }
+}
+
+void MpegService::AvcFlush() {
+  std::lock_guard<std::mutex> g(impl_->lock);
+  if (impl_->ctx) avcodec_flush_buffers(impl_->ctx);
 }
 
 int32_t MpegService::Convert(uint8_t* out, bool* picture) {
@@ -179,7 +232,7 @@ int32_t MpegService::AvcDecode(const AccessUnit& au, uint8_t* frame, bool* pictu
   return Convert(frame, picture);
 }
 
-int32_t MpegService::AvcDecodeStop(uint8_t* frame, bool* picture) {
+int32_t MpegService::AvcDecodeStop(uint8_t* frame, bool* picture, int streamId) {
   *picture = false;
   std::deque<AccessUnit> rest;
   {
@@ -187,9 +240,14 @@ int32_t MpegService::AvcDecodeStop(uint8_t* frame, bool* picture) {
     Impl& m = *impl_;
     while (ConsumePacket()) {
     }
-    rest.swap(m.video);
-    if (m.videoHas) rest.push_back(std::move(m.videoPending));
-    m.videoHas = false;
+    // One stream's units: the players decode one stream at a time.
+    auto it = streamId < 0 ? m.video.begin() : m.video.find(uint8_t(streamId));
+    if (it != m.video.end()) {
+      Impl::Stream& st = it->second;
+      rest.swap(st.units);
+      if (st.has) rest.push_back(std::move(st.pending));
+      st.has = false;
+    }
   }
   for (const AccessUnit& au : rest) {
     bool got = false;
@@ -216,7 +274,6 @@ void MpegService::FlushAll() {
   m.head = m.count = 0;
   m.video.clear();
   m.audio.clear();
-  m.videoHas = m.audioHas = false;
   if (m.ctx) avcodec_flush_buffers(m.ctx);
 }
 

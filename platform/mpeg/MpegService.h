@@ -48,22 +48,32 @@ class MpegService {
   // packets put, or the callback's negative result.
   int32_t RingbufferPut(int32_t count);
 
-  // The next video (stream 0xE0) or audio (private stream 1) access unit;
-  // kErrNotYetAvailable while the ring holds too little, kErrBroken on bytes
-  // that are no program stream (the rest of the ring is dropped).
-  int32_t GetAvcAu(AccessUnit* out);
-  int32_t GetAudioAu(AccessUnit* out);
+  // The next video (stream 0xE0.. 0xEF) or audio (private stream 1, by sub id)
+  // access unit; kErrNotYetAvailable while the ring holds too little,
+  // kErrBroken on bytes that are no program stream (the rest of the ring is
+  // dropped). Audio of kAnyAudio takes the lowest sub id that has a unit.
+  static constexpr int kAnyAudio = -1;
+  int32_t GetAvcAu(AccessUnit* out, uint8_t streamId = 0xE0);
+  int32_t GetAudioAu(AccessUnit* out, int subId = kAnyAudio);
+  // Units of a skipped stream are dropped as the ring is read (every stream
+  // is decoded until skipped).
+  void SetVideoSkip(uint8_t streamId, bool skip);
+  void SetAudioSkip(uint8_t subId, bool skip);
 
   // Complete video units taken out of the ring and not yet handed out: the
   // ring may be empty while these remain.
   int32_t QueuedAvcUnits();
+  // The decoder forgets what it holds (before a stream switch at an IDR
+  // picture).
+  void AvcFlush();
 
   // Decodes one unit; *picture is set when a picture came out, written into
   // `frame` (kFrameStride x kFrameHeight RGBA pixels).
   int32_t AvcDecode(const AccessUnit& au, uint8_t* frame, bool* picture);
   // End of data: decodes the unit still being gathered and delivers the last
   // picture, when there is one.
-  int32_t AvcDecodeStop(uint8_t* frame, bool* picture);
+  // Of the given video stream; of the first when negative.
+  int32_t AvcDecodeStop(uint8_t* frame, bool* picture, int streamId = -1);
   // Drops every gathered unit and the ring's bytes (a skip).
   void FlushAll();
 

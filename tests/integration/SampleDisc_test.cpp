@@ -227,7 +227,7 @@ std::vector<int32_t> Ids(const std::vector<Span>& trace) {
 }
 
 TEST_F(SampleDisc, ShowsCautionZeroThenOneThenTheTitle) {
-  Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 420, "30,300");
+  Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 570, "30,300");
   ASSERT_EQ(run.status, 0);
   std::vector<int32_t> ids = Ids(run.trace);
   ASSERT_GE(ids.size(), 3u);
@@ -282,13 +282,55 @@ Options TraceProcess() {
   return o;
 }
 
+// ---- the opening movie ----
+
+// The number the movie's pattern draws across its top rows: block i of 30
+// pixels white when bit i is set.
+int PatternNumber(const Picture& p) {
+  int n = 0;
+  for (int b = 0; b < 16; ++b)
+    if (p.At(b * 30 + 15, 8).r > 128) n |= 1 << b;
+  return n;
+}
+
+// START in frame 450 alone, well into the movie.
+const std::vector<uint8_t> kStartAt450 = KeyFile({{448, 0}, {0, 0x2000}, {1000, 0}});
+
+TEST_F(SampleDisc, TheOpeningMovieCountsItsFramesInScreenshotsAndStartEndsIt) {
+  Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 480, "420,450", {}, TraceProcess());
+  ASSERT_EQ(run.status, 0);
+  const int movie = TraceFrame(run.traceText, "switch=20");
+  ASSERT_GT(movie, 0) << run.traceText;
+  ASSERT_LT(movie, 420) << run.traceText;
+  ASSERT_EQ(run.shots.size(), 2u);
+  const int a = PatternNumber(ReadShot(run.shots[0])), b = PatternNumber(ReadShot(run.shots[1]));
+  EXPECT_NEAR(b - a, 30, 2) << a << " " << b;
+  EXPECT_NEAR(a, 420 - movie, 3) << "frame " << movie << " plays the movie's first frame";
+
+  Options direct = TraceProcess();
+  direct.startProcess = 20;
+  direct.startParam = 1;
+  direct.hasStartParam = true;
+  Outcome alone = Boot(VOSK_SAMPLE_DISC_IMAGE, 100, "40,70", {}, direct);
+  ASSERT_EQ(alone.shots.size(), 2u);
+  const int c = PatternNumber(ReadShot(alone.shots[0])), d = PatternNumber(ReadShot(alone.shots[1]));
+  EXPECT_NEAR(d - c, 30, 2) << c << " " << d;
+  EXPECT_EQ(Boot(VOSK_SAMPLE_DISC_IMAGE, 100, "40,70", {}, direct).shots, alone.shots) << "a run repeats";
+
+  Outcome skipped = Boot(VOSK_SAMPLE_DISC_IMAGE, 480, "", kStartAt450, TraceProcess());
+  const int ended = TraceFrame(skipped.traceText, "exit=1", movie);
+  EXPECT_GE(ended, 450) << skipped.traceText;
+  EXPECT_LE(ended, 453) << skipped.traceText;
+  EXPECT_EQ(TraceFrame(skipped.traceText, "switch=4", movie), ended) << skipped.traceText;
+}
+
 TEST_F(SampleDisc, TheTitleShowsItsPagesThenTimesOutBackToTheCautions) {
 #ifdef VOSK_SANITIZE
   // 2760 frames take minutes under the sanitizers; the title's unit tests
   // time the 2116 steps there.
   GTEST_SKIP() << "long run; the normal build runs it";
 #endif
-  Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 2760, "700", {}, TraceProcess());
+  Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 2910, "850", {}, TraceProcess());
   ASSERT_EQ(run.status, 0);
   const std::string& t = run.traceText;
   const int c0 = TraceFrame(t, "switch=18"), c1 = TraceFrame(t, "switch=19"), title = TraceFrame(t, "switch=4");
@@ -310,19 +352,42 @@ TEST_F(SampleDisc, TheTitleShowsItsPagesThenTimesOutBackToTheCautions) {
   EXPECT_LT(shot.At(150, 185).r, prompt.r - 40) << "nothing of the prompt above its place";
 }
 
-// The opening movie reads the pad once per frame it shows (150) while the
-// game loop waits in one frame.
+// The European movie (record 10) of the subtitled player: R in frame 20
+// switches to the inverted pattern at the next entry point (frame 30 of the
+// movie); TRIANGLE in frame 50 ends it within a few frames.
+TEST_F(SampleDisc, TheEuropeanMovieSwitchesVideoOnRAndTriangleEndsIt) {
+  Options eur = TraceProcess();
+  eur.language = 5;
+  eur.startProcess = 34;
+  Outcome plain = Boot(VOSK_SAMPLE_DISC_IMAGE, 160, "60,150", {}, eur);
+  ASSERT_EQ(plain.status, 0);
+  ASSERT_EQ(plain.shots.size(), 2u);
+  const Picture a = ReadShot(plain.shots[0]), b = ReadShot(plain.shots[1]);
+  EXPECT_NEAR(PatternNumber(b) - PatternNumber(a), 90, 2) << "changing frames";
+  EXPECT_LT(b.At(240, 24).r, 100) << "the first video stream";
+  Outcome switched = Boot(VOSK_SAMPLE_DISC_IMAGE, 160, "60,150", KeyFile({{18, 0}, {0, 0x0400}, {1000, 0}}), eur);
+  ASSERT_EQ(switched.shots.size(), 2u);
+  EXPECT_NE(switched.shots[1], plain.shots[1]);
+  EXPECT_GT(ReadShot(switched.shots[1]).At(240, 24).r, 150) << "the inverted pattern of the second stream";
+  Outcome cancelled = Boot(VOSK_SAMPLE_DISC_IMAGE, 160, "", KeyFile({{48, 0}, {0, 0x0080}, {1000, 0}}), eur);
+  const int ended = TraceFrame(cancelled.traceText, "switch=34");
+  EXPECT_GE(ended, 50) << cancelled.traceText;
+  EXPECT_LE(ended, 55) << cancelled.traceText;
+}
+
+// The opening movie's 150 frames are game frames: each reads the pad once,
+// and the frames after it come that much later.
 constexpr uint32_t kOpeningMovieReads = 150;
 
-// START in frame 620, confirm in frame 680.
+// START in frame 770, confirm in frame 830.
 const std::vector<uint8_t> kNewGame =
     KeyFile({{618 + kOpeningMovieReads, 0}, {0, 0x2000}, {58, 0}, {0, 0x40}, {1000, 0}});
 
 TEST_F(SampleDisc, NewGameLeavesWithNineteenForProcessTwelveLaterWithAReadyStick) {
   Options noStick = TraceProcess();
   noStick.noMemoryStick = true;
-  Outcome without = Boot(VOSK_SAMPLE_DISC_IMAGE, 760, "610,670", kNewGame, noStick);
-  Outcome with = Boot(VOSK_SAMPLE_DISC_IMAGE, 760, "", kNewGame, TraceProcess());
+  Outcome without = Boot(VOSK_SAMPLE_DISC_IMAGE, 910, "760,820", kNewGame, noStick);
+  Outcome with = Boot(VOSK_SAMPLE_DISC_IMAGE, 910, "", kNewGame, TraceProcess());
   ASSERT_EQ(without.status, 0);
   ASSERT_EQ(with.status, 0);
   const int a = TraceFrame(without.traceText, "exit=19"), b = TraceFrame(with.traceText, "exit=19");
@@ -350,11 +415,11 @@ int SeFrame(const std::string& trace, int id) {
 TEST_F(SampleDisc, StartOnTheTitlePlaysSe384FromTheDiscsOwnBank) {
   Options o;
   o.traceTopics = "process,sound";
-  Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 700, "", kNewGame, o);
+  Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 850, "", kNewGame, o);
   ASSERT_EQ(run.status, 0);
   const int start = SeFrame(run.traceText, 384);
-  EXPECT_GE(start, 620) << run.traceText;
-  EXPECT_LE(start, 621) << run.traceText;
+  EXPECT_GE(start, 770) << run.traceText;
+  EXPECT_LE(start, 771) << run.traceText;
   EXPECT_GT(SeFrame(run.traceText, 369), start) << "confirm, from the menu bank\n" << run.traceText;
 }
 
@@ -382,7 +447,7 @@ TEST_F(SampleDisc, TheTitlePlaysItsLoopingTuneAfterTheMovieAndStartIsHeard) {
   Options quiet;
   quiet.audio = "wav:" + (host_ / "quiet.wav").string();
   quiet.traceTopics = "process,sound";
-  Outcome alone = Boot(VOSK_SAMPLE_DISC_IMAGE, 700, "", {}, quiet);
+  Outcome alone = Boot(VOSK_SAMPLE_DISC_IMAGE, 850, "", {}, quiet);
   ASSERT_EQ(alone.status, 0);
   const std::vector<uint8_t> tune = ReadFile(host_ / "quiet.wav");
   EXPECT_GT(tune.size(), 44u + 44100 * 4 * 15) << "the run's vblanks, written";
@@ -404,15 +469,15 @@ TEST_F(SampleDisc, TheTitlePlaysItsLoopingTuneAfterTheMovieAndStartIsHeard) {
   Options o;
   o.audio = "wav:" + (host_ / "out.wav").string();
   o.traceTopics = "sound";
-  Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 700, "", kNewGame, o);
+  Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 850, "", kNewGame, o);
   ASSERT_EQ(run.status, 0);
   EXPECT_NE(run.traceText.find(" sound se id=384 "), std::string::npos) << run.traceText;
   const std::vector<uint8_t> heard = ReadFile(host_ / "out.wav");
   EXPECT_GT(Energy(heard, 19.0, 1000.0), 1e9);
 }
 
-// New Game, confirm in frames 761 and 781 for the greeting (its text, then
-// its close), then START in free play in frame 880.
+// New Game, confirm in frames 911 and 931 for the greeting (its text, then
+// its close), then START in free play in frame 1030.
 const std::vector<uint8_t> kNewGameThenMenu = KeyFile({{618 + kOpeningMovieReads, 0},
                                                        {0, 0x2000},
                                                        {58, 0},
@@ -426,7 +491,7 @@ const std::vector<uint8_t> kNewGameThenMenu = KeyFile({{618 + kOpeningMovieReads
                                                        {1000, 0}});
 
 TEST_F(SampleDisc, NewGameReachesFreePlayAndStartOpensTheDataMenu) {
-  Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 900, "875,895", kNewGameThenMenu, TraceProcess());
+  Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 1050, "1025,1045", kNewGameThenMenu, TraceProcess());
   ASSERT_EQ(run.status, 0);
   const std::string& t = run.traceText;
   const int exit19 = TraceFrame(t, "exit=19"), host = TraceFrame(t, "switch=30", exit19 - 1);
@@ -436,8 +501,8 @@ TEST_F(SampleDisc, NewGameReachesFreePlayAndStartOpensTheDataMenu) {
             play = TraceFrame(t, "field-state=2", event - 1);
   EXPECT_TRUE(host <= waiting && waiting < event && event < play) << t;
   const int menu = TraceFrame(t, "field-state=3", play);
-  EXPECT_GE(menu, 880) << t;
-  EXPECT_LE(menu, 882) << t;
+  EXPECT_GE(menu, 1030) << t;
+  EXPECT_LE(menu, 1032) << t;
   ASSERT_EQ(run.shots.size(), 2u);
   const Picture before = ReadShot(run.shots[0]), open = ReadShot(run.shots[1]);
   int changed = 0;
@@ -449,8 +514,8 @@ TEST_F(SampleDisc, NewGameReachesFreePlayAndStartOpensTheDataMenu) {
   EXPECT_GT(changed, 500) << "the data menu shows over the field";
 }
 
-// The road: New Game, confirm in frames 761 and 781 for the greeting, RIGHT
-// held from frame 822 walks into the zone, two confirms for its word, then
+// The road: New Game, confirm in frames 911 and 931 for the greeting, RIGHT
+// held from frame 972 walks into the zone, two confirms for its word, then
 // the title.
 const std::vector<uint8_t> kRoad = KeyFile({{618 + kOpeningMovieReads, 0},
                                             {0, 0x2000},
@@ -478,7 +543,7 @@ int LitInTextRow(const Picture& p) {
 }
 
 TEST_F(SampleDisc, TheRoadGreetsWalksIntoTheZoneAndReturnsToTheTitle) {
-  Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 1200, "770,800", kRoad, TraceProcess());
+  Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 1350, "920,950", kRoad, TraceProcess());
   ASSERT_EQ(run.status, 0);
   const std::string& t = run.traceText;
   const int host = TraceFrame(t, "switch=30");
@@ -488,8 +553,8 @@ TEST_F(SampleDisc, TheRoadGreetsWalksIntoTheZoneAndReturnsToTheTitle) {
   EXPECT_TRUE(host < made && made < play && play < zone && zone < back) << t;
   EXPECT_EQ(TraceFrame(t, "exit=1", zone), back) << t;
   // From entry 0, a unit a step: the zone 30 east of it is touched 16 steps on.
-  EXPECT_GE(zone - 822, 14) << t;
-  EXPECT_LE(zone - 822, 20) << t;
+  EXPECT_GE(zone - 972, 14) << t;
+  EXPECT_LE(zone - 972, 20) << t;
   ASSERT_EQ(run.shots.size(), 2u);
   EXPECT_GT(LitInTextRow(ReadShot(run.shots[0])), 200) << "the greeting in the talk window";
   EXPECT_LT(LitInTextRow(ReadShot(run.shots[1])), 20) << "closed by confirm";

@@ -130,6 +130,35 @@ TEST_F(MoviePlayerTest, AMissingFileEndsAtOnceAndTheTableSharesTwoEntries) {
   EXPECT_EQ(MoviePath(1, 16), nullptr);
 }
 
+// The shown hook sees each frame on display, in order, before the next is
+// shown; true from it stops the movie with no frame after.
+std::vector<int> g_seen;
+size_t g_stopAt = 0;
+bool OnShown() {
+  CMDisplayFrameBuf fb = GetDisplayFrameBuf();
+  const auto* rgba = static_cast<const uint8_t*>(fb.address);
+  int n = 0;
+  for (int b = 0; b < 16; ++b)
+    if (rgba[(8 * 512 + b * 30 + 15) * 4] > 128) n |= 1 << b;
+  g_seen.push_back(n);
+  return g_seen.size() == g_stopAt;
+}
+
+TEST_F(MoviePlayerTest, TheShownHookSeesEveryFrameOnDisplayAndCanStop) {
+  SetMovieShownHook(OnShown);
+  for (size_t stopAt : {size_t(0), size_t(10)}) {
+    g_seen.clear();
+    g_shown.clear();
+    g_stopAt = stopAt;
+    EXPECT_EQ(Play(), stopAt ? 2 : 1);
+    const size_t want = stopAt ? stopAt : 90;
+    ASSERT_EQ(g_seen.size(), want);
+    for (size_t i = 0; i < want; ++i) EXPECT_EQ(g_seen[i], int(i));
+    EXPECT_EQ(GetLastMovieStats().framesShown, want) << "no frame after the stop";
+  }
+  SetMovieShownHook(nullptr);
+}
+
 TEST_F(MoviePlayerTest, TwentyInARow) {
   for (int i = 0; i < 20; ++i) {
     if (i % 2) {

@@ -11,7 +11,9 @@
 #include "platform/mpeg/ProgramStream.h"
 #include "platform/mpeg/Psmf.h"
 #include "tests/common/RunCommand.h"
+#include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/MovieWriter.h"
+#include "tools/writers/WavFile.h"
 
 namespace {
 
@@ -95,6 +97,21 @@ TEST(MovieTool, BuildsATestPatternThatDumpReports) {
   EXPECT_EQ(dump.status, 0) << dump.out;
   EXPECT_NE(dump.out.find("video 0 FRAMES 90\n"), std::string::npos) << dump.out;
   EXPECT_NE(dump.out.find("entry 2: time stamp 180180"), std::string::npos) << dump.out;
+  // More streams of each kind: video 0xE0 and 0xE1, audio sub ids 0x40, 0x41.
+  writers::WavAudio wav;
+  wav.rate = 44100;
+  wav.channels = 1;
+  wav.samples.assign(44100, 1000);
+  std::string err;
+  ASSERT_TRUE(writers::WriteWholeFile(dir + "/a.wav", writers::BuildWav(wav), &err)) << err;
+  const auto two = testutil::RunCommand(std::string(VOSKTOOL_PATH) + " movie build " + out +
+                                        " --test-pattern 40 --test-pattern-inverted 40 --audio " + dir + "/a.wav" +
+                                        " --audio " + dir + "/a.wav");
+  ASSERT_EQ(two.status, 0) << two.out;
+  const auto dumped = testutil::RunCommand(std::string(VOSKTOOL_PATH) + " movie dump " + out);
+  for (const char* line : {"video 0 FRAMES 40\n", "video 1 FRAMES 40\n", "stream 1: id 0xe1 avc 480x272, 40 frames",
+                           "stream 3: id 0xbd sub 0x41 adpcm"})
+    EXPECT_NE(dumped.out.find(line), std::string::npos) << line << "\n" << dumped.out;
   const auto bad = testutil::RunCommand(std::string(VOSKTOOL_PATH) + " movie build " + out + " --test-pattern 0");
   EXPECT_NE(bad.status, 0);
   const auto missing = testutil::RunCommand(std::string(VOSKTOOL_PATH) + " movie dump " + dir + "/none.pmf");

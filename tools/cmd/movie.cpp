@@ -27,14 +27,20 @@ extern "C" {
 namespace {
 
 const char kHelp[] =
-    "usage: vosktool movie build OUT.pmf (--input FILE | --test-pattern FRAMES) [--audio IN.wav]\n"
+    "usage: vosktool movie build OUT.pmf (--input FILE | --video FILE | --test-pattern FRAMES |\n"
+    "                                     --test-pattern-inverted FRAMES)... [--audio IN.wav]...\n"
     "       vosktool movie dump FILE.pmf\n"
     "build: H.264 (libx264) at 480x272, 29.97 frames a second, an IDR picture a\n"
     "  second, in a program stream behind the movie header.\n"
-    "  --input FILE          any video libavformat reads, scaled to 480x272\n"
+    "  each video option adds a video stream (0xE0, 0xE1, ...), each --audio an\n"
+    "  audio stream (sub ids 0x40, 0x41, ...), in the order given; at most 16 each\n"
+    "  --input FILE, --video FILE\n"
+    "                        any video libavformat reads, scaled to 480x272\n"
     "  --test-pattern N      N drawn frames: the frame number as 16 blocks of\n"
     "                        30x16 pixels on the top rows (block i white when\n"
     "                        bit i is set), a moving bar below\n"
+    "  --test-pattern-inverted N\n"
+    "                        the same pattern in inverted colours\n"
     "  --audio IN.wav        16-bit 44100 Hz WAV, mixed to mono, in our ADPCM\n"
     "dump: header, streams, entry points and packet counts; one line\n"
     "  'video S FRAMES N' per video stream.\n";
@@ -52,7 +58,7 @@ std::string AvError(int e) {
   return buf;
 }
 
-void DrawPattern(AVFrame* f, int n) {
+void DrawPattern(AVFrame* f, int n, bool inverted) {
   for (int y = 0; y < kHeight; ++y) {
     uint8_t* row = f->data[0] + y * f->linesize[0];
     for (int x = 0; x < kWidth; ++x) {
@@ -65,7 +71,7 @@ void DrawPattern(AVFrame* f, int n) {
         const int bar = (n * 8) % kWidth;
         v = (x >= bar && x < bar + 24) ? 200 : 64;
       }
-      row[x] = v;
+      row[x] = inverted ? uint8_t(251 - v) : v;
     }
   }
   for (int p = 1; p < 3; ++p)
@@ -130,7 +136,7 @@ AVFrame* NewFrame() {
   return f;
 }
 
-std::string EncodePattern(Encoder& enc, int frames) {
+std::string EncodePattern(Encoder& enc, int frames, bool inverted) {
   AVFrame* f = NewFrame();
   if (!f) return "out of memory";
   std::string err;
@@ -139,7 +145,7 @@ std::string EncodePattern(Encoder& enc, int frames) {
       err = "out of memory";
       break;
     }
-    DrawPattern(f, i);
+    DrawPattern(f, i, inverted);
     f->pts = i;
     err = enc.Send(f);
   }
@@ -231,34 +237,51 @@ int Build(const std::vector<std::string>& args) {
     std::fputs(kHelp, stderr);
     return 2;
   }
-  std::string out = args[1], input, audio;
-  long frames = -1;
+  struct Video {
+    std::string input;
+    long frames;
+    bool inverted;
+  };
+  std::string out = args[1];
+  std::vector<Video> videos;
+  std::vector<std::string> audios;
   for (size_t i = 2; i < args.size(); ++i) {
     if (i + 1 >= args.size()) {
       std::fputs(kHelp, stderr);
       return 2;
     }
-    if (args[i] == "--input") {
-      input = args[++i];
-    } else if (args[i] == "--test-pattern") {
+    if (args[i] == "--input" || args[i] == "--video") {
+      videos.push_back({args[++i], -1, false});
+    } else if (args[i] == "--test-pattern" || args[i] == "--test-pattern-inverted") {
+      const bool inverted = args[i] == "--test-pattern-inverted";
       char* end = nullptr;
-      frames = std::strtol(args[++i].c_str(), &end, 10);
-      if (!end || *end || frames < 1 || frames > 65535) return Fail("--test-pattern wants 1 to 65535 frames");
+      const long frames = std::strtol(args[++i].c_str(), &end, 10);
+      if (!end || *end || frames < 1 || frames > 65535) return Fail(args[i - 1] + " wants 1 to 65535 frames");
+      videos.push_back({{}, frames, inverted});
     } else if (args[i] == "--audio") {
-      audio = args[++i];
+      audios.push_back(args[++i]);
     } else {
       std::fputs(kHelp, stderr);
       return 2;
     }
   }
-  if (input.empty() == (frames < 0)) return Fail("give one of --input FILE and --test-pattern FRAMES");
+  if (videos.empty()) return Fail("give a video stream: --input FILE, --video FILE or --test-pattern FRAMES");
+  if (videos.size() > 16 || audios.size() > 16) return Fail("at most 16 video and 16 audio streams");
   writers::MovieInput movie;
-  Encoder enc;
-  enc.out = &movie.video;
-  std::string err = enc.Open();
-  if (err.empty()) err = input.empty() ? EncodePattern(enc, int(frames)) : EncodeInput(enc, input);
-  if (err.empty()) err = enc.Send(nullptr);
-  if (err.empty() && !audio.empty()) err = EncodeAudio(audio, &movie.audio);
+  movie.moreVideo.resize(videos.size() - 1);
+  if (audios.size() > 1) movie.moreAudio.resize(audios.size() - 1);
+  std::string err;
+  for (size_t v = 0; v < videos.size() && err.empty(); ++v) {
+    Encoder enc;
+    enc.out = v == 0 ? &movie.video : &movie.moreVideo[v - 1];
+    err = enc.Open();
+    if (err.empty())
+      err = videos[v].input.empty() ? EncodePattern(enc, int(videos[v].frames), videos[v].inverted)
+                                    : EncodeInput(enc, videos[v].input);
+    if (err.empty()) err = enc.Send(nullptr);
+  }
+  for (size_t a = 0; a < audios.size() && err.empty(); ++a)
+    err = EncodeAudio(audios[a], a == 0 ? &movie.audio : &movie.moreAudio[a - 1]);
   if (!err.empty()) return Fail(err);
   const std::vector<uint8_t> file = writers::BuildMovie(movie);
   if (!writers::WriteWholeFile(out, file, &err)) return Fail(err);

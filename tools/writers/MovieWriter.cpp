@@ -37,22 +37,30 @@ struct Unit {
   const MovieUnit* unit;
   uint8_t streamId, subId;
   bool video;
+  size_t stream;  // index among the streams of its kind
 };
 
 }  // namespace
 
 std::vector<uint8_t> BuildMovie(const MovieInput& in) {
+  std::vector<const std::vector<MovieUnit>*> videos{&in.video}, audios;
+  for (const auto& v : in.moreVideo) videos.push_back(&v);
+  if (!in.audio.empty()) audios.push_back(&in.audio);
+  for (const auto& a : in.moreAudio) audios.push_back(&a);
   std::vector<Unit> order;
-  for (const MovieUnit& u : in.video) order.push_back({&u, mpeg::kVideoStreamId, 0, true});
-  for (const MovieUnit& u : in.audio) order.push_back({&u, mpeg::kPrivateStream1, mpeg::kAdpcmSubIdBase, false});
+  for (size_t s = 0; s < videos.size(); ++s)
+    for (const MovieUnit& u : *videos[s]) order.push_back({&u, uint8_t(mpeg::kVideoStreamId + s), 0, true, s});
+  for (size_t s = 0; s < audios.size(); ++s)
+    for (const MovieUnit& u : *audios[s])
+      order.push_back({&u, mpeg::kPrivateStream1, uint8_t(mpeg::kAdpcmSubIdBase + s), false, s});
   std::stable_sort(order.begin(), order.end(), [](const Unit& a, const Unit& b) { return a.unit->dts < b.unit->dts; });
 
   std::vector<uint8_t> stream;
-  std::vector<mpeg::PsmfEntry> entries;
+  std::vector<std::vector<mpeg::PsmfEntry>> entries(videos.size());
   uint64_t pack = 0;
   for (const Unit& u : order) {
     const std::vector<uint8_t>& b = u.unit->bytes;
-    if (u.video && u.unit->idr) entries.push_back({uint32_t(u.unit->pts), uint32_t(pack)});
+    if (u.video && u.unit->idr) entries[u.stream].push_back({uint32_t(u.unit->pts), uint32_t(pack)});
     size_t done = 0;
     bool first = true;
     while (first || done < b.size()) {
@@ -101,24 +109,27 @@ std::vector<uint8_t> BuildMovie(const MovieInput& in) {
   h.streamSize = uint32_t(stream.size());
   h.firstTimeStamp = in.video.empty() ? 0 : uint32_t(in.video.front().pts);
   h.duration = uint32_t(in.video.size() * mpeg::kFrameTicks);
-  mpeg::PsmfStream v;
-  v.streamId = mpeg::kVideoStreamId;
-  v.kind = mpeg::StreamKind::kAvc;
-  v.width = in.width;
-  v.height = in.height;
-  v.frames = uint32_t(in.video.size());
-  v.entryCount = uint16_t(entries.size());
-  h.streams.push_back(v);
-  if (!in.audio.empty()) {
+  for (size_t s = 0; s < videos.size(); ++s) {
+    mpeg::PsmfStream v;
+    v.streamId = uint8_t(mpeg::kVideoStreamId + s);
+    v.kind = mpeg::StreamKind::kAvc;
+    v.width = in.width;
+    v.height = in.height;
+    v.frames = uint32_t(videos[s]->size());
+    v.firstEntry = uint16_t(h.entries.size());
+    v.entryCount = uint16_t(entries[s].size());
+    h.streams.push_back(v);
+    h.entries.insert(h.entries.end(), entries[s].begin(), entries[s].end());
+  }
+  for (size_t s = 0; s < audios.size(); ++s) {
     mpeg::PsmfStream a;
     a.streamId = mpeg::kPrivateStream1;
-    a.subId = mpeg::kAdpcmSubIdBase;
+    a.subId = uint8_t(mpeg::kAdpcmSubIdBase + s);
     a.kind = mpeg::StreamKind::kAdpcm;
     a.channels = 1;
     a.frames = mpeg::kAdpcmRate;
     h.streams.push_back(a);
   }
-  h.entries = std::move(entries);
   std::vector<uint8_t> out = mpeg::BuildPsmf(h);
   out.insert(out.end(), stream.begin(), stream.end());
   return out;

@@ -1,5 +1,5 @@
-// Movie files (".pmf"): access units of one H.264 video stream and at most one
-// audio stream, interleaved by decode time into 2048-byte program-stream packs
+// Movie files (".pmf"): access units of H.264 video streams and audio streams,
+// interleaved by decode time into 2048-byte program-stream packs
 // (one PES packet a pack, padded), behind the movie header with its stream
 // table and an entry point per IDR picture.
 #pragma once
@@ -23,6 +23,8 @@ struct MovieInput {
   std::vector<MovieUnit> video;
   // Audio in our ADPCM (16-byte blocks, mono, 44100 Hz); none when empty.
   std::vector<MovieUnit> audio;
+  // Further streams of each kind: video 0xE1.., audio sub ids 0x41..
+  std::vector<std::vector<MovieUnit>> moreVideo, moreAudio;
 };
 
 std::vector<uint8_t> BuildMovie(const MovieInput& in);

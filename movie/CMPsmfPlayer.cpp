@@ -1,0 +1,891 @@
+#include "movie/CMPsmfPlayer.h"
+
+#include "movie/CMPsmfHeader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "core/CMFileMng.h"
+#include "core/CMHeapMng.h"
+#include "core/CMPadMng.h"
+#include "flow/COLanguageSelectProc.h"
+#include "graphics/CMDisplayMng.h"
+#include "iface/CMSoundMng.h"
+#include "movie/CMMovieFile.h"
+#include "movie/CMMoviePlayer.h"
+#include "platform/Files.h"
+#include "platform/GuestMemory.h"
+#include "platform/Power.h"
+#include "platform/Threads.h"
+#include "platform/Time.h"
+#include "platform/audio/Audio.h"
+#include "platform/ge/GeUtil.h"
+#include "platform/mpeg/MpegService.h"
+#include "sound/wfz/WfzAdpcm.h"
+#include "ui/CMWindowMessage.h"
+#include "ui/CMWindowMng.h"
+#include "vtg/VtgCamera.h"
+#include "vtg/VtgContext.h"
+#include "vtg/VtgRenderQueue.h"
+
+namespace {
+
+// 1600 packets, as the other player: 4800 (9.6 MB) stop fitting in the heap
+// once the host has kept a few small blocks from an earlier movie.
+constexpr int32_t kRingPackets = 1600;
+constexpr int kDisplayBuffers = 4;
+constexpr int kSoundBuffers = 4;
+constexpr uint32_t kSoundFrames = 2048;
+constexpr int64_t kSoundTicks = 4179;  // 2048 samples at 44.1 kHz
+constexpr int kStampQueue = 6;
+constexpr uint32_t kWaitUs = 20000;  // no wait may hang on a stopped clock
+constexpr uint32_t kSubtitleListBytes = 4096;
+
+// "controlFlag" bits.
+constexpr uint32_t kStartDisplay = 0x01, kDisplayPass = 0x02, kAllRead = 0x04, kEndRequested = 0x08,
+                   kDisplayEnded = 0x10, kSoundEnded = 0x20, kReadError = 0x800, kEndAll = 0xff;
+
+const char* const kNames[kPsmfRecords] = {"SP_00",    "OP_00",    "ev_01_01", "ev_03_11", "ev_05_02", "ev_09_01",
+                                          "ev_10_01", "ev_12_01", "ev_15_01", "ev_15_02", "ev_17_01", "ev_18_02",
+                                          "ev_18_08", "ev_18_09", "ev_18_10", "ed_01"};
+const int32_t kGroups[kPsmfRecords] = {0, 0, 173, 210, 227, 244, 246, 248, 265, 266, 269, 271, 277, 278, 279, 0};
+
+CMPsmfPlayer* g_current = nullptr;
+CMPsmfStats g_stats;
+CMPsmfFault g_fault = CMPsmfFault::kNone;
+int64_t g_audioShift = 0;
+
+void* AllocBuffer(size_t size) { return ::operator new(size, std::align_val_t(64), std::nothrow); }
+void FreeBuffer(void* p) {
+  if (p) ::operator delete(p, std::align_val_t(64));
+}
+
+// The file manager's full path; without one, the host folder's.
+std::string FullPath(const char* path) {
+  if (CMFileMngImp* files = GetFileMng())
+    if (const char* p = files->MakeFullPath(path)) return p;
+  return std::string("host0:") + path;
+}
+
+struct Frame {
+  uint8_t* pixels = nullptr;
+  int64_t stamp = -1;
+};
+struct SoundBuffer {
+  int16_t* samples = nullptr;
+  int64_t stamp = -1;
+};
+
+}  // namespace
+
+const char* PsmfMoviePath(int32_t record) {
+  static char paths[kPsmfRecords][40];
+  if (record < 0 || record >= kPsmfRecords) return nullptr;
+  if (record == 3) return "mdata/ev_03_11.pmf";
+  if (record == 6) return "mdata/ev_10_01.pmf";
+  std::snprintf(paths[record], sizeof paths[record], "mdata/eur/%s.pmf", kNames[record]);
+  return paths[record];
+}
+
+int32_t PsmfMessageGroup(int32_t record) { return record < 0 || record >= kPsmfRecords ? 0 : kGroups[record]; }
+
+int32_t PsmfSyncMode(int64_t soundStamp, int64_t frameStamp, int64_t frameTicks) {
+  const int64_t d = soundStamp - frameStamp;
+  if (d > 2 * frameTicks) return kPsmfDrop;
+  if (d < -2 * frameTicks) return kPsmfHold;
+  return kPsmfShow;
+}
+
+void SetPsmfPlayerFault(CMPsmfFault fault) { g_fault = fault; }
+const CMPsmfStats& GetLastPsmfStats() { return g_stats; }
+void SetPsmfAudioStampShift(int64_t ticks) { g_audioShift = ticks; }
+
+class CMPsmfPlayerImp {
+ public:
+  explicit CMPsmfPlayerImp(VtgContext* context) : context_(context) {}
+  int32_t Init();
+  void Start(int32_t init);
+  void Term(int32_t init);
+  void JoinThreads();
+  void DrawSubtitle(VtgPacket* packet);
+  void CreateWindow();
+  void DeleteWindow();
+  int32_t initResult_ = -1;
+
+ private:
+  int32_t MainLoop();
+  int32_t PadCommand();
+  int32_t HandleShown();
+  void Command(int32_t command);
+  bool AudioStep(int32_t* error);
+  bool VideoStep(int32_t* error);
+  bool CommitPicture();
+  void EndOfData();
+  int DisplayMain();
+  int SoundMain();
+  int ReadMain();
+  void ShowFrame(const Frame& f);
+  uint32_t Control() {
+    uint32_t bits = 0;
+    return threads::PollEventFlag(controlFlag_, 0xffffffffu, threads::kWaitOr, &bits) < 0 ? 0 : bits;
+  }
+  void WaitVblank();
+  int DisplayQueued();
+  int SoundQueued();
+  void LoadSubtitles();
+
+  VtgContext* context_;
+  CMWindowMessage* window_ = nullptr;
+  CMMovieFileState file_;
+  std::unique_ptr<mpeg::MpegService> mpeg_;
+  mpeg::PsmfHeader header_;
+  std::vector<uint8_t> headerBytes_;
+  uint32_t streamOffset_ = 0, streamSize_ = 0;
+  bool sound_ = false;
+  void* subtitleList_ = nullptr;
+  // Decoder: streams of each kind, one held unit per stream.
+  std::vector<uint8_t> videoIds_, audioSubs_;
+  std::vector<bool> audioAdpcm_;
+  std::vector<mpeg::AccessUnit> videoAus_, audioAus_;
+  std::vector<bool> videoAvail_, audioAvail_;
+  int32_t video_ = 0, audio_ = 0;
+  bool switchPending_ = false;
+  int32_t switchTarget_ = 0;
+  int64_t switchStamp_ = 0;
+  int32_t state_ = 0;  // 1 START, 0xff cancelled
+  WfzAdpcmState adpcm_{};
+  std::vector<int16_t> pcm_;
+  int64_t pcmStamp_ = -1, lastAudioStamp_ = -1, lastVideoStamp_ = -1;
+  // Display queue.
+  threads::SemaId dispLock_ = -1;
+  Frame frames_[kDisplayBuffers];
+  int dispRead_ = 0, dispWrite_ = 0, dispCount_ = 0;
+  int64_t frameTicks_ = mpeg::kFrameTicks;
+  // Sound queue.
+  threads::SemaId soundLock_ = -1;
+  SoundBuffer sounds_[kSoundBuffers];
+  int16_t* out_[2] = {};
+  int soundRead_ = 0, soundWrite_ = 0, soundCount_ = 0;
+  std::atomic<bool> soundStarted_{false};
+  std::atomic<int64_t> soundStartStamp_{0};
+  std::atomic<uint32_t> soundStartVcount_{0}, firstShownVcount_{0};
+  // Reader.
+  std::atomic<int> readState_{0};
+  uint64_t bytesPut_ = 0;
+  // Clock: decode-order stamps waiting for their pictures.
+  std::deque<int64_t> stamps_;
+  // Flags.
+  threads::EventFlagId controlFlag_ = -1, waitFlag_ = -1;
+  threads::SemaId idleSema_ = -1;
+  threads::ThreadId dispThread_ = -1, readThread_ = -1, soundThread_ = -1;
+  // Frames shown and handled (pad and the start-up's hook), as the first
+  // player does: the display waits for each to be handled.
+  std::atomic<uint32_t> shown_{0}, handled_{0};
+  std::atomic<bool> dropQueue_{false};
+  bool lockstep_ = false, hookStopped_ = false;
+  // Subtitles.
+  CMPsmfSubtitleTables subtitles_;
+  size_t entry_ = 0;
+  int32_t line_ = 0;
+  std::atomic<int32_t> counter_{0};
+  bool visible_ = false;
+  int32_t group_ = 0;
+};
+
+// ---- set-up ----
+
+int32_t CMPsmfPlayerImp::Init() {
+  // The codecs are the host's own; a module fault is what tests inject.
+  if (g_fault == CMPsmfFault::kModule) return 4;
+  LoadSubtitles();
+  group_ = PsmfMessageGroup(kPsmfMovieRecord);
+  const std::string path = FullPath(PsmfMoviePath(kPsmfMovieRecord));
+  // The ring is the heap's largest block: from the high end, away from
+  // the blocks the windows and the host take below it while it plays.
+  CMHeapMng* heap = GetHeapMng();
+  const uint32_t direction = heap ? heap->direction : 0;
+  if (heap) heap->direction = 2;
+  mpeg_ = std::make_unique<mpeg::MpegService>(kRingPackets, [this](uint8_t* dst, int32_t count) -> int32_t {
+    const int32_t n = ReadMovieFile(&file_, dst, uint32_t(count) * mpeg::kPacketBytes, false);
+    if (n < 0 || n % int32_t(mpeg::kPacketBytes)) return -1;
+    return n / int32_t(mpeg::kPacketBytes);
+  });
+  if (heap) heap->direction = direction;
+  if (!mpeg_->ok()) return 3;
+  if (InitMovieFile(&file_, path.c_str()) < 0 || OpenMovieFile(&file_, path.c_str(), hostfs::kOpenRead) < 0) {
+    std::fprintf(stderr, "movie: cannot open \"%s\"\n", path.c_str());
+    return 3;
+  }
+  uint8_t first[mpeg::kPacketBytes];
+  const int64_t fileSize = SeekMovieFile(&file_, 0, hostfs::kSeekEnd);
+  if (fileSize < 0 || SeekMovieFile(&file_, 0, hostfs::kSeekSet) != 0 ||
+      ReadMovieFile(&file_, first, mpeg::kPacketBytes, true) != int32_t(mpeg::kPacketBytes) ||
+      !mpeg::PsmfPeekOffsets(first, sizeof first, &streamOffset_, &streamSize_) ||
+      !PsmfHeaderFits(streamOffset_, streamSize_, uint64_t(fileSize))) {
+    std::fprintf(stderr, "movie: \"%s\" has no movie header that fits the file\n", path.c_str());
+    return 3;
+  }
+  headerBytes_.resize(streamOffset_);
+  if (SeekMovieFile(&file_, 0, hostfs::kSeekSet) != 0 ||
+      ReadMovieFile(&file_, headerBytes_.data(), streamOffset_, true) != int32_t(streamOffset_) ||
+      !ParsePsmfPlayerHeader(headerBytes_.data(), headerBytes_.size(), uint64_t(fileSize), &header_)) {
+    std::fprintf(stderr, "fatal error : sInfo_setPsmf() 0x%x\n", unsigned(mpeg::kErrBroken));
+    return 3;
+  }
+  // The decoder: every video stream, then every audio stream; 0 of each.
+  for (const mpeg::PsmfStream& s : header_.streams) {
+    if (s.kind == mpeg::StreamKind::kAvc && videoIds_.size() < 16) videoIds_.push_back(s.streamId);
+    if (s.kind != mpeg::StreamKind::kAvc && audioSubs_.size() < 16) {
+      audioSubs_.push_back(s.subId);
+      audioAdpcm_.push_back(s.kind == mpeg::StreamKind::kAdpcm);
+    }
+  }
+  videoAus_.assign(videoIds_.size(), {});
+  videoAvail_.assign(videoIds_.size(), false);
+  audioAus_.assign(audioSubs_.size(), {});
+  audioAvail_.assign(audioSubs_.size(), false);
+  sound_ = !audioSubs_.empty();
+  // The parts.
+  if (g_fault == CMPsmfFault::kPart) return 2;
+  controlFlag_ = threads::CreateEventFlag("controlFlag", true, 0);
+  waitFlag_ = threads::CreateEventFlag("waitFlag", true, 0);
+  dispLock_ = threads::CreateSema("display_lockSema", 1, 1);
+  idleSema_ = threads::CreateSema("psmf idle sema", 0, 1);
+  for (Frame& f : frames_) f.pixels = static_cast<uint8_t*>(AllocBuffer(mpeg::kFrameBytes));
+  // Carved once, like the static list it stands for.
+  static void* list = guest::ReserveRam(kSubtitleListBytes, 64, "subtitle list");
+  subtitleList_ = list;
+  frameTicks_ = mpeg::kFrameTicks;  // 2 x 90000 / the display's 59.94 Hz
+  if (sound_) {
+    soundLock_ = threads::CreateSema("sound_lockSema", 1, 1);
+    for (SoundBuffer& b : sounds_) b.samples = static_cast<int16_t*>(AllocBuffer(kSoundFrames * 4));
+    for (auto& o : out_) o = static_cast<int16_t*>(AllocBuffer(kSoundFrames * 4));
+    hostaudio::Init();
+    if (hostaudio::SetChannel(0, kSoundFrames) < 0) {
+      std::fprintf(stderr, "fatal error : sceWaveInit()");
+      return 2;
+    }
+  }
+  for (const Frame& f : frames_)
+    if (!f.pixels) return 2;
+  for (const SoundBuffer& b : sounds_)
+    if (sound_ && !b.samples) return 2;
+  if (controlFlag_ < 0 || waitFlag_ < 0 || dispLock_ < 0) return 2;
+  dispThread_ = threads::CreateThread(
+      "displayThread", [](void* a) { return static_cast<CMPsmfPlayerImp*>(a)->DisplayMain(); }, 22, 6144);
+  readThread_ = threads::CreateThread(
+      "readThread", [](void* a) { return static_cast<CMPsmfPlayerImp*>(a)->ReadMain(); }, 24, 2048);
+  if (sound_)
+    soundThread_ = threads::CreateThread(
+        "soundThread", [](void* a) { return static_cast<CMPsmfPlayerImp*>(a)->SoundMain(); }, 21, 2048);
+  return 0;
+}
+
+void CMPsmfPlayerImp::LoadSubtitles() {
+  // No file, or one that does not read, means no subtitles.
+  const std::string path = FullPath(kPsmfSubtitleFile);
+  const int fd = hostfs::Open(path.c_str(), hostfs::kOpenRead, 0);
+  if (fd < 0) return;
+  const int64_t size = hostfs::Lseek(fd, 0, hostfs::kSeekEnd);
+  std::string text;
+  if (size > 0 && size <= (1 << 20) && hostfs::Lseek(fd, 0, hostfs::kSeekSet) == 0) {
+    text.resize(size_t(size));
+    if (hostfs::Read(fd, text.data(), uint32_t(size)) != int(size)) text.clear();
+  }
+  hostfs::Close(fd);
+  std::string error;
+  if (!text.empty() && !ParsePsmfSubtitles(text.data(), text.size(), &subtitles_, &error))
+    std::fprintf(stderr, "movie: %s: %s; no subtitles\n", kPsmfSubtitleFile, error.c_str());
+}
+
+void CMPsmfPlayerImp::CreateWindow() {
+  CMWindowMng::Create(CMWindowMng::kMenu);
+  window_ = new CMWindowMessage;
+  window_->SetTypeSound(false);
+  window_->SetFont(1);
+  window_->SetPosition(16, 204);
+  window_->SetVisible(false);
+}
+
+void CMPsmfPlayerImp::DeleteWindow() {
+  // The next screen's window manager starts afresh.
+  delete window_;
+  window_ = nullptr;
+  CMWindowMng::Destroy();
+}
+
+// ---- playback ----
+
+void CMPsmfPlayerImp::Start(int32_t init) {
+  if (init != 0) return;
+  if (SeekMovieFile(&file_, streamOffset_, hostfs::kSeekSet) != int64_t(streamOffset_)) return;
+  video_ = audio_ = 0;
+  bytesPut_ = 0;
+  readState_ = 1;
+  lockstep_ = GetMovieShownHook() != nullptr;
+  threads::ClearEventFlag(controlFlag_, 0);
+  threads::ClearEventFlag(waitFlag_, 0);
+  if (sound_) threads::StartThread(soundThread_, this);
+  threads::StartThread(dispThread_, this);
+  threads::StartThread(readThread_, this);
+  g_stats.loopResult = MainLoop();
+  if (g_stats.loopResult == 1) mpeg_->FlushAll();
+  // The threads end here whatever ended the loop (TRIANGLE's queue is
+  // dropped, so it does not wait for pictures): the game thread drives a
+  // virtual clock again before the process goes on.
+  JoinThreads();
+}
+
+void CMPsmfPlayerImp::JoinThreads() {
+  threads::SetEventFlag(controlFlag_, kEndAll);
+  if (g_stats.loopResult != 0) dropQueue_ = true;
+  while (dispThread_ >= 0 && !(Control() & kDisplayEnded)) {
+    HandleShown();
+    threads::WaitSema(idleSema_, 1, 1000);
+  }
+  dropQueue_ = true;
+  hostaudio::Interrupt(0);
+  for (threads::ThreadId* t : {&soundThread_, &dispThread_, &readThread_}) {
+    if (*t >= 0) threads::WaitThreadEnd(*t);
+    *t = -1;
+  }
+  if (hosttime::GetClockMode() == hosttime::ClockMode::kFree) hosttime::SetClockDriver();
+}
+
+int CMPsmfPlayerImp::DisplayQueued() {
+  threads::WaitSema(dispLock_);
+  const int n = dispCount_;
+  threads::SignalSema(dispLock_);
+  return n;
+}
+
+int CMPsmfPlayerImp::SoundQueued() {
+  if (!sound_) return 0;
+  threads::WaitSema(soundLock_);
+  const int n = soundCount_;
+  threads::SignalSema(soundLock_);
+  return n;
+}
+
+int32_t CMPsmfPlayerImp::HandleShown() {
+  int32_t command = 0;
+  while (handled_.load() < shown_.load()) {
+    if (lockstep_ && !hookStopped_ && GetMovieShownHook()()) {
+      hookStopped_ = true;
+      command = 2;
+    }
+    if (command == 0) command = PadCommand();
+    if (command == 1 || command == 2) dropQueue_ = true;
+    ++handled_;
+    threads::SignalSema(idleSema_);
+    if (command) break;
+  }
+  return command;
+}
+
+int32_t CMPsmfPlayerImp::PadCommand() {
+  CMPadMng* pads = GetPadMng();
+  if (!pads) return 0;
+  pads->Update();
+  const CMPadState* pad = GetPadState(0);
+  if (!pad) return 0;
+  const uint16_t p = pad->buttons.pressed;
+  if (p & kPadTriangle) {
+    state_ = 0xff;
+    return 2;
+  }
+  if (p & kPadStart) {
+    state_ = 1;
+    return 1;
+  }
+  if (p & kPadL) return 3;
+  if (p & kPadR) return 4;
+  return 0;
+}
+
+void CMPsmfPlayerImp::Command(int32_t command) {
+  if (command == 3 && audioSubs_.size() > 1) {
+    audio_ = (audio_ + 1) % int32_t(audioSubs_.size());
+    // Decoding starts again on the new stream.
+    pcm_.clear();
+    pcmStamp_ = -1;
+    adpcm_ = {};
+    g_stats.audioStreams.push_back(audio_);
+  } else if (command == 4 && videoIds_.size() > 1 && !switchPending_) {
+    const int32_t next = (video_ + 1) % int32_t(videoIds_.size());
+    // The next entry point of the new stream after the picture decoded last.
+    const mpeg::PsmfStream* s = nullptr;
+    for (const mpeg::PsmfStream& st : header_.streams)
+      if (st.kind == mpeg::StreamKind::kAvc && st.streamId == videoIds_[size_t(next)]) s = &st;
+    if (!s) return;
+    for (uint32_t i = 0; i < s->entryCount; ++i) {
+      const mpeg::PsmfEntry& e = header_.entries[s->firstEntry + i];
+      if (int64_t(e.timeStamp) > lastVideoStamp_) {
+        switchPending_ = true;
+        switchTarget_ = next;
+        switchStamp_ = e.timeStamp;
+        return;
+      }
+    }
+    std::fprintf(stderr, "fatal error : sInfo_getNextEPTimestamp() 0x%x\n", unsigned(mpeg::kErrNotYetAvailable));
+  }
+}
+
+int32_t CMPsmfPlayerImp::MainLoop() {
+  bool started = false, firstPass = true;
+  for (;;) {
+    power::Tick();
+    const uint32_t control = Control();
+    if (!started) {
+      const bool dispFull = DisplayQueued() >= kDisplayBuffers;
+      const bool soundFull = !sound_ || SoundQueued() >= kSoundBuffers;
+      const bool fed = readState_ != 1 || mpeg_->RingbufferAvailableSize() == 0;
+      if ((dispFull && soundFull && fed) || (control & kEndRequested)) {
+        g_stats.decodedAtStart = uint32_t(DisplayQueued());
+        g_stats.soundAtStart = uint32_t(SoundQueued());
+        g_stats.allReadAtStart = readState_ != 1;
+        threads::SetEventFlag(controlFlag_, kStartDisplay);
+        started = true;
+      }
+    } else {
+      int32_t command = 0;
+      if (firstPass && VoiceLanguageFlag == 1) command = 3;
+      if (firstPass) firstPass = false;
+      if (command == 3) Command(3);
+      command = HandleShown();
+      if (command == 1 || command == 2) {
+        mpeg_->FlushAll();
+        threads::SetEventFlag(controlFlag_, kEndAll);
+        return command;
+      }
+      if (command) Command(command);
+      if (g_stats.audioStreamAtFirstPass < 0) g_stats.audioStreamAtFirstPass = audio_;
+    }
+    if ((control & kAllRead) && mpeg_->RingbufferAvailableSize() == kRingPackets && mpeg_->QueuedAvcUnits() == 0) {
+      EndOfData();
+      return 0;
+    }
+    if (control & kReadError) {
+      threads::SetEventFlag(controlFlag_, kEndAll);
+      return -1;
+    }
+    int32_t error = 0;
+    if (sound_ && !AudioStep(&error)) {
+      threads::SetEventFlag(controlFlag_, kEndAll);
+      return -1;
+    }
+    if (!VideoStep(&error)) {
+      threads::SetEventFlag(controlFlag_, kEndAll);
+      return -1;
+    }
+    if (!started) {
+      threads::WaitSema(idleSema_, 1, 1000);
+    } else {
+      uint32_t seen = 0;
+      threads::WaitEventFlag(waitFlag_, 2, threads::kWaitOr | threads::kWaitClear, &seen, 1000);
+    }
+    threads::CheckCallbacks();
+  }
+}
+
+bool CMPsmfPlayerImp::AudioStep(int32_t*) {
+  for (;;) {
+    if (SoundQueued() >= kSoundBuffers) return true;
+    // A buffer's worth decoded: it is committed with the stamp of its first sample.
+    if (pcm_.size() >= kSoundFrames) {
+      SoundBuffer& b = sounds_[soundWrite_];
+      for (uint32_t i = 0; i < kSoundFrames; ++i) b.samples[2 * i] = b.samples[2 * i + 1] = pcm_[i];
+      pcm_.erase(pcm_.begin(), pcm_.begin() + kSoundFrames);
+      b.stamp = pcmStamp_;
+      pcmStamp_ += kSoundTicks;
+      soundWrite_ = (soundWrite_ + 1) % kSoundBuffers;
+      threads::WaitSema(soundLock_);
+      ++soundCount_;
+      threads::SignalSema(soundLock_);
+      continue;
+    }
+    // A unit of every audio stream; the current one's is decoded.
+    for (size_t i = 0; i < audioSubs_.size(); ++i)
+      if (!audioAvail_[i]) audioAvail_[i] = mpeg_->GetAudioAu(&audioAus_[i], audioSubs_[i]) == 0;
+    if (!audioAvail_[size_t(audio_)]) return true;
+    for (size_t i = 0; i < audioSubs_.size(); ++i)
+      if (int32_t(i) != audio_) audioAvail_[i] = false;
+    mpeg::AccessUnit& au = audioAus_[size_t(audio_)];
+    audioAvail_[size_t(audio_)] = false;
+    const int64_t stamp = au.pts >= 0 ? au.pts : lastAudioStamp_ + kSoundTicks;
+    lastAudioStamp_ = stamp;
+    if (pcm_.empty()) pcmStamp_ = stamp;
+    const size_t blocks = au.bytes.size() / kWfzAdpcmBlockBytes;
+    const size_t at = pcm_.size();
+    // ATRAC3plus units play as silence: no encoder makes them for our movies.
+    pcm_.resize(at + (audioAdpcm_[size_t(audio_)] ? blocks * kWfzAdpcmBlockSamples : kSoundFrames), 0);
+    if (audioAdpcm_[size_t(audio_)]) wfzAdpcmDecode(au.bytes.data(), blocks, pcm_.data() + at, &adpcm_);
+  }
+}
+
+bool CMPsmfPlayerImp::CommitPicture() {
+  Frame& f = frames_[dispWrite_];
+  f.stamp = stamps_.empty() ? lastVideoStamp_ : stamps_.front();
+  if (!stamps_.empty()) stamps_.pop_front();
+  dispWrite_ = (dispWrite_ + 1) % kDisplayBuffers;
+  threads::WaitSema(dispLock_);
+  ++dispCount_;
+  threads::SignalSema(dispLock_);
+  return true;
+}
+
+bool CMPsmfPlayerImp::VideoStep(int32_t*) {
+  if (DisplayQueued() >= kDisplayBuffers) return true;
+  for (size_t i = 0; i < videoIds_.size(); ++i) {
+    if (videoAvail_[i]) continue;
+    const int32_t e = mpeg_->GetAvcAu(&videoAus_[i], videoIds_[i]);
+    if (e == 0) {
+      videoAvail_[i] = true;
+    } else if (e != mpeg::kErrNotYetAvailable) {
+      std::fprintf(stderr, "fatal error : sceMpegGetAvcAu() 0x%x\n", unsigned(e));
+      return false;
+    }
+  }
+  size_t cur = size_t(video_);
+  if (!videoAvail_[cur]) return true;
+  // A pending switch takes effect at the new stream's entry point.
+  if (switchPending_ && videoAvail_[size_t(switchTarget_)] && videoAus_[size_t(switchTarget_)].pts >= switchStamp_) {
+    mpeg_->AvcFlush();
+    stamps_.clear();
+    video_ = switchTarget_;
+    switchPending_ = false;
+    g_stats.videoStreams.push_back(video_);
+    g_stats.switchStamps.push_back(videoAus_[size_t(video_)].pts);
+    cur = size_t(video_);
+  }
+  mpeg::AccessUnit au = std::move(videoAus_[cur]);
+  for (size_t i = 0; i < videoIds_.size(); ++i)
+    if (i == cur || videoAus_[i].pts <= au.pts) videoAvail_[i] = false;
+  const int64_t stamp = au.pts >= 0 ? au.pts : lastVideoStamp_ + frameTicks_;
+  lastVideoStamp_ = stamp;
+  if (stamps_.size() >= kStampQueue) stamps_.pop_front();
+  stamps_.push_back(stamp);
+  bool picture = false;
+  const int32_t e = mpeg_->AvcDecode(au, frames_[dispWrite_].pixels, &picture);
+  if (e < 0) {
+    std::fprintf(stderr, "fatal error : sceMpegAvcDecode() 0x%x\n", unsigned(e));
+    return false;
+  }
+  if (picture) CommitPicture();
+  return true;
+}
+
+void CMPsmfPlayerImp::EndOfData() {
+  // The last picture goes into the queue before the end is signalled: the
+  // display ends once the end is set and nothing is queued.
+  for (int guard = 0; guard < 1000000; ++guard) {
+    if (DisplayQueued() < kDisplayBuffers) {
+      bool picture = false;
+      mpeg_->AvcDecodeStop(frames_[dispWrite_].pixels, &picture, videoIds_[size_t(video_)]);
+      if (picture) CommitPicture();
+      break;
+    }
+    HandleShown();
+    threads::WaitSema(idleSema_, 1, 1000);
+  }
+  threads::SetEventFlag(controlFlag_, kEndRequested);
+  // The display's last frames are handled as they are shown.
+  while (!(Control() & kDisplayEnded)) {
+    HandleShown();
+    threads::WaitSema(idleSema_, 1, 1000);
+  }
+  threads::SetEventFlag(controlFlag_, kEndAll);
+}
+
+// ---- threads ----
+
+void CMPsmfPlayerImp::WaitVblank() {
+  hosttime::WaitVblankFor(kWaitUs);
+  threads::SetEventFlag(waitFlag_, 3);
+}
+
+void CMPsmfPlayerImp::ShowFrame(const Frame& f) {
+  // The subtitle pass draws over the picture in video memory when the window
+  // shows; otherwise the picture goes out as it is.
+  if (!visible_ || !context_ || !window_) {
+    DrawSubtitle(nullptr);
+    ShowMovieFrame(f.pixels);
+    return;
+  }
+  // The engine's draw buffer: the one of the pair not on display.
+  const uint32_t draw = GeuDisplayBufferOffset() == 0 ? kDisplayBufferSize : 0;
+  uint8_t* vram = guest::VramBase() ? static_cast<uint8_t*>(guest::VramBase()) + draw : nullptr;
+  if (!vram) {
+    ShowMovieFrame(f.pixels);
+    return;
+  }
+  std::memcpy(vram, f.pixels, kDisplayBufferSize);
+  VtgContext__BeginFrame(context_);
+  VtgPacket* packet = VtgPacket__Create(context_, 0.0f);
+  if (packet) {
+    if (CMDisplayMng* display = GetDisplayMng())
+      VtgPacket__SetCamera(packet, VtgCamera__Create(context_, &display->viewSettings, &display->viewMatrix));
+    DrawSubtitle(packet);
+  }
+  VtgContext__EndFrame(context_);
+  GeuStart(kGeuDirect, subtitleList_);
+  GeuScissor(0, 0, 480, 272);
+  if (guest::GuestAddr list = VtgContext__GetFrameList(context_)) GeuCallList(guest::FromGuest<uint32_t>(list));
+  GeuFinish();
+  GeuSync();
+  ShowMovieFrame(vram);
+}
+
+int CMPsmfPlayerImp::DisplayMain() {
+  if (hosttime::GetClockMode() == hosttime::ClockMode::kFree) hosttime::SetClockDriver();
+  uint32_t seen = 0;
+  while (threads::WaitEventFlag(controlFlag_, kStartDisplay | kEndRequested, threads::kWaitOr, &seen, kWaitUs) < 0) {
+  }
+  counter_ = 0;
+  ShowMovieFrame(nullptr);
+  int32_t mode = kPsmfShow;
+  for (;;) {
+    const uint32_t control = Control();
+    if (dropQueue_) {
+      threads::WaitSema(dispLock_);
+      dispCount_ = 0;
+      threads::SignalSema(dispLock_);
+    }
+    const int queued = DisplayQueued();
+    if (control & kEndRequested) {
+      mode = kEndAll;
+      if (queued == 0) {
+        std::printf("frame count = %d\n", int(g_stats.framesShown));
+        std::printf("frame loss  = %d\n", int(g_stats.framesLost));
+        threads::SetEventFlag(controlFlag_, kDisplayEnded);
+        return 0;
+      }
+    } else {
+      mode = kPsmfShow;
+      if (sound_ && queued > 0 && soundStarted_) {
+        // The sound's stamp is the sample played now, by the vertical blanks
+        // since the sound began: the host's output queues deeper than the
+        // console's and mixes in bursts, so the next buffer's stamp would run
+        // ahead by a varying amount.
+        const uint64_t frames = hostaudio::FramesForVblanks(hosttime::GetVcount() - soundStartVcount_);
+        const int64_t heard = soundStartStamp_ + int64_t(frames * mpeg::kTicksPerSecond / 44100) + g_audioShift;
+        mode = PsmfSyncMode(heard, frames_[dispRead_].stamp, frameTicks_);
+      }
+    }
+    if (queued == 0) {
+      ++g_stats.framesLost;
+      // A virtual clock runs only while frames come, or it would race ahead.
+      if (hosttime::GetClockMode() == hosttime::ClockMode::kFree) {
+        threads::WaitSema(idleSema_, 1, 1000);
+        continue;
+      }
+    } else if (mode == kPsmfHold) {
+      ++g_stats.framesHeld;
+    } else {
+      if (mode == kPsmfShow || mode == kEndAll) {
+        // The frame before must have been handled (pad, the start-up's hook).
+        while (lockstep_ && handled_.load() < shown_.load() && !dropQueue_) threads::WaitSema(idleSema_, 1, 1000);
+        if (!dropQueue_) {
+          if (shown_.load() == 0) firstShownVcount_ = hosttime::GetVcount();
+          ShowFrame(frames_[dispRead_]);
+          WaitVblank();
+          ++g_stats.framesShown;
+          ++shown_;
+        }
+      } else {
+        ++g_stats.framesDropped;
+      }
+      threads::WaitSema(dispLock_);
+      if (dispCount_ > 0) --dispCount_;
+      threads::SignalSema(dispLock_);
+      dispRead_ = (dispRead_ + 1) % kDisplayBuffers;
+    }
+    threads::SetEventFlag(controlFlag_, kDisplayPass);
+    WaitVblank();
+  }
+}
+
+int CMPsmfPlayerImp::SoundMain() {
+  threads::SetHostThreadFloatMode();
+  uint32_t seen = 0;
+  while (threads::WaitEventFlag(controlFlag_, kDisplayPass | kEndRequested, threads::kWaitOr, &seen, kWaitUs) < 0) {
+  }
+  int toggle = 0;
+  for (;;) {
+    const uint32_t control = Control();
+    const int queued = SoundQueued();
+    if ((control & kEndRequested) && queued == 0) {
+      for (int i = 0; i < 200 && !hostaudio::IsIdle(0); ++i) threads::WaitSema(idleSema_, 1, 1000);
+      std::printf("sound count = %d\n", int(g_stats.soundWritten));
+      std::printf("sound delay = %d\n", int(g_stats.soundDelays));
+      threads::SetEventFlag(controlFlag_, kSoundEnded);
+      return 0;
+    }
+    if (queued == 0) {
+      ++g_stats.soundDelays;
+      threads::WaitSema(idleSema_, 1, 1000);
+      continue;
+    }
+    std::memcpy(out_[toggle], sounds_[soundRead_].samples, kSoundFrames * 4);
+    if (!soundStarted_) {
+      soundStartStamp_ = sounds_[soundRead_].stamp;
+      // The sound begins with the first picture: it is written as soon as
+      // that picture's display pass is done.
+      soundStartVcount_ = firstShownVcount_.load();
+      soundStarted_ = true;
+    }
+    if (hostaudio::Output(0, 0x8000, 0x8000, out_[toggle]) < 0 && (Control() & kEndRequested)) {
+      // Interrupted at the end: the rest is dropped.
+      threads::WaitSema(soundLock_);
+      soundCount_ = 0;
+      threads::SignalSema(soundLock_);
+      continue;
+    }
+    ++g_stats.soundWritten;
+    toggle ^= 1;
+    soundRead_ = (soundRead_ + 1) % kSoundBuffers;
+    threads::WaitSema(soundLock_);
+    --soundCount_;
+    threads::SignalSema(soundLock_);
+  }
+}
+
+int CMPsmfPlayerImp::ReadMain() {
+  for (;;) {
+    if (Control() == kEndAll) {
+      readState_ = 3;
+      return 0;
+    }
+    if (readState_ == 1) {
+      const int32_t free = mpeg_->RingbufferAvailableSize();
+      if (free > 0) {
+        const int32_t put = mpeg_->RingbufferPut(std::min<int32_t>(32, free));
+        if (put < 0) {
+          std::fprintf(stderr, "fatal error: sceMpegRingbufferPut 0x%x total = %d\n", unsigned(put),
+                       int(bytesPut_ / mpeg::kPacketBytes));
+          readState_ = 2;
+          threads::SetEventFlag(controlFlag_, 0xc00);
+        } else {
+          bytesPut_ += uint64_t(put) * mpeg::kPacketBytes;
+          // A file shorter than its header says ends where it ends.
+          if (put == 0 || bytesPut_ >= streamSize_) {
+            readState_ = 2;
+            threads::SetEventFlag(controlFlag_, kAllRead);
+          }
+        }
+      }
+    }
+    threads::WaitSema(idleSema_, 1, 100);
+  }
+}
+
+// ---- subtitles ----
+
+void CMPsmfPlayerImp::DrawSubtitle(VtgPacket* packet) {
+  const int32_t counter = counter_ += 2;
+  if (window_ && visible_ && packet) {
+    if (CMWindowMng* wm = GetWindowMng()) {
+      wm->BeginDraw(packet);
+      window_->Draw(packet);
+      wm->EndDraw(packet);
+    }
+  }
+  if (window_) window_->SetPosition(16, 204);
+  int32_t language = LanguageSelectIndex;
+  if (language < 0 || language >= kPsmfTextLanguages) language = 0;
+  const std::vector<CMPsmfSubtitle>& table = subtitles_.table[kPsmfMovieRecord][language];
+  if (entry_ < table.size() && counter > table[entry_].time - 60) {
+    const CMPsmfSubtitle& s = table[entry_];
+    std::printf("<<< %d %d %d >>>\n", int(counter), int(line_), int(s.kind));
+    g_stats.subtitleActs.push_back({counter, line_, s.kind});
+    if (s.kind == 0) {
+      visible_ = true;
+      if (window_) {
+        window_->SetVisible(true);
+        window_->SetVoiceMode(false);
+        window_->SetNoVoiceWait(false);
+        window_->SetTalk(uint32_t(group_), uint32_t(line_));
+      }
+      ++line_;
+    } else if (s.kind == 1) {
+      visible_ = true;
+      if (window_) {
+        window_->SetVisible(true);
+        window_->SetVoiceMode(true);
+        window_->SetNoVoiceWait(true);
+      }
+    } else {
+      visible_ = false;
+      if (window_) {
+        window_->SetVisible(false);
+        window_->Clear();
+      }
+    }
+    ++entry_;
+  }
+  if (window_) window_->Update();
+}
+
+// ---- the end ----
+
+void CMPsmfPlayerImp::Term(int32_t init) {
+  if (init == 0) {
+    JoinThreads();
+    g_stats.termWaitedThreads = true;
+  }
+  if (init == 0 || init == 2) {
+    if (soundLock_ >= 0) {
+      hostaudio::Exit();
+      threads::DeleteSema(soundLock_);
+    }
+    for (SoundBuffer& b : sounds_) FreeBuffer(std::exchange(b.samples, nullptr));
+    for (auto& o : out_) FreeBuffer(std::exchange(o, nullptr));
+    ShowMovieFrame(nullptr);
+    for (Frame& f : frames_) FreeBuffer(std::exchange(f.pixels, nullptr));
+    if (dispLock_ >= 0) threads::DeleteSema(dispLock_);
+    if (idleSema_ >= 0) threads::DeleteSema(idleSema_);
+    if (controlFlag_ >= 0) threads::DeleteEventFlag(controlFlag_);
+    if (waitFlag_ >= 0) threads::DeleteEventFlag(waitFlag_);
+    soundLock_ = dispLock_ = idleSema_ = controlFlag_ = waitFlag_ = -1;
+    g_stats.termFreedParts = true;
+    // The game thread drives a virtual clock again.
+    if (hosttime::GetClockMode() == hosttime::ClockMode::kFree) hosttime::SetClockDriver();
+  }
+  if (init != 4) {
+    CloseMovieFile(&file_);
+    ReleaseMovieFile(&file_);
+    mpeg_.reset();
+    headerBytes_.clear();
+    headerBytes_.shrink_to_fit();
+  }
+}
+
+CMPsmfPlayer::CMPsmfPlayer(VtgContext* context) : imp_(new CMPsmfPlayerImp(context)) {
+  g_current = this;
+  g_stats = {};
+  // The player owns the audio output while it plays.
+  if (IsSoundMngCreated()) DestroySoundMng();
+  imp_->CreateWindow();
+  imp_->initResult_ = imp_->Init();
+  g_stats.initResult = imp_->initResult_;
+  imp_->Start(imp_->initResult_);
+}
+
+CMPsmfPlayer::~CMPsmfPlayer() {
+  imp_->Term(imp_->initResult_);
+  g_stats.threadsEnded = true;
+  imp_->DeleteWindow();
+  DestroySoundMng();
+  delete imp_;
+  if (g_current == this) g_current = nullptr;
+}
+
+void CMPsmfPlayer::DrawSubtitle(VtgPacket* packet) { imp_->DrawSubtitle(packet); }
+int32_t CMPsmfPlayer::GetInitResult() const { return imp_->initResult_; }
+CMPsmfPlayer* CMPsmfPlayer::GetCurrent() { return g_current; }
