@@ -66,6 +66,11 @@ class CMEffectMngStandIn final : public CMEffectMng {
   DUV_Irizeraduz* GetSceneryEffect() override { return scenery; }
   void CreateKind291() override;
   void StopSpellEffects() override;
+  void Update() override;
+  void SetFocusPos(const float* colour) override;
+  void CreateMapEffects(int32_t mapNo, int32_t areaId) override;
+  void ClearAll() override;
+  const float* focus = nullptr;
 
   // What the real manager does on its own: an effect that finished is
   // deleted, a glow whose time ran out is returned to its pool.
@@ -91,5 +96,7 @@ class CMEffectMngStandIn final : public CMEffectMng {
 };
 
 // Creates the manager and publishes it (CMEffectMng::Get), and undoes that.
+// A manager made new takes the log set here (none by default).
 CMEffectMngStandIn* CreateEffectMngStandIn();
+void SetEffectMngStandInLog(CMCallLog* log);
 void DestroyEffectMngStandIn();

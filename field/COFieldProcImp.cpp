@@ -19,12 +19,20 @@
 #include "field/CTObj.h"
 #include "field/FieldTexNames.h"
 #include "field/MainMap.h"
+#include "flow/CMProcMng.h"
 #include "graphics/CMDebugText.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMPictureList.h"
 #include "graphics/CMRenderHelper.h"
 #include "graphics/CMTexNameList.h"
+#include "iface/CMEffectMng.h"
+#include "iface/CMEnemyShared.h"
+#include "iface/CMHud.h"
+#include "iface/CMParticleMng.h"
+#include "iface/CMSoundMng.h"
 #include "platform/Power.h"
+#include "rules/CMSaveBlock.h"
+#include "rules/CMStatusUpdate.h"
 #include "rules/CTCharStatus.h"
 #include "ui/CMWindowItemGet.h"
 #include "ui/CMWindowMng.h"
@@ -204,6 +212,7 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
     itemWindow = new CMWindowItemGet;
     naviWindow = new CMWindowNaviMap;
   }
+  CMHud::Create();
   CreateTexNameList(4096);
   Step("c", 6);
   followCameraManager = 1;
@@ -257,7 +266,10 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   if (pictureChain) CMPictureList::PublishTextures();
   FillTexNames();
   Step("c", 14);
-  Step("c", 15);  // the particle manager comes with the particles
+  if (CMParticleMng* particles = CMParticleMng::Create(GetTexNameList(), GetTexNameCount(), pictureChain,
+                                                       &viewDirection, &eye, ParticleCapacityForMap(mapNo)))
+    particles->SetOwnerTag(this);
+  Step("c", 15);
   g_globals.textureReload = 1;
   LoadMainMap();
   Step("c", 16);
@@ -269,14 +281,30 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
     if (CTPlayer* player = GetPlayer()) *player->GetPosition() = {entryPoint[0], entryPoint[1], entryPoint[2], 1.0f};
   }
   Step("c", 17);
+  CMEnemyShared* enemies = GetEnemyShared();
+  enemies->Reset(GetPlayer());
+  enemies->ResetColourCache();
+  enemies->ClearSharedMotion();
   g_globals.pickupCooldown = g_globals.breakCooldown = 0;
   for (uint8_t& t : g_globals.enemyTimers) t = 0;
   Step("c", 18);
+  if (mapNo != 71) {
+    RestoreStatusFromSaveBlock(0);
+    UnlockMapPointsForArea(mapNo);
+  }
   Step("c", 19);
   Step("c", 20);
+  if (CMHud* hud = GetHud()) hud->Build();
   Step("c", 21);
   paused = 0, modeWord = 0, forceAfterImage = 0;
   Step("c", 22);
+  // A manager made before the field (an event's) stays its maker's.
+  ownsEffectMng = !CMEffectMng::Exists();
+  if (CMEffectMng* effects = CMEffectMng::Create(packageChain, pictureChain)) {
+    effects->SetFocusPos(&ambientTarget.r);
+    CMProcMng* procs = GetProcMng();
+    effects->CreateMapEffects(mapNo, procs ? procs->GetAreaId() : 0);
+  }
   Step("c", 23);
   Step("c", 24);
   SetCameraRay(&cameraRay);
@@ -301,6 +329,8 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   Step("c", 27);
   flags = mapData && mapData->GetFlag5() ? kFlagVersus : 0;
   Step("c", 28);
+  // Pair 0: positional sounds fade out over 300 units.
+  if (CMSoundMng* sound = GetSoundMng()) sound->SetDistanceRange(0, 300.0f, 300.0f);
   Step("c", 29);
   UpdateList(&backgroundList, false, false, true);
   Step("c", 30);
@@ -318,6 +348,7 @@ COFieldProcImp::~COFieldProcImp() {
   delete servicesHost;
   servicesHost = nullptr;
   Step("d", 3);
+  if (mapNo != 71 && !(flags & kFlagVersus)) StoreStatusToSaveBlock();
   Step("d", 4);
   field::ClearMainMap();
   DestroyAll(&backgroundList);
@@ -331,7 +362,14 @@ COFieldProcImp::~COFieldProcImp() {
     if (record != hitRegistry) delete record;
   }
   Step("d", 5);
+  GetEnemyShared()->ReleaseSharedMotion();
+  CMHud::Destroy();
   Step("d", 6);
+  if (CMEffectMng* effects = CMEffectMng::Get(); effects && ownsEffectMng) {
+    effects->ClearAll();
+    CMEffectMng::Destroy();
+  }
+  CMParticleMng::Destroy();
   Step("d", 7);
   delete debugText;
   debugText = nullptr;
@@ -461,18 +499,34 @@ uint32_t COFieldProcImp::RunStep() {
     if (!PackUnprotected()) UpdateList(&objectList, first, true, false);
     UpdateList(&skyList, false, false, false);
     UpdateList(&overlayList, first, false, false);
+    GetEnemyShared()->Step();
     CTHitObj::RemoveDead();
   }
   Step("x", 9);
   UpdateCameraAndListener();
+  CTPlayer* player = GetPlayer();
+  if (flags == 0 && naviWindow && player) {
+    Step("x", 10);
+    naviWindow->SetPlayer(*player->GetPosition(), player->GetFacing());
+  }
   if (!lateObjectList.Empty()) {
     Step("x", 11);
     UpdateList(&lateObjectList, false, false, false);
+  } else if (CMEffectMng* effects = CMEffectMng::Get()) {
+    Step("x", 12);
+    effects->Update();
   }
   Step("x", 13);
+  if (CMHud* hud = GetHud()) hud->Update();
+  // The hit-sphere flag 0x10 that also holds the statuses comes with the player.
+  if ((flags & kFlagVersus) || !playerInputLock) {
+    Step("x", 14);
+    UpdateAllCharStatus();
+  }
   Step("x", 15);
   PlayModeStep();
   Step("x", 16);
+  if (CMParticleMng* particles = CMParticleMng::Get()) particles->Update();
   if (CMWindowMng* wm = GetWindowMng()) wm->FlushFonts();
   if (itemWindow) itemWindow->Update();
   if (flags == 0 && naviWindow) naviWindow->Update();

@@ -92,6 +92,13 @@ class CMEffectMng {
   virtual DUV_Irizeraduz* GetSceneryEffect() { return nullptr; }
   virtual void CreateKind291() {}
   virtual void StopSpellEffects() {}
+  // What the field asks each step and at its start and end: the colour the
+  // effects light toward (read by address), the map's own effects, and
+  // every effect deleted before the manager goes.
+  virtual void Update() {}
+  virtual void SetFocusPos(const float* colour) { (void)colour; }
+  virtual void CreateMapEffects(int32_t mapNo, int32_t areaId) { (void)mapNo, (void)areaId; }
+  virtual void ClearAll() {}
 };
 // The effects subsystem publishes its manager here.
 void SetEffectMng(CMEffectMng* mng);

@@ -59,7 +59,7 @@ class CMSoundMngImp final : public CMSoundMng {
   bool IsSePlaying(int32_t handle);
   void StopAllSe() override;
   void SetListener(float x, float y, float z, float heading);
-  void SetDistanceRange(int32_t pair, float range, float range2);
+  void SetDistanceRange(int32_t pair, float range, float range2) override;
   void InitSe();
 
   int32_t LoadMusic(int32_t index);

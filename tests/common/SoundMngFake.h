@@ -55,6 +55,9 @@ class CMSoundMngFake final : public CMSoundMng {
   void StopAllSe() override {
     if (log) log->Add("StopAllSe()");
   }
+  void SetDistanceRange(int32_t pair, float range, float range2) override {
+    if (log) log->Add("SetDistanceRange(%d,%g,%g)", pair, range, range2);
+  }
   uint32_t fadeSteps = 0;
   int suspended = 0;
   int32_t lastSe = -1;

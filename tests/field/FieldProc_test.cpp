@@ -117,10 +117,10 @@ TEST_F(Field, AStepUpdatesTheListsInOrderAndALateListHoldsTheRest) {
   field_->GetOverlayList()->Append(new Probe("ov", &log_));
   COFieldProcImp::SetStepLog(&log_);
   EXPECT_EQ(field_->Exec(), 0u);
-  EXPECT_EQ(log_.Take(), "x1 x2 x3 x7 x8 bg.Update obj.Update sky.Update ov.Update x9 x13 x15 x16 x17 x18 x19");
+  EXPECT_EQ(log_.Take(), "x1 x2 x3 x7 x8 bg.Update obj.Update sky.Update ov.Update x9 x13 x14 x15 x16 x17 x18 x19");
   field_->GetLateObjectList()->Append(new Probe("late", &log_));
   EXPECT_EQ(field_->Exec(), 0u);
-  EXPECT_EQ(log_.Take(), "x1 x2 x3 x7 x9 x11 late.Update x13 x15 x16 x17 x18 x19");
+  EXPECT_EQ(log_.Take(), "x1 x2 x3 x7 x9 x11 late.Update x13 x14 x15 x16 x17 x18 x19");
   EXPECT_EQ(GetFieldGlobals().activeSteps, 2u);
 }
 

@@ -1,0 +1,223 @@
+// The field's construction, step and destruction as the services it drives
+// see them: the particle and effect managers, the HUD, the enemies' shared
+// record and the sound manager, in order among the field's own steps; the
+// first active step's alpha-test threshold; and the holder's saved positions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/CMBitStream.h"
+#include "core/CMCallLog.h"
+#include "core/PowerState.h"
+#include "effects/EffectMngStandIn.h"
+#include "field/CMMapDataImp.h"
+#include "field/COFieldProcImp.h"
+#include "field/CTObj.h"
+#include "iface/CMEffectMng.h"
+#include "iface/CMEnemySharedStandIn.h"
+#include "iface/CMHudStandIn.h"
+#include "iface/CMParticleMngStandIn.h"
+#include "iface/CTValObj.h"
+#include "tests/common/SoundMngFake.h"
+#include "tests/vtg/VtgFileFixture.h"
+#include "vtg/VtgModelDraw.h"
+
+namespace {
+
+class Probe final : public field::CTObj {
+ public:
+  Probe(const char* n, CMCallLog* l, VtgModelFile* m = nullptr) : field::CTObj(m), name(n), log(l) {}
+  int32_t Update() override {
+    log->Add("%s.Update", name);
+    return 0;
+  }
+  void DrawOpaque(VtgPacket*) override {}
+  void DrawTranslucent(VtgPacket*) override {}
+  const char* name;
+  CMCallLog* log;
+};
+
+class FieldSteps : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_powerState.Reset();
+    GetFieldGlobals() = FieldGlobals{};
+    BindParticleMngStandIn(&log_);
+    BindHudStandIn(&log_);
+    SetEffectMngStandInLog(&log_);
+    BindEffectMng([](CMPackage*, CMPictureList*) -> CMEffectMng* { return CreateEffectMngStandIn(); },
+                  DestroyEffectMngStandIn);
+    GetEnemySharedStandIn()->log = &log_;
+    BindSoundMng(MakeSoundMngFake);
+    CreateSoundMng();
+    GetSoundMngFake()->log = &log_;
+  }
+  void TearDown() override {
+    delete field_;
+    COFieldProcImp::SetStepLog(nullptr);
+    DestroySoundMng();
+    BindSoundMng(nullptr);
+    GetEnemySharedStandIn()->log = nullptr;
+    BindEffectMng(nullptr, nullptr);
+    SetEffectMngStandInLog(nullptr);
+    BindHudFactory(nullptr);
+    BindParticleMng(nullptr, nullptr);
+    GetFieldGlobals() = FieldGlobals{};
+    g_powerState.Reset();
+  }
+  COFieldProcImp* Make(int32_t kind, int32_t map = 10) {
+    holder_.GetFieldPosition()->mapNo = static_cast<uint16_t>(map);
+    field_ = field::CreateField(kind, &holder_);
+    return field_;
+  }
+  CMMapDataImp holder_;
+  COFieldProcImp* field_ = nullptr;
+  CMCallLog log_;
+};
+
+// The service calls of one entry of the step log, with the step marks
+// between them.
+std::string Marks(const char* tag, int from, int to) {
+  std::string s;
+  for (int i = from; i <= to; ++i) s += (s.empty() ? "" : " ") + std::string(tag) + std::to_string(i);
+  return s;
+}
+
+TEST_F(FieldSteps, ConstructionAndDestructionDriveTheServicesAtTheirSteps) {
+  COFieldProcImp::SetStepLog(&log_);
+  Make(0, 24);  // a map with its own particle pool
+  EXPECT_EQ(log_.Take(), Marks("c", 1, 5) + " Hud.Create " + Marks("c", 6, 14) +
+                             " Particles.Create(469,384) Particles.SetOwnerTag " + Marks("c", 15, 17) +
+                             " Enemies.Reset(player) Enemies.ResetColourCache Enemies.ClearSharedMotion " +
+                             Marks("c", 18, 20) + " Hud.Build " + Marks("c", 21, 22) +
+                             " Effects.SetFocusPos Effects.CreateMapEffects(24,0) " + Marks("c", 23, 28) +
+                             " SetDistanceRange(0,300,300) " + Marks("c", 29, 31));
+  auto* particles = static_cast<CMParticleMngStandIn*>(CMParticleMng::Get());
+  ASSERT_NE(particles, nullptr);
+  EXPECT_EQ(particles->owner, field_);
+  EXPECT_EQ(particles->eye, field_->GetEye()) << "read by address";
+  EXPECT_EQ(particles->viewDirection, field_->GetViewDirection());
+  auto* effects = static_cast<CMEffectMngStandIn*>(CMEffectMng::Get());
+  ASSERT_NE(effects, nullptr);
+  EXPECT_EQ(effects->focus, &field_->ambientTarget.r);
+  EXPECT_EQ(GetEnemySharedStandIn()->player, GetPlayer());
+  ASSERT_NE(GetHud(), nullptr);
+  EXPECT_TRUE(GetHud()->IsBuilt());
+
+  delete field_;
+  field_ = nullptr;
+  EXPECT_EQ(log_.Take(), Marks("d", 1, 5) + " Enemies.ReleaseSharedMotion Hud.Destroy d6 Effects.ClearAll " +
+                             "Particles.Destroy " + Marks("d", 7, 12));
+  EXPECT_EQ(CMParticleMng::Get(), nullptr);
+  EXPECT_EQ(CMEffectMng::Get(), nullptr);
+  EXPECT_EQ(GetHud(), nullptr);
+}
+
+TEST_F(FieldSteps, AnEffectManagerMadeBeforeTheFieldStaysItsMakers) {
+  CMEffectMngStandIn* own = CreateEffectMngStandIn();
+  Make(0);
+  EXPECT_EQ(CMEffectMng::Get(), own);
+  delete field_;
+  field_ = nullptr;
+  EXPECT_EQ(CMEffectMng::Get(), own);
+  DestroyEffectMngStandIn();
+}
+
+TEST_F(FieldSteps, AStepRunsTheServicesInOrderAndARunningSceneHoldsTheEffects) {
+  Make(1);  // the field's own window manager: the navigation window follows
+  log_.Clear();
+  const uint32_t steps = GetEnemySharedStandIn()->stepWord;
+  COFieldProcImp::SetStepLog(&log_);
+  EXPECT_EQ(field_->Exec(), 0u);
+  EXPECT_EQ(log_.Take(),
+            "x1 x2 x3 x7 x8 x9 x10 x12 Effects.Update x13 Hud.Update x14 x15 x16 Particles.Update x17 x18 x19");
+  EXPECT_EQ(GetEnemySharedStandIn()->stepWord, steps + 1);
+  field_->GetLateObjectList()->Append(new Probe("late", &log_));
+  EXPECT_EQ(field_->Exec(), 0u);
+  EXPECT_EQ(log_.Take(), "x1 x2 x3 x7 x9 x10 x11 late.Update x13 Hud.Update x14 x15 x16 Particles.Update x17 x18 x19");
+  EXPECT_EQ(GetEnemySharedStandIn()->stepWord, steps + 1) << "the enemies stand still in a scene";
+  // Player 1's input lock holds the statuses; a paused field runs none of it.
+  ObjList* late = field_->GetLateObjectList();
+  delete late->First()->value.get();
+  late->Erase(late->First());
+  field_->SetPlayerInputLock(1);
+  EXPECT_EQ(field_->Exec(), 0u);
+  EXPECT_EQ(log_.Take(),
+            "x1 x2 x3 x7 x8 x9 x10 x12 Effects.Update x13 Hud.Update x15 x16 Particles.Update x17 x18 x19");
+  field_->SetPaused(1);
+  EXPECT_EQ(field_->Exec(), 0u);
+  EXPECT_EQ(log_.Take(), "x1 x2 x3 x4");
+}
+
+// The threshold is the float at byte 16 of a material layer.
+float Threshold(VtgModelFile* model) {
+  float ref;
+  std::memcpy(&ref, VtgChunk__GetData(VtgMaterial__GetLayer(VtgChunk__GetListItem(&model->root, 0, 0), 0)) + 16, 4);
+  return ref;
+}
+
+void SetThreshold(VtgModelFile* model, float ref) {
+  std::memcpy(VtgChunk__GetData(VtgMaterial__GetLayer(VtgChunk__GetListItem(&model->root, 0, 0), 0)) + 16, &ref, 4);
+}
+
+struct Model {
+  Model() : copy(writers::WriteModel(SampleModel())) {
+    file = copy.As<VtgModelFile>();
+    VtgModelFile__Relocate(file, copy.size);
+    SetThreshold(file, 0.5f);
+  }
+  GuestCopy copy;
+  VtgModelFile* file;
+};
+
+TEST_F(FieldSteps, TheFirstActiveStepSetsTheAlphaTestThresholdOfObjectsAndOverlaysOnly) {
+  Make(0);
+  Model object, overlay, sky, background;
+  field_->GetObjectList()->Append(new Probe("obj", &log_, object.file));
+  field_->GetOverlayList()->Append(new Probe("ov", &log_, overlay.file));
+  field_->GetSkyList()->Append(new Probe("sky", &log_, sky.file));
+  field_->GetBackgroundList()->Append(new Probe("bg", &log_, background.file));
+  field_->SetPaused(1);
+  field_->Exec();
+  EXPECT_EQ(Threshold(object.file), 0.5f) << "a paused step is not the first active one";
+  field_->SetPaused(0);
+  field_->Exec();
+  EXPECT_FLOAT_EQ(Threshold(object.file), 0.01f);
+  EXPECT_FLOAT_EQ(Threshold(overlay.file), 0.01f);
+  EXPECT_EQ(Threshold(sky.file), 0.5f);
+  EXPECT_EQ(Threshold(background.file), 0.5f);
+  SetThreshold(object.file, 0.5f);
+  SetThreshold(overlay.file, 0.5f);
+  field_->Exec();
+  EXPECT_EQ(Threshold(object.file), 0.5f) << "later steps leave it";
+  EXPECT_EQ(Threshold(overlay.file), 0.5f);
+}
+
+TEST_F(FieldSteps, ASaveOnAFieldStoresWherePlayerOneStands) {
+  Make(0);
+  *GetPlayer()->GetPosition() = {12.5f, -3.0f, 40.25f, 1.0f};
+  uint8_t bytes[64] = {};
+  CMBitWriter writer;
+  writer.Init(bytes, sizeof bytes);
+  holder_.SaveState(&writer);
+  EXPECT_EQ(holder_.GetSavedPlayerPosition()[0], 12.5f);
+  CMMapDataImp loaded;
+  CMBitReader reader;
+  reader.Init(bytes, writer.Flush());
+  loaded.LoadState(11, &reader);
+  EXPECT_EQ(loaded.GetSavedPlayerPosition()[0], 12.5f);
+  EXPECT_EQ(loaded.GetSavedPlayerPosition()[1], -3.0f);
+  EXPECT_EQ(loaded.GetSavedPlayerPosition()[2], 40.25f);
+  EXPECT_EQ(loaded.GetFieldPosition()->GetMapNo(), 10);
+  // Without a player the holder keeps what it had.
+  delete field_;
+  field_ = nullptr;
+  ASSERT_EQ(GetPlayer(), nullptr);
+  CMBitWriter again;
+  again.Init(bytes, sizeof bytes);
+  loaded.SaveState(&again);
+  EXPECT_EQ(loaded.GetSavedPlayerPosition()[2], 40.25f);
+}
+
+}  // namespace
