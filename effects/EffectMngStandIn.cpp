@@ -112,6 +112,18 @@ void CMEffectMngStandIn::ClearAll() {
   if (log) log->Add("Effects.ClearAll");
 }
 
+void CMEffectMngStandIn::DrawModelEffects1(VtgPacket*) {
+  if (log) log->Add("Effects.DrawModelEffects1");
+}
+
+void CMEffectMngStandIn::DrawModelEffects2(VtgPacket*) {
+  if (log) log->Add("Effects.DrawModelEffects2");
+}
+
+void CMEffectMngStandIn::Draw(VtgContext*) {
+  if (log) log->Add("Effects.Draw");
+}
+
 void CMEffectMngStandIn::EndEffect(CTEffect* effect) {
   auto it = std::find(effects_.begin(), effects_.end(), effect);
   if (it == effects_.end()) return;

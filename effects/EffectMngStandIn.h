@@ -70,6 +70,11 @@ class CMEffectMngStandIn final : public CMEffectMng {
   void SetFocusPos(const float* colour) override;
   void CreateMapEffects(int32_t mapNo, int32_t areaId) override;
   void ClearAll() override;
+  void DrawModelEffects1(VtgPacket* packet) override;
+  void DrawModelEffects2(VtgPacket* packet) override;
+  void Draw(VtgContext* context) override;
+  int32_t GetAfterImageRequest() override { return afterImageRequest; }
+  int32_t afterImageRequest = 0;
   const float* focus = nullptr;
 
   // What the real manager does on its own: an effect that finished is

@@ -247,6 +247,8 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   uint8_t ownsPlayer = 0;  // player 1 is the stand-in this field made
   uint8_t holdDirectCamera = 0;
   uint8_t ownsEffectMng = 0;  // the effect manager is the one this field made
+  // A boss's sky, drawn first in every frame into its own packet.
+  void (*skyDrawHook)(VtgPacket* packet) = nullptr;
   // The map exit, the direct camera, the view and the listener's direction.
   CTFieldHost* servicesHost = nullptr;
   CTFieldServices* services = nullptr;

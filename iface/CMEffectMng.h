@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+struct VtgContext;
+struct VtgPacket;
 struct VtgVector;
 class CMPackage;
 class CMPictureList;
@@ -99,6 +101,13 @@ class CMEffectMng {
   virtual void SetFocusPos(const float* colour) { (void)colour; }
   virtual void CreateMapEffects(int32_t mapNo, int32_t areaId) { (void)mapNo, (void)areaId; }
   virtual void ClearAll() {}
+  // The field's draw: the model effects of the first list (with the
+  // background) and the second, the rest of the effects, and whether the
+  // effects ask for the after-image.
+  virtual void DrawModelEffects1(VtgPacket* packet) { (void)packet; }
+  virtual void DrawModelEffects2(VtgPacket* packet) { (void)packet; }
+  virtual void Draw(VtgContext* context) { (void)context; }
+  virtual int32_t GetAfterImageRequest() { return 0; }
 };
 // The effects subsystem publishes its manager here.
 void SetEffectMng(CMEffectMng* mng);

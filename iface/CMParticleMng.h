@@ -5,7 +5,10 @@
 
 #include <cstdint>
 
+struct VtgCamera;
+struct VtgPacket;
 struct VtgVector;
+class CMDebugText;
 class CMPictureList;
 
 class CMParticleMng {
@@ -22,6 +25,16 @@ class CMParticleMng {
   // The field that made it: its particles end with that field.
   virtual void SetOwnerTag(const void* owner) = 0;
   virtual void Update() = 0;
+  // The field's draw passes: the scene camera, the 3D passes 1 (with the
+  // sky), 3 (translucent), the plain 3D list and pass 2 (late lights), the
+  // 2D layers 0..2, and the debug overlay's lines.
+  virtual void SetDrawMode(VtgCamera* camera) { (void)camera; }
+  virtual void Draw3DPass1(VtgPacket* packet) { (void)packet; }
+  virtual void Draw3DPass3(VtgPacket* packet) { (void)packet; }
+  virtual void Draw3D(VtgPacket* packet, int32_t pass) { (void)packet, (void)pass; }
+  virtual void Draw3DPass2(VtgPacket* packet) { (void)packet; }
+  virtual void Draw2D(VtgPacket* packet, int32_t layer) { (void)packet, (void)layer; }
+  virtual void DebugPrint(CMDebugText* text) { (void)text; }
 };
 
 using CMParticleMngCreate = CMParticleMng* (*)(const void* names, int32_t count, CMPictureList* pictures,

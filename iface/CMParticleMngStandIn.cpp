@@ -14,6 +14,34 @@ void CMParticleMngStandIn::Update() {
   if (log) log->Add("Particles.Update");
 }
 
+void CMParticleMngStandIn::SetDrawMode(VtgCamera*) {
+  if (log) log->Add("Particles.SetDrawMode");
+}
+
+void CMParticleMngStandIn::Draw3DPass1(VtgPacket*) {
+  if (log) log->Add("Particles.Draw3DPass1");
+}
+
+void CMParticleMngStandIn::Draw3DPass3(VtgPacket*) {
+  if (log) log->Add("Particles.Draw3DPass3");
+}
+
+void CMParticleMngStandIn::Draw3D(VtgPacket*, int32_t pass) {
+  if (log) log->Add("Particles.Draw3D(%d)", pass);
+}
+
+void CMParticleMngStandIn::Draw3DPass2(VtgPacket*) {
+  if (log) log->Add("Particles.Draw3DPass2");
+}
+
+void CMParticleMngStandIn::Draw2D(VtgPacket*, int32_t layer) {
+  if (log) log->Add("Particles.Draw2D(%d)", layer);
+}
+
+void CMParticleMngStandIn::DebugPrint(CMDebugText*) {
+  if (log) log->Add("Particles.DebugPrint");
+}
+
 void BindParticleMngStandIn(CMCallLog* log) {
   g_log = log;
   BindParticleMng(

@@ -12,6 +12,13 @@ class CMParticleMngStandIn final : public CMParticleMng {
  public:
   void SetOwnerTag(const void* owner) override;
   void Update() override;
+  void SetDrawMode(VtgCamera* camera) override;
+  void Draw3DPass1(VtgPacket* packet) override;
+  void Draw3DPass3(VtgPacket* packet) override;
+  void Draw3D(VtgPacket* packet, int32_t pass) override;
+  void Draw3DPass2(VtgPacket* packet) override;
+  void Draw2D(VtgPacket* packet, int32_t layer) override;
+  void DebugPrint(CMDebugText* text) override;
   int32_t capacity = 0;
   int32_t nameCount = 0;
   const void* owner = nullptr;

@@ -424,7 +424,7 @@ TEST_F(Field, DrawOpensItsPassesAtTheirSortKeys) {
   field_->GetOverlayList()->Append(new Probe("ov", &log_));
   GetFieldGlobals().debugDrawMask = 0x33;
   field_->Draw(Frame());
-  EXPECT_EQ(log_.Take(), "-1.5 -1.4 -1.38 obj.DrawOpaque -0.9");
+  EXPECT_EQ(log_.Take(), "-1.5 -1.4 clear(1,0,1,0) -1.38 obj.DrawOpaque -0.9");
   EXPECT_EQ(field_->lateProjection.farDist, 5000.0f);
 }
 

@@ -21,6 +21,7 @@
 #include "iface/CTValObj.h"
 #include "tests/common/SoundMngFake.h"
 #include "tests/vtg/VtgFileFixture.h"
+#include "tests/vtg/VtgTestFrame.h"
 #include "vtg/VtgModelDraw.h"
 
 namespace {
@@ -148,6 +149,44 @@ TEST_F(FieldSteps, AStepRunsTheServicesInOrderAndARunningSceneHoldsTheEffects) {
   field_->SetPaused(1);
   EXPECT_EQ(field_->Exec(), 0u);
   EXPECT_EQ(log_.Take(), "x1 x2 x3 x4");
+}
+
+VtgContext* Frame() {
+  VtgContext* ctx = NewTestContext();
+  VtgContext__BeginFrame(ctx);
+  return ctx;
+}
+
+CMCallLog* g_hookLog = nullptr;
+
+TEST_F(FieldSteps, DrawHandsItsPassesToTheParticlesAndEffectsAndOnlyFogSetsTheClearColour) {
+  Frame();
+  Make(0);
+  log_.Clear();
+  SetFieldPacketLog(&log_);
+  g_hookLog = &log_;
+  field_->skyDrawHook = [](VtgPacket*) { g_hookLog->Add("skyHook"); };
+  field_->Draw(Frame());
+  EXPECT_EQ(log_.Take(),
+            "-2 skyHook -1.5 Effects.DrawModelEffects1 -1.4 Particles.SetDrawMode Particles.Draw3DPass1 -1.38 -1.32 "
+            "Particles.Draw3DPass3 -1.3 Particles.Draw3D(0) -0.3 Particles.Draw3DPass2 -0.29 "
+            "Effects.DrawModelEffects2 -0.9 Effects.Draw -0.2 Particles.Draw2D(0) -0.15 Particles.Draw2D(1) -0.1")
+      << "no fog: the clear colour is left as it was";
+  VtgFogDesc fog = {{0, 0, 0, 0}, 100.0f, 0.0f, 900.0f, 1.0f};
+  field_->fogRecord = &fog;
+  field_->backgroundCurrent = field_->backgroundTarget = {0.25f, 0.5f, 0.75f, 1.0f};
+  field_->Draw(Frame());
+  EXPECT_NE(log_.Take().find("-1.4 clear(0.25,0.5,0.75,1) Particles.SetDrawMode"), std::string::npos);
+  // Mask bit 0 takes the sky hook and the first particle pass with the
+  // background; bit 4 the translucent passes with theirs; bit 5 the 2D layer.
+  GetFieldGlobals().debugDrawMask = 0x33;
+  field_->fogRecord = nullptr;
+  field_->Draw(Frame());
+  EXPECT_EQ(log_.Take(), "-1.5 Effects.DrawModelEffects1 -1.4 clear(1,0,1,0) -1.38 -0.9 Effects.Draw");
+  field_->fogRecord = nullptr;
+  SetFieldPacketLog(nullptr);
+  field_->DrawDebug(Frame());
+  EXPECT_EQ(log_.Take(), "Particles.DebugPrint");
 }
 
 // The threshold is the float at byte 16 of a material layer.
