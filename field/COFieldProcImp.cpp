@@ -19,6 +19,7 @@
 #include "field/CTObj.h"
 #include "field/FieldTexNames.h"
 #include "field/MainMap.h"
+#include "flow/CMMenuLinks.h"
 #include "flow/CMProcMng.h"
 #include "graphics/CMDebugText.h"
 #include "graphics/CMPackage.h"
@@ -213,6 +214,7 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
     naviWindow = new CMWindowNaviMap;
   }
   CMHud::Create();
+  GetMenuLinks().clearSpriteBinding();
   CreateTexNameList(4096);
   Step("c", 6);
   followCameraManager = 1;
@@ -295,6 +297,7 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   Step("c", 19);
   Step("c", 20);
   if (CMHud* hud = GetHud()) hud->Build();
+  if (mapData && mapData->GetFlag5()) GetMenuLinks().pageCreate(41);  // the network notices
   Step("c", 21);
   paused = 0, modeWord = 0, forceAfterImage = 0;
   Step("c", 22);
@@ -340,6 +343,12 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
 
 COFieldProcImp::~COFieldProcImp() {
   Step("d", 1);  // the host engine draws synchronously: nothing is in flight here
+  if (flags & kFlagVersus) {
+    // The link's records are reset by the link itself once it lands.
+    const CMMenuLinks& menu = GetMenuLinks();
+    if (!menu.adhocIsConnected()) menu.menuClearFlags(kMenuFlagVersusRunning);
+    menu.pageDestroyById(41);
+  }
   Step("d", 2);
   DestroyCameraMng();
   if (GetCameraRay() == &cameraRay) SetCameraRay(nullptr);
@@ -384,6 +393,7 @@ COFieldProcImp::~COFieldProcImp() {
   delete naviWindow;
   delete itemWindow;
   naviWindow = nullptr, itemWindow = nullptr;
+  GetMenuLinks().destroyAllPages();
   if (ownsWindowManager) CMWindowMng::Destroy();
   DestroyTexNameList();
   Step("d", 10);
@@ -485,6 +495,7 @@ uint32_t COFieldProcImp::RunStep() {
     Step("x", 4);
     UpdateCameraAndListener();
   }
+  if ((flags & kFlagVersus) && WatchVersusLink()) return 17;
   if (!active) return 0;
   Step("x", 7);
   const bool first = g_globals.activeSteps == 0;
@@ -546,6 +557,31 @@ uint32_t COFieldProcImp::RunStep() {
   return static_cast<uint32_t>(exitCode);
 }
 
+bool COFieldProcImp::WatchVersusLink() {
+  Step("x", 5);
+  const CMMenuLinks& menu = GetMenuLinks();
+  const int32_t before = menu.netNoticeCode();
+  menu.pageUpdateById(41);
+  if (!menu.adhocIsTerminated()) {
+    menu.pageShowById(41, 0, -1);
+    return false;
+  }
+  if (!menu.isNetNoticeShowing()) {
+    if (before == 5) {
+      menu.menuSetNetNotice(14, 240);
+    } else if (before != 14 && menu.adhocIsWlanSwitchOff()) {
+      menu.menuSetNetNotice(5, 240);  // first ask for the switch
+    } else {
+      menu.menuSetNetNotice(14, 240);
+      menu.showTelop(0, 0);
+      exitCode = 17;
+      if (!active) return true;
+    }
+  }
+  menu.pageShowById(41, 1, -1);
+  return false;
+}
+
 void COFieldProcImp::PlayModeStep() {
   FieldGlobals& g = g_globals;
   const int32_t since = g.matchClock - g.matchMark;
@@ -580,6 +616,10 @@ void COFieldProcImp::PlayModeStep() {
       break;
     case 7:
       modeWord = 2;
+      if (GetMenuLinks().menuTestFlags(kMenuFlagPage18)) {
+        GetMenuLinks().menuClearFlags(kMenuFlagPage18);
+        exitCode = 25;
+      }
       break;
     case 8:
       if (g.matchClock >= 60) g.gameMode = 9, g.matchMark = g.matchClock;

@@ -264,6 +264,9 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   uint32_t RunStep();  // Exec without its trace line
   void UpdateCameraAndListener();
   void PlayModeStep();
+  // Versus play: page 41 follows the link; true when the step ends at once
+  // with 17 (the link lost while the field stands still).
+  bool WatchVersusLink();
   void StageGuard();
   bool PackUnprotected() const;
   int SlotOf(const CMPackage* package) const;

@@ -7,6 +7,7 @@
 #include "core/PowerState.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTObj.h"
+#include "flow/CMMenuLinks.h"
 #include "flow/CMProcMng.h"
 #include "graphics/CMDebugText.h"
 #include "graphics/CMRenderHelper.h"
@@ -214,6 +215,7 @@ void COFieldProcImp::Draw(VtgContext* context) {
     VtgPacket* p = Plain(context, -0.1f);
     if (CMWindowMng* wm = GetWindowMng(); wm && p) {
       wm->BeginDraw(p);
+      GetMenuLinks().menuDrawRoot(p, 0);
       if (itemWindow) itemWindow->Draw(p);
       if (flags == 0 && naviWindow) naviWindow->Draw(p);
       if (flags & kFlagVersus) {

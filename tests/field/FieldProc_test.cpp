@@ -17,6 +17,7 @@
 #include "field/COFieldProcImp.h"
 #include "field/CTFieldServices.h"
 #include "field/CTObj.h"
+#include "flow/MenuLinksStandIn.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMTexNameList.h"
 #include "iface/CMCameraMng.h"
@@ -243,6 +244,7 @@ TEST_F(Field, InVersusPlayTheDirectCameraGivesTheViewAndTheListenerStandsAtThePl
 }
 
 TEST_F(Field, VersusModesFollowTheMatchClock) {
+  GetMenuStandIn().adhocTerminated = false;  // the link holds: only the clock ends the match
   holder_.SetFlag5(1);
   Make();
   EXPECT_EQ(field_->followCameraManager, 0);
@@ -274,6 +276,7 @@ TEST_F(Field, VersusModesFollowTheMatchClock) {
   EXPECT_EQ(ParticleCapacityForMap(24), 384);
   EXPECT_EQ(ParticleCapacityForMap(81), 512);
   EXPECT_EQ(ParticleCapacityForMap(2), 256);
+  ResetMenuStandIn();
 }
 
 TEST_F(Field, TheShakeWrapsItsPhaseAndDecays) {

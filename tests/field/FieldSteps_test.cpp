@@ -14,6 +14,7 @@
 #include "field/CMMapDataImp.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTObj.h"
+#include "flow/MenuLinksStandIn.h"
 #include "iface/CMEffectMng.h"
 #include "iface/CMEnemySharedStandIn.h"
 #include "iface/CMHudStandIn.h"
@@ -66,6 +67,7 @@ class FieldSteps : public ::testing::Test {
     BindParticleMng(nullptr, nullptr);
     GetFieldGlobals() = FieldGlobals{};
     g_powerState.Reset();
+    ResetMenuStandIn();
   }
   COFieldProcImp* Make(int32_t kind, int32_t map = 10) {
     holder_.GetFieldPosition()->mapNo = static_cast<uint16_t>(map);
@@ -187,6 +189,59 @@ TEST_F(FieldSteps, DrawHandsItsPassesToTheParticlesAndEffectsAndOnlyFogSetsTheCl
   SetFieldPacketLog(nullptr);
   field_->DrawDebug(Frame());
   EXPECT_EQ(log_.Take(), "Particles.DebugPrint");
+}
+
+TEST_F(FieldSteps, TheVersusLinkWatchShowsTheNoticesAndEndsTheMatchWhenTheLinkIsLost) {
+  ResetMenuStandIn();
+  MenuStandIn& menu = GetMenuStandIn();
+  menu.adhocTerminated = false;
+  holder_.SetFlag5(1);
+  Make(0);
+  EXPECT_NE(menu.log.Take().find("PageCreate(41)"), std::string::npos);
+  EXPECT_EQ(field_->Exec(), 0u);
+  EXPECT_EQ(menu.log.Take(), "PageUpdate(41) PageShow(41,0,-1)") << "a live link hides the page";
+  // Lost with the wireless switch off: notice 5 first, and the match goes on.
+  menu.adhocTerminated = true;
+  menu.wlanOff = true;
+  EXPECT_EQ(field_->Exec(), 0u);
+  EXPECT_EQ(menu.netCode, 5);
+  EXPECT_EQ(menu.netFrames, 240);
+  EXPECT_EQ(menu.log.Take(), "PageUpdate(41) PageShow(41,1,-1)");
+  menu.netCode = 0;  // a showing notice is left alone
+  EXPECT_EQ(field_->Exec(), 0u);
+  EXPECT_EQ(menu.netCode, 0);
+  // Notice 5 gone: notice 14, still going on; notice 14 gone: the end.
+  menu.netCode = 5, menu.netFrames = 0;
+  EXPECT_EQ(field_->Exec(), 0u);
+  EXPECT_EQ(menu.netCode, 14);
+  menu.log.Clear();
+  menu.netFrames = 0;
+  EXPECT_EQ(field_->Exec(), 17u);
+  EXPECT_EQ(menu.log.Take(), "PageUpdate(41) ShowTelop(0,0) PageShow(41,1,-1)");
+  // A field standing still returns at once.
+  menu.netFrames = 0;
+  field_->SetPaused(1);
+  log_.Clear();
+  COFieldProcImp::SetStepLog(&log_);
+  EXPECT_EQ(field_->Exec(), 17u);
+  EXPECT_EQ(log_.Take(), "x1 x2 x3 x4 x5");
+  COFieldProcImp::SetStepLog(nullptr);
+  menu.flags = kMenuFlagVersusRunning;
+  menu.log.Clear();
+  delete field_;
+  field_ = nullptr;
+  EXPECT_EQ(menu.flags, 0u) << "no link left: the versus flag goes";
+  EXPECT_EQ(menu.log.Take(), "PageDestroy(41) DestroyAllPages");
+}
+
+TEST_F(FieldSteps, PlayModeSevenLeavesWithTwentyFiveOnceThePageFlagIsSet) {
+  Make(0);
+  GetFieldGlobals().gameMode = 7;
+  EXPECT_EQ(field_->Exec(), 0u);
+  EXPECT_EQ(field_->modeWord, 2);
+  GetMenuStandIn().flags = kMenuFlagPage18;
+  EXPECT_EQ(field_->Exec(), 25u);
+  EXPECT_EQ(GetMenuStandIn().flags, 0u);
 }
 
 // The threshold is the float at byte 16 of a material layer.
