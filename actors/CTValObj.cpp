@@ -164,7 +164,10 @@ CTValObj::CTValObj(VtgModelFile* m, CMPackage* chain, const char* motionPrefix, 
       }
   }
   BuildWorld();
-  if (CMActorHits* hits = GetActorHits()) hitSphere = hits->AddSphere(&worldCopy, 0, this, 4.5f);
+  if (CMActorHits* hits = GetActorHits()) {
+    hitSphere = hits->AddSphere(&worldCopy, 0, this, 4.5f);
+    if (hitSphere) hits->SetHitHandler(hitSphere, OnHit);
+  }
 }
 
 CTValObj::~CTValObj() {

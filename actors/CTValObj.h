@@ -9,8 +9,10 @@
 #include "graphics/CTMotionPlayer.h"
 #include "iface/CMActorHits.h"
 #include "iface/CTValObj.h"
+#include "rules/AttackTable.h"
 #include "vtg/VtgMath.h"
 
+class CTCharStatus;
 struct VtgModelFile;
 struct VtgPacket;
 
@@ -65,6 +67,24 @@ struct ActorRecord {
   const VtgVector* lookTarget = nullptr;
   float lookBack = 0.0f;
   int16_t headNode = -1, headTrack = -1, neckTrack = -1, handNode = -1;
+  // The common states' part (actors/CTValObj_states.cpp).
+  const VtgVector* target = nullptr;  // a point, or the route's points
+  float maxSpeed = 1.0f;
+  uint8_t hitStop = 0, hitFlag8Timer = 0, stateCounter = 0;
+  VtgVector leftFootPos{0, 0, 0, 1}, rightFootPos{0, 0, 0, 1};
+};
+
+// Actor flags of the common states.
+enum : uint32_t {
+  AF_INIT_PENDING = 0x00000008,
+  AF_MENU_MODEL = 0x00000040,
+  AF_ENEMY = 0x00000020,
+  AF_ROUTE = 0x00004000,
+  AF_SHEATHED = 0x00080000,
+  AF_EVENT_SWORD = 0x01000000,
+  AF_LANDING_DONE = 0x04000000,
+  AF_REBASE_ROOT = 0x08000000,
+  AF_ROOT_MODE = 0x30000000,
 };
 
 class CTValObj : public ::CTValObj {
@@ -153,6 +173,124 @@ class CTValObj : public ::CTValObj {
   void ClearSwordPropFlag() override {}
   void ThrowItem() override {}
   void RequestRemove() override { rec.flags |= AF_REMOVE; }
+
+  // Attack windows and the damage number (actors/CTValObj_hit.cpp). Indices
+  // outside 0..188 open nothing.
+  const HitWindow* ActivateHitWindow(int32_t index, int32_t i);
+  int32_t FindActiveHitWindow(int32_t index);
+  bool IsPastCancelTime(int32_t index);
+  float GetComboTime(int32_t index);
+  // The motion phase the windows and the states read.
+  virtual float GetMotionPhase() { return motion.GetPhase(); }
+  // Sums a hit into the number shown 30 frames later; saturates at 65535.
+  void AddPendingDamage(int32_t damage, uint8_t kind);
+  void ShowPendingDamage();
+  // The common states 0..15 (actors/CTValObj_states.cpp): runs the handler
+  // of the record's state; false for a class state (100 and up).
+  bool RunCommonState(ActorRecord& r);
+  void SpawnLandingSplash(ActorRecord& r);
+  // The class's decision in the idle state; 0 keeps the idle counter at 0.
+  virtual int32_t Think(ActorRecord&) { return 1; }
+  // The party character's and the player's hooks; nothing in the base.
+  virtual int32_t TryDropDown(ActorRecord&) { return 0; }
+  virtual int32_t FollowStance(ActorRecord&) { return 0; }
+  virtual void CatchUpWarp(ActorRecord&) {}
+  virtual bool HasGuardFlag() { return false; }
+  virtual bool IsCharCodeSin() { return false; }
+  // 1 with move input; inputTurn and the cancel button as the held state reads them.
+  virtual int32_t ReadMoveInput(float* inputTurn, bool* cancel) {
+    *inputTurn = 1.0f, *cancel = false;
+    return 0;
+  }
+  virtual int32_t TryRecover(ActorRecord&) { return 0; }
+  virtual void SetDesiredYaw(float) {}
+  // STAND-IN (world-objects, subsystem 7): drops and the enemy's marker prop.
+  virtual void DropItems() {}
+  virtual void CreateMarkerProp() {}
+  virtual void ReleaseMarkerProp() {}
+  virtual void RemoveHpGauge() {}
+  // Motions by slot of the motion table. rate < 0 cuts to the slot.
+  virtual void PlaySlot(int32_t slot, float speed, float rate, float phase, bool once);
+  virtual int32_t PlayingSlot();  // -1 when no slot's motion plays
+  virtual bool IsMotionEnded() { return motion.IsEnded(); }
+  virtual void SetMotionSpeed(float s) { motion.SetSpeed(s); }
+  virtual float GetMotionSpeed() { return motion.GetSpeed(); }
+  virtual void SetMotionLoop(bool on) { motion.SetLoop(on ? 1 : 0); }
+  virtual float GetMotionBlend() { return motion.GetBlend(); }
+  // The motion selectors; the classes' own tables pick the slots.
+  virtual int32_t GetIdleMotion() { return 0; }
+  virtual int32_t GetWalkMotion() { return 1; }
+  virtual int32_t GetRunMotion() { return 2; }
+  virtual int32_t GetStopMotion() { return 3; }
+  virtual int32_t GetLandMotion() { return 13; }
+  virtual void SetSwordInHand(bool) {}
+  // True without a status object.
+  bool IsAlive() const;
+  // The sphere's flags through the field's registry (0 without one).
+  uint32_t SphereFlags();
+  void ChangeSphereFlags(uint32_t set, uint32_t clear);
+
+  ::CTCharStatus* status = nullptr;
+  const uint8_t* motionTable = nullptr;
+  const uint8_t* altMotionTable = nullptr;
+  int32_t motionSlotCount = 0;  // entries of each table
+  uint16_t idleFrames = 0;
+  float tiltWeight = 0.0f, facingTarget = 0.0f, fadeGlow = 0.0f, lyingTime = 0.0f;
+  float talkYaw = 0.0f, talkTurn = 0.0f;
+  uint8_t stuckCounter = 0, dropsDone = 0, markerEnemy = 0, markerReleased = 0;
+  uint8_t knockdownEnabled = 1, staggerEnabled = 1, deathHold = 1;
+  uint8_t moveArrive = 0, routeIndex = 0, moveArriveArg = 0, moveActive = 0, movePushed = 0;
+  VtgVector wanderPoint{0, 0, 0, 0};
+  float wanderRadius = 0.0f;
+  uint32_t statusType = 0;  // the voice table's and the motion speeds' type
+
+  // The attack step of a technique state: the windows of the attack index
+  // strike through the field's attack queries; 1 when anything was hit.
+  int32_t UpdateAttackWindows(int32_t index, uint32_t mask);
+  void BuildBladeCapsule(CTActorAttack* attack);
+  // The hit handler of every actor sphere.
+  static void OnHit(void* attackerSphere, void* victim);
+  void ReceiveBlow(void* attackerSphere);
+  void SpawnHitEffect(uint8_t attackByte, const VtgVector& p, int32_t effect);
+  // The sounds and effects of the attack index's motion events up to the
+  // phase, each once per motion (motionEventsFired; the attack states clear it).
+  void RunMotionEvents(int32_t index);
+  void RunMotionEvent(const MotionEvent& event);
+  // STAND-IN (effects): the effect at the node the effect scripts name; 0
+  // while no effect scripts are bound.
+  virtual int32_t CreateEffectAtNode(int32_t kind) {
+    (void)kind;
+    return 0;
+  }
+  // Window codes 16..23 but 21 throw a moon disc instead of flashing the trail.
+  static bool ThrowsDisc(uint16_t code) { return code >= 16 && code <= 23 && code != 21; }
+  // The field's sound-listener yaw (0 until the field answers it).
+  virtual float GetListenerYaw() { return 0.0f; }
+  // STAND-IN (world-objects): the moon disc thrown from the blade.
+  virtual void ThrowMoonDisc(int32_t window, int32_t index) { (void)window, (void)index; }
+  // The hand particles (0 the first, 1 the second) take a colour; the
+  // classes that carry them do it.
+  virtual void SetHandParticleColour(int32_t hand, const VtgVector& colour) { (void)hand, (void)colour; }
+  // The world position of a bone of the bone-key table; false without it.
+  bool GetBonePosition(int32_t boneKey, VtgVector* out);
+  // The hit direction of a blow for this victim: 1 front, 2 and 3 the
+  // sides, 0 back.
+  virtual int32_t GetHitDirection(uint8_t attackByte, float face, float power);
+
+  // The sword trail's ring of eight samples; trailIndex is the next to write.
+  VtgVector trailBase[8] = {}, trailTip[8] = {};
+  uint8_t trailIndex = 0;
+  float trailFlash = 0.0f;
+  int32_t currentTechnique = -1;
+  int8_t chainStep = 0;
+  uint8_t discThrown = 0;
+  uint8_t downHitWindow = 0, downHitCount = 0, hitFlagTimer = 0;
+  uint8_t swordInHand = 0;
+  uint8_t motionEventsFired = 0;
+  float attackFrameScale = 50.0f;
+  uint16_t attackWindowBits = 0;  // low byte opened, high byte closed
+  uint16_t damageValue = 0;
+  uint8_t damageDelay = 0, damageKind = 0;
 
   ActorRecord rec;
   VtgVector position{0, 0, 0, 1};

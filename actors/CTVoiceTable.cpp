@@ -236,6 +236,12 @@ bool TakeVoiceGuard(int32_t column, int32_t kind) {
   return true;
 }
 
+bool TakeGuardSlot(int32_t slot, uint8_t steps) {
+  if (slot < 0 || slot >= kVoiceKinds || g_guards[slot]) return false;
+  g_guards[slot] = steps;
+  return true;
+}
+
 void CountDownVoiceGuards() {
   for (uint8_t& g : g_guards)
     if (g) --g;

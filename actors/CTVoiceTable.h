@@ -40,6 +40,9 @@ int32_t GetVoiceSoundId(int32_t column, int32_t kind, int32_t variant, uint32_t 
 // arms the guard for four steps). Named characters always pass.
 bool TakeVoiceGuard(int32_t column, int32_t kind);
 void CountDownVoiceGuards();
+// A guard byte by number, for the sounds of hits and landings: true when it
+// was 0, and then it holds for the given steps.
+bool TakeGuardSlot(int32_t slot, uint8_t steps);
 void ClearVoiceGuards();
 
 // "ken_%02d.vtr", swords 1..6 taking the model of sword 0; one shared buffer.

@@ -19,6 +19,7 @@
 #include "core/PowerState.h"
 #include "core/Trace.h"
 #include "field/CMMapViewProc.h"
+#include "field/DevDrops.h"
 #include "flow/CKWidgetProc.h"
 #include "flow/CMProcMng.h"
 #include "flow/CMProcMngImp.h"
@@ -336,6 +337,8 @@ int GameMain() {
       SetMapViewEntry(o.mapEntry);
       static_cast<CMProcMngImp*>(GetProcMng())->SetStartProcess(16, false, 0);
     }
+    for (const std::string& text : GetOptions().drops)
+      if (field::DevDrop d; field::ParseDevDrop(text.c_str(), &d)) field::AddDevDrop(d);
     static_cast<CMProcMngImp*>(GetProcMng())->SetDrawDebug(GetOptions().drawDebug);
     GetRenderGlobals().context = g_context;
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/Trace.h"
+#include "field/DevDrops.h"
 #include "flow/CKWidgetProc.h"
 
 namespace {
@@ -87,11 +88,17 @@ const Row kRows[] = {
     {"--widget", 1, "NAME[:ARGS]", "show one widget over a grey frame instead of the game (forms below)",
      [](Options& o, const char* const* a) { return o.widget = a[0], !o.widget.empty(); }},
     {"--trace", 2, "TOPICS FILE",
-     "write trace lines of the comma list TOPICS (process, save, camera, sound, field) to FILE (- for standard error)",
+     "write trace lines of the comma list TOPICS (process, save, camera, sound, field, objects) to FILE (- for standard error)",
      [](Options& o, const char* const* a) {
        o.traceTopics = a[0];
        o.traceFile = a[1];
        return !o.traceFile.empty();
+     }},
+    {"--drop", 1, "TABLE@X,Y,Z",
+     "a placed object at X,Y,Z drops the rewards of drop table TABLE on the field's first step (repeatable)",
+     [](Options& o, const char* const* a) {
+       field::DevDrop d;
+       return field::ParseDevDrop(a[0], &d) && (o.drops.push_back(a[0]), true);
      }},
     {"--no-memory-stick", 0, "", "run with the memory-stick slot empty",
      [](Options& o, const char* const*) { return o.noMemoryStick = true; }},

@@ -46,6 +46,9 @@ struct Options {
   // --audio sdl|null|wav:FILE: the sound output. Empty: SDL2 (the null sink
   // when there is no device), or null under --frames.
   std::string audio;
+  // --drop TABLE@X,Y,Z (repeatable): a placed object there drops the table's
+  // rewards on the field's first step.
+  std::vector<std::string> drops;
   // Not an option: the program sets it so that a file missing from the disc
   // ends the run with an error (tests over an empty disc leave it off).
   bool stopOnMissingFile = false;

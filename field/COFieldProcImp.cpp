@@ -16,7 +16,9 @@
 #include "field/CMCameraMngImp.h"
 #include "field/CMMapDataImp.h"
 #include "field/CTFieldServices.h"
+#include "field/CTMoonDisc.h"
 #include "field/CTObj.h"
+#include "field/DevDrops.h"
 #include "field/FieldTexNames.h"
 #include "field/MainMap.h"
 #include "flow/CMMenuLinks.h"
@@ -267,6 +269,7 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   Step("c", 13);
   if (pictureChain) CMPictureList::PublishTextures();
   FillTexNames();
+  field::CTMoonDisc::PreloadPhases();
   Step("c", 14);
   if (CMParticleMng* particles = CMParticleMng::Create(GetTexNameList(), GetTexNameCount(), pictureChain,
                                                        &viewDirection, &eye, ParticleCapacityForMap(mapNo)))
@@ -274,6 +277,7 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   Step("c", 15);
   g_globals.textureReload = 1;
   LoadMainMap();
+  field::PlaceDevDrops(&objectList);
   Step("c", 16);
   // Player 1 is the actors' stand-in until the player lands.
   if (!(mapData && mapData->GetFlag5()) && !GetPlayer()) {

@@ -10,6 +10,23 @@ namespace {
 CTHitObj* Rec(void* s) { return static_cast<CTHitObj*>(s); }
 
 void Put(float out[4], const VtgVector& v) { std::memcpy(out, &v, sizeof(float) * 4); }
+VtgVector Get(const float in[4]) { return {in[0], in[1], in[2], in[3]}; }
+
+CTActorHitHandler g_hitHandler = nullptr;
+
+void OnActorHit(CTHitObj* attacker, void* owner) {
+  if (g_hitHandler) g_hitHandler(attacker, owner);
+}
+
+CTHitAttack ToAttack(const CTActorAttack& a) {
+  CTHitAttack h{};
+  h.start = Get(a.start);
+  h.vector = Get(a.vector);
+  h.power = a.power;
+  h.kind = a.kind;
+  h.extraByte = a.extraByte;
+  return h;
+}
 
 struct Visit {
   CTActorSphereVisit visit;
@@ -43,6 +60,27 @@ class CTActorHitsImp final : public CMActorHits {
   float GetRadius(void* s) override { return Rec(s)->radius; }
   void SetRadius(void* s, float radius) override { Rec(s)->radius = radius; }
   uint32_t GetFlags(void* s) override { return Rec(s)->flags; }
+  uint8_t GetAttackKind(void* s) override { return Rec(s)->attackKind; }
+  uint8_t GetTouchedBy(void* s) override { return Rec(s)->touchedBy; }
+  float GetAttackPower(void* s) override { return Rec(s)->attackPower; }
+  void SetAttackPower(void* s, float power) override { Rec(s)->attackPower = power; }
+  uint8_t GetAttackByte(void* s) override { return Rec(s)->attackByte; }
+  void GetHitPoint(void* s, float out[4]) override { Put(out, Rec(s)->vector); }
+  int32_t GetKindClass(void* s) override { return CTHitObj::GetKindClass(Rec(s)); }
+  void* GetOwner(void* s) override { return Rec(s)->ownerObject; }
+  void SetHitHandler(void* s, CTActorHitHandler handler) override {
+    g_hitHandler = handler;
+    Rec(s)->hitCallback = handler ? OnActorHit : nullptr;
+  }
+  int32_t AttackSphere(void* self, uint32_t mask, const CTActorAttack& attack) override {
+    CTHitAttack a = ToAttack(attack);
+    return CTHitObj::AttackSphere(Rec(self), mask, &a, nullptr, nullptr, 0) ? 1 : 0;
+  }
+  int32_t AttackCapsule(void* self, uint32_t mask, const CTActorAttack& attack) override {
+    CTHitAttack a = ToAttack(attack);
+    return CTHitObj::AttackCapsule(Rec(self), mask, &a, nullptr, nullptr) ? 1 : 0;
+  }
+  void ChangeFlags(void* s, uint32_t set, uint32_t clear) override { Rec(s)->flags = (Rec(s)->flags | set) & ~clear; }
   const VtgMatrix* GetOwnerMatrix(void* s) override { return Rec(s)->ownerMatrix.get(); }
   void SetOwnerMatrix(void* s, const VtgMatrix* owner) override { Rec(s)->ownerMatrix = owner; }
   int32_t QuerySpheres(void* self, uint32_t mask, CTActorSphereVisit visit, void* argument) override {

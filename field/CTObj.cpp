@@ -7,11 +7,16 @@
 #include <new>
 
 #include "core/CMHeapMng.h"
+#include "core/Random.h"
 #include "field/CTHitObj.h"
+#include "field/CTPickupItem.h"
+#include "field/WorldHost.h"
+#include "graphics/CMPackage.h"
 #include "graphics/CMTexRegistry.h"
 #include "graphics/CTMotionPlayer.h"
 #include "math/MathUtil.h"
 #include "rules/CTCharStatus.h"
+#include "rules/ItemTables.h"
 #include "vtg/VtgModelDraw.h"
 #include "vtg/VtgRenderQueue.h"
 
@@ -172,7 +177,81 @@ void CTObj::Init(VtgModelFile* m) {
   status = nullptr;
 }
 
-int32_t CTObj::DropItems(int32_t, int32_t) { return 0; }
+namespace {
+
+constexpr float kDropPi = 3.14159265358979f;
+
+// Launch vector of drop i of total.
+VtgVector LaunchVector(int32_t i, int32_t total, float r, float y) {
+  if (total < 2) return {0.0f, y, 0.0f, 0.0f};
+  float angle = float(i) * 2.0f * kDropPi / float(total) - kDropPi;
+  if (angle > kDropPi) angle -= 2.0f * kDropPi;
+  if (angle <= -kDropPi) angle += 2.0f * kDropPi;
+  return {std::cos(angle) * r, y, std::sin(angle) * r, 0.0f};
+}
+
+CTPickupItem* MakePickup(int32_t item, const VtgVector& base) {
+  CTWorldHost* host = GetWorldHost();
+  const char* name = GetItemModelName(item);
+  CMPackage* chain = host->ResidentChain();
+  auto* model = static_cast<VtgModelFile*>(chain && name ? CMPackage::FindData(chain, name) : nullptr);
+  auto* p = new CTPickupItem(model);
+  if (ObjList* list = host->MainList()) list->Append(p);
+  p->position = base;
+  p->scale.x = p->scale.y = p->scale.z = 0.28f;
+  p->itemNo = uint32_t(item);
+  return p;
+}
+
+}  // namespace
+
+int32_t CTObj::DropItems(int32_t enemyKind, int32_t keep) {
+  constexpr int32_t kMaxEntries = 16;
+  DropPair items[kMaxEntries] = {};
+  int32_t entries = 0, money = 0, iron = 0;
+  if (enemyKind == 0) {
+    if (!status) return 0;
+    entries = status->RollDrops(items, kMaxEntries);
+    money = status->RollMoneyDrop();
+    iron = status->RollIronDrop();
+  } else {
+    entries = RollEnemyDrops(enemyKind, items, kMaxEntries);
+    if (entries == 0) money = RollMoneyDrop(enemyKind);
+    if (entries == 0 && money == 0) iron = RollIronDrop(enemyKind);
+  }
+  return SpawnDrops(items, entries, money, iron, keep);
+}
+
+int32_t CTObj::SpawnDrops(const DropPair* items, int32_t entries, int32_t money, int32_t iron, int32_t keep) {
+  int32_t total = (money != 0) + (iron != 0);
+  for (int32_t e = 0; e < entries; ++e) total += items[e].count;
+  if (total == 0) return 0;
+  const VtgVector base{position.x, position.y - 4.0f, position.z, position.w};
+  int32_t i = 0;
+  for (int32_t e = 0; e < entries; ++e) {
+    if (items[e].count == 0) continue;
+    const int32_t n = items[e].count > 10 ? 10 : items[e].count;
+    if (!GetItemModelName(items[e].reward)) return 0;
+    for (int32_t k = 0; k < n; ++k) {
+      CTPickupItem* p = MakePickup(items[e].reward, base);
+      if (keep) p->keep = 1;
+      p->dropVelocity = LaunchVector(i++, total, 0.17f, -1.2f);
+      p->boundRadius *= 0.2f;
+    }
+  }
+  // The random draws: r (only with two or more drops), then y.
+  auto drawn = [&](int32_t item, int32_t amount) {
+    const float r = total >= 2 ? 0.15f + GetRandomFloat(0.05f) : 0.0f;
+    const float y = -0.5f - GetRandomFloat(1.0f);
+    CTPickupItem* p = MakePickup(item, base);
+    p->dropVelocity = LaunchVector(i++, total, r, y);
+    p->count = amount;
+    return p;
+  };
+  if (money != 0) drawn(294, money);
+  if (iron != 0) drawn(295, iron)->boundRadius *= 0.7f;
+  return total;
+}
 
 void CTObj::SetScale(float x, float y, float z) {
   scale = {x, y, z, scale.w};

@@ -16,6 +16,7 @@
 class CMPackage;
 class CTCharStatus;
 class CTMotionPlayer;
+struct DropPair;
 struct VtgPacket;
 
 namespace field {
@@ -36,8 +37,11 @@ class CTObj : public ::CTObj {
   virtual int32_t Update() = 0;
   virtual void DrawOpaque(VtgPacket* packet) = 0;
   virtual void DrawTranslucent(VtgPacket* packet) = 0;
-  // The number of pickups made; the drop spawner comes with the world objects.
+  // Rolls the drops (enemyKind 0: through the status) and makes them as
+  // pickups; the drops' total (counts before the clamp to 10), 0 for none.
   virtual int32_t DropItems(int32_t enemyKind, int32_t keep);
+  // The pickups of rolled drops, launched around a point 4.0 above the object.
+  int32_t SpawnDrops(const DropPair* items, int32_t entries, int32_t money, int32_t iron, int32_t keep);
 
   VtgVector* GetPosition() override { return &position; }
   void SetAlpha(float a) override { alpha = a; }

@@ -30,6 +30,22 @@ struct CTActorSphere {
 };
 using CTActorSphereVisit = void (*)(CTActorSphere* other, void* argument);
 
+// An attack of an actor: a capsule (start, start to end; the query sets the
+// radius) or a sphere (centre in start, radius in vector's w), the blow's
+// heading, attack kind and extra byte (direction bits 0..2, bit 7 seen from
+// behind).
+struct CTActorAttack {
+  float start[4];
+  float vector[4];
+  float power;
+  uint32_t kind;
+  uint8_t extraByte;
+};
+
+// Called for a sphere struck by an attack: the attacker's sphere (null for
+// none) and the struck sphere's owner.
+using CTActorHitHandler = void (*)(void* attackerSphere, void* victimOwner);
+
 class CMActorHits {
  public:
   virtual ~CMActorHits() = default;
@@ -40,6 +56,25 @@ class CMActorHits {
   virtual float GetRadius(void* sphere) = 0;
   virtual void SetRadius(void* sphere, float radius) = 0;
   virtual uint32_t GetFlags(void* sphere) = 0;
+  // Sets, then clears, record flags.
+  virtual void ChangeFlags(void* sphere, uint32_t set, uint32_t clear) = 0;
+  // The last blow on the sphere: its attack kind, the kind of the sphere that
+  // touched it, and the blow's heading.
+  virtual uint8_t GetAttackKind(void* sphere) = 0;
+  virtual uint8_t GetTouchedBy(void* sphere) = 0;
+  virtual float GetAttackPower(void* sphere) = 0;
+  virtual void SetAttackPower(void* sphere, float power) = 0;
+  virtual uint8_t GetAttackByte(void* sphere) = 0;
+  // Where the last blow struck the sphere.
+  virtual void GetHitPoint(void* sphere, float out[4]) = 0;
+  // The reaction class of the sphere's last blow: 0 light, 1..3 heavier.
+  virtual int32_t GetKindClass(void* sphere) = 0;
+  virtual void* GetOwner(void* sphere) = 0;
+  // The blow handler of the sphere; one handler serves every actor.
+  virtual void SetHitHandler(void* sphere, CTActorHitHandler handler) = 0;
+  // 1 when the attack struck a record.
+  virtual int32_t AttackSphere(void* self, uint32_t mask, const CTActorAttack& attack) = 0;
+  virtual int32_t AttackCapsule(void* self, uint32_t mask, const CTActorAttack& attack) = 0;
   virtual const VtgMatrix* GetOwnerMatrix(void* sphere) = 0;
   virtual void SetOwnerMatrix(void* sphere, const VtgMatrix* owner) = 0;
   // Visits each sphere overlapping self; 1 when any did.

@@ -15,6 +15,7 @@
 enum : uint32_t {
   kStatusAlive = 1u << 0,
   kStatusLastStep = 1u << 1,
+  kStatusDefenceToggle = 1u << 2,
   kStatusChargeReleased = 1u << 11,
   kStatusLevelUp = 1u << 12,
   kStatusDeathless = 1u << 13,
@@ -25,7 +26,10 @@ enum : uint32_t {
   kStatusChainChanged = 1u << 19,
   kStatusRevived = 1u << 20,
   kStatusEquipChanged = 1u << 21,
-  kStatusElementShift = 22,  // bits 22-24: element whose level changed, + 1
+  kStatusElementShift = 22,   // bits 22-24: element whose level changed, + 1
+  kStatusHitWeak = 1u << 25,  // bits 25-26: 1 weak, 2 strong
+  kStatusHitStrong = 1u << 26,
+  kStatusHitHeavy = 1u << 27,
   kStatusTechniqueSet = 1u << 28,
   kStatusSpecialAdvanced = 1u << 29,
 };
@@ -81,6 +85,23 @@ class CTCharStatus {
     activeTechnique = 0;
     ClearChainState();
   }
+
+  // Attacks and damage.
+  void SetAttack(int32_t kind, int32_t id, int32_t step, int32_t hit);
+  // The damage in whole HP; null deals 0.
+  int32_t TakeDamage(CTCharStatus* attacker);
+  int32_t DamageTechnique(int32_t techNo, int32_t step, int32_t hit, CTCharStatus* attacker);
+  int32_t DamageMagic(CTCharStatus* attacker, bool charged);
+  int32_t DamageBasic(CTCharStatus* attacker, int32_t sub);
+  int32_t DamageElemental(int32_t index, bool doubled);
+  int32_t DamageSpecial(int32_t slot, CTCharStatus* attacker);
+  int32_t DamageFinish(CTCharStatus* attacker);
+  void AddDefenceGrowth(int32_t damage, bool strong);
+  // chainList: ten technique ids, each minus 1; null for none.
+  void BuildComboTable(const int32_t* chainList);
+  // 0, 1 weak or 2 strong: the mark of the last hit taken.
+  int32_t GetHitMark() const { return static_cast<int32_t>(flags >> 25 & 3); }
+  bool WasHitHeavy() const { return flags & kStatusHitHeavy; }
 
   // Techniques and chains.
   int32_t TechniqueElement(int32_t id) const;
@@ -245,8 +266,18 @@ class CTCharStatus {
   int8_t confiscatedCount = 0;
   CTChainList* chains = nullptr;
   CTPossessions* possessions = nullptr;
+  // The last damage rule's value before it was cut to whole HP (the rules
+  // tool prints it).
+  float lastDamage = 0;
 
  private:
+  // The factor of an attack element against this target, with the weak and
+  // strong marks; 1.0 without marks when skip is set.
+  float MarkAffinity(int32_t attackElement, bool skip);
+  // The element rules' immunities (types 96, 91..95, 702) against a player.
+  bool ImmuneToPlayer(const CTCharStatus* attacker, float f) const;
+  void GiveDefeatRewards(const CTCharStatus* target, int32_t stat, int32_t points);
+  void ApplyDamage(float damage);
   bool TakeFlag(uint32_t bit);
   bool Wears(int32_t item) const { return accessory[0] == item || accessory[1] == item; }
   void SetWeaponForm(int32_t form) { weapon = static_cast<uint8_t>((weapon & 15) | (form & 15) << 4); }
@@ -274,6 +305,14 @@ uint32_t StatusRandom(uint32_t n);
 using StatusRandomSource = uint32_t (*)();
 void SetStatusRandomSource(StatusRandomSource source);
 bool CheckChainSlotsUsable();
+
+// The element factor of a blow: 2.0 when the target's element follows the
+// attack's by one (mod 5), 0.5 when it precedes it, else 1.0.
+float ElementAffinity(int32_t attackElement, int32_t targetElement);
+// Schools 0..4: -1 when b follows a, +1 when b is three ahead, else 0.
+int32_t SchoolRelation(int32_t a, int32_t b);
+int32_t GetHeavyHitPercent();
+void SetHeavyHitPercent(int32_t percent);
 
 // Program-wide state of the status rules.
 int32_t GetHealMarker();

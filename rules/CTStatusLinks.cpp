@@ -12,6 +12,7 @@ CTStatusLinks Fill(CTStatusLinks l) {
   if (!l.actorExists) l.actorExists = s.actorExists;
   if (!l.createEffectAtNode) l.createEffectAtNode = s.createEffectAtNode;
   if (!l.publishChain) l.publishChain = s.publishChain;
+  if (!l.actorChainList) l.actorChainList = s.actorChainList;
   if (!l.setActorChain) l.setActorChain = s.setActorChain;
   if (!l.versusProfileExists) l.versusProfileExists = s.versusProfileExists;
   if (!l.versusProfileChain) l.versusProfileChain = s.versusProfileChain;

@@ -25,6 +25,9 @@ struct CTStatusLinks {
   // The player object receives the published chain: ten ids (-1 none) and
   // the chain length, and whether it ends in a finishing move.
   void (*publishChain)(const int32_t* ids, int32_t length, bool finishing) = nullptr;
+  // The acting object's chain list: ten technique ids, each minus 1; null
+  // when it has none.
+  const int32_t* (*actorChainList)(bool player) = nullptr;
   // The acting object learns a slot's chain length and finishing flag.
   void (*setActorChain)(bool player, int32_t length, bool finishing) = nullptr;
   // A versus profile exists; the global chain it names for a side.

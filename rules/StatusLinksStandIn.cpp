@@ -14,6 +14,7 @@ CTStatusLinks StatusLinksStandIn() {
   s.actorExists = [](bool) { return false; };
   s.createEffectAtNode = [](bool, int32_t) {};
   s.publishChain = [](const int32_t*, int32_t, bool) {};
+  s.actorChainList = [](bool) -> const int32_t* { return nullptr; };
   s.setActorChain = [](bool, int32_t, bool) {};
   // The save block and the versus profile are the rules' own.
   s.versusProfileExists = [] { return GetVersusProfile() != nullptr; };

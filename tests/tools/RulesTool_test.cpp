@@ -76,4 +76,40 @@ TEST(RulesTool, UnknownTableIsAnError) {
   EXPECT_EQ(testutil::RunCommand(std::string(VOSKTOOL_PATH) + " rules").status, 2);
 }
 
+// One blow settled from the command line, and the element factor alone.
+TEST(RulesTool, DamageAndAffinity) {
+  struct Case {
+    const char* args;
+    const char* out;
+  } cases[] = {
+      {"damage --kind basic --form 0 --attack 28 --defence 10", "damage=3.21 hp_taken=3\n"},
+      {"damage --kind basic --form 0 --attack 28 --defence 10 --hp 0.5", "damage=3.21 hp_taken=1\n"},
+      {"damage --kind technique --form 0 --attack 28 --defence 10 --element 0 --target-element 1",
+       "damage=4.29 hp_taken=5\n"},
+      {"damage --kind technique --form 0 --attack 28 --defence 10 --element 5 --target-element 1",
+       "damage=2.14 hp_taken=3\n"},
+      {"damage --kind burst --form 0 --attack 0 --defence 10", "damage=13.32 hp_taken=14\n"},
+      {"damage --kind burst --form 0 --attack 0 --defence 10 --element 0 --target-element 1 --hp 20",
+       "damage=26.64 hp_taken=20\n"},
+      {"affinity 0 1", "factor=2.0\n"},
+      {"affinity 1 0", "factor=0.5\n"},
+      {"affinity 0 2", "factor=1.0\n"},
+      {"affinity 5 1", "factor=1.0\n"},
+  };
+  for (const Case& c : cases) {
+    const auto r = testutil::RunCommand(std::string(VOSKTOOL_PATH) + " rules " + c.args);
+    EXPECT_EQ(r.status, 0) << c.args;
+    EXPECT_EQ(r.out, c.out) << c.args;
+  }
+  const char* bad[] = {"damage --kind basic --form 0 --attack 28",
+                       "damage --kind swing --form 0 --attack 28 --defence 10",
+                       "damage --kind basic --form 16 --attack 28 --defence 10",
+                       "damage --kind basic --form 0 --attack 2x --defence 10",
+                       "damage --kind basic --form 0 --attack 28 --defence 10 --power 3",
+                       "affinity 1",
+                       "affinity a 1"};
+  for (const char* args : bad)
+    EXPECT_EQ(testutil::RunCommand(std::string(VOSKTOOL_PATH) + " rules " + args).status, 2) << args;
+}
+
 }  // namespace

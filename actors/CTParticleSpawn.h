@@ -1,0 +1,47 @@
+// The particles a blow raises (sparks, digits), as the actors ask the field's
+// particle system for them. A request is filled in whole before it is made,
+// so a particle the system could not make is never written to.
+#pragma once
+
+#include <cstdint>
+
+#include "vtg/VtgMath.h"
+
+namespace actors {
+
+struct CTParticleRequest {
+  int32_t kind = 0;
+  int32_t textureSet = 0;
+  VtgVector position{0, 0, 0, 1};
+  VtgVector velocity{0, 0, 0, 0};
+  VtgVector colour{1, 1, 1, 1};
+  VtgVector size{0, 0, 0, 0};  // zero: the kind's own
+  float roll = 0.0f;
+  float parameter = 0.0f;
+  uint32_t flags = 0;
+  void* owner = nullptr;
+  uint32_t mask = 0;  // a striking particle's attack mask
+};
+
+// True when the particle was made.
+using ParticleSpawner = bool (*)(const CTParticleRequest& request);
+// Null puts the stand-in back.
+void SetParticleSpawner(ParticleSpawner spawner);
+bool SpawnParticle(const CTParticleRequest& request);
+// STAND-IN (particles): makes nothing, until the field binds its particle
+// system.
+bool ParticleSpawnStandIn(const CTParticleRequest& request);
+
+// A 3D sound at a point; its handle, 0 when nothing plays.
+using Se3DPlayer = int32_t (*)(int32_t id, const VtgVector& at);
+void SetSe3DPlayer(Se3DPlayer player);  // null: the stand-in
+int32_t PlaySe3D(int32_t id, const VtgVector& at);
+// STAND-IN (sound): plays nothing until the field binds the 3D sounds.
+int32_t Se3DStandIn(int32_t id, const VtgVector& at);
+
+// The floating digits of a damage value (at most 9999) at a position, turned
+// toward the eye; colour kind 0 the player was hit, 1 others, 2 a third row.
+void SpawnDamageNumber(int32_t value, int32_t colourKind, const VtgVector& position, uint32_t flags,
+                       const VtgVector& eye);
+
+}  // namespace actors

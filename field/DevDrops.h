@@ -1,0 +1,25 @@
+// The development drops (--drop TABLE@X,Y,Z): each field made after they are
+// set has a placed object at the point that calls DropItems(TABLE, 0) on its
+// first step, as a broken object does, and then goes.
+#pragma once
+
+#include <cstdint>
+
+#include "field/ObjList.h"
+#include "vtg/VtgMath.h"
+
+namespace field {
+
+struct DevDrop {
+  int32_t table = 0;
+  VtgVector at{0.0f, 0.0f, 0.0f, 1.0f};
+};
+
+// Parses "TABLE@X,Y,Z" (TABLE 1..65535, finite coordinates); false when malformed.
+bool ParseDevDrop(const char* text, DevDrop* out);
+void AddDevDrop(const DevDrop& drop);
+void ClearDevDrops();
+// Appends one drop object per development drop to the list.
+void PlaceDevDrops(ObjList* list);
+
+}  // namespace field

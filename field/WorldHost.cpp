@@ -1,0 +1,24 @@
+#include "field/WorldHost.h"
+
+#include "core/Trace.h"
+#include "field/WorldHostStandIn.h"
+
+namespace field {
+
+namespace {
+CTWorldHost* g_host = nullptr;
+uint32_t g_nextId = 0;
+}  // namespace
+
+CTWorldHost* GetWorldHost() { return g_host ? g_host : &GetWorldHostStandIn(); }
+void SetWorldHost(CTWorldHost* host) { g_host = host; }
+
+uint32_t NextWorldObjectId() { return ++g_nextId; }
+
+void TraceWorldObject(uint32_t id, const char* kind, const VtgVector& p, int32_t state) {
+  if (TraceOn(TraceTopic::kObjects))
+    TraceLine(TraceTopic::kObjects, "id=%u kind=%s pos=%.2f,%.2f,%.2f state=%d", id, kind, double(p.x), double(p.y),
+              double(p.z), state);
+}
+
+}  // namespace field

@@ -1,0 +1,93 @@
+// What the world objects (pickups, breakables, fragments, discs and props)
+// ask of the field and of the subsystems around it: the lists and packages
+// they are made into, the two characters that collect rewards, 3D sound
+// effects, particles and the item-get notice. The field binds the stand-in
+// until the characters, particles and 3D sound land.
+#pragma once
+
+#include <cstdint>
+
+#include "field/ObjList.h"
+#include "vtg/VtgMath.h"
+
+class CMPackage;
+class CMPictureList;
+class CTCharStatus;
+class CTHitObj;
+
+namespace field {
+
+// A particle as the world objects set it up after spawning it.
+struct WorldParticle {
+  int32_t kind = 0;
+  int32_t textureSet = 0;
+  VtgVector position{};
+  VtgVector velocity{};
+  VtgVector scale{1.0f, 1.0f, 1.0f, 1.0f};
+  uint8_t endByte = 0;  // 2 ends a following particle
+  uint32_t flags = 1;   // 0: killed
+  int32_t variant = 0;
+  VtgColor colour{1.0f, 1.0f, 1.0f, 1.0f};
+};
+
+class CTWorldHost {
+ public:
+  virtual ~CTWorldHost() = default;
+  // The field's main object list and its resident package chain; null while
+  // no field is there.
+  virtual ObjList* MainList() = 0;
+  virtual ObjList* OverlayList() = 0;
+  virtual CMPackage* ResidentChain() = 0;
+  virtual CMPictureList* PictureChain() = 0;
+  // A non-zero leave word: the field is being left.
+  virtual bool IsLeaving() = 0;
+  virtual bool IsVersus() = 0;
+  virtual int32_t MapNo() = 0;
+  virtual VtgVector Eye() = 0;
+  // Collector 0 is the player, 1 the partner or the second fighter. Null
+  // position: no such character; null status: it cannot collect.
+  virtual const VtgVector* CollectorPosition(int32_t i) = 0;
+  virtual CTCharStatus* CollectorStatus(int32_t i) = 0;
+  // The collector's element-beast activation (the player's beast summon)
+  // with its quick-slot item.
+  virtual void StartBeastSummon(int32_t i, int32_t element, int32_t quickItem) = 0;
+  virtual void NotifyItemGet(int32_t item, int32_t count) = 0;
+  virtual void PlaySe3D(int32_t id, int32_t pair, const VtgVector& at) = 0;
+  virtual void PlaySe(int32_t id) = 0;
+  // A hit spark through the player at the struck point.
+  virtual void SpawnHitSpark(const VtgVector& at, int32_t last) = 0;
+  // The damage of a blow from the attacking record's owner to the target
+  // status, taken from its hit points; 0 without an attacker.
+  virtual int32_t TakeDamage(CTCharStatus* target, CTHitObj* attacker) = 0;
+  virtual void SpawnDamageNumber(const VtgVector& at, int32_t damage) = 0;
+  // A sphere attack of the living boss that threw the stone pillars; false
+  // while no such boss lives.
+  virtual bool BossAttackSphere(const VtgVector& at, float radius, int32_t value) = 0;
+  // The field's second ambient and background colours back to the first.
+  virtual void RestoreAmbient() = 0;
+  // The lure: the field's item block byte and the lure position.
+  virtual void SetItemBlock(uint8_t on) = 0;
+  virtual void SetLurePosition(const VtgVector& at) = 0;
+  // The field's map attack at a point (hit kind, attack kind and id); the
+  // first record touched, or null.
+  virtual CTHitObj* MapAttackAt(const VtgVector& at, int32_t hitKind, int32_t attackKind, int32_t attackId,
+                                float radius) = 0;
+  // Null when no particle could be made; the caller then writes nothing.
+  virtual WorldParticle* SpawnParticle(int32_t kind, int32_t textureSet, const VtgVector& at) = 0;
+};
+
+// The bound host; the stand-in over the current field when none was bound.
+CTWorldHost* GetWorldHost();
+// Null goes back to the stand-in.
+void SetWorldHost(CTWorldHost* host);
+
+}  // namespace field
+
+namespace field {
+
+// The objects trace: a number for each world object made, and its line of a
+// logic step ("id=3 kind=pickup pos=1.00,-2.00,3.00 state=1").
+uint32_t NextWorldObjectId();
+void TraceWorldObject(uint32_t id, const char* kind, const VtgVector& position, int32_t state);
+
+}  // namespace field

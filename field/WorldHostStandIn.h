@@ -1,0 +1,74 @@
+// STAND-IN (characters, particles, 3D sound): the world objects' host. The
+// field's own answers (lists, packages, leave word, versus flag, map, eye,
+// item-get window) come from the current field; player 1's position is the
+// collector's, without a status until the player lands; sound effects and
+// particles are recorded. Tests set every answer by hand (useField false).
+// The player, particle and 3D sound issues replace the parts they land.
+#pragma once
+
+#include <cstdint>
+
+#include "core/CMCallLog.h"
+#include "field/WorldHost.h"
+
+namespace field {
+
+class CTWorldHostStandIn final : public CTWorldHost {
+ public:
+  static constexpr int32_t kParticles = 64;
+
+  ObjList* MainList() override;
+  ObjList* OverlayList() override;
+  CMPackage* ResidentChain() override;
+  CMPictureList* PictureChain() override;
+  bool IsLeaving() override;
+  bool IsVersus() override;
+  int32_t MapNo() override;
+  VtgVector Eye() override;
+  const VtgVector* CollectorPosition(int32_t i) override;
+  CTCharStatus* CollectorStatus(int32_t i) override;
+  void StartBeastSummon(int32_t i, int32_t element, int32_t quickItem) override;
+  void NotifyItemGet(int32_t item, int32_t count) override;
+  void PlaySe3D(int32_t id, int32_t pair, const VtgVector& at) override;
+  void PlaySe(int32_t id) override;
+  void SpawnHitSpark(const VtgVector& at, int32_t last) override;
+  // Over the field: the damage rules with the attacking actor's status.
+  // By hand: takes `damage` from the status's hit points.
+  int32_t TakeDamage(CTCharStatus* target, CTHitObj* attacker) override;
+  void SpawnDamageNumber(const VtgVector& at, int32_t damage) override;
+  bool BossAttackSphere(const VtgVector& at, float radius, int32_t value) override;
+  void RestoreAmbient() override;
+  void SetItemBlock(uint8_t on) override { itemBlock = on; }
+  void SetLurePosition(const VtgVector& at) override { lure = at; }
+  CTHitObj* MapAttackAt(const VtgVector& at, int32_t hitKind, int32_t attackKind, int32_t attackId,
+                        float radius) override;
+  WorldParticle* SpawnParticle(int32_t kind, int32_t textureSet, const VtgVector& at) override;
+
+  bool useField = true;
+  ObjList* list = nullptr;
+  ObjList* overlays = nullptr;
+  CMPackage* chain = nullptr;
+  CMPictureList* pictures = nullptr;
+  int32_t damage = 10;
+  bool bossAlive = false;
+  uint8_t itemBlock = 0;
+  VtgVector lure{};  // the large enemies come with the enemies
+  bool leaving = false;
+  bool versus = false;
+  int32_t mapNo = 0;
+  VtgVector eye{0.0f, 0.0f, 0.0f, 1.0f};
+  const VtgVector* positions[2] = {};
+  CTCharStatus* statuses[2] = {};
+  // Particles handed out so far (the pool is reused from the start when full);
+  // capacity below kParticles makes the spawns past it fail.
+  int32_t capacity = kParticles;
+  int32_t spawned = 0;
+  WorldParticle particles[kParticles];
+  CMCallLog* log = nullptr;  // "se(77,0)", "particle(24,20)", "itemget(3,1)", "beast(0,2,5)",
+                             // "se2d(26)", "spark(1)", "damage(10)"
+};
+
+// The stand-in the field binds when nothing else was.
+CTWorldHostStandIn& GetWorldHostStandIn();
+
+}  // namespace field

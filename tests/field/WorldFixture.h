@@ -1,0 +1,147 @@
+// The world objects' test fixture: the synthetic room in a hit registry (its
+// owner matrix moves the floor), the host stand-in answering by hand, the
+// field's main and overlay lists stepped as the field steps them, the status
+// links double and a save block for the event flags.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SyntheticRoom.h"
+#include "field/CTBreakObj.h"
+#include "field/CTPickupItem.h"
+#include "field/DiscOwner.h"
+#include "field/WorldHostStandIn.h"
+#include "iface/DefeatFlags.h"
+#include "rules/CMSaveBlock.h"
+#include "tests/rules/StatusLinksDouble.h"
+
+namespace world {
+
+using field::CTPickupItem;
+
+class Spot final : public field::CTObj {
+ public:
+  Spot(float x, float y, float z) : field::CTObj(nullptr) { position = {x, y, z, 1.0f}; }
+  int32_t Update() override { return 0; }
+  void DrawOpaque(VtgPacket*) override {}
+  void DrawTranslucent(VtgPacket*) override {}
+};
+
+class WorldTest : public StatusTest {
+ protected:
+  void SetUp() override {
+    StatusTest::SetUp();
+    ASSERT_TRUE(file.ok());
+    registry.AddModel(file.file(), 14, floor.m);
+    host.useField = false;
+    host.list = &list;
+    host.overlays = &overlays;
+    host.log = &log;
+    log.Clear();
+    field::SetWorldHost(&host);
+    field::PickupSoundCooldown() = 0;
+    field::BreakSoundCooldown() = 0;
+    CreateSaveBlock();
+    ClearAllEventFlags();
+    SetDefeatFlag(0, false);
+    SetDefeatFlag(467, false);
+  }
+  void TearDown() override {
+    for (ObjList* l : {&list, &overlays})
+      while (!l->Empty()) {
+        field::CTObj* o = l->First()->value.get();
+        l->Erase(l->First());
+        delete o;
+      }
+    CTHitObj::RemoveDead();
+    field::SetWorldHost(nullptr);
+    FreeSaveBlock();
+    StatusTest::TearDown();
+  }
+  std::vector<CTPickupItem*> Pickups() {
+    std::vector<CTPickupItem*> out;
+    for (ObjList::Node* n = list.First(); n != list.End(); n = n->next.get())
+      out.push_back(static_cast<CTPickupItem*>(n->value.get()));
+    return out;
+  }
+  // One logic step of the field's lists: the cooldowns, every object, then
+  // the dead records go.
+  void Step() {
+    if (field::PickupSoundCooldown()) field::PickupSoundCooldown()--;
+    if (field::BreakSoundCooldown()) field::BreakSoundCooldown()--;
+    UpdateList(list);
+    UpdateList(overlays);
+    CTHitObj::RemoveDead();
+  }
+  void UpdateList(ObjList& l) {
+    for (ObjList::Node* n = l.First(); n != l.End();) {
+      field::CTObj* o = n->value.get();
+      if (o->Update() == 1) {
+        n = l.Erase(n);
+        delete o;
+      } else {
+        n = n->next.get();
+      }
+    }
+  }
+  CTPickupItem* Drop(float x, float y, float z, int32_t item = 1) {
+    auto* p = new CTPickupItem(nullptr);
+    p->position = {x, y, z, 1.0f};
+    p->itemNo = uint32_t(item);
+    list.Append(p);
+    return p;
+  }
+  // Steps until the pickup rests; the steps taken.
+  int32_t Land(CTPickupItem* p) {
+    int32_t steps = 0;
+    while (p->state == CTPickupItem::kFalling && steps < 200) Step(), ++steps;
+    return steps;
+  }
+
+  room::Room shape = room::MakeRoom();
+  room::RoomFile file{shape.desc};
+  room::OwnerMatrix floor;  // moves the whole room
+  room::Registry registry;
+  ObjList list, overlays;
+  CMCallLog log;
+  field::CTWorldHostStandIn host;
+};
+
+// An actor as the discs and props see it.
+class TestOwner final : public field::CTDiscOwner {
+ public:
+  int32_t GetState() override { return state; }
+  float GetYaw() override { return yaw; }
+  VtgVector GetGroundNormal() override { return {0.0f, 1.0f, 0.0f, 0.0f}; }
+  VtgQuat GetSlopeQuat() override { return {0.0f, 0.0f, 0.0f, 1.0f}; }
+  bool IsReleased(int32_t bit) override { return (release >> bit) & 1; }
+  void GetBladeMatrix(VtgMatrix* out) override {
+    VtgMath__MtxIdentity(out);
+    out->col[3] = {-10.0f, -5.0f, -10.0f, 1.0f};
+  }
+  VtgVector GetBladeDirection() override { return {3.0f, 0.0f, 0.0f, 0.0f}; }
+  CTHitObj* GetHitRecord() override { return record; }
+  uint8_t GetVersusSide() override { return 0; }
+  void SetAttack(int32_t kind) override { calls += "attack(" + std::to_string(kind) + ") "; }
+  void SetCurrentAttack() override {}
+  uint32_t GetThrowWord() override { return throwWord; }
+  void ClearSwordStuck() override { calls += "unstuck "; }
+  int32_t OnSwordStruck(CTHitObj*, const VtgVector&, float) override {
+    calls += "struck ";
+    return stick;
+  }
+
+  int32_t state = 113;
+  float yaw = 0.0f;
+  uint32_t release = 0;
+  uint32_t throwWord = 0;
+  int32_t stick = 1;
+  CTHitObj* record = nullptr;
+  VtgVector position{-10.0f, 0.0f, -10.0f, 1.0f};
+  std::string calls;
+};
+
+}  // namespace world
