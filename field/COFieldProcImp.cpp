@@ -313,14 +313,25 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
     effects->CreateMapEffects(mapNo, procs ? procs->GetAreaId() : 0);
   }
   Step("c", 23);
+  if (mapData && mapData->GetFlag6()) {
+    // A game was just loaded: everyone stands where the save put them.
+    if (CTPlayer* player = GetPlayer()) {
+      const float* at = mapData->GetSavedPlayerPosition();
+      *player->GetPosition() = {at[0], at[1], at[2], 1.0f};
+    }
+    if (CTObj* companion = FindObjectByKind(2)) {
+      const float* at = mapData->GetSavedCompanionPosition();
+      *companion->GetPosition() = {at[0], at[1], at[2], 1.0f};
+    }
+  }
   Step("c", 24);
   SetCameraRay(&cameraRay);
   servicesHost = new FieldServicesHost(this);
   services = new CTFieldServices(servicesHost);
   if (CMCameraMng* cameras = CreateCameraMng()) {
-    // The player comes with the player; until then the camera looks at the entry.
     if (CTCamera* active = cameras->GetActiveCamera()) {
-      active->SetLookAt({0, 0, 0, 1.0f});
+      CTPlayer* player = GetPlayer();
+      active->SetLookAt(player ? *player->GetPosition() : VtgVector{0, 0, 0, 1.0f});
       active->RequestSnap();
     }
   }

@@ -288,6 +288,26 @@ TEST_F(FieldSteps, TheFirstActiveStepSetsTheAlphaTestThresholdOfObjectsAndOverla
   EXPECT_EQ(Threshold(overlay.file), 0.5f);
 }
 
+TEST_F(FieldSteps, AFieldBuiltAfterALoadPlacesPlayerOneAtTheSavedPosition) {
+  float* saved = holder_.GetSavedPlayerPosition();
+  saved[0] = 5.0f, saved[1] = -6.0f, saved[2] = 70.0f;
+  holder_.SetFlag6(1);
+  Make(0);
+  const VtgVector* at = GetPlayer()->GetPosition();
+  EXPECT_EQ(at->x, 5.0f);
+  EXPECT_EQ(at->y, -6.0f);
+  EXPECT_EQ(at->z, 70.0f);
+  EXPECT_EQ(holder_.GetFlag6(), 0);
+  const VtgVector look = field_->GetCameraTarget();
+  EXPECT_EQ(look.x, 5.0f) << "the camera looks at the player";
+  EXPECT_EQ(look.z, 70.0f);
+  // Without the flag the player stays at the entry.
+  delete field_;
+  field_ = nullptr;
+  Make(0);
+  EXPECT_NE(GetPlayer()->GetPosition()->z, 70.0f);
+}
+
 TEST_F(FieldSteps, ASaveOnAFieldStoresWherePlayerOneStands) {
   Make(0);
   *GetPlayer()->GetPosition() = {12.5f, -3.0f, 40.25f, 1.0f};
