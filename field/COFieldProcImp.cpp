@@ -174,6 +174,7 @@ const float* VersusStartForMap(int32_t map) {
 FieldGlobals& GetFieldGlobals() { return g_globals; }
 uint32_t* COFieldProcImp::GetDebugDrawWord() { return &g_globals.debugDrawMask; }
 COFieldProcImp* GetFieldInstance() { return g_field; }
+int32_t GetLiveEnemyCount() { return GetEnemyShared()->GetLiveCount(); }
 void COFieldProcImp::SetStepLog(CMCallLog* log) { g_stepLog = log; }
 
 void* COFieldProcImp::operator new(size_t size) {

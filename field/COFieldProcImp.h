@@ -276,6 +276,8 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
 };
 
 COFieldProcImp* GetFieldInstance();
+// The enemies' live common-enemy count.
+int32_t GetLiveEnemyCount();
 // Test seam: the sort key of every packet the field opens, in order.
 void SetFieldPacketLog(CMCallLog* log);
 uint32_t DebugMemColour(float freeKb);

@@ -20,6 +20,8 @@
 #include "iface/CMHudStandIn.h"
 #include "iface/CMParticleMngStandIn.h"
 #include "iface/CTValObj.h"
+#include "rules/CMSaveBlock.h"
+#include "rules/CTCharStatus.h"
 #include "tests/common/SoundMngFake.h"
 #include "tests/vtg/VtgFileFixture.h"
 #include "tests/vtg/VtgTestFrame.h"
@@ -105,6 +107,8 @@ TEST_F(FieldSteps, ConstructionAndDestructionDriveTheServicesAtTheirSteps) {
   ASSERT_NE(effects, nullptr);
   EXPECT_EQ(effects->focus, &field_->ambientTarget.r);
   EXPECT_EQ(GetEnemySharedStandIn()->player, GetPlayer());
+  GetEnemySharedStandIn()->liveCount = 3;
+  EXPECT_EQ(GetLiveEnemyCount(), 3);
   ASSERT_NE(GetHud(), nullptr);
   EXPECT_TRUE(GetHud()->IsBuilt());
 
@@ -306,6 +310,34 @@ TEST_F(FieldSteps, AFieldBuiltAfterALoadPlacesPlayerOneAtTheSavedPosition) {
   field_ = nullptr;
   Make(0);
   EXPECT_NE(GetPlayer()->GetPosition()->z, 70.0f);
+}
+
+TEST_F(FieldSteps, TheStatusGoesToTheSaveBlockAtTheEndAndComesBackAtTheNextStartButNotOnMap71) {
+  CreateSaveBlock();
+  SetSaveBlockFlags(0);
+  {
+    CTCharStatus player(-1, 0);
+    player.maxHp = 200;
+    player.hp = 150.0f;
+    Make(0, 9);
+    EXPECT_EQ(GetSaveBlockFlags() & kBlockSnapshot, 0u);
+    EXPECT_NE(GetMapPointState(14), 0) << "the area's map points are open";
+    delete field_;
+    field_ = nullptr;
+    EXPECT_NE(GetSaveBlockFlags() & kBlockSnapshot, 0u) << "stored at the end";
+    player.hp = 10.0f;
+    Make(0, 71);  // map 71 neither restores nor stores
+    EXPECT_EQ(player.hp, 10.0f);
+    delete field_;
+    field_ = nullptr;
+    EXPECT_NE(GetSaveBlockFlags() & kBlockSnapshot, 0u);
+    Make(0);
+    EXPECT_EQ(player.hp, 150.0f) << "restored at the start";
+    EXPECT_EQ(GetSaveBlockFlags() & kBlockSnapshot, 0u);
+    delete field_;
+    field_ = nullptr;
+  }
+  FreeSaveBlock();
 }
 
 TEST_F(FieldSteps, ASaveOnAFieldStoresWherePlayerOneStands) {
