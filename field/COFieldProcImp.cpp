@@ -562,8 +562,9 @@ uint32_t COFieldProcImp::RunStep() {
   g_powerState.resumed = 0;
   Step("x", 18);
   if (services && services->TestMapExit()) {
-    // The player's hit-sphere flags and the sound effects' stop come with
-    // the player and the sound manager's field link.
+    // The player's hit-sphere flags come with the player.
+    if (!(flags & kFlagVersus))
+      if (CMSoundMng* sound = GetSoundMng()) sound->StopAllSe();
     exitIndex = services->exitIndex;
     exitCode = 1;
     return 1;
@@ -617,6 +618,10 @@ void COFieldProcImp::PlayModeStep() {
     case 4:
     case 5:
       if (g_powerState.fieldLoadStage == 0) {
+        if (CMSoundMng* sound = GetSoundMng()) {
+          sound->StartMusicFade(30, 0.0f);
+          sound->StopAllSe();
+        }
         g_powerState.fieldLoadStage = 1;
         forceAfterImage = 1;
         dimLevel = 0;

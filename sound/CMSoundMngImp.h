@@ -67,7 +67,7 @@ class CMSoundMngImp final : public CMSoundMng {
   void PlayMusic(int32_t slot);
   void StopMusic();
   void SetMusicVolume(float v);
-  void StartMusicFade(int32_t frames, float target);
+  void StartMusicFade(int32_t frames, float target) override;
   bool IsMusicFading();
   static const char* GetMusicLabel(int32_t index);
   int32_t GetCurrentMusicSlot() const { return currentMusic_; }

@@ -248,6 +248,21 @@ TEST_F(FieldSteps, PlayModeSevenLeavesWithTwentyFiveOnceThePageFlagIsSet) {
   EXPECT_EQ(GetMenuStandIn().flags, 0u);
 }
 
+TEST_F(FieldSteps, LeavingFadesTheMusicAndStopsTheSoundsOnceAndTheMenuRootDraws) {
+  Frame();
+  Make(1);
+  GetFieldGlobals().gameMode = 4;
+  log_.Clear();
+  field_->Exec();
+  EXPECT_NE(log_.Take().find("StartMusicFade(30,0) StopAllSe()"), std::string::npos);
+  field_->Exec();  // the stage word runs: no second fade
+  EXPECT_EQ(log_.Take().find("StartMusicFade"), std::string::npos);
+  const int32_t draws = GetMenuStandIn().rootDraws;
+  g_powerState.fieldLoadStage = 0;
+  field_->Draw(Frame());
+  EXPECT_EQ(GetMenuStandIn().rootDraws, draws + 1);
+}
+
 // The threshold is the float at byte 16 of a material layer.
 float Threshold(VtgModelFile* model) {
   float ref;
