@@ -14,6 +14,7 @@
 #include "field/CMMapDataImp.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTObj.h"
+#include "flow/CMEventMng.h"
 #include "flow/MenuLinksStandIn.h"
 #include "iface/CMEffectMng.h"
 #include "iface/CMEnemySharedStandIn.h"
@@ -23,6 +24,7 @@
 #include "rules/CMSaveBlock.h"
 #include "rules/CTCharStatus.h"
 #include "tests/common/SoundMngFake.h"
+#include "tests/flow/ScriptText.h"
 #include "tests/vtg/VtgFileFixture.h"
 #include "tests/vtg/VtgTestFrame.h"
 #include "vtg/VtgModelDraw.h"
@@ -353,6 +355,35 @@ TEST_F(FieldSteps, TheStatusGoesToTheSaveBlockAtTheEndAndComesBackAtTheNextStart
     field_ = nullptr;
   }
   FreeSaveBlock();
+}
+
+TEST_F(FieldSteps, WhileAnEventRunsASaveTakesTheCompanionFromTheLastOfItsScriptIdsFound) {
+  Make(0);
+  // Script ids 1 and 8 are the kinds 2 and 9; id 8 comes last.
+  CTCharStatus first(2, 0), last(9, 0);
+  auto put = [&](CTCharStatus* status, float x) {
+    auto* o = new Probe("companion", &log_);
+    o->status = status;
+    o->position = {x, 1.0f, -x, 1.0f};
+    field_->GetObjectList()->Append(o);
+  };
+  put(&first, 3.0f);
+  uint8_t bytes[64] = {};
+  CMBitWriter writer;
+  writer.Init(bytes, sizeof bytes);
+  holder_.SaveState(&writer);
+  EXPECT_EQ(holder_.GetSavedCompanionPosition()[0], 0.0f) << "no event: the companion is kept";
+  const std::string text = scripttext::Make("10\n");
+  CMEventMng::CreateFromText(text.data(), static_cast<uint32_t>(text.size()));
+  ASSERT_NE(GetEventMng(), nullptr);
+  put(&last, 7.0f);
+  writer.Init(bytes, sizeof bytes);
+  holder_.SaveState(&writer);
+  EXPECT_EQ(holder_.GetSavedCompanionPosition()[0], 7.0f);
+  EXPECT_EQ(holder_.GetSavedCompanionPosition()[2], -7.0f);
+  CMEventMng::Destroy();
+  ObjList* list = field_->GetObjectList();
+  for (ObjList::Node* n = list->First(); n != list->End(); n = n->next.get()) n->value.get()->status = nullptr;
 }
 
 TEST_F(FieldSteps, ASaveOnAFieldStoresWherePlayerOneStands) {
