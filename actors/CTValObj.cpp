@@ -4,7 +4,11 @@
 
 #include <cstdio>
 #include <unordered_set>
+
+#include "core/CMPadMng.h"
+#include "core/PowerState.h"
 #include "core/Random.h"
+#include "core/Trace.h"
 
 #include "actors/CTVoiceTable.h"
 #include "iface/CMCameraMng.h"
@@ -90,9 +94,42 @@ void PushFromSphere(CTActorSphere* o, void* argument) {
 
 ScreenProjector g_projector = nullptr;
 
+// Set at the end of the first full frame; the hit-flag timers run from then.
+constexpr uint32_t kUpdated = 0x00000010;
+
 }  // namespace
 
 void SetScreenProjector(ScreenProjector projector) { g_projector = projector; }
+
+float GetPadMoveVector(VtgVector* out, int32_t slot) {
+  *out = {0, 0, 0, 0};
+  CMPadState* pad = GetPadState(slot);
+  if (!pad) return 0.0f;
+  const uint16_t held = pad->buttons.current;
+  int32_t x = 0, y = 0;
+  if ((held & kPadLeft) && !(held & kPadRight)) x = -127;
+  if ((held & kPadRight) && !(held & kPadLeft)) x = 127;
+  if ((held & kPadUp) && !(held & kPadDown)) y = -127;
+  if ((held & kPadDown) && !(held & kPadUp)) y = 127;
+  if (x == 0 && y == 0) {
+    x = pad->stickX, y = pad->stickY;
+  } else if (x != 0 && y != 0) {
+    x = x * 89 / 128, y = y * 89 / 128;
+  }
+  out->x = float(x) * (-1.0f / 128.0f);
+  out->z = float(y) * (1.0f / 128.0f);
+  return std::sqrt(out->x * out->x + out->z * out->z);
+}
+
+float GetCameraHeading() {
+  CMCameraMng* mng = CMCameraMng::Get();
+  CTCamera* camera = mng ? mng->GetActiveCamera() : nullptr;
+  const VtgVector* d = camera ? camera->GetDirection() : nullptr;
+  if (!d || (d->x == 0.0f && d->z == 0.0f)) return 3.1415927f;
+  float c = 3.1415927f - std::atan2(d->x, d->z);
+  if (c > 3.1415927f) c -= 6.2831853f;
+  return c;
+}
 
 bool CTValObj::GetCameraPosition(VtgVector* eye) {
   CMCameraMng* mng = CMCameraMng::Get();
@@ -149,13 +186,23 @@ int32_t CTValObj::PlayVoice(int32_t kind, const VtgVector* where, int32_t varian
 
 CTValObj::CTValObj(VtgModelFile* m, CMPackage* chain, const char* motionPrefix, uint32_t motionCount) : model(m) {
   Live().insert(this);
+  static int32_t nextTraceId = 2;
+  traceId = nextTraceId++;
   VtgMath__MtxIdentity(&world);
   VtgMath__MtxIdentity(&worldCopy);
+  packageChain = chain;
   if (model) {
-    if (motionPrefix) motion.SetupNumbered(model, chain, motionPrefix, motionCount);
+    // Two slots more than are bound: the named motions go there.
+    if (motionPrefix) {
+      this->motionCount = uint16_t(motionCount);
+      motion.SetupNumbered(model, chain, motionPrefix, motionCount + 2);
+    }
     motion.deferredPose = 1;
     rec.headNode = int16_t(VtgModelFile__FindNodeIndex(model, "Bip01 Head"));
     rec.handNode = int16_t(VtgModelFile__FindNodeIndex(model, "Bip01 R Hand"));
+    rootNode = int16_t(VtgModelFile__FindNodeIndex(model, "Bip01"));
+    swordNode = int16_t(VtgModelFile__FindNodeIndex(model, "ken"));
+    secondSwordNode = int16_t(VtgModelFile__FindNodeIndex(model, "ken2"));
     const int neck = VtgModelFile__FindNodeIndex(model, "Bip01 Neck");
     if (motion.boneMap)
       for (uint32_t t = 0; t < motion.boneMap[0]; ++t) {
@@ -171,8 +218,31 @@ CTValObj::CTValObj(VtgModelFile* m, CMPackage* chain, const char* motionPrefix, 
 }
 
 CTValObj::~CTValObj() {
-  if (CMActorHits* hits = GetActorHits()) hits->RemoveSphere(hitSphere);
+  DetachFromTargets();
+  StopHeldSe();
+  if (CMActorHits* hits = GetActorHits(); hits && hitSphere) hits->RemoveSphere(hitSphere);
   Live().erase(this);
+}
+
+bool CTValObj::DetachFromTargets() {
+  bool found = false;
+  for (CTValObj* a : Live()) {
+    if (a == this) continue;
+    if (a->rec.lookTarget == &rec.headPos) a->SetTarget(nullptr), found = true;
+    a->ForgetActor(this);
+  }
+  return found;
+}
+
+namespace {
+VersusQuery g_versus = nullptr;
+}  // namespace
+
+void SetVersusQuery(VersusQuery query) { g_versus = query; }
+
+bool CTValObj::ExitsClosed() {
+  return IsDead() || g_powerState.suspendState.load() != 0 || (rec.state >= 4 && rec.state <= 7) ||
+         (g_versus && g_versus());
 }
 
 CTValObj* CTValObj::AsActor(void* owner) {
@@ -438,8 +508,28 @@ void CTValObj::UpdateLookAt(ActorRecord& r) {
 int32_t CTValObj::Update() {
   ActorRecord& r = rec;
   ++r.frame;
+  if (!motion.keepUpdating && ActivationMode()) return 0;
+  if (downHitWindow)
+    --downHitWindow;
+  else
+    downHitCount = 0;
+  if (r.hitStop) {
+    --r.hitStop;
+    return 0;
+  }
+  if (r.flags & kUpdated) {
+    if (r.hitFlag8Timer && --r.hitFlag8Timer == 0) ChangeSphereFlags(0, 0x8);
+    if (hitFlagTimer && --hitFlagTimer == 0) ChangeSphereFlags(0, 0x08000000);
+  }
+  RunState(r);
   if (slideCounter > 0) --slideCounter;
-  RunClassState(r);
+  ShowPendingDamage();
+  BuildWorld();
+  if (motion.worldMatrices) {
+    VtgMatrix m;
+    if (rootNode >= 0) VtgMath__MtxMul(&m, &world, &motion.worldMatrices[rootNode]), r.rootPos = m.col[3];
+    if (r.headNode >= 0) VtgMath__MtxMul(&m, &world, &motion.worldMatrices[r.headNode]), r.headPos = m.col[3];
+  }
   UpdateCulling(r);
   if (distanceFade && !fixedUpright) {
     if (r.flags & AF_CULLED) {
@@ -451,22 +541,39 @@ int32_t CTValObj::Update() {
       if (alpha < 0.01f) alpha = 0.0f;
     }
   }
-  if (model) {
-    if (motion.motionCount && !(r.flags & AF_CULLED)) {
-      motion.EvaluatePose(motion.AdvanceTime());
-      UpdateLookAt(r);
-      motion.ApplyPose();
-    }
-  }
-  BuildWorld();
+  StepMotion(r);
+  position.w = yaw;
   UpdateShade();
-  return (r.flags & AF_REMOVE) ? 1 : 0;
+  if (TraceOn(TraceTopic::kActors))
+    TraceLine(TraceTopic::kActors, "id=%d state=%d pos=%.2f,%.2f,%.2f yaw=%.3f ground=%d water=%d shade=%d", traceId,
+              r.state, double(position.x), double(position.y), double(position.z), double(yaw),
+              (r.flags & AF_AIRBORNE) ? 0 : 1, (r.flags & AF_IN_WATER) ? 1 : 0, shade);
+  r.flags |= kUpdated;
+  ServiceHeldSe();
+  if (!(r.flags & AF_REMOVE)) return 0;
+  // The sphere stops taking part now; the field may free it before this actor.
+  if (CMActorHits* hits = GetActorHits(); hits && hitSphere) hits->RemoveSphere(hitSphere);
+  hitSphere = nullptr;
+  return 1;
 }
 
+// An opaque actor draws in the opaque pass, a fading one in the translucent
+// pass; a culled one in neither.
 void CTValObj::DrawOpaque(VtgPacket* packet) {
-  if (!model || hidden || alpha <= 0.0f) return;
+  if (rec.flags & AF_CULLED) return;
+  if (alpha == 1.0f) DrawModel(packet);
+}
+
+void CTValObj::DrawTranslucent(VtgPacket* packet) {
+  if ((rec.flags & AF_CULLED) || alpha <= 0.0f) return;
+  if (alpha < 1.0f) DrawModel(packet);
+  // The sword trails come with the sword styles.
+}
+
+void CTValObj::DrawModel(VtgPacket* packet) {
+  if (!model || hidden || !motion.worldMatrices) return;
   VtgModel__Draw(packet, model, motion.worldMatrices, &world, nullptr);
-  if (rec.handNode >= 0 && motion.worldMatrices) sword.Draw(packet, world, motion.worldMatrices[rec.handNode]);
+  if (rec.handNode >= 0) sword.Draw(packet, world, motion.worldMatrices[rec.handNode]);
 }
 
 }  // namespace actors

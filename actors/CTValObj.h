@@ -99,6 +99,9 @@ class CTValObj : public ::CTValObj {
   // One logic step; 1 once the actor asks to be removed.
   virtual int32_t Update();
   void DrawOpaque(VtgPacket* packet);
+  void DrawTranslucent(VtgPacket* packet);
+  // The model and the sword in the hand, unless hidden.
+  virtual void DrawModel(VtgPacket* packet);
 
   virtual int32_t MoveWithCollision(VtgVector* velocity);
   int32_t MoveForward(ActorRecord& r);
@@ -110,12 +113,16 @@ class CTValObj : public ::CTValObj {
   int32_t PlayVoice(int32_t kind, const VtgVector* position, int32_t variant);
   // The status type the voice table reads (no status: none).
   virtual uint32_t GetVoiceType() { return 0; }
-  // The player's exit faces close: dead, suspended, states 4..7, versus.
-  virtual bool ExitsClosed() { return false; }
+  // A player's map-change faces turn to walls: dead, the console suspending
+  // or suspended, down or sliding (states 4..7), or a versus match.
+  virtual bool ExitsClosed();
   // Sword row of the blade table; a row beyond it is refused.
   bool SetSword(int32_t row);
   // True when the owner of a hit sphere is a live actor.
   static CTValObj* AsActor(void* owner);
+
+  // Its number in the actors trace: 1 for player 1, the others from 2 on.
+  int32_t traceId = 0;
 
   // Where the camera is; false without a camera.
   virtual bool GetCameraPosition(VtgVector* eye);
@@ -152,15 +159,23 @@ class CTValObj : public ::CTValObj {
   uint8_t* GetSecondSwordFlag() override { return nullptr; }
   bool IsPlayingEventMotion() override { return false; }
   void PlayIndexedMotion(int32_t mode, int32_t index, float speed) override;
-  void PlayMotionByName(const char*, int32_t, float) override {}
+  void PlayMotionByName(const char* name, int32_t mode, float blend) override { PlayNamedMotion(name, mode, blend); }
   void SetMotionEndFlags(uint32_t* flagWord) override {
     *flagWord = (*flagWord & ~(3u << 28) & ~(1u << 27)) | (1u << 28);
   }
-  void SetAction(int32_t, int32_t) override {}
-  void SetIdle() override {}
-  void ForceIdle() override {}
-  void StartMoveTo(const VtgVector*, bool) override {}
-  void StartPath(const VtgVector*, uint32_t, bool, bool) override {}
+  // The event objects' form: the target comes with the talk commands.
+  void SetAction(int32_t action, int32_t) override { SetAction(uint32_t(action), nullptr); }
+  // The idle state (1), through the class's state 101 for players, party
+  // members and enemies.
+  void SetIdle() override;
+  void ForceIdle() override { ResetClassState(); }
+  // Walks (or runs) to the point, kept by address: state 13; nothing while down.
+  void StartMoveTo(const VtgVector* point, bool run) override;
+  // The same along a route of points (the two bytes: the count and the loop flag).
+  void StartMoveToEx(const VtgVector* points, uint8_t arrive, uint8_t arriveArg, bool run);
+  void StartPath(const VtgVector* points, uint32_t count, bool loop, bool run) override {
+    StartMoveToEx(points, uint8_t(count > 255 ? 255 : count), loop ? 1 : 0, run);
+  }
   void SetTarget(const VtgVector* point) override;
   void SetFaceFrame(int32_t) override {}
   void SetMouthFrame(int32_t) override {}
@@ -316,9 +331,105 @@ class CTValObj : public ::CTValObj {
   CTMotionPlayer motion;
   CTWeaponModel sword;
 
+  // The held sound: one looping or repeated sound that follows the actor
+  // while it is asked for at least every third frame.
+  int32_t HoldSe(int32_t id);
+  void ServiceHeldSe();
+  void StopHeldSe();
+  // Loads the named motion into the spare slot after the bound ones (the two
+  // alternate, so one named motion fades from the last) and plays it: mode 7
+  // looping, 8 once; blend < 0 the default rate, 0.2 or more 0.05. State 11,
+  // also when the name is missing; returns 11.
+  int32_t PlayNamedMotion(const char* name, int32_t mode, float blend);
+  bool IsDown() const { return rec.state == 4 || rec.state == 5; }
+  // A scripted action: 1 surprised then talk, 2 talk facing target, 3
+  // sheathe, 4 draw, 6 wander, 9 surprise in place, any other the scripted
+  // motion state (11) with the motion playing on. Nothing under actionLock.
+  void SetAction(uint32_t action, const VtgVector* target);
+  // Plays the motion of slot: mode 7 looping, 8 once; blend < 0 the default.
+  void PlayActionMotion(int32_t mode, int32_t slot, float blend);
+  // Runs the class's state 100 handler once, the state word kept.
+  void ResetClassState();
+  void ClearStateVars() { rec.stateCounter = 0; }
+  // The first slot whose motion is motion; -1 when none.
+  int32_t FindMotionSlot(int32_t motion);
+  void PickWanderPoint(ActorRecord& r);
+  // Runs the state's handler once when the actor is still in a spawn state
+  // (0, 100), so one made and commanded in a frame completes its spawn.
+  void FlushSpawnState();
+  // The record's state: the common state's handler, 100 and up the class's.
+  void RunState(ActorRecord& r) {
+    if (!RunCommonState(r)) RunClassState(r);
+  }
+  // The hook run after the motion step.
+  virtual void AfterMotion(ActorRecord&) {}
+  // Every actor looking at this one's head looks nowhere any more, and each
+  // actor forgets it (ForgetActor); true when any was looking. The
+  // destructor runs it.
+  bool DetachFromTargets();
+  // Root motion: the re-base asked for by the rebase flag, and pinning the
+  // root at the current offset, the idle one or the alternate idle one.
+  void RebaseRootMotion(ActorRecord& r);
+  void PinRootMotion(ActorRecord& r);
+  void PinRootToIdle(ActorRecord& r);
+  void PinRootToAltIdle(ActorRecord& r);
+  // An actor goes: one that keeps it (the player's talk partner and
+  // candidate) lets it go. A virtual, so an actor that only carries the
+  // player flag (the menu model) is not written as a player.
+  virtual void ForgetActor(CTValObj*) {}
+  // One sword-trail sample of the blade points p and q (sword-node space)
+  // into rings of ringSize (at most 8), while a sword is held.
+  void SampleTrail(const VtgVector& p, const VtgVector& q, uint32_t ringSize);
+  // World matrix of "ken" (or "ken2") with the props' axis correction; -1
+  // without the node, else 0.
+  int32_t GetSwordNodeMatrix(VtgMatrix* out);
+  int32_t GetSecondSwordNodeMatrix(VtgMatrix* out);
+  // From the last trail sample: the blade's frame at its tip, and the throw
+  // vector (twice the blade's direction plus the ground velocity).
+  void GetBladeMatrix(VtgMatrix* out);
+  void GetBladeThrowVector(VtgVector* out);
+
+  int32_t heldSeHandle = -1, heldSeId = -1;
+  uint8_t heldSeKeepAlive = 0;
+  uint16_t motionCount = 0;  // motions bound; the two slots after them take named ones
+  uint8_t namedMotionToggle = 0, returnToIdle = 0, skipRootMove = 0;
+  CMPackage* packageChain = nullptr;
+  int16_t rootNode = -1;                         // "Bip01"
+  int16_t swordNode = -1, secondSwordNode = -1;  // "ken", "ken2"
+  VtgVector bladeBase{0, -1, 0, 1}, bladeTip{0, -70, 0, 1};
+  VtgVector swordReach{0, 0, 0, 1};  // 1.5 blade lengths out, at the last sample
+  VtgVector rootAnchor{0, 0, 0, 0}, rootPrev{0, 0, 0, 0}, idleRoot{0, 0, 0, 0}, altIdleRoot{0, 0, 0, 0};
+  VtgVector oldAnchor{0, 0, 0, 0};
+  uint8_t rootMoveActive = 0;  // state 11 moves by the motion's root (an event command)
+  uint8_t actionLock = 0, runFlag = 0;
+  uint16_t talkTimer = 0;
+  uint8_t talkBytes[4] = {0, 0, 0, 0};
+  int32_t classSoundHandle = -1;  // a sound the class keeps, stopped by ResetClassState
+  VtgVector homePos{0, 0, 0, 1};  // the wander centre
+
  protected:
   void BuildWorld();
+  void StepMotion(ActorRecord& r);
 };
+
+// The field's activation mode (its mode word non-zero), which freezes every
+// actor whose motion player does not keep updating; null: never.
+using ActivationQuery = bool (*)();
+void SetActivationQuery(ActivationQuery query);
+bool ActivationMode();
+// The map data holder's versus flag; null: no match.
+using VersusQuery = bool (*)();
+void SetVersusQuery(VersusQuery query);
+// The cross-fade rate a negative blend asks for.
+inline constexpr float kDefaultBlendRate = 0.1f;
+
+// The pad slot's move vector (x to the left positive, z downward positive,
+// each about -1..1): the d-pad, or the stick while no direction is held; its
+// length.
+float GetPadMoveVector(VtgVector* out, int32_t slot);
+// The camera heading a move vector turns by: pi - atan2 of the active camera's
+// direction in x and z (pi without a camera, so UP walks toward +z).
+float GetCameraHeading();
 
 // Row count of the blade table.
 inline constexpr int32_t kBladeRows = 44;

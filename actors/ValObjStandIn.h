@@ -1,6 +1,7 @@
-// STAND-IN (actors): an actor and a player that keep the fields the event
-// scene objects read and record every call as text, until the characters
-// land; then this header and ValObjStandIn.cpp go.
+// STAND-IN (actors, player): an actor and a player that keep the fields the
+// event scene objects read and record every call as text, until the
+// characters land, and the hero figure as the field's player 1 until the
+// player lands; then this header and ValObjStandIn.cpp go.
 #pragma once
 
 #include <cstdarg>
@@ -8,11 +9,14 @@
 #include <cstdio>
 #include <string>
 
+#include "actors/CTValObj.h"
 #include "core/CMCallLog.h"
 #include "graphics/CTMotionPlayer.h"
 #include "iface/CTValObj.h"
 #include "rules/CharStatusStandIn.h"
 #include "vtg/VtgMath.h"
+
+class CMPackage;
 
 // Over CTValObj for an actor, over CTPlayer for the player.
 template <class Base>
@@ -160,3 +164,91 @@ class CTPlayerStandIn final : public ActorStandIn<CTPlayer> {
 // The player stand-in made the field's player, and undone.
 CTPlayerStandIn* CreatePlayerStandIn();
 void DestroyPlayerStandIn();
+
+// STAND-IN (player): player 1 of the field until the player lands: the hero
+// figure "sin_00.vtr" of the resident pack with its numbered motions. Its one
+// class state (102) turns pad slot 0's move vector by the camera heading and
+// walks with MoveForward; still, it plays the idle motion.
+class CTHeroActorStandIn final : public actors::CTValObj {
+ public:
+  // model may be null: the figure then moves without being drawn.
+  CTHeroActorStandIn(VtgModelFile* model, CMPackage* chain);
+  void RunClassState(actors::ActorRecord& r) override;
+  // Idle (after a scripted walk or SetIdle) hands the pad back: state 102.
+  int32_t Think(actors::ActorRecord& r) override {
+    r.state = 102;
+    return 0;
+  }
+  uint8_t inputLock = 0;  // the field's player input lock: no steering
+ private:
+  void PlayLooping(uint32_t motion);
+  uint8_t started = 0;
+};
+
+// The hero as the field's player: every call goes to the actor.
+class CTHeroStandIn final : public CTPlayer {
+ public:
+  CTHeroStandIn(VtgModelFile* model, CMPackage* chain) : actor(model, chain) {}
+  VtgVector* GetPosition() override { return actor.GetPosition(); }
+  void SetAlpha(float alpha) override { actor.SetAlpha(alpha); }
+  void SetScale(float x, float y, float z) override { actor.SetScale(x, y, z); }
+  void SetRefreshMark(uint8_t mark) override { actor.SetRefreshMark(mark); }
+  VtgMatrix* GetWorldMatrix() override { return actor.GetWorldMatrix(); }
+  CTMotionPlayer* GetMotionPlayer() override { return actor.GetMotionPlayer(); }
+  void ShowNode(const char* name) override { actor.ShowNode(name); }
+  void HideNode(const char* name) override { actor.HideNode(name); }
+  float GetFacing() override { return actor.GetFacing(); }
+  void SetTargetFacing(float angle) override { actor.SetTargetFacing(angle); }
+  int32_t GetState() override { return actor.GetState(); }
+  bool IsDead() override { return actor.IsDead(); }
+  void SetHidden(uint8_t hidden) override { actor.SetHidden(hidden); }
+  uint32_t* GetParamFlags() override { return actor.GetParamFlags(); }
+  VtgVector* GetParamPosition() override { return actor.GetParamPosition(); }
+  CTStatusView* GetStatus() override { return actor.GetStatus(); }
+  void SetVariant(uint8_t variant) override { actor.SetVariant(variant); }
+  void SetAction6Param(float value) override { actor.SetAction6Param(value); }
+  void SetAltMotionWord(int32_t value) override { actor.SetAltMotionWord(value); }
+  void SetFollowWord(int32_t value) override { actor.SetFollowWord(value); }
+  void SetKeepMotion(uint8_t keep) override { actor.SetKeepMotion(keep); }
+  void SetOneShot(uint8_t oneShot) override { actor.SetOneShot(oneShot); }
+  void SetTalking(bool on) override { actor.SetTalking(on); }
+  void SetMouthShape(int32_t shape) override { actor.SetMouthShape(shape); }
+  uint8_t* GetSwordFlag() override { return actor.GetSwordFlag(); }
+  uint8_t* GetSecondSwordFlag() override { return actor.GetSecondSwordFlag(); }
+  bool IsPlayingEventMotion() override { return actor.IsPlayingEventMotion(); }
+  void PlayIndexedMotion(int32_t mode, int32_t index, float speed) override {
+    actor.PlayIndexedMotion(mode, index, speed);
+  }
+  void PlayMotionByName(const char* name, int32_t mode, float speed) override {
+    actor.PlayMotionByName(name, mode, speed);
+  }
+  void SetMotionEndFlags(uint32_t* flagWord) override { actor.SetMotionEndFlags(flagWord); }
+  void SetAction(int32_t action, int32_t parameter) override { actor.SetAction(action, parameter); }
+  void SetIdle() override { actor.SetIdle(); }
+  void ForceIdle() override { actor.ForceIdle(); }
+  void StartMoveTo(const VtgVector* destination, bool run) override { actor.StartMoveTo(destination, run); }
+  void StartPath(const VtgVector* points, uint32_t count, bool loop, bool run) override {
+    actor.StartPath(points, count, loop, run);
+  }
+  void SetTarget(const VtgVector* point) override { actor.SetTarget(point); }
+  void SetFaceFrame(int32_t frame) override { actor.SetFaceFrame(frame); }
+  void SetMouthFrame(int32_t frame) override { actor.SetMouthFrame(frame); }
+  void SetEyeFrame(int32_t frame) override { actor.SetEyeFrame(frame); }
+  void SetPartVariantA(int8_t variant) override { actor.SetPartVariantA(variant); }
+  void SetPartVariantB(int8_t variant) override { actor.SetPartVariantB(variant); }
+  void EquipSword(int32_t sword) override { actor.EquipSword(sword); }
+  void EquipSecondSword(int32_t sword) override { actor.EquipSecondSword(sword); }
+  void SpawnSwordProp() override { actor.SpawnSwordProp(); }
+  void ClearSwordPropFlag() override { actor.ClearSwordPropFlag(); }
+  void ThrowItem() override { actor.ThrowItem(); }
+  void RequestRemove() override { actor.RequestRemove(); }
+  void SetEventByte(uint8_t v) override { eventByte = v; }
+
+  CTHeroActorStandIn actor;
+  uint8_t eventByte = 0;
+};
+
+// The hero made the field's player at entry (x, y, z, yaw), its model and
+// motions found along chain; undone by DestroyHeroStandIn.
+CTHeroStandIn* CreateHeroStandIn(CMPackage* chain, const float entry[4]);
+void DestroyHeroStandIn();

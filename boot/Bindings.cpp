@@ -28,6 +28,7 @@
 #include "rules/CMSaveBlock.h"
 #include "rules/CMSaveImageImp.h"
 #include "rules/CMSaveLinks.h"
+#include "rules/CMEventStatusImp.h"
 #include "rules/CMVersusRecords.h"
 #include "rules/CTCharStatus.h"
 #include "rules/CTStatusLinks.h"
@@ -76,8 +77,17 @@ void BindSubsystems() {
   BindSaveSlotInfo(MakeSaveSlotInfo);
   BindMsgDialogMng(MakeMsgDialogMng);
   BindEventFlags(SaveBlockEventFlags());
-  // Actors move through the field's hit registry.
+  // Actors move through the field's hit registry; its mode word freezes them
+  // (an activation scene, leaving) and its versus flag closes the exits.
   SetActorHits(GetFieldActorHits());
+  actors::SetActivationQuery([] {
+    const COFieldProcImp* f = GetFieldInstance();
+    return f && !f->IsNormalMode();
+  });
+  actors::SetVersusQuery([] {
+    const COFieldProcImp* f = GetFieldInstance();
+    return f && (f->flags & COFieldProcImp::kFlagVersus) != 0;
+  });
   // The status rules ask the subsystems above them through these links; the
   // field, the HUD and menu flags and the actors keep their stand-in answers
   // until they land. The save code's links (rules/CMSaveLinks.h) and the map
@@ -110,6 +120,8 @@ void BindSubsystems() {
   queries.techniqueElement = [](CTCharStatus* s, int32_t t) { return s ? s->TechniqueElement(t) : 0; };
   queries.chainCategory = [](int32_t i) { return GetChainCategory(i); };
   BindPlayerQueries(queries);
+  // The event commands change and question the player's status.
+  BindEventStatus(GetPlayerEventStatus);
   // The menus' links (flow/CMMenuLinks.h): the save block, the versus
   // profile, the chain check, the menus' statuses, the memory-stick query and
   // the ad-hoc link; the menu manager, the particles, the field,
@@ -154,8 +166,7 @@ void BindSubsystems() {
     return field::CreateField(kind, static_cast<CMMapDataImp*>(holder));
   };
   BindFieldPlay(field);
-  // The field's player stand-in walks by the d-pad in free play.
-  FieldPlayStandIns().padWalk = true;
+  // The stand-in field's player, for a field made without the field's own.
   FieldPlayStandIns().makePlayer = [] {
     if (!GetPlayer()) CreatePlayerStandIn();
   };

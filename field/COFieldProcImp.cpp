@@ -97,9 +97,9 @@ void FillTexNames() {
     if (t) AppendTexNames(t);
 }
 
-// What the field's services ask of it. Player 1 is the actors' stand-in
-// until the player lands: a position, a state and death, no hit sphere (the
-// map exit then asks with none) and no pad move vector of its own.
+// What the field's services ask of it. Player 1 is the actors' hero stand-in
+// until the player lands: its position, state, death and hit sphere, and pad
+// slot 0's move vector.
 class FieldServicesHost final : public CTFieldHost {
  public:
   explicit FieldServicesHost(COFieldProcImp* field) : field_(field) {}
@@ -110,7 +110,9 @@ class FieldServicesHost final : public CTFieldHost {
     return player ? player->GetPosition() : nullptr;
   }
   const VtgVector* Player2Position() override { return nullptr; }
-  CTHitObj* PlayerHitSphere() override { return nullptr; }
+  CTHitObj* PlayerHitSphere() override {
+    return field_->hero ? static_cast<CTHitObj*>(field_->hero->actor.hitSphere) : nullptr;
+  }
   bool IsPlayerDead() override {
     CTPlayer* player = GetPlayer();
     return player && player->IsDead();
@@ -126,7 +128,11 @@ class FieldServicesHost final : public CTFieldHost {
     const field::MapEntry& e = field::MapEntriesFor(field_->mapNo).entries[i];
     return {e.x, e.y, e.z, 1.0f};
   }
-  VtgVector PadMoveVector() override { return {0.0f, 0.0f, 0.0f, 0.0f}; }
+  VtgVector PadMoveVector() override {
+    VtgVector v;
+    actors::GetPadMoveVector(&v, 0);
+    return v;
+  }
   void* MapPart() override { return field::MainMapParts[0]; }
   void SetMapAttack(int32_t, int32_t) override {}  // the map's attack comes with the status rules
 
@@ -280,12 +286,11 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   LoadMainMap();
   field::PlaceDevDrops(&objectList);
   Step("c", 16);
-  // Player 1 is the actors' stand-in until the player lands.
+  // Player 1 is the hero stand-in until the player lands; it stands where
+  // the map lets the player in.
   if (!(mapData && mapData->GetFlag5()) && !GetPlayer()) {
-    CreatePlayerStandIn();
+    hero = CreateHeroStandIn(packageChain, entryPoint);
     ownsPlayer = 1;
-    // The stand-in stands where the map lets the player in, so the camera frames the entry.
-    if (CTPlayer* player = GetPlayer()) *player->GetPosition() = {entryPoint[0], entryPoint[1], entryPoint[2], 1.0f};
   }
   Step("c", 17);
   CMEnemyShared* enemies = GetEnemyShared();
@@ -375,6 +380,9 @@ COFieldProcImp::~COFieldProcImp() {
   Step("d", 3);
   if (mapNo != 71 && !(flags & kFlagVersus)) StoreStatusToSaveBlock();
   Step("d", 4);
+  // Player 1 leaves its hit sphere before the hit list goes.
+  if (ownsPlayer) DestroyHeroStandIn();
+  hero = nullptr, ownsPlayer = 0;
   field::ClearMainMap();
   DestroyAll(&backgroundList);
   DestroyAll(&objectList);
@@ -414,7 +422,6 @@ COFieldProcImp::~COFieldProcImp() {
   DestroyTexNameList();
   Step("d", 10);
   if (g_field == this) g_field = nullptr;
-  if (ownsPlayer) DestroyPlayerStandIn();
   if (GetFieldProc() == this) SetFieldProc(nullptr);
   if (mapData && GetMapDataSave() == mapData) BindMapDataSave(nullptr);
   UnlockVolatileMem();
@@ -524,6 +531,10 @@ uint32_t COFieldProcImp::RunStep() {
     if (g_globals.breakCooldown) g_globals.breakCooldown--;
     UpdateList(&backgroundList, false, false, true);
     if (!PackUnprotected()) UpdateList(&objectList, first, true, false);
+    if (hero && !PackUnprotected()) {
+      hero->actor.inputLock = playerInputLock;
+      hero->actor.Update();
+    }
     UpdateList(&skyList, false, false, false);
     UpdateList(&overlayList, first, false, false);
     GetEnemyShared()->Step();

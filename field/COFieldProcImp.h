@@ -19,6 +19,7 @@
 
 class CMCallLog;
 class CMDebugText;
+class CTHeroStandIn;
 class CMMapDataImp;
 class CMPackage;
 class CMPictureList;
@@ -170,6 +171,19 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   CTHitObj* AddMapHit(const char* name, const VtgMatrix* follow, int32_t releaseDefeatFlag);
   field::CTBg* AddMapBg(const char* name, ObjList* list);
   void RunMapGimmicks();
+  void RunLaterMapGimmicks();
+  // A boss-stage set piece by id (91, 92, 94, 95; others without a model).
+  field::CTBg* CreateSetPieceModel(int32_t id, int32_t flag, const VtgVector* position);
+  // The gimmick maker the map table calls for its stones and seals.
+  field::CTObj* MakeMapGimmick(int32_t id, const VtgVector* position);
+  // Ships (708, 709) and plain map objects (703..706, 710..769): placed,
+  // listed, true; other ids false.
+  bool LoadSceneryGimmick(int32_t id, const VtgVector* position, float yaw);
+  // Neither placed nor listed; the shared placeholder for a missing model.
+  field::CTBg* CreateMapObject(const char* baseName);
+  field::CTBg* LoadBossStage(uint8_t variant, const VtgVector* position);
+  field::CTBg* placeholderObject = nullptr;
+  uint8_t placeholderListed = 0;
   void LoadEnemySet(int32_t phase);
 
   // Test seam: each step of construction, Exec and destruction as "c1".."c31",
@@ -223,6 +237,7 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   VtgCameraDesc projection;
   VtgCameraDesc lateProjection;
   float shakeAmplitude = 0, shakePhase = 0, shakeStep = 0;
+  uint8_t floorMoving = 0;  // standing actors move with a lift's floor
   uint8_t forceAfterImage = 0;
   float afterImageDepth = -0.9f;
   uint32_t flags = 0;
@@ -245,6 +260,7 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   int32_t followCameraManager = 1;
   uint8_t playerInputLock = 0;
   uint8_t ownsPlayer = 0;  // player 1 is the stand-in this field made
+  CTHeroStandIn* hero = nullptr;  // that stand-in, updated and drawn with the objects
   uint8_t holdDirectCamera = 0;
   uint8_t ownsEffectMng = 0;  // the effect manager is the one this field made
   // A boss's sky, drawn first in every frame into its own packet.

@@ -61,6 +61,8 @@ void ApplyMaterialTags(CTBg* bg) {
 
 }  // namespace
 
+VtgFogDesc* field::MapFogRecord() { return &g_fog; }
+
 namespace {
 std::vector<COFieldProcImp::MapLookup>* g_lookups = nullptr;
 }  // namespace
@@ -157,6 +159,9 @@ void COFieldProcImp::LoadMainMap() {
   // 8. Entry point.
   const MapEntry& entry = MapEntryFor(mapNo, entryNo);
   entryPoint[0] = entry.x, entryPoint[1] = entry.y, entryPoint[2] = entry.z, entryPoint[3] = entry.yaw;
+  // 9. Guide particles: the particle manager that makes them comes later.
+  VtgVector target{0.0f, 0.0f, 0.0f, 1.0f};
+  for (int32_t i = 0; i < partCount; ++i) ScanGuideNodes(MainMapParts[i], &target, nullptr, nullptr);
 }
 
 namespace {
@@ -325,9 +330,6 @@ void COFieldProcImp::RunMapGimmicks() {
       SwitchPosed(p0, true);
       hitOnNode("ns2_monxx.vtc", p0, "mon_sp");
       break;
-    case 63:
-      battle("suk_battle.vtc");
-      break;
     case 81:
       battle("ck4_battle.vtc");
       break;
@@ -349,6 +351,7 @@ void COFieldProcImp::RunMapGimmicks() {
       p0->hitSlots[0] = AddMapHit("ne2_battle.vtc", nullptr, 0);
       break;
     default:
+      RunLaterMapGimmicks();
       break;
   }
 }

@@ -319,6 +319,25 @@ struct HandlerTables {
     move[5] = &CTBg::MoveMap5;
     move[9] = &CTBg::MoveMap9;
     move[20] = move[70] = &CTBg::MoveMap20;
+    move[13] = &CTBg::MoveMap13;
+    move[28] = &CTBg::MoveMap28;
+    move[23] = &CTBg::MoveMap23;
+    for (int32_t m : {17, 34, 80}) init[m] = &CTBg::InitMap17, move[m] = &CTBg::MoveMap17;
+    move[80] = &CTBg::MoveMap80;
+    init[16] = init[73] = &CTBg::InitMap16, move[16] = move[73] = &CTBg::MoveMap16;
+    init[48] = &CTBg::InitMap48, move[48] = &CTBg::MoveMap48;
+    init[25] = &CTBg::InitMap25, move[25] = &CTBg::MoveMap25;
+    move[21] = &CTBg::MoveMap21;
+    move[26] = move[56] = &CTBg::MoveMap26;
+    move[36] = move[57] = &CTBg::MoveMap36;
+    move[37] = &CTBg::MoveMap37;
+    for (int32_t m : {39, 52, 53, 54, 55}) move[m] = &CTBg::MoveMap39;
+    move[43] = &CTBg::MoveMap43;
+    move[44] = &CTBg::MoveMap44;
+    init[46] = &CTBg::InitMap46, move[46] = &CTBg::MoveMap46;
+    move[49] = &CTBg::MoveMap49;
+    init[61] = &CTBg::InitMap61, move[61] = &CTBg::MoveMap61;
+    move[78] = &CTBg::MoveMap78;
   }
 };
 const HandlerTables kTables;

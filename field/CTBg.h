@@ -102,8 +102,48 @@ class CTBg : public CTObj {
   void MoveMap3();
   void MoveMap8();
   void MoveMap24();
+  // Doors that slow down, and map 23's doors that open and close.
+  void MoveMap13();
+  void MoveMap28();
+  void MoveMap23();
+  // Swing and side doors, and map 80's set piece.
+  void InitMap17();
+  void MoveMap17();
+  void MoveMap80();
+  // Shown nodes and decks.
+  void InitMap16();
+  void MoveMap16();
+  void InitMap48();
+  void MoveMap48();
+  void InitMap25();
+  void MoveMap25();
+  void MoveMap21();
+  // Lifts.
+  void MoveMap26();
+  void MoveMap36();
+  // Doors turned about their axes.
+  void MoveMap37();
+  void MoveMap39();
+  void RunTwinDoors(int32_t openA, int32_t requestA, int32_t closeA, int32_t openB, int32_t requestB, int32_t closeB);
+  // Scrolling water.
+  void MoveMap43();
+  void MoveMap44();
+  void InitMap46();
+  void MoveMap46();
+  void RunBarrier();
+  void MoveMap49();
+  // Drifting scenery.
+  void InitMap61();
+  void MoveMap61();
+  // The wheel, its bobbing parts and the door.
+  void MoveMap78();
 
  private:
+  void SlowDoor(const char* nodeA, const char* nodeB, int32_t done, int32_t request, bool sound, int32_t defeat);
+  // A door turned by degrees that opens on request and closes on its flag;
+  // sign -1 turns the other way.
+  void TurnDoor(int32_t slot, const char* node, const char* axis, float sign, int32_t open, int32_t request,
+                int32_t close, int32_t steps, int32_t fastBelow, int32_t slowBelow, float snap);
   void FollowGate(int32_t flag);
   void TimedGate(int32_t done, int32_t request, float snapA, float snapB, float stepA, float stepB, int32_t defeat);
   void DrawModel(VtgPacket* packet);

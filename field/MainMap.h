@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+struct VtgFogDesc;
 struct VtgVector;
 
 namespace field {
@@ -41,5 +42,13 @@ const MapEntry& MapEntryFor(int32_t map, int32_t entry);
 // The node's translation in world axes, in one shared vector; null (with a
 // message) when the model has no such node.
 VtgVector* GetModelNodePosition(CTObj* object, const char* nodeName);
+// The guide particles along a part's "CHORUTEN_" nodes, in node order: a
+// node with '0' at index 14 sets the target of the ones after it; names
+// shorter than 15 characters are skipped. spawn may be null; returns the
+// number of particles asked for. target carries over between parts.
+using GuideSpawn = void (*)(const VtgVector& at, const VtgVector& target, void* context);
+int32_t ScanGuideNodes(CTBg* part, VtgVector* target, GuideSpawn spawn, void* context);
+// The loader's shared fog record.
+VtgFogDesc* MapFogRecord();
 
 }  // namespace field

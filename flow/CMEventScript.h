@@ -15,7 +15,9 @@ class CMBitReader;
 class CMBitWriter;
 class CMEventMngImp;
 class CMEventSceneSet;
+class CMEventStatus;
 class CMFacilityScreen;
+class COFieldGameProc;
 class CMLoadTaskImp;
 class CTEventZone;
 class CTObj;
@@ -163,6 +165,11 @@ class CMEventScript : public CMScriptRunner {
   void CmdNaviMap(int32_t op);
   void CmdFacility(int32_t op);
   void ReleaseWall(uint32_t*& slot);
+  // The player-status commands' helpers.
+  static bool HoldsReward(CMEventStatus* status, int32_t reward);
+  void ShowItemMessage(int32_t line, int32_t item);
+  void PlaySe77();
+  CTValObj* AdoptFieldObject(COFieldGameProc* game, int32_t kind) const;
   // One "ignored" line per opcode, the first time.
   void Ignore(int32_t op, const char* reason);
   uint8_t ignoredReported_[kLastCommand - kFirstCommand + 1] = {};

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdio>
 
+#include "core/CMMessageArg.h"
+#include "core/CMWString.h"
 #include "flow/CMEventMngImp.h"
 #include "flow/CMEventSceneSet.h"
 #include "flow/CMEventScript.h"
@@ -13,14 +15,18 @@
 #include "flow/CMScriptTask.h"
 #include "flow/COFieldGameProc.h"
 #include "flow/COGameHostProc.h"
+#include "flow/EventIdKind.h"
 #include "iface/CMCameraMng.h"
 #include "iface/CMEventFlags.h"
+#include "iface/CMEventStatus.h"
 #include "iface/CMSaveImage.h"
+#include "iface/CMSoundMng.h"
 #include "iface/COFieldProc.h"
 #include "iface/CTValObj.h"
 #include "ui/CMMessage.h"
 #include "ui/CMTelop.h"
 #include "ui/CMTextResource.h"
+#include "ui/CMWindowMessage.h"
 #include "vtg/VtgMath.h"
 
 namespace {
@@ -246,11 +252,96 @@ void CMEventScript::CmdPlayer(int32_t op) {
     case 132:
       n_[0] = player && (player->IsDead() || player->GetState() == 123 || player->GetState() == 124) ? 1 : 0;
       return;
-    default:
-      // The status commands wait for the player's status to reach events.
-      Ignore(op, player ? "the player's status is not reachable yet" : "no player");
+    case 131:
+      if (!player) return Ignore(op, "no player");
+      player->SetStatusFlag10(GetIntArg(0) == 0);
       return;
+    default:
+      break;
   }
+  CMEventStatus* status = GetEventStatus();
+  if (!status) return Ignore(op, "no player status");
+  // The script's elements 0..4 name the status's level bytes in this order.
+  static constexpr int32_t kElementByte[5] = {0, 2, 4, 3, 1};
+  const int32_t element = GetIntArg(0);
+  switch (op) {
+    case 118:
+      status->NotifyEquipChanged();
+      break;
+    case 120:
+      status->HealFully();
+      break;
+    case 121:
+      n_[0] = static_cast<int16_t>(status->GetLevel());
+      break;
+    case 122:
+      if (element < 0 || element > 4) return Ignore(op, "element out of range");
+      n_[0] = static_cast<int16_t>(status->GetElementLevel(kElementByte[element]));
+      break;
+    case 123:
+    case 124:
+      if (element < 0 || element > 4) return Ignore(op, "element out of range");
+      if (status->GetElementLevel(kElementByte[element]) == 0) status->LearnElement(kElementByte[element]);
+      break;
+    case 125: {
+      const int32_t reward = GetIntArg(0);
+      n_[0] = status->GiveReward(reward, 1) != 0 ? 1 : 0;
+      ShowItemMessage(0, reward);
+      PlaySe77();
+      break;
+    }
+    case 126:
+      n_[0] = HoldsReward(status, GetIntArg(0)) ? 1 : 0;
+      break;
+    case 127: {
+      status->ConfiscateTechnique();
+      const int32_t t = status->GetConfiscatedTechnique();
+      if (t != 0) ShowItemMessage(1, t + 75);
+      break;
+    }
+    default: {  // 128
+      const int32_t t = status->GetConfiscatedTechnique();
+      if (t == 0) break;
+      ShowItemMessage(2, t + 75);
+      PlaySe77();
+      status->ReturnConfiscatedTechnique();
+      break;
+    }
+  }
+}
+
+bool CMEventScript::HoldsReward(CMEventStatus* status, int32_t reward) {
+  if (reward - 296 >= 0 && reward - 296 <= 4) return status->GetChainLength(reward - 246) > 0;
+  if (reward - 245 >= 0 && reward - 245 <= 48) return status->GetChainLength(reward - 245) > 0;
+  // An empty pouch entry reads as item 0: nothing is held as reward 0.
+  if (reward <= 0) return false;
+  for (int32_t e = 0; e < 30; ++e)
+    if (status->GetPouchItem(e) == reward) return true;
+  return false;
+}
+
+// Template (8, line) with the item's name, read out by itself after 60 frames.
+void CMEventScript::ShowItemMessage(int32_t line, int32_t item) {
+  CMWString name;
+  CMWString text;
+  CMTextResource* texts = GetTextResource();
+  if (CMMessage* messages = texts ? texts->GetMessage() : nullptr) {
+    messages->GetItemText(&name, item, 1);
+    static const uint16_t kEmpty[1] = {0};
+    CMMessageArg arg;
+    arg.Init();
+    arg.SetText(name.GetText() ? name.GetText() : kEmpty);
+    text.Format(messages->GetMessage(8, static_cast<uint32_t>(line)), &arg, 1);
+  }
+  SetWaitTask(new CMEventMessageTask(this, text.GetText()));
+  if (CMWindowMessage* w = GetMessageWindow()) {
+    w->SetVoiceMode(false);
+    w->SetAutoAdvance(60);
+  }
+}
+
+void CMEventScript::PlaySe77() {
+  if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(77);
 }
 
 void CMEventScript::CmdState(int32_t op) {
@@ -460,16 +551,19 @@ void CMEventScript::CmdObject(int32_t op) {
       const int32_t kind = GetIntArg(1);
       const VtgVector p{GetFloatArg(2), GetFloatArg(3), GetFloatArg(4), 1.0f};
       const float yaw = GetFloatArg(5) * 3.14159265358979f * 2.0f / 360.0f;
-      // The map data's adoption flags are not reachable yet: every kind is created.
-      if (op == 133) {
+      COFieldProc* field = game->GetField();
+      if (CTValObj* adopted = AdoptFieldObject(game, kind)) {
+        o.BindActor(kind, adopted);
+      } else if (op == 133) {
         if (kind == 1) {
-          Ignore(op, "the field does not offer its character packs yet");
+          if (field) field->LoadCharacterPack(2);
         } else if (kind == 136 || kind == 137) {
           o.BindModel(kind, game->CreateStageModel(kind, &p));
         } else {
           o.BindActor(kind, dynamic_cast<CTValObj*>(game->CreateNpc(kind, &p, yaw)));
         }
       } else {
+        if ((kind < 69 || kind > 116) && field) field->LoadCharacterPack(static_cast<int32_t>(EventIdToKind(kind)));
         o.BindActor(kind, dynamic_cast<CTValObj*>(game->CreatePartyMember(kind, &p, yaw)));
       }
       o.SetCollisionFlag(bindFlag != 0);
@@ -601,6 +695,27 @@ void CMEventScript::CmdObject(int32_t op) {
       o.ThrowItem();
       break;  // 168
   }
+}
+
+// A map may place the scene's characters itself: its map data flags say
+// which kinds a scene takes over instead of creating them.
+CTValObj* CMEventScript::AdoptFieldObject(COFieldGameProc* game, int32_t kind) const {
+  static constexpr struct {
+    int32_t kind;
+    uint32_t bit;
+  } kAdoptable[] = {{1, 1u << 0}, {9, 1u << 1}, {20, 1u << 2}, {3, 1u << 3}, {12, 1u << 4}};
+  CMMapData* data = game->GetMapData();
+  const uint32_t* flags = data ? data->GetFlags() : nullptr;
+  if (!flags) return nullptr;
+  for (const auto& a : kAdoptable) {
+    if (a.kind != kind || !(*flags & a.bit)) continue;
+    auto* actor = dynamic_cast<CTValObj*>(FindFieldObjectByEventId(kind));
+    if (!actor) return nullptr;
+    if (kind == 12)
+      if (CTStatusView* status = actor->GetStatus()) status->Init(status->GetType(), 1);
+    return actor;
+  }
+  return nullptr;
 }
 
 void CMEventScript::CmdGimmick(int32_t op) {

@@ -262,7 +262,6 @@ int32_t COFieldGameProcImp::ExecFreePlay() {
   if (leaveRequested_) return 5;
   if (!field_) return 0;
   CMEventMng* events = GetEventMng();
-  StepPadWalkStandIn();
   if (events) events->SyncPlayerPosition();
   StepMusic();
   const uint32_t r = field_->Exec();

@@ -2,7 +2,6 @@
 #include "flow/FieldPlayStandIn.h"
 
 #include "core/CMBitStream.h"
-#include "core/CMPadMng.h"
 #include "flow/CMProc.h"
 #include "iface/CMMapDataSave.h"
 #include "iface/CTValObj.h"
@@ -43,7 +42,6 @@ class CKMovieProcStandIn final : public CMProc {
 void FieldPlayStandInWorld::Reset() {
   FieldPlayStandInWorld fresh;
   fresh.log = log;
-  fresh.padWalk = padWalk;
   fresh.makePlayer = makePlayer;
   fresh.dropPlayer = dropPlayer;
   *this = fresh;
@@ -145,19 +143,6 @@ COFieldPlayStandIn::~COFieldPlayStandIn() {
 uint32_t COFieldPlayStandIn::Exec() {
   ++steps;
   return Next(codes);
-}
-void StepPadWalkStandIn() {
-  if (!g_world.padWalk) return;
-  CTPlayer* player = GetPlayer();
-  CMPadState* pad = GetPadState(0);
-  if (!player || !pad) return;
-  const uint16_t held = pad->directions.current;
-  VtgVector* at = player->GetPosition();
-  if (!at) return;
-  if (held & kPadRight) at->x += 1.0f;
-  if (held & kPadLeft) at->x -= 1.0f;
-  if (held & kPadDown) at->z += 1.0f;
-  if (held & kPadUp) at->z -= 1.0f;
 }
 void COFieldPlayStandIn::Draw(VtgContext* context) {
   // The stand-in ground: a packet the queue sorts, nothing in it.

@@ -21,9 +21,6 @@ struct FieldPlayStandInWorld {
   int32_t currentMusic = 45;
   bool musicFading = false;
   int32_t movieFrames = 3;  // frames a movie "plays"
-  // The stand-in field walks the player by the d-pad, one unit a step on x
-  // and z, until the real field moves it (the start-up sets it).
-  bool padWalk = false;
   // The field brings the player; the start-up hands the player stand-in's.
   void (*makePlayer)() = nullptr;
   void (*dropPlayer)() = nullptr;
@@ -107,8 +104,3 @@ class COFieldPlayStandIn final : public COFieldPlay {
  private:
   uint8_t inputLock_ = 0;
 };
-
-// Until the hero figure walks the field's player, free play moves the player
-// by the d-pad when padWalk is set: one unit a step on x (RIGHT +) and z
-// (DOWN +), without collision.
-void StepPadWalkStandIn();

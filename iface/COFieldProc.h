@@ -51,6 +51,9 @@ class COFieldProc {
   // The word the field's step returns to the field game process (1: the
   // player has reached a map exit).
   virtual void SetResult(int32_t code) { (void)code; }
+  // Loads character n's weapon package (a number outside the field's table
+  // loads nothing); a field without the table does nothing.
+  virtual void LoadCharacterPack(int32_t character) { (void)character; }
   // A wall record put into the hit list at the point, facing the normal: the
   // record's flag word (bit 0 active: clearing it makes the field drop the
   // record), or null when none was made.

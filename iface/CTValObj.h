@@ -69,6 +69,12 @@ class CTValObj : public CTObj {
   virtual void ClearSwordPropFlag() = 0;
   virtual void ThrowItem() = 0;
   virtual void RequestRemove() = 0;
+  // Bit 0x10 of the parameter object's third flag word; the new word. The
+  // actor base keeps that word; actors without it answer 0.
+  virtual uint32_t SetStatusFlag10(bool on) {
+    (void)on;
+    return 0;
+  }
 };
 
 class CTPlayer : public CTValObj {

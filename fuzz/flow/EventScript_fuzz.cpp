@@ -4,7 +4,8 @@
 // whose first byte is 0xEC is read as command lines instead: each opcode
 // 0..300 with integer, float and string arguments, with or without a scene
 // set (bit 0 of the second byte) and a field game process with a field
-// (bit 1), over the camera manager and the recording effect manager.
+// (bit 1), over the camera manager and the recording effect manager; bit 2
+// puts the rules' player status behind the status commands.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,9 @@
 #include "flow/CMEventMng.h"
 #include "flow/CMEventScript.h"
 #include "flow/COFieldGameProc.h"
+#include "iface/CMEventStatus.h"
+#include "rules/CMEventStatusImp.h"
+#include "rules/CTCharStatus.h"
 #include "tests/common/SoundMngFake.h"
 #include "tests/flow/FieldDouble.h"
 #include "ui/CMWindowNaviMap.h"
@@ -99,6 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     game = std::make_unique<FuzzFieldGame>();
     COFieldGameProc::SetInstance(game.get());
   }
+  // Bit 2: the status commands change the rules' player status.
+  std::unique_ptr<CTCharStatus> status;
+  if (size >= 2 && data[0] == 0xEC && (data[1] & 4) != 0) {
+    status = std::make_unique<CTCharStatus>(kPlayerTypeId, 0);
+    BindEventStatus(GetPlayerEventStatus);
+  }
   bool sceneSet = true;
   std::vector<char> text(data, data + size);
   if (size >= 2 && data[0] == 0xEC) {
@@ -149,5 +159,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CMEventMng::Destroy();
   if (game) COFieldGameProc::SetInstance(nullptr);
+  BindEventStatus(nullptr);
   return 0;
 }

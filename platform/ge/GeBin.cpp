@@ -34,8 +34,11 @@ void Triangle(const RasterContext& rc, const ClipState& cs, const BinState& bs, 
 }
 
 // Triangle() with each vertex's screen position and inside test known.
+// With fixed, the fixed-point positions too: a triangle off the drawing
+// area costs no more than the look at them.
 void KnownTriangle(const RasterContext& rc, const ClipState& cs, const BinState& bs, const ClipVertex* v,
-                   const ScreenVertex* sv, const uint8_t* inside, uint32_t a, uint32_t b, uint32_t c) {
+                   const ScreenVertex* sv, const uint8_t* inside, const FixedXY* fixed, uint32_t a, uint32_t b,
+                   uint32_t c) {
   if (!(inside[a] && inside[b] && inside[c])) {
     Triangle(rc, cs, bs, v[a], v[b], v[c]);
     return;
@@ -44,7 +47,14 @@ void KnownTriangle(const RasterContext& rc, const ClipState& cs, const BinState&
     float area = 0.0f + Area(sv[a], sv[b], sv[c]);
     if (area == 0.0f || (area > 0.0f) == bs.keepCcw) return;
   }
-  DrawTriangle(rc, sv[a], sv[b], sv[c], bs.flat ? &sv[c] : nullptr);
+  const ScreenVertex* flat = bs.flat ? &sv[c] : nullptr;
+  if (!fixed) {
+    DrawTriangle(rc, sv[a], sv[b], sv[c], flat);
+    return;
+  }
+  if (TriangleMissesTarget(rc, fixed[a], fixed[b], fixed[c])) return;
+  const FixedXY at[3] = {fixed[a], fixed[b], fixed[c]};
+  DrawTriangle(rc, sv[a], sv[b], sv[c], flat, at);
 }
 
 void Line(const RasterContext& rc, const ClipState& cs, const BinState& bs, ClipVertex a, ClipVertex b) {
@@ -65,7 +75,7 @@ void BuildBinState(const Regs& r, bool through, BinState& s) {
 }
 
 bool DrawPrimitives(const RasterContext& rc, const ClipState& cs, const BinState& bs, uint8_t prim, const ClipVertex* v,
-                    uint32_t n, const ScreenVertex* screen, const uint8_t* inside) {
+                    uint32_t n, const ScreenVertex* screen, const uint8_t* inside, const FixedXY* fixed) {
   auto spent = [&rc] { return rc.stats->visited >= rc.visitLimit; };
   switch (prim) {
     case kPoints:
@@ -85,7 +95,7 @@ bool DrawPrimitives(const RasterContext& rc, const ClipState& cs, const BinState
     case kTriangles:
       if (screen) {
         for (uint32_t i = 0; i + 2 < n && !spent(); i += 3)
-          KnownTriangle(rc, cs, bs, v, screen, inside, i, i + 1, i + 2);
+          KnownTriangle(rc, cs, bs, v, screen, inside, fixed, i, i + 1, i + 2);
         break;
       }
       for (uint32_t i = 0; i + 2 < n && !spent(); i += 3) Triangle(rc, cs, bs, v[i], v[i + 1], v[i + 2]);

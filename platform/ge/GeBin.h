@@ -30,8 +30,10 @@ struct BinState {
 void BuildBinState(const Regs& r, bool through, BinState& s);
 
 // False when the context's visit limit stopped the draw before its end.
-// screen and inside, when given, are each vertex's ToScreen() and Inside().
+// screen and inside, when given, are each vertex's ToScreen() and Inside();
+// fixed, when given with them, each screen position's ToFixed().
 bool DrawPrimitives(const RasterContext& rc, const ClipState& cs, const BinState& bs, uint8_t prim, const ClipVertex* v,
-                    uint32_t count, const ScreenVertex* screen = nullptr, const uint8_t* inside = nullptr);
+                    uint32_t count, const ScreenVertex* screen = nullptr, const uint8_t* inside = nullptr,
+                    const FixedXY* fixed = nullptr);
 
 }  // namespace ge

@@ -206,16 +206,16 @@ constexpr int kLanes = 8;
 }  // namespace
 
 void TransformPlain(const TransformState& t, const ClipState& s, const uint8_t* const* v, int n, ClipVertex* clip,
-                    ScreenVertex* screen, uint8_t* inside) {
+                    ScreenVertex* screen, uint8_t* inside, FixedXY* fixed) {
 #if defined(GE_PLAIN_EIGHT)
   // The span path's choice of instruction set holds for the vertices too.
   SpanPath p = ActiveSpanPath();
   if (p == SpanPath::kAvx2 || p == SpanPath::kAvx512) {
-    eight::TransformPlainLanes(t, s, v, n, clip, screen, inside);
+    eight::TransformPlainLanes(t, s, v, n, clip, screen, inside, fixed);
     return;
   }
 #endif
-  four::TransformPlainLanes(t, s, v, n, clip, screen, inside);
+  four::TransformPlainLanes(t, s, v, n, clip, screen, inside, fixed);
 }
 
 }  // namespace ge

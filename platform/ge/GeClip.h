@@ -2,6 +2,9 @@
 // projection to pixels (viewport, screen offset, depth mapping).
 #pragma once
 
+#include <cmath>
+#include <cstdint>
+
 #include "platform/ge/GeRegs.h"
 #include "platform/ge/GeTransform.h"
 
@@ -44,13 +47,31 @@ bool Inside(const ClipState& s, const ClipVertex& v);
 
 void ToScreen(const ClipState& s, const ClipVertex& in, ScreenVertex& out);
 
+// A screen position in the rasteriser's 12.4 fixed point: v * 16 rounded
+// half away from zero, lround() without the library call (in double,
+// |f| + 0.5 is exact here and truncating it rounds).
+inline int64_t ToFixed(float v) {
+  float f = v * 16.0f;
+  if (!(std::fabs(f) < 1073741824.0f)) return static_cast<int64_t>(std::lround(f));
+  double d = f;
+  return static_cast<int64_t>(d + std::copysign(0.5, d));
+}
+
+// A vertex's screen x and y as ToFixed() gives them.
+struct FixedXY {
+  int32_t x, y;
+};
+
 // True for the state most draws are made in: float positions (and texture
 // coordinates), an 8888 colour or none, no weights or morphing, no
 // lighting, texture coordinates as given, not through mode.
 bool PlainVertices(const TransformState& t);
 // For such a draw: FetchTransform(), Inside() and ToScreen() of the n
-// vertices at v[0..n), four at a time, with the same operations.
+// vertices at v[0..n), four at a time, with the same operations; and, when
+// fixed is given, each screen position's ToFixed(). The clip vertex is
+// stored only where a list of triangles may read it: for every vertex
+// within two places of one that is not inside.
 void TransformPlain(const TransformState& t, const ClipState& s, const uint8_t* const* v, int n, ClipVertex* clip,
-                    ScreenVertex* screen, uint8_t* inside);
+                    ScreenVertex* screen, uint8_t* inside, FixedXY* fixed = nullptr);
 
 }  // namespace ge

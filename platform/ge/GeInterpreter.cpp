@@ -297,14 +297,14 @@ bool Engine::ChargeVertices(uint64_t n) {
 }
 
 void Engine::RunPipeline(uint8_t prim, const ClipVertex* v, uint32_t count, const ScreenVertex* screen,
-                         const uint8_t* inside) {
+                         const uint8_t* inside, const FixedXY* fixed) {
   if (!targetOk_) {
     Error(GeError::kBadTarget, regs_.cmd[kFbp]);
     return;
   }
   ShadeCache shade;
   RasterContext rc{&pixel_, &sample_, &stats_, visitLimit_, &shade};
-  if (!DrawPrimitives(rc, clip_, bin_, prim, v, count, screen, inside)) {
+  if (!DrawPrimitives(rc, clip_, bin_, prim, v, count, screen, inside, fixed)) {
     Error(GeError::kWorkExceeded, opAddr_);
     result_.end = RunEnd::kError;
     stop_ = true;
@@ -335,7 +335,7 @@ void Engine::CmdPrim(uint32_t arg) {
   bool plain = prim == kTriangles && PlainVertices(transform_);
   if (plain) {
     screenVerts_.resize(clipVerts_.size()), insideVerts_.resize(clipVerts_.size());
-    vertexAt_.resize(clipVerts_.size());
+    vertexAt_.resize(clipVerts_.size()), fixedVerts_.resize(clipVerts_.size());
   }
   const uint32_t stride = transform_.layout.stride;
   for (uint32_t at = 0; at < count && !stop_; at += block) {
@@ -343,8 +343,8 @@ void Engine::CmdPrim(uint32_t arg) {
     if (plain) {
       for (uint32_t i = 0; i < n; ++i) vertexAt_[i] = src.v + static_cast<size_t>(src.Index(at + i)) * stride;
       TransformPlain(transform_, clip_, vertexAt_.data(), static_cast<int>(n), clipVerts_.data(), screenVerts_.data(),
-                     insideVerts_.data());
-      RunPipeline(prim, clipVerts_.data(), n, screenVerts_.data(), insideVerts_.data());
+                     insideVerts_.data(), fixedVerts_.data());
+      RunPipeline(prim, clipVerts_.data(), n, screenVerts_.data(), insideVerts_.data(), fixedVerts_.data());
       continue;
     }
     for (uint32_t i = 0; i < n; ++i) FetchTransform(transform_, src.v, src.Index(at + i), clipVerts_[i]);

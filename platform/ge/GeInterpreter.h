@@ -172,7 +172,7 @@ class Engine {
   // Counts n more vertices against the budget; false (list ended) when over.
   bool ChargeVertices(uint64_t n);
   void RunPipeline(uint8_t prim, const ClipVertex* v, uint32_t count, const ScreenVertex* screen = nullptr,
-                   const uint8_t* inside = nullptr);
+                   const uint8_t* inside = nullptr, const FixedXY* fixed = nullptr);
   void DrawPatch(bool spline, uint32_t arg);
 
   Regs regs_;
@@ -212,6 +212,7 @@ class Engine {
   std::vector<ScreenVertex> screenVerts_;
   std::vector<uint8_t> insideVerts_;
   std::vector<const uint8_t*> vertexAt_;
+  std::vector<FixedXY> fixedVerts_;
   std::vector<ClipVertex> patchVerts_;
 };
 

@@ -75,7 +75,7 @@ class SpanShader {
   void Runs(const SpanRuns& r) {
     if (fused_) {
       RunFusedSpan(*fsp_, r);
-      for (int i = 0; i < r.count; ++i) rc_.stats->pixels += static_cast<uint64_t>(r.runs[i].n);
+      rc_.stats->pixels += r.pixels;
       return;
     }
     for (int i = 0; i < r.count; ++i) {
@@ -305,20 +305,19 @@ class CopyRows {
 
 void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b0, const ScreenVertex& c0,
                   const ScreenVertex* flat) {
+  const FixedXY at[3] = {{static_cast<int32_t>(ToFixed(a.x)), static_cast<int32_t>(ToFixed(a.y))},
+                         {static_cast<int32_t>(ToFixed(b0.x)), static_cast<int32_t>(ToFixed(b0.y))},
+                         {static_cast<int32_t>(ToFixed(c0.x)), static_cast<int32_t>(ToFixed(c0.y))}};
+  DrawTriangle(rc, a, b0, c0, flat, at);
+}
+
+void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b0, const ScreenVertex& c0,
+                  const ScreenVertex* flat, const FixedXY* at) {
   const PixelState& ps = *rc.pixel;
-  // lround() without the library call: in double, |f| + 0.5 is exact here
-  // and truncating it rounds half away from zero.
-  auto fx = [](float v) {
-    float f = v * 16.0f;
-    if (!(std::fabs(f) < 1073741824.0f)) return static_cast<int64_t>(std::lround(f));
-    // Truncating d + 0.5 with d's sign is truncating |d| + 0.5 with the sign put back.
-    double d = f;
-    return static_cast<int64_t>(d + std::copysign(0.5, d));
-  };
-  int64_t X0 = fx(a.x), Y0 = fx(a.y);
+  int64_t X0 = at[0].x, Y0 = at[0].y;
   const ScreenVertex* pb = &b0;
   const ScreenVertex* pc = &c0;
-  int64_t X1 = fx(pb->x), Y1 = fx(pb->y), X2 = fx(pc->x), Y2 = fx(pc->y);
+  int64_t X1 = at[1].x, Y1 = at[1].y, X2 = at[2].x, Y2 = at[2].y;
   int64_t area = (X1 - X0) * (Y2 - Y0) - (Y1 - Y0) * (X2 - X0);
   if (area == 0) return;
   if (area < 0) {
@@ -336,6 +335,15 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   int maxY = static_cast<int>(std::min<int64_t>(ps.y1, (std::max({Y0, Y1, Y2}) + 15) >> 4));
   if (minX > maxX || minY > maxY) return;
   rc.stats->visited += static_cast<uint64_t>(maxX - minX + 1) * static_cast<uint64_t>(maxY - minY + 1);
+  // The rows' first pixels, and a little past their ends where the next
+  // triangle of a mesh is likely drawn, are asked for while the setup runs:
+  // the target is too large to stay in cache from one frame to the next.
+  if (ps.fbFormat == 3)
+    for (int y = minY; y <= maxY; ++y) {
+      const uint8_t* row = ps.fb + static_cast<size_t>(y) * ps.fbStride * 4;
+      __builtin_prefetch(row + static_cast<size_t>(minX) * 4, 1);
+      __builtin_prefetch(row + (static_cast<size_t>(maxX) + 16) * 4, 1);
+    }
 
   // Edge k is opposite vertex k; E >= 0 inside, E == 0 counts on top and left edges.
   struct Edge {
@@ -367,17 +375,9 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   float dx[kSlots], dy[kSlots];
   // Planes no stage reads stay zero: texture coordinates without a texture,
   // the secondary colour unless it is added on its own, fog without fog.
-  bool used[kAttrs] = {true,
-                       ps.texture,
-                       ps.texture,
-                       true,
-                       true,
-                       true,
-                       true,
-                       ps.separateSpecular,
-                       ps.separateSpecular,
-                       ps.separateSpecular,
-                       ps.fog};
+  // Flat shading sets the colour planes from the flat vertex below.
+  bool shaded = !flat, spec = shaded && ps.separateSpecular;
+  bool used[kAttrs] = {true, ps.texture, ps.texture, shaded, shaded, shaded, shaded, spec, spec, spec, ps.fog};
   for (int i = 0; i < kAttrs; ++i) {
     if (!used[i]) {
       dx[i] = dy[i] = base.attr[i] = 0.0f;
@@ -434,32 +434,55 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
       bd.dq = floorDiv(sy, a), bd.dr = sy - bd.dq * a;
     }
   }
+  // Bounds by side: a triangle has one or two on each side and at most one
+  // edge along the rows, and each mix has its own loop (negative: counted).
+  Bound loB[3], hiB[3], rowB[3];
+  int nLo = 0, nHi = 0, nRow = 0;
+  for (const Bound& bd : bound) (bd.side > 0 ? loB[nLo++] : bd.side < 0 ? hiB[nHi++] : rowB[nRow++]) = bd;
   SpanRun runs[kMaxRows];
   int count = 0;
-  for (int y = minY; y <= maxY; ++y) {
-    // Coverage of a row is one run (the triangle is convex): where every
-    // edge function is >= 0.
-    int64_t lo = minX, hi = maxX;
-    for (Bound& bd : bound) {
-      if (bd.side > 0) {
+  uint64_t pixels = 0;
+  auto rows = [&]<int kLo, int kHi, int kRow>() {
+    for (int y = minY; y <= maxY; ++y) {
+      // Coverage of a row is one run (the triangle is convex): where every
+      // edge function is >= 0.
+      int64_t lo = minX, hi = maxX;
+      for (int i = 0; i < (kLo < 0 ? nLo : kLo); ++i) {
+        Bound& bd = loB[i];
         lo = std::max(lo, minX + bd.q);
         // -v grows by -stepY: q * step - r keeps it with r in [0, step).
         int64_t r = bd.r - bd.dr, q = bd.q + bd.dq;
         bool under = r < 0;
         bd.q = under ? q + 1 : q, bd.r = under ? r + bd.step : r;
-      } else if (bd.side < 0) {
+      }
+      for (int i = 0; i < (kHi < 0 ? nHi : kHi); ++i) {
+        Bound& bd = hiB[i];
         hi = std::min(hi, minX + bd.q);
         int64_t r = bd.r + bd.dr, q = bd.q + bd.dq;
         bool over = r >= bd.step;
         bd.q = over ? q + 1 : q, bd.r = over ? r - bd.step : r;
-      } else {
-        if (bd.v < 0) hi = lo - 1;
-        bd.v += bd.stepY;
+      }
+      // An edge along the rows takes the whole row or none of it.
+      bool none = false;
+      for (int i = 0; i < (kRow < 0 ? nRow : kRow); ++i) {
+        none = none || rowB[i].v < 0;
+        rowB[i].v += rowB[i].stepY;
+      }
+      if (lo <= hi && !none) {
+        runs[count++] = {static_cast<int>(lo), y, static_cast<int>(hi - lo + 1)};
+        pixels += static_cast<uint64_t>(hi - lo + 1);
       }
     }
-    if (lo <= hi) runs[count++] = {static_cast<int>(lo), y, static_cast<int>(hi - lo + 1)};
-  }
-  sh.Runs({base.attr, dx, dy, minX, minY, runs, count});
+  };
+  if (nLo == 1 && nHi == 1 && nRow == 1)
+    rows.template operator()<1, 1, 1>();
+  else if (nLo == 2 && nHi == 1 && nRow == 0)
+    rows.template operator()<2, 1, 0>();
+  else if (nLo == 1 && nHi == 2 && nRow == 0)
+    rows.template operator()<1, 2, 0>();
+  else
+    rows.template operator()<-1, -1, -1>();  // counts known only here
+  sh.Runs({base.attr, dx, dy, minX, minY, runs, count, pixels});
 }
 
 void DrawSprite(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b) {

@@ -58,6 +58,7 @@ struct SpanRuns {
   int x0, y0;
   const SpanRun* runs;
   int count;
+  uint64_t pixels;  // the runs' lengths summed
 };
 
 // Draws the runs; the general shader gives the same pixels.

@@ -121,7 +121,7 @@ TEST_F(RoomFixture, CeilingHoldsARisingActorWithoutTakingItsSpeed) {
 
 TEST_F(RoomFixture, ActorThatAsksForRemovalFinishesItsFrame) {
   struct Leaver final : actors::CTValObj {
-    Leaver() : actors::CTValObj(nullptr, nullptr, nullptr, 0) {}
+    Leaver() : actors::CTValObj(nullptr, nullptr, nullptr, 0) { rec.state = 102; }
     void RunClassState(actors::ActorRecord& r) override { r.flags |= actors::AF_REMOVE; }
   };
   auto a = std::make_unique<Leaver>();

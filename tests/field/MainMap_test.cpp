@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "NodeModel.h"
 #include "core/PowerState.h"
 #include "field/CMMapDataImp.h"
 #include "field/COFieldProcImp.h"
@@ -304,6 +306,210 @@ TEST(BgHandlers, TimedGatesSlide61TimesThenSetTheirDefeatFlag) {
     SetDefeatFlag(c.defeat, false);
     FreeSaveBlock();
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainMap, LaterMapsLookUpTheirGimmicksAndPlaceTheirExtras) {
+  struct Case {
+    uint16_t map, entry;
+    std::vector<int32_t> flags;
+    std::vector<std::string> names;  // looked up, in this order
+    uint32_t overlays, backgrounds;  // list lengths, the parts included
+  };
+  const Case cases[] = {
+      {80, 0, {}, {"gnb_00.vtr", "nm2_close_c.vtc", "nm2_openx_c.vtc", "nm2_close_s.vtc", "nm2_openx_s.vtc"}, 0, 2},
+      {63, 0, {}, {"suk_battle.vtc", "suk_kasan.vtr"}, 1, 2},
+      {46, 0, {375}, {"tf3_baria.vtc", "tf3_doorx.vtc", "tf3_pnaka.vtr"}, 0, 1 + 5},
+      {12, 2, {}, {"shn_main2.vtr", "shn_main2.vtc", "shn_battle.vtc"}, 0, 2},
+      {16, 2, {}, {"sdt_main2.vtr", "sdt_main2.vtc"}, 0, 2},
+      {44, 0, {}, {"hl_umix2.vtr", "hl_gekyu.vtr", "hl_hansa.vtr"}, 2, 2},
+      {29, 0, {}, {"ck3_door.vtc", "ban_main3.vtr", "ban_main4.vtr"}, 0, 3 + 2},
+      {61, 0, {}, {"tum_kotou.vtr", "tum_Asima.vtr", "tum_Esima.vtr", "tk1_kobun_01.vtr"}, 0, 1 + 12},
+      {26, 0, {416}, {"ss2_ainxx.vtc"}, 0, 1},
+      {25, 0, {409}, {"bya_01.vtr", "ck2_battle.vtc", "ck2_door.vtc"}, 0, 2},
+      {30, 0, {483, 485}, {"xx_ship2.vtr", "tk1_kobun_02.vtr"}, 0, 3},
+      {39, 0, {}, {"tf2_dorup.vtc", "tf2_dordw.vtc"}, 0, 1},
+      {48, 0, {}, {"ns2_dorn1.vtc", "ns2_dors2.vtc", "ns2_cdeck.vtc"}, 0, 1},
+      {78, 0, {}, {"ck5_kasan.vtr"}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.map);
+    for (int32_t flag : c.flags) SetEventFlag(flag);
+    std::vector<COFieldProcImp::MapLookup> log;
+    COFieldProcImp::SetLookupLog(&log);
+    COFieldProcImp* f = Make(c.map, c.entry);
+    COFieldProcImp::SetLookupLog(nullptr);
+    size_t at = 0;
+    for (const std::string& name : c.names) {
+      while (at < log.size() && log[at].name != name) ++at;
+      EXPECT_LT(at, log.size()) << name;
+    }
+    EXPECT_EQ(f->GetOverlayList()->count, c.overlays);
+    EXPECT_EQ(f->GetBackgroundList()->count, c.backgrounds);
+    CTBg* p0 = field::MainMapParts[0];
+    switch (c.map) {
+      case 80:
+        ASSERT_NE(p0->linkedObject, nullptr);
+        EXPECT_EQ(p0->linkedObject->alpha, 0.0f) << "hidden set piece";
+        EXPECT_FLOAT_EQ(p0->linkedObject->rotation.y, 3.14159265f);
+        EXPECT_FLOAT_EQ(p0->linkedObject->scale.x, 0.1f);
+        EXPECT_TRUE(p0->posedNodeFlag);
+        break;
+      case 46:
+        for (int i = 0; i < 5; ++i) {
+          EXPECT_EQ(p0->gimmickSlots[i], nullptr);
+          EXPECT_NE(p0->propSlots[i], nullptr);
+        }
+        break;
+      case 12:
+      case 16:
+        EXPECT_EQ(f->fogRecord, nullptr);
+        EXPECT_EQ(p0->alpha, 0.0f);
+        EXPECT_FLOAT_EQ(f->ambientCurrent.r, c.map == 12 ? 1.0f : field::MapEnvFor(c.map).ambient[0]);
+        break;
+      case 44:
+        ASSERT_NE(field::MainMapParts[7], nullptr);
+        EXPECT_EQ(field::MainMapParts[7]->alpha, 0.0f) << "hidden unless 367";
+        EXPECT_EQ(field::MainMapParts[7]->handlerMap, 44);
+        break;
+      case 29:
+        EXPECT_EQ(f->partCount, 3);
+        for (int i = 1; i <= 4; ++i) EXPECT_EQ(field::MainMapParts[i]->alpha, 0.0f) << i;
+        break;
+      case 61:
+        for (int i = 0; i <= 10; ++i) EXPECT_NE(p0->linkedObjects[i], nullptr) << i;
+        ASSERT_NE(p0->linkedObject, nullptr);
+        EXPECT_FLOAT_EQ(p0->linkedObject->position.z, -1900.0f);
+        break;
+      case 26:
+        EXPECT_NE(p0->record, nullptr) << "the moving matrix";
+        break;
+      case 25:
+        EXPECT_NE(p0->linkedObject, nullptr);
+        break;
+      default:
+        break;
+    }
+    delete f;
+    field_ = nullptr;
+    for (int32_t flag : c.flags) ClearEventFlag(flag);
+  }
+}
+
+TEST_F(MainMap, MapSeventyNineOpensTheLastSealsWay) {
+  Make(79, 0);
+  EXPECT_TRUE(TestEventFlag(372));
+}
+
+TEST_F(MainMap, SetPiecesByIdAndTheMissingOnes) {
+  COFieldProcImp* f = Make(10, 0);
+  const uint32_t before = f->GetBackgroundList()->count;
+  for (int32_t id : {91, 92, 94, 95, 0, 93}) {
+    SCOPED_TRACE(id);
+    const VtgVector at{1, 2, 3, 1};
+    CTBg* piece = f->CreateSetPieceModel(id, 1, &at);
+    ASSERT_NE(piece, nullptr);
+    EXPECT_EQ(piece->model, nullptr) << "no pack: nothing to draw";
+    EXPECT_EQ(piece->position.z, 3.0f);
+    EXPECT_FLOAT_EQ(piece->scale.y, 0.1f);
+    EXPECT_TRUE(piece->litFlag);
+    EXPECT_TRUE(piece->posedNodeFlag);
+    piece->Update();
+    piece->DrawOpaque(nullptr);
+  }
+  EXPECT_EQ(f->GetBackgroundList()->count, before + 6);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainMap, SceneryGimmicksShareOnePlaceholderAndShipsAreScenery) {
+  COFieldProcImp* f = Make(10, 0);
+  const uint32_t objects = f->GetObjectList()->count;
+  struct Case {
+    int32_t id;
+    bool scenery;
+  };
+  for (const Case& c : {Case{765, true},
+                        {766, true},
+                        {703, true},
+                        {769, true},
+                        {707, false},
+                        {688, false},
+                        {660, false},
+                        {702, false},
+                        {770, false},
+                        {-1, false}}) {
+    SCOPED_TRACE(c.id);
+    const VtgVector at{float(c.id), 0, 5, 1};
+    EXPECT_EQ(f->LoadSceneryGimmick(c.id, &at, 0.5f), c.scenery);
+  }
+  // Four plain objects without models: the one placeholder, listed once,
+  // standing where it was last asked for.
+  ASSERT_NE(f->placeholderObject, nullptr);
+  EXPECT_EQ(f->GetObjectList()->count, objects + 1);
+  EXPECT_EQ(f->placeholderObject->position.x, 769.0f);
+  EXPECT_FLOAT_EQ(f->placeholderObject->scale.x, 0.2f);
+  EXPECT_FLOAT_EQ(f->placeholderObject->rotation.y, 0.5f);
+  EXPECT_EQ(f->CreateMapObject("xx_tento_x"), f->placeholderObject);
+  // Ships are their own objects, even without their model.
+  const VtgVector at{1, 2, 3, 1};
+  EXPECT_TRUE(f->LoadSceneryGimmick(708, &at, 0.0f));
+  EXPECT_TRUE(f->LoadSceneryGimmick(709, &at, 0.0f));
+  EXPECT_EQ(f->GetObjectList()->count, objects + 3);
+}
+
+TEST_F(MainMap, BossStagePiecesByVariant) {
+  COFieldProcImp* f = Make(10, 0);
+  for (uint8_t variant : {uint8_t(0), uint8_t(1), uint8_t(2), uint8_t(255)}) {
+    SCOPED_TRACE(int(variant));
+    std::vector<COFieldProcImp::MapLookup> log;
+    COFieldProcImp::SetLookupLog(&log);
+    const uint32_t before = f->GetBackgroundList()->count;
+    const VtgVector at{4, 5, 6, 1};
+    CTBg* piece = f->LoadBossStage(variant, &at);
+    COFieldProcImp::SetLookupLog(nullptr);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].name, variant == 0 ? "ban_00.vtr" : "ban_01.vtr");
+    EXPECT_EQ(f->GetBackgroundList()->count, before + 1);
+    EXPECT_TRUE(piece->posedNodeFlag);
+    EXPECT_EQ(piece->position.y, 5.0f);
+    EXPECT_EQ(piece->scale.x, 1.0f);
+    piece->Update();
+    piece->DrawOpaque(nullptr);  // no model: nothing drawn
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GuideNodes, TargetsComeFirstAndShortNamesAreSkipped) {
+  NodeModel nodes({"CHORUTEN_01_000", "CHORUTEN_01_001", "CHORUTEN_short", "door", "CHORUTEN_01_002", "CHORUTEN_02_000",
+                   "xCHORUTEN_02_01"},
+                  0, {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {6, 0, 0}, {7, 0, 0}});
+  CTBg* part = nodes.MakeBg();
+  struct Seen {
+    std::vector<float> at, target;
+  } seen;
+  auto spawn = [](const VtgVector& at, const VtgVector& target, void* context) {
+    auto* s = static_cast<Seen*>(context);
+    s->at.push_back(at.x);
+    s->target.push_back(target.x);
+  };
+  VtgVector target{0, 0, 0, 1};
+  EXPECT_EQ(field::ScanGuideNodes(part, &target, spawn, &seen), 3);
+  EXPECT_EQ(seen.at, (std::vector<float>{2, 5, 7}));
+  EXPECT_EQ(seen.target, (std::vector<float>{1, 1, 6}));
+  EXPECT_EQ(target.x, 6.0f) << "carried to the next part";
+  EXPECT_EQ(field::ScanGuideNodes(nullptr, &target, spawn, &seen), 0);
+  CTBg bare(nullptr);
+  EXPECT_EQ(field::ScanGuideNodes(&bare, &target, nullptr, nullptr), 0);
+  delete part;
 }
 
 }  // namespace

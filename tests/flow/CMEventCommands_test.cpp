@@ -9,6 +9,10 @@
 #include "flow/CMEventMngImp.h"
 #include "flow/CMEventSceneSet.h"
 #include "flow/CMEventTask.h"
+#include "flow/EventIdKind.h"
+#include "iface/EventStatusStandIn.h"
+#include "rules/CMEventStatusImp.h"
+#include "rules/CTCharStatus.h"
 
 namespace {
 
@@ -344,6 +348,239 @@ TEST_F(EventCommands, BadIndicesAndMissingTargetsAreIgnoredOncePerOpcode) {
   ::testing::internal::CaptureStderr();
   Run("61\n94\n182\n207\n209\n232\n249\n280\n300");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the player's status: the stand-in's record, the rules' own status ----
+
+class EventStatusCommands : public EventCommands {
+ protected:
+  void SetUp() override {
+    EventCommands::SetUp();
+    standIn = GetEventStatusStandIn();
+    standIn->Reset();
+    standIn->log = &log;
+  }
+  void TearDown() override {
+    standIn->Reset();
+    BindEventStatus(nullptr);
+    EventCommands::TearDown();
+  }
+  CMEventStatusStandIn* standIn = nullptr;
+};
+
+TEST_F(EventStatusCommands, StatusCommandsAskTheStandInAndAnswerInNZero) {
+  struct StatusRow {
+    const char* line;
+    void (*given)(CMEventStatusStandIn*);
+    const char* calls;  // the status's part of the log
+    int n0;             // -1: n0 keeps the 99 it starts with
+    bool message;       // a message task waits
+  };
+  const StatusRow rows[] = {
+      {"118", nullptr, "status.NotifyEquipChanged()", -1, false},
+      {"120", nullptr, "status.HealFully()", -1, false},
+      {"121", [](CMEventStatusStandIn* s) { s->level = 7; }, "", 7, false},
+      // Script element 1 is the third level byte; 4 is the second.
+      {"122 1", [](CMEventStatusStandIn* s) { s->elementLevel[2] = 3; }, "", 3, false},
+      {"122 4", [](CMEventStatusStandIn* s) { s->elementLevel[1] = 2; }, "", 2, false},
+      {"123 1", nullptr, "status.LearnElement(2)", -1, false},
+      {"124 3", [](CMEventStatusStandIn* s) { s->elementLevel[3] = 1; }, "", -1, false},
+      // 250 asks the chain list for chain 5, 298 for chain 52; 50 the pouch.
+      {"126 250", [](CMEventStatusStandIn* s) { s->chainLength[5] = 3; }, "status.GetChainLength(5)", 1, false},
+      {"126 298", [](CMEventStatusStandIn* s) { s->chainLength[5] = 3; }, "status.GetChainLength(52)", 0, false},
+      {"126 50", [](CMEventStatusStandIn* s) { s->pouch[29] = 50; }, "", 1, false},
+      {"126 51", [](CMEventStatusStandIn* s) { s->pouch[29] = 50; }, "", 0, false},
+      {"126 0", nullptr, "", 0, false},
+      {"125 12", nullptr, "status.GiveReward(12,1)", 1, true},
+      {"125 12", [](CMEventStatusStandIn* s) { s->rewardResult = 0; }, "status.GiveReward(12,1)", 0, true},
+      // Nothing to take: no message.
+      {"127", nullptr, "status.ConfiscateTechnique()", -1, false},
+      {"127", [](CMEventStatusStandIn* s) { s->toConfiscate = 9; }, "status.ConfiscateTechnique()", -1, true},
+      {"128", nullptr, "", -1, false},
+      {"128", [](CMEventStatusStandIn* s) { s->confiscated = 9; }, "status.ReturnConfiscatedTechnique()", -1, true},
+  };
+  for (const StatusRow& row : rows) {
+    standIn->Reset();
+    standIn->log = &log;
+    if (row.given) row.given(standIn);
+    sound->lastSe = -1;
+    Run(std::string("%n0 = 99\n") + row.line);
+    std::string calls;
+    for (size_t at = log.Text().find("status."); at != std::string::npos; at = log.Text().find("status.", at + 1)) {
+      const size_t end = log.Text().find(' ', at);
+      calls += (calls.empty() ? "" : " ") + log.Text().substr(at, end == std::string::npos ? end : end - at);
+    }
+    EXPECT_EQ(calls, row.calls) << row.line;
+    EXPECT_EQ(N(0), row.n0 < 0 ? 99 : row.n0) << row.line;
+    EXPECT_EQ(dynamic_cast<CMEventMessageTask*>(Script()->GetWaitTask()) != nullptr, row.message) << row.line;
+  }
+}
+
+TEST_F(EventStatusCommands, RewardAndReturnPlaySeventySevenConfiscationDoesNot) {
+  const struct {
+    const char* line;
+    int32_t confiscate;
+    int se;
+  } rows[] = {{"125 3", 0, 77}, {"127", 4, -1}, {"128", 4, 77}};
+  for (const auto& row : rows) {
+    standIn->Reset();
+    standIn->toConfiscate = standIn->confiscated = row.confiscate;
+    sound->lastSe = -1;
+    Run(row.line);
+    EXPECT_EQ(sound->lastSe, row.se) << row.line;
+    // The text is formatted here, not one of the message file's (group, index).
+    EXPECT_EQ(Script()->lastMessageGroup, -1) << row.line;
+  }
+  // The return hands the technique back after its message.
+  EXPECT_EQ(standIn->confiscated, 0);
+}
+
+TEST_F(EventStatusCommands, WithoutAPlayerStatusTheCommandsDoNothingAndSaySoOnce) {
+  BindEventStatus([]() -> CMEventStatus* { return nullptr; });
+  for (const char* line : {"118", "121", "125 3", "126 50", "127", "128"}) {
+    const std::string three = std::string("%n0 = 99\n") + line + "\n" + line + "\n" + line;
+    ::testing::internal::CaptureStderr();
+    Run(three);
+    for (int i = 0; i < 4; ++i) GetEventMng()->Update();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string op = std::string(line).substr(0, 3);
+    EXPECT_EQ(err, "event: opcode " + op + " ignored: no player status\n") << line;
+    EXPECT_EQ(N(0), 99) << line;
+    EXPECT_EQ(dynamic_cast<CMEventMessageTask*>(Script()->GetWaitTask()), nullptr) << line;
+  }
+  ::testing::internal::CaptureStderr();
+  Run("122 5\n122 -1\n123 9");
+  for (int i = 0; i < 4; ++i) GetEventMng()->Update();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "event: opcode 122 ignored: no player status\n"
+            "event: opcode 123 ignored: no player status\n");
+  BindEventStatus(nullptr);
+  ::testing::internal::CaptureStderr();
+  Run("%n0 = 99\n122 5\n122 -1\n124 5");
+  for (int i = 0; i < 4; ++i) GetEventMng()->Update();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "event: opcode 122 ignored: element out of range\n"
+            "event: opcode 124 ignored: element out of range\n");
+  EXPECT_EQ(N(0), 99);
+  EXPECT_EQ(log.Text().find("status.LearnElement"), std::string::npos) << log.Text();
+}
+
+// The rules' player status behind the interface, as the start-up binds it.
+TEST_F(EventStatusCommands, TheRulesPlayerStatusChangesAndAnswers) {
+  BindEventStatus(GetPlayerEventStatus);
+  CTCharStatus status(kPlayerTypeId, 0);
+  ASSERT_EQ(GetPlayerStatus(), &status);
+  status.hp = 1.0f;
+  status.elementLevel[2] = 0;
+  status.elementLevel[4] = 2;
+  Run("120\n123 1\n124 2\n121\n");
+  EXPECT_FLOAT_EQ(status.hp, static_cast<float>(status.maxHp));
+  EXPECT_EQ(status.elementLevel[2], 1);
+  EXPECT_EQ(status.elementLevel[4], 2) << "a learned element keeps its level";
+  EXPECT_EQ(N(0), status.level);
+  Run("122 2");
+  EXPECT_EQ(N(0), 2);
+  Run("118");
+  EXPECT_TRUE(status.TakeEquipChanged());
+
+  // A reward reaches the pouch, a chain reward the chain list.
+  Run("126 50");
+  EXPECT_EQ(N(0), 0);
+  Run("125 50");
+  EXPECT_EQ(N(0), 1);
+  Run("126 50");
+  EXPECT_EQ(N(0), 1);
+  Run("126 250");
+  EXPECT_EQ(N(0), 0);
+  Script()->SetWaitTask(nullptr);
+  Run("125 250\n");
+  EXPECT_EQ(N(0), 1);
+  Run("126 250");
+  EXPECT_EQ(N(0), 1);
+}
+
+TEST_F(EventStatusCommands, FlagTenOfThePlayerFollowsTheArgument) {
+  class FlagPlayer final : public ActorStandIn<CTPlayer> {
+   public:
+    void SetEventByte(uint8_t) override {}
+    uint32_t SetStatusFlag10(bool on) override {
+      calls += on ? "1" : "0";
+      return 0;
+    }
+    std::string calls;
+  } flagPlayer;
+  SetPlayer(&flagPlayer);
+  Run("131 0\n131 3\n131 0");
+  for (int i = 0; i < 3; ++i) GetEventMng()->Update();
+  EXPECT_EQ(flagPlayer.calls, "101");
+  SetPlayer(nullptr);
+  ::testing::internal::CaptureStderr();
+  Run("131 0\n131 0");
+  GetEventMng()->Update();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "event: opcode 131 ignored: no player\n");
+  SetPlayer(player);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- scene objects placed by the map, and the character packs ----
+
+TEST_F(EventCommands, CreationAdoptsTheMapsObjectsOrLoadsCharacterPacks) {
+  struct AdoptRow {
+    const char* line;
+    uint32_t mapFlags;
+    uint32_t foundKind;  // the field holds npc under this kind
+    const char* calls;   // in order, among the field's and game's calls
+    bool adopted;        // object 4 is bound to npc
+  };
+  const uint32_t k9 = EventIdToKind(9), k12 = EventIdToKind(12), k1 = EventIdToKind(1);
+  const AdoptRow rows[] = {
+      // Kind 9 with flag bit 1 takes the field's object instead of a new one.
+      {"133 4 9 1 2 3 0", 1u << 1, k9, "field.FindObjectByKind", true},
+      {"134 4 9 1 2 3 0", 1u << 1, k9, "field.FindObjectByKind", true},
+      // Without the flag, or without such an object, the object is created.
+      {"133 4 9 1 2 3 0", 1u << 4, k9, "game.CreateNpc(9,1,2,3)", false},
+      {"133 4 9 1 2 3 0", 1u << 1, 0, "game.CreateNpc(9,1,2,3)", false},
+      // Kind 12 re-initialises the adopted status with variant 1.
+      {"133 4 12 1 2 3 0", 1u << 4, k12, "status.Init(1,1)", true},
+      // Kind 1 without the flag loads character pack 2 and creates nothing.
+      {"133 4 1 1 2 3 0", 0, k1, "field.LoadCharacterPack(2)", false},
+      // Variant B loads the kind's pack below 69 and above 116, then creates.
+      {"134 4 30 1 2 3 0", 0, 0, "field.LoadCharacterPack(", false},
+      {"134 4 80 1 2 3 0", 0, 0, "game.CreatePartyMember(80)", false},
+  };
+  field.log = &log;
+  field.found = &npc;
+  for (const AdoptRow& row : rows) {
+    logging.mapData.flags = row.mapFlags;
+    field.foundKind = row.foundKind;
+    logging.actor = nullptr;
+    Run(row.line);
+    const std::string calls = log.Text();
+    EXPECT_NE(calls.find(row.calls), std::string::npos) << row.line << ": " << calls;
+    EXPECT_EQ(Set()->actors[4].GetActor() == &npc, row.adopted) << row.line << ": " << calls;
+    if (row.adopted) {
+      EXPECT_EQ(calls.find("game.Create"), std::string::npos) << row.line << ": " << calls;
+    }
+  }
+  // Kind 1's pack: nothing created at all.
+  logging.mapData.flags = 0;
+  Run("133 4 1 1 2 3 0");
+  EXPECT_EQ(log.Text().find("game.Create"), std::string::npos) << log.Text();
+  EXPECT_EQ(Set()->actors[4].GetActor(), nullptr);
+  // Variant B's pack is the kind's character, and 69..116 load none.
+  Run("134 4 30 1 2 3 0");
+  EXPECT_NE(log.Text().find("field.LoadCharacterPack(" + std::to_string(EventIdToKind(30)) + ")"), std::string::npos)
+      << log.Text();
+  Run("134 4 80 1 2 3 0");
+  EXPECT_EQ(log.Text().find("field.LoadCharacterPack"), std::string::npos) << log.Text();
+  field.log = nullptr;
 }
 
 }  // namespace

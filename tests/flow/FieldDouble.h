@@ -52,6 +52,9 @@ class COFieldProcStandIn final : public COFieldProc {
   }
   CMWindow* GetNaviMapWindow() override { return naviMap; }
   void SetResult(int32_t code) override { result = code; }
+  void LoadCharacterPack(int32_t character) override {
+    if (log) log->Add("field.LoadCharacterPack(%d)", character);
+  }
   void SetPictureChain(CMPictureLink* head) override {
     pictureChain = head;
     if (log) log->Add("field.SetPictureChain()");

@@ -89,23 +89,81 @@ TEST(GeVertexPaths, ThePlainPathMatchesTheGeneralOneBitForBit) {
       std::vector<ClipVertex> clip(n);
       std::vector<ScreenVertex> screen(n);
       std::vector<uint8_t> inside(n);
-      TransformPlain(t, cs, at.data(), n, clip.data(), screen.data(), inside.data());
+      std::vector<FixedXY> fixed(n);
+      TransformPlain(t, cs, at.data(), n, clip.data(), screen.data(), inside.data(), fixed.data());
       int lanes = static_cast<int>(ActiveSpanPath());
       for (int i = 0; i < n; ++i) {
         ClipVertex c;
         FetchTransform(t, bytes.data(), static_cast<uint32_t>(i), c);
         ScreenVertex s;
         ToScreen(cs, c, s);
-        EXPECT_EQ(std::memcmp(&c, &clip[i], sizeof c), 0)
-            << "seed " << seed << " path " << lanes << " vertex " << i << ": clip vertex";
+        // Clip vertices are kept only near a vertex that is not inside.
+        bool near = false;
+        for (int j = std::max(0, i - 2); j <= std::min(n - 1, i + 2); ++j) {
+          ClipVertex cj;
+          FetchTransform(t, bytes.data(), static_cast<uint32_t>(j), cj);
+          near = near || !Inside(cs, cj);
+        }
+        if (near) {
+          EXPECT_EQ(std::memcmp(&c, &clip[i], sizeof c), 0)
+              << "seed " << seed << " path " << lanes << " vertex " << i << ": clip vertex";
+        }
         EXPECT_EQ(std::memcmp(&s, &screen[i], sizeof s), 0)
             << "seed " << seed << " path " << lanes << " vertex " << i << ": screen vertex";
         EXPECT_EQ(Inside(cs, c), inside[i] != 0) << "seed " << seed << " path " << lanes << " vertex " << i;
+        EXPECT_EQ(ToFixed(s.x), fixed[i].x) << "seed " << seed << " path " << lanes << " vertex " << i << ": x " << s.x;
+        EXPECT_EQ(ToFixed(s.y), fixed[i].y) << "seed " << seed << " path " << lanes << " vertex " << i << ": y " << s.y;
       }
     }
     SetSpanPath(SpanPath::kAuto);
   }
   EXPECT_EQ(plainDraws, 300);
+}
+
+TEST(GeVertexPaths, FixedPointPositionsRoundHalvesAwayFromZero) {
+  Regs r;
+  ResetRegs(r);
+  r.cmd[kVtype] = 0x180;
+  const float I43[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  const float I44[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  std::memcpy(r.world, I43, sizeof I43), std::memcpy(r.view, I43, sizeof I43), std::memcpy(r.proj, I44, sizeof I44);
+  auto setFloat = [&](int reg, float f) { r.cmd[reg] = Bits(f) >> 8; };
+  setFloat(kViewportSx, 1.0f), setFloat(kViewportSy, 1.0f), setFloat(kViewportSz, 1.0f);
+  setFloat(kViewportPx, 2048.0f), setFloat(kViewportPy, 2048.0f), setFloat(kViewportPz, 0.0f);
+  r.cmd[kOffsetX] = 2048 << 4, r.cmd[kOffsetY] = 2048 << 4;
+  TransformState t;
+  BuildTransformState(r, t);
+  ClipState cs;
+  BuildClipState(r, false, cs);
+  // Screen x is the vertex's x less the rounding of adding 2048: halves of
+  // a sixteenth either side of zero, and values a little off them.
+  const float xs[] = {0.03125f, -0.03125f, 0.09375f,   -0.09375f,   1.96875f, -1.96875f, 0.0f,  -0.0f,
+                      0.031f,   -0.032f,   100.53125f, -300.46875f, 7.0f,     0.9999f,   -0.5f, 2047.96875f};
+  constexpr int n = 16;
+  float pos[n][3];
+  std::vector<const uint8_t*> at;
+  for (int i = 0; i < n; ++i) {
+    pos[i][0] = xs[i], pos[i][1] = -xs[n - 1 - i], pos[i][2] = 0.0f;
+    at.push_back(reinterpret_cast<const uint8_t*>(pos[i]));
+  }
+  for (SpanPath path : {SpanPath::kBaseline, SpanPath::kAvx2}) {
+    SetSpanPath(path);
+    std::vector<ClipVertex> clip(n);
+    std::vector<ScreenVertex> screen(n);
+    std::vector<uint8_t> inside(n);
+    std::vector<FixedXY> fixed(n);
+    TransformPlain(t, cs, at.data(), n, clip.data(), screen.data(), inside.data(), fixed.data());
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(ToFixed(screen[i].x), fixed[i].x) << "x " << screen[i].x;
+      EXPECT_EQ(ToFixed(screen[i].y), fixed[i].y) << "y " << screen[i].y;
+    }
+    EXPECT_EQ(screen[0].x, 0.03125f);
+    EXPECT_EQ(fixed[0].x, 1);
+    EXPECT_EQ(fixed[1].x, -1);
+    EXPECT_EQ(fixed[2].x, 2);
+    EXPECT_EQ(fixed[3].x, -2);
+  }
+  SetSpanPath(SpanPath::kAuto);
 }
 
 }  // namespace

@@ -65,8 +65,8 @@ TEST_F(MapView, MapZeroRunsItsFieldWithABalancedLockAndTheSameHashTwice) {
     ++fieldLines;
     EXPECT_NE(line.find(" lock=0"), std::string::npos) << line;
     // Map 0's four parts in the background list; its collision, both closed
-    // doors and the battle barrier in the hit list.
-    EXPECT_NE(line.find("lists=0,4,0,0,0 hits=4"), std::string::npos) << line;
+    // doors, the battle barrier and player 1's sphere in the hit list.
+    EXPECT_NE(line.find("lists=0,4,0,0,0 hits=5"), std::string::npos) << line;
   }
   EXPECT_GT(fieldLines, 30);
   testutil::CommandResult b = Run("--map 0");
@@ -133,11 +133,12 @@ TEST_F(MapView, TheCameraSettlesOnMapZerosEntryTheSameWayTwice) {
   const std::string line = a.substr(last, a.find('\n', last) - last);
   ASSERT_EQ(std::sscanf(line.c_str() + line.find("eye="), "eye=%f,%f,%f at=%f,%f,%f", &ex, &ey, &ez, &x, &y, &z), 6)
       << line;
-  // 16 above entry 0 in the y-down world, printed to the nearest hundredth
-  // although the game thread rounds toward zero.
-  EXPECT_NE(line.find(" at=70.57,-16.16,526.71 "), std::string::npos) << line;
+  // 16 above player 1, who stands on the floor below entry 0, in the y-down
+  // world, printed to the nearest hundredth although the game thread rounds
+  // toward zero.
+  EXPECT_NE(line.find(" at=70.57,-16.00,526.71 "), std::string::npos) << line;
   EXPECT_NEAR(x, 70.57f, 0.05f) << line;
-  EXPECT_NEAR(y, -16.16f, 0.05f) << line;
+  EXPECT_NEAR(y, -16.0f, 0.05f) << line;
   EXPECT_NEAR(z, 526.71f, 0.05f) << line;
   EXPECT_GT(std::abs(ex - x) + std::abs(ey - y) + std::abs(ez - z), 1.0f) << line;
 }
@@ -229,7 +230,7 @@ TEST_F(MapView, ASaveOnMapZeroLoadsAsAGameOnMapZero) {
   EXPECT_NE(lines.find(" save load=-1\n"), std::string::npos) << lines;
   EXPECT_NE(lines.find(" process switch=30\n"), std::string::npos) << lines;
   EXPECT_NE(lines.find(" process field-state=2\n"), std::string::npos) << lines;
-  EXPECT_NE(lines.find("lists=0,4,0,0,0 hits=4"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("lists=0,4,0,0,0 hits=5"), std::string::npos) << lines;  // with player 1's sphere
 }
 
 }  // namespace
