@@ -15,6 +15,7 @@
 #include "core/Trace.h"
 #include "field/CMCameraMngImp.h"
 #include "field/CMMapDataImp.h"
+#include "field/CTBg.h"
 #include "field/CTFieldServices.h"
 #include "field/CTMoonDisc.h"
 #include "field/CTObj.h"
@@ -537,6 +538,9 @@ uint32_t COFieldProcImp::RunStep() {
     }
     UpdateList(&skyList, false, false, false);
     UpdateList(&overlayList, first, false, false);
+    if (mapNo == 78 && field::MainMapParts[0])
+      if (CTObj* piece = FindObjectByKind(143))
+        field::MainMapParts[0]->linkedObject = static_cast<field::CTObj*>(piece);
     GetEnemyShared()->Step();
     CTHitObj::RemoveDead();
   }

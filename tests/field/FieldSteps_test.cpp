@@ -13,7 +13,9 @@
 #include "effects/EffectMngStandIn.h"
 #include "field/CMMapDataImp.h"
 #include "field/COFieldProcImp.h"
+#include "field/CTBg.h"
 #include "field/CTObj.h"
+#include "field/MainMap.h"
 #include "flow/CMEventMng.h"
 #include "flow/MenuLinksStandIn.h"
 #include "iface/CMEffectMng.h"
@@ -263,6 +265,22 @@ TEST_F(FieldSteps, LeavingFadesTheMusicAndStopsTheSoundsOnceAndTheMenuRootDraws)
   g_powerState.fieldLoadStage = 0;
   field_->Draw(Frame());
   EXPECT_EQ(GetMenuStandIn().rootDraws, draws + 1);
+}
+
+TEST_F(FieldSteps, OnMap78ThePieceOfKind143BecomesTheFirstMapPartsLinkedObject) {
+  for (int32_t map : {78, 10}) {
+    Make(0, map);
+    ASSERT_NE(field::MainMapParts[0], nullptr);
+    CTCharStatus kind(143, 0);
+    auto* piece = new Probe("piece", &log_);
+    piece->status = &kind;
+    field_->GetObjectList()->Append(piece);
+    field_->Exec();
+    EXPECT_EQ(field::MainMapParts[0]->linkedObject, map == 78 ? piece : nullptr) << map;
+    piece->status = nullptr;
+    delete field_;
+    field_ = nullptr;
+  }
 }
 
 // The threshold is the float at byte 16 of a material layer.
