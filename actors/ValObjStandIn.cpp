@@ -7,6 +7,7 @@
 #include "graphics/CMPackage.h"
 #include "graphics/CMTexRegistry.h"
 #include "math/MathUtil.h"
+#include "rules/CTCharStatus.h"
 #include "vtg/VtgModel.h"
 
 namespace {
@@ -50,6 +51,7 @@ float Wrap(float a) {
 CTHeroActorStandIn::CTHeroActorStandIn(VtgModelFile* model, CMPackage* chain)
     : actors::CTValObj(model, chain, model ? "sin" : nullptr, model ? kHeroMotions : 0) {
   traceId = 1;
+  status = new ::CTCharStatus(kPlayerTypeId, 0);
   rec.state = kHeroState;
   rec.flags |= actors::AF_PLAYER;
   if (model) {
@@ -59,6 +61,11 @@ CTHeroActorStandIn::CTHeroActorStandIn(VtgModelFile* model, CMPackage* chain)
     SetScale(-0.1f, 0.1f, -0.1f);
     lookForward = {0, -64, 0, 0}, lookYawAxis = {0, 0, -1, 0}, lookPitchAxis = {-1, 0, 0, 0};
   }
+}
+
+CTHeroActorStandIn::~CTHeroActorStandIn() {
+  delete status;
+  status = nullptr;
 }
 
 void CTHeroActorStandIn::PlayLooping(uint32_t m) {

@@ -172,7 +172,10 @@ void DestroyPlayerStandIn();
 class CTHeroActorStandIn final : public actors::CTValObj {
  public:
   // model may be null: the figure then moves without being drawn.
+  // The hero carries a new game's player status, restored from the save
+  // block by the field.
   CTHeroActorStandIn(VtgModelFile* model, CMPackage* chain);
+  ~CTHeroActorStandIn() override;
   void RunClassState(actors::ActorRecord& r) override;
   // Idle (after a scripted walk or SetIdle) hands the pad back: state 102.
   int32_t Think(actors::ActorRecord& r) override {

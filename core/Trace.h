@@ -7,9 +7,10 @@
 #include <cstdio>
 #include <string>
 
-enum class TraceTopic : uint32_t { kProcess = 0, kSave, kCamera, kSound, kField, kObjects, kActors, kCount };
+enum class TraceTopic : uint32_t { kProcess = 0, kSave, kCamera, kSound, kField, kObjects, kActors, kStatus, kCount };
 
-// The known names in a comma list ("process, save, camera, sound, field, objects, actors"), for the option's messages.
+// The known names in a comma list ("process, save, camera, sound, field, objects, actors, status"), for the option's
+// messages.
 const char* TraceTopicNames();
 // Switches on the topics of a comma list and writes to out (not owned); false
 // with the first unknown name in *unknown. An empty list is unknown too.

@@ -502,6 +502,9 @@ uint32_t COFieldProcImp::Exec() {
     TraceLine(TraceTopic::kField, "exit=%u active=%d paused=%d lists=%u,%u,%u,%u,%u hits=%u lock=%d", result, active,
               paused, objectList.count, backgroundList.count, skyList.count, overlayList.count, lateObjectList.count,
               hitList.count, power::LockDepth());
+  if (TraceOn(TraceTopic::kStatus))
+    if (const CTCharStatus* s = GetPlayerStatus())
+      TraceLine(TraceTopic::kStatus, "hp=%d level=%d gauge=%d money=%d", s->GetHp(), s->level, s->gauge, s->GetMoney());
   return result;
 }
 

@@ -124,7 +124,8 @@ TEST(SamplePacks, FromEntryZeroTheExitLiesAheadOverOpenFloor) {
   const float dx = std::cos(-1.5707964f - yaw), dz = std::sin(-1.5707964f - yaw);
   const Nearest ground = Ray(hit, {x, y - 20, z, 0}, {0, 1, 0, 0});
   EXPECT_EQ(ground.name, "TH_GROUND");
-  EXPECT_NEAR(ground.t, 20.16f, 0.05f);
+  // The floor lies at the entry's height: a player placed there stands on it.
+  EXPECT_NEAR(ground.t, 20.0f, 0.05f);
   const Nearest ahead = Ray(hit, {x, y - 4.4f, z, 0}, {dx, 0, dz, 0});
   EXPECT_EQ(ahead.name, "TH_MAPCHANGE");
   EXPECT_GE(ahead.t, 150.0f);
@@ -133,7 +134,7 @@ TEST(SamplePacks, FromEntryZeroTheExitLiesAheadOverOpenFloor) {
   for (float d = 10; d < ahead.t; d += 10) {
     const Nearest below = Ray(hit, {x + dx * d, y - 20, z + dz * d, 0}, {0, 1, 0, 0});
     EXPECT_EQ(below.name, "TH_GROUND") << d;
-    EXPECT_NEAR(below.t, 20.16f, 0.05f) << d;
+    EXPECT_NEAR(below.t, 20.0f, 0.05f) << d;
   }
 }
 

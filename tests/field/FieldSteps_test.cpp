@@ -350,28 +350,27 @@ TEST_F(FieldSteps, AFieldBuiltAfterALoadPlacesPlayerOneAtTheSavedPosition) {
 TEST_F(FieldSteps, TheStatusGoesToTheSaveBlockAtTheEndAndComesBackAtTheNextStartButNotOnMap71) {
   CreateSaveBlock();
   SetSaveBlockFlags(0);
-  {
-    CTCharStatus player(-1, 0);
-    player.maxHp = 200;
-    player.hp = 150.0f;
-    Make(0, 9);
-    EXPECT_EQ(GetSaveBlockFlags() & kBlockSnapshot, 0u);
-    EXPECT_NE(GetMapPointState(14), 0) << "the area's map points are open";
-    delete field_;
-    field_ = nullptr;
-    EXPECT_NE(GetSaveBlockFlags() & kBlockSnapshot, 0u) << "stored at the end";
-    player.hp = 10.0f;
-    Make(0, 71);  // map 71 neither restores nor stores
-    EXPECT_EQ(player.hp, 10.0f);
-    delete field_;
-    field_ = nullptr;
-    EXPECT_NE(GetSaveBlockFlags() & kBlockSnapshot, 0u);
-    Make(0);
-    EXPECT_EQ(player.hp, 150.0f) << "restored at the start";
-    EXPECT_EQ(GetSaveBlockFlags() & kBlockSnapshot, 0u);
-    delete field_;
-    field_ = nullptr;
-  }
+  Make(0, 9);
+  ASSERT_NE(GetPlayerStatus(), nullptr) << "player 1 carries the status";
+  EXPECT_NE(GetMapPointState(14), 0) << "the area's map points are open";
+  GetPlayerStatus()->maxHp = 200;
+  GetPlayerStatus()->hp = 150.0f;
+  delete field_;
+  field_ = nullptr;
+  EXPECT_NE(GetSaveBlockFlags() & kBlockSnapshot, 0u) << "stored at the end";
+  Make(0, 71);  // map 71 neither restores nor stores
+  EXPECT_NE(GetSaveBlockFlags() & kBlockSnapshot, 0u);
+  SetSaveBlockFlags(0);
+  delete field_;
+  field_ = nullptr;
+  EXPECT_EQ(GetSaveBlockFlags() & kBlockSnapshot, 0u);
+  SetSaveBlockFlags(kBlockSnapshot);
+  Make(0);
+  ASSERT_NE(GetPlayerStatus(), nullptr);
+  EXPECT_EQ(GetPlayerStatus()->hp, 150.0f) << "restored at the start";
+  EXPECT_EQ(GetSaveBlockFlags() & kBlockSnapshot, 0u);
+  delete field_;
+  field_ = nullptr;
   FreeSaveBlock();
 }
 

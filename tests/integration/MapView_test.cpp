@@ -133,12 +133,12 @@ TEST_F(MapView, TheCameraSettlesOnMapZerosEntryTheSameWayTwice) {
   const std::string line = a.substr(last, a.find('\n', last) - last);
   ASSERT_EQ(std::sscanf(line.c_str() + line.find("eye="), "eye=%f,%f,%f at=%f,%f,%f", &ex, &ey, &ez, &x, &y, &z), 6)
       << line;
-  // 16 above player 1, who stands on the floor below entry 0, in the y-down
-  // world, printed to the nearest hundredth although the game thread rounds
-  // toward zero.
-  EXPECT_NE(line.find(" at=70.57,-16.00,526.71 "), std::string::npos) << line;
+  // 16 above player 1, who stands at entry 0 on the floor there, in the
+  // y-down world, printed to the nearest hundredth although the game thread
+  // rounds toward zero.
+  EXPECT_NE(line.find(" at=70.57,-16.16,526.71 "), std::string::npos) << line;
   EXPECT_NEAR(x, 70.57f, 0.05f) << line;
-  EXPECT_NEAR(y, -16.0f, 0.05f) << line;
+  EXPECT_NEAR(y, -16.16f, 0.05f) << line;
   EXPECT_NEAR(z, 526.71f, 0.05f) << line;
   EXPECT_GT(std::abs(ex - x) + std::abs(ey - y) + std::abs(ez - z), 1.0f) << line;
 }
@@ -231,6 +231,35 @@ TEST_F(MapView, ASaveOnMapZeroLoadsAsAGameOnMapZero) {
   EXPECT_NE(lines.find(" process switch=30\n"), std::string::npos) << lines;
   EXPECT_NE(lines.find(" process field-state=2\n"), std::string::npos) << lines;
   EXPECT_NE(lines.find("lists=0,4,0,0,0 hits=5"), std::string::npos) << lines;  // with player 1's sphere
+}
+
+// The player's status is traced each logic step on the field, the same over
+// two replays of one recording.
+TEST_F(MapView, TwoReplaysTraceTheSameStatus) {
+  // Per stream a count of {repeat, value} runs; the two stick streams empty.
+  const std::vector<std::pair<uint16_t, uint16_t>> walk = {{39, 0}, {119, 0x8}, {59, 0x4}, {79, 0}};
+  std::ofstream keys(dir_ / "host" / "walk.bin", std::ios::binary);
+  auto put = [&](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) keys.put(static_cast<char>(v >> (8 * i)));
+  };
+  put(static_cast<uint32_t>(walk.size()), 4);
+  for (const auto& [repeat, value] : walk) put(repeat, 2), put(value, 2);
+  put(0, 4), put(0, 4);
+  keys.close();
+  std::string traced[2];
+  for (int run = 0; run < 2; ++run) {
+    const fs::path out = dir_ / ("status-" + std::to_string(run) + ".txt");
+    testutil::CommandResult r = Run("--map 0 --replay walk.bin --trace status " + out.string(), 300);
+    ASSERT_EQ(r.status, 0) << r.out;
+    traced[run] = Read(out);
+  }
+  EXPECT_EQ(traced[0], traced[1]);
+  size_t lines = 0;
+  for (size_t at = traced[0].find(" status "); at != std::string::npos; at = traced[0].find(" status ", at + 1))
+    ++lines;
+  EXPECT_GT(lines, 250u) << traced[0];
+  // A new game's player.
+  EXPECT_NE(traced[0].find(" status hp=100 level=1 gauge=300 money=100\n"), std::string::npos) << traced[0];
 }
 
 }  // namespace

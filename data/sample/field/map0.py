@@ -2,8 +2,9 @@
 """Writes map 0 of the sample disc as OBJ and MTL text into m000/.
 
 Run by hand after changing this script; its output is committed. Everything is
-in game coordinates (y grows downward, the floor lies at y = 0), so the build
-imports it with --up none. Faces wind counter-clockwise about their outward
+in game coordinates (y grows downward), so the build imports it with --up none.
+Heights below are from the floor; the file lifts them by GROUND, so the floor
+lies at entry 0's height and a player placed there stands on it. Faces wind counter-clockwise about their outward
 normal (right-hand rule), which is the side that is drawn and that collides.
 
 The area: a walled field around entry 0 at (70.57, -0.16, 526.71). Straight
@@ -17,6 +18,7 @@ import math
 import os
 
 ENTRY = (70.57, -0.16, 526.71)
+GROUND = ENTRY[1]
 YAW = -0.70
 # The direction a yaw faces: yaw = -pi/2 - atan2(z, x).
 AHEAD = (math.cos(-math.pi / 2 - YAW), math.sin(-math.pi / 2 - YAW))
@@ -98,7 +100,7 @@ class Obj:
                     out.append("usemtl %s" % material)
                     current = material
                 for c in corners:
-                    out.append("v %s %s %s" % tuple(num(a) for a in c))
+                    out.append("v %s %s %s" % (num(c[0]), num(c[1] + GROUND), num(c[2])))
                 out.append("vn %s %s %s" % tuple(num(a) for a in n))
                 vn += 1
                 out.append("f " + " ".join("%d//%d" % (v + 1 + i, vn) for i in range(len(corners))))
