@@ -148,6 +148,7 @@ void BindSubsystems() {
   menus.adhocIsConnected = CMAdhocLink::IsConnected;
   menus.adhocIsFresh = CMAdhocLink::IsFresh;
   menus.adhocDisconnect = CMAdhocLink::Disconnect;
+  menus.adhocIsTerminated = CMAdhocLink::IsTerminated;
   BindMenuLinks(menus);
   // Field play's links (flow/COFieldPlay.h): the save block and the ad-hoc
   // link, the field and its holder; the player's status, the music queries,

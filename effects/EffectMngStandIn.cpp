@@ -93,6 +93,37 @@ void CMEffectMngStandIn::StopSpellEffects() {
   if (log) log->Add("StopSpellEffects()");
 }
 
+void CMEffectMngStandIn::Update() {
+  if (log) log->Add("Effects.Update");
+}
+
+void CMEffectMngStandIn::SetFocusPos(const float* colour) {
+  focus = colour;
+  if (log) log->Add("Effects.SetFocusPos");
+}
+
+void CMEffectMngStandIn::CreateMapEffects(int32_t mapNo, int32_t areaId) {
+  if (log) log->Add("Effects.CreateMapEffects(%d,%d)", mapNo, areaId);
+}
+
+void CMEffectMngStandIn::ClearAll() {
+  for (CTEffect* e : effects_) delete e;
+  effects_.clear();
+  if (log) log->Add("Effects.ClearAll");
+}
+
+void CMEffectMngStandIn::DrawModelEffects1(VtgPacket*) {
+  if (log) log->Add("Effects.DrawModelEffects1");
+}
+
+void CMEffectMngStandIn::DrawModelEffects2(VtgPacket*) {
+  if (log) log->Add("Effects.DrawModelEffects2");
+}
+
+void CMEffectMngStandIn::Draw(VtgContext*) {
+  if (log) log->Add("Effects.Draw");
+}
+
 void CMEffectMngStandIn::EndEffect(CTEffect* effect) {
   auto it = std::find(effects_.begin(), effects_.end(), effect);
   if (it == effects_.end()) return;
@@ -109,10 +140,16 @@ void CMEffectMngStandIn::EndGlow(const CMGlowHandle& h) {
 
 namespace {
 CMEffectMngStandIn* g_effectMng = nullptr;
+CMCallLog* g_newLog = nullptr;
 }  // namespace
 
+void SetEffectMngStandInLog(CMCallLog* log) { g_newLog = log; }
+
 CMEffectMngStandIn* CreateEffectMngStandIn() {
-  if (!g_effectMng) g_effectMng = new CMEffectMngStandIn;
+  if (!g_effectMng) {
+    g_effectMng = new CMEffectMngStandIn;
+    g_effectMng->log = g_newLog;
+  }
   SetEffectMng(g_effectMng);
   return g_effectMng;
 }

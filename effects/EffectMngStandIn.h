@@ -66,6 +66,16 @@ class CMEffectMngStandIn final : public CMEffectMng {
   DUV_Irizeraduz* GetSceneryEffect() override { return scenery; }
   void CreateKind291() override;
   void StopSpellEffects() override;
+  void Update() override;
+  void SetFocusPos(const float* colour) override;
+  void CreateMapEffects(int32_t mapNo, int32_t areaId) override;
+  void ClearAll() override;
+  void DrawModelEffects1(VtgPacket* packet) override;
+  void DrawModelEffects2(VtgPacket* packet) override;
+  void Draw(VtgContext* context) override;
+  int32_t GetAfterImageRequest() override { return afterImageRequest; }
+  int32_t afterImageRequest = 0;
+  const float* focus = nullptr;
 
   // What the real manager does on its own: an effect that finished is
   // deleted, a glow whose time ran out is returned to its pool.
@@ -91,5 +101,7 @@ class CMEffectMngStandIn final : public CMEffectMng {
 };
 
 // Creates the manager and publishes it (CMEffectMng::Get), and undoes that.
+// A manager made new takes the log set here (none by default).
 CMEffectMngStandIn* CreateEffectMngStandIn();
+void SetEffectMngStandInLog(CMCallLog* log);
 void DestroyEffectMngStandIn();

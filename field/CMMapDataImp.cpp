@@ -5,8 +5,12 @@
 
 #include "core/CMBitStream.h"
 #include "core/CMSystemConfig.h"
+#include "flow/CMEventMng.h"
+#include "flow/CMEventScript.h"
 #include "graphics/CMGimMemMngPsp.h"
 #include "graphics/CMPictureList.h"
+#include "iface/CTValObj.h"
+#include "vtg/VtgMath.h"
 
 namespace {
 
@@ -160,6 +164,19 @@ void CMMapDataImp::PushReserves(CMReserveStack* music, CMReserveStack* banks) {
 bool CMMapDataImp::IsLoadIdle() { return !GetLoadMng() || GetLoadMng()->IsIdle(); }
 
 void CMMapDataImp::SaveState(CMBitWriter* writer) {
+  // A save made on a field stores where the player and the companion stand.
+  if (CTPlayer* player = GetPlayer()) {
+    const VtgVector* at = player->GetPosition();
+    savedPlayerPosition_[0] = at->x, savedPlayerPosition_[1] = at->y, savedPlayerPosition_[2] = at->z;
+  }
+  CMEventMng* events = GetEventMng();
+  if (CMEventScript* script = events ? events->GetScript() : nullptr) {
+    for (int32_t id : {1, 9, 12, 3, 8})
+      if (CTObj* companion = script->FindFieldObjectByEventId(id)) {
+        const VtgVector* at = companion->GetPosition();
+        savedCompanionPosition_[0] = at->x, savedCompanionPosition_[1] = at->y, savedCompanionPosition_[2] = at->z;
+      }
+  }
   CMMapDataSaveFields f;
   for (int i = 0; i < 3; ++i) f.player[i] = savedPlayerPosition_[i], f.companion[i] = savedCompanionPosition_[i];
   f.mapNo = static_cast<uint8_t>(fieldPosition_.mapNo);

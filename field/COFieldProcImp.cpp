@@ -15,19 +15,28 @@
 #include "core/Trace.h"
 #include "field/CMCameraMngImp.h"
 #include "field/CMMapDataImp.h"
+#include "field/CTBg.h"
 #include "field/CTFieldServices.h"
 #include "field/CTMoonDisc.h"
 #include "field/CTObj.h"
 #include "field/DevDrops.h"
 #include "field/FieldTexNames.h"
 #include "field/MainMap.h"
+#include "flow/CMMenuLinks.h"
+#include "flow/CMProcMng.h"
 #include "graphics/CMDebugText.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMPictureList.h"
 #include "graphics/CMRenderHelper.h"
 #include "graphics/CMTexNameList.h"
+#include "iface/CMEffectMng.h"
+#include "iface/CMEnemyShared.h"
+#include "iface/CMHud.h"
+#include "iface/CMParticleMng.h"
+#include "iface/CMSoundMng.h"
 #include "platform/Power.h"
 #include "rules/CMSaveBlock.h"
+#include "rules/CMStatusUpdate.h"
 #include "rules/CTCharStatus.h"
 #include "ui/CMWindowItemGet.h"
 #include "ui/CMWindowMng.h"
@@ -172,6 +181,7 @@ const float* VersusStartForMap(int32_t map) {
 FieldGlobals& GetFieldGlobals() { return g_globals; }
 uint32_t* COFieldProcImp::GetDebugDrawWord() { return &g_globals.debugDrawMask; }
 COFieldProcImp* GetFieldInstance() { return g_field; }
+int32_t GetLiveEnemyCount() { return GetEnemyShared()->GetLiveCount(); }
 void COFieldProcImp::SetStepLog(CMCallLog* log) { g_stepLog = log; }
 
 void* COFieldProcImp::operator new(size_t size) {
@@ -213,6 +223,8 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
     itemWindow = new CMWindowItemGet;
     naviWindow = new CMWindowNaviMap;
   }
+  CMHud::Create();
+  GetMenuLinks().clearSpriteBinding();
   CreateTexNameList(4096);
   Step("c", 6);
   followCameraManager = 1;
@@ -267,7 +279,10 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   FillTexNames();
   field::CTMoonDisc::PreloadPhases();
   Step("c", 14);
-  Step("c", 15);  // the particle manager comes with the particles
+  if (CMParticleMng* particles = CMParticleMng::Create(GetTexNameList(), GetTexNameCount(), pictureChain,
+                                                       &viewDirection, &eye, ParticleCapacityForMap(mapNo)))
+    particles->SetOwnerTag(this);
+  Step("c", 15);
   g_globals.textureReload = 1;
   LoadMainMap();
   field::PlaceDevDrops(&objectList);
@@ -279,27 +294,51 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
     ownsPlayer = 1;
   }
   Step("c", 17);
+  CMEnemyShared* enemies = GetEnemyShared();
+  enemies->Reset(GetPlayer());
+  enemies->ResetColourCache();
+  enemies->ClearSharedMotion();
   g_globals.pickupCooldown = g_globals.breakCooldown = 0;
   for (uint8_t& t : g_globals.enemyTimers) t = 0;
   Step("c", 18);
-  Step("c", 19);
   if (mapNo != 71) {
     RestoreStatusFromSaveBlock(0);
     UnlockMapPointsForArea(mapNo);
   }
+  Step("c", 19);
   Step("c", 20);
+  if (CMHud* hud = GetHud()) hud->Build();
+  if (mapData && mapData->GetFlag5()) GetMenuLinks().pageCreate(41);  // the network notices
   Step("c", 21);
   paused = 0, modeWord = 0, forceAfterImage = 0;
   Step("c", 22);
+  // A manager made before the field (an event's) stays its maker's.
+  ownsEffectMng = !CMEffectMng::Exists();
+  if (CMEffectMng* effects = CMEffectMng::Create(packageChain, pictureChain)) {
+    effects->SetFocusPos(&ambientTarget.r);
+    CMProcMng* procs = GetProcMng();
+    effects->CreateMapEffects(mapNo, procs ? procs->GetAreaId() : 0);
+  }
   Step("c", 23);
+  if (mapData && mapData->GetFlag6()) {
+    // A game was just loaded: everyone stands where the save put them.
+    if (CTPlayer* player = GetPlayer()) {
+      const float* at = mapData->GetSavedPlayerPosition();
+      *player->GetPosition() = {at[0], at[1], at[2], 1.0f};
+    }
+    if (CTObj* companion = FindObjectByKind(2)) {
+      const float* at = mapData->GetSavedCompanionPosition();
+      *companion->GetPosition() = {at[0], at[1], at[2], 1.0f};
+    }
+  }
   Step("c", 24);
   SetCameraRay(&cameraRay);
   servicesHost = new FieldServicesHost(this);
   services = new CTFieldServices(servicesHost);
   if (CMCameraMng* cameras = CreateCameraMng()) {
-    // The player comes with the player; until then the camera looks at the entry.
     if (CTCamera* active = cameras->GetActiveCamera()) {
-      active->SetLookAt({0, 0, 0, 1.0f});
+      CTPlayer* player = GetPlayer();
+      active->SetLookAt(player ? *player->GetPosition() : VtgVector{0, 0, 0, 1.0f});
       active->RequestSnap();
     }
   }
@@ -315,6 +354,8 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   Step("c", 27);
   flags = mapData && mapData->GetFlag5() ? kFlagVersus : 0;
   Step("c", 28);
+  // Pair 0: positional sounds fade out over 300 units.
+  if (CMSoundMng* sound = GetSoundMng()) sound->SetDistanceRange(0, 300.0f, 300.0f);
   Step("c", 29);
   UpdateList(&backgroundList, false, false, true);
   Step("c", 30);
@@ -324,6 +365,12 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
 
 COFieldProcImp::~COFieldProcImp() {
   Step("d", 1);  // the host engine draws synchronously: nothing is in flight here
+  if (flags & kFlagVersus) {
+    // The link's records are reset by the link itself once it lands.
+    const CMMenuLinks& menu = GetMenuLinks();
+    if (!menu.adhocIsConnected()) menu.menuClearFlags(kMenuFlagVersusRunning);
+    menu.pageDestroyById(41);
+  }
   Step("d", 2);
   DestroyCameraMng();
   if (GetCameraRay() == &cameraRay) SetCameraRay(nullptr);
@@ -332,6 +379,7 @@ COFieldProcImp::~COFieldProcImp() {
   delete servicesHost;
   servicesHost = nullptr;
   Step("d", 3);
+  if (mapNo != 71 && !(flags & kFlagVersus)) StoreStatusToSaveBlock();
   Step("d", 4);
   // Player 1 leaves its hit sphere before the hit list goes.
   if (ownsPlayer) DestroyHeroStandIn();
@@ -348,7 +396,14 @@ COFieldProcImp::~COFieldProcImp() {
     if (record != hitRegistry) delete record;
   }
   Step("d", 5);
+  GetEnemyShared()->ReleaseSharedMotion();
+  CMHud::Destroy();
   Step("d", 6);
+  if (CMEffectMng* effects = CMEffectMng::Get(); effects && ownsEffectMng) {
+    effects->ClearAll();
+    CMEffectMng::Destroy();
+  }
+  CMParticleMng::Destroy();
   Step("d", 7);
   delete debugText;
   debugText = nullptr;
@@ -363,6 +418,7 @@ COFieldProcImp::~COFieldProcImp() {
   delete naviWindow;
   delete itemWindow;
   naviWindow = nullptr, itemWindow = nullptr;
+  GetMenuLinks().destroyAllPages();
   if (ownsWindowManager) CMWindowMng::Destroy();
   DestroyTexNameList();
   Step("d", 10);
@@ -466,6 +522,7 @@ uint32_t COFieldProcImp::RunStep() {
     Step("x", 4);
     UpdateCameraAndListener();
   }
+  if ((flags & kFlagVersus) && WatchVersusLink()) return 17;
   if (!active) return 0;
   Step("x", 7);
   const bool first = g_globals.activeSteps == 0;
@@ -484,18 +541,37 @@ uint32_t COFieldProcImp::RunStep() {
     }
     UpdateList(&skyList, false, false, false);
     UpdateList(&overlayList, first, false, false);
+    if (mapNo == 78 && field::MainMapParts[0])
+      if (CTObj* piece = FindObjectByKind(143))
+        field::MainMapParts[0]->linkedObject = static_cast<field::CTObj*>(piece);
+    GetEnemyShared()->Step();
     CTHitObj::RemoveDead();
   }
   Step("x", 9);
   UpdateCameraAndListener();
+  CTPlayer* player = GetPlayer();
+  if (flags == 0 && naviWindow && player) {
+    Step("x", 10);
+    naviWindow->SetPlayer(*player->GetPosition(), player->GetFacing());
+  }
   if (!lateObjectList.Empty()) {
     Step("x", 11);
     UpdateList(&lateObjectList, false, false, false);
+  } else if (CMEffectMng* effects = CMEffectMng::Get()) {
+    Step("x", 12);
+    effects->Update();
   }
   Step("x", 13);
+  if (CMHud* hud = GetHud()) hud->Update();
+  // The hit-sphere flag 0x10 that also holds the statuses comes with the player.
+  if ((flags & kFlagVersus) || !playerInputLock) {
+    Step("x", 14);
+    UpdateAllCharStatus();
+  }
   Step("x", 15);
   PlayModeStep();
   Step("x", 16);
+  if (CMParticleMng* particles = CMParticleMng::Get()) particles->Update();
   if (CMWindowMng* wm = GetWindowMng()) wm->FlushFonts();
   if (itemWindow) itemWindow->Update();
   if (flags == 0 && naviWindow) naviWindow->Update();
@@ -504,8 +580,9 @@ uint32_t COFieldProcImp::RunStep() {
   g_powerState.resumed = 0;
   Step("x", 18);
   if (services && services->TestMapExit()) {
-    // The player's hit-sphere flags and the sound effects' stop come with
-    // the player and the sound manager's field link.
+    // The player's hit-sphere flags come with the player.
+    if (!(flags & kFlagVersus))
+      if (CMSoundMng* sound = GetSoundMng()) sound->StopAllSe();
     exitIndex = services->exitIndex;
     exitCode = 1;
     return 1;
@@ -513,6 +590,31 @@ uint32_t COFieldProcImp::RunStep() {
   Step("x", 19);
   FlickerSceneryLights();
   return static_cast<uint32_t>(exitCode);
+}
+
+bool COFieldProcImp::WatchVersusLink() {
+  Step("x", 5);
+  const CMMenuLinks& menu = GetMenuLinks();
+  const int32_t before = menu.netNoticeCode();
+  menu.pageUpdateById(41);
+  if (!menu.adhocIsTerminated()) {
+    menu.pageShowById(41, 0, -1);
+    return false;
+  }
+  if (!menu.isNetNoticeShowing()) {
+    if (before == 5) {
+      menu.menuSetNetNotice(14, 240);
+    } else if (before != 14 && menu.adhocIsWlanSwitchOff()) {
+      menu.menuSetNetNotice(5, 240);  // first ask for the switch
+    } else {
+      menu.menuSetNetNotice(14, 240);
+      menu.showTelop(0, 0);
+      exitCode = 17;
+      if (!active) return true;
+    }
+  }
+  menu.pageShowById(41, 1, -1);
+  return false;
 }
 
 void COFieldProcImp::PlayModeStep() {
@@ -534,6 +636,10 @@ void COFieldProcImp::PlayModeStep() {
     case 4:
     case 5:
       if (g_powerState.fieldLoadStage == 0) {
+        if (CMSoundMng* sound = GetSoundMng()) {
+          sound->StartMusicFade(30, 0.0f);
+          sound->StopAllSe();
+        }
         g_powerState.fieldLoadStage = 1;
         forceAfterImage = 1;
         dimLevel = 0;
@@ -549,6 +655,10 @@ void COFieldProcImp::PlayModeStep() {
       break;
     case 7:
       modeWord = 2;
+      if (GetMenuLinks().menuTestFlags(kMenuFlagPage18)) {
+        GetMenuLinks().menuClearFlags(kMenuFlagPage18);
+        exitCode = 25;
+      }
       break;
     case 8:
       if (g.matchClock >= 60) g.gameMode = 9, g.matchMark = g.matchClock;

@@ -262,6 +262,9 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   uint8_t ownsPlayer = 0;  // player 1 is the stand-in this field made
   CTHeroStandIn* hero = nullptr;  // that stand-in, updated and drawn with the objects
   uint8_t holdDirectCamera = 0;
+  uint8_t ownsEffectMng = 0;  // the effect manager is the one this field made
+  // A boss's sky, drawn first in every frame into its own packet.
+  void (*skyDrawHook)(VtgPacket* packet) = nullptr;
   // The map exit, the direct camera, the view and the listener's direction.
   CTFieldHost* servicesHost = nullptr;
   CTFieldServices* services = nullptr;
@@ -277,6 +280,9 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   uint32_t RunStep();  // Exec without its trace line
   void UpdateCameraAndListener();
   void PlayModeStep();
+  // Versus play: page 41 follows the link; true when the step ends at once
+  // with 17 (the link lost while the field stands still).
+  bool WatchVersusLink();
   void StageGuard();
   bool PackUnprotected() const;
   int SlotOf(const CMPackage* package) const;
@@ -286,6 +292,8 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
 };
 
 COFieldProcImp* GetFieldInstance();
+// The enemies' live common-enemy count.
+int32_t GetLiveEnemyCount();
 // Test seam: the sort key of every packet the field opens, in order.
 void SetFieldPacketLog(CMCallLog* log);
 uint32_t DebugMemColour(float freeKb);

@@ -8,10 +8,13 @@
 #include "core/PowerState.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTObj.h"
+#include "flow/CMMenuLinks.h"
 #include "flow/CMProcMng.h"
 #include "graphics/CMDebugText.h"
 #include "graphics/CMRenderHelper.h"
 #include "iface/CMCameraMng.h"
+#include "iface/CMEffectMng.h"
+#include "iface/CMParticleMng.h"
 #include "ui/CMWindowItemGet.h"
 #include "ui/CMWindowMng.h"
 #include "ui/CMWindowNaviMap.h"
@@ -38,6 +41,11 @@ void DrawOpaque(ObjList& list, VtgPacket* packet) {
 }
 void DrawTranslucent(ObjList& list, VtgPacket* packet) {
   for (ObjList::Node* n = list.First(); n != list.End(); n = n->next.get()) n->value.get()->DrawTranslucent(packet);
+}
+
+void Clear(const float* rgba) {
+  SetClearColour(rgba);
+  if (g_packetLog) g_packetLog->Add("clear(%g,%g,%g,%g)", rgba[0], rgba[1], rgba[2], rgba[3]);
 }
 
 void SetLoadingMark(uint8_t on) {
@@ -104,6 +112,8 @@ void COFieldProcImp::Draw(VtgContext* context) {
       fogRecord->color = backgroundCurrent;
       fog = VtgFog__Create(context, fogRecord);
     }
+    // 6. The sky draw hook.
+    if (!(mask & 0x01) && skyDrawHook) skyDrawHook(Plain(context, -2.0f));
     // 7. The scene light set.
     VtgLightDesc scratch;
     VtgLight__InitDesc(&scratch);
@@ -121,6 +131,9 @@ void COFieldProcImp::Draw(VtgContext* context) {
     // 8. Background.
     VtgPacket* last = Scene(sceneLights, fog, -1.5f);
     if (!(mask & 0x01)) DrawOpaque(backgroundList, last);
+    CMEffectMng* effects = CMEffectMng::Get();
+    if (effects) effects->DrawModelEffects1(last);
+    CMParticleMng* particles = CMParticleMng::Get();
     // 9. The screen matrix: pixels from the screen centre (the projection
     // already has y grow downward).
     if (camera) {
@@ -135,10 +148,14 @@ void COFieldProcImp::Draw(VtgContext* context) {
     // 10. Sky.
     last = Scene(sceneLights, fog, -1.4f);
     if (!(mask & 0x02)) {
-      if (fogRecord) SetClearColour(&fogRecord->color.r);
+      if (fogRecord) Clear(&fogRecord->color.r);  // no fog keeps the clear colour
       DrawOpaque(skyList, last);
     } else {
-      SetClearColour(debugClearColour);
+      Clear(debugClearColour);
+    }
+    if (!(mask & 0x01) && particles) {
+      particles->SetDrawMode(camera);
+      particles->Draw3DPass1(last);
     }
     // 11. Objects.
     last = SceneLit(activeLightDesc, fog, -1.38f);
@@ -150,6 +167,7 @@ void COFieldProcImp::Draw(VtgContext* context) {
     // 12. Translucent passes, not while a scene runs.
     if (!(mask & 0x10) && lateObjectList.Empty()) {
       last = SceneLit(activeLightDesc, fog, -1.32f);
+      if (particles) particles->Draw3DPass3(last);
       if (!(mask & 0x01)) {
         DrawTranslucent(backgroundList, last);
         DrawTranslucent(overlayList, last);
@@ -159,13 +177,16 @@ void COFieldProcImp::Draw(VtgContext* context) {
         DrawOpaque(overlayList, last);
       }
       last = SceneLit(activeLightDesc, nullptr, -1.3f);
+      if (particles) particles->Draw3D(last, 0);
       DrawTranslucent(objectList, last);
       if (hero) hero->actor.DrawTranslucent(last);
     }
     if (!(mask & 0x10)) {
       VtgPacket* p = Plain(context, -0.3f);
       if (p) VtgPacket__SetCamera(p, camera);
+      if (particles) particles->Draw3DPass2(p);
       last = Scene(sceneLights, nullptr, -0.29f);
+      if (effects) effects->DrawModelEffects2(last);
     }
     // 15. The plain camera for what follows.
     render.camera = VtgCamera__Create(context, &projection, &viewMatrix);
@@ -173,7 +194,7 @@ void COFieldProcImp::Draw(VtgContext* context) {
     afterImageLevel += 2.0f * (1.6f * afterImageTarget - afterImageLevel) * afterImageRate;
     int32_t strength = static_cast<int32_t>(afterImageLevel);
     VtgPacket* p = Plain(context, afterImageDepth);
-    const int32_t mode = afterImageMode == -1 ? 0 : afterImageMode;
+    const int32_t mode = afterImageMode != -1 ? afterImageMode : effects && effects->GetAfterImageRequest() ? 1 : 0;
     if (!forceAfterImage && strength < 4) strength = 0;
     if (strength > 0) {
       DrawAfterImage(p, static_cast<uint8_t>(strength > 255 ? 255 : strength), mode,
@@ -186,17 +207,26 @@ void COFieldProcImp::Draw(VtgContext* context) {
       DrawScratchFilter(Plain(context, -0.8f), filter);
       if (g_packetLog) g_packetLog->Add("filter(%g,%g)", filter[0], filter[3]);
     }
+    // 18. The effects' own drawing.
+    if (effects) effects->Draw(context);
   }
   // 19. The 2D layer.
   if (!(mask & 0x20)) {
-    Plain(context, -0.2f);
-    Plain(context, -0.15f);
+    CMParticleMng* particles = CMParticleMng::Get();
+    VtgPacket* layer0 = Plain(context, -0.2f);
+    if (particles) particles->Draw2D(layer0, 0);
+    VtgPacket* layer1 = Plain(context, -0.15f);
+    if (particles) particles->Draw2D(layer1, 1);
     VtgPacket* p = Plain(context, -0.1f);
     if (CMWindowMng* wm = GetWindowMng(); wm && p) {
       wm->BeginDraw(p);
+      GetMenuLinks().menuDrawRoot(p, 0);
       if (itemWindow) itemWindow->Draw(p);
       if (flags == 0 && naviWindow) naviWindow->Draw(p);
-      if (flags & kFlagVersus) p = Plain(context, -0.05f);
+      if (flags & kFlagVersus) {
+        p = Plain(context, -0.05f);
+        if (particles) particles->Draw2D(p, 2);
+      }
       wm->EndDraw(p);
     }
   }
@@ -262,4 +292,5 @@ void COFieldProcImp::DrawDebug(VtgContext* context) {
                   g.frameMemoryMinimum / 1024);
     debugText->PrintAt(140, 8, line);
   }
+  if (CMParticleMng* particles = CMParticleMng::Get()) particles->DebugPrint(debugText);
 }

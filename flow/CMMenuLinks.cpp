@@ -59,6 +59,16 @@ void BindMenuLinks(const CMMenuLinks& links) {
   VOSK_FILL(adhocDisconnect);
   VOSK_FILL(adhocDebugView);
   VOSK_FILL(newPacket);
+  VOSK_FILL(pageCreate);
+  VOSK_FILL(pageUpdateById);
+  VOSK_FILL(pageShowById);
+  VOSK_FILL(pageDestroyById);
+  VOSK_FILL(menuDrawRoot);
+  VOSK_FILL(netNoticeCode);
+  VOSK_FILL(isNetNoticeShowing);
+  VOSK_FILL(showTelop);
+  VOSK_FILL(adhocIsTerminated);
+  VOSK_FILL(adhocIsWlanSwitchOff);
 #undef VOSK_FILL
   g_links = l;
 }

@@ -109,6 +109,21 @@ struct CMMenuLinks {
   void (*adhocDisconnect)() = nullptr;
   void (*adhocDebugView)(CMAdhocDebugView* out) = nullptr;
 
+  // What the field asks in versus play and of the menu root: page 41 (the
+  // network notice page) made, stepped, shown or hidden and deleted; the
+  // notice code last set and whether one is showing; the caption; the link's
+  // end and the wireless switch.
+  void (*pageCreate)(int32_t id) = nullptr;
+  void (*pageUpdateById)(int32_t id) = nullptr;
+  void (*pageShowById)(int32_t id, int32_t show, int32_t arg) = nullptr;
+  void (*pageDestroyById)(int32_t id) = nullptr;
+  void (*menuDrawRoot)(VtgPacket* packet, int32_t layer) = nullptr;
+  int32_t (*netNoticeCode)() = nullptr;
+  bool (*isNetNoticeShowing)() = nullptr;
+  void (*showTelop)(int32_t id, int32_t frames) = nullptr;
+  bool (*adhocIsTerminated)() = nullptr;  // true without a session
+  bool (*adhocIsWlanSwitchOff)() = nullptr;
+
   // Every packet of the menus' draws; tests record the sort keys here.
   VtgPacket* (*newPacket)(VtgContext* context, float key) = nullptr;
 };

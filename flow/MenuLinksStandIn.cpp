@@ -77,6 +77,16 @@ CMMenuLinks MenuLinksStandIn() {
     return 0;
   };
   l.destroyAllPages = [] { S().log.Add("DestroyAllPages"); };
+  l.pageCreate = [](int32_t id) { S().log.Add("PageCreate(%d)", id); };
+  l.pageUpdateById = [](int32_t id) { S().log.Add("PageUpdate(%d)", id); };
+  l.pageShowById = [](int32_t id, int32_t show, int32_t arg) { S().log.Add("PageShow(%d,%d,%d)", id, show, arg); };
+  l.pageDestroyById = [](int32_t id) { S().log.Add("PageDestroy(%d)", id); };
+  l.menuDrawRoot = [](VtgPacket*, int32_t) { ++S().rootDraws; };
+  l.netNoticeCode = [] { return S().netCode; };
+  l.isNetNoticeShowing = [] { return S().netFrames != 0; };
+  l.showTelop = [](int32_t id, int32_t frames) { S().log.Add("ShowTelop(%d,%d)", id, frames); };
+  l.adhocIsTerminated = [] { return S().adhocTerminated; };
+  l.adhocIsWlanSwitchOff = [] { return S().wlanOff; };
 
   l.createSpriteParticleMng = [](const CMTexNameEntry*, int32_t count, CMPictureList*, const VtgVector*,
                                  const VtgVector*) {

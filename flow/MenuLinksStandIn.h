@@ -39,6 +39,11 @@ struct MenuStandIn {
   bool adhocConnects = false;
   bool adhocFresh = false;
   bool adhocStarted = false;
+  // The field's versus link watch: the link ends, the wireless switch; the
+  // menu root's draws are counted, not logged (one a frame).
+  bool adhocTerminated = true;
+  bool wlanOff = false;
+  int32_t rootDraws = 0;
 };
 MenuStandIn& GetMenuStandIn();
 // Everything back to the defaults, the log emptied, the memory-stick cache

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+struct VtgContext;
+struct VtgPacket;
 struct VtgVector;
 class CMPackage;
 class CMPictureList;
@@ -92,6 +94,20 @@ class CMEffectMng {
   virtual DUV_Irizeraduz* GetSceneryEffect() { return nullptr; }
   virtual void CreateKind291() {}
   virtual void StopSpellEffects() {}
+  // What the field asks each step and at its start and end: the colour the
+  // effects light toward (read by address), the map's own effects, and
+  // every effect deleted before the manager goes.
+  virtual void Update() {}
+  virtual void SetFocusPos(const float* colour) { (void)colour; }
+  virtual void CreateMapEffects(int32_t mapNo, int32_t areaId) { (void)mapNo, (void)areaId; }
+  virtual void ClearAll() {}
+  // The field's draw: the model effects of the first list (with the
+  // background) and the second, the rest of the effects, and whether the
+  // effects ask for the after-image.
+  virtual void DrawModelEffects1(VtgPacket* packet) { (void)packet; }
+  virtual void DrawModelEffects2(VtgPacket* packet) { (void)packet; }
+  virtual void Draw(VtgContext* context) { (void)context; }
+  virtual int32_t GetAfterImageRequest() { return 0; }
 };
 // The effects subsystem publishes its manager here.
 void SetEffectMng(CMEffectMng* mng);

@@ -13,9 +13,21 @@ class CMHud {
   // target 0 quick items, 1 chains, 2 gauges, 4 all three; mode 1 shown,
   // 2 hidden.
   virtual void SetMode(int32_t target, int32_t mode) = 0;
+  // What the field asks of the HUD it makes: build it over the player's
+  // status once the player stands, and step it.
+  virtual void Build() {}
+  virtual void Update() {}
+
+  // The field's HUD through the factory the start-up binds: Create makes and
+  // publishes one unless one is published (null while no factory is bound);
+  // Destroy deletes the one Create made.
+  static CMHud* Create();
+  static void Destroy();
 };
 CMHud* GetHud();  // null while none is bound
 void SetHud(CMHud* hud);
+using CMHudFactory = CMHud* (*)();
+void BindHudFactory(CMHudFactory factory);
 
 // The nine-piece frame; deleting it releases its sprites.
 class CMWindowFrame {

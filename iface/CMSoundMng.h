@@ -41,6 +41,10 @@ class CMSoundMng {
   virtual void UnloadEventBank() {}
   virtual void SetSeVolumeSetting(float v) { (void)v; }
   virtual void StopAllSe() {}
+  // Distance pair 0 or 1 of the positional sound effects.
+  virtual void SetDistanceRange(int32_t pair, float range, float range2) { (void)pair, (void)range, (void)range2; }
+  // The music's volume eases to target over frames.
+  virtual void StartMusicFade(int32_t frames, float target) { (void)frames, (void)target; }
 };
 CMSoundMng* GetSoundMng();
 bool IsSoundMngCreated();

@@ -59,7 +59,7 @@ class CMSoundMngImp final : public CMSoundMng {
   bool IsSePlaying(int32_t handle);
   void StopAllSe() override;
   void SetListener(float x, float y, float z, float heading);
-  void SetDistanceRange(int32_t pair, float range, float range2);
+  void SetDistanceRange(int32_t pair, float range, float range2) override;
   void InitSe();
 
   int32_t LoadMusic(int32_t index);
@@ -67,7 +67,7 @@ class CMSoundMngImp final : public CMSoundMng {
   void PlayMusic(int32_t slot);
   void StopMusic();
   void SetMusicVolume(float v);
-  void StartMusicFade(int32_t frames, float target);
+  void StartMusicFade(int32_t frames, float target) override;
   bool IsMusicFading();
   static const char* GetMusicLabel(int32_t index);
   int32_t GetCurrentMusicSlot() const { return currentMusic_; }

@@ -55,6 +55,12 @@ class CMSoundMngFake final : public CMSoundMng {
   void StopAllSe() override {
     if (log) log->Add("StopAllSe()");
   }
+  void StartMusicFade(int32_t frames, float target) override {
+    if (log) log->Add("StartMusicFade(%d,%g)", frames, target);
+  }
+  void SetDistanceRange(int32_t pair, float range, float range2) override {
+    if (log) log->Add("SetDistanceRange(%d,%g,%g)", pair, range, range2);
+  }
   uint32_t fadeSteps = 0;
   int suspended = 0;
   int32_t lastSe = -1;

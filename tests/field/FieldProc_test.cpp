@@ -17,6 +17,7 @@
 #include "field/COFieldProcImp.h"
 #include "field/CTFieldServices.h"
 #include "field/CTObj.h"
+#include "flow/MenuLinksStandIn.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMTexNameList.h"
 #include "iface/CMCameraMng.h"
@@ -117,10 +118,10 @@ TEST_F(Field, AStepUpdatesTheListsInOrderAndALateListHoldsTheRest) {
   field_->GetOverlayList()->Append(new Probe("ov", &log_));
   COFieldProcImp::SetStepLog(&log_);
   EXPECT_EQ(field_->Exec(), 0u);
-  EXPECT_EQ(log_.Take(), "x1 x2 x3 x7 x8 bg.Update obj.Update sky.Update ov.Update x9 x13 x15 x16 x17 x18 x19");
+  EXPECT_EQ(log_.Take(), "x1 x2 x3 x7 x8 bg.Update obj.Update sky.Update ov.Update x9 x13 x14 x15 x16 x17 x18 x19");
   field_->GetLateObjectList()->Append(new Probe("late", &log_));
   EXPECT_EQ(field_->Exec(), 0u);
-  EXPECT_EQ(log_.Take(), "x1 x2 x3 x7 x9 x11 late.Update x13 x15 x16 x17 x18 x19");
+  EXPECT_EQ(log_.Take(), "x1 x2 x3 x7 x9 x11 late.Update x13 x14 x15 x16 x17 x18 x19");
   EXPECT_EQ(GetFieldGlobals().activeSteps, 2u);
 }
 
@@ -243,6 +244,7 @@ TEST_F(Field, InVersusPlayTheDirectCameraGivesTheViewAndTheListenerStandsAtThePl
 }
 
 TEST_F(Field, VersusModesFollowTheMatchClock) {
+  GetMenuStandIn().adhocTerminated = false;  // the link holds: only the clock ends the match
   holder_.SetFlag5(1);
   Make();
   EXPECT_EQ(field_->followCameraManager, 0);
@@ -274,6 +276,7 @@ TEST_F(Field, VersusModesFollowTheMatchClock) {
   EXPECT_EQ(ParticleCapacityForMap(24), 384);
   EXPECT_EQ(ParticleCapacityForMap(81), 512);
   EXPECT_EQ(ParticleCapacityForMap(2), 256);
+  ResetMenuStandIn();
 }
 
 TEST_F(Field, TheShakeWrapsItsPhaseAndDecays) {
@@ -424,7 +427,7 @@ TEST_F(Field, DrawOpensItsPassesAtTheirSortKeys) {
   field_->GetOverlayList()->Append(new Probe("ov", &log_));
   GetFieldGlobals().debugDrawMask = 0x33;
   field_->Draw(Frame());
-  EXPECT_EQ(log_.Take(), "-1.5 -1.4 -1.38 obj.DrawOpaque -0.9");
+  EXPECT_EQ(log_.Take(), "-1.5 -1.4 clear(1,0,1,0) -1.38 obj.DrawOpaque -0.9");
   EXPECT_EQ(field_->lateProjection.farDist, 5000.0f);
 }
 

@@ -1,0 +1,43 @@
+// The particle manager as the field makes, steps and ends it. The particle
+// subsystem implements it and binds its factory; while nothing is bound the
+// field runs without particles.
+#pragma once
+
+#include <cstdint>
+
+struct VtgCamera;
+struct VtgPacket;
+struct VtgVector;
+class CMDebugText;
+class CMPictureList;
+
+class CMParticleMng {
+ public:
+  virtual ~CMParticleMng() = default;
+  // The manager over the texture-name list (names, count), the pictures and
+  // the camera's direction and eye (read by address each frame), with a
+  // pool of capacity particles; null while no factory is bound. Create
+  // publishes it for Get, Destroy deletes it.
+  static CMParticleMng* Create(const void* names, int32_t count, CMPictureList* pictures,
+                               const VtgVector* viewDirection, const VtgVector* eye, int32_t capacity);
+  static void Destroy();
+  static CMParticleMng* Get();  // null while none exists
+  // The field that made it: its particles end with that field.
+  virtual void SetOwnerTag(const void* owner) = 0;
+  virtual void Update() = 0;
+  // The field's draw passes: the scene camera, the 3D passes 1 (with the
+  // sky), 3 (translucent), the plain 3D list and pass 2 (late lights), the
+  // 2D layers 0..2, and the debug overlay's lines.
+  virtual void SetDrawMode(VtgCamera* camera) { (void)camera; }
+  virtual void Draw3DPass1(VtgPacket* packet) { (void)packet; }
+  virtual void Draw3DPass3(VtgPacket* packet) { (void)packet; }
+  virtual void Draw3D(VtgPacket* packet, int32_t pass) { (void)packet, (void)pass; }
+  virtual void Draw3DPass2(VtgPacket* packet) { (void)packet; }
+  virtual void Draw2D(VtgPacket* packet, int32_t layer) { (void)packet, (void)layer; }
+  virtual void DebugPrint(CMDebugText* text) { (void)text; }
+};
+
+using CMParticleMngCreate = CMParticleMng* (*)(const void* names, int32_t count, CMPictureList* pictures,
+                                               const VtgVector* viewDirection, const VtgVector* eye, int32_t capacity);
+using CMParticleMngDestroy = void (*)(CMParticleMng* mng);
+void BindParticleMng(CMParticleMngCreate create, CMParticleMngDestroy destroy);
