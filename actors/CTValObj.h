@@ -142,7 +142,7 @@ class CTValObj : public ::CTValObj {
   float GetFacing() override { return yaw; }
   void SetTargetFacing(float a) override { targetYaw = a; }
   int32_t GetState() override { return rec.state; }
-  bool IsDead() override { return false; }
+  bool IsDead() override;
   void SetHidden(uint8_t h) override { hidden = h; }
   uint32_t* GetParamFlags() override { return &paramFlags; }
   VtgVector* GetParamPosition() override { return &rec.headPos; }
@@ -241,6 +241,21 @@ class CTValObj : public ::CTValObj {
   virtual void SetSwordInHand(bool) {}
   // True without a status object.
   bool IsAlive() const;
+  // Not dead while the activation scene runs, in state 8 or without a
+  // status; IsHpZero skips the alive test.
+  bool IsHpZero();
+  void SetHitFlag10(bool on) { ChangeSphereFlags(on ? 0x10 : 0, on ? 0 : 0x10); }
+  bool TestHitFlag10() { return (SphereFlags() & 0x10) != 0; }
+  // The feet (actors/CTValObj_utils.cpp): positions from the nodes, the
+  // contact counters, and the dust, splashes and sounds of a step.
+  void UpdateFeet(ActorRecord& r);
+  void UpdateFeetContacts(ActorRecord& r);
+  void UpdateFootsteps(bool moving);
+  void SpawnFootDust(uint8_t surface, const VtgVector& at);
+  int16_t leftFootNode = -1, rightFootNode = -1, leftCalfNode = -1, rightCalfNode = -1;
+  VtgVector leftCalfPos{0, 0, 0, 1}, rightCalfPos{0, 0, 0, 1};
+  // Index 0 the left foot, 1 the right.
+  uint8_t footDown[2] = {0, 0}, footStep[2] = {0, 0}, footWaterDown[2] = {0, 0}, footCooldown[2] = {0, 0};
   // The sphere's flags through the field's registry (0 without one).
   uint32_t SphereFlags();
   void ChangeSphereFlags(uint32_t set, uint32_t clear);
@@ -417,6 +432,9 @@ class CTValObj : public ::CTValObj {
 using ActivationQuery = bool (*)();
 void SetActivationQuery(ActivationQuery query);
 bool ActivationMode();
+// The program-wide activation flag: an element beast's activation scene runs.
+bool ActivationScene();
+void SetActivationScene(bool on);
 // The map data holder's versus flag; null: no match.
 using VersusQuery = bool (*)();
 void SetVersusQuery(VersusQuery query);

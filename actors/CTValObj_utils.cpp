@@ -1,0 +1,150 @@
+// Status tests, the feet's contacts with the ground and the water, and the
+// dust, splashes and sounds of a step.
+#include <algorithm>
+
+#include "actors/CTParticleSpawn.h"
+#include "actors/CTValObj.h"
+#include "core/Random.h"
+#include "rules/CTCharStatus.h"
+
+namespace actors {
+
+namespace {
+
+constexpr uint32_t kUpdated = 0x00000010;
+bool g_activationScene = false;
+
+void CountFoot(uint8_t& down, float d, bool* stepped) {
+  if (d < -1.6f) {
+    if (down < 255) ++down;
+  } else if (d > -1.0f) {
+    // A foot lifted for three frames or fewer was only shuffling.
+    if (down >= 4) *stepped = true;
+    down = 0;
+  }
+}
+
+}  // namespace
+
+bool ActivationScene() { return g_activationScene; }
+void SetActivationScene(bool on) { g_activationScene = on; }
+
+bool CTValObj::IsDead() {
+  if (g_activationScene || rec.state == 8 || !status) return false;
+  if (!status->IsAlive()) return true;
+  return status->GetHp() == 0;
+}
+
+bool CTValObj::IsHpZero() {
+  if (g_activationScene || rec.state == 8 || !status) return false;
+  return status->GetHp() == 0;
+}
+
+void CTValObj::UpdateFeet(ActorRecord& r) {
+  if (motion.worldMatrices) {
+    VtgMatrix m;
+    const auto place = [&](int16_t node, VtgVector& out) {
+      if (node < 0) return;
+      VtgMath__MtxMul(&m, &world, &motion.worldMatrices[node]);
+      out = m.col[3];
+    };
+    place(leftFootNode, r.leftFootPos);
+    place(rightFootNode, r.rightFootPos);
+    place(leftCalfNode, leftCalfPos);
+    place(rightCalfNode, rightCalfPos);
+  }
+  UpdateFeetContacts(r);
+}
+
+void CTValObj::UpdateFeetContacts(ActorRecord& r) {
+  const VtgVector* feet[2] = {&r.leftFootPos, &r.rightFootPos};
+  footStep[0] = footStep[1] = 0;
+  for (int i = 0; i < 2; ++i) {
+    bool stepped = false;
+    CountFoot(footDown[i], feet[i]->y - position.y, &stepped);
+    if (stepped && footCooldown[i] == 0) footStep[i] = 1;
+  }
+  for (uint8_t& c : footCooldown)
+    if (c) --c;
+  if (!(r.flags & AF_IN_WATER)) return;
+  for (int i = 0; i < 2; ++i) {
+    bool stepped = false;
+    CountFoot(footWaterDown[i], feet[i]->y - r.waterLevel, &stepped);
+    if (stepped) footCooldown[i] = 4;
+  }
+}
+
+void CTValObj::SpawnFootDust(uint8_t surface, const VtgVector& at) {
+  CTParticleRequest p;
+  p.position = at;
+  p.owner = this;
+  if (rec.flags & AF_IN_WATER) {
+    if (rec.frame & 3) return;
+    p.kind = 23;
+    p.textureSet = GetRandom(2) ? 24 : 23;
+    SpawnParticle(p);
+    return;
+  }
+  if (surface == 2 || surface == 8 || surface == 9) return;  // rock, boards and bridges raise no dust
+  p.kind = 1;
+  p.textureSet = 1;
+  // The yellower dust of map 38 waits for the field's map number.
+  p.colour = {0.7f, 0.6f, 0.5f, 0.0f};
+  SpawnParticle(p);
+}
+
+void CTValObj::UpdateFootsteps(bool moving) {
+  ActorRecord& r = rec;
+  if (!(r.flags & kUpdated) || (r.flags & AF_CULLED)) return;
+  const bool water = (r.flags & AF_IN_WATER) != 0;
+  const float depth = position.y - r.waterLevel;  // +y points down
+  const VtgVector* feet[2] = {&r.leftFootPos, &r.rightFootPos};
+  bool sounded = false;
+  for (int i = 0; i < 2; ++i) {
+    if (!footStep[i] && footCooldown[i] != 4) continue;
+    const VtgVector& foot = *feet[i];
+    if (moving) {
+      if (water) {
+        const float t = std::clamp(depth * 0.12f, 0.0f, 1.0f);
+        CTParticleRequest p;
+        p.kind = 22;
+        p.textureSet = 22;
+        p.position = {r.rootPos.x + (foot.x - r.rootPos.x) * t, foot.y, r.rootPos.z + (foot.z - r.rootPos.z) * t, 1};
+        const float size = 2.0f * t + 1.5f;
+        p.size = {size, size, size, 0};
+        p.owner = this;
+        // The rings and the drop belong to a splash that was made.
+        if (SpawnParticle(p)) {
+          CTParticleRequest q;
+          q.position = {foot.x, r.waterLevel, foot.z, 1};
+          q.owner = this;
+          q.kind = 23;
+          for (int k = 0; k < 3; ++k) {
+            q.textureSet = GetRandom(2) ? 24 : 23;
+            SpawnParticle(q);
+          }
+          q.kind = 39;
+          q.textureSet = 36;
+          const float s = motion.GetSpeedScaleFlag() ? 0.5f : 0.35f;
+          q.size = {s, s, s, 0};
+          SpawnParticle(q);
+        }
+      } else {
+        SpawnFootDust(r.surfaceType, foot);
+      }
+    }
+    if (sounded) continue;
+    sounded = true;
+    int32_t id = 0;
+    if (water) {
+      if (moving) id = depth > 3.0f ? 7 : 6;
+    } else if (const uint32_t t = statusType & 0x7FFFFFFF; t >= 72 && t <= 74) {
+      id = 110;
+    } else {
+      id = r.surfaceType == 8 ? 8 : r.surfaceType == 9 ? 9 : 5;
+    }
+    if (id) PlaySe3D(id, foot);
+  }
+}
+
+}  // namespace actors

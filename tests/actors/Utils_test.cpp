@@ -1,0 +1,192 @@
+// The status tests and the feet: contact counters, step events, and the dust,
+// splashes and sounds a step raises.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "actors/CTParticleSpawn.h"
+#include "actors/CTValObj.h"
+#include "rules/CTCharStatus.h"
+
+namespace {
+
+using namespace actors;
+
+std::vector<CTParticleRequest> g_particles;
+std::vector<int32_t> g_sounds;
+bool g_particleMade = true;
+
+bool Record(const CTParticleRequest& p) {
+  g_particles.push_back(p);
+  return g_particleMade;
+}
+int32_t Sound(int32_t id, const VtgVector&) {
+  g_sounds.push_back(id);
+  return 1;
+}
+
+class Fixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_particles.clear(), g_sounds.clear(), g_particleMade = true;
+    SetParticleSpawner(Record);
+    SetSe3DPlayer(Sound);
+  }
+  void TearDown() override {
+    SetParticleSpawner(nullptr);
+    SetSe3DPlayer(nullptr);
+    SetActivationScene(false);
+  }
+  // One frame with the left foot at height d above the position (y down).
+  void Left(float d) {
+    a.rec.leftFootPos.y = a.position.y + d;
+    a.UpdateFeetContacts(a.rec);
+  }
+  actors::CTValObj a{nullptr, nullptr, nullptr, 0};
+};
+
+TEST_F(Fixture, DeadAndHpZero) {
+  const struct {
+    bool withStatus, alive, scene;
+    float hp;
+    int32_t state;
+    bool dead, hpZero;
+  } cases[] = {
+      {false, true, false, 0, 1, false, false},  // no status object
+      {true, true, false, 0, 8, false, false},   // state 8 with 0 HP
+      {true, true, true, 0, 1, false, false},    // the activation scene runs
+      {true, false, false, 50, 1, true, false},  // not alive, HP left
+      {true, true, false, 0, 1, true, true},     //
+      {true, true, false, 0.5f, 1, false, false}, {true, true, false, 30, 1, false, false},
+  };
+  for (const auto& c : cases) {
+    CTCharStatus s(2, 0);
+    s.hp = c.hp;
+    s.maxHp = 100;
+    if (c.alive)
+      s.flags |= kStatusAlive;
+    else
+      s.flags &= ~kStatusAlive;
+    a.status = c.withStatus ? &s : nullptr;
+    a.rec.state = c.state;
+    SetActivationScene(c.scene);
+    EXPECT_EQ(a.IsDead(), c.dead) << c.hp << " state " << c.state;
+    EXPECT_EQ(a.IsHpZero(), c.hpZero) << c.hp << " state " << c.state;
+  }
+  a.status = nullptr;
+}
+
+TEST_F(Fixture, AFootLiftedThreeFramesRaisesNoStep) {
+  // Frames lifted, then set down: a step only after four or more.
+  for (int frames : {1, 3, 4, 7, 300}) {
+    a.footDown[0] = 0, a.footCooldown[0] = 0;
+    for (int i = 0; i < frames; ++i) {
+      Left(-2.0f);
+      EXPECT_EQ(a.footStep[0], 0);
+    }
+    EXPECT_EQ(a.footDown[0], frames > 255 ? 255 : frames);
+    Left(-1.3f);  // between the two marks: nothing changes
+    EXPECT_EQ(a.footStep[0], 0);
+    Left(0.0f);
+    EXPECT_EQ(a.footStep[0], frames >= 4 ? 1 : 0) << frames;
+    EXPECT_EQ(a.footDown[0], 0);
+    EXPECT_EQ(a.footStep[1], 0);
+    Left(0.0f);
+    EXPECT_EQ(a.footStep[0], 0);  // one frame only
+  }
+}
+
+TEST_F(Fixture, WaterLiftSetsTheCooldownWhichHoldsBackTheNextStep) {
+  a.rec.flags |= AF_IN_WATER;
+  a.position.y = 10.0f;
+  a.rec.waterLevel = 8.0f;                  // 2 above the feet
+  for (int i = 0; i < 4; ++i) Left(-4.5f);  // 2.5 above the water and the position
+  EXPECT_EQ(a.footWaterDown[0], 4);
+  Left(0.0f);  // back below the water and on the ground
+  EXPECT_EQ(a.footStep[0], 1);
+  EXPECT_EQ(a.footCooldown[0], 4);
+  // A ground step while the cooldown runs is not raised.
+  a.footDown[0] = 9;
+  Left(0.0f);
+  EXPECT_EQ(a.footStep[0], 0);
+  EXPECT_EQ(a.footCooldown[0], 3);
+}
+
+TEST_F(Fixture, StepDustAndSounds) {
+  const struct {
+    bool water, moving;
+    uint8_t surface;
+    uint32_t type;
+    float depth;  // position below the water surface
+    int32_t particleKind, sound;
+  } cases[] = {
+      {false, true, 0, 1, 0, 1, 5},      // ground dust
+      {false, true, 2, 1, 0, -1, 5},     // rock: no dust
+      {false, true, 8, 1, 0, -1, 8},     // boards
+      {false, true, 9, 1, 0, -1, 9},     // bridge
+      {false, true, 1, 73, 0, 1, 110},   // types 72..74
+      {false, false, 0, 1, 0, -1, 5},    // standing still: the sound only
+      {true, true, 0, 1, 2.0f, 22, 6},   // shallow splash
+      {true, true, 0, 1, 3.5f, 22, 7},   // deep
+      {true, false, 0, 1, 3.5f, -1, 0},  // in water and still: nothing
+  };
+  for (const auto& c : cases) {
+    g_particles.clear(), g_sounds.clear();
+    a.rec.flags = 0x10 | (c.water ? uint32_t(AF_IN_WATER) : 0u);
+    a.rec.surfaceType = c.surface;
+    a.statusType = c.type;
+    a.position = {0, 10.0f, 0, 1};
+    a.rec.waterLevel = 10.0f - c.depth;
+    a.footStep[0] = a.footStep[1] = 1;  // both feet in one frame: one sound
+    a.footCooldown[0] = a.footCooldown[1] = 0;
+    a.UpdateFootsteps(c.moving);
+    if (c.particleKind < 0) {
+      EXPECT_TRUE(g_particles.empty()) << int(c.surface);
+    } else {
+      ASSERT_FALSE(g_particles.empty());
+      EXPECT_EQ(g_particles[0].kind, c.particleKind);
+    }
+    if (c.sound) {
+      EXPECT_EQ(g_sounds, std::vector<int32_t>{c.sound}) << int(c.surface) << " type " << c.type;
+    } else {
+      EXPECT_TRUE(g_sounds.empty());
+    }
+  }
+}
+
+TEST_F(Fixture, SplashScalesWithDepthAndRingsFollowAMadeSplash) {
+  a.rec.flags = 0x10 | AF_IN_WATER;
+  a.position = {0, 10.0f, 0, 1};
+  a.rec.waterLevel = 5.0f;  // 5 deep: t 0.6
+  a.rec.rootPos = {0, 0, 0, 1};
+  a.rec.leftFootPos = {10, 9, 0, 1};
+  a.footStep[0] = 1, a.footStep[1] = 0;
+  a.UpdateFootsteps(true);
+  ASSERT_EQ(g_particles.size(), 5u);
+  EXPECT_NEAR(g_particles[0].position.x, 6.0f, 1e-5f);
+  EXPECT_EQ(g_particles[0].position.y, 9.0f);
+  EXPECT_NEAR(g_particles[0].size.x, 2.7f, 1e-5f);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(g_particles[i].kind, 23);
+    EXPECT_EQ(g_particles[i].position.y, 5.0f);
+  }
+  EXPECT_EQ(g_particles[4].kind, 39);
+  EXPECT_EQ(g_particles[4].textureSet, 36);
+  EXPECT_NEAR(g_particles[4].size.x, 0.35f, 1e-6f);
+  // A cooldown of exactly 4 steps too; a splash not made brings no rings.
+  g_particles.clear(), g_particleMade = false;
+  a.footStep[0] = 0, a.footCooldown[0] = 4;
+  a.UpdateFootsteps(true);
+  EXPECT_EQ(g_particles.size(), 1u);
+  // Not before the first update, nor culled.
+  g_particles.clear(), g_sounds.clear();
+  a.rec.flags = AF_IN_WATER;
+  a.UpdateFootsteps(true);
+  a.rec.flags = 0x10 | AF_IN_WATER | AF_CULLED;
+  a.UpdateFootsteps(true);
+  EXPECT_TRUE(g_particles.empty());
+  EXPECT_TRUE(g_sounds.empty());
+}
+
+}  // namespace
