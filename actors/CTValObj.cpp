@@ -290,7 +290,13 @@ bool CTValObj::SetSword(int32_t row) {
     return false;
   }
   sword.row = row;
-  if (row < 0) sword.shown = 0;
+  if (row < 0) {
+    sword.shown = 0;
+    return true;
+  }
+  CreateSwordProp(GetSwordModelName(row));
+  bladeBase = GetBladeRow(row).base;
+  bladeTip = GetBladeRow(row).tip;
   return true;
 }
 

@@ -252,6 +252,9 @@ class CTValObj : public ::CTValObj {
   void UpdateFeetContacts(ActorRecord& r);
   void UpdateFootsteps(bool moving);
   void SpawnFootDust(uint8_t surface, const VtgVector& at);
+  // The sword prop of the named model from the package chain, keeping the
+  // in-hand byte; false (the old prop kept) when the chain lacks it.
+  bool CreateSwordProp(const char* name);
   int16_t leftFootNode = -1, rightFootNode = -1, leftCalfNode = -1, rightCalfNode = -1;
   VtgVector leftCalfPos{0, 0, 0, 1}, rightCalfPos{0, 0, 0, 1};
   // Index 0 the left foot, 1 the right.
@@ -451,5 +454,11 @@ float GetCameraHeading();
 
 // Row count of the blade table.
 inline constexpr int32_t kBladeRows = 44;
+// The blade's base and tip in the sword node's space, by sword number
+// (rows 0..kBladeRows-1).
+struct BladeRow {
+  VtgVector base, tip;
+};
+const BladeRow& GetBladeRow(int32_t row);
 
 }  // namespace actors

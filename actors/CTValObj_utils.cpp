@@ -5,6 +5,7 @@
 #include "actors/CTParticleSpawn.h"
 #include "actors/CTValObj.h"
 #include "core/Random.h"
+#include "graphics/CMPackage.h"
 #include "rules/CTCharStatus.h"
 
 namespace actors {
@@ -24,7 +25,71 @@ void CountFoot(uint8_t& down, float d, bool* stepped) {
   }
 }
 
+// Rows the table does not give take row 0's points until real ones exist.
+constexpr BladeRow kRow0{{0, 0, 0, 1}, {0, -99.0f, 0, 1}};
+constexpr BladeRow kRow1to6{{0, 0, 0, 1}, {0, -93.5f, 0, 1}};
+constexpr BladeRow kRow40to42{{0, -10.2f, 0, 1}, {0.1f, -139.6f, 0, 1}};
+constexpr BladeRow kBladeTable[kBladeRows] = {
+    kRow0,
+    kRow1to6,
+    kRow1to6,
+    kRow1to6,
+    kRow1to6,
+    kRow1to6,
+    kRow1to6,
+    {{0, 0, 0, 1}, {0, -97.8f, 0, 1}},                // 7
+    {{0, 0, 0, 1}, {0.2f, -98.7f, 0, 1}},             // 8
+    {{0, 0, 0, 1}, {0, -101.4f, 0, 1}},               // 9
+    {{0, 0, 0, 1}, {0, -94.2f, 0, 1}},                // 10
+    {{-2.4f, -14.4f, 0, 1}, {-1.8f, -103.1f, 0, 1}},  // 11
+    kRow0,
+    kRow0,
+    kRow0,
+    kRow0,
+    kRow0,
+    kRow0,
+    kRow0,
+    kRow0,
+    kRow0,
+    {{0, 0, 0, 1}, {0, -118.3f, 0, 1}},  // 21
+    kRow0,
+    kRow0,
+    kRow0,
+    kRow0,
+    kRow0,
+    kRow0,
+    {{0.9f, -0.8f, 0, 1}, {-9.4f, -185.9f, 0, 1}},  // 28
+    kRow0,
+    kRow0,
+    kRow0,
+    kRow0,
+    kRow0,
+    kRow0,
+    kRow0,
+    kRow0,
+    kRow0,
+    kRow0,
+    {{30.8f, 16.9f, 0, 1}, {-40.2f, -3.6f, 0, 1}},  // 39
+    kRow40to42,
+    kRow40to42,
+    kRow40to42,
+    {{-2.3f, 0, 0, 1}, {2.1f, -110.5f, 0, 1}},  // 43
+};
+
 }  // namespace
+
+const BladeRow& GetBladeRow(int32_t row) { return (row >= 0 && row < kBladeRows) ? kBladeTable[row] : kBladeTable[0]; }
+
+bool CTValObj::CreateSwordProp(const char* name) {
+  auto* found = packageChain ? static_cast<VtgModelFile*>(CMPackage::FindData(packageChain, name)) : nullptr;
+  if (!found) return false;
+  // The new prop takes over the old one's place in the hand.
+  const uint8_t inHand = sword.shown;
+  sword.shown = 0;
+  sword.model = found;
+  sword.shown = inHand;
+  return true;
+}
 
 bool ActivationScene() { return g_activationScene; }
 void SetActivationScene(bool on) { g_activationScene = on; }

@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 #include "actors/CTParticleSpawn.h"
 #include "actors/CTValObj.h"
+#include "core/Lzs.h"
+#include "graphics/CMPackage.h"
 #include "rules/CTCharStatus.h"
 
 namespace {
@@ -188,5 +194,69 @@ TEST_F(Fixture, SplashScalesWithDepthAndRingsFollowAMadeSplash) {
   EXPECT_TRUE(g_particles.empty());
   EXPECT_TRUE(g_sounds.empty());
 }
+
+TEST(Blade, TableRowsAsGivenOthersTakeRowZero) {
+  const struct {
+    int32_t row;
+    VtgVector base, tip;
+  } cases[] = {
+      {0, {0, 0, 0, 1}, {0, -99.0f, 0, 1}},
+      {1, {0, 0, 0, 1}, {0, -93.5f, 0, 1}},
+      {6, {0, 0, 0, 1}, {0, -93.5f, 0, 1}},
+      {8, {0, 0, 0, 1}, {0.2f, -98.7f, 0, 1}},
+      {10, {0, 0, 0, 1}, {0, -94.2f, 0, 1}},
+      {11, {-2.4f, -14.4f, 0, 1}, {-1.8f, -103.1f, 0, 1}},
+      {12, {0, 0, 0, 1}, {0, -99.0f, 0, 1}},
+      {21, {0, 0, 0, 1}, {0, -118.3f, 0, 1}},
+      {28, {0.9f, -0.8f, 0, 1}, {-9.4f, -185.9f, 0, 1}},
+      {39, {30.8f, 16.9f, 0, 1}, {-40.2f, -3.6f, 0, 1}},
+      {42, {0, -10.2f, 0, 1}, {0.1f, -139.6f, 0, 1}},
+      {43, {-2.3f, 0, 0, 1}, {2.1f, -110.5f, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    const BladeRow& b = GetBladeRow(c.row);
+    EXPECT_EQ(b.base.x, c.base.x) << c.row;
+    EXPECT_EQ(b.base.y, c.base.y) << c.row;
+    EXPECT_EQ(b.tip.x, c.tip.x) << c.row;
+    EXPECT_EQ(b.tip.y, c.tip.y) << c.row;
+    EXPECT_EQ(b.base.w, 1.0f);
+    EXPECT_EQ(b.tip.w, 1.0f);
+  }
+}
+
+#ifdef VOSK_SAMPLE_FILES
+
+struct Resident {
+  Resident() {
+    std::ifstream f(std::filesystem::path(VOSK_SAMPLE_FILES) / "mapdata" / "joutyu01_usa.lzs", std::ios::binary);
+    const std::vector<uint8_t> packed{std::istreambuf_iterator<char>(f), {}};
+    const uint32_t size = LzsDecodedSize(packed.data(), uint32_t(packed.size()));
+    data.reset(new uint8_t[size ? size : 1]);
+    if (!packed.empty() && LzsDecode(packed.data(), uint32_t(packed.size()), data.get(), size) == size)
+      package = std::make_unique<CMPackage>(data.get(), size, nullptr, 1);
+  }
+  std::unique_ptr<uint8_t[]> data;
+  std::unique_ptr<CMPackage> package;
+};
+
+TEST(Blade, SetSwordMakesThePropFromTheChainAndKeepsItWhenTheModelIsMissing) {
+  const Resident resident;
+  ASSERT_NE(resident.package, nullptr);
+  auto* ken = CMPackage::FindData(resident.package.get(), "ken_00.vtr");
+  ASSERT_NE(ken, nullptr);
+  actors::CTValObj a(nullptr, resident.package.get(), nullptr, 0);
+  a.sword.shown = 0;  // sheathed: the new prop stays out of the hand
+  EXPECT_TRUE(a.SetSword(4));
+  EXPECT_EQ(static_cast<void*>(a.sword.model), ken);
+  EXPECT_EQ(a.sword.shown, 0);
+  EXPECT_EQ(a.bladeTip.y, -93.5f);
+  EXPECT_FALSE(a.CreateSwordProp("no_such.vtr"));
+  EXPECT_EQ(static_cast<void*>(a.sword.model), ken);
+  EXPECT_FALSE(a.SetSword(44));
+  EXPECT_EQ(a.sword.row, 4);
+  EXPECT_EQ(a.bladeTip.y, -93.5f);
+}
+
+#endif
 
 }  // namespace
