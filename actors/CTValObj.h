@@ -184,9 +184,9 @@ class CTValObj : public ::CTValObj {
   void SetPartVariantB(int8_t) override {}
   void EquipSword(int32_t n) override { SetSword(n); }
   void EquipSecondSword(int32_t) override {}
-  void SpawnSwordProp() override {}
-  void ClearSwordPropFlag() override {}
-  void ThrowItem() override {}
+  void SpawnSwordProp() override { ShowEventSword(); }
+  void ClearSwordPropFlag() override { HideEventSword(); }
+  void ThrowItem() override { ShowItemModel(); }
   void RequestRemove() override { rec.flags |= AF_REMOVE; }
 
   // Attack windows and the damage number (actors/CTValObj_hit.cpp). Indices
@@ -255,6 +255,13 @@ class CTValObj : public ::CTValObj {
   // The sword prop of the named model from the package chain, keeping the
   // in-hand byte; false (the old prop kept) when the chain lacks it.
   bool CreateSwordProp(const char* name);
+  // The event commands' props (actors/CTActorProps.h): the reward item
+  // thrown from the left hand, the event sword, and the element beast's
+  // activation, which freezes every other actor and dims the scene.
+  void ShowItemModel();
+  void ShowEventSword();
+  void HideEventSword() { rec.flags &= ~AF_EVENT_SWORD; }
+  void StartActivation(const char* modelName, int32_t arg);
   int16_t leftFootNode = -1, rightFootNode = -1, leftCalfNode = -1, rightCalfNode = -1;
   VtgVector leftCalfPos{0, 0, 0, 1}, rightCalfPos{0, 0, 0, 1};
   // Index 0 the left foot, 1 the right.

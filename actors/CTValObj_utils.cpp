@@ -2,11 +2,14 @@
 // dust, splashes and sounds of a step.
 #include <algorithm>
 
+#include "actors/CTActorProps.h"
 #include "actors/CTParticleSpawn.h"
 #include "actors/CTValObj.h"
 #include "core/Random.h"
 #include "graphics/CMPackage.h"
 #include "rules/CTCharStatus.h"
+#include "rules/ItemTables.h"
+#include "vtg/VtgModel.h"
 
 namespace actors {
 
@@ -14,6 +17,14 @@ namespace {
 
 constexpr uint32_t kUpdated = 0x00000010;
 bool g_activationScene = false;
+constexpr float kPi = 3.14159265f;
+constexpr float kHalfPi = 1.5707964f;
+
+float Wrap(float a) {
+  if (a > kPi) a -= 2.0f * kPi;
+  if (a <= -kPi) a += 2.0f * kPi;
+  return a;
+}
 
 void CountFoot(uint8_t& down, float d, bool* stepped) {
   if (d < -1.6f) {
@@ -210,6 +221,35 @@ void CTValObj::UpdateFootsteps(bool moving) {
     }
     if (id) PlaySe3D(id, foot);
   }
+}
+
+void CTValObj::ShowItemModel() {
+  VtgVector at = position;
+  if (const int node = model ? VtgModelFile__FindNodeIndex(model, "Bip01 L Hand") : -1;
+      node >= 0 && motion.worldMatrices) {
+    VtgMatrix m;
+    VtgMath__MtxMul(&m, &world, &motion.worldMatrices[node]);
+    at = m.col[3];
+  }
+  GetActorProps()->ThrowItem(*this, GetItemModelName(22), at, Wrap(-kHalfPi - yaw));
+}
+
+void CTValObj::ShowEventSword() {
+  GetActorProps()->ShowEventSword(*this, "ken_21.vtr", 10.0f, -2.670354f);
+  rec.flags |= AF_EVENT_SWORD;
+  SpawnHitEffect(8, rec.rootPos, 0);
+}
+
+void CTValObj::StartActivation(const char* modelName, int32_t arg) {
+  CTActorProps* props = GetActorProps();
+  props->StartActivation(*this, modelName, arg, 1.5f, Wrap(yaw - kPi));
+  props->SetFieldMode(1);
+  motion.keepUpdating = 1;
+  SetActivationScene(true);
+  ChangeSphereFlags(0x8, 0x80);
+  rec.hitFlag8Timer = 8;
+  props->ScaleLightColours(0.5f);
+  PlaySe3D(51, position);
 }
 
 }  // namespace actors

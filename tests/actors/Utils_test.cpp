@@ -7,8 +7,10 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "actors/CTActorProps.h"
 #include "actors/CTParticleSpawn.h"
 #include "actors/CTValObj.h"
 #include "core/Lzs.h"
@@ -258,5 +260,92 @@ TEST(Blade, SetSwordMakesThePropFromTheChainAndKeepsItWhenTheModelIsMissing) {
 }
 
 #endif
+
+}  // namespace
+
+namespace {
+
+using namespace actors;
+
+// Records what the actor asks of the field.
+struct PropsFake final : CTActorProps {
+  bool ThrowItem(actors::CTValObj&, const char* m, const VtgVector& at, float y) override {
+    model = m, point = at, yaw = y, ++calls;
+    return true;
+  }
+  bool ShowEventSword(actors::CTValObj&, const char* m, float s, float y) override {
+    model = m, scale = s, yaw = y, ++calls;
+    return true;
+  }
+  bool StartActivation(actors::CTValObj&, const char* m, int32_t a, float s, float y) override {
+    model = m, arg = a, scale = s, yaw = y, ++calls;
+    return true;
+  }
+  void SetFieldMode(int32_t m) override { mode = m; }
+  void ScaleLightColours(float f) override { light = f; }
+  std::string model;
+  VtgVector point{};
+  float yaw = 0, scale = 0, light = 0;
+  int32_t arg = 0, mode = 0, calls = 0;
+};
+
+class PropsFixture : public Fixture {
+ protected:
+  void SetUp() override {
+    Fixture::SetUp();
+    SetActorProps(&props);
+  }
+  void TearDown() override {
+    SetActorProps(nullptr);
+    Fixture::TearDown();
+  }
+  PropsFake props;
+};
+
+TEST_F(PropsFixture, EventSwordIsShownTurnedAndScaledAndHidden) {
+  a.rec.rootPos = {1, -8, 2, 1};
+  a.ShowEventSword();
+  EXPECT_EQ(props.model, "ken_21.vtr");
+  EXPECT_EQ(props.scale, 10.0f);
+  EXPECT_EQ(props.yaw, -2.670354f);
+  EXPECT_TRUE(a.rec.flags & AF_EVENT_SWORD);
+  ASSERT_EQ(g_particles.size(), 2u);  // hit effect 0 at the root
+  EXPECT_EQ(g_particles[0].position.y, -8.0f);
+  a.HideEventSword();
+  EXPECT_FALSE(a.rec.flags & AF_EVENT_SWORD);
+}
+
+TEST_F(PropsFixture, ItemAndActivationYawsWrapIntoAHalfTurnEachWay) {
+  const struct {
+    float yaw, item, activation;
+  } cases[] = {
+      {0.0f, -1.5707964f, -3.14159265f + 2 * 3.14159265f},  // -pi wraps to pi
+      {2.0f, -3.5707964f + 2 * 3.14159265f, 2.0f - 3.14159265f},
+      {-2.0f, 0.4292036f, -2.0f - 3.14159265f + 2 * 3.14159265f},
+  };
+  for (const auto& c : cases) {
+    a.yaw = c.yaw;
+    a.position = {3, 4, 5, 1};
+    a.ShowItemModel();
+    EXPECT_NEAR(props.yaw, c.item, 1e-5f) << c.yaw;
+    EXPECT_EQ(props.point.x, 3.0f);  // no hand node: at the position
+    a.StartActivation("beast.vtr", 7);
+    EXPECT_NEAR(props.yaw, c.activation, 1e-5f) << c.yaw;
+  }
+  EXPECT_EQ(props.model, "beast.vtr");
+  EXPECT_EQ(props.arg, 7);
+  EXPECT_EQ(props.scale, 1.5f);
+  EXPECT_EQ(props.mode, 1);
+  EXPECT_EQ(props.light, 0.5f);
+  EXPECT_EQ(a.motion.keepUpdating, 1);
+  EXPECT_EQ(a.rec.hitFlag8Timer, 8);
+  EXPECT_TRUE(ActivationScene());
+  EXPECT_EQ(g_sounds, (std::vector<int32_t>{51, 51, 51}));
+  // The activation scene keeps everybody alive.
+  CTCharStatus s(2, 0);
+  a.status = &s;
+  EXPECT_FALSE(a.IsDead());
+  a.status = nullptr;
+}
 
 }  // namespace
