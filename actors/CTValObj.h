@@ -223,7 +223,11 @@ class CTValObj : public ::CTValObj {
   virtual void DropItems() {}
   virtual void CreateMarkerProp() {}
   virtual void ReleaseMarkerProp() {}
-  virtual void RemoveHpGauge() {}
+  // The HP gauge over the actor: a particle that follows it and reads its
+  // status; RemoveHpGauge ends it. One at a time.
+  void CreateHpGauge();
+  virtual void RemoveHpGauge();
+  uint32_t* hpGauge = nullptr;  // the gauge particle's flag word
   // Motions by slot of the motion table. rate < 0 cuts to the slot.
   virtual void PlaySlot(int32_t slot, float speed, float rate, float phase, bool once);
   virtual int32_t PlayingSlot();  // -1 when no slot's motion plays

@@ -252,4 +252,24 @@ void CTValObj::StartActivation(const char* modelName, int32_t arg) {
   PlaySe3D(51, position);
 }
 
+void CTValObj::CreateHpGauge() {
+  if (hpGauge) return;
+  CTParticleRequest p;
+  p.kind = 97;
+  p.textureSet = 0;
+  p.position = position;
+  p.follow = &position;
+  p.followAlpha = &alpha;
+  p.subject = status;
+  p.owner = this;
+  uint32_t* word = nullptr;
+  p.flagWord = &word;
+  if (SpawnParticle(p)) hpGauge = word;
+}
+
+void CTValObj::RemoveHpGauge() {
+  if (hpGauge) *hpGauge = 0;
+  hpGauge = nullptr;
+}
+
 }  // namespace actors

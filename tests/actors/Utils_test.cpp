@@ -349,3 +349,40 @@ TEST_F(PropsFixture, ItemAndActivationYawsWrapIntoAHalfTurnEachWay) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t g_gaugeWord = 0;
+bool MakeGauge(const actors::CTParticleRequest& p) {
+  g_particles.push_back(p);
+  if (!g_particleMade) return false;
+  g_gaugeWord = 1;
+  if (p.flagWord) *p.flagWord = &g_gaugeWord;
+  return true;
+}
+
+TEST_F(Fixture, HpGaugeFollowsTheActorAndDiesWhenRemoved) {
+  actors::SetParticleSpawner(MakeGauge);
+  CTCharStatus s(2, 0);
+  a.status = &s;
+  a.CreateHpGauge();
+  ASSERT_EQ(g_particles.size(), 1u);
+  EXPECT_EQ(g_particles[0].kind, 97);
+  EXPECT_EQ(g_particles[0].textureSet, 0);
+  EXPECT_EQ(g_particles[0].follow, &a.position);
+  EXPECT_EQ(g_particles[0].followAlpha, &a.alpha);
+  EXPECT_EQ(g_particles[0].subject, &s);
+  EXPECT_EQ(a.hpGauge, &g_gaugeWord);
+  a.CreateHpGauge();  // one at a time
+  EXPECT_EQ(g_particles.size(), 1u);
+  a.RemoveHpGauge();
+  EXPECT_EQ(g_gaugeWord, 0u);
+  EXPECT_EQ(a.hpGauge, nullptr);
+  a.RemoveHpGauge();  // nothing left to end
+  g_particleMade = false;
+  a.CreateHpGauge();
+  EXPECT_EQ(a.hpGauge, nullptr) << "a gauge the particles could not make is not kept";
+  a.status = nullptr;
+}
+
+}  // namespace
