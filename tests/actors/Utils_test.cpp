@@ -14,8 +14,10 @@
 #include "actors/CTParticleSpawn.h"
 #include "actors/CTValObj.h"
 #include "core/Lzs.h"
+#include "field/CTActorHitsImp.h"
 #include "graphics/CMPackage.h"
 #include "rules/CTCharStatus.h"
+#include "tests/field/SyntheticRoom.h"
 
 namespace {
 
@@ -383,6 +385,35 @@ TEST_F(Fixture, HpGaugeFollowsTheActorAndDiesWhenRemoved) {
   a.CreateHpGauge();
   EXPECT_EQ(a.hpGauge, nullptr) << "a gauge the particles could not make is not kept";
   a.status = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HitFlag, TenSetClearedAndTestedOnTheSphereAlone) {
+  room::Room shape = room::MakeRoom();
+  room::RoomFile file(shape.desc);
+  room::Registry registry;
+  registry.AddModel(file.file());
+  SetActorHits(GetFieldActorHits());
+  {
+    auto owner = std::make_unique<actors::CTValObj>(nullptr, nullptr, nullptr, 0);
+    actors::CTValObj& a = *owner;
+    ASSERT_NE(a.hitSphere, nullptr);
+    a.ChangeSphereFlags(0x8, 0);
+    EXPECT_FALSE(a.TestHitFlag10());
+    a.SetHitFlag10(true);
+    EXPECT_TRUE(a.TestHitFlag10());
+    EXPECT_EQ(a.SphereFlags() & 0x18, 0x18u);
+    a.SetHitFlag10(false);
+    EXPECT_FALSE(a.TestHitFlag10());
+    EXPECT_EQ(a.SphereFlags() & 0x18, 0x8u) << "the other flags stay";
+  }
+  SetActorHits(nullptr);
+  actors::CTValObj b(nullptr, nullptr, nullptr, 0);
+  b.SetHitFlag10(true);  // no registry: nothing to set
+  EXPECT_FALSE(b.TestHitFlag10());
 }
 
 }  // namespace
