@@ -192,6 +192,26 @@ TEST(HeroStandIn, StandsStillWithoutInputOrWhileTheInputIsLocked) {
   DestroyHeroStandIn();
 }
 
+TEST(HeroStandIn, TheWalksPointFollowsThePadWithoutStopping) {
+  SetActorHits(nullptr);
+  std::vector<SlotZero::Frame> frames(20, {kPadRight, 0, 0});
+  frames.resize(40, {kPadUp, 0, 0});
+  SlotZero pad(frames);
+  const float entry[4] = {0, 0, 0, 0};
+  CTHeroStandIn* hero = CreateHeroStandIn(nullptr, entry);
+  VtgVector turned{};
+  for (int i = 0; i < 40; ++i) {
+    pad.Step(), hero->actor.Update();
+    EXPECT_EQ(hero->GetState(), 2) << "no stop on the turn " << i;
+    if (i == 19) turned = *hero->GetPosition();
+  }
+  // Without a camera right walks +x, then up walks +z at full speed.
+  EXPECT_GT(turned.x, 10.0f);
+  EXPECT_NEAR(hero->GetPosition()->x, turned.x, 0.01f);
+  EXPECT_NEAR(hero->GetPosition()->z - turned.z, 20.0f, 0.01f);
+  DestroyHeroStandIn();
+}
+
 TEST(HeroStandIn, LettingGoStopsThroughTheStopStateAndIdles) {
   SetActorHits(nullptr);
   std::vector<SlotZero::Frame> frames(20, {kPadRight, 0, 0});
