@@ -417,3 +417,22 @@ TEST(HitFlag, TenSetClearedAndTestedOnTheSphereAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Fixture, WalkingToAPointSoundsItsSteps) {
+  const VtgVector goal{100, 0, 0, 1};
+  a.StartMoveTo(&goal, false);
+  ASSERT_EQ(a.rec.state, 13);
+  a.rec.flags |= 0x10;  // updated once
+  a.footStep[0] = 1;
+  a.RunCommonState(a.rec);
+  EXPECT_EQ(g_sounds, std::vector<int32_t>{5});
+  EXPECT_EQ(g_particles.size(), 0u) << "walking: no dust";
+  g_sounds.clear();
+  a.UpdateFeetContacts(a.rec);  // no step this frame
+  a.RunCommonState(a.rec);
+  EXPECT_TRUE(g_sounds.empty());
+}
+
+}  // namespace
