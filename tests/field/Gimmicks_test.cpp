@@ -5,10 +5,13 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "NodeModel.h"
+#include "SyntheticRoom.h"
+#include "core/CMHeapMng.h"
 #include "core/PowerState.h"
 #include "field/CMMapDataImp.h"
 #include "field/COFieldProcImp.h"
@@ -17,7 +20,9 @@
 #include "field/CTItemChest.h"
 #include "field/MainMap.h"
 #include "field/WorldHostStandIn.h"
+#include "graphics/CMPackage.h"
 #include "rules/CMSaveBlock.h"
+#include "tools/writers/PackageWriter.h"
 
 namespace {
 
@@ -38,6 +43,7 @@ class Gimmicks : public ::testing::Test {
   }
   void TearDown() override {
     delete field_;
+    field_ = nullptr;
     field::SetWorldHost(nullptr);
     FreeSaveBlock();
     GetFieldGlobals() = FieldGlobals{};
@@ -262,6 +268,45 @@ TEST_F(Gimmicks, TheMapTablePlacesStonesAndSealsAtTheirNodes) {
     for (CTBg* p : parts) delete p;
     if (c.blockFlag) ClearEventFlag(c.blockFlag);
   }
+}
+
+// A seal made by the map table answers its collision file's names (the wall
+// and the ground), not the ground of every triangle as a struck object does.
+TEST_F(Gimmicks, TheMapTableRebuildsItsSealsAttributes) {
+  const std::vector<uint8_t> hit = writers::WriteCollisionMesh(room::MakeRoom({"TH_WALL", "TH_GROUND"}).desc);
+  const std::vector<uint8_t> b = writers::WritePackage({{kPackageCollision, "ha_kabex5_x.vtc", hit, {}}});
+  auto* p = static_cast<uint8_t*>(GetHeapMng()->Alloc(uint32_t(b.size()), 16, 1));
+  std::memcpy(p, b.data(), b.size());
+  {
+    CMPackage chain(p, uint32_t(b.size()), nullptr, 1);
+    host_.chain = &chain;
+    NodeModel nodes({"mon_Dummy5"}, 0, {{4.0f, 5.0f, 6.0f}});
+    CTBg* part = nodes.MakeBg();
+    part->Update();
+    field::MainMapParts[1] = part;
+    field_->mapNo = 79;
+    field_->RunLaterMapGimmicks();
+    auto* seal = dynamic_cast<CTBreakObj*>(field_->GetObjectList()->End()->prev.get()->value.get());
+    ASSERT_NE(seal, nullptr);
+    EXPECT_EQ(seal->kind, 701);
+    EXPECT_EQ(seal->position.z, 5.0f) << "model axes to world axes";
+    CTHitObj* record = seal->hit.Get();
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(record->collision.get(), nullptr) << "the seal's own collision";
+    EXPECT_EQ(record->attributeMask, 1u << kAttrWall | 1u << kAttrGround);
+    EXPECT_EQ(record->nameOfAttribute[kAttrWall], 0);
+    EXPECT_EQ(record->nameOfAttribute[kAttrGround], 1);
+    // A seal made by a script keeps the tables of a struck object.
+    const VtgVector at{1.0f, 2.0f, 3.0f, 1.0f};
+    auto* scripted = static_cast<CTBreakObj*>(field_->LoadGimmicks(701, &at, 0.0f));
+    ASSERT_NE(scripted, nullptr);
+    EXPECT_EQ(scripted->hit.Get()->attributeMask, 1u);
+    delete field_;
+    field_ = nullptr;
+    delete part;
+    host_.chain = nullptr;
+  }
+  GetHeapMng()->Free(p);
 }
 
 }  // namespace
