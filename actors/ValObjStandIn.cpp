@@ -31,12 +31,17 @@ void DestroyPlayerStandIn() {
 namespace {
 
 constexpr float kPi = 3.1415927f, kHalfPi = 1.5707964f;
-// The sample hero's motions: combat idle (slot 0) and walk (slot 1).
-constexpr uint32_t kIdleMotion = 17, kWalkMotion = 2;
 constexpr uint32_t kHeroMotions = 81;
-constexpr int32_t kHeroState = 102;
-// A speed of 0.5 moves a unit a step (the move doubles short displacements).
+// The sample hero's motion slots: idle, walk, run and stop with the sword.
+constexpr uint8_t kHeroSlots[] = {17, 2, 15, 30};
+// The walk's top speed: 0.5 moves a unit a step (the move doubles short
+// displacements).
 constexpr float kWalkSpeed = 0.5f;
+// How far ahead the walk's point lies: beyond the move's arrival radius and
+// its slow-down near the point, so the pad's walk never arrives.
+constexpr float kReach = 100.0f;
+// A smaller tilt of the stick is no input.
+constexpr float kDeadZone = 0.4f;
 
 CTHeroStandIn* g_hero = nullptr;
 
@@ -52,8 +57,11 @@ CTHeroActorStandIn::CTHeroActorStandIn(VtgModelFile* model, CMPackage* chain)
     : actors::CTValObj(model, chain, model ? "sin" : nullptr, model ? kHeroMotions : 0) {
   traceId = 1;
   status = new ::CTCharStatus(kPlayerTypeId, 0);
-  rec.state = kHeroState;
+  rec.state = 1;
   rec.flags |= actors::AF_PLAYER;
+  rec.maxSpeed = kWalkSpeed;
+  motionTable = kHeroSlots;
+  motionSlotCount = int32_t(sizeof kHeroSlots);
   if (model) {
     // The sample figure stands 150 tall facing +z, where the game's figures
     // face -z at yaw 0: x and z negated turn it half round. Its bones run
@@ -61,6 +69,7 @@ CTHeroActorStandIn::CTHeroActorStandIn(VtgModelFile* model, CMPackage* chain)
     SetScale(-0.1f, 0.1f, -0.1f);
     lookForward = {0, -64, 0, 0}, lookYawAxis = {0, 0, -1, 0}, lookPitchAxis = {-1, 0, 0, 0};
   }
+  PlaySlot(GetIdleMotion(), 1.0f, -1.0f, 0.0f, false);
 }
 
 CTHeroActorStandIn::~CTHeroActorStandIn() {
@@ -68,28 +77,29 @@ CTHeroActorStandIn::~CTHeroActorStandIn() {
   status = nullptr;
 }
 
-void CTHeroActorStandIn::PlayLooping(uint32_t m) {
-  if (m >= motion.motionCount || !motion.motions[m]) return;
-  if (motion.GetMotion() != m || !started) motion.PlayBlend(m, 1.0f, 0.1f);
-  started = 1;
-}
-
-void CTHeroActorStandIn::RunClassState(actors::ActorRecord& r) {
-  if (r.state != kHeroState) return;
+bool CTHeroActorStandIn::AimFromPad() {
   VtgVector move;
   const float length = actors::GetPadMoveVector(&move, 0);
-  if (!inputLock && length - 0.4f > 0.0f) {
-    const float heading = Wrap(std::atan2(move.z, move.x) + actors::GetCameraHeading());
-    r.moveYaw = heading;
-    r.speed = kWalkSpeed;
-    yaw = Wrap(yaw + 0.3f * GetAngleDelta(yaw, Wrap(-kHalfPi - heading)));
-    PlayLooping(kWalkMotion);
-  } else {
-    r.speed = 0.0f;
-    PlayLooping(kIdleMotion);
-  }
-  targetYaw = yaw;
-  MoveForward(r);
+  if (inputLock || length - kDeadZone <= 0.0f) return false;
+  const float heading = Wrap(std::atan2(move.z, move.x) + actors::GetCameraHeading());
+  padTarget = {position.x + std::cos(heading) * kReach, position.y, position.z + std::sin(heading) * kReach, 1.0f};
+  return true;
+}
+
+int32_t CTHeroActorStandIn::Think(actors::ActorRecord& r) {
+  if (!AimFromPad()) return 1;
+  r.target = &padTarget;
+  r.state = 2;
+  stuckCounter = 0;
+  ChangeSphereFlags(0, 0x40);
+  if (PlayingSlot() != GetWalkMotion()) PlaySlot(GetWalkMotion(), 1.0f, 0.1f, 0.0f, false);
+  return 0;
+}
+
+int32_t CTHeroActorStandIn::Update() {
+  // Only the pad's own walk: a scripted one keeps its points.
+  if (rec.state == 2 && rec.target == &padTarget && !AimFromPad()) rec.target = nullptr;
+  return actors::CTValObj::Update();
 }
 
 CTHeroStandIn* CreateHeroStandIn(CMPackage* chain, const float entry[4]) {
@@ -106,6 +116,7 @@ CTHeroStandIn* CreateHeroStandIn(CMPackage* chain, const float entry[4]) {
   a.position = {entry[0], entry[1], entry[2], 0.0f};
   a.yaw = a.targetYaw = entry[3];
   a.rec.moveYaw = Wrap(-kHalfPi - entry[3]);
+  a.rec.state = 1, a.rec.speed = 0.0f, a.rec.target = nullptr;
   // Settled onto the floor below the entry, so the camera's first look finds it standing.
   VtgVector still{0, 0, 0, 0};
   for (int i = 0; i < 8; ++i) {

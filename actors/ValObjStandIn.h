@@ -166,9 +166,11 @@ CTPlayerStandIn* CreatePlayerStandIn();
 void DestroyPlayerStandIn();
 
 // STAND-IN (player): player 1 of the field until the player lands: the hero
-// figure "sin_00.vtr" of the resident pack with its numbered motions. Its one
-// class state (102) turns pad slot 0's move vector by the camera heading and
-// walks with MoveForward; still, it plays the idle motion.
+// figure "sin_00.vtr" of the resident pack with its numbered motions. It
+// runs the common states: idle asks pad slot 0 and walks (move) toward a
+// point ahead in the pad's direction turned by the camera heading; while it
+// walks the point follows the pad, and letting go (or the input lock) ends
+// the walk through the stop state back to idle.
 class CTHeroActorStandIn final : public actors::CTValObj {
  public:
   // model may be null: the figure then moves without being drawn.
@@ -176,16 +178,16 @@ class CTHeroActorStandIn final : public actors::CTValObj {
   // block by the field.
   CTHeroActorStandIn(VtgModelFile* model, CMPackage* chain);
   ~CTHeroActorStandIn() override;
-  void RunClassState(actors::ActorRecord& r) override;
-  // Idle (after a scripted walk or SetIdle) hands the pad back: state 102.
-  int32_t Think(actors::ActorRecord& r) override {
-    r.state = 102;
-    return 0;
-  }
-  uint8_t inputLock = 0;  // the field's player input lock: no steering
+  // The pad steers the walk's point before the states run.
+  int32_t Update() override;
+  // Idle: with the pad held (and no input lock) the walk starts; 0 then.
+  int32_t Think(actors::ActorRecord& r) override;
+  uint8_t inputLock = 0;            // the field's player input lock: no steering
+  VtgVector padTarget{0, 0, 0, 1};  // the walk's point while the pad steers it
+
  private:
-  void PlayLooping(uint32_t motion);
-  uint8_t started = 0;
+  // The point ahead in the pad's direction; false without pad input.
+  bool AimFromPad();
 };
 
 // The hero as the field's player: every call goes to the actor.

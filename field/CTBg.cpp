@@ -20,7 +20,8 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-float WrapAngle(float a) {
+// Any number of turns.
+float UnwindAngle(float a) {
   while (a > kPi) a -= 2.0f * kPi;
   while (a <= -kPi) a += 2.0f * kPi;
   return a;
@@ -70,7 +71,7 @@ void CTBg::InitMembers() {
   moversShown = 0;
   for (int32_t& s : seHandles) s = 0;
   for (CTHitObj*& s : hitSlots) s = nullptr;
-  wheelAngle = WrapAngle(-kPi / 2);
+  wheelAngle = UnwindAngle(-kPi / 2);
 }
 
 void CTBg::SetLinkedObject(CTObj* object, int32_t index) {

@@ -23,12 +23,6 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr uint32_t kGroundFirstMask = 0x00100C00u, kGroundFallMask = 0x74F04C00u, kGroundBreakMask = 0x74F04000u;
 
-float WrapAngle(float a) {
-  if (a > kPi) a -= 2.0f * kPi;
-  if (a <= -kPi) a += 2.0f * kPi;
-  return a;
-}
-
 // The field's ground query: from 1.0 above the point straight down.
 bool GroundAt(uint32_t mask, const VtgVector& point, float* y) {
   const VtgVector start{point.x, point.y - 1.0f, point.z, 1.0f}, down{0.0f, 1.0f, 0.0f, 0.0f};

@@ -21,12 +21,6 @@ int16_t g_phaseSlots[5] = {-1, -1, -1, -1, -1};
 int32_t g_phaseWord = -1;
 uint32_t g_auraSteps = 0;
 
-float Wrap(float a) {
-  if (a > kPi) a -= 2.0f * kPi;
-  if (a <= -kPi) a += 2.0f * kPi;
-  return a;
-}
-
 void Scale(VtgMatrix* m, const VtgVector& s) {
   const VtgVector k{s.x, s.y, s.z, 1.0f};
   VtgMath__MtxScale(m, m, &k);
@@ -151,7 +145,7 @@ int32_t CTMoonDisc::Ring() {
 
 int32_t CTMoonDisc::Aura() {
   if (kind == 3) rotation.y += 0.02f;
-  rotation.y = Wrap(rotation.y - 0.06f);
+  rotation.y = WrapAngle(rotation.y - 0.06f);
   if (state == 0) {
     spare += 0.02f;
     VtgMatrix m;
@@ -168,14 +162,14 @@ int32_t CTMoonDisc::Aura() {
     drift.x -= 0.2f;
     if (drift.x <= 0.0f) return 1;
   }
-  drift.y = Wrap(drift.y + 2.66f);
+  drift.y = WrapAngle(drift.y + 2.66f);
   alpha = drift.x * (std::sin(drift.y) + 2.0f) * 0.19f;
   return 0;
 }
 
 int32_t CTMoonDisc::SecondAura() {
   CTWorldHost* host = GetWorldHost();
-  rotation.y = Wrap(rotation.y + 0.01f);
+  rotation.y = WrapAngle(rotation.y + 0.01f);
   if (state == 0) {
     spare += 0.02f;
     const VtgVector at = Followed();
@@ -202,33 +196,33 @@ int32_t CTMoonDisc::SecondAura() {
     drift.x -= 0.2f;
     if (drift.x <= 0.0f) return 1;
   }
-  drift.y = Wrap(drift.y + 0.2f);
+  drift.y = WrapAngle(drift.y + 0.2f);
   alpha = drift.x * (std::sin(drift.y) + 2.0f) * 0.33f;
   return 0;
 }
 
 int32_t CTMoonDisc::Symbol() {
   CTDiscOwner* o = discOwner.Get();
-  if (o) rotation.y = Wrap(o->GetYaw() - kPi);
+  if (o) rotation.y = WrapAngle(o->GetYaw() - kPi);
   switch (kind) {
     case 5:
       rotation.x = 0.0f, spare += 0.025f;
       break;
     case 6:
-      rotation.x = Wrap(rotation.x - 0.024f), spare += 1.0f;
+      rotation.x = WrapAngle(rotation.x - 0.024f), spare += 1.0f;
       break;
     case 7:
-      rotation.x = Wrap(rotation.x + 0.016f), spare += 0.1f;
+      rotation.x = WrapAngle(rotation.x + 0.016f), spare += 0.1f;
       break;
     case 8:
-      rotation.x = Wrap(rotation.x + 0.016f), spare += 0.05f;
+      rotation.x = WrapAngle(rotation.x + 0.016f), spare += 0.05f;
       break;
     default:
-      rotation.x = Wrap(rotation.x - 0.024f), spare += 0.0333f;
+      rotation.x = WrapAngle(rotation.x - 0.024f), spare += 0.0333f;
       break;
   }
   if (state < 2) {
-    const float a = Wrap(-kPi / 2.0f - rotation.y);
+    const float a = WrapAngle(-kPi / 2.0f - rotation.y);
     position = Followed();
     if (spare > 1.0f) drift.w += (0.0f - drift.w) * 0.2f;
     position.x += std::cos(a) * drift.w;
@@ -294,8 +288,11 @@ int32_t CTMoonDisc::SlashWave() {
   if (kind == 11 && alpha > 0.3f && o)
     if (CTHitObj* record = o->GetHitRecord()) {
       o->SetAttack(0);
-      CTHitAttack attack{
-          {position.x, position.y, position.z, 0.0f}, {0.0f, 0.0f, 0.0f, 5.0f}, Wrap(-kPi / 2.0f - o->GetYaw()), 26, 2};
+      CTHitAttack attack{{position.x, position.y, position.z, 0.0f},
+                         {0.0f, 0.0f, 0.0f, 5.0f},
+                         WrapAngle(-kPi / 2.0f - o->GetYaw()),
+                         26,
+                         2};
       const uint32_t mask = (record->flags & 2) && o->GetVersusSide() != 1 ? 0x00100C78u : 0x00100C8Bu;
       CTHitObj::AttackSphere(record, mask, &attack, nullptr, nullptr, 0);
       o->SetCurrentAttack();
@@ -338,7 +335,7 @@ int32_t CTMoonDisc::BossSpinner() {
   Scale(&worldMatrix, scale);
   VtgMath__MtxRotateZ(&worldMatrix, &worldMatrix, rotation.z);
   Translated(&worldMatrix, position);
-  rotation.z = Wrap(rotation.z + 0.8f);
+  rotation.z = WrapAngle(rotation.z + 0.8f);
   scale.z += (5.0f - scale.z) * 0.1f;
   int32_t r = 0;
   if (slot == 0) {
@@ -387,7 +384,7 @@ int32_t CTMoonDisc::ThrownSword() {
         alpha *= 0.5f;
         spare = 999.0f;
         drift.x *= -0.01f, drift.y *= -0.01f, drift.z *= -0.01f;
-        const float yaw = Wrap(std::atan2(-drift.z, -drift.x));
+        const float yaw = WrapAngle(std::atan2(-drift.z, -drift.x));
         if (o->OnSwordStruck(struck, position, yaw) == 0)
           drift.x *= -4.0f, drift.y *= -4.0f, drift.z *= -4.0f;
         else

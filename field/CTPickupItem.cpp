@@ -7,6 +7,7 @@
 #include "field/CTHitObj.h"
 #include "field/WorldHost.h"
 #include "iface/DefeatFlags.h"
+#include "math/MathUtil.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CTCharStatus.h"
 #include "vtg/VtgModelDraw.h"
@@ -14,14 +15,6 @@
 namespace field {
 
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
-
-float WrapAngle(float a) {
-  if (a > kPi) a -= 2.0f * kPi;
-  if (a <= -kPi) a += 2.0f * kPi;
-  return a;
-}
 
 float DistanceSquared(const VtgVector& a, const VtgVector& b) {
   const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;

@@ -16,12 +16,6 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-float Wrap(float a) {
-  if (a > kPi) a -= 2.0f * kPi;
-  if (a <= -kPi) a += 2.0f * kPi;
-  return a;
-}
-
 VtgVector Apply(const VtgMatrix& m, float x, float y, float z) {
   const VtgVector v{x, y, z, 1.0f};
   VtgVector out;
@@ -80,7 +74,7 @@ CTSwordProp* CTSwordProp::MakeBouncing(VtgModelFile* m, CTDiscOwner* thrower, co
   s->state = kFalling;
   VtgQuat q;
   const VtgVector up{0.0f, 1.0f, 0.0f, 0.0f}, side{1.0f, 0.0f, 0.0f, 0.0f};
-  MakeQuatAxisAngle(&q, &up, Wrap(yaw + kPi / 2.0f));
+  MakeQuatAxisAngle(&q, &up, WrapAngle(yaw + kPi / 2.0f));
   s->rotation = {q.x, q.y, q.z, q.w};
   s->rotationIsQuat = 1;
   MakeQuatAxisAngle(&q, &side, 0.628f + GetRandomFloat(0.628f));
@@ -160,7 +154,7 @@ int32_t CTSwordProp::Update() {
       r.col[3] = {0.0f, 0.0f, 30.0f, 1.0f};
     }
     VtgMath__MtxRotateZ(&r, &r, kPi / 2.0f);
-    VtgMath__MtxRotateX(&r, &r, Wrap(Wrap(target->GetYaw() - rotation.y + 2.042035f)));
+    VtgMath__MtxRotateX(&r, &r, WrapAngle(WrapAngle(target->GetYaw() - rotation.y + 2.042035f)));
     VtgMath__MtxMul(&worldMatrix, &m, &r);
   } else {
     BuildWorldMatrix();
@@ -240,7 +234,7 @@ int32_t CTActivationModel::Update() {
     position = *followPoint;
     position.y -= 13.0f;
   }
-  if (o) rotation.y = Wrap(o->GetYaw() - kPi);
+  if (o) rotation.y = WrapAngle(o->GetYaw() - kPi);
   VtgMatrix m;
   VtgMath__MtxRotateY(&m, VtgMath__GetIdentityMatrix(), rotation.y);
   m.col[3] = {position.x, position.y, position.z, 1.0f};

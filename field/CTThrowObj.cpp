@@ -13,14 +13,8 @@ namespace field {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 uint8_t g_thrown[4] = {};
 
-float Wrap(float a) {
-  if (a > kPi) a -= 2.0f * kPi;
-  if (a <= -kPi) a += 2.0f * kPi;
-  return a;
-}
 float Dot(const VtgVector& a, const VtgVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 float Length(const VtgVector& v) { return std::sqrt(Dot(v, v)); }
 VtgVector Unit(const VtgVector& v) {
@@ -72,7 +66,7 @@ void CTThrowObj::Start(float yaw) {
   heading = -yaw;
   const VtgQuat r = AxisAngle(0.0f, 1.0f, 0.0f, -yaw);
   rotation = {r.x, r.y, r.z, r.w};
-  yaw = Wrap(yaw);
+  yaw = WrapAngle(yaw);
   flightVelocity = {std::cos(yaw) * 0.8f, 0.0f, std::sin(yaw) * 0.8f, 0.0f};
   const VtgQuat spin = AxisAngle(0.0f, 0.0f, 1.0f, 0.3f);
   velocity = {spin.x, spin.y, spin.z, spin.w};

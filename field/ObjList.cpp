@@ -51,7 +51,8 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-float WrapAngle(float a) {
+// Any number of turns.
+float UnwindAngle(float a) {
   while (a > kPi) a -= 2.0f * kPi;
   while (a <= -kPi) a += 2.0f * kPi;
   return a;
@@ -60,12 +61,12 @@ float WrapAngle(float a) {
 }  // namespace
 
 int32_t GetHitDirection(uint32_t flags, float facing, float direction) {
-  facing = WrapAngle(facing);
+  facing = UnwindAngle(facing);
   if (flags & 3) {
     const double quarter = 3.14159265358979323846 / 2.0;
     direction = float((flags & 4) ? double(direction) - quarter : double(direction) + quarter);
   }
-  direction = WrapAngle(direction);
+  direction = UnwindAngle(direction);
   const float d = GetAngleDelta(facing, direction);
   const float a = std::fabs(d);
   if (a < kPi / 4.0f) return 1;

@@ -64,6 +64,13 @@ float GetAngleDelta(float a, float b)
     return r >= kPi ? kTwoPi - r : -r;
 }
 
+float WrapAngle(float a)
+{
+    if (a > kPi) a -= kTwoPi;
+    if (a <= -kPi) a += kTwoPi;
+    return a;
+}
+
 int32_t GetDirectionDeg(float dx, float dy)
 {
     if (dx == 0.0f) return dy > 0.0f ? 0 : (dy < 0.0f ? 180 : -1);

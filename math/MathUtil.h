@@ -12,6 +12,8 @@ struct VtgPacket;
 
 // Signed shortest turn from a to b, in (-pi, pi].
 float GetAngleDelta(float a, float b);
+// An angle at most one turn outside (-pi, pi] brought back into it.
+float WrapAngle(float a);
 // Whole degrees 0..360 of (dx, dy) measured from +y toward +x; -1 for (0, 0).
 int32_t GetDirectionDeg(float dx, float dy);
 float GetDirectionDegF(float dx, float dy);

@@ -21,6 +21,7 @@
 #include "graphics/CMPackage.h"
 #include "platform/ge/GeImage.h"
 #include "rules/CTCharStatus.h"
+#include "tests/common/SamplePack.h"
 #include "tests/field/SyntheticRoom.h"
 #include "tests/vtg/VtgDrawFixture.h"
 #include "vtg/VtgModel.h"
@@ -31,18 +32,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Pack {
-  explicit Pack(const std::string& name) {
-    std::ifstream f(fs::path(VOSK_SAMPLE_FILES) / "mapdata" / name, std::ios::binary);
-    const std::vector<uint8_t> packed{std::istreambuf_iterator<char>(f), {}};
-    const uint32_t size = LzsDecodedSize(packed.data(), uint32_t(packed.size()));
-    data.reset(new uint8_t[size ? size : 1]);
-    if (!packed.empty() && LzsDecode(packed.data(), uint32_t(packed.size()), data.get(), size) == size)
-      package = std::make_unique<CMPackage>(data.get(), size, nullptr, 1);
-  }
-  void* Find(const char* entry) const { return package ? CMPackage::FindData(package.get(), entry) : nullptr; }
-  std::unique_ptr<uint8_t[]> data;
-  std::unique_ptr<CMPackage> package;
+struct Pack : testutil::SamplePack {
+  explicit Pack(const std::string& name) : SamplePack(VOSK_SAMPLE_FILES, name) {}
 };
 
 // The motion table of the test heroes: the sample figure stands in motion 0

@@ -1,8 +1,10 @@
 // Player 1's stand-in: the pad's move vector from the d-pad or the stick, and
-// the class state that walks it turned by the active camera's heading.
+// the common states it walks through: idle asks the pad, move follows it
+// turned by the active camera's heading, stop ends the walk.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -143,11 +145,13 @@ TEST(HeroStandIn, WalksTheMoveVectorTurnedByTheCameraAndFacesItsWay) {
     int32_t state = 0;
     float yaw = 0;
     const VtgVector at = Walk(c.buttons, c.camera ? &c.look : nullptr, &state, &yaw);
-    EXPECT_EQ(state, 102);
-    // A speed of 0.5 is a unit a step.
-    EXPECT_NEAR(std::hypot(at.x, at.z), 30.0f, 1.5f);
-    EXPECT_NEAR(at.x / 30.0f, c.x, 0.05f);
-    EXPECT_NEAR(at.z / 30.0f, c.z, 0.05f);
+    EXPECT_EQ(state, 2) << "still moving";
+    // Idle starts the walk in step 1; 0.04 faster each step, 12 steps reach
+    // 0.5 (6.24 units), then a unit a step for 17.
+    const float length = std::hypot(at.x, at.z);
+    EXPECT_NEAR(length, 23.24f, 0.05f);
+    EXPECT_NEAR(at.x / length, c.x, 0.02f);
+    EXPECT_NEAR(at.z / length, c.z, 0.02f);
     EXPECT_FLOAT_EQ(at.y, 0.0f);
     // The body has turned to face its way: yaw = -pi/2 - heading.
     EXPECT_NEAR(std::fabs(GetAngleDelta(yaw, -1.5707964f - std::atan2(c.z, c.x))), 0.0f, 0.02f);
@@ -156,26 +160,96 @@ TEST(HeroStandIn, WalksTheMoveVectorTurnedByTheCameraAndFacesItsWay) {
 
 TEST(HeroStandIn, StandsStillWithoutInputOrWhileTheInputIsLocked) {
   SetActorHits(nullptr);
-  SlotZero pad(std::vector<SlotZero::Frame>(20, {kPadRight, 0, 0}));
+  SlotZero pad(std::vector<SlotZero::Frame>(40, {kPadRight, 0, 0}));
   const float entry[4] = {5, 0, 7, 0.5f};
   CTHeroStandIn* hero = CreateHeroStandIn(nullptr, entry);
   EXPECT_FLOAT_EQ(hero->GetFacing(), 0.5f) << "faces the entry's yaw";
   hero->actor.inputLock = 1;
   for (int i = 0; i < 10; ++i) pad.Step(), hero->actor.Update();
+  EXPECT_EQ(hero->GetState(), 1);
   EXPECT_FLOAT_EQ(hero->GetPosition()->x, 5.0f);
   EXPECT_FLOAT_EQ(hero->GetPosition()->z, 7.0f);
   hero->actor.inputLock = 0;
-  for (int i = 0; i < 5; ++i) pad.Step(), hero->actor.Update();
-  EXPECT_GT(hero->GetPosition()->x, 8.0f);
+  for (int i = 0; i < 10; ++i) pad.Step(), hero->actor.Update();
+  EXPECT_EQ(hero->GetState(), 2);
+  EXPECT_GT(hero->GetPosition()->x, 6.0f);
+  // The lock taken while walking ends the walk as letting go does.
+  hero->actor.inputLock = 1;
+  pad.Step(), hero->actor.Update();
+  EXPECT_EQ(hero->GetState(), 3);
+  for (int i = 0; i < 12; ++i) pad.Step(), hero->actor.Update();
+  EXPECT_EQ(hero->GetState(), 1);
+  hero->actor.inputLock = 0;
   // A script's SetIdle passes through the idle state back to the pad.
   hero->SetIdle();
   EXPECT_EQ(hero->GetState(), 1);
   const float x = hero->GetPosition()->x;
   for (int i = 0; i < 3; ++i) pad.Step(), hero->actor.Update();
-  EXPECT_EQ(hero->GetState(), 102);
+  EXPECT_EQ(hero->GetState(), 2);
   EXPECT_GT(hero->GetPosition()->x, x);
   hero->SetEventByte(1);
   EXPECT_EQ(hero->eventByte, 1);
+  DestroyHeroStandIn();
+}
+
+TEST(HeroStandIn, TheWalksPointFollowsThePadWithoutStopping) {
+  SetActorHits(nullptr);
+  std::vector<SlotZero::Frame> frames(20, {kPadRight, 0, 0});
+  frames.resize(40, {kPadUp, 0, 0});
+  SlotZero pad(frames);
+  const float entry[4] = {0, 0, 0, 0};
+  CTHeroStandIn* hero = CreateHeroStandIn(nullptr, entry);
+  VtgVector turned{};
+  for (int i = 0; i < 40; ++i) {
+    pad.Step(), hero->actor.Update();
+    EXPECT_EQ(hero->GetState(), 2) << "no stop on the turn " << i;
+    if (i == 19) turned = *hero->GetPosition();
+  }
+  // Without a camera right walks +x, then up walks +z at full speed.
+  EXPECT_GT(turned.x, 10.0f);
+  EXPECT_NEAR(hero->GetPosition()->x, turned.x, 0.01f);
+  EXPECT_NEAR(hero->GetPosition()->z - turned.z, 20.0f, 0.01f);
+  DestroyHeroStandIn();
+}
+
+TEST(HeroStandIn, LettingGoStopsThroughTheStopStateAndIdles) {
+  SetActorHits(nullptr);
+  std::vector<SlotZero::Frame> frames(20, {kPadRight, 0, 0});
+  frames.resize(40, {0, 0, 0});
+  SlotZero pad(frames);
+  const float entry[4] = {0, 0, 0, 0};
+  CTHeroStandIn* hero = CreateHeroStandIn(nullptr, entry);
+  std::vector<int32_t> states;
+  std::vector<float> speeds, xs;
+  for (int i = 0; i < 40; ++i) {
+    pad.Step(), hero->actor.Update();
+    states.push_back(hero->GetState());
+    speeds.push_back(hero->actor.rec.speed);
+    xs.push_back(hero->GetPosition()->x);
+  }
+  // Walking until the stick is let go in step 21, then the stop's decay of
+  // 0.048 a step from 0.5 takes 11 steps to idle.
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(states[i], 2) << i;
+  EXPECT_EQ(states[20], 3);
+  EXPECT_FLOAT_EQ(speeds[19], 0.5f);
+  for (int i = 21; i < 30; ++i) {
+    EXPECT_EQ(states[i], 3) << i;
+    EXPECT_LT(speeds[i], speeds[i - 1]) << i;
+    EXPECT_GT(xs[i], xs[i - 1]) << "slides on as it slows " << i;
+  }
+  const auto idle = std::find(states.begin() + 20, states.end(), 1) - states.begin();
+  ASSERT_LT(idle, 40);
+  EXPECT_GE(idle, 29);
+  EXPECT_LE(idle, 32);
+  for (auto i = idle; i < 40; ++i) {
+    EXPECT_EQ(states[size_t(i)], 1) << i;
+    EXPECT_FLOAT_EQ(xs[size_t(i)], xs[size_t(idle)]) << "stands " << i;
+  }
+  // A scripted walk is not the pad's: letting go does not end it.
+  const VtgVector point{xs.back() + 200.0f, 0, 0, 1};
+  hero->StartMoveTo(&point, false);
+  for (int i = 0; i < 5; ++i) pad.Step(), hero->actor.Update();
+  EXPECT_EQ(hero->GetState(), 13);
   DestroyHeroStandIn();
 }
 

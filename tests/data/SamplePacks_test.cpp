@@ -22,6 +22,7 @@
 #include "graphics/CTMotionPlayer.h"
 #include "platform/ge/GeImage.h"
 #include "tests/common/RunCommand.h"
+#include "tests/common/SamplePack.h"
 #include "vtg/VtgChunk.h"
 #include "vtg/VtgCollide.h"
 #include "vtg/VtgModel.h"
@@ -36,18 +37,8 @@ std::vector<uint8_t> Read(const fs::path& p) {
 }
 
 // One pack of the disc's archive tree, decoded and loaded as the game loads it.
-struct Pack {
-  explicit Pack(const std::string& name) {
-    const std::vector<uint8_t> packed = Read(fs::path(VOSK_SAMPLE_FILES) / "mapdata" / name);
-    const uint32_t size = LzsDecodedSize(packed.data(), uint32_t(packed.size()));
-    data.reset(new uint8_t[size ? size : 1]);
-    decoded = !packed.empty() && LzsDecode(packed.data(), uint32_t(packed.size()), data.get(), size) == size;
-    if (decoded) package = std::make_unique<CMPackage>(data.get(), size, nullptr, 1);
-  }
-  void* Find(const char* entry) const { return package ? CMPackage::FindData(package.get(), entry) : nullptr; }
-  std::unique_ptr<uint8_t[]> data;
-  std::unique_ptr<CMPackage> package;
-  bool decoded = false;
+struct Pack : testutil::SamplePack {
+  explicit Pack(const std::string& name) : SamplePack(VOSK_SAMPLE_FILES, name) {}
 };
 
 // The layer colour of each material of a model.

@@ -18,6 +18,7 @@
 #include "graphics/CMPackage.h"
 #include "platform/ge/GeImage.h"
 #include "rules/CTCharStatus.h"
+#include "tests/common/SamplePack.h"
 #include "tests/vtg/VtgDrawFixture.h"
 
 #ifdef VOSK_SAMPLE_FILES
@@ -29,18 +30,8 @@ using field::CTBreakObj;
 using field::CTPickupItem;
 using RenderTest = world::WorldTest;
 
-struct Pack {
-  explicit Pack(const std::string& name) {
-    std::ifstream f(fs::path(VOSK_SAMPLE_FILES) / "mapdata" / name, std::ios::binary);
-    const std::vector<uint8_t> packed{std::istreambuf_iterator<char>(f), {}};
-    const uint32_t size = LzsDecodedSize(packed.data(), uint32_t(packed.size()));
-    data.reset(new uint8_t[size ? size : 1]);
-    if (!packed.empty() && LzsDecode(packed.data(), uint32_t(packed.size()), data.get(), size) == size)
-      package = std::make_unique<CMPackage>(data.get(), size, nullptr, 1);
-  }
-  void* Find(const char* entry) const { return package ? CMPackage::FindData(package.get(), entry) : nullptr; }
-  std::unique_ptr<uint8_t[]> data;
-  std::unique_ptr<CMPackage> package;
+struct Pack : testutil::SamplePack {
+  explicit Pack(const std::string& name) : SamplePack(VOSK_SAMPLE_FILES, name) {}
 };
 
 uint32_t Drawn(const ge::Image& a) {
