@@ -30,7 +30,7 @@ void DestroyPlayerStandIn() {
 
 namespace {
 
-constexpr float kPi = 3.1415927f, kHalfPi = 1.5707964f;
+constexpr float kHalfPi = 1.5707964f;
 constexpr uint32_t kHeroMotions = 81;
 // The sample hero's motion slots: idle, walk, run and stop with the sword.
 constexpr uint8_t kHeroSlots[] = {17, 2, 15, 30};
@@ -44,12 +44,6 @@ constexpr float kReach = 100.0f;
 constexpr float kDeadZone = 0.4f;
 
 CTHeroStandIn* g_hero = nullptr;
-
-float Wrap(float a) {
-  if (a > kPi) a -= 2.0f * kPi;
-  if (a <= -kPi) a += 2.0f * kPi;
-  return a;
-}
 
 }  // namespace
 
@@ -81,7 +75,7 @@ bool CTHeroActorStandIn::AimFromPad() {
   VtgVector move;
   const float length = actors::GetPadMoveVector(&move, 0);
   if (inputLock || length - kDeadZone <= 0.0f) return false;
-  const float heading = Wrap(std::atan2(move.z, move.x) + actors::GetCameraHeading());
+  const float heading = WrapAngle(std::atan2(move.z, move.x) + actors::GetCameraHeading());
   padTarget = {position.x + std::cos(heading) * kReach, position.y, position.z + std::sin(heading) * kReach, 1.0f};
   return true;
 }
@@ -115,7 +109,7 @@ CTHeroStandIn* CreateHeroStandIn(CMPackage* chain, const float entry[4]) {
   actors::CTValObj& a = g_hero->actor;
   a.position = {entry[0], entry[1], entry[2], 0.0f};
   a.yaw = a.targetYaw = entry[3];
-  a.rec.moveYaw = Wrap(-kHalfPi - entry[3]);
+  a.rec.moveYaw = WrapAngle(-kHalfPi - entry[3]);
   a.rec.state = 1, a.rec.speed = 0.0f, a.rec.target = nullptr;
   // Settled onto the floor below the entry, so the camera's first look finds it standing.
   VtgVector still{0, 0, 0, 0};

@@ -389,6 +389,8 @@ int GameMain() {
     }
     for (const std::string& text : GetOptions().drops)
       if (field::DevDrop d; field::ParseDevDrop(text.c_str(), &d)) field::AddDevDrop(d);
+    for (const std::string& text : GetOptions().gimmicks)
+      if (field::DevGimmick g; field::ParseDevGimmick(text.c_str(), &g)) field::AddDevGimmick(g);
     static_cast<CMProcMngImp*>(GetProcMng())->SetDrawDebug(GetOptions().drawDebug);
     GetRenderGlobals().context = g_context;
 

@@ -107,6 +107,13 @@ const Row kRows[] = {
        field::DevDrop d;
        return field::ParseDevDrop(a[0], &d) && (o.drops.push_back(a[0]), true);
      }},
+    {"--gimmick", 1, "ID@X,Y,Z",
+     "the field's gimmick maker makes gimmick ID at X,Y,Z on the field's first step, as an event script does "
+     "(repeatable)",
+     [](Options& o, const char* const* a) {
+       field::DevGimmick g;
+       return field::ParseDevGimmick(a[0], &g) && (o.gimmicks.push_back(a[0]), true);
+     }},
     {"--no-memory-stick", 0, "", "run with the memory-stick slot empty",
      [](Options& o, const char* const*) { return o.noMemoryStick = true; }},
     {"--save-answers", 1, "LIST", "answers of the save and message dialogs, e.g. \"pick:3,yes\"",

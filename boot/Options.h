@@ -50,6 +50,9 @@ struct Options {
   // --drop TABLE@X,Y,Z (repeatable): a placed object there drops the table's
   // rewards on the field's first step.
   std::vector<std::string> drops;
+  // --gimmick ID@X,Y,Z (repeatable): gimmick ID made there on the field's
+  // first step, as an event script makes it.
+  std::vector<std::string> gimmicks;
   // Not an option: the program sets it so that a file missing from the disc
   // ends the run with an error (tests over an empty disc leave it off).
   bool stopOnMissingFile = false;

@@ -287,6 +287,7 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   g_globals.textureReload = 1;
   LoadMainMap();
   field::PlaceDevDrops(&objectList);
+  field::PlaceDevGimmicks(this);
   Step("c", 16);
   // Player 1 is the hero stand-in until the player lands; it stands where
   // the map lets the player in.

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "field/CTFragment.h"
 #include "field/CTHitObj.h"
 #include "field/CTKeyPointCamera.h"
 #include "field/ObjList.h"
@@ -27,7 +29,8 @@ class CMWindowItemGet;
 class CMWindowNaviMap;
 namespace field {
 class CTBg;
-}
+class CTBreakObj;
+}  // namespace field
 struct VtgCamera;
 struct VtgPacket;
 
@@ -94,7 +97,9 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   CTObj* CreateNpc(int32_t, const VtgVector*, float) override { return nullptr; }
   CTObj* CreateStageModel(int32_t, const VtgVector*) override { return nullptr; }
   CTObj* CreatePartyMember(int32_t, const VtgVector*, float) override { return nullptr; }
-  CTObj* CreateGimmick(int32_t, const VtgVector*, float) override { return nullptr; }
+  CTObj* CreateGimmick(int32_t id, const VtgVector* position, float yaw) override {
+    return LoadGimmicks(id, position, yaw);
+  }
   ObjList* GetLateObjectList() { return &lateObjectList; }
   ObjList* GetObjectList() { return &objectList; }
   ObjList* GetBackgroundList() { return &backgroundList; }
@@ -174,8 +179,18 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   void RunLaterMapGimmicks();
   // A boss-stage set piece by id (91, 92, 94, 95; others without a model).
   field::CTBg* CreateSetPieceModel(int32_t id, int32_t flag, const VtgVector* position);
-  // The gimmick maker the map table calls for its stones and seals.
-  field::CTObj* MakeMapGimmick(int32_t id, const VtgVector* position);
+  // One gimmick by id (659..769): the breakable or the chest it made; null
+  // for ships and plain map objects (made and listed all the same), for ids
+  // that make nothing, and for a breakable below 697 asked for within 20 of
+  // player 1 outside a versus match.
+  field::CTObj* LoadGimmicks(int32_t id, const VtgVector* position, float yaw);
+  // Made, listed and owned by the field.
+  field::CTBreakObj* CreateBreakable(const char* modelName, const char* hitModelName, const char* const* fragmentNames,
+                                     int32_t fragmentCount, const field::FragmentPlacement* placements,
+                                     uint8_t flagByte, float scale);
+  // A breakable's fragment table, made once per field from its fragment models.
+  const field::FragmentPlacement* FragmentTable(const char* base, const std::vector<std::string>& fragments);
+  std::map<std::string, std::vector<field::FragmentPlacement>> fragmentTables;
   // Ships (708, 709) and plain map objects (703..706, 710..769): placed,
   // listed, true; other ids false.
   bool LoadSceneryGimmick(int32_t id, const VtgVector* position, float yaw);
@@ -259,7 +274,7 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   CMWindowNaviMap* naviWindow = nullptr;
   int32_t followCameraManager = 1;
   uint8_t playerInputLock = 0;
-  uint8_t ownsPlayer = 0;  // player 1 is the stand-in this field made
+  uint8_t ownsPlayer = 0;         // player 1 is the stand-in this field made
   CTHeroStandIn* hero = nullptr;  // that stand-in, updated and drawn with the objects
   uint8_t holdDirectCamera = 0;
   uint8_t ownsEffectMng = 0;  // the effect manager is the one this field made

@@ -7,6 +7,7 @@
 #include "core/CMHeapMng.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTBg.h"
+#include "field/CTBreakObj.h"
 #include "field/CTHitObj.h"
 #include "field/MainMap.h"
 #include "graphics/CMRenderHelper.h"
@@ -65,15 +66,6 @@ int32_t field::ScanGuideNodes(CTBg* part, VtgVector* target, GuideSpawn spawn, v
   return count;
 }
 
-field::CTObj* COFieldProcImp::MakeMapGimmick(int32_t id, const VtgVector* position) {
-  // The seals and the gate stones come with the breakable objects, which
-  // also rebuild their record's attribute tables; until they do the map is
-  // left without them.
-  (void)id;
-  (void)position;
-  return nullptr;
-}
-
 field::CTBg* COFieldProcImp::CreateSetPieceModel(int32_t id, int32_t, const VtgVector* position) {
   struct Piece {
     int32_t id;
@@ -121,9 +113,12 @@ void COFieldProcImp::RunLaterMapGimmicks() {
   auto gimmickAtNode = [&](int32_t id, CTBg* part, const char* node) -> field::CTObj* {
     const VtgVector* at = GetModelNodePosition(part, node);
     if (!at) return nullptr;  // no place for it
-    field::CTObj* gimmick = MakeMapGimmick(id, at);
-    if (gimmick) gimmick->rotation.y = 0.0f;
-    return gimmick;
+    // The seals and the gate stones: never skipped, always breakables.
+    auto* gimmick = static_cast<field::CTBreakObj*>(LoadGimmicks(id, at, 0.0f));
+    // A seal without its collision file has a sphere, which has no names.
+    if (CTHitObj* record = gimmick ? gimmick->hit.Get() : nullptr)
+      if (record->collision.get()) record->MapAttributes();
+    return static_cast<field::CTObj*>(gimmick);
   };
   switch (mapNo) {
     case 12: {

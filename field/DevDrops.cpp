@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "field/COFieldProcImp.h"
 #include "field/CTObj.h"
 #include "field/WorldHost.h"
 
@@ -36,6 +37,30 @@ class CTDropSpot final : public CTObj {
   uint32_t id_;
 };
 
+std::vector<DevGimmick>& Gimmicks() {
+  static std::vector<DevGimmick> gimmicks;
+  return gimmicks;
+}
+
+// A modelless object that has the gimmick made on the first step, when
+// player 1 stands in the field as it does for a script, and then goes.
+class CTGimmickSpot final : public CTObj {
+ public:
+  CTGimmickSpot(COFieldProcImp* field, int32_t id, const VtgVector& at) : CTObj(nullptr), field_(field), id_(id) {
+    position = at;
+  }
+  int32_t Update() override {
+    field_->LoadGimmicks(id_, &position, 0.0f);
+    return 1;
+  }
+  void DrawOpaque(VtgPacket*) override {}
+  void DrawTranslucent(VtgPacket*) override {}
+
+ private:
+  COFieldProcImp* field_;
+  int32_t id_;
+};
+
 bool ParseFloat(const char* text, char stop, float* out, const char** rest) {
   errno = 0;
   char* end = nullptr;
@@ -46,22 +71,42 @@ bool ParseFloat(const char* text, char stop, float* out, const char** rest) {
   return true;
 }
 
-}  // namespace
-
-bool ParseDevDrop(const char* text, DevDrop* out) {
+// "N@X,Y,Z" with N in lo..65535.
+bool ParseAt(const char* text, unsigned long lo, int32_t* number, VtgVector* at) {
   if (!text || *text < '0' || *text > '9') return false;
   errno = 0;
   char* end = nullptr;
-  const unsigned long table = std::strtoul(text, &end, 10);
-  if (errno != 0 || *end != '@' || table < 1 || table > 65535) return false;
-  DevDrop d;
-  d.table = int32_t(table);
+  const unsigned long n = std::strtoul(text, &end, 10);
+  if (errno != 0 || *end != '@' || n < lo || n > 65535) return false;
+  VtgVector v{0.0f, 0.0f, 0.0f, 1.0f};
   const char* p = end + 1;
-  if (!ParseFloat(p, ',', &d.at.x, &p) || !ParseFloat(p, ',', &d.at.y, &p) || !ParseFloat(p, '\0', &d.at.z, &p))
-    return false;
-  d.at.w = 1.0f;
+  if (!ParseFloat(p, ',', &v.x, &p) || !ParseFloat(p, ',', &v.y, &p) || !ParseFloat(p, '\0', &v.z, &p)) return false;
+  *number = int32_t(n);
+  *at = v;
+  return true;
+}
+
+}  // namespace
+
+bool ParseDevDrop(const char* text, DevDrop* out) {
+  DevDrop d;
+  if (!ParseAt(text, 1, &d.table, &d.at)) return false;
   *out = d;
   return true;
+}
+
+bool ParseDevGimmick(const char* text, DevGimmick* out) {
+  DevGimmick g;
+  if (!ParseAt(text, 0, &g.id, &g.at)) return false;
+  *out = g;
+  return true;
+}
+
+void AddDevGimmick(const DevGimmick& gimmick) { Gimmicks().push_back(gimmick); }
+void ClearDevGimmicks() { Gimmicks().clear(); }
+
+void PlaceDevGimmicks(COFieldProcImp* field) {
+  for (const DevGimmick& g : Gimmicks()) field->GetObjectList()->Append(new CTGimmickSpot(field, g.id, g.at));
 }
 
 void AddDevDrop(const DevDrop& drop) { Drops().push_back(drop); }

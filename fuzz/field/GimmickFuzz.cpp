@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const float yaw = float(op[6]) / 40.0f;
     switch (op[0] % 5) {
       case 0:
-        f->LoadSceneryGimmick(id, &position, yaw);
+        f->LoadGimmicks(id, &position, yaw);
         break;
       case 1:
         f->LoadBossStage(op[1], &position);
