@@ -21,6 +21,13 @@ struct CTParticleRequest {
   uint32_t flags = 0;
   void* owner = nullptr;
   uint32_t mask = 0;  // a striking particle's attack mask
+  // A following particle reads these each frame (null: none): the point,
+  // the alpha and the status object a gauge shows.
+  const VtgVector* follow = nullptr;
+  const float* followAlpha = nullptr;
+  const void* subject = nullptr;
+  // Asks for the made particle's flag word; clearing it ends the particle.
+  uint32_t** flagWord = nullptr;
 };
 
 // True when the particle was made.

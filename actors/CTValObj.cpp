@@ -203,6 +203,10 @@ CTValObj::CTValObj(VtgModelFile* m, CMPackage* chain, const char* motionPrefix, 
     rootNode = int16_t(VtgModelFile__FindNodeIndex(model, "Bip01"));
     swordNode = int16_t(VtgModelFile__FindNodeIndex(model, "ken"));
     secondSwordNode = int16_t(VtgModelFile__FindNodeIndex(model, "ken2"));
+    leftFootNode = int16_t(VtgModelFile__FindNodeIndex(model, "Bip01 L Foot"));
+    rightFootNode = int16_t(VtgModelFile__FindNodeIndex(model, "Bip01 R Foot"));
+    leftCalfNode = int16_t(VtgModelFile__FindNodeIndex(model, "Bip01 L Calf"));
+    rightCalfNode = int16_t(VtgModelFile__FindNodeIndex(model, "Bip01 R Calf"));
     const int neck = VtgModelFile__FindNodeIndex(model, "Bip01 Neck");
     if (motion.boneMap)
       for (uint32_t t = 0; t < motion.boneMap[0]; ++t) {
@@ -286,7 +290,13 @@ bool CTValObj::SetSword(int32_t row) {
     return false;
   }
   sword.row = row;
-  if (row < 0) sword.shown = 0;
+  if (row < 0) {
+    sword.shown = 0;
+    return true;
+  }
+  CreateSwordProp(GetSwordModelName(row));
+  bladeBase = GetBladeRow(row).base;
+  bladeTip = GetBladeRow(row).tip;
   return true;
 }
 
@@ -530,6 +540,7 @@ int32_t CTValObj::Update() {
     if (rootNode >= 0) VtgMath__MtxMul(&m, &world, &motion.worldMatrices[rootNode]), r.rootPos = m.col[3];
     if (r.headNode >= 0) VtgMath__MtxMul(&m, &world, &motion.worldMatrices[r.headNode]), r.headPos = m.col[3];
   }
+  UpdateFeet(r);
   UpdateCulling(r);
   if (distanceFade && !fixedUpright) {
     if (r.flags & AF_CULLED) {

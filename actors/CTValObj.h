@@ -142,7 +142,7 @@ class CTValObj : public ::CTValObj {
   float GetFacing() override { return yaw; }
   void SetTargetFacing(float a) override { targetYaw = a; }
   int32_t GetState() override { return rec.state; }
-  bool IsDead() override { return false; }
+  bool IsDead() override;
   void SetHidden(uint8_t h) override { hidden = h; }
   uint32_t* GetParamFlags() override { return &paramFlags; }
   VtgVector* GetParamPosition() override { return &rec.headPos; }
@@ -184,9 +184,9 @@ class CTValObj : public ::CTValObj {
   void SetPartVariantB(int8_t) override {}
   void EquipSword(int32_t n) override { SetSword(n); }
   void EquipSecondSword(int32_t) override {}
-  void SpawnSwordProp() override {}
-  void ClearSwordPropFlag() override {}
-  void ThrowItem() override {}
+  void SpawnSwordProp() override { ShowEventSword(); }
+  void ClearSwordPropFlag() override { HideEventSword(); }
+  void ThrowItem() override { ShowItemModel(); }
   void RequestRemove() override { rec.flags |= AF_REMOVE; }
 
   // Attack windows and the damage number (actors/CTValObj_hit.cpp). Indices
@@ -223,7 +223,11 @@ class CTValObj : public ::CTValObj {
   virtual void DropItems() {}
   virtual void CreateMarkerProp() {}
   virtual void ReleaseMarkerProp() {}
-  virtual void RemoveHpGauge() {}
+  // The HP gauge over the actor: a particle that follows it and reads its
+  // status; RemoveHpGauge ends it. One at a time.
+  void CreateHpGauge();
+  virtual void RemoveHpGauge();
+  uint32_t* hpGauge = nullptr;  // the gauge particle's flag word
   // Motions by slot of the motion table. rate < 0 cuts to the slot.
   virtual void PlaySlot(int32_t slot, float speed, float rate, float phase, bool once);
   virtual int32_t PlayingSlot();  // -1 when no slot's motion plays
@@ -241,6 +245,31 @@ class CTValObj : public ::CTValObj {
   virtual void SetSwordInHand(bool) {}
   // True without a status object.
   bool IsAlive() const;
+  // Not dead while the activation scene runs, in state 8 or without a
+  // status; IsHpZero skips the alive test.
+  bool IsHpZero();
+  void SetHitFlag10(bool on) { ChangeSphereFlags(on ? 0x10 : 0, on ? 0 : 0x10); }
+  bool TestHitFlag10() { return (SphereFlags() & 0x10) != 0; }
+  // The feet (actors/CTValObj_utils.cpp): positions from the nodes, the
+  // contact counters, and the dust, splashes and sounds of a step.
+  void UpdateFeet(ActorRecord& r);
+  void UpdateFeetContacts(ActorRecord& r);
+  void UpdateFootsteps(bool moving);
+  void SpawnFootDust(uint8_t surface, const VtgVector& at);
+  // The sword prop of the named model from the package chain, keeping the
+  // in-hand byte; false (the old prop kept) when the chain lacks it.
+  bool CreateSwordProp(const char* name);
+  // The event commands' props (actors/CTActorProps.h): the reward item
+  // thrown from the left hand, the event sword, and the element beast's
+  // activation, which freezes every other actor and dims the scene.
+  void ShowItemModel();
+  void ShowEventSword();
+  void HideEventSword() { rec.flags &= ~AF_EVENT_SWORD; }
+  void StartActivation(const char* modelName, int32_t arg);
+  int16_t leftFootNode = -1, rightFootNode = -1, leftCalfNode = -1, rightCalfNode = -1;
+  VtgVector leftCalfPos{0, 0, 0, 1}, rightCalfPos{0, 0, 0, 1};
+  // Index 0 the left foot, 1 the right.
+  uint8_t footDown[2] = {0, 0}, footStep[2] = {0, 0}, footWaterDown[2] = {0, 0}, footCooldown[2] = {0, 0};
   // The sphere's flags through the field's registry (0 without one).
   uint32_t SphereFlags();
   void ChangeSphereFlags(uint32_t set, uint32_t clear);
@@ -417,6 +446,9 @@ class CTValObj : public ::CTValObj {
 using ActivationQuery = bool (*)();
 void SetActivationQuery(ActivationQuery query);
 bool ActivationMode();
+// The program-wide activation flag: an element beast's activation scene runs.
+bool ActivationScene();
+void SetActivationScene(bool on);
 // The map data holder's versus flag; null: no match.
 using VersusQuery = bool (*)();
 void SetVersusQuery(VersusQuery query);
@@ -433,5 +465,11 @@ float GetCameraHeading();
 
 // Row count of the blade table.
 inline constexpr int32_t kBladeRows = 44;
+// The blade's base and tip in the sword node's space, by sword number
+// (rows 0..kBladeRows-1).
+struct BladeRow {
+  VtgVector base, tip;
+};
+const BladeRow& GetBladeRow(int32_t row);
 
 }  // namespace actors

@@ -490,6 +490,7 @@ void WalkTo(CTValObj& a, ActorRecord& r) {
     r.speed += 0.04f;
     if (r.speed > cap) r.speed = cap;
   }
+  a.UpdateFootsteps(cap == r.maxSpeed);
   a.yaw = a.facingTarget = Facing(r.moveYaw);
 }
 

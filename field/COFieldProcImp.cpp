@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "actors/CTVoiceTable.h"
 #include "actors/ValObjStandIn.h"
 #include "core/CMCallLog.h"
 #include "core/CMHeapMng.h"
@@ -300,6 +301,7 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   enemies->ResetColourCache();
   enemies->ClearSharedMotion();
   g_globals.pickupCooldown = g_globals.breakCooldown = 0;
+  actors::ClearVoiceGuards();
   for (uint8_t& t : g_globals.enemyTimers) t = 0;
   Step("c", 18);
   if (mapNo != 71) {
@@ -530,6 +532,7 @@ uint32_t COFieldProcImp::RunStep() {
   g_globals.activeSteps++;
   if (lateObjectList.Empty()) {
     Step("x", 8);
+    actors::CountDownVoiceGuards();
     if (g_globals.pickupCooldown) g_globals.pickupCooldown--;
     for (uint8_t& t : g_globals.enemyTimers)
       if (t) t--;
