@@ -136,12 +136,6 @@ namespace {
 constexpr float kPi = 3.14159265f;
 constexpr float kHalfPi = 1.5707964f;
 
-float Wrap(float a) {
-  if (a > kPi) a -= 2.0f * kPi;
-  if (a <= -kPi) a += 2.0f * kPi;
-  return a;
-}
-
 struct BoneKey {
   int16_t key;
   const char* node;
@@ -218,9 +212,9 @@ bool CTValObj::GetBonePosition(int32_t boneKey, VtgVector* out) {
 }
 
 int32_t CTValObj::GetHitDirection(uint8_t attackByte, float face, float power) {
-  face = Wrap(face);
+  face = WrapAngle(face);
   if (attackByte & 3) power = (attackByte & 4) ? power - kHalfPi : power + kHalfPi;
-  power = Wrap(power);
+  power = WrapAngle(power);
   const float d = GetAngleDelta(face, power);
   const float a = std::fabs(d);
   if (a < kPi / 4.0f) return 1;
@@ -259,7 +253,7 @@ int32_t CTValObj::UpdateAttackWindows(int32_t index, uint32_t mask) {
     ChangeSphereFlags(0, kSphereBladeExtra | kSphereKnockOn | kSphereSlamDown | kSphereBlade);
     if (k.sphereFlag && (blade || k.flagOnLimb)) ChangeSphereFlags(k.sphereFlag, 0);
     CTActorAttack attack{};
-    attack.power = Wrap(-kHalfPi - yaw);
+    attack.power = WrapAngle(-kHalfPi - yaw);
     attack.kind = blade ? k.blade : k.limb;
     attack.extraByte = static_cast<uint8_t>(w->code & 7);
     if (std::fabs(GetAngleDelta(attack.power, GetListenerYaw() + kHalfPi)) > kHalfPi) attack.extraByte |= 0x80;
@@ -319,7 +313,7 @@ void CTValObj::RunMotionEvents(int32_t index) {
 }
 
 void CTValObj::RunMotionEvent(const MotionEvent& e) {
-  const float h = Wrap(-kHalfPi - yaw);
+  const float h = WrapAngle(-kHalfPi - yaw);
   const VtgVector along{std::cos(h), 0.0f, std::sin(h), 0.0f};
   const bool menu = rec.flags & AF_MENU_MODEL;
   const VtgVector& base = trailBase[(trailIndex + 7) & 7];
@@ -429,10 +423,10 @@ void CTValObj::ReceiveBlow(void* attackerSphere) {
   if (re.hitFlagTimer >= 0) hitFlagTimer = static_cast<uint8_t>(re.hitFlagTimer);
   if (re.hitStop >= 0) r.hitStop = static_cast<uint8_t>(re.hitStop);
   if (re.getUp >= 0) r.stateCounter = static_cast<uint8_t>(re.getUp);
-  if (re.turnAround) hits->SetAttackPower(hitSphere, Wrap(power + kPi));
+  if (re.turnAround) hits->SetAttackPower(hitSphere, WrapAngle(power + kPi));
   if (re.resetDownHits) downHitCount = 0;
   if (re.faceAttacker && am) {
-    yaw = Wrap(-kHalfPi - std::atan2(am->col[3].z - position.z, am->col[3].x - position.x));
+    yaw = WrapAngle(-kHalfPi - std::atan2(am->col[3].z - position.z, am->col[3].x - position.x));
     SetDesiredYaw(yaw);
   }
   if (re.state >= 0) r.state = re.state;
@@ -475,7 +469,7 @@ void CTValObj::ReceiveBlow(void* attackerSphere) {
   r.flags = (r.flags | e.recordSet) & ~e.recordClear;
   SpawnHitEffect(attackByte, p, e.effect);
   if (e.sparks) {
-    const float s = Wrap(static_cast<float>(attackByte & 7) * 2.0f * kPi / 8.0f - kPi - kHalfPi);
+    const float s = WrapAngle(static_cast<float>(attackByte & 7) * 2.0f * kPi / 8.0f - kPi - kHalfPi);
     VtgVector d{std::cos(s), std::sin(s), 0, 0};
     if (d.y > 0.1f) d.x *= -0.5f, d.y *= -0.5f;
     // Turned in its x-z plane by the blow's heading less a quarter.
@@ -499,7 +493,7 @@ void CTValObj::ReceiveBlow(void* attackerSphere) {
 void CTValObj::SpawnHitEffect(uint8_t attackByte, const VtgVector& p, int32_t effect) {
   int32_t n = attackByte & 7;
   if (attackByte & 0x80) n = 8 - n;
-  const float roll = Wrap(static_cast<float>(n) * 2.0f * kPi / 8.0f + 3.0f * kPi / 4.0f);
+  const float roll = WrapAngle(static_cast<float>(n) * 2.0f * kPi / 8.0f + 3.0f * kPi / 4.0f);
   switch (effect) {
     case 0:
     case 5:

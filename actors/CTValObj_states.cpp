@@ -17,16 +17,10 @@ namespace {
 constexpr float kPi = 3.14159265f;
 constexpr float kHalfPi = 1.5707964f;
 
-float Wrap(float a) {
-  if (a > kPi) a -= 2.0f * kPi;
-  if (a <= -kPi) a += 2.0f * kPi;
-  return a;
-}
-
 // The facing of a heading and the heading of a yaw are the same turn.
-float Facing(float m) { return Wrap(-kHalfPi - m); }
+float Facing(float m) { return WrapAngle(-kHalfPi - m); }
 
-void Turn(CTValObj& a, float goal, float k) { a.yaw = Wrap(a.yaw + GetAngleDelta(a.yaw, goal) * k); }
+void Turn(CTValObj& a, float goal, float k) { a.yaw = WrapAngle(a.yaw + GetAngleDelta(a.yaw, goal) * k); }
 
 void Decay(ActorRecord& r, float d) {
   r.speed -= d;
@@ -91,8 +85,8 @@ void Launch(CTValObj& a, ActorRecord& r, uint32_t roll, bool groundTest) {
     } else {
       // Nothing below: the blow carries it off along the stored wander yaw.
       const float w = a.wanderPoint.w;
-      r.moveYaw = Wrap(-kHalfPi - w);
-      a.yaw = Wrap(w + kPi);
+      r.moveYaw = WrapAngle(-kHalfPi - w);
+      a.yaw = WrapAngle(w + kPi);
       r.flags |= AF_NO_WALLS;
       r.speed = 0.8f;
       r.velocity.y = -1.6f;
@@ -100,7 +94,7 @@ void Launch(CTValObj& a, ActorRecord& r, uint32_t roll, bool groundTest) {
     }
     a.ChangeSphereFlags(0, 0x00400000);
   }
-  r.moveYaw = Wrap(r.moveYaw);
+  r.moveYaw = WrapAngle(r.moveYaw);
   if (hits && a.hitSphere) hits->SetAttackPower(a.hitSphere, Facing(a.yaw));
   r.flags &= ~AF_LANDING_DONE;
 }
@@ -447,7 +441,7 @@ void Talk(CTValObj& a, ActorRecord&) {
   a.talkTurn += 0.1f * kPi;
   if (a.talkTurn > kPi) a.talkTurn = kPi;
   const float w = 0.5f - 0.5f * std::cos(a.talkTurn);
-  a.yaw = Wrap(a.talkYaw + GetAngleDelta(a.talkYaw, a.facingTarget) * w);
+  a.yaw = WrapAngle(a.talkYaw + GetAngleDelta(a.talkYaw, a.facingTarget) * w);
   a.tiltWeight = 0.0f;
 }
 
@@ -486,7 +480,7 @@ void WalkTo(CTValObj& a, ActorRecord& r) {
       a.moveActive = 0;
     }
   } else {
-    r.moveYaw = Wrap(r.moveYaw + GetAngleDelta(r.moveYaw, std::atan2(d.z, d.x)) * 0.4f * turn);
+    r.moveYaw = WrapAngle(r.moveYaw + GetAngleDelta(r.moveYaw, std::atan2(d.z, d.x)) * 0.4f * turn);
     r.speed += 0.04f;
     if (r.speed > cap) r.speed = cap;
   }
@@ -500,7 +494,7 @@ void Wander(CTValObj& a, ActorRecord& r) {
   const float dist = std::sqrt(d.x * d.x + d.z * d.z);
   if (dist > a.wanderRadius || r.stateCounter != 0) {
     if (r.stateCounter == 0) r.stateCounter = 16;
-    r.moveYaw = Wrap(r.moveYaw + GetAngleDelta(r.moveYaw, std::atan2(d.z, d.x)) * 0.1f);
+    r.moveYaw = WrapAngle(r.moveYaw + GetAngleDelta(r.moveYaw, std::atan2(d.z, d.x)) * 0.1f);
     --r.stateCounter;
   } else {
     r.moveYaw += static_cast<float>(GetRandomB(1000)) * 0.0002f - 0.1f;
