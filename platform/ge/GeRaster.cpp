@@ -376,8 +376,9 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   // Planes no stage reads stay zero: texture coordinates without a texture,
   // the secondary colour unless it is added on its own, fog without fog.
   // Flat shading sets the colour planes from the flat vertex below.
-  bool shaded = !flat, spec = shaded && ps.separateSpecular;
-  bool used[kAttrs] = {true, ps.texture, ps.texture, shaded, shaded, shaded, shaded, spec, spec, spec, ps.fog};
+  bool shaded = !flat, specular = shaded && ps.separateSpecular;
+  bool used[kAttrs] = {true,   ps.texture, ps.texture, shaded,   shaded, shaded,
+                       shaded, specular,   specular,   specular, ps.fog};
   for (int i = 0; i < kAttrs; ++i) {
     if (!used[i]) {
       dx[i] = dy[i] = base.attr[i] = 0.0f;
