@@ -13,23 +13,17 @@ with the faults named.
 
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
+
+from actor_walk import key_file
 
 RIGHT = 0x4
 STAND, HOLD, AFTER = 40, 60, 60
 WALK = [(STAND, 0), (HOLD, RIGHT), (AFTER, 0)]
 # The stop slows by 0.048 a step from the walk's 0.5.
 STOP_STEPS = 11
-
-
-def key_file(walk):
-    """The key file: per stream a u32 run count, then {u16 repeat, u16 value} runs."""
-    runs = [(frames - 1, buttons) for frames, buttons in walk]
-    out = struct.pack("<I", len(runs)) + b"".join(struct.pack("<HH", r, v) for r, v in runs)
-    return out + struct.pack("<II", 0, 0)  # empty stick streams
 
 
 def read_trace(path):
