@@ -10,38 +10,13 @@
 #include <vector>
 
 #include "actors/CTValObj.h"
+#include "bench/HillMap.h"
 #include "core/CMHeapMng.h"
 #include "field/CTActorHitsImp.h"
 #include "field/CTHitObj.h"
 #include "tools/writers/VtgCollisionWriter.h"
 
 namespace {
-
-constexpr float kSpacing = 4.0f;
-constexpr int kGrid = 100;  // 100 x 100 quads, two triangles each
-
-float Height(int x, int z) { return 3.0f * std::sin(float(x) * 0.3f) + 2.0f * std::cos(float(z) * 0.2f); }
-
-VtgCollision* MakeMap() {
-  writers::CollisionMeshDesc m;
-  for (int z = 0; z <= kGrid; z++)
-    for (int x = 0; x <= kGrid; x++) m.vertices.push_back({float(x) * kSpacing, Height(x, z), float(z) * kSpacing});
-  for (int z = 0; z < kGrid; z++)
-    for (int x = 0; x < kGrid; x++) {
-      const uint16_t a = uint16_t(z * (kGrid + 1) + x), b = uint16_t(a + 1), c = uint16_t(a + kGrid + 1),
-                     e = uint16_t(c + 1);
-      m.triangles.push_back({a, c, b, 0});
-      m.triangles.push_back({b, c, e, 0});
-    }
-  writers::CollisionFileDesc d;
-  d.names = {"TH_GROUND"};
-  d.groups = {{"ground", 1, {m}}};
-  const std::vector<uint8_t> bytes = writers::WriteCollisionMesh(d);
-  auto* p = static_cast<uint8_t*>(GetHeapMng()->Alloc(uint32_t(bytes.size()), 16, 1));
-  std::memcpy(p, bytes.data(), bytes.size());
-  auto* c = reinterpret_cast<VtgCollision*>(p);
-  return VtgCollision__Relocate(c, uint32_t(bytes.size())) == 0 ? c : nullptr;
-}
 
 struct World {
   HitObjList list;
@@ -50,7 +25,7 @@ struct World {
   World() {
     CTHitObj::InitRegistry(self, &list);
     auto* r = new CTHitObj;
-    r->SetModel(nullptr, 14, MakeMap(), 1.0f, nullptr, nullptr);
+    r->SetModel(nullptr, 14, benchmap::MakeHillMap(), 1.0f, nullptr, nullptr);
     list.Append(r);
     SetActorHits(GetFieldActorHits());
     std::mt19937 rng(50);
