@@ -223,6 +223,7 @@ CTValObj::CTValObj(VtgModelFile* m, CMPackage* chain, const char* motionPrefix, 
 
 CTValObj::~CTValObj() {
   DetachFromTargets();
+  FreeFace();
   StopHeldSe();
   if (CMActorHits* hits = GetActorHits(); hits && hitSphere) hits->RemoveSphere(hitSphere);
   Live().erase(this);
@@ -555,6 +556,7 @@ int32_t CTValObj::Update() {
   StepMotion(r);
   position.w = yaw;
   UpdateShade();
+  if (hairEnabled) StepHair();
   if (TraceOn(TraceTopic::kActors))
     TraceLine(TraceTopic::kActors, "id=%d state=%d pos=%.2f,%.2f,%.2f yaw=%.3f ground=%d water=%d shade=%d", traceId,
               r.state, double(position.x), double(position.y), double(position.z), double(yaw),
