@@ -125,6 +125,8 @@ class CTValObj : public ::CTValObj {
 
   // Its number in the actors trace: 1 for player 1, the others from 2 on.
   int32_t traceId = 0;
+  // The character id it was made by (the NPC id for townspeople); 0: none.
+  int32_t charId = 0;
 
   // Where the camera is; false without a camera.
   virtual bool GetCameraPosition(VtgVector* eye);
