@@ -21,6 +21,7 @@
 #include "field/CTMoonDisc.h"
 #include "field/CTObj.h"
 #include "field/DevDrops.h"
+#include "field/DevNpcs.h"
 #include "field/FieldTexNames.h"
 #include "field/MainMap.h"
 #include "flow/CMMenuLinks.h"
@@ -288,6 +289,7 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   LoadMainMap();
   field::PlaceDevDrops(&objectList);
   field::PlaceDevGimmicks(this);
+  field::PlaceDevNpcs(this);
   Step("c", 16);
   // Player 1 is the hero stand-in until the player lands; it stands where
   // the map lets the player in.

@@ -108,10 +108,16 @@ field::CTBg* COFieldProcImp::CreateFieldProp(const char* modelName, const char* 
   prop->status = new ::CTCharStatus(2, 0);
   if (position) {
     prop->position = *position;
-    CTHitResult hit{};
-    if (services && services->GroundQuery(kPropGroundMask, position, &hit)) prop->position.y = hit.HitPoint().y;
+    StandOnGround(&prop->position);
   }
   return prop;
+}
+
+bool COFieldProcImp::StandOnGround(VtgVector* point) {
+  CTHitResult hit{};
+  if (!services || !services->GroundQuery(kPropGroundMask, point, &hit)) return false;
+  point->y = hit.HitPoint().y;
+  return true;
 }
 
 ::CTObj* COFieldProcImp::LoadNpcs(uint32_t idWord, const VtgVector* position, float yaw) {

@@ -17,6 +17,7 @@
 #include "field/COFieldProcImp.h"
 #include "field/CTActorSlot.h"
 #include "field/CTBg.h"
+#include "field/DevNpcs.h"
 #include "field/WorldHostStandIn.h"
 #include "graphics/CMPackage.h"
 #include "rules/CMSaveBlock.h"
@@ -356,6 +357,40 @@ TEST_F(Npcs, AnIdleNpcTurnsATenthOfTheRestPerFrame) {
     expected *= 0.9f;
     EXPECT_NEAR(n->yaw, expected, 1e-5f);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DevNpcs, ParsesEveryEntryOrNone) {
+  struct Case {
+    const char* text;
+    bool ok;
+    std::vector<uint32_t> ids;
+  };
+  const Case cases[] = {
+      {"145@1,2,3", true, {145}},
+      {"145@1,2,3;0x40000009@-4.5,0,1e2", true, {145, 0x40000009u}},
+      {"1073741833@0,0,0", true, {0x40000009u}},
+      {"145@1,2", false, {}},
+      {"145@1,2,3;", false, {}},
+      {"145@1,2,3;x@1,2,3", false, {}},
+      {"@1,2,3", false, {}},
+      {"99999999999@1,2,3", false, {}},
+      {"145@1,nan,3", false, {}},
+      {"", false, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<field::DevNpc> out;
+    EXPECT_EQ(field::ParseDevNpcs(c.text, &out), c.ok) << c.text;
+    ASSERT_EQ(out.size(), c.ids.size()) << c.text;
+    for (size_t i = 0; i < out.size(); ++i) EXPECT_EQ(out[i].idWord, c.ids[i]) << c.text;
+  }
+  std::vector<field::DevNpc> out;
+  ASSERT_TRUE(field::ParseDevNpcs("145@1,2,3;146@-4.5,0,100", &out));
+  EXPECT_FLOAT_EQ(out[1].at.x, -4.5f);
+  EXPECT_FLOAT_EQ(out[1].at.z, 100.0f);
 }
 
 }  // namespace
