@@ -1,0 +1,160 @@
+// The menu model: lists of techniques, their bounds, the demonstration
+// without the window shown, the window's closing and the position wrap.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "actors/CTMenuChar.h"
+
+namespace {
+
+using actors::CTMenuModel;
+
+// Every technique is past its cancel time at once, so a list moves on one
+// entry a frame; a motion never ends unless asked.
+class Model final : public CTMenuModel {
+ public:
+  Model() : CTMenuModel(nullptr, nullptr, nullptr, nullptr) {}
+  float GetMotionPhase() override { return phase; }
+  bool IsMotionEnded() override { return ended; }
+  float phase = 1.0f;
+  bool ended = false;
+};
+
+std::unique_ptr<Model> Make() { return std::unique_ptr<Model>(new Model); }
+
+TEST(MenuModel, SetupLeavesItIdleVisibleWithItsFlags) {
+  auto m = Make();
+  EXPECT_EQ(m->rec.state, actors::kMenuIdle);
+  EXPECT_EQ(m->hidden, 0);
+  EXPECT_EQ(m->rec.flags & actors::kMenuModelFlags, actors::kMenuModelFlags);
+  EXPECT_EQ(m->motionListLength, 10);
+  EXPECT_EQ(m->leftHandShape, 1);
+  m->RestoreHandShapes();
+  EXPECT_EQ(m->leftHandShape, 0);
+}
+
+TEST(MenuModel, AnEmptyListChangesNothingWhileIdleAndEndsARunningList) {
+  auto m = Make();
+  const int32_t empty[] = {-1};
+  const uint32_t flags = m->rec.flags;
+  m->PlayMotionList(empty);
+  EXPECT_EQ(m->rec.state, actors::kMenuIdle);
+  EXPECT_EQ(m->rec.flags, flags);
+  const int32_t list[] = {3, 4, -1};
+  m->PlayMotionList(list);
+  EXPECT_EQ(m->rec.state, actors::kMenuList);
+  m->PlayMotionList(empty);
+  EXPECT_EQ(m->rec.state, actors::kMenuIdle);
+  EXPECT_EQ(m->rec.flags & actors::AF_ROOT_MODE, 0x20000000u);
+  EXPECT_EQ(m->motion.GetSpeedScaleFlag(), 0);
+}
+
+TEST(MenuModel, NoEntryAtOrPastTheLengthOrTheEndIsPlayed) {
+  struct Case {
+    std::vector<int32_t> list;
+    int32_t lastChainStep;
+  };
+  const Case cases[] = {
+      {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, -1}, 9},  // the eleventh never
+      {{7, -1}, 0},                                      // a short list is not read past its end
+      {{7, 8, 9, -1}, 2},
+  };
+  for (const Case& c : cases) {
+    auto m = Make();
+    m->shown = 1;
+    // Exactly the list's entries: a read past them is a fault the sanitizers see.
+    std::unique_ptr<int32_t[]> list(new int32_t[c.list.size()]);
+    for (size_t i = 0; i < c.list.size(); ++i) list[i] = c.list[i];
+    m->PlayMotionList(list.get());
+    int32_t last = 0;
+    std::vector<int32_t> struck;
+    for (int frame = 0; frame < 20; ++frame) {
+      m->StateMotionList(m->rec);
+      last = std::max<int32_t>(last, m->chainStep);
+      if (m->currentTechnique >= 0 && (struck.empty() || struck.back() != m->currentTechnique))
+        struck.push_back(m->currentTechnique);
+    }
+    EXPECT_EQ(last, c.lastChainStep);
+    EXPECT_EQ(m->stateStep, m->motionListLength);
+    for (int32_t t : struck) {
+      EXPECT_TRUE(t >= 0 && t <= 9 && t != 10 && t != 11) << t;
+    }
+  }
+}
+
+TEST(MenuModel, WithTheWindowClosedTheListPlaysWithoutAttackWindows) {
+  const int32_t list[] = {2, 3, -1};
+  for (uint8_t shown : {0, 1}) {
+    auto m = Make();
+    m->shown = shown;
+    m->phase = 0.0f;  // stays on the first entry
+    m->PlayMotionList(list);
+    m->StateMotionList(m->rec);
+    EXPECT_EQ(m->currentTechnique, shown ? 2 : -1) << int(shown);
+    EXPECT_EQ(m->rec.state, actors::kMenuList);
+  }
+}
+
+TEST(MenuModel, TheWindowClosesSixtyPercentAFrameAndHidesOnTheFirstStepUnderAPixel) {
+  auto m = Make();
+  m->shown = 1;
+  for (int i = 0; i < 30; ++i) m->StepWindow();
+  EXPECT_NEAR(m->viewRect[1], 50.0f, 1e-3f);
+  EXPECT_NEAR(m->viewRect[3], 214.0f, 1e-3f);
+  m->shown = 0;
+  int frames = 0;
+  while (m->StepWindow()) {
+    ++frames;
+    ASSERT_LT(frames, 20);
+  }
+  float y0 = 50.0f, expectedFrames = 0;
+  while (true) {
+    const float step = (132.0f - y0) * 0.6f;
+    y0 += step;
+    if (std::fabs(step) < 1.0f) break;
+    ++expectedFrames;
+  }
+  EXPECT_EQ(frames, int(expectedFrames));
+  EXPECT_EQ(m->hidden, 1);
+  EXPECT_NEAR(m->viewRect[1], y0, 1e-3f);
+}
+
+TEST(MenuModel, APositionPastTheWrapComesBackWithTheFocusAndTheTrails) {
+  struct Case {
+    float x, z, wantX, wantZ;
+  };
+  for (const Case& c : {Case{-4000.5f, 10.0f, -0.5f, 10.0f}, Case{4000.0f, -4001.0f, 0.0f, -1.0f},
+                        Case{3999.0f, 0.0f, 3999.0f, 0.0f}}) {
+    auto m = Make();
+    const int32_t list[] = {1, -1};
+    m->phase = 0.0f;
+    m->PlayMotionList(list);
+    m->position.x = c.x, m->position.z = c.z;
+    m->focus = {c.x, 0, c.z, 0};
+    for (int i = 0; i < 8; ++i) m->trailBase[i] = m->trailTip[i] = {c.x, 0, c.z, 0};
+    m->StateMotionList(m->rec);
+    EXPECT_FLOAT_EQ(m->position.x, c.wantX);
+    EXPECT_FLOAT_EQ(m->position.z, c.wantZ);
+    EXPECT_FLOAT_EQ(m->focus.x, c.wantX);
+    EXPECT_FLOAT_EQ(m->focus.z, c.wantZ);
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_FLOAT_EQ(m->trailBase[i].x, c.wantX);
+      EXPECT_FLOAT_EQ(m->trailTip[i].z, c.wantZ);
+    }
+  }
+}
+
+TEST(MenuModel, TheEndOfTheMotionReturnsToIdle) {
+  auto m = Make();
+  const int32_t list[] = {1, 2, -1};
+  m->phase = 0.0f;
+  m->PlayMotionList(list);
+  m->ended = true;
+  m->StateMotionList(m->rec);
+  EXPECT_EQ(m->rec.state, actors::kMenuIdle);
+}
+
+}  // namespace
