@@ -163,4 +163,19 @@ TEST_F(AtracUnit, BrokenUnitsAndCodecFailuresStopWithTheFramesBeforeKept) {
   EXPECT_TRUE(pcm.empty());
 }
 
+// The host's own codec takes movie frames without a RIFF header around them.
+TEST(AtracUnitHost, TheHostCodecOpensForMovieFrames) {
+  atrac::SetCodecFactory(nullptr);
+  for (const int channels : {1, 2}) {
+    atrac::RiffInfo info;
+    info.codec = atrac::kCodecAt3Plus;
+    info.channels = channels;
+    info.rate = 44100;
+    info.blockAlign = 744;
+    info.bytesPerSecond = 744 * 44100 / 2048;
+    info.frameSamples = mpeg::kAtracFrameSamples;
+    EXPECT_NE(atrac::MakeCodec(info, nullptr, 0), nullptr) << channels;
+  }
+}
+
 }  // namespace
