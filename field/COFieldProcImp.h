@@ -79,6 +79,7 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   // The event system's names.
   bool IsSettled() override { return IsNormalMode(); }
   bool HasActiveEnemies() override { return AreEnemiesPresent(); }
+  bool IsFloorMoving() override { return floorMoving != 0; }
   int32_t CountAlertedEnemies() override { return CountActiveEnemies(); }
   CTObj* FindObjectByKind(uint32_t kind) override;
   CMWindow* GetNaviMapWindow() override;
