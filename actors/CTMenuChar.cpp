@@ -7,6 +7,7 @@
 #include "graphics/CMPackage.h"
 #include "math/MathUtil.h"
 #include "rules/CTCharStatus.h"
+#include "vtg/VtgCamera.h"
 
 namespace actors {
 
@@ -189,6 +190,28 @@ void CTMenuModel::StepCamera(VtgVector* eye, VtgVector* look) {
   focus.z += (target.z - focus.z) * 0.2f;
   *look = {focus.x, focus.y - 8.0f, focus.z, 1.0f};
   *eye = {focus.x - 40.0f, focus.y - 40.0f, focus.z - 80.0f, 1.0f};
+}
+
+void CTMenuModel::FillCamera(VtgCameraDesc* out) const {
+  const float x0 = viewRect[0], y0 = viewRect[1], x1 = viewRect[2], y1 = viewRect[3];
+  const float w = (x1 - x0) * 0.0047f * 1.8f, h = (y1 - y0) * 0.005f * 1.8f;
+  out->nearDist = 10.0f, out->farDist = 5000.0f;
+  out->winX0 = -w, out->winX1 = w, out->winY0 = -h, out->winY1 = h;
+  out->depthNear = 65535.0f, out->depthFar = 1.0f;
+  out->scrX0 = x0, out->scrX1 = x1, out->scrY0 = y0, out->scrY1 = y1;
+  out->offsetX = 1808.0f + screenOffset[0], out->offsetY = 1912.0f + screenOffset[1];
+}
+
+void CTMenuModel::FloorTile(int32_t i, int32_t j, float* x, float* z) const {
+  *x = -50.0f + 25.0f * float(i) + std::floor(position.x * 0.04f) * 25.0f;
+  *z = -100.0f + 50.0f * float(j) + std::floor(position.z * 0.02f) * 50.0f;
+}
+
+void CTMenuModel::DrawInWindow(VtgPacket* packet) {
+  if (!StepWindow()) return;
+  fixedUpright = 1;
+  DrawModel(packet);
+  fixedUpright = 0;
 }
 
 }  // namespace actors

@@ -9,6 +9,7 @@
 #include "actors/CTValObj.h"
 
 class CMPackage;
+struct VtgCameraDesc;
 
 namespace actors {
 
@@ -41,6 +42,13 @@ class CTMenuModel : public CTValObj {
   bool StepWindow();
   // The camera's focus step and the eye and look point it gives.
   void StepCamera(VtgVector* eye, VtgVector* look);
+  // The window's camera record: its frustum follows the window's size.
+  void FillCamera(VtgCameraDesc* out) const;
+  // Where floor tile (i 0..8, j 0..7) lies: the floor follows the model in whole tiles.
+  void FloorTile(int32_t i, int32_t j, float* x, float* z) const;
+  // The window's step, then the model upright without the field's lights;
+  // the packet and its camera are the caller's.
+  void DrawInWindow(VtgPacket* packet);
 
   void StateMenuSetup(ActorRecord& r);
   void StateMotionList(ActorRecord& r);

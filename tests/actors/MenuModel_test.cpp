@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "actors/CTMenuChar.h"
+#include "vtg/VtgCamera.h"
 
 namespace {
 
@@ -145,6 +146,48 @@ TEST(MenuModel, APositionPastTheWrapComesBackWithTheFocusAndTheTrails) {
       EXPECT_FLOAT_EQ(m->trailTip[i].z, c.wantZ);
     }
   }
+}
+
+TEST(MenuModel, TheCameraFollowsTheWindowAndTheFloorFollowsTheModelInWholeTiles) {
+  auto m = Make();
+  m->viewRect[1] = 50.0f, m->viewRect[3] = 214.0f;
+  VtgCameraDesc c{};
+  m->FillCamera(&c);
+  EXPECT_FLOAT_EQ(c.winX1, 188.0f * 0.0047f * 1.8f);
+  EXPECT_FLOAT_EQ(c.winX0, -c.winX1);
+  EXPECT_FLOAT_EQ(c.winY1, 164.0f * 0.005f * 1.8f);
+  EXPECT_FLOAT_EQ(c.scrX0, 292.0f);
+  EXPECT_FLOAT_EQ(c.scrY1, 214.0f);
+  EXPECT_FLOAT_EQ(c.offsetX, 1796.0f);
+  EXPECT_FLOAT_EQ(c.offsetY, 1904.0f);
+  struct Case {
+    float px, pz, x, z;
+  };
+  for (const Case& k : {Case{0, 0, -50, -100}, Case{24.9f, 49.9f, -50, -100}, Case{25.0f, 50.0f, -25, -50},
+                        Case{-0.5f, -0.5f, -75, -150}}) {
+    m->position.x = k.px, m->position.z = k.pz;
+    float x, z;
+    m->FloorTile(0, 0, &x, &z);
+    EXPECT_FLOAT_EQ(x, k.x) << k.px;
+    EXPECT_FLOAT_EQ(z, k.z) << k.pz;
+  }
+  m->position = {0, 0, 0, 0};
+  float x, z;
+  m->FloorTile(8, 7, &x, &z);
+  EXPECT_FLOAT_EQ(x, 150.0f);
+  EXPECT_FLOAT_EQ(z, 250.0f);
+}
+
+TEST(MenuModel, TheCameraFocusFollowsThePositionAFifthAFrame) {
+  auto m = Make();
+  m->position = {10.0f, 0.0f, -20.0f, 0.0f};
+  m->rec.rootPos = {10.0f, -9.0f, -20.0f, 1.0f};
+  VtgVector eye, look;
+  m->StepCamera(&eye, &look);
+  EXPECT_FLOAT_EQ(m->focus.x, 2.0f);
+  EXPECT_FLOAT_EQ(m->focus.z, -4.0f);
+  EXPECT_FLOAT_EQ(look.y, m->focus.y - 8.0f);
+  EXPECT_FLOAT_EQ(eye.z, m->focus.z - 80.0f);
 }
 
 TEST(MenuModel, TheEndOfTheMotionReturnsToIdle) {
