@@ -7,6 +7,7 @@
 
 #include "actors/CTFieldNpc.h"
 #include "actors/CTNpcTables.h"
+#include "actors/CTParticleSpawn.h"
 #include "actors/CTPlayer.h"
 #include "actors/ValObjStandIn.h"
 #include "field/AnimalStandIn.h"
@@ -175,7 +176,18 @@ bool COFieldProcImp::StandOnGround(VtgVector* point) {
       if (s.propMotion >= 0 && prop->motion) prop->motion->Play(uint32_t(s.propMotion), 1.0f);
       if (s.propScale != 1.0f) prop->scale = {prop->scale.x * s.propScale, prop->scale.y * s.propScale,
                                               prop->scale.z * s.propScale, prop->scale.w};
-      // The dragon's ground shadow comes with the particles.
+      if (s.groundShadow) {
+        // The dragon's ground shadow: it follows the prop and fades with it.
+        actors::CTParticleRequest shadow;
+        shadow.kind = 4, shadow.textureSet = 35;
+        shadow.position = prop->position;
+        shadow.size = {60.0f, 60.0f, 60.0f, 0.0f};
+        shadow.parameter = 0.3f;
+        shadow.follow = &prop->position;
+        shadow.followAlpha = &prop->alpha;
+        shadow.owner = prop;
+        actors::SpawnParticle(shadow);
+      }
       prop->rotation.y = yaw;
       prop->scale = {prop->scale.x * 0.1f, prop->scale.y * 0.1f, prop->scale.z * 0.1f, prop->scale.w};
       prop->matrixDirty = 1;

@@ -10,6 +10,7 @@
 
 #include "actors/CTFieldNpc.h"
 #include "actors/CTNpcTables.h"
+#include "actors/CTParticleSpawn.h"
 #include "actors/CTPlayer.h"
 #include "core/PowerState.h"
 #include "field/CMCameraMngImp.h"
@@ -243,6 +244,25 @@ TEST_F(Npcs, PropsEndAtTheirScaleAndAnimalsAreNotDeathless) {
   auto* bird = dynamic_cast<actors::CTValObj*>(field_->LoadNpcs(560, nullptr, 0.0f));
   ASSERT_NE(bird, nullptr);
   EXPECT_FALSE(bird->status->flags & kStatusDeathless);
+}
+
+TEST_F(Npcs, TheDragonAsksForItsFollowingGroundShadow) {
+  static std::vector<actors::CTParticleRequest> asked;
+  asked.clear();
+  actors::SetParticleSpawner([](const actors::CTParticleRequest& r) {
+    asked.push_back(r);
+    return true;
+  });
+  auto* dragon = dynamic_cast<field::CTBg*>(field_->LoadNpcs(95, nullptr, 0.0f));
+  actors::SetParticleSpawner(nullptr);
+  ASSERT_NE(dragon, nullptr);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].kind, 4);
+  EXPECT_EQ(asked[0].textureSet, 35);
+  EXPECT_EQ(asked[0].follow, &dragon->position);
+  EXPECT_EQ(asked[0].followAlpha, &dragon->alpha);
+  EXPECT_FLOAT_EQ(asked[0].size.x, 60.0f);
+  EXPECT_FLOAT_EQ(dragon->scale.x, 0.1f);
 }
 
 TEST_F(Npcs, AnIdOutsideTheTableGivesNullAndListsNothing) {
