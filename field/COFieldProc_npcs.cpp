@@ -58,13 +58,14 @@ const VtgVector* PlayerHead(COFieldProcImp* field) {
   return field->hero ? &field->hero->actor.rec.headPos : nullptr;
 }
 
-void MoveSlot(ObjList& from, ObjList& to, field::CTObj* slot) {
-  for (ObjList::Node* n = from.First(); n != from.End(); n = n->next.get())
-    if (n->value.get() == slot) {
-      from.Erase(n);
-      to.Append(slot);
-      return;
+// The slot that holds the actor in the list, or null.
+field::CTActorSlot* HoldingSlot(ObjList& list, const actors::CTValObj* actor, ObjList::Node** node) {
+  for (ObjList::Node* n = list.First(); n != list.End(); n = n->next.get())
+    if (auto* slot = dynamic_cast<field::CTActorSlot*>(n->value.get()); slot && slot->actor == actor) {
+      *node = n;
+      return slot;
     }
+  return nullptr;
 }
 
 }  // namespace
@@ -159,14 +160,13 @@ bool COFieldProcImp::StandOnGround(VtgVector* point) {
       npc->status->Init(id, 0);
       npc->status->SetDeathless();
       npc->statusType = uint32_t(id);
+      ObjList::Node* node = nullptr;
+      field::CTActorSlot* slot = HoldingSlot(objectList, npc, &node);
+      if (slot) slot->Mirror();  // the searches over the list see it where it stands
       if (s.closeUp) {
         npc->SetTarget(nullptr);
         npc->fixedUpright = 1;
-        for (ObjList::Node* n = objectList.First(); n != objectList.End(); n = n->next.get())
-          if (auto* slot = dynamic_cast<field::CTActorSlot*>(n->value.get()); slot && slot->actor == npc) {
-            MoveSlot(objectList, lateObjectList, slot);
-            break;
-          }
+        if (slot) objectList.Erase(node), lateObjectList.Append(slot);
       }
       return npc;
     }
@@ -208,6 +208,7 @@ bool COFieldProcImp::StandOnGround(VtgVector* point) {
       animal->yaw = animal->targetYaw = yaw;
       animal->status->Init(id, 0);
       animal->statusType = uint32_t(id);
+      slot->Mirror();
       return animal;
     }
     case NpcFamily::kNone:

@@ -224,6 +224,13 @@ TEST_F(Npcs, PlacesFacesAndSetsUpWhatTheIdAsks) {
   EXPECT_EQ(n->statusType, 147u);
   EXPECT_EQ(n->charId, 147);
   EXPECT_FLOAT_EQ(n->rec.maxSpeed, 0.07f);
+  // The field's searches over its list see the character where it stands.
+  ObjList* list = field_->GetObjectList();
+  auto* slot = dynamic_cast<field::CTActorSlot*>(list->End()->prev.get()->value.get());
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->actor, n);
+  EXPECT_EQ(slot->position.x, 10.0f);
+  EXPECT_EQ(slot->position.z, 7.0f);
   CTFieldNpc* cow = Npc(550);
   ASSERT_NE(cow, nullptr);
   EXPECT_EQ(cow->actionLock, 1);
