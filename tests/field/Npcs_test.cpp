@@ -372,6 +372,30 @@ TEST_F(Npcs, AnInterruptedRouteResumesAfterTheTalk) {
   EXPECT_EQ(n->rec.state, 13);
 }
 
+// A field NPC whose talk motion stands at a chosen phase.
+class AtPhase final : public CTFieldNpc {
+ public:
+  AtPhase() : CTFieldNpc(nullptr, nullptr, nullptr, nullptr, 0) {}
+  float GetMotionPhase() override { return phase; }
+  float phase = 0.0f;
+};
+
+TEST_F(Npcs, ATalkEndsOnlyPastPhaseSevenTenths) {
+  struct Case {
+    float phase;
+    int32_t state;
+  };
+  for (const Case& c : {Case{0.5f, 12}, Case{0.7f, 12}, Case{0.71f, 13}, Case{1.0f, 13}}) {
+    std::unique_ptr<AtPhase> n(new AtPhase);
+    n->Update();
+    n->rec.state = 12;
+    n->moveActive = 1;
+    n->phase = c.phase;
+    n->PreUpdate(n->rec);
+    EXPECT_EQ(n->rec.state, c.state) << c.phase;
+  }
+}
+
 TEST_F(Npcs, AnIdleNpcTurnsATenthOfTheRestPerFrame) {
   CTFieldNpc* n = Npc(145);
   ASSERT_NE(n, nullptr);
