@@ -25,7 +25,7 @@
 namespace {
 
 using actors::NpcFamily;
-using actors::NpcSpec;
+using actors::NpcDesc;
 
 // Kinds 10, 11 and 14 and the floors a prop may stand on.
 constexpr uint32_t Attr(int32_t a) { return 1u << (20 + a); }
@@ -123,7 +123,7 @@ bool COFieldProcImp::StandOnGround(VtgVector* point) {
 }
 
 ::CTObj* COFieldProcImp::LoadNpcs(uint32_t idWord, const VtgVector* position, float yaw) {
-  NpcSpec s;
+  NpcDesc s;
   if (!actors::DecodeNpcId(idWord, &s)) return nullptr;
   const int32_t id = s.id;
   switch (s.family) {

@@ -31,7 +31,7 @@ namespace {
 
 using actors::CTFieldNpc;
 using actors::NpcFamily;
-using actors::NpcSpec;
+using actors::NpcDesc;
 
 TEST(NpcById, EachIdDecodesToItsModelPrefixAndCount) {
   struct Case {
@@ -70,7 +70,7 @@ TEST(NpcById, EachIdDecodesToItsModelPrefixAndCount) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
-    NpcSpec s;
+    NpcDesc s;
     ASSERT_TRUE(actors::DecodeNpcId(c.word, &s));
     EXPECT_EQ(s.family, c.family);
     EXPECT_EQ(s.id, c.id);
@@ -82,14 +82,14 @@ TEST(NpcById, EachIdDecodesToItsModelPrefixAndCount) {
 
 TEST(NpcById, IdsOutsideTheTableMakeNothing) {
   for (uint32_t word : {0u, 24u, 61u, 63u, 88u, 101u, 123u, 659u, 700u, 0xFFFFFFFFu, 0x40000000u | 659u}) {
-    NpcSpec s;
+    NpcDesc s;
     EXPECT_FALSE(actors::DecodeNpcId(word, &s)) << word;
     EXPECT_EQ(s.family, NpcFamily::kNone);
   }
 }
 
 TEST(NpcById, FaceCharactersCarryTheirFaceEyesAndExtras) {
-  NpcSpec s;
+  NpcDesc s;
   ASSERT_TRUE(actors::DecodeNpcId(102, &s));
   EXPECT_TRUE(s.face && s.closeUp && s.visible);
   EXPECT_STREQ(s.faceMotion, "sin_face.vtm");
@@ -116,7 +116,7 @@ TEST(NpcById, FaceCharactersCarryTheirFaceEyesAndExtras) {
 TEST(NpcById, EveryMotionTableNamesOnlyBoundMotions) {
   for (uint32_t word = 0; word <= 658; ++word)
     for (uint32_t look : {0u, actors::kNpcAltLook}) {
-      NpcSpec s;
+      NpcDesc s;
       if (!actors::DecodeNpcId(word | look, &s) || s.family != NpcFamily::kFieldNpc) continue;
       EXPECT_TRUE(actors::ValidMotionTable(s.motionTable, s.count)) << word;
     }
