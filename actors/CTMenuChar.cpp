@@ -7,7 +7,11 @@
 #include "graphics/CMPackage.h"
 #include "math/MathUtil.h"
 #include "rules/CTCharStatus.h"
+#include "graphics/CMRenderHelper.h"
+#include "platform/GuestMemory.h"
 #include "vtg/VtgCamera.h"
+#include "vtg/VtgContext.h"
+#include "vtg/VtgRenderQueue.h"
 
 namespace actors {
 
@@ -212,6 +216,36 @@ void CTMenuModel::DrawInWindow(VtgPacket* packet) {
   fixedUpright = 1;
   DrawModel(packet);
   fixedUpright = 0;
+}
+
+void CTMenuModel::Draw(VtgContext* context, float sortKey) {
+  if (!context || !StepWindow()) return;
+  VtgPacket* packet = VtgPacket__Create(context, sortKey);
+  if (!packet) return;
+  DrawAlphaFill(packet, 0);
+  // The light record keeps guest addresses: the model lives in the game heap.
+  VtgLightDesc lights{};
+  lights.ambient = {0.5f, 0.5f, 0.5f, 1.0f};
+  if (guest::Contains(&menuLight, sizeof menuLight)) lights.dirCount = 1, lights.dirs = &menuLight;
+  CMRenderGlobals& globals = GetRenderGlobals();
+  VtgLightSet* const fieldLights = globals.lights;
+  VtgLightSet* set = VtgLight__CreateSet(context, &lights);
+  VtgPacket__SetLights(packet, set);
+  globals.lights = set;
+  VtgVector eye, look;
+  StepCamera(&eye, &look);
+  VtgVector dir{look.x - eye.x, look.y - eye.y, look.z - eye.z, 0.0f};
+  VtgMath__Vec3Normalize(&dir, &dir);
+  const VtgVector up{0.0f, 1.0f, 0.0f, 0.0f};
+  VtgMatrix view;
+  VtgMath__MtxLookDir(&view, &eye, &dir, &up);
+  VtgCameraDesc desc{};
+  FillCamera(&desc);
+  if (VtgCamera* camera = VtgCamera__Create(context, &desc, &view)) VtgPacket__SetCamera(packet, camera);
+  fixedUpright = 1;
+  DrawModel(packet);
+  fixedUpright = 0;
+  globals.lights = fieldLights;
 }
 
 }  // namespace actors

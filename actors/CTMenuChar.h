@@ -7,9 +7,11 @@
 #include <cstdint>
 
 #include "actors/CTValObj.h"
+#include "vtg/VtgState.h"
 
 class CMPackage;
 struct VtgCameraDesc;
+struct VtgContext;
 
 namespace actors {
 
@@ -49,6 +51,9 @@ class CTMenuModel : public CTValObj {
   // The window's step, then the model upright without the field's lights;
   // the packet and its camera are the caller's.
   void DrawInWindow(VtgPacket* packet);
+  // The window in a packet of its own at sortKey: alpha fill, the menu
+  // light, the window's camera and the model.
+  void Draw(VtgContext* context, float sortKey);
 
   void StateMenuSetup(ActorRecord& r);
   void StateMotionList(ActorRecord& r);
@@ -65,6 +70,8 @@ class CTMenuModel : public CTValObj {
   int8_t savedLeftHandShape = 0, savedRightHandShape = 0;
   int8_t leftHandShape = 0, rightHandShape = 0;
   VtgVector listener{0, 0, 0, 0};  // where the sound listener is put while a list plays
+  // The menu light: one directional light over a half ambient.
+  VtgDirLight menuLight{{-1.0f, -1.2f, -0.7f, 0.0f}, {0.8f, 0.8f, 0.8f, 1.0f}};
 
  private:
   // Entry i of the list, or -1 at or past the length or past its end.

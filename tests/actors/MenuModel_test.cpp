@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <memory>
 #include <vector>
 
 #include "actors/CTMenuChar.h"
+#include "platform/ge/GeImage.h"
+#include "tests/common/SamplePack.h"
+#include "tests/vtg/VtgDrawFixture.h"
+#include "vtg/VtgModel.h"
 #include "vtg/VtgCamera.h"
 
 namespace {
@@ -199,5 +205,56 @@ TEST(MenuModel, TheEndOfTheMotionReturnsToIdle) {
   m->StateMotionList(m->rec);
   EXPECT_EQ(m->rec.state, actors::kMenuIdle);
 }
+
+#ifdef VOSK_SAMPLE_FILES
+
+// Pixels other than the clear colour, and how many of them lie outside the rectangle.
+struct Drawn {
+  uint32_t inside = 0, outside = 0;
+};
+Drawn Count(const ge::Image& image, const float rect[4]) {
+  Drawn d;
+  for (uint32_t y = 0; y < 272; ++y)
+    for (uint32_t x = 0; x < 480; ++x) {
+      const uint8_t* p = &image.rgba[(y * 480 + x) * 4];
+      if (p[0] == 0x20 && p[1] == 0x20 && p[2] == 0x30) continue;
+      const bool in = x + 1 >= rect[0] && x <= rect[2] + 1 && y + 1 >= rect[1] && y <= rect[3] + 1;
+      ++(in ? d.inside : d.outside);
+    }
+  return d;
+}
+
+TEST(MenuModelRender, TheHeroShowsInsideTheOpenWindowAndNothingOnceItIsHidden) {
+  const testutil::SamplePack resident(VOSK_SAMPLE_FILES, "joutyu01_usa.lzs");
+  ASSERT_TRUE(resident.package);
+  auto* hero = static_cast<VtgModelFile*>(resident.Find("sin_00.vtr"));
+  ASSERT_NE(hero, nullptr);
+  VtgModelFile__BindTextures(hero, nullptr, 0);
+  std::unique_ptr<CTMenuModel> m(new CTMenuModel("sin_00.vtr", "sin", resident.package.get(), nullptr));
+  ASSERT_EQ(m->model, hero);
+  m->shown = 1;
+  for (int i = 0; i < 30; ++i) m->StepWindow(), m->Update();
+  ge::Image open;
+  {
+    getest::Guest mem;
+    drawtest::Frame frame{mem};
+    m->Draw(frame.ctx, 1.0f);
+    open = frame.Render();
+  }
+  if (const char* dir = std::getenv("VOSK_ACTOR_FRAMES")) ge::WritePng(std::string(dir) + "/menu.png", open, nullptr);
+  const Drawn shown = Count(open, m->viewRect);
+  EXPECT_GT(shown.inside, 100u);
+  EXPECT_EQ(shown.outside, 0u);
+  m->shown = 0;
+  for (int i = 0; i < 10; ++i) m->StepWindow();
+  ASSERT_EQ(m->hidden, 1);
+  getest::Guest mem;
+  drawtest::Frame frame{mem};
+  m->Draw(frame.ctx, 1.0f);
+  const float all[4] = {0, 0, 480, 272};
+  EXPECT_EQ(Count(frame.Render(), all).inside, 0u);
+}
+
+#endif
 
 }  // namespace
