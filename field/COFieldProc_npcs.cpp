@@ -135,10 +135,11 @@ bool COFieldProcImp::StandOnGround(VtgVector* point) {
       if (s.actionLock) npc->actionLock = 1;
       if (s.face) {
         if (s.swordNo >= 0) npc->swordNo = int8_t(s.swordNo);
-        if (s.eyeTexturesFirst) npc->InitEyeTextures(s.eyeTextures, s.eyeFrames);
         npc->InitFace(s.faceMotion);
-        if (!s.eyeTexturesFirst) npc->InitEyeTextures(s.eyeTextures, s.eyeFrames);
+        // The eye material first, but for the one character whose textures come first.
+        if (s.eyeTexturesFirst) npc->InitEyeTextures(s.eyeTextures, s.eyeFrames);
         npc->InitEyeScroll(s.eyeMaterial);
+        if (!s.eyeTexturesFirst) npc->InitEyeTextures(s.eyeTextures, s.eyeFrames);
         npc->blinkTimer = 0, npc->eyeOpen = 1, npc->eyeHalf = 2, npc->autoBlink = 1;
         if (s.hair) npc->InitHairChains(0);
         if (s.hiddenNode) npc->HideNode(s.hiddenNode);

@@ -126,10 +126,18 @@ TEST(NpcById, EveryMotionTableNamesOnlyBoundMotions) {
   EXPECT_EQ(actors::NpcMotionTable(0), nullptr);
 }
 
-// A model of a root node, kept in guest memory.
-std::vector<uint8_t> BareModel() {
+// A model of a root node and the named ones; face: the scrolling eye material.
+std::vector<uint8_t> BareModel(const std::vector<std::string>& nodes = {}, bool face = false) {
   writers::ModelDesc d;
+  if (face) {
+    writers::LayerDesc eye;
+    eye.texture = "sin_01_f00";
+    eye.uvTransform = true;
+    d.materials.push_back({"Material0003", {eye}});
+    d.textureNames = {"sin_01_f00"};
+  }
   d.nodes.push_back({"root", -1, writers::Identity(), {}, false});
+  for (const std::string& n : nodes) d.nodes.push_back({n, 0, writers::Identity(), {}, false});
   return writers::WriteModel(d);
 }
 
@@ -156,8 +164,7 @@ class Npcs : public ::testing::Test {
     g_powerState.Reset();
   }
   // The field's packages hold these bare models.
-  void Pack(const std::vector<std::string>& models) {
-    std::vector<writers::PackageEntry> entries;
+  void Pack(const std::vector<std::string>& models, std::vector<writers::PackageEntry> entries = {}) {
     for (const std::string& m : models) entries.push_back({writers::kPackModel, m, BareModel(), {}});
     const std::vector<uint8_t> bytes = writers::WritePackage(entries);
     data_ = new uint8_t[bytes.size()];
@@ -287,6 +294,38 @@ TEST_F(Npcs, AMissingModelBecomesTheStandInFigure) {
   EXPECT_EQ(found->model, Model("ozi_00.vtr"));
   EXPECT_EQ(missing->model, Model("karikari_00.vtr"));
   EXPECT_EQ(missing->rec.headNode, -1);
+}
+
+TEST_F(Npcs, FaceCharactersBlinkByTheirEyeMaterialAndOnlyWholeHairIsSwitchedOn) {
+  const std::vector<std::string> hair = {"Bip01 Spine",  "Bip ponny_A1", "Bip ponny_A2", "Bip ponny_A3",
+                                         "Bip ponny_A4", "Bip ponny_B1", "Bip ponny_B2", "Bip ponny_B3",
+                                         "Bip ponny_B4"};
+  std::vector<std::string> partHair(hair.begin(), hair.end() - 1);
+  Pack({"karikari_00.vtr"}, {{writers::kPackModel, "sin_01.vtr", BareModel({}, true), {}},
+                             {writers::kPackModel, "end_01.vtr", BareModel(hair, true), {}},
+                             {writers::kPackModel, "enr_01.vtr", BareModel(partHair, true), {}}});
+  CTFieldNpc* sin = Npc(102);
+  ASSERT_NE(sin, nullptr);
+  EXPECT_EQ(sin->model, Model("sin_01.vtr"));
+  EXPECT_TRUE(sin->rec.flags & actors::AF_EYE_SCROLL);
+  EXPECT_EQ(sin->eyeCount, 2);
+  EXPECT_EQ(sin->autoBlink, 1);
+  EXPECT_EQ(sin->eyeOpen, 1);
+  EXPECT_EQ(sin->eyeHalf, 2);
+  EXPECT_EQ(sin->hairEnabled, 0);
+  CTFieldNpc* withHair = Npc(130 | actors::kNpcAltLook);
+  ASSERT_NE(withHair, nullptr);
+  EXPECT_EQ(withHair->model, Model("end_01.vtr"));
+  EXPECT_EQ(withHair->hairEnabled, 1);
+  CTFieldNpc* partial = Npc(130);
+  ASSERT_NE(partial, nullptr);
+  EXPECT_EQ(partial->model, Model("enr_01.vtr"));
+  EXPECT_EQ(partial->hairEnabled, 0) << "a chain without all its bones stays off";
+  for (int i = 0; i < 3; ++i) withHair->Update(), partial->Update();
+  CTFieldNpc* stillEyes = Npc(103);  // "sui_01.vtr" missing: the stand-in figure has no eye material
+  ASSERT_NE(stillEyes, nullptr);
+  EXPECT_FALSE(stillEyes->rec.flags & actors::AF_EYE_SCROLL);
+  stillEyes->Update();
 }
 
 TEST_F(Npcs, ANewNpcIsInvisibleUntilItsFirstUpdate) {
