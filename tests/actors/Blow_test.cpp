@@ -120,6 +120,7 @@ TEST_F(DamageNumber, DigitsWithoutLeadingZeros) {
 // last; the sum saturates instead of wrapping.
 TEST_F(DamageNumber, PendingHitsShowOnceSummed) {
   Swinger a;
+  Made().clear();  // its shadows
   a.AddPendingDamage(40, 1);
   for (int32_t i = 0; i < 10; ++i) a.ShowPendingDamage();
   a.AddPendingDamage(40, 1);
@@ -328,6 +329,7 @@ TEST(AttackWindows, DiscCodesAndOneDiscPerWindow) {
 // A technique's slash streak fires once as its phase passes 0.2.
 TEST_F(DamageNumber, MotionEventsFireOncePerMotion) {
   Thrower a;
+  Made().clear();  // its shadows
   a.phase = 0.1f;
   a.RunMotionEvents(0);
   EXPECT_TRUE(Made().empty());

@@ -74,6 +74,7 @@ std::vector<Shot> Walk(const Pack& resident, Options o) {
   VtgModelFile__BindTextures(blade, nullptr, 0);
   auto actor = std::make_unique<Walker>(hero, resident.package.get(), "sin", 81);
   actor->rec.state = 102;  // the class's own state
+  actor->rec.flags &= ~actors::AF_INIT_PENDING;  // as the player's states do: the head may look
   actor->position = {-20, 0, -20, 0};
   // The sample figure stands 150 tall and faces +z, where the game's figures
   // face -z at yaw 0: x and z negated turn it half round.
