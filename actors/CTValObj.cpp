@@ -264,7 +264,7 @@ void CTValObj::BuildLeanWorld() {
   MakeQuatFromUnitDirection(&lean, &groundNormal, yaw);
   const VtgVector up{0.0f, 1.0f, 0.0f, 0.0f};
   MakeQuatAxisAngle(&upright, &up, yaw);
-  VtgQuat__Slerp(&q, &upright, &lean, tiltWeight * groundNormal.y);
+  VtgQuat__Slerp(&q, &lean, &upright, tiltWeight * groundNormal.y);  // the first at weight 1
   VtgMatrix m;
   QuatToMatrix(&m, &q);
   m.col[3] = {position.x, position.y, position.z, 1.0f};
