@@ -234,6 +234,9 @@ class CTValObj : public ::CTValObj {
   virtual float GetMotionSpeed() { return motion.GetSpeed(); }
   virtual void SetMotionLoop(bool on) { motion.SetLoop(on ? 1 : 0); }
   virtual float GetMotionBlend() { return motion.GetBlend(); }
+  virtual bool IsMotionLoop() { return motion.IsLoop() != 0; }
+  // The motion index playing (named motions from motionCount on).
+  virtual uint32_t PlayingMotion() { return motion.GetMotion(); }
   // The motion selectors; the classes' own tables pick the slots.
   // By the sword prop: none, in the hand, sheathed (AF_SHEATHED).
   virtual int32_t GetIdleMotion();
