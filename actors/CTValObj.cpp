@@ -552,6 +552,7 @@ int32_t CTValObj::Update() {
   }
   if (preUpdate) (this->*preUpdate)(r);
   RunState(r);
+  trailFlash = trailFlash > 0.12f ? trailFlash - 0.12f : 0.0f;
   if (slideCounter > 0) --slideCounter;
   ShowPendingDamage();
   if (tiltWeight != 0.0f && !fixedUpright)

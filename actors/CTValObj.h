@@ -15,7 +15,7 @@
 class CTCharStatus;
 struct VtgModelFile;
 struct VtgPacket;
-struct VtgLightSet;
+struct VtgLightDesc;
 
 namespace actors {
 
@@ -511,8 +511,8 @@ bool MenuModelSwitch();
 // record is active; set up when the field is made.
 void InitCharacterLighting();
 // The field's lights: whether its own light record is active, and the
-// current light set (null: none); null query: no field lights.
-using FieldLightQuery = VtgLightSet* (*)(bool* ownActive);
+// current light record (null: none); null query: no field lights.
+using FieldLightQuery = const VtgLightDesc* (*)(bool* ownActive);
 void SetFieldLightQuery(FieldLightQuery query);
 // The field's map number (-1 without a field) and whether player 1's input
 // is locked, as the motion selectors and the dust read them.

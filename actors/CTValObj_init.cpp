@@ -199,13 +199,14 @@ void CTValObj::DrawModel(VtgPacket* packet) {
     swapped[i]->data = reinterpret_cast<uint8_t*>(&s.hidden);
   }
   bool own = false;
-  VtgLightSet* current = g_fieldLights ? g_fieldLights(&own) : nullptr;
-  VtgContext* ctx = packet ? packet->context.get() : nullptr;
-  if (own && !fixedUpright && s.desc.dirCount) {
-    s.desc.ambient = {brightness, brightness, brightness, alpha};
-    if (ctx) VtgPacket__SetLights(packet, VtgLight__CreateSet(ctx, &s.desc));
-  } else if (current && packet) {
-    VtgPacket__SetLights(packet, current);
+  const VtgLightDesc* current = g_fieldLights ? g_fieldLights(&own) : nullptr;
+  if (VtgContext* ctx = packet ? packet->context.get() : nullptr) {
+    if (own && !fixedUpright && s.desc.dirCount) {
+      s.desc.ambient = {brightness, brightness, brightness, alpha};
+      VtgPacket__SetLights(packet, VtgLight__CreateSet(ctx, &s.desc));
+    } else if (current) {
+      VtgPacket__SetLights(packet, VtgLight__CreateSet(ctx, current));
+    }
   }
   VtgModel__Draw(packet, model, motion.worldMatrices, &world, nullptr);
   for (int32_t i = 0; i < 2; ++i)

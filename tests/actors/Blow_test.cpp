@@ -329,6 +329,23 @@ TEST(AttackWindows, DiscCodesAndOneDiscPerWindow) {
   EXPECT_FLOAT_EQ(b.trailFlash, 1.12f);
 }
 
+// A queued attack step starts in the next frame, once, and keeps its result.
+TEST(AttackWindows, AQueuedAttackStepRunsInTheNextFrameOnce) {
+  Thrower a;
+  a.phase = 0.25f;  // inside technique 1's window
+  a.attackEventArg = 0, a.attackEventParam = 0;
+  a.attackEventPending = 1;
+  a.attackEventResult = 7;
+  a.Update();
+  EXPECT_EQ(a.attackEventPending, 0);
+  EXPECT_EQ(a.attackEventResult, 0) << "nothing was there to hit";
+  EXPECT_TRUE(a.attackWindowBits & 1) << "the window opened";
+  const float flash = a.trailFlash;
+  EXPECT_GT(flash, 0.0f);
+  a.Update();
+  EXPECT_LT(a.trailFlash, flash) << "not started again";
+}
+
 // A technique's slash streak fires once as its phase passes 0.2.
 TEST_F(DamageNumber, MotionEventsFireOncePerMotion) {
   Thrower a;

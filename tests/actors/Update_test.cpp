@@ -273,6 +273,9 @@ TEST(ActorFrame, NamedMotionsAlternateTheTwoSpareSlotsAndAMissingNameStillEnters
     EXPECT_FLOAT_EQ(a.motion.blendRate, c.rate);
     EXPECT_EQ(a.returnToIdle, 1);
   }
+  EXPECT_NE(a.ReplaceMotion(resident.package.get(), "sin009.vtm", 82), 0);
+  EXPECT_EQ(a.ReplaceMotion(resident.package.get(), "absent.vtm", 82), 0);
+  EXPECT_EQ(a.ReplaceMotion(nullptr, "sin009.vtm", 82), 0);
   a.rec.state = 102;
   EXPECT_EQ(a.PlayNamedMotion("absent.vtm", kMotionModeOnce, 0.1f), 11);
   EXPECT_EQ(a.rec.state, 11);
