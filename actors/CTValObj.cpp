@@ -629,5 +629,4 @@ void CTValObj::DrawTranslucent(VtgPacket* packet) {
   // The sword trails come with the sword styles.
 }
 
-
 }  // namespace actors

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "actors/CTActorLinks.h"
 #include "actors/CTWeaponModel.h"
 #include "graphics/CTMotionPlayer.h"
 #include "iface/CMActorHits.h"
@@ -15,7 +16,6 @@
 class CTCharStatus;
 struct VtgModelFile;
 struct VtgPacket;
-struct VtgLightDesc;
 
 namespace actors {
 
@@ -503,25 +503,6 @@ void SetActivationScene(bool on);
 // The map data holder's versus flag; null: no match.
 using VersusQuery = bool (*)();
 void SetVersusQuery(VersusQuery query);
-// The menu pages' switch while character models are shown there: actors
-// made meanwhile lay no shadows. InitCharacterLighting clears it.
-void SetMenuModelSwitch(bool on);
-bool MenuModelSwitch();
-// The character lighting record the actors bind while the field's own light
-// record is active; set up when the field is made.
-void InitCharacterLighting();
-// The field's lights: whether its own light record is active, and the
-// current light record (null: none); null query: no field lights.
-using FieldLightQuery = const VtgLightDesc* (*)(bool* ownActive);
-void SetFieldLightQuery(FieldLightQuery query);
-// The field's map number (-1 without a field) and whether player 1's input
-// is locked, as the motion selectors and the dust read them.
-using MapNumberQuery = int32_t (*)();
-void SetMapNumberQuery(MapNumberQuery query);
-int32_t FieldMapNumber();
-using InputLockQuery = bool (*)();
-void SetPlayerInputLockQuery(InputLockQuery query);
-bool PlayerInputLocked();
 // The cross-fade rate a negative blend asks for.
 inline constexpr float kDefaultBlendRate = 0.1f;
 

@@ -94,6 +94,10 @@ void BindSubsystems() {
     const COFieldProcImp* f = GetFieldInstance();
     return f ? f->GetMapNo() : -1;
   });
+  actors::SetPlayerInputLockQuery([] {
+    const COFieldProcImp* f = GetFieldInstance();
+    return f && f->playerInputLock != 0;
+  });
   actors::SetFieldLightQuery([](bool* own) -> const VtgLightDesc* {
     const COFieldProcImp* f = GetFieldInstance();
     *own = f && f->IsFieldLightActive();
