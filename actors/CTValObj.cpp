@@ -297,10 +297,14 @@ void CTValObj::PlayIndexedMotion(int32_t mode, int32_t index, float speed) {
 }
 
 void CTValObj::SetTarget(const VtgVector* point) {
+  FlushSpawnState();
   if (rec.lookTarget == point) return;
   rec.lookTarget = point;
   lookWeight = 0.0f;
-  if (!point) rec.lookBack = 0.1f;
+  if (!point)
+    rec.lookBack = 0.1f;
+  else if (PlayerInputLocked())
+    rec.flags &= ~AF_INIT_PENDING;  // the look starts at once
 }
 
 bool CTValObj::SetSword(int32_t row) {

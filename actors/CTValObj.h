@@ -158,7 +158,10 @@ class CTValObj : public ::CTValObj {
   void SetMouthShape(int32_t) override {}
   uint8_t* GetSwordFlag() override { return sword.model ? &sword.flags : nullptr; }
   uint8_t* GetSecondSwordFlag() override { return secondSword.model ? &secondSword.flags : nullptr; }
-  bool IsPlayingEventMotion() override { return false; }
+  bool IsPlayingEventMotion() override { return IsScriptedMotionPlaying(); }
+  // A named motion plays in one of the two spare slots, and (unless nothing
+  // is bound below them) is none of the bound motions.
+  bool IsScriptedMotionPlaying();
   void PlayIndexedMotion(int32_t mode, int32_t index, float speed) override;
   void PlayMotionByName(const char* name, int32_t mode, float blend) override { PlayNamedMotion(name, mode, blend); }
   void SetMotionEndFlags(uint32_t* flagWord) override {

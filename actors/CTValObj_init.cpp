@@ -247,6 +247,16 @@ int32_t CTValObj::GetLandMotion() {
   return (rec.flags & AF_SHEATHED) ? 41 : 22;
 }
 
+bool CTValObj::IsScriptedMotionPlaying() {
+  const uint32_t m = motion.GetMotion();
+  if (m != motionCount && m != motionCount + 1u) return false;
+  if (motionCount == 0) return true;
+  if (!motion.motions || m >= motion.motionCount) return false;
+  for (uint32_t i = 0; i < motionCount && i < motion.motionCount; ++i)
+    if (motion.motions[i] == motion.motions[m]) return false;
+  return true;
+}
+
 void CTValObj::AddRootMotionVelocity(ActorRecord& r) {
   if (axisDirty) {
     axisDirty = 0;
