@@ -133,7 +133,7 @@ class CTValObj : public ::CTValObj {
   // CTObj
   VtgVector* GetPosition() override { return &position; }
   void SetAlpha(float a) override { alpha = a; }
-  void SetScale(float x, float y, float z) override { scale = {x, y, z, 0}; }
+  void SetScale(float x, float y, float z) override { scale = {x, y, z, 0}, axisDirty = 1; }
   void SetRefreshMark(uint8_t mark) override { refresh = mark; }
   VtgMatrix* GetWorldMatrix() override { return &world; }
   CTMotionPlayer* GetMotionPlayer() override { return &motion; }

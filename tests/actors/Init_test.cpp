@@ -301,6 +301,11 @@ TEST_F(Init, TheRootMotionOfTheFrameIsAddedToTheVelocityOnce) {
   EXPECT_FLOAT_EQ(a.rootPrev.y, 4.0f);
   a.AddRootMotionVelocity(a.rec);
   EXPECT_FLOAT_EQ(a.rec.velocity.x, 2.0f) << "nothing more without new motion";
+  // A new scale scales the root's motion from the next frame.
+  a.SetScale(0.5f, 0.5f, 0.5f);
+  a.motion.rootPosition = {4, 4, 7, 0};
+  a.AddRootMotionVelocity(a.rec);
+  EXPECT_FLOAT_EQ(a.rec.velocity.x, 2.5f);
   // Turned a quarter, the same motion goes along the other ground axis.
   Actor b;
   b.yaw = 1.5707964f;
