@@ -59,7 +59,8 @@ void CTMenuModel::StateMenuSetup(ActorRecord& r) {
   motion.SetSpeed(1.0f);
   idleRoot = altIdleRoot = rootAnchor = rootPrev = motion.rootPosition;
   savedLeftHandShape = leftHandShape, savedRightHandShape = rightHandShape;
-  leftHandShape = 1, rightHandShape = 0;
+  SetLeftHandShape(1);
+  SetRightHandShape(0);
   motionListLength = kMenuListLength;
   r.state = kMenuIdle;
   hidden = 0;
@@ -110,14 +111,6 @@ void CTMenuModel::PlayMotionList(const int32_t* list) {
   r.state = kMenuList;
 }
 
-void CTMenuModel::AddRootMotionVelocity() {
-  VtgVector d{rootPrev.x - motion.rootPosition.x, rootPrev.y - motion.rootPosition.y, 0.0f, 0.0f};
-  RotateXY(&d, -yaw);
-  rec.velocity.x += 0.5f * d.x;
-  rec.velocity.z += 0.5f * d.y;
-  rootPrev = motion.rootPosition;
-}
-
 void CTMenuModel::StateMotionList(ActorRecord& r) {
   PutListener();
   RebaseRootMotion(r);
@@ -144,7 +137,7 @@ void CTMenuModel::StateMotionList(ActorRecord& r) {
     if (current >= 0) UpdateAttackWindows(current, 0);
   }
   r.velocity = {0, 0, 0, 0};
-  if (r.state == kMenuList) AddRootMotionVelocity();
+  if (r.state == kMenuList) AddRootMotionVelocity(r);
   position.x += r.velocity.x * 2.0f;
   position.z += r.velocity.z * 2.0f;
   float dx = 0.0f, dz = 0.0f;
@@ -165,8 +158,8 @@ void CTMenuModel::Shift(float dx, float dz) {
 }
 
 void CTMenuModel::RestoreHandShapes() {
-  leftHandShape = savedLeftHandShape;
-  rightHandShape = savedRightHandShape;
+  SetLeftHandShape(savedLeftHandShape);
+  SetRightHandShape(savedRightHandShape);
 }
 
 bool CTMenuModel::StepWindow() {

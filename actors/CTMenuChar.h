@@ -67,8 +67,7 @@ class CTMenuModel : public CTValObj {
   const int32_t* motionList = nullptr;
   int32_t motionListLength = kMenuListLength;
   int32_t stateStep = 0;
-  int8_t savedLeftHandShape = 0, savedRightHandShape = 0;
-  int8_t leftHandShape = 0, rightHandShape = 0;
+  uint8_t savedLeftHandShape = 0, savedRightHandShape = 0;
   VtgVector listener{0, 0, 0, 0};  // where the sound listener is put while a list plays
   // The menu light: one directional light over a half ambient.
   VtgDirLight menuLight{{-1.0f, -1.2f, -0.7f, 0.0f}, {0.8f, 0.8f, 0.8f, 1.0f}};
@@ -77,7 +76,6 @@ class CTMenuModel : public CTValObj {
   // Entry i of the list, or -1 at or past the length or past its end.
   int32_t Entry(int32_t i) const;
   void ToIdle(ActorRecord& r);
-  void AddRootMotionVelocity();
   void PutListener();
 };
 

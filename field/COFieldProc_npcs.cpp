@@ -156,7 +156,11 @@ bool COFieldProcImp::StandOnGround(VtgVector* point) {
         npc->homePos = *position;
         npc->homePos.w = npc->yaw;
       }
-      npc->SetTarget(PlayerHead(this));
+      // Looked at without SetTarget's flush of the spawn state: the spawn
+      // waits for the first update, when the id's type and the close-up's
+      // upright byte are set.
+      npc->rec.lookTarget = PlayerHead(this);
+      npc->lookWeight = 0.0f;
       npc->yaw = npc->targetYaw = yaw;
       npc->status->Init(id, 0);
       npc->status->SetDeathless();
@@ -165,7 +169,8 @@ bool COFieldProcImp::StandOnGround(VtgVector* point) {
       field::CTActorSlot* slot = HoldingSlot(objectList, npc, &node);
       if (slot) slot->Mirror();  // the searches over the list see it where it stands
       if (s.closeUp) {
-        npc->SetTarget(nullptr);
+        npc->rec.lookTarget = nullptr;
+        npc->rec.lookBack = 0.1f;
         npc->fixedUpright = 1;
         if (slot) objectList.Erase(node), lateObjectList.Append(slot);
       }

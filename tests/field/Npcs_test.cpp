@@ -11,6 +11,7 @@
 #include "actors/CTFieldNpc.h"
 #include "actors/CTNpcTables.h"
 #include "actors/CTParticleSpawn.h"
+#include "actors/CTActorLinks.h"
 #include "actors/CTPlayer.h"
 #include "core/PowerState.h"
 #include "field/CMCameraMngImp.h"
@@ -403,10 +404,10 @@ TEST_F(Npcs, AnInterruptedRouteResumesAfterTheTalk) {
   n->Update();
   n->rec.state = 12;
   n->moveActive = 1;
-  actors::SetPlayerInputLocked(true);
+  actors::SetPlayerInputLockQuery([] { return true; });
   n->PreUpdate(n->rec);
   EXPECT_EQ(n->rec.state, 12) << "a running scene holds the talk";
-  actors::SetPlayerInputLocked(false);
+  actors::SetPlayerInputLockQuery(nullptr);
   n->PreUpdate(n->rec);
   EXPECT_EQ(n->rec.state, 13);
 }
