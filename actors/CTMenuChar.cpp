@@ -53,6 +53,9 @@ void CTMenuModel::RunClassState(ActorRecord& r) {
 }
 
 void CTMenuModel::StateMenuSetup(ActorRecord& r) {
+  InitHandBones();
+  for (uint32_t* flags : handParticles)
+    if (flags) *flags |= 0x01000100u;
   motion.PlayFrom(uint32_t(kMenuIdleMotion), 0.0f, 0.0f);
   motion.Update();
   motion.ApplyPose();
