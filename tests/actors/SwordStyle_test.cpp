@@ -12,13 +12,18 @@
 #include <vector>
 
 #include "actors/CTValObj.h"
+#include "graphics/CMGimMemMngPsp.h"
 #include "graphics/CMPackage.h"
+#include "graphics/CMPictureList.h"
+#include "graphics/CMTexRegistry.h"
 #include "graphics/CTMotionPlayer.h"
 #include "tests/vtg/VtgDrawFixture.h"
 #include "tools/writers/PackageWriter.h"
+#include "tools/writers/PictureWriter.h"
 #include "tools/writers/VtgMotionWriter.h"
 #include "tools/writers/VtgWriter.h"
 #include "vtg/VtgMotion.h"
+#include "vtg/VtgPicture.h"
 
 namespace {
 
@@ -345,6 +350,70 @@ TEST(SwordTrail, TexturesAreLookedUpOnceAndAgainAfterEachFieldLoad) {
   EXPECT_EQ(actors::TrailTextureSlot(-1), -1);
   EXPECT_EQ(g_pictureLookups, 2);
   actors::SetTrailTextureSource({});
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> Gim(uint32_t rgba) {
+  writers::GimImageDesc img;
+  img.format = 3, img.width = 8, img.height = 8;
+  std::vector<uint8_t> px(8 * 8 * 4);
+  for (size_t i = 0; i < px.size(); i += 4) std::memcpy(&px[i], &rgba, 4);
+  img.blocks = {px};
+  return writers::WriteGim({{{img}, {}, {}}});
+}
+
+const CMPictureList* g_pictures = nullptr;
+
+// The five trail pictures in the field's list, each its own colour; the
+// trail of an element draws with its picture.
+TEST(SwordTrail, EachElementTakesItsPictureAndTheDrawUsesIt) {
+  getest::Guest mem;
+  drawtest::Frame frame(mem);
+  CMTextureMng::Create(frame.ctx);
+  Pict__SetAllocators(CMTextureMng::RecordAllocHook, CMTextureMng::RecordFreeHook);
+  CMGimMemMngPsp::SetVramMode(0);
+  CMGimMemMngPsp::SetUseVram(false);
+  CMGimMemMngPsp::Reset();
+  {
+    // Element order: 0 "kiseki1", 1 "kiseki5", 2 "kiseki4", 3 "kiseki2", 4 "kiseki3".
+    const char* names[5] = {"kiseki1", "kiseki5", "kiseki4", "kiseki2", "kiseki3"};
+    const uint32_t colours[5] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFF00FFFFu, 0xFFFF00FFu};
+    std::vector<PackageEntry> entries;
+    for (int i = 4; i >= 0; --i) entries.push_back({writers::kPackGim, std::string(names[i]) + ".gim", Gim(colours[i]), {}});
+    const std::vector<uint8_t> bytes = writers::WritePackage(entries);
+    std::unique_ptr<uint8_t[]> data(new uint8_t[bytes.size()]);
+    std::memcpy(data.get(), bytes.data(), bytes.size());
+    CMPackage package(data.get(), uint32_t(bytes.size()), nullptr, 1);
+    CMPictureList list;
+    list.LoadPackage(&package);
+    CMPictureList::PublishTextures();
+    g_pictures = &list;
+    actors::TrailTextureSource source;
+    source.pictures = [] { return g_pictures; };
+    actors::SetTrailTextureSource(source);
+    for (int32_t e = 0; e < 5; ++e) {
+      EXPECT_EQ(actors::TrailTextureSlot(e), int32_t(CMPictureList::FindSlot(&list, names[e]))) << e;
+    }
+    TrailActor a;
+    a.FillRing(20.0f, 30.0f, 150.0f);
+    a.SetTrailColour({1.0f, 1.0f, 1.0f, 1.0f});
+    a.DrawSwordTrail(frame.packet);  // no status: element 0
+    const ge::Image image = frame.Render(0xFF000000);
+    int32_t red = 0, other = 0;
+    for (size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
+      if (image.rgba[i] && !image.rgba[i + 1] && !image.rgba[i + 2]) ++red;
+      if (image.rgba[i + 1] || image.rgba[i + 2]) ++other;
+    }
+    EXPECT_GT(red, 500);
+    EXPECT_EQ(other, 0);
+    actors::SetTrailTextureSource({});
+    g_pictures = nullptr;
+  }
+  Pict__SetAllocators(nullptr, nullptr);
+  CMTextureMng::Destroy();
 }
 
 }  // namespace
