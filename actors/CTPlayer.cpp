@@ -9,6 +9,7 @@
 #include "actors/CTPlayerField.h"
 #include "core/CMPadMng.h"
 #include "core/Trace.h"
+#include "graphics/CMPackage.h"
 #include "graphics/CMTexRegistry.h"
 #include "math/MathUtil.h"
 #include "rules/CTCharStatus.h"
@@ -53,6 +54,8 @@ CTPlayer::CTPlayer(VtgModelFile* m, CMPictureList* pictures, CMPackage* chain, c
   motionTable = baseMotionTable = kPlayerMotionTable;
   motionSlotCount = kPlayerMotionSlots;
   rec.state = kPlayerSpawn;
+  // Moves and hits know a player from the first step (the spawn sets them too).
+  rec.flags |= AF_PLAYER | AF_NO_CULL;
   if (statusId == 0x80000001u) traceId = 1;
   motion.speedScale = 1.0f / 3.0f;
   status = new ::CTCharStatus(int32_t(statusId), 0);
@@ -173,6 +176,7 @@ void CTPlayer::PreUpdate(ActorRecord& r) {
   if (!keepSwordOut && status && status->TakeEquipChanged()) {
     const int32_t form = status->GetWeaponForm();
     if (form >= 0 && form < kWeaponForms) SetSword(kWeaponFormSword[form]);
+    if (sword.model) CMPackage::ReplaceMaterialMode(sword.model, 17, 16);
   }
   keepSwordOut = 0;
   squareFrames = (held & kPadSquare) ? uint8_t(squareFrames < 255 ? squareFrames + 1 : 255) : 0;

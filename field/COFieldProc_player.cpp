@@ -42,9 +42,13 @@ class FieldPlayerSide final : public actors::CTPlayerField {
     *y = hit.HitPoint().y;
     return true;
   }
+  // The player keeps the point by address and the object may go before it
+  // looks elsewhere: it gets a copy that lives as long as the field.
   const VtgVector* NearestTargetHead(const VtgVector& point, float maxDistance) override {
     ObjList::Node* n = field_->FindNearestTarget(&point, maxDistance);
-    return n ? &n->value->position : nullptr;
+    if (!n) return nullptr;
+    lookPoint_ = n->value->position;
+    return &lookPoint_;
   }
   float ListenerYaw() override {
     return field_->services ? field_->services->listenerYaw : actors::CTPlayerField::ListenerYaw();
@@ -59,6 +63,7 @@ class FieldPlayerSide final : public actors::CTPlayerField {
 
  private:
   COFieldProcImp* field_;
+  VtgVector lookPoint_{0, 0, 0, 1};
 };
 
 class FieldLoadHost final : public actors::CTPlayerLoadHost {
