@@ -77,6 +77,7 @@ CTPlayer::CTPlayer(VtgModelFile* m, CMPictureList* pictures, CMPackage* chain, c
 
 CTPlayer::~CTPlayer() {
   ReleaseDeathLock();
+  if (inputLock) SetPlayerInputLocked(false);
   if (CMActorHits* hits = GetActorHits()) hits->DropHold(pendingHit);
   pendingHit = nullptr;
   if (markerParticle) *markerParticle = 0;
