@@ -42,8 +42,8 @@ CTPlayer* g_player2 = nullptr;
 }  // namespace
 
 uint8_t g_versusItemCount[2] = {0, 0};
-bool PlayerInputLocked() { return g_inputLocked; }
-void SetPlayerInputLocked(bool locked) { g_inputLocked = locked; }
+bool PlayerInputLockByte() { return g_inputLocked; }
+void SetPlayerInputLockByte(bool locked) { g_inputLocked = locked; }
 CTPlayer* GetPlayer1() { return g_player1; }
 CTPlayer* GetPlayer2() { return g_player2; }
 void SetPlayers(CTPlayer* p1, CTPlayer* p2) { g_player1 = p1, g_player2 = p2; }
@@ -77,7 +77,7 @@ CTPlayer::CTPlayer(VtgModelFile* m, CMPictureList* pictures, CMPackage* chain, c
 
 CTPlayer::~CTPlayer() {
   ReleaseDeathLock();
-  if (inputLock) SetPlayerInputLocked(false);
+  if (inputLock) SetPlayerInputLockByte(false);
   if (CMActorHits* hits = GetActorHits()) hits->DropHold(pendingHit);
   pendingHit = nullptr;
   if (markerParticle) *markerParticle = 0;
@@ -188,7 +188,7 @@ void CTPlayer::PreUpdate(ActorRecord& r) {
 
 void CTPlayer::SetInputLock(uint8_t lock) {
   inputLock = lock;
-  SetPlayerInputLocked(lock != 0);
+  SetPlayerInputLockByte(lock != 0);
   StopHeldSe();
   CTPlayerField* field = GetPlayerField();
   if (rec.state == kPlayerSpawn || !field->GetActivationMode()) return;

@@ -226,7 +226,7 @@ TEST(Player, WithTheInputLockedTheButtonWordsAreClearedAtTheNextOpaqueDraw) {
   pad.Step(), p.Update();
   EXPECT_EQ(p.held, kPadCancel | kPadConfirm);
   p.SetInputLock(1);
-  EXPECT_TRUE(actors::PlayerInputLocked());
+  EXPECT_TRUE(actors::PlayerInputLockByte());
   pad.Step(), p.Update();
   EXPECT_EQ(p.held, kPadCancel | kPadConfirm) << "kept during the update";
   p.rec.flags |= actors::AF_CULLED;
@@ -236,7 +236,7 @@ TEST(Player, WithTheInputLockedTheButtonWordsAreClearedAtTheNextOpaqueDraw) {
   EXPECT_EQ(p.released, 0);
   EXPECT_EQ(p.repeat, 0);
   p.SetInputLock(0);
-  EXPECT_FALSE(actors::PlayerInputLocked());
+  EXPECT_FALSE(actors::PlayerInputLockByte());
 }
 
 TEST(Player, HoldingCancelSixteenFramesWithTheSwordShownRaisesTheGuard) {
