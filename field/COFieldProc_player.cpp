@@ -117,10 +117,6 @@ actors::CTPlayer* COFieldProcImp::LoadPlayer(uint32_t idWord, uint8_t local) {
   return p;
 }
 
-CTObj* COFieldProcImp::LoadPartyMembers(uint32_t, const VtgVector*, uint8_t, float) { return nullptr; }
-
-void COFieldProcImp::PlaceCompanion() {}
-
 void COFieldProcImp::CreatePlayers() {
   if (!g_side) g_side = new FieldPlayerSide(this);
   actors::SetPlayerField(g_side);
@@ -139,7 +135,6 @@ void COFieldProcImp::CreatePlayers() {
   actors::SetPlayers(player1, player2);
   SetPlayer(player1 ? &player1->port : nullptr);
   ownsPlayer = player1 != nullptr;
-  if (player1) PlaceCompanion();
 }
 
 void COFieldProcImp::DestroyPlayers() {
