@@ -35,25 +35,12 @@ void Particle(CTPlayer& p, int32_t kind, int32_t textureSet, bool follow) {
   SpawnParticle(q);
 }
 
-// The frame's root motion in the world, added to the move: the offset the
-// root travelled since the last frame, turned into the figure's frame (half
-// a turn about z, the scale) and by the yaw.
-void AddRootStep(CTPlayer& p, ActorRecord& r) {
-  const VtgVector& now = p.motion.rootPosition;
-  VtgVector d{-(p.rootPrev.x - now.x) * p.scale.x, -(p.rootPrev.y - now.y) * p.scale.y,
-              (p.rootPrev.z - now.z) * p.scale.z, 0.0f};
-  RotateXY(&d, -p.yaw);
-  r.velocity.x += 0.5f * d.x;
-  r.velocity.z += 0.5f * d.y;
-  p.rootPrev = now;
-}
-
 // Forward along moveYaw at the record's speed, with the root's own motion.
 void SlideForward(CTPlayer& p, ActorRecord& r) {
   r.velocity.x = std::cos(r.moveYaw) * r.speed;
   r.velocity.z = std::sin(r.moveYaw) * r.speed;
   r.velocity.y = 0.0f;
-  AddRootStep(p, r);
+  p.AddRootMotionVelocity(r);
 }
 
 void Decay(ActorRecord& r, float d) { r.speed = r.speed - d > 0.0f ? r.speed - d : 0.0f; }
@@ -90,8 +77,8 @@ void CTPlayer::StateSpawn(ActorRecord& r) {
   SetSword(swordNo);
   r.flags |= AF_SHEATHED;
   ShowSword(false);
-  SetPartVariantA(0);  // both hand shapes open
-  SetPartVariantB(0);
+  SetLeftHandShape(0);
+  SetRightHandShape(0);
   brightness = shade ? 0.2f : 0.5f;
   if (chainList)
     for (int32_t i = 0; i < kChainEntries; ++i) chainCopy[i] = chainList[i];
@@ -329,7 +316,7 @@ void CTPlayer::StateSwordDraw(ActorRecord& r) {
   switch (stateStep) {
     case 0:
       if (!PlayingMotionOfSlot(0)) {
-        if (GetMotionPhase() > 0.15f) SetPartVariantA(1), SetPartVariantB(0);
+        if (GetMotionPhase() > 0.15f) SetLeftHandShape(1), SetRightHandShape(0);
         if (IsMotionEnded()) {
           PlayMotionByName("s00_sin_sasi.vtm", 8, 0.1f);
           r.state = kPlayerSwordDraw;
