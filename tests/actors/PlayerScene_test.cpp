@@ -171,6 +171,53 @@ TEST_F(PlayerScene, ALevelUpCelebratesBeforeAPendingElementLevelUp) {
   EXPECT_TRUE(big);
 }
 
+TEST_F(PlayerScene, EachCelebrationKindRaisesItsOwnParticles) {
+  struct Case {
+    uint8_t kind;
+    int32_t bigSet;  // the set of the particle at 100 frames left, -1 none
+    bool perFrame;
+  } cases[] = {{1, -1, true}, {2, 63, true}, {3, 62, false}, {4, 64, true}, {13, 73, true}, {14, -1, false}, {0, -1, false}};
+  for (const Case& c : cases) {
+    ScenePlayer& p = Make();
+    p.rec.state = kPlayerStand;
+    p.celebrateKind = c.kind;
+    p.celebrateFrames = 101;
+    Particles().clear();
+    p.UpdateStatusEvents(p.rec);
+    EXPECT_EQ(!Particles().empty(), c.perFrame) << int(c.kind);
+    Particles().clear();
+    p.UpdateStatusEvents(p.rec);
+    int32_t big = -1;
+    for (const CTParticleRequest& q : Particles())
+      if (q.kind == 27) big = q.textureSet;
+    EXPECT_EQ(big, c.bigSet) << int(c.kind);
+    EXPECT_EQ(p.celebrateFrames, 99);
+  }
+}
+
+TEST_F(PlayerScene, DyingInWaterSplashesAtTheWaterLineHalfwayThroughTheMotion) {
+  ScenePlayer& p = Make();
+  p.rec.state = kPlayerDeath;
+  p.rec.flags |= AF_IN_WATER;
+  p.rec.waterLevel = -4.0f;
+  p.rec.rootPos = {3, -9, 7, 1};
+  SetGameMode(1);
+  for (float phase : {0.49f, 0.5f, 0.504f, 0.51f}) {
+    Particles().clear();
+    p.phase = phase;
+    p.RunClassState(p.rec);
+    const bool splash = phase >= 0.495f && phase <= 0.505f;
+    ASSERT_EQ(Particles().size(), splash ? 2u : 0u) << phase;
+    if (splash) {
+      EXPECT_EQ(Particles()[0].kind, 39);
+      EXPECT_EQ(Particles()[1].textureSet, 22);
+      EXPECT_EQ(Particles()[0].position.y, -4.0f);
+      EXPECT_EQ(Particles()[0].position.x, 3.0f);
+      EXPECT_FLOAT_EQ(Particles()[1].size.x, 0.6f);
+    }
+  }
+}
+
 TEST_F(PlayerScene, APoisonTickWaitsForTheChainAndThenFlinches) {
   ScenePlayer& p = Make();
   p.rec.state = kPlayerChain;
