@@ -246,6 +246,7 @@ VersusQuery g_versus = nullptr;
 }  // namespace
 
 void SetVersusQuery(VersusQuery query) { g_versus = query; }
+bool IsVersusPlay() { return g_versus && g_versus(); }
 
 bool CTValObj::ExitsClosed() {
   return IsDead() || g_powerState.suspendState.load() != 0 || (rec.state >= 4 && rec.state <= 7) ||
@@ -554,6 +555,7 @@ int32_t CTValObj::Update() {
     if (r.hitFlag8Timer && --r.hitFlag8Timer == 0) ChangeSphereFlags(0, 0x8);
     if (hitFlagTimer && --hitFlagTimer == 0) ChangeSphereFlags(0, 0x08000000);
   }
+  PreUpdate(r);
   if (preUpdate) (this->*preUpdate)(r);
   RunState(r);
   trailFlash = trailFlash > 0.12f ? trailFlash - 0.12f : 0.0f;
@@ -630,7 +632,7 @@ void CTValObj::DrawOpaque(VtgPacket* packet) {
 void CTValObj::DrawTranslucent(VtgPacket* packet) {
   if ((rec.flags & AF_CULLED) || alpha <= 0.0f) return;
   if (alpha < 1.0f) DrawModel(packet);
-  // The sword trails come with the sword styles.
+  DrawSwordTrail(packet);
 }
 
 }  // namespace actors
