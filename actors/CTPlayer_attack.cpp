@@ -4,8 +4,11 @@
 namespace actors {
 
 int32_t CTPlayer::TryActions(ActorRecord& r) {
-  if (TryLedgeJump(r) || TryTalk(r) || TryFall(r)) return 1;
-  return 0;
+  // The first test that acts wins.
+  return TryLedgeJump(r) || TryTalk(r) || TryFall(r) || TryChainAttack(r) || TrySwordThrow(r) || TryCharge(r) ||
+                 TryItem(r)
+             ? 1
+             : 0;
 }
 
 int32_t CTPlayer::ProbeFront(ActorRecord&) { return -1; }

@@ -9,7 +9,6 @@
 #include "actors/CTNpcTables.h"
 #include "actors/CTParticleSpawn.h"
 #include "actors/CTPlayer.h"
-#include "actors/ValObjStandIn.h"
 #include "field/AnimalStandIn.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTActorSlot.h"
@@ -52,10 +51,10 @@ void SetAlphaTest(VtgModelFile* model, float reference) {
   field::ForEachModelMaterial(&model->root, SetReference, bits);
 }
 
-// The head the new characters look at: player 1's, else the hero's.
-const VtgVector* PlayerHead(COFieldProcImp* field) {
-  if (actors::CTPlayer* p = actors::GetPlayer1()) return &p->rec.headPos;
-  return field->hero ? &field->hero->actor.rec.headPos : nullptr;
+// The head the new characters look at: player 1's.
+const VtgVector* PlayerHead() {
+  actors::CTPlayer* p = actors::GetPlayer1();
+  return p ? &p->rec.headPos : nullptr;
 }
 
 // The slot that holds the actor in the list, or null.
@@ -159,7 +158,7 @@ bool COFieldProcImp::StandOnGround(VtgVector* point) {
       // Looked at without SetTarget's flush of the spawn state: the spawn
       // waits for the first update, when the id's type and the close-up's
       // upright byte are set.
-      npc->rec.lookTarget = PlayerHead(this);
+      npc->rec.lookTarget = PlayerHead();
       npc->lookWeight = 0.0f;
       npc->yaw = npc->targetYaw = yaw;
       npc->status->Init(id, 0);
