@@ -30,6 +30,8 @@ inline constexpr int32_t kProbeNothing = -1, kProbeHandled = -2;
 // (0..3 for the heights 30, 20, 10, 3); kind 12 is handled, no kind nothing.
 int32_t ContextTechnique(int32_t recordKind, int32_t heightIndex);
 inline constexpr float kProbeHeights[4] = {30.0f, 20.0f, 10.0f, 3.0f};
+// Record kinds 10, 11 and 12 with the ground attribute.
+inline constexpr uint32_t kProbeMask = 0x101C00;
 
 // The element beast, element 0..4 and level 1..3 (others clamped).
 int32_t BeastEffectKind(int32_t element, int32_t level);

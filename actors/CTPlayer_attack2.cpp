@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "actors/CTParticleSpawn.h"
+#include "core/CMPadMng.h"
 #include "actors/CTPlayer.h"
 #include "actors/CTPlayerAttack.h"
 #include "core/Random.h"
@@ -20,13 +21,13 @@ constexpr float kPi = 3.1415927f, kHalfPi = 1.5707964f;
 
 int32_t CTPlayer::TrySwordThrow(ActorRecord& r) {
   if (!status || !status->HasAbility0() || (r.flags & AF_SHEATHED) || !IsCharCodeSin()) return 0;
-  if (!(pressed & kButtonConfirm) || !SwordShown()) return 0;
-  r.flags &= ~(kWishNext | kWishSpecial | kWishRelease);
+  if (!(pressed & kPadConfirm) || !SwordShown()) return 0;
+  r.flags &= ~(AF_WISH_NEXT | AF_WISH_SPECIAL | AF_WISH_RELEASE);
   r.state = 112;
   PlayMotion(94, 1.0f, 0.2f, 0.0f, true);
   motion.SetSpeedScaleFlag(1);
-  r.stateStep = 0;
-  r.stateTimer = 0;
+  stateStep = 0;
+  stateTimer = 0;
   SetMotionLoop(false);
   PinRootMotion(r);
   AimThrow();
@@ -41,7 +42,7 @@ void CTPlayer::ThrowSword() {
   CTPlayerWorld& w = GetPlayerWorld();
   VtgVector at;
   VtgVector d;
-  if (w.FindInCone(hitSphere, TargetMask(), &at)) {
+  if (w.FindInCone(hitSphere, TargetMask(*this), &at)) {
     d = {at.x - t.start.x, at.y - t.start.y, at.z - t.start.z, 0.0f};
   } else {
     const float ahead = -kHalfPi - yaw;
@@ -57,7 +58,7 @@ void CTPlayer::ThrowSword() {
   PlaySe3D(43, position);
 }
 
-void CTPlayer::StateSwordThrow(ActorRecord& r) {
+void CTPlayer::StateThrow(ActorRecord& r) {
   TurnDesiredYaw();
   if (IsMotionEnded()) {
     r.state = 103;
@@ -66,12 +67,12 @@ void CTPlayer::StateSwordThrow(ActorRecord& r) {
     motion.SetSpeedScaleFlag(0);
     return;
   }
-  if (r.stateStep == 0) {
-    if (++r.stateTimer > 8) {
-      r.stateStep = 1;
+  if (stateStep == 0) {
+    if (++stateTimer > 8) {
+      stateStep = 1;
       ThrowSword();
     }
-  } else if ((released & kButtonSquare) && status && status->GetChargeLevel()) {
+  } else if ((released & kPadSquare) && status && status->GetChargeLevel()) {
     ReleaseBeastFromCharge();
     EndEffects();
     return;
@@ -88,15 +89,15 @@ void CTPlayer::StartCatchPose() {
   SetTarget(nullptr);
   if (fromThrow) {
     RefreshPose();
-    r.flags &= ~(kWishNext | kWishSpecial | kWishRelease);
+    r.flags &= ~(AF_WISH_NEXT | AF_WISH_SPECIAL | AF_WISH_RELEASE);
   } else {
     PinRootMotion(r);
   }
   r.state = 116;
-  r.stateTimer = 0;
+  stateTimer = 0;
 }
 
-void CTPlayer::StateSwordCatch(ActorRecord& r) {
+void CTPlayer::StateCatch(ActorRecord& r) {
   if (IsMotionEnded()) {
     r.state = 103;
     PlaySlot(0, 1.0f, -1.0f, 0.0f, false);
@@ -104,20 +105,20 @@ void CTPlayer::StateSwordCatch(ActorRecord& r) {
     if (CurrentMotion() != 33) motion.SetSpeedScaleFlag(0);
     return;
   }
-  ++r.stateTimer;
-  if (r.stateTimer == 6) PlaySe3D(419, r.rootPos);
-  if (r.stateTimer == 13) PlaySe3D(44, r.rootPos);
+  ++stateTimer;
+  if (stateTimer == 6) PlaySe3D(419, r.rootPos);
+  if (stateTimer == 13) PlaySe3D(44, r.rootPos);
   ActionMotion(r, true);
 }
 
 int32_t CTPlayer::TryItem(ActorRecord& r) {
-  if (!(pressed & kButtonTriangle) || !IsCharCodeSin()) return 0;
-  if (VersusPlay()) {
+  if (!(pressed & kPadTriangle) || !IsCharCodeSin()) return 0;
+  if (IsVersusPlay()) {
     if (GetPlayerWorld().ThrownItems(isSecondPlayer) < kVersusItemLimit) {
       r.state = 121;
       PlayMotion(22, 1.0f, 0.1f, 0.0f, true);
-      r.stateTimer = 23;
-      r.stateStep = 0;
+      stateTimer = 23;
+      stateStep = 0;
     }
     return 0;
   }
@@ -144,15 +145,15 @@ int32_t CTPlayer::TryItem(ActorRecord& r) {
     return 1;
   }
   PlayMotion(kind == 2 ? 22 : 0, 1.0f, 0.1f, 0.0f, true);
-  r.stateTimer = static_cast<uint8_t>(item);
+  stateTimer = static_cast<uint8_t>(item);
   r.flags |= AF_INIT_PENDING;
-  r.stateStep = 0;
+  stateStep = 0;
   return 1;
 }
 
 void CTPlayer::ThrowItems(int32_t item) {
   CTPlayerWorld& w = GetPlayerWorld();
-  const bool versus = VersusPlay();
+  const bool versus = IsVersusPlay();
   if (versus) ++w.ThrownItems(isSecondPlayer);
   const float kept = yaw;
   VtgVector hand = position;
@@ -180,11 +181,11 @@ void CTPlayer::StateItem(ActorRecord& r) {
     if (status) status->UnlockQuickSlotCycle();
     return;
   }
-  if (r.stateStep == 0 && GetMotionPhase() > 0.4f) {
-    r.stateStep = 1;
-    const int32_t item = r.stateTimer;
+  if (stateStep == 0 && GetMotionPhase() > 0.4f) {
+    stateStep = 1;
+    const int32_t item = stateTimer;
     // A versus item comes from the match, not from the quick slots.
-    if (status && !VersusPlay()) {
+    if (status && !IsVersusPlay()) {
       status->ApplyItemEffect(item, 1);
       status->UseQuickSlotItem(status->quickCursor);
     }
@@ -230,19 +231,18 @@ int32_t CTPlayer::TryRecover(ActorRecord& r) {
   return 1;
 }
 
-int32_t CTPlayer::StartRoll(ActorRecord& r) {
-  if (dodgeCooldown != 0) return 0;
+void CTPlayer::StartRoll(ActorRecord& r) {
+  if (dodgeCooldown != 0) return;
   r.speed = 0.0f;
   r.state = 109;
   desiredYaw = WrapAngle(desiredYaw - kPi);
   yaw = desiredYaw;
   PlaySlot(23, 1.0f, 0.2f, 0.0f, true);
-  r.flags &= ~kWishNext;
-  r.stateStep = static_cast<int8_t>(-3);
-  r.stateTimer = 0;
+  r.flags &= ~AF_WISH_NEXT;
+  stateStep = static_cast<int8_t>(-3);
+  stateTimer = 0;
   PinRootMotion(r);
   rootAnchor = rootPrev = idleRoot;
-  return 1;
 }
 
 void CTPlayer::ForceRoll() {
@@ -262,7 +262,7 @@ void CTPlayer::RollSplash(ActorRecord& r, const VtgVector& at) {
 }
 
 void CTPlayer::StateRoll(ActorRecord& r) {
-  r.stateStep = static_cast<int8_t>(r.stateStep + 1);
+  stateStep = static_cast<int8_t>(stateStep + 1);
   const float phase = GetMotionPhase();
   if (r.flags & AF_IN_WATER) {
     if (std::fabs(phase - 0.267f) <= 0.005f) RollSplash(r, r.headPos);
@@ -275,18 +275,18 @@ void CTPlayer::StateRoll(ActorRecord& r) {
     dodgeCooldown = 32;
     return;
   }
-  if (r.stateStep == 30 && r.stateTimer < 2) {
-    ++r.stateTimer;
+  if (stateStep == 30 && stateTimer < 2) {
+    ++stateTimer;
     if (ReadMoveInput()) {
       const float d = GetAngleDelta(desiredYaw, FacingOf(moveDir.x, moveDir.z));
       if (std::fabs(d) > 0.2f) {
         desiredYaw = WrapAngle(desiredYaw - 0.1f * d);
         SetMotionPhase(0.065f);
         RefreshPose();
-        r.stateStep = 0;
+        stateStep = 0;
       }
     }
-  } else if (r.stateStep > 30) {
+  } else if (stateStep > 30) {
     if (TryActions(r)) {
       SetRootMode(r, 0x20000000u, true);
       dodgeCooldown = 32;
@@ -301,7 +301,7 @@ void CTPlayer::StateRoll(ActorRecord& r) {
   }
   const float keptY = r.velocity.y;
   r.velocity = {0, 0, 0, 0};
-  if (r.state == 109 && r.stateStep != 0) AddRootMotionVelocity(r);
+  if (r.state == 109 && stateStep != 0) AddRootMotion(r);
   r.velocity.y += keptY;
   r.velocity.x *= 1.2f, r.velocity.y *= 1.2f, r.velocity.z *= 1.2f;
   MoveWithCollision(&r.velocity);
@@ -322,7 +322,7 @@ void CTPlayer::StateSideStep(ActorRecord& r) {
   }
   TurnToward(desiredYaw, 0.3f);
   r.velocity = {0, 0, 0, 0};
-  AddRootMotionVelocity(r);
+  AddRootMotion(r);
   MoveWithCollision(&r.velocity);
 }
 

@@ -1,6 +1,8 @@
 // The player's fighting tables and the stand-in of its world.
 #include "actors/CTPlayerAttack.h"
 
+#include "actors/CTPlayer.h"
+
 namespace actors {
 
 namespace {
@@ -26,7 +28,7 @@ class CTPlayerWorldStandIn final : public CTPlayerWorld {
   bool ThrowSword(CTValObj&, const CTSwordThrow&) override { return false; }
   bool ThrowItem(CTValObj&, const CTItemThrow&) override { return false; }
   bool CreateAuras(CTValObj&, const CTAuraDiscs&) override { return false; }
-  uint8_t& ThrownItems(int32_t player) override { return items_[player == 1 ? 1 : 0]; }
+  uint8_t& ThrownItems(int32_t player) override { return g_versusItemCount[player == 1 ? 1 : 0]; }
   void DimLights(float) override {}
   void EndActivation() override {}
   void SetChargeByte(uint8_t) override {}
@@ -39,9 +41,6 @@ class CTPlayerWorldStandIn final : public CTPlayerWorld {
   void StrikeRecord(void*, void*) override {}
   void SetAttackKind(void*, uint8_t) override {}
   void ClearTargetCounter(void*) override {}
-
- private:
-  uint8_t items_[2] = {0, 0};
 };
 
 CTPlayerWorldStandIn g_standIn;

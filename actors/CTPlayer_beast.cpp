@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "actors/CTParticleSpawn.h"
+#include "core/CMPadMng.h"
 #include "actors/CTPlayer.h"
 #include "actors/CTPlayerAttack.h"
 #include "core/Random.h"
@@ -11,6 +12,8 @@
 #include "math/MathUtil.h"
 #include "rules/CTCharStatus.h"
 #include "rules/TechniqueTable.h"
+#include "vtg/VtgContext.h"
+#include "vtg/VtgTexCache.h"
 
 namespace actors {
 
@@ -37,11 +40,11 @@ void Particle(int32_t kind, int32_t textureSet, const VtgVector& at, void* owner
 }  // namespace
 
 int32_t CTPlayer::TryCharge(ActorRecord& r) {
-  if (r.state < 103 || r.state > 106 || !IsCharCodeSin() || inputLock || VersusPlay() || !status) return 0;
+  if (r.state < 103 || r.state > 106 || !IsCharCodeSin() || inputLock || IsVersusPlay() || !status) return 0;
   const int32_t element = status->GetElement();
   if (element >= 5 || element < 0 || status->elementLevel[element] == 0) return 0;
   if (squareFrames < 15) {
-    if ((released & kButtonSquare) && status->GetChargeLevel() && !(r.flags & AF_SHEATHED)) {
+    if ((released & kPadSquare) && status->GetChargeLevel() && !(r.flags & AF_SHEATHED)) {
       beastElement = static_cast<int8_t>(RemapElementForward(element));
       SummonBeast(status->ReleaseCharge(), beastElement);
       PlaySe3D(421 + static_cast<int32_t>(GetRandom(2)), position);
@@ -49,7 +52,7 @@ int32_t CTPlayer::TryCharge(ActorRecord& r) {
     }
     return 0;
   }
-  if (!(held & kButtonSquare) || !status->IsGaugeEnabled()) return 0;
+  if (!(held & kPadSquare) || !status->IsGaugeEnabled()) return 0;
   r.state = 113;
   PlayMotion(38, 1.0f, 0.2f, 0.0f, true);
   CTAuraDiscs a;
@@ -70,7 +73,7 @@ int32_t CTPlayer::TryCharge(ActorRecord& r) {
 }
 
 void CTPlayer::StateCharge(ActorRecord& r) {
-  if (!(held & kButtonSquare)) {
+  if (!(held & kPadSquare)) {
     r.state = 103;
     PlaySlot(GetIdleMotion(), 1.0f, 0.1f, 0.0f, false);
     StopClassSound(*this);
@@ -104,13 +107,11 @@ void CTPlayer::StateCharge(ActorRecord& r) {
 }
 
 void CTPlayer::SummonBeast(int32_t level, int32_t element) {
-  static const char* const kModels[5] = {"ryu_hatu.vtr", "gnb_hatu.vtr", "bya_hatu.vtr", "suz_hatu.vtr",
-                                         "kir_hatu.vtr"};
   beastLevel = static_cast<int8_t>(level < 1 ? 1 : level > 3 ? 3 : level);
-  StartActivation(kModels[element >= 0 && element < 5 ? element : 0], beastLevel);
+  StartActivation(kBeastModels[element >= 0 && element < 5 ? element : 0], beastLevel);
   rec.state = 114;
-  rec.stateStep = 0;
-  rec.stateTimer = 0;
+  stateStep = 0;
+  stateTimer = 0;
   PlayMotion(75, 1.0f, 0.2f, 0.0f, true);
   beastHitPending = 1;
   partyBeastCaller = nullptr;
@@ -132,7 +133,7 @@ void CTPlayer::StateBeast(ActorRecord& r) {
   ChangeSphereFlags(0x8, 0x80);
   r.hitFlag8Timer = 4;
   r.flags |= AF_INIT_PENDING;
-  if (r.stateTimer < 255) ++r.stateTimer;
+  if (stateTimer < 255) ++stateTimer;
   CTPlayerWorld& w = GetPlayerWorld();
   const int32_t slot = FindMotionSlot(CurrentMotion());
   if (slot == 46) {
@@ -145,9 +146,9 @@ void CTPlayer::StateBeast(ActorRecord& r) {
     EndBeast(r);
     return;
   }
-  const int32_t step = static_cast<uint8_t>(r.stateStep);
-  if (step == 0 && r.stateTimer > 16) {
-    r.stateStep = 1;
+  const int32_t step = static_cast<uint8_t>(stateStep);
+  if (step == 0 && stateTimer > 16) {
+    stateStep = 1;
     VtgMatrix m;
     VtgMath__MtxIdentity(&m);
     if (beastTargetSet && beastTargetPos) {
@@ -157,10 +158,10 @@ void CTPlayer::StateBeast(ActorRecord& r) {
       m.col[3] = {position.x + std::cos(ahead) * d, position.y - 12.0f, position.z + std::sin(ahead) * d, 1.0f};
     }
     w.CreateEffectAt(BeastEffectKind(beastElement, beastLevel), m);
-  } else if (step == 1 && r.stateTimer >= 26) {
+  } else if (step == 1 && stateTimer >= 26) {
     if (!itemBeast) PlaySe3D(BeastCallSound(beastElement, beastLevel), r.rootPos);
-    r.stateStep = 2;
-  } else if (step == 2 && r.stateTimer > 60) {
+    stateStep = 2;
+  } else if (step == 2 && stateTimer > 60) {
     const bool target = beastTargetSet && beastTargetPos;
     if (target) {
       CTParticleRequest p;
@@ -173,7 +174,7 @@ void CTPlayer::StateBeast(ActorRecord& r) {
       p.owner = this;
       SpawnParticle(p);
     }
-    r.stateStep = 3;
+    stateStep = 3;
     PlaySe3D(BeastStrikeSound(beastElement, beastLevel), target ? *beastTargetPos : position);
   }
   r.velocity.y = 0.0f;
@@ -217,8 +218,9 @@ void CTPlayer::EndEffects() {
     if (h.effect && fx && fx->IsAlive(h)) fx->StopEffect(h.effect);
     h = {};
   }
-  for (VtgTexture* t : glowTextures) {
-    if (t) t->doubleColor = 0;
+  // A registry without the glow textures leaves nothing to clear.
+  for (VtgTextureEntry* e : glowTextures) {
+    if (e && e->texture) e->texture->doubleColor = 0;
   }
   brightness = shade ? 0.2f : 0.5f;
 }

@@ -555,6 +555,7 @@ int32_t CTValObj::Update() {
     }
   }
   StepMotion(r);
+  RunQueuedAttack(r);
   position.w = yaw;
   UpdateShade();
   if (TraceOn(TraceTopic::kActors))
