@@ -81,9 +81,9 @@ struct CTAuraDiscs {
 class CTPlayerWorld {
  public:
   virtual ~CTPlayerWorld() = default;
-  // The nearest record of the mask in the cone in front of the sphere's
-  // owner; false when none.
-  virtual bool FindInCone(void* sphere, uint32_t mask, VtgVector* at) = 0;
+  // The nearest record of the mask in the cone about the facing (an atan2
+  // angle) from origin, the sphere's own record left out; false when none.
+  virtual bool FindInCone(void* sphere, const VtgVector& origin, float facing, uint32_t mask, VtgVector* at) = 0;
   // The kind of the first record a probe sphere strikes (not marked); -1
   // when none. A kind-12 record's own handler has run when 12 comes back.
   virtual int32_t ProbeSphere(void* sphere, const VtgVector& centre, float radius, uint32_t mask) = 0;

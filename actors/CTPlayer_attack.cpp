@@ -178,7 +178,7 @@ void CTPlayer::ReleaseBeastFromCharge() {
 
 void CTPlayer::AimThrow() {
   VtgVector at;
-  if (GetPlayerWorld().FindInCone(hitSphere, TargetMask(*this), &at)) {
+  if (GetPlayerWorld().FindInCone(hitSphere, position, WrapAngle(-kHalfPi - yaw), TargetMask(*this), &at)) {
     desiredYaw = FacingOf(at.x - position.x, at.z - position.z);
     PlaySe3D(417, position);
   } else {

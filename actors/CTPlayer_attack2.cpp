@@ -42,7 +42,7 @@ void CTPlayer::ThrowSword() {
   CTPlayerWorld& w = GetPlayerWorld();
   VtgVector at;
   VtgVector d;
-  if (w.FindInCone(hitSphere, TargetMask(*this), &at)) {
+  if (w.FindInCone(hitSphere, position, WrapAngle(-kHalfPi - yaw), TargetMask(*this), &at)) {
     d = {at.x - t.start.x, at.y - t.start.y, at.z - t.start.z, 0.0f};
   } else {
     const float ahead = -kHalfPi - yaw;

@@ -23,7 +23,7 @@ int32_t Level(int32_t l) { return l < 1 ? 1 : l > 3 ? 3 : l; }
 // STAND-IN (field): finds nothing and makes nothing.
 class CTPlayerWorldStandIn final : public CTPlayerWorld {
  public:
-  bool FindInCone(void*, uint32_t, VtgVector*) override { return false; }
+  bool FindInCone(void*, const VtgVector&, float, uint32_t, VtgVector*) override { return false; }
   int32_t ProbeSphere(void*, const VtgVector&, float, uint32_t) override { return -1; }
   bool ThrowSword(CTValObj&, const CTSwordThrow&) override { return false; }
   bool ThrowItem(CTValObj&, const CTItemThrow&) override { return false; }

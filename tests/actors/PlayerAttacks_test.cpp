@@ -23,7 +23,7 @@ using actors::CTValObj;
 
 class RecordingWorld final : public CTPlayerWorld {
  public:
-  bool FindInCone(void*, uint32_t mask, VtgVector*) override {
+  bool FindInCone(void*, const VtgVector&, float, uint32_t mask, VtgVector*) override {
     log.Add("cone(%x)", mask);
     return false;
   }
