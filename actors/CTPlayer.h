@@ -108,14 +108,35 @@ class CTPlayer : public CTValObj {
   // Motion slot + 90 becomes the named motion; false when it is missing.
   bool ReplaceMotion(CMPackage* chain, const char* name, int32_t slot);
   void CatchSword();
+  // Motions: the index a slot plays, whether the current motion is a slot's
+  // or an index, and playing an index (rate < 0 cuts to it).
+  uint32_t SlotMotion(int32_t slot) const {
+    return motionTable && slot >= 0 && slot < motionSlotCount ? motionTable[slot] : 255u;
+  }
+  bool PlayingMotionOfSlot(int32_t slot) const { return motion.GetMotion() == SlotMotion(slot); }
+  bool PlayingMotion(uint32_t index) const { return motion.GetMotion() == index; }
+  void PlayMotion(uint32_t index, float speed, float rate, float phase, bool once);
+  // The motion selectors of a player (the sword prop, sheathed or not).
+  int32_t GetIdleMotion() override;
+  int32_t GetWalkMotion() override;
+  int32_t GetRunMotion() override;
+  int32_t GetStopMotion() override;
+  int32_t GetLandMotion() override;
   // The sword prop's in-hand byte: the prop is drawn only while it is set.
   void ShowSword(bool on) { sword.shown = on ? 1 : 0; }
   bool SwordShown() const { return sword.shown != 0; }
-  // The hit callback of the player's sphere.
+  // The hit callback of the player's sphere (TakeHit through the actors'
+  // one handler).
   static void OnHit(void* hitRecord, void* player);
+  void TakeHit(void* hitRecord) override;
   // Applies a hit now: the reaction, the effects ended on a state change,
   // the quick-slot cycle unlocked and the chain state reset.
   void ApplyHit(void* hitRecord);
+  // The status object's combo frames, current technique and chain step := 0.
+  void ResetChainState();
+  // One logic step, then the player's trace line.
+  int32_t Update() override;
+  void TracePlayer();
 
   // Control and movement (CTPlayer_move.cpp).
   int32_t ReadMoveInput();
@@ -258,6 +279,7 @@ class CTPlayer : public CTValObj {
   int32_t swordNo = 0;
   CMPackage* pictureChain = nullptr;
   uint8_t speedScale = 0;  // the motion player's speed scale on
+  uint32_t* markerParticle = nullptr;  // the talk marker's flag word
 
  private:
   static const int32_t kDefaultChain[kChainEntries];

@@ -296,6 +296,8 @@ class CTValObj : public ::CTValObj {
   void BuildBladeCapsule(CTActorAttack* attack);
   // The hit handler of every actor sphere.
   static void OnHit(void* attackerSphere, void* victim);
+  // The class's handling of a blow; the base takes it at once.
+  virtual void TakeHit(void* attackerSphere) { ReceiveBlow(attackerSphere); }
   void ReceiveBlow(void* attackerSphere);
   void SpawnHitEffect(uint8_t attackByte, const VtgVector& p, int32_t effect);
   // The sounds and effects of the attack index's motion events up to the
