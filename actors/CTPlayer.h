@@ -205,7 +205,7 @@ class CTPlayer : public CTValObj {
   void PlayTechnique(int32_t technique, float speed, float rate, float phase, bool setUp);
   // The action states' common motion, with or without the root displacement.
   void ActionMotion(ActorRecord& r, bool root);
-  static float FacingOf(float x, float z);
+  static float YawOfDirection(float x, float z);  // the yaw facing along (x, z)
   void FinishChain(ActorRecord& r);
   void ReleaseBeastFromCharge();
   void AimThrow();

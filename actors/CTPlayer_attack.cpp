@@ -86,7 +86,7 @@ void CTPlayer::ActionMotion(ActorRecord& r, bool root) {
   MoveWithCollision(&r.velocity);
 }
 
-float CTPlayer::FacingOf(float x, float z) { return WrapAngle(-kHalfPi - std::atan2(z, x)); }
+float CTPlayer::YawOfDirection(float x, float z) { return WrapAngle(-kHalfPi - std::atan2(z, x)); }
 
 int32_t CTPlayer::TryActions(ActorRecord& r) {
   if (TryLedgeJump(r)) return 1;
@@ -179,7 +179,7 @@ void CTPlayer::ReleaseBeastFromCharge() {
 void CTPlayer::AimThrow() {
   VtgVector at;
   if (GetPlayerWorld().FindInCone(hitSphere, position, WrapAngle(-kHalfPi - yaw), TargetMask(*this), &at)) {
-    desiredYaw = FacingOf(at.x - position.x, at.z - position.z);
+    desiredYaw = YawOfDirection(at.x - position.x, at.z - position.z);
     PlaySe3D(417, position);
   } else {
     PlaySe3D(418, position);

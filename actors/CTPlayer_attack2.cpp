@@ -217,7 +217,7 @@ int32_t CTPlayer::TryRecover(ActorRecord& r) {
   if (TryActions(r)) return 1;
   TurnDesiredYaw();
   if (moveInput <= 0.0f) return 0;
-  desiredYaw = FacingOf(moveDir.x, moveDir.z);
+  desiredYaw = YawOfDirection(moveDir.x, moveDir.z);
   const float d = GetAngleDelta(desiredYaw, yaw);
   if (std::fabs(d) > 1.8f) {
     StartRoll(r);
@@ -278,7 +278,7 @@ void CTPlayer::StateRoll(ActorRecord& r) {
   if (stateStep == 30 && stateTimer < 2) {
     ++stateTimer;
     if (ReadMoveInput()) {
-      const float d = GetAngleDelta(desiredYaw, FacingOf(moveDir.x, moveDir.z));
+      const float d = GetAngleDelta(desiredYaw, YawOfDirection(moveDir.x, moveDir.z));
       if (std::fabs(d) > 0.2f) {
         desiredYaw = WrapAngle(desiredYaw - 0.1f * d);
         SetMotionPhase(0.065f);

@@ -138,7 +138,7 @@ void CTPlayer::StateBeast(ActorRecord& r) {
   const int32_t slot = FindMotionSlot(CurrentMotion());
   if (slot == 46) {
     if (GetMotionPhase() > 0.8f && beastTargetSet && beastTargetPos)
-      desiredYaw = FacingOf(beastTargetPos->x - position.x, beastTargetPos->z - position.z);
+      desiredYaw = YawOfDirection(beastTargetPos->x - position.x, beastTargetPos->z - position.z);
     if (IsMotionEnded()) PlaySlot(47, 1.0f, 0.2f, 0.0f, true);
   } else if (slot == 47) {
     if (IsMotionEnded() && !w.EffectsPaused()) PlaySlot(50 + beastElement, 1.0f, 0.2f, 0.0f, true);
