@@ -12,6 +12,7 @@
 #include "core/CMCallLog.h"
 #include "core/CMPadMng.h"
 #include "graphics/CMGimMemMngPsp.h"
+#include "math/MathUtil.h"
 #include "rules/AttackTable.h"
 #include "rules/CTCharStatus.h"
 
@@ -346,6 +347,60 @@ TEST_F(PlayerAttacks, FinisherSecondMotionHoldsUpTo118Frames) {
   // The third motion ends the finisher in the stand without input.
   p.RunToPhase(0.85f);
   EXPECT_EQ(p.rec.state, kPlayerStand);
+}
+
+// The stick of pad slot 2 (an external source) held for a test.
+class Stick {
+ public:
+  Stick(int8_t x, int8_t y) {
+    CreatePadMng();
+    GetPadMng()->SetExternalStick(2, x, y);
+    GetPadMng()->Update();
+  }
+  ~Stick() { DestroyPadMng(); }
+};
+
+TEST_F(PlayerAttacks, FinisherSecondMotionEndsAfter19FramesWithTheStick) {
+  Stick stick(0, -127);
+  Fighter p;
+  p.padSlot = 2;
+  EXPECT_EQ(SecondMotionFrames(p), 19);
+  p.RunToPhase(0.85f);
+  EXPECT_TRUE(p.rec.state == kPlayerWalk || p.rec.state == kPlayerRun) << p.rec.state;
+  EXPECT_NE(p.rec.flags & AF_REBASE_ROOT, 0u);
+}
+
+TEST_F(PlayerAttacks, RecoveryRollsBackOrSideSteps) {
+  struct Row {
+    const char* what;
+    float turn;  // the body's yaw from the stick's facing
+    int32_t state;
+  } rows[] = {
+      {"stick behind", 3.0f, kPlayerRoll},
+      {"stick to one side", 1.2f, kPlayerSideStep},
+      {"stick to the other", -1.2f, kPlayerSideStep},
+  };
+  Stick stick(0, -127);
+  Fighter probe;
+  probe.padSlot = 2;
+  ASSERT_EQ(probe.ReadMoveInput(), 1);
+  const float facing = CTPlayer::YawOfDirection(probe.moveDir.x, probe.moveDir.z);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Fighter p;
+    p.padSlot = 2;
+    p.yaw = WrapAngle(facing + row.turn);
+    p.rec.state = kPlayerRecoil;
+    p.PlayMotion(0, 1.0f, -1.0f, 0.72f, true);
+    p.Frame();
+    EXPECT_EQ(p.rec.state, row.state);
+  }
+  // No stick, no recovery: the recoil plays out.
+  Fighter q;
+  q.rec.state = kPlayerRecoil;
+  q.PlayMotion(0, 1.0f, -1.0f, 0.72f, true);
+  q.Frame();
+  EXPECT_EQ(q.rec.state, kPlayerRecoil);
 }
 
 TEST_F(PlayerAttacks, SquareTapReleasesAndLongHoldCharges) {
