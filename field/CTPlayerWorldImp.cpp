@@ -1,12 +1,15 @@
-// The field's answers to the player's fighting states. The props they make
-// (the thrown sword, the items, the aura discs), the light changes and the
-// beast's effect stay with the stand-in's answers until the field keeps its
-// saved lights and the effects land.
+// The field's answers to the player's fighting states. The thrown sword and
+// the aura discs (which need the player as their disc owner), the light
+// changes and the beast's effect stay with the stand-in's answers until the
+// field keeps its saved lights and the effects land.
 #include "field/CTPlayerWorldImp.h"
 
 #include "actors/CTValObj.h"
 #include "field/CTHitObj.h"
 #include "field/CTThrowObj.h"
+#include "field/WorldHost.h"
+#include "graphics/CMPackage.h"
+#include "math/MathUtil.h"
 
 namespace field {
 
@@ -28,7 +31,23 @@ class CTPlayerWorldImp final : public actors::CTPlayerWorld {
     return r->kind;
   }
   bool ThrowSword(actors::CTValObj&, const actors::CTSwordThrow&) override { return false; }
-  bool ThrowItem(actors::CTValObj&, const actors::CTItemThrow&) override { return false; }
+  bool ThrowItem(actors::CTValObj&, const actors::CTItemThrow& t) override {
+    CTWorldHost* host = GetWorldHost();
+    ObjList* list = host ? host->MainList() : nullptr;
+    if (!list) return false;
+    CMPackage* chain = host->ResidentChain();
+    void* model = t.model && chain ? CMPackage::FindData(chain, t.model) : nullptr;
+    auto* o = new CTThrowObj(static_cast<VtgModelFile*>(model), host->PictureChain());
+    o->kind = t.kind;
+    o->playerNo = static_cast<int8_t>(t.playerNo);
+    o->position = {t.start.x, t.start.y, t.start.z, 1.0f};
+    // The object flies along the thrower's facing.
+    o->Start(WrapAngle(-1.5707964f - t.yaw));
+    if (t.doubleSpeed) o->flightVelocity.x *= 2.0f, o->flightVelocity.z *= 2.0f;
+    if (t.setYSpeed) o->flightVelocity.y = t.ySpeed;
+    list->Append(o);
+    return true;
+  }
   bool CreateAuras(actors::CTValObj&, const actors::CTAuraDiscs&) override { return false; }
   // One count per player, shared with the thrown objects that end.
   uint8_t& ThrownItems(int32_t player) override { return ThrownItemCount(player == 1 ? 1 : 0); }
