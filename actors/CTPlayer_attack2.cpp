@@ -52,9 +52,12 @@ void CTPlayer::ThrowSword() {
   if (len > 0.0f) t.velocity = {d.x * 10.0f / len, d.y * 10.0f / len, d.z * 10.0f / len, 0.0f};
   const float level = status ? static_cast<float>(status->level) : 0.0f;
   t.power = static_cast<int32_t>((level * 50.0f + 500.0f) * 0.02f * (level + 10.0f));
-  w.ThrowSword(*this, t);
-  ShowSword(false);
-  rec.flags |= AF_EVENT_SWORD;
+  // A sword the field could not throw stays in the hand: nothing would
+  // bring it back.
+  if (w.ThrowSword(*this, t)) {
+    ShowSword(false);
+    rec.flags |= AF_EVENT_SWORD;
+  }
   PlaySe3D(43, position);
 }
 

@@ -35,7 +35,7 @@ class RecordingWorld final : public CTPlayerWorld {
   }
   bool ThrowSword(CTValObj&, const CTSwordThrow& t) override {
     log.Add("sword(%d)", t.power);
-    return true;
+    return makesSword;
   }
   bool ThrowItem(CTValObj&, const CTItemThrow& t) override {
     log.Add("item(%d,kind %d,sub %d,player %d,double %d)", t.item, t.kind, t.subIndex, t.playerNo,
@@ -67,6 +67,7 @@ class RecordingWorld final : public CTPlayerWorld {
   std::vector<int32_t> probeKinds;
   size_t probes = 0;
   int32_t targetId = -1;
+  bool makesSword = true;
   uint8_t items[2] = {0, 0};
 };
 
@@ -401,6 +402,29 @@ TEST_F(PlayerAttacks, RecoveryRollsBackOrSideSteps) {
   q.PlayMotion(0, 1.0f, -1.0f, 0.72f, true);
   q.Frame();
   EXPECT_EQ(q.rec.state, kPlayerRecoil);
+}
+
+TEST_F(PlayerAttacks, SwordThrowNeedsTheAbilityAndKeepsAnUnthrownSword) {
+  for (bool made : {true, false}) {
+    SCOPED_TRACE(made);
+    world.makesSword = made;
+    world.log.Clear();
+    Fighter p;
+    p.status->level = 10;
+    p.pressed = kPadConfirm;
+    EXPECT_EQ(p.TrySwordThrow(p.rec), 0);  // not learnt yet
+    p.status->SetAbility0();
+    EXPECT_EQ(p.TrySwordThrow(p.rec), 1);
+    EXPECT_EQ(p.rec.state, kPlayerThrow);
+    EXPECT_EQ(p.playing, 94);
+    for (int i = 0; i < 9; ++i) p.Frame();
+    EXPECT_EQ(world.log.Text(), "cone(100c58) cone(100c58) sword(400)");  // the aim, then the flight
+    EXPECT_EQ(p.SwordShown(), !made);
+    EXPECT_EQ((p.rec.flags & AF_EVENT_SWORD) != 0, made);
+    for (int i = 0; i < 200 && p.rec.state == kPlayerThrow; ++i) p.Frame();
+    EXPECT_EQ(p.rec.state, kPlayerStand);
+  }
+  world.makesSword = true;
 }
 
 TEST_F(PlayerAttacks, SquareTapReleasesAndLongHoldCharges) {
