@@ -29,8 +29,6 @@ class CTPlayerWorldStandIn final : public CTPlayerWorld {
   bool ThrowItem(CTValObj&, const CTItemThrow&) override { return false; }
   bool CreateAuras(CTValObj&, const CTAuraDiscs&) override { return false; }
   uint8_t& ThrownItems(int32_t player) override { return g_versusItemCount[player == 1 ? 1 : 0]; }
-  void DimLights(float) override {}
-  void EndActivation() override {}
   void SetChargeByte(uint8_t) override {}
   bool IsItemBlocked() override { return false; }
   bool EffectsPaused() override { return false; }

@@ -7,6 +7,7 @@
 #include "core/CMPadMng.h"
 #include "actors/CTPlayer.h"
 #include "actors/CTPlayerAttack.h"
+#include "actors/CTPlayerField.h"
 #include "core/Random.h"
 #include "iface/CMSoundMng.h"
 #include "math/MathUtil.h"
@@ -61,7 +62,7 @@ int32_t CTPlayer::TryCharge(ActorRecord& r) {
   a.stateWord = &r.state;
   CTPlayerWorld& w = GetPlayerWorld();
   w.CreateAuras(*this, a);
-  w.DimLights(0.35f);
+  GetPlayerField()->ScaleLights(0.35f);
   r.flags |= AF_INIT_PENDING;
   HoldSe(52);
   const int32_t handle = PlaySe3D(420, position);
@@ -119,7 +120,10 @@ void CTPlayer::SummonBeast(int32_t level, int32_t element) {
 }
 
 void CTPlayer::EndBeast(ActorRecord& r) {
-  GetPlayerWorld().EndActivation();
+  CTPlayerField* field = GetPlayerField();
+  field->SetActivationFade(0.0f, 0.02f);
+  field->SetActivationMode(0);
+  field->RestoreLights();
   r.state = 103;
   PlaySlot(GetIdleMotion(), 1.0f, 0.05f, 0.0f, false);
   ChangeSphereFlags(0, 0x8);

@@ -51,8 +51,6 @@ class CTPlayerWorldImp final : public actors::CTPlayerWorld {
   bool CreateAuras(actors::CTValObj&, const actors::CTAuraDiscs&) override { return false; }
   // One count per player, shared with the thrown objects that end.
   uint8_t& ThrownItems(int32_t player) override { return ThrownItemCount(player == 1 ? 1 : 0); }
-  void DimLights(float) override {}
-  void EndActivation() override {}
   void SetChargeByte(uint8_t) override {}
   bool IsItemBlocked() override { return false; }
   bool EffectsPaused() override { return false; }

@@ -9,6 +9,7 @@
 
 #include "actors/CTPlayer.h"
 #include "actors/CTPlayerAttack.h"
+#include "actors/CTPlayerField.h"
 #include "core/CMCallLog.h"
 #include "core/CMPadMng.h"
 #include "graphics/CMGimMemMngPsp.h"
@@ -47,8 +48,6 @@ class RecordingWorld final : public CTPlayerWorld {
     return true;
   }
   uint8_t& ThrownItems(int32_t player) override { return items[player == 1 ? 1 : 0]; }
-  void DimLights(float f) override { log.Add("dim(%g)", double(f)); }
-  void EndActivation() override { log.Add("endActivation"); }
   void SetChargeByte(uint8_t) override {}
   bool IsItemBlocked() override { return false; }
   bool EffectsPaused() override { return false; }
@@ -69,6 +68,16 @@ class RecordingWorld final : public CTPlayerWorld {
   int32_t targetId = -1;
   bool makesSword = true;
   uint8_t items[2] = {0, 0};
+};
+
+// The player's field as far as the beast and the charge change it.
+class RecordingField final : public CTPlayerField {
+ public:
+  void SetActivationMode(int32_t mode) override { log->Add("mode(%d)", mode); }
+  void SetActivationFade(float a, float b) override { log->Add("fade(%g,%g)", double(a), double(b)); }
+  void RestoreLights() override { log->Add("restore"); }
+  void ScaleLights(float f) override { log->Add("dim(%g)", double(f)); }
+  CMCallLog* log = nullptr;
 };
 
 class Fighter final : public CTPlayer {
@@ -135,11 +144,14 @@ class PlayerAttacks : public ::testing::Test {
  protected:
   void SetUp() override {
     SetPlayerWorld(&world);
+    field.log = &world.log;
+    SetPlayerField(&field);
     SetVersusQuery(nullptr);
     CMGimMemMngPsp::SetVramMode(0);
   }
   void TearDown() override {
     SetPlayerWorld(nullptr);
+    SetPlayerField(nullptr);
     SetVersusQuery(nullptr);
   }
   // A technique whose link window opens between phases 0.3 and 0.9, so a
@@ -160,6 +172,7 @@ class PlayerAttacks : public ::testing::Test {
   }
 
   RecordingWorld world;
+  RecordingField field;
 };
 
 TEST_F(PlayerAttacks, ChainStartNeedsAFirstEntryUnlessScripted) {
@@ -557,6 +570,25 @@ TEST_F(PlayerAttacks, LockedBeastTargetIsStruckOnce) {
   }
 }
 
+TEST_F(PlayerAttacks, PartyMembersBeastHitGoesToItsCaller) {
+  static void* caller = nullptr;
+  static float radius = 0.0f;
+  SetPartyBeastHit([](void* c, const VtgVector&, float r) { caller = c, radius = r; });
+  int32_t member = 0, target = 0;
+  Fighter p;
+  p.partyBeastCaller = &member;
+  p.beastTargetSet = 1;
+  p.beastHitPending = 1;
+  p.beastTarget = &target;
+  world.log.Clear();
+  p.OnBeastHit({0, 0, 0, 1}, 12.0f);
+  EXPECT_EQ(caller, &member);
+  EXPECT_EQ(radius, 12.0f);
+  EXPECT_EQ(world.log.Text(), "");
+  EXPECT_EQ(p.beastHitPending, 1);  // the player's own hit is still to come
+  SetPartyBeastHit(nullptr);
+}
+
 TEST_F(PlayerAttacks, BeastTimelineCreatesTheEffectAndEndsInTheStand) {
   Fighter p;
   world.log.Clear();
@@ -566,7 +598,7 @@ TEST_F(PlayerAttacks, BeastTimelineCreatesTheEffectAndEndsInTheStand) {
   EXPECT_EQ(p.playing, 75);
   for (int i = 0; i < 400 && p.rec.state == kPlayerBeast; ++i) p.Frame();
   EXPECT_EQ(p.rec.state, kPlayerStand);
-  EXPECT_EQ(world.log.Text(), "effect(47) endActivation");
+  EXPECT_EQ(world.log.Text(), "effect(47) fade(0,0.02) mode(0) restore");
   EXPECT_EQ(p.stateStep, 3);
 }
 
