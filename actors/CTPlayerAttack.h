@@ -111,7 +111,7 @@ class CTPlayerWorld {
   virtual void ClearTargetCounter(void* aux) = 0;
 };
 
-CTPlayerWorld& GetPlayerWorld();      // the stand-in while none is bound
+CTPlayerWorld& GetPlayerWorld();        // the stand-in while none is bound
 void SetPlayerWorld(CTPlayerWorld* w);  // null puts the stand-in back
 
 // STAND-IN (party-npc): a party member's beast hit goes to its handler.

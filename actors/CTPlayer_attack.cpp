@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "actors/CTParticleSpawn.h"
-#include "core/CMPadMng.h"
 #include "actors/CTPlayer.h"
 #include "actors/CTPlayerAttack.h"
+#include "core/CMPadMng.h"
 #include "core/Random.h"
 #include "math/MathUtil.h"
 #include "rules/CTCharStatus.h"
@@ -124,18 +124,18 @@ int32_t CTPlayer::TryChainAttack(ActorRecord& r) {
     PinRootMotion(r);
     return 1;
   }
+  // The published chains hold ten entries; the eleventh is always empty.
+  int32_t copy[kChainEntries];
+  for (int32_t i = 0; i < kChainEntries - 1; ++i) copy[i] = chainList ? chainList[i] : -1;
+  copy[kChainEntries - 1] = -1;
+  int32_t first = 0;
+  if (scriptedInput) {
+    while (first < kChainEntries - 1 && copy[first] == -1) ++first;
+  }
   stateStep = 0;
-  if (chainList) {
-    if (scriptedInput) {
-      while (stateStep < 10 && chainList[stateStep] == -1) ++stateStep;
-    }
-  }
-  if (!chainList || chainList[stateStep] == -1) {
-    stateStep = 0;
-    return 0;
-  }
-  for (int32_t i = 0; i < kChainEntries; ++i) chainCopy[i] = chainList[i];
-  chainCopy[kChainEntries - 1] = -1;
+  if (copy[first] == -1) return 0;
+  stateStep = static_cast<int8_t>(first);
+  for (int32_t i = 0; i < kChainEntries; ++i) chainCopy[i] = copy[i];
   r.flags &= ~(AF_WISH_NEXT | AF_WISH_SPECIAL | AF_SHEATHED | AF_WISH_RELEASE);
   r.state = 108;
   PlayTechnique(chainCopy[stateStep], 1.0f, 0.2f, 0.0f, true);
@@ -250,8 +250,8 @@ void CTPlayer::StateChain(ActorRecord& r) {
         SetMotionPhase(from);
         const bool last = step == chainLength - 1;
         PlayVoice(2, &position, last && GetRandom(3) == 0 ? 1 : 0);
-      } else if (step < kChainEntries && before >= 0 && chainCopy[before] != -1 && finisherAllowed &&
-                 before >= chainLength - 1 && IsCharCodeSin() && FinisherMotions(chainCategory)) {
+      } else if (step < kChainEntries && before >= 0 && before < kChainEntries && chainCopy[before] != -1 &&
+                 finisherAllowed && before >= chainLength - 1 && IsCharCodeSin() && FinisherMotions(chainCategory)) {
         EnterFinisher(r);
         return;
       }

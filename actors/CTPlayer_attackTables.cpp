@@ -56,11 +56,16 @@ const int32_t* FinisherMotions(int32_t category) {
 
 int32_t FinisherSound(int32_t category) {
   switch (category) {
-    case 7: return 412;
-    case 8: return 413;
-    case 9: return 414;
-    case 10: return 416;
-    default: return 411;
+    case 7:
+      return 412;
+    case 8:
+      return 413;
+    case 9:
+      return 414;
+    case 10:
+      return 416;
+    default:
+      return 411;
   }
 }
 
@@ -94,10 +99,14 @@ CTActorAttack BuildBeastAttack(const VtgVector& centre, float radius, int32_t le
 
 int32_t ThrownItemKind(int32_t item) {
   switch (item) {
-    case 21: return 2;
-    case 22: return 0;
-    case 23: return 1;
-    default: return -1;
+    case 21:
+      return 2;
+    case 22:
+      return 0;
+    case 23:
+      return 1;
+    default:
+      return -1;
   }
 }
 

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "actors/CTParticleSpawn.h"
-#include "core/CMPadMng.h"
 #include "actors/CTPlayer.h"
 #include "actors/CTPlayerAttack.h"
 #include "actors/CTPlayerField.h"
+#include "core/CMPadMng.h"
 #include "core/Random.h"
 #include "iface/CMSoundMng.h"
 #include "math/MathUtil.h"

@@ -226,8 +226,12 @@ TEST_F(PlayerAttacks, FrontProbeChoosesByRecordAndHeight) {
     int32_t technique;
     size_t probes;
   } rows[] = {
-      {{}, kProbeNothing, 4},          {{10}, 173, 1},         {{-1, 10}, 174, 2},
-      {{-1, -1, 10}, 169, 3},          {{-1, -1, -1, 10}, 172, 4}, {{-1, 11}, 171, 2},
+      {{}, kProbeNothing, 4},
+      {{10}, 173, 1},
+      {{-1, 10}, 174, 2},
+      {{-1, -1, 10}, 169, 3},
+      {{-1, -1, -1, 10}, 172, 4},
+      {{-1, 11}, 171, 2},
       {{-1, -1, 12}, kProbeHandled, 3},
   };
   for (const Row& row : rows) {
@@ -292,6 +296,27 @@ TEST_F(PlayerAttacks, CancelBeforePhaseZeroPointTwoIsForgottenAtZeroPointThreeCa
     }
     EXPECT_EQ(p.rec.state, kPlayerChain);
   }
+}
+
+TEST_F(PlayerAttacks, CancelPressedPastTheLastStepStaysInBounds) {
+  const int32_t t = LateCancelTechnique();
+  ASSERT_GE(t, 0);
+  const int32_t chain[kChainEntries] = {t, t, t, t, t, t, t, t, t, t, t};
+  Fighter p;
+  p.chainList = chain;
+  p.chainLength = 10;
+  p.pressed = kPadCancel;
+  ASSERT_EQ(p.TryChainAttack(p.rec), 1);
+  EXPECT_EQ(p.chainCopy[kChainEntries - 1], -1);  // the eleventh entry is never played
+  // Cancel held down through every link window and past the last step.
+  int frames = 0;
+  for (; frames < 2000 && p.rec.state == kPlayerChain; ++frames) {
+    p.pressed = kPadCancel;
+    p.Frame();
+  }
+  EXPECT_EQ(p.rec.state, kPlayerStand);
+  EXPECT_EQ(p.stateStep, kChainEntries);
+  EXPECT_EQ(p.plays.size(), 11u);  // ten techniques, then the stand
 }
 
 TEST_F(PlayerAttacks, ChainEndsAtTheLastMotionAndWhenBroken) {
