@@ -47,12 +47,13 @@ CTPlayer* GetPlayer1() { return g_player1; }
 CTPlayer* GetPlayer2() { return g_player2; }
 void SetPlayers(CTPlayer* p1, CTPlayer* p2) { g_player1 = p1, g_player2 = p2; }
 
-CTPlayer::CTPlayer(VtgModelFile* m, CMPackage* pictures, CMPackage* chain, const char* motionPrefix,
+CTPlayer::CTPlayer(VtgModelFile* m, CMPictureList* pictures, CMPackage* chain, const char* motionPrefix,
                    uint32_t count, uint32_t statusId)
     : CTValObj(m, chain, motionPrefix, count), pictureChain(pictures) {
   motionTable = baseMotionTable = kPlayerMotionTable;
   motionSlotCount = kPlayerMotionSlots;
   rec.state = kPlayerSpawn;
+  if (statusId == 0x80000001u) traceId = 1;
   motion.speedScale = 1.0f / 3.0f;
   status = new ::CTCharStatus(int32_t(statusId), 0);
   // A death that took the power lock and never reached its end must not keep
@@ -80,6 +81,7 @@ CTPlayer::~CTPlayer() {
   RemoveHpGauge();
   delete status;
   status = nullptr;
+  if (GetPlayer() == &port) SetPlayer(nullptr);
   if (g_player1 == this) g_player1 = nullptr;
   if (g_player2 == this) g_player2 = nullptr;
 }

@@ -8,11 +8,13 @@
 
 #include <cstdint>
 
+#include "actors/CTPlayerPort.h"
 #include "actors/CTValObj.h"
 #include "iface/CMEffectMng.h"
 #include "vtg/VtgMath.h"
 
 class CMPackage;
+class CMPictureList;
 struct VtgModelFile;
 struct VtgTextureEntry;
 
@@ -79,7 +81,7 @@ class CTPlayer : public CTValObj {
   // The loader passes the character code as motionPrefix, 280 motions and
   // the status id (0x80000001 for player 1, 1 for player 2). pictureChain is
   // kept for the props the states create.
-  CTPlayer(VtgModelFile* model, CMPackage* pictureChain, CMPackage* packageChain, const char* motionPrefix,
+  CTPlayer(VtgModelFile* model, CMPictureList* pictureChain, CMPackage* packageChain, const char* motionPrefix,
            uint32_t motionCount, uint32_t statusId);
   ~CTPlayer() override;
 
@@ -277,7 +279,9 @@ class CTPlayer : public CTValObj {
   // The motion tables the scene states swap between.
   const uint8_t* baseMotionTable = nullptr;
   int32_t swordNo = 0;
-  CMPackage* pictureChain = nullptr;
+  CMPictureList* pictureChain = nullptr;
+  // What the event objects and the field services hold (SetPlayer).
+  CTPlayerPort port{*this};
   uint8_t speedScale = 0;  // the motion player's speed scale on
   uint32_t* markerParticle = nullptr;  // the talk marker's flag word
 
