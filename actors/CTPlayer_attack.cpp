@@ -262,8 +262,11 @@ void CTPlayer::StateChain(ActorRecord& r) {
     HandPosition(1, &rightHandPos);
     brightness = (r.frame & 1) == 0 ? 1.0f : shade ? 0.2f : 0.5f;
   }
-  if (stateStep < kChainEntries) {
-    attackEventArg = static_cast<uint8_t>(CurrentMotion() - 90);
+  // A technique whose motion is missing from the packs leaves another motion
+  // playing; it strikes with no technique's windows.
+  const int32_t technique = CurrentMotion() - kTechniqueMotionBase;
+  if (stateStep < kChainEntries && technique >= 0) {
+    attackEventArg = technique;
     attackEventParam = isSecondPlayer ? 0x100C8Bu : 0x100C78u;
     attackEventPending = 1;
   }
@@ -361,7 +364,7 @@ void CTPlayer::StateContext(ActorRecord& r) {
     motion.SetSpeedScaleFlag(0);
     return;
   }
-  UpdateAttackWindows(t, 0x100C78u);
+  if (t >= 0) UpdateAttackWindows(t, 0x100C78u);
   ActionMotion(r, true);
 }
 

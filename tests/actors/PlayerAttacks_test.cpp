@@ -87,6 +87,7 @@ class Fighter final : public CTPlayer {
     ShowSword(true);
   }
   void PlayMotion(int32_t m, float, float, float from, bool playOnce) override {
+    if (m == missing) return;  // as the motion player leaves a missing motion
     playing = m, phase = from, once = playOnce, ended = false;
     plays.push_back(m);
   }
@@ -117,6 +118,7 @@ class Fighter final : public CTPlayer {
     } else {
       RunCommonState(rec);
     }
+    if (attackEventPending) queued.push_back(attackEventArg);
     RunQueuedAttack(rec);
     ++rec.frame;
     phase += step;
@@ -134,7 +136,8 @@ class Fighter final : public CTPlayer {
     for (int i = 0; i < 200 && phase < p && !ended; ++i) Frame();
   }
 
-  int32_t playing = 0;
+  int32_t playing = 0, missing = -1;
+  std::vector<int32_t> queued;  // the attack steps the state queued
   float phase = 0.0f, step = 0.02f;
   bool once = false, ended = false;
   std::vector<int32_t> plays;
@@ -317,6 +320,24 @@ TEST_F(PlayerAttacks, CancelPressedPastTheLastStepStaysInBounds) {
   EXPECT_EQ(p.rec.state, kPlayerStand);
   EXPECT_EQ(p.stateStep, kChainEntries);
   EXPECT_EQ(p.plays.size(), 11u);  // ten techniques, then the stand
+}
+
+TEST_F(PlayerAttacks, ChainStrikesWithItsTechniqueAndNothingWhenTheMotionIsMissing) {
+  const int32_t chain[kChainEntries] = {7, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  Fighter p;
+  p.chainList = chain;
+  p.pressed = kPadCancel;
+  ASSERT_EQ(p.TryChainAttack(p.rec), 1);
+  for (int i = 0; i < 5; ++i) p.Frame();
+  EXPECT_EQ(p.queued, std::vector<int32_t>(5, 7));
+  Fighter q;
+  q.missing = 7 + 90;
+  q.playing = kPlayerMotionTable[0];
+  q.chainList = chain;
+  q.pressed = kPadCancel;
+  ASSERT_EQ(q.TryChainAttack(q.rec), 1);
+  for (int i = 0; i < 5; ++i) q.Frame();
+  EXPECT_TRUE(q.queued.empty());
 }
 
 TEST_F(PlayerAttacks, ChainEndsAtTheLastMotionAndWhenBroken) {
