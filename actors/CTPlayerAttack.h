@@ -75,6 +75,7 @@ struct CTItemThrow {
 
 struct CTAuraDiscs {
   float yaw = 0.0f;
+  uint8_t side = 0;                   // the player's number in a versus match
   const VtgVector* target = nullptr;  // read while the owner lives
   const int32_t* stateWord = nullptr;
 };

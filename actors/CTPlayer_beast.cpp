@@ -58,6 +58,7 @@ int32_t CTPlayer::TryCharge(ActorRecord& r) {
   PlayMotion(38, 1.0f, 0.2f, 0.0f, true);
   CTAuraDiscs a;
   a.yaw = yaw;
+  a.side = isSecondPlayer;
   a.target = &rightHandPos;
   a.stateWord = &r.state;
   CTPlayerWorld& w = GetPlayerWorld();

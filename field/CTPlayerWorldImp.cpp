@@ -6,14 +6,70 @@
 
 #include "actors/CTValObj.h"
 #include "field/CTHitObj.h"
+#include "field/CTMoonDisc.h"
 #include "field/CTThrowObj.h"
 #include "field/WorldHost.h"
 #include "graphics/CMPackage.h"
 #include "math/MathUtil.h"
+#include "rules/CTCharStatus.h"
 
 namespace field {
 
 namespace {
+
+// A player as the owner of the discs it makes. One per player slot, so a
+// disc never outlives what it asks: an actor that has gone reads as state
+// -1, which every disc takes for "the owner left".
+class PlayerDiscOwner final : public CTDiscOwner {
+ public:
+  actors::CTValObj* Live() const { return actor ? actors::CTValObj::AsActor(actor) : nullptr; }
+  int32_t GetState() override { return Live() ? Live()->rec.state : -1; }
+  float GetYaw() override { return Live() ? Live()->yaw : 0.0f; }
+  VtgVector GetGroundNormal() override {
+    // The actor keeps its normal with y down; the discs want it up.
+    if (!Live()) return {0.0f, 1.0f, 0.0f, 0.0f};
+    const VtgVector& n = Live()->groundNormal;
+    return {-n.x, -n.y, -n.z, 0.0f};
+  }
+  VtgQuat GetSlopeQuat() override { return Live() ? Live()->slope : VtgQuat{0.0f, 0.0f, 0.0f, 1.0f}; }
+  bool IsReleased(int32_t bit) override {
+    return Live() && bit >= 0 && bit < 8 && (Live()->attackWindowBits >> (8 + bit) & 1u) != 0;
+  }
+  void GetBladeMatrix(VtgMatrix* out) override {
+    if (Live()) {
+      Live()->GetBladeMatrix(out);
+    } else {
+      VtgMath__MtxIdentity(out);
+    }
+  }
+  VtgVector GetBladeDirection() override {
+    VtgVector v{0.0f, 0.0f, 0.0f, 0.0f};
+    if (Live()) Live()->GetBladeThrowVector(&v);
+    return v;
+  }
+  CTHitObj* GetHitRecord() override { return Live() ? static_cast<CTHitObj*>(Live()->hitSphere) : nullptr; }
+  uint8_t GetVersusSide() override { return side; }
+  void SetAttack(int32_t kind) override {
+    if (Live() && Live()->status) Live()->status->SetAttack(kind, 0, 0, 0);
+  }
+  void SetCurrentAttack() override {}
+  uint32_t GetThrowWord() override { return 0; }
+  int32_t OnSwordStruck(CTHitObj*, const VtgVector&, float) override { return 0; }
+  void ClearSwordStuck() override {}
+
+  actors::CTValObj* actor = nullptr;
+  uint8_t side = 0;
+};
+
+PlayerDiscOwner g_discOwners[2];
+
+CTMoonDisc* MakeDisc(const char* model, int32_t kind, ObjList* list) {
+  CMPackage* chain = GetWorldHost()->ResidentChain();
+  auto* d = new CTMoonDisc(static_cast<VtgModelFile*>(chain ? CMPackage::FindData(chain, model) : nullptr));
+  d->kind = kind;
+  list->Append(d);
+  return d;
+}
 
 class CTPlayerWorldImp final : public actors::CTPlayerWorld {
  public:
@@ -48,7 +104,27 @@ class CTPlayerWorldImp final : public actors::CTPlayerWorld {
     list->Append(o);
     return true;
   }
-  bool CreateAuras(actors::CTValObj&, const actors::CTAuraDiscs&) override { return false; }
+  bool CreateAuras(actors::CTValObj& owner, const actors::CTAuraDiscs& a) override {
+    CTWorldHost* host = GetWorldHost();
+    ObjList* list = host ? host->MainList() : nullptr;
+    if (!list) return false;
+    PlayerDiscOwner& o = g_discOwners[a.side == 1 ? 1 : 0];
+    o.actor = &owner;
+    o.side = a.side;
+    CTMoonDisc* first = MakeDisc("kikou_02.vtr", 3, list);
+    first->scale = {1.7f, 0.0f, 1.7f, first->scale.w};
+    first->alpha = 0.0f;
+    CTMoonDisc* second = MakeDisc("kikou_03.vtr", 4, list);
+    second->scale = {0.8f, 0.8f, 0.8f, second->scale.w};
+    for (CTMoonDisc* d : {first, second}) {
+      d->rotation.y = a.yaw;
+      d->position = owner.position;
+      d->owner = &owner;
+      d->target = a.target;
+      d->SetOwner(&o);
+    }
+    return true;
+  }
   // One count per player, shared with the thrown objects that end.
   uint8_t& ThrownItems(int32_t player) override { return ThrownItemCount(player == 1 ? 1 : 0); }
   void SetChargeByte(uint8_t) override {}
