@@ -548,6 +548,53 @@ TEST_F(PlayerAttacks, BackRollsAreAtLeast32FramesApart) {
   EXPECT_EQ(frames, 32);
 }
 
+TEST_F(PlayerAttacks, QuickItemsByUseKind) {
+  struct Row {
+    const char* what;
+    int32_t item;
+    bool sheathed;
+    int32_t state, motion;
+    int32_t left;  // of two, once the use has run
+    const char* calls;
+  } rows[] = {
+      {"a potion", 1, true, kPlayerItem, 0, 1, ""},
+      {"item 5 is no quick item", 5, false, kPlayerStand, -1, 2, ""},
+      {"a thrown item with the sword away", 23, true, kPlayerStand, -1, 2, ""},
+      {"a thrown item", 23, false, kPlayerItem, 22, 1, "item(23,kind 1,sub 0,player -1,double 0)"},
+      {"three in a fan", 22, false, kPlayerItem, 22, 1,
+       "item(22,kind 0,sub 0,player -1,double 0) item(22,kind 0,sub 2,player -1,double 0) "
+       "item(22,kind 0,sub 4,player -1,double 0)"},
+      {"an element beast", 26, false, kPlayerBeast, 75, 1, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Fighter p;
+    p.playing = -1;
+    ASSERT_GT(p.status->SetPouchEntry(0, row.item, 2), 0);
+    p.status->SetQuickSlot(0, 0);
+    p.status->quickCursor = 0;
+    if (row.sheathed) p.rec.flags |= AF_SHEATHED;
+    world.log.Clear();
+    p.pressed = kPadTriangle;
+    EXPECT_EQ(p.TryItem(p.rec), row.state == kPlayerStand ? 0 : 1);
+    EXPECT_EQ(p.rec.state, row.state);
+    EXPECT_EQ(p.playing, row.motion);
+    if (row.state == kPlayerBeast) {
+      EXPECT_EQ(p.itemBeast, 1);
+      EXPECT_EQ(p.beastElement, 2);
+      EXPECT_FALSE(p.status->IsQuickSlotCycleLocked());
+    }
+    if (row.state == kPlayerItem) {
+      EXPECT_TRUE(p.status->IsQuickSlotCycleLocked());
+      for (int i = 0; i < 200 && p.rec.state == kPlayerItem; ++i) p.Frame();
+      EXPECT_EQ(p.rec.state, kPlayerStand);
+      EXPECT_FALSE(p.status->IsQuickSlotCycleLocked());
+    }
+    EXPECT_EQ(p.status->GetPouchCount(0), row.left);
+    EXPECT_EQ(world.log.Text(), row.calls);
+  }
+}
+
 TEST_F(PlayerAttacks, TheFourthVersusItemIsRefused) {
   SetVersusQuery([] { return true; });
   Fighter p;
