@@ -258,6 +258,8 @@ class CTPlayer : public CTValObj {
   int32_t savedState = 0;
   uint8_t freezeFrames = 0, celebrateFrames = 0, celebrateKind = 0, stanceMode = 0;
   uint8_t squareFrames = 0;
+  // A model without a hand node, or a registry without a glow texture,
+  // leaves -1 or null here: the states skip it.
   int8_t handNodes[2] = {-1, -1};
   int8_t beastLevel = 0, beastElement = 0;
   uint8_t talkCooldown = 0, walkFrames = 0, stanceCounter = 0, markerCounter = 0;
