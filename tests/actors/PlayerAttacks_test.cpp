@@ -486,6 +486,37 @@ TEST_F(PlayerAttacks, SwordThrowNeedsTheAbilityAndKeepsAnUnthrownSword) {
   world.makesSword = true;
 }
 
+TEST_F(PlayerAttacks, CatchPoseComesFromTheStandOrTheThrowsEnd) {
+  struct Row {
+    const char* what;
+    int32_t state;
+    float phase;
+    int32_t motion;  // playing before
+    int32_t after;
+  } rows[] = {
+      {"standing", kPlayerStand, 0.0f, 17, kPlayerCatch},
+      {"late in the throw", kPlayerThrow, 0.85f, 94, kPlayerCatch},
+      {"early in the throw", kPlayerThrow, 0.5f, 94, kPlayerThrow},
+      {"already catching", kPlayerStand, 0.0f, 33, kPlayerStand},
+      {"walking", kPlayerWalk, 0.0f, 2, kPlayerWalk},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Fighter p;
+    p.rec.state = row.state;
+    p.playing = row.motion;
+    p.phase = row.phase;
+    p.StartCatchPose();
+    EXPECT_EQ(p.rec.state, row.after);
+    if (row.after == kPlayerCatch) {
+      EXPECT_EQ(p.playing, 33);
+      EXPECT_EQ(p.stateTimer, 0);
+      for (int i = 0; i < 200 && p.rec.state == kPlayerCatch; ++i) p.Frame();
+      EXPECT_EQ(p.rec.state, kPlayerStand);
+    }
+  }
+}
+
 TEST_F(PlayerAttacks, SquareTapReleasesAndLongHoldCharges) {
   struct Row {
     const char* what;
