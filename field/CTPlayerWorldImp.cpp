@@ -1,10 +1,10 @@
-// The field's answers to the player's fighting states. The thrown sword and
-// the aura discs (which need the player as their disc owner), the light
-// changes and the beast's effect stay with the stand-in's answers until the
-// field keeps its saved lights and the effects land.
+// The field's answers to the player's fighting states. The thrown sword
+// stays in the hand until the particle that brings it back lands, and the
+// beast's effect and the effect manager's pause until the effects land.
 #include "field/CTPlayerWorldImp.h"
 
 #include "actors/CTValObj.h"
+#include "field/CTBreakObj.h"
 #include "field/CTHitObj.h"
 #include "field/CTMoonDisc.h"
 #include "field/CTThrowObj.h"
@@ -71,6 +71,11 @@ CTMoonDisc* MakeDisc(const char* model, int32_t kind, ObjList* list) {
   return d;
 }
 
+CTBreakObj* Breakable(void* target) {
+  auto* r = static_cast<CTHitObj*>(target);
+  return r && r->hitCallback == &CTBreakObj::OnHit ? static_cast<CTBreakObj*>(r->ownerObject) : nullptr;
+}
+
 class CTPlayerWorldImp final : public actors::CTPlayerWorld {
  public:
   bool FindInCone(void* sphere, const VtgVector& origin, float facing, uint32_t mask, VtgVector* at) override {
@@ -134,10 +139,13 @@ class CTPlayerWorldImp final : public actors::CTPlayerWorld {
   actors::CTValObj* TargetActor(void* target) override {
     return target ? actors::CTValObj::AsActor(static_cast<CTHitObj*>(target)->ownerObject) : nullptr;
   }
-  // The records keep no status of their own; a seal answers through its
-  // breakable object once the records name their owners' kinds.
-  int32_t TargetStatusId(void*) override { return -1; }
-  void ElementOnSeal(void*, int32_t) override {}
+  // A breakable object's records carry its hit handler; its kind is the
+  // status id (the seals 697..701).
+  int32_t TargetStatusId(void* target) override {
+    CTBreakObj* o = Breakable(target);
+    return o ? o->kind : -1;
+  }
+  void ElementOnSeal(void* target, int32_t element) override { CTBreakObj::OnElement(Breakable(target), element); }
   void StrikeRecord(void* target, void* attackerSphere) override {
     auto* r = static_cast<CTHitObj*>(target);
     r->attackKind = 21;
