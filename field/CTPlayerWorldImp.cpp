@@ -133,7 +133,7 @@ class CTPlayerWorldImp final : public actors::CTPlayerWorld {
   // One count per player, shared with the thrown objects that end.
   uint8_t& ThrownItems(int32_t player) override { return ThrownItemCount(player == 1 ? 1 : 0); }
   void SetChargeByte(uint8_t) override {}
-  bool IsItemBlocked() override { return false; }
+  bool IsItemBlocked() override { return GetWorldHost()->IsItemBlocked(); }
   bool EffectsPaused() override { return false; }
   CMEffectHandle CreateEffectAt(int32_t, const VtgMatrix&) override { return {}; }
   actors::CTValObj* TargetActor(void* target) override {
