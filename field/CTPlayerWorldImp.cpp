@@ -1,6 +1,6 @@
 // The field's answers to the player's fighting states. The thrown sword
 // stays in the hand until the particle that brings it back lands, and the
-// beast's effect and the effect manager's pause until the effects land.
+// effect manager's pause answers "not paused" until the effects land.
 #include "field/CTPlayerWorldImp.h"
 
 #include "actors/CTValObj.h"
@@ -135,7 +135,16 @@ class CTPlayerWorldImp final : public actors::CTPlayerWorld {
   void SetChargeByte(uint8_t) override {}
   bool IsItemBlocked() override { return GetWorldHost()->IsItemBlocked(); }
   bool EffectsPaused() override { return false; }
-  CMEffectHandle CreateEffectAt(int32_t, const VtgMatrix&) override { return {}; }
+  CMEffectHandle CreateEffectAt(int32_t kind, const VtgMatrix& at) override {
+    CMEffectMng* fx = CMEffectMng::Get();
+    if (!fx) return {};
+    // The effect reads its point by address for as long as it lives; a beast
+    // lasts far shorter than the ring takes to come round.
+    VtgVector& point = points_[next_++ % kPoints];
+    point = {at.col[3].x, at.col[3].y, at.col[3].z, 1.0f};
+    CTEffect* e = fx->CreateEffect(kind, &point, 0);
+    return e ? CMEffectHandle{e, e->GetSerial()} : CMEffectHandle{};
+  }
   actors::CTValObj* TargetActor(void* target) override {
     return target ? actors::CTValObj::AsActor(static_cast<CTHitObj*>(target)->ownerObject) : nullptr;
   }
@@ -158,6 +167,11 @@ class CTPlayerWorldImp final : public actors::CTPlayerWorld {
   void ClearTargetCounter(void* aux) override {
     if (aux) *static_cast<uint16_t*>(aux) = 0;
   }
+
+ private:
+  static constexpr uint32_t kPoints = 8;
+  VtgVector points_[kPoints] = {};
+  uint32_t next_ = 0;
 };
 
 CTPlayerWorldImp g_world;
