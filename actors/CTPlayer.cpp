@@ -9,6 +9,7 @@
 #include "actors/CTPlayerField.h"
 #include "core/CMPadMng.h"
 #include "core/Trace.h"
+#include "graphics/CMPackage.h"
 #include "graphics/CMTexRegistry.h"
 #include "math/MathUtil.h"
 #include "rules/CTCharStatus.h"
@@ -41,8 +42,8 @@ CTPlayer* g_player2 = nullptr;
 }  // namespace
 
 uint8_t g_versusItemCount[2] = {0, 0};
-bool PlayerInputLocked() { return g_inputLocked; }
-void SetPlayerInputLocked(bool locked) { g_inputLocked = locked; }
+bool PlayerInputLockByte() { return g_inputLocked; }
+void SetPlayerInputLockByte(bool locked) { g_inputLocked = locked; }
 CTPlayer* GetPlayer1() { return g_player1; }
 CTPlayer* GetPlayer2() { return g_player2; }
 void SetPlayers(CTPlayer* p1, CTPlayer* p2) { g_player1 = p1, g_player2 = p2; }
@@ -53,6 +54,8 @@ CTPlayer::CTPlayer(VtgModelFile* m, CMPictureList* pictures, CMPackage* chain, c
   motionTable = baseMotionTable = kPlayerMotionTable;
   motionSlotCount = kPlayerMotionSlots;
   rec.state = kPlayerSpawn;
+  // Moves and hits know a player from the first step (the spawn sets them too).
+  rec.flags |= AF_PLAYER | AF_NO_CULL;
   if (statusId == 0x80000001u) traceId = 1;
   motion.speedScale = 1.0f / 3.0f;
   status = new ::CTCharStatus(int32_t(statusId), 0);
@@ -74,6 +77,7 @@ CTPlayer::CTPlayer(VtgModelFile* m, CMPictureList* pictures, CMPackage* chain, c
 
 CTPlayer::~CTPlayer() {
   ReleaseDeathLock();
+  if (inputLock) SetPlayerInputLockByte(false);
   if (CMActorHits* hits = GetActorHits()) hits->DropHold(pendingHit);
   pendingHit = nullptr;
   if (markerParticle) *markerParticle = 0;
@@ -173,6 +177,7 @@ void CTPlayer::PreUpdate(ActorRecord& r) {
   if (!keepSwordOut && status && status->TakeEquipChanged()) {
     const int32_t form = status->GetWeaponForm();
     if (form >= 0 && form < kWeaponForms) SetSword(kWeaponFormSword[form]);
+    if (sword.model) CMPackage::ReplaceMaterialMode(sword.model, 17, 16);
   }
   keepSwordOut = 0;
   squareFrames = (held & kPadSquare) ? uint8_t(squareFrames < 255 ? squareFrames + 1 : 255) : 0;
@@ -183,7 +188,7 @@ void CTPlayer::PreUpdate(ActorRecord& r) {
 
 void CTPlayer::SetInputLock(uint8_t lock) {
   inputLock = lock;
-  SetPlayerInputLocked(lock != 0);
+  SetPlayerInputLockByte(lock != 0);
   StopHeldSe();
   CTPlayerField* field = GetPlayerField();
   if (rec.state == kPlayerSpawn || !field->GetActivationMode()) return;

@@ -298,8 +298,8 @@ inline constexpr uint32_t kContextAttackMask = 0x100C78;
 
 // Program-wide bytes the player keeps for other subsystems: the
 // player-input-locked byte (read by the enemies) and the versus item counts.
-bool PlayerInputLocked();
-void SetPlayerInputLocked(bool locked);
+bool PlayerInputLockByte();
+void SetPlayerInputLockByte(bool locked);
 extern uint8_t g_versusItemCount[2];
 // Player 1 and 2 of the field (null while none).
 CTPlayer* GetPlayer1();

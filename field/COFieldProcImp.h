@@ -289,9 +289,6 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   // The player of a story character at the entry point; null for an id
   // outside the story table. local: the one this console steers.
   actors::CTPlayer* LoadPlayer(uint32_t idWord, uint8_t local);
-  // The party's loaders: slots the party members fill.
-  CTObj* LoadPartyMembers(uint32_t idWord, const VtgVector* position, uint8_t mode, float yaw);
-  void PlaceCompanion();
   // Makes the players at the entry (two in versus play), and undoes it.
   void CreatePlayers();
   void DestroyPlayers();

@@ -42,9 +42,13 @@ class FieldPlayerSide final : public actors::CTPlayerField {
     *y = hit.HitPoint().y;
     return true;
   }
+  // The player keeps the point by address and the object may go before it
+  // looks elsewhere: it gets a copy that lives as long as the field.
   const VtgVector* NearestTargetHead(const VtgVector& point, float maxDistance) override {
     ObjList::Node* n = field_->FindNearestTarget(&point, maxDistance);
-    return n ? &n->value->position : nullptr;
+    if (!n) return nullptr;
+    lookPoint_ = n->value->position;
+    return &lookPoint_;
   }
   float ListenerYaw() override {
     return field_->services ? field_->services->listenerYaw : actors::CTPlayerField::ListenerYaw();
@@ -59,6 +63,7 @@ class FieldPlayerSide final : public actors::CTPlayerField {
 
  private:
   COFieldProcImp* field_;
+  VtgVector lookPoint_{0, 0, 0, 1};
 };
 
 class FieldLoadHost final : public actors::CTPlayerLoadHost {
@@ -112,10 +117,6 @@ actors::CTPlayer* COFieldProcImp::LoadPlayer(uint32_t idWord, uint8_t local) {
   return p;
 }
 
-CTObj* COFieldProcImp::LoadPartyMembers(uint32_t, const VtgVector*, uint8_t, float) { return nullptr; }
-
-void COFieldProcImp::PlaceCompanion() {}
-
 void COFieldProcImp::CreatePlayers() {
   if (!g_side) g_side = new FieldPlayerSide(this);
   actors::SetPlayerField(g_side);
@@ -134,7 +135,6 @@ void COFieldProcImp::CreatePlayers() {
   actors::SetPlayers(player1, player2);
   SetPlayer(player1 ? &player1->port : nullptr);
   ownsPlayer = player1 != nullptr;
-  if (player1) PlaceCompanion();
 }
 
 void COFieldProcImp::DestroyPlayers() {

@@ -226,7 +226,7 @@ TEST(Player, WithTheInputLockedTheButtonWordsAreClearedAtTheNextOpaqueDraw) {
   pad.Step(), p.Update();
   EXPECT_EQ(p.held, kPadCancel | kPadConfirm);
   p.SetInputLock(1);
-  EXPECT_TRUE(actors::PlayerInputLocked());
+  EXPECT_TRUE(actors::PlayerInputLockByte());
   pad.Step(), p.Update();
   EXPECT_EQ(p.held, kPadCancel | kPadConfirm) << "kept during the update";
   p.rec.flags |= actors::AF_CULLED;
@@ -236,7 +236,7 @@ TEST(Player, WithTheInputLockedTheButtonWordsAreClearedAtTheNextOpaqueDraw) {
   EXPECT_EQ(p.released, 0);
   EXPECT_EQ(p.repeat, 0);
   p.SetInputLock(0);
-  EXPECT_FALSE(actors::PlayerInputLocked());
+  EXPECT_FALSE(actors::PlayerInputLockByte());
 }
 
 TEST(Player, HoldingCancelSixteenFramesWithTheSwordShownRaisesTheGuard) {
@@ -271,6 +271,11 @@ class FakeField final : public actors::CTPlayerField {
     *centre = enemyAt;
     return this;
   }
+  void* FindNearbyInCone(void*, uint32_t mask, float maxDistance, float) override {
+    coneRadii.push_back(maxDistance);
+    return (mask & talkMask) ? talkSphere : nullptr;
+  }
+  void StartTalk(uint32_t partnerId) override { talkId = int64_t(partnerId); }
   bool GroundBelow(uint32_t mask, const VtgVector&, float* y) override {
     groundMask = mask;
     if (!ground) return false;
@@ -282,7 +287,10 @@ class FakeField final : public actors::CTPlayerField {
   VtgVector enemyAt{0, 0, 0, 1};
   float groundY = 0.0f;
   uint32_t groundMask = 0;
-  std::vector<float> radii;
+  std::vector<float> radii, coneRadii;
+  void* talkSphere = nullptr;
+  uint32_t talkMask = 0;
+  int64_t talkId = -1;
 };
 
 struct BoundField {
@@ -349,6 +357,71 @@ TEST(PlayerFall, TheFallTestNeedsAirborneFramesAndGroundMoreThanFifteenBelow) {
     EXPECT_EQ(p.rec.state, c.falls ? actors::kPlayerFall : actors::kPlayerStand);
   }
   EXPECT_EQ(field.groundMask, 0x74F04C00u);
+}
+
+TEST(PlayerTalk, ConfirmWithTheSwordAwayTalksToTheCharacterInFront) {
+  room::Registry registry;  // the hit spheres' registry
+  SetActorHits(GetFieldActorHits());
+  FakeField field;
+  BoundField bound(&field);
+  // On the heap: the registry keeps the spheres' frames in guest memory.
+  auto player = std::make_unique<CTPlayer>(nullptr, nullptr, nullptr, "sin", 280, 0x80000001u);
+  CTPlayer& p = *player;
+  auto owned = std::make_unique<actors::CTValObj>(nullptr, nullptr, nullptr, 0);
+  actors::CTValObj& npc = *owned;
+  ::CTCharStatus npcStatus(int32_t(0x80000005u), 0);
+  npc.status = &npcStatus;
+  static const uint8_t kAlt[1] = {13};
+  npc.altMotionTable = kAlt;
+  npc.position = {10, 0, 0, 1};
+  field.talkSphere = npc.hitSphere;
+  ASSERT_NE(field.talkSphere, nullptr);
+  struct Case {
+    const char* name;
+    bool sheathed;
+    uint8_t cooldown;
+    uint16_t pressed;
+    float speed;
+    int32_t talks, state;
+  };
+  const Case cases[] = {
+      {"sword drawn: no talk", false, 0, kPadConfirm, 0.0f, 0, actors::kPlayerStand},
+      {"cooling down: no talk", true, 3, kPadConfirm, 0.0f, 0, actors::kPlayerStand},
+      {"no confirm: no talk", true, 0, kPadCancel, 0.0f, 0, actors::kPlayerStand},
+      {"standing: talks in place", true, 0, kPadConfirm, 0.3f, 1, actors::kPlayerStand},
+      {"at speed: stops before talking", true, 0, kPadConfirm, 0.8f, 1, actors::kPlayerTalkStop},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p.rec.state = actors::kPlayerStand;
+    p.rec.flags = c.sheathed ? uint32_t(actors::AF_SHEATHED) : 0u;
+    p.talkCooldown = c.cooldown;
+    p.pressed = c.pressed;
+    p.rec.speed = c.speed;
+    p.talkPartner = nullptr;
+    npc.motionTable = nullptr;
+    field.talkId = -1;
+    field.talkMask = 0x80;
+    EXPECT_EQ(p.TryTalk(p.rec), c.talks);
+    EXPECT_EQ(p.rec.state, c.state);
+    if (c.talks) {
+      EXPECT_EQ(p.talkPartner, &npc);
+      EXPECT_EQ(p.talkCooldown, 16);
+      EXPECT_EQ(field.talkId, 5) << "the partner's status id without bit 31";
+      EXPECT_EQ(npc.motionTable, kAlt) << "a kind-0x80 character takes its alternate table";
+      EXPECT_NEAR(p.desiredYaw, -kHalfPi, 1e-5f) << "faces +x, toward it";
+      EXPECT_FLOAT_EQ(field.coneRadii.back(), 20.0f);
+    } else {
+      EXPECT_EQ(p.talkPartner, nullptr);
+      EXPECT_EQ(field.talkId, -1);
+    }
+  }
+  // The partner goes: the player lets it go.
+  npc.status = nullptr;
+  owned.reset();
+  EXPECT_EQ(p.talkPartner, nullptr);
+  player.reset();
+  SetActorHits(nullptr);
 }
 
 // ---- on the sample hero, with its motions ----
