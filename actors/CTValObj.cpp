@@ -539,6 +539,12 @@ void CTValObj::UpdateLookAt(ActorRecord& r) {
   r.neckQuat = head;
 }
 
+void CTValObj::RunQueuedAttack() {
+  if (!attackEventPending) return;
+  attackEventPending = 0;
+  attackEventResult = uint8_t(UpdateAttackWindows(attackEventArg, attackEventParam));
+}
+
 int32_t CTValObj::Update() {
   ActorRecord& r = rec;
   ++r.frame;
@@ -593,10 +599,7 @@ int32_t CTValObj::Update() {
     }
   } else {
     UpdateFeet(r);
-    if (attackEventPending) {
-      attackEventPending = 0;
-      attackEventResult = uint8_t(UpdateAttackWindows(attackEventArg, attackEventParam));
-    }
+    RunQueuedAttack();
     position.w = yaw;
     leftCalfPos.w = rightCalfPos.w = yaw;
     UpdateShade();

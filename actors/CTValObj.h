@@ -416,6 +416,8 @@ class CTValObj : public ::CTValObj {
   }
   // The hook run after the motion step.
   virtual void AfterMotion(ActorRecord&) {}
+  // The attack step a state queued, run by Update once the pose is written.
+  void RunQueuedAttack();
   // Every actor looking at this one's head looks nowhere any more, and each
   // actor forgets it (ForgetActor); true when any was looking. The
   // destructor runs it.

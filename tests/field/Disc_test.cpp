@@ -9,6 +9,8 @@
 #include <string>
 
 #include "WorldFixture.h"
+#include "actors/CTValObj.h"
+#include "field/CTPlayerWorldImp.h"
 
 namespace {
 
@@ -176,6 +178,42 @@ TEST_F(DiscTest, AurasFadeWhenTheOwnerLeavesItsStateOrGoes) {
   steps = 0;
   while (!list.Empty() && steps < 50) Step(), ++steps;
   EXPECT_TRUE(list.Empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The charge's two aura discs follow the player's hand while it charges and
+// fade once it leaves the charge state, or when it goes.
+TEST_F(DiscTest, PlayerAurasFollowTheHandUntilTheChargeEnds) {
+  for (bool goes : {false, true}) {
+    SCOPED_TRACE(goes);
+    auto* player = new actors::CTValObj(nullptr, nullptr, nullptr, 0);
+    player->rec.state = 113;
+    const VtgVector hand{5.0f, -10.0f, 3.0f, 1.0f};
+    actors::CTAuraDiscs a;
+    a.yaw = 0.5f;
+    a.target = &hand;
+    a.stateWord = &player->rec.state;
+    ASSERT_TRUE(field::GetFieldPlayerWorld()->CreateAuras(*player, a));
+    ASSERT_EQ(list.count, 2u);
+    for (int s = 0; s < 10; ++s) Step();
+    ASSERT_EQ(list.count, 2u);
+    auto* first = static_cast<CTMoonDisc*>(list.First()->value.get());
+    EXPECT_EQ(first->kind, 3);
+    EXPECT_EQ(first->position.x, hand.x);
+    EXPECT_GT(first->alpha, 0.0f);
+    if (goes) {
+      delete player;
+      player = nullptr;
+    } else {
+      player->rec.state = 103;
+    }
+    for (int s = 0; s < 40 && list.count; ++s) Step();
+    EXPECT_EQ(list.count, 0u);
+    delete player;
+  }
 }
 
 }  // namespace
