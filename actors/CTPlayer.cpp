@@ -59,6 +59,7 @@ CTPlayer::CTPlayer(VtgModelFile* m, CMPictureList* pictures, CMPackage* chain, c
   if (statusId == 0x80000001u) traceId = 1;
   motion.speedScale = 1.0f / 3.0f;
   status = new ::CTCharStatus(int32_t(statusId), 0);
+  preUpdate = static_cast<void (CTValObj::*)(ActorRecord&)>(&CTPlayer::PreUpdate);
   // A death that took the power lock and never reached its end must not keep
   // suspend forbidden.
   ReleaseDeathLock();

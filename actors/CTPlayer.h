@@ -92,7 +92,9 @@ class CTPlayer : public CTValObj {
   void DrawOpaque(VtgPacket* packet);
   int32_t Think(ActorRecord& r) override;
   void RunClassState(ActorRecord& r) override;
-  void PreUpdate(ActorRecord& r) override;
+  // The pre-update hook: the pad, the counters, the versus hit and the
+  // status events before each state step.
+  void PreUpdate(ActorRecord& r);
   int32_t CheckBattleFlag() { return inBattle && !(rec.flags & AF_SHEATHED) ? 1 : 0; }
   bool HasGuardFlag() override { return guardFlag != 0; }
   bool IsCharCodeSin() override;
