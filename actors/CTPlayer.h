@@ -119,12 +119,7 @@ class CTPlayer : public CTValObj {
   bool PlayingMotionOfSlot(int32_t slot) const { return motion.GetMotion() == SlotMotion(slot); }
   bool PlayingMotion(uint32_t index) const { return motion.GetMotion() == index; }
   void PlayMotion(uint32_t index, float speed, float rate, float phase, bool once);
-  // The motion selectors of a player (the sword prop, sheathed or not).
-  int32_t GetIdleMotion() override;
   int32_t GetWalkMotion() override;
-  int32_t GetRunMotion() override;
-  int32_t GetStopMotion() override;
-  int32_t GetLandMotion() override;
   // The sword prop's in-hand byte: the prop is drawn only while it is set.
   void ShowSword(bool on) { sword.shown = on ? 1 : 0; }
   bool SwordShown() const { return sword.shown != 0; }
