@@ -74,6 +74,7 @@ CTPlayer::CTPlayer(VtgModelFile* m, CMPictureList* pictures, CMPackage* chain, c
     handNodes[0] = node("Bip01 L Hand");
     handNodes[1] = node("Bip01 R Hand");
   }
+  InitHandBones();
   SetActivationScene(false);
   if (CMTextureMng* textures = CMTextureMng::Get()) {
     static const char* const kGlow[3] = {"sin_00_00", "sin_00_01", "sin_00_02"};
