@@ -118,6 +118,7 @@ class CTPlayer : public CTValObj {
   }
   bool PlayingMotionOfSlot(int32_t slot) const { return motion.GetMotion() == SlotMotion(slot); }
   bool PlayingMotion(uint32_t index) const { return motion.GetMotion() == index; }
+  using ::actors::CTValObj::PlayingMotion;
   void PlayMotion(uint32_t index, float speed, float rate, float phase, bool once);
   int32_t GetWalkMotion() override;
   // The sword prop's in-hand byte: the prop is drawn only while it is set.
