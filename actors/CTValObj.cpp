@@ -561,7 +561,6 @@ int32_t CTValObj::Update() {
     if (r.hitFlag8Timer && --r.hitFlag8Timer == 0) ChangeSphereFlags(0, 0x8);
     if (hitFlagTimer && --hitFlagTimer == 0) ChangeSphereFlags(0, 0x08000000);
   }
-  PreUpdate(r);
   if (preUpdate) (this->*preUpdate)(r);
   RunState(r);
   trailFlash = trailFlash > 0.12f ? trailFlash - 0.12f : 0.0f;

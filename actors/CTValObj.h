@@ -131,8 +131,6 @@ class CTValObj : public ::CTValObj {
   virtual bool GetCameraPosition(VtgVector* eye);
   // The class's own state step, run by Update.
   virtual void RunClassState(ActorRecord&) {}
-  // Run by Update each frame before the state's handler.
-  virtual void PreUpdate(ActorRecord&) {}
 
   // CTObj
   VtgVector* GetPosition() override { return &position; }
