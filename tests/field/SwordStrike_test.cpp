@@ -267,6 +267,17 @@ TEST_F(SwordStrikeTest, ThePlayerKeepsItsStuckSwordsPointUntilTheSwordEnds) {
   ASSERT_NE(prop, nullptr);
   EXPECT_EQ(field::PlayerStuckSwordPoint(0), &prop->anchor);
   EXPECT_EQ(field::PlayerStuckSwordPoint(1), nullptr);
+  // The seal goes (as when it shatters): the sword keeps the copied matrix.
+  const float anchorY = prop->anchor.y;
+  for (ObjList::Node* n = list.First(); n != list.End(); n = n->next.get())
+    if (n->value.get() == seal) {
+      list.Erase(n);
+      break;
+    }
+  delete seal;
+  Step();
+  ASSERT_EQ(Prop(), prop);
+  EXPECT_EQ(prop->anchor.y, anchorY);
   for (int s = 0; s < 200 && Prop(); ++s) Step();
   EXPECT_EQ(Prop(), nullptr);
   EXPECT_EQ(field::PlayerStuckSwordPoint(0), nullptr);
