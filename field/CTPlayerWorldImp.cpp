@@ -4,6 +4,7 @@
 #include "field/CTPlayerWorldImp.h"
 
 #include "actors/CTValObj.h"
+#include "actors/CTVoiceTable.h"
 #include "field/CTBreakObj.h"
 #include "field/CTHitObj.h"
 #include "field/CTMoonDisc.h"
@@ -54,11 +55,25 @@ class PlayerDiscOwner final : public CTDiscOwner {
   }
   void SetCurrentAttack() override {}
   uint32_t GetThrowWord() override { return 0; }
-  int32_t OnSwordStruck(CTHitObj*, const VtgVector&, float) override { return 0; }
-  void ClearSwordStuck() override {}
+  const char* GetSwordModelName() override {
+    return Live() && Live()->sword.row >= 0 ? actors::GetSwordModelName(Live()->sword.row) : nullptr;
+  }
+  void SetSwordStuck(CTHitObj* target, CTObj* prop, const VtgVector* point) override {
+    stuck = 1;
+    stuckTarget = target;
+    stuckProp = prop;
+    stuckPoint = point;
+  }
+  void ClearSwordStuck() override { stuck = 0; }
 
   actors::CTValObj* actor = nullptr;
   uint8_t side = 0;
+  // The player's stuck sword: what it struck and the prop by reference (either
+  // may go first); the point is the prop's, read only while the prop lives.
+  uint8_t stuck = 0;
+  HitRef stuckTarget;
+  CTRef<CTObj> stuckProp;
+  const VtgVector* stuckPoint = nullptr;
 };
 
 PlayerDiscOwner g_discOwners[2];
@@ -179,5 +194,10 @@ CTPlayerWorldImp g_world;
 }  // namespace
 
 actors::CTPlayerWorld* GetFieldPlayerWorld() { return &g_world; }
+
+const VtgVector* PlayerStuckSwordPoint(int32_t side) {
+  const PlayerDiscOwner& o = g_discOwners[side == 1 ? 1 : 0];
+  return o.stuck && o.stuckProp ? o.stuckPoint : nullptr;
+}
 
 }  // namespace field

@@ -91,8 +91,8 @@ TEST_F(DiscTest, TheThrownSwordCannotStrikeInItsFirstTwoSteps) {
   EXPECT_EQ(owner.calls, "");
   EXPECT_EQ(log.Text(), "particle(34,28)");
   Step();
-  EXPECT_EQ(owner.calls, "attack(4) struck ");
-  EXPECT_EQ(d->slot, 2);  // past its lifetime at once: the trail is told to end
+  EXPECT_EQ(owner.calls, "attack(4) ");
+  EXPECT_EQ(d->slot, 0);  // a record of no object: the flight goes on, no prop
   EXPECT_EQ(d->spare, 1000.0f);
   EXPECT_EQ(d->classFlag, 1);
   for (int s = 0; s < 20 && !list.Empty(); ++s) Step();
