@@ -4,8 +4,8 @@
     live_walk.py VOSK WORKDIR
 
 Starts Xvfb and `vosk --map 0` in a window (real time, no --frames), holds
-the Right key through the XTest extension, lets go, grabs the screen, and
-ends the game with SIGINT. Checks that the actors trace has player 1 walk
+the Right key through the XTest extension for 40 logic steps, lets go, grabs
+the screen, and ends the game with SIGINT. Checks that the actors trace has player 1 walk
 east while the key was held, and that the window shows, pixel for pixel at
 twice the size, one of the frames the game flipped (`--dump-png`). Exits 0
 when all holds, 1 with the faults named, 77 (skipped) without Xvfb,
@@ -134,7 +134,8 @@ def check(vosk, work):
         x.pointer(SCREEN[0] // 2, SCREEN[1] // 2)  # the window is centred and takes the keys under the pointer
         before = len(hero_steps(trace))
         x.key("Right", True)
-        time.sleep(1.5)
+        # Held for 40 logic steps however fast the build runs them.
+        wait_for(lambda: len(hero_steps(trace)) > before + 40, 60)
         x.key("Right", False)
         held = len(hero_steps(trace))
         # Stand until the stop is over and a few frames more.
@@ -156,8 +157,8 @@ def check(vosk, work):
             faults.append("holding Right never put player 1 into the move state")
         else:
             start, end = steps[before][2], steps[held + 30][2] if len(steps) > held + 30 else steps[-1][2]
-            if end[0] - start[0] < 3:
-                faults.append("holding Right for 1.5 s moved player 1 from %s to %s" % (start, end))
+            if end[0] - start[0] < 20:
+                faults.append("holding Right for 40 steps moved player 1 from %s to %s" % (start, end))
         if grab.returncode != 0 or not newest:
             return report(faults + ["no screen grab (%s) or no flipped frame" % grab.stderr.strip()])
         faults += compare(shot, frames, newest)
