@@ -26,14 +26,24 @@ const char kWalk[] =
     "6-7 up right stick 255 0   # lower case is fine\n";
 
 // kWalk laid by hand: per stream a u32 run count, then {u16 repeat, u16 value}.
+// clang-format off
 const std::vector<uint8_t> kWalkBytes = {
-    5, 0, 0, 0,                                          // buttons: 5 runs
-    1, 0, 0, 0, 1, 0, 0, 0x20, 0, 0, 0, 0, 1, 0, 0x0C, 0, 0, 0, 0, 0,
-    3, 0, 0, 0,                                          // stick x: frames 6-7 at 255 (+127)
-    4, 0, 0, 0, 1, 0, 0x7F, 0, 0, 0, 0, 0,
-    3, 0, 0, 0,                                          // stick y: frames 6-7 at 0 (-128)
-    4, 0, 0, 0, 1, 0, 0x80, 0, 0, 0, 0, 0,
+    5, 0, 0, 0,        // buttons: 5 runs
+    1, 0, 0, 0,        //   frames 1-2 nothing
+    1, 0, 0, 0x20,     //   frames 3-4 START
+    0, 0, 0, 0,        //   frame 5 nothing
+    1, 0, 0x0C, 0,     //   frames 6-7 RIGHT UP
+    0, 0, 0, 0,        //   then nothing for good
+    3, 0, 0, 0,        // stick x: 3 runs
+    4, 0, 0, 0,        //   frames 1-5 centre
+    1, 0, 0x7F, 0,     //   frames 6-7 at 255 (+127)
+    0, 0, 0, 0,        //   centre for good
+    3, 0, 0, 0,        // stick y: 3 runs
+    4, 0, 0, 0,
+    1, 0, 0x80, 0,     //   frames 6-7 at 0 (-128)
+    0, 0, 0, 0,
 };
+// clang-format on
 
 KeyStreams Parse(const std::string& text) {
   KeyStreams keys;
@@ -45,18 +55,17 @@ KeyStreams Parse(const std::string& text) {
 TEST(KeyText, BuildsTheHandLaidBytes) { EXPECT_EQ(writers::KeyFileImage(Parse(kWalk)), kWalkBytes); }
 
 TEST(KeyText, TheGamesPlayerReplaysWhatTheTextSays) {
-  const std::vector<uint8_t> bytes = writers::KeyFileImage(Parse(
-      "2-3 CONFIRM\n"
-      "5 L R SELECT\n"
-      "8-10 stick 0 200\n"
-      "12- LEFT\n"));
+  const std::vector<uint8_t> bytes =
+      writers::KeyFileImage(Parse("2-3 CONFIRM\n"
+                                  "5 L R SELECT\n"
+                                  "8-10 stick 0 200\n"
+                                  "12- LEFT\n"));
   auto player = std::make_unique<CMPadPlayer>(bytes.data(), bytes.size());
   struct Frame {
     uint16_t buttons;
     int8_t x, y;
-  } want[] = {{0, 0, 0},   {0x40, 0, 0},   {0x40, 0, 0},     {0, 0, 0}, {0x1500, 0, 0}, {0, 0, 0},
-              {0, 0, 0},   {0, -128, 72},  {0, -128, 72},    {0, -128, 72}, {0, 0, 0},   {1, 0, 0},
-              {1, 0, 0},   {1, 0, 0}};
+  } want[] = {{0, 0, 0},     {0x40, 0, 0},  {0x40, 0, 0},  {0, 0, 0}, {0x1500, 0, 0}, {0, 0, 0}, {0, 0, 0},
+              {0, -128, 72}, {0, -128, 72}, {0, -128, 72}, {0, 0, 0}, {1, 0, 0},      {1, 0, 0}, {1, 0, 0}};
   for (size_t f = 0; f < std::size(want); ++f) {
     player->Update();
     EXPECT_EQ(player->buttons.current, want[f].buttons) << "frame " << f + 1;

@@ -15,9 +15,9 @@ struct ButtonName {
 
 // In the order the text form writes them.
 constexpr ButtonName kButtons[] = {
-    {"LEFT", 0x0001},   {"DOWN", 0x0002},     {"RIGHT", 0x0004}, {"UP", 0x0008},    {"SQUARE", 0x0010},
-    {"CANCEL", 0x0020}, {"CONFIRM", 0x0040},  {"TRIANGLE", 0x0080}, {"L", 0x0100},  {"R", 0x0400},
-    {"HOLD", 0x0800},   {"SELECT", 0x1000},   {"START", 0x2000},
+    {"LEFT", 0x0001},   {"DOWN", 0x0002},    {"RIGHT", 0x0004},    {"UP", 0x0008}, {"SQUARE", 0x0010},
+    {"CANCEL", 0x0020}, {"CONFIRM", 0x0040}, {"TRIANGLE", 0x0080}, {"L", 0x0100},  {"R", 0x0400},
+    {"HOLD", 0x0800},   {"SELECT", 0x1000},  {"START", 0x2000},
 };
 
 // Frames a line may name: far past any walk, and small enough that a run
@@ -172,8 +172,8 @@ bool ParseKeyText(const std::string& text, KeyStreams* out, std::string* error) 
         i += 2;
         continue;
       }
-      const ButtonName* b = std::find_if(std::begin(kButtons), std::end(kButtons),
-                                         [&](const ButtonName& n) { return name == n.name; });
+      const ButtonName* b =
+          std::find_if(std::begin(kButtons), std::end(kButtons), [&](const ButtonName& n) { return name == n.name; });
       if (b != std::end(kButtons))
         word = b->bit;
       else if (!ParseHexWord(words[i], &word))
@@ -232,8 +232,8 @@ bool ReadKeyFile(const uint8_t* data, size_t size, KeyStreams* out, std::string*
                            static_cast<uint32_t>(data[pos + 2]) << 16 | static_cast<uint32_t>(data[pos + 3]) << 24;
     pos += 4;
     if (count > kKeyRunCapacity) {
-      *error = std::string("the ") + kNames[s] + " section declares " + std::to_string(count) + " runs, more than the " +
-               std::to_string(kKeyRunCapacity) + " a player keeps";
+      *error = std::string("the ") + kNames[s] + " section declares " + std::to_string(count) +
+               " runs, more than the " + std::to_string(kKeyRunCapacity) + " a player keeps";
       return false;
     }
     if ((size - pos) / 4 < count) {
