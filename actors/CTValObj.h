@@ -128,6 +128,8 @@ class CTValObj : public ::CTValObj {
   virtual bool GetCameraPosition(VtgVector* eye);
   // The class's own state step, run by Update.
   virtual void RunClassState(ActorRecord&) {}
+  // Run by Update each frame before the state's handler.
+  virtual void PreUpdate(ActorRecord&) {}
 
   // CTObj
   VtgVector* GetPosition() override { return &position; }
@@ -294,6 +296,8 @@ class CTValObj : public ::CTValObj {
   void BuildBladeCapsule(CTActorAttack* attack);
   // The hit handler of every actor sphere.
   static void OnHit(void* attackerSphere, void* victim);
+  // The class's handling of a blow; the base takes it at once.
+  virtual void TakeHit(void* attackerSphere) { ReceiveBlow(attackerSphere); }
   void ReceiveBlow(void* attackerSphere);
   void SpawnHitEffect(uint8_t attackByte, const VtgVector& p, int32_t effect);
   // The sounds and effects of the attack index's motion events up to the
@@ -452,6 +456,7 @@ void SetActivationScene(bool on);
 // The map data holder's versus flag; null: no match.
 using VersusQuery = bool (*)();
 void SetVersusQuery(VersusQuery query);
+bool IsVersusPlay();
 // The cross-fade rate a negative blend asks for.
 inline constexpr float kDefaultBlendRate = 0.1f;
 

@@ -1,7 +1,6 @@
-// STAND-IN (actors, player): an actor and a player that keep the fields the
-// event scene objects read and record every call as text, until the
-// characters land, and the hero figure as the field's player 1 until the
-// player lands; then this header and ValObjStandIn.cpp go.
+// STAND-IN (actors): an actor and a player that keep the fields the event
+// scene objects read and record every call as text, for the scene code's
+// tests and a field made without its own player.
 #pragma once
 
 #include <cstdarg>
@@ -164,96 +163,3 @@ class CTPlayerStandIn final : public ActorStandIn<CTPlayer> {
 // The player stand-in made the field's player, and undone.
 CTPlayerStandIn* CreatePlayerStandIn();
 void DestroyPlayerStandIn();
-
-// STAND-IN (player): player 1 of the field until the player lands: the hero
-// figure "sin_00.vtr" of the resident pack with its numbered motions. It
-// runs the common states: idle asks pad slot 0 and walks (move) toward a
-// point ahead in the pad's direction turned by the camera heading; while it
-// walks the point follows the pad, and letting go (or the input lock) ends
-// the walk through the stop state back to idle.
-class CTHeroActorStandIn final : public actors::CTValObj {
- public:
-  // model may be null: the figure then moves without being drawn.
-  // The hero carries a new game's player status, restored from the save
-  // block by the field.
-  CTHeroActorStandIn(VtgModelFile* model, CMPackage* chain);
-  ~CTHeroActorStandIn() override;
-  // The pad steers the walk's point before the states run.
-  int32_t Update() override;
-  // Idle: with the pad held (and no input lock) the walk starts; 0 then.
-  int32_t Think(actors::ActorRecord& r) override;
-  uint8_t inputLock = 0;            // the field's player input lock: no steering
-  VtgVector padTarget{0, 0, 0, 1};  // the walk's point while the pad steers it
-
- private:
-  // The point ahead in the pad's direction; false without pad input.
-  bool AimFromPad();
-};
-
-// The hero as the field's player: every call goes to the actor.
-class CTHeroStandIn final : public CTPlayer {
- public:
-  CTHeroStandIn(VtgModelFile* model, CMPackage* chain) : actor(model, chain) {}
-  VtgVector* GetPosition() override { return actor.GetPosition(); }
-  void SetAlpha(float alpha) override { actor.SetAlpha(alpha); }
-  void SetScale(float x, float y, float z) override { actor.SetScale(x, y, z); }
-  void SetRefreshMark(uint8_t mark) override { actor.SetRefreshMark(mark); }
-  VtgMatrix* GetWorldMatrix() override { return actor.GetWorldMatrix(); }
-  CTMotionPlayer* GetMotionPlayer() override { return actor.GetMotionPlayer(); }
-  void ShowNode(const char* name) override { actor.ShowNode(name); }
-  void HideNode(const char* name) override { actor.HideNode(name); }
-  float GetFacing() override { return actor.GetFacing(); }
-  void SetTargetFacing(float angle) override { actor.SetTargetFacing(angle); }
-  int32_t GetState() override { return actor.GetState(); }
-  bool IsDead() override { return actor.IsDead(); }
-  void SetHidden(uint8_t hidden) override { actor.SetHidden(hidden); }
-  uint32_t* GetParamFlags() override { return actor.GetParamFlags(); }
-  VtgVector* GetParamPosition() override { return actor.GetParamPosition(); }
-  CTStatusView* GetStatus() override { return actor.GetStatus(); }
-  void SetVariant(uint8_t variant) override { actor.SetVariant(variant); }
-  void SetAction6Param(float value) override { actor.SetAction6Param(value); }
-  void SetAltMotionWord(int32_t value) override { actor.SetAltMotionWord(value); }
-  void SetFollowWord(int32_t value) override { actor.SetFollowWord(value); }
-  void SetKeepMotion(uint8_t keep) override { actor.SetKeepMotion(keep); }
-  void SetOneShot(uint8_t oneShot) override { actor.SetOneShot(oneShot); }
-  void SetTalking(bool on) override { actor.SetTalking(on); }
-  void SetMouthShape(int32_t shape) override { actor.SetMouthShape(shape); }
-  uint8_t* GetSwordFlag() override { return actor.GetSwordFlag(); }
-  uint8_t* GetSecondSwordFlag() override { return actor.GetSecondSwordFlag(); }
-  bool IsPlayingEventMotion() override { return actor.IsPlayingEventMotion(); }
-  void PlayIndexedMotion(int32_t mode, int32_t index, float speed) override {
-    actor.PlayIndexedMotion(mode, index, speed);
-  }
-  void PlayMotionByName(const char* name, int32_t mode, float speed) override {
-    actor.PlayMotionByName(name, mode, speed);
-  }
-  void SetMotionEndFlags(uint32_t* flagWord) override { actor.SetMotionEndFlags(flagWord); }
-  void SetAction(int32_t action, int32_t parameter) override { actor.SetAction(action, parameter); }
-  void SetIdle() override { actor.SetIdle(); }
-  void ForceIdle() override { actor.ForceIdle(); }
-  void StartMoveTo(const VtgVector* destination, bool run) override { actor.StartMoveTo(destination, run); }
-  void StartPath(const VtgVector* points, uint32_t count, bool loop, bool run) override {
-    actor.StartPath(points, count, loop, run);
-  }
-  void SetTarget(const VtgVector* point) override { actor.SetTarget(point); }
-  void SetFaceFrame(int32_t frame) override { actor.SetFaceFrame(frame); }
-  void SetMouthFrame(int32_t frame) override { actor.SetMouthFrame(frame); }
-  void SetEyeFrame(int32_t frame) override { actor.SetEyeFrame(frame); }
-  void SetPartVariantA(int8_t variant) override { actor.SetPartVariantA(variant); }
-  void SetPartVariantB(int8_t variant) override { actor.SetPartVariantB(variant); }
-  void EquipSword(int32_t sword) override { actor.EquipSword(sword); }
-  void EquipSecondSword(int32_t sword) override { actor.EquipSecondSword(sword); }
-  void SpawnSwordProp() override { actor.SpawnSwordProp(); }
-  void ClearSwordPropFlag() override { actor.ClearSwordPropFlag(); }
-  void ThrowItem() override { actor.ThrowItem(); }
-  void RequestRemove() override { actor.RequestRemove(); }
-  void SetEventByte(uint8_t v) override { eventByte = v; }
-
-  CTHeroActorStandIn actor;
-  uint8_t eventByte = 0;
-};
-
-// The hero made the field's player at entry (x, y, z, yaw), its model and
-// motions found along chain; undone by DestroyHeroStandIn.
-CTHeroStandIn* CreateHeroStandIn(CMPackage* chain, const float entry[4]);
-void DestroyHeroStandIn();
