@@ -51,8 +51,8 @@ SKIP = 77
 
 # The road: frames of its key file (data/sample/walks/road.txt).
 ROAD_FRAMES = 1500
-ROAD_SAVE_AT = 1070  # the hero stands from about 1060 to 1099
-ROAD_SHOTS = (700, 1000, 1060, 1090, 1250)
+ROAD_SAVE_AT = 1070  # the hero stands from about 1030 to 1099
+ROAD_SHOTS = (700, 1000, 1060, 1090, 1160)
 
 
 class Run:
@@ -486,7 +486,8 @@ def check_player(a, work):
         return SKIP
     if r.status != 0:
         return report(["vosk failed (%d):\n%s" % (r.status, r.out)])
-    steps = sorted(by_frame(r.lines("player")).items())
+    # Every line counts: the spawn state and the next can share a frame.
+    steps = [(f, k) for f, k in r.lines("player") if k.get("id") == "1"]
     if not steps:
         print("skipped: the player trace is empty (player 1 is not the real player yet)")
         return SKIP

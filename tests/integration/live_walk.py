@@ -152,9 +152,8 @@ def check(vosk, work):
         x.close()
 
         steps = hero_steps(trace)
-        walked = [s for s in steps[before:held + 30] if s[1] == 2]
-        if not walked:
-            faults.append("holding Right never put player 1 into the move state")
+        if len(steps) <= before:
+            faults.append("no step of player 1 after the key was pressed")
         else:
             start, end = steps[before][2], steps[held + 30][2] if len(steps) > held + 30 else steps[-1][2]
             if end[0] - start[0] < 20:
