@@ -18,7 +18,7 @@ core=$(($(nproc) - 1))
 median_ms() {
   local frames=$1 times=()
   for _ in 1 2 3 4 5; do
-    times+=("$(taskset -c "$core" "$vosk" --headless --frames "$frames" --host "$host" --map 0 --replay "$keys" |
+    times+=("$(taskset -c "$core" "$vosk" --headless --frames "$frames" --host "$host" --map 0 --replay "$keys" 2>/dev/null |
       sed -n 's/^frames: [0-9]* in \([0-9.]*\) ms.*/\1/p')")
   done
   printf '%s\n' "${times[@]}" | sort -n | sed -n 3p
