@@ -65,8 +65,13 @@ CTPlayer::CTPlayer(VtgModelFile* m, CMPictureList* pictures, CMPackage* chain, c
   chainList = kDefaultChain;
   if (motionPrefix) std::strncpy(charCode, motionPrefix, sizeof charCode - 1);
   if (model) {
-    handNodes[0] = int8_t(VtgModelFile__FindNodeIndex(model, "Bip01 L Hand"));
-    handNodes[1] = int8_t(VtgModelFile__FindNodeIndex(model, "Bip01 R Hand"));
+    // A node the byte cannot hold counts as missing.
+    auto node = [&](const char* name) {
+      const int n = VtgModelFile__FindNodeIndex(model, name);
+      return int8_t(n >= 0 && n <= 127 ? n : -1);
+    };
+    handNodes[0] = node("Bip01 L Hand");
+    handNodes[1] = node("Bip01 R Hand");
   }
   SetActivationScene(false);
   if (CMTextureMng* textures = CMTextureMng::Get()) {

@@ -116,6 +116,7 @@ class CTPlayer : public CTValObj {
   }
   bool PlayingMotionOfSlot(int32_t slot) const { return motion.GetMotion() == SlotMotion(slot); }
   bool PlayingMotion(uint32_t index) const { return motion.GetMotion() == index; }
+  using ::actors::CTValObj::PlayingMotion;
   void PlayMotion(uint32_t index, float speed, float rate, float phase, bool once);
   // The motion selectors of a player (the sword prop, sheathed or not).
   int32_t GetIdleMotion() override;

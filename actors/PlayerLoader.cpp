@@ -106,6 +106,7 @@ CTPlayer* LoadPlayer(uint32_t idWord, bool local, const float entry[4], CTPlayer
   if (missing)
     std::fprintf(stderr, "player: %d of %d technique motions of \"%s\" are missing; their slots keep their motions\n",
                  int(missing), int(kTechniqueMotionCount), c->prefix);
+  if (std::strcmp(c->prefix, "sin") == 0) p->LoadSwordStyleMotions(&p->motion, chain, c->prefix, kTechniqueMotionBase);
   return p;
 }
 

@@ -1,5 +1,6 @@
 #include "boot/Bindings.h"
 
+#include "actors/CTSwordStyle.h"
 #include "actors/ValObjStandIn.h"
 #include "adhoc/CMAdhocLink.h"
 #include "effects/EffectMngStandIn.h"
@@ -88,6 +89,29 @@ void BindSubsystems() {
   actors::SetVersusQuery([] {
     const COFieldProcImp* f = GetFieldInstance();
     return f && (f->flags & COFieldProcImp::kFlagVersus) != 0;
+  });
+  // The sword trails take their textures from the field's pictures, again
+  // after each load.
+  actors::TrailTextureSource trails;
+  trails.pictures = []() -> const CMPictureList* {
+    const COFieldProcImp* f = GetFieldInstance();
+    return f ? f->pictureChain : nullptr;
+  };
+  trails.reloadSwitch = []() -> uint8_t* { return GetFieldInstance() ? &GetFieldGlobals().textureReload : nullptr; };
+  actors::SetTrailTextureSource(trails);
+  // The motion selectors and the dust read the map; the draw lights by it.
+  actors::SetMapNumberQuery([] {
+    const COFieldProcImp* f = GetFieldInstance();
+    return f ? f->GetMapNo() : -1;
+  });
+  actors::SetPlayerInputLockQuery([] {
+    const COFieldProcImp* f = GetFieldInstance();
+    return f && f->playerInputLock != 0;
+  });
+  actors::SetFieldLightQuery([](bool* own) -> const VtgLightDesc* {
+    const COFieldProcImp* f = GetFieldInstance();
+    *own = f && f->IsFieldLightActive();
+    return f ? f->activeLightDesc : nullptr;
   });
   // The status rules ask the subsystems above them through these links; the
   // field, the HUD and menu flags and the actors keep their stand-in answers

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "actors/CTValObj.h"
 #include "actors/CTVoiceTable.h"
 #include "actors/CTPlayer.h"
 #include "core/CMCallLog.h"
@@ -212,6 +213,7 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   hitRegistry = new CTHitObj;
   CTHitObj::InitRegistry(hitRegistry, &hitList);
   g_field = this;
+  actors::InitCharacterLighting();  // and the menu's models are over
   SetFieldProc(this);
   Step("c", 4);
   if (kind != 0) {

@@ -32,7 +32,8 @@ class FieldPlayerSide final : public actors::CTPlayerField {
   bool FindInCone(void* self, const VtgVector& origin, uint32_t mask, VtgVector* position) override {
     if (!self) return false;
     auto* s = static_cast<CTHitObj*>(self);
-    const float facing = s->ownerObject ? static_cast<actors::CTValObj*>(s->ownerObject)->yaw : 0.0f;
+    const actors::CTValObj* owner = actors::CTValObj::AsActor(s->ownerObject);
+    const float facing = owner ? owner->yaw : 0.0f;
     return CTHitObj::FindInCone(s, &origin, position, mask, facing) != 0;
   }
   bool GroundBelow(uint32_t mask, const VtgVector& point, float* y) override {

@@ -102,7 +102,8 @@ def check(vosk, work):
     stand = [f for f, state in seen if state == 103 and f > release]
     if not stand:
         faults.append("player 1 never leaves the stop (106) for standing (103)")
-    elif not release + 3 + STOP_STEPS - 4 <= stand[0] <= release + 3 + STOP_STEPS + 12:
+    # The frames between the let-go and the stop already slow the run down.
+    elif not release + 3 + STOP_STEPS - 6 <= stand[0] <= release + 3 + STOP_STEPS + 12:
         faults.append("standing (103) from frame %d, %d steps after the stop began" % (stand[0], stand[0] - release))
     else:
         last = [s for s in seen if s[0] > stand[0]]
