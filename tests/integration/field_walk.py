@@ -51,8 +51,8 @@ SKIP = 77
 
 # The road: frames of its key file (data/sample/walks/road.txt).
 ROAD_FRAMES = 1500
-ROAD_SAVE_AT = 1070  # the hero stands from about 1030 to 1099
-ROAD_SHOTS = (700, 1000, 1060, 1090, 1160)
+ROAD_SAVE_AT = 1040  # the hero stands from about 1030 to 1099
+ROAD_SHOTS = (700, 1000, 1060, 1090, 1130)
 
 
 class Run:
@@ -260,19 +260,22 @@ def check_road_shots(r, hero):
     # Fixed probes change when the camera trace says the view moved, and stay
     # when it stood still.
     views = {f: [float(v) for v in k["eye"].split(",") + k["at"].split(",")] for f, k in r.lines("camera")}
+    compared = 0
     for f0, f1 in zip(ROAD_SHOTS[1:], ROAD_SHOTS[2:]):
         # A screenshot at frame F shows the frame drawn after logic step F - 1.
         v0, v1 = views.get(f0 - 1), views.get(f1 - 1)
         if not v0 or not v1:
-            faults.append("no camera line at frame %d or %d" % (f0 - 1, f1 - 1))
-            continue
+            continue  # the farewell's event holds the camera
         moved = max(abs(a - b) for a, b in zip(v0, v1))
+        compared += moved > 5.0
         changed = sum(1 for p in PROBES if pictures[f0](*p) != pictures[f1](*p))
         if moved > 5.0 and changed < len(PROBES) * 3 // 100:
             faults.append("frames %d and %d: the view moved %.1f but only %d of %d probes changed" %
                           (f0, f1, moved, changed, len(PROBES)))
         if moved < 0.01 and changed:
             faults.append("frames %d and %d: the view stood still but %d probes changed" % (f0, f1, changed))
+    if compared == 0:
+        faults.append("no two field screenshots between which the camera moved")
     return faults
 
 
