@@ -613,9 +613,9 @@ int32_t CTValObj::Update() {
     r.flags |= kUpdated;
   }
   if (TraceOn(TraceTopic::kActors))
-    TraceLine(TraceTopic::kActors, "id=%d state=%d pos=%.2f,%.2f,%.2f yaw=%.3f ground=%d water=%d shade=%d", traceId,
-              r.state, double(position.x), double(position.y), double(position.z), double(yaw),
-              (r.flags & AF_AIRBORNE) ? 0 : 1, (r.flags & AF_IN_WATER) ? 1 : 0, shade);
+    TraceLine(TraceTopic::kActors, "id=%d state=%d pos=%.2f,%.2f,%.2f yaw=%.3f ground=%d water=%d shade=%d bright=%.2f",
+              traceId, r.state, double(position.x), double(position.y), double(position.z), double(yaw),
+              (r.flags & AF_AIRBORNE) ? 0 : 1, (r.flags & AF_IN_WATER) ? 1 : 0, shade, double(brightness));
   ServiceHeldSe();
   if (!(r.flags & AF_REMOVE)) return 0;
   // The sphere stops taking part now; the field may free it before this actor.
