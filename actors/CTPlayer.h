@@ -10,6 +10,7 @@
 
 #include "actors/CTPlayerPort.h"
 #include "actors/CTValObj.h"
+#include "iface/CMEffectMng.h"
 #include "vtg/VtgMath.h"
 
 class CMPackage;
@@ -92,7 +93,9 @@ class CTPlayer : public CTValObj {
   void DrawOpaque(VtgPacket* packet);
   int32_t Think(ActorRecord& r) override;
   void RunClassState(ActorRecord& r) override;
-  void PreUpdate(ActorRecord& r) override;
+  // The pre-update hook: the pad, the counters, the versus hit and the
+  // status events before each state step.
+  void PreUpdate(ActorRecord& r);
   int32_t CheckBattleFlag() { return inBattle && !(rec.flags & AF_SHEATHED) ? 1 : 0; }
   bool HasGuardFlag() override { return guardFlag != 0; }
   bool IsCharCodeSin() override;
@@ -118,12 +121,7 @@ class CTPlayer : public CTValObj {
   bool PlayingMotion(uint32_t index) const { return motion.GetMotion() == index; }
   using ::actors::CTValObj::PlayingMotion;
   void PlayMotion(uint32_t index, float speed, float rate, float phase, bool once);
-  // The motion selectors of a player (the sword prop, sheathed or not).
-  int32_t GetIdleMotion() override;
   int32_t GetWalkMotion() override;
-  int32_t GetRunMotion() override;
-  int32_t GetStopMotion() override;
-  int32_t GetLandMotion() override;
   // The sword prop's in-hand byte: the prop is drawn only while it is set.
   void ShowSword(bool on) { sword.shown = on ? 1 : 0; }
   bool SwordShown() const { return sword.shown != 0; }
@@ -192,6 +190,32 @@ class CTPlayer : public CTValObj {
   void StateItem(ActorRecord& r);
   void StateFinisher(ActorRecord& r);
 
+  // The fighting states' helpers (CTPlayer_attack*.cpp, CTPlayer_beast.cpp).
+  // The motion hooks are virtual so a test can drive the phase by hand.
+  virtual void PlayMotion(int32_t m, float speed, float rate, float phase, bool once);
+  virtual int32_t CurrentMotion() { return int32_t(motion.GetMotion()); }
+  virtual void SetMotionPhase(float p) { motion.SetPhase(p); }
+  virtual float MotionLength(int32_t m) { return motion.GetLength(uint32_t(m)); }
+  // Evaluates the pose of the motion just started; rootPrev := its root.
+  virtual void RefreshPose();
+  // The frame's root displacement added to the velocity.
+  virtual void AddRootMotion(ActorRecord& r);
+  void SetRootMode(ActorRecord& r, uint32_t mode, bool rebase);
+  void PlayTechnique(int32_t technique, float speed, float rate, float phase, bool setUp);
+  // The action states' common motion, with or without the root displacement.
+  void ActionMotion(ActorRecord& r, bool root);
+  static float YawOfDirection(float x, float z);  // the yaw facing along (x, z)
+  void FinishChain(ActorRecord& r);
+  void ReleaseBeastFromCharge();
+  void AimThrow();
+  void ThrowSword();
+  void ThrowItems(int32_t item);
+  void RollSplash(ActorRecord& r, const VtgVector& at);
+  void EndBeast(ActorRecord& r);
+  // The world position of hand 0 (left) or 1; false, out kept, without the node.
+  bool HandPosition(int32_t hand, VtgVector* out);
+  uint8_t chargeSoundFrames = 0;  // while the charge sound's handle is kept
+
   // Spawn, scenes, level-ups and death (CTPlayer_scene*.cpp).
   void UpdateStatusEvents(ActorRecord& r);
   int32_t StartSwordScene(const VtgVector& position);
@@ -226,7 +250,7 @@ class CTPlayer : public CTValObj {
   void* beastTarget = nullptr;
   uint16_t* beastTargetAux = nullptr;  // the counter cleared after the hit
   ::actors::CTValObj* talkPartner = nullptr;
-  int32_t bladeEffects[5] = {0, 0, 0, 0, 0};
+  CMEffectHandle bladeEffects[5] = {};
   VtgTextureEntry* glowTextures[3] = {nullptr, nullptr, nullptr};
   int32_t savedState = 0;
   uint8_t freezeFrames = 0, celebrateFrames = 0, celebrateKind = 0, stanceMode = 0;
@@ -248,9 +272,6 @@ class CTPlayer : public CTValObj {
   int8_t stateStep = 0;
   uint8_t stateTimer = 0;
   // The attack step queued for the next update (state 108).
-  int32_t attackEventArg = 0;
-  uint32_t attackEventParam = 0;
-  uint8_t attackEventPending = 0, attackEventResult = 0;
   // The motion tables the scene states swap between.
   const uint8_t* baseMotionTable = nullptr;
   int32_t swordNo = 0;
