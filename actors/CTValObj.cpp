@@ -226,6 +226,7 @@ CTValObj::CTValObj(VtgModelFile* m, CMPackage* chain, const char* motionPrefix, 
 CTValObj::~CTValObj() {
   DetachFromTargets();
   KillParticles();
+  FreeFace();
   StopHeldSe();
   if (CMActorHits* hits = GetActorHits(); hits && hitSphere) hits->RemoveSphere(hitSphere);
   Live().erase(this);
@@ -612,10 +613,12 @@ int32_t CTValObj::Update() {
     }
     r.flags |= kUpdated;
   }
+  if (hairEnabled) StepHair();
   if (TraceOn(TraceTopic::kActors))
-    TraceLine(TraceTopic::kActors, "id=%d state=%d pos=%.2f,%.2f,%.2f yaw=%.3f ground=%d water=%d shade=%d bright=%.2f",
-              traceId, r.state, double(position.x), double(position.y), double(position.z), double(yaw),
-              (r.flags & AF_AIRBORNE) ? 0 : 1, (r.flags & AF_IN_WATER) ? 1 : 0, shade, double(brightness));
+    TraceLine(TraceTopic::kActors,
+              "id=%d state=%d pos=%.2f,%.2f,%.2f yaw=%.3f ground=%d water=%d shade=%d bright=%.2f char=%d", traceId,
+              r.state, double(position.x), double(position.y), double(position.z), double(yaw),
+              (r.flags & AF_AIRBORNE) ? 0 : 1, (r.flags & AF_IN_WATER) ? 1 : 0, shade, double(brightness), charId);
   ServiceHeldSe();
   if (!(r.flags & AF_REMOVE)) return 0;
   // The sphere stops taking part now; the field may free it before this actor.

@@ -22,6 +22,7 @@
 #include "field/CTMoonDisc.h"
 #include "field/CTObj.h"
 #include "field/DevDrops.h"
+#include "field/DevNpcs.h"
 #include "field/FieldTexNames.h"
 #include "field/MainMap.h"
 #include "flow/CMMenuLinks.h"
@@ -289,6 +290,7 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   LoadMainMap();
   field::PlaceDevDrops(&objectList);
   field::PlaceDevGimmicks(this);
+  field::PlaceDevNpcs(this);
   Step("c", 16);
   // The players stand where the map lets them in.
   if (!GetPlayer()) CreatePlayers();
