@@ -28,5 +28,10 @@ int32_t FieldMapNumber();
 using InputLockQuery = bool (*)();
 void SetPlayerInputLockQuery(InputLockQuery query);
 bool PlayerInputLocked();
+// The field's texture reload switch: while it is set an enemy that stands
+// still binds its model's textures again from the texture registry. Unbound:
+// never set.
+using TextureReloadQuery = bool (*)();
+void SetTextureReloadQuery(TextureReloadQuery query);
 
 }  // namespace actors

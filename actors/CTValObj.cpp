@@ -549,13 +549,17 @@ void CTValObj::RunQueuedAttack() {
 int32_t CTValObj::Update() {
   ActorRecord& r = rec;
   ++r.frame;
-  if (!motion.keepUpdating && ActivationMode()) return 0;
+  if (!motion.keepUpdating && ActivationMode()) {
+    RebindEnemyTextures();
+    return 0;
+  }
   if (downHitWindow)
     --downHitWindow;
   else
     downHitCount = 0;
   if (r.hitStop) {
     --r.hitStop;
+    RebindEnemyTextures();
     return 0;
   }
   if (r.flags & kUpdated) {

@@ -482,6 +482,9 @@ class CTValObj : public ::CTValObj {
   // The sword's motion of the frame added to the velocity (a move doubles
   // short displacements, so it is reproduced one to one).
   void AddRootMotionVelocity(ActorRecord& r);
+  // An enemy's textures again while the field reloads them (a frozen or
+  // hit-stopped frame).
+  void RebindEnemyTextures();
   // n < 0: the prop leaves the hand and goes; else SetSword(n) in the hand.
   void EquipSwordProp(int32_t n);
   // The second sword on "ken2" beside the main one; n < 0 releases it.

@@ -11,6 +11,7 @@
 #include "actors/CTVoiceTable.h"
 #include "core/CMHeapMng.h"
 #include "graphics/CMPackage.h"
+#include "graphics/CMTexRegistry.h"
 #include "math/MathUtil.h"
 #include "vtg/VtgChunk.h"
 #include "vtg/VtgModel.h"
@@ -26,6 +27,7 @@ bool g_menuModelSwitch = false;
 FieldLightQuery g_fieldLights = nullptr;
 MapNumberQuery g_mapNumber = nullptr;
 InputLockQuery g_inputLock = nullptr;
+TextureReloadQuery g_textureReload = nullptr;
 
 // Program-wide records read through guest addresses: the lighting record and
 // the two node attribute records of the hand shapes and the hidden nodes.
@@ -114,6 +116,14 @@ void SetMapNumberQuery(MapNumberQuery query) { g_mapNumber = query; }
 int32_t FieldMapNumber() { return g_mapNumber ? g_mapNumber() : -1; }
 void SetPlayerInputLockQuery(InputLockQuery query) { g_inputLock = query; }
 bool PlayerInputLocked() { return g_inputLock && g_inputLock(); }
+void SetTextureReloadQuery(TextureReloadQuery query) { g_textureReload = query; }
+
+void CTValObj::RebindEnemyTextures() {
+  if (!(rec.flags & AF_ENEMY) || !g_textureReload || !g_textureReload()) return;
+  if (!model || VtgModelFile__GetTextureNameCount(model) == 0) return;
+  if (CMTextureMng* textures = CMTextureMng::Get(); textures && textures->GetCount() > 0)
+    VtgModelFile__BindTextures(model, textures->GetEntry(0), textures->GetCount());
+}
 
 void CTValObj::CommonInit() {
   for (int8_t& b : bodyNodes) b = -1;

@@ -99,6 +99,7 @@ bool CTValObj::CreateSwordProp(const char* name) {
   sword.shown = 0;
   sword.model = found;
   sword.shown = inHand;
+  VtgModel__SwapBlendPreset(&found->root, 16, 17);
   return true;
 }
 

@@ -100,6 +100,7 @@ void BindSubsystems() {
   });
   // The sword trails take their textures from the field's pictures, again
   // after each load.
+  actors::SetTextureReloadQuery([] { return GetFieldInstance() && GetFieldGlobals().textureReload != 0; });
   actors::TrailTextureSource trails;
   trails.pictures = []() -> const CMPictureList* {
     const COFieldProcImp* f = GetFieldInstance();

@@ -74,14 +74,6 @@ int SetWord36(uint8_t* l, uint32_t v) {
   std::memcpy(l + kVtgLayerBlendPreset, &v, 4);
   return 1;
 }
-uint32_t gSwapFrom = 0;
-int SwapWord36(uint8_t* l, uint32_t v) {
-  uint32_t old;
-  std::memcpy(&old, l + kVtgLayerBlendPreset, 4);
-  if (old != gSwapFrom) return 0;
-  std::memcpy(l + kVtgLayerBlendPreset, &v, 4);
-  return 1;
-}
 int SetFloat16(uint8_t* l, uint32_t bits) {
   std::memcpy(l + 16, &bits, 4);
   return 1;
@@ -439,8 +431,7 @@ void ForEachModelMaterial(const VtgChunk* root, LayerSetter setter, uint32_t val
 
 void CTObj::SetMaterialMode(uint32_t mode) { ForEachModelMaterial(Root(model), SetWord36, mode); }
 void CTObj::SwapMaterialMode(uint32_t oldMode, uint32_t newMode) {
-  gSwapFrom = oldMode;
-  ForEachModelMaterial(Root(model), SwapWord36, newMode);
+  VtgModel__SwapBlendPreset(Root(model), oldMode, newMode);
 }
 void CTObj::SetAlphaTestThreshold(float reference) {
   ForEachModelMaterial(Root(model), SetFloat16, FloatBits(reference));

@@ -2,6 +2,8 @@
 // the compile step that turns a primitive's strips into command lists.
 #include "vtg/VtgModel.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr uint32_t kVtype = 0x12000000, kBase = 0x10000000, kIaddr = 0x02000000, kVaddr = 0x01000000;
@@ -99,4 +101,34 @@ uint32_t *VtgModel__CompileStrips(VtgChunk *primitive, uint32_t *address, const 
         }
     }
     return w;
+}
+
+uint32_t VtgModel__SwapBlendPreset(const VtgChunk *root, uint32_t from, uint32_t to)
+{
+    if (!root) return 0;
+    uint32_t swapped = 0;
+    const uint32_t materials = VtgChunk__GetListCount(root, 0);
+    for (uint32_t i = 0; i < materials; i++) {
+        VtgChunk *material = VtgChunk__GetListItem(root, 0, i);
+        bool changed = false;
+        const uint32_t layers = VtgMaterial__GetLayerCount(material);
+        for (uint32_t j = 0; j < layers; j++) {
+            uint8_t *l = VtgChunk__GetData(VtgMaterial__GetLayer(material, j));
+            if (!l) continue;
+            uint32_t preset;
+            std::memcpy(&preset, l + kVtgLayerBlendPreset, 4);
+            if (preset != from) continue;
+            std::memcpy(l + kVtgLayerBlendPreset, &to, 4);
+            changed = true;
+            swapped++;
+        }
+        uint8_t *d = VtgChunk__GetData(material);
+        if (changed && d) {
+            uint16_t c;
+            std::memcpy(&c, d + kVtgMaterialCounter, 2);
+            c++;
+            std::memcpy(d + kVtgMaterialCounter, &c, 2);
+        }
+    }
+    return swapped;
 }

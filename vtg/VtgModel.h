@@ -109,6 +109,11 @@ VtgChunk *VtgModel__GetCommandBuffer(const VtgChunk *root);
 // written, when they would pass end.
 uint32_t *VtgModel__CompileStrips(VtgChunk *primitive, uint32_t *address, const uint32_t *end);
 
+// Every layer of the model's materials whose blend preset is from becomes
+// to; each material changed counts its change counter up. The layers that
+// changed.
+uint32_t VtgModel__SwapBlendPreset(const VtgChunk *root, uint32_t from, uint32_t to);
+
 uint32_t VtgMaterial__GetLayerCount(const VtgChunk *material);
 VtgChunk *VtgMaterial__GetLayer(const VtgChunk *material, uint32_t i);
 

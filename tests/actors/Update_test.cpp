@@ -198,6 +198,30 @@ TEST(ActorFrame, HitStopOnlyCountsDownAndTheDownHitsLastWhileTheirWindow) {
   EXPECT_EQ(a.downHitCount, 0) << "the window ran out";
 }
 
+int g_reloadAsked = 0;
+
+TEST(ActorFrame, OnlyAHitStoppedEnemyLooksAtTheTextureReloadSwitch) {
+  actors::SetTextureReloadQuery([] {
+    ++g_reloadAsked;
+    return true;
+  });
+  const struct {
+    bool enemy;
+    uint8_t hitStop;
+    int asked;
+  } cases[] = {{true, 1, 1}, {false, 1, 0}, {true, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.enemy);
+    Counter a(nullptr, nullptr, nullptr, 0);
+    if (c.enemy) a.rec.flags |= actors::AF_ENEMY;
+    a.rec.hitStop = c.hitStop;
+    g_reloadAsked = 0;
+    a.Update();
+    EXPECT_EQ(g_reloadAsked, c.asked);
+  }
+  actors::SetTextureReloadQuery(nullptr);
+}
+
 TEST(ActorFrame, DownIsStatesFourAndFive) {
   Counter a(nullptr, nullptr, nullptr, 0);
   for (int32_t s : {0, 1, 3, 4, 5, 6, 102}) {

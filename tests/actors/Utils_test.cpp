@@ -2,6 +2,8 @@
 // splashes and sounds a step raises.
 #include <gtest/gtest.h>
 
+#include "vtg/VtgModel.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -278,8 +280,13 @@ TEST(Blade, SetSwordMakesThePropFromTheChainAndKeepsItWhenTheModelIsMissing) {
   ASSERT_NE(ken, nullptr);
   actors::CTValObj a(nullptr, resident.package.get(), nullptr, 0);
   a.sword.shown = 0;  // sheathed: the new prop stays out of the hand
+  auto* kenModel = static_cast<VtgModelFile*>(ken);
+  const uint32_t mode16 = VtgModel__SwapBlendPreset(&kenModel->root, 16, 16);
+  ASSERT_GT(mode16, 0u) << "the sample sword has mode-16 layers";
   EXPECT_TRUE(a.SetSword(4));
   EXPECT_EQ(static_cast<void*>(a.sword.model), ken);
+  EXPECT_EQ(VtgModel__SwapBlendPreset(&kenModel->root, 16, 16), 0u) << "the prop's mode-16 layers are 17";
+  EXPECT_EQ(VtgModel__SwapBlendPreset(&kenModel->root, 17, 17), mode16) << mode16;
   EXPECT_EQ(a.sword.shown, 0);
   EXPECT_EQ(a.bladeTip.y, -93.5f);
   EXPECT_FALSE(a.CreateSwordProp("no_such.vtr"));
