@@ -243,6 +243,7 @@ VersusQuery g_versus = nullptr;
 }  // namespace
 
 void SetVersusQuery(VersusQuery query) { g_versus = query; }
+bool IsVersusPlay() { return g_versus && g_versus(); }
 
 bool CTValObj::ExitsClosed() {
   return IsDead() || g_powerState.suspendState.load() != 0 || (rec.state >= 4 && rec.state <= 7) ||
@@ -531,6 +532,7 @@ int32_t CTValObj::Update() {
     if (r.hitFlag8Timer && --r.hitFlag8Timer == 0) ChangeSphereFlags(0, 0x8);
     if (hitFlagTimer && --hitFlagTimer == 0) ChangeSphereFlags(0, 0x08000000);
   }
+  PreUpdate(r);
   RunState(r);
   if (slideCounter > 0) --slideCounter;
   ShowPendingDamage();

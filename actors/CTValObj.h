@@ -128,6 +128,8 @@ class CTValObj : public ::CTValObj {
   virtual bool GetCameraPosition(VtgVector* eye);
   // The class's own state step, run by Update.
   virtual void RunClassState(ActorRecord&) {}
+  // Run by Update each frame before the state's handler.
+  virtual void PreUpdate(ActorRecord&) {}
 
   // CTObj
   VtgVector* GetPosition() override { return &position; }
@@ -452,6 +454,7 @@ void SetActivationScene(bool on);
 // The map data holder's versus flag; null: no match.
 using VersusQuery = bool (*)();
 void SetVersusQuery(VersusQuery query);
+bool IsVersusPlay();
 // The cross-fade rate a negative blend asks for.
 inline constexpr float kDefaultBlendRate = 0.1f;
 

@@ -1,0 +1,139 @@
+// The player: creation, the pre-update that samples the pad, hits and the
+// operations other subsystems call.
+#include "actors/CTPlayer.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "actors/CTHitReaction.h"
+#include "core/CMPadMng.h"
+#include "graphics/CMTexRegistry.h"
+#include "math/MathUtil.h"
+#include "rules/CTCharStatus.h"
+#include "vtg/VtgModel.h"
+
+namespace actors {
+
+const uint8_t kPlayerMotionTable[kPlayerMotionSlots] = {
+    17, 2,  15, 30, 4,  6,  3,  5,  11, 13, 10, 12, 18, 19, 20, 8,  9,  74, 21, 0,  0,  0,  26, 34, 35, 42, 16, 28,
+    28, 23, 27, 38, 37, 24, 31, 0,  1,  14, 29, 36, 33, 25, 71, 70, 73, 72, 75, 76, 38, 37, 79, 80, 78, 77, 39, 255};
+const uint8_t kWeaponFormSword[kWeaponForms] = {0, 1, 2, 3, 4, 5, 6, 29, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+const char* const kBeastModels[5] = {"ryu_hatu.vtr", "gnb_hatu.vtr", "bya_hatu.vtr", "suz_hatu.vtr", "kir_hatu.vtr"};
+const int32_t CTPlayer::kDefaultChain[kChainEntries] = {0, 1, 2, -1, -1, -1, -1, -1, -1, -1, -1};
+
+const CTPlayer::StateHandler CTPlayer::kStateTable[kPlayerStateCount] = {
+    &CTPlayer::StateSceneStart,  // 100
+    &CTPlayer::StateSceneEnd,    &CTPlayer::StateSpawn,   &CTPlayer::StateStand,    &CTPlayer::StateWalkRun,
+    &CTPlayer::StateWalkRun,     &CTPlayer::StateStop,    &CTPlayer::StateFall,     &CTPlayer::StateChain,
+    &CTPlayer::StateRoll,        &CTPlayer::StateRecoil,  &CTPlayer::StateSideStep, &CTPlayer::StateThrow,
+    &CTPlayer::StateCharge,      &CTPlayer::StateBeast,   &CTPlayer::StateBeast,    &CTPlayer::StateCatch,
+    &CTPlayer::StateStop,        &CTPlayer::StatePoison,  &CTPlayer::StateShiver,   &CTPlayer::StateContext,
+    &CTPlayer::StateItem,        &CTPlayer::StateTalkStop, &CTPlayer::StateDeath,   &CTPlayer::StateDeath,
+    &CTPlayer::StateVersusStart, &CTPlayer::StateLedgeJump, &CTPlayer::StateFinisher, &CTPlayer::StateSwordDraw,
+};
+
+namespace {
+bool g_inputLocked = false;
+CTPlayer* g_player1 = nullptr;
+CTPlayer* g_player2 = nullptr;
+}  // namespace
+
+uint8_t g_versusItemCount[2] = {0, 0};
+bool PlayerInputLocked() { return g_inputLocked; }
+void SetPlayerInputLocked(bool locked) { g_inputLocked = locked; }
+CTPlayer* GetPlayer1() { return g_player1; }
+CTPlayer* GetPlayer2() { return g_player2; }
+void SetPlayers(CTPlayer* p1, CTPlayer* p2) { g_player1 = p1, g_player2 = p2; }
+
+CTPlayer::CTPlayer(VtgModelFile* m, CMPackage* pictures, CMPackage* chain, const char* motionPrefix,
+                   uint32_t count, uint32_t statusId)
+    : CTValObj(m, chain, motionPrefix, count), pictureChain(pictures) {
+  motionTable = baseMotionTable = kPlayerMotionTable;
+  motionSlotCount = kPlayerMotionSlots;
+  rec.state = kPlayerSpawn;
+  motion.speedScale = 1.0f / 3.0f;
+  status = new ::CTCharStatus(int32_t(statusId), 0);
+  // A death that took the power lock and never reached its end must not keep
+  // suspend forbidden.
+  ReleaseDeathLock();
+  chainList = kDefaultChain;
+  if (motionPrefix) std::strncpy(charCode, motionPrefix, sizeof charCode - 1);
+  if (model) {
+    handNodes[0] = int8_t(VtgModelFile__FindNodeIndex(model, "Bip01 L Hand"));
+    handNodes[1] = int8_t(VtgModelFile__FindNodeIndex(model, "Bip01 R Hand"));
+  }
+  SetActivationScene(false);
+  if (CMTextureMng* textures = CMTextureMng::Get()) {
+    static const char* const kGlow[3] = {"sin_00_00", "sin_00_01", "sin_00_02"};
+    for (int i = 0; i < 3; ++i) glowTextures[i] = textures->Find(kGlow[i]);
+  }
+}
+
+CTPlayer::~CTPlayer() {
+  ReleaseDeathLock();
+  if (keepStatus) status = nullptr;
+  RemoveHpGauge();
+  delete status;
+  status = nullptr;
+  if (g_player1 == this) g_player1 = nullptr;
+  if (g_player2 == this) g_player2 = nullptr;
+}
+
+void CTPlayer::RunClassState(ActorRecord& r) {
+  const int32_t i = r.state - kPlayerFirstState;
+  if (i >= 0 && i < kPlayerStateCount) (this->*kStateTable[i])(r);
+}
+
+int32_t CTPlayer::Think(ActorRecord& r) {
+  r.state = kPlayerStand;
+  StateStand(r);
+  return 0;
+}
+
+void CTPlayer::DrawOpaque(VtgPacket* packet) {
+  if (inputLock || scriptedInput) held = pressed = released = repeat = 0;
+  CTValObj::DrawOpaque(packet);
+}
+
+bool CTPlayer::IsCharCodeSin() { return std::strcmp(charCode, "sin") == 0; }
+
+int32_t CTPlayer::ReadMoveInput(float* turn, bool* cancel) {
+  const int32_t moving = ReadMoveInput();
+  *turn = inputTurn;
+  *cancel = (held & kPadCancel) != 0;
+  return moving;
+}
+
+void CTPlayer::ForgetActor(::actors::CTValObj* actor) {
+  if (talkPartner == actor) talkPartner = nullptr;
+  if (talkCandidate == actor) talkCandidate = nullptr;
+}
+
+uint32_t CTPlayer::GetVoiceType() { return status ? uint32_t(status->Type()) : 0; }
+
+void CTPlayer::PreUpdate(ActorRecord&) {}
+void CTPlayer::SetInputLock(uint8_t lock) {
+  inputLock = lock;
+  SetPlayerInputLocked(lock != 0);
+}
+void CTPlayer::SetYaw(float a) {
+  yaw = desiredYaw = a;
+  rec.moveYaw = WrapAngle(-1.5707964f - a);
+  moveInput = inputAngle = inputTurn = 0.0f;
+  moveDir = prevMoveDir = {0, 0, 0, 0};
+}
+float CTPlayer::GetFacingYawFrom(const VtgVector& p) const {
+  return WrapAngle(-1.5707964f - std::atan2(position.z - p.z, position.x - p.x));
+}
+bool CTPlayer::ReplaceMotion(CMPackage* chain, const char* name, int32_t slot) {
+  return motion.ReplaceMotion(chain, name, uint32_t(slot + kTechniqueMotionBase)) != 0;
+}
+void CTPlayer::CatchSword() {
+  rec.flags &= ~AF_EVENT_SWORD;
+  ShowSword(true);
+  SetTarget(nullptr);
+}
+void CTPlayer::OnHit(void*, void*) {}
+void CTPlayer::ApplyHit(void*) {}
+
+}  // namespace actors

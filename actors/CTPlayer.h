@@ -1,0 +1,253 @@
+// The player: the actor the pad steers, the hero in normal play and both
+// fighters of a versus match. It runs its own states 100..128 on top of the
+// actor base's common ones; the handlers live by concern in CTPlayer.cpp
+// (creation, pre-update, hits), CTPlayer_move.cpp (control and movement),
+// CTPlayer_attack*.cpp (attacks, techniques, beasts, items) and
+// CTPlayer_scene*.cpp (spawn, scenes, level-ups, death).
+#pragma once
+
+#include <cstdint>
+
+#include "actors/CTValObj.h"
+#include "vtg/VtgMath.h"
+
+class CMPackage;
+struct VtgModelFile;
+struct VtgTextureEntry;
+
+namespace actors {
+
+// The player's own states (the state word's values).
+enum : int32_t {
+  kPlayerSceneStart = 100,
+  kPlayerSceneEnd = 101,
+  kPlayerSpawn = 102,
+  kPlayerStand = 103,
+  kPlayerWalk = 104,
+  kPlayerRun = 105,
+  kPlayerStop = 106,
+  kPlayerFall = 107,
+  kPlayerChain = 108,
+  kPlayerRoll = 109,
+  kPlayerRecoil = 110,
+  kPlayerSideStep = 111,
+  kPlayerThrow = 112,
+  kPlayerCharge = 113,
+  kPlayerBeast = 114,
+  kPlayerBeast2 = 115,
+  kPlayerCatch = 116,
+  kPlayerRunStop = 117,
+  kPlayerPoison = 118,
+  kPlayerShiver = 119,
+  kPlayerContext = 120,
+  kPlayerItem = 121,
+  kPlayerTalkStop = 122,
+  kPlayerDeath = 123,
+  kPlayerRevive = 124,
+  kPlayerVersusStart = 125,
+  kPlayerLedgeJump = 126,
+  kPlayerFinisher = 127,
+  kPlayerSwordDraw = 128,
+  kPlayerFirstState = 100,
+  kPlayerStateCount = 29,
+};
+
+// The record's wish flags of a technique chain.
+enum : uint32_t {
+  AF_WISH_NEXT = 0x02000000,
+  AF_WISH_SPECIAL = 0x00400000,
+  AF_WISH_RELEASE = 0x00004000,
+};
+
+inline constexpr int32_t kChainEntries = 11;
+inline constexpr int32_t kPlayerMotionSlots = 56;
+inline constexpr uint32_t kPlayerMotionCount = 280;
+inline constexpr int32_t kTechniqueMotionBase = 90;
+inline constexpr int32_t kWeaponForms = 18;
+inline constexpr float kMoveDeadZone = 0.4f;
+
+// Motion slot -> motion index of the player's built-in motion table.
+extern const uint8_t kPlayerMotionTable[kPlayerMotionSlots];
+// Weapon form (the status's) -> sword number.
+extern const uint8_t kWeaponFormSword[kWeaponForms];
+// The element beasts' models, by element 0..4.
+extern const char* const kBeastModels[5];
+
+class CTPlayer : public CTValObj {
+ public:
+  // The loader passes the character code as motionPrefix, 280 motions and
+  // the status id (0x80000001 for player 1, 1 for player 2). pictureChain is
+  // kept for the props the states create.
+  CTPlayer(VtgModelFile* model, CMPackage* pictureChain, CMPackage* packageChain, const char* motionPrefix,
+           uint32_t motionCount, uint32_t statusId);
+  ~CTPlayer() override;
+
+  using StateHandler = void (CTPlayer::*)(ActorRecord&);
+  // Indexed by state - 100.
+  static const StateHandler kStateTable[kPlayerStateCount];
+
+  // Overrides of the actor base.
+  void DrawOpaque(VtgPacket* packet);
+  int32_t Think(ActorRecord& r) override;
+  void RunClassState(ActorRecord& r) override;
+  void PreUpdate(ActorRecord& r) override;
+  int32_t CheckBattleFlag() { return inBattle && !(rec.flags & AF_SHEATHED) ? 1 : 0; }
+  bool HasGuardFlag() override { return guardFlag != 0; }
+  bool IsCharCodeSin() override;
+  int32_t ReadMoveInput(float* turn, bool* cancel) override;
+  int32_t TryRecover(ActorRecord& r) override;
+  void SetDesiredYaw(float a) override { desiredYaw = a; }
+  void ForgetActor(::actors::CTValObj* actor) override;
+  uint32_t GetVoiceType() override;
+
+  // Operations other subsystems call.
+  void SetInputLock(uint8_t lock);
+  void SetYaw(float yaw);
+  float GetFacingYawFrom(const VtgVector& position) const;
+  // Motion slot + 90 becomes the named motion; false when it is missing.
+  bool ReplaceMotion(CMPackage* chain, const char* name, int32_t slot);
+  void CatchSword();
+  // The sword prop's in-hand byte: the prop is drawn only while it is set.
+  void ShowSword(bool on) { sword.shown = on ? 1 : 0; }
+  bool SwordShown() const { return sword.shown != 0; }
+  // The hit callback of the player's sphere.
+  static void OnHit(void* hitRecord, void* player);
+  // Applies a hit now: the reaction, the effects ended on a state change,
+  // the quick-slot cycle unlocked and the chain state reset.
+  void ApplyHit(void* hitRecord);
+
+  // Control and movement (CTPlayer_move.cpp).
+  int32_t ReadMoveInput();
+  float TurnDesiredYaw();
+  void StartMove();
+  int32_t UpdateStance(ActorRecord& r);
+  int32_t TryTalk(ActorRecord& r);
+  void UpdateTalkMarker(ActorRecord& r);
+  void UpdateLookTarget(ActorRecord& r);
+  int32_t TryLedgeJump(ActorRecord& r);
+  int32_t TryFall(ActorRecord& r);
+  void SplashOnLanding(ActorRecord& r);
+  void AddBreadcrumbs(uint8_t steps);
+  // Turns the body toward yaw a by k.
+  void TurnToward(float a, float k);
+  // Plays the walk (below 0.5) or the run motion and enters its state.
+  void StateStand(ActorRecord& r);
+  void StateWalkRun(ActorRecord& r);  // 104, 105
+  void StateStop(ActorRecord& r);     // 106, 117
+  void StateFall(ActorRecord& r);
+  void StateTalkStop(ActorRecord& r);
+  void StateLedgeJump(ActorRecord& r);
+  // The long-idle pose; true when it blocks moving and actions this frame.
+  bool UpdateLongIdle(ActorRecord& r);
+  bool IsHealthy();
+
+  // Attacks, techniques, beasts and items (CTPlayer_attack*.cpp).
+  int32_t TryActions(ActorRecord& r);
+  // Technique of what stands in front (171..174, 169), -2 handled, -1 none.
+  int32_t ProbeFront(ActorRecord& r);
+  int32_t TryChainAttack(ActorRecord& r);
+  int32_t TrySwordThrow(ActorRecord& r);
+  int32_t TryCharge(ActorRecord& r);
+  int32_t TryItem(ActorRecord& r);
+  void SummonBeast(int32_t level, int32_t element);
+  void OnBeastHit(const VtgVector& position, float radius);
+  void EndEffects();
+  void StartCatchPose();
+  void StartRoll(ActorRecord& r);
+  void ForceRoll();
+  void EnterFinisher(ActorRecord& r);
+  void StateChain(ActorRecord& r);
+  void StateRoll(ActorRecord& r);
+  void StateRecoil(ActorRecord& r);
+  void StateSideStep(ActorRecord& r);
+  void StateThrow(ActorRecord& r);
+  void StateCharge(ActorRecord& r);
+  void StateBeast(ActorRecord& r);  // 114, 115
+  void StateCatch(ActorRecord& r);
+  void StateContext(ActorRecord& r);
+  void StateItem(ActorRecord& r);
+  void StateFinisher(ActorRecord& r);
+
+  // Spawn, scenes, level-ups and death (CTPlayer_scene*.cpp).
+  void UpdateStatusEvents(ActorRecord& r);
+  int32_t StartSwordScene(const VtgVector& position);
+  void StateSceneStart(ActorRecord& r);
+  void StateSceneEnd(ActorRecord& r);
+  void StateSpawn(ActorRecord& r);
+  void StatePoison(ActorRecord& r);
+  void StateShiver(ActorRecord& r);
+  void StateDeath(ActorRecord& r);  // 123, 124
+  void StateVersusStart(ActorRecord& r);
+  void StateSwordDraw(ActorRecord& r);
+
+  // The player's own fields.
+  int32_t chainLength = 0;
+  // A versus hit waiting for the next pre-update: the attacker's sphere, held
+  // through the registry so a sphere freed meanwhile reads as none.
+  void* pendingHit = nullptr;
+  uint32_t dodgeCooldown = 0;
+  float moveInput = 0.0f, desiredYaw = 0.0f, inputAngle = 0.0f, inputTurn = 0.0f;
+  float linkPush[2] = {0, 0};
+  int32_t linkPushFrame = -1;
+  VtgVector breadcrumbs[4] = {};
+  VtgVector moveDir{0, 0, 0, 0}, prevMoveDir{0, 0, 0, 0};
+  VtgVector leftHandPos{0, 0, 0, 1}, rightHandPos{0, 0, 0, 1};
+  VtgVector eventPoint{0, 0, 0, 1};
+  const int32_t* chainList = nullptr;
+  int32_t chainCopy[kChainEntries] = {};
+  uint8_t inputLock = 0, scriptedInput = 0;
+  uint16_t held = 0, pressed = 0, released = 0, repeat = 0;
+  uint8_t beastTargetSet = 0, beastHitPending = 0;
+  const VtgVector* beastTargetPos = nullptr;
+  void* beastTarget = nullptr;
+  uint16_t* beastTargetAux = nullptr;  // the counter cleared after the hit
+  ::actors::CTValObj* talkPartner = nullptr;
+  int32_t bladeEffects[5] = {0, 0, 0, 0, 0};
+  VtgTextureEntry* glowTextures[3] = {nullptr, nullptr, nullptr};
+  int32_t savedState = 0;
+  uint8_t freezeFrames = 0, celebrateFrames = 0, celebrateKind = 0, stanceMode = 0;
+  uint8_t squareFrames = 0;
+  int8_t handNodes[2] = {-1, -1};
+  int8_t beastLevel = 0, beastElement = 0;
+  uint8_t talkCooldown = 0, walkFrames = 0, stanceCounter = 0, markerCounter = 0;
+  uint8_t isSecondPlayer = 0, padSlot = 0, keepStatus = 0, cancelFrames = 0, guardFlag = 0;
+  int8_t chainCategory = 0;
+  uint8_t chainFinisherStep = 0, breadcrumbSlot = 0, breadcrumbDistance = 0;
+  char charCode[4] = {0, 0, 0, 0};
+  uint8_t inBattle = 0, keepSwordOut = 0, chainLocked = 0, itemBeast = 0, finisherAllowed = 0;
+  ::actors::CTValObj* talkCandidate = nullptr;
+  void* partyBeastCaller = nullptr;
+
+  // Record bytes the player's states use as a step number and a counter.
+  int8_t stateStep = 0;
+  uint8_t stateTimer = 0;
+  // The attack step queued for the next update (state 108).
+  int32_t attackEventArg = 0;
+  uint32_t attackEventParam = 0;
+  uint8_t attackEventPending = 0, attackEventResult = 0;
+  // The motion tables the scene states swap between.
+  const uint8_t* baseMotionTable = nullptr;
+  int32_t swordNo = 0;
+  CMPackage* pictureChain = nullptr;
+  uint8_t speedScale = 0;  // the motion player's speed scale on
+
+ private:
+  static const int32_t kDefaultChain[kChainEntries];
+};
+
+// The hit masks a player aims and strikes with.
+inline uint32_t EnemyMask(const CTPlayer& p) { return p.isSecondPlayer ? 0x8Bu : 0x78u; }
+inline uint32_t TargetMask(const CTPlayer& p) { return p.isSecondPlayer ? 0x100C8Bu : 0x100C58u; }
+inline constexpr uint32_t kContextAttackMask = 0x100C78;
+
+// Program-wide bytes the player keeps for other subsystems: the
+// player-input-locked byte (read by the enemies) and the versus item counts.
+bool PlayerInputLocked();
+void SetPlayerInputLocked(bool locked);
+extern uint8_t g_versusItemCount[2];
+// Player 1 and 2 of the field (null while none).
+CTPlayer* GetPlayer1();
+CTPlayer* GetPlayer2();
+void SetPlayers(CTPlayer* p1, CTPlayer* p2);
+
+}  // namespace actors
