@@ -23,6 +23,7 @@
 #include "field/DevDrops.h"
 #include "field/FieldTexNames.h"
 #include "field/MainMap.h"
+#include "field/PartyLoader.h"
 #include "flow/CMMenuLinks.h"
 #include "flow/CMProcMng.h"
 #include "graphics/CMDebugText.h"
@@ -201,6 +202,7 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   Step("c", 1);
   ownsWindowManager = 0;
   mapData = data;
+  field::ApplyDevCompanionFlags(mapData);
   active = 1;
   Step("c", 2);
   g_powerState.fieldLoadStage = 0;
@@ -295,6 +297,7 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
     hero = CreateHeroStandIn(packageChain, entryPoint);
     ownsPlayer = 1;
   }
+  PlaceCompanion();
   Step("c", 17);
   CMEnemyShared* enemies = GetEnemyShared();
   enemies->Reset(GetPlayer());
@@ -375,6 +378,7 @@ COFieldProcImp::~COFieldProcImp() {
     menu.pageDestroyById(41);
   }
   Step("d", 2);
+  WithdrawPartyLeader();
   DestroyCameraMng();
   if (GetCameraRay() == &cameraRay) SetCameraRay(nullptr);
   delete services;

@@ -6,6 +6,9 @@
 sin_00.gltf   the hero: a jointed box figure, skinned to a biped skeleton whose
               nodes carry the names the actor and player code look up, with its
               motion cycles as animations "sin000" .. "sin080";
+sui_00.gltf   the companion of id 2: the same figure in its own colour, turned
+              to face the game's forward itself, with motions "sui000" ..
+              "sui037" (the party characters' motion slots name these);
 ken_00.gltf   the sword (its blade runs 70 units from the node, away from the grip);
 karikari_00.gltf  the placeholder model that stands in for missing ones.
 
@@ -24,6 +27,8 @@ import sys
 
 HERO_COLOUR = (1.0, 0.5, 0.0, 1.0)   # no other sample model uses it
 MOTIONS = 81                          # sin000 .. sin080: every index of the built-in motion table
+COMPANION_COLOUR = (0.1, 0.45, 0.95, 1.0)  # nor this
+COMPANION_MOTIONS = 38                # sui000 .. sui037
 
 # Motion indices of the paths the player's movement states play (the
 # built-in table maps their motion slots to these numbers).
@@ -33,6 +38,10 @@ RUN = (15, 14)           # run (slot 2) and sheathed (slot 37)
 STOP = (30, 29, 19)      # stop with the sword (slot 3), sheathed (38), unarmed (13)
 FALL = (16,)             # fall (slot 26)
 LAND = (26, 25)          # landing with the sword (slot 22) and sheathed (41)
+
+# The companion's motion numbers: its slots 0..29 name motions 0..29.
+COMPANION_GROUPS = {"idle": (0, 28), "walk": (1,), "run": (2,), "stop": (3,), "fall": (26,), "land": (13,)}
+HERO_GROUPS = {"idle": IDLE, "walk": WALK, "run": RUN, "stop": STOP, "fall": FALL, "land": LAND}
 
 # The skeleton in its own z-up frame (facing -y, the figure's left at +x):
 # name, parent, offset from the parent, and the box drawn on the bone as
@@ -240,9 +249,11 @@ def mesh_of(g, parts, name):
 
 # -- the hero --
 
-def hero_pose(number, phase):
+def hero_pose(number, phase, groups=None):
     """Rotations (quaternions about the bones' own axes) and the root's height for
     motion `number` at phase 0..1."""
+    g = groups or HERO_GROUPS
+    IDLE, WALK, RUN, STOP, FALL, LAND = (g[k] for k in ("idle", "walk", "run", "stop", "fall", "land"))
     s = math.sin(2 * math.pi * phase)
     c = math.cos(2 * math.pi * phase)
     x = (1, 0, 0)
@@ -301,7 +312,9 @@ def hero_pose(number, phase):
     return turn, height
 
 
-def motion_length(number):
+def motion_length(number, groups=None):
+    g = groups or HERO_GROUPS
+    IDLE, WALK, RUN, STOP, FALL, LAND = (g[k] for k in ("idle", "walk", "run", "stop", "fall", "land"))
     if number in IDLE:
         return 2.0
     if number in WALK:
@@ -316,15 +329,19 @@ def motion_length(number):
 
 
 def hero(path):
+    figure(path, "sin", HERO_COLOUR, MOTIONS, HERO_GROUPS, ROOT_ROTATION)
+
+
+def figure(path, prefix, colour, motions, groups, root_rotation):
     g = Gltf()
-    body = g.material("sin_body", HERO_COLOUR)
+    body = g.material(prefix + "_body", colour)
     index = {}
     world = {}
     for name, parent, offset, _ in BONES:
         node = {"name": name}
         if parent is None:
-            node["rotation"] = [tidy(v) for v in ROOT_ROTATION]
-            world[name] = mat_trs((0, 0, 0), ROOT_ROTATION)
+            node["rotation"] = [tidy(v) for v in root_rotation]
+            world[name] = mat_trs((0, 0, 0), root_rotation)
         else:
             node["translation"] = [tidy(v) for v in offset]
             world[name] = mat_mul(world[parent], mat_trs(offset, (0, 0, 0, 1)))
@@ -349,31 +366,31 @@ def hero(path):
                            "JOINTS_0": g.ubytes(joint_ids),
                            "WEIGHTS_0": g.accessor("VEC4", weights, 34962)},
             "indices": g.indices(tris), "material": body}
-    g.doc["meshes"].append({"name": "sin_body", "primitives": [prim]})
+    g.doc["meshes"].append({"name": prefix + "_body", "primitives": [prim]})
     inverse = [tuple(tidy(v) for v in mat_inverse_rigid(world[name])) for name in joints]
-    g.doc["skins"] = [{"name": "sin", "joints": [index[n] for n in joints],
+    g.doc["skins"] = [{"name": prefix, "joints": [index[n] for n in joints],
                        "inverseBindMatrices": g.accessor("MAT4", inverse), "skeleton": index["ROOTNODE"]}]
     g.node({"name": "body", "mesh": 0, "skin": 0}, root=True)
 
     # Every animation moves the same tracks: all bones, the root's translation too.
     animations = []
-    for number in range(MOTIONS):
-        length = motion_length(number)
-        moving = any(number in group for group in (IDLE, WALK, RUN, STOP, FALL, LAND))
+    for number in range(motions):
+        length = motion_length(number, groups)
+        moving = any(number in group for group in groups.values())
         keys = 9 if moving else 2
         times = [tidy(length * k / (keys - 1)) for k in range(keys)]
-        poses = [hero_pose(number, k / (keys - 1)) for k in range(keys)]
+        poses = [hero_pose(number, k / (keys - 1), groups) for k in range(keys)]
         samplers, channels = [], []
         time_acc = g.accessor("SCALAR", times, minmax=True)
         for name, parent, offset, _ in BONES:
-            rest = ROOT_ROTATION if parent is None else (0, 0, 0, 1)
+            rest = root_rotation if parent is None else (0, 0, 0, 1)
             values = [tuple(tidy(v) for v in quat_mul(rest, pose[0].get(name, (0, 0, 0, 1)))) for pose in poses]
             samplers.append({"input": time_acc, "output": g.accessor("VEC4", values), "interpolation": "LINEAR"})
             channels.append({"sampler": len(samplers) - 1, "target": {"node": index[name], "path": "rotation"}})
         root = [(0.0, 0.0, tidy(pose[1])) for pose in poses]
         samplers.append({"input": time_acc, "output": g.accessor("VEC3", root), "interpolation": "LINEAR"})
         channels.append({"sampler": len(samplers) - 1, "target": {"node": index["Bip01"], "path": "translation"}})
-        animations.append({"name": "sin%03d" % number, "samplers": samplers, "channels": channels})
+        animations.append({"name": "%s%03d" % (prefix, number), "samplers": samplers, "channels": channels})
     g.doc["animations"] = animations
     write(path, g.text())
 
@@ -407,6 +424,10 @@ def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     hero(os.path.join(out, "sin_00.gltf"))
+    # Half a turn about the file's up axis: the companion faces the game's
+    # forward without the hero's mirrored scale.
+    figure(os.path.join(out, "sui_00.gltf"), "sui", COMPANION_COLOUR, COMPANION_MOTIONS, COMPANION_GROUPS,
+           quat_mul((0.0, 1.0, 0.0, 0.0), ROOT_ROTATION))
     sword(os.path.join(out, "ken_00.gltf"))
     placeholder(os.path.join(out, "karikari_00.gltf"))
 
