@@ -140,9 +140,11 @@ VtgModelFile* COFieldProcImp::FindCharacterModel(const char* name, uint32_t pack
     return packageChain ? CMPackage::FindData(packageChain, name) : nullptr;
   };
   void* data = find(holder);
+  NoteLookup(name, data != nullptr, false);
   if (!data && WeaponPackFile(packId)) {
     LoadWeaponPack(packId);
     data = find(holder);
+    NoteLookup(name, data != nullptr, false);
   }
   if (!data) {
     // Every character stands somewhere: the placeholder takes its place.
