@@ -14,6 +14,7 @@
 #include "iface/CMCameraMng.h"
 #include "iface/CMSoundMng.h"
 #include "math/MathUtil.h"
+#include "rules/CTCharStatus.h"
 #include "vtg/VtgModel.h"
 #include "vtg/VtgModelDraw.h"
 
@@ -558,9 +559,10 @@ int32_t CTValObj::Update() {
   position.w = yaw;
   UpdateShade();
   if (TraceOn(TraceTopic::kActors))
-    TraceLine(TraceTopic::kActors, "id=%d state=%d pos=%.2f,%.2f,%.2f yaw=%.3f ground=%d water=%d shade=%d", traceId,
-              r.state, double(position.x), double(position.y), double(position.z), double(yaw),
-              (r.flags & AF_AIRBORNE) ? 0 : 1, (r.flags & AF_IN_WATER) ? 1 : 0, shade);
+    TraceLine(TraceTopic::kActors, "id=%d state=%d pos=%.2f,%.2f,%.2f yaw=%.3f ground=%d water=%d shade=%d char=%d",
+              traceId, r.state, double(position.x), double(position.y), double(position.z), double(yaw),
+              (r.flags & AF_AIRBORNE) ? 0 : 1, (r.flags & AF_IN_WATER) ? 1 : 0, shade,
+              int(status ? status->Type() : int32_t(statusType & 0x7FFFFFFF)));
   r.flags |= kUpdated;
   ServiceHeldSe();
   if (!(r.flags & AF_REMOVE)) return 0;
