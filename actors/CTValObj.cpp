@@ -14,7 +14,6 @@
 #include "iface/CMCameraMng.h"
 #include "iface/CMSoundMng.h"
 #include "math/MathUtil.h"
-#include "rules/CTCharStatus.h"
 #include "vtg/VtgModel.h"
 #include "vtg/VtgModelDraw.h"
 
@@ -224,6 +223,7 @@ CTValObj::CTValObj(VtgModelFile* m, CMPackage* chain, const char* motionPrefix, 
 
 CTValObj::~CTValObj() {
   DetachFromTargets();
+  FreeFace();
   StopHeldSe();
   if (CMActorHits* hits = GetActorHits(); hits && hitSphere) hits->RemoveSphere(hitSphere);
   Live().erase(this);
@@ -558,11 +558,11 @@ int32_t CTValObj::Update() {
   StepMotion(r);
   position.w = yaw;
   UpdateShade();
+  if (hairEnabled) StepHair();
   if (TraceOn(TraceTopic::kActors))
     TraceLine(TraceTopic::kActors, "id=%d state=%d pos=%.2f,%.2f,%.2f yaw=%.3f ground=%d water=%d shade=%d char=%d",
               traceId, r.state, double(position.x), double(position.y), double(position.z), double(yaw),
-              (r.flags & AF_AIRBORNE) ? 0 : 1, (r.flags & AF_IN_WATER) ? 1 : 0, shade,
-              int(status ? status->Type() : int32_t(statusType & 0x7FFFFFFF)));
+              (r.flags & AF_AIRBORNE) ? 0 : 1, (r.flags & AF_IN_WATER) ? 1 : 0, shade, charId);
   r.flags |= kUpdated;
   ServiceHeldSe();
   if (!(r.flags & AF_REMOVE)) return 0;

@@ -14,6 +14,7 @@
 
 class CTCharStatus;
 struct VtgModelFile;
+struct VtgChunk;
 struct VtgPacket;
 
 namespace actors {
@@ -80,6 +81,7 @@ enum : uint32_t {
   AF_MENU_MODEL = 0x00000040,
   AF_ENEMY = 0x00000020,
   AF_ROUTE = 0x00004000,
+  AF_EYE_SCROLL = 0x00020000,
   AF_SHEATHED = 0x00080000,
   AF_EVENT_SWORD = 0x01000000,
   AF_LANDING_DONE = 0x04000000,
@@ -123,6 +125,8 @@ class CTValObj : public ::CTValObj {
 
   // Its number in the actors trace: 1 for player 1, the others from 2 on.
   int32_t traceId = 0;
+  // The character id it was made by (the NPC id for townspeople); 0: none.
+  int32_t charId = 0;
 
   // Where the camera is; false without a camera.
   virtual bool GetCameraPosition(VtgVector* eye);
@@ -155,8 +159,9 @@ class CTValObj : public ::CTValObj {
   void SetFollowWord(int32_t) override {}
   void SetKeepMotion(uint8_t) override {}
   void SetOneShot(uint8_t) override {}
-  void SetTalking(bool) override {}
-  void SetMouthShape(int32_t) override {}
+  // On: the mouth moves with no time-out; off: it stops at the next closed shape.
+  void SetTalking(bool on) override;
+  void SetMouthShape(int32_t set) override { mouthSet = set; }
   uint8_t* GetSwordFlag() override { return sword.model ? &sword.flags : nullptr; }
   uint8_t* GetSecondSwordFlag() override { return nullptr; }
   bool IsPlayingEventMotion() override { return false; }
@@ -179,9 +184,10 @@ class CTValObj : public ::CTValObj {
     StartMoveToEx(points, uint8_t(count > 255 ? 255 : count), loop ? 1 : 0, run);
   }
   void SetTarget(const VtgVector* point) override;
-  void SetFaceFrame(int32_t) override {}
-  void SetMouthFrame(int32_t) override {}
-  void SetEyeFrame(int32_t) override {}
+  void SetFaceFrame(int32_t n) override;
+  void SetMouthFrame(int32_t n) override;
+  // Ignored at or beyond the frame count (eyeCount x 8 cells when scrolling).
+  void SetEyeFrame(int32_t n) override;
   void SetPartVariantA(int8_t) override {}
   void SetPartVariantB(int8_t) override {}
   void EquipSword(int32_t n) override { SetSword(n); }
@@ -433,10 +439,46 @@ class CTValObj : public ::CTValObj {
   VtgVector oldAnchor{0, 0, 0, 0};
   uint8_t rootMoveActive = 0;  // state 11 moves by the motion's root (an event command)
   uint8_t actionLock = 0, runFlag = 0;
-  uint16_t talkTimer = 0;
   uint8_t talkBytes[4] = {0, 0, 0, 0};
   int32_t classSoundHandle = -1;  // a sound the class keeps, stopped by ResetClassState
   VtgVector homePos{0, 0, 0, 1};  // the wander centre
+
+  // Face, eyes and hair (actors/CTFace.cpp, actors/CTFace_hair.cpp): the two
+  // face players of the named face motion, the talking mouth, the eyes by
+  // texture slots or by the UV cell of the eye material, and two hair
+  // chains. A missing eye material leaves the eyes still (false); hair whose
+  // bones are missing stays off (false).
+  void InitFace(const char* faceMotionName);
+  void UpdateMouth();
+  void UpdateBlink();
+  void InitEyeTextures(const char* baseName, int32_t count);
+  bool InitEyeScroll(const char* materialName);
+  void SetEyeCell(int32_t cell);
+  bool InitHairChains(uint8_t mode);
+  void StepHair();
+  void FreeHair();
+  // The face players' poses into the body's, before it is written.
+  void ApplyFacePose();
+  // The face players' step, the eyes' and the mouth's, each frame in view.
+  void StepFace();
+  void FreeFace();
+  struct HairChain* hairChains = nullptr;  // kHairChains records
+  uint8_t hairEnabled = 0;
+  int8_t faceBones[7] = {-1, -1, -1, -1, -1, -1, -1};
+  CTMotionPlayer* expressionPlayer = nullptr;
+  CTMotionPlayer* mouthPlayer = nullptr;
+  float frameStep = 0.0f;
+  int32_t mouthSet = 0, eyeCount = 0;
+  uint16_t eyeSlots[4] = {0, 0, 0, 0};
+  char eyeName[40] = {};
+  uint8_t eyeFrame = 0, eyeOpen = 0, eyeHalf = 0, eyeClosed = 0, autoBlink = 0;
+  uint16_t blinkTimer = 0;  // up to 259 frames open: wider than a byte
+  uint8_t talking = 0, closeOnRest = 0, mouthTimer = 0, mouthShape = 0, mouthRange = 6;
+  int32_t talkTimer = 0;  // frames of talking left; not counted at 0 or less
+  ::VtgChunk* eyeMaterial = nullptr;
+  ::VtgChunk* eyeLayer = nullptr;
+  void* eyeUvDefault = nullptr;  // the layer's own UV offset, given back at the end
+  VtgVector eyeUv{0, 0, 0, 0};
 
  protected:
   void BuildWorld();

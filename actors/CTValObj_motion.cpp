@@ -38,6 +38,7 @@ void CTValObj::StepMotion(ActorRecord& r) {
     SampleTrail(bladeBase, bladeTip, 8);
     return;
   }
+  StepFace();
   if (motion.GetSpeedScaleFlag()) {
     const int steps = motion.speedScale == 1.0f / 3.0f ? 3 : 2;
     for (int i = 0; i < steps; ++i) {
@@ -62,6 +63,7 @@ void CTValObj::StepMotion(ActorRecord& r) {
   SampleTrail(bladeBase, bladeTip, 8);
   if (r.state != 0 && r.state != 7) UpdateLookAt(r);
   AfterMotion(r);
+  ApplyFacePose();
   motion.ApplyPose();
 }
 

@@ -1,5 +1,6 @@
 #include "boot/Bindings.h"
 
+#include "actors/CTFace.h"
 #include "actors/ValObjStandIn.h"
 #include "adhoc/CMAdhocLink.h"
 #include "effects/EffectMngStandIn.h"
@@ -84,6 +85,11 @@ void BindSubsystems() {
   actors::SetActivationQuery([] {
     const COFieldProcImp* f = GetFieldInstance();
     return f && !f->IsNormalMode();
+  });
+  // The eyes find their textures through the field's pictures.
+  actors::SetTextureLookup([](const char* name) {
+    const COFieldProcImp* f = GetFieldInstance();
+    return f ? f->FindTextureIndex(name) : -1;
   });
   actors::SetVersusQuery([] {
     const COFieldProcImp* f = GetFieldInstance();

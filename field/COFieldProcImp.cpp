@@ -295,6 +295,7 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   // the map lets the player in.
   if (!(mapData && mapData->GetFlag5()) && !GetPlayer()) {
     hero = CreateHeroStandIn(packageChain, entryPoint);
+    hero->actor.charId = 1;
     ownsPlayer = 1;
   }
   PlaceCompanion();

@@ -27,6 +27,9 @@ class CMPackage;
 class CMPictureList;
 class CMWindowItemGet;
 class CMWindowNaviMap;
+namespace actors {
+class CTFieldNpc;
+}  // namespace actors
 namespace field {
 class CTBg;
 class CTBreakObj;
@@ -95,7 +98,9 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   bool IsMenuAllowed() override { return !(flags & kFlagVersus); }
   void SetPlayerInputLock(uint8_t lock) override { playerInputLock = lock; }
   // The loaders of the characters, props and gimmicks fill these in.
-  CTObj* CreateNpc(int32_t, const VtgVector*, float) override { return nullptr; }
+  CTObj* CreateNpc(int32_t id, const VtgVector* position, float yaw) override {
+    return LoadNpcs(uint32_t(id), position, yaw);
+  }
   CTObj* CreateStageModel(int32_t, const VtgVector*) override { return nullptr; }
   CTObj* CreatePartyMember(int32_t id, const VtgVector* position, float yaw) override {
     return LoadPartyMembers(uint32_t(id), position, 0, yaw);
@@ -215,6 +220,17 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   // The model along the packs, else in the character's weapon pack, else
   // the placeholder; holder: the package whose chain holds its motions.
   VtgModelFile* FindCharacterModel(const char* name, uint32_t packId, CMPackage** holder);
+  // Characters by id word (bit 30 the other look); the object made (owned
+  // by the field, in its lists), null for an id outside the table. position
+  // null: where the object's constructor put it.
+  ::CTObj* LoadNpcs(uint32_t idWord, const VtgVector* position, float yaw);
+  // A field NPC in the object list (table null: none); a missing model is
+  // the stand-in figure.
+  actors::CTFieldNpc* CreateFieldNpc(const char* modelName, const char* prefix, uint32_t count,
+                                     const uint8_t* table);
+  // A prop (count 0: without motions) in the object list, standing on the
+  // ground under position when given.
+  field::CTBg* CreateFieldProp(const char* modelName, const char* prefix, uint32_t count, const VtgVector* position);
 
   // Test seam: each step of construction, Exec and destruction as "c1".."c31",
   // "x1".."x19" and "d1".."d12".

@@ -9,7 +9,7 @@
 #include "actors/ValObjStandIn.h"
 #include "field/CMMapDataImp.h"
 #include "field/COFieldProcImp.h"
-#include "field/CTActorEntry.h"
+#include "field/CTActorSlot.h"
 #include "field/CTBg.h"
 #include "field/PartyLoader.h"
 #include "field/SpawnPointStandIn.h"
@@ -183,12 +183,13 @@ CTObj* COFieldProcImp::LoadPartyMembers(uint32_t idWord, const VtgVector* at, ui
   if (player) ch->SetTarget(player->GetParamPosition());
   ch->status->Init(type, 0);
   ch->statusType = uint32_t(type);
+  ch->charId = type;
   if (field::CompanionDeathless(id, mode)) ch->status->SetDeathless();
   ch->thinkOff = 1;
   ch->chainLength = c->partyWord;
   ch->SetSword(c->swordNo);
   ch->SetupByCharacter();
-  objectList.Append(new field::CTActorEntry(ch));
+  objectList.Append(new field::CTActorSlot(ch));
   return ch;
 }
 
@@ -202,10 +203,11 @@ CTObj* COFieldProcImp::LoadAlly(int32_t kind, const VtgVector* at) {
   delete point;
   if (!enemy) return nullptr;
   enemy->rec.flags |= actors::AF_NO_CULL;
+  enemy->charId = kind;
   if (CTPlayer* player = GetPlayer()) enemy->SetAction(0u, player->GetPosition());
   if (enemy->status) enemy->status->SetDeathless();
   if (mapNo == 0) enemy->SetSword(31);
-  objectList.Append(new field::CTActorEntry(enemy));
+  objectList.Append(new field::CTActorSlot(enemy));
   return enemy;
 }
 

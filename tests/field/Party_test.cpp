@@ -11,7 +11,7 @@
 #include "core/PowerState.h"
 #include "field/CMMapDataImp.h"
 #include "field/COFieldProcImp.h"
-#include "field/CTActorEntry.h"
+#include "field/CTActorSlot.h"
 #include "field/PartyLoader.h"
 #include "math/MathUtil.h"
 #include "rules/CTCharStatus.h"
@@ -39,7 +39,7 @@ class Party : public ::testing::Test {
   }
   actors::CTPartyChar* Companion() {
     for (ObjList::Node* n = field_->objectList.First(); n != field_->objectList.End(); n = n->next.get())
-      if (auto* e = dynamic_cast<field::CTActorEntry*>(n->value.get()))
+      if (auto* e = dynamic_cast<field::CTActorSlot*>(n->value.get()))
         if (auto* c = dynamic_cast<actors::CTPartyChar*>(e->actor)) return c;
     return nullptr;
   }
@@ -90,7 +90,10 @@ TEST_F(Party, TheWholeIdWordFindsTheOtherLookAndLoadsTheCharactersPack) {
   EXPECT_FLOAT_EQ(c->yaw, 0.5f);
   EXPECT_EQ(c->scale.x, 0.1f);
   EXPECT_TRUE(c->rec.flags & actors::AF_NO_CULL);
-  EXPECT_EQ(field_->FindObjectByKind(9), field::FindActorEntry(&field_->objectList, c)->value.get());
+  auto* slot = dynamic_cast<field::CTActorSlot*>(field_->FindObjectByKind(9));
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->actor, c);
+  EXPECT_EQ(slot->GetPosition(), &c->position);
 
   log.clear();
   field_->LoadPartyMembers(0x20000001, nullptr, 0, 0.0f);

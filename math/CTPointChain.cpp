@@ -1,4 +1,4 @@
-#include "field/CTPointChain.h"
+#include "math/CTPointChain.h"
 
 #include <cmath>
 #include <cstdio>

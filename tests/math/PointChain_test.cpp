@@ -1,5 +1,5 @@
 // Point chains in trail and rope mode, their edge cases and their release.
-#include "field/CTPointChain.h"
+#include "math/CTPointChain.h"
 
 #include <gtest/gtest.h>
 
