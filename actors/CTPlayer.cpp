@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "actors/CTHitReaction.h"
+#include "actors/CTPlayerField.h"
 #include "core/CMPadMng.h"
+#include "core/Trace.h"
 #include "graphics/CMTexRegistry.h"
 #include "math/MathUtil.h"
 #include "rules/CTCharStatus.h"
@@ -71,6 +73,9 @@ CTPlayer::CTPlayer(VtgModelFile* m, CMPackage* pictures, CMPackage* chain, const
 
 CTPlayer::~CTPlayer() {
   ReleaseDeathLock();
+  if (CMActorHits* hits = GetActorHits()) hits->DropHold(pendingHit);
+  pendingHit = nullptr;
+  if (markerParticle) *markerParticle = 0;
   if (keepStatus) status = nullptr;
   RemoveHpGauge();
   delete status;
@@ -106,34 +111,154 @@ int32_t CTPlayer::ReadMoveInput(float* turn, bool* cancel) {
 
 void CTPlayer::ForgetActor(::actors::CTValObj* actor) {
   if (talkPartner == actor) talkPartner = nullptr;
-  if (talkCandidate == actor) talkCandidate = nullptr;
+  if (talkCandidate != actor) return;
+  // The marker follows the candidate's head.
+  if (markerParticle) *markerParticle = 0;
+  markerParticle = nullptr;
+  talkCandidate = nullptr;
 }
 
 uint32_t CTPlayer::GetVoiceType() { return status ? uint32_t(status->Type()) : 0; }
 
-void CTPlayer::PreUpdate(ActorRecord&) {}
+namespace {
+CTPlayerField g_unboundField;
+CTPlayerField* g_field = nullptr;
+constexpr float kHalfPi = 1.5707964f;
+}  // namespace
+
+float CTPlayerField::ListenerYaw() { return GetCameraHeading(); }
+CTPlayerField* GetPlayerField() { return g_field ? g_field : &g_unboundField; }
+void SetPlayerField(CTPlayerField* field) { g_field = field; }
+
+void CTPlayer::ResetChainState() {
+  if (!status) return;
+  status->comboFrames = 0;
+  status->currentTechnique = 0;
+  status->chainStep = 0;
+}
+
+void CTPlayer::PreUpdate(ActorRecord& r) {
+  if (r.state == kPlayerSpawn) return;
+  cancelFrames = (held & kPadCancel) ? uint8_t(cancelFrames < 255 ? cancelFrames + 1 : 255) : 0;
+  if (cancelFrames >= 16 && SwordShown()) {
+    guardFlag = 1;
+    ChangeSphereFlags(downHitCount ? 0x800 : 0, downHitCount ? 0 : 0x800);
+  } else {
+    guardFlag = 0;
+    ChangeSphereFlags(0, 0x800);
+  }
+  if (IsVersusPlay()) {
+    const bool cancel = (held & kPadCancel) != 0;
+    ChangeSphereFlags(cancel ? 0x04000000 : 0, cancel ? 0 : 0x04000000);
+    if (linkPushFrame == int32_t(r.frame)) push[0] = linkPush[0], push[1] = linkPush[1];
+    if (pendingHit) {
+      CMActorHits* hits = GetActorHits();
+      void* record = hits ? hits->HeldRecord(pendingHit) : nullptr;
+      if (hits) hits->DropHold(pendingHit);
+      pendingHit = nullptr;
+      // A record freed while it waited is no hit any more.
+      if (record) ApplyHit(record);
+    }
+  }
+  if (!inputLock && !scriptedInput) {
+    if (CMPadState* pad = GetPadState(padSlot)) {
+      held = pad->buttons.current, pressed = pad->buttons.pressed;
+      released = pad->buttons.released, repeat = pad->buttons.repeat;
+    }
+    if (talkCooldown) --talkCooldown;
+  }
+  UpdateStatusEvents(r);
+  if (!keepSwordOut && status && status->TakeEquipChanged()) {
+    const int32_t form = status->GetWeaponForm();
+    if (form >= 0 && form < kWeaponForms) SetSword(kWeaponFormSword[form]);
+  }
+  keepSwordOut = 0;
+  squareFrames = (held & kPadSquare) ? uint8_t(squareFrames < 255 ? squareFrames + 1 : 255) : 0;
+  if (dodgeCooldown) --dodgeCooldown;
+  if (r.state == 6 || r.state == 13) desiredYaw = yaw;
+  if (r.state == 7 && status && !status->IsAlive() && GetMotionPhase() > 0.3f) r.state = kPlayerDeath;
+}
+
 void CTPlayer::SetInputLock(uint8_t lock) {
   inputLock = lock;
   SetPlayerInputLocked(lock != 0);
+  StopHeldSe();
+  CTPlayerField* field = GetPlayerField();
+  if (rec.state == kPlayerSpawn || !field->GetActivationMode()) return;
+  // An element beast was being summoned: the field comes back out of it.
+  field->SetActivationFade(0.0f, 0.02f);
+  rec.state = kPlayerStand;
+  PlaySlot(0, 1.0f, -1.0f, 0.0f, false);
+  ChangeSphereFlags(0, 0x8);
+  rec.flags &= ~AF_INIT_PENDING;
+  field->SetActivationMode(0);
+  field->RestoreLights();
 }
+
 void CTPlayer::SetYaw(float a) {
   yaw = desiredYaw = a;
-  rec.moveYaw = WrapAngle(-1.5707964f - a);
+  rec.moveYaw = WrapAngle(-kHalfPi - a);
   moveInput = inputAngle = inputTurn = 0.0f;
   moveDir = prevMoveDir = {0, 0, 0, 0};
 }
+
 float CTPlayer::GetFacingYawFrom(const VtgVector& p) const {
-  return WrapAngle(-1.5707964f - std::atan2(position.z - p.z, position.x - p.x));
+  return WrapAngle(-kHalfPi - std::atan2(position.z - p.z, position.x - p.x));
 }
+
 bool CTPlayer::ReplaceMotion(CMPackage* chain, const char* name, int32_t slot) {
   return motion.ReplaceMotion(chain, name, uint32_t(slot + kTechniqueMotionBase)) != 0;
 }
+
 void CTPlayer::CatchSword() {
   rec.flags &= ~AF_EVENT_SWORD;
   ShowSword(true);
   SetTarget(nullptr);
 }
-void CTPlayer::OnHit(void*, void*) {}
-void CTPlayer::ApplyHit(void*) {}
+
+void CTPlayer::OnHit(void* hitRecord, void* player) {
+  if (auto* p = dynamic_cast<CTPlayer*>(AsActor(player))) p->TakeHit(hitRecord);
+}
+
+void CTPlayer::TakeHit(void* hitRecord) {
+  if (inputLock) {
+    ChangeSphereFlags(0, 0x80 | 0x8000);
+    return;
+  }
+  CMActorHits* hits = GetActorHits();
+  if (!IsVersusPlay() || (hits && hitSphere && hits->GetAttackKind(hitSphere) == 9)) {
+    ApplyHit(hitRecord);
+    return;
+  }
+  // Versus: applied by the next pre-update; a later hit replaces it.
+  if (hits) {
+    hits->DropHold(pendingHit);
+    pendingHit = hits->HoldRecord(hitRecord);
+  }
+}
+
+void CTPlayer::ApplyHit(void* hitRecord) {
+  const int32_t before = rec.state;
+  ReceiveBlow(hitRecord);
+  if (rec.state != before) EndEffects();
+  if (status) status->UnlockQuickSlotCycle();
+  ResetChainState();
+}
+
+void CTPlayer::TracePlayer() {
+  if (!TraceOn(TraceTopic::kPlayer)) return;
+  VtgVector eye{0, 0, 0, 1};
+  GetCameraPosition(&eye);
+  TraceLine(TraceTopic::kPlayer, "id=%d state=%d pos=%.2f,%.2f,%.2f yaw=%.3f input=%.3f water=%d shade=%d eye=%.2f,%.2f,%.2f",
+            isSecondPlayer ? 2 : 1, rec.state, double(position.x), double(position.y), double(position.z),
+            double(yaw), double(moveInput), (rec.flags & AF_IN_WATER) ? 1 : 0, shade, double(eye.x), double(eye.y),
+            double(eye.z));
+}
+
+int32_t CTPlayer::Update() {
+  const int32_t result = CTValObj::Update();
+  TracePlayer();
+  return result;
+}
 
 }  // namespace actors

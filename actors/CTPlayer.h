@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "actors/CTValObj.h"
+#include "iface/CMEffectMng.h"
 #include "vtg/VtgMath.h"
 
 class CMPackage;
@@ -107,14 +108,35 @@ class CTPlayer : public CTValObj {
   // Motion slot + 90 becomes the named motion; false when it is missing.
   bool ReplaceMotion(CMPackage* chain, const char* name, int32_t slot);
   void CatchSword();
+  // Motions: the index a slot plays, whether the current motion is a slot's
+  // or an index, and playing an index (rate < 0 cuts to it).
+  uint32_t SlotMotion(int32_t slot) const {
+    return motionTable && slot >= 0 && slot < motionSlotCount ? motionTable[slot] : 255u;
+  }
+  bool PlayingMotionOfSlot(int32_t slot) const { return motion.GetMotion() == SlotMotion(slot); }
+  bool PlayingMotion(uint32_t index) const { return motion.GetMotion() == index; }
+  void PlayMotion(uint32_t index, float speed, float rate, float phase, bool once);
+  // The motion selectors of a player (the sword prop, sheathed or not).
+  int32_t GetIdleMotion() override;
+  int32_t GetWalkMotion() override;
+  int32_t GetRunMotion() override;
+  int32_t GetStopMotion() override;
+  int32_t GetLandMotion() override;
   // The sword prop's in-hand byte: the prop is drawn only while it is set.
   void ShowSword(bool on) { sword.shown = on ? 1 : 0; }
   bool SwordShown() const { return sword.shown != 0; }
-  // The hit callback of the player's sphere.
+  // The hit callback of the player's sphere (TakeHit through the actors'
+  // one handler).
   static void OnHit(void* hitRecord, void* player);
+  void TakeHit(void* hitRecord) override;
   // Applies a hit now: the reaction, the effects ended on a state change,
   // the quick-slot cycle unlocked and the chain state reset.
   void ApplyHit(void* hitRecord);
+  // The status object's combo frames, current technique and chain step := 0.
+  void ResetChainState();
+  // One logic step, then the player's trace line.
+  int32_t Update() override;
+  void TracePlayer();
 
   // Control and movement (CTPlayer_move.cpp).
   int32_t ReadMoveInput();
@@ -168,6 +190,33 @@ class CTPlayer : public CTValObj {
   void StateItem(ActorRecord& r);
   void StateFinisher(ActorRecord& r);
 
+  // The fighting states' helpers (CTPlayer_attack*.cpp, CTPlayer_beast.cpp).
+  // The motion hooks are virtual so a test can drive the phase by hand.
+  virtual void PlayMotion(int32_t m, float speed, float rate, float phase, bool once);
+  virtual int32_t CurrentMotion() { return int32_t(motion.GetMotion()); }
+  virtual void SetMotionPhase(float p) { motion.SetPhase(p); }
+  virtual float MotionLength(int32_t m) { return motion.GetLength(uint32_t(m)); }
+  // Evaluates the pose of the motion just started; rootPrev := its root.
+  virtual void RefreshPose();
+  // The frame's root displacement added to the velocity.
+  virtual void AddRootMotion(ActorRecord& r);
+  void RunQueuedAttack(ActorRecord& r) override;
+  void SetRootMode(ActorRecord& r, uint32_t mode, bool rebase);
+  void PlayTechnique(int32_t technique, float speed, float rate, float phase, bool setUp);
+  // The action states' common motion, with or without the root displacement.
+  void ActionMotion(ActorRecord& r, bool root);
+  static float YawOfDirection(float x, float z);  // the yaw facing along (x, z)
+  void FinishChain(ActorRecord& r);
+  void ReleaseBeastFromCharge();
+  void AimThrow();
+  void ThrowSword();
+  void ThrowItems(int32_t item);
+  void RollSplash(ActorRecord& r, const VtgVector& at);
+  void EndBeast(ActorRecord& r);
+  // The world position of hand 0 (left) or 1; false, out kept, without the node.
+  bool HandPosition(int32_t hand, VtgVector* out);
+  uint8_t chargeSoundFrames = 0;  // while the charge sound's handle is kept
+
   // Spawn, scenes, level-ups and death (CTPlayer_scene*.cpp).
   void UpdateStatusEvents(ActorRecord& r);
   int32_t StartSwordScene(const VtgVector& position);
@@ -202,7 +251,7 @@ class CTPlayer : public CTValObj {
   void* beastTarget = nullptr;
   uint16_t* beastTargetAux = nullptr;  // the counter cleared after the hit
   ::actors::CTValObj* talkPartner = nullptr;
-  int32_t bladeEffects[5] = {0, 0, 0, 0, 0};
+  CMEffectHandle bladeEffects[5] = {};
   VtgTextureEntry* glowTextures[3] = {nullptr, nullptr, nullptr};
   int32_t savedState = 0;
   uint8_t freezeFrames = 0, celebrateFrames = 0, celebrateKind = 0, stanceMode = 0;
@@ -230,6 +279,7 @@ class CTPlayer : public CTValObj {
   int32_t swordNo = 0;
   CMPackage* pictureChain = nullptr;
   uint8_t speedScale = 0;  // the motion player's speed scale on
+  uint32_t* markerParticle = nullptr;  // the talk marker's flag word
 
  private:
   static const int32_t kDefaultChain[kChainEntries];

@@ -556,6 +556,7 @@ int32_t CTValObj::Update() {
     }
   }
   StepMotion(r);
+  RunQueuedAttack(r);
   position.w = yaw;
   UpdateShade();
   if (hairEnabled) StepHair();

@@ -302,6 +302,8 @@ class CTValObj : public ::CTValObj {
   void BuildBladeCapsule(CTActorAttack* attack);
   // The hit handler of every actor sphere.
   static void OnHit(void* attackerSphere, void* victim);
+  // The class's handling of a blow; the base takes it at once.
+  virtual void TakeHit(void* attackerSphere) { ReceiveBlow(attackerSphere); }
   void ReceiveBlow(void* attackerSphere);
   void SpawnHitEffect(uint8_t attackByte, const VtgVector& p, int32_t effect);
   // The sounds and effects of the attack index's motion events up to the
@@ -400,6 +402,8 @@ class CTValObj : public ::CTValObj {
   }
   // The hook run after the motion step.
   virtual void AfterMotion(ActorRecord&) {}
+  // The attack step a state queued, run by Update once the pose is written.
+  virtual void RunQueuedAttack(ActorRecord&) {}
   // Every actor looking at this one's head looks nowhere any more, and each
   // actor forgets it (ForgetActor); true when any was looking. The
   // destructor runs it.

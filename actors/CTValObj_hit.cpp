@@ -353,7 +353,7 @@ void CTValObj::RunMotionEvent(const MotionEvent& e) {
 }
 
 void CTValObj::OnHit(void* attackerSphere, void* victim) {
-  if (CTValObj* v = AsActor(victim)) v->ReceiveBlow(attackerSphere);
+  if (CTValObj* v = AsActor(victim)) v->TakeHit(attackerSphere);
 }
 
 void CTValObj::ReceiveBlow(void* attackerSphere) {

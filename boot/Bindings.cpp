@@ -5,6 +5,7 @@
 #include "adhoc/CMAdhocLink.h"
 #include "effects/EffectMngStandIn.h"
 #include "field/CTActorHitsImp.h"
+#include "field/CTPlayerWorldImp.h"
 #include "facilities/CMStorehouse.h"
 #include "field/CMCameraMngImp.h"
 #include "field/CMMapDataImp.h"
@@ -82,6 +83,7 @@ void BindSubsystems() {
   // Actors move through the field's hit registry; its mode word freezes them
   // (an activation scene, leaving) and its versus flag closes the exits.
   SetActorHits(GetFieldActorHits());
+  actors::SetPlayerWorld(field::GetFieldPlayerWorld());
   actors::SetActivationQuery([] {
     const COFieldProcImp* f = GetFieldInstance();
     return f && !f->IsNormalMode();

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr const char* kNames[] = {"process", "save", "camera", "sound", "field", "objects", "actors", "status"};
+constexpr const char* kNames[] = {"process", "save", "camera", "sound", "field", "objects", "actors", "status", "player"};
 static_assert(sizeof kNames / sizeof kNames[0] == static_cast<size_t>(TraceTopic::kCount));
 
 uint32_t g_topics = 0;
@@ -13,7 +13,7 @@ uint32_t g_frame = 0;
 
 }  // namespace
 
-const char* TraceTopicNames() { return "process, save, camera, sound, field, objects, actors, status"; }
+const char* TraceTopicNames() { return "process, save, camera, sound, field, objects, actors, status, player"; }
 
 bool SetTraceTopics(const std::string& list, std::FILE* out, std::string* unknown) {
   uint32_t topics = 0;

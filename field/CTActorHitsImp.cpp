@@ -133,6 +133,10 @@ class CTActorHitsImp final : public CMActorHits {
     *fraction = hit ? HitRegistryState().best : 1.0f;
     return hit ? 1 : 0;
   }
+  // The record's own references clear themselves when it is freed.
+  void* HoldRecord(void* record) override { return record ? new HitRef(Rec(record)) : nullptr; }
+  void* HeldRecord(void* hold) override { return hold ? static_cast<HitRef*>(hold)->Get() : nullptr; }
+  void DropHold(void* hold) override { delete static_cast<HitRef*>(hold); }
 };
 
 }  // namespace

@@ -101,6 +101,12 @@ class CMActorHits {
   // 1 on a hit; fraction 1.0 when nothing is hit.
   virtual int32_t SweepSphere(void* self, uint32_t mask, const VtgVector& start, const VtgVector& vector,
                               float* fraction) = 0;
+  // A hold on a record that does not keep it: HeldRecord answers the record
+  // while it lives and null once the registry has freed it. DropHold ends
+  // the hold (null is no hold). Unbound registries answer the record itself.
+  virtual void* HoldRecord(void* record) { return record; }
+  virtual void* HeldRecord(void* hold) { return hold; }
+  virtual void DropHold(void* hold) { (void)hold; }
 };
 
 // Null while no field binds its registry: actors then move without collision.

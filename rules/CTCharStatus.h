@@ -85,6 +85,8 @@ class CTCharStatus {
     activeTechnique = 0;
     ClearChainState();
   }
+  // The combo frames, the current technique and the chain step back to 0.
+  void ResetChainState() { ClearChainState(); }
 
   // Attacks and damage.
   void SetAttack(int32_t kind, int32_t id, int32_t step, int32_t hit);

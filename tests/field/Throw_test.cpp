@@ -9,6 +9,8 @@
 #include <string>
 
 #include "WorldFixture.h"
+#include "actors/CTValObj.h"
+#include "field/CTPlayerWorldImp.h"
 
 namespace {
 
@@ -109,6 +111,46 @@ TEST_F(ThrowTest, TheThrowersCounterFallsWhenTheItemGoes) {
   t->playerNo = 0;
   delete t;
   EXPECT_EQ(field::ThrownItemCount(0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The player's quick item as the field throws it: along the facing, twice as
+// fast in a versus match, and with the fan's own fall speed.
+TEST_F(ThrowTest, PlayerItemsFlyAlongTheFacing) {
+  struct Row {
+    float yaw;
+    bool doubled, ySpeed;
+    float vx, vz, vy;
+  } rows[] = {
+      {0.0f, false, false, 0.0f, -0.8f, 0.0f},
+      {-1.5707964f, true, false, 1.6f, 0.0f, 0.0f},
+      {0.0f, false, true, 0.0f, -0.8f, -1.25f},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.yaw);
+    actors::CTItemThrow t;
+    t.item = 22;
+    t.kind = CTThrowObj::kItem22;
+    t.start = {-20.0f, -3.0f, -25.0f, 1.0f};
+    t.yaw = row.yaw;
+    t.doubleSpeed = row.doubled;
+    t.setYSpeed = row.ySpeed;
+    t.ySpeed = -1.25f;
+    t.playerNo = row.doubled ? 1 : -1;
+    actors::CTValObj owner(nullptr, nullptr, nullptr, 0);
+    ASSERT_TRUE(field::GetFieldPlayerWorld()->ThrowItem(owner, t));
+    ASSERT_FALSE(list.Empty());
+    ObjList::Node* last = list.First();
+    while (last->next.get() != list.End()) last = last->next.get();
+    auto* o = static_cast<CTThrowObj*>(last->value.get());
+    EXPECT_NEAR(o->flightVelocity.x, row.vx, 1e-5f);
+    EXPECT_NEAR(o->flightVelocity.z, row.vz, 1e-5f);
+    EXPECT_NEAR(o->flightVelocity.y, row.vy, 1e-5f);
+    EXPECT_EQ(o->playerNo, t.playerNo);
+  }
 }
 
 }  // namespace

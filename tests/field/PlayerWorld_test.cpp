@@ -1,0 +1,83 @@
+// The field's answers to the player's fighting: the front probe over the
+// hit registry, the records a locked beast strikes and the item counts.
+#include "field/CTPlayerWorldImp.h"
+
+#include <gtest/gtest.h>
+
+#include "SyntheticRoom.h"
+#include "field/CTThrowObj.h"
+
+namespace {
+
+using room::OwnerMatrix;
+using room::Registry;
+
+int g_calls = 0;
+void* g_owner = nullptr;
+CTHitObj* g_attacker = nullptr;
+void Record(CTHitObj* attacker, void* owner) { ++g_calls, g_owner = owner, g_attacker = attacker; }
+
+TEST(PlayerWorld, ProbeReportsTheFirstRecordAndRunsAKind12Handler) {
+  Registry reg;
+  OwnerMatrix playerAt(0, 0, 0), boxAt(0, -20, -3), leverAt(0, -3, 30);
+  CTHitObj* player = reg.AddSphere(playerAt.m, 0, 4.0f);
+  CTHitObj* box = reg.AddSphere(boxAt.m, 11, 2.0f);
+  CTHitObj* lever = reg.AddSphere(leverAt.m, 12, 2.0f);
+  int owner = 0;
+  lever->ownerObject = &owner;
+  lever->hitCallback = Record;
+  actors::CTPlayerWorld& w = *field::GetFieldPlayerWorld();
+  g_calls = 0;
+  EXPECT_EQ(w.ProbeSphere(player, {0, -20, -3, 0}, 6.0f, actors::kProbeMask), 11);
+  EXPECT_EQ(box->flags & kHitStruck, 0u);  // reported, not marked
+  EXPECT_EQ(w.ProbeSphere(player, {0, -3, 30, 0}, 6.0f, actors::kProbeMask), 12);
+  EXPECT_EQ(g_calls, 1);
+  EXPECT_EQ(g_owner, &owner);
+  EXPECT_EQ(w.ProbeSphere(player, {100, -3, 0, 0}, 6.0f, actors::kProbeMask), -1);
+  EXPECT_EQ(g_calls, 1);
+}
+
+TEST(PlayerWorld, ConeFindsTheTargetAheadOnly) {
+  Registry reg;
+  OwnerMatrix playerAt(0, 0, 0), enemyAt(0, 0, -50);
+  CTHitObj* player = reg.AddSphere(playerAt.m, 3, 4.0f);
+  reg.AddSphere(enemyAt.m, 4, 4.0f);
+  actors::CTPlayerWorld& w = *field::GetFieldPlayerWorld();
+  VtgVector at{};
+  const VtgVector origin{0, 0, 0, 1};
+  EXPECT_TRUE(w.FindInCone(player, origin, -1.5707964f, 1u << 4, &at));
+  EXPECT_EQ(at.z, -50.0f);
+  EXPECT_FALSE(w.FindInCone(player, origin, 1.5707964f, 1u << 4, &at));
+}
+
+TEST(PlayerWorld, StruckRecordTakesTheBeastKindAndItsHandlerRuns) {
+  Registry reg;
+  OwnerMatrix at(0, 0, 0);
+  CTHitObj* player = reg.AddSphere(at.m, 0, 4.0f);
+  CTHitObj* target = reg.AddSphere(at.m, 10, 4.0f);
+  int owner = 0;
+  target->ownerObject = &owner;
+  target->hitCallback = Record;
+  actors::CTPlayerWorld& w = *field::GetFieldPlayerWorld();
+  g_calls = 0;
+  EXPECT_EQ(w.TargetActor(target), nullptr);
+  w.StrikeRecord(target, player);
+  EXPECT_EQ(target->attackKind, 21);
+  EXPECT_NE(target->flags & kHitStruck, 0u);
+  EXPECT_EQ(g_calls, 1);
+  EXPECT_EQ(g_attacker, player);
+  uint16_t counter = 7;
+  w.ClearTargetCounter(&counter);
+  EXPECT_EQ(counter, 0);
+}
+
+TEST(PlayerWorld, ItemCountsAreTheThrownObjectsCounts) {
+  actors::CTPlayerWorld& w = *field::GetFieldPlayerWorld();
+  field::ThrownItemCount(1) = 2;
+  EXPECT_EQ(w.ThrownItems(1), 2);
+  ++w.ThrownItems(1);
+  EXPECT_EQ(field::ThrownItemCount(1), 3);
+  field::ThrownItemCount(1) = 0;
+}
+
+}  // namespace
