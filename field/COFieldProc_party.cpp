@@ -168,6 +168,7 @@ CTObj* COFieldProcImp::LoadPartyMembers(uint32_t idWord, const VtgVector* at, ui
     // STAND-IN (enemies): the moon figure as a plain model until the enemies land.
     if (id != 7 || mapNo == 17) AddMapBg("moon_00.vtr", &objectList);
   }
+  if (id == 7) ch->InitHairChains(0);
   const int32_t type = id & 0x7FFFFFFF;
   if (id == 8 || id == 14 || id == 15) {
     ch->charMode = mode;

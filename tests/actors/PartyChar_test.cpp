@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "actors/CTPartyChar.h"
+#include "actors/CTPlayer.h"
 #include "iface/CMActorHits.h"
 #include "rules/CTCharStatus.h"
 
@@ -464,6 +465,20 @@ TEST_F(PartyTest, BeastStrikeTakesTheSidesMaskAndTheLevelsRadius) {
     EXPECT_FLOAT_EQ(hits.attacks[0].radius, row.radius);
     EXPECT_FALSE(hits.GetFlags(p.hitSphere) & 0x4);
   }
+}
+
+// The player's beast strikes for the party member that called it, with the
+// member's side.
+TEST_F(PartyTest, ThePlayersBeastHitGoesToThePartyMemberThatCalledIt) {
+  Party p(9);
+  actors::CTPlayer player(nullptr, nullptr, nullptr, "sin", kPlayerMotionCount, 0x80000001u);
+  p.beastLevel = 2;
+  player.partyBeastCaller = &p;
+  hits.attacks.clear();
+  player.OnBeastHit({0, 0, 0, 1}, 10.0f);
+  ASSERT_EQ(hits.attacks.size(), 1u);
+  EXPECT_EQ(hits.attacks[0].mask, 0x100C78u);
+  EXPECT_FLOAT_EQ(hits.attacks[0].radius, 15.0f);
 }
 
 // The beast call plays 46, holds 47, strikes with 50 + element and ends
