@@ -7,6 +7,7 @@
 #include "actors/CTValObj.h"
 #include "actors/CTVoiceTable.h"
 #include "core/Random.h"
+#include "iface/COFieldProc.h"
 #include "math/MathUtil.h"
 #include "rules/CTCharStatus.h"
 
@@ -28,6 +29,11 @@ void Decay(ActorRecord& r, float d) {
 }
 
 bool Playing(CTValObj& a, int32_t slot) { return a.PlayingSlot() == slot; }
+
+bool FloorMoving() {
+  COFieldProc* field = GetFieldProc();
+  return field && field->IsFloorMoving();
+}
 
 void SkidDust(CTValObj& a, ActorRecord& r) {
   CTParticleRequest p;
@@ -141,7 +147,7 @@ void Idle(CTValObj& a, ActorRecord& r) {
     const int32_t idle = a.GetIdleMotion();
     if (!Playing(a, idle) && a.IsMotionEnded()) a.PlaySlot(idle, 1.0f, 0.03f, 0.0f, false);
   }
-  if (a.push[0] != 0.0f || a.push[1] != 0.0f || r.velocity.y != 0.0f) a.MoveForward(r);
+  if (a.push[0] != 0.0f || a.push[1] != 0.0f || r.velocity.y != 0.0f || FloorMoving()) a.MoveForward(r);
 }
 
 void Move(CTValObj& a, ActorRecord& r) {

@@ -83,6 +83,7 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   // The event system's names.
   bool IsSettled() override { return IsNormalMode(); }
   bool HasActiveEnemies() override { return AreEnemiesPresent(); }
+  bool IsFloorMoving() override { return floorMoving != 0; }
   int32_t CountAlertedEnemies() override { return CountActiveEnemies(); }
   CTObj* FindObjectByKind(uint32_t kind) override;
   CMWindow* GetNaviMapWindow() override;
@@ -171,6 +172,9 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   // Screen position relative to the screen centre (x right, y down), in
   // pixels; the view axis gives (0, 0).
   void WorldToScreen(const VtgVector& world, int32_t* x, int32_t* y) const;
+  // The same for the sound manager's pan, with the divisor (below 0 behind
+  // the eye).
+  bool WorldToScreen(float x, float y, float z, int32_t* sx, int32_t* sy, float* w) override;
   // Moves the projection's screen offset by the shake; the projection.
   const VtgCameraDesc* UpdateScreenShake();
   CMMapDataImp* GetMapData() { return mapData; }

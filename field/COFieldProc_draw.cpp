@@ -8,6 +8,7 @@
 #include "core/PowerState.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTObj.h"
+#include "flow/CMEventMng.h"
 #include "flow/CMMenuLinks.h"
 #include "flow/CMProcMng.h"
 #include "graphics/CMDebugText.h"
@@ -164,6 +165,7 @@ void COFieldProcImp::Draw(VtgContext* context) {
       if (hero) hero->actor.DrawOpaque(last);
     }
     if (CMCameraMng* cameras = CMCameraMng::Get()) cameras->DrawHook(last);
+    if (paused && CMEventMng::Exists()) GetEventMng()->DrawHook(last);
     // 12. Translucent passes, not while a scene runs.
     if (!(mask & 0x10) && lateObjectList.Empty()) {
       last = SceneLit(activeLightDesc, fog, -1.32f);

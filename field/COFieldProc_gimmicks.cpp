@@ -10,6 +10,7 @@
 #include "field/CTBreakObj.h"
 #include "field/CTHitObj.h"
 #include "field/MainMap.h"
+#include "field/WorldHost.h"
 #include "graphics/CMRenderHelper.h"
 #include "graphics/CTMotionPlayer.h"
 #include "rules/CMSaveBlock.h"
@@ -64,6 +65,10 @@ int32_t field::ScanGuideNodes(CTBg* part, VtgVector* target, GuideSpawn spawn, v
     }
   }
   return count;
+}
+
+void field::SpawnGuideParticle(const VtgVector& at, const VtgVector& target, void*) {
+  if (WorldParticle* p = GetWorldHost()->SpawnParticle(11, 25, at)) p->target = target;
 }
 
 field::CTBg* COFieldProcImp::CreateSetPieceModel(int32_t id, int32_t, const VtgVector* position) {
@@ -241,10 +246,13 @@ void COFieldProcImp::RunLaterMapGimmicks() {
     case 35:
     case 62:
     case 64:
-      // The two light particles wait for the particle manager.
       for (int i = 0; i < 2; ++i)
         if (p[i]) p[i]->SetAlphaTestThreshold(0.01f);
       AddMapBg("suk_kasan.vtr", &overlayList);
+      // The two lights beside the stage, already in their glowing step.
+      for (const float x : {-80.0f, 80.0f})
+        if (WorldParticle* light = GetWorldHost()->SpawnParticle(81, 51, VtgVector{x, -88.0f, 0.0f, 1.0f}))
+          light->step = 2;
       break;
     case 37:
       SwitchOn(p0, true);

@@ -159,9 +159,9 @@ void COFieldProcImp::LoadMainMap() {
   // 8. Entry point.
   const MapEntry& entry = MapEntryFor(mapNo, entryNo);
   entryPoint[0] = entry.x, entryPoint[1] = entry.y, entryPoint[2] = entry.z, entryPoint[3] = entry.yaw;
-  // 9. Guide particles: the particle manager that makes them comes later.
+  // 9. Guide particles along the marker nodes.
   VtgVector target{0.0f, 0.0f, 0.0f, 1.0f};
-  for (int32_t i = 0; i < partCount; ++i) ScanGuideNodes(MainMapParts[i], &target, nullptr, nullptr);
+  for (int32_t i = 0; i < partCount; ++i) ScanGuideNodes(MainMapParts[i], &target, SpawnGuideParticle, nullptr);
 }
 
 namespace {

@@ -223,14 +223,27 @@ bool COFieldProcImp::IsFieldLightActive() const {
   return activeLightDesc == &fieldLightDesc && fieldLightDesc.dirs.get() == &fieldLights[0];
 }
 
-void COFieldProcImp::WorldToScreen(const VtgVector& world, int32_t* x, int32_t* y) const {
-  // screenMatrix maps to the centred screen; the divide by w keeps points off
-  // the view axis where the frustum puts them.
-  const VtgMatrix& m = screenMatrix;
+namespace {
+
+// screenMatrix maps to the centred screen; the divide by w keeps points off
+// the view axis where the frustum puts them.
+float Project(const VtgMatrix& m, const VtgVector& world, int32_t* x, int32_t* y) {
   const float px = m.at(0, 0) * world.x + m.at(0, 1) * world.y + m.at(0, 2) * world.z + m.at(0, 3);
   const float py = m.at(1, 0) * world.x + m.at(1, 1) * world.y + m.at(1, 2) * world.z + m.at(1, 3);
   const float pw = m.at(3, 0) * world.x + m.at(3, 1) * world.y + m.at(3, 2) * world.z + m.at(3, 3);
   const float inv = std::fabs(pw) > 1e-6f ? 1.0f / pw : 1.0f;
   *x = static_cast<int32_t>(px * inv);
   *y = static_cast<int32_t>(py * inv);
+  return pw;
+}
+
+}  // namespace
+
+void COFieldProcImp::WorldToScreen(const VtgVector& world, int32_t* x, int32_t* y) const {
+  Project(screenMatrix, world, x, y);
+}
+
+bool COFieldProcImp::WorldToScreen(float x, float y, float z, int32_t* sx, int32_t* sy, float* w) {
+  *w = Project(screenMatrix, {x, y, z, 1.0f}, sx, sy);
+  return true;
 }

@@ -48,6 +48,9 @@ VtgVector* GetModelNodePosition(CTObj* object, const char* nodeName);
 // number of particles asked for. target carries over between parts.
 using GuideSpawn = void (*)(const VtgVector& at, const VtgVector& target, void* context);
 int32_t ScanGuideNodes(CTBg* part, VtgVector* target, GuideSpawn spawn, void* context);
+// Asks the world host for one guide particle (kind 11, texture set 25) that
+// drifts toward target; a particle not made is left alone.
+void SpawnGuideParticle(const VtgVector& at, const VtgVector& target, void* context);
 // The loader's shared fog record.
 VtgFogDesc* MapFogRecord();
 

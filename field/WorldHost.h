@@ -28,6 +28,8 @@ struct WorldParticle {
   uint32_t flags = 1;   // 0: killed
   int32_t variant = 0;
   VtgColor colour{1.0f, 1.0f, 1.0f, 1.0f};
+  VtgVector target{};  // where a guide particle drifts to
+  int32_t step = 0;    // the behaviour's step
 };
 
 class CTWorldHost {

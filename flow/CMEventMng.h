@@ -27,6 +27,8 @@ class CMEventMng {
   virtual void ShrinkSceneObjects() = 0;
   virtual void Draw(VtgPacket* packet) = 0;
   virtual void DrawExtra(VtgPacket* packet) = 0;
+  // The field's object pass while the field stands still; nothing to draw.
+  virtual void DrawHook(VtgPacket* packet) { (void)packet; }
   virtual void StartSubEntry(int32_t value) = 0;
   virtual void StartScenario(int32_t value) = 0;
   virtual void StartAreaEntry(int32_t value) = 0;

@@ -24,6 +24,8 @@ class COFieldProc {
   virtual bool IsSettled() = 0;
   virtual bool HasActiveEnemies() = 0;
   virtual int32_t CountAlertedEnemies() = 0;
+  // True while a lift's floor carries the actors: a still actor moves too.
+  virtual bool IsFloorMoving() { return false; }
   // The first placed object of that parameter kind, or null.
   virtual CTObj* FindObjectByKind(uint32_t kind) = 0;
   // The navigation map window; null while it has none.

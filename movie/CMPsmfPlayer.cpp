@@ -26,6 +26,7 @@
 #include "platform/Time.h"
 #include "platform/audio/Audio.h"
 #include "platform/ge/GeUtil.h"
+#include "platform/mpeg/AtracUnit.h"
 #include "platform/mpeg/MpegService.h"
 #include "sound/wfz/WfzAdpcm.h"
 #include "ui/CMWindowMessage.h"
@@ -160,7 +161,8 @@ class CMPsmfPlayerImp {
   int64_t switchStamp_ = 0;
   int32_t state_ = 0;  // 1 START, 0xff cancelled
   WfzAdpcmState adpcm_{};
-  std::vector<int16_t> pcm_;
+  mpeg::AtracUnitDecoder atrac_;
+  std::vector<int16_t> pcm_, mono_;  // pcm_ in stereo frames
   int64_t pcmStamp_ = -1, lastAudioStamp_ = -1, lastVideoStamp_ = -1;
   // Display queue.
   threads::SemaId dispLock_ = -1;
@@ -416,6 +418,7 @@ void CMPsmfPlayerImp::Command(int32_t command) {
     pcm_.clear();
     pcmStamp_ = -1;
     adpcm_ = {};
+    atrac_.Reset();
     g_stats.audioStreams.push_back(audio_);
   } else if (command == 4 && videoIds_.size() > 1 && !switchPending_) {
     const int32_t next = (video_ + 1) % int32_t(videoIds_.size());
@@ -494,14 +497,14 @@ int32_t CMPsmfPlayerImp::MainLoop() {
   }
 }
 
-bool CMPsmfPlayerImp::AudioStep(int32_t*) {
+bool CMPsmfPlayerImp::AudioStep(int32_t* error) {
   for (;;) {
     if (SoundQueued() >= kSoundBuffers) return true;
     // A buffer's worth decoded: it is committed with the stamp of its first sample.
-    if (pcm_.size() >= kSoundFrames) {
+    if (pcm_.size() >= 2 * kSoundFrames) {
       SoundBuffer& b = sounds_[soundWrite_];
-      for (uint32_t i = 0; i < kSoundFrames; ++i) b.samples[2 * i] = b.samples[2 * i + 1] = pcm_[i];
-      pcm_.erase(pcm_.begin(), pcm_.begin() + kSoundFrames);
+      std::memcpy(b.samples, pcm_.data(), kSoundFrames * 4);
+      pcm_.erase(pcm_.begin(), pcm_.begin() + 2 * kSoundFrames);
       b.stamp = pcmStamp_;
       pcmStamp_ += kSoundTicks;
       soundWrite_ = (soundWrite_ + 1) % kSoundBuffers;
@@ -521,11 +524,20 @@ bool CMPsmfPlayerImp::AudioStep(int32_t*) {
     const int64_t stamp = au.pts >= 0 ? au.pts : lastAudioStamp_ + kSoundTicks;
     lastAudioStamp_ = stamp;
     if (pcm_.empty()) pcmStamp_ = stamp;
+    if (!audioAdpcm_[size_t(audio_)]) {
+      const int32_t e = atrac_.Decode(au.bytes.data(), au.bytes.size(), &pcm_);
+      if (e < 0) {
+        std::fprintf(stderr, "fatal error : sceMpegAtracDecode() 0x%x\n", unsigned(e));
+        *error = e;
+        return false;
+      }
+      continue;
+    }
+    // Our ADPCM is mono: both sides the same.
     const size_t blocks = au.bytes.size() / kWfzAdpcmBlockBytes;
-    const size_t at = pcm_.size();
-    // ATRAC3plus units play as silence: no encoder makes them for our movies.
-    pcm_.resize(at + (audioAdpcm_[size_t(audio_)] ? blocks * kWfzAdpcmBlockSamples : kSoundFrames), 0);
-    if (audioAdpcm_[size_t(audio_)]) wfzAdpcmDecode(au.bytes.data(), blocks, pcm_.data() + at, &adpcm_);
+    mono_.resize(blocks * kWfzAdpcmBlockSamples);
+    wfzAdpcmDecode(au.bytes.data(), blocks, mono_.data(), &adpcm_);
+    for (int16_t v : mono_) pcm_.insert(pcm_.end(), {v, v});
   }
 }
 

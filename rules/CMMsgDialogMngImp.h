@@ -44,7 +44,6 @@ class CMMsgDialogImp final : public CMMsgDialog {
  private:
   void Fill();
   int Begin();
-  int32_t word_ = 0;
   CMMsgDialogBlock block_{};
   savedata::MsgDialog platform_;
 };

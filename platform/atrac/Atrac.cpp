@@ -166,6 +166,15 @@ void SetCodecFactory(CodecFactory factory) {
   g_factory = factory;
 }
 
+std::unique_ptr<FrameCodec> MakeCodec(const RiffInfo& info, const uint8_t* header, uint32_t size) {
+  CodecFactory factory = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    factory = g_factory;
+  }
+  return factory ? factory(info, header, size) : MakeAvCodec(info, header, size);
+}
+
 int GetId(int codec) {
   if (codec != kCodecAt3 && codec != kCodecAt3Plus) return kErrArgument;
   std::lock_guard<std::mutex> lock(g_mutex);

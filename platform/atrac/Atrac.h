@@ -60,6 +60,9 @@ using CodecFactory = std::unique_ptr<FrameCodec> (*)(const RiffInfo& info, const
 // Null puts libavcodec back.
 void SetCodecFactory(CodecFactory factory);
 std::unique_ptr<FrameCodec> MakeAvCodec(const RiffInfo& info, const uint8_t* header, uint32_t size);
+// A codec from the factory in force (libavcodec unless a test set one), for
+// frames that come without a RIFF file around them; null when none fits.
+std::unique_ptr<FrameCodec> MakeCodec(const RiffInfo& info, const uint8_t* header, uint32_t size);
 
 // The service. GetId gives an id for the codec, or kErrNoId.
 int GetId(int codec);

@@ -455,8 +455,11 @@ int SlotThreadMain(void* arg) {
       ReleaseDecoder(s);
       CloseFile(s);
       s.started = false;
+      // The count goes back to empty before the slot shows idle: an open
+      // that follows at once must find room for its signal, or the wake-up
+      // is lost and the slot stays active without a thread.
+      threads::PollSema(s.reqSema);
       s.active = 0;
-      threads::WaitSema(s.reqSema);
       continue;
     }
     if (s.ended) {

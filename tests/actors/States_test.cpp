@@ -10,6 +10,7 @@
 #include "actors/CTValObj.h"
 #include "actors/CTVoiceTable.h"
 #include "core/Random.h"
+#include "iface/COFieldProc.h"
 #include "rules/CTCharStatus.h"
 
 namespace {
@@ -38,6 +39,7 @@ class Scripted : public actors::CTValObj {
   void SetSwordInHand(bool in) override { swordInHand = in; }
   int32_t MoveWithCollision(VtgVector* v) override {
     position.x += v->x, position.y += v->y, position.z += v->z;
+    ++moves;
     return 0;
   }
   // One frame: the state's handler, then the motion moves on.
@@ -60,7 +62,7 @@ class Scripted : public actors::CTValObj {
     return n;
   }
 
-  int32_t playing = -1, think = 1, drops = 0;
+  int32_t playing = -1, think = 1, drops = 0, moves = 0;
   float phase = 0.0f, step = 0.01f, motionSpeed = 1.0f;
   bool once = false, ended = false, swordInHand = true;
   std::vector<int32_t> plays;
@@ -148,6 +150,36 @@ TEST(CommonStates, IdleCounterAndLongIdle) {
   EXPECT_EQ(a.playing, 28);
   a.Frame();
   EXPECT_EQ(a.playing, 29);
+}
+
+// A field whose lift floor is moving or not.
+class LiftField final : public COFieldProc {
+ public:
+  bool IsSettled() override { return true; }
+  bool HasActiveEnemies() override { return false; }
+  int32_t CountAlertedEnemies() override { return 0; }
+  CTObj* FindObjectByKind(uint32_t) override { return nullptr; }
+  CMWindow* GetNaviMapWindow() override { return nullptr; }
+  void SetPictureChain(CMPictureLink*) override {}
+  bool IsFloorMoving() override { return moving; }
+  bool moving = false;
+};
+
+TEST(CommonStates, AStillActorMovesOnlyWhileTheFloorCarriesIt) {
+  LiftField field;
+  SetFieldProc(&field);
+  Scripted a;
+  a.rec.state = 1;
+  a.Frame();
+  EXPECT_EQ(a.moves, 0) << "no push, no fall, a still floor";
+  field.moving = true;
+  a.Frame();
+  EXPECT_EQ(a.moves, 1);
+  field.moving = false;
+  a.push[0] = 0.5f;
+  a.Frame();
+  EXPECT_EQ(a.moves, 2) << "a push moves it whatever the floor";
+  SetFieldProc(nullptr);
 }
 
 TEST(CommonStates, StaggerHoldsWhileTheSwordHoldIsSet) {

@@ -478,6 +478,14 @@ TEST_F(Field, WorldToScreenCentresTheViewAxis) {
   field_->WorldToScreen({4.0608f * 100, 2.448f * 100, 1000, 1}, &x, &y);
   EXPECT_NEAR(x, 240, 2);
   EXPECT_NEAR(y, 136, 2) << "world y grows downward on the screen";
+  // What the sound manager pans by, through the field's interface.
+  COFieldProc* asked = field_;
+  float w = 0.0f;
+  ASSERT_TRUE(asked->WorldToScreen(4.0608f * 100, 2.448f * 100, 1000, &x, &y, &w));
+  EXPECT_NEAR(x, 240, 2);
+  EXPECT_GT(w, 0.0f);
+  ASSERT_TRUE(asked->WorldToScreen(0, 0, -500, &x, &y, &w));
+  EXPECT_LT(w, 0.0f) << "behind the eye";
 }
 
 TEST_F(Field, TheDebugOverlayColoursLowMemoryAndHoldsItsPeak) {

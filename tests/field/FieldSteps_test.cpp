@@ -26,6 +26,7 @@
 #include "rules/CMSaveBlock.h"
 #include "rules/CTCharStatus.h"
 #include "tests/common/SoundMngFake.h"
+#include "tests/flow/FieldPlayFixture.h"
 #include "tests/flow/ScriptText.h"
 #include "tests/vtg/VtgFileFixture.h"
 #include "tests/vtg/VtgTestFrame.h"
@@ -197,6 +198,21 @@ TEST_F(FieldSteps, DrawHandsItsPassesToTheParticlesAndEffectsAndOnlyFogSetsTheCl
   SetFieldPacketLog(nullptr);
   field_->DrawDebug(Frame());
   EXPECT_EQ(log_.Take(), "Particles.DebugPrint");
+}
+
+TEST_F(FieldSteps, TheEventManagersHookDrawsOnlyWhileTheFieldStandsStill) {
+  Frame();
+  Make(0);
+  CMEventMng::Adopt(new fieldplaytest::ScriptedEvents(&log_));
+  log_.Clear();
+  field_->Draw(Frame());
+  EXPECT_EQ(log_.Take().find("events.DrawHook()"), std::string::npos);
+  field_->SetPaused(1);
+  field_->Draw(Frame());
+  EXPECT_NE(log_.Take().find("events.DrawHook()"), std::string::npos);
+  CMEventMng::Destroy();
+  field_->Draw(Frame());
+  EXPECT_EQ(log_.Take().find("events.DrawHook()"), std::string::npos) << "no manager, no hook";
 }
 
 TEST_F(FieldSteps, TheVersusLinkWatchShowsTheNoticesAndEndsTheMatchWhenTheLinkIsLost) {

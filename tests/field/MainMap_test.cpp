@@ -12,6 +12,7 @@
 #include "field/COFieldProcImp.h"
 #include "field/CTBg.h"
 #include "field/MainMap.h"
+#include "field/WorldHostStandIn.h"
 #include "iface/DefeatFlags.h"
 #include "rules/CMSaveBlock.h"
 
@@ -340,6 +341,7 @@ TEST_F(MainMap, LaterMapsLookUpTheirGimmicksAndPlaceTheirExtras) {
     for (int32_t flag : c.flags) SetEventFlag(flag);
     std::vector<COFieldProcImp::MapLookup> log;
     COFieldProcImp::SetLookupLog(&log);
+    field::GetWorldHostStandIn().spawned = 0;
     COFieldProcImp* f = Make(c.map, c.entry);
     COFieldProcImp::SetLookupLog(nullptr);
     size_t at = 0;
@@ -358,6 +360,19 @@ TEST_F(MainMap, LaterMapsLookUpTheirGimmicksAndPlaceTheirExtras) {
         EXPECT_FLOAT_EQ(p0->linkedObject->scale.x, 0.1f);
         EXPECT_TRUE(p0->posedNodeFlag);
         break;
+      case 63: {
+        // The stage's two lights, made in their glowing step.
+        const field::CTWorldHostStandIn& host = field::GetWorldHostStandIn();
+        ASSERT_EQ(host.spawned, 2);
+        for (int i = 0; i < 2; ++i) {
+          EXPECT_EQ(host.particles[i].kind, 81);
+          EXPECT_EQ(host.particles[i].textureSet, 51);
+          EXPECT_EQ(host.particles[i].position.x, i == 0 ? -80.0f : 80.0f);
+          EXPECT_EQ(host.particles[i].position.y, -88.0f);
+          EXPECT_EQ(host.particles[i].step, 2);
+        }
+        break;
+      }
       case 46:
         for (int i = 0; i < 5; ++i) {
           EXPECT_EQ(p0->gimmickSlots[i], nullptr);
@@ -510,6 +525,24 @@ TEST(GuideNodes, TargetsComeFirstAndShortNamesAreSkipped) {
   CTBg bare(nullptr);
   EXPECT_EQ(field::ScanGuideNodes(&bare, &target, nullptr, nullptr), 0);
   delete part;
+}
+
+TEST(GuideNodes, TheLoadersSpawnAsksForGuideParticlesAndWritesOnlyWhatWasMade) {
+  field::CTWorldHostStandIn& host = field::GetWorldHostStandIn();
+  const field::CTWorldHostStandIn saved = host;
+  host.spawned = 0;
+  host.capacity = 1;
+  host.particles[1] = field::WorldParticle{};
+  field::SpawnGuideParticle({1, 2, 3, 1}, {7, 8, 9, 1}, nullptr);
+  field::SpawnGuideParticle({4, 5, 6, 1}, {0, 0, 0, 1}, nullptr);  // refused: the pool is full
+  EXPECT_EQ(host.spawned, 1);
+  EXPECT_EQ(host.particles[0].kind, 11);
+  EXPECT_EQ(host.particles[0].textureSet, 25);
+  EXPECT_EQ(host.particles[0].position.x, 1.0f);
+  EXPECT_EQ(host.particles[0].target.x, 7.0f);
+  EXPECT_EQ(host.particles[0].target.z, 9.0f);
+  EXPECT_EQ(host.particles[1].target.x, 0.0f) << "a particle not made is never written to";
+  host = saved;
 }
 
 }  // namespace

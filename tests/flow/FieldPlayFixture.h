@@ -34,6 +34,7 @@ class ScriptedEvents final : public CMEventMng {
   void ShrinkSceneObjects() override {}
   void Draw(VtgPacket*) override {}
   void DrawExtra(VtgPacket*) override {}
+  void DrawHook(VtgPacket*) override { log_->Add("events.DrawHook()"); }
   void StartSubEntry(int32_t v) override { log_->Add("events.StartSubEntry(%d)", v); }
   void StartScenario(int32_t v) override { log_->Add("events.StartScenario(%d)", v); }
   void StartAreaEntry(int32_t v) override { log_->Add("events.StartAreaEntry(%d)", v); }

@@ -21,8 +21,10 @@
 #include "platform/Files.h"
 #include "platform/Input.h"
 #include "platform/Time.h"
+#include "platform/atrac/Atrac.h"
 #include "platform/audio/Audio.h"
 #include "tests/common/RunCommand.h"
+#include "tests/sound/AtracFixture.h"
 #include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/WavFile.h"
 #include "ui/CMWindowMng.h"
@@ -160,6 +162,54 @@ TEST_F(PsmfPlayerTest, StartWaitsForTheThreadsAndTriangleEndsAtOnce) {
   EXPECT_EQ(cancel.loopResult, 2);
   EXPECT_EQ(cancel.framesShown, 11u) << "no frame decoded before is shown after";
   SetMovieShownHook(nullptr);
+}
+
+// An ATRAC3plus stream packed by the movie tool is decoded frame by frame
+// (the stand-in codec's samples name their frame) and heard in order.
+TEST_F(PsmfPlayerTest, AnAtrac3plusStreamIsDecodedAndHeardInOrder) {
+  const std::string root = dir_ + "_at3";
+  std::filesystem::create_directories(root + "/mdata/eur");
+  at3test::Spec spec;
+  spec.codec = atrac::kCodecAt3Plus;
+  spec.kbps = 128;  // 744-byte frames
+  spec.frames = 70;
+  std::string err;
+  ASSERT_TRUE(writers::WriteWholeFile(root + "/s.at3", at3test::Make(spec), &err)) << err;
+  const auto r = testutil::RunCommand(std::string(VOSKTOOL_PATH) + " movie build " + root +
+                                      "/mdata/eur/ev_17_01.pmf --test-pattern 90 --audio-at3plus " + root + "/s.at3");
+  ASSERT_EQ(r.status, 0) << r.out;
+  hostfs::SetHostRoot(root);
+  hostaudio::Close();
+  const std::string wavPath = root + "/out.wav";
+  ASSERT_TRUE(hostaudio::Open(hostaudio::Sink::kWav, wavPath.c_str(), hostaudio::Pacing::kOffline));
+  atrac::SetCodecFactory(at3test::MakeFake);
+  const CMPsmfStats& s = Play();
+  atrac::SetCodecFactory(nullptr);
+  hostaudio::Close();
+  EXPECT_EQ(s.loopResult, 0);
+  EXPECT_GT(s.soundWritten, 20u);
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(writers::ReadWholeFile(wavPath, &bytes, &err)) << err;
+  writers::WavAudio wav;
+  ASSERT_TRUE(writers::ParseWav(bytes.data(), bytes.size(), &wav, &err)) << err;
+  ASSERT_EQ(wav.channels, 2);
+  // Every whole frame heard: left its number, right counting 0..2047.
+  std::vector<int> heard;
+  const size_t n = wav.samples.size() / 2;
+  for (size_t i = 0; i + 2048 <= n;) {
+    bool frame = true;
+    for (size_t k = 0; k < 2048 && frame; ++k)
+      frame = wav.samples[2 * (i + k) + 1] == int16_t(k) && wav.samples[2 * (i + k)] == wav.samples[2 * i];
+    if (!frame) {
+      ++i;
+      continue;
+    }
+    heard.push_back(wav.samples[2 * i]);
+    i += 2048;
+  }
+  ASSERT_GE(heard.size(), 20u);
+  for (size_t k = 0; k < heard.size(); ++k) EXPECT_EQ(heard[k], int(k)) << "frame " << k;
+  std::filesystem::remove_all(root);
 }
 
 TEST_F(PsmfPlayerTest, AudioAheadDropsPicturesAndBehindHoldsThem) {

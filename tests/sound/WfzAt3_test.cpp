@@ -70,7 +70,16 @@ class At3 : public ::testing::Test {
   void TearDown() override {
     Open();
     wfzPspAt3StopAll();
-    wfzPspWaitIdle();
+    // Bounded, so a slot that never wakes fails the test instead of hanging
+    // it: the termination ends the slot threads on their idle time-out.
+    EXPECT_TRUE(WaitUntil(
+        [] {
+          for (int32_t i = 0; i < wfzPspAt3SlotCount(); ++i)
+            if (wfzPspAt3IsActive(i)) return false;
+          return true;
+        },
+        10000ms))
+        << "a slot never went idle";
     wfzPspAt3Term();
     wfzPspFreqTerm();
     wfzPspSetFreqHook(nullptr);
@@ -183,6 +192,25 @@ TEST_F(At3, MemoryAndFileSourcesGiveTheSameSamplesAndEndAtTheData) {
   ASSERT_GE(b, 0);
   EXPECT_EQ(Drain(b, 40000), mem);
   EXPECT_EQ(print_.Take().find("***"), std::string::npos);
+}
+
+// The game opens the next stream the moment the last one's slot is idle:
+// the slot's thread must still be woken for it, however close the two come.
+TEST_F(At3, ASlotReopenedTheMomentItGoesIdleStillStarts) {
+  at3test::Spec s;
+  const auto data = at3test::Make(s);
+  for (int round = 0; round < 150; ++round) {
+    const int32_t slot = wfzPspAt3OpenMem(1, 132, 2, data.data(), static_cast<uint32_t>(data.size()), -1);
+    ASSERT_EQ(slot, 0) << "round " << round;
+    ASSERT_TRUE(WaitUntil([&] { return (wfzPspAt3GetStatus(slot) & 32) != 0; }, 3000ms))
+        << "round " << round << ": the reopened slot never decoded";
+    wfzPspAt3Stop(slot);
+    // No sleep: the next open follows the idle state as closely as it can.
+    const auto until = std::chrono::steady_clock::now() + 3s;
+    while (wfzPspAt3IsActive(slot) && std::chrono::steady_clock::now() < until) {
+    }
+    ASSERT_FALSE(wfzPspAt3IsActive(slot)) << "round " << round;
+  }
 }
 
 TEST_F(At3, LoopZeroRepeatsTheSmplPointsForEver) {

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/mpeg/AtracUnit.h"
 #include "platform/mpeg/ProgramStream.h"
 #include "platform/mpeg/Psmf.h"
 #include "tests/common/RunCommand.h"
+#include "tests/sound/AtracFixture.h"
 #include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/MovieWriter.h"
 #include "tools/writers/WavFile.h"
@@ -116,6 +118,87 @@ TEST(MovieTool, BuildsATestPatternThatDumpReports) {
   EXPECT_NE(bad.status, 0);
   const auto missing = testutil::RunCommand(std::string(VOSKTOOL_PATH) + " movie dump " + dir + "/none.pmf");
   EXPECT_NE(missing.status, 0);
+  std::filesystem::remove_all(dir);
+}
+
+// ATRAC3plus frames are packed as they stand, one a unit behind its frame
+// header; files the movie form cannot carry are refused with their reason.
+TEST(MovieTool, PacksAtrac3plusFramesAndRefusesWhatItCannotCarry) {
+  const std::string dir = ::testing::TempDir() + "movie_at3_" + std::to_string(getpid());
+  std::filesystem::create_directories(dir);
+  const std::string out = dir + "/t.pmf";
+  auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::string err;
+    EXPECT_TRUE(writers::WriteWholeFile(dir + "/" + name, bytes, &err)) << err;
+    return dir + "/" + name;
+  };
+  at3test::Spec plus;
+  plus.codec = atrac::kCodecAt3Plus;
+  plus.kbps = 128;  // 744-byte frames
+  plus.frames = 5;
+  const std::vector<uint8_t> file = at3test::Make(plus);
+  writers::WavAudio wav;
+  wav.rate = 44100;
+  wav.channels = 1;
+  wav.samples.assign(44100, 1000);
+  const std::string at3 = write("s.at3", file), a = write("a.wav", writers::BuildWav(wav));
+  const auto built = testutil::RunCommand(std::string(VOSKTOOL_PATH) + " movie build " + out +
+                                          " --test-pattern 10 --audio " + a + " --audio-at3plus " + at3);
+  ASSERT_EQ(built.status, 0) << built.out;
+  std::vector<uint8_t> movie;
+  std::string err;
+  ASSERT_TRUE(writers::ReadWholeFile(out, &movie, &err)) << err;
+  mpeg::PsmfHeader h;
+  ASSERT_EQ(mpeg::ParsePsmf(movie.data(), movie.size(), &h), mpeg::PsmfError::kOk);
+  ASSERT_EQ(h.streams.size(), 3u);
+  EXPECT_EQ(h.streams[1].subId, mpeg::kAdpcmSubIdBase);
+  EXPECT_EQ(h.streams[2].subId, mpeg::kAtracSubIdBase);
+  EXPECT_EQ(h.streams[2].kind, mpeg::StreamKind::kAtrac);
+  EXPECT_EQ(h.streams[2].channels, 2);
+  std::vector<std::vector<uint8_t>> units;
+  std::vector<int64_t> stamps;
+  mpeg::ProgramStreamReader r(movie.data() + h.streamOffset, h.streamSize);
+  mpeg::PesPacket pk;
+  while (r.Next(&pk) == mpeg::PesResult::kPacket) {
+    if (pk.streamId != mpeg::kPrivateStream1 || pk.subId != mpeg::kAtracSubIdBase) continue;
+    if (pk.pts != mpeg::kNoTimeStamp) {
+      units.emplace_back();
+      stamps.push_back(pk.pts);
+    }
+    ASSERT_FALSE(units.empty());
+    units.back().insert(units.back().end(), pk.payload, pk.payload + pk.payloadSize);
+  }
+  ASSERT_EQ(units.size(), 5u);
+  const uint8_t* data = file.data() + file.size() - 5 * 744;
+  for (size_t f = 0; f < units.size(); ++f) {
+    ASSERT_EQ(units[f].size(), 8u + 744) << f;
+    mpeg::AtracFrameHeader fh;
+    ASSERT_TRUE(mpeg::ParseAtracFrameHeader(units[f].data(), units[f].size(), &fh)) << f;
+    EXPECT_EQ(fh.frameBytes, 744u);
+    EXPECT_EQ(fh.channels, 2);
+    EXPECT_EQ(0, std::memcmp(units[f].data() + 8, data + f * 744, 744)) << f;
+    EXPECT_EQ(stamps[f], int64_t(f) * 2048 * 90000 / 44100) << f;
+  }
+
+  at3test::Spec three;  // ATRAC3, not plus
+  at3test::Spec odd = plus;
+  odd.kbps = 64;  // 372-byte frames
+  std::vector<uint8_t> cut = file;
+  cut.resize(cut.size() - 100);
+  const struct {
+    std::string path;
+    const char* why;
+  } bad[] = {{write("three.at3", at3test::Make(three)), "is not ATRAC3plus"},
+             {write("odd.at3", at3test::Make(odd)), "frames of 372 bytes"},
+             {a, "not ATRAC3 or ATRAC3plus data"},
+             {write("cut.at3", cut), "': "},
+             {dir + "/none.at3", "cannot open"}};
+  for (const auto& c : bad) {
+    const auto res = testutil::RunCommand(std::string(VOSKTOOL_PATH) + " movie build " + out +
+                                          " --test-pattern 10 --audio-at3plus " + c.path);
+    EXPECT_NE(res.status, 0) << c.path;
+    EXPECT_NE(res.out.find(c.why), std::string::npos) << c.path << "\n" << res.out;
+  }
   std::filesystem::remove_all(dir);
 }
 

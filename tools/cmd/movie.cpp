@@ -16,6 +16,8 @@ extern "C" {
 #include <memory>
 #include <string>
 
+#include "platform/atrac/Atrac.h"
+#include "platform/mpeg/AtracUnit.h"
 #include "platform/mpeg/ProgramStream.h"
 #include "platform/mpeg/Psmf.h"
 #include "tools/Command.h"
@@ -28,12 +30,14 @@ namespace {
 
 const char kHelp[] =
     "usage: vosktool movie build OUT.pmf (--input FILE | --video FILE | --test-pattern FRAMES |\n"
-    "                                     --test-pattern-inverted FRAMES)... [--audio IN.wav]...\n"
+    "                                     --test-pattern-inverted FRAMES)...\n"
+    "                                     [--audio IN.wav | --audio-at3plus IN.at3]...\n"
     "       vosktool movie dump FILE.pmf\n"
     "build: H.264 (libx264) at 480x272, 29.97 frames a second, an IDR picture a\n"
     "  second, in a program stream behind the movie header.\n"
     "  each video option adds a video stream (0xE0, 0xE1, ...), each --audio an\n"
-    "  audio stream (sub ids 0x40, 0x41, ...), in the order given; at most 16 each\n"
+    "  audio stream (sub ids 0x40, 0x41, ...; 0x00, 0x01, ... for ATRAC3plus), in\n"
+    "  the order given; at most 16 each\n"
     "  --input FILE, --video FILE\n"
     "                        any video libavformat reads, scaled to 480x272\n"
     "  --test-pattern N      N drawn frames: the frame number as 16 blocks of\n"
@@ -42,6 +46,9 @@ const char kHelp[] =
     "  --test-pattern-inverted N\n"
     "                        the same pattern in inverted colours\n"
     "  --audio IN.wav        16-bit 44100 Hz WAV, mixed to mono, in our ADPCM\n"
+    "  --audio-at3plus IN.at3\n"
+    "                        the frames of a 44100 Hz ATRAC3plus RIFF WAVE file as\n"
+    "                        they stand, one a unit behind its frame header\n"
     "dump: header, streams, entry points and packet counts; one line\n"
     "  'video S FRAMES N' per video stream.\n";
 
@@ -232,6 +239,35 @@ std::string EncodeAudio(const std::string& path, std::vector<writers::MovieUnit>
   return {};
 }
 
+// Nothing here encodes ATRAC3plus: the frames come from a file made elsewhere.
+std::string PackAt3Plus(const std::string& path, std::vector<writers::MovieUnit>* out, uint8_t* channels) {
+  std::vector<uint8_t> bytes;
+  std::string err;
+  if (!writers::ReadWholeFile(path, &bytes, &err)) return err;
+  if (bytes.size() > UINT32_MAX) return "'" + path + "' is too large";
+  atrac::RiffInfo info;
+  const char* why = nullptr;
+  if (atrac::ParseRiff(bytes.data(), uint32_t(bytes.size()), &info, &why) < 0)
+    return "'" + path + "': " + (why ? why : "not a RIFF WAVE file");
+  if (info.codec != atrac::kCodecAt3Plus) return "'" + path + "' is not ATRAC3plus";
+  if (info.rate != mpeg::kAdpcmRate) return "'" + path + "' is not 44100 Hz";
+  if (info.blockAlign % 8 || info.blockAlign == 0 || info.blockAlign > mpeg::kAtracMaxFrameBytes)
+    return "'" + path + "': frames of " + std::to_string(info.blockAlign) + " bytes (a multiple of 8 up to 8192)";
+  if (uint64_t{info.dataOffset} + uint64_t{info.frameCount} * info.blockAlign > bytes.size())
+    return "'" + path + "': the data runs past the file";
+  if (info.frameCount == 0) return "'" + path + "' holds no frame";
+  *channels = uint8_t(info.channels);
+  for (uint32_t f = 0; f < info.frameCount; ++f) {
+    writers::MovieUnit u;
+    u.pts = u.dts = int64_t(f) * mpeg::kAtracFrameSamples * mpeg::kTicksPerSecond / mpeg::kAdpcmRate;
+    mpeg::PutAtracFrameHeader(u.bytes, {uint8_t(info.channels), info.blockAlign});
+    const uint8_t* frame = bytes.data() + info.dataOffset + size_t{f} * info.blockAlign;
+    u.bytes.insert(u.bytes.end(), frame, frame + info.blockAlign);
+    out->push_back(std::move(u));
+  }
+  return {};
+}
+
 int Build(const std::vector<std::string>& args) {
   if (args.size() < 4) {
     std::fputs(kHelp, stderr);
@@ -245,6 +281,7 @@ int Build(const std::vector<std::string>& args) {
   std::string out = args[1];
   std::vector<Video> videos;
   std::vector<std::string> audios;
+  std::vector<bool> atrac;
   for (size_t i = 2; i < args.size(); ++i) {
     if (i + 1 >= args.size()) {
       std::fputs(kHelp, stderr);
@@ -258,7 +295,8 @@ int Build(const std::vector<std::string>& args) {
       const long frames = std::strtol(args[++i].c_str(), &end, 10);
       if (!end || *end || frames < 1 || frames > 65535) return Fail(args[i - 1] + " wants 1 to 65535 frames");
       videos.push_back({{}, frames, inverted});
-    } else if (args[i] == "--audio") {
+    } else if (args[i] == "--audio" || args[i] == "--audio-at3plus") {
+      atrac.push_back(args[i] == "--audio-at3plus");
       audios.push_back(args[++i]);
     } else {
       std::fputs(kHelp, stderr);
@@ -280,8 +318,11 @@ int Build(const std::vector<std::string>& args) {
                                     : EncodeInput(enc, videos[v].input);
     if (err.empty()) err = enc.Send(nullptr);
   }
-  for (size_t a = 0; a < audios.size() && err.empty(); ++a)
-    err = EncodeAudio(audios[a], a == 0 ? &movie.audio : &movie.moreAudio[a - 1]);
+  movie.atracChannels.assign(audios.size(), 0);
+  for (size_t a = 0; a < audios.size() && err.empty(); ++a) {
+    std::vector<writers::MovieUnit>* units = a == 0 ? &movie.audio : &movie.moreAudio[a - 1];
+    err = atrac[a] ? PackAt3Plus(audios[a], units, &movie.atracChannels[a]) : EncodeAudio(audios[a], units);
+  }
   if (!err.empty()) return Fail(err);
   const std::vector<uint8_t> file = writers::BuildMovie(movie);
   if (!writers::WriteWholeFile(out, file, &err)) return Fail(err);

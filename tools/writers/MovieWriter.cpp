@@ -47,12 +47,18 @@ std::vector<uint8_t> BuildMovie(const MovieInput& in) {
   for (const auto& v : in.moreVideo) videos.push_back(&v);
   if (!in.audio.empty()) audios.push_back(&in.audio);
   for (const auto& a : in.moreAudio) audios.push_back(&a);
+  // Each kind of audio numbers its own sub ids.
+  std::vector<uint8_t> subIds, channels;
+  for (size_t s = 0, adpcm = 0, atrac = 0; s < audios.size(); ++s) {
+    const uint8_t c = s < in.atracChannels.size() ? in.atracChannels[s] : 0;
+    channels.push_back(c);
+    subIds.push_back(c ? uint8_t(mpeg::kAtracSubIdBase + atrac++) : uint8_t(mpeg::kAdpcmSubIdBase + adpcm++));
+  }
   std::vector<Unit> order;
   for (size_t s = 0; s < videos.size(); ++s)
     for (const MovieUnit& u : *videos[s]) order.push_back({&u, uint8_t(mpeg::kVideoStreamId + s), 0, true, s});
   for (size_t s = 0; s < audios.size(); ++s)
-    for (const MovieUnit& u : *audios[s])
-      order.push_back({&u, mpeg::kPrivateStream1, uint8_t(mpeg::kAdpcmSubIdBase + s), false, s});
+    for (const MovieUnit& u : *audios[s]) order.push_back({&u, mpeg::kPrivateStream1, subIds[s], false, s});
   std::stable_sort(order.begin(), order.end(), [](const Unit& a, const Unit& b) { return a.unit->dts < b.unit->dts; });
 
   std::vector<uint8_t> stream;
@@ -124,9 +130,9 @@ std::vector<uint8_t> BuildMovie(const MovieInput& in) {
   for (size_t s = 0; s < audios.size(); ++s) {
     mpeg::PsmfStream a;
     a.streamId = mpeg::kPrivateStream1;
-    a.subId = uint8_t(mpeg::kAdpcmSubIdBase + s);
-    a.kind = mpeg::StreamKind::kAdpcm;
-    a.channels = 1;
+    a.subId = subIds[s];
+    a.kind = channels[s] ? mpeg::StreamKind::kAtrac : mpeg::StreamKind::kAdpcm;
+    a.channels = channels[s] ? channels[s] : 1;
     a.frames = mpeg::kAdpcmRate;
     h.streams.push_back(a);
   }

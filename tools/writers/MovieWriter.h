@@ -25,6 +25,10 @@ struct MovieInput {
   std::vector<MovieUnit> audio;
   // Further streams of each kind: video 0xE1.., audio sub ids 0x41..
   std::vector<std::vector<MovieUnit>> moreVideo, moreAudio;
+  // By audio stream (audio, then moreAudio): 1 or 2 when its units are
+  // ATRAC3plus frames of that many channels (sub ids 0x00..); 0 or missing
+  // for our ADPCM (sub ids 0x40..).
+  std::vector<uint8_t> atracChannels;
 };
 
 std::vector<uint8_t> BuildMovie(const MovieInput& in);
