@@ -523,6 +523,14 @@ TEST_F(PartyTest, DropsDownOnlyPastEightAfterFourAirborneFrames) {
       EXPECT_EQ(p.PlayingSlot(), 26);
       EXPECT_FLOAT_EQ(p.phase, 0.3334f);
       EXPECT_FLOAT_EQ(p.rec.speed, 1.0f);
+      // Airborne it keeps falling; landed it stops with the landing motion.
+      p.rec.flags |= AF_AIRBORNE;
+      p.Frame();
+      EXPECT_EQ(p.rec.state, 106);
+      p.rec.flags = (p.rec.flags & ~AF_AIRBORNE) | AF_LANDED;
+      p.Frame();
+      EXPECT_EQ(p.rec.state, 3);
+      EXPECT_EQ(p.PlayingSlot(), 13);
     }
   }
   hits.ground = false;
@@ -569,6 +577,58 @@ TEST_F(PartyTest, CatchUpWarpNeedsFourBreadcrumbsAndOneOutOfView) {
   near.hostile = 0;
   EXPECT_EQ(near.CatchUpWarp(), 1);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(near.CatchUpWarp(), 0) << i;
+}
+
+// The guard: solid now and then in the first ten frames of every 128, and
+// for a hostile character while the player's sword is out of its hand.
+TEST_F(PartyTest, GuardFlagByFrameAndAgainstASwordlessPlayer) {
+  struct Row {
+    uint32_t frame;
+    uint32_t roll;
+    uint8_t hostile, inHand;
+    bool solid;
+  } rows[] = {{128, 0, 0, 1, true},  {137, 0, 0, 1, true},  {138, 0, 0, 1, false}, {130, 1, 0, 1, false},
+              {200, 0, 1, 0, true},  {200 | 0x3D, 0, 1, 0, false}, {200, 0, 1, 1, false}};
+  for (const Row& row : rows) {
+    Party p;
+    p.hostile = row.hostile;
+    inHand = row.inHand;
+    p.rec.frame = row.frame;
+    p.rolls = {row.roll};
+    p.PreUpdate(p.rec);
+    EXPECT_EQ((hits.GetFlags(p.hitSphere) & 0x800) != 0, row.solid) << row.frame << " hostile " << int(row.hostile);
+  }
+  inHand = 1;
+}
+
+// A downed foe within reach: a hostile character that attacked before
+// cheers (slot 42, state 103) once; after the cheer it attacks in armour.
+TEST_F(PartyTest, CheerAfterAFoeIsDownThenAttackInArmour) {
+  Party p(9);
+  p.hostile = 1;
+  p.cheerArmed = 1;
+  p.beastCooldown = 200;
+  p.Place(0, 0);
+  Sphere* foe = hits.AddTarget({10, 0, 0, 1}, 4.0f, 1);  // kind 1: the player's side
+  hits.ChangeFlags(leaderActor->hitSphere, 0x10000000, 0);  // the player itself is not the foe here
+  foe->flags |= 0x2000;
+  p.rolls = {0, 5};
+  p.Think(p.rec);
+  EXPECT_EQ(p.rec.state, 103);
+  EXPECT_EQ(p.PlayingSlot(), 42);
+  EXPECT_EQ(p.cheerArmed, 0);
+  // No second cheer without an attack between.
+  p.rec.state = 1;
+  p.rolls = {0, 5};
+  p.Think(p.rec);
+  EXPECT_EQ(p.rec.state, 1);
+  // The cheer ends; the foe stands again: the attack starts in armour.
+  p.rec.state = 103;
+  foe->flags &= ~0x2000u;
+  p.ended = true;
+  p.Frame();
+  EXPECT_EQ(p.rec.state, 102);
+  EXPECT_TRUE(p.rec.flags & AF_ARMOUR);
 }
 
 TEST_F(PartyTest, ClassStatesHundredAndHundredOneSwapTheTablesAndSwitchThinkOn) {
