@@ -80,7 +80,8 @@ class CTPartyChar : public CTValObj {
   virtual void* FindNearbyTarget(float reach);
   // Screen position of a world point (x right, y down, z the depth).
   virtual bool ProjectToScreen(const VtgVector& world, int32_t* x, int32_t* y, int32_t* z);
-  virtual bool EffectsPaused() { return false; }
+  // The effect manager paused (after a beast struck).
+  virtual bool EffectsPaused();
 
   uint8_t followCounter = 0;
   uint8_t charMode = 0;
@@ -104,7 +105,6 @@ class CTPartyChar : public CTValObj {
   uint8_t stateStep = 0, stateTimer = 0;
   // Where the chain's target is: a copy of the found record's position.
   VtgVector targetPoint{0, 0, 0, 1};
-  VtgVector beastAt{0, 0, 0, 1};  // where the beast's effect stands
   uint8_t leftHandShape = 2;
 
  private:

@@ -2,10 +2,9 @@
 // the element beast's call and strike.
 #include <cmath>
 
-#include "actors/CTActorProps.h"
 #include "actors/CTParticleSpawn.h"
 #include "actors/CTPartyChar.h"
-#include "iface/CMEffectMng.h"
+#include "actors/CTPlayerAttack.h"
 #include "math/MathUtil.h"
 #include "rules/CTCharStatus.h"
 
@@ -33,6 +32,8 @@ float Distance(const VtgVector& a, const VtgVector& b) {
 }
 
 }  // namespace
+
+bool CTPartyChar::EffectsPaused() { return GetPlayerWorld().EffectsPaused(); }
 
 void CTPartyChar::Glide(ActorRecord& r, float decay) {
   r.speed -= decay;
@@ -197,9 +198,7 @@ void CTPartyChar::EndBeastScene(ActorRecord& r) {
   r.state = 1;
   PlaySlot(GetIdleMotion(), 1.0f, 0.05f, 0.0f, false);
   ChangeSphereFlags(0, kSphereOutOfAttacks);
-  CTActorProps* props = GetActorProps();
-  props->SetFieldMode(0);
-  props->ScaleLightColours(2.0f);
+  GetPlayerWorld().EndActivation();
   r.flags &= ~AF_INIT_PENDING;
   SetActivationScene(false);
   motion.keepUpdating = 0;
@@ -224,9 +223,10 @@ void CTPartyChar::StateBeast(ActorRecord& r) {
     const float a = WrapAngle(-kHalfPi - yaw);
     float reach = beastLevel < 3 || beastElement == 2 ? 9.0f : 0.0f;
     if (beastElement == 1) reach = 0.0f;
-    // The effect keeps reading the point: it lives in the character.
-    beastAt = {position.x + std::cos(a) * reach, position.y - 12.0f, position.z + std::sin(a) * reach, 1.0f};
-    if (CMEffectMng* effects = CMEffectMng::Get()) effects->CreateEffect(e.effectKind + level - 1, &beastAt, 0);
+    VtgMatrix at;
+    VtgMath__MtxIdentity(&at);
+    at.col[3] = {position.x + std::cos(a) * reach, position.y - 12.0f, position.z + std::sin(a) * reach, 1.0f};
+    GetPlayerWorld().CreateEffectAt(e.effectKind + level - 1, at);
   } else if (stateStep == 1 && stateTimer >= 26) {
     PlayBeastVoice();
     stateStep = 2;
