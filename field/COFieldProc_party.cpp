@@ -178,6 +178,7 @@ CTObj* COFieldProcImp::LoadPartyMembers(uint32_t idWord, const VtgVector* at, ui
     ch->position = *at;
     ch->homePos = {at->x, at->y, at->z, ch->yaw};
   }
+  ch->motionCount = 44;  // the named motions take the two slots after the character's own
   ch->rec.flags |= actors::AF_NO_CULL;
   ch->SetScale(0.1f, 0.1f, 0.1f);
   ch->yaw = ch->targetYaw = facing;
