@@ -9,8 +9,10 @@ player, half a radian off the line behind the entry's facing. Runs
 `vosk --map 0 --companion-flags 1 --trace actors FILE` over a key recording
 that stands still, then walks the hero ahead, and checks the trace: the
 companion's first line stands on the computed point, it keeps within reach of
-the walking hero, and without the option no companion is traced. Exits 0 when
-all holds, 1 with the faults named.
+the walking hero, and without the option no companion is traced. The
+screenshots, standing and after the walk, show the companion's blue beside
+the hero's orange, where the run without the option shows no such blue.
+Exits 0 when all holds, 1 with the faults named.
 """
 
 import math
@@ -26,6 +28,8 @@ UP = 0x8
 # (frames, buttons): stand, then walk ahead.
 WALK = [(60, 0), (240, UP), (120, 0)]
 TOLERANCE = 0.02
+SHOTS = (60, 400)  # standing at the entry, and after the walk
+BLUE_PIXELS = 150  # pixels blue with the companion that are not without it
 FOLLOW_REACH = 100.0  # it keeps 64 with the sword drawn and runs to close in
 
 
@@ -34,6 +38,39 @@ def key_file(walk):
     runs = [(frames - 1, buttons) for frames, buttons in walk]
     out = struct.pack("<I", len(runs)) + b"".join(struct.pack("<HH", r, v) for r, v in runs)
     return out + struct.pack("<II", 0, 0)  # empty stick streams
+
+
+def read_bmp(path):
+    """Rows of (r, g, b) of a 24-bit bottom-up BMP."""
+    with open(path, "rb") as f:
+        d = f.read()
+    off, = struct.unpack_from("<I", d, 10)
+    w, h = struct.unpack_from("<ii", d, 18)
+    stride = (w * 3 + 3) & ~3
+    rows = []
+    for y in range(abs(h)):
+        row = d[off + (abs(h) - 1 - y if h > 0 else y) * stride:][:w * 3]
+        rows.append([(row[i + 2], row[i + 1], row[i]) for i in range(0, w * 3, 3)])
+    return rows
+
+
+def blob(rows, test, without=None):
+    """Pixel count and mean x of the pixels the test picks (and does not pick
+    in the same place of without)."""
+    n, sx = 0, 0
+    for y, row in enumerate(rows):
+        for x, (r, g, b) in enumerate(row):
+            if test(r, g, b) and not (without and test(*without[y][x])):
+                n, sx = n + 1, sx + x
+    return n, (sx / n if n else 0.0)
+
+
+def is_blue(r, g, b):
+    return b > 120 and b > r + 70 and b > g + 30
+
+
+def is_orange(r, g, b):
+    return r > 120 and r > g + 40 and g > b + 20
 
 
 def entry_zero(tables):
@@ -67,12 +104,20 @@ def read_trace(path):
 
 
 def run(vosk, work, trace, extra):
+    for old in os.listdir(work):
+        if old.endswith(".bmp"):
+            os.remove(os.path.join(work, old))
     keys = os.path.join(work, "walk.keys")
     with open(keys, "wb") as f:
         f.write(key_file(WALK))
     frames = sum(n for n, _ in WALK)
     return subprocess.run([vosk, "--headless", "--frames", str(frames), "--host", work, "--map", "0", "--replay", keys,
-                           "--trace", "actors", trace] + extra, capture_output=True, text=True)
+                           "--trace", "actors", trace, "--screenshot-at", ",".join(str(f) for f in SHOTS)] + extra,
+                          capture_output=True, text=True)
+
+
+def shots(work):
+    return [read_bmp(os.path.join(work, "vosk%05d.bmp" % (f - 1))) for f in SHOTS]
 
 
 def check(vosk, tables, work):
@@ -92,6 +137,7 @@ def check(vosk, tables, work):
         print("vosk failed (%d):\n%s%s" % (done.returncode, done.stdout, done.stderr))
         return 1
     lines = read_trace(trace)
+    with_shots = shots(work)
     hero = {f: p for f, i, _, p in lines if i == "1"}
     mate = [(f, p) for f, i, c, p in lines if c == "2"]
     if not mate:
@@ -121,8 +167,18 @@ def check(vosk, tables, work):
     done = run(vosk, work, plain, [])
     if done.returncode != 0:
         faults.append("vosk without the option failed (%d)" % done.returncode)
-    elif any(c == "2" for _, _, c, _ in read_trace(plain)):
-        faults.append("a companion without --companion-flags")
+    else:
+        if any(c == "2" for _, _, c, _ in read_trace(plain)):
+            faults.append("a companion without --companion-flags")
+        for frame, seen, bare in zip(SHOTS, with_shots, shots(work)):
+            blue, bx = blob(seen, is_blue, bare)
+            orange, ox = blob(seen, is_orange)
+            if orange < 100:
+                faults.append("frame %d: the hero's orange is not in view (%d pixels)" % (frame, orange))
+            if blue < BLUE_PIXELS:
+                faults.append("frame %d: %d pixels of the companion's blue more than without it" % (frame, blue))
+            elif abs(bx - ox) > 160:
+                faults.append("frame %d: the companion's blue is %.0f pixels from the hero" % (frame, abs(bx - ox)))
 
     for f in faults:
         print("companion: " + f)
