@@ -87,8 +87,8 @@ void CTValObj::SetFaceFrame(int32_t n) {
     if (n != 0) {
       p->PlayBlendFrom(0, 0.0f, 0.1f, frameStep * float(n));
     } else {
-      // The rest pose shows at once.
-      p->PlayBlendFrom(0, 0.0f, 0.1f, 0.0f);
+      // The rest face shows at once: a cut, not a fade, then one evaluation.
+      p->PlayFrom(0, 0.0f, 0.0f);
       p->Update();
     }
   }

@@ -107,7 +107,7 @@ void CTFieldNpc::PreUpdate(ActorRecord& r) {
   }
   if (statusType >= 3 && statusType <= 21 && PlayingSlot() == 16) {
     const float phase = GetMotionPhase();
-    talkHandShape = phase > 0.13f && phase < 0.8f ? 0 : 2;
+    SetLeftHandShape(phase > 0.13f && phase < 0.8f ? 0 : 2);
   }
 }
 

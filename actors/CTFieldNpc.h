@@ -42,9 +42,6 @@ class CTFieldNpc : public CTValObj {
   CMPictureList* pictureChain = nullptr;
   const uint8_t* baseMotionTable = nullptr;
   int8_t swordNo = -1;
-  // The left hand shape the talk motion asks for (0 open, 2 resting), until
-  // the hand shapes are posed.
-  int8_t talkHandShape = 2;
 };
 
 // Townspeople of the groups that wander: again after a talk, and, for the

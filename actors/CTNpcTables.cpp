@@ -53,7 +53,7 @@ void Copy(char (&out)[N], const char* text) {
   std::snprintf(out, N, "%s", text);
 }
 
-void FieldNpc(NpcSpec* s, const char* model, const char* prefix, uint32_t count) {
+void FieldNpc(NpcDesc* s, const char* model, const char* prefix, uint32_t count) {
   s->family = NpcFamily::kFieldNpc;
   Copy(s->model, model);
   Copy(s->prefix, prefix);
@@ -61,7 +61,7 @@ void FieldNpc(NpcSpec* s, const char* model, const char* prefix, uint32_t count)
   s->motionTable = NpcMotionTable(count);
 }
 
-void FaceCharacter(NpcSpec* s, int32_t id, bool alt) {
+void FaceCharacter(NpcDesc* s, int32_t id, bool alt) {
   const int32_t row = id <= 122 ? id - 102 : id - 124;
   const FaceRow& f = kFaces[row];
   // Ids 108/130 and 110/132 have another look: "end" for the names of 108,
@@ -120,9 +120,9 @@ bool ValidMotionTable(const uint8_t* table, uint32_t count) {
   return false;
 }
 
-bool DecodeNpcId(uint32_t idWord, NpcSpec* out) {
-  *out = NpcSpec{};
-  NpcSpec* s = out;
+bool DecodeNpcId(uint32_t idWord, NpcDesc* out) {
+  *out = NpcDesc{};
+  NpcDesc* s = out;
   const bool alt = (idWord & kNpcAltLook) != 0;
   const uint32_t word = idWord & ~kNpcAltLook;
   if (word > 658) return false;
@@ -183,7 +183,7 @@ bool DecodeNpcId(uint32_t idWord, NpcSpec* out) {
     FieldNpc(s, "kaj_00.vtr", "mal", 18);
     s->setMaxSpeed = true;
   } else {
-    *out = NpcSpec{};
+    *out = NpcDesc{};
     return false;
   }
   return true;

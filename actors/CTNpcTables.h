@@ -22,7 +22,7 @@ struct TownGroup {
 const TownGroup& GetTownGroup(int32_t group);  // 0..kTownGroups-1
 
 // What an id makes, decoded; names point into program data or the buffers.
-struct NpcSpec {
+struct NpcDesc {
   int32_t id = 0;  // the id word without its look bit, crowds folded
   NpcFamily family = NpcFamily::kNone;
   char model[32] = {};
@@ -53,8 +53,8 @@ struct NpcSpec {
   bool closeUp = false;
 };
 
-// False for an id outside the table (then out is the cleared spec).
-bool DecodeNpcId(uint32_t idWord, NpcSpec* out);
+// False for an id outside the table (then out is cleared).
+bool DecodeNpcId(uint32_t idWord, NpcDesc* out);
 
 // The motion-slot table for a character of count motions: every entry names
 // one of motions 0..count-1 until the 255 that ends it; null for none.

@@ -17,6 +17,9 @@ struct CTParticleRequest {
   VtgVector colour{1, 1, 1, 1};
   VtgVector size{0, 0, 0, 0};  // zero: the kind's own
   float roll = 0.0f;
+  // With oriented set, the particle's full orientation instead of the roll.
+  VtgQuat orientation{0, 0, 0, 1};
+  uint8_t oriented = 0;
   float parameter = 0.0f;
   uint32_t flags = 0;
   void* owner = nullptr;

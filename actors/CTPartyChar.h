@@ -127,6 +127,6 @@ const uint8_t* PartyMotionTable();
 const uint8_t* PartyAltMotionTable();
 inline constexpr int32_t kPartySlotCount = 55;
 // The motions the tables name: every byte below this (or the 255 at the end).
-inline constexpr int32_t kPartyBoundMotions = 38;
+inline constexpr int32_t kPartyBoundMotions = 43;
 
 }  // namespace actors

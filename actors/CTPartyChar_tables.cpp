@@ -16,11 +16,15 @@ using Table = std::array<uint8_t, kPartySlotCount + 1>;
 constexpr Table MakeBase() {
   Table t{};
   for (int s = 0; s < kPartySlotCount; ++s) t[s] = 0;
-  for (int s = 0; s <= 29; ++s) t[s] = uint8_t(s);  // the common states' slots
-  t[42] = 30;                                       // cheer
-  t[46] = 31;                                       // beast call
-  t[47] = 32;                                       // beast held
-  for (int e = 0; e < 5; ++e) t[50 + e] = uint8_t(33 + e);  // the beast of each element
+  for (int s = 0; s <= 30; ++s) t[s] = uint8_t(s);  // the common states' slots, 30 the fallen idle
+  t[36] = 31;                                       // walk, run, stop and land sheathed
+  t[37] = 32;
+  t[38] = 33;
+  t[41] = 34;
+  t[42] = 35;  // cheer
+  t[46] = 36;  // beast call
+  t[47] = 37;  // beast held
+  for (int e = 0; e < 5; ++e) t[50 + e] = uint8_t(38 + e);  // the beast of each element
   t[kPartySlotCount] = 255;
   return t;
 }

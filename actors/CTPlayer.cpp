@@ -41,7 +41,6 @@ CTPlayer* g_player2 = nullptr;
 }  // namespace
 
 uint8_t g_versusItemCount[2] = {0, 0};
-bool PlayerInputLocked() { return g_inputLocked; }
 void SetPlayerInputLocked(bool locked) { g_inputLocked = locked; }
 CTPlayer* GetPlayer1() { return g_player1; }
 CTPlayer* GetPlayer2() { return g_player2; }

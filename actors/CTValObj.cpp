@@ -10,6 +10,7 @@
 #include "core/Random.h"
 #include "core/Trace.h"
 
+#include "actors/CTParticleSpawn.h"
 #include "actors/CTVoiceTable.h"
 #include "iface/CMCameraMng.h"
 #include "iface/CMSoundMng.h"
@@ -219,10 +220,12 @@ CTValObj::CTValObj(VtgModelFile* m, CMPackage* chain, const char* motionPrefix, 
     hitSphere = hits->AddSphere(&worldCopy, 0, this, 4.5f);
     if (hitSphere) hits->SetHitHandler(hitSphere, OnHit);
   }
+  CommonInit();
 }
 
 CTValObj::~CTValObj() {
   DetachFromTargets();
+  KillParticles();
   FreeFace();
   StopHeldSe();
   if (CMActorHits* hits = GetActorHits(); hits && hitSphere) hits->RemoveSphere(hitSphere);
@@ -256,6 +259,22 @@ CTValObj* CTValObj::AsActor(void* owner) {
   return owner && Live().count(a) ? a : nullptr;
 }
 
+// Leaning toward the ground: the yaw turned onto the ground normal, by the
+// tilt weight and by how upright the ground is.
+void CTValObj::BuildLeanWorld() {
+  VtgQuat lean, upright, q;
+  MakeQuatFromUnitDirection(&lean, &groundNormal, yaw);
+  const VtgVector up{0.0f, 1.0f, 0.0f, 0.0f};
+  MakeQuatAxisAngle(&upright, &up, yaw);
+  VtgQuat__Slerp(&q, &lean, &upright, tiltWeight * groundNormal.y);  // the first at weight 1
+  VtgMatrix m;
+  QuatToMatrix(&m, &q);
+  m.col[3] = {position.x, position.y, position.z, 1.0f};
+  VtgMath__MtxScale(&world, &m, &scale);
+  worldCopy = world;
+  worldCopy.col[3].y -= 8.0f;
+}
+
 void CTValObj::BuildWorld() {
   VtgMatrix m;
   VtgMath__MtxIdentity(&m);
@@ -280,10 +299,14 @@ void CTValObj::PlayIndexedMotion(int32_t mode, int32_t index, float speed) {
 }
 
 void CTValObj::SetTarget(const VtgVector* point) {
+  FlushSpawnState();
   if (rec.lookTarget == point) return;
   rec.lookTarget = point;
   lookWeight = 0.0f;
-  if (!point) rec.lookBack = 0.1f;
+  if (!point)
+    rec.lookBack = 0.1f;
+  else if (PlayerInputLocked())
+    rec.flags &= ~AF_INIT_PENDING;  // the look starts at once
 }
 
 bool CTValObj::SetSword(int32_t row) {
@@ -534,16 +557,20 @@ int32_t CTValObj::Update() {
     if (hitFlagTimer && --hitFlagTimer == 0) ChangeSphereFlags(0, 0x08000000);
   }
   PreUpdate(r);
+  if (preUpdate) (this->*preUpdate)(r);
   RunState(r);
+  trailFlash = trailFlash > 0.12f ? trailFlash - 0.12f : 0.0f;
   if (slideCounter > 0) --slideCounter;
   ShowPendingDamage();
-  BuildWorld();
+  if (tiltWeight != 0.0f && !fixedUpright)
+    BuildLeanWorld();
+  else
+    BuildWorld();
   if (motion.worldMatrices) {
     VtgMatrix m;
     if (rootNode >= 0) VtgMath__MtxMul(&m, &world, &motion.worldMatrices[rootNode]), r.rootPos = m.col[3];
     if (r.headNode >= 0) VtgMath__MtxMul(&m, &world, &motion.worldMatrices[r.headNode]), r.headPos = m.col[3];
   }
-  UpdateFeet(r);
   UpdateCulling(r);
   if (distanceFade && !fixedUpright) {
     if (r.flags & AF_CULLED) {
@@ -556,15 +583,40 @@ int32_t CTValObj::Update() {
     }
   }
   StepMotion(r);
+  if (r.flags & AF_CULLED) {
+    // Only the splashes of the feet go on out of view.
+    if ((r.flags & AF_IN_WATER) && motion.worldMatrices) {
+      VtgMatrix m;
+      if (leftFootNode >= 0)
+        VtgMath__MtxMul(&m, &world, &motion.worldMatrices[leftFootNode]), r.leftFootPos = m.col[3];
+      if (rightFootNode >= 0)
+        VtgMath__MtxMul(&m, &world, &motion.worldMatrices[rightFootNode]), r.rightFootPos = m.col[3];
+    }
+  } else {
+    UpdateFeet(r);
+    if (attackEventPending) {
+      attackEventPending = 0;
+      attackEventResult = uint8_t(UpdateAttackWindows(attackEventArg, attackEventParam));
+    }
+    position.w = yaw;
+    leftCalfPos.w = rightCalfPos.w = yaw;
+    UpdateShade();
+    if ((r.flags & kUpdated) && (r.flags & AF_IN_WATER) && (r.frame & 31) == 0) {
+      CTParticleRequest p;
+      p.kind = 22;
+      p.textureSet = 22;
+      p.position = (r.frame & 32) ? r.leftFootPos : r.rightFootPos;
+      p.owner = this;
+      SpawnParticle(p);
+    }
+    r.flags |= kUpdated;
+  }
   RunQueuedAttack(r);
-  position.w = yaw;
-  UpdateShade();
   if (hairEnabled) StepHair();
   if (TraceOn(TraceTopic::kActors))
     TraceLine(TraceTopic::kActors, "id=%d state=%d pos=%.2f,%.2f,%.2f yaw=%.3f ground=%d water=%d shade=%d char=%d",
               traceId, r.state, double(position.x), double(position.y), double(position.z), double(yaw),
               (r.flags & AF_AIRBORNE) ? 0 : 1, (r.flags & AF_IN_WATER) ? 1 : 0, shade, charId);
-  r.flags |= kUpdated;
   ServiceHeldSe();
   if (!(r.flags & AF_REMOVE)) return 0;
   // The sphere stops taking part now; the field may free it before this actor.
@@ -584,12 +636,6 @@ void CTValObj::DrawTranslucent(VtgPacket* packet) {
   if ((rec.flags & AF_CULLED) || alpha <= 0.0f) return;
   if (alpha < 1.0f) DrawModel(packet);
   // The sword trails come with the sword styles.
-}
-
-void CTValObj::DrawModel(VtgPacket* packet) {
-  if (!model || hidden || !motion.worldMatrices) return;
-  VtgModel__Draw(packet, model, motion.worldMatrices, &world, nullptr);
-  if (rec.handNode >= 0) sword.Draw(packet, world, motion.worldMatrices[rec.handNode]);
 }
 
 }  // namespace actors

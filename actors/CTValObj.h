@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "actors/CTActorLinks.h"
 #include "actors/CTWeaponModel.h"
 #include "graphics/CTMotionPlayer.h"
 #include "iface/CMActorHits.h"
@@ -138,7 +139,7 @@ class CTValObj : public ::CTValObj {
   // CTObj
   VtgVector* GetPosition() override { return &position; }
   void SetAlpha(float a) override { alpha = a; }
-  void SetScale(float x, float y, float z) override { scale = {x, y, z, 0}; }
+  void SetScale(float x, float y, float z) override { scale = {x, y, z, 0}, axisDirty = 1; }
   void SetRefreshMark(uint8_t mark) override { refresh = mark; }
   VtgMatrix* GetWorldMatrix() override { return &world; }
   CTMotionPlayer* GetMotionPlayer() override { return &motion; }
@@ -163,8 +164,11 @@ class CTValObj : public ::CTValObj {
   void SetTalking(bool on) override;
   void SetMouthShape(int32_t set) override { mouthSet = set; }
   uint8_t* GetSwordFlag() override { return sword.model ? &sword.flags : nullptr; }
-  uint8_t* GetSecondSwordFlag() override { return nullptr; }
-  bool IsPlayingEventMotion() override { return false; }
+  uint8_t* GetSecondSwordFlag() override { return secondSword.model ? &secondSword.flags : nullptr; }
+  bool IsPlayingEventMotion() override { return IsScriptedMotionPlaying(); }
+  // A named motion plays in one of the two spare slots, and (unless nothing
+  // is bound below them) is none of the bound motions.
+  bool IsScriptedMotionPlaying();
   void PlayIndexedMotion(int32_t mode, int32_t index, float speed) override;
   void PlayMotionByName(const char* name, int32_t mode, float blend) override { PlayNamedMotion(name, mode, blend); }
   void SetMotionEndFlags(uint32_t* flagWord) override {
@@ -188,10 +192,7 @@ class CTValObj : public ::CTValObj {
   void SetMouthFrame(int32_t n) override;
   // Ignored at or beyond the frame count (eyeCount x 8 cells when scrolling).
   void SetEyeFrame(int32_t n) override;
-  void SetPartVariantA(int8_t) override {}
-  void SetPartVariantB(int8_t) override {}
-  void EquipSword(int32_t n) override { SetSword(n); }
-  void EquipSecondSword(int32_t) override {}
+  void EquipSword(int32_t n) override { EquipSwordProp(n); }
   void SpawnSwordProp() override { ShowEventSword(); }
   void ClearSwordPropFlag() override { HideEventSword(); }
   void ThrowItem() override { ShowItemModel(); }
@@ -244,13 +245,18 @@ class CTValObj : public ::CTValObj {
   virtual float GetMotionSpeed() { return motion.GetSpeed(); }
   virtual void SetMotionLoop(bool on) { motion.SetLoop(on ? 1 : 0); }
   virtual float GetMotionBlend() { return motion.GetBlend(); }
+  virtual bool IsMotionLoop() { return motion.IsLoop() != 0; }
+  // The motion index playing (named motions from motionCount on).
+  virtual uint32_t PlayingMotion() { return motion.GetMotion(); }
   // The motion selectors; the classes' own tables pick the slots.
-  virtual int32_t GetIdleMotion() { return 0; }
-  virtual int32_t GetWalkMotion() { return 1; }
-  virtual int32_t GetRunMotion() { return 2; }
-  virtual int32_t GetStopMotion() { return 3; }
-  virtual int32_t GetLandMotion() { return 13; }
-  virtual void SetSwordInHand(bool) {}
+  // By the sword prop: none, in the hand, sheathed (AF_SHEATHED).
+  virtual int32_t GetIdleMotion();
+  virtual int32_t GetWalkMotion();
+  virtual int32_t GetRunMotion();
+  virtual int32_t GetStopMotion();
+  virtual int32_t GetLandMotion();
+  virtual void SetSwordInHand(bool in) { sword.shown = in ? 1 : 0; }
+  bool SwordInHand() const { return sword.model && sword.shown; }
   // True without a status object.
   bool IsAlive() const;
   // Not dead while the activation scene runs, in state 8 or without a
@@ -351,7 +357,7 @@ class CTValObj : public ::CTValObj {
   VtgMatrix world{};
   VtgMatrix worldCopy{};      // 8 above the position: the hit sphere's frame
   VtgQuat slope{0, 0, 0, 1};  // tilts a grounded move onto the ground
-  VtgVector groundNormal{0, -1, 0, 0};
+  VtgVector groundNormal{0, 1, 0, 0};
   float push[2] = {0, 0};
   float yaw = 0.0f, targetYaw = 0.0f;
   float alpha = 1.0f, brightness = 0.5f, lookWeight = 0.0f;
@@ -447,6 +453,50 @@ class CTValObj : public ::CTValObj {
   int32_t classSoundHandle = -1;  // a sound the class keeps, stopped by ResetClassState
   VtgVector homePos{0, 0, 0, 1};  // the wander centre
 
+ // The common init's part and what hangs off it (actors/CTValObj_init.cpp).
+  // Loads the named motion from the chain into slot index; 0 when absent.
+  int32_t ReplaceMotion(CMPackage* chain, const char* name, uint32_t index) {
+    return chain ? motion.ReplaceMotion(chain, name, index) : 0;
+  }
+  // The hand bones and the two particles the player's states move with the
+  // feet; for the classes that carry them.
+  void InitHandBones();
+  // Shapes 0..2 of each hand: one of its three nodes shown, the others hidden.
+  void InitHandShapes();
+  void SetLeftHandShape(int32_t n);
+  void SetRightHandShape(int32_t n);
+  void SetPartVariantA(int8_t n) override { SetLeftHandShape(n); }
+  void SetPartVariantB(int8_t n) override { SetRightHandShape(n); }
+  // The sword's motion of the frame added to the velocity (a move doubles
+  // short displacements, so it is reproduced one to one).
+  void AddRootMotionVelocity(ActorRecord& r);
+  // n < 0: the prop leaves the hand and goes; else SetSword(n) in the hand.
+  void EquipSwordProp(int32_t n);
+  // The second sword on "ken2" beside the main one; n < 0 releases it.
+  void SetSecondSword(int32_t n);
+  void EquipSecondSword(int32_t n) override { SetSecondSword(n); }
+  CTWeaponModel secondSword;
+  // Ground shadows under the left calf, the right calf and the body, and the
+  // two hand particles: their flag words (bit 0 alive, 0x4000 laid on the
+  // ground), null when not made.
+  uint32_t* shadows[3] = {nullptr, nullptr, nullptr};
+  uint32_t* handParticles[2] = {nullptr, nullptr};
+  uint8_t footParticlesOn = 0;
+  int16_t handBones[4] = {-1, -1, -1, -1};
+  int16_t shieldNode = -1, spineNode = -1;
+  int8_t bodyNodes[32];
+  int16_t handShapeNodes[6] = {-1, -1, -1, -1, -1, -1};  // left 0..2, right 0..2
+  uint8_t leftHandShape = 0, rightHandShape = 0;
+  // Nodes drawn hidden for this actor only (0: none).
+  int16_t hiddenNode1 = 0, hiddenNode2 = 0;
+  // The class's hook run before the state step.
+  void (CTValObj::*preUpdate)(ActorRecord&) = nullptr;
+  // The queued attack step Update starts (arg the attack index, param the mask).
+  uint8_t attackEventPending = 0, attackEventArg = 0, attackEventResult = 0;
+  uint32_t attackEventParam = 0;
+  uint8_t axisDirty = 1;    // the root-motion axis matrix is rebuilt from the rotation
+  VtgMatrix axisMatrix{};
+
   // Face, eyes and hair (actors/CTFace.cpp, actors/CTFace_hair.cpp): the two
   // face players of the named face motion, the talking mouth, the eyes by
   // texture slots or by the UV cell of the eye material, and two hair
@@ -486,7 +536,10 @@ class CTValObj : public ::CTValObj {
 
  protected:
   void BuildWorld();
+  void BuildLeanWorld();
   void StepMotion(ActorRecord& r);
+  void CommonInit();
+  void KillParticles();
 };
 
 // The field's activation mode (its mode word non-zero), which freezes every

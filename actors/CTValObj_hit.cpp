@@ -8,6 +8,8 @@
 #include "actors/CTVoiceTable.h"
 #include "core/PowerState.h"
 #include "core/Random.h"
+#include "iface/CMSoundMng.h"
+#include "iface/COFieldProc.h"
 #include "math/MathUtil.h"
 #include "rules/CTCharStatus.h"
 #include "rules/CTStatusLinks.h"
@@ -321,21 +323,35 @@ void CTValObj::RunMotionEvent(const MotionEvent& e) {
   p.textureSet = 49;
   p.flags = menu ? 0x01000100u : 0u;
   switch (e.kind) {
-    case 1:
-      // The slash streak: a wide one, and one that strikes with the mask.
+    case 1: {
+      // The slash streak: a wide one, and one that strikes with the mask,
+      // both lying in the swing's plane.
+      const VtgVector& tip = trailTip[(trailIndex + 7) & 7];
+      const VtgVector& before = trailBase[(trailIndex + 6) & 7];
+      const VtgVector u{tip.x - base.x, tip.y - base.y, tip.z - base.z, 0};
+      const VtgVector w{tip.x - before.x, tip.y - before.y, tip.z - before.z, 0};
+      VtgVector normal{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x, 0};
+      const VtgQuat quarter{0.707107f, 0.0f, 0.0f, 0.707107f};
+      VtgQuat swing;
+      MakeQuatFromDirection(&swing, &normal, yaw + 1.2566f);
       p.kind = 60;
       p.position = base;
       p.velocity = along;
       p.size = {12.0f, 12.0f, 12.0f, -0.5f};
       p.colour = {0.21f, 0.49f, 0.7f, 0.0f};
       p.roll = yaw + 1.2566f;
+      p.oriented = 1;
+      VtgQuat__Mul(&p.orientation, &swing, &quarter);
       SpawnParticle(p);
+      const VtgQuat first = p.orientation;
+      VtgQuat__Slerp(&p.orientation, &quarter, &first, 0.02f);
       p.size = {11.0f, 11.0f, 11.0f, -0.2f};
       p.owner = this;
       p.parameter = 4.0f;
       p.mask = g_attackMask;
       SpawnParticle(p);
       break;
+    }
     case 2:
     case 3: {
       const float reach = e.kind == 2 ? 5.0f : 2.0f;
@@ -363,6 +379,10 @@ void CTValObj::ReceiveBlow(void* attackerSphere) {
   const int32_t kind = hits->GetAttackKind(hitSphere);
   const uint32_t h = hits->GetFlags(hitSphere);
   if (kind != 9 && (h & kSphereInvulnerable)) return;
+  if (classSoundHandle != -1) {
+    if (CMSoundMng* sound = GetSoundMng()) sound->StopSe(classSoundHandle);
+    classSoundHandle = -1;
+  }
   ChangeSphereFlags(kSphereNoHits, 0);
   trailFlash = 0.0f;
   const bool hadHp = !status || status->hp > 0;
@@ -430,6 +450,12 @@ void CTValObj::ReceiveBlow(void* attackerSphere) {
     SetDesiredYaw(yaw);
   }
   if (re.state >= 0) r.state = re.state;
+  if (re.stagger) {
+    // Down and lying from now on, as the lying state counts.
+    dropsDone = (r.flags & AF_SPAWNED) ? 1 : 0;
+    lyingTime = 0.0f;
+    PinRootToIdle(r);
+  }
   bool launched = re.launched;
   if (re.clearTarget) SetTarget(nullptr), r.target = nullptr;
 
@@ -441,14 +467,17 @@ void CTValObj::ReceiveBlow(void* attackerSphere) {
     SetTarget(nullptr), r.target = nullptr;
     launched = true;
     r.hitFlag8Timer = 255;
+    PinRootToIdle(r);
     TakeDeathLock(g_powerState.suspendState.load() != 0, GetStatusLinks().versusFlag());
   }
 
   ChangeSphereFlags(0, 0x8080);
   if (in.hasHp) {
     PlayVoice(0, nullptr, re.reactionIndex);
-  } else if (!PlayVoice(3, nullptr, 0)) {
-    PlayVoice(0, nullptr, re.reactionIndex);
+  } else {
+    // Falling fast when it dies: no more blows reach it.
+    if (deathHold && r.velocity.y > 1.5f) r.hitFlag8Timer = 255;
+    if (!PlayVoice(3, nullptr, 0)) PlayVoice(0, nullptr, re.reactionIndex);
   }
 
   float hp4[4] = {};
@@ -461,9 +490,18 @@ void CTValObj::ReceiveBlow(void* attackerSphere) {
     SpawnHitEffect(attackByte, p, 9);
   } else {
     motion.SetSpeedScaleFlag(0);
-    if (!launched) r.flags = (r.flags & ~AF_ROOT_MODE) | 0x20000000 | AF_REBASE_ROOT;
+    if (!launched) {
+      r.flags = (r.flags & ~AF_ROOT_MODE) | 0x20000000 | AF_REBASE_ROOT;
+      rootAnchor = rootPrev = idleRoot;
+    }
     SetMotionLoop(false);
     r.hitStop = 2;
+    // The reaction shows in this frame, unless the field is leaving the map.
+    COFieldProc* field = GetFieldProc();
+    if ((!field || field->IsSettled()) && model && motion.motionCount) {
+      motion.Update();
+      motion.ApplyPose();
+    }
   }
   const HitEffectChoice e = ChooseHitEffect(kind, re.blocked, hadHp && !in.hasHp, re.kindClass, in.dir);
   r.flags = (r.flags | e.recordSet) & ~e.recordClear;

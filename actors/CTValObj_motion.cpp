@@ -30,6 +30,10 @@ void CTValObj::FlushSpawnState() {
 // motion keeps its whole-frame pace; the head look and the class hook run on
 // the last step.
 void CTValObj::StepMotion(ActorRecord& r) {
+  // Out of view the shadows are not laid onto the ground.
+  const bool laid = !(r.flags & AF_CULLED) && !hidden;
+  for (uint32_t* s : shadows)
+    if (s) *s = laid ? (*s | 0x4000u) : (*s & ~0x4000u);
   if (!model || !motion.motionCount) return;
   if (r.flags & AF_CULLED) {
     const uint8_t old = motion.SetSpeedScaleFlag(0);

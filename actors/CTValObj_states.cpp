@@ -21,7 +21,40 @@ constexpr float kHalfPi = 1.5707964f;
 // The facing of a heading and the heading of a yaw are the same turn.
 float Facing(float m) { return WrapAngle(-kHalfPi - m); }
 
-void Turn(CTValObj& a, float goal, float k) { a.yaw = WrapAngle(a.yaw + GetAngleDelta(a.yaw, goal) * k); }
+// Turns crawl while time runs slowed (the activation scene, a slowed motion).
+void Turn(CTValObj& a, float goal, float k) {
+  const float s = ActivationScene() || a.motion.slow ? 0.02f : 1.0f;
+  a.yaw = WrapAngle(a.yaw + GetAngleDelta(a.yaw, goal) * k * s);
+}
+
+// Move forward with the motion's root displacement added.
+void MoveWithRoot(CTValObj& a, ActorRecord& r) {
+  r.velocity.x = std::cos(r.moveYaw) * r.speed;
+  r.velocity.z = std::sin(r.moveYaw) * r.speed;
+  a.AddRootMotionVelocity(r);
+  a.MoveWithCollision(&r.velocity);
+}
+
+// The idle a scripted motion returns to: slot 13 on the alternate table.
+int32_t ScriptedIdle(CTValObj& a) {
+  return a.motionTable && a.motionTable == a.altMotionTable ? 13 : a.GetIdleMotion();
+}
+
+// A scripted state's move by the motion's root alone; true when it moved
+// more than a shuffle.
+bool RootMove(CTValObj& a, ActorRecord& r) {
+  if (!a.rootMoveActive) return false;
+  r.velocity.x = r.velocity.z = 0.0f;
+  a.AddRootMotionVelocity(r);
+  if (a.skipRootMove) {
+    a.skipRootMove = 0;
+    return false;
+  }
+  const VtgVector& v = r.velocity;
+  const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  if (len < 3.0f) a.MoveWithCollision(&r.velocity);
+  return len > 0.6f;
+}
 
 void Decay(ActorRecord& r, float d) {
   r.speed -= d;
@@ -64,7 +97,7 @@ void Die(CTValObj& a, ActorRecord& r, int32_t slot, bool voice) {
   a.PlaySlot(slot, 1.0f, 0.1f, 0.0f, true);
   LieDown(a, r, 0.0f);
   r.hitFlag8Timer = 255;
-  r.flags = (r.flags & ~AF_ROOT_MODE) | AF_ROOT_PINNED;
+  a.PinRootMotion(r);
   if (voice) {
     a.PlayVoice(3, nullptr, 0);
     if (a.markerEnemy) a.CreateMarkerProp();
@@ -119,12 +152,37 @@ void StaggerMotion(CTValObj& a) {
 }
 
 void Spawn(CTValObj& a, ActorRecord& r) {
+  // The spawned actor's own sphere: kind 7, radius 4.
+  if (CMActorHits* hits = GetActorHits()) {
+    if (a.hitSphere) hits->RemoveSphere(a.hitSphere);
+    a.hitSphere = hits->AddSphere(&a.worldCopy, 7, &a, 4.0f);
+    if (a.hitSphere) hits->SetHitHandler(a.hitSphere, CTValObj::OnHit);
+  }
   r.velocity.y = 0.01f;
   r.state = 1;
   r.flags |= AF_SPAWNED;
-  r.flags |= AF_SHEATHED;
   a.ChangeSphereFlags(0x10000000, 0);
+  if (a.sword.row >= 0) a.SetSword(a.sword.row);
+  // The root offsets of the two idles at their first frame.
+  if (a.model && a.motion.motionCount) {
+    a.PlaySlot(0, 0.001f, -1.0f, 0.0f, false);
+    a.motion.Update();
+    a.idleRoot = a.motion.rootPosition;
+    a.PlaySlot(28, 0.001f, -1.0f, 0.0f, false);
+    a.motion.Update();
+    a.motion.ApplyPose();
+    a.altIdleRoot = a.rootAnchor = a.rootPrev = a.motion.rootPosition;
+    a.SetMotionSpeed(1.0f);
+  }
+  r.flags |= AF_SHEATHED;
   a.SetSwordInHand(false);
+  a.SetLeftHandShape(0);
+  a.SetRightHandShape(0);
+  if (CMActorHits* hits = GetActorHits()) {
+    CTActorContact hit{};
+    const VtgVector start{a.position.x, a.position.y - 1.0f, a.position.z, 0}, down{0, 1, 0, 0};
+    if (hits->QueryGround(nullptr, 0x74F04C00, start, down, &hit)) a.position.y = hit.point[1];
+  }
   a.brightness = a.shade ? 0.2f : 0.5f;
   r.flags &= ~AF_INIT_PENDING;
 }
@@ -191,6 +249,7 @@ void Move(CTValObj& a, ActorRecord& r) {
   }
   a.MoveForward(r);
   Turn(a, Facing(r.moveYaw), 0.2f);
+  a.UpdateFootsteps(r.speed > 0.5f);
   a.facingTarget = a.yaw;
 }
 
@@ -237,6 +296,7 @@ void KnockedDown(CTValObj& a, ActorRecord& r) {
           a.PlaySlot(13, 1.0f, 0.08f, 0.0f, true);
         a.SetMotionLoop(false);
         r.state = 6;
+        a.PinRootToIdle(r);
         a.PlayVoice(1, nullptr, 0);
         return;
       }
@@ -327,7 +387,7 @@ void GetUp(CTValObj& a, ActorRecord& r) {
     a.ChangeSphereFlags(0, 0x2000);
     a.tiltWeight = 0.0f;
   }
-  a.MoveForward(r);
+  MoveWithRoot(a, r);
 }
 
 void Lying(CTValObj& a, ActorRecord& r) {
@@ -340,6 +400,23 @@ void Lying(CTValObj& a, ActorRecord& r) {
       a.ChangeSphereFlags(0x2008, 0);
       r.hitFlag8Timer = 4;
     }
+  }
+  if ((r.flags & AF_IN_WATER) && std::fabs(a.GetMotionPhase() - 0.62f) < 0.005f) {
+    // The body meets the water: a splash at the spine, at the actor's height.
+    CTParticleRequest p;
+    p.position = a.position;
+    if (a.spineNode >= 0 && a.motion.worldMatrices) {
+      VtgMatrix m;
+      VtgMath__MtxMul(&m, &a.world, &a.motion.worldMatrices[a.spineNode]);
+      p.position = {m.col[3].x, a.position.y, m.col[3].z, 1.0f};
+    }
+    p.size = {0.6f, 0.6f, 0.6f, 0};
+    p.owner = &a;
+    p.kind = 39, p.textureSet = 36;
+    SpawnParticle(p);
+    p.kind = 22, p.textureSet = 22;
+    SpawnParticle(p);
+    PlaySe3D(38, r.rootPos);
   }
   if (a.tiltWeight < 1.0f) a.tiltWeight += 0.1f;
   a.lyingTime += 1.0f;
@@ -355,11 +432,27 @@ void Lying(CTValObj& a, ActorRecord& r) {
     if (alive) {
       a.PlaySlot(Playing(a, 15) ? 12 : 13, 1.0f, 0.08f, 0.0f, true);
       r.state = 6;
+      a.PinRootToIdle(r);
       a.ChangeSphereFlags(8, 0);
       r.hitFlag8Timer = 2;
       return;
     }
     a.distanceFade = 0;
+    if (a.markerEnemy && a.lyingTime == 33.0f) {
+      // The marker enemy bursts into a ring of ten sparks.
+      CTParticleRequest p;
+      p.kind = 52;
+      p.textureSet = 1;
+      p.position = {r.rootPos.x, r.rootPos.y + 0.6f, r.rootPos.z, 1.0f};
+      p.size = {3.5f, 3.5f, 3.5f, 0};
+      p.colour = {1.0f, 0.8f, 0.6f, 0.1f};
+      p.owner = &a;
+      for (int32_t i = 0; i < 10; ++i) {
+        const float angle = float(i) * 2.0f * kPi * 0.1f - kPi;
+        p.velocity = {std::cos(angle) * 0.5f, -0.05f - GetRandomFloat(0.05f), std::sin(angle) * 0.5f, 0};
+        SpawnParticle(p);
+      }
+    }
     if ((r.flags & AF_ENEMY) && !a.markerEnemy) {
       if (a.alpha > 0.0f) {
         a.alpha -= 0.03f;
@@ -373,9 +466,12 @@ void Lying(CTValObj& a, ActorRecord& r) {
     if (r.flags & AF_IN_WATER) a.position.y += 0.02f;
   }
   Decay(r, 0.06f);
-  VtgVector v{std::cos(r.moveYaw) * r.speed, r.velocity.y, std::sin(r.moveYaw) * r.speed, 0};
+  r.velocity.x = std::cos(r.moveYaw) * r.speed;
+  r.velocity.z = std::sin(r.moveYaw) * r.speed;
+  if ((r.flags & AF_ROOT_MODE) == AF_ROOT_PINNED) a.AddRootMotionVelocity(r);
   a.push[0] = a.push[1] = 0.0f;
-  if (v.x != 0.0f || v.y != 0.0f || v.z != 0.0f) a.MoveWithCollision(&v);
+  const VtgVector& v = r.velocity;
+  if (v.x != 0.0f || v.y != 0.0f || v.z != 0.0f) a.MoveWithCollision(&r.velocity);
   if (a.alpha <= 0.0f) {
     a.alpha = 0.0f;
     if (a.markerEnemy) {
@@ -417,11 +513,19 @@ void SwordState(CTValObj& a, ActorRecord& r, bool draw) {
   Turn(a, a.facingTarget, 0.1f);
   const float phase = a.GetMotionPhase();
   if (!draw && !Playing(a, 28)) {
-    if (phase > 0.25f) a.SetSwordInHand(false);
+    if (phase > 0.25f) {
+      a.SetSwordInHand(false);
+      a.SetLeftHandShape(0);
+      a.SetRightHandShape(0);
+    }
     if (phase > 0.8f) r.state = 1;
   }
   if (draw && !Playing(a, 0)) {
-    if (phase > 0.15f) a.SetSwordInHand(true);
+    if (phase > 0.15f) {
+      a.SetSwordInHand(true);
+      a.SetLeftHandShape(1);
+      a.SetRightHandShape(0);
+    }
     if (a.IsMotionEnded()) {
       r.state = 1;
       a.PlaySlot(0, 1.0f, 0.05f, 0.0f, false);
@@ -431,24 +535,52 @@ void SwordState(CTValObj& a, ActorRecord& r, bool draw) {
   }
   if (draw && ++r.stateCounter == 11) a.PlayVoice(13, nullptr, 0);
   Decay(r, 0.04f);
-  a.MoveForward(r);
+  if (draw)
+    MoveWithRoot(a, r);
+  else
+    a.MoveForward(r);
 }
 
 void Sheathe(CTValObj& a, ActorRecord& r) { SwordState(a, r, false); }
 void Draw(CTValObj& a, ActorRecord& r) { SwordState(a, r, true); }
 
-void ScriptedMotion(CTValObj& a, ActorRecord&) {
+void ScriptedMotion(CTValObj& a, ActorRecord& r) {
   a.ChangeSphereFlags(8, 0);
   a.tiltWeight = 0.0f;
+  if (a.IsMotionEnded() && a.PlayingMotion() >= a.motionCount) {
+    a.rootMoveActive = 0;
+    if (!a.IsMotionLoop() && a.returnToIdle) a.PlaySlot(ScriptedIdle(a), 1.0f, kDefaultBlendRate, 0.0f, false);
+  }
+  a.UpdateFootsteps(RootMove(a, r));
 }
 
-void Talk(CTValObj& a, ActorRecord&) {
+void Talk(CTValObj& a, ActorRecord& r) {
   a.ChangeSphereFlags(8, 0);
   a.talkTurn += 0.1f * kPi;
   if (a.talkTurn > kPi) a.talkTurn = kPi;
   const float w = 0.5f - 0.5f * std::cos(a.talkTurn);
   a.yaw = WrapAngle(a.talkYaw + GetAngleDelta(a.talkYaw, a.facingTarget) * w);
   a.tiltWeight = 0.0f;
+  if (a.GetMotionPhase() > 0.8f) {
+    if (Playing(a, 13)) {
+      // The surprise is over: a spawned actor stands idle again.
+      if ((r.flags & AF_SPAWNED) && !PlayerInputLocked()) {
+        r.speed = 0.0f;
+        a.SetIdle();
+        r.state = 1;
+      }
+    } else {
+      if (a.rootMoveActive) {
+        r.flags = (r.flags & ~AF_ROOT_MODE) | 0x20000000 | AF_REBASE_ROOT;
+        a.rootMoveActive = 0;
+      }
+      if (!a.IsMotionLoop() && a.returnToIdle) {
+        a.PlaySlot(ScriptedIdle(a), 1.0f, kDefaultBlendRate, 0.0f, false);
+        a.closeOnRest = 1;
+      }
+    }
+  }
+  RootMove(a, r);
 }
 
 void WalkTo(CTValObj& a, ActorRecord& r) {

@@ -164,8 +164,8 @@ void CTValObj::SpawnFootDust(uint8_t surface, const VtgVector& at) {
   if (surface == 2 || surface == 8 || surface == 9) return;  // rock, boards and bridges raise no dust
   p.kind = 1;
   p.textureSet = 1;
-  // The yellower dust of map 38 waits for the field's map number.
-  p.colour = {0.7f, 0.6f, 0.5f, 0.0f};
+  // Map 38's ground raises a yellower dust.
+  p.colour = FieldMapNumber() == 38 ? VtgVector{0.7f, 0.6f, 0.0f, 0.0f} : VtgVector{0.7f, 0.6f, 0.5f, 0.0f};
   SpawnParticle(p);
 }
 

@@ -182,6 +182,12 @@ class CTHeroActorStandIn final : public actors::CTValObj {
   int32_t Update() override;
   // Idle: with the pad held (and no input lock) the walk starts; 0 then.
   int32_t Think(actors::ActorRecord& r) override;
+  // Its four slots: idle, walk, run and stop.
+  int32_t GetIdleMotion() override { return 0; }
+  int32_t GetWalkMotion() override { return 1; }
+  int32_t GetRunMotion() override { return 2; }
+  int32_t GetStopMotion() override { return 3; }
+  int32_t GetLandMotion() override { return 0; }
   uint8_t inputLock = 0;            // the field's player input lock: no steering
   VtgVector padTarget{0, 0, 0, 1};  // the walk's point while the pad steers it
 

@@ -97,6 +97,20 @@ void BindSubsystems() {
     const COFieldProcImp* f = GetFieldInstance();
     return f && (f->flags & COFieldProcImp::kFlagVersus) != 0;
   });
+  // The motion selectors and the dust read the map; the draw lights by it.
+  actors::SetMapNumberQuery([] {
+    const COFieldProcImp* f = GetFieldInstance();
+    return f ? f->GetMapNo() : -1;
+  });
+  actors::SetPlayerInputLockQuery([] {
+    const COFieldProcImp* f = GetFieldInstance();
+    return f && f->playerInputLock != 0;
+  });
+  actors::SetFieldLightQuery([](bool* own) -> const VtgLightDesc* {
+    const COFieldProcImp* f = GetFieldInstance();
+    *own = f && f->IsFieldLightActive();
+    return f ? f->activeLightDesc : nullptr;
+  });
   // The status rules ask the subsystems above them through these links; the
   // field, the HUD and menu flags and the actors keep their stand-in answers
   // until they land. The save code's links (rules/CMSaveLinks.h) and the map

@@ -21,6 +21,7 @@
 #include "field/CMMapViewProc.h"
 #include "field/DevDrops.h"
 #include "field/PartyLoader.h"
+#include "field/DevNpcs.h"
 #include "flow/CKWidgetProc.h"
 #include "flow/CMProcMng.h"
 #include "flow/CMProcMngImp.h"
@@ -393,6 +394,9 @@ int GameMain() {
       if (field::DevDrop d; field::ParseDevDrop(text.c_str(), &d)) field::AddDevDrop(d);
     for (const std::string& text : GetOptions().gimmicks)
       if (field::DevGimmick g; field::ParseDevGimmick(text.c_str(), &g)) field::AddDevGimmick(g);
+    for (const std::string& text : GetOptions().npcs)
+      if (std::vector<field::DevNpc> n; field::ParseDevNpcs(text.c_str(), &n))
+        for (const field::DevNpc& one : n) field::AddDevNpc(one);
     static_cast<CMProcMngImp*>(GetProcMng())->SetDrawDebug(GetOptions().drawDebug);
     GetRenderGlobals().context = g_context;
 

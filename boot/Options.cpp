@@ -9,6 +9,7 @@
 
 #include "core/Trace.h"
 #include "field/DevDrops.h"
+#include "field/DevNpcs.h"
 #include "flow/CKWidgetProc.h"
 
 namespace {
@@ -116,6 +117,13 @@ const Row kRows[] = {
      [](Options& o, const char* const* a) {
        field::DevGimmick g;
        return field::ParseDevGimmick(a[0], &g) && (o.gimmicks.push_back(a[0]), true);
+     }},
+    {"--npc", 1, "ID@X,Y,Z[;...]",
+     "the field's character maker makes character ID (an id word: bit 30 the other look) at X,Y,Z on the "
+     "field's first step, as an event script does (repeatable)",
+     [](Options& o, const char* const* a) {
+       std::vector<field::DevNpc> n;
+       return field::ParseDevNpcs(a[0], &n) && (o.npcs.push_back(a[0]), true);
      }},
     {"--no-memory-stick", 0, "", "run with the memory-stick slot empty",
      [](Options& o, const char* const*) { return o.noMemoryStick = true; }},

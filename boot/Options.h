@@ -55,6 +55,7 @@ struct Options {
   // --gimmick ID@X,Y,Z (repeatable): gimmick ID made there on the field's
   // first step, as an event script makes it.
   std::vector<std::string> gimmicks;
+  std::vector<std::string> npcs;  // --npc, each "ID@X,Y,Z[;...]"
   // Not an option: the program sets it so that a file missing from the disc
   // ends the run with an error (tests over an empty disc leave it off).
   bool stopOnMissingFile = false;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "actors/CTValObj.h"
 #include "actors/CTVoiceTable.h"
 #include "actors/ValObjStandIn.h"
 #include "core/CMCallLog.h"
@@ -21,6 +22,7 @@
 #include "field/CTMoonDisc.h"
 #include "field/CTObj.h"
 #include "field/DevDrops.h"
+#include "field/DevNpcs.h"
 #include "field/FieldTexNames.h"
 #include "field/MainMap.h"
 #include "field/PartyLoader.h"
@@ -215,6 +217,7 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   hitRegistry = new CTHitObj;
   CTHitObj::InitRegistry(hitRegistry, &hitList);
   g_field = this;
+  actors::InitCharacterLighting();  // and the menu's models are over
   SetFieldProc(this);
   Step("c", 4);
   if (kind != 0) {
@@ -290,6 +293,7 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   LoadMainMap();
   field::PlaceDevDrops(&objectList);
   field::PlaceDevGimmicks(this);
+  field::PlaceDevNpcs(this);
   Step("c", 16);
   // Player 1 is the hero stand-in until the player lands; it stands where
   // the map lets the player in.

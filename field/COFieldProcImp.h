@@ -235,6 +235,9 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   // A prop (count 0: without motions) in the object list, standing on the
   // ground under position when given.
   field::CTBg* CreateFieldProp(const char* modelName, const char* prefix, uint32_t count, const VtgVector* position);
+  // y := the height of the ground a prop stands on under the point; false,
+  // y kept, when there is none.
+  bool StandOnGround(VtgVector* point);
 
   // Test seam: each step of construction, Exec and destruction as "c1".."c31",
   // "x1".."x19" and "d1".."d12".

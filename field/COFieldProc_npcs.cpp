@@ -7,6 +7,7 @@
 
 #include "actors/CTFieldNpc.h"
 #include "actors/CTNpcTables.h"
+#include "actors/CTParticleSpawn.h"
 #include "actors/CTPlayer.h"
 #include "actors/ValObjStandIn.h"
 #include "field/AnimalStandIn.h"
@@ -24,7 +25,7 @@
 namespace {
 
 using actors::NpcFamily;
-using actors::NpcSpec;
+using actors::NpcDesc;
 
 // Kinds 10, 11 and 14 and the floors a prop may stand on.
 constexpr uint32_t Attr(int32_t a) { return 1u << (20 + a); }
@@ -57,13 +58,14 @@ const VtgVector* PlayerHead(COFieldProcImp* field) {
   return field->hero ? &field->hero->actor.rec.headPos : nullptr;
 }
 
-void MoveSlot(ObjList& from, ObjList& to, field::CTObj* slot) {
-  for (ObjList::Node* n = from.First(); n != from.End(); n = n->next.get())
-    if (n->value.get() == slot) {
-      from.Erase(n);
-      to.Append(slot);
-      return;
+// The slot that holds the actor in the list, or null.
+field::CTActorSlot* HoldingSlot(ObjList& list, const actors::CTValObj* actor, ObjList::Node** node) {
+  for (ObjList::Node* n = list.First(); n != list.End(); n = n->next.get())
+    if (auto* slot = dynamic_cast<field::CTActorSlot*>(n->value.get()); slot && slot->actor == actor) {
+      *node = n;
+      return slot;
     }
+  return nullptr;
 }
 
 }  // namespace
@@ -108,14 +110,20 @@ field::CTBg* COFieldProcImp::CreateFieldProp(const char* modelName, const char* 
   prop->status = new ::CTCharStatus(2, 0);
   if (position) {
     prop->position = *position;
-    CTHitResult hit{};
-    if (services && services->GroundQuery(kPropGroundMask, position, &hit)) prop->position.y = hit.HitPoint().y;
+    StandOnGround(&prop->position);
   }
   return prop;
 }
 
+bool COFieldProcImp::StandOnGround(VtgVector* point) {
+  CTHitResult hit{};
+  if (!services || !services->GroundQuery(kPropGroundMask, point, &hit)) return false;
+  point->y = hit.HitPoint().y;
+  return true;
+}
+
 ::CTObj* COFieldProcImp::LoadNpcs(uint32_t idWord, const VtgVector* position, float yaw) {
-  NpcSpec s;
+  NpcDesc s;
   if (!actors::DecodeNpcId(idWord, &s)) return nullptr;
   const int32_t id = s.id;
   switch (s.family) {
@@ -127,10 +135,11 @@ field::CTBg* COFieldProcImp::CreateFieldProp(const char* modelName, const char* 
       if (s.actionLock) npc->actionLock = 1;
       if (s.face) {
         if (s.swordNo >= 0) npc->swordNo = int8_t(s.swordNo);
-        if (s.eyeTexturesFirst) npc->InitEyeTextures(s.eyeTextures, s.eyeFrames);
         npc->InitFace(s.faceMotion);
-        if (!s.eyeTexturesFirst) npc->InitEyeTextures(s.eyeTextures, s.eyeFrames);
+        // The eye material first, but for the one character whose textures come first.
+        if (s.eyeTexturesFirst) npc->InitEyeTextures(s.eyeTextures, s.eyeFrames);
         npc->InitEyeScroll(s.eyeMaterial);
+        if (!s.eyeTexturesFirst) npc->InitEyeTextures(s.eyeTextures, s.eyeFrames);
         npc->blinkTimer = 0, npc->eyeOpen = 1, npc->eyeHalf = 2, npc->autoBlink = 1;
         if (s.hair) npc->InitHairChains(0);
         if (s.hiddenNode) npc->HideNode(s.hiddenNode);
@@ -147,19 +156,23 @@ field::CTBg* COFieldProcImp::CreateFieldProp(const char* modelName, const char* 
         npc->homePos = *position;
         npc->homePos.w = npc->yaw;
       }
-      npc->SetTarget(PlayerHead(this));
+      // Looked at without SetTarget's flush of the spawn state: the spawn
+      // waits for the first update, when the id's type and the close-up's
+      // upright byte are set.
+      npc->rec.lookTarget = PlayerHead(this);
+      npc->lookWeight = 0.0f;
       npc->yaw = npc->targetYaw = yaw;
       npc->status->Init(id, 0);
       npc->status->SetDeathless();
       npc->statusType = uint32_t(id);
+      ObjList::Node* node = nullptr;
+      field::CTActorSlot* slot = HoldingSlot(objectList, npc, &node);
+      if (slot) slot->Mirror();  // the searches over the list see it where it stands
       if (s.closeUp) {
-        npc->SetTarget(nullptr);
+        npc->rec.lookTarget = nullptr;
+        npc->rec.lookBack = 0.1f;
         npc->fixedUpright = 1;
-        for (ObjList::Node* n = objectList.First(); n != objectList.End(); n = n->next.get())
-          if (auto* slot = dynamic_cast<field::CTActorSlot*>(n->value.get()); slot && slot->actor == npc) {
-            MoveSlot(objectList, lateObjectList, slot);
-            break;
-          }
+        if (slot) objectList.Erase(node), lateObjectList.Append(slot);
       }
       return npc;
     }
@@ -169,7 +182,18 @@ field::CTBg* COFieldProcImp::CreateFieldProp(const char* modelName, const char* 
       if (s.propMotion >= 0 && prop->motion) prop->motion->Play(uint32_t(s.propMotion), 1.0f);
       if (s.propScale != 1.0f) prop->scale = {prop->scale.x * s.propScale, prop->scale.y * s.propScale,
                                               prop->scale.z * s.propScale, prop->scale.w};
-      // The dragon's ground shadow comes with the particles.
+      if (s.groundShadow) {
+        // The dragon's ground shadow: it follows the prop and fades with it.
+        actors::CTParticleRequest shadow;
+        shadow.kind = 4, shadow.textureSet = 35;
+        shadow.position = prop->position;
+        shadow.size = {60.0f, 60.0f, 60.0f, 0.0f};
+        shadow.parameter = 0.3f;
+        shadow.follow = &prop->position;
+        shadow.followAlpha = &prop->alpha;
+        shadow.owner = prop;
+        actors::SpawnParticle(shadow);
+      }
       prop->rotation.y = yaw;
       prop->scale = {prop->scale.x * 0.1f, prop->scale.y * 0.1f, prop->scale.z * 0.1f, prop->scale.w};
       prop->matrixDirty = 1;
@@ -190,6 +214,7 @@ field::CTBg* COFieldProcImp::CreateFieldProp(const char* modelName, const char* 
       animal->yaw = animal->targetYaw = yaw;
       animal->status->Init(id, 0);
       animal->statusType = uint32_t(id);
+      slot->Mirror();
       return animal;
     }
     case NpcFamily::kNone:

@@ -360,7 +360,8 @@ int32_t CTMoonDisc::ThrownSword() {
   MakeMatrixFromDirection(&flight, &drift);
   Translated(&flight, position);
   const int32_t step = element;  // steps before this one
-  if (step == 0) trail = host->SpawnParticle(34, 28, position);
+  // The trail and the end burst belong to the thrower while it is there.
+  if (step == 0 && (trail = host->SpawnParticle(34, 28, position)) != nullptr) trail->owner = o ? owner : nullptr;
   if (step % 4 == 0 && alpha > 0.5f)
     if (CTMoonDisc* ring = MakeChild(0, "wakka.vtr", host->OverlayList())) {
       ring->drift = {drift.x * 0.1f, drift.y * 0.1f, drift.z * 0.1f, ring->drift.w};
@@ -402,7 +403,9 @@ int32_t CTMoonDisc::ThrownSword() {
   }
   if (slot == 0 && alpha < 0.3f) {
     slot = 1;
-    host->SpawnParticle(15, 18, VtgVector{worldMatrix.col[3].x, worldMatrix.col[3].y, worldMatrix.col[3].z, 1.0f});
+    WorldParticle* end =
+        host->SpawnParticle(15, 18, VtgVector{worldMatrix.col[3].x, worldMatrix.col[3].y, worldMatrix.col[3].z, 1.0f});
+    if (end) end->owner = discOwner.Get() ? owner : nullptr;
   }
   if (slot == 1) {
     slot = 2;

@@ -25,6 +25,7 @@ struct WorldParticle {
   VtgVector velocity{};
   VtgVector scale{1.0f, 1.0f, 1.0f, 1.0f};
   uint8_t endByte = 0;  // 2 ends a following particle
+  void* owner = nullptr;  // the object it belongs to (its hits spare it)
   uint32_t flags = 1;   // 0: killed
   int32_t variant = 0;
   VtgColor colour{1.0f, 1.0f, 1.0f, 1.0f};

@@ -95,7 +95,7 @@ Fought Fight(const Pack& resident, bool blow) {
   Fought run;
   for (int32_t step = 1; step <= 24; ++step) {
     for (auto& h : hero) h->Update();
-    if (step == 8 && blow) {
+    if (step == 9 && blow) {
       const VtgVector c = hero[1]->worldCopy.col[3];
       for (int32_t i = 0; i < 8; ++i) {
         const float z = c.z - 8.0f + 2.0f * static_cast<float>(i);
@@ -107,7 +107,7 @@ Fought Fight(const Pack& resident, bool blow) {
       hero[0]->UpdateAttackWindows(0, actors::kMaskBase);
       run.sparks = Made();
     }
-    if (step % 8 != 0) continue;
+    if (step % 8 != 0 && step != 9) continue;  // and the frame of the blow
     getest::Guest mem;
     drawtest::Frame frame{mem};
     const VtgVector eye{-36, -8, 30, 1}, dir{0, 0, -1, 0}, up{0, 1, 0, 0};
@@ -138,19 +138,21 @@ TEST(BlowRender, TechniqueOneStrikesAndTheVictimReacts) {
   ASSERT_NE(resident.Find("sin_00.vtr"), nullptr);
   const Fought struck = Fight(resident, true);
   const Fought calm = Fight(resident, false);
-  ASSERT_EQ(struck.frames.size(), 3u);
-  ASSERT_EQ(calm.frames.size(), 3u);
+  ASSERT_EQ(struck.frames.size(), 4u);
+  ASSERT_EQ(calm.frames.size(), 4u);
   if (const char* dir = std::getenv("VOSK_ACTOR_FRAMES")) {
     for (size_t i = 0; i < struck.frames.size(); ++i)
       ge::WritePng(std::string(dir) + "/blow" + std::to_string(i) + ".png", struck.frames[i], nullptr);
   }
   // Up to the blow both runs draw the same picture.
   EXPECT_EQ(Differing(struck.frames[0], calm.frames[0]), 0u);
+  // The reaction's pose is applied at once: the blow's own frame shows it.
+  EXPECT_GT(Differing(struck.frames[1], calm.frames[1]), 20u);
   // The victim flinches: its reaction motion and its slide change the figure.
   EXPECT_EQ(struck.victimState, 4);
   EXPECT_FLOAT_EQ(struck.victimHp, 94.0f);
   EXPECT_EQ(calm.victimHp, 100.0f);
-  EXPECT_GT(Differing(struck.frames[1], calm.frames[1]), 50u);
+  EXPECT_GT(Differing(struck.frames[2], calm.frames[2]), 50u);
   // Four sparks and the hit flash, at the victim.
   int32_t sparks = 0;
   for (const auto& p : struck.sparks) {

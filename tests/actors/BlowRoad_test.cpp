@@ -201,4 +201,49 @@ TEST_F(BlowRoom, GuardedAndInvulnerableSpheres) {
   }
 }
 
+// The class's sound stops at a blow; a killing blow pins the root at the idle
+// for the lying, and one that meets the body falling fast holds it.
+TEST_F(BlowRoom, AKillingBlowPinsTheRootAtTheIdleAndHoldsAFastFall) {
+  ASSERT_TRUE(file.ok());
+  CMSoundMngFake sound;
+  SetSoundMng(&sound);
+  const struct {
+    bool spawned;
+    uint8_t deathHold;
+    float fall;
+    bool held;
+  } cases[] = {{false, 1, 2.0f, true}, {true, 1, 1.0f, false}, {false, 0, 2.0f, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.spawned << int(k.deathHold) << k.fall);
+    auto attacker = Place(-40, -25);
+    auto victim = Place(-30, -25);
+    CTCharStatus as(2, 0), vs(2, 0);
+    as.stats[1] = {60, 0}, as.accessory[0] = as.accessory[1] = 0, as.element = 5, as.weapon &= 15;
+    vs.stats[2] = {0, 0}, vs.accessory[0] = vs.accessory[1] = 0, vs.hp = 3;
+    attacker->status = &as;
+    victim->status = &vs;
+    as.SetAttack(1, 0, 0, 0);
+    victim->classSoundHandle = 42;
+    victim->idleRoot = {1, 2, 3, 0};
+    victim->lyingTime = 9.0f;
+    victim->deathHold = k.deathHold;
+    victim->rec.velocity.y = k.fall;
+    if (k.spawned) victim->rec.flags |= actors::AF_SPAWNED;
+    sound.stopped.clear();
+    const VtgVector c = victim->worldCopy.col[3];
+    const CTActorAttack a{{c.x, c.y, c.z, 0}, {0, 0, 0, 3.0f}, 0.0f, 1, 0};
+    GetActorHits()->AttackSphere(attacker->hitSphere, actors::kMaskBase, a);
+    ASSERT_EQ(victim->rec.state, 7);
+    EXPECT_EQ(sound.stopped, std::vector<int32_t>{42});
+    EXPECT_EQ(victim->classSoundHandle, -1);
+    EXPECT_EQ(victim->rec.flags & actors::AF_ROOT_MODE, 0x10000000u);
+    EXPECT_EQ(victim->rootAnchor.y, 2.0f);
+    EXPECT_EQ(victim->rootPrev.z, 3.0f);
+    EXPECT_EQ(victim->dropsDone, k.spawned ? 1 : 0);
+    EXPECT_EQ(victim->lyingTime, 0.0f);
+    EXPECT_EQ(victim->rec.hitFlag8Timer == 255, k.held);
+  }
+  SetSoundMng(nullptr);
+}
+
 }  // namespace

@@ -3,12 +3,15 @@
 // number and the death's power lock.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
 #include "actors/CTHitReaction.h"
 #include "actors/CTParticleSpawn.h"
 #include "actors/CTValObj.h"
+#include "math/MathUtil.h"
 #include "platform/Power.h"
 
 namespace {
@@ -120,6 +123,7 @@ TEST_F(DamageNumber, DigitsWithoutLeadingZeros) {
 // last; the sum saturates instead of wrapping.
 TEST_F(DamageNumber, PendingHitsShowOnceSummed) {
   Swinger a;
+  Made().clear();  // its shadows
   a.AddPendingDamage(40, 1);
   for (int32_t i = 0; i < 10; ++i) a.ShowPendingDamage();
   a.AddPendingDamage(40, 1);
@@ -325,9 +329,27 @@ TEST(AttackWindows, DiscCodesAndOneDiscPerWindow) {
   EXPECT_FLOAT_EQ(b.trailFlash, 1.12f);
 }
 
+// A queued attack step starts in the next frame, once, and keeps its result.
+TEST(AttackWindows, AQueuedAttackStepRunsInTheNextFrameOnce) {
+  Thrower a;
+  a.phase = 0.25f;  // inside technique 1's window
+  a.attackEventArg = 0, a.attackEventParam = 0;
+  a.attackEventPending = 1;
+  a.attackEventResult = 7;
+  a.Update();
+  EXPECT_EQ(a.attackEventPending, 0);
+  EXPECT_EQ(a.attackEventResult, 0) << "nothing was there to hit";
+  EXPECT_TRUE(a.attackWindowBits & 1) << "the window opened";
+  const float flash = a.trailFlash;
+  EXPECT_GT(flash, 0.0f);
+  a.Update();
+  EXPECT_LT(a.trailFlash, flash) << "not started again";
+}
+
 // A technique's slash streak fires once as its phase passes 0.2.
 TEST_F(DamageNumber, MotionEventsFireOncePerMotion) {
   Thrower a;
+  Made().clear();  // its shadows
   a.phase = 0.1f;
   a.RunMotionEvents(0);
   EXPECT_TRUE(Made().empty());
@@ -341,6 +363,49 @@ TEST_F(DamageNumber, MotionEventsFireOncePerMotion) {
   EXPECT_EQ(a.motionEventsFired, 1);
   a.RunMotionEvents(189);  // no set: nothing
   EXPECT_EQ(Made().size(), 2u);
+}
+
+// The streak lies in the swing's plane: its orientation (after the quarter
+// turn) tilts +y as the plane's normal is tilted, the striking one nearly so.
+TEST_F(DamageNumber, TheSlashStreakLiesInTheSwingsPlane) {
+  const struct {
+    VtgVector base, tip, before;  // the newest sample and the base before it
+    VtgVector normal;             // of the swing's plane, up to its sign
+  } cases[] = {
+      {{0, 0, 0, 1}, {10, 0, 0, 1}, {0, 0, 2, 1}, {0, 1, 0, 0}},  // a level swing
+      {{0, 0, 0, 1}, {10, 0, 0, 1}, {0, 2, 0, 1}, {0, 0, 1, 0}},  // an upright one
+  };
+  const VtgQuat quarter{0.707107f, 0.0f, 0.0f, 0.707107f};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.normal.y);
+    Thrower a;
+    a.trailBase[7] = c.base, a.trailTip[7] = c.tip, a.trailBase[6] = c.before;
+    a.trailIndex = 0;
+    Made().clear();
+    a.phase = 0.21f;
+    a.RunMotionEvents(0);
+    ASSERT_EQ(Made().size(), 2u);
+    const CTParticleRequest& wide = Made()[0];
+    const CTParticleRequest& striking = Made()[1];
+    EXPECT_EQ(wide.oriented, 1);
+    EXPECT_EQ(wide.owner, nullptr);
+    // Undo the quarter turn: what is left takes +y onto the normal.
+    VtgQuat inv{-quarter.x, -quarter.y, -quarter.z, quarter.w}, swing;
+    VtgQuat__Mul(&swing, &wide.orientation, &inv);
+    VtgMatrix m;
+    QuatToMatrix(&m, &swing);
+    VtgVector up;
+    const VtgVector y{0, 1, 0, 0};
+    VtgMath__MtxApplyVec4(&up, &m, &y);
+    // The roll turns it about the vertical, so its tilt is the plane's.
+    EXPECT_NEAR(std::fabs(up.y), std::fabs(c.normal.y), 1e-4f);
+    // Two hundredths of the quarter turn in the striking one.
+    const VtgQuat& o = wide.orientation;
+    const VtgQuat& q = striking.orientation;
+    const float d = std::fabs(o.x * q.x + o.y * q.y + o.z * q.z + o.w * q.w);
+    EXPECT_GT(d, 0.999f);
+    EXPECT_EQ(striking.oriented, 1);
+  }
 }
 
 }  // namespace

@@ -11,7 +11,10 @@
 #include "actors/CTFace.h"
 #include "actors/CTValObj.h"
 #include "core/Random.h"
+#include "graphics/CMPackage.h"
 #include "graphics/CTMotionPlayer.h"
+#include "tools/writers/PackageWriter.h"
+#include "tools/writers/VtgMotionWriter.h"
 #include "tests/vtg/VtgFileFixture.h"
 #include "tools/writers/VtgWriter.h"
 #include "vtg/VtgModel.h"
@@ -207,6 +210,70 @@ TEST(Mouth, CloseOnRestStopsRightAfterShapeZeroIsShown) {
   t.a.SetTalking(false);
   t.a.UpdateMouth();
   EXPECT_EQ(t.a.mouthTimer, 0) << "not talking: nothing runs";
+}
+
+// A figure whose body motion holds every node still, and a face motion
+// that moves the jaw and a brow along x by one unit a face frame.
+struct FacePack {
+  static writers::MotionKey Key(float time, float x) {
+    writers::MotionKey k;
+    k.time = time;
+    k.t = {x, 0, 0, 1};
+    return k;
+  }
+  FacePack() {
+    writers::ModelDesc m;
+    m.nodes.push_back({"root", -1, writers::Identity(), {}, false});
+    for (const char* n : {"Bip01", "F_ago", "F_brow"}) m.nodes.push_back({n, 0, writers::Identity(), {}, false});
+    writers::EvalMotionDesc body;
+    body.flags = kVtgMotionNoControls;
+    body.length = 1.0f;
+    for (const char* n : {"root", "Bip01", "F_ago", "F_brow"}) body.tracks.push_back({n, {Key(0, 0)}});
+    writers::EvalMotionDesc face;
+    face.flags = kVtgMotionNoControls;
+    face.length = 4.0f;
+    for (const char* n : {"F_ago", "F_brow"}) face.tracks.push_back({n, {Key(0, 0), Key(4.0f, 240.0f)}});
+    const std::vector<uint8_t> bytes = writers::WritePackage({{writers::kPackModel, "fig.vtr", writers::WriteModel(m), {}},
+                                                              {writers::kPackMotion, "fig000.vtm", writers::WriteEvalMotion(body), {}},
+                                                              {writers::kPackMotion, "fig_face.vtm", writers::WriteEvalMotion(face), {}}});
+    data.reset(new uint8_t[bytes.size()]);
+    std::memcpy(data.get(), bytes.data(), bytes.size());
+    package = std::make_unique<CMPackage>(data.get(), uint32_t(bytes.size()), nullptr, 1);
+    model = static_cast<VtgModelFile*>(CMPackage::FindData(package.get(), "fig.vtr"));
+  }
+  std::unique_ptr<uint8_t[]> data;
+  std::unique_ptr<CMPackage> package;
+  VtgModelFile* model = nullptr;
+};
+
+class Faced final : public actors::CTValObj {
+ public:
+  Faced(VtgModelFile* m, CMPackage* chain) : actors::CTValObj(m, chain, "fig", 1) { motion.Play(0, 1.0f); }
+  float NodeX(const char* name) { return motion.worldMatrices[VtgModelFile__FindNodeIndex(model, name)].col[3].x; }
+};
+
+TEST(Face, TheExpressionPosesItsNodesAndTheMouthTheJawOnTopOfTheBody) {
+  FacePack pack;
+  ASSERT_NE(pack.model, nullptr);
+  std::unique_ptr<Faced> owner(new Faced(pack.model, pack.package.get()));
+  Faced& a = *owner;
+  a.InitFace("fig_face.vtm");
+  ASSERT_NE(a.expressionPlayer, nullptr);
+  EXPECT_FLOAT_EQ(a.frameStep, 1.0f / (4.0f * 60.0f));
+  EXPECT_EQ(a.faceBones[0], VtgModelFile__FindNodeIndex(pack.model, "F_ago"));
+  EXPECT_EQ(a.faceBones[1], -1);
+  a.SetFaceFrame(30);
+  for (int i = 0; i < 40; ++i) a.Update();
+  EXPECT_NEAR(a.NodeX("F_brow"), 30.0f, 1e-3f);
+  EXPECT_NEAR(a.NodeX("F_ago"), 30.0f, 1e-3f);
+  a.SetMouthFrame(50);
+  for (int i = 0; i < 40; ++i) a.Update();
+  EXPECT_NEAR(a.NodeX("F_ago"), 50.0f, 1e-3f) << "the jaw from the mouth player";
+  EXPECT_NEAR(a.NodeX("F_brow"), 30.0f, 1e-3f) << "the brow from the expression";
+  EXPECT_NEAR(a.NodeX("Bip01"), 0.0f, 1e-6f);
+  a.SetFaceFrame(0);
+  a.Update();
+  EXPECT_NEAR(a.NodeX("F_brow"), 0.0f, 1e-3f) << "the rest face at once";
 }
 
 TEST(Hair, SettledHairStaysAboveTheFeetAndItsBonesFollowTheChain) {

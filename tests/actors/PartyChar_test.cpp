@@ -232,10 +232,10 @@ TEST_F(PartyTest, KeepDistanceFromThePlayerSheathedAndDrawn) {
     bool sheathed;
     float distance;
     int32_t state;    // after Think
-    int32_t playing;  // the motion it crossed to, -1 none
+    int32_t moves;    // 2 runs, 1 walks, 0 stays
   } rows[] = {
-      {true, 33.0f, 2, 2},  {true, 32.0f, 2, 1}, {true, 25.0f, 2, 1},  {true, 24.0f, 1, -1},
-      {true, 10.0f, 1, -1}, {false, 65.0f, 2, 2}, {false, 64.0f, 1, -1}, {false, 40.0f, 1, -1},
+      {true, 33.0f, 2, 2},  {true, 32.0f, 2, 1}, {true, 25.0f, 2, 1},  {true, 24.0f, 1, 0},
+      {true, 10.0f, 1, 0}, {false, 65.0f, 2, 2}, {false, 64.0f, 1, 0}, {false, 40.0f, 1, 0},
   };
   for (const Row& row : rows) {
     Party p;
@@ -244,7 +244,8 @@ TEST_F(PartyTest, KeepDistanceFromThePlayerSheathedAndDrawn) {
     p.Place(row.distance, 0);
     const int32_t r = p.Think(p.rec);
     EXPECT_EQ(p.rec.state, row.state) << row.distance << " sheathed " << row.sheathed;
-    EXPECT_EQ(p.playing, row.playing) << row.distance << " sheathed " << row.sheathed;
+    const int32_t slot = row.moves == 2 ? p.GetRunMotion() : row.moves == 1 ? p.GetWalkMotion() : -1;
+    EXPECT_EQ(p.playing, slot < 0 ? -1 : int32_t(p.motionTable[slot])) << row.distance << " sheathed " << row.sheathed;
     EXPECT_EQ(r, row.state == 2 ? 0 : 1) << row.distance;
     if (row.state == 2) {
       EXPECT_EQ(p.rec.target, &leaderActor->position);
@@ -497,7 +498,7 @@ TEST_F(PartyTest, BeastSceneRunsItsMotionsAndEndsInIdle) {
     if (p.PlayingSlot() == 47 && p.phase > 0.5f) p.ended = true;
   }
   EXPECT_EQ(p.rec.state, 1);
-  EXPECT_EQ(slots, (std::vector<int32_t>{46, 47, 54, 0}));
+  EXPECT_EQ(slots, (std::vector<int32_t>{46, 47, 54, p.GetIdleMotion()}));
   EXPECT_EQ(p.stateStep, 3);
   EXPECT_FALSE(ActivationScene());
 }
@@ -654,7 +655,7 @@ TEST(PartyTables, EveryByteNamesABoundMotionAndTheSearchedSlotsAreUnique) {
   }
   actors::CTValObj probe(nullptr, nullptr, nullptr, 0);
   probe.motionTable = PartyMotionTable(), probe.motionSlotCount = kPartySlotCount;
-  for (int32_t slot : {0, 1, 2, 3, 13, 14, 24, 25, 26, 28, 42, 46, 47, 50, 51, 52, 53, 54})
+  for (int32_t slot : {0, 1, 2, 3, 13, 14, 22, 24, 25, 26, 28, 30, 36, 37, 38, 41, 42, 46, 47, 50, 51, 52, 53, 54})
     EXPECT_EQ(probe.FindMotionSlot(PartyMotionTable()[slot]), slot) << slot;
 }
 

@@ -3,15 +3,19 @@
 // field is bound, so nothing is below an actor and nothing stops it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "actors/CTParticleSpawn.h"
 #include "actors/CTValObj.h"
 #include "actors/CTVoiceTable.h"
 #include "core/Random.h"
+#include "field/CTActorHitsImp.h"
 #include "iface/COFieldProc.h"
 #include "rules/CTCharStatus.h"
+#include "tests/field/SyntheticRoom.h"
 
 namespace {
 
@@ -34,6 +38,8 @@ class Scripted : public actors::CTValObj {
   float GetMotionSpeed() override { return motionSpeed; }
   void SetMotionLoop(bool on) override { once = !on; }
   float GetMotionBlend() override { return 1.0f; }
+  bool IsMotionLoop() override { return !once; }
+  uint32_t PlayingMotion() override { return motionIndex; }
   int32_t Think(ActorRecord&) override { return think; }
   void DropItems() override { ++drops; }
   void SetSwordInHand(bool in) override { swordInHand = in; }
@@ -63,6 +69,7 @@ class Scripted : public actors::CTValObj {
   }
 
   int32_t playing = -1, think = 1, drops = 0, moves = 0;
+  uint32_t motionIndex = 0;
   float phase = 0.0f, step = 0.01f, motionSpeed = 1.0f;
   bool once = false, ended = false, swordInHand = true;
   std::vector<int32_t> plays;
@@ -351,6 +358,189 @@ TEST(CommonStates, WalkToSingleTargetAndRoute) {
   r.RunUntilLeaves(13, 600);
   EXPECT_EQ(r.rec.state, 11);
   EXPECT_NEAR(r.position.z, 30.0f, 4.5f);
+}
+
+std::vector<CTParticleRequest>& Particles() {
+  static std::vector<CTParticleRequest> p;
+  return p;
+}
+bool RecordParticle(const CTParticleRequest& p) {
+  Particles().push_back(p);
+  return true;
+}
+
+// A named motion that ends goes back to the idle when asked, slot 13 on the
+// alternate table; a looping or unasked one stays.
+TEST(CommonStates, AScriptedNamedMotionReturnsToItsIdleWhenItEnds) {
+  static const uint8_t own[2] = {0, 0}, alt[2] = {0, 0};
+  const struct {
+    uint32_t motion;  // the motion playing; named from 81 on
+    bool once, returnToIdle, altTable;
+    int32_t plays;  // the slot blended to, -1 none
+  } cases[] = {
+      {81, true, true, false, 28},  // no sword prop: the sheathed idle
+      {82, true, true, true, 13},   {81, false, true, false, -1},
+      {81, true, false, false, -1}, {17, true, true, false, -1},  // a bound motion
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.motion << c.once << c.returnToIdle << c.altTable);
+    Scripted a;
+    a.motionCount = 81;
+    a.motionIndex = c.motion;
+    a.once = c.once, a.ended = true;
+    a.returnToIdle = c.returnToIdle;
+    a.rootMoveActive = 1;
+    a.altMotionTable = alt;
+    a.motionTable = c.altTable ? alt : own;
+    a.rec.state = 11;
+    a.RunCommonState(a.rec);
+    EXPECT_EQ(a.plays.empty() ? -1 : a.plays.back(), c.plays);
+    EXPECT_EQ(a.rec.state, 11);
+    EXPECT_EQ(a.rootMoveActive, c.motion >= 81 ? 0 : 1);
+  }
+}
+
+// The scripted and talk states move by the motion's root alone, not in the
+// frame a motion starts, and not by a jump of 3 or more.
+TEST(CommonStates, ScriptedStatesMoveByTheRootOnlyAfterTheFirstFrame) {
+  for (int32_t state : {11, 12}) {
+    SCOPED_TRACE(state);
+    Scripted a;
+    a.rec.state = state;
+    a.rootMoveActive = 1, a.skipRootMove = 1;
+    a.motion.rootPosition = {-2, 0, 0, 0};  // the bones' x runs against the ground's, halved
+    a.RunCommonState(a.rec);
+    EXPECT_FLOAT_EQ(a.position.x, 0.0f) << "the first frame of a motion";
+    EXPECT_EQ(a.skipRootMove, 0);
+    a.motion.rootPosition = {-4, 0, 0, 0};
+    a.RunCommonState(a.rec);
+    EXPECT_FLOAT_EQ(a.position.x, -1.0f);
+    a.motion.rootPosition = {-12, 0, 0, 0};  // 4: a jump
+    a.RunCommonState(a.rec);
+    EXPECT_FLOAT_EQ(a.position.x, -1.0f);
+  }
+}
+
+bool g_lock = false;
+
+TEST(CommonStates, TalkEndsTheSurpriseOfASpawnedActorAndOtherwiseReturnsToIdleClosingTheMouth) {
+  SetPlayerInputLockQuery([] { return g_lock; });
+  const struct {
+    int32_t slot;
+    bool spawned, locked;
+    float phase;
+    int32_t state, plays;
+    uint8_t closeOnRest;
+  } cases[] = {
+      {13, true, false, 0.85f, 1, 13, 0},  {13, true, true, 0.85f, 12, 13, 0}, {13, false, false, 0.85f, 12, 13, 0},
+      {13, true, false, 0.75f, 12, 13, 0}, {16, true, false, 0.85f, 12, 28, 1}, {16, true, false, 0.5f, 12, 16, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.slot << c.spawned << c.locked << c.phase);
+    g_lock = c.locked;
+    Scripted a;
+    a.PlaySlot(c.slot, 1.0f, 0.05f, c.phase, true);
+    a.returnToIdle = 1;
+    a.rec.speed = 0.5f;
+    if (c.spawned) a.rec.flags |= AF_SPAWNED;
+    a.rec.state = 12;
+    a.RunCommonState(a.rec);
+    EXPECT_EQ(a.rec.state, c.state);
+    EXPECT_EQ(a.playing, c.plays);
+    EXPECT_EQ(a.closeOnRest, c.closeOnRest);
+    if (c.state == 1) {
+      EXPECT_EQ(a.rec.speed, 0.0f);
+    }
+  }
+  SetPlayerInputLockQuery(nullptr);
+}
+
+TEST(CommonStates, TurnsCrawlWhileTheActivationSceneRunsOrTheMotionIsSlowed) {
+  const struct {
+    bool scene;
+    uint8_t slow;
+    float turned;
+  } cases[] = {{false, 0, 0.1f}, {true, 0, 0.002f}, {false, 1, 0.002f}};
+  for (const auto& c : cases) {
+    Scripted a;
+    a.facingTarget = 1.0f;
+    a.rec.state = 9;  // sheathe turns by 0.1 toward the facing target
+    SetActivationScene(c.scene);
+    a.motion.slow = c.slow;
+    a.RunCommonState(a.rec);
+    EXPECT_NEAR(a.yaw, c.turned, 1e-6f) << c.scene << int(c.slow);
+    SetActivationScene(false);
+  }
+}
+
+TEST(CommonStates, TheSpawnMakesItsSphereSnapsToTheGroundAndSheathes) {
+  room::Room shape = room::MakeRoom();
+  room::RoomFile file(shape.desc);
+  room::Registry registry;
+  ASSERT_TRUE(file.ok());
+  registry.AddModel(file.file());
+  SetActorHits(GetFieldActorHits());
+  auto made = std::make_unique<Scripted>();  // in the game heap: the sphere reads its frame there
+  Scripted& a = *made;
+  a.position = {-45, -3.0f, -25, 1};  // 3 above the floor (y down)
+  a.SetLeftHandShape(1);
+  a.rec.state = 0;
+  a.RunCommonState(a.rec);
+  CMActorHits* hits = GetActorHits();
+  ASSERT_NE(a.hitSphere, nullptr);
+  EXPECT_FLOAT_EQ(hits->GetRadius(a.hitSphere), 4.0f);
+  EXPECT_TRUE(hits->GetFlags(a.hitSphere) & 0x10000000u);
+  EXPECT_NEAR(a.position.y, 0.0f, 1e-4f) << "on the floor";
+  EXPECT_EQ(a.rec.state, 1);
+  EXPECT_TRUE(a.rec.flags & AF_SHEATHED);
+  EXPECT_FALSE(a.rec.flags & AF_INIT_PENDING);
+  EXPECT_FALSE(a.swordInHand);
+  EXPECT_EQ(a.leftHandShape, 0);
+  EXPECT_FLOAT_EQ(a.rec.velocity.y, 0.01f);
+  SetActorHits(nullptr);
+}
+
+// In water the body's fall meets the surface at phase 0.62; a dead marker
+// enemy bursts into ten sparks at its 33rd frame lying.
+TEST(CommonStates, LyingSplashesAtItsPhaseAndAMarkerEnemyBurstsOnce) {
+  SetParticleSpawner(RecordParticle);
+  Sounds().clear();
+  SetSe3DPlayer(RecordSound);
+  Scripted a;
+  Particles().clear();
+  Life life(true);
+  a.status = &life.status;
+  a.rec.state = 7;
+  a.rec.flags |= AF_IN_WATER;
+  for (float p : {0.61f, 0.616f, 0.62f, 0.624f, 0.63f}) {
+    a.phase = p;
+    a.RunCommonState(a.rec);
+  }
+  ASSERT_EQ(Particles().size(), 6u) << "within 0.005 of 0.62";
+  EXPECT_EQ(Particles()[0].kind, 39);
+  EXPECT_EQ(Particles()[1].kind, 22);
+  EXPECT_FLOAT_EQ(Particles()[1].size.y, 0.6f);
+  EXPECT_EQ(Sounds(), (std::vector<int32_t>{38, 38, 38}));
+
+  Scripted m;
+  Life dead(false);
+  m.status = &dead.status;
+  m.markerEnemy = 1;
+  m.rec.state = 7;
+  m.rec.rootPos = {0, 10, 0, 1};
+  Particles().clear();
+  for (int32_t i = 0; i < 40; ++i) m.Frame();
+  ASSERT_EQ(Particles().size(), 10u);
+  for (const CTParticleRequest& p : Particles()) {
+    EXPECT_EQ(p.kind, 52);
+    EXPECT_FLOAT_EQ(p.position.y, 10.6f);
+    EXPECT_NEAR(std::hypot(p.velocity.x, p.velocity.z), 0.5f, 1e-5f);
+    EXPECT_LE(p.velocity.y, -0.05f);
+    EXPECT_GE(p.velocity.y, -0.1f);
+  }
+  EXPECT_NEAR(Particles()[0].velocity.x, -0.5f, 1e-5f) << "the first at -pi";
+  SetParticleSpawner(nullptr);
+  SetSe3DPlayer(nullptr);
 }
 
 }  // namespace

@@ -273,11 +273,58 @@ TEST(ActorFrame, NamedMotionsAlternateTheTwoSpareSlotsAndAMissingNameStillEnters
     EXPECT_FLOAT_EQ(a.motion.blendRate, c.rate);
     EXPECT_EQ(a.returnToIdle, 1);
   }
+  EXPECT_NE(a.ReplaceMotion(resident.package.get(), "sin009.vtm", 82), 0);
+  EXPECT_EQ(a.ReplaceMotion(resident.package.get(), "absent.vtm", 82), 0);
+  EXPECT_EQ(a.ReplaceMotion(nullptr, "sin009.vtm", 82), 0);
   a.rec.state = 102;
   EXPECT_EQ(a.PlayNamedMotion("absent.vtm", kMotionModeOnce, 0.1f), 11);
   EXPECT_EQ(a.rec.state, 11);
   EXPECT_EQ(a.motion.GetMotion(), 81u) << "the motion is left alone";
   EXPECT_EQ(a.namedMotionToggle, 1) << "the next named motion still goes to 82";
+}
+
+// A motion counts as the event's own only in the two spare slots, and only
+// when it is none of the bound motions.
+TEST(ActorFrame, AScriptedMotionPlaysInASpareSlotAndIsNoneOfTheBoundOnes) {
+  const Resident resident;
+  ASSERT_NE(resident.Hero(), nullptr);
+  Counter a(resident.Hero(), resident.package.get(), "sin", 81);
+  a.motionCount = 5;  // 0..4 bound, 5 and 6 the spare slots
+  VtgMotion* const six = a.motion.motions[6];
+  const struct {
+    uint32_t playing;
+    VtgMotion* sixData;
+    bool scripted;
+  } cases[] = {{5, six, true}, {6, six, true}, {4, six, false}, {7, six, false}, {6, a.motion.motions[2], false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.playing);
+    a.motion.motions[6] = c.sixData;
+    a.motion.Play(c.playing, 1.0f);
+    EXPECT_EQ(a.IsPlayingEventMotion(), c.scripted);
+  }
+  a.motion.motions[6] = six;
+  // The sample's named motions are its bound ones: none counts.
+  a.motionCount = 81;
+  a.PlayMotionByName("sin005.vtm", kMotionModeLoop, 0.1f);
+  EXPECT_EQ(a.motion.GetMotion(), 81u);
+  EXPECT_FALSE(a.IsPlayingEventMotion());
+}
+
+bool g_inputLocked = false;
+
+TEST(ActorFrame, ANewTargetWhileThePlayerIsLockedIsLookedAtAtOnce) {
+  actors::SetPlayerInputLockQuery([] { return g_inputLocked; });
+  const VtgVector p{1, 2, 3, 1};
+  for (bool locked : {false, true}) {
+    g_inputLocked = locked;
+    Counter a(nullptr, nullptr, nullptr, 0);
+    ASSERT_TRUE(a.rec.flags & actors::AF_INIT_PENDING) << "set by the common init";
+    a.SetTarget(nullptr);
+    EXPECT_TRUE(a.rec.flags & actors::AF_INIT_PENDING);
+    a.SetTarget(&p);
+    EXPECT_EQ((a.rec.flags & actors::AF_INIT_PENDING) == 0, locked);
+  }
+  actors::SetPlayerInputLockQuery(nullptr);
 }
 
 TEST(ActorFrame, TheTrailRingsSampleTheBladeWhileASwordIsHeld) {
@@ -366,6 +413,7 @@ TEST(ActorFrame, TheHeadFollowsATargetAheadOfItsQuarterTurnAndReturnsFromOneBeyo
   auto make = [&] {
     auto a = std::make_unique<Counter>(resident.Hero(), resident.package.get(), "sin", 81);
     a->rec.flags |= actors::AF_NO_CULL;
+    a->rec.flags &= ~actors::AF_INIT_PENDING;  // as the player's states do
     // As the walk test sets the sample figure up: turned round, its bones along z.
     a->SetScale(-0.1f, 0.1f, -0.1f);
     a->lookForward = {0, -64, 0, 0}, a->lookYawAxis = {0, 0, -1, 0}, a->lookPitchAxis = {-1, 0, 0, 0};

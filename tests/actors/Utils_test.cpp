@@ -165,6 +165,34 @@ TEST_F(Fixture, StepDustAndSounds) {
   }
 }
 
+int32_t g_mapNo = 0;
+
+TEST_F(Fixture, DustIsYellowerOnMapThirtyEightAndEveryFourthFrameASplashInWater) {
+  SetMapNumberQuery([] { return g_mapNo; });
+  const struct {
+    int32_t map;
+    uint8_t surface;
+    float blue;
+  } cases[] = {{38, 0, 0.0f}, {38, 1, 0.0f}, {0, 1, 0.5f}, {0, 5, 0.5f}, {37, 0, 0.5f}};
+  for (const auto& c : cases) {
+    g_particles.clear();
+    g_mapNo = c.map;
+    a.rec.flags = 0;
+    a.SpawnFootDust(c.surface, {1, 2, 3, 1});
+    ASSERT_EQ(g_particles.size(), 1u);
+    EXPECT_EQ(g_particles[0].kind, 1);
+    EXPECT_FLOAT_EQ(g_particles[0].colour.x, 0.7f);
+    EXPECT_FLOAT_EQ(g_particles[0].colour.y, 0.6f);
+    EXPECT_FLOAT_EQ(g_particles[0].colour.z, c.blue) << c.map << " surface " << int(c.surface);
+  }
+  g_particles.clear();
+  a.rec.flags = AF_IN_WATER;
+  for (uint32_t f = 0; f < 8; ++f) a.rec.frame = f, a.SpawnFootDust(0, {1, 2, 3, 1});
+  ASSERT_EQ(g_particles.size(), 2u);
+  EXPECT_EQ(g_particles[0].kind, 23);
+  SetMapNumberQuery(nullptr);
+}
+
 TEST_F(Fixture, SplashScalesWithDepthAndRingsFollowAMadeSplash) {
   a.rec.flags = 0x10 | AF_IN_WATER;
   a.position = {0, 10.0f, 0, 1};

@@ -74,6 +74,7 @@ std::vector<Shot> Walk(const Pack& resident, Options o) {
   VtgModelFile__BindTextures(blade, nullptr, 0);
   auto actor = std::make_unique<Walker>(hero, resident.package.get(), "sin", 81);
   actor->rec.state = 102;  // the class's own state
+  actor->rec.flags &= ~actors::AF_INIT_PENDING;  // as the player's states do: the head may look
   actor->position = {-20, 0, -20, 0};
   // The sample figure stands 150 tall and faces +z, where the game's figures
   // face -z at yaw 0: x and z negated turn it half round.
@@ -170,6 +171,58 @@ TEST(WalkRender, HeroWalksIntoTheWallUpTheSlopeLooksAtTheTargetSwordInHand) {
     EXPECT_EQ(full[i].headAxis.y > 0.0f, target.y > full[i].head.y);
     EXPECT_GT(Differing(full[i].image, ahead[i].image), 20u);
   }
+}
+
+const VtgLightDesc* CharacterLightsOn(bool* own) {
+  *own = true;
+  return nullptr;
+}
+
+// A hidden node is hidden for this actor's draw only; while the field's own
+// light record is on, the figure is lit by the character lighting.
+TEST(WalkRender, HiddenNodesHideOnlyWhileDrawnAndTheFieldsLightBringsTheCharacterLighting) {
+  const Pack resident("joutyu01_usa.lzs");
+  ASSERT_TRUE(resident.package);
+  auto* hero = static_cast<VtgModelFile*>(resident.Find("sin_00.vtr"));
+  ASSERT_NE(hero, nullptr);
+  VtgModelFile__BindTextures(hero, nullptr, 0);
+  actors::InitCharacterLighting();
+  auto actor = std::make_unique<Walker>(hero, resident.package.get(), "sin", 81);
+  actor->rec.state = 102;
+  actor->rec.flags |= actors::AF_NO_CULL;
+  actor->SetScale(-0.1f, 0.1f, -0.1f);
+  actor->Update();
+  const int body = VtgModelFile__FindNodeIndex(hero, "body");
+  ASSERT_GT(body, 0);
+  VtgChunk* attributes = VtgNode__GetAttributes(VtgModel__GetNode(&hero->root, uint32_t(body)));
+  ASSERT_NE(attributes, nullptr);
+  const uint32_t own = attributes->data.addr;
+  auto shoot = [&] {
+    getest::Guest mem;
+    drawtest::Frame frame{mem};
+    const VtgVector eye{actor->position.x, actor->position.y - 8, actor->position.z + 40, 1}, dir{0, 0, -1, 0},
+        up{0, 1, 0, 0};
+    VtgMatrix view;
+    VtgMath__MtxLookDir(&view, &eye, &dir, &up);
+    VtgPacket__SetCamera(frame.packet, VtgCamera__Create(frame.ctx, &drawtest::kUsualCamera, &view));
+    actor->DrawOpaque(frame.packet);
+    return frame.Render();
+  };
+  const ge::Image plain = shoot();
+  EXPECT_GT(Drawn(plain), 200u);
+  actor->hiddenNode1 = int16_t(body);
+  const ge::Image hidden = shoot();
+  EXPECT_LT(Drawn(hidden), Drawn(plain) / 10);
+  EXPECT_EQ(attributes->data.addr, own) << "the model's own record is back";
+  actor->hiddenNode1 = 0;
+  EXPECT_EQ(Differing(shoot(), plain), 0u) << "and the next draw shows it";
+  actors::SetFieldLightQuery(CharacterLightsOn);
+  actor->brightness = 0.3f;
+  const ge::Image lit = shoot();
+  EXPECT_GT(Differing(lit, plain), 100u);
+  actor->fixedUpright = 1;  // the menu's figures keep the packet's light
+  EXPECT_EQ(Differing(shoot(), plain), 0u);
+  actors::SetFieldLightQuery(nullptr);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ class CMSoundMngFake final : public CMSoundMng {
   void StopEventVoice() override {}
   void Suspend(int flag) override { suspended = flag; }
   int32_t PlaySe(int32_t id) override { return lastSe = id, ++seCount, -1; }
-  void StopSe(int32_t handle) override { (void)handle; }
+  void StopSe(int32_t handle) override { stopped.push_back(handle); }
   // Recorded in seGroupLog (+id for a load, -id for an unload, in call
   // order) and, when a test listens, in its call log.
   void LoadSeGroup(int32_t id) override {
@@ -64,6 +64,7 @@ class CMSoundMngFake final : public CMSoundMng {
   uint32_t fadeSteps = 0;
   int suspended = 0;
   int32_t lastSe = -1;
+  std::vector<int32_t> stopped;  // the handles stopped, in order
   uint32_t seCount = 0;
   bool voiceFrameMarked = false;
   int32_t lipSync = 0;

@@ -77,6 +77,33 @@ TEST(SamplePacks, MapZeroHoldsWhatItsLoaderAndGimmicksLookUp) {
   for (const char* name : {"m000_tex.lzs", "epc000-0.lzs", "epc000-0_tex.lzs"}) EXPECT_TRUE(Pack(name).decoded) << name;
 }
 
+TEST(SamplePacks, MapZeroHoldsATownspersonGroupWithFacesHairAndMotions) {
+  const Pack map("m000.lzs");
+  ASSERT_TRUE(map.decoded);
+  std::vector<std::vector<std::array<float, 4>>> looks;
+  for (int look = 0; look < 5; ++look) {
+    char name[16];
+    std::snprintf(name, sizeof name, "ozi_%02d.vtr", look);
+    auto* model = static_cast<VtgModelFile*>(map.Find(name));
+    ASSERT_NE(model, nullptr) << name;
+    for (const char* node : {"F_ago", "F_kuti_C_ue", "F_kuti_R_sita", "Bip01 Spine", "Bip01 Head", "Bip ponny_A1",
+                             "Bip ponny_A4", "Bip ponny_B1", "Bip ponny_B4"})
+      EXPECT_GE(VtgModelFile__FindNodeIndex(model, node), 0) << name << " " << node;
+    EXPECT_NE(VtgModel__FindMaterial(&model->root, "Material0003"), nullptr) << name;
+    const auto colours = Colours(model);
+    for (const auto& c : colours) EXPECT_FALSE(IsHeroColour(c)) << name;
+    looks.push_back(colours);
+    std::sort(looks.back().begin(), looks.back().end());
+  }
+  // Each look's body in a colour of its own: no look's colours are all another's.
+  for (int a = 0; a < 5; ++a)
+    for (int b = a + 1; b < 5; ++b) EXPECT_NE(looks[a], looks[b]) << a << " " << b;
+  auto* look0 = static_cast<VtgModelFile*>(map.Find("ozi_00.vtr"));
+  CTMotionPlayer motions;
+  motions.SetupNumbered(look0, map.package.get(), "ozi", 18);
+  for (uint32_t i = 0; i < 18; ++i) EXPECT_NE(motions.motions[i], nullptr) << i;
+}
+
 struct Nearest {
   float t = INFINITY;
   std::string name;
@@ -174,10 +201,10 @@ TEST(SamplePacks, CompanionPackHoldsItsFigureAndEveryMotionItsSlotsName) {
   ASSERT_FALSE(colours.empty());
   for (const auto& c : colours) EXPECT_FALSE(IsHeroColour(c));
   CTMotionPlayer motions;
-  motions.SetupNumbered(figure, pack.package.get(), "sui", 38);
+  motions.SetupNumbered(figure, pack.package.get(), "sui", 43);
   EXPECT_EQ(motions.incomplete, 0);
-  for (uint32_t i = 0; i < 38; ++i) EXPECT_NE(motions.motions[i], nullptr) << i;
-  for (int walk : {1, 2}) EXPECT_GT(motions.lengths[walk], 0.0f) << walk;
+  for (uint32_t i = 0; i < 43; ++i) EXPECT_NE(motions.motions[i], nullptr) << i;
+  for (int walk : {1, 2, 31, 32}) EXPECT_GT(motions.lengths[walk], 0.0f) << walk;
   const Pack twin("char/sui_ken_tex.lzs");
   EXPECT_TRUE(twin.decoded);
 }
@@ -200,7 +227,7 @@ TEST(SamplePacks, GeneratorsGiveTheSameBytesOnEveryRun) {
     EXPECT_EQ(a, b) << e.path().filename();
     ++files;
   }
-  EXPECT_EQ(files, 8u);
+  EXPECT_EQ(files, 13u);
   fs::remove_all(dir);
 }
 

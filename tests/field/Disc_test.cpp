@@ -97,6 +97,35 @@ TEST_F(DiscTest, TheThrownSwordCannotStrikeInItsFirstTwoSteps) {
   EXPECT_EQ(overlays.count, 1u);  // one ring, from the first step
 }
 
+// The thrown sword's trail and its end burst belong to the thrower; one that
+// has gone by the end leaves the burst without an owner.
+TEST_F(DiscTest, TheTrailAndTheEndBurstBelongToTheThrowerWhileItIsThere) {
+  for (bool stays : {true, false}) {
+    SCOPED_TRACE(stays);
+    host.spawned = 0;
+    auto* owner = new Owner;
+    CTMoonDisc* d = Disc(list, 1, owner);
+    d->owner = owner;
+    d->target = nullptr;
+    d->drift = {0.0f, 0.0f, 1.0f, 0.0f};
+    d->lifetime = 2.0f;
+    Step();
+    ASSERT_GE(host.spawned, 1);
+    EXPECT_EQ(host.particles[0].kind, 34);
+    EXPECT_EQ(host.particles[0].owner, owner);
+    if (!stays) delete owner;
+    for (int s = 0; s < 30 && !list.Empty(); ++s) Step();
+    EXPECT_TRUE(list.Empty());
+    const field::WorldParticle* end = nullptr;
+    for (int32_t i = 0; i < host.spawned; ++i)
+      if (host.particles[i].kind == 15) end = &host.particles[i];
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->owner, stays ? owner : nullptr);
+    EXPECT_EQ(host.particles[0].endByte, 2) << "the trail is told to end";
+    if (stays) delete owner;
+  }
+}
+
 TEST_F(DiscTest, TheCallBackBitEndsTheFlight) {
   Owner owner;
   room::OwnerMatrix hand(-40.0f, -5.0f, -10.0f);

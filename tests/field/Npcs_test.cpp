@@ -10,6 +10,8 @@
 
 #include "actors/CTFieldNpc.h"
 #include "actors/CTNpcTables.h"
+#include "actors/CTParticleSpawn.h"
+#include "actors/CTActorLinks.h"
 #include "actors/CTPlayer.h"
 #include "core/PowerState.h"
 #include "field/CMCameraMngImp.h"
@@ -17,6 +19,7 @@
 #include "field/COFieldProcImp.h"
 #include "field/CTActorSlot.h"
 #include "field/CTBg.h"
+#include "field/DevNpcs.h"
 #include "field/WorldHostStandIn.h"
 #include "graphics/CMPackage.h"
 #include "rules/CMSaveBlock.h"
@@ -29,7 +32,7 @@ namespace {
 
 using actors::CTFieldNpc;
 using actors::NpcFamily;
-using actors::NpcSpec;
+using actors::NpcDesc;
 
 TEST(NpcById, EachIdDecodesToItsModelPrefixAndCount) {
   struct Case {
@@ -68,7 +71,7 @@ TEST(NpcById, EachIdDecodesToItsModelPrefixAndCount) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
-    NpcSpec s;
+    NpcDesc s;
     ASSERT_TRUE(actors::DecodeNpcId(c.word, &s));
     EXPECT_EQ(s.family, c.family);
     EXPECT_EQ(s.id, c.id);
@@ -80,14 +83,14 @@ TEST(NpcById, EachIdDecodesToItsModelPrefixAndCount) {
 
 TEST(NpcById, IdsOutsideTheTableMakeNothing) {
   for (uint32_t word : {0u, 24u, 61u, 63u, 88u, 101u, 123u, 659u, 700u, 0xFFFFFFFFu, 0x40000000u | 659u}) {
-    NpcSpec s;
+    NpcDesc s;
     EXPECT_FALSE(actors::DecodeNpcId(word, &s)) << word;
     EXPECT_EQ(s.family, NpcFamily::kNone);
   }
 }
 
 TEST(NpcById, FaceCharactersCarryTheirFaceEyesAndExtras) {
-  NpcSpec s;
+  NpcDesc s;
   ASSERT_TRUE(actors::DecodeNpcId(102, &s));
   EXPECT_TRUE(s.face && s.closeUp && s.visible);
   EXPECT_STREQ(s.faceMotion, "sin_face.vtm");
@@ -114,7 +117,7 @@ TEST(NpcById, FaceCharactersCarryTheirFaceEyesAndExtras) {
 TEST(NpcById, EveryMotionTableNamesOnlyBoundMotions) {
   for (uint32_t word = 0; word <= 658; ++word)
     for (uint32_t look : {0u, actors::kNpcAltLook}) {
-      NpcSpec s;
+      NpcDesc s;
       if (!actors::DecodeNpcId(word | look, &s) || s.family != NpcFamily::kFieldNpc) continue;
       EXPECT_TRUE(actors::ValidMotionTable(s.motionTable, s.count)) << word;
     }
@@ -124,10 +127,18 @@ TEST(NpcById, EveryMotionTableNamesOnlyBoundMotions) {
   EXPECT_EQ(actors::NpcMotionTable(0), nullptr);
 }
 
-// A model of a root node, kept in guest memory.
-std::vector<uint8_t> BareModel() {
+// A model of a root node and the named ones; face: the scrolling eye material.
+std::vector<uint8_t> BareModel(const std::vector<std::string>& nodes = {}, bool face = false) {
   writers::ModelDesc d;
+  if (face) {
+    writers::LayerDesc eye;
+    eye.texture = "sin_01_f00";
+    eye.uvTransform = true;
+    d.materials.push_back({"Material0003", {eye}});
+    d.textureNames = {"sin_01_f00"};
+  }
   d.nodes.push_back({"root", -1, writers::Identity(), {}, false});
+  for (const std::string& n : nodes) d.nodes.push_back({n, 0, writers::Identity(), {}, false});
   return writers::WriteModel(d);
 }
 
@@ -154,8 +165,7 @@ class Npcs : public ::testing::Test {
     g_powerState.Reset();
   }
   // The field's packages hold these bare models.
-  void Pack(const std::vector<std::string>& models) {
-    std::vector<writers::PackageEntry> entries;
+  void Pack(const std::vector<std::string>& models, std::vector<writers::PackageEntry> entries = {}) {
     for (const std::string& m : models) entries.push_back({writers::kPackModel, m, BareModel(), {}});
     const std::vector<uint8_t> bytes = writers::WritePackage(entries);
     data_ = new uint8_t[bytes.size()];
@@ -222,6 +232,13 @@ TEST_F(Npcs, PlacesFacesAndSetsUpWhatTheIdAsks) {
   EXPECT_EQ(n->statusType, 147u);
   EXPECT_EQ(n->charId, 147);
   EXPECT_FLOAT_EQ(n->rec.maxSpeed, 0.07f);
+  // The field's searches over its list see the character where it stands.
+  ObjList* list = field_->GetObjectList();
+  auto* slot = dynamic_cast<field::CTActorSlot*>(list->End()->prev.get()->value.get());
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->actor, n);
+  EXPECT_EQ(slot->position.x, 10.0f);
+  EXPECT_EQ(slot->position.z, 7.0f);
   CTFieldNpc* cow = Npc(550);
   ASSERT_NE(cow, nullptr);
   EXPECT_EQ(cow->actionLock, 1);
@@ -244,6 +261,25 @@ TEST_F(Npcs, PropsEndAtTheirScaleAndAnimalsAreNotDeathless) {
   EXPECT_FALSE(bird->status->flags & kStatusDeathless);
 }
 
+TEST_F(Npcs, TheDragonAsksForItsFollowingGroundShadow) {
+  static std::vector<actors::CTParticleRequest> asked;
+  asked.clear();
+  actors::SetParticleSpawner([](const actors::CTParticleRequest& r) {
+    asked.push_back(r);
+    return true;
+  });
+  auto* dragon = dynamic_cast<field::CTBg*>(field_->LoadNpcs(95, nullptr, 0.0f));
+  actors::SetParticleSpawner(nullptr);
+  ASSERT_NE(dragon, nullptr);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].kind, 4);
+  EXPECT_EQ(asked[0].textureSet, 35);
+  EXPECT_EQ(asked[0].follow, &dragon->position);
+  EXPECT_EQ(asked[0].followAlpha, &dragon->alpha);
+  EXPECT_FLOAT_EQ(asked[0].size.x, 60.0f);
+  EXPECT_FLOAT_EQ(dragon->scale.x, 0.1f);
+}
+
 TEST_F(Npcs, AnIdOutsideTheTableGivesNullAndListsNothing) {
   const uint32_t objects = field_->GetObjectList()->count, late = field_->GetLateObjectList()->count;
   for (uint32_t word : {0u, 24u, 123u, 659u, 5000u}) EXPECT_EQ(field_->LoadNpcs(word, nullptr, 0.0f), nullptr);
@@ -259,6 +295,38 @@ TEST_F(Npcs, AMissingModelBecomesTheStandInFigure) {
   EXPECT_EQ(found->model, Model("ozi_00.vtr"));
   EXPECT_EQ(missing->model, Model("karikari_00.vtr"));
   EXPECT_EQ(missing->rec.headNode, -1);
+}
+
+TEST_F(Npcs, FaceCharactersBlinkByTheirEyeMaterialAndOnlyWholeHairIsSwitchedOn) {
+  const std::vector<std::string> hair = {"Bip01 Spine",  "Bip ponny_A1", "Bip ponny_A2", "Bip ponny_A3",
+                                         "Bip ponny_A4", "Bip ponny_B1", "Bip ponny_B2", "Bip ponny_B3",
+                                         "Bip ponny_B4"};
+  std::vector<std::string> partHair(hair.begin(), hair.end() - 1);
+  Pack({"karikari_00.vtr"}, {{writers::kPackModel, "sin_01.vtr", BareModel({}, true), {}},
+                             {writers::kPackModel, "end_01.vtr", BareModel(hair, true), {}},
+                             {writers::kPackModel, "enr_01.vtr", BareModel(partHair, true), {}}});
+  CTFieldNpc* sin = Npc(102);
+  ASSERT_NE(sin, nullptr);
+  EXPECT_EQ(sin->model, Model("sin_01.vtr"));
+  EXPECT_TRUE(sin->rec.flags & actors::AF_EYE_SCROLL);
+  EXPECT_EQ(sin->eyeCount, 2);
+  EXPECT_EQ(sin->autoBlink, 1);
+  EXPECT_EQ(sin->eyeOpen, 1);
+  EXPECT_EQ(sin->eyeHalf, 2);
+  EXPECT_EQ(sin->hairEnabled, 0);
+  CTFieldNpc* withHair = Npc(130 | actors::kNpcAltLook);
+  ASSERT_NE(withHair, nullptr);
+  EXPECT_EQ(withHair->model, Model("end_01.vtr"));
+  EXPECT_EQ(withHair->hairEnabled, 1);
+  CTFieldNpc* partial = Npc(130);
+  ASSERT_NE(partial, nullptr);
+  EXPECT_EQ(partial->model, Model("enr_01.vtr"));
+  EXPECT_EQ(partial->hairEnabled, 0) << "a chain without all its bones stays off";
+  for (int i = 0; i < 3; ++i) withHair->Update(), partial->Update();
+  CTFieldNpc* stillEyes = Npc(103);  // "sui_01.vtr" missing: the stand-in figure has no eye material
+  ASSERT_NE(stillEyes, nullptr);
+  EXPECT_FALSE(stillEyes->rec.flags & actors::AF_EYE_SCROLL);
+  stillEyes->Update();
 }
 
 TEST_F(Npcs, ANewNpcIsInvisibleUntilItsFirstUpdate) {
@@ -336,12 +404,36 @@ TEST_F(Npcs, AnInterruptedRouteResumesAfterTheTalk) {
   n->Update();
   n->rec.state = 12;
   n->moveActive = 1;
-  actors::SetPlayerInputLocked(true);
+  actors::SetPlayerInputLockQuery([] { return true; });
   n->PreUpdate(n->rec);
   EXPECT_EQ(n->rec.state, 12) << "a running scene holds the talk";
-  actors::SetPlayerInputLocked(false);
+  actors::SetPlayerInputLockQuery(nullptr);
   n->PreUpdate(n->rec);
   EXPECT_EQ(n->rec.state, 13);
+}
+
+// A field NPC whose talk motion stands at a chosen phase.
+class AtPhase final : public CTFieldNpc {
+ public:
+  AtPhase() : CTFieldNpc(nullptr, nullptr, nullptr, nullptr, 0) {}
+  float GetMotionPhase() override { return phase; }
+  float phase = 0.0f;
+};
+
+TEST_F(Npcs, ATalkEndsOnlyPastPhaseSevenTenths) {
+  struct Case {
+    float phase;
+    int32_t state;
+  };
+  for (const Case& c : {Case{0.5f, 12}, Case{0.7f, 12}, Case{0.71f, 13}, Case{1.0f, 13}}) {
+    std::unique_ptr<AtPhase> n(new AtPhase);
+    n->Update();
+    n->rec.state = 12;
+    n->moveActive = 1;
+    n->phase = c.phase;
+    n->PreUpdate(n->rec);
+    EXPECT_EQ(n->rec.state, c.state) << c.phase;
+  }
 }
 
 TEST_F(Npcs, AnIdleNpcTurnsATenthOfTheRestPerFrame) {
@@ -356,6 +448,40 @@ TEST_F(Npcs, AnIdleNpcTurnsATenthOfTheRestPerFrame) {
     expected *= 0.9f;
     EXPECT_NEAR(n->yaw, expected, 1e-5f);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DevNpcs, ParsesEveryEntryOrNone) {
+  struct Case {
+    const char* text;
+    bool ok;
+    std::vector<uint32_t> ids;
+  };
+  const Case cases[] = {
+      {"145@1,2,3", true, {145}},
+      {"145@1,2,3;0x40000009@-4.5,0,1e2", true, {145, 0x40000009u}},
+      {"1073741833@0,0,0", true, {0x40000009u}},
+      {"145@1,2", false, {}},
+      {"145@1,2,3;", false, {}},
+      {"145@1,2,3;x@1,2,3", false, {}},
+      {"@1,2,3", false, {}},
+      {"99999999999@1,2,3", false, {}},
+      {"145@1,nan,3", false, {}},
+      {"", false, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<field::DevNpc> out;
+    EXPECT_EQ(field::ParseDevNpcs(c.text, &out), c.ok) << c.text;
+    ASSERT_EQ(out.size(), c.ids.size()) << c.text;
+    for (size_t i = 0; i < out.size(); ++i) EXPECT_EQ(out[i].idWord, c.ids[i]) << c.text;
+  }
+  std::vector<field::DevNpc> out;
+  ASSERT_TRUE(field::ParseDevNpcs("145@1,2,3;146@-4.5,0,100", &out));
+  EXPECT_FLOAT_EQ(out[1].at.x, -4.5f);
+  EXPECT_FLOAT_EQ(out[1].at.z, 100.0f);
 }
 
 }  // namespace

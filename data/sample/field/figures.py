@@ -8,9 +8,13 @@ sin_00.gltf   the hero: a jointed box figure, skinned to a biped skeleton whose
               motion cycles as animations "sin000" .. "sin080";
 sui_00.gltf   the companion of id 2: the same figure in its own colour, turned
               to face the game's forward itself, with motions "sui000" ..
-              "sui037" (the party characters' motion slots name these);
+              "sui042" (the party characters' motion slots name these);
 ken_00.gltf   the sword (its blade runs 70 units from the node, away from the grip);
-karikari_00.gltf  the placeholder model that stands in for missing ones.
+karikari_00.gltf  the placeholder model that stands in for missing ones;
+ozi_00.gltf .. ozi_04.gltf  the five looks of the townsperson group "ozi", each
+              in a body colour of its own, on the hero's skeleton with the face
+              bones, the two hair chains, and eye, face and hair materials,
+              with the group's 18 motions "ozi000" .. "ozi017" (0 the idle).
 
 The files are y-up, as modelling tools write them; the skeleton itself is
 z-up below "ROOTNODE", which turns it upright, so that the root bone "Bip01"
@@ -28,7 +32,7 @@ import sys
 HERO_COLOUR = (1.0, 0.5, 0.0, 1.0)   # no other sample model uses it
 MOTIONS = 81                          # sin000 .. sin080: every index of the built-in motion table
 COMPANION_COLOUR = (0.1, 0.45, 0.95, 1.0)  # nor this
-COMPANION_MOTIONS = 38                # sui000 .. sui037
+COMPANION_MOTIONS = 43                # sui000 .. sui042
 
 # Motion indices of the paths the player's movement states play (the
 # built-in table maps their motion slots to these numbers).
@@ -39,9 +43,11 @@ STOP = (30, 29, 19)      # stop with the sword (slot 3), sheathed (38), unarmed 
 FALL = (16,)             # fall (slot 26)
 LAND = (26, 25)          # landing with the sword (slot 22) and sheathed (41)
 
-# The companion's motion numbers: its slots 0..29 name motions 0..29.
-COMPANION_GROUPS = {"idle": (0, 28), "walk": (1,), "run": (2,), "stop": (3,), "fall": (26,), "land": (13,)}
-HERO_GROUPS = {"idle": IDLE, "walk": WALK, "run": RUN, "stop": STOP, "fall": FALL, "land": LAND}
+# The companion's motions by the hero pose each plays: its slots 0..30 name
+# motions 0..30, the sheathed walk, run, stop and land (slots 36, 37, 38, 41)
+# motions 31..34; the others hold still.
+COMPANION_POSES = {0: IDLE[0], 28: IDLE[1], 1: WALK[0], 31: WALK[1], 2: RUN[0], 32: RUN[1], 3: STOP[0], 33: STOP[1],
+                   13: STOP[2], 26: FALL[0], 22: LAND[0], 34: LAND[1]}
 
 # The skeleton in its own z-up frame (facing -y, the figure's left at +x):
 # name, parent, offset from the parent, and the box drawn on the bone as
@@ -76,6 +82,31 @@ BONES = [
     ("Bip01 R Foot", "Bip01 R Calf", (0, 0, -42), ((0, -5, -3), (11, 24, 6))),
     ("Bip01 R Toe0", "Bip01 R Foot", (0, -14, -4), None),
 ]
+# The face bones and the two hair chains of the figures with faces, and the
+# materials their boxes use.
+FACE_BONES = [
+    ("F_ago", "Bip01 Head", (0, -8, 4), ((0, -2, 0), (8, 3, 3))),
+    ("F_kuti_C_ue", "Bip01 Head", (0, -10, 7), ((0, 0, 0), (3, 1, 1))),
+    ("F_kuti_C_sita", "Bip01 Head", (0, -10, 5), ((0, 0, 0), (3, 1, 1))),
+    ("F_kuti_L_ue", "Bip01 Head", (2, -10, 7), None),
+    ("F_kuti_L_sita", "Bip01 Head", (2, -10, 5), None),
+    ("F_kuti_R_ue", "Bip01 Head", (-2, -10, 7), None),
+    ("F_kuti_R_sita", "Bip01 Head", (-2, -10, 5), None),
+    ("F_eye", "Bip01 Head", (0, -11, 13), ((0, 0, 0), (12, 1, 3))),
+]
+# The hair chains' bones carry no boxes (the strands show as a cap on the
+# head nub, in the hair material).
+HAIR_BONES = [(("Bip ponny_%s%d" % (side, j)), ("Bip01 Head" if j == 1 else "Bip ponny_%s%d" % (side, j - 1)),
+               ((3 if side == "A" else -3, 9, 14) if j == 1 else (0, 0, -6)), None)
+              for side in "AB" for j in range(1, 5)]
+HAIR_CAP = ("Bip01 HeadNub", "Bip01 Head", (0, 0, 24), ((0, 2, -2), (21, 23, 5)))
+TOWN_COLOURS = [(0.20, 0.60, 1.00, 1.0), (0.30, 0.85, 0.35, 1.0), (0.85, 0.20, 0.30, 1.0),
+                (0.95, 0.90, 0.20, 1.0), (0.55, 0.35, 0.90, 1.0)]
+EYE_COLOUR = (0.05, 0.05, 0.30, 1.0)    # "Material0003", the eye material the face code looks for
+FACE_COLOUR = (0.95, 0.75, 0.60, 1.0)
+HAIR_COLOUR = (0.35, 0.20, 0.05, 1.0)
+TOWN_MOTIONS = 18
+
 # ROOTNODE turns the z-up skeleton into the file's y-up space: -90 degrees about x.
 ROOT_ROTATION = (-math.sqrt(0.5), 0.0, 0.0, math.sqrt(0.5))
 
@@ -249,11 +280,9 @@ def mesh_of(g, parts, name):
 
 # -- the hero --
 
-def hero_pose(number, phase, groups=None):
+def hero_pose(number, phase):
     """Rotations (quaternions about the bones' own axes) and the root's height for
     motion `number` at phase 0..1."""
-    g = groups or HERO_GROUPS
-    IDLE, WALK, RUN, STOP, FALL, LAND = (g[k] for k in ("idle", "walk", "run", "stop", "fall", "land"))
     s = math.sin(2 * math.pi * phase)
     c = math.cos(2 * math.pi * phase)
     x = (1, 0, 0)
@@ -312,9 +341,7 @@ def hero_pose(number, phase, groups=None):
     return turn, height
 
 
-def motion_length(number, groups=None):
-    g = groups or HERO_GROUPS
-    IDLE, WALK, RUN, STOP, FALL, LAND = (g[k] for k in ("idle", "walk", "run", "stop", "fall", "land"))
+def motion_length(number):
     if number in IDLE:
         return 2.0
     if number in WALK:
@@ -328,16 +355,29 @@ def motion_length(number, groups=None):
     return 1.0
 
 
-def hero(path):
-    figure(path, "sin", HERO_COLOUR, MOTIONS, HERO_GROUPS, ROOT_ROTATION)
-
-
-def figure(path, prefix, colour, motions, groups, root_rotation):
+def hero(path, code="sin", colour=HERO_COLOUR, bones=BONES, numbers=range(MOTIONS), root_rotation=ROOT_ROTATION):
+    """A figure on the skeleton: bones with boxes, skinned; one animation per
+    entry of numbers (the hero's pose of that number), named code + index;
+    root_rotation stands the skeleton up (and may turn it)."""
     g = Gltf()
-    body = g.material(prefix + "_body", colour)
+    body = g.material(code + "_body", colour)
+    materials = {"body": body}
+    if bones is not BONES:
+        materials["F_eye"] = g.material("Material0003", EYE_COLOUR)
+        materials["F_"] = g.material(code + "_face", FACE_COLOUR)
+        materials["Bip ponny"] = g.material(code + "_hair", HAIR_COLOUR)
+
+    def material_of(name):
+        for key in ("F_eye", "F_", "Bip ponny"):
+            if key in materials and name.startswith(key):
+                return materials[key]
+        if name == HAIR_CAP[0] and bones is not BONES:
+            return materials["Bip ponny"]
+        return body
+
     index = {}
     world = {}
-    for name, parent, offset, _ in BONES:
+    for name, parent, offset, _ in bones:
         node = {"name": name}
         if parent is None:
             node["rotation"] = [tidy(v) for v in root_rotation]
@@ -350,39 +390,43 @@ def figure(path, prefix, colour, motions, groups, root_rotation):
             g.doc["nodes"][index[parent]].setdefault("children", []).append(index[name])
 
     # The skin: every bone that carries a box, its box placed at the bind pose.
-    joints = [name for name, _, _, box in BONES if box]
-    positions, normals, joint_ids, weights, tris = [], [], [], [], []
+    joints = [name for name, _, _, box in bones if box]
+    # One primitive per material, each with the vertices of its own boxes.
+    parts = {}
     for j, name in enumerate(joints):
-        box = next(b for n, _, _, b in BONES if n == name)
+        box = next(b for n, _, _, b in bones if n == name)
         p, n, t = box_faces(box[0], box[1])
+        positions, normals, joint_ids, weights, tris = parts.setdefault(material_of(name), ([], [], [], [], []))
         base = len(positions)
         positions += [tuple(tidy(v) for v in apply(world[name], q)) for q in p]
         normals += [tuple(tidy(v) for v in rotate(world[name], q)) for q in n]
         joint_ids += [(j, 0, 0, 0)] * len(p)
         weights += [(1.0, 0.0, 0.0, 0.0)] * len(p)
         tris += [base + i for i in t]
-    prim = {"attributes": {"POSITION": g.accessor("VEC3", positions, 34962, minmax=True),
-                           "NORMAL": g.accessor("VEC3", normals, 34962),
-                           "JOINTS_0": g.ubytes(joint_ids),
-                           "WEIGHTS_0": g.accessor("VEC4", weights, 34962)},
-            "indices": g.indices(tris), "material": body}
-    g.doc["meshes"].append({"name": prefix + "_body", "primitives": [prim]})
+    prims = []
+    for m, (positions, normals, joint_ids, weights, tris) in sorted(parts.items()):
+        prims.append({"attributes": {"POSITION": g.accessor("VEC3", positions, 34962, minmax=True),
+                                     "NORMAL": g.accessor("VEC3", normals, 34962),
+                                     "JOINTS_0": g.ubytes(joint_ids),
+                                     "WEIGHTS_0": g.accessor("VEC4", weights, 34962)},
+                      "indices": g.indices(tris), "material": m})
+    g.doc["meshes"].append({"name": code + "_body", "primitives": prims})
     inverse = [tuple(tidy(v) for v in mat_inverse_rigid(world[name])) for name in joints]
-    g.doc["skins"] = [{"name": prefix, "joints": [index[n] for n in joints],
+    g.doc["skins"] = [{"name": code, "joints": [index[n] for n in joints],
                        "inverseBindMatrices": g.accessor("MAT4", inverse), "skeleton": index["ROOTNODE"]}]
     g.node({"name": "body", "mesh": 0, "skin": 0}, root=True)
 
     # Every animation moves the same tracks: all bones, the root's translation too.
     animations = []
-    for number in range(motions):
-        length = motion_length(number, groups)
-        moving = any(number in group for group in groups.values())
+    for motion, number in enumerate(numbers):
+        length = motion_length(number)
+        moving = any(number in group for group in (IDLE, WALK, RUN, STOP, FALL, LAND))
         keys = 9 if moving else 2
         times = [tidy(length * k / (keys - 1)) for k in range(keys)]
-        poses = [hero_pose(number, k / (keys - 1), groups) for k in range(keys)]
+        poses = [hero_pose(number, k / (keys - 1)) for k in range(keys)]
         samplers, channels = [], []
         time_acc = g.accessor("SCALAR", times, minmax=True)
-        for name, parent, offset, _ in BONES:
+        for name, parent, offset, _ in bones:
             rest = root_rotation if parent is None else (0, 0, 0, 1)
             values = [tuple(tidy(v) for v in quat_mul(rest, pose[0].get(name, (0, 0, 0, 1)))) for pose in poses]
             samplers.append({"input": time_acc, "output": g.accessor("VEC4", values), "interpolation": "LINEAR"})
@@ -390,7 +434,7 @@ def figure(path, prefix, colour, motions, groups, root_rotation):
         root = [(0.0, 0.0, tidy(pose[1])) for pose in poses]
         samplers.append({"input": time_acc, "output": g.accessor("VEC3", root), "interpolation": "LINEAR"})
         channels.append({"sampler": len(samplers) - 1, "target": {"node": index["Bip01"], "path": "translation"}})
-        animations.append({"name": "%s%03d" % (prefix, number), "samplers": samplers, "channels": channels})
+        animations.append({"name": "%s%03d" % (code, motion), "samplers": samplers, "channels": channels})
     g.doc["animations"] = animations
     write(path, g.text())
 
@@ -426,10 +470,17 @@ def main():
     hero(os.path.join(out, "sin_00.gltf"))
     # Half a turn about the file's up axis: the companion faces the game's
     # forward without the hero's mirrored scale.
-    figure(os.path.join(out, "sui_00.gltf"), "sui", COMPANION_COLOUR, COMPANION_MOTIONS, COMPANION_GROUPS,
-           quat_mul((0.0, 1.0, 0.0, 0.0), ROOT_ROTATION))
+    still = 0  # a hero number in no group: two keys, no movement
+    hero(os.path.join(out, "sui_00.gltf"), "sui", COMPANION_COLOUR,
+         numbers=[COMPANION_POSES.get(m, still) for m in range(COMPANION_MOTIONS)],
+         root_rotation=quat_mul((0.0, 1.0, 0.0, 0.0), ROOT_ROTATION))
     sword(os.path.join(out, "ken_00.gltf"))
     placeholder(os.path.join(out, "karikari_00.gltf"))
+    # Motion 0 of a townsperson is where it stands: the hero's idle.
+    town = [IDLE[0]] + list(range(1, TOWN_MOTIONS))
+    for look, colour in enumerate(TOWN_COLOURS):
+        bones = [HAIR_CAP if b[0] == HAIR_CAP[0] else b for b in BONES] + FACE_BONES + HAIR_BONES
+        hero(os.path.join(out, "ozi_%02d.gltf" % look), "ozi", colour, bones, town)
 
 
 if __name__ == "__main__":
