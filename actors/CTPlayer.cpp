@@ -9,6 +9,7 @@
 #include "actors/CTPlayerField.h"
 #include "core/CMPadMng.h"
 #include "core/Trace.h"
+#include "graphics/CMPackage.h"
 #include "graphics/CMTexRegistry.h"
 #include "math/MathUtil.h"
 #include "rules/CTCharStatus.h"
@@ -41,17 +42,21 @@ CTPlayer* g_player2 = nullptr;
 }  // namespace
 
 uint8_t g_versusItemCount[2] = {0, 0};
-void SetPlayerInputLocked(bool locked) { g_inputLocked = locked; }
+bool PlayerInputLockByte() { return g_inputLocked; }
+void SetPlayerInputLockByte(bool locked) { g_inputLocked = locked; }
 CTPlayer* GetPlayer1() { return g_player1; }
 CTPlayer* GetPlayer2() { return g_player2; }
 void SetPlayers(CTPlayer* p1, CTPlayer* p2) { g_player1 = p1, g_player2 = p2; }
 
-CTPlayer::CTPlayer(VtgModelFile* m, CMPackage* pictures, CMPackage* chain, const char* motionPrefix,
+CTPlayer::CTPlayer(VtgModelFile* m, CMPictureList* pictures, CMPackage* chain, const char* motionPrefix,
                    uint32_t count, uint32_t statusId)
     : CTValObj(m, chain, motionPrefix, count), pictureChain(pictures) {
   motionTable = baseMotionTable = kPlayerMotionTable;
   motionSlotCount = kPlayerMotionSlots;
   rec.state = kPlayerSpawn;
+  // Moves and hits know a player from the first step (the spawn sets them too).
+  rec.flags |= AF_PLAYER | AF_NO_CULL;
+  if (statusId == 0x80000001u) traceId = 1;
   motion.speedScale = 1.0f / 3.0f;
   status = new ::CTCharStatus(int32_t(statusId), 0);
   // A death that took the power lock and never reached its end must not keep
@@ -60,8 +65,13 @@ CTPlayer::CTPlayer(VtgModelFile* m, CMPackage* pictures, CMPackage* chain, const
   chainList = kDefaultChain;
   if (motionPrefix) std::strncpy(charCode, motionPrefix, sizeof charCode - 1);
   if (model) {
-    handNodes[0] = int8_t(VtgModelFile__FindNodeIndex(model, "Bip01 L Hand"));
-    handNodes[1] = int8_t(VtgModelFile__FindNodeIndex(model, "Bip01 R Hand"));
+    // A node the byte cannot hold counts as missing.
+    auto node = [&](const char* name) {
+      const int n = VtgModelFile__FindNodeIndex(model, name);
+      return int8_t(n >= 0 && n <= 127 ? n : -1);
+    };
+    handNodes[0] = node("Bip01 L Hand");
+    handNodes[1] = node("Bip01 R Hand");
   }
   SetActivationScene(false);
   if (CMTextureMng* textures = CMTextureMng::Get()) {
@@ -72,6 +82,7 @@ CTPlayer::CTPlayer(VtgModelFile* m, CMPackage* pictures, CMPackage* chain, const
 
 CTPlayer::~CTPlayer() {
   ReleaseDeathLock();
+  if (inputLock) SetPlayerInputLockByte(false);
   if (CMActorHits* hits = GetActorHits()) hits->DropHold(pendingHit);
   pendingHit = nullptr;
   if (markerParticle) *markerParticle = 0;
@@ -79,6 +90,7 @@ CTPlayer::~CTPlayer() {
   RemoveHpGauge();
   delete status;
   status = nullptr;
+  if (GetPlayer() == &port) SetPlayer(nullptr);
   if (g_player1 == this) g_player1 = nullptr;
   if (g_player2 == this) g_player2 = nullptr;
 }
@@ -170,6 +182,7 @@ void CTPlayer::PreUpdate(ActorRecord& r) {
   if (!keepSwordOut && status && status->TakeEquipChanged()) {
     const int32_t form = status->GetWeaponForm();
     if (form >= 0 && form < kWeaponForms) SetSword(kWeaponFormSword[form]);
+    if (sword.model) CMPackage::ReplaceMaterialMode(sword.model, 17, 16);
   }
   keepSwordOut = 0;
   squareFrames = (held & kPadSquare) ? uint8_t(squareFrames < 255 ? squareFrames + 1 : 255) : 0;
@@ -180,7 +193,7 @@ void CTPlayer::PreUpdate(ActorRecord& r) {
 
 void CTPlayer::SetInputLock(uint8_t lock) {
   inputLock = lock;
-  SetPlayerInputLocked(lock != 0);
+  SetPlayerInputLockByte(lock != 0);
   StopHeldSe();
   CTPlayerField* field = GetPlayerField();
   if (rec.state == kPlayerSpawn || !field->GetActivationMode()) return;

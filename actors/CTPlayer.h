@@ -8,11 +8,13 @@
 
 #include <cstdint>
 
+#include "actors/CTPlayerPort.h"
 #include "actors/CTValObj.h"
 #include "iface/CMEffectMng.h"
 #include "vtg/VtgMath.h"
 
 class CMPackage;
+class CMPictureList;
 struct VtgModelFile;
 struct VtgTextureEntry;
 
@@ -79,7 +81,7 @@ class CTPlayer : public CTValObj {
   // The loader passes the character code as motionPrefix, 280 motions and
   // the status id (0x80000001 for player 1, 1 for player 2). pictureChain is
   // kept for the props the states create.
-  CTPlayer(VtgModelFile* model, CMPackage* pictureChain, CMPackage* packageChain, const char* motionPrefix,
+  CTPlayer(VtgModelFile* model, CMPictureList* pictureChain, CMPackage* packageChain, const char* motionPrefix,
            uint32_t motionCount, uint32_t statusId);
   ~CTPlayer() override;
 
@@ -115,6 +117,7 @@ class CTPlayer : public CTValObj {
   }
   bool PlayingMotionOfSlot(int32_t slot) const { return motion.GetMotion() == SlotMotion(slot); }
   bool PlayingMotion(uint32_t index) const { return motion.GetMotion() == index; }
+  using ::actors::CTValObj::PlayingMotion;
   void PlayMotion(uint32_t index, float speed, float rate, float phase, bool once);
   // The motion selectors of a player (the sword prop, sheathed or not).
   int32_t GetIdleMotion() override;
@@ -256,6 +259,8 @@ class CTPlayer : public CTValObj {
   int32_t savedState = 0;
   uint8_t freezeFrames = 0, celebrateFrames = 0, celebrateKind = 0, stanceMode = 0;
   uint8_t squareFrames = 0;
+  // A model without a hand node, or a registry without a glow texture,
+  // leaves -1 or null here: the states skip it.
   int8_t handNodes[2] = {-1, -1};
   int8_t beastLevel = 0, beastElement = 0;
   uint8_t talkCooldown = 0, walkFrames = 0, stanceCounter = 0, markerCounter = 0;
@@ -277,7 +282,9 @@ class CTPlayer : public CTValObj {
   // The motion tables the scene states swap between.
   const uint8_t* baseMotionTable = nullptr;
   int32_t swordNo = 0;
-  CMPackage* pictureChain = nullptr;
+  CMPictureList* pictureChain = nullptr;
+  // What the event objects and the field services hold (SetPlayer).
+  CTPlayerPort port{*this};
   uint8_t speedScale = 0;  // the motion player's speed scale on
   uint32_t* markerParticle = nullptr;  // the talk marker's flag word
 
@@ -292,8 +299,8 @@ inline constexpr uint32_t kContextAttackMask = 0x100C78;
 
 // Program-wide bytes the player keeps for other subsystems: the
 // player-input-locked byte (read by the enemies) and the versus item counts.
-bool PlayerInputLocked();
-void SetPlayerInputLocked(bool locked);
+bool PlayerInputLockByte();
+void SetPlayerInputLockByte(bool locked);
 extern uint8_t g_versusItemCount[2];
 // Player 1 and 2 of the field (null while none).
 CTPlayer* GetPlayer1();

@@ -635,7 +635,7 @@ void CTValObj::DrawOpaque(VtgPacket* packet) {
 void CTValObj::DrawTranslucent(VtgPacket* packet) {
   if ((rec.flags & AF_CULLED) || alpha <= 0.0f) return;
   if (alpha < 1.0f) DrawModel(packet);
-  // The sword trails come with the sword styles.
+  DrawSwordTrail(packet);
 }
 
 }  // namespace actors

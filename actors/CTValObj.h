@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "actors/CTSwordStyle.h"
 #include "actors/CTActorLinks.h"
 #include "actors/CTWeaponModel.h"
 #include "graphics/CTMotionPlayer.h"
@@ -341,6 +343,18 @@ class CTValObj : public ::CTValObj {
   VtgVector trailBase[8] = {}, trailTip[8] = {};
   uint8_t trailIndex = 0;
   float trailFlash = 0.0f;
+  // Sword styles and the trail's drawing (actors/CTSwordStyle.cpp). The
+  // loaded-slot list holds each slot filed, relative to the base.
+  static int32_t SwordStyleSlotOfName(const char* name);
+  static int32_t SwordStyleAliasOfName(const char* name);
+  void LoadSwordStyleMotions(CTMotionPlayer* player, CMPackage* chain, const char* name, int32_t base);
+  // False (nothing built) unless the trail shows this frame.
+  bool BuildSwordTrail(SwordTrailStrip* out);
+  void DrawSwordTrail(VtgPacket* packet);
+  void SetTrailColour(const VtgColor& colour);
+  std::unique_ptr<uint16_t[]> swordSlots;
+  uint8_t swordSlotCount = 0;
+  SwordTrailColours trailColours;
   int32_t currentTechnique = -1;
   int8_t chainStep = 0;
   uint8_t discThrown = 0;

@@ -1,6 +1,7 @@
 #include "boot/Bindings.h"
 
 #include "actors/CTFace.h"
+#include "actors/CTSwordStyle.h"
 #include "actors/ValObjStandIn.h"
 #include "adhoc/CMAdhocLink.h"
 #include "effects/EffectMngStandIn.h"
@@ -97,6 +98,15 @@ void BindSubsystems() {
     const COFieldProcImp* f = GetFieldInstance();
     return f && (f->flags & COFieldProcImp::kFlagVersus) != 0;
   });
+  // The sword trails take their textures from the field's pictures, again
+  // after each load.
+  actors::TrailTextureSource trails;
+  trails.pictures = []() -> const CMPictureList* {
+    const COFieldProcImp* f = GetFieldInstance();
+    return f ? f->pictureChain : nullptr;
+  };
+  trails.reloadSwitch = []() -> uint8_t* { return GetFieldInstance() ? &GetFieldGlobals().textureReload : nullptr; };
+  actors::SetTrailTextureSource(trails);
   // The motion selectors and the dust read the map; the draw lights by it.
   actors::SetMapNumberQuery([] {
     const COFieldProcImp* f = GetFieldInstance();

@@ -9,7 +9,7 @@
 
 #include "actors/CTValObj.h"
 #include "actors/CTVoiceTable.h"
-#include "actors/ValObjStandIn.h"
+#include "actors/CTPlayer.h"
 #include "core/CMCallLog.h"
 #include "core/CMHeapMng.h"
 #include "core/PowerState.h"
@@ -102,9 +102,8 @@ void FillTexNames() {
     if (t) AppendTexNames(t);
 }
 
-// What the field's services ask of it. Player 1 is the actors' hero stand-in
-// until the player lands: its position, state, death and hit sphere, and pad
-// slot 0's move vector.
+// What the field's services ask of it: player 1's position, state, death and
+// hit sphere, and pad slot 0's move vector.
 class FieldServicesHost final : public CTFieldHost {
  public:
   explicit FieldServicesHost(COFieldProcImp* field) : field_(field) {}
@@ -116,7 +115,7 @@ class FieldServicesHost final : public CTFieldHost {
   }
   const VtgVector* Player2Position() override { return nullptr; }
   CTHitObj* PlayerHitSphere() override {
-    return field_->hero ? static_cast<CTHitObj*>(field_->hero->actor.hitSphere) : nullptr;
+    return field_->player1 ? static_cast<CTHitObj*>(field_->player1->hitSphere) : nullptr;
   }
   bool IsPlayerDead() override {
     CTPlayer* player = GetPlayer();
@@ -295,14 +294,9 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   field::PlaceDevGimmicks(this);
   field::PlaceDevNpcs(this);
   Step("c", 16);
-  // Player 1 is the hero stand-in until the player lands; it stands where
-  // the map lets the player in.
-  if (!(mapData && mapData->GetFlag5()) && !GetPlayer()) {
-    hero = CreateHeroStandIn(packageChain, entryPoint);
-    hero->actor.charId = 1;
-    ownsPlayer = 1;
-  }
-  PlaceCompanion();
+  // The players stand where the map lets them in.
+  if (!GetPlayer()) CreatePlayers();
+  if (player1) PlaceCompanion();
   Step("c", 17);
   CMEnemyShared* enemies = GetEnemyShared();
   enemies->Reset(GetPlayer());
@@ -394,8 +388,7 @@ COFieldProcImp::~COFieldProcImp() {
   if (mapNo != 71 && !(flags & kFlagVersus)) StoreStatusToSaveBlock();
   Step("d", 4);
   // Player 1 leaves its hit sphere before the hit list goes.
-  if (ownsPlayer) DestroyHeroStandIn();
-  hero = nullptr, ownsPlayer = 0;
+  DestroyPlayers();
   field::ClearMainMap();
   DestroyAll(&backgroundList);
   DestroyAll(&objectList);
@@ -548,10 +541,7 @@ uint32_t COFieldProcImp::RunStep() {
     if (g_globals.breakCooldown) g_globals.breakCooldown--;
     UpdateList(&backgroundList, false, false, true);
     if (!PackUnprotected()) UpdateList(&objectList, first, true, false);
-    if (hero && !PackUnprotected()) {
-      hero->actor.inputLock = playerInputLock;
-      hero->actor.Update();
-    }
+    if (!PackUnprotected()) UpdatePlayers();
     UpdateList(&skyList, false, false, false);
     UpdateList(&overlayList, first, false, false);
     if (mapNo == 78 && field::MainMapParts[0])

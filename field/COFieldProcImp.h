@@ -21,7 +21,9 @@
 
 class CMCallLog;
 class CMDebugText;
-class CTHeroStandIn;
+namespace actors {
+class CTPlayer;
+}
 class CMMapDataImp;
 class CMPackage;
 class CMPictureList;
@@ -97,7 +99,8 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   int32_t GetTalkTargetKind() override { return exitKind; }
   // Bit 5 of the holder (versus play) locks the menu.
   bool IsMenuAllowed() override { return !(flags & kFlagVersus); }
-  void SetPlayerInputLock(uint8_t lock) override { playerInputLock = lock; }
+  // Also the players' own lock (field/COFieldProc_player.cpp).
+  void SetPlayerInputLock(uint8_t lock) override;
   // The loaders of the characters, props and gimmicks fill these in.
   CTObj* CreateNpc(int32_t id, const VtgVector* position, float yaw) override {
     return LoadNpcs(uint32_t(id), position, yaw);
@@ -312,8 +315,19 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   CMWindowNaviMap* naviWindow = nullptr;
   int32_t followCameraManager = 1;
   uint8_t playerInputLock = 0;
-  uint8_t ownsPlayer = 0;         // player 1 is the stand-in this field made
-  CTHeroStandIn* hero = nullptr;  // that stand-in, updated and drawn with the objects
+  uint8_t ownsPlayer = 0;  // the players are the ones this field made
+  // Player 1 and, in versus play, player 2: updated and drawn with the
+  // objects (field/COFieldProc_player.cpp).
+  actors::CTPlayer* player1 = nullptr;
+  actors::CTPlayer* player2 = nullptr;
+  // The player of a story character at the entry point; null for an id
+  // outside the story table. local: the one this console steers.
+  actors::CTPlayer* LoadPlayer(uint32_t idWord, uint8_t local);
+  // Makes the players at the entry (two in versus play), and undoes it.
+  void CreatePlayers();
+  void DestroyPlayers();
+  void UpdatePlayers();
+  void DrawPlayers(VtgPacket* packet, bool opaque);
   uint8_t holdDirectCamera = 0;
   uint8_t ownsEffectMng = 0;  // the effect manager is the one this field made
   // A boss's sky, drawn first in every frame into its own packet.

@@ -2,7 +2,6 @@
 // effects, the 2D layer, the late pass and the debug overlay.
 #include <cstdio>
 
-#include "actors/ValObjStandIn.h"
 #include "core/CMCallLog.h"
 #include "core/CMHeapMng.h"
 #include "core/PowerState.h"
@@ -162,7 +161,7 @@ void COFieldProcImp::Draw(VtgContext* context) {
     last = SceneLit(activeLightDesc, fog, -1.38f);
     if (!(mask & 0x04)) {
       DrawOpaque(objectList, last);
-      if (hero) hero->actor.DrawOpaque(last);
+      DrawPlayers(last, true);
     }
     if (CMCameraMng* cameras = CMCameraMng::Get()) cameras->DrawHook(last);
     if (paused && CMEventMng::Exists()) GetEventMng()->DrawHook(last);
@@ -181,7 +180,7 @@ void COFieldProcImp::Draw(VtgContext* context) {
       last = SceneLit(activeLightDesc, nullptr, -1.3f);
       if (particles) particles->Draw3D(last, 0);
       DrawTranslucent(objectList, last);
-      if (hero) hero->actor.DrawTranslucent(last);
+      DrawPlayers(last, false);
     }
     if (!(mask & 0x10)) {
       VtgPacket* p = Plain(context, -0.3f);

@@ -52,10 +52,10 @@ void SetAlphaTest(VtgModelFile* model, float reference) {
   field::ForEachModelMaterial(&model->root, SetReference, bits);
 }
 
-// The head the new characters look at: player 1's, else the hero's.
-const VtgVector* PlayerHead(COFieldProcImp* field) {
-  if (actors::CTPlayer* p = actors::GetPlayer1()) return &p->rec.headPos;
-  return field->hero ? &field->hero->actor.rec.headPos : nullptr;
+// The head the new characters look at: player 1's.
+const VtgVector* PlayerHead(COFieldProcImp*) {
+  actors::CTPlayer* p = actors::GetPlayer1();
+  return p ? &p->rec.headPos : nullptr;
 }
 
 // The slot that holds the actor in the list, or null.

@@ -6,7 +6,7 @@
 
 #include "actors/CTPartyChar.h"
 #include "actors/CTPlayer.h"
-#include "actors/ValObjStandIn.h"
+#include "actors/PlayerLoader.h"
 #include "field/CMMapDataImp.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTActorSlot.h"
@@ -19,23 +19,6 @@
 #include "rules/CTCharStatus.h"
 
 namespace field {
-
-const StoryCharacter kStoryCharacters[kStoryCharacterCount] = {
-    {1, "sin_00.vtr", "sin", 0, 10},          {0x20000001, "sin_02.vtr", "sin", 0, 10},
-    {2, "sui_00.vtr", "sui", 29, 8},          {3, "yui_00.vtr", "yui", 33, 5},
-    {4, "sou_00.vtr", "sou", 31, 5},          {6, "eig_00.vtr", "eig", 30, 5},
-    {7, "enr_01.vtr", "enr", 19, 5},          {8, "gnr_00.vtr", "gnr", 20, 5},
-    {9, "den_00.vtr", "den", 21, 5},          {0x40000009, "dde_00.vtr", "dde", 21, 5},
-    {10, "rii_00.vtr", "rii", 23, 5},         {12, "sei_00.vtr", "sei", 25, 8},
-    {13, "rei_00.vtr", "rei", 26, 8},         {14, "uzo_00.vtr", "uzo", 27, 8},
-    {15, "muz_00.vtr", "muz", 28, 8},
-};
-
-const StoryCharacter* FindStoryCharacter(uint32_t idWord) {
-  for (const StoryCharacter& c : kStoryCharacters)
-    if (c.idWord == idWord) return &c;
-  return nullptr;
-}
 
 bool CompanionDeathless(int32_t id, uint8_t mode) {
   if (id == 9) return false;
@@ -115,10 +98,6 @@ void COFieldProcImp::PublishPartyLeader() {
     g_leader.breadcrumbSlot = &p->breadcrumbSlot;
     g_leader.partyBeastCaller = &p->partyBeastCaller;
     g_leader.swordPropInHand = &p->sword.shown;
-  } else if (hero) {
-    // The hero stand-in lays no trail and calls no beasts.
-    g_leader.actor = &hero->actor;
-    g_leader.inputLock = &hero->actor.inputLock;
   }
   actors::SetPartyLeader(&g_leader);
 }
@@ -156,7 +135,7 @@ VtgModelFile* COFieldProcImp::FindCharacterModel(const char* name, uint32_t pack
 }
 
 CTObj* COFieldProcImp::LoadPartyMembers(uint32_t idWord, const VtgVector* at, uint8_t mode, float facing) {
-  const field::StoryCharacter* c = field::FindStoryCharacter(idWord);
+  const actors::StoryCharacter* c = actors::FindStoryCharacter(idWord);
   const int32_t id = int32_t(idWord & ~0x40000000u);
   CTPlayer* player = GetPlayer();
   if (!c) return LoadAlly(id, at);

@@ -170,9 +170,11 @@ TEST_F(MapView, MapCheckListsTheLoadersNamesAndFailsOnAMissingPart) {
       testutil::RunCommand(tool + (fs::path(VOSK_SAMPLE_FILES) / "mapdata" / "m000.lzs").string() + " --map 0");
   EXPECT_EQ(sample.status, 0) << sample.out;
   const std::vector<std::string> lines = Lines(sample.out);
-  // The parts, the map's collision, the optional sky, the closed doors' and
+  // The hero's technique motions, which the sample lacks, the parts, the
+  // map's collision, the optional sky, the closed doors' and
   // the battle barrier's collisions, then the absent spawn table.
-  const std::vector<std::string> want = {"missing est000.bin",   "found main_map1.vtr",         "found main_map2.vtr",
+  const std::vector<std::string> want = {"player: 189 of 189 technique motions of \"sin\" are missing; their slots keep their motions",
+                                         "missing est000.bin",   "found main_map1.vtr",         "found main_map2.vtr",
                                          "found main_map3.vtr",  "found main_map4.vtr",         "found main_map.vtc",
                                          "missing main_sky.vtr", "found ne2_Ltobir.vtc",        "found ne2_Rtobir.vtc",
                                          "found ne2_battle.vtc", "spawn table est000.bin: none"};

@@ -552,10 +552,10 @@ TEST_F(SampleDisc, TheRoadGreetsWalksIntoTheZoneAndReturnsToTheTitle) {
             zone = TraceFrame(t, "field-state=4", play), back = TraceFrame(t, "switch=4", zone);
   EXPECT_TRUE(host < made && made < play && play < zone && zone < back) << t;
   EXPECT_EQ(TraceFrame(t, "exit=1", zone), back) << t;
-  // From entry 0 the walk speeds up by 0.04 a step to a unit a step: the
-  // zone 30 east of it is touched 25 steps on (16 at full speed from the start).
-  EXPECT_GE(zone - 972, 22) << t;
-  EXPECT_LE(zone - 972, 28) << t;
+  // From entry 0 the player breaks into a run, its speed closing 8% of the
+  // gap to full each step: the zone 30 east of it is touched 17 steps on.
+  EXPECT_GE(zone - 972, 15) << t;
+  EXPECT_LE(zone - 972, 20) << t;
   ASSERT_EQ(run.shots.size(), 2u);
   EXPECT_GT(LitInTextRow(ReadShot(run.shots[0])), 200) << "the greeting in the talk window";
   EXPECT_LT(LitInTextRow(ReadShot(run.shots[1])), 20) << "closed by confirm";

@@ -1,18 +1,21 @@
 #!/usr/bin/env python3
-"""Player 1's common states on map 0 from the outside.
+"""Player 1's states on map 0 from the outside.
 
     actor_states.py VOSK WORKDIR
 
-Writes a key recording that stands, walks east and lets go; replays it with
-`vosk --map 0 --replay KEYS --trace actors FILE`; then checks player 1's
-states in the trace: idle (1) before the walk, move (2) from the first held
-frame, stop (3) from the frame the stick is let go, then idle again within
-the stop's slow-down, standing still from then on. Exits 0 when all holds, 1
-with the faults named.
+Writes a key recording that stands, runs east and lets go; replays it with
+`vosk --map 0 --replay KEYS --trace player FILE --screenshot-at F`; then
+checks player 1 in the trace: it spawns (102) at map 0's entry 0 facing
+-0.70 and stands (103) at once; runs (105) from the first held frame; stops
+(106) in the fourth frame after the stick is let go, the slide going on
+east; stands (103) again once the stop's slow-down has run out and stays
+still. The screenshot taken while it stands shows the hero's orange near the
+centre of the view. Exits 0 when all holds, 1 with the faults named.
 """
 
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -22,42 +25,60 @@ from actor_walk import key_file
 RIGHT = 0x4
 STAND, HOLD, AFTER = 40, 60, 60
 WALK = [(STAND, 0), (HOLD, RIGHT), (AFTER, 0)]
-# The stop slows by 0.048 a step from the walk's 0.5.
-STOP_STEPS = 11
+ENTRY = (70.56, 526.71)  # map 0's entry 0 (x, z)
+ENTRY_YAW = -0.70
+# The stop takes 0.052 a step off the run's speed of about 1.
+STOP_STEPS = 20
+SHOT = 35  # a frame while it stands at the entry
 
 
 def read_trace(path):
-    """Player 1's (frame, state, (x, z)) per traced step."""
+    """Player 1's (frame, state, (x, z), yaw) per trace line."""
     steps = []
     with open(path) as f:
         for line in f:
             part = line.split()
-            if len(part) < 3 or part[1] != "actors":
+            if len(part) < 3 or part[1] != "player":
                 continue
             keys = dict(kv.split("=", 1) for kv in part[2:])
             if keys.get("id") != "1":
                 continue
             x, _, z = (float(a) for a in keys["pos"].split(","))
-            steps.append((int(part[0]), int(keys["state"]), (x, z)))
+            steps.append((int(part[0]), int(keys["state"]), (x, z), float(keys["yaw"])))
     return steps
 
 
 def changes(steps):
-    """(frame, state) where player 1's state changes, the first step included."""
+    """(frame, state) where player 1's state changes, the first line included."""
     out = []
-    for frame, state, _ in steps:
+    for frame, state, _, _ in steps:
         if not out or out[-1][1] != state:
             out.append((frame, state))
     return out
 
 
+def orange_near_centre(path):
+    """Pixels of the hero's orange in the middle of a 480 x 272 BMP."""
+    with open(path, "rb") as f:
+        bmp = f.read()
+    if len(bmp) != 54 + 480 * 272 * 3:
+        return -1
+    count = 0
+    for y in range(272 // 2 - 60, 272 // 2 + 60):
+        row = 54 + (271 - y) * 480 * 3  # rows run bottom to top
+        for x in range(240 - 80, 240 + 80):
+            b, g, r = struct.unpack_from("<BBB", bmp, row + x * 3)
+            count += r > 120 and r > g + 30 and g > b + 20
+    return count
+
+
 def check(vosk, work):
-    keys, trace = os.path.join(work, "stop.keys"), os.path.join(work, "actors.txt")
+    keys, trace = os.path.join(work, "stop.keys"), os.path.join(work, "player.txt")
     with open(keys, "wb") as f:
         f.write(key_file(WALK))
     frames = sum(n for n, _ in WALK)
     run = subprocess.run([vosk, "--headless", "--frames", str(frames), "--host", work, "--map", "0", "--replay", keys,
-                          "--trace", "actors", trace], capture_output=True, text=True)
+                          "--trace", "player", trace, "--screenshot-at", str(SHOT)], capture_output=True, text=True)
     if run.returncode != 0:
         print("vosk failed (%d):\n%s%s" % (run.returncode, run.stdout, run.stderr))
         return 1
@@ -65,28 +86,42 @@ def check(vosk, work):
     seen = changes(steps)
     print("player 1's states (frame, state): %s" % seen)
     faults = []
+    if len(seen) < 2 or seen[0][1] != 102 or seen[1][1] != 103:
+        faults.append("player 1 does not spawn (102) and then stand (103)")
+    elif steps:
+        _, _, (x, z), yaw = steps[0]
+        if abs(x - ENTRY[0]) > 0.5 or abs(z - ENTRY[1]) > 0.5 or abs(yaw - ENTRY_YAW) > 0.01:
+            faults.append("player 1 spawns at (%.2f, %.2f) facing %.3f, not at entry 0" % (x, z, yaw))
     press, release = STAND + 1, STAND + HOLD + 1
-    want = [(press, 2), (release, 3)]
+    want = [(press, 105), (release + 3, 106)]
     if [s for s in seen if s[0] >= press][:2] != want:
-        faults.append("expected move (2) from frame %d and stop (3) from frame %d" % (press, release))
-    before = [s for s in seen if s[0] < press]
-    if not before or any(state != 1 for _, state in before):
-        faults.append("player 1 does not stand idle (1) before the walk")
-    idle = [f for f, state in seen if state == 1 and f > release]
-    if not idle:
-        faults.append("player 1 never leaves the stop state (3) for idle (1)")
-    elif not release + STOP_STEPS - 2 <= idle[0] <= release + STOP_STEPS + 2:
-        faults.append("idle (1) from frame %d, %d steps after the stop began" % (idle[0], idle[0] - release))
+        faults.append("expected the run (105) from frame %d and the stop (106) from frame %d" % (press, release + 3))
+    before = [s for s in seen[1:] if s[0] < press]
+    if any(state != 103 for _, state in before):
+        faults.append("player 1 does not stand (103) before the run")
+    stand = [f for f, state in seen if state == 103 and f > release]
+    if not stand:
+        faults.append("player 1 never leaves the stop (106) for standing (103)")
+    # The frames between the let-go and the stop already slow the run down.
+    elif not release + 3 + STOP_STEPS - 6 <= stand[0] <= release + 3 + STOP_STEPS + 12:
+        faults.append("standing (103) from frame %d, %d steps after the stop began" % (stand[0], stand[0] - release))
     else:
-        last = [s for s in seen if s[0] > idle[0]]
+        last = [s for s in seen if s[0] > stand[0]]
         if last:
             faults.append("after the stop player 1 changes state again: %s" % last)
-        still = {p for f, _, p in steps if f >= idle[0]}
+        still = {p for f, _, p, _ in steps if f >= stand[0]}
         if len(still) != 1:
-            faults.append("player 1 moves while idle: %d positions" % len(still))
-        walked = [p for f, _, p in steps if f in (press - 1, idle[0])]
-        if len(walked) == 2 and walked[1][0] - walked[0][0] < 30:
-            faults.append("player 1 walked only %.1f east" % (walked[1][0] - walked[0][0]))
+            faults.append("player 1 moves while standing: %d positions" % len(still))
+        ran = [p for f, _, p, _ in steps if f in (press - 1, release, stand[0])]
+        if len(ran) == 3:
+            if ran[1][0] - ran[0][0] < 60:
+                faults.append("player 1 ran only %.1f east" % (ran[1][0] - ran[0][0]))
+            if ran[2][0] <= ran[1][0]:
+                faults.append("the stop does not slide on east")
+    shot = os.path.join(work, "vosk%05d.bmp" % (SHOT - 1))
+    orange = orange_near_centre(shot) if os.path.exists(shot) else -1
+    if orange < 50:
+        faults.append("the screenshot shows %d pixels of the hero's orange near the centre" % orange)
     for fault in faults:
         print(fault)
     return 1 if faults else 0

@@ -22,8 +22,8 @@ import tempfile
 
 LEFT, DOWN, RIGHT, UP = 0x1, 0x2, 0x4, 0x8
 
-# (frames, buttons): the walk, a unit a step.
-WALK = [(40, 0), (80, UP), (270, RIGHT), (120, UP), (420, LEFT), (450, DOWN), (100, RIGHT), (100, DOWN | RIGHT),
+# (frames, buttons): the run, about 2.4 units a step at full speed.
+WALK = [(40, 0), (34, UP), (113, RIGHT), (50, UP), (175, LEFT), (188, DOWN), (42, RIGHT), (42, DOWN | RIGHT),
         (30, 0)]
 
 FLOORS = ("TH_GROUND", "TH_PUDDLE")
