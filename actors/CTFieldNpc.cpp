@@ -40,6 +40,7 @@ CTFieldNpc::CTFieldNpc(VtgModelFile* m, CMPictureList* pictures, CMPackage* chai
   hidden = 1;  // until the spawn state runs
   alpha = 0.0f;
   sweepEnabled = 0;
+  preUpdate = static_cast<void (CTValObj::*)(ActorRecord&)>(&CTFieldNpc::PreUpdate);
   if (table) {
     baseMotionTable = table;
     motionTable = altMotionTable = table;

@@ -33,7 +33,7 @@ class CTFieldNpc : public CTValObj {
   int32_t Think(ActorRecord& r) override;
   void RunClassState(ActorRecord& r) override;
   // The end of a talk and the hand shape of the talk motion.
-  void PreUpdate(ActorRecord& r) override;
+  void PreUpdate(ActorRecord& r);  // the actor base's pre-update hook
   uint32_t GetVoiceType() override { return statusType; }
 
   void StateNpcSpawn(ActorRecord& r);

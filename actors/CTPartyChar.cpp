@@ -47,6 +47,7 @@ CTPartyChar::CTPartyChar(VtgModelFile* m, CMPackage* chain, const char* prefix, 
   motionTable = slotTable;
   motionSlotCount = slotTable ? kPartySlotCount : 0;
   motion.speedScale = 1.0f / 3.0f;
+  preUpdate = static_cast<void (CTValObj::*)(ActorRecord&)>(&CTPartyChar::PreUpdate);
   rec.state = 0;
 }
 

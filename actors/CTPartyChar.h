@@ -51,7 +51,7 @@ class CTPartyChar : public CTValObj {
   int32_t Think(ActorRecord& r) override;
   void RunClassState(ActorRecord& r) override { UpdateCustomState(r); }
   void UpdateCustomState(ActorRecord& r);
-  void PreUpdate(ActorRecord& r) override;
+  void PreUpdate(ActorRecord& r);  // the actor base's pre-update hook
   int32_t FollowStance(ActorRecord& r) override;
   int32_t TryDropDown(ActorRecord& r) override;
   void CatchUpWarp(ActorRecord&) override { CatchUpWarp(); }

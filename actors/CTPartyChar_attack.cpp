@@ -5,6 +5,7 @@
 #include "actors/CTParticleSpawn.h"
 #include "actors/CTPartyChar.h"
 #include "actors/CTPlayerAttack.h"
+#include "actors/CTPlayerField.h"
 #include "math/MathUtil.h"
 #include "rules/CTCharStatus.h"
 
@@ -198,7 +199,10 @@ void CTPartyChar::EndBeastScene(ActorRecord& r) {
   r.state = 1;
   PlaySlot(GetIdleMotion(), 1.0f, 0.05f, 0.0f, false);
   ChangeSphereFlags(0, kSphereOutOfAttacks);
-  GetPlayerWorld().EndActivation();
+  CTPlayerField* field = GetPlayerField();
+  field->SetActivationFade(0.0f, 0.02f);
+  field->SetActivationMode(0);
+  field->RestoreLights();
   r.flags &= ~AF_INIT_PENDING;
   SetActivationScene(false);
   motion.keepUpdating = 0;
@@ -241,17 +245,16 @@ void CTPartyChar::StateBeast(ActorRecord& r) {
 // the side's own mask, as every other attack of the class takes.
 void CTPartyChar::OnBeastHit(const VtgVector& at, float radius) {
   CMActorHits* hits = GetActorHits();
-  if (!hits || !hitSphere) return;
   static constexpr float kRadius[3] = {1.0f, 1.5f, 2.5f};
   const int32_t level = beastLevel >= 1 && beastLevel <= 3 ? beastLevel : 1;
   CTActorAttack attack{};
   attack.start[0] = at.x, attack.start[1] = at.y, attack.start[2] = at.z;
   attack.vector[3] = radius * kRadius[level - 1];
-  attack.power = -kHalfPi - hits->GetAttackPower(hitSphere);
+  attack.power = -kHalfPi - (hits && hitSphere ? hits->GetAttackPower(hitSphere) : 0.0f);
   attack.kind = uint32_t(17 + level);
   ChangeSphereFlags(kSphereBeastStrike, 0);
   if (status) status->SetAttack(2, beastElement, 0, 0);
-  hits->AttackSphere(hitSphere, AttackMask(), attack);
+  if (hits && hitSphere) hits->AttackSphere(hitSphere, AttackMask(), attack);
   ChangeSphereFlags(0, kSphereBeastStrike);
 }
 

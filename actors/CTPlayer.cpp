@@ -59,6 +59,7 @@ CTPlayer::CTPlayer(VtgModelFile* m, CMPictureList* pictures, CMPackage* chain, c
   if (statusId == 0x80000001u) traceId = 1;
   motion.speedScale = 1.0f / 3.0f;
   status = new ::CTCharStatus(int32_t(statusId), 0);
+  preUpdate = static_cast<void (CTValObj::*)(ActorRecord&)>(&CTPlayer::PreUpdate);
   // A death that took the power lock and never reached its end must not keep
   // suspend forbidden.
   ReleaseDeathLock();
@@ -73,6 +74,7 @@ CTPlayer::CTPlayer(VtgModelFile* m, CMPictureList* pictures, CMPackage* chain, c
     handNodes[0] = node("Bip01 L Hand");
     handNodes[1] = node("Bip01 R Hand");
   }
+  InitHandBones();
   SetActivationScene(false);
   if (CMTextureMng* textures = CMTextureMng::Get()) {
     static const char* const kGlow[3] = {"sin_00_00", "sin_00_01", "sin_00_02"};

@@ -93,7 +93,9 @@ class CTPlayer : public CTValObj {
   void DrawOpaque(VtgPacket* packet);
   int32_t Think(ActorRecord& r) override;
   void RunClassState(ActorRecord& r) override;
-  void PreUpdate(ActorRecord& r) override;
+  // The pre-update hook: the pad, the counters, the versus hit and the
+  // status events before each state step.
+  void PreUpdate(ActorRecord& r);
   int32_t CheckBattleFlag() { return inBattle && !(rec.flags & AF_SHEATHED) ? 1 : 0; }
   bool HasGuardFlag() override { return guardFlag != 0; }
   bool IsCharCodeSin() override;
@@ -119,12 +121,7 @@ class CTPlayer : public CTValObj {
   bool PlayingMotion(uint32_t index) const { return motion.GetMotion() == index; }
   using ::actors::CTValObj::PlayingMotion;
   void PlayMotion(uint32_t index, float speed, float rate, float phase, bool once);
-  // The motion selectors of a player (the sword prop, sheathed or not).
-  int32_t GetIdleMotion() override;
   int32_t GetWalkMotion() override;
-  int32_t GetRunMotion() override;
-  int32_t GetStopMotion() override;
-  int32_t GetLandMotion() override;
   // The sword prop's in-hand byte: the prop is drawn only while it is set.
   void ShowSword(bool on) { sword.shown = on ? 1 : 0; }
   bool SwordShown() const { return sword.shown != 0; }
@@ -203,7 +200,6 @@ class CTPlayer : public CTValObj {
   virtual void RefreshPose();
   // The frame's root displacement added to the velocity.
   virtual void AddRootMotion(ActorRecord& r);
-  void RunQueuedAttack(ActorRecord& r) override;
   void SetRootMode(ActorRecord& r, uint32_t mode, bool rebase);
   void PlayTechnique(int32_t technique, float speed, float rate, float phase, bool setUp);
   // The action states' common motion, with or without the root displacement.
@@ -276,9 +272,6 @@ class CTPlayer : public CTValObj {
   int8_t stateStep = 0;
   uint8_t stateTimer = 0;
   // The attack step queued for the next update (state 108).
-  int32_t attackEventArg = 0;
-  uint32_t attackEventParam = 0;
-  uint8_t attackEventPending = 0, attackEventResult = 0;
   // The motion tables the scene states swap between.
   const uint8_t* baseMotionTable = nullptr;
   int32_t swordNo = 0;

@@ -1,7 +1,8 @@
 // The player's fighting: the tables its chains, finishers, context
 // techniques and element beasts read, and what those states ask of the field
 // (cone searches, the front probe, the thrown sword and items, the aura
-// discs, the lights and the beast's effect). The field binds its own world;
+// discs and the beast's effect); the lights and the activation mode are the
+// player's field's (actors/CTPlayerField.h). The field binds its own world;
 // until then the stand-in makes nothing and finds nothing.
 #pragma once
 
@@ -74,6 +75,7 @@ struct CTItemThrow {
 
 struct CTAuraDiscs {
   float yaw = 0.0f;
+  uint8_t side = 0;                   // the player's number in a versus match
   const VtgVector* target = nullptr;  // read while the owner lives
   const int32_t* stateWord = nullptr;
 };
@@ -93,11 +95,6 @@ class CTPlayerWorld {
   virtual bool CreateAuras(CTValObj& owner, const CTAuraDiscs& a) = 0;
   // The items player 0 or 1 has in the air (versus play).
   virtual uint8_t& ThrownItems(int32_t player) = 0;
-  // The field's light vector and colour at the factor of their saved values.
-  virtual void DimLights(float factor) = 0;
-  // The end of an activation: fade values 0 and 0.02, the mode word 0, the
-  // lights from their saved copies.
-  virtual void EndActivation() = 0;
   virtual void SetChargeByte(uint8_t on) = 0;
   virtual bool IsItemBlocked() = 0;
   // The effect manager: paused after a beast struck; the beast's effect.
@@ -115,7 +112,7 @@ class CTPlayerWorld {
   virtual void ClearTargetCounter(void* aux) = 0;
 };
 
-CTPlayerWorld& GetPlayerWorld();      // the stand-in while none is bound
+CTPlayerWorld& GetPlayerWorld();        // the stand-in while none is bound
 void SetPlayerWorld(CTPlayerWorld* w);  // null puts the stand-in back
 
 

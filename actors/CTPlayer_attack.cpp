@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "actors/CTParticleSpawn.h"
-#include "core/CMPadMng.h"
 #include "actors/CTPlayer.h"
 #include "actors/CTPlayerAttack.h"
+#include "core/CMPadMng.h"
 #include "core/Random.h"
 #include "math/MathUtil.h"
 #include "rules/CTCharStatus.h"
@@ -37,21 +37,7 @@ void CTPlayer::RefreshPose() {
   rootPrev = motion.rootPosition;
 }
 
-void CTPlayer::AddRootMotion(ActorRecord& r) {
-  // The root track moves in the model's x-y plane; turned by the yaw it
-  // becomes a move on the ground. The move doubles short steps, hence 0.5.
-  VtgVector d{rootPrev.x - motion.rootPosition.x, rootPrev.y - motion.rootPosition.y, 0.0f, 0.0f};
-  RotateXY(&d, -yaw);
-  r.velocity.x += 0.5f * d.x;
-  r.velocity.z += 0.5f * d.y;
-  rootPrev = motion.rootPosition;
-}
-
-void CTPlayer::RunQueuedAttack(ActorRecord&) {
-  if (!attackEventPending) return;
-  attackEventPending = 0;
-  attackEventResult = static_cast<uint8_t>(UpdateAttackWindows(attackEventArg, attackEventParam));
-}
+void CTPlayer::AddRootMotion(ActorRecord& r) { AddRootMotionVelocity(r); }
 
 bool CTPlayer::HandPosition(int32_t hand, VtgVector* out) {
   const int32_t node = hand == 0 || hand == 1 ? handNodes[hand] : -1;
@@ -124,18 +110,18 @@ int32_t CTPlayer::TryChainAttack(ActorRecord& r) {
     PinRootMotion(r);
     return 1;
   }
+  // The published chains hold ten entries; the eleventh is always empty.
+  int32_t copy[kChainEntries];
+  for (int32_t i = 0; i < kChainEntries - 1; ++i) copy[i] = chainList ? chainList[i] : -1;
+  copy[kChainEntries - 1] = -1;
+  int32_t first = 0;
+  if (scriptedInput) {
+    while (first < kChainEntries - 1 && copy[first] == -1) ++first;
+  }
   stateStep = 0;
-  if (chainList) {
-    if (scriptedInput) {
-      while (stateStep < 10 && chainList[stateStep] == -1) ++stateStep;
-    }
-  }
-  if (!chainList || chainList[stateStep] == -1) {
-    stateStep = 0;
-    return 0;
-  }
-  for (int32_t i = 0; i < kChainEntries; ++i) chainCopy[i] = chainList[i];
-  chainCopy[kChainEntries - 1] = -1;
+  if (copy[first] == -1) return 0;
+  stateStep = static_cast<int8_t>(first);
+  for (int32_t i = 0; i < kChainEntries; ++i) chainCopy[i] = copy[i];
   r.flags &= ~(AF_WISH_NEXT | AF_WISH_SPECIAL | AF_SHEATHED | AF_WISH_RELEASE);
   r.state = 108;
   PlayTechnique(chainCopy[stateStep], 1.0f, 0.2f, 0.0f, true);
@@ -250,8 +236,8 @@ void CTPlayer::StateChain(ActorRecord& r) {
         SetMotionPhase(from);
         const bool last = step == chainLength - 1;
         PlayVoice(2, &position, last && GetRandom(3) == 0 ? 1 : 0);
-      } else if (step < kChainEntries && before >= 0 && chainCopy[before] != -1 && finisherAllowed &&
-                 before >= chainLength - 1 && IsCharCodeSin() && FinisherMotions(chainCategory)) {
+      } else if (step < kChainEntries && before >= 0 && before < kChainEntries && chainCopy[before] != -1 &&
+                 finisherAllowed && before >= chainLength - 1 && IsCharCodeSin() && FinisherMotions(chainCategory)) {
         EnterFinisher(r);
         return;
       }
@@ -262,8 +248,11 @@ void CTPlayer::StateChain(ActorRecord& r) {
     HandPosition(1, &rightHandPos);
     brightness = (r.frame & 1) == 0 ? 1.0f : shade ? 0.2f : 0.5f;
   }
-  if (stateStep < kChainEntries) {
-    attackEventArg = static_cast<uint8_t>(CurrentMotion() - 90);
+  // A technique whose motion is missing from the packs leaves another motion
+  // playing; it strikes with no technique's windows.
+  const int32_t technique = CurrentMotion() - kTechniqueMotionBase;
+  if (stateStep < kChainEntries && technique >= 0) {
+    attackEventArg = uint8_t(technique);
     attackEventParam = isSecondPlayer ? 0x100C8Bu : 0x100C78u;
     attackEventPending = 1;
   }
@@ -361,7 +350,7 @@ void CTPlayer::StateContext(ActorRecord& r) {
     motion.SetSpeedScaleFlag(0);
     return;
   }
-  UpdateAttackWindows(t, 0x100C78u);
+  if (t >= 0) UpdateAttackWindows(t, 0x100C78u);
   ActionMotion(r, true);
 }
 

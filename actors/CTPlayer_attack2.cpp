@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "actors/CTParticleSpawn.h"
-#include "core/CMPadMng.h"
 #include "actors/CTPlayer.h"
 #include "actors/CTPlayerAttack.h"
+#include "core/CMPadMng.h"
 #include "core/Random.h"
 #include "math/MathUtil.h"
 #include "rules/CTCharStatus.h"

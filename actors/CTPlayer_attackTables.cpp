@@ -29,8 +29,6 @@ class CTPlayerWorldStandIn final : public CTPlayerWorld {
   bool ThrowItem(CTValObj&, const CTItemThrow&) override { return false; }
   bool CreateAuras(CTValObj&, const CTAuraDiscs&) override { return false; }
   uint8_t& ThrownItems(int32_t player) override { return g_versusItemCount[player == 1 ? 1 : 0]; }
-  void DimLights(float) override {}
-  void EndActivation() override {}
   void SetChargeByte(uint8_t) override {}
   bool IsItemBlocked() override { return false; }
   bool EffectsPaused() override { return false; }
@@ -55,11 +53,16 @@ const int32_t* FinisherMotions(int32_t category) {
 
 int32_t FinisherSound(int32_t category) {
   switch (category) {
-    case 7: return 412;
-    case 8: return 413;
-    case 9: return 414;
-    case 10: return 416;
-    default: return 411;
+    case 7:
+      return 412;
+    case 8:
+      return 413;
+    case 9:
+      return 414;
+    case 10:
+      return 416;
+    default:
+      return 411;
   }
 }
 
@@ -93,10 +96,14 @@ CTActorAttack BuildBeastAttack(const VtgVector& centre, float radius, int32_t le
 
 int32_t ThrownItemKind(int32_t item) {
   switch (item) {
-    case 21: return 2;
-    case 22: return 0;
-    case 23: return 1;
-    default: return -1;
+    case 21:
+      return 2;
+    case 22:
+      return 0;
+    case 23:
+      return 1;
+    default:
+      return -1;
   }
 }
 

@@ -5,9 +5,10 @@
 
 #include "actors/CTParticleSpawn.h"
 #include "actors/CTPartyChar.h"
-#include "core/CMPadMng.h"
 #include "actors/CTPlayer.h"
 #include "actors/CTPlayerAttack.h"
+#include "actors/CTPlayerField.h"
+#include "core/CMPadMng.h"
 #include "core/Random.h"
 #include "iface/CMSoundMng.h"
 #include "math/MathUtil.h"
@@ -58,11 +59,12 @@ int32_t CTPlayer::TryCharge(ActorRecord& r) {
   PlayMotion(38, 1.0f, 0.2f, 0.0f, true);
   CTAuraDiscs a;
   a.yaw = yaw;
+  a.side = isSecondPlayer;
   a.target = &rightHandPos;
   a.stateWord = &r.state;
   CTPlayerWorld& w = GetPlayerWorld();
   w.CreateAuras(*this, a);
-  w.DimLights(0.35f);
+  GetPlayerField()->ScaleLights(0.35f);
   r.flags |= AF_INIT_PENDING;
   HoldSe(52);
   const int32_t handle = PlaySe3D(420, position);
@@ -120,7 +122,10 @@ void CTPlayer::SummonBeast(int32_t level, int32_t element) {
 }
 
 void CTPlayer::EndBeast(ActorRecord& r) {
-  GetPlayerWorld().EndActivation();
+  CTPlayerField* field = GetPlayerField();
+  field->SetActivationFade(0.0f, 0.02f);
+  field->SetActivationMode(0);
+  field->RestoreLights();
   r.state = 103;
   PlaySlot(GetIdleMotion(), 1.0f, 0.05f, 0.0f, false);
   ChangeSphereFlags(0, 0x8);

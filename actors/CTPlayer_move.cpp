@@ -38,32 +38,13 @@ void CTPlayer::PlayMotion(uint32_t m, float speed, float rate, float phase, bool
     motion.PlayBlendFrom(m, speed, rate, phase);
 }
 
-int32_t CTPlayer::GetIdleMotion() {
-  if (!sword.model || (rec.flags & AF_SHEATHED)) return 28;
-  return (rec.flags & AF_SPAWNED) && IsDead() ? 30 : 0;
-}
-
+// The walk's exception reads the player's own two input bytes, not the
+// field's lock, so player 2 of a match answers for itself.
 int32_t CTPlayer::GetWalkMotion() {
   if (!sword.model) return 0;
   const int32_t map = GetPlayerField()->MapNumber();
   if ((inputLock || scriptedInput) && (map == 26 || map == 33)) return 0;
-  if (SwordShown() && !(rec.flags & AF_SHEATHED)) return 1;
-  return (rec.flags & AF_SHEATHED) ? 36 : 1;
-}
-
-int32_t CTPlayer::GetRunMotion() {
-  if (!sword.model) return 2;
-  return SwordShown() && !(rec.flags & AF_SHEATHED) ? 2 : 37;
-}
-
-int32_t CTPlayer::GetStopMotion() {
-  if (!sword.model) return 13;
-  return SwordShown() && !(rec.flags & AF_SHEATHED) ? 3 : 38;
-}
-
-int32_t CTPlayer::GetLandMotion() {
-  if (!sword.model) return 13;
-  return (rec.flags & AF_SHEATHED) ? 41 : 22;
+  return CTValObj::GetWalkMotion();
 }
 
 // ---- the pad ----

@@ -23,8 +23,6 @@ constexpr uint32_t kRootModeFollow = 0x10000000, kRootModeBlend = 0x20000000;
 constexpr uint32_t kSphereDown = 0x2000;
 constexpr uint8_t kCelebrationFrames = 120;
 
-void SetRootMode(ActorRecord& r, uint32_t mode) { r.flags = (r.flags & ~AF_ROOT_MODE) | mode; }
-
 // A particle on the player; a following one keeps to its position.
 void Particle(CTPlayer& p, int32_t kind, int32_t textureSet, bool follow) {
   CTParticleRequest q;
@@ -260,7 +258,7 @@ void CTPlayer::StateDeath(ActorRecord& r) {
         if (IsMotionEnded()) {
           r.state = kPlayerStand;
           PlaySlot(0, 1.0f, 0.1f, 0.0f, false);
-          actors::SetRootMode(r, kRootModeBlend);
+          SetRootMode(r, kRootModeBlend, false);
           tiltWeight = 0.0f;
           ChangeSphereFlags(0, kSphereDown);
           SetGameMode(0);
@@ -290,7 +288,7 @@ void CTPlayer::StateVersusStart(ActorRecord& r) {
 int32_t CTPlayer::StartSwordScene(const VtgVector& at) {
   ActorRecord& r = rec;
   if (r.state < kPlayerStand || r.state > kPlayerStop || !(pressed & kPadCancel)) return 0;
-  actors::SetRootMode(r, kRootModeFollow);
+  SetRootMode(r, kRootModeFollow, false);
   rootAnchor = rootPrev = idleRoot;
   PlaySe3D(0, r.rootPos);
   PlaySlot(24, 1.0f, 0.2f, 0.0f, true);
@@ -320,7 +318,7 @@ void CTPlayer::StateSwordDraw(ActorRecord& r) {
         if (IsMotionEnded()) {
           PlayMotionByName("s00_sin_sasi.vtm", 8, 0.1f);
           r.state = kPlayerSwordDraw;
-          actors::SetRootMode(r, kRootModeBlend);
+          SetRootMode(r, kRootModeBlend, false);
           r.flags |= AF_REBASE_ROOT;
           stateStep = 1;
           break;

@@ -540,6 +540,12 @@ void CTValObj::UpdateLookAt(ActorRecord& r) {
   r.neckQuat = head;
 }
 
+void CTValObj::RunQueuedAttack() {
+  if (!attackEventPending) return;
+  attackEventPending = 0;
+  attackEventResult = uint8_t(UpdateAttackWindows(attackEventArg, attackEventParam));
+}
+
 int32_t CTValObj::Update() {
   ActorRecord& r = rec;
   ++r.frame;
@@ -556,7 +562,6 @@ int32_t CTValObj::Update() {
     if (r.hitFlag8Timer && --r.hitFlag8Timer == 0) ChangeSphereFlags(0, 0x8);
     if (hitFlagTimer && --hitFlagTimer == 0) ChangeSphereFlags(0, 0x08000000);
   }
-  PreUpdate(r);
   if (preUpdate) (this->*preUpdate)(r);
   RunState(r);
   trailFlash = trailFlash > 0.12f ? trailFlash - 0.12f : 0.0f;
@@ -594,10 +599,7 @@ int32_t CTValObj::Update() {
     }
   } else {
     UpdateFeet(r);
-    if (attackEventPending) {
-      attackEventPending = 0;
-      attackEventResult = uint8_t(UpdateAttackWindows(attackEventArg, attackEventParam));
-    }
+    RunQueuedAttack();
     position.w = yaw;
     leftCalfPos.w = rightCalfPos.w = yaw;
     UpdateShade();
@@ -611,12 +613,12 @@ int32_t CTValObj::Update() {
     }
     r.flags |= kUpdated;
   }
-  RunQueuedAttack(r);
   if (hairEnabled) StepHair();
   if (TraceOn(TraceTopic::kActors))
-    TraceLine(TraceTopic::kActors, "id=%d state=%d pos=%.2f,%.2f,%.2f yaw=%.3f ground=%d water=%d shade=%d char=%d",
-              traceId, r.state, double(position.x), double(position.y), double(position.z), double(yaw),
-              (r.flags & AF_AIRBORNE) ? 0 : 1, (r.flags & AF_IN_WATER) ? 1 : 0, shade, charId);
+    TraceLine(TraceTopic::kActors,
+              "id=%d state=%d pos=%.2f,%.2f,%.2f yaw=%.3f ground=%d water=%d shade=%d bright=%.2f char=%d", traceId,
+              r.state, double(position.x), double(position.y), double(position.z), double(yaw),
+              (r.flags & AF_AIRBORNE) ? 0 : 1, (r.flags & AF_IN_WATER) ? 1 : 0, shade, double(brightness), charId);
   ServiceHeldSe();
   if (!(r.flags & AF_REMOVE)) return 0;
   // The sphere stops taking part now; the field may free it before this actor.

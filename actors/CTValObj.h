@@ -135,8 +135,6 @@ class CTValObj : public ::CTValObj {
   virtual bool GetCameraPosition(VtgVector* eye);
   // The class's own state step, run by Update.
   virtual void RunClassState(ActorRecord&) {}
-  // Run by Update each frame before the state's handler.
-  virtual void PreUpdate(ActorRecord&) {}
 
   // CTObj
   VtgVector* GetPosition() override { return &position; }
@@ -423,7 +421,7 @@ class CTValObj : public ::CTValObj {
   // The hook run after the motion step.
   virtual void AfterMotion(ActorRecord&) {}
   // The attack step a state queued, run by Update once the pose is written.
-  virtual void RunQueuedAttack(ActorRecord&) {}
+  void RunQueuedAttack();
   // Every actor looking at this one's head looks nowhere any more, and each
   // actor forgets it (ForgetActor); true when any was looking. The
   // destructor runs it.

@@ -85,6 +85,9 @@ void StepSaveOptions(uint32_t frame) {
   }
   if (g_save == Phase::kWaiting && frame >= o.saveAtFrame && g_load == Phase::kDone && image && image->CanSaveNow() &&
       image->Save(0) && Decodes(image)) {
+    // A load at start-up leaves its outcome behind; the poll would take it
+    // for this save's.
+    ClearSaveResult();
     if (StartSaveToSlot(4, o.saveAtSlot, image->GetData(), image->GetDataSize())) {
       g_save = Phase::kRunning;
     } else {

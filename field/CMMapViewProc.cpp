@@ -5,6 +5,7 @@
 #include "field/CMMapDataImp.h"
 #include "field/COFieldProcImp.h"
 #include "flow/CMProcMngImp.h"
+#include "flow/CMSequenceImp.h"
 #include "iface/CMCameraMng.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CMSavedGame.h"
@@ -33,7 +34,16 @@ class CMMapViewProc final : public CMProc {
   void SaveState(CMBitWriter* a, CMBitWriter* b) override { SaveGameHostState(a, b); }
   uint32_t Exec() override {
     if (!field_ && !FetchPackages()) return 0;
-    return field_ ? field_->Exec() : 0;
+    const uint32_t code = field_ ? field_->Exec() : 0;
+    // Viewed on its own (--map), no game flow waits for the field's end:
+    // leaving the map starts the flow from its top, the notices, and the
+    // code goes to that fresh script.
+    if (code != 0 && !flowStarted_) {
+      auto* sequence = dynamic_cast<CMSequenceImp*>(GetSequence());
+      if (sequence && !sequence->GetScript()) sequence->Start(0);
+      flowStarted_ = true;
+    }
+    return code;
   }
   void Draw(VtgContext* context) override {
     if (field_) field_->Draw(context);
@@ -57,6 +67,7 @@ class CMMapViewProc final : public CMProc {
   CMMapDataImp holder_;
   COFieldProcImp* field_ = nullptr;
   bool ownsBlock_ = false;
+  bool flowStarted_ = false;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "core/Random.h"
 #include "field/CTHitObj.h"
+#include "field/SwordStrike.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMPictureList.h"
 #include "math/MathUtil.h"
@@ -385,8 +386,7 @@ int32_t CTMoonDisc::ThrownSword() {
         alpha *= 0.5f;
         spare = 999.0f;
         drift.x *= -0.01f, drift.y *= -0.01f, drift.z *= -0.01f;
-        const float yaw = WrapAngle(std::atan2(-drift.z, -drift.x));
-        if (o->OnSwordStruck(struck, position, yaw) == 0)
+        if (StrikeWithSword(struck, o, position, drift, rotation.y) == SwordStrike::kFliesOn)
           drift.x *= -4.0f, drift.y *= -4.0f, drift.z *= -4.0f;
         else
           slot = 1;

@@ -1,19 +1,95 @@
-// The field's answers to the player's fighting states. The thrown sword and
-// the aura discs (which need the player as their disc owner), the light
-// changes and the beast's effect stay with the stand-in's answers until the
-// field keeps its saved lights and the effects land.
+// The field's answers to the player's fighting states. The thrown sword
+// stays in the hand until the particle that brings it back lands, and the
+// effect manager's pause answers "not paused" until the effects land.
 #include "field/CTPlayerWorldImp.h"
 
 #include "actors/CTValObj.h"
+#include "actors/CTVoiceTable.h"
+#include "field/CTBreakObj.h"
 #include "field/CTHitObj.h"
+#include "field/CTMoonDisc.h"
 #include "field/CTThrowObj.h"
 #include "field/WorldHost.h"
 #include "graphics/CMPackage.h"
 #include "math/MathUtil.h"
+#include "rules/CTCharStatus.h"
 
 namespace field {
 
 namespace {
+
+// A player as the owner of the discs it makes. One per player slot, so a
+// disc never outlives what it asks: an actor that has gone reads as state
+// -1, which every disc takes for "the owner left".
+class PlayerDiscOwner final : public CTDiscOwner {
+ public:
+  actors::CTValObj* Live() const { return actor ? actors::CTValObj::AsActor(actor) : nullptr; }
+  int32_t GetState() override { return Live() ? Live()->rec.state : -1; }
+  float GetYaw() override { return Live() ? Live()->yaw : 0.0f; }
+  VtgVector GetGroundNormal() override {
+    // The actor keeps its normal with y down; the discs want it up.
+    if (!Live()) return {0.0f, 1.0f, 0.0f, 0.0f};
+    const VtgVector& n = Live()->groundNormal;
+    return {-n.x, -n.y, -n.z, 0.0f};
+  }
+  VtgQuat GetSlopeQuat() override { return Live() ? Live()->slope : VtgQuat{0.0f, 0.0f, 0.0f, 1.0f}; }
+  bool IsReleased(int32_t bit) override {
+    return Live() && bit >= 0 && bit < 8 && (Live()->attackWindowBits >> (8 + bit) & 1u) != 0;
+  }
+  void GetBladeMatrix(VtgMatrix* out) override {
+    if (Live()) {
+      Live()->GetBladeMatrix(out);
+    } else {
+      VtgMath__MtxIdentity(out);
+    }
+  }
+  VtgVector GetBladeDirection() override {
+    VtgVector v{0.0f, 0.0f, 0.0f, 0.0f};
+    if (Live()) Live()->GetBladeThrowVector(&v);
+    return v;
+  }
+  CTHitObj* GetHitRecord() override { return Live() ? static_cast<CTHitObj*>(Live()->hitSphere) : nullptr; }
+  uint8_t GetVersusSide() override { return side; }
+  void SetAttack(int32_t kind) override {
+    if (Live() && Live()->status) Live()->status->SetAttack(kind, 0, 0, 0);
+  }
+  void SetCurrentAttack() override {}
+  uint32_t GetThrowWord() override { return 0; }
+  const char* GetSwordModelName() override {
+    return Live() && Live()->sword.row >= 0 ? actors::GetSwordModelName(Live()->sword.row) : nullptr;
+  }
+  void SetSwordStuck(CTHitObj* target, CTObj* prop, const VtgVector* point) override {
+    stuck = 1;
+    stuckTarget = target;
+    stuckProp = prop;
+    stuckPoint = point;
+  }
+  void ClearSwordStuck() override { stuck = 0; }
+
+  actors::CTValObj* actor = nullptr;
+  uint8_t side = 0;
+  // The player's stuck sword: what it struck and the prop by reference (either
+  // may go first); the point is the prop's, read only while the prop lives.
+  uint8_t stuck = 0;
+  HitRef stuckTarget;
+  CTRef<CTObj> stuckProp;
+  const VtgVector* stuckPoint = nullptr;
+};
+
+PlayerDiscOwner g_discOwners[2];
+
+CTMoonDisc* MakeDisc(const char* model, int32_t kind, ObjList* list) {
+  CMPackage* chain = GetWorldHost()->ResidentChain();
+  auto* d = new CTMoonDisc(static_cast<VtgModelFile*>(chain ? CMPackage::FindData(chain, model) : nullptr));
+  d->kind = kind;
+  list->Append(d);
+  return d;
+}
+
+CTBreakObj* Breakable(void* target) {
+  auto* r = static_cast<CTHitObj*>(target);
+  return r && r->hitCallback == &CTBreakObj::OnHit ? static_cast<CTBreakObj*>(r->ownerObject) : nullptr;
+}
 
 class CTPlayerWorldImp final : public actors::CTPlayerWorld {
  public:
@@ -48,22 +124,52 @@ class CTPlayerWorldImp final : public actors::CTPlayerWorld {
     list->Append(o);
     return true;
   }
-  bool CreateAuras(actors::CTValObj&, const actors::CTAuraDiscs&) override { return false; }
+  bool CreateAuras(actors::CTValObj& owner, const actors::CTAuraDiscs& a) override {
+    CTWorldHost* host = GetWorldHost();
+    ObjList* list = host ? host->MainList() : nullptr;
+    if (!list) return false;
+    PlayerDiscOwner& o = g_discOwners[a.side == 1 ? 1 : 0];
+    o.actor = &owner;
+    o.side = a.side;
+    CTMoonDisc* first = MakeDisc("kikou_02.vtr", 3, list);
+    first->scale = {1.7f, 0.0f, 1.7f, first->scale.w};
+    first->alpha = 0.0f;
+    CTMoonDisc* second = MakeDisc("kikou_03.vtr", 4, list);
+    second->scale = {0.8f, 0.8f, 0.8f, second->scale.w};
+    for (CTMoonDisc* d : {first, second}) {
+      d->rotation.y = a.yaw;
+      d->position = owner.position;
+      d->owner = &owner;
+      d->target = a.target;
+      d->SetOwner(&o);
+    }
+    return true;
+  }
   // One count per player, shared with the thrown objects that end.
   uint8_t& ThrownItems(int32_t player) override { return ThrownItemCount(player == 1 ? 1 : 0); }
-  void DimLights(float) override {}
-  void EndActivation() override {}
   void SetChargeByte(uint8_t) override {}
-  bool IsItemBlocked() override { return false; }
+  bool IsItemBlocked() override { return GetWorldHost()->IsItemBlocked(); }
   bool EffectsPaused() override { return false; }
-  CMEffectHandle CreateEffectAt(int32_t, const VtgMatrix&) override { return {}; }
+  CMEffectHandle CreateEffectAt(int32_t kind, const VtgMatrix& at) override {
+    CMEffectMng* fx = CMEffectMng::Get();
+    if (!fx) return {};
+    // The effect reads its point by address for as long as it lives; a beast
+    // lasts far shorter than the ring takes to come round.
+    VtgVector& point = points_[next_++ % kPoints];
+    point = {at.col[3].x, at.col[3].y, at.col[3].z, 1.0f};
+    CTEffect* e = fx->CreateEffect(kind, &point, 0);
+    return e ? CMEffectHandle{e, e->GetSerial()} : CMEffectHandle{};
+  }
   actors::CTValObj* TargetActor(void* target) override {
     return target ? actors::CTValObj::AsActor(static_cast<CTHitObj*>(target)->ownerObject) : nullptr;
   }
-  // The records keep no status of their own; a seal answers through its
-  // breakable object once the records name their owners' kinds.
-  int32_t TargetStatusId(void*) override { return -1; }
-  void ElementOnSeal(void*, int32_t) override {}
+  // A breakable object's records carry its hit handler; its kind is the
+  // status id (the seals 697..701).
+  int32_t TargetStatusId(void* target) override {
+    CTBreakObj* o = Breakable(target);
+    return o ? o->kind : -1;
+  }
+  void ElementOnSeal(void* target, int32_t element) override { CTBreakObj::OnElement(Breakable(target), element); }
   void StrikeRecord(void* target, void* attackerSphere) override {
     auto* r = static_cast<CTHitObj*>(target);
     r->attackKind = 21;
@@ -76,6 +182,11 @@ class CTPlayerWorldImp final : public actors::CTPlayerWorld {
   void ClearTargetCounter(void* aux) override {
     if (aux) *static_cast<uint16_t*>(aux) = 0;
   }
+
+ private:
+  static constexpr uint32_t kPoints = 8;
+  VtgVector points_[kPoints] = {};
+  uint32_t next_ = 0;
 };
 
 CTPlayerWorldImp g_world;
@@ -83,5 +194,10 @@ CTPlayerWorldImp g_world;
 }  // namespace
 
 actors::CTPlayerWorld* GetFieldPlayerWorld() { return &g_world; }
+
+const VtgVector* PlayerStuckSwordPoint(int32_t side) {
+  const PlayerDiscOwner& o = g_discOwners[side == 1 ? 1 : 0];
+  return o.stuck && o.stuckProp ? o.stuckPoint : nullptr;
+}
 
 }  // namespace field

@@ -9,4 +9,8 @@ namespace field {
 
 actors::CTPlayerWorld* GetFieldPlayerWorld();
 
+// The point player 0 or 1's thrown sword is stuck at; null while it is not
+// stuck (or its prop has gone).
+const VtgVector* PlayerStuckSwordPoint(int32_t side);
+
 }  // namespace field

@@ -44,7 +44,8 @@ CTSwordProp::CTSwordProp(VtgModelFile* m) : CTObj(m) {
 CTSwordProp::~CTSwordProp() { Kill(); }
 
 CTSwordProp* CTSwordProp::MakeStuck(VtgModelFile* m, CTDiscOwner* thrower, const VtgVector& at, float yaw,
-                                    const VtgMatrix* sealMatrix, CTPropTarget* target, int8_t bone, bool bodyScale) {
+                                    const VtgMatrix* sealMatrix, CTPropTarget* target, int8_t bone, bool bodyScale,
+                                    CTHitObj* struck) {
   auto* s = new CTSwordProp(m);
   s->position = at;
   s->thrower = thrower;
@@ -60,6 +61,7 @@ CTSwordProp* CTSwordProp::MakeStuck(VtgModelFile* m, CTDiscOwner* thrower, const
   s->Update();
   s->rotation.y = yaw;
   s->matrixDirty = 1;
+  if (thrower) thrower->SetSwordStuck(struck, s, &s->anchor);
   s->Update();
   return s;
 }

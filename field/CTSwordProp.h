@@ -26,14 +26,15 @@ class CTSwordProp final : public CTObj {
   void DrawOpaque(VtgPacket* packet) override;
   void DrawTranslucent(VtgPacket*) override {}
 
-  // The props the thrown sword leaves where it struck (the thrower's
-  // OnSwordStruck makes them), appended to the main list. Stuck: at the
-  // strike, in a seal (its matrix), a boss's bone or an actor's body (scale
-  // 10 when its record names a spine node); run once, turned to the flight's
-  // yaw, run again. Bouncing: 12.0 above the target, thrown back along the
-  // flight, tumbling; run once.
+  // The props the thrown sword leaves where it struck (field/SwordStrike.cpp
+  // sorts the strike), appended to the main list. Stuck: at the strike, in a
+  // seal (its matrix), a boss's bone or an actor's body (scale 10 when its
+  // record names a spine node); run once, turned to the flight's yaw, the
+  // thrower told it stuck in the struck record, run again. Bouncing: 12.0
+  // above the target, thrown back along the flight, tumbling; run once.
   static CTSwordProp* MakeStuck(VtgModelFile* model, CTDiscOwner* thrower, const VtgVector& at, float yaw,
-                                const VtgMatrix* sealMatrix, CTPropTarget* target, int8_t bone, bool bodyScale);
+                                const VtgMatrix* sealMatrix, CTPropTarget* target, int8_t bone, bool bodyScale,
+                                CTHitObj* struck = nullptr);
   static CTSwordProp* MakeBouncing(VtgModelFile* model, CTDiscOwner* thrower, const VtgVector& targetAt,
                                    const VtgVector& drift, float yaw);
   // A seal's matrix is copied when the sword sticks: the seal frees it when it

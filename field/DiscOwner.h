@@ -14,6 +14,8 @@ class CTHitObj;
 
 namespace field {
 
+class CTObj;
+
 class CTDiscOwner {
  public:
   virtual ~CTDiscOwner() = default;
@@ -31,10 +33,12 @@ class CTDiscOwner {
   virtual void SetAttack(int32_t kind) = 0;
   virtual void SetCurrentAttack() = 0;
   virtual uint32_t GetThrowWord() = 0;
-  // The thrown sword struck a record: 1 it sticks, 2 it bounces off (the
-  // props are made there), 0 neither.
-  virtual int32_t OnSwordStruck(CTHitObj* struck, const VtgVector& at, float yaw) = 0;
-  // The thrower's stuck flag back to 0 when its stuck sword ends.
+  // The model of the sword the actor throws; null for none.
+  virtual const char* GetSwordModelName() = 0;
+  // The thrown sword stuck: the record it struck, the prop and the point the
+  // prop sits at (the prop's own, valid while the prop lives). The stuck
+  // flag goes back to 0 when the sword ends.
+  virtual void SetSwordStuck(CTHitObj* target, CTObj* prop, const VtgVector* point) = 0;
   virtual void ClearSwordStuck() = 0;
 
   RefLinks links;

@@ -70,6 +70,8 @@ class CTWorldHost {
   virtual void RestoreAmbient() = 0;
   // The lure: the field's item block byte and the lure position.
   virtual void SetItemBlock(uint8_t on) = 0;
+  // While set the player throws no other lure.
+  virtual bool IsItemBlocked() { return false; }
   virtual void SetLurePosition(const VtgVector& at) = 0;
   // The field's map attack at a point (hit kind, attack kind and id); the
   // first record touched, or null.

@@ -135,6 +135,9 @@ int32_t SaveAfterTrade();
 bool MakeBlockOnlyImage();
 int32_t PollSaveResult();
 int32_t GetSaveResult();
+// Forgets the last outcome, so that the next poll reports the save started
+// after it and not an earlier load's or save's.
+void ClearSaveResult();
 // The save manager's save-data status word as the last poll that ended it saw.
 int32_t GetLastSaveDataStatusWord();
 

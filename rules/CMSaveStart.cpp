@@ -135,4 +135,5 @@ int32_t PollSaveResult() {
 }
 
 int32_t GetSaveResult() { return Words().saveResult; }
+void ClearSaveResult() { Words().saveResult = 0; }
 int32_t GetLastSaveDataStatusWord() { return g_lastStatusWord; }

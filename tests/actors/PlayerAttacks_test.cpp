@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "actors/CTPartyChar.h"
 #include "actors/CTPlayer.h"
 #include "actors/CTPlayerAttack.h"
+#include "actors/CTPlayerField.h"
 #include "core/CMCallLog.h"
 #include "core/CMPadMng.h"
 #include "graphics/CMGimMemMngPsp.h"
@@ -47,8 +49,6 @@ class RecordingWorld final : public CTPlayerWorld {
     return true;
   }
   uint8_t& ThrownItems(int32_t player) override { return items[player == 1 ? 1 : 0]; }
-  void DimLights(float f) override { log.Add("dim(%g)", double(f)); }
-  void EndActivation() override { log.Add("endActivation"); }
   void SetChargeByte(uint8_t) override {}
   bool IsItemBlocked() override { return false; }
   bool EffectsPaused() override { return false; }
@@ -71,6 +71,16 @@ class RecordingWorld final : public CTPlayerWorld {
   uint8_t items[2] = {0, 0};
 };
 
+// The player's field as far as the beast and the charge change it.
+class RecordingField final : public CTPlayerField {
+ public:
+  void SetActivationMode(int32_t mode) override { log->Add("mode(%d)", mode); }
+  void SetActivationFade(float a, float b) override { log->Add("fade(%g,%g)", double(a), double(b)); }
+  void RestoreLights() override { log->Add("restore"); }
+  void ScaleLights(float f) override { log->Add("dim(%g)", double(f)); }
+  CMCallLog* log = nullptr;
+};
+
 class Fighter final : public CTPlayer {
  public:
   Fighter() : CTPlayer(nullptr, nullptr, nullptr, "sin", kPlayerMotionCount, 0x80000001u) {
@@ -78,6 +88,7 @@ class Fighter final : public CTPlayer {
     ShowSword(true);
   }
   void PlayMotion(int32_t m, float, float, float from, bool playOnce) override {
+    if (m == missing) return;  // as the motion player leaves a missing motion
     playing = m, phase = from, once = playOnce, ended = false;
     plays.push_back(m);
   }
@@ -108,7 +119,8 @@ class Fighter final : public CTPlayer {
     } else {
       RunCommonState(rec);
     }
-    RunQueuedAttack(rec);
+    if (attackEventPending) queued.push_back(attackEventArg);
+    RunQueuedAttack();
     ++rec.frame;
     phase += step;
     if (phase >= 1.0f) {
@@ -125,7 +137,8 @@ class Fighter final : public CTPlayer {
     for (int i = 0; i < 200 && phase < p && !ended; ++i) Frame();
   }
 
-  int32_t playing = 0;
+  int32_t playing = 0, missing = -1;
+  std::vector<int32_t> queued;  // the attack steps the state queued
   float phase = 0.0f, step = 0.02f;
   bool once = false, ended = false;
   std::vector<int32_t> plays;
@@ -135,11 +148,14 @@ class PlayerAttacks : public ::testing::Test {
  protected:
   void SetUp() override {
     SetPlayerWorld(&world);
+    field.log = &world.log;
+    SetPlayerField(&field);
     SetVersusQuery(nullptr);
     CMGimMemMngPsp::SetVramMode(0);
   }
   void TearDown() override {
     SetPlayerWorld(nullptr);
+    SetPlayerField(nullptr);
     SetVersusQuery(nullptr);
   }
   // A technique whose link window opens between phases 0.3 and 0.9, so a
@@ -160,6 +176,7 @@ class PlayerAttacks : public ::testing::Test {
   }
 
   RecordingWorld world;
+  RecordingField field;
 };
 
 TEST_F(PlayerAttacks, ChainStartNeedsAFirstEntryUnlessScripted) {
@@ -213,8 +230,12 @@ TEST_F(PlayerAttacks, FrontProbeChoosesByRecordAndHeight) {
     int32_t technique;
     size_t probes;
   } rows[] = {
-      {{}, kProbeNothing, 4},          {{10}, 173, 1},         {{-1, 10}, 174, 2},
-      {{-1, -1, 10}, 169, 3},          {{-1, -1, -1, 10}, 172, 4}, {{-1, 11}, 171, 2},
+      {{}, kProbeNothing, 4},
+      {{10}, 173, 1},
+      {{-1, 10}, 174, 2},
+      {{-1, -1, 10}, 169, 3},
+      {{-1, -1, -1, 10}, 172, 4},
+      {{-1, 11}, 171, 2},
       {{-1, -1, 12}, kProbeHandled, 3},
   };
   for (const Row& row : rows) {
@@ -279,6 +300,45 @@ TEST_F(PlayerAttacks, CancelBeforePhaseZeroPointTwoIsForgottenAtZeroPointThreeCa
     }
     EXPECT_EQ(p.rec.state, kPlayerChain);
   }
+}
+
+TEST_F(PlayerAttacks, CancelPressedPastTheLastStepStaysInBounds) {
+  const int32_t t = LateCancelTechnique();
+  ASSERT_GE(t, 0);
+  const int32_t chain[kChainEntries] = {t, t, t, t, t, t, t, t, t, t, t};
+  Fighter p;
+  p.chainList = chain;
+  p.chainLength = 10;
+  p.pressed = kPadCancel;
+  ASSERT_EQ(p.TryChainAttack(p.rec), 1);
+  EXPECT_EQ(p.chainCopy[kChainEntries - 1], -1);  // the eleventh entry is never played
+  // Cancel held down through every link window and past the last step.
+  int frames = 0;
+  for (; frames < 2000 && p.rec.state == kPlayerChain; ++frames) {
+    p.pressed = kPadCancel;
+    p.Frame();
+  }
+  EXPECT_EQ(p.rec.state, kPlayerStand);
+  EXPECT_EQ(p.stateStep, kChainEntries);
+  EXPECT_EQ(p.plays.size(), 11u);  // ten techniques, then the stand
+}
+
+TEST_F(PlayerAttacks, ChainStrikesWithItsTechniqueAndNothingWhenTheMotionIsMissing) {
+  const int32_t chain[kChainEntries] = {7, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  Fighter p;
+  p.chainList = chain;
+  p.pressed = kPadCancel;
+  ASSERT_EQ(p.TryChainAttack(p.rec), 1);
+  for (int i = 0; i < 5; ++i) p.Frame();
+  EXPECT_EQ(p.queued, std::vector<int32_t>(5, 7));
+  Fighter q;
+  q.missing = 7 + 90;
+  q.playing = kPlayerMotionTable[0];
+  q.chainList = chain;
+  q.pressed = kPadCancel;
+  ASSERT_EQ(q.TryChainAttack(q.rec), 1);
+  for (int i = 0; i < 5; ++i) q.Frame();
+  EXPECT_TRUE(q.queued.empty());
 }
 
 TEST_F(PlayerAttacks, ChainEndsAtTheLastMotionAndWhenBroken) {
@@ -427,6 +487,37 @@ TEST_F(PlayerAttacks, SwordThrowNeedsTheAbilityAndKeepsAnUnthrownSword) {
   world.makesSword = true;
 }
 
+TEST_F(PlayerAttacks, CatchPoseComesFromTheStandOrTheThrowsEnd) {
+  struct Row {
+    const char* what;
+    int32_t state;
+    float phase;
+    int32_t motion;  // playing before
+    int32_t after;
+  } rows[] = {
+      {"standing", kPlayerStand, 0.0f, 17, kPlayerCatch},
+      {"late in the throw", kPlayerThrow, 0.85f, 94, kPlayerCatch},
+      {"early in the throw", kPlayerThrow, 0.5f, 94, kPlayerThrow},
+      {"already catching", kPlayerStand, 0.0f, 33, kPlayerStand},
+      {"walking", kPlayerWalk, 0.0f, 2, kPlayerWalk},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Fighter p;
+    p.rec.state = row.state;
+    p.playing = row.motion;
+    p.phase = row.phase;
+    p.StartCatchPose();
+    EXPECT_EQ(p.rec.state, row.after);
+    if (row.after == kPlayerCatch) {
+      EXPECT_EQ(p.playing, 33);
+      EXPECT_EQ(p.stateTimer, 0);
+      for (int i = 0; i < 200 && p.rec.state == kPlayerCatch; ++i) p.Frame();
+      EXPECT_EQ(p.rec.state, kPlayerStand);
+    }
+  }
+}
+
 TEST_F(PlayerAttacks, SquareTapReleasesAndLongHoldCharges) {
   struct Row {
     const char* what;
@@ -487,6 +578,53 @@ TEST_F(PlayerAttacks, BackRollsAreAtLeast32FramesApart) {
     p.Frame();
   }
   EXPECT_EQ(frames, 32);
+}
+
+TEST_F(PlayerAttacks, QuickItemsByUseKind) {
+  struct Row {
+    const char* what;
+    int32_t item;
+    bool sheathed;
+    int32_t state, motion;
+    int32_t left;  // of two, once the use has run
+    const char* calls;
+  } rows[] = {
+      {"a potion", 1, true, kPlayerItem, 0, 1, ""},
+      {"item 5 is no quick item", 5, false, kPlayerStand, -1, 2, ""},
+      {"a thrown item with the sword away", 23, true, kPlayerStand, -1, 2, ""},
+      {"a thrown item", 23, false, kPlayerItem, 22, 1, "item(23,kind 1,sub 0,player -1,double 0)"},
+      {"three in a fan", 22, false, kPlayerItem, 22, 1,
+       "item(22,kind 0,sub 0,player -1,double 0) item(22,kind 0,sub 2,player -1,double 0) "
+       "item(22,kind 0,sub 4,player -1,double 0)"},
+      {"an element beast", 26, false, kPlayerBeast, 75, 1, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Fighter p;
+    p.playing = -1;
+    ASSERT_GT(p.status->SetPouchEntry(0, row.item, 2), 0);
+    p.status->SetQuickSlot(0, 0);
+    p.status->quickCursor = 0;
+    if (row.sheathed) p.rec.flags |= AF_SHEATHED;
+    world.log.Clear();
+    p.pressed = kPadTriangle;
+    EXPECT_EQ(p.TryItem(p.rec), row.state == kPlayerStand ? 0 : 1);
+    EXPECT_EQ(p.rec.state, row.state);
+    EXPECT_EQ(p.playing, row.motion);
+    if (row.state == kPlayerBeast) {
+      EXPECT_EQ(p.itemBeast, 1);
+      EXPECT_EQ(p.beastElement, 2);
+      EXPECT_FALSE(p.status->IsQuickSlotCycleLocked());
+    }
+    if (row.state == kPlayerItem) {
+      EXPECT_TRUE(p.status->IsQuickSlotCycleLocked());
+      for (int i = 0; i < 200 && p.rec.state == kPlayerItem; ++i) p.Frame();
+      EXPECT_EQ(p.rec.state, kPlayerStand);
+      EXPECT_FALSE(p.status->IsQuickSlotCycleLocked());
+    }
+    EXPECT_EQ(p.status->GetPouchCount(0), row.left);
+    EXPECT_EQ(world.log.Text(), row.calls);
+  }
 }
 
 TEST_F(PlayerAttacks, TheFourthVersusItemIsRefused) {
@@ -557,6 +695,23 @@ TEST_F(PlayerAttacks, LockedBeastTargetIsStruckOnce) {
   }
 }
 
+TEST_F(PlayerAttacks, PartyMembersBeastHitGoesToItsCaller) {
+  CTPartyChar member(nullptr, nullptr, nullptr, 0, PartyMotionTable());
+  member.beastLevel = 1;
+  member.status->SetAttack(0, 0, 0, 0);
+  int32_t target = 0;
+  Fighter p;
+  p.partyBeastCaller = &member;
+  p.beastTargetSet = 1;
+  p.beastHitPending = 1;
+  p.beastTarget = &target;
+  world.log.Clear();
+  p.OnBeastHit({0, 0, 0, 1}, 12.0f);
+  EXPECT_EQ(member.status->attack[0], 2) << "the member struck with its beast";
+  EXPECT_EQ(world.log.Text(), "");
+  EXPECT_EQ(p.beastHitPending, 1);  // the player's own hit is still to come
+}
+
 TEST_F(PlayerAttacks, BeastTimelineCreatesTheEffectAndEndsInTheStand) {
   Fighter p;
   world.log.Clear();
@@ -566,7 +721,7 @@ TEST_F(PlayerAttacks, BeastTimelineCreatesTheEffectAndEndsInTheStand) {
   EXPECT_EQ(p.playing, 75);
   for (int i = 0; i < 400 && p.rec.state == kPlayerBeast; ++i) p.Frame();
   EXPECT_EQ(p.rec.state, kPlayerStand);
-  EXPECT_EQ(world.log.Text(), "effect(47) endActivation");
+  EXPECT_EQ(world.log.Text(), "effect(47) fade(0,0.02) mode(0) restore");
   EXPECT_EQ(p.stateStep, 3);
 }
 

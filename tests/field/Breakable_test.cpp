@@ -10,6 +10,7 @@
 
 #include "WorldFixture.h"
 #include "core/Random.h"
+#include "field/CTPlayerWorldImp.h"
 #include "rules/CTCharStatus.h"
 
 namespace {
@@ -325,6 +326,25 @@ TEST_F(Breakables, APotBrokenByABlowIsWalkedOverAndCollected) {
   EXPECT_EQ(Count("itemget("), drops);
   for (size_t i = 0; i < items.size(); ++i) EXPECT_GT(held(items[i]), before[i]) << items[i];
   (void)taken;
+}
+
+}  // namespace
+
+namespace {
+
+// A locked element beast finds the seal behind its record and opens it with
+// its element; other records are no seals.
+TEST_F(Breakables, BeastTargetFindsTheSealBehindItsRecord) {
+  CTBreakObj* seal = Place(697);
+  Step();
+  ASSERT_TRUE(seal->sealHit);
+  actors::CTPlayerWorld& w = *field::GetFieldPlayerWorld();
+  EXPECT_EQ(w.TargetStatusId(seal->sealHit.Get()), 697);
+  CTHitObj plain;
+  EXPECT_EQ(w.TargetStatusId(&plain), -1);
+  w.ElementOnSeal(&plain, 2);  // no seal: nothing
+  w.ElementOnSeal(seal->sealHit.Get(), 2);
+  EXPECT_TRUE(TestEventFlag(369));
 }
 
 }  // namespace

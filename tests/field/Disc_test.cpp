@@ -9,6 +9,8 @@
 #include <string>
 
 #include "WorldFixture.h"
+#include "actors/CTValObj.h"
+#include "field/CTPlayerWorldImp.h"
 
 namespace {
 
@@ -89,8 +91,8 @@ TEST_F(DiscTest, TheThrownSwordCannotStrikeInItsFirstTwoSteps) {
   EXPECT_EQ(owner.calls, "");
   EXPECT_EQ(log.Text(), "particle(34,28)");
   Step();
-  EXPECT_EQ(owner.calls, "attack(4) struck ");
-  EXPECT_EQ(d->slot, 2);  // past its lifetime at once: the trail is told to end
+  EXPECT_EQ(owner.calls, "attack(4) ");
+  EXPECT_EQ(d->slot, 0);  // a record of no object: the flight goes on, no prop
   EXPECT_EQ(d->spare, 1000.0f);
   EXPECT_EQ(d->classFlag, 1);
   for (int s = 0; s < 20 && !list.Empty(); ++s) Step();
@@ -176,6 +178,42 @@ TEST_F(DiscTest, AurasFadeWhenTheOwnerLeavesItsStateOrGoes) {
   steps = 0;
   while (!list.Empty() && steps < 50) Step(), ++steps;
   EXPECT_TRUE(list.Empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The charge's two aura discs follow the player's hand while it charges and
+// fade once it leaves the charge state, or when it goes.
+TEST_F(DiscTest, PlayerAurasFollowTheHandUntilTheChargeEnds) {
+  for (bool goes : {false, true}) {
+    SCOPED_TRACE(goes);
+    auto* player = new actors::CTValObj(nullptr, nullptr, nullptr, 0);
+    player->rec.state = 113;
+    const VtgVector hand{5.0f, -10.0f, 3.0f, 1.0f};
+    actors::CTAuraDiscs a;
+    a.yaw = 0.5f;
+    a.target = &hand;
+    a.stateWord = &player->rec.state;
+    ASSERT_TRUE(field::GetFieldPlayerWorld()->CreateAuras(*player, a));
+    ASSERT_EQ(list.count, 2u);
+    for (int s = 0; s < 10; ++s) Step();
+    ASSERT_EQ(list.count, 2u);
+    auto* first = static_cast<CTMoonDisc*>(list.First()->value.get());
+    EXPECT_EQ(first->kind, 3);
+    EXPECT_EQ(first->position.x, hand.x);
+    EXPECT_GT(first->alpha, 0.0f);
+    if (goes) {
+      delete player;
+      player = nullptr;
+    } else {
+      player->rec.state = 103;
+    }
+    for (int s = 0; s < 40 && list.count; ++s) Step();
+    EXPECT_EQ(list.count, 0u);
+    delete player;
+  }
 }
 
 }  // namespace

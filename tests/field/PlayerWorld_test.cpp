@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "SyntheticRoom.h"
 #include "field/CTThrowObj.h"
+#include "iface/CMEffectMng.h"
 
 namespace {
 
@@ -78,6 +81,40 @@ TEST(PlayerWorld, ItemCountsAreTheThrownObjectsCounts) {
   ++w.ThrownItems(1);
   EXPECT_EQ(field::ThrownItemCount(1), 3);
   field::ThrownItemCount(1) = 0;
+}
+
+// An effect manager that records where each effect was asked for.
+class PointEffects final : public CMEffectMng {
+ public:
+  CTEffect* CreateEffect(int32_t kind, const VtgVector* position, int32_t) override {
+    kinds.push_back(kind);
+    points.push_back(position);
+    return nullptr;
+  }
+  void StopEffect(CTEffect*) override {}
+  bool IsAlive(const CMEffectHandle&) override { return false; }
+  CMGlowHandle SpawnGlowParticle(const VtgVector*, const VtgVector*, float) override { return {}; }
+  void SwitchOffGlow(const CMGlowHandle&) override {}
+  std::vector<int32_t> kinds;
+  std::vector<const VtgVector*> points;
+};
+
+TEST(PlayerWorld, BeastEffectStandsAtTheMatrixPoint) {
+  actors::CTPlayerWorld& w = *field::GetFieldPlayerWorld();
+  VtgMatrix m;
+  VtgMath__MtxIdentity(&m);
+  m.col[3] = {4.0f, -12.0f, 9.0f, 1.0f};
+  EXPECT_EQ(w.CreateEffectAt(41, m).effect, nullptr);  // no manager
+  PointEffects fx;
+  SetEffectMng(&fx);
+  w.CreateEffectAt(41, m);
+  m.col[3].x = 8.0f;
+  w.CreateEffectAt(42, m);
+  SetEffectMng(nullptr);
+  ASSERT_EQ(fx.kinds, (std::vector<int32_t>{41, 42}));
+  EXPECT_EQ(fx.points[0]->x, 4.0f);  // the first point is kept where it was
+  EXPECT_EQ(fx.points[0]->y, -12.0f);
+  EXPECT_EQ(fx.points[1]->x, 8.0f);
 }
 
 }  // namespace

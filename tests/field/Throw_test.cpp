@@ -119,6 +119,16 @@ namespace {
 
 // The player's quick item as the field throws it: along the facing, twice as
 // fast in a versus match, and with the fan's own fall speed.
+TEST_F(ThrowTest, ABurningLureBlocksThePlayersNextOne) {
+  Throw(list, CTThrowObj::kLure, 0.0f, 0);
+  actors::CTPlayerWorld& w = *field::GetFieldPlayerWorld();
+  EXPECT_FALSE(w.IsItemBlocked());
+  Step();
+  EXPECT_TRUE(w.IsItemBlocked());
+  for (int s = 0; s < 600 && !list.Empty(); ++s) Step();
+  EXPECT_FALSE(w.IsItemBlocked());
+}
+
 TEST_F(ThrowTest, PlayerItemsFlyAlongTheFacing) {
   struct Row {
     float yaw;

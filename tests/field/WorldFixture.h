@@ -129,17 +129,22 @@ class TestOwner final : public field::CTDiscOwner {
   void SetCurrentAttack() override {}
   uint32_t GetThrowWord() override { return throwWord; }
   void ClearSwordStuck() override { calls += "unstuck "; }
-  int32_t OnSwordStruck(CTHitObj*, const VtgVector&, float) override {
-    calls += "struck ";
-    return stick;
+  const char* GetSwordModelName() override { return "ken_00.vtr"; }
+  void SetSwordStuck(CTHitObj* target, field::CTObj* prop, const VtgVector* point) override {
+    calls += "stuck ";
+    stuckTarget = target;
+    stuckProp = prop;
+    stuckPoint = point;
   }
 
   int32_t state = 113;
   float yaw = 0.0f;
   uint32_t release = 0;
   uint32_t throwWord = 0;
-  int32_t stick = 1;
   CTHitObj* record = nullptr;
+  CTHitObj* stuckTarget = nullptr;
+  field::CTObj* stuckProp = nullptr;
+  const VtgVector* stuckPoint = nullptr;
   VtgVector position{-10.0f, 0.0f, -10.0f, 1.0f};
   std::string calls;
 };

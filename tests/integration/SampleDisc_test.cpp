@@ -663,12 +663,13 @@ TEST_F(SampleDisc, ADiscWithoutTheSequenceScriptStopsWithTheMissingFile) {
 }  // namespace
 
 // The sound test: LEFT in frames 20, 30, 40 and 50 (music 0 to 40), confirm
-// in frame 100; or confirm alone on music 0, which the disc does not hold.
+// in frame 100; or RIGHT in frame 20 (music 1, which the disc does not hold;
+// music 0 is map 0's tune) and confirm in frame 100.
 const std::vector<uint8_t> kMusic40 =
     KeyFile({{18, 0}, {0, 1}, {8, 0}, {0, 1}, {8, 0}, {0, 1}, {8, 0}, {0, 1}, {48, 0}, {0, 0x40}, {1000, 0}});
-const std::vector<uint8_t> kMusic0 = KeyFile({{98, 0}, {0, 0x40}, {1000, 0}});
+const std::vector<uint8_t> kMusic1 = KeyFile({{18, 0}, {0, 4}, {78, 0}, {0, 0x40}, {1000, 0}});
 
-TEST_F(SampleDisc, TheSoundTestPlaysMusic40AfterTheConfirmAndNothingForMusic0) {
+TEST_F(SampleDisc, TheSoundTestPlaysMusic40AfterTheConfirmAndNothingForMusic1) {
   Options o;
   o.startProcess = 14;
   o.traceTopics = "process,sound";
@@ -680,12 +681,12 @@ TEST_F(SampleDisc, TheSoundTestPlaysMusic40AfterTheConfirmAndNothingForMusic0) {
   // When it starts in the file depends on the host's speed (the frame is
   // the trace's): the music is heard.
   EXPECT_GT(Energy(heard, 0.0, 1000.0), 1e9);
-  Outcome none = Boot(VOSK_SAMPLE_DISC_IMAGE, 300, "150", kMusic0, o);
+  Outcome none = Boot(VOSK_SAMPLE_DISC_IMAGE, 300, "150", kMusic1, o);
   ASSERT_EQ(none.status, 0);
   EXPECT_EQ(none.traceText.find("sound music"), std::string::npos) << none.traceText;
   const std::vector<uint8_t> silent = ReadFile(host_ / "test.wav");
   EXPECT_GT(silent.size(), 44u + 44100 * 4 * 4);
-  EXPECT_LT(Energy(silent, 0.5, 100.0), 1e6) << "music 0 is not on the disc";
+  EXPECT_LT(Energy(silent, 0.5, 100.0), 1e6) << "music 1 is not on the disc";
   // ":No Data!" at (176, 48): some light pixels there.
   ASSERT_EQ(none.shots.size(), 1u);
   const Picture shot = ReadShot(none.shots[0]);
