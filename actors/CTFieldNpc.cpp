@@ -15,7 +15,7 @@ constexpr uint32_t kSphereStuck = 0x40;
 
 bool InputLocked() {
   const CTPlayer* p = GetPlayer1();
-  return PlayerInputLocked() || (p && p->inputLock != 0);
+  return (p && p->inputLock != 0) || PlayerInputLocked();
 }
 
 }  // namespace

@@ -32,8 +32,9 @@ class CTFieldNpc : public CTValObj {
   // Turns toward facingTarget; always 0, so the idle state keeps its motion.
   int32_t Think(ActorRecord& r) override;
   void RunClassState(ActorRecord& r) override;
-  // The end of a talk and the hand shape of the talk motion.
-  void PreUpdate(ActorRecord& r);  // the actor base's pre-update hook
+  // The end of a talk and the hand shape of the talk motion; installed as
+  // the actor's pre-update hook.
+  void PreUpdate(ActorRecord& r);
   uint32_t GetVoiceType() override { return statusType; }
 
   void StateNpcSpawn(ActorRecord& r);

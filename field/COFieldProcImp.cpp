@@ -566,8 +566,8 @@ uint32_t COFieldProcImp::RunStep() {
   }
   Step("x", 13);
   if (CMHud* hud = GetHud()) hud->Update();
-  // The hit-sphere flag 0x10 that also holds the statuses comes with the player.
-  if ((flags & kFlagVersus) || !playerInputLock) {
+  // Player 1's hit-sphere flag 0x10 holds the statuses as its input lock does.
+  if ((flags & kFlagVersus) || (!playerInputLock && !(player1 && player1->TestHitFlag10()))) {
     Step("x", 14);
     UpdateAllCharStatus();
   }
@@ -583,9 +583,14 @@ uint32_t COFieldProcImp::RunStep() {
   g_powerState.resumed = 0;
   Step("x", 18);
   if (services && services->TestMapExit()) {
-    // The player's hit-sphere flags come with the player.
-    if (!(flags & kFlagVersus))
+    if (!(flags & kFlagVersus)) {
+      // Player 1 stops being struck while the field is left.
+      if (player1) {
+        player1->ChangeSphereFlags(0x08, 0x80);
+        player1->rec.hitFlag8Timer = 60;
+      }
       if (CMSoundMng* sound = GetSoundMng()) sound->StopAllSe();
+    }
     exitIndex = services->exitIndex;
     exitCode = 1;
     return 1;

@@ -9,7 +9,6 @@
 #include "actors/CTNpcTables.h"
 #include "actors/CTParticleSpawn.h"
 #include "actors/CTPlayer.h"
-#include "actors/ValObjStandIn.h"
 #include "field/AnimalStandIn.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTActorSlot.h"
@@ -53,7 +52,7 @@ void SetAlphaTest(VtgModelFile* model, float reference) {
 }
 
 // The head the new characters look at: player 1's.
-const VtgVector* PlayerHead(COFieldProcImp*) {
+const VtgVector* PlayerHead() {
   actors::CTPlayer* p = actors::GetPlayer1();
   return p ? &p->rec.headPos : nullptr;
 }
@@ -159,7 +158,7 @@ bool COFieldProcImp::StandOnGround(VtgVector* point) {
       // Looked at without SetTarget's flush of the spawn state: the spawn
       // waits for the first update, when the id's type and the close-up's
       // upright byte are set.
-      npc->rec.lookTarget = PlayerHead(this);
+      npc->rec.lookTarget = PlayerHead();
       npc->lookWeight = 0.0f;
       npc->yaw = npc->targetYaw = yaw;
       npc->status->Init(id, 0);

@@ -107,7 +107,7 @@ actors::CTPlayer* COFieldProcImp::LoadPlayer(uint32_t idWord, uint8_t local) {
       VtgModelFile__BindTextures(p->model, textures->GetEntry(0), textures->GetCount());
   }
   FitSampleFigure(p);
-  p->charId = int32_t(idWord & 0xFF);  // the trace names the character
+  p->charId = int32_t(idWord & 0xFFFF);  // the actors trace names its character
   p->port.eventByte = 0;
   // Settled onto the floor below the entry, so the camera's first look finds it standing.
   VtgVector still{0, 0, 0, 0};

@@ -7,11 +7,13 @@
 #include <cstring>
 #include <string>
 
+#include "actors/CTPlayer.h"
 #include "core/CMBitStream.h"
 #include "core/CMCallLog.h"
 #include "core/PowerState.h"
 #include "effects/EffectMngStandIn.h"
 #include "field/CMMapDataImp.h"
+#include "field/CTActorHitsImp.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTBg.h"
 #include "field/CTObj.h"
@@ -137,6 +139,7 @@ TEST_F(FieldSteps, AnEffectManagerMadeBeforeTheFieldStaysItsMakers) {
 }
 
 TEST_F(FieldSteps, AStepRunsTheServicesInOrderAndARunningSceneHoldsTheEffects) {
+  SetActorHits(GetFieldActorHits());  // player 1 gets its hit sphere
   Make(1);  // the field's own window manager: the navigation window follows
   log_.Clear();
   const uint32_t steps = GetEnemySharedStandIn()->stepWord;
@@ -157,9 +160,20 @@ TEST_F(FieldSteps, AStepRunsTheServicesInOrderAndARunningSceneHoldsTheEffects) {
   EXPECT_EQ(field_->Exec(), 0u);
   EXPECT_EQ(log_.Take(),
             "x1 x2 x3 x7 x8 x9 x10 x12 Effects.Update x13 Hud.Update x15 x16 Particles.Update x17 x18 x19");
+  // So does its hit sphere's flag 0x10.
+  field_->SetPlayerInputLock(0);
+  ASSERT_NE(field_->player1, nullptr);
+  field_->player1->SetHitFlag10(true);
+  ASSERT_TRUE(field_->player1->TestHitFlag10());
+  EXPECT_EQ(field_->Exec(), 0u);
+  EXPECT_EQ(log_.Take().find("x14"), std::string::npos);
+  field_->player1->SetHitFlag10(false);
+  EXPECT_EQ(field_->Exec(), 0u);
+  EXPECT_NE(log_.Take().find("x14"), std::string::npos);
   field_->SetPaused(1);
   EXPECT_EQ(field_->Exec(), 0u);
   EXPECT_EQ(log_.Take(), "x1 x2 x3 x4");
+  SetActorHits(nullptr);
 }
 
 VtgContext* Frame() {
