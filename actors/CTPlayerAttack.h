@@ -115,9 +115,5 @@ class CTPlayerWorld {
 CTPlayerWorld& GetPlayerWorld();        // the stand-in while none is bound
 void SetPlayerWorld(CTPlayerWorld* w);  // null puts the stand-in back
 
-// STAND-IN (party-npc): a party member's beast hit goes to its handler.
-using PartyBeastHit = void (*)(void* caller, const VtgVector& position, float radius);
-void SetPartyBeastHit(PartyBeastHit handler);  // null: the stand-in, which drops it
-void DeliverPartyBeastHit(void* caller, const VtgVector& position, float radius);
 
 }  // namespace actors

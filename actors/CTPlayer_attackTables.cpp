@@ -44,9 +44,6 @@ class CTPlayerWorldStandIn final : public CTPlayerWorld {
 CTPlayerWorldStandIn g_standIn;
 CTPlayerWorld* g_world = &g_standIn;
 
-void DropPartyBeastHit(void*, const VtgVector&, float) {}
-PartyBeastHit g_partyBeastHit = DropPartyBeastHit;
-
 }  // namespace
 
 const int32_t* FinisherMotions(int32_t category) {
@@ -119,10 +116,5 @@ float ThrownItemFan(int32_t item, int32_t i) {
 
 CTPlayerWorld& GetPlayerWorld() { return *g_world; }
 void SetPlayerWorld(CTPlayerWorld* w) { g_world = w ? w : &g_standIn; }
-
-void SetPartyBeastHit(PartyBeastHit handler) { g_partyBeastHit = handler ? handler : DropPartyBeastHit; }
-void DeliverPartyBeastHit(void* caller, const VtgVector& position, float radius) {
-  g_partyBeastHit(caller, position, radius);
-}
 
 }  // namespace actors

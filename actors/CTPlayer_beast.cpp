@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "actors/CTParticleSpawn.h"
+#include "actors/CTPartyChar.h"
 #include "actors/CTPlayer.h"
 #include "actors/CTPlayerAttack.h"
 #include "actors/CTPlayerField.h"
@@ -188,7 +189,8 @@ void CTPlayer::StateBeast(ActorRecord& r) {
 
 void CTPlayer::OnBeastHit(const VtgVector& where, float radius) {
   if (partyBeastCaller) {
-    DeliverPartyBeastHit(partyBeastCaller, where, radius);
+    // The party member that called the beast strikes with it.
+    if (auto* caller = dynamic_cast<CTPartyChar*>(AsActor(partyBeastCaller))) caller->OnBeastHit(where, radius);
     return;
   }
   ChangeSphereFlags(0x4, 0);

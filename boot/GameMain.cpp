@@ -20,6 +20,7 @@
 #include "core/Trace.h"
 #include "field/CMMapViewProc.h"
 #include "field/DevDrops.h"
+#include "field/PartyLoader.h"
 #include "field/DevNpcs.h"
 #include "flow/CKWidgetProc.h"
 #include "flow/CMProcMng.h"
@@ -388,6 +389,7 @@ int GameMain() {
       SetMapViewEntry(o.mapEntry);
       static_cast<CMProcMngImp*>(GetProcMng())->SetStartProcess(16, false, 0);
     }
+    field::SetDevCompanionFlags(GetOptions().companionFlags);
     for (const std::string& text : GetOptions().drops)
       if (field::DevDrop d; field::ParseDevDrop(text.c_str(), &d)) field::AddDevDrop(d);
     for (const std::string& text : GetOptions().gimmicks)

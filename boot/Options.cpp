@@ -93,6 +93,9 @@ const Row kRows[] = {
        o.mapEntry = static_cast<int32_t>(e);
        return true;
      }},
+    {"--companion-flags", 1, "N",
+     "join N to the map data holder's flag word before each field is built (bit 0 brings the companion of id 2)",
+     [](Options& o, const char* const* a) { return ParseU32(a[0], &o.companionFlags); }},
     {"--widget", 1, "NAME[:ARGS]", "show one widget over a grey frame instead of the game (forms below)",
      [](Options& o, const char* const* a) { return o.widget = a[0], !o.widget.empty(); }},
     {"--trace", 2, "TOPICS FILE",

@@ -32,6 +32,8 @@ struct Options {
   // --map N[,E]: the map view (process 16) of map N at entry E; -1 = none.
   int32_t mapNo = -1;
   int32_t mapEntry = 0;
+  // --companion-flags N: bits joined to the map data holder's flag word.
+  uint32_t companionFlags = 0;
   uint32_t startParam = 0;
   // --widget NAME[:ARGS]: the widget screen of one widget instead of the
   // sequence's choice (flow/CKWidgetProc.h).

@@ -25,6 +25,7 @@
 #include "field/DevNpcs.h"
 #include "field/FieldTexNames.h"
 #include "field/MainMap.h"
+#include "field/PartyLoader.h"
 #include "flow/CMMenuLinks.h"
 #include "flow/CMProcMng.h"
 #include "graphics/CMDebugText.h"
@@ -202,6 +203,7 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   Step("c", 1);
   ownsWindowManager = 0;
   mapData = data;
+  field::ApplyDevCompanionFlags(mapData);
   active = 1;
   Step("c", 2);
   g_powerState.fieldLoadStage = 0;
@@ -294,6 +296,7 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   Step("c", 16);
   // The players stand where the map lets them in.
   if (!GetPlayer()) CreatePlayers();
+  if (player1) PlaceCompanion();
   Step("c", 17);
   CMEnemyShared* enemies = GetEnemyShared();
   enemies->Reset(GetPlayer());
@@ -374,6 +377,7 @@ COFieldProcImp::~COFieldProcImp() {
     menu.pageDestroyById(41);
   }
   Step("d", 2);
+  WithdrawPartyLeader();
   DestroyCameraMng();
   if (GetCameraRay() == &cameraRay) SetCameraRay(nullptr);
   delete services;

@@ -38,6 +38,7 @@ class CTBreakObj;
 }  // namespace field
 struct VtgCamera;
 struct VtgPacket;
+struct VtgModelFile;
 
 // The field's program-wide values besides the instance.
 struct FieldGlobals {
@@ -105,7 +106,9 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
     return LoadNpcs(uint32_t(id), position, yaw);
   }
   CTObj* CreateStageModel(int32_t, const VtgVector*) override { return nullptr; }
-  CTObj* CreatePartyMember(int32_t, const VtgVector*, float) override { return nullptr; }
+  CTObj* CreatePartyMember(int32_t id, const VtgVector* position, float yaw) override {
+    return LoadPartyMembers(uint32_t(id), position, 0, yaw);
+  }
   CTObj* CreateGimmick(int32_t id, const VtgVector* position, float yaw) override {
     return LoadGimmicks(id, position, yaw);
   }
@@ -212,6 +215,18 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   field::CTBg* placeholderObject = nullptr;
   uint8_t placeholderListed = 0;
   void LoadEnemySet(int32_t phase);
+  // A story character by its whole id word (its party character), or for
+  // ids 22..71 an ally of that enemy kind; null for any other id.
+  CTObj* LoadPartyMembers(uint32_t idWord, const VtgVector* position, uint8_t mode, float yaw);
+  CTObj* LoadAlly(int32_t kind, const VtgVector* position);
+  // The companion the holder's flags ask for, beside player 1.
+  void PlaceCompanion();
+  // What the party characters read of player 1 and the field.
+  void PublishPartyLeader();
+  void WithdrawPartyLeader();
+  // The model along the packs, else in the character's weapon pack, else
+  // the placeholder; holder: the package whose chain holds its motions.
+  VtgModelFile* FindCharacterModel(const char* name, uint32_t packId, CMPackage** holder);
   // Characters by id word (bit 30 the other look); the object made (owned
   // by the field, in its lists), null for an id outside the table. position
   // null: where the object's constructor put it.

@@ -118,8 +118,9 @@ void* COFieldProcImp::LoadWeaponPack(uint32_t characterId) {
   if (!file) return nullptr;
   char path[48];
   std::snprintf(path, sizeof path, "mapdata/char/%s", file);
-  if (packageChain)
-    if (void* data = CMPackage::FindData(packageChain, path)) return data;
+  void* data = packageChain ? CMPackage::FindData(packageChain, path) : nullptr;
+  NoteLookup(path, data != nullptr, false);
+  if (data) return data;
   return LoadPackageWithTextures(path, packageChain, 0);
 }
 

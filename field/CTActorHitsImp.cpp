@@ -62,6 +62,15 @@ class CTActorHitsImp final : public CMActorHits {
   uint32_t GetFlags(void* s) override { return Rec(s)->flags; }
   uint8_t GetAttackKind(void* s) override { return Rec(s)->attackKind; }
   uint8_t GetTouchedBy(void* s) override { return Rec(s)->touchedBy; }
+  void SetTouchedBy(void* s, uint8_t kind) override { Rec(s)->touchedBy = kind; }
+  void SetKind(void* s, uint8_t kind) override { Rec(s)->kind = kind; }
+  uint8_t GetKind(void* s) override { return Rec(s)->kind; }
+  void* FindNearby(void* self, uint32_t mask, float reach, float out[4]) override {
+    const VtgVector* at = nullptr;
+    CTHitObj* r = CTHitObj::FindNearby(Rec(self), &at, mask, reach);
+    if (r && at) Put(out, *at);
+    return r;
+  }
   float GetAttackPower(void* s) override { return Rec(s)->attackPower; }
   void SetAttackPower(void* s, float power) override { Rec(s)->attackPower = power; }
   uint8_t GetAttackByte(void* s) override { return Rec(s)->attackByte; }

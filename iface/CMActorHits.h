@@ -86,6 +86,18 @@ class CMActorHits {
   virtual int32_t QueryGround(void* self, uint32_t mask, const VtgVector& start, const VtgVector& vector,
                               CTActorContact* hit) = 0;
   virtual int32_t QuerySegment(void* self, uint32_t mask, const VtgVector& start, const VtgVector& vector) = 0;
+  // The nearest live sphere of the mask within reach of self (out of the
+  // search: flag 0x10000000), its position into out; null when none.
+  virtual void* FindNearby(void* self, uint32_t mask, float reach, float out[4]) {
+    (void)self, (void)mask, (void)reach, (void)out;
+    return nullptr;
+  }
+  virtual void SetKind(void* sphere, uint8_t kind) { (void)sphere, (void)kind; }
+  virtual uint8_t GetKind(void* sphere) {
+    (void)sphere;
+    return 0;
+  }
+  virtual void SetTouchedBy(void* sphere, uint8_t kind) { (void)sphere, (void)kind; }
   // 1 on a hit; fraction 1.0 when nothing is hit.
   virtual int32_t SweepSphere(void* self, uint32_t mask, const VtgVector& start, const VtgVector& vector,
                               float* fraction) = 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/CTPartyChar.h"
 #include "actors/CTPlayer.h"
 #include "actors/CTPlayerAttack.h"
 #include "actors/CTPlayerField.h"
@@ -695,10 +696,10 @@ TEST_F(PlayerAttacks, LockedBeastTargetIsStruckOnce) {
 }
 
 TEST_F(PlayerAttacks, PartyMembersBeastHitGoesToItsCaller) {
-  static void* caller = nullptr;
-  static float radius = 0.0f;
-  SetPartyBeastHit([](void* c, const VtgVector&, float r) { caller = c, radius = r; });
-  int32_t member = 0, target = 0;
+  CTPartyChar member(nullptr, nullptr, nullptr, 0, PartyMotionTable());
+  member.beastLevel = 1;
+  member.status->SetAttack(0, 0, 0, 0);
+  int32_t target = 0;
   Fighter p;
   p.partyBeastCaller = &member;
   p.beastTargetSet = 1;
@@ -706,11 +707,9 @@ TEST_F(PlayerAttacks, PartyMembersBeastHitGoesToItsCaller) {
   p.beastTarget = &target;
   world.log.Clear();
   p.OnBeastHit({0, 0, 0, 1}, 12.0f);
-  EXPECT_EQ(caller, &member);
-  EXPECT_EQ(radius, 12.0f);
+  EXPECT_EQ(member.status->attack[0], 2) << "the member struck with its beast";
   EXPECT_EQ(world.log.Text(), "");
   EXPECT_EQ(p.beastHitPending, 1);  // the player's own hit is still to come
-  SetPartyBeastHit(nullptr);
 }
 
 TEST_F(PlayerAttacks, BeastTimelineCreatesTheEffectAndEndsInTheStand) {

@@ -188,6 +188,27 @@ TEST(SamplePacks, ResidentPackHoldsTheHeroHisMotionsAndPictures) {
   }
 }
 
+// The companion of id 2 lives in its weapon pack, in a colour of its own,
+// with every motion the party characters' slot table names.
+TEST(SamplePacks, CompanionPackHoldsItsFigureAndEveryMotionItsSlotsName) {
+  const Pack pack("char/sui_ken.lzs");
+  ASSERT_TRUE(pack.decoded);
+  auto* figure = static_cast<VtgModelFile*>(pack.Find("sui_00.vtr"));
+  ASSERT_NE(figure, nullptr);
+  for (const char* node : {"Bip01", "Bip01 Head", "Bip01 R Hand", "ken"})
+    EXPECT_GE(VtgModelFile__FindNodeIndex(figure, node), 0) << node;
+  const auto colours = Colours(figure);
+  ASSERT_FALSE(colours.empty());
+  for (const auto& c : colours) EXPECT_FALSE(IsHeroColour(c));
+  CTMotionPlayer motions;
+  motions.SetupNumbered(figure, pack.package.get(), "sui", 43);
+  EXPECT_EQ(motions.incomplete, 0);
+  for (uint32_t i = 0; i < 43; ++i) EXPECT_NE(motions.motions[i], nullptr) << i;
+  for (int walk : {1, 2, 31, 32}) EXPECT_GT(motions.lengths[walk], 0.0f) << walk;
+  const Pack twin("char/sui_ken_tex.lzs");
+  EXPECT_TRUE(twin.decoded);
+}
+
 TEST(SamplePacks, GeneratorsGiveTheSameBytesOnEveryRun) {
   const fs::path dir = fs::temp_directory_path() / ("vosk-samplepacks-" + std::to_string(::getpid()));
   const std::string field = std::string(VOSK_SOURCE_DIR) + "/data/sample/field/";
@@ -206,7 +227,7 @@ TEST(SamplePacks, GeneratorsGiveTheSameBytesOnEveryRun) {
     EXPECT_EQ(a, b) << e.path().filename();
     ++files;
   }
-  EXPECT_EQ(files, 12u);
+  EXPECT_EQ(files, 13u);
   fs::remove_all(dir);
 }
 

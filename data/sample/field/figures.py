@@ -6,6 +6,9 @@
 sin_00.gltf   the hero: a jointed box figure, skinned to a biped skeleton whose
               nodes carry the names the actor and player code look up, with its
               motion cycles as animations "sin000" .. "sin080";
+sui_00.gltf   the companion of id 2: the same figure in its own colour, turned
+              to face the game's forward itself, with motions "sui000" ..
+              "sui042" (the party characters' motion slots name these);
 ken_00.gltf   the sword (its blade runs 70 units from the node, away from the grip);
 karikari_00.gltf  the placeholder model that stands in for missing ones;
 ozi_00.gltf .. ozi_04.gltf  the five looks of the townsperson group "ozi", each
@@ -28,6 +31,8 @@ import sys
 
 HERO_COLOUR = (1.0, 0.5, 0.0, 1.0)   # no other sample model uses it
 MOTIONS = 81                          # sin000 .. sin080: every index of the built-in motion table
+COMPANION_COLOUR = (0.1, 0.45, 0.95, 1.0)  # nor this
+COMPANION_MOTIONS = 43                # sui000 .. sui042
 
 # Motion indices of the paths the player's movement states play (the
 # built-in table maps their motion slots to these numbers).
@@ -37,6 +42,12 @@ RUN = (15, 14)           # run (slot 2) and sheathed (slot 37)
 STOP = (30, 29, 19)      # stop with the sword (slot 3), sheathed (38), unarmed (13)
 FALL = (16,)             # fall (slot 26)
 LAND = (26, 25)          # landing with the sword (slot 22) and sheathed (41)
+
+# The companion's motions by the hero pose each plays: its slots 0..30 name
+# motions 0..30, the sheathed walk, run, stop and land (slots 36, 37, 38, 41)
+# motions 31..34; the others hold still.
+COMPANION_POSES = {0: IDLE[0], 28: IDLE[1], 1: WALK[0], 31: WALK[1], 2: RUN[0], 32: RUN[1], 3: STOP[0], 33: STOP[1],
+                   13: STOP[2], 26: FALL[0], 22: LAND[0], 34: LAND[1]}
 
 # The skeleton in its own z-up frame (facing -y, the figure's left at +x):
 # name, parent, offset from the parent, and the box drawn on the bone as
@@ -344,9 +355,10 @@ def motion_length(number):
     return 1.0
 
 
-def hero(path, code="sin", colour=HERO_COLOUR, bones=BONES, numbers=range(MOTIONS)):
+def hero(path, code="sin", colour=HERO_COLOUR, bones=BONES, numbers=range(MOTIONS), root_rotation=ROOT_ROTATION):
     """A figure on the skeleton: bones with boxes, skinned; one animation per
-    entry of numbers (the hero's pose of that number), named code + index."""
+    entry of numbers (the hero's pose of that number), named code + index;
+    root_rotation stands the skeleton up (and may turn it)."""
     g = Gltf()
     body = g.material(code + "_body", colour)
     materials = {"body": body}
@@ -368,8 +380,8 @@ def hero(path, code="sin", colour=HERO_COLOUR, bones=BONES, numbers=range(MOTION
     for name, parent, offset, _ in bones:
         node = {"name": name}
         if parent is None:
-            node["rotation"] = [tidy(v) for v in ROOT_ROTATION]
-            world[name] = mat_trs((0, 0, 0), ROOT_ROTATION)
+            node["rotation"] = [tidy(v) for v in root_rotation]
+            world[name] = mat_trs((0, 0, 0), root_rotation)
         else:
             node["translation"] = [tidy(v) for v in offset]
             world[name] = mat_mul(world[parent], mat_trs(offset, (0, 0, 0, 1)))
@@ -415,7 +427,7 @@ def hero(path, code="sin", colour=HERO_COLOUR, bones=BONES, numbers=range(MOTION
         samplers, channels = [], []
         time_acc = g.accessor("SCALAR", times, minmax=True)
         for name, parent, offset, _ in bones:
-            rest = ROOT_ROTATION if parent is None else (0, 0, 0, 1)
+            rest = root_rotation if parent is None else (0, 0, 0, 1)
             values = [tuple(tidy(v) for v in quat_mul(rest, pose[0].get(name, (0, 0, 0, 1)))) for pose in poses]
             samplers.append({"input": time_acc, "output": g.accessor("VEC4", values), "interpolation": "LINEAR"})
             channels.append({"sampler": len(samplers) - 1, "target": {"node": index[name], "path": "rotation"}})
@@ -456,6 +468,12 @@ def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     hero(os.path.join(out, "sin_00.gltf"))
+    # Half a turn about the file's up axis: the companion faces the game's
+    # forward without the hero's mirrored scale.
+    still = 0  # a hero number in no group: two keys, no movement
+    hero(os.path.join(out, "sui_00.gltf"), "sui", COMPANION_COLOUR,
+         numbers=[COMPANION_POSES.get(m, still) for m in range(COMPANION_MOTIONS)],
+         root_rotation=quat_mul((0.0, 1.0, 0.0, 0.0), ROOT_ROTATION))
     sword(os.path.join(out, "ken_00.gltf"))
     placeholder(os.path.join(out, "karikari_00.gltf"))
     # Motion 0 of a townsperson is where it stands: the hero's idle.

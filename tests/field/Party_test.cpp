@@ -1,0 +1,190 @@
+// The party loader and the companion's placement over a field without a
+// disc: story characters by their whole id word, allies of an enemy kind,
+// the deathless rule and where the companion stands.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "actors/CTPartyChar.h"
+#include "core/PowerState.h"
+#include "field/CMMapDataImp.h"
+#include "field/COFieldProcImp.h"
+#include "field/CTActorSlot.h"
+#include "field/PartyLoader.h"
+#include "math/MathUtil.h"
+#include "rules/CTCharStatus.h"
+
+namespace {
+
+class Party : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_powerState.Reset();
+    GetFieldGlobals() = FieldGlobals{};
+  }
+  void TearDown() override {
+    delete field_;
+    COFieldProcImp::SetLookupLog(nullptr);
+    GetFieldGlobals() = FieldGlobals{};
+    g_powerState.Reset();
+  }
+  // Map 10 by default: no phase pack and no gimmicks.
+  COFieldProcImp* Make(uint32_t flags = 0, int32_t map = 10) {
+    holder_.GetFieldPosition()->mapNo = map;
+    *holder_.GetFlags() |= flags;
+    field_ = field::CreateField(0, &holder_);
+    return field_;
+  }
+  actors::CTPartyChar* Companion() {
+    for (ObjList::Node* n = field_->objectList.First(); n != field_->objectList.End(); n = n->next.get())
+      if (auto* e = dynamic_cast<field::CTActorSlot*>(n->value.get()))
+        if (auto* c = dynamic_cast<actors::CTPartyChar*>(e->actor)) return c;
+    return nullptr;
+  }
+  CMMapDataImp holder_;
+  COFieldProcImp* field_ = nullptr;
+};
+
+std::vector<std::string> Names(const std::vector<COFieldProcImp::MapLookup>& log) {
+  std::vector<std::string> out;
+  for (const auto& l : log) out.push_back(l.name);
+  return out;
+}
+
+TEST(PartyRules, DeathlessAndTheCompanionByFlags) {
+  struct Deathless {
+    int32_t id;
+    uint8_t mode;
+    bool deathless;
+  } deathless[] = {{2, 0, true}, {9, 0, false}, {8, 0, true}, {8, 1, false}, {14, 1, true},
+                   {14, 2, false}, {15, 2, false}, {15, 0, true}, {10, 2, true}};
+  for (const Deathless& d : deathless)
+    EXPECT_EQ(field::CompanionDeathless(d.id, d.mode), d.deathless) << d.id << " mode " << int(d.mode);
+  struct Flags {
+    uint32_t flags;
+    int32_t map, id;
+  } flags[] = {{1, 0, 2},      {1, 26, 0},     {3, 26, 10}, {2, 0, 10}, {0x10, 0, 13},
+               {0x18, 0, 13},  {8, 0, 4},      {0x100, 0, 9}, {0x1F, 0, 2}, {0x80, 0, 0}, {0x21, 26, 0}};
+  for (const Flags& f : flags)
+    EXPECT_EQ(field::CompanionForFlags(f.flags, f.map), f.id) << std::hex << f.flags << std::dec << " map " << f.map;
+}
+
+// The whole word finds the other look's record; its pack is id 9's.
+TEST_F(Party, TheWholeIdWordFindsTheOtherLookAndLoadsTheCharactersPack) {
+  Make();
+  std::vector<COFieldProcImp::MapLookup> log;
+  COFieldProcImp::SetLookupLog(&log);
+  const VtgVector at{5, 0, 5, 1};
+  CTObj* made = field_->LoadPartyMembers(0x40000009, &at, 0, 0.5f);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(Names(log), (std::vector<std::string>{"dde_00.vtr", "mapdata/char/den_ken.lzs", "dde_00.vtr",
+                                                  "karikari_00.vtr"}));
+  auto* c = static_cast<actors::CTPartyChar*>(made);
+  EXPECT_EQ(c->status->Type(), 9);
+  EXPECT_FALSE(c->status->flags & kStatusDeathless) << "character 9 can fall";
+  EXPECT_EQ(c->chainLength, 5);
+  EXPECT_EQ(c->thinkOff, 1);
+  EXPECT_FLOAT_EQ(c->position.x, 5.0f);
+  EXPECT_FLOAT_EQ(c->yaw, 0.5f);
+  EXPECT_EQ(c->scale.x, 0.1f);
+  EXPECT_TRUE(c->rec.flags & actors::AF_NO_CULL);
+  auto* slot = dynamic_cast<field::CTActorSlot*>(field_->FindObjectByKind(9));
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->actor, c);
+  EXPECT_EQ(slot->GetPosition(), &c->position);
+
+  log.clear();
+  field_->LoadPartyMembers(0x20000001, nullptr, 0, 0.0f);
+  EXPECT_EQ(Names(log)[0], "sin_02.vtr");
+  EXPECT_EQ(Names(log)[1], "mapdata/char/sin_2p.lzs");
+}
+
+TEST_F(Party, ModesOfCharactersEightFourteenAndFifteen) {
+  Make();
+  struct Row {
+    uint32_t id;
+    uint8_t mode;
+    uint8_t charMode;
+    bool deathless;
+  } rows[] = {{8, 1, 1, false}, {8, 0, 0, true}, {14, 2, 2, false}, {15, 1, 1, true}, {2, 3, 0, true}};
+  for (const Row& row : rows) {
+    auto* c = static_cast<actors::CTPartyChar*>(field_->LoadPartyMembers(row.id, nullptr, row.mode, 0.0f));
+    ASSERT_NE(c, nullptr) << row.id;
+    EXPECT_EQ(c->charMode, row.charMode) << row.id;
+    EXPECT_EQ((c->status->flags & kStatusDeathless) != 0, row.deathless) << row.id << " mode " << int(row.mode);
+  }
+  // Character 8 in mode 1 calls the beast of element 4 only.
+  auto* eight = static_cast<actors::CTPartyChar*>(field_->LoadPartyMembers(8, nullptr, 1, 0.0f));
+  EXPECT_EQ(eight->elementCount, 1);
+  EXPECT_EQ(eight->elements[0], 4);
+}
+
+TEST_F(Party, AlliesOfEnemyKindsTwentyTwoToSeventyOne) {
+  Make();
+  const VtgVector at{10, 0, 20, 1};
+  for (uint32_t id : {0u, 5u, 11u, 21u, 72u, 97u, 200u}) EXPECT_EQ(field_->LoadPartyMembers(id, &at, 0, 0), nullptr) << id;
+  for (uint32_t id : {22u, 30u, 71u}) {
+    CTObj* made = field_->LoadPartyMembers(id, &at, 0, 0);
+    ASSERT_NE(made, nullptr) << id;
+    auto* ally = static_cast<actors::CTValObj*>(made);
+    EXPECT_EQ(ally->status->Type(), int32_t(id));
+    EXPECT_TRUE(ally->status->flags & kStatusDeathless);
+    EXPECT_TRUE(ally->rec.flags & actors::AF_ENEMY);
+    EXPECT_TRUE(ally->rec.flags & actors::AF_NO_CULL);
+    EXPECT_FLOAT_EQ(ally->position.x, 10.0f);
+    EXPECT_FLOAT_EQ(ally->position.z, 20.0f);
+    EXPECT_EQ(ally->rec.state, 11) << "scripted action 0";
+    EXPECT_NE(field_->FindObjectByKind(id), nullptr);
+  }
+}
+
+// Twenty from the player, half a radian off the line behind it, Think on.
+TEST_F(Party, TheCompanionStandsBesideThePlayerOffTheLineBehind) {
+  Make(1);
+  CTPlayer* player = GetPlayer();
+  ASSERT_NE(player, nullptr);
+  actors::CTPartyChar* c = Companion();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->status->Type(), 2);
+  EXPECT_EQ(c->thinkOff, 0);
+  EXPECT_EQ(c->chainLength, 8);
+  const VtgVector p = *player->GetPosition();
+  const float behind = WrapAngle(WrapAngle(-1.5707964f - field_->entryPoint[3]) - 3.14159265f);
+  const float side = WrapAngle(behind + 0.5f);
+  EXPECT_NEAR(c->position.x, p.x + std::sin(side) * 20.0f, 1e-3f);
+  EXPECT_NEAR(c->position.z, p.z + std::cos(side) * 20.0f, 1e-3f);
+  EXPECT_NEAR(std::hypot(c->position.x - p.x, c->position.z - p.z), 20.0f, 1e-3f);
+  EXPECT_NEAR(field_->eye.x, p.x + std::sin(behind) * 20.0f, 1e-3f);
+  EXPECT_NEAR(field_->eye.z, p.z + std::cos(behind) * 20.0f, 1e-3f);
+  EXPECT_FLOAT_EQ(c->yaw, field_->entryPoint[3]);
+  ASSERT_NE(actors::GetPartyLeader(), nullptr);
+  EXPECT_EQ(actors::GetPartyLeader()->eye, &field_->eye);
+  delete field_;
+  field_ = nullptr;
+  EXPECT_EQ(actors::GetPartyLeader(), nullptr);
+}
+
+TEST_F(Party, NoCompanionInAVersusMatchOrWithoutItsFlag) {
+  struct Row {
+    uint32_t flags;
+    int32_t map;
+    int32_t kind;  // -1: none
+  } rows[] = {{0, 10, -1}, {1u | 1u << 5, 10, -1}, {1, 26, -1}, {3, 26, 10}};
+  for (const Row& row : rows) {
+    *holder_.GetFlags() = 1u << 7;
+    Make(row.flags, row.map);
+    actors::CTPartyChar* c = Companion();
+    if (row.kind < 0) {
+      EXPECT_EQ(c, nullptr) << row.flags << " map " << row.map;
+    } else {
+      ASSERT_NE(c, nullptr);
+      EXPECT_EQ(c->status->Type(), row.kind);
+    }
+    delete field_;
+    field_ = nullptr;
+  }
+}
+
+}  // namespace
