@@ -20,16 +20,7 @@ constexpr float kHalfPi = 1.5707964f;
 }  // namespace
 
 void CTPlayer::PlayMotion(int32_t m, float speed, float rate, float phase, bool once) {
-  if (m < 0 || uint32_t(m) >= motion.motionCount) return;
-  const uint32_t i = uint32_t(m);
-  if (rate < 0.0f && once)
-    motion.PlayFromOnce(i, speed, phase);
-  else if (rate < 0.0f)
-    motion.PlayFrom(i, speed, phase);
-  else if (once)
-    motion.PlayBlendFromOnce(i, speed, rate, phase);
-  else
-    motion.PlayBlendFrom(i, speed, rate, phase);
+  PlayMotionNumber(m, speed, rate, phase, once);
 }
 
 void CTPlayer::RefreshPose() {

@@ -27,15 +27,7 @@ uint8_t CountUp(uint8_t n) { return uint8_t(n < 255 ? n + 1 : 255); }
 // ---- motions ----
 
 void CTPlayer::PlayMotion(uint32_t m, float speed, float rate, float phase, bool once) {
-  if (m >= motion.motionCount) return;
-  if (rate < 0.0f && once)
-    motion.PlayFromOnce(m, speed, phase);
-  else if (rate < 0.0f)
-    motion.PlayFrom(m, speed, phase);
-  else if (once)
-    motion.PlayBlendFromOnce(m, speed, rate, phase);
-  else
-    motion.PlayBlendFrom(m, speed, rate, phase);
+  if (m < motion.motionCount) PlayMotionNumber(int32_t(m), speed, rate, phase, once);
 }
 
 // The walk's exception reads the player's own two input bytes, not the

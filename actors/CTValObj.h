@@ -239,6 +239,9 @@ class CTValObj : public ::CTValObj {
   uint32_t* hpGauge = nullptr;  // the gauge particle's flag word
   // Motions by slot of the motion table. rate < 0 cuts to the slot.
   virtual void PlaySlot(int32_t slot, float speed, float rate, float phase, bool once);
+  // Motion m of the motion player: a negative rate starts it without a
+  // blend; a number the player lacks is ignored.
+  void PlayMotionNumber(int32_t m, float speed, float rate, float phase, bool once);
   virtual int32_t PlayingSlot();  // -1 when no slot's motion plays
   virtual bool IsMotionEnded() { return motion.IsEnded(); }
   virtual void SetMotionSpeed(float s) { motion.SetSpeed(s); }

@@ -716,16 +716,20 @@ void CTValObj::ChangeSphereFlags(uint32_t set, uint32_t clear) {
 
 void CTValObj::PlaySlot(int32_t slot, float speed, float rate, float phase, bool once) {
   if (slot < 0 || slot >= motionSlotCount || !motionTable) return;
-  const uint32_t m = motionTable[slot];
-  if (m >= motion.motionCount) return;
+  PlayMotionNumber(motionTable[slot], speed, rate, phase, once);
+}
+
+void CTValObj::PlayMotionNumber(int32_t m, float speed, float rate, float phase, bool once) {
+  if (m < 0 || uint32_t(m) >= motion.motionCount) return;
+  const uint32_t i = uint32_t(m);
   if (rate < 0.0f && once)
-    motion.PlayFromOnce(m, speed, phase);
+    motion.PlayFromOnce(i, speed, phase);
   else if (rate < 0.0f)
-    motion.PlayFrom(m, speed, phase);
+    motion.PlayFrom(i, speed, phase);
   else if (once)
-    motion.PlayBlendFromOnce(m, speed, rate, phase);
+    motion.PlayBlendFromOnce(i, speed, rate, phase);
   else
-    motion.PlayBlendFrom(m, speed, rate, phase);
+    motion.PlayBlendFrom(i, speed, rate, phase);
 }
 
 int32_t CTValObj::PlayingSlot() {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "actors/CTPlayer.h"
+#include "actors/CTSwordStyle.h"
 #include "graphics/CMPackage.h"
 #include "math/MathUtil.h"
 
@@ -34,43 +35,9 @@ const StoryCharacter* FindStoryCharacter(uint32_t idWord) {
   return nullptr;
 }
 
-namespace {
-
-constexpr const char* kMixed[30] = {
-    "sei_02", "sei_03", "gen_03", "suz_06", "sei_04", "bya_05", "gen_05", "bya_10", "gen_06", "suz_08",
-    "sei_12", "bya_11", "bya_19", "suz_13", "gen_13", "sei_17", "gen_20", "sei_20", "suz_17", "suz_19",
-    "sei_23", "bya_21", "gen_24", "suz_21", "bya_30", "bya_28", "gen_25", "sei_28", "suz_25", "gen_28"};
-constexpr const char* kNamed[25] = {"seiryuu",        "genbu",          "byakko",           "suzaku",
-                                    "kirin",          "3bankenpou",     "3bankenzyutu",     "3bankendou",
-                                    "3banken",        "3bankenpou_a1",  "3bankenpou_a2",    "3bankenzyutu_a1",
-                                    "3bankenzyutu_a2", "3bankenzyutu_a3", "3bankendou_a1",  "3bankendou_a2",
-                                    "3banken_a1",     "3banken_a2",     "3banken_a3",       "punch1",
-                                    "punch2",         "kawarawari",     "kick",             "mawasigeri",
-                                    "upper"};
-
-struct TechniqueNames {
-  char names[kTechniqueMotionCount][32];
-  TechniqueNames() {
-    static const char* const kSchools[4] = {"sei", "gen", "bya", "suz"};
-    for (int32_t i = 0; i < kTechniqueMotionCount; ++i) {
-      char* n = names[i];
-      if (i < 120)
-        std::snprintf(n, 32, "sin_%s_%02d.vtm", kSchools[i / 30], i % 30 + 1);
-      else if (i < 150)
-        std::snprintf(n, 32, "sin_%s.vtm", kMixed[i - 120]);
-      else if (i < 175)
-        std::snprintf(n, 32, "sin_%s.vtm", kNamed[i - 150]);
-      else
-        std::snprintf(n, 32, "sin_gok_%02d.vtm", i - 175 + 1);
-    }
-  }
-};
-
-}  // namespace
-
+// The technique motions are the sword-style slots' names.
 const char* TechniqueMotionName(int32_t slot) {
-  static const TechniqueNames table;
-  return slot >= 0 && slot < kTechniqueMotionCount ? table.names[slot] : nullptr;
+  return slot < kTechniqueMotionCount ? SwordStyleMotionName(slot) : nullptr;
 }
 
 CTPlayer* LoadPlayer(uint32_t idWord, bool local, const float entry[4], CTPlayerLoadHost& host) {
