@@ -143,6 +143,8 @@ CTObj* COFieldProcImp::LoadPartyMembers(uint32_t idWord, const VtgVector* at, ui
   VtgModelFile* model = FindCharacterModel(c->model, uint32_t(id), &holder);
   auto* ch = new actors::CTPartyChar(model, holder, c->prefix, 240, actors::PartyMotionTable());
   ch->altMotionTable = actors::PartyAltMotionTable();
+  if (model)  // the party's materials take flag byte 55
+    field::ForEachModelMaterial(&model->root, [](uint8_t* layer, uint32_t v) { return layer[55] = uint8_t(v), 1; }, 1);
   if (id == 7 || (id == 8 && mapNo == 80) || (id == 13 && mapNo == 48)) {
     // STAND-IN (enemies): the moon figure as a plain model until the enemies land.
     if (id != 7 || mapNo == 17) AddMapBg("moon_00.vtr", &objectList);
@@ -169,6 +171,8 @@ CTObj* COFieldProcImp::LoadPartyMembers(uint32_t idWord, const VtgVector* at, ui
   ch->thinkOff = 1;
   ch->chainLength = c->partyWord;
   ch->SetSword(c->swordNo);
+  ch->LoadSwordStyleMotions(&ch->motion, holder, (idWord & 0x40000000u) ? "dde" : c->prefix, 46);
+  ch->InitHandBones();
   ch->SetupByCharacter();
   objectList.Append(new field::CTActorSlot(ch));
   return ch;

@@ -90,6 +90,7 @@ TEST_F(Party, TheWholeIdWordFindsTheOtherLookAndLoadsTheCharactersPack) {
   EXPECT_FLOAT_EQ(c->yaw, 0.5f);
   EXPECT_EQ(c->scale.x, 0.1f);
   EXPECT_TRUE(c->rec.flags & actors::AF_NO_CULL);
+  EXPECT_EQ(c->footParticlesOn, 1) << "its hand bones were looked for";
   auto* slot = dynamic_cast<field::CTActorSlot*>(field_->FindObjectByKind(9));
   ASSERT_NE(slot, nullptr);
   EXPECT_EQ(slot->actor, c);
