@@ -23,11 +23,11 @@ void BM_WfzAt3Mix4x1024(benchmark::State& state) {
   wfzPspFreqInit(4, 16, 16384);
   wfzPspAt3Init(4, 16, 16384);
   // Two of each codec, so all four have decoder ids; looping for ever.
-  at3test::Spec a;
+  at3test::Layout a;
   a.frames = 16;
   a.loopStart = 0;
   a.loopEnd = 16 * 1024 - 1;
-  at3test::Spec p = a;
+  at3test::Layout p = a;
   p.codec = atrac::kCodecAt3Plus;
   p.kbps = 128;
   p.loopEnd = 16 * 2048 - 1;

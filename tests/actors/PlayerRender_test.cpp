@@ -4,12 +4,9 @@
 // the hero is drawn near the middle of the view in each, and it never passes
 // the wall.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,8 +16,8 @@
 #include "core/CMPadMng.h"
 #include "field/CMCameraMngImp.h"
 #include "field/CTActorHitsImp.h"
-#include "platform/Files.h"
 #include "platform/ge/GeImage.h"
+#include "tests/actors/PadScript.h"
 #include "tests/common/SamplePack.h"
 #include "tests/field/SyntheticRoom.h"
 #include "tests/vtg/VtgDrawFixture.h"
@@ -30,48 +27,10 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 
-// Slot 0 replays runs of (frames, buttons, stick x, stick y).
-class PadRuns {
- public:
-  struct Run {
-    uint16_t frames, buttons;
-    int8_t x, y;
-  };
-  explicit PadRuns(const std::vector<Run>& runs) {
-    dir_ = fs::path(::testing::TempDir()) / ("vosk-player-render-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    std::vector<uint8_t> file;
-    auto put16 = [&](uint32_t v) { file.insert(file.end(), {uint8_t(v), uint8_t(v >> 8)}); };
-    auto stream = [&](auto value) {
-      put16(uint32_t(runs.size())), put16(0);
-      for (const Run& r : runs) put16(uint32_t(r.frames - 1)), put16(value(r));
-    };
-    stream([](const Run& r) { return r.buttons; });
-    stream([](const Run& r) { return uint8_t(r.x); });
-    stream([](const Run& r) { return uint8_t(r.y); });
-    std::ofstream(dir_ / "slot0.bin", std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-    CreatePadMng();
-    hostfs::SetHostRoot(dir_.string());
-    SetPadKeyFilePath("host0:slot0.bin");
-    OpenPadSlot(0, kPadSlotReplayHost);
-  }
-  ~PadRuns() {
-    ClosePadSlot(0);
-    SetPadKeyFilePath(nullptr);
-    hostfs::SetHostRoot("./host");
-    DestroyPadMng();
-    fs::remove_all(dir_);
-  }
-  PadRuns(const PadRuns&) = delete;
-  PadRuns& operator=(const PadRuns&) = delete;
-  void Step() { GetPadMng()->Update(); }
-
- private:
-  fs::path dir_;
-};
+using padscript::Hold;
+using padscript::PadScript;
+using padscript::operator+;
 
 class RoomRay final : public CTCameraRay {
  public:
@@ -125,7 +84,7 @@ TEST(PlayerRender, ThePadWalksAndRunsTheHeroAroundTheRoomUnderTheKeyPointCamera)
   // Stand, walk east on a light stick, run into the wall, run up the slope
   // (away from the camera), let go. The camera looks toward -z with y down,
   // so the view's left is east.
-  PadRuns pad({{15, 0, 0, 0}, {25, 0, -70, 0}, {40, kPadLeft, 0, 0}, {18, kPadUp, 0, 0}, {42, 0, 0, 0}});
+  PadScript pad(Hold(15, 0) + Hold(25, 0, -70) + Hold(40, kPadLeft) + Hold(18, kPadUp) + Hold(42, 0));
   auto p = std::make_unique<actors::CTPlayer>(model, nullptr, resident.package.get(), "sin", 280, 0x80000001u);
   p->position = {-30, 0, -20, 1};
   p->SetScale(-0.1f, 0.1f, -0.1f);  // the sample figure faces +z

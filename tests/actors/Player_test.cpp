@@ -23,6 +23,7 @@
 #include "platform/Files.h"
 #include "platform/Power.h"
 #include "rules/CTCharStatus.h"
+#include "tests/actors/PadScript.h"
 #include "tests/common/SamplePack.h"
 #include "tests/field/SyntheticRoom.h"
 #include "vtg/VtgModel.h"
@@ -31,56 +32,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using actors::CTPlayer;
+using padscript::Hold;
+using padscript::PadScript;
+using padscript::operator+;
 constexpr float kPi = 3.1415927f, kHalfPi = 1.5707964f;
-
-// Slot 0 replays one frame of buttons and stick bytes per entry.
-class PadScript {
- public:
-  struct Frame {
-    uint16_t buttons;
-    int8_t x, y;
-  };
-  explicit PadScript(const std::vector<Frame>& frames) {
-    dir_ = fs::path(::testing::TempDir()) / ("vosk-player-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    std::vector<uint8_t> file;
-    auto put16 = [&](uint32_t v) { file.insert(file.end(), {uint8_t(v), uint8_t(v >> 8)}); };
-    auto stream = [&](auto value) {
-      put16(uint32_t(frames.size())), put16(0);
-      for (const Frame& f : frames) put16(0), put16(value(f));
-    };
-    stream([](const Frame& f) { return f.buttons; });
-    stream([](const Frame& f) { return uint8_t(f.x); });
-    stream([](const Frame& f) { return uint8_t(f.y); });
-    std::ofstream(dir_ / "slot0.bin", std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-    CreatePadMng();
-    hostfs::SetHostRoot(dir_.string());
-    SetPadKeyFilePath("host0:slot0.bin");
-    OpenPadSlot(0, kPadSlotReplayHost);
-  }
-  ~PadScript() {
-    ClosePadSlot(0);
-    SetPadKeyFilePath(nullptr);
-    hostfs::SetHostRoot("./host");
-    DestroyPadMng();
-    fs::remove_all(dir_);
-  }
-  PadScript(const PadScript&) = delete;
-  PadScript& operator=(const PadScript&) = delete;
-  void Step() { GetPadMng()->Update(); }
-
- private:
-  fs::path dir_;
-};
-
-std::vector<PadScript::Frame> Hold(size_t n, uint16_t buttons, int8_t x = 0, int8_t y = 0) {
-  return std::vector<PadScript::Frame>(n, {buttons, x, y});
-}
-std::vector<PadScript::Frame> operator+(std::vector<PadScript::Frame> a, const std::vector<PadScript::Frame>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 TEST(PlayerPad, MoveVectorTakesTheDpadOrElseTheStick) {
   struct Case {

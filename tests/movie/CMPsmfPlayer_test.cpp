@@ -169,12 +169,12 @@ TEST_F(PsmfPlayerTest, StartWaitsForTheThreadsAndTriangleEndsAtOnce) {
 TEST_F(PsmfPlayerTest, AnAtrac3plusStreamIsDecodedAndHeardInOrder) {
   const std::string root = dir_ + "_at3";
   std::filesystem::create_directories(root + "/mdata/eur");
-  at3test::Spec spec;
-  spec.codec = atrac::kCodecAt3Plus;
-  spec.kbps = 128;  // 744-byte frames
-  spec.frames = 70;
+  at3test::Layout layout;
+  layout.codec = atrac::kCodecAt3Plus;
+  layout.kbps = 128;  // 744-byte frames
+  layout.frames = 70;
   std::string err;
-  ASSERT_TRUE(writers::WriteWholeFile(root + "/s.at3", at3test::Make(spec), &err)) << err;
+  ASSERT_TRUE(writers::WriteWholeFile(root + "/s.at3", at3test::Make(layout), &err)) << err;
   const auto r = testutil::RunCommand(std::string(VOSKTOOL_PATH) + " movie build " + root +
                                       "/mdata/eur/ev_17_01.pmf --test-pattern 90 --audio-at3plus " + root + "/s.at3");
   ASSERT_EQ(r.status, 0) << r.out;

@@ -29,7 +29,7 @@ inline void Chunk(std::vector<uint8_t>& v, const char* tag, const std::vector<ui
   if (body.size() & 1) v.push_back(0);
 }
 
-struct Spec {
+struct Layout {
   int codec = atrac::kCodecAt3;
   uint32_t kbps = 132;
   int channels = 2;
@@ -46,7 +46,7 @@ inline uint32_t BlockAlign(int codec, uint32_t kbps) {
   return kbps * 1000 / 8 * 2048 / 44100 + 1;
 }
 
-inline std::vector<uint8_t> Make(const Spec& s) {
+inline std::vector<uint8_t> Make(const Layout& s) {
   const uint32_t block = BlockAlign(s.codec, s.kbps);
   const uint32_t fs = s.codec == atrac::kCodecAt3 ? 1024 : 2048;
   std::vector<uint8_t> fmt;

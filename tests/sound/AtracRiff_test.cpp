@@ -71,7 +71,7 @@ TEST(AtracRiff, SyntheticHeadersOfBothCodecs) {
                {atrac::kCodecAt3Plus, 48, 2},  {atrac::kCodecAt3Plus, 64, 2},  {atrac::kCodecAt3Plus, 96, 2},
                {atrac::kCodecAt3Plus, 128, 2}, {atrac::kCodecAt3Plus, 192, 2}, {atrac::kCodecAt3Plus, 256, 2}};
   for (const auto& c : cases) {
-    at3test::Spec s;
+    at3test::Layout s;
     s.codec = c.codec;
     s.kbps = c.kbps;
     s.channels = c.channels;
@@ -88,7 +88,7 @@ TEST(AtracRiff, SyntheticHeadersOfBothCodecs) {
     EXPECT_FALSE(r.hasLoop);
   }
   // Without "fact" the whole frames count.
-  at3test::Spec s;
+  at3test::Layout s;
   s.fact = false;
   const auto f = at3test::Make(s);
   atrac::RiffInfo r;
@@ -186,7 +186,7 @@ class AtracService : public ::testing::Test {
 };
 
 TEST_F(AtracService, PiecesEqualTheWholeFileAndLoopsJumpBack) {
-  at3test::Spec s;
+  at3test::Layout s;
   s.frames = 40;
   s.delay = 300;
   s.loopStart = 5000;
@@ -216,7 +216,7 @@ TEST_F(AtracService, IdsAreTwoPerCodecAndSetDataChecksTheCodec) {
   EXPECT_EQ(atrac::GetId(atrac::kCodecAt3), atrac::kErrNoId);
   const int c = atrac::GetId(atrac::kCodecAt3Plus);
   EXPECT_GE(c, 0);
-  at3test::Spec s;
+  at3test::Layout s;
   auto f = at3test::Make(s);
   EXPECT_EQ(atrac::SetData(c, f.data(), static_cast<uint32_t>(f.size()), static_cast<uint32_t>(f.size())),
             atrac::kErrFormat);

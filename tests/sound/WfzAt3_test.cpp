@@ -173,7 +173,7 @@ TEST_F(At3, BitRateChoosesCodecAndRing) {
 }
 
 TEST_F(At3, MemoryAndFileSourcesGiveTheSameSamplesAndEndAtTheData) {
-  at3test::Spec s;
+  at3test::Layout s;
   s.frames = 30;  // more than one input buffer
   s.delay = 100;
   s.samples = 30 * 1024 - 100 - 37;
@@ -197,7 +197,7 @@ TEST_F(At3, MemoryAndFileSourcesGiveTheSameSamplesAndEndAtTheData) {
 // The game opens the next stream the moment the last one's slot is idle:
 // the slot's thread must still be woken for it, however close the two come.
 TEST_F(At3, ASlotReopenedTheMomentItGoesIdleStillStarts) {
-  at3test::Spec s;
+  at3test::Layout s;
   const auto data = at3test::Make(s);
   for (int round = 0; round < 150; ++round) {
     const int32_t slot = wfzPspAt3OpenMem(1, 132, 2, data.data(), static_cast<uint32_t>(data.size()), -1);
@@ -214,7 +214,7 @@ TEST_F(At3, ASlotReopenedTheMomentItGoesIdleStillStarts) {
 }
 
 TEST_F(At3, LoopZeroRepeatsTheSmplPointsForEver) {
-  at3test::Spec s;
+  at3test::Layout s;
   s.codec = atrac::kCodecAt3Plus;
   s.kbps = 64;
   s.frames = 6;
@@ -233,7 +233,7 @@ TEST_F(At3, LoopZeroRepeatsTheSmplPointsForEver) {
 }
 
 TEST_F(At3, AThirdPlusStreamWaitsForADecoderId) {
-  at3test::Spec s;
+  at3test::Layout s;
   s.codec = atrac::kCodecAt3Plus;
   s.kbps = 96;
   s.frames = 400;
@@ -252,9 +252,9 @@ TEST_F(At3, AThirdPlusStreamWaitsForADecoderId) {
 }
 
 TEST_F(At3, ANoteWhileAStoppedSlotWindsDownFindsNoSlot) {
-  at3test::Spec s;
+  at3test::Layout s;
   const auto data = at3test::Make(s);
-  at3test::Spec p;
+  at3test::Layout p;
   p.codec = atrac::kCodecAt3Plus;
   p.kbps = 128;
   const auto plus = at3test::Make(p);
@@ -279,7 +279,7 @@ TEST_F(At3, ANoteWhileAStoppedSlotWindsDownFindsNoSlot) {
 }
 
 TEST_F(At3, StoppingDuringAReadCancelsItAndClosesTheFileBeforeIdle) {
-  at3test::Spec s;
+  at3test::Layout s;
   s.frames = 60;
   const auto data = at3test::Make(s);
   const std::string path = WriteFile("r.wfb", data);
@@ -298,7 +298,7 @@ TEST_F(At3, StoppingDuringAReadCancelsItAndClosesTheFileBeforeIdle) {
 }
 
 TEST_F(At3, APausedSlotKeepsItsRingAndIsNotTaken) {
-  at3test::Spec s;
+  at3test::Layout s;
   const auto data = at3test::Make(s);
   const int32_t slot = wfzPspAt3OpenMem(1, 132, 2, data.data(), static_cast<uint32_t>(data.size()), -1);
   ASSERT_TRUE(WaitUntil([&] { return (wfzPspAt3GetStatus(slot) & 32) != 0; }));
@@ -315,7 +315,7 @@ TEST_F(At3, APausedSlotKeepsItsRingAndIsNotTaken) {
 }
 
 TEST_F(At3, TwoFullScaleSlotsMixWithSaturationAndLevels) {
-  at3test::Spec s;
+  at3test::Layout s;
   s.fullScale = true;
   s.frames = 40;
   const auto data = at3test::Make(s);
@@ -385,7 +385,7 @@ TEST_F(At3, AFailingHostPathGivesUpAndEndsTheSlot) {
 }
 
 TEST_F(At3, InjectedDiscErrorsWaitAndRetryByteExact) {
-  at3test::Spec s;
+  at3test::Layout s;
   s.frames = 30;
   const auto data = at3test::Make(s);
   WriteFile("PSP_GAME/USRDIR/fstream/d.wfb", data, 100);
@@ -422,7 +422,7 @@ TEST_F(At3, AMissingDiscFileEndsTheSlotOnce) {
 }
 
 TEST_F(At3, BadHeadersAndBadIdsAreReported) {
-  at3test::Spec s;
+  at3test::Layout s;
   auto data = at3test::Make(s);
   data[22] = 3;  // three channels
   const int32_t slot = wfzPspAt3OpenMem(1, 132, 2, data.data(), static_cast<uint32_t>(data.size()), -1);

@@ -74,7 +74,7 @@ std::vector<uint8_t> RandomAt3(uint32_t block, uint32_t frames, uint32_t seed) {
 
 TEST_F(WfzStream, BuildWritesAHeaderThatDumpListsAndBodyFilesBackToBack) {
   const auto a = RandomAt3(384, 9, 1), b = RandomAt3(192, 21, 2), c = RandomAt3(384, 4, 3);
-  at3test::Spec loop;
+  at3test::Layout loop;
   loop.codec = atrac::kCodecAt3Plus;
   loop.kbps = 256;
   loop.frames = 3;
@@ -138,7 +138,7 @@ TEST_F(WfzStream, ABuiltStreamPlaysFromItsBodyFileThroughTheSlots) {
   std::vector<std::string> inputs;
   const uint32_t frames[] = {5, 12, 7, 9, 3};
   for (int i = 0; i < 5; ++i) {
-    at3test::Spec s;
+    at3test::Layout s;
     s.frames = frames[i];
     inputs.push_back(Write("in" + std::to_string(i) + ".wav", at3test::Make(s)));
   }
@@ -207,7 +207,7 @@ TEST_F(WfzStream, AVoiceWithoutASlotStaysSilentAndIsNotLookedUpAloud) {
   writers::WfzBankWave w;
   w.format = 4;
   w.param = 80;  // no codec has it
-  w.channels.push_back(at3test::Make(at3test::Spec{}));
+  w.channels.push_back(at3test::Make(at3test::Layout{}));
   bank.waves.push_back(w);
   std::vector<uint8_t> image;
   std::string err;

@@ -132,7 +132,7 @@ TEST(MovieTool, PacksAtrac3plusFramesAndRefusesWhatItCannotCarry) {
     EXPECT_TRUE(writers::WriteWholeFile(dir + "/" + name, bytes, &err)) << err;
     return dir + "/" + name;
   };
-  at3test::Spec plus;
+  at3test::Layout plus;
   plus.codec = atrac::kCodecAt3Plus;
   plus.kbps = 128;  // 744-byte frames
   plus.frames = 5;
@@ -180,8 +180,8 @@ TEST(MovieTool, PacksAtrac3plusFramesAndRefusesWhatItCannotCarry) {
     EXPECT_EQ(stamps[f], int64_t(f) * 2048 * 90000 / 44100) << f;
   }
 
-  at3test::Spec three;  // ATRAC3, not plus
-  at3test::Spec odd = plus;
+  at3test::Layout three;  // ATRAC3, not plus
+  at3test::Layout odd = plus;
   odd.kbps = 64;  // 372-byte frames
   std::vector<uint8_t> cut = file;
   cut.resize(cut.size() - 100);
