@@ -99,10 +99,13 @@ FACE_BONES = [
     ("F_kuti_R_sita", "Bip01 Head", (-2, -10, 5), None),
     ("F_eye", "Bip01 Head", (0, -11, 13), ((0, 0, 0), (12, 1, 3))),
 ]
-# The two hair chains hang behind the head, a strand box on each bone, below
-# the cap on the head nub.
+# The two hair chains hang behind the head, below the cap on the head nub, a
+# strand box on each bone; the bones are as far apart as the hair step keeps
+# the chain's points (1.3 at the actors' scale of 0.1).
+HAIR_SEGMENT = 13
 HAIR_BONES = [(("Bip ponny_%s%d" % (side, j)), ("Bip01 Head" if j == 1 else "Bip ponny_%s%d" % (side, j - 1)),
-               ((3 if side == "A" else -3, 9, 14) if j == 1 else (0, 0, -6)), ((0, 0, -3), (3, 3, 6)))
+               ((3 if side == "A" else -3, 11.5, 14) if j == 1 else (0, 0, -HAIR_SEGMENT)),
+               ((0, 0, -HAIR_SEGMENT / 2), (3, 2, HAIR_SEGMENT)))
               for side in "AB" for j in range(1, 5)]
 HAIR_CAP = ("Bip01 HeadNub", "Bip01 Head", (0, 0, 24), ((0, 2, -2), (21, 23, 5)))
 TOWN_COLOURS = [(0.20, 0.60, 1.00, 1.0), (0.30, 0.85, 0.35, 1.0), (0.85, 0.20, 0.30, 1.0),
