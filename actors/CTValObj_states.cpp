@@ -61,7 +61,14 @@ void Decay(ActorRecord& r, float d) {
   if (r.speed < 0.0f) r.speed = 0.0f;
 }
 
-bool Playing(CTValObj& a, int32_t slot) { return a.PlayingSlot() == slot; }
+// A slot plays when its motion does: several slots of a table may name one
+// motion, and the search finds only the first of them.
+bool Playing(CTValObj& a, int32_t slot) {
+  const int32_t s = a.PlayingSlot();
+  if (s == slot) return true;
+  if (s < 0 || slot < 0 || !a.motionTable || s >= a.motionSlotCount || slot >= a.motionSlotCount) return false;
+  return a.motionTable[s] == a.motionTable[slot];
+}
 
 bool FloorMoving() {
   COFieldProc* field = GetFieldProc();
