@@ -155,10 +155,11 @@ constexpr SlotTable PlayerSlotTable() {
 
 // The tables themselves, one for each character and group. The story
 // characters' counts are those they have as field figures; the hero keeps
-// the built-in table for his own.
+// the built-in table for his own and all his motions in the second.
 namespace actors {
 
-inline constexpr StoryTables kSinTables{PlayerSlotTable(), DeriveSlotTable(kPartyOwnMotions, SlotUse::kScene)};
+inline constexpr uint32_t kHeroMotions = 81;  // every motion the built-in table names
+inline constexpr StoryTables kSinTables{PlayerSlotTable(), DeriveSlotTable(kHeroMotions, SlotUse::kScene)};
 inline constexpr StoryTables kSuiTables = MakeStoryTables(39);
 inline constexpr StoryTables kYuiTables = MakeStoryTables(31);
 inline constexpr StoryTables kSouTables = MakeStoryTables(35);

@@ -92,8 +92,8 @@ std::vector<Row> EveryTable() {
       ADD_FAILURE() << c.model << " is not made by id";
       continue;
     }
-    const uint32_t own = s.count < kPartyOwnMotions ? s.count : kPartyOwnMotions;
-    rows.push_back({std::string(c.model) + " own", c.motionTable, hero ? 81u : own, true, false});
+    const uint32_t own = hero ? kHeroMotions : (s.count < kPartyOwnMotions ? s.count : kPartyOwnMotions);
+    rows.push_back({std::string(c.model) + " own", c.motionTable, own, true, false});
     rows.push_back({std::string(c.model) + " second", c.altMotionTable, own, true, false});
   }
   for (uint32_t word = 0; word <= 658; ++word)

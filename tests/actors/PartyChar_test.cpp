@@ -656,10 +656,10 @@ TEST_F(PartyTest, ClassStatesHundredAndHundredOneSwapTheTablesAndSwitchThinkOn) 
 // for the call or the hold.
 TEST(PartyTables, EveryByteNamesABoundMotionAndTheSearchedSlotsAreUnique) {
   for (const StoryCharacter& c : kStoryCharacters) {
-    const bool hero = c.motionTable == kSinTables.slots.slot;  // the built-in table, motions up to 80
+    const bool hero = c.motionTable == kSinTables.slots.slot;  // the built-in table and all his motions
     for (const uint8_t* t : {c.motionTable, c.altMotionTable}) {
       for (int32_t s = 0; s < kPartySlotCount; ++s) {
-        EXPECT_LT(uint32_t(t[s]), hero && t == c.motionTable ? kPlayerMotionCount : kPartyOwnMotions) << c.model << " " << s;
+        EXPECT_LT(uint32_t(t[s]), hero ? kHeroMotions : kPartyOwnMotions) << c.model << " " << s;
       }
       EXPECT_EQ(t[kPartySlotCount], 255) << c.model;
       actors::CTValObj probe(nullptr, nullptr, nullptr, 0);
