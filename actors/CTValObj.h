@@ -243,6 +243,8 @@ class CTValObj : public ::CTValObj {
   // blend; a number the player lacks is ignored.
   void PlayMotionNumber(int32_t m, float speed, float rate, float phase, bool once);
   virtual int32_t PlayingSlot();  // -1 when no slot's motion plays
+  // True while the slot's motion plays, though an earlier slot may name it too.
+  bool IsPlayingSlot(int32_t slot);
   virtual bool IsMotionEnded() { return motion.IsEnded(); }
   virtual void SetMotionSpeed(float s) { motion.SetSpeed(s); }
   virtual float GetMotionSpeed() { return motion.GetSpeed(); }
