@@ -166,11 +166,16 @@ void CTMenuModel::Draw(VtgContext* context, float sortKey) {
   DrawFloor(packet);
   DrawFigure(packet);
   globals.lights = fieldLights;
-  // The particles project with this camera.
+  // The particles project with this camera; the field keeps its screen
+  // matrix centred on the middle of the screen's 4096-wide range.
   if (camera) {
     VtgMatrix pv, screen;
     VtgMath__MtxMul(&pv, VtgCamera__GetProjMatrix(camera), VtgCamera__GetViewMatrix(camera));
     VtgMath__MtxMul(&screen, VtgCamera__GetScreenMatrix(camera), &pv);
+    for (int32_t c = 0; c < 4; ++c) {
+      screen.at(0, c) -= 2048.0f * screen.at(3, c);
+      screen.at(1, c) -= 2048.0f * screen.at(3, c);
+    }
     GetDiscWorld().SetScreenMatrix(screen);
   }
   if (CMParticleMng* particles = CMParticleMng::Get()) {

@@ -403,6 +403,25 @@ TEST_F(MenuDiscs, DestructionFreesTheDiscsAndTheSphereAtOnce) {
   EXPECT_FALSE(listed) << "the registry holds no record of it";
 }
 
+// An actor that counts the blows its sphere takes.
+class Struck final : public actors::CTValObj {
+ public:
+  Struck() : actors::CTValObj(nullptr, nullptr, nullptr, 0) {}
+  void TakeHit(void*) override { ++blows; }
+  int32_t blows = 0;
+};
+
+TEST_F(MenuDiscs, TheModelsSphereTakesNoBlowsAndLeavesTheOthersTheirs) {
+  auto other = std::make_unique<Struck>();
+  auto m = Make();  // made last: its sphere's missing handler must not end the others'
+  EXPECT_EQ(static_cast<CTHitObj*>(m->hitSphere)->hitCallback, nullptr);
+  auto* r = static_cast<CTHitObj*>(other->hitSphere);
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(r->hitCallback, nullptr);
+  r->hitCallback(nullptr, r->ownerObject);
+  EXPECT_EQ(other->blows, 1);
+}
+
 TEST_F(MenuDiscs, TheListenerStandsAHundredBelowTheModelFacingNorth) {
   SetSoundMng(new CMSoundMngFake);
   CMCallLog log;
@@ -535,10 +554,17 @@ TEST_F(MenuModelRender, TheWindowStepsItsParticlesUnderItsCameraThenItsDiscs) {
   EXPECT_EQ(log.Text(),
             "SetScreenMatrix Particles.SetDrawFlag(1) Particles.Update Particles.SetDrawFlag(0) "
             "Particles.SetDrawMode Particles.Draw3DPass4 StepObjects");
-  // The particles project as the window's camera does: its centre to the
-  // middle of the window, relative to the screen's centre.
+  // The particles project as the window's camera does: the look point to
+  // the middle of the window, moved by the window's offset, from the
+  // screen's centre.
   const VtgMatrix& s = world.screen;
-  EXPECT_NE(s.at(3, 2), 0.0f) << "a perspective projection";
+  const VtgVector look{m->focus.x, m->focus.y - 8.0f, m->focus.z, 1.0f};
+  VtgVector p;
+  VtgMath__MtxApplyVec4(&p, &s, &look);
+  ASSERT_GT(p.w, 0.0f);
+  const float x0 = m->viewRect[0], y0 = m->viewRect[1], x1 = m->viewRect[2], y1 = m->viewRect[3];
+  EXPECT_NEAR(p.x / p.w, (x0 + x1) * 0.5f - 12.0f - 240.0f, 1.0f);
+  EXPECT_NEAR(p.y / p.w, (y0 + y1) * 0.5f - 8.0f - 136.0f, 1.0f);
   // Without a sword nothing of the window is drawn, not even its particles.
   log.Clear();
   m->sword.model = nullptr;

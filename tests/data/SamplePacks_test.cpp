@@ -227,7 +227,7 @@ TEST(SamplePacks, GeneratorsGiveTheSameBytesOnEveryRun) {
     EXPECT_EQ(a, b) << e.path().filename();
     ++files;
   }
-  EXPECT_EQ(files, 13u);
+  EXPECT_EQ(files, 14u);
   fs::remove_all(dir);
 }
 
