@@ -510,6 +510,7 @@ TEST_F(MenuModelRender, TheHeroShowsInsideTheOpenWindowAndNothingOnceItIsHidden)
   std::unique_ptr<CTMenuModel> m(new CTMenuModel("sin_00.vtr", "sin", resident.package.get(), player.get()));
   ASSERT_EQ(m->model, hero);
   EXPECT_EQ(m->sword.model, player->sword.model) << "the player's sword";
+  EXPECT_FLOAT_EQ(m->bladeTip.y, player->bladeTip.y) << "and its reach";
   m->shown = 1;
   for (int i = 0; i < 30; ++i) m->StepWindow(), m->Update();
   const VtgVector focus = m->focus;
