@@ -181,7 +181,7 @@ TEST(SamplePacks, ResidentPackHoldsTheHeroHisMotionsAndPictures) {
 
   const Pack pictures("joutyu01_usa_tex.lzs");
   ASSERT_TRUE(pictures.decoded);
-  for (const char* name : {"sin_00_00.gim", "sin_00_01.gim", "sin_00_02.gim"}) {
+  for (const char* name : {"sin_00_00.gim", "sin_00_01.gim", "sin_00_02.gim", "grid.gim"}) {
     CMPackageEntry* e = CMPackage::FindEntryInChain(pictures.package.get(), name);
     ASSERT_NE(e, nullptr) << name;
     EXPECT_EQ(e->type, 4) << name;
@@ -227,7 +227,7 @@ TEST(SamplePacks, GeneratorsGiveTheSameBytesOnEveryRun) {
     EXPECT_EQ(a, b) << e.path().filename();
     ++files;
   }
-  EXPECT_EQ(files, 13u);
+  EXPECT_EQ(files, 14u);
   fs::remove_all(dir);
 }
 
