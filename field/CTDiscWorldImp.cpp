@@ -53,7 +53,13 @@ class ActorDiscOwner final : public CTDiscOwner {
     if (Live()) Live()->GetBladeThrowVector(&v);
     return v;
   }
-  CTHitObj* GetHitRecord() override { return Live() ? static_cast<CTHitObj*>(Live()->hitSphere) : nullptr; }
+  // The menu model's waves play in a window of their own: its swings hit
+  // nothing, so neither do its waves (the field's objects share the registry).
+  CTHitObj* GetHitRecord() override {
+    actors::CTValObj* a = Live();
+    if (!a || (a->rec.flags & actors::AF_MENU_MODEL)) return nullptr;
+    return static_cast<CTHitObj*>(a->hitSphere);
+  }
   uint8_t GetVersusSide() override { return side; }
   void SetAttack(int32_t kind) override {
     if (Live() && Live()->status) Live()->status->SetAttack(kind, 0, 0, 0);

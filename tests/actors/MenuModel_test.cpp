@@ -422,6 +422,28 @@ TEST_F(MenuDiscs, TheModelsSphereTakesNoBlowsAndLeavesTheOthersTheirs) {
   EXPECT_EQ(other->blows, 1);
 }
 
+TEST_F(MenuDiscs, OnlyAFieldActorsWaveStrikesTheFieldsObjects) {
+  // A field object whose sphere every wave reaches.
+  auto target = std::make_unique<Struck>();
+  auto* r = static_cast<CTHitObj*>(target->hitSphere);
+  ASSERT_NE(r, nullptr);
+  r->kind = 3;  // taken by the masks of either side
+  r->radius = 10000.0f;
+  auto field = std::make_unique<Swinger>();
+  field->ThrowMoonDisc(0, 120);
+  Disc(overlays)->Update();
+  EXPECT_GT(target->blows, 0) << "the fixture's target can be struck";
+  target->blows = 0;
+  auto m = Make();
+  auto* kept = static_cast<field::CTMoonDisc*>(m->ThrowMoonDisc(0, 120));
+  ASSERT_NE(kept, nullptr);
+  std::unique_ptr<field::CTMoonDisc> own(kept);
+  m->heldDisc = nullptr;
+  ASSERT_EQ(kept->kind, 11);
+  kept->Update();
+  EXPECT_EQ(target->blows, 0) << "the menu's waves play in its window";
+}
+
 TEST_F(MenuDiscs, TheListenerStandsAHundredBelowTheModelFacingNorth) {
   SetSoundMng(new CMSoundMngFake);
   CMCallLog log;
