@@ -7,14 +7,14 @@ sin_00.gltf   the hero: a jointed box figure, skinned to a biped skeleton whose
               nodes carry the names the actor and player code look up, with its
               motion cycles as animations "sin000" .. "sin080";
 sui_00.gltf   the companion of id 2: the same figure in its own colour, with
-              motions "sui000" .. "sui042" (the party characters' motion slots
-              name these);
+              motions "sui000" .. "sui038", numbered as the hero's (its slot
+              tables name these);
 ken_00.gltf   the sword (its blade runs 70 units from the node, away from the grip);
 karikari_00.gltf  the placeholder model that stands in for missing ones;
 ozi_00.gltf .. ozi_04.gltf  the five looks of the townsperson group "ozi", each
               in a body colour of its own, on the hero's skeleton with the face
               bones, the two hair chains, and eye, face and hair materials,
-              with the group's 18 motions "ozi000" .. "ozi017" (0 the idle).
+              with the group's 18 motions "ozi000" .. "ozi017" (17 the idle).
 
 The files are y-up, as modelling tools write them; the skeleton itself is
 z-up below "ROOTNODE", which turns it upright, so that the root bone "Bip01"
@@ -37,7 +37,7 @@ import sys
 HERO_COLOUR = (1.0, 0.5, 0.0, 1.0)   # no other sample model uses it
 MOTIONS = 81                          # sin000 .. sin080: every index of the built-in motion table
 COMPANION_COLOUR = (0.1, 0.45, 0.95, 1.0)  # nor this
-COMPANION_MOTIONS = 43                # sui000 .. sui042
+COMPANION_MOTIONS = 39                # sui000 .. sui038
 
 # Motion indices of the paths the player's movement states play (the
 # built-in table maps their motion slots to these numbers).
@@ -48,11 +48,9 @@ STOP = (30, 29, 19)      # stop with the sword (slot 3), sheathed (38), unarmed 
 FALL = (16,)             # fall (slot 26)
 LAND = (26, 25)          # landing with the sword (slot 22) and sheathed (41)
 
-# The companion's motions by the hero pose each plays: its slots 0..30 name
-# motions 0..30, the sheathed walk, run, stop and land (slots 36, 37, 38, 41)
-# motions 31..34; the others hold still.
-COMPANION_POSES = {0: IDLE[0], 28: IDLE[1], 1: WALK[0], 31: WALK[1], 2: RUN[0], 32: RUN[1], 3: STOP[0], 33: STOP[1],
-                   13: STOP[2], 26: FALL[0], 22: LAND[0], 34: LAND[1]}
+# The companion's motions by the hero pose each plays: its lists are made in
+# the hero's order, so motion n is the hero's motion n.
+COMPANION_POSES = {m: m for m in range(COMPANION_MOTIONS)}
 
 # The skeleton in its own z-up frame (facing -y, the figure's left at +x):
 # name, parent, offset from the parent, and the box drawn on the bone as
@@ -515,8 +513,8 @@ def main():
          numbers=[COMPANION_POSES.get(m, still) for m in range(COMPANION_MOTIONS)])
     sword(os.path.join(out, "ken_00.gltf"))
     placeholder(os.path.join(out, "karikari_00.gltf"))
-    # Motion 0 of a townsperson is where it stands: the hero's idle.
-    town = [IDLE[0]] + list(range(1, TOWN_MOTIONS))
+    # A townsperson's motions are the hero's first ones: it stands in 17, his idle.
+    town = list(range(TOWN_MOTIONS))
     for look, colour in enumerate(TOWN_COLOURS):
         bones = [HAIR_CAP if b[0] == HAIR_CAP[0] else b for b in BONES] + FACE_BONES + HAIR_BONES
         hero(os.path.join(out, "ozi_%02d.gltf" % look), "ozi", colour, bones, town)
