@@ -52,7 +52,7 @@ TEST(FigureFacing, EveryFigureFacesWhereItsYawPointsWithItsFaceAheadAndItsHairBe
     uint32_t motions;
     bool face;
   } figures[] = {{"joutyu01_usa.lzs", "sin_00.vtr", "sin", 81, false},
-                 {"char/sui_ken.lzs", "sui_00.vtr", "sui", 43, false},
+                 {"char/sui_ken.lzs", "sui_00.vtr", "sui", 39, false},
                  {"m000.lzs", "ozi_00.vtr", "ozi", 18, true}};
   SetActorHits(GetFieldActorHits());
   for (const Figure& f : figures) {
@@ -103,7 +103,10 @@ TEST(FigureFacing, ATownspersonThatTurnsToAPointFacesIt) {
   VtgModelFile__BindTextures(model, nullptr, 0);
   for (const VtgVector to : {VtgVector{40, 0, 30, 1}, VtgVector{-25, 0, -5, 1}, VtgVector{3, 0, -60, 1}}) {
     SCOPED_TRACE(std::to_string(to.x) + "," + std::to_string(to.z));
-    actors::CTFieldNpc npc(model, nullptr, pack.package.get(), "ozi", 18, actors::NpcMotionTable(18));
+    actors::NpcDesc townsperson;
+    ASSERT_TRUE(actors::DecodeNpcId(145, &townsperson));
+    actors::CTFieldNpc npc(model, nullptr, pack.package.get(), townsperson.prefix, townsperson.count,
+                           townsperson.motionTable);
     npc.SetScale(0.1f, 0.1f, 0.1f);
     npc.yaw = npc.targetYaw = 1.5707964f;
     npc.Update();
