@@ -268,14 +268,6 @@ TEST_F(NpcRender, AStoryCharacterBlinksAndTalksInThePicture) {
     entries.push_back({writers::kPackMotion, name, body, {}});
   }
   Pack(entries);
-  // The writer leaves the eye layer's uv scale at zero: one picture cell per plate.
-  auto* model = static_cast<VtgModelFile*>(CMPackage::FindData(package_.get(), "sin_01.vtr"));
-  ASSERT_NE(model, nullptr);
-  auto* scale = static_cast<uint8_t*>(
-      VtgLayer__GetUvParam1Data(VtgMaterial__GetLayer(VtgModel__FindMaterial(&model->root, "Material0003"), 0)));
-  ASSERT_NE(scale, nullptr);
-  const float one[2] = {1.0f, 1.0f};
-  std::memcpy(scale, one, sizeof one);
   const VtgVector at{0.0f, 0.0f, 40.0f, 1.0f};
   auto* npc = dynamic_cast<CTFieldNpc*>(field_->LoadNpcs(102, &at, 0.0f));
   ASSERT_NE(npc, nullptr);
