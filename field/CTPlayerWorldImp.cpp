@@ -4,7 +4,7 @@
 #include "field/CTPlayerWorldImp.h"
 
 #include "actors/CTValObj.h"
-#include "actors/CTVoiceTable.h"
+#include "field/ActorDiscOwner.h"
 #include "field/CTBreakObj.h"
 #include "field/CTHitObj.h"
 #include "field/CTMoonDisc.h"
@@ -12,52 +12,15 @@
 #include "field/WorldHost.h"
 #include "graphics/CMPackage.h"
 #include "math/MathUtil.h"
-#include "rules/CTCharStatus.h"
 
 namespace field {
 
 namespace {
 
-// A player as the owner of the discs it makes. One per player slot, so a
-// disc never outlives what it asks: an actor that has gone reads as state
-// -1, which every disc takes for "the owner left".
-class PlayerDiscOwner final : public CTDiscOwner {
+// A player as the owner of the discs it makes, one per player slot, which
+// also keeps where its thrown sword stuck.
+class PlayerDiscOwner final : public ActorDiscOwner {
  public:
-  actors::CTValObj* Live() const { return actor ? actors::CTValObj::AsActor(actor) : nullptr; }
-  int32_t GetState() override { return Live() ? Live()->rec.state : -1; }
-  float GetYaw() override { return Live() ? Live()->yaw : 0.0f; }
-  VtgVector GetGroundNormal() override {
-    // The actor keeps its normal with y down; the discs want it up.
-    if (!Live()) return {0.0f, 1.0f, 0.0f, 0.0f};
-    const VtgVector& n = Live()->groundNormal;
-    return {-n.x, -n.y, -n.z, 0.0f};
-  }
-  VtgQuat GetSlopeQuat() override { return Live() ? Live()->slope : VtgQuat{0.0f, 0.0f, 0.0f, 1.0f}; }
-  bool IsReleased(int32_t bit) override {
-    return Live() && bit >= 0 && bit < 8 && (Live()->attackWindowBits >> (8 + bit) & 1u) != 0;
-  }
-  void GetBladeMatrix(VtgMatrix* out) override {
-    if (Live()) {
-      Live()->GetBladeMatrix(out);
-    } else {
-      VtgMath__MtxIdentity(out);
-    }
-  }
-  VtgVector GetBladeDirection() override {
-    VtgVector v{0.0f, 0.0f, 0.0f, 0.0f};
-    if (Live()) Live()->GetBladeThrowVector(&v);
-    return v;
-  }
-  CTHitObj* GetHitRecord() override { return Live() ? static_cast<CTHitObj*>(Live()->hitSphere) : nullptr; }
-  uint8_t GetVersusSide() override { return side; }
-  void SetAttack(int32_t kind) override {
-    if (Live() && Live()->status) Live()->status->SetAttack(kind, 0, 0, 0);
-  }
-  void SetCurrentAttack() override {}
-  uint32_t GetThrowWord() override { return 0; }
-  const char* GetSwordModelName() override {
-    return Live() && Live()->sword.row >= 0 ? actors::GetSwordModelName(Live()->sword.row) : nullptr;
-  }
   void SetSwordStuck(CTHitObj* target, CTObj* prop, const VtgVector* point) override {
     stuck = 1;
     stuckTarget = target;
@@ -66,10 +29,8 @@ class PlayerDiscOwner final : public CTDiscOwner {
   }
   void ClearSwordStuck() override { stuck = 0; }
 
-  actors::CTValObj* actor = nullptr;
-  uint8_t side = 0;
-  // The player's stuck sword: what it struck and the prop by reference (either
-  // may go first); the point is the prop's, read only while the prop lives.
+  // What it struck and the prop by reference (either may go first); the
+  // point is the prop's, read only while the prop lives.
   uint8_t stuck = 0;
   HitRef stuckTarget;
   CTRef<CTObj> stuckProp;
@@ -129,8 +90,7 @@ class CTPlayerWorldImp final : public actors::CTPlayerWorld {
     ObjList* list = host ? host->MainList() : nullptr;
     if (!list) return false;
     PlayerDiscOwner& o = g_discOwners[a.side == 1 ? 1 : 0];
-    o.actor = &owner;
-    o.side = a.side;
+    o.Bind(&owner, a.side);
     CTMoonDisc* first = MakeDisc("kikou_02.vtr", 3, list);
     first->scale = {1.7f, 0.0f, 1.7f, first->scale.w};
     first->alpha = 0.0f;
