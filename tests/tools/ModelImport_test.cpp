@@ -14,6 +14,7 @@
 
 #include "platform/ge/GeImage.h"
 #include "tests/common/RunCommand.h"
+#include "tests/tools/Base64.h"
 
 namespace {
 
@@ -21,22 +22,6 @@ namespace fs = std::filesystem;
 
 testutil::CommandResult Tool(const std::string& args) {
   return testutil::RunCommand("env -u VOSK_HEAP_SIZE " + std::string(VOSKTOOL_PATH) + " " + args);
-}
-
-std::string Base64(const std::vector<float>& floats) {
-  static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::vector<uint8_t> b(floats.size() * 4);
-  std::memcpy(b.data(), floats.data(), b.size());
-  std::string out;
-  for (size_t i = 0; i < b.size(); i += 3) {
-    const uint32_t v =
-        uint32_t(b[i]) << 16 | (i + 1 < b.size() ? b[i + 1] << 8 : 0) | (i + 2 < b.size() ? b[i + 2] : 0);
-    out += kDigits[v >> 18 & 63];
-    out += kDigits[v >> 12 & 63];
-    out += i + 1 < b.size() ? kDigits[v >> 6 & 63] : '=';
-    out += i + 2 < b.size() ? kDigits[v & 63] : '=';
-  }
-  return out;
 }
 
 // A glTF scene: "Hip" holding "Leg", which carries one triangle with a vertex at
@@ -48,7 +33,7 @@ std::string HipAndLeg() {
  "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "material": 0}]}],
  "materials": [{"name": "Skin", "pbrMetallicRoughness": {"baseColorFactor": [0.25, 0.5, 0.75, 1]}}],
  "buffers": [{"byteLength": 36, "uri": "data:application/octet-stream;base64,)" +
-         Base64(positions) + R"("}],
+         testutil::Base64(positions) + R"("}],
  "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 36}],
  "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3",
                 "min": [0, 0, 0], "max": [1, 1, 0]}]})";

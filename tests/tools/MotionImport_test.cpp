@@ -17,6 +17,7 @@
 #include "graphics/CMPackage.h"
 #include "graphics/CTMotionPlayer.h"
 #include "tests/common/RunCommand.h"
+#include "tests/tools/Base64.h"
 #include "tools/writers/PackageWriter.h"
 #include "vtg/VtgModel.h"
 
@@ -33,22 +34,6 @@ std::vector<uint8_t> Read(const fs::path& p) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
 }
 
-std::string Base64(const std::vector<float>& floats) {
-  static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::vector<uint8_t> b(floats.size() * 4);
-  std::memcpy(b.data(), floats.data(), b.size());
-  std::string out;
-  for (size_t i = 0; i < b.size(); i += 3) {
-    const uint32_t v =
-        uint32_t(b[i]) << 16 | (i + 1 < b.size() ? b[i + 1] << 8 : 0) | (i + 2 < b.size() ? b[i + 2] : 0);
-    out += kDigits[v >> 18 & 63];
-    out += kDigits[v >> 12 & 63];
-    out += i + 1 < b.size() ? kDigits[v >> 6 & 63] : '=';
-    out += i + 2 < b.size() ? kDigits[v & 63] : '=';
-  }
-  return out;
-}
-
 // "Root" holds "Arm", which carries a triangle. Animation "turn" turns Arm about
 // y from nothing to a quarter turn over one second; animation "wave" keys its
 // rotation at 0 and 1 s and its translation at 0, 0.25 and 1 s.
@@ -63,7 +48,7 @@ std::string Source() {
  "nodes": [{"name": "Root", "children": [1]}, {"name": "Arm", "mesh": 0}],
  "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],
  "buffers": [{"byteLength": 124, "uri": "data:application/octet-stream;base64,)" +
-         Base64(data) + R"("}],
+         testutil::Base64(data) + R"("}],
  "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 36}, {"buffer": 0, "byteOffset": 36, "byteLength": 8},
                  {"buffer": 0, "byteOffset": 44, "byteLength": 32}, {"buffer": 0, "byteOffset": 76, "byteLength": 12},
                  {"buffer": 0, "byteOffset": 88, "byteLength": 36}],

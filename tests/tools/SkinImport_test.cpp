@@ -9,23 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/Base64.h"
 #include "tools/import/Scene.h"
 
 namespace {
-
-std::string Base64(const std::vector<uint8_t>& b) {
-  static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < b.size(); i += 3) {
-    const uint32_t v =
-        uint32_t(b[i]) << 16 | (i + 1 < b.size() ? b[i + 1] << 8 : 0) | (i + 2 < b.size() ? b[i + 2] : 0);
-    out += kDigits[v >> 18 & 63];
-    out += kDigits[v >> 12 & 63];
-    out += i + 1 < b.size() ? kDigits[v >> 6 & 63] : '=';
-    out += i + 2 < b.size() ? kDigits[v & 63] : '=';
-  }
-  return out;
-}
 
 void Floats(std::vector<uint8_t>& out, const std::vector<float>& f) {
   const size_t at = out.size();
@@ -49,7 +36,7 @@ std::string Chain(uint8_t lowerJoint) {
  "skins": [{"joints": [0, 1], "inverseBindMatrices": 4}],
  "meshes": [{"primitives": [{"attributes": {"POSITION": 0, "NORMAL": 1, "JOINTS_0": 2, "WEIGHTS_0": 3}}]}],
  "buffers": [{"byteLength": 392, "uri": "data:application/octet-stream;base64,)" +
-         Base64(b) + R"("}],
+         testutil::Base64(b) + R"("}],
  "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 72}, {"buffer": 0, "byteOffset": 72, "byteLength": 72},
                  {"buffer": 0, "byteOffset": 144, "byteLength": 24}, {"buffer": 0, "byteOffset": 168, "byteLength": 96},
                  {"buffer": 0, "byteOffset": 264, "byteLength": 128}],
