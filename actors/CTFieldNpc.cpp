@@ -99,14 +99,14 @@ void CTFieldNpc::PreUpdate(ActorRecord& r) {
     if (moveActive) {
       // A talk interrupted the walk of a route: it goes on.
       const int32_t slot = runFlag ? GetRunMotion() : GetWalkMotion();
-      if (PlayingSlot() != slot) PlaySlot(slot, 1.0f, 0.07f, 0.0f, false);
+      if (!IsPlayingSlot(slot)) PlaySlot(slot, 1.0f, 0.07f, 0.0f, false);
       ChangeSphereFlags(0, kSphereStuck);
       r.state = 13;
     } else if (WandersAfterTalk(statusType)) {
       SetAction(6u, nullptr);
     }
   }
-  if (statusType >= 3 && statusType <= 21 && PlayingSlot() == 16) {
+  if (statusType >= 3 && statusType <= 21 && IsPlayingSlot(16)) {
     const float phase = GetMotionPhase();
     SetLeftHandShape(phase > 0.13f && phase < 0.8f ? 0 : 2);
   }

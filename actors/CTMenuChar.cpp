@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actors/CTDiscWorld.h"
 #include "actors/CTPlayer.h"
+#include "actors/CTVoiceTable.h"
 #include "graphics/CMPackage.h"
+#include "iface/CMSoundMng.h"
 #include "math/MathUtil.h"
 #include "rules/CTCharStatus.h"
-#include "graphics/CMRenderHelper.h"
-#include "platform/GuestMemory.h"
-#include "vtg/VtgCamera.h"
-#include "vtg/VtgContext.h"
-#include "vtg/VtgRenderQueue.h"
 
 namespace actors {
 
@@ -35,11 +33,22 @@ CTMenuModel::CTMenuModel(const char* modelName, const char* prefix, CMPackage* c
   if (player && player->motion.motionCount) motion.SetOverrideTables(&player->motion);
   motion.keepUpdating = 1;
   position = {0, 0, 0, 0};
-  if (player && player->sword.row >= 0) SetSword(player->sword.row);
+  menuObjects = GetDiscWorld().NewObjectList();
+  swordSource_ = player;
   StateMenuSetup(rec);
 }
 
 CTMenuModel::~CTMenuModel() {
+  // The sphere goes from the registry at once: the menu outlives no field step.
+  if (CMActorHits* hits = GetActorHits(); hits && hitSphere) {
+    hits->RemoveSphere(hitSphere);
+    GetDiscWorld().FreeDeadRecords();
+  }
+  hitSphere = nullptr;
+  sword.model = nullptr;
+  sword.shown = 0;
+  GetDiscWorld().DeleteObjectList(menuObjects);
+  menuObjects = nullptr;
   delete status;
   status = nullptr;
 }
@@ -53,9 +62,18 @@ void CTMenuModel::RunClassState(ActorRecord& r) {
 }
 
 void CTMenuModel::StateMenuSetup(ActorRecord& r) {
+  // The player's sword in the hand, with the player's blade reach.
+  if (const CTValObj* p = swordSource_; p && p->sword.row >= 0) {
+    if (CreateSwordProp(GetSwordModelName(p->sword.row))) sword.row = p->sword.row, sword.shown = 1;
+    bladeTip = p->bladeTip;
+  }
+  swordSource_ = nullptr;
   InitHandBones();
   for (uint32_t* flags : handParticles)
     if (flags) *flags |= 0x01000100u;
+  // A sphere nothing strikes: no blow handler.
+  if (CMActorHits* hits = GetActorHits(); hits && hitSphere) hits->SetHitHandler(hitSphere, nullptr);
+  if (sword.model) GetSwordNodeMatrix(&sword.world);
   motion.PlayFrom(uint32_t(kMenuIdleMotion), 0.0f, 0.0f);
   motion.Update();
   motion.ApplyPose();
@@ -84,7 +102,10 @@ void CTMenuModel::ToIdle(ActorRecord& r) {
   motion.SetSpeedScaleFlag(0);
 }
 
-void CTMenuModel::PutListener() { listener = {position.x, position.y + 100.0f, position.z, 0.0f}; }
+void CTMenuModel::PutListener() {
+  listener = {position.x, position.y + 100.0f, position.z, 0.0f};
+  if (CMSoundMng* sound = GetSoundMng()) sound->SetListener(listener.x, listener.y, listener.z, listener.w);
+}
 
 void CTMenuModel::PlayMotionList(const int32_t* list) {
   ActorRecord& r = rec;
@@ -135,9 +156,12 @@ void CTMenuModel::StateMotionList(ActorRecord& r) {
     }
   }
   if (stateStep > motionListLength) stateStep = motionListLength;
-  if (stateStep < motionListLength && shown) {
+  if (stateStep < motionListLength) {
+    heldDisc = nullptr;
     const int32_t current = Entry(stateStep);
-    if (current >= 0) UpdateAttackWindows(current, 0);
+    if (shown && current >= 0) UpdateAttackWindows(current, 0);
+    // The disc stays in the window: its waves follow it into the list.
+    if (heldDisc) GetDiscWorld().AdoptDisc(menuObjects, heldDisc), heldDisc = nullptr;
   }
   r.velocity = {0, 0, 0, 0};
   if (r.state == kMenuList) AddRootMotionVelocity(r);
@@ -163,85 +187,6 @@ void CTMenuModel::Shift(float dx, float dz) {
 void CTMenuModel::RestoreHandShapes() {
   SetLeftHandShape(savedLeftHandShape);
   SetRightHandShape(savedRightHandShape);
-}
-
-bool CTMenuModel::StepWindow() {
-  float& y0 = viewRect[1];
-  float& y1 = viewRect[3];
-  if (shown) {
-    hidden = 0;
-    y0 += (50.0f - y0) * 0.6f;
-    y1 += (214.0f - y1) * 0.6f;
-  } else {
-    const float step = (132.0f - y0) * 0.6f;
-    y0 += step;
-    y1 += (132.0f - y1) * 0.6f;
-    if (std::fabs(step) < 1.0f) hidden = 1;
-  }
-  return hidden == 0;
-}
-
-void CTMenuModel::StepCamera(VtgVector* eye, VtgVector* look) {
-  const float h = std::max(rec.rootPos.y, -25.0f);
-  const float lift = std::max(0.0f, position.y - h - 11.0f);
-  const VtgVector target{position.x, position.y - lift, position.z, 0.0f};
-  focus.x += (target.x - focus.x) * 0.2f;
-  focus.y += (target.y - focus.y) * 0.2f;
-  focus.z += (target.z - focus.z) * 0.2f;
-  *look = {focus.x, focus.y - 8.0f, focus.z, 1.0f};
-  *eye = {focus.x - 40.0f, focus.y - 40.0f, focus.z - 80.0f, 1.0f};
-}
-
-void CTMenuModel::FillCamera(VtgCameraDesc* out) const {
-  const float x0 = viewRect[0], y0 = viewRect[1], x1 = viewRect[2], y1 = viewRect[3];
-  const float w = (x1 - x0) * 0.0047f * 1.8f, h = (y1 - y0) * 0.005f * 1.8f;
-  out->nearDist = 10.0f, out->farDist = 5000.0f;
-  out->winX0 = -w, out->winX1 = w, out->winY0 = -h, out->winY1 = h;
-  out->depthNear = 65535.0f, out->depthFar = 1.0f;
-  out->scrX0 = x0, out->scrX1 = x1, out->scrY0 = y0, out->scrY1 = y1;
-  out->offsetX = 1808.0f + screenOffset[0], out->offsetY = 1912.0f + screenOffset[1];
-}
-
-void CTMenuModel::FloorTile(int32_t i, int32_t j, float* x, float* z) const {
-  *x = -50.0f + 25.0f * float(i) + std::floor(position.x * 0.04f) * 25.0f;
-  *z = -100.0f + 50.0f * float(j) + std::floor(position.z * 0.02f) * 50.0f;
-}
-
-void CTMenuModel::DrawInWindow(VtgPacket* packet) {
-  if (!StepWindow()) return;
-  fixedUpright = 1;
-  DrawModel(packet);
-  fixedUpright = 0;
-}
-
-void CTMenuModel::Draw(VtgContext* context, float sortKey) {
-  if (!context || !StepWindow()) return;
-  VtgPacket* packet = VtgPacket__Create(context, sortKey);
-  if (!packet) return;
-  DrawAlphaFill(packet, 0);
-  // The light record keeps guest addresses: the model lives in the game heap.
-  VtgLightDesc lights{};
-  lights.ambient = {0.5f, 0.5f, 0.5f, 1.0f};
-  if (guest::Contains(&menuLight, sizeof menuLight)) lights.dirCount = 1, lights.dirs = &menuLight;
-  CMRenderGlobals& globals = GetRenderGlobals();
-  VtgLightSet* const fieldLights = globals.lights;
-  VtgLightSet* set = VtgLight__CreateSet(context, &lights);
-  VtgPacket__SetLights(packet, set);
-  globals.lights = set;
-  VtgVector eye, look;
-  StepCamera(&eye, &look);
-  VtgVector dir{look.x - eye.x, look.y - eye.y, look.z - eye.z, 0.0f};
-  VtgMath__Vec3Normalize(&dir, &dir);
-  const VtgVector up{0.0f, 1.0f, 0.0f, 0.0f};
-  VtgMatrix view;
-  VtgMath__MtxLookDir(&view, &eye, &dir, &up);
-  VtgCameraDesc desc{};
-  FillCamera(&desc);
-  if (VtgCamera* camera = VtgCamera__Create(context, &desc, &view)) VtgPacket__SetCamera(packet, camera);
-  fixedUpright = 1;
-  DrawModel(packet);
-  fixedUpright = 0;
-  globals.lights = fieldLights;
 }
 
 }  // namespace actors

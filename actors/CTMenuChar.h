@@ -52,8 +52,14 @@ class CTMenuModel : public CTValObj {
   // the packet and its camera are the caller's.
   void DrawInWindow(VtgPacket* packet);
   // The window in a packet of its own at sortKey: alpha fill, the menu
-  // light, the window's camera and the model.
+  // light, the window's camera, the floor, the model with its trail and
+  // sword, the particles under this camera and the discs it keeps.
   void Draw(VtgContext* context, float sortKey);
+  // The endless floor: the field's "grid" picture on the tiles around the model.
+  void DrawFloor(VtgPacket* packet);
+  // The model upright in the menu light, its sword trail and its sword on
+  // the sword node.
+  void DrawFigure(VtgPacket* packet);
 
   void StateMenuSetup(ActorRecord& r);
   void StateMotionList(ActorRecord& r);
@@ -69,6 +75,9 @@ class CTMenuModel : public CTValObj {
   int32_t stateStep = 0;
   uint8_t savedLeftHandShape = 0, savedRightHandShape = 0;
   VtgVector listener{0, 0, 0, 0};  // where the sound listener is put while a list plays
+  // The slash discs thrown during a list: an object list of the field's
+  // (actors/CTDiscWorld.h), stepped and drawn by Draw.
+  void* menuObjects = nullptr;
   // The menu light: one directional light over a half ambient.
   VtgDirLight menuLight{{-1.0f, -1.2f, -0.7f, 0.0f}, {0.8f, 0.8f, 0.8f, 1.0f}};
 
@@ -77,6 +86,7 @@ class CTMenuModel : public CTValObj {
   int32_t Entry(int32_t i) const;
   void ToIdle(ActorRecord& r);
   void PutListener();
+  CTValObj* swordSource_ = nullptr;  // the player whose sword the setup copies
 };
 
 }  // namespace actors

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "actors/CTPlayer.h"
+#include "actors/CTMotionSlots.h"
 
 namespace actors {
 
@@ -12,13 +12,17 @@ namespace {
 struct CharacterRow {
   const char* code;  // model "<code>_00.vtr", prefix
   uint32_t count;
+  const StoryTables* tables;  // the field figure plays the second one
 };
 
 // Ids 1..21 (index id - 1): the story characters.
 constexpr CharacterRow kStory[21] = {
-    {"sin", 82}, {"sui", 39}, {"yui", 31}, {"sou", 35}, {"gnm", 1}, {"eig", 40}, {"enr", 39},
-    {"gnr", 39}, {"den", 33}, {"rii", 39}, {"hou", 35}, {"sei", 31}, {"rei", 38}, {"uzo", 35},
-    {"muz", 33}, {"syu", 3},  {"kai", 4},  {"jok", 2},  {"gin", 2},  {"gik", 3},  {"ruy", 4},
+    {"sin", 82, &kSinTables}, {"sui", 39, &kSuiTables}, {"yui", 31, &kYuiTables}, {"sou", 35, &kSouTables},
+    {"gnm", 1, &kGnmTables},  {"eig", 40, &kEigTables}, {"enr", 39, &kEnrTables}, {"gnr", 39, &kGnrTables},
+    {"den", 33, &kDenTables}, {"rii", 39, &kRiiTables}, {"hou", 35, &kHouTables}, {"sei", 31, &kSeiTables},
+    {"rei", 38, &kReiTables}, {"uzo", 35, &kUzoTables}, {"muz", 33, &kMuzTables}, {"syu", 3, &kSyuTables},
+    {"kai", 4, &kKaiTables},  {"jok", 2, &kJokTables},  {"gin", 2, &kGinTables},  {"gik", 3, &kGikTables},
+    {"ruy", 4, &kRuyTables},
 };
 
 struct FaceRow {
@@ -40,11 +44,10 @@ constexpr FaceRow kFaces[21] = {
 };
 
 constexpr TownGroup kGroups[kTownGroups] = {
-    {"ozi", 18, 0.07f}, {"fem", 30, 1.0f}, {"oba", 18, 0.07f}, {"boy", 22, 1.0f},
-    {"gal", 21, 1.0f},  {"mal", 18, 1.0f}, {"mfe", 23, 0.7f},  {"mma", 19, 1.0f},
+    {"ozi", 18, 0.07f, kOziTable.slot}, {"fem", 30, 1.0f, kFemTable.slot}, {"oba", 18, 0.07f, kObaTable.slot},
+    {"boy", 22, 1.0f, kBoyTable.slot},  {"gal", 21, 1.0f, kGalTable.slot}, {"mal", 18, 1.0f, kMalTable.slot},
+    {"mfe", 23, 0.7f, kMfeTable.slot},  {"mma", 19, 1.0f, kMmaTable.slot},
 };
-
-constexpr uint32_t kMaxMotions = 100;
 
 void Set(char* out, size_t size, const char* format, const char* code) { std::snprintf(out, size, format, code); }
 
@@ -53,12 +56,12 @@ void Copy(char (&out)[N], const char* text) {
   std::snprintf(out, N, "%s", text);
 }
 
-void FieldNpc(NpcDesc* s, const char* model, const char* prefix, uint32_t count) {
+void FieldNpc(NpcDesc* s, const char* model, const char* prefix, uint32_t count, const uint8_t* table) {
   s->family = NpcFamily::kFieldNpc;
   Copy(s->model, model);
   Copy(s->prefix, prefix);
   s->count = count;
-  s->motionTable = NpcMotionTable(count);
+  s->motionTable = table;
 }
 
 void FaceCharacter(NpcDesc* s, int32_t id, bool alt) {
@@ -69,11 +72,12 @@ void FaceCharacter(NpcDesc* s, int32_t id, bool alt) {
   const char* code = f.code;
   const char* prefix = f.code;
   uint32_t count = f.count;
+  const StoryTables* tables = kStory[row].tables;  // the same character as story id row + 1
   if (alt && row == 6) code = "end";
-  if (alt && row == 8) code = prefix = "dde", count = 46;
+  if (alt && row == 8) code = prefix = "dde", count = 46, tables = &kDdeTables;
   char model[32];
   Set(model, sizeof model, "%s_01.vtr", code);
-  FieldNpc(s, model, prefix, count);
+  FieldNpc(s, model, prefix, count, tables->scene.slot);
   s->face = true;
   Set(s->faceMotion, sizeof s->faceMotion, "%s_face.vtm", code);
   Set(s->eyeTextures, sizeof s->eyeTextures, "%s_01_f", code);
@@ -91,24 +95,6 @@ void FaceCharacter(NpcDesc* s, int32_t id, bool alt) {
 
 const TownGroup& GetTownGroup(int32_t group) {
   return kGroups[group < 0 ? 0 : (group >= kTownGroups ? kTownGroups - 1 : group)];
-}
-
-// Built once per motion count from the player's table: a slot whose motion
-// the character does not have plays its first motion; the idle slot 13 is
-// the first motion, where every field character stands.
-const uint8_t* NpcMotionTable(uint32_t count) {
-  if (count == 0 || count > kMaxMotions) return nullptr;
-  static uint8_t tables[kMaxMotions + 1][kNpcMotionSlots];
-  static bool built[kMaxMotions + 1] = {};
-  uint8_t* t = tables[count];
-  if (!built[count]) {
-    for (int32_t s = 0; s < kNpcMotionSlots; ++s) {
-      const uint8_t m = kPlayerMotionTable[s];
-      t[s] = m == 255 ? 255 : (m < count && s != 13 ? m : 0);
-    }
-    built[count] = true;
-  }
-  return t;
 }
 
 bool ValidMotionTable(const uint8_t* table, uint32_t count) {
@@ -134,18 +120,18 @@ bool DecodeNpcId(uint32_t idWord, NpcDesc* out) {
   if (id >= 1 && id <= 21) {
     const CharacterRow& c = kStory[id - 1];
     if (id == 9 && alt) {
-      FieldNpc(s, "dde_00.vtr", "dde", 46);
+      FieldNpc(s, "dde_00.vtr", "dde", 46, kDdeTables.scene.slot);
     } else {
       Set(model, sizeof model, "%s_00.vtr", c.code);
-      FieldNpc(s, model, c.code, c.count);
+      FieldNpc(s, model, c.code, c.count, c.tables->scene.slot);
     }
     s->visible = true;
   } else if (id == 22) {
-    FieldNpc(s, "smo_00.vtr", "smo", 4);
+    FieldNpc(s, "smo_00.vtr", "smo", 4, kSmoTable.slot);
   } else if (id == 23) {
-    FieldNpc(s, "bmo_00_00.vtr", "bmo", 4);
+    FieldNpc(s, "bmo_00_00.vtr", "bmo", 4, kBmoTable.slot);
   } else if (id == 62) {
-    FieldNpc(s, "sen_00.vtr", "sen", 5);
+    FieldNpc(s, "sen_00.vtr", "sen", 5, kSenTable.slot);
   } else if (id == 89 || id == 90) {
     s->family = NpcFamily::kPropWithMotions;
     Copy(s->model, "sas_01.vtr");
@@ -163,10 +149,10 @@ bool DecodeNpcId(uint32_t idWord, NpcDesc* out) {
     const TownGroup& g = kGroups[group];
     char name[32];
     std::snprintf(name, sizeof name, "%s_%02d.vtr", g.prefix, look);
-    FieldNpc(s, name, g.prefix, g.count);
+    FieldNpc(s, name, g.prefix, g.count, g.motionTable);
     s->maxSpeed = g.maxSpeed, s->setMaxSpeed = true;
   } else if (id >= 545 && id <= 554) {
-    FieldNpc(s, "cow_00.vtr", "cow", 10);
+    FieldNpc(s, "cow_00.vtr", "cow", 10, kCowTable.slot);
     s->actionLock = true, s->setMaxSpeed = true;
   } else if (id >= 555 && id <= 574) {
     s->family = NpcFamily::kAnimal;
@@ -174,13 +160,13 @@ bool DecodeNpcId(uint32_t idWord, NpcDesc* out) {
     Copy(s->prefix, id <= 564 ? "brd" : "chk");
     s->count = 8;
   } else if (id >= 575 && id <= 584) {
-    FieldNpc(s, "dog_00.vtr", "dog", 11);
+    FieldNpc(s, "dog_00.vtr", "dog", 11, kDogTable.slot);
     s->actionLock = true, s->setMaxSpeed = true;
   } else if (id >= 585 && id <= 594) {
     s->family = NpcFamily::kPropStill;
     Copy(s->model, "gul_00.vtr");
   } else if (id >= 655 && id <= 658) {
-    FieldNpc(s, "kaj_00.vtr", "mal", 18);
+    FieldNpc(s, "kaj_00.vtr", "mal", 18, kMalTable.slot);  // the townsperson table of group "mal"
     s->setMaxSpeed = true;
   } else {
     *out = NpcDesc{};

@@ -1,6 +1,6 @@
 // The characters the field makes by id: the character rows, the face
-// characters, the townsperson groups and the motion-slot tables they play
-// their motions through.
+// characters and the townsperson groups, each with the motion-slot table it
+// plays its motions through (actors/CTMotionSlots.h).
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,7 @@ struct TownGroup {
   const char* prefix;
   uint32_t count;
   float maxSpeed;
+  const uint8_t* motionTable;  // the group's own, kNpcMotionSlots bytes
 };
 const TownGroup& GetTownGroup(int32_t group);  // 0..kTownGroups-1
 
@@ -56,10 +57,7 @@ struct NpcDesc {
 // False for an id outside the table (then out is cleared).
 bool DecodeNpcId(uint32_t idWord, NpcDesc* out);
 
-// The motion-slot table for a character of count motions: every entry names
-// one of motions 0..count-1 until the 255 that ends it; null for none.
-const uint8_t* NpcMotionTable(uint32_t count);
-// True when every entry before the end names a bound motion.
+// True when every entry before the end names one of motions 0..count-1.
 bool ValidMotionTable(const uint8_t* table, uint32_t count);
 
 }  // namespace actors

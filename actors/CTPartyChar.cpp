@@ -169,7 +169,7 @@ int32_t CTPartyChar::Think(ActorRecord& r) {
   const float d = r.target ? Distance(position, *r.target) : 0.0f;
   if (d > keep && !(dead && !Sheathed() && hostile)) {
     const int32_t m = d > 32.0f ? GetRunMotion() : GetWalkMotion();
-    if (PlayingSlot() != m) PlaySlot(m, 1.0f, 0.07f, 0.0f, false);
+    if (!IsPlayingSlot(m)) PlaySlot(m, 1.0f, 0.07f, 0.0f, false);
     r.state = 2;
     stuckCounter = 0;
     motion.SetSpeedScaleFlag(0);
@@ -246,7 +246,7 @@ void CTPartyChar::PreUpdate(ActorRecord& r) {
       ChangeSphereFlags(0, kSphereSolid);
   }
   const int32_t type = CharType();
-  if (type >= 3 && type <= 21 && PlayingSlot() == 16) {
+  if (type >= 3 && type <= 21 && IsPlayingSlot(16)) {
     const float p = GetMotionPhase();
     leftHandShape = p > 0.13f && p < 0.8f ? 0 : 2;
   }

@@ -121,12 +121,8 @@ class CTPartyChar : public CTValObj {
 // The cheer counter all party characters share.
 uint32_t& PartyCheerCounter();
 
-// The story characters' motion-slot table and their second table (scripted
-// scenes); both end at a 255.
-const uint8_t* PartyMotionTable();
-const uint8_t* PartyAltMotionTable();
+// The slots of a story character's tables (actors/CTMotionSlots.h), before
+// the 255 that ends them.
 inline constexpr int32_t kPartySlotCount = 55;
-// The motions the tables name: every byte below this (or the 255 at the end).
-inline constexpr int32_t kPartyBoundMotions = 43;
 
 }  // namespace actors

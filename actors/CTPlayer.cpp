@@ -17,9 +17,6 @@
 
 namespace actors {
 
-const uint8_t kPlayerMotionTable[kPlayerMotionSlots] = {
-    17, 2,  15, 30, 4,  6,  3,  5,  11, 13, 10, 12, 18, 19, 20, 8,  9,  74, 21, 0,  0,  0,  26, 34, 35, 42, 16, 28,
-    28, 23, 27, 38, 37, 24, 31, 0,  1,  14, 29, 36, 33, 25, 71, 70, 73, 72, 75, 76, 38, 37, 79, 80, 78, 77, 39, 255};
 const uint8_t kWeaponFormSword[kWeaponForms] = {0, 1, 2, 3, 4, 5, 6, 29, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 const char* const kBeastModels[5] = {"ryu_hatu.vtr", "gnb_hatu.vtr", "bya_hatu.vtr", "suz_hatu.vtr", "kir_hatu.vtr"};
 const int32_t CTPlayer::kDefaultChain[kChainEntries] = {0, 1, 2, -1, -1, -1, -1, -1, -1, -1, -1};

@@ -69,8 +69,11 @@ inline constexpr int32_t kTechniqueMotionBase = 90;
 inline constexpr int32_t kWeaponForms = 18;
 inline constexpr float kMoveDeadZone = 0.4f;
 
-// Motion slot -> motion index of the player's built-in motion table.
-extern const uint8_t kPlayerMotionTable[kPlayerMotionSlots];
+// Motion slot -> motion index of the player's built-in motion table; the
+// other characters' tables are derived from it at compile time.
+inline constexpr uint8_t kPlayerMotionTable[kPlayerMotionSlots] = {
+    17, 2,  15, 30, 4,  6,  3,  5,  11, 13, 10, 12, 18, 19, 20, 8,  9,  74, 21, 0,  0,  0,  26, 34, 35, 42, 16, 28,
+    28, 23, 27, 38, 37, 24, 31, 0,  1,  14, 29, 36, 33, 25, 71, 70, 73, 72, 75, 76, 38, 37, 79, 80, 78, 77, 39, 255};
 // Weapon form (the status's) -> sword number.
 extern const uint8_t kWeaponFormSword[kWeaponForms];
 // The element beasts' models, by element 0..4.

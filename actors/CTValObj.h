@@ -243,6 +243,8 @@ class CTValObj : public ::CTValObj {
   // blend; a number the player lacks is ignored.
   void PlayMotionNumber(int32_t m, float speed, float rate, float phase, bool once);
   virtual int32_t PlayingSlot();  // -1 when no slot's motion plays
+  // True while the slot's motion plays, though an earlier slot may name it too.
+  bool IsPlayingSlot(int32_t slot);
   virtual bool IsMotionEnded() { return motion.IsEnded(); }
   virtual void SetMotionSpeed(float s) { motion.SetSpeed(s); }
   virtual float GetMotionSpeed() { return motion.GetSpeed(); }
@@ -329,8 +331,12 @@ class CTValObj : public ::CTValObj {
   static bool ThrowsDisc(uint16_t code) { return code >= 16 && code <= 23 && code != 21; }
   // The field's sound-listener yaw (0 until the field answers it).
   virtual float GetListenerYaw() { return 0.0f; }
-  // STAND-IN (world-objects): the moon disc thrown from the blade.
-  virtual void ThrowMoonDisc(int32_t window, int32_t index) { (void)window, (void)index; }
+  // The slash disc of window's release thrown from the blade with the
+  // element of technique index + 1 (actors/CTDiscWorld.h): the menu model
+  // keeps it as heldDisc, the others leave it to the field. Null when none
+  // was made.
+  virtual void* ThrowMoonDisc(int32_t window, int32_t index);
+  void* heldDisc = nullptr;
   // The hand particles (0 the first, 1 the second) take a colour; the
   // classes that carry them do it.
   virtual void SetHandParticleColour(int32_t hand, const VtgVector& colour) { (void)hand, (void)colour; }

@@ -2,6 +2,7 @@
 // particles of a hit.
 #include <cmath>
 
+#include "actors/CTDiscWorld.h"
 #include "actors/CTHitReaction.h"
 #include "actors/CTParticleSpawn.h"
 #include "actors/CTValObj.h"
@@ -579,6 +580,23 @@ void CTValObj::SpawnHitEffect(uint8_t attackByte, const VtgVector& p, int32_t ef
     default:
       break;
   }
+}
+
+void* CTValObj::ThrowMoonDisc(int32_t window, int32_t index) {
+  CTDiscThrow t;
+  // These techniques throw the larger wave that strikes by itself.
+  if (index >= 120 && index <= 149) {
+    t.kind = 11;
+    t.scale = {0.3f, 0.3f, 0.4f, 0.0f};
+  }
+  t.window = window;
+  GetBladeMatrix(&t.base);
+  const int32_t e = status ? status->TechniqueElement(index + 1) : 0;
+  t.element = e >= 0 && e < 5 ? e : 0;
+  t.keep = (rec.flags & AF_MENU_MODEL) != 0;
+  void* disc = GetDiscWorld().ThrowMoonDisc(*this, t);
+  if (t.keep) heldDisc = disc;
+  return disc;
 }
 
 }  // namespace actors

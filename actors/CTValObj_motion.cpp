@@ -280,7 +280,7 @@ void CTValObj::StartMoveTo(const VtgVector* point, bool run) {
     RunClassState(rec);
   }
   const int32_t slot = run ? GetRunMotion() : GetWalkMotion();
-  if (PlayingSlot() != slot) PlaySlot(slot, 1.0f, 0.07f, 0.0f, false);
+  if (!IsPlayingSlot(slot)) PlaySlot(slot, 1.0f, 0.07f, 0.0f, false);
   ChangeSphereFlags(0, 0x40);
   rec.state = 13;
   motion.SetSpeedScaleFlag(0);

@@ -61,7 +61,7 @@ void Decay(ActorRecord& r, float d) {
   if (r.speed < 0.0f) r.speed = 0.0f;
 }
 
-bool Playing(CTValObj& a, int32_t slot) { return a.PlayingSlot() == slot; }
+bool Playing(CTValObj& a, int32_t slot) { return a.IsPlayingSlot(slot); }
 
 bool FloorMoving() {
   COFieldProc* field = GetFieldProc();
@@ -730,6 +730,15 @@ void CTValObj::PlayMotionNumber(int32_t m, float speed, float rate, float phase,
     motion.PlayBlendFromOnce(i, speed, rate, phase);
   else
     motion.PlayBlendFrom(i, speed, rate, phase);
+}
+
+// Several slots of a table may name one motion, and the search finds only
+// the first of them: a slot plays when its motion does.
+bool CTValObj::IsPlayingSlot(int32_t slot) {
+  const int32_t s = PlayingSlot();
+  if (s == slot) return true;
+  if (s < 0 || slot < 0 || !motionTable || s >= motionSlotCount || slot >= motionSlotCount) return false;
+  return motionTable[s] == motionTable[slot];
 }
 
 int32_t CTValObj::PlayingSlot() {

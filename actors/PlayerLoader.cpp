@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "actors/CTMotionSlots.h"
 #include "actors/CTPlayer.h"
 #include "actors/CTSwordStyle.h"
 #include "graphics/CMPackage.h"
@@ -13,20 +14,26 @@ namespace actors {
 
 namespace {
 constexpr uint32_t kLookBit = 0x40000000u;
-constexpr const uint8_t* T = kPlayerMotionTable;
 }  // namespace
 
-// The characters' own motion tables belong to their classes; the player's
-// serves every record until they are bound.
+// Each record plays its character's own pair; the second is also the one the
+// same figure stands with in the field (CTNpcTables).
 const StoryCharacter kStoryCharacters[kStoryCharacterCount] = {
-    {1, "sin_00.vtr", "sin", T, T, 0, 10},           {0x20000001, "sin_02.vtr", "sin", T, T, 0, 10},
-    {2, "sui_00.vtr", "sui", T, T, 29, 8},           {3, "yui_00.vtr", "yui", T, T, 33, 5},
-    {4, "sou_00.vtr", "sou", T, T, 31, 5},           {6, "eig_00.vtr", "eig", T, T, 30, 5},
-    {7, "enr_01.vtr", "enr", T, T, 19, 5},           {8, "gnr_00.vtr", "gnr", T, T, 20, 5},
-    {9, "den_00.vtr", "den", T, T, 21, 5},           {0x40000009, "dde_00.vtr", "dde", T, T, 21, 5},
-    {10, "rii_00.vtr", "rii", T, T, 23, 5},          {12, "sei_00.vtr", "sei", T, T, 25, 8},
-    {13, "rei_00.vtr", "rei", T, T, 26, 8},          {14, "uzo_00.vtr", "uzo", T, T, 27, 8},
-    {15, "muz_00.vtr", "muz", T, T, 28, 8},
+    {1, "sin_00.vtr", "sin", kSinTables.slots.slot, kSinTables.scene.slot, 0, 10},
+    {0x20000001, "sin_02.vtr", "sin", kSinTables.slots.slot, kSinTables.scene.slot, 0, 10},
+    {2, "sui_00.vtr", "sui", kSuiTables.slots.slot, kSuiTables.scene.slot, 29, 8},
+    {3, "yui_00.vtr", "yui", kYuiTables.slots.slot, kYuiTables.scene.slot, 33, 5},
+    {4, "sou_00.vtr", "sou", kSouTables.slots.slot, kSouTables.scene.slot, 31, 5},
+    {6, "eig_00.vtr", "eig", kEigTables.slots.slot, kEigTables.scene.slot, 30, 5},
+    {7, "enr_01.vtr", "enr", kEnrTables.slots.slot, kEnrTables.scene.slot, 19, 5},
+    {8, "gnr_00.vtr", "gnr", kGnrTables.slots.slot, kGnrTables.scene.slot, 20, 5},
+    {9, "den_00.vtr", "den", kDenTables.slots.slot, kDenTables.scene.slot, 21, 5},
+    {0x40000009, "dde_00.vtr", "dde", kDdeTables.slots.slot, kDdeTables.scene.slot, 21, 5},
+    {10, "rii_00.vtr", "rii", kRiiTables.slots.slot, kRiiTables.scene.slot, 23, 5},
+    {12, "sei_00.vtr", "sei", kSeiTables.slots.slot, kSeiTables.scene.slot, 25, 8},
+    {13, "rei_00.vtr", "rei", kReiTables.slots.slot, kReiTables.scene.slot, 26, 8},
+    {14, "uzo_00.vtr", "uzo", kUzoTables.slots.slot, kUzoTables.scene.slot, 27, 8},
+    {15, "muz_00.vtr", "muz", kMuzTables.slots.slot, kMuzTables.scene.slot, 28, 8},
 };
 
 const StoryCharacter* FindStoryCharacter(uint32_t idWord) {

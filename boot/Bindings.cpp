@@ -6,6 +6,7 @@
 #include "adhoc/CMAdhocLink.h"
 #include "effects/EffectMngStandIn.h"
 #include "field/CTActorHitsImp.h"
+#include "field/CTDiscWorldImp.h"
 #include "field/CTPlayerWorldImp.h"
 #include "facilities/CMStorehouse.h"
 #include "field/CMCameraMngImp.h"
@@ -85,6 +86,7 @@ void BindSubsystems() {
   // (an activation scene, leaving) and its versus flag closes the exits.
   SetActorHits(GetFieldActorHits());
   actors::SetPlayerWorld(field::GetFieldPlayerWorld());
+  actors::SetDiscWorld(field::GetFieldDiscWorld());
   actors::SetActivationQuery([] {
     const COFieldProcImp* f = GetFieldInstance();
     return f && !f->IsNormalMode();

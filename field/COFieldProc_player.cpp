@@ -87,14 +87,6 @@ class FieldLoadHost final : public actors::CTPlayerLoadHost {
 
 FieldPlayerSide* g_side = nullptr;
 
-// The sample figure faces +z where the game's figures face -z at yaw 0, and
-// its bones run along z facing -y: x and z negated turn it round.
-void FitSampleFigure(actors::CTPlayer* p) {
-  if (!p->model) return;
-  p->SetScale(-0.1f, 0.1f, -0.1f);
-  p->lookForward = {0, -64, 0, 0}, p->lookYawAxis = {0, 0, -1, 0}, p->lookPitchAxis = {-1, 0, 0, 0};
-}
-
 }  // namespace
 
 actors::CTPlayer* COFieldProcImp::LoadPlayer(uint32_t idWord, uint8_t local) {
@@ -106,7 +98,6 @@ actors::CTPlayer* COFieldProcImp::LoadPlayer(uint32_t idWord, uint8_t local) {
     if (textures && textures->GetCount() > 0)
       VtgModelFile__BindTextures(p->model, textures->GetEntry(0), textures->GetCount());
   }
-  FitSampleFigure(p);
   p->charId = int32_t(idWord & 0xFFFF);  // the actors trace names its character
   p->port.eventByte = 0;
   // Settled onto the floor below the entry, so the camera's first look finds it standing.

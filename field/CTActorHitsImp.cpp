@@ -78,7 +78,8 @@ class CTActorHitsImp final : public CMActorHits {
   int32_t GetKindClass(void* s) override { return CTHitObj::GetKindClass(Rec(s)); }
   void* GetOwner(void* s) override { return Rec(s)->ownerObject; }
   void SetHitHandler(void* s, CTActorHitHandler handler) override {
-    g_hitHandler = handler;
+    // A sphere without a handler leaves the others theirs.
+    if (handler) g_hitHandler = handler;
     Rec(s)->hitCallback = handler ? OnActorHit : nullptr;
   }
   int32_t AttackSphere(void* self, uint32_t mask, const CTActorAttack& attack) override {

@@ -33,6 +33,10 @@ class CMParticleMng {
   virtual void Draw3DPass3(VtgPacket* packet) { (void)packet; }
   virtual void Draw3D(VtgPacket* packet, int32_t pass) { (void)packet, (void)pass; }
   virtual void Draw3DPass2(VtgPacket* packet) { (void)packet; }
+  // The menu model's own pass: its particles step and draw with the draw
+  // flag it sets around the step, under its window's camera.
+  virtual void SetDrawFlag(int32_t flag) { (void)flag; }
+  virtual void Draw3DPass4(VtgPacket* packet) { (void)packet; }
   virtual void Draw2D(VtgPacket* packet, int32_t layer) { (void)packet, (void)layer; }
   virtual void DebugPrint(CMDebugText* text) { (void)text; }
 };

@@ -34,6 +34,14 @@ void CMParticleMngStandIn::Draw3DPass2(VtgPacket*) {
   if (log) log->Add("Particles.Draw3DPass2");
 }
 
+void CMParticleMngStandIn::SetDrawFlag(int32_t flag) {
+  if (log) log->Add("Particles.SetDrawFlag(%d)", flag);
+}
+
+void CMParticleMngStandIn::Draw3DPass4(VtgPacket*) {
+  if (log) log->Add("Particles.Draw3DPass4");
+}
+
 void CMParticleMngStandIn::Draw2D(VtgPacket*, int32_t layer) {
   if (log) log->Add("Particles.Draw2D(%d)", layer);
 }

@@ -17,6 +17,8 @@ class CMParticleMngStandIn final : public CMParticleMng {
   void Draw3DPass3(VtgPacket* packet) override;
   void Draw3D(VtgPacket* packet, int32_t pass) override;
   void Draw3DPass2(VtgPacket* packet) override;
+  void SetDrawFlag(int32_t flag) override;
+  void Draw3DPass4(VtgPacket* packet) override;
   void Draw2D(VtgPacket* packet, int32_t layer) override;
   void DebugPrint(CMDebugText* text) override;
   int32_t capacity = 0;

@@ -43,6 +43,8 @@ class CMSoundMng {
   virtual void StopAllSe() {}
   // Distance pair 0 or 1 of the positional sound effects.
   virtual void SetDistanceRange(int32_t pair, float range, float range2) { (void)pair, (void)range, (void)range2; }
+  // Where positional sound effects are heard from, and the heading.
+  virtual void SetListener(float x, float y, float z, float heading) { (void)x, (void)y, (void)z, (void)heading; }
   // The music's volume eases to target over frames.
   virtual void StartMusicFade(int32_t frames, float target) { (void)frames, (void)target; }
 };

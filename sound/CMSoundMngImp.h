@@ -58,7 +58,7 @@ class CMSoundMngImp final : public CMSoundMng {
   void SetSeVolume(int32_t handle, float v);
   bool IsSePlaying(int32_t handle);
   void StopAllSe() override;
-  void SetListener(float x, float y, float z, float heading);
+  void SetListener(float x, float y, float z, float heading) override;
   void SetDistanceRange(int32_t pair, float range, float range2) override;
   void InitSe();
 

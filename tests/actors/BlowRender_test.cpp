@@ -85,7 +85,7 @@ Fought Fight(const Pack& resident, bool blow) {
   for (int32_t i = 0; i < 2; ++i) {
     hero[i] = std::make_unique<Hero>(model, resident.package.get(), "sin", 81);
     hero[i]->position = {i == 0 ? -42.0f : -30.0f, 0, -25, 0};
-    hero[i]->SetScale(-0.1f, 0.1f, -0.1f);
+    hero[i]->SetScale(0.1f, 0.1f, 0.1f);
     hero[i]->motionTable = g_table, hero[i]->motionSlotCount = 48;
     hero[i]->status = i == 0 ? &as : &vs;
     hero[i]->yaw = i == 0 ? -1.5707964f : 1.5707964f;  // facing each other

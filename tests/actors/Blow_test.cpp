@@ -304,7 +304,10 @@ class Thrower : public actors::CTValObj {
  public:
   Thrower() : actors::CTValObj(nullptr, nullptr, nullptr, 0) {}
   float GetMotionPhase() override { return phase; }
-  void ThrowMoonDisc(int32_t window, int32_t index) override { throws.push_back({window, index}); }
+  void* ThrowMoonDisc(int32_t window, int32_t index) override {
+    throws.push_back({window, index});
+    return nullptr;
+  }
   float phase = 0.0f;
   std::vector<std::pair<int32_t, int32_t>> throws;
 };

@@ -10,8 +10,10 @@
 #include <memory>
 #include <vector>
 
+#include "actors/CTMotionSlots.h"
 #include "actors/CTPartyChar.h"
 #include "actors/CTPlayer.h"
+#include "actors/PlayerLoader.h"
 #include "iface/CMActorHits.h"
 #include "rules/CTCharStatus.h"
 
@@ -112,8 +114,9 @@ class Hits final : public CMActorHits {
 
 class Party : public CTPartyChar {
  public:
-  explicit Party(int32_t type = 2) : CTPartyChar(nullptr, nullptr, nullptr, 0, PartyMotionTable()) {
-    altMotionTable = PartyAltMotionTable();
+  // The companion's own pair of tables.
+  explicit Party(int32_t type = 2) : CTPartyChar(nullptr, nullptr, nullptr, 0, kSuiTables.slots.slot) {
+    altMotionTable = kSuiTables.scene.slot;
     status->Init(type, 0);
     statusType = uint32_t(type);
     SetupByCharacter();
@@ -491,14 +494,16 @@ TEST_F(PartyTest, BeastSceneRunsItsMotionsAndEndsInIdle) {
   EXPECT_EQ(p.PlayingSlot(), 46);
   EXPECT_TRUE(ActivationScene());
   p.step = 0.02f;
-  std::vector<int32_t> slots;
+  // By motion: the releases and the idle share theirs with other slots.
+  std::vector<int32_t> motions;
   for (int32_t f = 0; f < 400 && p.rec.state == 104; ++f) {
     p.Frame();
-    if (slots.empty() || slots.back() != p.PlayingSlot()) slots.push_back(p.PlayingSlot());
+    if (motions.empty() || motions.back() != p.playing) motions.push_back(p.playing);
     if (p.PlayingSlot() == 47 && p.phase > 0.5f) p.ended = true;
   }
   EXPECT_EQ(p.rec.state, 1);
-  EXPECT_EQ(slots, (std::vector<int32_t>{46, 47, 54, p.GetIdleMotion()}));
+  const uint8_t* t = p.motionTable;
+  EXPECT_EQ(motions, (std::vector<int32_t>{t[46], t[47], t[54], t[p.GetIdleMotion()]}));
   EXPECT_EQ(p.stateStep, 3);
   EXPECT_FALSE(ActivationScene());
 }
@@ -616,7 +621,7 @@ TEST_F(PartyTest, CheerAfterAFoeIsDownThenAttackInArmour) {
   p.rolls = {0, 5};
   p.Think(p.rec);
   EXPECT_EQ(p.rec.state, 103);
-  EXPECT_EQ(p.PlayingSlot(), 42);
+  EXPECT_EQ(p.playing, p.motionTable[42]);
   EXPECT_EQ(p.cheerArmed, 0);
   // No second cheer without an attack between.
   p.rec.state = 1;
@@ -645,18 +650,27 @@ TEST_F(PartyTest, ClassStatesHundredAndHundredOneSwapTheTablesAndSwitchThinkOn) 
   EXPECT_EQ(p.rec.state, 1);
 }
 
-// Every byte of the slot tables names one of the bound motions, up to the
-// end; the slots the beast scene finds by motion are the first to name it.
+// Every byte of every story character's tables names one of the motions of
+// its own (below the named-motion slots), up to the end; the slots the beast
+// scene finds by motion are the first to name it, and no release is taken
+// for the call or the hold.
 TEST(PartyTables, EveryByteNamesABoundMotionAndTheSearchedSlotsAreUnique) {
-  for (const uint8_t* t : {PartyMotionTable(), PartyAltMotionTable()}) {
-    int32_t s = 0;
-    for (; s < kPartySlotCount; ++s) EXPECT_LT(t[s], kPartyBoundMotions) << s;
-    EXPECT_EQ(t[kPartySlotCount], 255);
+  for (const StoryCharacter& c : kStoryCharacters) {
+    const bool hero = c.motionTable == kSinTables.slots.slot;  // the built-in table and all his motions
+    for (const uint8_t* t : {c.motionTable, c.altMotionTable}) {
+      for (int32_t s = 0; s < kPartySlotCount; ++s) {
+        EXPECT_LT(uint32_t(t[s]), hero ? kHeroMotions : kPartyOwnMotions) << c.model << " " << s;
+      }
+      EXPECT_EQ(t[kPartySlotCount], 255) << c.model;
+      actors::CTValObj probe(nullptr, nullptr, nullptr, 0);
+      probe.motionTable = t, probe.motionSlotCount = kPartySlotCount;
+      for (int32_t slot : {46, 47}) EXPECT_EQ(probe.FindMotionSlot(t[slot]), slot) << c.model << " " << slot;
+      for (int32_t e = 0; e < 5; ++e) {
+        const int32_t found = probe.FindMotionSlot(t[50 + e]);
+        EXPECT_TRUE(found != 46 && found != 47) << c.model << " element " << e;
+      }
+    }
   }
-  actors::CTValObj probe(nullptr, nullptr, nullptr, 0);
-  probe.motionTable = PartyMotionTable(), probe.motionSlotCount = kPartySlotCount;
-  for (int32_t slot : {0, 1, 2, 3, 13, 14, 22, 24, 25, 26, 28, 30, 36, 37, 38, 41, 42, 46, 47, 50, 51, 52, 53, 54})
-    EXPECT_EQ(probe.FindMotionSlot(PartyMotionTable()[slot]), slot) << slot;
 }
 
 }  // namespace

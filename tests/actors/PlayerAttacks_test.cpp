@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/CTMotionSlots.h"
 #include "actors/CTPartyChar.h"
 #include "actors/CTPlayer.h"
 #include "actors/CTPlayerAttack.h"
@@ -696,7 +697,7 @@ TEST_F(PlayerAttacks, LockedBeastTargetIsStruckOnce) {
 }
 
 TEST_F(PlayerAttacks, PartyMembersBeastHitGoesToItsCaller) {
-  CTPartyChar member(nullptr, nullptr, nullptr, 0, PartyMotionTable());
+  CTPartyChar member(nullptr, nullptr, nullptr, 0, kSuiTables.slots.slot);
   member.beastLevel = 1;
   member.status->SetAttack(0, 0, 0, 0);
   int32_t target = 0;

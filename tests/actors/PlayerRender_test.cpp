@@ -87,7 +87,7 @@ TEST(PlayerRender, ThePadWalksAndRunsTheHeroAroundTheRoomUnderTheKeyPointCamera)
   PadScript pad(Hold(15, 0) + Hold(25, 0, -70) + Hold(40, kPadLeft) + Hold(18, kPadUp) + Hold(42, 0));
   auto p = std::make_unique<actors::CTPlayer>(model, nullptr, resident.package.get(), "sin", 280, 0x80000001u);
   p->position = {-30, 0, -20, 1};
-  p->SetScale(-0.1f, 0.1f, -0.1f);  // the sample figure faces +z
+  p->SetScale(0.1f, 0.1f, 0.1f);
   p->rec.state = actors::kPlayerStand;
   const std::set<int> shotSteps = {12, 35, 75, 92, 140};
   std::vector<Shot> shots;

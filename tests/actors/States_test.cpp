@@ -159,6 +159,27 @@ TEST(CommonStates, IdleCounterAndLongIdle) {
   EXPECT_EQ(a.playing, 29);
 }
 
+// A derived table may name one motion in several slots, and the search finds
+// the first: the sheathed idle that plays as slot 13 is slot 28 playing too,
+// so the idle is not started over each time it ends.
+TEST(CommonStates, ASlotPlaysWhenItsMotionDoesThoughAnEarlierSlotNamesIt) {
+  uint8_t table[30] = {};
+  for (int32_t s = 0; s < 30; ++s) table[s] = uint8_t(s);
+  table[28] = table[13];
+  Scripted a;
+  a.motionTable = table, a.motionSlotCount = 30;
+  a.rec.state = 1;
+  a.rec.flags |= AF_SHEATHED;
+  a.playing = 13;  // what the search reports for the shared motion
+  a.ended = true;
+  a.Frame();
+  EXPECT_TRUE(a.plays.empty()) << "slot " << (a.plays.empty() ? -1 : a.plays.back()) << " started again";
+  table[28] = 28;  // its own motion: the idle blends to it
+  a.Frame();
+  ASSERT_FALSE(a.plays.empty());
+  EXPECT_EQ(a.plays.back(), 28);
+}
+
 // A field whose lift floor is moving or not.
 class LiftField final : public COFieldProc {
  public:

@@ -438,9 +438,7 @@ TEST(ActorFrame, TheHeadFollowsATargetAheadOfItsQuarterTurnAndReturnsFromOneBeyo
     auto a = std::make_unique<Counter>(resident.Hero(), resident.package.get(), "sin", 81);
     a->rec.flags |= actors::AF_NO_CULL;
     a->rec.flags &= ~actors::AF_INIT_PENDING;  // as the player's states do
-    // As the walk test sets the sample figure up: turned round, its bones along z.
-    a->SetScale(-0.1f, 0.1f, -0.1f);
-    a->lookForward = {0, -64, 0, 0}, a->lookYawAxis = {0, 0, -1, 0}, a->lookPitchAxis = {-1, 0, 0, 0};
+    a->SetScale(0.1f, 0.1f, 0.1f);
     a->motion.Play(17, 1.0f);
     a->Update();
     return a;

@@ -76,11 +76,8 @@ std::vector<Shot> Walk(const Pack& resident, Options o) {
   actor->rec.state = 102;  // the class's own state
   actor->rec.flags &= ~actors::AF_INIT_PENDING;  // as the player's states do: the head may look
   actor->position = {-20, 0, -20, 0};
-  // The sample figure stands 150 tall and faces +z, where the game's figures
-  // face -z at yaw 0: x and z negated turn it half round.
-  actor->SetScale(-0.1f, 0.1f, -0.1f);
-  // Its bones run along z and face -y.
-  actor->lookForward = {0, -64, 0, 0}, actor->lookYawAxis = {0, 0, -1, 0}, actor->lookPitchAxis = {-1, 0, 0, 0};
+  // The sample figure stands 150 tall.
+  actor->SetScale(0.1f, 0.1f, 0.1f);
   if (o.sword) actor->sword.model = blade;
   // Ahead and to the left of the climb.
   auto* target = new VtgVector{5, -20, -80, 1};
@@ -103,8 +100,7 @@ std::vector<Shot> Walk(const Pack& resident, Options o) {
     VtgMatrix head;
     VtgMath__MtxMul(&head, &actor->world, &actor->motion.worldMatrices[actor->rec.headNode]);
     s.head = head.col[3];
-    const VtgVector axis{0, -1, 0, 0};
-    VtgMath__MtxApplyVec4(&s.headAxis, &head, &axis);
+    VtgMath__MtxApplyVec4(&s.headAxis, &head, &actor->lookForward);  // where the face looks
     VtgMatrix hand;
     VtgMath__MtxMul(&hand, &actor->world, &actor->motion.worldMatrices[actor->rec.handNode]);
     s.handAt = hand.col[3];
@@ -190,7 +186,7 @@ TEST(WalkRender, HiddenNodesHideOnlyWhileDrawnAndTheFieldsLightBringsTheCharacte
   auto actor = std::make_unique<Walker>(hero, resident.package.get(), "sin", 81);
   actor->rec.state = 102;
   actor->rec.flags |= actors::AF_NO_CULL;
-  actor->SetScale(-0.1f, 0.1f, -0.1f);
+  actor->SetScale(0.1f, 0.1f, 0.1f);
   actor->Update();
   const int body = VtgModelFile__FindNodeIndex(hero, "body");
   ASSERT_GT(body, 0);

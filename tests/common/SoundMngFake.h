@@ -58,6 +58,9 @@ class CMSoundMngFake final : public CMSoundMng {
   void StartMusicFade(int32_t frames, float target) override {
     if (log) log->Add("StartMusicFade(%d,%g)", frames, target);
   }
+  void SetListener(float x, float y, float z, float heading) override {
+    if (log) log->Add("SetListener(%g,%g,%g,%g)", x, y, z, heading);
+  }
   void SetDistanceRange(int32_t pair, float range, float range2) override {
     if (log) log->Add("SetDistanceRange(%d,%g,%g)", pair, range, range2);
   }

@@ -181,7 +181,7 @@ TEST(SamplePacks, ResidentPackHoldsTheHeroHisMotionsAndPictures) {
 
   const Pack pictures("joutyu01_usa_tex.lzs");
   ASSERT_TRUE(pictures.decoded);
-  for (const char* name : {"sin_00_00.gim", "sin_00_01.gim", "sin_00_02.gim"}) {
+  for (const char* name : {"sin_00_00.gim", "sin_00_01.gim", "sin_00_02.gim", "grid.gim"}) {
     CMPackageEntry* e = CMPackage::FindEntryInChain(pictures.package.get(), name);
     ASSERT_NE(e, nullptr) << name;
     EXPECT_EQ(e->type, 4) << name;
@@ -201,10 +201,10 @@ TEST(SamplePacks, CompanionPackHoldsItsFigureAndEveryMotionItsSlotsName) {
   ASSERT_FALSE(colours.empty());
   for (const auto& c : colours) EXPECT_FALSE(IsHeroColour(c));
   CTMotionPlayer motions;
-  motions.SetupNumbered(figure, pack.package.get(), "sui", 43);
+  motions.SetupNumbered(figure, pack.package.get(), "sui", 39);
   EXPECT_EQ(motions.incomplete, 0);
-  for (uint32_t i = 0; i < 43; ++i) EXPECT_NE(motions.motions[i], nullptr) << i;
-  for (int walk : {1, 2, 31, 32}) EXPECT_GT(motions.lengths[walk], 0.0f) << walk;
+  for (uint32_t i = 0; i < 39; ++i) EXPECT_NE(motions.motions[i], nullptr) << i;
+  for (int walk : {1, 2, 14, 15}) EXPECT_GT(motions.lengths[walk], 0.0f) << walk;
   const Pack twin("char/sui_ken_tex.lzs");
   EXPECT_TRUE(twin.decoded);
 }
@@ -227,7 +227,7 @@ TEST(SamplePacks, GeneratorsGiveTheSameBytesOnEveryRun) {
     EXPECT_EQ(a, b) << e.path().filename();
     ++files;
   }
-  EXPECT_EQ(files, 13u);
+  EXPECT_EQ(files, 14u);
   fs::remove_all(dir);
 }
 

@@ -13,6 +13,7 @@
 #include "actors/CTParticleSpawn.h"
 #include "actors/CTActorLinks.h"
 #include "actors/CTPlayer.h"
+#include "actors/PlayerLoader.h"
 #include "core/PowerState.h"
 #include "field/CMCameraMngImp.h"
 #include "field/CMMapDataImp.h"
@@ -114,17 +115,33 @@ TEST(NpcById, FaceCharactersCarryTheirFaceEyesAndExtras) {
   EXPECT_STREQ(s.eyeMaterial, "Material0002");
 }
 
+// Every field figure's table names only its own motions and reaches the end
+// mark at the last slot, so no slot a state asks for lies past it; a story
+// character and its two face twins stand with the second table of its own
+// story record.
 TEST(NpcById, EveryMotionTableNamesOnlyBoundMotions) {
   for (uint32_t word = 0; word <= 658; ++word)
     for (uint32_t look : {0u, actors::kNpcAltLook}) {
       NpcDesc s;
       if (!actors::DecodeNpcId(word | look, &s) || s.family != NpcFamily::kFieldNpc) continue;
       EXPECT_TRUE(actors::ValidMotionTable(s.motionTable, s.count)) << word;
+      if (s.motionTable) {
+        EXPECT_EQ(s.motionTable[actors::kNpcMotionSlots - 1], 255) << word;
+      }
     }
   const uint8_t broken[actors::kNpcMotionSlots] = {0, 1, 18, 255};
   EXPECT_FALSE(actors::ValidMotionTable(broken, 18));
   EXPECT_TRUE(actors::ValidMotionTable(broken, 19));
-  EXPECT_EQ(actors::NpcMotionTable(0), nullptr);
+  EXPECT_FALSE(actors::ValidMotionTable(nullptr, 19));
+  for (const actors::StoryCharacter& c : actors::kStoryCharacters) {
+    if (c.id & 0x20000000u) continue;  // the hero's second look is not made by id
+    const uint32_t id = c.id & ~actors::kNpcAltLook, look = c.id & actors::kNpcAltLook;
+    for (uint32_t word : {id, id + 101, id + 123}) {
+      NpcDesc s;
+      ASSERT_TRUE(actors::DecodeNpcId(word | look, &s)) << word;
+      EXPECT_EQ(s.motionTable, c.altMotionTable) << c.model << " as " << word;
+    }
+  }
 }
 
 // A model of a root node and the named ones; face: the scrolling eye material.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,8 +15,12 @@
 #include "field/COFieldProcImp.h"
 #include "field/CTActorSlot.h"
 #include "field/PartyLoader.h"
+#include "graphics/CMPackage.h"
 #include "math/MathUtil.h"
 #include "rules/CTCharStatus.h"
+#include "tools/writers/PackageWriter.h"
+#include "tools/writers/VtgWriter.h"
+#include "vtg/VtgModel.h"
 
 namespace {
 
@@ -26,6 +32,7 @@ class Party : public ::testing::Test {
   }
   void TearDown() override {
     delete field_;
+    package_.reset();
     COFieldProcImp::SetLookupLog(nullptr);
     GetFieldGlobals() = FieldGlobals{};
     g_powerState.Reset();
@@ -43,9 +50,40 @@ class Party : public ::testing::Test {
         if (auto* c = dynamic_cast<actors::CTPartyChar*>(e->actor)) return c;
     return nullptr;
   }
+  // The field's package chain holds these models.
+  void Pack(std::vector<writers::PackageEntry> entries) {
+    bytes_ = writers::WritePackage(entries);
+    package_ = std::make_unique<CMPackage>(bytes_.data(), uint32_t(bytes_.size()), nullptr, 1);
+    field_->packageChain = package_.get();
+  }
+  VtgModelFile* Model(const char* name) {
+    return static_cast<VtgModelFile*>(CMPackage::FindData(package_.get(), name));
+  }
   CMMapDataImp holder_;
   COFieldProcImp* field_ = nullptr;
+  std::vector<uint8_t> bytes_;
+  std::unique_ptr<CMPackage> package_;
 };
+
+// A root node and two materials of two layers each.
+std::vector<uint8_t> TwoMaterialModel() {
+  writers::ModelDesc d;
+  d.materials = {{"skin", {writers::LayerDesc{}, writers::LayerDesc{}}},
+                 {"cloth", {writers::LayerDesc{}, writers::LayerDesc{}}}};
+  d.nodes.push_back({"root", -1, writers::Identity(), {}, false});
+  return writers::WriteModel(d);
+}
+
+// Byte 55 of every layer of the model's materials.
+std::vector<int> Byte55(VtgModelFile* model) {
+  std::vector<int> out;
+  for (uint32_t i = 0; i < VtgChunk__GetListCount(&model->root, 0); i++) {
+    const VtgChunk* m = VtgChunk__GetListItem(&model->root, 0, i);
+    for (uint32_t j = 0; j < VtgMaterial__GetLayerCount(m); j++)
+      out.push_back(VtgChunk__GetData(VtgMaterial__GetLayer(m, j))[55]);
+  }
+  return out;
+}
 
 std::vector<std::string> Names(const std::vector<COFieldProcImp::MapLookup>& log) {
   std::vector<std::string> out;
@@ -100,6 +138,27 @@ TEST_F(Party, TheWholeIdWordFindsTheOtherLookAndLoadsTheCharactersPack) {
   field_->LoadPartyMembers(0x20000001, nullptr, 0, 0.0f);
   EXPECT_EQ(Names(log)[0], "sin_02.vtr");
   EXPECT_EQ(Names(log)[1], "mapdata/char/sin_2p.lzs");
+}
+
+// Every layer of a party member's model takes 1 in byte 55; the placeholder
+// that stands in for a missing one does too, other models keep theirs.
+TEST_F(Party, PartyMembersMarkEveryLayerOfTheirMaterials) {
+  Make();
+  Pack({{writers::kPackModel, "sui_00.vtr", TwoMaterialModel(), {}},
+        {writers::kPackModel, "karikari_00.vtr", TwoMaterialModel(), {}},
+        {writers::kPackModel, "ozi_00.vtr", TwoMaterialModel(), {}}});
+  const std::vector<int> none(4, 0), all(4, 1);
+  ASSERT_EQ(Byte55(Model("sui_00.vtr")), none);
+  auto* c = static_cast<actors::CTPartyChar*>(field_->LoadPartyMembers(2, nullptr, 0, 0.0f));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->model, Model("sui_00.vtr"));
+  EXPECT_EQ(Byte55(Model("sui_00.vtr")), all);
+  EXPECT_EQ(Byte55(Model("karikari_00.vtr")), none);
+  auto* stand = static_cast<actors::CTPartyChar*>(field_->LoadPartyMembers(3, nullptr, 0, 0.0f));  // no "yui_00.vtr"
+  ASSERT_NE(stand, nullptr);
+  EXPECT_EQ(stand->model, Model("karikari_00.vtr"));
+  EXPECT_EQ(Byte55(Model("karikari_00.vtr")), all);
+  EXPECT_EQ(Byte55(Model("ozi_00.vtr")), none);
 }
 
 TEST_F(Party, ModesOfCharactersEightFourteenAndFifteen) {

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "tools/import/ObjCheck.h"
 #include "tools/import/Scene.h"
@@ -124,9 +126,16 @@ struct Reader {
           if (!(vw.mWeight > 0) || !std::isfinite(vw.mWeight)) continue;
           // The four largest weights of each vertex are kept.
           P4& ws = out.vertexWeights[vw.mVertexId];
-          size_t slot = 0;
-          for (size_t k = 1; k < 4; k++)
-            if (ws[k] < ws[slot]) slot = k;
+          std::array<uint16_t, 4>& bs = out.vertexBones[vw.mVertexId];
+          // A bone named twice for one vertex keeps one slot, not twice the weight.
+          size_t slot = 4;
+          for (size_t k = 0; k < 4; k++)
+            if (ws[k] > 0 && bs[k] == b) slot = k;
+          if (slot == 4) {
+            slot = 0;
+            for (size_t k = 1; k < 4; k++)
+              if (ws[k] < ws[slot]) slot = k;
+          }
           if (ws[slot] >= vw.mWeight) continue;
           ws[slot] = vw.mWeight;
           out.vertexBones[vw.mVertexId][slot] = uint16_t(b);
@@ -219,6 +228,74 @@ constexpr unsigned kSteps = aiProcess_Triangulate | aiProcess_JoinIdenticalVerti
                             aiProcess_FlipUVs | aiProcess_LimitBoneWeights | aiProcess_GenSmoothNormals |
                             aiProcess_ValidateDataStructure;
 
+// The library joins equal vertices without looking at their bones, and the
+// vertex it keeps takes the weights of all it was joined from: where the boxes
+// of a bone chain meet, a corner went to both bones at full weight and drew
+// twice as far from the model's origin. While the library joins, a spare
+// coordinate set holds each vertex's bones and weights as a number, so only
+// vertices that the same bones move alike become one.
+// The first coordinate set a mesh leaves free, AI_MAX_NUMBER_OF_TEXTURECOORDS when none.
+unsigned FreeSet(const aiMesh* m) {
+  unsigned k = 0;
+  while (k < AI_MAX_NUMBER_OF_TEXTURECOORDS && m->mTextureCoords[k]) k++;
+  return k;
+}
+
+bool Skinned(const aiMesh* m) { return m && m->mNumBones && m->mBones && m->mNumVertices; }
+
+// False when some skinned mesh has no set to spare: then none is tagged.
+bool TagBoneSets(aiScene* ai) {
+  if (!ai || !ai->mMeshes) return false;
+  for (unsigned i = 0; i < ai->mNumMeshes; i++)
+    if (Skinned(ai->mMeshes[i]) && FreeSet(ai->mMeshes[i]) == AI_MAX_NUMBER_OF_TEXTURECOORDS) return false;
+  for (unsigned i = 0; i < ai->mNumMeshes; i++) {
+    aiMesh* m = ai->mMeshes[i];
+    if (!Skinned(m)) continue;
+    std::vector<std::vector<std::pair<unsigned, float>>> sets(m->mNumVertices);
+    for (unsigned b = 0; b < m->mNumBones; b++) {
+      const aiBone* bone = m->mBones[b];
+      if (!bone || !bone->mWeights) continue;
+      for (unsigned w = 0; w < bone->mNumWeights; w++)
+        if (bone->mWeights[w].mVertexId < m->mNumVertices)
+          sets[bone->mWeights[w].mVertexId].push_back({b, bone->mWeights[w].mWeight});
+    }
+    std::map<std::vector<std::pair<unsigned, float>>, float> number;
+    const unsigned k = FreeSet(m);
+    m->mTextureCoords[k] = new aiVector3D[m->mNumVertices];
+    m->mNumUVComponents[k] = 2;
+    for (unsigned v = 0; v < m->mNumVertices; v++) {
+      std::sort(sets[v].begin(), sets[v].end());
+      const float n = number.emplace(sets[v], float(number.size())).first->second;
+      m->mTextureCoords[k][v] = aiVector3D(n, 0, 0);
+    }
+  }
+  return true;
+}
+
+// The steps keep every set where it was: the tag is each skinned mesh's last.
+void Untag(aiScene* ai) {
+  if (!ai || !ai->mMeshes) return;
+  for (unsigned i = 0; i < ai->mNumMeshes; i++) {
+    aiMesh* m = ai->mMeshes[i];
+    if (!Skinned(m)) continue;
+    const unsigned k = FreeSet(m);
+    if (k == 0) continue;
+    delete[] m->mTextureCoords[k - 1];
+    m->mTextureCoords[k - 1] = nullptr;
+    m->mNumUVComponents[k - 1] = 0;
+  }
+}
+
+// The scene as read, then the steps with the bone tags in place. The library
+// lets its own scene be changed between reading and the steps.
+const aiScene* Process(Assimp::Importer& imp, const aiScene* read) {
+  if (!read) return nullptr;
+  const bool tagged = TagBoneSets(const_cast<aiScene*>(read));
+  aiScene* done = const_cast<aiScene*>(imp.ApplyPostProcessing(kSteps));
+  if (tagged) Untag(done);
+  return done;
+}
+
 bool Convert(Assimp::Importer& imp, const aiScene* ai, Scene* scene, std::string* error) {
   if (!ai) {
     *error = imp.GetErrorString();
@@ -287,7 +364,7 @@ bool ReadScene(const std::string& path, Scene* scene, std::string* error) {
   if (!CheckObjFiles(path, error)) return false;
   Assimp::Importer imp;
   Configure(imp);
-  if (!Convert(imp, imp.ReadFile(path, kSteps), scene, error)) return false;
+  if (!Convert(imp, Process(imp, imp.ReadFile(path, 0)), scene, error)) return false;
   scene->folder = std::filesystem::path(path).parent_path().string();
   return true;
 }
@@ -299,7 +376,7 @@ bool ReadSceneFromMemory(const void* data, size_t size, const char* hint, Scene*
   Assimp::Importer imp;
   Configure(imp);
   imp.SetIOHandler(new NoFiles);  // the importer owns it
-  return Convert(imp, imp.ReadFileFromMemory(data, size, kSteps, hint), scene, error);
+  return Convert(imp, Process(imp, imp.ReadFileFromMemory(data, size, 0, hint)), scene, error);
 }
 
 void Orient(Scene& scene, bool upY, float k) {

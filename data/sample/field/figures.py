@@ -6,20 +6,25 @@
 sin_00.gltf   the hero: a jointed box figure, skinned to a biped skeleton whose
               nodes carry the names the actor and player code look up, with its
               motion cycles as animations "sin000" .. "sin080";
-sui_00.gltf   the companion of id 2: the same figure in its own colour, turned
-              to face the game's forward itself, with motions "sui000" ..
-              "sui042" (the party characters' motion slots name these);
+sui_00.gltf   the companion of id 2: the same figure in its own colour, with
+              motions "sui000" .. "sui038", numbered as the hero's (its slot
+              tables name these);
 ken_00.gltf   the sword (its blade runs 70 units from the node, away from the grip);
 karikari_00.gltf  the placeholder model that stands in for missing ones;
 ozi_00.gltf .. ozi_04.gltf  the five looks of the townsperson group "ozi", each
               in a body colour of its own, on the hero's skeleton with the face
               bones, the two hair chains, and eye, face and hair materials,
-              with the group's 18 motions "ozi000" .. "ozi017" (0 the idle).
+              with the group's 18 motions "ozi000" .. "ozi017" (17 the idle).
 
 The files are y-up, as modelling tools write them; the skeleton itself is
 z-up below "ROOTNODE", which turns it upright, so that the root bone "Bip01"
-moves in x and y over the ground and in z for height. The figure faces +z
-(the game's forward once imported). The same input gives the same bytes.
+moves in x and y over the ground and in z for height. The figure faces +z in
+the file; the importer's half turn about x makes that -z, where the game's
+actors look at yaw 0, so every figure stands at a plain scale. Some bones
+carry the frames the game's code assumes of them: the upper spine's, the
+neck's and the head's x up and y forward (the look-at's axes), each hair
+bone's x along its chain (the hair step lays the bones that way). The same
+input gives the same bytes.
 """
 
 import base64
@@ -32,7 +37,7 @@ import sys
 HERO_COLOUR = (1.0, 0.5, 0.0, 1.0)   # no other sample model uses it
 MOTIONS = 81                          # sin000 .. sin080: every index of the built-in motion table
 COMPANION_COLOUR = (0.1, 0.45, 0.95, 1.0)  # nor this
-COMPANION_MOTIONS = 43                # sui000 .. sui042
+COMPANION_MOTIONS = 39                # sui000 .. sui038
 
 # Motion indices of the paths the player's movement states play (the
 # built-in table maps their motion slots to these numbers).
@@ -43,11 +48,9 @@ STOP = (30, 29, 19)      # stop with the sword (slot 3), sheathed (38), unarmed 
 FALL = (16,)             # fall (slot 26)
 LAND = (26, 25)          # landing with the sword (slot 22) and sheathed (41)
 
-# The companion's motions by the hero pose each plays: its slots 0..30 name
-# motions 0..30, the sheathed walk, run, stop and land (slots 36, 37, 38, 41)
-# motions 31..34; the others hold still.
-COMPANION_POSES = {0: IDLE[0], 28: IDLE[1], 1: WALK[0], 31: WALK[1], 2: RUN[0], 32: RUN[1], 3: STOP[0], 33: STOP[1],
-                   13: STOP[2], 26: FALL[0], 22: LAND[0], 34: LAND[1]}
+# The companion's motions by the hero pose each plays: its lists are made in
+# the hero's order, so motion n is the hero's motion n.
+COMPANION_POSES = {m: m for m in range(COMPANION_MOTIONS)}
 
 # The skeleton in its own z-up frame (facing -y, the figure's left at +x):
 # name, parent, offset from the parent, and the box drawn on the bone as
@@ -94,10 +97,13 @@ FACE_BONES = [
     ("F_kuti_R_sita", "Bip01 Head", (-2, -10, 5), None),
     ("F_eye", "Bip01 Head", (0, -11, 13), ((0, 0, 0), (12, 1, 3))),
 ]
-# The hair chains' bones carry no boxes (the strands show as a cap on the
-# head nub, in the hair material).
+# The two hair chains hang behind the head, below the cap on the head nub, a
+# strand box on each bone; the bones are as far apart as the hair step keeps
+# the chain's points (1.3 at the actors' scale of 0.1).
+HAIR_SEGMENT = 13
 HAIR_BONES = [(("Bip ponny_%s%d" % (side, j)), ("Bip01 Head" if j == 1 else "Bip ponny_%s%d" % (side, j - 1)),
-               ((3 if side == "A" else -3, 9, 14) if j == 1 else (0, 0, -6)), None)
+               ((3 if side == "A" else -3, 11.5, 14) if j == 1 else (0, 0, -HAIR_SEGMENT)),
+               ((0, 0, -HAIR_SEGMENT / 2), (3, 2, HAIR_SEGMENT)))
               for side in "AB" for j in range(1, 5)]
 HAIR_CAP = ("Bip01 HeadNub", "Bip01 Head", (0, 0, 24), ((0, 2, -2), (21, 23, 5)))
 TOWN_COLOURS = [(0.20, 0.60, 1.00, 1.0), (0.30, 0.85, 0.35, 1.0), (0.85, 0.20, 0.30, 1.0),
@@ -109,6 +115,16 @@ TOWN_MOTIONS = 18
 
 # ROOTNODE turns the z-up skeleton into the file's y-up space: -90 degrees about x.
 ROOT_ROTATION = (-math.sqrt(0.5), 0.0, 0.0, math.sqrt(0.5))
+
+# The tables above are all in the skeleton's own axes. These bones' frames are
+# turned from those axes (about the skeleton's y, which the import keeps):
+# the upper spine's, the neck's and the head's x to the skeleton's up (the
+# look-at turns the head in the upper spine's frame, so the three agree), the
+# hair bones' x to its down. Bones not named keep the skeleton's axes.
+UP_FRAME = (0.0, -math.sqrt(0.5), 0.0, math.sqrt(0.5))
+BONE_FRAMES = {"Bip01 Spine1": UP_FRAME, "Bip01 Neck": UP_FRAME, "Bip01 Head": UP_FRAME}
+BONE_FRAMES.update({"Bip ponny_%s%d" % (side, j): (0.0, math.sqrt(0.5), 0.0, math.sqrt(0.5))
+                    for side in "AB" for j in range(1, 5)})
 
 
 # -- small vector and matrix helpers (matrices as 16 floats, column-major) --
@@ -155,6 +171,15 @@ def quat_axis(axis, degrees):
     a = math.radians(degrees) / 2
     s = math.sin(a)
     return (axis[0] * s, axis[1] * s, axis[2] * s, math.cos(a))
+
+
+def quat_conj(q):
+    return (-q[0], -q[1], -q[2], q[3])
+
+
+def quat_rotate(q, v):
+    r = quat_mul(quat_mul(q, (v[0], v[1], v[2], 0.0)), quat_conj(q))
+    return r[:3]
 
 
 def quat_mul(a, b):
@@ -375,16 +400,28 @@ def hero(path, code="sin", colour=HERO_COLOUR, bones=BONES, numbers=range(MOTION
             return materials["Bip ponny"]
         return body
 
+    def frame(name):
+        return BONE_FRAMES.get(name, (0.0, 0.0, 0.0, 1.0))
+
+    def local_turn(name, parent, turn):
+        """A turn in the skeleton's axes as the node's rotation in its parent's frame."""
+        return quat_mul(quat_conj(frame(parent)), quat_mul(turn, frame(name)))
+
     index = {}
-    world = {}
+    world = {}    # the nodes' own frames: the skin binds to these
+    placed = {}   # the same places in the skeleton's axes: the boxes are drawn in these
     for name, parent, offset, _ in bones:
         node = {"name": name}
         if parent is None:
             node["rotation"] = [tidy(v) for v in root_rotation]
-            world[name] = mat_trs((0, 0, 0), root_rotation)
+            world[name] = placed[name] = mat_trs((0, 0, 0), root_rotation)
         else:
-            node["translation"] = [tidy(v) for v in offset]
-            world[name] = mat_mul(world[parent], mat_trs(offset, (0, 0, 0, 1)))
+            rotation = local_turn(name, parent, (0, 0, 0, 1))
+            node["translation"] = [tidy(v) for v in quat_rotate(quat_conj(frame(parent)), offset)]
+            if name in BONE_FRAMES or parent in BONE_FRAMES:
+                node["rotation"] = [tidy(v) for v in rotation]
+            placed[name] = mat_mul(placed[parent], mat_trs(offset, (0, 0, 0, 1)))
+            world[name] = mat_mul(placed[name], mat_trs((0, 0, 0), frame(name)))
         index[name] = g.node(node, root=parent is None)
         if parent is not None:
             g.doc["nodes"][index[parent]].setdefault("children", []).append(index[name])
@@ -398,8 +435,8 @@ def hero(path, code="sin", colour=HERO_COLOUR, bones=BONES, numbers=range(MOTION
         p, n, t = box_faces(box[0], box[1])
         positions, normals, joint_ids, weights, tris = parts.setdefault(material_of(name), ([], [], [], [], []))
         base = len(positions)
-        positions += [tuple(tidy(v) for v in apply(world[name], q)) for q in p]
-        normals += [tuple(tidy(v) for v in rotate(world[name], q)) for q in n]
+        positions += [tuple(tidy(v) for v in apply(placed[name], q)) for q in p]
+        normals += [tuple(tidy(v) for v in rotate(placed[name], q)) for q in n]
         joint_ids += [(j, 0, 0, 0)] * len(p)
         weights += [(1.0, 0.0, 0.0, 0.0)] * len(p)
         tris += [base + i for i in t]
@@ -427,8 +464,11 @@ def hero(path, code="sin", colour=HERO_COLOUR, bones=BONES, numbers=range(MOTION
         samplers, channels = [], []
         time_acc = g.accessor("SCALAR", times, minmax=True)
         for name, parent, offset, _ in bones:
-            rest = root_rotation if parent is None else (0, 0, 0, 1)
-            values = [tuple(tidy(v) for v in quat_mul(rest, pose[0].get(name, (0, 0, 0, 1)))) for pose in poses]
+            if parent is None:
+                values = [quat_mul(root_rotation, pose[0].get(name, (0, 0, 0, 1))) for pose in poses]
+            else:
+                values = [local_turn(name, parent, pose[0].get(name, (0, 0, 0, 1))) for pose in poses]
+            values = [tuple(tidy(v) for v in q) for q in values]
             samplers.append({"input": time_acc, "output": g.accessor("VEC4", values), "interpolation": "LINEAR"})
             channels.append({"sampler": len(samplers) - 1, "target": {"node": index[name], "path": "rotation"}})
         root = [(0.0, 0.0, tidy(pose[1])) for pose in poses]
@@ -468,16 +508,13 @@ def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     hero(os.path.join(out, "sin_00.gltf"))
-    # Half a turn about the file's up axis: the companion faces the game's
-    # forward without the hero's mirrored scale.
     still = 0  # a hero number in no group: two keys, no movement
     hero(os.path.join(out, "sui_00.gltf"), "sui", COMPANION_COLOUR,
-         numbers=[COMPANION_POSES.get(m, still) for m in range(COMPANION_MOTIONS)],
-         root_rotation=quat_mul((0.0, 1.0, 0.0, 0.0), ROOT_ROTATION))
+         numbers=[COMPANION_POSES.get(m, still) for m in range(COMPANION_MOTIONS)])
     sword(os.path.join(out, "ken_00.gltf"))
     placeholder(os.path.join(out, "karikari_00.gltf"))
-    # Motion 0 of a townsperson is where it stands: the hero's idle.
-    town = [IDLE[0]] + list(range(1, TOWN_MOTIONS))
+    # A townsperson's motions are the hero's first ones: it stands in 17, his idle.
+    town = list(range(TOWN_MOTIONS))
     for look, colour in enumerate(TOWN_COLOURS):
         bones = [HAIR_CAP if b[0] == HAIR_CAP[0] else b for b in BONES] + FACE_BONES + HAIR_BONES
         hero(os.path.join(out, "ozi_%02d.gltf" % look), "ozi", colour, bones, town)

@@ -5,6 +5,9 @@
 
 sin_00_00.png .. sin_00_02.png  the hero's glow textures: 32 x 32 soft round
                                 glows in white-blue, gold and red;
+grid.png                        the menu model's floor: a 32 x 32 cell, green
+                                lines two pixels wide along its top and left
+                                edges on transparent, so tiles of it make a grid;
 font32bit.png                   the debug text's 128 x 64 sheet: the 8x8 font of
                                 FONT.cpp (graphics/DebugFont8x8.cpp), 16 glyphs a
                                 row from the space, white on transparent.
@@ -41,6 +44,19 @@ def glow(colour):
     return png(size, size, out)
 
 
+GRID_COLOUR = (60, 220, 90)
+
+
+def grid():
+    size = 32
+    out = []
+    for y in range(size):
+        for x in range(size):
+            line = x < 2 or y < 2
+            out += list(GRID_COLOUR) + [255] if line else [0, 0, 0, 0]
+    return png(size, size, out)
+
+
 def font_sheet(source):
     rows = re.findall(r"\{((?:\s*0x[0-9A-Fa-f]{2}\s*,?){8})\}", open(source).read())
     glyphs = [[int(v, 16) for v in re.findall(r"0x([0-9A-Fa-f]{2})", r)] for r in rows]
@@ -66,6 +82,8 @@ def main():
     for name, colour in GLOWS:
         with open(os.path.join(out, name + ".png"), "wb") as f:
             f.write(glow(colour))
+    with open(os.path.join(out, "grid.png"), "wb") as f:
+        f.write(grid())
     with open(os.path.join(out, "font32bit.png"), "wb") as f:
         f.write(font_sheet(sys.argv[1]))
 
