@@ -37,8 +37,9 @@ class CMMapViewProc final : public CMProc {
     const uint32_t code = field_ ? field_->Exec() : 0;
     // Viewed on its own (--map), no game flow waits for the field's end:
     // leaving the map starts the flow from its top, the notices, and the
-    // code goes to that fresh script.
-    if (code != 0 && !flowStarted_) {
+    // code goes to that fresh script. A talk, the menu or an event asked
+    // for has no one here to serve it, and the view goes on.
+    if (Leaves(code) && !flowStarted_) {
       auto* sequence = dynamic_cast<CMSequenceImp*>(GetSequence());
       if (sequence && !sequence->GetScript()) sequence->Start(0);
       flowStarted_ = true;
@@ -53,6 +54,8 @@ class CMMapViewProc final : public CMProc {
   }
   void EndFrame() override {}
   COFieldProcImp* GetField() { return field_; }
+  // The codes by which the field leaves: a map exit, and the two leavings.
+  static bool Leaves(uint32_t code) { return code == 1 || code == 17 || code == 25; }
 
  private:
   // Waits for the resident and map packs, then builds the field once.

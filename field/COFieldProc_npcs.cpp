@@ -160,7 +160,8 @@ bool COFieldProcImp::StandOnGround(VtgVector* point) {
       // upright byte are set.
       npc->rec.lookTarget = PlayerHead();
       npc->lookWeight = 0.0f;
-      npc->yaw = npc->targetYaw = yaw;
+      // The idle turns toward facingTarget: it keeps the facing it is placed with.
+      npc->yaw = npc->targetYaw = npc->facingTarget = yaw;
       npc->status->Init(id, 0);
       npc->status->SetDeathless();
       npc->statusType = uint32_t(id);

@@ -467,6 +467,13 @@ TEST_F(Npcs, AnIdleNpcTurnsATenthOfTheRestPerFrame) {
   }
 }
 
+TEST_F(Npcs, ANpcKeepsTheFacingItIsPlacedWith) {
+  CTFieldNpc* n = Npc(147, nullptr, 2.6f);  // one that stands until spoken to
+  ASSERT_NE(n, nullptr);
+  for (int i = 0; i < 30; ++i) n->Update();
+  EXPECT_NEAR(n->yaw, 2.6f, 1e-5f);
+}
+
 }  // namespace
 
 namespace {

@@ -143,6 +143,29 @@ TEST_F(MapView, TheCameraSettlesOnMapZerosEntryTheSameWayTwice) {
   EXPECT_GT(std::abs(ex - x) + std::abs(ey - y) + std::abs(ez - z), 1.0f) << line;
 }
 
+TEST_F(MapView, ATalkToATownspersonLeavesTheViewRunning) {
+  // CONFIRM in frames 41..45 beside a townsperson standing just ahead of
+  // entry 0: the field reports the talk, and nothing here ends the view.
+  const fs::path keys = dir_ / "talk.keys";
+  {
+    std::ofstream out(keys, std::ios::binary);
+    const uint16_t runs[][2] = {{39, 0}, {4, 0x40}, {254, 0}};
+    const uint32_t count = 3, none = 0;
+    out.write(reinterpret_cast<const char*>(&count), 4);
+    out.write(reinterpret_cast<const char*>(runs), sizeof runs);
+    out.write(reinterpret_cast<const char*>(&none), 4);
+    out.write(reinterpret_cast<const char*>(&none), 4);
+  }
+  const fs::path trace = dir_ / "trace.txt";
+  testutil::CommandResult r = Run("--map 0 --npc 146@75.7,-0.16,520.6 --replay " + keys.string() +
+                                      " --trace process " + trace.string(),
+                                  200);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string lines = Read(trace);
+  EXPECT_NE(lines.find(" process exit=12\n"), std::string::npos) << "the talk is reported\n" << lines;
+  EXPECT_EQ(lines.find(" process switch=18\n"), std::string::npos) << "the notices do not start\n" << lines;
+}
+
 TEST_F(MapView, ADiscWithoutTheMapPackStopsNamingIt) {
   const fs::path files = dir_ / "files";
   fs::copy(VOSK_SAMPLE_FILES, files, fs::copy_options::recursive);

@@ -64,4 +64,17 @@ TEST(VtgCurve, VectorCurveAndParameterChunks) {
     EXPECT_FLOAT_EQ(VtgParam__EvalScalar(&nodes[3], 0.0f), 5.0f);
 }
 
+// Records in a file are 4-byte aligned: a static vector off a 16-byte boundary reads whole.
+TEST(VtgCurve, StaticValuesOffTheVectorAlignmentRead) {
+    auto* bytes = TestGuest<float>(2048);
+    float* value = bytes + 1;
+    value[0] = 1, value[1] = 2, value[2] = 3, value[3] = 4;
+    const VtgChunk param{reinterpret_cast<uint8_t*>(value), 0, {}, {}};
+    VtgVector out;
+    VtgParam__EvalVec4(&param, &out, 0.0f);
+    EXPECT_FLOAT_EQ(out.x, 1.0f);
+    EXPECT_FLOAT_EQ(out.w, 4.0f);
+    EXPECT_FLOAT_EQ(VtgParam__EvalScalar(&param, 0.0f), 1.0f);
+}
+
 }  // namespace

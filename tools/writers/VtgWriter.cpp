@@ -89,10 +89,15 @@ ChunkNode Layer(ImageBuilder &img, const LayerDesc &l)
     uv.type = 41;
     if (l.uvTransform) {
         uv.record = img.Add(Zeros(4), 4);
+        // Offset 0 and scale 1 (the drawing divides the offset by the scale),
+        // each a whole vector as the drawing reads it.
         for (int k = 0; k < 3; k++) {
             ChunkNode param;
             param.type = 87;
-            param.record = img.Add(Zeros(8), 4);
+            std::vector<uint8_t> v(16);
+            const float value[4] = {k == 1 ? 1.0f : 0.0f, k == 1 ? 1.0f : 0.0f, 0.0f, 0.0f};
+            std::memcpy(v.data(), value, 16);
+            param.record = img.Add(v, 16);
             uv.children.push_back(param);
         }
     }
