@@ -2,6 +2,7 @@
 // low-end and high-end allocation; the global operator new and delete use it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -136,7 +137,8 @@ class CMHeapMng {
 
   // Direction used by operator new: 0 = high end (the default), 1 = low end.
   // Callers that want long-lived objects save it, set 1, allocate, restore.
-  uint32_t direction = 0;
+  // Host threads allocate while the game thread switches it: atomic.
+  std::atomic<uint32_t> direction{0};
 };
 
 // The one implementation. Host libraries allocate through operator new on

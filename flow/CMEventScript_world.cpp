@@ -211,7 +211,7 @@ void CMEventScript::CmdSound(int32_t op) {
       seGroups[GetIntArg(0)] = GetIntArg(1);
       // The group stays for the scene: from the heap's low end.
       CMHeapMng* heap = GetHeapMng();
-      const uint32_t direction = heap ? heap->direction : 0;
+      const uint32_t direction = heap ? heap->direction.load() : 0;
       if (heap) heap->direction = 1;
       sound->LoadSeGroup(GetIntArg(1));
       if (heap) heap->direction = direction;

@@ -47,6 +47,10 @@ constexpr int64_t kSoundTicks = 4179;  // 2048 samples at 44.1 kHz
 constexpr int kStampQueue = 6;
 constexpr uint32_t kWaitUs = 20000;  // no wait may hang on a stopped clock
 constexpr uint32_t kSubtitleListBytes = 4096;
+// How long the display waits for the sound before it moves a virtual clock
+// on regardless: the offline sink's own wait.
+constexpr int kPaceTries = 3000;
+constexpr uint32_t kPaceUs = 1000;
 
 // "controlFlag" bits.
 constexpr uint32_t kStartDisplay = 0x01, kDisplayPass = 0x02, kAllRead = 0x04, kEndRequested = 0x08,
@@ -137,6 +141,7 @@ class CMPsmfPlayerImp {
     return threads::PollEventFlag(controlFlag_, 0xffffffffu, threads::kWaitOr, &bits) < 0 ? 0 : bits;
   }
   void WaitVblank();
+  void KeepPaceWithSound();
   int DisplayQueued();
   int SoundQueued();
   void LoadSubtitles();
@@ -175,6 +180,7 @@ class CMPsmfPlayerImp {
   int16_t* out_[2] = {};
   int soundRead_ = 0, soundWrite_ = 0, soundCount_ = 0;
   std::atomic<bool> soundStarted_{false};
+  bool soundReleased_ = false;  // the display's: a display pass has let the sound thread go
   std::atomic<int64_t> soundStartStamp_{0};
   std::atomic<uint32_t> soundStartVcount_{0}, firstShownVcount_{0};
   // Reader.
@@ -211,7 +217,7 @@ int32_t CMPsmfPlayerImp::Init() {
   // The ring is the heap's largest block: from the high end, away from
   // the blocks the windows and the host take below it while it plays.
   CMHeapMng* heap = GetHeapMng();
-  const uint32_t direction = heap ? heap->direction : 0;
+  const uint32_t direction = heap ? heap->direction.load() : 0;
   if (heap) heap->direction = 2;
   mpeg_ = std::make_unique<mpeg::MpegService>(kRingPackets, [this](uint8_t* dst, int32_t count) -> int32_t {
     const int32_t n = ReadMovieFile(&file_, dst, uint32_t(count) * mpeg::kPacketBytes, false);
@@ -618,8 +624,21 @@ void CMPsmfPlayerImp::EndOfData() {
 // ---- threads ----
 
 void CMPsmfPlayerImp::WaitVblank() {
+  KeepPaceWithSound();
   hosttime::WaitVblankFor(kWaitUs);
   threads::SetEventFlag(waitFlag_, 3);
+}
+
+// Rendering offline on a virtual clock, nothing plays in real time: the
+// clock moves on once the sink has had the sound it owes, or a sound thread
+// the host runs late would lose the movie's sound to the pictures racing
+// ahead. Only while the sound thread has buffers to write: a late decoder
+// holds the pictures back as well.
+void CMPsmfPlayerImp::KeepPaceWithSound() {
+  if (!sound_ || !soundReleased_ || hosttime::GetClockMode() != hosttime::ClockMode::kFree || !hostaudio::IsOffline())
+    return;
+  for (int i = 0; i < kPaceTries && !dropQueue_ && SoundQueued() > 0 && !hostaudio::WaitCaughtUp(kPaceUs); ++i) {
+  }
 }
 
 void CMPsmfPlayerImp::ShowFrame(const Frame& f) {
@@ -719,6 +738,7 @@ int CMPsmfPlayerImp::DisplayMain() {
       dispRead_ = (dispRead_ + 1) % kDisplayBuffers;
     }
     threads::SetEventFlag(controlFlag_, kDisplayPass);
+    soundReleased_ = true;
     WaitVblank();
   }
 }

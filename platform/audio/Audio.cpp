@@ -288,6 +288,18 @@ bool WaitFrames(uint64_t frames, uint32_t hostUs) {
   return s.mixed.wait_for(g, std::chrono::microseconds(hostUs), [&] { return s.frames >= frames; });
 }
 
+bool WaitCaughtUp(uint32_t hostUs) {
+  Service& s = S();
+  std::unique_lock<std::mutex> g(s.lock);
+  if (s.sink == Sink::kNone || s.sink == Sink::kSdl) return true;
+  // As the pacer counts, without taking the vblanks from it.
+  auto due = [&] {
+    const uint32_t v = hosttime::GetVcount();
+    return FramesForVblanks(s.vblanks + (v >= s.lastVcount ? v - s.lastVcount : v));
+  };
+  return s.mixed.wait_for(g, std::chrono::microseconds(hostUs), [&] { return s.frames >= due(); });
+}
+
 namespace internal {
 
 void MixForDevice(int16_t* out, uint32_t frames) {

@@ -56,6 +56,10 @@ struct Stats {
 Stats GetStats();
 // Waits up to `hostUs` for the sink to have mixed `frames` since Open.
 bool WaitFrames(uint64_t frames, uint32_t hostUs);
+// Waits up to `hostUs` for the sink to have mixed all that the clock owes
+// now; an offline sink mixes only what the writers gave it, so there it is
+// the writers that have kept up. True at once without a paced sink.
+bool WaitCaughtUp(uint32_t hostUs);
 // Frames the clock owes after `vblanks` vblanks.
 uint64_t FramesForVblanks(uint64_t vblanks);
 

@@ -520,7 +520,7 @@ TEST_F(HeapArenaTest, UseAfterReleaseIsCaughtBySanitizer) {
 
 TEST(HeapMng, DirectionChoosesTheEnd) {
   CMHeapMngImp heap(Buffer(), kDefaultHeapSize);
-  EXPECT_EQ(heap.direction, 0u);
+  EXPECT_EQ(heap.direction.load(), 0u);
   EXPECT_EQ(heap.GetTotalSize(), kDefaultHeapSize);
   auto* low = static_cast<uint8_t*>(heap.Alloc(32, 16, 1));
   auto* high = static_cast<uint8_t*>(heap.Alloc(32, 16, 0));

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/CMPadMng.h"
@@ -20,6 +23,7 @@
 #include "movie/CMPsmfSubtitles.h"
 #include "platform/Files.h"
 #include "platform/Input.h"
+#include "platform/Threads.h"
 #include "platform/Time.h"
 #include "platform/atrac/Atrac.h"
 #include "platform/audio/Audio.h"
@@ -116,6 +120,9 @@ class PsmfPlayerTest : public ::testing::Test {
 std::string PsmfPlayerTest::dir_;
 
 TEST_F(PsmfPlayerTest, PlaysTheFirstStreamsAfterFourFramesAndFourSoundBuffers) {
+  // Offline the clock waits for the sound, so how much of it is written does
+  // not hang on how the host runs the threads.
+  ASSERT_TRUE(hostaudio::Open(hostaudio::Sink::kNull, nullptr, hostaudio::Pacing::kOffline));
   const CMPsmfStats& s = Play();
   EXPECT_EQ(s.initResult, 0);
   EXPECT_EQ(s.loopResult, 0);
@@ -128,6 +135,42 @@ TEST_F(PsmfPlayerTest, PlaysTheFirstStreamsAfterFourFramesAndFourSoundBuffers) {
   EXPECT_GT(s.soundWritten, 20u);
   EXPECT_EQ(s.audioStreamAtFirstPass, 0);
   EXPECT_TRUE(s.termWaitedThreads);
+}
+
+// Holds the player's sound thread once it has written some sound, as a
+// loaded host may; a test thread lets it go.
+std::atomic<threads::ThreadId> g_heldSound{-1};
+void HoldTheSoundThread(const uint8_t* rgba) {
+  OnFrame(rgba);
+  if (g_heldSound >= 0 || hostaudio::GetStats().periods[0] < 2) return;
+  threads::ThreadId found = -1;
+  const threads::ThreadId self = threads::CurrentThread();
+  for (threads::ThreadId id = 1; id < self + 8; ++id) {
+    threads::ThreadInfo info;
+    if (threads::GetThreadInfo(id, &info) && std::strcmp(info.name, "soundThread") == 0) found = id;
+  }
+  if (found >= 0 && threads::SuspendThread(found) == 0) g_heldSound = found;
+}
+
+TEST_F(PsmfPlayerTest, OfflineAHeldUpSoundThreadIsWaitedForAndNoSoundIsLost) {
+  ASSERT_TRUE(hostaudio::Open(hostaudio::Sink::kNull, nullptr, hostaudio::Pacing::kOffline));
+  g_heldSound = -1;
+  SetMovieFrameHook(HoldTheSoundThread);
+  std::atomic<bool> done{false};
+  std::thread release([&] {
+    for (int i = 0; i < 10000 && g_heldSound < 0 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Long enough for the pictures to run to their end if nothing held them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    if (g_heldSound >= 0) threads::ResumeThread(g_heldSound);
+  });
+  const CMPsmfStats& s = Play();
+  done = true;
+  release.join();
+  ASSERT_GE(g_heldSound.load(), 0) << "the sound thread was held";
+  EXPECT_EQ(Pictures().size(), 90u);
+  EXPECT_EQ(s.framesDropped, 0u);
+  // 90 pictures of two vblanks are 60 sound buffers and more.
+  EXPECT_GE(s.soundWritten, 60u);
 }
 
 TEST_F(PsmfPlayerTest, VoiceChoiceLAndRChooseStreams) {
