@@ -11,6 +11,7 @@
 
 #include "NodeModel.h"
 #include "SyntheticRoom.h"
+#include "tests/field/BareField.h"
 #include "core/CMHeapMng.h"
 #include "core/PowerState.h"
 #include "field/CMMapDataImp.h"
@@ -29,26 +30,8 @@ namespace {
 using field::CTBg;
 using field::CTBreakObj;
 
-class Gimmicks : public ::testing::Test {
+class Gimmicks : public BareField {
  protected:
-  void SetUp() override {
-    g_powerState.Reset();
-    GetFieldGlobals() = FieldGlobals{};
-    CreateSaveBlock();
-    holder_.GetFieldPosition()->mapNo = 10;
-    field_ = field::CreateField(0, &holder_);
-    host_.useField = false;
-    host_.positions[0] = &player_;
-    field::SetWorldHost(&host_);
-  }
-  void TearDown() override {
-    delete field_;
-    field_ = nullptr;
-    field::SetWorldHost(nullptr);
-    FreeSaveBlock();
-    GetFieldGlobals() = FieldGlobals{};
-    g_powerState.Reset();
-  }
   std::vector<std::string> Lookups(int32_t id, field::CTObj** made) {
     std::vector<COFieldProcImp::MapLookup> log;
     COFieldProcImp::SetLookupLog(&log);
@@ -59,10 +42,6 @@ class Gimmicks : public ::testing::Test {
     for (const auto& l : log) names.push_back(l.name);
     return names;
   }
-  CMMapDataImp holder_;
-  COFieldProcImp* field_ = nullptr;
-  field::CTWorldHostStandIn host_;
-  VtgVector player_{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 enum Made { kNone, kBreakable, kChest };

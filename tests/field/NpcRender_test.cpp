@@ -28,6 +28,7 @@
 #include "graphics/CMTexRegistry.h"
 #include "platform/ge/GeImage.h"
 #include "rules/CMSaveBlock.h"
+#include "tests/field/BareField.h"
 #include "tests/field/SyntheticRoom.h"
 #include "tests/vtg/VtgDrawFixture.h"
 #include "tools/writers/ModelBuilder.h"
@@ -143,17 +144,10 @@ std::vector<uint8_t> EyePicture() {
 
 const CMPictureList* g_pictures = nullptr;
 
-class NpcRender : public ::testing::Test {
+class NpcRender : public BareField {
  protected:
   void SetUp() override {
-    g_powerState.Reset();
-    GetFieldGlobals() = FieldGlobals{};
-    CreateSaveBlock();
-    holder_.GetFieldPosition()->mapNo = 10;
-    field_ = field::CreateField(0, &holder_);
-    host_.useField = false;
-    host_.positions[0] = &player_;
-    field::SetWorldHost(&host_);
+    BareField::SetUp();
     // The pictures stay published for the whole test: the eyes take their
     // slots when the character is made.
     drawtest::Frame frame{mem_};
@@ -174,8 +168,7 @@ class NpcRender : public ::testing::Test {
     actors::SetTextureLookup([](const char* name) { return CMPictureList::FindSlotOrNone(g_pictures, name); });
   }
   void TearDown() override {
-    delete field_;
-    field_ = nullptr;
+    BareField::TearDown();
     actors::SetTextureLookup(nullptr);
     g_pictures = nullptr;
     pictureList_.reset();
@@ -183,10 +176,6 @@ class NpcRender : public ::testing::Test {
     Pict__SetAllocators(nullptr, nullptr);
     CMTextureMng::Destroy();
     package_.reset();
-    field::SetWorldHost(nullptr);
-    FreeSaveBlock();
-    GetFieldGlobals() = FieldGlobals{};
-    g_powerState.Reset();
   }
   void Pack(std::vector<writers::PackageEntry> entries) {
     const std::vector<uint8_t> bytes = writers::WritePackage(entries);
@@ -203,10 +192,6 @@ class NpcRender : public ::testing::Test {
     a->DrawOpaque(frame.packet);
     return frame.Render();
   }
-  CMMapDataImp holder_;
-  COFieldProcImp* field_ = nullptr;
-  field::CTWorldHostStandIn host_;
-  VtgVector player_{0.0f, 0.0f, 0.0f, 1.0f};
   getest::Guest mem_;
   std::unique_ptr<uint8_t[]> bytes_, pictureBytes_;
   std::unique_ptr<CMPackage> package_, picturePackage_;

@@ -25,6 +25,7 @@
 #include "graphics/CMPackage.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CTCharStatus.h"
+#include "tests/field/BareField.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/VtgWriter.h"
 #include "vtg/VtgModel.h"
@@ -159,27 +160,12 @@ std::vector<uint8_t> BareModel(const std::vector<std::string>& nodes = {}, bool 
   return writers::WriteModel(d);
 }
 
-class Npcs : public ::testing::Test {
+class Npcs : public BareField {
  protected:
-  void SetUp() override {
-    g_powerState.Reset();
-    GetFieldGlobals() = FieldGlobals{};
-    CreateSaveBlock();
-    holder_.GetFieldPosition()->mapNo = 10;
-    field_ = field::CreateField(0, &holder_);
-    host_.useField = false;
-    host_.positions[0] = &player_;
-    field::SetWorldHost(&host_);
-  }
   void TearDown() override {
-    delete field_;
-    field_ = nullptr;
+    BareField::TearDown();
     package_.reset();
     delete[] data_;
-    field::SetWorldHost(nullptr);
-    FreeSaveBlock();
-    GetFieldGlobals() = FieldGlobals{};
-    g_powerState.Reset();
   }
   // The field's packages hold these bare models.
   void Pack(const std::vector<std::string>& models, std::vector<writers::PackageEntry> entries = {}) {
@@ -201,10 +187,6 @@ class Npcs : public ::testing::Test {
   CTFieldNpc* Npc(uint32_t word, const VtgVector* at = nullptr, float yaw = 0.0f) {
     return dynamic_cast<CTFieldNpc*>(field_->LoadNpcs(word, at, yaw));
   }
-  CMMapDataImp holder_;
-  COFieldProcImp* field_ = nullptr;
-  field::CTWorldHostStandIn host_;
-  VtgVector player_{0.0f, 0.0f, 0.0f, 1.0f};
   uint8_t* data_ = nullptr;
   std::unique_ptr<CMPackage> package_;
 };
