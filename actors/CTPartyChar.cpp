@@ -248,7 +248,7 @@ void CTPartyChar::PreUpdate(ActorRecord& r) {
   const int32_t type = CharType();
   if (type >= 3 && type <= 21 && IsPlayingSlot(16)) {
     const float p = GetMotionPhase();
-    leftHandShape = p > 0.13f && p < 0.8f ? 0 : 2;
+    SetLeftHandShape(p > 0.13f && p < 0.8f ? 0 : 2);
   }
 }
 

@@ -105,7 +105,6 @@ class CTPartyChar : public CTValObj {
   uint8_t stateStep = 0, stateTimer = 0;
   // Where the chain's target is: a copy of the found record's position.
   VtgVector targetPoint{0, 0, 0, 1};
-  uint8_t leftHandShape = 2;
 
  private:
   void StateChain(ActorRecord& r);

@@ -607,6 +607,23 @@ TEST_F(PartyTest, GuardFlagByFrameAndAgainstASwordlessPlayer) {
   inHand = 1;
 }
 
+// While slot 16 plays, characters 3 to 21 open the left hand between
+// phases 0.13 and 0.8 and close it outside; others keep theirs.
+TEST_F(PartyTest, SlotSixteenOpensAndClosesTheLeftHandByPhase) {
+  struct Row {
+    int32_t type;
+    float phase;
+    int32_t shape;
+  } rows[] = {{3, 0.5f, 0}, {3, 0.13f, 2}, {21, 0.79f, 0}, {21, 0.8f, 2}, {2, 0.5f, 1}, {22, 0.5f, 1}};
+  for (const Row& row : rows) {
+    Party p(row.type);
+    p.SetLeftHandShape(1);
+    p.PlaySlot(16, 1.0f, 0.0f, row.phase, false);
+    p.PreUpdate(p.rec);
+    EXPECT_EQ(p.leftHandShape, row.shape) << "type " << row.type << " at " << row.phase;
+  }
+}
+
 // A downed foe within reach: a hostile character that attacked before
 // cheers (slot 42, state 103) once; after the cheer it attacks in armour.
 TEST_F(PartyTest, CheerAfterAFoeIsDownThenAttackInArmour) {
