@@ -13,6 +13,7 @@
 namespace {
 
 CMParticleMngImp* g_instance = nullptr;
+uint32_t g_made = 0;
 
 uint32_t PowerOfTwoAtLeast(uint32_t x) {
   uint32_t p = 1;
@@ -23,6 +24,8 @@ uint32_t PowerOfTwoAtLeast(uint32_t x) {
 }  // namespace
 
 CMParticleMngImp* CMParticleMngImp::Instance() { return g_instance; }
+
+uint32_t CurrentParticleManager() { return g_instance ? g_made : 0; }
 
 CMParticleMngImp::CMParticleMngImp(const CMTexNameEntry* names, int32_t count, CMPictureList* pictures,
                                    const VtgVector* viewDirection, const VtgVector* eye, int32_t poolSize)
@@ -44,6 +47,7 @@ CMParticleMngImp::CMParticleMngImp(const CMTexNameEntry* names, int32_t count, C
   BuildPool(0, poolSize > 0 ? poolSize : 1);
   Init();
   g_instance = this;
+  ++g_made;
 }
 
 CMParticleMngImp::~CMParticleMngImp() {

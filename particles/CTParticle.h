@@ -166,16 +166,21 @@ class CTParticle final : public CTParticleBase {
   uint8_t m_bInPool = 0;
 };
 
-// A kept particle: answers null once the particle has ended or its pool has
-// handed it to someone else.
+// Counts the managers made; 0 while none exists.
+uint32_t CurrentParticleManager();
+
+// A kept particle: answers null once the particle has ended, its pool has
+// handed it to someone else or its manager has gone.
 struct ParticleRef {
   CTParticleBase* particle = nullptr;
   uint32_t life = 0;
+  uint32_t manager = 0;
 
   ParticleRef() = default;
-  explicit ParticleRef(CTParticleBase* p) : particle(p), life(p ? p->m_nLife : 0) {}
+  explicit ParticleRef(CTParticleBase* p) : particle(p), life(p ? p->m_nLife : 0), manager(CurrentParticleManager()) {}
   CTParticleBase* Get() const {
-    return particle && particle->m_nLife == life && particle->IsAlive() ? particle : nullptr;
+    if (!particle || manager == 0 || manager != CurrentParticleManager()) return nullptr;
+    return particle->m_nLife == life && particle->IsAlive() ? particle : nullptr;
   }
   void Clear() { particle = nullptr; }
 };

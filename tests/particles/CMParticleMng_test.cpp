@@ -76,7 +76,12 @@ TEST_F(Pools, AKeptReferenceAnswersNullOnceItsParticleIsRetaken) {
   CTParticle* again = mng->CreateBlank();
   ASSERT_EQ(again, p) << "a one-particle pool hands the same particle out";
   EXPECT_EQ(ref.Get(), nullptr);
-  EXPECT_EQ(ParticleRef(again).Get(), again);
+  ParticleRef kept(again);
+  EXPECT_EQ(kept.Get(), again);
+  CMParticleMng::Destroy();
+  EXPECT_EQ(kept.Get(), nullptr) << "nothing is read of a manager that has gone";
+  Make(1);
+  EXPECT_EQ(kept.Get(), nullptr);
 }
 
 class Gates : public ptest::Particles {
