@@ -61,7 +61,9 @@ class CMParticleMngImp final : public CMParticleMng {
 
   int32_t GetCurrentPage() const { return currentPage_; }
   void SetCurrentPage(int32_t page) { currentPage_ = page; }
-  void SetViewerMode() { viewerMode_ = 1; }
+  void SetViewerMode() override { viewerMode_ = 1; }
+  uint32_t Count3D() override { return list3D_.Count(); }
+  uint32_t Count2D() override { return list2D_.Count(); }
   uint8_t IsViewerMode() const { return viewerMode_; }
   uint8_t GetFlagByte() const { return viewerMode_; }
   void SetFlagByte() { SetViewerMode(); }
