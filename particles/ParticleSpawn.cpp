@@ -165,9 +165,11 @@ void DrawParticles2D(VtgPacket* packet) {
 
 void CreateSpriteParticleMng(const CMTexNameEntry* names, int32_t count, CMPictureList* pictures,
                              const VtgVector* viewDirection, const VtgVector* eye) {
+  // A manager made elsewhere (the field's) is used but not ended here.
+  const bool existed = CMParticleMng::Get() != nullptr;
   CMParticleMng::Create(names, count, pictures, viewDirection, eye, 256);
   CMParticleMngImp* mng = CMParticleMngImp::Instance();
-  g_binding.ownedByField = 0;
+  g_binding.ownedByField = existed ? 1 : 0;
   g_binding.list = mng ? mng->GetList2D() : nullptr;
   g_binding.textureCount = count;
   g_binding.cursor = nullptr;

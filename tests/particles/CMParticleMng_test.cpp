@@ -220,6 +220,17 @@ TEST_F(RetiredKinds, EndAfterOneUpdateWithOneLine) {
   EXPECT_TRUE(IsParticleKindBuilt(118));
 }
 
+#ifdef NDEBUG
+// Debug builds stop at the assertion instead.
+TEST_F(RetiredKinds, AKindByteAbove122EndsItsParticle) {
+  CMParticleMngImp* mng = Make(8);
+  CTParticle* p = mng->CreateBlank();
+  p->m_nKind = 200;
+  mng->Update();
+  EXPECT_EQ(mng->GetList3D()->Count(), 0u);
+}
+#endif
+
 class TextureSets : public ptest::Particles {};
 
 TEST_F(TextureSets, ScalesComeFromTheRegisteredPictures) {

@@ -70,6 +70,20 @@ TEST_F(Spawn, KillParticlesOfKindEndsOnlyThe3DParticlesOfThatKind) {
   EXPECT_EQ(mng->GetList2D()->Count(), 1u);
 }
 
+TEST_F(Spawn, AnOwnerThatGoesIsForgottenByEveryParticleNamingIt) {
+  CMParticleMngImp* mng = Make(8);
+  int owner = 0, other = 0;
+  CTParticle* a = SpawnParticle(kTestKind, 0, nullptr);
+  CTParticle* b = mng->Create(kTestKind, 0, nullptr, 1);
+  CTParticle* c = SpawnParticle(kTestKind, 0, nullptr);
+  a->m_pOwner = b->m_pOwner = &owner;
+  c->m_pOwner = &other;
+  ForgetParticleOwner(&owner);
+  EXPECT_EQ(a->m_pOwner, nullptr);
+  EXPECT_EQ(b->m_pOwner, nullptr);
+  EXPECT_EQ(c->m_pOwner, &other);
+}
+
 class Sprites : public ptest::Particles {};
 
 TEST_F(Sprites, MadeInTheBoundListInOrder) {
@@ -119,6 +133,9 @@ TEST_F(Sprites, AFieldsManagerOutlivesTheMenusDestroyCall) {
   DestroySpriteParticleMng();
   EXPECT_EQ(CMParticleMng::Get(), mng);
   EXPECT_NE(CreateSpriteXY(0, 1, 1, 0.0f), nullptr);
+  CreateSpriteParticleMngEmpty(nullptr, &viewDirection, &eye);  // a menu opened over the field
+  DestroySpriteParticleMng();
+  EXPECT_EQ(CMParticleMng::Get(), mng);
   ClearSpriteBinding();
   DestroySpriteParticleMng();
   EXPECT_EQ(CMParticleMng::Get(), nullptr);
