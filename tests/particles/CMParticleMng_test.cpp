@@ -13,7 +13,7 @@ namespace {
 using ptest::BehaviourSwap;
 using ptest::Messages;
 
-// Kinds the tests give behaviours of their own (no issue has built them).
+// Kinds the tests give behaviours of their own (not built in the table yet).
 constexpr uint8_t kTestKind = 120;
 constexpr uint8_t kOtherKind = 121;
 
