@@ -30,17 +30,19 @@ struct CTParticleRequest {
   const float* followAlpha = nullptr;
   const void* subject = nullptr;
   // Asks for the made particle's flag word; clearing it ends the particle.
+  // The particle manager leaves it null: a pooled particle's word may belong
+  // to another particle by the time its keeper clears it.
   uint32_t** flagWord = nullptr;
 };
 
 // True when the particle was made.
 using ParticleSpawner = bool (*)(const CTParticleRequest& request);
-// Null puts the stand-in back.
+// Null puts the particle manager's back.
 void SetParticleSpawner(ParticleSpawner spawner);
 bool SpawnParticle(const CTParticleRequest& request);
-// STAND-IN (particles): makes nothing, until the field binds its particle
-// system.
-bool ParticleSpawnStandIn(const CTParticleRequest& request);
+// The request made by the particle manager; false while none exists or its
+// pools are empty.
+bool MakeRequestedParticle(const CTParticleRequest& request);
 
 // A 3D sound at a point; its handle, 0 when nothing plays.
 using Se3DPlayer = int32_t (*)(int32_t id, const VtgVector& at);

@@ -20,7 +20,7 @@ namespace actors {
 
 namespace {
 
-ParticleSpawner g_spawner = ParticleSpawnStandIn;
+ParticleSpawner g_spawner = MakeRequestedParticle;
 Se3DPlayer g_se3d = Se3DStandIn;
 // The mask of the last attack step; the slash streak strikes with it.
 uint32_t g_attackMask = 0;
@@ -38,7 +38,7 @@ bool IsOpen(const HitWindow& w, float phase, float scale, int32_t* first, int32_
 
 }  // namespace
 
-void SetParticleSpawner(ParticleSpawner spawner) { g_spawner = spawner ? spawner : ParticleSpawnStandIn; }
+void SetParticleSpawner(ParticleSpawner spawner) { g_spawner = spawner ? spawner : MakeRequestedParticle; }
 bool SpawnParticle(const CTParticleRequest& request) { return g_spawner(request); }
 void SetSe3DPlayer(Se3DPlayer player) { g_se3d = player ? player : Se3DStandIn; }
 int32_t PlaySe3D(int32_t id, const VtgVector& at) { return g_se3d(id, at); }

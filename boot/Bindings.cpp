@@ -1,6 +1,7 @@
 #include "boot/Bindings.h"
 
 #include "actors/CTFace.h"
+#include "actors/CTParticleSpawn.h"
 #include "actors/CTSwordStyle.h"
 #include "actors/ValObjStandIn.h"
 #include "adhoc/CMAdhocLink.h"
@@ -12,6 +13,7 @@
 #include "field/CMCameraMngImp.h"
 #include "field/CMMapDataImp.h"
 #include "field/CMMapViewProc.h"
+#include "field/ParticleWorldImp.h"
 #include "field/COFieldProcImp.h"
 #include "flow/CMEventMng.h"
 #include "flow/CMMenuLinks.h"
@@ -30,6 +32,8 @@
 #include "iface/CTStatusView.h"
 #include "movie/CKMovieProc.h"
 #include "movie/CKPsmfMovieProc.h"
+#include "particles/CMParticleMngImp.h"
+#include "particles/ParticleSpawn.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CMSaveImageImp.h"
 #include "rules/CMSaveLinks.h"
@@ -78,6 +82,11 @@ void BindSubsystems() {
   BindSaveImage(Make<CMSaveImage, CMSaveImageImp>);
   BindEffectMng([](CMPackage*, CMPictureList*) -> CMEffectMng* { return CreateEffectMngStandIn(); },
                 DestroyEffectMngStandIn);
+  // The particles: the manager the field and the menus make, the field as
+  // they ask it, and the actors' requests.
+  BindParticleMng(CreateParticleMngImp, DestroyParticleMngImp);
+  SetParticleWorld(field::GetFieldParticleWorld());
+  actors::SetParticleSpawner(actors::MakeRequestedParticle);
   BindSaveMng(MakeSaveMng);
   BindSaveSlotInfo(MakeSaveSlotInfo);
   BindMsgDialogMng(MakeMsgDialogMng);
@@ -160,10 +169,16 @@ void BindSubsystems() {
   BindEventStatus(GetPlayerEventStatus);
   // The menus' links (flow/CMMenuLinks.h): the save block, the versus
   // profile, the chain check, the menus' statuses, the memory-stick query and
-  // the ad-hoc link; the menu manager, the particles, the field,
-  // the last save slot and the trade flag keep their stand-in answers until
-  // they land.
+  // the ad-hoc link, the sprite particles; the menu manager, the field, the
+  // last save slot and the trade flag keep their stand-in answers until they
+  // land.
   CMMenuLinks menus;
+  menus.createSpriteParticleMng = CreateSpriteParticleMng;
+  menus.destroySpriteParticleMng = DestroySpriteParticleMng;
+  menus.clearSpriteBinding = ClearSpriteBinding;
+  menus.particleDrawLayer = [](VtgPacket* packet, int32_t layer) {
+    if (CMParticleMng* particles = CMParticleMng::Get()) particles->Draw2D(packet, layer);
+  };
   menus.createSaveBlock = CreateSaveBlock;
   menus.freeSaveBlock = FreeSaveBlock;
   menus.storeStatusToSaveBlock = [] { StoreStatusToSaveBlock(); };

@@ -37,6 +37,8 @@
 #include "iface/CMEnemyShared.h"
 #include "iface/CMHud.h"
 #include "iface/CMParticleMng.h"
+#include "particles/CMParticleMngImp.h"
+#include "particles/ParticleSpawn.h"
 #include "iface/CMSoundMng.h"
 #include "platform/Power.h"
 #include "rules/CMSaveBlock.h"
@@ -288,6 +290,9 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
                                                        &viewDirection, &eye, ParticleCapacityForMap(mapNo)))
     particles->SetOwnerTag(this);
   Step("c", 15);
+  // The pause menu and the HUD put their sprites into the field's 2D list.
+  if (CMParticleMngImp* particles = CMParticleMngImp::Instance())
+    BindSpriteList(particles, particles->GetList2D(), GetTexNameCount());
   g_globals.textureReload = 1;
   LoadMainMap();
   field::PlaceDevDrops(&objectList);
@@ -402,6 +407,7 @@ COFieldProcImp::~COFieldProcImp() {
   }
   Step("d", 5);
   GetEnemyShared()->ReleaseSharedMotion();
+  GetMenuLinks().destroySpriteParticleMng();
   CMHud::Destroy();
   Step("d", 6);
   if (CMEffectMng* effects = CMEffectMng::Get(); effects && ownsEffectMng) {

@@ -7,6 +7,7 @@
 #include "graphics/CMDebugText.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMPictureList.h"
+#include "iface/CMParticleMng.h"
 #include "vtg/VtgCamera.h"
 #include "vtg/VtgPrim.h"
 #include "vtg/VtgRenderQueue.h"
@@ -122,9 +123,14 @@ CKEffectViewerProcImp::CKEffectViewerProcImp() : lights_(kViewerLights, 3) {
   printer_ = CMDebugText::Create();
   CMPictureList::PublishTextures();
   g_slowCounter = 0;
+  if (!CMParticleMng::Get()) {
+    ownsParticles_ = CMParticleMng::Create(nullptr, 0, pictures_, &camera_.lookDir, &camera_.eye, 256) != nullptr;
+    if (ownsParticles_) CMParticleMng::Get()->SetViewerMode();
+  }
 }
 
 CKEffectViewerProcImp::~CKEffectViewerProcImp() {
+  if (ownsParticles_) CMParticleMng::Destroy();
   delete printer_;
   delete pictures_;
   delete package_;
@@ -182,7 +188,10 @@ void CKEffectViewerProcImp::Step(uint16_t pressed, uint16_t held, int8_t stickX,
   if (pressed & kPadTriangle) panel_ = 1 - panel_;
   if (pressed & kPadSquare) modelFlag_ = !modelFlag_;
   camera_.Compute();
-  if (!(g_slowCounter >= 1 && g_slowCounter <= 9) && pause_ != 1) ++advances_;
+  if (!(g_slowCounter >= 1 && g_slowCounter <= 9) && pause_ != 1) {
+    ++advances_;
+    if (CMParticleMng* particles = CMParticleMng::Get()) particles->Update();
+  }
 }
 
 uint32_t CKEffectViewerProcImp::Exec() {
@@ -204,12 +213,16 @@ void CKEffectViewerProcImp::Draw(VtgContext* context) {
   VtgLightSet* set = lights_.Build(context, ambient_);
   VtgPacket__SetLights(packet, set);
   DrawViewerAxisLines(packet);
-  // The model, particle and 2D passes, empty until those systems draw.
+  // The model and particle passes.
+  CMParticleMng* particles = CMParticleMng::Get();
+  if (particles) particles->SetDrawMode(camera);
   for (float key : {-1.32f, -0.5f})
     if (VtgPacket* p = VtgPacket__Create(context, key)) {
       VtgPacket__SetCamera(p, camera);
       VtgPacket__SetLights(p, set);
+      if (particles && key > -1.0f) particles->Draw3D(p, 0);
     }
+
 }
 
 void CKEffectViewerProcImp::Rebuild() {
@@ -237,8 +250,9 @@ void CKEffectViewerProcImp::DrawDebug(VtgContext* context) {
   VtgPacket* packet = context ? VtgPacket__Create(context, 0.0f) : nullptr;
   if (printer_) printer_->Begin(packet);
   if (printer_) {
-    printer_->Printf("3DParticle: %d\n", 0);
-    printer_->Printf("2DParticle: %d\n", 0);
+    CMParticleMng* particles = CMParticleMng::Get();
+    printer_->Printf("3DParticle: %d\n", particles ? int(particles->Count3D()) : 0);
+    printer_->Printf("2DParticle: %d\n", particles ? int(particles->Count2D()) : 0);
     printer_->Printf("Camera:X=%4.1f,Y=%4.1f,Z=%4.1f\n", static_cast<double>(camera_.eye.x),
                      static_cast<double>(camera_.eye.y), static_cast<double>(camera_.eye.z));
     if (panel_ == 1) {

@@ -101,8 +101,9 @@ class CKEffectViewerProcImp final : public CKEffectViewerProc {
   int32_t repeat_ = 0;
   const char* running_ = nullptr;  // the running test effect's name
   int32_t selected_ = 0;
-  // Until the effect and particle systems exist: how often the simulation
+  // Until the effect system exists: how often the simulation
   // advanced and the scene was rebuilt.
   int32_t advances_ = 0;
   int32_t rebuilds_ = 0;
+  bool ownsParticles_ = false;  // the viewer made the particle manager
 };

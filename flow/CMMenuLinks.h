@@ -67,11 +67,13 @@ struct CMMenuLinks {
   int32_t (*menuSetNetNotice)(int32_t code, int32_t frames) = nullptr;
   void (*destroyAllPages)() = nullptr;
 
-  // The menus' sprite particle manager.
+  // The menus' sprite particle manager; while the particles are not bound
+  // there is none.
   void (*createSpriteParticleMng)(const CMTexNameEntry* names, int32_t count, CMPictureList* pictures,
-                                  const VtgVector* lookDir, const VtgVector* eye) = nullptr;
-  void (*destroySpriteParticleMng)() = nullptr;
-  void (*clearSpriteBinding)() = nullptr;
+                                  const VtgVector* lookDir, const VtgVector* eye) =
+      [](const CMTexNameEntry*, int32_t, CMPictureList*, const VtgVector*, const VtgVector*) {};
+  void (*destroySpriteParticleMng)() = [] {};
+  void (*clearSpriteBinding)() = [] {};
   void (*particleDrawLayer)(VtgPacket* packet, int32_t layer) = nullptr;  // nothing without a manager
 
   // The field and its map data holder, as opaque handles.

@@ -88,16 +88,6 @@ CMMenuLinks MenuLinksStandIn() {
   l.adhocIsTerminated = [] { return S().adhocTerminated; };
   l.adhocIsWlanSwitchOff = [] { return S().wlanOff; };
 
-  l.createSpriteParticleMng = [](const CMTexNameEntry*, int32_t count, CMPictureList*, const VtgVector*,
-                                 const VtgVector*) {
-    S().log.Add("CreateSpriteParticleMng(%d)", count);
-    S().particles = true;
-  };
-  l.destroySpriteParticleMng = [] {
-    S().log.Add("DestroySpriteParticleMng");
-    S().particles = false;
-  };
-  l.clearSpriteBinding = [] { S().log.Add("ClearSpriteBinding"); };
   l.particleDrawLayer = [](VtgPacket* packet, int32_t layer) {
     if (!S().particles) return;
     S().log.Add("ParticleLayer(%d%s)", layer, packet && VtgPacket__GetCamera(packet) ? ",camera" : "");

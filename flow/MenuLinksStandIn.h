@@ -1,4 +1,4 @@
-// STAND-IN (menus, sprite particles, field, save block,
+// STAND-IN (menus, the particles' 2D layer, field, save block,
 // statuses, ad-hoc link): the answers the menu processes get until those
 // subsystems land and the start-up binds their hooks (flow/CMMenuLinks.h).
 // What tests drive is recorded, one entry per call, in `log`.
@@ -20,7 +20,7 @@ struct MenuStandIn {
   int32_t openLeft = 0;
   CTStatusView* pageStatus = nullptr;
   int32_t netCode = 0, netFrames = 0;
-  bool particles = false;
+  bool particles = false;  // the 2D layer draws (and is recorded) while set
   // Map holder: the first `busyLoads` IsLoadIdle calls answer false.
   int32_t busyLoads = 0;
   int32_t holders = 0;

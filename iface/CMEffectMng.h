@@ -108,6 +108,10 @@ class CMEffectMng {
   virtual void DrawModelEffects2(VtgPacket* packet) { (void)packet; }
   virtual void Draw(VtgContext* context) { (void)context; }
   virtual int32_t GetAfterImageRequest() { return 0; }
+  // The particles' gates: 3D particles move only while effects are enabled,
+  // and while paused only those that keep running do.
+  virtual bool IsEnabled() { return true; }
+  virtual bool IsPaused() { return false; }
 };
 // The effects subsystem publishes its manager here.
 void SetEffectMng(CMEffectMng* mng);

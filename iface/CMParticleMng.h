@@ -39,6 +39,11 @@ class CMParticleMng {
   virtual void Draw3DPass4(VtgPacket* packet) { (void)packet; }
   virtual void Draw2D(VtgPacket* packet, int32_t layer) { (void)packet, (void)layer; }
   virtual void DebugPrint(CMDebugText* text) { (void)text; }
+  // The effect viewer's mode byte, which the effects read.
+  virtual void SetViewerMode() {}
+  // How many particles the 3D and the 2D list hold.
+  virtual uint32_t Count3D() { return 0; }
+  virtual uint32_t Count2D() { return 0; }
 };
 
 using CMParticleMngCreate = CMParticleMng* (*)(const void* names, int32_t count, CMPictureList* pictures,

@@ -21,7 +21,7 @@
 #include "graphics/CMGimMemMngPsp.h"
 #include "graphics/CMPictureList.h"
 #include "graphics/CMTexRegistry.h"
-#include "iface/CMParticleMngStandIn.h"
+#include "tests/common/RecordingParticleMng.h"
 #include "platform/ge/GeImage.h"
 #include "rules/CTCharStatus.h"
 #include "tests/common/SamplePack.h"
@@ -567,7 +567,7 @@ TEST_F(MenuModelRender, TheHeroShowsInsideTheOpenWindowAndNothingOnceItIsHidden)
 
 TEST_F(MenuModelRender, TheWindowStepsItsParticlesUnderItsCameraThenItsDiscs) {
   CMCallLog log;
-  BindParticleMngStandIn(&log);
+  BindRecordingParticleMng(&log);
   CMParticleMng::Create(nullptr, 0, nullptr, nullptr, nullptr, 16);
   world.log = &log;
   std::unique_ptr<CTMenuModel> m(new CTMenuModel("sin_00.vtr", "sin", resident.package.get(), player.get()));

@@ -23,7 +23,7 @@
 #include "iface/CMEffectMng.h"
 #include "iface/CMEnemySharedStandIn.h"
 #include "iface/CMHudStandIn.h"
-#include "iface/CMParticleMngStandIn.h"
+#include "tests/common/RecordingParticleMng.h"
 #include "iface/CTValObj.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CTCharStatus.h"
@@ -54,7 +54,7 @@ class FieldSteps : public ::testing::Test {
   void SetUp() override {
     g_powerState.Reset();
     GetFieldGlobals() = FieldGlobals{};
-    BindParticleMngStandIn(&log_);
+    BindRecordingParticleMng(&log_);
     BindHudStandIn(&log_);
     SetEffectMngStandInLog(&log_);
     BindEffectMng([](CMPackage*, CMPictureList*) -> CMEffectMng* { return CreateEffectMngStandIn(); },
@@ -105,7 +105,7 @@ TEST_F(FieldSteps, ConstructionAndDestructionDriveTheServicesAtTheirSteps) {
                              Marks("c", 18, 20) + " Hud.Build " + Marks("c", 21, 22) +
                              " Effects.SetFocusPos Effects.CreateMapEffects(24,0) " + Marks("c", 23, 28) +
                              " SetDistanceRange(0,300,300) " + Marks("c", 29, 31));
-  auto* particles = static_cast<CMParticleMngStandIn*>(CMParticleMng::Get());
+  auto* particles = static_cast<RecordingParticleMng*>(CMParticleMng::Get());
   ASSERT_NE(particles, nullptr);
   EXPECT_EQ(particles->owner, field_);
   EXPECT_EQ(particles->eye, field_->GetEye()) << "read by address";

@@ -259,6 +259,12 @@ TEST_F(DataMenu, MenuDrawPacketKeysWithTheFieldsCamera) {
 
 TEST_F(DataMenu, ResidentLoadProcessInEveryState) {
   MenuStandIn& s = GetMenuStandIn();
+  // The sprite manager's life, recorded.
+  CMMenuLinks links;
+  links.createSpriteParticleMng = [](const CMTexNameEntry*, int32_t, CMPictureList*, const VtgVector*,
+                                     const VtgVector*) { GetMenuStandIn().particles = true; };
+  links.destroySpriteParticleMng = [] { GetMenuStandIn().particles = false; };
+  BindMenuLinks(links);
   for (int32_t state = State::kClosed; state < State::kStates; ++state) {
     SCOPED_TRACE(state);
     ResetMenuStandIn();

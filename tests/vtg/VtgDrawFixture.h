@@ -234,6 +234,21 @@ struct Frame {
         ge::ReadFrame(0, 512, 3, 480, 272, true, img);
         return img;
     }
+    // The pixel a world point lands on under the usual camera (the projection
+    // gives -1..1 across the screen, y already down); false behind the eye.
+    bool WorldToPixel(const VtgVector& world, float* x, float* y) const {
+        VtgMatrix pv;
+        VtgMath__MtxMul(&pv, VtgCamera__GetProjMatrix(camera), &view);
+        const VtgVector at{world.x, world.y, world.z, 1.0f};
+        VtgVector p;
+        VtgMath__MtxApplyVec4(&p, &pv, &at);
+        if (p.w <= 0.0f) return false;
+        const float hw = 0.5f * (kUsualCamera.scrX1 - kUsualCamera.scrX0 + 1.0f);
+        const float hh = 0.5f * (kUsualCamera.scrY1 - kUsualCamera.scrY0 + 1.0f);
+        *x = hw + hw * p.x / p.w;
+        *y = hh + hh * p.y / p.w;
+        return true;
+    }
     Guest& mem;
     VtgContext* ctx;
     VtgMatrix view;
@@ -241,5 +256,30 @@ struct Frame {
     VtgLightSet* lights;
     VtgPacket* packet;
 };
+
+// Mean and maximum of each channel (r, g, b, a) over the pixels x0 <= x < x1,
+// y0 <= y < y1 of the last rendered frame, clipped to the screen.
+struct RegionProbe {
+    float mean[4] = {0, 0, 0, 0};
+    uint8_t max[4] = {0, 0, 0, 0};
+    uint32_t pixels = 0;
+};
+
+inline RegionProbe ProbeRegion(int x0, int y0, int x1, int y1) {
+    RegionProbe r;
+    double sum[4] = {0, 0, 0, 0};
+    for (int y = y0 < 0 ? 0 : y0; y < y1 && y < 272; ++y)
+        for (int x = x0 < 0 ? 0 : x0; x < x1 && x < 480; ++x) {
+            const uint32_t c = getest::Pixel(x, y);
+            for (int k = 0; k < 4; ++k) {
+                const uint8_t v = uint8_t(c >> (8 * k));
+                sum[k] += v;
+                if (v > r.max[k]) r.max[k] = v;
+            }
+            ++r.pixels;
+        }
+    for (int k = 0; k < 4 && r.pixels; ++k) r.mean[k] = float(sum[k] / r.pixels);
+    return r;
+}
 
 }  // namespace drawtest

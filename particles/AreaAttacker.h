@@ -1,0 +1,22 @@
+// A striking particle's attack through its owning large enemy: a sphere at a
+// point. The enemies implement it and the start-up binds it; while nothing
+// is bound no attack hits.
+#pragma once
+
+#include <cstdint>
+
+#include "vtg/VtgMath.h"
+
+class CTHitObj;
+
+class AreaAttacker {
+ public:
+  virtual ~AreaAttacker() = default;
+  // The record struck, or null.
+  virtual CTHitObj* AttackSphere(const void* owner, const VtgVector& at, int32_t hitType, int32_t power,
+                                 float radius, int32_t flag) = 0;
+};
+
+// Null puts the stand-in back.
+void SetAreaAttacker(AreaAttacker* attacker);
+AreaAttacker* GetAreaAttacker();  // never null

@@ -1,0 +1,145 @@
+// The particle manager: eight lazily built pools of pooled particles, the 3D
+// and 2D lists they live in, the texture-set table, and the per-frame step.
+// The draws themselves come with the particle draws; until then the draw
+// passes draw nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "iface/CMParticleMng.h"
+#include "particles/CTParticle.h"
+#include "particles/ParticleList.h"
+
+struct CMTexNameEntry;
+struct VtgPacket;
+
+class CMParticleMngImp final : public CMParticleMng {
+ public:
+  static constexpr int32_t kPools = 8;
+  static constexpr int32_t kPages = 8;
+  static constexpr int32_t kTextureIds = 512;
+
+  CMParticleMngImp(const CMTexNameEntry* names, int32_t count, CMPictureList* pictures,
+                   const VtgVector* viewDirection, const VtgVector* eye, int32_t poolSize);
+  ~CMParticleMngImp() override;
+
+  // The manager that exists, null while none does.
+  static CMParticleMngImp* Instance();
+
+  void Init() {}
+  void Update() override;
+  // The draw passes; pass words 1 to 4 around Draw3D.
+  void Draw3D(VtgPacket* packet, int32_t pass) override;
+  void Draw3DPass1(VtgPacket* packet) override { Draw3D(packet, 1); }
+  void Draw3DPass2(VtgPacket* packet) override { Draw3D(packet, 2); }
+  void Draw3DPass3(VtgPacket* packet) override { Draw3D(packet, 3); }
+  void Draw3DPass4(VtgPacket* packet) override { Draw3D(packet, 4); }
+  // The 2D draw of one sort group of the 2D list: screen sprites, the menus'
+  // pictures. Draws nothing until the particle draws land.
+  void Draw2D(VtgPacket* packet, int32_t group) override;
+  void DebugPrint(CMDebugText* text) override;
+  void SetDrawMode(VtgCamera* camera) override { SetCamera(camera); }
+  void SetDrawFlag(int32_t flag) override { SetModelPassOnly(uint8_t(flag)); }
+
+  ParticleList* GetList3D() { return &list3D_; }
+  ParticleList* GetList2D() { return &list2D_; }
+  int32_t ToTextureSetId(int32_t i) const { return i + kEffectTextureBase; }
+  // Null past the end of the 3D list.
+  CTParticleBase* GetParticleAt(int32_t n) const;
+  void CreateBlankMany(CTParticle** out, uint32_t count);
+  CTParticle* CreateBlank();
+  CTParticle* CreateBlank2D();
+  CTParticle* CreateBlankBright();
+  CTParticle* CreateHidden() { return CreateBlankBright(); }
+  CTParticle* CreateKind(uint8_t kind, const VtgVector* position);
+  CTParticle* Create(uint8_t kind, uint16_t texSet, const VtgVector* position, uint8_t in2D);
+  CTParticle* Create3D(uint8_t kind, uint16_t texSet, const VtgVector* position) {
+    return Create(kind, texSet, position, 0);
+  }
+  CTParticle* CreateFollowing(uint8_t kind, uint16_t texSet, const VtgVector* position, const VtgVector* follow);
+  CTParticle* SpawnPlayerLightPillar(int32_t textureIndex);
+
+  int32_t GetCurrentPage() const { return currentPage_; }
+  void SetCurrentPage(int32_t page) { currentPage_ = page; }
+  void SetViewerMode() override { viewerMode_ = 1; }
+  uint32_t Count3D() override { return list3D_.Count(); }
+  uint32_t Count2D() override { return list2D_.Count(); }
+  uint8_t IsViewerMode() const { return viewerMode_; }
+  uint8_t GetFlagByte() const { return viewerMode_; }
+  void SetFlagByte() { SetViewerMode(); }
+  // False (and logged) for a page above 7 or an id past 511.
+  bool SetTextureEntry(CMPictureList* pictures, int32_t page, int32_t id, uint32_t registryIndex);
+  const CMTexNameEntry* GetTextureNameTable() const { return names_; }
+  int32_t GetNameCount() const { return nameCount_; }
+  // 0 outside the table.
+  uint32_t GetTextureEntry(int32_t page, int32_t id) const;
+  CMPictureList* GetPictureList() const { return pictures_; }
+  CMPictureList* GetPicturePackage() const { return pictures_; }
+  const float* GetUScaleTable() const { return uScale_; }
+  const float* GetVScaleTable() const { return vScale_; }
+  uint32_t* GetDisplayListCursor() { return &cursor_; }
+  VtgPacket* GetRenderPacket() const { return packet_; }
+  void SetOwnerTag(const void* tag) override { ownerTag_ = tag; }
+  const void* GetOwnerTag() const { return ownerTag_; }
+  const VtgVector* GetViewDirection() const { return viewDirection_; }
+  const VtgVector* GetEyePosition() const { return eye_; }
+  const VtgVector* GetUserParam1() const { return viewDirection_; }
+  const VtgVector* GetUserParam2() const { return eye_; }
+  const VtgMatrix* GetDrawMatrix() const { return drawMatrix_; }
+  void SetCamera(VtgCamera* camera) { camera_ = camera; }
+  VtgCamera* GetCamera() const { return camera_; }
+  void SetModelPassOnly(uint8_t on) { modelPassOnly_ = on; }
+  uint8_t IsModelPassOnly() const { return modelPassOnly_; }
+  uint32_t GetPassWord() const { return passWord_; }
+
+  // Pools: a particle taken (alive, recycled) or null when all eight are
+  // empty; a return onto its pool, refused (and logged) for a particle
+  // already there.
+  CTParticle* TakeFromPool();
+  bool ReturnToPool(CTParticle* particle);
+  int32_t BuiltPools() const;
+  int32_t PoolFree(int32_t pool) const { return pools_[pool].top + 1; }
+  int32_t PoolCapacity(int32_t pool) const { return pools_[pool].capacity; }
+
+  // Clears the owner of every particle naming the object.
+  void ForgetOwner(const void* owner);
+
+ private:
+  struct Pool {
+    CTParticle* particles = nullptr;
+    CTParticle** stack = nullptr;
+    int32_t top = -1;
+    int32_t capacity = 0;
+  };
+
+  void BuildPool(int32_t i, int32_t n);
+  void Release(CTParticleBase* p);
+  CTParticle* Append(CTParticle* p, bool in2D);
+  void RunList(ParticleList& list, bool is3D, bool paused);
+
+  Pool pools_[kPools];
+  CMPictureList* pictures_;
+  ParticleList list3D_;
+  ParticleList list2D_;
+  uint32_t table_[kPages][kTextureIds]{};
+  const CMTexNameEntry* names_;
+  int32_t nameCount_;
+  const void* ownerTag_ = nullptr;
+  const VtgVector* viewDirection_;
+  const VtgVector* eye_;
+  uint32_t cursor_ = 0;
+  VtgPacket* packet_ = nullptr;
+  float uScale_[kTextureIds]{};
+  float vScale_[kTextureIds]{};
+  int32_t currentPage_ = 0;
+  const VtgMatrix* drawMatrix_ = nullptr;
+  VtgCamera* camera_ = nullptr;
+  uint32_t passWord_ = 0;
+  uint8_t modelPassOnly_ = 0;
+  uint8_t viewerMode_ = 0;
+};
+
+// The factory and its end, as the start-up binds them with BindParticleMng.
+CMParticleMng* CreateParticleMngImp(const void* names, int32_t count, CMPictureList* pictures,
+                                    const VtgVector* viewDirection, const VtgVector* eye, int32_t poolSize);
+void DestroyParticleMngImp(CMParticleMng* mng);

@@ -1,0 +1,59 @@
+#include "particles/ParticleBehaviours.h"
+
+#include <array>
+#include <cassert>
+#include <utility>
+
+#include "particles/CTParticle.h"
+#include "particles/ParticleLog.h"
+
+namespace {
+
+// The default update kind: the particle's own step.
+void etpa_default(CTParticleBase& p) { p.Step(); }
+
+bool g_told[256];
+
+void EndUnbuilt(CTParticleBase& p) {
+  const uint8_t kind = p.m_nKind;
+  p.m_nFlags = 0;
+  if (g_told[kind]) return;
+  g_told[kind] = true;
+  if (kind == 64 || kind == 65)
+    ParticleLog("particle kind %u: fatal error", kind);
+  else
+    ParticleLog("particle kind %u not built", kind);
+}
+
+constexpr ParticleBehaviour MakeSlot(int32_t kind) { return kind == 118 ? etpa_default : EndUnbuilt; }
+
+template <int32_t... K>
+constexpr auto MakeTable(std::integer_sequence<int32_t, K...>) {
+  return std::array<ParticleBehaviour, sizeof...(K)>{MakeSlot(K)...};
+}
+
+std::array<ParticleBehaviour, kParticleKinds> g_table = MakeTable(std::make_integer_sequence<int32_t, kParticleKinds>{});
+
+}  // namespace
+
+void RunParticleBehaviour(uint8_t kind, CTParticleBase& particle) {
+  if (kind >= kParticleKinds) {
+    assert(!"particle kind above 122");
+    particle.m_nFlags = 0;
+    return;
+  }
+  g_table[kind](particle);
+}
+
+ParticleBehaviour SwapParticleBehaviour(uint8_t kind, ParticleBehaviour fn) {
+  if (kind >= kParticleKinds) return nullptr;
+  ParticleBehaviour old = g_table[kind];
+  g_table[kind] = fn ? fn : EndUnbuilt;
+  return old;
+}
+
+bool IsParticleKindBuilt(uint8_t kind) { return kind < kParticleKinds && g_table[kind] != EndUnbuilt; }
+
+void ResetParticleKindMessages() {
+  for (bool& t : g_told) t = false;
+}

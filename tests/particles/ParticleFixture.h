@@ -1,0 +1,123 @@
+// A manager over a texture registry of the test's own, a recording world
+// double in place of the field, and the particle messages collected.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "graphics/CMTexNameList.h"
+#include "graphics/CMTexRegistry.h"
+#include "iface/CMParticleMng.h"
+#include "particles/CMParticleMngImp.h"
+#include "particles/ParticleBehaviours.h"
+#include "particles/ParticleLog.h"
+#include "particles/ParticleWorld.h"
+#include "platform/GuestMemory.h"
+#include "vtg/VtgContext.h"
+#include "vtg/VtgGe.h"
+#include "vtg/VtgSystem.h"
+#include "vtg/VtgTexCache.h"
+
+namespace ptest {
+
+// The field as the particles see it; every answer set by hand.
+class TestWorld final : public CMParticleWorld {
+ public:
+  bool HasField() override { return field; }
+  bool SecondListBusy() override { return secondBusy; }
+  bool EffectsEnabled() override { return enabled; }
+  bool EffectsPaused() override { return paused; }
+  bool WorldToScreen(const VtgVector& at, int32_t* x, int32_t* y, float* depth) override {
+    *x = int32_t(at.x), *y = int32_t(at.y), *depth = at.z;
+    return true;
+  }
+  bool GroundBelow(const VtgVector& at, bool water, ParticleGroundHit* hit) override {
+    hit->point = {at.x, water ? waterY : floorY, at.z, 1.0f};
+    return true;
+  }
+  const VtgVector* PlayerPosition() override { return &player; }
+
+  bool field = true, secondBusy = false, enabled = true, paused = false;
+  float floorY = 0.0f, waterY = 0.0f;
+  VtgVector player{0, 0, 0, 1};
+};
+
+inline std::vector<std::string>& Messages() {
+  static std::vector<std::string> messages;
+  return messages;
+}
+
+// Puts fn in a kind's slot for one scope.
+class BehaviourSwap {
+ public:
+  BehaviourSwap(uint8_t kind, ParticleBehaviour fn) : kind_(kind), old_(SwapParticleBehaviour(kind, fn)) {}
+  ~BehaviourSwap() { SwapParticleBehaviour(kind_, old_); }
+
+ private:
+  uint8_t kind_;
+  ParticleBehaviour old_;
+};
+
+class Particles : public testing::Test {
+ protected:
+  void SetUp() override {
+    static auto* ctx = static_cast<VtgContext*>(guest::ReserveRam(512, 16, "particle test context"));
+    VtgGe__ResetState();
+    VtgContext__Init(ctx, VtgSystem__GetWorkArea(), kVtgWorkAreaSize, 2);
+    CMTextureMng::Create(ctx);
+    Messages().clear();
+    SetParticleLogSink([](const char* text) { Messages().push_back(text); });
+    SetParticleWorld(&world);
+    ResetParticleKindMessages();
+    BindParticleMng(CreateParticleMngImp, DestroyParticleMngImp);
+  }
+  void TearDown() override {
+    CMParticleMng::Destroy();
+    SetParticleWorld(nullptr);
+    SetParticleLogSink(nullptr);
+    CMTextureMng::Destroy();
+  }
+
+  // A white picture of w x h registered under the name.
+  uint32_t AddTexture(const char* name, uint16_t w, uint16_t h) {
+    char* text = static_cast<char*>(guest::ReserveRam(uint32_t(std::strlen(name) + 1), 4, "particle test name"));
+    std::strcpy(text, name);
+    auto* tex = static_cast<VtgTexture*>(guest::ReserveRam(sizeof(VtgTexture), 16, "particle test texture"));
+    new (tex) VtgTexture{};
+    tex->width = w, tex->height = h;
+    CMTextureMng* reg = CMTextureMng::Get();
+    const uint32_t slot = reg->AllocSlot();
+    reg->GetEntry(slot)->owner = guest::ToGuest(text);
+    reg->GetEntry(slot)->texture = Ptr32<VtgTexture>(tex);
+    return slot;
+  }
+
+  // A texture-name list in guest memory; page 3 unless given.
+  CMTexNameEntry* Names(const std::vector<const char*>& names, uint32_t page = 3) {
+    auto* list = static_cast<CMTexNameEntry*>(
+        guest::ReserveRam(uint32_t(sizeof(CMTexNameEntry) * (names.size() + 1)), 8, "particle test names"));
+    for (size_t i = 0; i < names.size(); ++i) {
+      char* text = static_cast<char*>(guest::ReserveRam(uint32_t(std::strlen(names[i]) + 1), 4, "particle name"));
+      std::strcpy(text, names[i]);
+      list[i].name = text;
+      list[i].word = page;
+    }
+    list[names.size()].name = Ptr32<const char>(kTexNameEnd);
+    return list;
+  }
+
+  CMParticleMngImp* Make(int32_t poolSize = 256, const CMTexNameEntry* names = nullptr, int32_t count = 0) {
+    CMParticleMng::Create(names, count, nullptr, &viewDirection, &eye, poolSize);
+    return CMParticleMngImp::Instance();
+  }
+
+  TestWorld world;
+  VtgVector viewDirection{0, 0, 1, 0};
+  VtgVector eye{0, 0, -100, 1};
+};
+
+}  // namespace ptest

@@ -1,0 +1,409 @@
+// vosktool particle run: runs a scene of particles over a small field of the
+// tool's own and prints what happens, one line per event.
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/CMHeapMng.h"
+#include "core/Random.h"
+#include "graphics/CMTexNameList.h"
+#include "graphics/CMTexRegistry.h"
+#include "iface/CMParticleMng.h"
+#include "particles/AreaAttacker.h"
+#include "particles/CMParticleMngImp.h"
+#include "particles/EnemySpawner.h"
+#include "particles/ParticleLog.h"
+#include "particles/ParticleSpawn.h"
+#include "particles/ParticleWorld.h"
+#include "platform/GuestMemory.h"
+#include "tools/Command.h"
+#include "vtg/VtgContext.h"
+#include "vtg/VtgGe.h"
+#include "vtg/VtgSystem.h"
+#include "vtg/VtgTexCache.h"
+
+namespace {
+
+const char kHelp[] =
+    "usage: vosktool particle run SCENE [--frames N] [--seed S] [--particles]\n"
+    "Runs the particle manager over a small field of the tool's own (no second\n"
+    "object list, not paused, the usual camera), one logic step per frame.\n"
+    "Scene lines ('#' starts a comment):\n"
+    "  pool N                 the pool size, 1 to 512 (256)\n"
+    "  floor Y | water Y      the ground and water heights (y points down)\n"
+    "  texture SET W H        texture set SET gets a white W x H picture\n"
+    "  owner X Y Z R          the scene's owner: an attacking sphere that records\n"
+    "  at F blank N [2d]      CreateBlank (or CreateBlank2D) N times at frame F\n"
+    "  at F create KIND X Y Z [tex=S] [scale=S] [alpha=A] [vel=X,Y,Z] [life=N]\n"
+    "       [flags=0x..] [owner=1] [follow=ID]\n"
+    "  at F kill ID | at F killkind KIND | at F forget\n"
+    "Output lines:\n"
+    "  frame F live L 3d A 2d B pools P\n"
+    "  new F ID KIND | null F | end F ID KIND\n"
+    "  p F ID KIND PHASE X Y Z ALPHA SX     (with --particles)\n"
+    "  attack F ... | spawn F ... | effect F ... | sound F ...\n"
+    "  log F TEXT\n";
+
+int g_frame = 0;
+
+void Log(const char* text) { std::printf("log %d %s\n", g_frame, text); }
+
+// The camera of the field at its start: the eye 100 before the origin,
+// looking along +z, y down.
+class SceneWorld final : public CMParticleWorld {
+ public:
+  bool HasField() override { return true; }
+  bool SecondListBusy() override { return false; }
+  bool EffectsEnabled() override { return true; }
+  bool EffectsPaused() override { return false; }
+  bool WorldToScreen(const VtgVector& at, int32_t* x, int32_t* y, float* depth) override {
+    const float z = at.z + 100.0f;
+    *depth = z;
+    if (z <= 0.0f) return true;
+    const float focal = 240.0f / 2.256f;  // the usual camera's window at distance 1
+    *x = int32_t(at.x * focal / z), *y = int32_t(at.y * focal / z);
+    return true;
+  }
+  bool GroundBelow(const VtgVector& at, bool water, ParticleGroundHit* hit) override {
+    const float y = water ? waterY : floorY;
+    if (at.y > y) return false;
+    hit->point = {at.x, y, at.z, 1.0f};
+    hit->normal = {0.0f, -1.0f, 0.0f, 0.0f};
+    return true;
+  }
+  const VtgVector* PlayerPosition() override { return &player; }
+
+  float floorY = 0.0f, waterY = 1e9f;
+  VtgVector player{0, 0, 0, 1};
+};
+
+class SceneAttacker final : public AreaAttacker {
+ public:
+  CTHitObj* AttackSphere(const void*, const VtgVector& at, int32_t hitType, int32_t power, float radius,
+                         int32_t) override {
+    std::printf("attack %d %.3f %.3f %.3f %.3f %d %d\n", g_frame, double(at.x), double(at.y), double(at.z),
+                double(radius), hitType, power);
+    return nullptr;
+  }
+};
+
+class SceneSpawner final : public EnemySpawner {
+ public:
+  void* SpawnEnemyAt(int32_t kind, const VtgVector& at, float yaw) override {
+    std::printf("spawn %d %d %.3f %.3f %.3f %.3f\n", g_frame, kind, double(at.x), double(at.y), double(at.z),
+                double(yaw));
+    return nullptr;
+  }
+};
+
+struct Event {
+  int frame = 0;
+  std::vector<std::string> words;
+  int line = 0;
+};
+
+struct Tracked {
+  ParticleRef ref;
+  int kind = 0;
+  bool live = true;
+};
+
+struct Scene {
+  int32_t pool = 256;
+  SceneWorld world;
+  VtgVector owner{0, 0, 0, 0};  // w: radius
+  std::map<int, std::pair<int, int>> textures;  // set -> width, height
+  std::vector<Event> events;
+};
+
+std::vector<std::string> Split(const std::string& line) {
+  std::istringstream in(line.substr(0, line.find('#')));
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+bool ToInt(const std::string& s, long* out) {
+  char* end = nullptr;
+  *out = std::strtol(s.c_str(), &end, 0);
+  return !s.empty() && *end == '\0';
+}
+
+bool ToFloat(const std::string& s, float* out) {
+  char* end = nullptr;
+  *out = std::strtof(s.c_str(), &end);
+  return !s.empty() && *end == '\0';
+}
+
+bool ReadScene(const std::string& path, Scene* scene, std::string* err) {
+  std::ifstream in(path);
+  if (!in) return *err = "cannot read '" + path + "'", false;
+  std::string line;
+  for (int n = 1; std::getline(in, line); ++n) {
+    const std::vector<std::string> w = Split(line);
+    if (w.empty()) continue;
+    const std::string where = path + ":" + std::to_string(n) + ": ";
+    long a = 0, b = 0, c = 0;
+    float f[4] = {};
+    if (w[0] == "pool" && w.size() == 2 && ToInt(w[1], &a) && a > 0 && a <= 512) {
+      scene->pool = int32_t(a);
+    } else if ((w[0] == "floor" || w[0] == "water") && w.size() == 2 && ToFloat(w[1], &f[0])) {
+      (w[0] == "floor" ? scene->world.floorY : scene->world.waterY) = f[0];
+    } else if (w[0] == "texture" && w.size() == 4 && ToInt(w[1], &a) && ToInt(w[2], &b) && ToInt(w[3], &c) &&
+               a >= 0 && a < 512 && b > 0 && b <= 512 && c > 0 && c <= 512) {
+      scene->textures[int(a)] = {int(b), int(c)};
+    } else if (w[0] == "owner" && w.size() == 5 && ToFloat(w[1], &f[0]) && ToFloat(w[2], &f[1]) &&
+               ToFloat(w[3], &f[2]) && ToFloat(w[4], &f[3])) {
+      scene->owner = {f[0], f[1], f[2], f[3]};
+    } else if (w[0] == "at" && w.size() >= 3 && ToInt(w[1], &a) && a >= 0) {
+      scene->events.push_back({int(a), std::vector<std::string>(w.begin() + 2, w.end()), n});
+    } else {
+      return *err = where + "cannot read '" + line + "'", false;
+    }
+  }
+  return true;
+}
+
+// The scene's textures, registered as names "sceneN" at their sets.
+CMTexNameEntry* RegisterTextures(const Scene& scene, int32_t* count) {
+  *count = 0;
+  for (const auto& [set, size] : scene.textures) *count = set + 1 > *count ? set + 1 : *count;
+  if (*count == 0) return nullptr;
+  auto* names = static_cast<CMTexNameEntry*>(
+      guest::ReserveRam(uint32_t(sizeof(CMTexNameEntry) * size_t(*count + 1)), 8, "particle scene names"));
+  for (int32_t i = 0; i <= *count; ++i) names[i] = {Ptr32<const char>(i == *count ? kTexNameEnd : 0), 3};
+  CMTextureMng* registry = CMTextureMng::Get();
+  for (const auto& [set, size] : scene.textures) {
+    char* name = static_cast<char*>(guest::ReserveRam(16, 4, "particle scene name"));
+    std::snprintf(name, 16, "scene%d", set);
+    auto* tex = static_cast<VtgTexture*>(guest::ReserveRam(sizeof(VtgTexture), 16, "particle scene texture"));
+    new (tex) VtgTexture{};
+    tex->width = uint16_t(size.first), tex->height = uint16_t(size.second);
+    const uint32_t slot = registry->AllocSlot();
+    if (slot == kNoTextureSlot) break;
+    registry->GetEntry(slot)->owner = guest::ToGuest(name);
+    registry->GetEntry(slot)->texture = Ptr32<VtgTexture>(tex);
+    names[set].name = name;
+  }
+  return names;
+}
+
+// A commandless emitter step: kind 118 particles of the scene move by their
+// velocity and count their life.
+CTEmitterSequencer* SceneSequencer() {
+  static uint32_t word;
+  return reinterpret_cast<CTEmitterSequencer*>(&word);
+}
+
+class Runner {
+ public:
+  Runner(Scene& scene, bool particles) : scene_(scene), particles_(particles) {}
+
+  bool Apply(const Event& e, std::string* err) {
+    CMParticleMngImp* mng = CMParticleMngImp::Instance();
+    const std::vector<std::string>& w = e.words;
+    long a = 0;
+    if (w[0] == "blank" && (w.size() == 2 || (w.size() == 3 && w[2] == "2d")) && ToInt(w[1], &a) && a >= 0) {
+      for (long i = 0; i < a; ++i) Made(w.size() == 3 ? mng->CreateBlank2D() : mng->CreateBlank());
+      return true;
+    }
+    if (w[0] == "create" && w.size() >= 5 && ToInt(w[1], &a) && a >= 0 && a < 256) return Create(w, err);
+    if (w[0] == "kill" && w.size() == 2 && ToInt(w[1], &a)) {
+      if (CTParticleBase* p = Find(int(a))) p->m_nFlags = 0;
+      return true;
+    }
+    if (w[0] == "killkind" && w.size() == 2 && ToInt(w[1], &a) && a >= 0 && a < 256) {
+      KillParticlesOfKind(uint8_t(a));
+      return true;
+    }
+    if (w[0] == "forget" && w.size() == 1) {
+      ForgetParticleOwner(&scene_.owner);
+      return true;
+    }
+    return *err = "line " + std::to_string(e.line) + ": cannot read the event", false;
+  }
+
+  void AfterUpdate() {
+    for (auto& [id, t] : tracked_) {
+      if (!t.live || t.ref.Get()) continue;
+      t.live = false;
+      std::printf("end %d %d %d\n", g_frame, id, t.kind);
+    }
+    if (!particles_) return;
+    for (auto& [id, t] : tracked_) {
+      CTParticleBase* p = t.live ? t.ref.Get() : nullptr;
+      if (!p) continue;
+      std::printf("p %d %d %d %d %.3f %.3f %.3f %.3f %.3f\n", g_frame, id, p->m_nKind, p->m_nPhase,
+                  double(p->m_vPosition.x), double(p->m_vPosition.y), double(p->m_vPosition.z),
+                  double(p->m_vColor.w), double(p->m_vScale.x));
+    }
+  }
+
+ private:
+  CTParticleBase* Find(int id) {
+    auto it = tracked_.find(id);
+    return it != tracked_.end() ? it->second.ref.Get() : nullptr;
+  }
+
+  void Made(CTParticle* p) {
+    if (!p) {
+      std::printf("null %d\n", g_frame);
+      return;
+    }
+    const int id = ++lastId_;
+    tracked_[id] = {ParticleRef(p), p->m_nKind, true};
+    std::printf("new %d %d %d\n", g_frame, id, p->m_nKind);
+  }
+
+  bool Create(const std::vector<std::string>& w, std::string* err) {
+    float x = 0, y = 0, z = 0;
+    if (!ToFloat(w[2], &x) || !ToFloat(w[3], &y) || !ToFloat(w[4], &z)) return *err = "bad position", false;
+    long kind = 0, tex = 0, life = 0, flags = 0, follow = 0;
+    ToInt(w[1], &kind);
+    float scale = -1, alpha = -1;
+    bool hasVel = false, owner = false;
+    VtgVector vel{};
+    for (size_t i = 5; i < w.size(); ++i) {
+      const std::string& o = w[i];
+      const size_t eq = o.find('=');
+      const std::string key = o.substr(0, eq), value = eq == std::string::npos ? "" : o.substr(eq + 1);
+      bool ok = true;
+      if (key == "tex") ok = ToInt(value, &tex) && tex >= 0 && tex < 65536;
+      else if (key == "scale") ok = ToFloat(value, &scale);
+      else if (key == "alpha") ok = ToFloat(value, &alpha);
+      else if (key == "life") ok = ToInt(value, &life) && life >= 0 && life < 65536;
+      else if (key == "flags") ok = ToInt(value, &flags);
+      else if (key == "owner") owner = value == "1";
+      else if (key == "follow") ok = ToInt(value, &follow);
+      else if (key == "vel") {
+        hasVel = std::sscanf(value.c_str(), "%f,%f,%f", &vel.x, &vel.y, &vel.z) == 3;
+        ok = hasVel;
+      } else {
+        ok = false;
+      }
+      if (!ok) return *err = "cannot read '" + o + "'", false;
+    }
+    const VtgVector at{x, y, z, 1.0f};
+    CTParticleBase* followed = follow ? Find(int(follow)) : nullptr;
+    CTParticle* p = followed ? SpawnFollowingParticle(uint8_t(kind), uint16_t(tex), &at, &followed->m_vPosition)
+                             : SpawnParticle(uint8_t(kind), uint16_t(tex), &at);
+    if (p) {
+      if (scale >= 0) p->m_vScale.x = p->m_vScale.y = p->m_vScale.z = scale;
+      if (alpha >= 0) p->m_vColor.w = alpha;
+      if (hasVel) p->m_vVelocity = {vel.x, vel.y, vel.z, p->m_vVelocity.w};
+      p->m_nFlags |= uint32_t(flags);
+      if (owner) p->m_pOwner = &scene_.owner;
+      if (p->m_nKind == 118) {
+        p->m_pSequencer = SceneSequencer();
+        p->m_nLifeLimit = uint16_t(life);
+        if (hasVel) p->m_cEmitBlock.m_vEmitVelocity = {vel.x, vel.y, vel.z, 0.0f};
+      }
+    }
+    Made(p);
+    return true;
+  }
+
+  Scene& scene_;
+  bool particles_;
+  int lastId_ = 0;
+  std::map<int, Tracked> tracked_;
+};
+
+int RunScene(const std::vector<std::string>& args) {
+  // The registry and the particles live in guest memory, as in the game.
+  GuestNewScope guestNew;
+  std::string path;
+  long frames = 60, seed = -1;
+  bool particles = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--frames" && i + 1 < args.size() && ToInt(args[i + 1], &frames) && frames >= 0 &&
+        frames <= 1000000) {
+      ++i;
+    } else if (args[i] == "--seed" && i + 1 < args.size() && ToInt(args[i + 1], &seed)) {
+      ++i;
+    } else if (args[i] == "--particles") {
+      particles = true;
+    } else if (path.empty() && args[i][0] != '-') {
+      path = args[i];
+    } else {
+      std::fputs(kHelp, stderr);
+      return 2;
+    }
+  }
+  if (path.empty()) {
+    std::fputs(kHelp, stderr);
+    return 2;
+  }
+  Scene scene;
+  std::string err;
+  if (!ReadScene(path, &scene, &err)) {
+    std::fprintf(stderr, "vosktool particle: %s\n", err.c_str());
+    return 1;
+  }
+  if (seed >= 0) {
+    RandomState state{};
+    for (uint32_t i = 0; i < 4; ++i) state.a[i] = state.b[i] = uint32_t(seed) * 2654435761u + i * 0x9E3779B9u + 1;
+    state.state16 = uint32_t(seed);
+    RestoreRandomState(state);
+  }
+  auto* ctx = static_cast<VtgContext*>(guest::ReserveRam(512, 16, "particle scene context"));
+  VtgGe__ResetState();
+  VtgContext__Init(ctx, VtgSystem__GetWorkArea(), kVtgWorkAreaSize, 2);
+  CMTextureMng::Create(ctx);
+  SceneAttacker attacker;
+  SceneSpawner spawner;
+  SetParticleWorld(&scene.world);
+  SetAreaAttacker(&attacker);
+  SetEnemySpawner(&spawner);
+  SetParticleLogSink(Log);
+  BindParticleMng(CreateParticleMngImp, DestroyParticleMngImp);
+  int32_t nameCount = 0;
+  const CMTexNameEntry* names = RegisterTextures(scene, &nameCount);
+  static VtgVector viewDirection{0, 0, 1, 0}, eye{0, 0, -100, 1};
+  CMParticleMng::Create(names, nameCount, nullptr, &viewDirection, &eye, scene.pool);
+  CMParticleMngImp* mng = CMParticleMngImp::Instance();
+  int rc = 0;
+  Runner runner(scene, particles);
+  for (g_frame = 0; g_frame < frames && rc == 0; ++g_frame) {
+    for (const Event& e : scene.events)
+      if (e.frame == g_frame && !runner.Apply(e, &err)) {
+        std::fprintf(stderr, "vosktool particle: %s: %s\n", path.c_str(), err.c_str());
+        rc = 1;
+        break;
+      }
+    if (rc) break;
+    mng->Update();
+    runner.AfterUpdate();
+    const uint32_t a = mng->GetList3D()->Count(), b = mng->GetList2D()->Count();
+    std::printf("frame %d live %u 3d %u 2d %u pools %d\n", g_frame, a + b, a, b, mng->BuiltPools());
+  }
+  CMParticleMng::Destroy();
+  SetParticleLogSink(nullptr);
+  SetEnemySpawner(nullptr);
+  SetAreaAttacker(nullptr);
+  SetParticleWorld(nullptr);
+  CMTextureMng::Destroy();
+  return rc;
+}
+
+int Run(const std::vector<std::string>& args) {
+  if (vosktool::WantsHelp(args)) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (args.empty() || args[0] != "run") {
+    std::fputs(kHelp, stderr);
+    return 2;
+  }
+  return RunScene(args);
+}
+
+}  // namespace
+
+VOSKTOOL_COMMAND("particle", "run a scene of particles and print its events", Run);
