@@ -286,22 +286,31 @@ TEST_F(SaveDataTest, AFullDiskOrAFailedWriteAtEachStepChangesNothing) {
   for (int step = 1; step <= steps; ++step) {
     for (savedata::Fault fault : {savedata::Fault::kNoSpace, savedata::Fault::kIo}) {
       SCOPED_TRACE("step " + std::to_string(step));
+      // The last step flushes a folder that holds the new save already: the
+      // save took effect, with one line about the flush.
+      const bool tookEffect = step == steps;
       savedata::SetFailpoint(step, fault);
+      savedata::ServiceLog().clear();
       const savedata::Outcome o = savedata::RunNow(save);
       savedata::SetFailpoint(0, savedata::Fault::kNone);
-      EXPECT_EQ(o.result, static_cast<int32_t>(fault == savedata::Fault::kNoSpace ? savedata::kErrSaveNoSpace
-                                                                                  : savedata::kErrSaveAccess));
+      EXPECT_EQ(o.result, tookEffect ? 0
+                                     : static_cast<int32_t>(fault == savedata::Fault::kNoSpace
+                                                                ? savedata::kErrSaveNoSpace
+                                                                : savedata::kErrSaveAccess));
+      ASSERT_EQ(savedata::ServiceLog().size(), tookEffect ? 1u : 0u);
+      if (tookEffect) {
+        EXPECT_NE(savedata::ServiceLog()[0].find("flushing its folder failed"), std::string::npos);
+      }
       EXPECT_FALSE(HasTemporaries(root_));
       if (Snapshot(root_) == before) {
         ++unchanged;
         continue;
       }
-      // Past the last write only renames and the folder's flushes remain: a
-      // whole save loads, the old one or (when only the last flush failed)
-      // the new one.
+      // Past the last write only renames and the folder's flushes remain: the
+      // old save loads, or the new one where the save said it took effect.
       const savedata::Outcome l = savedata::RunNow(LoadOf(2816));
       EXPECT_EQ(l.result, 0);
-      EXPECT_TRUE(l.data == Pattern(2816, 2) || (step == steps && l.data == Pattern(2816, 3)));
+      EXPECT_EQ(l.data, Pattern(2816, tookEffect ? 3 : 2));
       fs::remove_all(root_);
       fs::copy(pristine, root_, fs::copy_options::recursive);
     }
