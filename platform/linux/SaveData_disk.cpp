@@ -612,7 +612,9 @@ int32_t DoLoad(const Request& r, const std::string& saveName, Outcome* out) {
   out->texts = c.gen.texts;
   for (int i = 0; i < 4; ++i) {
     out->files[i].clear();
-    if (Present(f, kFileNames[i]) && !ReadIn(f, kFileNames[i], kFileBufferSizes[i], &out->files[i], false)) {
+    // A link to nothing is a missing icon.
+    if (Present(f, kFileNames[i]) && !ReadIn(f, kFileNames[i], kFileBufferSizes[i], &out->files[i], false) &&
+        errno != ENOENT) {
       Refuse(PartsOf(f, kFileNames[i]), errno);
       return static_cast<int32_t>(kErrLoadAccess);
     }
