@@ -10,8 +10,8 @@
 
 #include "adhoc/CMAdhocLink.h"
 #include "boot/GameMain.h"
-#include "boot/SaveAt.h"
 #include "boot/Options.h"
+#include "boot/SaveAt.h"
 #include "core/CMFileMng.h"
 #include "core/CMPadMng.h"
 #include "core/PowerState.h"
