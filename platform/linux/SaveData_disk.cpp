@@ -637,7 +637,7 @@ int32_t DoDelete(const Request& r, const std::string& saveName) {
   RemoveTree(root.fd, trash.c_str());
   if (!CRenameAt(root.fd, folder.c_str(), root.fd, trash.c_str()) || !CFsync(root.fd))
     return static_cast<int32_t>(kErrDeleteAccess);
-  if (int e = StepFault()) return (void)e, kResultOk;  // the folder is gone already
+  if (StepFault() != 0) return kResultOk;  // the folder is gone already
   const int dirFd = ::openat(root.fd, trash.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (dirFd >= 0) {
     Fd dir(dirFd);
