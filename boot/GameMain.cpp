@@ -281,6 +281,7 @@ void RunFrameLoop() {
     if (quit || StopForMissingFile()) break;
   }
   SetMovieShownHook(nullptr);
+  FinishSaveOptions();
   g_stats.frames = g_count.frames;
   g_stats.micros = hosttime::HostMicros() - start;
   g_stats.frameHash = g_count.hash;

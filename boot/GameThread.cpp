@@ -11,6 +11,7 @@
 #include "adhoc/CMAdhocLink.h"
 #include "boot/GameMain.h"
 #include "boot/Options.h"
+#include "boot/SaveAt.h"
 #include "core/CMFileMng.h"
 #include "core/CMPadMng.h"
 #include "core/PowerState.h"
@@ -257,6 +258,8 @@ int RunGame(const Options& options) {
     ReportUnwrittenRecording();
     return 1;
   }
-  // A file that could not be written was reported when it failed.
+  // A file that could not be written, and a save or load the options asked
+  // that failed, were reported when they failed.
+  if (options.frames && SaveOptionsFailed()) return 1;
   return s.missingFile || hostfs::WriteFailures() > 0 ? 1 : 0;
 }
