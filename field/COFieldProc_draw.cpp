@@ -37,7 +37,7 @@ VtgPacket* SceneLit(const VtgLightDesc* lights, VtgFog* fog, float key) {
 VtgPacket* Plain(VtgContext* context, float key) { return Logged(VtgPacket__Create(context, key), key); }
 
 // Frame memory is one fixed slice that nothing below checks, and a crowd
-// fills it. An object is drawn only while enough stays free for two draws as
+// fills it. An object is drawn only while enough stays free for a draw as
 // large as the largest one yet and for the passes after the objects (a frame
 // of the sample disc needs under 80 KB in all); the rest wait for a frame
 // with room.
@@ -50,7 +50,7 @@ void DrawEach(ObjList& list, VtgPacket* packet, Draw draw) {
   VtgContext* ctx = packet ? packet->context.get() : nullptr;
   for (ObjList::Node* n = list.First(); n != list.End(); n = n->next.get()) {
     const uint32_t before = ctx ? VtgContext__GetFreeFrameMemory(ctx) : 0;
-    if (ctx && before < kFrameReserve + 2 * g_largestObjectDraw) {
+    if (ctx && before < kFrameReserve + g_largestObjectDraw) {
       if (!g_frameShortReported)
         std::fprintf(stderr, "field: frame memory is short (%u KB left): objects that do not fit are not drawn "
                      "that frame (said once)\n", unsigned(before / 1024));
