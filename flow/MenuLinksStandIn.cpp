@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "core/MemoryStick.h"
+#include "graphics/CMPictureList.h"
+#include "graphics/CMSpriteDraw.h"
+#include "iface/CMParticleMngStandIn.h"
 #include "iface/CTStatusView.h"
 #include "vtg/VtgContext.h"
 #include "vtg/VtgRenderQueue.h"
@@ -28,6 +31,15 @@ class StatusStandIn final : public CTStatusView {
   uint32_t type_;
   int32_t variant_;
 };
+
+// The sprites' manager is the particle stand-in, made here unless a manager
+// exists already (then it is not ours to end).
+bool g_ownSprites = false;
+
+int32_t SpriteSlot(uint16_t set, const void* user) {
+  const auto* mng = static_cast<const CMParticleMngStandIn*>(user);
+  return CMPictureList::FindSlotOrNone(mng->pictures, mng->TextureName(set));
+}
 
 bool StickInserted(int32_t recheck) {
   if (S().stick >= 0) return S().stick != 0;
@@ -88,19 +100,29 @@ CMMenuLinks MenuLinksStandIn() {
   l.adhocIsTerminated = [] { return S().adhocTerminated; };
   l.adhocIsWlanSwitchOff = [] { return S().wlanOff; };
 
-  l.createSpriteParticleMng = [](const CMTexNameEntry*, int32_t count, CMPictureList*, const VtgVector*,
-                                 const VtgVector*) {
+  l.createSpriteParticleMng = [](const CMTexNameEntry* names, int32_t count, CMPictureList* pictures,
+                                 const VtgVector* lookDir, const VtgVector* eye) {
     S().log.Add("CreateSpriteParticleMng(%d)", count);
     S().particles = true;
+    if (!CMParticleMng::Get()) {
+      BindParticleMngStandIn(nullptr);
+      g_ownSprites = CMParticleMng::Create(names, count, pictures, lookDir, eye, 0) != nullptr;
+    }
   };
   l.destroySpriteParticleMng = [] {
     S().log.Add("DestroySpriteParticleMng");
     S().particles = false;
+    if (g_ownSprites) CMParticleMng::Destroy(), BindParticleMng(nullptr, nullptr);
+    g_ownSprites = false;
   };
   l.clearSpriteBinding = [] { S().log.Add("ClearSpriteBinding"); };
   l.particleDrawLayer = [](VtgPacket* packet, int32_t layer) {
     if (!S().particles) return;
     S().log.Add("ParticleLayer(%d%s)", layer, packet && VtgPacket__GetCamera(packet) ? ",camera" : "");
+    if (const CMParticleMngStandIn* mng = CMParticleMngStandIn::Current()) {
+      const std::vector<const CMSprite2D*> sprites = mng->Sprites();
+      DrawSpriteLayer(packet, sprites.data(), static_cast<int32_t>(sprites.size()), layer, SpriteSlot, mng);
+    }
   };
 
   l.newMapHolder = []() -> void* {

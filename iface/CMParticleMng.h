@@ -10,6 +10,7 @@ struct VtgPacket;
 struct VtgVector;
 class CMDebugText;
 class CMPictureList;
+struct CMSprite2D;
 
 class CMParticleMng {
  public:
@@ -39,9 +40,31 @@ class CMParticleMng {
   virtual void Draw3DPass4(VtgPacket* packet) { (void)packet; }
   virtual void Draw2D(VtgPacket* packet, int32_t layer) { (void)packet, (void)layer; }
   virtual void DebugPrint(CMDebugText* text) { (void)text; }
+  // A reset sprite appended to the 2D list (colour white, nothing set);
+  // null when the pool is spent.
+  virtual CMSprite2D* CreateBlank2D() { return nullptr; }
+  // The texture set of a registered picture name (linear search of the
+  // texture-name table), -1 when absent.
+  virtual int32_t FindSpriteTexture(const char* name) {
+    (void)name;
+    return -1;
+  }
 };
 
 using CMParticleMngCreate = CMParticleMng* (*)(const void* names, int32_t count, CMPictureList* pictures,
                                                const VtgVector* viewDirection, const VtgVector* eye, int32_t capacity);
 using CMParticleMngDestroy = void (*)(CMParticleMng* mng);
 void BindParticleMng(CMParticleMngCreate create, CMParticleMngDestroy destroy);
+
+// The 2D sprites through the current manager; null (or -1) without one.
+// A textured sprite at (0, 0), white, alive and visible.
+CMSprite2D* CreateSprite(int32_t textureSet, float depth);
+// An untextured rectangle, white, alive and visible.
+CMSprite2D* CreateRectSprite(float x, float y, float width, float height, float depth, float rotation);
+// The named picture's sprite at (x, y); null when the name is not registered.
+CMSprite2D* CreateSpriteByName(const char* name, float x, float y, float depth, float rotation);
+int32_t FindSpriteTexture(const char* name);
+// -1 makes the sprite untextured.
+void SetSpriteTexture(CMSprite2D* sprite, int32_t textureSet);
+// One manager update when a manager exists: released sprites go back.
+void UpdateParticleMng();
