@@ -47,6 +47,7 @@ struct State {
   uint32_t requests[2] = {};
   int32_t pendingFocus = 0;
   uint32_t flags = 0;
+  CTStatusView* pageStatus = nullptr;
 };
 
 State g;
@@ -223,6 +224,9 @@ bool IsHelpOpen() {
   auto* help = static_cast<CMMenuHelpPage*>(CMMenuPage::Find(kMenuHelpPage));
   return help && help->IsHelpOpen();
 }
+
+void SetPageStatus(CTStatusView* status) { g.pageStatus = status; }
+CTStatusView* GetPageStatus() { return g.pageStatus; }
 
 int32_t GetCurrentGroup() { return g.currentGroup; }
 int32_t GetRequestedGroup() { return g.requestedGroup; }

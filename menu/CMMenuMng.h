@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class CMWindow;
+class CTStatusView;
 struct VtgPacket;
 
 inline constexpr int32_t kMenuGroupCount = 14;  // 0 closed .. 13
@@ -45,6 +46,11 @@ void SetFlags(uint32_t bits);
 void ClearFlags(uint32_t bits);
 bool TestFlags(uint32_t bits);
 bool IsHelpOpen();
+
+// The status the pages show and edit (the versus and exchange menu sets its
+// own); null when none is set.
+void SetPageStatus(CTStatusView* status);
+CTStatusView* GetPageStatus();
 
 int32_t GetCurrentGroup();
 int32_t GetRequestedGroup();
