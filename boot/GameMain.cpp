@@ -34,6 +34,7 @@
 #include "graphics/UiPartTables.h"
 #include "iface/CMMsgDialogMng.h"
 #include "iface/CMSaveMng.h"
+#include "menu/CMMenuMng.h"
 #include "movie/CMMoviePlayer.h"
 #include "platform/Exit.h"
 #include "platform/Files.h"
@@ -276,6 +277,9 @@ void RunFrameLoop() {
       GeuRequestDump(GetOptions().geDumpDir + name);
     }
     StepSaveOptions(frames);
+    // As the command menu asks, before the step's process runs.
+    if (GetOptions().menuGroup >= 0 && frames == GetOptions().menuGroupStep)
+      CMMenuMng::RequestGroup(GetOptions().menuGroup);
     uint8_t quit = RunFrame();
     EndFrameNumber();
     if (quit || StopForMissingFile()) break;

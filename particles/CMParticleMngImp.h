@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "iface/CMParticleMng.h"
+#include "iface/CMSprite2D.h"
 #include "particles/CTParticle.h"
 #include "particles/ParticleList.h"
 
@@ -34,9 +37,15 @@ class CMParticleMngImp final : public CMParticleMng {
   void Draw3DPass2(VtgPacket* packet) override { Draw3D(packet, 2); }
   void Draw3DPass3(VtgPacket* packet) override { Draw3D(packet, 3); }
   void Draw3DPass4(VtgPacket* packet) override { Draw3D(packet, 4); }
-  // The 2D draw of one sort group of the 2D list: screen sprites, the menus'
-  // pictures. Draws nothing until the particle draws land.
+  // The 2D draw of one layer: the screen sprites of that layer (the menus'
+  // pictures); the 2D list's particles come with the particle draws.
   void Draw2D(VtgPacket* packet, int32_t group) override;
+  // The menus' screen sprites, kept beside the 2D list: released by clearing
+  // kSpriteAlive, reclaimed by the next Update; null past kScreenSprites.
+  static constexpr int32_t kScreenSprites = 1024;
+  CMSprite2D* NewScreenSprite() override;
+  int32_t FindScreenSpriteTexture(const char* name) override;
+  const char* ScreenSpriteTextureName(int32_t set) const;
   void DebugPrint(CMDebugText* text) override;
   void SetDrawMode(VtgCamera* camera) override { SetCamera(camera); }
   void SetDrawFlag(int32_t flag) override { SetModelPassOnly(uint8_t(flag)); }
@@ -137,6 +146,7 @@ class CMParticleMngImp final : public CMParticleMng {
   uint32_t passWord_ = 0;
   uint8_t modelPassOnly_ = 0;
   uint8_t viewerMode_ = 0;
+  std::vector<std::unique_ptr<CMSprite2D>> screenSprites_;
 };
 
 // The factory and its end, as the start-up binds them with BindParticleMng.
