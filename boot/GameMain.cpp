@@ -307,7 +307,12 @@ bool CheckPadFileOptions(const Options& o) {
     const int fd = hostfs::Open(path.c_str(), hostfs::kOpenRead, 0);
     if (fd >= 0) {
       hostfs::Close(fd);
-      continue;
+      // Refused here, as `vosktool keys dump` refuses it, rather than played
+      // as far as it makes sense.
+      std::string why;
+      if (CheckHostPadKeyFile(path.c_str(), &why)) continue;
+      std::fprintf(stderr, "vosk: the replay file %s is not a key file: %s\n", file->c_str(), why.c_str());
+      return false;
     }
     hostfs::Stat st;
     const char* why = hostfs::Getstat(path.c_str(), &st) == 0 && st.isDir ? " (a folder)"

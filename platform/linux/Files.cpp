@@ -229,13 +229,15 @@ int SplitHostPath(Devices& d, const char* path, HostPath* out) {
   if (!colon) return kErrInvalid;
   const std::string dev(path, colon);
   if (dev == kFileDevice) {
-    // A file the user named: written in its folder, which must exist.
-    const std::string full = colon + 1;
-    if (full.empty() || full.back() == '/') return kErrInvalid;
+    // A file the user named: written in its folder, which must exist. A link
+    // the user named is followed as any program follows it.
+    const std::string asked = colon + 1;
+    if (asked.empty() || asked.back() == '/') return kErrInvalid;
+    const std::string full = FollowedPath(asked);
     const size_t slash = full.rfind('/');
     out->root = slash == std::string::npos ? "." : slash == 0 ? "/" : full.substr(0, slash);
     out->parts = {full.substr(slash == std::string::npos ? 0 : slash + 1)};
-    out->shown = full;
+    out->shown = asked;
     out->makeRoot = false;
     return 0;
   }
