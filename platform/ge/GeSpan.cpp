@@ -96,7 +96,7 @@ bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc,
                     FusedSpan& f) {
   if (ActiveSpanPath() == SpanPath::kScalar) return false;
   if (ps.clearMode || specular || feedback || ps.fbFormat != 3) return false;
-  if (ps.stencilTest) return false;
+  if (ps.colorTest || ps.stencilTest) return false;
   bool srcAlpha = SourceAlphaBlend(ps);
   if (ps.blend && !srcAlpha) return false;
   if (tex && (ss.format != 3 || ss.swizzled || (ss.func != 0 && ss.func != 3))) return false;
@@ -105,7 +105,6 @@ bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc,
   f.zMin = ps.zMin, f.zMax = ps.zMax, f.srcAlpha = srcAlpha, f.writeMask = ps.writeMask;
   f.fog = ps.fog;
   f.alphaTest = ps.alphaTest, f.atFunc = ps.atFunc & 7, f.atRef = ps.atRef & ps.atMask, f.atMask = ps.atMask;
-  f.colorTest = ps.colorTest, f.ctFunc = ps.ctFunc, f.ctRef = ps.ctRef & ps.ctMask, f.ctMask = ps.ctMask;
   for (int i = 0; i < 3; ++i) f.fogColor[i] = static_cast<float>(ps.fogColor[i]);
   f.tex = tex;
   if (tex) {

@@ -29,9 +29,8 @@ struct FusedSpan {
   uint8_t zFunc = 0;
   uint16_t zMin = 0, zMax = 65535;
   uint32_t writeMask = 0xFFFFFFFF;
-  bool alphaTest = false, colorTest = false;
-  uint8_t atFunc = 0, atRef = 0, atMask = 0, ctFunc = 0;  // references already masked
-  uint32_t ctRef = 0, ctMask = 0;
+  bool alphaTest = false;
+  uint8_t atFunc = 0, atRef = 0, atMask = 0;  // atRef already masked
   float fogColor[3] = {0, 0, 0};
   bool tex = false, linear = false, clampU = false, clampV = false;
   bool useAlpha = false, doubleColor = false;
