@@ -2,10 +2,11 @@
 #include "boot/GameMain.h"
 
 #include <algorithm>
-#include <bit>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+
+#include <xxhash.h>
 
 #include "adhoc/CMAdhocLink.h"
 #include "boot/Bindings.h"
@@ -162,23 +163,17 @@ void SetUpDisplayOutput() {
   SetPadPowerTickHook([] { return GetDisplayMng() ? GetDisplayMng()->RequestPowerTick() : 0; });
 }
 
-// FNV-1a over the pixels on display, eight bytes (little-endian) a step,
-// folded frame after frame, so that two counted runs can be compared by one
-// number.
+// XXH3 over each row of the pixels on display, the hash so far the seed of
+// the next, frame after frame, so that two counted runs can be compared by
+// one number.
 uint64_t FoldDisplayedFrame(uint64_t hash) {
   CMDisplayFrameBuf shown = GetDisplayFrameBuf();
   if (!shown.address) return hash;
   const uint32_t pixelBytes = shown.pixelFormat == 3 ? 4 : 2;
   const uint32_t rowBytes = kShotWidth * pixelBytes;
-  static_assert(kShotWidth % 4 == 0, "a row is whole 8-byte words in every format");
   const auto* row = static_cast<const uint8_t*>(shown.address);
   for (uint32_t y = 0; y < kShotHeight; ++y, row += shown.bufferWidth * pixelBytes)
-    for (uint32_t i = 0; i < rowBytes; i += 8) {
-      uint64_t word;
-      std::memcpy(&word, row + i, 8);
-      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-      hash = (hash ^ word) * 0x100000001b3ull;
-    }
+    hash = XXH3_64bits_withSeed(row, rowBytes, hash);
   return hash;
 }
 
