@@ -1,7 +1,10 @@
 // OBJ and MTL text checked line by line before the importer library parses
-// it: that parser trusts its input (a face past the vertices, a statement cut
-// short or stray control bytes can crash it), so only well-formed statements
-// with finite numbers and indices inside what came before reach it.
+// it, for what that parser lets through: numbers it reads as 0, texture and
+// normal indices past what came before, faces whose corners differ in form,
+// statements cut short, control bytes, and words it takes for a face ("lod",
+// "parm" and the like read as "l" and "p"). The rest (vertex indices, names,
+// statements it skips) it checks or reads itself.
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +16,8 @@
 namespace importer {
 namespace {
 
-constexpr size_t kMaxCorners = 64;
+// The library's own limit on a polygon's corners.
+constexpr size_t kMaxCorners = 32767;
 
 std::vector<std::string> Words(const std::string& line) {
   std::vector<std::string> w;
@@ -28,11 +32,12 @@ std::vector<std::string> Words(const std::string& line) {
   return w;
 }
 
+// Any decimal number a float holds, exponents included; no "nan", "inf" or hex.
 bool Number(const std::string& s) {
-  if (s.empty() || s.size() > 64) return false;
+  if (s.empty() || s.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
   char* end = nullptr;
   const double v = std::strtod(s.c_str(), &end);
-  return end && *end == 0 && std::isfinite(v) && std::fabs(v) < 1e30;
+  return end && *end == 0 && std::isfinite(v) && std::fabs(v) <= FLT_MAX;
 }
 
 bool Integer(const std::string& s, long* out) {
@@ -69,7 +74,7 @@ bool Text(const char* data, size_t size, const char* kind, std::vector<std::stri
   for (size_t i = 0; i <= size; i++) {
     const char c = i < size ? data[i] : '\n';
     if (c == '\r' && i + 1 < size && data[i + 1] == '\n') continue;  // CR LF ends a line too
-    if (c == '\n') {
+    if (c == '\n' || c == '\r') {
       lines->push_back(line);
       line.clear();
       continue;
@@ -113,7 +118,11 @@ bool CheckObj(const char* data, size_t size, std::string* error) {
       ok = numbers(3, 3), normals++;
     } else if (k == "f" || k == "l" || k == "p") {
       const size_t least = k == "f" ? 3 : k == "l" ? 2 : 1;
-      ok = args >= least && args <= kMaxCorners;
+      if (args > kMaxCorners) {
+        *error = Bad("OBJ", n + 1, "a polygon of " + std::to_string(args) + " corners; at most 32,767");
+        return false;
+      }
+      ok = args >= least;
       int first = -1;
       for (size_t i = 1; ok && i < w.size(); i++) {
         int form = 0;
@@ -121,13 +130,12 @@ bool CheckObj(const char* data, size_t size, std::string* error) {
         if (first < 0) first = form;
         ok = ok && form == first;  // every corner of a face in one form
       }
-    } else if (k == "o" || k == "g" || k == "usemtl" || k == "mtllib") {
-      ok = args >= 1;
-    } else if (k == "s") {
-      ok = args == 1;
-    } else {
-      ok = false;
+    } else if (k[0] == 'f' || k[0] == 'l' || k[0] == 'p') {
+      ok = false;  // the library would read the rest of the line as indices
     }
+    // Names (of objects, groups, materials; empty or with spaces), smoothing
+    // groups and the statements the library skips (curves, surfaces, display
+    // and rendering attributes) need nothing more.
     if (!ok) {
       *error = Bad("OBJ", n + 1, "not a statement the importer reads: " + lines[n].substr(0, 40));
       return false;
