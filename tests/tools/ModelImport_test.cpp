@@ -231,6 +231,8 @@ TEST_F(ModelImport, SourcesThatCannotBeModelsEndWithOneMessage) {
        "OBJ line 2: not a statement"},
       {"a word the library would read as a face", "bad.obj", "o A\nv 0 0 0\nv 1 0 0\nv 0 1 0\nfx 1 2 3\n",
        "OBJ line 5: not a statement"},
+      {"a word that is no statement, after a library that is not there", "bad.obj",
+       "mtllib gone.mtl\no A\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\na0\n", "OBJ line 7: not a statement"},
       {"a polygon past the library's corners", "bad.obj", huge, "OBJ line 5: a polygon of 32768 corners"},
       {"glTF: a count that is a string", "bad.gltf", wrongType, "count"},
       {"glTF: a buffer it does not hold", "bad.gltf", noBuffer, "buffer"},

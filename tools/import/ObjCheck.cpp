@@ -1,13 +1,15 @@
 // OBJ and MTL text checked line by line before the importer library parses
 // it, for what that parser lets through: numbers it reads as 0, texture and
 // normal indices past what came before, faces whose corners differ in form,
-// statements cut short, control bytes, and words it takes for a face ("lod",
-// "parm" and the like read as "l" and "p"). The rest (vertex indices, names,
-// statements it skips) it checks or reads itself.
+// statements cut short, control bytes and words that are no statement of the
+// format. The rest (vertex indices, names, long and many-cornered faces) it
+// checks or reads itself.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,15 @@
 
 namespace importer {
 namespace {
+
+// Statements of the format that the library skips: free-form curves and
+// surfaces, display and rendering attributes. Not "lod" or "parm", which it
+// reads as lines and points; and nothing else, since a word it does not know
+// can crash it (one starting with "a" after a material library it cannot open).
+const char* const kSkipped[] = {"vp",        "cstype", "deg",      "bmat",     "step",   "curv",   "curv2",
+                                "surf",      "trim",   "hole",     "scrv",     "sp",     "end",    "con",
+                                "mg",        "bevel",  "c_interp", "d_interp", "usemap", "maplib", "shadow_obj",
+                                "trace_obj", "ctech",  "stech",    "call",     "csh"};
 
 // The library's own limit on a polygon's corners.
 constexpr size_t kMaxCorners = 32767;
@@ -130,12 +141,11 @@ bool CheckObj(const char* data, size_t size, std::string* error) {
         if (first < 0) first = form;
         ok = ok && form == first;  // every corner of a face in one form
       }
-    } else if (k[0] == 'f' || k[0] == 'l' || k[0] == 'p') {
-      ok = false;  // the library would read the rest of the line as indices
+    } else if (k == "o" || k == "g" || k == "usemtl" || k == "mtllib" || k == "s") {
+      // Names may be empty or hold spaces; smoothing groups need nothing more.
+    } else {
+      ok = std::find(std::begin(kSkipped), std::end(kSkipped), k) != std::end(kSkipped);
     }
-    // Names (of objects, groups, materials; empty or with spaces), smoothing
-    // groups and the statements the library skips (curves, surfaces, display
-    // and rendering attributes) need nothing more.
     if (!ok) {
       *error = Bad("OBJ", n + 1, "not a statement the importer reads: " + lines[n].substr(0, 40));
       return false;
