@@ -249,7 +249,6 @@ void CMParticleMngImp::Update() {
 // The pass is drawn by the particle draws; the pass word is 0 between draws.
 void CMParticleMngImp::Draw3D(VtgPacket* packet, int32_t pass) { (void)packet, (void)pass; }
 
-void CMParticleMngImp::Draw2D(VtgPacket* packet, int32_t group) { (void)packet, (void)group; }
 
 void CMParticleMngImp::DebugPrint(CMDebugText* text) {
   if (!text) return;

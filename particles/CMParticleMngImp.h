@@ -1,7 +1,6 @@
 // The particle manager: eight lazily built pools of pooled particles, the 3D
 // and 2D lists they live in, the texture-set table, and the per-frame step.
-// The draws themselves come with the particle draws; until then the draw
-// passes draw nothing.
+// The 3D passes draw nothing yet; the 2D draw sorts and draws the sprites.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +11,8 @@
 
 struct CMTexNameEntry;
 struct VtgPacket;
+struct VtgStateBlock;
+struct VtgStateDesc;
 
 class CMParticleMngImp final : public CMParticleMng {
  public:
@@ -34,9 +35,13 @@ class CMParticleMngImp final : public CMParticleMng {
   void Draw3DPass2(VtgPacket* packet) override { Draw3D(packet, 2); }
   void Draw3DPass3(VtgPacket* packet) override { Draw3D(packet, 3); }
   void Draw3DPass4(VtgPacket* packet) override { Draw3D(packet, 4); }
-  // The 2D draw of one sort group of the 2D list: screen sprites, the menus'
-  // pictures. Draws nothing until the particle draws land.
+  // The 2D draw of one sort group of the 2D list (screen sprites, the
+  // menus' pictures), the larger depth first; at most 512 a frame.
   void Draw2D(VtgPacket* packet, int32_t group) override;
+  // While a draw runs: the texture of a set, rebinding its page when it is
+  // not the bound one (always without a field).
+  void SelectTexture(int32_t id);
+  void BindTexturePage(int32_t id);
   void DebugPrint(CMDebugText* text) override;
   void SetDrawMode(VtgCamera* camera) override { SetCamera(camera); }
   void SetDrawFlag(int32_t flag) override { SetModelPassOnly(uint8_t(flag)); }
@@ -113,6 +118,7 @@ class CMParticleMngImp final : public CMParticleMng {
   };
 
   void BuildPool(int32_t i, int32_t n);
+  void DrawSprite(CTParticleBase* p);
   void Release(CTParticleBase* p);
   CTParticle* Append(CTParticle* p, bool in2D);
   void RunList(ParticleList& list, bool is3D, bool paused);
@@ -135,6 +141,13 @@ class CMParticleMngImp final : public CMParticleMng {
   const VtgMatrix* drawMatrix_ = nullptr;
   VtgCamera* camera_ = nullptr;
   uint32_t passWord_ = 0;
+  // The draw in progress: its state description, block, write position and
+  // blend bits.
+  VtgStateDesc* desc_ = nullptr;
+  VtgStateBlock* block_ = nullptr;
+  uint32_t* write_ = nullptr;
+  uint32_t blend_ = 0;
+  uint8_t in3D_ = 0;
   uint8_t modelPassOnly_ = 0;
   uint8_t viewerMode_ = 0;
 };
