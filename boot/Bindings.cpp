@@ -30,6 +30,9 @@
 #include "iface/CMSaveMng.h"
 #include "iface/CMSoundMng.h"
 #include "iface/CTStatusView.h"
+#include "menu/CMMenuMng.h"
+#include "menu/CMMenuPage.h"
+#include "menu/MenuWinFrame.h"
 #include "movie/CKMovieProc.h"
 #include "movie/CKPsmfMovieProc.h"
 #include "particles/CMParticleMngImp.h"
@@ -49,6 +52,7 @@
 #include "sound/CKSoundTest.h"
 #include "sound/CMSoundStacks.h"
 #include "ui/CMMenuWindowLinks.h"
+#include "ui/CMWindow.h"
 
 namespace {
 
@@ -140,6 +144,8 @@ void BindSubsystems() {
   // field and the HUD bind them; the event manager's are bound here, falling
   // back to the stand-in's variables while no event manager exists.
   CMSaveLinks save = SaveLinksStandIn();
+  save.menuSetFlags = CMMenuMng::SetFlags;
+  save.showTelop = [](int32_t kind, int32_t frames) { ShowTelop(kind, frames); };
   save.eventSaveVariables = [](CMBitWriter* w) {
     if (CMEventMng* m = GetEventMng()) return m->SaveState(w);
     SaveLinksStandIn().eventSaveVariables(w);
@@ -156,6 +162,7 @@ void BindSubsystems() {
   save.eventScriptWord = [] { return GetEventMng() ? GetEventMng()->GetProgress() : int32_t{0}; };
   BindSaveLinks(save);
   CTStatusLinks status = StatusLinksStandIn();
+  status.menuTestFlags = CMMenuMng::TestFlags;
   status.storehouseExists = [] { return CMStorehouse::Exists(); };
   status.storehouseItem = [](int32_t i) { return CMStorehouse::Exists() ? CMStorehouse::Get()->GetItemId(i) : 0; };
   BindStatusLinks(status);
@@ -167,11 +174,11 @@ void BindSubsystems() {
   BindPlayerQueries(queries);
   // The event commands change and question the player's status.
   BindEventStatus(GetPlayerEventStatus);
-  // The menus' links (flow/CMMenuLinks.h): the save block, the versus
-  // profile, the chain check, the menus' statuses, the memory-stick query and
-  // the ad-hoc link, the sprite particles; the menu manager, the field, the
-  // last save slot and the trade flag keep their stand-in answers until they
-  // land.
+  // The menus' links (flow/CMMenuLinks.h): the menu manager and the pages,
+  // the save block, the versus profile, the chain check, the menus'
+  // statuses, the memory-stick query, the ad-hoc link and the sprite
+  // particles; the menu model, the network notice, the field, the last save
+  // slot and the trade flag keep their stand-in answers until they land.
   CMMenuLinks menus;
   menus.createSpriteParticleMng = CreateSpriteParticleMng;
   menus.destroySpriteParticleMng = DestroySpriteParticleMng;
@@ -179,6 +186,29 @@ void BindSubsystems() {
   menus.particleDrawLayer = [](VtgPacket* packet, int32_t layer) {
     if (CMParticleMng* particles = CMParticleMng::Get()) particles->Draw2D(packet, layer);
   };
+  menus.menuUpdate = [] { return CMMenuMng::Update() != nullptr; };
+  menus.menuDraw = CMMenuMng::Draw;
+  menus.menuRequestGroup = CMMenuMng::RequestGroup;
+  menus.menuClose = CMMenuMng::Close;
+  menus.menuSetFlags = CMMenuMng::SetFlags;
+  menus.menuClearFlags = CMMenuMng::ClearFlags;
+  menus.menuTestFlags = CMMenuMng::TestFlags;
+  menus.menuCurrentGroup = CMMenuMng::GetCurrentGroup;
+  menus.menuSetPageStatus = CMMenuMng::SetPageStatus;
+  menus.menuGetPageStatus = CMMenuMng::GetPageStatus;
+  menus.destroyAllPages = CMMenuPage::DestroyAll;
+  // Page 41 of the field hangs under the plain root when there is one.
+  menus.pageCreate = [](int32_t id) {
+    CMWindow* node = CMMenuPage::Factory(id);
+    if (CMWindow* plain = CMMenuPage::GetPlainRoot(); node && plain && node != plain) plain->AddChild(node);
+  };
+  menus.pageUpdateById = CMMenuPage::UpdateById;
+  menus.pageShowById = [](int32_t id, int32_t show, int32_t style) {
+    CMMenuPage::ShowById(id, static_cast<uint8_t>(show != 0), style);
+  };
+  menus.pageDestroyById = CMMenuPage::Destroy;
+  menus.menuDrawRoot = CMMenuPage::DrawRoot;
+  menus.showTelop = [](int32_t id, int32_t frames) { ShowTelop(id, frames); };
   menus.createSaveBlock = CreateSaveBlock;
   menus.freeSaveBlock = FreeSaveBlock;
   menus.storeStatusToSaveBlock = [] { StoreStatusToSaveBlock(); };
@@ -211,6 +241,10 @@ void BindSubsystems() {
   field.tickPlayTime = TickPlayTime;
   field.gameMode = GetGameMode;
   field.adhocDisconnect = CMAdhocLink::Disconnect;
+  field.menuFlags = [](uint32_t clear, uint32_t set) {
+    CMMenuMng::ClearFlags(clear);
+    CMMenuMng::SetFlags(set);
+  };
   // The field and its holder are the field's own.
   field.makeHolder = []() -> CMMapDataHolder* { return new CMMapDataImp; };
   field.makeField = [](int32_t kind, CMMapDataHolder* holder) -> COFieldPlay* {
@@ -243,6 +277,8 @@ void BindSubsystems() {
   };
   windows.saveImage = [] { return GetProcMng() ? GetProcMng()->GetSaveImage() : nullptr; };
   BindMenuWindowLinks(windows);
+  // The event windows' decorative frame.
+  BindMenuWakuFrame();
   // The rows of the process table (flow/CMProcMng_factory.cpp) whose processes
   // live above flow/ (the field's 5 and 16, the sound test's 14, the movies'
   // 20 and 34, the menus' ...) are filled here as their folders land, one

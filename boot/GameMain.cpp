@@ -2,10 +2,11 @@
 #include "boot/GameMain.h"
 
 #include <algorithm>
-#include <bit>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+
+#include <xxhash.h>
 
 #include "adhoc/CMAdhocLink.h"
 #include "boot/Bindings.h"
@@ -34,6 +35,7 @@
 #include "graphics/UiPartTables.h"
 #include "iface/CMMsgDialogMng.h"
 #include "iface/CMSaveMng.h"
+#include "menu/CMMenuMng.h"
 #include "movie/CMMoviePlayer.h"
 #include "platform/Exit.h"
 #include "platform/Files.h"
@@ -161,23 +163,17 @@ void SetUpDisplayOutput() {
   SetPadPowerTickHook([] { return GetDisplayMng() ? GetDisplayMng()->RequestPowerTick() : 0; });
 }
 
-// FNV-1a over the pixels on display, eight bytes (little-endian) a step,
-// folded frame after frame, so that two counted runs can be compared by one
-// number.
+// XXH3 over each row of the pixels on display, the hash so far the seed of
+// the next, frame after frame, so that two counted runs can be compared by
+// one number.
 uint64_t FoldDisplayedFrame(uint64_t hash) {
   CMDisplayFrameBuf shown = GetDisplayFrameBuf();
   if (!shown.address) return hash;
   const uint32_t pixelBytes = shown.pixelFormat == 3 ? 4 : 2;
   const uint32_t rowBytes = kShotWidth * pixelBytes;
-  static_assert(kShotWidth % 4 == 0, "a row is whole 8-byte words in every format");
   const auto* row = static_cast<const uint8_t*>(shown.address);
   for (uint32_t y = 0; y < kShotHeight; ++y, row += shown.bufferWidth * pixelBytes)
-    for (uint32_t i = 0; i < rowBytes; i += 8) {
-      uint64_t word;
-      std::memcpy(&word, row + i, 8);
-      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-      hash = (hash ^ word) * 0x100000001b3ull;
-    }
+    hash = XXH3_64bits_withSeed(row, rowBytes, hash);
   return hash;
 }
 
@@ -276,11 +272,15 @@ void RunFrameLoop() {
       GeuRequestDump(GetOptions().geDumpDir + name);
     }
     StepSaveOptions(frames);
+    // As the command menu asks, before the step's process runs.
+    if (GetOptions().menuGroup >= 0 && frames == GetOptions().menuGroupStep)
+      CMMenuMng::RequestGroup(GetOptions().menuGroup);
     uint8_t quit = RunFrame();
     EndFrameNumber();
     if (quit || StopForMissingFile()) break;
   }
   SetMovieShownHook(nullptr);
+  FinishSaveOptions();
   g_stats.frames = g_count.frames;
   g_stats.micros = hosttime::HostMicros() - start;
   g_stats.frameHash = g_count.hash;
@@ -302,7 +302,12 @@ bool CheckPadFileOptions(const Options& o) {
     const int fd = hostfs::Open(path.c_str(), hostfs::kOpenRead, 0);
     if (fd >= 0) {
       hostfs::Close(fd);
-      continue;
+      // Refused here, as `vosktool keys dump` refuses it, rather than played
+      // as far as it makes sense.
+      std::string why;
+      if (CheckHostPadKeyFile(path.c_str(), &why)) continue;
+      std::fprintf(stderr, "vosk: the replay file %s is not a key file: %s\n", file->c_str(), why.c_str());
+      return false;
     }
     hostfs::Stat st;
     const char* why = hostfs::Getstat(path.c_str(), &st) == 0 && st.isDir ? " (a folder)"

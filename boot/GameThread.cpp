@@ -11,6 +11,7 @@
 #include "adhoc/CMAdhocLink.h"
 #include "boot/GameMain.h"
 #include "boot/Options.h"
+#include "boot/SaveAt.h"
 #include "core/CMFileMng.h"
 #include "core/CMPadMng.h"
 #include "core/PowerState.h"
@@ -217,8 +218,12 @@ std::FILE* OpenTrace(const Options& options) {
   if (options.traceFile.empty()) return nullptr;
   std::FILE* out = options.traceFile == "-" ? stderr : std::fopen(options.traceFile.c_str(), "w");
   std::string unknown;
-  if (!out) std::fprintf(stderr, "vosk: cannot write the trace file %s\n", options.traceFile.c_str());
-  else if (!SetTraceTopics(options.traceTopics, out, &unknown))
+  if (!out) {
+    const std::string text = "cannot write the trace file " + options.traceFile + ": " + std::strerror(errno);
+    std::fprintf(stderr, "vosk: %s\n", text.c_str());
+    hostfs::NoteWriteFailure(text);
+  }
+  else if (!SetTraceTopics(options.traceTopics, out, &unknown, options.traceFile))
     std::fprintf(stderr, "vosk: unknown trace topic '%s' (known topics: %s)\n", unknown.c_str(), TraceTopicNames());
   return out;
 }
@@ -257,6 +262,8 @@ int RunGame(const Options& options) {
     ReportUnwrittenRecording();
     return 1;
   }
-  // A file that could not be written was reported when it failed.
+  // A file that could not be written, and a save or load the options asked
+  // that failed, were reported when they failed.
+  if (options.frames && SaveOptionsFailed()) return 1;
   return s.missingFile || hostfs::WriteFailures() > 0 ? 1 : 0;
 }

@@ -129,6 +129,17 @@ const Row kRows[] = {
      [](Options& o, const char* const*) { return o.noMemoryStick = true; }},
     {"--save-answers", 1, "LIST", "answers of the save and message dialogs, e.g. \"pick:3,yes\"",
      [](Options& o, const char* const* a) { return o.saveAnswers = a[0], savedata::ScriptedResponder(a[0]).Valid(); }},
+    {"--menu-group", 1, "G[:STEP]",
+     "at logic step STEP (1 by default) ask the menu for group G, as the command menu does (with --start-process 6 "
+     "the group shows on its own; groups outside 0..13 are ignored)",
+     [](Options& o, const char* const* a) {
+       const std::string text = a[0];
+       const size_t colon = text.find(':');
+       uint32_t g = 0;
+       if (!ParseU32(text.substr(0, colon).c_str(), &g) || g > INT32_MAX) return false;
+       o.menuGroup = static_cast<int32_t>(g);
+       return colon == std::string::npos || (ParseU32(text.c_str() + colon + 1, &o.menuGroupStep) && o.menuGroupStep > 0);
+     }},
     {"--save-at", 1, "F:SLOT",
      "at logic step F save the running game into slot SLOT (0..4); --frames waits for the save to finish",
      [](Options& o, const char* const* a) {

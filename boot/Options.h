@@ -45,6 +45,8 @@ struct Options {
   uint32_t saveAtFrame = 0;    // --save-at F:SLOT: a list save of the running game at step F
   int32_t saveAtSlot = 0;
   int32_t loadSlot = -1;       // --load-slot SLOT: the game starts from that save
+  int32_t menuGroup = -1;      // --menu-group G[:STEP]: a menu group request at logic step STEP
+  uint32_t menuGroupStep = 1;
   bool drawDebug = false;      // --draw-debug: the current process's DrawDebug after its Draw
   // --audio sdl|null|wav:FILE: the sound output. Empty: SDL2 (the null sink
   // when there is no device), or null under --frames.

@@ -1,5 +1,6 @@
 #include "boot/SaveAt.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,34 @@ std::unique_ptr<CMSaveChooser> g_chooser;
 enum class Phase { kWaiting, kRunning, kDone };
 Phase g_save = Phase::kWaiting;
 Phase g_load = Phase::kWaiting;
+bool g_failed = false;
+
+// The poll's outcome codes (the save manager's results, 999 never started).
+const char* OutcomeText(int32_t r) {
+  switch (r) {
+    case 1: return "no space";
+    case 2: return "no data";
+    case 3: return "no memory stick";
+    case 5: return "memory stick removed";
+    case 6: return "memory stick protected";
+    case 7: return "access error";
+    case 8: return "broken data";
+    case 9: return "parameter error";
+    case 12: return "cancelled";
+    case kSaveNotStarted:
+    case -2: return "not started";
+    default: return "failed";
+  }
+}
+
+void Failed(bool save, int32_t r) {
+  const Options& o = GetOptions();
+  if (save)
+    std::fprintf(stderr, "vosk: --save-at %u:%d: the save failed (%s)\n", o.saveAtFrame, o.saveAtSlot, OutcomeText(r));
+  else
+    std::fprintf(stderr, "vosk: --load-slot %d: the load failed (%s)\n", o.loadSlot, OutcomeText(r));
+  g_failed = true;
+}
 
 // The screens before the game's own process hold no game to save: their
 // image lacks the game's state and would not load again. Waits for one that
@@ -54,6 +83,7 @@ void StartSaveOptions() {
     savedata::SetResponder(g_chooser.get());
     SetSaveChooser(g_chooser.get());
   }
+  g_failed = false;
   g_save = o.saveAtFrame ? Phase::kWaiting : Phase::kDone;
   g_load = o.loadSlot >= 0 ? Phase::kWaiting : Phase::kDone;
 }
@@ -69,6 +99,7 @@ void StepSaveOptions(uint32_t frame) {
     const bool started = save && save->Start(0, o.loadSlot, image->GetData(), image->GetDataSize(), nullptr);
     if (!started) {
       TraceLine(TraceTopic::kSave, "load=%d", -2);
+      Failed(false, -2);
       DestroySaveMng();
       g_load = Phase::kDone;
     } else {
@@ -78,8 +109,11 @@ void StepSaveOptions(uint32_t frame) {
     const int32_t r = PollSaveResult();
     if (r != 0) {
       TraceLine(TraceTopic::kSave, "load=%d", r);
-      if (r == -1)
+      if (r == -1) {
         if (CMProcMng* mng = GetProcMng()) mng->LoadGame();
+      } else {
+        Failed(false, r);
+      }
       g_load = Phase::kDone;
     }
   }
@@ -92,15 +126,33 @@ void StepSaveOptions(uint32_t frame) {
       g_save = Phase::kRunning;
     } else {
       TraceLine(TraceTopic::kSave, "result=%d", -2);
+      Failed(true, -2);
       g_save = Phase::kDone;
     }
   } else if (g_save == Phase::kRunning) {
     const int32_t r = PollSaveResult();
     if (r != 0) {
       TraceLine(TraceTopic::kSave, "result=%d", r);
+      if (r != -1) Failed(true, r);
       g_save = Phase::kDone;
     }
   }
 }
 
 bool SaveOptionsBusy() { return g_save == Phase::kRunning; }
+
+void FinishSaveOptions() {
+  const Options& o = GetOptions();
+  if (g_save != Phase::kDone) {
+    std::fprintf(stderr, "vosk: --save-at %u:%d: the run ended before the save %s\n", o.saveAtFrame, o.saveAtSlot,
+                 g_save == Phase::kRunning ? "finished" : "could be made");
+    g_failed = true;
+  }
+  if (g_load != Phase::kDone) {
+    std::fprintf(stderr, "vosk: --load-slot %d: the run ended before the load finished\n", o.loadSlot);
+    g_failed = true;
+  }
+  g_save = g_load = Phase::kDone;
+}
+
+bool SaveOptionsFailed() { return g_failed; }

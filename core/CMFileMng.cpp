@@ -191,7 +191,7 @@ CMFileHandle* CMFileMngPsp::Open(const char* name) {
 
 bool SetUpFileDevices(const std::string& disc, const std::string& host, const std::string& ms) {
   hostfs::SetHostRoot(host.empty() ? "./host" : host);
-  hostfs::SetMsRoot(ms.empty() ? hostfs::DefaultMsRoot() : ms);
+  hostfs::SetMsRoot(ms);  // empty: the default, made by the first save
   if (disc.empty()) return true;
   if (!hostfs::SetDisc(disc)) return false;
   const char* kind = hostfs::DiscIsImage() ? "image" : "folder";

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Game button bits, the same in both groups of a CMPadState. 0x0200, 0x4000
@@ -214,6 +215,13 @@ bool SetPadKeyFilePath(const char* path);
 // so that the start-up can tell a recording that was lost.
 uint32_t GetPadKeyFileWriteFailures();
 const char* GetPadKeyFilePath();
+
+// The one verdict on a key file's bytes, for the player and the tools alike:
+// three sections whose runs are all present, none past what a player keeps,
+// and nothing after them. False with the reason.
+bool CheckPadKeyFile(const uint8_t* data, size_t size, std::string* why);
+// The same for the key file at a host path (as --replay names it).
+bool CheckHostPadKeyFile(const char* path, std::string* why);
 
 // Stick movement keeps the console awake through the display manager's power
 // tick. The real pad calls this hook; null falls back to the default one.

@@ -7,8 +7,9 @@
 #include "platform/Files.h"
 
 #include <cstdio>
-#include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -28,24 +29,45 @@ uint32_t BoundedSize(int64_t size, const char* path) {
   return static_cast<uint32_t>(size);
 }
 
-}  // namespace
-
-CMPadPlayer* NewPadPlayerFromHost(const char* path) {
+// The host key file's bytes, bounded; false when it cannot be opened.
+bool ReadHostKeyFile(const char* path, std::vector<uint8_t>* out) {
   const int fd = hostfs::Open(path, hostfs::kOpenRead, 0);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return false;
   const uint32_t size = BoundedSize(hostfs::Lseek(fd, 0, hostfs::kSeekEnd), path);
   hostfs::Lseek(fd, 0, hostfs::kSeekSet);
-  std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size ? size : 1]);
+  out->assign(size, 0);
   uint32_t got = 0;
-  while (data && got < size) {
-    const int r = hostfs::Read(fd, data.get() + got, size - got);
+  while (got < size) {
+    const int r = hostfs::Read(fd, out->data() + got, size - got);
     if (r <= 0) break;
     got += static_cast<uint32_t>(r);
   }
   hostfs::Close(fd);
-  if (!data) return nullptr;
-  // A short read replays what arrived; the player bounds every section.
-  return new (std::nothrow) CMPadPlayer(data.get(), got);
+  out->resize(got);
+  return true;
+}
+
+}  // namespace
+
+bool CheckHostPadKeyFile(const char* path, std::string* why) {
+  std::vector<uint8_t> data;
+  if (!ReadHostKeyFile(path, &data)) {
+    *why = "it cannot be read";
+    return false;
+  }
+  return CheckPadKeyFile(data.data(), data.size(), why);
+}
+
+CMPadPlayer* NewPadPlayerFromHost(const char* path) {
+  std::vector<uint8_t> data;
+  if (!ReadHostKeyFile(path, &data)) return nullptr;
+  // What the tools refuse is not played either.
+  std::string why;
+  if (!CheckPadKeyFile(data.data(), data.size(), &why)) {
+    std::fprintf(stderr, "pad: %s is not a key file: %s\n", path, why.c_str());
+    return nullptr;
+  }
+  return new (std::nothrow) CMPadPlayer(data.data(), data.size());
 }
 
 CMPadPlayer* NewPadPlayerFromDisc(const char* path) {
@@ -54,7 +76,13 @@ CMPadPlayer* NewPadPlayerFromDisc(const char* path) {
   if (!reader.Open(path) || !reader.ReadAll()) return nullptr;
   const auto* data = static_cast<const uint8_t*>(reader.WaitData());
   if (!data) return nullptr;
-  return new (std::nothrow) CMPadPlayer(data, BoundedSize(reader.GetSize(), path));
+  const uint32_t size = BoundedSize(reader.GetSize(), path);
+  std::string why;
+  if (!CheckPadKeyFile(data, size, &why)) {
+    std::fprintf(stderr, "pad: %s is not a key file: %s\n", path, why.c_str());
+    return nullptr;
+  }
+  return new (std::nothrow) CMPadPlayer(data, size);
 }
 
 bool WritePadKeyFile(const char* path, const std::vector<uint8_t>& bytes) {

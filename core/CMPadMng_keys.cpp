@@ -67,6 +67,36 @@ void CMPadRecorder::Append(int stream, uint16_t value) {
   s.records[++s.count] = {0, value};
 }
 
+bool CheckPadKeyFile(const uint8_t* data, size_t size, std::string* why) {
+  static const char* const kNames[] = {"button", "stick x", "stick y"};
+  size_t pos = 0;
+  for (int s = 0; s < kPadKeyStreams; ++s) {
+    const std::string section = std::string("the ") + kNames[s] + " section";
+    if (!data || size - pos < 4) {
+      *why = section + "'s run count is missing (" + std::to_string(size - pos) + " bytes left)";
+      return false;
+    }
+    const uint32_t count = Get32(data + pos);
+    pos += 4;
+    if (count > kPadKeyCapacity) {
+      *why = section + " declares " + std::to_string(count) + " runs, more than the " +
+             std::to_string(kPadKeyCapacity) + " a player keeps";
+      return false;
+    }
+    if ((size - pos) / 4 < count) {
+      *why = section + " declares " + std::to_string(count) + " runs but only " + std::to_string((size - pos) / 4) +
+             " follow";
+      return false;
+    }
+    pos += size_t{count} * 4;
+  }
+  if (pos != size) {
+    *why = std::to_string(size - pos) + " bytes follow the stick y section";
+    return false;
+  }
+  return true;
+}
+
 std::vector<uint8_t> CMPadRecorder::KeyFileBytes() const {
   std::vector<uint8_t> out;
   for (const PadKeyStream& s : streams_) {

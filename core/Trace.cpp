@@ -1,6 +1,10 @@
 #include "core/Trace.h"
 
+#include <cerrno>
 #include <cstdarg>
+#include <cstring>
+
+#include "platform/AtomicFile.h"
 
 namespace {
 
@@ -10,12 +14,13 @@ static_assert(sizeof kNames / sizeof kNames[0] == static_cast<size_t>(TraceTopic
 uint32_t g_topics = 0;
 std::FILE* g_out = nullptr;
 uint32_t g_frame = 0;
+std::string g_name;
 
 }  // namespace
 
 const char* TraceTopicNames() { return "process, save, camera, sound, field, objects, actors, status, player"; }
 
-bool SetTraceTopics(const std::string& list, std::FILE* out, std::string* unknown) {
+bool SetTraceTopics(const std::string& list, std::FILE* out, std::string* unknown, const std::string& name) {
   uint32_t topics = 0;
   size_t start = 0;
   for (;;) {
@@ -31,7 +36,7 @@ bool SetTraceTopics(const std::string& list, std::FILE* out, std::string* unknow
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
-  if (out) g_topics = topics, g_out = out;  // without a file only the names are checked
+  if (out) g_topics = topics, g_out = out, g_name = name;  // without a file only the names are checked
   return true;
 }
 
@@ -52,5 +57,12 @@ void TraceLine(TraceTopic topic, const char* format, ...) {
   std::vfprintf(g_out, format, args);
   va_end(args);
   std::fputc('\n', g_out);
-  std::fflush(g_out);
+  if (std::fflush(g_out) != 0 || std::ferror(g_out)) {
+    // Said once; the lines after a lost one would mislead, so none follow,
+    // and the lost file fails the run.
+    const std::string text = "cannot write the trace file " + g_name + ": " + std::strerror(errno) + "; the trace ends here";
+    std::fprintf(stderr, "vosk: %s\n", text.c_str());
+    hostfs::NoteWriteFailure(text);
+    g_topics = 0;
+  }
 }

@@ -14,8 +14,9 @@ enum class TraceTopic : uint32_t { kProcess = 0, kSave, kCamera, kSound, kField,
 const char* TraceTopicNames();
 // Switches on the topics of a comma list and writes to out (not owned); false
 // with the first unknown name in *unknown. An empty list is unknown too.
-// With out null only the names are checked.
-bool SetTraceTopics(const std::string& list, std::FILE* out, std::string* unknown);
+// With out null only the names are checked. `name` is the file's for the
+// one message a failed write gives (it also fails the run).
+bool SetTraceTopics(const std::string& list, std::FILE* out, std::string* unknown, const std::string& name = "");
 void ClearTrace();
 bool TraceOn(TraceTopic topic);
 void SetTraceFrame(uint32_t frame);

@@ -342,6 +342,7 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
     }
   } cameraRay;
   uint32_t debugMemColour = 0x80707070;  // colour of the overlay's memory line
+  uint8_t heapShortSaid = 0;  // a character was refused for want of heap
 
  private:
   uint32_t RunStep();  // Exec without its trace line

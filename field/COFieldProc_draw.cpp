@@ -36,11 +36,38 @@ VtgPacket* SceneLit(const VtgLightDesc* lights, VtgFog* fog, float key) {
 }
 VtgPacket* Plain(VtgContext* context, float key) { return Logged(VtgPacket__Create(context, key), key); }
 
+// Frame memory is one fixed slice that nothing below checks, and a crowd
+// fills it. An object is drawn only while enough stays free for a draw as
+// large as the largest one yet and for the passes after the objects (a frame
+// of the sample disc needs under 80 KB in all); the rest wait for a frame
+// with room.
+constexpr uint32_t kFrameReserve = 160 * 1024;
+uint32_t g_largestObjectDraw = 0;
+bool g_frameShortReported = false;
+
+template <class Draw>
+void DrawEach(ObjList& list, VtgPacket* packet, Draw draw) {
+  VtgContext* ctx = packet ? packet->context.get() : nullptr;
+  for (ObjList::Node* n = list.First(); n != list.End(); n = n->next.get()) {
+    const uint32_t before = ctx ? VtgContext__GetFreeFrameMemory(ctx) : 0;
+    if (ctx && before < kFrameReserve + g_largestObjectDraw) {
+      if (!g_frameShortReported)
+        std::fprintf(stderr, "field: frame memory is short (%u KB left): objects that do not fit are not drawn "
+                     "that frame (said once)\n", unsigned(before / 1024));
+      g_frameShortReported = true;
+      return;
+    }
+    draw(n->value.get(), packet);
+    const uint32_t after = ctx ? VtgContext__GetFreeFrameMemory(ctx) : 0;
+    if (before > after && before - after > g_largestObjectDraw) g_largestObjectDraw = before - after;
+  }
+}
+
 void DrawOpaque(ObjList& list, VtgPacket* packet) {
-  for (ObjList::Node* n = list.First(); n != list.End(); n = n->next.get()) n->value.get()->DrawOpaque(packet);
+  DrawEach(list, packet, [](field::CTObj* o, VtgPacket* p) { o->DrawOpaque(p); });
 }
 void DrawTranslucent(ObjList& list, VtgPacket* packet) {
-  for (ObjList::Node* n = list.First(); n != list.End(); n = n->next.get()) n->value.get()->DrawTranslucent(packet);
+  DrawEach(list, packet, [](field::CTObj* o, VtgPacket* p) { o->DrawTranslucent(p); });
 }
 
 void Clear(const float* rgba) {

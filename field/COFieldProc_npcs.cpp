@@ -9,6 +9,7 @@
 #include "actors/CTNpcTables.h"
 #include "actors/CTParticleSpawn.h"
 #include "actors/CTPlayer.h"
+#include "core/CMHeapMng.h"
 #include "field/AnimalStandIn.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTActorSlot.h"
@@ -25,6 +26,9 @@ namespace {
 
 using actors::NpcFamily;
 using actors::NpcDesc;
+
+// Characters are made only while the heap's largest free block exceeds this.
+constexpr uint32_t kCharacterHeapReserve = 2u << 20;
 
 // Kinds 10, 11 and 14 and the floors a prop may stand on.
 constexpr uint32_t Attr(int32_t a) { return 1u << (20 + a); }
@@ -124,6 +128,15 @@ bool COFieldProcImp::StandOnGround(VtgVector* point) {
 ::CTObj* COFieldProcImp::LoadNpcs(uint32_t idWord, const VtgVector* position, float yaw) {
   NpcDesc s;
   if (!actors::DecodeNpcId(idWord, &s)) return nullptr;
+  // The heap stops the game when a request fails, and a character takes
+  // dozens of them: a crowd may not eat the room the rest of the field needs.
+  if (const uint32_t room = GetHeapMng()->GetMaxFreeSize(); room < kCharacterHeapReserve) {
+    if (!heapShortSaid)
+      std::fprintf(stderr, "field: character 0x%08x not made: the game heap is down to %u KB (said once per field)\n",
+                   unsigned(idWord), unsigned(room / 1024));
+    heapShortSaid = 1;
+    return nullptr;
+  }
   const int32_t id = s.id;
   switch (s.family) {
     case NpcFamily::kFieldNpc: {

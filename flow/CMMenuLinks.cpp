@@ -2,12 +2,39 @@
 
 namespace {
 
-CMMenuLinks g_links = MenuLinksStandIn();
-
 template <class Fn>
 void Fill(Fn& hook, Fn fallback) {
   if (!hook) hook = fallback;
 }
+
+// A program that binds no menu (the tools, tests of the processes alone)
+// runs as if none were open: nothing opens, no flag is set, no page exists.
+void FillNoMenu(CMMenuLinks& l) {
+  Fill(l.menuUpdate, +[] { return false; });
+  Fill(l.menuDraw, +[](VtgPacket*, int32_t) {});
+  Fill(l.menuRequestGroup, +[](int32_t) {});
+  Fill(l.menuClose, +[] {});
+  Fill(l.menuSetFlags, +[](uint32_t) {});
+  Fill(l.menuClearFlags, +[](uint32_t) {});
+  Fill(l.menuTestFlags, +[](uint32_t) { return false; });
+  Fill(l.menuCurrentGroup, +[] { return int32_t{0}; });
+  Fill(l.menuSetPageStatus, +[](CTStatusView*) {});
+  Fill(l.menuGetPageStatus, +[]() -> CTStatusView* { return nullptr; });
+  Fill(l.destroyAllPages, +[] {});
+  Fill(l.pageCreate, +[](int32_t) {});
+  Fill(l.pageUpdateById, +[](int32_t) {});
+  Fill(l.pageShowById, +[](int32_t, int32_t, int32_t) {});
+  Fill(l.pageDestroyById, +[](int32_t) {});
+  Fill(l.menuDrawRoot, +[](VtgPacket*, int32_t) {});
+  Fill(l.showTelop, +[](int32_t, int32_t) {});
+}
+
+CMMenuLinks Filled(CMMenuLinks l) {
+  FillNoMenu(l);
+  return l;
+}
+
+CMMenuLinks g_links = Filled(MenuLinksStandIn());
 
 }  // namespace
 
@@ -15,20 +42,9 @@ void BindMenuLinks(const CMMenuLinks& links) {
   const CMMenuLinks s = MenuLinksStandIn();
   CMMenuLinks l = links;
 #define VOSK_FILL(name) Fill(l.name, s.name)
-  VOSK_FILL(menuUpdate);
-  VOSK_FILL(menuDraw);
   VOSK_FILL(drawMenuModel);
   VOSK_FILL(drawMenuModel2);
-  VOSK_FILL(menuRequestGroup);
-  VOSK_FILL(menuClose);
-  VOSK_FILL(menuSetFlags);
-  VOSK_FILL(menuClearFlags);
-  VOSK_FILL(menuTestFlags);
-  VOSK_FILL(menuCurrentGroup);
-  VOSK_FILL(menuSetPageStatus);
-  VOSK_FILL(menuGetPageStatus);
   VOSK_FILL(menuSetNetNotice);
-  VOSK_FILL(destroyAllPages);
   VOSK_FILL(createSpriteParticleMng);
   VOSK_FILL(destroySpriteParticleMng);
   VOSK_FILL(clearSpriteBinding);
@@ -59,17 +75,12 @@ void BindMenuLinks(const CMMenuLinks& links) {
   VOSK_FILL(adhocDisconnect);
   VOSK_FILL(adhocDebugView);
   VOSK_FILL(newPacket);
-  VOSK_FILL(pageCreate);
-  VOSK_FILL(pageUpdateById);
-  VOSK_FILL(pageShowById);
-  VOSK_FILL(pageDestroyById);
-  VOSK_FILL(menuDrawRoot);
   VOSK_FILL(netNoticeCode);
   VOSK_FILL(isNetNoticeShowing);
-  VOSK_FILL(showTelop);
   VOSK_FILL(adhocIsTerminated);
   VOSK_FILL(adhocIsWlanSwitchOff);
 #undef VOSK_FILL
+  FillNoMenu(l);
   g_links = l;
 }
 

@@ -4,7 +4,10 @@
 // sprite particles, the field and its map data holder, the save
 // block, statuses and versus profile, and the ad-hoc link. The start-up binds
 // the answers as those subsystems land; every hook left null keeps the
-// recording stand-in of MenuLinksStandIn.cpp.
+// recording stand-in of MenuLinksStandIn.cpp, except the menu manager's and
+// the pages' (menuUpdate .. destroyAllPages, pageCreate .. menuDrawRoot,
+// showTelop): the start-up binds the menu's own, and a program without a
+// menu gets "no menu" answers (nothing opens, no flag is set).
 #pragma once
 
 #include <cstdint>
@@ -130,7 +133,7 @@ struct CMMenuLinks {
   VtgPacket* (*newPacket)(VtgContext* context, float key) = nullptr;
 };
 
-// Binds the links; null hooks keep the stand-in answer.
+// Binds the links; null hooks keep the stand-in answer where there is one.
 void BindMenuLinks(const CMMenuLinks& links);
 // The bound links with every hook filled in.
 const CMMenuLinks& GetMenuLinks();

@@ -47,44 +47,14 @@ void ResetMenuStandIn() {
 
 CMMenuLinks MenuLinksStandIn() {
   CMMenuLinks l;
-  l.menuUpdate = [] {
-    if (S().group == 0) return false;
-    if (S().openLeft > 0) return --S().openLeft, true;
-    S().group = 0;
-    return false;
-  };
-  l.menuDraw = [](VtgPacket*, int32_t layer) { S().log.Add("MenuDraw(%d)", layer); };
   l.drawMenuModel = [](VtgContext*, float key) { S().log.Add("DrawMenuModel(%.1f)", static_cast<double>(key)); };
   l.drawMenuModel2 = [](VtgContext*, float key) { S().log.Add("DrawMenuModel2(%.1f)", static_cast<double>(key)); };
-  l.menuRequestGroup = [](int32_t group) {
-    S().log.Add("RequestGroup(%d)", group);
-    S().group = group;
-    S().openLeft = group != 0 ? S().openUpdates : 0;
-  };
-  l.menuClose = [] {
-    S().log.Add("MenuClose");
-    S().group = 0;
-    S().openLeft = 0;
-  };
-  l.menuSetFlags = [](uint32_t bits) { S().flags |= bits; };
-  l.menuClearFlags = [](uint32_t bits) { S().flags &= ~bits; };
-  l.menuTestFlags = [](uint32_t bits) { return (S().flags & bits) != 0; };
-  l.menuCurrentGroup = [] { return S().group; };
-  l.menuSetPageStatus = [](CTStatusView* status) { S().pageStatus = status; };
-  l.menuGetPageStatus = [] { return S().pageStatus; };
   l.menuSetNetNotice = [](int32_t code, int32_t frames) {
     S().netCode = code, S().netFrames = frames;
     return 0;
   };
-  l.destroyAllPages = [] { S().log.Add("DestroyAllPages"); };
-  l.pageCreate = [](int32_t id) { S().log.Add("PageCreate(%d)", id); };
-  l.pageUpdateById = [](int32_t id) { S().log.Add("PageUpdate(%d)", id); };
-  l.pageShowById = [](int32_t id, int32_t show, int32_t arg) { S().log.Add("PageShow(%d,%d,%d)", id, show, arg); };
-  l.pageDestroyById = [](int32_t id) { S().log.Add("PageDestroy(%d)", id); };
-  l.menuDrawRoot = [](VtgPacket*, int32_t) { ++S().rootDraws; };
   l.netNoticeCode = [] { return S().netCode; };
   l.isNetNoticeShowing = [] { return S().netFrames != 0; };
-  l.showTelop = [](int32_t id, int32_t frames) { S().log.Add("ShowTelop(%d,%d)", id, frames); };
   l.adhocIsTerminated = [] { return S().adhocTerminated; };
   l.adhocIsWlanSwitchOff = [] { return S().wlanOff; };
 

@@ -1,6 +1,8 @@
-// STAND-IN (menus, the particles' 2D layer, field, save block,
-// statuses, ad-hoc link): the answers the menu processes get until those
-// subsystems land and the start-up binds their hooks (flow/CMMenuLinks.h).
+// STAND-IN (the menus' model and network notice, sprite particles, field,
+// save block, statuses, ad-hoc link): the answers the menu processes get
+// until those subsystems land and the start-up binds their hooks
+// (flow/CMMenuLinks.h). The menu manager and its pages have none: the
+// start-up binds the menu's own.
 // What tests drive is recorded, one entry per call, in `log`.
 #pragma once
 
@@ -12,13 +14,6 @@
 
 struct MenuStandIn {
   CMCallLog log;
-  // Menu manager: a requested group opens at once and reports itself open
-  // for `openUpdates` Update calls, then closes.
-  uint32_t flags = 0;
-  int32_t group = 0;
-  int32_t openUpdates = 2;
-  int32_t openLeft = 0;
-  CTStatusView* pageStatus = nullptr;
   int32_t netCode = 0, netFrames = 0;
   bool particles = false;  // the 2D layer draws (and is recorded) while set
   // Map holder: the first `busyLoads` IsLoadIdle calls answer false.
@@ -39,11 +34,9 @@ struct MenuStandIn {
   bool adhocConnects = false;
   bool adhocFresh = false;
   bool adhocStarted = false;
-  // The field's versus link watch: the link ends, the wireless switch; the
-  // menu root's draws are counted, not logged (one a frame).
+  // The field's versus link watch: the link ends, the wireless switch.
   bool adhocTerminated = true;
   bool wlanOff = false;
-  int32_t rootDraws = 0;
 };
 MenuStandIn& GetMenuStandIn();
 // Everything back to the defaults, the log emptied, the memory-stick cache

@@ -10,6 +10,7 @@ struct VtgPacket;
 struct VtgVector;
 class CMDebugText;
 class CMPictureList;
+struct CMSprite2D;
 
 class CMParticleMng {
  public:
@@ -44,9 +45,32 @@ class CMParticleMng {
   // How many particles the 3D and the 2D list hold.
   virtual uint32_t Count3D() { return 0; }
   virtual uint32_t Count2D() { return 0; }
+  // A reset screen sprite (white, nothing set), drawn with the 2D layers;
+  // null when the manager has no room for another.
+  virtual CMSprite2D* NewScreenSprite() { return nullptr; }
+  // The texture set of a registered picture name (linear search of the
+  // texture-name table), -1 when absent.
+  virtual int32_t FindScreenSpriteTexture(const char* name) {
+    (void)name;
+    return -1;
+  }
 };
 
 using CMParticleMngCreate = CMParticleMng* (*)(const void* names, int32_t count, CMPictureList* pictures,
                                                const VtgVector* viewDirection, const VtgVector* eye, int32_t capacity);
 using CMParticleMngDestroy = void (*)(CMParticleMng* mng);
 void BindParticleMng(CMParticleMngCreate create, CMParticleMngDestroy destroy);
+
+// The screen sprites (the menus' frames, bars, icons and cursors) through
+// the current manager; null (or -1) without one.
+// A textured sprite at (0, 0), white, alive and visible.
+CMSprite2D* CreateScreenSprite(int32_t textureSet, float depth);
+// An untextured rectangle, white, alive and visible.
+CMSprite2D* CreateScreenRectSprite(float x, float y, float width, float height, float depth, float rotation);
+// The named picture's sprite at (x, y); null when the name is not registered.
+CMSprite2D* CreateScreenSpriteByName(const char* name, float x, float y, float depth, float rotation);
+int32_t FindScreenSpriteTexture(const char* name);
+// -1 makes the sprite untextured.
+void SetScreenSpriteTexture(CMSprite2D* sprite, int32_t textureSet);
+// One manager update when a manager exists: released sprites go back.
+void UpdateParticleMng();

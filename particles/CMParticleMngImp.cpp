@@ -1,7 +1,11 @@
 #include "particles/CMParticleMngImp.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "graphics/CMDebugText.h"
 #include "graphics/CMPictureList.h"
+#include "graphics/CMSpriteDraw.h"
 #include "graphics/CMTexNameList.h"
 #include "graphics/CMTexRegistry.h"
 #include "particles/ParticleBehaviours.h"
@@ -239,6 +243,7 @@ void CMParticleMngImp::RunList(ParticleList& list, bool is3D, bool paused) {
 }
 
 void CMParticleMngImp::Update() {
+  std::erase_if(screenSprites_, [](const std::unique_ptr<CMSprite2D>& p) { return !(p->flags & kSpriteAlive); });
   CMParticleWorld* world = GetParticleWorld();
   const bool run3D = modelPassOnly_ || (world->HasField() && !world->SecondListBusy() && world->EffectsEnabled());
   const bool paused = world->EffectsPaused();
@@ -249,6 +254,39 @@ void CMParticleMngImp::Update() {
 // The pass is drawn by the particle draws; the pass word is 0 between draws.
 void CMParticleMngImp::Draw3D(VtgPacket* packet, int32_t pass) { (void)packet, (void)pass; }
 
+void CMParticleMngImp::DrawScreenSprites(VtgPacket* packet, int32_t group) {
+  if (screenSprites_.empty()) return;
+  std::vector<const CMSprite2D*> sprites;
+  sprites.reserve(screenSprites_.size());
+  for (const auto& p : screenSprites_) sprites.push_back(p.get());
+  DrawSpriteLayer(
+      packet, sprites.data(), int32_t(sprites.size()), group,
+      [](uint16_t set, const void* user) {
+        const auto* mng = static_cast<const CMParticleMngImp*>(user);
+        return CMPictureList::FindSlotOrNone(mng->pictures_, mng->ScreenSpriteTextureName(set));
+      },
+      this);
+}
+
+CMSprite2D* CMParticleMngImp::NewScreenSprite() {
+  if (int32_t(screenSprites_.size()) >= kScreenSprites) return nullptr;
+  screenSprites_.push_back(std::make_unique<CMSprite2D>());
+  return screenSprites_.back().get();
+}
+
+const char* CMParticleMngImp::ScreenSpriteTextureName(int32_t set) const {
+  if (!names_ || set < 0 || set >= nameCount_ || names_[set].name.addr == kTexNameEnd) return nullptr;
+  return names_[set].name.get();
+}
+
+int32_t CMParticleMngImp::FindScreenSpriteTexture(const char* name) {
+  for (int32_t i = 0; name && i < nameCount_; ++i) {
+    const char* n = ScreenSpriteTextureName(i);
+    if (!n) break;
+    if (std::strcmp(n, name) == 0) return i;
+  }
+  return -1;
+}
 
 void CMParticleMngImp::DebugPrint(CMDebugText* text) {
   if (!text) return;

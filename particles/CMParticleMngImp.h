@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "iface/CMParticleMng.h"
+#include "iface/CMSprite2D.h"
 #include "particles/CTParticle.h"
 #include "particles/ParticleList.h"
 
@@ -35,13 +38,20 @@ class CMParticleMngImp final : public CMParticleMng {
   void Draw3DPass2(VtgPacket* packet) override { Draw3D(packet, 2); }
   void Draw3DPass3(VtgPacket* packet) override { Draw3D(packet, 3); }
   void Draw3DPass4(VtgPacket* packet) override { Draw3D(packet, 4); }
-  // The 2D draw of one sort group of the 2D list (screen sprites, the
-  // menus' pictures), the larger depth first; at most 512 a frame.
+  // The 2D draw of one group: the 2D list's particles of that sort group,
+  // the larger depth first (at most 512 a frame), then the screen sprites of
+  // that layer (the menus' pictures).
   void Draw2D(VtgPacket* packet, int32_t group) override;
   // While a draw runs: the texture of a set, rebinding its page when it is
   // not the bound one (always without a field).
   void SelectTexture(int32_t id);
   void BindTexturePage(int32_t id);
+  // The menus' screen sprites, kept beside the 2D list: released by clearing
+  // kSpriteAlive, reclaimed by the next Update; null past kScreenSprites.
+  static constexpr int32_t kScreenSprites = 1024;
+  CMSprite2D* NewScreenSprite() override;
+  int32_t FindScreenSpriteTexture(const char* name) override;
+  const char* ScreenSpriteTextureName(int32_t set) const;
   void DebugPrint(CMDebugText* text) override;
   void SetDrawMode(VtgCamera* camera) override { SetCamera(camera); }
   void SetDrawFlag(int32_t flag) override { SetModelPassOnly(uint8_t(flag)); }
@@ -119,6 +129,7 @@ class CMParticleMngImp final : public CMParticleMng {
 
   void BuildPool(int32_t i, int32_t n);
   void DrawSprite(CTParticleBase* p);
+  void DrawScreenSprites(VtgPacket* packet, int32_t group);
   void Release(CTParticleBase* p);
   CTParticle* Append(CTParticle* p, bool in2D);
   void RunList(ParticleList& list, bool is3D, bool paused);
@@ -150,6 +161,7 @@ class CMParticleMngImp final : public CMParticleMng {
   uint8_t in3D_ = 0;
   uint8_t modelPassOnly_ = 0;
   uint8_t viewerMode_ = 0;
+  std::vector<std::unique_ptr<CMSprite2D>> screenSprites_;
 };
 
 // The factory and its end, as the start-up binds them with BindParticleMng.

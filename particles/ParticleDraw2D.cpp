@@ -81,6 +81,7 @@ void CMParticleMngImp::Draw2D(VtgPacket* packet, int32_t group) {
   write_ = guest::FromGuest<uint32_t>(VtgPacket__BeginSortedSegment(packet, 0.0f));
   if (!write_) {
     desc_ = nullptr;
+    DrawScreenSprites(packet, group);
     return;
   }
   write_ = VtgCamera__EmitState(write_, packet);
@@ -112,6 +113,7 @@ void CMParticleMngImp::Draw2D(VtgPacket* packet, int32_t group) {
   write_ = nullptr;
   desc_ = nullptr;
   block_ = nullptr;
+  DrawScreenSprites(packet, group);
 }
 
 void CMParticleMngImp::DrawSprite(CTParticleBase* p) {

@@ -155,10 +155,6 @@ CTParticleBase* EraseSpriteNode(ParticleNode* node) {
   return next != list->End() ? next->particle : nullptr;
 }
 
-void UpdateParticleMng() {
-  if (CMParticleMng* mng = CMParticleMng::Get()) mng->Update();
-}
-
 void DrawParticles2D(VtgPacket* packet) {
   if (CMParticleMng* mng = CMParticleMng::Get()) mng->Draw2D(packet, 0);
 }

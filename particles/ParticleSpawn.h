@@ -45,7 +45,7 @@ const VtgTextureEntry* FindSpriteTextureEntry(const char* name);
 CTParticleBase* GetSpriteAt(int32_t n);
 // Unlinks the node (the particle is not released); the next node's particle.
 CTParticleBase* EraseSpriteNode(ParticleNode* node);
-void UpdateParticleMng();
+// UpdateParticleMng is the interface's (iface/CMParticleMng.h).
 void DrawParticles2D(VtgPacket* packet);
 
 // The manager of a process without a field.

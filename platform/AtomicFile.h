@@ -1,6 +1,9 @@
 // Files written whole or not at all. The bytes go to a temporary name in the
 // target's folder, are flushed to the disk and then renamed over the target,
 // so a full disk or a crash leaves the old file (or none), never half a file.
+// A character device or FIFO in the target's place is written straight
+// through instead (a full device fails with its error), and a symbolic link
+// given as the path is followed: its target is replaced, never the link.
 // Every file the programs write goes through here.
 #pragma once
 
@@ -25,7 +28,7 @@ class AtomicFile {
   // over (closed at the end, also on failure). `shown` names the file in
   // messages.
   bool Begin(int dirFd, const std::string& name, const std::string& shown);
-  // Starts `path`, making its missing folders first.
+  // Starts `path`, its links followed, making its missing folders first.
   bool Begin(const std::string& path);
   bool Write(const void* data, size_t size);
   // At a byte offset of the file, for callers that seek.
@@ -40,6 +43,7 @@ class AtomicFile {
 
  private:
   bool Fail(const std::string& what, int err);
+  bool BeginThrough(bool fifo);
 
   bool Put(uint64_t offset, bool positioned, const void* data, size_t size);
 
@@ -48,6 +52,8 @@ class AtomicFile {
   int fd_ = -1;
   std::string name_, temp_, shown_, error_;
   bool failed_ = false;
+  bool through_ = false;  // a device or FIFO, written in place
+  uint64_t throughPos_ = 0;
 };
 
 // The whole file in one call; false with the message in *error.
@@ -69,6 +75,10 @@ void NoteWriteFailure(const std::string& text);
 // `target`, or removes it on failure. False with a message.
 bool TemporaryBeside(const std::string& target, std::string* temp, std::string* error);
 bool PublishTemporary(const std::string& temp, const std::string& target, std::string* error);
+
+// `path` with the symbolic links of its last part followed (as it stands
+// when they cannot be).
+std::string FollowedPath(const std::string& path);
 
 // Makes `dir` and its missing parents (mode 0755); false with a message.
 bool MakeFolders(const std::string& dir, std::string* error);

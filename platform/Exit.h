@@ -1,5 +1,5 @@
 // Leaving the program: the exit callback that the window's close button,
-// SIGINT and SIGTERM raise, the game's own exit, and re-execution.
+// SIGINT, SIGTERM and SIGHUP raise, the game's own exit, and re-execution.
 #pragma once
 
 #include "platform/Threads.h"
@@ -7,14 +7,14 @@
 namespace hostexit {
 
 // The callback runs on its own thread at the next callback point. Installs
-// the SIGINT and SIGTERM handlers on first use. A second signal while the
+// the SIGINT, SIGTERM and SIGHUP handlers on first use. A second signal while the
 // first still waits for the callback, or once the exit is under way, ends
 // the process at once with 128 + the signal.
 int RegisterExitCallback(threads::CallbackId id);
 int UnregisterExitCallback();
 // The window's close button.
 void RaiseExit();
-// "SIGINT" or "SIGTERM" once that signal's exit callback has been raised,
+// "SIGINT", "SIGTERM" or "SIGHUP" once that signal's exit callback has been raised,
 // else null (none, or the window).
 const char* ExitSignalName();
 // The exit callback calls this first: from here a signal ends at once.
@@ -26,7 +26,7 @@ using TearDown = void (*)();
 void SetExitTearDown(TearDown tearDown);
 
 // Ends the process: the tear-down, streams flushed, exit status 128 + the
-// exit signal (130 for SIGINT, 143 for SIGTERM), or `status` for the window.
+// exit signal (130 for SIGINT, 143 for SIGTERM, 129 for SIGHUP), or `status` for the window.
 // With a hook set (tests), the hook runs instead and ExitGame returns.
 void ExitGame(int status = 0);
 using ExitHook = void (*)(int status);

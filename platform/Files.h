@@ -56,6 +56,13 @@ void SetMsRoot(const std::string& dir);
 std::string DefaultMsRoot();
 // The ms0: folder in use (the set one, else the default).
 std::string MsRoot();
+// No folder was set (or an empty one): the default is in use.
+bool MsRootIsDefault();
+// Makes the default ms0: folder when it is missing (new folders 0700, as the
+// XDG base-directory rules ask), saying where saves go; false with one
+// message when it cannot. A set folder is never made: missing, it is a
+// memory stick taken out.
+bool MakeDefaultMsRoot();
 
 // Synchronous file access. Paths are "device:path"; on host0: the prefix
 // "../disc/psp/" names the disc root. "file:" takes an ordinary host path

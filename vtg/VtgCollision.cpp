@@ -16,35 +16,42 @@ constexpr uint32_t kNone = 0xFFFFFFFFu;
 // need it: a value below the file's address is an offset, one at or above it
 // is already an address, so a structure reachable twice converts once.
 // That holds because no file is larger than the address it can be loaded at.
+// The final pass reads fields as the queries do, as addresses only.
 static_assert(guest::kMaxRamSize <= guest::kRamBase && guest::kVramSize <= guest::kVramBase,
               "a file offset must stay below every address a file can sit at");
 class Walker {
 public:
-    Walker(const VtgImage &image, bool toAddresses, bool apply)
-        : image_(image), toAddresses_(toAddresses), apply_(apply), marks_(image.size / 4 + 1, 0)
+    enum Mode { kCheck, kApply, kFinal };
+    Walker(const VtgImage &image, bool toAddresses, Mode mode)
+        : image_(image), toAddresses_(toAddresses), apply_(mode == kApply), literal_(mode == kFinal),
+          marks_(image.size / 4 + 1, 0)
     {
     }
 
+    // Counts are read once, before the fields they bound: records may
+    // overlap, and converting one field can rewrite a count checked earlier.
     const char *Run(VtgCollision *c)
     {
         guest::GuestAddr groups = 0, names = 0;
-        if (!Field(c->groups.addr, c->groupCount * uint64_t(sizeof(VtgCollisionGroup)), 4, groups)) return "group records";
-        if (!Field(c->names.addr, c->nameCount * 4ull, 4, names)) return "name list";
-        auto *g = guest::FromGuest<VtgCollisionGroup>(groups, c->groupCount);
-        for (uint32_t i = 0; g && i < c->groupCount; i++) {
+        const uint32_t groupCount = c->groupCount, nameCount = c->nameCount;
+        if (!Field(c->groups.addr, groupCount * uint64_t(sizeof(VtgCollisionGroup)), 4, groups)) return "group records";
+        if (!Field(c->names.addr, nameCount * 4ull, 4, names)) return "name list";
+        auto *g = guest::FromGuest<VtgCollisionGroup>(groups, groupCount);
+        for (uint32_t i = 0; g && i < groupCount; i++) {
             guest::GuestAddr shapes = 0;
             if (!Name(g[i].name.addr)) return "group name";
-            if (!Field(g[i].shapes.addr, g[i].shapeCount * uint64_t(sizeof(VtgCollisionShape)), 4, shapes)) return "shape records";
-            auto *s = guest::FromGuest<VtgCollisionShape>(shapes, g[i].shapeCount);
-            for (uint32_t j = 0; s && j < g[i].shapeCount; j++) {
+            const uint32_t shapeCount = g[i].shapeCount;
+            if (!Field(g[i].shapes.addr, shapeCount * uint64_t(sizeof(VtgCollisionShape)), 4, shapes)) return "shape records";
+            auto *s = guest::FromGuest<VtgCollisionShape>(shapes, shapeCount);
+            for (uint32_t j = 0; s && j < shapeCount; j++) {
                 guest::GuestAddr unused = 0, tree = 0;
                 if (!Field(s[j].offset36, 1, 1, unused) || !Field(s[j].offset44, 1, 1, unused)) return "shape offset";
                 if (!Field(s[j].tree.addr, sizeof(VtgCollisionBoxNode), 4, tree) || !tree) return "box tree";
                 if (const char *bad = Tree(tree, 0)) return bad;
             }
         }
-        auto *n = guest::FromGuest<Ptr32<const char>>(names, c->nameCount);
-        for (uint32_t i = 0; n && i < c->nameCount; i++)
+        auto *n = guest::FromGuest<Ptr32<const char>>(names, nameCount);
+        for (uint32_t i = 0; n && i < nameCount; i++)
             if (!Name(n[i].addr)) return "attribute name";
         return nullptr;
     }
@@ -52,6 +59,7 @@ public:
 private:
     guest::GuestAddr Target(uint32_t v) const
     {
+        if (literal_) return v;
         if (v == 0 || v == kNone) return 0;
         return toAddresses_ && v < image_.begin ? image_.begin + v : v;
     }
@@ -102,6 +110,7 @@ private:
     VtgImage image_;
     bool toAddresses_;
     bool apply_;
+    bool literal_;
     std::vector<uint8_t> marks_;
 };
 
@@ -111,14 +120,16 @@ int Convert(VtgCollision *file, uint32_t size, bool toAddresses)
     if ((file->state == 0) == toAddresses) return kVtgOk;
     VtgImage image = VtgImage::Of(file, size);
     if (!image.size) return kVtgBadOffset;
-    const char *bad = Walker(image, toAddresses, false).Run(file);
+    const char *bad = Walker(image, toAddresses, Walker::kCheck).Run(file);
     if (!bad && toAddresses) bad = VtgCollision__CheckQueryData(file, image);
-    if (!bad) bad = Walker(image, toAddresses, true).Run(file);
+    if (!bad) bad = Walker(image, toAddresses, Walker::kApply).Run(file);
     // Records may overlap: converting one field can change bytes another
-    // record reads as triangle or vertex data, so what the queries will read
-    // is checked again in its final form.
-    if (!bad && toAddresses && (bad = VtgCollision__CheckQueryData(file, image)) != nullptr)
-        Walker(image, false, true).Run(file);
+    // record reads as a count, an address or triangle data, so what the
+    // queries will read is checked again in its final form.
+    if (!bad && toAddresses &&
+        ((bad = Walker(image, true, Walker::kFinal).Run(file)) != nullptr ||
+         (bad = VtgCollision__CheckQueryData(file, image)) != nullptr))
+        Walker(image, false, Walker::kApply).Run(file);
     if (bad) {
         VtgDebug__Printf("vtg: collision file refused: %s outside the file\n", bad);
         return kVtgBadOffset;

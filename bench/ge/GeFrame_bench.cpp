@@ -1,6 +1,6 @@
 // Frame cost of the software rasteriser: a representative scene (about 20k
 // textured, blended, fogged triangles at 2x overdraw) and the fill rate of
-// large textured blended triangles.
+// large textured blended triangles, and of the field map's pixel state.
 #include <benchmark/benchmark.h>
 
 #include "bench/ge/GeScene.h"
@@ -28,6 +28,17 @@ void BM_TexturedBlendedFill(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 2 * 480 * 272);
 }
 BENCHMARK(BM_TexturedBlendedFill)->Unit(benchmark::kMillisecond);
+
+// Pixels the pixel stage is handed per second, in the state the field's map
+// is drawn in (the goal is at least 250 million).
+void BM_MapStateFill(benchmark::State& state) {
+  uint32_t list = gebench::BuildMapStateScene(static_cast<int>(state.range(0)));
+  ge::Engine& e = GeuGetEngine();
+  uint64_t before = e.stats().pixels;
+  for (auto _ : state) e.Run(list);
+  state.SetItemsProcessed(static_cast<int64_t>(e.stats().pixels - before));
+}
+BENCHMARK(BM_MapStateFill)->Arg(16)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

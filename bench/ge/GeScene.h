@@ -87,4 +87,42 @@ inline uint32_t BuildScene(int grid, bool fog) {
   return guest::ToGuest(list);
 }
 
+// The field map's pixel state over the same layers, nearest first: Gouraud
+// colour without a texture, a blend with fixed factors white and black, an
+// alpha test (alpha above 0) and a depth test with writes.
+inline uint32_t BuildMapStateScene(int grid) {
+  uint8_t* a = Area();
+  auto* verts = reinterpret_cast<Vertex*>(a + 0x10000);
+  auto* list = reinterpret_cast<uint32_t*>(a + 0x800000);
+  std::vector<Vertex> v = SceneVertices(grid);
+  for (size_t i = 0; i < v.size(); ++i) {
+    verts[i] = v[i];
+    verts[i].color = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u) >> 8;
+  }
+  GeuInit();
+  GeuStart(kGeuCall, list);
+  GeuDrawBuffer(kGeuPsm8888, 0, 512);
+  GeuDepthBuffer(0x110000, 512);
+  GeuOffset(2048 - kWidth / 2, 2048 - kHeight / 2);
+  GeuViewport(2048, 2048, kWidth, kHeight);
+  GeuDepthRange(65535, 0);
+  GeuScissor(0, 0, kWidth, kHeight);
+  GeuEnable(kGeuDepthTest);
+  GeuDepthFunc(7);
+  GeuDepthMask(false);
+  GeuEnable(kGeuAlphaTest);
+  GeuAlphaFunc(6, 0, 255);
+  GeuEnable(kGeuBlend);
+  GeuBlendFunc(0, 10, 10, 0xFFFFFF, 0);
+  GeuMatrixMode(kGeuProjection), GeuLoadIdentity(),
+      GeuPerspective(kFovY, static_cast<float>(kWidth) / kHeight, kNear, kFar);
+  GeuMatrixMode(kGeuView), GeuLoadIdentity();
+  GeuMatrixMode(kGeuModel), GeuLoadIdentity();
+  GeuMatrixUpdate();
+  GeuDisable(kGeuTexture2D);
+  GeuDrawArray(3, 0x19F, static_cast<int>(v.size()), nullptr, verts);
+  GeuFinish();
+  return guest::ToGuest(list);
+}
+
 }  // namespace gebench

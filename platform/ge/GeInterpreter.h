@@ -118,6 +118,8 @@ class Engine {
 
   uint32_t ErrorCount(GeError e) const { return errorCount_[static_cast<int>(e)]; }
   const RasterStats& stats() const { return stats_; }
+  // The pixel state of the last draw, as folded for drawing.
+  const PixelState& pixelState() const { return pixel_; }
   uint32_t signals() const { return signals_; }
 
  private:

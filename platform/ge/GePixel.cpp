@@ -12,6 +12,59 @@
 
 namespace ge {
 
+namespace {
+
+// True when Compare(func, v & mask, ref & mask) holds for every v.
+bool AlwaysPasses(uint8_t func, int ref, int mask) {
+  int b = ref & mask;
+  switch (func & 7) {
+    case 1: return true;
+    case 2: return mask == 0;   // 0 == 0
+    case 5: return b == mask;   // v & mask never exceeds mask
+    case 7: return b == 0;
+    default: return false;
+  }
+}
+
+void Simplify(PixelState& s) {
+  if (s.clearMode) return;
+  if (s.alphaTest && AlwaysPasses(s.atFunc, s.atRef, s.atMask)) s.alphaTest = false;
+  if (s.colorTest && (s.ctFunc == 1 || (s.ctFunc == 2 && s.ctMask == 0))) s.colorTest = false;
+  // Without a depth write the test is all the depth stage does.
+  if (s.depthTest && s.zFunc == 1 && !s.depthWrite) s.depthTest = false;
+  if (s.blend) {
+    // Fixed factors white and black: (c * 255 + d * 0 + 127) / 255 is c,
+    // and its mirror is d, which is the colour kept by a mask.
+    auto white = [](const int f[3]) { return f[0] == 255 && f[1] == 255 && f[2] == 255; };
+    auto black = [](const int f[3]) { return f[0] == 0 && f[1] == 0 && f[2] == 0; };
+    bool fixS = s.srcFactor >= 10, fixD = s.dstFactor >= 10;
+    bool adds = s.blendOp == 0 || s.blendOp >= 6;
+    bool copy = fixS && fixD && white(s.fixA) && black(s.fixB) && (adds || s.blendOp == 1);
+    bool keep = fixS && fixD && black(s.fixA) && white(s.fixB) && (adds || s.blendOp == 2);
+    if (copy || keep) s.blend = false;
+    if (keep) s.writeMask &= 0xFF000000u;
+  }
+  // Blending and fog change only the colour channels.
+  if ((s.writeMask & 0xFFFFFF) == 0) s.blend = false, s.fog = false;
+}
+
+// No test can reject a fragment and nothing but the colour is written: the
+// state of most full-screen layers and sprites.
+bool Plain(const PixelState& s) {
+  return (s.through || (s.zMin == 0 && s.zMax == 65535)) && !s.colorTest && !s.alphaTest && !s.stencilTest &&
+         !s.depthTest;
+}
+
+PixelPath Path(const PixelState& s) {
+  if (s.clearMode) return PixelPath::kClear;
+  bool srcAlpha = SourceAlphaBlend(s);
+  if (s.fbFormat == 3 && (srcAlpha || !s.blend) && Plain(s))
+    return srcAlpha ? PixelPath::kPlainSrcAlpha : PixelPath::kPlain;
+  return srcAlpha ? PixelPath::kSrcAlpha : PixelPath::kGeneral;
+}
+
+}  // namespace
+
 bool BuildPixelState(const Regs& r, bool through, bool texture, PixelState& s) {
   s.through = through;
   s.fbFormat = r.cmd[kPsm] & 3;
@@ -63,6 +116,8 @@ bool BuildPixelState(const Regs& r, bool through, bool texture, PixelState& s) {
   s.texture = texture;
   s.separateSpecular = (r.cmd[kLightModel] & 1) && (r.cmd[kLightingOn] & 1) && !through;
   s.flat = !(r.cmd[kShade] & 1);
+  Simplify(s);
+  s.path = Path(s);
   return fbRows > 0 && zbRows > 0;
 }
 
@@ -235,13 +290,6 @@ void Pixels(const PixelState& s, uint8_t* row, uint16_t* zrow, int x0, int n, co
   }
 }
 
-// No test can reject a fragment and nothing but the colour is written: the
-// state of most full-screen layers and sprites.
-bool Plain(const PixelState& s) {
-  return (s.through || (s.zMin == 0 && s.zMax == 65535)) && (!s.colorTest || s.ctFunc == 1) && !s.alphaTest &&
-         !s.stencilTest && !s.depthTest;
-}
-
 // Pixels() for a plain state on an 8888 target: each fragment's alpha goes
 // to the stencil, as there.
 template <bool kSrcAlpha>
@@ -292,20 +340,22 @@ template <bool k8888>
 void Span(const PixelState& s, int x, int y, int n, const uint32_t* color, const uint16_t* z) {
   uint8_t* row = s.fb + static_cast<size_t>(y) * s.fbStride * (k8888 ? 4 : 2);
   uint16_t* zrow = reinterpret_cast<uint16_t*>(s.zb) + static_cast<size_t>(y) * s.zbStride;
-  if (s.clearMode) {
-    for (int i = 0; i < n; ++i) ClearPixel<k8888>(s, row, x + i, zrow + x + i, z[i], color[i]);
-    return;
+  switch (s.path) {
+    case PixelPath::kClear:
+      for (int i = 0; i < n; ++i) ClearPixel<k8888>(s, row, x + i, zrow + x + i, z[i], color[i]);
+      return;
+    case PixelPath::kPlain:
+      if (k8888) return PlainPixels<false>(s, row, x, n, color);
+      break;
+    case PixelPath::kPlainSrcAlpha:
+      if (k8888) return PlainPixels<true>(s, row, x, n, color);
+      break;
+    case PixelPath::kSrcAlpha:
+      return Pixels<k8888, 0, true>(s, row, zrow, x, n, color, z);
+    case PixelPath::kGeneral:
+      break;
   }
-  bool srcAlpha = s.blend && s.blendOp == 0 && s.srcFactor == 2 && s.dstFactor == 3;
-  if (k8888 && (srcAlpha || !s.blend) && Plain(s)) {
-    if (srcAlpha)
-      PlainPixels<true>(s, row, x, n, color);
-    else
-      PlainPixels<false>(s, row, x, n, color);
-  } else if (srcAlpha)
-    Pixels<k8888, 0, true>(s, row, zrow, x, n, color, z);
-  else
-    kByOp<k8888>[s.blend ? s.blendOp + 1 : 0](s, row, zrow, x, n, color, z);
+  kByOp<k8888>[s.blend ? s.blendOp + 1 : 0](s, row, zrow, x, n, color, z);
 }
 
 }  // namespace

@@ -10,6 +10,16 @@
 
 namespace ge {
 
+// The loop DrawSpan runs a state's fragments through, chosen when the state
+// is built.
+enum class PixelPath : uint8_t {
+  kClear,          // clear mode
+  kPlain,          // 8888, nothing can reject a fragment, blending off
+  kPlainSrcAlpha,  // the same with source-alpha blending
+  kSrcAlpha,       // the tests, with source-alpha blending
+  kGeneral,        // the tests, with blending off or any other blend
+};
+
 struct PixelState {
   uint8_t* fb = nullptr;     // host pointer of the colour buffer (guest VRAM)
   uint32_t fbStride = 512;   // pixels
@@ -38,9 +48,18 @@ struct PixelState {
   bool texture = false;
   bool separateSpecular = false;
   bool flat = false;
+  PixelPath path = PixelPath::kGeneral;
 };
 
+// Adds the source and destination colours in proportion source alpha and
+// one minus source alpha: the blend the wide paths do.
+inline bool SourceAlphaBlend(const PixelState& s) {
+  return s.blend && (s.blendOp == 0 || s.blendOp >= 6) && s.srcFactor == 2 && s.dstFactor == 3;
+}
+
 // Fills the state; false when a buffer lies outside VRAM (nothing is drawn).
+// A blend, test or fog that gives every fragment what a simpler state gives
+// it is turned off in the state, so that the faster loops take it.
 bool BuildPixelState(const Regs& r, bool through, bool texture, PixelState& s);
 
 inline bool Compare(uint8_t func, int a, int b) {

@@ -76,6 +76,7 @@ class SpanShader {
     if (fused_) {
       RunFusedSpan(*fsp_, r);
       rc_.stats->pixels += r.pixels;
+      rc_.stats->fusedPixels += r.pixels;
       return;
     }
     for (int i = 0; i < r.count; ++i) {

@@ -18,6 +18,8 @@ struct RasterStats {
   // Pixel positions visited, drawn or not (bounding boxes, line steps): the
   // cost of a draw, which the work budget bounds.
   uint64_t visited = 0;
+  // Of the pixels, those the fused span loop drew.
+  uint64_t fusedPixels = 0;
 };
 
 // What shading a primitive works out from the states and its texture

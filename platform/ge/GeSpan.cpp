@@ -96,14 +96,15 @@ bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc,
                     FusedSpan& f) {
   if (ActiveSpanPath() == SpanPath::kScalar) return false;
   if (ps.clearMode || specular || feedback || ps.fbFormat != 3) return false;
-  if ((ps.colorTest && ps.ctFunc != 1) || ps.alphaTest || ps.stencilTest) return false;
-  bool srcAlpha = ps.blend && ps.blendOp == 0 && ps.srcFactor == 2 && ps.dstFactor == 3;
+  if (ps.colorTest || ps.stencilTest) return false;
+  bool srcAlpha = SourceAlphaBlend(ps);
   if (ps.blend && !srcAlpha) return false;
   if (tex && (ss.format != 3 || ss.swizzled || (ss.func != 0 && ss.func != 3))) return false;
   f.fb = ps.fb, f.zb = ps.zb, f.fbStride = ps.fbStride, f.zbStride = ps.zbStride;
   f.through = ps.through, f.depthTest = ps.depthTest, f.depthWrite = ps.depthWrite, f.zFunc = ps.zFunc;
   f.zMin = ps.zMin, f.zMax = ps.zMax, f.srcAlpha = srcAlpha, f.writeMask = ps.writeMask;
   f.fog = ps.fog;
+  f.alphaTest = ps.alphaTest, f.atFunc = ps.atFunc & 7, f.atRef = ps.atRef & ps.atMask, f.atMask = ps.atMask;
   for (int i = 0; i < 3; ++i) f.fogColor[i] = static_cast<float>(ps.fogColor[i]);
   f.tex = tex;
   if (tex) {

@@ -29,6 +29,8 @@ struct FusedSpan {
   uint8_t zFunc = 0;
   uint16_t zMin = 0, zMax = 65535;
   uint32_t writeMask = 0xFFFFFFFF;
+  bool alphaTest = false;
+  uint8_t atFunc = 0, atRef = 0, atMask = 0;  // atRef already masked
   float fogColor[3] = {0, 0, 0};
   bool tex = false, linear = false, clampU = false, clampV = false;
   bool useAlpha = false, doubleColor = false;

@@ -1,7 +1,9 @@
-// Whole-or-nothing file writes: a temporary beside the target, fsync, rename.
+// Whole-or-nothing file writes: a temporary beside the target, fsync, rename;
+// devices and FIFOs are written straight through.
 #include "platform/AtomicFile.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,7 +51,38 @@ FailureLog& Failures() {
   return log;
 }
 
+// A path's last part with its symbolic links followed, so that the target is
+// replaced and the link kept; false with errno.
+bool FollowLinks(const std::string& path, std::string* out) {
+  std::string cur = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(cur.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      *out = cur;
+      return true;
+    }
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink(cur.c_str(), buf, sizeof buf);
+    if (n < 0) return false;
+    if (static_cast<size_t>(n) >= sizeof buf) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    std::string to(buf, static_cast<size_t>(n));
+    const size_t slash = cur.rfind('/');
+    if (to.empty() || (to[0] != '/' && slash != std::string::npos)) to = cur.substr(0, slash + 1) + to;
+    cur = to;
+  }
+  errno = ELOOP;
+  return false;
+}
+
 }  // namespace
+
+std::string FollowedPath(const std::string& path) {
+  std::string out;
+  return FollowLinks(path, &out) ? out : path;
+}
 
 void SetWriteFailAfter(int64_t bytes) { WriteBudget() = bytes < 0 ? -1 : bytes; }
 
@@ -119,6 +152,15 @@ bool AtomicFile::Begin(int dirFd, const std::string& name, const std::string& sh
   if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISDIR(st.st_mode)) return Fail("cannot write", EISDIR);
     if (S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) return BeginThrough(S_ISFIFO(st.st_mode));
+    if (S_ISBLK(st.st_mode) || S_ISSOCK(st.st_mode)) {
+      if (!failed_) {
+        error_ = "cannot write '" + shown_ + "': not a regular file, character device or FIFO";
+        NoteWriteFailure(error_);
+        failed_ = true;
+      }
+      return Fail("cannot write", EINVAL);
+    }
   }
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     temp_ = "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter++) + ".part";
@@ -134,9 +176,23 @@ bool AtomicFile::Begin(int dirFd, const std::string& name, const std::string& sh
   return true;
 }
 
-bool AtomicFile::Begin(const std::string& path) {
+// Written as any program writes to a device or FIFO: no temporary, no
+// rename, which would put a regular file in the node's place. A FIFO that no
+// one reads fails at once instead of waiting for a reader.
+bool AtomicFile::BeginThrough(bool fifo) {
+  fd_ = ::openat(dirFd_, name_.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC | (fifo ? O_NONBLOCK : 0));
+  if (fd_ < 0) return Fail("cannot write", errno);
+  if (fifo) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  through_ = true;
+  throughPos_ = 0;
+  return true;
+}
+
+bool AtomicFile::Begin(const std::string& asked) {
   Abort();
-  shown_ = path;
+  shown_ = asked;
+  std::string path;
+  if (!FollowLinks(asked, &path)) return Fail("cannot write", errno);
   const size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -150,7 +206,7 @@ bool AtomicFile::Begin(const std::string& path) {
   }
   const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return Fail("cannot write", errno);
-  return Begin(dirFd, name, path);
+  return Begin(dirFd, name, asked);
 }
 
 bool AtomicFile::Write(const void* data, size_t size) { return Put(0, false, data, size); }
@@ -159,6 +215,9 @@ bool AtomicFile::WriteAt(uint64_t offset, const void* data, size_t size) { retur
 
 bool AtomicFile::Put(uint64_t offset, bool positioned, const void* data, size_t size) {
   if (failed_ || fd_ < 0) return false;
+  // A stream takes its bytes in order only.
+  if (through_ && positioned && offset != throughPos_) return Fail("cannot write", ESPIPE);
+  positioned = positioned && !through_;
   const size_t allowed = Allowed(size);
   const auto* p = static_cast<const uint8_t*>(data);
   size_t put = 0;
@@ -169,6 +228,7 @@ bool AtomicFile::Put(uint64_t offset, bool positioned, const void* data, size_t 
     if (r < 0) return Fail("cannot write", errno);
     put += static_cast<size_t>(r);
   }
+  throughPos_ += put;
   if (allowed < size) return Fail("cannot write", ENOSPC);
   return true;
 }
@@ -177,6 +237,13 @@ bool AtomicFile::Commit() {
   if (failed_ || fd_ < 0) {
     if (!failed_) Fail("cannot write", EBADF);
     return false;
+  }
+  if (through_) {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return Fail("cannot write", errno);
+    Abort();
+    return true;
   }
   if (::fsync(fd_) != 0) return Fail("cannot write", errno);
   const int fd = fd_;
@@ -194,6 +261,7 @@ bool AtomicFile::Commit() {
 void AtomicFile::Abort() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  through_ = false;
   if (!temp_.empty() && dirFd_ >= 0) ::unlinkat(dirFd_, temp_.c_str(), 0);
   temp_.clear();
   if (ownsDir_ && dirFd_ >= 0) ::close(dirFd_);
@@ -212,7 +280,8 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size, std
 
 namespace hostfs {
 
-bool TemporaryBeside(const std::string& target, std::string* temp, std::string* error) {
+bool TemporaryBeside(const std::string& asked, std::string* temp, std::string* error) {
+  const std::string target = FollowedPath(asked);
   const size_t slash = target.rfind('/');
   const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -228,7 +297,26 @@ bool TemporaryBeside(const std::string& target, std::string* temp, std::string* 
   return true;
 }
 
-bool PublishTemporary(const std::string& temp, const std::string& target, std::string* error) {
+bool PublishTemporary(const std::string& temp, const std::string& asked, std::string* error) {
+  const std::string target = FollowedPath(asked);
+  struct stat st;
+  if (::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    // A device or FIFO takes the bytes; its node stays.
+    AtomicFile out;
+    const int in = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    bool ok = in >= 0 && out.Begin(asked);
+    std::vector<uint8_t> buf(65536);
+    ssize_t n = 0;
+    while (ok && (n = ::read(in, buf.data(), buf.size())) > 0) ok = out.Write(buf.data(), static_cast<size_t>(n));
+    const int readErr = n < 0 ? errno : 0;
+    if (in >= 0) ::close(in);
+    ::unlink(temp.c_str());
+    if (ok && !readErr && out.Commit()) return true;
+    std::string text = out.Failed() ? out.Error() : "cannot read '" + temp + "': " + std::strerror(readErr ? readErr : errno);
+    if (!out.Failed()) NoteWriteFailure(text);
+    if (error) *error = text;
+    return false;
+  }
   const int fd = ::open(temp.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   int err = fd < 0 ? errno : 0;
   if (fd >= 0 && ::fchmod(fd, kNewFileMode) != 0) err = errno;

@@ -35,6 +35,8 @@ void InstallHandlers() {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  // A closed terminal ends the run as SIGTERM does, the recording kept.
+  sigaction(SIGHUP, &sa, nullptr);
 }
 
 }  // namespace
@@ -75,6 +77,7 @@ const char* ExitSignalName() {
     case 0: return nullptr;
     case SIGINT: return "SIGINT";
     case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
     default: return "a signal";
   }
 }

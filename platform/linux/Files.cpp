@@ -191,6 +191,14 @@ int OpenBeneath(int rootFd, const std::vector<std::string>& parts, size_t count,
   return OpenBeneathByParts(rootFd, head, flags);
 }
 
+}  // namespace
+
+int OpenBeneathParts(int rootFd, const std::vector<std::string>& parts, int flags) {
+  return OpenBeneath(rootFd, parts, parts.size(), flags);
+}
+
+namespace {
+
 // The folder that holds the last part, each missing folder made (0755)
 // beneath the root; -1 with errno.
 int OpenParentBeneath(int rootFd, const std::vector<std::string>& parts) {
@@ -213,6 +221,7 @@ struct HostPath {
   std::vector<std::string> parts;
   std::string shown;  // "host0:a/b" for messages
   bool makeRoot = true;  // the device's folder comes into being on first use
+  bool defaultMs = false;  // the default ms0: folder, made private
 };
 
 int SplitHostPath(Devices& d, const char* path, HostPath* out) {
@@ -220,19 +229,22 @@ int SplitHostPath(Devices& d, const char* path, HostPath* out) {
   if (!colon) return kErrInvalid;
   const std::string dev(path, colon);
   if (dev == kFileDevice) {
-    // A file the user named: written in its folder, which must exist.
-    const std::string full = colon + 1;
-    if (full.empty() || full.back() == '/') return kErrInvalid;
+    // A file the user named: written in its folder, which must exist. A link
+    // the user named is followed as any program follows it.
+    const std::string asked = colon + 1;
+    if (asked.empty() || asked.back() == '/') return kErrInvalid;
+    const std::string full = FollowedPath(asked);
     const size_t slash = full.rfind('/');
     out->root = slash == std::string::npos ? "." : slash == 0 ? "/" : full.substr(0, slash);
     out->parts = {full.substr(slash == std::string::npos ? 0 : slash + 1)};
-    out->shown = full;
+    out->shown = asked;
     out->makeRoot = false;
     return 0;
   }
   if (dev == "host0") out->root = d.hostRoot;
   else if (dev == "ms0") out->root = d.msRoot.empty() ? DefaultMsRoot() : d.msRoot;
   else return kErrNoEntry;
+  out->defaultMs = dev == "ms0" && d.msRoot.empty();
   int r = SplitInside(colon + 1, &out->parts);
   if (r < 0) return r;
   out->shown = dev + ":";
@@ -247,7 +259,7 @@ int Refused(const HostPath& p) {
 }
 
 int OpenHostRoot(const HostPath& p, bool create) {
-  if (create && !MakeFolders(p.root, nullptr)) return -1;
+  if (create && !(p.defaultMs ? MakeDefaultMsRoot() : MakeFolders(p.root, nullptr))) return -1;
   return ::open(p.root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
@@ -658,6 +670,29 @@ std::string MsRoot() {
   return Dev().msRoot.empty() ? DefaultMsRoot() : Dev().msRoot;
 }
 
+bool MsRootIsDefault() {
+  std::lock_guard<std::mutex> g(Dev().lock);
+  return Dev().msRoot.empty();
+}
+
+bool MakeDefaultMsRoot() {
+  static std::mutex once;
+  std::lock_guard<std::mutex> g(once);
+  const std::string root = DefaultMsRoot();
+  struct stat st;
+  if (::stat(root.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  for (size_t i = 1; i <= root.size(); ++i) {
+    if (i < root.size() && root[i] != '/') continue;
+    const std::string part = root.substr(0, i);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+      std::fprintf(stderr, "vosk: cannot make the save folder %s: %s\n", part.c_str(), std::strerror(errno));
+      return false;
+    }
+  }
+  std::fprintf(stderr, "vosk: saves go to %s (made now)\n", root.c_str());
+  return true;
+}
+
 void SetMemoryStick(MemoryStick mode) {
   std::lock_guard<std::mutex> g(Dev().lock);
   Dev().stick = mode;
@@ -686,8 +721,10 @@ int Devctl(const char* device, uint32_t request, void* out, uint32_t outSize) {
   if (d.stick == MemoryStick::kByFolder) {
     struct stat st;
     const std::string root = d.msRoot.empty() ? DefaultMsRoot() : d.msRoot;
-    // A root the game cannot write to is no place for saves.
-    inserted = ::stat(root.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(root.c_str(), W_OK) == 0;
+    // A root the game cannot write to is no place for saves; the default one
+    // is made by the first save.
+    inserted = ::stat(root.c_str(), &st) == 0 ? S_ISDIR(st.st_mode) && ::access(root.c_str(), W_OK) == 0
+                                              : errno == ENOENT && d.msRoot.empty();
   }
   uint32_t word = 0;
   if (request == kDevctlMsInserted) word = inserted ? 1 : 0;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/AtomicFile.h"
 
@@ -33,5 +35,9 @@ std::mutex& FilesLock();
 OpenFile* FileAt(int fd);
 // Under FilesLock: reads at the file position; bytes read or kErrIo.
 int ReadLocked(OpenFile& f, void* dst, uint32_t size);
+
+// Opens the parts joined beneath rootFd as host0: and ms0: do: a link may
+// lead anywhere inside the folder, never out (EXDEV). No parts: the folder.
+int OpenBeneathParts(int rootFd, const std::vector<std::string>& parts, int flags);
 
 }  // namespace hostfs

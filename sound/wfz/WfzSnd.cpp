@@ -281,7 +281,9 @@ void wfzSndPause(int32_t id, int flag) {
 uint32_t wfzSndGetStatus(int32_t id) {
   wfzPspLock();
   const auto* s = wfzPoolRecord<WfzSndSlot>(&g_pool, id);
-  const uint32_t status = s ? s->link.flags : 0;
+  // A sound whose stop is only requested keeps its slot until the next
+  // update, but to the caller it has stopped already.
+  const uint32_t status = s && !s->stopAsked ? s->link.flags : 0;
   wfzPspUnlock();
   return status;
 }

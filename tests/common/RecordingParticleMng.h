@@ -1,11 +1,18 @@
 // A particle manager that makes no particles and records what it is asked,
-// for tests of the callers' order of calls.
+// for tests of the callers' order of calls; it keeps the screen sprites in
+// creation order so the menus' tests read back what they made.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 #include "core/CMCallLog.h"
+#include "graphics/CMTexNameList.h"
 #include "iface/CMParticleMng.h"
+#include "iface/CMSprite2D.h"
 
 class RecordingParticleMng final : public CMParticleMng {
  public:
@@ -13,7 +20,10 @@ class RecordingParticleMng final : public CMParticleMng {
     owner = tag;
     Add("Particles.SetOwnerTag");
   }
-  void Update() override { Add("Particles.Update"); }
+  void Update() override {
+    std::erase_if(sprites_, [](const std::unique_ptr<CMSprite2D>& p) { return !(p->flags & kSpriteAlive); });
+    Add("Particles.Update");
+  }
   void SetDrawMode(VtgCamera*) override { Add("Particles.SetDrawMode"); }
   void Draw3DPass1(VtgPacket*) override { Add("Particles.Draw3DPass1"); }
   void Draw3DPass3(VtgPacket*) override { Add("Particles.Draw3DPass3"); }
@@ -29,9 +39,37 @@ class RecordingParticleMng final : public CMParticleMng {
     if (log) log->Add("Particles.Draw2D(%d)", layer);
   }
   void DebugPrint(CMDebugText*) override { Add("Particles.DebugPrint"); }
+  CMSprite2D* NewScreenSprite() override {
+    sprites_.push_back(std::make_unique<CMSprite2D>());
+    return sprites_.back().get();
+  }
+  int32_t FindScreenSpriteTexture(const char* name) override {
+    for (int32_t i = 0; i < nameCount; ++i) {
+      const char* n = TextureName(i);
+      if (!n) break;
+      if (std::strcmp(n, name) == 0) return i;
+    }
+    return -1;
+  }
+
+  // The live sprites in creation order; Update drops the released ones.
+  std::vector<const CMSprite2D*> Sprites() const {
+    std::vector<const CMSprite2D*> out;
+    for (const auto& p : sprites_) out.push_back(p.get());
+    return out;
+  }
+  // The name of texture set i, null outside the table.
+  const char* TextureName(int32_t i) const {
+    if (!names || i < 0 || i >= nameCount || names[i].name.addr == kTexNameEnd) return nullptr;
+    return names[i].name.get();
+  }
+  // The recording manager published for CMParticleMng::Get, null when another or none.
+  static RecordingParticleMng* Current() { return dynamic_cast<RecordingParticleMng*>(CMParticleMng::Get()); }
 
   int32_t capacity = 0;
   int32_t nameCount = 0;
+  const CMTexNameEntry* names = nullptr;
+  CMPictureList* pictures = nullptr;
   const void* owner = nullptr;
   const VtgVector* viewDirection = nullptr;
   const VtgVector* eye = nullptr;
@@ -41,6 +79,7 @@ class RecordingParticleMng final : public CMParticleMng {
   void Add(const char* text) {
     if (log) log->Add("%s", text);
   }
+  std::vector<std::unique_ptr<CMSprite2D>> sprites_;
 };
 
 // Binds the recording factory; each manager it makes writes to log (none
@@ -49,10 +88,11 @@ inline void BindRecordingParticleMng(CMCallLog* log) {
   static CMCallLog* s_log;
   s_log = log;
   BindParticleMng(
-      [](const void*, int32_t count, CMPictureList*, const VtgVector* viewDirection, const VtgVector* eye,
-         int32_t capacity) -> CMParticleMng* {
+      [](const void* names, int32_t count, CMPictureList* pictures, const VtgVector* viewDirection,
+         const VtgVector* eye, int32_t capacity) -> CMParticleMng* {
         auto* mng = new RecordingParticleMng;
         mng->capacity = capacity, mng->nameCount = count;
+        mng->names = static_cast<const CMTexNameEntry*>(names), mng->pictures = pictures;
         mng->viewDirection = viewDirection, mng->eye = eye;
         mng->log = s_log;
         if (s_log) s_log->Add("Particles.Create(%d,%d)", count, capacity);

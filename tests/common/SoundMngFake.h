@@ -14,7 +14,7 @@ class CMSoundMngFake final : public CMSoundMng {
   void UpdateMusicFade() override { ++fadeSteps; }
   void StopEventVoice() override {}
   void Suspend(int flag) override { suspended = flag; }
-  int32_t PlaySe(int32_t id) override { return lastSe = id, ++seCount, -1; }
+  int32_t PlaySe(int32_t id) override { return seIds.push_back(id), lastSe = id, ++seCount, -1; }
   void StopSe(int32_t handle) override { stopped.push_back(handle); }
   // Recorded in seGroupLog (+id for a load, -id for an unload, in call
   // order) and, when a test listens, in its call log.
@@ -69,6 +69,7 @@ class CMSoundMngFake final : public CMSoundMng {
   int32_t lastSe = -1;
   std::vector<int32_t> stopped;  // the handles stopped, in order
   uint32_t seCount = 0;
+  std::vector<int32_t> seIds;  // every effect played, in order
   bool voiceFrameMarked = false;
   int32_t lipSync = 0;
   int32_t preloadResult = 0;

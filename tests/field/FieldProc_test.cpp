@@ -18,6 +18,7 @@
 #include "field/CTFieldServices.h"
 #include "field/CTObj.h"
 #include "flow/MenuLinksStandIn.h"
+#include "tests/flow/MenuPagesDouble.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMTexNameList.h"
 #include "iface/CMCameraMng.h"
@@ -276,7 +277,8 @@ TEST_F(Field, VersusModesFollowTheMatchClock) {
   EXPECT_EQ(ParticleCapacityForMap(24), 384);
   EXPECT_EQ(ParticleCapacityForMap(81), 512);
   EXPECT_EQ(ParticleCapacityForMap(2), 256);
-  ResetMenuStandIn();
+  ResetMenuDoubles();
+  BindMenuLinks(WithMenuPages({}));
 }
 
 TEST_F(Field, TheShakeWrapsItsPhaseAndDecays) {

@@ -20,6 +20,7 @@
 #include "field/MainMap.h"
 #include "flow/CMEventMng.h"
 #include "flow/MenuLinksStandIn.h"
+#include "tests/flow/MenuPagesDouble.h"
 #include "iface/CMEffectMng.h"
 #include "iface/CMEnemySharedStandIn.h"
 #include "iface/CMHudStandIn.h"
@@ -63,6 +64,7 @@ class FieldSteps : public ::testing::Test {
     BindSoundMng(MakeSoundMngFake);
     CreateSoundMng();
     GetSoundMngFake()->log = &log_;
+    BindMenuLinks(WithMenuPages({}));
   }
   void TearDown() override {
     delete field_;
@@ -76,7 +78,7 @@ class FieldSteps : public ::testing::Test {
     BindParticleMng(nullptr, nullptr);
     GetFieldGlobals() = FieldGlobals{};
     g_powerState.Reset();
-    ResetMenuStandIn();
+    ResetMenuDoubles();
   }
   COFieldProcImp* Make(int32_t kind, int32_t map = 10) {
     holder_.GetFieldPosition()->mapNo = static_cast<uint16_t>(map);
@@ -230,7 +232,8 @@ TEST_F(FieldSteps, TheEventManagersHookDrawsOnlyWhileTheFieldStandsStill) {
 }
 
 TEST_F(FieldSteps, TheVersusLinkWatchShowsTheNoticesAndEndsTheMatchWhenTheLinkIsLost) {
-  ResetMenuStandIn();
+  ResetMenuDoubles();
+  BindMenuLinks(WithMenuPages({}));
   MenuStandIn& menu = GetMenuStandIn();
   menu.adhocTerminated = false;
   holder_.SetFlag5(1);
@@ -264,11 +267,11 @@ TEST_F(FieldSteps, TheVersusLinkWatchShowsTheNoticesAndEndsTheMatchWhenTheLinkIs
   EXPECT_EQ(field_->Exec(), 17u);
   EXPECT_EQ(log_.Take(), "x1 x2 x3 x4 x5");
   COFieldProcImp::SetStepLog(nullptr);
-  menu.flags = kMenuFlagVersusRunning;
+  MenuPages().flags = kMenuFlagVersusRunning;
   menu.log.Clear();
   delete field_;
   field_ = nullptr;
-  EXPECT_EQ(menu.flags, 0u) << "no link left: the versus flag goes";
+  EXPECT_EQ(MenuPages().flags, 0u) << "no link left: the versus flag goes";
   EXPECT_EQ(menu.log.Take(), "PageDestroy(41) DestroyAllPages");
 }
 
@@ -277,9 +280,9 @@ TEST_F(FieldSteps, PlayModeSevenLeavesWithTwentyFiveOnceThePageFlagIsSet) {
   GetFieldGlobals().gameMode = 7;
   EXPECT_EQ(field_->Exec(), 0u);
   EXPECT_EQ(field_->modeWord, 2);
-  GetMenuStandIn().flags = kMenuFlagPage18;
+  MenuPages().flags = kMenuFlagPage18;
   EXPECT_EQ(field_->Exec(), 25u);
-  EXPECT_EQ(GetMenuStandIn().flags, 0u);
+  EXPECT_EQ(MenuPages().flags, 0u);
 }
 
 TEST_F(FieldSteps, LeavingFadesTheMusicAndStopsTheSoundsOnceAndTheMenuRootDraws) {
@@ -291,10 +294,10 @@ TEST_F(FieldSteps, LeavingFadesTheMusicAndStopsTheSoundsOnceAndTheMenuRootDraws)
   EXPECT_NE(log_.Take().find("StartMusicFade(30,0) StopAllSe()"), std::string::npos);
   field_->Exec();  // the stage word runs: no second fade
   EXPECT_EQ(log_.Take().find("StartMusicFade"), std::string::npos);
-  const int32_t draws = GetMenuStandIn().rootDraws;
+  const int32_t draws = MenuPages().rootDraws;
   g_powerState.fieldLoadStage = 0;
   field_->Draw(Frame());
-  EXPECT_EQ(GetMenuStandIn().rootDraws, draws + 1);
+  EXPECT_EQ(MenuPages().rootDraws, draws + 1);
 }
 
 TEST_F(FieldSteps, OnMap78ThePieceOfKind143BecomesTheFirstMapPartsLinkedObject) {

@@ -9,6 +9,7 @@
 #include "adhoc/CMAdhocLink.h"
 #include "flow/CMMenuLinks.h"
 #include "flow/MenuLinksStandIn.h"
+#include "tests/flow/MenuPagesDouble.h"
 #include "tests/flow/TitleFixture.h"
 #include "ui/CMWindowMng.h"
 
@@ -19,11 +20,11 @@ class ComMain : public TitleWorld {
  protected:
   void SetUp() override {
     TitleWorld::SetUp();
-    ResetMenuStandIn();
-    BindMenuLinks({});
+    ResetMenuDoubles();
+    BindMenuLinks(WithMenuPages({}));
   }
   void TearDown() override {
-    ResetMenuStandIn();
+    ResetMenuDoubles();
     TitleWorld::TearDown();
   }
   uint32_t Press(CMProc* p, uint16_t buttons) {
@@ -80,7 +81,7 @@ TEST_F(ComMain, OverTheAdhocLinksStandIn) {
   links.adhocIsConnected = CMAdhocLink::IsConnected;
   links.adhocIsFresh = CMAdhocLink::IsFresh;
   links.adhocDisconnect = CMAdhocLink::Disconnect;
-  BindMenuLinks(links);
+  BindMenuLinks(WithMenuPages(links));
   CMAdhocLink::ConnectForTest(false);
   auto p = std::make_unique<COComMainProcImp>();
   for (int i = 0; i < 30; ++i) EXPECT_EQ(Step(p.get()), 0u);
@@ -93,7 +94,7 @@ TEST_F(ComMain, OverTheAdhocLinksStandIn) {
   EXPECT_EQ(Step(p.get()), 1u);
   CMAdhocLink::Disconnect();
   EXPECT_FALSE(CMAdhocLink::IsConnected());
-  BindMenuLinks({});
+  BindMenuLinks(WithMenuPages({}));
 }
 
 }  // namespace

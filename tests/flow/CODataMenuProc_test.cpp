@@ -13,6 +13,7 @@
 #include "core/CMPadMng.h"
 #include "flow/CMMenuLinks.h"
 #include "flow/MenuLinksStandIn.h"
+#include "tests/flow/MenuPagesDouble.h"
 #include "graphics/CMTexNameList.h"
 #include "tests/flow/TitleFixture.h"
 #include "ui/CMWindowCommandMenu.h"
@@ -29,12 +30,12 @@ class DataMenu : public TitleWorld {
  protected:
   void SetUp() override {
     TitleWorld::SetUp();
-    ResetMenuStandIn();
-    BindMenuLinks({});
+    ResetMenuDoubles();
+    BindMenuLinks(WithMenuPages({}));
   }
   void TearDown() override {
-    BindMenuLinks({});
-    ResetMenuStandIn();
+    BindMenuLinks(WithMenuPages({}));
+    ResetMenuDoubles();
     TitleWorld::TearDown();
   }
   // Into state s by the menu's own events.
@@ -229,7 +230,7 @@ TEST_F(DataMenu, MenuDrawPacketKeysWithTheFieldsCamera) {
   MenuWindows windows;
   CMMenuLinks links;
   links.newPacket = RecordPacket;
-  BindMenuLinks(links);
+  BindMenuLinks(WithMenuPages(links));
   MenuStandIn& s = GetMenuStandIn();
   s.particles = true;
   CODataMenuProcImp menu;
@@ -267,7 +268,7 @@ TEST_F(DataMenu, ResidentLoadProcessInEveryState) {
   BindMenuLinks(links);
   for (int32_t state = State::kClosed; state < State::kStates; ++state) {
     SCOPED_TRACE(state);
-    ResetMenuStandIn();
+    ResetMenuDoubles();
     {
       std::unique_ptr<CODataMenuProc> proc(CODataMenuProc::Factory(1));
       auto* imp = static_cast<COResidentLoadProcImp*>(proc.get());

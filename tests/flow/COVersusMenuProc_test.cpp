@@ -12,6 +12,7 @@
 #include "core/CMSystemConfig.h"
 #include "flow/CMMenuLinks.h"
 #include "flow/MenuLinksStandIn.h"
+#include "tests/flow/MenuPagesDouble.h"
 #include "tests/flow/TitleFixture.h"
 #include "ui/CMWindowButtonGuide.h"
 #include "ui/CMWindowPart.h"
@@ -25,14 +26,14 @@ class Versus : public TitleWorld {
  protected:
   void SetUp() override {
     TitleWorld::SetUp();
-    ResetMenuStandIn();
-    BindMenuLinks({});
+    ResetMenuDoubles();
+    BindMenuLinks(WithMenuPages({}));
     CreateSoundMng();  // the menu host's
   }
   void TearDown() override {
     DestroySoundMng();
     CMSystemConfig::SetHostLanguage(-1);
-    ResetMenuStandIn();
+    ResetMenuDoubles();
     TitleWorld::TearDown();
   }
   // A process stepped into its Input state (map loaded, screen built).
@@ -113,16 +114,16 @@ TEST_F(Versus, ConfirmingTheEntries) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetMenuStandIn();
+    ResetMenuDoubles();
     S().chainSlotsUsable = c.chainUsable;
-    S().flags = kMenuFlagReturnToGroup10 | kMenuFlagExchange | kMenuFlagVersusSetup;
+    MenuPages().flags = kMenuFlagReturnToGroup10 | kMenuFlagExchange | kMenuFlagVersusSetup;
     auto p = Ready();
     Press(p.get(), 0);
     if (c.cursor == 1) Press(p.get(), kPadDown);
     S().log.Clear();
     EXPECT_EQ(Press(p.get(), kPadConfirm), 0u);
     EXPECT_EQ(Sound()->lastSe, c.sound);
-    EXPECT_EQ(S().flags & 76u, c.flags);
+    EXPECT_EQ(MenuPages().flags & 76u, c.flags);
     EXPECT_EQ(p->GetStateId(), c.opens ? Proc::kInMenu : Proc::kInput);
     std::string log = S().log.Text();
     EXPECT_EQ(log.find("RequestGroup(9)") != std::string::npos, c.opens) << log;
@@ -135,16 +136,16 @@ TEST_F(Versus, ConfirmingTheEntries) {
 TEST_F(Versus, AFinishedMatchAndTheStageTable) {
   // Created while a match runs: the first Input step restores the status,
   // opens group 10 and clears flag 16.
-  S().flags = kMenuFlagVersusRunning;
+  MenuPages().flags = kMenuFlagVersusRunning;
   auto p = Ready();
   S().log.Clear();
   Press(p.get(), 0);
   EXPECT_NE(S().log.Text().find("RestoreStatusFromSaveBlock(1) RequestGroup(10)"), std::string::npos) << S().log.Text();
-  EXPECT_EQ(S().flags, static_cast<uint32_t>(kMenuFlagVersusSetup));
+  EXPECT_EQ(MenuPages().flags, static_cast<uint32_t>(kMenuFlagVersusSetup));
   EXPECT_EQ(p->GetStateId(), Proc::kInMenu);
   // Destroyed while a match runs, it stores the status instead of
   // disconnecting.
-  S().flags |= kMenuFlagVersusRunning;
+  MenuPages().flags |= kMenuFlagVersusRunning;
   S().log.Clear();
   p.reset();
   EXPECT_NE(S().log.Text().find("StoreStatusToSaveBlock"), std::string::npos);
@@ -156,13 +157,13 @@ TEST_F(Versus, AFinishedMatchAndTheStageTable) {
   } cases[] = {{0, 77}, {2, 79}, {4, 81}, {5, -1}, {7, -1}, {-1, -1}, {200, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stage);
-    ResetMenuStandIn();
+    ResetMenuDoubles();
     S().versusStage = c.stage;
     GetProcMng()->SetAreaId(0);
     auto q = Ready();
     Press(q.get(), 0);
     Press(q.get(), kPadConfirm);          // group 9, open for two updates
-    S().flags |= kMenuFlagVersusRunning;  // the pages start a match
+    MenuPages().flags |= kMenuFlagVersusRunning;  // the pages start a match
     uint32_t code = 0;
     for (int i = 0; i < 4 && code == 0; ++i) code = Press(q.get(), 0);
     EXPECT_EQ(code, 2u);
@@ -170,7 +171,7 @@ TEST_F(Versus, AFinishedMatchAndTheStageTable) {
     EXPECT_EQ(COVersusMenuProcImp::AreaOfStage(c.stage), c.area);
   }
   // Without a match the entries come back and Input runs again.
-  ResetMenuStandIn();
+  ResetMenuDoubles();
   auto r = Ready();
   Press(r.get(), kPadConfirm);
   for (int i = 0; i < 3; ++i) Press(r.get(), 0);
@@ -182,7 +183,7 @@ TEST_F(Versus, AFinishedMatchAndTheStageTable) {
 
 TEST_F(Versus, NoMemoryStickShowsTheNoticeForNinetySteps) {
   S().stick = 0;
-  S().openUpdates = 1000;
+  MenuPages().openUpdates = 1000;
   auto p = Ready();
   S().log.Clear();
   EXPECT_EQ(Press(p.get(), 0), 0u);
@@ -195,7 +196,7 @@ TEST_F(Versus, NoMemoryStickShowsTheNoticeForNinetySteps) {
   EXPECT_EQ(p->GetCountdown(), 0);
   Step(p.get());
   EXPECT_EQ(S().netFrames, 0) << "the countdown is spent";
-  S().openLeft = 0;  // the notice closes
+  MenuPages().openLeft = 0;  // the notice closes
   EXPECT_EQ(Step(p.get()), 0u);
   EXPECT_EQ(p->GetStateId(), Proc::kInput);
   EXPECT_EQ(Step(p.get()), 1u);

@@ -3,6 +3,7 @@
 // state: a frame hash must not depend on the processor.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -25,8 +26,9 @@ class GeSpanPathsTest : public GeStageTest {
  protected:
   void TearDown() override { SetSpanPath(SpanPath::kAuto); }
 
-  // Writes scene `seed` into guest memory; returns its list.
-  uint32_t Scene(uint32_t seed) {
+  // Writes scene `seed` into guest memory, `state` setting commands after the
+  // random ones; returns its list.
+  uint32_t Scene(uint32_t seed, const std::function<void(ListWriter&)>& state = {}) {
     std::mt19937 rng(seed);
     auto pick = [&](int n) { return static_cast<uint32_t>(rng() % static_cast<uint32_t>(n)); };
     auto chance = [&](int percent) { return pick(100) < static_cast<uint32_t>(percent); };
@@ -121,26 +123,32 @@ class GeSpanPathsTest : public GeStageTest {
         for (int k = 0; k < 6; ++k) v[i + k] = q[order[k]];
       }
     }
+    if (state) state(w);
     w.Draw(square || chance(80) ? 3 : 4, 0x19F | (through ? 0x800000u : 0), static_cast<uint32_t>(n), v);
     w.End();
     return w.Start();
   }
 
   // The target after drawing scene `seed` over random pixels and depths.
-  std::vector<uint8_t> Draw(uint32_t seed, SpanPath path) {
-    uint32_t list = Scene(seed);
+  std::vector<uint8_t> Draw(uint32_t seed, SpanPath path, const std::function<void(ListWriter&)>& state = {}) {
+    uint32_t list = Scene(seed, state);
     std::mt19937 rng(seed ^ 0x5EED);
     uint8_t* vram = guest::VramBase();
     for (uint32_t i = 0; i < kColorBytes; ++i) vram[i] = static_cast<uint8_t>(rng());
     for (uint32_t i = 0; i < kDepthBytes; ++i) vram[kDepthAt + i] = static_cast<uint8_t>(rng());
     SetSpanPath(path);
     engine.Reset();
+    RasterStats before = engine.stats();
     EXPECT_EQ(engine.Run(list).end, RunEnd::kEnd);
+    pixels = engine.stats().pixels - before.pixels, fusedPixels = engine.stats().fusedPixels - before.fusedPixels;
     std::vector<uint8_t> out(kColorBytes + kDepthBytes);
     std::memcpy(out.data(), vram, kColorBytes);
     std::memcpy(out.data() + kColorBytes, vram + kDepthAt, kDepthBytes);
     return out;
   }
+
+  // Of the last Draw().
+  uint64_t pixels = 0, fusedPixels = 0;
 };
 
 TEST_F(GeSpanPathsTest, EveryPathDrawsTheSamePixelsAndDepths) {
@@ -152,7 +160,7 @@ TEST_F(GeSpanPathsTest, EveryPathDrawsTheSamePixelsAndDepths) {
   uint64_t drawn = 0;
   for (uint32_t seed = 1; seed <= 400; ++seed) {
     std::vector<uint8_t> scalar = Draw(seed, SpanPath::kScalar);
-    drawn += engine.stats().pixels;
+    drawn += pixels;
     for (SpanPath p : paths) {
       std::vector<uint8_t> got = Draw(seed, p);
       size_t at = 0;
@@ -164,6 +172,73 @@ TEST_F(GeSpanPathsTest, EveryPathDrawsTheSamePixelsAndDepths) {
   }
   // The scenes do draw: a few million pixels in all.
   EXPECT_GT(drawn, 1000000u);
+}
+
+// A state whose blend, test or fog gives every fragment what a simpler
+// state gives it is drawn as that state: the same pixels and depths, the
+// same folded state and loop, as many pixels through the fused loop.
+TEST_F(GeSpanPathsTest, EquivalentStatesDrawAsTheSimplerOne) {
+  using State = std::function<void(ListWriter&)>;
+  auto blend = [](uint32_t mode, uint32_t fixA, uint32_t fixB) {
+    return [=](ListWriter& w) {
+      w.Cmd(kBlendOn, 1), w.Cmd(kBlendMode, mode), w.Cmd(kBlendFixA, fixA), w.Cmd(kBlendFixB, fixB);
+    };
+  };
+  auto cmds = [](std::vector<std::pair<uint8_t, uint32_t>> list) {
+    return [=](ListWriter& w) {
+      for (auto [c, v] : list) w.Cmd(c, v);
+    };
+  };
+  const uint32_t kWhite = 0xFFFFFF;
+  struct Case {
+    const char* name;
+    State folded, simple;
+  };
+  const Case cases[] = {
+      {"copy blend, add", blend(10 | 10 << 4, kWhite, 0), cmds({{kBlendOn, 0}})},
+      {"copy blend, subtract", blend(12 | 15 << 4 | 1 << 8, kWhite, 0), cmds({{kBlendOn, 0}})},
+      {"copy blend, operation 7 adds", blend(15 | 10 << 4 | 7 << 8, kWhite, 0), cmds({{kBlendOn, 0}})},
+      {"keep blend, reverse subtract", blend(10 | 10 << 4 | 2 << 8, 0, kWhite),
+       cmds({{kBlendOn, 0}, {kPixelMaskRgb, kWhite}})},
+      {"keep blend, add", blend(11 | 13 << 4, 0, kWhite), cmds({{kBlendOn, 0}, {kPixelMaskRgb, kWhite}})},
+      {"source alpha blend, colour masked",
+       [&](ListWriter& w) { blend(2 | 3 << 4, 0, 0)(w), w.Cmd(kPixelMaskRgb, kWhite); },
+       cmds({{kBlendOn, 0}, {kPixelMaskRgb, kWhite}})},
+      {"fog, colour masked", cmds({{kFogOn, 1}, {kPixelMaskRgb, kWhite}}),
+       cmds({{kFogOn, 0}, {kPixelMaskRgb, kWhite}})},
+      {"depth test always, no write", cmds({{kDepthTestOn, 1}, {kDepthFunc, 1}, {kDepthMask, 1}}),
+       cmds({{kDepthTestOn, 0}})},
+      {"alpha test always", cmds({{kAlphaTestOn, 1}, {kAlphaTest, 1 | 200 << 8 | 255 << 16}}),
+       cmds({{kAlphaTestOn, 0}})},
+      {"alpha at least 0", cmds({{kAlphaTestOn, 1}, {kAlphaTest, 7 | 0x0F << 8 | 0xF0 << 16}}),
+       cmds({{kAlphaTestOn, 0}})},
+      {"alpha at most its mask", cmds({{kAlphaTestOn, 1}, {kAlphaTest, 5 | 0xFC << 8 | 0x3C << 16}}),
+       cmds({{kAlphaTestOn, 0}})},
+      {"alpha equal, no bits compared", cmds({{kAlphaTestOn, 1}, {kAlphaTest, 2 | 0x80 << 8}}),
+       cmds({{kAlphaTestOn, 0}})},
+      {"colour test always", cmds({{kColorTestOn, 1}, {kColorTest, 1}}), cmds({{kColorTestOn, 0}})},
+      {"colour equal, no bits compared", cmds({{kColorTestOn, 1}, {kColorTest, 2}, {kColorMask, 0}}),
+       cmds({{kColorTestOn, 0}})},
+  };
+  for (const Case& c : cases) {
+    for (uint32_t seed = 1; seed <= 30; ++seed) {
+      std::vector<uint8_t> simple = Draw(seed, SpanPath::kAuto, c.simple);
+      PixelState want = engine.pixelState();
+      uint64_t wantPixels = pixels, wantFused = fusedPixels;
+      std::vector<uint8_t> folded = Draw(seed, SpanPath::kAuto, c.folded);
+      const PixelState& got = engine.pixelState();
+      ASSERT_TRUE(folded == simple) << c.name << ", scene " << seed;
+      EXPECT_EQ(got.path, want.path) << c.name << ", scene " << seed;
+      EXPECT_EQ(got.blend, want.blend) << c.name << ", scene " << seed;
+      EXPECT_EQ(got.fog, want.fog) << c.name << ", scene " << seed;
+      EXPECT_EQ(got.depthTest, want.depthTest) << c.name << ", scene " << seed;
+      EXPECT_EQ(got.alphaTest, want.alphaTest) << c.name << ", scene " << seed;
+      EXPECT_EQ(got.colorTest, want.colorTest) << c.name << ", scene " << seed;
+      EXPECT_EQ(got.writeMask, want.writeMask) << c.name << ", scene " << seed;
+      EXPECT_EQ(fusedPixels, wantFused) << c.name << ", scene " << seed;
+      EXPECT_EQ(pixels, wantPixels) << c.name << ", scene " << seed;
+    }
+  }
 }
 
 }  // namespace

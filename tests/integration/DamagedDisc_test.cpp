@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -52,13 +53,27 @@ size_t EntryAt(const std::vector<uint8_t>& archive, const char* name) {
   return kTocStart;
 }
 
-// Whether `runuser -u nobody` can drop root here (else the permission rows
-// that need it are skipped).
-bool CanRunAsNobody(const fs::path& scratch) {
-  if (::geteuid() != 0) return false;
-  testutil::Ended e =
-      testutil::RunToEnd({"runuser", "-u", "nobody", "--", "true"}, (scratch / "runuser-probe").string(), 10);
-  return e.status == 0;
+// What to run the program under so that a file of mode 0 cannot be read.
+// For root that is root without its permission override, which needs neither
+// a second user nor a path that user could reach. Null, with why, when it
+// cannot be had here.
+const std::vector<std::string>* DenyingPrefix(const fs::path& scratch, std::string* why) {
+  static const std::vector<std::string> none;
+  static const std::vector<std::string> withoutOverride = {"setpriv", "--inh-caps=-dac_override,-dac_read_search",
+                                                           "--bounding-set=-dac_override,-dac_read_search", "--"};
+  if (::geteuid() != 0) return &none;
+  const fs::path denied = scratch / "probe-denied";
+  std::ofstream(denied) << "x";
+  ::chmod(denied.c_str(), 0);
+  std::vector<std::string> can = withoutOverride, cannot = withoutOverride;
+  can.push_back("true");
+  cannot.insert(cannot.end(), {"cat", denied.string()});
+  const testutil::Ended ran = testutil::RunToEnd(can, (scratch / "probe").string(), 10);
+  const testutil::Ended read = testutil::RunToEnd(cannot, (scratch / "probe").string(), 10);
+  fs::remove(denied);
+  if (ran.status == 0 && read.status == 1) return &withoutOverride;
+  *why = "running as root, and setpriv cannot drop root's permission override here";
+  return nullptr;
 }
 
 class DamagedDisc : public ::testing::Test {
@@ -67,8 +82,6 @@ class DamagedDisc : public ::testing::Test {
     root_ = fs::path(::testing::TempDir()) / ("damaged-" + std::to_string(::getpid()));
     fs::remove_all(root_);
     fs::create_directories(root_ / "host");
-    fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec);
   }
   void TearDown() override { fs::remove_all(root_); }
 
@@ -103,14 +116,15 @@ class DamagedDisc : public ::testing::Test {
 TEST_F(DamagedDisc, EndsAtOnceWithAMessageNamingWhatCannotBeRead) {
   const size_t imageBytes = fs::file_size(VOSK_SAMPLE_DISC_IMAGE);
   const std::string pastEnd = "its data lies past the end of the disc";
-  const bool nobody = CanRunAsNobody(root_);
+  std::string noDenial;
+  const std::vector<std::string>* denying = DenyingPrefix(root_, &noDenial);
   auto deny = [](const fs::path& p) { ::chmod(p.c_str(), 0); };
 
   struct Case {
     const char* name;
     std::function<fs::path()> make;
     std::vector<std::string> messages;  // each must appear in standard error
-    bool asOtherUser = false;           // EACCES: root reads everything
+    bool denied = false;                // needs a file the program may not read
   };
   const std::vector<Case> cases = {
       {"image cut inside the archive", [&] { return Cut("cut.iso", 359424); }, {"is cut short: 359424 bytes"}},
@@ -202,8 +216,8 @@ TEST_F(DamagedDisc, EndsAtOnceWithAMessageNamingWhatCannotBeRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.asOtherUser && ::geteuid() == 0 && !nobody) {
-      std::printf("skipped \"%s\": running as root without runuser -u nobody\n", c.name);
+    if (c.denied && !denying) {
+      std::printf("skipped \"%s\": %s\n", c.name, noDenial.c_str());
       continue;
     }
     const fs::path disc = c.make();
@@ -212,7 +226,7 @@ TEST_F(DamagedDisc, EndsAtOnceWithAMessageNamingWhatCannotBeRead) {
                                      "--frames",    "100",
                                      "--host",      (root_ / "host").string(),
                                      "--ms",        (root_ / "ms").string()};
-    if (c.asOtherUser && ::geteuid() == 0) argv.insert(argv.begin(), {"runuser", "-u", "nobody", "--"});
+    if (c.denied) argv.insert(argv.begin(), denying->begin(), denying->end());
     testutil::Ended e = testutil::RunToEnd(argv, (root_ / "run").string(), /*limit=*/20);
     EXPECT_FALSE(e.hung) << "still running after 20 s";
     EXPECT_EQ(e.status, 1) << "signal " << e.signal << "\n" << e.err;

@@ -114,6 +114,25 @@ TEST_F(DevScreens, DrawDebugAddsTheOverlaysOfSixAndSeven) {
   }
 }
 
+// Process 6 shows menu group 1 on its own; SELECT on frame 20 opens its help,
+// whose frame (its top-left corner at (10, 68) in the help picture's edge
+// colour) fades in and then holds. A group outside the table is ignored.
+TEST_F(DevScreens, TheDataMenuShowsAMenuGroupAndItsHelp) {
+  WriteKeys({{18, 0}, {0, 0x1000}, {1000, 0}});
+  const std::array<int, 3> edge = {248, 240, 192};
+  const std::vector<uint8_t> fading = Run(6, "--menu-group 1 --replay keys.bin", 22);
+  const std::vector<uint8_t> open = Run(6, "--menu-group 1 --replay keys.bin", 40);
+  const std::vector<uint8_t> later = Run(6, "--menu-group 1 --replay keys.bin", 90);
+  const std::vector<uint8_t> again = Run(6, "--menu-group 1 --replay keys.bin", 90);
+  const std::vector<uint8_t> closed = Run(6, "--menu-group 1", 90);
+  EXPECT_NE(Pixel(fading, 10, 68), edge);
+  EXPECT_EQ(Pixel(open, 10, 68), edge);
+  EXPECT_EQ(Pixel(later, 10, 68), edge);
+  EXPECT_EQ(later, again);
+  EXPECT_NE(Pixel(closed, 10, 68), edge);
+  EXPECT_EQ(Run(6, "--menu-group 14", 90), Run(6, "", 90));
+}
+
 // The development benches: 9's bouncing points move between frames 40 and
 // 80, 10's debug overlay adds the panel's counters, 23 draws its menu, 15
 // runs and leaves.

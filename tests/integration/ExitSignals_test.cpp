@@ -1,4 +1,4 @@
-// The program ended by SIGINT and SIGTERM: the exit callback's tear-down
+// The program ended by SIGINT, SIGTERM and SIGHUP: the exit callback's tear-down
 // writes a --record key file, the exit code is 128 + the signal, and a
 // counted run cut short says so instead of printing a frame hash.
 #include <gtest/gtest.h>
@@ -40,6 +40,7 @@ TEST(ExitSignals, EndTheRunThroughTheTearDownWithTheSignalsExitCode) {
   } cases[] = {
       {"SIGINT in a counted run", true, {SIGINT}, 130, "vosk: interrupted by SIGINT in frame "},
       {"SIGTERM in a counted run", true, {SIGTERM}, 143, "vosk: interrupted by SIGTERM in frame "},
+      {"SIGHUP in a counted run", true, {SIGHUP}, 129, "vosk: interrupted by SIGHUP in frame "},
       {"SIGINT in a real-time run", false, {SIGINT}, 130, "vosk: interrupted by SIGINT\n"},
       {"SIGINT twice", true, {SIGINT, SIGINT}, 130, nullptr},
   };

@@ -55,14 +55,20 @@ TEST(VoskProgram, VersionPrintsTheHeapItSetUp) {
 }
 
 // --load-slot asks the save manager at start; an empty memory stick has no
-// data (2). Bad slots and answers are refused.
+// data (2), which fails the counted run with one line, as does a save the run
+// ends before. Bad slots and answers are refused.
 TEST(VoskProgram, TheSaveOptionsReachTheSaveManager) {
   namespace fs = std::filesystem;
   const fs::path ms = fs::temp_directory_path() / ("vosk-ms-" + std::to_string(::getpid()));
   fs::create_directories(ms);
   Result r = RunVosk("--frames 30 --ms " + ms.string() + " --load-slot 3 --trace save -");
-  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find(" save load=2\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("vosk: --load-slot 3: the load failed (no data)\n"), std::string::npos) << r.out;
+  r = RunVosk("--frames 30 --ms " + ms.string() + " --save-at 100:2");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("vosk: --save-at 100:2: the run ended before the save could be made\n"), std::string::npos)
+      << r.out;
   for (const char* bad : {"--load-slot 5", "--save-at 0:3", "--save-at 10:7", "--save-at 10", "--save-answers maybe",
                           "--save-answers pick:../x"})
     EXPECT_EQ(RunVosk(std::string("--frames 2 ") + bad).status, 2) << bad;

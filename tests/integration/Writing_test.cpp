@@ -2,10 +2,13 @@
 // linked host folder and missing output folders end with one message and a
 // non-zero exit, and never leave half a file or touch the old one; options
 // that could never be honoured are refused at start-up.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -146,6 +149,138 @@ TEST_F(Writing, AFullDiskLeavesNothingHalfWritten) {
                      1, "No space left on device", {"full", "in.bin", "in.lzs", "out.bin"}, nullptr});
   }
   RunCases(dir_, cases);
+}
+
+// What an output path names decides how it is written: a new path or a
+// regular file is replaced whole, a link's target is replaced and the link
+// kept, and a device or a FIFO is written in place as any program writes to
+// it (a full one fails the run). Device nodes are private ones, made where
+// the test may.
+TEST_F(Writing, AnOutputIsWrittenAsWhatItsPathNames) {
+  Put(dir_ / "in.bin", std::string(3000, 'x') + "tail");
+  enum Kind { kNew, kRegular, kLink, kNullDevice, kFifo, kFullDevice };
+  const struct {
+    const char* name;
+    Kind kind;
+  } targets[] = {{"new path", kNew},         {"regular file", kRegular}, {"link to a regular file", kLink},
+                 {"null device", kNullDevice}, {"FIFO with a reader", kFifo}, {"full device", kFullDevice}};
+  const struct {
+    const char* name;
+    std::string command;  // writes OUT, an absolute path
+  } programs[] = {
+      {"lzs", std::string(VOSKTOOL_PATH) + " lzs compress " + (dir_ / "in.bin").string() + " OUT"},
+      {"record", std::string(VOSK_BINARY) + " --headless --frames 3 --host host --record OUT"},
+  };
+  std::vector<std::string> skipped;
+  for (const auto& prog : programs) {
+    const auto run = [&](const fs::path& dir, const fs::path& out) {
+      std::string cmd = prog.command;
+      cmd.replace(cmd.find("OUT"), 3, out.string());
+      return testutil::RunCommand("cd " + dir.string() + " && " + cmd);
+    };
+    fs::create_directories(dir_ / prog.name / "ref");
+    const auto made = run(dir_ / prog.name / "ref", dir_ / prog.name / "ref" / "out");
+    ASSERT_EQ(made.status, 0) << made.out;
+    const std::string want = Slurp(dir_ / prog.name / "ref" / "out");
+    ASSERT_FALSE(want.empty());
+    for (const auto& t : targets) {
+      SCOPED_TRACE(std::string(prog.name) + ", " + t.name);
+      const fs::path dir = dir_ / prog.name / std::to_string(t.kind);
+      fs::create_directories(dir);
+      const fs::path out = dir / "out";
+      std::set<std::string> names = {"out"};
+      int reader = -1;
+      if (t.kind == kRegular) {
+        Put(out, kOld);
+        fs::permissions(out, fs::perms::owner_read | fs::perms::owner_write);
+      } else if (t.kind == kLink) {
+        Put(dir / "real", kOld);
+        fs::create_symlink("real", out);
+        names.insert("real");
+      } else if (t.kind == kNullDevice || t.kind == kFullDevice) {
+        const dev_t dev = ::makedev(1, t.kind == kNullDevice ? 3 : 7);
+        const int fd = ::mknod(out.c_str(), S_IFCHR | 0600, dev) == 0 ? ::open(out.c_str(), O_WRONLY | O_CLOEXEC) : -1;
+        if (fd < 0) {
+          skipped.push_back(std::string(t.name) + ": " + std::strerror(errno));
+          continue;
+        }
+        ::close(fd);
+      } else if (t.kind == kFifo) {
+        ASSERT_EQ(::mkfifo(out.c_str(), 0600), 0);
+        // Opened both ways, so it is a reader at once and never waits for a
+        // writer; the output is small enough for the FIFO's buffer.
+        reader = ::open(out.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+      }
+      const auto r = run(dir, out);
+      struct stat st;
+      ASSERT_EQ(::lstat(out.c_str(), &st), 0);
+      switch (t.kind) {
+        case kNew:
+        case kRegular:
+          EXPECT_EQ(r.status, 0) << r.out;
+          EXPECT_TRUE(S_ISREG(st.st_mode));
+          EXPECT_EQ(Slurp(out), want);
+          EXPECT_EQ(st.st_mode & 0777, t.kind == kNew ? 0644u : 0600u);
+          break;
+        case kLink: {
+          std::error_code ec;
+          EXPECT_EQ(r.status, 0) << r.out;
+          EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link itself was replaced";
+          EXPECT_EQ(fs::read_symlink(out, ec), "real");
+          EXPECT_EQ(Slurp(dir / "real"), want);
+          break;
+        }
+        case kNullDevice:
+        case kFullDevice:
+          EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device node was replaced";
+          EXPECT_EQ(st.st_rdev, ::makedev(1, t.kind == kNullDevice ? 3 : 7));
+          if (t.kind == kNullDevice) {
+            EXPECT_EQ(r.status, 0) << r.out;
+          } else {
+            EXPECT_EQ(r.status, 1) << r.out;
+            EXPECT_EQ(Occurrences(r.out, "No space left on device"), 1) << r.out;
+          }
+          break;
+        case kFifo: {
+          EXPECT_EQ(r.status, 0) << r.out;
+          EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
+          std::string got(want.size() + 16, '\0');
+          const ssize_t n = ::read(reader, got.data(), got.size());
+          got.resize(n > 0 ? static_cast<size_t>(n) : 0);
+          EXPECT_EQ(got, want);
+          ::close(reader);
+          break;
+        }
+      }
+      EXPECT_EQ(Tree(dir), names) << "a temporary was left behind\n" << r.out;
+    }
+  }
+  if (!skipped.empty()) {
+    std::string why;
+    for (const std::string& s : skipped) why += "\n  " + s;
+    GTEST_SKIP() << "device nodes cannot be made or opened here; rows skipped:" << why;
+  }
+}
+
+// A trace is written as the run goes, so a full disk cuts it short: it says
+// so once, no line follows, and the run fails.
+TEST_F(Writing, ATraceThatCannotBeWrittenFailsTheRun) {
+  const std::string run = "{vosk} --headless --frames 600 --map 0 --trace actors,player ";
+  const std::string onDevice = run + "/dev/full", noFolder = run + "none/t.txt";
+  // A 8 kB file system: the trace stops at its size (exit 99 otherwise).
+  const std::string onTmpfs = "mkdir full && unshare -rm sh -c 'mount -t tmpfs -o size=8k tmpfs full && " + run +
+                              "full/t.txt; s=$?; [ $(stat -c %s full/t.txt) -le 8192 ] || s=99; exit $s'";
+  std::vector<Case> cases = {
+      {"full-device", nullptr, onDevice.c_str(), 1, "cannot write the trace file /dev/full: No space left on device", {},
+       nullptr},
+      {"no-folder", nullptr, noFolder.c_str(), 1, "cannot write the trace file none/t.txt", {}, nullptr},
+  };
+  if (CanMount())
+    cases.push_back({"tmpfs", nullptr, onTmpfs.c_str(), 1,
+                     "cannot write the trace file full/t.txt: No space left on device", {"full"}, nullptr});
+  RunCases(dir_, cases);
+  if (!CanMount()) GTEST_SKIP() << "no small file system can be mounted here; the trace onto a full one is skipped";
 }
 
 TEST_F(Writing, Host0NeverWritesThroughALinkOut) {

@@ -1,4 +1,4 @@
-// Leaving the program: SIGINT, SIGTERM and the window's close button raise the
+// Leaving the program: SIGINT, SIGTERM, SIGHUP and the window's close button raise the
 // exit callback on the thread that registered it, at its next callback check.
 #include "platform/Exit.h"
 
@@ -83,6 +83,7 @@ TEST_F(ExitTest, ExitGameRunsTheTearDownAndEndsWithTheSignalsCode) {
   } cases[] = {
       {"SIGINT", [] { std::raise(SIGINT); }, 130},
       {"SIGTERM", [] { std::raise(SIGTERM); }, 143},
+      {"SIGHUP", [] { std::raise(SIGHUP); }, 129},
       {"window close", hostexit::RaiseExit, 0},
   };
   for (const auto& c : cases) {

@@ -4,6 +4,7 @@
 #include "platform/SaveData.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -64,6 +67,7 @@ class SaveDataTest : public ::testing::Test {
     savedata::SetFailpoint(0, savedata::Fault::kNone);
     savedata::SetResponder(nullptr);
     fs::remove_all(root_);
+    fs::remove_all(root_.string() + "-states");
   }
 
   static savedata::Request SaveOf(const Bytes& data, const std::string& name = "3") {
@@ -286,22 +290,31 @@ TEST_F(SaveDataTest, AFullDiskOrAFailedWriteAtEachStepChangesNothing) {
   for (int step = 1; step <= steps; ++step) {
     for (savedata::Fault fault : {savedata::Fault::kNoSpace, savedata::Fault::kIo}) {
       SCOPED_TRACE("step " + std::to_string(step));
+      // The last step flushes a folder that holds the new save already: the
+      // save took effect, with one line about the flush.
+      const bool tookEffect = step == steps;
       savedata::SetFailpoint(step, fault);
+      savedata::ServiceLog().clear();
       const savedata::Outcome o = savedata::RunNow(save);
       savedata::SetFailpoint(0, savedata::Fault::kNone);
-      EXPECT_EQ(o.result, static_cast<int32_t>(fault == savedata::Fault::kNoSpace ? savedata::kErrSaveNoSpace
-                                                                                  : savedata::kErrSaveAccess));
+      EXPECT_EQ(o.result, tookEffect ? 0
+                                     : static_cast<int32_t>(fault == savedata::Fault::kNoSpace
+                                                                ? savedata::kErrSaveNoSpace
+                                                                : savedata::kErrSaveAccess));
+      ASSERT_EQ(savedata::ServiceLog().size(), tookEffect ? 1u : 0u);
+      if (tookEffect) {
+        EXPECT_NE(savedata::ServiceLog()[0].find("flushing its folder failed"), std::string::npos);
+      }
       EXPECT_FALSE(HasTemporaries(root_));
       if (Snapshot(root_) == before) {
         ++unchanged;
         continue;
       }
-      // Past the last write only renames and the folder's flushes remain: a
-      // whole save loads, the old one or (when only the last flush failed)
-      // the new one.
+      // Past the last write only renames and the folder's flushes remain: the
+      // old save loads, or the new one where the save said it took effect.
       const savedata::Outcome l = savedata::RunNow(LoadOf(2816));
       EXPECT_EQ(l.result, 0);
-      EXPECT_TRUE(l.data == Pattern(2816, 2) || (step == steps && l.data == Pattern(2816, 3)));
+      EXPECT_EQ(l.data, Pattern(2816, tookEffect ? 3 : 2));
       fs::remove_all(root_);
       fs::copy(pristine, root_, fs::copy_options::recursive);
     }
@@ -309,6 +322,195 @@ TEST_F(SaveDataTest, AFullDiskOrAFailedWriteAtEachStepChangesNothing) {
   // The open, write and fsync of each of the four temporaries come first.
   EXPECT_GE(unchanged, 2 * 12) << "every write step leaves the folder byte-identical";
   fs::remove_all(pristine);
+}
+
+// Runs of up to three failed saves, each killed, out of space or failing with
+// an I/O error at any of its steps, one after another. The folders such runs
+// can reach are explored one by one (a folder is a state: what a save does
+// depends on nothing else), so every pair and triple of steps is covered.
+// After each failure every file of the folder, the host file included, is
+// the one before that save or the one the save writes when it succeeds, and
+// a whole save loads: the one before, or the new one where the save said it
+// took effect (or was killed after it did).
+TEST_F(SaveDataTest, RunsOfFailedSavesLeaveEveryFileOldOrNewAndASaveThatLoads) {
+  // Thousands of flushed saves: in memory where the machine has a tmpfs.
+  if (fs::is_directory("/dev/shm") && ::access("/dev/shm", W_OK) == 0) {
+    fs::remove_all(root_);
+    root_ = fs::path("/dev/shm") / ("ms-save-" + std::to_string(::getpid()));
+    hostfs::SetMsRoot(root_.string());
+  }
+  using Files = std::map<std::string, Bytes>;
+  const fs::path states = root_.string() + "-states";
+  int made = 0;
+  struct State {
+    fs::path copy;
+    Bytes loads;  // the save that loads from it
+  };
+  auto keep = [&] {
+    const fs::path copy = states / std::to_string(made++);
+    fs::copy(root_, copy, fs::copy_options::recursive);
+    return copy;
+  };
+  auto restore = [&](const fs::path& copy) {
+    fs::remove_all(root_);
+    fs::copy(copy, root_, fs::copy_options::recursive);
+  };
+  const savedata::Fault faults[] = {savedata::Fault::kKill, savedata::Fault::kNoSpace, savedata::Fault::kIo};
+  for (int earlier : {1, 2}) {
+    SCOPED_TRACE(std::to_string(earlier) + " save(s) before the run");
+    fs::remove_all(root_);
+    fs::remove_all(states);
+    fs::create_directories(root_);
+    fs::create_directories(states);
+    for (int i = 0; i < earlier; ++i) ASSERT_EQ(savedata::RunNow(SaveOf(Pattern(2816, static_cast<uint8_t>(i + 1)))).result, 0);
+    std::vector<State> frontier = {{keep(), Pattern(2816, static_cast<uint8_t>(earlier))}};
+    std::set<Files> seen = {Snapshot(Folder())};
+    for (int depth = 0; depth < 3 && !frontier.empty(); ++depth) {
+      const savedata::Request save = SaveOf(Pattern(2816, static_cast<uint8_t>(40 + depth)));
+      std::vector<State> next;
+      for (const State& from : frontier) {
+        restore(from.copy);
+        const Files before = Snapshot(Folder());
+        ASSERT_EQ(savedata::RunNow(save).result, 0);
+        const int steps = savedata::LastStepCount();
+        const Files saved = Snapshot(Folder());
+        for (int step = 1; step <= steps; ++step) {
+          for (savedata::Fault fault : faults) {
+            SCOPED_TRACE("failure " + std::to_string(depth + 1) + " at step " + std::to_string(step) + " of " +
+                         std::to_string(steps) + (fault == savedata::Fault::kKill ? ", killed" : ", refused"));
+            restore(from.copy);
+            int32_t result = 0;
+            if (fault == savedata::Fault::kKill) {
+              ASSERT_TRUE(KilledAt(step, save));
+              savedata::Recover();
+            } else {
+              savedata::SetFailpoint(step, fault);
+              result = savedata::RunNow(save).result;
+            }
+            EXPECT_FALSE(HasTemporaries(root_));
+            const Files after = Snapshot(Folder());
+            std::set<std::string> names;
+            for (const Files* f : {&before, &after, &saved})
+              for (const auto& [name, bytes] : *f) names.insert(name);
+            auto at = [](const Files& f, const std::string& name) {
+              auto it = f.find(name);
+              return it == f.end() ? std::optional<Bytes>() : std::optional<Bytes>(it->second);
+            };
+            for (const std::string& name : names)
+              EXPECT_TRUE(at(after, name) == at(before, name) || at(after, name) == at(saved, name))
+                  << name << " is neither the old file nor the new one";
+            const savedata::Outcome o = savedata::RunNow(LoadOf(2816));
+            ASSERT_EQ(o.result, 0);
+            if (fault != savedata::Fault::kKill)
+              EXPECT_EQ(o.data, result == 0 ? save.data : from.loads) << "the load agrees with the save's result";
+            else
+              EXPECT_TRUE(o.data == from.loads || o.data == save.data);
+            if (seen.insert(after).second) next.push_back({keep(), o.data});
+          }
+        }
+      }
+      frontier = std::move(next);
+    }
+  }
+  fs::remove_all(states);
+}
+
+// A save folder holds regular files only: a FIFO in a file's place is refused
+// at once, before anything opens it, as an access error with one line naming
+// it. Links may lead anywhere inside ms0:, never out, as on host0:; what lies
+// outside is neither read nor written.
+TEST_F(SaveDataTest, FifosAndLinksOutOfTheMemoryStickAreRefusedWithOneLine) {
+  enum Kind { kFifo, kLinkOut, kLinkInside };
+  const int32_t saveAccess = static_cast<int32_t>(savedata::kErrSaveAccess);
+  const int32_t loadAccess = static_cast<int32_t>(savedata::kErrLoadAccess);
+  const std::string folder = "PSP/SAVEDATA/QTUA527323";
+  struct Case {
+    std::string entry;  // below the ms0: folder
+    Kind kind;
+    bool save;  // else a load
+    int32_t result;
+  } cases[] = {
+      {folder + "/VOSKSAVE.TXT", kFifo, true, saveAccess},
+      {folder + "/VOSKSAVE.TXT", kFifo, false, loadAccess},
+      {folder + "/DATA.BIN", kFifo, false, loadAccess},
+      {folder + "/DATA.BIN.prev", kFifo, true, saveAccess},
+      {folder + "/ICON0.PNG", kFifo, false, loadAccess},
+      {folder + "/DATA.BIN", kLinkOut, false, loadAccess},
+      {folder + "/ICON0.PNG", kLinkOut, false, loadAccess},
+      {folder + "/DATA.BIN", kLinkOut, true, saveAccess},
+      {folder, kLinkOut, true, saveAccess},
+      {folder, kLinkOut, false, loadAccess},
+      {"PSP", kLinkOut, true, saveAccess},
+      {folder, kLinkInside, false, 0},
+      {folder + "/ICON0.PNG", kLinkInside, false, 0},
+  };
+  const fs::path outside = root_.string() + "-outside";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry + (c.kind == kFifo ? " a FIFO" : c.kind == kLinkOut ? " a link out" : " a link inside") +
+                 (c.save ? ", save" : ", load"));
+    fs::remove_all(root_);
+    fs::remove_all(outside);
+    fs::create_directories(root_);
+    fs::create_directories(outside);
+    ASSERT_EQ(savedata::RunNow(SaveOf(Pattern(2816, 4), "4")).result, 0);
+    ASSERT_EQ(savedata::RunNow(SaveOf(Pattern(2816, 1))).result, 0);
+    ASSERT_EQ(savedata::RunNow(SaveOf(Pattern(2816, 2))).result, 0);
+    const fs::path at = root_ / c.entry;
+    if (c.kind == kFifo) {
+      fs::remove(at);
+      ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0);
+    } else if (c.kind == kLinkOut) {
+      // What lies outside would load: only the rule refuses it.
+      fs::rename(at, outside / "target");
+      fs::create_symlink(outside / "target", at);
+    } else {
+      fs::remove_all(at);
+      fs::create_symlink(c.entry == folder ? fs::path("QTUA527324") : fs::path("../QTUA527324/ICON0.PNG"), at);
+    }
+    const std::map<std::string, Bytes> outsideBefore = Snapshot(outside);
+    savedata::ServiceLog().clear();
+    const savedata::Outcome o = savedata::RunNow(c.save ? SaveOf(Pattern(2816, 9)) : LoadOf(2816));
+    EXPECT_EQ(o.result, c.result);
+    EXPECT_EQ(Snapshot(outside), outsideBefore) << "nothing outside ms0: changes";
+    if (c.result != 0) {
+      ASSERT_EQ(savedata::ServiceLog().size(), 1u);
+      EXPECT_EQ(savedata::ServiceLog()[0].rfind("cannot use ms0:/" + c.entry, 0), 0u) << savedata::ServiceLog()[0];
+      EXPECT_TRUE(o.data.empty());
+    } else if (c.entry == folder) {
+      EXPECT_EQ(o.data, Pattern(2816, 4)) << "the save the link leads to";
+    } else {
+      EXPECT_EQ(o.files[0], Pattern(300, 4)) << "the icon the link leads to";
+    }
+  }
+  fs::remove_all(outside);
+}
+
+// Without a folder set, the first save makes the default one, each folder it
+// makes private, and says once where saves go; before that the memory stick
+// is in and holds no data. A folder that was set is never made.
+TEST_F(SaveDataTest, TheFirstSaveMakesTheDefaultFolder) {
+  const fs::path xdg = root_ / "data";
+  ::setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+  hostfs::SetMsRoot("");
+  uint32_t word = 0;
+  EXPECT_EQ(hostfs::Devctl("mscmhc0:", hostfs::kDevctlMsInserted, &word, 4), 0);
+  EXPECT_EQ(word, 1u) << "the stick is in before its folder is made";
+  EXPECT_EQ(savedata::RunNow(LoadOf(2816)).result, static_cast<int32_t>(savedata::kErrLoadNoData));
+  EXPECT_FALSE(fs::exists(xdg)) << "a load makes nothing";
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(savedata::RunNow(SaveOf(Pattern(2816, 7))).result, 0);
+  ASSERT_EQ(savedata::RunNow(SaveOf(Pattern(2816, 8))).result, 0);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  const std::string line = "saves go to " + (xdg / "vosk/ms0").string();
+  EXPECT_NE(said.find(line), std::string::npos) << said;
+  EXPECT_EQ(said.find(line), said.rfind(line)) << "said once";
+  for (const fs::path& made : {xdg, xdg / "vosk", xdg / "vosk/ms0"})
+    EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all) << made;
+  EXPECT_EQ(savedata::RunNow(LoadOf(2816)).data, Pattern(2816, 8));
+  hostfs::SetMsRoot((root_ / "absent").string());
+  EXPECT_EQ(savedata::RunNow(SaveOf(Pattern(2816, 9))).result, static_cast<int32_t>(savedata::kErrSaveNoStick));
+  EXPECT_FALSE(fs::exists(root_ / "absent"));
+  ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(SaveDataTest, TheFolderStatusChangesWithEverySave) {

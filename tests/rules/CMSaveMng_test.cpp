@@ -194,6 +194,43 @@ TEST_F(SaveMngTest, NoSpaceShowsTheMessageOffersDeleteAndReportsNoSpace) {
   }
 }
 
+// One image saved twice, then two saves in a row that fail at the same step
+// (an I/O error, reported as an access error), for every step: after each,
+// the automatic load gives the last image whose save reported success.
+TEST_F(SaveMngTest, TwoFailedSavesInARowLeaveTheLastSavedImageLoadable) {
+  if (fs::is_directory("/dev/shm") && ::access("/dev/shm", W_OK) == 0) {  // many flushed saves
+    fs::remove_all(ms_);
+    ms_ = fs::path("/dev/shm") / ("ms-mng-" + std::to_string(::getpid()));
+    fs::create_directories(ms_);
+    hostfs::SetMsRoot(ms_.string());
+  }
+  Bytes second = Image(2);
+  for (Bytes image : {Image(1), second}) ASSERT_EQ(Run(1, 1, &image, "yes"), 15);
+  const fs::path pristine = ms_.string() + "-pristine";
+  fs::remove_all(pristine);
+  fs::copy(ms_, pristine, fs::copy_options::recursive);
+  for (int step = 1;; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    fs::remove_all(ms_);
+    fs::copy(pristine, ms_, fs::copy_options::recursive);
+    Bytes loads = second;
+    bool pastTheEnd = false;
+    for (uint8_t mark : {3, 4}) {
+      Bytes image = Image(mark);
+      savedata::SetFailpoint(step, savedata::Fault::kIo);
+      const int32_t result = Run(1, 1, &image, "yes");
+      pastTheEnd = step > savedata::LastStepCount();
+      EXPECT_TRUE(result == 15 || result == 7) << result;
+      if (result == 15) loads = image;
+      Bytes loaded(kSaveDataSize, 0xEE);
+      EXPECT_EQ(Run(0, 1, &loaded, ""), 15);
+      EXPECT_EQ(loaded, loads);
+    }
+    if (pastTheEnd) break;
+  }
+  fs::remove_all(pristine);
+}
+
 TEST_F(SaveMngTest, BrokenDataShowsTheMessageAndReportsBroken) {
   Bytes image = Image(1);
   ASSERT_EQ(Run(4, 0, &image, "pick:3"), 15);

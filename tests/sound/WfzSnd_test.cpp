@@ -109,7 +109,7 @@ TEST(WfzSnd, StartedAndStoppedBeforeAnUpdateStartsThenFinishesInIt) {
   wfzSysSetStopMode(1);  // no stop finishes at once
   const int32_t id = wfzSndPlayWave(res, 0, 1);
   wfzSndStop(id, 0);
-  EXPECT_NE(wfzSndGetStatus(id), 0u);
+  EXPECT_EQ(wfzSndGetStatus(id), 0u);
   wfzSndSetVolume(id, 1, 1);  // the handle died with the stop
   EXPECT_NE(rig.Printed().find("wfzSndSetVolume unknown ID"), std::string::npos);
   wfzSysUpdate(kStep);
@@ -160,10 +160,41 @@ TEST(WfzSnd, StopFromTheMainThreadIsAtOnceFromAnotherAtTheNextUpdate) {
   EXPECT_EQ(wfzSndGetStatus(a), 0u);
   std::thread other([&] { wfzSndStop(b, 0); });
   other.join();
-  EXPECT_NE(wfzSndGetStatus(b), 0u);
-  wfzSysUpdate(kStep);
   EXPECT_EQ(wfzSndGetStatus(b), 0u);
+  EXPECT_EQ(wfzSndCountUsed(nullptr, 0), 1);
+  wfzSysUpdate(kStep);
+  EXPECT_EQ(wfzSndCountUsed(nullptr, 0), 0);
   EXPECT_EQ(wfzResRegCount(res), 0);
+}
+
+// However the stop is only requested, the handle reads as stopped from the
+// request on, while its voice is let go at the next update as before.
+TEST(WfzSnd, ARequestedStopReadsStoppedAtOnceAndFreesTheVoiceAtTheNextUpdate) {
+  struct Way {
+    const char* what;
+    void (*stop)(int32_t id);
+  };
+  const Way ways[] = {
+      {"stop mode 1", [](int32_t id) { wfzSysSetStopMode(1), wfzSndStop(id, 0); }},
+      {"another thread", [](int32_t id) { std::thread([id] { wfzSndStop(id, 0); }).join(); }},
+      {"a stream buffer", [](int32_t id) { wfzSndSetStrBuf(id, nullptr, 64), wfzSndStop(id, 0); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    Rig rig;
+    const int32_t res = rig.Open(OneWave());
+    const int32_t id = wfzSndPlayWave(res, 0, 1);
+    wfzSysUpdate(kStep);
+    rig.Take();
+    ASSERT_TRUE(wfzSndGetStatus(id) & kWfzSndPlaying);
+    way.stop(id);
+    EXPECT_EQ(wfzSndGetStatus(id), 0u);
+    wfzSysUpdate(0.0f);  // the update the stop waits for
+    EXPECT_EQ(rig.Take(), (Lines{"1 0 stop", "1 0 free"}));
+    EXPECT_EQ(wfzSndGetStatus(id), 0u);
+    EXPECT_EQ(wfzSndCountUsed(nullptr, 0), 0);
+    EXPECT_EQ(wfzBmgCountUsed(nullptr, 0), 0);
+  }
 }
 
 TEST(WfzSnd, PanPicksTheNearerRepresentation) {
@@ -356,7 +387,8 @@ TEST(WfzSnd, MarkersAndStreamData) {
   EXPECT_EQ(wfzSndGetStrDataSize(id), 6);
   wfzSndWriteStrTerm(id);
   wfzSndStop(id, 0);  // a sound with stream data stops at the next update
-  EXPECT_NE(wfzSndGetStatus(id), 0u);
+  EXPECT_EQ(wfzSndGetStatus(id), 0u);
+  EXPECT_EQ(wfzBmgCountUsed(nullptr, 0), 1);
   wfzSysUpdate(kStep);
   EXPECT_EQ(wfzSndGetStatus(id), 0u);
   EXPECT_EQ(wfzBmgCountUsed(nullptr, 0), 0);

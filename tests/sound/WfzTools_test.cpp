@@ -1,5 +1,6 @@
 // vosktool bank and adpcm, run as a user would.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -356,6 +357,33 @@ TEST_F(WfzTools, BankBuildWithSequenceGroupsPlaysThemAsSoundEffects) {
   EXPECT_EQ(song_on[7].first, at[2]);
   EXPECT_TRUE(wfzSndGetStatus(song) & kWfzSndPlaying);
   wfzResClose(res);
+}
+
+// A source with no end (a device, a FIFO nobody writes) is refused unread,
+// not read until the memory runs out or waited on for ever.
+TEST_F(WfzTools, BankBuildTakesSourcesFromRegularFilesOnly) {
+  Write("tone.wav", HandWav(32000, 500));
+  ASSERT_EQ(::mkfifo((dir_ / "pipe.wav").c_str(), 0600), 0);
+  fs::create_directories(dir_ / "folder.wav");
+  const struct {
+    std::string line;
+    const char* message;
+  } cases[] = {
+      {"wave zero /dev/zero\n", "line 2: cannot read '/dev/zero': '/dev/zero' is not a regular file"},
+      {"wave pipe pipe.wav\n", "pipe.wav' is not a regular file"},
+      {"wave folder folder.wav\n", "folder.wav' is not a regular file"},
+      {"seq 1 2 a midi /dev/zero\n", "line 2: cannot read '/dev/zero': '/dev/zero' is not a regular file"},
+  };
+  const std::string out = (dir_ / "out.wfd").string();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string text = "wave tone tone.wav\n" + c.line;
+    const std::string manifest = Write("m.txt", std::vector<uint8_t>(text.begin(), text.end()));
+    const auto r = testutil::RunCommand("timeout 30 " + std::string(VOSKTOOL_PATH) + " bank build " + manifest + " " + out);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(out));
+  }
 }
 
 TEST_F(WfzTools, BankBuildNamesTheLineOfEveryProblemAndWritesNothing) {

@@ -213,4 +213,40 @@ TEST_F(KeyTool, FaultsExitNonZeroWithTheReason) {
   EXPECT_FALSE(fs::exists(dir_ / "out.keys"));
 }
 
+// The tool and the game's --replay read a key file alike: what one refuses
+// the other refuses for the same reason, and a whole file passes both.
+TEST_F(KeyTool, DumpAndReplayGiveOneVerdict) {
+  std::vector<uint8_t> cut(kWalkBytes.begin(), kWalkBytes.end() - 2);
+  std::vector<uint8_t> trailing = kWalkBytes;
+  trailing.push_back(0);
+  const std::vector<uint8_t> tooMany = {0x01, 0x80, 0, 0};
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* reason;  // null: a key file
+  } cases[] = {
+      {"whole.keys", kWalkBytes, nullptr},
+      {"cut.keys", cut, "the stick y section declares 3 runs but only 2 follow"},
+      {"trailing.keys", trailing, "1 bytes follow the stick y section"},
+      {"too-many.keys", tooMany, "the button section declares 32769 runs, more than the 32768"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Write(c.name, std::string(c.bytes.begin(), c.bytes.end()));
+    const auto dumped = testutil::RunCommand(std::string(VOSKTOOL_PATH) + " keys dump " + path);
+    const auto played = testutil::RunCommand(std::string(VOSK_BINARY) + " --headless --frames 8 --host " +
+                                             dir_.string() + " --replay " + path);
+    if (!c.reason) {
+      EXPECT_EQ(dumped.status, 0) << dumped.out;
+      EXPECT_EQ(played.status, 0) << played.out;
+      continue;
+    }
+    EXPECT_EQ(dumped.status, 1) << dumped.out;
+    EXPECT_EQ(played.status, 2) << played.out;
+    EXPECT_NE(dumped.out.find(std::string("is not a key file: ") + c.reason), std::string::npos) << dumped.out;
+    EXPECT_NE(played.out.find(std::string("is not a key file: ") + c.reason), std::string::npos) << played.out;
+    EXPECT_EQ(played.out.find("frames: "), std::string::npos) << "refused before the first frame\n" << played.out;
+  }
+}
+
 }  // namespace

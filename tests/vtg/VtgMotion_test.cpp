@@ -307,4 +307,43 @@ TEST(VtgCollision, CyclesAndBadOffsetsAreRefusedOrStop)
     }
 }
 
+// Records may overlap: here one word is both group 0's shape count and its
+// shape's vertex offset, so relocating that offset rewrites the count it was
+// checked against. The file is placed where its guest address ends in 0x0010,
+// which turns the one shape into 17; the 16 that follow lie past the end,
+// where bytes that look like offsets must stay untouched.
+TEST(VtgCollision, CountRewrittenByRelocationIsNotWalkedPastTheEnd)
+{
+    std::vector<uint8_t> bytes = {
+        'V', 'T', 'G', '_', 'V', 'T', 'C', 0,            // 0: tag
+        0, 0, 0, 0, 0, 0, 0, 0,                          // 8: shape 0 starts
+        0x01, 0x04, 0x00, 0x00,                          // 16: state 1: offsets
+        0x01, 0x00, 0x00, 0x00,                          // 20: one group, no names
+        0x30, 0x00, 0x00, 0x00,                          // 24: group records at 48
+        0x00, 0x00, 0x00, 0x00,                          // 28: no name list
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,              // 32
+        0x00, 0x00, 0x00, 0x00,                          // 44: shape 0: no attribute records
+        0x3C, 0x00, 0x00, 0x00,                          // 48: group 0's name, shape 0's box tree: 60
+        0x01, 0x00, 0x00, 0x00,                          // 52: one shape, not collidable; vertices at 1
+        0x08, 0x00, 0x00, 0x00,                          // 56: shape records at 8
+        0x00, 0x00, 0, 0, 0, 0, 0, 0,                    // 60: "", and a root of no children
+        0xFF, 0xFF, 0xFF, 0xFF,                          // 68: its children: none
+    };
+    const uint32_t size = uint32_t(bytes.size());
+    std::vector<uint8_t> tail(112, 0);                   // past the end, from 72
+    VtgWr32(tail.data() + 92 - 72, 0x10);                // shape 1's attribute offset
+    VtgWr32(tail.data() + 96 - 72, 0x3C);                // shape 1's box tree
+
+    const uint32_t span = 0x10000 + size + uint32_t(tail.size()) + 16;
+    auto *block = static_cast<uint8_t *>(GetHeapMng()->Alloc(span, 16, 1));
+    ASSERT_NE(block, nullptr);
+    uint8_t *p = block + ((0x10010 - (guest::ToGuest(block) & 0xFFFF)) & 0xFFFF);
+    std::memcpy(p, bytes.data(), size);
+    std::memcpy(p + size, tail.data(), tail.size());
+
+    EXPECT_EQ(VtgCollision__Relocate(reinterpret_cast<VtgCollision *>(p), size), kVtgBadOffset);
+    EXPECT_EQ(std::vector<uint8_t>(p + size, p + size + tail.size()), tail);
+    GetHeapMng()->Free(block);
+}
+
 }  // namespace

@@ -253,7 +253,12 @@ int Build(const std::vector<std::string>& args) {
   }
   const std::string dir = std::filesystem::path(manifest).parent_path().string();
   writers::WfzBank bank;
-  if (!writers::ReadWfzManifest(std::string(text.begin(), text.end()), dir, writers::ReadWholeFile, &bank, &err)) {
+  // A wave or sequence never holds more than a bank's body, so a source past
+  // that, or one with no end (a device, a FIFO), is refused unread.
+  const auto source = [](const std::string& path, std::vector<uint8_t>* data, std::string* error) {
+    return writers::ReadRegularFile(path, writers::kWfzMaxBodyBytes, data, error);
+  };
+  if (!writers::ReadWfzManifest(std::string(text.begin(), text.end()), dir, source, &bank, &err)) {
     std::fprintf(stderr, "vosktool bank: %s: %s\n", manifest.c_str(), err.c_str());
     return 1;
   }
@@ -263,8 +268,9 @@ int Build(const std::vector<std::string>& args) {
     return 1;
   }
   if (!writers::WriteWholeFile(out, image, &err) || (!body.empty() && !writers::WriteWholeFile(body, apart, &err))) {
+    // Only a regular file half of a pair is taken back; a device or link stays.
     std::error_code ec;
-    std::filesystem::remove(out, ec);
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(out, ec))) std::filesystem::remove(out, ec);
     std::fprintf(stderr, "vosktool bank: %s\n", err.c_str());
     return 1;
   }

@@ -19,6 +19,7 @@
 #include "rules/CTPossessions.h"
 #include "rules/TechniqueTable.h"
 #include "tools/Command.h"
+#include "tools/writers/ArchiveWriter.h"
 
 namespace {
 
@@ -399,10 +400,10 @@ int Build(const std::string& textPath, const std::string& outPath, int version) 
     std::fprintf(stderr, "vosktool save: the data does not fit the file\n");
     return 1;
   }
-  std::ofstream out(outPath, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-  if (!out) {
-    std::fprintf(stderr, "vosktool save: cannot write %s\n", outPath.c_str());
+  // Whole or not at all, and a device or link named as the output kept.
+  std::string err;
+  if (!writers::WriteWholeFile(outPath, data, &err)) {
+    std::fprintf(stderr, "vosktool save: %s\n", err.c_str());
     return 2;
   }
   return 0;

@@ -170,6 +170,26 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::stri
   return true;
 }
 
+bool ReadRegularFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>* out, std::string* error) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
+  if (ec) return Fail(error, "cannot open '" + path + "': " + ec.message());
+  if (!fs::is_regular_file(st)) return Fail(error, "'" + path + "' is not a regular file");
+  const uintmax_t size = fs::file_size(path, ec);
+  if (ec) return Fail(error, "cannot read '" + path + "': " + ec.message());
+  if (size > maxBytes)
+    return Fail(error, "'" + path + "' has " + std::to_string(size) + " bytes, more than the " +
+                           std::to_string(maxBytes) + " it may have");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Fail(error, "cannot open '" + path + "'");
+  // The size taken before opening bounds the read, whatever the file became.
+  out->resize(static_cast<size_t>(size));
+  in.read(reinterpret_cast<char*>(out->data()), static_cast<std::streamsize>(size));
+  out->resize(static_cast<size_t>(in.gcount()));
+  if (in.bad()) return Fail(error, "cannot read '" + path + "'");
+  return true;
+}
+
 bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data, std::string* error) {
   return hostfs::WriteFileAtomic(path, data, error);
 }

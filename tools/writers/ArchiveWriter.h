@@ -32,6 +32,9 @@ struct ArchiveListing {
 bool ListArchive(const std::vector<uint8_t>& image, std::vector<ArchiveListing>* out, std::string* error);
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::string* error);
+// A regular file of at most maxBytes, for sources a format bounds; a device,
+// FIFO or folder is refused rather than read without end.
+bool ReadRegularFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>* out, std::string* error);
 bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data, std::string* error);
 
 // Builds an ISO 9660 image (Rock Ridge names) of discDir, the folder that

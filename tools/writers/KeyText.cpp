@@ -5,7 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/CMPadMng.h"
+
 namespace writers {
+
+static_assert(kKeyRunCapacity == kPadKeyCapacity, "the tools keep what the player keeps");
+
 namespace {
 
 struct ButtonName {
@@ -219,28 +224,14 @@ std::vector<uint8_t> KeyFileImage(const KeyStreams& keys) {
 }
 
 bool ReadKeyFile(const uint8_t* data, size_t size, KeyStreams* out, std::string* error) {
-  static const char* const kNames[] = {"button", "stick x", "stick y"};
+  // The game's own check, so the tool and --replay never disagree on a file.
+  if (!CheckPadKeyFile(data, size, error)) return false;
   KeyStreams keys;
   size_t pos = 0;
   for (int s = 0; s < kKeyStreamCount; ++s) {
-    if (size - pos < 4) {
-      *error = std::string("the ") + kNames[s] + " section's run count is missing (" + std::to_string(size - pos) +
-               " bytes left)";
-      return false;
-    }
     const uint32_t count = static_cast<uint32_t>(data[pos]) | static_cast<uint32_t>(data[pos + 1]) << 8 |
                            static_cast<uint32_t>(data[pos + 2]) << 16 | static_cast<uint32_t>(data[pos + 3]) << 24;
     pos += 4;
-    if (count > kKeyRunCapacity) {
-      *error = std::string("the ") + kNames[s] + " section declares " + std::to_string(count) +
-               " runs, more than the " + std::to_string(kKeyRunCapacity) + " a player keeps";
-      return false;
-    }
-    if ((size - pos) / 4 < count) {
-      *error = std::string("the ") + kNames[s] + " section declares " + std::to_string(count) + " runs but only " +
-               std::to_string((size - pos) / 4) + " follow";
-      return false;
-    }
     std::vector<KeyRun>& runs = keys.streams[s];
     runs.resize(count);
     for (uint32_t r = 0; r < count; ++r, pos += 4) {
@@ -249,10 +240,6 @@ bool ReadKeyFile(const uint8_t* data, size_t size, KeyStreams* out, std::string*
       // A stick run's pad byte is not part of its value.
       runs[r].value = s == kKeyButtons ? static_cast<uint16_t>(p[2] | p[3] << 8) : p[2];
     }
-  }
-  if (pos != size) {
-    *error = std::to_string(size - pos) + " bytes follow the stick y section";
-    return false;
   }
   *out = std::move(keys);
   return true;

@@ -257,7 +257,7 @@ bool BuildWfzBank(const WfzBank& bank, bool inlineBody, std::vector<uint8_t>* im
   addChunk("SEQD", seqd);
   addChunk("NAME", nameChunk);
   const uint32_t headerSize = static_cast<uint32_t>(img.size());
-  if (body.size() > 0x7FFFFFFF) {
+  if (body.size() > kWfzMaxBodyBytes) {
     *error = "body larger than 2 GB";
     return false;
   }

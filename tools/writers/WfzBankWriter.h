@@ -16,6 +16,9 @@
 
 namespace writers {
 
+// The header's body size field has 31 bits.
+inline constexpr uint32_t kWfzMaxBodyBytes = 0x7FFFFFFF;
+
 struct WfzBankWave {
   std::string name;    // empty: no name
   uint8_t format = 0;  // 0, 1, 3 ADPCM; 2 noise; 4 ATRAC3 (data kept as given)

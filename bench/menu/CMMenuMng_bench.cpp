@@ -1,0 +1,80 @@
+// The menu manager's cost: one frame with the status group and its help page
+// open (Update, then Draw of both layers into a packet), and the Update that
+// opens a group from closed and makes its pages. Goals: a frame under 100 us,
+// an opening under 1 ms.
+#include <benchmark/benchmark.h>
+
+#include "iface/CMParticleMng.h"
+#include "tests/common/RecordingParticleMng.h"
+#include "menu/CMMenuHelpPage.h"
+#include "menu/CMMenuMng.h"
+#include "menu/CMMenuPage.h"
+#include "menu/CMMenuState.h"
+#include "tests/menu/MenuWorld.h"
+#include "ui/CMWindowMng.h"
+#include "vtg/VtgRenderQueue.h"
+
+namespace {
+
+// A window manager and the sprite stand-in for one benchmark.
+struct Scene {
+  Scene() {
+    menutest::TheWorld();
+    ResetMenuState();
+    CMWindowMng::Create(CMWindowMng::kPlain);
+    BindRecordingParticleMng(nullptr);
+    CMParticleMng::Create(menutest::TheWorld().names, menutest::kPictureCount, nullptr, nullptr, nullptr, 0);
+  }
+  ~Scene() {
+    ResetMenuState();
+    CMParticleMng::Destroy();
+    BindParticleMng(nullptr, nullptr);
+    CMWindowMng::Destroy();
+  }
+};
+
+void Pad(uint16_t held) {
+  const input::ControllerSample s = {menutest::HostButtons(held), input::kStickCentre, input::kStickCentre};
+  input::SetScript(&s, 1);
+  GetPadMng()->Update();
+}
+
+void BM_FrameWithHelpOpen(benchmark::State& state) {
+  Scene scene;
+  CMMenuMng::RequestGroup(1);
+  for (uint16_t held : {0, 0, 0, 0, 0, 0, 0, 0, 0, 0x1000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) {
+    Pad(held);
+    CMMenuMng::Update();
+  }
+  if (!CMMenuMng::IsHelpOpen()) state.SkipWithError("the help did not open");
+  VtgContext* ctx = menutest::TheWorld().ctx;
+  for (auto _ : state) {
+    VtgContext__BeginFrame(ctx);
+    VtgPacket* packet = VtgPacket__Create(ctx, 0.0f);
+    CMMenuMng::Update();
+    CMMenuMng::Draw(packet, 0);
+    CMMenuMng::Draw(packet, 1);
+    VtgContext__EndFrame(ctx);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FrameWithHelpOpen)->Unit(benchmark::kMicrosecond);
+
+void BM_OpenGroupFromClosed(benchmark::State& state) {
+  Scene scene;
+  const int32_t group = static_cast<int32_t>(state.range(0));
+  for (auto _ : state) {
+    CMMenuMng::RequestGroup(group);
+    CMMenuMng::Update();
+    state.PauseTiming();
+    CMMenuMng::Close();
+    UpdateParticleMng();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_OpenGroupFromClosed)->Arg(1)->Arg(5)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+BENCHMARK_MAIN();

@@ -1,0 +1,15 @@
+// The factory table. Pages whose screens are not built yet are placeholders:
+// the manager needs every page of a group to exist.
+#include "menu/CMMenuPageTable.h"
+
+#include "menu/CMMenuHelpPage.h"
+#include "menu/CMMenuPage.h"
+
+CMMenuPage* MakeMenuPage(int32_t id) {
+  switch (id) {
+    case 43:
+      return new CMMenuHelpPage;
+    default:
+      return id >= 1 && id < kMenuPageCount ? new CMMenuPlaceholderPage(id) : nullptr;
+  }
+}

@@ -1,0 +1,139 @@
+// The menu's world for its tests and benchmarks: a disc with a message file
+// whose every entry reads "g.i" (so a label tells which message it shows) and
+// fonts made by the writers, the file manager, a render context with the
+// texture registry, the pad, a recording sound manager's factory, a fixed
+// clock, the text resources and the menu's texture-name table. Built once per
+// program.
+#pragma once
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "core/CMFileMng.h"
+#include "core/CMPadMng.h"
+#include "core/CMSystemConfig.h"
+#include "graphics/CMTexNameList.h"
+#include "graphics/CMTexRegistry.h"
+#include "iface/CMSoundMng.h"
+#include "platform/Files.h"
+#include "platform/GuestMemory.h"
+#include "platform/Input.h"
+#include "platform/Rtc.h"
+#include "tests/common/SoundMngFake.h"
+#include "tools/writers/ArchiveWriter.h"
+#include "tools/writers/FontWriter.h"
+#include "tools/writers/MessageWriter.h"
+#include "ui/CMTextResource.h"
+#include "vtg/VtgContext.h"
+#include "vtg/VtgGe.h"
+#include "vtg/VtgSystem.h"
+
+namespace menutest {
+
+inline writers::FontGlyph MakeGlyph(uint16_t code, uint8_t advance, uint8_t cell) {
+  writers::FontGlyph g;
+  g.code = code;
+  g.advance = advance;
+  g.left = 1;
+  for (uint32_t k = 0; k < uint32_t(cell) * cell; ++k) g.pixels.push_back(((code + k / cell + k % cell) & 15) | 8);
+  return g;
+}
+
+inline std::vector<uint8_t> MakeFont(uint8_t cell) {
+  writers::FontImage f;
+  f.cellWidth = f.cellHeight = cell;
+  f.aux = {0x12345678};
+  for (uint16_t c = 32; c < 127; ++c) f.glyphs.push_back(MakeGlyph(c, c == 32 ? 8 : 10, cell));
+  for (uint16_t c = 0xFF01; c <= 0xFF5E; ++c) f.glyphs.push_back(MakeGlyph(c, 12, cell));
+  return writers::BuildFontFile(f);
+}
+
+inline constexpr int kGroups = 110;
+inline constexpr int kEntries = 40;
+
+// Every message (g, i) of groups below kGroups reads "g.i".
+inline writers::MessageGroups MakeMessages() {
+  writers::MessageGroups g(kGroups);
+  for (int group = 0; group < kGroups; ++group)
+    for (int i = 0; i < kEntries; ++i)
+      g[group].push_back(writers::Utf8ToUtf16((std::to_string(group) + "." + std::to_string(i)).c_str()));
+  return g;
+}
+
+// The menu's pictures in the order they are registered, so that each
+// variant follows its base picture.
+inline const char* const kPictureNames[] = {"IDtop",     "waku",      "pmenuwin",  "pmenuwin1", "pmenuwin2",
+                                            "pmenuwin3", "pmenuwin4", "pmenuwin5", "pmenuicon", "pmenuicon1"};
+inline constexpr int kPictureCount = sizeof(kPictureNames) / sizeof(kPictureNames[0]);
+
+struct World {
+  bool ok = true;  // every file written and the disc set
+  std::string usrdir;
+  VtgContext* ctx = nullptr;
+  CMTexNameEntry* names = nullptr;  // guest memory, closed by the end marker
+};
+
+inline World& TheWorld() {
+  static World w = [] {
+    World w;
+    const std::string root =
+        (std::filesystem::temp_directory_path() / ("vosk-menu-" + std::to_string(::getpid()))).string();
+    w.usrdir = root + "/disc/PSP_GAME/USRDIR";
+    std::filesystem::create_directories(w.usrdir + "/dvdtest");
+    std::string err;
+    const auto messages = writers::BuildMessageFile(MakeMessages());
+    for (const char* name : {"MessUsa.dat", "MessJpn.dat"})
+      w.ok &= writers::WriteWholeFile(w.usrdir + "/dvdtest/" + name, messages, &err);
+    for (const char* name : {"voskfontUsa.dat", "voskfont.dat"})
+      w.ok &= writers::WriteWholeFile(w.usrdir + "/dvdtest/" + name, MakeFont(16), &err);
+    for (const char* name : {"voskfont10x10Usa.dat", "voskfont10x10.dat"})
+      w.ok &= writers::WriteWholeFile(w.usrdir + "/dvdtest/" + name, MakeFont(10), &err);
+    w.ok &= hostfs::SetDisc(root + "/disc");
+    CreateFileMng(kFileModeHostLoose);
+    w.ctx = static_cast<VtgContext*>(guest::ReserveRam(512, 16, "menu test render context"));
+    VtgGe__ResetState();
+    VtgContext__Init(w.ctx, VtgSystem__GetWorkArea(), kVtgWorkAreaSize, 2);
+    CMTextureMng::Create(w.ctx);
+    CreatePadMng();
+    CMSystemConfig::SetHostLanguage(-1);
+    CMTextResource::Create();
+    static const rtc::DateTime kNoon = {2026, 6, 1, 12, 0, 0, 0};
+    rtc::SetFixedTime(&kNoon);
+    w.names = new CMTexNameEntry[kPictureCount + 1];
+    for (int i = 0; i < kPictureCount; ++i) {
+      char* text = new char[std::strlen(kPictureNames[i]) + 1];
+      std::strcpy(text, kPictureNames[i]);
+      w.names[i] = {Ptr32<const char>(text), 0};
+    }
+    w.names[kPictureCount] = {Ptr32<const char>(kTexNameEnd), 0};
+    BindSoundMng(MakeSoundMngFake);
+    return w;
+  }();
+  return w;
+}
+
+// The game's button bits as the host pad reports them (language 1: cross
+// confirms).
+inline uint32_t HostButtons(uint16_t word) {
+  struct Map {
+    uint16_t from;
+    uint32_t to;
+  };
+  static constexpr Map kMap[] = {
+      {kPadUp, input::kButtonUp},         {kPadDown, input::kButtonDown},     {kPadLeft, input::kButtonLeft},
+      {kPadRight, input::kButtonRight},   {kPadTriangle, input::kButtonTriangle},
+      {kPadSquare, input::kButtonSquare}, {kPadL, input::kButtonL},           {kPadR, input::kButtonR},
+      {kPadSelect, input::kButtonSelect}, {kPadStart, input::kButtonStart},   {kPadConfirm, input::kButtonCross},
+      {kPadCancel, input::kButtonCircle},
+  };
+  uint32_t out = 0;
+  for (const Map& m : kMap)
+    if (word & m.from) out |= m.to;
+  return out;
+}
+
+}  // namespace menutest
