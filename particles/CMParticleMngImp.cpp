@@ -251,9 +251,6 @@ void CMParticleMngImp::Update() {
   RunList(list2D_, false, paused);
 }
 
-// The pass is drawn by the particle draws; the pass word is 0 between draws.
-void CMParticleMngImp::Draw3D(VtgPacket* packet, int32_t pass) { (void)packet, (void)pass; }
-
 void CMParticleMngImp::DrawScreenSprites(VtgPacket* packet, int32_t group) {
   if (screenSprites_.empty()) return;
   std::vector<const CMSprite2D*> sprites;
