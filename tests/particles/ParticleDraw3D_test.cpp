@@ -264,3 +264,31 @@ TEST_F(Draw3DPicture, ALargeBillboardOutsideTheConeChangesNothingAndOneAt20Degre
 }
 
 }  // namespace
+
+namespace {
+
+// Mode 16 keeps its own turn and stretch: a quad 20 wide and 4 tall, then the
+// same turned a quarter about z so it stands 20 tall.
+TEST_F(Draw3DPicture, AnOrientedQuadTakesItsTurnAndScale) {
+  for (bool turned : {false, true}) {
+    getest::Guest mem;
+    drawtest::Frame frame{mem};
+    CMParticleMngImp* mng = Make();
+    CTParticle* p = Board(mng, {0, 0, 100, 1}, 1, PF_UNTEXTURED | 0x20);
+    p->m_nFlags = (p->m_nFlags & ~uint32_t(PF_MODE_MASK)) | 0x10;
+    p->m_vScale = {20, 4, 1, 1};
+    p->m_vColor = {0.5f, 0.5f, 0.5f, 1.0f};
+    const float s = std::sqrt(0.5f);
+    p->m_vRotation = turned ? VtgVector{0, 0, s, s} : VtgVector{0, 0, 0, 1};
+    mng->Draw3D(frame.packet, 0);
+    frame.Render(kGrey);
+    float wx, wy, tx, ty;
+    ASSERT_TRUE(frame.WorldToPixel(turned ? VtgVector{0, 8, 100, 1} : VtgVector{8, 0, 100, 1}, &wx, &wy));
+    ASSERT_TRUE(frame.WorldToPixel(turned ? VtgVector{6, 0, 100, 1} : VtgVector{0, 6, 100, 1}, &tx, &ty));
+    EXPECT_GT(getest::Pixel(int(wx), int(wy)) & 0xFF, 0x60u + 80) << "along the long side, turned " << turned;
+    EXPECT_EQ(getest::Pixel(int(tx), int(ty)) & 0xFFFFFF, kGrey & 0xFFFFFF) << "past the short side, turned " << turned;
+    CMParticleMng::Destroy();
+  }
+}
+
+}  // namespace
