@@ -37,11 +37,11 @@ class TestWorld final : public CMParticleWorld {
   }
   bool GroundBelow(const VtgVector& at, bool water, ParticleGroundHit* hit) override {
     hit->point = {at.x, water ? waterY : floorY, at.z, 1.0f};
-    return true;
+    return ground;
   }
   const VtgVector* PlayerPosition() override { return &player; }
 
-  bool field = true, secondBusy = false, enabled = true, paused = false;
+  bool field = true, secondBusy = false, enabled = true, paused = false, ground = true;
   float floorY = 0.0f, waterY = 0.0f;
   VtgVector player{0, 0, 0, 1};
 };
