@@ -46,8 +46,9 @@ class CMParticleMngImp final : public CMParticleMng {
   // that layer (the menus' pictures).
   void Draw2D(VtgPacket* packet, int32_t group) override;
   // While a draw runs: the texture of a set, rebinding its page when it is
-  // not the bound one (always without a field).
-  void SelectTexture(int32_t id);
+  // not the bound one (always without a field). False when the set has no
+  // picture loaded: nothing textured should be drawn then.
+  bool SelectTexture(int32_t id);
   void BindTexturePage(int32_t id);
   // For a draw behaviour that needs its own sorted segment at a depth: the
   // page bound under a description of its own (sort key 2000, words 1 and 2),
@@ -149,8 +150,9 @@ class CMParticleMngImp final : public CMParticleMng {
     if (inCustom_) cursor_ = write_ ? VtgGe__Addr(write_) : 0;
   }
   bool IsCulled(const CTParticleBase& p) const;
+  bool HasPicture(int32_t id) const;
   uint32_t* WritePassState(uint32_t* w);
-  void TextureAndBlend(CTParticleBase* p, bool uvRect);
+  bool TextureAndBlend(CTParticleBase* p, bool uvRect);
   void DrawBillboard(CTParticleBase* p, const VtgMatrix& camera);
   void DrawScreenSprites(VtgPacket* packet, int32_t group);
   void Release(CTParticleBase* p);
@@ -186,6 +188,7 @@ class CMParticleMngImp final : public CMParticleMng {
   // it asks for read and advance the cursor.
   uint8_t inCustom_ = 0;
   uint8_t in3D_ = 0;
+  uint8_t texturing_ = 1;
   uint8_t modelPassOnly_ = 0;
   uint8_t viewerMode_ = 0;
   std::vector<std::unique_ptr<CMSprite2D>> screenSprites_;

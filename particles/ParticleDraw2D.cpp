@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "graphics/CMPictureList.h"
 #include "graphics/CMTexNameList.h"
 #include "math/DrawHelpers.h"
 #include "particles/CMParticleMngImp.h"
@@ -13,6 +14,7 @@
 #include "vtg/VtgPrim.h"
 #include "vtg/VtgRenderQueue.h"
 #include "vtg/VtgState.h"
+#include "vtg/VtgTexCache.h"
 
 namespace {
 
@@ -94,15 +96,28 @@ void CMParticleMngImp::BindPageEx(int32_t id, float depth, VtgStateDesc* ex) {
   *write_++ = 0x1D000000;
 }
 
-void CMParticleMngImp::SelectTexture(int32_t id) {
+bool CMParticleMngImp::HasPicture(int32_t id) const {
+  const uint32_t index = currentPage_ >= 0 ? table_[currentPage_][id] : 0;
+  if (index >= CMPictureList::GetTextureCount()) return false;
+  const VtgTextureEntry* entry = CMPictureList::GetTexture(index);
+  const VtgTexture* texture = entry ? entry->texture.get() : nullptr;
+  // Pictures not uploaded carry no image address.
+  return texture && (texture->state == 1 || texture->state == 3);
+}
+
+bool CMParticleMngImp::SelectTexture(int32_t id) {
   CursorIn();
+  bool emitted = false;
   if (id >= 0 && id < kTextureIds && write_) {
     const uint32_t page = names_ && id < nameCount_ ? names_[id].word : 0;
     if (!GetParticleWorld()->HasField() || int32_t(page) != currentPage_) BindPage(id);
-    if (write_ && block_ && uint32_t(id) < desc_->count)
+    if (write_ && block_ && uint32_t(id) < desc_->count && HasPicture(id)) {
       write_ = VtgStateBlock__EmitTexture(write_, block_, uint32_t(id));
+      emitted = true;
+    }
   }
   CursorOut();
+  return emitted;
 }
 
 void CMParticleMngImp::Draw2D(VtgPacket* packet, int32_t group) {
@@ -156,7 +171,8 @@ void CMParticleMngImp::Draw2D(VtgPacket* packet, int32_t group) {
 void CMParticleMngImp::DrawSprite(CTParticleBase* p) {
   const uint32_t flags = p->m_nFlags;
   const bool textured = !(flags & PF_UNTEXTURED);
-  if (textured) SelectTexture(p->m_nTexSet);
+  // A picture that is not loaded would be read from wherever the last one was.
+  if (textured && !SelectTexture(p->m_nTexSet)) return;
   if (!write_) return;
   if ((flags & PF_BLEND_MASK) != blend_) {
     blend_ = flags & PF_BLEND_MASK;

@@ -33,6 +33,14 @@ uint32_t BlendPreset(uint32_t bits) {
   }
 }
 
+// Draws after ours expect texturing off and depth writes on, as the frame
+// starts; left as the pass sets them, they sample a texture never bound.
+uint32_t* RestoreState(uint32_t* w) {
+  *w++ = 0x1E000000;
+  *w++ = 0xE7000000;
+  return w;
+}
+
 uint32_t PassOf(uint32_t flags) { return (flags >> 22) & 7; }
 
 // The 3D draw's description outlives the call: state blocks point at it.
@@ -63,18 +71,25 @@ uint32_t* CMParticleMngImp::WritePassState(uint32_t* w) {
   return w;
 }
 
-void CMParticleMngImp::TextureAndBlend(CTParticleBase* p, bool uvRect) {
+// False when the particle is not to be drawn: its picture is not loaded.
+bool CMParticleMngImp::TextureAndBlend(CTParticleBase* p, bool uvRect) {
   const uint32_t flags = p->m_nFlags;
-  if (!(flags & PF_UNTEXTURED)) {
-    SelectTexture(p->m_nTexSet);
-    if (!write_) return;
+  const uint8_t texturing = (flags & PF_UNTEXTURED) ? 0 : 1;
+  if (texturing) {
+    if (!SelectTexture(p->m_nTexSet) || !write_) return false;
     if (uvRect) write_ = VtgBillboard__SetUvRect(write_, &p->m_vUvRect[0]);
+  }
+  // Untextured ones would otherwise sample the last bound picture.
+  if (texturing != texturing_) {
+    texturing_ = texturing;
+    *write_++ = 0x1E000000u | texturing;
   }
   if ((flags & PF_BLEND_MASK) != blend_) {
     blend_ = flags & PF_BLEND_MASK;
     write_ = VtgRenderState__EmitBlendPreset(write_, BlendPreset(blend_));
   }
   *write_++ = (flags & PF_DOUBLECOLOR) ? 0xC9010100 : 0xC9000100;
+  return true;
 }
 
 void CMParticleMngImp::DrawBillboard(CTParticleBase* p, const VtgMatrix& camera) {
@@ -161,6 +176,7 @@ void CMParticleMngImp::Draw3D(VtgPacket* packet, int32_t pass) {
     write_ = WritePassState(write_);
     write_ = VtgPrim__Begin3D(write_, packet, 1);
     in3D_ = 1;
+    texturing_ = 1;
     for (ParticleNode* node = list3D_.Begin(); node != list3D_.End() && write_;) {
       CTParticleBase* p = node->particle;
       const uint32_t flags = p->m_nFlags;
@@ -186,13 +202,16 @@ void CMParticleMngImp::Draw3D(VtgPacket* packet, int32_t pass) {
         defer(p);
         continue;
       }
-      TextureAndBlend(p, true);
-      if (!write_) break;
+      if (!TextureAndBlend(p, true)) {
+        if (!write_) break;
+        continue;
+      }
       DrawBillboard(p, camera);
       if (flags & PF_CUSTOMDRAW) defer(p);
     }
     if (write_) {
       write_ = VtgPrim__End3D(write_);
+      write_ = RestoreState(write_);
       VtgPacket__EndSortedSegment(packet, VtgGe__Addr(write_));
     }
   }
@@ -201,18 +220,25 @@ void CMParticleMngImp::Draw3D(VtgPacket* packet, int32_t pass) {
     write_ = guest::FromGuest<uint32_t>(VtgPacket__BeginSortedSegment(packet, 0.0f));
     if (write_) {
       write_ = WritePassState(write_);
+      texturing_ = 2;  // not known: the first custom draw says
       for (int32_t i = 0; i < deferred && write_; ++i) {
         CTParticleBase* p = g_deferred[i];
         if (PassOf(p->m_nFlags) != passWord_) continue;
-        TextureAndBlend(p, false);
-        if (!write_) break;
+        if (!TextureAndBlend(p, false)) {
+          if (!write_) break;
+          continue;
+        }
         cursor_ = VtgGe__Addr(write_);
         inCustom_ = 1;
         p->Draw();
         inCustom_ = 0;
+        texturing_ = 2;
         write_ = cursor_ ? guest::FromGuest<uint32_t>(cursor_) : nullptr;
       }
-      if (write_) VtgPacket__EndSortedSegment(packet, VtgGe__Addr(write_));
+      if (write_) {
+        write_ = RestoreState(write_);
+        VtgPacket__EndSortedSegment(packet, VtgGe__Addr(write_));
+      }
     }
   }
   write_ = nullptr;

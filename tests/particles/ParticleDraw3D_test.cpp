@@ -92,6 +92,9 @@ TEST_F(Draw3D, PassThreeIsFoggedAndTheOthersAreNot) {
     ASSERT_NE(run, words.end()) << pass;
     EXPECT_EQ(run[-1], pass == 3 ? 0x1F000001u : 0x1F000000u) << pass;
     EXPECT_EQ(Has(words, 0x1F000001), pass == 3) << pass;
+    // What follows the pass finds texturing off and depth writes on again.
+    const uint32_t restore[] = {0x1E000000u, 0xE7000000u};
+    EXPECT_NE(std::search(run, words.end(), std::begin(restore), std::end(restore)), words.end()) << pass;
     for (uint32_t w : {0x20000000u, 0x22000001u, 0xDBFF0007u, 0xE90000FFu, 0xC7000000u, 0xC9000100u})
       EXPECT_TRUE(Has(words, w)) << pass << " " << std::hex << w;
     CMParticleMng::Destroy();
@@ -234,6 +237,18 @@ TEST_F(Draw3DPicture, AnAdditiveBillboardAheadBrightensItsSpotOnly) {
   for (const auto& at : {std::pair{int(cx) + 2 * half, int(cy)}, std::pair{int(cx) - 2 * half, int(cy)},
                          std::pair{int(cx), int(cy) + 2 * half}, std::pair{int(cx), int(cy) - 2 * half}})
     EXPECT_EQ(getest::Pixel(at.first, at.second) & 0xFFFFFF, kGrey & 0xFFFFFF) << at.first << "," << at.second;
+}
+
+TEST_F(Draw3DPicture, ABillboardWhosePictureIsNotLoadedIsNotDrawn) {
+  getest::Guest mem;
+  drawtest::Frame frame{mem};
+  CMParticleMngImp* mng = Make(256, Names({"missing"}, 1), 1);
+  Board(mng, {0, 0, 100, 1}, 40, 0x20)->m_vColor = {0.5f, 0.5f, 0.5f, 1.0f};
+  Board(mng, {0, 0, 100, 1}, 40, 0x20)->m_nTexSet = 7;
+  mng->Draw3D(frame.packet, 0);
+  frame.Render(kGrey);
+  const drawtest::RegionProbe all = drawtest::ProbeRegion(0, 0, 480, 272);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(all.max[k], 0x60) << k;
 }
 
 TEST_F(Draw3DPicture, ALargeBillboardOutsideTheConeChangesNothingAndOneAt20DegreesDrawsWhereItProjects) {
