@@ -86,3 +86,43 @@ TEST_F(Kinds, AShadowHidesWithoutPlacementOrGroundButKeepsFollowing) {
 }
 
 }  // namespace
+
+namespace {
+
+class KindsPicture : public Kinds {
+ protected:
+  void SetUp() override {
+    Kinds::SetUp();
+    eye = {0, 0, 0, 1};
+  }
+};
+
+// The shadow lies flat on the ground under the followed point: a band across
+// the point's spot, nothing beside or beyond it.
+TEST_F(KindsPicture, AGroundShadowDarkensTheGroundUnderItsPointOnly) {
+  getest::Guest mem;
+  drawtest::Frame frame{mem};
+  CMParticleMngImp* mng = Make();
+  VtgVector followed{0, 10, 60, 0};
+  CTParticle* p = mng->CreateFollowing(4, 1, nullptr, &followed);
+  ASSERT_NE(p, nullptr);
+  p->m_nFlags |= 0x4000 | PF_UNTEXTURED;
+  world.floorY = 10.0f;
+  mng->Update();
+  ASSERT_NE(p->m_nFlags & PF_VISIBLE, 0u);
+  mng->Draw3D(frame.packet, 0);  // another pass: nothing
+  mng->Draw3DPass1(frame.packet);
+  frame.Render(0xFF808080);
+  const auto at = [&](VtgVector v) {
+    float x = 0, y = 0;
+    EXPECT_TRUE(frame.WorldToPixel(v, &x, &y));
+    return getest::Pixel(int(x), int(y)) & 0xFF;
+  };
+  EXPECT_LT(at({0, 9.6f, 60, 1}), 0x60u) << "under the point";
+  EXPECT_LT(at({3, 9.6f, 62, 1}), 0x60u) << "within its 8-unit square";
+  EXPECT_EQ(at({8, 9.6f, 60, 1}), 0x80u) << "beside it";
+  EXPECT_EQ(at({0, 9.6f, 70, 1}), 0x80u) << "beyond it";
+  EXPECT_EQ(at({0, 4.0f, 60, 1}), 0x80u) << "above the ground";
+}
+
+}  // namespace
