@@ -23,7 +23,13 @@
 #include "particles/ParticleLog.h"
 #include "particles/ParticleSpawn.h"
 #include "particles/ParticleWorld.h"
+#include "platform/AtomicFile.h"
 #include "platform/GuestMemory.h"
+#include "platform/ge/GeImage.h"
+#include "platform/ge/GeInterpreter.h"
+#include "platform/ge/GeRegs.h"
+#include "vtg/VtgCamera.h"
+#include "vtg/VtgRenderQueue.h"
 #include "tools/Command.h"
 #include "vtg/VtgContext.h"
 #include "vtg/VtgGe.h"
@@ -34,6 +40,7 @@ namespace {
 
 const char kHelp[] =
     "usage: vosktool particle run SCENE [--frames N] [--seed S] [--particles]\n"
+    "                             [--png-at F1,F2,... DIR]\n"
     "Runs the particle manager over a small field of the tool's own (no second\n"
     "object list, not paused, the usual camera), one logic step per frame.\n"
     "Scene lines ('#' starts a comment):\n"
@@ -53,7 +60,12 @@ const char kHelp[] =
     "  effect F create KIND X Y Z FLAG | effect F stop | effect F glow SCALE\n"
     "  effect F sound ID X Y Z VOLUME | effect F stopsound HANDLE\n"
     "  sound F play ID PAIR X Y Z | sound F move HANDLE PAIR X Y Z | sound F stop HANDLE\n"
-    "  log F TEXT\n";
+    "  log F TEXT\n"
+    "--png-at draws frames F1, F2, ... after their step through the 3D passes\n"
+    "(1, 3, 0, 2) and the 2D groups (0, 1, 2) under the usual camera, the eye at\n"
+    "the origin looking along +z, y down, over a dark grey background, and\n"
+    "saves each as DIR/frame-F.png; a write that fails leaves no file and the\n"
+    "command exits 1.\n";
 
 int g_frame = 0;
 
@@ -377,12 +389,73 @@ class Runner {
   std::map<int, Tracked> tracked_;
 };
 
+const VtgCameraDesc kUsualCamera{5.0f,   65536.0f, -2.256f, 2.256f, -1.36f, 1.36f, 65535.0f,
+                                 1.0f,   0.0f,     479.0f,  0.0f,   271.0f, 1808.0f, 1912.0f};
+
+bool ParseFrameList(const std::string& text, std::vector<long>* out) {
+  std::stringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    long f = 0;
+    if (!ToInt(item, &f) || f < 0) return false;
+    out->push_back(f);
+  }
+  return !out->empty();
+}
+
+// The frame as the field draws it, through the engine, saved whole or not at all.
+bool DrawFrame(VtgContext* ctx, CMParticleMngImp* mng, const std::string& path, std::string* err) {
+  VtgContext__BeginFrame(ctx);
+  const VtgVector eye{0, 0, 0, 1}, dir{0, 0, 1, 0}, up{0, 1, 0, 0};
+  VtgMatrix view;
+  VtgMath__MtxLookDir(&view, &eye, &dir, &up);
+  VtgCamera* camera = VtgCamera__Create(ctx, &kUsualCamera, &view);
+  VtgPacket* packet = VtgPacket__Create(ctx, 0.0f);
+  VtgPacket__SetCamera(packet, camera);
+  mng->Draw3DPass1(packet);
+  mng->Draw3DPass3(packet);
+  mng->Draw3D(packet, 0);
+  mng->Draw3DPass2(packet);
+  for (int32_t group = 0; group < 3; ++group) mng->Draw2D(packet, group);
+  VtgContext__EndFrame(ctx);
+  const uint32_t background = 0xFF303030;
+  for (uint32_t i = 0; i < 512 * 272; ++i) std::memcpy(guest::VramBase() + i * 4, &background, 4);
+  std::memset(guest::VramBase() + 0x110000, 0, 512 * 272 * 2);
+  auto* setup = static_cast<uint32_t*>(guest::ReserveRam(64, 16, "particle frame setup"));
+  uint32_t* w = setup;
+  auto cmd = [&](uint8_t op, uint32_t arg) { *w++ = uint32_t(op) << 24 | (arg & 0xFFFFFF); };
+  cmd(ge::kPsm, 3), cmd(ge::kFbp, 0), cmd(ge::kFbw, 512), cmd(ge::kZbp, 0x110000), cmd(ge::kZbw, 512);
+  cmd(ge::kScissor0, 0), cmd(ge::kScissor1, 479 | 271 << 10), cmd(ge::kShade, 1);
+  cmd(ge::kOffsetX, 1808 << 4), cmd(ge::kOffsetY, 1912 << 4), cmd(ge::kEnd, 0);
+  ge::Engine engine;
+  engine.Run(guest::ToGuest(setup));
+  engine.Run(VtgContext__GetFrameList(ctx));
+  ge::Image img;
+  if (!ge::ReadFrame(0, 512, 3, 480, 272, true, img)) {
+    *err = "cannot read the frame";
+    return false;
+  }
+  // The encoder writes files only: encode beside the target, then replace it whole.
+  const std::string scratch = path + ".encoding";
+  if (!ge::WritePng(scratch, img, err)) {
+    std::remove(scratch.c_str());
+    return false;
+  }
+  std::ifstream in(scratch, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  std::remove(scratch.c_str());
+  return hostfs::WriteFileAtomic(path, bytes, err);
+}
+
 int RunScene(const std::vector<std::string>& args) {
   // The registry and the particles live in guest memory, as in the game.
   GuestNewScope guestNew;
   std::string path;
   long frames = 60, seed = -1;
   bool particles = false;
+  std::vector<long> pngAt;
+  std::string pngDir;
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--frames" && i + 1 < args.size() && ToInt(args[i + 1], &frames) && frames >= 0 &&
         frames <= 1000000) {
@@ -391,6 +464,9 @@ int RunScene(const std::vector<std::string>& args) {
       ++i;
     } else if (args[i] == "--particles") {
       particles = true;
+    } else if (args[i] == "--png-at" && i + 2 < args.size() && ParseFrameList(args[i + 1], &pngAt)) {
+      pngDir = args[i + 2];
+      i += 2;
     } else if (path.empty() && args[i][0] != '-') {
       path = args[i];
     } else {
@@ -431,7 +507,9 @@ int RunScene(const std::vector<std::string>& args) {
   BindParticleMng(CreateParticleMngImp, DestroyParticleMngImp);
   int32_t nameCount = 0;
   const CMTexNameEntry* names = RegisterTextures(scene, &nameCount);
+  // The picture's camera sits at the origin; culling must see the same eye.
   static VtgVector viewDirection{0, 0, 1, 0}, eye{0, 0, -100, 1};
+  if (!pngAt.empty()) eye = {0, 0, 0, 1};
   CMParticleMng::Create(names, nameCount, nullptr, &viewDirection, &eye, scene.pool);
   CMParticleMngImp* mng = CMParticleMngImp::Instance();
   int rc = 0;
@@ -448,6 +526,14 @@ int RunScene(const std::vector<std::string>& args) {
     runner.AfterUpdate();
     const uint32_t a = mng->GetList3D()->Count(), b = mng->GetList2D()->Count();
     std::printf("frame %d live %u 3d %u 2d %u pools %d\n", g_frame, a + b, a, b, mng->BuiltPools());
+    for (long f : pngAt) {
+      if (f != g_frame) continue;
+      const std::string out = pngDir + "/frame-" + std::to_string(f) + ".png";
+      if (!DrawFrame(ctx, mng, out, &err)) {
+        std::fprintf(stderr, "vosktool particle: %s: %s\n", out.c_str(), err.c_str());
+        rc = 1;
+      }
+    }
   }
   CMParticleMng::Destroy();
   SetParticleLogSink(nullptr);
