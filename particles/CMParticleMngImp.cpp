@@ -249,6 +249,7 @@ void CMParticleMngImp::Update() {
   CMParticleWorld* world = GetParticleWorld();
   const bool run3D = modelPassOnly_ || (world->HasField() && !world->SecondListBusy() && world->EffectsEnabled());
   const bool paused = world->EffectsPaused();
+  ++frames_;
   if (run3D) RunList(list3D_, true, paused);
   RunList(list2D_, false, paused);
 }

@@ -118,6 +118,8 @@ class CMParticleMngImp final : public CMParticleMng {
   void SetModelPassOnly(uint8_t on) { modelPassOnly_ = on; }
   uint8_t IsModelPassOnly() const { return modelPassOnly_; }
   uint32_t GetPassWord() const { return passWord_; }
+  // Logic steps run; the screen grabs alternate their grids by its parity.
+  uint32_t GetFrameCount() const { return frames_; }
 
   // Pools: a particle taken (alive, recycled) or null when all eight are
   // empty; a return onto its pool, refused (and logged) for a particle
@@ -184,6 +186,7 @@ class CMParticleMngImp final : public CMParticleMng {
   uint32_t* write_ = nullptr;
   uint32_t blend_ = 0;
   uint32_t rebinds_ = 0;
+  uint32_t frames_ = 0;
   // While a custom draw runs its own writes go through cursor_, so the binds
   // it asks for read and advance the cursor.
   uint8_t inCustom_ = 0;

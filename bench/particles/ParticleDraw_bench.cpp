@@ -1,6 +1,7 @@
 // The particle draws: the 3D pass of 2,000 textured billboards on four pages
 // (goal: under 2 ms a frame) and the 2D draw's depth sort of 512 sprites
-// (goal: under 0.1 ms).
+// (goal: under 0.1 ms), and the glow's 24 x 24 grab grid, weights and all
+// (goal: under 50 us).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "math/DrawHelpers.h"
 #include "particles/CMParticleMngImp.h"
 #include "particles/ParticleWorld.h"
+#include "particles/ScreenGrab.h"
 #include "platform/GuestMemory.h"
 #include "vtg/VtgCamera.h"
 #include "vtg/VtgContext.h"
@@ -118,6 +120,18 @@ void BM_Draw2DSort(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Draw2DSort)->Arg(512)->Unit(benchmark::kMicrosecond);
+
+void BM_GlowGrid(benchmark::State& state) {
+  auto* b = new ScreenGrabBuffer{};
+  uint32_t parity = 0;
+  for (auto _ : state) {
+    b->flags |= ScreenGrabBuffer::kRebuildWeights;
+    BuildScreenGrabGrid(b, state.range(0) == 12, {240, 136, 0}, {1, 1, 1, 1}, 96, 96, 256, parity ^= 1);
+    benchmark::DoNotOptimize(b->vertices);
+  }
+  delete b;
+}
+BENCHMARK(BM_GlowGrid)->Arg(24)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -40,9 +40,11 @@ class TestWorld final : public CMParticleWorld {
     return ground;
   }
   const VtgVector* PlayerPosition() override { return &player; }
+  void RequestScreenGrab() override { ++grabs; }
 
   bool field = true, secondBusy = false, enabled = true, paused = false, ground = true;
   float floorY = 0.0f, waterY = 0.0f;
+  int grabs = 0;
   VtgVector player{0, 0, 0, 1};
 };
 
