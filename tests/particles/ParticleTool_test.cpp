@@ -123,3 +123,35 @@ TEST(ParticleTool, APngThatCannotBeWrittenFailsTheRunAndLeavesNoFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ParticleTool, AFloorQuadIsDrawnUnderTheParticles) {
+  const std::string dir = testing::TempDir() + "floor";
+  std::filesystem::create_directories(dir);
+  // The floor 20 below the eye reaches the bottom of the frame; the billboard
+  // straight ahead, 50 across at 100, reaches down onto it.
+  const auto run = RunScene("floor.scene",
+                            "floorquad 20 400 4080C0FF\n"
+                            "at 0 create 118 0 0 100 scale=50 alpha=1 flags=0x802B\n",
+                            "--frames 2 --png-at 1 " + dir);
+  ASSERT_EQ(run.status, 0) << run.out;
+  ge::Image img;
+  std::string err;
+  ASSERT_TRUE(ge::ReadPng(dir + "/frame-1.png", img, &err)) << err;
+  const auto at = [&](int x, int y) { return &img.rgba[size_t(y * int(img.width) + x) * 4]; };
+  EXPECT_EQ(at(20, 260)[0], 0x40);
+  EXPECT_EQ(at(20, 260)[1], 0x80);
+  EXPECT_EQ(at(20, 260)[2], 0xC0);
+  EXPECT_EQ(at(240, 200)[0], 0xFF) << "the billboard over the floor";
+  EXPECT_EQ(at(20, 20)[2], at(20, 20)[0]) << "grey above the floor";
+}
+
+TEST(ParticleTool, ABadFloorQuadLineIsRefused) {
+  for (const char* line : {"floorquad 20 0 4080C0FF\n", "floorquad 20 10 4080C0\n", "floorquad 20 10 red\n"}) {
+    const auto run = RunScene("badfloor.scene", line, "--frames 1");
+    EXPECT_NE(run.status, 0) << line;
+  }
+}
+
+}  // namespace

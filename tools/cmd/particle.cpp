@@ -29,6 +29,7 @@
 #include "platform/ge/GeInterpreter.h"
 #include "platform/ge/GeRegs.h"
 #include "vtg/VtgCamera.h"
+#include "vtg/VtgPrim.h"
 #include "vtg/VtgRenderQueue.h"
 #include "tools/Command.h"
 #include "vtg/VtgContext.h"
@@ -47,6 +48,8 @@ const char kHelp[] =
     "  pool N                 the pool size, 1 to 512 (256)\n"
     "  floor Y | water Y      the ground and water heights (y points down)\n"
     "  texture SET W H        texture set SET gets a white W x H picture\n"
+    "  floorquad Y SIZE RGBA  (--png-at) a flat floor SIZE wide at height Y from\n"
+    "                         z = 0 to SIZE, colour RRGGBBAA in hex\n"
     "  owner X Y Z R          the scene's owner: an attacking sphere that records\n"
     "  at F blank N [2d]      CreateBlank (or CreateBlank2D) N times at frame F\n"
     "  at F create KIND X Y Z [tex=S] [scale=S] [alpha=A] [vel=X,Y,Z] [life=N]\n"
@@ -194,6 +197,11 @@ struct Scene {
   VtgVector owner{0, 0, 0, 0};  // w: radius
   std::map<int, std::pair<int, int>> textures;  // set -> width, height
   std::vector<Event> events;
+  struct FloorQuad {
+    float y, size;
+    uint32_t rgba;
+  };
+  std::vector<FloorQuad> floors;
 };
 
 std::vector<std::string> Split(const std::string& line) {
@@ -229,6 +237,9 @@ bool ReadScene(const std::string& path, Scene* scene, std::string* err) {
       scene->pool = int32_t(a);
     } else if ((w[0] == "floor" || w[0] == "water") && w.size() == 2 && ToFloat(w[1], &f[0])) {
       (w[0] == "floor" ? scene->world.floorY : scene->world.waterY) = f[0];
+    } else if (w[0] == "floorquad" && w.size() == 4 && ToFloat(w[1], &f[0]) && ToFloat(w[2], &f[1]) &&
+               f[1] > 0.0f && w[3].size() == 8 && w[3].find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
+      scene->floors.push_back({f[0], f[1], uint32_t(std::strtoul(w[3].c_str(), nullptr, 16))});
     } else if (w[0] == "texture" && w.size() == 4 && ToInt(w[1], &a) && ToInt(w[2], &b) && ToInt(w[3], &c) &&
                a >= 0 && a < 512 && b > 0 && b <= 512 && c > 0 && c <= 512) {
       scene->textures[int(a)] = {int(b), int(c)};
@@ -404,7 +415,30 @@ bool ParseFrameList(const std::string& text, std::vector<long>* out) {
 }
 
 // The frame as the field draws it, through the engine, saved whole or not at all.
-bool DrawFrame(VtgContext* ctx, CMParticleMngImp* mng, const std::string& path, std::string* err) {
+// The scene's floors, drawn before the particles and in their depth.
+void DrawFloors(VtgPacket* packet, const std::vector<Scene::FloorQuad>& floors) {
+  if (floors.empty()) return;
+  static uint32_t noTextures[512];
+  VtgStateDesc desc{1000.0f, noTextures, 0, 0, 0, 0};
+  VtgPacket__SetState(packet, VtgPacket__GetStateBlock(packet, &desc));
+  uint32_t* w = guest::FromGuest<uint32_t>(VtgPacket__BeginSortedSegment(packet, 0.0f));
+  if (!w) return;
+  w = VtgPrim__Begin3D(w, packet, 0);
+  VtgMatrix identity;
+  VtgMath__MtxIdentity(&identity);
+  for (const Scene::FloorQuad& f : floors) {
+    const float h = f.size / 2.0f;
+    const VtgVector corners[4] = {{-h, f.y, 0, 1}, {h, f.y, 0, 1}, {-h, f.y, f.size, 1}, {h, f.y, f.size, 1}};
+    const VtgColor colour{float(f.rgba >> 24) / 255.0f, float(f.rgba >> 16 & 0xFF) / 255.0f,
+                          float(f.rgba >> 8 & 0xFF) / 255.0f, float(f.rgba & 0xFF) / 255.0f};
+    w = VtgPrim__DrawStrip3DFlat(w, &identity, 4, nullptr, &colour, corners, nullptr);
+  }
+  w = VtgPrim__End3D(w);
+  VtgPacket__EndSortedSegment(packet, VtgGe__Addr(w));
+}
+
+bool DrawFrame(VtgContext* ctx, CMParticleMngImp* mng, const std::vector<Scene::FloorQuad>& floors,
+               const std::string& path, std::string* err) {
   VtgContext__BeginFrame(ctx);
   const VtgVector eye{0, 0, 0, 1}, dir{0, 0, 1, 0}, up{0, 1, 0, 0};
   VtgMatrix view;
@@ -412,6 +446,7 @@ bool DrawFrame(VtgContext* ctx, CMParticleMngImp* mng, const std::string& path, 
   VtgCamera* camera = VtgCamera__Create(ctx, &kUsualCamera, &view);
   VtgPacket* packet = VtgPacket__Create(ctx, 0.0f);
   VtgPacket__SetCamera(packet, camera);
+  DrawFloors(packet, floors);
   mng->Draw3DPass1(packet);
   mng->Draw3DPass3(packet);
   mng->Draw3D(packet, 0);
@@ -529,7 +564,7 @@ int RunScene(const std::vector<std::string>& args) {
     for (long f : pngAt) {
       if (f != g_frame) continue;
       const std::string out = pngDir + "/frame-" + std::to_string(f) + ".png";
-      if (!DrawFrame(ctx, mng, out, &err)) {
+      if (!DrawFrame(ctx, mng, scene.floors, out, &err)) {
         std::fprintf(stderr, "vosktool particle: %s: %s\n", out.c_str(), err.c_str());
         rc = 1;
       }
