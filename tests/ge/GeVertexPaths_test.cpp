@@ -89,6 +89,8 @@ struct RandomDraw {
     r.cmd[kLightModel] = rng() % 2, r.cmd[kMatSource] = rng() % 8;
     for (int reg : {kMatEmissive, kMatDiffuse, kMatSpecular, kAmbientColor}) r.cmd[reg] = rng() & 0xFFFFFF;
     r.cmd[kAmbientAlpha] = rng() & 0xFF;
+    // The figures' material has no highlight of its own.
+    if (rng() % 2) r.cmd[kMatSpecular] = 0;
     // Zero exponents too: the figures' highlights use them.
     setFloat(kSpecPower, rng() % 2 ? 0.0f : Real(0.0f, 20.0f));
     for (int n = 0; n < 4; ++n) {
