@@ -26,6 +26,7 @@ struct Event {
   int event;
   Address from{};
   std::vector<uint8_t> data;
+  uint64_t at = 0;  // the rig's clock when it was raised
 };
 
 struct Node {
@@ -70,7 +71,7 @@ class Rig {
     n->stack = s;
     EXPECT_EQ(s->NetInit(), 0);
     EXPECT_EQ(s->CtlInit(product), 0);
-    EXPECT_GT(s->AddHandler([n](int ev, int32_t) { n->events.push_back({0, ev, {}, {}}); }), 0);
+    EXPECT_GT(s->AddHandler([this, n](int ev, int32_t) { n->events.push_back({0, ev, {}, {}, Now()}); }), 0);
     return n;
   }
 
@@ -78,8 +79,8 @@ class Rig {
     hostadhoc::MatchingParams p = base;
     p.mode = mode;
     ASSERT_EQ(n->stack->MatchingInit(), 0);
-    n->matchingId = n->stack->MatchingCreate(p, [n](int, int ev, const Address& from, int len, const uint8_t* d) {
-      n->events.push_back({1, ev, from, std::vector<uint8_t>(d, d + len)});
+    n->matchingId = n->stack->MatchingCreate(p, [this, n](int, int ev, const Address& from, int len, const uint8_t* d) {
+      n->events.push_back({1, ev, from, std::vector<uint8_t>(d, d + len), Now()});
     });
     ASSERT_GT(n->matchingId, 0);
     const uint8_t hello[] = {'h', 'i'};
@@ -95,6 +96,32 @@ class Rig {
       Step();
     }
     return pred();
+  }
+
+  // A creates a group, B scans for it and joins; false when a step failed.
+  bool Pair(Node* a, Node* b, uint64_t limitUs = 10000000) {
+    if (a->stack->Create("VMABCDEF") != 0) return false;
+    if (!Until([&] { return a->Has(0, hostadhoc::kCtlConnected); }, limitUs)) return false;
+    for (int tries = 0; tries < 5; ++tries) {
+      b->events.clear();
+      if (b->stack->Scan() != 0) return false;
+      if (!Until([&] { return b->Has(0, hostadhoc::kCtlScanComplete); }, limitUs)) return false;
+      hostadhoc::ScanRecord rec;
+      int n = 0;
+      b->stack->GetScanInfo(&rec, 1, &n);
+      if (n == 1) return b->stack->Join(rec) == 0 && Until([&] { return b->Has(0, hostadhoc::kCtlConnected); }, limitUs);
+    }
+    return false;
+  }
+
+  // Both start matching; B asks, A accepts; false unless both are established.
+  bool Match(Node* a, Node* b, const hostadhoc::MatchingParams& p = {}, uint64_t limitUs = 30000000) {
+    StartMatching(a, hostadhoc::kParent, p);
+    StartMatching(b, hostadhoc::kChild, p);
+    if (b->stack->MatchingSelectTarget(b->matchingId, a->stack->OwnAddress(), nullptr, 0) != 0) return false;
+    if (!Until([&] { return a->Has(1, hostadhoc::kRequest); }, limitUs)) return false;
+    if (a->stack->MatchingSelectTarget(a->matchingId, b->stack->OwnAddress(), nullptr, 0) != 0) return false;
+    return Until([&] { return a->Has(1, hostadhoc::kEstablished) && b->Has(1, hostadhoc::kEstablished); }, limitUs);
   }
 
  protected:
