@@ -19,6 +19,7 @@ constexpr size_t kMaxMembers = 16;
 constexpr size_t kMaxPeers = 16;
 constexpr size_t kSocketQueue = 512;
 constexpr size_t kSeenWindow = 64;
+constexpr size_t kMaxRoutes = 64;
 // A flood cannot hold one pump for ever.
 constexpr int kMaxArrivalsPerPump = 8192;
 
@@ -251,7 +252,8 @@ void Stack::State::OnArrival(const uint8_t* bytes, const Medium::Arrival& a) {
 
 void Stack::State::OnControl(const wire::Message& m) {
   const Address& from = m.header.sender;
-  route[from] = m.header.slot;
+  // Forged addresses cannot grow the table without bound.
+  if (route.size() < kMaxRoutes || route.count(from)) route[from] = m.header.slot;
   const bool sameGroup = std::memcmp(m.group, group, kGroupNameLength) == 0;
   switch (m.header.type) {
     case wire::kBeacon:
@@ -311,7 +313,7 @@ void Stack::State::OnMatching(const wire::Message& m) {
     return;
   }
   if (type != wire::kMHello) {
-    if (!fromGroup && type != wire::kMBye) return;
+    if (!fromGroup && (type != wire::kMBye || !FindPeer(from))) return;
     SendMatching(from, wire::kMAck, m.group, m.seq, nullptr, 0);
     std::deque<uint16_t>& s = seen[from];
     if (std::find(s.begin(), s.end(), m.seq) != s.end()) return;
