@@ -38,8 +38,16 @@ enum CtlState : int32_t { kStateDisconnected = 0, kStateConnected = 1, kStateSca
 // Matching modes and events.
 enum MatchingMode : int { kParent = 1, kChild = 2, kPeerToPeer = 3 };
 enum MatchingEvent : int {
-  kHello = 1, kRequest = 2, kLeave = 3, kDeny = 4, kCancel = 5,
-  kAccept = 6, kEstablished = 7, kTimeout = 8, kError = 9, kBye = 10,
+  kHello = 1,
+  kRequest = 2,
+  kLeave = 3,
+  kDeny = 4,
+  kCancel = 5,
+  kAccept = 6,
+  kEstablished = 7,
+  kTimeout = 8,
+  kError = 9,
+  kBye = 10,
 };
 
 inline constexpr int kGroupNameLength = 8;
@@ -72,8 +80,8 @@ using MatchingHandler = std::function<void(int id, int event, const Address& fro
 
 // What a stack sent and refused, for the line at exit and for tests.
 struct Counters {
-  uint64_t sent = 0;        // messages handed to the medium
-  uint64_t dropped = 0;     // dropped by loss or a cut, either way
+  uint64_t sent = 0;     // messages handed to the medium
+  uint64_t dropped = 0;  // dropped by loss or a cut, either way
   uint64_t duplicated = 0;
   uint64_t delayed = 0;
   uint64_t badDropped = 0;  // short, wrong magic or version, unknown type, stranger
@@ -89,8 +97,8 @@ struct FaultSpec {
   double loss = 0, dup = 0;
   uint32_t delayMinUs = 0, delayMaxUs = 0;
   enum class CutKind : uint8_t { kNone, kAny, kDatagram, kMatching } cutKind = CutKind::kNone;
-  uint64_t cutAt = 0;      // the cut starts at this message of its kind (1-based)
-  int64_t cutLenUs = -1;   // -1: for ever
+  uint64_t cutAt = 0;     // the cut starts at this message of its kind (1-based)
+  int64_t cutLenUs = -1;  // -1: for ever
   double randomCutMeanS = 0, randomCutLenS = 0;
   uint64_t seed = 1;
 };
@@ -178,7 +186,8 @@ struct LoopbackConfig {
   uint16_t basePort = kDefaultBasePort;
   Address address{};
   FaultSpec faults;
-  std::function<uint64_t()> clockUs;  // empty: the host's monotonic clock
+  // Empty: the host's monotonic clock in real time, else the virtual clock.
+  std::function<uint64_t()> clockUs;
 };
 // Null, with a reason, when no slot is free or a socket cannot be made.
 std::unique_ptr<Stack> OpenLoopback(const LoopbackConfig& config, std::string* error);

@@ -191,8 +191,9 @@ struct Stack::State {
 
   void ForgetPeer(const Address& mac) {
     peers.erase(std::remove_if(peers.begin(), peers.end(), [&](const Peer& p) { return p.mac == mac; }), peers.end());
-    outbox.erase(std::remove_if(outbox.begin(), outbox.end(), [&](const Reliable& r) { return r.owned && r.to == mac; }),
-                 outbox.end());
+    outbox.erase(
+        std::remove_if(outbox.begin(), outbox.end(), [&](const Reliable& r) { return r.owned && r.to == mac; }),
+        outbox.end());
   }
 
   void Raise(int event, const Address& mac, const uint8_t* data = nullptr, size_t length = 0) {
@@ -205,9 +206,7 @@ struct Stack::State {
     ctlEvents.push_back({event, error});
   }
 
-  bool IsMember(const Address& mac) const {
-    return std::find(members.begin(), members.end(), mac) != members.end();
-  }
+  bool IsMember(const Address& mac) const { return std::find(members.begin(), members.end(), mac) != members.end(); }
 
   void BroadcastControl(uint8_t type) {
     for (int s = 0; s < kSlots; ++s)
@@ -668,9 +667,10 @@ int32_t Stack::MatchingCancelTarget(int id, const Address& target) {
   if (!p || p->status == kPHello) return kWrongState;
   s.now = s.clock();
   const uint8_t type = p->status == kPRequestedByThem ? wire::kMDeny : wire::kMCancel;
-  s.outbox.erase(std::remove_if(s.outbox.begin(), s.outbox.end(),
-                                [&](const State::Reliable& r) { return r.owned && r.to == target && r.type != wire::kMPing; }),
-                 s.outbox.end());
+  s.outbox.erase(
+      std::remove_if(s.outbox.begin(), s.outbox.end(),
+                     [&](const State::Reliable& r) { return r.owned && r.to == target && r.type != wire::kMPing; }),
+      s.outbox.end());
   p->status = kPHello;
   s.SendReliable(target, type, nullptr, 0, true);
   return kOk;

@@ -44,8 +44,19 @@ inline constexpr size_t kDataPrefixSize = 12;
 inline constexpr size_t kMatchingFixed = kGroupNameLength + 4;
 
 enum Type : uint8_t {
-  kBeacon = 1, kJoin = 2, kJoinAck = 3, kLeave = 4,
-  kMHello = 16, kMRequest, kMAccept, kMComplete, kMDeny, kMCancel, kMBye, kMPing, kMAck,
+  kBeacon = 1,
+  kJoin = 2,
+  kJoinAck = 3,
+  kLeave = 4,
+  kMHello = 16,
+  kMRequest,
+  kMAccept,
+  kMComplete,
+  kMDeny,
+  kMCancel,
+  kMBye,
+  kMPing,
+  kMAck,
 };
 inline bool IsControl(uint8_t t) { return t >= kBeacon && t <= kLeave; }
 inline bool IsMatching(uint8_t t) { return t >= kMHello && t <= kMAck; }

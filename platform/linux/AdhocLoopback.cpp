@@ -115,7 +115,11 @@ std::unique_ptr<Stack> OpenLoopback(const LoopbackConfig& config, std::string* e
         return nullptr;
       }
     }
-    auto clock = config.clockUs ? config.clockUs : [] { return hosttime::HostMicros(); };
+    // Headless counted runs move the virtual clock; delays and cuts follow it.
+    auto clock = config.clockUs ? config.clockUs : [] {
+      return hosttime::GetClockMode() == hosttime::ClockMode::kReal ? hosttime::HostMicros()
+                                                                    : hosttime::GetSystemTimeWide();
+    };
     return MakeStack(std::make_unique<LoopbackMedium>(config.basePort, slot, fds), config.address, config.faults,
                      clock);
   }

@@ -83,8 +83,8 @@ bool OpenProfile(int instance, const std::string& msDir, Profile* out, std::stri
   // The low bits carry the instance, so two profiles never share an address.
   id = (id & ~7u) | static_cast<uint32_t>(instance - 1);
   out->msRoot = ms;
-  out->address = {0x02, 0x00, 0x00, static_cast<uint8_t>(id >> 16), static_cast<uint8_t>(id >> 8),
-                  static_cast<uint8_t>(id)};
+  out->address = {
+      0x02, 0x00, 0x00, static_cast<uint8_t>(id >> 16), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id)};
   out->lockFd = fd;
   return true;
 }

@@ -134,6 +134,40 @@ TEST(AdhocFakeAir, TestHooksReachTheSession) {
   EXPECT_EQ(a->stack->DialogStatus(), 4);
 }
 
+// A beacon laid out by hand: magic, version, type, sender, slot, product,
+// then the group name and channel.
+TEST(AdhocFakeAir, AHandLaidBeaconIsListedOnlyWhenWellFormed) {
+  struct Case {
+    const char* what;
+    uint8_t version;
+    const char* product;
+    int listed;
+  };
+  for (const Case c : {Case{"well formed", 1, "QTUA52732", 1}, Case{"another version", 2, "QTUA52732", 0},
+                       Case{"another product", 1, "QTJA52731", 0}}) {
+    AirRig rig;
+    Node* a = rig.Add();
+    const std::string text = std::string("VKAH") + static_cast<char>(c.version) +
+                             std::string("\x01\x02\0\0\xAB\xCD\xEF\x01", 8) + c.product + "VMHANDAB" + '\x06';
+    const std::vector<uint8_t> beacon(text.begin(), text.end());
+    ASSERT_EQ(beacon.size(), 31u);
+    ASSERT_EQ(a->stack->Scan(), 0);
+    rig.Air().Inject(0, 0, 1, 0, beacon.data(), beacon.size());
+    ASSERT_TRUE(rig.Until([&] { return a->Has(0, kCtlScanComplete); }));
+    ScanRecord rec;
+    int n = -1;
+    ASSERT_EQ(a->stack->GetScanInfo(&rec, 1, &n), 0);
+    ASSERT_EQ(n, c.listed) << c.what;
+    const Counters& k = a->stack->GetCounters();
+    EXPECT_EQ(k.received + k.badDropped + k.foreign, 1u) << c.what;
+    if (n == 1) {
+      EXPECT_EQ(std::string(rec.name.data(), 8), "VMHANDAB");
+      EXPECT_EQ(rec.channel, 6);
+      EXPECT_EQ(rec.creator, (Address{0x02, 0x00, 0x00, 0xAB, 0xCD, 0xEF}));
+    }
+  }
+}
+
 TEST(AdhocFaults, ParsesEveryFormAndRefusesTheRest) {
   FaultSpec f;
   std::string error;

@@ -109,7 +109,8 @@ class Rig {
       hostadhoc::ScanRecord rec;
       int n = 0;
       b->stack->GetScanInfo(&rec, 1, &n);
-      if (n == 1) return b->stack->Join(rec) == 0 && Until([&] { return b->Has(0, hostadhoc::kCtlConnected); }, limitUs);
+      if (n == 1)
+        return b->stack->Join(rec) == 0 && Until([&] { return b->Has(0, hostadhoc::kCtlConnected); }, limitUs);
     }
     return false;
   }

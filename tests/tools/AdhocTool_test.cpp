@@ -27,8 +27,9 @@ class AdhocTool : public ::testing::Test {
 
   // Runs a shell script in the test folder with XDG_DATA_HOME inside it.
   int Sh(const std::string& script) {
-    const std::string cmd = "cd '" + dir_.string() + "' && XDG_DATA_HOME='" + dir_.string() + "' T='" VOSKTOOL_PATH
-                            "' V='" VOSK_BINARY "' B=" + std::to_string(port_) + " sh -c '" + script + "'";
+    const std::string cmd = "cd '" + dir_.string() + "' && XDG_DATA_HOME='" + dir_.string() +
+                            "' T='" VOSKTOOL_PATH "' V='" VOSK_BINARY "' B=" + std::to_string(port_) + " sh -c '" +
+                            script + "'";
     return std::system(cmd.c_str());
   }
   std::string Read(const std::string& name) {
@@ -46,7 +47,7 @@ TEST_F(AdhocTool, TwoCopiesPairAndTradeAThousandDatagramsEachWay) {
   ASSERT_EQ(Sh("($T adhoc pair --port $B --instance 1 --role create > a.txt; echo $? > a.rc) & sleep 0.5;"
                "$T adhoc scan --port $B --product QTJA52731 > other.txt; $T adhoc scan --port $B > same.txt;"
                "$T adhoc pair --port $B --instance 2 --role join > b.txt; echo $? > b.rc; wait"),
-           0);
+            0);
   for (const char* side : {"a", "b"}) {
     const std::string out = Read(std::string(side) + ".txt");
     EXPECT_EQ(Read(std::string(side) + ".rc"), "0\n") << out;
@@ -69,7 +70,8 @@ TEST_F(AdhocTool, SecondVoskOnOneInstanceStopsAtOnce) {
      "$V --instance 1 --frames 10 --headless --audio null > second.txt 2>&1; echo $? > second.rc; wait");
   EXPECT_EQ(Read("second.rc"), "1\n");
   EXPECT_NE(Read("second.txt").find("already running"), std::string::npos) << Read("second.txt");
-  EXPECT_NE(Read("first.txt").find("frames: 3000"), std::string::npos) << "the first copy runs on: " << Read("first.txt");
+  EXPECT_NE(Read("first.txt").find("frames: 3000"), std::string::npos)
+      << "the first copy runs on: " << Read("first.txt");
   EXPECT_TRUE(fs::is_directory(dir_ / "vosk/instance-1/ms0"));
 }
 

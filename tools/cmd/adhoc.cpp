@@ -218,7 +218,8 @@ int Pair(const Args& args) {
     }
     uint8_t buf[16];
     int len = sizeof buf;
-    while (s.DatagramRecv(in, nullptr, nullptr, buf, &len) == 0) ++received, len = sizeof buf, lastHeard = hosttime::HostMicros();
+    while (s.DatagramRecv(in, nullptr, nullptr, buf, &len) == 0)
+      ++received, len = sizeof buf, lastHeard = hosttime::HostMicros();
     return sent == k && (received >= k || hosttime::HostMicros() - lastHeard > 1000000);
   });
   std::printf("received %u\n", received);
@@ -254,8 +255,8 @@ int Scan(const Args& args) {
   r.stack->GetScanInfo(recs, hostadhoc::kMaxScanRecords, &n);
   for (int i = 0; i < n; ++i) {
     const hostadhoc::Address& a = recs[i].creator;
-    std::printf("%.8s %d %02x:%02x:%02x:%02x:%02x:%02x\n", recs[i].name.data(), recs[i].channel, a[0], a[1], a[2],
-                a[3], a[4], a[5]);
+    std::printf("%.8s %d %02x:%02x:%02x:%02x:%02x:%02x\n", recs[i].name.data(), recs[i].channel, a[0], a[1], a[2], a[3],
+                a[4], a[5]);
   }
   return 0;
 }
