@@ -2,6 +2,7 @@
 // the session the way the air would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "tests/platform/AdhocRig.h"
@@ -91,6 +92,35 @@ TEST(AdhocFakeAir, SilentPeerAfterPingAndResends) {
       }
     }
   }
+}
+
+// Random cuts about a second apart, 0.2 s long: datagrams one a frame go
+// missing in runs, not one by one.
+TEST(AdhocFakeAir, RandomCutsDropRuns) {
+  AirRig rig;
+  Node* a = rig.Add(kProduct, Faults("cuts=random:1:0.2,seed=11"));
+  Node* b = rig.Add();
+  ASSERT_TRUE(rig.Pair(a, b));
+  const int out = a->stack->DatagramCreate(a->stack->OwnAddress(), 1);
+  const int in = b->stack->DatagramCreate(b->stack->OwnAddress(), 2);
+  std::vector<bool> got(500, false);
+  for (uint32_t i = 0; i < 500; ++i) {
+    a->stack->DatagramSend(out, b->stack->OwnAddress(), 2, reinterpret_cast<uint8_t*>(&i), 4);
+    rig.Step();
+    uint32_t v = 0;
+    int len = 4;
+    while (b->stack->DatagramRecv(in, nullptr, nullptr, reinterpret_cast<uint8_t*>(&v), &len) == 0)
+      got.at(v) = true, len = 4;
+  }
+  int received = 0, run = 0, longest = 0;
+  for (bool g : got) {
+    received += g;
+    run = g ? 0 : run + 1;
+    longest = std::max(longest, run);
+  }
+  EXPECT_GT(received, 250);
+  EXPECT_LT(received, 490);
+  EXPECT_GE(longest, 8) << "a 0.2 s cut spans about 10 frames";
 }
 
 TEST(AdhocFakeAir, CutDuringJoinGivesNoConnectedAndNoError) {
