@@ -65,13 +65,14 @@ TEST_F(AdhocTool, AlonePairTimesOut) {
   EXPECT_NE(Sh("$T adhoc pair --port $B --instance 1 --role sideways 2> a.err"), 0);
 }
 
+// The first copy is killed at the end: a killed copy leaves no stale lock.
 TEST_F(AdhocTool, SecondVoskOnOneInstanceStopsAtOnce) {
-  Sh("$V --instance 1 --frames 3000 --headless --audio null > first.txt 2>&1 & sleep 1.5;"
-     "$V --instance 1 --frames 10 --headless --audio null > second.txt 2>&1; echo $? > second.rc; wait");
+  Sh("$V --instance 1 --frames 1000000 --headless --audio null > first.txt 2>&1 & P=$!; sleep 1.5;"
+     "$V --instance 1 --frames 10 --headless --audio null > second.txt 2>&1; echo $? > second.rc;"
+     "kill -9 $P; wait; $V --instance 1 --frames 10 --headless --audio null > third.txt 2>&1; echo $? > third.rc");
   EXPECT_EQ(Read("second.rc"), "1\n");
   EXPECT_NE(Read("second.txt").find("already running"), std::string::npos) << Read("second.txt");
-  EXPECT_NE(Read("first.txt").find("frames: 3000"), std::string::npos)
-      << "the first copy runs on: " << Read("first.txt");
+  EXPECT_EQ(Read("third.rc"), "0\n") << Read("third.txt");
   EXPECT_TRUE(fs::is_directory(dir_ / "vosk/instance-1/ms0"));
 }
 
