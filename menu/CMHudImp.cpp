@@ -44,6 +44,7 @@ CMHudWorld Defaults() {
     return g.matchClock - g.matchMark;
   };
   w.versusProfile = []() -> const uint8_t* { return GetVersusProfile(); };
+  w.showTelop = [](int32_t kind, int32_t frames) { ShowTelop(kind, frames); };
   return w;
 }
 
@@ -93,6 +94,7 @@ void BindHudWorld(const CMHudWorld& in) {
   Keep(w.playMode, d.playMode);
   Keep(w.matchElapsed, d.matchElapsed);
   Keep(w.versusProfile, d.versusProfile);
+  Keep(w.showTelop, d.showTelop);
   World() = w;
 }
 
@@ -127,28 +129,28 @@ void CMHudCaptions::Update() {
   const int32_t elapsed = w.matchElapsed();
   switch (w.playMode()) {
     case 9:
-      if (elapsed == 30) ShowTelop(28, 0);
-      if (elapsed == 60) ShowTelop(0, 0);
+      if (elapsed == 30) w.showTelop(28, 0);
+      if (elapsed == 60) w.showTelop(0, 0);
       break;
     case 10:
-      if (elapsed < 3) ShowTelop(29, 0);
-      if (elapsed == 60) ShowTelop(0, 0);
+      if (elapsed < 3) w.showTelop(29, 0);
+      if (elapsed == 60) w.showTelop(0, 0);
       break;
     case 11:
       if (elapsed == 1) {
         const int32_t a = w.playerHp(0), b = w.playerHp(1);
-        ShowTelop((a == 0 || b == 0) && a != b ? 30 : 31, 0);
+        w.showTelop((a == 0 || b == 0) && a != b ? 30 : 31, 0);
       }
       break;
     case 12:
-      if (elapsed == 29) ShowTelop(0, 0);
+      if (elapsed == 29) w.showTelop(0, 0);
       if (elapsed == 30) {
         const int32_t a = w.playerHp(0), b = w.playerHp(1);
-        ShowTelop(a > b ? 32 : a < b ? 33 : 34, 0);
+        w.showTelop(a > b ? 32 : a < b ? 33 : 34, 0);
       }
       break;
     case 14:
-      ShowTelop(0, 0);
+      w.showTelop(0, 0);
       break;
     default:
       break;

@@ -27,6 +27,7 @@ struct CMHudWorld {
   // The match clock minus the phase mark.
   int32_t (*matchElapsed)() = nullptr;
   const uint8_t* (*versusProfile)() = nullptr;
+  void (*showTelop)(int32_t kind, int32_t frames) = nullptr;
 };
 // Null hooks keep the defaults.
 void BindHudWorld(const CMHudWorld& world);
