@@ -2,11 +2,14 @@
 // the manager needs every page of a group to exist.
 #include "menu/CMMenuPageTable.h"
 
+#include "menu/CMHudChoicePage.h"
 #include "menu/CMMenuHelpPage.h"
 #include "menu/CMMenuPage.h"
 
 CMMenuPage* MakeMenuPage(int32_t id) {
   switch (id) {
+    case 42:
+      return new CMHudChoicePage;
     case 43:
       return new CMMenuHelpPage;
     default:
