@@ -32,11 +32,12 @@ void PlaySe(int32_t id) {
 
 }  // namespace
 
-void BuildMessageListText(CMTextBuffer* text, const CMEventListEntry* entries, int32_t n) {
+void BuildMessageListText(CMTextBuffer* text, const CMEventListEntry* entries, const uint16_t* const* messages,
+                          int32_t n) {
   text->Rewind();
   int32_t t = 0;
   for (int32_t k = n - 1; k >= 0; --k) {
-    const uint16_t* m = Message(static_cast<int32_t>(entries[k].value));
+    const uint16_t* m = messages[k];
     int32_t lines = 1;
     for (const uint16_t* p = m; p && *p; ++p) lines += *p == kLineFeed ? 1 : 0;
     t += lines;
@@ -74,7 +75,9 @@ CMMessageListPage::CMMessageListPage() {
     if (CMEventMng* events = GetEventMng()) n = events->CollectList(entries);
   // The count is the script's; only 32 entries are ever copied out.
   n = n < 0 ? 0 : n > kMaxEntries ? kMaxEntries : n;
-  BuildMessageListText(&text, entries, n);
+  const uint16_t* messages[kMaxEntries] = {};
+  for (int32_t k = 0; k < n; ++k) messages[k] = Message(static_cast<int32_t>(entries[k].value));
+  BuildMessageListText(&text, entries, messages, n);
   const int32_t lines = text.CountLines();
   pageCount = (lines + kLinesPerPage - 1) / kLinesPerPage;
 

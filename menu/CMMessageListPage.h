@@ -12,9 +12,10 @@
 class CMWindowText;
 struct CMEventListEntry;
 
-// The list's text from n entries (oldest first) into text, which is rewound
-// first; message (19, index) per entry.
-void BuildMessageListText(CMTextBuffer* text, const CMEventListEntry* entries, int32_t n);
+// The list's text from n entries (oldest first) and their messages into
+// text, which is rewound first; a null message counts as one empty line.
+void BuildMessageListText(CMTextBuffer* text, const CMEventListEntry* entries, const uint16_t* const* messages,
+                          int32_t n);
 
 class CMMessageListPanel final : public CMMenuPanel {
  public:
