@@ -200,8 +200,8 @@ CMWorldMapPage::CMWorldMapPage() {
     if (node) root->AddChild(node);
     root->SetVisible(false);
   }
+  // The page table destroys an old page 16 (and its package) first.
   const CMWorldMapLinks& l = GetWorldMapLinks();
-  if (g_package) l.releasePackage(g_package);
   g_pictures = nullptr;
   g_package = l.loadPackage(WorldMapPackagePath(UiLanguage()), &g_pictures);
   LinkPictures(g_pictures);
