@@ -10,7 +10,7 @@ VOSK_PACKAGES=(
   xvfb imagemagick libfreetype-dev fonts-dejavu-core
   libavcodec-dev libavutil-dev libavformat-dev libswscale-dev libx264-164
   libosmesa6-dev
-  libassimp-dev libxxhash-dev python3
+  libassimp-dev libxxhash-dev libstb-dev python3
 )
 
 vosk_install_deps() {

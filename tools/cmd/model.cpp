@@ -17,8 +17,12 @@ const char kUsage[] =
     "       vosktool model render FILE.vtr OUT.png [--motion M.vtm --time T] [--eye X,Y,Z] [--at X,Y,Z]\n"
     "                                              [--pictures DIR]\n"
     "import reads OBJ, glTF 2.0 or Collada: nodes by name, meshes as rigid or skinned parts, materials\n"
-    "with their base colour and texture (a PNG beside the source, written as DIR/<name>.gim; DIR\n"
-    "defaults to OUT's folder). Sources are y-up: --up y (the default) turns them a half turn about x\n"
+    "with their base colour and texture (a picture the file holds, or a PNG, JPEG, TGA, BMP, GIF, PSD,\n"
+    "HDR or PNM file named from the source's folder with / or \\, else found by its name beside the\n"
+    "source; written as DIR/<name>.gim, DIR defaulting to OUT's folder). A picture whose sides are not\n"
+    "powers of two up to 512 is resampled to the nearest, with a line saying so; a texture whose file\n"
+    "is not there leaves its material in its colour, with a line saying so.\n"
+    "Sources are y-up: --up y (the default) turns them a half turn about x\n"
     "into the game's y-down world, --up none keeps the coordinates; --scale multiplies positions.\n"
     "info prints one line per node (index, name, parent), the materials, the triangle count and the box.\n"
     "render draws 480x272 on black with one light along the view, the model posed by the motion at T\n"
@@ -47,7 +51,9 @@ int Import(std::vector<std::string> args) {
   if (!importer::LoadScene(args[1], options, &scene, &error)) return Fail(args[1] + ": " + error);
   std::vector<uint8_t> model;
   std::vector<importer::Picture> pics;
-  if (!importer::ImportModel(scene, &model, &pics, &error)) return Fail(args[1] + ": " + error);
+  std::vector<std::string> notes;
+  if (!importer::ImportModel(scene, &model, &pics, &error, &notes)) return Fail(args[1] + ": " + error);
+  for (const std::string& note : notes) std::fprintf(stderr, "vosktool model: %s: %s\n", args[1].c_str(), note.c_str());
   std::error_code ec;
   if (!pics.empty() && !pictures.empty()) std::filesystem::create_directories(pictures, ec);
   for (const importer::Picture& p : pics) {

@@ -17,13 +17,17 @@ struct Options {
 };
 
 struct Picture {
-  std::string name;  // the texture's name in the model, the PNG's stem
+  std::string name;  // the texture's name in the model, its file's stem
   std::vector<uint8_t> gim;
 };
 
-// Model file bytes and the pictures its textures need. Textures are PNGs
-// beside the source (power-of-two sides up to 512).
-bool ImportModel(const Scene& scene, std::vector<uint8_t>* model, std::vector<Picture>* pictures, std::string* error);
+// Model file bytes and the pictures its textures need: pictures the file
+// holds, or files of the formats stb_image reads found from the source's
+// folder, resampled to power-of-two sides up to 512. What the import changed
+// or left out (a resampled picture, a texture whose file is not there, drawn
+// in its material's colour) is one line each in *notes.
+bool ImportModel(const Scene& scene, std::vector<uint8_t>* model, std::vector<Picture>* pictures, std::string* error,
+                 std::vector<std::string>* notes = nullptr);
 // One motion file per animation, named "<animation>.vtm".
 bool ImportMotions(const Scene& scene, std::vector<std::pair<std::string, std::vector<uint8_t>>>* files,
                    std::string* error);

@@ -2,19 +2,14 @@
 // rigid part in the node's space, or, with bones, as a skinned part in model
 // space; materials by name with their colour and texture, lit and culled the
 // way the field draws its scenery.
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 #include "tools/import/Import.h"
+#include "tools/import/Texture.h"
 #include "tools/writers/ModelBuilder.h"
-#include "tools/writers/PictureWriter.h"
 
 namespace importer {
 namespace {
@@ -22,63 +17,6 @@ namespace {
 constexpr uint32_t kMaxNodes = 255;  // the motion player counts nodes in a byte
 constexpr uint8_t kCullBack = 2;     // keep faces that wind counter-clockwise on screen
 constexpr uint8_t kDepthGreaterEqual = 8;
-constexpr uint32_t kMaxTextureSide = 512;
-
-bool PowerOfTwo(uint32_t v) { return v && !(v & (v - 1)); }
-
-// A PNG beside the source as a GIM picture of 32-bit texels.
-bool Texture(const std::string& folder, const std::string& file, Picture* out, std::string* error) {
-  if (!file.empty() && file[0] == '*') {
-    *error = "texture " + file + " is embedded in the file; the importer reads PNG files beside the source";
-    return false;
-  }
-  const std::filesystem::path name(file);
-  if (name.is_absolute() || std::any_of(name.begin(), name.end(), [](const auto& part) { return part == ".."; })) {
-    *error = "texture " + file + " is not beside the source (a path inside the source's folder)";
-    return false;
-  }
-  const std::filesystem::path path = std::filesystem::path(folder) / name;
-  std::ifstream in(path, std::ios::binary);
-  std::error_code ec;
-  if (!in || !std::filesystem::is_regular_file(path, ec)) {
-    *error = "texture " + file + ": no such file beside the source";
-    return false;
-  }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (bytes.size() < 8 || !std::equal(kSignature, kSignature + 8, bytes.begin())) {
-    *error = "texture " + file + " is not a PNG";
-    return false;
-  }
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
-    *error = "texture " + file + ": " + png.message;
-    return false;
-  }
-  if (!PowerOfTwo(png.width) || !PowerOfTwo(png.height) || png.width > kMaxTextureSide ||
-      png.height > kMaxTextureSide) {
-    *error = "texture " + file + " is " + std::to_string(png.width) + "x" + std::to_string(png.height) +
-             "; textures are powers of two from 1 to 512 on each side";
-    png_image_free(&png);
-    return false;
-  }
-  png.format = PNG_FORMAT_RGBA;
-  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) {
-    *error = "texture " + file + ": " + png.message;
-    png_image_free(&png);
-    return false;
-  }
-  writers::GimImageDesc image;
-  image.format = 3;
-  image.width = uint16_t(png.width), image.height = uint16_t(png.height);
-  image.blocks = {writers::EncodeDirect(rgba, png.width, png.height, 3)};
-  out->name = path.stem().string();
-  out->gim = writers::WriteGim({writers::GimPictureDesc{{image}, {}, {}}});
-  return true;
-}
-
 P3 Rotate(const writers::Matrix& m, const P3& n) {
   P3 r;
   for (size_t i = 0; i < 3; i++) r[i] = m[i] * n[0] + m[4 + i] * n[1] + m[8 + i] * n[2];
@@ -90,7 +28,8 @@ P3 Rotate(const writers::Matrix& m, const P3& n) {
 
 }  // namespace
 
-bool ImportModel(const Scene& scene, std::vector<uint8_t>* bytes, std::vector<Picture>* pictures, std::string* error) {
+bool ImportModel(const Scene& scene, std::vector<uint8_t>* bytes, std::vector<Picture>* pictures, std::string* error,
+                 std::vector<std::string>* notes) {
   if (scene.nodes.size() > kMaxNodes) {
     *error = "the scene has " + std::to_string(scene.nodes.size()) + " nodes; a model holds at most 255";
     return false;
@@ -103,6 +42,7 @@ bool ImportModel(const Scene& scene, std::vector<uint8_t>* bytes, std::vector<Pi
                    [&](uint32_t a, uint32_t b) { return scene.materials[a].name < scene.materials[b].name; });
   std::vector<int16_t> slot(scene.materials.size());
   std::map<std::string, bool> textured;
+  std::map<std::string, std::string> pictureOf;  // texture to picture name, "" when its file is not there
   // Only the textures of materials that a placed mesh uses are read.
   std::vector<bool> used(scene.materials.size(), false);
   for (const SceneNode& n : scene.nodes)
@@ -119,13 +59,18 @@ bool ImportModel(const Scene& scene, std::vector<uint8_t>* bytes, std::vector<Pi
     layer.depthTest = kDepthGreaterEqual;
     layer.ambient = true;
     if (!m.texture.empty() && used[order[k]]) {
-      Picture p;
-      if (!Texture(scene.folder, m.texture, &p, error)) return false;
-      layer.texture = p.name;
-      if (std::none_of(pictures->begin(), pictures->end(), [&](const Picture& q) { return q.name == p.name; })) {
-        model.textureNames.push_back(p.name);
-        pictures->push_back(std::move(p));
+      auto known = pictureOf.find(m.texture);
+      if (known == pictureOf.end()) {
+        Picture p;
+        if (!ReadTexture(scene, m.texture, &p, notes, error)) return false;
+        known = pictureOf.emplace(m.texture, p.gim.empty() ? "" : p.name).first;
+        if (!p.gim.empty() &&
+            std::none_of(pictures->begin(), pictures->end(), [&](const Picture& q) { return q.name == p.name; })) {
+          model.textureNames.push_back(p.name);
+          pictures->push_back(std::move(p));
+        }
       }
+      layer.texture = known->second;
     }
     textured[m.name] = !layer.texture.empty();
     model.materials.push_back({m.name, {layer}});

@@ -1,10 +1,15 @@
 // OBJ and MTL text checked line by line before the importer library parses
-// it: that parser trusts its input (a face past the vertices, a statement cut
-// short or stray control bytes can crash it), so only well-formed statements
-// with finite numbers and indices inside what came before reach it.
+// it, for what that parser lets through: numbers it reads as 0, texture and
+// normal indices past what came before, faces whose corners differ in form,
+// statements cut short, control bytes and words that are no statement of the
+// format. The rest (vertex indices, names, long and many-cornered faces) it
+// checks or reads itself.
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,7 +18,17 @@
 namespace importer {
 namespace {
 
-constexpr size_t kMaxCorners = 64;
+// Statements of the format that the library skips: free-form curves and
+// surfaces, display and rendering attributes. Not "lod" or "parm", which it
+// reads as lines and points; and nothing else, since a word it does not know
+// can crash it (one starting with "a" after a material library it cannot open).
+const char* const kSkipped[] = {"vp",        "cstype", "deg",      "bmat",     "step",   "curv",   "curv2",
+                                "surf",      "trim",   "hole",     "scrv",     "sp",     "end",    "con",
+                                "mg",        "bevel",  "c_interp", "d_interp", "usemap", "maplib", "shadow_obj",
+                                "trace_obj", "ctech",  "stech",    "call",     "csh"};
+
+// The library's own limit on a polygon's corners.
+constexpr size_t kMaxCorners = 32767;
 
 std::vector<std::string> Words(const std::string& line) {
   std::vector<std::string> w;
@@ -28,11 +43,12 @@ std::vector<std::string> Words(const std::string& line) {
   return w;
 }
 
+// Any decimal number a float holds, exponents included; no "nan", "inf" or hex.
 bool Number(const std::string& s) {
-  if (s.empty() || s.size() > 64) return false;
+  if (s.empty() || s.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
   char* end = nullptr;
   const double v = std::strtod(s.c_str(), &end);
-  return end && *end == 0 && std::isfinite(v) && std::fabs(v) < 1e30;
+  return end && *end == 0 && std::isfinite(v) && std::fabs(v) <= FLT_MAX;
 }
 
 bool Integer(const std::string& s, long* out) {
@@ -69,7 +85,7 @@ bool Text(const char* data, size_t size, const char* kind, std::vector<std::stri
   for (size_t i = 0; i <= size; i++) {
     const char c = i < size ? data[i] : '\n';
     if (c == '\r' && i + 1 < size && data[i + 1] == '\n') continue;  // CR LF ends a line too
-    if (c == '\n') {
+    if (c == '\n' || c == '\r') {
       lines->push_back(line);
       line.clear();
       continue;
@@ -113,7 +129,11 @@ bool CheckObj(const char* data, size_t size, std::string* error) {
       ok = numbers(3, 3), normals++;
     } else if (k == "f" || k == "l" || k == "p") {
       const size_t least = k == "f" ? 3 : k == "l" ? 2 : 1;
-      ok = args >= least && args <= kMaxCorners;
+      if (args > kMaxCorners) {
+        *error = Bad("OBJ", n + 1, "a polygon of " + std::to_string(args) + " corners; at most 32,767");
+        return false;
+      }
+      ok = args >= least;
       int first = -1;
       for (size_t i = 1; ok && i < w.size(); i++) {
         int form = 0;
@@ -121,12 +141,10 @@ bool CheckObj(const char* data, size_t size, std::string* error) {
         if (first < 0) first = form;
         ok = ok && form == first;  // every corner of a face in one form
       }
-    } else if (k == "o" || k == "g" || k == "usemtl" || k == "mtllib") {
-      ok = args >= 1;
-    } else if (k == "s") {
-      ok = args == 1;
+    } else if (k == "o" || k == "g" || k == "usemtl" || k == "mtllib" || k == "s") {
+      // Names may be empty or hold spaces; smoothing groups need nothing more.
     } else {
-      ok = false;
+      ok = std::find(std::begin(kSkipped), std::end(kSkipped), k) != std::end(kSkipped);
     }
     if (!ok) {
       *error = Bad("OBJ", n + 1, "not a statement the importer reads: " + lines[n].substr(0, 40));

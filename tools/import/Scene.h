@@ -43,8 +43,17 @@ struct SceneMesh {
 struct SceneMaterial {
   std::string name;
   P4 colour = {1, 1, 1, 1};
-  std::string texture;  // as the file names it; "" = none
+  std::string texture;  // as the file names it, or "*N" for images[N]; "" = none
   bool doubleSided = false;
+};
+
+// A picture the file itself holds (a glTF data URI or buffer, a Collada hex
+// image): an image file's bytes, or RGBA texels when width and height are set.
+// Empty when the file's picture was more than the importer reads.
+struct SceneImage {
+  std::string name;  // as the file names it, or ""
+  std::vector<uint8_t> bytes;
+  uint32_t width = 0, height = 0;
 };
 
 struct Key3 {
@@ -71,7 +80,9 @@ struct Scene {
   std::vector<SceneMesh> meshes;
   std::vector<SceneMaterial> materials;
   std::vector<SceneAnimation> animations;
+  std::vector<SceneImage> images;
   std::string folder;  // the source's folder, for textures
+  std::string stem;    // the source's name without its extension, "" from memory
 };
 
 // Reads a file through the importer library. False with one message on a file

@@ -8,7 +8,9 @@
 #include <assimp/Importer.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "tools/import/ObjCheck.h"
+#include "tools/import/Polygon.h"
 #include "tools/import/Scene.h"
 
 namespace importer {
@@ -26,6 +29,9 @@ namespace {
 constexpr uint32_t kMaxNodes = 4096;
 constexpr uint32_t kMaxVertices = 65535;
 constexpr uint32_t kMaxKeys = 1u << 20;
+// Pictures a file holds, as bytes of an image file or as texels.
+constexpr uint32_t kMaxImageBytes = 64u << 20;
+constexpr uint64_t kMaxImageTexels = 8192u * 8192u;
 
 writers::Matrix FromAi(const aiMatrix4x4& a) {
   writers::Matrix m;
@@ -164,10 +170,44 @@ struct Reader {
     aiString tex;
     if (m->GetTexture(aiTextureType_BASE_COLOR, 0, &tex) == AI_SUCCESS ||
         m->GetTexture(aiTextureType_DIFFUSE, 0, &tex) == AI_SUCCESS)
-      out.texture = tex.C_Str();
+      out.texture = Embedded(tex.C_Str());
     int twoSided = 0;
     if (m->Get(AI_MATKEY_TWOSIDED, twoSided) == AI_SUCCESS) out.doubleSided = twoSided != 0;
     scene->materials.push_back(out);
+  }
+
+  // "*N" for a picture the file holds under the name a texture gives; the
+  // name as it stands otherwise.
+  std::string Embedded(const std::string& name) const {
+    if (name.empty() || name[0] == '*' || !ai->mTextures) return name;
+    const char* shortName = aiScene::GetShortFilename(name.c_str());
+    for (unsigned i = 0; i < ai->mNumTextures; i++)
+      if (ai->mTextures[i] && ai->mTextures[i]->mFilename.length &&
+          std::strcmp(aiScene::GetShortFilename(ai->mTextures[i]->mFilename.C_Str()), shortName) == 0)
+        return "*" + std::to_string(i);
+    return name;
+  }
+
+  void Images() {
+    for (unsigned i = 0; i < ai->mNumTextures; i++) {
+      SceneImage out;
+      const aiTexture* t = ai->mTextures ? ai->mTextures[i] : nullptr;
+      if (t && t->pcData) {
+        out.name = t->mFilename.C_Str();
+        if (t->mHeight == 0 && t->mWidth <= kMaxImageBytes) {
+          const auto* bytes = reinterpret_cast<const uint8_t*>(t->pcData);
+          out.bytes.assign(bytes, bytes + t->mWidth);
+        } else if (t->mHeight && t->mWidth && uint64_t(t->mWidth) * t->mHeight <= kMaxImageTexels) {
+          out.width = t->mWidth, out.height = t->mHeight;
+          out.bytes.reserve(size_t(out.width) * out.height * 4);
+          for (size_t k = 0; k < size_t(out.width) * out.height; k++) {
+            const aiTexel& x = t->pcData[k];
+            out.bytes.insert(out.bytes.end(), {x.r, x.g, x.b, x.a});
+          }
+        }
+      }
+      scene->images.push_back(std::move(out));
+    }
   }
 
   bool Animation(const aiAnimation* a, uint32_t index) {
@@ -215,6 +255,7 @@ struct Reader {
     if (!ai->mRootNode) return Fail("the file holds no scene");
     if (ai->mNumMeshes && !ai->mMeshes) return Fail("the file's meshes are missing");
     if (!Nodes(ai->mRootNode, -1, 0)) return false;
+    Images();
     for (unsigned i = 0; i < ai->mNumMaterials; i++) Material(ai->mMaterials ? ai->mMaterials[i] : nullptr);
     for (unsigned i = 0; i < ai->mNumMeshes; i++)
       if (!Mesh(ai->mMeshes[i], i)) return false;
@@ -286,10 +327,67 @@ void Untag(aiScene* ai) {
   }
 }
 
+// Steps for every polygon of five corners or more of a file, all told: past
+// them a polygon is cut as a fan, so that no file keeps the import busy.
+constexpr uint64_t kPolygonBudget = uint64_t(1) << 27;
+
+bool Cuttable(const aiMesh* m, const aiFace& face) {
+  return face.mNumIndices >= 5 && face.mIndices &&
+         std::all_of(face.mIndices, face.mIndices + face.mNumIndices, [&](unsigned v) { return v < m->mNumVertices; });
+}
+
+// Polygons of five corners or more cut into triangles before the library's
+// own step, which then meets only triangles, quads, lines and points.
+void CutPolygons(aiScene* ai) {
+  if (!ai || !ai->mMeshes) return;
+  uint64_t budget = kPolygonBudget;
+  for (unsigned i = 0; i < ai->mNumMeshes; i++) {
+    aiMesh* m = ai->mMeshes[i];
+    if (!m || !m->mFaces || !m->mVertices) continue;
+    uint64_t count = 0;
+    for (unsigned f = 0; f < m->mNumFaces; f++) count += Cuttable(m, m->mFaces[f]) ? m->mFaces[f].mNumIndices - 2 : 1;
+    if (count == m->mNumFaces || count > UINT_MAX) continue;
+    auto* faces = new aiFace[count];
+    size_t k = 0;
+    for (unsigned f = 0; f < m->mNumFaces; f++) {
+      aiFace& face = m->mFaces[f];
+      if (!Cuttable(m, face)) {
+        std::swap(faces[k].mNumIndices, face.mNumIndices);
+        std::swap(faces[k].mIndices, face.mIndices);
+        k++;
+        continue;
+      }
+      std::vector<P3> corners;
+      for (unsigned c = 0; c < face.mNumIndices; c++) {
+        const aiVector3D& v = m->mVertices[face.mIndices[c]];
+        corners.push_back({v.x, v.y, v.z});
+      }
+      const std::vector<uint32_t> cut = CutPolygon(corners, &budget);
+      for (size_t t = 0; t + 2 < cut.size() && k < count; t += 3, k++) {
+        faces[k].mNumIndices = 3;
+        faces[k].mIndices = new unsigned[3];
+        for (size_t c = 0; c < 3; c++) faces[k].mIndices[c] = face.mIndices[cut[t + c]];
+      }
+    }
+    delete[] m->mFaces;
+    m->mFaces = faces;
+    m->mNumFaces = unsigned(k);
+    m->mPrimitiveTypes = 0;
+    for (size_t f = 0; f < k; f++) {
+      const unsigned n = faces[f].mNumIndices;
+      m->mPrimitiveTypes |= n == 1   ? aiPrimitiveType_POINT
+                            : n == 2 ? aiPrimitiveType_LINE
+                            : n == 3 ? aiPrimitiveType_TRIANGLE
+                                     : aiPrimitiveType_POLYGON;
+    }
+  }
+}
+
 // The scene as read, then the steps with the bone tags in place. The library
 // lets its own scene be changed between reading and the steps.
 const aiScene* Process(Assimp::Importer& imp, const aiScene* read) {
   if (!read) return nullptr;
+  CutPolygons(const_cast<aiScene*>(read));
   const bool tagged = TagBoneSets(const_cast<aiScene*>(read));
   aiScene* done = const_cast<aiScene*>(imp.ApplyPostProcessing(kSteps));
   if (tagged) Untag(done);
@@ -366,6 +464,7 @@ bool ReadScene(const std::string& path, Scene* scene, std::string* error) {
   Configure(imp);
   if (!Convert(imp, Process(imp, imp.ReadFile(path, 0)), scene, error)) return false;
   scene->folder = std::filesystem::path(path).parent_path().string();
+  scene->stem = std::filesystem::path(path).stem().string();
   return true;
 }
 
