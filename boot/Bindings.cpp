@@ -2,6 +2,7 @@
 
 #include "actors/CTFace.h"
 #include "actors/CTParticleSpawn.h"
+#include "actors/CTPlayer.h"
 #include "actors/CTSwordStyle.h"
 #include "actors/ValObjStandIn.h"
 #include "adhoc/CMAdhocLink.h"
@@ -22,6 +23,7 @@
 #include "flow/CODataMenuProc.h"
 #include "flow/COFieldPlay.h"
 #include "flow/FieldPlayStandIn.h"
+#include "iface/CMCameraMng.h"
 #include "iface/CMEffectMng.h"
 #include "iface/CMEventFlags.h"
 #include "iface/CMMsgDialogMng.h"
@@ -34,6 +36,8 @@
 #include "menu/CMHudImp.h"
 #include "menu/CMMenuMng.h"
 #include "menu/CMMenuPage.h"
+#include "menu/CMWorldMapLinks.h"
+#include "menu/CMWorldMapPage.h"
 #include "menu/MenuWinFrame.h"
 #include "movie/CKMovieProc.h"
 #include "movie/CKPsmfMovieProc.h"
@@ -242,7 +246,42 @@ void BindSubsystems() {
   menus.adhocIsFresh = CMAdhocLink::IsFresh;
   menus.adhocDisconnect = CMAdhocLink::Disconnect;
   menus.adhocIsTerminated = CMAdhocLink::IsTerminated;
+  menus.drawWorldMap = CMWorldMapPage::DrawLayer;
   BindMenuLinks(menus);
+  // The world map asks the field for its map, its player, the package of
+  // its pictures and the view; without a field it reads the pictures itself.
+  CMWorldMapLinks worldMap;
+  worldMap.mapNumber = [] {
+    const COFieldProcImp* f = GetFieldInstance();
+    return f ? f->GetMapNo() : int32_t{-1};
+  };
+  worldMap.playerPosition = [](float* x, float* z) {
+    const COFieldProcImp* f = GetFieldInstance();
+    if (!f || !f->player1) return false;
+    const VtgVector* at = f->player1->GetPosition();
+    *x = at->x, *z = at->z;
+    return true;
+  };
+  worldMap.loadPackage = [](const char* path, CMPictureList** pictures) -> CMPackage* {
+    COFieldProcImp* f = GetFieldInstance();
+    if (!f) return LoadWorldMapPackageFromDisc(path, pictures);
+    CMPackage* package = f->LoadPackageWithTextures(path, f->GetPackageChain(), 1);
+    *pictures = nullptr;
+    for (int i = 0; package && i < COFieldProcImp::kPackageSlots; ++i)
+      if (f->GetPackageSlot(i) == package) *pictures = f->GetPackagePictures(i);
+    return package;
+  };
+  worldMap.releasePackage = [](CMPackage* package) {
+    if (COFieldProcImp* f = GetFieldInstance())
+      for (int i = 0; i < COFieldProcImp::kPackageSlots; ++i)
+        if (package && f->GetPackageSlot(i) == package) return f->DetachPackage(package, 0);
+    ReleaseWorldMapPackageFromDisc(package);
+  };
+  worldMap.viewMatrix = []() -> const VtgMatrix* {
+    CMCameraMng* camera = CMCameraMng::Get();
+    return camera ? camera->GetViewMatrix() : nullptr;
+  };
+  BindWorldMapLinks(worldMap);
   // Field play's links (flow/COFieldPlay.h): the save block and the ad-hoc
   // link, the field and its holder; the player's status, the music queries,
   // the movie player, the storehouse and the effect scripts keep their stand-ins.

@@ -5,9 +5,18 @@
 #include "menu/CMHudChoicePage.h"
 #include "menu/CMMenuHelpPage.h"
 #include "menu/CMMenuPage.h"
+#include "menu/CMMessageListPage.h"
+#include "menu/CMWorldMapInfoPage.h"
+#include "menu/CMWorldMapPage.h"
 
 CMMenuPage* MakeMenuPage(int32_t id) {
   switch (id) {
+    case 16:
+      return new CMWorldMapPage;
+    case 17:
+      return new CMWorldMapInfoPage;
+    case 19:
+      return new CMMessageListPage;
     case 42:
       return new CMHudChoicePage;
     case 43:

@@ -188,3 +188,27 @@ TEST_F(DevScreens, ProbesTheTestPointsAndTheAxisLines) {
 }
 
 }  // namespace
+
+// Process 6 with the world map: RIGHT held from frame 16 moves the cursor
+// inside the view (clipped to 24..327 x 64..243), and the screen left of the
+// information box differs from a run without keys only there; the cursor
+// stops at the map's edge, so holding RIGHT on past frame 100 changes
+// nothing more.
+TEST_F(DevScreens, TheWorldMapCursorMovesInsideItsViewAndStops) {
+  const std::vector<uint8_t> still = Run(6, "--menu-group 7", 24);
+  WriteKeys({{15, 0}, {1000, 0x0004}});
+  const std::vector<uint8_t> moved = Run(6, "--menu-group 7 --replay keys.bin", 24);
+  const std::vector<uint8_t> held = Run(6, "--menu-group 7 --replay keys.bin", 150);
+  WriteKeys({{15, 0}, {84, 0x0004}, {1000, 0}});
+  const std::vector<uint8_t> released = Run(6, "--menu-group 7 --replay keys.bin", 150);
+  ASSERT_FALSE(still.empty());
+  int inside = 0, outside = 0;
+  for (int y = 0; y < 272; ++y)
+    for (int x = 0; x < 340; ++x) {
+      const bool in = x >= 24 && x <= 327 && y >= 64 && y <= 243;
+      if (Pixel(still, x, y) != Pixel(moved, x, y)) ++(in ? inside : outside);
+    }
+  EXPECT_GT(inside, 0);
+  EXPECT_EQ(outside, 0);
+  EXPECT_EQ(held, released);
+}
