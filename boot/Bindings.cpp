@@ -1,5 +1,7 @@
 #include "boot/Bindings.h"
 
+#include <algorithm>
+
 #include "actors/CTFace.h"
 #include "actors/CTParticleSpawn.h"
 #include "actors/CTPlayer.h"
@@ -176,6 +178,24 @@ void BindSubsystems() {
   };
   save.eventIsBusy = [] { return GetEventMng() ? int32_t{GetEventMng()->IsBusy()} : int32_t{0}; };
   save.eventScriptWord = [] { return GetEventMng() ? GetEventMng()->GetProgress() : int32_t{0}; };
+  // The storehouse: its share of the save and the load's restore sequence.
+  save.storehouseLevel = [] { return CMStorehouse::Exists() ? CMStorehouse::Get()->GetLevel() : 0; };
+  save.storehouseMoney = [] { return CMStorehouse::Exists() ? CMStorehouse::Get()->GetMoney() : 0; };
+  save.storehouseCount = [](int32_t i) {
+    return CMStorehouse::Exists() ? std::max(CMStorehouse::Get()->GetItemCount(i), int32_t{0}) : 0;
+  };
+  save.storehouseClear = [] {
+    if (CMStorehouse::Exists()) CMStorehouse::Get()->Clear();
+  };
+  save.storehouseUpgrade = [] {
+    if (CMStorehouse::Exists()) CMStorehouse::Get()->Upgrade();
+  };
+  save.storehouseSetMoney = [](int32_t money) {
+    if (CMStorehouse::Exists()) CMStorehouse::Get()->AddMoney(money);
+  };
+  save.storehouseAdd = [](int32_t item, int32_t count) {
+    if (CMStorehouse::Exists()) CMStorehouse::Get()->AddItem(item, count);
+  };
   BindSaveLinks(save);
   CTStatusLinks status = StatusLinksStandIn();
   status.menuTestFlags = CMMenuMng::TestFlags;
@@ -284,12 +304,14 @@ void BindSubsystems() {
   BindWorldMapLinks(worldMap);
   // Field play's links (flow/COFieldPlay.h): the save block and the ad-hoc
   // link, the field and its holder; the player's status, the music queries,
-  // the movie player, the storehouse and the effect scripts keep their stand-ins.
+  // the movie player and the effect scripts keep their stand-ins.
   CMFieldPlayLinks field;
   field.createSaveBlock = CreateSaveBlock;
   field.freeSaveBlock = FreeSaveBlock;
   field.loadSaveBlock = [](uint32_t version, CMBitReader* r) { LoadSaveBlock(version, r); };
   field.storeSaveBlock = StoreSaveBlock;
+  field.createStorehouse = CMStorehouse::Create;
+  field.destroyStorehouse = CMStorehouse::Destroy;
   field.tickPlayTime = TickPlayTime;
   field.gameMode = GetGameMode;
   field.setHudMode = hud::SetDisplayRequest;

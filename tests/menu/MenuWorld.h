@@ -52,7 +52,8 @@ inline std::vector<uint8_t> MakeFont(uint8_t cell) {
   return writers::BuildFontFile(f);
 }
 
-inline constexpr int kGroups = 110;
+// The facilities read groups 131 and 132.
+inline constexpr int kGroups = 133;
 inline constexpr int kEntries = 40;
 
 // Every message (g, i) of groups below kGroups reads "g.i".
