@@ -23,6 +23,7 @@
 #include "platform/GuestMemory.h"
 #include "platform/Input.h"
 #include "platform/Rtc.h"
+#include "tests/common/ProcessTempDir.h"
 #include "tests/common/SoundMngFake.h"
 #include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/FontWriter.h"
@@ -83,8 +84,7 @@ struct World {
 inline World& TheWorld() {
   static World w = [] {
     World w;
-    const std::string root =
-        (std::filesystem::temp_directory_path() / ("vosk-menu-" + std::to_string(::getpid()))).string();
+    const std::string root = ProcessTempDir("vosk-menu");
     w.usrdir = root + "/disc/PSP_GAME/USRDIR";
     std::filesystem::create_directories(w.usrdir + "/dvdtest");
     std::string err;

@@ -17,6 +17,7 @@
 #include "graphics/CMTexRegistry.h"
 #include "platform/Files.h"
 #include "platform/GuestMemory.h"
+#include "tests/common/ProcessTempDir.h"
 #include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/FontWriter.h"
 #include "tools/writers/MessageWriter.h"
@@ -81,7 +82,7 @@ struct World {
 inline World& TheWorld() {
   static World w = [] {
     World w;
-    w.root = (std::filesystem::temp_directory_path() / ("vosk-ui-" + std::to_string(::getpid()))).string();
+    w.root = ProcessTempDir("vosk-ui");
     w.usrdir = w.root + "/disc/PSP_GAME/USRDIR";
     std::filesystem::create_directories(w.usrdir);
     const auto messages = writers::BuildMessageFile(MakeMessages());
