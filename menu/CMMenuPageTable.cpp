@@ -4,9 +4,20 @@
 
 #include "menu/CMMenuHelpPage.h"
 #include "menu/CMMenuPage.h"
+#include "menu/CMNameEntryPage.h"
+#include "menu/CMOptionsPage.h"
+#include "menu/CMSystemMenuPage.h"
 
 CMMenuPage* MakeMenuPage(int32_t id) {
   switch (id) {
+    case 18:
+      return new CMSystemMenuPage;
+    case 20:
+      return new CMOptionsPage;
+    case 21:
+      return new CMNameEntryPage;
+    case 44:
+      return new CMQuitConfirmPage;
     case 43:
       return new CMMenuHelpPage;
     default:
