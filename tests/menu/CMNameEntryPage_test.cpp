@@ -138,6 +138,18 @@ TEST_F(NameEntryTest, MarksTurnTheCharacterBeforeOrUnderTheCursor) {
   EXPECT_EQ(Edit(2), u"が\u3000");
 }
 
+TEST_F(NameEntryTest, TheSpaceKeyTypesTheWideSpaceThatTheNameKeeps) {
+  CMNameEntryPage* page = OpenKeyboard(0);
+  Aim(16, 3);  // 空
+  Press(kPadConfirm);
+  Aim(0, 0);
+  Press(kPadConfirm);
+  EXPECT_EQ(Edit(2), u"\u3000あ");
+  EXPECT_EQ(page->namePos, 2);
+  Press(kPadStart);
+  EXPECT_EQ(StoredName(), u"\u3000あ");
+}
+
 TEST_F(NameEntryTest, TypingStopsAtTheFifteenUnitsOfTheSaveField) {
   for (int language : {0, 1}) {
     SCOPED_TRACE(language);
