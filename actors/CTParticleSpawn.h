@@ -21,6 +21,11 @@ struct CTParticleRequest {
   VtgQuat orientation{0, 0, 0, 1};
   uint8_t oriented = 0;
   float parameter = 0.0f;
+  // The kind's 16-bit work words that replace its own after creation, word
+  // i where bit i of wordsSet is set (the explosion's attack kind, mode and
+  // record value).
+  uint16_t words[3] = {};
+  uint8_t wordsSet = 0;
   uint32_t flags = 0;
   void* owner = nullptr;
   uint32_t mask = 0;  // a striking particle's attack mask

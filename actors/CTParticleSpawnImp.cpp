@@ -24,6 +24,8 @@ bool MakeRequestedParticle(const CTParticleRequest& r) {
   else
     p->m_vRotation.x = r.roll;
   p->m_fWork = r.parameter;
+  for (int32_t i = 0; i < 3; ++i)
+    if (r.wordsSet & (1u << i)) p->SetWorkWord(i, r.words[i]);
   p->m_nFlags |= r.flags;
   if (r.owner) p->m_pOwner = r.owner;
   if (r.subject) p->m_pExtra = const_cast<void*>(r.subject);

@@ -289,7 +289,9 @@ void CTPlayer::StateFinisher(ActorRecord& r) {
       p.textureSet = 1;
       p.position = position;
       p.colour = {0.4f, 0.4f, 1.0f, 1.0f};
-      p.parameter = 7.0f;
+      // Attack kind 0 and record value 7: one blow at once.
+      p.words[0] = 0, p.words[2] = 7;
+      p.wordsSet = 0x5;
       p.owner = this;
       SpawnParticle(p);
       if (chainCategory < 5) PlaySe3D(46 + chainCategory, position);

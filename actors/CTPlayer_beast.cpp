@@ -99,8 +99,8 @@ void CTPlayer::StateCharge(ActorRecord& r) {
     p.kind = 25;
     p.textureSet = 28;
     p.position = {position.x, position.y - 10.0f, position.z, 1.0f};
-    p.size = {0.3f, 0.3f, 0.3f, 0.0f};
-    p.parameter = 1.6f;
+    p.size = {0.3f, 0.3f, 0.3f, 0.3f};
+    p.velocity = {13.0f, 17.0f, 1.6f, 0.0f};  // duration, radius, the glows' rate
     p.owner = this;
     SpawnParticle(p);
   }
@@ -174,9 +174,7 @@ void CTPlayer::StateBeast(ActorRecord& r) {
       p.kind = 25;
       p.textureSet = 30;
       p.position = *beastTargetPos;
-      p.follow = beastTargetPos;
-      p.parameter = 10.0f;
-      p.roll = 60.0f;
+      p.velocity = {60.0f, 10.0f, 1.0f, 0.0f};  // duration, radius, rate
       p.owner = this;
       SpawnParticle(p);
     }

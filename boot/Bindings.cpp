@@ -30,6 +30,8 @@
 #include "iface/CMSaveMng.h"
 #include "iface/CMSoundMng.h"
 #include "iface/CTStatusView.h"
+#include "menu/CMHudChoicePage.h"
+#include "menu/CMHudImp.h"
 #include "menu/CMMenuMng.h"
 #include "menu/CMMenuPage.h"
 #include "menu/MenuWinFrame.h"
@@ -138,12 +140,22 @@ void BindSubsystems() {
     return f ? f->activeLightDesc : nullptr;
   });
   // The status rules ask the subsystems above them through these links; the
-  // field, the HUD and menu flags and the actors keep their stand-in answers
-  // until they land. The save code's links (rules/CMSaveLinks.h) and the map
-  // data holder's saved state (iface/CMMapDataSave.h) keep theirs until the
-  // field and the HUD bind them; the event manager's are bound here, falling
-  // back to the stand-in's variables while no event manager exists.
+  // field and the actors keep their stand-in answers until they land. The
+  // save code's links (rules/CMSaveLinks.h) and the map data holder's saved
+  // state (iface/CMMapDataSave.h) keep theirs until the field binds them; the
+  // event manager's and the HUD's question box are bound here, the event
+  // variables falling back to the stand-in's while no event manager exists.
   CMSaveLinks save = SaveLinksStandIn();
+  save.choicePageExists = [] { return CMMenuPage::Find(42) != nullptr; };
+  save.choicePageUpdate = [] {
+    auto* page = dynamic_cast<CMHudChoicePage*>(CMMenuPage::Find(42));
+    if (!page) return int32_t{0};
+    if (GetGameMode() == 4) page->Want(true);  // the continue question is asked
+    return CMHudChoicePage::UpdateChoice(page);
+  };
+  save.choicePageHide = [] {
+    if (auto* page = dynamic_cast<CMHudChoicePage*>(CMMenuPage::Find(42))) page->Want(false);
+  };
   save.menuSetFlags = CMMenuMng::SetFlags;
   save.showTelop = [](int32_t kind, int32_t frames) { ShowTelop(kind, frames); };
   save.eventSaveVariables = [](CMBitWriter* w) {
@@ -163,6 +175,7 @@ void BindSubsystems() {
   BindSaveLinks(save);
   CTStatusLinks status = StatusLinksStandIn();
   status.menuTestFlags = CMMenuMng::TestFlags;
+  status.hudGetMode = hud::GetMode;
   status.storehouseExists = [] { return CMStorehouse::Exists(); };
   status.storehouseItem = [](int32_t i) { return CMStorehouse::Exists() ? CMStorehouse::Get()->GetItemId(i) : 0; };
   BindStatusLinks(status);
@@ -240,6 +253,7 @@ void BindSubsystems() {
   field.storeSaveBlock = StoreSaveBlock;
   field.tickPlayTime = TickPlayTime;
   field.gameMode = GetGameMode;
+  field.setHudMode = hud::SetDisplayRequest;
   field.adhocDisconnect = CMAdhocLink::Disconnect;
   field.menuFlags = [](uint32_t clear, uint32_t set) {
     CMMenuMng::ClearFlags(clear);
@@ -277,8 +291,9 @@ void BindSubsystems() {
   };
   windows.saveImage = [] { return GetProcMng() ? GetProcMng()->GetSaveImage() : nullptr; };
   BindMenuWindowLinks(windows);
-  // The event windows' decorative frame.
+  // The event windows' decorative frame and the field's HUD.
   BindMenuWakuFrame();
+  BindHudFactory(MakeMenuHud);
   // The rows of the process table (flow/CMProcMng_factory.cpp) whose processes
   // live above flow/ (the field's 5 and 16, the sound test's 14, the movies'
   // 20 and 34, the menus' ...) are filled here as their folders land, one

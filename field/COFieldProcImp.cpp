@@ -643,6 +643,7 @@ void COFieldProcImp::PlayModeStep() {
   switch (g.gameMode) {
     case 1:
       flags |= kFlagHudHidden;
+      if (CMHud* hud = GetHud()) hud->SetMode(4, 2);
       for (int i = 0; i < 3; ++i) {
         (&ambientTarget.r)[i] = (&ambientBase.r)[i] * 0.2f;
         (&backgroundTarget.r)[i] = (&backgroundBase.r)[i] * 0.2f;
@@ -650,6 +651,7 @@ void COFieldProcImp::PlayModeStep() {
       break;
     case 3:
       flags &= ~kFlagHudHidden;
+      if (CMHud* hud = GetHud()) hud->SetMode(4, 1);
       ambientTarget = ambientBase;
       backgroundTarget = backgroundBase;
       break;

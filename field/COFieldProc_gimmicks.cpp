@@ -13,6 +13,7 @@
 #include "field/WorldHost.h"
 #include "graphics/CMRenderHelper.h"
 #include "graphics/CTMotionPlayer.h"
+#include "particles/ParticleSpawn.h"
 #include "rules/CMSaveBlock.h"
 #include "vtg/VtgMath.h"
 #include "vtg/VtgModel.h"
@@ -68,7 +69,7 @@ int32_t field::ScanGuideNodes(CTBg* part, VtgVector* target, GuideSpawn spawn, v
 }
 
 void field::SpawnGuideParticle(const VtgVector& at, const VtgVector& target, void*) {
-  if (WorldParticle* p = GetWorldHost()->SpawnParticle(11, 25, at)) p->target = target;
+  if (CTParticle* p = SpawnParticle(11, 25, &at)) p->m_vOffset = target;
 }
 
 field::CTBg* COFieldProcImp::CreateSetPieceModel(int32_t id, int32_t, const VtgVector* position) {
@@ -250,9 +251,10 @@ void COFieldProcImp::RunLaterMapGimmicks() {
         if (p[i]) p[i]->SetAlphaTestThreshold(0.01f);
       AddMapBg("suk_kasan.vtr", &overlayList);
       // The two lights beside the stage, already in their glowing step.
-      for (const float x : {-80.0f, 80.0f})
-        if (WorldParticle* light = GetWorldHost()->SpawnParticle(81, 51, VtgVector{x, -88.0f, 0.0f, 1.0f}))
-          light->step = 2;
+      for (const float x : {-80.0f, 80.0f}) {
+        const VtgVector at{x, -88.0f, 0.0f, 1.0f};
+        if (CTParticle* light = SpawnParticle(81, 51, &at)) light->m_nPhase = 2;
+      }
       break;
     case 37:
       SwitchOn(p0, true);

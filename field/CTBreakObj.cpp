@@ -12,6 +12,7 @@
 #include "graphics/CMPackage.h"
 #include "graphics/CMPictureList.h"
 #include "math/MathUtil.h"
+#include "particles/ParticleSpawn.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CTCharStatus.h"
 #include "vtg/VtgModelDraw.h"
@@ -289,7 +290,7 @@ void CTBreakObj::Break(CTHitObj* attacker) {
     for (CTHitObj* r : {sealHit.Get(), h}) {
       if (!r || !(r->flags & kHitStruck) || r->attackKind == 9) continue;
       host->SpawnHitSpark(r->vector, 1);
-      if (WorldParticle* p = host->SpawnParticle(13, 60, r->vector)) p->scale = {15.0f, 15.0f, 15.0f, p->scale.w};
+      if (CTParticle* p = SpawnParticle(13, 60, &r->vector)) p->m_vScale = {15.0f, 15.0f, 15.0f, p->m_vScale.w};
     }
     for (CTHitObj* r : {sealHit.Get(), h})
       if (r) r->flags &= ~kHitStruck;
@@ -343,7 +344,7 @@ void CTBreakObj::Break(CTHitObj* attacker) {
     host->PlaySe3D(BreakSound(kind), 0, position);
     BreakSoundCooldown() = 5;
   }
-  if (kind == 666) host->SpawnParticle(59, 1, position);  // made without a follow target
+  if (kind == 666) SpawnParticle(59, 1, &position);  // made without a follow target
   Shatter(&direction, floorY);
 }
 

@@ -8,6 +8,7 @@
 #include "field/WorldHost.h"
 #include "graphics/CMTexRegistry.h"
 #include "math/MathUtil.h"
+#include "particles/ParticleSpawn.h"
 #include "vtg/VtgModelDraw.h"
 
 namespace field {
@@ -262,7 +263,7 @@ int32_t CTFragment::Update() {
     const VtgVector start{at.x, at.y - 1.0f, at.z, 1.0f}, down{0.0f, 1.0f, 0.0f, 0.0f};
     CTHitResult hit{};
     if (CTHitObj::QueryGround(CTHitObj::FieldRecord(), 0x01004000u, &start, &down, &hit) && hit.HitPoint().y < at.y) {
-      if (WorldParticle* p = host->SpawnParticle(39, 36, at)) p->scale = {0.4f, 0.4f, 0.4f, p->scale.w};
+      if (CTParticle* p = SpawnParticle(39, 36, &at)) p->m_vScale = {0.4f, 0.4f, 0.4f, p->m_vScale.w};
       splashed = 1;
     }
   }
@@ -287,7 +288,8 @@ int32_t CTFragment::Update() {
     spare += 0.01f;
     launchVelocity.x *= spare, launchVelocity.y *= spare, launchVelocity.z *= spare;
     for (VtgVector& v : box.cornerVelocity) v.x *= spare, v.y *= spare, v.z *= spare;
-    if (stepCount % 8 == 0) host->SpawnParticle(1, 1, WorldPosition(worldMatrix));
+    const VtgVector at = WorldPosition(worldMatrix);
+    if (stepCount % 8 == 0) SpawnParticle(1, 1, &at);
   }
   TraceWorldObject(traceId, "fragment", WorldPosition(worldMatrix), box.active ? 1 : 0);
   if (life == 0) return 1;

@@ -9,6 +9,7 @@
 #include "graphics/CMPackage.h"
 #include "graphics/CTMotionPlayer.h"
 #include "math/MathUtil.h"
+#include "particles/ParticleSpawn.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/ItemTables.h"
 #include "vtg/VtgModelDraw.h"
@@ -152,7 +153,7 @@ int32_t CTStonePillar::Update() {
   const float r = scale.x * 4.0f;
   const float dy = GetRandomFloat(5.0f) - 2.5f;
   const VtgVector point{position.x + std::cos(g) * r, position.y + dy, position.z + std::sin(g) * r, 1.0f};
-  if (counter & 1) host->SpawnParticle(96, (GetRandom(0) & 1) ? 1 : 77, point);
+  if (counter & 1) SpawnParticle(96, (GetRandom(0) & 1) ? 1 : 77, &point);
   const VtgQuat o{velocity.x, velocity.y, velocity.z, velocity.w}, spin{rotation.x, rotation.y, rotation.z, rotation.w};
   VtgQuat turned;
   VtgQuat__Mul(&turned, &o, &spin);

@@ -8,6 +8,7 @@
 #include "graphics/CMPackage.h"
 #include "graphics/CMPictureList.h"
 #include "math/MathUtil.h"
+#include "particles/ParticleSpawn.h"
 #include "vtg/VtgContext.h"
 #include "vtg/VtgModelDraw.h"
 #include "vtg/VtgRenderQueue.h"
@@ -186,8 +187,8 @@ int32_t CTMoonDisc::SecondAura() {
     const float grow = (1.6f - scale.x) * 0.2f;
     scale.x += grow, scale.z += grow;
     ++g_auraSteps;
-    if (g_auraSteps % 32 == 0) host->SpawnParticle(19, 19, position);
-    if (g_auraSteps % 16 == 0) host->SpawnParticle(20, 21, position);
+    if (g_auraSteps % 32 == 0) SpawnParticle(19, 19, &position);
+    if (g_auraSteps % 16 == 0) SpawnParticle(20, 21, &position);
     if (drift.x < 1.0f) drift.x += 0.1f;
     if (OwnerLeft(113)) {
       host->RestoreAmbient();
@@ -362,7 +363,11 @@ int32_t CTMoonDisc::ThrownSword() {
   Translated(&flight, position);
   const int32_t step = element;  // steps before this one
   // The trail and the end burst belong to the thrower while it is there.
-  if (step == 0 && (trail = host->SpawnParticle(34, 28, position)) != nullptr) trail->owner = o ? owner : nullptr;
+  if (step == 0)
+    if (CTParticle* t = SpawnFollowingParticle(34, 28, &position, &position)) {
+      t->m_pOwner = o ? owner : nullptr;
+      trail = ParticleRef(t);
+    }
   if (step % 4 == 0 && alpha > 0.5f)
     if (CTMoonDisc* ring = MakeChild(0, "wakka.vtr", host->OverlayList())) {
       ring->drift = {drift.x * 0.1f, drift.y * 0.1f, drift.z * 0.1f, ring->drift.w};
@@ -403,13 +408,12 @@ int32_t CTMoonDisc::ThrownSword() {
   }
   if (slot == 0 && alpha < 0.3f) {
     slot = 1;
-    WorldParticle* end =
-        host->SpawnParticle(15, 18, VtgVector{worldMatrix.col[3].x, worldMatrix.col[3].y, worldMatrix.col[3].z, 1.0f});
-    if (end) end->owner = discOwner.Get() ? owner : nullptr;
+    const VtgVector at{worldMatrix.col[3].x, worldMatrix.col[3].y, worldMatrix.col[3].z, 1.0f};
+    if (CTParticle* end = SpawnParticle(15, 18, &at)) end->m_pOwner = discOwner.Get() ? owner : nullptr;
   }
   if (slot == 1) {
     slot = 2;
-    if (trail) trail->endByte = 2;
+    if (CTParticleBase* t = trail.Get()) t->m_nPhase = 2;  // the trail's end
   }
   alpha -= 0.2f;
   return alpha <= 0.0f ? 1 : 0;

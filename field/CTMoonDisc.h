@@ -9,6 +9,7 @@
 #include "field/CTObj.h"
 #include "field/DiscOwner.h"
 #include "field/WorldHost.h"
+#include "particles/CTParticle.h"
 
 namespace field {
 
@@ -39,7 +40,7 @@ class CTMoonDisc final : public CTObj {
   uint8_t unlit = 0;
   VtgMatrix baseMatrix{};
   float lifetime = 20.0f;
-  WorldParticle* trail = nullptr;
+  ParticleRef trail;
   CTRef<CTDiscOwner> discOwner;
   uint32_t traceId = 0;
 

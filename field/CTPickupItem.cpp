@@ -8,6 +8,7 @@
 #include "field/WorldHost.h"
 #include "iface/DefeatFlags.h"
 #include "math/MathUtil.h"
+#include "particles/ParticleSpawn.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CTCharStatus.h"
 #include "vtg/VtgModelDraw.h"
@@ -145,9 +146,9 @@ void CTPickupItem::Sparkle() {
   VtgVector d{eye.x - at.x, 0.001f, eye.z - at.z, 0.0f};
   const float k = 5.0f / std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
   at.x += d.x * k, at.y += d.y * k, at.z += d.z * k;
-  if (WorldParticle* p = host->SpawnParticle(24, 20, at)) {
-    p->velocity.y = 0.02f, p->velocity.z = 3.0f, p->velocity.w = 1.0f;
-    p->scale.x = p->scale.y = p->scale.z = 3.5f;
+  if (CTParticle* p = SpawnParticle(24, 20, &at)) {
+    p->m_vVelocity.y = 0.02f, p->m_vVelocity.z = 3.0f, p->m_vVelocity.w = 1.0f;
+    p->m_vScale.x = p->m_vScale.y = p->m_vScale.z = 3.5f;
   }
 }
 

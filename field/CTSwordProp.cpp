@@ -8,6 +8,7 @@
 #include "core/Random.h"
 #include "graphics/CTMotionPlayer.h"
 #include "math/MathUtil.h"
+#include "particles/ParticleSpawn.h"
 #include "vtg/VtgModelDraw.h"
 
 namespace field {
@@ -92,20 +93,22 @@ void CTSwordProp::AttachToMatrix(const VtgMatrix& sealMatrix) {
 }
 
 void CTSwordProp::Kill() {
-  if (glowParticle) glowParticle->flags = 0;
-  glowParticle = nullptr;
+  if (CTParticleBase* g = glowParticle.Get()) g->m_nFlags = 0;
+  glowParticle.Clear();
 }
 
 void CTSwordProp::Glow(float tipZ, float hiltZ, bool fromHilt) {
-  if (!glowParticle) glowParticle = GetWorldHost()->SpawnParticle(73, 43, position);
-  if (!glowParticle) return;
+  CTParticleBase* glow = glowParticle.Get();
+  if (!glow && (glow = SpawnParticle(73, 43, &position)) != nullptr) glowParticle = ParticleRef(glow);
+  if (!glow) return;
   const VtgVector tip = Apply(worldMatrix, 0.0f, 0.0f, tipZ), hilt = Apply(worldMatrix, 0.0f, 0.0f, hiltZ);
-  glowParticle->velocity = {tip.x - hilt.x, tip.y - hilt.y, tip.z - hilt.z, glowParticle->velocity.w};
-  glowParticle->position = TowardEye(fromHilt ? hilt : Translation(worldMatrix));
+  glow->m_vVelocity = {tip.x - hilt.x, tip.y - hilt.y, tip.z - hilt.z, glow->m_vVelocity.w};
+  glow->m_vPosition = TowardEye(fromHilt ? hilt : Translation(worldMatrix));
 }
 
 int32_t CTSwordProp::End(bool clearStuck) {
-  GetWorldHost()->SpawnParticle(15, 18, Translation(worldMatrix));
+  const VtgVector at = Translation(worldMatrix);
+  if (CTParticle* p = SpawnParticle(15, 18, &at)) p->m_pOwner = thrower.Get() ? owner : nullptr;
   if (CTDiscOwner* t = thrower.Get(); t && clearStuck) t->ClearSwordStuck();
   Kill();
   return 1;

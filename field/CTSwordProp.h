@@ -10,6 +10,7 @@
 #include "field/DiscOwner.h"
 #include "field/PropTarget.h"
 #include "field/WorldHost.h"
+#include "particles/CTParticle.h"
 
 class CMPictureList;
 
@@ -47,7 +48,7 @@ class CTSwordProp final : public CTObj {
   VtgMatrix attachMatrix{};
   CTRef<CTPropTarget> attachTarget;
   bool hadTarget = false;  // set with attachTarget: a target that went ends the sword
-  WorldParticle* glowParticle = nullptr;
+  ParticleRef glowParticle;
   uint16_t timer = 180;
   int8_t bone = -1;
   uint8_t isEvent = 0;

@@ -7,6 +7,7 @@
 #include "core/Random.h"
 #include "field/CTHitObj.h"
 #include "math/MathUtil.h"
+#include "particles/ParticleSpawn.h"
 #include "vtg/VtgModelDraw.h"
 
 namespace field {
@@ -58,8 +59,8 @@ CTThrowObj::~CTThrowObj() {
 }
 
 void CTThrowObj::KillShadow() {
-  if (shadow) shadow->flags = 0;
-  shadow = nullptr;
+  if (CTParticleBase* s = shadow.Get()) s->m_nFlags = 0;
+  shadow.Clear();
 }
 
 void CTThrowObj::Start(float yaw) {
@@ -72,10 +73,10 @@ void CTThrowObj::Start(float yaw) {
   velocity = {spin.x, spin.y, spin.z, spin.w};
   shown = 1;
   flightVelocity.y = 0.0f;
-  shadow = GetWorldHost()->SpawnParticle(4, 1, position);
-  if (shadow) {
-    shadow->scale = {7.0f, 7.0f, 7.0f, shadow->scale.w};
-    shadow->flags |= 0x4000;
+  if (CTParticle* s = SpawnFollowingParticleWithAlpha(4, 1, &position, &position, nullptr)) {
+    s->m_vScale = {7.0f, 7.0f, 7.0f, s->m_vScale.w};
+    s->m_nFlags |= 0x4000;  // laid onto the ground under the object
+    shadow = ParticleRef(s);
   }
   const VtgVector start{position.x, position.y - 2.7f, position.z, 1.0f}, down{0.0f, 1.0f, 0.0f, 0.0f};
   CTHitResult hit{};
@@ -92,14 +93,15 @@ void CTThrowObj::Ending() {
   if (blinkSum >= 81) blinkSum = uint16_t(blinkSum - 80), flash = 1.0f;
   if (fuse < 36) return;
   CTWorldHost* host = GetWorldHost();
-  WorldParticle* p = host->SpawnParticle(59, 1, position);
+  CTParticle* p = SpawnParticle(59, 1, &position);
+  if (p) p->m_pOwner = owner;
   if (kind == kItem23) {
     host->PlaySe3D(74, 0, position);
   } else {
     if (p) {
-      p->variant = 3;
-      p->colour = {0.3f, 1.0f, 0.5f, 1.0f};
-      p->scale.x = 0.5f;
+      p->SetWorkWord(1, 3);  // the mode: no shake, flash or smoke
+      p->m_vColor = {0.3f, 1.0f, 0.5f, 1.0f};
+      p->m_vScale.x = 0.5f;
     }
     host->PlaySe3D(73, 0, position);
   }
@@ -203,14 +205,14 @@ int32_t CTThrowObj::Update() {
   if (host->IsLeaving()) return 0;
   if (kind == kLure) {
     host->SetItemBlock(1);
-    if (fuse % 16 == 0) host->SpawnParticle(95, 1, position);
+    if (fuse % 16 == 0) SpawnParticle(95, 1, &position);
     if (fuse + 16 >= 451 && fuse % 4 == 0)
-      if (WorldParticle* p = host->SpawnParticle(95, 1, position)) {
-        p->colour.a = 0.5f;
+      if (CTParticle* p = SpawnParticle(95, 1, &position)) {
+        p->m_vColor.w = 0.5f;
         const float s = 4.0f + GetRandomFloat(3.0f);
-        p->scale = {s, s, s, p->scale.w};
-        p->velocity.y -= 0.2f + GetRandomFloat(0.1f);
-        p->position.y += 1.0f;
+        p->m_vScale = {s, s, s, p->m_vScale.w};
+        p->m_vVelocity.y -= 0.2f + GetRandomFloat(0.1f);
+        p->m_vPosition.y += 1.0f;
       }
     host->SetLurePosition(position);
     if (fuse++ >= 451) {

@@ -7,6 +7,7 @@
 
 #include "field/CTObj.h"
 #include "field/WorldHost.h"
+#include "particles/CTParticle.h"
 
 class CMPictureList;
 
@@ -34,7 +35,7 @@ class CTThrowObj final : public CTObj {
   VtgVector flightVelocity{};
   int32_t restCount = 0;
   int32_t kind = 0;
-  WorldParticle* shadow = nullptr;
+  ParticleRef shadow;
   float heading = 0.0f;
   float flash = 0.0f;
   uint16_t fuse = 10;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "math/DrawHelpers.h"
 #include "platform/GuestMemory.h"
 
 namespace objlist {
@@ -88,19 +89,7 @@ class CTObj;
 using ObjList = PtrList<field::CTObj>;
 using HitObjList = PtrList<CTHitObj>;
 
-struct KeyPair {
-  uint32_t item;
-  float key;
-};
-static_assert(sizeof(KeyPair) == 8);
-
-// Comb sort, largest key first (gap x 7 / 8). Equal keys are never swapped,
-// but the sort is not stable.
-void SortByKeyDescending(KeyPair* pairs, int32_t count);
-
 // 1 front, 3 or 2 the sides (d >= 0, d < 0), 0 back. flags & 3 turns the
 // direction a quarter first (flags & 4: the other way).
 int32_t GetHitDirection(uint32_t flags, float facing, float direction);
 
-// hue in degrees; rgb gets three floats.
-void HsvToRgb(float* rgb, float hue, float saturation, float value);

@@ -6,6 +6,7 @@
 #include "field/CTSwordProp.h"
 #include "field/WorldHost.h"
 #include "graphics/CMPackage.h"
+#include "particles/ParticleSpawn.h"
 
 namespace field {
 
@@ -67,7 +68,8 @@ SwordStrike StrikeWithSword(CTHitObj* struck, CTDiscOwner* thrower, const VtgVec
     // A seal, or an actor: its body when its record names the node, else
     // the sword stands where it struck.
     prop = CTSwordProp::MakeStuck(model, thrower, at, yaw, t.sealMatrix, t.follow, -1, t.follow != nullptr, struck);
-    if (t.seal) host->SpawnParticle(14, 17, {at.x, at.y - 5.0f, at.z, 1.0f});
+    const VtgVector above{at.x, at.y - 5.0f, at.z, 1.0f};
+    if (t.seal) SpawnParticle(14, 17, &above);
   } else {
     prop = CTSwordProp::MakeStuck(model, thrower, at, yaw, nullptr, t.boss, t.boss->QuerySlot(13), false, struck);
   }

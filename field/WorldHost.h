@@ -1,8 +1,9 @@
 // What the world objects (pickups, breakables, fragments, discs and props)
 // ask of the field and of the subsystems around it: the lists and packages
 // they are made into, the two characters that collect rewards, 3D sound
-// effects, particles and the item-get notice. The field binds the stand-in
-// until the characters, particles and 3D sound land.
+// effects and the item-get notice. Their particles come from the particle
+// manager itself. The field binds the stand-in until the characters and 3D
+// sound land.
 #pragma once
 
 #include <cstdint>
@@ -16,22 +17,6 @@ class CTCharStatus;
 class CTHitObj;
 
 namespace field {
-
-// A particle as the world objects set it up after spawning it.
-struct WorldParticle {
-  int32_t kind = 0;
-  int32_t textureSet = 0;
-  VtgVector position{};
-  VtgVector velocity{};
-  VtgVector scale{1.0f, 1.0f, 1.0f, 1.0f};
-  uint8_t endByte = 0;  // 2 ends a following particle
-  void* owner = nullptr;  // the object it belongs to (its hits spare it)
-  uint32_t flags = 1;   // 0: killed
-  int32_t variant = 0;
-  VtgColor colour{1.0f, 1.0f, 1.0f, 1.0f};
-  VtgVector target{};  // where a guide particle drifts to
-  int32_t step = 0;    // the behaviour's step
-};
 
 class CTWorldHost {
  public:
@@ -77,8 +62,6 @@ class CTWorldHost {
   // first record touched, or null.
   virtual CTHitObj* MapAttackAt(const VtgVector& at, int32_t hitKind, int32_t attackKind, int32_t attackId,
                                 float radius) = 0;
-  // Null when no particle could be made; the caller then writes nothing.
-  virtual WorldParticle* SpawnParticle(int32_t kind, int32_t textureSet, const VtgVector& at) = 0;
 };
 
 // The bound host; the stand-in over the current field when none was bound.

@@ -137,16 +137,4 @@ CTHitObj* CTWorldHostStandIn::MapAttackAt(const VtgVector& at, int32_t hitKind, 
   return CTHitObj::AttackSphere(self, 0x00100CFB, &attack, nullptr, nullptr, 0);
 }
 
-WorldParticle* CTWorldHostStandIn::SpawnParticle(int32_t kind, int32_t textureSet, const VtgVector& at) {
-  if (log) log->Add("particle(%d,%d)", kind, textureSet);
-  if (capacity < kParticles && spawned >= capacity) return nullptr;
-  WorldParticle* p = &particles[uint32_t(spawned) % kParticles];
-  *p = WorldParticle{};
-  p->kind = kind;
-  p->textureSet = textureSet;
-  p->position = at;
-  spawned++;
-  return p;
-}
-
 }  // namespace field

@@ -1,9 +1,9 @@
-// STAND-IN (characters, particles, 3D sound): the world objects' host. The
-// field's own answers (lists, packages, leave word, versus flag, map, eye,
-// item-get window) come from the current field; player 1's position is the
-// collector's, without a status until the player lands; sound effects and
-// particles are recorded. Tests set every answer by hand (useField false).
-// The player, particle and 3D sound issues replace the parts they land.
+// STAND-IN (characters, 3D sound): the world objects' host. The field's own
+// answers (lists, packages, leave word, versus flag, map, eye, item-get
+// window) come from the current field; player 1's position is the
+// collector's, without a status until the player lands; sound effects are
+// recorded. Tests set every answer by hand (useField false). The player and
+// 3D sound replace the parts they land.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +15,6 @@ namespace field {
 
 class CTWorldHostStandIn final : public CTWorldHost {
  public:
-  static constexpr int32_t kParticles = 64;
-
   ObjList* MainList() override;
   ObjList* OverlayList() override;
   CMPackage* ResidentChain() override;
@@ -43,7 +41,6 @@ class CTWorldHostStandIn final : public CTWorldHost {
   void SetLurePosition(const VtgVector& at) override { lure = at; }
   CTHitObj* MapAttackAt(const VtgVector& at, int32_t hitKind, int32_t attackKind, int32_t attackId,
                         float radius) override;
-  WorldParticle* SpawnParticle(int32_t kind, int32_t textureSet, const VtgVector& at) override;
 
   bool useField = true;
   ObjList* list = nullptr;
@@ -60,12 +57,7 @@ class CTWorldHostStandIn final : public CTWorldHost {
   VtgVector eye{0.0f, 0.0f, 0.0f, 1.0f};
   const VtgVector* positions[2] = {};
   CTCharStatus* statuses[2] = {};
-  // Particles handed out so far (the pool is reused from the start when full);
-  // capacity below kParticles makes the spawns past it fail.
-  int32_t capacity = kParticles;
-  int32_t spawned = 0;
-  WorldParticle particles[kParticles];
-  CMCallLog* log = nullptr;  // "se(77,0)", "particle(24,20)", "itemget(3,1)", "beast(0,2,5)",
+  CMCallLog* log = nullptr;  // "se(77,0)", "itemget(3,1)", "beast(0,2,5)",
                              // "se2d(26)", "spark(1)", "damage(10)"
 };
 

@@ -85,6 +85,14 @@ class CMEffectMng {
   virtual CMGlowHandle SpawnGlowParticle(const VtgVector* from, const VtgVector* to, float scale) = 0;
   // Sets the glow's active word to 0, so it ends; nothing when it has ended.
   virtual void SwitchOffGlow(const CMGlowHandle& handle) = 0;
+  // A sound the effects keep until StopEffectSound: in 3D at the position,
+  // or unplaced at the volume without one; -1 without a field or when it
+  // did not start. Stopping a handle not in the list does nothing.
+  virtual int32_t PlayEffectSound(int32_t id, const VtgVector* position, float volume) {
+    (void)id, (void)position, (void)volume;
+    return -1;
+  }
+  virtual void StopEffectSound(int32_t handle) { (void)handle; }
   // What event scripts ask of the manager besides their own effects. While
   // a field exists, mode 0 or 1 becomes the manager's mode byte and the two
   // values the field's.

@@ -48,6 +48,16 @@ class CMSoundMng {
   virtual void StopAllSe() {}
   // Distance pair 0 or 1 of the positional sound effects.
   virtual void SetDistanceRange(int32_t pair, float range, float range2) { (void)pair, (void)range, (void)range2; }
+  // A sound effect placed in the world with distance pair 0 or 1 (the
+  // particles and enemies pass 0); its handle, -1 when none plays. Moving a
+  // playing one keeps its pair.
+  virtual int32_t PlaySe3D(int32_t id, int32_t pair, float x, float y, float z) {
+    (void)id, (void)pair, (void)x, (void)y, (void)z;
+    return -1;
+  }
+  virtual void SetSe3DPosition(int32_t handle, int32_t pair, float x, float y, float z) {
+    (void)handle, (void)pair, (void)x, (void)y, (void)z;
+  }
   // Where positional sound effects are heard from, and the heading.
   virtual void SetListener(float x, float y, float z, float heading) { (void)x, (void)y, (void)z, (void)heading; }
   // The music's volume eases to target over frames.

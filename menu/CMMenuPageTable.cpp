@@ -2,6 +2,7 @@
 // the manager needs every page of a group to exist.
 #include "menu/CMMenuPageTable.h"
 
+#include "menu/CMHudChoicePage.h"
 #include "menu/CMMenuHelpPage.h"
 #include "menu/CMMenuPage.h"
 #include "menu/CMNameEntryPage.h"
@@ -18,6 +19,8 @@ CMMenuPage* MakeMenuPage(int32_t id) {
       return new CMNameEntryPage;
     case 44:
       return new CMQuitConfirmPage;
+    case 42:
+      return new CMHudChoicePage;
     case 43:
       return new CMMenuHelpPage;
     default:

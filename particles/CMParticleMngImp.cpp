@@ -254,7 +254,7 @@ void CMParticleMngImp::Update() {
 // The pass is drawn by the particle draws; the pass word is 0 between draws.
 void CMParticleMngImp::Draw3D(VtgPacket* packet, int32_t pass) { (void)packet, (void)pass; }
 
-void CMParticleMngImp::Draw2D(VtgPacket* packet, int32_t group) {
+void CMParticleMngImp::DrawScreenSprites(VtgPacket* packet, int32_t group) {
   if (screenSprites_.empty()) return;
   std::vector<const CMSprite2D*> sprites;
   sprites.reserve(screenSprites_.size());

@@ -1,7 +1,6 @@
 // The particle manager: eight lazily built pools of pooled particles, the 3D
 // and 2D lists they live in, the texture-set table, and the per-frame step.
-// The draws themselves come with the particle draws; until then the draw
-// passes draw nothing.
+// The 3D passes draw nothing yet; the 2D draw sorts and draws the sprites.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +14,8 @@
 
 struct CMTexNameEntry;
 struct VtgPacket;
+struct VtgStateBlock;
+struct VtgStateDesc;
 
 class CMParticleMngImp final : public CMParticleMng {
  public:
@@ -37,9 +38,14 @@ class CMParticleMngImp final : public CMParticleMng {
   void Draw3DPass2(VtgPacket* packet) override { Draw3D(packet, 2); }
   void Draw3DPass3(VtgPacket* packet) override { Draw3D(packet, 3); }
   void Draw3DPass4(VtgPacket* packet) override { Draw3D(packet, 4); }
-  // The 2D draw of one layer: the screen sprites of that layer (the menus'
-  // pictures); the 2D list's particles come with the particle draws.
+  // The 2D draw of one group: the 2D list's particles of that sort group,
+  // the larger depth first (at most 512 a frame), then the screen sprites of
+  // that layer (the menus' pictures).
   void Draw2D(VtgPacket* packet, int32_t group) override;
+  // While a draw runs: the texture of a set, rebinding its page when it is
+  // not the bound one (always without a field).
+  void SelectTexture(int32_t id);
+  void BindTexturePage(int32_t id);
   // The menus' screen sprites, kept beside the 2D list: released by clearing
   // kSpriteAlive, reclaimed by the next Update; null past kScreenSprites.
   static constexpr int32_t kScreenSprites = 1024;
@@ -122,6 +128,8 @@ class CMParticleMngImp final : public CMParticleMng {
   };
 
   void BuildPool(int32_t i, int32_t n);
+  void DrawSprite(CTParticleBase* p);
+  void DrawScreenSprites(VtgPacket* packet, int32_t group);
   void Release(CTParticleBase* p);
   CTParticle* Append(CTParticle* p, bool in2D);
   void RunList(ParticleList& list, bool is3D, bool paused);
@@ -144,6 +152,13 @@ class CMParticleMngImp final : public CMParticleMng {
   const VtgMatrix* drawMatrix_ = nullptr;
   VtgCamera* camera_ = nullptr;
   uint32_t passWord_ = 0;
+  // The draw in progress: its state description, block, write position and
+  // blend bits.
+  VtgStateDesc* desc_ = nullptr;
+  VtgStateBlock* block_ = nullptr;
+  uint32_t* write_ = nullptr;
+  uint32_t blend_ = 0;
+  uint8_t in3D_ = 0;
   uint8_t modelPassOnly_ = 0;
   uint8_t viewerMode_ = 0;
   std::vector<std::unique_ptr<CMSprite2D>> screenSprites_;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "vtg/VtgMath.h"
@@ -73,6 +74,14 @@ class CTParticleBase {
   bool IsOffScreen() const;
   bool IsAlive() const { return (m_nFlags & PF_ALIVE) != 0; }
   uint32_t RenderMode() const { return m_nFlags & PF_MODE_MASK; }
+  // The 16-bit words at the start of the work area that creators overwrite
+  // after creation (the explosion's attack kind, mode and record value).
+  uint16_t GetWorkWord(int32_t i) const {
+    uint16_t v;
+    std::memcpy(&v, m_aWork + 2 * i, sizeof v);
+    return v;
+  }
+  void SetWorkWord(int32_t i, uint16_t v) { std::memcpy(m_aWork + 2 * i, &v, sizeof v); }
 
   VtgVector m_vPosition{};
   VtgVector m_vOffset{};

@@ -50,8 +50,8 @@ class CMSoundMngImp final : public CMSoundMng {
   void UnloadSeGroup(int32_t id) override;
   void UnloadAllSeGroups();
   int32_t PlaySe(int32_t id) override;
-  int32_t PlaySe3D(int32_t id, int32_t pair, float x, float y, float z);
-  void SetSe3DPosition(int32_t handle, int32_t pair, float x, float y, float z);
+  int32_t PlaySe3D(int32_t id, int32_t pair, float x, float y, float z) override;
+  void SetSe3DPosition(int32_t handle, int32_t pair, float x, float y, float z) override;
   void StopSe(int32_t handle) override;
   void SetSePan(int32_t handle, float pan);
   void SetSePitch(int32_t handle, float ratio);

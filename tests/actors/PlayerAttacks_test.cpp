@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "actors/CTMotionSlots.h"
+#include "actors/CTParticleSpawn.h"
 #include "actors/CTPartyChar.h"
 #include "actors/CTPlayer.h"
 #include "actors/CTPlayerAttack.h"
@@ -563,6 +564,50 @@ TEST_F(PlayerAttacks, ReleasingTheChargeReturnsToTheStand) {
   p.held = 0;
   p.Frame();
   EXPECT_EQ(p.rec.state, kPlayerStand);
+}
+
+std::vector<CTParticleRequest>& Requests() {
+  static std::vector<CTParticleRequest> requests;
+  return requests;
+}
+
+// What the particle kinds read past their own defaults: the finisher's blast
+// its attack kind and record value (its mode stays the kind's), the charge's
+// glow bursts their duration, radius and rate.
+TEST_F(PlayerAttacks, TheFinishersBlastAndTheChargesGlowsAskForTheirKindsValues) {
+  Requests().clear();
+  SetParticleSpawner([](const CTParticleRequest& r) {
+    Requests().push_back(r);
+    return true;
+  });
+  Fighter p;
+  p.chainCategory = 0;
+  p.EnterFinisher(p.rec);
+  for (int i = 0; i < 200 && p.stateStep == 0; ++i) p.Frame();
+  Fighter c;
+  Ready(*c.status, 0);
+  c.held = kPadSquare;
+  for (int i = 0; i < 76; ++i) c.Frame();
+  SetParticleSpawner(nullptr);
+
+  const CTParticleRequest* blast = nullptr;
+  const CTParticleRequest* glow = nullptr;
+  for (const CTParticleRequest& r : Requests()) {
+    if (r.kind == 59 && !blast) blast = &r;
+    if (r.kind == 25 && !glow) glow = &r;
+  }
+  ASSERT_NE(blast, nullptr);
+  EXPECT_EQ(blast->wordsSet, 0x5);
+  EXPECT_EQ(blast->words[0], 0);
+  EXPECT_EQ(blast->words[2], 7);
+  EXPECT_EQ(blast->owner, &p);
+  ASSERT_NE(glow, nullptr);
+  EXPECT_EQ(glow->textureSet, 28);
+  EXPECT_EQ(glow->follow, nullptr);
+  EXPECT_EQ(glow->velocity.x, 13.0f);
+  EXPECT_EQ(glow->velocity.y, 17.0f);
+  EXPECT_EQ(glow->velocity.z, 1.6f);
+  EXPECT_EQ(glow->size.w, 0.3f) << "the glows take all four";
 }
 
 TEST_F(PlayerAttacks, BackRollsAreAtLeast32FramesApart) {

@@ -111,8 +111,9 @@ TEST_F(Breakables, ASealSparksAndShattersOnlyAfterItsElement) {
   EXPECT_EQ(seal->hit->radius, 0.0f);
   EXPECT_EQ(seal->sealMatrix->col[3].y, -30.0f);
   Strike(seal, seal->sealHit.Get(), 3, 0.0f);
-  EXPECT_EQ(log.Take(), "spark(1) particle(13,60)");
-  EXPECT_EQ(host.particles[0].scale.x, 15.0f);
+  EXPECT_EQ(log.Take(), "spark(1)");
+  ASSERT_EQ(particles.Kinds(), "13,60");
+  EXPECT_EQ(particles.All()[0]->m_vScale.x, 15.0f);
   for (int s = 0; s < 10; ++s) Step();
   EXPECT_EQ(Fragments().size(), 0u);
   EXPECT_FALSE(seal->sealHit->flags & kHitNoAttack);  // rearmed

@@ -143,7 +143,7 @@ TEST_F(ChestTest, ThePillarAttacksTwentyFiveTimesAndDrawsGThenYThenTheBit) {
     const RandomState replayed = SaveRandomState();
     EXPECT_EQ(std::memcmp(&replayed, &after, sizeof after), 0) << steps;
     if (odd) {
-      EXPECT_EQ(host.particles[(host.spawned - 1) % field::CTWorldHostStandIn::kParticles].textureSet, bit ? 1 : 77);
+      EXPECT_EQ(particles.All().back()->m_nTexSet, bit ? 1 : 77);
     }
   }
   EXPECT_EQ(steps, 101);
@@ -151,7 +151,7 @@ TEST_F(ChestTest, ThePillarAttacksTwentyFiveTimesAndDrawsGThenYThenTheBit) {
   int32_t attacks = 0;
   for (size_t at = text.find("boss(16,17)"); at != std::string::npos; at = text.find("boss(16,17)", at + 1)) ++attacks;
   EXPECT_EQ(attacks, 25);
-  EXPECT_EQ(host.spawned, 50);
+  EXPECT_EQ(particles.All().size(), 50u);
   EXPECT_LT(highest, -50.0f);
 }
 

@@ -89,7 +89,7 @@ TEST_F(DiscTest, TheThrownSwordCannotStrikeInItsFirstTwoSteps) {
   d->drift = {2.0f, 0.0f, 0.0f, 0.0f};
   Step(), Step();
   EXPECT_EQ(owner.calls, "");
-  EXPECT_EQ(log.Text(), "particle(34,28)");
+  EXPECT_EQ(particles.Kinds(), "34,28");
   Step();
   EXPECT_EQ(owner.calls, "attack(4) ");
   EXPECT_EQ(d->slot, 0);  // a record of no object: the flight goes on, no prop
@@ -104,7 +104,7 @@ TEST_F(DiscTest, TheThrownSwordCannotStrikeInItsFirstTwoSteps) {
 TEST_F(DiscTest, TheTrailAndTheEndBurstBelongToTheThrowerWhileItIsThere) {
   for (bool stays : {true, false}) {
     SCOPED_TRACE(stays);
-    host.spawned = 0;
+    TearDown(), SetUp();
     auto* owner = new Owner;
     CTMoonDisc* d = Disc(list, 1, owner);
     d->owner = owner;
@@ -112,18 +112,16 @@ TEST_F(DiscTest, TheTrailAndTheEndBurstBelongToTheThrowerWhileItIsThere) {
     d->drift = {0.0f, 0.0f, 1.0f, 0.0f};
     d->lifetime = 2.0f;
     Step();
-    ASSERT_GE(host.spawned, 1);
-    EXPECT_EQ(host.particles[0].kind, 34);
-    EXPECT_EQ(host.particles[0].owner, owner);
+    ASSERT_EQ(particles.OfKind(34).size(), 1u);
+    CTParticle* trail = particles.OfKind(34)[0];
+    EXPECT_EQ(trail->m_pOwner, owner);
+    EXPECT_EQ(trail->m_pFollow, &d->position) << "the trail follows the disc";
     if (!stays) delete owner;
     for (int s = 0; s < 30 && !list.Empty(); ++s) Step();
     EXPECT_TRUE(list.Empty());
-    const field::WorldParticle* end = nullptr;
-    for (int32_t i = 0; i < host.spawned; ++i)
-      if (host.particles[i].kind == 15) end = &host.particles[i];
-    ASSERT_NE(end, nullptr);
-    EXPECT_EQ(end->owner, stays ? owner : nullptr);
-    EXPECT_EQ(host.particles[0].endByte, 2) << "the trail is told to end";
+    ASSERT_EQ(particles.OfKind(15).size(), 1u);
+    EXPECT_EQ(particles.OfKind(15)[0]->m_pOwner, stays ? owner : nullptr);
+    EXPECT_EQ(trail->m_nPhase, 2) << "the trail is told to end";
     if (stays) delete owner;
   }
 }

@@ -72,10 +72,10 @@ TEST_F(FragmentTest, DragForSixteenStepsWithSmokeAtEightAndSixteen) {
   std::vector<float> drag;
   std::vector<int32_t> smoke;
   for (int s = 1; s <= 20; ++s) {
-    const int32_t before = host.spawned;
+    const size_t before = particles.All().size();
     Step();
     drag.push_back(f->spare);
-    if (host.spawned != before) smoke.push_back(s);
+    if (particles.All().size() != before) smoke.push_back(s);
   }
   EXPECT_FLOAT_EQ(drag[0], 0.86f);
   int32_t growing = 0;
@@ -84,7 +84,7 @@ TEST_F(FragmentTest, DragForSixteenStepsWithSmokeAtEightAndSixteen) {
   EXPECT_GT(drag[15], 1.0f);
   EXPECT_LT(drag[15], 1.011f);
   EXPECT_EQ(smoke, (std::vector<int32_t>{8, 16}));
-  EXPECT_EQ(log.Text(), "particle(1,1) particle(1,1)");
+  EXPECT_EQ(particles.Kinds(), "1,1 1,1");
 }
 
 TEST_F(FragmentTest, OneSplashThroughWater) {
@@ -94,10 +94,10 @@ TEST_F(FragmentTest, OneSplashThroughWater) {
   for (int s = 0; s < 40; ++s) Step();
   EXPECT_GT(f->box.centre.y, 5.0f);
   EXPECT_EQ(f->splashed, 1);
-  const std::string text = log.Text();
-  EXPECT_EQ(text.find("particle(39,36)"), text.rfind("particle(39,36)")) << text;
-  EXPECT_NE(text.find("particle(39,36)"), std::string::npos);
-  EXPECT_EQ(host.particles[0].scale.x, 0.4f);
+  const std::vector<CTParticle*> splash = particles.OfKind(39);
+  ASSERT_EQ(splash.size(), 1u) << particles.Kinds();
+  EXPECT_EQ(splash[0]->m_nTexSet, 36);
+  EXPECT_EQ(splash[0]->m_vScale.x, 0.4f);
 }
 
 TEST_F(FragmentTest, AWallTurnsTheBoxBack) {

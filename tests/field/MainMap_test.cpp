@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "NodeModel.h"
+#include "WorldParticles.h"
 #include "core/PowerState.h"
 #include "field/CMMapDataImp.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTBg.h"
 #include "field/MainMap.h"
-#include "field/WorldHostStandIn.h"
 #include "iface/DefeatFlags.h"
 #include "rules/CMSaveBlock.h"
 
@@ -336,12 +336,13 @@ TEST_F(MainMap, LaterMapsLookUpTheirGimmicksAndPlaceTheirExtras) {
       {48, 0, {}, {"ns2_dorn1.vtc", "ns2_dors2.vtc", "ns2_cdeck.vtc"}, 0, 1},
       {78, 0, {}, {"ck5_kasan.vtr"}, 1, 1},
   };
+  world::WorldParticles particles;
+  particles.Start();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.map);
     for (int32_t flag : c.flags) SetEventFlag(flag);
     std::vector<COFieldProcImp::MapLookup> log;
     COFieldProcImp::SetLookupLog(&log);
-    field::GetWorldHostStandIn().spawned = 0;
     COFieldProcImp* f = Make(c.map, c.entry);
     COFieldProcImp::SetLookupLog(nullptr);
     size_t at = 0;
@@ -362,14 +363,13 @@ TEST_F(MainMap, LaterMapsLookUpTheirGimmicksAndPlaceTheirExtras) {
         break;
       case 63: {
         // The stage's two lights, made in their glowing step.
-        const field::CTWorldHostStandIn& host = field::GetWorldHostStandIn();
-        ASSERT_EQ(host.spawned, 2);
+        const std::vector<CTParticle*> lights = particles.OfKind(81);
+        ASSERT_EQ(lights.size(), 2u);
         for (int i = 0; i < 2; ++i) {
-          EXPECT_EQ(host.particles[i].kind, 81);
-          EXPECT_EQ(host.particles[i].textureSet, 51);
-          EXPECT_EQ(host.particles[i].position.x, i == 0 ? -80.0f : 80.0f);
-          EXPECT_EQ(host.particles[i].position.y, -88.0f);
-          EXPECT_EQ(host.particles[i].step, 2);
+          EXPECT_EQ(lights[i]->m_nTexSet, 51);
+          EXPECT_EQ(lights[i]->m_vPosition.x, i == 0 ? -80.0f : 80.0f);
+          EXPECT_EQ(lights[i]->m_vPosition.y, -88.0f);
+          EXPECT_EQ(lights[i]->m_nPhase, 2);
         }
         break;
       }
@@ -412,6 +412,7 @@ TEST_F(MainMap, LaterMapsLookUpTheirGimmicksAndPlaceTheirExtras) {
     field_ = nullptr;
     for (int32_t flag : c.flags) ClearEventFlag(flag);
   }
+  particles.Stop();
 }
 
 TEST_F(MainMap, MapSeventyNineOpensTheLastSealsWay) {
@@ -528,21 +529,18 @@ TEST(GuideNodes, TargetsComeFirstAndShortNamesAreSkipped) {
 }
 
 TEST(GuideNodes, TheLoadersSpawnAsksForGuideParticlesAndWritesOnlyWhatWasMade) {
-  field::CTWorldHostStandIn& host = field::GetWorldHostStandIn();
-  const field::CTWorldHostStandIn saved = host;
-  host.spawned = 0;
-  host.capacity = 1;
-  host.particles[1] = field::WorldParticle{};
+  world::WorldParticles particles;
+  particles.Start(1);
   field::SpawnGuideParticle({1, 2, 3, 1}, {7, 8, 9, 1}, nullptr);
-  field::SpawnGuideParticle({4, 5, 6, 1}, {0, 0, 0, 1}, nullptr);  // refused: the pool is full
-  EXPECT_EQ(host.spawned, 1);
-  EXPECT_EQ(host.particles[0].kind, 11);
-  EXPECT_EQ(host.particles[0].textureSet, 25);
-  EXPECT_EQ(host.particles[0].position.x, 1.0f);
-  EXPECT_EQ(host.particles[0].target.x, 7.0f);
-  EXPECT_EQ(host.particles[0].target.z, 9.0f);
-  EXPECT_EQ(host.particles[1].target.x, 0.0f) << "a particle not made is never written to";
-  host = saved;
+  particles.Exhaust();
+  field::SpawnGuideParticle({4, 5, 6, 1}, {0, 0, 0, 1}, nullptr);  // refused: the pools are empty
+  const std::vector<CTParticle*> guides = particles.OfKind(11);
+  ASSERT_EQ(guides.size(), 1u);
+  EXPECT_EQ(guides[0]->m_nTexSet, 25);
+  EXPECT_EQ(guides[0]->m_vPosition.x, 1.0f);
+  EXPECT_EQ(guides[0]->m_vOffset.x, 7.0f) << "the line start it drifts to";
+  EXPECT_EQ(guides[0]->m_vOffset.z, 9.0f);
+  particles.Stop();
 }
 
 }  // namespace

@@ -130,10 +130,11 @@ TEST_F(PickupTest, BouncesFourTimesRestsThenFades) {
   while (!list.Empty()) Step(), ++fading;
   EXPECT_EQ(fading, 25);
   // Sparkles on the resting counts 8, 16, ... 296.
-  EXPECT_EQ(host.spawned, 37);
-  EXPECT_EQ(host.particles[0].kind, 24);
-  EXPECT_EQ(host.particles[0].scale.x, 3.5f);
-  EXPECT_EQ(host.particles[0].velocity.z, 3.0f);
+  ASSERT_EQ(particles.OfKind(24).size(), 37u);
+  EXPECT_EQ(particles.All().size(), 37u);
+  EXPECT_EQ(particles.All()[0]->m_nTexSet, 20);
+  EXPECT_EQ(particles.All()[0]->m_vScale.x, 3.5f);
+  EXPECT_EQ(particles.All()[0]->m_vVelocity.z, 3.0f);
 }
 
 TEST_F(PickupTest, KeptPickupsRestForeverAndTheGlintIsTranslucent) {

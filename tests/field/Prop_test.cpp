@@ -7,6 +7,7 @@
 
 #include "WorldFixture.h"
 #include "math/MathUtil.h"
+#include "particles/ParticleSpawn.h"
 
 namespace {
 
@@ -50,10 +51,35 @@ TEST_F(PropTest, ABouncingSwordEndsWhenItFallsFastOrItsTimerRunsOut) {
     s->rotation = {0.0f, 0.0f, 0.0f, 1.0f};
     s->velocity = {0.0f, 0.0f, 0.0f, 1.0f};
     EXPECT_EQ(StepsToEnd(100), versus ? 7 : 33);
-    EXPECT_NE(log.Text().find("particle(73,43)"), std::string::npos);
-    EXPECT_EQ(host.particles[0].flags, 0u);  // the glow was killed
+    ASSERT_EQ(particles.OfKind(73).size(), 1u) << "one glow, kept across the steps";
+    EXPECT_EQ(particles.OfKind(73)[0]->m_nFlags, 0u);  // the glow was killed
     TearDown(), SetUp();
   }
+}
+
+// The glow is kept across steps while others may end it and its pool hand
+// it to someone else: the sword then makes a new glow and leaves the other
+// particle alone.
+TEST_F(PropTest, AGlowEndedElsewhereIsNotTouchedOnceItServesAnother) {
+  CTSwordProp* s = Sword(list, nullptr);
+  s->state = CTSwordProp::kFalling;
+  s->fallVelocity = {0.3f, -1.2f, 0.0f, 0.0f};
+  s->rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+  s->velocity = {0.0f, 0.0f, 0.0f, 1.0f};
+  Step();
+  ASSERT_EQ(particles.OfKind(73).size(), 1u);
+  CTParticle* glow = particles.OfKind(73)[0];
+  glow->m_nFlags = 0;
+  particles.Update();
+  const VtgVector at{1.0f, 2.0f, 3.0f, 1.0f};
+  CTParticle* other = SpawnParticle(1, 1, &at);
+  ASSERT_EQ(other, glow) << "the pool hands the same particle on";
+  StepsToEnd(100);
+  EXPECT_TRUE(other->IsAlive()) << "not killed with the sword's glow";
+  EXPECT_EQ(other->m_vPosition.x, 1.0f);
+  EXPECT_EQ(other->m_vVelocity.x, 0.0f);
+  ASSERT_EQ(particles.OfKind(73).size(), 1u) << "a glow of its own";
+  EXPECT_EQ(particles.OfKind(73)[0]->m_nFlags, 0u);
 }
 
 TEST_F(PropTest, ASwordInTheBossEndsByTimerOrTheCallBackBit) {

@@ -123,6 +123,7 @@ class SwordStrikeTest : public world::WorldTest {
 TEST_F(SwordStrikeTest, TheStruckTargetDecidesWhatTheSwordDoes) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
+    particles.Stop(), particles.Start();
     const VtgVector spot{-10.0f, -5.0f, -10.0f, 1.0f};
     room::OwnerMatrix at(spot.x, spot.y, spot.z);
     Boss boss;
@@ -192,14 +193,14 @@ TEST_F(SwordStrikeTest, TheStruckTargetDecidesWhatTheSwordDoes) {
     if (c.expected != SwordStrike::kFliesOn) {
       EXPECT_NE(d->slot, 0);
     }
-    const bool sealParticle = log.Text().find("particle(14,17)") != std::string::npos;
+    const bool sealParticle = !particles.OfKind(14).empty();
     EXPECT_EQ(sealParticle, seal && c.expected == SwordStrike::kSticks);
     if (seal && c.expected == SwordStrike::kSticks) {
       EXPECT_TRUE(prop->hasAttachMatrix);
       EXPECT_EQ(prop->anchor.y, seal->sealMatrix->col[3].y);
       bool above = false;
-      for (const field::WorldParticle& p : host.particles)
-        above |= p.kind == 14 && p.position.y == struckAt.y - 5.0f && p.position.x == struckAt.x;
+      for (const CTParticle* p : particles.OfKind(14))
+        above |= p->m_nTexSet == 17 && p->m_vPosition.y == struckAt.y - 5.0f && p->m_vPosition.x == struckAt.x;
       EXPECT_TRUE(above);
     }
     if (c.target == Target::kBoss && c.expected == SwordStrike::kSticks) {

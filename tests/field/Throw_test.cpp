@@ -96,8 +96,11 @@ TEST_F(ThrowTest, OverNoGroundTheItemIsLobbedFromFurtherBack) {
   EXPECT_EQ(t->flightVelocity.y, -1.2f);
   CTThrowObj* flat = Throw(list, CTThrowObj::kItem23, 0.0f, 0);
   EXPECT_EQ(flat->flightVelocity.y, 0.0f);
-  EXPECT_EQ(host.particles[0].scale.x, 7.0f);
-  EXPECT_TRUE(host.particles[0].flags & 0x4000);
+  ASSERT_EQ(particles.Kinds(), "4,1 4,1");
+  const CTParticle* shadow = particles.All()[0];
+  EXPECT_EQ(shadow->m_vScale.x, 7.0f);
+  EXPECT_TRUE(shadow->m_nFlags & 0x4000);
+  EXPECT_EQ(shadow->m_pFollow, &t->position) << "the shadow follows the object";
 }
 
 TEST_F(ThrowTest, TheThrowersCounterFallsWhenTheItemGoes) {

@@ -1,7 +1,7 @@
 // The world objects' test fixture: the synthetic room in a hit registry (its
 // owner matrix moves the floor), the host stand-in answering by hand, the
-// field's main and overlay lists stepped as the field steps them, the status
-// links double and a save block for the event flags.
+// particle manager, the field's main and overlay lists stepped as the field
+// steps them, the status links double and a save block for the event flags.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SyntheticRoom.h"
+#include "WorldParticles.h"
 #include "field/CTBreakObj.h"
 #include "field/CTPickupItem.h"
 #include "field/DiscOwner.h"
@@ -42,6 +43,7 @@ class WorldTest : public StatusTest {
     host.log = &log;
     log.Clear();
     field::SetWorldHost(&host);
+    particles.Start();
     field::PickupSoundCooldown() = 0;
     field::BreakSoundCooldown() = 0;
     CreateSaveBlock();
@@ -57,6 +59,7 @@ class WorldTest : public StatusTest {
         delete o;
       }
     CTHitObj::RemoveDead();
+    particles.Stop();
     field::SetWorldHost(nullptr);
     FreeSaveBlock();
     StatusTest::TearDown();
@@ -108,6 +111,7 @@ class WorldTest : public StatusTest {
   ObjList list, overlays;
   CMCallLog log;
   field::CTWorldHostStandIn host;
+  WorldParticles particles;
 };
 
 // An actor as the discs and props see it.

@@ -72,7 +72,9 @@ inline writers::MessageGroups MakeMessages() {
 // The menu's pictures in the order they are registered, so that each
 // variant follows its base picture.
 inline const char* const kPictureNames[] = {"IDtop",     "waku",      "pmenuwin",  "pmenuwin1", "pmenuwin2",
-                                            "pmenuwin3", "pmenuwin4", "pmenuwin5", "pmenuicon", "pmenuicon1"};
+                                            "pmenuwin3", "pmenuwin4", "pmenuwin5", "pmenuicon", "pmenuicon1",
+                                            "state",     "gage",      "gage01",    "gage02",    "gage03",
+                                            "gage04",    "gage05",    "gage07"};
 inline constexpr int kPictureCount = sizeof(kPictureNames) / sizeof(kPictureNames[0]);
 
 struct World {

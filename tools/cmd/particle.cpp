@@ -14,7 +14,9 @@
 #include "core/Random.h"
 #include "graphics/CMTexNameList.h"
 #include "graphics/CMTexRegistry.h"
+#include "iface/CMEffectMng.h"
 #include "iface/CMParticleMng.h"
+#include "iface/CMSoundMng.h"
 #include "particles/AreaAttacker.h"
 #include "particles/CMParticleMngImp.h"
 #include "particles/EnemySpawner.h"
@@ -47,7 +49,10 @@ const char kHelp[] =
     "  frame F live L 3d A 2d B pools P\n"
     "  new F ID KIND | null F | end F ID KIND\n"
     "  p F ID KIND PHASE X Y Z ALPHA SX     (with --particles)\n"
-    "  attack F ... | spawn F ... | effect F ... | sound F ...\n"
+    "  attack F X Y Z R HITTYPE POWER | spawn F KIND X Y Z YAW\n"
+    "  effect F create KIND X Y Z FLAG | effect F stop | effect F glow SCALE\n"
+    "  effect F sound ID X Y Z VOLUME | effect F stopsound HANDLE\n"
+    "  sound F play ID PAIR X Y Z | sound F move HANDLE PAIR X Y Z | sound F stop HANDLE\n"
     "  log F TEXT\n";
 
 int g_frame = 0;
@@ -100,6 +105,63 @@ class SceneSpawner final : public EnemySpawner {
                 double(yaw));
     return nullptr;
   }
+};
+
+// Makes no effect: the kinds must live without one, as without a field.
+class SceneEffects final : public CMEffectMng {
+ public:
+  CTEffect* CreateEffect(int32_t kind, const VtgVector* at, int32_t flag) override {
+    const VtgVector p = at ? *at : VtgVector{};
+    std::printf("effect %d create %d %.3f %.3f %.3f %d\n", g_frame, kind, double(p.x), double(p.y), double(p.z),
+                flag);
+    return nullptr;
+  }
+  void StopEffect(CTEffect*) override { std::printf("effect %d stop\n", g_frame); }
+  bool IsAlive(const CMEffectHandle&) override { return false; }
+  CMGlowHandle SpawnGlowParticle(const VtgVector*, const VtgVector*, float scale) override {
+    std::printf("effect %d glow %.3f\n", g_frame, double(scale));
+    return {};
+  }
+  void SwitchOffGlow(const CMGlowHandle&) override {}
+  int32_t PlayEffectSound(int32_t id, const VtgVector* at, float volume) override {
+    const VtgVector p = at ? *at : VtgVector{};
+    std::printf("effect %d sound %d %.3f %.3f %.3f %.3f\n", g_frame, id, double(p.x), double(p.y), double(p.z),
+                double(volume));
+    return -1;
+  }
+  void StopEffectSound(int32_t handle) override { std::printf("effect %d stopsound %d\n", g_frame, handle); }
+};
+
+// Plays nothing; a positional sound gets a handle of its own so that a
+// kind's later move or stop of it can be told apart.
+class SceneSound final : public CMSoundMng {
+ public:
+  int32_t PlaySe3D(int32_t id, int32_t pair, float x, float y, float z) override {
+    std::printf("sound %d play %d %d %.3f %.3f %.3f\n", g_frame, id, pair, double(x), double(y), double(z));
+    return ++handles_;
+  }
+  void SetSe3DPosition(int32_t handle, int32_t pair, float x, float y, float z) override {
+    std::printf("sound %d move %d %d %.3f %.3f %.3f\n", g_frame, handle, pair, double(x), double(y), double(z));
+  }
+  void StopSe(int32_t handle) override { std::printf("sound %d stop %d\n", g_frame, handle); }
+  void Update() override {}
+  void UpdateMusicFade() override {}
+  void StopEventVoice() override {}
+  void Suspend(int) override {}
+  int32_t PlaySe(int32_t) override { return -1; }
+  void LoadSeGroup(int32_t) override {}
+  void UnloadSeGroup(int32_t) override {}
+  bool IsVoiceFrameMarked() override { return false; }
+  int32_t GetLipSyncValue() override { return 0; }
+  int32_t PreloadEventVoice(int32_t) override { return -1; }
+  bool GetEventStreamStatusBit5() override { return false; }
+  void PlayEventVoice(int32_t) override {}
+  int32_t GetEventLineSpeaker(int32_t) override { return 0; }
+  int32_t GetVoiceCurve0() override { return 0; }
+  int32_t GetVoiceCurve2() override { return 0; }
+
+ private:
+  int32_t handles_ = 0;
 };
 
 struct Event {
@@ -358,6 +420,10 @@ int RunScene(const std::vector<std::string>& args) {
   CMTextureMng::Create(ctx);
   SceneAttacker attacker;
   SceneSpawner spawner;
+  SceneEffects effects;
+  SceneSound sound;
+  SetEffectMng(&effects);
+  SetSoundMng(&sound);
   SetParticleWorld(&scene.world);
   SetAreaAttacker(&attacker);
   SetEnemySpawner(&spawner);
@@ -388,6 +454,8 @@ int RunScene(const std::vector<std::string>& args) {
   SetEnemySpawner(nullptr);
   SetAreaAttacker(nullptr);
   SetParticleWorld(nullptr);
+  SetSoundMng(nullptr);
+  SetEffectMng(nullptr);
   CMTextureMng::Destroy();
   return rc;
 }

@@ -1,0 +1,61 @@
+// The 2D draw of screen sprites through the graphics engine.
+#include <gtest/gtest.h>
+
+#include "ParticleFixture.h"
+#include "particles/ParticleSpawn.h"
+#include "tests/vtg/VtgDrawFixture.h"
+
+namespace {
+
+using Draw2D = ptest::Particles;
+
+void Keep(CTParticleBase&) {}
+
+// An untextured sprite in group 0, visible, in the colour given.
+CTParticle* Rect(int32_t x, int32_t y, int32_t w, int32_t h, float depth, VtgVector colour) {
+  CTParticle* p = CreateRectSprite(x, y, w, h, depth, 0.0f);
+  if (p) p->m_nFlags |= PF_VISIBLE, p->m_vColor = colour;
+  return p;
+}
+
+uint8_t Channel(uint32_t c, int k) { return uint8_t(c >> (8 * k)); }
+
+TEST_F(Draw2D, SmallerDepthOnTopAndUntexturedColoursAtHalf) {
+  ptest::BehaviourSwap keep(0, Keep);
+  getest::Guest mem;
+  drawtest::Frame frame{mem};
+  Make();
+  // Listed front first: the sort, not the list, must put it on top.
+  ASSERT_NE(Rect(100, 100, 40, 40, 1.0f, {0, 0, 1, 1}), nullptr);
+  ASSERT_NE(Rect(120, 110, 40, 40, 5.0f, {1, 0, 0, 1}), nullptr);
+  ASSERT_NE(Rect(300, 100, 20, 20, 2.0f, {1, 1, 1, 1}), nullptr);
+  CTParticle* other = Rect(300, 200, 20, 20, 2.0f, {1, 1, 1, 1});
+  ASSERT_NE(other, nullptr);
+  other->m_nSortGroup = 1;
+  CMParticleMngImp::Instance()->Draw2D(frame.packet, 0);
+  frame.Render(0xFF000000);
+
+  const uint32_t overlap = getest::Pixel(130, 120);
+  EXPECT_GT(Channel(overlap, 2), 100) << "the nearer blue on top";
+  EXPECT_EQ(Channel(overlap, 0), 0);
+  EXPECT_GT(Channel(getest::Pixel(150, 135), 0), 100) << "the red beyond the blue";
+  const uint32_t grey = getest::Pixel(310, 110);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(Channel(grey, k), 128, 2) << k;
+  EXPECT_EQ(getest::Pixel(310, 210) & 0xFFFFFF, 0u) << "another group is not drawn";
+}
+
+TEST_F(Draw2D, OnlyTheFirst512OfAGroupAreDrawn) {
+  ptest::BehaviourSwap keep(0, Keep);
+  getest::Guest mem;
+  drawtest::Frame frame{mem};
+  Make();
+  for (int32_t i = 0; i < 512; ++i) ASSERT_NE(Rect(10, 10, 4, 4, 1.0f, {1, 1, 1, 1}), nullptr);
+  ASSERT_NE(Rect(200, 200, 10, 10, 1.0f, {1, 1, 1, 1}), nullptr);
+  CMParticleMngImp::Instance()->Draw2D(frame.packet, 0);
+  frame.Render(0xFF000000);
+  EXPECT_NE(getest::Pixel(11, 11) & 0xFFFFFF, 0u);
+  EXPECT_EQ(getest::Pixel(205, 205) & 0xFFFFFF, 0u);
+  EXPECT_EQ(ptest::Messages().size(), 1u);
+}
+
+}  // namespace
