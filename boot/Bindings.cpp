@@ -1,7 +1,10 @@
 #include "boot/Bindings.h"
 
+#include <algorithm>
+
 #include "actors/CTFace.h"
 #include "actors/CTParticleSpawn.h"
+#include "actors/CTPlayer.h"
 #include "actors/CTSwordStyle.h"
 #include "actors/ValObjStandIn.h"
 #include "adhoc/CMAdhocLink.h"
@@ -22,6 +25,7 @@
 #include "flow/CODataMenuProc.h"
 #include "flow/COFieldPlay.h"
 #include "flow/FieldPlayStandIn.h"
+#include "iface/CMCameraMng.h"
 #include "iface/CMEffectMng.h"
 #include "iface/CMEventFlags.h"
 #include "iface/CMMsgDialogMng.h"
@@ -30,8 +34,12 @@
 #include "iface/CMSaveMng.h"
 #include "iface/CMSoundMng.h"
 #include "iface/CTStatusView.h"
+#include "menu/CMHudChoicePage.h"
+#include "menu/CMHudImp.h"
 #include "menu/CMMenuMng.h"
 #include "menu/CMMenuPage.h"
+#include "menu/CMWorldMapLinks.h"
+#include "menu/CMWorldMapPage.h"
 #include "menu/MenuWinFrame.h"
 #include "movie/CKMovieProc.h"
 #include "movie/CKPsmfMovieProc.h"
@@ -138,12 +146,22 @@ void BindSubsystems() {
     return f ? f->activeLightDesc : nullptr;
   });
   // The status rules ask the subsystems above them through these links; the
-  // field, the HUD and menu flags and the actors keep their stand-in answers
-  // until they land. The save code's links (rules/CMSaveLinks.h) and the map
-  // data holder's saved state (iface/CMMapDataSave.h) keep theirs until the
-  // field and the HUD bind them; the event manager's are bound here, falling
-  // back to the stand-in's variables while no event manager exists.
+  // field and the actors keep their stand-in answers until they land. The
+  // save code's links (rules/CMSaveLinks.h) and the map data holder's saved
+  // state (iface/CMMapDataSave.h) keep theirs until the field binds them; the
+  // event manager's and the HUD's question box are bound here, the event
+  // variables falling back to the stand-in's while no event manager exists.
   CMSaveLinks save = SaveLinksStandIn();
+  save.choicePageExists = [] { return CMMenuPage::Find(42) != nullptr; };
+  save.choicePageUpdate = [] {
+    auto* page = dynamic_cast<CMHudChoicePage*>(CMMenuPage::Find(42));
+    if (!page) return int32_t{0};
+    if (GetGameMode() == 4) page->Want(true);  // the continue question is asked
+    return CMHudChoicePage::UpdateChoice(page);
+  };
+  save.choicePageHide = [] {
+    if (auto* page = dynamic_cast<CMHudChoicePage*>(CMMenuPage::Find(42))) page->Want(false);
+  };
   save.menuSetFlags = CMMenuMng::SetFlags;
   save.showTelop = [](int32_t kind, int32_t frames) { ShowTelop(kind, frames); };
   save.eventSaveVariables = [](CMBitWriter* w) {
@@ -160,9 +178,28 @@ void BindSubsystems() {
   };
   save.eventIsBusy = [] { return GetEventMng() ? int32_t{GetEventMng()->IsBusy()} : int32_t{0}; };
   save.eventScriptWord = [] { return GetEventMng() ? GetEventMng()->GetProgress() : int32_t{0}; };
+  // The storehouse: its share of the save and the load's restore sequence.
+  save.storehouseLevel = [] { return CMStorehouse::Exists() ? CMStorehouse::Get()->GetLevel() : 0; };
+  save.storehouseMoney = [] { return CMStorehouse::Exists() ? CMStorehouse::Get()->GetMoney() : 0; };
+  save.storehouseCount = [](int32_t i) {
+    return CMStorehouse::Exists() ? std::max(CMStorehouse::Get()->GetItemCount(i), int32_t{0}) : 0;
+  };
+  save.storehouseClear = [] {
+    if (CMStorehouse::Exists()) CMStorehouse::Get()->Clear();
+  };
+  save.storehouseUpgrade = [] {
+    if (CMStorehouse::Exists()) CMStorehouse::Get()->Upgrade();
+  };
+  save.storehouseSetMoney = [](int32_t money) {
+    if (CMStorehouse::Exists()) CMStorehouse::Get()->AddMoney(money);
+  };
+  save.storehouseAdd = [](int32_t item, int32_t count) {
+    if (CMStorehouse::Exists()) CMStorehouse::Get()->AddItem(item, count);
+  };
   BindSaveLinks(save);
   CTStatusLinks status = StatusLinksStandIn();
   status.menuTestFlags = CMMenuMng::TestFlags;
+  status.hudGetMode = hud::GetMode;
   status.storehouseExists = [] { return CMStorehouse::Exists(); };
   status.storehouseItem = [](int32_t i) { return CMStorehouse::Exists() ? CMStorehouse::Get()->GetItemId(i) : 0; };
   BindStatusLinks(status);
@@ -229,17 +266,55 @@ void BindSubsystems() {
   menus.adhocIsFresh = CMAdhocLink::IsFresh;
   menus.adhocDisconnect = CMAdhocLink::Disconnect;
   menus.adhocIsTerminated = CMAdhocLink::IsTerminated;
+  menus.drawWorldMap = CMWorldMapPage::DrawLayer;
   BindMenuLinks(menus);
+  // The world map asks the field for its map, its player, the package of
+  // its pictures and the view; without a field it reads the pictures itself.
+  CMWorldMapLinks worldMap;
+  worldMap.mapNumber = [] {
+    const COFieldProcImp* f = GetFieldInstance();
+    return f ? f->GetMapNo() : int32_t{-1};
+  };
+  worldMap.playerPosition = [](float* x, float* z) {
+    const COFieldProcImp* f = GetFieldInstance();
+    if (!f || !f->player1) return false;
+    const VtgVector* at = f->player1->GetPosition();
+    *x = at->x, *z = at->z;
+    return true;
+  };
+  worldMap.loadPackage = [](const char* path, CMPictureList** pictures) -> CMPackage* {
+    COFieldProcImp* f = GetFieldInstance();
+    if (!f) return LoadWorldMapPackageFromDisc(path, pictures);
+    CMPackage* package = f->LoadPackageWithTextures(path, f->GetPackageChain(), 1);
+    *pictures = nullptr;
+    for (int i = 0; package && i < COFieldProcImp::kPackageSlots; ++i)
+      if (f->GetPackageSlot(i) == package) *pictures = f->GetPackagePictures(i);
+    return package;
+  };
+  worldMap.releasePackage = [](CMPackage* package) {
+    if (COFieldProcImp* f = GetFieldInstance())
+      for (int i = 0; i < COFieldProcImp::kPackageSlots; ++i)
+        if (package && f->GetPackageSlot(i) == package) return f->DetachPackage(package, 0);
+    ReleaseWorldMapPackageFromDisc(package);
+  };
+  worldMap.viewMatrix = []() -> const VtgMatrix* {
+    CMCameraMng* camera = CMCameraMng::Get();
+    return camera ? camera->GetViewMatrix() : nullptr;
+  };
+  BindWorldMapLinks(worldMap);
   // Field play's links (flow/COFieldPlay.h): the save block and the ad-hoc
   // link, the field and its holder; the player's status, the music queries,
-  // the movie player, the storehouse and the effect scripts keep their stand-ins.
+  // the movie player and the effect scripts keep their stand-ins.
   CMFieldPlayLinks field;
   field.createSaveBlock = CreateSaveBlock;
   field.freeSaveBlock = FreeSaveBlock;
   field.loadSaveBlock = [](uint32_t version, CMBitReader* r) { LoadSaveBlock(version, r); };
   field.storeSaveBlock = StoreSaveBlock;
+  field.createStorehouse = CMStorehouse::Create;
+  field.destroyStorehouse = CMStorehouse::Destroy;
   field.tickPlayTime = TickPlayTime;
   field.gameMode = GetGameMode;
+  field.setHudMode = hud::SetDisplayRequest;
   field.adhocDisconnect = CMAdhocLink::Disconnect;
   field.menuFlags = [](uint32_t clear, uint32_t set) {
     CMMenuMng::ClearFlags(clear);
@@ -277,8 +352,9 @@ void BindSubsystems() {
   };
   windows.saveImage = [] { return GetProcMng() ? GetProcMng()->GetSaveImage() : nullptr; };
   BindMenuWindowLinks(windows);
-  // The event windows' decorative frame.
+  // The event windows' decorative frame and the field's HUD.
   BindMenuWakuFrame();
+  BindHudFactory(MakeMenuHud);
   // The rows of the process table (flow/CMProcMng_factory.cpp) whose processes
   // live above flow/ (the field's 5 and 16, the sound test's 14, the movies'
   // 20 and 34, the menus' ...) are filled here as their folders land, one

@@ -1,6 +1,7 @@
 // The option table and its parser.
 #include "boot/Options.h"
 
+#include "platform/Adhoc.h"
 #include "platform/SaveData.h"
 
 #include <cerrno>
@@ -99,7 +100,7 @@ const Row kRows[] = {
     {"--widget", 1, "NAME[:ARGS]", "show one widget over a grey frame instead of the game (forms below)",
      [](Options& o, const char* const* a) { return o.widget = a[0], !o.widget.empty(); }},
     {"--trace", 2, "TOPICS FILE",
-     "write trace lines of the comma list TOPICS (process, save, camera, sound, field, objects, actors, status, player) to FILE (- for standard error)",
+     "write trace lines of the comma list TOPICS (process, save, camera, sound, field, objects, actors, status, player, hud) to FILE (- for standard error)",
      [](Options& o, const char* const* a) {
        o.traceTopics = a[0];
        o.traceFile = a[1];
@@ -166,6 +167,30 @@ const Row kRows[] = {
      [](Options& o, const char* const* a) {
        o.audio = a[0];
        return o.audio == "sdl" || o.audio == "null" || (o.audio.rfind("wav:", 0) == 0 && o.audio.size() > 4);
+     }},
+    // The ad-hoc host layer: profiles, ports and faults.
+    {"--instance", 1, "N",
+     "run as instance profile N (1..8): its own ms0: folder ($XDG_DATA_HOME/vosk/instance-N/ms0 unless --ms) and "
+     "ad-hoc address; a second copy with the same N stops",
+     [](Options& o, const char* const* a) {
+       uint32_t n = 0;
+       if (!ParseU32(a[0], &n) || n < 1 || n > 8) return false;
+       o.instance = static_cast<int32_t>(n);
+       return true;
+     }},
+    {"--adhoc-port", 1, "B", "base UDP port of the loopback ad-hoc layer (slot s uses B+8s..B+8s+3 on 127.0.0.1)",
+     [](Options& o, const char* const* a) {
+       uint32_t b = 0;
+       if (!ParseU32(a[0], &b) || b < 1 || b > 65535 - 64) return false;
+       o.adhocPort = static_cast<uint16_t>(b);
+       return true;
+     }},
+    {"--adhoc-faults", 1, "SPEC",
+     "faults on what the ad-hoc layer sends: loss=P,dup=P,delay=A-Bms,cut=[datagram:|matching:]N[+LEN],"
+     "cuts=random:MEAN:LEN,seed=S",
+     [](Options& o, const char* const* a) {
+       hostadhoc::FaultSpec f;
+       return o.adhocFaults = a[0], hostadhoc::ParseFaults(o.adhocFaults, &f, nullptr);
      }},
 };
 

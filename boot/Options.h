@@ -58,6 +58,11 @@ struct Options {
   // first step, as an event script makes it.
   std::vector<std::string> gimmicks;
   std::vector<std::string> npcs;  // --npc, each "ID@X,Y,Z[;...]"
+  // The ad-hoc host layer: --instance N (0: the default profile), its base
+  // port and the fault specification its stacks apply to what they send.
+  int32_t instance = 0;
+  uint16_t adhocPort = 51820;
+  std::string adhocFaults;
   // Not an option: the program sets it so that a file missing from the disc
   // ends the run with an error (tests over an empty disc leave it off).
   bool stopOnMissingFile = false;

@@ -6,6 +6,7 @@
 #include "boot/Options.h"
 #include "core/CMFileMng.h"
 #include "core/CMHeapMng.h"
+#include "platform/Adhoc.h"
 
 #ifndef VOSK_DEFAULT_DISC
 #define VOSK_DEFAULT_DISC ""
@@ -32,6 +33,16 @@ int main(int argc, char** argv) {
   // Without --disc the program boots the sample disc the build made.
   if (options.disc.empty()) options.disc = VOSK_DEFAULT_DISC;
   options.stopOnMissingFile = true;
+  // An instance profile owns its saves: a second copy on it stops here.
+  static hostadhoc::Profile profile;
+  if (options.instance > 0) {
+    std::string why;
+    if (!hostadhoc::OpenProfile(options.instance, options.ms, &profile, &why)) {
+      std::fprintf(stderr, "vosk: %s\n", why.c_str());
+      return 1;
+    }
+    options.ms = profile.msRoot;
+  }
   // Without its archive the game cannot load anything: stop before start-up.
   if (!SetUpFileDevices(options.disc, options.host, options.ms)) return 1;
   if (!CheckPadFileOptions(options)) return 2;

@@ -6,6 +6,7 @@
 #include "field/COFieldProcImp.h"
 #include "flow/CMProcMngImp.h"
 #include "flow/CMSequenceImp.h"
+#include "flow/COFieldPlay.h"
 #include "iface/CMCameraMng.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CMSavedGame.h"
@@ -35,6 +36,11 @@ class CMMapViewProc final : public CMProc {
   uint32_t Exec() override {
     if (!field_ && !FetchPackages()) return 0;
     const uint32_t code = field_ ? field_->Exec() : 0;
+    // As the map loading process does once the field stands: show the HUD.
+    if (!hudAsked_ && field_) {
+      hudAsked_ = true;
+      FieldPlay().setHudMode(1);
+    }
     // Viewed on its own (--map), no game flow waits for the field's end:
     // leaving the map starts the flow from its top, the notices, and the
     // code goes to that fresh script. A talk, the menu or an event asked
@@ -71,6 +77,7 @@ class CMMapViewProc final : public CMProc {
   COFieldProcImp* field_ = nullptr;
   bool ownsBlock_ = false;
   bool flowStarted_ = false;
+  bool hudAsked_ = false;
 };
 
 }  // namespace

@@ -27,6 +27,7 @@ void FillNoMenu(CMMenuLinks& l) {
   Fill(l.pageDestroyById, +[](int32_t) {});
   Fill(l.menuDrawRoot, +[](VtgPacket*, int32_t) {});
   Fill(l.showTelop, +[](int32_t, int32_t) {});
+  Fill(l.drawWorldMap, +[](VtgContext*) {});
 }
 
 CMMenuLinks Filled(CMMenuLinks l) {

@@ -129,6 +129,10 @@ struct CMMenuLinks {
   bool (*adhocIsTerminated)() = nullptr;  // true without a session
   bool (*adhocIsWlanSwitchOff)() = nullptr;
 
+  // The world map's sprite layer (its own packet and camera), from the draw
+  // of the process that hosts the menu; nothing without a world map.
+  void (*drawWorldMap)(VtgContext* context) = nullptr;
+
   // Every packet of the menus' draws; tests record the sort keys here.
   VtgPacket* (*newPacket)(VtgContext* context, float key) = nullptr;
 };

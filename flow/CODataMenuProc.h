@@ -119,6 +119,9 @@ class COResidentLoadProcImp final : public CODataMenuProcImp {
   // used blocks and bytes.
   static void FormatHeapLine(char* out, size_t size, uint32_t blocks, uint32_t bytes);
   uint32_t Exec() override;
+  // The menu, and the world map's layer (the field game process draws it
+  // where there is a field).
+  void Draw(VtgContext* context) override;
   void DrawDebug(VtgContext* context) override;
 
  private:

@@ -10,6 +10,7 @@
 #include "core/Trace.h"
 #include "flow/CMEventMng.h"
 #include "flow/CMEventScript.h"
+#include "flow/CMMenuLinks.h"
 #include "flow/CMProcMng.h"
 #include "flow/EventIdKind.h"
 #include "flow/FieldPlayStandIn.h"
@@ -336,6 +337,7 @@ void COFieldGameProcImp::Draw(VtgContext* context) {
   const auto draw = kRows[state_].draw;
   (this->*draw)(context);
   if (!context) return;
+  GetMenuLinks().drawWorldMap(context);
   if (VtgPacket* packet = VtgPacket__Create(context, -0.9f)) {
     guest::GuestAddr begin = VtgPacket__BeginPostSegment(packet);
     if (uint32_t* w = guest::FromGuest<uint32_t>(begin)) {

@@ -10,6 +10,7 @@ CMFieldPlayLinks Defaults() {
   CMFieldPlayLinks l = FieldPlayLinksStandIn();
   l.makeDataMenu = [] { return CODataMenuProc::Factory(0); };
   l.makeVersusMenu = COVersusMenuProc::Factory;
+  l.setHudMode = [](int32_t) {};  // no HUD bound: nothing to show
   return l;
 }
 CMFieldPlayLinks& Links() {

@@ -114,6 +114,11 @@ COResidentLoadProcImp::~COResidentLoadProcImp() {
   DestroySoundMng();
 }
 
+void COResidentLoadProcImp::Draw(VtgContext* context) {
+  CODataMenuProcImp::Draw(context);
+  if (context) GetMenuLinks().drawWorldMap(context);
+}
+
 uint32_t COResidentLoadProcImp::Exec() {
   HandleInput();
   return CODataMenuProcImp::Exec();

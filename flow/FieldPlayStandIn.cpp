@@ -79,7 +79,6 @@ CMFieldPlayLinks FieldPlayLinksStandIn() {
   l.createEffectScript = [] { SAY("effectscript.Create()"); };
   l.destroyEffectScript = [] { SAY("effectscript.Destroy()"); };
   l.setEffectsEnabled = [](uint8_t on) { SAY("effects.SetEnabled(%d)", on); };
-  l.setHudMode = [](int32_t mode) { SAY("hud.Mode(%d)", mode); };
   l.menuFlags = [](uint32_t clear, uint32_t set) { SAY("menu.Flags(clear=%u,set=%u)", clear, set); };
   l.adhocDisconnect = [] { SAY("adhoc.Disconnect()"); };
   l.resetCamera = [] { SAY("camera.Reset()"); };

@@ -2,11 +2,34 @@
 // the manager needs every page of a group to exist.
 #include "menu/CMMenuPageTable.h"
 
+#include "menu/CMHudChoicePage.h"
 #include "menu/CMMenuHelpPage.h"
 #include "menu/CMMenuPage.h"
+#include "menu/CMMessageListPage.h"
+#include "menu/CMNameEntryPage.h"
+#include "menu/CMOptionsPage.h"
+#include "menu/CMSystemMenuPage.h"
+#include "menu/CMWorldMapInfoPage.h"
+#include "menu/CMWorldMapPage.h"
 
 CMMenuPage* MakeMenuPage(int32_t id) {
   switch (id) {
+    case 16:
+      return new CMWorldMapPage;
+    case 17:
+      return new CMWorldMapInfoPage;
+    case 18:
+      return new CMSystemMenuPage;
+    case 19:
+      return new CMMessageListPage;
+    case 20:
+      return new CMOptionsPage;
+    case 21:
+      return new CMNameEntryPage;
+    case 44:
+      return new CMQuitConfirmPage;
+    case 42:
+      return new CMHudChoicePage;
     case 43:
       return new CMMenuHelpPage;
     default:

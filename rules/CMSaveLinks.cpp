@@ -21,9 +21,10 @@ CMSaveLinks Fill(CMSaveLinks l) {
   Keep(l.actorState, s.actorState);
   Keep(l.setFighterHitFlags, s.setFighterHitFlags);
   Keep(l.showTelop, s.showTelop);
-  Keep(l.choicePageExists, s.choicePageExists);
-  Keep(l.choicePageUpdate, s.choicePageUpdate);
-  Keep(l.choicePageHide, s.choicePageHide);
+  // Without the HUD there is no question box.
+  Keep(l.choicePageExists, +[] { return false; });
+  Keep(l.choicePageUpdate, +[] { return int32_t{0}; });
+  Keep(l.choicePageHide, +[] {});
   Keep(l.menuSetFlags, s.menuSetFlags);
   Keep(l.matchClock, s.matchClock);
   Keep(l.storehouseLevel, s.storehouseLevel);
@@ -37,7 +38,7 @@ CMSaveLinks Fill(CMSaveLinks l) {
 }
 
 CMSaveLinks& Bound() {
-  static CMSaveLinks links = SaveLinksStandIn();
+  static CMSaveLinks links = Fill(SaveLinksStandIn());
   return links;
 }
 

@@ -8,7 +8,8 @@ CTStatusLinks Fill(CTStatusLinks l) {
   if (!l.fieldExists) l.fieldExists = s.fieldExists;
   if (!l.versusFlag) l.versusFlag = s.versusFlag;
   if (!l.menuTestFlags) l.menuTestFlags = s.menuTestFlags;
-  if (!l.hudGetMode) l.hudGetMode = s.hudGetMode;
+  // Without a HUD no target is shown.
+  if (!l.hudGetMode) l.hudGetMode = [](int32_t) { return int32_t{0}; };
   if (!l.actorExists) l.actorExists = s.actorExists;
   if (!l.createEffectAtNode) l.createEffectAtNode = s.createEffectAtNode;
   if (!l.publishChain) l.publishChain = s.publishChain;
@@ -24,7 +25,7 @@ CTStatusLinks Fill(CTStatusLinks l) {
 }
 
 CTStatusLinks& Bound() {
-  static CTStatusLinks links = StatusLinksStandIn();
+  static CTStatusLinks links = Fill(StatusLinksStandIn());
   return links;
 }
 

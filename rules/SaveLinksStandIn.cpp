@@ -1,5 +1,5 @@
 // STAND-IN (rules): the save links' answers while the event manager, the
-// player and fighter objects, the HUD's caption and choice page, the menu
+// player and fighter objects, the caption, the menu
 // flags, the storehouse and the ad-hoc link are not built: none of them
 // exists, except the event variables, which are kept here so that a save and
 // a load carry them. Each hook goes when its owner binds it.
@@ -32,9 +32,6 @@ CMSaveLinks SaveLinksStandIn() {
   s.actorState = [](bool) { return int32_t{0}; };
   s.setFighterHitFlags = [](uint32_t) {};
   s.showTelop = [](int32_t, int32_t) {};
-  s.choicePageExists = [] { return false; };
-  s.choicePageUpdate = [] { return int32_t{0}; };
-  s.choicePageHide = [] {};
   s.menuSetFlags = [](uint32_t) {};
   s.matchClock = [] { return int32_t{0}; };
   s.storehouseLevel = [] { return int32_t{0}; };

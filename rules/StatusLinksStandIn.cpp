@@ -1,4 +1,4 @@
-// STAND-IN (rules): the answers of the status links while the field, the HUD,
+// STAND-IN (rules): the answers of the status links while the field,
 // the menu flags and the actors are not built: nothing of them exists. The
 // save block and versus profile hooks answer from the rules' own records. Each hook goes when its owner binds it.
 #include "rules/CMSaveBlock.h"
@@ -10,7 +10,6 @@ CTStatusLinks StatusLinksStandIn() {
   s.fieldExists = [] { return false; };
   s.versusFlag = [] { return false; };
   s.menuTestFlags = [](uint32_t) { return false; };
-  s.hudGetMode = [](int32_t) { return int32_t{0}; };
   s.actorExists = [](bool) { return false; };
   s.createEffectAtNode = [](bool, int32_t) {};
   s.publishChain = [](const int32_t*, int32_t, bool) {};

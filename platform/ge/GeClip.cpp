@@ -6,8 +6,14 @@
 #include "platform/ge/GeSpan.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace ge {
 namespace {
@@ -158,8 +164,10 @@ void ToScreen(const ClipState& s, const ClipVertex& v, ScreenVertex& o) {
 
 bool PlainVertices(const TransformState& t) {
   const VertexLayout& l = t.layout;
-  return l.morphs == 1 && !l.wtFmt && (l.tcFmt == 0 || l.tcFmt == 3) && (l.colFmt == 0 || l.colFmt == 7) &&
-         l.posFmt == 3 && !l.through && !t.skinned && !t.light.on && t.mapMode == 0;
+  bool normalRead = t.skinned || t.light.on;
+  return l.morphs == 1 && (l.wtFmt == 0 || l.wtFmt == 3) && (l.tcFmt == 0 || l.tcFmt == 3) &&
+         (l.colFmt == 0 || l.colFmt == 7) && (l.nrmFmt == 0 || l.nrmFmt == 3 || !normalRead) && l.posFmt == 3 &&
+         !l.through && t.mapMode == 0;
 }
 
 namespace {

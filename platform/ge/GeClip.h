@@ -62,9 +62,9 @@ struct FixedXY {
   int32_t x, y;
 };
 
-// True for the state most draws are made in: float positions (and texture
-// coordinates), an 8888 colour or none, no weights or morphing, no
-// lighting, texture coordinates as given, not through mode.
+// True for the states most draws are made in: float positions (and texture
+// coordinates, weights and normals), an 8888 colour or none, no morphing,
+// texture coordinates as given, not through mode; skinned, lit or neither.
 bool PlainVertices(const TransformState& t);
 // For such a draw: FetchTransform(), Inside() and ToScreen() of the n
 // vertices at v[0..n), four at a time, with the same operations; and, when

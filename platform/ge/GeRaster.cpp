@@ -445,30 +445,36 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   int count = 0;
   uint64_t pixels = 0;
   auto rows = [&]<int kLo, int kHi, int kRow>() {
+    const int nl = kLo < 0 ? nLo : kLo, nh = kHi < 0 ? nHi : kHi, nr = kRow < 0 ? nRow : kRow;
+    // Local copies the compiler can keep in registers, and carries as
+    // masks: whether a bound moves one more is a coin toss per row, and a
+    // branch on it was mispredicted half the time.
+    Bound l[3], h[3], w[3];
+    std::copy(loB, loB + nl, l), std::copy(hiB, hiB + nh, h), std::copy(rowB, rowB + nr, w);
     for (int y = minY; y <= maxY; ++y) {
       // Coverage of a row is one run (the triangle is convex): where every
       // edge function is >= 0.
       int64_t lo = minX, hi = maxX;
-      for (int i = 0; i < (kLo < 0 ? nLo : kLo); ++i) {
-        Bound& bd = loB[i];
+      for (int i = 0; i < nl; ++i) {
+        Bound& bd = l[i];
         lo = std::max(lo, minX + bd.q);
         // -v grows by -stepY: q * step - r keeps it with r in [0, step).
         int64_t r = bd.r - bd.dr, q = bd.q + bd.dq;
-        bool under = r < 0;
-        bd.q = under ? q + 1 : q, bd.r = under ? r + bd.step : r;
+        int64_t under = r >> 63;
+        bd.q = q - under, bd.r = r + (bd.step & under);
       }
-      for (int i = 0; i < (kHi < 0 ? nHi : kHi); ++i) {
-        Bound& bd = hiB[i];
+      for (int i = 0; i < nh; ++i) {
+        Bound& bd = h[i];
         hi = std::min(hi, minX + bd.q);
         int64_t r = bd.r + bd.dr, q = bd.q + bd.dq;
-        bool over = r >= bd.step;
-        bd.q = over ? q + 1 : q, bd.r = over ? r - bd.step : r;
+        int64_t over = (bd.step - 1 - r) >> 63;
+        bd.q = q - over, bd.r = r - (bd.step & over);
       }
       // An edge along the rows takes the whole row or none of it.
       bool none = false;
-      for (int i = 0; i < (kRow < 0 ? nRow : kRow); ++i) {
-        none = none || rowB[i].v < 0;
-        rowB[i].v += rowB[i].stepY;
+      for (int i = 0; i < nr; ++i) {
+        none = none || w[i].v < 0;
+        w[i].v += w[i].stepY;
       }
       if (lo <= hi && !none) {
         runs[count++] = {static_cast<int>(lo), y, static_cast<int>(hi - lo + 1)};

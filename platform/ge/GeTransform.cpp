@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace ge {
 namespace {
@@ -324,6 +325,12 @@ namespace {
     float d = -(vw[2] * p[0] + vw[5] * p[1] + vw[8] * p[2] + vw[11]);
     out.fog = std::clamp((s.fogEnd - d) * s.fogScale, 0.0f, 1.0f);
   }
+  // Where two NaNs meet, the sign of the result is the first operand's, and
+  // the compiler orders commutative operands as it likes: one NaN for all
+  // keeps the wide path's bits equal to these.
+  float* f = &out.x;
+  for (size_t i = 0; i < sizeof(ClipVertex) / sizeof(float); ++i)
+    if (f[i] != f[i]) f[i] = std::numeric_limits<float>::quiet_NaN();
 }
 
 }  // namespace

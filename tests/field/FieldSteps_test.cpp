@@ -23,7 +23,7 @@
 #include "tests/flow/MenuPagesDouble.h"
 #include "iface/CMEffectMng.h"
 #include "iface/CMEnemySharedStandIn.h"
-#include "iface/CMHudStandIn.h"
+#include "tests/field/RecordingHud.h"
 #include "tests/common/RecordingParticleMng.h"
 #include "iface/CTValObj.h"
 #include "rules/CMSaveBlock.h"
@@ -56,7 +56,7 @@ class FieldSteps : public ::testing::Test {
     g_powerState.Reset();
     GetFieldGlobals() = FieldGlobals{};
     BindRecordingParticleMng(&log_);
-    BindHudStandIn(&log_);
+    BindRecordingHud(&log_);
     SetEffectMngStandInLog(&log_);
     BindEffectMng([](CMPackage*, CMPictureList*) -> CMEffectMng* { return CreateEffectMngStandIn(); },
                   DestroyEffectMngStandIn);

@@ -19,6 +19,7 @@
 #include "flow/CMProcMngImp.h"
 #include "platform/Files.h"
 #include "platform/Time.h"
+#include "tests/common/ProcessTempDir.h"
 #include "tools/writers/ArchiveWriter.h"
 
 namespace {
@@ -62,8 +63,7 @@ const char kSequence[] =
 
 const std::string& DiscFolder() {
   static const std::string folder = [] {
-    std::string root =
-        (std::filesystem::temp_directory_path() / ("vosk-seq-" + std::to_string(::getpid()))).string();
+    std::string root = ProcessTempDir("vosk-seq");
     std::filesystem::create_directories(root + "/PSP_GAME/USRDIR");
     std::string text = scripttext::Make(kSequence);
     std::vector<writers::ArchiveFile> files = {{"dvdtest/SequenceUSA.sc1", {text.begin(), text.end()}}};

@@ -176,6 +176,9 @@ class FieldPlayWorld : public titletest::TitleWorld {
     CMFieldPlayLinks menus;
     menus.makeDataMenu = []() -> CODataMenuProc* { return new RecordingDataMenu; };
     menus.makeVersusMenu = []() -> CMProc* { return new RecordingVersusMenu; };
+    menus.setHudMode = [](int32_t mode) {
+      if (Menus().log) Menus().log->Add("hud.Mode(%d)", mode);
+    };
     BindFieldPlay(menus);
     player = CreatePlayerStandIn();
     events = new ScriptedEvents(&log);

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "platform/ge/GeClip.h"
@@ -25,99 +27,167 @@ uint32_t Bits(float f) {
   return u;
 }
 
-TEST(GeVertexPaths, ThePlainPathMatchesTheGeneralOneBitForBit) {
-  const uint32_t kTypes[] = {0x19F, 0x183, 0x19C, 0x180};  // uv + 8888 colour, uv only, colour only, position only
-  int plainDraws = 0;
-  for (uint32_t seed = 1; seed <= 300; ++seed) {
-    std::mt19937 rng(seed);
-    auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
-    // Mostly ordinary numbers, sometimes the ones that test the selects.
-    auto value = [&](float lo, float hi) {
-      switch (rng() % 40) {
-        case 0:
-          return std::numeric_limits<float>::quiet_NaN();
-        case 1:
-          return std::numeric_limits<float>::infinity();
-        case 2:
-          return -0.0f;
-        case 3:
-          return 0.0f;
-        case 4:
-          return 1e30f;
-        default:
-          return real(lo, hi);
-      }
-    };
+// The first field where two vertices of floats differ, with both bits.
+template <typename T>
+std::string FirstDifference(const T& want, const T& got) {
+  const float* a = &want.x;
+  const float* b = &got.x;
+  for (size_t i = 0; i < sizeof(T) / sizeof(float); ++i)
+    if (Bits(a[i]) != Bits(b[i])) {
+      std::ostringstream o;
+      o << "field " << i << ": " << std::hex << Bits(a[i]) << " wanted, " << Bits(b[i]) << " given";
+      return o.str();
+    }
+  return "";
+}
+
+// Random registers for one draw of the given vertex type; lit draws get
+// random lights of every kind and material, skinned ones random bones.
+struct RandomDraw {
+  explicit RandomDraw(uint32_t seed) : rng(seed) {}
+  std::mt19937 rng;
+  float Real(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); }
+  // Mostly ordinary numbers, sometimes the ones that test the selects.
+  float Value(float lo, float hi) {
+    switch (rng() % 40) {
+      case 0:
+        return std::numeric_limits<float>::quiet_NaN();
+      case 1:
+        return std::numeric_limits<float>::infinity();
+      case 2:
+        return -0.0f;
+      case 3:
+        return 0.0f;
+      case 4:
+        return 1e30f;
+      default:
+        return Real(lo, hi);
+    }
+  }
+  Regs Make(uint32_t vtype, bool lit) {
     Regs r;
     ResetRegs(r);
-    r.cmd[kVtype] = kTypes[rng() % 4];
-    for (float& m : r.world) m = real(-2.0f, 2.0f);
-    for (float& m : r.view) m = real(-2.0f, 2.0f);
-    for (float& m : r.proj) m = real(-2.0f, 2.0f);
+    r.cmd[kVtype] = vtype;
+    for (float& m : r.world) m = Real(-2.0f, 2.0f);
+    for (float& m : r.view) m = Real(-2.0f, 2.0f);
+    for (float& m : r.proj) m = Real(-2.0f, 2.0f);
+    for (auto& bone : r.bone)
+      for (float& m : bone) m = Value(-2.0f, 2.0f);
     auto setFloat = [&](int reg, float f) { r.cmd[reg] = Bits(f) >> 8; };
-    setFloat(kViewportSx, real(100.0f, 300.0f)), setFloat(kViewportSy, real(-200.0f, -50.0f));
-    setFloat(kViewportSz, real(-40000.0f, 40000.0f));
-    setFloat(kViewportPx, 2048.0f), setFloat(kViewportPy, 2048.0f), setFloat(kViewportPz, real(0.0f, 65535.0f));
+    setFloat(kViewportSx, Real(100.0f, 300.0f)), setFloat(kViewportSy, Real(-200.0f, -50.0f));
+    setFloat(kViewportSz, Real(-40000.0f, 40000.0f));
+    setFloat(kViewportPx, 2048.0f), setFloat(kViewportPy, 2048.0f), setFloat(kViewportPz, Real(0.0f, 65535.0f));
     r.cmd[kOffsetX] = (2048 - 240) << 4, r.cmd[kOffsetY] = (2048 - 136) << 4;
-    setFloat(kTexScaleU, real(-3.0f, 3.0f)), setFloat(kTexScaleV, real(-3.0f, 3.0f));
-    setFloat(kTexOffU, real(-1.0f, 1.0f)), setFloat(kTexOffV, real(-1.0f, 1.0f));
+    setFloat(kTexScaleU, Real(-3.0f, 3.0f)), setFloat(kTexScaleV, Real(-3.0f, 3.0f));
+    setFloat(kTexOffU, Real(-1.0f, 1.0f)), setFloat(kTexOffV, Real(-1.0f, 1.0f));
     r.cmd[kTsize0] = (rng() % 10) | (rng() % 10) << 8;
     r.cmd[kFogOn] = rng() % 2;
-    setFloat(kFogEnd, real(-20.0f, 20.0f)), setFloat(kFogScale, real(-1.0f, 1.0f));
+    setFloat(kFogEnd, Real(-20.0f, 20.0f)), setFloat(kFogScale, Real(-1.0f, 1.0f));
     r.cmd[kMatAmbient] = rng() & 0xFFFFFF, r.cmd[kMatAlpha] = rng() & 0xFF;
-    TransformState t;
-    BuildTransformState(r, t);
-    ClipState cs;
-    BuildClipState(r, false, cs);
-    ASSERT_TRUE(PlainVertices(t));
-    ++plainDraws;
-
-    int n = 1 + static_cast<int>(rng() % 19);
-    std::vector<uint8_t> bytes(static_cast<size_t>(n) * t.layout.stride);
-    for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
-      float f = value(-20.0f, 20.0f);
-      std::memcpy(&bytes[i], &f, 4);
-    }
-    if (t.layout.colFmt)
-      for (int i = 0; i < n; ++i)
-        for (int c = 0; c < 4; ++c) bytes[i * t.layout.stride + t.layout.colOff + c] = static_cast<uint8_t>(rng());
-    std::vector<const uint8_t*> at;
-    for (int i = 0; i < n; ++i) at.push_back(bytes.data() + static_cast<size_t>(i) * t.layout.stride);
-    // Four lanes at a time, and eight where the processor has them.
-    for (SpanPath path : {SpanPath::kBaseline, SpanPath::kAvx2}) {
-      SetSpanPath(path);
-      std::vector<ClipVertex> clip(n);
-      std::vector<ScreenVertex> screen(n);
-      std::vector<uint8_t> inside(n);
-      std::vector<FixedXY> fixed(n);
-      TransformPlain(t, cs, at.data(), n, clip.data(), screen.data(), inside.data(), fixed.data());
-      int lanes = static_cast<int>(ActiveSpanPath());
-      for (int i = 0; i < n; ++i) {
-        ClipVertex c;
-        FetchTransform(t, bytes.data(), static_cast<uint32_t>(i), c);
-        ScreenVertex s;
-        ToScreen(cs, c, s);
-        // Clip vertices are kept only near a vertex that is not inside.
-        bool near = false;
-        for (int j = std::max(0, i - 2); j <= std::min(n - 1, i + 2); ++j) {
-          ClipVertex cj;
-          FetchTransform(t, bytes.data(), static_cast<uint32_t>(j), cj);
-          near = near || !Inside(cs, cj);
-        }
-        if (near) {
-          EXPECT_EQ(std::memcmp(&c, &clip[i], sizeof c), 0)
-              << "seed " << seed << " path " << lanes << " vertex " << i << ": clip vertex";
-        }
-        EXPECT_EQ(std::memcmp(&s, &screen[i], sizeof s), 0)
-            << "seed " << seed << " path " << lanes << " vertex " << i << ": screen vertex";
-        EXPECT_EQ(Inside(cs, c), inside[i] != 0) << "seed " << seed << " path " << lanes << " vertex " << i;
-        EXPECT_EQ(ToFixed(s.x), fixed[i].x) << "seed " << seed << " path " << lanes << " vertex " << i << ": x " << s.x;
-        EXPECT_EQ(ToFixed(s.y), fixed[i].y) << "seed " << seed << " path " << lanes << " vertex " << i << ": y " << s.y;
+    if (!lit) return r;
+    r.cmd[kLightingOn] = 1;
+    r.cmd[kLightModel] = rng() % 2, r.cmd[kMatSource] = rng() % 8;
+    for (int reg : {kMatEmissive, kMatDiffuse, kMatSpecular, kAmbientColor}) r.cmd[reg] = rng() & 0xFFFFFF;
+    r.cmd[kAmbientAlpha] = rng() & 0xFF;
+    // The figures' material has no highlight of its own.
+    if (rng() % 2) r.cmd[kMatSpecular] = 0;
+    // Zero exponents too: the figures' highlights use them.
+    setFloat(kSpecPower, rng() % 2 ? 0.0f : Real(0.0f, 20.0f));
+    for (int n = 0; n < 4; ++n) {
+      r.cmd[kLight0On + n] = rng() % 3 != 0;
+      r.cmd[kLight0Type + n] = (rng() % 2) | (rng() % 3) << 8;
+      for (int i = 0; i < 3; ++i) {
+        setFloat(kLight0Pos + 3 * n + i, Value(-20.0f, 20.0f));
+        setFloat(kLight0Dir + 3 * n + i, Real(-1.0f, 1.0f));
+        setFloat(kLight0Att + 3 * n + i, Real(-0.1f, 1.0f));
+        r.cmd[kLight0Color + 3 * n + i] = rng() & 0xFFFFFF;
       }
+      setFloat(kLight0SpotExp + n, rng() % 2 ? 0.0f : Real(0.0f, 8.0f));
+      setFloat(kLight0SpotCut + n, Real(-1.0f, 1.0f));
     }
-    SetSpanPath(SpanPath::kAuto);
+    return r;
   }
-  EXPECT_EQ(plainDraws, 300);
+};
+
+// Draws n random vertices of r's type through the plain path, four and eight
+// lanes at a time, and through the general one.
+void ExpectPathsAgree(const Regs& r, RandomDraw& rd, uint32_t seed) {
+  TransformState t;
+  BuildTransformState(r, t);
+  ClipState cs;
+  BuildClipState(r, false, cs);
+  ASSERT_TRUE(PlainVertices(t)) << "seed " << seed;
+
+  int n = 1 + static_cast<int>(rd.rng() % 19);
+  std::vector<uint8_t> bytes(static_cast<size_t>(n) * t.layout.stride);
+  for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+    float f = rd.Value(-20.0f, 20.0f);
+    std::memcpy(&bytes[i], &f, 4);
+  }
+  for (int i = 0; i < n; ++i) {
+    uint8_t* v = &bytes[static_cast<size_t>(i) * t.layout.stride];
+    if (t.layout.colFmt)
+      for (int c = 0; c < 4; ++c) v[t.layout.colOff + c] = static_cast<uint8_t>(rd.rng());
+    // Weights as figures have them, some of them zero, besides the odd ones.
+    for (int b = 0; t.skinned && b < t.layout.weights; ++b) {
+      float w = rd.rng() % 3 == 0 ? 0.0f : rd.Real(0.0f, 1.0f);
+      if (rd.rng() % 2) std::memcpy(v + t.layout.wtOff + 4 * b, &w, 4);
+    }
+  }
+  std::vector<const uint8_t*> at;
+  for (int i = 0; i < n; ++i) at.push_back(bytes.data() + static_cast<size_t>(i) * t.layout.stride);
+  for (SpanPath path : {SpanPath::kBaseline, SpanPath::kAvx2}) {
+    SetSpanPath(path);
+    std::vector<ClipVertex> clip(n);
+    std::vector<ScreenVertex> screen(n);
+    std::vector<uint8_t> inside(n);
+    std::vector<FixedXY> fixed(n);
+    TransformPlain(t, cs, at.data(), n, clip.data(), screen.data(), inside.data(), fixed.data());
+    int lanes = static_cast<int>(ActiveSpanPath());
+    for (int i = 0; i < n; ++i) {
+      ClipVertex c;
+      FetchTransform(t, bytes.data(), static_cast<uint32_t>(i), c);
+      ScreenVertex s;
+      ToScreen(cs, c, s);
+      // Clip vertices are kept only near a vertex that is not inside.
+      bool near = false;
+      for (int j = std::max(0, i - 2); j <= std::min(n - 1, i + 2); ++j) {
+        ClipVertex cj;
+        FetchTransform(t, bytes.data(), static_cast<uint32_t>(j), cj);
+        near = near || !Inside(cs, cj);
+      }
+      if (near) {
+        EXPECT_EQ(FirstDifference(c, clip[i]), "")
+            << "seed " << seed << " path " << lanes << " vertex " << i << ": clip vertex";
+      }
+      EXPECT_EQ(FirstDifference(s, screen[i]), "")
+          << "seed " << seed << " path " << lanes << " vertex " << i << ": screen vertex";
+      EXPECT_EQ(Inside(cs, c), inside[i] != 0) << "seed " << seed << " path " << lanes << " vertex " << i;
+      EXPECT_EQ(ToFixed(s.x), fixed[i].x) << "seed " << seed << " path " << lanes << " vertex " << i << ": x " << s.x;
+      EXPECT_EQ(ToFixed(s.y), fixed[i].y) << "seed " << seed << " path " << lanes << " vertex " << i << ": y " << s.y;
+    }
+  }
+  SetSpanPath(SpanPath::kAuto);
+}
+
+TEST(GeVertexPaths, ThePlainPathMatchesTheGeneralOneBitForBit) {
+  const uint32_t kTypes[] = {0x19F, 0x183, 0x19C, 0x180};  // uv + 8888 colour, uv only, colour only, position only
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    RandomDraw rd(seed);
+    ExpectPathsAgree(rd.Make(kTypes[rd.rng() % 4], false), rd, seed);
+  }
+}
+
+TEST(GeVertexPaths, SkinnedAndLitVerticesMatchTheGeneralPathBitForBit) {
+  for (uint32_t seed = 1; seed <= 600; ++seed) {
+    RandomDraw rd(seed);
+    // Float weights (1 to 8), normal and position; texture coordinates and
+    // an 8888 colour or not; skinned, lit or both.
+    uint32_t kind = 1 + rd.rng() % 3;
+    uint32_t vtype = 0x1E0 | (rd.rng() % 2 ? 3u : 0u) | (rd.rng() % 2 ? 7u << 2 : 0u);
+    if (kind & 1) vtype |= 3u << 9 | (rd.rng() % 8) << 14;
+    ExpectPathsAgree(rd.Make(vtype, kind & 2), rd, seed);
+  }
 }
 
 TEST(GeVertexPaths, FixedPointPositionsRoundHalvesAwayFromZero) {

@@ -134,7 +134,10 @@ TEST_F(DamagedDisc, EndsAtOnceWithAMessageNamingWhatCannotBeRead) {
        {"cannot read the disc file dvdtest/", pastEnd}},
       {"folder entry moved past the end",
        [&] {
-         return Folder("moved", [](std::vector<uint8_t>& a) { Put32(a, EntryAt(a, "SequenceUSA.sc1") + 24, 1000); });
+         // A sector past the archive's end however far the sample disc grows.
+         return Folder("moved", [](std::vector<uint8_t>& a) {
+           Put32(a, EntryAt(a, "SequenceUSA.sc1") + 24, static_cast<uint32_t>(a.size() / 2048 + 1000));
+         });
        },
        {"cannot read the disc file dvdtest/SequenceUSA.sc1: " + pastEnd}},
       {"image entry moved past the end",

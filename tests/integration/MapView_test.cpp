@@ -283,8 +283,9 @@ TEST_F(MapView, TwoReplaysTraceTheSameStatus) {
   for (size_t at = traced[0].find(" status "); at != std::string::npos; at = traced[0].find(" status ", at + 1))
     ++lines;
   EXPECT_GT(lines, 250u) << traced[0];
-  // A new game's player.
-  EXPECT_NE(traced[0].find(" status hp=100 level=1 gauge=300 money=100\n"), std::string::npos) << traced[0];
+  // A new game's player; its starting weapon keeps the spirit gauge empty
+  // once the HUD asks for it.
+  EXPECT_NE(traced[0].find(" status hp=100 level=1 gauge=0 money=100\n"), std::string::npos) << traced[0];
 }
 
 }  // namespace

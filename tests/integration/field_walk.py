@@ -247,14 +247,15 @@ def check_road_shots(r, hero):
     if len(shots) != len(ROAD_SHOTS):
         return ["%d screenshots for the %d frames asked" % (len(shots), len(ROAD_SHOTS))]
     pictures = dict(zip(ROAD_SHOTS, (bmp(s) for s in shots)))
-    # On the field: the hero near the centre, the background colour at the top.
+    # On the field: the hero near the centre, the background colour at the top
+    # between the HUD's two windows.
     for frame in ROAD_SHOTS[1:]:
         pixel = pictures[frame]
         figure = sum(1 for x in range(200, 280, 2) for y in range(100, 230, 2) if orange(pixel(x, y)))
         if figure < 40:
             faults.append("frame %d: only %d pixels of the hero's colour near the centre" % (frame, figure))
-        if pixel(5, 5) != BACKGROUND:
-            faults.append("frame %d: %s at the top left, not the background %s" % (frame, pixel(5, 5), BACKGROUND))
+        if pixel(240, 5) != BACKGROUND:
+            faults.append("frame %d: %s at the top, not the background %s" % (frame, pixel(240, 5), BACKGROUND))
     if any(orange(pictures[ROAD_SHOTS[0]](x, y)) for x in range(200, 280, 4) for y in range(100, 230, 4)):
         faults.append("frame %d: the title shows the hero's colour" % ROAD_SHOTS[0])
     # Fixed probes change when the camera trace says the view moved, and stay

@@ -19,6 +19,7 @@
 #include "rules/CMMsgDialogMngImp.h"
 #include "rules/CMSaveLayout.h"
 #include "rules/CMSaveSlotInfoImp.h"
+#include "tests/common/ProcessTempDir.h"
 #include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/MessageWriter.h"
 #include "ui/CMMessage.h"
@@ -44,7 +45,7 @@ const Bytes& Icon0() {
 
 const std::string& DiscFolder() {
   static const std::string folder = [] {
-    const std::string root = (fs::temp_directory_path() / ("vosk-savemng-" + std::to_string(::getpid()))).string();
+    const std::string root = ProcessTempDir("vosk-savemng");
     fs::create_directories(root + "/PSP_GAME/USRDIR");
     std::vector<writers::ArchiveFile> files = {{"mstick/usa/ICON0.PNG", Icon0()},
                                                {"mstick/jpn/ICON0.PNG", Bytes(10, 1)}};

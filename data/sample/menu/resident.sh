@@ -9,7 +9,6 @@ set -euo pipefail
 out=${1:?usage: resident.sh OUTDIR}
 mkdir -p "$out"
 convert -size 64x32 xc:'#203050' +antialias -fill '#e8c040' -draw 'rectangle 0,0 63,3' "$out/IDtop.png"
-convert -size 128x16 xc:'#101010' +antialias -fill '#40c060' -draw 'rectangle 2,2 125,13' "$out/gage.png"
 convert -size 16x16 xc:none +antialias -fill '#ffffff' -draw 'polygon 0,0 15,8 0,15' "$out/select.png"
 for i in 1 2 3; do
   convert -size 32x32 xc:'#283c78' +antialias -fill '#8cb4ff' -draw "rectangle 4,4 $((8 * i + 4)),27" \
@@ -45,8 +44,15 @@ for pair in "pmenuicon:icons" "pmenuicon1:dim"; do
 done
 
 # The decorative frame between (62,1) and (123,79): bands along the edges and
-# a square in each corner.
+# a square in each corner. At its left the HUD windows' ends and middles: the
+# chain window's in (1,1)-(50,36), the quick-item window's in (1,38)-(40,73).
 convert -size 128x80 xc:none +antialias -fill '#d8b048' \
+  -draw 'rectangle 1,1 4,36' -draw 'rectangle 1,1 23,4' -draw 'rectangle 1,33 23,36' \
+  -draw 'rectangle 26,3 31,5' -draw 'rectangle 26,32 31,34' \
+  -draw 'rectangle 47,1 50,36' -draw 'rectangle 34,1 50,4' -draw 'rectangle 34,33 50,36' \
+  -draw 'rectangle 1,38 4,73' -draw 'rectangle 1,38 17,41' -draw 'rectangle 1,70 17,73' \
+  -draw 'rectangle 19,40 22,42' -draw 'rectangle 19,69 22,71' \
+  -draw 'rectangle 37,38 40,73' -draw 'rectangle 24,38 40,41' -draw 'rectangle 24,70 40,73' \
   -draw 'rectangle 62,4 123,7' -draw 'rectangle 62,73 123,76' \
   -draw 'rectangle 62,4 66,76' -draw 'rectangle 119,4 123,76' \
   -fill '#f8e8a8' -draw 'rectangle 62,1 70,11' -draw 'rectangle 115,1 123,11' \

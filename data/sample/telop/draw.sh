@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Draws the caption pictures of the sample disc into OUTDIR (the build runs
-# it): b_01a.png, t_01a.png and dead.png, 256 x 64 each, a dark plate with a
-# light border and its title. Flat colours, no antialiasing, so the indexed
+# it): b_01a.png, t_01a.png, dead.png and the versus match's captions
+# nettelop01.png .. nettelop07.png, 256 x 64 each, a dark plate with a light
+# border and its title. Flat colours, no antialiasing, so the indexed
 # picture keeps them exact.
 set -euo pipefail
 out=${1:?usage: draw.sh OUTDIR}
@@ -19,3 +20,12 @@ plate() {
 plate b_01a '#1b2f5e' 'THE OLD BRIDGE' 34
 plate t_01a '#123d24' 'THE TOWN GATE' 38
 plate dead '#5e1b1b' 'DEFEATED' 70
+# The versus match: its start, the fight, a knockout, the time running out,
+# and the three results.
+plate nettelop01 '#1b2f5e' 'READY' 92
+plate nettelop02 '#5e1b1b' 'FIGHT!' 88
+plate nettelop03 '#5e1b1b' 'KNOCKOUT' 66
+plate nettelop04 '#1b2f5e' 'TIME UP' 80
+plate nettelop05 '#123d24' 'YOU WIN' 78
+plate nettelop06 '#3d2412' 'YOU LOSE' 72
+plate nettelop07 '#2f2f2f' 'DRAW' 96

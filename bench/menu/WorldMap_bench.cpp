@@ -1,0 +1,135 @@
+// The world map's frame with every place discovered and every overlay
+// revealed (the page's step and its layer drawn into the packet at 2.5),
+// and the message list's text built from 64 event messages. Goals: a frame
+// under 200 us, the text under 100 us.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "flow/CMEventMng.h"
+#include "flow/CMMenuLinks.h"
+#include "graphics/CMPictureList.h"
+#include "graphics/CMSpriteDraw.h"
+#include "graphics/CMTexNameList.h"
+#include "iface/CMParticleMng.h"
+#include "menu/CMMenuMng.h"
+#include "menu/CMMenuState.h"
+#include "menu/CMMessageListPage.h"
+#include "menu/CMWorldMapPage.h"
+#include "rules/CMSaveBlock.h"
+#include "tests/common/RecordingParticleMng.h"
+#include "tests/menu/MenuWorld.h"
+#include "tools/writers/ArchiveWriter.h"
+#include "tools/writers/LzsWriter.h"
+#include "tools/writers/PackageWriter.h"
+#include "tools/writers/PictureWriter.h"
+#include "ui/CMWindowMng.h"
+#include "vtg/VtgRenderQueue.h"
+
+namespace {
+
+const char* const kNames[] = {"pmenuwin",    "wmap",        "wmap01",      "wmap_point1",  "wmap_point2",
+                              "wmap_point3", "wmap_point4", "wmap_point5", "wmap_point6",  "wmap_point7",
+                              "wmap_cursor1", "wmap_cursor2"};
+constexpr int kNameCount = sizeof(kNames) / sizeof(kNames[0]);
+
+std::vector<uint8_t> Gim(uint16_t w, uint16_t h) {
+  writers::GimImageDesc img;
+  img.format = 3, img.width = w, img.height = h;
+  img.blocks = {std::vector<uint8_t>(size_t{w} * h * 4, 0x80)};
+  return writers::WriteGim({{{img}, {}, {}}});
+}
+
+CMTexNameEntry* Names() {
+  static CMTexNameEntry* names = [] {
+    auto* n = new CMTexNameEntry[kNameCount + 1];
+    for (int i = 0; i < kNameCount; ++i) {
+      char* text = new char[std::strlen(kNames[i]) + 1];
+      std::strcpy(text, kNames[i]);
+      n[i] = {Ptr32<const char>(text), 0};
+    }
+    n[kNameCount] = {Ptr32<const char>(kTexNameEnd), 0};
+    return n;
+  }();
+  return names;
+}
+
+int32_t SlotOf(uint16_t set, const void*) {
+  const RecordingParticleMng* mng = RecordingParticleMng::Current();
+  const char* name = mng ? mng->TextureName(set) : nullptr;
+  const uint32_t slot = name ? CMPictureList::IndexOfTexture(name) : 0;
+  return name && slot < CMPictureList::GetTextureCount() ? static_cast<int32_t>(slot) : -1;
+}
+
+void BM_WorldMapFrameAllRevealed(benchmark::State& state) {
+  menutest::TheWorld();
+  std::vector<writers::PackageEntry> entries = {{4, "wmap.gim", Gim(64, 64), {}}, {4, "wmap01.gim", Gim(64, 64), {}}};
+  for (int k = 1; k <= 7; ++k) entries.push_back({4, "wmap_point" + std::to_string(k) + ".gim", Gim(8, 8), {}});
+  entries.push_back({4, "wmap_cursor1.gim", Gim(16, 16), {}});
+  entries.push_back({4, "wmap_cursor2.gim", Gim(16, 16), {}});
+  const auto pack = writers::WritePackage(entries);
+  const std::string to = menutest::TheWorld().usrdir + "/battle/worldmap_usa_tex.lzs";
+  std::filesystem::create_directories(std::filesystem::path(to).parent_path());
+  std::string err;
+  writers::WriteWholeFile(to, writers::LzsEncode(pack.data(), static_cast<uint32_t>(pack.size())), &err);
+
+  ResetMenuState();
+  CMWindowMng::Create(CMWindowMng::kPlain);
+  BindRecordingParticleMng(nullptr);
+  CMParticleMng::Create(Names(), kNameCount, nullptr, nullptr, nullptr, 0);
+  CMMenuLinks links;
+  links.particleDrawLayer = [](VtgPacket* packet, int32_t layer) {
+    const std::vector<const CMSprite2D*> sprites = RecordingParticleMng::Current()->Sprites();
+    DrawSpriteLayer(packet, sprites.data(), static_cast<int32_t>(sprites.size()), layer, SlotOf, nullptr);
+  };
+  BindMenuLinks(links);
+  CreateSaveBlock();
+  for (int32_t p = 0; p < kWorldMapPoints; ++p) SetMapPointState(p, 0x81);
+  for (int32_t b = 29; b < 32; ++b) SetMapPointState(b, 0xFF);
+  CMMenuMng::RequestGroup(7);
+  for (int i = 0; i < 12; ++i) CMMenuMng::Update();
+  if (!CMWorldMapPage::IsPackageLoaded()) state.SkipWithError("the world map package did not load");
+  VtgContext* ctx = menutest::TheWorld().ctx;
+  for (auto _ : state) {
+    VtgContext__BeginFrame(ctx);
+    CMMenuPage::UpdateById(16);
+    CMMenuPage::ShowById(16, 1, -1);
+    CMWorldMapPage::DrawLayer(ctx);
+    VtgContext__EndFrame(ctx);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+  ResetMenuState();
+  FreeSaveBlock();
+  BindMenuLinks({});
+  CMParticleMng::Destroy();
+  BindParticleMng(nullptr, nullptr);
+  CMWindowMng::Destroy();
+}
+BENCHMARK(BM_WorldMapFrameAllRevealed)->Unit(benchmark::kMicrosecond);
+
+void BM_MessageListText64(benchmark::State& state) {
+  // Two-line messages with a flag-0 entry every third, so page breaks and
+  // style marks both occur.
+  const std::u16string message = u"A message the event scripts kept\nand its second line";
+  std::vector<CMEventListEntry> entries(64);
+  std::vector<const uint16_t*> texts(64);
+  for (uint32_t i = 0; i < 64; ++i) {
+    entries[i] = {static_cast<uint8_t>(i % 3 ? 1 : 0), {}, i};
+    texts[i] = reinterpret_cast<const uint16_t*>(message.c_str());
+  }
+  CMTextBuffer text(2304);
+  for (auto _ : state) {
+    BuildMessageListText(&text, entries.data(), texts.data(), 64);
+    benchmark::DoNotOptimize(text.CountLines());
+  }
+  state.SetItemsProcessed(state.iterations() * 64);
+}
+BENCHMARK(BM_MessageListText64)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

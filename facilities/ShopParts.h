@@ -1,0 +1,55 @@
+// What the facility widgets share: their sprites (pieces of a numbered
+// texture set with a fixed picture rectangle), the pad words they read, the
+// sound they play and the language's text offsets.
+#pragma once
+
+#include <cstdint>
+
+#include "iface/CMSprite2D.h"
+
+class CMWindowText;
+struct CMMessageArg;
+
+namespace shop {
+
+// Sound effects of the facilities.
+inline constexpr int32_t kSeCursor = 367;
+inline constexpr int32_t kSeConfirm = 369;
+inline constexpr int32_t kSePage = 371;
+
+// The common texture set of frames, boxes and arrows.
+inline constexpr int32_t kFrameSet = 83;
+
+// A hidden textured piece of a texture set; null without a sprite manager.
+CMSprite2D* MakePiece(int32_t textureSet, CMSpriteUv uv, float depth);
+// A hidden untextured square of a colour.
+CMSprite2D* MakeSquare(float r, float g, float b, float a, float depth);
+void Place(CMSprite2D* s, float x, float y);
+void Place(CMSprite2D* s, float x, float y, int32_t width, int32_t height);
+void Show(CMSprite2D* s, bool on);
+// Clears the sprite's flags so the manager takes it back, and the pointer.
+void Release(CMSprite2D*& s);
+// The picture's own size from its rectangle.
+inline int32_t UvWidth(CMSpriteUv uv) { return uv.right - uv.left + 1; }
+inline int32_t UvHeight(CMSpriteUv uv) { return uv.bottom - uv.top + 1; }
+
+// Pad 0's words; zero without a pad.
+uint16_t Repeat();           // combined group, repeat
+uint16_t Released();         // combined group, released
+uint16_t PressedButtons();   // button group, pressed
+
+void PlaySe(int32_t id);
+
+int32_t Language();
+bool EastAsian();
+// Text rows stand 3 pixels higher in the languages of the second layout.
+int32_t TextDy();
+// Font kind 1 for the first layout's languages, else 2.
+int32_t FontKind();
+
+CMWindowText* NewText(int32_t font, bool rightAligned = false);
+void SetText(CMWindowText* t, int32_t group, int32_t index);
+void SetNumberText(CMWindowText* t, int32_t group, int32_t index, int32_t value, int32_t minDigits);
+void Clear(CMWindowText* t);
+
+}  // namespace shop

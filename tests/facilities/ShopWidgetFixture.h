@@ -1,0 +1,37 @@
+// The facility widgets' tests run in the menu's world: its message file
+// (every message reads "g.i"), window manager, recording sprite manager,
+// sound fake and scripted pad.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/CMPadMng.h"
+#include "tests/menu/MenuFixture.h"
+
+namespace shoptest {
+
+class ShopWidgetTest : public menutest::MenuTest {
+ protected:
+  // One frame with these buttons held: the pad, then the widget's update.
+  template <class W>
+  static void Frame(W& w, uint16_t held = 0) {
+    Pad(held);
+    w.Update();
+  }
+  // A press: one frame held, one released.
+  template <class W>
+  static void Tap(W& w, uint16_t button) {
+    Frame(w, button);
+    Frame(w, 0);
+  }
+  static std::vector<int32_t> TakeSounds() {
+    std::vector<int32_t> out = Sound()->seIds;
+    Sound()->seIds.clear();
+    return out;
+  }
+};
+
+}  // namespace shoptest

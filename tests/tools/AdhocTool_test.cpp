@@ -1,0 +1,79 @@
+// vosktool adhoc and vosk --instance from outside, as separate processes on
+// a random base port under a private data folder.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class AdhocTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("vosk-adhoc-tool-" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    std::random_device rd;
+    port_ = 20000 + static_cast<int>(rd() % 4000) * 8;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs a shell script in the test folder with XDG_DATA_HOME inside it.
+  int Sh(const std::string& script) {
+    const std::string cmd = "cd '" + dir_.string() + "' && XDG_DATA_HOME='" + dir_.string() +
+                            "' T='" VOSKTOOL_PATH "' V='" VOSK_BINARY "' B=" + std::to_string(port_) + " sh -c '" +
+                            script + "'";
+    return std::system(cmd.c_str());
+  }
+  std::string Read(const std::string& name) {
+    std::ifstream in(dir_ / name);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+  fs::path dir_;
+  int port_ = 0;
+};
+
+TEST_F(AdhocTool, TwoCopiesPairAndTradeAThousandDatagramsEachWay) {
+  ASSERT_EQ(Sh("($T adhoc pair --port $B --instance 1 --role create > a.txt; echo $? > a.rc) & sleep 0.5;"
+               "$T adhoc scan --port $B --product QTJA52731 > other.txt; $T adhoc scan --port $B > same.txt;"
+               "$T adhoc pair --port $B --instance 2 --role join > b.txt; echo $? > b.rc; wait"),
+            0);
+  for (const char* side : {"a", "b"}) {
+    const std::string out = Read(std::string(side) + ".txt");
+    EXPECT_EQ(Read(std::string(side) + ".rc"), "0\n") << out;
+    for (const char* line : {"connected\n", "matching 7\n", "received 1000\n", "bad-dropped 0\n", "done\n"})
+      EXPECT_NE(out.find(line), std::string::npos) << side << " lacks " << line << out;
+  }
+  EXPECT_NE(Read("a.txt").find("matching 10\n"), std::string::npos) << "the creator waits for the goodbye";
+  EXPECT_EQ(Read("other.txt"), "") << "another product code lists no group";
+  EXPECT_EQ(Read("same.txt").substr(0, 3), "VMA") << Read("same.txt");
+}
+
+TEST_F(AdhocTool, AlonePairTimesOut) {
+  EXPECT_NE(Sh("$T adhoc pair --port $B --instance 1 --role join --timeout 1.5 > a.txt 2> a.err"), 0);
+  EXPECT_NE(Read("a.err").find("timed out"), std::string::npos) << Read("a.err");
+  EXPECT_NE(Sh("$T adhoc pair --port $B --instance 1 --role sideways 2> a.err"), 0);
+}
+
+// The first copy is killed at the end: a killed copy leaves no stale lock.
+TEST_F(AdhocTool, SecondVoskOnOneInstanceStopsAtOnce) {
+  Sh("$V --instance 1 --frames 1000000 --headless --audio null > first.txt 2>&1 & P=$!; sleep 1.5;"
+     "$V --instance 1 --frames 10 --headless --audio null > second.txt 2>&1; echo $? > second.rc;"
+     "kill -9 $P; wait; $V --instance 1 --frames 10 --headless --audio null > third.txt 2>&1; echo $? > third.rc");
+  EXPECT_EQ(Read("second.rc"), "1\n");
+  EXPECT_NE(Read("second.txt").find("already running"), std::string::npos) << Read("second.txt");
+  EXPECT_EQ(Read("third.rc"), "0\n") << Read("third.txt");
+  EXPECT_TRUE(fs::is_directory(dir_ / "vosk/instance-1/ms0"));
+}
+
+}  // namespace
