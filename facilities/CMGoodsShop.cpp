@@ -90,26 +90,6 @@ CMGoodsShopState* St(StateId id) {
 #define GO(Name) s->ChangeState(St<CMGoodsShopState##Name>(kSt##Name))
 
 GOODS_STATE(Idle){};
-class CMGoodsShopStateOpening;
-class CMGoodsShopStateGreeting;
-class CMGoodsShopStateMainMenu;
-class CMGoodsShopStateFarewell;
-class CMGoodsShopStateBuyIntro;
-class CMGoodsShopStateBuyList;
-class CMGoodsShopStateBuyQuantity;
-class CMGoodsShopStateBuyConfirm;
-class CMGoodsShopStateBuyThanks;
-class CMGoodsShopStateBuyMore;
-class CMGoodsShopStateNoMoney;
-class CMGoodsShopStateNoRoom;
-class CMGoodsShopStateAnythingElse;
-class CMGoodsShopStateSellIntro;
-class CMGoodsShopStateNothingToSell;
-class CMGoodsShopStateSellList;
-class CMGoodsShopStateSellQuantity;
-class CMGoodsShopStateSellConfirm;
-class CMGoodsShopStateSellThanks;
-class CMGoodsShopStateSellMore;
 
 // The transitions need every class complete, so they are defined below.
 void GoOpening(CMGoodsShopScreen* s);
