@@ -12,6 +12,7 @@
 #include "field/CTActorHitsImp.h"
 #include "field/CTDiscWorldImp.h"
 #include "field/CTPlayerWorldImp.h"
+#include "facilities/CMFacilityFactory.h"
 #include "facilities/CMStorehouse.h"
 #include "field/CMCameraMngImp.h"
 #include "field/CMMapDataImp.h"
@@ -99,6 +100,8 @@ void BindSubsystems() {
   BindParticleMng(CreateParticleMngImp, DestroyParticleMngImp);
   SetParticleWorld(field::GetFieldParticleWorld());
   actors::SetParticleSpawner(actors::MakeRequestedParticle);
+  // The event commands open the town facilities through this one map.
+  BindFacilityFactory(MakeFacilityScreen);
   BindSaveMng(MakeSaveMng);
   BindSaveSlotInfo(MakeSaveSlotInfo);
   BindMsgDialogMng(MakeMsgDialogMng);

@@ -393,6 +393,7 @@ int GameMain() {
       GetProcMng()->SetMapNo(static_cast<uint8_t>(o.mapNo));
       SetMapViewEntry(o.mapEntry);
       static_cast<CMProcMngImp*>(GetProcMng())->SetStartProcess(16, false, 0);
+      if (o.facilityType >= 0) SetMapViewFacility(o.facilityType, o.facilityTown);
     }
     field::SetDevCompanionFlags(GetOptions().companionFlags);
     for (const std::string& text : GetOptions().drops)

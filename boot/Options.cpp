@@ -94,6 +94,19 @@ const Row kRows[] = {
        o.mapEntry = static_cast<int32_t>(e);
        return true;
      }},
+    {"--facility", 1, "TYPE[,TOWN]",
+     "at the first free-play step of the field of --map, open the town facility of TYPE (0..6) for TOWN (0..5, 0 by "
+     "default) as the event command does, until it closes",
+     [](Options& o, const char* const* a) {
+       const std::string text = a[0];
+       const size_t comma = text.find(',');
+       uint32_t type = 0, town = 0;
+       if (!ParseU32(text.substr(0, comma).c_str(), &type) || type > 6) return false;
+       if (comma != std::string::npos && (!ParseU32(text.c_str() + comma + 1, &town) || town > 5)) return false;
+       o.facilityType = static_cast<int32_t>(type);
+       o.facilityTown = static_cast<int32_t>(town);
+       return true;
+     }},
     {"--companion-flags", 1, "N",
      "join N to the map data holder's flag word before each field is built (bit 0 brings the companion of id 2)",
      [](Options& o, const char* const* a) { return ParseU32(a[0], &o.companionFlags); }},
@@ -222,6 +235,10 @@ bool CheckOptions(const Options& o, std::string* error) {
   }
   if (!o.widget.empty() && o.startProcess != 0) {
     *error = "--widget and --start-process cannot be used together";
+    return false;
+  }
+  if (o.facilityType >= 0 && o.mapNo < 0) {
+    *error = "--facility needs --map";
     return false;
   }
   if (o.mapNo >= 0 && (o.startProcess != 0 || !o.widget.empty())) {

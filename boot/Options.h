@@ -32,6 +32,8 @@ struct Options {
   // --map N[,E]: the map view (process 16) of map N at entry E; -1 = none.
   int32_t mapNo = -1;
   int32_t mapEntry = 0;
+  int32_t facilityType = -1;  // --facility TYPE[,TOWN]: opened over the field of --map
+  int32_t facilityTown = 0;
   // --companion-flags N: bits joined to the map data holder's flag word.
   uint32_t companionFlags = 0;
   uint32_t startParam = 0;

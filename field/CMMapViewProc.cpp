@@ -1,5 +1,6 @@
 #include "field/CMMapViewProc.h"
 
+#include <cstdio>
 #include <new>
 
 #include "field/CMMapDataImp.h"
@@ -8,13 +9,19 @@
 #include "flow/CMSequenceImp.h"
 #include "flow/COFieldPlay.h"
 #include "iface/CMCameraMng.h"
+#include "iface/CMFacilityScreen.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CMSavedGame.h"
+#include "ui/CMWindowMng.h"
 #include "vtg/VtgMath.h"
+#include "vtg/VtgContext.h"
 
 namespace {
 
 int32_t g_entry = 0;
+// The facility asked for; -1 once it has been opened.
+int32_t g_facilityType = -1;
+int32_t g_facilityTown = 0;
 
 // Owns the holder: the field reads it every step, so it goes after the field.
 // Saves as the game host would at this map, so a save made while looking at
@@ -28,6 +35,7 @@ class CMMapViewProc final : public CMProc {
     holder_.LoadMapPack(mapNo, entryNo);
   }
   ~CMMapViewProc() override {
+    delete facility_;
     delete field_;
     field_ = nullptr;
     if (ownsBlock_) FreeSaveBlock();
@@ -35,6 +43,12 @@ class CMMapViewProc final : public CMProc {
   void SaveState(CMBitWriter* a, CMBitWriter* b) override { SaveGameHostState(a, b); }
   uint32_t Exec() override {
     if (!field_ && !FetchPackages()) return 0;
+    if (facility_ || g_facilityType >= 0) {
+      // The field goes on underneath, but nothing it asks for is served.
+      field_->Exec();
+      StepFacility();
+      return 0;
+    }
     const uint32_t code = field_ ? field_->Exec() : 0;
     // As the map loading process does once the field stands: show the HUD.
     if (!hudAsked_ && field_) {
@@ -54,6 +68,13 @@ class CMMapViewProc final : public CMProc {
   }
   void Draw(VtgContext* context) override {
     if (field_) field_->Draw(context);
+    if (!facility_ || !context) return;
+    if (VtgPacket* packet = VtgPacket__Create(context, 0.5f)) {
+      CMWindowMng* windows = GetWindowMng();
+      if (windows) windows->BeginDraw(packet);
+      facility_->Draw(packet);
+      if (windows) windows->EndDraw(packet);
+    }
   }
   void DrawDebug(VtgContext* context) override {
     if (field_) field_->DrawDebug(context);
@@ -64,6 +85,20 @@ class CMMapViewProc final : public CMProc {
   static bool Leaves(uint32_t code) { return code == 1 || code == 17 || code == 25; }
 
  private:
+  void StepFacility() {
+    if (!facility_) {
+      static const CMShop3Options kEveryEntry = {{1, 1, 1, 1, 1, 1}};
+      facility_ = NewFacilityScreen(g_facilityType, g_facilityTown, g_facilityType == 5 ? &kEveryEntry : nullptr);
+      g_facilityType = -1;
+      if (!facility_) return;
+      facility_->Open();
+    }
+    if (facility_->Update() != 2) return;
+    delete facility_;
+    facility_ = nullptr;
+    std::fprintf(stderr, "vosk: --facility: the facility closed\n");
+  }
+
   // Waits for the resident and map packs, then builds the field once.
   bool FetchPackages() {
     if (!holder_.GetResidentTask()->IsDone() || !holder_.GetMapTask()->IsDone()) return false;
@@ -75,6 +110,7 @@ class CMMapViewProc final : public CMProc {
 
   CMMapDataImp holder_;
   COFieldProcImp* field_ = nullptr;
+  CMFacilityScreen* facility_ = nullptr;
   bool ownsBlock_ = false;
   bool flowStarted_ = false;
   bool hudAsked_ = false;
@@ -85,3 +121,8 @@ class CMMapViewProc final : public CMProc {
 CMProc* MakeMapViewProc(CMProcMngImp& mng) { return new CMMapViewProc(mng.GetMapNo(), g_entry); }
 
 void SetMapViewEntry(int32_t entry) { g_entry = entry; }
+
+void SetMapViewFacility(int32_t type, int32_t town) {
+  g_facilityType = type;
+  g_facilityTown = town;
+}

@@ -28,6 +28,6 @@ struct CMShop3Options {
 // screens work on the field player's status; region 0..5. Null for another
 // type.
 using CMFacilityFactory = CMFacilityScreen* (*)(int32_t type, int32_t region, const CMShop3Options* options);
-// Unbound (null), the stand-in's screens answer.
+// Unbound (null), every facility closes on its first update.
 void BindFacilityFactory(CMFacilityFactory factory);
 CMFacilityScreen* NewFacilityScreen(int32_t type, int32_t region, const CMShop3Options* options);

@@ -54,8 +54,8 @@ inline std::vector<uint8_t> MakeFont(uint8_t cell) {
   return writers::BuildFontFile(f);
 }
 
-// The facilities read groups 131 and 132.
-inline constexpr int kGroups = 133;
+// The facilities read groups 131 and 132, the shops' lines groups up to 166.
+inline constexpr int kGroups = 167;
 inline constexpr int kEntries = 40;
 
 // Every message (g, i) of groups below kGroups reads "g.i", but for the

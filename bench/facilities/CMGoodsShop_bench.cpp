@@ -1,0 +1,62 @@
+// One frame of the goods shop with its buy list, the spinner and the money
+// box open: the shop's update (widgets and the event dispatch), then its
+// draw into a packet. Aim 200 us.
+#include <benchmark/benchmark.h>
+
+#include "core/CMPadMng.h"
+#include "facilities/CMGoodsShop.h"
+#include "facilities/CMShopSpinner.h"
+#include "iface/CMParticleMng.h"
+#include "menu/CMMenuState.h"
+#include "rules/CTCharStatus.h"
+#include "tests/common/RecordingParticleMng.h"
+#include "tests/menu/MenuWorld.h"
+#include "ui/CMWindowMng.h"
+#include "vtg/VtgRenderQueue.h"
+
+namespace {
+
+struct Scene {
+  Scene() {
+    menutest::TheWorld();
+    ResetMenuState();
+    CMWindowMng::Create(CMWindowMng::kPlain);
+    BindRecordingParticleMng(nullptr);
+    CMParticleMng::Create(menutest::TheWorld().names, menutest::kPictureCount, nullptr, nullptr, nullptr, 0);
+  }
+  ~Scene() {
+    ResetMenuState();
+    CMParticleMng::Destroy();
+    BindParticleMng(nullptr, nullptr);
+    CMWindowMng::Destroy();
+  }
+};
+
+void BM_GoodsShopFrame(benchmark::State& state) {
+  Scene scene;
+  CTCharStatus status(kPlayerTypeId, 0);
+  CMGoodsShopScreen shop(&status, 0, 2);
+  shop.Open();
+  shop.BuildBuyListWindow();
+  shop.SetSpinnerVisible(true);
+  shop.SetSpinnerActive(true);
+  shop.SetSpinnerMax(10);
+  shop.LayoutSpinner();
+  shop.SetAmountVisible(true);
+  for (int32_t i = 0; i < 20; ++i) shop.UpdateShop();
+  VtgContext* ctx = menutest::TheWorld().ctx;
+  for (auto _ : state) {
+    VtgContext__BeginFrame(ctx);
+    VtgPacket* packet = VtgPacket__Create(ctx, 0.0f);
+    GetPadMng()->Update();
+    benchmark::DoNotOptimize(shop.UpdateShop());
+    shop.Draw(packet);
+    VtgContext__EndFrame(ctx);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GoodsShopFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+BENCHMARK_MAIN();

@@ -1,0 +1,708 @@
+#include "facilities/CMGoodsShop.h"
+
+#include "core/CMPadMng.h"
+#include "facilities/CMShopInventory.h"
+#include "facilities/CMShopNamePlate.h"
+#include "facilities/CMShopWindow.h"
+#include "facilities/ShopParts.h"
+#include "rules/ItemTables.h"
+
+namespace {
+
+constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
+constexpr int32_t kItemNames = 23;
+constexpr int32_t kItemDescriptions = 1556;
+constexpr int32_t kRowsPerPage = 5;
+
+// UI events of the dialogue.
+constexpr int32_t kUiConfirm = 0;
+constexpr int32_t kUiCancel = 1;
+constexpr int32_t kUiTrade = 7;
+
+int32_t TextBaseOf(int32_t goodsSet, int32_t region) {
+  static constexpr int32_t kBases[2][5] = {{133, 140, 154, 147, 161}, {134, 141, 155, 148, 162}};
+  return region >= 0 && region < 5 ? kBases[goodsSet][region] : 0;
+}
+
+// Lines of the shop's text base.
+enum Line : int32_t {
+  kGreeting = 0,
+  kMenuPrompt = 1,
+  kBuyIntro = 2,
+  kBuyConfirm = 3,
+  kBuyMore = 5,
+  kAnythingElse = 6,
+  kNoMoney = 7,
+  kFarewell = 8,
+  kSellIntro = 9,
+  kSellConfirm = 10,
+  kSellMore = 12,
+  kMenuBuy = 14,
+  kNothingToSell = 20,
+  kHowManyBuy = 26,
+  kHowManySell = 27,
+  kThanks = 28,
+  kNoRoom = 30,
+};
+
+void Say(CMGoodsShopScreen* s, int32_t line, bool wait) { s->Talk(s->GetTextBase(), line, true, wait); }
+
+void Describe(CMGoodsShopScreen* s, int32_t item) {
+  s->SetItemIcon(item);
+  s->Talk(kItemDescriptions, item, false, false);
+}
+
+enum StateId : int32_t {
+  kStIdle,
+  kStOpening,
+  kStGreeting,
+  kStMainMenu,
+  kStFarewell,
+  kStBuyIntro,
+  kStBuyList,
+  kStBuyQuantity,
+  kStBuyConfirm,
+  kStBuyThanks,
+  kStBuyMore,
+  kStNoMoney,
+  kStNoRoom,
+  kStAnythingElse,
+  kStSellIntro,
+  kStNothingToSell,
+  kStSellList,
+  kStSellQuantity,
+  kStSellConfirm,
+  kStSellThanks,
+  kStSellMore,
+  kStateCount
+};
+
+// Single objects, kept between visits so that their saved words survive.
+CMGoodsShopState* g_states[kStateCount] = {};
+
+template <class T>
+CMGoodsShopState* St(StateId id) {
+  if (!g_states[id]) g_states[id] = new T;
+  return g_states[id];
+}
+
+#define GOODS_STATE(Name) class CMGoodsShopState##Name final : public CMGoodsShopState
+#define GO(Name) s->ChangeState(St<CMGoodsShopState##Name>(kSt##Name))
+
+GOODS_STATE(Idle){};
+
+// The transitions need every class complete, so they are defined below.
+void GoOpening(CMGoodsShopScreen* s);
+void GoGreeting(CMGoodsShopScreen* s);
+void GoMainMenu(CMGoodsShopScreen* s);
+void GoFarewell(CMGoodsShopScreen* s);
+void GoBuyIntro(CMGoodsShopScreen* s);
+void GoBuyList(CMGoodsShopScreen* s);
+void GoBuyQuantity(CMGoodsShopScreen* s);
+void GoBuyConfirm(CMGoodsShopScreen* s);
+void GoBuyThanks(CMGoodsShopScreen* s);
+void GoBuyMore(CMGoodsShopScreen* s);
+void GoNoMoney(CMGoodsShopScreen* s);
+void GoNoRoom(CMGoodsShopScreen* s);
+void GoAnythingElse(CMGoodsShopScreen* s);
+void GoSellIntro(CMGoodsShopScreen* s);
+void GoNothingToSell(CMGoodsShopScreen* s);
+void GoSellList(CMGoodsShopScreen* s);
+void GoSellQuantity(CMGoodsShopScreen* s);
+void GoSellConfirm(CMGoodsShopScreen* s);
+void GoSellThanks(CMGoodsShopScreen* s);
+void GoSellMore(CMGoodsShopScreen* s);
+
+// The yes/no question states share their entry and exit.
+void AskYesNo(CMGoodsShopScreen* s, int32_t line) {
+  s->SetListActive(false);
+  s->LayoutChoice(1);
+  Say(s, line, false);
+}
+void EndYesNo(CMGoodsShopScreen* s) {
+  s->SetChoiceActive(1, false);
+  s->SetChoiceVisible(1, false);
+}
+bool Yes(CMGoodsShopScreen* s) { return s->GetChoiceRow(1) == 0; }
+
+GOODS_STATE(Opening) {
+  void Enter(CMGoodsShopScreen* s) override { s->SlideInNamePlate(); }
+  int32_t OnNamePlateDone(CMGoodsShopScreen* s) override {
+    s->SetAmountVisible(true);
+    s->RefreshMoney();
+    GoGreeting(s);
+    return 1;
+  }
+};
+
+GOODS_STATE(Greeting) {
+  void Enter(CMGoodsShopScreen* s) override {
+    s->ShowMessageWindow(true);
+    Say(s, kGreeting, true);
+  }
+  int32_t OnMessageDone(CMGoodsShopScreen* s) override { return GoMainMenu(s), 1; }
+};
+
+GOODS_STATE(MainMenu) {
+  void Enter(CMGoodsShopScreen* s) override {
+    s->SetListActive(false);
+    s->LayoutMainMenu();
+    s->SetSpinnerVisible(false);
+    s->ShowItemIcon(false);
+    Say(s, kMenuPrompt, false);
+  }
+  void Exit(CMGoodsShopScreen* s) override {
+    s->SetChoiceActive(0, false);
+    s->SetChoiceVisible(0, false);
+    s->ClearMessage();
+  }
+  int32_t OnChoiceConfirmed(CMGoodsShopScreen* s, int32_t window) override {
+    if (window != 0) return 0;
+    const int32_t row = s->GetChoiceRow(0);
+    if (row == 0)
+      GoBuyIntro(s);
+    else if (row == 1)
+      GoSellIntro(s);
+    else
+      GoFarewell(s);
+    return 1;
+  }
+  int32_t OnCancel(CMGoodsShopScreen* s) override {
+    s->PlayUiSe(kUiCancel);
+    GoFarewell(s);
+    return 1;
+  }
+};
+
+GOODS_STATE(Farewell) {
+  void Enter(CMGoodsShopScreen* s) override { Say(s, kFarewell, true); }
+  int32_t OnMessageDone(CMGoodsShopScreen* s) override { return s->Close(), 1; }
+};
+
+GOODS_STATE(BuyIntro) {
+  void Enter(CMGoodsShopScreen* s) override { Say(s, kBuyIntro, true); }
+  int32_t OnMessageDone(CMGoodsShopScreen* s) override {
+    s->ClearMessage();
+    s->BuildBuyListWindow();
+    GoBuyList(s);
+    return 1;
+  }
+  int32_t OnCancel(CMGoodsShopScreen* s) override {
+    SetPopCount(1);
+    GoMainMenu(s);
+    return 1;
+  }
+};
+
+// The buy and the sell list differ only in the item and where they lead.
+class ListState : public CMGoodsShopState {
+ protected:
+  virtual int32_t Item(CMGoodsShopScreen* s) const = 0;
+  void Show(CMGoodsShopScreen* s) const { Describe(s, Item(s)); }
+
+ public:
+  void Enter(CMGoodsShopScreen* s) override {
+    s->SetChoiceActive(0, false);
+    s->ShowItemIcon(true);
+    Show(s);
+    s->SetMessageSpeed(0);
+    SetPopCount(0);
+    SetPush(false);
+  }
+  void Exit(CMGoodsShopScreen* s) override {
+    s->SetMessageSpeed(2);
+    s->SetListActive(false);
+  }
+  int32_t OnCancel(CMGoodsShopScreen* s) override {
+    s->PlayUiSe(kUiCancel);
+    s->SetListVisible(false);
+    s->ClearMessage();
+    GoMainMenu(s);
+    return 1;
+  }
+  int32_t OnListDirectionReleased(CMGoodsShopScreen* s) override { return Show(s), 1; }
+  int32_t OnListMoved(CMGoodsShopScreen* s) override {
+    s->ClearMessage();
+    s->SetItemIcon(Item(s));
+    return 1;
+  }
+  int32_t OnListPageTurned(CMGoodsShopScreen* s) override { return OnListMoved(s); }
+  void OnRestore(CMGoodsShopScreen* s, uint32_t word) override {
+    s->SetListCursor(word);
+    Show(s);
+  }
+};
+
+class CMGoodsShopStateBuyList final : public ListState {
+  int32_t Item(CMGoodsShopScreen* s) const override { return s->GetBuyItem(); }
+  int32_t OnListConfirmed(CMGoodsShopScreen* s) override {
+    SetPush(true);
+    SetSaved(s->GetListCursor());
+    GoBuyQuantity(s);
+    return 1;
+  }
+};
+
+class QuantityState : public CMGoodsShopState {
+ protected:
+  virtual int32_t Line() const = 0;
+  virtual int32_t Max(CMGoodsShopScreen* s) const = 0;
+  virtual void Next(CMGoodsShopScreen* s) = 0;
+  virtual void Back(CMGoodsShopScreen* s) = 0;
+
+ public:
+  void Enter(CMGoodsShopScreen* s) override {
+    Say(s, Line(), false);
+    s->SetSpinnerActive(true);
+    s->SetSpinnerVisible(true);
+    s->SetSpinnerValue(1);
+    s->SetSpinnerMax(Max(s));
+    s->LayoutSpinner();
+    SetPopCount(0);
+    SetPush(false);
+  }
+  void Exit(CMGoodsShopScreen* s) override { s->SetSpinnerActive(false); }
+  int32_t OnConfirm(CMGoodsShopScreen* s) override {
+    SetPush(true);
+    SetSaved(CMShopScreen::Cursor(s->GetSpinnerValue(), 1));
+    s->PlayUiSe(kUiConfirm);
+    Next(s);
+    return 1;
+  }
+  int32_t OnCancel(CMGoodsShopScreen* s) override {
+    s->PlayUiSe(kUiCancel);
+    s->SetSpinnerActive(false);
+    s->SetSpinnerVisible(false);
+    SetPopCount(1);
+    s->SetListActive(true);
+    Back(s);
+    return 1;
+  }
+  void OnRestore(CMGoodsShopScreen* s, uint32_t word) override {
+    s->SetSpinnerValue(static_cast<int32_t>(word & 0xFFFF));
+    s->LayoutSpinner();
+  }
+};
+
+class CMGoodsShopStateBuyQuantity final : public QuantityState {
+  int32_t Line() const override { return kHowManyBuy; }
+  int32_t Max(CMGoodsShopScreen*) const override { return 10; }
+  void Next(CMGoodsShopScreen* s) override { GoBuyConfirm(s); }
+  void Back(CMGoodsShopScreen* s) override { GoBuyList(s); }
+};
+
+// What both confirmations do before the answer is looked at.
+void AfterConfirmation(CMGoodsShopScreen* s) {
+  s->SetListVisible(false);
+  s->ShowItemIcon(false);
+  s->ClearEvents();
+}
+void EndConfirmation(CMGoodsShopScreen* s) {
+  s->SetSpinnerVisible(false);
+  EndYesNo(s);
+  s->ClearMessage();
+}
+
+GOODS_STATE(BuyConfirm) {
+  void Enter(CMGoodsShopScreen* s) override {
+    s->SetListActive(false);
+    s->LayoutChoice(1);
+    s->TalkNumber(s->GetTextBase(), kBuyConfirm, s->GetPrice(), true, false);
+    SetPopCount(0);
+  }
+  void Exit(CMGoodsShopScreen* s) override { EndConfirmation(s); }
+  int32_t OnChoiceConfirmed(CMGoodsShopScreen* s, int32_t window) override {
+    if (window != 1) return 0;
+    AfterConfirmation(s);
+    if (!Yes(s)) {
+      GoBuyMore(s);
+    } else if (!s->CanAffordPrice()) {
+      GoNoMoney(s);
+    } else if (!s->CanReceiveBuy()) {
+      GoNoRoom(s);
+    } else {
+      s->PlayUiSe(kUiTrade);
+      s->Buy();
+      GoBuyThanks(s);
+    }
+    return 1;
+  }
+  int32_t OnCancel(CMGoodsShopScreen* s) override {
+    SetPopCount(1);
+    s->PlayUiSe(kUiCancel);
+    GoBuyQuantity(s);
+    return 1;
+  }
+};
+
+GOODS_STATE(BuyThanks) {
+  void Enter(CMGoodsShopScreen* s) override { Say(s, kThanks, true); }
+  int32_t OnMessageDone(CMGoodsShopScreen* s) override { return GoBuyMore(s), 1; }
+};
+
+GOODS_STATE(BuyMore) {
+  void Enter(CMGoodsShopScreen* s) override {
+    AskYesNo(s, kBuyMore);
+    s->ClearEvents();
+  }
+  void Exit(CMGoodsShopScreen* s) override { EndYesNo(s); }
+  int32_t OnChoiceConfirmed(CMGoodsShopScreen* s, int32_t window) override {
+    if (window != 1) return 0;
+    if (Yes(s))
+      GoBuyIntro(s);
+    else
+      GoAnythingElse(s);
+    return 1;
+  }
+  int32_t OnCancel(CMGoodsShopScreen* s) override {
+    s->PlayUiSe(kUiCancel);
+    GoAnythingElse(s);
+    return 1;
+  }
+};
+
+GOODS_STATE(NoMoney) {
+  void Enter(CMGoodsShopScreen* s) override { Say(s, kNoMoney, true); }
+  int32_t OnMessageDone(CMGoodsShopScreen* s) override { return GoBuyMore(s), 1; }
+};
+
+GOODS_STATE(NoRoom) {
+  void Enter(CMGoodsShopScreen* s) override { Say(s, kNoRoom, true); }
+  int32_t OnMessageDone(CMGoodsShopScreen* s) override { return GoAnythingElse(s), 1; }
+};
+
+GOODS_STATE(AnythingElse) {
+  void Enter(CMGoodsShopScreen* s) override { AskYesNo(s, kAnythingElse); }
+  void Exit(CMGoodsShopScreen* s) override { EndYesNo(s); }
+  int32_t OnChoiceConfirmed(CMGoodsShopScreen* s, int32_t window) override {
+    if (window != 1) return 0;
+    s->ClearEvents();
+    if (Yes(s))
+      GoMainMenu(s);
+    else
+      GoFarewell(s);
+    return 1;
+  }
+  int32_t OnCancel(CMGoodsShopScreen* s) override {
+    s->PlayUiSe(kUiCancel);
+    GoFarewell(s);
+    return 1;
+  }
+};
+
+GOODS_STATE(SellIntro) {
+  void Enter(CMGoodsShopScreen* s) override {
+    SetPopCount(0);
+    s->BuildSellList();
+    if (s->HasSellList()) {
+      Say(s, kSellIntro, true);
+    } else {
+      SetPopCount(1);
+      GoNothingToSell(s);
+    }
+  }
+  int32_t OnMessageDone(CMGoodsShopScreen* s) override {
+    s->ClearMessage();
+    s->BuildSellListWindow();
+    GoSellList(s);
+    return 1;
+  }
+  int32_t OnCancel(CMGoodsShopScreen* s) override {
+    SetPopCount(1);
+    GoMainMenu(s);
+    return 1;
+  }
+};
+
+GOODS_STATE(NothingToSell) {
+  void Enter(CMGoodsShopScreen* s) override {
+    s->ShowMessageWindow(true);
+    Say(s, kNothingToSell, true);
+  }
+  int32_t OnMessageDone(CMGoodsShopScreen* s) override { return GoMainMenu(s), 1; }
+};
+
+class CMGoodsShopStateSellList final : public ListState {
+  int32_t Item(CMGoodsShopScreen* s) const override { return s->GetSellItem(); }
+  int32_t OnListConfirmed(CMGoodsShopScreen* s) override {
+    SetPush(true);
+    SetSaved(s->GetListCursor());
+    if (s->GetSellCount() != 1) {
+      GoSellQuantity(s);
+    } else {
+      s->SetSpinnerValue(1);
+      GoSellConfirm(s);
+    }
+    return 1;
+  }
+};
+
+class CMGoodsShopStateSellQuantity final : public QuantityState {
+  int32_t Line() const override { return kHowManySell; }
+  int32_t Max(CMGoodsShopScreen* s) const override {
+    const int32_t n = s->GetSellCount();
+    return n < 10 ? n : 10;
+  }
+  void Next(CMGoodsShopScreen* s) override { GoSellConfirm(s); }
+  void Back(CMGoodsShopScreen* s) override { GoSellList(s); }
+};
+
+GOODS_STATE(SellConfirm) {
+  void Enter(CMGoodsShopScreen* s) override {
+    s->SetListActive(false);
+    s->LayoutChoice(1);
+    s->TalkNumber(s->GetTextBase(), kSellConfirm, s->GetSellTotal(), true, false);
+    SetPopCount(0);
+  }
+  void Exit(CMGoodsShopScreen* s) override { EndConfirmation(s); }
+  int32_t OnChoiceConfirmed(CMGoodsShopScreen* s, int32_t window) override {
+    if (window != 1) return 0;
+    AfterConfirmation(s);
+    if (Yes(s)) {
+      s->Sell();
+      s->PlayUiSe(kUiTrade);
+      GoSellThanks(s);
+    } else {
+      GoSellMore(s);
+    }
+    return 1;
+  }
+  int32_t OnCancel(CMGoodsShopScreen* s) override {
+    s->PlayUiSe(kUiCancel);
+    SetPopCount(1);
+    if (s->GetSellCount() != 1) {
+      GoSellQuantity(s);
+    } else {
+      s->SetListActive(true);
+      GoSellList(s);
+    }
+    return 1;
+  }
+};
+
+GOODS_STATE(SellThanks) {
+  void Enter(CMGoodsShopScreen* s) override { Say(s, kThanks, true); }
+  int32_t OnMessageDone(CMGoodsShopScreen* s) override { return GoSellMore(s), 1; }
+};
+
+GOODS_STATE(SellMore) {
+  void Enter(CMGoodsShopScreen* s) override { AskYesNo(s, kSellMore); }
+  void Exit(CMGoodsShopScreen* s) override { EndYesNo(s); }
+  int32_t OnChoiceConfirmed(CMGoodsShopScreen* s, int32_t window) override {
+    if (window != 1) return 0;
+    if (Yes(s))
+      GoSellIntro(s);
+    else
+      GoAnythingElse(s);
+    return 1;
+  }
+  int32_t OnCancel(CMGoodsShopScreen* s) override {
+    s->PlayUiSe(kUiCancel);
+    GoAnythingElse(s);
+    return 1;
+  }
+};
+
+void GoOpening(CMGoodsShopScreen* s) { GO(Opening); }
+void GoGreeting(CMGoodsShopScreen* s) { GO(Greeting); }
+void GoMainMenu(CMGoodsShopScreen* s) { GO(MainMenu); }
+void GoFarewell(CMGoodsShopScreen* s) { GO(Farewell); }
+void GoBuyIntro(CMGoodsShopScreen* s) { GO(BuyIntro); }
+void GoBuyList(CMGoodsShopScreen* s) { GO(BuyList); }
+void GoBuyQuantity(CMGoodsShopScreen* s) { GO(BuyQuantity); }
+void GoBuyConfirm(CMGoodsShopScreen* s) { GO(BuyConfirm); }
+void GoBuyThanks(CMGoodsShopScreen* s) { GO(BuyThanks); }
+void GoBuyMore(CMGoodsShopScreen* s) { GO(BuyMore); }
+void GoNoMoney(CMGoodsShopScreen* s) { GO(NoMoney); }
+void GoNoRoom(CMGoodsShopScreen* s) { GO(NoRoom); }
+void GoAnythingElse(CMGoodsShopScreen* s) { GO(AnythingElse); }
+void GoSellIntro(CMGoodsShopScreen* s) { GO(SellIntro); }
+void GoNothingToSell(CMGoodsShopScreen* s) { GO(NothingToSell); }
+void GoSellList(CMGoodsShopScreen* s) { GO(SellList); }
+void GoSellQuantity(CMGoodsShopScreen* s) { GO(SellQuantity); }
+void GoSellConfirm(CMGoodsShopScreen* s) { GO(SellConfirm); }
+void GoSellThanks(CMGoodsShopScreen* s) { GO(SellThanks); }
+void GoSellMore(CMGoodsShopScreen* s) { GO(SellMore); }
+
+#undef GO
+#undef GOODS_STATE
+
+}  // namespace
+
+CMGoodsShopScreen::CMGoodsShopScreen(CTCharStatus* status, int32_t goodsSet, int32_t region)
+    : CMShopScreen(status, region), goodsSet_(goodsSet == 1 ? 1 : 0) {
+  Init();
+  const int32_t first = goodsSet_ == 0 ? 1 : 30, last = goodsSet_ == 0 ? 29 : 60;
+  int32_t n = 0;
+  const bool town = region >= 0 && region < kShopTowns;
+  for (int32_t id = first; id <= last && n < kListSize; ++id)
+    if (town && Prices()->GetRecord(id).towns[region] != 0) buy_[n++] = static_cast<uint32_t>(id);
+  SetTextBase(TextBaseOf(goodsSet_, region));
+  ChangeState(St<CMGoodsShopStateIdle>(kStIdle));
+  CreateChoiceWindows();
+}
+
+CMGoodsShopScreen::~CMGoodsShopScreen() {
+  for (CMGoodsShopState*& st : g_states) {
+    delete st;
+    st = nullptr;
+  }
+}
+
+CMShopNamePlate* CMGoodsShopScreen::CreateNamePlate() { return new CMShopNamePlate(goodsSet_); }
+
+int32_t CMGoodsShopScreen::GetPrice() { return GetBuyRecord().price[Column()] * GetSpinnerValue(); }
+
+void CMGoodsShopScreen::Open() {
+  if (openState_ == kOpen) return;
+  openState_ = kOpen;
+  GoOpening(this);
+  ShowNamePlate(true);
+}
+
+void CMGoodsShopScreen::Close() {
+  openState_ = kClosed;
+  ShowMessageWindow(false);
+  SetSpinnerVisible(false);
+  ShowNamePlate(false);
+  SetAmountVisible(false);
+}
+
+int32_t CMGoodsShopScreen::UpdateShop() {
+  CMShopScreen::Update();
+  Dispatch();
+  return openState_;
+}
+
+void CMGoodsShopScreen::Dispatch() {
+  CMGoodsShopState* st = state_;
+  if (!st) return;
+  if (IsMessageDone() && st->OnMessageDone(this)) return;
+  for (int32_t i = 0; i < 2; ++i)
+    if (Choice(i) && Choice(i)->TakeConfirmed() && state_->OnChoiceConfirmed(this, i)) return;
+  if (CMShopListWindow* list = List()) {
+    if (list->TakeConfirmed()) {
+      if (state_->OnListConfirmed(this)) return;
+    } else if (list->WasDirectionReleased()) {
+      if (state_->OnListDirectionReleased(this)) return;
+    } else if (list->TakeMoved()) {
+      if (state_->OnListMoved(this)) return;
+    } else if (list->TakePageTurned()) {
+      if (state_->OnListPageTurned(this)) return;
+    }
+  }
+  if (IsNamePlateDone() && state_->OnNamePlateDone(this)) return;
+  const uint16_t pressed = shop::PressedButtons();
+  if (pressed & kPadCancel)
+    state_->OnCancel(this);
+  else if (pressed & kPadConfirm)
+    state_->OnConfirm(this);
+}
+
+int32_t CMGoodsShopScreen::GetListIndex() const { return List()->GetIndex(); }
+
+void CMGoodsShopScreen::ChangeState(CMGoodsShopState* next) {
+  uint32_t word = Cursor(0, 1);
+  int32_t n = 0;
+  if (state_) {
+    n = state_->GetPopCount();
+    if (state_->GetPush()) PushEvent(state_->GetSaved());
+    for (int32_t i = 0; i < n && !HasNoEvents(); ++i) {
+      word = TopEvent();
+      PopEvent();
+    }
+    state_->Exit(this);
+  }
+  state_ = next;
+  state_->Enter(this);
+  if (n != 0) state_->OnRestore(this, word);
+}
+
+ShopPriceRecord CMGoodsShopScreen::GetBuyRecord() const { return Prices()->GetRecord(GetBuyItem()); }
+
+void CMGoodsShopScreen::Buy() {
+  const int32_t count = GetSpinnerValue();
+  Inventory()->Buy(GetBuyItem(), count, GetBuyRecord().price[Column()] * count);
+  RefreshMoney();
+}
+
+void CMGoodsShopScreen::Sell() {
+  const int32_t count = GetSpinnerValue(), row = GetListIndex();
+  const int32_t unit = Inventory()->GetRecord(row).price[Column()] / 2;
+  Inventory()->Sell(count, unit * count, row);
+  RefreshMoney();
+}
+
+int32_t CMGoodsShopScreen::GetSellTotal() const {
+  return Inventory()->GetSellPrice(GetListIndex(), GetSpinnerValue(), GetRegion());
+}
+
+void CMGoodsShopScreen::LayoutMainMenu() {
+  CMShopChoiceWindow* c = Choice(0);
+  c->Reset();
+  c->SetPosition(20, 70);
+  c->SetActive(true);
+  c->SetVisible(true);
+  for (int32_t i = 0; i < 3; ++i) c->SetEntry(i, GetTextBase(), kMenuBuy + i, kWhite);
+  c->SetRowCount(3);
+  c->SetRowsPerPage(3);
+  const int32_t language = shop::Language();
+  c->SetWidth(language == 0 || language == 2 || language > 8 ? 44 : 60);
+  c->ShowPageIndicator(false);
+  c->MarkChanged(true);
+}
+
+void CMGoodsShopScreen::BuildBuyListWindow() {
+  CMShopListWindow* list = List();
+  list->Reset();
+  list->SetActive(true);
+  list->SetVisible(true);
+  list->ShowPriceColumn(true);
+  int32_t rows = 0;
+  for (; rows < kListSize && buy_[rows] != 0; ++rows) {
+    const int32_t id = static_cast<int32_t>(buy_[rows]);
+    list->SetEntry(rows, kItemNames, id - 1, 0, Prices()->GetRecord(id).price[Column()]);
+  }
+  list->SetRowsPerPage(kRowsPerPage);
+  list->ShowPageIndicator(true);
+  list->SetPageCount((rows + kRowsPerPage - 1) / kRowsPerPage);
+  list->MarkChanged(true);
+}
+
+void CMGoodsShopScreen::BuildSellListWindow() {
+  CMShopListWindow* list = List();
+  list->Reset();
+  list->ShowCountColumn(true);
+  list->SetActive(true);
+  list->SetVisible(true);
+  list->ShowPriceColumn(true);
+  Inventory()->BuildSellList();
+  int32_t rows = 0;
+  for (; rows < kListSize && Inventory()->GetItem(rows) != 0; ++rows) {
+    const int32_t id = Inventory()->GetItem(rows);
+    const int32_t count = GetItemStackLimit(id) != 1 ? Inventory()->GetCount(rows) : -1;
+    list->SetEntry(rows, kItemNames, id - 1, count, Prices()->GetRecord(id).price[Column()] / 2);
+    sellIds_[rows] = static_cast<uint32_t>(id);
+  }
+  for (int32_t r = rows; r < kListSize; ++r) sellIds_[r] = 0;
+  list->SetRowsPerPage(kRowsPerPage);
+  list->ShowPageIndicator(true);
+  list->SetPageCount((rows + kRowsPerPage - 1) / kRowsPerPage);
+  list->MarkChanged(true);
+}
+
+bool CMGoodsShopScreen::HasSellList() const { return Inventory()->HasList(); }
+
+int32_t CMGoodsShopScreen::GetBuyItem() const {
+  const int32_t i = GetListIndex();
+  return i >= 0 && i < kListSize ? static_cast<int32_t>(buy_[i]) : 0;
+}
+
+int32_t CMGoodsShopScreen::GetSellItem() const {
+  const int32_t i = GetListIndex();
+  return i >= 0 && i < kListSize ? static_cast<int32_t>(sellIds_[i]) : 0;
+}
+
+int32_t CMGoodsShopScreen::GetSellCount() const { return Inventory()->GetCount(GetListIndex()); }
+
+bool CMGoodsShopScreen::CanReceiveBuy() const { return Inventory()->CanReceive(GetBuyItem(), GetSpinnerValue()); }

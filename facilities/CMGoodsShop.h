@@ -1,0 +1,95 @@
+// The goods shop of shop types 0 and 1: buying the town's goods and selling
+// from the pouch, through a dialogue of single state objects that save and
+// restore the list cursor and the quantity on the screen's cursor stack.
+#pragma once
+
+#include <cstdint>
+
+#include "facilities/CMShopPriceTable.h"
+#include "facilities/CMShopScreen.h"
+
+class CMGoodsShopScreen;
+
+class CMGoodsShopState {
+ public:
+  virtual ~CMGoodsShopState() = default;
+  virtual void SetPopCount(int32_t n) { popCount_ = n; }
+  virtual void Enter(CMGoodsShopScreen* s) { (void)s; }
+  virtual void Exit(CMGoodsShopScreen* s) { (void)s; }
+  virtual int32_t OnMessageDone(CMGoodsShopScreen* s) { return (void)s, 0; }
+  virtual int32_t OnChoiceConfirmed(CMGoodsShopScreen* s, int32_t window) { return (void)s, (void)window, 0; }
+  virtual int32_t OnListConfirmed(CMGoodsShopScreen* s) { return (void)s, 0; }
+  virtual int32_t OnConfirm(CMGoodsShopScreen* s) { return (void)s, 0; }
+  virtual int32_t OnCancel(CMGoodsShopScreen* s) { return (void)s, 0; }
+  virtual int32_t OnListDirectionReleased(CMGoodsShopScreen* s) { return (void)s, 0; }
+  virtual int32_t OnListMoved(CMGoodsShopScreen* s) { return (void)s, 0; }
+  virtual int32_t OnListPageTurned(CMGoodsShopScreen* s) { return (void)s, 0; }
+  virtual int32_t OnNamePlateDone(CMGoodsShopScreen* s) { return (void)s, 0; }
+  virtual int32_t GetPopCount() const { return popCount_; }
+  virtual void SetSaved(uint32_t word) { saved_ = word; }
+  virtual uint32_t GetSaved() const { return saved_; }
+  virtual void OnRestore(CMGoodsShopScreen* s, uint32_t word) { (void)s, (void)word; }
+  virtual void SetPush(bool on) { push_ = on; }
+  virtual bool GetPush() const { return push_; }
+
+ private:
+  int32_t popCount_ = 0;
+  uint32_t saved_ = CMShopScreen::Cursor(0, 1);
+  bool push_ = false;
+};
+
+class CMGoodsShopScreen : public CMShopScreen {
+ public:
+  enum OpenState : int32_t { kIdle = 0, kOpen = 1, kClosed = 2 };
+  static constexpr int32_t kListSize = 30;
+
+  // goodsSet 0 offers ids 1..29, 1 ids 30..60; any other value counts as 0.
+  CMGoodsShopScreen(CTCharStatus* status, int32_t goodsSet, int32_t region);
+  ~CMGoodsShopScreen() override;
+
+  CMShopNamePlate* CreateNamePlate() override;
+  int32_t GetPrice() override;
+
+  virtual void Open();
+  virtual void Close();
+  virtual int32_t UpdateShop();
+  virtual int32_t GetListIndex() const;
+  virtual void ChangeState(CMGoodsShopState* state);
+  virtual ShopPriceRecord GetBuyRecord() const;
+  virtual void Buy();
+  virtual void Sell();
+  virtual int32_t GetSellTotal() const;
+  virtual void LayoutMainMenu();
+  virtual void BuildBuyListWindow();
+  virtual void BuildSellListWindow();
+  virtual bool HasSellList() const;
+  virtual int32_t GetBuyItem() const;
+  virtual int32_t GetSellItem() const;
+  virtual int32_t GetSellCount() const;
+  virtual bool CanReceiveBuy() const;
+
+  int32_t GetOpenState() const { return openState_; }
+  int32_t GetGoodsSet() const { return goodsSet_; }
+  const uint32_t* BuyList() const { return buy_; }
+  CMGoodsShopState* CurrentState() const { return state_; }
+
+ private:
+  void Dispatch();
+  int32_t Column() const { return ShopPriceColumn(GetRegion()); }
+
+  int32_t openState_ = kIdle;
+  CMGoodsShopState* state_ = nullptr;
+  uint32_t buy_[kListSize] = {};
+  uint32_t sellIds_[kListSize] = {};
+  int32_t goodsSet_ = 0;
+};
+
+// The shop's handle; the screen works on the given status.
+class CMGoodsShop : public CMFacilityHandle<CMGoodsShopScreen> {
+ public:
+  CMGoodsShop(CTCharStatus* status, int32_t goodsSet, int32_t region)
+      : CMFacilityHandle(new CMGoodsShopScreen(status, goodsSet, region)) {}
+  static CMGoodsShop* Factory(CTCharStatus* status, int32_t goodsSet, int32_t region) {
+    return new CMGoodsShop(status, goodsSet, region);
+  }
+};

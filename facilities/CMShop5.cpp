@@ -1,0 +1,467 @@
+#include "facilities/CMShop5.h"
+
+#include "core/CMPadMng.h"
+#include "facilities/CMShopAmountEntry.h"
+#include "facilities/CMShopInventory.h"
+#include "facilities/CMShopNamePlate.h"
+#include "facilities/CMShopWindow.h"
+#include "facilities/ShopParts.h"
+
+namespace {
+
+constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
+constexpr int32_t kItemNames = 23;
+constexpr int32_t kItemDescriptions = 1556;
+constexpr int32_t kTopSwordLevel = 6;
+constexpr int32_t kUiCancel = 1;
+constexpr int32_t kUiTrade = 7;
+constexpr int32_t kUiHammer = 8;
+constexpr int32_t kUiHammerLast = 9;
+
+enum Line : int32_t {
+  kGreeting = 0,
+  kMenuPrompt = 1,
+  kMenuBuy = 2,
+  kMenuSword = 3,
+  kMenuLeave = 4,
+  kBuyIntro = 5,
+  kBuyConfirm = 6,
+  kAnythingElse = 7,
+  kNoMoney = 8,
+  kSwordConfirm = 9,
+  kNoIron = 12,
+  kNoRoom = 14,
+  kTopLevel = 15,
+  kNeither = 16,
+};
+
+void Say(CMShop5Screen* s, int32_t line, bool wait) { s->Talk(s->GetTextBase(), line, true, wait); }
+
+void Describe(CMShop5Screen* s) {
+  s->SetItemIcon(s->GetSelectedItem());
+  s->Talk(kItemDescriptions, s->GetSelectedItem(), false, false);
+}
+
+void EndYesNo(CMShop5Screen* s) {
+  s->SetChoiceActive(1, false);
+  s->SetChoiceVisible(1, false);
+}
+
+enum StateId : int32_t {
+  kStIdle,
+  kStOpening,
+  kStGreeting,
+  kStMenu,
+  kStBuyIntro,
+  kStGoodsList,
+  kStBuyConfirm,
+  kStAnythingElse,
+  kStSwordConfirm,
+  kStForging,
+  kStNoRoom,
+  kStCloseAfterMessage,
+  kStClosing,
+  kStateCount
+};
+
+CMShop5State* g_states[kStateCount] = {};
+
+template <class T>
+T* St(StateId id) {
+  if (!g_states[id]) g_states[id] = new T;
+  return static_cast<T*>(g_states[id]);
+}
+
+void Go(CMShop5Screen* s, StateId id);
+
+class CMShop5StateIdle final : public CMShop5State {};
+
+class CMShop5StateOpening final : public CMShop5State {
+  void Enter(CMShop5Screen* s) override { s->SlideInNamePlate(); }
+  int32_t OnNamePlateDone(CMShop5Screen* s) override {
+    s->SetAmountVisible(true);
+    Go(s, kStGreeting);
+    return 1;
+  }
+};
+
+class CMShop5StateGreeting final : public CMShop5State {
+  void Enter(CMShop5Screen* s) override {
+    s->ShowMessageWindow(true);
+    Say(s, kGreeting, true);
+  }
+  int32_t OnMessageDone(CMShop5Screen* s) override { return Go(s, kStMenu), 1; }
+};
+
+class CMShop5StateMenu final : public CMShop5State {
+  void Enter(CMShop5Screen* s) override {
+    Say(s, kMenuPrompt, false);
+    s->LayoutMenu();
+  }
+  void Exit(CMShop5Screen* s) override {
+    s->SetChoiceActive(0, false);
+    s->SetChoiceVisible(0, false);
+  }
+  int32_t OnChoiceConfirmed(CMShop5Screen* s, int32_t window) override {
+    if (window != 0) return 0;
+    s->ShowMessagePageNow();
+    const int32_t row = s->GetChoiceRow(0);
+    if (row == 0) {
+      Go(s, kStBuyIntro);
+    } else if (row == 1 && s->CheckHasSword()) {
+      if (s->GetSwordLevel() < kTopSwordLevel) {
+        Go(s, kStSwordConfirm);
+      } else {
+        Say(s, kTopLevel, true);
+        Go(s, kStCloseAfterMessage);
+      }
+    } else {
+      Go(s, kStClosing);
+    }
+    return 1;
+  }
+  int32_t OnCancel(CMShop5Screen* s) override {
+    s->PlayUiSe(kUiCancel);
+    Go(s, kStClosing);
+    return 1;
+  }
+};
+
+class CMShop5StateGoodsList final : public CMShop5State {
+ public:
+  virtual void ResetSaved() { saved_ = CMShopScreen::Cursor(0, 1); }
+
+ private:
+  void Enter(CMShop5Screen* s) override {
+    s->SetGoodsListActive(true);
+    s->SetListCursor(saved_);
+    s->SetMessageSpeed(0);
+    s->ShowItemIcon(true);
+    Describe(s);
+  }
+  void Exit(CMShop5Screen* s) override {
+    s->SetMessageSpeed(2);
+    s->SetGoodsListActive(false);
+  }
+  int32_t OnListConfirmed(CMShop5Screen* s) override {
+    saved_ = s->GetListCursor();
+    Go(s, kStBuyConfirm);
+    return 1;
+  }
+  int32_t OnListDirectionReleased(CMShop5Screen* s) override { return Describe(s), 1; }
+  int32_t OnListMoved(CMShop5Screen* s) override {
+    s->ClearMessage();
+    s->SetItemIcon(s->GetSelectedItem());
+    return 1;
+  }
+  int32_t OnListPageTurned(CMShop5Screen* s) override { return OnListMoved(s); }
+  int32_t OnCancel(CMShop5Screen* s) override {
+    s->PlayUiSe(kUiCancel);
+    s->SetGoodsListVisible(false);
+    s->ShowItemIcon(false);
+    s->ClearMessage();
+    Go(s, kStMenu);
+    return 1;
+  }
+
+  uint32_t saved_ = CMShopScreen::Cursor(0, 1);
+};
+
+class CMShop5StateBuyIntro final : public CMShop5State {
+  void Enter(CMShop5Screen* s) override { Say(s, kBuyIntro, true); }
+  int32_t OnMessageDone(CMShop5Screen* s) override {
+    St<CMShop5StateGoodsList>(kStGoodsList)->ResetSaved();
+    s->ClearMessage();
+    s->LayoutGoodsList();
+    Go(s, kStGoodsList);
+    return 1;
+  }
+  int32_t OnCancel(CMShop5Screen* s) override {
+    s->PlayUiSe(kUiCancel);
+    Go(s, kStMenu);
+    return 1;
+  }
+};
+
+class CMShop5StateBuyConfirm final : public CMShop5State {
+  void Enter(CMShop5Screen* s) override {
+    s->LayoutChoice(1);
+    s->TalkNumber(s->GetTextBase(), kBuyConfirm, s->GetPrice(), true, false);
+  }
+  void Exit(CMShop5Screen* s) override { EndYesNo(s); }
+  int32_t OnChoiceConfirmed(CMShop5Screen* s, int32_t window) override {
+    if (window != 1) return 0;
+    s->SetGoodsListVisible(false);
+    s->SetSpinnerVisible(false);
+    s->ShowItemIcon(false);
+    s->ClearMessage();
+    if (s->GetChoiceRow(1) != 0) {
+      Go(s, kStAnythingElse);
+    } else if (!s->CanAffordPrice()) {
+      Say(s, kNoMoney, true);
+      Go(s, kStCloseAfterMessage);
+    } else if (!s->CanReceiveSelected()) {
+      Go(s, kStNoRoom);
+    } else {
+      s->Buy();
+      s->PlayUiSe(kUiTrade);
+      Go(s, kStAnythingElse);
+    }
+    return 1;
+  }
+  int32_t OnCancel(CMShop5Screen* s) override {
+    s->PlayUiSe(kUiCancel);
+    Go(s, kStGoodsList);
+    return 1;
+  }
+};
+
+class CMShop5StateAnythingElse final : public CMShop5State {
+  void Enter(CMShop5Screen* s) override {
+    Say(s, kAnythingElse, false);
+    s->LayoutChoice(1);
+  }
+  void Exit(CMShop5Screen* s) override { EndYesNo(s); }
+  int32_t OnChoiceConfirmed(CMShop5Screen* s, int32_t window) override {
+    if (window != 1) return 0;
+    Go(s, s->GetChoiceRow(1) == 0 ? kStMenu : kStClosing);
+    return 1;
+  }
+  int32_t OnCancel(CMShop5Screen* s) override {
+    s->PlayUiSe(kUiCancel);
+    Go(s, kStClosing);
+    return 1;
+  }
+};
+
+class CMShop5StateSwordConfirm final : public CMShop5State {
+  void Enter(CMShop5Screen* s) override {
+    s->TalkNumbers2(s->GetTextBase(), kSwordConfirm, s->GetUpgradeMoney(), s->GetUpgradeIron(), true, false);
+    s->LayoutChoice(1);
+  }
+  void Exit(CMShop5Screen* s) override { EndYesNo(s); }
+  int32_t OnChoiceConfirmed(CMShop5Screen* s, int32_t window) override {
+    if (window != 1) return 0;
+    if (s->GetChoiceRow(1) != 0) {
+      Go(s, kStAnythingElse);
+      return 1;
+    }
+    const bool money = s->CanAfford(s->GetUpgradeMoney());
+    const bool iron = s->GetIron() >= s->GetUpgradeIron();
+    if (money && iron) {
+      s->UpgradeSword();
+      s->PlayUiSe(kUiTrade);
+      s->RefreshMoney();
+      Go(s, kStForging);
+      return 1;
+    }
+    Say(s, !money ? (iron ? kNoMoney : kNeither) : kNoIron, true);
+    Go(s, kStCloseAfterMessage);
+    return 1;
+  }
+  int32_t OnCancel(CMShop5Screen* s) override {
+    s->PlayUiSe(kUiCancel);
+    Go(s, kStMenu);
+    return 1;
+  }
+};
+
+class CMShop5StateForging final : public CMShop5State {
+  void Enter(CMShop5Screen* s) override { s->StartTimer(210); }
+  void Tick(CMShop5Screen* s) override {
+    const int32_t count = s->GetTimerCount();
+    if (count == 10 || count == 15 || count == 30 || count == 45) s->PlayUiSe(kUiHammer);
+    else if (count == 60) s->PlayUiSe(kUiHammerLast);
+  }
+  int32_t OnTimerFired(CMShop5Screen* s) override {
+    s->StopTimer();
+    Go(s, kStAnythingElse);
+    return 1;
+  }
+};
+
+class CMShop5StateNoRoom final : public CMShop5State {
+  void Enter(CMShop5Screen* s) override { Say(s, kNoRoom, true); }
+  int32_t OnMessageDone(CMShop5Screen* s) override { return Go(s, kStMenu), 1; }
+};
+
+class CMShop5StateCloseAfterMessage final : public CMShop5State {
+  int32_t OnMessageDone(CMShop5Screen* s) override { return Go(s, kStClosing), 1; }
+};
+
+class CMShop5StateClosing final : public CMShop5State {
+  void Enter(CMShop5Screen* s) override { s->Close(); }
+};
+
+void Go(CMShop5Screen* s, StateId id) {
+  switch (id) {
+    case kStIdle: return s->ChangeState(St<CMShop5StateIdle>(id));
+    case kStOpening: return s->ChangeState(St<CMShop5StateOpening>(id));
+    case kStGreeting: return s->ChangeState(St<CMShop5StateGreeting>(id));
+    case kStMenu: return s->ChangeState(St<CMShop5StateMenu>(id));
+    case kStBuyIntro: return s->ChangeState(St<CMShop5StateBuyIntro>(id));
+    case kStGoodsList: return s->ChangeState(St<CMShop5StateGoodsList>(id));
+    case kStBuyConfirm: return s->ChangeState(St<CMShop5StateBuyConfirm>(id));
+    case kStAnythingElse: return s->ChangeState(St<CMShop5StateAnythingElse>(id));
+    case kStSwordConfirm: return s->ChangeState(St<CMShop5StateSwordConfirm>(id));
+    case kStForging: return s->ChangeState(St<CMShop5StateForging>(id));
+    case kStNoRoom: return s->ChangeState(St<CMShop5StateNoRoom>(id));
+    case kStCloseAfterMessage: return s->ChangeState(St<CMShop5StateCloseAfterMessage>(id));
+    case kStClosing: return s->ChangeState(St<CMShop5StateClosing>(id));
+    case kStateCount: break;
+  }
+}
+
+int32_t TextBaseOf(int32_t region) {
+  static constexpr int32_t kBases[5] = {138, 145, 159, 152, 166};
+  return region >= 0 && region < 5 ? kBases[region] : 0;
+}
+
+}  // namespace
+
+CMShop5Screen::CMShop5Screen(CTCharStatus* status, int32_t region) : CMShopScreen(status, region) {
+  Init();
+  int32_t n = 0;
+  const bool town = region >= 0 && region < kShopTowns;
+  for (int32_t id = 69; id <= 74; ++id)
+    if (town && Prices()->GetRecord(id).towns[region] != 0) goods_[n++] = static_cast<uint32_t>(id);
+  Go(this, kStIdle);
+  CreateChoiceWindows();
+  RefreshMoney();
+  SetTextBase(TextBaseOf(region));
+}
+
+CMShop5Screen::~CMShop5Screen() {
+  for (CMShop5State*& st : g_states) {
+    delete st;
+    st = nullptr;
+  }
+}
+
+CMShopNamePlate* CMShop5Screen::CreateNamePlate() { return new CMShopNamePlate(5); }
+
+int32_t CMShop5Screen::GetPrice() { return GetSelectedRecord().price[Column()] * GetSpinnerValue(); }
+
+void CMShop5Screen::Open() {
+  if (openState_ == kOpen) return;
+  openState_ = kOpen;
+  Go(this, kStOpening);
+  ShowNamePlate(true);
+  SetAmountMode(CMShopAmountEntry::kMoneyAndIron);
+}
+
+void CMShop5Screen::Close() {
+  openState_ = kClosed;
+  ShowMessageWindow(false);
+  SetSpinnerVisible(false);
+  ShowNamePlate(false);
+  SetAmountVisible(false);
+}
+
+int32_t CMShop5Screen::UpdateShop() {
+  CMShopScreen::Update();
+  if (state_) state_->Tick(this);
+  Dispatch();
+  return openState_;
+}
+
+void CMShop5Screen::Dispatch() {
+  if (!state_) return;
+  if (IsMessageDone() && state_->OnMessageDone(this)) return;
+  for (int32_t i = 0; i < 2; ++i)
+    if (Choice(i) && Choice(i)->TakeConfirmed() && state_->OnChoiceConfirmed(this, i)) return;
+  CMShopListWindow* list = List();
+  if (list->TakeConfirmed()) {
+    if (state_->OnListConfirmed(this)) return;
+  } else if (list->WasDirectionReleased()) {
+    if (state_->OnListDirectionReleased(this)) return;
+  } else if (list->TakeMoved()) {
+    if (state_->OnListMoved(this)) return;
+  } else if (list->TakePageTurned()) {
+    if (state_->OnListPageTurned(this)) return;
+  }
+  if (IsTimerFired() && state_->OnTimerFired(this)) return;
+  if (IsNamePlateDone() && state_->OnNamePlateDone(this)) return;
+  const uint16_t pressed = shop::PressedButtons();
+  if (pressed & kPadConfirm)
+    state_->OnConfirm(this);
+  else if (pressed & kPadCancel)
+    state_->OnCancel(this);
+}
+
+void CMShop5Screen::ChangeState(CMShop5State* next) {
+  if (state_) state_->Exit(this);
+  state_ = next;
+  state_->Enter(this);
+}
+
+void CMShop5Screen::SetGoodsListActive(bool on) { SetListActive(on); }
+void CMShop5Screen::SetGoodsListVisible(bool on) { SetListVisible(on); }
+
+ShopPriceRecord CMShop5Screen::GetSelectedRecord() const { return Prices()->GetRecord(GetSelectedItem()); }
+
+void CMShop5Screen::Buy() {
+  Inventory()->Buy(GetSelectedItem(), 1, GetSelectedRecord().price[Column()]);
+  RefreshMoney();
+}
+
+void CMShop5Screen::LayoutMenu() {
+  CMShopChoiceWindow* c = Choice(0);
+  c->Reset();
+  c->SetPosition(20, 70);
+  c->SetActive(true);
+  c->SetVisible(true);
+  c->ShowPageIndicator(false);
+  c->SetEntry(0, GetTextBase(), kMenuBuy, kWhite);
+  int32_t rows = 2;
+  if (CheckHasSword()) {
+    c->SetEntry(1, GetTextBase(), kMenuSword, kWhite);
+    c->SetEntry(2, GetTextBase(), kMenuLeave, kWhite);
+    rows = 3;
+  } else {
+    c->SetEntry(1, GetTextBase(), kMenuLeave, kWhite);
+  }
+  c->SetRowCount(rows);
+  c->SetRowsPerPage(rows);
+  const int32_t language = shop::Language();
+  int32_t width = 204;
+  if (language == 0 || language == 2) width = 110;
+  else if (language == 3) width = 132;
+  c->SetWidth(width);
+  c->MarkChanged(true);
+}
+
+void CMShop5Screen::LayoutGoodsList() {
+  CMShopListWindow* list = List();
+  list->Reset();
+  list->SetPosition(20, 70);
+  list->SetVisible(true);
+  list->ShowPriceColumn(true);
+  int32_t n = 0;
+  for (; n < kListSize && goods_[n] != 0; ++n) {
+    const int32_t id = static_cast<int32_t>(goods_[n]);
+    list->SetEntry(n, kItemNames, id - 1, 0, Prices()->GetRecord(id).price[Column()]);
+  }
+  list->SetRowsPerPage(6);
+  list->ShowPageIndicator(true);
+  list->SetPageCount(n / 7 + 1);
+  list->MarkChanged(true);
+}
+
+int32_t CMShop5Screen::GetSelectedItem() const {
+  const int32_t i = List()->GetIndex();
+  return i >= 0 && i < kListSize ? static_cast<int32_t>(goods_[i]) : 0;
+}
+
+int32_t CMShop5Screen::GetUpgradeMoney() const { return Inventory()->GetSwordUpgradeMoney(); }
+int32_t CMShop5Screen::GetUpgradeIron() const { return Inventory()->GetSwordUpgradeIron(); }
+int32_t CMShop5Screen::GetIron() const { return Inventory()->GetIron(); }
+
+void CMShop5Screen::UpgradeSword() {
+  SpendMoney(GetUpgradeMoney());
+  Inventory()->UpgradeSword();
+  RefreshMoney();
+}
+
+bool CMShop5Screen::CanReceiveSelected() const { return Inventory()->CanReceive(GetSelectedItem(), GetSpinnerValue()); }
+int32_t CMShop5Screen::GetSwordLevel() const { return Inventory()->GetSwordLevel(); }

@@ -1,0 +1,175 @@
+// The base of every town facility's screen: it owns the widgets all of them
+// share, the inventory view and the price table, a map of UI events to
+// sounds and a stack of saved cursor words, updates and draws them in a
+// fixed order and offers them to the derived screen as small operations.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "iface/CMFacilityScreen.h"
+
+class CMFader;
+class CMFrameTimer;
+class CMShopAmountEntry;
+class CMShopChoiceWindow;
+class CMShopInventory;
+class CMShopListWindow;
+class CMShopMessageWindow;
+class CMShopNamePlate;
+class CMShopPriceTable;
+class CMShopSpinner;
+class CMShopWindow;
+class CTCharStatus;
+struct VtgPacket;
+
+// Event number to sound effect; anything past the table plays the last id.
+class CMShopUiSe {
+ public:
+  static int32_t SoundOf(int32_t event);
+};
+
+class CMShopScreen {
+ public:
+  // A cursor word: row in the low half, page in the high half.
+  static constexpr uint32_t Cursor(int32_t row, int32_t page) {
+    return uint32_t(uint16_t(row)) | uint32_t(uint16_t(page)) << 16;
+  }
+
+  // The status is not owned. The derived constructor calls Init.
+  CMShopScreen(CTCharStatus* status, int32_t region);
+  virtual ~CMShopScreen();
+  CMShopScreen(const CMShopScreen&) = delete;
+  CMShopScreen& operator=(const CMShopScreen&) = delete;
+
+  virtual CMShopNamePlate* CreateNamePlate() = 0;
+  virtual void Init();
+  virtual void LoadUiSe(int32_t event);
+  virtual void Update();
+  virtual void Draw(VtgPacket* packet);
+  virtual void DrawHook() {}
+  virtual int32_t Talk(int32_t group, int32_t index, bool typeSound, bool nextCursor);
+  virtual int32_t TalkNumber(int32_t group, int32_t index, int32_t a, bool typeSound, bool nextCursor);
+  virtual int32_t TalkNumbers2(int32_t group, int32_t index, int32_t a, int32_t b, bool typeSound, bool nextCursor);
+  virtual int32_t TalkNumbers3(int32_t group, int32_t index, int32_t a, int32_t b, int32_t c, bool typeSound,
+                               bool nextCursor);
+  virtual void SetTextBase(int32_t group) { textBase_ = group; }
+  virtual int32_t GetTextBase() const { return textBase_; }
+  virtual void SetChoiceActive(int32_t i, bool on);
+  virtual void SetChoiceVisible(int32_t i, bool on);
+  virtual void ShowMessageWindow(bool on);
+  virtual int32_t GetChoiceIndex(int32_t i) const;
+  virtual void SetSpinnerValue(int32_t v);
+  virtual void SetSpinnerActive(bool on);
+  virtual void SetSpinnerVisible(bool on);
+  virtual void SetSpinnerMax(int32_t n);
+  virtual void SetSpinnerDigits(int32_t n);
+  virtual void SetSpinnerOwner(CMShopWindow* window);
+  virtual void SetAmountVisible(bool on);
+  virtual void SetItemIcon(int32_t item);
+  virtual void ShowItemIcon(bool on);
+  // 2: the settings' typing speed; otherwise frames per character.
+  virtual void SetMessageSpeed(int32_t mode);
+  virtual void SetListActive(bool on);
+  virtual void SetListVisible(bool on);
+  virtual bool IsMessageDone() const;
+  virtual bool IsAmountSettled() const;
+  virtual void SetAmountMode(int32_t mode);
+  virtual int32_t GetSpinnerValue() const;
+  virtual int32_t GetAmount() const;
+  virtual int32_t GetAmountState() const;
+  virtual void SetChoiceRow(int32_t i, int32_t row);
+  virtual void LayoutChoice(int32_t i);
+  virtual void BuildSellList();
+  virtual int32_t GetPrice() { return 0; }
+  virtual bool CanAffordPrice() { return CanAfford(GetPrice()); }
+  virtual bool CanAfford(int32_t amount) const;
+  virtual bool SpendMoney(int32_t amount);
+  virtual void SetFadeMode(int32_t mode);
+  virtual void StartTimer(int32_t time);
+  virtual bool IsTimerFired() const;
+  virtual void StopTimer();
+  virtual int32_t GetTimerCount() const;
+  virtual void ShowNamePlate(bool on);
+  virtual void SlideInNamePlate();
+  virtual bool IsNamePlateDone() const;
+  virtual void PlayUiSe(int32_t event);
+  virtual int32_t GetRegion() const { return region_; }
+  virtual int32_t GetMoney() const;
+  virtual void RefreshMoney();
+  virtual void LayoutSpinner();
+  virtual void BeginAmountEntry(bool on);
+  virtual void ClearMessage();
+  virtual void ShowMessagePageNow();
+  virtual bool CheckHasSword();
+  virtual void PushEvent(uint32_t word) { events_.push_back(word); }
+  virtual void PopEvent() {
+    if (!events_.empty()) events_.pop_back();
+  }
+  virtual void ClearEvents() {
+    while (!HasNoEvents()) PopEvent();
+  }
+  virtual uint32_t TopEvent() const { return events_.empty() ? Cursor(0, 1) : events_.back(); }
+  virtual bool HasNoEvents() const { return events_.empty(); }
+  virtual int32_t GetChoiceRow(int32_t i) const;
+  virtual void MarkChoiceChanged(int32_t i);
+  virtual uint32_t GetChoiceCursor(int32_t i) const;
+  virtual void SetChoiceCursor(int32_t i, uint32_t word);
+  virtual uint32_t GetListCursor() const;
+  virtual void SetListCursor(uint32_t word);
+  virtual void Reserved71() {}
+
+  // For the derived screens and the tests.
+  CTCharStatus* Status() const { return status_; }
+  CMShopInventory* Inventory() const { return inventory_; }
+  const CMShopPriceTable* Prices() const { return prices_; }
+  CMShopListWindow* List() const { return list_; }
+  CMShopChoiceWindow* Choice(int32_t i) const { return i == 0 || i == 1 ? choices_[i] : nullptr; }
+  CMShopSpinner* Spinner() const { return spinner_; }
+  CMShopMessageWindow* Message() const { return message_; }
+  CMShopNamePlate* NamePlate() const { return plate_; }
+  CMShopAmountEntry* Amount() const { return amount_; }
+  CMFrameTimer* Timer() const { return timer_; }
+
+ protected:
+  // Called by the derived constructor once its own fields are set.
+  void CreateChoiceWindows();
+
+ private:
+  CMFrameTimer* timer_ = nullptr;
+  CMShopNamePlate* plate_ = nullptr;
+  CMShopAmountEntry* amount_ = nullptr;
+  int32_t region_;
+  int32_t textBase_ = 0;
+  CMShopMessageWindow* message_ = nullptr;
+  CMShopUiSe* uiSe_ = nullptr;
+  std::vector<uint32_t> events_;
+  CTCharStatus* status_;
+  CMShopInventory* inventory_ = nullptr;
+  CMShopPriceTable* prices_ = nullptr;
+  CMShopChoiceWindow* choices_[2] = {};
+  CMShopListWindow* list_ = nullptr;
+  CMShopSpinner* spinner_ = nullptr;
+  CMFader* fader_ = nullptr;
+};
+
+// The handle every facility is opened through: it owns its screen and
+// forwards Open, Update, Draw and the hook to it.
+template <class Screen>
+class CMFacilityHandle : public CMFacilityScreen {
+ public:
+  explicit CMFacilityHandle(Screen* screen) : screen_(screen) {}
+  ~CMFacilityHandle() override { delete screen_; }
+  CMFacilityHandle(const CMFacilityHandle&) = delete;
+  CMFacilityHandle& operator=(const CMFacilityHandle&) = delete;
+
+  void Open() override { screen_->Open(); }
+  int32_t Update() override { return screen_->UpdateShop(); }
+  void Draw(VtgPacket* packet) override { screen_->Draw(packet); }
+  void Hook() { screen_->DrawHook(); }
+
+  Screen* GetScreen() const { return screen_; }
+
+ private:
+  Screen* screen_;
+};
