@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "graphics/CMPictureList.h"
 #include "iface/CMParticleMng.h"
 #include "iface/CMSoundMng.h"
 #include "iface/CMSprite2D.h"
@@ -13,6 +14,7 @@
 #include "ui/CMWindowPart.h"
 #include "ui/CMWindowText.h"
 #include "ui/UiLanguage.h"
+#include "vtg/VtgTexCache.h"
 
 namespace {
 
@@ -50,6 +52,18 @@ CMSprite2D* Picture(const char* name, const CMSpriteUv& uv, int32_t w, int32_t h
   s->width = static_cast<uint16_t>(w);
   s->height = static_cast<uint16_t>(h);
   return s;
+}
+
+// The wheel is drawn whole, at the size of its picture.
+void WheelSize(uint16_t* w, uint16_t* h) {
+  *w = *h = 0;
+  const uint32_t slot = CMPictureList::IndexOfTexture("gogyou");
+  if (slot >= CMPictureList::GetTextureCount()) return;
+  const VtgTextureEntry* e = CMPictureList::GetTexture(slot);
+  const VtgTexture* t = e ? e->texture.get() : nullptr;
+  if (!t) return;
+  *w = static_cast<uint16_t>(VtgTexture__GetLevelWidth(t, 0));
+  *h = static_cast<uint16_t>(VtgTexture__GetLevelHeight(t, 0));
 }
 
 CMSprite2D* Rect(float w, float h, float depth, float r, float g, float b, float a) {
@@ -97,9 +111,11 @@ void CMElementPanel::Create(float depth) {
     }
     sprites_[kCorners + p] = Picture("gage01", kCornerUv[p], 14, 14, depth);
   }
-  if (CMSprite2D* wheel = CreateScreenSprite(FindScreenSpriteTexture("gogyou"), depth + 3)) {
-    wheel->flags |= kSpritePixelExact;
-    wheel->flags &= ~kSpriteVisible;
+  if (CMSprite2D* wheel = CreateScreenSpriteByName("gogyou", 0, 0, depth + 3, 0)) {
+    WheelSize(&wheel->width, &wheel->height);
+    wheel->uv = {0, 0, static_cast<uint16_t>(wheel->width ? wheel->width - 1 : 0),
+                 static_cast<uint16_t>(wheel->height ? wheel->height - 1 : 0)};
+    wheel->flags = (wheel->flags | kSpritePixelExact | kSpriteUvRect) & ~kSpriteVisible;
     sprites_[kWheel] = wheel;
   }
   sprites_[kRing] = Picture("gage01", kRingUv[0], 24, 24, depth - 3);
