@@ -128,8 +128,13 @@ TEST_F(StatusPagesTest, DirectionsSwitchPagesOnlyTowardTheOtherAndCancelCloses) 
   Frames(10);
   EXPECT_EQ(showingSecondPage, 1);
   EXPECT_EQ(Sound()->seIds, std::vector<int32_t>{375});
+  Press(kPadLeft);
+  Frames(10);
+  EXPECT_EQ(showingSecondPage, 0);
+  EXPECT_EQ(Page1()->target, 1);
+  EXPECT_EQ(Page2()->target, 0);
   Press(kPadCancel);
-  EXPECT_EQ(Sound()->seIds, (std::vector<int32_t>{375, 370}));
+  EXPECT_EQ(Sound()->seIds, (std::vector<int32_t>{375, 375, 370}));
   EXPECT_EQ(CMMenuMng::GetRequestedGroup(), 0);
 }
 
