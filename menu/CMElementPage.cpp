@@ -121,7 +121,8 @@ void CMElementPanel::Create(float depth) {
   sprites_[kRing] = Picture("gage01", kRingUv[0], 24, 24, depth - 3);
   sprites_[kBar] = Rect(width_ - 12, 18, depth - 2, 1, 1, 1, 0.8f);
   if (CTCharStatus* s = Player()) {
-    hud::GetState().playerStatus = s;
+    // The HUD counts as built while it holds a status: only a built one follows.
+    if (hud::IsBuilt()) hud::GetState().playerStatus = s;
     for (int32_t p = 0; p < 5; ++p) scale[p] = p == PositionOfElement(s->GetElement()) ? 2.0f : 1.0f;
   } else {
     std::fill(std::begin(scale), std::end(scale), 1.0f);
