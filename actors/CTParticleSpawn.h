@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "particles/CTParticle.h"
 #include "vtg/VtgMath.h"
 
 namespace actors {
@@ -38,6 +39,8 @@ struct CTParticleRequest {
   // The particle manager leaves it null: a pooled particle's word may belong
   // to another particle by the time its keeper clears it.
   uint32_t** flagWord = nullptr;
+  // Set to the made particle: a reference that answers null once it ends.
+  ParticleRef* made = nullptr;
 };
 
 // True when the particle was made.

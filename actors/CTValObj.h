@@ -12,6 +12,7 @@
 #include "graphics/CTMotionPlayer.h"
 #include "iface/CMActorHits.h"
 #include "iface/CTValObj.h"
+#include "particles/CTParticle.h"
 #include "rules/AttackTable.h"
 #include "vtg/VtgMath.h"
 
@@ -236,7 +237,8 @@ class CTValObj : public ::CTValObj {
   // status; RemoveHpGauge ends it. One at a time.
   void CreateHpGauge();
   virtual void RemoveHpGauge();
-  uint32_t* hpGauge = nullptr;  // the gauge particle's flag word
+  // The gauge particle; ended by someone else it answers null.
+  ParticleRef hpGauge;
   // Motions by slot of the motion table. rate < 0 cuts to the slot.
   virtual void PlaySlot(int32_t slot, float speed, float rate, float phase, bool once);
   // Motion m of the motion player: a negative rate starts it without a

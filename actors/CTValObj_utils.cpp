@@ -254,7 +254,7 @@ void CTValObj::StartActivation(const char* modelName, int32_t arg) {
 }
 
 void CTValObj::CreateHpGauge() {
-  if (hpGauge) return;
+  if (hpGauge.Get()) return;
   CTParticleRequest p;
   p.kind = 97;
   p.textureSet = 0;
@@ -263,14 +263,14 @@ void CTValObj::CreateHpGauge() {
   p.followAlpha = &alpha;
   p.subject = status;
   p.owner = this;
-  uint32_t* word = nullptr;
-  p.flagWord = &word;
-  if (SpawnParticle(p)) hpGauge = word;
+  ParticleRef made;
+  p.made = &made;
+  if (SpawnParticle(p)) hpGauge = made;
 }
 
 void CTValObj::RemoveHpGauge() {
-  if (hpGauge) *hpGauge = 0;
-  hpGauge = nullptr;
+  if (CTParticleBase* gauge = hpGauge.Get()) gauge->m_nFlags = 0;
+  hpGauge.Clear();
 }
 
 }  // namespace actors

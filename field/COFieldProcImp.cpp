@@ -12,6 +12,7 @@
 #include "actors/CTPlayer.h"
 #include "core/CMCallLog.h"
 #include "core/CMHeapMng.h"
+#include "core/CMSystemConfig.h"
 #include "core/PowerState.h"
 #include "core/Random.h"
 #include "core/Trace.h"
@@ -229,6 +230,10 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   if (GetWindowMng()) {
     itemWindow = new CMWindowItemGet;
     naviWindow = new CMWindowNaviMap;
+    // The options page shows or hides the map at once.
+    CMSystemConfig::SetNaviMapHook([](int visible) {
+      if (g_field && g_field->naviWindow) g_field->naviWindow->SetVisible(visible != 0);
+    });
   }
   CMHud::Create();
   GetMenuLinks().clearSpriteBinding();
@@ -426,6 +431,7 @@ COFieldProcImp::~COFieldProcImp() {
   const float clear[4] = {0, 0, 0, 0};
   SetClearColour(clear);
   Step("d", 9);
+  if (naviWindow) CMSystemConfig::SetNaviMapHook(nullptr);
   delete naviWindow;
   delete itemWindow;
   naviWindow = nullptr, itemWindow = nullptr;

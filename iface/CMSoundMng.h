@@ -40,6 +40,11 @@ class CMSoundMng {
   }
   virtual void UnloadEventBank() {}
   virtual void SetSeVolumeSetting(float v) { (void)v; }
+  // The music and event-voice settings (clamped to 0..1) and the playing
+  // music's volume, applied at once under the music setting.
+  virtual void SetMusicVolumeSetting(float v) { (void)v; }
+  virtual void SetEventVoiceVolumeSetting(float v) { (void)v; }
+  virtual void SetMusicVolume(float v) { (void)v; }
   virtual void StopAllSe() {}
   // Distance pair 0 or 1 of the positional sound effects.
   virtual void SetDistanceRange(int32_t pair, float range, float range2) { (void)pair, (void)range, (void)range2; }

@@ -7,7 +7,10 @@
 #include "menu/CMMenuHelpPage.h"
 #include "menu/CMMenuPage.h"
 #include "menu/CMMessageListPage.h"
+#include "menu/CMNameEntryPage.h"
+#include "menu/CMOptionsPage.h"
 #include "menu/CMStatusPages.h"
+#include "menu/CMSystemMenuPage.h"
 #include "menu/CMWorldMapInfoPage.h"
 #include "menu/CMWorldMapPage.h"
 
@@ -25,8 +28,16 @@ CMMenuPage* MakeMenuPage(int32_t id) {
       return new CMWorldMapPage;
     case 17:
       return new CMWorldMapInfoPage;
+    case 18:
+      return new CMSystemMenuPage;
     case 19:
       return new CMMessageListPage;
+    case 20:
+      return new CMOptionsPage;
+    case 21:
+      return new CMNameEntryPage;
+    case 44:
+      return new CMQuitConfirmPage;
     case 42:
       return new CMHudChoicePage;
     case 43:

@@ -9,6 +9,7 @@
 #include "graphics/CMTexNameList.h"
 #include "graphics/CMTexRegistry.h"
 #include "particles/ParticleBehaviours.h"
+#include "particles/ParticleKindsEveryday.h"
 #include "particles/ParticleLog.h"
 #include "particles/ParticleSpawn.h"
 #include "particles/ParticleWorld.h"
@@ -49,6 +50,7 @@ CMParticleMngImp::CMParticleMngImp(const CMTexNameEntry* names, int32_t count, C
   }
   if (dropped) ParticleLog("texture names past id 511 or page 7 left out: %d", dropped);
   BuildPool(0, poolSize > 0 ? poolSize : 1);
+  ResetEverydayKindStatics();
   Init();
   g_instance = this;
   ++g_made;
@@ -247,12 +249,10 @@ void CMParticleMngImp::Update() {
   CMParticleWorld* world = GetParticleWorld();
   const bool run3D = modelPassOnly_ || (world->HasField() && !world->SecondListBusy() && world->EffectsEnabled());
   const bool paused = world->EffectsPaused();
+  ++frames_;
   if (run3D) RunList(list3D_, true, paused);
   RunList(list2D_, false, paused);
 }
-
-// The pass is drawn by the particle draws; the pass word is 0 between draws.
-void CMParticleMngImp::Draw3D(VtgPacket* packet, int32_t pass) { (void)packet, (void)pass; }
 
 void CMParticleMngImp::DrawScreenSprites(VtgPacket* packet, int32_t group) {
   if (screenSprites_.empty()) return;

@@ -1,6 +1,5 @@
 // The particle manager: eight lazily built pools of pooled particles, the 3D
 // and 2D lists they live in, the texture-set table, and the per-frame step.
-// The 3D passes draw nothing yet; the 2D draw sorts and draws the sprites.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +10,8 @@
 #include "iface/CMSprite2D.h"
 #include "particles/CTParticle.h"
 #include "particles/ParticleList.h"
+#include "platform/GuestMemory.h"
+#include "vtg/VtgGe.h"
 
 struct CMTexNameEntry;
 struct VtgPacket;
@@ -32,7 +33,9 @@ class CMParticleMngImp final : public CMParticleMng {
 
   void Init() {}
   void Update() override;
-  // The draw passes; pass words 1 to 4 around Draw3D.
+  // The 3D draw of the particles whose pass bits equal the pass: billboards
+  // and oriented quads outside the culling cone skipped, render mode 0 moved
+  // to the 2D list, then the custom draws collected on the way (at most 512).
   void Draw3D(VtgPacket* packet, int32_t pass) override;
   void Draw3DPass1(VtgPacket* packet) override { Draw3D(packet, 1); }
   void Draw3DPass2(VtgPacket* packet) override { Draw3D(packet, 2); }
@@ -43,9 +46,16 @@ class CMParticleMngImp final : public CMParticleMng {
   // that layer (the menus' pictures).
   void Draw2D(VtgPacket* packet, int32_t group) override;
   // While a draw runs: the texture of a set, rebinding its page when it is
-  // not the bound one (always without a field).
-  void SelectTexture(int32_t id);
+  // not the bound one (always without a field). False when the set has no
+  // picture loaded: nothing textured should be drawn then.
+  bool SelectTexture(int32_t id);
   void BindTexturePage(int32_t id);
+  // For a draw behaviour that needs its own sorted segment at a depth: the
+  // page bound under a description of its own (sort key 2000, words 1 and 2),
+  // depth writes off and no culling.
+  void BindTexturePageEx(int32_t id, float depth);
+  // Page binds since the last draw began.
+  uint32_t GetRebindCount() const { return rebinds_; }
   // The menus' screen sprites, kept beside the 2D list: released by clearing
   // kSpriteAlive, reclaimed by the next Update; null past kScreenSprites.
   static constexpr int32_t kScreenSprites = 1024;
@@ -94,6 +104,8 @@ class CMParticleMngImp final : public CMParticleMng {
   const float* GetVScaleTable() const { return vScale_; }
   uint32_t* GetDisplayListCursor() { return &cursor_; }
   VtgPacket* GetRenderPacket() const { return packet_; }
+  VtgStateBlock* GetStateBlock() const { return block_; }
+  VtgStateDesc* GetStateDescription() const { return desc_; }
   void SetOwnerTag(const void* tag) override { ownerTag_ = tag; }
   const void* GetOwnerTag() const { return ownerTag_; }
   const VtgVector* GetViewDirection() const { return viewDirection_; }
@@ -106,6 +118,8 @@ class CMParticleMngImp final : public CMParticleMng {
   void SetModelPassOnly(uint8_t on) { modelPassOnly_ = on; }
   uint8_t IsModelPassOnly() const { return modelPassOnly_; }
   uint32_t GetPassWord() const { return passWord_; }
+  // Logic steps run; the screen grabs alternate their grids by its parity.
+  uint32_t GetFrameCount() const { return frames_; }
 
   // Pools: a particle taken (alive, recycled) or null when all eight are
   // empty; a return onto its pool, refused (and logged) for a particle
@@ -129,6 +143,19 @@ class CMParticleMngImp final : public CMParticleMng {
 
   void BuildPool(int32_t i, int32_t n);
   void DrawSprite(CTParticleBase* p);
+  void BindPage(int32_t id);
+  void BindPageEx(int32_t id, float depth, VtgStateDesc* ex);
+  void CursorIn() {
+    if (inCustom_) write_ = cursor_ ? guest::FromGuest<uint32_t>(cursor_) : nullptr;
+  }
+  void CursorOut() {
+    if (inCustom_) cursor_ = write_ ? VtgGe__Addr(write_) : 0;
+  }
+  bool IsCulled(const CTParticleBase& p) const;
+  bool HasPicture(int32_t id) const;
+  uint32_t* WritePassState(uint32_t* w);
+  bool TextureAndBlend(CTParticleBase* p, bool uvRect);
+  void DrawBillboard(CTParticleBase* p, const VtgMatrix& camera);
   void DrawScreenSprites(VtgPacket* packet, int32_t group);
   void Release(CTParticleBase* p);
   CTParticle* Append(CTParticle* p, bool in2D);
@@ -158,7 +185,13 @@ class CMParticleMngImp final : public CMParticleMng {
   VtgStateBlock* block_ = nullptr;
   uint32_t* write_ = nullptr;
   uint32_t blend_ = 0;
+  uint32_t rebinds_ = 0;
+  uint32_t frames_ = 0;
+  // While a custom draw runs its own writes go through cursor_, so the binds
+  // it asks for read and advance the cursor.
+  uint8_t inCustom_ = 0;
   uint8_t in3D_ = 0;
+  uint8_t texturing_ = 1;
   uint8_t modelPassOnly_ = 0;
   uint8_t viewerMode_ = 0;
   std::vector<std::unique_ptr<CMSprite2D>> screenSprites_;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "particles/CTParticle.h"
+#include "particles/ParticleKindsEveryday.h"
 #include "particles/ParticleLog.h"
 
 namespace {
@@ -25,7 +26,23 @@ void EndUnbuilt(CTParticleBase& p) {
     ParticleLog("particle kind %u not built", kind);
 }
 
-constexpr ParticleBehaviour MakeSlot(int32_t kind) { return kind == 118 ? etpa_default : EndUnbuilt; }
+constexpr ParticleBehaviour MakeSlot(int32_t kind) {
+  switch (kind) {
+    case 0: return etpa_sprite;
+    case 1: return etpa_stepdust;
+    case 2: return etpa_expandflash;
+    case 3: return etpa_fireember;
+    case 4: return etpa_groundshadow;
+    case 5: return etpa_damagedigit;
+    case 6: return etpa_directedspark;
+    case 7: return etpa_hueswirl;
+    case 8: case 13: case 14: return etpa_hitflash;
+    case 9: return etpa_sparkline;
+    case 10: return etpa_sparklinedraw;
+    case 118: return etpa_default;
+    default: return EndUnbuilt;
+  }
+}
 
 template <int32_t... K>
 constexpr auto MakeTable(std::integer_sequence<int32_t, K...>) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "graphics/CMPictureList.h"
 #include "graphics/CMTexNameList.h"
 #include "math/DrawHelpers.h"
 #include "particles/CMParticleMngImp.h"
@@ -13,6 +14,7 @@
 #include "vtg/VtgPrim.h"
 #include "vtg/VtgRenderQueue.h"
 #include "vtg/VtgState.h"
+#include "vtg/VtgTexCache.h"
 
 namespace {
 
@@ -47,10 +49,17 @@ uint16_t Word(const uint8_t* at, int32_t i) {
 }  // namespace
 
 void CMParticleMngImp::BindTexturePage(int32_t id) {
+  CursorIn();
+  BindPage(id);
+  CursorOut();
+}
+
+void CMParticleMngImp::BindPage(int32_t id) {
   VtgPacket* packet = packet_;
   if (!packet || !desc_ || !write_) return;
   const uint32_t page = names_ && id >= 0 && id < nameCount_ ? names_[id].word : 0;
   currentPage_ = page < uint32_t(kPages) ? int32_t(page) : 0;
+  ++rebinds_;
   if (in3D_) write_ = VtgPrim__End3D(write_);
   VtgPacket__EndSortedSegment(packet, VtgGe__Addr(write_));
   desc_->slotIds = table_[currentPage_];
@@ -62,11 +71,53 @@ void CMParticleMngImp::BindTexturePage(int32_t id) {
   if (in3D_) write_ = VtgPrim__Begin3D(write_, packet, 1);
 }
 
-void CMParticleMngImp::SelectTexture(int32_t id) {
-  if (id < 0 || id >= kTextureIds || !write_) return;
-  const uint32_t page = names_ && id < nameCount_ ? names_[id].word : 0;
-  if (!GetParticleWorld()->HasField() || int32_t(page) != currentPage_) BindTexturePage(id);
-  if (write_ && block_ && uint32_t(id) < desc_->count) write_ = VtgStateBlock__EmitTexture(write_, block_, uint32_t(id));
+void CMParticleMngImp::BindTexturePageEx(int32_t id, float depth) {
+  // Its own description, so the draw's own keeps words 4 and 5 at 0.
+  static VtgStateDesc ex{};
+  CursorIn();
+  BindPageEx(id, depth, &ex);
+  CursorOut();
+}
+
+void CMParticleMngImp::BindPageEx(int32_t id, float depth, VtgStateDesc* ex) {
+  VtgPacket* packet = packet_;
+  if (!packet || !desc_ || !write_) return;
+  const uint32_t page = names_ && id >= 0 && id < nameCount_ ? names_[id].word : 0;
+  currentPage_ = page < uint32_t(kPages) ? int32_t(page) : 0;
+  ++rebinds_;
+  VtgPacket__EndSortedSegment(packet, VtgGe__Addr(write_));
+  *ex = VtgStateDesc{2000.0f, table_[currentPage_], desc_->count, 0, 1, 2};
+  block_ = VtgPacket__GetStateBlock(packet, ex);
+  VtgPacket__SetState(packet, block_);
+  write_ = guest::FromGuest<uint32_t>(VtgPacket__BeginSortedSegment(packet, depth));
+  if (!write_) return;
+  write_ = VtgRenderState__EmitBlendPreset(write_, BlendPreset(blend_));
+  *write_++ = 0xE7000001;
+  *write_++ = 0x1D000000;
+}
+
+bool CMParticleMngImp::HasPicture(int32_t id) const {
+  const uint32_t index = currentPage_ >= 0 ? table_[currentPage_][id] : 0;
+  if (index >= CMPictureList::GetTextureCount()) return false;
+  const VtgTextureEntry* entry = CMPictureList::GetTexture(index);
+  const VtgTexture* texture = entry ? entry->texture.get() : nullptr;
+  // Pictures not uploaded carry no image address.
+  return texture && (texture->state == 1 || texture->state == 3);
+}
+
+bool CMParticleMngImp::SelectTexture(int32_t id) {
+  CursorIn();
+  bool emitted = false;
+  if (id >= 0 && id < kTextureIds && write_) {
+    const uint32_t page = names_ && id < nameCount_ ? names_[id].word : 0;
+    if (!GetParticleWorld()->HasField() || int32_t(page) != currentPage_) BindPage(id);
+    if (write_ && block_ && uint32_t(id) < desc_->count && HasPicture(id)) {
+      write_ = VtgStateBlock__EmitTexture(write_, block_, uint32_t(id));
+      emitted = true;
+    }
+  }
+  CursorOut();
+  return emitted;
 }
 
 void CMParticleMngImp::Draw2D(VtgPacket* packet, int32_t group) {
@@ -76,6 +127,7 @@ void CMParticleMngImp::Draw2D(VtgPacket* packet, int32_t group) {
   packet_ = packet;
   currentPage_ = 0;
   blend_ = 0;
+  rebinds_ = 0;
   block_ = VtgPacket__GetStateBlock(packet, &desc);
   VtgPacket__SetState(packet, block_);
   write_ = guest::FromGuest<uint32_t>(VtgPacket__BeginSortedSegment(packet, 0.0f));
@@ -119,7 +171,8 @@ void CMParticleMngImp::Draw2D(VtgPacket* packet, int32_t group) {
 void CMParticleMngImp::DrawSprite(CTParticleBase* p) {
   const uint32_t flags = p->m_nFlags;
   const bool textured = !(flags & PF_UNTEXTURED);
-  if (textured) SelectTexture(p->m_nTexSet);
+  // A picture that is not loaded would be read from wherever the last one was.
+  if (textured && !SelectTexture(p->m_nTexSet)) return;
   if (!write_) return;
   if ((flags & PF_BLEND_MASK) != blend_) {
     blend_ = flags & PF_BLEND_MASK;

@@ -244,6 +244,9 @@ void StoreSaveBlock(CMBitWriter* writer) {
 void SetGameMode(int32_t mode) { Words().mode = mode; }
 int32_t GetGameMode() { return Words().mode; }
 
+int8_t GetSaveWaitCounter() { return Words().saveWaitCounter; }
+void SetSaveWaitCounter(int8_t frames) { Words().saveWaitCounter = frames; }
+
 void ResetSaveBlockState() {
   FreeSaveBlock();
   Words() = SaveBlockWords{};

@@ -151,5 +151,10 @@ CMSaveImage* GetActiveSaveImage();
 const std::string& SaveBlockClampLog();
 void ClearSaveBlockClampLog();
 
+// Frames since the save-data utility was stopped by the system, 0 when idle;
+// the system menu and the status update wait for it before starting again.
+int8_t GetSaveWaitCounter();
+void SetSaveWaitCounter(int8_t frames);
+
 // Back to the program's start: no block, words at their initial values (tests).
 void ResetSaveBlockState();

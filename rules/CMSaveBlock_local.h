@@ -11,6 +11,7 @@ struct SaveBlockWords {
   bool suspendAllowed = true;
   int32_t stickPresent = 1;
   int32_t saveResult = 0;
+  int8_t saveWaitCounter = 0;
 };
 
 SaveBlockWords& Words();

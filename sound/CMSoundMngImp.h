@@ -35,8 +35,8 @@ class CMSoundMngImp final : public CMSoundMng {
 
   void SetMasterVolume(float v);
   void SetSeVolumeSetting(float v) override;
-  void SetMusicVolumeSetting(float v);
-  void SetEventVoiceVolumeSetting(float v);
+  void SetMusicVolumeSetting(float v) override;
+  void SetEventVoiceVolumeSetting(float v) override;
   void SetReverb(int32_t on);
 
   static int32_t GetSeIndexInGroup(int32_t id);
@@ -66,7 +66,7 @@ class CMSoundMngImp final : public CMSoundMng {
   void UnloadMusic(int32_t slot);
   void PlayMusic(int32_t slot);
   void StopMusic();
-  void SetMusicVolume(float v);
+  void SetMusicVolume(float v) override;
   void StartMusicFade(int32_t frames, float target) override;
   bool IsMusicFading();
   static const char* GetMusicLabel(int32_t index);

@@ -173,6 +173,8 @@ int32_t CMWindowCommandMenuRep::Input() {
 }
 
 int32_t CMWindowCommandMenuRep::InputWheel() {
+  // A group opened over the wheel from outside (--menu-group) has the pad.
+  if (GetMenuWindowLinks().isGroupOpen()) return 2;
   const CMPadState* pad = GetPadState(0);
   const uint16_t pressed = pad ? pad->directions.pressed : 0;
   const uint16_t repeat = pad ? pad->directions.repeat : 0;

@@ -66,6 +66,9 @@ uint32_t g_flagWords[64];
 bool Record(const CTParticleRequest& r) {
   Particles().push_back(r);
   if (r.flagWord) *r.flagWord = &g_flagWords[Particles().size() % 64];
+  // No manager: the reference keeps its particle but answers null.
+  static CTParticle kept;
+  if (r.made) *r.made = ParticleRef(&kept);
   return true;
 }
 
@@ -130,7 +133,7 @@ TEST_F(PlayerScene, TheSpawnSetsUpAndStandsOrTakesTheVersusPoseOnlyInAMatch) {
     EXPECT_EQ(p.slots, (std::vector<int32_t>{0, 28})) << "the two root references";
     ASSERT_NE(p.hitSphere, nullptr);
     EXPECT_EQ(static_cast<CTHitObj*>(p.hitSphere)->kind, c.sphereKind);
-    EXPECT_EQ(p.hpGauge != nullptr, c.second) << "only player 2 shows a gauge";
+    EXPECT_EQ(p.hpGauge.particle != nullptr, c.second) << "only player 2 shows a gauge";
   }
   // Without the match a spawned player never poses for it.
   g_versus = false;

@@ -15,6 +15,8 @@
 #include "actors/CTActorProps.h"
 #include "actors/CTParticleSpawn.h"
 #include "actors/CTValObj.h"
+#include "particles/CMParticleMngImp.h"
+#include "particles/ParticleWorld.h"
 #include "core/Lzs.h"
 #include "field/CTActorHitsImp.h"
 #include "graphics/CMPackage.h"
@@ -389,17 +391,36 @@ TEST_F(PropsFixture, ItemAndActivationYawsWrapIntoAHalfTurnEachWay) {
 
 namespace {
 
-uint32_t g_gaugeWord = 0;
+// The gauges are the real manager's pooled particles, over a field that
+// lets them run.
+class GaugeWorld final : public CMParticleWorld {
+ public:
+  bool HasField() override { return true; }
+  bool SecondListBusy() override { return false; }
+  bool EffectsEnabled() override { return true; }
+  bool EffectsPaused() override { return false; }
+  bool WorldToScreen(const VtgVector&, int32_t*, int32_t*, float*) override { return false; }
+  bool GroundBelow(const VtgVector&, bool, ParticleGroundHit*) override { return false; }
+  const VtgVector* PlayerPosition() override { return nullptr; }
+};
+
+CMParticleMngImp* g_gauges = nullptr;
+CTParticle* g_gauge = nullptr;
 bool MakeGauge(const actors::CTParticleRequest& p) {
   g_particles.push_back(p);
   if (!g_particleMade) return false;
-  g_gaugeWord = 1;
-  if (p.flagWord) *p.flagWord = &g_gaugeWord;
+  g_gauge = g_gauges->CreateBlank();
+  if (p.made) *p.made = ParticleRef(g_gauge);
   return true;
 }
 
 TEST_F(Fixture, HpGaugeFollowsTheActorAndDiesWhenRemoved) {
   actors::SetParticleSpawner(MakeGauge);
+  static VtgVector view{0, 0, 1, 0}, eye{0, 0, 0, 1};
+  auto gauges = std::make_unique<CMParticleMngImp>(nullptr, 0, nullptr, &view, &eye, 8);
+  g_gauges = gauges.get();
+  GaugeWorld world;
+  SetParticleWorld(&world);
   CTCharStatus s(2, 0);
   a.status = &s;
   a.CreateHpGauge();
@@ -409,17 +430,35 @@ TEST_F(Fixture, HpGaugeFollowsTheActorAndDiesWhenRemoved) {
   EXPECT_EQ(g_particles[0].follow, &a.position);
   EXPECT_EQ(g_particles[0].followAlpha, &a.alpha);
   EXPECT_EQ(g_particles[0].subject, &s);
-  EXPECT_EQ(a.hpGauge, &g_gaugeWord);
+  EXPECT_EQ(a.hpGauge.Get(), g_gauge);
   a.CreateHpGauge();  // one at a time
   EXPECT_EQ(g_particles.size(), 1u);
   a.RemoveHpGauge();
-  EXPECT_EQ(g_gaugeWord, 0u);
-  EXPECT_EQ(a.hpGauge, nullptr);
+  EXPECT_FALSE(g_gauge->IsAlive());
+  EXPECT_EQ(a.hpGauge.Get(), nullptr);
   a.RemoveHpGauge();  // nothing left to end
-  g_particleMade = false;
+
+  // A gauge ended elsewhere and its particle handed on is neither written
+  // through nor kept: the next asks for a new one.
   a.CreateHpGauge();
-  EXPECT_EQ(a.hpGauge, nullptr) << "a gauge the particles could not make is not kept";
+  ASSERT_EQ(g_particles.size(), 2u);
+  CTParticle* first = g_gauge;
+  first->m_nFlags = 0;
+  g_gauges->Update();
+  CTParticle* other = g_gauges->CreateBlank();
+  ASSERT_EQ(other, first) << "the pool hands the same particle on";
+  a.RemoveHpGauge();
+  EXPECT_TRUE(other->IsAlive());
+  a.CreateHpGauge();
+  EXPECT_EQ(g_particles.size(), 3u);
+
+  g_particleMade = false;
+  a.RemoveHpGauge();
+  a.CreateHpGauge();
+  EXPECT_EQ(a.hpGauge.Get(), nullptr) << "a gauge the particles could not make is not kept";
   a.status = nullptr;
+  g_gauges = nullptr;
+  SetParticleWorld(nullptr);
 }
 
 }  // namespace

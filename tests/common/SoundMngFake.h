@@ -52,6 +52,16 @@ class CMSoundMngFake final : public CMSoundMng {
   void SetSeVolumeSetting(float v) override {
     if (log) log->Add("SetSeVolumeSetting(%g)", v);
   }
+  void SetMusicVolumeSetting(float v) override {
+    musicSetting = v;
+    if (log) log->Add("SetMusicVolumeSetting(%g)", v);
+  }
+  void SetEventVoiceVolumeSetting(float v) override {
+    if (log) log->Add("SetEventVoiceVolumeSetting(%g)", v);
+  }
+  void SetMusicVolume(float v) override {
+    if (log) log->Add("SetMusicVolume(%g)", v);
+  }
   void StopAllSe() override {
     if (log) log->Add("StopAllSe()");
   }
@@ -65,6 +75,7 @@ class CMSoundMngFake final : public CMSoundMng {
     if (log) log->Add("SetDistanceRange(%d,%g,%g)", pair, range, range2);
   }
   uint32_t fadeSteps = 0;
+  float musicSetting = -1.0f;  // the last music setting, -1 before any
   int suspended = 0;
   int32_t lastSe = -1;
   std::vector<int32_t> stopped;  // the handles stopped, in order

@@ -212,3 +212,64 @@ TEST_F(DevScreens, TheWorldMapCursorMovesInsideItsViewAndStops) {
   EXPECT_EQ(outside, 0);
   EXPECT_EQ(held, released);
 }
+
+// Group 8 over process 6 (frames 150): the options page opens, a level moves
+// and confirm goes back to the list as it was; on the name keyboard, keys
+// typed past fifteen characters leave the name line as it stands.
+class SystemMenuScreens : public DevScreens {
+ protected:
+  // Runs of {frames, buttons}: a press on each listed frame, nothing between.
+  void WritePresses(const std::vector<std::pair<int, uint16_t>>& presses) {
+    std::vector<std::pair<uint16_t, uint16_t>> runs;
+    int next = 1;
+    for (auto [frame, button] : presses) {
+      if (frame > next) runs.push_back({static_cast<uint16_t>(frame - next - 1), 0});
+      runs.push_back({0, button});
+      next = frame + 1;
+    }
+    runs.push_back({1000, 0});
+    WriteKeys(runs);
+  }
+  // Which pixels of the name line's first fifteen cells are near white: the
+  // letters (the frame lets the turning wheel show through, the cursor box
+  // stands on the sixteenth cell).
+  static std::vector<bool> NameLetters(const std::vector<uint8_t>& bmp) {
+    std::vector<bool> out;
+    for (int y = 95; y <= 112; ++y)
+      for (int x = 196; x <= 347; ++x) {
+        const std::array<int, 3> p = Pixel(bmp, x, y);
+        out.push_back(p[0] >= 200 && p[1] >= 200 && p[2] >= 200);
+      }
+    return out;
+  }
+  static constexpr uint16_t kDown = 0x0002, kRight = 0x0004, kConfirm = 0x0040;
+};
+
+TEST_F(SystemMenuScreens, OptionsChangeTheScreenAndCloseBackToTheList) {
+  const std::vector<std::pair<int, uint16_t>> toOptions = {{40, kDown}, {44, kDown}, {48, kDown}};
+  WritePresses(toOptions);
+  const std::vector<uint8_t> list = Run(6, "--menu-group 8 --replay keys.bin", 140);
+  auto keys = toOptions;
+  keys.insert(keys.end(), {{52, kConfirm}, {75, kRight}, {100, kConfirm}});
+  WritePresses(keys);
+  const std::vector<uint8_t> open = Run(6, "--menu-group 8 --replay keys.bin", 70);
+  const std::vector<uint8_t> moved = Run(6, "--menu-group 8 --replay keys.bin", 95);
+  const std::vector<uint8_t> back = Run(6, "--menu-group 8 --replay keys.bin", 140);
+  ASSERT_FALSE(list.empty());
+  EXPECT_NE(open, list);
+  EXPECT_NE(open, moved);
+  EXPECT_EQ(back, list);
+}
+
+TEST_F(SystemMenuScreens, TypingPastFifteenCharactersLeavesTheNameLine) {
+  std::vector<std::pair<int, uint16_t>> keys = {{40, kDown}, {44, kDown}, {48, kConfirm}};
+  for (int frame = 60; frame <= 148; frame += 4) keys.push_back({frame, kConfirm});
+  WritePresses(keys);
+  // The default name has four characters: the eleventh key fills the line.
+  const std::vector<uint8_t> filling = Run(6, "--menu-group 8 --replay keys.bin", 89);
+  const std::vector<uint8_t> full = Run(6, "--menu-group 8 --replay keys.bin", 113);
+  const std::vector<uint8_t> later = Run(6, "--menu-group 8 --replay keys.bin", 145);
+  ASSERT_FALSE(full.empty());
+  EXPECT_NE(NameLetters(filling), NameLetters(full));
+  EXPECT_EQ(NameLetters(full), NameLetters(later));
+}

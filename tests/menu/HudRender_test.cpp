@@ -11,19 +11,14 @@
 #include "graphics/CMPackage.h"
 #include "graphics/CMPictureList.h"
 #include "graphics/CMSpriteDraw.h"
-#include "platform/ge/GeInterpreter.h"
-#include "platform/ge/GeRegs.h"
+#include "tests/common/VramFrame.h"
+#include "tests/menu/SamplePictures.h"
 #include "vtg/VtgRenderQueue.h"
 
 #ifdef VOSK_SAMPLE_FILES
 
 namespace {
 
-int32_t SlotOf(uint16_t set, const void* user) {
-  const auto* pictures = static_cast<const CMPictureList*>(user);
-  const RecordingParticleMng* mng = RecordingParticleMng::Current();
-  return mng ? CMPictureList::FindSlotOrNone(pictures, mng->TextureName(set)) : -1;
-}
 
 // The field's HUD layer: the sprites of layer 0 into a cleared 8888 frame
 // buffer at VRAM 0 (stride 512).
@@ -32,23 +27,12 @@ void RenderHudLayer(const CMPictureList* pictures) {
   VtgContext__BeginFrame(ctx);
   VtgPacket* sprites = VtgPacket__Create(ctx, 3.0f);
   const std::vector<const CMSprite2D*> list = RecordingParticleMng::Current()->Sprites();
-  DrawSpriteLayer(sprites, list.data(), static_cast<int32_t>(list.size()), 0, SlotOf, pictures);
+  DrawSpriteLayer(sprites, list.data(), static_cast<int32_t>(list.size()), 0, menutest::SampleSlotOf, pictures);
   VtgContext__EndFrame(ctx);
-  std::memset(guest::VramBase(), 0, 0x110000);
-  ge::Engine engine;
-  engine.Reset();
-  for (uint32_t word :
-       {uint32_t(ge::kPsm) << 24 | 3, uint32_t(ge::kFbp) << 24, uint32_t(ge::kFbw) << 24 | 512,
-        uint32_t(ge::kZbp) << 24 | 0x110000, uint32_t(ge::kZbw) << 24 | 512, uint32_t(ge::kShade) << 24 | 1})
-    engine.Apply(word);
-  engine.Run(VtgContext__GetFrameList(ctx));
+  RunFrameIntoVram(ctx);
 }
 
-uint32_t Pixel(int x, int y) {
-  uint32_t v;
-  std::memcpy(&v, guest::VramBase() + (y * 512 + x) * 4, 4);
-  return v & 0xFFFFFF;
-}
+uint32_t Pixel(int x, int y) { return VramPixel(x, y) & 0xFFFFFF; }
 
 // The sample pictures' colours as the frame buffer holds them (ABGR).
 constexpr uint32_t kFrameGold = 0x48B0D8;   // "waku"'s #d8b048
@@ -59,14 +43,7 @@ class HudRender : public menutest::HudTest {
  protected:
   void SetUp() override {
     HudTest::SetUp();
-    const std::string to = menutest::TheWorld().usrdir + "/mapdata/joutyu01.lzs";
-    std::filesystem::create_directories(std::filesystem::path(to).parent_path());
-    std::filesystem::copy_file(VOSK_SAMPLE_FILES "/mapdata/joutyu01.lzs", to,
-                               std::filesystem::copy_options::overwrite_existing);
-    package_ = new CMPackage("mapdata/joutyu01.lzs", nullptr);
-    pictures_ = new CMPictureList;
-    pictures_->LoadPackage(package_);
-    if (CMTextureMng* textures = CMTextureMng::Get()) textures->PublishTable();
+    menutest::LoadSampleResidentPictures(&package_, &pictures_);
   }
   void TearDown() override {
     hud::Destroy();

@@ -17,8 +17,8 @@
 #include "menu/CMMenuHelpPage.h"
 #include "menu/CMStatusPages.h"
 #include "rules/CTCharStatus.h"
-#include "platform/ge/GeInterpreter.h"
-#include "platform/ge/GeRegs.h"
+#include "tests/common/VramFrame.h"
+#include "tests/menu/SamplePictures.h"
 #include "vtg/VtgRenderQueue.h"
 
 #ifdef VOSK_SAMPLE_FILES
@@ -27,11 +27,6 @@ namespace {
 
 using menutest::MenuTest;
 
-int32_t SlotOf(uint16_t set, const void* user) {
-  const auto* pictures = static_cast<const CMPictureList*>(user);
-  const RecordingParticleMng* mng = RecordingParticleMng::Current();
-  return mng ? CMPictureList::FindSlotOrNone(pictures, mng->TextureName(set)) : -1;
-}
 
 // The menu's draw order for one layer: the sprites of the layer (2 for the
 // help, 1 for the pages), then the widgets of the root, into a cleared 8888
@@ -41,24 +36,14 @@ void RenderLayer(const CMPictureList* pictures, int32_t spriteLayer, int32_t roo
   VtgContext__BeginFrame(ctx);
   VtgPacket* sprites = VtgPacket__Create(ctx, 3.0f);
   const std::vector<const CMSprite2D*> list = RecordingParticleMng::Current()->Sprites();
-  DrawSpriteLayer(sprites, list.data(), static_cast<int32_t>(list.size()), spriteLayer, SlotOf, pictures);
+  DrawSpriteLayer(sprites, list.data(), static_cast<int32_t>(list.size()), spriteLayer, menutest::SampleSlotOf,
+                  pictures);
   CMMenuMng::Draw(VtgPacket__Create(ctx, 4.0f), root);
   VtgContext__EndFrame(ctx);
-  std::memset(guest::VramBase(), 0, 0x110000);
-  ge::Engine engine;
-  engine.Reset();
-  for (uint32_t word :
-       {uint32_t(ge::kPsm) << 24 | 3, uint32_t(ge::kFbp) << 24, uint32_t(ge::kFbw) << 24 | 512,
-        uint32_t(ge::kZbp) << 24 | 0x110000, uint32_t(ge::kZbw) << 24 | 512, uint32_t(ge::kShade) << 24 | 1})
-    engine.Apply(word);
-  engine.Run(VtgContext__GetFrameList(ctx));
+  RunFrameIntoVram(ctx);
 }
 
-uint32_t Pixel(int x, int y) {
-  uint32_t v;
-  std::memcpy(&v, guest::VramBase() + (y * 512 + x) * 4, 4);
-  return v & 0xFFFFFF;
-}
+uint32_t Pixel(int x, int y) { return VramPixel(x, y) & 0xFFFFFF; }
 
 // "pmenuwin4"'s edge colour #f8f0c0 as the frame buffer holds it (ABGR).
 constexpr uint32_t kEdge = 0xC0F0F8;
@@ -67,14 +52,7 @@ class MenuRender : public MenuTest {
  protected:
   void SetUp() override {
     MenuTest::SetUp();
-    const std::string to = menutest::TheWorld().usrdir + "/mapdata/joutyu01.lzs";
-    std::filesystem::create_directories(std::filesystem::path(to).parent_path());
-    std::filesystem::copy_file(VOSK_SAMPLE_FILES "/mapdata/joutyu01.lzs", to,
-                               std::filesystem::copy_options::overwrite_existing);
-    package_ = new CMPackage("mapdata/joutyu01.lzs", nullptr);
-    pictures_ = new CMPictureList;
-    pictures_->LoadPackage(package_);
-    if (CMTextureMng* textures = CMTextureMng::Get()) textures->PublishTable();
+    menutest::LoadSampleResidentPictures(&package_, &pictures_);
   }
   void TearDown() override {
     ResetMenuState();

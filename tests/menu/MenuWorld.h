@@ -19,6 +19,7 @@
 #include "graphics/CMTexNameList.h"
 #include "graphics/CMTexRegistry.h"
 #include "iface/CMSoundMng.h"
+#include "menu/CMNameLinePage.h"
 #include "platform/Files.h"
 #include "platform/GuestMemory.h"
 #include "platform/Input.h"
@@ -57,12 +58,16 @@ inline std::vector<uint8_t> MakeFont(uint8_t cell) {
 inline constexpr int kGroups = 133;
 inline constexpr int kEntries = 40;
 
-// Every message (g, i) of groups below kGroups reads "g.i".
+// Every message (g, i) of groups below kGroups reads "g.i", but for the
+// name characters of group 13.
 inline writers::MessageGroups MakeMessages() {
   writers::MessageGroups g(kGroups);
   for (int group = 0; group < kGroups; ++group)
     for (int i = 0; i < kEntries; ++i)
       g[group].push_back(writers::Utf8ToUtf16((std::to_string(group) + "." + std::to_string(i)).c_str()));
+  // The name keyboard reads each name character's UTF-16 from group 13.
+  g[13].clear();
+  for (int i = 0; i < kNameCharCount; ++i) g[13].push_back(std::u16string(1, NameChar(i)));
   return g;
 }
 
@@ -119,8 +124,8 @@ inline World& TheWorld() {
   return w;
 }
 
-// The game's button bits as the host pad reports them (language 1: cross
-// confirms).
+// The game's button bits as the host pad reports them in the current
+// language.
 inline uint32_t HostButtons(uint16_t word) {
   struct Map {
     uint16_t from;
@@ -136,6 +141,14 @@ inline uint32_t HostButtons(uint16_t word) {
   uint32_t out = 0;
   for (const Map& m : kMap)
     if (word & m.from) out |= m.to;
+  // Japanese, Chinese and Korean confirm with circle.
+  const int language = GetSystemConfig()->GetLanguage();
+  if (language == 0 || language == 2 || language == 3) {
+    const uint32_t cross = out & input::kButtonCross, circle = out & input::kButtonCircle;
+    out &= ~(input::kButtonCross | input::kButtonCircle);
+    if (cross) out |= input::kButtonCircle;
+    if (circle) out |= input::kButtonCross;
+  }
   return out;
 }
 

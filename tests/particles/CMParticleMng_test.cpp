@@ -206,7 +206,7 @@ TEST_F(Gates, AParticleMovedTo3DRunsAgainOnlyNextFrame) {
 class RetiredKinds : public ptest::Particles {};
 
 TEST_F(RetiredKinds, EndAfterOneUpdateWithOneLine) {
-  for (uint8_t kind : {uint8_t(64), uint8_t(65), uint8_t(1)}) {
+  for (uint8_t kind : {uint8_t(64), uint8_t(65), uint8_t(40)}) {
     SCOPED_TRACE(int(kind));
     CMParticleMngImp* mng = Make(8);
     Messages().clear();
@@ -214,7 +214,7 @@ TEST_F(RetiredKinds, EndAfterOneUpdateWithOneLine) {
     mng->Update();
     EXPECT_EQ(mng->GetList3D()->Count(), 0u);
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_NE(Messages()[0].find(kind == 1 ? "not built" : "fatal error"), std::string::npos) << Messages()[0];
+    EXPECT_NE(Messages()[0].find(kind == 40 ? "not built" : "fatal error"), std::string::npos) << Messages()[0];
     CMParticleMng::Destroy();
   }
   EXPECT_TRUE(IsParticleKindBuilt(118));

@@ -1,6 +1,8 @@
 // The 2D draw of screen sprites through the graphics engine.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "ParticleFixture.h"
 #include "particles/ParticleSpawn.h"
 #include "tests/vtg/VtgDrawFixture.h"
@@ -56,6 +58,68 @@ TEST_F(Draw2D, OnlyTheFirst512OfAGroupAreDrawn) {
   EXPECT_NE(getest::Pixel(11, 11) & 0xFFFFFF, 0u);
   EXPECT_EQ(getest::Pixel(205, 205) & 0xFFFFFF, 0u);
   EXPECT_EQ(ptest::Messages().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint32_t kBlack = 0xFF000000;
+
+bool Lit(int x, int y) { return (getest::Pixel(x, y) & 0xFFFFFF) != 0; }
+
+// A textured sprite of the one picture "t", w x h, top-left at (x, y).
+CTParticle* Textured(int32_t x, int32_t y, uint16_t w, uint16_t h) {
+  CTParticle* p = CreateSpriteXYZ(0, x, y, 1.0f, 0.0f);
+  if (p) p->m_nFlags |= PF_VISIBLE, p->m_nTexWidth = w, p->m_nTexHeight = h;
+  return p;
+}
+
+// Odd sizes put the extra texel on the right and bottom: a 5 x 3 picture at
+// (100, 100) covers 101..105 by 101..103.
+TEST_F(Draw2D, AnOddSizedTexturedRectangleLandsOneTexelRightAndDown) {
+  ptest::BehaviourSwap keep(0, Keep);
+  getest::Guest mem;
+  drawtest::Frame frame{mem};
+  AddTexture("t", 5, 3);
+  Make(256, Names({"t"}, 1), 1);
+  ASSERT_NE(Textured(100, 100, 5, 3), nullptr);
+  CMParticleMngImp::Instance()->Draw2D(frame.packet, 0);
+  frame.Render(kBlack);
+  for (const auto& [x, y, lit] : {std::tuple{101, 101, true}, std::tuple{105, 103, true}, std::tuple{100, 102, false},
+                                  std::tuple{106, 102, false}, std::tuple{103, 100, false}, std::tuple{103, 104, false}})
+    EXPECT_EQ(Lit(x, y), lit) << x << "," << y;
+}
+
+// The scale sweeps the third corner toward the second: at 0 the triangle is
+// a line and covers nothing.
+TEST_F(Draw2D, ATexturedTriangleFoldsItsThirdCornerOntoTheSecond) {
+  ptest::BehaviourSwap keep(0, Keep);
+  const struct {
+    float scale;
+    bool near, far;  // (105, 103) by the first edge, (103, 108) by the third corner
+  } cases[] = {{1.0f, true, true}, {0.5f, true, false}, {0.0f, false, false}};
+  for (const auto& c : cases) {
+    getest::Guest mem;
+    drawtest::Frame frame{mem};
+    AddTexture("t", 32, 32);
+    Make(256, Names({"t"}, 1), 1);
+    CTParticle* p = Textured(100, 100, 32, 32);
+    ASSERT_NE(p, nullptr);
+    p->m_nFlags |= PF_TRIANGLE | PF_SUBRECT;
+    const uint16_t corners[6] = {0, 0, 20, 0, 0, 20};
+    for (int i = 0; i < 6; ++i) p->SetWorkWord(i, corners[i]);
+    p->m_vScale.x = c.scale;
+    CMParticleMngImp::Instance()->Draw2D(frame.packet, 0);
+    frame.Render(kBlack);
+    EXPECT_EQ(Lit(105, 103), c.near) << c.scale;
+    EXPECT_EQ(Lit(103, 108), c.far) << c.scale;
+    if (c.scale == 0.0f) {
+      const drawtest::RegionProbe all = drawtest::ProbeRegion(0, 0, 480, 272);
+      EXPECT_EQ(all.max[0] | all.max[1] | all.max[2], 0) << "a line has no inside";
+    }
+    CMParticleMng::Destroy();
+  }
 }
 
 }  // namespace

@@ -37,12 +37,14 @@ class TestWorld final : public CMParticleWorld {
   }
   bool GroundBelow(const VtgVector& at, bool water, ParticleGroundHit* hit) override {
     hit->point = {at.x, water ? waterY : floorY, at.z, 1.0f};
-    return true;
+    return ground;
   }
   const VtgVector* PlayerPosition() override { return &player; }
+  void RequestScreenGrab() override { ++grabs; }
 
-  bool field = true, secondBusy = false, enabled = true, paused = false;
+  bool field = true, secondBusy = false, enabled = true, paused = false, ground = true;
   float floorY = 0.0f, waterY = 0.0f;
+  int grabs = 0;
   VtgVector player{0, 0, 0, 1};
 };
 
@@ -89,6 +91,20 @@ class Particles : public testing::Test {
     auto* tex = static_cast<VtgTexture*>(guest::ReserveRam(sizeof(VtgTexture), 16, "particle test texture"));
     new (tex) VtgTexture{};
     tex->width = w, tex->height = h;
+    // Uploaded white texels, so the draws find an image to sample.
+    uint32_t lw = 0, lh = 0;
+    while ((1u << lw) < w) ++lw;
+    while ((1u << lh) < h) ++lh;
+    const uint32_t bytes = 4u << (lw + lh);
+    auto* texels = static_cast<uint8_t*>(guest::ReserveRam(bytes, 16, "particle test texels"));
+    std::memset(texels, 0xFF, bytes);
+    const uint32_t at = guest::ToGuest(texels);
+    const uint32_t commands[] = {0xC3000003u, 0xA0000000u | (at & 0xFFFFFF),
+                                 0xA8000000u | ((at >> 8) & 0x0F0000) | (1u << lw), 0xB8000000u | lw | (lh << 8),
+                                 0xCB000000u};
+    std::memcpy(tex->commands, commands, sizeof commands);
+    tex->commandCount = 5;
+    tex->state = 1;
     CMTextureMng* reg = CMTextureMng::Get();
     const uint32_t slot = reg->AllocSlot();
     reg->GetEntry(slot)->owner = guest::ToGuest(text);

@@ -2,11 +2,14 @@
 // retired kinds as the output lines give them.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/ge/GeImage.h"
 #include "tests/common/RunCommand.h"
 
 namespace {
@@ -58,6 +61,97 @@ TEST(ParticleTool, AnUnreadableSceneLineIsNamed) {
   const auto r = RunScene("bad.scene", "pool 256\nsparkle 3\n", "");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("bad.scene:2: cannot read 'sparkle 3'"), std::string::npos) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+uint8_t Red(const ge::Image& img, int x, int y) { return img.rgba[size_t(y * int(img.width) + x) * 4]; }
+
+// An additive white billboard 20 wide, 100 ahead of the eye, turned `degrees`
+// about y off the view axis, drawn at frame 1.
+ge::Image Billboard(const std::string& name, float degrees, float size) {
+  const float r = degrees * 3.14159265f / 180.0f;
+  std::ostringstream scene;
+  scene << "at 0 create 118 " << 100.0f * std::sin(r) << " 0 " << 100.0f * std::cos(r) << " scale=" << size
+        << " alpha=1 flags=0x802B\n";
+  const std::string dir = testing::TempDir() + name;
+  std::filesystem::create_directories(dir);
+  const auto run = RunScene(name + ".scene", scene.str(), "--frames 2 --png-at 1 " + dir);
+  EXPECT_EQ(run.status, 0) << run.out;
+  ge::Image img;
+  std::string err;
+  EXPECT_TRUE(ge::ReadPng(dir + "/frame-1.png", img, &err)) << err;
+  EXPECT_FALSE(std::filesystem::exists(dir + "/frame-0.png"));
+  return img;
+}
+
+TEST(ParticleTool, PngFramesShowABillboardAheadAndNothingOutsideTheCone) {
+  const ge::Image ahead = Billboard("ahead", 0, 20);
+  ASSERT_EQ(ahead.width, 480u);
+  ASSERT_EQ(ahead.height, 272u);
+  const uint8_t background = Red(ahead, 5, 5);
+  EXPECT_GT(Red(ahead, 240, 136), background + 100);
+  EXPECT_EQ(Red(ahead, 240 + 120, 136), background) << "well outside the billboard";
+
+  const ge::Image outside = Billboard("outside", 50, 200);
+  ASSERT_EQ(outside.width, 480u);
+  for (uint32_t i = 0; i < outside.width * outside.height; ++i)
+    ASSERT_EQ(outside.rgba[i * 4], background) << "pixel " << i;
+
+  // 20 degrees to the right projects at x = 240 + tan(20) * 240 * 5 / 2.256
+  // (the window is 2.256 across half the screen at the near distance 5).
+  const ge::Image aside = Billboard("aside", 20, 10);
+  ASSERT_EQ(aside.width, 480u);
+  const int x = int(240.0f + std::tan(20.0f * 3.14159265f / 180.0f) * 240.0f * 5.0f / 2.256f);
+  EXPECT_GT(Red(aside, x, 136), background + 100);
+  EXPECT_EQ(Red(aside, 240, 136), background);
+}
+
+TEST(ParticleTool, APngThatCannotBeWrittenFailsTheRunAndLeavesNoFile) {
+  // A file where the folder should be.
+  const std::string blocker = testing::TempDir() + "png-blocker";
+  std::ofstream(blocker) << "x";
+  const std::string dir = blocker + "/inner";
+  const auto run = RunScene("unwritable.scene", "at 0 create 118 0 0 100 scale=20 alpha=1 flags=0x802B\n",
+                            "--frames 2 --png-at 1 " + dir);
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.out.find("frame-1.png"), std::string::npos) << run.out;
+  EXPECT_FALSE(std::filesystem::exists(dir + "/frame-1.png"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/frame-1.png.encoding"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ParticleTool, AFloorQuadIsDrawnUnderTheParticles) {
+  const std::string dir = testing::TempDir() + "floor";
+  std::filesystem::create_directories(dir);
+  // The floor 20 below the eye reaches the bottom of the frame; the billboard
+  // straight ahead, 50 across at 100, reaches down onto it.
+  const auto run = RunScene("floor.scene",
+                            "floorquad 20 400 4080C0FF\n"
+                            "at 0 create 118 0 0 100 scale=50 alpha=1 flags=0x802B\n",
+                            "--frames 2 --png-at 1 " + dir);
+  ASSERT_EQ(run.status, 0) << run.out;
+  ge::Image img;
+  std::string err;
+  ASSERT_TRUE(ge::ReadPng(dir + "/frame-1.png", img, &err)) << err;
+  const auto at = [&](int x, int y) { return &img.rgba[size_t(y * int(img.width) + x) * 4]; };
+  EXPECT_EQ(at(20, 260)[0], 0x40);
+  EXPECT_EQ(at(20, 260)[1], 0x80);
+  EXPECT_EQ(at(20, 260)[2], 0xC0);
+  EXPECT_EQ(at(240, 200)[0], 0xFF) << "the billboard over the floor";
+  EXPECT_EQ(at(20, 20)[2], at(20, 20)[0]) << "grey above the floor";
+}
+
+TEST(ParticleTool, ABadFloorQuadLineIsRefused) {
+  for (const char* line : {"floorquad 20 0 4080C0FF\n", "floorquad 20 10 4080C0\n", "floorquad 20 10 red\n"}) {
+    const auto run = RunScene("badfloor.scene", line, "--frames 1");
+    EXPECT_NE(run.status, 0) << line;
+  }
 }
 
 }  // namespace

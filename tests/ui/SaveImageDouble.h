@@ -10,6 +10,7 @@ namespace uitest {
 
 class SaveImageDouble final : public CMSaveImage {
  public:
+  bool canSaveNow = true;
   bool DoLoad(int32_t) override { return true; }
   bool DoSave(int32_t kind) override {
     if (kind == 1 && clearCount != 255) ++clearCount;
@@ -23,7 +24,7 @@ class SaveImageDouble final : public CMSaveImage {
   uint8_t* GetData() override { return data; }
   void CopyIn(const uint8_t*, uint32_t) override {}
   uint32_t GetDataSize() override { return sizeof data; }
-  bool CanSaveNow() override { return true; }
+  bool CanSaveNow() override { return canSaveNow; }
   void MakeTitleText(char* out, uint32_t size) override { Empty(out, size); }
   void MakeSavedataTitleText(char* out, uint32_t size) override { Empty(out, size); }
   void MakeDetailText(char* out, uint32_t size) override { Empty(out, size); }

@@ -18,6 +18,7 @@
 #include "platform/Files.h"
 #include "platform/GuestMemory.h"
 #include "tests/common/ProcessTempDir.h"
+#include "tests/common/VramFrame.h"
 #include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/FontWriter.h"
 #include "tools/writers/MessageWriter.h"
@@ -143,9 +144,7 @@ class WithManager : public ::testing::Test {
 
 namespace uitest {
 
-// One frame of window drawing between BeginDraw and EndDraw, executed by our
-// graphics engine into a cleared 8888 frame buffer at VRAM 0 (stride 512),
-// with smooth shading as the display manager sets it up.
+// One frame of window drawing between BeginDraw and EndDraw, run into VRAM.
 inline void RenderFrame(const std::function<void(VtgPacket*)>& draw) {
   VtgContext* ctx = TheWorld().ctx;
   VtgContext__BeginFrame(ctx);
@@ -154,22 +153,11 @@ inline void RenderFrame(const std::function<void(VtgPacket*)>& draw) {
   draw(packet);
   GetWindowMng()->EndDraw(packet);
   VtgContext__EndFrame(ctx);
-  std::memset(guest::VramBase(), 0, 0x110000);
-  ge::Engine engine;
-  engine.Reset();
-  for (uint32_t word :
-       {uint32_t(ge::kPsm) << 24 | 3, uint32_t(ge::kFbp) << 24, uint32_t(ge::kFbw) << 24 | 512,
-        uint32_t(ge::kZbp) << 24 | 0x110000, uint32_t(ge::kZbw) << 24 | 512, uint32_t(ge::kShade) << 24 | 1})
-    engine.Apply(word);
-  engine.Run(VtgContext__GetFrameList(ctx));
+  RunFrameIntoVram(ctx);
 }
 
 // ABGR of a frame-buffer pixel.
-inline uint32_t Pixel(int x, int y) {
-  uint32_t v;
-  std::memcpy(&v, guest::VramBase() + (y * 512 + x) * 4, 4);
-  return v;
-}
+inline uint32_t Pixel(int x, int y) { return VramPixel(x, y); }
 
 // The bounding box of pixels whose colour is not black: x0, y0, x1, y1 (exclusive).
 struct Box {

@@ -23,7 +23,14 @@
 #include "particles/ParticleLog.h"
 #include "particles/ParticleSpawn.h"
 #include "particles/ParticleWorld.h"
+#include "platform/AtomicFile.h"
 #include "platform/GuestMemory.h"
+#include "platform/ge/GeImage.h"
+#include "platform/ge/GeInterpreter.h"
+#include "platform/ge/GeRegs.h"
+#include "vtg/VtgCamera.h"
+#include "vtg/VtgPrim.h"
+#include "vtg/VtgRenderQueue.h"
 #include "tools/Command.h"
 #include "vtg/VtgContext.h"
 #include "vtg/VtgGe.h"
@@ -34,12 +41,15 @@ namespace {
 
 const char kHelp[] =
     "usage: vosktool particle run SCENE [--frames N] [--seed S] [--particles]\n"
+    "                             [--png-at F1,F2,... DIR]\n"
     "Runs the particle manager over a small field of the tool's own (no second\n"
     "object list, not paused, the usual camera), one logic step per frame.\n"
     "Scene lines ('#' starts a comment):\n"
     "  pool N                 the pool size, 1 to 512 (256)\n"
     "  floor Y | water Y      the ground and water heights (y points down)\n"
     "  texture SET W H        texture set SET gets a white W x H picture\n"
+    "  floorquad Y SIZE RGBA  (--png-at) a flat floor SIZE wide at height Y from\n"
+    "                         z = 0 to SIZE, colour RRGGBBAA in hex\n"
     "  owner X Y Z R          the scene's owner: an attacking sphere that records\n"
     "  at F blank N [2d]      CreateBlank (or CreateBlank2D) N times at frame F\n"
     "  at F create KIND X Y Z [tex=S] [scale=S] [alpha=A] [vel=X,Y,Z] [life=N]\n"
@@ -53,7 +63,12 @@ const char kHelp[] =
     "  effect F create KIND X Y Z FLAG | effect F stop | effect F glow SCALE\n"
     "  effect F sound ID X Y Z VOLUME | effect F stopsound HANDLE\n"
     "  sound F play ID PAIR X Y Z | sound F move HANDLE PAIR X Y Z | sound F stop HANDLE\n"
-    "  log F TEXT\n";
+    "  log F TEXT\n"
+    "--png-at draws frames F1, F2, ... after their step through the 3D passes\n"
+    "(1, 3, 0, 2) and the 2D groups (0, 1, 2) under the usual camera, the eye at\n"
+    "the origin looking along +z, y down, over a dark grey background, and\n"
+    "saves each as DIR/frame-F.png; a write that fails leaves no file and the\n"
+    "command exits 1.\n";
 
 int g_frame = 0;
 
@@ -182,6 +197,11 @@ struct Scene {
   VtgVector owner{0, 0, 0, 0};  // w: radius
   std::map<int, std::pair<int, int>> textures;  // set -> width, height
   std::vector<Event> events;
+  struct FloorQuad {
+    float y, size;
+    uint32_t rgba;
+  };
+  std::vector<FloorQuad> floors;
 };
 
 std::vector<std::string> Split(const std::string& line) {
@@ -217,6 +237,9 @@ bool ReadScene(const std::string& path, Scene* scene, std::string* err) {
       scene->pool = int32_t(a);
     } else if ((w[0] == "floor" || w[0] == "water") && w.size() == 2 && ToFloat(w[1], &f[0])) {
       (w[0] == "floor" ? scene->world.floorY : scene->world.waterY) = f[0];
+    } else if (w[0] == "floorquad" && w.size() == 4 && ToFloat(w[1], &f[0]) && ToFloat(w[2], &f[1]) &&
+               f[1] > 0.0f && w[3].size() == 8 && w[3].find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
+      scene->floors.push_back({f[0], f[1], uint32_t(std::strtoul(w[3].c_str(), nullptr, 16))});
     } else if (w[0] == "texture" && w.size() == 4 && ToInt(w[1], &a) && ToInt(w[2], &b) && ToInt(w[3], &c) &&
                a >= 0 && a < 512 && b > 0 && b <= 512 && c > 0 && c <= 512) {
       scene->textures[int(a)] = {int(b), int(c)};
@@ -377,12 +400,97 @@ class Runner {
   std::map<int, Tracked> tracked_;
 };
 
+const VtgCameraDesc kUsualCamera{5.0f,   65536.0f, -2.256f, 2.256f, -1.36f, 1.36f, 65535.0f,
+                                 1.0f,   0.0f,     479.0f,  0.0f,   271.0f, 1808.0f, 1912.0f};
+
+bool ParseFrameList(const std::string& text, std::vector<long>* out) {
+  std::stringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    long f = 0;
+    if (!ToInt(item, &f) || f < 0) return false;
+    out->push_back(f);
+  }
+  return !out->empty();
+}
+
+// The frame as the field draws it, through the engine, saved whole or not at all.
+// The scene's floors, drawn before the particles and in their depth.
+void DrawFloors(VtgPacket* packet, const std::vector<Scene::FloorQuad>& floors) {
+  if (floors.empty()) return;
+  static uint32_t noTextures[512];
+  VtgStateDesc desc{1000.0f, noTextures, 0, 0, 0, 0};
+  VtgPacket__SetState(packet, VtgPacket__GetStateBlock(packet, &desc));
+  uint32_t* w = guest::FromGuest<uint32_t>(VtgPacket__BeginSortedSegment(packet, 0.0f));
+  if (!w) return;
+  w = VtgPrim__Begin3D(w, packet, 0);
+  VtgMatrix identity;
+  VtgMath__MtxIdentity(&identity);
+  for (const Scene::FloorQuad& f : floors) {
+    const float h = f.size / 2.0f;
+    const VtgVector corners[4] = {{-h, f.y, 0, 1}, {h, f.y, 0, 1}, {-h, f.y, f.size, 1}, {h, f.y, f.size, 1}};
+    const VtgColor colour{float(f.rgba >> 24) / 255.0f, float(f.rgba >> 16 & 0xFF) / 255.0f,
+                          float(f.rgba >> 8 & 0xFF) / 255.0f, float(f.rgba & 0xFF) / 255.0f};
+    w = VtgPrim__DrawStrip3DFlat(w, &identity, 4, nullptr, &colour, corners, nullptr);
+  }
+  w = VtgPrim__End3D(w);
+  VtgPacket__EndSortedSegment(packet, VtgGe__Addr(w));
+}
+
+bool DrawFrame(VtgContext* ctx, CMParticleMngImp* mng, const std::vector<Scene::FloorQuad>& floors,
+               const std::string& path, std::string* err) {
+  VtgContext__BeginFrame(ctx);
+  const VtgVector eye{0, 0, 0, 1}, dir{0, 0, 1, 0}, up{0, 1, 0, 0};
+  VtgMatrix view;
+  VtgMath__MtxLookDir(&view, &eye, &dir, &up);
+  VtgCamera* camera = VtgCamera__Create(ctx, &kUsualCamera, &view);
+  VtgPacket* packet = VtgPacket__Create(ctx, 0.0f);
+  VtgPacket__SetCamera(packet, camera);
+  DrawFloors(packet, floors);
+  mng->Draw3DPass1(packet);
+  mng->Draw3DPass3(packet);
+  mng->Draw3D(packet, 0);
+  mng->Draw3DPass2(packet);
+  for (int32_t group = 0; group < 3; ++group) mng->Draw2D(packet, group);
+  VtgContext__EndFrame(ctx);
+  const uint32_t background = 0xFF303030;
+  for (uint32_t i = 0; i < 512 * 272; ++i) std::memcpy(guest::VramBase() + i * 4, &background, 4);
+  std::memset(guest::VramBase() + 0x110000, 0, 512 * 272 * 2);
+  auto* setup = static_cast<uint32_t*>(guest::ReserveRam(64, 16, "particle frame setup"));
+  uint32_t* w = setup;
+  auto cmd = [&](uint8_t op, uint32_t arg) { *w++ = uint32_t(op) << 24 | (arg & 0xFFFFFF); };
+  cmd(ge::kPsm, 3), cmd(ge::kFbp, 0), cmd(ge::kFbw, 512), cmd(ge::kZbp, 0x110000), cmd(ge::kZbw, 512);
+  cmd(ge::kScissor0, 0), cmd(ge::kScissor1, 479 | 271 << 10), cmd(ge::kShade, 1);
+  cmd(ge::kOffsetX, 1808 << 4), cmd(ge::kOffsetY, 1912 << 4), cmd(ge::kEnd, 0);
+  ge::Engine engine;
+  engine.Run(guest::ToGuest(setup));
+  engine.Run(VtgContext__GetFrameList(ctx));
+  ge::Image img;
+  if (!ge::ReadFrame(0, 512, 3, 480, 272, true, img)) {
+    *err = "cannot read the frame";
+    return false;
+  }
+  // The encoder writes files only: encode beside the target, then replace it whole.
+  const std::string scratch = path + ".encoding";
+  if (!ge::WritePng(scratch, img, err)) {
+    std::remove(scratch.c_str());
+    return false;
+  }
+  std::ifstream in(scratch, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  std::remove(scratch.c_str());
+  return hostfs::WriteFileAtomic(path, bytes, err);
+}
+
 int RunScene(const std::vector<std::string>& args) {
   // The registry and the particles live in guest memory, as in the game.
   GuestNewScope guestNew;
   std::string path;
   long frames = 60, seed = -1;
   bool particles = false;
+  std::vector<long> pngAt;
+  std::string pngDir;
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--frames" && i + 1 < args.size() && ToInt(args[i + 1], &frames) && frames >= 0 &&
         frames <= 1000000) {
@@ -391,6 +499,9 @@ int RunScene(const std::vector<std::string>& args) {
       ++i;
     } else if (args[i] == "--particles") {
       particles = true;
+    } else if (args[i] == "--png-at" && i + 2 < args.size() && ParseFrameList(args[i + 1], &pngAt)) {
+      pngDir = args[i + 2];
+      i += 2;
     } else if (path.empty() && args[i][0] != '-') {
       path = args[i];
     } else {
@@ -431,7 +542,9 @@ int RunScene(const std::vector<std::string>& args) {
   BindParticleMng(CreateParticleMngImp, DestroyParticleMngImp);
   int32_t nameCount = 0;
   const CMTexNameEntry* names = RegisterTextures(scene, &nameCount);
+  // The picture's camera sits at the origin; culling must see the same eye.
   static VtgVector viewDirection{0, 0, 1, 0}, eye{0, 0, -100, 1};
+  if (!pngAt.empty()) eye = {0, 0, 0, 1};
   CMParticleMng::Create(names, nameCount, nullptr, &viewDirection, &eye, scene.pool);
   CMParticleMngImp* mng = CMParticleMngImp::Instance();
   int rc = 0;
@@ -448,6 +561,14 @@ int RunScene(const std::vector<std::string>& args) {
     runner.AfterUpdate();
     const uint32_t a = mng->GetList3D()->Count(), b = mng->GetList2D()->Count();
     std::printf("frame %d live %u 3d %u 2d %u pools %d\n", g_frame, a + b, a, b, mng->BuiltPools());
+    for (long f : pngAt) {
+      if (f != g_frame) continue;
+      const std::string out = pngDir + "/frame-" + std::to_string(f) + ".png";
+      if (!DrawFrame(ctx, mng, scene.floors, out, &err)) {
+        std::fprintf(stderr, "vosktool particle: %s: %s\n", out.c_str(), err.c_str());
+        rc = 1;
+      }
+    }
   }
   CMParticleMng::Destroy();
   SetParticleLogSink(nullptr);

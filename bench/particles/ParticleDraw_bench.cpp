@@ -1,0 +1,138 @@
+// The particle draws: the 3D pass of 2,000 textured billboards on four pages
+// (goal: under 2 ms a frame) and the 2D draw's depth sort of 512 sprites
+// (goal: under 0.1 ms), and the glow's 24 x 24 grab grid, weights and all
+// (goal: under 50 us).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "core/Random.h"
+#include "graphics/CMTexNameList.h"
+#include "graphics/CMTexRegistry.h"
+#include "math/DrawHelpers.h"
+#include "particles/CMParticleMngImp.h"
+#include "particles/ParticleWorld.h"
+#include "particles/ScreenGrab.h"
+#include "platform/GuestMemory.h"
+#include "vtg/VtgCamera.h"
+#include "vtg/VtgContext.h"
+#include "vtg/VtgGe.h"
+#include "vtg/VtgRenderQueue.h"
+#include "vtg/VtgSystem.h"
+#include "vtg/VtgTexCache.h"
+
+namespace {
+
+class BenchWorld final : public CMParticleWorld {
+ public:
+  bool HasField() override { return true; }
+  bool SecondListBusy() override { return false; }
+  bool EffectsEnabled() override { return true; }
+  bool EffectsPaused() override { return false; }
+  bool WorldToScreen(const VtgVector&, int32_t*, int32_t*, float*) override { return false; }
+  bool GroundBelow(const VtgVector&, bool, ParticleGroundHit*) override { return false; }
+  const VtgVector* PlayerPosition() override { return nullptr; }
+};
+
+// A 16 x 16 picture, uploaded, under the name.
+void AddPicture(const char* name) {
+  char* text = static_cast<char*>(guest::ReserveRam(uint32_t(std::strlen(name) + 1), 4, "bench name"));
+  std::strcpy(text, name);
+  auto* tex = static_cast<VtgTexture*>(guest::ReserveRam(sizeof(VtgTexture), 16, "bench texture"));
+  new (tex) VtgTexture{};
+  tex->width = tex->height = 16;
+  auto* texels = static_cast<uint8_t*>(guest::ReserveRam(16 * 16 * 4, 16, "bench texels"));
+  std::memset(texels, 0xFF, 16 * 16 * 4);
+  const uint32_t at = guest::ToGuest(texels);
+  const uint32_t commands[] = {0xC3000003u, 0xA0000000u | (at & 0xFFFFFF), 0xA8000000u | ((at >> 8) & 0x0F0000) | 16u,
+                               0xB8000404u, 0xCB000000u};
+  std::memcpy(tex->commands, commands, sizeof commands);
+  tex->commandCount = 5;
+  tex->state = 1;
+  CMTextureMng* reg = CMTextureMng::Get();
+  const uint32_t slot = reg->AllocSlot();
+  reg->GetEntry(slot)->owner = guest::ToGuest(text);
+  reg->GetEntry(slot)->texture = Ptr32<VtgTexture>(tex);
+}
+
+const VtgCameraDesc kCamera{5.0f,   65536.0f, -2.256f, 2.256f, -1.36f, 1.36f, 65535.0f,
+                            1.0f,   0.0f,     479.0f,  0.0f,   271.0f, 1808.0f, 1912.0f};
+
+void BM_Draw3DBillboards(benchmark::State& state) {
+  BenchWorld world;
+  SetParticleWorld(&world);
+  static auto* ctx = static_cast<VtgContext*>(guest::ReserveRam(512, 16, "bench context"));
+  VtgGe__ResetState();
+  VtgContext__Init(ctx, VtgSystem__GetWorkArea(), kVtgWorkAreaSize, 2);
+  CMTextureMng::Create(ctx);
+  const char* names[4] = {"p0", "p1", "p2", "p3"};
+  auto* list = static_cast<CMTexNameEntry*>(guest::ReserveRam(sizeof(CMTexNameEntry) * 5, 8, "bench names"));
+  for (uint32_t i = 0; i < 4; ++i) {
+    AddPicture(names[i]);
+    char* text = static_cast<char*>(guest::ReserveRam(4, 4, "bench name"));
+    std::strcpy(text, names[i]);
+    list[i].name = text;
+    list[i].word = i;
+  }
+  list[4].name = Ptr32<const char>(kTexNameEnd);
+  const int32_t count = int32_t(state.range(0));
+  static VtgVector view{0, 0, 1, 0}, eye{0, 0, 0, 1};
+  auto* mng = new CMParticleMngImp(list, 4, nullptr, &view, &eye, count);
+  for (int32_t i = 0; i < count; ++i) {
+    CTParticle* p = mng->CreateBlank();
+    p->m_nFlags = PF_ALIVE | PF_VISIBLE | 0x8 | (i % 3 == 0 ? 0x20u : 0u);
+    p->m_nTexSet = uint16_t(i * 4 / count);  // four runs, one per page
+    p->m_vPosition = {float(i % 40) - 20.0f, float(i / 40 % 20) - 10.0f, 100.0f + float(i % 7), 1.0f};
+    p->m_vScale = {2.0f, 2.0f, 2.0f, 1.0f};
+    p->m_vRotation.x = float(i % 11) * 0.3f;
+  }
+  const VtgVector e{0, 0, 0, 1}, dir{0, 0, 1, 0}, up{0, 1, 0, 0};
+  VtgMatrix viewMatrix;
+  VtgMath__MtxLookDir(&viewMatrix, &e, &dir, &up);
+  uint32_t words = 0;
+  for (auto _ : state) {
+    VtgContext__BeginFrame(ctx);
+    VtgPacket* packet = VtgPacket__Create(ctx, 0.0f);
+    VtgPacket__SetCamera(packet, VtgCamera__Create(ctx, &kCamera, &viewMatrix));
+    const uint32_t before = ctx->writePointer;
+    mng->Draw3D(packet, 0);
+    words = (ctx->writePointer - before) / 4;
+    VtgContext__EndFrame(ctx);
+  }
+  state.counters["words"] = double(words);
+  state.counters["rebinds"] = double(mng->GetRebindCount());
+  delete mng;
+  CMTextureMng::Destroy();
+  SetParticleWorld(nullptr);
+}
+BENCHMARK(BM_Draw3DBillboards)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+void BM_Draw2DSort(benchmark::State& state) {
+  const int32_t n = int32_t(state.range(0));
+  std::vector<KeyPair> source(static_cast<size_t>(n)), pairs(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) source[size_t(i)] = {uint32_t(i), GetRandomFloat(1000.0f)};
+  for (auto _ : state) {
+    pairs = source;
+    SortByKeyDescending(pairs.data(), n);
+    benchmark::DoNotOptimize(pairs.data());
+  }
+}
+BENCHMARK(BM_Draw2DSort)->Arg(512)->Unit(benchmark::kMicrosecond);
+
+void BM_GlowGrid(benchmark::State& state) {
+  auto* b = new ScreenGrabBuffer{};
+  uint32_t parity = 0;
+  for (auto _ : state) {
+    b->flags |= ScreenGrabBuffer::kRebuildWeights;
+    BuildScreenGrabGrid(b, state.range(0) == 12, {240, 136, 0}, {1, 1, 1, 1}, 96, 96, 256, parity ^= 1);
+    benchmark::DoNotOptimize(b->vertices);
+  }
+  delete b;
+}
+BENCHMARK(BM_GlowGrid)->Arg(24)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
