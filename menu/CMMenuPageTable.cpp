@@ -2,18 +2,28 @@
 // the manager needs every page of a group to exist.
 #include "menu/CMMenuPageTable.h"
 
+#include "menu/CMElementPage.h"
 #include "menu/CMHudChoicePage.h"
 #include "menu/CMMenuHelpPage.h"
 #include "menu/CMMenuPage.h"
 #include "menu/CMMessageListPage.h"
 #include "menu/CMNameEntryPage.h"
 #include "menu/CMOptionsPage.h"
+#include "menu/CMStatusPages.h"
 #include "menu/CMSystemMenuPage.h"
 #include "menu/CMWorldMapInfoPage.h"
 #include "menu/CMWorldMapPage.h"
 
 CMMenuPage* MakeMenuPage(int32_t id) {
   switch (id) {
+    case 1:
+      return new CMStatusPage;
+    case 2:
+      return new CMStatusPage2;
+    case 3:
+      return new CMConditionPage;
+    case 6:
+      return new CMElementPage;
     case 16:
       return new CMWorldMapPage;
     case 17:

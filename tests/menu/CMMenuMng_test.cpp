@@ -32,7 +32,8 @@ TEST_F(MenuMngTest, OpeningFromClosedMakesTheGroupInTheFrameOfTheRequest) {
   EXPECT_EQ(GetMenuFadeLength(), 7);
   // Every page was shown: they all fade (the help page only once opened).
   EXPECT_EQ(CMMenuPage::Find(1)->target, 1);
-  EXPECT_EQ(CMMenuPage::Find(2)->target, 1);
+  // The second status page waits hidden behind the first.
+  EXPECT_EQ(CMMenuPage::Find(2)->target, 0);
   EXPECT_EQ(CMMenuPage::Find(43)->target, 0);
   EXPECT_TRUE(CMMenuPage::Find(1)->Root()->IsVisible());
   EXPECT_FALSE(CMMenuPage::Find(43)->Root()->IsVisible());

@@ -1,8 +1,8 @@
-// A rendered frame of the menu: the status group (its pages still
-// placeholders) with the help open over a cleared screen, through the real
-// widgets, the sample disc's frame pictures and the sprite draw, executed by
-// our graphics engine and probed at the help frame's corners and the first
-// line's glyphs.
+// Rendered frames of the menu: the status group with the help open, and the
+// first status page alone, over a cleared screen, through the real widgets,
+// the sample disc's frame pictures and the sprite draw, executed by our
+// graphics engine and probed at the help frame's corners and the first
+// line's glyphs, and at the status page's gauge and proficiency cell.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,7 +13,10 @@
 #include "graphics/CMPackage.h"
 #include "graphics/CMPictureList.h"
 #include "graphics/CMSpriteDraw.h"
+#include "menu/CMHudImp.h"
 #include "menu/CMMenuHelpPage.h"
+#include "menu/CMStatusPages.h"
+#include "rules/CTCharStatus.h"
 #include "tests/common/VramFrame.h"
 #include "tests/menu/SamplePictures.h"
 #include "vtg/VtgRenderQueue.h"
@@ -25,15 +28,17 @@ namespace {
 using menutest::MenuTest;
 
 
-// The menu's draw order for its help layer: the sprites of layer 2, then the
-// widgets of root 1, into a cleared 8888 frame buffer at VRAM 0 (stride 512).
-void RenderHelpLayer(const CMPictureList* pictures) {
+// The menu's draw order for one layer: the sprites of the layer (2 for the
+// help, 1 for the pages), then the widgets of the root, into a cleared 8888
+// frame buffer at VRAM 0 (stride 512).
+void RenderLayer(const CMPictureList* pictures, int32_t spriteLayer, int32_t root) {
   VtgContext* ctx = menutest::TheWorld().ctx;
   VtgContext__BeginFrame(ctx);
   VtgPacket* sprites = VtgPacket__Create(ctx, 3.0f);
   const std::vector<const CMSprite2D*> list = RecordingParticleMng::Current()->Sprites();
-  DrawSpriteLayer(sprites, list.data(), static_cast<int32_t>(list.size()), 2, menutest::SampleSlotOf, pictures);
-  CMMenuMng::Draw(VtgPacket__Create(ctx, 4.0f), 1);
+  DrawSpriteLayer(sprites, list.data(), static_cast<int32_t>(list.size()), spriteLayer, menutest::SampleSlotOf,
+                  pictures);
+  CMMenuMng::Draw(VtgPacket__Create(ctx, 4.0f), root);
   VtgContext__EndFrame(ctx);
   RunFrameIntoVram(ctx);
 }
@@ -66,7 +71,7 @@ TEST_F(MenuRender, HelpOverTheStatusGroupShowsItsFrameAndFirstLine) {
   Press(kPadSelect);
   Frames(10);
   ASSERT_TRUE(CMMenuMng::IsHelpOpen());
-  RenderHelpLayer(pictures_);
+  RenderLayer(pictures_, 2, 1);
 
   // The frame at the help page's place (10, 68), 464 x 160: its top-left,
   // top-right and bottom-left corners in the edge colour, the fill between
@@ -89,6 +94,34 @@ TEST_F(MenuRender, HelpOverTheStatusGroupShowsItsFrameAndFirstLine) {
     }
   EXPECT_GT(lit, 20);
   EXPECT_EQ(beyond, 0);
+}
+
+TEST_F(MenuRender, StatusPageDrawsItsGaugeAndProficiencyCells) {
+  static CTCharStatus* player = nullptr;
+  CTCharStatus status(kPlayerTypeId, 0);
+  status.stats[0] = {200, 0};
+  status.proficiency[0] = 250;
+  player = &status;
+  CMHudWorld w;
+  w.playerStatus = [] { return player; };
+  BindHudWorld(w);
+  CMMenuMng::RequestGroup(1);
+  Frames(10);
+  ASSERT_EQ(CMMenuPage::Find(1)->target, 1);
+  RenderLayer(pictures_, 1, 0);
+  CMMenuMng::Close();
+  BindHudWorld({});
+
+  // Narrow-glyph layout: the panel at (7, 70), gauges from x 143. Value 0's
+  // base part fills all 64 pixels, to x 206.
+  constexpr uint32_t kGreen = 0x00FF00;
+  EXPECT_EQ(Pixel(180, 105), kGreen);
+  EXPECT_EQ(Pixel(206, 105), kGreen);
+  EXPECT_NE(Pixel(207, 105), kGreen);
+  // Row 0 (element 0) at y 172: the third cell half full from x 187.
+  EXPECT_EQ(Pixel(196, 173), kGreen);
+  EXPECT_NE(Pixel(197, 173), kGreen);
+  EXPECT_NE(Pixel(197, 173), 0u);  // the cell's grey background
 }
 
 }  // namespace

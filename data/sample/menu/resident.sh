@@ -9,7 +9,6 @@ set -euo pipefail
 out=${1:?usage: resident.sh OUTDIR}
 mkdir -p "$out"
 convert -size 64x32 xc:'#203050' +antialias -fill '#e8c040' -draw 'rectangle 0,0 63,3' "$out/IDtop.png"
-convert -size 16x16 xc:none +antialias -fill '#ffffff' -draw 'polygon 0,0 15,8 0,15' "$out/select.png"
 for i in 1 2 3; do
   convert -size 32x32 xc:'#283c78' +antialias -fill '#8cb4ff' -draw "rectangle 4,4 $((8 * i + 4)),27" \
     "$out/taisen0$i.png"
@@ -39,6 +38,9 @@ for pair in "pmenuicon:icons" "pmenuicon1:dim"; do
     x=$((20 * i))
     args+=(-fill "${colours[$i]}" -draw "rectangle $((x + 2)),2 $((x + 16)),16")
   done
+  # The status screens' element marks (plain, current) and the ability mark.
+  args+=(-fill '#808890' -draw 'circle 105,5 105,1' -fill '#f8d870' -draw 'circle 118,5 118,0'
+    -fill '#90e8a0' -draw 'rectangle 101,14 110,24')
   convert -size 128x32 xc:none +antialias "${args[@]}" "$out/$name.png"
   unset -n colours
 done
