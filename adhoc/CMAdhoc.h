@@ -145,6 +145,8 @@ class CMAdhocSession {
   const std::array<char, 8>& OwnGroupName() const { return ownGroupName_; }
   int32_t ReceiveOfferedForTest() const { return receiveOffered_; }
   int32_t ErrorCode() const { return errorCode_; }
+  int32_t SocketForTest(int i) const { return sockets_[static_cast<size_t>(i)]; }
+  const hostadhoc::Address& OwnMac() const { return ownMac_; }
 
  private:
   void Init();
