@@ -127,6 +127,7 @@ class CMAdhocSession {
   int32_t GetTransportState() const { return transportState_; }
   int32_t GetTransportKind() const { return transportKind_; }
   int32_t GetRole() const { return role_; }
+  int32_t GetPeerCount() const { return peerCount_; }
   bool IsConnected() const { return transportState_ == 12 || transportState_ == 15; }
   bool IsTerminated() const { return state_ == adhoc::kTerm; }
   bool HasError() const { return errorCode_ != 0; }
