@@ -249,3 +249,47 @@ TEST(AdhocHolder, WithoutAHolder) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace sessiontest;
+
+// A two-second cut from each matching message of the guest in turn: the
+// resends carry the pairing through, or the guest gives up with notice 10.
+TEST(AdhocSessionCuts, EveryMatchingMessageInTurn) {
+  for (int n = 1; n <= 12; ++n) {
+    SCOPED_TRACE("cut at matching message " + std::to_string(n));
+    adhoc::ResetGroupCounterForTest();
+    CreateVersusProfile();
+    hostadhoc::FakeAir air;
+    hostadhoc::FaultSpec cut;
+    std::string error;
+    ASSERT_TRUE(hostadhoc::ParseFaults("cut=matching:" + std::to_string(n) + "+2", &cut, &error)) << error;
+    Side host, guest;
+    host.Make(air.AddStack(), true);
+    guest.Make(air.AddStack(cut), false);
+    bool gaveUp = false;
+    for (int f = 0; f < 6000; ++f) {
+      air.Run(1, kFrameUs);
+      host.Drive();
+      host.s->Update();
+      if (!gaveUp) guest.Drive();
+      guest.s->Update();
+      if (guest.s->GetState() == adhoc::kUnDef) gaveUp = true;
+      if (host.s->GetState() == adhoc::kGame && guest.s->GetState() == adhoc::kGame &&
+          host.s->GetTransportState() == 15 && guest.s->GetTransportState() == 15)
+        break;
+    }
+    if (gaveUp) {
+      EXPECT_TRUE(Showed(guest.notices, 10));
+    } else {
+      EXPECT_EQ(guest.s->GetState(), adhoc::kGame) << StateName(guest.s->GetState());
+      EXPECT_EQ(host.s->GetState(), adhoc::kGame) << StateName(host.s->GetState());
+    }
+    host.s.reset();
+    guest.s.reset();
+    FreeVersusProfile();
+  }
+}
+
+}  // namespace
