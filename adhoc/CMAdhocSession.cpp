@@ -858,8 +858,51 @@ CMAdhocSession* CMAdhoc::Get() { return holder.get(); }
 void CMAdhoc::Update() {
   if (holder) holder->Update();
 }
+void CMAdhoc::PollDialog() {
+  if (holder) holder->PollDialog();
+}
 int32_t CMAdhoc::Disconnect(bool reconnect) { return holder ? holder->Disconnect(reconnect) : 0; }
-bool CMAdhoc::IsTerminated() { return holder ? holder->IsTerminated() : true; }
-int32_t CMAdhoc::GetState() { return holder ? holder->GetState() : -1; }
+void CMAdhoc::Host() {
+  if (holder) holder->Host();
+}
+int32_t CMAdhoc::Scan(bool keepState) { return holder ? holder->Scan(keepState) : 0; }
+int32_t CMAdhoc::GetScanCount() { return holder ? holder->GetScanCount() : -1; }
+int32_t CMAdhoc::GetScanName(int i, char* out) { return holder ? holder->GetScanName(i, out) : -1; }
+int32_t CMAdhoc::FindScanEntry(const char* name) { return holder ? holder->FindScanEntry(name) : -1; }
+int32_t CMAdhoc::GetScanChannel(int i) { return holder ? holder->GetScanChannel(i) : -1; }
+int32_t CMAdhoc::Join(int i) { return holder ? holder->Join(i) : -1; }
+const char* CMAdhoc::GetGroupName() { return holder ? holder->GetGroupName() : nullptr; }
+int32_t CMAdhoc::GetCandidates(adhoc::Candidate* out) { return holder ? holder->GetCandidates(out) : 0; }
+int32_t CMAdhoc::GetCandidateCount() { return holder ? holder->GetCandidateCount() : 0; }
+int32_t CMAdhoc::RequestMatch(int i) { return holder ? holder->RequestMatch(i) : 0; }
+int32_t CMAdhoc::AnswerMatch(bool accept) { return holder ? holder->AnswerMatch(accept) : 0; }
+int32_t CMAdhoc::JoinOrCreateGroup(const char* name) { return holder ? holder->JoinOrCreateGroup(name) : 0; }
+void CMAdhoc::EnterGameMode() {
+  if (holder) holder->EnterGameMode();
+}
+void CMAdhoc::MakeGroupName() {
+  if (holder) holder->MakeGroupName();
+}
+int32_t CMAdhoc::QueueSend(int socketIndex, const uint8_t* data, int length) {
+  return holder ? holder->QueueSend(socketIndex, data, length) : 0;
+}
+int32_t CMAdhoc::QueueReceive(int socketIndex, uint8_t* dest, int size) {
+  return holder ? holder->QueueReceive(socketIndex, dest, size) : 0;
+}
+bool CMAdhoc::IsSendIdle() { return holder && holder->IsSendIdle(); }
+uint8_t* CMAdhoc::GetGameModeBuffer(int slot) { return holder ? holder->GetGameModeBuffer(slot) : nullptr; }
+const uint8_t* CMAdhoc::GetPeerHello(int slot) { return holder ? holder->GetPeerHello(slot) : nullptr; }
+bool CMAdhoc::IsMaster() { return holder && holder->IsMaster(); }
+int32_t CMAdhoc::GetTransportState() { return holder ? holder->GetTransportState() : 0; }
+int32_t CMAdhoc::GetTransportKind() { return holder ? holder->GetTransportKind() : 0; }
+int32_t CMAdhoc::GetRole() { return holder ? holder->GetRole() : 0; }
 bool CMAdhoc::IsConnected() { return holder && holder->IsConnected(); }
+bool CMAdhoc::IsTerminated() { return holder ? holder->IsTerminated() : true; }
 bool CMAdhoc::HasError() { return holder ? holder->HasError() : true; }
+bool CMAdhoc::IsDialogUp() { return holder && holder->IsDialogUp(); }
+bool CMAdhoc::IsHost() { return holder && holder->IsHost(); }
+int32_t CMAdhoc::GetState() { return holder ? holder->GetState() : -1; }
+void CMAdhoc::SetState(int32_t s) {
+  if (holder) holder->SetState(s);
+}
+bool CMAdhoc::IsScanPending() { return holder && holder->IsScanPending(); }

@@ -246,6 +246,27 @@ TEST(AdhocHolder, WithoutAHolder) {
   EXPECT_EQ(CMAdhoc::GetState(), -1);
   EXPECT_EQ(CMAdhoc::Disconnect(false), 0);
   EXPECT_TRUE(CMAdhoc::HasError());
+  EXPECT_EQ(CMAdhoc::GetScanCount(), -1);
+  EXPECT_EQ(CMAdhoc::Join(0), -1);
+  EXPECT_EQ(CMAdhoc::GetGroupName(), nullptr);
+  EXPECT_FALSE(CMAdhoc::IsConnected());
+}
+
+TEST_F(SessionRig, TheHolderForwardsToItsSession) {
+  AdhocEnv env;
+  env.stack = air.AddStack(), env.notices = &host.notices;
+  CMAdhoc::SetEnv(env);
+  CMAdhoc::Create(1, 1, 2);
+  ASSERT_TRUE(CMAdhoc::Exists());
+  EXPECT_EQ(CMAdhoc::GetState(), adhoc::kNon);
+  CMAdhoc::Host();
+  EXPECT_TRUE(CMAdhoc::IsHost());
+  EXPECT_EQ(CMAdhoc::GetRole(), 2);
+  CMAdhoc::Disconnect(false);
+  for (int i = 0; i < 10 && !CMAdhoc::IsTerminated(); ++i) air.Run(1, kFrameUs), CMAdhoc::Update();
+  EXPECT_TRUE(CMAdhoc::IsTerminated());
+  CMAdhoc::Destroy();
+  EXPECT_FALSE(CMAdhoc::Exists());
 }
 
 }  // namespace
