@@ -297,8 +297,8 @@ void Stack::State::OnControl(const wire::Message& m) {
 void Stack::State::OnMatching(const wire::Message& m) {
   const Address& from = m.header.sender;
   const uint8_t type = m.header.type;
-  // Only a member of our own group is heard; a goodbye is heard after we
-  // left, so the host that waits for it still gets it.
+  // Only a member of our own group is heard; a goodbye is heard after the
+  // peer left, so the host that waits for it still gets it.
   const bool fromGroup = std::memcmp(m.group, group, kGroupNameLength) == 0 && IsMember(from);
   if (type == wire::kMAck) {
     for (auto it = outbox.begin(); it != outbox.end(); ++it) {
@@ -311,15 +311,18 @@ void Stack::State::OnMatching(const wire::Message& m) {
     }
     return;
   }
+  // The completion and the goodbye travel on the matching port while the
+  // peer's leave takes the control port and may overtake them.
+  const bool afterLeave = type == wire::kMBye || type == wire::kMComplete;
   if (type != wire::kMHello) {
-    if (!fromGroup && (type != wire::kMBye || !FindPeer(from))) return;
+    if (!fromGroup && (!afterLeave || !FindPeer(from))) return;
     SendMatching(from, wire::kMAck, m.group, m.seq, nullptr, 0);
     std::deque<uint16_t>& s = seen[from];
     if (std::find(s.begin(), s.end(), m.seq) != s.end()) return;
     s.push_back(m.seq);
     if (s.size() > kSeenWindow) s.pop_front();
   }
-  if (!running || (!fromGroup && type != wire::kMBye)) return;
+  if (!running || (!fromGroup && !afterLeave)) return;
   Peer* p = type == wire::kMHello || type == wire::kMRequest ? AddPeer(from) : FindPeer(from);
   if (!p) return;
   switch (type) {

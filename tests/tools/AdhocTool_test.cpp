@@ -65,6 +65,39 @@ TEST_F(AdhocTool, AlonePairTimesOut) {
   EXPECT_NE(Sh("$T adhoc pair --port $B --instance 1 --role sideways 2> a.err"), 0);
 }
 
+// The game's session from outside: a versus pair gets ready, also over a
+// lossy air; an exchange joiner finds no versus group and gives up cleanly.
+TEST_F(AdhocTool, SessionsPairOrTimeOut) {
+  struct Case {
+    const char* what;
+    const char* both;  // options for both sides
+    const char* join;  // options for the joiner only
+    bool ready;
+  } cases[] = {{"clean", "", "", true},
+               {"lossy", " --faults loss=0.1", "", true},
+               {"exchange against versus", " --timeout 8", " --exchange", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string both = c.both;
+    ASSERT_EQ(Sh("($T adhoc session --port $B --instance 1 --role create" + both +
+                 " > a.txt; echo $? > a.rc) & $T adhoc session --port $B --instance 2 --role join" + both + c.join +
+                 " > b.txt; echo $? > b.rc; wait"),
+              0);
+    const std::string b = Read("b.txt");
+    if (c.ready) {
+      for (const std::string side : {"a", "b"}) {
+        const std::string out = Read(side + ".txt");
+        EXPECT_EQ(Read(side + ".rc"), "0\n") << out;
+        for (const char* line : {"state GAME\n", "transport 15\n", "ready\n"})
+          EXPECT_NE(out.find(line), std::string::npos) << side << " lacks " << line << out;
+      }
+    } else {
+      EXPECT_EQ(Read("b.rc"), "1\n") << b;
+      EXPECT_EQ(b.find("state MATCHING"), std::string::npos) << b;
+    }
+  }
+}
+
 // The first copy is killed at the end: a killed copy leaves no stale lock.
 TEST_F(AdhocTool, SecondVoskOnOneInstanceStopsAtOnce) {
   Sh("$V --instance 1 --frames 1000000 --headless --audio null > first.txt 2>&1 & P=$!; sleep 1.5;"

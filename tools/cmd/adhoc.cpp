@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "adhoc/CMAdhoc.h"
 #include "platform/Adhoc.h"
 #include "platform/Time.h"
 #include "tools/Command.h"
@@ -19,10 +20,16 @@ const char kHelp[] =
     "usage: vosktool adhoc pair --port B --instance N --role create|join [--product CODE]\n"
     "                           [--datagrams K] [--faults SPEC] [--timeout S]\n"
     "       vosktool adhoc scan --port B [--product CODE] [--timeout S]\n"
+    "       vosktool adhoc session --port B --instance N --role create|join [--exchange]\n"
+    "                              [--faults SPEC] [--timeout S]\n"
     "pair creates a group (or scans and joins one), runs matching to established,\n"
     "trades K numbered datagrams each way (default 1000), says goodbye and leaves,\n"
     "printing one line per event: connected, matching EVENT, received N,\n"
     "bad-dropped N, done. Exit 0 when done, 1 on time-out or a silent peer.\n"
+    "session runs the game's own session as the connection pages drive it (create,\n"
+    "or scan and ask the first group; accept the first requester), printing\n"
+    "state NAME, transport N and notice CODE as they change, then ready once the\n"
+    "sockets are open. Exit 0 when ready, 1 on time-out.\n"
     "scan prints the groups of the product it hears, one a line: NAME CHANNEL ADDRESS.\n"
     "N is the instance profile 1..8; CODE the 9-character product (QTUA52732);\n"
     "SPEC as vosk --adhoc-faults (loss=P,dup=P,delay=A-Bms,cut=[datagram:|matching:]N[+LEN],\n"
@@ -33,12 +40,18 @@ struct Args {
   std::string op, role, product = "QTUA52732", faults;
   long port = -1, instance = 0, datagrams = 1000;
   double timeoutS = 20;
+  bool exchange = false;
 };
 
 bool ParseArgs(const std::vector<std::string>& a, Args* out, std::string* error) {
   if (a.empty()) return *error = "no form given", false;
   out->op = a[0];
   for (size_t i = 1; i < a.size(); i += 2) {
+    if (a[i] == "--exchange") {
+      out->exchange = true;
+      --i;
+      continue;
+    }
     if (i + 1 >= a.size()) return *error = a[i] + " needs a value", false;
     const std::string& k = a[i];
     const char* v = a[i + 1].c_str();
@@ -261,6 +274,78 @@ int Scan(const Args& args) {
   return 0;
 }
 
+// One session over loopback, a frame every 1/60 s.
+int Session(const Args& args) {
+  if (args.role != "create" && args.role != "join") {
+    std::fprintf(stderr, "vosktool adhoc: --role create|join is needed\n");
+    return 2;
+  }
+  hostadhoc::Profile profile;
+  std::string error;
+  if (!hostadhoc::OpenProfile(static_cast<int>(args.instance), "", &profile, &error)) {
+    std::fprintf(stderr, "vosktool adhoc: %s\n", error.c_str());
+    return 2;
+  }
+  hostadhoc::LoopbackConfig c;
+  c.basePort = static_cast<uint16_t>(args.port);
+  c.address = profile.address;
+  if (!args.faults.empty() && !hostadhoc::ParseFaults(args.faults, &c.faults, &error)) {
+    std::fprintf(stderr, "vosktool adhoc: %s\n", error.c_str());
+    return 2;
+  }
+  std::unique_ptr<hostadhoc::Stack> stack = hostadhoc::OpenLoopback(c, &error);
+  if (!stack) {
+    std::fprintf(stderr, "vosktool adhoc: %s\n", error.c_str());
+    return 2;
+  }
+  AdhocNotices notices;
+  notices.log = true;
+  AdhocEnv env;
+  env.stack = stack.get(), env.notices = &notices, env.exchange = args.exchange;
+  const std::string name = "Player " + std::to_string(args.instance);
+  for (size_t i = 0; i < name.size() && i < 15; ++i) env.playerName[2 * i] = static_cast<uint8_t>(name[i]);
+  auto s = std::make_unique<CMAdhocSession>(env, 1, 1, 2);
+  const bool create = args.role == "create";
+  const uint64_t start = hosttime::HostMicros(), deadline = start + static_cast<uint64_t>(args.timeoutS * 1e6);
+  int32_t lastState = -1, lastTransport = -1;
+  bool ready = false, heard = false;
+  uint64_t lingerUntil = 0;
+  uint8_t in[16] = {}, out[16] = {'v', 'o', 's', 'k'};
+  // After ready the session stays until the peer's data came and a second
+  // more, so a side that is ready first does not leave the other stranded.
+  for (uint64_t frame = 1; hosttime::HostMicros() < (lingerUntil ? lingerUntil : deadline); ++frame) {
+    while (hosttime::HostMicros() < start + frame * 16667) Nap();
+    stack->Pump();
+    const int32_t st = s->GetState();
+    if (create) {
+      if (st == adhoc::kNon) s->Host();
+      if (st == adhoc::kMatchingAccept && s->GetTransportState() == 4) s->AnswerMatch(true);
+    } else {
+      if (st == adhoc::kNon) s->Scan(false);
+      if (st == adhoc::kScan && s->GetScanCount() > 0) s->Join(0);
+      if (st == adhoc::kMatching && s->GetTransportState() == 3 && s->CandidateAt(0).status == 2) s->RequestMatch(0);
+    }
+    s->Update();
+    if (s->GetState() != lastState) std::printf("state %s\n", adhoc::StateName(lastState = s->GetState()));
+    if (s->GetTransportState() != lastTransport) std::printf("transport %d\n", lastTransport = s->GetTransportState());
+    if (!ready && s->GetState() == adhoc::kGame && s->GetTransportState() == 15) {
+      ready = true;
+      std::printf("ready\n");
+      s->QueueReceive(0, in, sizeof in);
+    }
+    if (ready) {
+      s->QueueSend(0, out, sizeof out);
+      if (!heard && s->QueueReceive(0, in, sizeof in)) heard = true, lingerUntil = hosttime::HostMicros() + 1000000;
+    }
+    std::fflush(stdout);
+  }
+  std::fprintf(stderr, "adhoc: %s\n", hostadhoc::DescribeCounters(stack->GetCounters()).c_str());
+  s.reset();
+  hostadhoc::CloseProfile(&profile);
+  if (!ready) std::fprintf(stderr, "vosktool adhoc: timed out\n");
+  return ready ? 0 : 1;
+}
+
 int Main(const std::vector<std::string>& a) {
   if (vosktool::WantsHelp(a)) return std::fputs(kHelp, stdout), 0;
   Args args;
@@ -271,10 +356,11 @@ int Main(const std::vector<std::string>& a) {
   }
   if (args.op == "pair") return Pair(args);
   if (args.op == "scan") return Scan(args);
+  if (args.op == "session") return Session(args);
   std::fprintf(stderr, "vosktool adhoc: unknown form %s\n%s", args.op.c_str(), kHelp);
   return 2;
 }
 
 }  // namespace
 
-VOSKTOOL_COMMAND("adhoc", "pair two copies over the loopback ad-hoc layer, or list the groups heard", Main);
+VOSKTOOL_COMMAND("adhoc", "pair two copies over the loopback ad-hoc layer, run a session, or list the groups heard", Main);

@@ -1,0 +1,63 @@
+// One session step in the game state: three datagrams in, one out.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "adhoc/CMAdhoc.h"
+#include "platform/Adhoc.h"
+#include "rules/CMVersusRecords.h"
+
+namespace {
+
+void BM_SessionStepInGame(benchmark::State& state) {
+  CreateVersusProfile();
+  hostadhoc::FakeAir air;
+  AdhocNotices notices[2];
+  std::unique_ptr<CMAdhocSession> s[2];
+  hostadhoc::Stack* stacks[2];
+  for (int i = 0; i < 2; ++i) {
+    stacks[i] = air.AddStack();
+    AdhocEnv env;
+    env.stack = stacks[i], env.notices = &notices[i];
+    s[i] = std::make_unique<CMAdhocSession>(env, 1, 1, 2);
+  }
+  CMAdhocSession& host = *s[0];
+  CMAdhocSession& guest = *s[1];
+  const auto inGame = [](const CMAdhocSession& x) { return x.GetState() == adhoc::kGame && x.GetTransportState() == 15; };
+  for (int f = 0; f < 4000 && !(inGame(host) && inGame(guest)); ++f) {
+    air.Run(1, 16667);
+    if (host.GetState() == adhoc::kNon) host.Host();
+    if (host.GetState() == adhoc::kMatchingAccept && host.GetTransportState() == 4) host.AnswerMatch(true);
+    if (guest.GetState() == adhoc::kNon) guest.Scan(false);
+    if (guest.GetState() == adhoc::kScan && guest.GetScanCount() > 0) guest.Join(0);
+    if (guest.GetState() == adhoc::kMatching && guest.GetTransportState() == 3 && guest.CandidateAt(0).status == 2)
+      guest.RequestMatch(0);
+    host.Update();
+    guest.Update();
+  }
+  if (!inGame(host) || !inGame(guest)) {
+    state.SkipWithError("the sessions did not pair");
+    return;
+  }
+  uint8_t packet[108] = {108, 0, 0, 0};
+  uint8_t in[100] = {}, out[100] = {};
+  const int hostOut = host.SocketForTest(0);
+  for (auto _ : state) {
+    // The peer's sends and the stacks' pump are the host layer's cost.
+    state.PauseTiming();
+    for (int i = 0; i < 3; ++i) stacks[0]->DatagramSend(hostOut, guest.OwnMac(), 2, packet, sizeof packet);
+    air.Run(1, 16667);
+    state.ResumeTiming();
+    guest.QueueReceive(0, in, sizeof in);
+    guest.QueueSend(0, out, sizeof out);
+    guest.Update();
+    benchmark::DoNotOptimize(in[0]);
+  }
+  for (auto& x : s) x.reset();
+  FreeVersusProfile();
+}
+BENCHMARK(BM_SessionStepInGame);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,57 @@
+// Two sessions in one process over real loopback sockets, on a clock the test
+// moves a frame at a time so the run stays short.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+
+#include "adhoc/CMAdhoc.h"
+#include "platform/Adhoc.h"
+#include "rules/CMVersusRecords.h"
+
+namespace {
+
+TEST(AdhocSessionLoopback, HostAndGuestReachGame) {
+  CreateVersusProfile();
+  std::random_device rd;
+  const uint16_t base = static_cast<uint16_t>(24000 + (rd() % 4000) * 8);
+  uint64_t now = 0;
+  std::unique_ptr<hostadhoc::Stack> stacks[2];
+  AdhocNotices notices[2];
+  std::unique_ptr<CMAdhocSession> s[2];
+  for (int i = 0; i < 2; ++i) {
+    hostadhoc::LoopbackConfig c;
+    c.basePort = base;
+    c.address = {0x02, 0x00, 0x00, 0x51, 0x52, static_cast<uint8_t>(i + 1)};
+    c.clockUs = [&now] { return now; };
+    std::string error;
+    stacks[i] = hostadhoc::OpenLoopback(c, &error);
+    ASSERT_TRUE(stacks[i]) << error;
+    AdhocEnv env;
+    env.stack = stacks[i].get(), env.notices = &notices[i];
+    s[i] = std::make_unique<CMAdhocSession>(env, 1, 1, 2);
+  }
+  CMAdhocSession& host = *s[0];
+  CMAdhocSession& guest = *s[1];
+  const auto inGame = [](const CMAdhocSession& x) { return x.GetState() == adhoc::kGame && x.GetTransportState() == 15; };
+  int frame = 0;
+  for (; frame < 4000 && !(inGame(host) && inGame(guest)); ++frame) {
+    now += 16667;
+    for (auto& st : stacks) st->Pump();
+    if (host.GetState() == adhoc::kNon) host.Host();
+    if (host.GetState() == adhoc::kMatchingAccept && host.GetTransportState() == 4) host.AnswerMatch(true);
+    if (guest.GetState() == adhoc::kNon) guest.Scan(false);
+    if (guest.GetState() == adhoc::kScan && guest.GetScanCount() > 0) guest.Join(0);
+    if (guest.GetState() == adhoc::kMatching && guest.GetTransportState() == 3 && guest.CandidateAt(0).status == 2)
+      guest.RequestMatch(0);
+    host.Update();
+    guest.Update();
+  }
+  EXPECT_TRUE(inGame(host) && inGame(guest)) << adhoc::StateName(host.GetState()) << " / "
+                                             << adhoc::StateName(guest.GetState());
+  for (auto& x : s) x.reset();
+  FreeVersusProfile();
+}
+
+}  // namespace

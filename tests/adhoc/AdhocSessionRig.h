@@ -1,0 +1,89 @@
+// Two sessions over the fake air, driven as the connection pages drive them:
+// the host creates and accepts the first requester, the guest scans, joins
+// the first group and asks to be let in.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "adhoc/CMAdhoc.h"
+#include "platform/Adhoc.h"
+#include "rules/CMVersusRecords.h"
+
+namespace sessiontest {
+
+inline constexpr uint64_t kFrameUs = 16667;
+
+struct Side {
+  hostadhoc::Stack* stack = nullptr;
+  AdhocNotices notices;
+  std::unique_ptr<CMAdhocSession> s;
+  bool host = false;
+  bool drive = true;  // act as the pages do
+  bool accept = true;
+
+  void Make(hostadhoc::Stack* st, bool isHost, bool exchange = false) {
+    stack = st, host = isHost;
+    AdhocEnv env;
+    env.stack = st, env.notices = &notices, env.exchange = exchange;
+    const char* name = isHost ? "Hana" : "Gil";
+    for (int i = 0; name[i]; ++i) env.playerName[static_cast<size_t>(2 * i)] = static_cast<uint8_t>(name[i]);
+    env.level = isHost ? 12 : 7;
+    s = std::make_unique<CMAdhocSession>(env, 1, 1, 2);
+  }
+  void Drive() {
+    if (!drive) return;
+    using namespace adhoc;
+    const int st = s->GetState();
+    if (host) {
+      if (st == kNon) s->Host();
+      if (st == kMatchingAccept && s->GetTransportState() == 4) s->AnswerMatch(accept);
+    } else {
+      if (st == kNon) s->Scan(false);
+      if (st == kScan && s->GetScanCount() > 0) s->Join(0);
+      if (st == kMatching && s->GetTransportState() == 3 && s->CandidateAt(0).status == 2) s->RequestMatch(0);
+    }
+  }
+};
+
+class SessionRig : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    adhoc::ResetGroupCounterForTest();
+    CreateVersusProfile();
+  }
+  void TearDown() override { FreeVersusProfile(); }
+
+  void Pair(const hostadhoc::FaultSpec& hostFaults = {}, const hostadhoc::FaultSpec& guestFaults = {}) {
+    host.Make(air.AddStack(hostFaults), true);
+    guest.Make(air.AddStack(guestFaults), false);
+  }
+  void Frame() {
+    air.Run(1, kFrameUs);
+    for (Side* side : {&host, &guest}) {
+      if (!side->s) continue;
+      side->Drive();
+      side->s->Update();
+    }
+  }
+  // Frames until `done` holds, at most `limit`; the frames taken, or -1.
+  template <typename F>
+  int RunUntil(F done, int limit) {
+    for (int i = 0; i < limit; ++i) {
+      if (done()) return i;
+      Frame();
+    }
+    return done() ? limit : -1;
+  }
+  bool BothInGame() const {
+    return host.s->GetState() == adhoc::kGame && guest.s->GetState() == adhoc::kGame &&
+           host.s->GetTransportState() == 15 && guest.s->GetTransportState() == 15;
+  }
+
+  hostadhoc::FakeAir air;
+  Side host, guest;
+};
+
+}  // namespace sessiontest
