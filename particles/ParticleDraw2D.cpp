@@ -7,6 +7,7 @@
 #include "graphics/CMTexNameList.h"
 #include "math/DrawHelpers.h"
 #include "particles/CMParticleMngImp.h"
+#include "particles/ParticleBlend.h"
 #include "particles/ParticleLog.h"
 #include "particles/ParticleWorld.h"
 #include "vtg/VtgCamera.h"
@@ -19,19 +20,6 @@
 namespace {
 
 constexpr int32_t kMaxSprites = 512;
-
-uint32_t BlendPreset(uint32_t bits) {
-  switch (bits) {
-    case 0x20:
-      return 17;
-    case 0x40:
-      return 18;
-    case 0x60:
-      return 2;
-    default:
-      return 16;
-  }
-}
 
 VtgVector Rotate2D(float x, float y, float angle, float scale) {
   const float c = std::cos(angle), s = std::sin(angle);
@@ -67,7 +55,7 @@ void CMParticleMngImp::BindPage(int32_t id) {
   VtgPacket__SetState(packet, block_);
   write_ = guest::FromGuest<uint32_t>(VtgPacket__BeginSortedSegment(packet, 0.0f));
   if (!write_) return;
-  write_ = VtgRenderState__EmitBlendPreset(write_, BlendPreset(blend_));
+  write_ = VtgRenderState__EmitBlendPreset(write_, ParticleBlendPreset(blend_));
   if (in3D_) write_ = VtgPrim__Begin3D(write_, packet, 1);
 }
 
@@ -91,7 +79,7 @@ void CMParticleMngImp::BindPageEx(int32_t id, float depth, VtgStateDesc* ex) {
   VtgPacket__SetState(packet, block_);
   write_ = guest::FromGuest<uint32_t>(VtgPacket__BeginSortedSegment(packet, depth));
   if (!write_) return;
-  write_ = VtgRenderState__EmitBlendPreset(write_, BlendPreset(blend_));
+  write_ = VtgRenderState__EmitBlendPreset(write_, ParticleBlendPreset(blend_));
   *write_++ = 0xE7000001;
   *write_++ = 0x1D000000;
 }
@@ -176,7 +164,7 @@ void CMParticleMngImp::DrawSprite(CTParticleBase* p) {
   if (!write_) return;
   if ((flags & PF_BLEND_MASK) != blend_) {
     blend_ = flags & PF_BLEND_MASK;
-    write_ = VtgRenderState__EmitBlendPreset(write_, BlendPreset(blend_));
+    write_ = VtgRenderState__EmitBlendPreset(write_, ParticleBlendPreset(blend_));
   }
   *write_++ = (flags & PF_POINTFILTER) ? 0xC6000000 : 0xC6000101;
   VtgColor colour{p->m_vColor.x, p->m_vColor.y, p->m_vColor.z, p->m_vColor.w};

@@ -6,6 +6,7 @@
 #include "graphics/CMTexNameList.h"
 #include "math/MathUtil.h"
 #include "particles/CMParticleMngImp.h"
+#include "particles/ParticleBlend.h"
 #include "particles/ParticleLog.h"
 #include "vtg/VtgCamera.h"
 #include "vtg/VtgGe.h"
@@ -19,19 +20,6 @@ constexpr int32_t kMaxDeferred = 512;
 constexpr float kHalfPi = 1.5707963f;
 // cos of the cone half-angle (about 45.6 degrees) outside which billboards are culled.
 constexpr float kConeCos = 0.7f;
-
-uint32_t BlendPreset(uint32_t bits) {
-  switch (bits) {
-    case 0x20:
-      return 17;
-    case 0x40:
-      return 18;
-    case 0x60:
-      return 2;
-    default:
-      return 16;
-  }
-}
 
 // Draws after ours expect texturing off and depth writes on, as the frame
 // starts; left as the pass sets them, they sample a texture never bound.
@@ -86,7 +74,7 @@ bool CMParticleMngImp::TextureAndBlend(CTParticleBase* p, bool uvRect) {
   }
   if ((flags & PF_BLEND_MASK) != blend_) {
     blend_ = flags & PF_BLEND_MASK;
-    write_ = VtgRenderState__EmitBlendPreset(write_, BlendPreset(blend_));
+    write_ = VtgRenderState__EmitBlendPreset(write_, ParticleBlendPreset(blend_));
   }
   *write_++ = (flags & PF_DOUBLECOLOR) ? 0xC9010100 : 0xC9000100;
   return true;

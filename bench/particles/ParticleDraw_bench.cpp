@@ -22,19 +22,9 @@
 #include "vtg/VtgRenderQueue.h"
 #include "vtg/VtgSystem.h"
 #include "vtg/VtgTexCache.h"
+#include "tests/common/OpenParticleWorld.h"
 
 namespace {
-
-class BenchWorld final : public CMParticleWorld {
- public:
-  bool HasField() override { return true; }
-  bool SecondListBusy() override { return false; }
-  bool EffectsEnabled() override { return true; }
-  bool EffectsPaused() override { return false; }
-  bool WorldToScreen(const VtgVector&, int32_t*, int32_t*, float*) override { return false; }
-  bool GroundBelow(const VtgVector&, bool, ParticleGroundHit*) override { return false; }
-  const VtgVector* PlayerPosition() override { return nullptr; }
-};
 
 // A 16 x 16 picture, uploaded, under the name.
 void AddPicture(const char* name) {
@@ -61,7 +51,7 @@ const VtgCameraDesc kCamera{5.0f,   65536.0f, -2.256f, 2.256f, -1.36f, 1.36f, 65
                             1.0f,   0.0f,     479.0f,  0.0f,   271.0f, 1808.0f, 1912.0f};
 
 void BM_Draw3DBillboards(benchmark::State& state) {
-  BenchWorld world;
+  OpenParticleWorld world;
   SetParticleWorld(&world);
   static auto* ctx = static_cast<VtgContext*>(guest::ReserveRam(512, 16, "bench context"));
   VtgGe__ResetState();

@@ -5,22 +5,12 @@
 #include "iface/CMParticleMng.h"
 #include "particles/CMParticleMngImp.h"
 #include "particles/ParticleWorld.h"
+#include "tests/common/OpenParticleWorld.h"
 
 namespace {
 
-class BenchWorld final : public CMParticleWorld {
- public:
-  bool HasField() override { return true; }
-  bool SecondListBusy() override { return false; }
-  bool EffectsEnabled() override { return true; }
-  bool EffectsPaused() override { return false; }
-  bool WorldToScreen(const VtgVector&, int32_t*, int32_t*, float*) override { return false; }
-  bool GroundBelow(const VtgVector&, bool, ParticleGroundHit*) override { return false; }
-  const VtgVector* PlayerPosition() override { return nullptr; }
-};
-
 void BM_ParticleUpdate(benchmark::State& state) {
-  BenchWorld world;
+  OpenParticleWorld world;
   SetParticleWorld(&world);
   const int32_t count = int32_t(state.range(0));
   static VtgVector view{0, 0, 1, 0}, eye{0, 0, -100, 1};

@@ -22,6 +22,7 @@
 #include "graphics/CMPackage.h"
 #include "rules/CTCharStatus.h"
 #include "tests/field/SyntheticRoom.h"
+#include "tests/common/OpenParticleWorld.h"
 
 namespace {
 
@@ -392,18 +393,6 @@ TEST_F(PropsFixture, ItemAndActivationYawsWrapIntoAHalfTurnEachWay) {
 namespace {
 
 // The gauges are the real manager's pooled particles, over a field that
-// lets them run.
-class GaugeWorld final : public CMParticleWorld {
- public:
-  bool HasField() override { return true; }
-  bool SecondListBusy() override { return false; }
-  bool EffectsEnabled() override { return true; }
-  bool EffectsPaused() override { return false; }
-  bool WorldToScreen(const VtgVector&, int32_t*, int32_t*, float*) override { return false; }
-  bool GroundBelow(const VtgVector&, bool, ParticleGroundHit*) override { return false; }
-  const VtgVector* PlayerPosition() override { return nullptr; }
-};
-
 CMParticleMngImp* g_gauges = nullptr;
 CTParticle* g_gauge = nullptr;
 bool MakeGauge(const actors::CTParticleRequest& p) {
@@ -419,7 +408,7 @@ TEST_F(Fixture, HpGaugeFollowsTheActorAndDiesWhenRemoved) {
   static VtgVector view{0, 0, 1, 0}, eye{0, 0, 0, 1};
   auto gauges = std::make_unique<CMParticleMngImp>(nullptr, 0, nullptr, &view, &eye, 8);
   g_gauges = gauges.get();
-  GaugeWorld world;
+  OpenParticleWorld world;
   SetParticleWorld(&world);
   CTCharStatus s(2, 0);
   a.status = &s;

@@ -10,20 +10,9 @@
 #include "particles/CMParticleMngImp.h"
 #include "particles/ParticleBehaviours.h"
 #include "particles/ParticleWorld.h"
+#include "tests/common/OpenParticleWorld.h"
 
 namespace world {
-
-// A field that lets the 3D particles run.
-class ParticleField final : public CMParticleWorld {
- public:
-  bool HasField() override { return true; }
-  bool SecondListBusy() override { return false; }
-  bool EffectsEnabled() override { return true; }
-  bool EffectsPaused() override { return false; }
-  bool WorldToScreen(const VtgVector&, int32_t*, int32_t*, float*) override { return false; }
-  bool GroundBelow(const VtgVector&, bool, ParticleGroundHit*) override { return false; }
-  const VtgVector* PlayerPosition() override { return nullptr; }
-};
 
 class WorldParticles {
  public:
@@ -81,7 +70,7 @@ class WorldParticles {
   }
 
  private:
-  ParticleField field_;
+  OpenParticleWorld field_;
   ParticleBehaviour saved_[kParticleKinds]{};
   VtgVector viewDirection_{0, 0, 1, 0};
   VtgVector eye_{0, 0, -100, 1};
