@@ -202,7 +202,7 @@ const Row kRows[] = {
      "faults on what the ad-hoc layer sends: loss=P,dup=P,delay=A-Bms,cut=[datagram:|matching:]N[+LEN],"
      "cuts=random:MEAN:LEN,seed=S",
      [](Options& o, const char* const* a) {
-       hostadhoc::FaultSpec f;
+       hostadhoc::FaultPlan f;
        return o.adhocFaults = a[0], hostadhoc::ParseFaults(o.adhocFaults, &f, nullptr);
      }},
 };

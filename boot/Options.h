@@ -61,7 +61,7 @@ struct Options {
   std::vector<std::string> gimmicks;
   std::vector<std::string> npcs;  // --npc, each "ID@X,Y,Z[;...]"
   // The ad-hoc host layer: --instance N (0: the default profile), its base
-  // port and the fault specification its stacks apply to what they send.
+  // port and the fault plan its stacks apply to what they send.
   int32_t instance = 0;
   uint16_t adhocPort = 51820;
   std::string adhocFaults;

@@ -90,10 +90,10 @@ struct Counters {
 };
 std::string DescribeCounters(const Counters& c);
 
-// The fault specification: "loss=P,dup=P,delay=A-Bms,cut=[datagram:|matching:]N[+LEN],
+// The fault plan: "loss=P,dup=P,delay=A-Bms,cut=[datagram:|matching:]N[+LEN],
 // cuts=random:MEAN:LEN,seed=S" (any subset, comma separated). Applied to
 // what a stack sends; a cut drops everything both ways.
-struct FaultSpec {
+struct FaultPlan {
   double loss = 0, dup = 0;
   uint32_t delayMinUs = 0, delayMaxUs = 0;
   enum class CutKind : uint8_t { kNone, kAny, kDatagram, kMatching } cutKind = CutKind::kNone;
@@ -103,7 +103,7 @@ struct FaultSpec {
   uint64_t seed = 1;
 };
 // False, with a reason, for a malformed text.
-bool ParseFaults(const std::string& text, FaultSpec* out, std::string* error);
+bool ParseFaults(const std::string& text, FaultPlan* out, std::string* error);
 
 class Medium;
 
@@ -173,7 +173,7 @@ class Stack {
 
  private:
   friend class FakeAir;
-  friend std::unique_ptr<Stack> MakeStack(std::unique_ptr<Medium>, const Address&, const FaultSpec&,
+  friend std::unique_ptr<Stack> MakeStack(std::unique_ptr<Medium>, const Address&, const FaultPlan&,
                                           std::function<uint64_t()>);
   explicit Stack(std::unique_ptr<State> state);
   std::unique_ptr<State> s_;
@@ -185,7 +185,7 @@ inline constexpr uint16_t kDefaultBasePort = 51820;
 struct LoopbackConfig {
   uint16_t basePort = kDefaultBasePort;
   Address address{};
-  FaultSpec faults;
+  FaultPlan faults;
   // Empty: the host's monotonic clock in real time, else the virtual clock.
   std::function<uint64_t()> clockUs;
 };
@@ -198,7 +198,7 @@ class FakeAir {
   FakeAir();
   ~FakeAir();
   // Stacks take slots 0, 1, ... in order; their addresses come from the slot.
-  Stack* AddStack(const FaultSpec& faults = {});
+  Stack* AddStack(const FaultPlan& faults = {});
   uint64_t Now() const;
   // Moves the clock on; nothing is delivered or pumped by it.
   void Advance(uint64_t us);

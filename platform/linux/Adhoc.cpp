@@ -114,7 +114,7 @@ struct Stack::State {
   std::map<int, Socket> sockets;
   int nextSocket = 1;
 
-  State(std::unique_ptr<Medium> m, const Address& a, const FaultSpec& f, std::function<uint64_t()> c)
+  State(std::unique_ptr<Medium> m, const Address& a, const FaultPlan& f, std::function<uint64_t()> c)
       : medium(std::move(m)), address(a), clock(std::move(c)), faults(f) {
     now = clock();
   }
@@ -471,7 +471,7 @@ void Stack::State::Dispatch() {
 Stack::Stack(std::unique_ptr<State> state) : s_(std::move(state)) {}
 Stack::~Stack() = default;
 
-std::unique_ptr<Stack> MakeStack(std::unique_ptr<Medium> medium, const Address& address, const FaultSpec& faults,
+std::unique_ptr<Stack> MakeStack(std::unique_ptr<Medium> medium, const Address& address, const FaultPlan& faults,
                                  std::function<uint64_t()> clockUs) {
   return std::unique_ptr<Stack>(
       new Stack(std::make_unique<Stack::State>(std::move(medium), address, faults, std::move(clockUs))));

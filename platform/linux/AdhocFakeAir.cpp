@@ -62,7 +62,7 @@ class AirMedium final : public Medium {
 FakeAir::FakeAir() : air_(std::make_unique<Air>()) {}
 FakeAir::~FakeAir() = default;
 
-Stack* FakeAir::AddStack(const FaultSpec& faults) {
+Stack* FakeAir::AddStack(const FaultPlan& faults) {
   const int slot = static_cast<int>(stacks_.size());
   if (slot >= kSlots) return nullptr;
   const Address a{0x02, 0x00, 0x00, 0x5A, 0x17, static_cast<uint8_t>(0x40 + slot)};

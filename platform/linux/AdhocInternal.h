@@ -98,7 +98,7 @@ void BuildData(const DataPrefix& p, const uint8_t* data, size_t length, std::vec
 class Faults {
  public:
   enum class Kind : uint8_t { kControl, kMatching, kDatagram };
-  explicit Faults(const FaultSpec& spec);
+  explicit Faults(const FaultPlan& plan);
   struct Decision {
     bool drop = false;
     int copies = 1;
@@ -110,7 +110,7 @@ class Faults {
  private:
   double Uniform();
   void StartCut(uint64_t nowUs, int64_t lenUs);
-  FaultSpec spec_;
+  FaultPlan plan_;
   uint64_t rng_;
   uint64_t counts_[3]{};
   uint64_t total_ = 0;
@@ -121,7 +121,7 @@ class Faults {
   bool randomArmed_ = false;
 };
 
-std::unique_ptr<Stack> MakeStack(std::unique_ptr<Medium> medium, const Address& address, const FaultSpec& faults,
+std::unique_ptr<Stack> MakeStack(std::unique_ptr<Medium> medium, const Address& address, const FaultPlan& faults,
                                  std::function<uint64_t()> clockUs);
 
 }  // namespace hostadhoc

@@ -112,7 +112,7 @@ bool ParseReal(const std::string& t, double* out, double lo, double hi) {
 }
 
 // "N" or "N+LEN" (seconds, may be fractional).
-bool ParseCut(const std::string& t, FaultSpec* f) {
+bool ParseCut(const std::string& t, FaultPlan* f) {
   const size_t plus = t.find('+');
   if (!ParseUInt(t.substr(0, plus), &f->cutAt) || f->cutAt == 0) return false;
   if (plus == std::string::npos) return f->cutLenUs = -1, true;
@@ -124,8 +124,8 @@ bool ParseCut(const std::string& t, FaultSpec* f) {
 
 }  // namespace
 
-bool ParseFaults(const std::string& text, FaultSpec* out, std::string* error) {
-  FaultSpec f;
+bool ParseFaults(const std::string& text, FaultPlan* out, std::string* error) {
+  FaultPlan f;
   size_t start = 0;
   while (start <= text.size() && !text.empty()) {
     const size_t comma = text.find(',', start);
@@ -148,13 +148,13 @@ bool ParseFaults(const std::string& text, FaultSpec* out, std::string* error) {
       f.delayMaxUs = static_cast<uint32_t>(b * 1000);
     } else if (key == "cut") {
       if (value.rfind("datagram:", 0) == 0) {
-        f.cutKind = FaultSpec::CutKind::kDatagram;
+        f.cutKind = FaultPlan::CutKind::kDatagram;
         ok = ParseCut(value.substr(9), &f);
       } else if (value.rfind("matching:", 0) == 0) {
-        f.cutKind = FaultSpec::CutKind::kMatching;
+        f.cutKind = FaultPlan::CutKind::kMatching;
         ok = ParseCut(value.substr(9), &f);
       } else {
-        f.cutKind = FaultSpec::CutKind::kAny;
+        f.cutKind = FaultPlan::CutKind::kAny;
         ok = ParseCut(value, &f);
       }
     } else if (key == "cuts") {
@@ -187,7 +187,7 @@ std::string DescribeCounters(const Counters& c) {
   return line;
 }
 
-Faults::Faults(const FaultSpec& spec) : spec_(spec), rng_(spec.seed * 0x9E3779B97F4A7C15ull + 1) {}
+Faults::Faults(const FaultPlan& plan) : plan_(plan), rng_(plan.seed * 0x9E3779B97F4A7C15ull + 1) {}
 
 // splitmix64: the same on every host, unlike the standard distributions.
 double Faults::Uniform() {
@@ -205,14 +205,14 @@ void Faults::StartCut(uint64_t nowUs, int64_t lenUs) {
 }
 
 bool Faults::CutActive(uint64_t nowUs) {
-  if (spec_.randomCutMeanS > 0) {
+  if (plan_.randomCutMeanS > 0) {
     if (!randomArmed_) {
       randomArmed_ = true;
-      nextRandomCutUs_ = nowUs + static_cast<uint64_t>(Uniform() * 2 * spec_.randomCutMeanS * 1e6);
+      nextRandomCutUs_ = nowUs + static_cast<uint64_t>(Uniform() * 2 * plan_.randomCutMeanS * 1e6);
     }
     if (!cutOn_ && nowUs >= nextRandomCutUs_) {
-      StartCut(nowUs, static_cast<int64_t>(spec_.randomCutLenS * 1e6));
-      nextRandomCutUs_ = cutEndUs_ + static_cast<uint64_t>(Uniform() * 2 * spec_.randomCutMeanS * 1e6);
+      StartCut(nowUs, static_cast<int64_t>(plan_.randomCutLenS * 1e6));
+      nextRandomCutUs_ = cutEndUs_ + static_cast<uint64_t>(Uniform() * 2 * plan_.randomCutMeanS * 1e6);
     }
   }
   if (cutOn_ && !cutForever_ && nowUs >= cutEndUs_) cutOn_ = false;
@@ -223,16 +223,16 @@ Faults::Decision Faults::OnSend(Kind kind, uint64_t nowUs) {
   Decision d;
   ++total_;
   const uint64_t n = ++counts_[static_cast<int>(kind)];
-  using CK = FaultSpec::CutKind;
-  const bool trigger = (spec_.cutKind == CK::kAny && total_ == spec_.cutAt) ||
-                       (spec_.cutKind == CK::kDatagram && kind == Kind::kDatagram && n == spec_.cutAt) ||
-                       (spec_.cutKind == CK::kMatching && kind == Kind::kMatching && n == spec_.cutAt);
-  if (trigger) StartCut(nowUs, spec_.cutLenUs);
+  using CK = FaultPlan::CutKind;
+  const bool trigger = (plan_.cutKind == CK::kAny && total_ == plan_.cutAt) ||
+                       (plan_.cutKind == CK::kDatagram && kind == Kind::kDatagram && n == plan_.cutAt) ||
+                       (plan_.cutKind == CK::kMatching && kind == Kind::kMatching && n == plan_.cutAt);
+  if (trigger) StartCut(nowUs, plan_.cutLenUs);
   if (CutActive(nowUs)) return d.drop = true, d;
-  if (spec_.loss > 0 && Uniform() < spec_.loss) return d.drop = true, d;
-  if (spec_.dup > 0 && Uniform() < spec_.dup) d.copies = 2;
-  if (spec_.delayMaxUs > 0)
-    d.delayUs = spec_.delayMinUs + static_cast<uint64_t>(Uniform() * (spec_.delayMaxUs - spec_.delayMinUs));
+  if (plan_.loss > 0 && Uniform() < plan_.loss) return d.drop = true, d;
+  if (plan_.dup > 0 && Uniform() < plan_.dup) d.copies = 2;
+  if (plan_.delayMaxUs > 0)
+    d.delayUs = plan_.delayMinUs + static_cast<uint64_t>(Uniform() * (plan_.delayMaxUs - plan_.delayMinUs));
   return d;
 }
 

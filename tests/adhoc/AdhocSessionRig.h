@@ -56,7 +56,7 @@ class SessionRig : public ::testing::Test {
   }
   void TearDown() override { FreeVersusProfile(); }
 
-  void Pair(const hostadhoc::FaultSpec& hostFaults = {}, const hostadhoc::FaultSpec& guestFaults = {}) {
+  void Pair(const hostadhoc::FaultPlan& hostFaults = {}, const hostadhoc::FaultPlan& guestFaults = {}) {
     host.Make(air.AddStack(hostFaults), true);
     guest.Make(air.AddStack(guestFaults), false);
   }

@@ -283,7 +283,7 @@ TEST(AdhocSessionCuts, EveryMatchingMessageInTurn) {
     adhoc::ResetGroupCounterForTest();
     CreateVersusProfile();
     hostadhoc::FakeAir air;
-    hostadhoc::FaultSpec cut;
+    hostadhoc::FaultPlan cut;
     std::string error;
     ASSERT_TRUE(hostadhoc::ParseFaults("cut=matching:" + std::to_string(n) + "+2", &cut, &error)) << error;
     Side host, guest;

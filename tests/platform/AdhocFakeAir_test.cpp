@@ -12,8 +12,8 @@ namespace {
 using namespace adhoctest;
 using namespace hostadhoc;
 
-FaultSpec Faults(const std::string& text) {
-  FaultSpec f;
+FaultPlan Faults(const std::string& text) {
+  FaultPlan f;
   std::string error;
   EXPECT_TRUE(ParseFaults(text, &f, &error)) << error;
   return f;
@@ -199,18 +199,18 @@ TEST(AdhocFakeAir, AHandLaidBeaconIsListedOnlyWhenWellFormed) {
 }
 
 TEST(AdhocFaults, ParsesEveryFormAndRefusesTheRest) {
-  FaultSpec f;
+  FaultPlan f;
   std::string error;
   ASSERT_TRUE(ParseFaults("loss=0.1,dup=0.05,delay=10-50ms,cut=datagram:200+1.5,seed=9", &f, &error)) << error;
   EXPECT_DOUBLE_EQ(f.loss, 0.1);
   EXPECT_EQ(f.delayMinUs, 10000u);
   EXPECT_EQ(f.delayMaxUs, 50000u);
-  EXPECT_EQ(f.cutKind, FaultSpec::CutKind::kDatagram);
+  EXPECT_EQ(f.cutKind, FaultPlan::CutKind::kDatagram);
   EXPECT_EQ(f.cutAt, 200u);
   EXPECT_EQ(f.cutLenUs, 1500000);
   EXPECT_EQ(f.seed, 9u);
   ASSERT_TRUE(ParseFaults("cut=7", &f, &error));
-  EXPECT_EQ(f.cutKind, FaultSpec::CutKind::kAny);
+  EXPECT_EQ(f.cutKind, FaultPlan::CutKind::kAny);
   EXPECT_EQ(f.cutLenUs, -1);
   ASSERT_TRUE(ParseFaults("cuts=random:2:0.5", &f, &error));
   EXPECT_DOUBLE_EQ(f.randomCutMeanS, 2);

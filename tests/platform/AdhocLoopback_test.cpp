@@ -1,5 +1,5 @@
 // The loopback backend: what strangers send is dropped, faults fall where the
-// specification text puts them, and nothing is left behind at exit.
+// fault plan puts them, and nothing is left behind at exit.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -19,8 +19,8 @@ namespace {
 using namespace adhoctest;
 using namespace hostadhoc;
 
-FaultSpec Faults(const std::string& text) {
-  FaultSpec f;
+FaultPlan Faults(const std::string& text) {
+  FaultPlan f;
   std::string error;
   EXPECT_TRUE(ParseFaults(text, &f, &error)) << error;
   return f;

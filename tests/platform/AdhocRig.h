@@ -55,11 +55,11 @@ class Rig {
  public:
   virtual ~Rig() = default;
   // Null with a reason when the backend cannot make one more.
-  virtual Stack* Make(const hostadhoc::FaultSpec& faults, std::string* error) = 0;
+  virtual Stack* Make(const hostadhoc::FaultPlan& faults, std::string* error) = 0;
   virtual void Step() = 0;
   virtual uint64_t Now() const = 0;
 
-  Node* Add(const std::string& product = kProduct, const hostadhoc::FaultSpec& faults = {}) {
+  Node* Add(const std::string& product = kProduct, const hostadhoc::FaultPlan& faults = {}) {
     std::string error;
     Stack* s = Make(faults, &error);
     if (!s) {
@@ -131,7 +131,7 @@ class Rig {
 
 class AirRig : public Rig {
  public:
-  Stack* Make(const hostadhoc::FaultSpec& faults, std::string* error) override {
+  Stack* Make(const hostadhoc::FaultPlan& faults, std::string* error) override {
     Stack* s = air_.AddStack(faults);
     if (!s && error) *error = "no free slot";
     return s;
@@ -150,7 +150,7 @@ class LoopbackRig : public Rig {
     std::random_device rd;
     base_ = static_cast<uint16_t>(20000 + (rd() % 4000) * 8);
   }
-  Stack* Make(const hostadhoc::FaultSpec& faults, std::string* error) override {
+  Stack* Make(const hostadhoc::FaultPlan& faults, std::string* error) override {
     hostadhoc::LoopbackConfig c;
     c.basePort = base_;
     c.address = {0x02, 0x00, 0x00, 0x33, 0x44, static_cast<uint8_t>(stacks_.size() + 1)};
