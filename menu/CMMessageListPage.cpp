@@ -1,4 +1,4 @@
-// The message list page and its panel.
+// The message list page.
 #include "menu/CMMessageListPage.h"
 
 #include "core/CMMessageArg.h"
@@ -54,17 +54,6 @@ void BuildMessageListText(CMTextBuffer* text, const CMEventListEntry* entries, c
   text->PutChar(0);
 }
 
-CMMessageListPanel::CMMessageListPanel(float depth) {
-  CreateMenuWinFrame(&frame_, 2, depth);
-  SetMenuWinFrameColour(&frame_, 1.0f, 1.0f, 1.0f, 1.0f);
-}
-CMMessageListPanel::~CMMessageListPanel() { ReleaseMenuWinFrame(&frame_); }
-void CMMessageListPanel::Layout(float x, float y, float) { LayoutMenuWinFrame(&frame_, x, y, 352.0f, 190.0f); }
-void CMMessageListPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
-  ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
-}
-void CMMessageListPanel::SetColour(float r, float g, float b, float a) { SetMenuWinFrameColour(&frame_, r, g, b, a); }
-
 CMMessageListPage::CMMessageListPage() {
   const int32_t language = UiLanguage();
   const bool wide = IsEastAsianLanguage(language);
@@ -103,7 +92,8 @@ CMMessageListPage::CMMessageListPage() {
     if (root) root->AddChild(list);
   }
   if (root) root->SetVisible(false);
-  panel = new CMMessageListPanel(90.0f);
+  panel = new CMFramePanel(2, 90.0f, 0.0f, 0.0f, 352.0f, 190.0f);
+  panel->SetColour(1.0f, 1.0f, 1.0f, 1.0f);
   Refresh();
   SetButtonGuide(1, -1, -1, -1);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "menu/CMFramePanel.h"
 #include "menu/CMMenuPage.h"
 #include "menu/MenuWinFrame.h"
 #include "ui/CMTextBuffer.h"
@@ -16,19 +17,6 @@ struct CMEventListEntry;
 // text, which is rewound first; a null message counts as one empty line.
 void BuildMessageListText(CMTextBuffer* text, const CMEventListEntry* entries, const uint16_t* const* messages,
                           int32_t n);
-
-class CMMessageListPanel final : public CMMenuPanel {
- public:
-  explicit CMMessageListPanel(float depth);
-  ~CMMessageListPanel() override;
-  void Layout(float x, float y, float width) override;
-  void Show(bool visible, int32_t pictureOffset, int32_t layer) override;
-  void SetColour(float r, float g, float b, float a) override;
-  const MenuWinFrame& Frame() const { return frame_; }
-
- private:
-  MenuWinFrame frame_;
-};
 
 class CMMessageListPage final : public CMMenuPage {
  public:
@@ -43,7 +31,7 @@ class CMMessageListPage final : public CMMenuPage {
   CMWindowText* List() const;
   const CMTextBuffer& Text() const { return text; }
 
-  CMMessageListPanel* panel = nullptr;
+  CMFramePanel* panel = nullptr;
   int32_t listPage = 0;
   int32_t pageCount = 0;
   int32_t reserved = 0;

@@ -18,15 +18,6 @@ int32_t WorldMapInfoMessageIndex(int32_t state, int32_t lines, int32_t line) {
   return lines * ((page > 0 ? page : 1) - 1) + line;
 }
 
-CMWorldMapInfoPanel::~CMWorldMapInfoPanel() { Release(); }
-void CMWorldMapInfoPanel::Create(float depth) { CreateMenuWinFrame(&frame_, 2, depth); }
-void CMWorldMapInfoPanel::Release() { ReleaseMenuWinFrame(&frame_); }
-void CMWorldMapInfoPanel::Layout(float x, float y, float) { LayoutMenuWinFrame(&frame_, x, y, 132.0f, 174.0f); }
-void CMWorldMapInfoPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
-  ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
-}
-void CMWorldMapInfoPanel::SetColour(float r, float g, float b, float a) { SetMenuWinFrameColour(&frame_, r, g, b, a); }
-
 CMWorldMapInfoPage::CMWorldMapInfoPage() {
   const bool japanese = UiLanguage() == 0;
   lines_ = japanese ? 3 : 10;
@@ -39,8 +30,7 @@ CMWorldMapInfoPage::CMWorldMapInfoPage() {
     if (root && line) root->AddChild(line);
   }
   if (root) root->SetVisible(false);
-  panel = new CMWorldMapInfoPanel;
-  panel->Create(kPanelDepth);
+  panel = new CMFramePanel(2, kPanelDepth, 0.0f, 0.0f, 132.0f, 174.0f);
 }
 
 CMWorldMapInfoPage::~CMWorldMapInfoPage() { delete panel; }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "menu/CMFramePanel.h"
 #include "menu/CMMenuPage.h"
 #include "menu/MenuWinFrame.h"
 
@@ -13,20 +14,6 @@ class CMWindowText;
 // state byte's low 7 bits choose the page (page 0, which only a damaged
 // save holds, reads as page 1).
 int32_t WorldMapInfoMessageIndex(int32_t state, int32_t lines, int32_t line);
-
-class CMWorldMapInfoPanel final : public CMMenuPanel {
- public:
-  ~CMWorldMapInfoPanel() override;
-  void Create(float depth);
-  void Release();
-  void Layout(float x, float y, float width) override;
-  void Show(bool visible, int32_t pictureOffset, int32_t layer) override;
-  void SetColour(float r, float g, float b, float a) override;
-  const MenuWinFrame& Frame() const { return frame_; }
-
- private:
-  MenuWinFrame frame_;
-};
 
 class CMWorldMapInfoPage final : public CMMenuPage {
  public:
@@ -38,9 +25,9 @@ class CMWorldMapInfoPage final : public CMMenuPage {
 
   int32_t LineCount() const { return lines_; }
   CMWindowText* Line(int32_t i) const;
-  CMWorldMapInfoPanel* Panel() const { return panel; }
+  CMFramePanel* Panel() const { return panel; }
 
-  CMWorldMapInfoPanel* panel = nullptr;
+  CMFramePanel* panel = nullptr;
   int32_t shownPoint = 99;  // 99 before the first refresh, 255 none
 
  private:

@@ -1,4 +1,4 @@
-// The world map page, its map panel and its frame panel.
+// The world map page and its map panel.
 #include "menu/CMWorldMapPage.h"
 
 #include "core/CMPadMng.h"
@@ -170,22 +170,6 @@ void CMWorldMapPanel::SetColour(float, float, float, float a) {
   if (CMSprite2D* s = LocationMarker()) s->a = a * 0.8f * (Pulse() * 32.0f + 16.0f) / 32.0f;
 }
 
-// ---- frame panel ----
-
-CMWorldMapFramePanel::~CMWorldMapFramePanel() { Release(); }
-
-void CMWorldMapFramePanel::Create(float depth) { CreateMenuWinFrame(&frame_, 2, depth); }
-
-void CMWorldMapFramePanel::Release() { ReleaseMenuWinFrame(&frame_); }
-
-void CMWorldMapFramePanel::Layout(float x, float y, float) { LayoutMenuWinFrame(&frame_, x - 8.0f, y - 8.0f, 323.0f, 194.0f); }
-
-void CMWorldMapFramePanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
-  ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
-}
-
-void CMWorldMapFramePanel::SetColour(float r, float g, float b, float a) { SetMenuWinFrameColour(&frame_, r, g, b, a); }
-
 // ---- page ----
 
 CMWorldMapPage::CMWorldMapPage() {
@@ -209,8 +193,7 @@ CMWorldMapPage::CMWorldMapPage() {
   if (g_package) {
     mapPanel = new CMWorldMapPanel(&location, &cursor);
     mapPanel->Create(kPanelDepth);
-    framePanel = new CMWorldMapFramePanel;
-    framePanel->Create(kPanelDepth);
+    framePanel = new CMFramePanel(2, kPanelDepth, -8.0f, -8.0f, 323.0f, 194.0f);
   }
   FindCurrentLocation();
   SetButtonGuide(1, -1, -1, -1);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "iface/CMSprite2D.h"
+#include "menu/CMFramePanel.h"
 #include "menu/CMMenuPage.h"
 #include "menu/MenuWinFrame.h"
 
@@ -71,20 +72,6 @@ class CMWorldMapPanel final : public CMMenuPanel {
   const CMWorldMapPos* cursor_;
 };
 
-class CMWorldMapFramePanel final : public CMMenuPanel {
- public:
-  ~CMWorldMapFramePanel() override;
-  void Create(float depth);
-  void Release();
-  void Layout(float x, float y, float width) override;
-  void Show(bool visible, int32_t pictureOffset, int32_t layer) override;
-  void SetColour(float r, float g, float b, float a) override;
-  const MenuWinFrame& Frame() const { return frame_; }
-
- private:
-  MenuWinFrame frame_;
-};
-
 class CMWorldMapPage final : public CMMenuPage {
  public:
   CMWorldMapPage();
@@ -101,7 +88,7 @@ class CMWorldMapPage final : public CMMenuPage {
   void FindCurrentLocation();
 
   CMWorldMapPanel* mapPanel = nullptr;
-  CMWorldMapFramePanel* framePanel = nullptr;
+  CMFramePanel* framePanel = nullptr;
   uint8_t selected = 255;
   CMWorldMapPos cursor, location, origin;
   uint8_t savedFlag = 0;
