@@ -370,16 +370,7 @@ void CMShop5Screen::Dispatch() {
   if (IsMessageDone() && state_->OnMessageDone(this)) return;
   for (int32_t i = 0; i < 2; ++i)
     if (Choice(i) && Choice(i)->TakeConfirmed() && state_->OnChoiceConfirmed(this, i)) return;
-  CMShopListWindow* list = List();
-  if (list->TakeConfirmed()) {
-    if (state_->OnListConfirmed(this)) return;
-  } else if (list->WasDirectionReleased()) {
-    if (state_->OnListDirectionReleased(this)) return;
-  } else if (list->TakeMoved()) {
-    if (state_->OnListMoved(this)) return;
-  } else if (list->TakePageTurned()) {
-    if (state_->OnListPageTurned(this)) return;
-  }
+  if (shop::DispatchListEvent(List(), state_, this)) return;
   if (IsTimerFired() && state_->OnTimerFired(this)) return;
   if (IsNamePlateDone() && state_->OnNamePlateDone(this)) return;
   const uint16_t pressed = shop::PressedButtons();

@@ -52,4 +52,16 @@ void SetText(CMWindowText* t, int32_t group, int32_t index);
 void SetNumberText(CMWindowText* t, int32_t group, int32_t index, int32_t value, int32_t minDigits);
 void Clear(CMWindowText* t);
 
+// Hands the list window's event of this frame, if any, to the screen's
+// state, in the order the shop screens take them: confirm, a released
+// direction, a move, a page turn. True when the state took it.
+template <class List, class State, class Screen>
+bool DispatchListEvent(List* list, State* state, Screen* screen) {
+  if (list->TakeConfirmed()) return state->OnListConfirmed(screen);
+  if (list->WasDirectionReleased()) return state->OnListDirectionReleased(screen);
+  if (list->TakeMoved()) return state->OnListMoved(screen);
+  if (list->TakePageTurned()) return state->OnListPageTurned(screen);
+  return false;
+}
+
 }  // namespace shop
