@@ -1,0 +1,94 @@
+// Rendered facility frames over the sample disc's field pictures: the
+// widgets together (a six-row list, the spinner and the open money entry),
+// and the goods shop through one purchase.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "facilities/CMGoodsShop.h"
+#include "facilities/CMShopAmountEntry.h"
+#include "facilities/CMShopInventory.h"
+#include "facilities/CMShopSpinner.h"
+#include "facilities/CMShopWindow.h"
+#include "facilities/CMStorehouse.h"
+#include "tests/facilities/ShopRenderFixture.h"
+
+#ifdef VOSK_SAMPLE_FILES
+
+namespace {
+
+using namespace shoptest;
+
+class ShopRender : public ShopRenderTest {};
+
+TEST_F(ShopRender, ListSpinnerAndMoneyEntryTogether) {
+  ASSERT_TRUE(HasPicture("suikai"));
+  CMStorehouse::Create();
+  for (int32_t i = 0; i < 3; ++i) CMStorehouse::Get()->Upgrade();
+  SetMoney(4321);
+  {
+    CMShopPriceTable prices;
+    CMShopInventory inventory(&status, &prices);
+    CMShopListWindow list;
+    list.Reset();
+    list.SetPosition(20, 70);
+    list.SetVisible(true);
+    list.ShowCountColumn(true);
+    for (int32_t i = 0; i < 6; ++i) list.SetEntry(i, 23, i, i + 1, 0);
+    list.SetRowCount(6);
+    list.SetRowsPerPage(6);
+    list.SetPageCount(1);
+    list.SetActive(true);
+    list.MarkChanged(true);
+    CMShopSpinner spinner(&list);
+    spinner.SetValue(3);
+    spinner.SetMax(10);
+    spinner.SetDigits(2);
+    spinner.SetVisible(true);
+    spinner.SetActive(true);
+    spinner.Layout();
+    CMShopAmountEntry entry(&inventory);
+    entry.SetPosition(284, 60);
+    entry.SetVisible(true);
+    entry.SetMode(CMShopAmountEntry::kDeposit);
+    entry.Begin(true);
+    for (int32_t i = 0; i < 30; ++i) {
+      Pad(0);
+      list.Update();
+      spinner.Update();
+      entry.Update();
+    }
+    ASSERT_EQ(entry.GetState(), CMShopAmountEntry::kOpen);
+    Render();
+
+    // The list's frame: 14-pixel pieces around the text area at (20, 70),
+    // 212 wide and six rows of 16 high, its outer corners in the edge colour
+    // and nothing beyond them; the fill inside the edge.
+    EXPECT_EQ(Pixel(8, 58), kFrameEdge);
+    EXPECT_EQ(Pixel(241, 58), kFrameEdge);
+    EXPECT_EQ(Pixel(8, 178), kFrameEdge);
+    EXPECT_EQ(Pixel(241, 178), kFrameEdge);
+    EXPECT_EQ(Pixel(7, 58), 0u);
+    EXPECT_EQ(Pixel(242, 178), 0u);
+    EXPECT_EQ(Pixel(10, 60), kFrameFill);
+    // The highlight bar over row 0 only, across the text area.
+    for (int x : {20, 120, 231}) {
+      EXPECT_NE(Pixel(x, 72), kFrameFill) << x;
+      EXPECT_NE(Pixel(x, 87), 0u) << x;
+    }
+    EXPECT_EQ(Pixel(19, 80), kFrameFill);
+    EXPECT_EQ(Pixel(232, 80), kFrameFill);
+    EXPECT_EQ(Pixel(120, 100), kFrameFill);
+    // The digit cursor on the ones digit of the open entry.
+    EXPECT_EQ(Pixel(425, 95), kDigitCursor);
+    EXPECT_EQ(Pixel(438, 95), kDigitCursor);
+    EXPECT_EQ(Pixel(430, 122), kDigitCursor);
+    EXPECT_NE(Pixel(430, 95), kDigitCursor);
+    EXPECT_NE(Pixel(415, 95), kDigitCursor) << "the tens digit has none";
+  }
+  CMStorehouse::Destroy();
+}
+
+}  // namespace
+
+#endif
