@@ -92,6 +92,7 @@ class ShopRenderTest : public ShopDialogueTest {
 inline constexpr uint32_t kFrameEdge = 0xC0F0F8;    // #f8f0c0
 inline constexpr uint32_t kFrameFill = 0x602818;    // #182860
 inline constexpr uint32_t kDigitCursor = 0x28C8FF;  // #ffc828
+inline constexpr uint32_t kPlateKind0 = 0x285A96;   // #965a28
 
 }  // namespace shoptest
 

@@ -89,6 +89,57 @@ TEST_F(ShopRender, ListSpinnerAndMoneyEntryTogether) {
   CMStorehouse::Destroy();
 }
 
+TEST_F(ShopRender, OnePurchaseFromGreetingToConfirmation) {
+  SetMoney(1000);
+  Recorded<CMGoodsShopScreen> shop(&status, 0, 2);
+  auto keys = [&shop](std::initializer_list<uint16_t> list) {
+    for (uint16_t k : list) {
+      Step(shop, k);
+      Idle(shop, 40);
+    }
+  };
+  // The name plate's picture (kind 0: the first row of texture set 85) after
+  // its slide to y 0, and the money box's frame at (284, 60), in every shot.
+  auto plateAndMoneyBox = [](const char* shot) {
+    SCOPED_TRACE(shot);
+    EXPECT_EQ(Pixel(20, 15), kFrameEdge);
+    EXPECT_EQ(Pixel(90, 30), kPlateKind0);
+    EXPECT_EQ(Pixel(284, 60), kFrameEdge);
+    EXPECT_EQ(Pixel(446, 90), kFrameEdge);
+    EXPECT_EQ(Pixel(283, 60), 0u);
+    EXPECT_EQ(Pixel(300, 75), kFrameFill);
+  };
+
+  shop.Open();
+  Idle(shop, 40);
+  ASSERT_EQ(shop.Lines(), (std::vector<int32_t>{0}));
+  Render();
+  plateAndMoneyBox("greeting");
+  EXPECT_EQ(Pixel(100, 90), 0u) << "no list yet";
+
+  keys({kPadConfirm, kPadConfirm, kPadConfirm});  // page on, buy, page on
+  ASSERT_EQ(shop.Lines(), (std::vector<int32_t>{0, 1, 2}));
+  Render();
+  plateAndMoneyBox("list");
+  // The list's frame from (8, 60) and the highlight bar on its first row,
+  // below the page indicator's 12 pixels.
+  EXPECT_EQ(Pixel(8, 60), kFrameEdge);
+  EXPECT_EQ(Pixel(227, 174), kFrameEdge);
+  for (int x : {20, 100, 217}) {
+    EXPECT_NE(Pixel(x, 84), kFrameFill) << x;
+    EXPECT_NE(Pixel(x, 99), kFrameFill) << x;
+  }
+  EXPECT_EQ(Pixel(100, 83), kFrameFill);
+  EXPECT_EQ(Pixel(100, 100), kFrameFill);
+
+  keys({kPadConfirm, kPadConfirm});  // the first item, one of it
+  ASSERT_EQ(shop.Lines(), (std::vector<int32_t>{0, 1, 2, 26, 3}));
+  Render();
+  plateAndMoneyBox("confirmation");
+  EXPECT_NE(Pixel(100, 84), kFrameFill) << "the list stays with its row";
+  EXPECT_EQ(status.GetMoney(), 1000) << "nothing paid before yes";
+}
+
 }  // namespace
 
 #endif
