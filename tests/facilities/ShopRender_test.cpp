@@ -11,6 +11,7 @@
 #include "facilities/CMShopSpinner.h"
 #include "facilities/CMShopWindow.h"
 #include "facilities/CMStorehouse.h"
+#include "facilities/CMStorehouseShop.h"
 #include "tests/facilities/ShopRenderFixture.h"
 
 #ifdef VOSK_SAMPLE_FILES
@@ -138,6 +139,39 @@ TEST_F(ShopRender, OnePurchaseFromGreetingToConfirmation) {
   plateAndMoneyBox("confirmation");
   EXPECT_NE(Pixel(100, 84), kFrameFill) << "the list stays with its row";
   EXPECT_EQ(status.GetMoney(), 1000) << "nothing paid before yes";
+}
+
+TEST_F(ShopRender, TheStorehouseWithItsMoneyEntryOpen) {
+  CMStorehouse::Create();
+  for (int32_t i = 0; i < 4; ++i) CMStorehouse::Get()->Upgrade();
+  CMStorehouse::Get()->AddMoney(2500);
+  SetMoney(4321);
+  {
+    Recorded<CMStorehouseScreen> counter(&status, 0);
+    Play(counter, "c");  // deposit money
+    ASSERT_EQ(counter.GetAmountState(), CMShopAmountEntry::kOpen);
+    Render();
+
+    // Box B, the entry's own box below the money line, from (265, 85) to
+    // (464, 124): its frame rows and nothing above or below them.
+    for (int x : {265, 300, 464}) {
+      EXPECT_EQ(Pixel(x, 85), kBoxBEdge) << x;
+      EXPECT_EQ(Pixel(x, 124), kBoxBEdge) << x;
+      EXPECT_EQ(Pixel(x, 84), 0u) << x;
+      EXPECT_EQ(Pixel(x, 125), 0u) << x;
+    }
+    EXPECT_EQ(Pixel(264, 85), 0u);
+    EXPECT_EQ(Pixel(465, 124), 0u);
+    EXPECT_EQ(Pixel(300, 90), kBoxBFill);
+    // The digit cursor on the ones digit of five (the top level's cap).
+    EXPECT_EQ(counter.Amount()->GetDigitCount(), 5);
+    EXPECT_EQ(Pixel(425, 95), kDigitCursor);
+    EXPECT_EQ(Pixel(438, 95), kDigitCursor);
+    EXPECT_EQ(Pixel(430, 122), kDigitCursor);
+    EXPECT_NE(Pixel(430, 95), kDigitCursor);
+    EXPECT_NE(Pixel(415, 95), kDigitCursor);
+  }
+  CMStorehouse::Destroy();
 }
 
 }  // namespace
