@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,23 +23,39 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Saved {
-  uint32_t money = 0;
-  std::map<int, int> pouch;  // item id -> units
+  uint32_t money = 0, stored = 0;
+  std::map<int, int> pouch, store;  // item id -> units
+  float hp = 0;
+  int maxHp = 0;
 };
 
-// The save block's carried money (bytes 32..35) and its 30 pouch entries of
-// {u16 id, u8 count, u8 mark} from byte 214.
+uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// The save block's carried and stored money (bytes 32..35, 36..39), its 30
+// pouch entries and 50 storehouse entries of {u16 id, u8 count, u8 mark}
+// from bytes 214 and 334, and the HP (f32 at 540) and its maximum (u16 at
+// 544).
 Saved ReadSave(const fs::path& data) {
   std::ifstream in(data, std::ios::binary);
   const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   Saved s;
-  if (b.size() < 334) return s;
-  s.money = b[32] | b[33] << 8 | b[34] << 16 | uint32_t(b[35]) << 24;
-  for (int e = 0; e < 30; ++e) {
-    const int at = 214 + 4 * e;
-    const int id = b[at] | b[at + 1] << 8;
-    if (id != 0) s.pouch[id] += b[at + 2];
-  }
+  if (b.size() < 546) return s;
+  s.money = U32(b, 32);
+  s.stored = U32(b, 36);
+  auto entries = [&b](size_t from, int count, std::map<int, int>& out) {
+    for (int e = 0; e < count; ++e) {
+      const size_t at = from + 4 * e;
+      const int id = b[at] | b[at + 1] << 8;
+      if (id != 0) out[id] += b[at + 2];
+    }
+  };
+  entries(214, 30, s.pouch);
+  entries(334, 50, s.store);
+  const uint32_t hp = U32(b, 540);
+  std::memcpy(&s.hp, &hp, 4);
+  s.maxHp = b[544] | b[545] << 8;
   return s;
 }
 
@@ -51,9 +68,9 @@ class FacilityRun : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // Builds the key file from its text, runs the shop of type 0 in the town
-  // and saves into slot 0 at step 580; the save's path.
-  fs::path Visit(const std::string& name, const std::string& keys, int town, std::string* out) {
+  // Builds the key file from its text, runs the facility of the type in the
+  // town and saves into slot 0 at step 580; the save's path.
+  fs::path Visit(const std::string& name, const std::string& keys, int type, int town, std::string* out) {
     const fs::path text = dir_ / (name + ".txt");
     std::ofstream(text) << keys;
     const std::string tool = VOSKTOOL_PATH;
@@ -64,7 +81,7 @@ class FacilityRun : public ::testing::Test {
     fs::create_directories(ms);
     const testutil::CommandResult r = testutil::RunCommand(
         std::string(VOSK_BINARY) + " --headless --frames 600 --host " + (dir_ / "host").string() + " --ms " +
-        ms.string() + " --map 0 --facility 0," + std::to_string(town) + " --replay " + name + " --save-at 580:0");
+        ms.string() + " --map 0 --facility " + std::to_string(type) + "," + std::to_string(town) + " --replay " + name + " --save-at 580:0");
     EXPECT_EQ(r.status, 0) << r.out;
     *out = r.out;
     return ms / "PSP" / "SAVEDATA" / "QTUA527320" / "DATA.BIN";
@@ -96,8 +113,8 @@ TEST_F(FacilityRun, ABuyInTheShopOfTownTwoReachesTheSave) {
   // The greeting, cancel in the menu, the farewell.
   const std::string cancel = "100 CONFIRM\n140 CANCEL\n180 CONFIRM\n220 CONFIRM\n260 CONFIRM\n";
   std::string boughtOut, cancelledOut;
-  const fs::path bought = Visit("buy.keys", buy, 2, &boughtOut);
-  const fs::path cancelled = Visit("cancel.keys", cancel, 2, &cancelledOut);
+  const fs::path bought = Visit("buy.keys", buy, 0, 2, &boughtOut);
+  const fs::path cancelled = Visit("cancel.keys", cancel, 0, 2, &cancelledOut);
   EXPECT_NE(boughtOut.find("vosk: --facility: the facility closed\n"), std::string::npos) << boughtOut;
   EXPECT_NE(cancelledOut.find("vosk: --facility: the facility closed\n"), std::string::npos) << cancelledOut;
   ASSERT_TRUE(fs::exists(bought));
@@ -111,6 +128,46 @@ TEST_F(FacilityRun, ABuyInTheShopOfTownTwoReachesTheSave) {
   std::map<int, int> expected = c.pouch;
   expected[2] += 1;
   EXPECT_EQ(b.pouch, expected);
+}
+
+TEST_F(FacilityRun, MoneyAndAnItemDepositedInTheStorehouseAreKept) {
+  // The greeting; deposit money, 3 of it; yes to more; deposit items, the
+  // first row (a single tonic); no more, and the farewell.
+  const std::string deposit =
+      "100 CONFIRM\n140 CONFIRM\n180 UP\n200 UP\n220 UP\n260 CONFIRM\n300 CONFIRM\n340 DOWN\n360 DOWN\n"
+      "380 CONFIRM\n420 CONFIRM\n460 DOWN\n480 CONFIRM\n520 CONFIRM\n560 CONFIRM\n";
+  const std::string leave = "100 CONFIRM\n140 CANCEL\n180 CONFIRM\n220 CONFIRM\n";
+  std::string depositOut, leaveOut;
+  const fs::path visited = Visit("deposit.keys", deposit, 6, 0, &depositOut);
+  const fs::path left = Visit("leave.keys", leave, 6, 0, &leaveOut);
+  EXPECT_NE(depositOut.find("vosk: --facility: the facility closed\n"), std::string::npos) << depositOut;
+  ASSERT_TRUE(fs::exists(visited));
+  ASSERT_TRUE(fs::exists(left));
+  const Saved v = ReadSave(visited), l = ReadSave(left);
+  EXPECT_EQ(l.stored, 0u);
+  EXPECT_EQ(v.stored, 3u);
+  EXPECT_EQ(v.money + v.stored, l.money + l.stored);
+  std::map<int, int> unitsV, unitsL;
+  for (const auto& [id, n] : v.pouch) unitsV[id] += n;
+  for (const auto& [id, n] : v.store) unitsV[id] += n;
+  for (const auto& [id, n] : l.pouch) unitsL[id] += n;
+  for (const auto& [id, n] : l.store) unitsL[id] += n;
+  EXPECT_EQ(unitsV, unitsL);
+  EXPECT_TRUE(l.store.empty());
+  EXPECT_FALSE(v.store.empty()) << "the stored side grew";
+}
+
+TEST_F(FacilityRun, ARestAtTheInnCostsItsPriceAndLeavesHpFull) {
+  // The greeting, rest, yes, the announcement paged through.
+  const std::string rest = "100 CONFIRM\n140 CONFIRM\n180 CONFIRM\n220 CONFIRM\n";
+  std::string out;
+  const fs::path saved = Visit("rest.keys", rest, 2, 0, &out);
+  EXPECT_NE(out.find("vosk: --facility: the facility closed\n"), std::string::npos) << out;
+  ASSERT_TRUE(fs::exists(saved));
+  const Saved s = ReadSave(saved);
+  EXPECT_EQ(s.money, 100u - 80u) << "a new game's 100, less town 0's rest";
+  EXPECT_GT(s.maxHp, 0);
+  EXPECT_EQ(s.hp, static_cast<float>(s.maxHp));
 }
 
 }  // namespace
