@@ -63,10 +63,26 @@ class InnTest : public shoptest::ShopDialogueTest {
   CMCallLog sounds;
 };
 
+// Records the table entry each bought refreshment applies and the fader
+// modes asked for.
+class RecordedInn final : public Inn {
+ public:
+  using Inn::Inn;
+  void ApplySelected() override {
+    applied.push_back(GetRefreshmentEntry(GetListIndex()));
+    Inn::ApplySelected();
+  }
+  void SetFadeMode(int32_t mode) override {
+    fades.push_back(mode);
+    Inn::SetFadeMode(mode);
+  }
+  std::vector<int32_t> applied, fades;
+};
+
 TEST_F(InnTest, RestingWithExactlyThePriceFillsHpBehindTheBlackScreen) {
   SetMoney(80);  // region 0's rest
   status.hp = 1;
-  Inn inn(&status, 0);
+  RecordedInn inn(&status, 0);
   Play(inn, "c c");  // rest, yes
   ASSERT_EQ(inn.Lines(), (std::vector<int32_t>{0, 1, 2, 3}));
   EXPECT_EQ(status.GetMoney(), 0);
@@ -75,6 +91,7 @@ TEST_F(InnTest, RestingWithExactlyThePriceFillsHpBehindTheBlackScreen) {
   Step(inn, kPadCancel);
   Idle(inn, 40);
   EXPECT_EQ(inn.GetFadeState(), 0) << "cancel during the announcement does nothing";
+  EXPECT_TRUE(inn.fades.empty());
   Step(inn, kPadConfirm);
   int32_t frames = 0, covered = -1, jingle = -1;
   while (inn.UpdateShop() != CMShop4Screen::kClosed && frames < 400) {
@@ -85,6 +102,7 @@ TEST_F(InnTest, RestingWithExactlyThePriceFillsHpBehindTheBlackScreen) {
       if (e.first == 6 && jingle < 0) jingle = frames;
   }
   ASSERT_LT(frames, 400);
+  EXPECT_EQ(inn.fades, (std::vector<int32_t>{3})) << "to black from the current level";
   EXPECT_GE(covered, 0);
   EXPECT_EQ(inn.GetFadeState(), 1) << "the screen stays black";
   EXPECT_NE(sounds.Text().find("StartMusicFade(30,0)"), std::string::npos) << sounds.Text();
@@ -157,17 +175,6 @@ TEST_F(InnTest, TheDescriptionClearsWhileTheCursorMovesAndComesBack) {
   EXPECT_EQ(inn.said.back().group, 170);
   EXPECT_EQ(inn.said.back().line, 8);
 }
-
-// Records the table entry each bought refreshment applies.
-class RecordedInn final : public Inn {
- public:
-  using Inn::Inn;
-  void ApplySelected() override {
-    applied.push_back(GetRefreshmentEntry(GetListIndex()));
-    Inn::ApplySelected();
-  }
-  std::vector<int32_t> applied;
-};
 
 TEST_F(InnTest, ABoughtRefreshmentAppliesItsEntryToTheStatus) {
   // Refreshment 3 of region 2 is entry 2 x 7 + 1 + 3 = 18, the fourth of its
