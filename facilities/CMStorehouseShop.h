@@ -7,11 +7,10 @@
 #include <cstdint>
 
 #include "facilities/CMShopScreen.h"
-#include "facilities/CMShopWindow.h"
+#include "facilities/CMStorehouseListWindow.h"
 
 class CMStorehouse;
 class CMStorehouseScreen;
-class CMWindowText;
 
 // The same state protocol as the goods shop's: the cursor word saved on
 // leaving (when the push flag is set) and the words popped on entering.
@@ -41,38 +40,6 @@ class CMStorehouseState {
   int32_t popCount_ = 0;
   uint32_t saved_ = CMShopScreen::Cursor(0, 1);
   bool push_ = false;
-};
-
-// The storehouse's slots, five rows a page; the cursor reaches the empty
-// rows of the last page too.
-class CMStorehouseListWindow : public CMShopWindow {
- public:
-  struct Entry {
-    uint32_t item = 0;
-    int32_t count = -1;  // -1: no count shown
-  };
-
-  CMStorehouseListWindow();
-  ~CMStorehouseListWindow() override;
-
-  void Reset() override;
-  void Update() override;
-  void Draw(VtgPacket* packet) override;
-  void SetVisible(bool on) override;
-  void SetWidth(int32_t) override {}  // the layout sets it
-  void Layout() override;
-  virtual void SetEntry(int32_t i, uint32_t item, int32_t count);
-
-  int32_t GetCapacity() const { return capacity_; }
-  const Entry& EntryAt(int32_t i) const { return entries_[i]; }
-  CMWindowText* NameText(int32_t i) const { return names_[i]; }
-  CMWindowText* CountText(int32_t i) const { return counts_[i]; }
-
- private:
-  CMWindowText* names_[kMaxRows] = {};
-  CMWindowText* counts_[kMaxRows] = {};
-  int32_t capacity_;
-  Entry* entries_;
 };
 
 class CMStorehouseScreen : public CMShopScreen {
