@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "iface/CMSoundMng.h"
 #include "particles/AreaAttacker.h"
 #include "particles/CMParticleMngImp.h"
+#include "particles/CTEffectEmitter.h"
+#include "particles/EmitterRecord.h"
 #include "particles/EnemySpawner.h"
 #include "particles/ParticleLog.h"
 #include "particles/ParticleSpawn.h"
@@ -55,13 +58,20 @@ const char kHelp[] =
     "  at F create KIND X Y Z [tex=S] [scale=S] [alpha=A] [vel=X,Y,Z] [life=N]\n"
     "       [flags=0x..] [owner=1] [follow=ID]\n"
     "  at F kill ID | at F killkind KIND | at F forget\n"
+    "  at F emitter FILE X Y Z  an emitter built from the record at the start of\n"
+    "                         FILE (vosktool effect emitter), placed at X Y Z\n"
+    "                         plus the record's position, updated every frame\n"
+    "                         before the particles until it ends\n"
     "Output lines:\n"
     "  frame F live L 3d A 2d B pools P\n"
     "  new F ID KIND | null F | end F ID KIND\n"
     "  p F ID KIND PHASE X Y Z ALPHA SX     (with --particles)\n"
     "  attack F X Y Z R HITTYPE POWER | spawn F KIND X Y Z YAW\n"
+    "  mapattack F X Y Z R POWER HITTYPE   the map's own attack (strikes nothing)\n"
+    "  emitter F ID emitted N live L | emitter F ID end\n"
     "  effect F create KIND X Y Z FLAG | effect F stop | effect F glow SCALE\n"
     "  effect F sound ID X Y Z VOLUME | effect F stopsound HANDLE\n"
+    "  effect F boss X Y Z R HITTYPE        the boss's attack (strikes nothing)\n"
     "  sound F play ID PAIR X Y Z | sound F move HANDLE PAIR X Y Z | sound F stop HANDLE\n"
     "  log F TEXT\n"
     "--png-at draws frames F1, F2, ... after their step through the 3D passes\n"
@@ -98,6 +108,11 @@ class SceneWorld final : public CMParticleWorld {
     return true;
   }
   const VtgVector* PlayerPosition() override { return &player; }
+  bool MapAttackSphere(const VtgVector& s, int32_t power, int32_t hitType) override {
+    std::printf("mapattack %d %.3f %.3f %.3f %.3f %d %d\n", g_frame, double(s.x), double(s.y), double(s.z),
+                double(s.w), power, hitType);
+    return false;
+  }
 
   float floorY = 0.0f, waterY = 1e9f;
   VtgVector player{0, 0, 0, 1};
@@ -145,6 +160,11 @@ class SceneEffects final : public CMEffectMng {
     return -1;
   }
   void StopEffectSound(int32_t handle) override { std::printf("effect %d stopsound %d\n", g_frame, handle); }
+  int32_t AttackAsBoss(const VtgVector& at, float radius, int32_t hitType) override {
+    std::printf("effect %d boss %.3f %.3f %.3f %.3f %d\n", g_frame, double(at.x), double(at.y), double(at.z),
+                double(radius), hitType);
+    return 0;
+  }
 };
 
 // Plays nothing; a positional sound gets a handle of its own so that a
@@ -279,11 +299,11 @@ CMTexNameEntry* RegisterTextures(const Scene& scene, int32_t* count) {
   return names;
 }
 
-// A commandless emitter step: kind 118 particles of the scene move by their
-// velocity and count their life.
+// An empty program: kind 118 particles of the scene move by their velocity
+// and count their life.
 CTEmitterSequencer* SceneSequencer() {
-  static uint32_t word;
-  return reinterpret_cast<CTEmitterSequencer*>(&word);
+  static CTEmitterSequencer empty;
+  return &empty;
 }
 
 class Runner {
@@ -311,7 +331,30 @@ class Runner {
       ForgetParticleOwner(&scene_.owner);
       return true;
     }
+    if (w[0] == "emitter" && w.size() == 5) return AddEmitter(w, e.line, err);
     return *err = "line " + std::to_string(e.line) + ": cannot read the event", false;
+  }
+
+  // The emitters end (their particles with them) while the manager exists.
+  void EndEmitters() { emitters_.clear(); }
+
+  // Before the particles' step: each emitter's frame.
+  void StepEmitters() {
+    for (auto& [id, e] : emitters_) {
+      const size_t before = e->ParticleCount();
+      e->Update();
+      const size_t after = e->ParticleCount();
+      if (!e->m_bActive) continue;
+      std::printf("emitter %d %d emitted %zu live %zu\n", g_frame, id, after > before ? after - before : 0, after);
+    }
+    for (auto it = emitters_.begin(); it != emitters_.end();) {
+      if (it->second->m_bActive) {
+        ++it;
+        continue;
+      }
+      std::printf("emitter %d %d end\n", g_frame, it->first);
+      it = emitters_.erase(it);
+    }
   }
 
   void AfterUpdate() {
@@ -394,10 +437,31 @@ class Runner {
     return true;
   }
 
+  bool AddEmitter(const std::vector<std::string>& w, int line, std::string* err) {
+    float x = 0, y = 0, z = 0;
+    if (!ToFloat(w[2], &x) || !ToFloat(w[3], &y) || !ToFloat(w[4], &z))
+      return *err = "line " + std::to_string(line) + ": bad emitter position", false;
+    std::ifstream in(w[1], std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CTEmitterRecord record;
+    size_t at = 0;
+    if (!in.is_open() || !ReadEmitterRecord(bytes.data(), bytes.size(), 0, &record, &at))
+      return *err = "line " + std::to_string(line) + ": cannot read the emitter record " + w[1] + " (at " +
+                    std::to_string(at) + ")",
+             false;
+    auto e = std::make_unique<CTEffectEmitter>(record.header, record.keys);
+    VtgVector& p = e->m_cHeader.position;
+    p = {p.x + x, p.y + y, p.z + z, p.w};
+    emitters_[++lastEmitter_] = std::move(e);
+    return true;
+  }
+
   Scene& scene_;
   bool particles_;
   int lastId_ = 0;
   std::map<int, Tracked> tracked_;
+  int lastEmitter_ = 0;
+  std::map<int, std::unique_ptr<CTEffectEmitter>> emitters_;
 };
 
 const VtgCameraDesc kUsualCamera{5.0f,   65536.0f, -2.256f, 2.256f, -1.36f, 1.36f, 65535.0f,
@@ -557,6 +621,7 @@ int RunScene(const std::vector<std::string>& args) {
         break;
       }
     if (rc) break;
+    runner.StepEmitters();
     mng->Update();
     runner.AfterUpdate();
     const uint32_t a = mng->GetList3D()->Count(), b = mng->GetList2D()->Count();
@@ -570,6 +635,7 @@ int RunScene(const std::vector<std::string>& args) {
       }
     }
   }
+  runner.EndEmitters();
   CMParticleMng::Destroy();
   SetParticleLogSink(nullptr);
   SetEnemySpawner(nullptr);
