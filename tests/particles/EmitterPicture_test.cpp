@@ -2,11 +2,13 @@
 // camera that turn from red to blue, and KillAll clearing them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "ParticleFixture.h"
+#include "core/Random.h"
 #include "particles/CTEffectEmitter.h"
 #include "tests/vtg/VtgDrawFixture.h"
 #include "tests/vtg/VtgTestFrame.h"
@@ -25,11 +27,22 @@ class EmitterPicture : public ptest::Particles {
   void SetUp() override {
     Particles::SetUp();
     eye = {0, 0, 0, 1};
+    saved_ = SaveRandomState();
+    RestoreRandomState({{0x2545F491u, 0x9E3779B9u, 0x6A09E667u, 0xBB67AE85u}, {5, 6, 7, 8}, 11});
   }
+  void TearDown() override {
+    Particles::TearDown();
+    RestoreRandomState(saved_);
+  }
+
+ private:
+  RandomState saved_;
 };
 
 struct Probe {
   int lit = 0, redDominant = 0, blueDominant = 0, litOutside = 0;
+  float farthest = 0.0f;  // of the lit pixels inside, from the centre
+  float discRadius = 0.0f;
 };
 
 // Every pixel: those lit inside the disc's projection (its radius plus half
@@ -40,14 +53,17 @@ Probe Look(drawtest::Frame& frame, float radius, float particle) {
   EXPECT_TRUE(frame.WorldToPixel({radius + particle, 0, 100, 1}, &ex, &ey));
   const float reach = ex - cx + 1.5f;
   Probe p;
+  p.discRadius = reach;
   for (int y = 0; y < 272; ++y)
     for (int x = 0; x < 480; ++x) {
       const uint32_t c = getest::Pixel(x, y) & 0xFFFFFF;
       if (c == (kBackground & 0xFFFFFF)) continue;
-      if (std::hypot(float(x) - cx, float(y) - cy) > reach) {
+      const float d = std::hypot(float(x) - cx, float(y) - cy);
+      if (d > reach) {
         ++p.litOutside;
         continue;
       }
+      p.farthest = std::max(p.farthest, d);
       const int r = int(c & 0xFF), b = int(c >> 16 & 0xFF), g = int(c >> 8 & 0xFF);
       ++p.lit;
       p.redDominant += r > b && r > g;
@@ -72,8 +88,8 @@ TEST_F(EmitterPicture, ADiscTurnsFromRedToBlueAndKillAllClearsIt) {
   // keeps every particle where it was born.
   w.header.direction[2] = -1.0f;
   w.header.velocityFactor = 0.0f;
-  // Dim colours: the additive draw brightens them a great deal, and
-  // overlapping particles must not saturate every channel.
+  // Dim colours, so that overlapping additive particles never saturate
+  // every channel.
   w.Key(67, EmitterKeyData{}.Floats(0, {0.01f, 0, 0, 1}).U16(16, 2));
   w.Key(67, EmitterKeyData{}.Floats(0, {0, 0, 0.01f, 1}).U16(16, 20));
   const std::vector<uint8_t> bytes = w.Bytes();
@@ -92,6 +108,7 @@ TEST_F(EmitterPicture, ADiscTurnsFromRedToBlueAndKillAllClearsIt) {
     const Probe p = Look(frame, 20.0f, 3.0f);
     EXPECT_EQ(emitter->ParticleCount(), 20u);
     EXPECT_GT(p.lit, 200) << f;
+    EXPECT_GT(p.farthest, p.discRadius * 0.7f) << f;  // spread over the disc
     EXPECT_EQ(p.litOutside, 0) << f;
     EXPECT_EQ(f == 3 ? p.redDominant : p.blueDominant, p.lit) << f;
   }

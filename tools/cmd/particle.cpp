@@ -50,7 +50,8 @@ const char kHelp[] =
     "Scene lines ('#' starts a comment):\n"
     "  pool N                 the pool size, 1 to 512 (256)\n"
     "  floor Y | water Y      the ground and water heights (y points down)\n"
-    "  texture SET W H        texture set SET gets a white W x H picture\n"
+    "  texture SET W H        texture set SET gets a white W x H picture (an\n"
+    "                         emitter's texture set N is set N + 89)\n"
     "  floorquad Y SIZE RGBA  (--png-at) a flat floor SIZE wide at height Y from\n"
     "                         z = 0 to SIZE, colour RRGGBBAA in hex\n"
     "  owner X Y Z R          the scene's owner: an attacking sphere that records\n"
@@ -61,7 +62,9 @@ const char kHelp[] =
     "  at F emitter FILE X Y Z  an emitter built from the record at the start of\n"
     "                         FILE (vosktool effect emitter), placed at X Y Z\n"
     "                         plus the record's position, updated every frame\n"
-    "                         before the particles until it ends\n"
+    "                         before the particles until it ends (its shapes\n"
+    "                         draw random points: without --seed every draw\n"
+    "                         is 0 and they all fall on the shape's centre)\n"
     "Output lines:\n"
     "  frame F live L 3d A 2d B pools P\n"
     "  new F ID KIND | null F | end F ID KIND\n"
@@ -290,6 +293,21 @@ CMTexNameEntry* RegisterTextures(const Scene& scene, int32_t* count) {
     auto* tex = static_cast<VtgTexture*>(guest::ReserveRam(sizeof(VtgTexture), 16, "particle scene texture"));
     new (tex) VtgTexture{};
     tex->width = uint16_t(size.first), tex->height = uint16_t(size.second);
+    // Uploaded white texels, so textured particles draw.
+    uint32_t lw = 0, lh = 0;
+    while ((1u << lw) < uint32_t(size.first)) ++lw;
+    while ((1u << lh) < uint32_t(size.second)) ++lh;
+    auto* texels = static_cast<uint8_t*>(guest::ReserveRam(4u << (lw + lh), 16, "particle scene texels"));
+    if (texels) {
+      std::memset(texels, 0xFF, 4u << (lw + lh));
+      const uint32_t at = guest::ToGuest(texels);
+      const uint32_t commands[] = {0xC3000003u, 0xA0000000u | (at & 0xFFFFFF),
+                                   0xA8000000u | ((at >> 8) & 0x0F0000) | (1u << lw), 0xB8000000u | lw | (lh << 8),
+                                   0xCB000000u};
+      std::memcpy(tex->commands, commands, sizeof commands);
+      tex->commandCount = 5;
+      tex->state = 1;
+    }
     const uint32_t slot = registry->AllocSlot();
     if (slot == kNoTextureSlot) break;
     registry->GetEntry(slot)->owner = guest::ToGuest(name);
