@@ -47,6 +47,9 @@ class FieldParticleWorld final : public CMParticleWorld {
     CTPlayer* player = GetFieldInstance() ? GetPlayer() : nullptr;
     return player ? player->GetPosition() : nullptr;
   }
+  void RequestScreenGrab() override {
+    if (COFieldProcImp* f = GetFieldInstance()) f->grabRequest = 1;
+  }
   bool PlayerDown() override {
     CTPlayer* player = GetFieldInstance() ? GetPlayer() : nullptr;
     return player && player->IsDead();
