@@ -6,6 +6,9 @@
 #include <cmath>
 
 #include "ParticleFixture.h"
+#include "graphics/CMGimMemMngPsp.h"
+#include "graphics/CMRenderHelper.h"
+#include "particles/ScreenGrab.h"
 #include "math/CTPointChain.h"
 #include "particles/ParticleDefaultDraws.h"
 #include "tests/vtg/VtgDrawFixture.h"
@@ -177,6 +180,67 @@ TEST_F(DefaultDrawsPicture, ARibbonIsTwiceScaleXWide) {
     CMParticleMng::Destroy();
   }
   EXPECT_GT(widths[1], widths[0] + widths[0] / 2);
+}
+
+// A checkerboard of 16-pixel squares whose corner is the screen centre.
+uint32_t Checker(int x, int y) {
+  const int cell = ((x - 240 + 4096) / 16 + (y - 136 + 4096) / 16) & 1;
+  return cell ? 0xFFFFFFFFu : 0xFF000000u;
+}
+
+// The frame list run over a checkerboard screen whose capture is already in
+// the scratch area (a quarter of its width, `lines` tall).
+void RenderOverCheckerboard(drawtest::Frame& frame, int lines) {
+  VtgContext__EndFrame(frame.ctx);
+  for (int y = 0; y < 272; ++y)
+    for (int x = 0; x < 512; ++x) {
+      const uint32_t c = Checker(x, y);
+      std::memcpy(guest::VramBase() + (y * 512 + x) * 4, &c, 4);
+    }
+  auto* scratch = reinterpret_cast<uint16_t*>(guest::VramBase() + kScratchVramOffset);
+  for (int ty = 0; ty < lines; ++ty)
+    for (int tx = 0; tx < 256; ++tx)
+      scratch[ty * 256 + tx] = (Checker(tx * 480 / 256, ty * 272 / lines) & 0xFF) ? 0xFFFF : 0x0000;
+  std::memset(guest::VramBase() + 0x110000, 0, 512 * 272 * 2);
+  getest::ListWriter w(frame.mem.Alloc<uint32_t>(256));
+  getest::Targets(w);
+  w.Cmd(ge::kOffsetX, 1808 << 4), w.Cmd(ge::kOffsetY, 1912 << 4);
+  w.Cmd(ge::kEnd);
+  ge::Engine engine;
+  engine.Run(w.Start());
+  engine.Run(VtgContext__GetFrameList(frame.ctx));
+}
+
+TEST_F(DefaultDrawsPicture, TheHeatHazeMagnifiesTheCentreAndLeavesTheRestAlone) {
+  const int lines = CMGimMemMngPsp::GetScratchLines();
+  ASSERT_GT(lines, 0);
+  getest::Guest mem;
+  drawtest::Frame frame{mem};
+  CMParticleMngImp* mng = Make();
+  auto* grab = static_cast<ScreenGrabBuffer*>(guest::ReserveRam(sizeof(ScreenGrabBuffer), 64, "haze grab"));
+  std::memset(static_cast<void*>(grab), 0, sizeof *grab);
+  grab->flags = ScreenGrabBuffer::kRebuildWeights;
+  CTParticle* p = mng->CreateBlank();
+  p->m_vPosition = {0, 0, 100, 1};
+  p->m_nFlags |= PF_VISIBLE | PF_UNTEXTURED | 0x18;
+  p->m_nDrawKind = 85;
+  p->m_pBuffer = reinterpret_cast<uint8_t*>(grab);
+  const ScreenGrabAt at{240, 136, 100};
+  std::memcpy(p->m_aWork, &at, sizeof at);
+  p->m_vRotation.w = 120.0f;
+  mng->Draw3D(frame.packet, 0);
+  p->m_pBuffer = nullptr;  // the test's, not the particle's
+  EXPECT_EQ(world.grabs, 1) << "the draw asks for a capture";
+  RenderOverCheckerboard(frame, lines);
+  // Near the centre the squares grow: the first square's colour reaches past
+  // its edge at 16 pixels.
+  for (auto [x, y] : {std::pair{258, 144}, {244, 156}, {222, 128}})
+    EXPECT_EQ(getest::Pixel(x, y) & 0xFF, Checker(248, 144) & 0xFF) << x << "," << y;
+  EXPECT_NE(Checker(258, 144) & 0xFF, Checker(248, 144) & 0xFF) << "a square beyond the edge, unwarped";
+  // Beyond the alpha ring the board is as it was.
+  for (auto [x, y] : {std::pair{240 + 58, 136 + 40}, {240 - 58, 136 - 50}, {240 + 70, 136}, {240, 136 - 70},
+                      {100, 50}})
+    EXPECT_EQ(getest::Pixel(x, y) & 0xFFFFFF, Checker(x, y) & 0xFFFFFF) << x << "," << y;
 }
 
 }  // namespace
