@@ -140,6 +140,23 @@ TEST_F(DefaultDraws, TheTrailRibbonsDrawTheirPairsWithTheirBlend) {
   }
 }
 
+TEST_F(DefaultDraws, ThePulseGlowIsFourStripsAlongTheVelocityAdditively) {
+  getest::Guest mem;
+  drawtest::Frame frame{mem};
+  CMParticleMngImp* mng = Make();
+  CTParticle* p = mng->CreateBlank();
+  p->m_vPosition = {0, 0, 0, 1};
+  p->m_vVelocity = {0, 0, 0, 0};  // seen end-on: no side, nothing undefined
+  p->m_nFlags |= PF_VISIBLE | PF_UNTEXTURED | 0x18;
+  p->m_nDrawKind = 74;
+  mng->Draw3D(frame.packet, 0);
+  const std::vector<uint32_t> words = FrameWords(frame);
+  EXPECT_EQ(StripCounts(words), (std::vector<uint32_t>{16, 16, 16, 16}));
+  uint32_t additive[8];
+  const size_t n = size_t(VtgRenderState__EmitBlendPreset(additive, 17) - additive);
+  EXPECT_NE(std::search(words.begin(), words.end(), additive, additive + n), words.end());
+}
+
 class DefaultDrawsPicture : public DefaultDraws {
  protected:
   void SetUp() override {
