@@ -157,6 +157,35 @@ TEST_F(DefaultDraws, ThePulseGlowIsFourStripsAlongTheVelocityAdditively) {
   EXPECT_NE(std::search(words.begin(), words.end(), additive, additive + n), words.end());
 }
 
+TEST_F(DefaultDraws, TheHangingDropNeedsTwentyOneRopePointsAndItsTextureTable) {
+  for (int32_t points : {16, 25}) {
+    SCOPED_TRACE(points);
+    getest::Guest mem;
+    drawtest::Frame frame{mem};
+    AddTexture("drop", 16, 16);
+    CMParticleMngImp* mng = Make(256, Names({"drop"}), 1);
+    CTParticle* p = mng->CreateBlank();
+    p->m_vPosition = {0, 0, 0, 1};
+    p->m_nFlags |= PF_VISIBLE | 0x18;
+    p->m_nTexSet = 0;
+    p->m_nDrawKind = 90;
+    p->m_pTrail = new CTPointChain;
+    p->m_pTrail->Init(&p->m_vPosition, points, 1.0f);
+    for (int32_t k = 0; k < points; ++k) p->m_pTrail->positions[k] = {0, float(k), 0, 1};
+    auto* uv = reinterpret_cast<VtgVector*>(new uint8_t[40 * sizeof(VtgVector)]);
+    for (int32_t k = 0; k < 20; ++k)
+      uv[2 * k] = {0.01f, float(k) / 19.0f, 1, 1}, uv[2 * k + 1] = {0.99f, float(k) / 19.0f, 1, 1};
+    p->m_pBuffer = reinterpret_cast<uint8_t*>(uv);
+    mng->Draw3D(frame.packet, 0);
+    const std::vector<uint32_t> strips = StripCounts(FrameWords(frame));
+    if (points == 25)
+      EXPECT_EQ(strips, std::vector<uint32_t>{40});
+    else
+      EXPECT_TRUE(strips.empty()) << "a rope too short draws nothing";
+    CMParticleMng::Destroy();
+  }
+}
+
 class DefaultDrawsPicture : public DefaultDraws {
  protected:
   void SetUp() override {
