@@ -1,5 +1,6 @@
 #include "field/ParticleWorldImp.h"
 
+#include "actors/CTPlayer.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTHitObj.h"
 #include "iface/CMEffectMng.h"
@@ -50,9 +51,11 @@ class FieldParticleWorld final : public CMParticleWorld {
   void RequestScreenGrab() override {
     if (COFieldProcImp* f = GetFieldInstance()) f->grabRequest = 1;
   }
+  // Dead, or with the sword put away (the record's sheathed flag, which the
+  // battle test reads too).
   bool PlayerDown() override {
-    CTPlayer* player = GetFieldInstance() ? GetPlayer() : nullptr;
-    return player && player->IsDead();
+    actors::CTPlayer* player = GetFieldInstance() ? actors::GetPlayer1() : nullptr;
+    return player && (player->IsDead() || (player->rec.flags & actors::AF_SHEATHED));
   }
 };
 

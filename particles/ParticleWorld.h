@@ -30,7 +30,7 @@ class CMParticleWorld {
   virtual const VtgVector* PlayerPosition() = 0;
   // A screen-grab draw asks for this frame to be captured to the scratch area.
   virtual void RequestScreenGrab() {}
-  // The player is down: the actors' health bars fade out.
+  // The player is dead or has put the sword away: the health bars fade out.
   virtual bool PlayerDown() { return false; }
 };
 
