@@ -120,6 +120,12 @@ TEST_F(HpGauge, ItFadesInAndOutWithTheActorsHp) {
   status.hp = 0;
   Frames(20);
   EXPECT_EQ(p->m_vRotation.w, 0.0f) << "not below 0";
+  status.hp = 300;
+  Frames(5);
+  EXPECT_NEAR(p->m_vRotation.w, 0.1f, 1e-5f);
+  world.playerDown = true;
+  Frames(2);
+  EXPECT_NEAR(p->m_vRotation.w, 0.06f, 1e-5f) << "fading while the player is down";
 }
 
 class HpGaugePicture : public HpGauge {};
