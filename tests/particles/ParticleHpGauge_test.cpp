@@ -158,6 +158,8 @@ TEST_F(HpGaugePicture, TheBarsWidthAndColourFollowTheMaximum) {
       EXPECT_GT((px >> c.channel) & 0xFF, 0x90u) << x;
       EXPECT_LT(px & 0xFF, 0x20u) << "no red, " << x;
     }
+    for (int y : {136 - c.halfHeight + 1, 136 + c.halfHeight - 1})
+      EXPECT_GT((Rgb(240, y) >> c.channel) & 0xFF, 0x90u) << "filled to its height, row " << y;
     EXPECT_EQ(Rgb(x0 + c.width + 3, 136), kBack & 0xFFFFFF) << "just beyond the frame";
     EXPECT_EQ(Rgb(240, 136 + c.halfHeight + 3), kBack & 0xFFFFFF) << "just below it";
     // The frame's top edge glows brightest in its middle.
