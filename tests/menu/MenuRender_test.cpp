@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "MenuFixture.h"
+#include "MenuStatusStandIn.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMPictureList.h"
 #include "graphics/CMSpriteDraw.h"
-#include "menu/CMHudImp.h"
 #include "menu/CMMenuHelpPage.h"
+#include "menu/CMMenuStatus.h"
 #include "menu/CMStatusPages.h"
-#include "rules/CTCharStatus.h"
 #include "tests/common/VramFrame.h"
 #include "tests/menu/SamplePictures.h"
 #include "vtg/VtgRenderQueue.h"
@@ -26,7 +26,6 @@
 namespace {
 
 using menutest::MenuTest;
-
 
 // The menu's draw order for one layer: the sprites of the layer (2 for the
 // help, 1 for the pages), then the widgets of the root, into a cleared 8888
@@ -97,20 +96,16 @@ TEST_F(MenuRender, HelpOverTheStatusGroupShowsItsFrameAndFirstLine) {
 }
 
 TEST_F(MenuRender, StatusPageDrawsItsGaugeAndProficiencyCells) {
-  static CTCharStatus* player = nullptr;
-  CTCharStatus status(kPlayerTypeId, 0);
-  status.stats[0] = {200, 0};
+  menutest::MenuStatusStandIn status;
+  status.base[0] = 200;
   status.proficiency[0] = 250;
-  player = &status;
-  CMHudWorld w;
-  w.playerStatus = [] { return player; };
-  BindHudWorld(w);
+  BindMenuStatus(&status);
   CMMenuMng::RequestGroup(1);
   Frames(10);
   ASSERT_EQ(CMMenuPage::Find(1)->target, 1);
   RenderLayer(pictures_, 1, 0);
   CMMenuMng::Close();
-  BindHudWorld({});
+  BindMenuStatus(nullptr);
 
   // Narrow-glyph layout: the panel at (7, 70), gauges from x 143. Value 0's
   // base part fills all 64 pixels, to x 206.
