@@ -45,6 +45,26 @@ class PlayerMenuStatus final : public CMMenuStatus {
   bool WearsItem55() override { return s->HasWardB(); }
   bool WearsItem56() override { return s->HasWardC(); }
   bool WearsItem57() override { return s->HasWardStatDown(); }
+
+  int32_t GetPouchItem(int32_t k) override { return s->GetPouchItem(k); }
+  int32_t GetPouchCount(int32_t k) override { return k >= 0 && k < kPouchEntries ? s->GetPouchCount(k) : 0; }
+  int32_t GetPouchQuickMark(int32_t k) override { return k >= 0 && k < kPouchEntries ? s->GetPouchQuickMark(k) : 0; }
+  void SetPouchQuickMark(int32_t k, int32_t mark) override { s->SetPouchQuickMark(k, mark); }
+  void SetPouchEntry(int32_t k, int32_t item, int32_t count) override { s->SetPouchEntry(k, item, count); }
+  bool TakePouchItem(int32_t k) override { return s->TakePouchItem(k); }
+  void SwapPouchEntries(int32_t a, int32_t b) override { s->SwapPouchEntries(a, b); }
+  int32_t GetQuickSlotEntry(int32_t k) override { return k >= 0 && k < 6 ? s->quickSlots[k] : 0; }
+  int32_t GetQuickSlotItem(int32_t k) override { return s->GetQuickSlotItem(k); }
+  int32_t GetQuickSlotCount(int32_t k) override { return s->GetQuickSlotCount(k); }
+  void SetQuickSlot(int32_t k, int32_t entry) override { s->SetQuickSlot(k, entry); }
+  void SwapQuickSlots(int32_t a, int32_t b) override { s->SwapQuickSlots(a, b); }
+  void MarkQuickSlotsChanged() override { s->flags |= kStatusQuickChanged; }
+  int32_t GetAccessory(int32_t k) override { return s->GetAccessory(k); }
+  void SetAccessory(int32_t k, int32_t item) override { s->SetAccessory(k, item); }
+  int32_t GetWeaponForm() override { return s->GetWeaponForm(); }
+  void SetWeaponFromItem(int32_t item) override { s->SetWeaponFromItem(item); }
+  void ApplyItemEffect(int32_t item, int32_t withVisual) override { s->ApplyItemEffect(item, withVisual); }
+  int32_t GetItemStackLimit(int32_t item) override { return ::GetItemStackLimit(item); }
 };
 
 CMMenuStatus* g_bound = nullptr;

@@ -46,6 +46,30 @@ class CMMenuStatus {
   virtual bool WearsItem55() = 0;
   virtual bool WearsItem56() = 0;
   virtual bool WearsItem57() = 0;
+
+  // Pouch, quick slots, accessories and weapon.
+  virtual int32_t GetPouchItem(int32_t k) = 0;  // 0 empty or outside 0..29
+  virtual int32_t GetPouchCount(int32_t k) = 0;
+  virtual int32_t GetPouchQuickMark(int32_t k) = 0;
+  // Mark 0 also empties every quick slot on the entry.
+  virtual void SetPouchQuickMark(int32_t k, int32_t mark) = 0;
+  virtual void SetPouchEntry(int32_t k, int32_t item, int32_t count) = 0;
+  virtual bool TakePouchItem(int32_t k) = 0;
+  // Keeps the quick slots on their items.
+  virtual void SwapPouchEntries(int32_t a, int32_t b) = 0;
+  virtual int32_t GetQuickSlotEntry(int32_t k) = 0;  // pouch entry + 1, 0 empty
+  virtual int32_t GetQuickSlotItem(int32_t k) = 0;
+  virtual int32_t GetQuickSlotCount(int32_t k) = 0;
+  // An entry of 30 or more empties the slot.
+  virtual void SetQuickSlot(int32_t k, int32_t entry) = 0;
+  virtual void SwapQuickSlots(int32_t a, int32_t b) = 0;
+  virtual void MarkQuickSlotsChanged() = 0;
+  virtual int32_t GetAccessory(int32_t k) = 0;  // -1 outside 0..1
+  virtual void SetAccessory(int32_t k, int32_t item) = 0;
+  virtual int32_t GetWeaponForm() = 0;  // the weapon's item is 61 + form
+  virtual void SetWeaponFromItem(int32_t item) = 0;
+  virtual void ApplyItemEffect(int32_t item, int32_t withVisual) = 0;
+  virtual int32_t GetItemStackLimit(int32_t item) = 0;
 };
 
 // The status the pages use: the bound one, else the player's; null while

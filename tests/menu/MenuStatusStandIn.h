@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "menu/CMMenuStatus.h"
 
@@ -55,7 +56,78 @@ class MenuStatusStandIn final : public CMMenuStatus {
   bool WearsItem56() override { return Wears(56); }
   bool WearsItem57() override { return Wears(57); }
 
+  // The pouch, as the possessions keep it.
+  int32_t GetPouchItem(int32_t k) override { return In(k) ? pouch[k].item : 0; }
+  int32_t GetPouchCount(int32_t k) override { return In(k) ? pouch[k].count : 0; }
+  int32_t GetPouchQuickMark(int32_t k) override { return In(k) ? pouch[k].mark : 0; }
+  void SetPouchQuickMark(int32_t k, int32_t mark) override {
+    if (!In(k)) return;
+    pouch[k].mark = mark;
+    if (mark == 0)
+      for (int32_t& q : quick)
+        if (q == k + 1) q = 0;
+  }
+  void SetPouchEntry(int32_t k, int32_t item, int32_t count) override {
+    if (In(k)) pouch[k].item = item, pouch[k].count = std::clamp(count, 0, 10);
+  }
+  bool TakePouchItem(int32_t k) override {
+    if (!In(k) || pouch[k].count <= 0) return false;
+    if (--pouch[k].count == 0) pouch[k].item = 0;
+    return true;
+  }
+  void SwapPouchEntries(int32_t a, int32_t b) override {
+    if (!In(a) || !In(b)) return;
+    std::swap(pouch[a], pouch[b]);
+    for (int32_t& q : quick) q = q == a + 1 ? b + 1 : q == b + 1 ? a + 1 : q;
+  }
+  int32_t GetQuickSlotEntry(int32_t k) override { return k >= 0 && k < 6 ? quick[k] : 0; }
+  int32_t GetQuickSlotItem(int32_t k) override { return k >= 0 && k < 6 && quick[k] ? pouch[quick[k] - 1].item : 0; }
+  int32_t GetQuickSlotCount(int32_t k) override {
+    return k >= 0 && k < 6 && quick[k] ? pouch[quick[k] - 1].count : 0;
+  }
+  void SetQuickSlot(int32_t k, int32_t entry) override {
+    if (k < 0 || k >= 6) return;
+    quickChanged = true;
+    if (quick[k]) pouch[quick[k] - 1].mark = 0;
+    quick[k] = 0;
+    if (!In(entry) || pouch[entry].item < 1 || pouch[entry].item > 29) return;
+    for (int32_t& q : quick)
+      if (q == entry + 1) q = 0;
+    quick[k] = entry + 1;
+    pouch[entry].mark = k + 1;
+  }
+  void SwapQuickSlots(int32_t a, int32_t b) override {
+    if (a < 0 || a >= 6 || b < 0 || b >= 6) return;
+    std::swap(quick[a], quick[b]);
+    if (quick[a]) pouch[quick[a] - 1].mark = a + 1;
+    if (quick[b]) pouch[quick[b] - 1].mark = b + 1;
+    quickChanged = true;
+  }
+  void MarkQuickSlotsChanged() override { quickChanged = true; }
+  int32_t GetAccessory(int32_t k) override { return k == 0 || k == 1 ? accessory[k] : -1; }
+  // The regenerating accessories run their timers while worn.
+  void SetAccessory(int32_t k, int32_t item) override {
+    if (k != 0 && k != 1) return;
+    accessory[k] = item >= 1 && item <= 67 ? item : 0;
+    timer98 = Wears(59);
+    timer100 = Wears(60);
+  }
+  int32_t GetWeaponForm() override { return weaponForm; }
+  void SetWeaponFromItem(int32_t item) override {
+    weaponForm = item >= 68 && item <= 75 ? item - 61 : swordLevel;
+    equipChanged = true;
+  }
+  void ApplyItemEffect(int32_t item, int32_t withVisual) override { used.push_back({item, withVisual}); }
+  int32_t GetItemStackLimit(int32_t item) override {
+    return (item >= 1 && item <= 4) || (item >= 12 && item <= 28) ? 10 : 1;
+  }
+
   bool Wears(int32_t item) const { return accessory[0] == item || accessory[1] == item; }
+  static bool In(int32_t k) { return k >= 0 && k < 30; }
+  // Entry k holds n of the item with the mark.
+  void Put(int32_t k, int32_t item, int32_t n, int32_t mark = 0) {
+    if (In(k)) pouch[k] = {item, n, mark};
+  }
 
   int32_t level = 1, expToNext = 0;
   float hp = 100.0f;
@@ -74,6 +146,18 @@ class MenuStatusStandIn final : public CMMenuStatus {
   bool ailmentA = false, ailmentB = false, ailmentC = false;
   bool timer96 = false, timer98 = false, timer100 = false;
   int32_t accessory[2] = {};
+
+  struct Entry {
+    int32_t item, count, mark;
+  };
+  struct Use {
+    int32_t item, withVisual;
+  };
+  Entry pouch[30] = {};
+  int32_t quick[6] = {};  // pouch entry + 1
+  int32_t weaponForm = 0, swordLevel = 0;
+  bool quickChanged = false, equipChanged = false;
+  std::vector<Use> used;
 };
 
 }  // namespace menutest
