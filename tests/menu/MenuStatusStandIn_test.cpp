@@ -75,6 +75,74 @@ TEST(MenuStatusStandIn, WornItemsAnswerFromEitherSlot) {
   }
 }
 
+TEST(MenuStatusStandIn, PouchEntriesAndTheirMarks) {
+  struct Case {
+    const char* what;
+    void (*act)(MenuStatusStandIn& s);
+    int item0, count0, mark0, item1, count1, mark1;
+    int quick0, quick1;  // pouch entry + 1 of quick slots 0 and 1
+  } cases[] = {
+      {"a slot points at a consumable", [](MenuStatusStandIn& s) { s.SetQuickSlot(1, 0); }, 3, 2, 2, 40, 1, 0, 0, 1},
+      {"an accessory takes no slot", [](MenuStatusStandIn& s) { s.SetQuickSlot(0, 1); }, 3, 2, 0, 40, 1, 0, 0, 0},
+      {"255 empties the slot", [](MenuStatusStandIn& s) { s.SetQuickSlot(0, 0), s.SetQuickSlot(0, 255); },
+       3, 2, 0, 40, 1, 0, 0, 0},
+      {"a second slot takes the entry from the first",
+       [](MenuStatusStandIn& s) { s.SetQuickSlot(0, 0), s.SetQuickSlot(1, 0); }, 3, 2, 2, 40, 1, 0, 0, 1},
+      {"mark 0 empties the slot", [](MenuStatusStandIn& s) { s.SetQuickSlot(0, 0), s.SetPouchQuickMark(0, 0); },
+       3, 2, 0, 40, 1, 0, 0, 0},
+      {"a swap keeps the slot on its item",
+       [](MenuStatusStandIn& s) { s.SetQuickSlot(0, 0), s.SwapPouchEntries(0, 1); }, 40, 1, 0, 3, 2, 1, 2, 0},
+      {"the last unit takes the item id", [](MenuStatusStandIn& s) { s.TakePouchItem(1), s.TakePouchItem(1); },
+       3, 2, 0, 0, 0, 0, 0, 0},
+      {"counts stop at 10", [](MenuStatusStandIn& s) { s.SetPouchEntry(0, 3, 14); }, 3, 10, 0, 40, 1, 0, 0, 0},
+      {"quick slots swap with their marks",
+       [](MenuStatusStandIn& s) { s.SetQuickSlot(0, 0), s.SwapQuickSlots(0, 1); }, 3, 2, 2, 40, 1, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MenuStatusStandIn s;
+    s.Put(0, 3, 2);
+    s.Put(1, 40, 1);
+    c.act(s);
+    EXPECT_EQ(s.GetPouchItem(0), c.item0);
+    EXPECT_EQ(s.GetPouchCount(0), c.count0);
+    EXPECT_EQ(s.GetPouchQuickMark(0), c.mark0);
+    EXPECT_EQ(s.GetPouchItem(1), c.item1);
+    EXPECT_EQ(s.GetPouchCount(1), c.count1);
+    EXPECT_EQ(s.GetPouchQuickMark(1), c.mark1);
+    EXPECT_EQ(s.GetQuickSlotEntry(0), c.quick0);
+    EXPECT_EQ(s.GetQuickSlotEntry(1), c.quick1);
+  }
+  MenuStatusStandIn s;
+  EXPECT_FALSE(s.TakePouchItem(0));
+  EXPECT_EQ(s.GetPouchItem(30), 0);
+  EXPECT_EQ(s.GetPouchQuickMark(-1), 0);
+}
+
+TEST(MenuStatusStandIn, StackLimitsAccessoriesAndTheWeapon) {
+  struct Limit {
+    int item, limit;
+  } limits[] = {{1, 10}, {4, 10}, {5, 1}, {11, 1}, {12, 10}, {28, 10}, {29, 1}, {40, 1}, {61, 1}, {0, 1}};
+  MenuStatusStandIn s;
+  for (const Limit& l : limits) EXPECT_EQ(s.GetItemStackLimit(l.item), l.limit) << l.item;
+
+  s.SetAccessory(0, 59);
+  s.SetAccessory(1, 70);
+  EXPECT_EQ(s.GetAccessory(0), 59);
+  EXPECT_EQ(s.GetAccessory(1), 0);  // past 67
+  EXPECT_EQ(s.GetAccessory(2), -1);
+  EXPECT_TRUE(s.HasTimer98());
+  s.SetAccessory(0, 0);
+  EXPECT_FALSE(s.HasTimer98());
+
+  s.swordLevel = 2;
+  s.SetWeaponFromItem(70);
+  EXPECT_EQ(s.GetWeaponForm(), 9);
+  s.SetWeaponFromItem(61);
+  EXPECT_EQ(s.GetWeaponForm(), 2);
+  EXPECT_TRUE(s.equipChanged);
+}
+
 // The game's menu status over a real player status: each timed effect and
 // each worn ward reaches exactly its own query.
 class PlayerMenuStatusTest : public ::testing::Test {
