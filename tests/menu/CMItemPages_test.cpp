@@ -263,6 +263,19 @@ TEST_F(ItemPagesTest, QuickSlotAndEquipmentPages) {
          EXPECT_EQ(Pouch()->entries[8].count, 1);  // the grid read the pouch again
          EXPECT_EQ(Pouch()->entries[9].count, -1);
        }},
+      {"the second slot's copy of the same accessory comes off alone", 3,
+       [](ItemPagesTest&) {
+         Press(kPadDown);
+         Frames(1);
+         Equip()->cursor = 1;
+         Press(kPadConfirm);
+       },
+       [](ItemPagesTest& t) {
+         EXPECT_EQ(t.status.GetAccessory(0), 40);
+         EXPECT_EQ(t.status.GetAccessory(1), 0);
+         EXPECT_EQ(t.status.GetPouchQuickMark(8), 1);
+         EXPECT_EQ(t.status.GetPouchQuickMark(9), 0);
+       }},
       {"the weapon slot always hands over with target 3", 3,
        [](ItemPagesTest&) {
          Press(kPadDown);
