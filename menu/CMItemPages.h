@@ -27,8 +27,16 @@ struct ItemMenuEntry {
 
 class CMItemPouchPanel final : public CMMenuPanel {
  public:
-  enum : int32_t { kIcons = 0, kCursorBox = 15, kPickedBox = 16, kQuickMarks = 17, kAccessoryMarks = 23,
-                   kWeaponMark = 25, kFloating = 26, kSprites = 27 };
+  enum : int32_t {
+    kIcons = 0,
+    kCursorBox = 15,
+    kPickedBox = 16,
+    kQuickMarks = 17,
+    kAccessoryMarks = 23,
+    kWeaponMark = 25,
+    kFloating = 26,
+    kSprites = 27
+  };
   ~CMItemPouchPanel() override;
   void Create(float depth);
   void Release();

@@ -50,8 +50,11 @@ class CommandPageTest : public MenuTest {
 TEST_F(CommandPageTest, TheFreeFormKindWidensTheFrameAndMovesThePage) {
   struct Case {
     int language, kind, width, lines, x, y;
-  } cases[] = {{2, 2, 162, 3, 8, 64}, {1, 2, 132, 3, 8, 64}, {0, 0, 72, 2, 196, 110},
-               {3, 1, 87, 3, 186, 110}, {1, 1, 86, 3, 186, 110}};
+  } cases[] = {{2, 2, 162, 3, 8, 64},
+               {1, 2, 132, 3, 8, 64},
+               {0, 0, 72, 2, 196, 110},
+               {3, 1, 87, 3, 186, 110},
+               {1, 1, 86, 3, 186, 110}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "language " << c.language << " kind " << c.kind);
     CMSystemConfig::SetHostLanguage(c.language);
@@ -111,8 +114,8 @@ TEST_F(CommandPageTest, TheChainModeHandsEachAnswerToItsPage) {
   struct Case {
     uint16_t button;
     int downs, result, focus, mode;
-  } cases[] = {{kPadCancel, 0, 0, 5, 9}, {kPadConfirm, 0, 0, 5, 9}, {kPadConfirm, 1, 1, 15, 21},
-               {kPadConfirm, 2, 2, 15, 20}};
+  } cases[] = {
+      {kPadCancel, 0, 0, 5, 9}, {kPadConfirm, 0, 0, 5, 9}, {kPadConfirm, 1, 1, 15, 21}, {kPadConfirm, 2, 2, 15, 20}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.downs);
     CMMenuCommandPage* page = Open(17, 2);

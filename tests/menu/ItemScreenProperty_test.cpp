@@ -70,8 +70,8 @@ std::string Broken(MenuStatusStandIn& s) {
   }
   for (int k = 0; k < 6; ++k) {
     const int entry = s.GetQuickSlotEntry(k);
-    if (entry && (s.GetPouchItem(entry - 1) < 1 || s.GetPouchItem(entry - 1) > 29 ||
-                  s.GetPouchQuickMark(entry - 1) != k + 1))
+    if (entry &&
+        (s.GetPouchItem(entry - 1) < 1 || s.GetPouchItem(entry - 1) > 29 || s.GetPouchQuickMark(entry - 1) != k + 1))
       out << "quick slot " << k << " points at entry " << entry - 1 << "; ";
   }
   for (int k = 0; k < 2; ++k) {

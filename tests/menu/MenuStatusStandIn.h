@@ -82,9 +82,7 @@ class MenuStatusStandIn final : public CMMenuStatus {
   }
   int32_t GetQuickSlotEntry(int32_t k) override { return k >= 0 && k < 6 ? quick[k] : 0; }
   int32_t GetQuickSlotItem(int32_t k) override { return k >= 0 && k < 6 && quick[k] ? pouch[quick[k] - 1].item : 0; }
-  int32_t GetQuickSlotCount(int32_t k) override {
-    return k >= 0 && k < 6 && quick[k] ? pouch[quick[k] - 1].count : 0;
-  }
+  int32_t GetQuickSlotCount(int32_t k) override { return k >= 0 && k < 6 && quick[k] ? pouch[quick[k] - 1].count : 0; }
   void SetQuickSlot(int32_t k, int32_t entry) override {
     if (k < 0 || k >= 6) return;
     quickChanged = true;

@@ -15,10 +15,9 @@ TEST(MenuStatusStandIn, MainValuesCapAtTwoHundredAndALoweringKeepsOne) {
   struct Case {
     int base, buff, bonus, downStat, down, parts, want;
   } cases[] = {
-      {50, 0, 0, 0, 0, 3, 50},     {50, 10, 5, 0, 0, 1, 50},    {50, 10, 5, 0, 0, 2, 15},
-      {50, 10, 5, 0, 0, 3, 65},    {195, 50, 20, 0, 0, 3, 200}, {195, 50, 20, 1, 0, 3, 200},
-      {80, 0, 0, 0, 30, 3, 50},    {80, 0, 0, 0, 30, 1, 80},    {80, 0, 0, 1, 30, 3, 80},
-      {20, 0, 0, 0, 49, 3, 1},     {255, 0, 0, 0, 0, 1, 200},
+      {50, 0, 0, 0, 0, 3, 50},     {50, 10, 5, 0, 0, 1, 50},    {50, 10, 5, 0, 0, 2, 15},  {50, 10, 5, 0, 0, 3, 65},
+      {195, 50, 20, 0, 0, 3, 200}, {195, 50, 20, 1, 0, 3, 200}, {80, 0, 0, 0, 30, 3, 50},  {80, 0, 0, 0, 30, 1, 80},
+      {80, 0, 0, 1, 30, 3, 80},    {20, 0, 0, 0, 49, 3, 1},     {255, 0, 0, 0, 0, 1, 200},
   };
   for (const Case& c : cases) {
     MenuStatusStandIn s;
@@ -46,8 +45,11 @@ TEST(MenuStatusStandIn, ElementChangesNeedALevelUnlessForced) {
   struct Case {
     int from, to, levelOfTo;
     bool forced, changes;
-  } cases[] = {{0, 3, 1, false, true}, {0, 3, 0, false, false}, {0, 3, 0, true, true},
-               {2, 2, 3, false, false}, {0, 5, 3, true, false}};
+  } cases[] = {{0, 3, 1, false, true},
+               {0, 3, 0, false, false},
+               {0, 3, 0, true, true},
+               {2, 2, 3, false, false},
+               {0, 5, 3, true, false}};
   for (const Case& c : cases) {
     MenuStatusStandIn s;
     s.element = c.from;
@@ -84,19 +86,19 @@ TEST(MenuStatusStandIn, PouchEntriesAndTheirMarks) {
   } cases[] = {
       {"a slot points at a consumable", [](MenuStatusStandIn& s) { s.SetQuickSlot(1, 0); }, 3, 2, 2, 40, 1, 0, 0, 1},
       {"an accessory takes no slot", [](MenuStatusStandIn& s) { s.SetQuickSlot(0, 1); }, 3, 2, 0, 40, 1, 0, 0, 0},
-      {"255 empties the slot", [](MenuStatusStandIn& s) { s.SetQuickSlot(0, 0), s.SetQuickSlot(0, 255); },
-       3, 2, 0, 40, 1, 0, 0, 0},
+      {"255 empties the slot", [](MenuStatusStandIn& s) { s.SetQuickSlot(0, 0), s.SetQuickSlot(0, 255); }, 3, 2, 0, 40,
+       1, 0, 0, 0},
       {"a second slot takes the entry from the first",
        [](MenuStatusStandIn& s) { s.SetQuickSlot(0, 0), s.SetQuickSlot(1, 0); }, 3, 2, 2, 40, 1, 0, 0, 1},
-      {"mark 0 empties the slot", [](MenuStatusStandIn& s) { s.SetQuickSlot(0, 0), s.SetPouchQuickMark(0, 0); },
-       3, 2, 0, 40, 1, 0, 0, 0},
+      {"mark 0 empties the slot", [](MenuStatusStandIn& s) { s.SetQuickSlot(0, 0), s.SetPouchQuickMark(0, 0); }, 3, 2,
+       0, 40, 1, 0, 0, 0},
       {"a swap keeps the slot on its item",
        [](MenuStatusStandIn& s) { s.SetQuickSlot(0, 0), s.SwapPouchEntries(0, 1); }, 40, 1, 0, 3, 2, 1, 2, 0},
-      {"the last unit takes the item id", [](MenuStatusStandIn& s) { s.TakePouchItem(1), s.TakePouchItem(1); },
-       3, 2, 0, 0, 0, 0, 0, 0},
+      {"the last unit takes the item id", [](MenuStatusStandIn& s) { s.TakePouchItem(1), s.TakePouchItem(1); }, 3, 2, 0,
+       0, 0, 0, 0, 0},
       {"counts stop at 10", [](MenuStatusStandIn& s) { s.SetPouchEntry(0, 3, 14); }, 3, 10, 0, 40, 1, 0, 0, 0},
-      {"quick slots swap with their marks",
-       [](MenuStatusStandIn& s) { s.SetQuickSlot(0, 0), s.SwapQuickSlots(0, 1); }, 3, 2, 2, 40, 1, 0, 0, 1},
+      {"quick slots swap with their marks", [](MenuStatusStandIn& s) { s.SetQuickSlot(0, 0), s.SwapQuickSlots(0, 1); },
+       3, 2, 2, 40, 1, 0, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
