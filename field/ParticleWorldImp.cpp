@@ -1,6 +1,8 @@
 #include "field/ParticleWorldImp.h"
 
+#include "actors/CTPlayer.h"
 #include "field/COFieldProcImp.h"
+#include "field/CTFieldServices.h"
 #include "field/CTHitObj.h"
 #include "iface/CMEffectMng.h"
 #include "iface/CTValObj.h"
@@ -43,9 +45,22 @@ class FieldParticleWorld final : public CMParticleWorld {
     hit->normal = result.normal;
     return true;
   }
+  bool MapAttackSphere(const VtgVector& sphere, int32_t power, int32_t hitType) override {
+    COFieldProcImp* f = GetFieldInstance();
+    return f && f->services && f->services->ProbeCollision(sphere, power, hitType) != 0;
+  }
   const VtgVector* PlayerPosition() override {
     CTPlayer* player = GetFieldInstance() ? GetPlayer() : nullptr;
     return player ? player->GetPosition() : nullptr;
+  }
+  void RequestScreenGrab() override {
+    if (COFieldProcImp* f = GetFieldInstance()) f->grabRequest = 1;
+  }
+  // Dead, or with the sword put away (the record's sheathed flag, which the
+  // battle test reads too).
+  bool PlayerDown() override {
+    actors::CTPlayer* player = GetFieldInstance() ? actors::GetPlayer1() : nullptr;
+    return player && (player->IsDead() || (player->rec.flags & actors::AF_SHEATHED));
   }
 };
 
