@@ -15,6 +15,8 @@ order), so each picture is written under the name at its number:
   112 + id  item id's 32 x 32 picture, for the ids whose name no other entry
             of the list shares (a shared name belongs to a particle or effect).
 Flat colours with one- or two-pixel frames, so probes can tell them apart.
+Where the pack already has a picture of a name (the item icons share the
+last sets), the build keeps that one.
 The same input gives the same bytes.
 """
 
