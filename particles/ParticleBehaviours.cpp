@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "particles/CTParticle.h"
+#include "particles/ParticleKindsAmbient.h"
 #include "particles/ParticleKindsEveryday.h"
 #include "particles/ParticleLog.h"
 
@@ -39,6 +40,18 @@ constexpr ParticleBehaviour MakeSlot(int32_t kind) {
     case 8: case 13: case 14: return etpa_hitflash;
     case 9: return etpa_sparkline;
     case 10: return etpa_sparklinedraw;
+    case 21: return etpa_emberpuff;
+    case 24: return etpa_spinglow;
+    case 25: return etpa_glowburst;
+    case 26: return etpa_hitpuff;
+    case 36: return etpa_smokepuff;
+    case 42: return etpa_risingember;
+    case 52: return etpa_greysmoke;
+    case 53: return etpa_windcloud;
+    case 56: return etpa_greyingsmoke;
+    case 58: return etpa_blownember;
+    case 62: return etpa_smoketrail;
+    case 66: return etpa_leaf;
     case 118: return etpa_default;
     default: return EndUnbuilt;
   }
