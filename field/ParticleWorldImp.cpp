@@ -39,9 +39,14 @@ class FieldParticleWorld final : public CMParticleWorld {
     CTHitResult result{};
     if (!CTHitObj::QueryGround(CTHitObj::FieldRecord(), water ? kWaterMask : kGroundMask, &start, &down, &result))
       return false;
-    hit->point = result.point;
-    hit->normal = result.normal;
+    // The ray query leaves the point in origin and the normal in point.
+    hit->point = result.HitPoint();
+    hit->normal = result.HitNormal();
     return true;
+  }
+  int32_t MapNumber() override {
+    COFieldProcImp* f = GetFieldInstance();
+    return f ? f->GetMapNo() : -1;
   }
   const VtgVector* PlayerPosition() override {
     CTPlayer* player = GetFieldInstance() ? GetPlayer() : nullptr;

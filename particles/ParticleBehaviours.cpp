@@ -52,6 +52,18 @@ constexpr ParticleBehaviour MakeSlot(int32_t kind) {
     case 58: return etpa_blownember;
     case 62: return etpa_smoketrail;
     case 66: return etpa_leaf;
+    case 18: return etpa_tiltedring;
+    case 19: return etpa_groundring;
+    case 20: return etpa_risingdisc;
+    case 22: return etpa_groundripple;
+    case 23: return etpa_splashdrop;
+    case 39: return etpa_dustcrown;
+    case 40: return etpa_dustcrowndraw;
+    case 44: return etpa_shockwave;
+    case 57: return etpa_spinring;
+    case 67: return etpa_shadowplane;
+    case 68: return etpa_shadowplanedraw;
+    case 69: return etpa_groundflash;
     case 118: return etpa_default;
     default: return EndUnbuilt;
   }

@@ -98,6 +98,7 @@ class SceneWorld final : public CMParticleWorld {
     return true;
   }
   const VtgVector* PlayerPosition() override { return &player; }
+  int32_t MapNumber() override { return 0; }
 
   float floorY = 0.0f, waterY = 1e9f;
   VtgVector player{0, 0, 0, 1};
