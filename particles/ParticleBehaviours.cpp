@@ -64,6 +64,12 @@ constexpr ParticleBehaviour MakeSlot(int32_t kind) {
     case 67: return etpa_shadowplane;
     case 68: return etpa_shadowplanedraw;
     case 69: return etpa_groundflash;
+    case 17: return etpa_homingspark;
+    case 27: return etpa_lightpillar;
+    case 28: return etpa_risingstreak;
+    case 29: return etpa_wobbleglow;
+    case 55: return etpa_flicker;
+    case 63: return etpa_animglow;
     case 118: return etpa_default;
     default: return EndUnbuilt;
   }

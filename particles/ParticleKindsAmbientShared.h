@@ -99,3 +99,32 @@ VtgMatrix GetBasis(const CTParticleBase& p);
 void SetBasis(CTParticleBase& p, const VtgMatrix& m);
 
 }  // namespace ambient
+
+namespace ambient {
+
+// A glow that follows another particle's point or alpha keeps that
+// particle's reference in its work area, so that it ends with the particle
+// however the particle ends, even when its slot is handed out again.
+void BindToParticle(CTParticleBase& glow, CTParticleBase* source);
+// False once the bound particle has ended; true when none is bound.
+bool BoundParticleLives(const CTParticleBase& glow);
+void ClearBinding(CTParticleBase& glow);
+
+// Delta-follow: the position moves by the followed point's change since
+// the last update, kept in m_vOffset.
+inline void DeltaFollow(CTParticleBase& p) {
+  if (!p.m_pFollow) return;
+  const VtgVector& f = *p.m_pFollow;
+  p.m_vPosition.x += f.x - p.m_vOffset.x, p.m_vPosition.y += f.y - p.m_vOffset.y;
+  p.m_vPosition.z += f.z - p.m_vOffset.z;
+  p.m_vOffset = f;
+}
+
+// A horizontal step of k toward the camera eye.
+inline void StepInFront(CTParticleBase& p, float k) {
+  const VtgVector e = Eye();
+  const VtgVector d = Normalised({e.x - p.m_vPosition.x, 0.001f, e.z - p.m_vPosition.z, 0.0f});
+  p.m_vPosition.x += d.x * k, p.m_vPosition.y += d.y * k, p.m_vPosition.z += d.z * k;
+}
+
+}  // namespace ambient
