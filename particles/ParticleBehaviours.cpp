@@ -70,6 +70,18 @@ constexpr ParticleBehaviour MakeSlot(int32_t kind) {
     case 29: return etpa_wobbleglow;
     case 55: return etpa_flicker;
     case 63: return etpa_animglow;
+    case 73: return etpa_pulseglow;
+    case 80: return etpa_burstring;
+    case 81: return etpa_fireglow;
+    case 88: return etpa_followglow;
+    case 91: return etpa_hitringspin;
+    case 92: case 93: return etpa_softbloom;
+    case 103: return etpa_darkdisc;
+    case 104: case 114: return etpa_holdglow;
+    case 111: return etpa_shadowdisc;
+    case 112: return etpa_magiccircle;
+    case 113: return etpa_shadowdiscdraw;
+    case 120: return etpa_settlingring;
     case 118: return etpa_default;
     default: return EndUnbuilt;
   }
