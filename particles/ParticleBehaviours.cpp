@@ -82,6 +82,15 @@ constexpr ParticleBehaviour MakeSlot(int32_t kind) {
     case 112: return etpa_magiccircle;
     case 113: return etpa_shadowdiscdraw;
     case 120: return etpa_settlingring;
+    case 70: return etpa_flickerspark;
+    case 76: return etpa_dustpuff;
+    case 77: return etpa_burningfeather;
+    case 84: return etpa_heathaze;
+    case 95: return etpa_smokewisp;
+    case 96: return etpa_fallinggrain;
+    case 107: return etpa_greenmote;
+    case 108: return etpa_magentapuff;
+    case 122: return etpa_speckburst;
     case 118: return etpa_default;
     default: return EndUnbuilt;
   }
