@@ -20,10 +20,16 @@ inline float RandomAngle() { return Rand(2.0f * kPi) - kPi; }
 inline void End(CTParticleBase& p) { p.m_nFlags = 0; }
 inline bool Culled(const CTParticleBase& p) { return (p.m_nFlags & PF_CULLED) != 0; }
 
+// A fade whose exact steps reach 0 ends on that frame: the float steps
+// leave a few units in the last place behind.
+inline bool Spent(float alpha) { return alpha <= 1e-5f; }
+// Above a threshold that the exact steps only reach.
+inline bool Above(float value, float threshold) { return value > threshold + 1e-5f; }
+
 // Ends the particle once its alpha is spent.
 inline bool FadeOut(CTParticleBase& p, float step) {
   p.m_vColor.w -= step;
-  if (p.m_vColor.w > 0.0f) return false;
+  if (!Spent(p.m_vColor.w)) return false;
   End(p);
   return true;
 }

@@ -310,5 +310,5 @@ void etpa_speckburst(CTParticleBase& p) {
   p.m_vColor.w -= 0.08f;
   SpreadEvenly(p, 0.06f);
   v.y += 0.04f;
-  if (p.m_vColor.w <= 0.0f) End(p);
+  if (Spent(p.m_vColor.w)) End(p);
 }

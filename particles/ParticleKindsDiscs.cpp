@@ -59,7 +59,7 @@ void etpa_burstring(CTParticleBase& p) {
       p.m_vColor.w -= 0.04f;
       Spread(p, growth);
       growth *= 0.97f;
-      if (p.m_vColor.w <= 0.0f) End(p);
+      if (Spent(p.m_vColor.w)) End(p);
       break;
     case 2:
       p.m_vColor.x = std::fmax(p.m_vColor.x - 0.1f, 0.0f);
@@ -67,7 +67,7 @@ void etpa_burstring(CTParticleBase& p) {
       Spread(p, growth);
       p.m_vColor.w -= 0.06f;
       p.m_vColor.y = std::fmax(p.m_vColor.y - 0.14f, 0.0f);
-      if (p.m_vColor.w <= 0.0f) End(p);
+      if (Spent(p.m_vColor.w)) End(p);
       break;
     default:
       break;
@@ -149,7 +149,7 @@ void etpa_hitringspin(CTParticleBase& p) {
   SetRotation(p, Times(spin, Rotation(p)));
   p.m_vColor.w -= 0.08f;
   SetScale(p, p.m_vScale.x - p.m_vVelocity.y);
-  if (p.m_vColor.w <= 0.0f) End(p);
+  if (Spent(p.m_vColor.w)) End(p);
 }
 
 // The same start, fields and steps as the spinning glow.
@@ -202,7 +202,7 @@ void etpa_holdglow(CTParticleBase& p) {
     const VtgVector& t = *p.m_pFollow;
     p.m_vPosition = {t.x + p.m_vOffset.x, t.y + p.m_vOffset.y, t.z + p.m_vOffset.z, p.m_vPosition.w};
   }
-  if (p.m_vColor.w > 0.5f) {
+  if (Above(p.m_vColor.w, 0.5f)) {
     const float tx = large ? 100.0f : 64.0f, ty = large ? 100.0f : 256.0f;
     p.m_vScale.x += (tx - p.m_vScale.x) * 0.02f;
     p.m_vScale.y += (ty - p.m_vScale.y) * 0.02f;

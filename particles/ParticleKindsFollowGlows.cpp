@@ -104,7 +104,7 @@ void etpa_lightpillar(CTParticleBase& p) {
       p.m_vColor.w -= 0.06f;
       p.m_vPosition.y += v.y;
       v.y -= 0.1f;
-      if (p.m_vColor.w <= 0.0f) return End(p);
+      if (Spent(p.m_vColor.w)) return End(p);
       break;
     default:
       return;
@@ -137,7 +137,7 @@ void etpa_risingstreak(CTParticleBase& p) {
   if (rising) {
     if (p.m_vColor.w < 1.0f) p.m_vColor.w += 0.02f;
     if (v.w > 40.0f) p.m_nPhase = 2;
-  } else if (p.m_vColor.w <= 0.0f) {
+  } else if (Spent(p.m_vColor.w)) {
     return End(p);
   }
   DeltaFollow(p);

@@ -106,7 +106,7 @@ void etpa_spinglow(CTParticleBase& p) {
       p.m_vRotation.x = WrapAngle(p.m_vRotation.x + v.x);
       p.m_vColor.w -= v.z * 0.03f;
       SpreadEvenly(p, v.y);
-      if (p.m_vColor.w <= 0.0f) End(p);
+      if (Spent(p.m_vColor.w)) End(p);
       break;
     default:
       break;
@@ -266,7 +266,7 @@ void etpa_greyingsmoke(CTParticleBase& p) {
   p.m_vColor.w -= 0.02f;
   const float lighter = p.m_vColor.x + 0.01f;
   SetRgb(p, lighter, lighter, lighter);
-  if (p.m_vColor.w <= 0.0f) End(p);
+  if (Spent(p.m_vColor.w)) End(p);
 }
 
 void etpa_blownember(CTParticleBase& p) {

@@ -79,7 +79,7 @@ void etpa_tiltedring(CTParticleBase& p) {
   if (p.m_nPhase != 1) return;
   p.m_vColor.w -= 0.16f;
   Grow(p, 0.91f);
-  if (p.m_vColor.w <= 0.0f) End(p);
+  if (Spent(p.m_vColor.w)) End(p);
 }
 
 void etpa_groundring(CTParticleBase& p) {
@@ -286,7 +286,7 @@ void etpa_shockwave(CTParticleBase& p) {
   }
   if (p.m_nPhase != 1) return;
   Grow(p, 0.97f);
-  if (!p.m_nCount && p.m_vColor.w > 0.3f && p.m_pOwner &&
+  if (!p.m_nCount && Above(p.m_vColor.w, 0.3f) && p.m_pOwner &&
       GetAreaAttacker()->AttackSphere(p.m_pOwner, p.m_vPosition, 7, 2, p.m_vScale.x * 0.4f, 0))
     p.m_nCount = 1;
   FadeOut(p, 0.02f);
@@ -311,7 +311,7 @@ void etpa_spinring(CTParticleBase& p) {
   SetRotation(p, q);
   p.m_vColor.w -= 0.03f;
   Grow(p, 0.98f);
-  if (p.m_vColor.w <= 0.0f) End(p);
+  if (Spent(p.m_vColor.w)) End(p);
 }
 
 void etpa_shadowplane(CTParticleBase& p) {
@@ -370,5 +370,5 @@ void etpa_groundflash(CTParticleBase& p) {
   if (p.m_nPhase != 1) return;
   p.m_vColor.w -= 0.04f;
   Grow(p, 0.97f);
-  if (p.m_vColor.w <= 0.0f) End(p);
+  if (Spent(p.m_vColor.w)) End(p);
 }

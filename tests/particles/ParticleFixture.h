@@ -37,12 +37,16 @@ class TestWorld final : public CMParticleWorld {
   }
   bool GroundBelow(const VtgVector& at, bool water, ParticleGroundHit* hit) override {
     hit->point = {at.x, water ? waterY : floorY, at.z, 1.0f};
-    return ground;
+    hit->normal = normal;
+    return water ? ground && hasWater : ground;
   }
+  int32_t MapNumber() override { return map; }
   const VtgVector* PlayerPosition() override { return &player; }
   void RequestScreenGrab() override { ++grabs; }
 
-  bool field = true, secondBusy = false, enabled = true, paused = false, ground = true;
+  bool field = true, secondBusy = false, enabled = true, paused = false, ground = true, hasWater = true;
+  int32_t map = 0;
+  VtgVector normal{0.0f, -1.0f, 0.0f, 0.0f};
   float floorY = 0.0f, waterY = 0.0f;
   int grabs = 0;
   VtgVector player{0, 0, 0, 1};
