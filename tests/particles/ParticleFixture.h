@@ -88,8 +88,9 @@ class Particles : public testing::Test {
     CMTextureMng::Destroy();
   }
 
-  // A white picture of w x h registered under the name.
-  uint32_t AddTexture(const char* name, uint16_t w, uint16_t h) {
+  // A white picture of w x h registered under the name, or one whose texels
+  // (A8B8G8R8) a function gives.
+  uint32_t AddTexture(const char* name, uint16_t w, uint16_t h, uint32_t (*texel)(int32_t x, int32_t y) = nullptr) {
     char* text = static_cast<char*>(guest::ReserveRam(uint32_t(std::strlen(name) + 1), 4, "particle test name"));
     std::strcpy(text, name);
     auto* tex = static_cast<VtgTexture*>(guest::ReserveRam(sizeof(VtgTexture), 16, "particle test texture"));
@@ -102,6 +103,12 @@ class Particles : public testing::Test {
     const uint32_t bytes = 4u << (lw + lh);
     auto* texels = static_cast<uint8_t*>(guest::ReserveRam(bytes, 16, "particle test texels"));
     std::memset(texels, 0xFF, bytes);
+    if (texel)
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+          const uint32_t c = texel(x, y);
+          std::memcpy(texels + 4 * (size_t(y) << lw) + 4 * size_t(x), &c, 4);
+        }
     const uint32_t at = guest::ToGuest(texels);
     const uint32_t commands[] = {0xC3000003u, 0xA0000000u | (at & 0xFFFFFF),
                                  0xA8000000u | ((at >> 8) & 0x0F0000) | (1u << lw), 0xB8000000u | lw | (lh << 8),
