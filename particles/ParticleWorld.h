@@ -32,6 +32,8 @@ class CMParticleWorld {
   virtual int32_t MapNumber() { return -1; }
   // A screen-grab draw asks for this frame to be captured to the scratch area.
   virtual void RequestScreenGrab() {}
+  // The player is dead or has put the sword away: the health bars fade out.
+  virtual bool PlayerDown() { return false; }
 };
 
 // Null: no field.

@@ -37,17 +37,19 @@ class TestWorld final : public CMParticleWorld {
   }
   bool GroundBelow(const VtgVector& at, bool water, ParticleGroundHit* hit) override {
     hit->point = {at.x, water ? waterY : floorY, at.z, 1.0f};
-    hit->normal = normal;
+    hit->normal = floorNormal;
     return water ? ground && hasWater : ground;
   }
   int32_t MapNumber() override { return map; }
   const VtgVector* PlayerPosition() override { return &player; }
   void RequestScreenGrab() override { ++grabs; }
+  bool PlayerDown() override { return playerDown; }
 
-  bool field = true, secondBusy = false, enabled = true, paused = false, ground = true, hasWater = true;
+  bool field = true, secondBusy = false, enabled = true, paused = false, ground = true, playerDown = false;
+  bool hasWater = true;
   int32_t map = 0;
-  VtgVector normal{0.0f, -1.0f, 0.0f, 0.0f};
   float floorY = 0.0f, waterY = 0.0f;
+  VtgVector floorNormal{0.0f, -1.0f, 0.0f, 0.0f};
   int grabs = 0;
   VtgVector player{0, 0, 0, 1};
 };

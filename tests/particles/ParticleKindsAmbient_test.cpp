@@ -276,16 +276,16 @@ TEST_F(Ambient, ARippleNeedsLevelGroundAndDriftsOnlyOnTheFirstMapsWater) {
   const VtgVector at{0, -20, 50, 1};
   {
     Make();
-    world.normal = {0.0f, -0.9f, 0.43589f, 0.0f};
+    world.floorNormal = {0.0f, -0.9f, 0.43589f, 0.0f};
     CTParticle* p = SpawnParticle(22, 22, &at);
     EXPECT_FALSE(p->IsAlive()) << "a slope: ended before it is ever drawn";
-    world.normal = {0.0f, -0.95f, 0.31225f, 0.0f};
+    world.floorNormal = {0.0f, -0.95f, 0.31225f, 0.0f};
     EXPECT_TRUE(SpawnParticle(22, 22, &at)->IsAlive());
     world.ground = false;
     EXPECT_FALSE(SpawnParticle(22, 22, &at)->IsAlive()) << "no ground";
     CMParticleMng::Destroy();
   }
-  world.normal = {0.0f, -1.0f, 0.0f, 0.0f};
+  world.floorNormal = {0.0f, -1.0f, 0.0f, 0.0f};
   world.ground = true;
   struct Case {
     int32_t map;
