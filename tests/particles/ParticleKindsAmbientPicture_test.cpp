@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "ParticleFixture.h"
+#include "graphics/CMGimMemMngPsp.h"
+#include "graphics/CMRenderHelper.h"
+#include "particles/ScreenGrab.h"
 #include "core/Random.h"
 #include "math/CTPointChain.h"
 #include "particles/ParticleSpawn.h"
@@ -16,7 +19,8 @@
 
 namespace {
 
-// The frame camera's eye is the manager's; the clear colour is the floor.
+// The frame camera's eye is the manager's; the clear colour is the floor
+// (and the heat haze's screen, a checkerboard).
 class AmbientPicture : public ptest::Particles {
  protected:
   void SetUp() override {
@@ -137,6 +141,58 @@ TEST_F(AmbientPicture, TheShadowPlaneMultipliesTheFloorByItsTarget) {
   float bx = 0, by = 0;
   ASSERT_TRUE(frame.WorldToPixel({70, 10, 150, 1}, &bx, &by));
   EXPECT_EQ(Rgb(int(bx), int(by)), floor & 0xFFFFFF) << "the floor beside it";
+}
+
+// Squares of 16 pixels with a corner at the screen centre.
+uint32_t Checker(int x, int y) {
+  return (((x - 240 + 4096) / 16 + (y - 136 + 4096) / 16) & 1) ? 0xFFFFFFFFu : 0xFF000000u;
+}
+
+TEST_F(AmbientPicture, AHeatHazeBendsTheSquaresNearItsCentreOnly) {
+  const int lines = CMGimMemMngPsp::GetScratchLines();
+  ASSERT_GT(lines, 0);
+  getest::Guest mem;
+  drawtest::Frame frame{mem};
+  AddTexture("grgus", 32, 32);
+  CMParticleMngImp* mng = Make(256, NamesWith(30, "grgus"), 31);
+  // The test world's depth is the z: far enough for a haze of some size.
+  const VtgVector at{0, 0, 20000, 1};
+  CTParticle* p = SpawnParticle(84, 30, &at);
+  for (int32_t i = 0; i < 12; ++i) mng->Update();
+  ASSERT_TRUE(p->IsAlive());
+  ScreenGrabAt centre;
+  std::memcpy(&centre, p->m_aWork, sizeof centre);
+  ASSERT_GT(p->m_vRotation.w, 100.0f);
+  mng->Draw3DPass2(frame.packet);
+  EXPECT_EQ(world.grabs, 1) << "its draw asks for the frame";
+  VtgContext__EndFrame(frame.ctx);
+  for (int y = 0; y < 272; ++y)
+    for (int x = 0; x < 512; ++x) {
+      const uint32_t c = Checker(x, y);
+      std::memcpy(guest::VramBase() + (y * 512 + x) * 4, &c, 4);
+    }
+  auto* scratch = reinterpret_cast<uint16_t*>(guest::VramBase() + kScratchVramOffset);
+  for (int ty = 0; ty < lines; ++ty)
+    for (int tx = 0; tx < 256; ++tx)
+      scratch[ty * 256 + tx] = (Checker(tx * 480 / 256, ty * 272 / lines) & 0xFF) ? 0xFFFF : 0x0000;
+  std::memset(guest::VramBase() + 0x110000, 0, 512 * 272 * 2);
+  getest::ListWriter w(frame.mem.Alloc<uint32_t>(256));
+  getest::Targets(w);
+  w.Cmd(ge::kOffsetX, 1808 << 4), w.Cmd(ge::kOffsetY, 1912 << 4);
+  w.Cmd(ge::kEnd);
+  ge::Engine engine;
+  engine.Run(w.Start());
+  engine.Run(VtgContext__GetFrameList(frame.ctx));
+  int32_t bent = 0, strayed = 0;
+  for (int y = 0; y < 272; ++y)
+    for (int x = 0; x < 480; ++x) {
+      const float d = std::hypot(float(x - centre.x), float(y - centre.y));
+      const bool differs = (getest::Pixel(x, y) & 0xFF) != (Checker(x, y) & 0xFF);
+      bent += differs && d < 30.0f;
+      strayed += differs && d > 100.0f;
+    }
+  EXPECT_GT(bent, 50) << "edges near the centre moved";
+  EXPECT_EQ(strayed, 0) << "the board far from it is as it was";
 }
 
 }  // namespace
