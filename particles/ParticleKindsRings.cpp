@@ -256,6 +256,7 @@ void etpa_dustcrowndraw(CTParticleBase& p) {
   const VtgMatrix m = ScaledAt(p);
   const VtgColor colour{p.m_vColor.x, p.m_vColor.y, p.m_vColor.z, p.m_vColor.w};
   const VtgVector* chain = p.m_pTrail->positions;
+  const bool textured = !(p.m_nFlags & PF_UNTEXTURED);
   VtgVector band[26], uv[26];
   for (int32_t s = 0; s < 7; ++s) {
     const VtgVector& a = chain[s];
@@ -268,7 +269,7 @@ void etpa_dustcrowndraw(CTParticleBase& p) {
       uv[2 * j] = {0.25f * float(j), 0.1525f * float(s), 0.0f, 0.0f};
       uv[2 * j + 1] = {0.25f * float(j), 0.1525f * float(s + 1), 0.0f, 0.0f};
     }
-    w = VtgPrim__DrawStrip3DFlat(w, &m, 26, uv, &colour, band, nullptr);
+    w = VtgPrim__DrawStrip3DFlat(w, &m, 26, textured ? uv : nullptr, &colour, band, nullptr);
   }
   *cursor = VtgGe__Addr(w);
 }
