@@ -100,6 +100,8 @@ TEST_F(Ambient, EveryKindLivesThroughItsPhasesForItsFrames) {
       {"57 spin ring", 57, 16, false, nullptr, {1}, 34, 34},
       {"67 shadow plane", 67, 1, false, nullptr, {1}, -1, -1},
       {"69 ground flash", 69, 49, false, nullptr, {1}, 30, 30},
+      // Up 0.4 and down 0.46 in its first update: gone before any draw.
+      {"17 homing spark on its point", 17, 2, true, nullptr, {}, 1, 1},
       {"17 homing spark 20 away", 17, 2, true, [](CTParticle* p) { p->m_vPosition.x += 20.0f; }, {1, 2}, 11, 11},
       {"27 light pillar", 27, 61, true, nullptr, {1, 2, 3}, 110, 114},
       {"28 rising streak", 28, 0, true, nullptr, {1, 2}, 56, 60},
@@ -588,6 +590,41 @@ TEST_F(Ambient, TheHeatHazeEndsBehindTheNearRangeAndWaitsForItsDraw) {
   uint32_t flags;
   std::memcpy(&flags, haze->m_pBuffer + offsetof(ScreenGrabBuffer, flags), sizeof flags);
   EXPECT_EQ(flags, uint32_t(ScreenGrabBuffer::kRebuildWeights));
+}
+
+TEST_F(Ambient, FirstAndLastFramesOfTheHitRingGrainAndSettlingRing) {
+  Scripted script;
+  CMParticleMngImp* mng = Make();
+  const VtgVector at{0, -20, 50, 1};
+  {
+    SCOPED_TRACE("91 shrinks by 1 a frame");
+    CTParticle* ring = SpawnParticle(91, 57, &at);
+    float last = 0.0f;
+    EXPECT_EQ(Live(mng, ring, 20, [&](int32_t) { last = ring->m_vScale.x; }).lived, 13);
+    EXPECT_FLOAT_EQ(last, 17.0f);
+  }
+  {
+    SCOPED_TRACE("96 made at its greatest alpha");
+    CTParticle* grain = SpawnParticle(96, 77, &at);
+    grain->m_vColor.w = 0.7f;
+    mng->Update();
+    EXPECT_EQ(grain->m_nPhase, 2);
+    EXPECT_NEAR(grain->m_vColor.w, 0.75f, 1e-6f) << "up 0.1 and already down by the 0.05 fade";
+    CTParticle* held = SpawnParticle(96, 1, &at);
+    held->m_vVelocity.w = 0.3f, held->m_vScale.w = 0.02f;
+    held->m_nFlags |= 0x4000;
+    Live(mng, held, 3);
+    EXPECT_EQ(held->m_nPhase, 2);
+    EXPECT_NEAR(held->m_vColor.w, 0.3f - 0.1f, 1e-5f) << "flag 0x4000 fades by 0.1";
+  }
+  {
+    SCOPED_TRACE("120 without ground below its point");
+    VtgVector followed{0, -20, 50, 0};
+    world.ground = false;
+    CTParticle* ring = SpawnFollowingParticle(120, 53, &followed, &followed);
+    EXPECT_EQ(Live(mng, ring, 5).lived, 1);
+    world.ground = true;
+  }
 }
 
 }  // namespace
