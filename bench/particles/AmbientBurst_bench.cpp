@@ -81,8 +81,12 @@ void BM_AmbientBurst(benchmark::State& state) {
     mng->Update();
     for (int32_t i = 0; i < count; ++i) {
       const VtgVector at{float(i % 40) - 20.0f, float(i / 40 % 20) - 10.0f, 100.0f + float(i % 7), 1.0f};
-      SpawnParticleWithVelocity(kBurst[i % 16].kind, kBurst[i % 16].set, &at, GetRandomFloat(1.0f) - 0.5f,
-                                -GetRandomFloat(1.0f), GetRandomFloat(1.0f) - 0.5f, 0.0f);
+      // A push of its own; w is left to the kind (a spark's life, a puff's drag).
+      if (CTParticle* p = SpawnParticle(kBurst[i % 16].kind, kBurst[i % 16].set, &at)) {
+        p->m_vVelocity.x += GetRandomFloat(1.0f) - 0.5f;
+        p->m_vVelocity.y -= GetRandomFloat(1.0f);
+        p->m_vVelocity.z += GetRandomFloat(1.0f) - 0.5f;
+      }
     }
     VtgContext__BeginFrame(ctx);
     VtgPacket* packet = VtgPacket__Create(ctx, 0.0f);
