@@ -2,6 +2,7 @@
 
 #include "actors/CTPlayer.h"
 #include "field/COFieldProcImp.h"
+#include "field/CTFieldServices.h"
 #include "field/CTHitObj.h"
 #include "iface/CMEffectMng.h"
 #include "iface/CTValObj.h"
@@ -48,6 +49,10 @@ class FieldParticleWorld final : public CMParticleWorld {
   int32_t MapNumber() override {
     COFieldProcImp* f = GetFieldInstance();
     return f ? f->GetMapNo() : -1;
+  }
+  bool MapAttackSphere(const VtgVector& sphere, int32_t power, int32_t hitType) override {
+    COFieldProcImp* f = GetFieldInstance();
+    return f && f->services && f->services->ProbeCollision(sphere, power, hitType) != 0;
   }
   const VtgVector* PlayerPosition() override {
     CTPlayer* player = GetFieldInstance() ? GetPlayer() : nullptr;
