@@ -49,7 +49,8 @@ const char kHelp[] =
     "object list, not paused, the usual camera), one logic step per frame.\n"
     "Scene lines ('#' starts a comment):\n"
     "  pool N                 the pool size, 1 to 512 (256)\n"
-    "  floor Y | water Y      the ground and water heights (y points down)\n"
+    "  floor Y | water Y      the ground and water heights (y points down; no\n"
+    "                         water without its line)\n"
     "  texture SET W H        texture set SET gets a white W x H picture (an\n"
     "                         emitter's texture set N is set N + 89)\n"
     "  floorquad Y SIZE RGBA  (--png-at) a flat floor SIZE wide at height Y from\n"
@@ -112,6 +113,7 @@ class SceneWorld final : public CMParticleWorld {
     return true;
   }
   bool GroundBelow(const VtgVector& at, bool water, ParticleGroundHit* hit) override {
+    if (water && !hasWater) return false;  // a scene without a water line has none
     const float y = water ? waterY : floorY;
     if (at.y > y) return false;
     hit->point = {at.x, y, at.z, 1.0f};
@@ -119,6 +121,7 @@ class SceneWorld final : public CMParticleWorld {
     return true;
   }
   const VtgVector* PlayerPosition() override { return &player; }
+  int32_t MapNumber() override { return 0; }
   bool MapAttackSphere(const VtgVector& s, int32_t power, int32_t hitType) override {
     std::printf("mapattack %d %.3f %.3f %.3f %.3f %d %d\n", g_frame, double(s.x), double(s.y), double(s.z),
                 double(s.w), power, hitType);
@@ -126,6 +129,7 @@ class SceneWorld final : public CMParticleWorld {
   }
 
   float floorY = 0.0f, waterY = 1e9f;
+  bool hasWater = false;
   VtgVector player{0, 0, 0, 1};
   VtgVector eye{0, 0, -100, 1};
 };
@@ -269,6 +273,7 @@ bool ReadScene(const std::string& path, Scene* scene, std::string* err) {
       scene->pool = int32_t(a);
     } else if ((w[0] == "floor" || w[0] == "water") && w.size() == 2 && ToFloat(w[1], &f[0])) {
       (w[0] == "floor" ? scene->world.floorY : scene->world.waterY) = f[0];
+      if (w[0] == "water") scene->world.hasWater = true;
     } else if (w[0] == "floorquad" && w.size() == 4 && ToFloat(w[1], &f[0]) && ToFloat(w[2], &f[1]) &&
                f[1] > 0.0f && w[3].size() == 8 && w[3].find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
       scene->floors.push_back({f[0], f[1], uint32_t(std::strtoul(w[3].c_str(), nullptr, 16))});
