@@ -34,8 +34,8 @@ CMEffectMngStandIn::~CMEffectMngStandIn() {
   for (Glow* g : glows_) delete g;
 }
 
-CTEffect* CMEffectMngStandIn::CreateEffect(int32_t kind, const VtgVector* position, int32_t flag) {
-  if (log) log->Add("CreateEffect(%d,%d)", kind, flag);
+CTEffect* CMEffectMngStandIn::CreateEffect(int32_t kind, const VtgVector* position, const void* attachNode) {
+  if (log) log->Add("CreateEffect(%d,%d)", kind, attachNode ? 1 : 0);
   if (creationOff) return nullptr;
   uint32_t serial = nextSerial_++;
   CTEffect* e = kind == kBendKind ? static_cast<CTEffect*>(new EKE_BendStandIn(position, serial, log))

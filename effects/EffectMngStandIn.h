@@ -56,7 +56,7 @@ class DUV_IrizeraduzStandIn final : public DUV_Irizeraduz {
 class CMEffectMngStandIn final : public CMEffectMng {
  public:
   ~CMEffectMngStandIn() override;
-  CTEffect* CreateEffect(int32_t kind, const VtgVector* position, int32_t flag) override;
+  CTEffect* CreateEffect(int32_t kind, const VtgVector* position, const void* attachNode) override;
   void StopEffect(CTEffect* effect) override;
   bool IsAlive(const CMEffectHandle& handle) override;
   CMGlowHandle SpawnGlowParticle(const VtgVector* from, const VtgVector* to, float scale) override;

@@ -86,7 +86,7 @@ TEST(PlayerWorld, ItemCountsAreTheThrownObjectsCounts) {
 // An effect manager that records where each effect was asked for.
 class PointEffects final : public CMEffectMng {
  public:
-  CTEffect* CreateEffect(int32_t kind, const VtgVector* position, int32_t) override {
+  CTEffect* CreateEffect(int32_t kind, const VtgVector* position, const void*) override {
     kinds.push_back(kind);
     points.push_back(position);
     return nullptr;

@@ -1,0 +1,42 @@
+// The effect script database's writer ("tesselar/EffectScript.dat"): the
+// index of kinds and record offsets, then per record the 96-byte emitter
+// header, the key count and the keys. Also the text form vosktool effect
+// script build reads.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace writers {
+
+struct EffectScriptKey {
+  uint16_t tag = 0;
+  uint8_t data[32] = {};  // not written for the data-less tags
+};
+
+struct EffectScriptEntry {
+  uint16_t kind = 0;
+  uint8_t header[96] = {};
+  std::vector<EffectScriptKey> keys;
+};
+
+// Header fields by name, little-endian: u32 "flags", "emitter_lifetime",
+// "particle_lifetime"; u16 "texture_set"; f32 "rate", "interval", "scale",
+// "rise", "velocity_factor", "radius", "spread", "extent" (3 values),
+// "position" and "direction" (4 values). False for an unknown name or a
+// wrong number of values.
+bool SetEffectHeaderField(EffectScriptEntry* entry, const std::string& name, const std::vector<double>& values);
+
+// The whole file image; records follow the index in entry order.
+std::vector<uint8_t> WriteEffectScript(const std::vector<EffectScriptEntry>& entries);
+
+// Text lines ('#' starts a comment):
+//   record KIND            starts a record
+//   NAME V...              a header field (above)
+//   key TAG [V1 .. V8]     a key: up to eight 32-bit data words, each an
+//                          integer (0x.. or decimal) or, with a '.', a float
+// False with a message naming the line.
+bool ParseEffectScriptText(const std::string& text, std::vector<EffectScriptEntry>* out, std::string* error);
+
+}  // namespace writers
