@@ -487,7 +487,7 @@ namespace {
 // A bare effect around an emitter made by hand.
 class CTEffectBare final : public CTEffect {
  public:
-  explicit CTEffectBare(CTEffectEmitter* e) { emitter_ = e; }
+  explicit CTEffectBare(CTEffectEmitter* e) { m_pEmitter = e; }
 };
 }  // namespace
 

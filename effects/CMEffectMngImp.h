@@ -32,6 +32,9 @@ class CMEffectMngImp final : public CMEffectMng {
 
   CTEffect* CreateEffectEx(int32_t kind, const VtgMatrix* owner, const void* param) override;
   CTEffect* CreateEffect(int32_t kind, const VtgVector* pos, const void* attachNode) override;
+  CTEffect* CreateEffectAttached(int32_t kind, const VtgVector* pos, const VtgVector* attach) override {
+    return CreateEffect(kind, pos, attach);
+  }
   CTEffect* CreateEffectAt(int32_t kind, const VtgVector& pos) override;
   CTEffect* CreateEffectExAt(int32_t kind, const VtgMatrix& owner) override;
   void DetachPointsIn(const void* begin, size_t size) override;

@@ -8,29 +8,29 @@
 #include "vtg/VtgMath.h"
 
 void CTEffectBody::Release(CTEffect* e) {
-  if (e->parent_ && IsEmitterActive(e->parent_)) RemoveEmitterChild(e->parent_, e);
-  if (e->emitter_) {
-    DeleteEmitter(e->emitter_);
-    e->emitter_ = nullptr;
+  if (e->m_pParentEmitter && IsEmitterActive(e->m_pParentEmitter)) RemoveEmitterChild(e->m_pParentEmitter, e);
+  if (e->m_pEmitter) {
+    DeleteEmitter(e->m_pEmitter);
+    e->m_pEmitter = nullptr;
   }
 }
 
 int32_t CTEffectBody::Update(CTEffect* e) {
   CMEffectMng* mng = CMEffectMng::Get();
-  if (mng && mng->IsPaused() && !EmitterRunsWhilePaused(e->emitter_)) return 0;
-  if (!IsEmitterActive(e->emitter_)) {
-    if (e->parent_ && IsEmitterActive(e->parent_)) RemoveEmitterChild(e->parent_, e);
-    DeleteEmitter(e->emitter_);
-    e->emitter_ = nullptr;
+  if (mng && mng->IsPaused() && !EmitterRunsWhilePaused(e->m_pEmitter)) return 0;
+  if (!IsEmitterActive(e->m_pEmitter)) {
+    if (e->m_pParentEmitter && IsEmitterActive(e->m_pParentEmitter)) RemoveEmitterChild(e->m_pParentEmitter, e);
+    DeleteEmitter(e->m_pEmitter);
+    e->m_pEmitter = nullptr;
     return 1;
   }
-  UpdateEmitter(e->emitter_);
+  UpdateEmitter(e->m_pEmitter);
   if (e->kind_ == 2 || e->kind_ == 3) {
     if (CTPlayer* player = GetPlayer()) {
       int32_t step = player->GetActionStep();
       if (step != e->lastStep_) {
         e->lastStep_ = step;
-        SetEmitterRate(e->emitter_, GetEmitterRate(e->emitter_) + kAuraRateStep[e->kind_ - 2]);
+        SetEmitterRate(e->m_pEmitter, GetEmitterRate(e->m_pEmitter) + kAuraRateStep[e->kind_ - 2]);
       }
     }
   }
@@ -38,18 +38,18 @@ int32_t CTEffectBody::Update(CTEffect* e) {
 }
 
 void CTEffectBody::SetPosition(CTEffect* e, const VtgVector* pos) {
-  *EmitterPosition(e->emitter_) = *pos;
-  for (size_t i = 0, n = EmitterChildCount(e->emitter_); i < n; ++i) {
-    CTEffect* child = EmitterChild(e->emitter_, i);
-    if (child && child->emitter_) *EmitterPosition(child->emitter_) = *pos;
+  *EmitterPosition(e->m_pEmitter) = *pos;
+  for (size_t i = 0, n = EmitterChildCount(e->m_pEmitter); i < n; ++i) {
+    CTEffect* child = EmitterChild(e->m_pEmitter, i);
+    if (child && child->m_pEmitter) *EmitterPosition(child->m_pEmitter) = *pos;
   }
 }
 
 void CTEffectBody::DetachPointsIn(CTEffect* e, const void* begin, size_t size) {
-  RedirectEmitterPoints(e->emitter_, begin, size, e->GetHeldPoint());
+  RedirectEmitterPoints(e->m_pEmitter, begin, size, e->GetHeldPoint());
 }
 
-void CTEffectBody::Stop(CTEffect* e) { StopEmitter(e->emitter_, true); }
+void CTEffectBody::Stop(CTEffect* e) { StopEmitter(e->m_pEmitter, true); }
 
 void BindEffectBodyOfEffects() {
   CTEffectBodyHooks hooks;
@@ -64,21 +64,21 @@ void BindEffectBodyOfEffects() {
 CTScriptEffect::CTScriptEffect(int32_t kind, const VtgVector* pos, const void* attachNode) {
   BindEffectBodyOfEffects();
   CMEffectScript* db = CMEffectScript::Get();
-  emitter_ = db ? db->BuildEmitter(kind) : nullptr;
+  m_pEmitter = db ? db->BuildEmitter(kind) : nullptr;
   kind_ = uint16_t(kind);
-  if (!emitter_) return;
-  const uint32_t flags = EmitterFlags(emitter_);
-  VtgVector* at = EmitterPosition(emitter_);
+  if (!m_pEmitter) return;
+  const uint32_t flags = EmitterFlags(m_pEmitter);
+  VtgVector* at = EmitterPosition(m_pEmitter);
   if (flags & kEmitterFollow) {
-    SetEmitterFollow(emitter_, pos);
+    SetEmitterFollow(m_pEmitter, pos);
     if (pos) *at = *pos;
   } else if (flags & kEmitterFollowOffset) {
-    SaveEmitterBase(emitter_);
-    SetEmitterFollow(emitter_, pos);
+    SaveEmitterBase(m_pEmitter);
+    SetEmitterFollow(m_pEmitter, pos);
   } else {
     if (pos) at->x += pos->x, at->y += pos->y, at->z += pos->z, at->w += pos->w;
-    if (flags & kEmitterKeepPointer) SetEmitterFollow(emitter_, pos);
+    if (flags & kEmitterKeepPointer) SetEmitterFollow(m_pEmitter, pos);
   }
-  if (attachNode) SetEmitterAttachNode(emitter_, attachNode);
-  SetEmitterRunWhilePaused(emitter_, RunsWhilePaused(kind));
+  if (attachNode) SetEmitterAttachNode(m_pEmitter, attachNode);
+  SetEmitterRunWhilePaused(m_pEmitter, RunsWhilePaused(kind));
 }

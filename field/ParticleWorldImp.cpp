@@ -1,6 +1,7 @@
 #include "field/ParticleWorldImp.h"
 
 #include "field/COFieldProcImp.h"
+#include "field/CTFieldServices.h"
 #include "field/CTHitObj.h"
 #include "iface/CMEffectMng.h"
 #include "iface/CTValObj.h"
@@ -42,6 +43,10 @@ class FieldParticleWorld final : public CMParticleWorld {
     hit->point = result.point;
     hit->normal = result.normal;
     return true;
+  }
+  bool MapAttackSphere(const VtgVector& sphere, int32_t power, int32_t hitType) override {
+    COFieldProcImp* f = GetFieldInstance();
+    return f && f->services && f->services->ProbeCollision(sphere, power, hitType) != 0;
   }
   const VtgVector* PlayerPosition() override {
     CTPlayer* player = GetFieldInstance() ? GetPlayer() : nullptr;

@@ -30,21 +30,21 @@ void BindEffectBody(const CTEffectBodyHooks& hooks) { g_body = hooks; }
 // Without an emitter or parent the base needs nothing of the effects
 // subsystem; an effect that has one was given it by code that bound the body.
 CTEffect::~CTEffect() {
-  if ((emitter_ || parent_) && g_body.release) g_body.release(this);
+  if ((m_pEmitter || m_pParentEmitter) && g_body.release) g_body.release(this);
 }
 
-int32_t CTEffect::Update() { return emitter_ && g_body.update ? g_body.update(this) : 0; }
+int32_t CTEffect::Update() { return m_pEmitter && g_body.update ? g_body.update(this) : 0; }
 
 void CTEffect::SetPosition(const VtgVector* pos) {
-  if (emitter_ && g_body.setPosition) g_body.setPosition(this, pos);
+  if (m_pEmitter && g_body.setPosition) g_body.setPosition(this, pos);
 }
 
 void CTEffect::DetachPointsIn(const void* begin, size_t size) {
-  if (emitter_ && g_body.detachPointsIn) g_body.detachPointsIn(this, begin, size);
+  if (m_pEmitter && g_body.detachPointsIn) g_body.detachPointsIn(this, begin, size);
 }
 
 void CTEffect::Stop() {
-  if (emitter_ && g_body.stop)
+  if (m_pEmitter && g_body.stop)
     g_body.stop(this);
   else
     finished_ = 1;

@@ -17,7 +17,6 @@ struct VtgPacket;
 struct VtgVector;
 class CMPackage;
 class CMPictureList;
-
 class CTEffectEmitter;  // the particles' emitter
 struct VtgMatrix;
 
@@ -71,16 +70,17 @@ class CTEffect {
   void SetSerial(uint32_t serial) { serial_ = serial; }
   int32_t GetKind() const { return kind_; }
   void SetKind(int32_t kind) { kind_ = uint16_t(kind); }
-  CTEffectEmitter* GetEmitter() const { return emitter_; }
-  // Written by the emitter in whose child list the effect stands.
-  CTEffectEmitter* GetParent() const { return parent_; }
-  void SetParent(CTEffectEmitter* parent) { parent_ = parent; }
+  CTEffectEmitter* GetEmitter() const { return m_pEmitter; }
   // The copy of a point kept for the effect's whole life.
   VtgVector* GetHeldPoint() { return reinterpret_cast<VtgVector*>(held_); }
 
+  // The emitter the effect owns (null for effects without one), and the
+  // emitter whose sequencer created the effect: an effect that ends before
+  // that parent tells it with RemoveChild.
+  CTEffectEmitter* m_pEmitter = nullptr;
+  CTEffectEmitter* m_pParentEmitter = nullptr;
+
  protected:
-  CTEffectEmitter* emitter_ = nullptr;  // owned
-  CTEffectEmitter* parent_ = nullptr;
   int32_t lastStep_ = 0;
   uint8_t finished_ = 0;
   uint16_t kind_ = 0;
@@ -170,6 +170,18 @@ class CMEffectMng {
   virtual void Pause() {}
   virtual int32_t GetPause() { return 0; }
   virtual void SetEnabled(uint8_t on) { (void)on; }
+  // As CreateEffect, the new effect's emitter handed the attach reference
+  // of the emitter that asks (its sequencer's child effects).
+  virtual CTEffect* CreateEffectAttached(int32_t kind, const VtgVector* position, const VtgVector* attach) {
+    (void)attach;
+    return CreateEffect(kind, position, 0);
+  }
+  // A sphere attack of the living bankou boss: 1 when it struck something,
+  // 0 when it did not or no such boss lives.
+  virtual int32_t AttackAsBoss(const VtgVector& position, float radius, int32_t hitType) {
+    (void)position, (void)radius, (void)hitType;
+    return 0;
+  }
   // Nothing when the effect is no longer in the manager's list.
   virtual void StopEffect(CTEffect* effect) = 0;
   virtual bool IsAlive(const CMEffectHandle& handle) = 0;

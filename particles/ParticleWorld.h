@@ -30,6 +30,12 @@ class CMParticleWorld {
   virtual const VtgVector* PlayerPosition() = 0;
   // A screen-grab draw asks for this frame to be captured to the scratch area.
   virtual void RequestScreenGrab() {}
+  // The map's own area attack: a sphere (radius in w) with an attack power
+  // and a hit type; true when it struck something.
+  virtual bool MapAttackSphere(const VtgVector& sphere, int32_t power, int32_t hitType) {
+    (void)sphere, (void)power, (void)hitType;
+    return false;
+  }
 };
 
 // Null: no field.

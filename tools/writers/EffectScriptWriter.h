@@ -8,25 +8,21 @@
 #include <string>
 #include <vector>
 
-namespace writers {
+#include "tools/writers/EmitterWriter.h"
 
-struct EffectScriptKey {
-  uint16_t tag = 0;
-  uint8_t data[32] = {};  // not written for the data-less tags
-};
+namespace writers {
 
 struct EffectScriptEntry {
   uint16_t kind = 0;
-  uint8_t header[96] = {};
-  std::vector<EffectScriptKey> keys;
+  EmitterWriter record;
 };
 
-// Header fields by name, little-endian: u32 "flags", "emitter_lifetime",
-// "particle_lifetime"; u16 "texture_set"; f32 "rate", "interval", "scale",
-// "rise", "velocity_factor", "radius", "spread", "extent" (3 values),
-// "position" and "direction" (4 values). False for an unknown name or a
-// wrong number of values.
-bool SetEffectHeaderField(EffectScriptEntry* entry, const std::string& name, const std::vector<double>& values);
+// Header fields by name: "flags", "rate", "interval", "scale", "rise",
+// "velocity_factor", "radius", "spread", "extent" (3 values),
+// "emitter_lifetime", "particle_lifetime", "texture_set", "position" and
+// "direction" (4 values). False for an unknown name or a wrong number of
+// values.
+bool SetEffectHeaderField(EmitterHeaderFields* header, const std::string& name, const std::vector<double>& values);
 
 // The whole file image; records follow the index in entry order.
 std::vector<uint8_t> WriteEffectScript(const std::vector<EffectScriptEntry>& entries);
