@@ -38,6 +38,9 @@ class CMEffectMngImp final : public CMEffectMng {
   CTEffect* CreateEffectAt(int32_t kind, const VtgVector& pos) override;
   CTEffect* CreateEffectExAt(int32_t kind, const VtgMatrix& owner) override;
   void DetachPointsIn(const void* begin, size_t size) override;
+  // Lists an effect made elsewhere (owned from now on), as the kinds'
+  // classes are listed; the kind is written into it.
+  CTEffect* AddEffect(CTEffect* effect, int32_t kind) { return Adopt(effect, kind); }
   // Null for a name the package chain does not hold, and for the field-list
   // modes while the field takes no model effects.
   CTEffectModel* CreateModelEffect(const char* name, uint8_t mode);
