@@ -11,6 +11,7 @@
 #include "core/Random.h"
 #include "effects/CMEffectMngImp.h"
 #include "effects/CMEffectScriptImp.h"
+#include "effects/CTScriptEffect.h"
 #include "effects/EffectLog.h"
 #include "graphics/CMTexNameList.h"
 #include "graphics/CMTexRegistry.h"
@@ -140,7 +141,8 @@ bool ParseFrames(const std::string& text, std::vector<long>* out) {
   return !out->empty();
 }
 
-// White pictures for the first texture sets the records may name.
+// White 16 x 16 pictures for every texture set the records may name (the
+// effect pictures start at id 89).
 CMTexNameEntry* RegisterTextures(int32_t count) {
   auto* names = static_cast<CMTexNameEntry*>(
       guest::ReserveRam(uint32_t(sizeof(CMTexNameEntry) * size_t(count + 1)), 8, "effect run names"));
@@ -152,6 +154,16 @@ CMTexNameEntry* RegisterTextures(int32_t count) {
     auto* tex = static_cast<VtgTexture*>(guest::ReserveRam(sizeof(VtgTexture), 16, "effect run texture"));
     new (tex) VtgTexture{};
     tex->width = 16, tex->height = 16;
+    // Uploaded white texels, so the draws find an image to sample.
+    auto* texels = static_cast<uint8_t*>(guest::ReserveRam(16 * 16 * 4, 16, "effect run texels"));
+    std::memset(texels, 0xFF, 16 * 16 * 4);
+    const uint32_t addr = guest::ToGuest(texels);
+    const uint32_t commands[] = {0xC3000003u, 0xA0000000u | (addr & 0xFFFFFF),
+                                 0xA8000000u | ((addr >> 8) & 0x0F0000) | 16u, 0xB8000000u | 4u | (4u << 8),
+                                 0xCB000000u};
+    std::memcpy(tex->commands, commands, sizeof commands);
+    tex->commandCount = 5;
+    tex->state = 1;
     const uint32_t slot = registry->AllocSlot();
     if (slot == kNoTextureSlot) break;
     registry->GetEntry(slot)->owner = guest::ToGuest(name);
@@ -167,7 +179,7 @@ const VtgCameraDesc kUsualCamera{5.0f,   65536.0f, -2.256f, 2.256f, -1.36f, 1.36
 bool DrawFrame(VtgContext* ctx, CMParticleMngImp* mng, CMEffectMngImp* effects, const std::string& path,
                std::string* err) {
   VtgContext__BeginFrame(ctx);
-  const VtgVector eye{0, 0, 0, 1}, dir{0, 0, 1, 0}, up{0, 1, 0, 0};
+  const VtgVector eye{0, 0, -100, 1}, dir{0, 0, 1, 0}, up{0, 1, 0, 0};
   VtgMatrix view;
   VtgMath__MtxLookDir(&view, &eye, &dir, &up);
   VtgCamera* camera = VtgCamera__Create(ctx, &kUsualCamera, &view);
@@ -266,10 +278,10 @@ int RunEffect(const std::vector<std::string>& args) {
   SetParticleLogSink(Log);
   SetEffectLogSink(Log);
   BindParticleMng(CreateParticleMngImp, DestroyParticleMngImp);
-  const CMTexNameEntry* names = RegisterTextures(64);
+  const int32_t textureIds = kEffectTextureBase + 16;
+  const CMTexNameEntry* names = RegisterTextures(textureIds);
   static VtgVector viewDirection{0, 0, 1, 0}, eye{0, 0, -100, 1};
-  if (!pngAt.empty()) eye = {0, 0, 0, 1}, world.eyeDistance = 0.0f;
-  CMParticleMng::Create(names, 64, nullptr, &viewDirection, &eye, 512);
+  CMParticleMng::Create(names, textureIds, nullptr, &viewDirection, &eye, 512);
   CMParticleMngImp* particles = CMParticleMngImp::Instance();
   auto* db = new CMEffectScriptImp(image.data(), image.size());
   CMEffectScript::Set(db);
@@ -283,7 +295,10 @@ int RunEffect(const std::vector<std::string>& args) {
   };
   effects->onResult = [](CTEffect* e, int32_t r) { std::printf("ret %d %d %d\n", g_frame, e->GetKind(), r); };
   effects->onEnd = [](CTEffect* e) { std::printf("end %d %d\n", g_frame, e->GetKind()); };
-  if (!effects->CreateEffectAt(int32_t(kind), at)) std::printf("null 0 %ld\n", kind);
+  // The kinds the manager makes elsewhere (kind 0 among them) run as the
+  // plain script effect of their record.
+  if (!effects->CreateEffectAt(int32_t(kind), at) && effects->IsEnabled())
+    effects->AddEffect(new CTScriptEffect(int32_t(kind), &at, nullptr), int32_t(kind));
   int rc = 0;
   for (g_frame = 0; g_frame < frames && rc == 0; ++g_frame) {
     effects->Update();
@@ -300,6 +315,9 @@ int RunEffect(const std::vector<std::string>& args) {
       }
     }
   }
+  effects->onResult = nullptr;
+  effects->onEnd = nullptr;
+  effects->trace = nullptr;
   DestroyEffectMngImp();
   CMEffectScript::Destroy();
   CMParticleMng::Destroy();
