@@ -17,7 +17,7 @@ class CMNodeCommand {
 class CMNodeScript : public CMScript {
  public:
   // Lines one run may pass: a script that loops for ever still ends.
-  static constexpr int64_t kLineBudget = 1 << 20;
+  static constexpr int64_t kLineBudget = 1 << 14;  // forty times the longest table
 
   // Reads "tesselar/<name>"; a missing file gives an empty script.
   explicit CMNodeScript(const char* name);
