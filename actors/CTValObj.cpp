@@ -224,6 +224,7 @@ CTValObj::CTValObj(VtgModelFile* m, CMPackage* chain, const char* motionPrefix, 
 }
 
 CTValObj::~CTValObj() {
+  DetachEffectPoints();
   DetachFromTargets();
   KillParticles();
   FreeFace();

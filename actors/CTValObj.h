@@ -323,12 +323,12 @@ class CTValObj : public ::CTValObj {
   // phase, each once per motion (motionEventsFired; the attack states clear it).
   void RunMotionEvents(int32_t index);
   void RunMotionEvent(const MotionEvent& event);
-  // STAND-IN (effects): the effect at the node the effect scripts name; 0
-  // while no effect scripts are bound.
-  virtual int32_t CreateEffectAtNode(int32_t kind) {
-    (void)kind;
-    return 0;
-  }
+  // The effect of the kind at the node the effect scripts name for it (the
+  // actor's position when the model has no such node); 1 when one was made.
+  virtual int32_t CreateEffectAtNode(int32_t kind);
+  // The effects following this actor's position or node matrices follow
+  // copies of them from now on.
+  void DetachEffectPoints();
   // Window codes 16..23 but 21 throw a moon disc instead of flashing the trail.
   static bool ThrowsDisc(uint16_t code) { return code >= 16 && code <= 23 && code != 21; }
   // The field's sound-listener yaw (0 until the field answers it).

@@ -8,7 +8,8 @@
 #include "actors/CTSwordStyle.h"
 #include "actors/ValObjStandIn.h"
 #include "adhoc/CMAdhocLink.h"
-#include "effects/EffectMngStandIn.h"
+#include "effects/CMEffectMngImp.h"
+#include "effects/CMEffectScript.h"
 #include "field/CTActorHitsImp.h"
 #include "field/CTDiscWorldImp.h"
 #include "field/CTPlayerWorldImp.h"
@@ -93,8 +94,7 @@ void BindSubsystems() {
     if (CMSoundMngImp* sound = GetSoundMngImp()) sound->SetListener(at.x, at.y, at.z, at.w);
   });
   BindSaveImage(Make<CMSaveImage, CMSaveImageImp>);
-  BindEffectMng([](CMPackage*, CMPictureList*) -> CMEffectMng* { return CreateEffectMngStandIn(); },
-                DestroyEffectMngStandIn);
+  BindEffectMng(CreateEffectMngImp, DestroyEffectMngImp);
   // The particles: the manager the field and the menus make, the field as
   // they ask it, and the actors' requests.
   BindParticleMng(CreateParticleMngImp, DestroyParticleMngImp);
@@ -306,8 +306,9 @@ void BindSubsystems() {
   };
   BindWorldMapLinks(worldMap);
   // Field play's links (flow/COFieldPlay.h): the save block and the ad-hoc
-  // link, the field and its holder; the player's status, the music queries,
-  // the movie player and the effect scripts keep their stand-ins.
+  // link, the field and its holder, the effect script database; the
+  // player's status, the music queries and the movie player keep their
+  // stand-ins.
   CMFieldPlayLinks field;
   field.createSaveBlock = CreateSaveBlock;
   field.freeSaveBlock = FreeSaveBlock;
@@ -316,6 +317,13 @@ void BindSubsystems() {
   field.createStorehouse = CMStorehouse::Create;
   field.destroyStorehouse = CMStorehouse::Destroy;
   field.tickPlayTime = TickPlayTime;
+  field.createEffectScript = [] {
+    if (!CMEffectScript::Get()) CMEffectScript::Create()->Init();
+  };
+  field.destroyEffectScript = CMEffectScript::Destroy;
+  field.setEffectsEnabled = [](uint8_t on) {
+    if (CMEffectMng* effects = CMEffectMng::Get()) effects->SetEnabled(on);
+  };
   field.gameMode = GetGameMode;
   field.setHudMode = hud::SetDisplayRequest;
   field.adhocDisconnect = CMAdhocLink::Disconnect;

@@ -2,6 +2,7 @@
 #include "iface/CMEffectMng.h"
 
 namespace {
+CTEffectBodyHooks g_body;
 CMEffectMng* g_effectMng = nullptr;
 CMEffectMngCreate g_create = nullptr;
 CMEffectMngDestroy g_destroy = nullptr;
@@ -22,4 +23,29 @@ CMEffectMng* CMEffectMng::Create(CMPackage* effectPackage, CMPictureList* pictur
 
 void CMEffectMng::Destroy() {
   if (g_destroy) g_destroy();
+}
+
+void BindEffectBody(const CTEffectBodyHooks& hooks) { g_body = hooks; }
+
+// Without an emitter or parent the base needs nothing of the effects
+// subsystem; an effect that has one was given it by code that bound the body.
+CTEffect::~CTEffect() {
+  if ((m_pEmitter || m_pParentEmitter) && g_body.release) g_body.release(this);
+}
+
+int32_t CTEffect::Update() { return m_pEmitter && g_body.update ? g_body.update(this) : 0; }
+
+void CTEffect::SetPosition(const VtgVector* pos) {
+  if (m_pEmitter && g_body.setPosition) g_body.setPosition(this, pos);
+}
+
+void CTEffect::DetachPointsIn(const void* begin, size_t size) {
+  if (m_pEmitter && g_body.detachPointsIn) g_body.detachPointsIn(this, begin, size);
+}
+
+void CTEffect::Stop() {
+  if (m_pEmitter && g_body.stop)
+    g_body.stop(this);
+  else
+    finished_ = 1;
 }

@@ -9,21 +9,70 @@
 // never taken for the old one, and asking reads no freed memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct VtgContext;
 struct VtgPacket;
 struct VtgVector;
 class CMPackage;
-class CTEffectEmitter;
 class CMPictureList;
+class CTEffectEmitter;  // the particles' emitter
+struct VtgMatrix;
+
+// The base of every effect: it owns at most one emitter and lets it run.
+// What touches the emitter is the effects subsystem's (effects/CTEffect.cpp),
+// bound here by the code that gives an effect its emitter.
+class CTEffect;
+struct CTEffectBody {
+  static void Release(CTEffect* e);
+  static int32_t Update(CTEffect* e);
+  static void SetPosition(CTEffect* e, const VtgVector* pos);
+  static void DetachPointsIn(CTEffect* e, const void* begin, size_t size);
+  static void Stop(CTEffect* e);
+};
+struct CTEffectBodyHooks {
+  void (*release)(CTEffect*) = nullptr;
+  int32_t (*update)(CTEffect*) = nullptr;
+  void (*setPosition)(CTEffect*, const VtgVector*) = nullptr;
+  void (*detachPointsIn)(CTEffect*, const void*, size_t) = nullptr;
+  void (*stop)(CTEffect*) = nullptr;
+};
+void BindEffectBody(const CTEffectBodyHooks& hooks);
 
 class CTEffect {
  public:
-  virtual ~CTEffect() = default;
+  CTEffect() = default;
+  CTEffect(const CTEffect&) = delete;
+  CTEffect& operator=(const CTEffect&) = delete;
+  // Leaves the parent emitter's child list while that emitter is active,
+  // then deletes the emitter (its particles with it).
+  virtual ~CTEffect();
+  // One logic step: 0 running, 1 finished, 2 finished and the spell pause
+  // ends.
+  virtual int32_t Update();
+  // The emitter and every child's emitter move to *pos.
+  virtual void SetPosition(const VtgVector* pos);
   // Empty in most effects; the one that overrides it moves its emitter.
   virtual void OnHook4(const VtgVector& delta) { (void)delta; }
+  virtual void OnHook5(float value) { (void)value; }
+  virtual int32_t OnHook6() { return 0; }
+  virtual bool IsEnd() { return finished_ != 0; }
+  // Everything of this effect that follows a point inside [begin, begin +
+  // size) follows a copy the effect keeps instead (its own emitter and
+  // particles here; classes that keep more points add theirs).
+  virtual void DetachPointsIn(const void* begin, size_t size);
+  // The emitter stops emitting and its particles live out their lives;
+  // without an emitter the effect is finished at once.
+  void Stop();
+
   uint32_t GetSerial() const { return serial_; }
+  void SetSerial(uint32_t serial) { serial_ = serial; }
+  int32_t GetKind() const { return kind_; }
+  void SetKind(int32_t kind) { kind_ = uint16_t(kind); }
+  CTEffectEmitter* GetEmitter() const { return m_pEmitter; }
+  // The copy of a point kept for the effect's whole life.
+  VtgVector* GetHeldPoint() { return reinterpret_cast<VtgVector*>(held_); }
 
   // The emitter the effect owns (null for effects without one), and the
   // emitter whose sequencer created the effect: an effect that ends before
@@ -32,7 +81,14 @@ class CTEffect {
   CTEffectEmitter* m_pParentEmitter = nullptr;
 
  protected:
+  int32_t lastStep_ = 0;
+  uint8_t finished_ = 0;
+  uint16_t kind_ = 0;
   uint32_t serial_ = 0;  // set once by the manager that creates it, never 0
+  alignas(16) float held_[4] = {};
+
+ private:
+  friend struct CTEffectBody;
 };
 
 // The bend effect (kind 151).
@@ -81,9 +137,39 @@ class CMEffectMng {
   static void Destroy();
   static CMEffectMng* Get();  // null while none exists
   static bool Exists();
-  // The effect may keep reading the position (4 floats) by address. Null
-  // while effect creation is switched off.
-  virtual CTEffect* CreateEffect(int32_t kind, const VtgVector* position, int32_t flag) = 0;
+  // The effect may keep reading the position (4 floats) by address: the
+  // caller keeps it alive as long as the effect. attachNode names the node
+  // its emitter sits on, or null. Null while effect creation is switched
+  // off and for the kinds that make no effect here.
+  virtual CTEffect* CreateEffect(int32_t kind, const VtgVector* position, const void* attachNode) = 0;
+  // From an owner's matrix (its translation column is the position); null
+  // owner only for the kinds that take none.
+  virtual CTEffect* CreateEffectEx(int32_t kind, const VtgMatrix* owner, const void* param) {
+    (void)kind, (void)owner, (void)param;
+    return nullptr;
+  }
+  // The same for a temporary point or matrix: the effect keeps a copy for
+  // its whole life.
+  virtual CTEffect* CreateEffectAt(int32_t kind, const VtgVector& position) {
+    (void)kind, (void)position;
+    return nullptr;
+  }
+  virtual CTEffect* CreateEffectExAt(int32_t kind, const VtgMatrix& owner) {
+    (void)kind, (void)owner;
+    return nullptr;
+  }
+  // Whatever follows a point inside the range follows a copy its effect
+  // holds: objects that lend effects points into themselves call it as
+  // they go.
+  virtual void DetachPointsIn(const void* begin, size_t size) { (void)begin, (void)size; }
+  // Stops `count` effects of the kind after passing over `skip` of them
+  // (count 0: all of them). Stopped effects finish by themselves.
+  virtual void StopKind(int32_t kind, uint16_t count, uint16_t skip) { (void)kind, (void)count, (void)skip; }
+  // The world held still: 1 paused, 2 held by a spell until its Update
+  // returns 2; every effect but kinds 156 to 220 freezes meanwhile.
+  virtual void Pause() {}
+  virtual int32_t GetPause() { return 0; }
+  virtual void SetEnabled(uint8_t on) { (void)on; }
   // As CreateEffect, the new effect's emitter handed the attach reference
   // of the emitter that asks (its sequencer's child effects).
   virtual CTEffect* CreateEffectAttached(int32_t kind, const VtgVector* position, const VtgVector* attach) {

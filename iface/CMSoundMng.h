@@ -58,6 +58,9 @@ class CMSoundMng {
   virtual void SetSe3DPosition(int32_t handle, int32_t pair, float x, float y, float z) {
     (void)handle, (void)pair, (void)x, (void)y, (void)z;
   }
+  // A playing sound's own volume (0 to 1), and whether it still plays.
+  virtual void SetSeVolume(int32_t handle, float v) { (void)handle, (void)v; }
+  virtual bool IsSePlaying(int32_t handle) { return (void)handle, false; }
   // Where positional sound effects are heard from, and the heading.
   virtual void SetListener(float x, float y, float z, float heading) { (void)x, (void)y, (void)z, (void)heading; }
   // The music's volume eases to target over frames.

@@ -53,6 +53,10 @@ class COFieldProc {
   // The word the field's step returns to the field game process (1: the
   // player has reached a map exit).
   virtual void SetResult(int32_t code) { (void)code; }
+  // What the effects ask of the field: the screen filter's target level and
+  // approach rate, and the mark that a full-screen effect drew this frame.
+  virtual void SetScreenFilterTarget(float target, float rate) { (void)target, (void)rate; }
+  virtual void MarkScreenEffectDrawn() {}
   // Loads character n's weapon package (a number outside the field's table
   // loads nothing); a field without the table does nothing.
   virtual void LoadCharacterPack(int32_t character) { (void)character; }

@@ -8,6 +8,7 @@
 
 class CTEffectKekkai : public CTEffect {
  public:
+  using CTEffect::SetPosition;
   virtual void SetPosition(float x, float y, float z) = 0;
   virtual void SetPartVisible(int32_t part, uint8_t visible) = 0;
   virtual void SetPartPosition(int32_t part, float x, float y, float z) = 0;

@@ -80,6 +80,11 @@ class CTValObj : public CTObj {
 class CTPlayer : public CTValObj {
  public:
   virtual void SetEventByte(uint8_t value) = 0;
+  // The step counter of the current action (the auras grow with it).
+  virtual int8_t GetActionStep() { return 0; }
+  // The player's hit reaction to an effect: its magic attack on what lies
+  // within about radius of the point.
+  virtual void ReactToEffect(const VtgVector* at, float radius, int32_t power) { (void)at, (void)radius, (void)power; }
 };
 
 // The field's player; null while no field with a player runs.

@@ -55,8 +55,8 @@ class CMSoundMngImp final : public CMSoundMng {
   void StopSe(int32_t handle) override;
   void SetSePan(int32_t handle, float pan);
   void SetSePitch(int32_t handle, float ratio);
-  void SetSeVolume(int32_t handle, float v);
-  bool IsSePlaying(int32_t handle);
+  void SetSeVolume(int32_t handle, float v) override;
+  bool IsSePlaying(int32_t handle) override;
   void StopAllSe() override;
   void SetListener(float x, float y, float z, float heading) override;
   void SetDistanceRange(int32_t pair, float range, float range2) override;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "actors/ValObjStandIn.h"
-#include "effects/EffectMngStandIn.h"
+#include "tests/common/RecordingEffects.h"
 #include "flow/CMEventMng.h"
 #include "flow/CMEventSceneSet.h"
 #include "flow/CMEventScript.h"
@@ -74,7 +74,7 @@ void BM_EventStepFullScene(benchmark::State& state) {
   BindSoundMng(MakeSoundMngFake);
   CreateSoundMng();
   CreatePlayerStandIn();
-  CreateEffectMngStandIn();
+  CreateRecordingEffects();
   std::string text = SceneText();
   CMEventMng::CreateFromText(text.data(), static_cast<uint32_t>(text.size()));
   CMEventMng* mng = GetEventMng();
@@ -96,7 +96,7 @@ void BM_EventStepFullScene(benchmark::State& state) {
   state.counters["effects"] = live;
   CMEventMng::Destroy();
   for (auto* actor : actors) delete actor;
-  DestroyEffectMngStandIn();
+  DestroyRecordingEffects();
   DestroyPlayerStandIn();
   DestroySoundMng();
 }

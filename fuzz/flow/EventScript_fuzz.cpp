@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "actors/ValObjStandIn.h"
-#include "effects/EffectMngStandIn.h"
+#include "tests/common/RecordingEffects.h"
 #include "field/CMCameraMngImp.h"
 #include "flow/CMEventMng.h"
 #include "flow/CMEventScript.h"
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CreateSoundMng();
     CreatePlayerStandIn();
     CreateCameraMng();
-    CreateEffectMngStandIn();
+    CreateRecordingEffects();
     return true;
   }();
   (void)ready;

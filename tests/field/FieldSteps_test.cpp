@@ -11,7 +11,7 @@
 #include "core/CMBitStream.h"
 #include "core/CMCallLog.h"
 #include "core/PowerState.h"
-#include "effects/EffectMngStandIn.h"
+#include "tests/common/RecordingEffects.h"
 #include "field/CMMapDataImp.h"
 #include "field/CTActorHitsImp.h"
 #include "field/COFieldProcImp.h"
@@ -58,9 +58,9 @@ class FieldSteps : public ::testing::Test {
     GetFieldGlobals() = FieldGlobals{};
     BindRecordingParticleMng(&log_);
     BindRecordingHud(&log_);
-    SetEffectMngStandInLog(&log_);
-    BindEffectMng([](CMPackage*, CMPictureList*) -> CMEffectMng* { return CreateEffectMngStandIn(); },
-                  DestroyEffectMngStandIn);
+    SetRecordingEffectsLog(&log_);
+    BindEffectMng([](CMPackage*, CMPictureList*) -> CMEffectMng* { return CreateRecordingEffects(); },
+                  DestroyRecordingEffects);
     GetEnemySharedStandIn()->log = &log_;
     BindSoundMng(MakeSoundMngFake);
     CreateSoundMng();
@@ -74,7 +74,7 @@ class FieldSteps : public ::testing::Test {
     BindSoundMng(nullptr);
     GetEnemySharedStandIn()->log = nullptr;
     BindEffectMng(nullptr, nullptr);
-    SetEffectMngStandInLog(nullptr);
+    SetRecordingEffectsLog(nullptr);
     BindHudFactory(nullptr);
     BindParticleMng(nullptr, nullptr);
     GetFieldGlobals() = FieldGlobals{};
@@ -113,7 +113,7 @@ TEST_F(FieldSteps, ConstructionAndDestructionDriveTheServicesAtTheirSteps) {
   EXPECT_EQ(particles->owner, field_);
   EXPECT_EQ(particles->eye, field_->GetEye()) << "read by address";
   EXPECT_EQ(particles->viewDirection, field_->GetViewDirection());
-  auto* effects = static_cast<CMEffectMngStandIn*>(CMEffectMng::Get());
+  auto* effects = static_cast<RecordingEffectMng*>(CMEffectMng::Get());
   ASSERT_NE(effects, nullptr);
   EXPECT_EQ(effects->focus, &field_->ambientTarget.r);
   EXPECT_EQ(GetEnemySharedStandIn()->player, GetPlayer());
@@ -132,13 +132,13 @@ TEST_F(FieldSteps, ConstructionAndDestructionDriveTheServicesAtTheirSteps) {
 }
 
 TEST_F(FieldSteps, AnEffectManagerMadeBeforeTheFieldStaysItsMakers) {
-  CMEffectMngStandIn* own = CreateEffectMngStandIn();
+  RecordingEffectMng* own = CreateRecordingEffects();
   Make(0);
   EXPECT_EQ(CMEffectMng::Get(), own);
   delete field_;
   field_ = nullptr;
   EXPECT_EQ(CMEffectMng::Get(), own);
-  DestroyEffectMngStandIn();
+  DestroyRecordingEffects();
 }
 
 TEST_F(FieldSteps, AStepRunsTheServicesInOrderAndARunningSceneHoldsTheEffects) {

@@ -10,7 +10,7 @@
 
 #include "EventFakes.h"
 #include "core/CMSystemConfig.h"
-#include "effects/EffectMngStandIn.h"
+#include "tests/common/RecordingEffects.h"
 #include "field/CMCameraMngImp.h"
 #include "flow/CMEventMngImp.h"
 #include "flow/CMEventSceneSet.h"
@@ -122,7 +122,7 @@ class EventWorldCommands : public EventWorld {
   void SetUp() override {
     EventWorld::SetUp();
     cameras = CreateCameraMng();
-    effects = CreateEffectMngStandIn();
+    effects = CreateRecordingEffects();
     effects->log = &log;
     sound->log = &log;
     wallField.log = &log;
@@ -139,7 +139,7 @@ class EventWorldCommands : public EventWorld {
     CMEventMng::Destroy();
     SetFieldProc(nullptr);
     BindFacilityFactory(nullptr);
-    if (effects) DestroyEffectMngStandIn();
+    if (effects) DestroyRecordingEffects();
     if (cameras) DestroyCameraMng();
     EventWorld::TearDown();
   }
@@ -159,7 +159,7 @@ class EventWorldCommands : public EventWorld {
   bool Has(const char* call) { return log.Text().find(call) != std::string::npos; }
 
   CMCameraMngImp* cameras = nullptr;
-  CMEffectMngStandIn* effects = nullptr;
+  RecordingEffectMng* effects = nullptr;
   WallField wallField;
   RecordingFader fader;
 };
@@ -526,7 +526,7 @@ TEST_F(EventWorldCommands, BadIndicesAndMissingServicesAreIgnoredOncePerOpcode) 
       DestroyCameraMng();
       cameras = nullptr;
     } else if (row.missing == kEffects) {
-      DestroyEffectMngStandIn();
+      DestroyRecordingEffects();
       effects = nullptr;
     } else if (row.missing == kField) {
       game.field = nullptr;

@@ -133,7 +133,7 @@ TEST_F(EventEffect, AnEffectTheManagerEndedIsNeverTouchedAgain) {
   holder->Start(25, {0.0f, 0.0f, 0.0f, 1.0f});
   effects->EndEffect(effects->EffectAt(0));
   // Most likely in the block just freed, and of the same kind.
-  auto* successor = static_cast<EKE_BendStandIn*>(effects->CreateEffect(151, nullptr, 0));
+  auto* successor = static_cast<RecordingBend*>(effects->CreateEffect(151, nullptr, 0));
   log.Clear();
   holder->SetBend(3.0f);
   holder->Translate({1.0f, 0.0f, 0.0f, 0.0f});
@@ -174,8 +174,8 @@ TEST_F(EventEffect, TheBoundFactoryMakesAndEndsTheManager) {
   TakeAllDown();
   EXPECT_EQ(CMEffectMng::Create(nullptr, nullptr), nullptr);
   CMEffectMng::Destroy();
-  BindEffectMng([](CMPackage*, CMPictureList*) -> CMEffectMng* { return CreateEffectMngStandIn(); },
-                DestroyEffectMngStandIn);
+  BindEffectMng([](CMPackage*, CMPictureList*) -> CMEffectMng* { return CreateRecordingEffects(); },
+                DestroyRecordingEffects);
   CMEffectMng* mng = CMEffectMng::Create(nullptr, nullptr);
   ASSERT_NE(mng, nullptr);
   EXPECT_EQ(CMEffectMng::Get(), mng);

@@ -8,7 +8,7 @@
 
 #include "actors/ValObjStandIn.h"
 #include "core/CMCallLog.h"
-#include "effects/EffectMngStandIn.h"
+#include "tests/common/RecordingEffects.h"
 #include "field/CMCameraMngImp.h"
 #include "tests/common/SoundMngFake.h"
 
@@ -19,28 +19,28 @@ class EventStandIns : public testing::Test {
     CreateSoundMng();
     GetSoundMngFake()->log = &log;
     cameras = CreateCameraMng();
-    effects = CreateEffectMngStandIn();
+    effects = CreateRecordingEffects();
     effects->log = &log;
     player = CreatePlayerStandIn();
     player->Listen(&log);
   }
   void TearDown() override {
     DestroyPlayerStandIn();
-    DestroyEffectMngStandIn();
+    DestroyRecordingEffects();
     DestroyCameraMng();
     DestroySoundMng();
   }
   // None of the managers, and no player.
   static void TakeAllDown() {
     DestroyPlayerStandIn();
-    DestroyEffectMngStandIn();
+    DestroyRecordingEffects();
     DestroyCameraMng();
     DestroySoundMng();
   }
 
   CMCallLog log;
   CMCameraMngImp* cameras = nullptr;
-  CMEffectMngStandIn* effects = nullptr;
+  RecordingEffectMng* effects = nullptr;
   CTPlayerStandIn* player = nullptr;
 };
 

@@ -26,7 +26,7 @@ class RecordingEffects final : public CMEffectMng {
   ~RecordingEffects() override {
     for (CTEffect* e : made) delete e;
   }
-  CTEffect* CreateEffect(int32_t kind, const VtgVector* at, int32_t) override {
+  CTEffect* CreateEffect(int32_t kind, const VtgVector* at, const void*) override {
     const VtgVector p = at ? *at : VtgVector{};
     calls.push_back("create " + std::to_string(kind) + " " + Num(p.x) + " " + Num(p.y) + " " + Num(p.z));
     made.push_back(new TestEffect(kind));

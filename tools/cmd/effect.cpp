@@ -1,23 +1,32 @@
-// vosktool effect emitter: decodes one emitter record of the effect script
-// (header, key count, keys) and prints its header, the fields its keys set
-// and the command program they record, as the emitter builds it.
+// vosktool effect: an emitter record decoded as the emitter builds it, the
+// effect script database's build from text and its listing, and a run of
+// one effect kind over a small field of the tool's own.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "effects/CMEffectScriptImp.h"
 #include "particles/CTEffectEmitter.h"
 #include "particles/EmitterRecord.h"
 #include "particles/ParticleLog.h"
+#include "platform/AtomicFile.h"
 #include "tools/Command.h"
+#include "tools/cmd/EffectRun.h"
+#include "tools/writers/EffectScriptWriter.h"
 
 namespace {
 
 const char kHelp[] =
     "usage: vosktool effect emitter FILE\n"
-    "Decodes the emitter record at the start of FILE (the 96-byte header, a u16\n"
-    "key count and the keys) and prints:\n"
+    "       vosktool effect script build SRC OUT.dat\n"
+    "       vosktool effect script list FILE\n"
+    "       vosktool effect run DB KIND [--frames N] [--seed S] [--at X,Y,Z]\n"
+    "                               [--png-at F1,F2,... DIR]\n"
+    "emitter: decodes the emitter record at the start of FILE (the 96-byte\n"
+    "  header, a u16 key count and the keys) and prints:\n"
     "  header NAME VALUE...            each header field as stored (lifetimes in\n"
     "                                  half frames, as in the file)\n"
     "  set NAME VALUE...               each key that sets an emitter field\n"
@@ -28,7 +37,29 @@ const char kHelp[] =
     "  log TEXT                        each limit the record breaks (the excess\n"
     "                                  is dropped)\n"
     "A record that runs past the end of the file prints 'error OFFSET ...' with\n"
-    "the offset of the field that does not fit, and exits 1.\n";
+    "the offset of the field that does not fit, and exits 1.\n"
+    "script build: writes the effect script database from a text file, one\n"
+    "  'record KIND' line per record, then its header fields by name (flags,\n"
+    "  rate, interval, scale, rise, velocity_factor, radius, spread, extent X Y Z,\n"
+    "  emitter_lifetime, particle_lifetime, texture_set, position X Y Z W,\n"
+    "  direction X Y Z W) and its keys ('key TAG [up to 8 data words]');\n"
+    "  '#' starts a comment. OUT is replaced whole or not at all.\n"
+    "script list: one line per index entry:\n"
+    "  kind K offset O keys N\n"
+    "  error K                (the entry's record does not fit the file)\n"
+    "  exits 0 for a readable index, 1 when the file cannot be read.\n"
+    "run: creates effect KIND through the effect manager over the database DB\n"
+    "  at the origin (or --at) and runs one logic step per frame (60 frames by\n"
+    "  default); the kinds the manager makes elsewhere (0 among them) run as\n"
+    "  the plain script effect of their record. Output lines:\n"
+    "  frame F effects N particles M\n"
+    "  ret F KIND R           each Update result of the effect\n"
+    "  end F KIND             the effect ended\n"
+    "  create F KIND | notify F X Y Z R P | pause F | filter F MODE T R\n"
+    "  sound F ID ...         what the effects asked of the rest of the game\n"
+    "  log F TEXT\n"
+    "  --png-at draws those frames (as vosktool particle run does) into\n"
+    "  DIR/frame-F.png.\n";
 
 void Log(const char* text) { std::printf("log %s\n", text); }
 
@@ -88,16 +119,76 @@ int DecodeEmitter(const std::string& path) {
   return 0;
 }
 
+bool ReadFile(const std::string& path, std::string* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream s;
+  s << in.rdbuf();
+  *out = s.str();
+  return true;
+}
+
+int Build(const std::string& src, const std::string& outPath) {
+  std::string text, err;
+  if (!ReadFile(src, &text)) {
+    std::fprintf(stderr, "vosktool effect: cannot read %s\n", src.c_str());
+    return 1;
+  }
+  std::vector<writers::EffectScriptEntry> entries;
+  if (!writers::ParseEffectScriptText(text, &entries, &err)) {
+    std::fprintf(stderr, "vosktool effect: %s: %s\n", src.c_str(), err.c_str());
+    return 1;
+  }
+  if (!hostfs::WriteFileAtomic(outPath, writers::WriteEffectScript(entries), &err)) {
+    std::fprintf(stderr, "vosktool effect: %s: %s\n", outPath.c_str(), err.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int List(const std::string& path) {
+  std::string bytes;
+  if (!ReadFile(path, &bytes)) {
+    std::fprintf(stderr, "vosktool effect: cannot read %s\n", path.c_str());
+    return 1;
+  }
+  if (bytes.size() < 2) {
+    std::fprintf(stderr, "vosktool effect: %s: no index\n", path.c_str());
+    return 1;
+  }
+  CMEffectScriptImp db(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  if (db.GetCount() != db.GetDeclaredCount())
+    std::fprintf(stderr, "vosktool effect: %s: the index of %u entries passes the end; %u listed\n", path.c_str(),
+                 db.GetDeclaredCount(), db.GetCount());
+  for (uint32_t i = 0; i < db.GetCount(); ++i) {
+    EffectScriptRecord r;
+    bool fits = false;
+    db.ReadEntry(i, &r, &fits);
+    if (fits)
+      std::printf("kind %d offset %u keys %u\n", r.kind, r.offset, r.keyCount);
+    else
+      std::printf("error %d\n", r.kind);
+  }
+  return 0;
+}
+
 int Run(const std::vector<std::string>& args) {
   if (vosktool::WantsHelp(args)) {
     std::fputs(kHelp, stdout);
     return 0;
   }
   if (args.size() == 2 && args[0] == "emitter") return DecodeEmitter(args[1]);
+  if (args.size() == 4 && args[0] == "script" && args[1] == "build") return Build(args[2], args[3]);
+  if (args.size() == 3 && args[0] == "script" && args[1] == "list") return List(args[2]);
+  if (!args.empty() && args[0] == "run") {
+    int rc = RunEffect(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (rc == 2) std::fputs(kHelp, stderr);
+    return rc;
+  }
   std::fputs(kHelp, stderr);
   return 2;
 }
 
 }  // namespace
 
-VOSKTOOL_COMMAND("effect", "decode an emitter record of the effect script", Run);
+VOSKTOOL_COMMAND("effect", "decode an emitter record, build or list the effect script database, or run one kind", Run);

@@ -156,10 +156,10 @@ class SceneSpawner final : public EnemySpawner {
 // Makes no effect: the kinds must live without one, as without a field.
 class SceneEffects final : public CMEffectMng {
  public:
-  CTEffect* CreateEffect(int32_t kind, const VtgVector* at, int32_t flag) override {
+  CTEffect* CreateEffect(int32_t kind, const VtgVector* at, const void* node) override {
     const VtgVector p = at ? *at : VtgVector{};
     std::printf("effect %d create %d %.3f %.3f %.3f %d\n", g_frame, kind, double(p.x), double(p.y), double(p.z),
-                flag);
+                node ? 1 : 0);
     return nullptr;
   }
   void StopEffect(CTEffect*) override { std::printf("effect %d stop\n", g_frame); }

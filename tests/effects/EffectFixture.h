@@ -1,0 +1,176 @@
+// The effects over a particle manager of the test's own: a database written
+// by the test, the manager, and doubles of the field, the player and the
+// sound manager that record what the effects ask of them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "effects/CMEffectMngImp.h"
+#include "effects/CMEffectScriptImp.h"
+#include "effects/EffectLog.h"
+#include "iface/CMSoundMng.h"
+#include "iface/COFieldProc.h"
+#include "iface/CTValObj.h"
+#include "tests/particles/ParticleFixture.h"
+#include "tools/writers/EffectScriptWriter.h"
+
+namespace etest2 {
+
+class TestPlayer final : public CTPlayer {
+ public:
+  VtgVector* GetPosition() override { return &position; }
+  void SetAlpha(float) override {}
+  void SetScale(float, float, float) override {}
+  void SetRefreshMark(uint8_t) override {}
+  VtgMatrix* GetWorldMatrix() override { return nullptr; }
+  CTMotionPlayer* GetMotionPlayer() override { return nullptr; }
+  void ShowNode(const char*) override {}
+  void HideNode(const char*) override {}
+  float GetFacing() override { return 0; }
+  void SetTargetFacing(float) override {}
+  int32_t GetState() override { return 0; }
+  bool IsDead() override { return false; }
+  void SetHidden(uint8_t) override {}
+  uint32_t* GetParamFlags() override { return nullptr; }
+  VtgVector* GetParamPosition() override { return nullptr; }
+  CTStatusView* GetStatus() override { return nullptr; }
+  void SetVariant(uint8_t) override {}
+  void SetAction6Param(float) override {}
+  void SetAltMotionWord(int32_t) override {}
+  void SetFollowWord(int32_t) override {}
+  void SetKeepMotion(uint8_t) override {}
+  void SetOneShot(uint8_t) override {}
+  void SetTalking(bool) override {}
+  void SetMouthShape(int32_t) override {}
+  uint8_t* GetSwordFlag() override { return nullptr; }
+  uint8_t* GetSecondSwordFlag() override { return nullptr; }
+  bool IsPlayingEventMotion() override { return false; }
+  void PlayIndexedMotion(int32_t, int32_t, float) override {}
+  void PlayMotionByName(const char*, int32_t, float) override {}
+  void SetMotionEndFlags(uint32_t*) override {}
+  void SetAction(int32_t, int32_t) override {}
+  void SetIdle() override {}
+  void ForceIdle() override {}
+  void StartMoveTo(const VtgVector*, bool) override {}
+  void StartPath(const VtgVector*, uint32_t, bool, bool) override {}
+  void SetTarget(const VtgVector*) override {}
+  void SetFaceFrame(int32_t) override {}
+  void SetMouthFrame(int32_t) override {}
+  void SetEyeFrame(int32_t) override {}
+  void SetPartVariantA(int8_t) override {}
+  void SetPartVariantB(int8_t) override {}
+  void EquipSword(int32_t) override {}
+  void EquipSecondSword(int32_t) override {}
+  void SpawnSwordProp() override {}
+  void ClearSwordPropFlag() override {}
+  void ThrowItem() override {}
+  void RequestRemove() override {}
+  void SetEventByte(uint8_t) override {}
+  int8_t GetActionStep() override { return step; }
+  VtgVector position{0, 0, 0, 1};
+  int8_t step = 0;
+};
+
+// Screen x and y are the world x and y.
+class TestField final : public COFieldProc {
+ public:
+  bool IsSettled() override { return true; }
+  bool HasActiveEnemies() override { return false; }
+  int32_t CountAlertedEnemies() override { return 0; }
+  CTObj* FindObjectByKind(uint32_t) override { return nullptr; }
+  CMWindow* GetNaviMapWindow() override { return nullptr; }
+  void SetPictureChain(CMPictureLink*) override {}
+  bool WorldToScreen(float x, float y, float, int32_t* sx, int32_t* sy, float* w) override {
+    *sx = int32_t(x), *sy = int32_t(y), *w = 1.0f;
+    return true;
+  }
+};
+
+class TestSound final : public CMSoundMng {
+ public:
+  int32_t PlaySe3D(int32_t id, int32_t pair, float, float, float) override {
+    calls.push_back("3d " + std::to_string(id) + " " + std::to_string(pair));
+    return ++handles;
+  }
+  void SetSe3DPosition(int32_t handle, int32_t pair, float, float, float) override {
+    calls.push_back("move " + std::to_string(handle) + " " + std::to_string(pair));
+  }
+  bool IsSePlaying(int32_t handle) override { return handle > stoppedUpTo; }
+  void StopSe(int32_t handle) override { calls.push_back("stop " + std::to_string(handle)); }
+  int32_t PlaySe(int32_t) override { return ++handles; }
+  void SetSeVolume(int32_t handle, float v) override {
+    calls.push_back("volume " + std::to_string(handle) + " " + std::to_string(v));
+  }
+  void Update() override {}
+  void UpdateMusicFade() override {}
+  void StopEventVoice() override {}
+  void Suspend(int) override {}
+  void LoadSeGroup(int32_t) override {}
+  void UnloadSeGroup(int32_t) override {}
+  bool IsVoiceFrameMarked() override { return false; }
+  int32_t GetLipSyncValue() override { return 0; }
+  int32_t PreloadEventVoice(int32_t) override { return -1; }
+  bool GetEventStreamStatusBit5() override { return false; }
+  void PlayEventVoice(int32_t) override {}
+  int32_t GetEventLineSpeaker(int32_t) override { return 0; }
+  int32_t GetVoiceCurve0() override { return 0; }
+  int32_t GetVoiceCurve2() override { return 0; }
+  std::vector<std::string> calls;
+  int32_t handles = 0, stoppedUpTo = 0;
+};
+
+class Effects : public ptest::Particles {
+ protected:
+  void SetUp() override {
+    Particles::SetUp();
+    particles = Make(512);
+    SetEffectLogSink([](const char* t) { Logged().push_back(t); });
+    Logged().clear();
+  }
+  void TearDown() override {
+    DestroyEffectMngImp();
+    CMEffectScript::Set(nullptr);
+    db.reset();
+    SetPlayer(nullptr);
+    SetFieldProc(nullptr);
+    SetSoundMng(nullptr);
+    SetEffectLogSink(nullptr);
+    Particles::TearDown();
+  }
+  static std::vector<std::string>& Logged() {
+    static std::vector<std::string> lines;
+    return lines;
+  }
+  static writers::EffectScriptEntry Record(uint16_t kind) {
+    writers::EffectScriptEntry e;
+    e.kind = kind;
+    return e;
+  }
+  // The manager over a database of these records.
+  CMEffectMngImp* Start(const std::vector<writers::EffectScriptEntry>& records = {}) {
+    image = writers::WriteEffectScript(records);
+    db = std::make_unique<CMEffectScriptImp>(image.data(), image.size());
+    CMEffectScript::Set(db.get());
+    mng = static_cast<CMEffectMngImp*>(CreateEffectMngImp(nullptr, nullptr));
+    return mng;
+  }
+  void WithWorld() {
+    SetPlayer(&player);
+    SetFieldProc(&field);
+    SetSoundMng(&sound);
+  }
+
+  CMParticleMngImp* particles = nullptr;
+  CMEffectMngImp* mng = nullptr;
+  std::vector<uint8_t> image;
+  std::unique_ptr<CMEffectScriptImp> db;
+  TestPlayer player;
+  TestField field;
+  TestSound sound;
+};
+
+}  // namespace etest2

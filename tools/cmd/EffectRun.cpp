@@ -1,0 +1,331 @@
+#include "tools/cmd/EffectRun.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <new>
+#include <sstream>
+
+#include "core/CMHeapMng.h"
+#include "core/Random.h"
+#include "effects/CMEffectMngImp.h"
+#include "effects/CMEffectScriptImp.h"
+#include "effects/CTScriptEffect.h"
+#include "effects/EffectLog.h"
+#include "graphics/CMTexNameList.h"
+#include "graphics/CMTexRegistry.h"
+#include "iface/CMParticleMng.h"
+#include "iface/CMSoundMng.h"
+#include "iface/COFieldProc.h"
+#include "particles/CMParticleMngImp.h"
+#include "particles/ParticleLog.h"
+#include "particles/ParticleWorld.h"
+#include "platform/AtomicFile.h"
+#include "platform/GuestMemory.h"
+#include "platform/ge/GeImage.h"
+#include "platform/ge/GeInterpreter.h"
+#include "platform/ge/GeRegs.h"
+#include "vtg/VtgCamera.h"
+#include "vtg/VtgContext.h"
+#include "vtg/VtgGe.h"
+#include "vtg/VtgRenderQueue.h"
+#include "vtg/VtgSystem.h"
+#include "vtg/VtgTexCache.h"
+
+namespace {
+
+int g_frame = 0;
+
+void Log(const char* text) { std::printf("log %d %s\n", g_frame, text); }
+
+// The eye 100 before the origin, looking along +z, y down.
+float Focal() { return 240.0f / 2.256f; }
+
+class RunWorld final : public CMParticleWorld {
+ public:
+  bool HasField() override { return true; }
+  bool SecondListBusy() override { return false; }
+  bool EffectsEnabled() override {
+    CMEffectMng* m = CMEffectMng::Get();
+    return !m || m->IsEnabled();
+  }
+  bool EffectsPaused() override {
+    CMEffectMng* m = CMEffectMng::Get();
+    return m && m->IsPaused();
+  }
+  bool WorldToScreen(const VtgVector& at, int32_t* x, int32_t* y, float* depth) override {
+    const float z = at.z + eyeDistance;
+    *depth = z;
+    if (z <= 0.0f) return true;
+    *x = int32_t(at.x * Focal() / z), *y = int32_t(at.y * Focal() / z);
+    return true;
+  }
+  bool GroundBelow(const VtgVector&, bool, ParticleGroundHit*) override { return false; }
+  const VtgVector* PlayerPosition() override { return &player; }
+  VtgVector player{0, 0, 0, 1};
+  float eyeDistance = 100.0f;
+};
+
+// The field as the effects see it: the projection and nothing else.
+class RunField final : public COFieldProc {
+ public:
+  bool IsSettled() override { return true; }
+  bool HasActiveEnemies() override { return false; }
+  int32_t CountAlertedEnemies() override { return 0; }
+  CTObj* FindObjectByKind(uint32_t) override { return nullptr; }
+  CMWindow* GetNaviMapWindow() override { return nullptr; }
+  void SetPictureChain(CMPictureLink*) override {}
+  bool WorldToScreen(float x, float y, float z, int32_t* sx, int32_t* sy, float* w) override {
+    return world->WorldToScreen({x, y, z, 1.0f}, sx, sy, w);
+  }
+  void SetScreenFilterTarget(float, float) override {}
+  RunWorld* world = nullptr;
+};
+
+class RunSound final : public CMSoundMng {
+ public:
+  int32_t PlaySe3D(int32_t, int32_t, float, float, float) override { return ++handles_; }
+  int32_t PlaySe(int32_t) override { return ++handles_; }
+  bool IsSePlaying(int32_t) override { return false; }
+  void StopSe(int32_t) override {}
+  void Update() override {}
+  void UpdateMusicFade() override {}
+  void StopEventVoice() override {}
+  void Suspend(int) override {}
+  void LoadSeGroup(int32_t) override {}
+  void UnloadSeGroup(int32_t) override {}
+  bool IsVoiceFrameMarked() override { return false; }
+  int32_t GetLipSyncValue() override { return 0; }
+  int32_t PreloadEventVoice(int32_t) override { return -1; }
+  bool GetEventStreamStatusBit5() override { return false; }
+  void PlayEventVoice(int32_t) override {}
+  int32_t GetEventLineSpeaker(int32_t) override { return 0; }
+  int32_t GetVoiceCurve0() override { return 0; }
+  int32_t GetVoiceCurve2() override { return 0; }
+
+ private:
+  int32_t handles_ = 0;
+};
+
+bool ToLong(const std::string& s, long* out) {
+  char* end = nullptr;
+  *out = std::strtol(s.c_str(), &end, 0);
+  return !s.empty() && end && *end == 0;
+}
+
+bool ParsePoint(const std::string& text, VtgVector* out) {
+  float v[3];
+  std::stringstream in(text);
+  std::string item;
+  int n = 0;
+  while (std::getline(in, item, ',')) {
+    if (n == 3) return false;
+    char* end = nullptr;
+    v[n++] = std::strtof(item.c_str(), &end);
+    if (item.empty() || *end) return false;
+  }
+  if (n != 3) return false;
+  *out = {v[0], v[1], v[2], 1.0f};
+  return true;
+}
+
+bool ParseFrames(const std::string& text, std::vector<long>* out) {
+  std::stringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    long f = 0;
+    if (!ToLong(item, &f) || f < 0) return false;
+    out->push_back(f);
+  }
+  return !out->empty();
+}
+
+// White 16 x 16 pictures for every texture set the records may name (the
+// effect pictures start at id 89).
+CMTexNameEntry* RegisterTextures(int32_t count) {
+  auto* names = static_cast<CMTexNameEntry*>(
+      guest::ReserveRam(uint32_t(sizeof(CMTexNameEntry) * size_t(count + 1)), 8, "effect run names"));
+  for (int32_t i = 0; i <= count; ++i) names[i] = {Ptr32<const char>(i == count ? kTexNameEnd : 0), 3};
+  CMTextureMng* registry = CMTextureMng::Get();
+  for (int32_t set = 0; set < count; ++set) {
+    char* name = static_cast<char*>(guest::ReserveRam(16, 4, "effect run name"));
+    std::snprintf(name, 16, "effect%d", set);
+    auto* tex = static_cast<VtgTexture*>(guest::ReserveRam(sizeof(VtgTexture), 16, "effect run texture"));
+    new (tex) VtgTexture{};
+    tex->width = 16, tex->height = 16;
+    // Uploaded white texels, so the draws find an image to sample.
+    auto* texels = static_cast<uint8_t*>(guest::ReserveRam(16 * 16 * 4, 16, "effect run texels"));
+    std::memset(texels, 0xFF, 16 * 16 * 4);
+    const uint32_t addr = guest::ToGuest(texels);
+    const uint32_t commands[] = {0xC3000003u, 0xA0000000u | (addr & 0xFFFFFF),
+                                 0xA8000000u | ((addr >> 8) & 0x0F0000) | 16u, 0xB8000000u | 4u | (4u << 8),
+                                 0xCB000000u};
+    std::memcpy(tex->commands, commands, sizeof commands);
+    tex->commandCount = 5;
+    tex->state = 1;
+    const uint32_t slot = registry->AllocSlot();
+    if (slot == kNoTextureSlot) break;
+    registry->GetEntry(slot)->owner = guest::ToGuest(name);
+    registry->GetEntry(slot)->texture = Ptr32<VtgTexture>(tex);
+    names[set].name = name;
+  }
+  return names;
+}
+
+const VtgCameraDesc kUsualCamera{5.0f,   65536.0f, -2.256f, 2.256f, -1.36f, 1.36f, 65535.0f,
+                                 1.0f,   0.0f,     479.0f,  0.0f,   271.0f, 1808.0f, 1912.0f};
+
+bool DrawFrame(VtgContext* ctx, CMParticleMngImp* mng, CMEffectMngImp* effects, const std::string& path,
+               std::string* err) {
+  VtgContext__BeginFrame(ctx);
+  const VtgVector eye{0, 0, -100, 1}, dir{0, 0, 1, 0}, up{0, 1, 0, 0};
+  VtgMatrix view;
+  VtgMath__MtxLookDir(&view, &eye, &dir, &up);
+  VtgCamera* camera = VtgCamera__Create(ctx, &kUsualCamera, &view);
+  VtgPacket* packet = VtgPacket__Create(ctx, 0.0f);
+  VtgPacket__SetCamera(packet, camera);
+  effects->DrawModelEffects1(packet);
+  mng->Draw3DPass1(packet);
+  mng->Draw3DPass3(packet);
+  mng->Draw3D(packet, 0);
+  mng->Draw3DPass2(packet);
+  effects->DrawModelEffects2(packet);
+  for (int32_t group = 0; group < 3; ++group) mng->Draw2D(packet, group);
+  effects->Draw(ctx);
+  VtgContext__EndFrame(ctx);
+  const uint32_t background = 0xFF303030;
+  for (uint32_t i = 0; i < 512 * 272; ++i) std::memcpy(guest::VramBase() + i * 4, &background, 4);
+  std::memset(guest::VramBase() + 0x110000, 0, 512 * 272 * 2);
+  auto* setup = static_cast<uint32_t*>(guest::ReserveRam(64, 16, "effect frame setup"));
+  uint32_t* w = setup;
+  auto cmd = [&](uint8_t op, uint32_t arg) { *w++ = uint32_t(op) << 24 | (arg & 0xFFFFFF); };
+  cmd(ge::kPsm, 3), cmd(ge::kFbp, 0), cmd(ge::kFbw, 512), cmd(ge::kZbp, 0x110000), cmd(ge::kZbw, 512);
+  cmd(ge::kScissor0, 0), cmd(ge::kScissor1, 479 | 271 << 10), cmd(ge::kShade, 1);
+  cmd(ge::kOffsetX, 1808 << 4), cmd(ge::kOffsetY, 1912 << 4), cmd(ge::kEnd, 0);
+  ge::Engine engine;
+  engine.Run(guest::ToGuest(setup));
+  engine.Run(VtgContext__GetFrameList(ctx));
+  ge::Image img;
+  if (!ge::ReadFrame(0, 512, 3, 480, 272, true, img)) {
+    *err = "cannot read the frame";
+    return false;
+  }
+  const std::string scratch = path + ".encoding";
+  if (!ge::WritePng(scratch, img, err)) {
+    std::remove(scratch.c_str());
+    return false;
+  }
+  std::ifstream in(scratch, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  std::remove(scratch.c_str());
+  return hostfs::WriteFileAtomic(path, bytes, err);
+}
+
+}  // namespace
+
+int RunEffect(const std::vector<std::string>& args) {
+  GuestNewScope guestNew;
+  std::string dbPath, pngDir;
+  long kind = -1, frames = 60, seed = -1;
+  VtgVector at{0, 0, 0, 1};
+  std::vector<long> pngAt;
+  size_t positional = 0;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--frames" && i + 1 < args.size() && ToLong(args[i + 1], &frames) && frames >= 0 &&
+        frames <= 1000000) {
+      ++i;
+    } else if (args[i] == "--seed" && i + 1 < args.size() && ToLong(args[i + 1], &seed)) {
+      ++i;
+    } else if (args[i] == "--at" && i + 1 < args.size() && ParsePoint(args[i + 1], &at)) {
+      ++i;
+    } else if (args[i] == "--png-at" && i + 2 < args.size() && ParseFrames(args[i + 1], &pngAt)) {
+      pngDir = args[i + 2];
+      i += 2;
+    } else if (positional == 0 && args[i][0] != '-') {
+      dbPath = args[i], ++positional;
+    } else if (positional == 1 && ToLong(args[i], &kind) && kind >= 0 && kind <= 65535) {
+      ++positional;
+    } else {
+      return 2;
+    }
+  }
+  if (positional != 2) return 2;
+  std::ifstream in(dbPath, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "vosktool effect: cannot read %s\n", dbPath.c_str());
+    return 1;
+  }
+  const std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (seed >= 0) {
+    RandomState state{};
+    for (uint32_t i = 0; i < 4; ++i) state.a[i] = state.b[i] = uint32_t(seed) * 2654435761u + i * 0x9E3779B9u + 1;
+    state.state16 = uint32_t(seed);
+    RestoreRandomState(state);
+  }
+  auto* ctx = static_cast<VtgContext*>(guest::ReserveRam(512, 16, "effect run context"));
+  VtgGe__ResetState();
+  VtgContext__Init(ctx, VtgSystem__GetWorkArea(), kVtgWorkAreaSize, 2);
+  CMTextureMng::Create(ctx);
+  RunWorld world;
+  RunField field;
+  field.world = &world;
+  RunSound sound;
+  SetParticleWorld(&world);
+  SetFieldProc(&field);
+  SetSoundMng(&sound);
+  SetParticleLogSink(Log);
+  SetEffectLogSink(Log);
+  BindParticleMng(CreateParticleMngImp, DestroyParticleMngImp);
+  const int32_t textureIds = kEffectTextureBase + 16;
+  const CMTexNameEntry* names = RegisterTextures(textureIds);
+  static VtgVector viewDirection{0, 0, 1, 0}, eye{0, 0, -100, 1};
+  CMParticleMng::Create(names, textureIds, nullptr, &viewDirection, &eye, 512);
+  CMParticleMngImp* particles = CMParticleMngImp::Instance();
+  auto* db = new CMEffectScriptImp(image.data(), image.size());
+  CMEffectScript::Set(db);
+  auto* effects = static_cast<CMEffectMngImp*>(CreateEffectMngImp(nullptr, nullptr));
+  effects->trace = [](const std::string& what) {
+    const size_t space = what.find(' ');
+    if (space == std::string::npos)
+      std::printf("%s %d\n", what.c_str(), g_frame);
+    else
+      std::printf("%s %d%s\n", what.substr(0, space).c_str(), g_frame, what.substr(space).c_str());
+  };
+  effects->onResult = [](CTEffect* e, int32_t r) { std::printf("ret %d %d %d\n", g_frame, e->GetKind(), r); };
+  effects->onEnd = [](CTEffect* e) { std::printf("end %d %d\n", g_frame, e->GetKind()); };
+  // The kinds the manager makes elsewhere (kind 0 among them) run as the
+  // plain script effect of their record.
+  if (!effects->CreateEffectAt(int32_t(kind), at) && effects->IsEnabled())
+    effects->AddEffect(new CTScriptEffect(int32_t(kind), &at, nullptr), int32_t(kind));
+  int rc = 0;
+  for (g_frame = 0; g_frame < frames && rc == 0; ++g_frame) {
+    effects->Update();
+    particles->Update();
+    std::printf("frame %d effects %zu particles %u\n", g_frame, effects->CountEffects(),
+                particles->Count3D() + particles->Count2D());
+    for (long f : pngAt) {
+      if (f != g_frame) continue;
+      std::string err;
+      const std::string out = pngDir + "/frame-" + std::to_string(f) + ".png";
+      if (!DrawFrame(ctx, particles, effects, out, &err)) {
+        std::fprintf(stderr, "vosktool effect: %s: %s\n", out.c_str(), err.c_str());
+        rc = 1;
+      }
+    }
+  }
+  effects->onResult = nullptr;
+  effects->onEnd = nullptr;
+  effects->trace = nullptr;
+  DestroyEffectMngImp();
+  CMEffectScript::Destroy();
+  CMParticleMng::Destroy();
+  SetEffectLogSink(nullptr);
+  SetParticleLogSink(nullptr);
+  SetSoundMng(nullptr);
+  SetFieldProc(nullptr);
+  SetParticleWorld(nullptr);
+  CMTextureMng::Destroy();
+  return rc;
+}

@@ -1,0 +1,128 @@
+#include "tools/writers/EffectScriptWriter.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <type_traits>
+
+namespace writers {
+namespace {
+
+void Put16(std::vector<uint8_t>* out, uint32_t v) {
+  out->push_back(uint8_t(v));
+  out->push_back(uint8_t(v >> 8));
+}
+
+bool ParseNumber(const std::string& s, double* v, bool* isFloat) {
+  char* end = nullptr;
+  *isFloat = s.find('.') != std::string::npos || (s.find('e') != std::string::npos && s.find('x') == std::string::npos);
+  if (*isFloat)
+    *v = std::strtod(s.c_str(), &end);
+  else
+    *v = double(std::strtoll(s.c_str(), &end, 0));
+  return !s.empty() && end && *end == 0;
+}
+
+}  // namespace
+
+bool SetEffectHeaderField(EmitterHeaderFields* h, const std::string& name, const std::vector<double>& v) {
+  auto one = [&](auto* field) {
+    if (v.size() != 1) return false;
+    *field = static_cast<std::remove_reference_t<decltype(*field)>>(v[0]);
+    return true;
+  };
+  auto many = [&](float* field, size_t n) {
+    if (v.size() != n) return false;
+    for (size_t i = 0; i < n; ++i) field[i] = float(v[i]);
+    return true;
+  };
+  if (name == "flags") return one(&h->flags);
+  if (name == "rate") return one(&h->rate);
+  if (name == "interval") return one(&h->interval);
+  if (name == "scale") return one(&h->scale);
+  if (name == "rise") return one(&h->rise);
+  if (name == "velocity_factor") return one(&h->velocityFactor);
+  if (name == "radius") return one(&h->radius);
+  if (name == "spread") return one(&h->spread);
+  if (name == "extent") return many(h->extent, 3);
+  if (name == "emitter_lifetime") return one(&h->emitterLifetime);
+  if (name == "particle_lifetime") return one(&h->particleLifetime);
+  if (name == "texture_set") return one(&h->textureSet);
+  if (name == "position") return many(h->position, 4);
+  if (name == "direction") return many(h->direction, 4);
+  return false;
+}
+
+std::vector<uint8_t> WriteEffectScript(const std::vector<EffectScriptEntry>& entries) {
+  std::vector<uint8_t> out;
+  Put16(&out, uint32_t(entries.size()));
+  out.resize(2 + 6 * entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    uint8_t* index = out.data() + 2 + 6 * i;
+    const uint32_t offset = uint32_t(out.size());
+    index[0] = uint8_t(entries[i].kind), index[1] = uint8_t(entries[i].kind >> 8);
+    for (int b = 0; b < 4; ++b) index[2 + b] = uint8_t(offset >> (8 * b));
+    const std::vector<uint8_t> record = entries[i].record.Bytes();
+    out.insert(out.end(), record.begin(), record.end());
+  }
+  return out;
+}
+
+bool ParseEffectScriptText(const std::string& text, std::vector<EffectScriptEntry>* out, std::string* error) {
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  auto fail = [&](const std::string& what) {
+    *error = "line " + std::to_string(number) + ": " + what;
+    return false;
+  };
+  while (std::getline(in, line)) {
+    ++number;
+    if (size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    std::istringstream words(line);
+    std::string word;
+    if (!(words >> word)) continue;
+    std::vector<std::string> args;
+    for (std::string a; words >> a;) args.push_back(a);
+    std::vector<double> values;
+    std::vector<bool> floats;
+    for (const std::string& a : args) {
+      double v;
+      bool isFloat;
+      if (!ParseNumber(a, &v, &isFloat)) return fail("bad number '" + a + "'");
+      values.push_back(v);
+      floats.push_back(isFloat);
+    }
+    if (word == "record") {
+      if (values.size() != 1 || floats[0] || values[0] < 0 || values[0] > 65535) return fail("record takes one kind");
+      out->emplace_back();
+      out->back().kind = uint16_t(values[0]);
+      continue;
+    }
+    if (out->empty()) return fail("'" + word + "' before the first record");
+    EffectScriptEntry& e = out->back();
+    if (word == "key") {
+      if (values.empty() || floats[0] || values[0] < 0 || values[0] > 65535) return fail("key takes a tag");
+      if (values.size() > 9) return fail("a key holds at most eight data words");
+      const uint16_t tag = uint16_t(values[0]);
+      if (!EmitterTagHasData(tag) && values.size() > 1) return fail("tag " + args[0] + " takes no data");
+      EmitterKeyData data;
+      for (size_t i = 1; i < values.size(); ++i) {
+        const int at = int(4 * (i - 1));
+        if (floats[i]) {
+          data.F32(at, float(values[i]));
+        } else {
+          const uint32_t w = uint32_t(int64_t(values[i]));
+          data.U16(at, uint16_t(w)).U16(at + 2, uint16_t(w >> 16));
+        }
+      }
+      e.record.Key(tag, data);
+      continue;
+    }
+    if (!SetEffectHeaderField(&e.record.header, word, values))
+      return fail("unknown field or wrong value count: '" + word + "'");
+  }
+  return true;
+}
+
+}  // namespace writers
