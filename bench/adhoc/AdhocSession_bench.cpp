@@ -12,7 +12,7 @@ namespace {
 void BM_SessionStepInGame(benchmark::State& state) {
   CreateVersusProfile();
   hostadhoc::FakeAir air;
-  AdhocNotices notices[2];
+  NetNotices notices[2];
   std::unique_ptr<CMAdhocSession> s[2];
   hostadhoc::Stack* stacks[2];
   for (int i = 0; i < 2; ++i) {

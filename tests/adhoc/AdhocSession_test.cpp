@@ -13,7 +13,7 @@ std::string Where(const Side& s) {
   return std::string(StateName(s.s->GetState())) + " transport " + std::to_string(s.s->GetTransportState());
 }
 
-bool Showed(const AdhocNotices& n, int32_t code) {
+bool Showed(const NetNotices& n, int32_t code) {
   for (int32_t c : n.History())
     if (c == code) return true;
   return false;
@@ -172,7 +172,7 @@ TEST_F(SessionRig, TimeOutsEndInUnDefWithNotice10) {
       }
     }
     EXPECT_EQ(guest.s->GetState(), adhoc::kUnDef) << Where(guest);
-    EXPECT_EQ(guest.notices.Showing(), 10);
+    EXPECT_EQ(guest.notices.Code(), 10);
     host.s.reset();
     guest.s.reset();
   }
@@ -182,7 +182,7 @@ TEST_F(SessionRig, RefusalShowsNotice2ThenDisconnects) {
   Pair();
   host.accept = false;
   ASSERT_GE(RunUntil([&] { return guest.s->GetState() == adhoc::kMesDisp; }, 3000), 0) << Where(guest);
-  EXPECT_EQ(guest.notices.Showing(), 2);
+  EXPECT_EQ(guest.notices.Code(), 2);
   guest.drive = false;
   const int shown = RunUntil([&] { return guest.s->GetState() != adhoc::kMesDisp; }, 200);
   EXPECT_GE(shown, 89);
@@ -203,10 +203,10 @@ TEST_F(SessionRig, SwitchOffDuringRequestRetriesOnceAndOnAgainClears) {
   }
   EXPECT_EQ(retries, 1);
   EXPECT_EQ(guest.s->GetState(), adhoc::kMatchingRetryConnect);
-  EXPECT_EQ(guest.notices.Showing(), 5);
+  EXPECT_EQ(guest.notices.Code(), 5);
   guest.stack->SetWlanSwitch(true);
   Frame();
-  EXPECT_NE(guest.notices.Showing(), 5);
+  EXPECT_NE(guest.notices.Code(), 5);
 }
 
 TEST_F(SessionRig, ChannelMismatchRefusesTheJoin) {

@@ -298,7 +298,7 @@ int Session(const Args& args) {
     std::fprintf(stderr, "vosktool adhoc: %s\n", error.c_str());
     return 2;
   }
-  AdhocNotices notices;
+  NetNotices notices;
   notices.log = true;
   AdhocEnv env;
   env.stack = stack.get(), env.notices = &notices, env.exchange = args.exchange;
@@ -326,6 +326,7 @@ int Session(const Args& args) {
       if (st == adhoc::kMatching && s->GetTransportState() == 3 && s->CandidateAt(0).status == 2) s->RequestMatch(0);
     }
     s->Update();
+    notices.Tick();
     if (s->GetState() != lastState) std::printf("state %s\n", adhoc::StateName(lastState = s->GetState()));
     if (s->GetTransportState() != lastTransport) std::printf("transport %d\n", lastTransport = s->GetTransportState());
     if (!ready && s->GetState() == adhoc::kGame && s->GetTransportState() == 15) {
