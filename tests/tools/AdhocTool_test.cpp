@@ -98,6 +98,25 @@ TEST_F(AdhocTool, SessionsPairOrTimeOut) {
   }
 }
 
+// A creator killed once both are ready: the joiner's link goes stale, its
+// time-out rebuilds the data group, and it ends in unDef with notice 10
+// within the time-outs (five seconds stale, ten to rebuild), not in GAME.
+TEST_F(AdhocTool, AKilledCreatorLeavesTheJoinerInUnDefWithNotice10) {
+  ASSERT_EQ(Sh("$T adhoc session --port $B --instance 1 --role create --hold 60 > a.txt & P=$!; "
+               "$T adhoc session --port $B --instance 2 --role join --hold 40 > b.txt & Q=$!; "
+               "for i in $(seq 200); do grep -q ready a.txt && grep -q ready b.txt && break; sleep 0.1; done; "
+               "sleep 1; kill -9 $P; S=$(date +%s); wait $Q; echo $? > b.rc; echo $(( $(date +%s) - S )) > took; wait"),
+            0);
+  const std::string b = Read("b.txt");
+  const size_t ready = b.find("ready\n");
+  ASSERT_NE(ready, std::string::npos) << b;
+  const std::string after = b.substr(ready);
+  EXPECT_NE(after.find("notice 10\n"), std::string::npos) << b;
+  EXPECT_NE(after.find("state unDef\n"), std::string::npos) << b;
+  EXPECT_EQ(Read("b.rc"), "0\n") << b;
+  EXPECT_LT(std::stoi(Read("took")), 30) << "the joiner ends long before its hold";
+}
+
 // The first copy is killed at the end: a killed copy leaves no stale lock.
 TEST_F(AdhocTool, SecondVoskOnOneInstanceStopsAtOnce) {
   Sh("$V --instance 1 --frames 1000000 --headless --audio null > first.txt 2>&1 & P=$!; sleep 1.5;"
