@@ -67,6 +67,28 @@ TEST_F(SessionRig, ScanListsOnlyWellFormedGroupsOfItsKind) {
   EXPECT_EQ(guest.s->FindScanEntry("VMZZZ99"), -1) << "a shorter name never matches";
 }
 
+// Nine groups heard in one scan (laid by hand: the air holds eight stacks):
+// the list keeps the first eight.
+TEST_F(SessionRig, ANinthGroupIsDropped) {
+  guest.Make(air.AddStack(), false);
+  guest.drive = false;
+  air.AddStack();  // slot 1, the beacons' sender
+  ASSERT_EQ(guest.s->Scan(false), 1);
+  for (int i = 0; i < 9; ++i) {
+    // Magic, version, type 1, sender, slot, product, group name, channel.
+    std::string text = std::string("VKAH\x01\x01", 6) + std::string("\x02\0\0\x51\x52", 5) +
+                       static_cast<char>(0x60 + i) + '\x01' + "QTUA52732" + "VMNINE0" + static_cast<char>('1' + i) +
+                       '\x01';
+    air.Inject(0, 0, 1, 0, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  }
+  ASSERT_GE(RunUntil([&] { return guest.s->GetScanCount() != 0; }, 200), 0);
+  ASSERT_EQ(guest.s->GetScanCount(), 8);
+  char name[9] = {};
+  guest.s->GetScanName(7, name);
+  EXPECT_STREQ(name, "VMNINE08");
+  EXPECT_EQ(guest.s->FindScanEntry("VMNINE09"), -1);
+}
+
 TEST_F(SessionRig, HostAndGuestReachGameAndExchange) {
   Pair();
   ASSERT_GE(RunUntil([&] { return BothInGame(); }, 3000), 0) << Where(host) << " / " << Where(guest);
