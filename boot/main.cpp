@@ -3,6 +3,7 @@
 #include <string>
 
 #include "adhoc/CMAdhocLink.h"
+#include "boot/DevDrive.h"
 #include "boot/GameMain.h"
 #include "boot/Options.h"
 #include "core/CMFileMng.h"
@@ -61,5 +62,6 @@ int main(int argc, char** argv) {
   // Without its archive the game cannot load anything: stop before start-up.
   if (!SetUpFileDevices(options.disc, options.host, options.ms)) return 1;
   if (!CheckPadFileOptions(options)) return 2;
+  if (!devdrive::LoadPadScript(options)) return 2;
   return RunGame(options);
 }
