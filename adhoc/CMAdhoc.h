@@ -127,6 +127,8 @@ class CMAdhocSession {
   int32_t GetState() const { return state_; }
   void SetState(int32_t s) { state_ = s; }
   bool IsScanPending() const { return scanPending_; }
+  // The console's ad-hoc channel setting (0 automatic), < 0 when unreadable.
+  int32_t SystemChannel() const { return net_.SystemChannel(); }
 
   void OnCtlEvent(int event, int32_t error);
   void OnMatching(int id, int event, const hostadhoc::Address& mac, int length, const uint8_t* data);
@@ -246,4 +248,5 @@ class CMAdhoc {
   static int32_t GetState();
   static void SetState(int32_t s);
   static bool IsScanPending();
+  static int32_t SystemChannel();
 };

@@ -216,6 +216,7 @@ void AdhocLink::ExchangeData() {
 }
 
 void AdhocLink::Update() {
+  if (env_.pump) env_.pump();
   CMAdhocSession* s = Session();
   if (!s) return;
   if (active_ && records_ && s->IsConnected()) {
@@ -303,6 +304,9 @@ AdhocLinkEnv CMAdhocLink::DefaultEnv() {
   e.destroySession = [] {
     CMAdhoc::Destroy();
     CloseHostStack();
+  };
+  e.pump = [] {
+    if (hostStack) hostStack->Pump();
   };
   e.language = [] { return GetSystemConfig() ? GetSystemConfig()->GetLanguage() : 1; };
   e.localPad = [] {

@@ -21,6 +21,9 @@ struct AdhocLinkEnv {
   // The session holder (the program's is CMAdhoc).
   std::function<CMAdhocSession*()> session;
   std::function<void()> createSession, destroySession;
+  // The wireless layer's frame: what arrived is read and the handlers run
+  // (unset where the caller pumps it, as the tests' air does).
+  std::function<void()> pump;
   std::function<int()> language;
   // The player's pad this frame, and the two remote channels (2: own, 3: the
   // other console's) the pairs feed.

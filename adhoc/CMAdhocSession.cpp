@@ -897,3 +897,4 @@ void CMAdhoc::SetState(int32_t s) {
   if (holder) holder->SetState(s);
 }
 bool CMAdhoc::IsScanPending() { return holder && holder->IsScanPending(); }
+int32_t CMAdhoc::SystemChannel() { return holder ? holder->SystemChannel() : -1; }

@@ -8,6 +8,7 @@
 #include "actors/CTSwordStyle.h"
 #include "actors/ValObjStandIn.h"
 #include "adhoc/CMAdhocLink.h"
+#include "adhoc/CMConnectPages.h"
 #include "adhoc/NetNotice.h"
 #include "effects/EffectMngStandIn.h"
 #include "field/CTActorHitsImp.h"
@@ -294,6 +295,7 @@ void BindSubsystems() {
   menus.isNetNoticeShowing = [] { return GetNetNotices().Showing(); };
   menus.drawWorldMap = CMWorldMapPage::DrawLayer;
   BindMenuLinks(menus);
+  RegisterAdhocPages();
   // The world map asks the field for its map, its player, the package of
   // its pictures and the view; without a field it reads the pictures itself.
   CMWorldMapLinks worldMap;
