@@ -56,10 +56,11 @@ void AdhocLink::FreeRecords() {
 }
 
 void AdhocLink::Start() {
+  // The save block first: the session's hello carries the player's name.
+  if (env_.onStart) env_.onStart();
   if (!Session() && env_.createSession) env_.createSession();
   if (CMAdhocSession* s = Session()) s->MakeGroupName();
   AllocRecords();
-  if (env_.onStart) env_.onStart();
   active_ = true, staleCount_ = 0, fresh_ = false;
 }
 
