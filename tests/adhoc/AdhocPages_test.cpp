@@ -79,6 +79,7 @@ class AdhocPages : public MenuTest {
   hostadhoc::FakeAir air;
   hostadhoc::Stack* stack = nullptr;
   hostadhoc::Stack* peer = nullptr;
+  NetNotices peerNotices;
 };
 
 // Page 41 over another group: which lines a code shows, from where.
@@ -248,6 +249,60 @@ TEST_F(AdhocPages, ListPageChoosesAndTheTextPagesFollow) {
   EXPECT_GE(CMAdhoc::GetState(), adhoc::kMatchingConnect);
   EXPECT_EQ(list->mode, 255) << "no hello from the group's host yet";
 }
+
+// The whole screen on the creating side, a peer console joining: page 32
+// creates and accepts, pages 33 and 34 follow, and the link's first fresh
+// record opens the set-up (group 10) or the exchange (group 12).
+class AdhocPagesPair : public AdhocPages, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AdhocPagesPair, CreateAcceptAndOpenTheNextGroup) {
+  const bool exchange = GetParam();
+  OpenConnection(exchange);
+  CreateVersusProfile();
+  AdhocEnv env;
+  env.stack = peer, env.notices = &peerNotices, env.exchange = exchange;
+  auto session = std::make_unique<CMAdhocSession>(env, 1, 1, 2);
+  AdhocLinkEnv e;
+  CMAdhocSession* ps = session.get();
+  e.session = [ps] { return ps; };
+  AdhocLink link(e);
+  link.Start();
+  const auto frame = [&](uint16_t held) {
+    using namespace adhoc;
+    if (ps->GetState() == kNon) ps->Scan(false);
+    if (ps->GetState() == kScan && ps->GetScanCount() > 0) ps->Join(0);
+    if (ps->GetState() == kMatching && ps->GetTransportState() == 3 && ps->CandidateAt(0).status == 2) ps->RequestMatch(0);
+    link.Update();
+    peerNotices.Tick();
+    Frame(held);
+  };
+  auto* list = Page<CMConnectListPage>(32);
+  auto* status = Page<CMConnectStatusPage>(34);
+  for (int i = 0; i < 10; ++i) frame(0);
+  frame(kPadConfirm);  // line 0: create a group
+  frame(0);
+  int i = 0;
+  for (; i < 600 && CMAdhoc::GetState() != adhoc::kMatching; ++i) frame(0);
+  ASSERT_EQ(CMAdhoc::GetState(), adhoc::kMatching);
+  EXPECT_EQ(status->mode, 11) << "waiting for a player";
+  EXPECT_EQ(list->mode, 255);
+  for (i = 0; i < 3000 && CMAdhoc::GetState() != adhoc::kMatchingAccept; ++i) frame(0);
+  ASSERT_EQ(CMAdhoc::GetState(), adhoc::kMatchingAccept);
+  for (i = 0; i < 20; ++i) frame(0);
+  EXPECT_EQ(status->mode, 12) << "a player asks";
+  EXPECT_EQ(list->mode, 2);
+  frame(kPadConfirm);  // yes
+  const int32_t next = exchange ? 12 : 10;
+  for (i = 0; i < 3000 && CMMenuMng::GetRequestedGroup() != next; ++i) frame(0);
+  EXPECT_TRUE(CMAdhocLink::IsConnected());
+  EXPECT_EQ(CMMenuMng::GetRequestedGroup(), next);
+  EXPECT_EQ(status->mode, 1);
+  link.Stop();
+  session.reset();
+  FreeVersusProfile();
+}
+
+INSTANTIATE_TEST_SUITE_P(VersusAndExchange, AdhocPagesPair, ::testing::Bool());
 
 TEST_F(AdhocPages, TheExchangeTakesTheGroupsTwelveHigher) {
   OpenConnection(true);
