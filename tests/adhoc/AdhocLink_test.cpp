@@ -1,3 +1,4 @@
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -186,6 +187,37 @@ TEST_F(LinkRig, ABadRecordIsIgnoredAndARepeatIsAppliedWithoutRefreshing) {
   Frame();
   EXPECT_EQ(host.link->StaleCount(), 0);
   EXPECT_TRUE(host.link->IsFresh());
+}
+
+// A payload short of a whole record is not taken, even when what it leaves
+// of the last record would pass the check: 96 bytes of a record whose
+// sequence moved, its bits as many as before, the old check word in place.
+TEST_F(LinkRig, OnlyAWholeRecordIsTaken) {
+  startExchange = false;
+  Pair();
+  ASSERT_GE(RunUntil([&] { return BothConnected() && host.link->IsFresh(); }, 4000), 0);
+  guest.muted = true;
+  for (int i = 0; i < 10; ++i) Frame();  // what the guest had queued arrives
+  const LinkRecord last = *host.link->Record(1);
+  LinkRecord forged = last;
+  const uint32_t seq = forged.Sequence();
+  uint32_t moved = seq + 1;
+  while (std::popcount(moved) != std::popcount(seq)) ++moved;
+  forged.Sequence() = moved;
+  ASSERT_EQ(adhoc::CountRecordBits(forged), adhoc::CountRecordBits(last));
+  forged.Check() = last.Check();
+  uint8_t body[adhoc::kLinkRecordSize];
+  forged.ToBytes(body);
+  for (int size : {96, 100}) {
+    ASSERT_EQ(guest.side.s->QueueSend(0, body, size), 1);
+    for (int i = 0; i < 6; ++i) Frame();
+    if (size == 96) {
+      EXPECT_EQ(host.link->Record(1)->Sequence(), seq) << "the short payload is dropped";
+    } else {
+      EXPECT_EQ(host.link->Record(1)->Sequence(), forged.Sequence()) << "the whole one is taken";
+      EXPECT_TRUE(host.link->IsFresh());
+    }
+  }
 }
 
 // A peer whose link falls silent while its session stays: each 301 stale
