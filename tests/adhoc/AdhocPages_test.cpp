@@ -250,6 +250,30 @@ TEST_F(AdhocPages, ListPageChoosesAndTheTextPagesFollow) {
   EXPECT_EQ(list->mode, 255) << "no hello from the group's host yet";
 }
 
+// With a fixed channel, a group on another one is listed grey and can still
+// be chosen: the session refuses it with notice 11 and the list stays.
+TEST_F(AdhocPages, AGroupOnAnotherChannelIsGreyButChoosable) {
+  stack->SetSystemChannel(6);
+  peer->SetSystemChannel(1);
+  OpenConnection();
+  auto* list = Page<CMConnectListPage>(32);
+  peer->NetInit();
+  peer->CtlInit("QTUA52732");
+  ASSERT_EQ(peer->Create("VMPEER01"), 0);
+  Run(10);
+  Tap(kPadDown);
+  Tap(kPadConfirm);
+  for (int i = 0; i < 200 && list->mode != 1; ++i) Frame();
+  ASSERT_EQ(list->mode, 1);
+  EXPECT_EQ(Red(list->Line(0)), 128);
+  Run(10);
+  Tap(kPadConfirm);
+  Run(2);
+  EXPECT_EQ(GetNetNotices().Code(), 11);
+  EXPECT_EQ(CMAdhoc::GetState(), adhoc::kScan);
+  EXPECT_EQ(list->mode, 1);
+}
+
 // The whole screen on the creating side, a peer console joining: page 32
 // creates and accepts, pages 33 and 34 follow, and the link's first fresh
 // record opens the set-up (group 10) or the exchange (group 12).
