@@ -45,7 +45,7 @@ TEST_F(ComMain, WaitsForTheLinkAndEndsOnlyOnThePeersRecord) {
   for (int i = 0; i < 100; ++i) EXPECT_EQ(Press(p.get(), i % 2 ? kPadUp : kPadDown), 0u);
   EXPECT_EQ(p->GetStep(), COComMainProcImp::kWaitConnection);
 
-  s.adhocConnects = true;
+  MenuPages().adhocConnects = true;
   Step(p.get());
   EXPECT_EQ(p->GetStep(), COComMainProcImp::kConnected);
   EXPECT_EQ(p->GetSelection(), 0);
@@ -63,7 +63,7 @@ TEST_F(ComMain, WaitsForTheLinkAndEndsOnlyOnThePeersRecord) {
   p->DrawDebug(ctx);
   VtgContext__EndFrame(ctx);
 
-  s.adhocFresh = true;  // a valid record from the peer
+  MenuPages().adhocFresh = true;  // a valid record from the peer
   EXPECT_EQ(Step(p.get()), 1u);
   EXPECT_EQ(GetProcMng()->GetAreaId(), COComMainProcImp::kArea);
   VtgContext__BeginFrame(ctx);
