@@ -13,28 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "adhoc/NetNotice.h"
 #include "platform/Adhoc.h"
-
-// Notices the session raises for the connection pages. The network notices
-// proper come later; until then this records and counts them down.
-class AdhocNotices {
- public:
-  // frames < 0: no time limit; code 0 clears.
-  void SetNetNotice(int32_t code, int32_t frames);
-  int32_t Showing() const { return code_; }
-  void Tick();  // once a frame
-  // Every code raised, in order (0 for a clear is not kept).
-  const std::vector<int32_t>& History() const { return history_; }
-  bool log = false;  // print each raised notice
-
- private:
-  int32_t code_ = 0, frames_ = -1;
-  std::vector<int32_t> history_;
-};
 
 struct AdhocEnv {
   hostadhoc::Stack* stack = nullptr;
-  AdhocNotices* notices = nullptr;
+  NetNotices* notices = nullptr;
   bool exchange = false;  // menu flag 64: item exchange instead of versus
   int language = 1;
   std::array<uint8_t, 32> playerName{};  // 16 UTF-16LE units
@@ -120,6 +104,13 @@ class CMAdhocSession {
   int32_t QueueSend(int socketIndex, const uint8_t* data, int length);
   int32_t QueueReceive(int socketIndex, uint8_t* dest, int size);
   bool IsSendIdle() const { return sendIdle_; }
+  // The payload size of the datagram last received into the queued buffer,
+  // once; -1 when none came since.
+  int32_t TakeReceivedLength() {
+    const int32_t n = receivedLength_;
+    receivedLength_ = -1;
+    return n;
+  }
   const uint8_t* GetPeerHello(int slot) const;
   uint8_t* GetGameModeBuffer(int slot);
   bool IsMaster() const;
@@ -136,6 +127,8 @@ class CMAdhocSession {
   int32_t GetState() const { return state_; }
   void SetState(int32_t s) { state_ = s; }
   bool IsScanPending() const { return scanPending_; }
+  // The console's ad-hoc channel setting (0 automatic), < 0 when unreadable.
+  int32_t SystemChannel() const { return net_.SystemChannel(); }
 
   void OnCtlEvent(int event, int32_t error);
   void OnMatching(int id, int event, const hostadhoc::Address& mac, int length, const uint8_t* data);
@@ -193,6 +186,7 @@ class CMAdhocSession {
   uint8_t* receiveDest_ = nullptr;
   std::vector<uint8_t> sendPacket_, receivePacket_;
   bool sendIdle_ = false, receiveDone_ = false;
+  int32_t receivedLength_ = -1;
   int32_t state_ = 0;
   int32_t peerCount_ = 2;
   int32_t timer_ = 0;
@@ -207,7 +201,6 @@ class CMAdhocSession {
   int32_t selectedScanEntry_ = -1;
   bool scanPending_ = false;
   bool powerHeld_ = false;
-  bool closeAfterNotice_ = false;
 };
 
 // The holder: one program-wide session between Create and Destroy.
@@ -255,4 +248,5 @@ class CMAdhoc {
   static int32_t GetState();
   static void SetState(int32_t s);
   static bool IsScanPending();
+  static int32_t SystemChannel();
 };

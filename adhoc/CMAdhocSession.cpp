@@ -121,19 +121,6 @@ void ResetGroupCounterForTest() { groupCounter = 0; }
 
 }  // namespace adhoc
 
-void AdhocNotices::SetNetNotice(int32_t code, int32_t frames) {
-  code_ = code;
-  frames_ = code ? frames : -1;
-  if (code) {
-    history_.push_back(code);
-    if (log) std::printf("notice %d\n", code), std::fflush(stdout);
-  }
-}
-
-void AdhocNotices::Tick() {
-  if (code_ && frames_ > 0 && --frames_ == 0) code_ = 0;
-}
-
 CMAdhocSession::CMAdhocSession(const AdhocEnv& env, int32_t role, int32_t transportKind, int32_t peerCount)
     : env_(env), net_(*env.stack), role_(role), peerCount_(peerCount), transportKind_(transportKind) {
   sendPacket_.assign(adhoc::kPacketSize, 0);
@@ -166,7 +153,8 @@ void CMAdhocSession::Init() {
   helloData_.fill(0);
   std::memcpy(helloData_.data(), env_.playerName.data(), 32);
   helloData_[32] = static_cast<uint8_t>(env_.level);
-  wlanOn_ = true, targetCandidate_ = -1, state_ = adhoc::kNon, closeAfterNotice_ = false;
+  wlanOn_ = true, targetCandidate_ = -1, state_ = adhoc::kNon;
+  if (env_.notices) env_.notices->errorClose = false;
   for (auto& q : eventQueue_) q.id = -1;
   ownMac_ = net_.OwnAddress();
   groupCounter = groupCounter >= 35 ? 0 : groupCounter + 1;
@@ -178,7 +166,7 @@ void CMAdhocSession::Init() {
 void CMAdhocSession::Notice(int32_t code, int32_t frames) {
   if (env_.notices) env_.notices->SetNetNotice(code, frames);
 }
-int32_t CMAdhocSession::Showing() const { return env_.notices ? env_.notices->Showing() : 0; }
+int32_t CMAdhocSession::Showing() const { return env_.notices ? env_.notices->Code() : 0; }
 void CMAdhocSession::ClearNoticeUnless(bool also14) {
   const int32_t n = Showing();
   if (n != 18 && !(also14 && n == 14)) Notice(0, -1);
@@ -205,7 +193,7 @@ void CMAdhocSession::OnCtlEvent(int event, int32_t error) {
 
 void CMAdhocSession::SetError(int32_t code) {
   errorCode_ = code;
-  if (IsCloseCode(code)) closeAfterNotice_ = true, Notice(14, 240);
+  if (IsCloseCode(code) && env_.notices) env_.notices->errorClose = true, Notice(14, 240);
 }
 
 void CMAdhocSession::PollDialog() {
@@ -605,7 +593,8 @@ void CMAdhocSession::ServiceDatagrams() {
       return;
     }
     if (adhoc::CompareMac(from, peer.mac) != 0 || port != 1) continue;
-    if (adhoc::ReadPacket(receivePacket_.data(), length, receiveDest_, receiveSize_) >= 0) receiveDone_ = true;
+    if (adhoc::ReadPacket(receivePacket_.data(), length, receiveDest_, receiveSize_) >= 0)
+      receiveDone_ = true, receivedLength_ = length - adhoc::kHeaderSize;
   }
 }
 
@@ -685,7 +674,6 @@ void CMAdhocSession::Update() {
   StepState();
   StepTransport();
   HelloTimeouts();
-  if (env_.notices) env_.notices->Tick();
 }
 
 void CMAdhocSession::StepState() {
@@ -775,6 +763,9 @@ void CMAdhocSession::StepState() {
       break;
     case kGame:
       if (transportState_ == 13 || transportState_ == 16) state_ = kGameDisconnect;
+      // The data group may never come up when the peer left before it did;
+      // the time-out of the connection goes on until it does.
+      else if (transportState_ == 14 && --timer_ <= 0) giveUp();
       break;
     case kGameDisconnect:
       if (transportState_ == 0) state_ = kDisconnected;
@@ -906,3 +897,4 @@ void CMAdhoc::SetState(int32_t s) {
   if (holder) holder->SetState(s);
 }
 bool CMAdhoc::IsScanPending() { return holder && holder->IsScanPending(); }
+int32_t CMAdhoc::SystemChannel() { return holder ? holder->SystemChannel() : -1; }

@@ -8,6 +8,8 @@
 #include "actors/CTSwordStyle.h"
 #include "actors/ValObjStandIn.h"
 #include "adhoc/CMAdhocLink.h"
+#include "adhoc/CMConnectPages.h"
+#include "adhoc/NetNotice.h"
 #include "effects/CMEffectMngImp.h"
 #include "effects/CMEffectScript.h"
 #include "field/CTActorHitsImp.h"
@@ -166,6 +168,7 @@ void BindSubsystems() {
     if (auto* page = dynamic_cast<CMHudChoicePage*>(CMMenuPage::Find(42))) page->Want(false);
   };
   save.menuSetFlags = CMMenuMng::SetFlags;
+  save.matchClock = [] { return GetFieldGlobals().matchClock; };
   save.showTelop = [](int32_t kind, int32_t frames) { ShowTelop(kind, frames); };
   save.eventSaveVariables = [](CMBitWriter* w) {
     if (CMEventMng* m = GetEventMng()) return m->SaveState(w);
@@ -269,8 +272,30 @@ void BindSubsystems() {
   menus.adhocIsFresh = CMAdhocLink::IsFresh;
   menus.adhocDisconnect = CMAdhocLink::Disconnect;
   menus.adhocIsTerminated = CMAdhocLink::IsTerminated;
+  menus.adhocIsWlanSwitchOff = CMAdhocLink::IsWlanSwitchOff;
+  menus.adhocResetRecords = CMAdhocLink::ResetRecords;
+  menus.adhocDebugView = [](CMAdhocDebugView* out) {
+    *out = CMAdhocDebugView{};
+    const AdhocLink& link = CMAdhocLink::Get();
+    out->active = link.IsActive();
+    const int32_t c[7] = {link.NextOut(), link.NextIn(), link.NextExec(), link.CountPairs(), link.ReceivedThisFrame(),
+                          link.GetResult(), link.Stalled()};
+    std::copy(std::begin(c), std::end(c), out->counters);
+    for (int r = 0; r < 2 && link.Record(r); ++r)
+      for (int i = 0; i < 3; ++i) (r ? out->peer : out->local)[i] = static_cast<int32_t>(link.Record(r)->w[static_cast<size_t>(i)]);
+    for (int i = 0; i < adhoc::kLinkPairs && link.Pairs(); ++i) {
+      const adhoc::LinkPair& p = (*link.Pairs())[static_cast<size_t>(i)];
+      out->table[i] = {static_cast<int32_t>(p.number), {p.own.buttons, p.other.buttons}};
+    }
+  };
+  menus.menuSetNetNotice = [](int32_t code, int32_t frames) -> int32_t {
+    return GetNetNotices().SetNetNotice(code, frames);
+  };
+  menus.netNoticeCode = [] { return GetNetNotices().Code(); };
+  menus.isNetNoticeShowing = [] { return GetNetNotices().Showing(); };
   menus.drawWorldMap = CMWorldMapPage::DrawLayer;
   BindMenuLinks(menus);
+  RegisterAdhocPages();
   // The world map asks the field for its map, its player, the package of
   // its pictures and the view; without a field it reads the pictures itself.
   CMWorldMapLinks worldMap;
@@ -337,6 +362,17 @@ void BindSubsystems() {
     return field::CreateField(kind, static_cast<CMMapDataImp*>(holder));
   };
   BindFieldPlay(field);
+  // The link holds the field's step while a pair is missing, and keeps the
+  // match words in the field's globals.
+  AdhocLinkEnv link = CMAdhocLink::DefaultEnv();
+  link.linkWait = [](uint8_t wait) {
+    if (COFieldProcImp* f = GetFieldInstance()) f->SetPaused(wait);
+  };
+  link.matchClock = [](int32_t nextExec) { GetFieldGlobals().matchClock = nextExec; };
+  link.matchMark = [] { return &GetFieldGlobals().matchMark; };
+  CMAdhocLink::SetEnv(link);
+  GetNetNotices().currentGroup = CMMenuMng::GetCurrentGroup;
+  GetNetNotices().hideTelop = [] { ShowTelop(0, 0); };
   // The stand-in field's player, for a field made without the field's own.
   FieldPlayStandIns().makePlayer = [] {
     if (!GetPlayer()) CreatePlayerStandIn();

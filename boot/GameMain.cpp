@@ -10,6 +10,7 @@
 
 #include "adhoc/CMAdhocLink.h"
 #include "boot/Bindings.h"
+#include "boot/DevDrive.h"
 #include "boot/Options.h"
 #include "boot/SaveAt.h"
 #include "core/CMCpuClockMng.h"
@@ -275,7 +276,9 @@ void RunFrameLoop() {
     // As the command menu asks, before the step's process runs.
     if (GetOptions().menuGroup >= 0 && frames == GetOptions().menuGroupStep)
       CMMenuMng::RequestGroup(GetOptions().menuGroup);
+    devdrive::StepPadScript();
     uint8_t quit = RunFrame();
+    devdrive::TraceAdhoc();
     EndFrameNumber();
     if (quit || StopForMissingFile()) break;
   }

@@ -52,6 +52,12 @@ const Row kRows[] = {
      [](Options& o, const char* const* a) { return o.record = a[0], true; }},
     {"--replay", 1, "FILE", "replay the pad recording FILE",
      [](Options& o, const char* const* a) { return o.replay = a[0], true; }},
+    {"--pad-script", 1, "FILE",
+     "drive the pad from the script FILE, one command a line (# comments): press B[+B...] [N], hold B[+B...] N, "
+     "idle N, wait PROBE VALUE [LIMIT] (default 900 steps; exit 3 when it runs out), quit. Buttons: up down left "
+     "right confirm cancel square triangle l r select start. Probes: process group focus mode flags session "
+     "connected pairs notice exchange",
+     [](Options& o, const char* const* a) { return o.padScript = a[0], true; }},
     {"--ge-dump-at", 2, "F DIR", "dump frame F's display lists into DIR",
      [](Options& o, const char* const* a) {
        uint32_t f;
@@ -113,7 +119,7 @@ const Row kRows[] = {
     {"--widget", 1, "NAME[:ARGS]", "show one widget over a grey frame instead of the game (forms below)",
      [](Options& o, const char* const* a) { return o.widget = a[0], !o.widget.empty(); }},
     {"--trace", 2, "TOPICS FILE",
-     "write trace lines of the comma list TOPICS (process, save, camera, sound, field, objects, actors, status, player, hud) to FILE (- for standard error)",
+     "write trace lines of the comma list TOPICS (process, save, camera, sound, field, objects, actors, status, player, hud, adhoc) to FILE (- for standard error)",
      [](Options& o, const char* const* a) {
        o.traceTopics = a[0];
        o.traceFile = a[1];

@@ -19,6 +19,7 @@ struct Options {
   std::string ms;      // --ms DIR: the memory stick folder
   std::string record;  // --record FILE: record the pad into FILE
   std::string replay;  // --replay FILE: replay a pad recording
+  std::string padScript;  // --pad-script FILE
   int32_t geDumpFrame = -1;  // --ge-dump-at F DIR: dump frame F's display lists into DIR
   std::string geDumpDir;
   std::string screenshotAt;  // --screenshot-at F1,F2,...: screenshots at those frames

@@ -30,10 +30,6 @@ int NoPowerTick() { return 0; }
 
 CMPadPowerTickFn g_powerTick = NoPowerTick;
 
-// Cross and circle swap by language: the Western layout confirms with cross.
-bool CrossConfirms(int language) {
-  return language == CMSystemConfig::kUsEnglish || (language >= CMSystemConfig::kBritish && language <= CMSystemConfig::kSpanish);
-}
 
 class CMPadMngImp final : public CMPadMng {
  public:
@@ -214,3 +210,7 @@ bool SetPadKeyFilePath(const char* path) {
 const char* GetPadKeyFilePath() { return g_keyFilePath; }
 
 void SetPadPowerTickHook(CMPadPowerTickFn fn) { g_powerTick = fn ? fn : NoPowerTick; }
+
+bool CrossConfirms(int language) {
+  return language == CMSystemConfig::kUsEnglish || (language >= CMSystemConfig::kBritish && language <= CMSystemConfig::kSpanish);
+}

@@ -185,6 +185,9 @@ CMPadMng* GetPadMng();
 
 inline constexpr int kPadSlots = 4;
 
+// Cross and circle swap by language: the Western layout confirms with cross.
+bool CrossConfirms(int language);
+
 // Slot kinds for OpenPadSlot.
 enum CMPadSlotKind {
   kPadSlotLive = 0,      // nothing: the slot reads its manager source

@@ -381,9 +381,9 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
 COFieldProcImp::~COFieldProcImp() {
   Step("d", 1);  // the host engine draws synchronously: nothing is in flight here
   if (flags & kFlagVersus) {
-    // The link's records are reset by the link itself once it lands.
     const CMMenuLinks& menu = GetMenuLinks();
-    if (!menu.adhocIsConnected()) menu.menuClearFlags(kMenuFlagVersusRunning);
+    if (menu.adhocIsConnected()) menu.adhocResetRecords();
+    else menu.menuClearFlags(kMenuFlagVersusRunning);
     menu.pageDestroyById(41);
   }
   Step("d", 2);

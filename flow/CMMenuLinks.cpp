@@ -28,6 +28,17 @@ void FillNoMenu(CMMenuLinks& l) {
   Fill(l.menuDrawRoot, +[](VtgPacket*, int32_t) {});
   Fill(l.showTelop, +[](int32_t, int32_t) {});
   Fill(l.drawWorldMap, +[](VtgContext*) {});
+  // Without the link: nothing connects, and the notice is never shown.
+  Fill(l.menuSetNetNotice, +[](int32_t, int32_t) { return int32_t{0}; });
+  Fill(l.netNoticeCode, +[] { return int32_t{0}; });
+  Fill(l.isNetNoticeShowing, +[] { return false; });
+  Fill(l.adhocStart, +[] {});
+  Fill(l.adhocIsConnected, +[] { return false; });
+  Fill(l.adhocIsFresh, +[] { return false; });
+  Fill(l.adhocDisconnect, +[] {});
+  Fill(l.adhocDebugView, +[](CMAdhocDebugView* out) { *out = CMAdhocDebugView{}; });
+  Fill(l.adhocIsTerminated, +[] { return true; });
+  Fill(l.adhocIsWlanSwitchOff, +[] { return false; });
 }
 
 CMMenuLinks Filled(CMMenuLinks l) {
@@ -45,7 +56,6 @@ void BindMenuLinks(const CMMenuLinks& links) {
 #define VOSK_FILL(name) Fill(l.name, s.name)
   VOSK_FILL(drawMenuModel);
   VOSK_FILL(drawMenuModel2);
-  VOSK_FILL(menuSetNetNotice);
   VOSK_FILL(createSpriteParticleMng);
   VOSK_FILL(destroySpriteParticleMng);
   VOSK_FILL(clearSpriteBinding);
@@ -70,16 +80,7 @@ void BindMenuLinks(const CMMenuLinks& links) {
   VOSK_FILL(deleteStatus);
   VOSK_FILL(prepareVersus);
   VOSK_FILL(isMemoryStickInserted);
-  VOSK_FILL(adhocStart);
-  VOSK_FILL(adhocIsConnected);
-  VOSK_FILL(adhocIsFresh);
-  VOSK_FILL(adhocDisconnect);
-  VOSK_FILL(adhocDebugView);
   VOSK_FILL(newPacket);
-  VOSK_FILL(netNoticeCode);
-  VOSK_FILL(isNetNoticeShowing);
-  VOSK_FILL(adhocIsTerminated);
-  VOSK_FILL(adhocIsWlanSwitchOff);
 #undef VOSK_FILL
   FillNoMenu(l);
   g_links = l;

@@ -113,6 +113,7 @@ struct CMMenuLinks {
   bool (*adhocIsFresh)() = nullptr;  // a valid record from the peer was taken
   void (*adhocDisconnect)() = nullptr;
   void (*adhocDebugView)(CMAdhocDebugView* out) = nullptr;
+  void (*adhocResetRecords)() = [] {};  // the exchanged records and the match words
 
   // What the field asks in versus play and of the menu root: page 41 (the
   // network notice page) made, stepped, shown or hidden and deleted; the

@@ -49,14 +49,6 @@ CMMenuLinks MenuLinksStandIn() {
   CMMenuLinks l;
   l.drawMenuModel = [](VtgContext*, float key) { S().log.Add("DrawMenuModel(%.1f)", static_cast<double>(key)); };
   l.drawMenuModel2 = [](VtgContext*, float key) { S().log.Add("DrawMenuModel2(%.1f)", static_cast<double>(key)); };
-  l.menuSetNetNotice = [](int32_t code, int32_t frames) {
-    S().netCode = code, S().netFrames = frames;
-    return 0;
-  };
-  l.netNoticeCode = [] { return S().netCode; };
-  l.isNetNoticeShowing = [] { return S().netFrames != 0; };
-  l.adhocIsTerminated = [] { return S().adhocTerminated; };
-  l.adhocIsWlanSwitchOff = [] { return S().wlanOff; };
 
   l.particleDrawLayer = [](VtgPacket* packet, int32_t layer) {
     if (!S().particles) return;
@@ -113,18 +105,6 @@ CMMenuLinks MenuLinksStandIn() {
   l.prepareVersus = [](CTStatusView*, int32_t mode) { S().log.Add("PrepareVersus(%d)", mode); };
   l.isMemoryStickInserted = StickInserted;
 
-  l.adhocStart = [] {
-    S().log.Add("AdhocStart");
-    S().adhocStarted = true;
-  };
-  l.adhocIsConnected = [] { return S().adhocStarted && S().adhocConnects; };
-  l.adhocIsFresh = [] { return S().adhocStarted && S().adhocConnects && S().adhocFresh; };
-  l.adhocDisconnect = [] { S().log.Add("AdhocDisconnect"); };
-  l.adhocDebugView = [](CMAdhocDebugView* out) {
-    *out = CMAdhocDebugView{};
-    out->active = S().adhocStarted;
-    for (auto& r : out->table) r.keys[0] = r.keys[1] = 0xFFFF;
-  };
 
   l.newPacket = [](VtgContext* context, float key) { return context ? VtgPacket__Create(context, key) : nullptr; };
   return l;

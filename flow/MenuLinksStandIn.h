@@ -14,7 +14,6 @@
 
 struct MenuStandIn {
   CMCallLog log;
-  int32_t netCode = 0, netFrames = 0;
   bool particles = false;  // the 2D layer draws (and is recorded) while set
   // Map holder: the first `busyLoads` IsLoadIdle calls answer false.
   int32_t busyLoads = 0;
@@ -30,13 +29,6 @@ struct MenuStandIn {
   int32_t statuses = 0;  // live statuses made here
   // -1 asks the memory-stick slot; 0 or 1 answers so.
   int32_t stick = -1;
-  // Ad-hoc link: it never connects unless a test says so.
-  bool adhocConnects = false;
-  bool adhocFresh = false;
-  bool adhocStarted = false;
-  // The field's versus link watch: the link ends, the wireless switch.
-  bool adhocTerminated = true;
-  bool wlanOff = false;
 };
 MenuStandIn& GetMenuStandIn();
 // Everything back to the defaults, the log emptied, the memory-stick cache

@@ -16,7 +16,16 @@
 #include "menu/CMWorldMapInfoPage.h"
 #include "menu/CMWorldMapPage.h"
 
+namespace {
+CMMenuPageMaker g_makers[kMenuPageCount] = {};
+}  // namespace
+
+void SetMenuPageMaker(int32_t id, CMMenuPageMaker make) {
+  if (id >= 1 && id < kMenuPageCount) g_makers[id] = make;
+}
+
 CMMenuPage* MakeMenuPage(int32_t id) {
+  if (id >= 1 && id < kMenuPageCount && g_makers[id]) return g_makers[id]();
   switch (id) {
     case 1:
       return new CMStatusPage;

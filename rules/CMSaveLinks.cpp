@@ -26,7 +26,8 @@ CMSaveLinks Fill(CMSaveLinks l) {
   Keep(l.choicePageUpdate, +[] { return int32_t{0}; });
   Keep(l.choicePageHide, +[] {});
   Keep(l.menuSetFlags, s.menuSetFlags);
-  Keep(l.matchClock, s.matchClock);
+  // Without the link no match is running.
+  Keep(l.matchClock, +[] { return int32_t{0}; });
   Keep(l.storehouseLevel, s.storehouseLevel);
   Keep(l.storehouseMoney, s.storehouseMoney);
   Keep(l.storehouseCount, s.storehouseCount);

@@ -33,7 +33,6 @@ CMSaveLinks SaveLinksStandIn() {
   s.setFighterHitFlags = [](uint32_t) {};
   s.showTelop = [](int32_t, int32_t) {};
   s.menuSetFlags = [](uint32_t) {};
-  s.matchClock = [] { return int32_t{0}; };
   s.storehouseLevel = [] { return int32_t{0}; };
   s.storehouseMoney = [] { return int32_t{0}; };
   s.storehouseCount = [](int32_t) { return int32_t{0}; };

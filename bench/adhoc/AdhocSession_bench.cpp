@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "adhoc/CMAdhoc.h"
+#include "adhoc/CMAdhocLink.h"
 #include "platform/Adhoc.h"
 #include "rules/CMVersusRecords.h"
 
@@ -12,7 +13,7 @@ namespace {
 void BM_SessionStepInGame(benchmark::State& state) {
   CreateVersusProfile();
   hostadhoc::FakeAir air;
-  AdhocNotices notices[2];
+  NetNotices notices[2];
   std::unique_ptr<CMAdhocSession> s[2];
   hostadhoc::Stack* stacks[2];
   for (int i = 0; i < 2; ++i) {
@@ -57,6 +58,59 @@ void BM_SessionStepInGame(benchmark::State& state) {
   FreeVersusProfile();
 }
 BENCHMARK(BM_SessionStepInGame);
+
+// One link frame of the host in step: the peer record taken and checked, its
+// messages in, the window trimmed, a pair run, a message posted and the
+// record sent. The guest's frame and the air are left out.
+void BM_LinkUpdateInStep(benchmark::State& state) {
+  CreateVersusProfile();
+  hostadhoc::FakeAir air;
+  NetNotices notices[2];
+  std::unique_ptr<CMAdhocSession> s[2];
+  std::unique_ptr<AdhocLink> link[2];
+  for (int i = 0; i < 2; ++i) {
+    AdhocEnv env;
+    env.stack = air.AddStack(), env.notices = &notices[i];
+    s[i] = std::make_unique<CMAdhocSession>(env, 1, 1, 2);
+    AdhocLinkEnv e;
+    CMAdhocSession* session = s[i].get();
+    e.session = [session] { return session; };
+    e.localPad = [] { return adhoc::LinkMessage{0, 0x40, 3, -3}; };
+    link[i] = std::make_unique<AdhocLink>(e);
+    link[i]->Start();
+  }
+  CMAdhocSession& host = *s[0];
+  CMAdhocSession& guest = *s[1];
+  for (int f = 0; f < 6000 && link[0]->ExecutedPairs() < 100; ++f) {
+    air.Run(1, 16667);
+    if (host.GetState() == adhoc::kNon) host.Host();
+    if (host.GetState() == adhoc::kMatchingAccept && host.GetTransportState() == 4) host.AnswerMatch(true);
+    if (guest.GetState() == adhoc::kNon) guest.Scan(false);
+    if (guest.GetState() == adhoc::kScan && guest.GetScanCount() > 0) guest.Join(0);
+    if (guest.GetState() == adhoc::kMatching && guest.GetTransportState() == 3 && guest.CandidateAt(0).status == 2)
+      guest.RequestMatch(0);
+    for (auto& l : link) {
+      l->Update();
+      if (l->IsConnected() && l->NextExec() == 0) l->StartExchange();
+    }
+  }
+  if (link[0]->ExecutedPairs() < 100) {
+    state.SkipWithError("the links did not run in step");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    air.Run(1, 16667);
+    link[1]->Update();
+    state.ResumeTiming();
+    link[0]->Update();
+  }
+  state.counters["pairs"] = link[0]->ExecutedPairs();
+  for (auto& l : link) l.reset();
+  for (auto& x : s) x.reset();
+  FreeVersusProfile();
+}
+BENCHMARK(BM_LinkUpdateInStep);
 
 }  // namespace
 

@@ -18,7 +18,7 @@ TEST(AdhocSessionLoopback, HostAndGuestReachGame) {
   const uint16_t base = static_cast<uint16_t>(24000 + (rd() % 4000) * 8);
   uint64_t now = 0;
   std::unique_ptr<hostadhoc::Stack> stacks[2];
-  AdhocNotices notices[2];
+  NetNotices notices[2];
   std::unique_ptr<CMAdhocSession> s[2];
   for (int i = 0; i < 2; ++i) {
     hostadhoc::LoopbackConfig c;
@@ -47,6 +47,7 @@ TEST(AdhocSessionLoopback, HostAndGuestReachGame) {
       guest.RequestMatch(0);
     host.Update();
     guest.Update();
+    for (NetNotices& n : notices) n.Tick();
   }
   EXPECT_TRUE(inGame(host) && inGame(guest)) << adhoc::StateName(host.GetState()) << " / "
                                              << adhoc::StateName(guest.GetState());

@@ -18,7 +18,7 @@ inline constexpr uint64_t kFrameUs = 16667;
 
 struct Side {
   hostadhoc::Stack* stack = nullptr;
-  AdhocNotices notices;
+  NetNotices notices;
   std::unique_ptr<CMAdhocSession> s;
   bool host = false;
   bool drive = true;  // act as the pages do
@@ -66,6 +66,7 @@ class SessionRig : public ::testing::Test {
       if (!side->s) continue;
       side->Drive();
       side->s->Update();
+      side->notices.Tick();
     }
   }
   // Frames until `done` holds, at most `limit`; the frames taken, or -1.

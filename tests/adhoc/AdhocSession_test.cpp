@@ -13,7 +13,7 @@ std::string Where(const Side& s) {
   return std::string(StateName(s.s->GetState())) + " transport " + std::to_string(s.s->GetTransportState());
 }
 
-bool Showed(const AdhocNotices& n, int32_t code) {
+bool Showed(const NetNotices& n, int32_t code) {
   for (int32_t c : n.History())
     if (c == code) return true;
   return false;
@@ -65,6 +65,28 @@ TEST_F(SessionRig, ScanListsOnlyWellFormedGroupsOfItsKind) {
     EXPECT_EQ(found, c.listed) << c.name;
   }
   EXPECT_EQ(guest.s->FindScanEntry("VMZZZ99"), -1) << "a shorter name never matches";
+}
+
+// Nine groups heard in one scan (laid by hand: the air holds eight stacks):
+// the list keeps the first eight.
+TEST_F(SessionRig, ANinthGroupIsDropped) {
+  guest.Make(air.AddStack(), false);
+  guest.drive = false;
+  air.AddStack();  // slot 1, the beacons' sender
+  ASSERT_EQ(guest.s->Scan(false), 1);
+  for (int i = 0; i < 9; ++i) {
+    // Magic, version, type 1, sender, slot, product, group name, channel.
+    std::string text = std::string("VKAH\x01\x01", 6) + std::string("\x02\0\0\x51\x52", 5) +
+                       static_cast<char>(0x60 + i) + '\x01' + "QTUA52732" + "VMNINE0" + static_cast<char>('1' + i) +
+                       '\x01';
+    air.Inject(0, 0, 1, 0, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  }
+  ASSERT_GE(RunUntil([&] { return guest.s->GetScanCount() != 0; }, 200), 0);
+  ASSERT_EQ(guest.s->GetScanCount(), 8);
+  char name[9] = {};
+  guest.s->GetScanName(7, name);
+  EXPECT_STREQ(name, "VMNINE08");
+  EXPECT_EQ(guest.s->FindScanEntry("VMNINE09"), -1);
 }
 
 TEST_F(SessionRig, HostAndGuestReachGameAndExchange) {
@@ -172,7 +194,7 @@ TEST_F(SessionRig, TimeOutsEndInUnDefWithNotice10) {
       }
     }
     EXPECT_EQ(guest.s->GetState(), adhoc::kUnDef) << Where(guest);
-    EXPECT_EQ(guest.notices.Showing(), 10);
+    EXPECT_EQ(guest.notices.Code(), 10);
     host.s.reset();
     guest.s.reset();
   }
@@ -182,7 +204,7 @@ TEST_F(SessionRig, RefusalShowsNotice2ThenDisconnects) {
   Pair();
   host.accept = false;
   ASSERT_GE(RunUntil([&] { return guest.s->GetState() == adhoc::kMesDisp; }, 3000), 0) << Where(guest);
-  EXPECT_EQ(guest.notices.Showing(), 2);
+  EXPECT_EQ(guest.notices.Code(), 2);
   guest.drive = false;
   const int shown = RunUntil([&] { return guest.s->GetState() != adhoc::kMesDisp; }, 200);
   EXPECT_GE(shown, 89);
@@ -203,10 +225,10 @@ TEST_F(SessionRig, SwitchOffDuringRequestRetriesOnceAndOnAgainClears) {
   }
   EXPECT_EQ(retries, 1);
   EXPECT_EQ(guest.s->GetState(), adhoc::kMatchingRetryConnect);
-  EXPECT_EQ(guest.notices.Showing(), 5);
+  EXPECT_EQ(guest.notices.Code(), 5);
   guest.stack->SetWlanSwitch(true);
   Frame();
-  EXPECT_NE(guest.notices.Showing(), 5);
+  EXPECT_NE(guest.notices.Code(), 5);
 }
 
 TEST_F(SessionRig, ChannelMismatchRefusesTheJoin) {

@@ -245,7 +245,9 @@ TEST_F(Field, InVersusPlayTheDirectCameraGivesTheViewAndTheListenerStandsAtThePl
 }
 
 TEST_F(Field, VersusModesFollowTheMatchClock) {
-  GetMenuStandIn().adhocTerminated = false;  // the link holds: only the clock ends the match
+  CMMenuLinks links;
+  links.adhocIsTerminated = [] { return false; };  // the link holds: only the clock ends the match
+  BindMenuLinks(links);
   holder_.SetFlag5(1);
   Make();
   EXPECT_EQ(field_->followCameraManager, 0);
@@ -279,6 +281,7 @@ TEST_F(Field, VersusModesFollowTheMatchClock) {
   EXPECT_EQ(ParticleCapacityForMap(2), 256);
   ResetMenuDoubles();
   BindMenuLinks(WithMenuPages({}));
+  BindMenuLinks({});
 }
 
 TEST_F(Field, TheShakeWrapsItsPhaseAndDecays) {

@@ -261,32 +261,33 @@ TEST_F(FieldSteps, TheVersusLinkWatchShowsTheNoticesAndEndsTheMatchWhenTheLinkIs
   ResetMenuDoubles();
   BindMenuLinks(WithMenuPages({}));
   MenuStandIn& menu = GetMenuStandIn();
-  menu.adhocTerminated = false;
+  MenuPagesDouble& pages = MenuPages();
+  pages.adhocTerminated = false;
   holder_.SetFlag5(1);
   Make(0);
   EXPECT_NE(menu.log.Take().find("PageCreate(41)"), std::string::npos);
   EXPECT_EQ(field_->Exec(), 0u);
   EXPECT_EQ(menu.log.Take(), "PageUpdate(41) PageShow(41,0,-1)") << "a live link hides the page";
   // Lost with the wireless switch off: notice 5 first, and the match goes on.
-  menu.adhocTerminated = true;
-  menu.wlanOff = true;
+  pages.adhocTerminated = true;
+  pages.wlanOff = true;
   EXPECT_EQ(field_->Exec(), 0u);
-  EXPECT_EQ(menu.netCode, 5);
-  EXPECT_EQ(menu.netFrames, 240);
+  EXPECT_EQ(pages.netCode, 5);
+  EXPECT_EQ(pages.netFrames, 240);
   EXPECT_EQ(menu.log.Take(), "PageUpdate(41) PageShow(41,1,-1)");
-  menu.netCode = 0;  // a showing notice is left alone
+  pages.netCode = 0;  // a showing notice is left alone
   EXPECT_EQ(field_->Exec(), 0u);
-  EXPECT_EQ(menu.netCode, 0);
+  EXPECT_EQ(pages.netCode, 0);
   // Notice 5 gone: notice 14, still going on; notice 14 gone: the end.
-  menu.netCode = 5, menu.netFrames = 0;
+  pages.netCode = 5, pages.netFrames = 0;
   EXPECT_EQ(field_->Exec(), 0u);
-  EXPECT_EQ(menu.netCode, 14);
+  EXPECT_EQ(pages.netCode, 14);
   menu.log.Clear();
-  menu.netFrames = 0;
+  pages.netFrames = 0;
   EXPECT_EQ(field_->Exec(), 17u);
   EXPECT_EQ(menu.log.Take(), "PageUpdate(41) ShowTelop(0,0) PageShow(41,1,-1)");
   // A field standing still returns at once.
-  menu.netFrames = 0;
+  pages.netFrames = 0;
   field_->SetPaused(1);
   log_.Clear();
   COFieldProcImp::SetStepLog(&log_);

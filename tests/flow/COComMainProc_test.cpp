@@ -6,7 +6,6 @@
 
 #include <memory>
 
-#include "adhoc/CMAdhocLink.h"
 #include "flow/CMMenuLinks.h"
 #include "flow/MenuLinksStandIn.h"
 #include "tests/flow/MenuPagesDouble.h"
@@ -46,7 +45,7 @@ TEST_F(ComMain, WaitsForTheLinkAndEndsOnlyOnThePeersRecord) {
   for (int i = 0; i < 100; ++i) EXPECT_EQ(Press(p.get(), i % 2 ? kPadUp : kPadDown), 0u);
   EXPECT_EQ(p->GetStep(), COComMainProcImp::kWaitConnection);
 
-  s.adhocConnects = true;
+  MenuPages().adhocConnects = true;
   Step(p.get());
   EXPECT_EQ(p->GetStep(), COComMainProcImp::kConnected);
   EXPECT_EQ(p->GetSelection(), 0);
@@ -64,7 +63,7 @@ TEST_F(ComMain, WaitsForTheLinkAndEndsOnlyOnThePeersRecord) {
   p->DrawDebug(ctx);
   VtgContext__EndFrame(ctx);
 
-  s.adhocFresh = true;  // a valid record from the peer
+  MenuPages().adhocFresh = true;  // a valid record from the peer
   EXPECT_EQ(Step(p.get()), 1u);
   EXPECT_EQ(GetProcMng()->GetAreaId(), COComMainProcImp::kArea);
   VtgContext__BeginFrame(ctx);
@@ -75,25 +74,30 @@ TEST_F(ComMain, WaitsForTheLinkAndEndsOnlyOnThePeersRecord) {
   EXPECT_EQ(GetSoundMng(), nullptr);
 }
 
-TEST_F(ComMain, OverTheAdhocLinksStandIn) {
+// The link's answers as the process reads them: it waits for a connection,
+// then for the first record from the peer.
+struct LinkAnswers {
+  static inline bool connected = false, fresh = false;
+};
+
+TEST_F(ComMain, WaitsForTheLinkThenForItsFirstRecord) {
   CMMenuLinks links;
-  links.adhocStart = CMAdhocLink::Start;
-  links.adhocIsConnected = CMAdhocLink::IsConnected;
-  links.adhocIsFresh = CMAdhocLink::IsFresh;
-  links.adhocDisconnect = CMAdhocLink::Disconnect;
+  links.adhocStart = [] {};
+  links.adhocIsConnected = [] { return LinkAnswers::connected; };
+  links.adhocIsFresh = [] { return LinkAnswers::connected && LinkAnswers::fresh; };
+  links.adhocDisconnect = [] { LinkAnswers::connected = LinkAnswers::fresh = false; };
   BindMenuLinks(WithMenuPages(links));
-  CMAdhocLink::ConnectForTest(false);
+  LinkAnswers::connected = LinkAnswers::fresh = false;
   auto p = std::make_unique<COComMainProcImp>();
   for (int i = 0; i < 30; ++i) EXPECT_EQ(Step(p.get()), 0u);
   EXPECT_EQ(p->GetStep(), COComMainProcImp::kWaitConnection) << "it never connects by itself";
-  CMAdhocLink::ConnectForTest(true);
+  LinkAnswers::connected = true;
   Step(p.get());
   EXPECT_EQ(p->GetStep(), COComMainProcImp::kConnected);
   EXPECT_EQ(Step(p.get()), 0u);
-  CMAdhocLink::DeliverRecordForTest();
+  LinkAnswers::fresh = true;
   EXPECT_EQ(Step(p.get()), 1u);
-  CMAdhocLink::Disconnect();
-  EXPECT_FALSE(CMAdhocLink::IsConnected());
+  links.adhocDisconnect();
   BindMenuLinks(WithMenuPages({}));
 }
 

@@ -190,12 +190,12 @@ TEST_F(Versus, NoMemoryStickShowsTheNoticeForNinetySteps) {
   EXPECT_NE(S().log.Text().find("RequestGroup(13)"), std::string::npos);
   for (int i = 0; i < Proc::kNoticeSteps; ++i) {
     EXPECT_EQ(Step(p.get()), 0u);
-    EXPECT_EQ(S().netCode, 16);
-    EXPECT_EQ(S().netFrames, -1);
+    EXPECT_EQ(MenuPages().netCode, 16);
+    EXPECT_EQ(MenuPages().netFrames, -1);
   }
   EXPECT_EQ(p->GetCountdown(), 0);
   Step(p.get());
-  EXPECT_EQ(S().netFrames, 0) << "the countdown is spent";
+  EXPECT_EQ(MenuPages().netFrames, 0) << "the countdown is spent";
   MenuPages().openLeft = 0;  // the notice closes
   EXPECT_EQ(Step(p.get()), 0u);
   EXPECT_EQ(p->GetStateId(), Proc::kInput);

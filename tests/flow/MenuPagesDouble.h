@@ -2,7 +2,8 @@
 // them, for their tests: a requested group opens at once and reports itself
 // open for `openUpdates` Update calls, then closes; the flag word, the pages'
 // status and the plain root's draws are kept; every other call is a line in
-// the menu stand-in's log, in order with the stand-in's own lines.
+// the menu stand-in's log, in order with the stand-in's own lines. It also
+// answers for the ad-hoc link and the network notice.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,15 @@ struct MenuPagesDouble {
   int32_t openLeft = 0;
   CTStatusView* pageStatus = nullptr;
   int32_t rootDraws = 0;
+  // The notice last set.
+  int32_t netCode = 0, netFrames = 0;
+  // The ad-hoc link: it never connects unless a test says so; the field's
+  // versus watch reads its end and the wireless switch.
+  bool adhocConnects = false;
+  bool adhocFresh = false;
+  bool adhocStarted = false;
+  bool adhocTerminated = true;
+  bool wlanOff = false;
 };
 
 inline MenuPagesDouble& MenuPages() {
@@ -68,5 +78,25 @@ inline CMMenuLinks WithMenuPages(CMMenuLinks l) {
   fill(l.pageDestroyById, +[](int32_t id) { log.Add("PageDestroy(%d)", id); });
   fill(l.menuDrawRoot, +[](VtgPacket*, int32_t) { ++MenuPages().rootDraws; });
   fill(l.showTelop, +[](int32_t id, int32_t frames) { log.Add("ShowTelop(%d,%d)", id, frames); });
+  fill(l.menuSetNetNotice, +[](int32_t code, int32_t frames) {
+    MenuPages().netCode = code, MenuPages().netFrames = frames;
+    return int32_t{0};
+  });
+  fill(l.netNoticeCode, +[] { return MenuPages().netCode; });
+  fill(l.isNetNoticeShowing, +[] { return MenuPages().netFrames != 0; });
+  fill(l.adhocIsTerminated, +[] { return MenuPages().adhocTerminated; });
+  fill(l.adhocIsWlanSwitchOff, +[] { return MenuPages().wlanOff; });
+  fill(l.adhocStart, +[] {
+    log.Add("AdhocStart");
+    MenuPages().adhocStarted = true;
+  });
+  fill(l.adhocIsConnected, +[] { return MenuPages().adhocStarted && MenuPages().adhocConnects; });
+  fill(l.adhocIsFresh, +[] { return MenuPages().adhocStarted && MenuPages().adhocConnects && MenuPages().adhocFresh; });
+  fill(l.adhocDisconnect, +[] { log.Add("AdhocDisconnect"); });
+  fill(l.adhocDebugView, +[](CMAdhocDebugView* out) {
+    *out = CMAdhocDebugView{};
+    out->active = MenuPages().adhocStarted;
+    for (auto& r : out->table) r.keys[0] = r.keys[1] = 0xFFFF;
+  });
   return l;
 }

@@ -22,7 +22,7 @@ TEST(VoskProgram, HelpListsTheOptions) {
   EXPECT_EQ(r.status, 0);
   for (const char* opt : {"--help", "--frames", "--disc", "--host", "--ms", "--record", "--replay", "--ge-dump-at",
                           "--screenshot-at", "--start-process", "--map", "--trace", "--no-memory-stick", "--draw-debug",
-                          "--audio", "--save-answers", "--save-at", "--load-slot"})
+                          "--audio", "--save-answers", "--save-at", "--load-slot", "--pad-script"})
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
   EXPECT_NE(r.out.find("a bare name (keys.bin) is a file in the\nhost0: folder"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("see \"Controls\" in README.md"), std::string::npos) << r.out;
@@ -199,7 +199,7 @@ TEST(VoskProgram, NoAudioDeviceMeansTheNullSinkAndOneMessage) {
 TEST(VoskProgram, AnUnknownTraceTopicNamesTheKnownOnes) {
   Result r = RunVosk("--trace process,weather - --frames 2");
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.out.find("unknown trace topic 'weather' (known topics: process, save, camera, sound, field, objects, actors, status, player, hud)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("unknown trace topic 'weather' (known topics: process, save, camera, sound, field, objects, actors, status, player, hud, adhoc)"), std::string::npos) << r.out;
 }
 
 }  // namespace

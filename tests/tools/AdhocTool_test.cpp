@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -96,6 +97,90 @@ TEST_F(AdhocTool, SessionsPairOrTimeOut) {
       EXPECT_EQ(b.find("state MATCHING"), std::string::npos) << b;
     }
   }
+}
+
+// A creator killed once both are ready: the joiner's link goes stale, its
+// time-out rebuilds the data group, and it ends in unDef with notice 10
+// within the time-outs (five seconds stale, ten to rebuild), not in GAME.
+TEST_F(AdhocTool, AKilledCreatorLeavesTheJoinerInUnDefWithNotice10) {
+  ASSERT_EQ(Sh("$T adhoc session --port $B --instance 1 --role create --hold 60 > a.txt & P=$!; "
+               "$T adhoc session --port $B --instance 2 --role join --hold 40 > b.txt & Q=$!; "
+               "for i in $(seq 200); do grep -q ready a.txt && grep -q ready b.txt && break; sleep 0.1; done; "
+               "sleep 1; kill -9 $P; S=$(date +%s); wait $Q; echo $? > b.rc; echo $(( $(date +%s) - S )) > took; wait"),
+            0);
+  const std::string b = Read("b.txt");
+  const size_t ready = b.find("ready\n");
+  ASSERT_NE(ready, std::string::npos) << b;
+  const std::string after = b.substr(ready);
+  EXPECT_NE(after.find("notice 10\n"), std::string::npos) << b;
+  EXPECT_NE(after.find("state unDef\n"), std::string::npos) << b;
+  EXPECT_EQ(Read("b.rc"), "0\n") << b;
+  EXPECT_LT(std::stoi(Read("took")), 30) << "the joiner ends long before its hold";
+}
+
+// Two games on the connection screen, driven by pad scripts: one creates a
+// group on page 32, the other scans, picks it and asks, the first accepts;
+// both see the link connect and the versus set-up open. The pairs either
+// traces shows agree where both reached them.
+const char kCreator[] =
+    "wait process 24 600\nidle 30\npress confirm\nwait group 9 300\nidle 20\nwait session NON 300\n"
+    "press confirm\nwait session MATCHING_ACCEPT 2400\nidle 10\npress confirm\nwait connected 1 2400\n";
+const char kJoiner[] =
+    "wait process 24 600\nidle 30\npress confirm\nwait group 9 300\nidle 20\nwait session NON 300\n"
+    "press down\nidle 2\npress confirm\nwait session SCAN 300\nidle 60\npress confirm\n"
+    "wait session MATCHING 2400\nidle 360\npress confirm\nwait connected 1 2400\n";
+
+std::map<std::string, std::string> PairHashes(const std::string& trace) {
+  std::map<std::string, std::string> out;
+  std::istringstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find(" adhoc pairs=");
+    if (at == std::string::npos) continue;
+    const std::string rest = line.substr(at + 13);
+    out[rest.substr(0, rest.find(' '))] = rest.substr(rest.find(' ') + 1);
+  }
+  return out;
+}
+
+TEST_F(AdhocTool, TwoGamesMeetOnTheConnectionScreen) {
+  for (const char* faults : {"", " --adhoc-faults loss=0.1"}) {
+    SCOPED_TRACE(faults);
+    std::ofstream(dir_ / "a.script") << kCreator << "wait group 10 600\nidle 60\nquit\n";
+    std::ofstream(dir_ / "b.script") << kJoiner << "wait group 10 600\nidle 60\nquit\n";
+    const std::string run = "$V --headless --audio null --start-process 24 --adhoc-port $B" + std::string(faults);
+    ASSERT_EQ(Sh("timeout 120 " + run + " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; "
+                 "timeout 120 " + run + " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1; "
+                 "echo $? > b.rc; wait $P; echo $? > a.rc"),
+              0);
+    for (const std::string side : {"a", "b"}) {
+      const std::string trace = Read(side + ".trace");
+      EXPECT_EQ(Read(side + ".rc"), "0\n") << Read(side + ".out");
+      for (const char* line : {" adhoc group=9\n", " adhoc session=GAME\n", " adhoc link=connected\n", " adhoc group=10\n"})
+        EXPECT_NE(trace.find(line), std::string::npos) << side << " lacks" << line << trace;
+    }
+    const auto a = PairHashes(Read("a.trace")), b = PairHashes(Read("b.trace"));
+    for (const auto& [n, hash] : a) {
+      if (b.count(n) == 0) continue;
+      EXPECT_EQ(b.at(n), hash) << "pair " << n;
+    }
+  }
+}
+
+// One game killed from outside once both are connected: the other traces
+// notice 10 within the time-outs and leaves through its script.
+TEST_F(AdhocTool, AKilledGameLeavesTheOtherWithNotice10) {
+  std::ofstream(dir_ / "a.script") << kCreator << "wait notice 10 2400\nquit\n";
+  std::ofstream(dir_ / "b.script") << kJoiner << "wait group 10 600\nidle 6000\nquit\n";
+  const std::string run = "$V --headless --audio null --start-process 24 --adhoc-port $B";
+  ASSERT_EQ(Sh("timeout 150 " + run + " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; "
+               "" + run + " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1 & Q=$!; "
+               "for i in $(seq 900); do grep -q group=10 b.trace 2>/dev/null && break; sleep 0.1; done; "
+               "kill -9 $Q; wait $P; echo $? > a.rc; wait"),
+            0);
+  const std::string a = Read("a.trace");
+  ASSERT_NE(Read("b.trace").find(" adhoc group=10\n"), std::string::npos) << Read("b.out");
+  EXPECT_NE(a.find(" adhoc notice=10\n"), std::string::npos) << a;
+  EXPECT_EQ(Read("a.rc"), "0\n") << Read("a.out");
 }
 
 // The first copy is killed at the end: a killed copy leaves no stale lock.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "adhoc/CMAdhoc.h"
+#include "adhoc/CMAdhocLink.h"
 #include "platform/Adhoc.h"
 #include "platform/Time.h"
 #include "tools/Command.h"
@@ -21,7 +22,7 @@ const char kHelp[] =
     "                           [--datagrams K] [--faults SPEC] [--timeout S]\n"
     "       vosktool adhoc scan --port B [--product CODE] [--timeout S]\n"
     "       vosktool adhoc session --port B --instance N --role create|join [--exchange]\n"
-    "                              [--faults SPEC] [--timeout S]\n"
+    "                              [--faults SPEC] [--timeout S] [--hold S]\n"
     "pair creates a group (or scans and joins one), runs matching to established,\n"
     "trades K numbered datagrams each way (default 1000), says goodbye and leaves,\n"
     "printing one line per event: connected, matching EVENT, received N,\n"
@@ -29,7 +30,9 @@ const char kHelp[] =
     "session runs the game's own session as the connection pages drive it (create,\n"
     "or scan and ask the first group; accept the first requester), printing\n"
     "state NAME, transport N and notice CODE as they change, then ready once the\n"
-    "sockets are open. Exit 0 when ready, 1 on time-out.\n"
+    "sockets are open; the game's link then trades its records. Exit 0 when ready,\n"
+    "1 on time-out. --hold S keeps the link running S seconds after ready (until\n"
+    "the session ends), printing the same lines, so a lost peer shows its notice.\n"
     "scan prints the groups of the product it hears, one a line: NAME CHANNEL ADDRESS.\n"
     "N is the instance profile 1..8; CODE the 9-character product (QTUA52732);\n"
     "SPEC as vosk --adhoc-faults (loss=P,dup=P,delay=A-Bms,cut=[datagram:|matching:]N[+LEN],\n"
@@ -39,7 +42,7 @@ const char kHelp[] =
 struct Args {
   std::string op, role, product = "QTUA52732", faults;
   long port = -1, instance = 0, datagrams = 1000;
-  double timeoutS = 20;
+  double timeoutS = 20, holdS = 0;
   bool exchange = false;
 };
 
@@ -64,6 +67,8 @@ bool ParseArgs(const std::vector<std::string>& a, Args* out, std::string* error)
       out->datagrams = std::strtol(v, &end, 10);
     } else if (k == "--timeout") {
       out->timeoutS = std::strtod(v, &end);
+    } else if (k == "--hold") {
+      out->holdS = std::strtod(v, &end);
     } else if (k == "--role") {
       out->role = v;
     } else if (k == "--product") {
@@ -79,6 +84,7 @@ bool ParseArgs(const std::vector<std::string>& a, Args* out, std::string* error)
   if (out->product.size() != 9) return *error = "--product needs 9 characters", false;
   if (out->datagrams < 0 || out->datagrams > 1000000) return *error = "--datagrams out of range", false;
   if (!(out->timeoutS > 0 && out->timeoutS < 3600)) return *error = "--timeout out of range", false;
+  if (!(out->holdS >= 0 && out->holdS < 3600)) return *error = "--hold out of range", false;
   return true;
 }
 
@@ -298,47 +304,56 @@ int Session(const Args& args) {
     std::fprintf(stderr, "vosktool adhoc: %s\n", error.c_str());
     return 2;
   }
-  AdhocNotices notices;
+  NetNotices notices;
   notices.log = true;
   AdhocEnv env;
   env.stack = stack.get(), env.notices = &notices, env.exchange = args.exchange;
   const std::string name = "Player " + std::to_string(args.instance);
   for (size_t i = 0; i < name.size() && i < 15; ++i) env.playerName[2 * i] = static_cast<uint8_t>(name[i]);
   auto s = std::make_unique<CMAdhocSession>(env, 1, 1, 2);
+  AdhocLinkEnv linkEnv;
+  linkEnv.session = [&s] { return s.get(); };
+  linkEnv.destroySession = [&s] { s.reset(); };
+  linkEnv.notice = [&notices](int32_t code, int32_t frames) { notices.SetNetNotice(code, frames); };
+  AdhocLink link(linkEnv);
+  link.Start();
   const bool create = args.role == "create";
   const uint64_t start = hosttime::HostMicros(), deadline = start + static_cast<uint64_t>(args.timeoutS * 1e6);
   int32_t lastState = -1, lastTransport = -1;
-  bool ready = false, heard = false;
+  bool ready = false;
   uint64_t lingerUntil = 0;
-  uint8_t in[16] = {}, out[16] = {'v', 'o', 's', 'k'};
-  // After ready the session stays until the peer's data came and a second
-  // more, so a side that is ready first does not leave the other stranded.
-  for (uint64_t frame = 1; hosttime::HostMicros() < (lingerUntil ? lingerUntil : deadline); ++frame) {
+  // After ready the session stays until the peer's first record came and a
+  // second more, so a side that is ready first does not leave the other
+  // stranded; --hold keeps it longer.
+  for (uint64_t frame = 1; s && hosttime::HostMicros() < (lingerUntil ? lingerUntil : deadline); ++frame) {
     while (hosttime::HostMicros() < start + frame * 16667) Nap();
     stack->Pump();
     const int32_t st = s->GetState();
     if (create) {
-      if (st == adhoc::kNon) s->Host();
+      if (st == adhoc::kNon && !ready) s->Host();
       if (st == adhoc::kMatchingAccept && s->GetTransportState() == 4) s->AnswerMatch(true);
-    } else {
+    } else if (!ready) {
       if (st == adhoc::kNon) s->Scan(false);
       if (st == adhoc::kScan && s->GetScanCount() > 0) s->Join(0);
       if (st == adhoc::kMatching && s->GetTransportState() == 3 && s->CandidateAt(0).status == 2) s->RequestMatch(0);
     }
-    s->Update();
+    link.Update();
+    notices.Tick();
+    if (!s) break;
     if (s->GetState() != lastState) std::printf("state %s\n", adhoc::StateName(lastState = s->GetState()));
     if (s->GetTransportState() != lastTransport) std::printf("transport %d\n", lastTransport = s->GetTransportState());
     if (!ready && s->GetState() == adhoc::kGame && s->GetTransportState() == 15) {
       ready = true;
       std::printf("ready\n");
-      s->QueueReceive(0, in, sizeof in);
+      if (args.holdS > 0) lingerUntil = hosttime::HostMicros() + static_cast<uint64_t>(args.holdS * 1e6);
     }
-    if (ready) {
-      s->QueueSend(0, out, sizeof out);
-      if (!heard && s->QueueReceive(0, in, sizeof in)) heard = true, lingerUntil = hosttime::HostMicros() + 1000000;
-    }
+    if (ready && link.IsConnected() && link.NextExec() == 0) link.StartExchange();
+    if (ready && !lingerUntil && link.IsFresh()) lingerUntil = hosttime::HostMicros() + 1000000;
+    // Once ready, a session that gave up has nothing more to show.
+    if (ready && s->GetState() == adhoc::kUnDef && notices.Code() == 0) break;
     std::fflush(stdout);
   }
+  std::fflush(stdout);
   std::fprintf(stderr, "adhoc: %s\n", hostadhoc::DescribeCounters(stack->GetCounters()).c_str());
   s.reset();
   hostadhoc::CloseProfile(&profile);

@@ -1,0 +1,135 @@
+#include "boot/DevDrive.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "adhoc/CMAdhoc.h"
+#include "adhoc/CMAdhocLink.h"
+#include "adhoc/NetNotice.h"
+#include "boot/Options.h"
+#include "boot/PadScript.h"
+#include "core/CMPadMng.h"
+#include "core/CMSystemConfig.h"
+#include "core/Trace.h"
+#include "flow/CMProcMng.h"
+#include "flow/CMProcMngImp.h"
+#include "menu/CMMenuMng.h"
+#include "platform/Exit.h"
+#include "platform/Input.h"
+
+namespace devdrive {
+
+namespace {
+
+std::unique_ptr<padscript::Player> g_player;
+std::string g_path;
+bool g_quitRaised = false, g_released = false;
+
+uint32_t MenuFlags() {
+  uint32_t flags = 0;
+  for (int i = 0; i < 32; ++i)
+    if (CMMenuMng::TestFlags(1u << i)) flags |= 1u << i;
+  return flags;
+}
+
+// The game's pad bits as the controller's buttons, cross and circle by the
+// language's layout.
+uint32_t ControllerButtons(uint32_t game) {
+  struct Map {
+    uint32_t game, controller;
+  };
+  static constexpr Map kMap[] = {{kPadUp, input::kButtonUp},         {kPadDown, input::kButtonDown},
+                                 {kPadLeft, input::kButtonLeft},     {kPadRight, input::kButtonRight},
+                                 {kPadSquare, input::kButtonSquare}, {kPadTriangle, input::kButtonTriangle},
+                                 {kPadL, input::kButtonL},           {kPadR, input::kButtonR},
+                                 {kPadSelect, input::kButtonSelect}, {kPadStart, input::kButtonStart}};
+  uint32_t out = 0;
+  for (const Map& m : kMap)
+    if (game & m.game) out |= m.controller;
+  const bool cross = CrossConfirms(GetSystemConfig()->GetLanguage());
+  if (game & kPadConfirm) out |= cross ? input::kButtonCross : input::kButtonCircle;
+  if (game & kPadCancel) out |= cross ? input::kButtonCircle : input::kButtonCross;
+  return out;
+}
+
+void Play(uint32_t gameButtons) {
+  input::ControllerSample s;
+  s.buttons = ControllerButtons(gameButtons);
+  input::SetScript(&s, 1);
+}
+
+}  // namespace
+
+bool LoadPadScript(const Options& options) {
+  if (options.padScript.empty()) return true;
+  std::vector<padscript::Command> commands;
+  std::string error;
+  if (!padscript::Load(options.padScript, &commands, &error)) {
+    std::fprintf(stderr, "vosk: --pad-script %s\n", error.c_str());
+    return false;
+  }
+  g_path = options.padScript;
+  g_player = std::make_unique<padscript::Player>(std::move(commands));
+  g_quitRaised = g_released = false;
+  return true;
+}
+
+std::string Probe(const std::string& name) {
+  if (name == "process") {
+    auto* mng = static_cast<CMProcMngImp*>(GetProcMng());
+    return mng ? std::to_string(mng->GetCurrentId()) : "";
+  }
+  if (name == "group") return std::to_string(CMMenuMng::GetCurrentGroup());
+  if (name == "focus") return std::to_string(CMMenuMng::GetFocus());
+  if (name == "mode") return std::to_string(CMMenuMng::GetMode());
+  if (name == "flags") return std::to_string(MenuFlags());
+  if (name == "session") return CMAdhoc::Exists() ? adhoc::StateName(CMAdhoc::GetState()) : "none";
+  if (name == "connected") return CMAdhocLink::IsConnected() ? "1" : "0";
+  if (name == "pairs") return std::to_string(CMAdhocLink::Get().ExecutedPairs());
+  if (name == "notice") return std::to_string(GetNetNotices().Code());
+  if (name == "exchange") return std::to_string(CMMenuMng::TestFlags(64) ? CMMenuMng::GetMode() : 0);
+  return "";
+}
+
+void StepPadScript() {
+  if (!g_player) return;
+  uint32_t buttons = 0;
+  switch (g_player->Step(Probe, &buttons)) {
+    case padscript::Player::Verdict::kRunning:
+      Play(buttons);
+      return;
+    case padscript::Player::Verdict::kDone:
+      // The script's end leaves the game running with the buttons up.
+      if (!g_released) Play(0), g_released = true;
+      return;
+    case padscript::Player::Verdict::kQuit:
+      Play(0);
+      if (!g_quitRaised) hostexit::RaiseExit(), g_quitRaised = true;
+      return;
+    case padscript::Player::Verdict::kWaitRanOut: {
+      const padscript::Command* c = g_player->Current();
+      std::fprintf(stderr, "vosk: --pad-script %s:%d: wait %s %s ran out after %d steps (%s is %s)\n", g_path.c_str(),
+                   c->line, c->probe.c_str(), c->value.c_str(), c->steps, c->probe.c_str(), Probe(c->probe).c_str());
+      g_player.reset();
+      hostexit::ExitGame(3);
+      return;
+    }
+  }
+}
+
+void TraceAdhoc() {
+  if (!TraceOn(TraceTopic::kAdhoc)) return;
+  static std::string session = "none";
+  static int32_t connected = 0, pairs = 0, notice = 0, group = 0;
+  const std::string s = Probe("session");
+  if (s != session) TraceLine(TraceTopic::kAdhoc, "session=%s", (session = s).c_str());
+  const int32_t c = CMAdhocLink::IsConnected();
+  if (c != connected) TraceLine(TraceTopic::kAdhoc, "link=%s", (connected = c) ? "connected" : "lost");
+  const AdhocLink& link = CMAdhocLink::Get();
+  if (link.ExecutedPairs() != pairs)
+    TraceLine(TraceTopic::kAdhoc, "pairs=%d hash=%08x", pairs = link.ExecutedPairs(), link.PairHash());
+  if (GetNetNotices().Code() != notice) TraceLine(TraceTopic::kAdhoc, "notice=%d", notice = GetNetNotices().Code());
+  if (CMMenuMng::GetCurrentGroup() != group) TraceLine(TraceTopic::kAdhoc, "group=%d", group = CMMenuMng::GetCurrentGroup());
+}
+
+}  // namespace devdrive

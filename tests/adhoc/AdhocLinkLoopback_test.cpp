@@ -1,0 +1,105 @@
+// Two links in one process over real loopback sockets, on a clock the test
+// moves a frame at a time.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "adhoc/CMAdhoc.h"
+#include "adhoc/CMAdhocLink.h"
+#include "platform/Adhoc.h"
+#include "rules/CMVersusRecords.h"
+
+namespace {
+
+struct Console {
+  std::unique_ptr<hostadhoc::Stack> stack;
+  NetNotices notices;
+  std::unique_ptr<CMAdhocSession> session;
+  std::unique_ptr<AdhocLink> link;
+  bool host = false;
+  std::vector<uint32_t> hashes;
+
+  void Drive() {
+    if (!session) return;
+    CMAdhocSession& s = *session;
+    if (host) {
+      if (s.GetState() == adhoc::kNon) s.Host();
+      if (s.GetState() == adhoc::kMatchingAccept && s.GetTransportState() == 4) s.AnswerMatch(true);
+    } else {
+      if (s.GetState() == adhoc::kNon) s.Scan(false);
+      if (s.GetState() == adhoc::kScan && s.GetScanCount() > 0) s.Join(0);
+      if (s.GetState() == adhoc::kMatching && s.GetTransportState() == 3 && s.CandidateAt(0).status == 2)
+        s.RequestMatch(0);
+    }
+  }
+  void Step() {
+    Drive();
+    link->Update();
+    notices.Tick();
+    if (link->IsConnected() && link->NextExec() == 0) link->StartExchange();
+    if (link->ExecutedPairs() > static_cast<int32_t>(hashes.size())) hashes.push_back(link->PairHash());
+  }
+};
+
+TEST(AdhocLinkLoopback, ThreeHundredPairsInStepThenALostPeerGivesNotice10) {
+  CreateVersusProfile();
+  std::random_device rd;
+  const uint16_t base = static_cast<uint16_t>(24000 + (rd() % 4000) * 8);
+  uint64_t now = 0;
+  Console c[2];
+  for (int i = 0; i < 2; ++i) {
+    hostadhoc::LoopbackConfig config;
+    config.basePort = base;
+    config.address = {0x02, 0x00, 0x00, 0x61, 0x62, static_cast<uint8_t>(i + 1)};
+    config.clockUs = [&now] { return now; };
+    std::string error;
+    c[i].stack = hostadhoc::OpenLoopback(config, &error);
+    ASSERT_TRUE(c[i].stack) << error;
+    AdhocEnv env;
+    env.stack = c[i].stack.get(), env.notices = &c[i].notices;
+    c[i].session = std::make_unique<CMAdhocSession>(env, 1, 1, 2);
+    c[i].host = i == 0;
+    AdhocLinkEnv e;
+    Console* me = &c[i];
+    e.session = [me] { return me->session.get(); };
+    e.destroySession = [me] { me->session.reset(); };
+    e.notice = [me](int32_t code, int32_t frames) { me->notices.SetNetNotice(code, frames); };
+    e.localPad = [me, &now] {
+      const uint32_t h = static_cast<uint32_t>(now / 16667) * 2654435761u ^ (me->host ? 1u : 2u);
+      return adhoc::LinkMessage{0, static_cast<uint16_t>(h >> 9 & 0x3FFF), 0, 0};
+    };
+    c[i].link = std::make_unique<AdhocLink>(e);
+    c[i].link->Start();
+  }
+  const auto frame = [&] {
+    now += 16667;
+    for (Console& x : c)
+      if (x.stack) x.stack->Pump();
+    for (Console& x : c)
+      if (x.link) x.Step();
+  };
+  int f = 0;
+  for (; f < 6000 && !(c[0].hashes.size() >= 300 && c[1].hashes.size() >= 300); ++f) frame();
+  ASSERT_GE(c[0].hashes.size(), 300u) << "after " << f << " frames";
+  ASSERT_GE(c[1].hashes.size(), 300u);
+  for (size_t i = 0; i < 300; ++i) ASSERT_EQ(c[0].hashes[i], c[1].hashes[i]) << "pair " << i + 1;
+  // The guest vanishes without leaving: the host's records go stale.
+  c[1].link.reset();
+  c[1].session.reset();
+  c[1].stack.reset();
+  bool ten = false;
+  for (f = 0; f < 301 * 2 + 1200 && c[0].session && !ten; ++f) {
+    frame();
+    for (int32_t code : c[0].notices.History()) ten = ten || code == 10;
+  }
+  EXPECT_TRUE(ten) << "after " << f << " frames";
+  EXPECT_GE(f, 301) << "not before the first time-out";
+  c[0].link.reset();
+  c[0].session.reset();
+  FreeVersusProfile();
+}
+
+}  // namespace
