@@ -2,6 +2,7 @@
 // the manager needs every page of a group to exist.
 #include "menu/CMMenuPageTable.h"
 
+#include "menu/CMChainListPage.h"
 #include "menu/CMElementPage.h"
 #include "menu/CMHudChoicePage.h"
 #include "menu/CMMenuHelpPage.h"
@@ -11,6 +12,7 @@
 #include "menu/CMOptionsPage.h"
 #include "menu/CMStatusPages.h"
 #include "menu/CMSystemMenuPage.h"
+#include "menu/CMTechniqueListPage.h"
 #include "menu/CMWorldMapInfoPage.h"
 #include "menu/CMWorldMapPage.h"
 
@@ -22,6 +24,10 @@ CMMenuPage* MakeMenuPage(int32_t id) {
       return new CMStatusPage2;
     case 3:
       return new CMConditionPage;
+    case 4:
+      return new CMTechniqueListPage;
+    case 5:
+      return new CMChainListPage;
     case 6:
       return new CMElementPage;
     case 16:
