@@ -494,6 +494,7 @@ void CMChainListPage::Show(uint8_t visible, int32_t style) {
     if (mode == kRecordLoad || mode == kRecordStore) visible = 0;
   }
   if (UpdateFade(this, Root(), panel, visible, offset, 1, tint, active ? 1.0f : 0.5f) == -1) {
+    ApplyMove();
     BuildList();
     const int32_t rows = std::clamp<int32_t>(count - listPage * kRowsPerPage, 0, kRowsPerPage);
     if (rows > 0 && cursor >= rows) cursor = static_cast<uint8_t>(rows - 1);

@@ -3,6 +3,7 @@
 #include "menu/CMMenuPageTable.h"
 
 #include "menu/CMChainListPage.h"
+#include "menu/CMChainSlotPage.h"
 #include "menu/CMElementPage.h"
 #include "menu/CMHudChoicePage.h"
 #include "menu/CMMenuHelpPage.h"
@@ -30,6 +31,8 @@ CMMenuPage* MakeMenuPage(int32_t id) {
       return new CMChainListPage;
     case 6:
       return new CMElementPage;
+    case 11:
+      return new CMChainSlotPage;
     case 16:
       return new CMWorldMapPage;
     case 17:

@@ -442,6 +442,7 @@ void CMTechniqueListPage::Show(uint8_t visible, int32_t style) {
   const int32_t mode = Mode();
   if (mode == kChooseChainForSlot || (mode >= kFreeCommands && mode <= kRecordStore)) visible = 0;
   if (UpdateFade(this, Root(), panel, visible, offset, 1, tint, active ? 1.0f : 0.5f) == -1) {
+    ApplyMove();
     BuildList();
     listPage = std::min(listPage, lastListPage);
     Refresh(true);
