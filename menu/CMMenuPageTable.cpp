@@ -3,6 +3,7 @@
 #include "menu/CMMenuPageTable.h"
 
 #include "menu/CMChainListPage.h"
+#include "menu/CMChainRecordPage.h"
 #include "menu/CMChainSlotPage.h"
 #include "menu/CMElementPage.h"
 #include "menu/CMHudChoicePage.h"
@@ -33,6 +34,8 @@ CMMenuPage* MakeMenuPage(int32_t id) {
       return new CMElementPage;
     case 11:
       return new CMChainSlotPage;
+    case 15:
+      return new CMChainRecordPage;
     case 16:
       return new CMWorldMapPage;
     case 17:

@@ -141,3 +141,9 @@ int32_t NavigateList(uint16_t repeat, int32_t rows, int32_t count, int32_t lastP
 }
 
 }  // namespace techmenu
+
+namespace techmenu {
+// The ten ids of the record under the record page's cursor, null without
+// that page.
+const uint8_t* ShownChainRecord();
+}  // namespace techmenu
