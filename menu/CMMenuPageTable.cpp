@@ -5,6 +5,7 @@
 #include "menu/CMChainListPage.h"
 #include "menu/CMChainRecordPage.h"
 #include "menu/CMChainSlotPage.h"
+#include "menu/CMChainStepPage.h"
 #include "menu/CMElementPage.h"
 #include "menu/CMHudChoicePage.h"
 #include "menu/CMMenuHelpPage.h"
@@ -34,6 +35,8 @@ CMMenuPage* MakeMenuPage(int32_t id) {
       return new CMElementPage;
     case 11:
       return new CMChainSlotPage;
+    case 12:
+      return new CMChainStepPage;
     case 15:
       return new CMChainRecordPage;
     case 16:
