@@ -28,6 +28,8 @@ void FillNoMenu(CMMenuLinks& l) {
   Fill(l.menuDrawRoot, +[](VtgPacket*, int32_t) {});
   Fill(l.showTelop, +[](int32_t, int32_t) {});
   Fill(l.drawWorldMap, +[](VtgContext*) {});
+  Fill(l.drawMenuModel, +[](VtgContext*, float) {});
+  Fill(l.drawMenuModel2, +[](VtgContext*, float) {});
 }
 
 CMMenuLinks Filled(CMMenuLinks l) {
@@ -43,8 +45,6 @@ void BindMenuLinks(const CMMenuLinks& links) {
   const CMMenuLinks s = MenuLinksStandIn();
   CMMenuLinks l = links;
 #define VOSK_FILL(name) Fill(l.name, s.name)
-  VOSK_FILL(drawMenuModel);
-  VOSK_FILL(drawMenuModel2);
   VOSK_FILL(menuSetNetNotice);
   VOSK_FILL(createSpriteParticleMng);
   VOSK_FILL(destroySpriteParticleMng);

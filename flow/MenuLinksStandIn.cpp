@@ -47,8 +47,6 @@ void ResetMenuStandIn() {
 
 CMMenuLinks MenuLinksStandIn() {
   CMMenuLinks l;
-  l.drawMenuModel = [](VtgContext*, float key) { S().log.Add("DrawMenuModel(%.1f)", static_cast<double>(key)); };
-  l.drawMenuModel2 = [](VtgContext*, float key) { S().log.Add("DrawMenuModel2(%.1f)", static_cast<double>(key)); };
   l.menuSetNetNotice = [](int32_t code, int32_t frames) {
     S().netCode = code, S().netFrames = frames;
     return 0;

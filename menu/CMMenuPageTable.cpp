@@ -16,6 +16,7 @@
 #include "menu/CMStatusPages.h"
 #include "menu/CMSystemMenuPage.h"
 #include "menu/CMTechniqueListPage.h"
+#include "menu/CMTechniqueModelPage.h"
 #include "menu/CMWorldMapInfoPage.h"
 #include "menu/CMWorldMapPage.h"
 
@@ -37,6 +38,8 @@ CMMenuPage* MakeMenuPage(int32_t id) {
       return new CMChainSlotPage;
     case 12:
       return new CMChainStepPage;
+    case 14:
+      return new CMTechniqueModelPage;
     case 15:
       return new CMChainRecordPage;
     case 16:
