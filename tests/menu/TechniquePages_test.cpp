@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TechniqueFixture.h"
+#include "core/CMHeapMng.h"
 #include "menu/CMChainListPage.h"
 #include "menu/CMChainSlotPage.h"
 #include "menu/CMTechniqueListPage.h"
@@ -232,6 +233,25 @@ TEST_F(TechniqueTest, SlotsFillSwapAndTheSixthSwitches) {
   EXPECT_EQ(status->GetChainSlotIndex(5), 49);
   Press(kConfirm);
   EXPECT_EQ(status->GetChainSlotIndex(5), 48);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TechniqueTest, ASettledGroupAllocatesNothing) {
+  LearnFilled(0);
+  LearnFilled(1);
+  Learn(50);
+  for (int id : {1, 2, 31, 61, 151}) Give(id, 2);
+  status->SetChainSlot(0, 0);
+  const uint32_t closed = GetHeapMng()->GetUsedCount();
+  Open();
+  Frames(20);
+  ASSERT_GT(GetHeapMng()->GetUsedCount(), closed) << "the pages live on the game heap";
+  const uint32_t before = GetHeapMng()->GetUsedCount();
+  Frames(100);
+  EXPECT_EQ(GetHeapMng()->GetUsedCount(), before);
 }
 
 }  // namespace
