@@ -58,6 +58,8 @@ int32_t BuildTechniqueList(TechniqueListEntry* out, int32_t chainFilter, int32_t
   const int32_t length = chainFilter != 255 ? TableLength(chainFilter) : 0;
   int32_t count = 0;
   int32_t element = -1;
+  uint16_t inChains[256];
+  CountInChains(inChains);
   for (int32_t id = 1; id <= 155; ++id) {
     const int32_t owned = Owned(id);
     if (owned < 1) continue;
@@ -78,7 +80,7 @@ int32_t BuildTechniqueList(TechniqueListEntry* out, int32_t chainFilter, int32_t
     if (fresh)
       while (count % kRowsPerPage != 0 && count < kTechniqueListCapacity) out[count++] = {0, 0, 0};
     if (count >= kTechniqueListCapacity) break;
-    const int32_t freeCopies = std::max(0, owned - InChains(id));
+    const int32_t freeCopies = std::max(0, owned - inChains[id]);
     out[count] = {static_cast<uint8_t>(id), static_cast<uint8_t>(owned), static_cast<uint8_t>(freeCopies)};
     if (!(freeOnly && freeCopies == 0)) ++count;
   }

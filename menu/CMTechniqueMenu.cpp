@@ -1,6 +1,8 @@
 // The technique pages' shared state and lookups.
 #include "menu/CMTechniqueMenu.h"
 
+#include <algorithm>
+
 #include "iface/CMSoundMng.h"
 #include "menu/CMHudImp.h"
 #include "menu/CMMenuMng.h"
@@ -56,6 +58,17 @@ int32_t Owned(int32_t id) {
 int32_t InChains(int32_t id) {
   const CTCharStatus* s = Player();
   return s && id >= 1 && id <= kTechniqueCount ? s->CountTechniqueInChains(id) : 0;
+}
+
+void CountInChains(uint16_t out[256]) {
+  std::fill(out, out + 256, uint16_t{0});
+  const CTChainList* list = Learned();
+  if (!list) return;
+  for (int32_t e = 0; e < kChainListEntries; ++e) {
+    const uint8_t* entry = list->Entry(e);
+    if (entry[0] == 0) continue;
+    for (int32_t k = 0; k < kChainSteps; ++k) ++out[entry[2 + k]];
+  }
 }
 
 bool IsFreeForm(int32_t chain) { return chain >= 0 && chain < 60 && GetChainCategory(chain) == kSpecialCategory; }

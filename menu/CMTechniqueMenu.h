@@ -60,6 +60,8 @@ bool WideLayout();  // languages 0, 2, 3
 // Lookups that answer safely without a status, a learned list or a table.
 int32_t Owned(int32_t id);
 int32_t InChains(int32_t id);
+// Steps of all learned chains holding each id, in one pass (InChains for all).
+void CountInChains(uint16_t out[256]);
 bool IsFreeForm(int32_t chain);  // category 11
 // The table chain's ten steps, null for an unknown chain.
 const uint8_t* TableChain(int32_t chain);
