@@ -277,7 +277,8 @@ void CMChainSlotPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     refresh |= before != cursor;
   }
   if (CTCharStatus* s = Player(); s && s->TakeChainSlotChanged()) {
-    refresh = true;
+    // The flag stays raised for the HUD, so only a real change refreshes.
+    for (int32_t k = 0; k < 6 && !refresh; ++k) refresh = s->GetChainSlotIndex(k) != slots[k].chain;
     s->flags |= kStatusChainChanged;
   }
   if (refresh) Refresh(cursor, picked);
