@@ -90,6 +90,24 @@ TEST_F(ChainStepTest, FreeFormStepsExchangeOrOpenTheTechniqueList) {
   EXPECT_EQ(Focus(), 4);
   EXPECT_EQ(Mode(), kChooseStepTechnique);
   EXPECT_EQ(Shared().sel.step, 2);
+
+  // Only techniques with a free copy are offered; confirm places one and
+  // hands the strip back.
+  Give(2);
+  CMMenuMng::PostRequest(4);
+  Frames(10);
+  auto* list = static_cast<CMTechniqueListPage*>(CMMenuPage::Find(4));
+  // 1 and 31 have no free copy; 31's element still pads the page first.
+  ASSERT_EQ(list->entries[0].id, 2);
+  ASSERT_EQ(list->Current()->id, 2);
+  for (int i = 1; i < list->count; ++i) EXPECT_EQ(list->entries[i].id, 0);
+  Press(kConfirm);
+  Frames(1);
+  EXPECT_EQ(Focus(), 12);
+  EXPECT_EQ(Mode(), kFreeStepsFromBrowse);
+  EXPECT_EQ(table[2], 2);
+  EXPECT_EQ(Learned(kFreeChain)[2], 2);
+  EXPECT_EQ(Shared().listFilter, 1);
 }
 
 TEST_F(ChainStepTest, LeftOnTheFirstStepWrapsToTheLast) {
