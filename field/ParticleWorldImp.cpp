@@ -2,6 +2,7 @@
 
 #include "actors/CTPlayer.h"
 #include "field/COFieldProcImp.h"
+#include "field/CTFieldServices.h"
 #include "field/CTHitObj.h"
 #include "iface/CMEffectMng.h"
 #include "iface/CTValObj.h"
@@ -40,9 +41,18 @@ class FieldParticleWorld final : public CMParticleWorld {
     CTHitResult result{};
     if (!CTHitObj::QueryGround(CTHitObj::FieldRecord(), water ? kWaterMask : kGroundMask, &start, &down, &result))
       return false;
-    hit->point = result.point;
-    hit->normal = result.normal;
+    // The ray query leaves the point in origin and the normal in point.
+    hit->point = result.HitPoint();
+    hit->normal = result.HitNormal();
     return true;
+  }
+  int32_t MapNumber() override {
+    COFieldProcImp* f = GetFieldInstance();
+    return f ? f->GetMapNo() : -1;
+  }
+  bool MapAttackSphere(const VtgVector& sphere, int32_t power, int32_t hitType) override {
+    COFieldProcImp* f = GetFieldInstance();
+    return f && f->services && f->services->ProbeCollision(sphere, power, hitType) != 0;
   }
   const VtgVector* PlayerPosition() override {
     CTPlayer* player = GetFieldInstance() ? GetPlayer() : nullptr;

@@ -8,6 +8,8 @@
 #include "menu/CMChainStepPage.h"
 #include "menu/CMElementPage.h"
 #include "menu/CMHudChoicePage.h"
+#include "menu/CMItemPages.h"
+#include "menu/CMMenuCommandPage.h"
 #include "menu/CMMenuHelpPage.h"
 #include "menu/CMMenuPage.h"
 #include "menu/CMMessageListPage.h"
@@ -34,10 +36,20 @@ CMMenuPage* MakeMenuPage(int32_t id) {
       return new CMChainListPage;
     case 6:
       return new CMElementPage;
+    case 7:
+      return new CMItemPouchPage;
+    case 8:
+      return new CMQuickSlotPage;
+    case 9:
+      return new CMEquipPage;
+    case 10:
+      return new CMItemInfoPage;
     case 11:
       return new CMChainSlotPage;
     case 12:
       return new CMChainStepPage;
+    case 13:
+      return new CMMenuCommandPage;
     case 14:
       return new CMTechniqueModelPage;
     case 15:
