@@ -6,6 +6,7 @@
 #include "core/CMMessageArg.h"
 #include "iface/CMParticleMng.h"
 #include "iface/CMSprite2D.h"
+#include "menu/CMMenuCommandPage.h"
 #include "menu/CMMenuMng.h"
 #include "menu/CMTechniqueMenu.h"
 #include "rules/CTCharStatus.h"
@@ -332,6 +333,7 @@ void CMChainListPage::HandleInput(uint16_t pressed, uint16_t repeat) {
   }
   if ((pressed & kSquare) && !back && mode != kChooseChainForSlot) {
     if (chain >= 0 && IsFreeForm(chain)) {
+      if (auto* commands = static_cast<CMMenuCommandPage*>(CMMenuPage::Find(13))) commands->Setup(2);
       CMMenuMng::MoveFocus(13);
       CMMenuMng::SetMode(kFreeCommands);
       st.sel.chain = static_cast<uint8_t>(chain);

@@ -7,6 +7,7 @@
 #include "core/CMWString.h"
 #include "iface/CMParticleMng.h"
 #include "iface/CMSprite2D.h"
+#include "menu/CMMenuCommandPage.h"
 #include "menu/CMMenuMng.h"
 #include "menu/CMTechniqueMenu.h"
 #include "rules/CMSaveBlock.h"
@@ -235,6 +236,7 @@ void CMChainRecordPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
       returnPending = 0;
       CMMenuMng::SetFocus(13);
       CMMenuMng::SetMode(kFreeCommands);
+      if (auto* commands = static_cast<CMMenuCommandPage*>(CMMenuPage::Find(13))) commands->Setup(2);
       const int32_t slot = SlotOfChain(State().sel.chain);
       if (CTCharStatus* s = Player(); s && slot >= 0) s->ClearChainSlot(slot);
       pressed = repeat = 0;

@@ -170,3 +170,30 @@ TEST_F(ChainRecordTest, TheCursorWrapsInsideEachColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChainRecordTest, TheFreeFormCommandsLeadToTheRecordsAndBack) {
+  Open();
+  // The free-form chain is the second entry, on its own list page.
+  Press(kRight);
+  ASSERT_EQ(Shared().sel.chain, kFreeChain);
+  Press(kSquare);
+  Frames(1);
+  EXPECT_EQ(Focus(), 13);
+  EXPECT_EQ(Mode(), kFreeCommands);
+  Frames(10);
+  Press(kDown);
+  Press(kConfirm);
+  Frames(1);
+  EXPECT_EQ(Focus(), 15);
+  EXPECT_EQ(Mode(), kRecordStore);
+  Frames(10);
+  Press(kConfirm);
+  Frames(46);
+  EXPECT_EQ(Focus(), 13);
+  EXPECT_EQ(Mode(), kFreeCommands);
+  EXPECT_NE(Date(0), "----.--.--");
+}
+
+}  // namespace
