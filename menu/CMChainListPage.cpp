@@ -445,7 +445,8 @@ void CMChainListPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
 
   BuildList();
   if (CMMenuMng::IsFocused(5) && CMMenuMng::GetPendingFocus() < 0)
-    if (const ChainListEntry* e = Current(); e && e->chainPlusOne) st.sel.chain = static_cast<uint8_t>(e->chainPlusOne - 1);
+    if (const ChainListEntry* e = Current(); e && e->chainPlusOne)
+      st.sel.chain = static_cast<uint8_t>(e->chainPlusOne - 1);
   if (full || before != cursor || beforePage != listPage || pressed) Refresh(full || beforePage != listPage);
   ApplyMove();
   CMWindow* r = Root();

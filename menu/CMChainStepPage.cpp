@@ -20,8 +20,8 @@ namespace {
 
 constexpr float kPanelDepth = 90.0f;
 constexpr int32_t kPreviewType = 1;
-constexpr CMSpriteUv kIconUv[10] = {{0, 0, 18, 18},   {60, 0, 78, 18},   {40, 0, 58, 18},   {20, 0, 38, 18},
-                                    {80, 0, 98, 18},  {0, 20, 18, 38},   {60, 20, 78, 38},  {40, 20, 58, 38},
+constexpr CMSpriteUv kIconUv[10] = {{0, 0, 18, 18},   {60, 0, 78, 18}, {40, 0, 58, 18},  {20, 0, 38, 18},
+                                    {80, 0, 98, 18},  {0, 20, 18, 38}, {60, 20, 78, 38}, {40, 20, 58, 38},
                                     {20, 20, 38, 38}, {80, 20, 98, 38}};
 constexpr CMSpriteUv kCornerUv[4] = {{0, 0, 12, 13}, {19, 0, 31, 13}, {0, 18, 12, 31}, {19, 18, 31, 31}};
 
@@ -279,10 +279,11 @@ void CMChainStepPage::FillPanel() {
   if (!panel) return;
   const bool focused = CMMenuMng::IsFocused(12);
   const int32_t pick = Mode() == kChooseStepTechnique ? State().sel.step : picked;
-  panel->Fill(cells, stepCount, focused || CMMenuMng::IsFocused(4) || CMMenuMng::IsFocused(5) ||
-                                         CMMenuMng::IsFocused(11) || CMMenuMng::IsFocused(15)
-                                     ? cursor
-                                     : 255,
+  panel->Fill(cells, stepCount,
+              focused || CMMenuMng::IsFocused(4) || CMMenuMng::IsFocused(5) || CMMenuMng::IsFocused(11) ||
+                      CMMenuMng::IsFocused(15)
+                  ? cursor
+                  : 255,
               pick);
 }
 
@@ -445,7 +446,8 @@ void CMChainStepPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
       if (stepCount == 0) {
         PlaySe(372);
       } else {
-        cursor = static_cast<uint8_t>((repeat & kLeft) ? (cursor + stepCount - 1) % stepCount : (cursor + 1) % stepCount);
+        cursor =
+            static_cast<uint8_t>((repeat & kLeft) ? (cursor + stepCount - 1) % stepCount : (cursor + 1) % stepCount);
         PlaySe(367);
       }
     }

@@ -19,7 +19,8 @@ namespace {
 
 constexpr float kPanelDepth = 90.0f;
 constexpr int32_t kRowsPerPage = 6;
-constexpr CMSpriteUv kElementIconUv[5] = {{0, 0, 18, 18}, {60, 0, 78, 18}, {40, 0, 58, 18}, {20, 0, 38, 18}, {80, 0, 98, 18}};
+constexpr CMSpriteUv kElementIconUv[5] = {
+    {0, 0, 18, 18}, {60, 0, 78, 18}, {40, 0, 58, 18}, {20, 0, 38, 18}, {80, 0, 98, 18}};
 constexpr CMSpriteUv kMarkUv = {113, 13, 127, 26};
 constexpr CMSpriteUv kMarkHighUv = {113, 26, 127, 39};
 
@@ -197,7 +198,8 @@ CMTechniqueListPage::CMTechniqueListPage() {
   }
   widgets[kCopiesCaption] = CreateMessageText(29, 3, 10, 121);
   const int32_t y = wide ? 127 : 123;
-  const CMMessageArg owned = Number(count ? entries[0].owned : 0, 0), freeCopies = Number(count ? entries[0].free : 0, 0);
+  const CMMessageArg owned = Number(count ? entries[0].owned : 0, 0),
+                     freeCopies = Number(count ? entries[0].free : 0, 0);
   auto* o = CreateFormattedMessageText(29, 4, &owned, 1, 26, y);
   auto* f = CreateFormattedMessageText(29, 4, &freeCopies, 1, 74, y);
   if (o) o->SetFont(2);
@@ -221,8 +223,8 @@ CMTechniqueListPage::~CMTechniqueListPage() {
 }
 
 void CMTechniqueListPage::BuildList() {
-  count = static_cast<uint16_t>(BuildTechniqueList(entries, chainFilter, State().sel.stepTechnique,
-                                                   Mode() == kChooseStepTechnique));
+  count = static_cast<uint16_t>(
+      BuildTechniqueList(entries, chainFilter, State().sel.stepTechnique, Mode() == kChooseStepTechnique));
   lastListPage = static_cast<uint8_t>(count ? (count - 1) / kRowsPerPage : 0);
 }
 
@@ -353,8 +355,8 @@ void CMTechniqueListPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     chainFilter = st.listFilter == 1 ? st.sel.chain : 255;
     BuildList();
     listPage = std::min(listPage, lastListPage);
-    const int32_t t = st.sel.stepTechnique != kNone || mode != kChooseStepTechnique ? st.sel.stepTechnique
-                                                                                    : st.sel.placingTechnique;
+    const int32_t t =
+        st.sel.stepTechnique != kNone || mode != kChooseStepTechnique ? st.sel.stepTechnique : st.sel.placingTechnique;
     const TechniqueListEntry* e = Current();
     if (t != kNone && (!e || e->id != t)) MoveTo(t);
     whole = true;
@@ -375,8 +377,7 @@ void CMTechniqueListPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     HandleInput(pressed, repeat);
   } else {
     entryState = 0;
-    const int32_t t = st.sel.stepTechnique == kNone &&
-                              (mode == kFreeStepsFromBrowse || mode == kFreeStepsFromTechnique)
+    const int32_t t = st.sel.stepTechnique == kNone && (mode == kFreeStepsFromBrowse || mode == kFreeStepsFromTechnique)
                           ? st.sel.placingTechnique
                           : st.sel.stepTechnique;
     const TechniqueListEntry* e = Current();

@@ -30,8 +30,16 @@ enum : int32_t {
 
 // Pad bits of the combined group.
 enum : uint16_t {
-  kLeft = 0x0001, kDown = 0x0002, kRight = 0x0004, kUp = 0x0008, kSquare = 0x0010, kCancel = 0x0020,
-  kConfirm = 0x0040, kTriangle = 0x0080, kL = 0x0100, kR = 0x0400,
+  kLeft = 0x0001,
+  kDown = 0x0002,
+  kRight = 0x0004,
+  kUp = 0x0008,
+  kSquare = 0x0010,
+  kCancel = 0x0020,
+  kConfirm = 0x0040,
+  kTriangle = 0x0080,
+  kL = 0x0100,
+  kR = 0x0400,
 };
 
 inline constexpr uint8_t kNone = 255;

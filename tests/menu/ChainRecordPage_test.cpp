@@ -64,7 +64,7 @@ TEST_F(ChainRecordTest, StoringStampsTheSlotAndTheSaveBlockKeepsIt) {
   static const rtc::DateTime kWhen = {2008, 3, 15, 21, 4, 9, 0};
   rtc::SetFixedTime(&kWhen);
   for (int i = 0; i < 6; ++i) Press(kDown);  // 0 -> 1 .. 4 -> 0 -> 1
-  Press(kRight);                            // 1 -> 6
+  Press(kRight);                             // 1 -> 6
   ASSERT_EQ(Records()->cursor, 6);
   Press(kConfirm);
   EXPECT_EQ(Date(6), "2008.03.15");
@@ -160,8 +160,8 @@ TEST_F(ChainRecordTest, TheCursorWrapsInsideEachColumn) {
     uint16_t button;
     int from, to;
   };
-  const Move moves[] = {{kUp, 0, 4}, {kDown, 4, 0}, {kRight, 0, 5}, {kUp, 5, 9}, {kDown, 9, 5},
-                        {kRight, 5, 0}, {kLeft, 0, 5}, {kLeft, 5, 0}};
+  const Move moves[] = {{kUp, 0, 4},   {kDown, 4, 0},  {kRight, 0, 5}, {kUp, 5, 9},
+                        {kDown, 9, 5}, {kRight, 5, 0}, {kLeft, 0, 5},  {kLeft, 5, 0}};
   for (const Move& m : moves) {
     ASSERT_EQ(Records()->cursor, m.from);
     Press(m.button);
