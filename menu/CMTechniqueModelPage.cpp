@@ -12,6 +12,7 @@
 #include "rules/CTCharStatus.h"
 #include "rules/TechniqueTable.h"
 #include "ui/CMWindowText.h"
+#include "vtg/VtgContext.h"
 
 using namespace techmenu;
 
@@ -20,6 +21,8 @@ namespace {
 constexpr int32_t kPreviewType = 1;
 
 actors::CTMenuModel* g_model = nullptr;
+const VtgContext* g_drawnContext = nullptr;  // the frame the model last drew in
+uint32_t g_drawnFrame = 0;
 
 actors::CTMenuModel* CreateFieldModel() {
   COFieldProcImp* field = GetFieldInstance();
@@ -34,7 +37,10 @@ actors::CTMenuModel* CreateFieldModel() {
 CMTechniqueModelWorld g_world{CreateFieldModel};
 
 const bool g_registered = [] {
-  RegisterMenuReset([] { g_world = CMTechniqueModelWorld{CreateFieldModel}; });
+  RegisterMenuReset([] {
+    g_world = CMTechniqueModelWorld{CreateFieldModel};
+    g_drawnContext = nullptr;
+  });
   return true;
 }();
 
@@ -51,7 +57,13 @@ void BindTechniqueModelWorld(const CMTechniqueModelWorld& world) {
 actors::CTMenuModel* GetTechniqueModel() { return g_model; }
 
 void DrawMenuModel(VtgContext* context, float key) {
-  if (g_model && context) g_model->Draw(context, key);
+  // The model steps its window and camera as it draws: the second pass of
+  // a frame that already drew it draws nothing.
+  if (!g_model || !context) return;
+  if (context == g_drawnContext && context->frameCounter == g_drawnFrame) return;
+  g_drawnContext = context;
+  g_drawnFrame = context->frameCounter;
+  g_model->Draw(context, key);
 }
 
 CMTechniqueModelPage::CMTechniqueModelPage() {
