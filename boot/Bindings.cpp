@@ -43,6 +43,7 @@
 #include "menu/CMMenuMng.h"
 #include "menu/CMMenuPage.h"
 #include "menu/CMWorldMapLinks.h"
+#include "menu/CMTechniqueModelPage.h"
 #include "menu/CMWorldMapPage.h"
 #include "menu/MenuWinFrame.h"
 #include "movie/CKMovieProc.h"
@@ -220,7 +221,7 @@ void BindSubsystems() {
   // The menus' links (flow/CMMenuLinks.h): the menu manager and the pages,
   // the save block, the versus profile, the chain check, the menus'
   // statuses, the memory-stick query, the ad-hoc link and the sprite
-  // particles; the menu model, the network notice, the field, the last save
+  // particles, the menu model; the network notice, the field, the last save
   // slot and the trade flag keep their stand-in answers until they land.
   CMMenuLinks menus;
   menus.createSpriteParticleMng = CreateSpriteParticleMng;
@@ -294,6 +295,8 @@ void BindSubsystems() {
   menus.netNoticeCode = [] { return GetNetNotices().Code(); };
   menus.isNetNoticeShowing = [] { return GetNetNotices().Showing(); };
   menus.drawWorldMap = CMWorldMapPage::DrawLayer;
+  menus.drawMenuModel = DrawMenuModel;
+  menus.drawMenuModel2 = DrawMenuModel;
   BindMenuLinks(menus);
   RegisterAdhocPages();
   // The world map asks the field for its map, its player, the package of

@@ -39,6 +39,8 @@ void FillNoMenu(CMMenuLinks& l) {
   Fill(l.adhocDebugView, +[](CMAdhocDebugView* out) { *out = CMAdhocDebugView{}; });
   Fill(l.adhocIsTerminated, +[] { return true; });
   Fill(l.adhocIsWlanSwitchOff, +[] { return false; });
+  Fill(l.drawMenuModel, +[](VtgContext*, float) {});
+  Fill(l.drawMenuModel2, +[](VtgContext*, float) {});
 }
 
 CMMenuLinks Filled(CMMenuLinks l) {
@@ -54,8 +56,6 @@ void BindMenuLinks(const CMMenuLinks& links) {
   const CMMenuLinks s = MenuLinksStandIn();
   CMMenuLinks l = links;
 #define VOSK_FILL(name) Fill(l.name, s.name)
-  VOSK_FILL(drawMenuModel);
-  VOSK_FILL(drawMenuModel2);
   VOSK_FILL(createSpriteParticleMng);
   VOSK_FILL(destroySpriteParticleMng);
   VOSK_FILL(clearSpriteBinding);

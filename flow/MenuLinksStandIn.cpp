@@ -47,8 +47,6 @@ void ResetMenuStandIn() {
 
 CMMenuLinks MenuLinksStandIn() {
   CMMenuLinks l;
-  l.drawMenuModel = [](VtgContext*, float key) { S().log.Add("DrawMenuModel(%.1f)", static_cast<double>(key)); };
-  l.drawMenuModel2 = [](VtgContext*, float key) { S().log.Add("DrawMenuModel2(%.1f)", static_cast<double>(key)); };
 
   l.particleDrawLayer = [](VtgPacket* packet, int32_t layer) {
     if (!S().particles) return;

@@ -195,6 +195,7 @@ void ReturnFocus() {
 }
 
 bool IsFocused(int32_t id) { return g.focusedPage == id; }
+int32_t GetPendingFocus() { return g.pendingFocus - 1; }
 int32_t GetFocus() { return g.focusedPage; }
 
 void PostRequest(int32_t n) {

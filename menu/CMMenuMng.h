@@ -36,6 +36,8 @@ void SetFocus(int32_t id);
 void MoveFocus(int32_t id);  // takes effect at the end of this frame's Update
 void ReturnFocus();
 bool IsFocused(int32_t id);
+// The page a focus change of this frame goes to, -1 when none is pending.
+int32_t GetPendingFocus();
 int32_t GetFocus();
 // Bits 0..63; others do nothing (TakeRequest false).
 void PostRequest(int32_t n);

@@ -2,6 +2,10 @@
 // the manager needs every page of a group to exist.
 #include "menu/CMMenuPageTable.h"
 
+#include "menu/CMChainListPage.h"
+#include "menu/CMChainRecordPage.h"
+#include "menu/CMChainSlotPage.h"
+#include "menu/CMChainStepPage.h"
 #include "menu/CMElementPage.h"
 #include "menu/CMHudChoicePage.h"
 #include "menu/CMItemPages.h"
@@ -13,6 +17,8 @@
 #include "menu/CMOptionsPage.h"
 #include "menu/CMStatusPages.h"
 #include "menu/CMSystemMenuPage.h"
+#include "menu/CMTechniqueListPage.h"
+#include "menu/CMTechniqueModelPage.h"
 #include "menu/CMWorldMapInfoPage.h"
 #include "menu/CMWorldMapPage.h"
 
@@ -33,6 +39,10 @@ CMMenuPage* MakeMenuPage(int32_t id) {
       return new CMStatusPage2;
     case 3:
       return new CMConditionPage;
+    case 4:
+      return new CMTechniqueListPage;
+    case 5:
+      return new CMChainListPage;
     case 6:
       return new CMElementPage;
     case 7:
@@ -43,8 +53,16 @@ CMMenuPage* MakeMenuPage(int32_t id) {
       return new CMEquipPage;
     case 10:
       return new CMItemInfoPage;
+    case 11:
+      return new CMChainSlotPage;
+    case 12:
+      return new CMChainStepPage;
     case 13:
       return new CMMenuCommandPage;
+    case 14:
+      return new CMTechniqueModelPage;
+    case 15:
+      return new CMChainRecordPage;
     case 16:
       return new CMWorldMapPage;
     case 17:

@@ -55,6 +55,8 @@ inline CMMenuLinks WithMenuPages(CMMenuLinks l) {
     return false;
   });
   fill(l.menuDraw, +[](VtgPacket*, int32_t layer) { log.Add("MenuDraw(%d)", layer); });
+  fill(l.drawMenuModel, +[](VtgContext*, float key) { log.Add("DrawMenuModel(%.1f)", static_cast<double>(key)); });
+  fill(l.drawMenuModel2, +[](VtgContext*, float key) { log.Add("DrawMenuModel2(%.1f)", static_cast<double>(key)); });
   fill(l.menuRequestGroup, +[](int32_t group) {
     log.Add("RequestGroup(%d)", group);
     MenuPages().group = group;

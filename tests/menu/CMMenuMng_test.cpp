@@ -6,13 +6,20 @@
 
 #include <vector>
 
-#include "MenuFixture.h"
+#include "TechniqueFixture.h"
 #include "menu/CMMenuHelpPage.h"
 
 namespace {
 
-using menutest::MenuTest;
-using MenuMngTest = MenuTest;
+// The technique group closes at once without a learned chain: the player
+// knows one.
+class MenuMngTest : public menutest::TechniqueTest {
+ protected:
+  void SetUp() override {
+    TechniqueTest::SetUp();
+    LearnFilled(0);
+  }
+};
 
 std::vector<int> LivePages() {
   std::vector<int> ids;

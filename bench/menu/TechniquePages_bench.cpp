@@ -1,0 +1,108 @@
+// The technique screens: building the technique list over every technique
+// and the chain list over every chain (aim 50 us together), and one steady
+// frame of group 5 without the preview model, Update and Draw of both layers
+// (aim 150 us).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "iface/CMParticleMng.h"
+#include "menu/CMChainListPage.h"
+#include "menu/CMHudImp.h"
+#include "menu/CMMenuMng.h"
+#include "menu/CMMenuPage.h"
+#include "menu/CMMenuState.h"
+#include "menu/CMTechniqueListPage.h"
+#include "rules/CTCharStatus.h"
+#include "rules/TechniqueTable.h"
+#include "tests/common/RecordingParticleMng.h"
+#include "tests/menu/MenuWorld.h"
+#include "ui/CMWindowMng.h"
+#include "vtg/VtgRenderQueue.h"
+
+namespace {
+
+CTCharStatus*& Player() {
+  static CTCharStatus* s = nullptr;
+  return s;
+}
+
+void Pad(uint16_t held) {
+  const input::ControllerSample s = {menutest::HostButtons(held), input::kStickCentre, input::kStickCentre};
+  input::SetScript(&s, 1);
+  GetPadMng()->Update();
+}
+
+// A player who owns every technique and has learned every chain.
+struct World {
+  World() {
+    menutest::TheWorld();
+    ResetMenuState();
+    CMWindowMng::Create(CMWindowMng::kPlain);
+    BindRecordingParticleMng(nullptr);
+    CMParticleMng::Create(menutest::TheWorld().names, menutest::kPictureCount, nullptr, nullptr, nullptr, 0);
+    AttachTechniqueTable();
+    AttachChainTable();
+    status = new CTCharStatus(kPlayerTypeId, 0);
+    std::memset(status->GetChainList()->Entries(), 0, kChainListEntries * kChainEntrySize);
+    for (int32_t id = 1; id <= kTechniqueCount; ++id) status->GetPossessions()->AddTechnique(id, 3);
+    for (int32_t k = 0; k < kChainCount; ++k)
+      status->GetChainList()->AddChain(GetChainCategory(k), GetChainIndexInCategory(k));
+    Player() = status;
+    CMHudWorld w;
+    w.playerStatus = [] { return Player(); };
+    BindHudWorld(w);
+  }
+  ~World() {
+    CMMenuMng::Close();
+    BindHudWorld({});
+    Player() = nullptr;
+    delete status;
+    DetachChainTable();
+    DetachTechniqueTable();
+    ResetMenuState();
+    CMParticleMng::Destroy();
+    BindParticleMng(nullptr, nullptr);
+    CMWindowMng::Destroy();
+  }
+  CTCharStatus* status = nullptr;
+};
+
+void BM_TechniqueAndChainLists(benchmark::State& state) {
+  World world;
+  static TechniqueListEntry techniques[kTechniqueListCapacity];
+  static ChainListEntry chains[kChainListCapacity];
+  int32_t n = 0;
+  for (auto _ : state) {
+    n = BuildTechniqueList(techniques, 255, 255, false);
+    n += BuildChainList(chains, 255);
+    benchmark::DoNotOptimize(n);
+  }
+  if (n < kChainCount) state.SkipWithError("the lists came out short");
+}
+BENCHMARK(BM_TechniqueAndChainLists)->Unit(benchmark::kMicrosecond);
+
+void BM_TechniqueGroupSteadyFrame(benchmark::State& state) {
+  World world;
+  VtgContext* ctx = menutest::TheWorld().ctx;
+  CMMenuMng::RequestGroup(5);
+  auto frame = [ctx] {
+    VtgContext__BeginFrame(ctx);
+    VtgPacket* packet = VtgPacket__Create(ctx, 0.0f);
+    CMMenuMng::Update();
+    CMMenuMng::Draw(packet, 0);
+    CMMenuMng::Draw(packet, 1);
+    VtgContext__EndFrame(ctx);
+  };
+  Pad(0);
+  for (int i = 0; i < 20; ++i) frame();
+  for (auto _ : state) {
+    frame();
+    benchmark::ClobberMemory();
+  }
+  if (CMMenuMng::GetCurrentGroup() != 5) state.SkipWithError("the group closed");
+}
+BENCHMARK(BM_TechniqueGroupSteadyFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+BENCHMARK_MAIN();
