@@ -1,6 +1,7 @@
 #include "field/ParticleWorldImp.h"
 
 #include "field/COFieldProcImp.h"
+#include "field/CTFieldServices.h"
 #include "field/CTHitObj.h"
 #include "iface/CMEffectMng.h"
 #include "iface/CTValObj.h"
@@ -42,6 +43,26 @@ class FieldParticleWorld final : public CMParticleWorld {
     hit->point = result.point;
     hit->normal = result.normal;
     return true;
+  }
+  bool AttackSphereAsPlayer(const VtgVector& at, int32_t value, int32_t kind, int32_t mode, float radius) override {
+    COFieldProcImp* f = GetFieldInstance();
+    return f && f->services && f->services->MapAttackAt(at, value, kind, mode, radius);
+  }
+  bool MapSegmentHit(const VtgVector& start, const VtgVector& vector, uint32_t mask) override {
+    if (!GetFieldInstance() || !CTHitObj::FieldRecord()) return false;
+    CTHitResult result{};
+    return CTHitObj::QuerySegment(CTHitObj::FieldRecord(), mask, &start, &vector, &result) != 0;
+  }
+  void ShakeCamera(float amplitude, float phase, float step) override {
+    if (COFieldProcImp* f = GetFieldInstance()) {
+      f->shakeAmplitude = amplitude;
+      f->shakePhase = phase;
+      f->shakeStep = step;
+    }
+  }
+  bool AdhocPlay() override {
+    COFieldProcImp* f = GetFieldInstance();
+    return f && (f->flags & COFieldProcImp::kFlagVersus);
   }
   const VtgVector* PlayerPosition() override {
     CTPlayer* player = GetFieldInstance() ? GetPlayer() : nullptr;

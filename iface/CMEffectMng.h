@@ -9,6 +9,7 @@
 // never taken for the old one, and asking reads no freed memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct VtgContext;
@@ -77,6 +78,16 @@ class CMEffectMng {
   // The effect may keep reading the position (4 floats) by address. Null
   // while effect creation is switched off.
   virtual CTEffect* CreateEffect(int32_t kind, const VtgVector* position, int32_t flag) = 0;
+  // The same for a temporary point or matrix: the effect keeps a copy for
+  // its whole life.
+  virtual CTEffect* CreateEffectAt(int32_t kind, const VtgVector& position) {
+    (void)kind, (void)position;
+    return nullptr;
+  }
+  // Whatever follows a point inside the range follows a copy its effect
+  // holds: objects that lend effects points into themselves call it as
+  // they go.
+  virtual void DetachPointsIn(const void* begin, size_t size) { (void)begin, (void)size; }
   // Nothing when the effect is no longer in the manager's list.
   virtual void StopEffect(CTEffect* effect) = 0;
   virtual bool IsAlive(const CMEffectHandle& handle) = 0;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "particles/CTParticle.h"
+#include "particles/ParticleKindsAttack.h"
 #include "particles/ParticleKindsEveryday.h"
 #include "particles/ParticleLog.h"
 
@@ -39,6 +40,11 @@ constexpr ParticleBehaviour MakeSlot(int32_t kind) {
     case 8: case 13: case 14: return etpa_hitflash;
     case 9: return etpa_sparkline;
     case 10: return etpa_sparklinedraw;
+    case 15: return etpa_returnblade;
+    case 16: return etpa_nodraw;
+    case 41: return etpa_fireball;
+    case 59: return etpa_explosion;
+    case 60: return etpa_swordwave;
     case 118: return etpa_default;
     default: return EndUnbuilt;
   }

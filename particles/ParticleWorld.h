@@ -1,6 +1,8 @@
 // What the particles ask of the field (which sits above them): whether one
 // exists and lets 3D particles move, the effects' enabled and paused state,
-// the camera's projection, and the ground and water below a point. The
+// the camera's projection, the ground and water below a point, and what
+// striking particles ask: the map's attack, a segment test on the map, the
+// screen shake and whether this is ad-hoc play. The
 // field implements it and the start-up binds it; while nothing is bound
 // there is no field.
 #pragma once
@@ -30,6 +32,19 @@ class CMParticleWorld {
   virtual const VtgVector* PlayerPosition() = 0;
   // A screen-grab draw asks for this frame to be captured to the scratch area.
   virtual void RequestScreenGrab() {}
+  // A sphere attack made as the player's (record value, attack kind and
+  // mode); true when it struck a record.
+  virtual bool AttackSphereAsPlayer(const VtgVector& at, int32_t value, int32_t kind, int32_t mode, float radius) {
+    (void)at, (void)value, (void)kind, (void)mode, (void)radius;
+    return false;
+  }
+  // True when the segment meets the field's records of the mask.
+  virtual bool MapSegmentHit(const VtgVector& start, const VtgVector& vector, uint32_t mask) {
+    (void)start, (void)vector, (void)mask;
+    return false;
+  }
+  virtual void ShakeCamera(float amplitude, float phase, float step) { (void)amplitude, (void)phase, (void)step; }
+  virtual bool AdhocPlay() { return false; }
 };
 
 // Null: no field.
