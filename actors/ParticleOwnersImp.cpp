@@ -45,6 +45,11 @@ class ActorParticleOwners final : public ParticleOwners {
     CTValObj* a = Actor(owner);
     return a ? a->hitSphere : nullptr;
   }
+  // The menu model's blows play in a window of their own.
+  uint32_t WeaponFlags(const void* owner) override {
+    CTValObj* a = Actor(owner);
+    return a && (a->rec.flags & AF_MENU_MODEL) ? 0x40u : 0u;
+  }
   void PrepareBladeCatch(const void* owner) override {
     if (CTPlayer* p = Player(owner)) p->StartCatchPose();
   }

@@ -7,6 +7,7 @@
 #include "particles/CTParticle.h"
 #include "particles/ParticleKindsAttack.h"
 #include "particles/ParticleKindsEveryday.h"
+#include "particles/ParticleKindsProjectile.h"
 #include "particles/ParticleLog.h"
 
 namespace {
@@ -43,8 +44,17 @@ constexpr ParticleBehaviour MakeSlot(int32_t kind) {
     case 15: return etpa_returnblade;
     case 16: return etpa_nodraw;
     case 41: return etpa_fireball;
+    case 43: return etpa_energyball;
     case 59: return etpa_explosion;
     case 60: return etpa_swordwave;
+    case 71: return etpa_arrowshot;
+    case 78: return etpa_fireshot;
+    case 79: return etpa_fireshotdraw;
+    case 94: return etpa_spitbomb;
+    case 100: return etpa_energyballdraw;
+    case 116: return etpa_ballspark;
+    case 117: return etpa_wakering;
+    case 121: return etpa_actorexplosion;
     case 118: return etpa_default;
     default: return EndUnbuilt;
   }

@@ -12,6 +12,7 @@ class NoOwners final : public ParticleOwners {
   void SetAttack(const void*, int32_t, int32_t) override {}
   void RestoreAttack(const void*) override {}
   void* WeaponHitRecord(const void*) override { return nullptr; }
+  uint32_t WeaponFlags(const void*) override { return 0; }
   void PrepareBladeCatch(const void*) override {}
   void CatchReturningBlade(const void*) override {}
 };

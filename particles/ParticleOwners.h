@@ -22,8 +22,10 @@ class ParticleOwners {
   // The status's current attack; RestoreAttack puts the actor's own back.
   virtual void SetAttack(const void* owner, int32_t kind, int32_t id) = 0;
   virtual void RestoreAttack(const void* owner) = 0;
-  // The hit record of the owner's weapon, null without one.
+  // The hit record of the owner's weapon, null without one, and the first
+  // word of its weapon record (0x40: its blows play apart from the field).
   virtual void* WeaponHitRecord(const void* owner) = 0;
+  virtual uint32_t WeaponFlags(const void* owner) = 0;
   // The blade is near: the owner gets ready; then it takes the blade back.
   virtual void PrepareBladeCatch(const void* owner) = 0;
   virtual void CatchReturningBlade(const void* owner) = 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,16 +49,54 @@ class CombatWorld final : public CMParticleWorld {
     return true;
   }
   // The map is one floor plane at floorY (y down: below it is y > floorY).
-  bool MapSegmentHit(const VtgVector& start, const VtgVector& vector, uint32_t mask) override {
+  bool MapSegmentHit(const VtgVector& start, const VtgVector& vector, uint32_t mask,
+                     ParticleGroundHit* contact) override {
     ++segments;
     lastMask = mask;
-    return hasFloor && (start.y >= floorY || start.y + vector.y >= floorY);
+    if (wallX && ((start.x <= *wallX) != (start.x + vector.x <= *wallX))) {
+      if (contact) contact->point = {*wallX, start.y, start.z, 1.0f}, contact->normal = wallNormal;
+      return true;
+    }
+    if (!hasFloor || (start.y < floorY && start.y + vector.y < floorY)) return false;
+    if (contact) contact->point = {start.x, floorY, start.z, 1.0f}, contact->normal = {0, -1, 0, 0};
+    return true;
+  }
+  void* AddFlyingRecord(const VtgMatrix* at, uint8_t kind, float radius) override {
+    records.push_back({at, kind, radius, 0x201});
+    return &records.back();
+  }
+  bool StrikerYaw(void*, float* yaw) override {
+    *yaw = strikerYaw;
+    return true;
+  }
+  void SetMapAttack(int32_t kind, int32_t id) override {
+    mapAttacks.push_back(std::to_string(kind) + "," + std::to_string(id));
+  }
+  void LeaveAfterImage(const VtgVector&, const VtgVector&) override { ++afterImages; }
+  bool TakeSoundCooldown(int32_t slot, uint8_t frames) override {
+    if (cooldown[slot]) return false;
+    cooldown[slot] = frames;
+    return true;
   }
   void ShakeCamera(float amplitude, float phase, float step) override {
     shakes.push_back(Fmt("shake %.2f %.2f %.2f%.0s", amplitude, phase, step, 0));
   }
   bool AdhocPlay() override { return adhoc; }
 
+  struct Record {
+    const VtgMatrix* matrix;
+    uint8_t kind;
+    float radius;
+    uint32_t flags;
+  };
+  std::deque<Record> records;
+  // A plane across x at *wallX, facing wallNormal.
+  const float* wallX = nullptr;
+  VtgVector wallNormal{-1, 0, 0, 0};
+  float strikerYaw = 0.0f;
+  int32_t afterImages = 0;
+  uint8_t cooldown[4] = {};
+  std::vector<std::string> mapAttacks;
   bool hasFloor = false, adhoc = false;
   float floorY = 0.0f;
   int32_t segments = 0;
@@ -80,6 +119,7 @@ class RecordingOwners final : public ParticleOwners {
   }
   void RestoreAttack(const void*) override { calls += "restore "; }
   void* WeaponHitRecord(const void*) override { return weapon; }
+  uint32_t WeaponFlags(const void*) override { return weaponFlags; }
   void PrepareBladeCatch(const void*) override { ++prepared; }
   void CatchReturningBlade(const void*) override { ++caught; }
 
@@ -89,6 +129,7 @@ class RecordingOwners final : public ParticleOwners {
   float yaw = 0.0f;
   bool status = true;
   void* weapon = this;
+  uint32_t weaponFlags = 0;
   std::string calls;
   int32_t prepared = 0, caught = 0;
 };
@@ -103,11 +144,15 @@ class RecordingHits final : public CMActorHits {
     CTActorAttack attack;
   };
   void* AddSphere(const VtgMatrix*, uint8_t, void*, float) override { return nullptr; }
-  void RemoveSphere(void*) override {}
+  void RemoveSphere(void* s) override { static_cast<CombatWorld::Record*>(s)->flags = 0; }
   float GetRadius(void*) override { return 0.0f; }
   void SetRadius(void*, float) override {}
-  uint32_t GetFlags(void*) override { return 0; }
-  void ChangeFlags(void*, uint32_t, uint32_t) override {}
+  // The records are the field double's.
+  uint32_t GetFlags(void* s) override { return static_cast<CombatWorld::Record*>(s)->flags; }
+  void ChangeFlags(void* s, uint32_t set, uint32_t clear) override {
+    auto* r = static_cast<CombatWorld::Record*>(s);
+    r->flags = (r->flags | set) & ~clear;
+  }
   uint8_t GetAttackKind(void*) override { return 0; }
   uint8_t GetTouchedBy(void*) override { return 0; }
   float GetAttackPower(void*) override { return 0.0f; }
