@@ -8,6 +8,7 @@
 #include "particles/ParticleKindsAttack.h"
 #include "particles/ParticleKindsEveryday.h"
 #include "particles/ParticleKindsProjectile.h"
+#include "particles/ParticleKindsRibbon.h"
 #include "particles/ParticleLog.h"
 
 namespace {
@@ -43,10 +44,22 @@ constexpr ParticleBehaviour MakeSlot(int32_t kind) {
     case 10: return etpa_sparklinedraw;
     case 15: return etpa_returnblade;
     case 16: return etpa_nodraw;
+    case 30: return etpa_tworail;
+    case 31: return etpa_tworaildraw;
+    case 32: return etpa_spiralcomet;
+    case 33: return etpa_spiralcometdraw;
+    case 34: return etpa_sparkcomet;
+    case 35: return etpa_sparkcometdraw;
     case 41: return etpa_fireball;
     case 43: return etpa_energyball;
+    case 45: return etpa_dripstrand;
+    case 46: return etpa_dripstranddraw;
+    case 47: return etpa_drop;
+    case 48: return etpa_handtrail;
+    case 49: return etpa_handtraildraw;
     case 59: return etpa_explosion;
     case 60: return etpa_swordwave;
+    case 61: return etpa_pairribbondraw;
     case 71: return etpa_arrowshot;
     case 78: return etpa_fireshot;
     case 79: return etpa_fireshotdraw;

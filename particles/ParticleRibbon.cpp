@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/CMHeapMng.h"
 #include "math/CTPointChain.h"
 #include "particles/CMParticleMngImp.h"
 #include "particles/CTParticle.h"
@@ -18,6 +19,15 @@ CTPointChain* MakeParticleChain(CTParticleBase& p, VtgVector* anchor, int32_t n,
   p.m_pTrail->gravity = gravity;
   p.m_pTrail->mode = mode;
   return p.m_pTrail;
+}
+
+float* ChainLengths(CTPointChain* chain) {
+  if (!chain->lengths) {
+    chain->lengths = static_cast<float*>(GetHeapMng()->Alloc(uint32_t(chain->count > 0 ? chain->count : 1) * 4u, 16, 0));
+    for (int32_t i = 0; i < chain->count; ++i) chain->lengths[i] = chain->length;
+  }
+  chain->ownsLengths = 1;
+  return chain->lengths;
 }
 
 void ChainFacingOffset(const VtgVector* points, int32_t k, const VtgVector& eye, VtgVector* side) {

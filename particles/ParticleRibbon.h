@@ -14,6 +14,9 @@ struct CTPointChain;
 CTPointChain* MakeParticleChain(CTParticleBase& p, VtgVector* anchor, int32_t n, float segmentLength, float gravity,
                                 int32_t mode);
 
+// Switches the chain's per-segment maximum lengths on (freed with it).
+float* ChainLengths(CTPointChain* chain);
+
 // unit(cross(p[k+1] - p[k], p[k] - eye)); a zero cross product leaves side
 // as it was (the caller's previous offset) instead of dividing by zero.
 void ChainFacingOffset(const VtgVector* points, int32_t k, const VtgVector& eye, VtgVector* side);
