@@ -7,6 +7,7 @@
 #include "particles/CTParticle.h"
 #include "particles/ParticleKindsAttack.h"
 #include "particles/ParticleKindsEveryday.h"
+#include "particles/ParticleKindsLightning.h"
 #include "particles/ParticleKindsProjectile.h"
 #include "particles/ParticleKindsRibbon.h"
 #include "particles/ParticleLog.h"
@@ -50,6 +51,8 @@ constexpr ParticleBehaviour MakeSlot(int32_t kind) {
     case 33: return etpa_spiralcometdraw;
     case 34: return etpa_sparkcomet;
     case 35: return etpa_sparkcometdraw;
+    case 37: return etpa_whirlwind;
+    case 38: return etpa_whirlwinddraw;
     case 41: return etpa_fireball;
     case 43: return etpa_energyball;
     case 45: return etpa_dripstrand;
@@ -57,6 +60,9 @@ constexpr ParticleBehaviour MakeSlot(int32_t kind) {
     case 47: return etpa_drop;
     case 48: return etpa_handtrail;
     case 49: return etpa_handtraildraw;
+    case 50: return etpa_lightning;
+    case 51: return etpa_lightningdraw;
+    case 54: return etpa_pathlightning;
     case 59: return etpa_explosion;
     case 60: return etpa_swordwave;
     case 61: return etpa_pairribbondraw;

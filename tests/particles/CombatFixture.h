@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ParticleFixture.h"
+#include "core/Random.h"
 #include "iface/CMActorHits.h"
 #include "iface/CMEffectMng.h"
 #include "particles/AreaAttacker.h"
@@ -256,6 +257,8 @@ class Combat : public ptest::Particles {
  protected:
   void SetUp() override {
     ptest::Particles::SetUp();
+    random = SaveRandomState();
+    SeedRandom();
     SetParticleWorld(&field);
     SetParticleOwners(&owners);
     SetActorHits(&hits);
@@ -269,6 +272,7 @@ class Combat : public ptest::Particles {
     SetActorHits(nullptr);
     SetParticleOwners(nullptr);
     ptest::Particles::TearDown();
+    RestoreRandomState(random);
   }
   // Made with the kind's initialisation run, then the owner stored, as the
   // creators do.
@@ -285,6 +289,7 @@ class Combat : public ptest::Particles {
     return kinds;
   }
 
+  RandomState random{};
   CombatWorld field;
   RecordingOwners owners;
   RecordingHits hits;
