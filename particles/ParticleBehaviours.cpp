@@ -5,6 +5,9 @@
 #include <utility>
 
 #include "particles/CTParticle.h"
+#include "particles/ParticleDefaultDraws.h"
+#include "particles/ParticleFlagLine.h"
+#include "particles/ParticleHpGauge.h"
 #include "particles/ParticleKindsAttack.h"
 #include "particles/ParticleKindsEveryday.h"
 #include "particles/ParticleKindsLightning.h"
@@ -43,6 +46,8 @@ constexpr ParticleBehaviour MakeSlot(int32_t kind) {
     case 8: case 13: case 14: return etpa_hitflash;
     case 9: return etpa_sparkline;
     case 10: return etpa_sparklinedraw;
+    case 11: return etpa_flagline;
+    case 12: return etpa_flaglinedraw;
     case 15: return etpa_returnblade;
     case 16: return etpa_nodraw;
     case 30: return etpa_tworail;
@@ -67,14 +72,23 @@ constexpr ParticleBehaviour MakeSlot(int32_t kind) {
     case 60: return etpa_swordwave;
     case 61: return etpa_pairribbondraw;
     case 71: return etpa_arrowshot;
+    case 72: return etpa_trailribbon7draw;
+    case 74: return etpa_pulseglowdraw;
     case 78: return etpa_fireshot;
     case 79: return etpa_fireshotdraw;
+    case 83: return etpa_trailribbon16draw;
+    case 85: return etpa_heathazedraw;
+    case 90: return etpa_hangingdropdraw;
     case 94: return etpa_spitbomb;
+    case 97: return etpa_hpgauge;
+    case 98: return etpa_hpgaugedraw;
     case 100: return etpa_energyballdraw;
+    case 101: return etpa_trailribbon4draw;
     case 116: return etpa_ballspark;
     case 117: return etpa_wakering;
     case 121: return etpa_actorexplosion;
     case 118: return etpa_default;
+    case 119: return etpa_defaultdraw;
     default: return EndUnbuilt;
   }
 }

@@ -70,6 +70,8 @@ class CMParticleWorld {
   }
   virtual void ShakeCamera(float amplitude, float phase, float step) { (void)amplitude, (void)phase, (void)step; }
   virtual bool AdhocPlay() { return false; }
+  // The player is dead or has put the sword away: the health bars fade out.
+  virtual bool PlayerDown() { return false; }
 };
 
 // Null: no field.

@@ -74,8 +74,12 @@ int g_frame = 0;
 
 void Log(const char* text) { std::printf("log %d %s\n", g_frame, text); }
 
-// The camera of the field at its start: the eye 100 before the origin,
-// looking along +z, y down.
+const VtgCameraDesc kUsualCamera{5.0f,   65536.0f, -2.256f, 2.256f, -1.36f, 1.36f, 65535.0f,
+                                 1.0f,   0.0f,     479.0f,  0.0f,   271.0f, 1808.0f, 1912.0f};
+
+// The camera of the field at its start: the eye (100 before the origin, or
+// at it for pictures) looking along +z, y down; the projection is the usual
+// camera's.
 class SceneWorld final : public CMParticleWorld {
  public:
   bool HasField() override { return true; }
@@ -83,11 +87,15 @@ class SceneWorld final : public CMParticleWorld {
   bool EffectsEnabled() override { return true; }
   bool EffectsPaused() override { return false; }
   bool WorldToScreen(const VtgVector& at, int32_t* x, int32_t* y, float* depth) override {
-    const float z = at.z + 100.0f;
+    const float z = at.z - eye.z;
     *depth = z;
     if (z <= 0.0f) return true;
-    const float focal = 240.0f / 2.256f;  // the usual camera's window at distance 1
-    *x = int32_t(at.x * focal / z), *y = int32_t(at.y * focal / z);
+    // Pixels from the centre per unit at distance 1: half the screen over the
+    // window's half-width at the near distance.
+    const float c = kUsualCamera.nearDist;
+    const float fx = 0.5f * (kUsualCamera.scrX1 - kUsualCamera.scrX0 + 1.0f) * c / kUsualCamera.winX1;
+    const float fy = 0.5f * (kUsualCamera.scrY1 - kUsualCamera.scrY0 + 1.0f) * c / kUsualCamera.winY1;
+    *x = int32_t((at.x - eye.x) * fx / z), *y = int32_t((at.y - eye.y) * fy / z);
     return true;
   }
   bool GroundBelow(const VtgVector& at, bool water, ParticleGroundHit* hit) override {
@@ -101,6 +109,7 @@ class SceneWorld final : public CMParticleWorld {
 
   float floorY = 0.0f, waterY = 1e9f;
   VtgVector player{0, 0, 0, 1};
+  VtgVector eye{0, 0, -100, 1};
 };
 
 class SceneAttacker final : public AreaAttacker {
@@ -400,9 +409,6 @@ class Runner {
   std::map<int, Tracked> tracked_;
 };
 
-const VtgCameraDesc kUsualCamera{5.0f,   65536.0f, -2.256f, 2.256f, -1.36f, 1.36f, 65535.0f,
-                                 1.0f,   0.0f,     479.0f,  0.0f,   271.0f, 1808.0f, 1912.0f};
-
 bool ParseFrameList(const std::string& text, std::vector<long>* out) {
   std::stringstream in(text);
   std::string item;
@@ -545,6 +551,7 @@ int RunScene(const std::vector<std::string>& args) {
   // The picture's camera sits at the origin; culling must see the same eye.
   static VtgVector viewDirection{0, 0, 1, 0}, eye{0, 0, -100, 1};
   if (!pngAt.empty()) eye = {0, 0, 0, 1};
+  scene.world.eye = eye;
   CMParticleMng::Create(names, nameCount, nullptr, &viewDirection, &eye, scene.pool);
   CMParticleMngImp* mng = CMParticleMngImp::Instance();
   int rc = 0;
