@@ -13,6 +13,7 @@
 #include "particles/ParticleKindsLightning.h"
 #include "particles/ParticleKindsProjectile.h"
 #include "particles/ParticleKindsRibbon.h"
+#include "particles/ParticleKindsStreak.h"
 #include "particles/ParticleLog.h"
 
 namespace {
@@ -74,21 +75,33 @@ constexpr ParticleBehaviour MakeSlot(int32_t kind) {
     case 71: return etpa_arrowshot;
     case 72: return etpa_trailribbon7draw;
     case 74: return etpa_pulseglowdraw;
+    case 75: return etpa_sparkstreak;
     case 78: return etpa_fireshot;
     case 79: return etpa_fireshotdraw;
+    case 82: return etpa_fallingstreak;
     case 83: return etpa_trailribbon16draw;
     case 85: return etpa_heathazedraw;
+    case 86: return etpa_homingspiral;
+    case 87: return etpa_orbitarcs;
+    case 89: return etpa_hangingdrop;
     case 90: return etpa_hangingdropdraw;
     case 94: return etpa_spitbomb;
     case 97: return etpa_hpgauge;
     case 98: return etpa_hpgaugedraw;
+    case 99: return etpa_chargespiral;
     case 100: return etpa_energyballdraw;
     case 101: return etpa_trailribbon4draw;
+    case 102: return etpa_arcshot;
+    case 105: return etpa_gatherstreak;
+    case 106: return etpa_circlestreak;
+    case 109: return etpa_flickerbeam;
+    case 110: return etpa_flickerbeamdraw;
+    case 115: return etpa_archolder;
     case 116: return etpa_ballspark;
     case 117: return etpa_wakering;
-    case 121: return etpa_actorexplosion;
     case 118: return etpa_default;
     case 119: return etpa_defaultdraw;
+    case 121: return etpa_actorexplosion;
     default: return EndUnbuilt;
   }
 }
