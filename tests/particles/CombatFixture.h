@@ -21,12 +21,6 @@
 
 namespace ctest {
 
-inline std::string Fmt(const char* format, double a, double b, double c, double d) {
-  char line[160];
-  std::snprintf(line, sizeof line, format, a, b, c, d);
-  return line;
-}
-
 class CombatWorld final : public CMParticleWorld {
  public:
   bool HasField() override { return true; }
@@ -80,7 +74,9 @@ class CombatWorld final : public CMParticleWorld {
     return true;
   }
   void ShakeCamera(float amplitude, float phase, float step) override {
-    shakes.push_back(Fmt("shake %.2f %.2f %.2f%.0s", amplitude, phase, step, 0));
+    char line[96];
+    std::snprintf(line, sizeof line, "shake %.2f %.2f %.2f", double(amplitude), double(phase), double(step));
+    shakes.push_back(line);
   }
   bool AdhocPlay() override { return adhoc; }
 
