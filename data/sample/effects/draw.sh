@@ -45,3 +45,23 @@ for d in 0 1 2 3 4 5 6 7 8 9; do
   convert -size 16x16 xc:none -font "$bold" -pointsize 15 -fill white \
     -gravity center -annotate +0+0 "$d" "$out/number$d.png"
 done
+
+# The striking particles' pictures: the returning blade (kenback), fire
+# (grgus), the streaks' and trails' soft lines (streak, stgus), the
+# lightning strip (inazu, bright along its middle, running down the
+# picture), the ring wave (ringwave), the beam's light (beamlight), drops
+# (suiteki) and the hanging strand (gnb_yodare).
+convert -size 64x16 gradient:'rgba(255,255,255,0)'-white \( +clone -flip \) -append \
+  -resize 64x32! "$out/kenback.png"
+convert -size 64x64 radial-gradient:'rgba(255,255,255,1)'-'rgba(255,255,255,0)' "$out/grgus.png"
+for name in streak stgus; do
+  convert -size 32x32 gradient:'rgba(255,255,255,0)'-white \( +clone -flop \) +append -resize 32x32! \
+    -rotate 90 "$out/$name.png"
+done
+convert -size 16x32 gradient:'rgba(255,255,255,0)'-white \( +clone -flop \) +append -resize 32x64! \
+  -rotate 90 -rotate 90 "$out/inazu.png"
+convert -size 64x64 xc:none -fill none -stroke white -strokewidth 6 -draw 'circle 32,32 32,6' \
+  -blur 0x2 "$out/ringwave.png"
+convert -size 32x32 radial-gradient:white-'rgba(255,255,255,0)' "$out/beamlight.png"
+convert -size 16x16 radial-gradient:'rgba(255,255,255,0.9)'-'rgba(255,255,255,0)' "$out/suiteki.png"
+convert -size 16x32 gradient:white-'rgba(255,255,255,0.4)' "$out/gnb_yodare.png"
