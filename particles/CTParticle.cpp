@@ -7,6 +7,7 @@
 #include "math/CTPointChain.h"
 #include "particles/CMParticleMngImp.h"
 #include "particles/ParticleBehaviours.h"
+#include "particles/ParticleKindsAttack.h"
 #include "particles/ParticleKindsProjectile.h"
 #include "particles/ParticleWorld.h"
 #include "vtg/VtgTexCache.h"
@@ -181,6 +182,7 @@ void CTParticle::Reset() {
 
 void CTParticle::Recycle() {
   ReleaseFlyingBlock(*this);
+  ReleaseFireballEffect(*this);
   if (m_pEmitter && g_hooks.unlink) g_hooks.unlink(m_pEmitter, this);
   m_pEmitter = nullptr;
   FreeTrail();

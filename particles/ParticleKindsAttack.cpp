@@ -143,6 +143,17 @@ void etpa_returnblade(CTParticleBase& p) {
 
 void etpa_nodraw(CTParticleBase&) {}
 
+void ReleaseFireballEffect(CTParticleBase& p) {
+  if (p.m_nKind != 41) return;
+  EffectSlot& fly = *Work<EffectSlot>(p, 0);
+  CMEffectMng* fx = CMEffectMng::Get();
+  if (fx && fly.effect && fx->IsAlive({fly.effect, fly.serial})) {
+    fx->DetachPointsIn(&p, sizeof(CTParticle));
+    fx->StopEffect(fly.effect);
+  }
+  fly = {};
+}
+
 void SetParticleAttackMask(CTParticleBase& p, uint32_t mask) {
   if (p.m_nKind == 60) std::memcpy(p.m_aWork + kSwordWaveMaskOffset, &mask, sizeof mask);
 }
@@ -171,13 +182,7 @@ void etpa_fireball(CTParticleBase& p) {
   if (p.m_nPhase != 2) return;
   // The flying effect follows the ball's position by address: it must not
   // follow the particle's memory once the particle is reused.
-  auto stopFlying = [&] {
-    if (fx && fly.effect && fx->IsAlive({fly.effect, fly.serial})) {
-      fx->DetachPointsIn(&p, sizeof(CTParticle));
-      fx->StopEffect(fly.effect);
-    }
-    fly = {};
-  };
+  auto stopFlying = [&] { ReleaseFireballEffect(p); };
   auto burst = [&] {
     stopFlying();
     if (fx) fx->CreateEffectAt(86, p.m_vPosition);

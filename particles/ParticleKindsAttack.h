@@ -19,6 +19,11 @@ enum ExplosionWord : int32_t { kExplosionAttackKind = 0, kExplosionMode = 1, kEx
 // Where the sword wave keeps its ray-query mask in the work area, after its
 // draw basis.
 inline constexpr int32_t kSwordWaveMaskOffset = 64;
+// A fireball ended from outside stops its travelling fire, which must not
+// follow the particle's memory once it is reused; the manager calls it as it
+// takes a particle back.
+void ReleaseFireballEffect(CTParticleBase& p);
+
 // Where a striking particle's creator puts its attack mask; kinds that
 // take none ignore it.
 void SetParticleAttackMask(CTParticleBase& p, uint32_t mask);

@@ -165,6 +165,17 @@ TEST_F(Combat, AFireballBurstsSmallOnAnActorWideOnTheMapAndEndsAtFrame600) {
   }
 }
 
+TEST_F(Combat, AFireballKilledFromOutsideStopsItsFireAndLetsGoOfItsPoint) {
+  CTParticle* p = Make3D(41, 30, {0, 0, 0, 1}, owner);
+  ASSERT_NE(p, nullptr);
+  mng->Update();
+  ASSERT_EQ(effects.followed.size(), 1u);
+  EXPECT_EQ(KillParticlesOfKind(41), 1);
+  mng->Update();
+  EXPECT_EQ(Joined(effects.lines), "create 85 by address; detach; stop");
+  EXPECT_EQ(effects.followed[0], nullptr);
+}
+
 TEST_F(Combat, TheExplosionsFlagValueSevenAndModeThree) {
   BehaviourSwap crown(39, CountChild), flash(69, CountChild), puff(36, CountChild), ring(52, CountChild);
   // With no mode bits the explosion moves to the 2D list in its first frame,
