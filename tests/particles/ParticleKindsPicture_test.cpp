@@ -1,5 +1,6 @@
 // On screen: a lightning arc lights its projected segment within its strip
-// and nothing else; the whirlwind band covers its column.
+// and nothing else; the whirlwind band covers its column; the comets' strips
+// as the display list holds them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -94,6 +95,47 @@ TEST_F(KindPictures, TheWhirlwindBandCoversItsColumn) {
     EXPECT_FALSE(Lit(int(bx) - 2 * reach, y)) << y;
     EXPECT_FALSE(Lit(int(bx) + 2 * reach, y)) << y;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The strips a pass wrote: the vertex count of each triangle-strip command.
+std::vector<uint32_t> StripCounts(drawtest::Frame& frame) {
+  VtgContext__EndFrame(frame.ctx);
+  std::vector<uint32_t> counts;
+  for (uint32_t w : FlattenList(VtgContext__GetFrameList(frame.ctx)).words)
+    if ((w & 0xFFFF0000u) == 0x04040000u) counts.push_back(w & 0xFFFF);
+  return counts;
+}
+
+TEST_F(KindPictures, TheSpiralCometsSecondStripIsOnePairShort) {
+  getest::Guest mem;
+  drawtest::Frame frame{mem};
+  AddTexture("plight", 16, 16);
+  CMParticleMngImp* mng = Make(256, Names({"plight"}), 1);
+  VtgVector followed{0, 0, 100, 1};
+  CTParticle* p = mng->CreateFollowing(32, 0, &followed, &followed);
+  ASSERT_NE(p, nullptr);
+  for (int32_t i = 0; i < 20; ++i) mng->Update();
+  mng->Draw3D(frame.packet, 0);
+  const std::vector<uint32_t> counts = StripCounts(frame);
+  // The comet's own billboard first, then its two strips.
+  EXPECT_EQ(counts, (std::vector<uint32_t>{4, 126, 124}));
+}
+
+TEST_F(KindPictures, TheGlowRibbonIsFourStripsOfSixteen) {
+  getest::Guest mem;
+  drawtest::Frame frame{mem};
+  AddTexture("plight", 16, 16);
+  CMParticleMngImp* mng = Make(256, Names({"plight"}), 1);
+  VtgVector head{0, 0, 100, 1};
+  CTParticle* p = mng->CreateFollowing(34, 0, &head, &head);
+  ASSERT_NE(p, nullptr);
+  for (int32_t i = 0; i < 8; ++i) head.x += 2.0f, mng->Update();
+  mng->Draw3D(frame.packet, 0);
+  EXPECT_EQ(StripCounts(frame), (std::vector<uint32_t>{4, 16, 16, 16, 16})) << "the billboard, then the ribbon";
 }
 
 }  // namespace
