@@ -139,3 +139,39 @@ TEST_F(KindPictures, TheGlowRibbonIsFourStripsOfSixteen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KindPictures, TheSparkCometsRibbonFollowsItsProjectedPath) {
+  getest::Guest mem;
+  drawtest::Frame frame{mem};
+  AddTexture("plight", 16, 16);
+  CMParticleMngImp* mng = Make(256, Names({"plight"}), 1);
+  // The head runs left to right along the centre row, 3 units a frame.
+  VtgVector head{-12, 0, 100, 1};
+  CTParticle* p = mng->CreateFollowing(34, 0, &head, &head);
+  ASSERT_NE(p, nullptr);
+  for (int32_t i = 0; i < 8; ++i) head.x += 3.0f, mng->Update();
+  p->m_nPhase = 10;  // no sparks in the picture
+  mng->Draw3D(frame.packet, 0);
+  frame.Render(kGrey);
+  float hx, hy, tx, ty, ax, ay, bx, by;
+  ASSERT_TRUE(frame.WorldToPixel(head, &hx, &hy));
+  // The head's own billboard covers a few units about it.
+  ASSERT_TRUE(frame.WorldToPixel({head.x - 5.0f, 0, 100, 1}, &bx, &by));
+  ASSERT_TRUE(frame.WorldToPixel({head.x - 18.0f, 0, 100, 1}, &tx, &ty));
+  ASSERT_TRUE(frame.WorldToPixel({0, 6, 100, 1}, &ax, &ay));
+  const int row = int(hy), off = int(std::fabs(ay - hy));
+  int lit = 0, columns = 0;
+  for (int x = int(tx) + 2; x < int(bx); ++x, ++columns) {
+    bool any = false;
+    for (int y = row - 1; y <= row + 1; ++y) any = any || Lit(x, y);
+    lit += any;
+    EXPECT_FALSE(Lit(x, row - off)) << x;
+    EXPECT_FALSE(Lit(x, row + off)) << x;
+  }
+  EXPECT_GT(lit, columns * 3 / 4) << "lit behind the head, along its path";
+  EXPECT_FALSE(Lit(int(hx) + 30, row)) << "nothing ahead of the head";
+}
+
+}  // namespace
