@@ -1,30 +1,24 @@
 #include "facilities/CMFacilityFactory.h"
 
 #include "facilities/CMGoodsShop.h"
+#include "facilities/CMShop2.h"
+#include "facilities/CMShop3.h"
+#include "facilities/CMShop4.h"
 #include "facilities/CMShop5.h"
+#include "facilities/CMStorehouseShop.h"
 #include "rules/CTCharStatus.h"
 
-namespace {
-
-// Stands for the facilities still to come, so that a script opening one
-// goes on.
-class CMFacilityPlaceholder final : public CMFacilityScreen {
- public:
-  void Draw(VtgPacket* packet) override { (void)packet; }
-};
-
-}  // namespace
-
 CMFacilityScreen* NewFacilityFor(CTCharStatus* status, int32_t type, int32_t region, const CMShop3Options* options) {
-  (void)options;
-  if (type < 0 || type > 6) return nullptr;
-  // Without a player there is nobody to trade with.
-  if (!status) return new CMFacilityPlaceholder;
+  // Without a player there is nobody to serve.
+  if (type < 0 || type > 6 || !status) return nullptr;
   switch (type) {
     case 0:
     case 1: return CMGoodsShop::Factory(status, type, region);
+    case 2: return new CMShop4(status, region);
     case 3: return new CMShop5(status, region);
-    default: return new CMFacilityPlaceholder;
+    case 4: return new CMShop2(status, region);
+    case 5: return new CMShop3(status, options, region);
+    default: return new CMStorehouseShop(status, region);
   }
 }
 

@@ -46,9 +46,13 @@ CMShopMessageWindow::CMShopMessageWindow() : doneTimer_(new CMFrameTimer) {
   const int32_t width = full ? 480 : 384;
   y_ = 190 + (full ? -7 : 0);
   CreateWakuFrame(&frame_, 4.0f);
+  // The frame's own colours: a dark see-through fill under the light text.
+  SetWakuFrameColour(&frame_, 1.0f, 1.0f, 1.0f, 1.0f);
   LayoutWakuFrame(&frame_, static_cast<float>(x_), 190.0f, static_cast<float>(width), 80.0f);
   ShowWakuFrame(&frame_, false);
   message_ = new CMWindowMessage;
+  // The talk window's own font, as the event talk window has it.
+  message_->SetFont(1);
   PlaceText();
 
   const int32_t bx = x_ + 14;

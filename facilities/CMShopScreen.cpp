@@ -208,6 +208,7 @@ bool CMShopScreen::SpendMoney(int32_t amount) {
 int32_t CMShopScreen::GetMoney() const { return inventory_->GetMoney(); }
 bool CMShopScreen::CheckHasSword() { return status_->CheckHasSword() != 0; }
 
+int32_t CMShopScreen::GetFadeState() const { return fader_ ? static_cast<int32_t>(fader_->GetState()) : 0; }
 void CMShopScreen::SetFadeMode(int32_t mode) { fader_->SetMode(static_cast<uint32_t>(mode)); }
 void CMShopScreen::StartTimer(int32_t time) { timer_->Start(time); }
 bool CMShopScreen::IsTimerFired() const { return timer_->IsFired() != 0; }

@@ -130,6 +130,9 @@ class CMShopScreen {
   CMShopNamePlate* NamePlate() const { return plate_; }
   CMShopAmountEntry* Amount() const { return amount_; }
   CMFrameTimer* Timer() const { return timer_; }
+  CMFader* Fader() const { return fader_; }
+  // The fader's state: 0 clear, 1 fully covered, 3 covering.
+  int32_t GetFadeState() const;
 
  protected:
   // Called by the derived constructor once its own fields are set.

@@ -123,9 +123,9 @@ int32_t CMStorehouse::GetCapacityOfLevel(int32_t level) const { return GetStoreL
 int32_t CMStorehouse::GetNextLevelCost() const { return kLevelFee[NextRow(level_)]; }
 int32_t CMStorehouse::GetNextCapacity() const { return GetCapacityOfLevel(NextRow(level_)); }
 int32_t CMStorehouse::GetNextMoneyCap() const {
-  return static_cast<int32_t>(GetStoreLevelCaps(NextRow(level_)).money);
+  return GetStorehouseMoneyCap(NextRow(level_));
 }
-int32_t CMStorehouse::GetMoneyCap() const { return static_cast<int32_t>(GetStoreLevelCaps(level_).money); }
+int32_t CMStorehouse::GetMoneyCap() const { return GetStorehouseMoneyCap(level_); }
 
 bool RestoreStorehouse(CMStorehouse& store, const uint8_t* block, size_t size, std::string* error) {
   if (size != static_cast<size_t>(kPossessionsSize)) {

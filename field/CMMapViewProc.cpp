@@ -87,8 +87,13 @@ class CMMapViewProc final : public CMProc {
  private:
   void StepFacility() {
     if (!facility_) {
-      static const CMShop3Options kEveryEntry = {{1, 1, 1, 1, 1, 1}};
-      facility_ = NewFacilityScreen(g_facilityType, g_facilityTown, g_facilityType == 5 ? &kEveryEntry : nullptr);
+      // As the field game process does, for the storehouse counter.
+      FieldPlay().createStorehouse();
+      // The destination service offers every town but its own, as the
+      // event command's widest set does; the record outlives the screen.
+      options_ = {{1, 1, 1, 1, 1, 1}};
+      if (g_facilityTown >= 0 && g_facilityTown <= 5) options_.entries[g_facilityTown] = 0;
+      facility_ = NewFacilityScreen(g_facilityType, g_facilityTown, g_facilityType == 5 ? &options_ : nullptr);
       g_facilityType = -1;
       if (!facility_) return;
       facility_->Open();
@@ -111,6 +116,7 @@ class CMMapViewProc final : public CMProc {
   CMMapDataImp holder_;
   COFieldProcImp* field_ = nullptr;
   CMFacilityScreen* facility_ = nullptr;
+  CMShop3Options options_;
   bool ownsBlock_ = false;
   bool flowStarted_ = false;
   bool hudAsked_ = false;

@@ -63,8 +63,9 @@ class FieldParticleWorld final : public CMParticleWorld {
     CTHitResult result{};
     if (!CTHitObj::QueryGround(CTHitObj::FieldRecord(), water ? kWaterMask : kGroundMask, &start, &down, &result))
       return false;
-    hit->point = result.point;
-    hit->normal = result.normal;
+    // The ray query leaves the point in origin and the normal in point.
+    hit->point = result.HitPoint();
+    hit->normal = result.HitNormal();
     return true;
   }
   bool AttackSphereAsPlayer(const VtgVector& at, int32_t value, int32_t kind, int32_t mode, float radius) override {
@@ -122,6 +123,14 @@ class FieldParticleWorld final : public CMParticleWorld {
   bool AdhocPlay() override {
     COFieldProcImp* f = GetFieldInstance();
     return f && (f->flags & COFieldProcImp::kFlagVersus);
+  }
+  int32_t MapNumber() override {
+    COFieldProcImp* f = GetFieldInstance();
+    return f ? f->GetMapNo() : -1;
+  }
+  bool MapAttackSphere(const VtgVector& sphere, int32_t power, int32_t hitType) override {
+    COFieldProcImp* f = GetFieldInstance();
+    return f && f->services && f->services->ProbeCollision(sphere, power, hitType) != 0;
   }
   const VtgVector* PlayerPosition() override {
     CTPlayer* player = GetFieldInstance() ? GetPlayer() : nullptr;

@@ -16,6 +16,7 @@ struct VtgContext;
 struct VtgPacket;
 struct VtgVector;
 class CMPackage;
+class CTEffectEmitter;
 class CMPictureList;
 
 class CTEffect {
@@ -24,6 +25,12 @@ class CTEffect {
   // Empty in most effects; the one that overrides it moves its emitter.
   virtual void OnHook4(const VtgVector& delta) { (void)delta; }
   uint32_t GetSerial() const { return serial_; }
+
+  // The emitter the effect owns (null for effects without one), and the
+  // emitter whose sequencer created the effect: an effect that ends before
+  // that parent tells it with RemoveChild.
+  CTEffectEmitter* m_pEmitter = nullptr;
+  CTEffectEmitter* m_pParentEmitter = nullptr;
 
  protected:
   uint32_t serial_ = 0;  // set once by the manager that creates it, never 0
@@ -88,6 +95,18 @@ class CMEffectMng {
   // holds: objects that lend effects points into themselves call it as
   // they go.
   virtual void DetachPointsIn(const void* begin, size_t size) { (void)begin, (void)size; }
+  // As CreateEffect, the new effect's emitter handed the attach reference
+  // of the emitter that asks (its sequencer's child effects).
+  virtual CTEffect* CreateEffectAttached(int32_t kind, const VtgVector* position, const VtgVector* attach) {
+    (void)attach;
+    return CreateEffect(kind, position, 0);
+  }
+  // A sphere attack of the living bankou boss: 1 when it struck something,
+  // 0 when it did not or no such boss lives.
+  virtual int32_t AttackAsBoss(const VtgVector& position, float radius, int32_t hitType) {
+    (void)position, (void)radius, (void)hitType;
+    return 0;
+  }
   // Nothing when the effect is no longer in the manager's list.
   virtual void StopEffect(CTEffect* effect) = 0;
   virtual bool IsAlive(const CMEffectHandle& handle) = 0;

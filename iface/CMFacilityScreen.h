@@ -14,7 +14,8 @@ class CMFacilityScreen {
   virtual void Open() {}
   // 2 once the screen has closed.
   virtual int32_t Update() { return 2; }
-  // The service menu's chosen entry 0..5, else -1.
+  // The destination service's chosen town 0..5; anything else (6, or -1
+  // for the other facilities) is none.
   virtual int32_t GetChosenEntry() { return -1; }
 };
 

@@ -8,6 +8,7 @@
 #include "particles/ParticleDefaultDraws.h"
 #include "particles/ParticleFlagLine.h"
 #include "particles/ParticleHpGauge.h"
+#include "particles/ParticleKindsAmbient.h"
 #include "particles/ParticleKindsAttack.h"
 #include "particles/ParticleKindsEveryday.h"
 #include "particles/ParticleKindsLightning.h"
@@ -47,6 +48,57 @@ constexpr ParticleBehaviour MakeSlot(int32_t kind) {
     case 8: case 13: case 14: return etpa_hitflash;
     case 9: return etpa_sparkline;
     case 10: return etpa_sparklinedraw;
+    case 21: return etpa_emberpuff;
+    case 24: return etpa_spinglow;
+    case 25: return etpa_glowburst;
+    case 26: return etpa_hitpuff;
+    case 36: return etpa_smokepuff;
+    case 42: return etpa_risingember;
+    case 52: return etpa_greysmoke;
+    case 53: return etpa_windcloud;
+    case 56: return etpa_greyingsmoke;
+    case 58: return etpa_blownember;
+    case 62: return etpa_smoketrail;
+    case 66: return etpa_leaf;
+    case 18: return etpa_tiltedring;
+    case 19: return etpa_groundring;
+    case 20: return etpa_risingdisc;
+    case 22: return etpa_groundripple;
+    case 23: return etpa_splashdrop;
+    case 39: return etpa_dustcrown;
+    case 40: return etpa_dustcrowndraw;
+    case 44: return etpa_shockwave;
+    case 57: return etpa_spinring;
+    case 67: return etpa_shadowplane;
+    case 68: return etpa_shadowplanedraw;
+    case 69: return etpa_groundflash;
+    case 17: return etpa_homingspark;
+    case 27: return etpa_lightpillar;
+    case 28: return etpa_risingstreak;
+    case 29: return etpa_wobbleglow;
+    case 55: return etpa_flicker;
+    case 63: return etpa_animglow;
+    case 73: return etpa_pulseglow;
+    case 80: return etpa_burstring;
+    case 81: return etpa_fireglow;
+    case 88: return etpa_followglow;
+    case 91: return etpa_hitringspin;
+    case 92: case 93: return etpa_softbloom;
+    case 103: return etpa_darkdisc;
+    case 104: case 114: return etpa_holdglow;
+    case 111: return etpa_shadowdisc;
+    case 112: return etpa_magiccircle;
+    case 113: return etpa_shadowdiscdraw;
+    case 120: return etpa_settlingring;
+    case 70: return etpa_flickerspark;
+    case 76: return etpa_dustpuff;
+    case 77: return etpa_burningfeather;
+    case 84: return etpa_heathaze;
+    case 95: return etpa_smokewisp;
+    case 96: return etpa_fallinggrain;
+    case 107: return etpa_greenmote;
+    case 108: return etpa_magentapuff;
+    case 122: return etpa_speckburst;
     case 11: return etpa_flagline;
     case 12: return etpa_flaglinedraw;
     case 15: return etpa_returnblade;

@@ -30,6 +30,8 @@ class CMParticleWorld {
   virtual bool GroundBelow(const VtgVector& at, bool water, ParticleGroundHit* hit) = 0;
   // The player's position, null without one.
   virtual const VtgVector* PlayerPosition() = 0;
+  // The field's map number, -1 without a field.
+  virtual int32_t MapNumber() { return -1; }
   // A screen-grab draw asks for this frame to be captured to the scratch area.
   virtual void RequestScreenGrab() {}
   // A sphere attack made as the player's (record value, attack kind and
@@ -70,6 +72,12 @@ class CMParticleWorld {
   }
   virtual void ShakeCamera(float amplitude, float phase, float step) { (void)amplitude, (void)phase, (void)step; }
   virtual bool AdhocPlay() { return false; }
+  // The map's own area attack: a sphere (radius in w) with an attack power
+  // and a hit type; true when it struck something.
+  virtual bool MapAttackSphere(const VtgVector& sphere, int32_t power, int32_t hitType) {
+    (void)sphere, (void)power, (void)hitType;
+    return false;
+  }
   // The player is dead or has put the sword away: the health bars fade out.
   virtual bool PlayerDown() { return false; }
 };

@@ -13,13 +13,14 @@ struct ScreenGrabVertex {
 };
 static_assert(sizeof(ScreenGrabVertex) == 24);
 
-// Held in guest memory by the kind that draws it, zeroed when made. The
-// command area has room of its own: the grid arrays after it are never
-// overwritten by the commands, whatever N is.
+// Held by the kind that draws it, zeroed when made. The command area has
+// room of its own: the grid arrays after it are never overwritten by the
+// commands, whatever N is. The commands are copied into the display list,
+// so the ordinary 16-byte alignment of a particle's byte buffer will do.
 struct ScreenGrabBuffer {
   static constexpr int32_t kMaxN = 24;
   enum : uint32_t { kIndexBuilt = 0x1, kRebuildWeights = 0x2 };
-  alignas(64) uint32_t commands[256];
+  alignas(16) uint32_t commands[256];
   uint32_t flags;
   uint8_t index[2 * kMaxN];
   uint8_t alpha[kMaxN * kMaxN];

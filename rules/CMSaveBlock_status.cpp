@@ -82,7 +82,7 @@ void SanitizePossessions(uint8_t* p) {
     if (v > hi) BlockSet16(p, at, static_cast<uint16_t>(Clamp(name, v, 0, int32_t(hi))));
   };
   clamp32("money", po::kMoney, kMaxMoney);
-  clamp32("stored money", po::kStoredMoney, caps.money);
+  clamp32("stored money", po::kStoredMoney, static_cast<uint32_t>(GetStorehouseMoneyCap(level)));
   clamp16("iron", po::kIron, kMaxIron);
   clamp16("stored iron", po::kStoredIron, caps.iron);
   for (int32_t id = 1; id <= kTechniqueCount; ++id) {

@@ -12,6 +12,7 @@ namespace {
 
 constexpr StoreLevelCaps kStoreCaps[kMaxStoreLevel + 1] = {
     {100, 100, 10}, {1000, 200, 20}, {10000, 500, 30}, {100000, 1000, 40}, {1000000, 5000, 50}};
+constexpr int32_t kStorehouseMoneyCaps[kMaxStoreLevel + 1] = {1000, 5000, 10000, 100000, 1000000};
 
 uint16_t EntryId(const uint8_t* e) { return static_cast<uint16_t>(e[0] | e[1] << 8); }
 void SetEntryId(uint8_t* e, int32_t id) {
@@ -23,6 +24,10 @@ void SetEntryId(uint8_t* e, int32_t id) {
 
 const StoreLevelCaps& GetStoreLevelCaps(int32_t level) {
   return kStoreCaps[level < 0 ? 0 : level > kMaxStoreLevel ? kMaxStoreLevel : level];
+}
+
+int32_t GetStorehouseMoneyCap(int32_t level) {
+  return kStorehouseMoneyCaps[level < 0 ? 0 : level > kMaxStoreLevel ? kMaxStoreLevel : level];
 }
 
 int32_t FindPackedEntry(const uint8_t* entries, int32_t count, int32_t id) {

@@ -32,6 +32,10 @@ struct StoreLevelCaps {
   uint8_t items;
 };
 const StoreLevelCaps& GetStoreLevelCaps(int32_t level);  // clamped to 0..4
+// The money the storehouse itself may hold at a level (clamped to 0..4),
+// which is what the save's stored money carries: above the possessions'
+// own caps at levels 0 and 1.
+int32_t GetStorehouseMoneyCap(int32_t level);
 
 // 4-byte entries {u16 id, u8 count, u8 mark} over raw bytes.
 int32_t FindPackedEntry(const uint8_t* entries, int32_t count, int32_t id);

@@ -93,7 +93,7 @@ TEST_F(AmountEntryTest, UpStopsAtWhatTheMoneyAllows) {
     const char* what;
     int32_t mode, carried, level, stored, limit;
   } cases[] = {
-      {"deposit: the free room", CMShopAmountEntry::kDeposit, 300, 0, 40, 60},
+      {"deposit: the free room", CMShopAmountEntry::kDeposit, 3000, 0, 940, 60},
       {"deposit: the money carried", CMShopAmountEntry::kDeposit, 50, 3, 0, 50},
       {"withdraw: the money stored", CMShopAmountEntry::kWithdraw, 0, 3, 700, 700},
       {"withdraw: the carried cap", CMShopAmountEntry::kWithdraw, 89500, 3, 5000, 500},

@@ -6,9 +6,14 @@
 #include "core/CMSystemConfig.h"
 #include "facilities/CMFacilityFactory.h"
 #include "facilities/CMGoodsShop.h"
+#include "facilities/CMShop2.h"
+#include "facilities/CMShop3.h"
+#include "facilities/CMShop4.h"
 #include "facilities/CMShop5.h"
 #include "facilities/CMShopNamePlate.h"
 #include "facilities/CMShopWindow.h"
+#include "facilities/CMStorehouse.h"
+#include "facilities/CMStorehouseShop.h"
 #include "rules/CTCharStatus.h"
 #include "tests/facilities/ShopWidgetFixture.h"
 
@@ -94,25 +99,40 @@ TEST_F(ShopScreenTest, FramesBeforeTheChoiceWindowsExist) {
 
 TEST_F(ShopScreenTest, FacilityTypesMapToTheirHandles) {
   for (int32_t type : {-1, 7}) EXPECT_EQ(NewFacilityFor(&status, type, 0, nullptr), nullptr) << type;
+  EXPECT_EQ(NewFacilityFor(nullptr, 0, 0, nullptr), nullptr) << "nobody to serve";
+  CMStorehouse::Create();
+  const CMShop3Options options = {{1, 0, 0, 0, 0, 0}};
   for (int32_t type = 0; type <= 6; ++type) {
     SCOPED_TRACE(type);
-    CMFacilityScreen* f = NewFacilityFor(&status, type, 2, nullptr);
+    CMFacilityScreen* f = NewFacilityFor(&status, type, 2, &options);
     ASSERT_NE(f, nullptr);
-    if (type == 0 || type == 1) {
-      auto* shop = dynamic_cast<CMGoodsShop*>(f);
-      ASSERT_NE(shop, nullptr);
-      EXPECT_EQ(shop->GetScreen()->GetGoodsSet(), type);
-      EXPECT_EQ(shop->GetScreen()->GetRegion(), 2);
-    } else if (type == 3) {
-      EXPECT_NE(dynamic_cast<CMShop5*>(f), nullptr);
-    } else {
-      // The facilities still to come close on their first update.
-      f->Open();
-      EXPECT_EQ(f->Update(), 2);
+    switch (type) {
+      case 0:
+      case 1: {
+        auto* shop = dynamic_cast<CMGoodsShop*>(f);
+        ASSERT_NE(shop, nullptr);
+        EXPECT_EQ(shop->GetScreen()->GetGoodsSet(), type);
+        EXPECT_EQ(shop->GetScreen()->GetRegion(), 2);
+        break;
+      }
+      case 2: EXPECT_NE(dynamic_cast<CMShop4*>(f), nullptr); break;
+      case 3: EXPECT_NE(dynamic_cast<CMShop5*>(f), nullptr); break;
+      case 4: EXPECT_NE(dynamic_cast<CMShop2*>(f), nullptr); break;
+      case 5: {
+        auto* trip = dynamic_cast<CMShop3*>(f);
+        ASSERT_NE(trip, nullptr);
+        EXPECT_EQ(trip->GetChosenEntry(), CMShop3Screen::kNone) << "nothing bought yet";
+        break;
+      }
+      default: EXPECT_NE(dynamic_cast<CMStorehouseShop*>(f), nullptr); break;
     }
+    // Opened, every facility keeps going until its dialogue closes it.
+    f->Open();
+    EXPECT_EQ(f->Update(), 1);
     f->Draw(nullptr);
     delete f;
   }
+  CMStorehouse::Destroy();
 }
 
 }  // namespace

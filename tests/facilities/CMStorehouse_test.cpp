@@ -68,14 +68,17 @@ TEST(Storehouse, LevelsSetSlotsCapsAndTheNextRow) {
   EXPECT_EQ(s.GetItemCount(9), 0);
   EXPECT_EQ(s.GetItemCount(-1), -1);
   const int32_t fees[] = {500, 1000, 2000, 4000};
+  // The storehouse's own caps, not the possessions' (100 and 1000 at the
+  // first two levels): the save's stored money carries these.
+  const int32_t caps[] = {1000, 5000, 10000, 100000, 1000000};
   for (int32_t level = 0; level < 4; ++level) {
     SCOPED_TRACE(level);
     EXPECT_EQ(s.GetLevel(), level);
     EXPECT_EQ(s.GetCapacity(), 10 * (level + 1));
-    EXPECT_EQ(s.GetMoneyCap(), static_cast<int32_t>(GetStoreLevelCaps(level).money));
+    EXPECT_EQ(s.GetMoneyCap(), caps[level]);
     EXPECT_EQ(s.GetNextLevelCost(), fees[level]);
     EXPECT_EQ(s.GetNextCapacity(), 10 * (level + 2));
-    EXPECT_EQ(s.GetNextMoneyCap(), static_cast<int32_t>(GetStoreLevelCaps(level + 1).money));
+    EXPECT_EQ(s.GetNextMoneyCap(), caps[level + 1]);
     EXPECT_TRUE(s.CanUpgrade());
     EXPECT_TRUE(s.Upgrade());
   }

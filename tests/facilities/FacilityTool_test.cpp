@@ -53,7 +53,7 @@ TEST(FacilityTool, RestorePrintsTheRebuiltStorehouse) {
   const auto r = testutil::RunCommand(Tool("restore " + path));
   std::remove(path.c_str());
   ASSERT_EQ(r.status, 0) << r.out;
-  const std::vector<std::string> want = {"level 1 money 1000", "slot 0 id=2 count=10", "slot 1 id=14 count=3",
+  const std::vector<std::string> want = {"level 1 money 5000", "slot 0 id=2 count=10", "slot 1 id=14 count=3",
                                          "slot 2 id=40 count=1"};
   EXPECT_EQ(Lines(r.out), want);
 }

@@ -37,6 +37,12 @@ class Recorded : public Screen {
     second.push_back(b);
     return Screen::TalkNumbers2(g, i, a, b, t, n);
   }
+  int32_t TalkNumbers3(int32_t g, int32_t i, int32_t a, int32_t b, int32_t c, bool t, bool n) override {
+    said.push_back({g, i, a});
+    second.push_back(b);
+    third.push_back(c);
+    return Screen::TalkNumbers3(g, i, a, b, c, t, n);
+  }
   void PlayUiSe(int32_t event) override {
     events.push_back({event, this->GetTimerCount()});
     Screen::PlayUiSe(event);
@@ -55,7 +61,7 @@ class Recorded : public Screen {
     return -1;
   }
   std::vector<Spoken> said;
-  std::vector<int32_t> second;
+  std::vector<int32_t> second, third;
   std::vector<std::pair<int32_t, int32_t>> events;  // {event, timer count}
 };
 

@@ -208,6 +208,8 @@ class RetiredKinds : public ptest::Particles {};
 TEST_F(RetiredKinds, EndAfterOneUpdateWithOneLine) {
   for (uint8_t kind : {uint8_t(64), uint8_t(65), uint8_t(40)}) {
     SCOPED_TRACE(int(kind));
+    // Kind 40 stands for any kind whose behaviour is missing.
+    BehaviourSwap unbuilt(40, nullptr);
     CMParticleMngImp* mng = Make(8);
     Messages().clear();
     for (int i = 0; i < 3; ++i) mng->Create(kind, 0, nullptr, 0);

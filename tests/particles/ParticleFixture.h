@@ -38,13 +38,16 @@ class TestWorld final : public CMParticleWorld {
   bool GroundBelow(const VtgVector& at, bool water, ParticleGroundHit* hit) override {
     hit->point = {at.x, water ? waterY : floorY, at.z, 1.0f};
     hit->normal = floorNormal;
-    return ground;
+    return water ? ground && hasWater : ground;
   }
+  int32_t MapNumber() override { return map; }
   const VtgVector* PlayerPosition() override { return &player; }
   void RequestScreenGrab() override { ++grabs; }
   bool PlayerDown() override { return playerDown; }
 
   bool field = true, secondBusy = false, enabled = true, paused = false, ground = true, playerDown = false;
+  bool hasWater = true;
+  int32_t map = 0;
   float floorY = 0.0f, waterY = 0.0f;
   VtgVector floorNormal{0.0f, -1.0f, 0.0f, 0.0f};
   int grabs = 0;
@@ -87,8 +90,9 @@ class Particles : public testing::Test {
     CMTextureMng::Destroy();
   }
 
-  // A white picture of w x h registered under the name.
-  uint32_t AddTexture(const char* name, uint16_t w, uint16_t h) {
+  // A white picture of w x h registered under the name, or one whose texels
+  // (A8B8G8R8) a function gives.
+  uint32_t AddTexture(const char* name, uint16_t w, uint16_t h, uint32_t (*texel)(int32_t x, int32_t y) = nullptr) {
     char* text = static_cast<char*>(guest::ReserveRam(uint32_t(std::strlen(name) + 1), 4, "particle test name"));
     std::strcpy(text, name);
     auto* tex = static_cast<VtgTexture*>(guest::ReserveRam(sizeof(VtgTexture), 16, "particle test texture"));
@@ -101,6 +105,12 @@ class Particles : public testing::Test {
     const uint32_t bytes = 4u << (lw + lh);
     auto* texels = static_cast<uint8_t*>(guest::ReserveRam(bytes, 16, "particle test texels"));
     std::memset(texels, 0xFF, bytes);
+    if (texel)
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+          const uint32_t c = texel(x, y);
+          std::memcpy(texels + 4 * (size_t(y) << lw) + 4 * size_t(x), &c, 4);
+        }
     const uint32_t at = guest::ToGuest(texels);
     const uint32_t commands[] = {0xC3000003u, 0xA0000000u | (at & 0xFFFFFF),
                                  0xA8000000u | ((at >> 8) & 0x0F0000) | (1u << lw), 0xB8000000u | lw | (lh << 8),

@@ -57,6 +57,29 @@ TEST(ParticleTool, RetiredKindsEndAfterOneUpdateWithOneLine) {
   EXPECT_TRUE(Lines(r.out, "p ").empty());
 }
 
+// Frames count from 0, the creation frame's step being the first update.
+TEST(ParticleTool, RingsEndOnTheirFramesAndTheShockWaveStrikesOnlyWithItsOwner) {
+  const auto r = RunScene("rings.scene",
+                          "floor 10\n"
+                          "owner 0 0 50 5\n"
+                          "at 0 create 18 0 0 50\n"
+                          "at 0 create 57 0 0 50\n"
+                          "at 0 create 69 0 0 50\n"
+                          "at 0 create 91 0 0 50\n"
+                          "at 0 create 44 0 0 60 owner=1\n"
+                          "at 0 create 44 0 0 70 owner=1\n"
+                          "at 0 forget\n"
+                          "at 0 create 44 0 0 80 owner=1\n"
+                          "at 1 forget\n",
+                          "--frames 70");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(Lines(r.out, "end "), (std::vector<std::string>{"end 9 1 18", "end 12 4 91", "end 29 3 69", "end 33 2 57",
+                                                            "end 59 5 44", "end 59 6 44", "end 59 7 44"}));
+  // Only the wave made after the first forget strikes, and only until the
+  // second.
+  EXPECT_EQ(Lines(r.out, "attack "), (std::vector<std::string>{"attack 0 0.000 0.000 80.000 1.800 7 2"}));
+}
+
 TEST(ParticleTool, AnUnreadableSceneLineIsNamed) {
   const auto r = RunScene("bad.scene", "pool 256\nsparkle 3\n", "");
   EXPECT_EQ(r.status, 1);

@@ -214,6 +214,35 @@ TEST_F(SaveBlockTest, RestoreClampsWhatIndexesTablesWithOneLinePerField) {
   DetachChainTable();
 }
 
+// The stored money is the storehouse's, bounded by the storehouse's own caps
+// (1000 at level 0, 5000 at level 1), not the possessions' smaller ones: a
+// sound deposit comes back whole, only more than the cap is cut.
+TEST_F(SaveBlockTest, StoredMoneyKeepsTheStorehouseCapOfItsLevel) {
+  const struct Case {
+    uint32_t level, saved;
+    int32_t restored;
+  } cases[] = {{0, 1000, 1000}, {0, 1001, 1000}, {1, 4999, 4999}, {1, 7000, 5000}, {4, 1000000, 1000000}};
+  const CTStatusLinks before = GetStatusLinks();
+  CTStatusLinks links = before;
+  links.storehouseExists = [] { return true; };
+  BindStatusLinks(links);
+  AttachChainTable();
+  CreateSaveBlock();
+  CTCharStatus p(kPlayerTypeId, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.saved);
+    std::vector<uint8_t> b = HandBlock();
+    Put32(b.data(), 32 + 504, c.level);
+    Put32(b.data(), 32 + 4, c.saved);
+    LoadBlock(b);
+    RestoreStatusFromSaveBlock(0);
+    EXPECT_EQ(Saves().storeMoney, c.restored);
+    EXPECT_EQ(Saves().storeLevel, static_cast<int32_t>(c.level));
+  }
+  DetachChainTable();
+  BindStatusLinks(before);
+}
+
 TEST_F(SaveBlockTest, EventFlagsAreBitsOfSixteenWordsAndOutsideNumbersDoNothing) {
   CreateSaveBlock();
   SetEventFlag(511);

@@ -46,22 +46,63 @@ for d in 0 1 2 3 4 5 6 7 8 9; do
     -gravity center -annotate +0+0 "$d" "$out/number$d.png"
 done
 
-# The striking particles' pictures: the returning blade (kenback), fire
-# (grgus), the streaks' and trails' soft lines (streak, stgus), the
-# lightning strip (inazu, bright along its middle, running down the
-# picture), the ring wave (ringwave), the beam's light (beamlight), drops
-# (suiteki) and the hanging strand (gnb_yodare).
+# Soft round glows of several sizes.
+for name in kemuri2 stgus grgus eyelight hoteri suk_light_01n beamlight inazu; do
+  convert -size 64x64 radial-gradient:'rgba(255,255,255,1)'-'rgba(255,255,255,0)' "$out/$name.png"
+done
+
+# Rings: a bright band between two soft edges.
+ring() {
+  convert -size 64x64 xc:none -fill none -stroke 'rgba(255,255,255,0.9)' -strokewidth "$2" \
+    -draw 'circle 32,32 32,4' -blur 0x1.5 "$out/$1.png"
+}
+ring hamring 4
+ring ringwave 7
+ring kyozinring 3
+ring hit7 5
+
+# Drops and a grain.
+convert -size 16x16 radial-gradient:white-'rgba(255,255,255,0)' "$out/suiteki.png"
+convert -size 16x16 xc:none -fill white -draw 'ellipse 8,9 4,6 0,360' -blur 0x1 "$out/suiteki2.png"
+convert -size 8x8 xc:none -fill white -draw 'circle 4,4 4,1' "$out/sekityuu3.png"
+
+# The crown's band: spray streaks fading toward the top.
+convert -size 64x64 gradient:'rgba(255,255,255,0)'-'rgba(255,255,255,1)' \
+  \( -size 64x64 xc:none -fill white -draw 'line 8,0 8,63 line 24,0 24,63 line 40,0 40,63 line 56,0 56,63' \
+     -blur 0x2 \) -compose over -composite "$out/sibuki01.png"
+
+# Sparkle frames: four rays turned a little further each frame.
+n=1
+for turn in 0 30 60; do
+  convert -size 32x32 xc:none -fill white \
+    -draw "translate 16,16 rotate $turn polygon 0,-15 2,0 0,15 -2,0 polygon -15,0 0,2 15,0 0,-2" \
+    -blur 0x0.8 "$out/mess$n.png"
+  n=$((n + 1))
+done
+
+# Light bands: bright in the middle, fading to both sides and the top.
+for name in levelup levelup_k skil1 skil2 lightex2; do
+  convert -size 32x64 gradient:'rgba(255,255,255,0)'-'rgba(255,255,255,1)' \
+    \( -size 64x32 gradient:black-white -rotate 90 -crop 32x64+0+0 +repage \
+       -fx 'u < 0.5 ? 2 * u : 2 - 2 * u' \) -alpha off -compose copy_opacity -composite "$out/$name.png"
+done
+
+# The burning feather: a long soft vane.
+convert -size 16x64 xc:none -fill white -draw 'ellipse 8,32 6,30 0,360' -blur 0x1.5 "$out/suz_hane.png"
+
+# The magic circle: two rings and a six-pointed star.
+convert -size 128x128 xc:none -fill none -stroke white -strokewidth 3 \
+  -draw 'circle 64,64 64,4' -draw 'circle 64,64 64,16' \
+  -draw 'polygon 64,16 105,88 23,88' -draw 'polygon 64,112 23,40 105,40' "$out/ana_01.png"
+
+# The striking particles' own: the returning blade (kenback), the streaks'
+# soft line (streak), the hanging strand (gnb_yodare), and the lightning
+# strip (inazu) drawn again as a strip, bright along its middle and running
+# down the picture, for the arcs' texture coordinates run along it.
 convert -size 64x16 gradient:'rgba(255,255,255,0)'-white \( +clone -flip \) -append \
   -resize 64x32! "$out/kenback.png"
-convert -size 64x64 radial-gradient:'rgba(255,255,255,1)'-'rgba(255,255,255,0)' "$out/grgus.png"
-for name in streak stgus; do
-  convert -size 32x32 gradient:'rgba(255,255,255,0)'-white \( +clone -flop \) +append -resize 32x32! \
-    -rotate 90 "$out/$name.png"
-done
-convert -size 16x32 gradient:'rgba(255,255,255,0)'-white \( +clone -flop \) +append -resize 32x64! \
-  -rotate 90 -rotate 90 "$out/inazu.png"
-convert -size 64x64 xc:none -fill none -stroke white -strokewidth 6 -draw 'circle 32,32 32,6' \
-  -blur 0x2 "$out/ringwave.png"
-convert -size 32x32 radial-gradient:white-'rgba(255,255,255,0)' "$out/beamlight.png"
-convert -size 16x16 radial-gradient:'rgba(255,255,255,0.9)'-'rgba(255,255,255,0)' "$out/suiteki.png"
+convert -size 32x32 gradient:'rgba(255,255,255,0)'-white \( +clone -flop \) +append -resize 32x32! \
+  -rotate 90 "$out/streak.png"
 convert -size 16x32 gradient:white-'rgba(255,255,255,0.4)' "$out/gnb_yodare.png"
+convert -size 16x32 gradient:'rgba(255,255,255,0)'-white \( +clone -flop \) +append -resize 32x64! \
+  "$out/inazu.png"

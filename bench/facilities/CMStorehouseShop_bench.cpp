@@ -1,0 +1,66 @@
+// One frame of the storehouse counter at its top level with the slot list
+// and the money entry open: the screen's update (widgets, the slot list and
+// the event dispatch), then its draw into a packet. Aim 200 us.
+#include <benchmark/benchmark.h>
+
+#include "core/CMPadMng.h"
+#include "facilities/CMShopAmountEntry.h"
+#include "facilities/CMStorehouse.h"
+#include "facilities/CMStorehouseShop.h"
+#include "iface/CMParticleMng.h"
+#include "menu/CMMenuState.h"
+#include "rules/CTCharStatus.h"
+#include "tests/common/RecordingParticleMng.h"
+#include "tests/menu/MenuWorld.h"
+#include "ui/CMWindowMng.h"
+#include "vtg/VtgRenderQueue.h"
+
+namespace {
+
+struct Scene {
+  Scene() {
+    menutest::TheWorld();
+    ResetMenuState();
+    CMWindowMng::Create(CMWindowMng::kPlain);
+    BindRecordingParticleMng(nullptr);
+    CMParticleMng::Create(menutest::TheWorld().names, menutest::kPictureCount, nullptr, nullptr, nullptr, 0);
+    CMStorehouse::Create();
+    for (int32_t i = 0; i < 4; ++i) CMStorehouse::Get()->Upgrade();
+    for (int32_t id = 1; id <= 40; ++id) CMStorehouse::Get()->AddItem(id, 1);
+    CMStorehouse::Get()->AddMoney(12345);
+  }
+  ~Scene() {
+    CMStorehouse::Destroy();
+    ResetMenuState();
+    CMParticleMng::Destroy();
+    BindParticleMng(nullptr, nullptr);
+    CMWindowMng::Destroy();
+  }
+};
+
+void BM_StorehouseFrame(benchmark::State& state) {
+  Scene scene;
+  CTCharStatus status(kPlayerTypeId, 0);
+  CMStorehouseScreen counter(&status, 0);
+  counter.Open();
+  counter.BuildWithdrawList();
+  counter.SetAmountVisible(true);
+  counter.SetAmountMode(CMShopAmountEntry::kDeposit);
+  counter.BeginAmountEntry(true);
+  for (int32_t i = 0; i < 30; ++i) counter.UpdateShop();
+  VtgContext* ctx = menutest::TheWorld().ctx;
+  for (auto _ : state) {
+    VtgContext__BeginFrame(ctx);
+    VtgPacket* packet = VtgPacket__Create(ctx, 0.0f);
+    GetPadMng()->Update();
+    benchmark::DoNotOptimize(counter.UpdateShop());
+    counter.Draw(packet);
+    VtgContext__EndFrame(ctx);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StorehouseFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+BENCHMARK_MAIN();

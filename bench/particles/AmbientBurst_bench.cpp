@@ -1,0 +1,118 @@
+// A boss's death burst of 2,000 ambient particles: one update (goal: under
+// 1 ms) and one 3D draw (goal: under 2 ms), counted apart.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <new>
+
+#include "core/Random.h"
+#include "graphics/CMTexNameList.h"
+#include "graphics/CMTexRegistry.h"
+#include "particles/CMParticleMngImp.h"
+#include "particles/ParticleSpawn.h"
+#include "particles/ParticleWorld.h"
+#include "platform/GuestMemory.h"
+#include "vtg/VtgCamera.h"
+#include "vtg/VtgContext.h"
+#include "vtg/VtgGe.h"
+#include "vtg/VtgRenderQueue.h"
+#include "vtg/VtgSystem.h"
+#include "vtg/VtgTexCache.h"
+#include "tests/common/OpenParticleWorld.h"
+
+namespace {
+
+// One uploaded 16 x 16 picture that every texture set of the burst names.
+CMTexNameEntry* Pictures(int32_t count) {
+  const char* name = "burst";
+  char* text = static_cast<char*>(guest::ReserveRam(8, 4, "burst name"));
+  std::strcpy(text, name);
+  auto* tex = static_cast<VtgTexture*>(guest::ReserveRam(sizeof(VtgTexture), 16, "burst texture"));
+  new (tex) VtgTexture{};
+  tex->width = tex->height = 16;
+  auto* texels = static_cast<uint8_t*>(guest::ReserveRam(16 * 16 * 4, 16, "burst texels"));
+  std::memset(texels, 0xFF, 16 * 16 * 4);
+  const uint32_t at = guest::ToGuest(texels);
+  const uint32_t commands[] = {0xC3000003u, 0xA0000000u | (at & 0xFFFFFF), 0xA8000000u | ((at >> 8) & 0x0F0000) | 16u,
+                               0xB8000404u, 0xCB000000u};
+  std::memcpy(tex->commands, commands, sizeof commands);
+  tex->commandCount = 5;
+  tex->state = 1;
+  CMTextureMng* reg = CMTextureMng::Get();
+  const uint32_t slot = reg->AllocSlot();
+  reg->GetEntry(slot)->owner = guest::ToGuest(text);
+  reg->GetEntry(slot)->texture = Ptr32<VtgTexture>(tex);
+  auto* list = static_cast<CMTexNameEntry*>(
+      guest::ReserveRam(uint32_t(sizeof(CMTexNameEntry) * size_t(count + 1)), 8, "burst names"));
+  for (int32_t i = 0; i < count; ++i) list[i] = {Ptr32<const char>(text), 0};
+  list[count].name = Ptr32<const char>(kTexNameEnd);
+  return list;
+}
+
+const VtgCameraDesc kCamera{5.0f,   65536.0f, -2.256f, 2.256f, -1.36f, 1.36f, 65535.0f,
+                            1.0f,   0.0f,     479.0f,  0.0f,   271.0f, 1808.0f, 1912.0f};
+
+// Sparks, smoke, dust, specks, rings and glows, as a boss's end throws them.
+constexpr struct {
+  uint8_t kind;
+  uint16_t set;
+} kBurst[] = {{70, 2}, {76, 1}, {95, 1}, {122, 0}, {26, 0}, {36, 1}, {52, 1}, {80, 49},
+              {91, 57}, {18, 0}, {24, 28}, {107, 1}, {108, 1}, {21, 2}, {42, 2}, {56, 1}};
+
+void BM_AmbientBurst(benchmark::State& state) {
+  OpenParticleWorld world;
+  SetParticleWorld(&world);
+  static auto* ctx = static_cast<VtgContext*>(guest::ReserveRam(512, 16, "burst context"));
+  VtgGe__ResetState();
+  VtgContext__Init(ctx, VtgSystem__GetWorkArea(), kVtgWorkAreaSize, 2);
+  CMTextureMng::Create(ctx);
+  CMTexNameEntry* names = Pictures(64);
+  const int32_t count = int32_t(state.range(0));
+  static VtgVector view{0, 0, 1, 0}, eye{0, 0, 0, 1};
+  auto* mng = new CMParticleMngImp(names, 64, nullptr, &view, &eye, 512);
+  const VtgVector e{0, 0, 0, 1}, dir{0, 0, 1, 0}, up{0, 1, 0, 0};
+  VtgMatrix viewMatrix;
+  VtgMath__MtxLookDir(&viewMatrix, &e, &dir, &up);
+  double update = 0.0, draw = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const auto& b : kBurst) KillParticlesOfKind(b.kind);
+    mng->Update();
+    for (int32_t i = 0; i < count; ++i) {
+      const VtgVector at{float(i % 40) - 20.0f, float(i / 40 % 20) - 10.0f, 100.0f + float(i % 7), 1.0f};
+      // A push of its own; w is left to the kind (a spark's life, a puff's drag).
+      if (CTParticle* p = SpawnParticle(kBurst[i % 16].kind, kBurst[i % 16].set, &at)) {
+        p->m_vVelocity.x += GetRandomFloat(1.0f) - 0.5f;
+        p->m_vVelocity.y -= GetRandomFloat(1.0f);
+        p->m_vVelocity.z += GetRandomFloat(1.0f) - 0.5f;
+      }
+    }
+    VtgContext__BeginFrame(ctx);
+    VtgPacket* packet = VtgPacket__Create(ctx, 0.0f);
+    VtgPacket__SetCamera(packet, VtgCamera__Create(ctx, &kCamera, &viewMatrix));
+    state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    mng->Update();
+    const auto t1 = std::chrono::steady_clock::now();
+    mng->Draw3D(packet, 0);
+    const auto t2 = std::chrono::steady_clock::now();
+    state.PauseTiming();
+    VtgContext__EndFrame(ctx);
+    state.ResumeTiming();
+    update += std::chrono::duration<double, std::micro>(t1 - t0).count();
+    draw += std::chrono::duration<double, std::micro>(t2 - t1).count();
+  }
+  const double n = double(state.iterations());
+  state.counters["update_us"] = n > 0 ? update / n : 0.0;
+  state.counters["draw_us"] = n > 0 ? draw / n : 0.0;
+  state.counters["live"] = double(mng->Count3D());
+  delete mng;
+  CMTextureMng::Destroy();
+  SetParticleWorld(nullptr);
+}
+BENCHMARK(BM_AmbientBurst)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,309 @@
+#include "facilities/CMShop2.h"
+
+#include "core/CMPadMng.h"
+#include "facilities/CMShopInventory.h"
+#include "facilities/CMShopNamePlate.h"
+#include "facilities/CMShopWindow.h"
+#include "facilities/ShopParts.h"
+
+namespace {
+
+constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
+constexpr int32_t kUiCancel = 1;
+constexpr int32_t kUiCured = 2;
+constexpr int32_t kUiFailed = 3;
+constexpr int32_t kUiTrade = 7;
+
+// Money per treatment by region and grade; towns 4 and 5 charge 1.
+constexpr int32_t kPrices[6][3] = {{85, 50, 30}, {140, 78, 50}, {300, 195, 110},
+                                   {195, 115, 70}, {1, 1, 1},    {1, 1, 1}};
+
+enum Line : int32_t {
+  kMenuPrompt = 0,
+  kCured = 2,
+  kNoMoney = 3,
+  kNothingToCure = 4,
+  kConfirm = 5,
+  kGrade0 = 6,
+  kFailed = 9,
+  kFarewell = 10,
+  kLeave = 11,
+};
+
+void Say(CMShop2Screen* s, int32_t line, bool wait) { s->Talk(s->GetTextBase(), line, true, wait); }
+
+void EndYesNo(CMShop2Screen* s) {
+  s->SetChoiceActive(1, false);
+  s->SetChoiceVisible(1, false);
+}
+
+enum StateId : int32_t {
+  kStIdle,
+  kStOpening,
+  kStMenu,
+  kStNothingToCure,
+  kStConfirm,
+  kStTreating,
+  kStCured,
+  kStNoMoney,
+  kStFailed,
+  kStFarewell,
+  kStClosing,
+  kStateCount
+};
+
+CMShop2State* g_states[kStateCount] = {};
+
+template <class T>
+T* St(StateId id) {
+  if (!g_states[id]) g_states[id] = new T;
+  return static_cast<T*>(g_states[id]);
+}
+
+void Go(CMShop2Screen* s, StateId id);
+
+class CMShop2StateIdle final : public CMShop2State {};
+
+class CMShop2StateOpening final : public CMShop2State {
+  void Enter(CMShop2Screen* s) override { s->SlideInNamePlate(); }
+  int32_t OnNamePlateDone(CMShop2Screen* s) override {
+    s->ShowMessageWindow(true);
+    if (s->HasStatDown()) {
+      s->SetAmountVisible(true);
+      Go(s, kStMenu);
+    } else {
+      Go(s, kStNothingToCure);
+    }
+    return 1;
+  }
+};
+
+class CMShop2StateMenu final : public CMShop2State {
+  void Enter(CMShop2Screen* s) override {
+    s->LayoutMenu();
+    Say(s, kMenuPrompt, false);
+  }
+  void Exit(CMShop2Screen* s) override {
+    s->SetChoiceVisible(0, false);
+    s->SetChoiceActive(0, false);
+  }
+  int32_t OnChoiceConfirmed(CMShop2Screen* s, int32_t window) override {
+    if (window != 0) return 0;
+    const int32_t row = s->GetChoiceRow(0);
+    if (row == 3) {
+      Go(s, kStFarewell);
+    } else {
+      s->SetGrade(row);
+      Go(s, kStConfirm);
+    }
+    return 1;
+  }
+  int32_t OnCancel(CMShop2Screen* s) override {
+    s->PlayUiSe(kUiCancel);
+    Go(s, kStFarewell);
+    return 1;
+  }
+};
+
+class CMShop2StateNothingToCure final : public CMShop2State {
+  void Enter(CMShop2Screen* s) override { Say(s, kNothingToCure, true); }
+  int32_t OnMessageDone(CMShop2Screen* s) override { return Go(s, kStClosing), 1; }
+};
+
+class CMShop2StateConfirm final : public CMShop2State {
+  void Enter(CMShop2Screen* s) override {
+    s->LayoutChoice(1);
+    s->TalkNumber(s->GetTextBase(), kConfirm, s->GetPrice(), true, false);
+  }
+  void Exit(CMShop2Screen* s) override { EndYesNo(s); }
+  int32_t OnChoiceConfirmed(CMShop2Screen* s, int32_t window) override {
+    if (window != 1) return 0;
+    if (s->GetChoiceRow(1) != 0) {
+      Go(s, kStFarewell);
+    } else if (s->CanAffordPrice()) {
+      s->PayPrice();
+      s->PlayUiSe(kUiTrade);
+      Go(s, kStTreating);
+    } else {
+      Go(s, kStNoMoney);
+    }
+    return 1;
+  }
+  int32_t OnCancel(CMShop2Screen* s) override {
+    s->PlayUiSe(kUiCancel);
+    Go(s, kStMenu);
+    return 1;
+  }
+};
+
+class CMShop2StateTreating final : public CMShop2State {
+  void Enter(CMShop2Screen* s) override { s->StartTimer(1); }
+  int32_t OnTimerFired(CMShop2Screen* s) override {
+    s->StopTimer();
+    if (s->TryCure()) {
+      Go(s, kStCured);
+      s->PlayUiSe(kUiCured);
+    } else {
+      Go(s, kStFailed);
+      s->PlayUiSe(kUiFailed);
+    }
+    return 1;
+  }
+};
+
+class CMShop2StateCured final : public CMShop2State {
+  void Enter(CMShop2Screen* s) override { Say(s, kCured, true); }
+  int32_t OnMessageDone(CMShop2Screen* s) override { return Go(s, kStClosing), 1; }
+};
+
+class CMShop2StateNoMoney final : public CMShop2State {
+  void Enter(CMShop2Screen* s) override { Say(s, kNoMoney, true); }
+  int32_t OnMessageDone(CMShop2Screen* s) override { return Go(s, kStClosing), 1; }
+};
+
+class CMShop2StateFailed final : public CMShop2State {
+  void Enter(CMShop2Screen* s) override {
+    Say(s, kFailed, false);
+    s->LayoutChoice(1);
+  }
+  void Exit(CMShop2Screen* s) override { EndYesNo(s); }
+  int32_t OnChoiceConfirmed(CMShop2Screen* s, int32_t window) override {
+    if (window != 1) return 0;
+    Go(s, s->GetChoiceRow(1) == 0 ? kStMenu : kStFarewell);
+    return 1;
+  }
+  int32_t OnCancel(CMShop2Screen* s) override {
+    s->PlayUiSe(kUiCancel);
+    Go(s, kStFarewell);
+    return 1;
+  }
+};
+
+class CMShop2StateFarewell final : public CMShop2State {
+  void Enter(CMShop2Screen* s) override { Say(s, kFarewell, true); }
+  int32_t OnMessageDone(CMShop2Screen* s) override { return Go(s, kStClosing), 1; }
+};
+
+class CMShop2StateClosing final : public CMShop2State {
+  void Enter(CMShop2Screen* s) override { s->Close(); }
+};
+
+void Go(CMShop2Screen* s, StateId id) {
+  switch (id) {
+    case kStIdle: return s->ChangeState(St<CMShop2StateIdle>(id));
+    case kStOpening: return s->ChangeState(St<CMShop2StateOpening>(id));
+    case kStMenu: return s->ChangeState(St<CMShop2StateMenu>(id));
+    case kStNothingToCure: return s->ChangeState(St<CMShop2StateNothingToCure>(id));
+    case kStConfirm: return s->ChangeState(St<CMShop2StateConfirm>(id));
+    case kStTreating: return s->ChangeState(St<CMShop2StateTreating>(id));
+    case kStCured: return s->ChangeState(St<CMShop2StateCured>(id));
+    case kStNoMoney: return s->ChangeState(St<CMShop2StateNoMoney>(id));
+    case kStFailed: return s->ChangeState(St<CMShop2StateFailed>(id));
+    case kStFarewell: return s->ChangeState(St<CMShop2StateFarewell>(id));
+    case kStClosing: return s->ChangeState(St<CMShop2StateClosing>(id));
+    case kStateCount: break;
+  }
+}
+
+int32_t TextBaseOf(int32_t region) {
+  static constexpr int32_t kBases[5] = {135, 142, 156, 149, 163};
+  return region >= 0 && region < 5 ? kBases[region] : 0;
+}
+
+}  // namespace
+
+CMShop2Screen::CMShop2Screen(CTCharStatus* status, int32_t region) : CMShopScreen(status, region) {
+  Init();
+  Go(this, kStIdle);
+  CreateChoiceWindows();
+  chance_[0] = 100, chance_[1] = 60, chance_[2] = 20;
+  RefreshMoney();
+  SetTextBase(TextBaseOf(region));
+}
+
+CMShop2Screen::~CMShop2Screen() {
+  for (CMShop2State*& st : g_states) {
+    delete st;
+    st = nullptr;
+  }
+}
+
+CMShopNamePlate* CMShop2Screen::CreateNamePlate() { return new CMShopNamePlate(2); }
+
+int32_t CMShop2Screen::GetPrice() {
+  const int32_t region = GetRegion();
+  if (region < 0 || region >= 6 || grade_ < 0 || grade_ >= 3) return 0;
+  return kPrices[region][grade_];
+}
+
+void CMShop2Screen::Open() {
+  if (openState_ == kOpen) return;
+  openState_ = kOpen;
+  Go(this, kStOpening);
+  ShowNamePlate(true);
+}
+
+void CMShop2Screen::Close() {
+  openState_ = kClosed;
+  ShowMessageWindow(false);
+  ShowNamePlate(false);
+  SetAmountVisible(false);
+}
+
+int32_t CMShop2Screen::UpdateShop() {
+  CMShopScreen::Update();
+  DispatchEvents();
+  return openState_;
+}
+
+void CMShop2Screen::DispatchEvents() {
+  lastEvent_ = nullptr;
+  if (!state_) return;
+  const char* name = nullptr;
+  if (IsMessageDone() && state_->OnMessageDone(this)) {
+    name = "end msg";
+  } else {
+    for (int32_t i = 0; i < 2 && !name; ++i)
+      if (Choice(i) && Choice(i)->TakeConfirmed() && state_->OnChoiceConfirmed(this, i)) name = "act";
+    if (!name && IsTimerFired() && state_->OnTimerFired(this)) name = "cnt";
+    if (!name && IsNamePlateDone() && state_->OnNamePlateDone(this)) name = "endanim";
+    if (!name && (shop::PressedButtons() & kPadCancel) && state_->OnCancel(this)) name = "press btn";
+  }
+  lastEvent_ = name;
+}
+
+void CMShop2Screen::ChangeState(CMShop2State* next) {
+  if (state_) state_->Exit(this);
+  state_ = next;
+  state_->Enter(this);
+}
+
+bool CMShop2Screen::HasStatDown() const { return Inventory()->HasStatDown(); }
+
+void CMShop2Screen::LayoutMenu() {
+  CMShopChoiceWindow* c = Choice(0);
+  c->Reset();
+  c->SetPosition(20, 75);
+  c->SetActive(true);
+  c->SetVisible(true);
+  c->ShowPageIndicator(false);
+  for (int32_t g = 0; g < 3; ++g) c->SetEntry(g, GetTextBase(), kGrade0 + g, kWhite);
+  c->SetEntry(3, GetTextBase(), kLeave, kWhite);
+  c->SetRowCount(4);
+  c->SetRowsPerPage(4);
+  c->SetWidth(110);
+  c->MarkChanged(true);
+}
+
+bool CMShop2Screen::TryCure() { return Inventory()->CureStatDown(GetCureChance(grade_)) != 0; }
+
+bool CMShop2Screen::SetGrade(int32_t n) {
+  if (n >= 3) return false;
+  grade_ = n;
+  return true;
+}
+
+void CMShop2Screen::PayPrice() {
+  Inventory()->SpendMoney(GetPrice());
+  RefreshMoney();
+}

@@ -1,0 +1,235 @@
+#include "facilities/CMShop3.h"
+
+#include "core/CMPadMng.h"
+#include "facilities/CMShopNamePlate.h"
+#include "facilities/CMShopWindow.h"
+#include "facilities/ShopParts.h"
+
+namespace {
+
+constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
+constexpr int32_t kUiCancel = 1;
+constexpr int32_t kUiTrade = 7;
+
+enum Line : int32_t {
+  kGreeting = 0,
+  kMenuPrompt = 1,
+  kConfirm = 2,
+  kNoMoney = 5,
+  kFirstTown = 8,
+  kLeave = 14,
+};
+
+void Say(CMShop3Screen* s, int32_t line, bool wait) { s->Talk(s->GetTextBase(), line, true, wait); }
+
+enum StateId : int32_t { kStIdle, kStOpening, kStGreeting, kStMenu, kStConfirm, kStNoMoney, kStClosing, kStateCount };
+
+CMShop3State* g_states[kStateCount] = {};
+
+template <class T>
+T* St(StateId id) {
+  if (!g_states[id]) g_states[id] = new T;
+  return static_cast<T*>(g_states[id]);
+}
+
+void Go(CMShop3Screen* s, StateId id);
+
+class CMShop3StateIdle final : public CMShop3State {};
+
+class CMShop3StateOpening final : public CMShop3State {
+  void Enter(CMShop3Screen* s) override { s->SlideInNamePlate(); }
+  int32_t OnNamePlateDone(CMShop3Screen* s) override {
+    s->SetAmountVisible(true);
+    Go(s, kStGreeting);
+    return 1;
+  }
+};
+
+class CMShop3StateGreeting final : public CMShop3State {
+  void Enter(CMShop3Screen* s) override {
+    s->ShowMessageWindow(true);
+    Say(s, kGreeting, true);
+  }
+  int32_t OnMessageDone(CMShop3Screen* s) override {
+    s->BuildMenu();
+    Go(s, kStMenu);
+    return 1;
+  }
+};
+
+class CMShop3StateMenu final : public CMShop3State {
+  void Enter(CMShop3Screen* s) override {
+    s->SetChoiceActive(0, true);
+    Say(s, kMenuPrompt, false);
+    s->SetChoiceCursor(0, saved_);
+  }
+  int32_t OnChoiceConfirmed(CMShop3Screen* s, int32_t window) override {
+    saved_ = s->GetChoiceCursor(window);
+    const int32_t index = s->GetChoiceIndex(window);
+    if (index == s->GetLeaveRow()) {
+      s->SetChoiceVisible(window, false);
+      Go(s, kStClosing);
+    } else {
+      s->SetSelectedRow(index);
+      Go(s, kStConfirm);
+    }
+    return 1;
+  }
+  int32_t OnCancel(CMShop3Screen* s) override {
+    s->PlayUiSe(kUiCancel);
+    s->SetChoiceVisible(0, false);
+    Go(s, kStClosing);
+    return 1;
+  }
+
+  // The row last confirmed, kept for the visit.
+  uint32_t saved_ = CMShopScreen::Cursor(0, 1);
+};
+
+class CMShop3StateConfirm final : public CMShop3State {
+  void Enter(CMShop3Screen* s) override {
+    s->TalkNumber(s->GetTextBase(), kConfirm, s->GetPrice(), true, false);
+    s->SetChoiceActive(0, false);
+    s->LayoutChoice(1);
+  }
+  void Exit(CMShop3Screen* s) override {
+    s->SetChoiceActive(1, false);
+    s->SetChoiceVisible(1, false);
+  }
+  int32_t OnChoiceConfirmed(CMShop3Screen* s, int32_t window) override {
+    if (window != 1) return 0;
+    s->SetChoiceVisible(0, false);
+    if (s->GetChoiceRow(1) != 0) {
+      Go(s, kStClosing);
+    } else if (s->CanAffordPrice()) {
+      s->PayPrice();
+      s->PlayUiSe(kUiTrade);
+      s->ResolveChoice();
+      Go(s, kStClosing);
+    } else {
+      Go(s, kStNoMoney);
+    }
+    return 1;
+  }
+  int32_t OnCancel(CMShop3Screen* s) override {
+    s->PlayUiSe(kUiCancel);
+    s->SetChoiceActive(0, true);
+    Go(s, kStMenu);
+    return 1;
+  }
+};
+
+class CMShop3StateNoMoney final : public CMShop3State {
+  void Enter(CMShop3Screen* s) override { Say(s, kNoMoney, true); }
+  int32_t OnMessageDone(CMShop3Screen* s) override { return Go(s, kStClosing), 1; }
+};
+
+class CMShop3StateClosing final : public CMShop3State {
+  void Enter(CMShop3Screen* s) override { s->Close(); }
+};
+
+void Go(CMShop3Screen* s, StateId id) {
+  switch (id) {
+    case kStIdle: return s->ChangeState(St<CMShop3StateIdle>(id));
+    case kStOpening: return s->ChangeState(St<CMShop3StateOpening>(id));
+    case kStGreeting: return s->ChangeState(St<CMShop3StateGreeting>(id));
+    case kStMenu: return s->ChangeState(St<CMShop3StateMenu>(id));
+    case kStConfirm: return s->ChangeState(St<CMShop3StateConfirm>(id));
+    case kStNoMoney: return s->ChangeState(St<CMShop3StateNoMoney>(id));
+    case kStClosing: return s->ChangeState(St<CMShop3StateClosing>(id));
+    case kStateCount: break;
+  }
+}
+
+int32_t TextBaseOf(int32_t region) {
+  static constexpr int32_t kBases[6] = {136, 143, 157, 150, 164, 168};
+  return region >= 0 && region < 6 ? kBases[region] : 0;
+}
+
+}  // namespace
+
+CMShop3Screen::CMShop3Screen(CTCharStatus* status, const CMShop3Options* options, int32_t region)
+    : CMShopScreen(status, region), options_(options) {
+  Init();
+  Go(this, kStIdle);
+  CreateChoiceWindows();
+  RefreshMoney();
+  SetTextBase(TextBaseOf(region));
+}
+
+CMShop3Screen::~CMShop3Screen() {
+  for (CMShop3State*& st : g_states) {
+    delete st;
+    st = nullptr;
+  }
+}
+
+CMShopNamePlate* CMShop3Screen::CreateNamePlate() { return new CMShopNamePlate(3); }
+
+void CMShop3Screen::Open() {
+  if (openState_ == kOpen) return;
+  openState_ = kOpen;
+  Go(this, kStOpening);
+  ShowNamePlate(true);
+}
+
+void CMShop3Screen::Close() {
+  openState_ = kClosed;
+  ShowMessageWindow(false);
+  ShowNamePlate(false);
+  SetAmountVisible(false);
+}
+
+int32_t CMShop3Screen::UpdateShop() {
+  CMShopScreen::Update();
+  Dispatch();
+  return openState_;
+}
+
+void CMShop3Screen::Dispatch() {
+  if (!state_) return;
+  if (IsMessageDone() && state_->OnMessageDone(this)) return;
+  for (int32_t i = 0; i < 2; ++i)
+    if (Choice(i) && Choice(i)->TakeConfirmed() && state_->OnChoiceConfirmed(this, i)) return;
+  if (IsNamePlateDone() && state_->OnNamePlateDone(this)) return;
+  if (shop::PressedButtons() & kPadCancel) state_->OnCancel(this);
+}
+
+void CMShop3Screen::ChangeState(CMShop3State* next) {
+  if (state_) state_->Exit(this);
+  state_ = next;
+  state_->Enter(this);
+}
+
+void CMShop3Screen::BuildMenu() {
+  CMShopChoiceWindow* c = Choice(0);
+  c->Reset();
+  c->SetPosition(20, 70);
+  c->SetVisible(true);
+  c->ShowPageIndicator(false);
+  int32_t rows = 0;
+  for (int32_t k = 0; k < 6; ++k) {
+    if (!options_ || options_->entries[k] == 0) continue;
+    c->SetEntry(rows, GetTextBase(), kFirstTown + k, kWhite);
+    rowMap_[rows++] = k;
+  }
+  c->SetEntry(rows, GetTextBase(), kLeave, kWhite);
+  rowMap_[rows] = kNone;
+  leaveRow_ = rows++;
+  c->SetRowsPerPage(6);
+  c->ShowPageIndicator(true);
+  c->SetWidth(185);
+  // Two pages only when all six towns and the leave row stand in it.
+  c->SetPageCount(rows / 7 + 1);
+  c->MarkChanged(true);
+}
+
+void CMShop3Screen::PayPrice() {
+  SpendMoney(GetPrice());
+  RefreshMoney();
+}
+
+void CMShop3Screen::ResolveChoice() {
+  const int32_t entry = RowEntry(selectedRow_);
+  chosen_ = entry >= 0 && entry <= kNone ? entry : kNone;
+}

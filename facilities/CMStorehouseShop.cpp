@@ -1,0 +1,735 @@
+#include "facilities/CMStorehouseShop.h"
+
+#include "core/CMPadMng.h"
+#include "facilities/CMShopAmountEntry.h"
+#include "facilities/CMShopInventory.h"
+#include "facilities/CMShopNamePlate.h"
+#include "facilities/CMStorehouse.h"
+#include "facilities/ShopParts.h"
+#include "rules/ItemTables.h"
+
+namespace {
+
+constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
+constexpr uint8_t kGrey[4] = {128, 128, 128, 255};
+constexpr int32_t kItemNames = 23;
+constexpr int32_t kRowsPerPage = 5;
+
+// UI events.
+constexpr int32_t kUiAmount = 0;
+constexpr int32_t kUiCancel = 1;
+constexpr int32_t kUiMoneyMoved = 7;
+constexpr int32_t kUiExpanded = 10;
+constexpr int32_t kUiDeposited = 11;
+constexpr int32_t kUiWithdrawn = 12;
+
+enum Line : int32_t {
+  kGreeting = 0,
+  kMenuPrompt = 1,
+  kMenuFirst = 2,  // deposit money .. expand, 2..6
+  kDepositPrompt = 7,
+  kNothingToStore = 8,
+  kAnythingElse = 9,
+  kFarewell = 10,
+  kWithdrawPrompt = 11,
+  kExpandOffer = 13,
+  kExpandQuestion = 14,
+  kExpandNoMoney = 15,
+  kMoneyDepositPrompt = 18,
+  kMoneyWithdrawPrompt = 19,
+  kStorehouseEmpty = 20,
+  kStorehouseFull = 22,
+  kTopLevel = 23,
+  kPouchFull = 24,
+  kHowManyIn = 25,
+  kHowManyOut = 26,
+  kMenuLeave = 27,
+  kNoMoneyStored = 28,
+};
+
+CMStorehouse* Store() { return CMStorehouse::Get(); }
+
+void Say(CMStorehouseScreen* s, int32_t line, bool wait) { s->Talk(s->GetTextBase(), line, true, wait); }
+
+void EndYesNo(CMStorehouseScreen* s) {
+  s->SetChoiceActive(1, false);
+  s->SetChoiceVisible(1, false);
+}
+
+enum StateId : int32_t {
+  kStIdle,
+  kStOpening,
+  kStGreeting,
+  kStMenu,
+  kStAnythingElse,
+  kStFarewell,
+  kStAfterMessage,
+  kStDepositList,
+  kStDepositQuantity,
+  kStDeposited,
+  kStWithdrawList,
+  kStWithdrawQuantity,
+  kStWithdrawn,
+  kStDepositMoney,
+  kStMoneyDeposited,
+  kStWithdrawMoney,
+  kStMoneyWithdrawn,
+  kStExpandOffer,
+  kStExpandConfirm,
+  kStExpanded,
+  kStTopLevel,
+  kStateCount
+};
+
+CMStorehouseState* g_states[kStateCount] = {};
+
+template <class T>
+T* St(StateId id) {
+  if (!g_states[id]) g_states[id] = new T;
+  return static_cast<T*>(g_states[id]);
+}
+
+void Go(CMStorehouseScreen* s, StateId id);
+
+// Says a waiting line; the next state moves on once it is paged through.
+void SayThenAfter(CMStorehouseScreen* s, int32_t line) {
+  Say(s, line, true);
+  Go(s, kStAfterMessage);
+}
+
+class CMStorehouseStateIdle final : public CMStorehouseState {};
+
+class CMStorehouseStateOpening final : public CMStorehouseState {
+  void Enter(CMStorehouseScreen* s) override { s->SlideInNamePlate(); }
+  int32_t OnNamePlateDone(CMStorehouseScreen* s) override {
+    s->SetAmountVisible(true);
+    Go(s, kStGreeting);
+    return 1;
+  }
+};
+
+class CMStorehouseStateGreeting final : public CMStorehouseState {
+  void Enter(CMStorehouseScreen* s) override {
+    s->ShowMessageWindow(true);
+    Say(s, kGreeting, true);
+  }
+  int32_t OnMessageDone(CMStorehouseScreen* s) override { return Go(s, kStMenu), 1; }
+};
+
+class CMStorehouseStateMenu final : public CMStorehouseState {
+  void Enter(CMStorehouseScreen* s) override {
+    Say(s, kMenuPrompt, false);
+    s->LayoutMenu();
+    s->SetAmountMode(CMShopAmountEntry::kMoneyAndStored);
+  }
+  void Exit(CMStorehouseScreen* s) override {
+    s->SetChoiceActive(0, false);
+    s->SetChoiceVisible(0, false);
+  }
+  int32_t OnChoiceConfirmed(CMStorehouseScreen* s, int32_t window) override {
+    if (window != 0) return 0;
+    switch (s->GetChoiceRow(0)) {
+      case 0:
+        if (s->IsMoneyFull())
+          SayThenAfter(s, kStorehouseFull);
+        else
+          Go(s, kStDepositMoney);
+        break;
+      case 1:
+        if (s->GetStoredMoney() > 0)
+          Go(s, kStWithdrawMoney);
+        else
+          SayThenAfter(s, kNoMoneyStored);
+        break;
+      case 2:
+        if (s->HasStorable()) {
+          s->BuildDepositList();
+          Go(s, kStDepositList);
+        } else {
+          SayThenAfter(s, kNothingToStore);
+        }
+        break;
+      case 3:
+        if (s->IsStorehouseEmpty()) {
+          SayThenAfter(s, kStorehouseEmpty);
+        } else {
+          s->BuildWithdrawList();
+          Go(s, kStWithdrawList);
+        }
+        break;
+      case 4:
+        if (!s->CanUpgrade()) s->PlayUiSe(kUiCancel);
+        Go(s, kStExpandOffer);
+        break;
+      default: Go(s, kStFarewell); break;
+    }
+    return 1;
+  }
+  int32_t OnCancel(CMStorehouseScreen* s) override {
+    s->PlayUiSe(kUiCancel);
+    Go(s, kStFarewell);
+    return 1;
+  }
+};
+
+class CMStorehouseStateAnythingElse final : public CMStorehouseState {
+  void Enter(CMStorehouseScreen* s) override {
+    Say(s, kAnythingElse, false);
+    s->LayoutChoice(1);
+  }
+  void Exit(CMStorehouseScreen* s) override { EndYesNo(s); }
+  int32_t OnChoiceConfirmed(CMStorehouseScreen* s, int32_t window) override {
+    if (window != 1) return 0;
+    Go(s, s->GetChoiceRow(1) == 0 ? kStMenu : kStFarewell);
+    return 1;
+  }
+  int32_t OnCancel(CMStorehouseScreen* s) override {
+    s->PlayUiSe(kUiCancel);
+    Go(s, kStFarewell);
+    return 1;
+  }
+};
+
+class CMStorehouseStateFarewell final : public CMStorehouseState {
+  void Enter(CMStorehouseScreen* s) override { Say(s, kFarewell, true); }
+  int32_t OnMessageDone(CMStorehouseScreen* s) override { return s->Close(), 1; }
+};
+
+class CMStorehouseStateAfterMessage final : public CMStorehouseState {
+  int32_t OnMessageDone(CMStorehouseScreen* s) override { return Go(s, kStAnythingElse), 1; }
+};
+
+// The timed one-frame steps after a transfer: a sound, then the question.
+class CMStorehouseStateDone : public CMStorehouseState {
+ public:
+  explicit CMStorehouseStateDone(int32_t sound) : sound_(sound) {}
+
+ private:
+  void Enter(CMStorehouseScreen* s) override {
+    s->StartTimer(1);
+    s->PlayUiSe(sound_);
+  }
+  int32_t OnTimerFired(CMStorehouseScreen* s) override {
+    s->StopTimer();
+    Go(s, kStAnythingElse);
+    return 1;
+  }
+
+  int32_t sound_;
+};
+class CMStorehouseStateDeposited final : public CMStorehouseStateDone {
+ public:
+  CMStorehouseStateDeposited() : CMStorehouseStateDone(kUiDeposited) {}
+};
+class CMStorehouseStateWithdrawn final : public CMStorehouseStateDone {
+ public:
+  CMStorehouseStateWithdrawn() : CMStorehouseStateDone(kUiWithdrawn) {}
+};
+class CMStorehouseStateExpanded final : public CMStorehouseStateDone {
+ public:
+  CMStorehouseStateExpanded() : CMStorehouseStateDone(kUiExpanded) {}
+};
+
+void StoreSelected(CMStorehouseScreen* s) {
+  if (s->CanStoreSelected()) {
+    s->DepositSelected();
+    Go(s, kStDeposited);
+  } else {
+    SayThenAfter(s, kStorehouseFull);
+  }
+}
+
+void TakeSelected(CMStorehouseScreen* s) {
+  if (s->CanTakeSelected()) {
+    s->WithdrawSelected();
+    Go(s, kStWithdrawn);
+  } else {
+    SayThenAfter(s, kPouchFull);
+  }
+}
+
+class CMStorehouseStateDepositList final : public CMStorehouseState {
+  void Enter(CMStorehouseScreen* s) override {
+    Say(s, kDepositPrompt, false);
+    s->SetListActive(true);
+    SetPopCount(0);
+    SetPush(false);
+  }
+  void Exit(CMStorehouseScreen* s) override { s->SetListActive(false); }
+  int32_t OnListConfirmed(CMStorehouseScreen* s) override {
+    SetPush(true);
+    SetSaved(s->GetListCursor());
+    if (s->GetRowCount() != 1) {
+      Go(s, kStDepositQuantity);
+    } else {
+      s->SetListVisible(false);
+      s->SetSpinnerValue(1);
+      StoreSelected(s);
+    }
+    return 1;
+  }
+  int32_t OnCancel(CMStorehouseScreen* s) override {
+    s->PlayUiSe(kUiCancel);
+    s->SetListVisible(false);
+    Go(s, kStMenu);
+    return 1;
+  }
+  void OnRestore(CMStorehouseScreen* s, uint32_t word) override { s->SetListCursor(word); }
+};
+
+// How many: the spinner from 1 up to what the row holds.
+class CMStorehouseQuantity : public CMStorehouseState {
+ public:
+  CMStorehouseQuantity(int32_t line, StateId back, bool withdraw) : line_(line), back_(back), withdraw_(withdraw) {}
+
+ private:
+  void Enter(CMStorehouseScreen* s) override {
+    Say(s, line_, false);
+    s->SetSpinnerActive(true);
+    s->SetSpinnerVisible(true);
+    s->SetSpinnerDigits(2);
+    s->SetSpinnerValue(1);
+    s->SetSpinnerMax(withdraw_ ? s->GetSlotCount() : s->GetRowCount());
+    s->LayoutSpinner();
+    SetPopCount(0);
+  }
+  void Exit(CMStorehouseScreen* s) override { s->SetSpinnerActive(false); }
+  int32_t OnConfirm(CMStorehouseScreen* s) override {
+    s->ClearEvents();
+    s->SetSpinnerVisible(false);
+    if (withdraw_) {
+      s->SetSlotListVisible(false);
+      TakeSelected(s);
+    } else {
+      s->SetListVisible(false);
+      StoreSelected(s);
+    }
+    return 1;
+  }
+  int32_t OnCancel(CMStorehouseScreen* s) override {
+    SetPopCount(1);
+    s->SetSpinnerVisible(false);
+    Go(s, back_);
+    return 1;
+  }
+
+  int32_t line_;
+  StateId back_;
+  bool withdraw_;
+};
+class CMStorehouseStateDepositQuantity final : public CMStorehouseQuantity {
+ public:
+  CMStorehouseStateDepositQuantity() : CMStorehouseQuantity(kHowManyIn, kStDepositList, false) {}
+};
+class CMStorehouseStateWithdrawQuantity final : public CMStorehouseQuantity {
+ public:
+  CMStorehouseStateWithdrawQuantity() : CMStorehouseQuantity(kHowManyOut, kStWithdrawList, true) {}
+};
+
+class CMStorehouseStateWithdrawList final : public CMStorehouseState {
+  void Enter(CMStorehouseScreen* s) override {
+    Say(s, kWithdrawPrompt, false);
+    s->SetSlotListActive(true);
+    SetPopCount(0);
+    SetPush(false);
+  }
+  void Exit(CMStorehouseScreen* s) override { s->SetSlotListActive(false); }
+  int32_t OnSlotListConfirmed(CMStorehouseScreen* s) override {
+    if (s->GetSlotCount() < 1) return 0;  // an empty row
+    if (s->GetSlotCount() != 1) {
+      SetPush(true);
+      SetSaved(s->GetSlotCursor());
+      Go(s, kStWithdrawQuantity);
+    } else {
+      s->SetSlotListVisible(false);
+      s->SetSpinnerValue(1);
+      TakeSelected(s);
+    }
+    return 1;
+  }
+  int32_t OnCancel(CMStorehouseScreen* s) override {
+    s->SetSlotListVisible(false);
+    s->PlayUiSe(kUiCancel);
+    Go(s, kStMenu);
+    return 1;
+  }
+  void OnRestore(CMStorehouseScreen* s, uint32_t word) override { s->SetSlotCursor(word); }
+};
+
+class CMStorehouseStateDepositMoney final : public CMStorehouseState {
+  enum Outcome : int32_t { kNone = 0, kDeposited = 1, kCancelled = 2, kOverCap = 3 };
+  void Enter(CMStorehouseScreen* s) override {
+    Say(s, kMoneyDepositPrompt, false);
+    s->SetAmountMode(CMShopAmountEntry::kDeposit);
+    s->BeginAmountEntry(true);
+    outcome_ = kNone;
+  }
+  int32_t OnConfirm(CMStorehouseScreen* s) override {
+    if (s->GetAmountState() != CMShopAmountEntry::kOpen) return 0;
+    if (s->WouldOverflowMoney()) {
+      outcome_ = kOverCap;
+      s->BeginAmountEntry(false);
+    } else {
+      outcome_ = kDeposited;
+      if (s->DepositMoney()) s->PlayUiSe(kUiMoneyMoved);
+      Go(s, kStMoneyDeposited);
+    }
+    s->PlayUiSe(kUiAmount);
+    return 1;
+  }
+  int32_t OnCancel(CMStorehouseScreen* s) override {
+    if (s->GetAmountState() != CMShopAmountEntry::kOpen) return 0;
+    outcome_ = kCancelled;
+    s->BeginAmountEntry(false);
+    return 1;
+  }
+  int32_t OnAmountSettled(CMStorehouseScreen* s) override {
+    if (s->GetAmountState() != CMShopAmountEntry::kClosing) return 0;
+    if (outcome_ == kCancelled) {
+      s->PlayUiSe(kUiCancel);
+      Go(s, kStMenu);
+    } else if (outcome_ == kOverCap) {
+      SayThenAfter(s, kStorehouseFull);
+    } else {
+      return 0;
+    }
+    return 1;
+  }
+
+ public:
+  int32_t GetOutcome() const { return outcome_; }
+
+ private:
+  int32_t outcome_ = kNone;
+};
+
+// The entry closing after money moved: back to the plain box, then the question.
+class CMStorehouseStateMoneyMoved : public CMStorehouseState {
+  void Enter(CMStorehouseScreen* s) override { s->BeginAmountEntry(false); }
+  int32_t OnAmountSettled(CMStorehouseScreen* s) override {
+    if (s->GetAmountState() != CMShopAmountEntry::kClosing) return 0;
+    s->SetAmountMode(CMShopAmountEntry::kMoneyAndStored);
+    s->StopTimer();
+    Go(s, kStAnythingElse);
+    return 1;
+  }
+};
+class CMStorehouseStateMoneyDeposited final : public CMStorehouseStateMoneyMoved {};
+class CMStorehouseStateMoneyWithdrawn final : public CMStorehouseStateMoneyMoved {};
+
+class CMStorehouseStateWithdrawMoney final : public CMStorehouseState {
+  void Enter(CMStorehouseScreen* s) override {
+    Say(s, kMoneyWithdrawPrompt, false);
+    s->SetAmountMode(CMShopAmountEntry::kWithdraw);
+    s->BeginAmountEntry(true);
+  }
+  void Exit(CMStorehouseScreen* s) override { s->SetChoiceActive(0, false); }
+  int32_t OnConfirm(CMStorehouseScreen* s) override {
+    if (s->GetAmountState() != CMShopAmountEntry::kOpen) return 0;
+    if (s->WithdrawMoney()) s->PlayUiSe(kUiMoneyMoved);
+    Go(s, kStMoneyWithdrawn);
+    s->PlayUiSe(kUiAmount);
+    return 1;
+  }
+  int32_t OnCancel(CMStorehouseScreen* s) override {
+    if (s->GetAmountState() != CMShopAmountEntry::kOpen) return 0;
+    s->BeginAmountEntry(false);
+    return 1;
+  }
+  int32_t OnAmountSettled(CMStorehouseScreen* s) override {
+    if (s->GetAmountState() != CMShopAmountEntry::kClosing) return 0;
+    s->PlayUiSe(kUiCancel);
+    Go(s, kStMenu);
+    return 1;
+  }
+};
+
+class CMStorehouseStateExpandOffer final : public CMStorehouseState {
+  void Enter(CMStorehouseScreen* s) override {
+    if (!s->CanUpgrade()) return Go(s, kStTopLevel);
+    s->TalkNumbers3(s->GetTextBase(), kExpandOffer, s->GetNextLevelCost(), s->GetNextCapacity(),
+                    s->GetNextMoneyCap(), true, true);
+  }
+  int32_t OnConfirm(CMStorehouseScreen* s) override { return Go(s, kStExpandConfirm), 1; }
+  int32_t OnCancel(CMStorehouseScreen* s) override {
+    s->PlayUiSe(kUiCancel);
+    Go(s, kStMenu);
+    return 1;
+  }
+};
+
+class CMStorehouseStateExpandConfirm final : public CMStorehouseState {
+  void Enter(CMStorehouseScreen* s) override {
+    if (!s->CanUpgrade()) return Go(s, kStTopLevel);
+    Say(s, kExpandQuestion, false);
+    s->LayoutChoice(1);
+  }
+  void Exit(CMStorehouseScreen* s) override { EndYesNo(s); }
+  int32_t OnChoiceConfirmed(CMStorehouseScreen* s, int32_t window) override {
+    if (window != 1) return 0;
+    if (s->GetChoiceRow(1) != 0) {
+      Go(s, kStAnythingElse);
+    } else if (s->CanAfford(s->GetNextLevelCost())) {
+      s->SpendMoney(s->GetNextLevelCost());
+      s->UpgradeStorehouse();
+      Go(s, kStExpanded);
+    } else {
+      SayThenAfter(s, kExpandNoMoney);
+    }
+    return 1;
+  }
+  int32_t OnCancel(CMStorehouseScreen* s) override {
+    s->PlayUiSe(kUiCancel);
+    Go(s, kStMenu);
+    return 1;
+  }
+};
+
+class CMStorehouseStateTopLevel final : public CMStorehouseState {
+  void Enter(CMStorehouseScreen* s) override { Say(s, kTopLevel, true); }
+  int32_t OnMessageDone(CMStorehouseScreen* s) override { return Go(s, kStMenu), 1; }
+};
+
+void Go(CMStorehouseScreen* s, StateId id) {
+  switch (id) {
+    case kStIdle: return s->ChangeState(St<CMStorehouseStateIdle>(id));
+    case kStOpening: return s->ChangeState(St<CMStorehouseStateOpening>(id));
+    case kStGreeting: return s->ChangeState(St<CMStorehouseStateGreeting>(id));
+    case kStMenu: return s->ChangeState(St<CMStorehouseStateMenu>(id));
+    case kStAnythingElse: return s->ChangeState(St<CMStorehouseStateAnythingElse>(id));
+    case kStFarewell: return s->ChangeState(St<CMStorehouseStateFarewell>(id));
+    case kStAfterMessage: return s->ChangeState(St<CMStorehouseStateAfterMessage>(id));
+    case kStDepositList: return s->ChangeState(St<CMStorehouseStateDepositList>(id));
+    case kStDepositQuantity: return s->ChangeState(St<CMStorehouseStateDepositQuantity>(id));
+    case kStDeposited: return s->ChangeState(St<CMStorehouseStateDeposited>(id));
+    case kStWithdrawList: return s->ChangeState(St<CMStorehouseStateWithdrawList>(id));
+    case kStWithdrawQuantity: return s->ChangeState(St<CMStorehouseStateWithdrawQuantity>(id));
+    case kStWithdrawn: return s->ChangeState(St<CMStorehouseStateWithdrawn>(id));
+    case kStDepositMoney: return s->ChangeState(St<CMStorehouseStateDepositMoney>(id));
+    case kStMoneyDeposited: return s->ChangeState(St<CMStorehouseStateMoneyDeposited>(id));
+    case kStWithdrawMoney: return s->ChangeState(St<CMStorehouseStateWithdrawMoney>(id));
+    case kStMoneyWithdrawn: return s->ChangeState(St<CMStorehouseStateMoneyWithdrawn>(id));
+    case kStExpandOffer: return s->ChangeState(St<CMStorehouseStateExpandOffer>(id));
+    case kStExpandConfirm: return s->ChangeState(St<CMStorehouseStateExpandConfirm>(id));
+    case kStExpanded: return s->ChangeState(St<CMStorehouseStateExpanded>(id));
+    case kStTopLevel: return s->ChangeState(St<CMStorehouseStateTopLevel>(id));
+    case kStateCount: break;
+  }
+}
+
+int32_t TextBaseOf(int32_t region) {
+  static constexpr int32_t kBases[5] = {139, 146, 160, 153, 167};
+  return region >= 0 && region < 5 ? kBases[region] : 0;
+}
+
+int32_t PagesOf(int32_t rows) { return (rows + kRowsPerPage - 1) / kRowsPerPage; }
+
+}  // namespace
+
+CMStorehouseScreen::CMStorehouseScreen(CTCharStatus* status, int32_t region) : CMShopScreen(status, region) {
+  Init();
+  Go(this, kStIdle);
+  CreateChoiceWindows();
+  rowIds_ = new uint32_t[kRowIds]();
+  slots_ = new CMStorehouseListWindow;
+  RefreshMoney();
+  SetTextBase(TextBaseOf(region));
+  SetAmountMode(CMShopAmountEntry::kMoneyAndStored);
+}
+
+CMStorehouseScreen::~CMStorehouseScreen() {
+  delete slots_;
+  delete[] rowIds_;
+  for (CMStorehouseState*& st : g_states) {
+    delete st;
+    st = nullptr;
+  }
+}
+
+CMShopNamePlate* CMStorehouseScreen::CreateNamePlate() { return new CMShopNamePlate(6); }
+
+void CMStorehouseScreen::Draw(VtgPacket* packet) {
+  CMShopScreen::Draw(packet);
+  if (slots_) slots_->Draw(packet);
+}
+
+void CMStorehouseScreen::Open() {
+  if (openState_ == kOpen) return;
+  openState_ = kOpen;
+  Go(this, kStOpening);
+  ShowNamePlate(true);
+}
+
+void CMStorehouseScreen::Close() {
+  openState_ = kClosed;
+  ShowMessageWindow(false);
+  ShowNamePlate(false);
+  SetAmountVisible(false);
+}
+
+int32_t CMStorehouseScreen::UpdateShop() {
+  CMShopScreen::Update();
+  if (slots_) slots_->Update();
+  DispatchEvents();
+  return openState_;
+}
+
+void CMStorehouseScreen::DispatchEvents() {
+  if (!state_) return;
+  if (IsAmountSettled() && state_->OnAmountSettled(this)) return;
+  if (IsMessageDone() && state_->OnMessageDone(this)) return;
+  for (int32_t i = 0; i < 2; ++i)
+    if (Choice(i) && Choice(i)->TakeConfirmed() && state_->OnChoiceConfirmed(this, i)) return;
+  if (List()->TakeConfirmed() && state_->OnListConfirmed(this)) return;
+  if (slots_->TakeConfirmed() && state_->OnSlotListConfirmed(this)) return;
+  if (IsTimerFired() && state_->OnTimerFired(this)) return;
+  if (IsNamePlateDone() && state_->OnNamePlateDone(this)) return;
+  const uint16_t pressed = shop::PressedButtons();
+  if (pressed & kPadCancel)
+    state_->OnCancel(this);
+  else if (pressed & kPadConfirm)
+    state_->OnConfirm(this);
+}
+
+void CMStorehouseScreen::ChangeState(CMStorehouseState* next) {
+  uint32_t word = Cursor(0, 1);
+  int32_t n = 0;
+  if (state_) {
+    n = state_->GetPopCount();
+    if (state_->GetPush()) PushEvent(state_->GetSaved());
+    for (int32_t i = 0; i < n && !HasNoEvents(); ++i) {
+      word = TopEvent();
+      PopEvent();
+    }
+    state_->Exit(this);
+  }
+  state_ = next;
+  state_->Enter(this);
+  if (n != 0) state_->OnRestore(this, word);
+}
+
+int32_t CMStorehouseScreen::GetStoredMoney() const { return Store() ? Store()->GetMoney() : 0; }
+
+void CMStorehouseScreen::LayoutMenu() {
+  CMShopChoiceWindow* c = Choice(0);
+  c->Reset();
+  c->SetPosition(20, 70);
+  c->SetActive(true);
+  c->SetVisible(true);
+  for (int32_t i = 0; i < 5; ++i) c->SetEntry(i, GetTextBase(), kMenuFirst + i);
+  c->SetEntry(4, GetTextBase(), kMenuFirst + 4, CanUpgrade() ? kWhite : kGrey);
+  c->SetEntry(5, GetTextBase(), kMenuLeave);
+  c->SetRowsPerPage(6);
+  c->SetWidth(140);
+  c->MarkChanged(true);
+}
+
+void CMStorehouseScreen::BuildDepositList() {
+  CMShopListWindow* list = List();
+  list->Reset();
+  list->SetVisible(true);
+  list->ShowCountColumn(true);
+  Inventory()->BuildStoreList();
+  int32_t n = 0;
+  for (; n < kShopListRows; ++n) {
+    const int32_t id = Inventory()->GetItem(n);
+    if (id == 0) break;
+    const int32_t count = GetItemStackLimit(id) != 1 ? Inventory()->GetCount(n) : -1;
+    list->SetEntry(n, kItemNames, id - 1, count, 0);
+    rowIds_[n] = static_cast<uint32_t>(id);
+  }
+  list->SetRowsPerPage(kRowsPerPage);
+  list->ShowPageIndicator(true);
+  list->SetPageCount(PagesOf(n));
+  list->MarkChanged(true);
+  SetSpinnerOwner(list);
+}
+
+void CMStorehouseScreen::BuildWithdrawList() {
+  slots_->Reset();
+  slots_->SetPosition(20, 75);
+  slots_->SetVisible(true);
+  const int32_t capacity = Store() ? Store()->GetCapacity() : 0;
+  for (int32_t i = 0; i < capacity && i < kRowIds; ++i) {
+    const int32_t id = Store()->GetItemId(i);
+    const int32_t count = GetItemStackLimit(id) != 1 ? Store()->GetItemCount(i) : -1;
+    slots_->SetEntry(i, static_cast<uint32_t>(id), count);
+    rowIds_[i] = static_cast<uint32_t>(id);
+  }
+  slots_->SetRowsPerPage(kRowsPerPage);
+  slots_->ShowPageIndicator(true);
+  slots_->SetPageCount(PagesOf(capacity));
+  slots_->MarkChanged(true);
+  SetSpinnerOwner(slots_);
+}
+
+int32_t CMStorehouseScreen::GetListIndex() const { return List()->GetIndex(); }
+int32_t CMStorehouseScreen::GetSlotIndex() const { return slots_->GetIndex(); }
+
+int32_t CMStorehouseScreen::SlotItem() const { return Store() ? Store()->GetItemId(GetSlotIndex()) : 0; }
+
+bool CMStorehouseScreen::CanStoreSelected() const {
+  const int32_t i = GetListIndex();
+  if (!Store() || i < 0 || i >= kRowIds) return false;
+  return Store()->CanAddItems(static_cast<int32_t>(rowIds_[i]), GetSpinnerValue());
+}
+
+void CMStorehouseScreen::DepositSelected() {
+  const int32_t i = GetListIndex();
+  if (!Store() || i < 0 || i >= kShopListRows) return;
+  Store()->AddItem(static_cast<int32_t>(rowIds_[i]), GetSpinnerValue());
+  Inventory()->Take(GetSpinnerValue(), i);
+}
+
+void CMStorehouseScreen::WithdrawSelected() {
+  const int32_t id = SlotItem();
+  if (id == 0) return;
+  Inventory()->Give(id, GetSpinnerValue());
+  Store()->RemoveItem(GetSlotIndex(), GetSpinnerValue());
+}
+
+bool CMStorehouseScreen::DepositMoney() {
+  const int32_t amount = GetAmount();
+  if (amount < 1 || !Store()) return false;
+  Inventory()->SpendMoney(amount);
+  Store()->AddMoney(amount);
+  RefreshMoney();
+  return true;
+}
+
+bool CMStorehouseScreen::WithdrawMoney() {
+  const int32_t amount = GetAmount();
+  if (amount < 1 || !Store()) return false;
+  Inventory()->GiveMoney(amount);
+  Store()->SubMoney(amount);
+  RefreshMoney();
+  return true;
+}
+
+bool CMStorehouseScreen::IsStorehouseEmpty() const { return !Store() || Store()->GetItemId(0) == 0; }
+bool CMStorehouseScreen::CanAffordAmount() const { return CanAfford(GetAmount()); }
+bool CMStorehouseScreen::CanTakeSelected() const {
+  return Inventory()->CanReceive(SlotItem(), GetSpinnerValue());
+}
+bool CMStorehouseScreen::UpgradeStorehouse() { return Store() && Store()->Upgrade(); }
+bool CMStorehouseScreen::WouldOverflowMoney() const { return !Store() || !Store()->CanAddMoney(GetAmount()); }
+int32_t CMStorehouseScreen::GetSlotCount() const { return Store() ? Store()->GetItemCount(GetSlotIndex()) : -1; }
+int32_t CMStorehouseScreen::GetRowCount() const { return Inventory()->GetCount(GetListIndex()); }
+int32_t CMStorehouseScreen::GetNextLevelCost() const { return Store() ? Store()->GetNextLevelCost() : 0; }
+int32_t CMStorehouseScreen::GetNextCapacity() const { return Store() ? Store()->GetNextCapacity() : 0; }
+int32_t CMStorehouseScreen::GetNextMoneyCap() const { return Store() ? Store()->GetNextMoneyCap() : 0; }
+bool CMStorehouseScreen::CanUpgrade() const { return Store() && Store()->CanUpgrade(); }
+bool CMStorehouseScreen::IsMoneyFull() const { return !Store() || Store()->IsMoneyFull(); }
+void CMStorehouseScreen::SetSlotListVisible(bool on) { slots_->SetVisible(on); }
+void CMStorehouseScreen::SetSlotListActive(bool on) { slots_->SetActive(on); }
+
+bool CMStorehouseScreen::HasStorable() {
+  Inventory()->BuildStoreList();
+  return Inventory()->HasStorable();
+}
+
+uint32_t CMStorehouseScreen::GetSlotCursor() const { return slots_->GetCursor(); }
+void CMStorehouseScreen::SetSlotCursor(uint32_t word) {
+  slots_->SetCursor(word);
+  slots_->MarkChanged(true);
+}

@@ -1,0 +1,108 @@
+// The storehouse counter (shop type 6): money in and out through the amount
+// entry, items in and out through the pouch list, the slot list and the
+// spinner, and the storehouse's expansion for its fee. The contents are the
+// storehouse singleton's.
+#pragma once
+
+#include <cstdint>
+
+#include "facilities/CMShopScreen.h"
+#include "facilities/CMStorehouseListWindow.h"
+
+class CMStorehouse;
+class CMStorehouseScreen;
+
+// The same state protocol as the goods shop's: the cursor word saved on
+// leaving (when the push flag is set) and the words popped on entering.
+class CMStorehouseState {
+ public:
+  virtual ~CMStorehouseState() = default;
+  virtual void SetPopCount(int32_t n) { popCount_ = n; }
+  virtual void Enter(CMStorehouseScreen* s) { (void)s; }
+  virtual void Exit(CMStorehouseScreen* s) { (void)s; }
+  virtual int32_t OnMessageDone(CMStorehouseScreen* s) { return (void)s, 0; }
+  virtual int32_t OnChoiceConfirmed(CMStorehouseScreen* s, int32_t window) { return (void)s, (void)window, 0; }
+  virtual int32_t OnListConfirmed(CMStorehouseScreen* s) { return (void)s, 0; }
+  virtual int32_t OnSlotListConfirmed(CMStorehouseScreen* s) { return (void)s, 0; }
+  virtual int32_t OnCancel(CMStorehouseScreen* s) { return (void)s, 0; }
+  virtual int32_t OnConfirm(CMStorehouseScreen* s) { return (void)s, 0; }
+  virtual int32_t OnTimerFired(CMStorehouseScreen* s) { return (void)s, 0; }
+  virtual int32_t OnNamePlateDone(CMStorehouseScreen* s) { return (void)s, 0; }
+  virtual int32_t OnAmountSettled(CMStorehouseScreen* s) { return (void)s, 0; }
+  virtual int32_t GetPopCount() const { return popCount_; }
+  virtual void SetSaved(uint32_t word) { saved_ = word; }
+  virtual uint32_t GetSaved() const { return saved_; }
+  virtual void OnRestore(CMStorehouseScreen* s, uint32_t word) { (void)s, (void)word; }
+  virtual void SetPush(bool on) { push_ = on; }
+  virtual bool GetPush() const { return push_; }
+
+ private:
+  int32_t popCount_ = 0;
+  uint32_t saved_ = CMShopScreen::Cursor(0, 1);
+  bool push_ = false;
+};
+
+class CMStorehouseScreen : public CMShopScreen {
+ public:
+  enum OpenState : int32_t { kIdle = 0, kOpen = 1, kClosed = 2 };
+  static constexpr int32_t kRowIds = 50;
+
+  CMStorehouseScreen(CTCharStatus* status, int32_t region);
+  ~CMStorehouseScreen() override;
+
+  CMShopNamePlate* CreateNamePlate() override;
+  void Draw(VtgPacket* packet) override;
+
+  virtual void Open();
+  virtual void Close();
+  virtual int32_t UpdateShop();
+  virtual void DispatchEvents();
+  virtual void ChangeState(CMStorehouseState* state);
+  virtual int32_t GetStoredMoney() const;
+  virtual void LayoutMenu();
+  virtual void BuildDepositList();
+  virtual void BuildWithdrawList();
+  virtual int32_t GetListIndex() const;
+  virtual int32_t GetSlotIndex() const;
+  virtual bool CanStoreSelected() const;
+  virtual void DepositSelected();
+  virtual void WithdrawSelected();
+  virtual bool DepositMoney();
+  virtual bool WithdrawMoney();
+  virtual bool IsStorehouseEmpty() const;
+  virtual bool CanAffordAmount() const;
+  virtual bool CanTakeSelected() const;
+  virtual bool UpgradeStorehouse();
+  virtual bool WouldOverflowMoney() const;
+  virtual int32_t GetSlotCount() const;
+  virtual int32_t GetRowCount() const;
+  virtual int32_t GetNextLevelCost() const;
+  virtual int32_t GetNextCapacity() const;
+  virtual int32_t GetNextMoneyCap() const;
+  virtual bool CanUpgrade() const;
+  virtual int32_t GetStoredMoney2() const { return GetStoredMoney(); }
+  virtual bool IsMoneyFull() const;
+  virtual void SetSlotListVisible(bool on);
+  virtual void SetSlotListActive(bool on);
+  virtual bool HasStorable();
+  virtual uint32_t GetSlotCursor() const;
+  virtual void SetSlotCursor(uint32_t word);
+
+  int32_t GetOpenState() const { return openState_; }
+  CMStorehouseListWindow* SlotList() const { return slots_; }
+  CMStorehouseState* CurrentState() const { return state_; }
+
+ private:
+  int32_t SlotItem() const;
+
+  int32_t openState_ = kIdle;
+  CMStorehouseState* state_ = nullptr;
+  uint32_t* rowIds_ = nullptr;
+  CMStorehouseListWindow* slots_ = nullptr;
+};
+
+class CMStorehouseShop : public CMFacilityHandle<CMStorehouseScreen> {
+ public:
+  CMStorehouseShop(CTCharStatus* status, int32_t region)
+      : CMFacilityHandle(new CMStorehouseScreen(status, region)) {}
+};

@@ -1,0 +1,136 @@
+// Small steps the ambient kinds share.
+#pragma once
+
+#include <cmath>
+
+#include "core/Random.h"
+#include "math/MathUtil.h"
+#include "particles/CMParticleMngImp.h"
+#include "particles/CTParticle.h"
+#include "vtg/VtgMath.h"
+
+namespace ambient {
+
+inline constexpr float kPi = 3.14159265f;
+// A quarter turn about x: lays an oriented quad flat.
+inline constexpr VtgQuat kFlat{0.707107f, 0.0f, 0.0f, 0.707107f};
+
+inline float Rand(float x) { return GetRandomFloat(x); }
+inline float RandomAngle() { return Rand(2.0f * kPi) - kPi; }
+inline void End(CTParticleBase& p) { p.m_nFlags = 0; }
+inline bool Culled(const CTParticleBase& p) { return (p.m_nFlags & PF_CULLED) != 0; }
+
+// A fade whose exact steps reach 0 ends on that frame: the float steps
+// leave a few units in the last place behind.
+inline bool Spent(float alpha) { return alpha <= 1e-5f; }
+// Above a threshold that the exact steps only reach.
+inline bool Above(float value, float threshold) { return value > threshold + 1e-5f; }
+
+// Ends the particle once its alpha is spent.
+inline bool FadeOut(CTParticleBase& p, float step) {
+  p.m_vColor.w -= step;
+  if (!Spent(p.m_vColor.w)) return false;
+  End(p);
+  return true;
+}
+
+inline void SetScale(CTParticleBase& p, float s) { p.m_vScale.x = p.m_vScale.y = p.m_vScale.z = s; }
+inline void SetRgb(CTParticleBase& p, float r, float g, float b) {
+  p.m_vColor.x = r, p.m_vColor.y = g, p.m_vColor.z = b;
+}
+inline void Spread(CTParticleBase& p, float s) { p.m_vScale.x += s, p.m_vScale.y += s; }
+inline void SpreadEvenly(CTParticleBase& p, float s) {
+  p.m_vScale.x += s;
+  p.m_vScale.y = p.m_vScale.x;
+}
+inline void Move3(CTParticleBase& p) {
+  p.m_vPosition.x += p.m_vVelocity.x, p.m_vPosition.y += p.m_vVelocity.y, p.m_vPosition.z += p.m_vVelocity.z;
+}
+inline void Move4(CTParticleBase& p) {
+  Move3(p);
+  p.m_vPosition.w += p.m_vVelocity.w;
+}
+inline void Scale3(VtgVector& v, float f) { v.x *= f, v.y *= f, v.z *= f; }
+inline void SetRotation(CTParticleBase& p, const VtgQuat& q) { p.m_vRotation = {q.x, q.y, q.z, q.w}; }
+inline VtgQuat Rotation(const CTParticleBase& p) {
+  return {p.m_vRotation.x, p.m_vRotation.y, p.m_vRotation.z, p.m_vRotation.w};
+}
+
+inline VtgVector Normalised(VtgVector v) {
+  const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  if (length > 0.0f) v.x /= length, v.y /= length, v.z /= length;
+  return v;
+}
+
+// The camera eye and view direction the manager was made with; the origin
+// and +z without one.
+inline VtgVector Eye() {
+  const CMParticleMngImp* mng = CMParticleMngImp::Instance();
+  const VtgVector* eye = mng ? mng->GetEyePosition() : nullptr;
+  return eye ? *eye : VtgVector{0.0f, 0.0f, 0.0f, 1.0f};
+}
+inline VtgVector ViewDirection() {
+  const CMParticleMngImp* mng = CMParticleMngImp::Instance();
+  const VtgVector* d = mng ? mng->GetViewDirection() : nullptr;
+  return d ? *d : VtgVector{0.0f, 0.0f, 1.0f, 0.0f};
+}
+// From the point k units along unit(eye - point).
+inline VtgVector TowardEye(const VtgVector& at, float k) {
+  const VtgVector e = Eye();
+  const VtgVector d = Normalised({e.x - at.x, e.y - at.y, e.z - at.z, 0.0f});
+  return {at.x + d.x * k, at.y + d.y * k, at.z + d.z * k, at.w};
+}
+// Moves the position k toward the camera along the view direction.
+inline void TowardCamera(CTParticleBase& p, float k) {
+  const VtgVector d = ViewDirection();
+  p.m_vPosition.x -= d.x * k, p.m_vPosition.y -= d.y * k, p.m_vPosition.z -= d.z * k;
+}
+
+// The orientation that lays a quad in the surface of that normal.
+inline VtgQuat LieOn(const VtgVector& unitNormal, float roll) {
+  VtgQuat along, q;
+  MakeQuatFromUnitDirection(&along, &unitNormal, roll);
+  VtgQuat__Mul(&q, &along, &kFlat);
+  return q;
+}
+
+}  // namespace ambient
+
+namespace ambient {
+
+// The tumbling leaf's start, which the burning feather shares.
+void SetUpLeaf(CTParticleBase& p);
+// The own-basis matrix kept in the work area.
+VtgMatrix GetBasis(const CTParticleBase& p);
+void SetBasis(CTParticleBase& p, const VtgMatrix& m);
+
+}  // namespace ambient
+
+namespace ambient {
+
+// A glow that follows another particle's point or alpha keeps that
+// particle's reference in its work area, so that it ends with the particle
+// however the particle ends, even when its slot is handed out again.
+void BindToParticle(CTParticleBase& glow, CTParticleBase* source);
+// False once the bound particle has ended; true when none is bound.
+bool BoundParticleLives(const CTParticleBase& glow);
+void ClearBinding(CTParticleBase& glow);
+
+// Delta-follow: the position moves by the followed point's change since
+// the last update, kept in m_vOffset.
+inline void DeltaFollow(CTParticleBase& p) {
+  if (!p.m_pFollow) return;
+  const VtgVector& f = *p.m_pFollow;
+  p.m_vPosition.x += f.x - p.m_vOffset.x, p.m_vPosition.y += f.y - p.m_vOffset.y;
+  p.m_vPosition.z += f.z - p.m_vOffset.z;
+  p.m_vOffset = f;
+}
+
+// A horizontal step of k toward the camera eye.
+inline void StepInFront(CTParticleBase& p, float k) {
+  const VtgVector e = Eye();
+  const VtgVector d = Normalised({e.x - p.m_vPosition.x, 0.001f, e.z - p.m_vPosition.z, 0.0f});
+  p.m_vPosition.x += d.x * k, p.m_vPosition.y += d.y * k, p.m_vPosition.z += d.z * k;
+}
+
+}  // namespace ambient
