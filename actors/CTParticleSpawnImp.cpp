@@ -1,5 +1,6 @@
 // The actors' particle requests made by the particle manager.
 #include "actors/CTParticleSpawn.h"
+#include "particles/ParticleKindsAttack.h"
 #include "particles/ParticleSpawn.h"
 
 namespace actors {
@@ -28,6 +29,7 @@ bool MakeRequestedParticle(const CTParticleRequest& r) {
     if (r.wordsSet & (1u << i)) p->SetWorkWord(i, r.words[i]);
   p->m_nFlags |= r.flags;
   if (r.owner) p->m_pOwner = r.owner;
+  if (r.mask) SetParticleAttackMask(*p, r.mask);
   if (r.subject) p->m_pExtra = const_cast<void*>(r.subject);
   if (r.made) *r.made = ParticleRef(p);
   // No flag word: a kept word would outlive its particle once the pool hands

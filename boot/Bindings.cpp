@@ -5,6 +5,7 @@
 #include "actors/CTFace.h"
 #include "actors/CTParticleSpawn.h"
 #include "actors/CTPlayer.h"
+#include "actors/ParticleOwnersImp.h"
 #include "actors/CTSwordStyle.h"
 #include "actors/ValObjStandIn.h"
 #include "adhoc/CMAdhocLink.h"
@@ -103,6 +104,7 @@ void BindSubsystems() {
   BindParticleMng(CreateParticleMngImp, DestroyParticleMngImp);
   SetParticleWorld(field::GetFieldParticleWorld());
   actors::SetParticleSpawner(actors::MakeRequestedParticle);
+  SetParticleOwners(actors::GetActorParticleOwners());
   // The event commands open the town facilities through this one map.
   BindFacilityFactory(MakeFacilityScreen);
   BindSaveMng(MakeSaveMng);

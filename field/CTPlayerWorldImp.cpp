@@ -1,8 +1,8 @@
-// The field's answers to the player's fighting states. The thrown sword
-// stays in the hand until the particle that brings it back lands, and the
-// effect manager's pause answers "not paused" until the effects land.
+// The field's answers to the player's fighting states. The effect manager's
+// pause answers "not paused" until the effects land.
 #include "field/CTPlayerWorldImp.h"
 
+#include "actors/CTPlayer.h"
 #include "actors/CTValObj.h"
 #include "field/ActorDiscOwner.h"
 #include "field/CTBreakObj.h"
@@ -12,6 +12,7 @@
 #include "field/WorldHost.h"
 #include "graphics/CMPackage.h"
 #include "math/MathUtil.h"
+#include "particles/CMParticleMngImp.h"
 
 namespace field {
 
@@ -41,7 +42,7 @@ PlayerDiscOwner g_discOwners[2];
 
 CTMoonDisc* MakeDisc(const char* model, int32_t kind, ObjList* list) {
   CMPackage* chain = GetWorldHost()->ResidentChain();
-  auto* d = new CTMoonDisc(static_cast<VtgModelFile*>(chain ? CMPackage::FindData(chain, model) : nullptr));
+  auto* d = new CTMoonDisc(static_cast<VtgModelFile*>(chain && model ? CMPackage::FindData(chain, model) : nullptr));
   d->kind = kind;
   list->Append(d);
   return d;
@@ -67,7 +68,24 @@ class CTPlayerWorldImp final : public actors::CTPlayerWorld {
     if (r->kind == 12 && r->hitCallback) r->hitCallback(r, r->ownerObject);
     return r->kind;
   }
-  bool ThrowSword(actors::CTValObj&, const actors::CTSwordThrow&) override { return false; }
+  // The sword flies as a disc whose end makes the blade that comes back; a
+  // throw without the particles that bring it back keeps the sword in hand.
+  bool ThrowSword(actors::CTValObj& owner, const actors::CTSwordThrow& t) override {
+    CTWorldHost* host = GetWorldHost();
+    ObjList* list = host ? host->MainList() : nullptr;
+    if (!list || !CMParticleMngImp::Instance()) return false;
+    auto* player = dynamic_cast<actors::CTPlayer*>(&owner);
+    const uint8_t side = player && player->isSecondPlayer ? 1 : 0;
+    PlayerDiscOwner& o = g_discOwners[side];
+    o.Bind(&owner, side);
+    CTMoonDisc* d = MakeDisc(o.GetSwordModelName(), 1, list);
+    d->position = {t.start.x, t.start.y, t.start.z, 1.0f};
+    d->drift = {t.velocity.x, t.velocity.y, t.velocity.z, d->drift.w};
+    d->rotation.y = t.yaw;
+    d->owner = &owner;
+    d->SetOwner(&o);
+    return true;
+  }
   bool ThrowItem(actors::CTValObj&, const actors::CTItemThrow& t) override {
     CTWorldHost* host = GetWorldHost();
     ObjList* list = host ? host->MainList() : nullptr;

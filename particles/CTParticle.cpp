@@ -7,6 +7,8 @@
 #include "math/CTPointChain.h"
 #include "particles/CMParticleMngImp.h"
 #include "particles/ParticleBehaviours.h"
+#include "particles/ParticleKindsAttack.h"
+#include "particles/ParticleKindsProjectile.h"
 #include "particles/ParticleWorld.h"
 #include "vtg/VtgTexCache.h"
 
@@ -26,6 +28,7 @@ CTParticleBase::CTParticleBase(uint8_t kind, uint16_t texSet, const VtgVector* p
 }
 
 CTParticleBase::~CTParticleBase() {
+  ReleaseFlyingBlock(*this);
   FreeTrail();
   // Kind 77 borrows its buffer.
   if ((m_nFlags & PF_OWNEXTRA) && m_nKind == 77) m_pBuffer = nullptr;
@@ -178,6 +181,8 @@ void CTParticle::Reset() {
 }
 
 void CTParticle::Recycle() {
+  ReleaseFlyingBlock(*this);
+  ReleaseFireballEffect(*this);
   if (m_pEmitter && g_hooks.unlink) g_hooks.unlink(m_pEmitter, this);
   m_pEmitter = nullptr;
   FreeTrail();

@@ -9,7 +9,12 @@
 #include "particles/ParticleFlagLine.h"
 #include "particles/ParticleHpGauge.h"
 #include "particles/ParticleKindsAmbient.h"
+#include "particles/ParticleKindsAttack.h"
 #include "particles/ParticleKindsEveryday.h"
+#include "particles/ParticleKindsLightning.h"
+#include "particles/ParticleKindsProjectile.h"
+#include "particles/ParticleKindsRibbon.h"
+#include "particles/ParticleKindsStreak.h"
 #include "particles/ParticleLog.h"
 
 namespace {
@@ -96,16 +101,59 @@ constexpr ParticleBehaviour MakeSlot(int32_t kind) {
     case 122: return etpa_speckburst;
     case 11: return etpa_flagline;
     case 12: return etpa_flaglinedraw;
+    case 15: return etpa_returnblade;
+    case 16: return etpa_nodraw;
+    case 30: return etpa_tworail;
+    case 31: return etpa_tworaildraw;
+    case 32: return etpa_spiralcomet;
+    case 33: return etpa_spiralcometdraw;
+    case 34: return etpa_sparkcomet;
+    case 35: return etpa_sparkcometdraw;
+    case 37: return etpa_whirlwind;
+    case 38: return etpa_whirlwinddraw;
+    case 41: return etpa_fireball;
+    case 43: return etpa_energyball;
+    case 45: return etpa_dripstrand;
+    case 46: return etpa_dripstranddraw;
+    case 47: return etpa_drop;
+    case 48: return etpa_handtrail;
+    case 49: return etpa_handtraildraw;
+    case 50: return etpa_lightning;
+    case 51: return etpa_lightningdraw;
+    case 54: return etpa_pathlightning;
+    case 59: return etpa_explosion;
+    case 60: return etpa_swordwave;
+    case 61: return etpa_pairribbondraw;
+    case 71: return etpa_arrowshot;
     case 72: return etpa_trailribbon7draw;
     case 74: return etpa_pulseglowdraw;
+    case 75: return etpa_sparkstreak;
+    case 78: return etpa_fireshot;
+    case 79: return etpa_fireshotdraw;
+    case 82: return etpa_fallingstreak;
     case 83: return etpa_trailribbon16draw;
     case 85: return etpa_heathazedraw;
+    case 86: return etpa_homingspiral;
+    case 87: return etpa_orbitarcs;
+    case 89: return etpa_hangingdrop;
     case 90: return etpa_hangingdropdraw;
+    case 94: return etpa_spitbomb;
     case 97: return etpa_hpgauge;
     case 98: return etpa_hpgaugedraw;
+    case 99: return etpa_chargespiral;
+    case 100: return etpa_energyballdraw;
     case 101: return etpa_trailribbon4draw;
+    case 102: return etpa_arcshot;
+    case 105: return etpa_gatherstreak;
+    case 106: return etpa_circlestreak;
+    case 109: return etpa_flickerbeam;
+    case 110: return etpa_flickerbeamdraw;
+    case 115: return etpa_archolder;
+    case 116: return etpa_ballspark;
+    case 117: return etpa_wakering;
     case 118: return etpa_default;
     case 119: return etpa_defaultdraw;
+    case 121: return etpa_actorexplosion;
     default: return EndUnbuilt;
   }
 }

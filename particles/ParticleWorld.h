@@ -1,6 +1,8 @@
 // What the particles ask of the field (which sits above them): whether one
 // exists and lets 3D particles move, the effects' enabled and paused state,
-// the camera's projection, and the ground and water below a point. The
+// the camera's projection, the ground and water below a point, and what
+// striking particles ask: the map's attack, a segment test on the map, the
+// screen shake and whether this is ad-hoc play. The
 // field implements it and the start-up binds it; while nothing is bound
 // there is no field.
 #pragma once
@@ -32,6 +34,44 @@ class CMParticleWorld {
   virtual int32_t MapNumber() { return -1; }
   // A screen-grab draw asks for this frame to be captured to the scratch area.
   virtual void RequestScreenGrab() {}
+  // A sphere attack made as the player's (record value, attack kind and
+  // mode); true when it struck a record.
+  virtual bool AttackSphereAsPlayer(const VtgVector& at, int32_t value, int32_t kind, int32_t mode, float radius) {
+    (void)at, (void)value, (void)kind, (void)mode, (void)radius;
+    return false;
+  }
+  // True when the segment meets the field's records of the mask; the
+  // contact point and the face's unit normal into contact when given.
+  virtual bool MapSegmentHit(const VtgVector& start, const VtgVector& vector, uint32_t mask,
+                             ParticleGroundHit* contact = nullptr) {
+    (void)start, (void)vector, (void)mask, (void)contact;
+    return false;
+  }
+  // A sphere record that follows the matrix (in guest memory), in the
+  // field's hit list, marked 0x200 and struck for by the map's main object;
+  // null without a field. It ends through CMActorHits::RemoveSphere.
+  virtual void* AddFlyingRecord(const VtgMatrix* at, uint8_t kind, float radius) {
+    (void)at, (void)kind, (void)radius;
+    return nullptr;
+  }
+  // The yaw of the actor whose record last struck the record; false when
+  // no actor did.
+  virtual bool StrikerYaw(void* record, float* yaw) {
+    (void)record, (void)yaw;
+    return false;
+  }
+  // The map's main object's current attack (kind and id).
+  virtual void SetMapAttack(int32_t kind, int32_t id) { (void)kind, (void)id; }
+  // A fireball's after-image: a flat disc flying on along the velocity.
+  virtual void LeaveAfterImage(const VtgVector& at, const VtgVector& velocity) { (void)at, (void)velocity; }
+  // True, and the slot held for the frames, when the field's sound cooldown
+  // slot was free.
+  virtual bool TakeSoundCooldown(int32_t slot, uint8_t frames) {
+    (void)slot, (void)frames;
+    return true;
+  }
+  virtual void ShakeCamera(float amplitude, float phase, float step) { (void)amplitude, (void)phase, (void)step; }
+  virtual bool AdhocPlay() { return false; }
   // The map's own area attack: a sphere (radius in w) with an attack power
   // and a hit type; true when it struck something.
   virtual bool MapAttackSphere(const VtgVector& sphere, int32_t power, int32_t hitType) {

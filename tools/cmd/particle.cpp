@@ -50,7 +50,8 @@ const char kHelp[] =
     "Scene lines ('#' starts a comment):\n"
     "  pool N                 the pool size, 1 to 512 (256)\n"
     "  floor Y | water Y      the ground and water heights (y points down; no\n"
-    "                         water without its line)\n"
+    "                         water without its line); a floor is also the map\n"
+    "                         striking particles meet\n"
     "  texture SET W H        texture set SET gets a white W x H picture (an\n"
     "                         emitter's texture set N is set N + 89)\n"
     "  floorquad Y SIZE RGBA  (--png-at) a flat floor SIZE wide at height Y from\n"
@@ -121,6 +122,20 @@ class SceneWorld final : public CMParticleWorld {
     return true;
   }
   const VtgVector* PlayerPosition() override { return &player; }
+  // The map is the scene's floor, when it names one.
+  bool MapSegmentHit(const VtgVector& start, const VtgVector& vector, uint32_t,
+                     ParticleGroundHit* contact) override {
+    if (!hasFloor || (start.y < floorY && start.y + vector.y < floorY)) return false;
+    if (contact) contact->point = {start.x, floorY, start.z, 1.0f}, contact->normal = {0.0f, -1.0f, 0.0f, 0.0f};
+    return true;
+  }
+  // The player's attacks print as the owners' do: the record value in the
+  // hit type's place, the attack kind in the power's.
+  bool AttackSphereAsPlayer(const VtgVector& at, int32_t value, int32_t kind, int32_t, float radius) override {
+    std::printf("attack %d %.3f %.3f %.3f %.3f %d %d\n", g_frame, double(at.x), double(at.y), double(at.z),
+                double(radius), value, kind);
+    return false;
+  }
   int32_t MapNumber() override { return 0; }
   bool MapAttackSphere(const VtgVector& s, int32_t power, int32_t hitType) override {
     std::printf("mapattack %d %.3f %.3f %.3f %.3f %d %d\n", g_frame, double(s.x), double(s.y), double(s.z),
@@ -128,6 +143,7 @@ class SceneWorld final : public CMParticleWorld {
     return false;
   }
 
+  bool hasFloor = false;
   float floorY = 0.0f, waterY = 1e9f;
   bool hasWater = false;
   VtgVector player{0, 0, 0, 1};
@@ -160,6 +176,11 @@ class SceneEffects final : public CMEffectMng {
     const VtgVector p = at ? *at : VtgVector{};
     std::printf("effect %d create %d %.3f %.3f %.3f %d\n", g_frame, kind, double(p.x), double(p.y), double(p.z),
                 node ? 1 : 0);
+    return nullptr;
+  }
+  // An effect at a copy of a point prints as one made there with flag 0.
+  CTEffect* CreateEffectAt(int32_t kind, const VtgVector& p) override {
+    std::printf("effect %d create %d %.3f %.3f %.3f 0\n", g_frame, kind, double(p.x), double(p.y), double(p.z));
     return nullptr;
   }
   void StopEffect(CTEffect*) override { std::printf("effect %d stop\n", g_frame); }
@@ -273,6 +294,7 @@ bool ReadScene(const std::string& path, Scene* scene, std::string* err) {
       scene->pool = int32_t(a);
     } else if ((w[0] == "floor" || w[0] == "water") && w.size() == 2 && ToFloat(w[1], &f[0])) {
       (w[0] == "floor" ? scene->world.floorY : scene->world.waterY) = f[0];
+      if (w[0] == "floor") scene->world.hasFloor = true;
       if (w[0] == "water") scene->world.hasWater = true;
     } else if (w[0] == "floorquad" && w.size() == 4 && ToFloat(w[1], &f[0]) && ToFloat(w[2], &f[1]) &&
                f[1] > 0.0f && w[3].size() == 8 && w[3].find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {

@@ -94,3 +94,15 @@ convert -size 16x64 xc:none -fill white -draw 'ellipse 8,32 6,30 0,360' -blur 0x
 convert -size 128x128 xc:none -fill none -stroke white -strokewidth 3 \
   -draw 'circle 64,64 64,4' -draw 'circle 64,64 64,16' \
   -draw 'polygon 64,16 105,88 23,88' -draw 'polygon 64,112 23,40 105,40' "$out/ana_01.png"
+
+# The striking particles' own: the returning blade (kenback), the streaks'
+# soft line (streak), the hanging strand (gnb_yodare), and the lightning
+# strip (inazu) drawn again as a strip, bright along its middle and running
+# down the picture, for the arcs' texture coordinates run along it.
+convert -size 64x16 gradient:'rgba(255,255,255,0)'-white \( +clone -flip \) -append \
+  -resize 64x32! "$out/kenback.png"
+convert -size 32x32 gradient:'rgba(255,255,255,0)'-white \( +clone -flop \) +append -resize 32x32! \
+  -rotate 90 "$out/streak.png"
+convert -size 16x32 gradient:white-'rgba(255,255,255,0.4)' "$out/gnb_yodare.png"
+convert -size 16x32 gradient:'rgba(255,255,255,0)'-white \( +clone -flop \) +append -resize 32x64! \
+  "$out/inazu.png"

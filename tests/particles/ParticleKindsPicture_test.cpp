@@ -1,0 +1,177 @@
+// On screen: a lightning arc lights its projected segment within its strip
+// and nothing else; the whirlwind band covers its column; the comets' strips
+// as the display list holds them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ParticleFixture.h"
+#include "core/Random.h"
+#include "tests/vtg/VtgDrawFixture.h"
+#include "tests/vtg/VtgTestFrame.h"
+
+namespace {
+
+constexpr uint32_t kGrey = 0xFF606060;
+
+class KindPictures : public ptest::Particles {
+ protected:
+  void SetUp() override {
+    ptest::Particles::SetUp();
+    eye = {0, 0, 0, 1};
+    random = SaveRandomState();
+    SeedRandom();
+  }
+  void TearDown() override {
+    ptest::Particles::TearDown();
+    RestoreRandomState(random);
+  }
+  bool Lit(int x, int y) { return (getest::Pixel(x, y) & 0xFF) > 0x60 + 24; }
+  RandomState random{};
+};
+
+TEST_F(KindPictures, ALightningArcLightsItsSegmentWithinItsStripOnly) {
+  getest::Guest mem;
+  drawtest::Frame frame{mem};
+  AddTexture("inazu", 16, 16);
+  CMParticleMngImp* mng = Make(256, Names({"inazu"}), 1);
+  VtgVector end{20, 0, 100, 1};
+  const VtgVector start{-20, 0, 100, 1};
+  CTParticle* arc = mng->CreateFollowing(50, 0, &start, &end);
+  ASSERT_NE(arc, nullptr);
+  arc->m_pOwner = nullptr;
+  mng->Update();
+  arc->m_vColor.w = 1.0f;
+  mng->Draw3D(frame.packet, 0);
+  frame.Render(kGrey);
+  float x0, y0, x1, y1, wx, wy;
+  ASSERT_TRUE(frame.WorldToPixel(start, &x0, &y0));
+  ASSERT_TRUE(frame.WorldToPixel(end, &x1, &y1));
+  // Half the strip's width (1.5) well exceeded: 8 units off the line.
+  ASSERT_TRUE(frame.WorldToPixel({0, 8, 100, 1}, &wx, &wy));
+  const int row = int(y0), off = int(std::fabs(wy - y0));
+  ASSERT_GT(off, 6);
+  int lit = 0, columns = 0;
+  for (int x = int(x0 + (x1 - x0) * 0.2f); x <= int(x0 + (x1 - x0) * 0.8f); ++x, ++columns) {
+    bool any = false;
+    for (int y = row - 2; y <= row + 2; ++y) any = any || Lit(x, y);
+    lit += any;
+    EXPECT_FALSE(Lit(x, row - off)) << x;
+    EXPECT_FALSE(Lit(x, row + off)) << x;
+  }
+  EXPECT_GT(lit, columns * 3 / 4) << "the arc's points wander in x and z, never off the row";
+  // Beyond both ends, and far above and below, the background.
+  for (const auto& at : {std::pair{int(x0) - 40, row}, std::pair{int(x1) + 40, row}, std::pair{240, 20},
+                         std::pair{240, 250}})
+    EXPECT_EQ(getest::Pixel(at.first, at.second) & 0xFFFFFF, kGrey & 0xFFFFFF) << at.first << "," << at.second;
+}
+
+TEST_F(KindPictures, TheWhirlwindBandCoversItsColumn) {
+  getest::Guest mem;
+  drawtest::Frame frame{mem};
+  AddTexture("tatumaki", 16, 16);
+  CMParticleMngImp* mng = Make(256, Names({"tatumaki"}), 1);
+  const VtgVector base{0, 30, 150, 1};
+  CTParticle* p = mng->Create(37, 0, &base, 0);
+  ASSERT_NE(p, nullptr);
+  p->m_vColor.w = 1.0f;
+  mng->Update();
+  mng->Draw3D(frame.packet, 0);
+  frame.Render(kGrey);
+  // At scale 20 the band rises about 68 units; its radius stays within 19.
+  float bx, by, tx, ty, sx, sy;
+  ASSERT_TRUE(frame.WorldToPixel(base, &bx, &by));
+  ASSERT_TRUE(frame.WorldToPixel({0, 30 - 40, 150, 1}, &tx, &ty));
+  ASSERT_TRUE(frame.WorldToPixel({40, 30, 150, 1}, &sx, &sy));
+  const int reach = int(sx - bx);
+  int litRows = 0, rows = 0;
+  for (int y = int(ty); y < int(by) - 2; ++y, ++rows) {
+    bool any = false;
+    for (int x = int(bx) - reach / 2; x <= int(bx) + reach / 2; ++x) any = any || Lit(x, y);
+    litRows += any;
+  }
+  EXPECT_GT(litRows, rows * 3 / 4);
+  for (int y = int(ty); y < int(by); y += 4) {
+    EXPECT_FALSE(Lit(int(bx) - 2 * reach, y)) << y;
+    EXPECT_FALSE(Lit(int(bx) + 2 * reach, y)) << y;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The strips a pass wrote: the vertex count of each triangle-strip command.
+std::vector<uint32_t> StripCounts(drawtest::Frame& frame) {
+  VtgContext__EndFrame(frame.ctx);
+  std::vector<uint32_t> counts;
+  for (uint32_t w : FlattenList(VtgContext__GetFrameList(frame.ctx)).words)
+    if ((w & 0xFFFF0000u) == 0x04040000u) counts.push_back(w & 0xFFFF);
+  return counts;
+}
+
+TEST_F(KindPictures, TheSpiralCometsSecondStripIsOnePairShort) {
+  getest::Guest mem;
+  drawtest::Frame frame{mem};
+  AddTexture("plight", 16, 16);
+  CMParticleMngImp* mng = Make(256, Names({"plight"}), 1);
+  VtgVector followed{0, 0, 100, 1};
+  CTParticle* p = mng->CreateFollowing(32, 0, &followed, &followed);
+  ASSERT_NE(p, nullptr);
+  for (int32_t i = 0; i < 20; ++i) mng->Update();
+  mng->Draw3D(frame.packet, 0);
+  const std::vector<uint32_t> counts = StripCounts(frame);
+  // The comet's own billboard first, then its two strips.
+  EXPECT_EQ(counts, (std::vector<uint32_t>{4, 126, 124}));
+}
+
+TEST_F(KindPictures, TheGlowRibbonIsFourStripsOfSixteen) {
+  getest::Guest mem;
+  drawtest::Frame frame{mem};
+  AddTexture("plight", 16, 16);
+  CMParticleMngImp* mng = Make(256, Names({"plight"}), 1);
+  VtgVector head{0, 0, 100, 1};
+  CTParticle* p = mng->CreateFollowing(34, 0, &head, &head);
+  ASSERT_NE(p, nullptr);
+  for (int32_t i = 0; i < 8; ++i) head.x += 2.0f, mng->Update();
+  mng->Draw3D(frame.packet, 0);
+  EXPECT_EQ(StripCounts(frame), (std::vector<uint32_t>{4, 16, 16, 16, 16})) << "the billboard, then the ribbon";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KindPictures, TheSparkCometsRibbonFollowsItsProjectedPath) {
+  getest::Guest mem;
+  drawtest::Frame frame{mem};
+  AddTexture("plight", 16, 16);
+  CMParticleMngImp* mng = Make(256, Names({"plight"}), 1);
+  // The head runs left to right along the centre row, 3 units a frame.
+  VtgVector head{-12, 0, 100, 1};
+  CTParticle* p = mng->CreateFollowing(34, 0, &head, &head);
+  ASSERT_NE(p, nullptr);
+  for (int32_t i = 0; i < 8; ++i) head.x += 3.0f, mng->Update();
+  p->m_nPhase = 10;  // no sparks in the picture
+  mng->Draw3D(frame.packet, 0);
+  frame.Render(kGrey);
+  float hx, hy, tx, ty, ax, ay, bx, by;
+  ASSERT_TRUE(frame.WorldToPixel(head, &hx, &hy));
+  // The head's own billboard covers a few units about it.
+  ASSERT_TRUE(frame.WorldToPixel({head.x - 5.0f, 0, 100, 1}, &bx, &by));
+  ASSERT_TRUE(frame.WorldToPixel({head.x - 18.0f, 0, 100, 1}, &tx, &ty));
+  ASSERT_TRUE(frame.WorldToPixel({0, 6, 100, 1}, &ax, &ay));
+  const int row = int(hy), off = int(std::fabs(ay - hy));
+  int lit = 0, columns = 0;
+  for (int x = int(tx) + 2; x < int(bx); ++x, ++columns) {
+    bool any = false;
+    for (int y = row - 1; y <= row + 1; ++y) any = any || Lit(x, y);
+    lit += any;
+    EXPECT_FALSE(Lit(x, row - off)) << x;
+    EXPECT_FALSE(Lit(x, row + off)) << x;
+  }
+  EXPECT_GT(lit, columns * 3 / 4) << "lit behind the head, along its path";
+  EXPECT_FALSE(Lit(int(hx) + 30, row)) << "nothing ahead of the head";
+}
+
+}  // namespace

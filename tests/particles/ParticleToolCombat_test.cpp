@@ -1,0 +1,67 @@
+// vosktool particle run over striking particles: a fireball that meets
+// nothing ends after 600 updates, one whose owner was forgotten attacks no
+// more, and one over the scene's floor bursts wide on it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/common/RunCommand.h"
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text, const std::string& start) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(start, 0) == 0) out.push_back(line);
+  return out;
+}
+
+testutil::CommandResult RunScene(const std::string& name, const std::string& scene, const std::string& options) {
+  const std::string path = testing::TempDir() + name;
+  std::ofstream(path) << scene;
+  return testutil::RunCommand(std::string(VOSKTOOL_PATH) + " particle run " + path + " " + options);
+}
+
+TEST(ParticleToolCombat, AFireballThatMeetsNothingEndsAfterSixHundredUpdates) {
+  const auto r = RunScene("fireball-free.scene",
+                          "owner 0 0 0 1\n"
+                          "at 0 create 41 0 -50 100 owner=1 vel=0.5,0,0\n",
+                          "--frames 800");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(Lines(r.out, "end "), (std::vector<std::string>{"end 599 1 41"}));
+  EXPECT_EQ(Lines(r.out, "attack ").size(), 600u) << "its small sphere each update";
+  EXPECT_EQ(Lines(r.out, "effect 0 create 85").size(), 1u);
+}
+
+TEST(ParticleToolCombat, AForgottenOwnerGetsNoMoreAttacks) {
+  const auto r = RunScene("fireball-forget.scene",
+                          "owner 0 0 0 1\n"
+                          "at 0 create 41 0 -50 100 owner=1 vel=0.5,0,0\n"
+                          "at 0 forget\n",
+                          "--frames 700");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(Lines(r.out, "attack ").empty()) << r.out.substr(0, 400);
+  EXPECT_EQ(Lines(r.out, "end "), (std::vector<std::string>{"end 599 1 41"}));
+}
+
+TEST(ParticleToolCombat, OverTheFloorItBurstsWideWhereItLands) {
+  const auto r = RunScene("fireball-floor.scene",
+                          "floor 0\n"
+                          "owner 0 0 0 1\n"
+                          "at 0 create 41 0 -5 100 owner=1 vel=0.5,0,0\n",
+                          "--frames 100");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const auto attacks = Lines(r.out, "attack ");
+  ASSERT_GE(attacks.size(), 2u);
+  EXPECT_NE(attacks.back().find(" 15.000 7 4"), std::string::npos) << attacks.back();
+  const auto ends = Lines(r.out, "end ");
+  ASSERT_EQ(ends.size(), 1u);
+  const std::string frame = ends[0].substr(4, ends[0].find(' ', 4) - 4);
+  EXPECT_EQ(Lines(r.out, "effect " + frame + " create 86").size(), 1u) << "the burst at a copy of its point";
+}
+
+}  // namespace
