@@ -52,6 +52,10 @@ class FieldParticleWorld final : public CMParticleWorld {
     CTPlayer* player = GetFieldInstance() ? GetPlayer() : nullptr;
     return player ? player->GetPosition() : nullptr;
   }
+  bool PlayerDown() override {
+    CTPlayer* player = GetFieldInstance() ? GetPlayer() : nullptr;
+    return player && player->IsDead();
+  }
 };
 
 }  // namespace

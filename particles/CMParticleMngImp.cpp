@@ -9,6 +9,7 @@
 #include "graphics/CMTexNameList.h"
 #include "graphics/CMTexRegistry.h"
 #include "particles/ParticleBehaviours.h"
+#include "particles/ParticleDefaultDraws.h"
 #include "particles/ParticleKindsEveryday.h"
 #include "particles/ParticleLog.h"
 #include "particles/ParticleSpawn.h"
@@ -51,6 +52,7 @@ CMParticleMngImp::CMParticleMngImp(const CMTexNameEntry* names, int32_t count, C
   if (dropped) ParticleLog("texture names past id 511 or page 7 left out: %d", dropped);
   BuildPool(0, poolSize > 0 ? poolSize : 1);
   ResetEverydayKindStatics();
+  ResetDefaultDrawStatics();
   Init();
   g_instance = this;
   ++g_made;

@@ -13,6 +13,7 @@
 #include "platform/GuestMemory.h"
 #include "vtg/VtgGe.h"
 
+class CTSpriteParticle;
 struct CMTexNameEntry;
 struct VtgPacket;
 struct VtgStateBlock;
@@ -83,6 +84,10 @@ class CMParticleMngImp final : public CMParticleMng {
   }
   CTParticle* CreateFollowing(uint8_t kind, uint16_t texSet, const VtgVector* position, const VtgVector* follow);
   CTParticle* SpawnPlayerLightPillar(int32_t textureIndex);
+  // A mesh sprite in the 3D list: texture index + 89 as its set, or none
+  // (untextured) for -1.
+  CTSpriteParticle* CreateSprite(int32_t width, int32_t height, int32_t textureIndex, uint8_t spriteKind,
+                                 uint32_t vertexType);
 
   int32_t GetCurrentPage() const { return currentPage_; }
   void SetCurrentPage(int32_t page) { currentPage_ = page; }

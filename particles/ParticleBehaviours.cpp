@@ -5,6 +5,9 @@
 #include <utility>
 
 #include "particles/CTParticle.h"
+#include "particles/ParticleDefaultDraws.h"
+#include "particles/ParticleFlagLine.h"
+#include "particles/ParticleHpGauge.h"
 #include "particles/ParticleKindsEveryday.h"
 #include "particles/ParticleLog.h"
 
@@ -39,7 +42,18 @@ constexpr ParticleBehaviour MakeSlot(int32_t kind) {
     case 8: case 13: case 14: return etpa_hitflash;
     case 9: return etpa_sparkline;
     case 10: return etpa_sparklinedraw;
+    case 11: return etpa_flagline;
+    case 12: return etpa_flaglinedraw;
+    case 72: return etpa_trailribbon7draw;
+    case 74: return etpa_pulseglowdraw;
+    case 83: return etpa_trailribbon16draw;
+    case 85: return etpa_heathazedraw;
+    case 90: return etpa_hangingdropdraw;
+    case 97: return etpa_hpgauge;
+    case 98: return etpa_hpgaugedraw;
+    case 101: return etpa_trailribbon4draw;
     case 118: return etpa_default;
+    case 119: return etpa_defaultdraw;
     default: return EndUnbuilt;
   }
 }

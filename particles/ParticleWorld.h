@@ -36,6 +36,8 @@ class CMParticleWorld {
     (void)sphere, (void)power, (void)hitType;
     return false;
   }
+  // The player is down: the actors' health bars fade out.
+  virtual bool PlayerDown() { return false; }
 };
 
 // Null: no field.
