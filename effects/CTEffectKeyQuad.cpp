@@ -97,7 +97,9 @@ void CTEffectKeyQuad::SetQuadPosition(float x, float y, float z) {
   position = {x, y, z, 0};
   if (!sprite) return;
   sprite->m_vPosition = {x, y, z, sprite->m_vPosition.w};
-  sprite->m_nMatrixMode = 1;
+  // A camera-facing quad builds its matrix from the position every draw; a
+  // rebuild from the rotation would turn it away from the camera.
+  sprite->m_nMatrixMode = billboard ? 2 : 1;
 }
 
 void CTEffectKeyQuad::SetBillboard(uint8_t on) {
