@@ -1,6 +1,7 @@
 #include "effects/CTEffectFootHover.h"
 
 #include "effects/CTEffectKeyQuad.h"
+#include "effects/CTEffectSquare.h"
 #include "effects/EffectClasses.h"
 
 CTEffectFootHover::CTEffectFootHover(const VtgVector* p) : pos(p) {
@@ -32,6 +33,10 @@ void CTEffectFootHover::ConfigureRings(int32_t textureSet, float r, float g, flo
     ring->SetKeyEase(2, 0.011f, -0.011f / 180.0f);
     ring->SetKeyFrame(2, 180);
   }
+}
+
+void CTEffectFootHover::DetachPointsIn(const void* begin, size_t size) {
+  DetachFollowedPoint(this, &pos, nullptr, begin, size);
 }
 
 int32_t CTEffectFootHover::Update() {

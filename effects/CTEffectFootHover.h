@@ -3,6 +3,7 @@
 // rising as it fades in and out. Never ends by itself.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "iface/CMEffectMng.h"
@@ -17,6 +18,7 @@ class CTEffectFootHover : public CTEffect {
   explicit CTEffectFootHover(const VtgVector* pos);
   ~CTEffectFootHover() override;
   int32_t Update() override;
+  void DetachPointsIn(const void* begin, size_t size) override;
 
   CTEffectKeyQuad* GetRing(int32_t i) const { return rings[i]; }
 

@@ -27,6 +27,18 @@ void DestroyEmitter(CTEffectEmitter** emitter) {
 
 bool IsEmitterRunning(const CTEffectEmitter* emitter) { return emitter && IsEmitterActive(emitter); }
 
+void DetachFollowedPoint(CTEffect* effect, const VtgVector** point, CTEffectEmitter* emitter, const void* begin,
+                         size_t size) {
+  VtgVector* held = effect->GetHeldPoint();
+  const auto* from = static_cast<const uint8_t*>(begin);
+  const auto* at = reinterpret_cast<const uint8_t*>(*point);
+  if (at && at >= from && at < from + size) {
+    *held = **point;
+    *point = held;
+  }
+  if (emitter) RedirectEmitterPoints(emitter, begin, size, held);
+}
+
 CTEffectSquare::CTEffectSquare() {
   CMParticleMngImp* mng = CMParticleMngImp::Instance();
   sprite = mng ? mng->CreateSprite(2, 2, 19, 0, 0) : nullptr;
@@ -102,6 +114,10 @@ CTEffectLanding::~CTEffectLanding() {
   DestroyEmitter(&emitter);
   delete square;
   square = nullptr;
+}
+
+void CTEffectLanding::DetachPointsIn(const void* begin, size_t size) {
+  DetachFollowedPoint(this, &position, emitter, begin, size);
 }
 
 bool CTEffectLanding::IsEnd() { return square->IsEnd() && !IsEmitterRunning(emitter); }

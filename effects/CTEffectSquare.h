@@ -3,6 +3,7 @@
 // dust (with the kind's emitter).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "iface/CMEffectMng.h"
@@ -60,6 +61,7 @@ class CTEffectLanding : public CTEffect {
   ~CTEffectLanding() override;
   int32_t Update() override;
   bool IsEnd() override;
+  void DetachPointsIn(const void* begin, size_t size) override;
 
   CTEffectSquare* GetSquare() const { return square; }
   CTEffectEmitter* GetOwnEmitter() const { return emitter; }
@@ -75,3 +77,7 @@ class CTEffectLanding : public CTEffect {
 CTEffectEmitter* CreateFollowingEmitter(int32_t kind, const VtgVector* pos);
 void DestroyEmitter(CTEffectEmitter** emitter);
 bool IsEmitterRunning(const CTEffectEmitter* emitter);
+// A followed point inside [begin, begin + size) is replaced by the effect's
+// held copy of it, for the effect and for its emitter.
+void DetachFollowedPoint(CTEffect* effect, const VtgVector** point, CTEffectEmitter* emitter, const void* begin,
+                         size_t size);

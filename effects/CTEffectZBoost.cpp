@@ -55,6 +55,10 @@ void CTEffectZBoost::SetupQuads(const VtgVector& a, const VtgVector& b) {
   for (CTEffectKeyQuad* q : quads) q->Play(1);
 }
 
+void CTEffectZBoost::DetachPointsIn(const void* begin, size_t size) {
+  DetachFollowedPoint(this, &position, emitter, begin, size);
+}
+
 bool CTEffectZBoost::IsEnd() {
   for (CTEffectKeyQuad* q : quads)
     if (!q->IsEnd()) return false;
@@ -74,6 +78,11 @@ int32_t CTEffectZBoost::Update() {
 CTEffectFlyBall::CTEffectFlyBall(const VtgVector* pos) { emitter = CreateFollowingEmitter(85, pos); }
 
 CTEffectFlyBall::~CTEffectFlyBall() { DestroyEmitter(&emitter); }
+
+void CTEffectFlyBall::DetachPointsIn(const void* begin, size_t size) {
+  const VtgVector* none = nullptr;
+  DetachFollowedPoint(this, &none, emitter, begin, size);
+}
 
 int32_t CTEffectFlyBall::Update() {
   ++frame;

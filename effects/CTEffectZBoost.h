@@ -3,6 +3,7 @@
 // the firefly emitter following a position until it is stopped.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "iface/CMEffectMng.h"
@@ -19,6 +20,7 @@ class CTEffectZBoost : public CTEffect {
   // Every quad has ended and the emitter (none counts) has run out; a stop
   // request does not cut it short.
   bool IsEnd() override;
+  void DetachPointsIn(const void* begin, size_t size) override;
   void Start(int32_t kind);
   void SetupQuads(const VtgVector& colourA, const VtgVector& colourB);
 
@@ -37,6 +39,7 @@ class CTEffectFlyBall : public CTEffect {
   explicit CTEffectFlyBall(const VtgVector* position);
   ~CTEffectFlyBall() override;
   int32_t Update() override;
+  void DetachPointsIn(const void* begin, size_t size) override;
 
   CTEffectEmitter* GetOwnEmitter() const { return emitter; }
   int32_t GetFrame() const { return frame; }

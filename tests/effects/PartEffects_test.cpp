@@ -162,6 +162,39 @@ TEST_F(PartEffects, TheFlyBallRunsUntilItIsStopped) {
   }
 }
 
+TEST_F(PartEffects, MadeAtATemporaryPointTheyFollowTheirOwnCopy) {
+  Start({Endless(22), Endless(85), Endless(103)});
+  for (int32_t kind : {124, 125, 126, 134}) {
+    CTEffect* e;
+    {
+      VtgVector temporary{7, 8, 9, 1};
+      e = mng->CreateEffectAt(kind, temporary);
+      ASSERT_NE(e, nullptr) << kind;
+      temporary = {-1000, -1000, -1000, 1};
+    }
+    mng->Update();
+    CTSpriteParticle* s = nullptr;
+    CTEffectEmitter* emitter = nullptr;
+    if (kind == 124) s = static_cast<CTEffectZBoost*>(e)->GetQuad(1)->GetSprite();
+    if (kind == 124) emitter = static_cast<CTEffectZBoost*>(e)->GetOwnEmitter();
+    if (kind == 125) emitter = static_cast<CTEffectLanding*>(e)->GetOwnEmitter();
+    if (kind == 126) emitter = static_cast<CTEffectFlyBall*>(e)->GetOwnEmitter();
+    if (kind == 134) s = static_cast<CTEffectFootHover*>(e)->GetRing(0)->GetSprite();
+    if (kind == 125) {
+      const CTSpriteParticle* square = static_cast<CTEffectLanding*>(e)->GetSquare()->GetSprite();
+      EXPECT_FLOAT_EQ(square->m_pPositions[0].z, 9 + 5 + 3.0f);
+    }
+    if (s) {
+      EXPECT_FLOAT_EQ(s->m_vPosition.x, 7.0f) << kind;
+    }
+    if (emitter) {
+      ASSERT_NE(emitter->m_pFollow, nullptr) << kind;
+      EXPECT_FLOAT_EQ(emitter->m_pFollow->x, 7.0f) << kind;
+    }
+    mng->StopEffect(e);
+  }
+}
+
 class FootHover : public PartEffects {
  protected:
   CTEffectFootHover* Make() {
