@@ -278,7 +278,7 @@ int RunEffect(const std::vector<std::string>& args) {
   SetParticleLogSink(Log);
   SetEffectLogSink(Log);
   BindParticleMng(CreateParticleMngImp, DestroyParticleMngImp);
-  const int32_t textureIds = kEffectTextureBase + 16;
+  const int32_t textureIds = kEffectTextureBase + 128;
   const CMTexNameEntry* names = RegisterTextures(textureIds);
   static VtgVector viewDirection{0, 0, 1, 0}, eye{0, 0, -100, 1};
   CMParticleMng::Create(names, textureIds, nullptr, &viewDirection, &eye, 512);
