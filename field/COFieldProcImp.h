@@ -295,6 +295,9 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   float shakeAmplitude = 0, shakePhase = 0, shakeStep = 0;
   uint8_t floorMoving = 0;  // standing actors move with a lift's floor
   uint8_t forceAfterImage = 0;
+  // Set by a particle draw that warps the captured frame: the frame is
+  // copied to the scratch area after the 3D passes.
+  uint8_t grabRequest = 0;
   float afterImageDepth = -0.9f;
   uint32_t flags = 0;
   uint8_t leaving = 0;

@@ -125,6 +125,7 @@ void COFieldProcImp::Draw(VtgContext* context) {
       filter[3] = dimLevel;
     }
   }
+  VtgCamera* plainCamera = nullptr;
   if (!sceneHidden && !unprotected) {
     // 4. The scene camera.
     g.drawCount++;
@@ -218,6 +219,7 @@ void COFieldProcImp::Draw(VtgContext* context) {
     }
     // 15. The plain camera for what follows.
     render.camera = VtgCamera__Create(context, &projection, &viewMatrix);
+    plainCamera = render.camera;
     // 16. After-image.
     afterImageLevel += 2.0f * (1.6f * afterImageTarget - afterImageLevel) * afterImageRate;
     int32_t strength = static_cast<int32_t>(afterImageLevel);
@@ -228,7 +230,12 @@ void COFieldProcImp::Draw(VtgContext* context) {
       DrawAfterImage(p, static_cast<uint8_t>(strength > 255 ? 255 : strength), mode,
                      static_cast<uint8_t>(afterImageGrey));
       if (g_packetLog) g_packetLog->Add("afterimage(%d)", strength);
+    } else if (grabRequest) {
+      // The after-image copies the frame anyway; without it the capture alone.
+      DrawScratchCapture(p, 0, mode, static_cast<uint8_t>(afterImageGrey));
+      if (g_packetLog) g_packetLog->Add("grab");
     }
+    grabRequest = 0;
     forceAfterImage = 0;
     // 17. The dimming filter drawn over the scene.
     if (filterLater) {
@@ -241,9 +248,17 @@ void COFieldProcImp::Draw(VtgContext* context) {
   // 19. The 2D layer.
   if (!(mask & 0x20)) {
     CMParticleMng* particles = CMParticleMng::Get();
-    VtgPacket* layer0 = Plain(context, -0.2f);
+    // The particles' 2D layers under the late lights and this frame's camera.
+    VtgLightSet* layerLights = particles ? VtgLight__CreateSet(context, &lateLightDesc) : nullptr;
+    auto layer = [&](float key) {
+      VtgPacket* packet = Plain(context, key);
+      if (packet && layerLights) VtgPacket__SetLights(packet, layerLights);
+      if (packet && plainCamera) VtgPacket__SetCamera(packet, plainCamera);
+      return packet;
+    };
+    VtgPacket* layer0 = layer(-0.2f);
     if (particles) particles->Draw2D(layer0, 0);
-    VtgPacket* layer1 = Plain(context, -0.15f);
+    VtgPacket* layer1 = layer(-0.15f);
     if (particles) particles->Draw2D(layer1, 1);
     VtgPacket* p = Plain(context, -0.1f);
     if (CMWindowMng* wm = GetWindowMng(); wm && p) {

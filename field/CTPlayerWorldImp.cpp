@@ -109,15 +109,15 @@ class CTPlayerWorldImp final : public actors::CTPlayerWorld {
   uint8_t& ThrownItems(int32_t player) override { return ThrownItemCount(player == 1 ? 1 : 0); }
   void SetChargeByte(uint8_t) override {}
   bool IsItemBlocked() override { return GetWorldHost()->IsItemBlocked(); }
-  bool EffectsPaused() override { return false; }
+  bool EffectsPaused() override {
+    CMEffectMng* fx = CMEffectMng::Get();
+    return fx && fx->IsPaused();
+  }
   CMEffectHandle CreateEffectAt(int32_t kind, const VtgMatrix& at) override {
     CMEffectMng* fx = CMEffectMng::Get();
     if (!fx) return {};
-    // The effect reads its point by address for as long as it lives; a beast
-    // lasts far shorter than the ring takes to come round.
-    VtgVector& point = points_[next_++ % kPoints];
-    point = {at.col[3].x, at.col[3].y, at.col[3].z, 1.0f};
-    CTEffect* e = fx->CreateEffect(kind, &point, 0);
+    // The effect keeps its own copy of the point for its whole life.
+    CTEffect* e = fx->CreateEffectAt(kind, {at.col[3].x, at.col[3].y, at.col[3].z, 1.0f});
     return e ? CMEffectHandle{e, e->GetSerial()} : CMEffectHandle{};
   }
   actors::CTValObj* TargetActor(void* target) override {
@@ -142,11 +142,6 @@ class CTPlayerWorldImp final : public actors::CTPlayerWorld {
   void ClearTargetCounter(void* aux) override {
     if (aux) *static_cast<uint16_t*>(aux) = 0;
   }
-
- private:
-  static constexpr uint32_t kPoints = 8;
-  VtgVector points_[kPoints] = {};
-  uint32_t next_ = 0;
 };
 
 CTPlayerWorldImp g_world;

@@ -1,5 +1,6 @@
 #include "field/ParticleWorldImp.h"
 
+#include "actors/CTPlayer.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTFieldServices.h"
 #include "field/CTHitObj.h"
@@ -52,9 +53,14 @@ class FieldParticleWorld final : public CMParticleWorld {
     CTPlayer* player = GetFieldInstance() ? GetPlayer() : nullptr;
     return player ? player->GetPosition() : nullptr;
   }
+  void RequestScreenGrab() override {
+    if (COFieldProcImp* f = GetFieldInstance()) f->grabRequest = 1;
+  }
+  // Dead, or with the sword put away (the record's sheathed flag, which the
+  // battle test reads too).
   bool PlayerDown() override {
-    CTPlayer* player = GetFieldInstance() ? GetPlayer() : nullptr;
-    return player && player->IsDead();
+    actors::CTPlayer* player = GetFieldInstance() ? actors::GetPlayer1() : nullptr;
+    return player && (player->IsDead() || (player->rec.flags & actors::AF_SHEATHED));
   }
 };
 

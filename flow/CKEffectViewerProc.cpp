@@ -4,9 +4,11 @@
 
 #include "core/CMPadMng.h"
 #include "core/Random.h"
+#include "flow/COFieldPlay.h"
 #include "graphics/CMDebugText.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMPictureList.h"
+#include "iface/CMEffectMng.h"
 #include "iface/CMParticleMng.h"
 #include "vtg/VtgCamera.h"
 #include "vtg/VtgPrim.h"
@@ -127,9 +129,18 @@ CKEffectViewerProcImp::CKEffectViewerProcImp() : lights_(kViewerLights, 3) {
     ownsParticles_ = CMParticleMng::Create(nullptr, 0, pictures_, &camera_.lookDir, &camera_.eye, 256) != nullptr;
     if (ownsParticles_) CMParticleMng::Get()->SetViewerMode();
   }
+  // The effects as the field has them: the manager over the viewer's
+  // package and the effect script database.
+  if (!CMEffectMng::Get()) ownsEffects_ = CMEffectMng::Create(package_, pictures_) != nullptr;
+  if (FieldPlay().createEffectScript) FieldPlay().createEffectScript();
 }
 
 CKEffectViewerProcImp::~CKEffectViewerProcImp() {
+  if (ownsEffects_) {
+    if (CMEffectMng* effects = CMEffectMng::Get()) effects->ClearAll();
+    CMEffectMng::Destroy();
+  }
+  if (FieldPlay().destroyEffectScript) FieldPlay().destroyEffectScript();
   if (ownsParticles_) CMParticleMng::Destroy();
   delete printer_;
   delete pictures_;
@@ -190,6 +201,7 @@ void CKEffectViewerProcImp::Step(uint16_t pressed, uint16_t held, int8_t stickX,
   camera_.Compute();
   if (!(g_slowCounter >= 1 && g_slowCounter <= 9) && pause_ != 1) {
     ++advances_;
+    if (CMEffectMng* effects = CMEffectMng::Get()) effects->Update();
     if (CMParticleMng* particles = CMParticleMng::Get()) particles->Update();
   }
 }
@@ -221,7 +233,9 @@ void CKEffectViewerProcImp::Draw(VtgContext* context) {
       VtgPacket__SetCamera(p, camera);
       VtgPacket__SetLights(p, set);
       if (particles && key > -1.0f) particles->Draw3D(p, 0);
+      if (CMEffectMng* effects = CMEffectMng::Get(); effects && key > -1.0f) effects->DrawModelEffects1(p);
     }
+  if (CMEffectMng* effects = CMEffectMng::Get()) effects->Draw(context);
 
 }
 
@@ -230,6 +244,11 @@ void CKEffectViewerProcImp::Rebuild() {
   // again; the selection survives.
   ++rebuilds_;
   running_ = kTestNames[selected_];
+  if (CMEffectMng* effects = CMEffectMng::Get()) {
+    effects->ClearAll();
+    // The script test shows the database's kind 408 at the origin.
+    if (selected_ == 0) effects->CreateEffect(408, &origin_, nullptr);
+  }
 }
 
 void CKEffectViewerProcImp::PanelKeys(uint16_t pressed, uint16_t held) {

@@ -9,6 +9,7 @@
 #include "iface/CMSprite2D.h"
 #include "menu/CMHudImp.h"
 #include "menu/CMMenuMng.h"
+#include "menu/CMMenuStatus.h"
 #include "rules/CTCharStatus.h"
 #include "ui/CMWindowButtonGuide.h"
 #include "ui/CMWindowPart.h"
@@ -34,10 +35,7 @@ bool WideGlyphs() {
   return lang == 0 || lang == 2 || lang == 3;
 }
 
-CTCharStatus* Player() {
-  const CMHudWorld& w = HudWorld();
-  return w.playerStatus ? w.playerStatus() : nullptr;
-}
+CMMenuStatus* Player() { return GetMenuStatus(); }
 
 void PlaySe(int32_t id) {
   if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(id);
@@ -120,9 +118,10 @@ void CMElementPanel::Create(float depth) {
   }
   sprites_[kRing] = Picture("gage01", kRingUv[0], 24, 24, depth - 3);
   sprites_[kBar] = Rect(width_ - 12, 18, depth - 2, 1, 1, 1, 0.8f);
-  if (CTCharStatus* s = Player()) {
-    // The HUD counts as built while it holds a status: only a built one follows.
-    if (hud::IsBuilt()) hud::GetState().playerStatus = s;
+  // The HUD counts as built while it holds a status: only a built one follows.
+  if (const CMHudWorld& w = HudWorld(); hud::IsBuilt() && w.playerStatus)
+    if (CTCharStatus* player = w.playerStatus()) hud::GetState().playerStatus = player;
+  if (CMMenuStatus* s = Player()) {
     for (int32_t p = 0; p < 5; ++p) scale[p] = p == PositionOfElement(s->GetElement()) ? 2.0f : 1.0f;
   } else {
     std::fill(std::begin(scale), std::end(scale), 1.0f);
@@ -141,7 +140,7 @@ void CMElementPanel::Release() {
 }
 
 void CMElementPanel::Layout(float x, float y, float) {
-  const CTCharStatus* s = Player();
+  CMMenuStatus* s = Player();
   const int32_t current = s ? s->GetElement() : 0;
   LayoutMenuWinFrame(&frame_, x, y, width_, 150.0f);
   LayoutMenuWinBar(&bar_, x + 2, y + 120, width_ - 9, 0);
@@ -153,7 +152,7 @@ void CMElementPanel::Layout(float x, float y, float) {
       Place(mark, x + 10, y + 14 + 20.0f * p);
     }
     Place(sprites_[kIcons + p], x + 26, y + 11 + 20.0f * p);
-    const int32_t v = s ? s->proficiency[e] : 0;
+    const int32_t v = s ? s->GetProficiency(e) : 0;
     for (int32_t j = 0; j < 3; ++j) {
       Place(sprites_[kCells + 6 * p + 2 * j], cellX + 22.0f * j, y + 17 + 20.0f * p);
       if (CMSprite2D* fill = sprites_[kCells + 6 * p + 2 * j + 1]) {
@@ -220,11 +219,11 @@ CMElementPage::CMElementPage() {
   CMWindow* r = Root();
   const int32_t rootY = wide ? 76 : 60;
   if (r) r->SetPosition(154, rootY);
-  const CTCharStatus* s = Player();
+  CMMenuStatus* s = Player();
   const int32_t x = wide ? 148 : 178;
   for (int32_t p = 0; p < 5; ++p) {
     widgets[1 + p] = CreateMessageText(27, p, 48, 12 + 20 * p);
-    const int32_t level = s ? std::clamp<int32_t>(s->elementLevel[kElementAt[p]], 0, 3) : 0;
+    const int32_t level = s ? std::clamp<int32_t>(s->GetElementLevel(kElementAt[p]), 0, 3) : 0;
     widgets[6 + p] = CreateMessageText(25, 11 + level, x + 24, 12 + 20 * p);
   }
   cursor = static_cast<uint8_t>(PositionOfElement(s ? s->GetElement() : 0));
@@ -251,7 +250,7 @@ void CMElementPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     CMMenuMng::RequestGroup(0);
     PlaySe(370);
   } else if (pressed & 0x40) {
-    CTCharStatus* s = Player();
+    CMMenuStatus* s = Player();
     const int32_t e = kElementAt[cursor % 5];
     if (s && s->GetElement() != e) {
       s->ChangeElement(e, false);

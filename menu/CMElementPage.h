@@ -8,7 +8,6 @@
 #include "menu/MenuWinFrame.h"
 
 struct CMSprite2D;
-class CTCharStatus;
 
 // Rows, wheel corners and cursor positions all run in this element order.
 int32_t ElementAtPosition(int32_t p);

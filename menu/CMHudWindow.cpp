@@ -116,7 +116,10 @@ void CMHudWindow::Build(bool chains) {
   rowY = 12;
   if (!chain) {
     CMSprite2D* icon = sprites[kIcon] = CreateScreenSprite(FindScreenSpriteTexture("IDtop"), 99);
-    if (icon) icon->flags |= kSpritePixelExact, icon->x = 4, icon->y = 4, icon->scale = 0.8f, icon->width = icon->height = 32;
+    // The whole 32 x 32 icon picture: a sprite's own UV rectangle starts empty.
+    if (icon)
+      icon->flags |= kSpritePixelExact, icon->x = 4, icon->y = 4, icon->scale = 0.8f, icon->width = icon->height = 32,
+          icon->uv = {0, 0, 31, 31};
   } else {
     CMSprite2D* icon = sprites[kIcon] = CreateScreenSprite(FindScreenSpriteTexture("state"), 99);
     if (icon) {

@@ -4,6 +4,8 @@
 
 #include "menu/CMElementPage.h"
 #include "menu/CMHudChoicePage.h"
+#include "menu/CMItemPages.h"
+#include "menu/CMMenuCommandPage.h"
 #include "menu/CMMenuHelpPage.h"
 #include "menu/CMMenuPage.h"
 #include "menu/CMMessageListPage.h"
@@ -24,6 +26,16 @@ CMMenuPage* MakeMenuPage(int32_t id) {
       return new CMConditionPage;
     case 6:
       return new CMElementPage;
+    case 7:
+      return new CMItemPouchPage;
+    case 8:
+      return new CMQuickSlotPage;
+    case 9:
+      return new CMEquipPage;
+    case 10:
+      return new CMItemInfoPage;
+    case 13:
+      return new CMMenuCommandPage;
     case 16:
       return new CMWorldMapPage;
     case 17:

@@ -7,10 +7,10 @@
 #include "iface/CMParticleMng.h"
 #include "iface/CMSoundMng.h"
 #include "iface/CMSprite2D.h"
-#include "menu/CMHudImp.h"
 #include "menu/CMMenuMng.h"
+#include "menu/CMMenuStatus.h"
 #include "rules/CMSaveBlock.h"
-#include "rules/CTCharStatus.h"
+#include "rules/CTCharStatus.h"  // the defeat counter
 #include "ui/CMWindowText.h"
 #include "ui/UiLanguage.h"
 
@@ -32,10 +32,7 @@ bool WideGlyphs() {
   return lang == 0 || lang == 2 || lang == 3;
 }
 
-CTCharStatus* Player() {
-  const CMHudWorld& w = HudWorld();
-  return w.playerStatus ? w.playerStatus() : nullptr;
-}
+CMMenuStatus* Player() { return GetMenuStatus(); }
 
 void PlaySe(int32_t id) {
   if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(id);
@@ -86,7 +83,7 @@ void MakeGauges(CMSprite2D** sprites) {
   }
 }
 
-void LayoutGauges(CMSprite2D** sprites, const CTCharStatus* s, float x, float y) {
+void LayoutGauges(CMSprite2D** sprites, CMMenuStatus* s, float x, float y) {
   for (int32_t i = 0; i < 3; ++i) {
     const int32_t base = s ? s->GetStat(i, 1) : 0;
     const int32_t total = s ? s->GetStat(i, 2 | 1) : 0;
@@ -126,9 +123,9 @@ void Colour(CMWindow* w, const uint8_t* rgba) {
   if (w) w->SetColor(rgba);
 }
 
-bool Lowered(const CTCharStatus* s, int32_t i) { return s && s->HasStatDown() && s->statDownStat == i; }
+bool Lowered(CMMenuStatus* s, int32_t i) { return s && s->HasStatDown() && s->GetStatDownStat() == i; }
 
-int32_t MainValue(const CTCharStatus* s, int32_t i) { return s ? s->GetStat(i, 3) : 0; }
+int32_t MainValue(CMMenuStatus* s, int32_t i) { return s ? s->GetStat(i, 3) : 0; }
 
 void AddAll(CMWindow** widgets, int32_t from, int32_t to) {
   CMWindow* root = widgets[0];
@@ -180,7 +177,7 @@ void CMStatusPanel::Create(int32_t kind, float depth) {
     CreateMenuWinBar(&bars_[2], 1, 88);
     CreateMenuWinTab(&tab_, 1, 89);
     MakeGauges(sprites_);
-    const CTCharStatus* s = Player();
+    CMMenuStatus* s = Player();
     for (int32_t k = 0; k < 5; ++k)
       sprites_[9 + k] = Icon(s && s->GetElement() == kRowElement[k] ? kCurrentIconUv : kIconUv, 12, 12, 87);
     for (int32_t c = 0; c < 15; ++c) {
@@ -204,7 +201,7 @@ void CMStatusPanel::Release() {
 void CMStatusPanel::Layout(float x, float y, float) {
   const bool wide = WideGlyphs();
   const float w = wide ? 370.0f : 460.0f, split = wide ? 170.0f : 210.0f, g = wide ? 96.0f : 136.0f;
-  const CTCharStatus* s = Player();
+  CMMenuStatus* s = Player();
   if (kind_ == 0) {
     LayoutMenuWinFrame(&frame_, x, y, w, 180);
     LayoutMenuWinBar(&bars_[0], x + 2, y + 22, w - 10, 0);
@@ -218,7 +215,7 @@ void CMStatusPanel::Layout(float x, float y, float) {
         icon->uv = s && s->GetElement() == e ? kCurrentIconUv : kIconUv;
         Place(icon, x + 10, y + 100 + 14.0f * k);
       }
-      const int32_t p = s ? s->proficiency[e] : 0;
+      const int32_t p = s ? s->GetProficiency(e) : 0;
       for (int32_t j = 0; j < 3; ++j) {
         const int32_t c = 3 * k + j;
         const float cx = x + g + 22.0f * j, cy = y + 102 + 14.0f * k;
@@ -245,7 +242,7 @@ void CMStatusPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
     ShowMenuWinTab(&tab_, visible, pictureOffset, layer);
     for (CMSprite2D* sp : sprites_) ShowSprite(sp, visible, layer);
   } else {
-    const CTCharStatus* s = Player();
+    CMMenuStatus* s = Player();
     ShowSprite(sprites_[0], visible && s && s->HasAbility0(), layer);
     ShowSprite(sprites_[1], visible && s && s->HasAbility1(), layer);
     ShowSprite(sprites_[2], false, layer);
@@ -294,11 +291,11 @@ CMStatusPage::CMStatusPage() {
   MakeRoot(44);
   const int32_t rootX = wide ? 47 : 7;
   if (CMWindow* r = Root()) r->SetPosition(rootX, 70);
-  const CTCharStatus* s = Player();
+  CMMenuStatus* s = Player();
   {
-    const CMMessageArg a[2] = {Number(s ? s->level : 0), Number(s ? s->GetExpToNextLevel() : 0)};
+    const CMMessageArg a[2] = {Number(s ? s->GetLevel() : 0), Number(s ? s->GetExpToNextLevel() : 0)};
     widgets[1] = CreateFormattedMessageText(25, 0, a, 2, 8, -16);
-    const CMMessageArg b[2] = {Number(s ? s->GetHp() : 0), Number(s ? s->maxHp : 0)};
+    const CMMessageArg b[2] = {Number(s ? s->GetHp() : 0), Number(s ? s->GetMaxHp() : 0)};
     widgets[2] = CreateFormattedMessageText(25, 1, b, 2, 8, 5);
   }
   for (int32_t i = 0; i < 3; ++i) {
@@ -312,7 +309,7 @@ CMStatusPage::CMStatusPage() {
   widgets[6] = CreateMessageText(25, 5, 8, 82);
   for (int32_t k = 0; k < 5; ++k) {
     widgets[7 + 2 * k] = CreateMessageText(25, 6 + k, 24, 98 + 14 * k);
-    const int32_t level = s ? std::clamp<int32_t>(s->elementLevel[kRowElement[k]], 0, 3) : 0;
+    const int32_t level = s ? std::clamp<int32_t>(s->GetElementLevel(kRowElement[k]), 0, 3) : 0;
     widgets[8 + 2 * k] = CreateMessageText(25, 11 + level, wide ? 48 : 88, 98 + 14 * k);
   }
   widgets[17] = CreateMessageText(25, 15, wide ? 177 : 217, 26);
@@ -362,18 +359,18 @@ CMStatusPage::~CMStatusPage() { delete panel; }
 
 void CMStatusPage::Refresh() {
   const bool wide = WideGlyphs();
-  const CTCharStatus* s = Player();
-  SetNumbers(Text(widgets, 1), 25, 0, s ? s->level : 0, s ? s->GetExpToNextLevel() : 0);
-  SetNumbers(Text(widgets, 2), 25, 1, s ? s->GetHp() : 0, s ? s->maxHp : 0);
+  CMMenuStatus* s = Player();
+  SetNumbers(Text(widgets, 1), 25, 0, s ? s->GetLevel() : 0, s ? s->GetExpToNextLevel() : 0);
+  SetNumbers(Text(widgets, 2), 25, 1, s ? s->GetHp() : 0, s ? s->GetMaxHp() : 0);
   for (int32_t i = 0; i < 3; ++i) SetValue(Text(widgets, 3 + i), 25, 2 + i, MainValue(s, i));
   for (int32_t k = 0; k < 5; ++k) {
-    const int32_t level = s ? std::clamp<int32_t>(s->elementLevel[kRowElement[k]], 0, 3) : 0;
+    const int32_t level = s ? std::clamp<int32_t>(s->GetElementLevel(kRowElement[k]), 0, 3) : 0;
     if (auto* t = Text(widgets, 8 + 2 * k)) SetMessageText(t, 25, 11 + level);
   }
   const ListEntry first[8] = {{18, 2, s && s->HasAilmentA()},       {20, 2, s && s->HasStatDown()},
-                              {22, 1, s && s->HasItem17Timer()},    {23, 1, s && s->HasRegenTimer()},
-                              {24, 1, s && s->HasGaugeRegenTimer()}, {25, 1, s && s->HasWardA()},
-                              {26, 1, s && s->HasWardStatDown()},   {27, 1, false}};
+                              {22, 1, s && s->HasTimer98()},    {23, 1, s && s->HasTimer100()},
+                              {24, 1, s && s->HasBuffTimer96()}, {25, 1, s && s->WearsItem54()},
+                              {26, 1, s && s->WearsItem57()},    {27, 1, false}};
   const int32_t x1 = wide ? 193 : 217;
   const int32_t xs1[2] = {x1, x1 + 16}, xs1Name[1] = {x1};
   // Rows of one widget stand at the bullet's x.
@@ -406,8 +403,8 @@ void CMStatusPage::Refresh() {
                          {32, 2, bonus(0), {x2, vx, 0}},
                          {34, 2, bonus(1), {x2, vx, 0}},
                          {36, 2, bonus(2), {x2, vx, 0}},
-                         {38, 1, s && s->HasWardB(), {x2, 0, 0}},
-                         {39, 1, s && s->HasWardC(), {x2, 0, 0}}};
+                         {38, 1, s && s->WearsItem55(), {x2, 0, 0}},
+                         {39, 1, s && s->WearsItem56(), {x2, 0, 0}}};
   float y = widgets[28] ? widgets[28]->GetY() : 0.0f;
   for (int32_t e = 0; e < 7; ++e) {
     const Row& r = second[e];
@@ -454,7 +451,7 @@ CMStatusPage2::CMStatusPage2() {
   widgets[7] = CreateMessageText(25, 38, 88, 88);
   widgets[8] = CreateMessageText(25, 39, 40, 104);
   widgets[9] = CreateMessageText(25, 40, 88, 104);
-  const CTCharStatus* s = Player();
+  CMMenuStatus* s = Player();
   widgets[10] = CreateMessageText(25, 41, 8, 104);
   widgets[11] = Formatted(25, 42, s ? s->GetMoney() : 0, 0, 72, 104);
   widgets[12] = CreateMessageText(25, 43, 8, 120);
@@ -488,10 +485,10 @@ CMStatusPage2::CMStatusPage2() {
 CMStatusPage2::~CMStatusPage2() { delete panel; }
 
 void CMStatusPage2::Refresh() {
-  const CTCharStatus* s = Player();
+  CMMenuStatus* s = Player();
   const CMMessageArg money = Number(s ? s->GetMoney() : 0), iron = Number(s ? s->GetIron() : 0),
                      defeats = Number(static_cast<int32_t>(GetDefeatCounter())),
-                     percent = Number(s && s->GetPossessions() ? s->GetPossessions()->GetCollectionPercent() : 0);
+                     percent = Number(s ? s->GetCollectionPercent() : 0);
   SetFormattedMessageText(Text(widgets, 11), 25, 42, &money, 1);
   SetFormattedMessageText(Text(widgets, 13), 25, 44, &iron, 1);
   SetFormattedMessageText(Text(widgets, 15), 25, 46, &defeats, 1);
@@ -534,7 +531,7 @@ void CMConditionPanel::Release() {
 void CMConditionPanel::Layout(float x, float y, float) {
   const bool wide = WideGlyphs();
   const float w = wide ? 249.0f : 269.0f, g = wide ? 76.0f : 96.0f, c = wide ? 48.0f : 63.0f;
-  const CTCharStatus* s = Player();
+  CMMenuStatus* s = Player();
   LayoutMenuWinFrame(&frame_, x, y, w, 120);
   LayoutMenuWinBar(&bars_[0], x + 2, y + 40, w - 10, 0);
   LayoutMenuWinBar(&bars_[1], x + 2, y + 64, 166, 0);
@@ -542,7 +539,7 @@ void CMConditionPanel::Layout(float x, float y, float) {
   LayoutGauges(sprites_, s, x + g, y + 76);
   for (int32_t j = 0; j < 3; ++j) {
     Place(sprites_[9 + 2 * j], x + c + 34.0f * j, y + 50);
-    Place(sprites_[10 + 2 * j], x + c + 34.0f * j, y + 50, SpiritSegmentFill(s ? s->gauge : 0, j));
+    Place(sprites_[10 + 2 * j], x + c + 34.0f * j, y + 50, SpiritSegmentFill(s ? s->GetSpiritGauge() : 0, j));
   }
 }
 
@@ -563,8 +560,8 @@ CMConditionPage::CMConditionPage() {
   const bool wide = WideGlyphs();
   MakeRoot(17);
   if (CMWindow* r = Root()) r->SetPosition(8, 60);
-  const CTCharStatus* s = Player();
-  const CMMessageArg hp[2] = {Number(s ? s->GetHp() : 0), Number(s ? s->maxHp : 0)};
+  CMMenuStatus* s = Player();
+  const CMMessageArg hp[2] = {Number(s ? s->GetHp() : 0), Number(s ? s->GetMaxHp() : 0)};
   widgets[1] = CreateFormattedMessageText(25, 1, hp, 2, 8, 4);
   widgets[2] = CreateMessageText(25, 53, 8, 44);
   for (int32_t i = 0; i < 3; ++i) {
@@ -591,8 +588,8 @@ CMConditionPage::~CMConditionPage() { delete panel; }
 
 void CMConditionPage::Refresh() {
   const bool wide = WideGlyphs();
-  const CTCharStatus* s = Player();
-  SetNumbers(Text(widgets, 1), 25, 1, s ? s->GetHp() : 0, s ? s->maxHp : 0);
+  CMMenuStatus* s = Player();
+  SetNumbers(Text(widgets, 1), 25, 1, s ? s->GetHp() : 0, s ? s->GetMaxHp() : 0);
   for (int32_t i = 0; i < 3; ++i) {
     SetValue(Text(widgets, 3 + i), 25, 2 + i, MainValue(s, i));
     Colour(widgets[3 + i], Lowered(s, i) ? kWarning : kWhite);

@@ -9,7 +9,6 @@
 #include "menu/MenuWinFrame.h"
 
 struct CMSprite2D;
-class CTCharStatus;
 
 // 1 while page 2 is the status page in front.
 extern uint8_t showingSecondPage;

@@ -96,7 +96,10 @@ void CTEffectEmitter::BuildFromRecord(const CTEmitterHeader& header, std::span<c
   MakeSpreadDirection();
   if (m_cHeader.particleLifetime >= 2) m_cHeader.particleLifetime = (m_cHeader.particleLifetime >> 1) & 0xFFFF;
   if (m_cHeader.emitterLifetime >= 2) m_cHeader.emitterLifetime = (m_cHeader.emitterLifetime >> 1) & 0xFFFF;
-  // Rate and interval stay as stored until SetRate; EmitCount bounds them.
+  // The rate and interval stay as stored, but a fraction without a usable
+  // interval would never be emitted: such an interval is recomputed.
+  if (!(m_cHeader.rate > 0.0f)) m_cHeader.rate = 0.0f;
+  if (!(m_cHeader.interval > 0.0f)) SetRate(m_cHeader.rate);
   for (const CTEmitterKey& key : keys) DecodeCommand(key.tag, key.data);
 }
 

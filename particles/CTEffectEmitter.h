@@ -62,6 +62,11 @@ class CTEffectEmitter {
   // 0, 128, ... 1024; other values keep the handler (and are logged).
   void SetShape(uint16_t bits);
   void SetParticleParams(uint16_t textureSet, float rise, float velocityFactor, float scale);
+  // The database's name for it, its arguments read from header +56, +16,
+  // +20 and +12.
+  void SetShapeParams(uint16_t count, float radius, float second, float third) {
+    SetParticleParams(count, radius, second, third);
+  }
   // Normalises the direction in place (unless 0) and builds the rotation
   // turning the reference axis (+y or -y) onto it.
   void MakeAlignMatrix(VtgVector* direction);

@@ -128,27 +128,31 @@ void ResetDefaultDrawStatics() {
   for (int32_t i = 0; i < 16; ++i) g_outer[i] = g_inner[i] = VtgColor{0.0f, 0.0f, 0.0f, 0.0f};
 }
 
+void DefaultDrawColours(const CTParticleBase& p, VtgColor out[32]) {
+  const float a = p.m_vColor.w;
+  for (int32_t i = 0; i < 32; ++i) {
+    if (p.m_nVariant == 0) {
+      const float alpha = (i & 1) ? 0.0f : a * float((32 - i) >> 1) / 64.0f;
+      out[i] = {p.m_vColor.x, p.m_vColor.y, p.m_vColor.z, alpha};
+    } else if (i & 1) {
+      out[i] = {0.0f, 0.0f, 1.0f, 0.05f};
+    } else if (i < 16) {
+      out[i] = {0.5f, 0.5f, 1.0f, 1.0f};
+    } else {
+      // Negative past entry 16: the strip's colour clamp draws it clear.
+      out[i] = {0.5f, 0.5f, 1.0f, a * float((16 - i) >> 1) / 64.0f};
+    }
+  }
+}
+
 void etpa_defaultdraw(CTParticleBase& p) {
   const CTPointChain* trail = p.m_pTrail;
   if (!trail || !trail->positions || trail->count < 2) return;
   CMParticleMngImp* mng = nullptr;
   uint32_t* w = Begin(mng);
   if (!w) return;
-  const float a = p.m_vColor.w;
   VtgColor colours[32];
-  for (int32_t i = 0; i < 32; ++i) {
-    if (p.m_nVariant == 0) {
-      const float alpha = (i & 1) ? 0.0f : a * float((32 - i) >> 1) / 64.0f;
-      colours[i] = {p.m_vColor.x, p.m_vColor.y, p.m_vColor.z, alpha};
-    } else if (i & 1) {
-      colours[i] = {0.0f, 0.0f, 1.0f, 0.05f};
-    } else if (i < 16) {
-      colours[i] = {0.5f, 0.5f, 1.0f, 1.0f};
-    } else {
-      // Negative past entry 16: the strip's colour clamp draws it clear.
-      colours[i] = {0.5f, 0.5f, 1.0f, a * float((16 - i) >> 1) / 64.0f};
-    }
-  }
+  DefaultDrawColours(p, colours);
   const int32_t pairs = trail->count - 1 < 15 ? trail->count - 1 : 15;
   const VtgVector* points = trail->positions;
   const VtgVector eye = Eye(mng);

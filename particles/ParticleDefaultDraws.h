@@ -9,6 +9,8 @@ class CTParticleBase;
 
 // Kind 119: a soft two-sided ribbon along the trail; nothing without one.
 void etpa_defaultdraw(CTParticleBase& p);
+// Its 32 vertex colours: even entries on the trail, odd ones on the edge.
+void DefaultDrawColours(const CTParticleBase& p, VtgColor out[32]);
 // Kinds 72, 83 and 101: camera-facing ribbons through the first 7, 16 and
 // 4 trail points, half as wide as scale x.
 void etpa_trailribbon7draw(CTParticleBase& p);

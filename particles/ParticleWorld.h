@@ -36,7 +36,7 @@ class CMParticleWorld {
     (void)sphere, (void)power, (void)hitType;
     return false;
   }
-  // The player is down: the actors' health bars fade out.
+  // The player is dead or has put the sword away: the health bars fade out.
   virtual bool PlayerDown() { return false; }
 };
 

@@ -4,23 +4,18 @@
 #include <benchmark/benchmark.h>
 
 #include "iface/CMParticleMng.h"
-#include "menu/CMHudImp.h"
 #include "menu/CMMenuMng.h"
 #include "menu/CMMenuPage.h"
 #include "menu/CMMenuState.h"
+#include "menu/CMMenuStatus.h"
 #include "menu/CMStatusPages.h"
-#include "rules/CTCharStatus.h"
 #include "tests/common/RecordingParticleMng.h"
+#include "tests/menu/MenuStatusStandIn.h"
 #include "tests/menu/MenuWorld.h"
 #include "ui/CMWindowMng.h"
 #include "vtg/VtgRenderQueue.h"
 
 namespace {
-
-CTCharStatus*& Player() {
-  static CTCharStatus* s = nullptr;
-  return s;
-}
 
 void Pad(uint16_t held) {
   const input::ControllerSample s = {menutest::HostButtons(held), input::kStickCentre, input::kStickCentre};
@@ -43,15 +38,12 @@ void BM_StatusCrossFadeFrame(benchmark::State& state) {
   CMWindowMng::Create(CMWindowMng::kPlain);
   BindRecordingParticleMng(nullptr);
   CMParticleMng::Create(menutest::TheWorld().names, menutest::kPictureCount, nullptr, nullptr, nullptr, 0);
-  CTCharStatus status(kPlayerTypeId, 0);
-  status.ailmentA = status.ailmentB = status.ailmentC = 100;
-  status.statDownAmount = 10;
+  menutest::MenuStatusStandIn status;
+  status.ailmentA = status.ailmentB = status.ailmentC = true;
+  status.statDown = 10;
   status.accessory[0] = 55;
   status.proficiency[0] = 250;
-  Player() = &status;
-  CMHudWorld w;
-  w.playerStatus = [] { return Player(); };
-  BindHudWorld(w);
+  BindMenuStatus(&status);
 
   VtgContext* ctx = menutest::TheWorld().ctx;
   CMMenuMng::RequestGroup(1);
@@ -87,8 +79,7 @@ void BM_StatusCrossFadeFrame(benchmark::State& state) {
   if (!fading) state.SkipWithError("the pages did not cross-fade");
   state.SetItemsProcessed(state.iterations());
   CMMenuMng::Close();
-  BindHudWorld({});
-  Player() = nullptr;
+  BindMenuStatus(nullptr);
   ResetMenuState();
   CMParticleMng::Destroy();
   BindParticleMng(nullptr, nullptr);

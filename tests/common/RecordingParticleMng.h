@@ -35,8 +35,9 @@ class RecordingParticleMng final : public CMParticleMng {
     if (log) log->Add("Particles.SetDrawFlag(%d)", flag);
   }
   void Draw3DPass4(VtgPacket*) override { Add("Particles.Draw3DPass4"); }
-  void Draw2D(VtgPacket*, int32_t layer) override {
+  void Draw2D(VtgPacket* packet, int32_t layer) override {
     if (log) log->Add("Particles.Draw2D(%d)", layer);
+    if (layer >= 0 && layer < 3) layerPackets[layer] = packet;
   }
   void DebugPrint(CMDebugText*) override { Add("Particles.DebugPrint"); }
   CMSprite2D* NewScreenSprite() override {
@@ -74,6 +75,8 @@ class RecordingParticleMng final : public CMParticleMng {
   const VtgVector* viewDirection = nullptr;
   const VtgVector* eye = nullptr;
   CMCallLog* log = nullptr;
+  // The packet each 2D layer was last drawn into.
+  VtgPacket* layerPackets[3] = {};
 
  private:
   void Add(const char* text) {

@@ -18,6 +18,7 @@
 #include "field/CTBg.h"
 #include "field/CTObj.h"
 #include "field/MainMap.h"
+#include "graphics/CMRenderHelper.h"
 #include "flow/CMEventMng.h"
 #include "flow/MenuLinksStandIn.h"
 #include "tests/flow/MenuPagesDouble.h"
@@ -214,6 +215,31 @@ TEST_F(FieldSteps, DrawHandsItsPassesToTheParticlesAndEffectsAndOnlyFogSetsTheCl
   SetFieldPacketLog(nullptr);
   field_->DrawDebug(Frame());
   EXPECT_EQ(log_.Take(), "Particles.DebugPrint");
+}
+
+TEST_F(FieldSteps, TheParticles2DLayersGetTheLateLightsAndTheFramesCameraAndAGrabIsCaptured) {
+  Frame();
+  Make(0);
+  auto* particles = static_cast<RecordingParticleMng*>(CMParticleMng::Get());
+  ASSERT_NE(particles, nullptr);
+  SetFieldPacketLog(&log_);
+  log_.Clear();
+  field_->Draw(Frame());
+  for (int layer : {0, 1}) {
+    VtgPacket* p = particles->layerPackets[layer];
+    ASSERT_NE(p, nullptr) << layer;
+    EXPECT_NE(p->camera.get(), nullptr) << layer;
+    EXPECT_EQ(p->camera.get(), GetRenderGlobals().camera) << "the plain camera, " << layer;
+    ASSERT_NE(p->lights.get(), nullptr) << layer;
+  }
+  EXPECT_EQ(log_.Take().find("grab"), std::string::npos) << "nothing asked";
+  field_->grabRequest = 1;
+  field_->Draw(Frame());
+  EXPECT_NE(log_.Take().find("-0.9 grab"), std::string::npos) << "copied with the after-image's packet";
+  EXPECT_EQ(field_->grabRequest, 0);
+  field_->Draw(Frame());
+  EXPECT_EQ(log_.Take().find("grab"), std::string::npos) << "once per request";
+  SetFieldPacketLog(nullptr);
 }
 
 TEST_F(FieldSteps, TheEventManagersHookDrawsOnlyWhileTheFieldStandsStill) {

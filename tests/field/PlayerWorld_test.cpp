@@ -91,12 +91,19 @@ class PointEffects final : public CMEffectMng {
     points.push_back(position);
     return nullptr;
   }
+  // The value form: the effect would keep this copy.
+  CTEffect* CreateEffectAt(int32_t kind, const VtgVector& position) override {
+    kinds.push_back(kind);
+    copies.push_back(position);
+    return nullptr;
+  }
   void StopEffect(CTEffect*) override {}
   bool IsAlive(const CMEffectHandle&) override { return false; }
   CMGlowHandle SpawnGlowParticle(const VtgVector*, const VtgVector*, float) override { return {}; }
   void SwitchOffGlow(const CMGlowHandle&) override {}
   std::vector<int32_t> kinds;
   std::vector<const VtgVector*> points;
+  std::vector<VtgVector> copies;
 };
 
 TEST(PlayerWorld, BeastEffectStandsAtTheMatrixPoint) {
@@ -112,9 +119,9 @@ TEST(PlayerWorld, BeastEffectStandsAtTheMatrixPoint) {
   w.CreateEffectAt(42, m);
   SetEffectMng(nullptr);
   ASSERT_EQ(fx.kinds, (std::vector<int32_t>{41, 42}));
-  EXPECT_EQ(fx.points[0]->x, 4.0f);  // the first point is kept where it was
-  EXPECT_EQ(fx.points[0]->y, -12.0f);
-  EXPECT_EQ(fx.points[1]->x, 8.0f);
+  EXPECT_EQ(fx.copies[0].x, 4.0f);  // the first point is kept where it was
+  EXPECT_EQ(fx.copies[0].y, -12.0f);
+  EXPECT_EQ(fx.copies[1].x, 8.0f);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -22,6 +23,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The game's pad bits as a key file holds them.
+constexpr uint16_t kPadRightBit = 0x0004, kPadCancelBit = 0x0020, kPadConfirmBit = 0x0040;
 
 class DevScreens : public ::testing::Test {
  protected:
@@ -272,4 +276,63 @@ TEST_F(SystemMenuScreens, TypingPastFifteenCharactersLeavesTheNameLine) {
   ASSERT_FALSE(full.empty());
   EXPECT_NE(NameLetters(filling), NameLetters(full));
   EXPECT_EQ(NameLetters(full), NameLetters(later));
+}
+
+// Group 4 over process 6, the new game's pouch: entry 0 the worn weapon,
+// entry 1 two of item 1 in quick slot 1, entry 2 one of item 2. RIGHT moves
+// the cursor box one cell (the changed part of the grid moves by the
+// 33-pixel pitch); picking entry 1 and dropping it on entry 2 swaps their
+// icons, and cancel then closes the menu, the same in two replays.
+class ItemScreens : public SystemMenuScreens {
+ protected:
+  struct Box {
+    int left = 480, right = -1, top = 272, bottom = -1;
+  };
+  // Where two shots differ inside the grid (its frame, above the
+  // information page).
+  static Box Changed(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    Box box;
+    for (int y = 60; y < 200; ++y)
+      for (int x = 280; x < 455; ++x)
+        if (Pixel(a, x, y) != Pixel(b, x, y))
+          box.left = std::min(box.left, x), box.right = std::max(box.right, x), box.top = std::min(box.top, y),
+          box.bottom = std::max(box.bottom, y);
+    return box;
+  }
+  // The second digit of the icon in cell c: "2" lights its top-left cell,
+  // "1" leaves it in the consumables' green.
+  static bool ShowsItem2(const std::vector<uint8_t>& bmp, int c) {
+    return Pixel(bmp, 282 + 33 * c + 17, 70 + 11) == std::array<int, 3>{255, 255, 255};
+  }
+};
+
+TEST_F(ItemScreens, TheCursorMovesByTheCellPitchAndADropSwapsTheEntries) {
+  const std::vector<uint8_t> still = Run(6, "--menu-group 4", 60);
+  WritePresses({{30, kPadRightBit}});
+  const std::vector<uint8_t> once = Run(6, "--menu-group 4 --replay keys.bin", 60);
+  WritePresses({{30, kPadRightBit}, {36, kPadRightBit}});
+  const std::vector<uint8_t> twice = Run(6, "--menu-group 4 --replay keys.bin", 60);
+  ASSERT_FALSE(still.empty());
+  const Box first = Changed(still, once), second = Changed(once, twice);
+  ASSERT_GE(first.right, 0);
+  ASSERT_GE(second.right, 0);
+  EXPECT_EQ(second.left - first.left, 33);
+  EXPECT_EQ(second.right - first.right, 33);
+  EXPECT_EQ(second.top, first.top);
+  EXPECT_EQ(second.bottom, first.bottom);
+  EXPECT_FALSE(ShowsItem2(still, 1));
+  EXPECT_TRUE(ShowsItem2(still, 2));
+
+  WritePresses({{30, kPadRightBit}, {36, kPadConfirmBit}, {42, kPadRightBit}, {48, kPadConfirmBit},
+                {70, kPadCancelBit}});
+  const std::vector<uint8_t> dropped = Run(6, "--menu-group 4 --replay keys.bin", 60);
+  const std::vector<uint8_t> closed = Run(6, "--menu-group 4 --replay keys.bin", 100);
+  const std::vector<uint8_t> again = Run(6, "--menu-group 4 --replay keys.bin", 100);
+  EXPECT_TRUE(ShowsItem2(dropped, 1));
+  EXPECT_FALSE(ShowsItem2(dropped, 2));
+  EXPECT_EQ(closed, again);
+  // Cancel with nothing picked closes the menu: the grid is gone.
+  EXPECT_NE(Changed(closed, dropped).right, -1);
+  WritePresses({{70, kPadCancelBit}});
+  EXPECT_EQ(Run(6, "--menu-group 4 --replay keys.bin", 100), closed);
 }

@@ -1,47 +1,36 @@
-// The status screen, the condition summary and the element page over a
-// player status the test sets field by field.
+// The status screen, the condition summary and the element page over the
+// stand-in status.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "MenuFixture.h"
+#include "MenuStatusStandIn.h"
 #include "core/CMPadMng.h"
 #include "core/CMSystemConfig.h"
 #include "iface/CMSprite2D.h"
 #include "menu/CMElementPage.h"
-#include "menu/CMHudImp.h"
+#include "menu/CMMenuStatus.h"
 #include "menu/CMStatusPages.h"
-#include "rules/CTCharStatus.h"
 
 namespace {
 
+using menutest::MenuStatusStandIn;
 using menutest::MenuTest;
-
-CTCharStatus*& Bound() {
-  static CTCharStatus* s = nullptr;
-  return s;
-}
 
 class StatusPagesTest : public MenuTest {
  protected:
   void SetUp() override {
     MenuTest::SetUp();
-    status = new CTCharStatus(kPlayerTypeId, 0);
+    status = new MenuStatusStandIn;
     status->level = 5;
     status->hp = 80;
     status->maxHp = 100;
-    for (auto& st : status->stats) st = {50, 0};
-    for (uint8_t& l : status->elementLevel) l = 1;
-    status->element = 0;
-    Bound() = status;
-    CMHudWorld w;
-    w.playerStatus = [] { return Bound(); };
-    BindHudWorld(w);
+    BindMenuStatus(status);
   }
   void TearDown() override {
     MenuTest::TearDown();
-    BindHudWorld({});
-    Bound() = nullptr;
+    BindMenuStatus(nullptr);
     delete status;
     CMSystemConfig::SetHostLanguage(-1);
   }
@@ -62,14 +51,14 @@ class StatusPagesTest : public MenuTest {
     return ys;
   }
 
-  CTCharStatus* status = nullptr;
+  MenuStatusStandIn* status = nullptr;
 };
 
 TEST_F(StatusPagesTest, ConditionListsStackTheRowsThatHold) {
   Open(1);
   EXPECT_TRUE(ShownRows(Page1(), 18, 40).empty());
 
-  status->ailmentB = 30;
+  status->ailmentB = true;
   status->accessory[0] = 55;
   CMMenuMng::RequestGroup(0);
   Frames(10);
@@ -80,11 +69,26 @@ TEST_F(StatusPagesTest, ConditionListsStackTheRowsThatHold) {
   EXPECT_TRUE(ShownRows(Page1(), 18, 28).empty());
 }
 
+TEST_F(StatusPagesTest, EachTimedEffectShowsItsOwnRow) {
+  struct Case {
+    bool t96, t98, t100;
+    int widget;  // (25, 19), (25, 20), (25, 21)
+  } cases[] = {{false, true, false, 22}, {false, false, true, 23}, {true, false, false, 24}};
+  for (const Case& c : cases) {
+    status->timer96 = c.t96, status->timer98 = c.t98, status->timer100 = c.t100;
+    Open(1);
+    EXPECT_EQ(ShownRows(Page1(), 18, 28), std::vector<int>{42}) << c.widget;
+    EXPECT_TRUE(Visible(Page1()->widgets[c.widget])) << c.widget;
+    CMMenuMng::RequestGroup(0);
+    Frames(10);
+  }
+}
+
 TEST_F(StatusPagesTest, GaugesFillByBaseAndALoweredValueIsWarned) {
-  status->stats[0] = {200, 0};
-  status->stats[1] = {100, 0};
+  status->base[0] = 200;
+  status->base[1] = 100;
   status->statDownStat = 1;
-  status->statDownAmount = 20;
+  status->statDown = 20;
   Open(1);
   const CMStatusPanel* panel = Page1()->panel;
   EXPECT_EQ(panel->S(1)->width, 64);  // base part of value 0
@@ -103,7 +107,7 @@ TEST_F(StatusPagesTest, ProficiencyCellsOnTheStatusPanelAndTheElementPage) {
   } cases[] = {{0, {0, 0, 0}}, {99, {19, 0, 0}}, {100, {20, 0, 0}}, {250, {20, 20, 10}}, {300, {20, 20, 20}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.proficiency);
-    status->proficiency[0] = static_cast<uint16_t>(c.proficiency);
+    status->proficiency[0] = c.proficiency;
     Open(1);
     for (int j = 0; j < 3; ++j) EXPECT_EQ(Page1()->panel->S(15 + 2 * j)->width, c.cells[j]);
     Open(2);
@@ -163,24 +167,22 @@ TEST_F(StatusPagesTest, WhileHelpIsOpenBothStatusPagesDimAndIgnoreInput) {
 
 TEST_F(StatusPagesTest, ExtremeValuesStayInsideTheTables) {
   struct Case {
-    uint16_t maxHp;
+    int maxHp;
     float hp;
-    uint8_t stat, level;
-    uint16_t spirit, proficiency;
+    int stat, level, spirit, proficiency;
     bool all;
   } cases[] = {{1, 0, 0, 0, 0, 0, false}, {999, 999, 200, 3, 300, 250, true}, {999, 999, 255, 255, 300, 300, true}};
   for (const Case& c : cases) {
     status->maxHp = c.maxHp;
     status->hp = c.hp;
-    for (auto& st : status->stats) st = {c.stat, c.stat};
-    for (uint8_t& l : status->elementLevel) l = c.level;
-    for (uint16_t& p : status->proficiency) p = c.proficiency;
+    for (int i = 0; i < 3; ++i) status->base[i] = status->buff[i] = c.stat;
+    for (int& l : status->elementLevel) l = c.level;
+    for (int& p : status->proficiency) p = c.proficiency;
     status->gauge = c.spirit;
-    const uint16_t on = c.all ? 100 : 0;
-    status->ailmentA = status->ailmentB = status->ailmentC = on;
-    status->statDownAmount = c.all ? 10 : 0;
-    status->item17Timer = status->regenTimer = status->gaugeRegenTimer = on;
-    status->buffTimer[0] = status->buffTimer[1] = status->buffTimer[2] = on;
+    status->ailmentA = status->ailmentB = status->ailmentC = c.all;
+    status->statDown = c.all ? 10 : 0;
+    status->timer96 = status->timer98 = status->timer100 = c.all;
+    for (bool& b : status->buffRunning) b = c.all;
     status->accessory[0] = c.all ? 54 : 0;
     status->accessory[1] = c.all ? 57 : 0;
     Open(1);

@@ -2,7 +2,8 @@
 // first status page alone, over a cleared screen, through the real widgets,
 // the sample disc's frame pictures and the sprite draw, executed by our
 // graphics engine and probed at the help frame's corners and the first
-// line's glyphs, and at the status page's gauge and proficiency cell.
+// line's glyphs, at the status page's gauge and proficiency cell, and at
+// the item screen's first icon and cursor.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,13 +11,13 @@
 #include <vector>
 
 #include "MenuFixture.h"
+#include "MenuStatusStandIn.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMPictureList.h"
 #include "graphics/CMSpriteDraw.h"
-#include "menu/CMHudImp.h"
 #include "menu/CMMenuHelpPage.h"
+#include "menu/CMMenuStatus.h"
 #include "menu/CMStatusPages.h"
-#include "rules/CTCharStatus.h"
 #include "tests/common/VramFrame.h"
 #include "tests/menu/SamplePictures.h"
 #include "vtg/VtgRenderQueue.h"
@@ -26,7 +27,6 @@
 namespace {
 
 using menutest::MenuTest;
-
 
 // The menu's draw order for one layer: the sprites of the layer (2 for the
 // help, 1 for the pages), then the widgets of the root, into a cleared 8888
@@ -97,20 +97,16 @@ TEST_F(MenuRender, HelpOverTheStatusGroupShowsItsFrameAndFirstLine) {
 }
 
 TEST_F(MenuRender, StatusPageDrawsItsGaugeAndProficiencyCells) {
-  static CTCharStatus* player = nullptr;
-  CTCharStatus status(kPlayerTypeId, 0);
-  status.stats[0] = {200, 0};
+  menutest::MenuStatusStandIn status;
+  status.base[0] = 200;
   status.proficiency[0] = 250;
-  player = &status;
-  CMHudWorld w;
-  w.playerStatus = [] { return player; };
-  BindHudWorld(w);
+  BindMenuStatus(&status);
   CMMenuMng::RequestGroup(1);
   Frames(10);
   ASSERT_EQ(CMMenuPage::Find(1)->target, 1);
   RenderLayer(pictures_, 1, 0);
   CMMenuMng::Close();
-  BindHudWorld({});
+  BindMenuStatus(nullptr);
 
   // Narrow-glyph layout: the panel at (7, 70), gauges from x 143. Value 0's
   // base part fills all 64 pixels, to x 206.
@@ -122,6 +118,32 @@ TEST_F(MenuRender, StatusPageDrawsItsGaugeAndProficiencyCells) {
   EXPECT_EQ(Pixel(196, 173), kGreen);
   EXPECT_NE(Pixel(197, 173), kGreen);
   EXPECT_NE(Pixel(197, 173), 0u);  // the cell's grey background
+}
+
+TEST_F(MenuRender, ItemScreenDrawsItsFirstIconAndTheCursor) {
+  menutest::MenuStatusStandIn status;
+  status.Put(0, 1, 2);
+  status.Put(1, 2, 1);
+  BindMenuStatus(&status);
+  CMMenuMng::RequestGroup(4);
+  Frames(12);
+  ASSERT_EQ(CMMenuPage::Find(7)->target, 1);
+  RenderLayer(pictures_, 1, 0);
+  CMMenuMng::Close();
+  BindMenuStatus(nullptr);
+
+  // The grid at (280, 60): entry 0's icon, "ItemU01", at (282, 70), its fill
+  // the consumables' green (ABGR) right of its number, drawn over the
+  // cursor box at (283, 63).
+  constexpr uint32_t kConsumable = 0x3C7A2C;
+  EXPECT_EQ(Pixel(282 + 26, 70 + 6), kConsumable);
+  EXPECT_EQ(Pixel(315 + 26, 70 + 6), kConsumable);  // entry 1's
+  // The cursor box shows above and below its icon, pale over the grid's
+  // dark cells; entry 1's cell is dark at the same place.
+  const uint32_t above = Pixel(295, 66), below = Pixel(295, 106), beside = Pixel(328, 106);
+  EXPECT_GT(above & 0xFF, 0x80u);
+  EXPECT_GT(below & 0xFF, 0x80u);
+  EXPECT_LT(beside & 0xFF, 0x40u);
 }
 
 }  // namespace

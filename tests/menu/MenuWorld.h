@@ -72,11 +72,18 @@ inline writers::MessageGroups MakeMessages() {
 }
 
 // The menu's pictures in the order they are registered, so that each
-// variant follows its base picture.
-inline const char* const kPictureNames[] = {"IDtop",     "waku",      "pmenuwin",  "pmenuwin1", "pmenuwin2",
-                                            "pmenuwin3", "pmenuwin4", "pmenuwin5", "pmenuicon", "pmenuicon1",
-                                            "state",     "gage",      "gage01",    "gage02",    "gage03",
-                                            "gage04",    "gage05",    "gage07"};
+// variant follows its base picture and item n's icon is "IDtop" + n.
+inline const char* const kPictureNames[] = {
+    "IDtop", "ItemU01", "ItemU02", "ItemU03", "ItemU04", "ItemU05", "ItemU06", "ItemU07", "ItemU08", "ItemU09",
+    "ItemU10", "ItemU11", "ItemU12", "ItemU13", "ItemU14", "ItemU15", "ItemU16", "ItemU17", "ItemU18", "ItemU19",
+    "ItemU20", "ItemU21", "ItemU22", "ItemU23", "ItemU24", "ItemU25", "ItemU26", "ItemU27", "ItemU28", "ItemU29",
+    "ItemE01", "ItemE02", "ItemE03", "ItemE04", "ItemE05", "ItemE06", "ItemE07", "ItemE08", "ItemE09", "ItemE10",
+    "ItemE11", "ItemE12", "ItemE13", "ItemE14", "ItemE15", "ItemE16", "ItemE17", "ItemE18", "ItemE19", "ItemE20",
+    "ItemE21", "ItemE22", "ItemE23", "ItemE24", "ItemE25", "ItemE26", "ItemE27", "ItemE28", "ItemE29", "ItemE30",
+    "ItemE31", "ItemK01", "ItemK02", "ItemK03", "ItemK04", "ItemK05", "ItemK06", "ItemK07", "ItemK08", "ItemK09",
+    "ItemK10", "ItemK11", "ItemK12", "ItemK13", "ItemK14", "ItemK15", "waku", "pmenuwin", "pmenuwin1", "pmenuwin2",
+    "pmenuwin3", "pmenuwin4", "pmenuwin5", "pmenuicon", "pmenuicon1", "state", "gage", "gage01", "gage02",
+    "gage03", "gage04", "gage05", "gage07", "select", "select1", "select2"};
 inline constexpr int kPictureCount = sizeof(kPictureNames) / sizeof(kPictureNames[0]);
 
 struct World {

@@ -177,6 +177,25 @@ TEST_F(Emitters, ParticlesTakeTheBlockAndTheFlags) {
   EXPECT_EQ(p->m_nTexSet, 3 + kEffectTextureBase);
 }
 
+TEST_F(Emitters, AZeroTiltLeavesTheParticlesTilt) {
+  std::unique_ptr<CTEffectEmitter> tilted(Point());
+  Key(*tilted, 28, EmitterKeyData{}.Floats(0, {0, 0, 0, 0, 1, 0}));
+  ASSERT_TRUE(tilted->EmitOne());
+  CTParticle* first = tilted->ParticleAt(0);
+  EXPECT_FLOAT_EQ(first->m_vTilt.y, 1.0f);
+  tilted->KillAll();
+  mng->Update();
+  // The pool hands the same particle out again, its tilt as it was.
+  std::unique_ptr<CTEffectEmitter> e(Point());
+  Key(*e, 28, EmitterKeyData{}.Floats(0, {1, 2, 3, 0, 0, 0}));
+  ASSERT_TRUE(e->EmitOne());
+  const CTParticle* p = e->ParticleAt(0);
+  ASSERT_EQ(p, first);
+  EXPECT_TRUE(p->m_nFlags & PF_FACETARGET);
+  EXPECT_FLOAT_EQ(p->m_vTargetPoint.z, 3.0f);
+  EXPECT_FLOAT_EQ(p->m_vTilt.y, 1.0f);
+}
+
 TEST_F(Emitters, CarrierParticlesAreInvisibleAndUnlimited) {
   std::unique_ptr<CTEffectEmitter> e(Point(1.0f, 30));
   e->m_cHeader.flags |= EMF_CARRIER;

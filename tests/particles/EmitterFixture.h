@@ -17,6 +17,7 @@ namespace etest {
 class TestEffect final : public CTEffect {
  public:
   explicit TestEffect(int32_t k) : kind(k) {}
+  ~TestEffect() override { delete m_pEmitter; }
   int32_t kind;
 };
 
@@ -29,6 +30,7 @@ class RecordingEffects final : public CMEffectMng {
     const VtgVector p = at ? *at : VtgVector{};
     calls.push_back("create " + std::to_string(kind) + " " + Num(p.x) + " " + Num(p.y) + " " + Num(p.z));
     made.push_back(new TestEffect(kind));
+    if (withEmitters) made.back()->m_pEmitter = new CTEffectEmitter;
     return made.back();
   }
   void StopEffect(CTEffect* e) override { calls.push_back("stop " + std::to_string(static_cast<TestEffect*>(e)->kind)); }
@@ -59,6 +61,7 @@ class RecordingEffects final : public CMEffectMng {
   std::vector<CTEffect*> made;
   int32_t handles = 0;
   int32_t bossHits = 0;
+  bool withEmitters = false;  // the effects made get an emitter of their own
 };
 
 class StrikeWorld final : public CMParticleWorld {

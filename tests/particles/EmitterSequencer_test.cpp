@@ -272,4 +272,21 @@ TEST_F(Sequencer, ChildEffectsTakeTheEmittersPointAndAttachReference) {
   EXPECT_EQ(e->ChildAt(0)->m_pParentEmitter, e.get());
 }
 
+TEST_F(Sequencer, AChildsEmitterStartsAtTheParentPlusTheOffsetAndTakesLaterAttachNodes) {
+  effects.withEmitters = true;
+  std::unique_ptr<CTEffectEmitter> e(new CTEffectEmitter(128 | EMF_INTERVAL, {1, 2, 3, 1}, {}, 1, 0, 0));
+  Key(*e, 90, EmitterKeyData{}.Floats(0, {10, 0, -1, 0}).U16(16, 55));
+  Spawn(*e, 1);
+  mng->Update();
+  ASSERT_EQ(e->ChildCount(), 1u);
+  const CTEffectEmitter* child = e->ChildAt(0)->m_pEmitter;
+  ASSERT_NE(child, nullptr);
+  EXPECT_FLOAT_EQ(child->m_cHeader.position.x, 11.0f);
+  EXPECT_FLOAT_EQ(child->m_cHeader.position.y, 2.0f);
+  EXPECT_FLOAT_EQ(child->m_cHeader.position.z, 2.0f);
+  const VtgVector node{0, 1, 0, 0};
+  e->SetAttachNode(&node);
+  EXPECT_EQ(child->m_pAttach, &node);
+}
+
 }  // namespace

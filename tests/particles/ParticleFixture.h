@@ -37,13 +37,16 @@ class TestWorld final : public CMParticleWorld {
   }
   bool GroundBelow(const VtgVector& at, bool water, ParticleGroundHit* hit) override {
     hit->point = {at.x, water ? waterY : floorY, at.z, 1.0f};
+    hit->normal = floorNormal;
     return ground;
   }
   const VtgVector* PlayerPosition() override { return &player; }
   void RequestScreenGrab() override { ++grabs; }
+  bool PlayerDown() override { return playerDown; }
 
-  bool field = true, secondBusy = false, enabled = true, paused = false, ground = true;
+  bool field = true, secondBusy = false, enabled = true, paused = false, ground = true, playerDown = false;
   float floorY = 0.0f, waterY = 0.0f;
+  VtgVector floorNormal{0.0f, -1.0f, 0.0f, 0.0f};
   int grabs = 0;
   VtgVector player{0, 0, 0, 1};
 };

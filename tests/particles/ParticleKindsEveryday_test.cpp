@@ -1,6 +1,8 @@
 // The everyday kinds' lifetimes and the ground shadow on screen.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "ParticleFixture.h"
@@ -126,3 +128,53 @@ TEST_F(KindsPicture, AGroundShadowDarkensTheGroundUnderItsPointOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a floor rising along +z the shadow tilts with it: it darkens the slope
+// under the point, and neither the slope beyond it nor the floor beside it.
+TEST_F(KindsPicture, AGroundShadowLiesAlongASlopedFloor) {
+  getest::Guest mem;
+  drawtest::Frame frame{mem};
+  CMParticleMngImp* mng = Make();
+  // The floor: y = 10 - 0.5 (z - 60), an opaque grey quad 40 wide drawn first.
+  const float k = 1.0f / std::sqrt(1.25f);
+  const VtgVector along{0, -0.5f * k, k, 0}, normal{0, -k, -0.5f * k, 0};
+  CTParticle* floor = mng->CreateBlank();
+  floor->m_nFlags = PF_ALIVE | PF_VISIBLE | PF_UNTEXTURED | PF_OWNBASIS | PF_NOCULL | 0x10 | 0x60;
+  floor->m_vPosition = {0, 10, 60, 1};
+  floor->m_vColor = {0.5f, 0.5f, 0.5f, 1};
+  VtgMatrix basis;
+  basis.col[0] = {40, 0, 0, 0};
+  basis.col[1] = {along.x * 40, along.y * 40, along.z * 40, 0};
+  basis.col[2] = normal;
+  basis.col[3] = floor->m_vPosition;
+  std::memcpy(floor->m_aWork, &basis, sizeof basis);
+  VtgVector followed{0, 10, 60, 0};
+  CTParticle* p = mng->CreateFollowing(4, 1, nullptr, &followed);
+  p->m_nFlags |= 0x4000 | PF_UNTEXTURED;
+  world.floorY = 10.0f;
+  world.floorNormal = normal;
+  mng->Update();
+  ASSERT_NE(p->m_nFlags & PF_VISIBLE, 0u);
+  mng->Draw3D(frame.packet, 0);
+  mng->Draw3DPass1(frame.packet);
+  frame.Render(0xFF202020);
+  const auto on = [&](float x, float z) {
+    float px = 0, py = 0;
+    EXPECT_TRUE(frame.WorldToPixel({x, 10.0f - 0.5f * (z - 60.0f), z, 1}, &px, &py));
+    return getest::Pixel(int(px), int(py)) & 0xFF;
+  };
+  // The shadow stands 0.4 off the floor, so from the eye it lands a little
+  // up the slope from the point.
+  EXPECT_LT(on(0, 60), 0x50u) << "under the point";
+  EXPECT_LT(on(0, 63), 0x50u) << "up the slope, within the shadow";
+  EXPECT_LT(on(-3, 59), 0x50u) << "across and down the slope, within the shadow";
+  EXPECT_EQ(on(0, 68), 0x7Fu) << "further up the slope";
+  EXPECT_EQ(on(0, 53), 0x7Fu) << "further down the slope";
+  EXPECT_EQ(on(7, 60), 0x7Fu) << "beside it";
+  EXPECT_EQ(on(-7, 62), 0x7Fu) << "beside it, the other way";
+}
+
+}  // namespace
+

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "iface/CMSoundMng.h"
 #include "particles/AreaAttacker.h"
 #include "particles/CMParticleMngImp.h"
+#include "particles/CTEffectEmitter.h"
+#include "particles/EmitterRecord.h"
 #include "particles/EnemySpawner.h"
 #include "particles/ParticleLog.h"
 #include "particles/ParticleSpawn.h"
@@ -47,7 +50,8 @@ const char kHelp[] =
     "Scene lines ('#' starts a comment):\n"
     "  pool N                 the pool size, 1 to 512 (256)\n"
     "  floor Y | water Y      the ground and water heights (y points down)\n"
-    "  texture SET W H        texture set SET gets a white W x H picture\n"
+    "  texture SET W H        texture set SET gets a white W x H picture (an\n"
+    "                         emitter's texture set N is set N + 89)\n"
     "  floorquad Y SIZE RGBA  (--png-at) a flat floor SIZE wide at height Y from\n"
     "                         z = 0 to SIZE, colour RRGGBBAA in hex\n"
     "  owner X Y Z R          the scene's owner: an attacking sphere that records\n"
@@ -55,13 +59,22 @@ const char kHelp[] =
     "  at F create KIND X Y Z [tex=S] [scale=S] [alpha=A] [vel=X,Y,Z] [life=N]\n"
     "       [flags=0x..] [owner=1] [follow=ID]\n"
     "  at F kill ID | at F killkind KIND | at F forget\n"
+    "  at F emitter FILE X Y Z  an emitter built from the record at the start of\n"
+    "                         FILE (vosktool effect emitter), placed at X Y Z\n"
+    "                         plus the record's position, updated every frame\n"
+    "                         before the particles until it ends (its shapes\n"
+    "                         draw random points: without --seed every draw\n"
+    "                         is 0 and they all fall on the shape's centre)\n"
     "Output lines:\n"
     "  frame F live L 3d A 2d B pools P\n"
     "  new F ID KIND | null F | end F ID KIND\n"
     "  p F ID KIND PHASE X Y Z ALPHA SX     (with --particles)\n"
     "  attack F X Y Z R HITTYPE POWER | spawn F KIND X Y Z YAW\n"
+    "  mapattack F X Y Z R POWER HITTYPE   the map's own attack (strikes nothing)\n"
+    "  emitter F ID emitted N live L | emitter F ID end\n"
     "  effect F create KIND X Y Z FLAG | effect F stop | effect F glow SCALE\n"
     "  effect F sound ID X Y Z VOLUME | effect F stopsound HANDLE\n"
+    "  effect F boss X Y Z R HITTYPE        the boss's attack (strikes nothing)\n"
     "  sound F play ID PAIR X Y Z | sound F move HANDLE PAIR X Y Z | sound F stop HANDLE\n"
     "  log F TEXT\n"
     "--png-at draws frames F1, F2, ... after their step through the 3D passes\n"
@@ -74,8 +87,12 @@ int g_frame = 0;
 
 void Log(const char* text) { std::printf("log %d %s\n", g_frame, text); }
 
-// The camera of the field at its start: the eye 100 before the origin,
-// looking along +z, y down.
+const VtgCameraDesc kUsualCamera{5.0f,   65536.0f, -2.256f, 2.256f, -1.36f, 1.36f, 65535.0f,
+                                 1.0f,   0.0f,     479.0f,  0.0f,   271.0f, 1808.0f, 1912.0f};
+
+// The camera of the field at its start: the eye (100 before the origin, or
+// at it for pictures) looking along +z, y down; the projection is the usual
+// camera's.
 class SceneWorld final : public CMParticleWorld {
  public:
   bool HasField() override { return true; }
@@ -83,11 +100,15 @@ class SceneWorld final : public CMParticleWorld {
   bool EffectsEnabled() override { return true; }
   bool EffectsPaused() override { return false; }
   bool WorldToScreen(const VtgVector& at, int32_t* x, int32_t* y, float* depth) override {
-    const float z = at.z + 100.0f;
+    const float z = at.z - eye.z;
     *depth = z;
     if (z <= 0.0f) return true;
-    const float focal = 240.0f / 2.256f;  // the usual camera's window at distance 1
-    *x = int32_t(at.x * focal / z), *y = int32_t(at.y * focal / z);
+    // Pixels from the centre per unit at distance 1: half the screen over the
+    // window's half-width at the near distance.
+    const float c = kUsualCamera.nearDist;
+    const float fx = 0.5f * (kUsualCamera.scrX1 - kUsualCamera.scrX0 + 1.0f) * c / kUsualCamera.winX1;
+    const float fy = 0.5f * (kUsualCamera.scrY1 - kUsualCamera.scrY0 + 1.0f) * c / kUsualCamera.winY1;
+    *x = int32_t((at.x - eye.x) * fx / z), *y = int32_t((at.y - eye.y) * fy / z);
     return true;
   }
   bool GroundBelow(const VtgVector& at, bool water, ParticleGroundHit* hit) override {
@@ -98,9 +119,15 @@ class SceneWorld final : public CMParticleWorld {
     return true;
   }
   const VtgVector* PlayerPosition() override { return &player; }
+  bool MapAttackSphere(const VtgVector& s, int32_t power, int32_t hitType) override {
+    std::printf("mapattack %d %.3f %.3f %.3f %.3f %d %d\n", g_frame, double(s.x), double(s.y), double(s.z),
+                double(s.w), power, hitType);
+    return false;
+  }
 
   float floorY = 0.0f, waterY = 1e9f;
   VtgVector player{0, 0, 0, 1};
+  VtgVector eye{0, 0, -100, 1};
 };
 
 class SceneAttacker final : public AreaAttacker {
@@ -145,6 +172,11 @@ class SceneEffects final : public CMEffectMng {
     return -1;
   }
   void StopEffectSound(int32_t handle) override { std::printf("effect %d stopsound %d\n", g_frame, handle); }
+  int32_t AttackAsBoss(const VtgVector& at, float radius, int32_t hitType) override {
+    std::printf("effect %d boss %.3f %.3f %.3f %.3f %d\n", g_frame, double(at.x), double(at.y), double(at.z),
+                double(radius), hitType);
+    return 0;
+  }
 };
 
 // Plays nothing; a positional sound gets a handle of its own so that a
@@ -270,6 +302,21 @@ CMTexNameEntry* RegisterTextures(const Scene& scene, int32_t* count) {
     auto* tex = static_cast<VtgTexture*>(guest::ReserveRam(sizeof(VtgTexture), 16, "particle scene texture"));
     new (tex) VtgTexture{};
     tex->width = uint16_t(size.first), tex->height = uint16_t(size.second);
+    // Uploaded white texels, so textured particles draw.
+    uint32_t lw = 0, lh = 0;
+    while ((1u << lw) < uint32_t(size.first)) ++lw;
+    while ((1u << lh) < uint32_t(size.second)) ++lh;
+    auto* texels = static_cast<uint8_t*>(guest::ReserveRam(4u << (lw + lh), 16, "particle scene texels"));
+    if (texels) {
+      std::memset(texels, 0xFF, 4u << (lw + lh));
+      const uint32_t at = guest::ToGuest(texels);
+      const uint32_t commands[] = {0xC3000003u, 0xA0000000u | (at & 0xFFFFFF),
+                                   0xA8000000u | ((at >> 8) & 0x0F0000) | (1u << lw), 0xB8000000u | lw | (lh << 8),
+                                   0xCB000000u};
+      std::memcpy(tex->commands, commands, sizeof commands);
+      tex->commandCount = 5;
+      tex->state = 1;
+    }
     const uint32_t slot = registry->AllocSlot();
     if (slot == kNoTextureSlot) break;
     registry->GetEntry(slot)->owner = guest::ToGuest(name);
@@ -279,11 +326,11 @@ CMTexNameEntry* RegisterTextures(const Scene& scene, int32_t* count) {
   return names;
 }
 
-// A commandless emitter step: kind 118 particles of the scene move by their
-// velocity and count their life.
+// An empty program: kind 118 particles of the scene move by their velocity
+// and count their life.
 CTEmitterSequencer* SceneSequencer() {
-  static uint32_t word;
-  return reinterpret_cast<CTEmitterSequencer*>(&word);
+  static CTEmitterSequencer empty;
+  return &empty;
 }
 
 class Runner {
@@ -311,7 +358,30 @@ class Runner {
       ForgetParticleOwner(&scene_.owner);
       return true;
     }
+    if (w[0] == "emitter" && w.size() == 5) return AddEmitter(w, e.line, err);
     return *err = "line " + std::to_string(e.line) + ": cannot read the event", false;
+  }
+
+  // The emitters end (their particles with them) while the manager exists.
+  void EndEmitters() { emitters_.clear(); }
+
+  // Before the particles' step: each emitter's frame.
+  void StepEmitters() {
+    for (auto& [id, e] : emitters_) {
+      const size_t before = e->ParticleCount();
+      e->Update();
+      const size_t after = e->ParticleCount();
+      if (!e->m_bActive) continue;
+      std::printf("emitter %d %d emitted %zu live %zu\n", g_frame, id, after > before ? after - before : 0, after);
+    }
+    for (auto it = emitters_.begin(); it != emitters_.end();) {
+      if (it->second->m_bActive) {
+        ++it;
+        continue;
+      }
+      std::printf("emitter %d %d end\n", g_frame, it->first);
+      it = emitters_.erase(it);
+    }
   }
 
   void AfterUpdate() {
@@ -394,14 +464,32 @@ class Runner {
     return true;
   }
 
+  bool AddEmitter(const std::vector<std::string>& w, int line, std::string* err) {
+    float x = 0, y = 0, z = 0;
+    if (!ToFloat(w[2], &x) || !ToFloat(w[3], &y) || !ToFloat(w[4], &z))
+      return *err = "line " + std::to_string(line) + ": bad emitter position", false;
+    std::ifstream in(w[1], std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CTEmitterRecord record;
+    size_t at = 0;
+    if (!in.is_open() || !ReadEmitterRecord(bytes.data(), bytes.size(), 0, &record, &at))
+      return *err = "line " + std::to_string(line) + ": cannot read the emitter record " + w[1] + " (at " +
+                    std::to_string(at) + ")",
+             false;
+    auto e = std::make_unique<CTEffectEmitter>(record.header, record.keys);
+    VtgVector& p = e->m_cHeader.position;
+    p = {p.x + x, p.y + y, p.z + z, p.w};
+    emitters_[++lastEmitter_] = std::move(e);
+    return true;
+  }
+
   Scene& scene_;
   bool particles_;
   int lastId_ = 0;
   std::map<int, Tracked> tracked_;
+  int lastEmitter_ = 0;
+  std::map<int, std::unique_ptr<CTEffectEmitter>> emitters_;
 };
-
-const VtgCameraDesc kUsualCamera{5.0f,   65536.0f, -2.256f, 2.256f, -1.36f, 1.36f, 65535.0f,
-                                 1.0f,   0.0f,     479.0f,  0.0f,   271.0f, 1808.0f, 1912.0f};
 
 bool ParseFrameList(const std::string& text, std::vector<long>* out) {
   std::stringstream in(text);
@@ -545,6 +633,7 @@ int RunScene(const std::vector<std::string>& args) {
   // The picture's camera sits at the origin; culling must see the same eye.
   static VtgVector viewDirection{0, 0, 1, 0}, eye{0, 0, -100, 1};
   if (!pngAt.empty()) eye = {0, 0, 0, 1};
+  scene.world.eye = eye;
   CMParticleMng::Create(names, nameCount, nullptr, &viewDirection, &eye, scene.pool);
   CMParticleMngImp* mng = CMParticleMngImp::Instance();
   int rc = 0;
@@ -557,6 +646,7 @@ int RunScene(const std::vector<std::string>& args) {
         break;
       }
     if (rc) break;
+    runner.StepEmitters();
     mng->Update();
     runner.AfterUpdate();
     const uint32_t a = mng->GetList3D()->Count(), b = mng->GetList2D()->Count();
@@ -570,6 +660,7 @@ int RunScene(const std::vector<std::string>& args) {
       }
     }
   }
+  runner.EndEmitters();
   CMParticleMng::Destroy();
   SetParticleLogSink(nullptr);
   SetEnemySpawner(nullptr);

@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
 # Draws the menu pictures of the resident pack "mapdata/joutyu01.lzs" that
-# process 6 loads into OUTDIR (the build runs it), small and flat: a few of
-# the menu's texture names as placeholders, and the frame pictures the menu
+# process 6 loads into OUTDIR (the build runs it), small and flat: the
+# versus placeholders, and the frame pictures the menu
 # pages cut their frames from ("pmenuwin" and its five tints, the icons and
 # their dimmed twin, the "waku" frame), laid out at the pixels the frames
 # read.
 set -euo pipefail
 out=${1:?usage: resident.sh OUTDIR}
 mkdir -p "$out"
-convert -size 64x32 xc:'#203050' +antialias -fill '#e8c040' -draw 'rectangle 0,0 63,3' "$out/IDtop.png"
 for i in 1 2 3; do
   convert -size 32x32 xc:'#283c78' +antialias -fill '#8cb4ff' -draw "rectangle 4,4 $((8 * i + 4)),27" \
     "$out/taisen0$i.png"

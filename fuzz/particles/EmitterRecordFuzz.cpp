@@ -1,0 +1,58 @@
+// An emitter record (header, key count, keys) from arbitrary bytes, decoded
+// into an emitter over the stand-in effect manager and a small particle
+// manager, then run for 60 frames with its program, stopped with force
+// halfway.
+#include <cstdint>
+
+#include "effects/EffectMngStandIn.h"
+#include "particles/CMParticleMngImp.h"
+#include "particles/CTEffectEmitter.h"
+#include "particles/EmitterRecord.h"
+#include "particles/ParticleLog.h"
+#include "particles/ParticleWorld.h"
+
+namespace {
+
+// A field that lets every particle run and whose map attack strikes now and
+// then, so the strikes' latches are taken both ways.
+class FuzzWorld final : public CMParticleWorld {
+ public:
+  bool HasField() override { return true; }
+  bool SecondListBusy() override { return false; }
+  bool EffectsEnabled() override { return true; }
+  bool EffectsPaused() override { return false; }
+  bool WorldToScreen(const VtgVector&, int32_t*, int32_t*, float*) override { return false; }
+  bool GroundBelow(const VtgVector&, bool, ParticleGroundHit*) override { return false; }
+  const VtgVector* PlayerPosition() override { return nullptr; }
+  bool MapAttackSphere(const VtgVector&, int32_t, int32_t) override { return (++calls & 3) == 0; }
+  uint32_t calls = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  CTEmitterRecord record;
+  if (!ReadEmitterRecord(data, size, 0, &record, nullptr)) return 0;
+  static VtgVector view{0, 0, 1, 0}, eye{0, 0, -100, 1};
+  FuzzWorld world;
+  SetParticleWorld(&world);
+  SetParticleLogSink([](const char*) {});
+  CreateEffectMngStandIn();
+  auto* mng = new CMParticleMngImp(nullptr, 0, nullptr, &view, &eye, 32);
+  {
+    VtgVector anchor{1, 2, 3, 1};
+    CTEffectEmitter emitter(record.header, record.keys);
+    if (record.header.flags & 0x8000000) emitter.SetFollowTarget(&anchor);
+    for (int frame = 0; frame < 60; ++frame) {
+      if (frame == 30) emitter.Stop(1);
+      anchor.x += 0.5f;
+      emitter.Update();
+      mng->Update();
+    }
+  }
+  delete mng;
+  DestroyEffectMngStandIn();
+  SetParticleLogSink(nullptr);
+  SetParticleWorld(nullptr);
+  return 0;
+}

@@ -1,0 +1,76 @@
+// Frame probes: a script effect's particles on screen around where it was
+// made, and gone once it is stopped and they have lived out their lives.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "effects/CMEffectMngImp.h"
+#include "effects/CMEffectScriptImp.h"
+#include "tests/particles/ParticleFixture.h"
+#include "tests/vtg/VtgDrawFixture.h"
+#include "tools/writers/EffectScriptWriter.h"
+
+namespace {
+
+class EffectPicture : public ptest::Particles {
+ protected:
+  void SetUp() override {
+    Particles::SetUp();
+    eye = {0, 0, 0, 1};  // the frame camera's
+  }
+  void TearDown() override {
+    DestroyEffectMngImp();
+    CMEffectScript::Set(nullptr);
+    Particles::TearDown();
+  }
+};
+
+constexpr uint32_t kGrey = 0xFF606060;
+
+TEST_F(EffectPicture, AScriptEffectShowsAroundItsPointUntilStoppedAndSpent) {
+  getest::Guest mem;
+  // Texture set 0 is the first effect picture (id 89): a white one.
+  std::vector<const char*> names(90, "unused");
+  names[89] = "white";
+  AddTexture("white", 16, 16);
+  CMParticleMngImp* particles = Make(256, Names(names), int32_t(names.size()));
+  writers::EffectScriptEntry puff;
+  puff.kind = 300;
+  puff.record.header.flags = 0x8 | 0x20;  // billboards, additive
+  puff.record.header.rate = 3.0f;
+  puff.record.header.scale = 6.0f;
+  puff.record.header.radius = 4.0f;
+  puff.record.header.particleLifetime = 20;  // 10 frames
+  const std::vector<uint8_t> image = writers::WriteEffectScript({puff});
+  CMEffectScriptImp db(image.data(), image.size());
+  CMEffectScript::Set(&db);
+  auto* mng = static_cast<CMEffectMngImp*>(CreateEffectMngImp(nullptr, nullptr));
+  const VtgVector at{20, 10, 100, 1};
+  CTEffect* e = mng->CreateEffect(300, &at, nullptr);
+  ASSERT_NE(e, nullptr);
+  for (int i = 0; i < 6; ++i) mng->Update(), particles->Update();
+
+  auto probe = [&](float* cx, float* cy) {
+    drawtest::Frame frame{mem};
+    particles->Draw3D(frame.packet, 0);
+    frame.Render(kGrey);
+    EXPECT_TRUE(frame.WorldToPixel(at, cx, cy));
+    return std::pair{drawtest::ProbeRegion(int(*cx) - 6, int(*cy) - 6, int(*cx) + 6, int(*cy) + 6),
+                     drawtest::ProbeRegion(0, 0, 480, 272)};
+  };
+  float cx = 0, cy = 0;
+  auto [spot, all] = probe(&cx, &cy);
+  EXPECT_GT(spot.max[0], 0x60 + 40);  // brighter where the effect was made
+  // Nothing far from it: the other side of the screen stays grey.
+  const drawtest::RegionProbe away = drawtest::ProbeRegion(0, 0, 100, 100);
+  EXPECT_EQ(away.max[0], 0x60);
+
+  mng->StopEffect(e);
+  for (int i = 0; i < 20; ++i) mng->Update(), particles->Update();
+  EXPECT_EQ(mng->CountEffects(), 0u);
+  auto [spot2, all2] = probe(&cx, &cy);
+  EXPECT_EQ(all2.max[0], 0x60);
+  (void)all, (void)spot2;
+}
+
+}  // namespace
