@@ -195,8 +195,8 @@ void CKAnimModel::SetKeyAlpha(int32_t k, int32_t n, float a) {
   if (KeyInRange(k, "alpha")) ForKeys(k, n, [a](Key& key) { key.colour.w = a; });
 }
 
-void CKAnimModel::SetSpin(int32_t n, uint8_t on, uint8_t dirX, uint8_t dirY, uint8_t dirZ, int32_t frames,
-                          float turnsX, float turnsY, float turnsZ) {
+void CKAnimModel::SetSpin(int32_t n, uint8_t on, uint8_t dirX, uint8_t dirY, uint8_t dirZ, int32_t frames, float turnsX,
+                          float turnsY, float turnsZ) {
   auto angle = [frames](float turns, uint8_t dir) {
     const float a = frames != 0 ? turns * 2.0f * kPi / float(frames) : 0.0f;
     return dir ? a : -a;

@@ -19,8 +19,8 @@ CTEffectBurstBolt::~CTEffectBurstBolt() {
   sprite = nullptr;
 }
 
-void CTEffectBurstBolt::Setup(const VtgVector* start, const VtgVector* direction, const VtgVector* c, int32_t lifeFrames,
-                              int32_t delayFrames) {
+void CTEffectBurstBolt::Setup(const VtgVector* start, const VtgVector* direction, const VtgVector* c,
+                              int32_t lifeFrames, int32_t delayFrames) {
   life = lifeFrames;
   delay = delayFrames;
   colour = *c;

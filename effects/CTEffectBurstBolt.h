@@ -24,8 +24,7 @@ class CTEffectBurstBolt : public CTEffect {
   int32_t Update() override;
   bool IsEnd() override { return finished_ != 0; }
 
-  void Setup(const VtgVector* start, const VtgVector* direction, const VtgVector* colour, int32_t life,
-             int32_t delay);
+  void Setup(const VtgVector* start, const VtgVector* direction, const VtgVector* colour, int32_t life, int32_t delay);
   void SetBase(float x, float y, float z) { base = {x, y, z, 0}; }
 
   CTSpriteParticle* GetSprite() const { return sprite; }

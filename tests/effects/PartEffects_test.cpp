@@ -210,8 +210,8 @@ TEST_F(FootHover, TheSpreadSlowsAsTheRingGrows) {
   const struct {
     int32_t frame;
     float ease, tolerance;
-  } cases[] = {{11, 0.011f, 1e-6f}, {50, 0.39f, 0.005f}, {100, 0.74f, 0.005f}, {150, 0.94f, 0.005f},
-               {180, 0.98f, 0.005f}};
+  } cases[] = {
+      {11, 0.011f, 1e-6f}, {50, 0.39f, 0.005f}, {100, 0.74f, 0.005f}, {150, 0.94f, 0.005f}, {180, 0.98f, 0.005f}};
   size_t next = 0;
   for (int32_t f = 1; f <= 180; ++f) {
     mng->Update();
@@ -248,7 +248,8 @@ TEST_F(FootHover, ARingRestartsOnTheUpdateItReachesFrame180AndANewOneStartsEvery
   for (int32_t f = 0; f < 180; ++f) {
     mng->Update();
     // Ring i starts on effect frame 30 i.
-    for (int32_t i = 1; i < 6; ++i) ASSERT_EQ(hover->GetRing(i)->GetFrame(), f >= 30 * i ? uint32_t(f - 30 * i + 1) : 0u);
+    for (int32_t i = 1; i < 6; ++i)
+      ASSERT_EQ(hover->GetRing(i)->GetFrame(), f >= 30 * i ? uint32_t(f - 30 * i + 1) : 0u);
   }
   EXPECT_EQ(hover->GetRing(0)->GetFrame(), 180u);
   EXPECT_FALSE(hover->GetRing(0)->IsEnd());
