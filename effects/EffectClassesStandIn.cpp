@@ -79,12 +79,6 @@ CTEffect* NewEffectTume(int32_t kind, const VtgMatrix*, const void*) {
   return nullptr;
 }
 
-// STAND-IN (effect-parts)
-CTEffect* NewEffectShockWave(int32_t kind, const VtgMatrix*, const void*) {
-  LogEffectClassStandIn("CTEffectShockWave", kind);
-  return nullptr;
-}
-
 // STAND-IN (seal-effects)
 CTEffect* NewEffectBankouKekkai(int32_t kind, const VtgMatrix*, const void*) {
   LogEffectClassStandIn("CTEffectBankouKekkai", kind);
@@ -112,24 +106,6 @@ CTEffect* NewEffectNoroiEx(int32_t kind, const VtgVector*, const void*) {
 // STAND-IN (skill-effects)
 CTEffect* NewEffectGeroBomb(int32_t kind, const VtgVector*, const void*) {
   LogEffectClassStandIn("CTEffectGeroBomb", kind);
-  return nullptr;
-}
-
-// STAND-IN (effect-parts)
-CTEffect* NewEffectZBoost(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectZBoost", kind);
-  return nullptr;
-}
-
-// STAND-IN (effect-parts)
-CTEffect* NewEffectLanding(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectLanding", kind);
-  return nullptr;
-}
-
-// STAND-IN (effect-parts)
-CTEffect* NewEffectFlyBall(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectFlyBall", kind);
   return nullptr;
 }
 
@@ -172,12 +148,6 @@ CTEffect* NewEffectStraightBeam(int32_t kind, const VtgVector*, const void*) {
 // STAND-IN (skill-effects)
 CTEffect* NewEffectBeamDest(int32_t kind, const VtgVector*, const void*) {
   LogEffectClassStandIn("CTEffectBeamDest", kind);
-  return nullptr;
-}
-
-// STAND-IN (effect-parts)
-CTEffect* NewEffectFootHover(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectFootHover", kind);
   return nullptr;
 }
 

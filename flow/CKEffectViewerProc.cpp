@@ -1,6 +1,7 @@
 #include "flow/CKEffectViewerProc.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/CMPadMng.h"
 #include "core/Random.h"
@@ -248,6 +249,19 @@ void CKEffectViewerProcImp::Rebuild() {
     effects->ClearAll();
     // The script test shows the database's kind 408 at the origin.
     if (selected_ == 0) effects->CreateEffect(408, &origin_, nullptr);
+    // The tests of the effects built so far start their kind at the origin;
+    // the shock wave takes no owner.
+    static const struct {
+      const char* test;
+      int32_t kind;
+    } kStarts[] = {{"ShockWave", 123}, {"ZBoost", 124}, {"Landing", 125}, {"FlyBall", 126}, {"FootHover", 134}};
+    for (const auto& start : kStarts) {
+      if (std::strcmp(start.test, kTestNames[selected_]) != 0) continue;
+      if (start.kind == 123)
+        effects->CreateEffectEx(start.kind, nullptr, nullptr);
+      else
+        effects->CreateEffect(start.kind, &origin_, nullptr);
+    }
   }
 }
 

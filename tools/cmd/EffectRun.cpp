@@ -278,7 +278,7 @@ int RunEffect(const std::vector<std::string>& args) {
   SetParticleLogSink(Log);
   SetEffectLogSink(Log);
   BindParticleMng(CreateParticleMngImp, DestroyParticleMngImp);
-  const int32_t textureIds = kEffectTextureBase + 16;
+  const int32_t textureIds = kEffectTextureBase + 128;
   const CMTexNameEntry* names = RegisterTextures(textureIds);
   static VtgVector viewDirection{0, 0, 1, 0}, eye{0, 0, -100, 1};
   CMParticleMng::Create(names, textureIds, nullptr, &viewDirection, &eye, 512);
@@ -295,9 +295,13 @@ int RunEffect(const std::vector<std::string>& args) {
   };
   effects->onResult = [](CTEffect* e, int32_t r) { std::printf("ret %d %d %d\n", g_frame, e->GetKind(), r); };
   effects->onEnd = [](CTEffect* e) { std::printf("end %d %d\n", g_frame, e->GetKind()); };
-  // The kinds the manager makes elsewhere (kind 0 among them) run as the
-  // plain script effect of their record.
-  if (!effects->CreateEffectAt(int32_t(kind), at) && effects->IsEnabled())
+  // Made from an owner at the point, so the kinds that take an owner run as
+  // well; the kinds the manager makes elsewhere (kind 0 among them) run as
+  // the plain script effect of their record.
+  VtgMatrix owner;
+  VtgMath__MtxIdentity(&owner);
+  owner.col[3] = at;
+  if (!effects->CreateEffectExAt(int32_t(kind), owner) && effects->IsEnabled())
     effects->AddEffect(new CTScriptEffect(int32_t(kind), &at, nullptr), int32_t(kind));
   int rc = 0;
   for (g_frame = 0; g_frame < frames && rc == 0; ++g_frame) {
