@@ -11,6 +11,7 @@
 #include "effects/EffectMngStandIn.h"
 #include "field/CTActorHitsImp.h"
 #include "field/CTDiscWorldImp.h"
+#include "field/EnemyWorldImp.h"
 #include "field/CTPlayerWorldImp.h"
 #include "facilities/CMFacilityFactory.h"
 #include "facilities/CMStorehouse.h"
@@ -28,6 +29,7 @@
 #include "flow/FieldPlayStandIn.h"
 #include "iface/CMCameraMng.h"
 #include "iface/CMEffectMng.h"
+#include "iface/CMEnemyWorld.h"
 #include "iface/CMEventFlags.h"
 #include "iface/CMMsgDialogMng.h"
 #include "iface/CMPlayerQueries.h"
@@ -111,6 +113,7 @@ void BindSubsystems() {
   SetActorHits(GetFieldActorHits());
   actors::SetPlayerWorld(field::GetFieldPlayerWorld());
   actors::SetDiscWorld(field::GetFieldDiscWorld());
+  BindEnemyWorld(field::GetEnemyWorldImp());
   actors::SetActivationQuery([] {
     const COFieldProcImp* f = GetFieldInstance();
     return f && !f->IsNormalMode();

@@ -113,7 +113,7 @@ const Row kRows[] = {
     {"--widget", 1, "NAME[:ARGS]", "show one widget over a grey frame instead of the game (forms below)",
      [](Options& o, const char* const* a) { return o.widget = a[0], !o.widget.empty(); }},
     {"--trace", 2, "TOPICS FILE",
-     "write trace lines of the comma list TOPICS (process, save, camera, sound, field, objects, actors, status, player, hud) to FILE (- for standard error)",
+     "write trace lines of the comma list TOPICS (process, save, camera, sound, field, objects, actors, status, player, hud, enemies, spawns) to FILE (- for standard error)",
      [](Options& o, const char* const* a) {
        o.traceTopics = a[0];
        o.traceFile = a[1];

@@ -16,6 +16,8 @@
 #include "core/PowerState.h"
 #include "core/Random.h"
 #include "core/Trace.h"
+#include "enemies/CTSpawnPoint.h"
+#include "enemies/EnemyState.h"
 #include "field/CMCameraMngImp.h"
 #include "field/CMMapDataImp.h"
 #include "field/CTBg.h"
@@ -271,6 +273,8 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   ambientBase = ambientTarget = ambientCurrent = {0.5f, 0.5f, 0.5f, 1.0f};
   backgroundBase = backgroundTarget = backgroundCurrent = {0, 0, 0, 0};
   Step("c", 10);
+  enemies::ResetEnemyState();  // the defeat flags, slots and counters are this field's
+  spawnList = new enemies::SpawnPointList;
   if (mapData) {
     mapNo = mapData->GetFieldPosition()->GetMapNo();
     entryNo = mapData->GetFieldPosition()->GetEntryNo();
@@ -400,6 +404,8 @@ COFieldProcImp::~COFieldProcImp() {
   // Player 1 leaves its hit sphere before the hit list goes.
   DestroyPlayers();
   field::ClearMainMap();
+  delete spawnList;
+  spawnList = nullptr;
   DestroyAll(&backgroundList);
   DestroyAll(&objectList);
   DestroyAll(&overlayList);
@@ -546,6 +552,7 @@ uint32_t COFieldProcImp::RunStep() {
   g_globals.activeSteps++;
   if (lateObjectList.Empty()) {
     Step("x", 8);
+    enemies::SpawnPointList::UpdateAll(spawnList);
     actors::CountDownVoiceGuards();
     if (g_globals.pickupCooldown) g_globals.pickupCooldown--;
     for (uint8_t& t : g_globals.enemyTimers)

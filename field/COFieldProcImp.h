@@ -24,6 +24,9 @@ class CMDebugText;
 namespace actors {
 class CTPlayer;
 }
+namespace enemies {
+class SpawnPointList;
+}
 class CMMapDataImp;
 class CMPackage;
 class CMPictureList;
@@ -166,6 +169,8 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   // tie wins); null when none.
   ObjList::Node* FindNearestTarget(const VtgVector* position, float maxDistance);
   int32_t CountActiveEnemies() { return 0; }
+  // The spawn points of the map's spawn table, run once a step.
+  enemies::SpawnPointList* GetSpawnList() { return spawnList; }
   bool IsNormalMode() const { return modeWord == 0; }
   void SetExitCode(int32_t code) { exitCode = code; }
   void SetResult(int32_t code) override { exitCode = code; }
@@ -309,6 +314,7 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   int32_t modeWord = 0;
   HitObjList hitList;
   CMPackage* packageChain = nullptr;
+  enemies::SpawnPointList* spawnList = nullptr;
   CMPackage* packageSlots[kPackageSlots] = {};
   CMPictureList* packagePictures[kPackageSlots] = {};
   uint8_t packageDelays[kPackageSlots] = {};

@@ -1,0 +1,76 @@
+#include "field/EnemyWorldImp.h"
+
+#include "actors/CTPlayer.h"
+#include "enemies/EnemyState.h"
+#include "field/COFieldProcImp.h"
+#include "field/CTActorSlot.h"
+#include "field/CTFieldServices.h"
+#include "field/CTItemChest.h"
+
+namespace field {
+
+namespace {
+
+class EnemyWorldImp final : public CMEnemyWorld {
+ public:
+  const VtgVector* PlayerPosition() override {
+    actors::CTPlayer* p = actors::GetPlayer1();
+    return GetFieldInstance() && p ? p->GetPosition() : nullptr;
+  }
+  float PlayerFacingYawFrom(const VtgVector& point) override {
+    actors::CTPlayer* p = actors::GetPlayer1();
+    return p ? p->GetFacingYawFrom(point) : point.w;
+  }
+  int32_t CountLiveEnemies(int32_t mode, int32_t kind) override {
+    COFieldProcImp* f = GetFieldInstance();
+    if (mode == 0 || !f) return enemies::GetEnemyState().liveCount;
+    int32_t n = 0;
+    ObjList* list = f->GetObjectList();
+    for (ObjList::Node* node = list->First(); node != list->End(); node = node->next.get()) {
+      auto* slot = dynamic_cast<CTActorSlot*>(node->value.get());
+      if (!slot) continue;
+      const int32_t type = int32_t(slot->actor->statusType);
+      if (mode == 1) n += type >= 0x4B && type <= 0x61;
+      if (mode == 2) n += type >= 0x16 && type <= 0x4A;
+      if (mode == 3) n += type == kind;
+    }
+    return n;
+  }
+  void MakeChest(const VtgVector& position, float yaw, uint16_t parameter, uint16_t flag) override {
+    COFieldProcImp* f = GetFieldInstance();
+    if (!f) return;
+    if (auto* chest = dynamic_cast<CTItemChest*>(f->LoadGimmicks(707, &position, yaw))) {
+      chest->itemNo = parameter;
+      chest->SetContent(flag);
+    }
+  }
+  void MakeBarrier(const VtgVector& position, const VtgVector& direction, uint16_t flag) override {
+    COFieldProcImp* f = GetFieldInstance();
+    if (f && f->services) f->services->AddWallPlane(position, direction, flag);
+  }
+  CMPackage* PackageChain() override {
+    COFieldProcImp* f = GetFieldInstance();
+    return f ? f->packageChain : nullptr;
+  }
+  void LoadPackage(const char* path) override {
+    if (COFieldProcImp* f = GetFieldInstance()) f->LoadPackageWithTextures(path, f->packageChain, 0);
+  }
+  void AdoptEnemy(::CTObj* enemy, bool) override {
+    COFieldProcImp* f = GetFieldInstance();
+    if (auto* actor = dynamic_cast<actors::CTValObj*>(enemy); actor && f)
+      f->GetObjectList()->Append(new CTActorSlot(actor));
+  }
+  int32_t MapNumber() override {
+    COFieldProcImp* f = GetFieldInstance();
+    return f ? int32_t(f->mapNo) : 0;
+  }
+};
+
+}  // namespace
+
+CMEnemyWorld* GetEnemyWorldImp() {
+  static EnemyWorldImp world;
+  return &world;
+}
+
+}  // namespace field
