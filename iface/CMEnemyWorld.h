@@ -33,6 +33,18 @@ class CMEnemyWorld {
   // The field takes the enemy over: its object list, or its boss list.
   virtual void AdoptEnemy(CTObj* enemy, bool bossList) = 0;
   virtual int32_t MapNumber() { return 0; }
+  // The ground below the point (a probe with the query mask): its height,
+  // false when there is none.
+  virtual bool GroundAt(uint32_t mask, const VtgVector& point, float* groundY) {
+    (void)mask, (void)point, (void)groundY;
+    return false;
+  }
+  // The target lies down (its hit record's down mark) or the player's input
+  // is locked.
+  virtual bool TargetUnhittable(CTObj* target) {
+    (void)target;
+    return false;
+  }
   // The kind's sound-effect banks join the field's bank list.
   virtual void AddSoundBanks(const uint16_t* banks, int32_t count) { (void)banks, (void)count; }
 };

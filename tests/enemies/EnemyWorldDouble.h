@@ -3,6 +3,7 @@
 // records what it is asked to make.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "enemies/EnemyState.h"
 #include "iface/CMEnemyWorld.h"
 #include "iface/CMEventFlags.h"
+#include "iface/CTObj.h"
 #include "platform/Power.h"
 
 namespace enemies_test {
@@ -55,6 +57,31 @@ struct WorldDouble final : CMEnemyWorld {
     lockDepthAtLoad.push_back(power::LockDepth());
   }
   void AdoptEnemy(CTObj* enemy, bool) override { adopted.push_back(enemy); }
+  // Flat ground at y 0 everywhere unless the test says otherwise.
+  std::function<bool(const VtgVector&, float*)> ground = [](const VtgVector&, float* y) {
+    *y = 0;
+    return true;
+  };
+  uint32_t groundMask = 0;
+  bool GroundAt(uint32_t mask, const VtgVector& at, float* y) override {
+    groundMask = mask;
+    return ground(at, y);
+  }
+  bool unhittable = false;
+  bool TargetUnhittable(CTObj*) override { return unhittable; }
+};
+
+// A placed object that is only a position.
+struct PointObj final : CTObj {
+  VtgVector at{0, 0, 0, 0};
+  VtgVector* GetPosition() override { return &at; }
+  void SetAlpha(float) override {}
+  void SetScale(float, float, float) override {}
+  void SetRefreshMark(uint8_t) override {}
+  VtgMatrix* GetWorldMatrix() override { return nullptr; }
+  CTMotionPlayer* GetMotionPlayer() override { return nullptr; }
+  void ShowNode(const char*) override {}
+  void HideNode(const char*) override {}
 };
 
 struct RecordingFactory final : enemies::EnemyFactory {
