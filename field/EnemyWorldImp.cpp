@@ -5,6 +5,7 @@
 #include "field/COFieldProcImp.h"
 #include "field/CTActorSlot.h"
 #include "field/CTFieldServices.h"
+#include "field/CTHitObj.h"
 #include "field/CTItemChest.h"
 
 namespace field {
@@ -59,6 +60,20 @@ class EnemyWorldImp final : public CMEnemyWorld {
     COFieldProcImp* f = GetFieldInstance();
     if (auto* actor = dynamic_cast<actors::CTValObj*>(enemy); actor && f)
       f->GetObjectList()->Append(new CTActorSlot(actor));
+  }
+  bool GroundAt(uint32_t mask, const VtgVector& point, float* groundY) override {
+    COFieldProcImp* f = GetFieldInstance();
+    if (!f || !f->services) return false;
+    CTHitResult hit{};
+    if (!f->services->GroundQuery(mask, &point, &hit)) return false;
+    *groundY = hit.HitPoint().y;
+    return true;
+  }
+  bool TargetUnhittable(::CTObj* target) override {
+    auto* actor = dynamic_cast<actors::CTValObj*>(target);
+    if (actor && (actor->SphereFlags() & 0x2000)) return true;
+    actors::CTPlayer* p = actors::GetPlayer1();
+    return p && p->inputLock != 0;
   }
   int32_t MapNumber() override {
     COFieldProcImp* f = GetFieldInstance();
