@@ -4,9 +4,11 @@
 #include "enemies/EnemyState.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTActorSlot.h"
+#include "field/CTEnemySlot.h"
 #include "field/CTFieldServices.h"
 #include "field/CTHitObj.h"
 #include "field/CTItemChest.h"
+#include "rules/CTCharStatus.h"
 
 namespace field {
 
@@ -28,10 +30,16 @@ class EnemyWorldImp final : public CMEnemyWorld {
     int32_t n = 0;
     ObjList* list = f->GetObjectList();
     for (ObjList::Node* node = list->First(); node != list->End(); node = node->next.get()) {
+      if (auto* large = dynamic_cast<CTEnemySlot*>(node->value.get())) {
+        const CTCharStatus* st = large->enemy->status;
+        const int32_t type = st ? int32_t(st->typeId) : -1;
+        if (mode == 1) n += type >= 0x4B && type <= 0x61 && large->enemy->m_bCounted;
+        if (mode == 3) n += type == kind;
+        continue;
+      }
       auto* slot = dynamic_cast<CTActorSlot*>(node->value.get());
       if (!slot) continue;
       const int32_t type = int32_t(slot->actor->statusType);
-      if (mode == 1) n += type >= 0x4B && type <= 0x61;
       if (mode == 2) n += type >= 0x16 && type <= 0x4A;
       if (mode == 3) n += type == kind;
     }
@@ -56,11 +64,25 @@ class EnemyWorldImp final : public CMEnemyWorld {
   void LoadPackage(const char* path) override {
     if (COFieldProcImp* f = GetFieldInstance()) f->LoadPackageWithTextures(path, f->packageChain, 0);
   }
+  // The boss list is the object list until the bosses come.
   void AdoptEnemy(::CTObj* enemy, bool) override {
     COFieldProcImp* f = GetFieldInstance();
-    if (auto* actor = dynamic_cast<actors::CTValObj*>(enemy); actor && f)
+    if (!f) return;
+    if (auto* actor = dynamic_cast<actors::CTValObj*>(enemy))
       f->GetObjectList()->Append(new CTActorSlot(actor));
+    else if (auto* large = dynamic_cast<enemies::CTLargeEnemy*>(enemy))
+      f->GetObjectList()->Append(new CTEnemySlot(large));
   }
+  ::CTObj* PlayerObject() override { return actors::GetPlayer1(); }
+  const VtgVector* CameraEye() override {
+    COFieldProcImp* f = GetFieldInstance();
+    return f ? &f->eye : nullptr;
+  }
+  const VtgVector* CameraDirection() override {
+    COFieldProcImp* f = GetFieldInstance();
+    return f ? &f->viewDirection : nullptr;
+  }
+  uint8_t* SoundGate(int32_t n) override { return n >= 8 && n < 12 ? &GetFieldGlobals().enemyTimers[n - 8] : nullptr; }
   bool GroundAt(uint32_t mask, const VtgVector& point, float* groundY) override {
     COFieldProcImp* f = GetFieldInstance();
     if (!f || !f->services) return false;

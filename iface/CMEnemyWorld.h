@@ -10,6 +10,7 @@
 struct VtgVector;
 
 class CMPackage;
+class CTCharStatus;
 class CTObj;
 
 class CMEnemyWorld {
@@ -33,6 +34,31 @@ class CMEnemyWorld {
   // The field takes the enemy over: its object list, or its boss list.
   virtual void AdoptEnemy(CTObj* enemy, bool bossList) = 0;
   virtual int32_t MapNumber() { return 0; }
+  // The object the enemies sense and attack (player 1), or null.
+  virtual CTObj* PlayerObject() { return nullptr; }
+  // The field's special-sequence flag: only the boss camera runs.
+  virtual bool SpecialSequence() { return false; }
+  // The frame's camera: eye and unit view direction; null without a field.
+  virtual const VtgVector* CameraEye() { return nullptr; }
+  virtual const VtgVector* CameraDirection() { return nullptr; }
+  // The boss camera takes the field's camera over.
+  virtual void SetBossCamera(const VtgVector& eye, const VtgVector& direction) { (void)eye, (void)direction; }
+  // The status of whoever made the last blow on a hit sphere, or null.
+  virtual CTCharStatus* AttackerStatus(void* sphere) {
+    (void)sphere;
+    return nullptr;
+  }
+  // True when the point lies in one of the field's shadow areas.
+  virtual bool InShadowArea(const VtgVector& point) {
+    (void)point;
+    return false;
+  }
+  // Byte countdowns shared by the actors (n 0..7) and the enemies (8..11),
+  // counted down by the field each frame; null for none.
+  virtual uint8_t* SoundGate(int32_t n) {
+    (void)n;
+    return nullptr;
+  }
   // The ground below the point (a probe with the query mask): its height,
   // false when there is none.
   virtual bool GroundAt(uint32_t mask, const VtgVector& point, float* groundY) {

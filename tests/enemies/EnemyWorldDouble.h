@@ -69,6 +69,14 @@ struct WorldDouble final : CMEnemyWorld {
   }
   bool unhittable = false;
   bool TargetUnhittable(CTObj*) override { return unhittable; }
+  const VtgVector* eye = nullptr;
+  const VtgVector* dir = nullptr;
+  const VtgVector* CameraEye() override { return eye; }
+  const VtgVector* CameraDirection() override { return dir; }
+  CTObj* playerObject = nullptr;
+  CTObj* PlayerObject() override { return playerObject; }
+  VtgVector bossEye{}, bossDir{};
+  void SetBossCamera(const VtgVector& e, const VtgVector& d) override { bossEye = e, bossDir = d; }
 };
 
 // A placed object that is only a position.
