@@ -9,6 +9,7 @@
 #include "actors/ValObjStandIn.h"
 #include "adhoc/CMAdhocLink.h"
 #include "effects/EffectMngStandIn.h"
+#include "enemies/EnemyBindings.h"
 #include "field/CTActorHitsImp.h"
 #include "field/CTDiscWorldImp.h"
 #include "field/EnemyWorldImp.h"
@@ -114,6 +115,8 @@ void BindSubsystems() {
   actors::SetPlayerWorld(field::GetFieldPlayerWorld());
   actors::SetDiscWorld(field::GetFieldDiscWorld());
   BindEnemyWorld(field::GetEnemyWorldImp());
+  SetAreaAttacker(enemies::GetEnemyAreaAttacker());
+  SetEnemySpawner(enemies::GetEnemySpawnerImp());
   actors::SetActivationQuery([] {
     const COFieldProcImp* f = GetFieldInstance();
     return f && !f->IsNormalMode();

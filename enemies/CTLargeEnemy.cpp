@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
 
 #include "actors/CTParticleSpawn.h"
 #include "actors/CTValObj.h"
@@ -57,7 +58,14 @@ VtgVector Normalised(const VtgVector& v) {
   return l > 0 ? VtgVector{v.x / l, v.y / l, v.z / l, 0} : VtgVector{0, 0, 0, 0};
 }
 
+std::unordered_set<const void*>& LiveSet() {
+  static std::unordered_set<const void*> live;
+  return live;
+}
+
 }  // namespace
+
+bool CTLargeEnemy::IsLive(const void* object) { return LiveSet().count(object) != 0; }
 
 bool ActPaletteEntries(const uint8_t* data, uint32_t size, uint32_t out[256]) {
   if (!data || size < 768) return false;
@@ -89,6 +97,7 @@ CTLargeEnemy::CTLargeEnemy(VtgModelFile* model, CMPackage* package, CMPictureLis
   m_qYaw = {0, std::sin(h), 0, std::cos(h)};
   m_aSePos[0] = m_aSePos[1] = &position;
   ++GetEnemyState().liveCount;
+  LiveSet().insert(this);
   materialAlpha = 0.01f;
 }
 
@@ -105,6 +114,7 @@ CTLargeEnemy::~CTLargeEnemy() {
   EnemyState& state = GetEnemyState();
   if (m_cSense.m_bAttacking && state.attackerCount > 0) --state.attackerCount;
   --state.liveCount;
+  LiveSet().erase(this);
   StopChannelSe(0);
   StopChannelSe(1);
   if (CTParticleBase* g = m_pHpGauge.Get()) g->m_nFlags = 0;
@@ -518,9 +528,9 @@ void CTLargeEnemy::MoveBy(const VtgVector& v) {
   if (hits->SphereQuery(m_pHitObj, 0, 0xF4FF7FFF, p, m_fRadius, &c)) position = before;
 }
 
-int32_t CTLargeEnemy::AttackSphere(const VtgVector& centre, uint32_t hitType, float power, float radius, void*) {
+void* CTLargeEnemy::AttackSphere(const VtgVector& centre, uint32_t hitType, float power, float radius, void*) {
   CMActorHits* hits = GetActorHits();
-  if (!hits || !m_pHitObj) return 0;
+  if (!hits || !m_pHitObj) return nullptr;
   hits->ChangeFlags(m_pHitObj, 0x02000004, 0);
   if (status) status->SetAttack(7, int32_t(power), 0, 0);
   CTActorAttack attack{};
@@ -529,7 +539,7 @@ int32_t CTLargeEnemy::AttackSphere(const VtgVector& centre, uint32_t hitType, fl
   attack.power = 0;
   attack.kind = hitType;
   attack.extraByte = 2;
-  return hits->AttackSphere(m_pHitObj, 0x100C8B | (m_bWideHitMask ? 0x78 : 0), attack);
+  return hits->AttackSphereRecord(m_pHitObj, 0x100C8B | (m_bWideHitMask ? 0x78 : 0), attack);
 }
 
 }  // namespace enemies

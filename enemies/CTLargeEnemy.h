@@ -49,8 +49,11 @@ class CTLargeEnemy : public CTObj {
   virtual void GetRootMotionVelocity(VtgVector* out);
 
   void MoveBy(const VtgVector& velocity);
-  // 1 when something was struck.
-  int32_t AttackSphere(const VtgVector& centre, uint32_t hitType, float power, float radius, void* arg);
+  // The record struck (a sphere of the field's hit registry), or null.
+  void* AttackSphere(const VtgVector& centre, uint32_t hitType, float power, float radius, void* arg);
+  // True while the object is a live large enemy (particles name their
+  // owners by address).
+  static bool IsLive(const void* object);
   void InitBossCamera();
   void ReactToHit(uint32_t directionCode, const VtgVector& position, int32_t reaction);
   // The reaction a hit of the record's type gives (-1 asked of ReactToHit).

@@ -20,6 +20,8 @@
 #include "enemies/EnemyState.h"
 #include "field/CMCameraMngImp.h"
 #include "field/CMMapDataImp.h"
+#include "field/CTActorSlot.h"
+#include "field/CTEnemySlot.h"
 #include "field/CTBg.h"
 #include "field/CTFieldServices.h"
 #include "field/CTMoonDisc.h"
@@ -810,7 +812,43 @@ bool COFieldProcImp::AreEnemiesPresent() {
     const int32_t kind = KindOf(n->value.get());
     if (kind >= 22 && kind <= 97 && kind != 62) return true;
   }
-  return false;  // the spawn points come with the enemies
+  return spawnList && spawnList->count != 0;
+}
+
+namespace {
+
+// The actor flag that makes a common enemy count, or the large enemy's own.
+bool Counted(field::CTObj* o) {
+  if (auto* slot = dynamic_cast<field::CTActorSlot*>(o)) return (slot->actor->rec.flags & 0x8000) != 0;
+  if (auto* slot = dynamic_cast<field::CTEnemySlot*>(o)) return slot->enemy->m_bCounted != 0;
+  return false;
+}
+
+}  // namespace
+
+int32_t COFieldProcImp::CountActiveCommonEnemies() {
+  int32_t n = 0;
+  for (ObjList::Node* node = objectList.First(); node != objectList.End(); node = node->next.get()) {
+    const int32_t kind = KindOf(node->value.get());
+    n += kind >= 22 && kind <= 74 && Counted(node->value.get());
+  }
+  return n;
+}
+
+int32_t COFieldProcImp::CountActiveLargeEnemies() {
+  int32_t n = 0;
+  for (ObjList::Node* node = objectList.First(); node != objectList.End(); node = node->next.get()) {
+    const int32_t kind = KindOf(node->value.get());
+    n += kind >= 75 && kind <= 97 && Counted(node->value.get());
+  }
+  return n;
+}
+
+int32_t COFieldProcImp::CountObjectsOfKind(int32_t kind) {
+  int32_t n = 0;
+  for (ObjList::Node* node = objectList.First(); node != objectList.End(); node = node->next.get())
+    n += KindOf(node->value.get()) == kind && Counted(node->value.get());
+  return n;
 }
 
 ObjList::Node* COFieldProcImp::FindNearestTarget(const VtgVector* position, float maxDistance) {

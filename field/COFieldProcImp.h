@@ -168,7 +168,13 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   // The nearest object of objectList not farther than maxDistance (a later
   // tie wins); null when none.
   ObjList::Node* FindNearestTarget(const VtgVector* position, float maxDistance);
-  int32_t CountActiveEnemies() { return 0; }
+  // Common enemies (kinds 22..74) whose actor record has flag 0x8000, and
+  // large enemies (75..97) the spawn points count.
+  int32_t CountActiveCommonEnemies();
+  int32_t CountActiveLargeEnemies();
+  int32_t CountActiveEnemies() { return CountActiveCommonEnemies() + CountActiveLargeEnemies(); }
+  // Of one kind, counted as above (actor kinds 22..71 by the flag).
+  int32_t CountObjectsOfKind(int32_t kind);
   // The spawn points of the map's spawn table, run once a step.
   enemies::SpawnPointList* GetSpawnList() { return spawnList; }
   bool IsNormalMode() const { return modeWord == 0; }

@@ -27,23 +27,9 @@ class EnemyWorldImp final : public CMEnemyWorld {
   int32_t CountLiveEnemies(int32_t mode, int32_t kind) override {
     COFieldProcImp* f = GetFieldInstance();
     if (mode == 0 || !f) return enemies::GetEnemyState().liveCount;
-    int32_t n = 0;
-    ObjList* list = f->GetObjectList();
-    for (ObjList::Node* node = list->First(); node != list->End(); node = node->next.get()) {
-      if (auto* large = dynamic_cast<CTEnemySlot*>(node->value.get())) {
-        const CTCharStatus* st = large->enemy->status;
-        const int32_t type = st ? int32_t(st->typeId) : -1;
-        if (mode == 1) n += type >= 0x4B && type <= 0x61 && large->enemy->m_bCounted;
-        if (mode == 3) n += type == kind;
-        continue;
-      }
-      auto* slot = dynamic_cast<CTActorSlot*>(node->value.get());
-      if (!slot) continue;
-      const int32_t type = int32_t(slot->actor->statusType);
-      if (mode == 2) n += type >= 0x16 && type <= 0x4A;
-      if (mode == 3) n += type == kind;
-    }
-    return n;
+    if (mode == 1) return f->CountActiveLargeEnemies();
+    if (mode == 2) return f->CountActiveCommonEnemies();
+    return f->CountObjectsOfKind(kind);
   }
   void MakeChest(const VtgVector& position, float yaw, uint16_t parameter, uint16_t flag) override {
     COFieldProcImp* f = GetFieldInstance();

@@ -17,6 +17,6 @@ class AreaAttacker {
                                  float radius, int32_t flag) = 0;
 };
 
-// Null puts the stand-in back.
+// Null unbinds.
 void SetAreaAttacker(AreaAttacker* attacker);
 AreaAttacker* GetAreaAttacker();  // never null

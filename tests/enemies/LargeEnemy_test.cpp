@@ -44,10 +44,12 @@ struct HitsDouble final : CMActorHits {
   int32_t GetKindClass(void*) override { return kindClass; }
   void* GetOwner(void*) override { return nullptr; }
   void SetHitHandler(void*, CTActorHitHandler) override {}
-  int32_t AttackSphere(void*, uint32_t mask, const CTActorAttack& a) override {
+  int32_t AttackSphere(void*, uint32_t, const CTActorAttack&) override { return 0; }
+  void* AttackSphereRecord(void*, uint32_t mask, const CTActorAttack& a) override {
     lastMask = mask, lastAttack = a;
-    return 1;
+    return &struck;
   }
+  int struck = 0;
   int32_t AttackCapsule(void*, uint32_t, const CTActorAttack&) override { return 0; }
   const VtgMatrix* GetOwnerMatrix(void*) override { return nullptr; }
   void SetOwnerMatrix(void*, const VtgMatrix*) override {}
@@ -325,7 +327,7 @@ TEST_F(LargeEnemy, TheBossCameraKeepsTheEyeFiveAboveThePlayer) {
 TEST_F(LargeEnemy, AttackSphereMarksAndAsks) {
   TestKind e;
   e.m_pHitObj = &hits_;
-  EXPECT_EQ(e.AttackSphere({1, 2, 3, 0}, 9, 20, 6, nullptr), 1);
+  EXPECT_EQ(e.AttackSphere({1, 2, 3, 0}, 9, 20, 6, nullptr), &hits_.struck) << "the record struck";
   EXPECT_EQ(hits_.flags & 0x02000004u, 0x02000004u);
   EXPECT_EQ(hits_.lastMask, 0x100C8Bu);
   EXPECT_EQ(hits_.lastAttack.vector[3], 6.0f);
