@@ -9,6 +9,7 @@
 #include "actors/ValObjStandIn.h"
 #include "adhoc/CMAdhocLink.h"
 #include "effects/EffectMngStandIn.h"
+#include "enemies/CMEnemySharedImp.h"
 #include "enemies/EnemyBindings.h"
 #include "field/CTActorHitsImp.h"
 #include "field/CTDiscWorldImp.h"
@@ -30,6 +31,7 @@
 #include "flow/FieldPlayStandIn.h"
 #include "iface/CMCameraMng.h"
 #include "iface/CMEffectMng.h"
+#include "iface/CMEnemyShared.h"
 #include "iface/CMEnemyWorld.h"
 #include "iface/CMEventFlags.h"
 #include "iface/CMMsgDialogMng.h"
@@ -117,6 +119,7 @@ void BindSubsystems() {
   BindEnemyWorld(field::GetEnemyWorldImp());
   SetAreaAttacker(enemies::GetEnemyAreaAttacker());
   SetEnemySpawner(enemies::GetEnemySpawnerImp());
+  BindEnemyShared(enemies::GetEnemySharedImp());
   actors::SetActivationQuery([] {
     const COFieldProcImp* f = GetFieldInstance();
     return f && !f->IsNormalMode();
