@@ -17,6 +17,7 @@
 #include "core/Random.h"
 #include "core/Trace.h"
 #include "enemies/CTSpawnPoint.h"
+#include "enemies/DevSpawns.h"
 #include "enemies/EnemyState.h"
 #include "field/CMCameraMngImp.h"
 #include "field/CMMapDataImp.h"
@@ -309,6 +310,7 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   field::PlaceDevDrops(&objectList);
   field::PlaceDevGimmicks(this);
   field::PlaceDevNpcs(this);
+  enemies::PlaceDevSpawns();
   Step("c", 16);
   // The players stand where the map lets them in.
   if (!GetPlayer()) CreatePlayers();
