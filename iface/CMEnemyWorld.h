@@ -48,6 +48,8 @@ class CMEnemyWorld {
     (void)sphere;
     return nullptr;
   }
+  // The field's boss-camera word (1: the escort is over).
+  virtual void SetBossCameraWord(int32_t word) { (void)word; }
   // True when the point lies in one of the field's shadow areas.
   virtual bool InShadowArea(const VtgVector& point) {
     (void)point;

@@ -75,6 +75,10 @@ struct WorldDouble final : CMEnemyWorld {
   const VtgVector* CameraDirection() override { return dir; }
   CTObj* playerObject = nullptr;
   CTObj* PlayerObject() override { return playerObject; }
+  int32_t map = 0;
+  int32_t MapNumber() override { return map; }
+  int32_t bossCameraWord = 0;
+  void SetBossCameraWord(int32_t w) override { bossCameraWord = w; }
   VtgVector bossEye{}, bossDir{};
   void SetBossCamera(const VtgVector& e, const VtgVector& d) override { bossEye = e, bossDir = d; }
 };
