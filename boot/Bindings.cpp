@@ -13,8 +13,11 @@
 #include "adhoc/NetNotice.h"
 #include "effects/CMEffectMngImp.h"
 #include "effects/CMEffectScript.h"
+#include "enemies/CMEnemySharedImp.h"
+#include "enemies/EnemyBindings.h"
 #include "field/CTActorHitsImp.h"
 #include "field/CTDiscWorldImp.h"
+#include "field/EnemyWorldImp.h"
 #include "field/CTPlayerWorldImp.h"
 #include "facilities/CMFacilityFactory.h"
 #include "facilities/CMStorehouse.h"
@@ -32,6 +35,8 @@
 #include "flow/FieldPlayStandIn.h"
 #include "iface/CMCameraMng.h"
 #include "iface/CMEffectMng.h"
+#include "iface/CMEnemyShared.h"
+#include "iface/CMEnemyWorld.h"
 #include "iface/CMEventFlags.h"
 #include "iface/CMMsgDialogMng.h"
 #include "iface/CMPlayerQueries.h"
@@ -116,6 +121,10 @@ void BindSubsystems() {
   SetActorHits(GetFieldActorHits());
   actors::SetPlayerWorld(field::GetFieldPlayerWorld());
   actors::SetDiscWorld(field::GetFieldDiscWorld());
+  BindEnemyWorld(field::GetEnemyWorldImp());
+  SetAreaAttacker(enemies::GetEnemyAreaAttacker());
+  SetEnemySpawner(enemies::GetEnemySpawnerImp());
+  BindEnemyShared(enemies::GetEnemySharedImp());
   actors::SetActivationQuery([] {
     const COFieldProcImp* f = GetFieldInstance();
     return f && !f->IsNormalMode();

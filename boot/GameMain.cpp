@@ -21,6 +21,7 @@
 #include "core/PowerState.h"
 #include "core/Trace.h"
 #include "field/CMMapViewProc.h"
+#include "enemies/DevSpawns.h"
 #include "field/DevDrops.h"
 #include "field/PartyLoader.h"
 #include "field/DevNpcs.h"
@@ -401,6 +402,8 @@ int GameMain() {
     field::SetDevCompanionFlags(GetOptions().companionFlags);
     for (const std::string& text : GetOptions().drops)
       if (field::DevDrop d; field::ParseDevDrop(text.c_str(), &d)) field::AddDevDrop(d);
+    for (const std::string& text : GetOptions().spawns)
+      if (enemies::DevSpawn s; enemies::ParseDevSpawn(text.c_str(), &s)) enemies::AddDevSpawn(s);
     for (const std::string& text : GetOptions().gimmicks)
       if (field::DevGimmick g; field::ParseDevGimmick(text.c_str(), &g)) field::AddDevGimmick(g);
     for (const std::string& text : GetOptions().npcs)

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/Trace.h"
+#include "enemies/DevSpawns.h"
 #include "field/DevDrops.h"
 #include "field/DevNpcs.h"
 #include "flow/CKWidgetProc.h"
@@ -119,7 +120,7 @@ const Row kRows[] = {
     {"--widget", 1, "NAME[:ARGS]", "show one widget over a grey frame instead of the game (forms below)",
      [](Options& o, const char* const* a) { return o.widget = a[0], !o.widget.empty(); }},
     {"--trace", 2, "TOPICS FILE",
-     "write trace lines of the comma list TOPICS (process, save, camera, sound, field, objects, actors, status, player, hud, adhoc) to FILE (- for standard error)",
+     "write trace lines of the comma list TOPICS (process, save, camera, sound, field, objects, actors, status, player, hud, adhoc, enemies, spawns) to FILE (- for standard error)",
      [](Options& o, const char* const* a) {
        o.traceTopics = a[0];
        o.traceFile = a[1];
@@ -130,6 +131,13 @@ const Row kRows[] = {
      [](Options& o, const char* const* a) {
        field::DevDrop d;
        return field::ParseDevDrop(a[0], &d) && (o.drops.push_back(a[0]), true);
+     }},
+    {"--spawn", 1, "KIND[:VARIANT]@X,Y,Z",
+     "once the field is built, the enemy factory makes one enemy of kind KIND (variant VARIANT) at X,Y,Z with "
+     "near range 200 and sight range 300 (repeatable)",
+     [](Options& o, const char* const* a) {
+       enemies::DevSpawn s;
+       return enemies::ParseDevSpawn(a[0], &s) && (o.spawns.push_back(a[0]), true);
      }},
     {"--gimmick", 1, "ID@X,Y,Z",
      "the field's gimmick maker makes gimmick ID at X,Y,Z on the field's first step, as an event script does "

@@ -57,6 +57,9 @@ struct Options {
   // --drop TABLE@X,Y,Z (repeatable): a placed object there drops the table's
   // rewards on the field's first step.
   std::vector<std::string> drops;
+  // --spawn KIND[:VARIANT]@X,Y,Z (repeatable): one enemy made there through
+  // the enemy factory once the field is built.
+  std::vector<std::string> spawns;
   // --gimmick ID@X,Y,Z (repeatable): gimmick ID made there on the field's
   // first step, as an event script makes it.
   std::vector<std::string> gimmicks;

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* kNames[] = {"process", "save", "camera", "sound", "field", "objects", "actors", "status", "player", "hud", "adhoc"};
+constexpr const char* kNames[] = {"process", "save", "camera", "sound", "field", "objects", "actors", "status", "player", "hud", "adhoc", "enemies", "spawns"};
 static_assert(sizeof kNames / sizeof kNames[0] == static_cast<size_t>(TraceTopic::kCount));
 
 uint32_t g_topics = 0;
@@ -18,7 +18,7 @@ std::string g_name;
 
 }  // namespace
 
-const char* TraceTopicNames() { return "process, save, camera, sound, field, objects, actors, status, player, hud, adhoc"; }
+const char* TraceTopicNames() { return "process, save, camera, sound, field, objects, actors, status, player, hud, adhoc, enemies, spawns"; }
 
 bool SetTraceTopics(const std::string& list, std::FILE* out, std::string* unknown, const std::string& name) {
   uint32_t topics = 0;

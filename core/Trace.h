@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-enum class TraceTopic : uint32_t { kProcess = 0, kSave, kCamera, kSound, kField, kObjects, kActors, kStatus, kPlayer, kHud, kAdhoc, kCount };
+enum class TraceTopic : uint32_t { kProcess = 0, kSave, kCamera, kSound, kField, kObjects, kActors, kStatus, kPlayer, kHud, kAdhoc, kEnemies, kSpawns, kCount };
 
-// The known names in a comma list ("process, save, camera, sound, field, objects, actors, status, player, hud, adhoc"), for the option's
+// The known names in a comma list ("process, save, camera, sound, field, objects, actors, status, player, hud, adhoc, enemies, spawns"), for the option's
 // messages.
 const char* TraceTopicNames();
 // Switches on the topics of a comma list and writes to out (not owned); false

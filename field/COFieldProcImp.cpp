@@ -16,8 +16,13 @@
 #include "core/PowerState.h"
 #include "core/Random.h"
 #include "core/Trace.h"
+#include "enemies/CTSpawnPoint.h"
+#include "enemies/DevSpawns.h"
+#include "enemies/EnemyState.h"
 #include "field/CMCameraMngImp.h"
 #include "field/CMMapDataImp.h"
+#include "field/CTActorSlot.h"
+#include "field/CTEnemySlot.h"
 #include "field/CTBg.h"
 #include "field/CTFieldServices.h"
 #include "field/CTMoonDisc.h"
@@ -271,6 +276,8 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   ambientBase = ambientTarget = ambientCurrent = {0.5f, 0.5f, 0.5f, 1.0f};
   backgroundBase = backgroundTarget = backgroundCurrent = {0, 0, 0, 0};
   Step("c", 10);
+  enemies::ResetEnemyState();  // the defeat flags, slots and counters are this field's
+  spawnList = new enemies::SpawnPointList;
   if (mapData) {
     mapNo = mapData->GetFieldPosition()->GetMapNo();
     entryNo = mapData->GetFieldPosition()->GetEntryNo();
@@ -303,6 +310,7 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   field::PlaceDevDrops(&objectList);
   field::PlaceDevGimmicks(this);
   field::PlaceDevNpcs(this);
+  enemies::PlaceDevSpawns();
   Step("c", 16);
   // The players stand where the map lets them in.
   if (!GetPlayer()) CreatePlayers();
@@ -400,6 +408,8 @@ COFieldProcImp::~COFieldProcImp() {
   // Player 1 leaves its hit sphere before the hit list goes.
   DestroyPlayers();
   field::ClearMainMap();
+  delete spawnList;
+  spawnList = nullptr;
   DestroyAll(&backgroundList);
   DestroyAll(&objectList);
   DestroyAll(&overlayList);
@@ -546,6 +556,7 @@ uint32_t COFieldProcImp::RunStep() {
   g_globals.activeSteps++;
   if (lateObjectList.Empty()) {
     Step("x", 8);
+    enemies::SpawnPointList::UpdateAll(spawnList);
     actors::CountDownVoiceGuards();
     if (g_globals.pickupCooldown) g_globals.pickupCooldown--;
     for (uint8_t& t : g_globals.enemyTimers)
@@ -803,7 +814,43 @@ bool COFieldProcImp::AreEnemiesPresent() {
     const int32_t kind = KindOf(n->value.get());
     if (kind >= 22 && kind <= 97 && kind != 62) return true;
   }
-  return false;  // the spawn points come with the enemies
+  return spawnList && spawnList->count != 0;
+}
+
+namespace {
+
+// The actor flag that makes a common enemy count, or the large enemy's own.
+bool Counted(field::CTObj* o) {
+  if (auto* slot = dynamic_cast<field::CTActorSlot*>(o)) return (slot->actor->rec.flags & 0x8000) != 0;
+  if (auto* slot = dynamic_cast<field::CTEnemySlot*>(o)) return slot->enemy->m_bCounted != 0;
+  return false;
+}
+
+}  // namespace
+
+int32_t COFieldProcImp::CountActiveCommonEnemies() {
+  int32_t n = 0;
+  for (ObjList::Node* node = objectList.First(); node != objectList.End(); node = node->next.get()) {
+    const int32_t kind = KindOf(node->value.get());
+    n += kind >= 22 && kind <= 74 && Counted(node->value.get());
+  }
+  return n;
+}
+
+int32_t COFieldProcImp::CountActiveLargeEnemies() {
+  int32_t n = 0;
+  for (ObjList::Node* node = objectList.First(); node != objectList.End(); node = node->next.get()) {
+    const int32_t kind = KindOf(node->value.get());
+    n += kind >= 75 && kind <= 97 && Counted(node->value.get());
+  }
+  return n;
+}
+
+int32_t COFieldProcImp::CountObjectsOfKind(int32_t kind) {
+  int32_t n = 0;
+  for (ObjList::Node* node = objectList.First(); node != objectList.End(); node = node->next.get())
+    n += KindOf(node->value.get()) == kind && Counted(node->value.get());
+  return n;
 }
 
 ObjList::Node* COFieldProcImp::FindNearestTarget(const VtgVector* position, float maxDistance) {

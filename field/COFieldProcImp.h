@@ -24,6 +24,9 @@ class CMDebugText;
 namespace actors {
 class CTPlayer;
 }
+namespace enemies {
+class SpawnPointList;
+}
 class CMMapDataImp;
 class CMPackage;
 class CMPictureList;
@@ -165,7 +168,15 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   // The nearest object of objectList not farther than maxDistance (a later
   // tie wins); null when none.
   ObjList::Node* FindNearestTarget(const VtgVector* position, float maxDistance);
-  int32_t CountActiveEnemies() { return 0; }
+  // Common enemies (kinds 22..74) whose actor record has flag 0x8000, and
+  // large enemies (75..97) the spawn points count.
+  int32_t CountActiveCommonEnemies();
+  int32_t CountActiveLargeEnemies();
+  int32_t CountActiveEnemies() { return CountActiveCommonEnemies() + CountActiveLargeEnemies(); }
+  // Of one kind, counted as above (actor kinds 22..71 by the flag).
+  int32_t CountObjectsOfKind(int32_t kind);
+  // The spawn points of the map's spawn table, run once a step.
+  enemies::SpawnPointList* GetSpawnList() { return spawnList; }
   bool IsNormalMode() const { return modeWord == 0; }
   void SetExitCode(int32_t code) { exitCode = code; }
   void SetResult(int32_t code) override { exitCode = code; }
@@ -309,6 +320,7 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   int32_t modeWord = 0;
   HitObjList hitList;
   CMPackage* packageChain = nullptr;
+  enemies::SpawnPointList* spawnList = nullptr;
   CMPackage* packageSlots[kPackageSlots] = {};
   CMPictureList* packagePictures[kPackageSlots] = {};
   uint8_t packageDelays[kPackageSlots] = {};

@@ -10,7 +10,8 @@
 #include "actors/CTParticleSpawn.h"
 #include "actors/CTPlayer.h"
 #include "core/CMHeapMng.h"
-#include "field/AnimalStandIn.h"
+#include "enemies/CTAnimal.h"
+#include "field/CTEnemySlot.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTActorSlot.h"
 #include "field/CTBg.h"
@@ -217,17 +218,14 @@ bool COFieldProcImp::StandOnGround(VtgVector* point) {
     case NpcFamily::kAnimal: {
       auto* model = static_cast<VtgModelFile*>(CMPackage::FindModelOrDummy(packageChain, s.model));
       BindModelTextures(model);
-      auto* animal = new field::CTAnimalStandIn(model, packageChain, s.prefix, s.count);
-      auto* slot = new field::CTActorSlot(animal);
+      auto* animal = new enemies::CTAnimal(model, pictureChain, packageChain, s.prefix, s.count);
+      animal->SetScale(0.1f, 0.1f, 0.1f);
+      if (position) animal->position = *position, animal->m_vHome = *position;
+      animal->rotation.y = yaw;
+      animal->position.w = yaw;
+      auto* slot = new field::CTEnemySlot(animal);
       slot->owner = this;
       objectList.Append(slot);
-      animal->charId = id;
-      animal->SetScale(0.1f, 0.1f, 0.1f);
-      if (position) animal->position = *position, animal->homePos = *position;
-      animal->yaw = animal->targetYaw = yaw;
-      animal->status->Init(id, 0);
-      animal->statusType = uint32_t(id);
-      slot->Mirror();
       return animal;
     }
     case NpcFamily::kNone:

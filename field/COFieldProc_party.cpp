@@ -7,10 +7,12 @@
 #include "actors/CTPartyChar.h"
 #include "actors/CTPlayer.h"
 #include "actors/PlayerLoader.h"
+#include "enemies/CTMoonObj.h"
 #include "field/CMMapDataImp.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTActorSlot.h"
 #include "field/CTBg.h"
+#include "field/CTEnemySlot.h"
 #include "field/PartyLoader.h"
 #include "field/SpawnPointStandIn.h"
 #include "field/SpawnTable.h"
@@ -146,8 +148,13 @@ CTObj* COFieldProcImp::LoadPartyMembers(uint32_t idWord, const VtgVector* at, ui
   if (model)  // the party's materials take flag byte 55
     field::ForEachModelMaterial(&model->root, [](uint8_t* layer, uint32_t v) { return layer[55] = uint8_t(v), 1; }, 1);
   if (id == 7 || (id == 8 && mapNo == 80) || (id == 13 && mapNo == 48)) {
-    // STAND-IN (enemies): the moon figure as a plain model until the enemies land.
-    if (id != 7 || mapNo == 17) AddMapBg("moon_00.vtr", &objectList);
+    // The escort: an invisible object that keeps the member in view.
+    if (id != 7 || mapNo == 17) {
+      auto* model = static_cast<VtgModelFile*>(CMPackage::FindModelOrDummy(packageChain, "moon_00.vtr"));
+      auto* escort = new field::CTEnemySlot(new enemies::CTMoonObj(model, pictureChain, packageChain));
+      escort->owner = this;
+      objectList.Append(escort);
+    }
   }
   if (id == 7) ch->InitHairChains(0);
   const int32_t type = id & 0x7FFFFFFF;

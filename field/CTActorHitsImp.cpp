@@ -86,6 +86,10 @@ class CTActorHitsImp final : public CMActorHits {
     CTHitAttack a = ToAttack(attack);
     return CTHitObj::AttackSphere(Rec(self), mask, &a, nullptr, nullptr, 0) ? 1 : 0;
   }
+  void* AttackSphereRecord(void* self, uint32_t mask, const CTActorAttack& attack) override {
+    CTHitAttack a = ToAttack(attack);
+    return CTHitObj::AttackSphere(Rec(self), mask, &a, nullptr, nullptr, 0);
+  }
   int32_t AttackCapsule(void* self, uint32_t mask, const CTActorAttack& attack) override {
     CTHitAttack a = ToAttack(attack);
     return CTHitObj::AttackCapsule(Rec(self), mask, &a, nullptr, nullptr) ? 1 : 0;

@@ -1,4 +1,4 @@
-// Stand-in for the enemy subsystem's spawn point: records what it is given.
+// Stand-in for the enemies' temporary spawn point and the ally it makes.
 #pragma once
 
 #include <cstdint>
@@ -9,21 +9,6 @@
 class CMPackage;
 
 namespace field {
-
-struct SpawnPointMade {
-  uint8_t* record;
-  float x, y, z, yaw, radius;
-  uint8_t kind;
-  uint8_t serial;  // 0..7, wrapping program-wide
-};
-
-class CTSpawnPoint {
- public:
-  // Copies the position, yaw and radius, clears the record's spawned-once bit.
-  explicit CTSpawnPoint(uint8_t* record);
-  static std::vector<SpawnPointMade>& Made();
-  static void ResetStandIn();
-};
 
 // STAND-IN (enemies): a spawn point over an enemy description of its own
 // (the enemy part of a placement record, its position in the first three

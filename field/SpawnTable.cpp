@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "enemies/CTSpawnPoint.h"
 #include "field/COFieldProcImp.h"
-#include "field/SpawnPointStandIn.h"
 #include "graphics/CMPackage.h"
 #include "platform/Power.h"
 
@@ -22,8 +22,6 @@ float LeFloat(const uint8_t* p) {
   return f;
 }
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-
-uint8_t g_serial = 0;
 
 }  // namespace
 
@@ -93,28 +91,10 @@ uint8_t PhasePackMask(int32_t map) {
 
 int32_t PhasePackMap(int32_t map) { return map == 81 ? 57 : map; }
 
-CTSpawnPoint::CTSpawnPoint(uint8_t* record) {
-  const SpawnRecord r{record};
-  record[0x18] &= uint8_t(~0x40);
-  Made().push_back({record, r.X(), r.Y(), r.Z(), r.Yaw(), r.Radius(), r.Kind(), g_serial});
-  g_serial = uint8_t((g_serial + 1) & 7);
-}
-
-std::vector<SpawnPointMade>& CTSpawnPoint::Made() {
-  static std::vector<SpawnPointMade> made;
-  return made;
-}
-
-void CTSpawnPoint::ResetStandIn() {
-  Made().clear();
-  g_serial = 0;
-}
-
 }  // namespace field
 
 void COFieldProcImp::LoadEnemySet(int32_t phase) {
   using namespace field;
-  CTSpawnPoint::Made().clear();  // this field's points
   char name[16];
   std::snprintf(name, sizeof name, "est%03d.bin", int(mapNo & 0xFFFF));
   CMPackageEntry* table = nullptr;
@@ -134,6 +114,6 @@ void COFieldProcImp::LoadEnemySet(int32_t phase) {
   const int32_t count = SpawnRecordCount(table->size);
   for (int32_t i = 0; i < count; ++i) {
     uint8_t* record = bytes + kSpawnHeaderSize + uint32_t(i) * kSpawnRecordSize;
-    if (SpawnRecordSelected(SpawnRecord{record}, phase)) CTSpawnPoint{record};
+    if (SpawnRecordSelected(SpawnRecord{record}, phase)) spawnList->Append(new enemies::CTSpawnPoint(record));
   }
 }

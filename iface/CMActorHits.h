@@ -75,6 +75,11 @@ class CMActorHits {
   // 1 when the attack struck a record.
   virtual int32_t AttackSphere(void* self, uint32_t mask, const CTActorAttack& attack) = 0;
   virtual int32_t AttackCapsule(void* self, uint32_t mask, const CTActorAttack& attack) = 0;
+  // As AttackSphere, answering the record struck (null when none).
+  virtual void* AttackSphereRecord(void* self, uint32_t mask, const CTActorAttack& attack) {
+    (void)self, (void)mask, (void)attack;
+    return nullptr;
+  }
   virtual const VtgMatrix* GetOwnerMatrix(void* sphere) = 0;
   virtual void SetOwnerMatrix(void* sphere, const VtgMatrix* owner) = 0;
   // Visits each sphere overlapping self; 1 when any did.

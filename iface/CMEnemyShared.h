@@ -1,7 +1,7 @@
 // The common enemies' program-wide record as the field drives it: cleared
 // and given player 1 at field start, its colour caches and shared motion,
-// the step word and the live count. The enemy subsystem implements it; until
-// then CMEnemySharedStandIn.cpp answers.
+// the step word and the live count. The enemies implement it and the
+// start-up binds it; while nothing is bound there are no enemies.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,6 @@ class CMEnemyShared {
   virtual int32_t GetLiveCount() = 0;
 };
 
-// The bound record, or the stand-in's while none is bound.
+// The bound record, or an empty one while none is bound.
 CMEnemyShared* GetEnemyShared();
 void BindEnemyShared(CMEnemyShared* shared);

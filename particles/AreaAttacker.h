@@ -19,6 +19,6 @@ class AreaAttacker {
   virtual void ExcludeRecord(const void* owner, void* record) { (void)owner, (void)record; }
 };
 
-// Null puts the stand-in back.
+// Null unbinds.
 void SetAreaAttacker(AreaAttacker* attacker);
 AreaAttacker* GetAreaAttacker();  // never null

@@ -14,6 +14,6 @@ class EnemySpawner {
   virtual void* SpawnEnemyAt(int32_t kind, const VtgVector& at, float yaw) = 0;
 };
 
-// Null puts the stand-in back.
+// Null unbinds.
 void SetEnemySpawner(EnemySpawner* spawner);
 EnemySpawner* GetEnemySpawner();  // never null

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "field/SpawnPointStandIn.h"
+#include "enemies/CTSpawnPoint.h"
 #include "field/SpawnTable.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -20,9 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t* record = table + field::kSpawnHeaderSize + uint32_t(i) * field::kSpawnRecordSize;
     const field::SpawnRecord r{record};
     sum += r.X() + r.Y() + r.Z() + r.Radius() + r.Yaw() + float(r.ParameterWord() + r.DefeatFlag());
-    if (field::SpawnRecordSelected(r, phase)) field::CTSpawnPoint{record};
+    if (field::SpawnRecordSelected(r, phase)) enemies::CTSpawnPoint{record};
   }
-  field::CTSpawnPoint::ResetStandIn();
   std::free(table);
   static volatile float sink;
   sink = sum;

@@ -23,7 +23,7 @@
 #include "flow/MenuLinksStandIn.h"
 #include "tests/flow/MenuPagesDouble.h"
 #include "iface/CMEffectMng.h"
-#include "iface/CMEnemySharedStandIn.h"
+#include "tests/field/EnemySharedRecorder.h"
 #include "tests/field/RecordingHud.h"
 #include "tests/common/RecordingParticleMng.h"
 #include "iface/CTValObj.h"
@@ -61,7 +61,8 @@ class FieldSteps : public ::testing::Test {
     SetRecordingEffectsLog(&log_);
     BindEffectMng([](CMPackage*, CMPictureList*) -> CMEffectMng* { return CreateRecordingEffects(); },
                   DestroyRecordingEffects);
-    GetEnemySharedStandIn()->log = &log_;
+    enemies_.log = &log_;
+    BindEnemyShared(&enemies_);
     BindSoundMng(MakeSoundMngFake);
     CreateSoundMng();
     GetSoundMngFake()->log = &log_;
@@ -72,7 +73,7 @@ class FieldSteps : public ::testing::Test {
     COFieldProcImp::SetStepLog(nullptr);
     DestroySoundMng();
     BindSoundMng(nullptr);
-    GetEnemySharedStandIn()->log = nullptr;
+    BindEnemyShared(nullptr);
     BindEffectMng(nullptr, nullptr);
     SetRecordingEffectsLog(nullptr);
     BindHudFactory(nullptr);
@@ -89,6 +90,7 @@ class FieldSteps : public ::testing::Test {
   CMMapDataImp holder_;
   COFieldProcImp* field_ = nullptr;
   CMCallLog log_;
+  CMEnemySharedRecorder enemies_;
 };
 
 // The service calls of one entry of the step log, with the step marks
@@ -116,8 +118,8 @@ TEST_F(FieldSteps, ConstructionAndDestructionDriveTheServicesAtTheirSteps) {
   auto* effects = static_cast<RecordingEffectMng*>(CMEffectMng::Get());
   ASSERT_NE(effects, nullptr);
   EXPECT_EQ(effects->focus, &field_->ambientTarget.r);
-  EXPECT_EQ(GetEnemySharedStandIn()->player, GetPlayer());
-  GetEnemySharedStandIn()->liveCount = 3;
+  EXPECT_EQ(enemies_.player, GetPlayer());
+  enemies_.liveCount = 3;
   EXPECT_EQ(GetLiveEnemyCount(), 3);
   ASSERT_NE(GetHud(), nullptr);
   EXPECT_TRUE(GetHud()->IsBuilt());
@@ -145,16 +147,16 @@ TEST_F(FieldSteps, AStepRunsTheServicesInOrderAndARunningSceneHoldsTheEffects) {
   SetActorHits(GetFieldActorHits());  // player 1 gets its hit sphere
   Make(1);  // the field's own window manager: the navigation window follows
   log_.Clear();
-  const uint32_t steps = GetEnemySharedStandIn()->stepWord;
+  const uint32_t steps = enemies_.stepWord;
   COFieldProcImp::SetStepLog(&log_);
   EXPECT_EQ(field_->Exec(), 0u);
   EXPECT_EQ(log_.Take(),
             "x1 x2 x3 x7 x8 x9 x10 x12 Effects.Update x13 Hud.Update x14 x15 x16 Particles.Update x17 x18 x19");
-  EXPECT_EQ(GetEnemySharedStandIn()->stepWord, steps + 1);
+  EXPECT_EQ(enemies_.stepWord, steps + 1);
   field_->GetLateObjectList()->Append(new Probe("late", &log_));
   EXPECT_EQ(field_->Exec(), 0u);
   EXPECT_EQ(log_.Take(), "x1 x2 x3 x7 x9 x10 x11 late.Update x13 Hud.Update x14 x15 x16 Particles.Update x17 x18 x19");
-  EXPECT_EQ(GetEnemySharedStandIn()->stepWord, steps + 1) << "the enemies stand still in a scene";
+  EXPECT_EQ(enemies_.stepWord, steps + 1) << "the enemies stand still in a scene";
   // Player 1's input lock holds the statuses; a paused field runs none of it.
   ObjList* late = field_->GetLateObjectList();
   delete late->First()->value.get();

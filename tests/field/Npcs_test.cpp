@@ -15,6 +15,7 @@
 #include "actors/CTPlayer.h"
 #include "actors/PlayerLoader.h"
 #include "core/PowerState.h"
+#include "enemies/CTAnimal.h"
 #include "field/CMCameraMngImp.h"
 #include "field/CMMapDataImp.h"
 #include "field/COFieldProcImp.h"
@@ -255,9 +256,10 @@ TEST_F(Npcs, PropsEndAtTheirScaleAndAnimalsAreNotDeathless) {
   auto* gull = dynamic_cast<field::CTBg*>(field_->LoadNpcs(590, nullptr, 0.0f));
   ASSERT_NE(gull, nullptr);
   EXPECT_FLOAT_EQ(gull->scale.x, 0.1f);
-  auto* bird = dynamic_cast<actors::CTValObj*>(field_->LoadNpcs(560, nullptr, 0.0f));
+  auto* bird = dynamic_cast<enemies::CTAnimal*>(field_->LoadNpcs(560, nullptr, 0.0f));
   ASSERT_NE(bird, nullptr);
   EXPECT_FALSE(bird->status->flags & kStatusDeathless);
+  EXPECT_EQ(bird->status->typeId, 77);
 }
 
 TEST_F(Npcs, TheDragonAsksForItsFollowingGroundShadow) {

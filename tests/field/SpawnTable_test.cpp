@@ -7,9 +7,9 @@
 
 #include "core/CMHeapMng.h"
 #include "core/PowerState.h"
+#include "enemies/CTSpawnPoint.h"
 #include "field/CMMapDataImp.h"
 #include "field/COFieldProcImp.h"
-#include "field/SpawnPointStandIn.h"
 #include "field/SpawnTable.h"
 #include "graphics/CMPackage.h"
 #include "platform/Power.h"
@@ -17,7 +17,15 @@
 
 namespace {
 
-using field::CTSpawnPoint;
+using enemies::CTSpawnPoint;
+
+// The field's spawn points in list order.
+std::vector<CTSpawnPoint*> Points(COFieldProcImp* f) {
+  std::vector<CTSpawnPoint*> out;
+  const enemies::SpawnPointList* list = f->GetSpawnList();
+  for (auto* n = list->sentinel->next; n != list->sentinel; n = n->next) out.push_back(n->point);
+  return out;
+}
 
 // One record laid out by hand: x at 0x00, radius 0x0C, yaw 0x10, phase byte
 // 0x17, flags 0x18, kind 0x20.
@@ -65,7 +73,6 @@ class SpawnField : public ::testing::Test {
   void SetUp() override {
     g_powerState.Reset();
     GetFieldGlobals() = FieldGlobals{};
-    CTSpawnPoint::ResetStandIn();
   }
   void TearDown() override {
     delete field_;
@@ -99,27 +106,28 @@ TEST_F(SpawnField, PhaseRecordsAndChestsBecomePointsInOrder) {
   });
   COFieldProcImp* f = Make(10, "est010.bin", table);
   f->LoadEnemySet(1);
-  const auto& made = CTSpawnPoint::Made();
+  const std::vector<CTSpawnPoint*> made = Points(f);
   ASSERT_EQ(made.size(), 3u);
-  EXPECT_EQ(made[0].x, 1.0f);
-  EXPECT_EQ(made[1].x, 3.0f);
-  EXPECT_EQ(made[2].x, 4.0f);
-  EXPECT_EQ(made[2].kind, 0xFE);
-  EXPECT_EQ(made[0].radius, 30.0f);
-  EXPECT_EQ(made[0].yaw, 1.5f);
-  EXPECT_EQ(made[0].serial, 0);
-  EXPECT_EQ(made[2].serial, 2);
-  EXPECT_EQ(made[0].record[0x18], 0x80) << "the once bit cleared in place";
+  EXPECT_EQ(made[0]->m_vPosition.x, 1.0f);
+  EXPECT_EQ(made[1]->m_vPosition.x, 3.0f);
+  EXPECT_EQ(made[2]->m_vPosition.x, 4.0f);
+  EXPECT_EQ(made[2]->m_pParams.Kind(), 0xFE);
+  EXPECT_EQ(made[0]->m_fTriggerRadius, 30.0f);
+  EXPECT_EQ(made[0]->m_vPosition.w, 1.5f);
+  EXPECT_EQ(made[0]->m_nSerial, 1u);
+  EXPECT_EQ(made[2]->m_nSerial, 3u);
+  EXPECT_EQ(made[0]->m_pRecord[0x18], 0x80) << "the once bit cleared in place";
   f->LoadEnemySet(3);
-  ASSERT_EQ(CTSpawnPoint::Made().size(), 1u) << "only the chest";
-  EXPECT_EQ(CTSpawnPoint::Made()[0].serial, 3) << "the serial wraps program-wide";
+  ASSERT_EQ(Points(f).size(), 4u) << "only the chest";
+  EXPECT_EQ(Points(f)[3]->m_pParams.Kind(), 0xFE);
+  EXPECT_EQ(Points(f)[3]->m_nSerial, 4u) << "the serial goes on program-wide";
 }
 
 TEST_F(SpawnField, AShortTableGivesFewerRecordsAndNoReadPastIt) {
   std::vector<uint8_t> table = Table({Record(1, 0, 0x80, 30), Record(2, 0, 0x80, 30)});
   table.resize(table.size() - 1);  // the second record cut short
   Make(10, "est010.bin", table)->LoadEnemySet(0);
-  ASSERT_EQ(CTSpawnPoint::Made().size(), 1u);
+  ASSERT_EQ(Points(field_).size(), 1u);
 }
 
 TEST_F(SpawnField, PhasePacksLoadUnderANestedLockAndPointsStillCome) {
@@ -141,7 +149,7 @@ TEST_F(SpawnField, PhasePacksLoadUnderANestedLockAndPointsStillCome) {
     for (int i = 0; i < COFieldProcImp::kPackageSlots; ++i) after += f->GetPackageSlot(i) != nullptr;
     EXPECT_EQ(power::LockDepth(), depth) << "the lock balances";
     EXPECT_EQ(after > before, c.pack);
-    EXPECT_EQ(CTSpawnPoint::Made().size(), 1u) << "the points come with or without a pack";
+    EXPECT_EQ(Points(f).size(), 1u) << "the points come with or without a pack";
     delete field_;
     field_ = nullptr;
     GetHeapMng()->Free(blob_);

@@ -199,7 +199,7 @@ TEST(VoskProgram, NoAudioDeviceMeansTheNullSinkAndOneMessage) {
 TEST(VoskProgram, AnUnknownTraceTopicNamesTheKnownOnes) {
   Result r = RunVosk("--trace process,weather - --frames 2");
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.out.find("unknown trace topic 'weather' (known topics: process, save, camera, sound, field, objects, actors, status, player, hud, adhoc)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("unknown trace topic 'weather' (known topics: process, save, camera, sound, field, objects, actors, status, player, hud, adhoc, enemies, spawns)"), std::string::npos) << r.out;
 }
 
 }  // namespace

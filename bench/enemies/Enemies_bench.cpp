@@ -1,0 +1,109 @@
+// One frame of 128 spawn points, and the base update of 20 large enemies
+// over a field double, for the frame budgets.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "enemies/CTLargeEnemy.h"
+#include "enemies/CTSpawnPoint.h"
+#include "enemies/EnemyState.h"
+#include "iface/CMEnemyWorld.h"
+#include "tools/writers/SpawnTableWriter.h"
+
+namespace {
+
+struct World final : CMEnemyWorld {
+  VtgVector player{0, 0, 0, 0};
+  VtgVector eye{0, -20, -100, 0}, dir{0, 0, 1, 0};
+  const VtgVector* PlayerPosition() override { return &player; }
+  float PlayerFacingYawFrom(const VtgVector& p) override { return p.w; }
+  int32_t CountLiveEnemies(int32_t, int32_t) override { return 0; }
+  void MakeChest(const VtgVector&, float, uint16_t, uint16_t) override {}
+  void MakeBarrier(const VtgVector&, const VtgVector&, uint16_t) override {}
+  CMPackage* PackageChain() override { return nullptr; }
+  void LoadPackage(const char*) override {}
+  void AdoptEnemy(CTObj*, bool) override {}
+  const VtgVector* CameraEye() override { return &eye; }
+  const VtgVector* CameraDirection() override { return &dir; }
+};
+
+struct Counting final : enemies::EnemyFactory {
+  CTObj* Create(enemies::CTSpawnPoint*, const enemies::SpawnParams&, const VtgVector&, bool, bool) override {
+    return nullptr;
+  }
+};
+
+void BM_SpawnPoints(benchmark::State& state) {
+  enemies::ResetEnemyState();
+  World world;
+  Counting factory;
+  BindEnemyWorld(&world);
+  enemies::SetEnemyFactory(&factory);
+  std::vector<writers::SpawnPlacementRecord> records(size_t(state.range(0)));
+  for (size_t i = 0; i < records.size(); ++i) {
+    records[i].x = float(i % 16) * 40.0f, records[i].z = float(i / 16) * 40.0f;
+    records[i].radius = 60, records[i].kind = 0x23, records[i].respawnDelay = 20;
+    records[i].flags = uint8_t(0x80 | (i % 3 == 0 ? 0x10 : 0));
+  }
+  std::vector<std::vector<uint8_t>> bytes;
+  enemies::SpawnPointList list;
+  for (const auto& r : records) bytes.push_back(writers::WriteSpawnRecord(r));
+  for (auto& b : bytes) list.Append(new enemies::CTSpawnPoint(b.data()));
+  int32_t frame = 0;
+  for (auto _ : state) {
+    world.player = {float(frame % 600), 0, float(frame % 300), 0};
+    enemies::SpawnPointList::UpdateAll(&list);
+    ++frame;
+  }
+  enemies::SetEnemyFactory(nullptr);
+  BindEnemyWorld(nullptr);
+}
+BENCHMARK(BM_SpawnPoints)->Arg(128);
+
+class BenchKind final : public enemies::CTLargeEnemy {
+ public:
+  BenchKind() : CTLargeEnemy(nullptr, nullptr, nullptr, nullptr, 0) {
+    static const StateHandler kStates[] = {static_cast<StateHandler>(&BenchKind::Walk)};
+    m_pStateTable = kStates;
+    m_nStateCount = 1;
+  }
+  uint32_t Walk() {
+    position.x += 0.1f;
+    rotation.y += 0.01f;
+    return 0;
+  }
+  void Think() override { enemies::SenseDecide(m_cSense); }
+  void OnHit() override {}
+};
+
+void BM_LargeEnemyBase(benchmark::State& state) {
+  enemies::ResetEnemyState();
+  World world;
+  BindEnemyWorld(&world);
+  struct Target final : CTObj {
+    VtgVector at{0, 0, 0, 0};
+    VtgVector* GetPosition() override { return &at; }
+    void SetAlpha(float) override {}
+    void SetScale(float, float, float) override {}
+    void SetRefreshMark(uint8_t) override {}
+    VtgMatrix* GetWorldMatrix() override { return nullptr; }
+    CTMotionPlayer* GetMotionPlayer() override { return nullptr; }
+    void ShowNode(const char*) override {}
+    void HideNode(const char*) override {}
+  } target;
+  std::vector<BenchKind*> enemies(size_t(state.range(0)));
+  for (size_t i = 0; i < enemies.size(); ++i) {
+    enemies[i] = new BenchKind;
+    enemies[i]->position = {float(i) * 10.0f, 0, 50, 0};
+    enemies[i]->m_cSense.m_pTarget = &target;
+  }
+  for (auto _ : state)
+    for (BenchKind* e : enemies) benchmark::DoNotOptimize(e->Update());
+  for (BenchKind* e : enemies) delete e;
+  BindEnemyWorld(nullptr);
+}
+BENCHMARK(BM_LargeEnemyBase)->Arg(20);
+
+}  // namespace
+
+BENCHMARK_MAIN();

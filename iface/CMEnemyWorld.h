@@ -1,0 +1,82 @@
+// What the enemies' spawn points and factory ask of the field: the player,
+// the live counts over the object lists, the package chain and its loader,
+// chests and invisible walls, and the lists that own the enemies. The field
+// implements it and the start-up binds it; while nothing is bound there is
+// no player and nothing is made.
+#pragma once
+
+#include <cstdint>
+
+struct VtgVector;
+
+class CMPackage;
+class CTCharStatus;
+class CTObj;
+
+class CMEnemyWorld {
+ public:
+  virtual ~CMEnemyWorld() = default;
+  // Player 1's position, or null while there is none.
+  virtual const VtgVector* PlayerPosition() = 0;
+  // The yaw that faces the player from the point.
+  virtual float PlayerFacingYawFrom(const VtgVector& point) = 0;
+  // Live enemies by a spawn record's count mode (0 all, 1 counted large
+  // enemies, 2 common enemies with parameter flag 0x8000, 3 of this kind).
+  virtual int32_t CountLiveEnemies(int32_t mode, int32_t kind) = 0;
+  // Treasure chest: gimmick 707 at the point, its parameter word and flag.
+  virtual void MakeChest(const VtgVector& position, float yaw, uint16_t parameter, uint16_t flag) = 0;
+  // Invisible wall: a plane record at the point facing the direction,
+  // removed once the flag is set.
+  virtual void MakeBarrier(const VtgVector& position, const VtgVector& direction, uint16_t flag) = 0;
+  virtual CMPackage* PackageChain() = 0;
+  // Loads a pack with its pictures into the chain.
+  virtual void LoadPackage(const char* path) = 0;
+  // The field takes the enemy over: its object list, or its boss list.
+  virtual void AdoptEnemy(CTObj* enemy, bool bossList) = 0;
+  virtual int32_t MapNumber() { return 0; }
+  // The object the enemies sense and attack (player 1), or null.
+  virtual CTObj* PlayerObject() { return nullptr; }
+  // The field's special-sequence flag: only the boss camera runs.
+  virtual bool SpecialSequence() { return false; }
+  // The frame's camera: eye and unit view direction; null without a field.
+  virtual const VtgVector* CameraEye() { return nullptr; }
+  virtual const VtgVector* CameraDirection() { return nullptr; }
+  // The boss camera takes the field's camera over.
+  virtual void SetBossCamera(const VtgVector& eye, const VtgVector& direction) { (void)eye, (void)direction; }
+  // The status of whoever made the last blow on a hit sphere, or null.
+  virtual CTCharStatus* AttackerStatus(void* sphere) {
+    (void)sphere;
+    return nullptr;
+  }
+  // The field's boss-camera word (1: the escort is over).
+  virtual void SetBossCameraWord(int32_t word) { (void)word; }
+  // True when the point lies in one of the field's shadow areas.
+  virtual bool InShadowArea(const VtgVector& point) {
+    (void)point;
+    return false;
+  }
+  // Byte countdowns shared by the actors (n 0..7) and the enemies (8..11),
+  // counted down by the field each frame; null for none.
+  virtual uint8_t* SoundGate(int32_t n) {
+    (void)n;
+    return nullptr;
+  }
+  // The ground below the point (a probe with the query mask): its height,
+  // false when there is none.
+  virtual bool GroundAt(uint32_t mask, const VtgVector& point, float* groundY) {
+    (void)mask, (void)point, (void)groundY;
+    return false;
+  }
+  // The target lies down (its hit record's down mark) or the player's input
+  // is locked.
+  virtual bool TargetUnhittable(CTObj* target) {
+    (void)target;
+    return false;
+  }
+  // The kind's sound-effect banks join the field's bank list.
+  virtual void AddSoundBanks(const uint16_t* banks, int32_t count) { (void)banks, (void)count; }
+};
+
+// Null unbinds.
+void BindEnemyWorld(CMEnemyWorld* world);
+CMEnemyWorld* GetEnemyWorld();  // null while nothing is bound
