@@ -459,6 +459,27 @@ void CMEffectMngImp::SetScreenFilter(int32_t mode, float target, float rate) {
   field->SetScreenFilterTarget(target, rate);
 }
 
+void CMEffectMngImp::SetAmbientTint(const VtgVector& tint) {
+  COFieldProc* field = GetFieldProc();
+  if (!field) return;
+  Trace("tint %.6f %.6f %.6f %.6f", double(tint.x), double(tint.y), double(tint.z), double(tint.w));
+  field->SetAmbientTarget(tint);
+}
+
+void CMEffectMngImp::SetFilterLevel(float level) {
+  COFieldProc* field = GetFieldProc();
+  if (!field) return;
+  Trace("filterlevel %.3f", double(level));
+  field->SetScreenFilterLevel(level);
+}
+
+void CMEffectMngImp::SetFieldShake(float amplitude, float phase, float speed) {
+  COFieldProc* field = GetFieldProc();
+  if (!field) return;
+  Trace("shake %.3f %.3f %.3f", double(amplitude), double(phase), double(speed));
+  field->SetScreenShake(amplitude, phase, speed);
+}
+
 void CMEffectMngImp::NotifyPlayer(const VtgVector* pos, float radius, int32_t power) {
   CTPlayer* player = GetPlayer();
   if (!player) return;

@@ -20,12 +20,6 @@ CTEffect* NewEffectTest(int32_t kind, const VtgMatrix*, const void*) {
 }
 
 // STAND-IN (spells)
-CTEffect* NewEffectMagicFire(int32_t kind, const VtgMatrix*, const void*) {
-  LogEffectClassStandIn("CTEffectMagicFire", kind);
-  return nullptr;
-}
-
-// STAND-IN (spells)
 CTEffect* NewEffectMagicWater(int32_t kind, const VtgMatrix*, const void*) {
   LogEffectClassStandIn("CTEffectMagicWater", kind);
   return nullptr;
@@ -34,12 +28,6 @@ CTEffect* NewEffectMagicWater(int32_t kind, const VtgMatrix*, const void*) {
 // STAND-IN (spells)
 CTEffect* NewEffectMagicTree(int32_t kind, const VtgMatrix*, const void*) {
   LogEffectClassStandIn("CTEffectMagicTree", kind);
-  return nullptr;
-}
-
-// STAND-IN (spells)
-CTEffect* NewEffectMagicGold(int32_t kind, const VtgMatrix*, const void*) {
-  LogEffectClassStandIn("CTEffectMagicGold", kind);
   return nullptr;
 }
 
