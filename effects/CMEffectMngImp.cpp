@@ -482,7 +482,11 @@ void CMEffectMngImp::SetFieldShake(float amplitude, float phase, float speed) {
 
 void CMEffectMngImp::NotifyPlayer(const VtgVector* pos, float radius, int32_t power) {
   CTPlayer* player = GetPlayer();
-  if (!player) return;
+  if (!player) {
+    // Nobody to hit; the request is still traced where it names its point.
+    if (pos) Trace("notify %.3f %.3f %.3f %.3f %d", double(pos->x), double(pos->y), double(pos->z), double(radius), power);
+    return;
+  }
   const VtgVector* at = pos ? pos : player->GetPosition();
   Trace("notify %.3f %.3f %.3f %.3f %d", double(at->x), double(at->y), double(at->z), double(radius), power);
   player->ReactToEffect(at, radius, power);

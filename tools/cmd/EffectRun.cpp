@@ -29,6 +29,7 @@
 #include "vtg/VtgCamera.h"
 #include "vtg/VtgContext.h"
 #include "vtg/VtgGe.h"
+#include "vtg/VtgMath.h"
 #include "vtg/VtgRenderQueue.h"
 #include "vtg/VtgSystem.h"
 #include "vtg/VtgTexCache.h"
@@ -297,7 +298,13 @@ int RunEffect(const std::vector<std::string>& args) {
   effects->onEnd = [](CTEffect* e) { std::printf("end %d %d\n", g_frame, e->GetKind()); };
   // The kinds the manager makes elsewhere (kind 0 among them) run as the
   // plain script effect of their record.
-  if (!effects->CreateEffectAt(int32_t(kind), at) && effects->IsEnabled())
+  // The spells are cast from a caster's matrix at the point.
+  VtgMatrix caster;
+  VtgMath__MtxIdentity(&caster);
+  caster.col[3] = at;
+  if (kind >= 34 && kind <= 48) {
+    effects->CreateEffectExAt(int32_t(kind), caster);
+  } else if (!effects->CreateEffectAt(int32_t(kind), at) && effects->IsEnabled())
     effects->AddEffect(new CTScriptEffect(int32_t(kind), &at, nullptr), int32_t(kind));
   int rc = 0;
   for (g_frame = 0; g_frame < frames && rc == 0; ++g_frame) {
