@@ -26,12 +26,6 @@ CTEffect* NewEffectMagicWater(int32_t kind, const VtgMatrix*, const void*) {
 }
 
 // STAND-IN (spells)
-CTEffect* NewEffectMagicTree(int32_t kind, const VtgMatrix*, const void*) {
-  LogEffectClassStandIn("CTEffectMagicTree", kind);
-  return nullptr;
-}
-
-// STAND-IN (spells)
 CTEffect* NewEffectMagicEarth(int32_t kind, const VtgMatrix*, const void*) {
   LogEffectClassStandIn("CTEffectMagicEarth", kind);
   return nullptr;
