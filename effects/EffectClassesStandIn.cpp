@@ -25,12 +25,6 @@ CTEffect* NewEffectMagicWater(int32_t kind, const VtgMatrix*, const void*) {
   return nullptr;
 }
 
-// STAND-IN (spells)
-CTEffect* NewEffectMagicEarth(int32_t kind, const VtgMatrix*, const void*) {
-  LogEffectClassStandIn("CTEffectMagicEarth", kind);
-  return nullptr;
-}
-
 // STAND-IN (scenery-effects)
 CTEffect* NewEffectGus(int32_t kind, const VtgMatrix*, const void*) {
   LogEffectClassStandIn("CTEffectGus", kind);
