@@ -480,6 +480,12 @@ void CMEffectMngImp::SetFieldShake(float amplitude, float phase, float speed) {
   field->SetScreenShake(amplitude, phase, speed);
 }
 
+bool CMEffectMngImp::GroundHitTest(const VtgVector* pos, const VtgVector* step) {
+  COFieldProc* field = GetFieldProc();
+  if (!field || !pos || !step) return false;
+  return field->GroundHit(*pos, *step, &hitResult_);
+}
+
 void CMEffectMngImp::NotifyPlayer(const VtgVector* pos, float radius, int32_t power) {
   CTPlayer* player = GetPlayer();
   if (!player) {

@@ -19,12 +19,6 @@ CTEffect* NewEffectTest(int32_t kind, const VtgMatrix*, const void*) {
   return nullptr;
 }
 
-// STAND-IN (spells)
-CTEffect* NewEffectMagicWater(int32_t kind, const VtgMatrix*, const void*) {
-  LogEffectClassStandIn("CTEffectMagicWater", kind);
-  return nullptr;
-}
-
 // STAND-IN (scenery-effects)
 CTEffect* NewEffectGus(int32_t kind, const VtgMatrix*, const void*) {
   LogEffectClassStandIn("CTEffectGus", kind);

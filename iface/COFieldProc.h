@@ -63,6 +63,11 @@ class COFieldProc {
   virtual void SetAmbientTarget(const VtgVector& tint) { (void)tint; }
   virtual void SetScreenFilterLevel(float level) { (void)level; }
   virtual void SetScreenShake(float amplitude, float phase, float speed) { (void)amplitude, (void)phase, (void)speed; }
+  // Whether a step from the point meets the ground; where, when it does.
+  virtual bool GroundHit(const VtgVector& from, const VtgVector& step, VtgVector* hit) {
+    (void)from, (void)step, (void)hit;
+    return false;
+  }
   // Loads character n's weapon package (a number outside the field's table
   // loads nothing); a field without the table does nothing.
   virtual void LoadCharacterPack(int32_t character) { (void)character; }

@@ -21,6 +21,15 @@ class SpellField final : public COFieldProc {
   void SetPictureChain(CMPictureLink*) override {}
   void SetAmbientTarget(const VtgVector& t) override { tints->push_back({t.x, t.y, t.z, t.w}); }
   void SetScreenShake(float a, float p, float s) override { shakes->push_back({a, p, s, 0}); }
+  // Ground at y = groundY when set (positive y is down).
+  bool GroundHit(const VtgVector& from, const VtgVector& step, VtgVector* hit) override {
+    if (!ground || from.y < groundY) return false;
+    *hit = VtgVector{from.x, groundY, from.z, from.w};
+    (void)step;
+    return true;
+  }
+  bool ground = false;
+  float groundY = 0.0f;
   std::vector<std::array<float, 4>>* tints = nullptr;
   std::vector<std::array<float, 4>>* shakes = nullptr;
 };
@@ -35,8 +44,13 @@ class Spells : public etest2::Effects {
   void Restart() {
     DestroyEffectMngImp();
     Start();
+    Restart2();
+  }
+  // The same over a manager the test has started itself.
+  void Restart2() {
     SetPlayer(&player);
     SetSoundMng(&sound);
+    spellField.ground = false;
     spellField.tints = &tintWrites;
     spellField.shakes = &shakeWrites;
     SetFieldProc(&spellField);
