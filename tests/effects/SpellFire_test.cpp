@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <map>
 
+#include "effects/CMEffectScript.h"
+#include "particles/CTEffectEmitter.h"
+#include "effects/spells/CTEffectMagicFire.h"
 #include "tests/effects/SpellFixture.h"
 
 namespace {
@@ -106,6 +109,42 @@ TEST_F(Spells, ADeletedFireSpellStopsOneEffectOfEachOfItsKinds) {
   Run(2);
   EXPECT_EQ(CountKind(34), 0);
   for (int32_t k : kinds) EXPECT_EQ(CountKind(k), before[k] - 1) << k;
+}
+
+TEST_F(Spells, PiecesFollowingADeletedSpellKeepTheirLastPlace) {
+  std::vector<writers::EffectScriptEntry> records;
+  for (uint16_t kind : {156, 167}) {
+    writers::EffectScriptEntry r = Record(kind);
+    r.record.header.flags = 0x200000 | kEmitterFollow;  // emitter and particles follow the point
+    r.record.header.rate = 1.0f;
+    r.record.header.particleLifetime = 400;
+    records.push_back(r);
+  }
+  DestroyEffectMngImp();
+  Start(records);
+  Restart2();
+  CTEffect* fire = Cast(34);
+  Run(5);
+  const auto* begin = reinterpret_cast<const uint8_t*>(fire);
+  mng->StopSpellEffects();
+  Run(1);
+  ASSERT_EQ(spell, nullptr);
+  int checked = 0;
+  for (size_t i = 0; CTEffect* e = mng->EffectAt(i); ++i) {
+    CTEffectEmitter* em = e->GetEmitter();
+    if (!em || (e->GetKind() != 156 && e->GetKind() != 167)) continue;
+    ASSERT_NE(em->m_pFollow, nullptr);
+    const auto* at = reinterpret_cast<const uint8_t*>(em->m_pFollow);
+    EXPECT_FALSE(at >= begin && at < begin + sizeof(CTEffectMagicFire)) << e->GetKind();
+    EXPECT_FLOAT_EQ(em->m_pFollow->x, 10.0f);
+    for (size_t k = 0; k < em->ParticleCount(); ++k) {
+      const auto* follow = reinterpret_cast<const uint8_t*>(em->ParticleAt(k)->m_pEmitFollow);
+      EXPECT_FALSE(follow >= begin && follow < begin + sizeof(CTEffectMagicFire));
+    }
+    ++checked;
+  }
+  EXPECT_EQ(checked, 2);
+  Run(10);  // under the address checker: nothing reads the spell's memory
 }
 
 }  // namespace
