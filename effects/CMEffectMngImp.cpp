@@ -11,6 +11,7 @@
 #include "effects/EffectClasses.h"
 #include "effects/EffectLog.h"
 #include "effects/ScriptEmitter.h"
+#include "flow/CMProcMng.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMRenderHelper.h"
 #include "iface/CMEventFlags.h"
@@ -20,6 +21,7 @@
 #include "particles/CMParticleMngImp.h"
 #include "particles/CTParticle.h"
 #include "particles/ParticleSpawn.h"
+#include "ui/CMFader.h"
 #include "vtg/VtgContext.h"
 
 namespace {
@@ -563,6 +565,16 @@ const VtgVector* CMEffectMngImp::GetPlayerPosition() {
 }
 
 bool CMEffectMngImp::TestEventFlag(int32_t flag) { return IsEventFlagSet(flag); }
+
+void CMEffectMngImp::FadeInFromWhite() {
+  CMProcMng* procs = GetProcMng();
+  if (CMFader* fader = procs ? procs->GetFader() : nullptr) fader->FadeInFromWhite();
+}
+
+void CMEffectMngImp::FadeOutToWhite() {
+  CMProcMng* procs = GetProcMng();
+  if (CMFader* fader = procs ? procs->GetFader() : nullptr) fader->FadeOutToWhite();
+}
 
 void CMEffectMngImp::SetRecord(int32_t a, int32_t b, int32_t flag) {
   recordA_ = a, recordB_ = b;

@@ -115,6 +115,9 @@ class CMEffectMngImp final : public CMEffectMng {
   VtgVector* GetHitResult() { return &hitResult_; }
   VtgVector* GetScratchVector() { return &scratch_; }
   bool TestEventFlag(int32_t flag);
+  // The process manager's fader.
+  void FadeInFromWhite();
+  void FadeOutToWhite();
   void SetRecord(int32_t a, int32_t b, int32_t flag) override;
   uint8_t GetRecordFlag() const { return recordFlag_; }
   int32_t GetAfterImageRequest() override { return recordFlag_; }
