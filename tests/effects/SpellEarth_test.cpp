@@ -86,6 +86,7 @@ TEST_F(Spells, EarthLevel2PicturesSpinShrinkFadeAndStayFinite) {
   float lastAlpha = 0;
   for (int f = 1; f <= 150; ++f) {
     Run(1);
+    if (!spell) break;  // ended on f = 150
     for (int i = 0; i < 2; ++i) {
       if (CTParticleBase* p = earth->Sprite(i)) {
         EXPECT_FALSE(std::isnan(p->m_vPosition.x) || std::isnan(p->m_vPosition.y) || std::isnan(p->m_vRotation.z));
