@@ -461,9 +461,40 @@ void CMEffectMngImp::SetScreenFilter(int32_t mode, float target, float rate) {
   field->SetScreenFilterTarget(target, rate);
 }
 
+void CMEffectMngImp::SetAmbientTint(const VtgVector& tint) {
+  COFieldProc* field = GetFieldProc();
+  if (!field) return;
+  Trace("tint %.6f %.6f %.6f %.6f", double(tint.x), double(tint.y), double(tint.z), double(tint.w));
+  field->SetAmbientTarget(tint);
+}
+
+void CMEffectMngImp::SetFilterLevel(float level) {
+  COFieldProc* field = GetFieldProc();
+  if (!field) return;
+  Trace("filterlevel %.3f", double(level));
+  field->SetScreenFilterLevel(level);
+}
+
+void CMEffectMngImp::SetFieldShake(float amplitude, float phase, float speed) {
+  COFieldProc* field = GetFieldProc();
+  if (!field) return;
+  Trace("shake %.3f %.3f %.3f", double(amplitude), double(phase), double(speed));
+  field->SetScreenShake(amplitude, phase, speed);
+}
+
+bool CMEffectMngImp::GroundHitTest(const VtgVector* pos, const VtgVector* step) {
+  COFieldProc* field = GetFieldProc();
+  if (!field || !pos || !step) return false;
+  return field->GroundHit(*pos, *step, &hitResult_);
+}
+
 void CMEffectMngImp::NotifyPlayer(const VtgVector* pos, float radius, int32_t power) {
   CTPlayer* player = GetPlayer();
-  if (!player) return;
+  if (!player) {
+    // Nobody to hit; the request is still traced where it names its point.
+    if (pos) Trace("notify %.3f %.3f %.3f %.3f %d", double(pos->x), double(pos->y), double(pos->z), double(radius), power);
+    return;
+  }
   const VtgVector* at = pos ? pos : player->GetPosition();
   Trace("notify %.3f %.3f %.3f %.3f %d", double(at->x), double(at->y), double(at->z), double(radius), power);
   player->ReactToEffect(at, radius, power);

@@ -79,6 +79,13 @@ class CMEffectMngImp final : public CMEffectMng {
   void SetScreenFilter(int32_t mode, float target, float rate);
   void SetFieldMode(int32_t mode, float a, float b) override { SetScreenFilter(mode, a, b); }
   void SetFilterMode(uint8_t mode) { filterMode_ = mode; }
+  // The spells' writes to the field, traced; nothing without a field.
+  void SetAmbientTint(const VtgVector& tint);
+  void SetFilterLevel(float level);
+  void SetFieldShake(float amplitude, float phase, float speed);
+  // A step from pos that meets the field's ground leaves the point in
+  // GetHitResult; false without a field.
+  bool GroundHitTest(const VtgVector* pos, const VtgVector* step);
   uint8_t GetFilterMode() const { return filterMode_; }
   // The player's hit reaction round pos (the player's own position when
   // null), then Pause.

@@ -19,36 +19,6 @@ CTEffect* NewEffectTest(int32_t kind, const VtgMatrix*, const void*) {
   return nullptr;
 }
 
-// STAND-IN (spells)
-CTEffect* NewEffectMagicFire(int32_t kind, const VtgMatrix*, const void*) {
-  LogEffectClassStandIn("CTEffectMagicFire", kind);
-  return nullptr;
-}
-
-// STAND-IN (spells)
-CTEffect* NewEffectMagicWater(int32_t kind, const VtgMatrix*, const void*) {
-  LogEffectClassStandIn("CTEffectMagicWater", kind);
-  return nullptr;
-}
-
-// STAND-IN (spells)
-CTEffect* NewEffectMagicTree(int32_t kind, const VtgMatrix*, const void*) {
-  LogEffectClassStandIn("CTEffectMagicTree", kind);
-  return nullptr;
-}
-
-// STAND-IN (spells)
-CTEffect* NewEffectMagicGold(int32_t kind, const VtgMatrix*, const void*) {
-  LogEffectClassStandIn("CTEffectMagicGold", kind);
-  return nullptr;
-}
-
-// STAND-IN (spells)
-CTEffect* NewEffectMagicEarth(int32_t kind, const VtgMatrix*, const void*) {
-  LogEffectClassStandIn("CTEffectMagicEarth", kind);
-  return nullptr;
-}
-
 // STAND-IN (scenery-effects)
 CTEffect* NewEffectGus(int32_t kind, const VtgMatrix*, const void*) {
   LogEffectClassStandIn("CTEffectGus", kind);

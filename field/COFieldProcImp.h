@@ -180,6 +180,11 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   bool IsNormalMode() const { return modeWord == 0; }
   void SetExitCode(int32_t code) { exitCode = code; }
   void SetResult(int32_t code) override { exitCode = code; }
+  // The spells' tint and shake.
+  void SetAmbientTarget(const VtgVector& tint) override { ambientTarget = VtgColor{tint.x, tint.y, tint.z, tint.w}; }
+  void SetScreenShake(float amplitude, float phase, float speed) override {
+    shakeAmplitude = amplitude, shakePhase = phase, shakeStep = speed;
+  }
   int32_t GetExitCode() const { return exitCode; }
   // The active camera's look-at point.
   VtgVector GetCameraTarget() const;

@@ -57,6 +57,17 @@ class COFieldProc {
   // approach rate, and the mark that a full-screen effect drew this frame.
   virtual void SetScreenFilterTarget(float target, float rate) { (void)target, (void)rate; }
   virtual void MarkScreenEffectDrawn() {}
+  // The spells' hold on the scene: the ambient colour's target (approached
+  // by 2% a drawn frame), the filter's current level, and the vertical
+  // screen shake (amplitude losing 0.06 a drawn frame, phase, phase speed).
+  virtual void SetAmbientTarget(const VtgVector& tint) { (void)tint; }
+  virtual void SetScreenFilterLevel(float level) { (void)level; }
+  virtual void SetScreenShake(float amplitude, float phase, float speed) { (void)amplitude, (void)phase, (void)speed; }
+  // Whether a step from the point meets the ground; where, when it does.
+  virtual bool GroundHit(const VtgVector& from, const VtgVector& step, VtgVector* hit) {
+    (void)from, (void)step, (void)hit;
+    return false;
+  }
   // Loads character n's weapon package (a number outside the field's table
   // loads nothing); a field without the table does nothing.
   virtual void LoadCharacterPack(int32_t character) { (void)character; }

@@ -29,6 +29,7 @@
 #include "vtg/VtgCamera.h"
 #include "vtg/VtgContext.h"
 #include "vtg/VtgGe.h"
+#include "vtg/VtgMath.h"
 #include "vtg/VtgRenderQueue.h"
 #include "vtg/VtgSystem.h"
 #include "vtg/VtgTexCache.h"

@@ -56,6 +56,8 @@ const char kHelp[] =
     "  ret F KIND R           each Update result of the effect\n"
     "  end F KIND             the effect ended\n"
     "  create F KIND | notify F X Y Z R P | pause F | filter F MODE T R\n"
+    "  tint F R G B A | filterlevel F L | shake F AMPLITUDE PHASE SPEED\n"
+    "  (kinds 34 to 48, the spells, are cast from a matrix at the point)\n"
     "  sound F ID ...         what the effects asked of the rest of the game\n"
     "  log F TEXT\n"
     "  --png-at draws those frames (as vosktool particle run does) into\n"
