@@ -11,6 +11,7 @@
 #include "effects/EffectClasses.h"
 #include "effects/EffectLog.h"
 #include "effects/ScriptEmitter.h"
+#include "effects/scenery/MapEffects.h"
 #include "flow/CMProcMng.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMRenderHelper.h"
@@ -381,9 +382,8 @@ void CMEffectMngImp::ClearAll() {
 }
 
 void CMEffectMngImp::CreateMapEffects(int32_t mapNo, int32_t areaId) {
-  // The map's own effects are the scenery's; the number is kept for them.
-  (void)areaId;
   mapNo_ = mapNo;
+  RunMapEffects(this, mapNo, areaId);
 }
 
 void CMEffectMngImp::Pause() {

@@ -105,6 +105,10 @@ class TestSound final : public CMSoundMng {
   void SetSeVolume(int32_t handle, float v) override {
     calls.push_back("volume " + std::to_string(handle) + " " + std::to_string(v));
   }
+  void SetDistanceRange(int32_t pair, float range, float range2) override {
+    calls.push_back("range " + std::to_string(pair) + " " + std::to_string(int(range)) + " " +
+                    std::to_string(int(range2)));
+  }
   void Update() override {}
   void UpdateMusicFade() override {}
   void StopEventVoice() override {}
