@@ -19,6 +19,5 @@ CTEffect* NewSceneryRiver(int32_t mapNo) { return new CTSceneryStandIn("CTEffect
 CTEffect* NewSceneryWaterFall(int32_t mapNo) { return new CTSceneryStandIn("CTEffectWaterFall", mapNo); }
 CTEffect* NewScenerySea(float mapNo, float) { return new CTSceneryStandIn("CTEffectSea", int32_t(mapNo)); }
 CTEffect* NewSceneryBeach(int32_t mapNo) { return new CTSceneryStandIn("CTEffectBeach", mapNo); }
-CTEffect* NewSceneryFlag(int32_t mapNo) { return new CTSceneryStandIn("CTEffectFlag", mapNo); }
 CTEffect* NewSceneryGas(int32_t kind) { return new CTSceneryStandIn("CTEffectTunnelGus", kind); }
 CTEffect* NewSceneryStatue(int32_t) { return new DUV_IrizeraduzStandIn; }

@@ -56,7 +56,8 @@ TEST_F(MapEffects, AreaBoundRowsAndEmptyMaps) {
     std::vector<std::string> made;
     const char* range;
   } cases[] = {
-      {12, 9, {"create 68", Sound3D(214, 2028.76f, -125.69f, 291.8f, 1), Sound3D(214, 1704.27f, -125.69f, 327.17f, 1)},
+      // The flags sound at their nodes (the origin: no map model here).
+      {12, 9, {Sound3D(213, 0, 0, 0, 1), Sound3D(213, 0, 0, 0, 1), Sound3D(213, 0, 0, 0, 1), "create 68", Sound3D(214, 2028.76f, -125.69f, 291.8f, 1), Sound3D(214, 1704.27f, -125.69f, 327.17f, 1)},
        "range 1 150 100"},
       {12, 3, {}, "range 1 500 500"},
       {12, 0, {}, "range 1 500 500"},
@@ -116,7 +117,10 @@ TEST_F(MapEffects, EveryRowRunsAsItsTableSourceSays) {
         case MapStep::Sea:
         case MapStep::SeaAt: want.push_back("create 69"); break;
         case MapStep::Beach: want.push_back("create 238"); break;
-        case MapStep::Flag: want.push_back("create 68"); break;
+        case MapStep::Flag:
+          if (r.a == 12) want.insert(want.end(), 3, Sound3D(213, 0, 0, 0, 1));
+          want.push_back("create 68");
+          break;
         case MapStep::Gas: want.push_back("create " + std::to_string(r.a)); break;
         case MapStep::Statue: want.push_back("create 71"); break;
         case MapStep::Make: want.push_back("create " + std::to_string(r.a)); break;
