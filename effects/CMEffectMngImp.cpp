@@ -510,6 +510,15 @@ bool CMEffectMngImp::IsOnScreen(const VtgVector* pos) {
   return std::abs(sx) < 361 && std::abs(sy) < 273;
 }
 
+void CMEffectMngImp::AddEffectLight(const VtgVector* dir) {
+  COFieldProc* field = GetFieldProc();
+  if (!field || !dir) return;
+  field->SetLightDirColour(lightCount_, dir->x, dir->y, dir->z, 28.8f, 12.8f, 6.4f);
+  field->SetAmbientLight(1, lightCount_ + 1, 0.3f);
+  field->SetLightOverride(1);
+  ++lightCount_;
+}
+
 void CMEffectMngImp::StopSpellEffects() {
   for (uint16_t level = 0; level < 3; ++level) {
     StopKind(40 + level, 1, 0);

@@ -103,6 +103,9 @@ class CMEffectMngImp final : public CMEffectMng {
   void SetEventEffect(CTEffect* effect) { eventEffect_ = effect; }
   DUV_Irizeraduz* GetSceneryEffect() override;
   bool IsOnScreen(const VtgVector* pos);
+  // A warm field light from the direction, with the ambient setting that
+  // counts it; nothing without a field.
+  void AddEffectLight(const VtgVector* dir);
   void StopSpellEffects() override;
   void CreateKind291() override { PlayMapSound(); }
   void PlayMapSound();

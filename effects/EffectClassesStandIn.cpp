@@ -67,12 +67,6 @@ CTEffect* NewEffectTunnelGus(int32_t kind, const VtgMatrix*, const void*) {
   return nullptr;
 }
 
-// STAND-IN (scenery-effects)
-CTEffect* NewEffectFlameSpring(int32_t kind, const VtgMatrix*, const void*) {
-  LogEffectClassStandIn("CTEffectFlameSpring", kind);
-  return nullptr;
-}
-
 // STAND-IN (skill-effects)
 CTEffect* NewEffectTume(int32_t kind, const VtgMatrix*, const void*) {
   LogEffectClassStandIn("CTEffectTume", kind);
@@ -88,12 +82,6 @@ CTEffect* NewEffectShockWave(int32_t kind, const VtgMatrix*, const void*) {
 // STAND-IN (seal-effects)
 CTEffect* NewEffectBankouKekkai(int32_t kind, const VtgMatrix*, const void*) {
   LogEffectClassStandIn("CTEffectBankouKekkai", kind);
-  return nullptr;
-}
-
-// STAND-IN (scenery-effects)
-CTEffect* NewEffectFire(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectFire", kind);
   return nullptr;
 }
 

@@ -14,6 +14,7 @@
 #include "graphics/CMPackage.h"
 #include "particles/CTSpriteParticle.h"
 #include "tests/effects/EffectFixture.h"
+#include "tests/effects/SeededRandom.h"
 #include "tests/vtg/VtgFileFixture.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/VtgWriter.h"
@@ -32,6 +33,7 @@ class Cloth : public ptest::Particles {
     std::vector<const char*> names(size_t(kEffectTextureBase) + 243, "none");
     for (int32_t set : {13, 14, 242}) names[size_t(kEffectTextureBase + set)] = "banner";
     particles = Make(256, Names(names), int32_t(names.size()));
+    SeedRandomFor(41);
   }
   void TearDown() override {
     DestroyEffectMngImp();

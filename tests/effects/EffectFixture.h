@@ -88,6 +88,22 @@ class TestField final : public COFieldProc {
     *sx = int32_t(x), *sy = int32_t(y), *w = 1.0f;
     return true;
   }
+  int32_t AddEffectSlot(void* object) override {
+    for (void*& s : slots)
+      if (!s) return s = object, 1;
+    return 0;
+  }
+  int32_t RemoveEffectSlot(void* object) override {
+    for (void*& s : slots)
+      if (s == object) return s = nullptr, 1;
+    return 0;
+  }
+  bool SetAmbientLight(int32_t enable, int32_t count, float level) override {
+    lights.push_back("ambient " + std::to_string(enable) + " " + std::to_string(count) + " " + std::to_string(level));
+    return true;
+  }
+  void* slots[4] = {};
+  std::vector<std::string> lights;
 };
 
 class TestSound final : public CMSoundMng {
