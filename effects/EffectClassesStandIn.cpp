@@ -50,20 +50,8 @@ CTEffect* NewEffectMagicEarth(int32_t kind, const VtgMatrix*, const void*) {
 }
 
 // STAND-IN (scenery-effects)
-CTEffect* NewEffectGus(int32_t kind, const VtgMatrix*, const void*) {
-  LogEffectClassStandIn("CTEffectGus", kind);
-  return nullptr;
-}
-
-// STAND-IN (scenery-effects)
 CTEffect* NewEffectSea(int32_t kind, const VtgMatrix*, const void*) {
   LogEffectClassStandIn("CTEffectSea", kind);
-  return nullptr;
-}
-
-// STAND-IN (scenery-effects)
-CTEffect* NewEffectTunnelGus(int32_t kind, const VtgMatrix*, const void*) {
-  LogEffectClassStandIn("CTEffectTunnelGus", kind);
   return nullptr;
 }
 

@@ -19,5 +19,4 @@ CTEffect* NewSceneryRiver(int32_t mapNo) { return new CTSceneryStandIn("CTEffect
 CTEffect* NewSceneryWaterFall(int32_t mapNo) { return new CTSceneryStandIn("CTEffectWaterFall", mapNo); }
 CTEffect* NewScenerySea(float mapNo, float) { return new CTSceneryStandIn("CTEffectSea", int32_t(mapNo)); }
 CTEffect* NewSceneryBeach(int32_t mapNo) { return new CTSceneryStandIn("CTEffectBeach", mapNo); }
-CTEffect* NewSceneryGas(int32_t kind) { return new CTSceneryStandIn("CTEffectTunnelGus", kind); }
 CTEffect* NewSceneryStatue(int32_t) { return new DUV_IrizeraduzStandIn; }

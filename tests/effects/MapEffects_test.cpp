@@ -125,8 +125,9 @@ TEST_F(MapEffects, EveryRowRunsAsItsTableSourceSays) {
         case MapStep::Statue: want.push_back("create 71"); break;
         case MapStep::Make: want.push_back("create " + std::to_string(r.a)); break;
         case MapStep::MakeEx:
-          // The flame spring sounds as it is made; the gas is not here yet.
-          if (r.a == 74) want.insert(want.end(), {Sound3D(232, 3.35f, 0.06f, 0.9f, 1), "create 74"});
+          // The flame spring sounds as it is made.
+          if (r.a == 74) want.push_back(Sound3D(232, 3.35f, 0.06f, 0.9f, 1));
+          want.push_back("create " + std::to_string(r.a));
           break;
         case MapStep::SpringPool: want.insert(want.end(), {Sound3D(232, 0, 0, 0, 1), "create 74"}); break;
         case MapStep::Sound: want.push_back(Sound3D(r.a, r.x, r.y, r.z, 1)); break;
