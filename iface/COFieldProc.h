@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+struct VtgMatrix;
 struct VtgVector;
 class CMPictureList;
 class CMWindow;
@@ -80,6 +81,10 @@ class COFieldProc {
     return (void)enable, (void)count, (void)level, false;
   }
   virtual void SetLightOverride(uint8_t on) { (void)on; }
+  // The main map's background parts 0..7: whether part i is there and shown,
+  // and the world matrix of one of its nodes (null without the part or node).
+  virtual bool IsMapPartVisible(int32_t i) { return (void)i, false; }
+  virtual const VtgMatrix* GetMapPartNodeMatrix(int32_t i, const char* node) { return (void)i, (void)node, nullptr; }
 };
 
 // The current field, null while none exists.

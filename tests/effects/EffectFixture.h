@@ -102,8 +102,17 @@ class TestField final : public COFieldProc {
     lights.push_back("ambient " + std::to_string(enable) + " " + std::to_string(count) + " " + std::to_string(level));
     return true;
   }
+  bool IsMapPartVisible(int32_t i) override { return i >= 0 && i < 2 && partShown[i]; }
+  // Nodes "geyser01".."geyser03" of the parts.
+  const VtgMatrix* GetMapPartNodeMatrix(int32_t, const char* node) override {
+    const std::string n = node;
+    if (n.size() != 8 || n.compare(0, 7, "geyser0") != 0 || n[7] < '1' || n[7] > '3') return nullptr;
+    return &geyserNodes[n[7] - '1'];
+  }
   void* slots[4] = {};
   std::vector<std::string> lights;
+  bool partShown[2] = {true, true};
+  VtgMatrix geyserNodes[3] = {};
 };
 
 class TestSound final : public CMSoundMng {
