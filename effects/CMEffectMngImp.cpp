@@ -11,6 +11,7 @@
 #include "effects/EffectClasses.h"
 #include "effects/EffectLog.h"
 #include "effects/ScriptEmitter.h"
+#include "effects/scenery/MapEffects.h"
 #include "flow/CMProcMng.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMRenderHelper.h"
@@ -381,9 +382,8 @@ void CMEffectMngImp::ClearAll() {
 }
 
 void CMEffectMngImp::CreateMapEffects(int32_t mapNo, int32_t areaId) {
-  // The map's own effects are the scenery's; the number is kept for them.
-  (void)areaId;
   mapNo_ = mapNo;
+  RunMapEffects(this, mapNo, areaId);
 }
 
 void CMEffectMngImp::Pause() {
@@ -539,6 +539,15 @@ bool CMEffectMngImp::IsOnScreen(const VtgVector* pos) {
   float w = 0.0f;
   if (!field->WorldToScreen(pos->x, pos->y, pos->z, &sx, &sy, &w)) return true;
   return std::abs(sx) < 361 && std::abs(sy) < 273;
+}
+
+void CMEffectMngImp::AddEffectLight(const VtgVector* dir) {
+  COFieldProc* field = GetFieldProc();
+  if (!field || !dir) return;
+  field->SetLightDirColour(lightCount_, dir->x, dir->y, dir->z, 28.8f, 12.8f, 6.4f);
+  field->SetAmbientLight(1, lightCount_ + 1, 0.3f);
+  field->SetLightOverride(1);
+  ++lightCount_;
 }
 
 void CMEffectMngImp::StopSpellEffects() {

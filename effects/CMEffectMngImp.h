@@ -41,6 +41,11 @@ class CMEffectMngImp final : public CMEffectMng {
   // Lists an effect made elsewhere (owned from now on), as the kinds'
   // classes are listed; the kind is written into it.
   CTEffect* AddEffect(CTEffect* effect, int32_t kind) { return Adopt(effect, kind); }
+  // The "create" trace line of an effect made outside an update (inside
+  // one the list already traces it).
+  void TraceCreate(int32_t kind) {
+    if (!updating_) Trace("create %d", kind);
+  }
   // Null for a name the package chain does not hold, and for the field-list
   // modes while the field takes no model effects.
   CTEffectModel* CreateModelEffect(const char* name, uint8_t mode);
@@ -105,6 +110,9 @@ class CMEffectMngImp final : public CMEffectMng {
   void SetEventEffect(CTEffect* effect) { eventEffect_ = effect; }
   DUV_Irizeraduz* GetSceneryEffect() override;
   bool IsOnScreen(const VtgVector* pos);
+  // A warm field light from the direction, with the ambient setting that
+  // counts it; nothing without a field.
+  void AddEffectLight(const VtgVector* dir);
   void StopSpellEffects() override;
   void CreateKind291() override { PlayMapSound(); }
   void PlayMapSound();

@@ -20,26 +20,8 @@ CTEffect* NewEffectTest(int32_t kind, const VtgMatrix*, const void*) {
 }
 
 // STAND-IN (scenery-effects)
-CTEffect* NewEffectGus(int32_t kind, const VtgMatrix*, const void*) {
-  LogEffectClassStandIn("CTEffectGus", kind);
-  return nullptr;
-}
-
-// STAND-IN (scenery-effects)
 CTEffect* NewEffectSea(int32_t kind, const VtgMatrix*, const void*) {
   LogEffectClassStandIn("CTEffectSea", kind);
-  return nullptr;
-}
-
-// STAND-IN (scenery-effects)
-CTEffect* NewEffectTunnelGus(int32_t kind, const VtgMatrix*, const void*) {
-  LogEffectClassStandIn("CTEffectTunnelGus", kind);
-  return nullptr;
-}
-
-// STAND-IN (scenery-effects)
-CTEffect* NewEffectFlameSpring(int32_t kind, const VtgMatrix*, const void*) {
-  LogEffectClassStandIn("CTEffectFlameSpring", kind);
   return nullptr;
 }
 
@@ -52,12 +34,6 @@ CTEffect* NewEffectTume(int32_t kind, const VtgMatrix*, const void*) {
 // STAND-IN (seal-effects)
 CTEffect* NewEffectBankouKekkai(int32_t kind, const VtgMatrix*, const void*) {
   LogEffectClassStandIn("CTEffectBankouKekkai", kind);
-  return nullptr;
-}
-
-// STAND-IN (scenery-effects)
-CTEffect* NewEffectFire(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectFire", kind);
   return nullptr;
 }
 

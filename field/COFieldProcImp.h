@@ -142,9 +142,11 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   void* LoadWeaponPack(uint32_t characterId);
   int32_t FindTextureIndex(const char* name) const;
   // Scenery lights: counts above 3 and indices outside 0..2 are refused.
-  bool SetAmbientLight(int32_t enable, int32_t count, float level);
-  bool SetLightDirColour(int32_t i, float x, float y, float z, float r, float g, float b);
-  void SetLightOverride(uint8_t on) { sceneryFlicker = on; }
+  bool SetAmbientLight(int32_t enable, int32_t count, float level) override;
+  bool SetLightDirColour(int32_t i, float x, float y, float z, float r, float g, float b) override;
+  void SetLightOverride(uint8_t on) override { sceneryFlicker = on; }
+  int32_t AddEffectSlot(void* object) override;
+  int32_t RemoveEffectSlot(void* object) override;
   void FlickerSceneryLights();
   void TickPackageDelays();
   CMPackage* GetPackageSlot(int i) const { return packageSlots[i]; }

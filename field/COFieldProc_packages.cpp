@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include "field/COFieldProcImp.h"
+#include "field/CTFieldServices.h"
 
 #include "core/CMHeapMng.h"
 #include "core/Random.h"
@@ -247,3 +248,7 @@ bool COFieldProcImp::WorldToScreen(float x, float y, float z, int32_t* sx, int32
   *w = Project(screenMatrix, {x, y, z, 1.0f}, sx, sy);
   return true;
 }
+
+int32_t COFieldProcImp::AddEffectSlot(void* object) { return services ? services->AddEffectSlot(object) : 0; }
+
+int32_t COFieldProcImp::RemoveEffectSlot(void* object) { return services ? services->RemoveEffectSlot(object) : 0; }

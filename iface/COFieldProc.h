@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+struct VtgMatrix;
 struct VtgVector;
 class CMPictureList;
 class CMWindow;
@@ -78,6 +79,23 @@ class COFieldProc {
     (void)point, (void)normal, (void)kind;
     return nullptr;
   }
+  // The scenery's light records in the field's four effect slots: 1 when
+  // the record was put in or taken out, 0 when all are taken or it was not in.
+  virtual int32_t AddEffectSlot(void* object) { return (void)object, 0; }
+  virtual int32_t RemoveEffectSlot(void* object) { return (void)object, 0; }
+  // The scenery lights: light i's direction and colour, the ambient setting
+  // and the flicker override; false for what the field refuses.
+  virtual bool SetLightDirColour(int32_t i, float x, float y, float z, float r, float g, float b) {
+    return (void)i, (void)x, (void)y, (void)z, (void)r, (void)g, (void)b, false;
+  }
+  virtual bool SetAmbientLight(int32_t enable, int32_t count, float level) {
+    return (void)enable, (void)count, (void)level, false;
+  }
+  virtual void SetLightOverride(uint8_t on) { (void)on; }
+  // The main map's background parts 0..7: whether part i is there and shown,
+  // and the world matrix of one of its nodes (null without the part or node).
+  virtual bool IsMapPartVisible(int32_t i) { return (void)i, false; }
+  virtual const VtgMatrix* GetMapPartNodeMatrix(int32_t i, const char* node) { return (void)i, (void)node, nullptr; }
 };
 
 // The current field, null while none exists.

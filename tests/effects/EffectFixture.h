@@ -88,6 +88,31 @@ class TestField final : public COFieldProc {
     *sx = int32_t(x), *sy = int32_t(y), *w = 1.0f;
     return true;
   }
+  int32_t AddEffectSlot(void* object) override {
+    for (void*& s : slots)
+      if (!s) return s = object, 1;
+    return 0;
+  }
+  int32_t RemoveEffectSlot(void* object) override {
+    for (void*& s : slots)
+      if (s == object) return s = nullptr, 1;
+    return 0;
+  }
+  bool SetAmbientLight(int32_t enable, int32_t count, float level) override {
+    lights.push_back("ambient " + std::to_string(enable) + " " + std::to_string(count) + " " + std::to_string(level));
+    return true;
+  }
+  bool IsMapPartVisible(int32_t i) override { return i >= 0 && i < 2 && partShown[i]; }
+  // Nodes "geyser01".."geyser03" of the parts.
+  const VtgMatrix* GetMapPartNodeMatrix(int32_t, const char* node) override {
+    const std::string n = node;
+    if (n.size() != 8 || n.compare(0, 7, "geyser0") != 0 || n[7] < '1' || n[7] > '3') return nullptr;
+    return &geyserNodes[n[7] - '1'];
+  }
+  void* slots[4] = {};
+  std::vector<std::string> lights;
+  bool partShown[2] = {true, true};
+  VtgMatrix geyserNodes[3] = {};
 };
 
 class TestSound final : public CMSoundMng {
@@ -104,6 +129,10 @@ class TestSound final : public CMSoundMng {
   int32_t PlaySe(int32_t) override { return ++handles; }
   void SetSeVolume(int32_t handle, float v) override {
     calls.push_back("volume " + std::to_string(handle) + " " + std::to_string(v));
+  }
+  void SetDistanceRange(int32_t pair, float range, float range2) override {
+    calls.push_back("range " + std::to_string(pair) + " " + std::to_string(int(range)) + " " +
+                    std::to_string(int(range2)));
   }
   void Update() override {}
   void UpdateMusicFade() override {}

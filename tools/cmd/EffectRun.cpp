@@ -229,7 +229,7 @@ bool DrawFrame(VtgContext* ctx, CMParticleMngImp* mng, CMEffectMngImp* effects, 
 int RunEffect(const std::vector<std::string>& args) {
   GuestNewScope guestNew;
   std::string dbPath, pngDir;
-  long kind = -1, frames = 60, seed = -1;
+  long kind = -1, frames = -1, seed = -1, mapNo = -1, area = 0;
   VtgVector at{0, 0, 0, 1};
   std::vector<long> pngAt;
   size_t positional = 0;
@@ -246,6 +246,9 @@ int RunEffect(const std::vector<std::string>& args) {
       i += 2;
     } else if (positional == 0 && args[i][0] != '-') {
       dbPath = args[i], ++positional;
+    } else if (positional == 1 && args[i] == "map" && i + 2 < args.size() && ToLong(args[i + 1], &mapNo) &&
+               mapNo >= 0 && mapNo <= 65535 && ToLong(args[i + 2], &area) && area >= -1 && area <= 65535) {
+      i += 2, ++positional;
     } else if (positional == 1 && ToLong(args[i], &kind) && kind >= 0 && kind <= 65535) {
       ++positional;
     } else {
@@ -253,6 +256,8 @@ int RunEffect(const std::vector<std::string>& args) {
     }
   }
   if (positional != 2) return 2;
+  // A map's set-up prints what it made; its frames only when asked for.
+  if (frames < 0) frames = mapNo >= 0 ? 0 : 60;
   std::ifstream in(dbPath, std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "vosktool effect: cannot read %s\n", dbPath.c_str());
@@ -302,7 +307,9 @@ int RunEffect(const std::vector<std::string>& args) {
   VtgMatrix owner;
   VtgMath__MtxIdentity(&owner);
   owner.col[3] = at;
-  if (!effects->CreateEffectExAt(int32_t(kind), owner) && effects->IsEnabled())
+  if (mapNo >= 0)
+    effects->CreateMapEffects(int32_t(mapNo), int32_t(area));
+  else if (!effects->CreateEffectExAt(int32_t(kind), owner) && effects->IsEnabled())
     effects->AddEffect(new CTScriptEffect(int32_t(kind), &at, nullptr), int32_t(kind));
   int rc = 0;
   for (g_frame = 0; g_frame < frames && rc == 0; ++g_frame) {

@@ -25,6 +25,7 @@ const char kHelp[] =
     "       vosktool effect script list FILE\n"
     "       vosktool effect run DB KIND [--frames N] [--seed S] [--at X,Y,Z]\n"
     "                               [--png-at F1,F2,... DIR]\n"
+    "       vosktool effect run DB map N AREA [--frames N] [--seed S]\n"
     "emitter: decodes the emitter record at the start of FILE (the 96-byte\n"
     "  header, a u16 key count and the keys) and prints:\n"
     "  header NAME VALUE...            each header field as stored (lifetimes in\n"
@@ -61,7 +62,10 @@ const char kHelp[] =
     "  sound F ID ...         what the effects asked of the rest of the game\n"
     "  log F TEXT\n"
     "  --png-at draws those frames (as vosktool particle run does) into\n"
-    "  DIR/frame-F.png.\n";
+    "  DIR/frame-F.png.\n"
+    "run map: sets up map N's standing environment for area id AREA as the\n"
+    "  field does on entering it, and prints its create and sound lines (no\n"
+    "  frames unless --frames is given).\n";
 
 void Log(const char* text) { std::printf("log %s\n", text); }
 

@@ -1,0 +1,50 @@
+// The scenery's per-frame costs on one core: one banner cloth's step (goal:
+// under 50 us) and the map set-up of the largest row, map 20's river, fog
+// and fourteen sounds (goal: under 1 ms).
+#include <benchmark/benchmark.h>
+
+#include "effects/CMEffectMngImp.h"
+#include "effects/scenery/CTCloth.h"
+#include "particles/CMParticleMngImp.h"
+#include "particles/ParticleWorld.h"
+#include "tests/common/OpenParticleWorld.h"
+
+namespace {
+
+struct World {
+  World() {
+    SetParticleWorld(&world);
+    particles = new CMParticleMngImp(nullptr, 0, nullptr, &view, &eye, 64);
+  }
+  ~World() {
+    delete particles;
+    SetParticleWorld(nullptr);
+  }
+  OpenParticleWorld world;
+  VtgVector view{0, 0, 1, 0}, eye{0, 0, -100, 1};
+  CMParticleMngImp* particles;
+};
+
+void BM_ClothStep(benchmark::State& state) {
+  World w;
+  CTCloth cloth(13);
+  for (auto _ : state) {
+    cloth.Update();
+    benchmark::DoNotOptimize(cloth.points[0].position);
+  }
+}
+BENCHMARK(BM_ClothStep)->Unit(benchmark::kMicrosecond);
+
+void BM_CreateMapEffects(benchmark::State& state) {
+  World w;
+  for (auto _ : state) {
+    auto* mng = static_cast<CMEffectMngImp*>(CreateEffectMngImp(nullptr, nullptr));
+    mng->CreateMapEffects(20, 0);
+    benchmark::DoNotOptimize(mng->CountEffects());
+    DestroyEffectMngImp();
+  }
+}
+BENCHMARK(BM_CreateMapEffects)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+BENCHMARK_MAIN();
