@@ -137,7 +137,7 @@ TEST_F(Effects, CreationFollowsTheKindTables) {
   Logged().clear();
   EXPECT_EQ(mng->CreateEffect(149, &at, nullptr), nullptr);
   EXPECT_EQ(mng->CreateEffect(149, &at, nullptr), nullptr);
-  EXPECT_EQ(mng->CreateEffectEx(56, &owner, nullptr), nullptr);
+  EXPECT_EQ(mng->CreateEffectEx(150, &owner, nullptr), nullptr);
   EXPECT_EQ(Logged().size(), 2u);
   EXPECT_EQ(mng->GetPause(), 0);
   // The rest, named or not and past the last name, are script effects.
