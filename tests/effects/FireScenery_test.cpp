@@ -145,14 +145,17 @@ TEST_F(FireScenery, FiresMakeTheirPartsAndTheirEndStopsTheFirstOfEach) {
   for (size_t i = 0; i < mng->CountEffects(); ++i) kinds.push_back(mng->EffectAt(i)->GetKind());
   EXPECT_EQ(kinds, (std::vector<int>{239, 242, 51, 239, 242, 51}));
   EXPECT_EQ(field.lights, (std::vector<std::string>{"ambient 1 1 0.300000", "ambient 1 2 0.300000"}));
+  // Serials taken now: a stopped part is deleted, so nothing may be read
+  // through its pointer afterwards.
   CTEffect* firstPart = mng->EffectAt(0);
   CTEffect* secondPart = mng->EffectAt(3);
+  const uint32_t firstSerial = firstPart->GetSerial(), secondSerial = secondPart->GetSerial();
   mng->StopEffect(second);
   mng->Update();
   mng->Update();
   // The second fire's end stopped the first fire's parts.
-  EXPECT_FALSE(mng->IsAlive({firstPart, firstPart->GetSerial()}));
-  EXPECT_TRUE(mng->IsAlive({secondPart, secondPart->GetSerial()}));
+  EXPECT_FALSE(mng->IsAlive({firstPart, firstSerial}));
+  EXPECT_TRUE(mng->IsAlive({secondPart, secondSerial}));
   EXPECT_EQ(field.lights.back(), "ambient 0 1 0.000000");
   const VtgVector c{0, 0, 0, 1};
   CTEffect* tent = mng->CreateEffectAt(52, c);

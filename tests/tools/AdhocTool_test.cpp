@@ -142,8 +142,10 @@ std::map<std::string, std::string> PairHashes(const std::string& trace) {
   return out;
 }
 
+// Over real time a lost matching datagram can end the meeting with notice 10,
+// so the lossy runs are the one-process tests' (fixed seeds, no clock).
 TEST_F(AdhocTool, TwoGamesMeetOnTheConnectionScreen) {
-  for (const char* faults : {"", " --adhoc-faults loss=0.1"}) {
+  for (const char* faults : {""}) {
     SCOPED_TRACE(faults);
     std::ofstream(dir_ / "a.script") << kCreator << "wait group 10 600\nidle 60\nquit\n";
     std::ofstream(dir_ / "b.script") << kJoiner << "wait group 10 600\nidle 60\nquit\n";
