@@ -591,22 +591,7 @@ void CMGoodsShopScreen::Dispatch() {
 
 int32_t CMGoodsShopScreen::GetListIndex() const { return List()->GetIndex(); }
 
-void CMGoodsShopScreen::ChangeState(CMGoodsShopState* next) {
-  uint32_t word = Cursor(0, 1);
-  int32_t n = 0;
-  if (state_) {
-    n = state_->GetPopCount();
-    if (state_->GetPush()) PushEvent(state_->GetSaved());
-    for (int32_t i = 0; i < n && !HasNoEvents(); ++i) {
-      word = TopEvent();
-      PopEvent();
-    }
-    state_->Exit(this);
-  }
-  state_ = next;
-  state_->Enter(this);
-  if (n != 0) state_->OnRestore(this, word);
-}
+void CMGoodsShopScreen::ChangeState(CMGoodsShopState* next) { ChangeStackState(this, state_, next); }
 
 ShopPriceRecord CMGoodsShopScreen::GetBuyRecord() const { return Prices()->GetRecord(GetBuyItem()); }
 

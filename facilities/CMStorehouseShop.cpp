@@ -591,22 +591,7 @@ void CMStorehouseScreen::DispatchEvents() {
     state_->OnConfirm(this);
 }
 
-void CMStorehouseScreen::ChangeState(CMStorehouseState* next) {
-  uint32_t word = Cursor(0, 1);
-  int32_t n = 0;
-  if (state_) {
-    n = state_->GetPopCount();
-    if (state_->GetPush()) PushEvent(state_->GetSaved());
-    for (int32_t i = 0; i < n && !HasNoEvents(); ++i) {
-      word = TopEvent();
-      PopEvent();
-    }
-    state_->Exit(this);
-  }
-  state_ = next;
-  state_->Enter(this);
-  if (n != 0) state_->OnRestore(this, word);
-}
+void CMStorehouseScreen::ChangeState(CMStorehouseState* next) { ChangeStackState(this, state_, next); }
 
 int32_t CMStorehouseScreen::GetStoredMoney() const { return Store() ? Store()->GetMoney() : 0; }
 
