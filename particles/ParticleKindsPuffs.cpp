@@ -228,23 +228,8 @@ void etpa_greysmoke(CTParticleBase& p) {
 }
 
 void etpa_windcloud(CTParticleBase& p) {
-  if (p.m_nPhase == 0) {
-    p.m_nFlags |= 0x42A;
-    p.m_vColor = {1.0f, 1.0f, 1.0f, 0.0f};
-    SetScale(p, Rand(4.0f) + 8.0f);
-    p.m_vRotation.w = 0.96f;
-    p.m_nPhase = 1;
-    return;
-  }
-  if (p.m_nPhase == 1) {
-    if (p.m_vColor.w < 1.0f)
-      p.m_vColor.w += 0.2f;
-    else
-      p.m_nPhase = 2;
-  }
-  if (p.m_nPhase != 1 && p.m_nPhase != 2) return;
-  p.m_vPosition.x += Rand(0.2f) + 0.2f;
-  p.m_vPosition.z += Rand(0.2f) + 0.2f;
+  if (p.m_nPhase == 0) return StartWindPuff(p, 0x42A, {1.0f, 1.0f, 1.0f, 0.0f}, Rand(4.0f) + 8.0f, 0.96f);
+  if (!DriftWindPuff(p, 0.2f, 1.0f)) return;
   SpreadEvenly(p, 0.16f);
   Scale3(p.m_vVelocity, p.m_vRotation.w);
   Move4(p);
