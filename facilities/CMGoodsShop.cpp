@@ -77,14 +77,10 @@ enum StateId : int32_t {
   kStateCount
 };
 
-// Single objects, kept between visits so that their saved words survive.
-CMGoodsShopState* g_states[kStateCount] = {};
+CMShopStates<CMGoodsShopState, kStateCount> g_states;
 
 template <class T>
-CMGoodsShopState* St(StateId id) {
-  if (!g_states[id]) g_states[id] = new T;
-  return g_states[id];
-}
+T* St(StateId id) { return g_states.Get<T>(id); }
 
 #define GOODS_STATE(Name) class CMGoodsShopState##Name final : public CMGoodsShopState
 #define GO(Name) s->ChangeState(St<CMGoodsShopState##Name>(kSt##Name))
@@ -543,10 +539,7 @@ CMGoodsShopScreen::CMGoodsShopScreen(CTCharStatus* status, int32_t goodsSet, int
 }
 
 CMGoodsShopScreen::~CMGoodsShopScreen() {
-  for (CMGoodsShopState*& st : g_states) {
-    delete st;
-    st = nullptr;
-  }
+  g_states.Clear();
 }
 
 CMShopNamePlate* CMGoodsShopScreen::CreateNamePlate() { return new CMShopNamePlate(goodsSet_); }

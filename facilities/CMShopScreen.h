@@ -156,6 +156,27 @@ class CMShopScreen {
   CMFader* fader_ = nullptr;
 };
 
+// A shop's states are single objects, made when first entered and kept until
+// the screen goes, so that what they saved lasts between visits.
+template <class State, int32_t N>
+class CMShopStates {
+ public:
+  template <class T>
+  T* Get(int32_t id) {
+    if (!states_[id]) states_[id] = new T;
+    return static_cast<T*>(states_[id]);
+  }
+  void Clear() {
+    for (State*& st : states_) {
+      delete st;
+      st = nullptr;
+    }
+  }
+
+ private:
+  State* states_[N] = {};
+};
+
 // The state protocol of the shops that walk back through their dialogue: a
 // state leaving saves its cursor word on the screen's stack when its push flag
 // is set, then pops its count of words, and the last one popped goes to the

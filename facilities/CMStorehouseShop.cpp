@@ -81,13 +81,10 @@ enum StateId : int32_t {
   kStateCount
 };
 
-CMStorehouseState* g_states[kStateCount] = {};
+CMShopStates<CMStorehouseState, kStateCount> g_states;
 
 template <class T>
-T* St(StateId id) {
-  if (!g_states[id]) g_states[id] = new T;
-  return static_cast<T*>(g_states[id]);
-}
+T* St(StateId id) { return g_states.Get<T>(id); }
 
 void Go(CMStorehouseScreen* s, StateId id);
 
@@ -540,10 +537,7 @@ CMStorehouseScreen::CMStorehouseScreen(CTCharStatus* status, int32_t region) : C
 CMStorehouseScreen::~CMStorehouseScreen() {
   delete slots_;
   delete[] rowIds_;
-  for (CMStorehouseState*& st : g_states) {
-    delete st;
-    st = nullptr;
-  }
+  g_states.Clear();
 }
 
 CMShopNamePlate* CMStorehouseScreen::CreateNamePlate() { return new CMShopNamePlate(6); }
