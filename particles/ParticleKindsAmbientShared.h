@@ -150,6 +150,17 @@ inline bool DriftWindPuff(CTParticleBase& p, float step, float top) {
   return true;
 }
 
+// The start of the small bursts thrown out of a hit: a bright speck of a
+// random size and spin flung mostly upward, picking up speed from 0.8.
+inline void StartBurstSpeck(CTParticleBase& p, uint32_t flags) {
+  p.m_nFlags |= flags;
+  p.m_vColor = {1.0f, 1.0f, 1.0f, Rand(0.5f) + 0.9f};
+  SetScale(p, Rand(4.0f) + 0.2f);
+  p.m_vVelocity = {Rand(2.0f) - 1.0f, Rand(2.0f) - 2.0f, Rand(2.0f) - 1.0f, 0.8f};
+  p.m_vRotation.x = RandomAngle();
+  p.m_nPhase = 1;
+}
+
 // A horizontal step of k toward the camera eye.
 inline void StepInFront(CTParticleBase& p, float k) {
   const VtgVector e = Eye();

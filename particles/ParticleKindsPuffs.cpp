@@ -138,15 +138,7 @@ void etpa_glowburst(CTParticleBase& p) {
 
 void etpa_hitpuff(CTParticleBase& p) {
   VtgVector& v = p.m_vVelocity;
-  if (p.m_nPhase == 0) {
-    p.m_nFlags |= 0x0A;
-    p.m_vColor = {1.0f, 1.0f, 1.0f, Rand(0.5f) + 0.9f};
-    SetScale(p, Rand(4.0f) + 0.2f);
-    v = {Rand(2.0f) - 1.0f, Rand(2.0f) - 2.0f, Rand(2.0f) - 1.0f, 0.8f};
-    p.m_vRotation.x = RandomAngle();
-    p.m_nPhase = 1;
-    return;
-  }
+  if (p.m_nPhase == 0) return StartBurstSpeck(p, 0x0A);
   if (p.m_nPhase != 1) return;
   if (v.w < 1.0f) v.w += 0.01f;
   Scale3(v, v.w);
