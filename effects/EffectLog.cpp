@@ -1,7 +1,8 @@
 #include "effects/EffectLog.h"
 
 #include <cstdarg>
-#include <cstdio>
+
+#include "core/LogLine.h"
 
 namespace {
 EffectLogSink g_sink = nullptr;
@@ -10,13 +11,8 @@ EffectLogSink g_sink = nullptr;
 void SetEffectLogSink(EffectLogSink sink) { g_sink = sink; }
 
 void EffectLog(const char* format, ...) {
-  char text[256];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  WriteLogLine(g_sink, "effects", format, args);
   va_end(args);
-  if (g_sink)
-    g_sink(text);
-  else
-    std::fprintf(stderr, "effects: %s\n", text);
 }

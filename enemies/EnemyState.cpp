@@ -1,8 +1,8 @@
 #include "enemies/EnemyState.h"
 
 #include <cstdarg>
-#include <cstdio>
 
+#include "core/LogLine.h"
 #include "iface/DefeatFlags.h"
 
 namespace enemies {
@@ -29,15 +29,10 @@ int32_t TestAndSetDefeatFlag(int32_t n) {
 void SetEnemyLogSink(EnemyLogSink sink) { g_sink = std::move(sink); }
 
 void EnemyLog(const char* format, ...) {
-  char text[256];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  WriteLogLine(g_sink, "enemies", format, args);
   va_end(args);
-  if (g_sink)
-    g_sink(text);
-  else
-    std::fprintf(stderr, "enemies: %s\n", text);
 }
 
 }  // namespace enemies

@@ -77,14 +77,10 @@ enum StateId : int32_t {
   kStateCount
 };
 
-// Single objects, kept between visits so that their saved words survive.
-CMGoodsShopState* g_states[kStateCount] = {};
+CMShopStates<CMGoodsShopState, kStateCount> g_states;
 
 template <class T>
-CMGoodsShopState* St(StateId id) {
-  if (!g_states[id]) g_states[id] = new T;
-  return g_states[id];
-}
+T* St(StateId id) { return g_states.Get<T>(id); }
 
 #define GOODS_STATE(Name) class CMGoodsShopState##Name final : public CMGoodsShopState
 #define GO(Name) s->ChangeState(St<CMGoodsShopState##Name>(kSt##Name))
@@ -543,10 +539,7 @@ CMGoodsShopScreen::CMGoodsShopScreen(CTCharStatus* status, int32_t goodsSet, int
 }
 
 CMGoodsShopScreen::~CMGoodsShopScreen() {
-  for (CMGoodsShopState*& st : g_states) {
-    delete st;
-    st = nullptr;
-  }
+  g_states.Clear();
 }
 
 CMShopNamePlate* CMGoodsShopScreen::CreateNamePlate() { return new CMShopNamePlate(goodsSet_); }
@@ -591,22 +584,7 @@ void CMGoodsShopScreen::Dispatch() {
 
 int32_t CMGoodsShopScreen::GetListIndex() const { return List()->GetIndex(); }
 
-void CMGoodsShopScreen::ChangeState(CMGoodsShopState* next) {
-  uint32_t word = Cursor(0, 1);
-  int32_t n = 0;
-  if (state_) {
-    n = state_->GetPopCount();
-    if (state_->GetPush()) PushEvent(state_->GetSaved());
-    for (int32_t i = 0; i < n && !HasNoEvents(); ++i) {
-      word = TopEvent();
-      PopEvent();
-    }
-    state_->Exit(this);
-  }
-  state_ = next;
-  state_->Enter(this);
-  if (n != 0) state_->OnRestore(this, word);
-}
+void CMGoodsShopScreen::ChangeState(CMGoodsShopState* next) { ChangeStackState(this, state_, next); }
 
 ShopPriceRecord CMGoodsShopScreen::GetBuyRecord() const { return Prices()->GetRecord(GetBuyItem()); }
 

@@ -10,12 +10,8 @@
 
 class CMGoodsShopScreen;
 
-class CMGoodsShopState {
+class CMGoodsShopState : public CMShopStackState<CMGoodsShopScreen> {
  public:
-  virtual ~CMGoodsShopState() = default;
-  virtual void SetPopCount(int32_t n) { popCount_ = n; }
-  virtual void Enter(CMGoodsShopScreen* s) { (void)s; }
-  virtual void Exit(CMGoodsShopScreen* s) { (void)s; }
   virtual int32_t OnMessageDone(CMGoodsShopScreen* s) { return (void)s, 0; }
   virtual int32_t OnChoiceConfirmed(CMGoodsShopScreen* s, int32_t window) { return (void)s, (void)window, 0; }
   virtual int32_t OnListConfirmed(CMGoodsShopScreen* s) { return (void)s, 0; }
@@ -25,17 +21,6 @@ class CMGoodsShopState {
   virtual int32_t OnListMoved(CMGoodsShopScreen* s) { return (void)s, 0; }
   virtual int32_t OnListPageTurned(CMGoodsShopScreen* s) { return (void)s, 0; }
   virtual int32_t OnNamePlateDone(CMGoodsShopScreen* s) { return (void)s, 0; }
-  virtual int32_t GetPopCount() const { return popCount_; }
-  virtual void SetSaved(uint32_t word) { saved_ = word; }
-  virtual uint32_t GetSaved() const { return saved_; }
-  virtual void OnRestore(CMGoodsShopScreen* s, uint32_t word) { (void)s, (void)word; }
-  virtual void SetPush(bool on) { push_ = on; }
-  virtual bool GetPush() const { return push_; }
-
- private:
-  int32_t popCount_ = 0;
-  uint32_t saved_ = CMShopScreen::Cursor(0, 1);
-  bool push_ = false;
 };
 
 class CMGoodsShopScreen : public CMShopScreen {

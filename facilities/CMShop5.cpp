@@ -64,13 +64,10 @@ enum StateId : int32_t {
   kStateCount
 };
 
-CMShop5State* g_states[kStateCount] = {};
+CMShopStates<CMShop5State, kStateCount> g_states;
 
 template <class T>
-T* St(StateId id) {
-  if (!g_states[id]) g_states[id] = new T;
-  return static_cast<T*>(g_states[id]);
-}
+T* St(StateId id) { return g_states.Get<T>(id); }
 
 void Go(CMShop5Screen* s, StateId id);
 
@@ -332,10 +329,7 @@ CMShop5Screen::CMShop5Screen(CTCharStatus* status, int32_t region) : CMShopScree
 }
 
 CMShop5Screen::~CMShop5Screen() {
-  for (CMShop5State*& st : g_states) {
-    delete st;
-    st = nullptr;
-  }
+  g_states.Clear();
 }
 
 CMShopNamePlate* CMShop5Screen::CreateNamePlate() { return new CMShopNamePlate(5); }

@@ -156,6 +156,70 @@ class CMShopScreen {
   CMFader* fader_ = nullptr;
 };
 
+// A shop's states are single objects, made when first entered and kept until
+// the screen goes, so that what they saved lasts between visits.
+template <class State, int32_t N>
+class CMShopStates {
+ public:
+  template <class T>
+  T* Get(int32_t id) {
+    if (!states_[id]) states_[id] = new T;
+    return static_cast<T*>(states_[id]);
+  }
+  void Clear() {
+    for (State*& st : states_) {
+      delete st;
+      st = nullptr;
+    }
+  }
+
+ private:
+  State* states_[N] = {};
+};
+
+// The state protocol of the shops that walk back through their dialogue: a
+// state leaving saves its cursor word on the screen's stack when its push flag
+// is set, then pops its count of words, and the last one popped goes to the
+// next state's OnRestore.
+template <class Screen>
+class CMShopStackState {
+ public:
+  virtual ~CMShopStackState() = default;
+  virtual void SetPopCount(int32_t n) { popCount_ = n; }
+  virtual void Enter(Screen* s) { (void)s; }
+  virtual void Exit(Screen* s) { (void)s; }
+  virtual int32_t GetPopCount() const { return popCount_; }
+  virtual void SetSaved(uint32_t word) { saved_ = word; }
+  virtual uint32_t GetSaved() const { return saved_; }
+  virtual void OnRestore(Screen* s, uint32_t word) { (void)s, (void)word; }
+  virtual void SetPush(bool on) { push_ = on; }
+  virtual bool GetPush() const { return push_; }
+
+ private:
+  int32_t popCount_ = 0;
+  uint32_t saved_ = CMShopScreen::Cursor(0, 1);
+  bool push_ = false;
+};
+
+// Moves the screen from its current state to next under that protocol.
+template <class Screen, class State>
+void ChangeStackState(Screen* s, State*& current, State* next) {
+  uint32_t word = CMShopScreen::Cursor(0, 1);
+  int32_t n = 0;
+  if (current) {
+    n = current->GetPopCount();
+    if (current->GetPush()) s->PushEvent(current->GetSaved());
+    for (int32_t i = 0; i < n && !s->HasNoEvents(); ++i) {
+      word = s->TopEvent();
+      s->PopEvent();
+    }
+    current->Exit(s);
+  }
+  current = next;
+  current->Enter(s);
+  if (n != 0) current->OnRestore(s, word);
+}
+
 // The handle every facility is opened through: it owns its screen and
 // forwards Open, Update, Draw and the hook to it.
 template <class Screen>

@@ -81,13 +81,10 @@ enum StateId : int32_t {
   kStateCount
 };
 
-CMStorehouseState* g_states[kStateCount] = {};
+CMShopStates<CMStorehouseState, kStateCount> g_states;
 
 template <class T>
-T* St(StateId id) {
-  if (!g_states[id]) g_states[id] = new T;
-  return static_cast<T*>(g_states[id]);
-}
+T* St(StateId id) { return g_states.Get<T>(id); }
 
 void Go(CMStorehouseScreen* s, StateId id);
 
@@ -540,10 +537,7 @@ CMStorehouseScreen::CMStorehouseScreen(CTCharStatus* status, int32_t region) : C
 CMStorehouseScreen::~CMStorehouseScreen() {
   delete slots_;
   delete[] rowIds_;
-  for (CMStorehouseState*& st : g_states) {
-    delete st;
-    st = nullptr;
-  }
+  g_states.Clear();
 }
 
 CMShopNamePlate* CMStorehouseScreen::CreateNamePlate() { return new CMShopNamePlate(6); }
@@ -591,22 +585,7 @@ void CMStorehouseScreen::DispatchEvents() {
     state_->OnConfirm(this);
 }
 
-void CMStorehouseScreen::ChangeState(CMStorehouseState* next) {
-  uint32_t word = Cursor(0, 1);
-  int32_t n = 0;
-  if (state_) {
-    n = state_->GetPopCount();
-    if (state_->GetPush()) PushEvent(state_->GetSaved());
-    for (int32_t i = 0; i < n && !HasNoEvents(); ++i) {
-      word = TopEvent();
-      PopEvent();
-    }
-    state_->Exit(this);
-  }
-  state_ = next;
-  state_->Enter(this);
-  if (n != 0) state_->OnRestore(this, word);
-}
+void CMStorehouseScreen::ChangeState(CMStorehouseState* next) { ChangeStackState(this, state_, next); }
 
 int32_t CMStorehouseScreen::GetStoredMoney() const { return Store() ? Store()->GetMoney() : 0; }
 

@@ -12,14 +12,9 @@
 class CMStorehouse;
 class CMStorehouseScreen;
 
-// The same state protocol as the goods shop's: the cursor word saved on
-// leaving (when the push flag is set) and the words popped on entering.
-class CMStorehouseState {
+// The storehouse's dialogue states walk back the way the goods shop's do.
+class CMStorehouseState : public CMShopStackState<CMStorehouseScreen> {
  public:
-  virtual ~CMStorehouseState() = default;
-  virtual void SetPopCount(int32_t n) { popCount_ = n; }
-  virtual void Enter(CMStorehouseScreen* s) { (void)s; }
-  virtual void Exit(CMStorehouseScreen* s) { (void)s; }
   virtual int32_t OnMessageDone(CMStorehouseScreen* s) { return (void)s, 0; }
   virtual int32_t OnChoiceConfirmed(CMStorehouseScreen* s, int32_t window) { return (void)s, (void)window, 0; }
   virtual int32_t OnListConfirmed(CMStorehouseScreen* s) { return (void)s, 0; }
@@ -29,17 +24,6 @@ class CMStorehouseState {
   virtual int32_t OnTimerFired(CMStorehouseScreen* s) { return (void)s, 0; }
   virtual int32_t OnNamePlateDone(CMStorehouseScreen* s) { return (void)s, 0; }
   virtual int32_t OnAmountSettled(CMStorehouseScreen* s) { return (void)s, 0; }
-  virtual int32_t GetPopCount() const { return popCount_; }
-  virtual void SetSaved(uint32_t word) { saved_ = word; }
-  virtual uint32_t GetSaved() const { return saved_; }
-  virtual void OnRestore(CMStorehouseScreen* s, uint32_t word) { (void)s, (void)word; }
-  virtual void SetPush(bool on) { push_ = on; }
-  virtual bool GetPush() const { return push_; }
-
- private:
-  int32_t popCount_ = 0;
-  uint32_t saved_ = CMShopScreen::Cursor(0, 1);
-  bool push_ = false;
 };
 
 class CMStorehouseScreen : public CMShopScreen {

@@ -126,6 +126,41 @@ inline void DeltaFollow(CTParticleBase& p) {
   p.m_vOffset = f;
 }
 
+// The wind-blown puffs: phase 0 sets them up and hands over to phase 1,
+// which fades in by step up to top before phase 2 goes on; while either
+// runs they drift downwind in x and z. False in any other phase, where the
+// puff stays put.
+inline void StartWindPuff(CTParticleBase& p, uint32_t flags, const VtgVector& color, float scale, float damping) {
+  p.m_nFlags |= flags;
+  p.m_vColor = color;
+  SetScale(p, scale);
+  p.m_vRotation.w = damping;
+  p.m_nPhase = 1;
+}
+inline bool DriftWindPuff(CTParticleBase& p, float step, float top) {
+  if (p.m_nPhase == 1) {
+    if (p.m_vColor.w < top)
+      p.m_vColor.w += step;
+    else
+      p.m_nPhase = 2;
+  }
+  if (p.m_nPhase != 1 && p.m_nPhase != 2) return false;
+  p.m_vPosition.x += Rand(0.2f) + 0.2f;
+  p.m_vPosition.z += Rand(0.2f) + 0.2f;
+  return true;
+}
+
+// The start of the small bursts thrown out of a hit: a bright speck of a
+// random size and spin flung mostly upward, picking up speed from 0.8.
+inline void StartBurstSpeck(CTParticleBase& p, uint32_t flags) {
+  p.m_nFlags |= flags;
+  p.m_vColor = {1.0f, 1.0f, 1.0f, Rand(0.5f) + 0.9f};
+  SetScale(p, Rand(4.0f) + 0.2f);
+  p.m_vVelocity = {Rand(2.0f) - 1.0f, Rand(2.0f) - 2.0f, Rand(2.0f) - 1.0f, 0.8f};
+  p.m_vRotation.x = RandomAngle();
+  p.m_nPhase = 1;
+}
+
 // A horizontal step of k toward the camera eye.
 inline void StepInFront(CTParticleBase& p, float k) {
   const VtgVector e = Eye();

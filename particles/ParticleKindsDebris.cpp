@@ -50,23 +50,8 @@ void etpa_flickerspark(CTParticleBase& p) {
 }
 
 void etpa_dustpuff(CTParticleBase& p) {
-  if (p.m_nPhase == 0) {
-    p.m_nFlags |= 0x40A;
-    p.m_vColor = {0.9f, 0.7f, 0.6f, 0.2f};
-    SetScale(p, Rand(10.0f) + 8.0f);
-    p.m_vRotation.w = 0.85f;
-    p.m_nPhase = 1;
-    return;
-  }
-  if (p.m_nPhase == 1) {
-    if (p.m_vColor.w < 0.5f)
-      p.m_vColor.w += 0.1f;
-    else
-      p.m_nPhase = 2;
-  }
-  if (p.m_nPhase != 1 && p.m_nPhase != 2) return;
-  p.m_vPosition.x += Rand(0.2f) + 0.2f;
-  p.m_vPosition.z += Rand(0.2f) + 0.2f;
+  if (p.m_nPhase == 0) return StartWindPuff(p, 0x40A, {0.9f, 0.7f, 0.6f, 0.2f}, Rand(10.0f) + 8.0f, 0.85f);
+  if (!DriftWindPuff(p, 0.1f, 0.5f)) return;
   p.m_vPosition.y -= Rand(0.1f) + 0.1f;
   SpreadEvenly(p, 0.16f);
   Scale3(p.m_vVelocity, p.m_vRotation.w);
@@ -294,15 +279,7 @@ void etpa_magentapuff(CTParticleBase& p) {
 
 void etpa_speckburst(CTParticleBase& p) {
   VtgVector& v = p.m_vVelocity;
-  if (p.m_nPhase == 0) {
-    p.m_nFlags |= 0x2A;
-    p.m_vColor = {1.0f, 1.0f, 1.0f, Rand(0.5f) + 0.9f};
-    SetScale(p, Rand(4.0f) + 0.2f);
-    v = {Rand(2.0f) - 1.0f, Rand(2.0f) - 2.0f, Rand(2.0f) - 1.0f, 0.8f};
-    p.m_vRotation.x = RandomAngle();
-    p.m_nPhase = 1;
-    return;
-  }
+  if (p.m_nPhase == 0) return StartBurstSpeck(p, 0x2A);
   if (p.m_nPhase != 1) return;
   if (v.w < 1.0f) v.w += 0.01f;
   Scale3(v, v.w);

@@ -138,15 +138,7 @@ void etpa_glowburst(CTParticleBase& p) {
 
 void etpa_hitpuff(CTParticleBase& p) {
   VtgVector& v = p.m_vVelocity;
-  if (p.m_nPhase == 0) {
-    p.m_nFlags |= 0x0A;
-    p.m_vColor = {1.0f, 1.0f, 1.0f, Rand(0.5f) + 0.9f};
-    SetScale(p, Rand(4.0f) + 0.2f);
-    v = {Rand(2.0f) - 1.0f, Rand(2.0f) - 2.0f, Rand(2.0f) - 1.0f, 0.8f};
-    p.m_vRotation.x = RandomAngle();
-    p.m_nPhase = 1;
-    return;
-  }
+  if (p.m_nPhase == 0) return StartBurstSpeck(p, 0x0A);
   if (p.m_nPhase != 1) return;
   if (v.w < 1.0f) v.w += 0.01f;
   Scale3(v, v.w);
@@ -228,23 +220,8 @@ void etpa_greysmoke(CTParticleBase& p) {
 }
 
 void etpa_windcloud(CTParticleBase& p) {
-  if (p.m_nPhase == 0) {
-    p.m_nFlags |= 0x42A;
-    p.m_vColor = {1.0f, 1.0f, 1.0f, 0.0f};
-    SetScale(p, Rand(4.0f) + 8.0f);
-    p.m_vRotation.w = 0.96f;
-    p.m_nPhase = 1;
-    return;
-  }
-  if (p.m_nPhase == 1) {
-    if (p.m_vColor.w < 1.0f)
-      p.m_vColor.w += 0.2f;
-    else
-      p.m_nPhase = 2;
-  }
-  if (p.m_nPhase != 1 && p.m_nPhase != 2) return;
-  p.m_vPosition.x += Rand(0.2f) + 0.2f;
-  p.m_vPosition.z += Rand(0.2f) + 0.2f;
+  if (p.m_nPhase == 0) return StartWindPuff(p, 0x42A, {1.0f, 1.0f, 1.0f, 0.0f}, Rand(4.0f) + 8.0f, 0.96f);
+  if (!DriftWindPuff(p, 0.2f, 1.0f)) return;
   SpreadEvenly(p, 0.16f);
   Scale3(p.m_vVelocity, p.m_vRotation.w);
   Move4(p);

@@ -1,7 +1,8 @@
 #include "particles/ParticleLog.h"
 
 #include <cstdarg>
-#include <cstdio>
+
+#include "core/LogLine.h"
 
 namespace {
 ParticleLogSink g_sink = nullptr;
@@ -10,13 +11,8 @@ ParticleLogSink g_sink = nullptr;
 void SetParticleLogSink(ParticleLogSink sink) { g_sink = sink; }
 
 void ParticleLog(const char* format, ...) {
-  char text[256];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  WriteLogLine(g_sink, "vosk", format, args);
   va_end(args);
-  if (g_sink)
-    g_sink(text);
-  else
-    std::fprintf(stderr, "vosk: %s\n", text);
 }
