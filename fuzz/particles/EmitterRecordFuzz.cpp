@@ -1,10 +1,10 @@
 // An emitter record (header, key count, keys) from arbitrary bytes, decoded
-// into an emitter over the stand-in effect manager and a small particle
+// into an emitter over a recording effect manager and a small particle
 // manager, then run for 60 frames with its program, stopped with force
 // halfway.
 #include <cstdint>
 
-#include "effects/EffectMngStandIn.h"
+#include "tests/common/RecordingEffects.h"
 #include "particles/CMParticleMngImp.h"
 #include "particles/CTEffectEmitter.h"
 #include "particles/EmitterRecord.h"
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzWorld world;
   SetParticleWorld(&world);
   SetParticleLogSink([](const char*) {});
-  CreateEffectMngStandIn();
+  CreateRecordingEffects();
   auto* mng = new CMParticleMngImp(nullptr, 0, nullptr, &view, &eye, 32);
   {
     VtgVector anchor{1, 2, 3, 1};
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   delete mng;
-  DestroyEffectMngStandIn();
+  DestroyRecordingEffects();
   SetParticleLogSink(nullptr);
   SetParticleWorld(nullptr);
   return 0;
