@@ -182,11 +182,17 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   bool IsNormalMode() const { return modeWord == 0; }
   void SetExitCode(int32_t code) { exitCode = code; }
   void SetResult(int32_t code) override { exitCode = code; }
+  // The effects' screen filter is the after-image, eased toward its target.
+  void SetScreenFilterTarget(float target, float rate) override { afterImageTarget = target, afterImageRate = rate; }
+  void SetScreenFilterLevel(float level) override { afterImageLevel = level; }
+  float GetScreenFilterLevel() override { return afterImageLevel; }
   // The spells' tint and shake.
   void SetAmbientTarget(const VtgVector& tint) override { ambientTarget = VtgColor{tint.x, tint.y, tint.z, tint.w}; }
   void SetScreenShake(float amplitude, float phase, float speed) override {
     shakeAmplitude = amplitude, shakePhase = phase, shakeStep = speed;
   }
+  // A step from the point against the map's ground faces.
+  bool GroundHit(const VtgVector& from, const VtgVector& step, VtgVector* hit) override;
   int32_t GetExitCode() const { return exitCode; }
   // The active camera's look-at point.
   VtgVector GetCameraTarget() const;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include "field/COFieldProcImp.h"
 #include "field/CTFieldServices.h"
+#include "field/CTHitObj.h"
 
 #include "core/CMHeapMng.h"
 #include "core/Random.h"
@@ -246,6 +247,15 @@ void COFieldProcImp::WorldToScreen(const VtgVector& world, int32_t* x, int32_t* 
 
 bool COFieldProcImp::WorldToScreen(float x, float y, float z, int32_t* sx, int32_t* sy, float* w) {
   *w = Project(screenMatrix, {x, y, z, 1.0f}, sx, sy);
+  return true;
+}
+
+bool COFieldProcImp::GroundHit(const VtgVector& from, const VtgVector& step, VtgVector* hit) {
+  constexpr uint32_t kEffectGroundMask = 0x74F04C00;
+  CTHitResult result{};
+  if (!CTHitObj::FieldRecord() || !CTHitObj::QuerySegment(CTHitObj::FieldRecord(), kEffectGroundMask, &from, &step, &result))
+    return false;
+  if (hit) *hit = result.HitPoint();
   return true;
 }
 

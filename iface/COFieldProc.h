@@ -58,6 +58,8 @@ class COFieldProc {
   // approach rate, and the mark that a full-screen effect drew this frame.
   virtual void SetScreenFilterTarget(float target, float rate) { (void)target, (void)rate; }
   virtual void MarkScreenEffectDrawn() {}
+  // The filter's current level (the bosses' scenes wait for it to fall).
+  virtual float GetScreenFilterLevel() { return 0.0f; }
   // The spells' hold on the scene: the ambient colour's target (approached
   // by 2% a drawn frame), the filter's current level, and the vertical
   // screen shake (amplitude losing 0.06 a drawn frame, phase, phase speed).
