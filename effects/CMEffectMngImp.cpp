@@ -482,6 +482,26 @@ void CMEffectMngImp::SetFieldShake(float amplitude, float phase, float speed) {
   field->SetScreenShake(amplitude, phase, speed);
 }
 
+void* CMEffectMngImp::AddCollisionModel(const VtgMatrix* owner, const char* name) {
+  COFieldProc* field = GetFieldProc();
+  const void* data = field && package_ && name ? CMPackage::FindData(package_, name) : nullptr;
+  return data ? field->AddCollisionModel(owner, data) : nullptr;
+}
+
+void CMEffectMngImp::ClearFieldWord() {
+  if (COFieldProc* field = GetFieldProc()) field->ClearRequestWord();
+}
+
+void CMEffectMngImp::SetFieldFocus(const VtgVector* v) {
+  VtgVector* focus = GetFieldFocus();
+  if (focus && v) *focus = *v;
+}
+
+VtgVector* CMEffectMngImp::GetFieldFocus() {
+  COFieldProc* field = GetFieldProc();
+  return field ? field->GetEffectFocus() : nullptr;
+}
+
 bool CMEffectMngImp::GroundHitTest(const VtgVector* pos, const VtgVector* step) {
   COFieldProc* field = GetFieldProc();
   if (!field || !pos || !step) return false;

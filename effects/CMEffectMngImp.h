@@ -88,6 +88,12 @@ class CMEffectMngImp final : public CMEffectMng {
   void SetAmbientTint(const VtgVector& tint);
   void SetFilterLevel(float level);
   void SetFieldShake(float amplitude, float phase, float speed);
+  // The field's collision record of the named model, following owner; null
+  // without a field or the data.
+  void* AddCollisionModel(const VtgMatrix* owner, const char* name);
+  void ClearFieldWord();
+  void SetFieldFocus(const VtgVector* v);
+  VtgVector* GetFieldFocus();
   // A step from pos that meets the field's ground leaves the point in
   // GetHitResult; false without a field.
   bool GroundHitTest(const VtgVector* pos, const VtgVector* step);

@@ -191,6 +191,9 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   void SetScreenShake(float amplitude, float phase, float speed) override {
     shakeAmplitude = amplitude, shakePhase = phase, shakeStep = speed;
   }
+  void* AddCollisionModel(const VtgMatrix* owner, const void* collision) override;
+  void ClearRequestWord() override { effectRequestWord = 0; }
+  VtgVector* GetEffectFocus() override { return &effectFocus; }
   // A step from the point against the map's ground faces.
   bool GroundHit(const VtgVector& from, const VtgVector& step, VtgVector* hit) override;
   int32_t GetExitCode() const { return exitCode; }
@@ -323,6 +326,8 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   // copied to the scratch area after the 3D passes.
   uint8_t grabRequest = 0;
   float afterImageDepth = -0.9f;
+  uint32_t effectRequestWord = 0;
+  VtgVector effectFocus{0, 0, 0, 0};
   uint32_t flags = 0;
   uint8_t leaving = 0;
   uint8_t dimming = 0;

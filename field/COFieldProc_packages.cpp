@@ -259,6 +259,14 @@ bool COFieldProcImp::GroundHit(const VtgVector& from, const VtgVector& step, Vtg
   return true;
 }
 
+void* COFieldProcImp::AddCollisionModel(const VtgMatrix* owner, const void* collision) {
+  if (!collision) return nullptr;
+  auto* record = new CTHitObj;
+  record->SetModel(owner, 14, static_cast<const VtgCollision*>(collision), 1.0f, nullptr, nullptr);
+  hitList.Append(record);
+  return record;
+}
+
 int32_t COFieldProcImp::AddEffectSlot(void* object) { return services ? services->AddEffectSlot(object) : 0; }
 
 int32_t COFieldProcImp::RemoveEffectSlot(void* object) { return services ? services->RemoveEffectSlot(object) : 0; }

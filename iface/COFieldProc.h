@@ -98,6 +98,14 @@ class COFieldProc {
   // and the world matrix of one of its nodes (null without the part or node).
   virtual bool IsMapPartVisible(int32_t i) { return (void)i, false; }
   virtual const VtgMatrix* GetMapPartNodeMatrix(int32_t i, const char* node) { return (void)i, (void)node, nullptr; }
+  // A map collision record (kind 14) following the owner matrix, appended
+  // to the hit list; null for no collision data.
+  virtual void* AddCollisionModel(const VtgMatrix* owner, const void* collision) {
+    return (void)owner, (void)collision, nullptr;
+  }
+  // The effects' request word and their focus point (null: no field).
+  virtual void ClearRequestWord() {}
+  virtual VtgVector* GetEffectFocus() { return nullptr; }
 };
 
 // The current field, null while none exists.

@@ -4,8 +4,12 @@
 #include <cmath>
 
 #include "effects/CTScriptEffect.h"
+#include "graphics/CMPackage.h"
 #include "particles/CTEffectEmitter.h"
 #include "tests/effects/EffectFixture.h"
+#include "tests/vtg/VtgFileFixture.h"
+#include "tools/writers/PackageWriter.h"
+#include "tools/writers/VtgCollisionWriter.h"
 
 namespace {
 
@@ -265,6 +269,34 @@ TEST_F(Effects, TheValueFormsKeepTheirOwnCopy) {
   ASSERT_NE(x, nullptr);
   m.col[3].x = 100;
   EXPECT_FLOAT_EQ(x->GetEmitter()->m_pFollow->x, 3.0f);
+}
+
+TEST_F(Effects, CollisionModelsRequestWordAndFocusReachTheFieldOnlyWithOne) {
+  writers::CollisionFileDesc collision;
+  collision.groups.push_back({"statue", 1, {{{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 1, 2, 0}}, 0, {}, 4}}});
+  GuestCopy copy(
+      writers::WritePackage({{writers::kPackCollision, "ss2_toshi.vtc", writers::WriteCollisionMesh(collision), {}}}));
+  CMPackage package(copy.p, copy.size, nullptr, 1);
+  Start()->SetPackage(&package);
+  VtgMatrix owner{};
+  const VtgVector v{1, 2, 3, 4};
+  EXPECT_EQ(mng->AddCollisionModel(&owner, "ss2_toshi.vtc"), nullptr) << "no field";
+  EXPECT_EQ(mng->GetFieldFocus(), nullptr);
+  mng->SetFieldFocus(&v);
+  mng->ClearFieldWord();
+  WithWorld();
+  void* record = mng->AddCollisionModel(&owner, "ss2_toshi.vtc");
+  ASSERT_EQ(field.collisions.size(), 1u);
+  EXPECT_EQ(record, &field.collisions.back());
+  EXPECT_EQ(field.collisions.back().owner, &owner);
+  EXPECT_EQ(field.collisions.back().data, CMPackage::FindData(&package, "ss2_toshi.vtc"));
+  EXPECT_EQ(mng->AddCollisionModel(&owner, "absent.vtc"), nullptr);
+  EXPECT_EQ(field.collisions.size(), 1u);
+  mng->ClearFieldWord();
+  EXPECT_EQ(field.requestClears, 1);
+  mng->SetFieldFocus(&v);
+  EXPECT_EQ(mng->GetFieldFocus(), &field.focus);
+  EXPECT_EQ(field.focus.z, 3.0f);
 }
 
 TEST_F(Effects, ClearAllAndTheDestructorEndEverything) {

@@ -485,15 +485,17 @@ TEST_F(Field, TheEffectsScreenFilterEasesTheAfterImage) {
   EXPECT_EQ(log_.Take().find("afterimage"), std::string::npos);
 }
 
-// The effects' ground is the map's floor, not its water.
-TEST_F(Field, TheEffectsGroundHitMeetsTheFloorButNotTheWater) {
+// The effects' collision model joins the hit list; their ground is its
+// floor, not its water.
+TEST_F(Field, TheEffectsGroundHitMeetsTheirCollisionModelsFloorButNotTheWater) {
   room::Room shape = room::MakeRoom();
   room::RoomFile file(shape.desc);
   Make();
-  auto* walls = new CTHitObj;
-  walls->SetModel(nullptr, 14, file.file(), 1.0f, nullptr, nullptr);
-  field_->hitList.Append(walls);
   COFieldProc* asEffects = field_;
+  EXPECT_EQ(asEffects->AddCollisionModel(nullptr, nullptr), nullptr);
+  void* record = asEffects->AddCollisionModel(nullptr, file.file());
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(field_->hitList.End()->prev.get()->value.get(), record) << "appended";
   const VtgVector down{0, 20, 0, 0};
   VtgVector hit{};
   ASSERT_TRUE(asEffects->GroundHit({-10, -10, -20, 1}, down, &hit));
