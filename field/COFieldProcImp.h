@@ -192,6 +192,7 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
     shakeAmplitude = amplitude, shakePhase = phase, shakeStep = speed;
   }
   void* AddCollisionModel(const VtgMatrix* owner, const void* collision) override;
+  bool AdoptModelEffect(CTEffectModel* model, int32_t list) override;
   void ClearRequestWord() override { effectRequestWord = 0; }
   VtgVector* GetEffectFocus() override { return &effectFocus; }
   // A step from the point against the map's ground faces.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include "field/COFieldProcImp.h"
+#include "field/CTEffectModelSlot.h"
 #include "field/CTFieldServices.h"
 #include "field/CTHitObj.h"
 
@@ -265,6 +266,12 @@ void* COFieldProcImp::AddCollisionModel(const VtgMatrix* owner, const void* coll
   record->SetModel(owner, 14, static_cast<const VtgCollision*>(collision), 1.0f, nullptr, nullptr);
   hitList.Append(record);
   return record;
+}
+
+bool COFieldProcImp::AdoptModelEffect(CTEffectModel* model, int32_t list) {
+  if (!model) return false;
+  (list == 0 ? backgroundList : objectList).Append(new field::CTEffectModelSlot(model));
+  return true;
 }
 
 int32_t COFieldProcImp::AddEffectSlot(void* object) { return services ? services->AddEffectSlot(object) : 0; }

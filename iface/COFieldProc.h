@@ -10,6 +10,7 @@ struct VtgVector;
 class CMPictureList;
 class CMWindow;
 class CTObj;
+class CTEffectModel;
 
 // One link of the chain of picture lists the field's models take their
 // pictures from; the holder of a link owns it.
@@ -103,6 +104,9 @@ class COFieldProc {
   virtual void* AddCollisionModel(const VtgMatrix* owner, const void* collision) {
     return (void)owner, (void)collision, nullptr;
   }
+  // Takes the model effect over into the first (0) or second (1) object
+  // list; false leaves it with the caller.
+  virtual bool AdoptModelEffect(CTEffectModel* model, int32_t list) { return (void)model, (void)list, false; }
   // The effects' request word and their focus point (null: no field).
   virtual void ClearRequestWord() {}
   virtual VtgVector* GetEffectFocus() { return nullptr; }

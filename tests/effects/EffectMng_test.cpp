@@ -3,6 +3,7 @@
 // effects and the points effects follow.
 #include <cmath>
 
+#include "effects/CTEffectModel.h"
 #include "effects/CTScriptEffect.h"
 #include "graphics/CMPackage.h"
 #include "particles/CTEffectEmitter.h"
@@ -10,6 +11,7 @@
 #include "tests/vtg/VtgFileFixture.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/VtgCollisionWriter.h"
+#include "tools/writers/VtgWriter.h"
 
 namespace {
 
@@ -297,6 +299,58 @@ TEST_F(Effects, CollisionModelsRequestWordAndFocusReachTheFieldOnlyWithOne) {
   mng->SetFieldFocus(&v);
   EXPECT_EQ(mng->GetFieldFocus(), &field.focus);
   EXPECT_EQ(field.focus.z, 3.0f);
+}
+
+// A field that takes model effects over, as the game's does.
+class AdoptingField final : public COFieldProc {
+ public:
+  ~AdoptingField() override {
+    for (auto& [model, list] : adopted) delete model;
+  }
+  bool IsSettled() override { return true; }
+  bool HasActiveEnemies() override { return false; }
+  int32_t CountAlertedEnemies() override { return 0; }
+  CTObj* FindObjectByKind(uint32_t) override { return nullptr; }
+  CMWindow* GetNaviMapWindow() override { return nullptr; }
+  void SetPictureChain(CMPictureLink*) override {}
+  bool AdoptModelEffect(CTEffectModel* model, int32_t list) override {
+    adopted.push_back({model, list});
+    return true;
+  }
+  std::vector<std::pair<CTEffectModel*, int32_t>> adopted;
+};
+
+TEST_F(Effects, ModelEffectsGoToTheListsTheirModeNames) {
+  writers::ModelDesc d;
+  d.nodes.push_back({"root", -1, writers::Identity(), {}, true});
+  GuestCopy copy(writers::WritePackage({{writers::kPackModel, "taki.vtr", writers::WriteModel(d), {}}}));
+  CMPackage package(copy.p, copy.size, nullptr, 1);
+  Start()->SetPackage(&package);
+  // Without a field: the own lists, and nothing for the translucent modes.
+  EXPECT_NE(mng->CreateModelEffect("taki.vtr", 0), nullptr);
+  EXPECT_NE(mng->CreateModelEffect("taki.vtr", 1), nullptr);
+  EXPECT_EQ(mng->CreateModelEffect("taki.vtr", 2), nullptr);
+  EXPECT_EQ(mng->CreateModelEffect("taki.vtr", 3), nullptr);
+  EXPECT_EQ(mng->CreateModelEffect("absent.vtr", 0), nullptr);
+  AdoptingField field;
+  SetFieldProc(&field);
+  struct Row {
+    uint8_t mode;
+    int32_t list;
+    uint8_t translucentOnly;
+  } rows[] = {{1, 1, 0}, {2, 0, 1}, {3, 1, 1}, {7, 1, 1}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(int(r.mode));
+    CTEffectModel* m = mng->CreateModelEffect("taki.vtr", r.mode);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(field.adopted.back().first, m);
+    EXPECT_EQ(field.adopted.back().second, r.list);
+    EXPECT_EQ(m->translucentOnly, r.translucentOnly);
+  }
+  EXPECT_NE(mng->CreateModelEffect("taki.vtr", 0), nullptr);
+  EXPECT_EQ(field.adopted.size(), 4u) << "mode 0 stays the manager's";
+  DestroyEffectMngImp();
+  SetFieldProc(nullptr);
 }
 
 TEST_F(Effects, ClearAllAndTheDestructorEndEverything) {
