@@ -69,6 +69,21 @@ class AdhocPages : public MenuTest {
   P* Page(int32_t id) {
     return static_cast<P*>(CMMenuPage::Find(id));
   }
+  // Group 10 closes without a session, so one is held under it, standing
+  // still: the link does not run it.
+  void OpenVersusGroup() {
+    AdhocEnv env;
+    env.stack = stack, env.notices = &GetNetNotices();
+    CMAdhoc::SetEnv(env);
+    CMAdhoc::Create(1, 1, 2);
+    AdhocLinkEnv e = CMAdhocLink::DefaultEnv();
+    e.session = [] { return static_cast<CMAdhocSession*>(nullptr); };
+    e.pump = nullptr;
+    CMAdhocLink::SetEnv(e);
+    ASSERT_TRUE(CMAdhoc::Exists());
+    CMMenuMng::RequestGroup(10);
+    Run(20);
+  }
   void OpenConnection(bool exchange = false) {
     CMMenuMng::SetFlags(exchange ? kMenuFlagExchange : kMenuFlagVersusSetup);
     CMMenuMng::RequestGroup(9);
@@ -84,8 +99,7 @@ class AdhocPages : public MenuTest {
 
 // Page 41 over another group: which lines a code shows, from where.
 TEST_F(AdhocPages, NoticeLinesByCode) {
-  CMMenuMng::RequestGroup(10);
-  Run(20);
+  OpenVersusGroup();
   auto* page = Page<CMNetNoticePage>(41);
   ASSERT_NE(page, nullptr);
   const struct {
@@ -114,8 +128,7 @@ TEST_F(AdhocPages, NoticeLinesByCode) {
 
 // A new notice waits for the old one to fade out before its texts go in.
 TEST_F(AdhocPages, ANewNoticeWaitsForTheOldOnesFade) {
-  CMMenuMng::RequestGroup(10);
-  Run(20);
+  OpenVersusGroup();
   auto* page = Page<CMNetNoticePage>(41);
   GetNetNotices().SetNetNotice(2, -1);
   Run(30);
@@ -137,8 +150,7 @@ TEST_F(AdhocPages, ANewNoticeWaitsForTheOldOnesFade) {
 
 TEST_F(AdhocPages, NoticeCountsAndClosing) {
   NetNotices& n = GetNetNotices();
-  CMMenuMng::RequestGroup(10);
-  Run(20);
+  OpenVersusGroup();
   // The same code again keeps the first count.
   EXPECT_EQ(n.SetNetNotice(14, 240), 0);
   Run(100);
