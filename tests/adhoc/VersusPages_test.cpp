@@ -156,7 +156,10 @@ class VersusPages : public TechniqueTest {
       Frame();
     }
   }
+  // Two frames: a frame in which this console's window is full posts no
+  // message, and its buttons never reach the pairs.
   void CreatorTap(uint16_t b) {
+    Creator(b);
     Creator(b);
     Creator(0);
   }
@@ -337,5 +340,175 @@ TEST_F(VersusPages, AnEmptyStepRedWhenEveryCopyIsUsedGreenWithOneMore) {
   EXPECT_FLOAT_EQ(page->panel->Fill(step)->g, 1.0f);
   EXPECT_FLOAT_EQ(page->panel->Fill(step)->r, 0.0f);
 }
+
+// The final view reads the other console's bytes: a chain the table does
+// not hold shows no steps.
+TEST_F(VersusPages, TheFinalViewOfAChainTheTableLacks) {
+  StandingSession();
+  OpenGroup10();
+  uint8_t* p = GetVersusProfile();
+  const int32_t four = ChainOfLength(4);
+  p[42] = static_cast<uint8_t>(four), p[43] = 200;
+  for (int i = 0; i < 10; ++i) p[44 + i] = i < 4 ? 9 : 255, p[54 + i] = 7;
+  CMMenuMng::SetMode(versus::kModeField);
+  Frames(12);
+  CMMenuMng::SetMode(versus::kModeFinal);
+  Frames(12);
+  auto* own = Page<CMVersusChainPage>(24);
+  auto* rival = Page<CMVersusChainPage>(25);
+  EXPECT_EQ(own->panel->Steps(), 4);
+  EXPECT_EQ(rival->panel->Steps(), 0);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(Drawn(own->panel->Outline(i)), i < 4) << i;
+    EXPECT_FALSE(Drawn(rival->panel->Outline(i))) << i;
+  }
+}
+
+// Both consoles through the shared steps: the creator's buttons drive both,
+// the joiner's own do nothing, and the final view is the same on both.
+class VersusPagesLinked : public VersusPages, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUpConsoles() {
+    const bool hosts = GetParam();
+    const int32_t four = ChainOfLength(4);
+    ASSERT_GE(four, 0);
+    LearnFilled(four);
+    status->SetChainSlot(0, four);
+    ASSERT_TRUE(status->ChangeElement(1, true));
+    ownChain = four;
+    const char* name = hosts ? "Hana" : "Gil";
+    std::memset(GetSaveBlock(), 0, 32);
+    for (int i = 0; name[i]; ++i) GetSaveBlock()[2 * i] = static_cast<uint8_t>(name[i]);
+    peerChoice.valid = true, peerChoice.chain = 3, peerChoice.element = 3;
+    for (int i = 0; i < 6; ++i) peerChoice.steps[i] = static_cast<uint8_t>(20 + i);
+    LinkWithPeer(hosts);
+    // Both sessions here write the one profile: it takes the other player's
+    // name back, as this console's session would have kept it.
+    const char16_t* other = hosts ? u"Gil" : u"Hana";
+    uint16_t units[16] = {};
+    for (int i = 0; other[i]; ++i) units[i] = static_cast<uint16_t>(other[i]);
+    SetVersusProfileName(units);
+    OpenGroup10();
+    ASSERT_EQ(CMMenuMng::GetCurrentGroup(), 10);
+  }
+  // This console confirms its start page.
+  void ProgramStarts() {
+    Tap(kPadLeft);
+    Run(8);
+    Tap(kPadConfirm);
+    ASSERT_EQ(Mode(), versus::kModeField);
+    Run(10);
+  }
+  template <typename F>
+  int RunUntil(F done, int limit) {
+    for (int i = 0; i < limit; ++i) {
+      if (done()) return i;
+      Frame();
+    }
+    return done() ? limit : -1;
+  }
+  int32_t ownChain = 0;
+};
+
+TEST_P(VersusPagesLinked, TheSharedStepsFollowTheCreator) {
+  SetUpConsoles();
+  const bool hosts = GetParam();
+  auto* guide = Page<CMVersusGuidePage>(30);
+  auto* banner = Page<CMVersusBannerPage>(29);
+  EXPECT_TRUE(Drawn(banner->panel->Sprite(hosts ? 2 : 3))) << "own side mark";
+  EXPECT_FALSE(Drawn(banner->panel->Sprite(hosts ? 3 : 2)));
+  ProgramStarts();
+  Run(20);
+  EXPECT_EQ(guide->entry, hosts ? 3 : 0) << "the other console has not started";
+  auto* field = Page<CMVersusFieldPage>(27);
+  EXPECT_EQ(field->field, 4) << "picture 4 in front at angle 0";
+  PeerStarts();
+  Run(30);
+  EXPECT_EQ(guide->entry, hosts ? 1 : 0);
+  // The joiner's own buttons do nothing here.
+  if (!hosts) {
+    Run(30, kPadRight);
+    Run(4);
+    EXPECT_EQ(field->field, 4);
+    EXPECT_EQ(field->panel->Angle(), 0);
+  }
+  Sounds();
+  CreatorTap(kPadRight);
+  ASSERT_GE(RunUntil([&] { return field->panel->Angle() != 0; }, 20), 0);
+  Run(7);
+  EXPECT_EQ(field->panel->Angle(), 72);
+  EXPECT_EQ(field->field, 3);
+  Run(10);
+  EXPECT_EQ(field->panel->Angle(), 72) << "the carousel rests on a field";
+  EXPECT_EQ(Sounds(), std::vector<int32_t>{375});
+  if (!hosts) peerProfile[38] = 3;
+  CreatorTap(kPadConfirm);
+  ASSERT_GE(RunUntil([&] { return Mode() == versus::kModeFieldChosen; }, 20), 0);
+  EXPECT_EQ(GetVersusProfile()[38], 3);
+  int closing = RunUntil([&] { return Mode() == versus::kModeTime; }, 40);
+  EXPECT_EQ(closing + 1, 13) << "the radius closes in 13 frames, the confirm's one of them";
+  EXPECT_EQ(Focus(), 28);
+  auto* time = Page<CMVersusTimeLimitPage>(28);
+  Run(10);
+  CreatorTap(kPadUp);
+  ASSERT_GE(RunUntil([&] { return time->cursor == 3; }, 20), 0);
+  CreatorTap(kPadUp);
+  ASSERT_GE(RunUntil([&] { return time->cursor == 2; }, 20), 0);
+  if (!hosts) peerProfile[39] = 2;
+  CreatorTap(kPadConfirm);
+  ASSERT_GE(RunUntil([&] { return Mode() == versus::kModeTimeChosen; }, 20), 0);
+  EXPECT_EQ(time->panel->Rows(), 1);
+  EXPECT_FALSE(Drawn(time->panel->Bar()));
+  EXPECT_EQ(Label(time->Row(1)), "100.3");
+  EXPECT_EQ(RunUntil([&] { return Mode() == versus::kModeFinal; }, 40), 15);
+  peerMode = versus::kModeFinal;
+  // The final view: 91 frames, then the match.
+  int frames = RunUntil([&] { return CMMenuMng::TestFlags(kMenuFlagVersusRunning); }, 200);
+  EXPECT_EQ(frames + 1, 91) << "with the frame that set the mode";
+  EXPECT_EQ(CMMenuMng::GetRequestedGroup(), 0);
+  EXPECT_EQ(CMAdhocLink::Get().NextExec(), 0) << "the records are reset for the match";
+  const uint8_t* own = GetVersusProfile();
+  EXPECT_EQ(own[38], 3);
+  EXPECT_EQ(own[39], 2);
+  EXPECT_EQ(peerProfile[38], 3);
+  EXPECT_EQ(peerProfile[39], 2);
+  for (int side = 0; side < 2; ++side) {
+    EXPECT_EQ(own[40 + side], peerProfile[41 - side]) << side;
+    EXPECT_EQ(own[42 + side], peerProfile[43 - side]) << side;
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(own[44 + 10 * side + i], peerProfile[54 - 10 * side + i]) << side << " " << i;
+  }
+  EXPECT_EQ(own[40], 1);
+  EXPECT_EQ(own[41], 3);
+  EXPECT_EQ(own[42], ownChain);
+  // The same picture on both: the creator's choices left.
+  const std::string creatorElement = hosts ? "96.3" : "96.2", joinerElement = hosts ? "96.2" : "96.3";
+  EXPECT_EQ(Label(Page<CMVersusElementPage>(22)->Label(1)), creatorElement);
+  EXPECT_EQ(Label(Page<CMVersusElementPage>(23)->Label(1)), joinerElement);
+  const int32_t creatorChain = hosts ? ownChain : 3, joinerChain = hosts ? 3 : ownChain;
+  EXPECT_EQ(Label(Page<CMVersusChainPage>(24)->Name()), "22." + std::to_string(creatorChain));
+  EXPECT_EQ(Label(Page<CMVersusChainPage>(25)->Name()), "22." + std::to_string(joinerChain));
+  EXPECT_EQ(Page<CMVersusChainPage>(hosts ? 25 : 24)->panel->Steps(), GetChainLength(0, 3));
+  EXPECT_EQ(Label(banner->LeftName()), "Hana");
+  EXPECT_EQ(Label(banner->RightName()), "Gil");
+}
+
+TEST_P(VersusPagesLinked, StartDuringTheFieldChoiceEndsTheConnection) {
+  SetUpConsoles();
+  ProgramStarts();
+  PeerStarts();
+  Run(10);
+  Tap(kPadStart);
+  EXPECT_EQ(GetNetNotices().Code(), 14);
+  EXPECT_FALSE(CMMenuMng::TestFlags(kMenuFlagVersusSetup));
+  int f = 0;
+  for (; f < 600 && GetNetNotices().Code() == 14; ++f) Frame();
+  ASSERT_NE(GetNetNotices().Code(), 14);
+  ASSERT_FALSE(CMAdhoc::Exists());
+  EXPECT_EQ(CMMenuMng::GetRequestedGroup(), 10) << "open while the notice ran";
+  Frame();
+  EXPECT_EQ(CMMenuMng::GetRequestedGroup(), 0) << "the first frame after the notice closes the menu";
+}
+
+INSTANTIATE_TEST_SUITE_P(CreatorAndJoiner, VersusPagesLinked, ::testing::Bool());
 
 }  // namespace
