@@ -411,34 +411,7 @@ void CMVersusChainPanel::Refresh() {
   counter_ = 32;
   for (int8_t& m : marks_) m = -1;
   if (Mode() == kModeFinal) {
-    const int32_t side = rival_ ? 1 - LeftSide() : LeftSide();
-    const uint8_t* p = Profile();
-    if (!p) {
-      steps_ = 0;
-      return;
-    }
-    const uint8_t* steps = p + kSteps + versus::kChainSteps * side;
-    const int32_t c = p[versus::kChain + side];
-    for (int32_t i = 0; i < 10; ++i) marks_[i] = steps[i] <= kMaxTechniqueId ? 0 : -1;
-    // A chain index the table does not hold (only a peer sends one) shows
-    // no steps.
-    const uint8_t* def = GetChainByIndex(c);
-    steps_ = 10;
-    if (!def) {
-      steps_ = 0;
-    } else if (GetChainCategory(c) == 11) {
-      for (int32_t i = 0; i < 10; ++i)
-        if (steps[i] == kNoStep) {
-          steps_ = static_cast<uint8_t>(i);
-          break;
-        }
-    } else {
-      for (int32_t i = 0; i < 10; ++i)
-        if (def[i] == 0) {
-          steps_ = static_cast<uint8_t>(i);
-          break;
-        }
-    }
+    steps_ = static_cast<uint8_t>(FinalChainView(Profile(), rival_ ? 1 - LeftSide() : LeftSide(), marks_));
     return;
   }
   CTCharStatus* s = VersusPlayer();

@@ -9,6 +9,7 @@
 #include "menu/CMMenuMng.h"
 #include "rules/CTCharStatus.h"
 #include "rules/CMVersusRecords.h"
+#include "rules/TechniqueTable.h"
 
 namespace versus {
 
@@ -75,6 +76,20 @@ void ChainIndices(const uint8_t* profile, int32_t side, int32_t* out) {
     ended = ended || !HoldsTechnique(id);
     out[i] = ended ? -1 : id - 1;
   }
+}
+
+int32_t FinalChainView(const uint8_t* profile, int32_t side, int8_t* marks) {
+  for (int32_t i = 0; i < kChainSteps; ++i) marks[i] = -1;
+  if (!profile || side < 0 || side > 1) return 0;
+  const uint8_t* steps = profile + kSteps + kChainSteps * side;
+  const int32_t c = profile[kChain + side];
+  for (int32_t i = 0; i < kChainSteps; ++i) marks[i] = steps[i] <= kMaxTechniqueId ? 0 : -1;
+  const uint8_t* def = GetChainByIndex(c);
+  if (!def) return 0;
+  const bool freeForm = GetChainCategory(c) == 11;
+  for (int32_t i = 0; i < kChainSteps; ++i)
+    if (freeForm ? steps[i] == kNoStep : def[i] == 0) return i;
+  return kChainSteps;
 }
 
 uint32_t HpHalf(float hp) {

@@ -59,6 +59,9 @@ uint32_t ChoiceMessage(const Choice& c, int32_t number);
 void StoreChoiceMessage(uint8_t* profile, int32_t side, int32_t number, uint32_t value);
 // Technique indices of a side's chain: the steps before the first empty one.
 void ChainIndices(const uint8_t* profile, int32_t side, int32_t* out);
+// The final view of a side's chain from the profile: each step's mark (0
+// white, -1 no fill) and the steps shown; a chain the table lacks shows none.
+int32_t FinalChainView(const uint8_t* profile, int32_t side, int8_t* marks);
 // Hit points as a message half: truncated, 0..65535.
 uint32_t HpHalf(float hp);
 
