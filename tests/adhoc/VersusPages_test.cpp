@@ -341,6 +341,88 @@ TEST_F(VersusPages, AnEmptyStepRedWhenEveryCopyIsUsedGreenWithOneMore) {
   EXPECT_FLOAT_EQ(page->panel->Fill(step)->r, 0.0f);
 }
 
+// The field and time pages over the creator's exchanged pad (slot 2), a
+// pair running every frame.
+class VersusSharedPad : public VersusPages {
+ protected:
+  void SetUp() override {
+    VersusPages::SetUp();
+    StandingSession();
+    OpenGroup10();
+    CMMenuMng::SetFocus(27);
+    CMMenuMng::SetMode(versus::kModeField);
+    Slot(0, 12);
+    field = Page<CMVersusFieldPage>(27);
+    time = Page<CMVersusTimeLimitPage>(28);
+  }
+  // Frames with the creator's buttons held in slot 2.
+  void Slot(uint16_t held, int frames = 1) {
+    for (int i = 0; i < frames; ++i) {
+      GetPadMng()->SetExternalButtons(2, held);
+      Pad(0);
+      CMMenuMng::Update();
+    }
+  }
+  void SlotTap(uint16_t b) {
+    Slot(b);
+    Slot(0);
+  }
+  CMVersusFieldPage* field = nullptr;
+  CMVersusTimeLimitPage* time = nullptr;
+};
+
+TEST_F(VersusSharedPad, ConfirmAtOnceTakesTheFifthField) {
+  EXPECT_EQ(field->field, 4);
+  SlotTap(kPadConfirm);
+  EXPECT_EQ(Mode(), versus::kModeFieldChosen);
+  EXPECT_EQ(GetVersusProfile()[38], 4);
+}
+
+TEST_F(VersusSharedPad, ConfirmDuringATurnTakesTheFrontField) {
+  Slot(kPadLeft, 3);  // LEFT brings the next higher field: 4 wraps to 0
+  Slot(0, 3);
+  ASSERT_NE(field->panel->Angle() % 72, 0) << "still turning";
+  const int32_t front = field->field;
+  Slot(kPadConfirm);
+  EXPECT_EQ(Mode(), versus::kModeFieldChosen);
+  EXPECT_EQ(GetVersusProfile()[38], front);
+  const int32_t angle = field->panel->Angle();
+  Slot(0, 4);
+  EXPECT_EQ(field->panel->Angle(), angle) << "the carousel stops where it stands";
+  EXPECT_EQ(field->field, front);
+  Slot(0, 12);
+  Slot(kPadLeft, 10);
+  EXPECT_EQ(GetVersusProfile()[38], front) << "the choice is made";
+}
+
+TEST_F(VersusSharedPad, TheTimeListWrapsAndPauses) {
+  SlotTap(kPadConfirm);
+  Slot(0, 20);
+  ASSERT_EQ(Mode(), versus::kModeTime);
+  Slot(0, 10);
+  Sounds();
+  SlotTap(kPadUp);
+  EXPECT_EQ(time->cursor, 3) << "up from the first row goes to the fourth";
+  SlotTap(kPadDown);
+  EXPECT_EQ(time->cursor, 0) << "down from the fourth goes to the first";
+  EXPECT_EQ(Sounds(), (std::vector<int32_t>{367, 367}));
+  SlotTap(kPadDown);
+  Slot(kPadConfirm);
+  EXPECT_EQ(Mode(), versus::kModeTimeChosen);
+  EXPECT_EQ(GetVersusProfile()[39], 1);
+  EXPECT_EQ(Label(time->Row(1)), "100.2");
+  for (int k = 2; k <= 4; ++k) EXPECT_FALSE(Visible(time->Row(k))) << k;
+  // The menu's own pad does nothing here.
+  for (int i = 0; i < 14; ++i) {
+    Pad(kPadUp);
+    CMMenuMng::Update();
+  }
+  EXPECT_EQ(Mode(), versus::kModeTimeChosen);
+  EXPECT_EQ(time->cursor, 1);
+  Slot(0);
+  EXPECT_EQ(Mode(), versus::kModeFinal) << "15 frames after the confirm";
+}
+
 // The final view reads the other console's bytes: a chain the table does
 // not hold shows no steps.
 TEST_F(VersusPages, TheFinalViewOfAChainTheTableLacks) {
