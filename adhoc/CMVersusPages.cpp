@@ -115,10 +115,14 @@ float PulseOf(int32_t counter) {
 
 const uint8_t* Profile() { return GetVersusProfile(); }
 
-// The player the chain panels read: the one the guide page stored for the
-// HUD, else the HUD world's.
+// The player the chain panels read: the HUD's while it is built, else the
+// one the guide page stored, else the HUD world's. The guide page keeps its
+// own copy rather than the HUD's, which would make an unbuilt HUD count as
+// built.
+CTCharStatus* g_guidePlayer = nullptr;
 CTCharStatus* VersusPlayer() {
   if (CTCharStatus* s = hud::GetState().playerStatus) return s;
+  if (g_guidePlayer) return g_guidePlayer;
   const CMHudWorld& w = HudWorld();
   return w.playerStatus ? w.playerStatus() : nullptr;
 }
@@ -886,13 +890,14 @@ void CMVersusBannerPage::Show(uint8_t visible, int32_t style) {
 CMVersusGuidePanel::CMVersusGuidePanel(float depth) {
   CreateMenuWinFrame(&frame_, 2, depth);
   SetMenuWinFrameColour(&frame_, 0, 0, 0.5f, 1);
-  // The chain panels of the set-up read the player through the HUD's status.
-  if (!hud::GetState().playerStatus) {
-    const CMHudWorld& w = HudWorld();
-    hud::GetState().playerStatus = w.playerStatus ? w.playerStatus() : GetPlayerStatus();
-  }
+  // The chain panels of the set-up read the player through it.
+  const CMHudWorld& w = HudWorld();
+  g_guidePlayer = w.playerStatus ? w.playerStatus() : GetPlayerStatus();
 }
-CMVersusGuidePanel::~CMVersusGuidePanel() { ReleaseMenuWinFrame(&frame_); }
+CMVersusGuidePanel::~CMVersusGuidePanel() {
+  ReleaseMenuWinFrame(&frame_);
+  g_guidePlayer = nullptr;
+}
 void CMVersusGuidePanel::Layout(float x, float y, float) {
   LayoutMenuWinFrame(&frame_, x, y, 300, 32);
   ++counter_;
