@@ -44,62 +44,8 @@ CTEffect* NewEffectBeam(int32_t kind, const VtgVector*, const void*) {
 }
 
 // STAND-IN (skill-effects)
-CTEffect* NewEffectNoroiEx(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectNoroiEx", kind);
-  return nullptr;
-}
-
-// STAND-IN (skill-effects)
 CTEffect* NewEffectGeroBomb(int32_t kind, const VtgVector*, const void*) {
   LogEffectClassStandIn("CTEffectGeroBomb", kind);
-  return nullptr;
-}
-
-// STAND-IN (skill-effects)
-CTEffect* NewEffectMultiLocus(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectMultiLocus", kind);
-  return nullptr;
-}
-
-// STAND-IN (skill-effects)
-CTEffect* NewEffectWaterBomb(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectWaterBomb", kind);
-  return nullptr;
-}
-
-// STAND-IN (skill-effects)
-CTEffect* NewEffectThunderBurst(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectThunderBurst", kind);
-  return nullptr;
-}
-
-// STAND-IN (skill-effects)
-CTEffect* NewEffectStrikeGround(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectStrikeGround", kind);
-  return nullptr;
-}
-
-// STAND-IN (skill-effects)
-CTEffect* NewEffectStraightBeam(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectStraightBeam", kind);
-  return nullptr;
-}
-
-// STAND-IN (skill-effects)
-CTEffect* NewEffectBeamDest(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectBeamDest", kind);
-  return nullptr;
-}
-
-// STAND-IN (skill-effects)
-CTEffect* NewEffectGenbuKage(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectGenbuKage", kind);
-  return nullptr;
-}
-
-// STAND-IN (skill-effects)
-CTEffect* NewEffectMoon2d(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectMoon2d", kind);
   return nullptr;
 }
 
@@ -136,12 +82,6 @@ CTEffect* NewEffectEnergyWall(int32_t kind, const VtgVector*, const void*) {
 // STAND-IN (seal-effects)
 CTEffect* NewEffectSecretMonument(int32_t kind, const VtgVector*, const void*) {
   LogEffectClassStandIn("CTEffectSecretMonument", kind);
-  return nullptr;
-}
-
-// STAND-IN (skill-effects)
-CTEffect* NewEffectBend(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectBend", kind);
   return nullptr;
 }
 
