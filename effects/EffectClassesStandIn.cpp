@@ -25,27 +25,9 @@ CTEffect* NewEffectSea(int32_t kind, const VtgMatrix*, const void*) {
   return nullptr;
 }
 
-// STAND-IN (skill-effects)
-CTEffect* NewEffectTume(int32_t kind, const VtgMatrix*, const void*) {
-  LogEffectClassStandIn("CTEffectTume", kind);
-  return nullptr;
-}
-
 // STAND-IN (seal-effects)
 CTEffect* NewEffectBankouKekkai(int32_t kind, const VtgMatrix*, const void*) {
   LogEffectClassStandIn("CTEffectBankouKekkai", kind);
-  return nullptr;
-}
-
-// STAND-IN (skill-effects)
-CTEffect* NewEffectBeam(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectBeam", kind);
-  return nullptr;
-}
-
-// STAND-IN (skill-effects)
-CTEffect* NewEffectGeroBomb(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectGeroBomb", kind);
   return nullptr;
 }
 
@@ -82,12 +64,6 @@ CTEffect* NewEffectEnergyWall(int32_t kind, const VtgVector*, const void*) {
 // STAND-IN (seal-effects)
 CTEffect* NewEffectSecretMonument(int32_t kind, const VtgVector*, const void*) {
   LogEffectClassStandIn("CTEffectSecretMonument", kind);
-  return nullptr;
-}
-
-// STAND-IN (skill-effects)
-CTEffect* NewEffectTestMavi(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectTestMavi", kind);
   return nullptr;
 }
 
