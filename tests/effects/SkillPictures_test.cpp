@@ -1,11 +1,13 @@
 // The skill effects on screen through the graphics engine: a giant's beam
-// between two points, and a lightning ball's glow and bolts.
+// between two points, a lightning ball's glow and bolts, and the bend's
+// swirling grid between its panels.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "effects/skills/CTEffectBeam.h"
+#include "effects/skills/CTEffectBend.h"
 #include "effects/skills/CTEffectInazumaBall.h"
 #include "particles/CTSpriteParticle.h"
 #include "tests/effects/EffectFixture.h"
@@ -95,6 +97,29 @@ TEST_F(SkillPictures, ALightningBallsGlowBrightensTheCentreAndItsBoltsStayWithin
   particles->Draw3D(bright.packet, 0);
   bright.Render(kBlack);
   EXPECT_GT(Around(bright, centre).mean[0], before + 100.0f);
+}
+
+TEST_F(SkillPictures, TheBendsGridTakesFromTheBackgroundAndItsPanelsCoverTheirRectangles) {
+  getest::Guest mem;
+  WhiteEffectTextures(100);
+  constexpr uint32_t kGrey = 0xFF808080;
+  // The grid spans 160 x 280 from its corner: centred on the screen.
+  const VtgVector at{-80, -140, 600, 1};
+  CTEffectBend bend(&at);
+  drawtest::Frame frame{mem};
+  bend.Update();
+  particles->Draw3D(frame.packet, 0);
+  frame.Render(kGrey);
+  // The grid takes its picture away from what lies behind it.
+  EXPECT_LT(Around(frame, {0, 0, 600, 1}, 4).mean[0], 64.0f);
+  EXPECT_LT(Around(frame, {40, 80, 600, 1}, 4).mean[0], 64.0f);
+  // Panels 4 and 5 stand behind the grid's corner, 54 either way by 64,
+  // and brighten what they cover.
+  EXPECT_GT(Around(frame, {-115, -110, 700, 1}).mean[0], 200.0f);
+  EXPECT_LT(Around(frame, {-145, -110, 700, 1}).max[0], 140);
+  // Panels 2 and 3, 250 below.
+  EXPECT_GT(Around(frame, {-115, 140, 700, 1}).mean[0], 200.0f);
+  EXPECT_LT(Around(frame, {-145, 140, 700, 1}).max[0], 140);
 }
 
 }  // namespace
