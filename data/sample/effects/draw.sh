@@ -107,15 +107,13 @@ convert -size 16x32 gradient:white-'rgba(255,255,255,0.4)' "$out/gnb_yodare.png"
 convert -size 16x32 gradient:'rgba(255,255,255,0)'-white \( +clone -flop \) +append -resize 32x64! \
   "$out/inazu.png"
 
-# The skill effects' own: the lightning bolts' and strands' strips (inazuma,
-# inazuma_b_00), bright down the middle; the lightning ball's glow
+# The skill effects' own: the lightning bolts' strip (inazuma), bright down
+# the middle; the lightning ball's glow
 # (inazumatama) and the white flash of the bend's panels and the beam's
 # destination (flash); the bend's swirl picture (bya_san01), rings of two
 # shades so the swirl shows; the curse mark (noroi), a ringed cross; the
 # ground shadow (gnb_kage), a dark soft oval; and the moon disc (hl_tukix_01a).
-for name in inazuma inazuma_b_00; do
-  convert -size 8x64 gradient:'rgba(255,255,255,0)'-white \( +clone -flop \) +append "$out/$name.png"
-done
+convert -size 8x64 gradient:'rgba(255,255,255,0)'-white \( +clone -flop \) +append "$out/inazuma.png"
 convert -size 64x64 radial-gradient:'rgba(230,240,255,1)'-'rgba(120,160,255,0)' "$out/inazumatama.png"
 convert -size 64x64 radial-gradient:'rgba(255,255,255,1)'-'rgba(255,255,255,0)' "$out/flash.png"
 convert -size 64x64 xc:'#6070c0' -fill none -stroke '#c0d0ff' -strokewidth 4 \
