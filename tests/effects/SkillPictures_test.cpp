@@ -101,12 +101,12 @@ TEST_F(SkillPictures, ALightningBallsGlowBrightensTheCentreAndItsBoltsStayWithin
 
 TEST_F(SkillPictures, TheBendsGridTakesFromTheBackgroundAndItsPanelsCoverTheirRectangles) {
   getest::Guest mem;
+  drawtest::Frame frame{mem};
   WhiteEffectTextures(100);
   constexpr uint32_t kGrey = 0xFF808080;
   // The grid spans 160 x 280 from its corner: centred on the screen.
   const VtgVector at{-80, -140, 600, 1};
   CTEffectBend bend(&at);
-  drawtest::Frame frame{mem};
   bend.Update();
   particles->Draw3D(frame.packet, 0);
   frame.Render(kGrey);
