@@ -25,87 +25,9 @@ CTEffect* NewEffectSea(int32_t kind, const VtgMatrix*, const void*) {
   return nullptr;
 }
 
-// STAND-IN (skill-effects)
-CTEffect* NewEffectTume(int32_t kind, const VtgMatrix*, const void*) {
-  LogEffectClassStandIn("CTEffectTume", kind);
-  return nullptr;
-}
-
 // STAND-IN (seal-effects)
 CTEffect* NewEffectBankouKekkai(int32_t kind, const VtgMatrix*, const void*) {
   LogEffectClassStandIn("CTEffectBankouKekkai", kind);
-  return nullptr;
-}
-
-// STAND-IN (skill-effects)
-CTEffect* NewEffectBeam(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectBeam", kind);
-  return nullptr;
-}
-
-// STAND-IN (skill-effects)
-CTEffect* NewEffectNoroiEx(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectNoroiEx", kind);
-  return nullptr;
-}
-
-// STAND-IN (skill-effects)
-CTEffect* NewEffectGeroBomb(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectGeroBomb", kind);
-  return nullptr;
-}
-
-// STAND-IN (skill-effects)
-CTEffect* NewEffectInazumaBall(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectInazumaBall", kind);
-  return nullptr;
-}
-
-// STAND-IN (skill-effects)
-CTEffect* NewEffectMultiLocus(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectMultiLocus", kind);
-  return nullptr;
-}
-
-// STAND-IN (skill-effects)
-CTEffect* NewEffectWaterBomb(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectWaterBomb", kind);
-  return nullptr;
-}
-
-// STAND-IN (skill-effects)
-CTEffect* NewEffectThunderBurst(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectThunderBurst", kind);
-  return nullptr;
-}
-
-// STAND-IN (skill-effects)
-CTEffect* NewEffectStrikeGround(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectStrikeGround", kind);
-  return nullptr;
-}
-
-// STAND-IN (skill-effects)
-CTEffect* NewEffectStraightBeam(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectStraightBeam", kind);
-  return nullptr;
-}
-
-// STAND-IN (skill-effects)
-CTEffect* NewEffectBeamDest(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectBeamDest", kind);
-  return nullptr;
-}
-
-// STAND-IN (skill-effects)
-CTEffect* NewEffectGenbuKage(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectGenbuKage", kind);
-  return nullptr;
-}
-
-// STAND-IN (skill-effects)
-CTEffect* NewEffectMoon2d(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectMoon2d", kind);
   return nullptr;
 }
 
@@ -142,18 +64,6 @@ CTEffect* NewEffectEnergyWall(int32_t kind, const VtgVector*, const void*) {
 // STAND-IN (seal-effects)
 CTEffect* NewEffectSecretMonument(int32_t kind, const VtgVector*, const void*) {
   LogEffectClassStandIn("CTEffectSecretMonument", kind);
-  return nullptr;
-}
-
-// STAND-IN (skill-effects)
-CTEffect* NewEffectBend(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectBend", kind);
-  return nullptr;
-}
-
-// STAND-IN (skill-effects)
-CTEffect* NewEffectTestMavi(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectTestMavi", kind);
   return nullptr;
 }
 

@@ -262,6 +262,24 @@ void CKEffectViewerProcImp::Rebuild() {
       else
         effects->CreateEffect(start.kind, &origin_, nullptr);
     }
+    // The skill effects: the beam aims from the origin at a point above and
+    // ahead of it, the claw hangs on a still matrix at the origin.
+    static const VtgVector kBeamTarget{0, -20, 40, 1};
+    static const VtgMatrix kClawOwner{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    static const struct {
+      const char* test;
+      int32_t kind;
+    } kSkillStarts[] = {{"NoroiEx", 119},      {"Beam", 122},         {"Tume", 120},         {"GeroBomb", 121},
+                        {"InazumaBall", 127},  {"MultiLocus", 128},   {"WaterBomb", 129},    {"ThunderBurst", 130},
+                        {"StrikeGround", 131}, {"StraightBeam", 132}, {"BeamDest", 133},     {"GenbuKage", 139},
+                        {"Moon2d", 140}};
+    for (const auto& start : kSkillStarts) {
+      if (std::strcmp(start.test, kTestNames[selected_]) != 0) continue;
+      if (start.kind == 120)
+        effects->CreateEffectEx(start.kind, &kClawOwner, nullptr);
+      else
+        effects->CreateEffect(start.kind, &origin_, start.kind == 122 ? &kBeamTarget : nullptr);
+    }
   }
 }
 
