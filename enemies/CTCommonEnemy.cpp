@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "actors/CTFace.h"
-#include "core/Trace.h"
 #include "enemies/CTLargeEnemy.h"
 #include "enemies/EnemyState.h"
 #include "graphics/CMPackage.h"
@@ -146,8 +145,7 @@ void CTCommonEnemy::InitBodyHit() {
 CTCommonEnemy::~CTCommonEnemy() {
   RegisterLiveCommonEnemy(this, false);
   if (m_nDefeatFlag != 0) {
-    if (TestAndSetDefeatFlag(m_nDefeatFlag) == 0 && TraceOn(TraceTopic::kSpawns))
-      TraceLine(TraceTopic::kSpawns, "defeat=%u", unsigned(m_nDefeatFlag));
+    TestAndSetDefeatFlag(m_nDefeatFlag);
     SetEventFlagTo(m_nDefeatFlag, true);
   }
   SenseReleaseSlot(m_cSense);
