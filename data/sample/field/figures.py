@@ -11,6 +11,9 @@ sui_00.gltf   the companion of id 2: the same figure in its own colour, with
               tables name these);
 ken_00.gltf   the sword (its blade runs 70 units from the node, away from the grip);
 karikari_00.gltf  the placeholder model that stands in for missing ones;
+kke_00_00.gltf  the small sword-fighting enemy kke: the same figure in its own
+              colour with the 182 shared motions "kke000" .. "kke181", the ones
+              its motion map plays cycling as the hero's like poses;
 ozi_00.gltf .. ozi_04.gltf  the five looks of the townsperson group "ozi", each
               in a body colour of its own, on the hero's skeleton with the face
               bones, the two hair chains, and eye, face and hair materials,
@@ -38,6 +41,8 @@ HERO_COLOUR = (1.0, 0.5, 0.0, 1.0)   # no other sample model uses it
 MOTIONS = 81                          # sin000 .. sin080: every index of the built-in motion table
 COMPANION_COLOUR = (0.1, 0.45, 0.95, 1.0)  # nor this
 COMPANION_MOTIONS = 39                # sui000 .. sui038
+KKE_COLOUR = (0.55, 0.2, 0.15, 1.0)   # nor this
+KKE_MOTIONS = 182                     # kke000 .. kke181
 
 # Motion indices of the paths the player's movement states play (the
 # built-in table maps their motion slots to these numbers).
@@ -51,6 +56,11 @@ LAND = (26, 25)          # landing with the sword (slot 22) and sheathed (41)
 # The companion's motions by the hero pose each plays: its lists are made in
 # the hero's order, so motion n is the hero's motion n.
 COMPANION_POSES = {m: m for m in range(COMPANION_MOTIONS)}
+
+# The kke motions its maps name, by the hero pose each plays: idle and guard
+# (14, 21), run (13), walk and guard walk (3, 22), stops (16, 17), the jump
+# (24) and the landing (25).
+KKE_POSES = {14: 17, 21: 17, 13: 15, 3: 2, 22: 2, 16: 30, 17: 30, 24: 16, 25: 26}
 
 # The skeleton in its own z-up frame (facing -y, the figure's left at +x):
 # name, parent, offset from the parent, and the box drawn on the bone as
@@ -511,6 +521,8 @@ def main():
     still = 0  # a hero number in no group: two keys, no movement
     hero(os.path.join(out, "sui_00.gltf"), "sui", COMPANION_COLOUR,
          numbers=[COMPANION_POSES.get(m, still) for m in range(COMPANION_MOTIONS)])
+    hero(os.path.join(out, "kke_00_00.gltf"), "kke", KKE_COLOUR,
+         numbers=[KKE_POSES.get(m, still) for m in range(KKE_MOTIONS)])
     sword(os.path.join(out, "ken_00.gltf"))
     placeholder(os.path.join(out, "karikari_00.gltf"))
     # A townsperson's motions are the hero's first ones: it stands in 17, his idle.
