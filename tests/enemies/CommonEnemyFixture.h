@@ -89,9 +89,11 @@ struct FieldDouble final : CMEnemyWorld {
   int32_t CountLiveEnemies(int32_t, int32_t) override { return 0; }
   void MakeChest(const VtgVector&, float, uint16_t, uint16_t) override {}
   void MakeBarrier(const VtgVector&, const VtgVector&, uint16_t) override {}
-  CMPackage* PackageChain() override { return nullptr; }
+  CMPackage* chain = nullptr;
+  std::vector<CTObj*> adopted;
+  CMPackage* PackageChain() override { return chain; }
   void LoadPackage(const char*) override {}
-  void AdoptEnemy(CTObj*, bool) override {}
+  void AdoptEnemy(CTObj* enemy, bool) override { adopted.push_back(enemy); }
   CTObj* PlayerObject() override { return playerObject; }
   bool GroundAt(uint32_t, const VtgVector&, float* y) override {
     *y = 0;
