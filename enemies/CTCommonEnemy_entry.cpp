@@ -303,7 +303,6 @@ void CTCommonEnemy::OnBodyHit(void* attackerSphere) {
 void CTCommonEnemy::PreState(actors::ActorRecord& r) {
   if (r.state != kStateBodyHit) {
     if (m_nSubType != 6 && sword.model) SetSwordInHand(true);
-    idleFrames = 0;
   }
   RebindEnemyTextures();
   if (r.flags & actors::AF_CULLED) {

@@ -170,6 +170,7 @@ int32_t CTCommonEnemy::Think(actors::ActorRecord& r) {
         }
       } else if (m_nSubType == 3) {
         StartClub();
+        started = true;
       } else {
         if (m_nSubType == 6) {
           m_aCombo[0] = int32_t(GetRandom(5));
@@ -281,7 +282,7 @@ void CTCommonEnemy::StateChase() {
   }
   m_fLastDistance = dist;
   if (dist < (r.speed + 0.4f) * 16.0f || (!SenseTowardTarget(m_cSense, m_vHome) && !m_bFarFromHome) ||
-      (!m_bFarFromHome && !SenseHeldSlotReachable(m_cSense))) {
+      !SenseHeldSlotReachable(m_cSense)) {
     r.state = kStateStop;
     m_nStuckChecks = 0;
     if (m_bFarFromHome) m_cSense.m_bAlerted = 0, m_bFarFromHome = 0;
