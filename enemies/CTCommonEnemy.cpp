@@ -9,6 +9,7 @@
 #include "enemies/EnemyState.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMPictureList.h"
+#include "graphics/CMTexRegistry.h"
 #include "graphics/CTMotionPlayer.h"
 #include "iface/CMActorHits.h"
 #include "iface/CMEnemyWorld.h"
@@ -75,8 +76,8 @@ bool ApplyEnemyActPalette(const char* textureName, const char* actName) {
   const auto* data = static_cast<const uint8_t*>(CMPackage::FindData(chain, actName));
   uint32_t colours[256];
   if (!ActPaletteEntries(data, data ? CMPackage::FindSize(chain, actName) : 0, colours)) return false;
-  const int32_t slot = CMPictureList::FindSlotOrNone(nullptr, textureName);
-  const VtgTextureEntry* entry = slot >= 0 ? CMPictureList::GetTexture(uint32_t(slot)) : nullptr;
+  CMTextureMng* registry = CMTextureMng::Get();
+  const VtgTextureEntry* entry = registry ? registry->Find(textureName) : nullptr;
   if (!entry || !CMPictureList::GetClut(entry)) return false;
   for (uint32_t i = 0; i < 256; ++i) CMPictureList::SetClutEntry(entry, i, colours[i]);
   return true;
@@ -87,7 +88,11 @@ void ResetEnemyColourCache() {
   CMEnemyWorld* w = GetEnemyWorld();
   g_cache.tutModel = w ? CMPackage::FindDataAlt(w->PackageChain(), "tut_00.vtr") : nullptr;
   const char* names[4] = {"kmo_00_00", "kmo_01_00", "kmo_00_01", "kmo_01_01"};
-  for (int32_t i = 0; i < 4; ++i) g_cache.kmoSlots[i] = CMPictureList::FindSlotOrNone(nullptr, names[i]);
+  CMTextureMng* registry = CMTextureMng::Get();
+  for (int32_t i = 0; i < 4; ++i) {
+    const uint32_t slot = registry ? registry->GetIndex(names[i]) : 0;
+    g_cache.kmoSlots[i] = registry && slot < registry->GetCount() ? int32_t(slot) : -1;
+  }
 }
 
 void ReleaseEnemySharedMotion() {
