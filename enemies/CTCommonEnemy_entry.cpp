@@ -5,6 +5,7 @@
 
 #include "actors/CTParticleSpawn.h"
 #include "actors/CTVoiceTable.h"
+#include "particles/CTParticle.h"
 #include "core/Random.h"
 #include "enemies/CTCommonEnemy.h"
 #include "enemies/EnemyState.h"
@@ -305,6 +306,10 @@ void CTCommonEnemy::PreState(actors::ActorRecord& r) {
     if (m_nSubType != 6 && sword.model) SetSwordInHand(true);
   }
   RebindEnemyTextures();
+  // The gauge sets its own height when it starts; the tall codes lift it after.
+  if (m_nSubType == 6 || m_nSubType == 3)
+    if (CTParticleBase* gauge = hpGauge.Get(); gauge && gauge->m_nPhase >= 1)
+      gauge->m_vOffset.y = m_nSubType == 6 ? -16.0f : -30.0f;
   if (r.flags & actors::AF_CULLED) {
     if (m_nOffScreen < 0xFFFF) ++m_nOffScreen;
   } else {
