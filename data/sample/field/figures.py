@@ -17,6 +17,9 @@ kke_00_00.gltf  the small sword-fighting enemy kke: the same figure with its
               182 shared motions "kke000" .. "kke181", the ones its motion map
               plays cycling as the hero's like poses; "kke_01_00.act" and
               "kke_01_01.act" recolour the two pictures for colour index 1;
+kmo_00_00.gltf  the kmo on the same skeleton, its boxes textured by
+              "kmo_00_00.png" (its two texture pairs are made from the two kmo
+              pictures), with "kmo_01_00.act" and "kmo_01_01.act";
 ozi_00.gltf .. ozi_04.gltf  the five looks of the townsperson group "ozi", each
               in a body colour of its own, on the hero's skeleton with the face
               bones, the two hair chains, and eye, face and hair materials,
@@ -558,6 +561,12 @@ def main():
     act(os.path.join(out, "kke_01_01.act"), (60, 40, 30))
     hero(os.path.join(out, "kke_00_00.gltf"), "kke", (1.0, 1.0, 1.0, 1.0),
          numbers=[KKE_POSES.get(m, still) for m in range(KKE_MOTIONS)], picture="kke_00_00.png")
+    # The kmo plays the kke's shared motions: its file carries only a still one.
+    png(os.path.join(out, "kmo_00_00.png"), 16, 16, lambda x, y: (200, 200, 200) if (x // 4) % 2 else (120, 120, 120))
+    png(os.path.join(out, "kmo_00_01.png"), 16, 16, lambda x, y: (90, 90, 90))
+    act(os.path.join(out, "kmo_01_00.act"), (60, 120, 50))
+    act(os.path.join(out, "kmo_01_01.act"), (40, 70, 30))
+    hero(os.path.join(out, "kmo_00_00.gltf"), "kmo", (1.0, 1.0, 1.0, 1.0), numbers=[still], picture="kmo_00_00.png")
     sword(os.path.join(out, "ken_00.gltf"))
     placeholder(os.path.join(out, "karikari_00.gltf"))
     # A townsperson's motions are the hero's first ones: it stands in 17, his idle.
