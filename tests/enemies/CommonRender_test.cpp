@@ -1,5 +1,6 @@
-// The sample disc's kke drawn through the graphics engine: two of them side
-// by side show the colour table of the one made last, on both bodies.
+// The sample disc's kke and kmo drawn through the graphics engine: two kke
+// side by side show the colour table of the one made last, on both bodies;
+// three kmo share two texture pairs.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -69,9 +70,14 @@ class KkeRender : public ::testing::Test {
     ASSERT_TRUE(pictures.package);
     model = static_cast<VtgModelFile*>(figure.Find("kke_00_00.vtr"));
     ASSERT_NE(model, nullptr);
+    kmoModel = static_cast<VtgModelFile*>(kmoFigure.Find("kmo_00_00.vtr"));
+    ASSERT_NE(kmoModel, nullptr);
     const std::vector<writers::PackageEntry> acts = {
         {0, "kke_00_00.act", Flat(230, 20, 20), {}}, {0, "kke_00_01.act", Flat(230, 20, 20), {}},
-        {0, "kke_03_00.act", Flat(20, 20, 230), {}}, {0, "kke_03_01.act", Flat(20, 20, 230), {}}};
+        {0, "kke_03_00.act", Flat(20, 20, 230), {}}, {0, "kke_03_01.act", Flat(20, 20, 230), {}},
+        {0, "kmo_00_00.act", Flat(230, 20, 20), {}}, {0, "kmo_00_01.act", Flat(230, 20, 20), {}},
+        {0, "kmo_02_00.act", Flat(20, 230, 20), {}}, {0, "kmo_02_01.act", Flat(20, 230, 20), {}},
+        {0, "kmo_04_00.act", Flat(20, 20, 230), {}}, {0, "kmo_04_01.act", Flat(20, 20, 230), {}}};
     const std::vector<uint8_t> bytes = writers::WritePackage(acts);
     actData.reset(new uint8_t[bytes.size()]);
     std::memcpy(actData.get(), bytes.data(), bytes.size());
@@ -82,8 +88,9 @@ class KkeRender : public ::testing::Test {
   }
   void TearDown() override { BindEnemyWorld(nullptr); }
 
-  std::unique_ptr<CTCommonEnemy> Make(float x, uint8_t colour) {
-    auto e = std::make_unique<CTCommonEnemy>(model, motions.package.get(), "kke", 1);
+  std::unique_ptr<CTCommonEnemy> Make(float x, uint8_t colour, bool kmo = false) {
+    auto e = std::make_unique<CTCommonEnemy>(kmo ? kmoModel : model, motions.package.get(), "kke", 1);
+    if (kmo) e->m_nSubType = 1;
     e->position = {x, 0, 0, 0};
     e->SetScale(0.1f, 0.1f, 0.1f);
     e->alpha = 1.0f, e->distanceFade = 0;
@@ -104,13 +111,20 @@ class KkeRender : public ::testing::Test {
     CMGimMemMngPsp::Reset();
     ge::Image image;
     {
-      CMPictureList pictureList;
+      CMPictureList pictureList, kmoList;
       pictureList.LoadPackage(pictures.package.get());
+      kmoList.LoadPackage(kmoPictures.package.get());
       CMPictureList::PublishTextures();
       CMTextureMng* registry = CMTextureMng::Get();
       VtgModelFile__BindTextures(model, registry->GetEntry(0), registry->GetCount());
+      VtgModelFile__BindTextures(kmoModel, registry->GetEntry(0), registry->GetCount());
       ResetEnemyColourCache();
-      for (CTCommonEnemy* e : list) e->ApplyKkeColour();
+      for (CTCommonEnemy* e : list) {
+        if (e->m_nSubType == 1)
+          e->ApplyKmoColour();
+        else
+          e->ApplyKkeColour();
+      }
       const VtgVector eye{0, -8, 60, 1}, dir{0, 0, -1, 0}, up{0, 1, 0, 0};
       VtgMatrix view;
       VtgMath__MtxLookDir(&view, &eye, &dir, &up);
@@ -126,7 +140,10 @@ class KkeRender : public ::testing::Test {
   const testutil::SamplePack figure{VOSK_SAMPLE_FILES, "char/kke.lzs"};
   const testutil::SamplePack motions{VOSK_SAMPLE_FILES, "char/kke_mpac.lzs"};
   const testutil::SamplePack pictures{VOSK_SAMPLE_FILES, "char/kke_tex.lzs"};
+  const testutil::SamplePack kmoFigure{VOSK_SAMPLE_FILES, "char/kmo.lzs"};
+  const testutil::SamplePack kmoPictures{VOSK_SAMPLE_FILES, "char/kmo_tex.lzs"};
   VtgModelFile* model = nullptr;
+  VtgModelFile* kmoModel = nullptr;
   std::unique_ptr<uint8_t[]> actData;
   std::unique_ptr<CMPackage> tables;
   World world;
@@ -145,6 +162,37 @@ TEST_F(KkeRender, BothBodiesShowTheColourOfTheNewerKke) {
   for (const Tint& t : {TintOf(both, 0, 240), TintOf(both, 240, 480)}) {
     ASSERT_GT(t.drawn, 50u);
     EXPECT_GT(t.blue, 2 * t.red) << "a body keeps the older colour";
+  }
+}
+
+TEST_F(KkeRender, ThreeKmoColoursDrawThroughTwoTexturePairs) {
+  // On screen from the left: the first (colour 0), the second (2), the third (4).
+  auto a = Make(14.0f, 0, true);
+  auto b = Make(0.0f, 2, true);
+  auto c = Make(-14.0f, 4, true);
+  const ge::Image shot = Render({a.get(), b.get(), c.get()});
+  if (const char* dir = std::getenv("VOSK_ACTOR_FRAMES")) ge::WritePng(std::string(dir) + "/kmo.png", shot, nullptr);
+  EXPECT_EQ(a->m_nTexturePair, 0);
+  EXPECT_EQ(b->m_nTexturePair, 1);
+  EXPECT_EQ(c->m_nTexturePair, 0);
+  struct Probe {
+    uint32_t x0, x1;
+    int channel;  // the one that must lead: 1 green, 2 blue
+  };
+  for (const Probe& p : {Probe{0, 160, 2}, Probe{160, 320, 1}, Probe{320, 480, 2}}) {
+    uint64_t sum[3] = {}, drawn = 0;
+    for (uint32_t y = 0; y < 272; ++y)
+      for (uint32_t x = p.x0; x < p.x1; ++x) {
+        const uint8_t* px = &shot.rgba[(y * 480 + x) * 4];
+        if (px[0] == 0x20 && px[1] == 0x20 && px[2] == 0x30) continue;
+        for (int k = 0; k < 3; ++k) sum[k] += px[k];
+        ++drawn;
+      }
+    ASSERT_GT(drawn, 50u) << "columns " << p.x0;
+    for (int k = 0; k < 3; ++k) {
+      if (k == p.channel) continue;
+      EXPECT_GT(sum[p.channel], 2 * sum[k]) << "columns " << p.x0 << " channel " << k;
+    }
   }
 }
 
