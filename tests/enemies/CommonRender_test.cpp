@@ -3,11 +3,14 @@
 // three kmo share two texture pairs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "actors/CTParticleSpawn.h"
 #include "enemies/CTCommonEnemy.h"
 #include "enemies/EnemyState.h"
 #include "graphics/CMGimMemMngPsp.h"
@@ -16,6 +19,7 @@
 #include "graphics/CMTexRegistry.h"
 #include "iface/CMEnemyWorld.h"
 #include "platform/ge/GeImage.h"
+#include "rules/CTCharStatus.h"
 #include "tests/common/SamplePack.h"
 #include "tests/vtg/VtgDrawFixture.h"
 #include "tools/writers/PackageWriter.h"
@@ -194,6 +198,54 @@ TEST_F(KkeRender, ThreeKmoColoursDrawThroughTwoTexturePairs) {
       EXPECT_GT(sum[p.channel], 2 * sum[k]) << "columns " << p.x0 << " channel " << k;
     }
   }
+}
+
+std::vector<actors::CTParticleRequest>& Grains() {
+  static std::vector<actors::CTParticleRequest> made;
+  return made;
+}
+bool RecordGrain(const actors::CTParticleRequest& r) {
+  if (r.kind == 96) Grains().push_back(r);
+  return true;
+}
+
+TEST_F(KkeRender, ADefeatedSwordCarrierCrumblesIntoGrainsAroundItsNodes) {
+  auto e = Make(0.0f, 0);
+  e->m_bSwordFlag = 1;
+  e->status->hp = 0;
+  e->status->flags &= ~kStatusAlive;
+  e->alpha = 0.45f;
+  actors::SetParticleSpawner(RecordGrain);
+  Grains().clear();
+  const uint32_t nodes = VtgModelFile__GetNodeCount(model);
+  float glow = e->fadeGlow;
+  int frames = 0;
+  for (; frames < 400; ++frames) {
+    const size_t before = Grains().size();
+    e->PreState(e->rec);
+    e->alpha = 0.45f;  // the lying state's fade, held
+    EXPECT_GT(e->fadeGlow, glow);
+    glow = e->fadeGlow;
+    if (glow >= 1.7f) break;
+    ASSERT_EQ(Grains().size() - before, 3u) << "frame " << frames;
+  }
+  EXPECT_GT(frames, 10);
+  // Every grain starts within 1.5 of a node of the figure: (+-1, -0.5, +-1) at most.
+  for (const auto& g : Grains()) {
+    float best = 1e9f;
+    for (uint32_t n = 0; n < nodes; ++n) {
+      VtgMatrix m;
+      VtgMath__MtxMul(&m, &e->world, &e->motion.worldMatrices[n]);
+      const float dx = g.position.x - m.col[3].x, dy = g.position.y - m.col[3].y, dz = g.position.z - m.col[3].z;
+      best = std::min(best, std::sqrt(dx * dx + dy * dy + dz * dz));
+    }
+    ASSERT_LE(best, 1.51f);
+  }
+  const size_t done = Grains().size();
+  e->PreState(e->rec);
+  EXPECT_EQ(Grains().size(), done) << "grains after the glow is up";
+  EXPECT_LE(e->fadeGlow, 2.0f);
+  actors::SetParticleSpawner(nullptr);
 }
 
 }  // namespace
