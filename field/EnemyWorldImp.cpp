@@ -125,16 +125,16 @@ class EnemyWorldImp final : public CMEnemyWorld {
     COFieldProcImp* f = GetFieldInstance();
     if (!f) return;
     auto* m = static_cast<VtgModelFile*>(model ? CMPackage::FindData(f->packageChain, model) : nullptr);
-    auto* piece = new CTFragment(m, nullptr, nullptr, 0.1f);
-    piece->launchVelocity = velocity;
-    piece->stepCount = uint8_t(mode);
-    piece->position = {at.col[3].x, at.col[3].y, at.col[3].z, 1.0f};
+    auto* part = new CTFragment(m, nullptr, nullptr, 0.1f);
+    part->launchVelocity = velocity;
+    part->stepCount = uint8_t(mode);
+    part->position = {at.col[3].x, at.col[3].y, at.col[3].z, 1.0f};
     VtgQuat q;
     VtgQuat__FromMatrix(&q, &at);
-    piece->rotation = {q.x, q.y, q.z, q.w};
-    piece->box.registry = CTHitObj::Registry();
-    piece->Launch(scale, floorY);
-    f->GetObjectList()->Append(piece);
+    part->rotation = {q.x, q.y, q.z, q.w};
+    part->box.registry = CTHitObj::Registry();
+    part->Launch(scale, floorY);
+    f->GetObjectList()->Append(part);
   }
   void ThrowBomb(const VtgVector& at, float yaw, const VtgVector& velocity, int32_t mode, ::CTObj*) override {
     COFieldProcImp* f = GetFieldInstance();
