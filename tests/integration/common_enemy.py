@@ -41,7 +41,7 @@ def run(vosk, work, name, extra):
 def main():
     if len(sys.argv) != 3:
         sys.exit("usage: common_enemy.py VOSK WORKDIR")
-    vosk, work = sys.argv[1], sys.argv[2]
+    vosk, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     hero = [l for l in run(vosk, work, "entry", []) if l[1] == 1]
