@@ -229,7 +229,7 @@ class CTValObj : public ::CTValObj {
   }
   virtual int32_t TryRecover(ActorRecord&) { return 0; }
   virtual void SetDesiredYaw(float) {}
-  // STAND-IN (world-objects, subsystem 7): drops and the enemy's marker prop.
+  // Drops and the marker prop of a marker enemy; the enemies give them.
   virtual void DropItems() {}
   virtual void CreateMarkerProp() {}
   virtual void ReleaseMarkerProp() {}

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct VtgVector;
+struct VtgMatrix;
 
 class CMPackage;
 class CTCharStatus;
@@ -75,6 +76,35 @@ class CMEnemyWorld {
   }
   // The kind's sound-effect banks join the field's bank list.
   virtual void AddSoundBanks(const uint16_t* banks, int32_t count) { (void)banks, (void)count; }
+  // The common enemies' side of the field. The player's special-pose byte
+  // (a new common enemy then shows at once).
+  virtual bool PlayerSpecialPose() { return false; }
+  // The defeated-common-enemy counter raised by one: its new value.
+  virtual int32_t CountCommonDefeat() { return 0; }
+  // The word the field's step returns at the end of the frame.
+  virtual void SetExitCode(int32_t code) { (void)code; }
+  // A piece of an enemy's equipment broken off: a fragment of the named
+  // model placed by the matrix, with its mode byte (12 shield, 13 sword),
+  // launch velocity and spin, launched with the scale and floor height.
+  virtual void BreakOffPart(const char* model, int32_t mode, const VtgMatrix& at, const VtgVector& velocity,
+                            const VtgVector& spin, float scale, float floorY) {
+    (void)model, (void)mode, (void)at, (void)velocity, (void)spin, (void)scale, (void)floorY;
+  }
+  // A bomb of item 22's model thrown (mode 0) or dropped (mode 1) by owner.
+  virtual void ThrowBomb(const VtgVector& at, float yaw, const VtgVector& velocity, int32_t mode, CTObj* owner) {
+    (void)at, (void)yaw, (void)velocity, (void)mode, (void)owner;
+  }
+  // The screen shake of a heavy blow.
+  virtual void ShakeScreen(float amplitude, float phase, float step) { (void)amplitude, (void)phase, (void)step; }
+  // The companion model drawn over an actor's pose, its alpha the actor's
+  // glow; a handle, null when none was made. Ending it hands it back.
+  virtual void* MakeCompanion(CTObj* owner, void* model) {
+    (void)owner, (void)model;
+    return nullptr;
+  }
+  virtual void EndCompanion(void* companion) { (void)companion; }
+  // The field's drops of a defeated enemy (items by its status).
+  virtual void DropEnemyItems(CTObj* enemy) { (void)enemy; }
 };
 
 // Null unbinds.

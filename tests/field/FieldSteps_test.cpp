@@ -18,6 +18,10 @@
 #include "effects/CTEffectModel.h"
 #include "field/CTBg.h"
 #include "field/CTObj.h"
+#include "field/CTThrowObj.h"
+#include "field/CTTutProp.h"
+#include "field/EnemyWorldImp.h"
+#include "iface/CMEnemyWorld.h"
 #include "field/MainMap.h"
 #include "graphics/CMRenderHelper.h"
 #include "flow/CMEventMng.h"
@@ -513,6 +517,35 @@ TEST_F(FieldSteps, ASaveOnAFieldStoresWherePlayerOneStands) {
   again.Init(bytes, sizeof bytes);
   loaded.SaveState(&again);
   EXPECT_EQ(loaded.GetSavedPlayerPosition()[2], 40.25f);
+}
+
+// What a common enemy hands the field joins its object list: the broken-off
+// part, the bomb and the overlay model, which it ends when asked.
+TEST_F(FieldSteps, TheCommonEnemiesPartsBombsAndOverlaysJoinTheObjectList) {
+  Make(0);
+  CMEnemyWorld* world = field::GetEnemyWorldImp();
+  ObjList* list = field_->GetObjectList();
+  const uint32_t before = list->count;
+  VtgMatrix at;
+  VtgMath__MtxIdentity(&at);
+  at.col[3] = {5, -10, 5, 1};
+  world->BreakOffPart("tate.vtr", 12, at, {1, -1, 0, 0}, {0, 0, 0, 0}, 0.1f, 0.0f);
+  world->ThrowBomb({0, -11.5f, 0, 1}, 0.0f, {0, 0, 5, 0}, 0, nullptr);
+  auto* bomb = dynamic_cast<field::CTThrowObj*>(list->End()->prev.get()->value.get());
+  ASSERT_NE(bomb, nullptr);
+  EXPECT_FLOAT_EQ(bomb->flightVelocity.z, 5.0f) << "a thrown bomb flies as the thrower aimed it";
+  actors::CTValObj wearer(nullptr, nullptr, nullptr, 0);
+  void* overlay = world->MakeCompanion(&wearer, nullptr);
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_EQ(list->count, before + 3);
+  auto* prop = dynamic_cast<field::CTTutProp*>(list->End()->prev.get()->value.get());
+  ASSERT_NE(prop, nullptr);
+  EXPECT_NE(prop->host.Get(), nullptr);
+  world->EndCompanion(overlay);
+  EXPECT_EQ(prop->removeWord, 1u);
+  EXPECT_EQ(prop->host.Get(), nullptr);
+  world->SetExitCode(13);
+  EXPECT_EQ(field_->GetExitCode(), 13);
 }
 
 }  // namespace
