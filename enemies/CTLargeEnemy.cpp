@@ -79,7 +79,7 @@ bool ActPaletteEntries(const uint8_t* data, uint32_t size, uint32_t out[256]) {
 
 CTLargeEnemy::CTLargeEnemy(VtgModelFile* model, CMPackage* package, CMPictureList*, const char* motionPrefix,
                            uint32_t motionCount)
-    : model(model) {
+    : model(model), traceId(actors::NextActorTraceId()) {
   VtgMath__MtxIdentity(&world);
   m_cSense.m_pSelf = &position;
   if (CMEnemyWorld* w = World()) m_cSense.m_pTarget = w->PlayerObject();

@@ -1,13 +1,16 @@
 #include "field/EnemyWorldImp.h"
 
 #include "actors/CTPlayer.h"
+#include "core/Trace.h"
 #include "enemies/EnemyState.h"
+#include "enemies/EnemyTrace.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTActorSlot.h"
 #include "field/CTEnemySlot.h"
 #include "field/CTFieldServices.h"
 #include "field/CTHitObj.h"
 #include "field/CTItemChest.h"
+#include "field/ObjList.h"
 #include "rules/CTCharStatus.h"
 
 namespace field {
@@ -90,6 +93,16 @@ class EnemyWorldImp final : public CMEnemyWorld {
 };
 
 }  // namespace
+
+void TraceEnemiesOf(const ObjList& list) {
+  if (!TraceOn(TraceTopic::kEnemies)) return;
+  for (ObjList::Node* n = list.First(); n != list.End(); n = n->next.get()) {
+    if (auto* large = dynamic_cast<CTEnemySlot*>(n->value.get()))
+      enemies::TraceEnemy(large->enemy);
+    else if (auto* slot = dynamic_cast<CTActorSlot*>(n->value.get()); slot && (slot->actor->rec.flags & actors::AF_ENEMY))
+      enemies::TraceEnemy(slot->actor);
+  }
+}
 
 CMEnemyWorld* GetEnemyWorldImp() {
   static EnemyWorldImp world;
