@@ -20,6 +20,9 @@ unpacked pack (for a disc made without the map's collision). CASE is one of:
                 area with the brightness falling to 0.2, the closed doors hold
   mapchange     onto the map-change patch: the field ends with exit code 1 on
                 the patch and the game flow starts the notices again
+  spawn         to map 0's spawn placement: one point line a step, the point
+                fires when the hero comes within its radius, the unbuilt kind
+                logs once; the map-change walk makes no spawn
   determinism   three replays over the image and three over the folder give
                 the same trace, frame hash and screenshots
   no-collision  a disc whose map pack lacks main_map.vtc: one message, the
@@ -414,6 +417,44 @@ def check_mapchange(a, work):
     return report(faults, "mapchange: exit at frame %d at (%.2f, %.2f), then switches %s" % (end, x, z, after))
 
 
+# Map 0's one spawn placement (data/sample/field/est000.txt).
+SPAWN_POINT = (305.0, 300.0)
+SPAWN_RADIUS = 60.0
+
+
+def check_spawn(a, work):
+    faults = []
+    r = run(a["vosk"], work, "spawn", 330, "process,actors,enemies,spawns",
+            ["--map", "0", "--replay", os.path.join(a["walks"], "spawn.keys")])
+    if r.status != 0:
+        return report(["vosk failed (%d):\n%s" % (r.status, r.out)])
+    points = [(f, k) for f, k in r.lines("enemies") if k.get("point") == "0"]
+    frames = [f for f, _ in points]
+    if not frames or len(set(frames)) != len(frames) or frames != list(range(frames[0], frames[0] + len(frames))):
+        faults.append("not one point line a step: frames %s" % frames[:12])
+    hero = by_frame(r.lines("actors"))
+    near = [f for f in sorted(hero) if math.hypot(position(hero[f])[0] - SPAWN_POINT[0],
+                                                  position(hero[f])[2] - SPAWN_POINT[1]) < SPAWN_RADIUS]
+    fired = [f for f, k in points if k["state"] != "1"]
+    if not near:
+        faults.append("the hero never came within %g of the placement" % SPAWN_RADIUS)
+    elif not fired or not near[0] <= fired[0] <= near[0] + 1:
+        faults.append("the point fired at %s, the hero came within range at %d" % (fired[:1], near[0]))
+    if any(int(k["spawned"]) != 0 for f, k in points if fired and f < fired[0]):
+        faults.append("the point counted a spawn before it fired")
+    if r.out.count("kind 0x23 (CTCommonEnemy) is not built yet") > 1:
+        faults.append("the unbuilt kind was logged more than once")
+    # The road to the map-change patch passes far from the placement.
+    m = run(a["vosk"], work, "mapchange-spawns", 700, "enemies,spawns",
+            ["--map", "0", "--replay", os.path.join(a["walks"], "mapchange.keys")])
+    if m.lines("spawns"):
+        faults.append("the map-change walk made spawns lines: %s" % m.lines("spawns")[:3])
+    if any(k.get("state") not in (None, "1") for f, k in m.lines("enemies") if "point" in k):
+        faults.append("the point left its waiting state on the map-change walk")
+    return report(faults, "spawn: the hero within range from frame %s, the point fired at %s" %
+                  (near[:1], fired[:1]))
+
+
 def check_determinism(a, work):
     runs = []
     for disc, path in (("image", a["image"]), ("folder", a["folder"])):
@@ -524,6 +565,7 @@ def check_player(a, work):
 
 
 CASES = {"road": check_road, "slope": check_slope, "puddle-shade": check_puddle_shade, "mapchange": check_mapchange,
+         "spawn": check_spawn,
          "determinism": check_determinism, "no-collision": check_no_collision, "player": check_player}
 ARGS = ("vosk", "vosktool", "walks", "mapdir", "image", "folder", "files", "packs", "work")
 
