@@ -247,7 +247,8 @@ int32_t CTLargeEnemy::ProcessHit() {
   m_nHitStop = 2;
   m_nHitGuard = 3;
   OnHit();
-  uint8_t* gate = Gate(type < 12 ? 5 : 8);
+  CMEnemyWorld* w = World();
+  uint8_t* gate = w ? w->ActorSoundGate(type < 12 ? 5 : 8) : nullptr;
   if (!gate || *gate == 0) {
     if (gate) *gate = 4;
     const int32_t cls = hits->GetKindClass(m_pHitObj);

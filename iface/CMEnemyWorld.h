@@ -55,8 +55,8 @@ class CMEnemyWorld {
     (void)point;
     return false;
   }
-  // Byte countdowns shared by the actors (n 0..7) and the enemies (8..11),
-  // counted down by the field each frame; null for none.
+  // The enemies' four sound gates as n 8..11: byte countdowns the field
+  // counts down each frame; null for any other n.
   virtual uint8_t* SoundGate(int32_t n) {
     (void)n;
     return nullptr;
@@ -75,6 +75,12 @@ class CMEnemyWorld {
   }
   // The kind's sound-effect banks join the field's bank list.
   virtual void AddSoundBanks(const uint16_t* banks, int32_t count) { (void)banks, (void)count; }
+  // The actors' shared sound gates (their voice guards, n 0..18), counted
+  // down by the field each frame; null for none.
+  virtual uint8_t* ActorSoundGate(int32_t n) {
+    (void)n;
+    return nullptr;
+  }
 };
 
 // Null unbinds.
