@@ -73,6 +73,10 @@ class EnemyWorldImp final : public CMEnemyWorld {
     return f ? &f->viewDirection : nullptr;
   }
   uint8_t* ActorSoundGate(int32_t n) override { return actors::VoiceGuardByte(n); }
+  const VtgVector* Lure() override {
+    COFieldProcImp* f = GetFieldInstance();
+    return f && f->itemBlock ? &f->lurePosition : nullptr;
+  }
   bool SpecialSequence() override {
     COFieldProcImp* f = GetFieldInstance();
     return f && f->specialSequence != 0;

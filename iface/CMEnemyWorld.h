@@ -81,6 +81,9 @@ class CMEnemyWorld {
     (void)n;
     return nullptr;
   }
+  // The burning lure the enemies turn to: its position while one is out,
+  // null otherwise.
+  virtual const VtgVector* Lure() { return nullptr; }
 };
 
 // Null unbinds.

@@ -7,7 +7,13 @@
 #include "SyntheticRoom.h"
 #include "actors/CTVoiceTable.h"
 #include "enemies/EnemyState.h"
+#include "enemies/CTLargeEnemy.h"
+#include "field/CTActorHitsImp.h"
+#include "field/CTHitObj.h"
 #include "field/EnemyWorldImp.h"
+#include "field/WorldHost.h"
+#include "field/WorldHostStandIn.h"
+#include "iface/CMActorHits.h"
 #include "iface/DefeatFlags.h"
 
 namespace {
@@ -85,6 +91,57 @@ TEST(EnemyWorldShade, ShadowAreasUnderThePoint) {
   EXPECT_TRUE(world->InShadowArea({-30, 0, 15, 0}));
   EXPECT_FALSE(world->InShadowArea({-10, -10, 15, 0})) << "the water beside it";
   EXPECT_FALSE(world->InShadowArea({-10, -10, -20, 0})) << "plain ground";
+}
+
+class PillarBoss final : public enemies::CTLargeEnemy {
+ public:
+  PillarBoss() : CTLargeEnemy(nullptr, nullptr, nullptr, nullptr, 0) {}
+  void Think() override {}
+  void OnHit() override {}
+};
+
+// The stone pillars strike in the living boss's name, with its body record
+// and their value as the hit type; without that boss they strike nothing.
+TEST(EnemyWorldPillars, ThePillarBossStrikesForItsPillars) {
+  room::Registry reg;
+  SetActorHits(GetFieldActorHits());
+  room::OwnerMatrix victimAt(40, 0, 40);
+  CTHitObj* victim = reg.AddSphere(victimAt.m, 0, 5.0f);
+  const VtgVector at{40, 0, 42, 1};
+  field::CTWorldHost* host = field::GetWorldHost();
+  EXPECT_FALSE(host->BossAttackSphere(at, 6.0f, 17));
+  auto* boss = new PillarBoss;  // its matrix in guest memory, as the records need
+  boss->m_pHitObj = reg.AddSphere(&boss->world, 4, 10.0f);
+  enemies::GetEnemyState().pillarBoss = boss;
+  EXPECT_TRUE(host->BossAttackSphere(at, 6.0f, 17));
+  EXPECT_EQ(victim->attackKind, 17);
+  EXPECT_NE(victim->flags & 0x80u, 0u);
+  delete boss;
+  victim->attackKind = 0;
+  EXPECT_FALSE(host->BossAttackSphere(at, 6.0f, 17)) << "the boss has gone";
+  EXPECT_EQ(victim->attackKind, 0);
+  enemies::ResetEnemyState();
+  SetActorHits(nullptr);
+}
+
+// A burning lure's block and place are the field's, and the enemies see the
+// place only while the lure burns.
+TEST_F(EnemyWorld, TheLureIsTheFields) {
+  field::CTWorldHostStandIn& host = field::GetWorldHostStandIn();
+  EXPECT_EQ(world_->Lure(), nullptr);
+  host.SetItemBlock(1);
+  host.SetLurePosition({5, 6, 7, 1});
+  EXPECT_EQ(field_->itemBlock, 1);
+  EXPECT_TRUE(host.IsItemBlocked());
+  ASSERT_NE(world_->Lure(), nullptr);
+  EXPECT_FLOAT_EQ(world_->Lure()->z, 7.0f);
+  host.SetItemBlock(0);
+  EXPECT_FALSE(host.IsItemBlocked());
+  EXPECT_EQ(world_->Lure(), nullptr);
+  delete field_;
+  field_ = field::CreateField(0, &holder_);
+  EXPECT_EQ(field_->itemBlock, 0);
+  EXPECT_FLOAT_EQ(field_->lurePosition.w, 1.0f);
 }
 
 }  // namespace
