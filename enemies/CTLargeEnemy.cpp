@@ -10,6 +10,7 @@
 #include "enemies/EnemyState.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMPictureList.h"
+#include "graphics/CMTexRegistry.h"
 #include "graphics/CTMotionPlayer.h"
 #include "iface/CMActorHits.h"
 #include "iface/CMEffectMng.h"
@@ -411,8 +412,8 @@ bool CTLargeEnemy::ApplyActPalette(const char* textureName, const char* actName)
     EnemyLog("colour table %s: %s", actName, data ? "shorter than 256 colours" : "missing");
     return false;
   }
-  const int32_t slot = CMPictureList::FindSlotOrNone(nullptr, textureName);
-  const VtgTextureEntry* entry = slot >= 0 ? CMPictureList::GetTexture(uint32_t(slot)) : nullptr;
+  CMTextureMng* registry = CMTextureMng::Get();
+  const VtgTextureEntry* entry = registry && textureName ? registry->Find(textureName) : nullptr;
   if (!entry || !CMPictureList::GetClut(entry)) {
     EnemyLog("colour table %s: texture %s not registered", actName, textureName);
     return false;
