@@ -260,7 +260,8 @@ TEST_F(MapView, ASaveOnMapZeroLoadsAsAGameOnMapZero) {
   EXPECT_NE(lines.find(" save load=-1\n"), std::string::npos) << lines;
   EXPECT_NE(lines.find(" process switch=30\n"), std::string::npos) << lines;
   EXPECT_NE(lines.find(" process field-state=2\n"), std::string::npos) << lines;
-  EXPECT_NE(lines.find("lists=0,4,0,0,0 hits=5"), std::string::npos) << lines;  // with player 1's sphere
+  // The bird by the road and its sphere, with player 1's sphere.
+  EXPECT_NE(lines.find("lists=1,4,0,0,0 hits=6"), std::string::npos) << lines;
 }
 
 // The player's status is traced each logic step on the field, the same over

@@ -9,7 +9,9 @@ image and as a folder, FILES and PACKS the disc's archive tree and map 0's
 unpacked pack (for a disc made without the map's collision). CASE is one of:
 
   road          the notices, the title's New Game and the road walk on map 0:
-                the process switches, the spawn at entry 0, screenshots (the
+                the process switches, the spawn at entry 0, the bird beside
+                the road never startled, the spawn point never fired,
+                screenshots (the
                 hero near the centre, the background colour, probes that move
                 with the camera), a save on the way that `vosktool save dump`
                 decodes at the traced position, and a load that puts the hero
@@ -166,7 +168,7 @@ def check_road(a, work):
     vosk, vosktool, walks = a["vosk"], a["vosktool"], a["walks"]
     shots = ",".join(str(f) for f in ROAD_SHOTS)
     r = Run(work, "road")
-    r.start(vosk, ROAD_FRAMES, "process,actors,save,camera",
+    r.start(vosk, ROAD_FRAMES, "process,actors,save,camera,enemies,spawns",
             ["--replay", os.path.join(walks, "road.keys"), "--save-at", "%d:1" % ROAD_SAVE_AT,
              "--ms", os.path.join(r.dir, "ms"), "--screenshot-at", shots]).wait()
     faults = []
@@ -193,6 +195,16 @@ def check_road(a, work):
         faults.append("player 1 spawns at %s yaw %.3f, not at entry 0 %s yaw %.2f" % (p, yaw, ENTRY, ENTRY_YAW))
     if position(hero[max(hero)]) == p:
         faults.append("player 1 never walked")
+
+    # The bird stands beside the road, never startled; the spawn point far
+    # from the road never fires.
+    birds = [k for _, k in r.lines("enemies") if k.get("kind") == "0x00"]
+    if not birds or any(math.hypot(position(k)[0] - BIRD[0], position(k)[2] - BIRD[1]) > 0.5 for k in birds):
+        faults.append("no bird standing at %s: %s" % (BIRD, birds[:1]))
+    if any(k["state"] == "3" for k in birds):
+        faults.append("the bird was startled on the road")
+    if r.lines("spawns") or any(k["state"] != "1" for _, k in r.lines("enemies") if "point" in k):
+        faults.append("the spawn point fired on the road")
 
     # The save: made at the stand, decoded by the save reader at the traced position.
     results = [(f, int(k["result"])) for f, k in r.lines("save") if "result" in k]
@@ -416,6 +428,9 @@ def check_mapchange(a, work):
         faults.append("after the field's end the switches are %s, not the notices 18 and 19" % after)
     return report(faults, "mapchange: exit at frame %d at (%.2f, %.2f), then switches %s" % (end, x, z, after))
 
+
+# The bird the sample scenario puts beside the road (data/sample/dvdtest/event.sc1).
+BIRD = (40.0, 500.9)
 
 # Map 0's one spawn placement (data/sample/field/est000.txt).
 SPAWN_POINT = (305.0, 300.0)
