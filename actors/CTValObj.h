@@ -573,6 +573,9 @@ class CTValObj : public ::CTValObj {
 using ActivationQuery = bool (*)();
 void SetActivationQuery(ActivationQuery query);
 bool ActivationMode();
+// The next number of the actors trace (from 2), which the large enemies
+// share so that the enemies trace joins on it.
+int32_t NextActorTraceId();
 // The program-wide activation flag: an element beast's activation scene runs.
 bool ActivationScene();
 void SetActivationScene(bool on);

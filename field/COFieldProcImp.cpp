@@ -1,5 +1,6 @@
 // The field's construction, logic step and destruction.
 #include "field/COFieldProcImp.h"
+#include "field/EnemyWorldImp.h"
 
 #include <cmath>
 #include <cstdio>
@@ -567,6 +568,7 @@ uint32_t COFieldProcImp::RunStep() {
     UpdateList(&backgroundList, false, false, true);
     if (!PackUnprotected()) UpdateList(&objectList, first, true, false);
     if (!PackUnprotected()) UpdatePlayers();
+    field::TraceEnemiesOf(objectList);
     UpdateList(&skyList, false, false, false);
     UpdateList(&overlayList, first, false, false);
     if (mapNo == 78 && field::MainMapParts[0])

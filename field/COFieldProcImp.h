@@ -322,6 +322,14 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   VtgCameraDesc lateProjection;
   float shakeAmplitude = 0, shakePhase = 0, shakeStep = 0;
   uint8_t floorMoving = 0;  // standing actors move with a lift's floor
+  // While a special attack runs the large enemies only run their boss
+  // camera; set by whoever runs it.
+  uint8_t specialSequence = 0;
+  int32_t bossCameraWord = 0;  // cleared by a boss camera's start; 1 ends the escort
+  // Set by a burning lure every step it is out (cleared in its last), with
+  // its place: the player throws no other and the enemies turn to it.
+  uint8_t itemBlock = 0;
+  VtgVector lurePosition{0, 0, 0, 1.0f};
   uint8_t forceAfterImage = 0;
   // Set by a particle draw that warps the captured frame: the frame is
   // copied to the scratch area after the 3D passes.

@@ -1,7 +1,10 @@
 #include "field/EnemyWorldImp.h"
 
 #include "actors/CTPlayer.h"
+#include "actors/CTVoiceTable.h"
+#include "core/Trace.h"
 #include "enemies/EnemyState.h"
+#include "enemies/EnemyTrace.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTActorSlot.h"
 #include "field/CTEnemySlot.h"
@@ -94,6 +97,25 @@ class EnemyWorldImp final : public CMEnemyWorld {
     COFieldProcImp* f = GetFieldInstance();
     return f ? &f->viewDirection : nullptr;
   }
+  uint8_t* ActorSoundGate(int32_t n) override { return actors::VoiceGuardByte(n); }
+  const VtgVector* Lure() override {
+    COFieldProcImp* f = GetFieldInstance();
+    return f && f->itemBlock ? &f->lurePosition : nullptr;
+  }
+  bool SpecialSequence() override {
+    COFieldProcImp* f = GetFieldInstance();
+    return f && f->specialSequence != 0;
+  }
+  void SetBossCameraWord(int32_t word) override {
+    if (COFieldProcImp* f = GetFieldInstance()) f->bossCameraWord = word;
+  }
+  // The field's shadow probe over the point: a segment from 300 above it to
+  // 12 below, so that the feet under a probe raised by 10 are covered.
+  bool InShadowArea(const VtgVector& point) override {
+    const VtgVector start{point.x, point.y - 300.0f, point.z, 0}, down{0, 312.0f, 0, 0};
+    CTHitResult hit{};
+    return CTHitObj::QuerySegment(CTHitObj::FieldRecord(), 0x08004000u, &start, &down, &hit) != 0;
+  }
   uint8_t* SoundGate(int32_t n) override { return n >= 8 && n < 12 ? &GetFieldGlobals().enemyTimers[n - 8] : nullptr; }
   bool GroundAt(uint32_t mask, const VtgVector& point, float* groundY) override {
     COFieldProcImp* f = GetFieldInstance();
@@ -179,6 +201,16 @@ class EnemyWorldImp final : public CMEnemyWorld {
 };
 
 }  // namespace
+
+void TraceEnemiesOf(const ObjList& list) {
+  if (!TraceOn(TraceTopic::kEnemies)) return;
+  for (ObjList::Node* n = list.First(); n != list.End(); n = n->next.get()) {
+    if (auto* large = dynamic_cast<CTEnemySlot*>(n->value.get()))
+      enemies::TraceEnemy(large->enemy);
+    else if (auto* slot = dynamic_cast<CTActorSlot*>(n->value.get()); slot && (slot->actor->rec.flags & actors::AF_ENEMY))
+      enemies::TraceEnemy(slot->actor);
+  }
+}
 
 CMEnemyWorld* GetEnemyWorldImp() {
   static EnemyWorldImp world;

@@ -56,8 +56,8 @@ class CMEnemyWorld {
     (void)point;
     return false;
   }
-  // Byte countdowns shared by the actors (n 0..7) and the enemies (8..11),
-  // counted down by the field each frame; null for none.
+  // The enemies' four sound gates as n 8..11: byte countdowns the field
+  // counts down each frame; null for any other n.
   virtual uint8_t* SoundGate(int32_t n) {
     (void)n;
     return nullptr;
@@ -105,6 +105,15 @@ class CMEnemyWorld {
   virtual void EndCompanion(void* companion) { (void)companion; }
   // The field's drops of a defeated enemy (items by its status).
   virtual void DropEnemyItems(CTObj* enemy) { (void)enemy; }
+  // The actors' shared sound gates (their voice guards, n 0..18), counted
+  // down by the field each frame; null for none.
+  virtual uint8_t* ActorSoundGate(int32_t n) {
+    (void)n;
+    return nullptr;
+  }
+  // The burning lure the enemies turn to: its position while one is out,
+  // null otherwise.
+  virtual const VtgVector* Lure() { return nullptr; }
 };
 
 // Null unbinds.

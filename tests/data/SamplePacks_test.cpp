@@ -104,6 +104,32 @@ TEST(SamplePacks, MapZeroHoldsATownspersonGroupWithFacesHairAndMotions) {
   for (uint32_t i = 0; i < 18; ++i) EXPECT_NE(motions.motions[i], nullptr) << i;
 }
 
+// The bird beside the road with its eight motions, and the spawn table's one
+// placement of kind 0x23 in the far corner.
+TEST(SamplePacks, MapZeroHoldsItsBirdAndItsSpawnTable) {
+  const Pack map("m000.lzs");
+  ASSERT_TRUE(map.decoded);
+  auto* bird = static_cast<VtgModelFile*>(map.Find("brd_00.vtr"));
+  ASSERT_NE(bird, nullptr);
+  for (const auto& c : Colours(bird)) EXPECT_FALSE(IsHeroColour(c));
+  CTMotionPlayer motions;
+  motions.SetupNumbered(bird, map.package.get(), "brd", 8);
+  for (uint32_t i = 0; i < 8; ++i) EXPECT_NE(motions.motions[i], nullptr) << i;
+  EXPECT_EQ(CMPackage::FindSize(map.package.get(), "est000.bin"), 6160u);
+  const auto* table = static_cast<const uint8_t*>(map.Find("est000.bin"));
+  ASSERT_NE(table, nullptr);
+  const uint8_t* r = table + 16;
+  float at[4];
+  std::memcpy(at, r, sizeof at);
+  EXPECT_EQ(r[0x20], 0x23);
+  EXPECT_EQ(r[0x18] & 0x80, 0x80) << "in use";
+  EXPECT_EQ(r[0x17] & 3, 0) << "phase 0";
+  EXPECT_FLOAT_EQ(at[0], 305.0f);
+  EXPECT_FLOAT_EQ(at[2], 300.0f);
+  EXPECT_FLOAT_EQ(at[3], 60.0f) << "the trigger radius";
+  for (int i = 1; i < 128; ++i) EXPECT_EQ(table[16 + 48 * i + 0x18] & 0x80, 0) << "record " << i << " unused";
+}
+
 struct Nearest {
   float t = INFINITY;
   std::string name;
@@ -266,7 +292,7 @@ TEST(SamplePacks, GeneratorsGiveTheSameBytesOnEveryRun) {
     EXPECT_EQ(a, b) << e.path().filename();
     ++files;
   }
-  EXPECT_EQ(files, 24u);
+  EXPECT_EQ(files, 25u);
   fs::remove_all(dir);
 }
 

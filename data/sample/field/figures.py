@@ -23,7 +23,10 @@ kmo_00_00.gltf  the kmo on the same skeleton, its boxes textured by
 ozi_00.gltf .. ozi_04.gltf  the five looks of the townsperson group "ozi", each
               in a body colour of its own, on the hero's skeleton with the face
               bones, the two hair chains, and eye, face and hair materials,
-              with the group's 18 motions "ozi000" .. "ozi017" (17 the idle).
+              with the group's 18 motions "ozi000" .. "ozi017" (17 the idle);
+brd_00.gltf   the ambient bird: a small box bird with head, wings and tail on a
+              skeleton of its own, with its eight motions "brd000" .. "brd007"
+              (1 a peck, 2 the idle, 7 the startled flap).
 
 The files are y-up, as modelling tools write them; the skeleton itself is
 z-up below "ROOTNODE", which turns it upright, so that the root bone "Bip01"
@@ -401,14 +404,17 @@ def motion_length(number):
 
 
 def hero(path, code="sin", colour=HERO_COLOUR, bones=BONES, numbers=range(MOTIONS), root_rotation=ROOT_ROTATION,
-         picture=None):
+         picture=None, pose=None, moving=None):
     """A figure on the skeleton: bones with boxes, skinned; one animation per
-    entry of numbers (the hero's pose of that number), named code + index;
-    root_rotation stands the skeleton up (and may turn it)."""
+    entry of numbers (the hero's pose of that number, or pose's), named code +
+    index; root_rotation stands the skeleton up (and may turn it); moving(n)
+    says which numbers move (the hero's movement groups by default)."""
+    pose = pose or hero_pose
     g = Gltf()
     body = g.material(code + "_body", colour, picture)
     materials = {"body": body}
-    if bones is not BONES:
+    faced = any(b[0].startswith("F_") for b in bones)  # the townspeople's
+    if faced:
         materials["F_eye"] = g.material("Material0003", EYE_COLOUR)
         materials["F_"] = g.material(code + "_face", FACE_COLOUR)
         materials["Bip ponny"] = g.material(code + "_hair", HAIR_COLOUR)
@@ -417,7 +423,7 @@ def hero(path, code="sin", colour=HERO_COLOUR, bones=BONES, numbers=range(MOTION
         for key in ("F_eye", "F_", "Bip ponny"):
             if key in materials and name.startswith(key):
                 return materials[key]
-        if name == HAIR_CAP[0] and bones is not BONES:
+        if name == HAIR_CAP[0] and faced:
             return materials["Bip ponny"]
         return body
 
@@ -482,10 +488,10 @@ def hero(path, code="sin", colour=HERO_COLOUR, bones=BONES, numbers=range(MOTION
     animations = []
     for motion, number in enumerate(numbers):
         length = motion_length(number)
-        moving = any(number in group for group in (IDLE, WALK, RUN, STOP, FALL, LAND))
-        keys = 9 if moving else 2
+        moves = moving(number) if moving else any(number in g for g in (IDLE, WALK, RUN, STOP, FALL, LAND))
+        keys = 9 if moves else 2
         times = [tidy(length * k / (keys - 1)) for k in range(keys)]
-        poses = [hero_pose(number, k / (keys - 1)) for k in range(keys)]
+        poses = [pose(number, k / (keys - 1)) for k in range(keys)]
         samplers, channels = [], []
         time_acc = g.accessor("SCALAR", times, minmax=True)
         for name, parent, offset, _ in bones:
@@ -502,6 +508,45 @@ def hero(path, code="sin", colour=HERO_COLOUR, bones=BONES, numbers=range(MOTION
         animations.append({"name": "%s%03d" % (code, motion), "samplers": samplers, "channels": channels})
     g.doc["animations"] = animations
     write(path, g.text())
+
+
+# The bird in the skeleton's z-up frame, facing -y; its sizes are ten times
+# the world's, as every figure is drawn at scale 0.1.
+BIRD_COLOUR = (0.45, 0.33, 0.22, 1.0)
+BIRD_HEIGHT = 16.0
+BIRD_BONES = [
+    ("ROOTNODE", None, (0, 0, 0), None),
+    ("Bip01", "ROOTNODE", (0, 0, BIRD_HEIGHT), ((0, 0, 0), (12, 22, 12))),
+    ("brd_head", "Bip01", (0, -11, 8), ((0, -2, 3), (8, 9, 8))),
+    ("brd_beak", "brd_head", (0, -7, 3), ((0, -2, 0), (2.5, 4, 2.5))),
+    ("brd_wing_l", "Bip01", (7, 1, 3), ((1, 0, 0), (2, 16, 8))),
+    ("brd_wing_r", "Bip01", (-7, 1, 3), ((-1, 0, 0), (2, 16, 8))),
+    ("brd_tail", "Bip01", (0, 11, 2), ((0, 4, 0), (8, 8, 2))),
+    ("brd_legs", "Bip01", (0, 0, -6), ((0, 0, -4), (5, 3, 8))),
+]
+BIRD_MOTIONS = 8
+
+
+def bird_pose(number, phase):
+    """The peck (1) dips the head, the idle (2) bobs it, the startled flap (7)
+    beats the wings and lifts the body; the rest stand still."""
+    s = math.sin(2 * math.pi * phase)
+    turn = {}
+    height = BIRD_HEIGHT
+    if number == 1:
+        turn["brd_head"] = quat_axis((1, 0, 0), -55 * math.sin(math.pi * phase))
+    elif number == 2:
+        turn["brd_head"] = quat_axis((1, 0, 0), -8 * s)
+    elif number == 7:
+        turn["brd_wing_l"] = quat_axis((0, 1, 0), 60 * s)
+        turn["brd_wing_r"] = quat_axis((0, 1, 0), -60 * s)
+        height += 6 * math.sin(math.pi * phase)
+    return turn, height
+
+
+def bird(path):
+    hero(path, "brd", BIRD_COLOUR, BIRD_BONES, range(BIRD_MOTIONS), pose=bird_pose,
+         moving=lambda n: n in (1, 2, 7))
 
 
 def sword(path):
@@ -574,6 +619,7 @@ def main():
     for look, colour in enumerate(TOWN_COLOURS):
         bones = [HAIR_CAP if b[0] == HAIR_CAP[0] else b for b in BONES] + FACE_BONES + HAIR_BONES
         hero(os.path.join(out, "ozi_%02d.gltf" % look), "ozi", colour, bones, town)
+    bird(os.path.join(out, "brd_00.gltf"))
 
 
 if __name__ == "__main__":
