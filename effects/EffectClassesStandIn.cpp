@@ -116,26 +116,8 @@ CTEffect* NewEffectRaiun(int32_t kind, const VtgVector*, const void*) {
 }
 
 // STAND-IN (seal-effects)
-CTEffect* NewEffectHakke(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectHakke", kind);
-  return nullptr;
-}
-
-// STAND-IN (seal-effects)
-CTEffect* NewEffectHakkeMini(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectHakkeMini", kind);
-  return nullptr;
-}
-
-// STAND-IN (seal-effects)
 CTEffect* NewEffectKekkai(int32_t kind, const VtgVector*, const void*) {
   LogEffectClassStandIn("CTEffectKekkai", kind);
-  return nullptr;
-}
-
-// STAND-IN (seal-effects)
-CTEffect* NewEffectEnergyWall(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectEnergyWall", kind);
   return nullptr;
 }
 
