@@ -144,6 +144,11 @@ class CMEffectMngImp final : public CMEffectMng {
   // Each Update result, and each effect as it is deleted.
   std::function<void(CTEffect*, int32_t)> onResult;
   std::function<void(CTEffect*)> onEnd;
+  // The living bankou boss's sphere attack, bound by the boss while it lives.
+  std::function<int32_t(const VtgVector&, float, int32_t)> bossAttack;
+  int32_t AttackAsBoss(const VtgVector& position, float radius, int32_t hitType) override {
+    return bossAttack ? bossAttack(position, radius, hitType) : 0;
+  }
 
  private:
   struct Sound {

@@ -31,12 +31,6 @@ CTEffect* NewEffectTume(int32_t kind, const VtgMatrix*, const void*) {
   return nullptr;
 }
 
-// STAND-IN (seal-effects)
-CTEffect* NewEffectBankouKekkai(int32_t kind, const VtgMatrix*, const void*) {
-  LogEffectClassStandIn("CTEffectBankouKekkai", kind);
-  return nullptr;
-}
-
 // STAND-IN (skill-effects)
 CTEffect* NewEffectBeam(int32_t kind, const VtgVector*, const void*) {
   LogEffectClassStandIn("CTEffectBeam", kind);
@@ -136,11 +130,5 @@ CTEffect* NewEffectBend(int32_t kind, const VtgVector*, const void*) {
 // STAND-IN (skill-effects)
 CTEffect* NewEffectTestMavi(int32_t kind, const VtgVector*, const void*) {
   LogEffectClassStandIn("CTEffectTestMavi", kind);
-  return nullptr;
-}
-
-// STAND-IN (seal-effects)
-CTEffect* NewEffectBanSuzakuFireApp(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectBanSuzakuFireApp", kind);
   return nullptr;
 }
