@@ -50,12 +50,6 @@ CTEffect* NewEffectGeroBomb(int32_t kind, const VtgVector*, const void*) {
 }
 
 // STAND-IN (skill-effects)
-CTEffect* NewEffectInazumaBall(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectInazumaBall", kind);
-  return nullptr;
-}
-
-// STAND-IN (skill-effects)
 CTEffect* NewEffectMultiLocus(int32_t kind, const VtgVector*, const void*) {
   LogEffectClassStandIn("CTEffectMultiLocus", kind);
   return nullptr;
