@@ -104,12 +104,6 @@ CTEffect* NewEffectRaiun(int32_t kind, const VtgVector*, const void*) {
 }
 
 // STAND-IN (seal-effects)
-CTEffect* NewEffectKekkai(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectKekkai", kind);
-  return nullptr;
-}
-
-// STAND-IN (seal-effects)
 CTEffect* NewEffectSecretMonument(int32_t kind, const VtgVector*, const void*) {
   LogEffectClassStandIn("CTEffectSecretMonument", kind);
   return nullptr;
