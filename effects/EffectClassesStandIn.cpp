@@ -103,12 +103,6 @@ CTEffect* NewEffectRaiun(int32_t kind, const VtgVector*, const void*) {
   return nullptr;
 }
 
-// STAND-IN (seal-effects)
-CTEffect* NewEffectSecretMonument(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectSecretMonument", kind);
-  return nullptr;
-}
-
 // STAND-IN (skill-effects)
 CTEffect* NewEffectBend(int32_t kind, const VtgVector*, const void*) {
   LogEffectClassStandIn("CTEffectBend", kind);
