@@ -36,6 +36,7 @@ class CMEffectMngImp final : public CMEffectMng {
     return CreateEffect(kind, pos, attach);
   }
   CTEffect* CreateEffectAt(int32_t kind, const VtgVector& pos) override;
+  CTEffect* CreateTestEffect(const char* name) override;
   CTEffect* CreateEffectExAt(int32_t kind, const VtgMatrix& owner) override;
   void DetachPointsIn(const void* begin, size_t size) override;
   // Lists an effect made elsewhere (owned from now on), as the kinds'

@@ -13,12 +13,6 @@ void LogEffectClassStandIn(const char* name, int32_t kind) {
   EffectLog("effect class %s (kind %d) not built", name, kind);
 }
 
-// STAND-IN (seal-effects)
-CTEffect* NewEffectTest(int32_t kind, const VtgMatrix*, const void*) {
-  LogEffectClassStandIn("CTEffectTest", kind);
-  return nullptr;
-}
-
 // STAND-IN (scenery-effects)
 CTEffect* NewEffectSea(int32_t kind, const VtgMatrix*, const void*) {
   LogEffectClassStandIn("CTEffectSea", kind);
