@@ -240,7 +240,12 @@ void CKEffectViewerProcImp::Draw(VtgContext* context) {
       VtgPacket__SetCamera(p, camera);
       VtgPacket__SetLights(p, set);
       if (particles && key > -1.0f) particles->Draw3D(p, 0);
-      if (CMEffectMng* effects = CMEffectMng::Get(); effects && key > -1.0f) effects->DrawModelEffects1(p);
+      // Without a field the effects' field-list models (seals, domes) sit
+      // in the manager's second list.
+      if (CMEffectMng* effects = CMEffectMng::Get(); effects && key > -1.0f) {
+        effects->DrawModelEffects1(p);
+        effects->DrawModelEffects2(p);
+      }
     }
   if (CMEffectMng* effects = CMEffectMng::Get()) effects->Draw(context);
 
