@@ -108,11 +108,7 @@ void CTEffectBankouKekkai::SetPartState(int32_t part, int32_t state) {
   }
   Leave(part);
   state_[part] = state;
-  static const Handler kHandlers[8] = {
-      &CTEffectBankouKekkai::Quiet,    &CTEffectBankouKekkai::Spin,   &CTEffectBankouKekkai::Rotations,
-      &CTEffectBankouKekkai::Releases, &CTEffectBankouKekkai::Circles, &CTEffectBankouKekkai::Bursts,
-      &CTEffectBankouKekkai::Quiet,    &CTEffectBankouKekkai::Crystal};
-  if (state >= 5 && state <= 12) handler_[part] = kHandlers[state - 5];
+  if (state >= 5 && state <= 12) handler_[part] = state;
   stateFrame_[part] = 0;
 }
 
@@ -179,9 +175,21 @@ void CTEffectBankouKekkai::Crystal(int32_t i) {
   c->scrollU += 0.005f;
 }
 
+void CTEffectBankouKekkai::RunHandler(int32_t i) {
+  switch (handler_[i]) {
+    case 6: Spin(i); break;
+    case 7: Rotations(i); break;
+    case 8: Releases(i); break;
+    case 9: Circles(i); break;
+    case 10: Bursts(i); break;
+    case 12: Crystal(i); break;
+    default: break;  // 5 and 11 are quiet
+  }
+}
+
 int32_t CTEffectBankouKekkai::Update() {
   for (int32_t i = 0; i < kParts; ++i) {
-    if (handler_[i]) (this->*handler_[i])(i);
+    RunHandler(i);
     ++stateFrame_[i];
   }
   return 0;

@@ -34,8 +34,7 @@ class CTEffectBankouKekkai : public CTEffect {
   int32_t GetLoopSound() const { return loopSound_; }
 
  private:
-  using Handler = void (CTEffectBankouKekkai::*)(int32_t part);
-  void Quiet(int32_t) {}
+  void RunHandler(int32_t part);
   void Spin(int32_t part);
   void Rotations(int32_t part);
   void Releases(int32_t part);
@@ -52,7 +51,9 @@ class CTEffectBankouKekkai : public CTEffect {
   int32_t state_[kParts] = {};
   int32_t stateFrame_[kParts] = {};
   VtgMatrix* nodeMatrix_[kParts] = {};
-  Handler handler_[kParts] = {};
+  // The state whose per-frame routine runs (0: none yet): a state outside
+  // 5..12 keeps the one before it.
+  int32_t handler_[kParts] = {};
   int32_t loopSound_ = -1;
   // What a part stands on while the arena model is missing.
   VtgMatrix own_[kParts];
