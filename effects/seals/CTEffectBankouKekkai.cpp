@@ -86,18 +86,23 @@ void CTEffectBankouKekkai::Leave(int32_t i) {
   switch (state_[i]) {
     case 6:
     case 10:
-    case 12: StopLoopSound(); break;
+    case 12:
+      StopLoopSound();
+      break;
     case 7:
       StopKind(260 + i);
       StopKind(270 + i);
       break;
-    case 8: StopKind(270 + i); break;
+    case 8:
+      StopKind(270 + i);
+      break;
     case 9:
       StopKind(270 + i);
       StopKind(265 + i);
       StopKind(295 + i);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -177,13 +182,26 @@ void CTEffectBankouKekkai::Crystal(int32_t i) {
 
 void CTEffectBankouKekkai::RunHandler(int32_t i) {
   switch (handler_[i]) {
-    case 6: Spin(i); break;
-    case 7: Rotations(i); break;
-    case 8: Releases(i); break;
-    case 9: Circles(i); break;
-    case 10: Bursts(i); break;
-    case 12: Crystal(i); break;
-    default: break;  // 5 and 11 are quiet
+    case 6:
+      Spin(i);
+      break;
+    case 7:
+      Rotations(i);
+      break;
+    case 8:
+      Releases(i);
+      break;
+    case 9:
+      Circles(i);
+      break;
+    case 10:
+      Bursts(i);
+      break;
+    case 12:
+      Crystal(i);
+      break;
+    default:
+      break;  // 5 and 11 are quiet
   }
 }
 

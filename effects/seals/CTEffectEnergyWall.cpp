@@ -73,10 +73,14 @@ VtgVector CTEffectEnergyFace::PhaseColour(int32_t phase, int32_t step) {
   const VtgVector p{pulse_[0], pulse_[1], pulse_[2], 0};
   const float t = float(step) / 10.0f;
   switch (phase) {
-    case 0: return {p.x * t, p.y * t, p.z * t, 0};
-    case 1: return p;
-    case 2: return {p.x * (1 - t), p.y * (1 - t), p.z * (1 - t), 0};
-    default: return {0, 0, 0, 0};
+    case 0:
+      return {p.x * t, p.y * t, p.z * t, 0};
+    case 1:
+      return p;
+    case 2:
+      return {p.x * (1 - t), p.y * (1 - t), p.z * (1 - t), 0};
+    default:
+      return {0, 0, 0, 0};
   }
 }
 

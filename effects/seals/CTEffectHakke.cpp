@@ -69,7 +69,7 @@ int32_t CTEffectHakke::BuildSealModel() {
 
   // The rings' run of turns: each step turns them 45 degrees over 3 frames
   // and holds 2; each group pauses 5 frames. They end back where they began.
-  static const int32_t kTurns[10][2] = {{45, 4}, {-45, 5}, {45, 4},  {45, 5},  {-45, 3},
+  static const int32_t kTurns[10][2] = {{45, 4}, {-45, 5}, {45, 4},  {45, 5}, {-45, 3},
                                         {45, 6}, {-45, 2}, {-45, 4}, {45, 6}, {45, 5}};
   int32_t angle = 0;
   for (const auto& turn : kTurns) {

@@ -25,6 +25,7 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
+// clang-format off
 const MonumentRow kMonuments[] = {
     {12, "hidenhiseiryuu", {0, 129, 200}, {0.02f, 0.04f}, {0, 0}, {2280.56f, -121.75f, 856.88f, 0}, 247, 252, 247,
      257, 81, 46},
@@ -37,6 +38,7 @@ const MonumentRow kMonuments[] = {
     {36, "hidenhikirin", {220, 161, 0}, {0, 0.006f}, {0.06f, 0}, {2.54458f, -10.531664f, 89.180626f, 0}, 246, 254,
      249, 259, 93, 50},
 };
+// clang-format on
 
 const MonumentRow* RowFor(int32_t map) {
   for (const MonumentRow& r : kMonuments)
@@ -127,7 +129,8 @@ void CTEffectSecretMonument::UpdateModel(int32_t k) {
   CTEffectModel* m = models_[k];
   const float first = m->nodeCount ? m->nodeColour[0].a : m->alpha;
   switch (modelState_[k]) {
-    case 0: break;
+    case 0:
+      break;
     case 1:
       if (first < 1.0f) {
         FadeModelIn(m);
@@ -169,7 +172,9 @@ void CTEffectSecretMonument::UpdateModel(int32_t k) {
       }
       break;
     }
-    default: SetModelAlpha(m, 0.0f); break;
+    default:
+      SetModelAlpha(m, 0.0f);
+      break;
   }
   m->scrollU += speedU_[k];
   m->scrollV += speedV_[k];
@@ -264,7 +269,8 @@ void CTEffectSecretMonument::StepScene() {
       }
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 

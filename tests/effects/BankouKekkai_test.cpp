@@ -38,8 +38,8 @@ class BankouKekkai : public etest2::Effects {
     return n;
   }
   // The arena: a root, then the five orbs at x = 10 (i + 1).
-  sealtest::Models models{{{"main_map2.vtr", {"root", "orb_sei", "orb_suz", "orb_kir", "orb_bya", "orb_gen"}},
-                           {"kyu.vtr", {"kyu"}}}};
+  sealtest::Models models{
+      {{"main_map2.vtr", {"root", "orb_sei", "orb_suz", "orb_kir", "orb_bya", "orb_gen"}}, {"kyu.vtr", {"kyu"}}}};
 };
 
 TEST_F(BankouKekkai, OrbPositionsAreTheArenaFilesOwnNodeMatrices) {

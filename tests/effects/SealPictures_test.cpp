@@ -108,7 +108,8 @@ class SealPictures : public etest2::Effects {
 
 TEST_F(SealPictures, LargeSealShowsItsFirstRingAtFrameHundredAndNothingAfterItsFade) {
   // The outer ring 20..25, the inner 12..15 (not shown before frame 148).
-  Load({{writers::kPackModel, "ban_jin.vtr",
+  Load({{writers::kPackModel,
+         "ban_jin.vtr",
          MeshModel({{"door_byakko_m_3", Square(-28, 0, 2)},
                     {"door_genbu_m_3", Square(0, 28, 2)},
                     {"door_jyumon_4", Square(0, -40, 1)},

@@ -75,9 +75,7 @@ TEST_F(SecretMonument, SceneRunsItsStatesAndRestoresTheLight) {
   ASSERT_NE(e->GetPicture(), nullptr);
   EXPECT_FLOAT_EQ(e->GetPicture()->m_vColor.w, 0.0f);
 
-  const struct {
-    int32_t state, updates;
-  } timed[] = {{7, 61}, {8, 1}, {9, 30}};
+  const struct { int32_t state, updates; } timed[] = {{7, 61}, {8, 1}, {9, 30}};
   for (const auto& s : timed) {
     ASSERT_EQ(e->GetSceneState(), s.state);
     EXPECT_EQ(RunState(e), s.updates) << s.state;

@@ -35,7 +35,7 @@ TEST_F(TestObject, NamesCreateTheirKindsAtThePlacement) {
   const struct {
     const char* name;
     int32_t kind;
-  } cases[] = {{"Hakke", 143}, {"HakkeMini", 144}, {"Kekkai", 147}, {"EnergyWall", 148},
+  } cases[] = {{"Hakke", 143},     {"HakkeMini", 144}, {"Kekkai", 147}, {"EnergyWall", 148},
                {"BanSquare", 150}, {"ShockWave", 123}, {"Water", 64}};
   for (const auto& c : cases) {
     auto t = Make(c.name);
