@@ -318,21 +318,32 @@ CTEffectModel* CMEffectMngImp::AddModelEffect(VtgModelFile* model, uint8_t list)
   return m;
 }
 
+CTEffectModel* CMEffectMngImp::PlaceModelEffect(CTEffectModel* m, uint8_t mode) {
+  if (mode == 0) {
+    models1_.push_back(m);
+    return m;
+  }
+  COFieldProc* field = GetFieldProc();
+  if (mode >= 2) m->translucentOnly = 1;
+  if (field && field->AdoptModelEffect(m, mode == 2 ? 0 : 1)) return m;
+  if (mode == 1) {
+    models2_.push_back(m);
+    return m;
+  }
+  delete m;  // the translucent modes live only in the field's lists
+  return nullptr;
+}
+
 CTEffectModel* CMEffectMngImp::CreateModelEffect(const char* name, uint8_t mode) {
   auto* model = static_cast<VtgModelFile*>(package_ ? CMPackage::FindData(package_, name) : nullptr);
-  if (!model) return nullptr;
-  // The field's object lists are the field's: until it takes model effects,
-  // mode 1 keeps them here and the translucent modes make none.
-  if (mode >= 2) return nullptr;
-  return AddModelEffect(model, mode == 0 ? 1 : 2);
+  if (!model || (mode >= 2 && !GetFieldProc())) return nullptr;
+  return PlaceModelEffect(new CTEffectModel(model), mode);
 }
 
 CTEffectModel* CMEffectMngImp::CreateModelEffect2(const char* name, const char* const* motionNames, uint8_t toField) {
   auto* model = static_cast<VtgModelFile*>(package_ ? CMPackage::FindData(package_, name) : nullptr);
   if (!model) return nullptr;
-  auto* m = new CTEffectModel(model, package_, motionNames);
-  (toField ? models2_ : models1_).push_back(m);
-  return m;
+  return PlaceModelEffect(new CTEffectModel(model, package_, motionNames), toField ? 1 : 0);
 }
 
 void CMEffectMngImp::StopKind(int32_t kind, uint16_t count, uint16_t skip) {
@@ -483,6 +494,26 @@ void CMEffectMngImp::SetFieldShake(float amplitude, float phase, float speed) {
   if (!field) return;
   Trace("shake %.3f %.3f %.3f", double(amplitude), double(phase), double(speed));
   field->SetScreenShake(amplitude, phase, speed);
+}
+
+void* CMEffectMngImp::AddCollisionModel(const VtgMatrix* owner, const char* name) {
+  COFieldProc* field = GetFieldProc();
+  const void* data = field && package_ && name ? CMPackage::FindData(package_, name) : nullptr;
+  return data ? field->AddCollisionModel(owner, data) : nullptr;
+}
+
+void CMEffectMngImp::ClearFieldWord() {
+  if (COFieldProc* field = GetFieldProc()) field->ClearRequestWord();
+}
+
+void CMEffectMngImp::SetFieldFocus(const VtgVector* v) {
+  VtgVector* focus = GetFieldFocus();
+  if (focus && v) *focus = *v;
+}
+
+VtgVector* CMEffectMngImp::GetFieldFocus() {
+  COFieldProc* field = GetFieldProc();
+  return field ? field->GetEffectFocus() : nullptr;
 }
 
 bool CMEffectMngImp::GroundHitTest(const VtgVector* pos, const VtgVector* step) {

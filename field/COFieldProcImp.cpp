@@ -405,6 +405,8 @@ COFieldProcImp::~COFieldProcImp() {
   Step("d", 3);
   if (mapNo != 71 && !(flags & kFlagVersus)) StoreStatusToSaveBlock();
   Step("d", 4);
+  // The effects go first: they end the model effects the lists below hold.
+  if (CMEffectMng* effects = CMEffectMng::Get(); effects && ownsEffectMng) effects->ClearAll();
   // Player 1 leaves its hit sphere before the hit list goes.
   DestroyPlayers();
   field::ClearMainMap();

@@ -182,11 +182,21 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   bool IsNormalMode() const { return modeWord == 0; }
   void SetExitCode(int32_t code) { exitCode = code; }
   void SetResult(int32_t code) override { exitCode = code; }
+  // The effects' screen filter is the after-image, eased toward its target.
+  void SetScreenFilterTarget(float target, float rate) override { afterImageTarget = target, afterImageRate = rate; }
+  void SetScreenFilterLevel(float level) override { afterImageLevel = level; }
+  float GetScreenFilterLevel() override { return afterImageLevel; }
   // The spells' tint and shake.
   void SetAmbientTarget(const VtgVector& tint) override { ambientTarget = VtgColor{tint.x, tint.y, tint.z, tint.w}; }
   void SetScreenShake(float amplitude, float phase, float speed) override {
     shakeAmplitude = amplitude, shakePhase = phase, shakeStep = speed;
   }
+  void* AddCollisionModel(const VtgMatrix* owner, const void* collision) override;
+  bool AdoptModelEffect(CTEffectModel* model, int32_t list) override;
+  void ClearRequestWord() override { effectRequestWord = 0; }
+  VtgVector* GetEffectFocus() override { return &effectFocus; }
+  // A step from the point against the map's ground faces.
+  bool GroundHit(const VtgVector& from, const VtgVector& step, VtgVector* hit) override;
   int32_t GetExitCode() const { return exitCode; }
   // The active camera's look-at point.
   VtgVector GetCameraTarget() const;
@@ -317,6 +327,8 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   // copied to the scratch area after the 3D passes.
   uint8_t grabRequest = 0;
   float afterImageDepth = -0.9f;
+  uint32_t effectRequestWord = 0;
+  VtgVector effectFocus{0, 0, 0, 0};
   uint32_t flags = 0;
   uint8_t leaving = 0;
   uint8_t dimming = 0;

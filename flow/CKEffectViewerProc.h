@@ -110,5 +110,4 @@ class CKEffectViewerProcImp final : public CKEffectViewerProc {
   int32_t rebuilds_ = 0;
   bool ownsParticles_ = false;  // the viewer made the particle manager
   bool ownsEffects_ = false;    // and the effect manager
-  VtgVector origin_ = {0.0f, 0.0f, 0.0f, 1.0f};
 };

@@ -4,7 +4,7 @@
 
 #include "core/Random.h"
 #include "effects/EffectClasses.h"
-#include "effects/EffectLog.h"
+#include "effects/skills/SkillSprites.h"
 #include "particles/CMParticleMngImp.h"
 #include "particles/CTSpriteParticle.h"
 
@@ -18,26 +18,17 @@ float WrapDegrees(float a) {
   return a;
 }
 
-void KillSprite(CTSpriteParticle*& s) {
-  if (s) s->m_nFlags = 0;
-  s = nullptr;
-}
-
 }  // namespace
 
 CTEffectInazumaBolt::CTEffectInazumaBolt() { Init(); }
 
-CTEffectInazumaBolt::~CTEffectInazumaBolt() { KillSprite(sprite); }
+CTEffectInazumaBolt::~CTEffectInazumaBolt() { skills::KillSprite(sprite); }
 
 void CTEffectInazumaBolt::Init() {
   sprite = nullptr;
   SetParams(180, 0, 0, 5, 10, 0.3f);
-  CMParticleMngImp* mng = CMParticleMngImp::Instance();
-  sprite = mng ? mng->CreateSprite(2, 7, 12, 0, 0) : nullptr;
-  if (!sprite) {
-    EffectLog("lightning bolt: no sprite");
-    return;
-  }
+  sprite = skills::NewSprite(2, 7, 12, CTSpriteParticle::kRibbonColoured, "lightning bolt");
+  if (!sprite) return;
   sprite->m_nFlags |= 0x20;
   for (int32_t v = 0; v < 14; ++v)
     sprite->m_pColours[v] = v < 7 ? VtgVector{1, 1, 1, 1} : VtgVector{1, 1, 1, 1.0f - float(v - 7) / 7.0f};
@@ -118,7 +109,7 @@ void CTEffectInazumaBall::Construct() {
   for (int32_t k = 0; k < kBolts; ++k) RandomizeBolt(k);
 }
 
-CTEffectInazumaBall::~CTEffectInazumaBall() { KillSprite(glow); }
+CTEffectInazumaBall::~CTEffectInazumaBall() { skills::KillSprite(glow); }
 
 void CTEffectInazumaBall::SetRadius(float r) {
   radius = r;
@@ -141,10 +132,8 @@ void CTEffectInazumaBall::RandomizeBolt(int32_t k) {
 void CTEffectInazumaBall::SetStyle(int32_t style) {
   if (style == 112) {
     // A second call must not leave the first glow on screen.
-    KillSprite(glow);
-    CMParticleMngImp* mng = CMParticleMngImp::Instance();
-    glow = mng ? mng->CreateSprite(2, 2, 97, 0, 0) : nullptr;
-    if (!glow) EffectLog("lightning ball: no glow");
+    skills::KillSprite(glow);
+    glow = skills::NewSprite(2, 2, 97, CTSpriteParticle::kRibbonColoured, "lightning ball glow");
   }
   if (glow) {
     const float r = radius;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,6 +111,19 @@ class TestField final : public COFieldProc {
     if (n.size() != 8 || n.compare(0, 7, "geyser0") != 0 || n[7] < '1' || n[7] > '3') return nullptr;
     return &geyserNodes[n[7] - '1'];
   }
+  void* AddCollisionModel(const VtgMatrix* owner, const void* collision) override {
+    collisions.push_back({owner, collision});
+    return &collisions.back();
+  }
+  void ClearRequestWord() override { ++requestClears; }
+  VtgVector* GetEffectFocus() override { return &focus; }
+  struct Collision {
+    const VtgMatrix* owner;
+    const void* data;
+  };
+  std::deque<Collision> collisions;
+  int32_t requestClears = 0;
+  VtgVector focus{};
   void* slots[4] = {};
   std::vector<std::string> lights;
   bool partShown[2] = {true, true};

@@ -15,6 +15,7 @@
 #include "field/CMMapDataImp.h"
 #include "field/CTActorHitsImp.h"
 #include "field/COFieldProcImp.h"
+#include "effects/CTEffectModel.h"
 #include "field/CTBg.h"
 #include "field/CTObj.h"
 #include "field/MainMap.h"
@@ -126,8 +127,9 @@ TEST_F(FieldSteps, ConstructionAndDestructionDriveTheServicesAtTheirSteps) {
 
   delete field_;
   field_ = nullptr;
-  EXPECT_EQ(log_.Take(), Marks("d", 1, 5) + " Enemies.ReleaseSharedMotion Hud.Destroy d6 Effects.ClearAll " +
-                             "Particles.Destroy " + Marks("d", 7, 12));
+  // The effects end before the object lists go, as these hold model effects.
+  EXPECT_EQ(log_.Take(), Marks("d", 1, 4) + " Effects.ClearAll d5 Enemies.ReleaseSharedMotion Hud.Destroy d6 " +
+                             "Effects.ClearAll Particles.Destroy " + Marks("d", 7, 12));
   EXPECT_EQ(CMParticleMng::Get(), nullptr);
   EXPECT_EQ(CMEffectMng::Get(), nullptr);
   EXPECT_EQ(GetHud(), nullptr);
@@ -387,6 +389,28 @@ TEST_F(FieldSteps, TheFirstActiveStepSetsTheAlphaTestThresholdOfObjectsAndOverla
   field_->Exec();
   EXPECT_EQ(Threshold(object.file), 0.5f) << "later steps leave it";
   EXPECT_EQ(Threshold(overlay.file), 0.5f);
+}
+
+// A model effect handed to the field steps in its list and goes
+// with the slot once its end is asked for.
+TEST_F(FieldSteps, AnAdoptedModelEffectStepsInItsListUntilItsEndIsAsked) {
+  Make(0);
+  Model a, b;
+  auto* second = new CTEffectModel(a.file);
+  auto* first = new CTEffectModel(b.file);
+  second->uvScroll = 1;
+  second->scrollU = 0.25f;
+  ASSERT_TRUE(field_->AdoptModelEffect(second, 1));
+  ASSERT_TRUE(field_->AdoptModelEffect(first, 0));
+  EXPECT_FALSE(field_->AdoptModelEffect(nullptr, 1));
+  const uint32_t objects = field_->GetObjectList()->count, backgrounds = field_->GetBackgroundList()->count;
+  field_->Exec();
+  EXPECT_EQ(field_->GetObjectList()->count, objects);
+  second->endRequest = 1;
+  first->endRequest = 1;
+  field_->Exec();
+  EXPECT_EQ(field_->GetObjectList()->count, objects - 1);
+  EXPECT_EQ(field_->GetBackgroundList()->count, backgrounds - 1);
 }
 
 TEST_F(FieldSteps, AFieldBuiltAfterALoadPlacesPlayerOneAtTheSavedPosition) {
