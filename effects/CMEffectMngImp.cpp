@@ -12,6 +12,7 @@
 #include "effects/EffectLog.h"
 #include "effects/ScriptEmitter.h"
 #include "effects/scenery/MapEffects.h"
+#include "effects/seals/CTEffectTest.h"
 #include "flow/CMProcMng.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMRenderHelper.h"
@@ -411,6 +412,8 @@ void CMEffectMngImp::AddToFocusPos(const VtgVector* v) {
   if (!focusPos_ || !v) return;
   focusPos_[0] += v->x, focusPos_[1] += v->y, focusPos_[2] += v->z, focusPos_[3] += v->w;
 }
+
+CTEffect* CMEffectMngImp::CreateTestEffect(const char* name) { return new CTEffectTest(name); }
 
 CTEffectEmitter* CMEffectMngImp::CreateEmitterForKind(int32_t kind) {
   CMEffectScript* db = CMEffectScript::Get();

@@ -36,6 +36,7 @@ class CMEffectMngImp final : public CMEffectMng {
     return CreateEffect(kind, pos, attach);
   }
   CTEffect* CreateEffectAt(int32_t kind, const VtgVector& pos) override;
+  CTEffect* CreateTestEffect(const char* name) override;
   CTEffect* CreateEffectExAt(int32_t kind, const VtgMatrix& owner) override;
   void DetachPointsIn(const void* begin, size_t size) override;
   // Lists an effect made elsewhere (owned from now on), as the kinds'
@@ -153,6 +154,11 @@ class CMEffectMngImp final : public CMEffectMng {
   // Each Update result, and each effect as it is deleted.
   std::function<void(CTEffect*, int32_t)> onResult;
   std::function<void(CTEffect*)> onEnd;
+  // The living bankou boss's sphere attack, bound by the boss while it lives.
+  std::function<int32_t(const VtgVector&, float, int32_t)> bossAttack;
+  int32_t AttackAsBoss(const VtgVector& position, float radius, int32_t hitType) override {
+    return bossAttack ? bossAttack(position, radius, hitType) : 0;
+  }
 
  private:
   struct Sound {

@@ -95,6 +95,9 @@ class COFieldProc {
     return (void)enable, (void)count, (void)level, false;
   }
   virtual void SetLightOverride(uint8_t on) { (void)on; }
+  // The working light vector and colour := factor x the base ones (1
+  // restores them).
+  virtual void ScaleWorkingLight(float factor) { (void)factor; }
   // The main map's background parts 0..7: whether part i is there and shown,
   // and the world matrix of one of its nodes (null without the part or node).
   virtual bool IsMapPartVisible(int32_t i) { return (void)i, false; }

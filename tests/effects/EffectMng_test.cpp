@@ -141,9 +141,9 @@ TEST_F(Effects, CreationFollowsTheKindTables) {
   EXPECT_EQ(Logged().size(), 1u);
   // The classes still to come make nothing and say so once per kind.
   Logged().clear();
-  EXPECT_EQ(mng->CreateEffect(149, &at, nullptr), nullptr);
-  EXPECT_EQ(mng->CreateEffect(149, &at, nullptr), nullptr);
-  EXPECT_EQ(mng->CreateEffectEx(150, &owner, nullptr), nullptr);
+  EXPECT_EQ(mng->CreateEffect(142, &at, nullptr), nullptr);
+  EXPECT_EQ(mng->CreateEffect(142, &at, nullptr), nullptr);
+  EXPECT_EQ(mng->CreateEffectEx(69, &owner, nullptr), nullptr);
   EXPECT_EQ(Logged().size(), 2u);
   EXPECT_EQ(mng->GetPause(), 0);
   // The rest, named or not and past the last name, are script effects.
