@@ -15,6 +15,7 @@
 #include "effects/CMEffectScript.h"
 #include "enemies/CMEnemySharedImp.h"
 #include "enemies/EnemyBindings.h"
+#include "enemies/kinds/LargeKinds.h"
 #include "field/CTActorHitsImp.h"
 #include "field/CTDiscWorldImp.h"
 #include "field/EnemyWorldImp.h"
@@ -125,6 +126,7 @@ void BindSubsystems() {
   SetAreaAttacker(enemies::GetEnemyAreaAttacker());
   SetEnemySpawner(enemies::GetEnemySpawnerImp());
   BindEnemyShared(enemies::GetEnemySharedImp());
+  enemies::RegisterLargeKinds();
   actors::SetActivationQuery([] {
     const COFieldProcImp* f = GetFieldInstance();
     return f && !f->IsNormalMode();

@@ -75,6 +75,11 @@ class CMEnemyWorld {
   }
   // The kind's sound-effect banks join the field's bank list.
   virtual void AddSoundBanks(const uint16_t* banks, int32_t count) { (void)banks, (void)count; }
+  // A large enemy's drops rolled from its status, made as pickups around
+  // the point (boss: the bosses' flag byte).
+  virtual void DropLargeEnemyItems(CTObj* enemy, CTCharStatus* status, const VtgVector& at, bool boss) {
+    (void)enemy, (void)status, (void)at, (void)boss;
+  }
 };
 
 // Null unbinds.

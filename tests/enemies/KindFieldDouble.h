@@ -170,6 +170,8 @@ struct KindWorld final : CMEnemyWorld {
     *y = 0;
     return true;
   }
+  int drops = 0;
+  void DropLargeEnemyItems(CTObj*, CTCharStatus*, const VtgVector&, bool) override { ++drops; }
   // The field counts the gates down each frame.
   void Tick() {
     for (uint8_t& g : gates)

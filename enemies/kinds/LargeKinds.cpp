@@ -1,0 +1,13 @@
+#include "enemies/kinds/LargeKinds.h"
+
+#include "enemies/EnemyFactory.h"
+#include "enemies/kinds/CTEnemySas.h"
+
+namespace enemies {
+
+void RegisterLargeKinds() {
+  RegisterEnemyKind(0x59, MakeEnemySas);
+  RegisterEnemyKind(0x5a, MakeEnemySas);
+}
+
+}  // namespace enemies
