@@ -127,6 +127,10 @@ const VtgVector* TargetPosition(const CTLargeEnemy& e) {
 }
 
 int32_t AiDecision(CTLargeEnemy& e, float range) {
+  // An enemy made before the player (a spawn on the field's first step)
+  // takes the player as its target once there is one.
+  if (!e.m_cSense.m_pTarget)
+    if (CMEnemyWorld* w = GetEnemyWorld()) e.m_cSense.m_pTarget = w->PlayerObject();
   return e.m_cSense.m_pTarget ? SenseDecideRange(e.m_cSense, range) : kSenseNothing;
 }
 int32_t RangeBand(const CTLargeEnemy& e) { return e.m_cSense.m_pTarget ? SenseBand(e.m_cSense) : 3; }

@@ -81,7 +81,8 @@ void IdleReturn(CTLargeEnemy& e, uint32_t idleMotion, uint32_t idleState = 1);
 // (GetRandom(20) + 10) / 2.
 uint16_t RandomWaitLimit();
 
-// Sensing by name.
+// Sensing by name. The decision first takes the player as the target when
+// the enemy has none yet.
 int32_t AiDecision(CTLargeEnemy& e, float range);
 int32_t RangeBand(const CTLargeEnemy& e);
 bool HomeSide(const CTLargeEnemy& e);

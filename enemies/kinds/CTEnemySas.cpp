@@ -674,3 +674,4 @@ CTObj* MakeEnemySas(const EnemyMakeArgs& a) {
 }
 
 }  // namespace enemies
+

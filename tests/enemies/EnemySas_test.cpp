@@ -251,6 +251,16 @@ TEST_F(Sas, TheTiltOnTheSlopeFollowsTheGround) {
   EXPECT_EQ(e->m_bAirborne, 0);
 }
 
+TEST_F(Sas, TheWorldMatrixFollowsTheTiltAndPlacesTheModel) {
+  e->position = {30, -1, 40, 0};
+  e->Update();
+  const VtgMatrix& w = e->world;
+  EXPECT_FLOAT_EQ(w.col[3].w, 1.0f);
+  EXPECT_FLOAT_EQ(w.col[3].x, e->position.x);
+  EXPECT_FLOAT_EQ(w.col[3].z, e->position.z);
+  EXPECT_NEAR(w.col[0].x, e->scale.x, 1e-6f) << "upright on the floor";
+}
+
 TEST_F(Sas, DeathBurnsDropsOnceAndEndsAtAlphaZero) {
   f.player.at = {0, 0, -30, 0};
   e->status->hp = 0;
