@@ -8,6 +8,7 @@
 #include "field/CTFieldServices.h"
 #include "field/CTHitObj.h"
 #include "field/CTItemChest.h"
+#include "field/WorldHost.h"
 #include "rules/CTCharStatus.h"
 
 namespace field {
@@ -67,6 +68,13 @@ class EnemyWorldImp final : public CMEnemyWorld {
   const VtgVector* CameraDirection() override {
     COFieldProcImp* f = GetFieldInstance();
     return f ? &f->viewDirection : nullptr;
+  }
+  bool HoldPoint(VtgVector* out) override {
+    CTWorldHost* host = GetWorldHost();
+    const VtgVector* lure = host && host->IsItemBlocked() ? host->LurePosition() : nullptr;
+    if (!lure) return false;
+    *out = *lure;
+    return true;
   }
   uint8_t* SoundGate(int32_t n) override { return n >= 8 && n < 12 ? &GetFieldGlobals().enemyTimers[n - 8] : nullptr; }
   bool GroundAt(uint32_t mask, const VtgVector& point, float* groundY) override {

@@ -58,6 +58,8 @@ class CTWorldHost {
   // While set the player throws no other lure.
   virtual bool IsItemBlocked() { return false; }
   virtual void SetLurePosition(const VtgVector& at) = 0;
+  // Where the lure lies while the item block is set; null for none.
+  virtual const VtgVector* LurePosition() { return nullptr; }
   // The field's map attack at a point (hit kind, attack kind and id); the
   // first record touched, or null.
   virtual CTHitObj* MapAttackAt(const VtgVector& at, int32_t hitKind, int32_t attackKind, int32_t attackId,

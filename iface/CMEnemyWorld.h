@@ -80,6 +80,12 @@ class CMEnemyWorld {
   virtual void DropLargeEnemyItems(CTObj* enemy, CTCharStatus* status, const VtgVector& at, bool boss) {
     (void)enemy, (void)status, (void)at, (void)boss;
   }
+  // The field's hold byte and point (the burning lure): true while it is
+  // set, with the point; the beasts then go for it and start no attack.
+  virtual bool HoldPoint(VtgVector* out) {
+    (void)out;
+    return false;
+  }
 };
 
 // Null unbinds.

@@ -1,6 +1,7 @@
 #include "enemies/kinds/LargeKinds.h"
 
 #include "enemies/EnemyFactory.h"
+#include "enemies/kinds/CTEnemyBul.h"
 #include "enemies/kinds/CTEnemySas.h"
 
 namespace enemies {
@@ -8,6 +9,7 @@ namespace enemies {
 void RegisterLargeKinds() {
   RegisterEnemyKind(0x59, MakeEnemySas);
   RegisterEnemyKind(0x5a, MakeEnemySas);
+  RegisterEnemyKind(0x4b, MakeEnemyBul);
 }
 
 }  // namespace enemies

@@ -48,6 +48,7 @@ struct KindHits final : CMActorHits {
   int struckRecord = 0;
   std::vector<int32_t> sphereQueryKinds;
   std::vector<uint32_t> groundMasks;
+  std::vector<VtgVector> groundStarts;
 
   ~KindHits() override {
     for (Sphere* s : spheres) delete s;
@@ -100,6 +101,7 @@ struct KindHits final : CMActorHits {
   int32_t QueryGround(void*, uint32_t mask, const VtgVector& start, const VtgVector& dir,
                       CTActorContact* hit) override {
     groundMasks.push_back(mask);
+    groundStarts.push_back(start);
     if (ground == Ground::kNone || dir.y <= 0) return 0;
     float gy = GroundY(ground, start.x);
     if (ground == Ground::kWater && (mask & 0x01000000)) gy = -2.0f;
@@ -169,6 +171,12 @@ struct KindWorld final : CMEnemyWorld {
   bool GroundAt(uint32_t, const VtgVector&, float* y) override {
     *y = 0;
     return true;
+  }
+  bool hold = false;
+  VtgVector holdAt{};
+  bool HoldPoint(VtgVector* out) override {
+    if (hold) *out = holdAt;
+    return hold;
   }
   int drops = 0;
   void DropLargeEnemyItems(CTObj*, CTCharStatus*, const VtgVector&, bool) override { ++drops; }
