@@ -8,6 +8,7 @@
 #include "field/CTFieldServices.h"
 #include "field/CTHitObj.h"
 #include "field/CTItemChest.h"
+#include "field/ObjList.h"
 #include "field/WorldHost.h"
 #include "rules/CTCharStatus.h"
 
@@ -68,6 +69,18 @@ class EnemyWorldImp final : public CMEnemyWorld {
   const VtgVector* CameraDirection() override {
     COFieldProcImp* f = GetFieldInstance();
     return f ? &f->viewDirection : nullptr;
+  }
+  // The slot that holds the enemy rolls and makes the drops at its place.
+  void DropLargeEnemyItems(::CTObj* enemy, CTCharStatus*, const VtgVector&, bool boss) override {
+    COFieldProcImp* f = GetFieldInstance();
+    if (!f) return;
+    ObjList* list = f->GetObjectList();
+    for (ObjList::Node* n = list->First(); n != list->End(); n = n->next.get())
+      if (auto* slot = dynamic_cast<CTEnemySlot*>(n->value.get()); slot && slot->enemy == enemy) {
+        slot->Mirror();
+        slot->DropItems(0, boss ? 1 : 0);
+        return;
+      }
   }
   bool HoldPoint(VtgVector* out) override {
     CTWorldHost* host = GetWorldHost();
