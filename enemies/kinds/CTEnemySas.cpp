@@ -94,6 +94,12 @@ CTEnemySas::CTEnemySas(VtgModelFile* model, CMPackage* package, CMPictureList* p
   m_nHitCount = 0;
 }
 
+// The fire charge follows the head point, which lies past the base part the
+// base's own detach covers.
+CTEnemySas::~CTEnemySas() {
+  if (CMEffectMng* fx = CMEffectMng::Get()) fx->DetachPointsIn(this, sizeof *this);
+}
+
 int32_t CTEnemySas::HpLeft() const { return status ? status->GetHp() : 1; }
 
 // The decisions.

@@ -32,6 +32,7 @@ class CTEnemySas final : public CTLargeEnemy {
 
   CTEnemySas(VtgModelFile* model, CMPackage* package, CMPictureList* pictures, const char* motionPrefix,
              uint32_t motionCount);
+  ~CTEnemySas() override;
 
   void Think() override;
   void OnHit() override;

@@ -13,6 +13,7 @@
 #include "KindModelFixture.h"
 #include "enemies/KindCommon.h"
 #include "graphics/CTMotionPlayer.h"
+#include "iface/CMEffectMng.h"
 #include "math/MathUtil.h"
 #include "rules/CTCharStatus.h"
 
@@ -259,6 +260,47 @@ TEST_F(Sas, TheWorldMatrixFollowsTheTiltAndPlacesTheModel) {
   EXPECT_FLOAT_EQ(w.col[3].x, e->position.x);
   EXPECT_FLOAT_EQ(w.col[3].z, e->position.z);
   EXPECT_NEAR(w.col[0].x, e->scale.x, 1e-6f) << "upright on the floor";
+}
+
+// Records the fire charge's point and what is detached as the enemy goes.
+class PointEffects final : public CMEffectMng {
+ public:
+  CTEffect* CreateEffect(int32_t kind, const VtgVector* position, const void*) override {
+    kinds.push_back(kind);
+    points.push_back(position);
+    return nullptr;
+  }
+  void DetachPointsIn(const void* begin, size_t size) override { detached.push_back({begin, size}); }
+  void StopEffect(CTEffect*) override {}
+  bool IsAlive(const CMEffectHandle&) override { return false; }
+  CMGlowHandle SpawnGlowParticle(const VtgVector*, const VtgVector*, float) override { return {}; }
+  void SwitchOffGlow(const CMGlowHandle&) override {}
+  bool Covered(const void* p) const {
+    for (const auto& d : detached)
+      if (p >= d.first && static_cast<const uint8_t*>(p) + 16 <= static_cast<const uint8_t*>(d.first) + d.second)
+        return true;
+    return false;
+  }
+  std::vector<int32_t> kinds;
+  std::vector<const VtgVector*> points;
+  std::vector<std::pair<const void*, size_t>> detached;
+};
+
+TEST_F(Sas, TheFireChargeFollowsTheHeadUntilTheEnemyGoes) {
+  PointEffects fx;
+  SetEffectMng(&fx);
+  Ready();
+  f.player.at = {0, 0, -46, 0};
+  {
+    RandomScript script({50, 0});
+    e->Think();
+  }
+  ASSERT_EQ(e->state, CTEnemySas::kFireSpit);
+  ASSERT_EQ(fx.kinds, (std::vector<int32_t>{84}));
+  EXPECT_EQ(fx.points[0], &e->m_vHead);
+  e.reset();
+  EXPECT_TRUE(fx.Covered(fx.points[0])) << "the head point is handed back before it goes";
+  SetEffectMng(nullptr);
 }
 
 TEST_F(Sas, DeathBurnsDropsOnceAndEndsAtAlphaZero) {
