@@ -5,6 +5,7 @@
 #include "field/COFieldProcImp.h"
 #include "field/CTActorSlot.h"
 #include "field/CTEnemySlot.h"
+#include "field/CTFragment.h"
 #include "field/CTFieldServices.h"
 #include "field/CTHitObj.h"
 #include "field/CTItemChest.h"
@@ -82,6 +83,30 @@ class EnemyWorldImp final : public CMEnemyWorld {
         return;
       }
   }
+  // The fists' bodies: fragment boxes over the field's registry.
+  struct Body {
+    FragmentBox box{};
+    VtgMatrix matrix;
+  };
+  void* MakeBody(const VtgMatrix& at, const VtgVector& half, const VtgVector velocities[8]) override {
+    if (!GetFieldInstance()) return nullptr;
+    auto* b = new Body;
+    b->matrix = at;
+    b->box.registry = CTHitObj::Registry();
+    // The floor height only stops a body that falls through every map.
+    b->box.SetUp(&b->matrix, {half.x, half.y, half.z, at.col[3].y + 1000.0f});
+    for (int i = 0; i < FragmentBox::kCorners; ++i) b->box.cornerVelocity[i] = velocities[i];
+    return b;
+  }
+  bool StepBody(void* body, VtgMatrix* matrix, VtgVector* centre) override {
+    if (!body) return false;
+    auto* b = static_cast<Body*>(body);
+    b->box.Step();
+    *matrix = b->matrix;
+    *centre = b->box.centre;
+    return true;
+  }
+  void FreeBody(void* body) override { delete static_cast<Body*>(body); }
   bool HoldPoint(VtgVector* out) override {
     CTWorldHost* host = GetWorldHost();
     const VtgVector* lure = host && host->IsItemBlocked() ? host->LurePosition() : nullptr;

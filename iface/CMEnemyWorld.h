@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct VtgVector;
+struct VtgMatrix;
 
 class CMPackage;
 class CTCharStatus;
@@ -86,6 +87,18 @@ class CMEnemyWorld {
     (void)out;
     return false;
   }
+  // A tumbling box body under gravity with the map: set up from the matrix
+  // and the half size, its eight corners moving at the velocities; a
+  // handle, null without a field. A step gives its matrix and centre.
+  virtual void* MakeBody(const VtgMatrix& at, const VtgVector& half, const VtgVector velocities[8]) {
+    (void)at, (void)half, (void)velocities;
+    return nullptr;
+  }
+  virtual bool StepBody(void* body, VtgMatrix* matrix, VtgVector* centre) {
+    (void)body, (void)matrix, (void)centre;
+    return false;
+  }
+  virtual void FreeBody(void* body) { (void)body; }
 };
 
 // Null unbinds.
