@@ -1,6 +1,6 @@
-// One frame of ten of each large kind built so far (the crawler and the
-// four-footed beast) over the kind field double, the player circling among
-// them, for the frame budget of 2 ms.
+// One frame of ten of each large kind (the crawler, the hovering machine and
+// the four-footed beast) over the kind field double, the player circling
+// among them, for the frame budget of 2 ms.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "enemies/kinds/CTEnemyBul.h"
+#include "enemies/kinds/CTEnemyKyo.h"
 #include "enemies/kinds/CTEnemySas.h"
 #include "tests/enemies/KindFieldDouble.h"
 #include "tests/enemies/KindModelFixture.h"
@@ -25,6 +26,8 @@ void BM_LargeKinds(benchmark::State& state) {
                               {"Bip02", "Bip02 Spine1", "Bip02 Neck", "Bip02 Head", "Bip02 L Toe0", "Bip02 R Toe0",
                                "Bip02 L Hand", "Bip02 R Hand"},
                               "bul", 13);
+  enemies_test::KindModel kyo("kyo_00.vtr", {"Bip01", "Bip01 Spine", "body_leg", "body_rocket_L", "body_rocket_R"},
+                              "kyo", 8);
   std::vector<std::unique_ptr<enemies::CTLargeEnemy>> all;
   for (int i = 0; i < n; ++i) {
     const float a = float(i) * 0.6f;
@@ -32,6 +35,8 @@ void BM_LargeKinds(benchmark::State& state) {
     all.back()->position = {60 * std::cos(a), 0, 60 * std::sin(a), 0};
     all.push_back(std::make_unique<enemies::CTEnemyBul>(bul.model, bul.package.get(), nullptr, "bul", 13));
     all.back()->position = {90 * std::cos(a), 0, 90 * std::sin(a), 0};
+    all.push_back(std::make_unique<enemies::CTEnemyKyo>(kyo.model, kyo.package.get(), nullptr, "kyo", 8));
+    all.back()->position = {120 * std::cos(a), -10, 120 * std::sin(a), 0};
   }
   for (auto& e : all) e->m_cSense.m_bAlerted = 1;
   int frame = 0;

@@ -269,7 +269,8 @@ uint32_t CTEnemyKyo::StateFlinch() {
       Blend(*this, 7, 1.0f, 0.1f);
       BackToHover();
     }
-  } else if (m_bCounter) {
+  } else if (m_bCounter && alive) {
+    // A dead machine backing off would never die: it only counters alive.
     m_nHitGuard = 20;
     if (Phase(*this) > 0.5f) {
       Blend(*this, 7, 1.0f, 0.2f);
