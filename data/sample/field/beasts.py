@@ -91,7 +91,7 @@ def kyo(path):
 
 def kyo_collision(path):
     """The body and leg boxes where the model places them."""
-    lines = ["# the hovering machine's collision mesh", "o kyo_00"]
+    lines = ["# the hovering machine's collision mesh: the attribute the blows pick", "o kyo_00", "usemtl TH_GROUND"]
     count = 0
     for offset, boxes in (((0, 90, 0), KYO_BODY), ((0, 30, 0), KYO_LEG)):
         for centre, size in boxes:
