@@ -327,7 +327,7 @@ void CTCommonEnemy::PreState(actors::ActorRecord& r) {
         q.position = {m.col[3].x + GetRandomFloat(2) - 1, m.col[3].y - 0.5f, m.col[3].z + GetRandomFloat(2) - 1, 1};
         if (GetRandom(0) & 1) {
           q.textureSet = 1;
-          q.colour.w = 2.3f - fadeGlow;
+          q.colour = VtgVector{1.0f, 1.0f, 1.0f, 2.3f - fadeGlow};
         } else {
           q.textureSet = 77;
         }
