@@ -19,6 +19,7 @@ struct EnemyState {
   uint32_t defeat[kDefeatFlags / 32] = {};
   uint32_t spawnSerial = 0;
   uint8_t spawnGate = 0;
+  uint8_t collapseAlternate = 0;  // the ring beast's two collapse motions take turns
 };
 
 EnemyState& GetEnemyState();
