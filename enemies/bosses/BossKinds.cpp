@@ -2,6 +2,7 @@
 
 #include "enemies/EnemyFactory.h"
 #include "enemies/KindCommon.h"
+#include "enemies/bosses/CTBossBya.h"
 #include "enemies/bosses/CTBossGnb.h"
 #include "rules/CTCharStatus.h"
 
@@ -23,6 +24,9 @@ void SetUpBoss(CTLargeEnemy& e, const EnemyMakeArgs& a) {
   if (a.alerted) e.m_cSense.m_bAlerted = 1;
 }
 
-void RegisterBossKinds() { RegisterEnemyKind(0x5c, MakeBossGnb); }
+void RegisterBossKinds() {
+  RegisterEnemyKind(0x5c, MakeBossGnb);
+  RegisterEnemyKind(0x5e, MakeBossBya);
+}
 
 }  // namespace enemies

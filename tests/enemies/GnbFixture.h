@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "KindFieldDouble.h"
+#include "core/Random.h"
 #include "enemies/EnemyFactory.h"
 #include "enemies/KindCommon.h"
 #include "enemies/bosses/CTBossGnb.h"
@@ -74,8 +75,12 @@ struct GnbModel {
 };
 
 struct FightFlags final : CMEventFlags {
-  bool fight = false;
-  bool Test(int32_t n) override { return n == 387 && fight; }
+  bool fight = false;      // 387
+  bool camera = false;     // 391
+  bool cameraDone = false; // 392
+  bool Test(int32_t n) override {
+    return (n == 387 && fight) || (n == 391 && camera) || (n == 392 && cameraDone);
+  }
 };
 
 // The kind field with an attacker behind every blow, so hits can deal
@@ -86,6 +91,8 @@ struct StrikeWorld final : CMEnemyWorld {
   CTCharStatus* attacker = nullptr;
   int32_t cameraWord = 0;
   int drops = 0;
+  int cameraTakes = 0;
+  VtgVector cameraEye{}, cameraDir{};
   const VtgVector* PlayerPosition() override { return base.PlayerPosition(); }
   float PlayerFacingYawFrom(const VtgVector& p) override { return base.PlayerFacingYawFrom(p); }
   int32_t CountLiveEnemies(int32_t m, int32_t k) override { return base.CountLiveEnemies(m, k); }
@@ -100,6 +107,9 @@ struct StrikeWorld final : CMEnemyWorld {
   uint8_t* SoundGate(int32_t n) override { return base.SoundGate(n); }
   CTCharStatus* AttackerStatus(void*) override { return attacker; }
   void SetBossCameraWord(int32_t w) override { cameraWord = w; }
+  void SetBossCamera(const VtgVector& eye, const VtgVector& dir) override {
+    ++cameraTakes, cameraEye = eye, cameraDir = dir;
+  }
   void DropEnemyItems(CTObj*) override { ++drops; }
 };
 
@@ -114,6 +124,7 @@ struct GnbFight {
   std::unique_ptr<enemies::CTBossGnb> gnb;
 
   GnbFight() {
+    SeedRandom();
     BindEnemyWorld(&world);
     BindEventFlags(&flags);
     gnb = Make();
