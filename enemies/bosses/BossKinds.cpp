@@ -1,5 +1,6 @@
 #include "enemies/bosses/BossKinds.h"
 
+#include "core/Trace.h"
 #include "enemies/EnemyFactory.h"
 #include "enemies/KindCommon.h"
 #include "enemies/bosses/CTBossBya.h"
@@ -22,6 +23,12 @@ void SetUpBoss(CTLargeEnemy& e, const EnemyMakeArgs& a) {
   e.m_cSense.m_fNearRange = a.params.NearRange();
   e.m_cSense.m_bUseCone = a.useCone ? 1 : 0;
   if (a.alerted) e.m_cSense.m_bAlerted = 1;
+}
+
+void TraceBoss(const char* name, const CTLargeEnemy& e) {
+  if (!TraceOn(TraceTopic::kEnemies)) return;
+  TraceLine(TraceTopic::kEnemies, "boss=%s state=%u pos=%.2f,%.2f,%.2f", name, unsigned(e.state), double(e.position.x),
+            double(e.position.y), double(e.position.z));
 }
 
 void RegisterBossKinds() {

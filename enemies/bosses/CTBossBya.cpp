@@ -549,6 +549,7 @@ void CTBossBya::GroundAndTilt() {
 }
 
 void CTBossBya::UpdateExtras() {
+  TraceBoss("bya", *this);
   if (state == kSetUp) return;
   if (m_nHitGuard == 0) PartFlags(0, 8);
   m_fFallSpeed += 0.14f;

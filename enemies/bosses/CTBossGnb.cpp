@@ -475,6 +475,7 @@ void CTBossGnb::HoldRootPose() {
 }
 
 void CTBossGnb::UpdateExtras() {
+  TraceBoss("gnb", *this);
   position.y = 0;
   const float r = std::sqrt(position.x * position.x + position.z * position.z);
   if (r > 0 && r < 100.0f) {
