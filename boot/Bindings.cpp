@@ -17,6 +17,7 @@
 #include "enemies/CTCommonEnemy.h"
 #include "enemies/EnemyBindings.h"
 #include "enemies/kinds/LargeKinds.h"
+#include "enemies/bosses/BossKinds.h"
 #include "field/CTActorHitsImp.h"
 #include "field/CTDiscWorldImp.h"
 #include "field/EnemyWorldImp.h"
@@ -129,6 +130,7 @@ void BindSubsystems() {
   BindEnemyShared(enemies::GetEnemySharedImp());
   enemies::RegisterCommonEnemyKinds();
   enemies::RegisterLargeKinds();
+  enemies::RegisterBossKinds();
   actors::SetActivationQuery([] {
     const COFieldProcImp* f = GetFieldInstance();
     return f && !f->IsNormalMode();
