@@ -6,6 +6,7 @@
 
 #include "adhoc/CMAdhoc.h"
 #include "adhoc/NetNotice.h"
+#include "adhoc/TradeExchange.h"
 #include "core/CMPadMng.h"
 #include "core/CMSystemConfig.h"
 #include "menu/CMMenuMng.h"
@@ -325,6 +326,10 @@ AdhocLinkEnv CMAdhocLink::DefaultEnv() {
     GetNetNotices().errorClose = false;
   };
   e.onStop = FreeVersusProfile;
+  e.postValue = [](int32_t) { return GetTradeExchange().Active() ? GetTradeExchange().PostValue() : 0u; };
+  e.applyPair = [](int32_t, uint32_t, uint32_t other) {
+    if (GetTradeExchange().Active()) GetTradeExchange().ApplyPeer(other);
+  };
   e.wlanSwitchOff = [] { return hostStack && !hostStack->WlanSwitchOn(); };
   return e;
 }

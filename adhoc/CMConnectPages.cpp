@@ -663,8 +663,8 @@ void CMNetNoticePage::Update(uint16_t, uint16_t, uint16_t) {
   if (CMMenuMng::IsHelpOpen()) return;
   NetNotices& n = GetNetNotices();
   const int32_t ended = n.Tick();
-  if (ended == 14 && n.errorClose) {
-    n.errorClose = false;
+  if (ended == 14 && (n.errorClose || n.closeFlag)) {
+    n.errorClose = n.closeFlag = false;
     CMMenuMng::RequestGroup(0);
   } else if (ended == 16) {
     CMMenuMng::RequestGroup(0);

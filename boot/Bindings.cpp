@@ -11,6 +11,7 @@
 #include "adhoc/CMAdhocLink.h"
 #include "adhoc/CMConnectPages.h"
 #include "adhoc/NetNotice.h"
+#include "adhoc/TradeExchange.h"
 #include "effects/CMEffectMngImp.h"
 #include "effects/CMEffectScript.h"
 #include "enemies/CMEnemySharedImp.h"
@@ -286,6 +287,7 @@ void BindSubsystems() {
   menus.adhocIsTerminated = CMAdhocLink::IsTerminated;
   menus.adhocIsWlanSwitchOff = CMAdhocLink::IsWlanSwitchOff;
   menus.adhocResetRecords = CMAdhocLink::ResetRecords;
+  menus.setTradeSaveFlag = SetTradeSaveFlag;
   menus.adhocDebugView = [](CMAdhocDebugView* out) {
     *out = CMAdhocDebugView{};
     const AdhocLink& link = CMAdhocLink::Get();
