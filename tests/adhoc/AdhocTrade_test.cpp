@@ -284,3 +284,104 @@ TEST_F(TradeRig, QuitClosesThroughTheNotice) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace tradetest;
+
+enum class Held { kOriginal, kTraded, kOther };
+
+// A console's copies are its own before the exchange or after its side of
+// the trade (5 and 9 out and 7 in on A; the other way on B).
+Held Holding(const std::array<int32_t, 256>& copies, bool isA) {
+  std::array<int32_t, 256> traded{};
+  for (int id = 1; id <= kTradeMaxId; ++id) traded[static_cast<size_t>(id)] = 3;
+  const int32_t give = isA ? -1 : 1;
+  traded[5] += give, traded[9] += give, traded[7] -= give;
+  std::array<int32_t, 256> original{};
+  for (int id = 1; id <= kTradeMaxId; ++id) original[static_cast<size_t>(id)] = 3;
+  if (copies == original) return Held::kOriginal;
+  if (copies == traded) return Held::kTraded;
+  return Held::kOther;
+}
+
+struct CutCase {
+  int32_t saveFrames, result;
+  bool onA;
+};
+
+void Configure(Duo& d, const CutCase& c) {
+  d.Pair();
+  d.a.Offer({5, 9});
+  d.b.Offer({7});
+  TradeConsole& failing = c.onA ? d.a : d.b;
+  d.a.save.frames = d.b.save.frames = c.saveFrames;
+  failing.save.results = {c.result};
+}
+
+// The executed pairs from the first one in mode 36 to the last one before 41,
+// on console A, in an uncut run.
+std::pair<int32_t, int32_t> PairWindow(const CutCase& c) {
+  Duo d;
+  Configure(d, c);
+  int32_t first = -1, last = -1;
+  d.RunUntil(
+      [&] {
+        const int32_t n = d.a.ls.link->ExecutedPairs();
+        if (first < 0 && (d.a.mode == 36 || d.b.mode == 36)) first = n;
+        if (first >= 0 && d.a.mode != 41 && d.b.mode != 41 && !d.a.finished && !d.b.finished) last = n;
+        return d.BothClosed();
+      },
+      6000);
+  return {first, last};
+}
+
+TEST(TradeCuts, ACutAnywhereLosesOrDuplicatesNothingUnreported) {
+  CreateVersusProfile();
+  int uncertain = 0, runs = 0;
+  for (int32_t frames : {1, 30, 300})
+    for (int32_t result : {-1, 3, 6, 999})
+      for (bool onA : {true, false}) {
+        const CutCase c{frames, result, onA};
+        const auto [first, last] = PairWindow(c);
+        ASSERT_GT(first, 0);
+        ASSERT_GE(last, first);
+        for (int32_t at = first; at <= last; ++at) {
+          SCOPED_TRACE(::testing::Message() << "save " << frames << " result " << result << (onA ? " on A" : " on B")
+                                            << " cut at pair " << at);
+          Duo d;
+          Configure(d, c);
+          bool cut = false;
+          const int ran = d.RunUntil(
+              [&] {
+                if (!cut && d.a.ls.link->ExecutedPairs() >= at) d.air.Cut(), cut = true;
+                return d.BothClosed();
+              },
+              8000);
+          ASSERT_GE(ran, 0) << "both groups close";
+          ++runs;
+          ASSERT_TRUE(d.a.badIds.empty() && d.b.badIds.empty());
+          const bool reported =
+              d.a.outcome == TradeOutcome::kUncertain || d.b.outcome == TradeOutcome::kUncertain;
+          uncertain += reported;
+          for (const auto& [ca, cb, what] : {std::tuple{&d.a.copies, &d.b.copies, "in memory"},
+                                             std::tuple{&d.a.save.last, &d.b.save.last, "saved"}}) {
+            const Held ha = Holding(*ca, true), hb = Holding(*cb, false);
+            ASSERT_NE(ha, Held::kOther) << what;
+            ASSERT_NE(hb, Held::kOther) << what;
+            if (ha != hb) {
+              EXPECT_TRUE(reported) << "a silent imbalance " << what;
+            }
+          }
+          if (reported) {
+            const TradeConsole& u = d.a.outcome == TradeOutcome::kUncertain ? d.a : d.b;
+            EXPECT_FALSE(u.log.empty()) << "an uncertain outcome is logged";
+          }
+        }
+      }
+  EXPECT_GT(runs, 0);
+  EXPECT_LT(uncertain, runs) << "most cuts end clean";
+  FreeVersusProfile();
+}
+
+}  // namespace
