@@ -8,6 +8,7 @@
 #include "core/PowerState.h"
 #include "iface/CMSaveMng.h"
 #include "menu/CMMenuMng.h"
+#include "menu/CMTechniqueMenu.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CMVersusRecords.h"
 #include "rules/CTCharStatus.h"
@@ -450,19 +451,19 @@ class ProgramTradeEnv : public TradeEnv {
   void MoveFocus(int32_t page) override { CMMenuMng::MoveFocus(page); }
   void PostRequest(int32_t n) override { CMMenuMng::PostRequest(n); }
   int32_t TechniqueCount(int32_t id) override {
-    const CTCharStatus* s = GetPlayerStatus();
+    const CTCharStatus* s = techmenu::Player();
     return s ? s->GetTechniqueCount(id) : 0;
   }
   int32_t TechniqueInChains(int32_t id) override {
-    const CTCharStatus* s = GetPlayerStatus();
+    const CTCharStatus* s = techmenu::Player();
     return s ? s->CountTechniqueInChains(id) : 0;
   }
   bool RemoveTechnique(int32_t id) override {
-    CTCharStatus* s = GetPlayerStatus();
+    CTCharStatus* s = techmenu::Player();
     return id >= 1 && id <= kTradeMaxId && s && s->RemoveTechnique(id);
   }
   bool GiveTechnique(int32_t id) override {
-    CTCharStatus* s = GetPlayerStatus();
+    CTCharStatus* s = techmenu::Player();
     if (id < 1 || id > kTradeMaxId || !s || s->GetTechniqueCount(id) >= kTradeMaxCopies) return false;
     const int32_t before = s->GetTechniqueCount(id);
     s->GiveReward(id + kTradeRewardBase, 1);
