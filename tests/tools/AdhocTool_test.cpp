@@ -196,4 +196,59 @@ TEST_F(AdhocTool, SecondVoskOnOneInstanceStopsAtOnce) {
   EXPECT_TRUE(fs::is_directory(dir_ / "vosk/instance-1/ms0"));
 }
 
+// The soak's files read back on their own: replaying every kept line over
+// the blocks before gives the blocks after, and a one-sided exchange is
+// always reported uncertain.
+TEST_F(AdhocTool, SoakFilesReplayToTheBlocksAfter) {
+  for (const char* backend : {"air", "loopback"}) {
+    SCOPED_TRACE(backend);
+    ASSERT_EQ(Sh("$T adhoc soak --items 200 --faults loss=0.1,cuts=random:5:1 --seed 9 --backend " +
+                 std::string(backend) + " --port $B --out out > soak.txt 2> soak.err"),
+              0)
+        << Read("soak.err");
+    std::string blocks[4];
+    const char* names[4] = {"out/a-before.bin", "out/b-before.bin", "out/a-after.bin", "out/b-after.bin"};
+    for (int i = 0; i < 4; ++i) {
+      blocks[i] = Read(names[i]);
+      ASSERT_EQ(blocks[i].size(), 508u) << names[i];
+    }
+    std::istringstream lines(Read("out/outcomes.txt"));
+    std::string line;
+    int moved = 0, n = 0;
+    std::map<int, std::pair<std::string, std::string>> byExchange;  // outcome, kept per console
+    while (std::getline(lines, line)) {
+      std::istringstream f(line);
+      std::string w[12];
+      for (std::string& x : w) f >> x;
+      ASSERT_EQ(w[0], "exchange") << line;
+      ASSERT_TRUE(w[3] == "A" || w[3] == "B") << line;
+      std::string& b = blocks[w[3] == "A" ? 0 : 1];
+      const auto each = [](const std::string& list, auto fn) {
+        if (list == "-") return;
+        std::istringstream ids(list);
+        for (std::string id; std::getline(ids, id, ',');) fn(std::stoi(id));
+      };
+      if (w[11] == "1") {
+        each(w[5], [&](int id) { --b[static_cast<size_t>(11 + id)]; });
+        each(w[7], [&](int id) { ++b[static_cast<size_t>(11 + id)]; });
+        if (w[9] == "complete") each(w[5], [&](int) { ++moved; });
+      }
+      auto& e = byExchange[std::stoi(w[1])];
+      (w[3] == "A" ? e.first : e.second) = w[9] + w[11];
+      ++n;
+    }
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(blocks[0], blocks[2]) << "console A";
+    EXPECT_EQ(blocks[1], blocks[3]) << "console B";
+    EXPECT_GE(moved, 200);
+    for (const auto& [k, e] : byExchange) {
+      const bool oneSided = e.first.back() != e.second.back();
+      if (oneSided) {
+        EXPECT_TRUE(e.first.rfind("uncertain", 0) == 0 || e.second.rfind("uncertain", 0) == 0) << "exchange " << k;
+      }
+    }
+    fs::remove_all(dir_ / "out");
+  }
+}
+
 }  // namespace
