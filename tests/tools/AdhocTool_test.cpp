@@ -251,4 +251,44 @@ TEST_F(AdhocTool, SoakFilesReplayToTheBlocksAfter) {
   }
 }
 
+// Two games each load a save of their own, open the exchange from process
+// 24's second entry, offer their one technique, agree and save: each
+// DATA.BIN read back (copies of id at byte 43 + id) holds the other's.
+const char kTrade[] =
+    "wait group 12 2400\nwait exchange 31 600\nidle 30\npress confirm\nidle 20\npress confirm\nidle 10\n"
+    "press cancel\nidle 20\npress down\nidle 3\npress down\nidle 3\npress down\nidle 20\npress confirm\n"
+    "wait exchange 33 2400\nidle 10\npress l\nidle 20\npress confirm\nwait group 0 4000\nidle 30\nquit\n";
+
+TEST_F(AdhocTool, TwoGamesTradeOneTechniqueEachAndSave) {
+  for (const char* side : {"a", "b"}) {
+    std::ofstream text(dir_ / (std::string(side) + ".txt"));
+    text << "name = " << (side[0] == 'a' ? "Ada" : "Bo") << "\ntechniques =";
+    for (int id = 1; id <= 169; ++id) text << ' ' << (id == (side[0] == 'a' ? 1 : 2) ? 3 : 0);
+    text << '\n';
+  }
+  const auto entry = [](const char* connect) {
+    std::string s = connect;
+    s.replace(s.find("press confirm"), 0, "press down\nidle 5\n");  // the exchange entry
+    return s + kTrade;
+  };
+  std::ofstream(dir_ / "a.script") << entry(kCreator);
+  std::ofstream(dir_ / "b.script") << entry(kJoiner);
+  ASSERT_EQ(Sh("$T save build a.txt a.bin && $T save build b.txt b.bin && mkdir msa msb && "
+               "$T ms save msa 1 a.bin > /dev/null && $T ms save msb 1 b.bin > /dev/null"),
+            0);
+  const std::string run = "$V --headless --audio null --start-process 24 --load-slot 1 --adhoc-port $B";
+  ASSERT_EQ(Sh("timeout 150 " + run + " --instance 1 --ms msa --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & "
+               "P=$!; timeout 150 " + run + " --instance 2 --ms msb --pad-script b.script --trace adhoc b.trace "
+               "> b.out 2>&1; echo $? > b.rc; wait $P; echo $? > a.rc"),
+            0);
+  for (const std::string side : {"a", "b"}) {
+    EXPECT_EQ(Read(side + ".rc"), "0\n") << Read(side + ".out");
+    const std::string data = Read("ms" + side + "/PSP/SAVEDATA/QTUA527321/DATA.BIN");
+    ASSERT_EQ(data.size(), 2816u) << side;
+    const int own = side == "a" ? 1 : 2, other = 3 - own;
+    EXPECT_EQ(data[static_cast<size_t>(43 + own)], 2) << side << " gave one copy";
+    EXPECT_EQ(data[static_cast<size_t>(43 + other)], 1) << side << " took the other's";
+  }
+}
+
 }  // namespace
