@@ -291,4 +291,55 @@ TEST_F(AdhocTool, TwoGamesTradeOneTechniqueEachAndSave) {
   }
 }
 
+// The first game is killed at each file step of the save service in turn:
+// what its memory stick then loads is its old save or the traded one, never
+// a mix. Steps past the load's fall inside the trade's save.
+TEST_F(AdhocTool, AGameKilledDuringItsTradeSaveLoadsTheOldOrTheNewSave) {
+  for (const char* side : {"a", "b"}) {
+    std::ofstream text(dir_ / (std::string(side) + ".txt"));
+    text << "name = " << (side[0] == 'a' ? "Ada" : "Bo") << "\ntechniques =";
+    for (int id = 1; id <= 169; ++id) text << ' ' << (id == (side[0] == 'a' ? 1 : 2) ? 3 : 0);
+    text << '\n';
+  }
+  const auto entry = [](const char* connect) {
+    std::string s = connect;
+    s.replace(s.find("press confirm"), 0, "press down\nidle 5\n");
+    return s + kTrade;
+  };
+  std::ofstream(dir_ / "a.script") << entry(kCreator);
+  std::ofstream(dir_ / "b.script") << entry(kJoiner);
+  ASSERT_EQ(Sh("$T save build a.txt a.bin && $T save build b.txt b.bin"), 0);
+  constexpr int kSteps = 13;  // file steps of an overwriting save
+  int sawOld = 0, sawNew = 0, inTrade = 0;
+  // Four pairs at a time: eight instance profiles.
+  for (int first = 1; first <= kSteps; first += 4) {
+    std::string script;
+    for (int n = first; n < first + 4 && n <= kSteps; ++n) {
+      const int j = n - first;
+      const std::string k = std::to_string(n), port = "$((B + " + std::to_string(64 * n) + "))";
+      const std::string run = "$V --headless --audio null --start-process 24 --load-slot 1 --adhoc-port " + port;
+      script += "mkdir -p k" + k + "/a k" + k + "/b && $T ms save k" + k + "/a 1 a.bin > /dev/null && $T ms save k" + k +
+                "/b 1 b.bin > /dev/null && (VOSK_SAVE_FAILPOINT=" + k + ":kill timeout 150 " + run +
+                " --instance " + std::to_string(2 * j + 1) + " --ms k" + k + "/a --pad-script a.script --trace adhoc k" +
+                k + "/a.trace > k" + k + "/a.out 2>&1 & P=$!; timeout 150 " + run + " --instance " +
+                std::to_string(2 * j + 2) + " --ms k" + k + "/b --pad-script b.script > k" + k +
+                "/b.out 2>&1 & Q=$!; wait $P; sleep 2; kill $Q 2> /dev/null; wait) & ";
+    }
+    ASSERT_EQ(Sh(script + "wait"), 0);
+  }
+  for (int n = 1; n <= kSteps; ++n) {
+    SCOPED_TRACE("killed at step " + std::to_string(n));
+    const std::string k = "k" + std::to_string(n);
+    ASSERT_EQ(Sh("$T ms load " + k + "/a 1 " + k + "/loaded.bin > /dev/null"), 0);
+    const std::string data = Read(k + "/loaded.bin");
+    ASSERT_EQ(data.size(), 2816u);
+    const bool old = data[44] == 3 && data[45] == 0, traded = data[44] == 2 && data[45] == 1;
+    EXPECT_TRUE(old || traded) << "a mix: " << int(data[44]) << " and " << int(data[45]);
+    sawOld += old, sawNew += traded;
+    inTrade += Read(k + "/a.trace").find(" adhoc group=12\n") != std::string::npos;
+  }
+  EXPECT_GT(inTrade, 0) << "some kills fall inside the trade's save";
+  EXPECT_GT(sawOld, 0);
+}
+
 }  // namespace
