@@ -14,6 +14,7 @@
 #include "menu/CMMenuPageTable.h"
 #include "menu/CMTechniqueMenu.h"
 #include "rules/CMSaveBlock.h"
+#include "rules/CMSaveSlotInfoImp.h"
 #include "rules/CMVersusRecords.h"
 #include "rules/TechniqueTable.h"
 #include "ui/CMWindow.h"
@@ -129,6 +130,8 @@ void CMTradePanel::SetColour(float r, float g, float b, float a) {
 // Page 35.
 CMTradeListPage::CMTradeListPage() {
   GetTradeExchange().Begin();
+  // The stick is watched for the whole exchange.
+  GetMStickWatch()->Start();
   MakeRoot(2 + kRows);
   CMWindow* root = Root();
   moveX = 128, moveY = 64, movePending = 1;

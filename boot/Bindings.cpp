@@ -59,6 +59,7 @@
 #include "particles/ParticleSpawn.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CMSaveImageImp.h"
+#include "rules/CMSaveSlotInfoImp.h"
 #include "rules/CMSaveLinks.h"
 #include "rules/CMEventStatusImp.h"
 #include "rules/CMVersusRecords.h"
@@ -280,6 +281,7 @@ void BindSubsystems() {
     if (status) static_cast<MenuStatus*>(status)->status.PrepareVersus(mode);
   };
   menus.isMemoryStickInserted = [](int32_t recheck) { return IsMemoryStickInserted(recheck) != 0; };
+  menus.destroyMStickWatch = DestroyMStickWatch;
   menus.adhocStart = CMAdhocLink::Start;
   menus.adhocIsConnected = CMAdhocLink::IsConnected;
   menus.adhocIsFresh = CMAdhocLink::IsFresh;
