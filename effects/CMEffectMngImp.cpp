@@ -218,6 +218,7 @@ void CMEffectMngImp::DrawModelEffects1(VtgPacket* packet) {
 
 void CMEffectMngImp::DrawModelEffects2(VtgPacket* packet) {
   for (CTEffectModel* m : models2_) m->DrawOpaque(packet);
+  for (CTEffectModel* m : models2_) m->DrawTranslucent(packet);
 }
 
 void CMEffectMngImp::Draw(VtgContext* context) {
@@ -320,10 +321,12 @@ CTEffectModel* CMEffectMngImp::AddModelEffect(VtgModelFile* model, uint8_t list)
 CTEffectModel* CMEffectMngImp::CreateModelEffect(const char* name, uint8_t mode) {
   auto* model = static_cast<VtgModelFile*>(package_ ? CMPackage::FindData(package_, name) : nullptr);
   if (!model) return nullptr;
-  // The field's object lists are the field's: until it takes model effects,
-  // mode 1 keeps them here and the translucent modes make none.
-  if (mode >= 2) return nullptr;
-  return AddModelEffect(model, mode == 0 ? 1 : 2);
+  // The field's second object list is the manager's second list here; the
+  // translucent modes draw after its opaque models, and only in a field.
+  if (mode >= 2 && !GetFieldProc()) return nullptr;
+  CTEffectModel* m = AddModelEffect(model, mode == 0 ? 1 : 2);
+  if (mode >= 2) m->translucentOnly = 1;
+  return m;
 }
 
 CTEffectModel* CMEffectMngImp::CreateModelEffect2(const char* name, const char* const* motionNames, uint8_t toField) {

@@ -19,12 +19,6 @@ CTEffect* NewEffectTest(int32_t kind, const VtgMatrix*, const void*) {
   return nullptr;
 }
 
-// STAND-IN (scenery-effects)
-CTEffect* NewEffectSea(int32_t kind, const VtgMatrix*, const void*) {
-  LogEffectClassStandIn("CTEffectSea", kind);
-  return nullptr;
-}
-
 // STAND-IN (skill-effects)
 CTEffect* NewEffectTume(int32_t kind, const VtgMatrix*, const void*) {
   LogEffectClassStandIn("CTEffectTume", kind);

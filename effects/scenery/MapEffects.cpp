@@ -115,8 +115,8 @@ struct Runner {
     switch (r.step) {
       case MapStep::River: List(NewSceneryRiver(r.a), 67); break;
       case MapStep::WaterFall: List(NewSceneryWaterFall(r.a), 66); break;
-      case MapStep::Sea: List(NewScenerySea(float(r.a), 0.0f), 69); break;
-      case MapStep::SeaAt: List(NewScenerySea(float(mapNo), r.y), 69); break;
+      case MapStep::Sea: List(NewScenerySea(r.a), 69); break;
+      case MapStep::SeaAt: List(NewScenerySeaAt({0.0f, r.y, 0.0f, float(mapNo)}), 69); break;
       case MapStep::Beach: List(NewSceneryBeach(r.a), 238); break;
       case MapStep::Flag: List(NewSceneryFlag(r.a), 68); break;
       case MapStep::Gas: List(NewSceneryGas(r.a), r.a); break;

@@ -15,7 +15,5 @@ class CTSceneryStandIn final : public CTEffect {
 
 }  // namespace
 
-CTEffect* NewSceneryRiver(int32_t mapNo) { return new CTSceneryStandIn("CTEffectRiver", mapNo); }
-CTEffect* NewScenerySea(float mapNo, float) { return new CTSceneryStandIn("CTEffectSea", int32_t(mapNo)); }
 CTEffect* NewSceneryBeach(int32_t mapNo) { return new CTSceneryStandIn("CTEffectBeach", mapNo); }
 CTEffect* NewSceneryStatue(int32_t) { return new DUV_IrizeraduzStandIn; }
