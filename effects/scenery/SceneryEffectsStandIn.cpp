@@ -15,5 +15,4 @@ class CTSceneryStandIn final : public CTEffect {
 
 }  // namespace
 
-CTEffect* NewSceneryBeach(int32_t mapNo) { return new CTSceneryStandIn("CTEffectBeach", mapNo); }
 CTEffect* NewSceneryStatue(int32_t) { return new DUV_IrizeraduzStandIn; }
