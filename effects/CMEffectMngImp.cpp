@@ -544,6 +544,11 @@ bool CMEffectMngImp::IsOnScreen(const VtgVector* pos) {
   return std::abs(sx) < 361 && std::abs(sy) < 273;
 }
 
+uint32_t* CMEffectMngImp::AddCollisionModel(const VtgMatrix* owner, const char* name) {
+  COFieldProc* field = GetFieldProc();
+  return field && name ? field->AddCollisionModel(owner, name) : nullptr;
+}
+
 void CMEffectMngImp::AddEffectLight(const VtgVector* dir) {
   COFieldProc* field = GetFieldProc();
   if (!field || !dir) return;

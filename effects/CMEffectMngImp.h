@@ -110,6 +110,9 @@ class CMEffectMngImp final : public CMEffectMng {
   void SetEventEffect(CTEffect* effect) { eventEffect_ = effect; }
   DUV_Irizeraduz* GetSceneryEffect() override;
   bool IsOnScreen(const VtgVector* pos);
+  // The field's collision record of the named file at the owner's matrix:
+  // its flag word, null without a field or the file.
+  uint32_t* AddCollisionModel(const VtgMatrix* owner, const char* name);
   // A warm field light from the direction, with the ambient setting that
   // counts it; nothing without a field.
   void AddEffectLight(const VtgVector* dir);

@@ -79,6 +79,14 @@ class COFieldProc {
     (void)point, (void)normal, (void)kind;
     return nullptr;
   }
+  // A collision record of the map's package file at the owner's matrix (kept
+  // by address, in guest memory), put into the hit list: its flag word (bit
+  // 0 active: clearing it makes the field drop the record; bit 4 switches it
+  // off), or null when the file is not there.
+  virtual uint32_t* AddCollisionModel(const VtgMatrix* owner, const char* name) {
+    (void)owner, (void)name;
+    return nullptr;
+  }
   // The scenery's light records in the field's four effect slots: 1 when
   // the record was put in or taken out, 0 when all are taken or it was not in.
   virtual int32_t AddEffectSlot(void* object) { return (void)object, 0; }

@@ -109,8 +109,16 @@ class TestField final : public COFieldProc {
     if (n.size() != 8 || n.compare(0, 7, "geyser0") != 0 || n[7] < '1' || n[7] > '3') return nullptr;
     return &geyserNodes[n[7] - '1'];
   }
+  uint32_t* AddCollisionModel(const VtgMatrix* owner, const char* name) override {
+    collisions.push_back(name);
+    collisionOwner = owner;
+    return &hitFlags;
+  }
   void* slots[4] = {};
   std::vector<std::string> lights;
+  std::vector<std::string> collisions;
+  const VtgMatrix* collisionOwner = nullptr;
+  uint32_t hitFlags = 1;
   bool partShown[2] = {true, true};
   VtgMatrix geyserNodes[3] = {};
 };
