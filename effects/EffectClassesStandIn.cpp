@@ -103,12 +103,6 @@ CTEffect* NewEffectMoon2d(int32_t kind, const VtgVector*, const void*) {
   return nullptr;
 }
 
-// STAND-IN (scenery-effects)
-CTEffect* NewEffectRaiun(int32_t kind, const VtgVector*, const void*) {
-  LogEffectClassStandIn("CTEffectRaiun", kind);
-  return nullptr;
-}
-
 // STAND-IN (seal-effects)
 CTEffect* NewEffectHakke(int32_t kind, const VtgVector*, const void*) {
   LogEffectClassStandIn("CTEffectHakke", kind);

@@ -4,6 +4,7 @@
 
 #include "effects/CMEffectMngImp.h"
 #include "effects/CTEffectModel.h"
+#include "effects/scenery/CTEffectRaiun.h"
 #include "effects/scenery/SceneryEffects.h"
 #include "iface/CMSoundMng.h"
 #include "iface/CTValObj.h"
@@ -93,8 +94,22 @@ struct Runner {
   }
 
   void Clouds() {
-    // Each cloud places itself once made; the default point serves until then.
-    for (int32_t i = 0; i < 3; ++i) Make(142, fallback);
+    // Made at the default point, then placed: one near cloud, two far ones.
+    struct Place {
+      bool distant;
+      float x, y, z, scale, yaw;
+    };
+    static const Place kClouds[3] = {{false, 2464.56f, -1436.09f, 2086.35f, 20.0f, 200.0f},
+                                     {true, 4200.0f, -1320.0f, 1500.0f, 10.0f, 230.0f},
+                                     {true, 4600.0f, -1280.0f, 700.0f, 10.0f, 230.0f}};
+    for (const Place& p : kClouds) {
+      auto* cloud = dynamic_cast<CTEffectRaiun*>(Make(142, fallback));
+      if (!cloud) continue;
+      if (p.distant) cloud->SetDistant(1);
+      cloud->SetPosition(p.x, p.y, p.z);
+      cloud->SetScale(p.scale);
+      cloud->SetYaw(p.yaw);
+    }
   }
 
   void SpringPool() {
