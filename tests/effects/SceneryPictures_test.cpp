@@ -1,5 +1,6 @@
 // The scenery on screen through the graphics engine: a banner cloth over its
-// rectangle with a free edge that moves.
+// rectangle with a free edge that moves, and the open sea filling the lower
+// screen with its water while its rows move.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,15 +8,21 @@
 #include <vector>
 
 #include "effects/scenery/CTCloth.h"
+#include "effects/scenery/CTEffectWater.h"
 #include "particles/CTSpriteParticle.h"
 #include "tests/effects/EffectFixture.h"
 #include "tests/effects/SeededRandom.h"
 #include "tests/vtg/VtgDrawFixture.h"
+#include "vtg/VtgRenderQueue.h"
+#include "vtg/VtgState.h"
 
 namespace etest2 {
 namespace {
 
 constexpr uint32_t kBlack = 0xFF000000;
+
+// Red with a blue stripe every fourth row.
+uint32_t Stripes(int32_t, int32_t y) { return (y & 3) == 0 ? 0xFFFF2020u : 0xFF2020FFu; }
 
 class SceneryPictures : public Effects {
  protected:
@@ -30,7 +37,7 @@ class SceneryPictures : public Effects {
     AddTexture(name, w, h, texel);
     std::vector<const char*> names(size_t(kEffectTextureBase + set) + 1, "none");
     names[size_t(kEffectTextureBase + set)] = name;
-    particles = Make(512, Names(names, 1), int32_t(names.size()));
+    particles = Make(512, Names(names), int32_t(names.size()));
   }
   static drawtest::RegionProbe Around(drawtest::Frame& frame, VtgVector at, int r = 2) {
     float x = -100, y = -100;
@@ -80,6 +87,42 @@ TEST_F(SceneryPictures, ABannerCoversItsRectangleAndItsFreeEdgeMoves) {
     }
   EXPECT_LT(poleChanged * 10, edgeChanged) << "the pole's column barely changes";
   EXPECT_GT(edgeChanged, 20) << "the free edge moved";
+}
+
+TEST_F(SceneryPictures, TheOpenSeaFillsTheLowerScreenAndItsRowsMove) {
+  getest::Guest mem;
+  Pictures(108, "sea_00", 32, 32, Stripes);
+  // Below and ahead of the eye, so the whole sea is in front of it.
+  CTEffectSea sea(VtgVector{0.0f, 66.0f, 1580.0f, 18.0f});
+  CTSpriteParticle* s = sea.GetSurface();
+  ASSERT_NE(s, nullptr);
+  // The engine tessellates on the game heap here, and a 16-fold patch's
+  // triangles do not fit beside the test's: a coarser patch, the same sea.
+  s->m_nPatchDivide[0] = s->m_nPatchDivide[1] = 4;
+  auto shot = [&] {
+    drawtest::Frame frame{mem};
+    // The late pass draws in the field's fog: here one that starts far away.
+    VtgFogDesc fog;
+    VtgFog__InitDesc(&fog);
+    fog.distance0 = 60000.0f, fog.distance1 = 65000.0f, fog.amount1 = 1.0f;
+    VtgPacket__SetFog(frame.packet, VtgFog__Create(frame.ctx, &fog));
+    particles->Draw3D(frame.packet, 3);
+    return frame.Render(kBlack).rgba;
+  };
+  sea.Update();
+  const std::vector<uint8_t> before = shot();
+  const drawtest::RegionProbe lower = drawtest::ProbeRegion(0, 220, 480, 272);
+  const drawtest::RegionProbe upper = drawtest::ProbeRegion(0, 0, 480, 120);
+  EXPECT_GT(lower.mean[0] + lower.mean[2], 40.0f) << "the water below";
+  EXPECT_GT(lower.mean[1], 20.0f) << "tinted by the sea's green";
+  EXPECT_EQ(upper.max[0] + upper.max[1] + upper.max[2], 0) << "nothing above the horizon";
+  // Half a bob: the surface rises by 4.
+  for (int f = 0; f < 1000; ++f) sea.Update();
+  const std::vector<uint8_t> after = shot();
+  int changed = 0;
+  for (size_t y = 220; y < 272; ++y)
+    for (size_t x = 0; x < 480; ++x) changed += before[(y * 480 + x) * 4 + 1] != after[(y * 480 + x) * 4 + 1];
+  EXPECT_GT(changed, 200) << "the probed rows change as the sea bobs and drifts";
 }
 
 }  // namespace
