@@ -201,6 +201,19 @@ TEST_F(Water, GridSeasTakeTheirMapsLayers) {
   EXPECT_EQ(particles->Count3D(), 0u);
 }
 
+TEST_F(Water, TheManagerMakesAnOpenSeaAtAnOwnersPoint) {
+  Start();
+  VtgMatrix owner;
+  VtgMath__MtxIdentity(&owner);
+  owner.col[3] = {0.0f, 10.0f, 0.0f, 61.0f};
+  auto* sea = dynamic_cast<CTEffectSea*>(mng->CreateEffectEx(69, &owner, nullptr));
+  ASSERT_NE(sea, nullptr);
+  EXPECT_EQ(sea->GetKind(), 69);
+  ASSERT_NE(sea->GetUnderLayer(), nullptr) << "map 61's two layers from the point's w";
+  EXPECT_EQ(sea->GetSurface()->m_nWidth, 32);
+  EXPECT_EQ(mng->CreateEffectEx(69, nullptr, nullptr), nullptr);
+}
+
 TEST_F(Water, TheSurfaceWavesByRowAndThePhaseWrapsAtPi) {
   Start();
   CTEffectSea sea(VtgVector{0.0f, 0.0f, 0.0f, 61.0f});
