@@ -4,15 +4,27 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
 #include <cstdlib>
 #include <vector>
 
+#include "effects/CTEffectModel.h"
 #include "effects/scenery/CTCloth.h"
 #include "effects/scenery/CTEffectWater.h"
 #include "particles/CTSpriteParticle.h"
+#include "platform/ge/GeImage.h"
+#include "tests/common/ProcessTempDir.h"
 #include "tests/effects/EffectFixture.h"
 #include "tests/effects/SeededRandom.h"
 #include "tests/vtg/VtgDrawFixture.h"
+#include "tests/vtg/VtgFileFixture.h"
+#include "tools/import/Import.h"
+#include "vtg/VtgContext.h"
+#include "vtg/VtgModel.h"
+#include "vtg/VtgTexCache.h"
 #include "vtg/VtgRenderQueue.h"
 #include "vtg/VtgState.h"
 
@@ -123,6 +135,92 @@ TEST_F(SceneryPictures, TheOpenSeaFillsTheLowerScreenAndItsRowsMove) {
   for (size_t y = 220; y < 272; ++y)
     for (size_t x = 0; x < 480; ++x) changed += before[(y * 480 + x) * 4 + 1] != after[(y * 480 + x) * 4 + 1];
   EXPECT_GT(changed, 200) << "the probed rows change as the sea bobs and drifts";
+}
+
+// A 40 x 40 square facing the eye at z 100, its picture 32 texels tall in
+// stripes of 4 red and 4 blue rows, imported with its texture offset free.
+struct StripedRiver {
+  StripedRiver() {
+    const std::string dir = ProcessTempDir("vosk-river");
+    std::filesystem::create_directories(dir);
+    ge::Image tex;
+    tex.width = 4, tex.height = 32;
+    for (uint32_t y = 0; y < 32; ++y)
+      for (uint32_t x = 0; x < 4; ++x) {
+        const uint8_t px[4] = {uint8_t((y & 7) < 4 ? 255 : 0), 0, uint8_t((y & 7) < 4 ? 0 : 255), 255};
+        tex.rgba.insert(tex.rgba.end(), px, px + 4);
+      }
+    std::string error;
+    EXPECT_TRUE(ge::WritePng(dir + "/stripes.png", tex, &error)) << error;
+    std::ofstream(dir + "/r.mtl") << "newmtl Water\nKd 1 1 1\nmap_Kd stripes.png\n";
+    std::ofstream(dir + "/r.obj") << "mtllib r.mtl\no River\nv -20 -20 100\nv 20 -20 100\nv 20 20 100\nv -20 20 100\n"
+                                     "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nusemtl Water\nf 1/1 2/2 3/3 4/4\nf 4/4 3/3 2/2 1/1\n";
+    importer::Options options;
+    options.upY = false;
+    importer::Scene scene;
+    std::vector<uint8_t> bytes;
+    std::vector<importer::Picture> pictures;
+    EXPECT_TRUE(importer::LoadScene(dir + "/r.obj", options, &scene, &error)) << error;
+    EXPECT_TRUE(importer::ImportModel(scene, &bytes, &pictures, &error, nullptr, true)) << error;
+    model = std::make_unique<GuestCopy>(bytes);
+    file = model->As<VtgModelFile>();
+    EXPECT_EQ(VtgModelFile__SetRelocation(file, model->size, 1), 0);
+    EXPECT_EQ(pictures.size(), 1u);
+    picture = std::make_unique<GuestCopy>(pictures.at(0).gim);
+    table = static_cast<VtgTextureEntry*>(guest::ReserveRam(sizeof(VtgTextureEntry), 16, "river table"));
+    *table = VtgTextureEntry{};
+    texture = static_cast<VtgTexture*>(guest::ReserveRam(sizeof(VtgTexture), 16, "river texture"));
+    VtgTexture__Init(texture);
+    EXPECT_EQ(VtgTexture__InitFromGim(texture, picture->p, picture->size, 0), 0u);
+    table->owner = VtgModelFile__GetHeader(file)->textureNames.get()[0].addr;
+    table->texture = texture;
+    VtgModelFile__BindTextures(file, table, 1);
+  }
+  std::unique_ptr<GuestCopy> model, picture;
+  VtgModelFile* file = nullptr;
+  VtgTextureEntry* table = nullptr;
+  VtgTexture* texture = nullptr;
+};
+
+// The rows of the screen's middle column more red than blue (the square is
+// lit dimly from the side).
+std::vector<bool> RedRows(const ge::Image& image) {
+  std::vector<bool> red;
+  for (uint32_t y = 0; y < 272; ++y) {
+    const uint8_t* p = &image.rgba[(y * 480 + 240) * 4];
+    red.push_back(p[0] > p[2] + 4);
+  }
+  return red;
+}
+
+TEST_F(SceneryPictures, ARiversStripesMoveOnScreenByTheScrollStep) {
+  getest::Guest mem;
+  StripedRiver river;
+  auto model = std::make_unique<CTEffectModel>(river.file);
+  model->uvScroll = 1;
+  auto shot = [&] {
+    drawtest::Frame frame{mem};
+    VtgContext__SetTextureTable(frame.ctx, river.table, 1);
+    model->DrawOpaque(frame.packet);
+    return RedRows(frame.Render(kBlack));
+  };
+  model->scrollV = 0.25f;
+  const std::vector<bool> before = shot();
+  int reds = 0;
+  for (int y = 60; y < 210; ++y) reds += before[size_t(y)];
+  ASSERT_GT(reds, 40) << "the stripes show";
+  ASSERT_LT(reds, 110);
+  // One texel of the 32 a step: the square is 200 pixels tall, so 6.25.
+  model->scrollV += 1.0f / 32.0f;
+  const std::vector<bool> after = shot();
+  int best = 99, bestMiss = 1 << 20;
+  for (int shift = -12; shift <= 12; ++shift) {
+    int miss = 0;
+    for (int y = 80; y < 190; ++y) miss += before[size_t(y)] != after[size_t(y + shift)];
+    if (miss < bestMiss) bestMiss = miss, best = shift;
+  }
+  EXPECT_EQ(std::abs(best) >= 5 && std::abs(best) <= 7, true) << "moved by " << best;
+  EXPECT_LT(bestMiss, 8);
 }
 
 }  // namespace
