@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,11 +17,17 @@
 #include "graphics/CMPackage.h"
 #include "graphics/CMPictureList.h"
 #include "graphics/CMTexRegistry.h"
+#include "platform/ge/GeImage.h"
+#include "tests/common/ProcessTempDir.h"
 #include "tests/effects/EffectFixture.h"
+#include "tests/vtg/VtgDrawFixture.h"
 #include "tests/vtg/VtgFileFixture.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/PictureWriter.h"
+#include "tools/import/Import.h"
 #include "tools/writers/VtgWriter.h"
+#include "vtg/VtgContext.h"
+#include "vtg/VtgModel.h"
 #include "vtg/VtgPicture.h"
 
 namespace etest2 {
@@ -282,6 +290,63 @@ TEST_F(Statue, TheOverlayFadesInPulsesAndFadesOut) {
   EXPECT_EQ(statue.GetOverlay(), nullptr);
   EXPECT_EQ(statue.GetOverlayState(), 0);
   EXPECT_TRUE(overlay->endRequest);
+}
+
+// A square facing the eye whose every corner samples texel (4, 6) of the
+// palette picture, index 100, drawn through the registry's own texture.
+TEST_F(Statue, OnScreenTheProbedTexelTakesTheRotatedEntrysColourNextFrame) {
+  const std::string dir = ProcessTempDir("vosk-statue");
+  std::filesystem::create_directories(dir);
+  ge::Image any;
+  any.width = any.height = 16;
+  any.rgba.assign(16 * 16 * 4, 255);
+  std::string error;
+  ASSERT_TRUE(ge::WritePng(dir + "/ss2_palet_01a.png", any, &error)) << error;
+  std::ofstream(dir + "/s.mtl") << "newmtl Stone\nKd 1 1 1\nmap_Kd ss2_palet_01a.png\n";
+  const std::string uv = "vt 0.28125 0.40625\n";
+  std::ofstream(dir + "/s.obj") << "mtllib s.mtl\no Statue\nv -20 -20 100\nv 20 -20 100\nv 20 20 100\nv -20 20 100\n" + uv +
+                                       "usemtl Stone\nf 1/1 2/1 3/1 4/1\nf 4/1 3/1 2/1 1/1\n";
+  importer::Options options;
+  options.upY = false;
+  importer::Scene scene;
+  std::vector<uint8_t> bytes;
+  std::vector<importer::Picture> unused;
+  ASSERT_TRUE(importer::LoadScene(dir + "/s.obj", options, &scene, &error)) << error;
+  ASSERT_TRUE(importer::ImportModel(scene, &bytes, &unused, &error)) << error;
+  GuestCopy copy(bytes);
+  auto* file = copy.As<VtgModelFile>();
+  ASSERT_EQ(VtgModelFile__SetRelocation(file, copy.size, 1), 0);
+  const int32_t slot = CMPictureList::FindSlotOrNone(&pictures, "ss2_palet_01a");
+  ASSERT_GE(slot, 0);
+  VtgTextureEntry* entry = CMPictureList::GetTexture(uint32_t(slot));
+  auto* table = static_cast<VtgTextureEntry*>(guest::ReserveRam(sizeof(VtgTextureEntry), 16, "statue table"));
+  *table = VtgTextureEntry{};
+  table->owner = VtgModelFile__GetHeader(file)->textureNames.get()[0].addr;
+  table->texture = entry->texture.get();
+  VtgModelFile__BindTextures(file, table, 1);
+  // Every fourth entry red, the ones between blue: a turn by 2 swaps them.
+  for (uint32_t i = 1; i < 256; ++i) CMPictureList::SetClutEntry(entry, i, i % 4 == 0 ? 0xFF0000FFu : 0xFFFF0000u);
+
+  getest::Guest mem;
+  auto square = std::make_unique<CTEffectModel>(file);
+  auto shot = [&] {
+    drawtest::Frame frame{mem};
+    VtgContext__SetTextureTable(frame.ctx, table, 1);
+    square->DrawOpaque(frame.packet);
+    const ge::Image image = frame.Render(0xFF000000);
+    const uint8_t* p = &image.rgba[(136 * 480 + 240) * 4];
+    return std::vector<uint8_t>(p, p + 3);
+  };
+  CTEffectToshintetu statue(1);
+  statue.SetModeByte(1);
+  const std::vector<uint8_t> first = shot();
+  EXPECT_GT(first[0], first[2] + 4) << "entry 100 is red";
+  statue.Update();
+  const std::vector<uint8_t> next = shot();
+  EXPECT_GT(next[2], next[0] + 4) << "the texel now shows entry 98's blue";
+  statue.Update();
+  const std::vector<uint8_t> third = shot();
+  EXPECT_GT(third[0], third[2] + 4) << "and red again two entries on";
 }
 
 }  // namespace
