@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "particles/CTParticle.h"
 #include "vtg/VtgMath.h"
@@ -15,13 +16,14 @@ struct CTParticleRequest {
   int32_t textureSet = 0;
   VtgVector position{0, 0, 0, 1};
   VtgVector velocity{0, 0, 0, 0};
-  VtgVector colour{1, 1, 1, 1};
+  // Unset: the colour and the work value the kind gave itself.
+  std::optional<VtgVector> colour;
   VtgVector size{0, 0, 0, 0};  // zero: the kind's own
   float roll = 0.0f;
   // With oriented set, the particle's full orientation instead of the roll.
   VtgQuat orientation{0, 0, 0, 1};
   uint8_t oriented = 0;
-  float parameter = 0.0f;
+  std::optional<float> parameter;
   // The kind's 16-bit work words that replace its own after creation, word
   // i where bit i of wordsSet is set (the explosion's attack kind, mode and
   // record value).

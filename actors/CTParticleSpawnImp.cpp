@@ -17,14 +17,14 @@ bool MakeRequestedParticle(const CTParticleRequest& r) {
     p = SpawnParticleWithVelocity(kind, texSet, &r.position, r.velocity.x, r.velocity.y, r.velocity.z,
                                   r.velocity.w);
   if (!p) return false;
-  p->m_vColor = r.colour;
+  if (r.colour) p->m_vColor = *r.colour;
   if (r.size.x != 0.0f || r.size.y != 0.0f || r.size.z != 0.0f)
     p->m_vScale = {r.size.x, r.size.y, r.size.z, r.size.w};
   if (r.oriented)
     p->m_vRotation = {r.orientation.x, r.orientation.y, r.orientation.z, r.orientation.w};
   else
     p->m_vRotation.x = r.roll;
-  p->m_fWork = r.parameter;
+  if (r.parameter) p->m_fWork = *r.parameter;
   for (int32_t i = 0; i < 3; ++i)
     if (r.wordsSet & (1u << i)) p->SetWorkWord(i, r.words[i]);
   p->m_nFlags |= r.flags;

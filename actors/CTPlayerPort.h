@@ -68,6 +68,9 @@ class CTPlayerPort final : public ::CTPlayer {
   void ThrowItem() override { actor.ThrowItem(); }
   void RequestRemove() override { actor.RequestRemove(); }
   void SetEventByte(uint8_t v) override { eventByte = v; }
+  // The player's own: the port is a member of CTPlayer.
+  int8_t GetActionStep() override;
+  void ReactToEffect(const VtgVector* at, float radius, int32_t power) override;
 
   uint32_t SetStatusFlag10(bool on) override { return actor.SetStatusFlag10(on); }
 

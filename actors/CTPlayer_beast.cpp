@@ -230,4 +230,11 @@ void CTPlayer::EndEffects() {
   brightness = shade ? 0.2f : 0.5f;
 }
 
+int8_t CTPlayerPort::GetActionStep() { return static_cast<actors::CTPlayer&>(actor).stateStep; }
+
+void CTPlayerPort::ReactToEffect(const VtgVector* at, float radius, int32_t) {
+  actors::CTPlayer& player = static_cast<actors::CTPlayer&>(actor);
+  player.OnBeastHit(at ? *at : player.position, radius);
+}
+
 }  // namespace actors

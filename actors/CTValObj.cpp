@@ -185,10 +185,14 @@ int32_t CTValObj::PlayVoice(int32_t kind, const VtgVector* where, int32_t varian
   return sound ? sound->PlaySe(id) : 0;
 }
 
+int32_t NextActorTraceId() {
+  static int32_t next = 2;
+  return next++;
+}
+
 CTValObj::CTValObj(VtgModelFile* m, CMPackage* chain, const char* motionPrefix, uint32_t motionCount) : model(m) {
   Live().insert(this);
-  static int32_t nextTraceId = 2;
-  traceId = nextTraceId++;
+  traceId = NextActorTraceId();
   VtgMath__MtxIdentity(&world);
   VtgMath__MtxIdentity(&worldCopy);
   packageChain = chain;

@@ -229,7 +229,7 @@ class CTValObj : public ::CTValObj {
   }
   virtual int32_t TryRecover(ActorRecord&) { return 0; }
   virtual void SetDesiredYaw(float) {}
-  // STAND-IN (world-objects, subsystem 7): drops and the enemy's marker prop.
+  // Drops and the marker prop of a marker enemy; the enemies give them.
   virtual void DropItems() {}
   virtual void CreateMarkerProp() {}
   virtual void ReleaseMarkerProp() {}
@@ -573,6 +573,9 @@ class CTValObj : public ::CTValObj {
 using ActivationQuery = bool (*)();
 void SetActivationQuery(ActivationQuery query);
 bool ActivationMode();
+// The next number of the actors trace (from 2), which the large enemies
+// share so that the enemies trace joins on it.
+int32_t NextActorTraceId();
 // The program-wide activation flag: an element beast's activation scene runs.
 bool ActivationScene();
 void SetActivationScene(bool on);

@@ -194,7 +194,7 @@ void Spawn(int32_t kind, int32_t textureSet, const VtgVector& at, float roll = 0
   p.position = at;
   p.roll = roll;
   if (size != 0.0f) p.size = {size, size, size, 0};
-  p.colour.w = colourW;
+  p.colour = VtgVector{1.0f, 1.0f, 1.0f, colourW};
   SpawnParticle(p);
 }
 
@@ -552,7 +552,7 @@ void CTValObj::SpawnHitEffect(uint8_t attackByte, const VtgVector& p, int32_t ef
     case 3: {
       Spawn(13, 15, p);
       CTParticleRequest q;
-      q.kind = 13, q.textureSet = 16, q.position = p, q.roll = kPi / 4.0f, q.colour.w = 1.34f, q.parameter = 0.9f;
+      q.kind = 13, q.textureSet = 16, q.position = p, q.roll = kPi / 4.0f, q.colour = VtgVector{1.0f, 1.0f, 1.0f, 1.34f}, q.parameter = 0.9f;
       SpawnParticle(q);
       PlaySe3D(23, rec.rootPos);
       break;

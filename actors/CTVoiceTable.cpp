@@ -247,6 +247,8 @@ void CountDownVoiceGuards() {
     if (g) --g;
 }
 
+uint8_t* VoiceGuardByte(int32_t slot) { return slot >= 0 && slot < kVoiceKinds ? &g_guards[slot] : nullptr; }
+
 void ClearVoiceGuards() {
   for (uint8_t& g : g_guards) g = 0;
 }

@@ -44,6 +44,8 @@ void CountDownVoiceGuards();
 // was 0, and then it holds for the given steps.
 bool TakeGuardSlot(int32_t slot, uint8_t steps);
 void ClearVoiceGuards();
+// The guard byte itself, null outside 0..18.
+uint8_t* VoiceGuardByte(int32_t slot);
 
 // "ken_%02d.vtr", swords 1..6 taking the model of sword 0; one shared buffer.
 const char* GetSwordModelName(int32_t sword);

@@ -6,6 +6,7 @@
 
 #include "adhoc/CMAdhoc.h"
 #include "adhoc/NetNotice.h"
+#include "adhoc/VersusValues.h"
 #include "core/CMPadMng.h"
 #include "core/CMSystemConfig.h"
 #include "menu/CMMenuMng.h"
@@ -325,6 +326,8 @@ AdhocLinkEnv CMAdhocLink::DefaultEnv() {
     GetNetNotices().errorClose = false;
   };
   e.onStop = FreeVersusProfile;
+  e.postValue = [](int32_t n) { return versus::Program().Post(n); };
+  e.applyPair = [](int32_t n, uint32_t own, uint32_t other) { versus::Program().Apply(n, own, other); };
   e.wlanSwitchOff = [] { return hostStack && !hostStack->WlanSwitchOn(); };
   return e;
 }

@@ -4,6 +4,7 @@
 
 #include "adhoc/CMAdhoc.h"
 #include "adhoc/CMAdhocLink.h"
+#include "adhoc/CMVersusPages.h"
 #include "adhoc/NetNotice.h"
 #include "core/CMMessageArg.h"
 #include "core/CMPadMng.h"
@@ -97,6 +98,7 @@ void RegisterAdhocPages() {
   SetMenuPageMaker(33, []() -> CMMenuPage* { return new CMConnectGuidePage; });
   SetMenuPageMaker(34, []() -> CMMenuPage* { return new CMConnectStatusPage; });
   SetMenuPageMaker(41, []() -> CMMenuPage* { return new CMNetNoticePage; });
+  RegisterVersusPages();
 }
 
 // Page 31.

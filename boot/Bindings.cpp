@@ -14,6 +14,7 @@
 #include "effects/CMEffectMngImp.h"
 #include "effects/CMEffectScript.h"
 #include "enemies/CMEnemySharedImp.h"
+#include "enemies/CTCommonEnemy.h"
 #include "enemies/EnemyBindings.h"
 #include "field/CTActorHitsImp.h"
 #include "field/CTDiscWorldImp.h"
@@ -125,6 +126,7 @@ void BindSubsystems() {
   SetAreaAttacker(enemies::GetEnemyAreaAttacker());
   SetEnemySpawner(enemies::GetEnemySpawnerImp());
   BindEnemyShared(enemies::GetEnemySharedImp());
+  enemies::RegisterCommonEnemyKinds();
   actors::SetActivationQuery([] {
     const COFieldProcImp* f = GetFieldInstance();
     return f && !f->IsNormalMode();

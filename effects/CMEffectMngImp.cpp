@@ -12,6 +12,7 @@
 #include "effects/EffectLog.h"
 #include "effects/ScriptEmitter.h"
 #include "effects/scenery/MapEffects.h"
+#include "effects/seals/CTEffectTest.h"
 #include "flow/CMProcMng.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMRenderHelper.h"
@@ -218,7 +219,6 @@ void CMEffectMngImp::DrawModelEffects1(VtgPacket* packet) {
 
 void CMEffectMngImp::DrawModelEffects2(VtgPacket* packet) {
   for (CTEffectModel* m : models2_) m->DrawOpaque(packet);
-  for (CTEffectModel* m : models2_) m->DrawTranslucent(packet);
 }
 
 void CMEffectMngImp::Draw(VtgContext* context) {
@@ -318,23 +318,32 @@ CTEffectModel* CMEffectMngImp::AddModelEffect(VtgModelFile* model, uint8_t list)
   return m;
 }
 
+CTEffectModel* CMEffectMngImp::PlaceModelEffect(CTEffectModel* m, uint8_t mode) {
+  if (mode == 0) {
+    models1_.push_back(m);
+    return m;
+  }
+  COFieldProc* field = GetFieldProc();
+  if (mode >= 2) m->translucentOnly = 1;
+  if (field && field->AdoptModelEffect(m, mode == 2 ? 0 : 1)) return m;
+  if (mode == 1) {
+    models2_.push_back(m);
+    return m;
+  }
+  delete m;  // the translucent modes live only in the field's lists
+  return nullptr;
+}
+
 CTEffectModel* CMEffectMngImp::CreateModelEffect(const char* name, uint8_t mode) {
   auto* model = static_cast<VtgModelFile*>(package_ ? CMPackage::FindData(package_, name) : nullptr);
-  if (!model) return nullptr;
-  // The field's second object list is the manager's second list here; the
-  // translucent modes draw after its opaque models, and only in a field.
-  if (mode >= 2 && !GetFieldProc()) return nullptr;
-  CTEffectModel* m = AddModelEffect(model, mode == 0 ? 1 : 2);
-  if (mode >= 2) m->translucentOnly = 1;
-  return m;
+  if (!model || (mode >= 2 && !GetFieldProc())) return nullptr;
+  return PlaceModelEffect(new CTEffectModel(model), mode);
 }
 
 CTEffectModel* CMEffectMngImp::CreateModelEffect2(const char* name, const char* const* motionNames, uint8_t toField) {
   auto* model = static_cast<VtgModelFile*>(package_ ? CMPackage::FindData(package_, name) : nullptr);
   if (!model) return nullptr;
-  auto* m = new CTEffectModel(model, package_, motionNames);
-  (toField ? models2_ : models1_).push_back(m);
-  return m;
+  return PlaceModelEffect(new CTEffectModel(model, package_, motionNames), toField ? 1 : 0);
 }
 
 void CMEffectMngImp::StopKind(int32_t kind, uint16_t count, uint16_t skip) {
@@ -403,6 +412,8 @@ void CMEffectMngImp::AddToFocusPos(const VtgVector* v) {
   if (!focusPos_ || !v) return;
   focusPos_[0] += v->x, focusPos_[1] += v->y, focusPos_[2] += v->z, focusPos_[3] += v->w;
 }
+
+CTEffect* CMEffectMngImp::CreateTestEffect(const char* name) { return new CTEffectTest(name); }
 
 CTEffectEmitter* CMEffectMngImp::CreateEmitterForKind(int32_t kind) {
   CMEffectScript* db = CMEffectScript::Get();
@@ -485,6 +496,26 @@ void CMEffectMngImp::SetFieldShake(float amplitude, float phase, float speed) {
   field->SetScreenShake(amplitude, phase, speed);
 }
 
+void* CMEffectMngImp::AddCollisionModel(const VtgMatrix* owner, const char* name) {
+  COFieldProc* field = GetFieldProc();
+  const void* data = field && package_ && name ? CMPackage::FindData(package_, name) : nullptr;
+  return data ? field->AddCollisionModel(owner, data) : nullptr;
+}
+
+void CMEffectMngImp::ClearFieldWord() {
+  if (COFieldProc* field = GetFieldProc()) field->ClearRequestWord();
+}
+
+void CMEffectMngImp::SetFieldFocus(const VtgVector* v) {
+  VtgVector* focus = GetFieldFocus();
+  if (focus && v) *focus = *v;
+}
+
+VtgVector* CMEffectMngImp::GetFieldFocus() {
+  COFieldProc* field = GetFieldProc();
+  return field ? field->GetEffectFocus() : nullptr;
+}
+
 bool CMEffectMngImp::GroundHitTest(const VtgVector* pos, const VtgVector* step) {
   COFieldProc* field = GetFieldProc();
   if (!field || !pos || !step) return false;
@@ -542,11 +573,6 @@ bool CMEffectMngImp::IsOnScreen(const VtgVector* pos) {
   float w = 0.0f;
   if (!field->WorldToScreen(pos->x, pos->y, pos->z, &sx, &sy, &w)) return true;
   return std::abs(sx) < 361 && std::abs(sy) < 273;
-}
-
-uint32_t* CMEffectMngImp::AddCollisionModel(const VtgMatrix* owner, const char* name) {
-  COFieldProc* field = GetFieldProc();
-  return field && name ? field->AddCollisionModel(owner, name) : nullptr;
 }
 
 void CMEffectMngImp::AddEffectLight(const VtgVector* dir) {

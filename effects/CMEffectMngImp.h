@@ -36,6 +36,7 @@ class CMEffectMngImp final : public CMEffectMng {
     return CreateEffect(kind, pos, attach);
   }
   CTEffect* CreateEffectAt(int32_t kind, const VtgVector& pos) override;
+  CTEffect* CreateTestEffect(const char* name) override;
   CTEffect* CreateEffectExAt(int32_t kind, const VtgMatrix& owner) override;
   void DetachPointsIn(const void* begin, size_t size) override;
   // Lists an effect made elsewhere (owned from now on), as the kinds'
@@ -46,10 +47,13 @@ class CMEffectMngImp final : public CMEffectMng {
   void TraceCreate(int32_t kind) {
     if (!updating_) Trace("create %d", kind);
   }
-  // Null for a name the package chain does not hold, and for the field-list
-  // modes while the field takes no model effects.
+  // Mode 0 the own first list; 1 the field's second object list, or the own
+  // second list without a field; 2 the field's first and 3 and above its
+  // second, translucent only, null without a field. Null for a name the
+  // package chain does not hold.
   CTEffectModel* CreateModelEffect(const char* name, uint8_t mode);
   CTEffectModel* CreateModelEffect2(const char* name, const char* const* motionNames, uint8_t toField);
+  CTEffectModel* PlaceModelEffect(CTEffectModel* model, uint8_t mode);
   // A model effect over model data the caller already has (tests, tools).
   CTEffectModel* AddModelEffect(VtgModelFile* model, uint8_t list);
   void StopKind(int32_t kind, uint16_t count, uint16_t skip) override;
@@ -88,6 +92,12 @@ class CMEffectMngImp final : public CMEffectMng {
   void SetAmbientTint(const VtgVector& tint);
   void SetFilterLevel(float level);
   void SetFieldShake(float amplitude, float phase, float speed);
+  // The field's collision record of the named model, following owner; null
+  // without a field or the data.
+  void* AddCollisionModel(const VtgMatrix* owner, const char* name);
+  void ClearFieldWord();
+  void SetFieldFocus(const VtgVector* v);
+  VtgVector* GetFieldFocus();
   // A step from pos that meets the field's ground leaves the point in
   // GetHitResult; false without a field.
   bool GroundHitTest(const VtgVector* pos, const VtgVector* step);
@@ -110,9 +120,6 @@ class CMEffectMngImp final : public CMEffectMng {
   void SetEventEffect(CTEffect* effect) { eventEffect_ = effect; }
   DUV_Irizeraduz* GetSceneryEffect() override;
   bool IsOnScreen(const VtgVector* pos);
-  // The field's collision record of the named file at the owner's matrix:
-  // its flag word, null without a field or the file.
-  uint32_t* AddCollisionModel(const VtgMatrix* owner, const char* name);
   // A warm field light from the direction, with the ambient setting that
   // counts it; nothing without a field.
   void AddEffectLight(const VtgVector* dir);
@@ -147,6 +154,11 @@ class CMEffectMngImp final : public CMEffectMng {
   // Each Update result, and each effect as it is deleted.
   std::function<void(CTEffect*, int32_t)> onResult;
   std::function<void(CTEffect*)> onEnd;
+  // The living bankou boss's sphere attack, bound by the boss while it lives.
+  std::function<int32_t(const VtgVector&, float, int32_t)> bossAttack;
+  int32_t AttackAsBoss(const VtgVector& position, float radius, int32_t hitType) override {
+    return bossAttack ? bossAttack(position, radius, hitType) : 0;
+  }
 
  private:
   struct Sound {

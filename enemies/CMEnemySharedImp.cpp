@@ -3,6 +3,7 @@
 // to the common enemies, which fill them in.
 #include "enemies/CMEnemySharedImp.h"
 
+#include "enemies/CTCommonEnemy.h"
 #include "enemies/EnemyState.h"
 
 namespace enemies {
@@ -12,9 +13,12 @@ namespace {
 class CMEnemySharedImp final : public CMEnemyShared {
  public:
   void Reset(CTPlayer*) override { stepWord = 0; }
-  void ResetColourCache() override {}
-  void ClearSharedMotion() override {}
-  void ReleaseSharedMotion() override {}
+  void ResetColourCache() override { ResetEnemyColourCache(); }
+  // Enemies the development options made before the reset keep theirs.
+  void ClearSharedMotion() override {
+    if (LiveCommonEnemies().empty()) ReleaseEnemySharedMotion();
+  }
+  void ReleaseSharedMotion() override { ReleaseEnemySharedMotion(); }
   void Step() override { ++stepWord; }
   int32_t GetLiveCount() override { return GetEnemyState().liveCount; }
   uint32_t stepWord = 0;

@@ -10,6 +10,7 @@
 #include "enemies/EnemyState.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMPictureList.h"
+#include "graphics/CMTexRegistry.h"
 #include "graphics/CTMotionPlayer.h"
 #include "iface/CMActorHits.h"
 #include "iface/CMEffectMng.h"
@@ -79,7 +80,7 @@ bool ActPaletteEntries(const uint8_t* data, uint32_t size, uint32_t out[256]) {
 
 CTLargeEnemy::CTLargeEnemy(VtgModelFile* model, CMPackage* package, CMPictureList*, const char* motionPrefix,
                            uint32_t motionCount)
-    : model(model) {
+    : model(model), traceId(actors::NextActorTraceId()) {
   VtgMath__MtxIdentity(&world);
   m_cSense.m_pSelf = &position;
   if (CMEnemyWorld* w = World()) m_cSense.m_pTarget = w->PlayerObject();
@@ -247,7 +248,8 @@ int32_t CTLargeEnemy::ProcessHit() {
   m_nHitStop = 2;
   m_nHitGuard = 3;
   OnHit();
-  uint8_t* gate = Gate(type < 12 ? 5 : 8);
+  CMEnemyWorld* w = World();
+  uint8_t* gate = w ? w->ActorSoundGate(type < 12 ? 5 : 8) : nullptr;
   if (!gate || *gate == 0) {
     if (gate) *gate = 4;
     const int32_t cls = hits->GetKindClass(m_pHitObj);
@@ -410,8 +412,8 @@ bool CTLargeEnemy::ApplyActPalette(const char* textureName, const char* actName)
     EnemyLog("colour table %s: %s", actName, data ? "shorter than 256 colours" : "missing");
     return false;
   }
-  const int32_t slot = CMPictureList::FindSlotOrNone(nullptr, textureName);
-  const VtgTextureEntry* entry = slot >= 0 ? CMPictureList::GetTexture(uint32_t(slot)) : nullptr;
+  CMTextureMng* registry = CMTextureMng::Get();
+  const VtgTextureEntry* entry = registry && textureName ? registry->Find(textureName) : nullptr;
   if (!entry || !CMPictureList::GetClut(entry)) {
     EnemyLog("colour table %s: texture %s not registered", actName, textureName);
     return false;

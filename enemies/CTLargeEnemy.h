@@ -145,6 +145,7 @@ class CTLargeEnemy : public CTObj {
   uint8_t m_bFrozen = 0;
   uint8_t m_bIgnoreSpecial = 0;
   const VtgVector* m_aSePos[2];
+  int32_t traceId;  // numbered with the actors
 };
 
 // The 256 colours of an ".act" table as palette entries 0xFF000000 | b << 16

@@ -5,6 +5,7 @@
 #include "core/Trace.h"
 #include "enemies/EnemyFactory.h"
 #include "enemies/EnemyState.h"
+#include "enemies/EnemyTrace.h"
 #include "iface/CMEnemyWorld.h"
 #include "iface/CMEventFlags.h"
 #include "math/MathUtil.h"
@@ -79,7 +80,11 @@ void CTSpawnPoint::NoteFlag(uint32_t flag) {
 CTObj* CTSpawnPoint::Spawn(bool alerted, bool useCone) {
   if (m_pRecord && SpawnRecordView{m_pRecord}.FacePlayer())
     if (CMEnemyWorld* world = GetEnemyWorld()) m_vPosition.w = world->PlayerFacingYawFrom(m_vPosition);
-  return g_factory->Create(this, m_pParams, m_vPosition, alerted, useCone);
+  CTObj* enemy = g_factory->Create(this, m_pParams, m_vPosition, alerted, useCone);
+  if (enemy && TraceOn(TraceTopic::kSpawns))
+    TraceLine(TraceTopic::kSpawns, "point=%d kind=0x%02X id=%d", int(traceIndex), unsigned(m_pParams.Kind()),
+              int(EnemyTraceId(enemy)));
+  return enemy;
 }
 
 int32_t CTSpawnPoint::TraceState() const { return lastState_; }
@@ -146,10 +151,7 @@ int32_t CTSpawnPoint::Update() {
   }
   if (r.MaxSpawns() != 0 && m_nSpawned >= r.MaxSpawns()) exhausted = true;
   if (!exhausted) return 0;
-  if (r.ExhaustFlag() != 0 && r.ExhaustFlag() < kDefeatFlags) {
-    TestAndSetDefeatFlag(r.ExhaustFlag());
-    if (TraceOn(TraceTopic::kSpawns)) TraceLine(TraceTopic::kSpawns, "defeat=%u", unsigned(r.ExhaustFlag()));
-  }
+  if (r.ExhaustFlag() != 0) TestAndSetDefeatFlag(r.ExhaustFlag());
   return 1;
 }
 
@@ -169,6 +171,7 @@ SpawnPointList::~SpawnPointList() {
 }
 
 void SpawnPointList::Append(CTSpawnPoint* point) {
+  point->traceIndex = appended_++;
   Node* n = new Node{sentinel, sentinel->prev, point};
   sentinel->prev->next = n;
   sentinel->prev = n;
@@ -194,8 +197,7 @@ void SpawnPointList::Clear(SpawnPointList* list) {
 
 void SpawnPointList::UpdateAll(SpawnPointList* list) {
   GetEnemyState().spawnGate = 0;
-  int32_t index = 0;
-  for (Node* n = list->sentinel->next; n != list->sentinel; ++index) {
+  for (Node* n = list->sentinel->next; n != list->sentinel;) {
     Node* next = n->next;
     CTSpawnPoint* p = n->point;
     if (p->Update() == 1) {
@@ -204,7 +206,7 @@ void SpawnPointList::UpdateAll(SpawnPointList* list) {
     } else {
       if (p->m_pRecord && SpawnRecordView{p->m_pRecord}.LinkSpawned()) TriggerLinkedPoints(list, p);
       if (TraceOn(TraceTopic::kEnemies))
-        TraceLine(TraceTopic::kEnemies, "point=%d state=%d spawned=%u", int(index), int(p->TraceState()),
+        TraceLine(TraceTopic::kEnemies, "point=%d state=%d spawned=%u", int(p->traceIndex), int(p->TraceState()),
                   unsigned(p->m_nSpawned));
     }
     n = next;

@@ -58,6 +58,7 @@ class CTSpawnPoint {
   uint8_t m_bTriggered = 0;
   CTObj* m_pEnemy = nullptr;
   uint32_t m_nSerial;
+  int32_t traceIndex = -1;  // its place in its list's order of appending
 
  private:
   CTObj* Spawn(bool alerted, bool useCone);
@@ -90,6 +91,9 @@ class SpawnPointList {
 
   uint32_t count = 0;
   Node* sentinel;
+
+ private:
+  int32_t appended_ = 0;
 };
 
 // One enemy of kind 0x4D at the point, when the player is within 350.

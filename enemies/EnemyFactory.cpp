@@ -162,18 +162,19 @@ void* EnsureEnemyResources(uint8_t kind, uint8_t variant) {
 CTObj* CreateEnemy(CTSpawnPoint* point, const SpawnParams& params, const VtgVector& position, bool alerted,
                    bool useCone) {
   const uint8_t kind = params.Kind();
-  void* model = EnsureEnemyResources(kind, params.Variant());
   CMEnemyWorld* world = GetEnemyWorld();
   const EnemyKindInfo k = GetEnemyKindInfo(kind, params.Variant(), world ? world->MapNumber() : 0);
-  if (!k.className) return nullptr;
-  EnemyMaker maker = g_makers[kind];
-  if (!maker) {
+  EnemyMaker maker = k.className ? g_makers[kind] : nullptr;
+  if (k.className && !maker) {
+    // Its pack would serve nothing yet (and a disc need not hold it).
     if (!g_logged.test(kind)) {
       g_logged.set(kind);
       EnemyLog("kind 0x%02X (%s) is not built yet", unsigned(kind), k.className);
     }
     return nullptr;
   }
+  void* model = EnsureEnemyResources(kind, params.Variant());
+  if (!maker) return nullptr;
   if (!model) {
     EnemyLog("kind 0x%02X: model %s missing after its pack", unsigned(kind), k.model);
     return nullptr;

@@ -3,6 +3,7 @@
 #include <cstdarg>
 
 #include "core/LogLine.h"
+#include "core/Trace.h"
 #include "iface/DefeatFlags.h"
 
 namespace enemies {
@@ -46,5 +47,6 @@ void SetDefeatFlag(int32_t flag, bool on) {
   if (flag < 0 || flag >= enemies::kDefeatFlags) return;
   uint32_t& w = enemies::g_state.defeat[flag >> 5];
   const uint32_t bit = 1u << (flag & 31);
+  if (on && !(w & bit) && TraceOn(TraceTopic::kSpawns)) TraceLine(TraceTopic::kSpawns, "defeat=%d", int(flag));
   w = on ? (w | bit) : (w & ~bit);
 }

@@ -1,6 +1,6 @@
 // What every enemy of a field shares: the live counter, the attack slots
-// around the player, the attacker count, the defeat flags and the spawn
-// points' serial and one-spawn-per-frame gate. The field resets it when it
+// around the player, the attacker count, the defeat flags, the spawn
+// points' serial and one-spawn-per-frame gate and the pillar boss. The field resets it when it
 // is created; tests reset it for a fresh field.
 #pragma once
 
@@ -8,6 +8,8 @@
 #include <functional>
 
 namespace enemies {
+
+class CTLargeEnemy;
 
 inline constexpr int32_t kAttackSlots = 24;
 inline constexpr int32_t kDefeatFlags = 512;
@@ -19,6 +21,9 @@ struct EnemyState {
   uint32_t defeat[kDefeatFlags / 32] = {};
   uint32_t spawnSerial = 0;
   uint8_t spawnGate = 0;
+  // The living boss of kind 0x60, whose stone pillars strike in its name;
+  // its class sets it and clears it at its end.
+  CTLargeEnemy* pillarBoss = nullptr;
 };
 
 EnemyState& GetEnemyState();

@@ -1,5 +1,6 @@
 // The field's construction, logic step and destruction.
 #include "field/COFieldProcImp.h"
+#include "field/EnemyWorldImp.h"
 
 #include <cmath>
 #include <cstdio>
@@ -405,6 +406,8 @@ COFieldProcImp::~COFieldProcImp() {
   Step("d", 3);
   if (mapNo != 71 && !(flags & kFlagVersus)) StoreStatusToSaveBlock();
   Step("d", 4);
+  // The effects go first: they end the model effects the lists below hold.
+  if (CMEffectMng* effects = CMEffectMng::Get(); effects && ownsEffectMng) effects->ClearAll();
   // Player 1 leaves its hit sphere before the hit list goes.
   DestroyPlayers();
   field::ClearMainMap();
@@ -565,6 +568,7 @@ uint32_t COFieldProcImp::RunStep() {
     UpdateList(&backgroundList, false, false, true);
     if (!PackUnprotected()) UpdateList(&objectList, first, true, false);
     if (!PackUnprotected()) UpdatePlayers();
+    field::TraceEnemiesOf(objectList);
     UpdateList(&skyList, false, false, false);
     UpdateList(&overlayList, first, false, false);
     if (mapNo == 78 && field::MainMapParts[0])

@@ -146,7 +146,6 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   bool SetLightDirColour(int32_t i, float x, float y, float z, float r, float g, float b) override;
   void SetLightOverride(uint8_t on) override { sceneryFlicker = on; }
   int32_t AddEffectSlot(void* object) override;
-  uint32_t* AddCollisionModel(const VtgMatrix* owner, const char* name) override;
   // The main map's parts as the effects see them: shown while their alpha
   // is above 0; a node the part lacks has no matrix.
   bool IsMapPartVisible(int32_t i) override;
@@ -187,11 +186,21 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   bool IsNormalMode() const { return modeWord == 0; }
   void SetExitCode(int32_t code) { exitCode = code; }
   void SetResult(int32_t code) override { exitCode = code; }
+  // The effects' screen filter is the after-image, eased toward its target.
+  void SetScreenFilterTarget(float target, float rate) override { afterImageTarget = target, afterImageRate = rate; }
+  void SetScreenFilterLevel(float level) override { afterImageLevel = level; }
+  float GetScreenFilterLevel() override { return afterImageLevel; }
   // The spells' tint and shake.
   void SetAmbientTarget(const VtgVector& tint) override { ambientTarget = VtgColor{tint.x, tint.y, tint.z, tint.w}; }
   void SetScreenShake(float amplitude, float phase, float speed) override {
     shakeAmplitude = amplitude, shakePhase = phase, shakeStep = speed;
   }
+  void* AddCollisionModel(const VtgMatrix* owner, const void* collision) override;
+  bool AdoptModelEffect(CTEffectModel* model, int32_t list) override;
+  void ClearRequestWord() override { effectRequestWord = 0; }
+  VtgVector* GetEffectFocus() override { return &effectFocus; }
+  // A step from the point against the map's ground faces.
+  bool GroundHit(const VtgVector& from, const VtgVector& step, VtgVector* hit) override;
   int32_t GetExitCode() const { return exitCode; }
   // The active camera's look-at point.
   VtgVector GetCameraTarget() const;
@@ -317,11 +326,21 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   VtgCameraDesc lateProjection;
   float shakeAmplitude = 0, shakePhase = 0, shakeStep = 0;
   uint8_t floorMoving = 0;  // standing actors move with a lift's floor
+  // While a special attack runs the large enemies only run their boss
+  // camera; set by whoever runs it.
+  uint8_t specialSequence = 0;
+  int32_t bossCameraWord = 0;  // cleared by a boss camera's start; 1 ends the escort
+  // Set by a burning lure every step it is out (cleared in its last), with
+  // its place: the player throws no other and the enemies turn to it.
+  uint8_t itemBlock = 0;
+  VtgVector lurePosition{0, 0, 0, 1.0f};
   uint8_t forceAfterImage = 0;
   // Set by a particle draw that warps the captured frame: the frame is
   // copied to the scratch area after the 3D passes.
   uint8_t grabRequest = 0;
   float afterImageDepth = -0.9f;
+  uint32_t effectRequestWord = 0;
+  VtgVector effectFocus{0, 0, 0, 0};
   uint32_t flags = 0;
   uint8_t leaving = 0;
   uint8_t dimming = 0;

@@ -93,11 +93,6 @@ CTHitObj* COFieldProcImp::AddMapHit(const char* name, const VtgMatrix* follow, i
   return record;
 }
 
-uint32_t* COFieldProcImp::AddCollisionModel(const VtgMatrix* owner, const char* name) {
-  CTHitObj* record = AddMapHit(name, owner, 0);
-  return record ? &record->flags : nullptr;
-}
-
 bool COFieldProcImp::IsMapPartVisible(int32_t i) {
   const field::CTBg* part = i >= 0 && i < 8 ? field::MainMapParts[i] : nullptr;
   return part && part->alpha > 0.0f;

@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include "field/COFieldProcImp.h"
+#include "field/CTEffectModelSlot.h"
 #include "field/CTFieldServices.h"
+#include "field/CTHitObj.h"
 
 #include "core/CMHeapMng.h"
 #include "core/Random.h"
@@ -246,6 +248,29 @@ void COFieldProcImp::WorldToScreen(const VtgVector& world, int32_t* x, int32_t* 
 
 bool COFieldProcImp::WorldToScreen(float x, float y, float z, int32_t* sx, int32_t* sy, float* w) {
   *w = Project(screenMatrix, {x, y, z, 1.0f}, sx, sy);
+  return true;
+}
+
+bool COFieldProcImp::GroundHit(const VtgVector& from, const VtgVector& step, VtgVector* hit) {
+  constexpr uint32_t kEffectGroundMask = 0x74F04C00;
+  CTHitResult result{};
+  if (!CTHitObj::FieldRecord() || !CTHitObj::QuerySegment(CTHitObj::FieldRecord(), kEffectGroundMask, &from, &step, &result))
+    return false;
+  if (hit) *hit = result.HitPoint();
+  return true;
+}
+
+void* COFieldProcImp::AddCollisionModel(const VtgMatrix* owner, const void* collision) {
+  if (!collision) return nullptr;
+  auto* record = new CTHitObj;
+  record->SetModel(owner, 14, static_cast<const VtgCollision*>(collision), 1.0f, nullptr, nullptr);
+  hitList.Append(record);
+  return record;
+}
+
+bool COFieldProcImp::AdoptModelEffect(CTEffectModel* model, int32_t list) {
+  if (!model) return false;
+  (list == 0 ? backgroundList : objectList).Append(new field::CTEffectModelSlot(model));
   return true;
 }
 

@@ -8,14 +8,13 @@
 #include "actors/CTPlayer.h"
 #include "actors/PlayerLoader.h"
 #include "enemies/CTMoonObj.h"
+#include "enemies/CTSpawnPoint.h"
 #include "field/CMMapDataImp.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTActorSlot.h"
 #include "field/CTBg.h"
 #include "field/CTEnemySlot.h"
 #include "field/PartyLoader.h"
-#include "field/SpawnPointStandIn.h"
-#include "field/SpawnTable.h"
 #include "graphics/CMPackage.h"
 #include "math/MathUtil.h"
 #include "rules/CTCharStatus.h"
@@ -71,18 +70,16 @@ bool ProjectForParty(const VtgVector& world, VtgVector* screen) {
   return true;
 }
 
-// The ally description: the enemy part of a placement record.
-void FillAllyDescription(uint8_t* record, int32_t kind, const VtgVector* at) {
-  std::memset(record, 0, field::kSpawnRecordSize);
-  if (at) {
-    std::memcpy(record + 0x00, &at->x, 4);
-    std::memcpy(record + 0x04, &at->y, 4);
-    std::memcpy(record + 0x08, &at->z, 4);
-  }
-  record[0x20] = uint8_t(kind);
-  const uint16_t range = 5000;
-  record[0x28] = uint8_t(range), record[0x29] = uint8_t(range >> 8);
-  record[0x2A] = uint8_t(range), record[0x2B] = uint8_t(range >> 8);
+// The ally description: the enemy part of a placement record, both ranges
+// 5000 so that the proximity rule spawns at once. The parameter word is the
+// enemy's defeat flag, 317 for every ally.
+void FillAllyDescription(uint8_t* params, int32_t kind) {
+  std::memset(params, 0, enemies::kSpawnParamsSize);
+  params[0] = uint8_t(kind);
+  const uint16_t flag = 317, range = 5000;
+  params[2] = uint8_t(flag), params[3] = uint8_t(flag >> 8);
+  params[8] = uint8_t(range), params[9] = uint8_t(range >> 8);
+  params[10] = uint8_t(range), params[11] = uint8_t(range >> 8);
 }
 
 }  // namespace
@@ -187,19 +184,23 @@ CTObj* COFieldProcImp::LoadPartyMembers(uint32_t idWord, const VtgVector* at, ui
 
 CTObj* COFieldProcImp::LoadAlly(int32_t kind, const VtgVector* at) {
   if (kind < 22 || kind > 71) return nullptr;
-  uint8_t description[field::kSpawnRecordSize];
-  FillAllyDescription(description, kind, at);
-  auto* point = new field::CTTempSpawnPoint(description, packageChain);
-  point->Update();
-  actors::CTValObj* enemy = point->TakeEnemy();
-  delete point;
-  if (!enemy) return nullptr;
+  uint8_t params[enemies::kSpawnParamsSize];
+  FillAllyDescription(params, kind);
+  const VtgVector where = at ? *at : VtgVector{0, 0, 0, 0};  // its w the yaw
+  CTObj* made = nullptr;
+  {
+    // The factory puts the enemy into the object list itself.
+    enemies::CTSpawnPoint point(enemies::SpawnPlacement{where, params});
+    point.Update();
+    made = point.m_pEnemy;
+  }
+  auto* enemy = dynamic_cast<actors::CTValObj*>(made);
+  if (!enemy) return made;
   enemy->rec.flags |= actors::AF_NO_CULL;
   enemy->charId = kind;
   if (CTPlayer* player = GetPlayer()) enemy->SetAction(0u, player->GetPosition());
   if (enemy->status) enemy->status->SetDeathless();
   if (mapNo == 0) enemy->SetSword(31);
-  objectList.Append(new field::CTActorSlot(enemy));
   return enemy;
 }
 

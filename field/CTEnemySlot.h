@@ -5,16 +5,39 @@
 
 #include "enemies/CTLargeEnemy.h"
 #include "field/CTObj.h"
+#include "field/SwordStrike.h"
 
 namespace field {
 
+// The large enemy as the thrown sword sees it; it lives as long as the slot,
+// so a sword stuck in it ends with it.
+class CTEnemySwordTarget final : public CTSwordBoss {
+ public:
+  explicit CTEnemySwordTarget(enemies::CTLargeEnemy* enemy) : enemy_(enemy) {}
+  const VtgMatrix* GetWorldMatrix() override { return &enemy_->world; }
+  const VtgMatrix* GetNodeMatrix(int32_t bone) override;
+  float GetYaw() override { return enemy_->position.w; }
+  uint32_t GetRecordFlags() override { return 0; }  // no actor record
+  void ClearRecordFlag(uint32_t) override {}
+  int32_t GetStatusKind() override;
+  // The flags of its body record.
+  uint32_t GetLargeEnemyFlags() override;
+  // The node the sword sticks in (the head of a boss that names it), -1 for none.
+  int8_t QuerySlot(int32_t slot) override;
+
+ private:
+  enemies::CTLargeEnemy* enemy_;
+  VtgMatrix node_{};
+};
+
+// The target of the slot holding the large enemy that owns a hit record, or
+// null; the thrown sword's default lookup.
+CTSwordBoss* FindEnemySwordTarget(void* ownerObject);
+
 class CTEnemySlot final : public CTObj {
  public:
-  explicit CTEnemySlot(enemies::CTLargeEnemy* enemy) : CTObj(nullptr), enemy(enemy) { Mirror(); }
-  ~CTEnemySlot() override {
-    status = nullptr;  // the enemy's own
-    delete enemy;
-  }
+  explicit CTEnemySlot(enemies::CTLargeEnemy* enemy);
+  ~CTEnemySlot() override;
   int32_t Update() override {
     const int32_t result = int32_t(enemy->Update());
     Mirror();
@@ -36,6 +59,7 @@ class CTEnemySlot final : public CTObj {
   void ShowNode(const char* name) override { enemy->ShowNode(name); }
   void HideNode(const char* name) override { enemy->HideNode(name); }
   enemies::CTLargeEnemy* enemy;
+  CTEnemySwordTarget swordTarget{enemy};
 };
 
 }  // namespace field

@@ -1,18 +1,47 @@
 #include "field/EnemyWorldImp.h"
 
 #include "actors/CTPlayer.h"
+#include "actors/CTVoiceTable.h"
+#include "core/Trace.h"
 #include "enemies/EnemyState.h"
+#include "enemies/EnemyTrace.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTActorSlot.h"
 #include "field/CTEnemySlot.h"
 #include "field/CTFieldServices.h"
 #include "field/CTHitObj.h"
+#include "field/CTFragment.h"
 #include "field/CTItemChest.h"
+#include "field/CTRef.h"
+#include "field/CTThrowObj.h"
+#include "field/CTTutProp.h"
+#include "field/ObjList.h"
+#include "graphics/CMPackage.h"
+#include "graphics/CTMotionPlayer.h"
+#include "vtg/VtgModel.h"
 #include "rules/CTCharStatus.h"
 
 namespace field {
 
 namespace {
+
+// The overlay a common enemy wears, posed from the enemy's own pose.
+struct Companion final : CTTutHost {
+  explicit Companion(actors::CTValObj* a) : actor(a) {}
+  float GetFadeGlow() override { return actor->fadeGlow; }
+  float GetBrightness() override { return actor->brightness; }
+  const VtgMatrix* GetWorldMatrix() override { return &actor->world; }
+  // Both figures share the enemies' skeleton: node for node.
+  void Pose(CTMotionPlayer* prop, const VtgModelFile* model) override {
+    if (!prop || !prop->worldMatrices || !actor->motion.worldMatrices || !actor->model) return;
+    uint32_t n = VtgModelFile__GetNodeCount(model);
+    const uint32_t own = VtgModelFile__GetNodeCount(actor->model);
+    if (own < n) n = own;
+    for (uint32_t i = 0; i < n; ++i) prop->worldMatrices[i] = actor->motion.worldMatrices[i];
+  }
+  actors::CTValObj* actor;
+  CTRef<CTTutProp> prop;
+};
 
 class EnemyWorldImp final : public CMEnemyWorld {
  public:
@@ -68,6 +97,25 @@ class EnemyWorldImp final : public CMEnemyWorld {
     COFieldProcImp* f = GetFieldInstance();
     return f ? &f->viewDirection : nullptr;
   }
+  uint8_t* ActorSoundGate(int32_t n) override { return actors::VoiceGuardByte(n); }
+  const VtgVector* Lure() override {
+    COFieldProcImp* f = GetFieldInstance();
+    return f && f->itemBlock ? &f->lurePosition : nullptr;
+  }
+  bool SpecialSequence() override {
+    COFieldProcImp* f = GetFieldInstance();
+    return f && f->specialSequence != 0;
+  }
+  void SetBossCameraWord(int32_t word) override {
+    if (COFieldProcImp* f = GetFieldInstance()) f->bossCameraWord = word;
+  }
+  // The field's shadow probe over the point: a segment from 300 above it to
+  // 12 below, so that the feet under a probe raised by 10 are covered.
+  bool InShadowArea(const VtgVector& point) override {
+    const VtgVector start{point.x, point.y - 300.0f, point.z, 0}, down{0, 312.0f, 0, 0};
+    CTHitResult hit{};
+    return CTHitObj::QuerySegment(CTHitObj::FieldRecord(), 0x08004000u, &start, &down, &hit) != 0;
+  }
   uint8_t* SoundGate(int32_t n) override { return n >= 8 && n < 12 ? &GetFieldGlobals().enemyTimers[n - 8] : nullptr; }
   bool GroundAt(uint32_t mask, const VtgVector& point, float* groundY) override {
     COFieldProcImp* f = GetFieldInstance();
@@ -87,9 +135,82 @@ class EnemyWorldImp final : public CMEnemyWorld {
     COFieldProcImp* f = GetFieldInstance();
     return f ? int32_t(f->mapNo) : 0;
   }
+  int32_t CountCommonDefeat() override { return ++commonDefeats; }
+  void SetExitCode(int32_t code) override {
+    if (COFieldProcImp* f = GetFieldInstance()) f->SetExitCode(code);
+  }
+  void ShakeScreen(float amplitude, float phase, float step) override {
+    if (COFieldProcImp* f = GetFieldInstance()) f->SetScreenShake(amplitude, phase, step);
+  }
+  void BreakOffPart(const char* model, int32_t mode, const VtgMatrix& at, const VtgVector& velocity,
+                    const VtgVector&, float scale, float floorY) override {
+    COFieldProcImp* f = GetFieldInstance();
+    if (!f) return;
+    auto* m = static_cast<VtgModelFile*>(model ? CMPackage::FindData(f->packageChain, model) : nullptr);
+    auto* part = new CTFragment(m, nullptr, nullptr, 0.1f);
+    part->launchVelocity = velocity;
+    part->stepCount = uint8_t(mode);
+    part->position = {at.col[3].x, at.col[3].y, at.col[3].z, 1.0f};
+    VtgQuat q;
+    VtgQuat__FromMatrix(&q, &at);
+    part->rotation = {q.x, q.y, q.z, q.w};
+    part->box.registry = CTHitObj::Registry();
+    part->Launch(scale, floorY);
+    f->GetObjectList()->Append(part);
+  }
+  void ThrowBomb(const VtgVector& at, float yaw, const VtgVector& velocity, int32_t mode, ::CTObj*) override {
+    COFieldProcImp* f = GetFieldInstance();
+    if (!f) return;
+    void* m = CMPackage::FindDataAlt(f->packageChain, "bomb_00.vtr");
+    auto* bomb = new CTThrowObj(static_cast<VtgModelFile*>(m), nullptr);
+    bomb->kind = CTThrowObj::kItem22;
+    bomb->position = {at.x, at.y, at.z, 1.0f};
+    bomb->Start(yaw);
+    // A dropped one just falls from the hand.
+    bomb->flightVelocity = mode == 0 ? velocity : VtgVector{0, 0, 0, 0};
+    f->GetObjectList()->Append(bomb);
+  }
+  void* MakeCompanion(::CTObj* owner, void* model) override {
+    COFieldProcImp* f = GetFieldInstance();
+    auto* actor = dynamic_cast<actors::CTValObj*>(owner);
+    if (!f || !actor) return nullptr;
+    auto* c = new Companion(actor);
+    auto* prop = new CTTutProp(static_cast<VtgModelFile*>(model));
+    prop->host = c;
+    c->prop = prop;
+    f->GetObjectList()->Append(prop);
+    return c;
+  }
+  void EndCompanion(void* handle) override {
+    auto* c = static_cast<Companion*>(handle);
+    if (CTTutProp* prop = c->prop.Get()) prop->removeWord = 1;
+    delete c;  // the prop forgets its host
+  }
+  void DropEnemyItems(::CTObj* enemy) override {
+    COFieldProcImp* f = GetFieldInstance();
+    if (!f) return;
+    ObjList* list = f->GetObjectList();
+    for (ObjList::Node* node = list->First(); node != list->End(); node = node->next.get())
+      if (auto* slot = dynamic_cast<CTActorSlot*>(node->value.get()); slot && slot->actor == enemy) {
+        slot->Mirror();
+        slot->DropItems(0, 0);
+        return;
+      }
+  }
+  int32_t commonDefeats = 0;
 };
 
 }  // namespace
+
+void TraceEnemiesOf(const ObjList& list) {
+  if (!TraceOn(TraceTopic::kEnemies)) return;
+  for (ObjList::Node* n = list.First(); n != list.End(); n = n->next.get()) {
+    if (auto* large = dynamic_cast<CTEnemySlot*>(n->value.get()))
+      enemies::TraceEnemy(large->enemy);
+    else if (auto* slot = dynamic_cast<CTActorSlot*>(n->value.get()); slot && (slot->actor->rec.flags & actors::AF_ENEMY))
+      enemies::TraceEnemy(slot->actor);
+  }
+}
 
 CMEnemyWorld* GetEnemyWorldImp() {
   static EnemyWorldImp world;

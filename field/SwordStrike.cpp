@@ -2,6 +2,7 @@
 
 #include "actors/CTValObj.h"
 #include "field/CTBreakObj.h"
+#include "field/CTEnemySlot.h"
 #include "field/CTHitObj.h"
 #include "field/CTSwordProp.h"
 #include "field/WorldHost.h"
@@ -12,7 +13,7 @@ namespace field {
 
 namespace {
 
-SwordBossLookup g_bossLookup = nullptr;
+SwordBossLookup g_bossLookup = &FindEnemySwordTarget;
 
 CTBreakObj* Seal(CTHitObj* r) {
   if (r->hitCallback != &CTBreakObj::OnHit || !r->ownerObject) return nullptr;
@@ -26,7 +27,7 @@ VtgVector Translation(const VtgMatrix* m) { return {m->col[3].x, m->col[3].y, m-
 
 }  // namespace
 
-void SetSwordBossLookup(SwordBossLookup lookup) { g_bossLookup = lookup; }
+void SetSwordBossLookup(SwordBossLookup lookup) { g_bossLookup = lookup ? lookup : &FindEnemySwordTarget; }
 
 StruckTarget SortSwordStrike(CTHitObj* struck) {
   StruckTarget t;

@@ -15,8 +15,8 @@ namespace field {
 
 class CTSwordProp;
 
-// A large enemy as the sword sees it. The bosses answer the lookup once they
-// land; until then nothing is a boss.
+// A large enemy as the sword sees it: the field's enemy slots answer the
+// lookup by default.
 class CTSwordBoss : public CTPropTarget {
  public:
   virtual int32_t GetStatusKind() = 0;
@@ -25,6 +25,7 @@ class CTSwordBoss : public CTPropTarget {
   virtual int8_t QuerySlot(int32_t slot) = 0;
 };
 using SwordBossLookup = CTSwordBoss* (*)(void* ownerObject);
+// Null puts the enemy slots' lookup back.
 void SetSwordBossLookup(SwordBossLookup lookup);
 
 inline constexpr int32_t kSwordBossKind = 91;

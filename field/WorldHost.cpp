@@ -1,6 +1,8 @@
 #include "field/WorldHost.h"
 
 #include "core/Trace.h"
+#include "enemies/CTLargeEnemy.h"
+#include "enemies/EnemyState.h"
 #include "field/WorldHostStandIn.h"
 
 namespace field {
@@ -9,6 +11,13 @@ namespace {
 CTWorldHost* g_host = nullptr;
 uint32_t g_nextId = 0;
 }  // namespace
+
+bool CTWorldHost::BossAttackSphere(const VtgVector& at, float radius, int32_t value) {
+  enemies::CTLargeEnemy* boss = enemies::GetEnemyState().pillarBoss;
+  if (!boss || !enemies::CTLargeEnemy::IsLive(boss)) return false;
+  boss->AttackSphere(at, uint32_t(value), 0.0f, radius, nullptr);
+  return true;
+}
 
 CTWorldHost* GetWorldHost() { return g_host ? g_host : &GetWorldHostStandIn(); }
 void SetWorldHost(CTWorldHost* host) { g_host = host; }

@@ -48,9 +48,9 @@ class CTWorldHost {
   // status, taken from its hit points; 0 without an attacker.
   virtual int32_t TakeDamage(CTCharStatus* target, CTHitObj* attacker) = 0;
   virtual void SpawnDamageNumber(const VtgVector& at, int32_t damage) = 0;
-  // A sphere attack of the living boss that threw the stone pillars; false
-  // while no such boss lives.
-  virtual bool BossAttackSphere(const VtgVector& at, float radius, int32_t value) = 0;
+  // A sphere attack of the living boss that threw the stone pillars, the
+  // value its hit type; false while no such boss lives.
+  virtual bool BossAttackSphere(const VtgVector& at, float radius, int32_t value);
   // The field's second ambient and background colours back to the first.
   virtual void RestoreAmbient() = 0;
   // The lure: the field's item block byte and the lure position.

@@ -112,10 +112,33 @@ void CTWorldHostStandIn::SpawnDamageNumber(const VtgVector&, int32_t value) {
   if (log) log->Add("number(%d)", value);
 }
 
-bool CTWorldHostStandIn::BossAttackSphere(const VtgVector&, float radius, int32_t value) {
+bool CTWorldHostStandIn::BossAttackSphere(const VtgVector& at, float radius, int32_t value) {
+  if (useField) return CTWorldHost::BossAttackSphere(at, radius, value);
   if (!bossAlive) return false;
   if (log) log->Add("boss(%g,%d)", double(radius), value);
   return true;
+}
+
+void CTWorldHostStandIn::SetItemBlock(uint8_t on) {
+  if (!useField) {
+    itemBlock = on;
+  } else if (COFieldProcImp* f = GetFieldInstance()) {
+    f->itemBlock = on;
+  }
+}
+
+bool CTWorldHostStandIn::IsItemBlocked() {
+  if (!useField) return itemBlock != 0;
+  COFieldProcImp* f = GetFieldInstance();
+  return f && f->itemBlock != 0;
+}
+
+void CTWorldHostStandIn::SetLurePosition(const VtgVector& at) {
+  if (!useField) {
+    lure = at;
+  } else if (COFieldProcImp* f = GetFieldInstance()) {
+    f->lurePosition = at;
+  }
 }
 
 void CTWorldHostStandIn::RestoreAmbient() {

@@ -36,9 +36,10 @@ class CTWorldHostStandIn final : public CTWorldHost {
   void SpawnDamageNumber(const VtgVector& at, int32_t damage) override;
   bool BossAttackSphere(const VtgVector& at, float radius, int32_t value) override;
   void RestoreAmbient() override;
-  void SetItemBlock(uint8_t on) override { itemBlock = on; }
-  bool IsItemBlocked() override { return itemBlock != 0; }
-  void SetLurePosition(const VtgVector& at) override { lure = at; }
+  // Over the field: its item block and lure position; by hand: these below.
+  void SetItemBlock(uint8_t on) override;
+  bool IsItemBlocked() override;
+  void SetLurePosition(const VtgVector& at) override;
   CTHitObj* MapAttackAt(const VtgVector& at, int32_t hitKind, int32_t attackKind, int32_t attackId,
                         float radius) override;
 
@@ -50,7 +51,7 @@ class CTWorldHostStandIn final : public CTWorldHost {
   int32_t damage = 10;
   bool bossAlive = false;
   uint8_t itemBlock = 0;
-  VtgVector lure{};  // the large enemies come with the enemies
+  VtgVector lure{};
   bool leaving = false;
   bool versus = false;
   int32_t mapNo = 0;

@@ -137,6 +137,8 @@ CKEffectViewerProcImp::CKEffectViewerProcImp() : lights_(kViewerLights, 3) {
 }
 
 CKEffectViewerProcImp::~CKEffectViewerProcImp() {
+  delete test_;
+  test_ = nullptr;
   if (ownsEffects_) {
     if (CMEffectMng* effects = CMEffectMng::Get()) effects->ClearAll();
     CMEffectMng::Destroy();
@@ -203,6 +205,10 @@ void CKEffectViewerProcImp::Step(uint16_t pressed, uint16_t held, int8_t stickX,
   if (!(g_slowCounter >= 1 && g_slowCounter <= 9) && pause_ != 1) {
     ++advances_;
     if (CMEffectMng* effects = CMEffectMng::Get()) effects->Update();
+    if (test_ && test_->Update() == 1) {
+      delete test_;
+      test_ = nullptr;
+    }
     if (CMParticleMng* particles = CMParticleMng::Get()) particles->Update();
   }
 }
@@ -234,7 +240,12 @@ void CKEffectViewerProcImp::Draw(VtgContext* context) {
       VtgPacket__SetCamera(p, camera);
       VtgPacket__SetLights(p, set);
       if (particles && key > -1.0f) particles->Draw3D(p, 0);
-      if (CMEffectMng* effects = CMEffectMng::Get(); effects && key > -1.0f) effects->DrawModelEffects1(p);
+      // Without a field the effects' field-list models (seals, domes) sit
+      // in the manager's second list.
+      if (CMEffectMng* effects = CMEffectMng::Get(); effects && key > -1.0f) {
+        effects->DrawModelEffects1(p);
+        effects->DrawModelEffects2(p);
+      }
     }
   if (CMEffectMng* effects = CMEffectMng::Get()) effects->Draw(context);
 
@@ -245,23 +256,13 @@ void CKEffectViewerProcImp::Rebuild() {
   // again; the selection survives.
   ++rebuilds_;
   running_ = kTestNames[selected_];
+  delete test_;
+  test_ = nullptr;
   if (CMEffectMng* effects = CMEffectMng::Get()) {
     effects->ClearAll();
-    // The script test shows the database's kind 408 at the origin.
-    if (selected_ == 0) effects->CreateEffect(408, &origin_, nullptr);
-    // The tests of the effects built so far start their kind at the origin;
-    // the shock wave takes no owner.
-    static const struct {
-      const char* test;
-      int32_t kind;
-    } kStarts[] = {{"ShockWave", 123}, {"ZBoost", 124}, {"Landing", 125}, {"FlyBall", 126}, {"FootHover", 134}};
-    for (const auto& start : kStarts) {
-      if (std::strcmp(start.test, kTestNames[selected_]) != 0) continue;
-      if (start.kind == 123)
-        effects->CreateEffectEx(start.kind, nullptr, nullptr);
-      else
-        effects->CreateEffect(start.kind, &origin_, nullptr);
-    }
+    // The test object makes what the name stands for; "EffectScript", in
+    // no table, shows the database's last kind as a raw emitter.
+    test_ = effects->CreateTestEffect(running_);
   }
 }
 

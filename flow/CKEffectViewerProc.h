@@ -10,6 +10,7 @@
 #include "vtg/VtgState.h"
 
 class CMDebugText;
+class CTEffect;
 class CMPackage;
 class CMPictureList;
 
@@ -83,6 +84,8 @@ class CKEffectViewerProcImp final : public CKEffectViewerProc {
   int32_t GetRebuilds() const { return rebuilds_; }
   bool GetModelFlag() const { return modelFlag_; }
   const char* GetRunning() const { return running_; }
+  // The running test object, null once it has ended.
+  CTEffect* GetTestEffect() const { return test_; }
   static int32_t GetSlowCounter();
 
  private:
@@ -101,11 +104,10 @@ class CKEffectViewerProcImp final : public CKEffectViewerProc {
   int32_t repeat_ = 0;
   const char* running_ = nullptr;  // the running test effect's name
   int32_t selected_ = 0;
-  // Until the effect system exists: how often the simulation
-  // advanced and the scene was rebuilt.
+  CTEffect* test_ = nullptr;  // the viewer's own, not the manager's
+  // How often the simulation advanced and the scene was rebuilt.
   int32_t advances_ = 0;
   int32_t rebuilds_ = 0;
   bool ownsParticles_ = false;  // the viewer made the particle manager
   bool ownsEffects_ = false;    // and the effect manager
-  VtgVector origin_ = {0.0f, 0.0f, 0.0f, 1.0f};
 };

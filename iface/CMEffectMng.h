@@ -162,6 +162,10 @@ class CMEffectMng {
   // holds: objects that lend effects points into themselves call it as
   // they go.
   virtual void DetachPointsIn(const void* begin, size_t size) { (void)begin, (void)size; }
+  // The effect viewer's test object for a name typed into its menu, owned
+  // by the caller (not listed): it steps it and deletes it when its Update
+  // returns 1. Null while no effects are built.
+  virtual CTEffect* CreateTestEffect(const char* name) { return (void)name, nullptr; }
   // Stops `count` effects of the kind after passing over `skip` of them
   // (count 0: all of them). Stopped effects finish by themselves.
   virtual void StopKind(int32_t kind, uint16_t count, uint16_t skip) { (void)kind, (void)count, (void)skip; }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct VtgVector;
+struct VtgMatrix;
 
 class CMPackage;
 class CTCharStatus;
@@ -55,8 +56,8 @@ class CMEnemyWorld {
     (void)point;
     return false;
   }
-  // Byte countdowns shared by the actors (n 0..7) and the enemies (8..11),
-  // counted down by the field each frame; null for none.
+  // The enemies' four sound gates as n 8..11: byte countdowns the field
+  // counts down each frame; null for any other n.
   virtual uint8_t* SoundGate(int32_t n) {
     (void)n;
     return nullptr;
@@ -75,6 +76,44 @@ class CMEnemyWorld {
   }
   // The kind's sound-effect banks join the field's bank list.
   virtual void AddSoundBanks(const uint16_t* banks, int32_t count) { (void)banks, (void)count; }
+  // The common enemies' side of the field. The player's special-pose byte
+  // (a new common enemy then shows at once).
+  virtual bool PlayerSpecialPose() { return false; }
+  // The defeated-common-enemy counter raised by one: its new value.
+  virtual int32_t CountCommonDefeat() { return 0; }
+  // The word the field's step returns at the end of the frame.
+  virtual void SetExitCode(int32_t code) { (void)code; }
+  // A piece of an enemy's equipment broken off: a fragment of the named
+  // model placed by the matrix, with its mode byte (12 shield, 13 sword),
+  // launch velocity and spin, launched with the scale and floor height.
+  virtual void BreakOffPart(const char* model, int32_t mode, const VtgMatrix& at, const VtgVector& velocity,
+                            const VtgVector& spin, float scale, float floorY) {
+    (void)model, (void)mode, (void)at, (void)velocity, (void)spin, (void)scale, (void)floorY;
+  }
+  // A bomb of item 22's model thrown (mode 0) or dropped (mode 1) by owner.
+  virtual void ThrowBomb(const VtgVector& at, float yaw, const VtgVector& velocity, int32_t mode, CTObj* owner) {
+    (void)at, (void)yaw, (void)velocity, (void)mode, (void)owner;
+  }
+  // The screen shake of a heavy blow.
+  virtual void ShakeScreen(float amplitude, float phase, float step) { (void)amplitude, (void)phase, (void)step; }
+  // The companion model drawn over an actor's pose, its alpha the actor's
+  // glow; a handle, null when none was made. Ending it hands it back.
+  virtual void* MakeCompanion(CTObj* owner, void* model) {
+    (void)owner, (void)model;
+    return nullptr;
+  }
+  virtual void EndCompanion(void* companion) { (void)companion; }
+  // The field's drops of a defeated enemy (items by its status).
+  virtual void DropEnemyItems(CTObj* enemy) { (void)enemy; }
+  // The actors' shared sound gates (their voice guards, n 0..18), counted
+  // down by the field each frame; null for none.
+  virtual uint8_t* ActorSoundGate(int32_t n) {
+    (void)n;
+    return nullptr;
+  }
+  // The burning lure the enemies turn to: its position while one is out,
+  // null otherwise.
+  virtual const VtgVector* Lure() { return nullptr; }
 };
 
 // Null unbinds.

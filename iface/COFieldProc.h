@@ -10,6 +10,7 @@ struct VtgVector;
 class CMPictureList;
 class CMWindow;
 class CTObj;
+class CTEffectModel;
 
 // One link of the chain of picture lists the field's models take their
 // pictures from; the holder of a link owns it.
@@ -58,6 +59,8 @@ class COFieldProc {
   // approach rate, and the mark that a full-screen effect drew this frame.
   virtual void SetScreenFilterTarget(float target, float rate) { (void)target, (void)rate; }
   virtual void MarkScreenEffectDrawn() {}
+  // The filter's current level (the bosses' scenes wait for it to fall).
+  virtual float GetScreenFilterLevel() { return 0.0f; }
   // The spells' hold on the scene: the ambient colour's target (approached
   // by 2% a drawn frame), the filter's current level, and the vertical
   // screen shake (amplitude losing 0.06 a drawn frame, phase, phase speed).
@@ -79,14 +82,6 @@ class COFieldProc {
     (void)point, (void)normal, (void)kind;
     return nullptr;
   }
-  // A collision record of the map's package file at the owner's matrix (kept
-  // by address, in guest memory), put into the hit list: its flag word (bit
-  // 0 active: clearing it makes the field drop the record; bit 4 switches it
-  // off), or null when the file is not there.
-  virtual uint32_t* AddCollisionModel(const VtgMatrix* owner, const char* name) {
-    (void)owner, (void)name;
-    return nullptr;
-  }
   // The scenery's light records in the field's four effect slots: 1 when
   // the record was put in or taken out, 0 when all are taken or it was not in.
   virtual int32_t AddEffectSlot(void* object) { return (void)object, 0; }
@@ -100,10 +95,25 @@ class COFieldProc {
     return (void)enable, (void)count, (void)level, false;
   }
   virtual void SetLightOverride(uint8_t on) { (void)on; }
+  // The working light vector and colour := factor x the base ones (1
+  // restores them).
+  virtual void ScaleWorkingLight(float factor) { (void)factor; }
   // The main map's background parts 0..7: whether part i is there and shown,
   // and the world matrix of one of its nodes (null without the part or node).
   virtual bool IsMapPartVisible(int32_t i) { return (void)i, false; }
   virtual const VtgMatrix* GetMapPartNodeMatrix(int32_t i, const char* node) { return (void)i, (void)node, nullptr; }
+  // A map collision record (kind 14) following the owner matrix, appended
+  // to the hit list; null for no collision data. The record begins with its
+  // flag word: bit 0 active (cleared, the field drops the record), bit 4 off.
+  virtual void* AddCollisionModel(const VtgMatrix* owner, const void* collision) {
+    return (void)owner, (void)collision, nullptr;
+  }
+  // Takes the model effect over into the first (0) or second (1) object
+  // list; false leaves it with the caller.
+  virtual bool AdoptModelEffect(CTEffectModel* model, int32_t list) { return (void)model, (void)list, false; }
+  // The effects' request word and their focus point (null: no field).
+  virtual void ClearRequestWord() {}
+  virtual VtgVector* GetEffectFocus() { return nullptr; }
 };
 
 // The current field, null while none exists.

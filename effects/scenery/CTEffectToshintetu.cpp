@@ -56,7 +56,8 @@ CTEffectToshintetu::CTEffectToshintetu(uint8_t placement) {
     if (statue_) statue_->position = at;
     position_ = at;
   }
-  collision_ = mng ? mng->AddCollisionModel(&collisionMatrix_, "ss2_toshi.vtc") : nullptr;
+  // The record begins with its flag word.
+  collision_ = mng ? static_cast<uint32_t*>(mng->AddCollisionModel(&collisionMatrix_, "ss2_toshi.vtc")) : nullptr;
   pictures_ = particles ? particles->GetPicturePackage() : nullptr;
   const int32_t slot = CMPictureList::FindSlotOrNone(pictures_, "ss2_palet_01a");
   paletteTexture_ = slot >= 0 ? CMPictureList::GetTexture(uint32_t(slot)) : nullptr;

@@ -105,8 +105,8 @@ TEST_F(DamageNumber, DigitsWithoutLeadingZeros) {
     EXPECT_EQ(Digits(), c.digits) << c.value;
     for (const CTParticleRequest& p : Made()) {
       EXPECT_EQ(p.flags, 0x10u);
-      EXPECT_FLOAT_EQ(p.colour.x, 1.0f);
-      EXPECT_FLOAT_EQ(p.colour.y, 0.5f);
+      EXPECT_FLOAT_EQ(p.colour.value().x, 1.0f);
+      EXPECT_FLOAT_EQ(p.colour.value().y, 0.5f);
     }
   }
   // Toward an eye on -z the digits run along x, 10 in front, 3 up.
@@ -116,7 +116,7 @@ TEST_F(DamageNumber, DigitsWithoutLeadingZeros) {
   EXPECT_NEAR(Made()[0].position.z, -10.0f, 1e-3f);
   EXPECT_NEAR(Made()[0].position.y, -3.0f, 1e-3f);
   EXPECT_NEAR(Made()[1].position.x - Made()[0].position.x, 2.0f, 1e-3f);
-  EXPECT_FLOAT_EQ(Made()[0].colour.x, 0.2f);
+  EXPECT_FLOAT_EQ(Made()[0].colour.value().x, 0.2f);
 }
 
 // Two hits of 40 within 30 frames show one 80, on the 30th frame after the

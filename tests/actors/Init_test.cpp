@@ -111,7 +111,7 @@ TEST_F(Init, ShadowsFollowTheCalvesThatExistAndTheBodyUnlessTheMenuShowsModels) 
       EXPECT_EQ(body.follow, &a.position);
       EXPECT_FLOAT_EQ(body.size.x, 9.0f);
       EXPECT_FLOAT_EQ(body.size.z, 14.0f);
-      EXPECT_FLOAT_EQ(body.parameter, 0.7f);
+      EXPECT_FLOAT_EQ(body.parameter.value_or(0.0f), 0.7f);
     }
     if (c.shadows > 1) {
       EXPECT_EQ(g_made.front().request.follow, &a.leftCalfPos);

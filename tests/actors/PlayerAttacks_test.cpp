@@ -741,6 +741,26 @@ TEST_F(PlayerAttacks, LockedBeastTargetIsStruckOnce) {
   }
 }
 
+// The effects see the player through its port: a spell's strike is the
+// beast hit, and the auras read the action's step counter.
+TEST_F(PlayerAttacks, ThePortHandsEffectStrikesToTheBeastHitAndShowsTheActionStep) {
+  int32_t target = 0;
+  uint16_t counter = 5;
+  Fighter p;
+  p.beastElement = 3;
+  p.beastTargetSet = 1;
+  p.beastHitPending = 1;
+  p.beastTarget = &target;
+  p.beastTargetAux = &counter;
+  world.targetId = 697;
+  world.log.Clear();
+  ::CTPlayer& port = p.port;
+  port.ReactToEffect(nullptr, 30.0f, 0);
+  EXPECT_EQ(world.log.Text(), "seal(3) counter");
+  p.stateStep = -7;
+  EXPECT_EQ(port.GetActionStep(), -7);
+}
+
 TEST_F(PlayerAttacks, PartyMembersBeastHitGoesToItsCaller) {
   CTPartyChar member(nullptr, nullptr, nullptr, 0, kSuiTables.slots.slot);
   member.beastLevel = 1;

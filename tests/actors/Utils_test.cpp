@@ -186,9 +186,9 @@ TEST_F(Fixture, DustIsYellowerOnMapThirtyEightAndEveryFourthFrameASplashInWater)
     a.SpawnFootDust(c.surface, {1, 2, 3, 1});
     ASSERT_EQ(g_particles.size(), 1u);
     EXPECT_EQ(g_particles[0].kind, 1);
-    EXPECT_FLOAT_EQ(g_particles[0].colour.x, 0.7f);
-    EXPECT_FLOAT_EQ(g_particles[0].colour.y, 0.6f);
-    EXPECT_FLOAT_EQ(g_particles[0].colour.z, c.blue) << c.map << " surface " << int(c.surface);
+    EXPECT_FLOAT_EQ(g_particles[0].colour.value().x, 0.7f);
+    EXPECT_FLOAT_EQ(g_particles[0].colour.value().y, 0.6f);
+    EXPECT_FLOAT_EQ(g_particles[0].colour.value().z, c.blue) << c.map << " surface " << int(c.surface);
   }
   g_particles.clear();
   a.rec.flags = AF_IN_WATER;

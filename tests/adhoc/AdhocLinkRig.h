@@ -3,6 +3,7 @@
 // once both are connected both start the message exchange.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct LinkSide {
   std::vector<PadSet> pads;
   std::vector<int32_t> applied;
   std::vector<int32_t> wholeAtApply;  // whole pairs left in the table as each ran
+  // Set before Make: replaces the link's neighbours the test cares about.
+  std::function<void(AdhocLinkEnv&)> adjust;
 
   void Make(hostadhoc::Stack* stack, bool host) {
     side.Make(stack, host);
@@ -49,6 +52,7 @@ struct LinkSide {
       applied.push_back(n);
       wholeAtApply.push_back(link->CountPairs());
     };
+    if (adjust) adjust(e);
     link = std::make_unique<AdhocLink>(e);
     link->Start();
   }

@@ -69,6 +69,21 @@ class AdhocPages : public MenuTest {
   P* Page(int32_t id) {
     return static_cast<P*>(CMMenuPage::Find(id));
   }
+  // Group 10 closes without a session, so one is held under it, standing
+  // still: the link does not run it.
+  void OpenVersusGroup() {
+    AdhocEnv env;
+    env.stack = stack, env.notices = &GetNetNotices();
+    CMAdhoc::SetEnv(env);
+    CMAdhoc::Create(1, 1, 2);
+    AdhocLinkEnv e = CMAdhocLink::DefaultEnv();
+    e.session = [] { return static_cast<CMAdhocSession*>(nullptr); };
+    e.pump = nullptr;
+    CMAdhocLink::SetEnv(e);
+    ASSERT_TRUE(CMAdhoc::Exists());
+    CMMenuMng::RequestGroup(10);
+    Run(20);
+  }
   void OpenConnection(bool exchange = false) {
     CMMenuMng::SetFlags(exchange ? kMenuFlagExchange : kMenuFlagVersusSetup);
     CMMenuMng::RequestGroup(9);
@@ -84,8 +99,7 @@ class AdhocPages : public MenuTest {
 
 // Page 41 over another group: which lines a code shows, from where.
 TEST_F(AdhocPages, NoticeLinesByCode) {
-  CMMenuMng::RequestGroup(10);
-  Run(20);
+  OpenVersusGroup();
   auto* page = Page<CMNetNoticePage>(41);
   ASSERT_NE(page, nullptr);
   const struct {
@@ -114,8 +128,7 @@ TEST_F(AdhocPages, NoticeLinesByCode) {
 
 // A new notice waits for the old one to fade out before its texts go in.
 TEST_F(AdhocPages, ANewNoticeWaitsForTheOldOnesFade) {
-  CMMenuMng::RequestGroup(10);
-  Run(20);
+  OpenVersusGroup();
   auto* page = Page<CMNetNoticePage>(41);
   GetNetNotices().SetNetNotice(2, -1);
   Run(30);
@@ -137,8 +150,7 @@ TEST_F(AdhocPages, ANewNoticeWaitsForTheOldOnesFade) {
 
 TEST_F(AdhocPages, NoticeCountsAndClosing) {
   NetNotices& n = GetNetNotices();
-  CMMenuMng::RequestGroup(10);
-  Run(20);
+  OpenVersusGroup();
   // The same code again keeps the first count.
   EXPECT_EQ(n.SetNetNotice(14, 240), 0);
   Run(100);
@@ -277,6 +289,88 @@ TEST_F(AdhocPages, AGroupOnAnotherChannelIsGreyButChoosable) {
 // The whole screen on the creating side, a peer console joining: page 32
 // creates and accepts, pages 33 and 34 follow, and the link's first fresh
 // record opens the set-up (group 10) or the exchange (group 12).
+// The joining side: with the creator's hello the status page names the
+// group and the player (mode 22); once this console asks, it says so at
+// length (mode 23).
+TEST_F(AdhocPages, TheJoiningSidesStatusWhileItAsks) {
+  OpenConnection();
+  AdhocEnv env;
+  env.stack = peer, env.notices = &peerNotices, env.level = 12;
+  const char* name = "Hana";
+  for (int i = 0; name[i]; ++i) env.playerName[static_cast<size_t>(2 * i)] = static_cast<uint8_t>(name[i]);
+  CMAdhocSession host(env, 1, 1, 2);
+  const auto frame = [&](uint16_t held) {
+    if (host.GetState() == adhoc::kNon) host.Host();
+    host.Update();
+    peerNotices.Tick();
+    Frame(held);
+  };
+  auto* list = Page<CMConnectListPage>(32);
+  auto* status = Page<CMConnectStatusPage>(34);
+  for (int i = 0; i < 10; ++i) frame(0);
+  frame(kPadDown), frame(0);
+  frame(kPadConfirm), frame(0);  // look for groups
+  int i = 0;
+  for (; i < 600 && list->mode != 1; ++i) frame(0);
+  ASSERT_EQ(list->mode, 1);
+  for (i = 0; i < 10; ++i) frame(0);
+  frame(kPadConfirm), frame(0);  // join the group found
+  for (i = 0; i < 3000 && status->mode != 22; ++i) frame(0);
+  ASSERT_EQ(status->mode, 22) << "state " << CMAdhoc::GetState();
+  EXPECT_FALSE(CMAdhocLink::IsHost());
+  const struct {
+    int line;
+    const char* text;
+    int red;  // 250 orange, 255 white, -1 hidden
+  } asking[] = {{0, "109.0", 250}, {1, "109.1", 250}, {2, "109.2", 255}, {3, "", -1}},
+    waiting[] = {{0, "110.0", 250}, {1, "110.1", 250}, {2, "110.2", 250}, {3, "110.3", 255},
+                 {4, "110.4", 255}, {5, "110.5", 255}, {6, "110.6", 255}};
+  for (const auto& l : asking) {
+    EXPECT_EQ(Visible(status->Line(l.line)), l.red >= 0) << "mode 22 line " << l.line;
+    if (l.red < 0) continue;
+    EXPECT_EQ(Label(status->Line(l.line)), l.text);
+    EXPECT_EQ(Red(status->Line(l.line)), l.red) << "mode 22 line " << l.line;
+  }
+  for (i = 0; i < 20; ++i) frame(0);
+  frame(kPadConfirm), frame(0);  // ask to join
+  for (i = 0; i < 600 && status->mode != 23; ++i) frame(0);
+  ASSERT_EQ(status->mode, 23) << "state " << CMAdhoc::GetState();
+  EXPECT_EQ(CMAdhoc::GetState(), adhoc::kMatchingReq);
+  for (const auto& l : waiting) {
+    EXPECT_TRUE(Visible(status->Line(l.line))) << "mode 23 line " << l.line;
+    EXPECT_EQ(Label(status->Line(l.line)), l.text);
+    EXPECT_EQ(Red(status->Line(l.line)), l.red) << "mode 23 line " << l.line;
+  }
+}
+
+// While a system dialog is up the list takes no input and the text pages
+// keep what they show; once it has gone they follow again.
+TEST_F(AdhocPages, ASystemDialogHoldsTheConnectionPages) {
+  OpenConnection();
+  auto* list = Page<CMConnectListPage>(32);
+  auto* guide = Page<CMConnectGuidePage>(33);
+  auto* status = Page<CMConnectStatusPage>(34);
+  stack->SetDialogStatus(2);
+  CMAdhocLink::PollDialog();
+  ASSERT_TRUE(CMAdhoc::IsDialogUp());
+  Tap(kPadDown);
+  EXPECT_EQ(list->cursor, 0) << "no input under the dialog";
+  CMAdhocLink::Scan();
+  Run(3);
+  ASSERT_EQ(CMAdhoc::GetState(), adhoc::kScan);
+  EXPECT_EQ(guide->mode, 1);
+  EXPECT_EQ(status->mode, 0);
+  stack->SetDialogStatus(4);
+  CMAdhocLink::PollDialog();
+  ASSERT_FALSE(CMAdhoc::IsDialogUp());
+  Run(2);
+  EXPECT_EQ(guide->mode, 2);
+  EXPECT_EQ(status->mode, 21);
+  Tap(kPadCancel);
+  Run(2);
+  EXPECT_NE(CMAdhoc::GetState(), adhoc::kScan) << "cancel stops the scan again";
+}
+
 class AdhocPagesPair : public AdhocPages, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(AdhocPagesPair, CreateAcceptAndOpenTheNextGroup) {

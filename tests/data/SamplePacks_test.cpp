@@ -104,6 +104,32 @@ TEST(SamplePacks, MapZeroHoldsATownspersonGroupWithFacesHairAndMotions) {
   for (uint32_t i = 0; i < 18; ++i) EXPECT_NE(motions.motions[i], nullptr) << i;
 }
 
+// The bird beside the road with its eight motions, and the spawn table's one
+// placement of kind 0x23 in the far corner.
+TEST(SamplePacks, MapZeroHoldsItsBirdAndItsSpawnTable) {
+  const Pack map("m000.lzs");
+  ASSERT_TRUE(map.decoded);
+  auto* bird = static_cast<VtgModelFile*>(map.Find("brd_00.vtr"));
+  ASSERT_NE(bird, nullptr);
+  for (const auto& c : Colours(bird)) EXPECT_FALSE(IsHeroColour(c));
+  CTMotionPlayer motions;
+  motions.SetupNumbered(bird, map.package.get(), "brd", 8);
+  for (uint32_t i = 0; i < 8; ++i) EXPECT_NE(motions.motions[i], nullptr) << i;
+  EXPECT_EQ(CMPackage::FindSize(map.package.get(), "est000.bin"), 6160u);
+  const auto* table = static_cast<const uint8_t*>(map.Find("est000.bin"));
+  ASSERT_NE(table, nullptr);
+  const uint8_t* r = table + 16;
+  float at[4];
+  std::memcpy(at, r, sizeof at);
+  EXPECT_EQ(r[0x20], 0x23);
+  EXPECT_EQ(r[0x18] & 0x80, 0x80) << "in use";
+  EXPECT_EQ(r[0x17] & 3, 0) << "phase 0";
+  EXPECT_FLOAT_EQ(at[0], 305.0f);
+  EXPECT_FLOAT_EQ(at[2], 300.0f);
+  EXPECT_FLOAT_EQ(at[3], 60.0f) << "the trigger radius";
+  for (int i = 1; i < 128; ++i) EXPECT_EQ(table[16 + 48 * i + 0x18] & 0x80, 0) << "record " << i << " unused";
+}
+
 struct Nearest {
   float t = INFINITY;
   std::string name;
@@ -209,6 +235,45 @@ TEST(SamplePacks, CompanionPackHoldsItsFigureAndEveryMotionItsSlotsName) {
   EXPECT_TRUE(twin.decoded);
 }
 
+// The common enemies kke and kmo: their figures and colour tables, their
+// paletted pictures, and the shared motions with the sword-style folder.
+TEST(SamplePacks, CommonEnemyPacksHoldFiguresPalettedPicturesAndSharedMotions) {
+  struct Code {
+    const char* pack;
+    const char* figure;
+    std::vector<const char*> pictures;
+  };
+  const Code codes[] = {{"kke", "kke_00_00.vtr", {"kke_00_00.gim", "kke_00_01.gim"}},
+                        {"kmo", "kmo_00_00.vtr", {"kmo_00_00.gim", "kmo_00_01.gim", "kmo_01_00.gim", "kmo_01_01.gim"}}};
+  for (const Code& c : codes) {
+    const Pack pack(std::string("char/") + c.pack + ".lzs");
+    ASSERT_TRUE(pack.decoded) << c.pack;
+    auto* figure = static_cast<VtgModelFile*>(pack.Find(c.figure));
+    ASSERT_NE(figure, nullptr) << c.pack;
+    EXPECT_GE(VtgModelFile__FindNodeIndex(figure, "ken"), 0) << c.pack;
+    for (const char* part : {"_01_00.act", "_01_01.act"}) {
+      const std::string name = std::string(c.pack) + part;
+      EXPECT_EQ(CMPackage::FindSize(pack.package.get(), name.c_str()), 768u) << name;
+    }
+    const Pack twin(std::string("char/") + c.pack + "_tex.lzs");
+    ASSERT_TRUE(twin.decoded) << c.pack;
+    for (const char* name : c.pictures) {
+      CMPackageEntry* e = CMPackage::FindEntryInChain(twin.package.get(), name);
+      ASSERT_NE(e, nullptr) << name;
+      EXPECT_EQ(e->type, 4) << name;
+    }
+  }
+  const Pack shared("char/kke_mpac.lzs");
+  ASSERT_TRUE(shared.decoded);
+  EXPECT_NE(CMPackage::FindEntryInChain(shared.package.get(), "kke_ken.pac"), nullptr);
+  const Pack kke("char/kke.lzs");
+  CTMotionPlayer motions;
+  motions.SetupNumbered(static_cast<VtgModelFile*>(kke.Find("kke_00_00.vtr")), shared.package.get(), "kke", 182);
+  EXPECT_EQ(motions.incomplete, 0);
+  for (uint32_t i = 0; i < 182; ++i) EXPECT_NE(motions.motions[i], nullptr) << i;
+  for (int cycle : {3, 13, 14}) EXPECT_GT(motions.lengths[cycle], 0.0f) << cycle;
+}
+
 TEST(SamplePacks, GeneratorsGiveTheSameBytesOnEveryRun) {
   const fs::path dir = fs::temp_directory_path() / ("vosk-samplepacks-" + std::to_string(::getpid()));
   const std::string field = std::string(VOSK_SOURCE_DIR) + "/data/sample/field/";
@@ -227,7 +292,7 @@ TEST(SamplePacks, GeneratorsGiveTheSameBytesOnEveryRun) {
     EXPECT_EQ(a, b) << e.path().filename();
     ++files;
   }
-  EXPECT_EQ(files, 14u);
+  EXPECT_EQ(files, 25u);
   fs::remove_all(dir);
 }
 

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "effects/CMEffectMngImp.h"
+#include "effects/CTEffectModel.h"
 #include "effects/CMEffectScriptImp.h"
 #include "effects/EffectLog.h"
 #include "iface/CMSoundMng.h"
@@ -109,16 +112,33 @@ class TestField final : public COFieldProc {
     if (n.size() != 8 || n.compare(0, 7, "geyser0") != 0 || n[7] < '1' || n[7] > '3') return nullptr;
     return &geyserNodes[n[7] - '1'];
   }
-  uint32_t* AddCollisionModel(const VtgMatrix* owner, const char* name) override {
-    collisions.push_back(name);
-    collisionOwner = owner;
-    return &hitFlags;
+  void* AddCollisionModel(const VtgMatrix* owner, const void* collision) override {
+    collisions.push_back({1u, owner, collision});
+    return &collisions.back();
   }
+  // The translucent model effects, which only the field's lists hold, are
+  // kept here; the others stay with the manager.
+  bool AdoptModelEffect(CTEffectModel* model, int32_t list) override {
+    if (!model->translucentOnly) return false;
+    adopted.emplace_back(model);
+    adoptedList.push_back(list);
+    return true;
+  }
+  void ClearRequestWord() override { ++requestClears; }
+  VtgVector* GetEffectFocus() override { return &focus; }
+  // As the field's record, the flag word first.
+  struct Collision {
+    uint32_t flags;
+    const VtgMatrix* owner;
+    const void* data;
+  };
+  std::deque<Collision> collisions;
+  int32_t requestClears = 0;
+  VtgVector focus{};
   void* slots[4] = {};
   std::vector<std::string> lights;
-  std::vector<std::string> collisions;
-  const VtgMatrix* collisionOwner = nullptr;
-  uint32_t hitFlags = 1;
+  std::vector<std::unique_ptr<CTEffectModel>> adopted;
+  std::vector<int32_t> adoptedList;
   bool partShown[2] = {true, true};
   VtgMatrix geyserNodes[3] = {};
 };

@@ -3,9 +3,15 @@
 // effects and the points effects follow.
 #include <cmath>
 
+#include "effects/CTEffectModel.h"
 #include "effects/CTScriptEffect.h"
+#include "graphics/CMPackage.h"
 #include "particles/CTEffectEmitter.h"
 #include "tests/effects/EffectFixture.h"
+#include "tests/vtg/VtgFileFixture.h"
+#include "tools/writers/PackageWriter.h"
+#include "tools/writers/VtgCollisionWriter.h"
+#include "tools/writers/VtgWriter.h"
 
 namespace {
 
@@ -133,12 +139,13 @@ TEST_F(Effects, CreationFollowsTheKindTables) {
   Logged().clear();
   EXPECT_EQ(mng->CreateEffectEx(300, nullptr, nullptr), nullptr);
   EXPECT_EQ(Logged().size(), 1u);
-  // The classes still to come make nothing and say so once per kind.
-  Logged().clear();
-  EXPECT_EQ(mng->CreateEffect(149, &at, nullptr), nullptr);
-  EXPECT_EQ(mng->CreateEffect(149, &at, nullptr), nullptr);
-  EXPECT_EQ(mng->CreateEffectEx(150, &owner, nullptr), nullptr);
-  EXPECT_EQ(Logged().size(), 2u);
+  // The thunder cloud and the open sea have classes of their own.
+  CTEffect* cloud = mng->CreateEffect(142, &at, nullptr);
+  ASSERT_NE(cloud, nullptr);
+  EXPECT_EQ(cloud->GetKind(), 142);
+  CTEffect* sea = mng->CreateEffectEx(69, &owner, nullptr);
+  ASSERT_NE(sea, nullptr);
+  EXPECT_EQ(sea->GetKind(), 69);
   EXPECT_EQ(mng->GetPause(), 0);
   // The rest, named or not and past the last name, are script effects.
   for (int32_t kind : {1, 194, 300, 408, 500}) {
@@ -149,7 +156,7 @@ TEST_F(Effects, CreationFollowsTheKindTables) {
   CTEffect* e = mng->CreateEffectEx(301, &owner, nullptr);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->GetKind(), 301);
-  EXPECT_EQ(mng->CountEffects(), 6u);
+  EXPECT_EQ(mng->CountEffects(), 8u);
 }
 
 TEST_F(Effects, StopKindStopsCountAfterSkip) {
@@ -265,6 +272,86 @@ TEST_F(Effects, TheValueFormsKeepTheirOwnCopy) {
   ASSERT_NE(x, nullptr);
   m.col[3].x = 100;
   EXPECT_FLOAT_EQ(x->GetEmitter()->m_pFollow->x, 3.0f);
+}
+
+TEST_F(Effects, CollisionModelsRequestWordAndFocusReachTheFieldOnlyWithOne) {
+  writers::CollisionFileDesc collision;
+  collision.groups.push_back({"statue", 1, {{{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 1, 2, 0}}, 0, {}, 4}}});
+  GuestCopy copy(
+      writers::WritePackage({{writers::kPackCollision, "ss2_toshi.vtc", writers::WriteCollisionMesh(collision), {}}}));
+  CMPackage package(copy.p, copy.size, nullptr, 1);
+  Start()->SetPackage(&package);
+  VtgMatrix owner{};
+  const VtgVector v{1, 2, 3, 4};
+  EXPECT_EQ(mng->AddCollisionModel(&owner, "ss2_toshi.vtc"), nullptr) << "no field";
+  EXPECT_EQ(mng->GetFieldFocus(), nullptr);
+  mng->SetFieldFocus(&v);
+  mng->ClearFieldWord();
+  WithWorld();
+  void* record = mng->AddCollisionModel(&owner, "ss2_toshi.vtc");
+  ASSERT_EQ(field.collisions.size(), 1u);
+  EXPECT_EQ(record, &field.collisions.back());
+  EXPECT_EQ(field.collisions.back().owner, &owner);
+  EXPECT_EQ(field.collisions.back().data, CMPackage::FindData(&package, "ss2_toshi.vtc"));
+  EXPECT_EQ(mng->AddCollisionModel(&owner, "absent.vtc"), nullptr);
+  EXPECT_EQ(field.collisions.size(), 1u);
+  mng->ClearFieldWord();
+  EXPECT_EQ(field.requestClears, 1);
+  mng->SetFieldFocus(&v);
+  EXPECT_EQ(mng->GetFieldFocus(), &field.focus);
+  EXPECT_EQ(field.focus.z, 3.0f);
+}
+
+// A field that takes model effects over, as the game's does.
+class AdoptingField final : public COFieldProc {
+ public:
+  ~AdoptingField() override {
+    for (auto& [model, list] : adopted) delete model;
+  }
+  bool IsSettled() override { return true; }
+  bool HasActiveEnemies() override { return false; }
+  int32_t CountAlertedEnemies() override { return 0; }
+  CTObj* FindObjectByKind(uint32_t) override { return nullptr; }
+  CMWindow* GetNaviMapWindow() override { return nullptr; }
+  void SetPictureChain(CMPictureLink*) override {}
+  bool AdoptModelEffect(CTEffectModel* model, int32_t list) override {
+    adopted.push_back({model, list});
+    return true;
+  }
+  std::vector<std::pair<CTEffectModel*, int32_t>> adopted;
+};
+
+TEST_F(Effects, ModelEffectsGoToTheListsTheirModeNames) {
+  writers::ModelDesc d;
+  d.nodes.push_back({"root", -1, writers::Identity(), {}, true});
+  GuestCopy copy(writers::WritePackage({{writers::kPackModel, "taki.vtr", writers::WriteModel(d), {}}}));
+  CMPackage package(copy.p, copy.size, nullptr, 1);
+  Start()->SetPackage(&package);
+  // Without a field: the own lists, and nothing for the translucent modes.
+  EXPECT_NE(mng->CreateModelEffect("taki.vtr", 0), nullptr);
+  EXPECT_NE(mng->CreateModelEffect("taki.vtr", 1), nullptr);
+  EXPECT_EQ(mng->CreateModelEffect("taki.vtr", 2), nullptr);
+  EXPECT_EQ(mng->CreateModelEffect("taki.vtr", 3), nullptr);
+  EXPECT_EQ(mng->CreateModelEffect("absent.vtr", 0), nullptr);
+  AdoptingField field;
+  SetFieldProc(&field);
+  struct Row {
+    uint8_t mode;
+    int32_t list;
+    uint8_t translucentOnly;
+  } rows[] = {{1, 1, 0}, {2, 0, 1}, {3, 1, 1}, {7, 1, 1}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(int(r.mode));
+    CTEffectModel* m = mng->CreateModelEffect("taki.vtr", r.mode);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(field.adopted.back().first, m);
+    EXPECT_EQ(field.adopted.back().second, r.list);
+    EXPECT_EQ(m->translucentOnly, r.translucentOnly);
+  }
+  EXPECT_NE(mng->CreateModelEffect("taki.vtr", 0), nullptr);
+  EXPECT_EQ(field.adopted.size(), 4u) << "mode 0 stays the manager's";
+  DestroyEffectMngImp();
+  SetFieldProc(nullptr);
 }
 
 TEST_F(Effects, ClearAllAndTheDestructorEndEverything) {

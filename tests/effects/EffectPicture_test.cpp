@@ -1,11 +1,15 @@
 // Frame probes: a script effect's particles on screen around where it was
-// made, and gone once it is stopped and they have lived out their lives.
+// made, and gone once it is stopped and they have lived out their lives; the
+// distortion bending the captured frame while its ramp is up.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "effects/CMEffectMngImp.h"
 #include "effects/CMEffectScriptImp.h"
+#include "graphics/CMGimMemMngPsp.h"
+#include "tests/particles/CapturedBoard.h"
 #include "tests/particles/ParticleFixture.h"
 #include "tests/vtg/VtgDrawFixture.h"
 #include "tools/writers/EffectScriptWriter.h"
@@ -71,6 +75,40 @@ TEST_F(EffectPicture, AScriptEffectShowsAroundItsPointUntilStoppedAndSpent) {
   auto [spot2, all2] = probe(&cx, &cy);
   EXPECT_EQ(all2.max[0], 0x60);
   (void)all, (void)spot2;
+}
+
+// The ramp is 240 pixels wide at frame 15 and gone by frame 104: the board
+// bends inside the lens only, then not at all.
+TEST_F(EffectPicture, TheDistortionBendsTheCapturedBoardAtFrame15AndNotAt104) {
+  ASSERT_GT(CMGimMemMngPsp::GetScratchLines(), 0);
+  getest::Guest mem;
+  Make();
+  auto* mng = static_cast<CMEffectMngImp*>(CreateEffectMngImp(nullptr, nullptr));
+  mng->SetDistortion(1);
+  auto changed = [&](float near, float far) {
+    drawtest::Frame frame{mem};
+    mng->Draw(frame.ctx);
+    ptest::RenderOverCapturedBoard(frame);
+    std::pair<int, int> counts{0, 0};
+    for (int y = 0; y < 272; ++y)
+      for (int x = 0; x < 480; ++x) {
+        if ((getest::Pixel(x, y) & 0xFFFFFF) == (ptest::Checker(x, y) & 0xFFFFFF)) continue;
+        const float d = std::hypot(float(x - 240), float(y - 136));
+        counts.first += d < near;
+        counts.second += d > far;
+      }
+    return counts;
+  };
+  for (int frame = 0; frame < 15; ++frame) mng->Draw(nullptr);
+  const auto [inside, outside] = changed(60.0f, 175.0f);
+  EXPECT_EQ(mng->GetDistortionLevel(), 240);
+  EXPECT_GT(inside, 2000) << "the lens's middle";
+  EXPECT_EQ(outside, 0) << "beyond its corners";
+  for (int frame = 16; frame < 104; ++frame) mng->Draw(nullptr);
+  const auto [late, lateOutside] = changed(300.0f, 300.0f);
+  EXPECT_EQ(mng->GetDistortionLevel(), 0);
+  EXPECT_EQ(late, 0);
+  (void)lateOutside;
 }
 
 }  // namespace

@@ -111,4 +111,31 @@ TEST(EffectTool, ABadSourceNamesItsLine) {
   std::remove(src.c_str());
 }
 
+
+TEST(EffectTool, SealsWallBarrierAndArenaRunUntilTheFramesAreDone) {
+  const std::string src = testing::TempDir() + "seals.txt";
+  std::ofstream(src) << "record 1\n";
+  const std::string out = testing::TempDir() + "seals.dat";
+  ASSERT_EQ(testutil::RunCommand(std::string(VOSKTOOL_PATH) + " effect script build " + src + " " + out).status, 0);
+  // None of them ends by itself; the barrier and the wall keep their parts.
+  const struct {
+    int kind;
+    bool particles;
+  } cases[] = {{143, false}, {144, false}, {147, true}, {148, true}, {150, false}};
+  for (const auto& c : cases) {
+    const auto r = testutil::RunCommand(std::string(VOSKTOOL_PATH) + " effect run " + out + " " +
+                                        std::to_string(c.kind) + " --frames 20");
+    ASSERT_EQ(r.status, 0) << c.kind << r.out;
+    EXPECT_TRUE(Lines(r.out, "end ").empty()) << c.kind;
+    const auto frames = Lines(r.out, "frame ");
+    ASSERT_EQ(frames.size(), 20u) << c.kind;
+    int f = 0, n = 0, p = 0;
+    ASSERT_EQ(std::sscanf(frames.back().c_str(), "frame %d effects %d particles %d", &f, &n, &p), 3);
+    EXPECT_EQ(n, 1) << c.kind;
+    EXPECT_EQ(p > 0, c.particles) << c.kind;
+  }
+  std::remove(src.c_str());
+  std::remove(out.c_str());
+}
+
 }  // namespace

@@ -71,7 +71,8 @@ class Statue : public Effects {
     bytes = writers::WritePackage({{writers::kPackGim, "ss2_palet_01a.gim", PaletteGim(), {}},
                                    {writers::kPackModel, "ss2_toshi.vtr", Model("toshi", 4), {}},
                                    {writers::kPackModel, "ck5_shadow.vtr", Model("shadow", 2), {}},
-                                   {writers::kPackModel, "tou_ef01.vtr", Model("glow", 3), {}}});
+                                   {writers::kPackModel, "tou_ef01.vtr", Model("glow", 3), {}},
+                                   {0, "ss2_toshi.vtc", std::vector<uint8_t>(64, 0), {}}});
     copy = std::make_unique<GuestCopy>(bytes);
     package = std::make_unique<CMPackage>(copy->p, copy->size, nullptr, 1);
     pictures.LoadPackage(package.get());
@@ -113,15 +114,17 @@ TEST_F(Statue, ItStandsByItsPlacementWithItsShadowAndCollision) {
     EXPECT_FLOAT_EQ(statue.GetStatue()->position.z, 400.91f);
     EXPECT_FLOAT_EQ(statue.GetStatue()->scale.x, 0.7f);
     EXPECT_EQ(statue.GetShadow(), nullptr);
-    EXPECT_EQ(field.collisions, (std::vector<std::string>{"ss2_toshi.vtc"}));
-    EXPECT_FLOAT_EQ(field.collisionOwner->col[3].x, 0.0f) << "the record follows the identity";
+    ASSERT_EQ(field.collisions.size(), 1u);
+    const auto& record = field.collisions.back();
+    EXPECT_EQ(record.data, CMPackage::FindData(package.get(), "ss2_toshi.vtc"));
+    EXPECT_FLOAT_EQ(record.owner->col[3].x, 0.0f) << "the record follows the identity";
     statue.SetVisible(0);
-    EXPECT_EQ(field.hitFlags, 0x11u);
+    EXPECT_EQ(record.flags, 0x11u);
     EXPECT_EQ(statue.GetStatue()->visible, 0);
     statue.SetVisible(1);
-    EXPECT_EQ(field.hitFlags, 0x1u);
+    EXPECT_EQ(record.flags, 0x1u);
   }
-  EXPECT_EQ(field.hitFlags & 1u, 0u) << "the field drops the record with the statue";
+  EXPECT_EQ(field.collisions.back().flags & 1u, 0u) << "the field drops the record with the statue";
   CTEffectToshintetu statue(0);
   EXPECT_FLOAT_EQ(statue.GetPosition().x, 2.5f);
   EXPECT_FLOAT_EQ(statue.GetPosition().z, -100.0f);

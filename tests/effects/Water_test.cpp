@@ -139,9 +139,9 @@ TEST_F(Water, TheSeaModelFlowsOrStandsShiftedAndEndsWithTheEffect) {
     EXPECT_NEAR(sea.GetModel()->scrollV, -0.004f, 1e-7f);
     EXPECT_EQ(sea.GetSurface(), nullptr);
   }
-  EXPECT_EQ(mng->CountModels(2), 1u);
-  mng->Update();
-  EXPECT_EQ(mng->CountModels(2), 0u) << "the deleted sea's model is ended";
+  ASSERT_EQ(field.adopted.size(), 1u) << "the sea model is the field's";
+  EXPECT_EQ(field.adoptedList[0], 1);
+  EXPECT_EQ(field.adopted[0]->endRequest, 1) << "the deleted sea's model is ended";
   CTEffectSea still(51);
   ASSERT_NE(still.GetModel(), nullptr);
   EXPECT_EQ(ModeOf(still.GetModel()), 16u);

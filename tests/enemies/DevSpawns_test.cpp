@@ -43,6 +43,8 @@ TEST(DevSpawns, EachGoesToTheFactory) {
   enemies_test::WorldDouble world;
   BindEnemyWorld(&world);
   enemies::ResetEnemyKinds();
+  // A class for the kind, which the empty chain gives no model.
+  enemies::RegisterEnemyKind(0x4b, [](const enemies::EnemyMakeArgs&) -> CTObj* { return nullptr; });
   std::vector<std::string> log;
   enemies::SetEnemyLogSink([&](const char* t) { log.push_back(t); });
   enemies::DevSpawn s;
@@ -50,10 +52,11 @@ TEST(DevSpawns, EachGoesToTheFactory) {
   enemies::AddDevSpawn(s);
   enemies::PlaceDevSpawns();
   EXPECT_EQ(world.loads, std::vector<std::string>{"mapdata/char/bul.lzs"});
-  EXPECT_EQ(log, std::vector<std::string>{"kind 0x4B (CTEnemyBul) is not built yet"});
+  EXPECT_EQ(log, std::vector<std::string>{"kind 0x4B: model bul_00.vtr missing after its pack"});
   enemies::ClearDevSpawns();
   enemies::PlaceDevSpawns();
   EXPECT_EQ(world.loads.size(), 1u);
+  enemies::ResetEnemyKinds();
   enemies::SetEnemyLogSink(nullptr);
   BindEnemyWorld(nullptr);
 }

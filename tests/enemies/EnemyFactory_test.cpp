@@ -124,6 +124,7 @@ TEST_F(Factory, AKindNotBuiltYetMakesNothingAndSaysSoOnce) {
   ASSERT_EQ(log_.size(), 1u);
   EXPECT_EQ(log_[0], "kind 0x23 (CTCommonEnemy) is not built yet");
   EXPECT_TRUE(world_.adopted.empty());
+  EXPECT_TRUE(world_.loads.empty()) << "no pack for a kind without its class";
 }
 
 // A registered kind whose model is missing after its pack: null and a log.

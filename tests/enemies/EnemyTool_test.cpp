@@ -59,4 +59,37 @@ TEST(EnemyTool, BadPathsAreRefused) {
   EXPECT_NE(r.status, 0);
 }
 
+// The table's text gives the bytes the writer gives for the same record.
+TEST(EnemyTool, TableTextWritesTheRecords) {
+  std::vector<writers::SpawnPlacementRecord> records;
+  std::string err;
+  ASSERT_TRUE(writers::ReadSpawnTableText("# a comment\n\n"
+                                          "x=305 y=-0.16 z=300 radius=60 kind=0x23 live=1  # the corner\n"
+                                          "kind=0xFE word=77 second=12 phase=2 flags=0x84 defeat=511 offset=-1.5\n",
+                                          &records, &err))
+      << err;
+  writers::SpawnPlacementRecord a;
+  a.x = 305, a.y = -0.16f, a.z = 300, a.radius = 60, a.kind = 0x23, a.liveLimit = 1;
+  writers::SpawnPlacementRecord b;
+  b.kind = 0xFE, b.parameterWord = 77, b.secondWord = 12, b.phase = 2, b.flags = 0x84, b.defeatFlag = 511;
+  b.yawOffset = -1.5f;
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(writers::WriteSpawnTable(records), writers::WriteSpawnTable({a, b}));
+  struct Bad {
+    const char* text;
+    const char* error;
+  } bad[] = {{"kind=0x23 colour=3\n", "line 1: bad \"colour=3\""},
+             {"\nlive=256\n", "line 2: bad \"live=256\""},
+             {"x=1e\n", "line 1: bad \"x=1e\""},
+             {"radius\n", "line 1: bad \"radius\""}};
+  for (const Bad& c : bad) {
+    EXPECT_FALSE(writers::ReadSpawnTableText(c.text, &records, &err)) << c.text;
+    EXPECT_EQ(err, c.error) << c.text;
+  }
+  std::string many;
+  for (int i = 0; i < 129; ++i) many += "kind=1\n";
+  EXPECT_FALSE(writers::ReadSpawnTableText(many, &records, &err));
+  EXPECT_EQ(err, "line 129: more than 128 records");
+}
+
 }  // namespace

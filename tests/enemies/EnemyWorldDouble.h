@@ -77,6 +77,9 @@ struct WorldDouble final : CMEnemyWorld {
   CTObj* PlayerObject() override { return playerObject; }
   int32_t map = 0;
   int32_t MapNumber() override { return map; }
+  uint8_t actorGates[19] = {}, enemyGates[4] = {};
+  uint8_t* ActorSoundGate(int32_t n) override { return n >= 0 && n < 19 ? &actorGates[n] : nullptr; }
+  uint8_t* SoundGate(int32_t n) override { return n >= 8 && n < 12 ? &enemyGates[n - 8] : nullptr; }
   int32_t bossCameraWord = 0;
   void SetBossCameraWord(int32_t w) override { bossCameraWord = w; }
   VtgVector bossEye{}, bossDir{};

@@ -191,6 +191,29 @@ TEST_F(LargeEnemy, TwoHitsShowOneSummedNumber) {
   EXPECT_EQ(frames, 54) << "shown 54 full updates after the second hit";
 }
 
+// Hit sounds pass the actors' gate 5 below type 12 and gate 8 from 12 on,
+// once per gate period, and leave the enemies' own gates alone.
+TEST_F(LargeEnemy, HitSoundsPassTheActorsGatesFiveAndEight) {
+  const struct {
+    uint8_t type;
+    int32_t gate, sound;
+  } cases[] = {{5, 5, 22}, {11, 5, 22}, {12, 8, 34}, {20, 8, 34}};
+  for (const auto& c : cases) {
+    std::memset(world_.actorGates, 0, sizeof world_.actorGates);
+    for (int closed = 0; closed < 2; ++closed) {
+      TestKind e;
+      e.m_pHitObj = &hits_;
+      sound_.played.clear();
+      Hit(c.type);
+      EXPECT_EQ(e.ProcessHit(), 1) << int(c.type);
+      EXPECT_EQ(sound_.played, closed ? std::vector<int32_t>{} : std::vector<int32_t>{c.sound}) << int(c.type);
+      EXPECT_EQ(world_.actorGates[c.gate], 4) << int(c.type);
+    }
+    EXPECT_EQ(world_.actorGates[c.gate == 5 ? 8 : 5], 0) << int(c.type);
+    for (uint8_t g : world_.enemyGates) EXPECT_EQ(g, 0) << int(c.type);
+  }
+}
+
 TEST_F(LargeEnemy, TypeTwentySixIsNeverProcessed) {
   TestKind e;
   e.m_pHitObj = &hits_;
@@ -225,9 +248,18 @@ TEST_F(LargeEnemy, ReactionSoundsGolden) {
     TestKind e;
     e.m_pHitObj = &hits_;
     sound_.played.clear();
+    std::memset(world_.enemyGates, 0, sizeof world_.enemyGates);
     e.ReactToHit(2, e.position, r);
     EXPECT_EQ(sound_.played, golden[r]) << "reaction " << r;
   }
+  // A gated reaction sound closes the enemies' gate 3 for the next one.
+  TestKind first, second;
+  sound_.played.clear();
+  std::memset(world_.enemyGates, 0, sizeof world_.enemyGates);
+  first.ReactToHit(2, first.position, 0);
+  second.ReactToHit(2, second.position, 2);
+  EXPECT_EQ(sound_.played, std::vector<int32_t>{22});
+  EXPECT_EQ(world_.enemyGates[3], 4);
   TestKind e;
   sound_.played.clear();
   e.ReactToHit(2, e.position, 12);

@@ -4,9 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "EnemyWorldDouble.h"
+#include "actors/CTValObj.h"
+#include "core/Trace.h"
+#include "enemies/CTLargeEnemy.h"
+#include "enemies/EnemyTrace.h"
+#include "rules/CTCharStatus.h"
 #include "iface/DefeatFlags.h"
 #include "tools/writers/SpawnTableWriter.h"
 
@@ -310,6 +318,83 @@ TEST_F(SpawnPoints, HandLaidRecordReadsAsTheTableSays) {
   EXPECT_EQ(v.ExhaustFlag(), 9);
   EXPECT_TRUE(v.FacePlayer());
   EXPECT_FALSE(v.SingleSpawn());
+}
+
+// A large enemy of the kind, doing nothing, for the trace lines.
+class IdleKind final : public enemies::CTLargeEnemy {
+ public:
+  explicit IdleKind(uint8_t kind) : CTLargeEnemy(nullptr, nullptr, nullptr, nullptr, 0) {
+    status = new CTCharStatus(kind, 0);
+  }
+  void Think() override {}
+  void OnHit() override {}
+};
+
+struct MakingFactory final : enemies::EnemyFactory {
+  std::vector<std::unique_ptr<IdleKind>> made;
+  CTObj* Create(CTSpawnPoint*, const enemies::SpawnParams& params, const VtgVector& at, bool, bool) override {
+    made.push_back(std::make_unique<IdleKind>(params.Kind()));
+    made.back()->position = at;
+    return made.back().get();
+  }
+};
+
+std::string ReadAll(std::FILE* f) {
+  std::rewind(f);
+  std::string text;
+  char buf[256];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+  return text;
+}
+
+// Points keep the number of their appending when one before them ends; a
+// spawn names the enemy by the number the enemies lines give it.
+TEST_F(SpawnPoints, TraceLinesOfPointsSpawnsAndDefeats) {
+  MakingFactory making;
+  enemies::SetEnemyFactory(&making);
+  SpawnPlacementRecord once = Point(0x23);
+  once.spawnLimit = 1;
+  once.defeatFlag = 40;
+  SpawnPlacementRecord far = Point(0x24);
+  far.x = 500;
+  Load({once, far});
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  std::string unknown;
+  ASSERT_TRUE(SetTraceTopics("enemies,spawns", out, &unknown));
+  world_.player = {30, 0, 40, 0};
+  SetTraceFrame(3);
+  Step();
+  ASSERT_EQ(making.made.size(), 1u);
+  IdleKind* e = making.made[0].get();
+  enemies::TraceEnemy(e);
+  SetTraceFrame(4);
+  Step();
+  ClearTrace();
+  const std::string id = std::to_string(e->traceId);
+  char line[160];
+  std::snprintf(line, sizeof line, "3 enemies id=%s kind=0x23 state=0 hp=%d pos=0.00,0.00,0.00 dist=50.00\n", id.c_str(),
+                int(e->status->GetHp()));
+  EXPECT_EQ(ReadAll(out), "3 spawns point=0 kind=0x23 id=" + id +
+                              "\n"
+                              "3 spawns defeat=40\n"
+                              "3 enemies point=1 state=1 spawned=0\n" +
+                              line + "4 enemies point=1 state=1 spawned=0\n");
+  std::fclose(out);
+  enemies::SetEnemyFactory(&factory_);
+}
+
+// The enemies and the actors draw their trace numbers from one counter.
+TEST(EnemyTrace, LargeEnemiesAndActorsShareTheirNumbers) {
+  IdleKind a(0x4B);
+  actors::CTValObj actor(nullptr, nullptr, nullptr, 0);
+  IdleKind b(0x4C);
+  EXPECT_EQ(actor.traceId, a.traceId + 1);
+  EXPECT_EQ(b.traceId, actor.traceId + 1);
+  EXPECT_EQ(enemies::EnemyTraceId(&actor), actor.traceId);
+  EXPECT_EQ(enemies::EnemyTraceId(&b), b.traceId);
+  enemies_test::PointObj other;
+  EXPECT_EQ(enemies::EnemyTraceId(&other), 0);
 }
 
 }  // namespace

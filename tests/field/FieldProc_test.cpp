@@ -468,6 +468,43 @@ TEST_F(Field, AForcedAfterImageDrawsOnce) {
   EXPECT_EQ(field_->forceAfterImage, 0);
 }
 
+// The effects' screen filter is the after-image: one frame at rate 0.05
+// toward 100 reaches 2 x 0.05 x 160 = 16; a level set below 4 draws nothing.
+TEST_F(Field, TheEffectsScreenFilterEasesTheAfterImage) {
+  Frame();
+  Make();
+  SetFieldPacketLog(&log_);
+  COFieldProc* asEffects = field_;
+  asEffects->SetScreenFilterTarget(100.0f, 0.05f);
+  field_->Draw(Frame());
+  EXPECT_NE(log_.Take().find("afterimage(16)"), std::string::npos);
+  EXPECT_FLOAT_EQ(asEffects->GetScreenFilterLevel(), 16.0f);
+  asEffects->SetScreenFilterTarget(0.0f, 0.0f);
+  asEffects->SetScreenFilterLevel(3.0f);
+  field_->Draw(Frame());
+  EXPECT_EQ(log_.Take().find("afterimage"), std::string::npos);
+}
+
+// The effects' collision model joins the hit list; their ground is its
+// floor, not its water.
+TEST_F(Field, TheEffectsGroundHitMeetsTheirCollisionModelsFloorButNotTheWater) {
+  room::Room shape = room::MakeRoom();
+  room::RoomFile file(shape.desc);
+  Make();
+  COFieldProc* asEffects = field_;
+  EXPECT_EQ(asEffects->AddCollisionModel(nullptr, nullptr), nullptr);
+  void* record = asEffects->AddCollisionModel(nullptr, file.file());
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(field_->hitList.End()->prev.get()->value.get(), record) << "appended";
+  const VtgVector down{0, 20, 0, 0};
+  VtgVector hit{};
+  ASSERT_TRUE(asEffects->GroundHit({-10, -10, -20, 1}, down, &hit));
+  EXPECT_NEAR(hit.y, 0.0f, 1e-4f);
+  EXPECT_NEAR(hit.x, -10.0f, 1e-4f);
+  EXPECT_FALSE(asEffects->GroundHit({-10, -10, 15, 1}, down, &hit)) << "the water patch";
+  EXPECT_FALSE(asEffects->GroundHit({-10, -10, -20, 1}, {0, 5, 0, 0}, &hit)) << "a step short of the floor";
+}
+
 TEST_F(Field, WorldToScreenCentresTheViewAxis) {
   Frame();
   Make();

@@ -15,8 +15,13 @@
 #include "field/CMMapDataImp.h"
 #include "field/CTActorHitsImp.h"
 #include "field/COFieldProcImp.h"
+#include "effects/CTEffectModel.h"
 #include "field/CTBg.h"
 #include "field/CTObj.h"
+#include "field/CTThrowObj.h"
+#include "field/CTTutProp.h"
+#include "field/EnemyWorldImp.h"
+#include "iface/CMEnemyWorld.h"
 #include "field/MainMap.h"
 #include "graphics/CMRenderHelper.h"
 #include "flow/CMEventMng.h"
@@ -126,8 +131,9 @@ TEST_F(FieldSteps, ConstructionAndDestructionDriveTheServicesAtTheirSteps) {
 
   delete field_;
   field_ = nullptr;
-  EXPECT_EQ(log_.Take(), Marks("d", 1, 5) + " Enemies.ReleaseSharedMotion Hud.Destroy d6 Effects.ClearAll " +
-                             "Particles.Destroy " + Marks("d", 7, 12));
+  // The effects end before the object lists go, as these hold model effects.
+  EXPECT_EQ(log_.Take(), Marks("d", 1, 4) + " Effects.ClearAll d5 Enemies.ReleaseSharedMotion Hud.Destroy d6 " +
+                             "Effects.ClearAll Particles.Destroy " + Marks("d", 7, 12));
   EXPECT_EQ(CMParticleMng::Get(), nullptr);
   EXPECT_EQ(CMEffectMng::Get(), nullptr);
   EXPECT_EQ(GetHud(), nullptr);
@@ -389,6 +395,28 @@ TEST_F(FieldSteps, TheFirstActiveStepSetsTheAlphaTestThresholdOfObjectsAndOverla
   EXPECT_EQ(Threshold(overlay.file), 0.5f);
 }
 
+// A model effect handed to the field steps in its list and goes
+// with the slot once its end is asked for.
+TEST_F(FieldSteps, AnAdoptedModelEffectStepsInItsListUntilItsEndIsAsked) {
+  Make(0);
+  Model a, b;
+  auto* second = new CTEffectModel(a.file);
+  auto* first = new CTEffectModel(b.file);
+  second->uvScroll = 1;
+  second->scrollU = 0.25f;
+  ASSERT_TRUE(field_->AdoptModelEffect(second, 1));
+  ASSERT_TRUE(field_->AdoptModelEffect(first, 0));
+  EXPECT_FALSE(field_->AdoptModelEffect(nullptr, 1));
+  const uint32_t objects = field_->GetObjectList()->count, backgrounds = field_->GetBackgroundList()->count;
+  field_->Exec();
+  EXPECT_EQ(field_->GetObjectList()->count, objects);
+  second->endRequest = 1;
+  first->endRequest = 1;
+  field_->Exec();
+  EXPECT_EQ(field_->GetObjectList()->count, objects - 1);
+  EXPECT_EQ(field_->GetBackgroundList()->count, backgrounds - 1);
+}
+
 TEST_F(FieldSteps, AFieldBuiltAfterALoadPlacesPlayerOneAtTheSavedPosition) {
   float* saved = holder_.GetSavedPlayerPosition();
   saved[0] = 5.0f, saved[1] = -6.0f, saved[2] = 70.0f;
@@ -489,6 +517,35 @@ TEST_F(FieldSteps, ASaveOnAFieldStoresWherePlayerOneStands) {
   again.Init(bytes, sizeof bytes);
   loaded.SaveState(&again);
   EXPECT_EQ(loaded.GetSavedPlayerPosition()[2], 40.25f);
+}
+
+// What a common enemy hands the field joins its object list: the broken-off
+// part, the bomb and the overlay model, which it ends when asked.
+TEST_F(FieldSteps, TheCommonEnemiesPartsBombsAndOverlaysJoinTheObjectList) {
+  Make(0);
+  CMEnemyWorld* world = field::GetEnemyWorldImp();
+  ObjList* list = field_->GetObjectList();
+  const uint32_t before = list->count;
+  VtgMatrix at;
+  VtgMath__MtxIdentity(&at);
+  at.col[3] = {5, -10, 5, 1};
+  world->BreakOffPart("tate.vtr", 12, at, {1, -1, 0, 0}, {0, 0, 0, 0}, 0.1f, 0.0f);
+  world->ThrowBomb({0, -11.5f, 0, 1}, 0.0f, {0, 0, 5, 0}, 0, nullptr);
+  auto* bomb = dynamic_cast<field::CTThrowObj*>(list->End()->prev.get()->value.get());
+  ASSERT_NE(bomb, nullptr);
+  EXPECT_FLOAT_EQ(bomb->flightVelocity.z, 5.0f) << "a thrown bomb flies as the thrower aimed it";
+  actors::CTValObj wearer(nullptr, nullptr, nullptr, 0);
+  void* overlay = world->MakeCompanion(&wearer, nullptr);
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_EQ(list->count, before + 3);
+  auto* prop = dynamic_cast<field::CTTutProp*>(list->End()->prev.get()->value.get());
+  ASSERT_NE(prop, nullptr);
+  EXPECT_NE(prop->host.Get(), nullptr);
+  world->EndCompanion(overlay);
+  EXPECT_EQ(prop->removeWord, 1u);
+  EXPECT_EQ(prop->host.Get(), nullptr);
+  world->SetExitCode(13);
+  EXPECT_EQ(field_->GetExitCode(), 13);
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 
 #include "actors/CTPartyChar.h"
 #include "core/PowerState.h"
+#include "enemies/EnemyFactory.h"
+#include "field/EnemyWorldImp.h"
+#include "iface/CMEnemyWorld.h"
 #include "field/CMMapDataImp.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTActorSlot.h"
@@ -181,23 +184,75 @@ TEST_F(Party, ModesOfCharactersEightFourteenAndFifteen) {
   EXPECT_EQ(eight->elements[0], 4);
 }
 
+// The common kinds have no class in these tests: a bare actor of the kind
+// stands in for one, and remembers the parameters it was made from.
+class BareAlly final : public actors::CTValObj {
+ public:
+  explicit BareAlly(int32_t kind) : actors::CTValObj(nullptr, nullptr, nullptr, 0) {
+    status = new ::CTCharStatus(kind, 0);
+    statusType = uint32_t(kind);
+    rec.flags |= uint32_t(actors::AF_ENEMY);
+  }
+  ~BareAlly() override {
+    delete status;
+    status = nullptr;
+  }
+};
+
+struct AllyMade {
+  uint16_t flag = 0;
+  float nearRange = 0, sightRange = 0;
+  bool alerted = true;
+  int count = 0;
+} g_allyMade;
+
+CTObj* MakeBareAlly(const enemies::EnemyMakeArgs& a) {
+  auto* e = new BareAlly(a.params.Kind());
+  e->position = a.position;
+  g_allyMade.flag = a.params.FlagNumber();
+  g_allyMade.nearRange = a.params.NearRange();
+  g_allyMade.sightRange = a.params.SightRange();
+  g_allyMade.alerted = a.alerted;
+  ++g_allyMade.count;
+  return e;
+}
+
+int CountInObjectList(COFieldProcImp* field, CTObj* object) {
+  int n = 0;
+  for (ObjList::Node* node = field->objectList.First(); node != field->objectList.End(); node = node->next.get())
+    if (auto* slot = dynamic_cast<field::CTActorSlot*>(node->value.get()); slot && slot->actor == object) ++n;
+  return n;
+}
+
+// Allies come through the enemy factory at once, wherever the player is; a
+// kind whose class is not built gives none.
 TEST_F(Party, AlliesOfEnemyKindsTwentyTwoToSeventyOne) {
   Make();
+  BindEnemyWorld(field::GetEnemyWorldImp());
+  Pack({{writers::kPackModel, "kke_00_00.vtr", TwoMaterialModel(), {}}, {writers::kPackGim, "kke_ken.pac", {0}, {}}});
   const VtgVector at{10, 0, 20, 1};
   for (uint32_t id : {0u, 5u, 11u, 21u, 72u, 97u, 200u}) EXPECT_EQ(field_->LoadPartyMembers(id, &at, 0, 0), nullptr) << id;
-  for (uint32_t id : {22u, 30u, 71u}) {
-    CTObj* made = field_->LoadPartyMembers(id, &at, 0, 0);
-    ASSERT_NE(made, nullptr) << id;
-    auto* ally = static_cast<actors::CTValObj*>(made);
-    EXPECT_EQ(ally->status->Type(), int32_t(id));
-    EXPECT_TRUE(ally->status->flags & kStatusDeathless);
-    EXPECT_TRUE(ally->rec.flags & actors::AF_ENEMY);
-    EXPECT_TRUE(ally->rec.flags & actors::AF_NO_CULL);
-    EXPECT_FLOAT_EQ(ally->position.x, 10.0f);
-    EXPECT_FLOAT_EQ(ally->position.z, 20.0f);
-    EXPECT_EQ(ally->rec.state, 11) << "scripted action 0";
-    EXPECT_NE(field_->FindObjectByKind(id), nullptr);
-  }
+  EXPECT_EQ(field_->LoadPartyMembers(0x23, &at, 0, 0), nullptr) << "no class for the kind yet";
+  enemies::RegisterEnemyKind(0x23, MakeBareAlly);
+  g_allyMade = {};
+  CTObj* made = field_->LoadPartyMembers(0x23, &at, 0, 0);
+  ASSERT_NE(made, nullptr);
+  auto* ally = static_cast<actors::CTValObj*>(made);
+  EXPECT_EQ(g_allyMade.count, 1);
+  EXPECT_EQ(g_allyMade.flag, 317) << "the ally's defeat flag";
+  EXPECT_FLOAT_EQ(g_allyMade.nearRange, 5000.0f);
+  EXPECT_FLOAT_EQ(g_allyMade.sightRange, 5000.0f);
+  EXPECT_FALSE(g_allyMade.alerted) << "a single spawn";
+  EXPECT_EQ(ally->status->Type(), 0x23);
+  EXPECT_TRUE(ally->status->flags & kStatusDeathless);
+  EXPECT_TRUE(ally->rec.flags & actors::AF_NO_CULL);
+  EXPECT_FLOAT_EQ(ally->position.x, 10.0f);
+  EXPECT_FLOAT_EQ(ally->position.z, 20.0f);
+  EXPECT_EQ(ally->rec.state, 11) << "scripted action 0";
+  EXPECT_EQ(CountInObjectList(field_, ally), 1) << "the factory's insert, and no second one";
+  EXPECT_NE(field_->FindObjectByKind(0x23), nullptr);
+  enemies::ResetEnemyKinds();
+  BindEnemyWorld(nullptr);
 }
 
 // Twenty from the player, half a radian off the line behind it, Think on.

@@ -10,6 +10,12 @@
 
 #include "WorldFixture.h"
 #include "actors/CTValObj.h"
+#include "enemies/CTLargeEnemy.h"
+#include "field/CTActorHitsImp.h"
+#include "field/CTEnemySlot.h"
+#include "field/CTHitObj.h"
+#include "iface/CMActorHits.h"
+#include "rules/CTCharStatus.h"
 #include "field/CTMoonDisc.h"
 #include "field/CTPlayerWorldImp.h"
 #include "field/CTSwordProp.h"
@@ -283,6 +289,52 @@ TEST_F(SwordStrikeTest, ThePlayerKeepsItsStuckSwordsPointUntilTheSwordEnds) {
   EXPECT_EQ(Prop(), nullptr);
   EXPECT_EQ(field::PlayerStuckSwordPoint(0), nullptr);
   delete player;
+}
+
+// A large enemy held by the field's slot, with its own body record.
+class SlotKind final : public enemies::CTLargeEnemy {
+ public:
+  explicit SlotKind(int32_t kind) : CTLargeEnemy(nullptr, nullptr, nullptr, nullptr, 0) {
+    status = new CTCharStatus(kind, 0);
+  }
+  ~SlotKind() override { m_pHitObj = nullptr; }  // the test's record
+  void Think() override {}
+  void OnHit() override {}
+  int32_t GetExtraIndex() override { return 7; }
+};
+
+// Without a lookup of the test's own the sword asks the field's enemy slots:
+// the boss of kind 91 takes it, unless its body record refuses with 0x800,
+// and a large enemy whose slot is gone is nothing to it.
+TEST(SwordStrikeSlots, TheFieldsLargeEnemiesAnswerTheSword) {
+  SetActorHits(GetFieldActorHits());
+  struct Row {
+    int32_t kind;
+    uint32_t bodyFlags;
+    SwordStrike expected;
+  } rows[] = {{field::kSwordBossKind, 1, SwordStrike::kSticks},
+              {field::kSwordBossKind, 1 | field::kBossRefusesSword, SwordStrike::kBounces},
+              {90, 1, SwordStrike::kFliesOn}};
+  for (const Row& row : rows) {
+    auto* enemy = new SlotKind(row.kind);
+    enemy->world.col[3] = {3, 4, 5, 1};
+    CTHitObj body;
+    body.kind = 4;
+    body.flags = row.bodyFlags;
+    body.ownerObject = enemy;
+    enemy->m_pHitObj = &body;
+    auto* slot = new field::CTEnemySlot(enemy);
+    const field::StruckTarget t = field::SortSwordStrike(&body);
+    EXPECT_EQ(t.outcome, row.expected) << row.kind << " " << row.bodyFlags;
+    if (row.expected != SwordStrike::kFliesOn) {
+      ASSERT_EQ(t.boss, &slot->swordTarget);
+      EXPECT_FLOAT_EQ(t.position.z, 5.0f) << "where the boss stands";
+      EXPECT_EQ(t.boss->QuerySlot(13), 7) << "the boss's own node";
+    }
+    delete slot;
+    EXPECT_EQ(field::SortSwordStrike(&body).outcome, SwordStrike::kFliesOn) << "its slot is gone";
+  }
+  SetActorHits(nullptr);
 }
 
 }  // namespace

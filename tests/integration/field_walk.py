@@ -9,7 +9,9 @@ image and as a folder, FILES and PACKS the disc's archive tree and map 0's
 unpacked pack (for a disc made without the map's collision). CASE is one of:
 
   road          the notices, the title's New Game and the road walk on map 0:
-                the process switches, the spawn at entry 0, screenshots (the
+                the process switches, the spawn at entry 0, the bird beside
+                the road never startled, the spawn point never fired,
+                screenshots (the
                 hero near the centre, the background colour, probes that move
                 with the camera), a save on the way that `vosktool save dump`
                 decodes at the traced position, and a load that puts the hero
@@ -20,6 +22,9 @@ unpacked pack (for a disc made without the map's collision). CASE is one of:
                 area with the brightness falling to 0.2, the closed doors hold
   mapchange     onto the map-change patch: the field ends with exit code 1 on
                 the patch and the game flow starts the notices again
+  spawn         to map 0's spawn placement: one point line a step, the point
+                fires when the hero comes within its radius, the unbuilt kind
+                logs once; the map-change walk makes no spawn
   determinism   three replays over the image and three over the folder give
                 the same trace, frame hash and screenshots
   no-collision  a disc whose map pack lacks main_map.vtc: one message, the
@@ -163,7 +168,7 @@ def check_road(a, work):
     vosk, vosktool, walks = a["vosk"], a["vosktool"], a["walks"]
     shots = ",".join(str(f) for f in ROAD_SHOTS)
     r = Run(work, "road")
-    r.start(vosk, ROAD_FRAMES, "process,actors,save,camera",
+    r.start(vosk, ROAD_FRAMES, "process,actors,save,camera,enemies,spawns",
             ["--replay", os.path.join(walks, "road.keys"), "--save-at", "%d:1" % ROAD_SAVE_AT,
              "--ms", os.path.join(r.dir, "ms"), "--screenshot-at", shots]).wait()
     faults = []
@@ -190,6 +195,16 @@ def check_road(a, work):
         faults.append("player 1 spawns at %s yaw %.3f, not at entry 0 %s yaw %.2f" % (p, yaw, ENTRY, ENTRY_YAW))
     if position(hero[max(hero)]) == p:
         faults.append("player 1 never walked")
+
+    # The bird stands beside the road, never startled; the spawn point far
+    # from the road never fires.
+    birds = [k for _, k in r.lines("enemies") if k.get("kind") == "0x00"]
+    if not birds or any(math.hypot(position(k)[0] - BIRD[0], position(k)[2] - BIRD[1]) > 0.5 for k in birds):
+        faults.append("no bird standing at %s: %s" % (BIRD, birds[:1]))
+    if any(k["state"] == "3" for k in birds):
+        faults.append("the bird was startled on the road")
+    if r.lines("spawns") or any(k["state"] != "1" for _, k in r.lines("enemies") if "point" in k):
+        faults.append("the spawn point fired on the road")
 
     # The save: made at the stand, decoded by the save reader at the traced position.
     results = [(f, int(k["result"])) for f, k in r.lines("save") if "result" in k]
@@ -414,6 +429,47 @@ def check_mapchange(a, work):
     return report(faults, "mapchange: exit at frame %d at (%.2f, %.2f), then switches %s" % (end, x, z, after))
 
 
+# The bird the sample scenario puts beside the road (data/sample/dvdtest/event.sc1).
+BIRD = (40.0, 500.9)
+
+# Map 0's one spawn placement (data/sample/field/est000.txt).
+SPAWN_POINT = (305.0, 300.0)
+SPAWN_RADIUS = 60.0
+
+
+def check_spawn(a, work):
+    faults = []
+    r = run(a["vosk"], work, "spawn", 330, "process,actors,enemies,spawns",
+            ["--map", "0", "--replay", os.path.join(a["walks"], "spawn.keys")])
+    if r.status != 0:
+        return report(["vosk failed (%d):\n%s" % (r.status, r.out)])
+    points = [(f, k) for f, k in r.lines("enemies") if k.get("point") == "0"]
+    frames = [f for f, _ in points]
+    if not frames or len(set(frames)) != len(frames) or frames != list(range(frames[0], frames[0] + len(frames))):
+        faults.append("not one point line a step: frames %s" % frames[:12])
+    hero = by_frame(r.lines("actors"))
+    near = [f for f in sorted(hero) if math.hypot(position(hero[f])[0] - SPAWN_POINT[0],
+                                                  position(hero[f])[2] - SPAWN_POINT[1]) < SPAWN_RADIUS]
+    fired = [f for f, k in points if k["state"] != "1"]
+    if not near:
+        faults.append("the hero never came within %g of the placement" % SPAWN_RADIUS)
+    elif not fired or not near[0] <= fired[0] <= near[0] + 1:
+        faults.append("the point fired at %s, the hero came within range at %d" % (fired[:1], near[0]))
+    if any(int(k["spawned"]) != 0 for f, k in points if fired and f < fired[0]):
+        faults.append("the point counted a spawn before it fired")
+    if r.out.count("kind 0x23 (CTCommonEnemy) is not built yet") > 1:
+        faults.append("the unbuilt kind was logged more than once")
+    # The road to the map-change patch passes far from the placement.
+    m = run(a["vosk"], work, "mapchange-spawns", 700, "enemies,spawns",
+            ["--map", "0", "--replay", os.path.join(a["walks"], "mapchange.keys")])
+    if m.lines("spawns"):
+        faults.append("the map-change walk made spawns lines: %s" % m.lines("spawns")[:3])
+    if any(k.get("state") not in (None, "1") for f, k in m.lines("enemies") if "point" in k):
+        faults.append("the point left its waiting state on the map-change walk")
+    return report(faults, "spawn: the hero within range from frame %s, the point fired at %s" %
+                  (near[:1], fired[:1]))
+
+
 def check_determinism(a, work):
     runs = []
     for disc, path in (("image", a["image"]), ("folder", a["folder"])):
@@ -524,6 +580,7 @@ def check_player(a, work):
 
 
 CASES = {"road": check_road, "slope": check_slope, "puddle-shade": check_puddle_shade, "mapchange": check_mapchange,
+         "spawn": check_spawn,
          "determinism": check_determinism, "no-collision": check_no_collision, "player": check_player}
 ARGS = ("vosk", "vosktool", "walks", "mapdir", "image", "folder", "files", "packs", "work")
 

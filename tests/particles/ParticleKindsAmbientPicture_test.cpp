@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "CapturedBoard.h"
 #include "ParticleFixture.h"
 #include "graphics/CMGimMemMngPsp.h"
 #include "graphics/CMRenderHelper.h"
@@ -143,10 +144,7 @@ TEST_F(AmbientPicture, TheShadowPlaneMultipliesTheFloorByItsTarget) {
   EXPECT_EQ(Rgb(int(bx), int(by)), floor & 0xFFFFFF) << "the floor beside it";
 }
 
-// Squares of 16 pixels with a corner at the screen centre.
-uint32_t Checker(int x, int y) {
-  return (((x - 240 + 4096) / 16 + (y - 136 + 4096) / 16) & 1) ? 0xFFFFFFFFu : 0xFF000000u;
-}
+using ptest::Checker;
 
 TEST_F(AmbientPicture, AHeatHazeBendsTheSquaresNearItsCentreOnly) {
   const int lines = CMGimMemMngPsp::GetScratchLines();
@@ -165,24 +163,7 @@ TEST_F(AmbientPicture, AHeatHazeBendsTheSquaresNearItsCentreOnly) {
   ASSERT_GT(p->m_vRotation.w, 100.0f);
   mng->Draw3DPass2(frame.packet);
   EXPECT_EQ(world.grabs, 1) << "its draw asks for the frame";
-  VtgContext__EndFrame(frame.ctx);
-  for (int y = 0; y < 272; ++y)
-    for (int x = 0; x < 512; ++x) {
-      const uint32_t c = Checker(x, y);
-      std::memcpy(guest::VramBase() + (y * 512 + x) * 4, &c, 4);
-    }
-  auto* scratch = reinterpret_cast<uint16_t*>(guest::VramBase() + kScratchVramOffset);
-  for (int ty = 0; ty < lines; ++ty)
-    for (int tx = 0; tx < 256; ++tx)
-      scratch[ty * 256 + tx] = (Checker(tx * 480 / 256, ty * 272 / lines) & 0xFF) ? 0xFFFF : 0x0000;
-  std::memset(guest::VramBase() + 0x110000, 0, 512 * 272 * 2);
-  getest::ListWriter w(frame.mem.Alloc<uint32_t>(256));
-  getest::Targets(w);
-  w.Cmd(ge::kOffsetX, 1808 << 4), w.Cmd(ge::kOffsetY, 1912 << 4);
-  w.Cmd(ge::kEnd);
-  ge::Engine engine;
-  engine.Run(w.Start());
-  engine.Run(VtgContext__GetFrameList(frame.ctx));
+  ptest::RenderOverCapturedBoard(frame);
   int32_t bent = 0, strayed = 0;
   for (int y = 0; y < 272; ++y)
     for (int x = 0; x < 480; ++x) {

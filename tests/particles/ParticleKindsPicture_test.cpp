@@ -1,16 +1,20 @@
 // On screen: a lightning arc lights its projected segment within its strip
 // and nothing else; the whirlwind band covers its column; the comets' strips
-// as the display list holds them.
+// as the display list holds them; the energy ball's glow pulls the captured
+// frame toward its centre.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "CapturedBoard.h"
 #include "ParticleFixture.h"
 #include "core/Random.h"
 #include "tests/vtg/VtgDrawFixture.h"
 #include "tests/vtg/VtgTestFrame.h"
 
 namespace {
+
+using ptest::Checker;
 
 constexpr uint32_t kGrey = 0xFF606060;
 
@@ -172,6 +176,51 @@ TEST_F(KindPictures, TheSparkCometsRibbonFollowsItsProjectedPath) {
   }
   EXPECT_GT(lit, columns * 3 / 4) << "lit behind the head, along its path";
   EXPECT_FALSE(Lit(int(hx) + 30, row)) << "nothing ahead of the head";
+}
+
+TEST_F(KindPictures, TheEnergyBallsGlowPullsTheCapturedSquaresTowardItsCentre) {
+  ASSERT_GT(CMGimMemMngPsp::GetScratchLines(), 0);
+  getest::Guest mem;
+  drawtest::Frame frame{mem};
+  AddTexture("tama", 16, 16);
+  CMParticleMngImp* mng = Make(256, Names({"tama"}), 1);
+  // Straight ahead, far enough for a glow over 100 pixels wide.
+  const VtgVector at{0, 0, 20000, 1};
+  CTParticle* ball = mng->Create(43, 0, &at, 0);
+  ASSERT_NE(ball, nullptr);
+  mng->Update();
+  mng->Update();
+  ball->m_nFlags |= PF_CUSTOMDRAW;
+  ball->m_vColor.w = 1.0f;
+  mng->Draw3DPass2(frame.packet);
+  ASSERT_EQ(world.grabs, 1) << "its draw asks for the frame";
+  const float width = ball->m_vRotation.w;
+  ASSERT_GT(width, 100.0f);
+  ptest::RenderOverCapturedBoard(frame);
+  // Inside 30 pixels the grid is opaque and a pixel shows the board where
+  // its weight pulls it: w = 0.9 (0.92 width - 2 d) percent of the way in.
+  const float cx = 240, cy = 136;
+  int32_t checked = 0, pulled = 0, inPlace = 0;
+  for (int y = 106; y <= 166; ++y)
+    for (int x = 210; x <= 270; ++x) {
+      const float dx = float(x) - cx, dy = float(y) - cy, d = std::hypot(dx, dy);
+      if (d < 6.0f || d > 30.0f) continue;
+      const float k = 1.0f - 0.9f * (width * 0.92f - 2.0f * d) / 100.0f;
+      const float px = cx + dx * k, py = cy + dy * k;
+      // Clear of the board's edges at both places, so rounding cannot decide.
+      auto clear = [](float v, float c) { return std::fabs(std::remainder(v - c, 16.0f)) > 3.0f; };
+      if (!clear(px, cx) || !clear(py, cy) || !clear(float(x), cx) || !clear(float(y), cy)) continue;
+      ++checked;
+      const bool white = (getest::Pixel(x, y) & 0xFF) > 0x80;
+      pulled += white == ((Checker(int(px), int(py)) & 0xFF) != 0);
+      inPlace += white == ((Checker(x, y) & 0xFF) != 0);
+    }
+  ASSERT_GT(checked, 200);
+  EXPECT_GT(pulled, checked * 95 / 100) << "the pulled board";
+  EXPECT_LT(inPlace, checked * 3 / 4) << "not the board as it lay";
+  // Green is the colour's 0.4 of the board inside; beyond the grid the board.
+  EXPECT_LT(getest::Pixel(int(cx) + 2, int(cy) + 2) >> 8 & 0xFF, 0x80u);
+  EXPECT_EQ(getest::Pixel(int(cx) + 70, int(cy)) & 0xFFFFFF, Checker(int(cx) + 70, int(cy)) & 0xFFFFFF);
 }
 
 }  // namespace

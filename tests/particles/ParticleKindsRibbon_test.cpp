@@ -79,6 +79,25 @@ TEST_F(Combat, AStrandTearsOnAJerkOnlyAfterFrameHundredAndDropsThree) {
   }
 }
 
+TEST_F(Combat, AStrandTearingWithAnEmptyPoolDropsNothingAndStillEnds) {
+  BehaviourSwap drop(47, Counted);
+  g_made = 0;
+  VtgVector followed{0, 0, 0, 1};
+  CTParticle* p = SpawnFollowingParticle(45, 42, &followed, &followed);
+  ASSERT_NE(p, nullptr);
+  while (mng->TakeFromPool()) {
+  }
+  int32_t tornAt = 0;
+  for (int32_t frame = 1; frame <= 400 && p->IsAlive(); ++frame) {
+    if (frame == 120) followed.x += 1.5f;
+    mng->Update();
+    if (!tornAt && p->m_nPhase == 2) tornAt = frame;
+  }
+  EXPECT_EQ(tornAt, 120);
+  EXPECT_FALSE(p->IsAlive());
+  EXPECT_EQ(g_made, 0);
+}
+
 TEST_F(Combat, ADropMadeBelowItsFloorSplashesInItsFirstUpdate) {
   BehaviourSwap crown(39, Counted);
   g_made = 0;

@@ -303,13 +303,14 @@ int RunEffect(const std::vector<std::string>& args) {
   effects->onEnd = [](CTEffect* e) { std::printf("end %d %d\n", g_frame, e->GetKind()); };
   // Made from an owner at the point, so the kinds that take an owner run as
   // well; the kinds the manager makes elsewhere (kind 0 among them) run as
-  // the plain script effect of their record.
+  // the plain script effect of their record. Kind 0 stays the database's
+  // record: its class is the viewer's test object, not a record to run.
   VtgMatrix owner;
   VtgMath__MtxIdentity(&owner);
   owner.col[3] = at;
   if (mapNo >= 0)
     effects->CreateMapEffects(int32_t(mapNo), int32_t(area));
-  else if (!effects->CreateEffectExAt(int32_t(kind), owner) && effects->IsEnabled())
+  else if ((kind == 0 || !effects->CreateEffectExAt(int32_t(kind), owner)) && effects->IsEnabled())
     effects->AddEffect(new CTScriptEffect(int32_t(kind), &at, nullptr), int32_t(kind));
   int rc = 0;
   for (g_frame = 0; g_frame < frames && rc == 0; ++g_frame) {

@@ -1,5 +1,6 @@
 // vosktool enemy spawns: runs a map's spawn points offline over a spawn
-// table, with the player walking a path and enemies that live to the end.
+// table, with the player walking a path and enemies that live to the end;
+// vosktool enemy table: writes a spawn table from its text.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "iface/DefeatFlags.h"
 #include "tools/Command.h"
 #include "tools/writers/ArchiveWriter.h"
+#include "tools/writers/SpawnTableWriter.h"
 
 namespace {
 
@@ -28,7 +30,11 @@ const char kHelp[] =
     "  spawn F POINT KIND X Y Z   an enemy made (KIND in hex, 0xNN)\n"
     "  finish F POINT             a point finished\n"
     "  flag F N                   defeat flag N set\n"
-    "  log F TEXT                 a log line of the enemies\n";
+    "  log F TEXT                 a log line of the enemies\n"
+    "usage: vosktool enemy table TEXT OUT.bin\n"
+    "Writes the 6160-byte spawn table of TEXT: a record a line of key=value words\n"
+    "(x y z radius yaw lifetime limit phase flags delay live defeat once kind nibble\n"
+    "word offset second range gate variant level; hex as 0x23; # comments).\n";
 
 struct Key {
   int32_t frame;
@@ -173,11 +179,33 @@ int Spawns(const std::vector<std::string>& args) {
   return 0;
 }
 
+int Table(const std::vector<std::string>& args) {
+  if (args.size() != 3) {
+    std::fputs(kHelp, stderr);
+    return 2;
+  }
+  std::vector<uint8_t> text;
+  std::string err;
+  std::vector<writers::SpawnPlacementRecord> records;
+  if (!writers::ReadWholeFile(args[1], &text, &err) ||
+      !writers::ReadSpawnTableText(std::string(text.begin(), text.end()), &records, &err)) {
+    std::fprintf(stderr, "vosktool enemy: %s: %s\n", args[1].c_str(), err.c_str());
+    return 1;
+  }
+  const std::vector<uint8_t> bytes = writers::WriteSpawnTable(records);
+  if (!writers::WriteWholeFile(args[2], bytes, &err)) {
+    std::fprintf(stderr, "vosktool enemy: %s\n", err.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 int Run(const std::vector<std::string>& args) {
   if (vosktool::WantsHelp(args)) {
     std::fputs(kHelp, stdout);
     return 0;
   }
+  if (!args.empty() && args[0] == "table") return Table(args);
   if (args.empty() || args[0] != "spawns") {
     std::fputs(kHelp, stderr);
     return 2;
@@ -187,4 +215,4 @@ int Run(const std::vector<std::string>& args) {
 
 }  // namespace
 
-VOSKTOOL_COMMAND("enemy", "run a spawn table's points offline along a player path", Run);
+VOSKTOOL_COMMAND("enemy", "run a spawn table's points offline along a player path, or write one from text", Run);

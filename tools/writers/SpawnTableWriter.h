@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace writers {
@@ -34,5 +35,13 @@ struct SpawnPlacementRecord {
 std::vector<uint8_t> WriteSpawnRecord(const SpawnPlacementRecord& record);
 // The whole 6160-byte table; records past the given ones are unused zeros.
 std::vector<uint8_t> WriteSpawnTable(const std::vector<SpawnPlacementRecord>& records);
+
+// A table's text: one record a line of "key=value" words ("#" to the end of
+// a line is a comment), keys x y z radius yaw lifetime limit phase flags
+// delay live defeat once kind nibble word offset second range gate variant
+// level; numbers may be hex (0x23). Missing keys keep the record's defaults
+// (flags 0x80, in use). False, with the line in error, for an unknown key,
+// a bad number or more than 128 records.
+bool ReadSpawnTableText(const std::string& text, std::vector<SpawnPlacementRecord>* records, std::string* error);
 
 }  // namespace writers

@@ -119,3 +119,19 @@ convert -size 64x32 xc:'#2040a0' -fill '#f0f0f0' -draw 'circle 36,16 36,7' \
 convert -size 256x1 gradient: -rotate 90 -resize 1x256! -rotate -90 \
   \( -size 256x1 xc:white \) \( -size 256x1 xc:'#c0c0c0' \) -combine -set colorspace HSB \
   -colorspace sRGB -crop 16x1 +repage -append "$out/ss2_palet_01a.png"
+
+# The skill effects' own: the lightning bolts' strip (inazuma), bright down
+# the middle; the lightning ball's glow
+# (inazumatama) and the white flash of the bend's panels and the beam's
+# destination (flash); the bend's swirl picture (bya_san01), rings of two
+# shades so the swirl shows; the curse mark (noroi), a ringed cross; the
+# ground shadow (gnb_kage), a dark soft oval; and the moon disc (hl_tukix_01a).
+convert -size 8x64 gradient:'rgba(255,255,255,0)'-white \( +clone -flop \) +append "$out/inazuma.png"
+convert -size 64x64 radial-gradient:'rgba(230,240,255,1)'-'rgba(120,160,255,0)' "$out/inazumatama.png"
+convert -size 64x64 radial-gradient:'rgba(255,255,255,1)'-'rgba(255,255,255,0)' "$out/flash.png"
+convert -size 64x64 xc:'#6070c0' -fill none -stroke '#c0d0ff' -strokewidth 4 \
+  -draw 'circle 32,32 32,8' -draw 'circle 32,32 32,20' -draw 'line 0,32 63,32' "$out/bya_san01.png"
+convert -size 64x64 xc:none -fill none -stroke 'rgba(200,120,255,1)' -strokewidth 4 \
+  -draw 'circle 32,32 32,6' -draw 'line 32,10 32,54' -draw 'line 10,32 54,32' -blur 0x0.8 "$out/noroi.png"
+convert -size 64x64 xc:none -fill 'rgba(0,0,0,0.8)' -draw 'ellipse 32,32 28,30 0,360' -blur 0x4 "$out/gnb_kage.png"
+convert -size 64x64 xc:none -fill '#fff4c0' -draw 'circle 32,32 32,4' -blur 0x1.5 "$out/hl_tukix_01a.png"

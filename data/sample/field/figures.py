@@ -11,10 +11,22 @@ sui_00.gltf   the companion of id 2: the same figure in its own colour, with
               tables name these);
 ken_00.gltf   the sword (its blade runs 70 units from the node, away from the grip);
 karikari_00.gltf  the placeholder model that stands in for missing ones;
+kke_00_00.gltf  the small sword-fighting enemy kke: the same figure with its
+              boxes textured by "kke_00_00.png" (a striped 16 x 16 picture,
+              made paletted for the disc, beside "kke_00_01.png"), with the
+              182 shared motions "kke000" .. "kke181", the ones its motion map
+              plays cycling as the hero's like poses; "kke_01_00.act" and
+              "kke_01_01.act" recolour the two pictures for colour index 1;
+kmo_00_00.gltf  the kmo on the same skeleton, its boxes textured by
+              "kmo_00_00.png" (its two texture pairs are made from the two kmo
+              pictures), with "kmo_01_00.act" and "kmo_01_01.act";
 ozi_00.gltf .. ozi_04.gltf  the five looks of the townsperson group "ozi", each
               in a body colour of its own, on the hero's skeleton with the face
               bones, the two hair chains, and eye, face and hair materials,
-              with the group's 18 motions "ozi000" .. "ozi017" (17 the idle).
+              with the group's 18 motions "ozi000" .. "ozi017" (17 the idle);
+brd_00.gltf   the ambient bird: a small box bird with head, wings and tail on a
+              skeleton of its own, with its eight motions "brd000" .. "brd007"
+              (1 a peck, 2 the idle, 7 the startled flap).
 
 The files are y-up, as modelling tools write them; the skeleton itself is
 z-up below "ROOTNODE", which turns it upright, so that the root bone "Bip01"
@@ -33,11 +45,13 @@ import math
 import os
 import struct
 import sys
+import zlib
 
 HERO_COLOUR = (1.0, 0.5, 0.0, 1.0)   # no other sample model uses it
 MOTIONS = 81                          # sin000 .. sin080: every index of the built-in motion table
 COMPANION_COLOUR = (0.1, 0.45, 0.95, 1.0)  # nor this
 COMPANION_MOTIONS = 39                # sui000 .. sui038
+KKE_MOTIONS = 182                     # kke000 .. kke181
 
 # Motion indices of the paths the player's movement states play (the
 # built-in table maps their motion slots to these numbers).
@@ -51,6 +65,11 @@ LAND = (26, 25)          # landing with the sword (slot 22) and sheathed (41)
 # The companion's motions by the hero pose each plays: its lists are made in
 # the hero's order, so motion n is the hero's motion n.
 COMPANION_POSES = {m: m for m in range(COMPANION_MOTIONS)}
+
+# The kke motions its maps name, by the hero pose each plays: idle and guard
+# (14, 21), run (13), walk and guard walk (3, 22), stops (16, 17), the jump
+# (24) and the landing (25).
+KKE_POSES = {14: 17, 21: 17, 13: 15, 3: 2, 22: 2, 16: 30, 17: 30, 24: 16, 25: 26}
 
 # The skeleton in its own z-up frame (facing -y, the figure's left at +x):
 # name, parent, offset from the parent, and the box drawn on the bone as
@@ -251,9 +270,13 @@ class Gltf:
                                       "count": len(values), "type": "VEC4"})
         return len(self.doc["accessors"]) - 1
 
-    def material(self, name, colour):
-        self.doc["materials"].append({"name": name, "pbrMetallicRoughness": {
-            "baseColorFactor": [tidy(c) for c in colour], "metallicFactor": 0.0, "roughnessFactor": 1.0}})
+    def material(self, name, colour, picture=None):
+        pbr = {"baseColorFactor": [tidy(c) for c in colour], "metallicFactor": 0.0, "roughnessFactor": 1.0}
+        if picture:
+            self.doc.setdefault("images", []).append({"uri": picture})
+            self.doc.setdefault("textures", []).append({"source": len(self.doc["images"]) - 1})
+            pbr["baseColorTexture"] = {"index": len(self.doc["textures"]) - 1}
+        self.doc["materials"].append({"name": name, "pbrMetallicRoughness": pbr})
         return len(self.doc["materials"]) - 1
 
     def node(self, node, root=False):
@@ -380,14 +403,18 @@ def motion_length(number):
     return 1.0
 
 
-def hero(path, code="sin", colour=HERO_COLOUR, bones=BONES, numbers=range(MOTIONS), root_rotation=ROOT_ROTATION):
+def hero(path, code="sin", colour=HERO_COLOUR, bones=BONES, numbers=range(MOTIONS), root_rotation=ROOT_ROTATION,
+         picture=None, pose=None, moving=None):
     """A figure on the skeleton: bones with boxes, skinned; one animation per
-    entry of numbers (the hero's pose of that number), named code + index;
-    root_rotation stands the skeleton up (and may turn it)."""
+    entry of numbers (the hero's pose of that number, or pose's), named code +
+    index; root_rotation stands the skeleton up (and may turn it); moving(n)
+    says which numbers move (the hero's movement groups by default)."""
+    pose = pose or hero_pose
     g = Gltf()
-    body = g.material(code + "_body", colour)
+    body = g.material(code + "_body", colour, picture)
     materials = {"body": body}
-    if bones is not BONES:
+    faced = any(b[0].startswith("F_") for b in bones)  # the townspeople's
+    if faced:
         materials["F_eye"] = g.material("Material0003", EYE_COLOUR)
         materials["F_"] = g.material(code + "_face", FACE_COLOUR)
         materials["Bip ponny"] = g.material(code + "_hair", HAIR_COLOUR)
@@ -396,7 +423,7 @@ def hero(path, code="sin", colour=HERO_COLOUR, bones=BONES, numbers=range(MOTION
         for key in ("F_eye", "F_", "Bip ponny"):
             if key in materials and name.startswith(key):
                 return materials[key]
-        if name == HAIR_CAP[0] and bones is not BONES:
+        if name == HAIR_CAP[0] and faced:
             return materials["Bip ponny"]
         return body
 
@@ -433,20 +460,24 @@ def hero(path, code="sin", colour=HERO_COLOUR, bones=BONES, numbers=range(MOTION
     for j, name in enumerate(joints):
         box = next(b for n, _, _, b in bones if n == name)
         p, n, t = box_faces(box[0], box[1])
-        positions, normals, joint_ids, weights, tris = parts.setdefault(material_of(name), ([], [], [], [], []))
+        positions, normals, joint_ids, weights, tris, uvs = parts.setdefault(material_of(name),
+                                                                             ([], [], [], [], [], []))
         base = len(positions)
+        uvs += [(0.0, 0.0), (1.0, 0.0), (1.0, 1.0), (0.0, 1.0)] * (len(p) // 4)
         positions += [tuple(tidy(v) for v in apply(placed[name], q)) for q in p]
         normals += [tuple(tidy(v) for v in rotate(placed[name], q)) for q in n]
         joint_ids += [(j, 0, 0, 0)] * len(p)
         weights += [(1.0, 0.0, 0.0, 0.0)] * len(p)
         tris += [base + i for i in t]
     prims = []
-    for m, (positions, normals, joint_ids, weights, tris) in sorted(parts.items()):
-        prims.append({"attributes": {"POSITION": g.accessor("VEC3", positions, 34962, minmax=True),
-                                     "NORMAL": g.accessor("VEC3", normals, 34962),
-                                     "JOINTS_0": g.ubytes(joint_ids),
-                                     "WEIGHTS_0": g.accessor("VEC4", weights, 34962)},
-                      "indices": g.indices(tris), "material": m})
+    for m, (positions, normals, joint_ids, weights, tris, uvs) in sorted(parts.items()):
+        attributes = {"POSITION": g.accessor("VEC3", positions, 34962, minmax=True),
+                      "NORMAL": g.accessor("VEC3", normals, 34962),
+                      "JOINTS_0": g.ubytes(joint_ids),
+                      "WEIGHTS_0": g.accessor("VEC4", weights, 34962)}
+        if picture:
+            attributes["TEXCOORD_0"] = g.accessor("VEC2", uvs, 34962)
+        prims.append({"attributes": attributes, "indices": g.indices(tris), "material": m})
     g.doc["meshes"].append({"name": code + "_body", "primitives": prims})
     inverse = [tuple(tidy(v) for v in mat_inverse_rigid(world[name])) for name in joints]
     g.doc["skins"] = [{"name": code, "joints": [index[n] for n in joints],
@@ -457,10 +488,10 @@ def hero(path, code="sin", colour=HERO_COLOUR, bones=BONES, numbers=range(MOTION
     animations = []
     for motion, number in enumerate(numbers):
         length = motion_length(number)
-        moving = any(number in group for group in (IDLE, WALK, RUN, STOP, FALL, LAND))
-        keys = 9 if moving else 2
+        moves = moving(number) if moving else any(number in g for g in (IDLE, WALK, RUN, STOP, FALL, LAND))
+        keys = 9 if moves else 2
         times = [tidy(length * k / (keys - 1)) for k in range(keys)]
-        poses = [hero_pose(number, k / (keys - 1)) for k in range(keys)]
+        poses = [pose(number, k / (keys - 1)) for k in range(keys)]
         samplers, channels = [], []
         time_acc = g.accessor("SCALAR", times, minmax=True)
         for name, parent, offset, _ in bones:
@@ -477,6 +508,45 @@ def hero(path, code="sin", colour=HERO_COLOUR, bones=BONES, numbers=range(MOTION
         animations.append({"name": "%s%03d" % (code, motion), "samplers": samplers, "channels": channels})
     g.doc["animations"] = animations
     write(path, g.text())
+
+
+# The bird in the skeleton's z-up frame, facing -y; its sizes are ten times
+# the world's, as every figure is drawn at scale 0.1.
+BIRD_COLOUR = (0.45, 0.33, 0.22, 1.0)
+BIRD_HEIGHT = 16.0
+BIRD_BONES = [
+    ("ROOTNODE", None, (0, 0, 0), None),
+    ("Bip01", "ROOTNODE", (0, 0, BIRD_HEIGHT), ((0, 0, 0), (12, 22, 12))),
+    ("brd_head", "Bip01", (0, -11, 8), ((0, -2, 3), (8, 9, 8))),
+    ("brd_beak", "brd_head", (0, -7, 3), ((0, -2, 0), (2.5, 4, 2.5))),
+    ("brd_wing_l", "Bip01", (7, 1, 3), ((1, 0, 0), (2, 16, 8))),
+    ("brd_wing_r", "Bip01", (-7, 1, 3), ((-1, 0, 0), (2, 16, 8))),
+    ("brd_tail", "Bip01", (0, 11, 2), ((0, 4, 0), (8, 8, 2))),
+    ("brd_legs", "Bip01", (0, 0, -6), ((0, 0, -4), (5, 3, 8))),
+]
+BIRD_MOTIONS = 8
+
+
+def bird_pose(number, phase):
+    """The peck (1) dips the head, the idle (2) bobs it, the startled flap (7)
+    beats the wings and lifts the body; the rest stand still."""
+    s = math.sin(2 * math.pi * phase)
+    turn = {}
+    height = BIRD_HEIGHT
+    if number == 1:
+        turn["brd_head"] = quat_axis((1, 0, 0), -55 * math.sin(math.pi * phase))
+    elif number == 2:
+        turn["brd_head"] = quat_axis((1, 0, 0), -8 * s)
+    elif number == 7:
+        turn["brd_wing_l"] = quat_axis((0, 1, 0), 60 * s)
+        turn["brd_wing_r"] = quat_axis((0, 1, 0), -60 * s)
+        height += 6 * math.sin(math.pi * phase)
+    return turn, height
+
+
+def bird(path):
+    hero(path, "brd", BIRD_COLOUR, BIRD_BONES, range(BIRD_MOTIONS), pose=bird_pose,
+         moving=lambda n: n in (1, 2, 7))
 
 
 def sword(path):
@@ -497,6 +567,24 @@ def placeholder(path):
     write(path, g.text())
 
 
+def png(path, width, height, pixel):
+    """An RGB PNG of pixel(x, y) -> (r, g, b)."""
+    rows = b"".join(b"\0" + bytes(c for x in range(width) for c in pixel(x, y)) for y in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    head = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", head) + chunk(b"IDAT", zlib.compress(rows, 9)) +
+                chunk(b"IEND", b""))
+
+
+def act(path, colour):
+    """A colour table of 256 entries, every one the colour (r, g, b bytes)."""
+    with open(path, "wb") as f:
+        f.write(bytes(colour) * 256)
+
+
 def write(path, text):
     with open(path, "w", newline="\n") as f:
         f.write(text)
@@ -511,6 +599,19 @@ def main():
     still = 0  # a hero number in no group: two keys, no movement
     hero(os.path.join(out, "sui_00.gltf"), "sui", COMPANION_COLOUR,
          numbers=[COMPANION_POSES.get(m, still) for m in range(COMPANION_MOTIONS)])
+    # Stripes of two greys: a colour table recolours them whole.
+    png(os.path.join(out, "kke_00_00.png"), 16, 16, lambda x, y: (200, 200, 200) if (y // 4) % 2 else (120, 120, 120))
+    png(os.path.join(out, "kke_00_01.png"), 16, 16, lambda x, y: (90, 90, 90))
+    act(os.path.join(out, "kke_01_00.act"), (150, 60, 40))
+    act(os.path.join(out, "kke_01_01.act"), (60, 40, 30))
+    hero(os.path.join(out, "kke_00_00.gltf"), "kke", (1.0, 1.0, 1.0, 1.0),
+         numbers=[KKE_POSES.get(m, still) for m in range(KKE_MOTIONS)], picture="kke_00_00.png")
+    # The kmo plays the kke's shared motions: its file carries only a still one.
+    png(os.path.join(out, "kmo_00_00.png"), 16, 16, lambda x, y: (200, 200, 200) if (x // 4) % 2 else (120, 120, 120))
+    png(os.path.join(out, "kmo_00_01.png"), 16, 16, lambda x, y: (90, 90, 90))
+    act(os.path.join(out, "kmo_01_00.act"), (60, 120, 50))
+    act(os.path.join(out, "kmo_01_01.act"), (40, 70, 30))
+    hero(os.path.join(out, "kmo_00_00.gltf"), "kmo", (1.0, 1.0, 1.0, 1.0), numbers=[still], picture="kmo_00_00.png")
     sword(os.path.join(out, "ken_00.gltf"))
     placeholder(os.path.join(out, "karikari_00.gltf"))
     # A townsperson's motions are the hero's first ones: it stands in 17, his idle.
@@ -518,6 +619,7 @@ def main():
     for look, colour in enumerate(TOWN_COLOURS):
         bones = [HAIR_CAP if b[0] == HAIR_CAP[0] else b for b in BONES] + FACE_BONES + HAIR_BONES
         hero(os.path.join(out, "ozi_%02d.gltf" % look), "ozi", colour, bones, town)
+    bird(os.path.join(out, "brd_00.gltf"))
 
 
 if __name__ == "__main__":

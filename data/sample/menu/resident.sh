@@ -1,16 +1,40 @@
 #!/usr/bin/env bash
 # Draws the menu pictures of the resident pack "mapdata/joutyu01.lzs" that
 # process 6 loads into OUTDIR (the build runs it), small and flat: the
-# versus placeholders, and the frame pictures the menu
+# versus set-up's pictures, and the frame pictures the menu
 # pages cut their frames from ("pmenuwin" and its five tints, the icons and
 # their dimmed twin, the "waku" frame), laid out at the pixels the frames
 # read.
 set -euo pipefail
 out=${1:?usage: resident.sh OUTDIR}
 mkdir -p "$out"
-for i in 1 2 3; do
-  convert -size 32x32 xc:'#283c78' +antialias -fill '#8cb4ff' -draw "rectangle 4,4 $((8 * i + 4)),27" \
-    "$out/taisen0$i.png"
+bold=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
+
+# The versus set-up's pictures. "taisen01" holds the pieces the banner page
+# cuts: the two name plates at (0,20)-(93,46) and (0,47)-(93,72), the side
+# marks of the creating and the joining console at (0,110)-(33,127) and
+# (39,110)-(74,127). "taisen02" and "taisen03" are the banner's two halves.
+convert -size 128x128 xc:none +antialias \
+  -fill '#283c78' -stroke '#8cb4ff' -draw 'rectangle 0,20 93,46' \
+  -fill '#602838' -stroke '#f0a0b0' -draw 'rectangle 0,47 93,72' -stroke none \
+  -fill '#3060d0' -draw 'rectangle 0,110 33,127' -fill '#d04040' -draw 'rectangle 39,110 74,127' \
+  -font "$bold" -pointsize 11 -fill '#ffffff' -annotate +5+123 '1P' -annotate +46+123 '2P' \
+  "$out/taisen01.png"
+convert -size 240x40 xc:none +antialias -fill '#203070' -draw 'polygon 0,0 240,0 240,40 0,40' \
+  -fill '#8cb4ff' -draw 'rectangle 0,34 240,37' -font "$bold" -pointsize 22 -fill '#f8e8a8' \
+  -annotate +196+28 'V' "$out/taisen02.png"
+convert -size 240x40 xc:none +antialias -fill '#702030' -draw 'polygon 0,0 240,0 240,40 0,40' \
+  -fill '#f0a0b0' -draw 'rectangle 0,34 240,37' -font "$bold" -pointsize 22 -fill '#f8e8a8' \
+  -annotate +4+28 'S' "$out/taisen03.png"
+
+# The five battle fields of the versus carousel, each cut whole from
+# (0,0)-(170,98): a sky, a ground of the field's colour and its number.
+grounds=('#507838' '#a08850' '#506890' '#884838' '#707070')
+skies=('#88b8e8' '#e8c890' '#b0c8e8' '#e8a070' '#c0c0d0')
+for k in 0 1 2 3 4; do
+  convert -size 176x104 xc:"${skies[$k]}" +antialias -fill "${grounds[$k]}" -draw 'rectangle 0,60 170,98' \
+    -fill none -stroke '#ffffff' -draw 'rectangle 0,0 170,98' -stroke none \
+    -font "$bold" -pointsize 28 -fill '#ffffff' -annotate +72+50 "$((k + 1))" "$out/field0$((k + 1)).png"
 done
 
 # The window frame: the plain outline at (1,1)-(18,18), the notched one at

@@ -1,0 +1,139 @@
+// One frame of the versus set-up screen (group 10), Update and Draw of both
+// layers: with the field carousel turning under a held RIGHT (aim 200 us),
+// and with the three-panel ring moving under a held RIGHT.
+#include <benchmark/benchmark.h>
+
+#include "adhoc/CMAdhoc.h"
+#include "adhoc/CMAdhocLink.h"
+#include "adhoc/CMConnectPages.h"
+#include "adhoc/CMVersusPages.h"
+#include "adhoc/NetNotice.h"
+#include "core/CMPadMng.h"
+#include "flow/CMMenuLinks.h"
+#include "iface/CMParticleMng.h"
+#include "menu/CMHudImp.h"
+#include "menu/CMMenuMng.h"
+#include "menu/CMMenuState.h"
+#include "platform/Adhoc.h"
+#include "rules/CMVersusRecords.h"
+#include "rules/CTCharStatus.h"
+#include "rules/TechniqueTable.h"
+#include "tests/common/RecordingParticleMng.h"
+#include "tests/menu/MenuWorld.h"
+#include "ui/CMWindowMng.h"
+#include "vtg/VtgRenderQueue.h"
+
+namespace {
+
+CTCharStatus*& Player() {
+  static CTCharStatus* s = nullptr;
+  return s;
+}
+
+void Pad(uint16_t held) {
+  const input::ControllerSample s = {menutest::HostButtons(held), input::kStickCentre, input::kStickCentre};
+  input::SetScript(&s, 1);
+  GetPadMng()->Update();
+}
+
+// The menu world, a player with chain 0 in slot 0, and a session that
+// stands still under the pages (the link runs no pairs, so every frame
+// counts as one in which a pair ran).
+struct World {
+  World() {
+    menutest::TheWorld();
+    ResetMenuState();
+    CMWindowMng::Create(CMWindowMng::kPlain);
+    BindRecordingParticleMng(nullptr);
+    CMParticleMng::Create(menutest::TheWorld().names, menutest::kPictureCount, nullptr, nullptr, nullptr, 0);
+    AttachTechniqueTable();
+    AttachChainTable();
+    status = new CTCharStatus(kPlayerTypeId, 0);
+    Player() = status;
+    CMHudWorld w;
+    w.playerStatus = [] { return Player(); };
+    BindHudWorld(w);
+    RegisterAdhocPages();
+    stack = air.AddStack();
+    AdhocEnv env;
+    env.stack = stack, env.notices = &GetNetNotices();
+    CMAdhoc::SetEnv(env);
+    CMAdhoc::Create(1, 1, 2);
+    AdhocLinkEnv e = CMAdhocLink::DefaultEnv();
+    e.session = [] { return static_cast<CMAdhocSession*>(nullptr); };
+    e.pump = nullptr;
+    CMAdhocLink::SetEnv(e);
+    CreateVersusProfile();
+  }
+  ~World() {
+    CMMenuMng::Close();
+    CMAdhoc::Destroy();
+    CMAdhocLink::SetEnv(CMAdhocLink::DefaultEnv());
+    FreeVersusProfile();
+    hud::GetState().playerStatus = nullptr;
+    BindHudWorld({});
+    Player() = nullptr;
+    delete status;
+    DetachChainTable();
+    DetachTechniqueTable();
+    ResetMenuState();
+    CMParticleMng::Destroy();
+    BindParticleMng(nullptr, nullptr);
+    CMWindowMng::Destroy();
+  }
+  hostadhoc::FakeAir air;
+  hostadhoc::Stack* stack = nullptr;
+  CTCharStatus* status = nullptr;
+};
+
+void Frame(uint16_t held) {
+  VtgContext* ctx = menutest::TheWorld().ctx;
+  VtgContext__BeginFrame(ctx);
+  VtgPacket* packet = VtgPacket__Create(ctx, 0.0f);
+  Pad(held);
+  CMMenuMng::Update();
+  CMMenuMng::Draw(packet, 0);
+  CMMenuMng::Draw(packet, 1);
+  VtgContext__EndFrame(ctx);
+}
+
+void BM_VersusFieldCarouselFrame(benchmark::State& state) {
+  World world;
+  CMMenuMng::SetFlags(kMenuFlagVersusSetup);
+  CMMenuMng::RequestGroup(10);
+  for (int i = 0; i < 20; ++i) Frame(0);
+  CMMenuMng::SetFocus(27);
+  CMMenuMng::SetMode(versus::kModeField);
+  // The creator's exchanged pad holds RIGHT: the carousel never rests.
+  GetPadMng()->SetExternalButtons(2, kPadRight);
+  for (int i = 0; i < 20; ++i) Frame(0);
+  auto* page = static_cast<CMVersusFieldPage*>(CMMenuPage::Find(27));
+  const int32_t before = page ? page->panel->Angle() : 0;
+  Frame(0);
+  if (!page || page->panel->Angle() == before) state.SkipWithError("the carousel stood still");
+  for (auto _ : state) {
+    Frame(0);
+    benchmark::ClobberMemory();
+  }
+  if (CMMenuMng::GetCurrentGroup() != 10 || CMMenuMng::GetMode() != versus::kModeField)
+    state.SkipWithError("the field choice closed");
+}
+BENCHMARK(BM_VersusFieldCarouselFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_VersusRingFrame(benchmark::State& state) {
+  World world;
+  CMMenuMng::SetFlags(kMenuFlagVersusSetup);
+  CMMenuMng::RequestGroup(10);
+  for (int i = 0; i < 20; ++i) Frame(0);
+  for (auto _ : state) {
+    Frame(kPadRight);
+    benchmark::ClobberMemory();
+  }
+  if (CMMenuMng::GetCurrentGroup() != 10 || CMMenuMng::GetMode() < versus::kModeElements ||
+      CMMenuMng::GetMode() > versus::kModeStart)
+    state.SkipWithError("the ring closed");
+}
+BENCHMARK(BM_VersusRingFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+BENCHMARK_MAIN();

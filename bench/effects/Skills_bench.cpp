@@ -1,0 +1,63 @@
+// The skill effects' per-frame rebuilds (goal: under 50 us each on one
+// core): the bend's grid of 400 vertices, the lightning ball's 16 bolts of
+// 7 points, and the multi-ribbon's 5 trails.
+#include <benchmark/benchmark.h>
+
+#include "effects/skills/CTEffectBend.h"
+#include "effects/skills/CTEffectInazumaBall.h"
+#include "effects/skills/CTEffectMultiLocus.h"
+#include "particles/CMParticleMngImp.h"
+#include "particles/ParticleWorld.h"
+#include "tests/common/OpenParticleWorld.h"
+
+namespace {
+
+struct Particles {
+  Particles() {
+    SetParticleWorld(&world);
+    mng = new CMParticleMngImp(nullptr, 0, nullptr, &view, &eye, 64);
+  }
+  ~Particles() {
+    delete mng;
+    SetParticleWorld(nullptr);
+  }
+  OpenParticleWorld world;
+  VtgVector view{0, 0, 1, 0}, eye{0, 0, -100, 1};
+  CMParticleMngImp* mng;
+};
+
+void BM_BendGrid(benchmark::State& state) {
+  Particles particles;
+  const VtgVector at{0, 0, 0, 1};
+  CTEffectBend bend(&at);
+  for (auto _ : state) {
+    bend.Update();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_BendGrid)->Unit(benchmark::kMicrosecond);
+
+void BM_LightningBall(benchmark::State& state) {
+  Particles particles;
+  VtgVector at{0, 0, 0, 1};
+  CTEffectInazumaBall ball(&at);
+  for (auto _ : state) {
+    ball.Update();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_LightningBall)->Unit(benchmark::kMicrosecond);
+
+void BM_MultiRibbon(benchmark::State& state) {
+  Particles particles;
+  const VtgVector at{0, 0, 0, 1};
+  CTEffectMultiLocus ribbons(&at);
+  for (auto _ : state) {
+    ribbons.Update();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_MultiRibbon)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+BENCHMARK_MAIN();

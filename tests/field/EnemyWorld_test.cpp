@@ -1,0 +1,147 @@
+// The field as the enemies see it: its special-sequence flag, the boss
+// camera word, the two sets of sound gates, the shadow areas, and a new
+// field's fresh enemy state.
+#include <gtest/gtest.h>
+
+#include "BareField.h"
+#include "SyntheticRoom.h"
+#include "actors/CTVoiceTable.h"
+#include "enemies/EnemyState.h"
+#include "enemies/CTLargeEnemy.h"
+#include "field/CTActorHitsImp.h"
+#include "field/CTHitObj.h"
+#include "field/EnemyWorldImp.h"
+#include "field/WorldHost.h"
+#include "field/WorldHostStandIn.h"
+#include "iface/CMActorHits.h"
+#include "iface/DefeatFlags.h"
+
+namespace {
+
+class EnemyWorld : public BareField {
+ protected:
+  void SetUp() override {
+    BareField::SetUp();
+    world_ = field::GetEnemyWorldImp();
+  }
+  CMEnemyWorld* world_ = nullptr;
+};
+
+TEST_F(EnemyWorld, TheSpecialSequenceAndTheBossCameraWordAreTheFields) {
+  EXPECT_FALSE(world_->SpecialSequence());
+  field_->specialSequence = 1;
+  EXPECT_TRUE(world_->SpecialSequence());
+  EXPECT_EQ(field_->bossCameraWord, 0);
+  world_->SetBossCameraWord(1);
+  EXPECT_EQ(field_->bossCameraWord, 1);
+  delete field_;
+  field_ = nullptr;
+  EXPECT_FALSE(world_->SpecialSequence()) << "no field, no sequence";
+  world_->SetBossCameraWord(1);  // nowhere to go, and no harm
+}
+
+// The actors' gates are their voice guards; the enemies' four are the
+// field's own countdowns, numbered from 8; each counts down with the step.
+TEST_F(EnemyWorld, SoundGatesOfTheActorsAndTheEnemies) {
+  actors::ClearVoiceGuards();
+  for (int32_t n : {5, 8}) {
+    uint8_t* gate = world_->ActorSoundGate(n);
+    ASSERT_NE(gate, nullptr) << n;
+    EXPECT_TRUE(actors::TakeGuardSlot(n, 4));
+    EXPECT_EQ(*gate, 4) << n;
+    EXPECT_FALSE(actors::TakeGuardSlot(n, 4)) << "closed for the actors too";
+  }
+  EXPECT_EQ(world_->ActorSoundGate(-1), nullptr);
+  EXPECT_EQ(world_->ActorSoundGate(19), nullptr);
+  for (int32_t n = 8; n < 12; ++n) EXPECT_EQ(world_->SoundGate(n), &GetFieldGlobals().enemyTimers[n - 8]) << n;
+  EXPECT_EQ(world_->SoundGate(7), nullptr);
+  EXPECT_EQ(world_->SoundGate(12), nullptr);
+  *world_->SoundGate(9) = 4;
+  field_->Exec();
+  EXPECT_EQ(*world_->ActorSoundGate(5), 3);
+  EXPECT_EQ(*world_->SoundGate(9), 3);
+  actors::ClearVoiceGuards();
+}
+
+// A new field starts with no live enemies, attackers, slots or defeat
+// flags: they are not saved and belong to the field that set them.
+TEST_F(EnemyWorld, ANewFieldClearsTheEnemyState) {
+  enemies::EnemyState& s = enemies::GetEnemyState();
+  delete field_;
+  s.liveCount = 4;
+  s.attackerCount = 2;
+  s.slots[3] = 1;
+  s.spawnGate = 1;
+  SetDefeatFlag(467, true);
+  field_ = field::CreateField(0, &holder_);
+  EXPECT_EQ(s.liveCount, 0);
+  EXPECT_EQ(s.attackerCount, 0u);
+  EXPECT_EQ(s.slots[3], 0);
+  EXPECT_EQ(s.spawnGate, 0);
+  EXPECT_FALSE(TestDefeatFlag(467));
+}
+
+// The probe raised 10 above the feet still finds the shadow area under them.
+TEST(EnemyWorldShade, ShadowAreasUnderThePoint) {
+  room::RoomFile file(room::MakeRoom().desc);
+  room::Registry reg;
+  reg.AddModel(file.file());
+  CMEnemyWorld* world = field::GetEnemyWorldImp();
+  EXPECT_TRUE(world->InShadowArea({-30, -10, 15, 0}));
+  EXPECT_TRUE(world->InShadowArea({-30, 0, 15, 0}));
+  EXPECT_FALSE(world->InShadowArea({-10, -10, 15, 0})) << "the water beside it";
+  EXPECT_FALSE(world->InShadowArea({-10, -10, -20, 0})) << "plain ground";
+}
+
+class PillarBoss final : public enemies::CTLargeEnemy {
+ public:
+  PillarBoss() : CTLargeEnemy(nullptr, nullptr, nullptr, nullptr, 0) {}
+  void Think() override {}
+  void OnHit() override {}
+};
+
+// The stone pillars strike in the living boss's name, with its body record
+// and their value as the hit type; without that boss they strike nothing.
+TEST(EnemyWorldPillars, ThePillarBossStrikesForItsPillars) {
+  room::Registry reg;
+  SetActorHits(GetFieldActorHits());
+  room::OwnerMatrix victimAt(40, 0, 40);
+  CTHitObj* victim = reg.AddSphere(victimAt.m, 0, 5.0f);
+  const VtgVector at{40, 0, 42, 1};
+  field::CTWorldHost* host = field::GetWorldHost();
+  EXPECT_FALSE(host->BossAttackSphere(at, 6.0f, 17));
+  auto* boss = new PillarBoss;  // its matrix in guest memory, as the records need
+  boss->m_pHitObj = reg.AddSphere(&boss->world, 4, 10.0f);
+  enemies::GetEnemyState().pillarBoss = boss;
+  EXPECT_TRUE(host->BossAttackSphere(at, 6.0f, 17));
+  EXPECT_EQ(victim->attackKind, 17);
+  EXPECT_NE(victim->flags & 0x80u, 0u);
+  delete boss;
+  victim->attackKind = 0;
+  EXPECT_FALSE(host->BossAttackSphere(at, 6.0f, 17)) << "the boss has gone";
+  EXPECT_EQ(victim->attackKind, 0);
+  enemies::ResetEnemyState();
+  SetActorHits(nullptr);
+}
+
+// A burning lure's block and place are the field's, and the enemies see the
+// place only while the lure burns.
+TEST_F(EnemyWorld, TheLureIsTheFields) {
+  field::CTWorldHostStandIn& host = field::GetWorldHostStandIn();
+  EXPECT_EQ(world_->Lure(), nullptr);
+  host.SetItemBlock(1);
+  host.SetLurePosition({5, 6, 7, 1});
+  EXPECT_EQ(field_->itemBlock, 1);
+  EXPECT_TRUE(host.IsItemBlocked());
+  ASSERT_NE(world_->Lure(), nullptr);
+  EXPECT_FLOAT_EQ(world_->Lure()->z, 7.0f);
+  host.SetItemBlock(0);
+  EXPECT_FALSE(host.IsItemBlocked());
+  EXPECT_EQ(world_->Lure(), nullptr);
+  delete field_;
+  field_ = field::CreateField(0, &holder_);
+  EXPECT_EQ(field_->itemBlock, 0);
+  EXPECT_FLOAT_EQ(field_->lurePosition.w, 1.0f);
+}
+
+}  // namespace

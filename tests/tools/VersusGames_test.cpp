@@ -1,0 +1,99 @@
+// Two vosk games from outside set up a versus match: they meet on the
+// connection screen, both confirm the start page, the creator picks the field
+// and time limit while the joiner's own keys do nothing, and both end the
+// final view on the same field, time limit and battle area. Separate
+// processes on loopback, on base ports no other test takes; the folder with
+// the scripts, traces and outputs stays when the run fails.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kMeetCreator[] =
+    "wait process 24 600\nidle 30\npress confirm\nwait group 9 300\nidle 20\nwait session NON 300\n"
+    "press confirm\nwait session MATCHING_ACCEPT 2400\nidle 10\npress confirm\nwait connected 1 2400\n";
+const char kMeetJoiner[] =
+    "wait process 24 600\nidle 30\npress confirm\nwait group 9 300\nidle 20\nwait session NON 300\n"
+    "press down\nidle 2\npress confirm\nwait session SCAN 300\nidle 60\npress confirm\n"
+    "wait session MATCHING 2400\nidle 360\npress confirm\nwait connected 1 2400\n";
+// From the element panel LEFT selects the start panel; the creator turns to
+// field 3 once the pairs run and picks the fourth row, no limit.
+const char kSetUpCreator[] =
+    "wait group 10 600\nidle 30\npress left\nidle 10\npress confirm\nwait mode 26 60\nwait pairs 30 2400\n"
+    "hold right 3\nidle 40\npress confirm\nwait mode 28 120\nidle 10\nhold up 3\nidle 20\npress confirm\n"
+    "wait mode 30 120\nidle 120\nquit\n";
+const char kSetUpJoiner[] =
+    "wait group 10 600\nidle 90\npress left\nidle 10\npress confirm\nwait mode 26 60\nhold left 20\nidle 10\n"
+    "hold down 10\nwait mode 30 2400\nidle 120\nquit\n";
+
+class VersusGames : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("vosk-versus-games-" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    std::random_device rd;
+    port_ = 56000 + static_cast<int>(rd() % 1000) * 8;
+  }
+  void TearDown() override {
+    if (HasFailure())
+      std::fprintf(stderr, "versus games: logs kept in %s\n", dir_.string().c_str());
+    else
+      fs::remove_all(dir_);
+  }
+  int Sh(const std::string& script) {
+    const std::string cmd = "cd '" + dir_.string() + "' && XDG_DATA_HOME='" + dir_.string() + "' V='" VOSK_BINARY
+                            "' B=" + std::to_string(port_) + " sh -c '" + script + "'";
+    return std::system(cmd.c_str());
+  }
+  std::string Read(const std::string& name) {
+    std::ifstream in(dir_ / name);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  // The trace's final-view line, without its frame number.
+  static std::string FinalView(const std::string& trace) {
+    const size_t at = trace.find(" adhoc field=");
+    if (at == std::string::npos) return "";
+    return trace.substr(at + 7, trace.find('\n', at) - at - 7);
+  }
+
+  fs::path dir_;
+  int port_ = 0;
+};
+
+TEST_F(VersusGames, TwoGamesSetUpTheSameMatch) {
+  for (const char* faults : {"", " --adhoc-faults loss=0.05"}) {
+    SCOPED_TRACE(faults);
+    std::ofstream(dir_ / "a.script") << kMeetCreator << kSetUpCreator;
+    std::ofstream(dir_ / "b.script") << kMeetJoiner << kSetUpJoiner;
+    const std::string run = "$V --headless --audio null --start-process 24 --adhoc-port $B" + std::string(faults);
+    ASSERT_EQ(Sh("rm -f a.trace b.trace; timeout 90 " + run +
+                 " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; "
+                 "timeout 90 " + run + " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1; "
+                 "echo $? > b.rc; wait $P; echo $? > a.rc"),
+              0);
+    const std::string a = Read("a.trace"), b = Read("b.trace");
+    EXPECT_EQ(Read("a.rc"), "0\n") << Read("a.out");
+    EXPECT_EQ(Read("b.rc"), "0\n") << Read("b.out");
+    EXPECT_EQ(FinalView(a), "field=3 time=3 area=80") << a;
+    EXPECT_EQ(FinalView(b), FinalView(a)) << b;
+    for (const std::string& trace : {a, b}) {
+      const size_t view = trace.find(" adhoc field=");
+      ASSERT_NE(view, std::string::npos);
+      EXPECT_NE(trace.find(" adhoc group=0\n", view), std::string::npos) << "the menu closes for the match";
+    }
+  }
+}
+
+}  // namespace
