@@ -13,6 +13,7 @@
 #include "field/CTThrowObj.h"
 #include "field/CTTutProp.h"
 #include "field/ObjList.h"
+#include "field/WorldHost.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CTMotionPlayer.h"
 #include "vtg/VtgModel.h"
@@ -114,6 +115,11 @@ class EnemyWorldImp final : public CMEnemyWorld {
     return f ? int32_t(f->mapNo) : 0;
   }
   int32_t CountCommonDefeat() override { return ++commonDefeats; }
+  const VtgVector* HoldPoint() override {
+    CTWorldHost* host = GetWorldHost();
+    return host->IsItemBlocked() ? host->LurePosition() : nullptr;
+  }
+  uint32_t FrameCounter() override { return GetFieldGlobals().activeSteps; }
   void SetExitCode(int32_t code) override {
     if (COFieldProcImp* f = GetFieldInstance()) f->SetExitCode(code);
   }

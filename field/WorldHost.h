@@ -58,6 +58,7 @@ class CTWorldHost {
   // While set the player throws no other lure.
   virtual bool IsItemBlocked() { return false; }
   virtual void SetLurePosition(const VtgVector& at) = 0;
+  virtual const VtgVector* LurePosition() { return nullptr; }
   // The field's map attack at a point (hit kind, attack kind and id); the
   // first record touched, or null.
   virtual CTHitObj* MapAttackAt(const VtgVector& at, int32_t hitKind, int32_t attackKind, int32_t attackId,

@@ -39,6 +39,7 @@ class CTWorldHostStandIn final : public CTWorldHost {
   void SetItemBlock(uint8_t on) override { itemBlock = on; }
   bool IsItemBlocked() override { return itemBlock != 0; }
   void SetLurePosition(const VtgVector& at) override { lure = at; }
+  const VtgVector* LurePosition() override { return &lure; }
   CTHitObj* MapAttackAt(const VtgVector& at, int32_t hitKind, int32_t attackKind, int32_t attackId,
                         float radius) override;
 

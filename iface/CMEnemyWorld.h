@@ -105,6 +105,17 @@ class CMEnemyWorld {
   virtual void EndCompanion(void* companion) { (void)companion; }
   // The field's drops of a defeated enemy (items by its status).
   virtual void DropEnemyItems(CTObj* enemy) { (void)enemy; }
+  // The flyers' side. While the thrown lure burns (the field's hold byte)
+  // the point they take as their goal; null otherwise.
+  virtual const VtgVector* HoldPoint() { return nullptr; }
+  // The field's frame counter, +1 every field frame.
+  virtual uint32_t FrameCounter() { return 0; }
+  // The grab byte in the victim's parameter record (1 struggling, 255 let
+  // go); null when it has none.
+  virtual uint8_t* GrabByte(CTObj* victim) {
+    (void)victim;
+    return nullptr;
+  }
 };
 
 // Null unbinds.

@@ -1,0 +1,23 @@
+// The factory's makers of the flyers.
+#include "enemies/kinds/CTEnemyBas.h"
+#include "enemies/kinds/FlyerCommon.h"
+#include "iface/CMEnemyWorld.h"
+
+namespace enemies {
+
+namespace {
+
+template <class Kind>
+CTObj* MakeFlyer(const EnemyMakeArgs& a) {
+  CMEnemyWorld* w = GetEnemyWorld();
+  auto* e = new Kind(static_cast<VtgModelFile*>(a.model), w ? w->PackageChain() : nullptr, nullptr,
+                     a.info->motionPrefix, uint32_t(a.info->motionCount));
+  SetUpFlyer(*e, a);
+  return e;
+}
+
+}  // namespace
+
+void RegisterFlyerKinds() { RegisterEnemyKind(0x4d, MakeFlyer<CTEnemyBas>); }
+
+}  // namespace enemies
