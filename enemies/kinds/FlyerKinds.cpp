@@ -1,4 +1,5 @@
 // The factory's makers of the flyers.
+#include "enemies/kinds/CTEnemyBal.h"
 #include "enemies/kinds/CTEnemyBas.h"
 #include "enemies/kinds/FlyerCommon.h"
 #include "iface/CMEnemyWorld.h"
@@ -18,6 +19,9 @@ CTObj* MakeFlyer(const EnemyMakeArgs& a) {
 
 }  // namespace
 
-void RegisterFlyerKinds() { RegisterEnemyKind(0x4d, MakeFlyer<CTEnemyBas>); }
+void RegisterFlyerKinds() {
+  RegisterEnemyKind(0x4c, MakeFlyer<CTEnemyBal>);
+  RegisterEnemyKind(0x4d, MakeFlyer<CTEnemyBas>);
+}
 
 }  // namespace enemies
