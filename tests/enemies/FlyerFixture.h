@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "KindFieldDouble.h"
+#include "core/Random.h"
 #include "enemies/EnemyFactory.h"
 #include "enemies/kinds/FlyerCommon.h"
 #include "graphics/CMPackage.h"
@@ -138,6 +139,7 @@ class FlyerTest : public ptest::Particles {
   void SetUp() override {
     Particles::SetUp();
     Make(512);
+    SeedRandom();
     field = std::make_unique<KindField>();
     world.inner = &field->world;
     hits.inner = &field->hits;
