@@ -293,6 +293,7 @@ void CTEnemyBal::OnHit() {
 void CTEnemyBal::UpdateExtras() {
   m_vMouth = NodePoint(*this, FindNode(*this, "obj4"), 0, 0, -20);
   ++m_nLife;
+  TraceFlyer(*this);
   CTParticleBase* d = m_pDrop.Get();
   if (!d || !(d->m_vScale.x > 2.0f)) return;
   if (d->m_vScale.x < 3.0f) d->m_vScale.x += 0.03f;
@@ -304,6 +305,7 @@ void CTEnemyBal::UpdateExtras() {
 }
 
 void CTEnemyBal::Think() {
+  FlyerFindTarget(*this);
   if (CTParticleBase* s = m_pShadow.Get())
     s->m_vScale.x = 20.0f + 4.0f * std::sin(kTwoPi * Frac(2.0f * Phase(*this)) - kKindPi);
   position.w = rotation.y;

@@ -200,7 +200,13 @@ uint32_t CTEnemyBas::StateHit() {
   return 0;
 }
 
+void CTEnemyBas::UpdateExtras() {
+  ++m_nAge;
+  TraceFlyer(*this);
+}
+
 void CTEnemyBas::Think() {
+  FlyerFindTarget(*this);
   if (CTParticleBase* s = m_pShadow.Get())
     s->m_vScale.x = std::cos(Frac(Phase(*this) + 0.2f) * kTwoPi - kKindPi) * 4.0f + 8.0f;
   position.w = rotation.y;

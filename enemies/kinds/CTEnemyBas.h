@@ -15,7 +15,7 @@ class CTEnemyBas final : public CTLargeEnemy {
 
   void Think() override;
   void OnHit() override;
-  void UpdateExtras() override { ++m_nAge; }
+  void UpdateExtras() override;
 
   uint32_t StateInit();
   uint32_t StateHover();

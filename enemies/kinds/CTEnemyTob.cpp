@@ -333,6 +333,7 @@ void CTEnemyTob::UpdateExtras() {
   ++m_nLife;
   position.y += m_fClimb;
   m_bAirborne = 1;
+  TraceFlyer(*this);
   const float l = state == 1 ? -6.0f : 0.0f;
   VtgVector q{position.x, position.y - (3.96f - l), position.z, 0};
   if (m_fClimb < 0) return;  // rising
@@ -355,6 +356,7 @@ void CTEnemyTob::UpdateExtras() {
 }
 
 void CTEnemyTob::Think() {
+  FlyerFindTarget(*this);
   if (CTParticleBase* s = m_pShadow.Get())
     s->m_vScale.x = 8.0f + 4.0f * std::sin(kTwoPi * Frac(Phase(*this) + 0.2f) - kKindPi);
   position.w = rotation.y;

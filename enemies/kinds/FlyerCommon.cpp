@@ -1,5 +1,6 @@
 #include "enemies/kinds/FlyerCommon.h"
 
+#include "core/Trace.h"
 #include "iface/CMActorHits.h"
 #include "iface/CMEnemyWorld.h"
 #include "math/MathUtil.h"
@@ -31,6 +32,11 @@ VtgVector FlyerGoal(const CTLargeEnemy& e) {
   return e.position;
 }
 
+void FlyerFindTarget(CTLargeEnemy& e) {
+  if (e.m_cSense.m_pTarget) return;
+  if (CMEnemyWorld* w = GetEnemyWorld()) e.m_cSense.m_pTarget = w->PlayerObject();
+}
+
 bool ShadowGround(const CTLargeEnemy& e, float* y) {
   const CTParticleBase* s = e.m_pShadow.Get();
   if (!s) return false;
@@ -54,6 +60,12 @@ void FlyerBodyAndShadow(CTLargeEnemy& e, float radius, bool noPush) {
     e.m_pShadow = ParticleRef(s);
   }
   e.position.w = e.rotation.y;
+}
+
+void TraceFlyer(const CTLargeEnemy& e) {
+  if (!TraceOn(TraceTopic::kEnemies)) return;
+  TraceLine(TraceTopic::kEnemies, "flyer kind=0x%02X state=%u pos=%.2f,%.2f,%.2f", unsigned(e.status ? e.status->Type() : 0),
+            unsigned(e.state), double(e.position.x), double(e.position.y), double(e.position.z));
 }
 
 void SetUpFlyer(CTLargeEnemy& e, const EnemyMakeArgs& a) {
