@@ -98,7 +98,8 @@ uint32_t CTEnemyTob::StateInit() {
     shown = m_nSubKind;
     char act[24];
     std::snprintf(act, sizeof act, "tob_%02d.act", m_nSubKind + 1);
-    ApplyActPalette("tob_01", act);
+    // The enemies' palette writer finds the texture among the field's registered pictures.
+    if (!ApplyEnemyActPalette("tob_01", act)) EnemyLog("colour table %s: not written to tob_01", act);
   }
   return 0;
 }

@@ -166,6 +166,36 @@ TEST_F(Bal, TheLatchLasts301FramesOrLessForAStrugglingVictim) {
   }
 }
 
+TEST_F(Bal, AHitWhileLatchedLetsGoAndReleasesTheDropUncounted) {
+  const struct {
+    bool record;
+  } cases[] = {{true}, {false}};
+  for (const auto& c : cases) {
+    Victim v(Model(), package.get());
+    v.MoveTo(0, 0, 4);
+    world.victim = &v;
+    world.victimHasRecord = c.record;
+    world.grab = 0;
+    CTEnemyBal* e = Near();
+    ASSERT_NE(e, nullptr);
+    Latch(e, v);
+    Frame(e, 100.0f);
+    CTParticleBase* drop = e->m_pDrop.Get();
+    ASSERT_NE(drop, nullptr);
+    Hit(e, 1, 0.3f);
+    Frame(e, 100.0f);
+    EXPECT_EQ(e->state, 2u);
+    EXPECT_EQ(e->m_pVictim, nullptr);
+    EXPECT_EQ(e->m_bKeepMatrix, 0);
+    EXPECT_EQ(world.grab, c.record ? 255 : 0);
+    EXPECT_EQ(drop->m_nCount, 1);
+    EXPECT_EQ(e->m_pDrop.Get(), nullptr);
+    EXPECT_EQ(e->m_nDropCount, 0);
+    world.victim = nullptr;
+    world.victimHasRecord = true;
+  }
+}
+
 TEST_F(Bal, AVictimWithoutANeckIsNotGrabbed) {
   writers::ModelDesc m;
   m.nodes.push_back({"root", -1, writers::Identity(), {}, false});
