@@ -261,7 +261,10 @@ uint32_t CTEnemyBal::StateRecoil() {
     position.y = ground;
     if (++m_nStep >= 31 && motion) motion->SetSpeed(2.0f);
   }
-  if (MotionEnded(*this) || m_nStep >= 81) {
+  // The looping motion ends at each wrap; the player's end flag stays set
+  // from the first one on.
+  const bool wrapped = Phase(*this) < m_fPhaseSeen;
+  if (wrapped || m_nStep >= 81) {
     Blend(*this, 0, 1.0f, 0.1f);
     m_cSense.m_nInterval = 15;
     state = 1;
@@ -306,6 +309,7 @@ void CTEnemyBal::UpdateExtras() {
 
 void CTEnemyBal::Think() {
   FlyerFindTarget(*this);
+  m_fPhaseSeen = Phase(*this);
   if (CTParticleBase* s = m_pShadow.Get())
     s->m_vScale.x = 20.0f + 4.0f * std::sin(kTwoPi * Frac(2.0f * Phase(*this)) - kKindPi);
   position.w = rotation.y;

@@ -40,6 +40,7 @@ class CTEnemyBal final : public CTLargeEnemy {
   float m_fClimb = 0;
   float m_fTimer = 0;  // frames in a swoop phase
   uint16_t m_nStep2 = 0;
+  float m_fPhaseSeen = 0;  // the phase before this frame's motion step
   // The placed object's keep word: given up off screen it is frozen, not removed.
   uint16_t m_nKeep = 0;
 

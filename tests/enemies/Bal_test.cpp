@@ -264,6 +264,28 @@ TEST_F(Bal, TheDropGrowsWhileLatchedAndFallsAsANewBas) {
   SetEnemySpawner(nullptr);
 }
 
+TEST_F(Bal, AHitKnocksItDownUntilItsWingsWrapOrEightyFramesOnTheGround) {
+  CTEnemyBal* e = Near();
+  ASSERT_NE(e, nullptr);
+  for (int i = 0; i < 200; ++i) Frame(e, 100.0f);  // its loop has wrapped before
+  e->position.y = -10;
+  Hit(e, 1, 0.0f);
+  int recoil = 0, grounded = 0;
+  for (int i = 0; i < 300; ++i) {
+    Frame(e);
+    if (e->state != 2) {
+      if (recoil > 0) break;
+      continue;
+    }
+    ++recoil;
+    grounded += e->position.y == 0.0f;
+  }
+  EXPECT_EQ(e->state, 1u);
+  EXPECT_GT(recoil, 10);  // not ended at once by an old wrap
+  EXPECT_LE(grounded, 81);
+  EXPECT_EQ(e->m_cSense.m_nInterval, 15);
+}
+
 TEST_F(Bal, AtNoHpItLeavesWithReactionElevenAndItsDrops) {
   CTEnemyBal* e = Near();
   ASSERT_NE(e, nullptr);
