@@ -108,8 +108,10 @@ uint32_t CTEnemyBas::StateApproach() {
     }
   } else {
     m_fHitYaw = WrapAngle(m_fHitYaw + GetAngleDelta(m_fHitYaw, std::atan2(g.z - position.z, g.x - position.x)) * 0.1f);
+    // Moving away it slows, but never below the stop rule's 0.4: a
+    // reversed flight would only carry it farther off.
     if (HorizontalDistance(position, g) > dist)
-      m_fMoveSpeed -= 0.08f;
+      m_fMoveSpeed = std::fmax(m_fMoveSpeed - 0.08f, 0.4f);
     else if ((m_fMoveSpeed += 0.04f) > 3.0f)
       m_fMoveSpeed = 3.0f;
   }

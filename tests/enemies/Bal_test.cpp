@@ -107,6 +107,27 @@ TEST_F(Bal, SwoopsOnlyAfter150FramesAndWhileBitsFiveAndSixAreClear) {
   }
 }
 
+TEST_F(Bal, HeldByTheLureItNeverSwoopsAndHoversSixAboveIt) {
+  CTEnemyBal* e = Near();
+  ASSERT_NE(e, nullptr);
+  FillSlots();
+  e->m_cSense.m_bAlerted = 1;
+  e->m_nLife = 300;
+  world.holding = true;
+  world.hold = {20, 0, 25, 0};
+  bool swooped = false;
+  for (int i = 0; i < 1500; ++i) {
+    Frame(e, 100.0f);
+    swooped = swooped || e->state == 4;
+  }
+  EXPECT_FALSE(swooped);
+  EXPECT_TRUE(hits.attacks.empty());
+  EXPECT_EQ(e->state, 3u);  // slowed down, it keeps approaching
+  EXPECT_FLOAT_EQ(e->m_fMoveSpeed, 0.4f);
+  EXPECT_NEAR(e->position.y, -6.0f, 1.5f);
+  EXPECT_LT(std::hypot(e->position.x - 20.0f, e->position.z - 25.0f), 12.0f);
+}
+
 TEST_F(Bal, AfterItsFirstSwoopTheAttackerLimitNoLongerHoldsIt) {
   CTEnemyBal* held = Near();
   CTEnemyBal* e = Near();
