@@ -169,6 +169,25 @@ TEST_F(Tob, AliveOnTheGroundItFlopsThenLeapsAgain) {
   EXPECT_EQ(enemies::CurrentMotion(*e), 4);
 }
 
+TEST_F(Tob, DeadOnTheGroundItFadesDropsOnceAndGoes) {
+  CTEnemyTob* e = Make({0, 0, 0, 0});
+  ASSERT_NE(e, nullptr);
+  e->state = 6, e->m_nStep = 0;
+  Kill(e);
+  enemies::Blend(*e, 2, 1.0f, 0.1f, true);
+  uint32_t removed = 0;
+  int frames = 0;
+  while (!removed && frames < 600) {
+    removed = Frame(e);
+    ++frames;
+    EXPECT_EQ(e->state, 6u);
+    EXPECT_GE(e->m_nHitGuard, 9);
+  }
+  EXPECT_EQ(removed, 1u);
+  EXPECT_LE(e->alpha, 0.0f);
+  EXPECT_EQ(world.dropped.size(), 1u);
+}
+
 std::vector<std::string>& Logs() {
   static std::vector<std::string> lines;
   return lines;
