@@ -19,6 +19,7 @@
 #include "enemies/EnemyBindings.h"
 #include "enemies/kinds/LargeKinds.h"
 #include "enemies/bosses/BossKinds.h"
+#include "enemies/kinds/FlyerCommon.h"
 #include "field/CTActorHitsImp.h"
 #include "field/CTDiscWorldImp.h"
 #include "field/EnemyWorldImp.h"
@@ -133,6 +134,7 @@ void BindSubsystems() {
   enemies::RegisterCommonEnemyKinds();
   enemies::RegisterLargeKinds();
   enemies::RegisterBossKinds();
+  enemies::RegisterFlyerKinds();
   actors::SetActivationQuery([] {
     const COFieldProcImp* f = GetFieldInstance();
     return f && !f->IsNormalMode();

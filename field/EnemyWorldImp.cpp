@@ -179,6 +179,7 @@ class EnemyWorldImp final : public CMEnemyWorld {
     return f ? int32_t(f->mapNo) : 0;
   }
   int32_t CountCommonDefeat() override { return ++commonDefeats; }
+  uint32_t FrameCounter() override { return GetFieldGlobals().activeSteps; }
   void SetExitCode(int32_t code) override {
     if (COFieldProcImp* f = GetFieldInstance()) f->SetExitCode(code);
   }

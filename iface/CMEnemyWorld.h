@@ -137,6 +137,15 @@ class CMEnemyWorld {
     return false;
   }
   virtual void FreeBody(void* body) { (void)body; }
+  // The flyers' side.
+  // The field's frame counter, +1 every field frame.
+  virtual uint32_t FrameCounter() { return 0; }
+  // The grab byte in the victim's parameter record (1 struggling, 255 let
+  // go); null when it has none.
+  virtual uint8_t* GrabByte(CTObj* victim) {
+    (void)victim;
+    return nullptr;
+  }
 };
 
 // Null unbinds.

@@ -1,0 +1,244 @@
+#include "enemies/kinds/CTEnemyBas.h"
+
+#include <cmath>
+
+#include "core/Random.h"
+#include "enemies/KindCommon.h"
+#include "enemies/kinds/FlyerCommon.h"
+#include "graphics/CTMotionPlayer.h"
+#include "iface/CMActorHits.h"
+#include "math/MathUtil.h"
+#include "particles/ParticleSpawn.h"
+#include "rules/CTCharStatus.h"
+
+namespace enemies {
+
+namespace {
+
+constexpr float kTwoPi = 2.0f * kKindPi;
+
+float Frac(float x) { return x - std::floor(x); }
+float HorizontalDistance(const VtgVector& a, const VtgVector& b) {
+  const float dx = b.x - a.x, dz = b.z - a.z;
+  return std::sqrt(dx * dx + dz * dz);
+}
+
+const CTLargeEnemy::StateHandler kStates[] = {
+    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyBas::StateInit),
+    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyBas::StateHover),
+    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyBas::StateHit),
+    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyBas::StateApproach),
+    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyBas::StateSwoop),
+};
+
+}  // namespace
+
+CTEnemyBas::CTEnemyBas(VtgModelFile* model, CMPackage* package, CMPictureList* pictures, const char* motionPrefix,
+                       uint32_t motionCount)
+    : CTLargeEnemy(model, package, pictures, motionPrefix, motionCount) {
+  status = new CTCharStatus(77, 0);
+  m_pStateTable = kStates;
+  m_nStateCount = 5;
+  m_cSense.m_nTimer = m_cSense.m_nInterval;  // the first decision is due at once
+  m_bCounted = 1;
+  if (motion) {
+    motion->Play(0, 1.0f);
+    motion->Update();
+    motion->ApplyPose();
+  }
+  m_fRadius = 2.0f;
+}
+
+VtgVector CTEnemyBas::Hover() {
+  const VtgVector* hold = FlyerHoldPoint();
+  const VtgVector g = FlyerGoal(*this);
+  const float offset = hold ? 5.0f : 12.0f;
+  position.y += ((g.y - offset) - position.y) * 0.02f;
+  position.y += std::cos(Frac(Phase(*this) + 0.4f) * kTwoPi - kKindPi) * 0.5f;
+  return g;
+}
+
+void CTEnemyBas::Face(const VtgVector* hold) {
+  TurnByDelta(*this, hold ? AngleErrorTo(*this, *hold) : AngleError(*this), 0.1f, 100.0f);
+}
+
+void CTEnemyBas::WingSound(int32_t id) {
+  if (m_nTick8 % 16 == 0) GatedSe(id, 0, position);
+}
+
+uint32_t CTEnemyBas::StateInit() {
+  FlyerBodyAndShadow(*this, 2.0f, true);
+  state = 1;
+  return 0;
+}
+
+uint32_t CTEnemyBas::StateHover() {
+  VtgVector g = Hover();
+  if (!HomeSide(*this)) {
+    // Too far from home and turned away from it: back over home.
+    g.x = m_vHome.x, g.z = m_vHome.z;
+    position.y += ((m_vHome.y - 12.0f) - position.y) * 0.02f;
+    position.y += std::cos(Frac(Phase(*this) + 0.4f) * kTwoPi - kKindPi) * 0.5f;
+  }
+  const float vx = g.x - position.x, vz = g.z - position.z;
+  if (std::sqrt(vx * vx + vz * vz) < 16.0f)
+    m_fHitYaw += GetRandomFloat(0.02f) - 0.01f;
+  else
+    m_fHitYaw += GetAngleDelta(m_fHitYaw, std::atan2(vz, vx)) > 0 ? 0.01f : -0.01f;
+  m_fHitYaw = WrapAngle(m_fHitYaw);
+  WingSound(95);
+  MoveAlong(*this, m_fHitYaw, m_fMoveSpeed);
+  Face(FlyerHoldPoint());
+  return 0;
+}
+
+uint32_t CTEnemyBas::StateApproach() {
+  const VtgVector* hold = FlyerHoldPoint();
+  const VtgVector g = Hover();
+  if (motion) motion->SetSpeed(std::fmin(1.5f * m_fMoveSpeed + 0.8f, 2.4f));
+  const float dist = HorizontalDistance(position, g);
+  MoveAlong(*this, m_fHitYaw, m_fMoveSpeed);
+  WingSound(94);
+  const float r = hold ? (m_fMoveSpeed + 0.4f) * 5.0f : (m_fMoveSpeed + 1.4f) * 16.0f;
+  if (dist < r || !HomeSide(*this)) {
+    m_fMoveSpeed -= 0.08f;
+    if (m_fMoveSpeed <= 0.4f) {
+      m_fMoveSpeed = 0.4f;
+      if (!hold) state = 1;
+    }
+  } else {
+    m_fHitYaw = WrapAngle(m_fHitYaw + GetAngleDelta(m_fHitYaw, std::atan2(g.z - position.z, g.x - position.x)) * 0.1f);
+    // Moving away it slows, but never below the stop rule's 0.4: a
+    // reversed flight would only carry it farther off.
+    if (HorizontalDistance(position, g) > dist)
+      m_fMoveSpeed = std::fmax(m_fMoveSpeed - 0.08f, 0.4f);
+    else if ((m_fMoveSpeed += 0.04f) > 3.0f)
+      m_fMoveSpeed = 3.0f;
+  }
+  ++m_cSense.m_nTimer;
+  Face(hold);
+  return 0;
+}
+
+uint32_t CTEnemyBas::StateSwoop() {
+  m_cSense.m_nTimer = 0;
+  switch (m_nStep) {
+    case 0:
+      m_fClimb += 0.055f;
+      position.y += m_fClimb;
+      m_fMoveSpeed *= 0.9f;
+      if (m_fClimb > 0) m_fMoveSpeed += 0.04f;
+      if (++m_fTimer >= 30.0f) {
+        m_fTimer = 0;
+        m_nStep = 1;
+        m_fHitYaw = TargetAngle(*this);
+        GatedSe(97, 2, position);
+      }
+      break;
+    case 1:
+      m_fClimb -= 0.07f;
+      position.y += m_fClimb;
+      if (m_fMoveSpeed < 2.0f) m_fMoveSpeed += 0.15f;
+      if (++m_fTimer >= 20.0f) {
+        m_fTimer = 0;
+        m_nStep = 2;
+      }
+      break;
+    default:
+      m_fClimb *= 0.98f;
+      position.y += m_fClimb;
+      m_fMoveSpeed *= 0.91f;
+      if (m_fMoveSpeed < 0.12f) state = 1;
+      break;
+  }
+  if (m_nStep != 0 && !FlyerHoldPoint() && m_bSwoopHit && AttackSphere(position, 1, 0, 2.0f, nullptr)) {
+    m_nHitStop = 1;
+    m_bSwoopHit = 0;  // one hit per swoop
+  }
+  MoveAlong(*this, m_fHitYaw, m_fMoveSpeed);
+  TurnTowardTarget(*this, 0.01f, 100.0f);
+  return 0;
+}
+
+void CTEnemyBas::OnHit() {
+  state = 2;
+  m_fMoveSpeed = 2.0f;
+  if (motion) {
+    motion->Play(0, 1.0f);
+    motion->SetLoop(0);
+  }
+  m_nStep = 0;
+  m_fClimb = -0.3f;  // knocked upward
+}
+
+uint32_t CTEnemyBas::StateHit() {
+  if (status && !status->IsAlive()) {
+    CMActorHits* hits = GetActorHits();
+    ReactToHit(m_pHitObj && hits ? hits->GetAttackByte(m_pHitObj) : 0, position, 11);
+    GatedSe(96, 1, position);
+    FlyerDropItems(*this);
+    return 1;
+  }
+  m_cSense.m_nTimer = 0;
+  m_fClimb += 0.03f;
+  m_fMoveSpeed *= 0.9f;
+  position.y += m_fClimb;
+  float ground;
+  if (ShadowGround(*this, &ground) && position.y > ground) {
+    position.y = ground;
+    // The wings stop once on landing; they beat again from frame 31.
+    if (motion && motion->GetSpeed() != 0.0f && m_nStep < 31) {
+      Blend(*this, 0, 0.0f, 0.3f);
+      SpawnParticle(22, 22, &position);
+    }
+    if (++m_nStep >= 31 && motion) motion->SetSpeed(2.0f);
+  }
+  if (MotionEnded(*this) || m_nStep > 80) {
+    Blend(*this, 0, 1.0f, 0.1f);
+    m_cSense.m_nInterval = 15;
+    state = 1;
+  }
+  MoveAlong(*this, m_fHitYaw, m_fMoveSpeed);
+  return 0;
+}
+
+void CTEnemyBas::UpdateExtras() {
+  ++m_nAge;
+  TraceFlyer(*this);
+}
+
+void CTEnemyBas::Think() {
+  FlyerFindTarget(*this);
+  if (CTParticleBase* s = m_pShadow.Get())
+    s->m_vScale.x = std::cos(Frac(Phase(*this) + 0.2f) * kTwoPi - kKindPi) * 4.0f + 8.0f;
+  position.w = rotation.y;
+  if (FlyerMapNumber() == 59) {
+    if (position.z > 15.0f) position.z -= (position.z - 15.0f) * 0.1f;
+    if (position.z < -15.0f) position.z -= (position.z + 15.0f) * 0.1f;
+  }
+  if (state != 1 && state != 3) return;
+  int32_t d = 0;
+  if (SlowFactor(*this) == 1.0f && m_cSense.m_pTarget) d = SenseDecide(m_cSense);
+  if (FlyerHoldPoint() && d != 0) d = 1;
+  if (d == kSenseMove) {
+    if (!NeedsHome(*this))
+      state = 3;
+    else if (m_bCulled)
+      m_bFinished = 1;
+  } else if (d == kSenseAttack) {
+    if (HomeSide(*this) && !TargetBusy(*this) && m_nAge >= 151 && (FlyerFrameCounter() & 0x180) == 0) {
+      state = 4;
+      m_nStep = 0;
+      m_cSense.m_nTimer = 0;
+      m_cSense.m_nInterval = uint16_t((GetRandom(32) + 30) / 2);
+      m_fClimb = -0.8f;
+      m_cSense.m_bAlwaysAttack = 1;  // the attacker limit no longer holds it back
+      m_bSwoopHit = 1;
+      m_fTimer = 0;
+    } else {
+      m_cSense.m_nTimer = 0;
+    }
+  }
+}
+
+}  // namespace enemies

@@ -1,0 +1,40 @@
+// What the flyers (bas, bal, tob) share beside the kinds' conventions: the
+// field's hold point and frame counter, the goal they steer for, the ground
+// under their shadow, their drops, and their makers in the factory.
+#pragma once
+
+#include <cstdint>
+
+#include "enemies/CTLargeEnemy.h"
+#include "enemies/EnemyFactory.h"
+
+namespace enemies {
+
+// While the field's hold byte is set (the burning lure), its point.
+const VtgVector* FlyerHoldPoint();
+uint32_t FlyerFrameCounter();
+int32_t FlyerMapNumber();
+// The hold point while it is held; else the held attack slot's point or,
+// without a slot, the target's position (the own position without one).
+VtgVector FlyerGoal(const CTLargeEnemy& e);
+// The shadow's y, which lies on the ground under the flyer; false while
+// there is no shadow.
+bool ShadowGround(const CTLargeEnemy& e, float* y);
+// A flyer made before the player was placed senses the player once there is one.
+void FlyerFindTarget(CTLargeEnemy& e);
+// The field's drops of a defeated flyer.
+void FlyerDropItems(CTLargeEnemy& e);
+// The body sphere in the field's hit list with flag 0x200 (no pushing), and
+// the pulsing ground shadow.
+void FlyerBodyAndShadow(CTLargeEnemy& e, float radius, bool noPush);
+
+// The enemies trace's line of a flyer for the frame:
+// "flyer kind=0x4D state=1 pos=10.00,-20.00,30.00".
+void TraceFlyer(const CTLargeEnemy& e);
+
+// The makers of kinds 0x4C, 0x4D, 0x4E and 0x4F.
+void RegisterFlyerKinds();
+// A new flyer placed and sensing as the factory's arguments say.
+void SetUpFlyer(CTLargeEnemy& e, const EnemyMakeArgs& a);
+
+}  // namespace enemies
