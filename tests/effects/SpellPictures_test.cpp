@@ -93,8 +93,8 @@ TEST_F(SpellPictures, GoldLevel1BandWindsUpFromTheCasterBetweenItsRows) {
   for (int y = int(cy); y < int(bottom); ++y)
     for (int x = int(cx) - 60; x < int(cx) + 60; ++x) bright += (getest::Pixel(x, y) & 0xFF) > kGreyLevel + 60;
   EXPECT_GT(bright, 50);
-  // Half way up the band has faded by its length.
-  EXPECT_LT(drawtest::ProbeRegion(0, int(top), 480, int(top) + 10).max[0], 0xFF);
+  // Toward its top the band has faded along its length.
+  EXPECT_LT(int(drawtest::ProbeRegion(0, int(top), 480, int(top) + 10).max[0]), 0xFF);
 }
 
 TEST_F(SpellPictures, WaterLevel2TrailsFollowTheDropsArcsAndSplashesBrightenThenFade) {
@@ -125,7 +125,7 @@ TEST_F(SpellPictures, WaterLevel2TrailsFollowTheDropsArcsAndSplashesBrightenThen
       float x, y;
       ASSERT_TRUE(frame.WorldToPixel(arc[arc.size() - 3], &x, &y));
       const drawtest::RegionProbe on = drawtest::ProbeRegion(int(x) - 1, int(y) - 1, int(x) + 2, int(y) + 2);
-      EXPECT_GT(on.max[2], on.max[0] + 4) << i;
+      EXPECT_GT(int(on.max[2]), int(on.max[0]) + 4) << i;
     }
     EXPECT_GE(drops, 5);
     // Above the highest arc and below the ground nothing is drawn.
@@ -189,7 +189,7 @@ TEST_F(SpellPictures, EarthLevel2PicturesCoverTheCentreUntilTheirFadeEnds) {
     const Changed c = ChangedPixels();
     EXPECT_GE(c.bottom, 136 + 35);
     EXPECT_LE(c.bottom, 136 + 46);
-    EXPECT_EQ(drawtest::ProbeRegion(0, 0, 480, 80).max[1], kGreyLevel);
+    EXPECT_EQ(int(drawtest::ProbeRegion(0, 0, 480, 80).max[1]), int(kGreyLevel));
   }
   Run(60);  // frame 120: shrunk, faded and let go
   drawtest::Frame frame{mem};
