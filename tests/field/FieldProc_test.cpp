@@ -335,7 +335,11 @@ TEST_F(Field, PackageSlotsRefuseASeventeenthAndDetachAfterTheirDelay) {
   ASSERT_NE(replaced, nullptr);
   EXPECT_EQ(field_->GetPackageSlot(1), replaced);
   EXPECT_EQ(field_->GetLastAttached(), replaced);
-  EXPECT_EQ(field_->ReplacePackage(second), nullptr) << "no longer in a slot";
+  // The replaced package is freed (the empty one may take its address): a
+  // package in no slot is what the field turns down.
+  CMPackage* never = blobs.Make();
+  EXPECT_EQ(field_->ReplacePackage(never), nullptr) << "in no slot";
+  delete never;
 }
 
 TEST_F(Field, TexturePacksKeepTheirPicturesAndAFullFieldFreesWhatItLoaded) {
