@@ -264,6 +264,7 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   fieldLights[0] = kDefaultLight;
   fieldLights[1] = {{0, 0, -1.0f, 0}, {0.8f, 0.8f, 0.8f, 0}};
   fieldLights[2] = {};  // scripts set it before they select it
+  for (int i = 0; i < 3; ++i) baseFieldLights[i] = fieldLights[i];
   VtgLight__InitDesc(&fieldLightDesc);
   fieldLightDesc.dirCount = 1;
   fieldLightDesc.dirs = &fieldLights[0];

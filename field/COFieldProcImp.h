@@ -160,6 +160,9 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   bool SelectFieldLight(int32_t i);
   bool SetFieldLightDirection(int32_t i, const VtgVector& v);
   bool SetFieldLightColour(int32_t i, const VtgColor& colour);
+  // The setters above set both the base and the working light; effects
+  // dim the working one and give 1 to restore it.
+  void ScaleWorkingLight(float factor) override;
   void SetFieldAmbient(const VtgColor& colour);
   bool SelectLateLight(int32_t i);
   bool SetLateLightDirection(int32_t i, const VtgVector& v);
@@ -306,7 +309,8 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   int32_t exitKind = 0;
   VtgColor ambientBase, ambientTarget, ambientCurrent;
   VtgColor backgroundBase, backgroundTarget, backgroundCurrent;
-  VtgDirLight fieldLights[3];
+  VtgDirLight fieldLights[3];  // the working lights, what is drawn
+  VtgDirLight baseFieldLights[3];
   VtgDirLight lateLights[2];
   VtgLightDesc fieldLightDesc;
   VtgLightDesc lateLightDesc;

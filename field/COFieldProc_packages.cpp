@@ -189,14 +189,23 @@ bool COFieldProcImp::SelectFieldLight(int32_t i) {
 
 bool COFieldProcImp::SetFieldLightDirection(int32_t i, const VtgVector& v) {
   if (i < 0 || i > 2) return false;
-  fieldLights[i].direction = v;
+  fieldLights[i].direction = baseFieldLights[i].direction = v;
   return true;
 }
 
 bool COFieldProcImp::SetFieldLightColour(int32_t i, const VtgColor& colour) {
   if (i < 0 || i > 2) return false;
-  fieldLights[i].color = colour;
+  fieldLights[i].color = baseFieldLights[i].color = colour;
   return true;
+}
+
+void COFieldProcImp::ScaleWorkingLight(float factor) {
+  for (int i = 0; i < 3; ++i) {
+    const VtgVector& d = baseFieldLights[i].direction;
+    const VtgColor& c = baseFieldLights[i].color;
+    fieldLights[i].direction = {d.x * factor, d.y * factor, d.z * factor, d.w};
+    fieldLights[i].color = {c.r * factor, c.g * factor, c.b * factor, c.a};
+  }
 }
 
 void COFieldProcImp::SetFieldAmbient(const VtgColor& colour) { fieldLightDesc.ambient = colour; }

@@ -226,11 +226,12 @@ int32_t CTEffectMagicEarth::StateL3() {
         KillSprite(1);
       }
     } else if (f >= 15) {
-      p0->m_vRotation.z += 0.0008f * kPi;
-      WrapAngle(&p0->m_vRotation.z);
+      // A screen picture turns by its rotation's first angle.
+      p0->m_vRotation.x += 0.0008f * kPi;
+      WrapAngle(&p0->m_vRotation.x);
       if (p1) {
-        p1->m_vRotation.z -= 0.0012f * kPi;
-        WrapAngle(&p1->m_vRotation.z);
+        p1->m_vRotation.x -= 0.0012f * kPi;
+        WrapAngle(&p1->m_vRotation.x);
       }
       if (f < 30)
         for (CTParticleBase* p : {p0, p1})

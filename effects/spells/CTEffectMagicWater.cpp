@@ -382,7 +382,8 @@ void CTEffectMagicWater::UpdateDrop(int i) {
     p->m_vPosition.x += v.x, p->m_vPosition.y += v.y, p->m_vPosition.z += v.z, p->m_vPosition.w += v.w;
     p->SetTexture(int32_t(219 + GetRandom(2)));
     if (p->m_vColor.w < 1.0f) p->m_vColor.w += 0.1f;
-    p->m_vRotation.z = Wrap(std::atan2(-v.y, std::sqrt(v.x * v.x + v.z * v.z)) + kPi / 2.0f) - kPi;
+    // The drop's roll about the view: its first rotation angle.
+    p->m_vRotation.x = Wrap(std::atan2(-v.y, std::sqrt(v.x * v.x + v.z * v.z)) + kPi / 2.0f) - kPi;
     CMEffectMngImp* m = spell::Mng();
     if (m && m->GroundHitTest(&p->m_vPosition, &v)) {
       dropTimers_[i] = 1000;

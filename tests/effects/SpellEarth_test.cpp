@@ -89,8 +89,8 @@ TEST_F(Spells, EarthLevel2PicturesSpinShrinkFadeAndStayFinite) {
     if (!spell) break;  // ended on f = 150
     for (int i = 0; i < 2; ++i) {
       if (CTParticleBase* p = earth->Sprite(i)) {
-        EXPECT_FALSE(std::isnan(p->m_vPosition.x) || std::isnan(p->m_vPosition.y) || std::isnan(p->m_vRotation.z));
-        EXPECT_LE(std::fabs(p->m_vRotation.z), 3.1416f);
+        EXPECT_FALSE(std::isnan(p->m_vPosition.x) || std::isnan(p->m_vPosition.y) || std::isnan(p->m_vRotation.x));
+        EXPECT_LE(std::fabs(p->m_vRotation.x), 3.1416f);
       }
     }
     CTParticleBase* p0 = earth->Sprite(0);

@@ -335,7 +335,11 @@ TEST_F(Field, PackageSlotsRefuseASeventeenthAndDetachAfterTheirDelay) {
   ASSERT_NE(replaced, nullptr);
   EXPECT_EQ(field_->GetPackageSlot(1), replaced);
   EXPECT_EQ(field_->GetLastAttached(), replaced);
-  EXPECT_EQ(field_->ReplacePackage(second), nullptr) << "no longer in a slot";
+  // The replaced package is freed (the empty one may take its address): a
+  // package in no slot is what the field turns down.
+  CMPackage* never = blobs.Make();
+  EXPECT_EQ(field_->ReplacePackage(never), nullptr) << "in no slot";
+  delete never;
 }
 
 TEST_F(Field, TexturePacksKeepTheirPicturesAndAFullFieldFreesWhatItLoaded) {
@@ -397,6 +401,34 @@ TEST_F(Field, LightIndicesOutsideTheSetsAreRefused) {
   EXPECT_EQ(field_->activeLightDesc, &field_->sceneryLightDesc);
   EXPECT_TRUE(field_->SetAmbientLight(0, 0, 0));
   EXPECT_EQ(field_->activeLightDesc, &field_->fieldLightDesc);
+}
+
+TEST_F(Field, EffectsDimTheWorkingLightAndOneRestoresTheBase) {
+  Make();
+  ASSERT_TRUE(field_->SetFieldLightColour(1, {0.6f, 0.4f, 0.2f, 1}));
+  COFieldProc* asEffects = field_;  // the monument reaches it through the interface
+  asEffects->ScaleWorkingLight(0.1f);
+  const VtgDirLight& lit = field_->fieldLights[0];
+  EXPECT_FLOAT_EQ(lit.direction.x, -0.1f);
+  EXPECT_FLOAT_EQ(lit.direction.y, -0.12f);
+  EXPECT_FLOAT_EQ(lit.color.g, 0.08f);
+  EXPECT_FLOAT_EQ(field_->fieldLights[1].color.r, 0.06f);
+  EXPECT_EQ(field_->fieldLights[1].color.a, 1.0f) << "alpha is no light";
+  // The draw reads the selected working light.
+  EXPECT_EQ(field_->fieldLightDesc.dirs.get(), &field_->fieldLights[0]);
+  // Scaled from the base, not from the last scaling.
+  asEffects->ScaleWorkingLight(0.5f);
+  EXPECT_FLOAT_EQ(lit.color.r, 0.4f);
+  asEffects->ScaleWorkingLight(1.0f);
+  EXPECT_EQ(lit.direction.z, -0.7f);
+  EXPECT_EQ(lit.color.r, 0.8f);
+  EXPECT_EQ(field_->fieldLights[1].color.b, 0.2f);
+  // A light set while dimmed is the new base, shown as set.
+  asEffects->ScaleWorkingLight(0.1f);
+  ASSERT_TRUE(field_->SetFieldLightDirection(0, {0, -2.0f, 0, 0}));
+  EXPECT_EQ(lit.direction.y, -2.0f);
+  asEffects->ScaleWorkingLight(0.5f);
+  EXPECT_EQ(lit.direction.y, -1.0f);
 }
 
 TEST_F(Field, SceneryLightsFlickerEveryThirdStep) {

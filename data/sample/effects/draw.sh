@@ -135,3 +135,12 @@ convert -size 64x64 xc:none -fill none -stroke 'rgba(200,120,255,1)' -strokewidt
   -draw 'circle 32,32 32,6' -draw 'line 32,10 32,54' -draw 'line 10,32 54,32' -blur 0x0.8 "$out/noroi.png"
 convert -size 64x64 xc:none -fill 'rgba(0,0,0,0.8)' -draw 'ellipse 32,32 28,30 0,360' -blur 0x4 "$out/gnb_kage.png"
 convert -size 64x64 xc:none -fill '#fff4c0' -draw 'circle 32,32 32,4' -blur 0x1.5 "$out/hl_tukix_01a.png"
+
+# The earth spell's: the full-screen picture its two screen sprites spin
+# (nissyoku), a dark disc in a ring of dusty light fading out to the edges,
+# and the thrown rock (sekityuu2), a rough grey-brown stone.
+convert -size 256x256 radial-gradient:'rgba(255,210,150,0.9)'-'rgba(255,180,120,0)' \
+  -fill 'rgba(20,10,5,1)' -draw 'circle 128,128 128,56' -blur 0x3 "$out/nissyoku.png"
+convert -size 32x32 xc:none -fill '#8a7a66' -stroke '#5a4c3e' -strokewidth 2 \
+  -draw 'polygon 6,12 14,4 25,6 29,17 22,28 9,27 3,19' -fill '#a89880' -stroke none \
+  -draw 'polygon 12,9 20,8 17,15' "$out/sekityuu2.png"
