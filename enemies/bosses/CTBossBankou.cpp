@@ -1,8 +1,10 @@
 #include "enemies/bosses/CTBossBankou.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "actors/CTParticleSpawn.h"
+#include "core/CMHeapMng.h"
 #include "core/Random.h"
 #include "effects/CMEffectMngImp.h"
 #include "effects/seals/CTEffectBankouKekkai.h"
@@ -149,6 +151,7 @@ CTBossBankou::~CTBossBankou() {
   if (g_bankou == this) g_bankou = nullptr;
   if (auto* mng = dynamic_cast<CMEffectMngImp*>(CMEffectMng::Get())) mng->bossAttack = nullptr;
   if (CMEnemyWorld* w = World()) w->SetBossCameraWord(1);
+  for (CTPointChain& r : m_aRibbon) r.Free();
   // The effects read our points by address.
   if (CMEffectMng* mng = CMEffectMng::Get()) mng->DetachPointsIn(this, sizeof *this);
   ForgetParticleOwner(this);
@@ -228,6 +231,7 @@ uint32_t CTBossBankou::StateInit() {
       if (i < 3) hits->SetHitHandler(m_apPart[i], kHandler[i]);
     }
   }
+  InitRibbons();
   state = kOpeningScene;
   m_bBreakSparks = 0;
   m_nStep = 0;
@@ -518,9 +522,118 @@ void CTBossBankou::UpdateExtras() {
   }
   static const float kWave[4] = {0.032f, 0.035f, 0.049f, 0.053f};
   for (int32_t i = 0; i < 4; ++i) m_afWave[i] = WrapAngle(m_afWave[i] + kWave[i]);
+  UpdateRibbons(MapNumber() == kArenaMap ? kArenaFloor : m_vHome.y);
   if (IsEventFlagSet(kStartFlag) && m_bCameraActive) {
     UpdateBossCamera();
     if (CMEnemyWorld* w = World()) w->SetBossCameraWord(0);
+  }
+}
+
+namespace {
+
+constexpr int32_t kRibbonBones[4] = {8, 8, 7, 7};
+
+VtgVector Translation(const CTLargeEnemy& e, int32_t node) {
+  VtgMatrix m;
+  NodeWorldMatrix(e, node, &m);
+  return {m.col[3].x, m.col[3].y, m.col[3].z, 1};
+}
+
+}  // namespace
+
+void CTBossBankou::InitRibbons() {
+  if (!motion || !motion->worldMatrices || !motion->nodeCount) return;
+  static const char kLetter[4] = {'A', 'B', 'C', 'D'};
+  for (int32_t r = 0; r < 4; ++r) {
+    bool complete = true;
+    for (int32_t j = 0; j < kRibbonBones[r]; ++j) {
+      char name[24];
+      std::snprintf(name, sizeof name, "Bip ponny %c%d", kLetter[r], int(j + 1));
+      m_aRibbonNode[r][j] = FindNode(*this, name);
+      complete = complete && m_aRibbonNode[r][j] >= 0 && uint32_t(m_aRibbonNode[r][j]) < motion->nodeCount;
+    }
+    if (!complete) continue;
+    const int32_t points = kRibbonBones[r] + 1;
+    m_aAnchor[r] = Translation(*this, m_aRibbonNode[r][0]);
+    CTPointChain& c = m_aRibbon[r];
+    c.Init(&m_aAnchor[r], points, 10.0f);
+    c.lengths = static_cast<float*>(GetHeapMng()->Alloc(uint32_t(points) * sizeof(float), 16, 0));
+    if (!c.lengths) continue;
+    c.ownsLengths = 1;
+    // The pose's own spacing, the last segment as long as the one before.
+    for (int32_t k = 0; k < points - 1; ++k) {
+      if (k + 1 < kRibbonBones[r]) {
+        const VtgVector a = Translation(*this, m_aRibbonNode[r][k]), b = Translation(*this, m_aRibbonNode[r][k + 1]);
+        const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+        c.lengths[k] = 0.1f * std::sqrt(dx * dx + dy * dy + dz * dz);
+      } else {
+        c.lengths[k] = k ? c.lengths[k - 1] : 1.0f;
+      }
+    }
+    m_aRibbonOn[r] = 1;
+  }
+}
+
+void CTBossBankou::UpdateRibbons(float floorY) {
+  if (!motion || !motion->worldMatrices) return;
+  VtgMatrix m0, rot;
+  VtgMath__MtxIdentity(&rot);
+  const VtgVector turn{0, -kKindHalfPi, 0, 0};
+  VtgMath__MtxRotateZYX(&rot, &rot, &turn);
+  VtgMath__MtxScale(&m0, &rot, &scale);
+  VtgMatrix inverse;
+  VtgMath__MtxInverse(&inverse, &world);
+  const float yaw = Yaw(*this), h = HeadingOfYaw(yaw);
+  const VtgVector back{-std::cos(h), 0, -std::sin(h), 0};
+  auto drive = [&](int32_t node, float k, float x, float y, float z) {
+    VtgMatrix m;
+    NodeWorldMatrix(*this, node, &m);
+    const VtgVector in{x, y, z, 0};
+    VtgVector out;
+    VtgMath__MtxApplyVec4(&out, &m, &in);
+    return VtgVector{k * out.x, k * out.y, k * out.z, 0};
+  };
+  auto tailSide = [&](float a) { return VtgVector{-0.8f * std::cos(a), 0.2f, -0.8f * std::sin(a), 0}; };
+  static const float kStep[4] = {0.125f, 0.125f, 1.0f / 7, 1.0f / 7};
+  static const float kLift[4] = {0.3f, 0.3f, 0.1f, 0.1f};
+  static const float kWaveStep[4] = {0.73f, 0.74f, 0.75f, 0.76f};
+  for (int32_t r = 0; r < 4; ++r) {
+    if (!m_aRibbonOn[r]) continue;
+    CTPointChain& c = m_aRibbon[r];
+    m_aAnchor[r] = Translation(*this, m_aRibbonNode[r][0]);
+    c.Update();
+    VtgVector side = back, d;
+    if (r == 0) {
+      d = drive(m_aNode[3], 5, 1, 1, 1.5f);
+    } else if (r == 1) {
+      d = drive(m_aNode[2], 5, 1, 1, -1.5f);
+    } else {
+      side = tailSide(-kKindHalfPi - (yaw + (r == 2 ? -kKindPi / 5 : kKindPi / 5)));
+      d = drive(m_aNode[4], 9, 1, 0, 0);
+    }
+    float p = m_afWave[r];
+    for (int32_t i = 0; i < c.count; ++i) {
+      const float t = float(i) * kStep[r];
+      VtgVector& v = c.velocities[i];
+      v.x += side.x * t + d.x * (1 - t);
+      v.y += side.y * t + d.y * (1 - t);
+      v.z += side.z * t + d.z * (1 - t);
+      v.y += std::sin(p) * (t + kLift[r]) * 0.3f;
+      p += kWaveStep[r];
+      if (c.positions[i].y > floorY) c.positions[i].y = floorY;
+    }
+    for (int32_t k = 0; k + 1 < c.count && k < kRibbonBones[r]; ++k) {
+      const VtgVector& a = c.positions[k];
+      const VtgVector& b = c.positions[k + 1];
+      VtgVector dir{a.x - b.x, a.y - b.y, a.z - b.z, 0};
+      const float l = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+      if (l > 0) dir = {dir.x / l, dir.y / l, dir.z / l, 0};
+      VtgMatrix f, fm;
+      MakeMatrixFromDirection(&f, &dir);
+      f.col[3] = {a.x, a.y, a.z, 1};
+      VtgMath__MtxMul(&fm, &f, &m0);
+      VtgMath__MtxMul(&motion->worldMatrices[m_aRibbonNode[r][k]], &inverse, &fm);
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "enemies/CTLargeEnemy.h"
+#include "math/CTPointChain.h"
 #include "vtg/VtgMath.h"
 
 class CTEffect;
@@ -147,6 +148,13 @@ class CTBossBankou final : public CTLargeEnemy {
   int32_t m_aNode[5] = {-1, -1, -1, -1, -1};  // root, head, left and right upper arm, tail
   int32_t m_nLeftHand = -1, m_nRightHand = -1;
   VtgMatrix m_mHead;
+  // The ribbons A..D over their bones ("Bip ponny A1".."D7"); a ribbon with
+  // a node missing stays off.
+  CTPointChain m_aRibbon[4];
+  VtgVector m_aAnchor[4]{};
+  int32_t m_aRibbonNode[4][8] = {};
+  uint8_t m_aRibbonOn[4] = {};
+  VtgVector m_aRibbonA[8]{}, m_aRibbonB[8]{};
 
  private:
   void BarrierCycle();
@@ -157,6 +165,8 @@ class CTBossBankou final : public CTLargeEnemy {
   void SceneCommon(bool opening);
   void Rays();
   void Pillars();
+  void InitRibbons();
+  void UpdateRibbons(float floorY);
 
   CTEffectBankouKekkai* m_pBarrier = nullptr;
   CTObj* m_apSword[5] = {};

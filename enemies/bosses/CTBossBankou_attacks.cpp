@@ -38,6 +38,10 @@ CTEffect* Effect(int32_t kind, const VtgVector* at, const void* second) {
 
 void CTBossBankou::Rays() {
   const float phase = Phase(*this);
+  for (int32_t i = 0; i < 8; ++i) {
+    m_aRibbonA[i] = NodePoint(*this, m_aRibbonOn[0] ? m_aRibbonNode[0][i] : -1, 0, 0, 0);
+    m_aRibbonB[i] = NodePoint(*this, m_aRibbonOn[1] ? m_aRibbonNode[1][i] : -1, 0, 0, 0);
+  }
   m_vAttack = ApplyMatrix(m_mHead, 300, 200, 0, 0);
   for (int32_t i = 0; i < 10; ++i) {
     const float a = WrapAngle(-kKindPi - float(i) * kKindPi / 4);
@@ -127,6 +131,11 @@ uint32_t CTBossBankou::StateElementAttack() {
     case 34: {
       if (m_nStep == 0 && phase >= 0.2f) {
         m_bGlowEnd = m_bRayEnd = 0;
+        for (int32_t i = 0; i < 8; ++i)
+          for (int32_t n = 0; n < 2; ++n)
+            if (CTParticle* p = SpawnFollowingParticleWithAlpha(115, 0, &m_aRibbonA[i], &m_aRibbonA[i],
+                                                                &m_aRibbonB[i].x))
+              p->m_pOwner = &m_bGlowEnd;
         for (int32_t i = 0; i < 10; ++i)
           if (CTParticle* p = SpawnFollowingParticleWithAlpha(115, 0, &m_aRayTop[i], &m_aRayTop[i],
                                                               &m_aRayGround[i].x))
