@@ -629,7 +629,11 @@ void CTBossBankou::UpdateRibbons(float floorY) {
       const float l = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
       if (l > 0) dir = {dir.x / l, dir.y / l, dir.z / l, 0};
       VtgMatrix f, fm;
-      MakeMatrixFromDirection(&f, &dir);
+      // A link hanging straight down has no side from the vertical.
+      if (dir.x * dir.x + dir.z * dir.z > 1e-8f)
+        MakeMatrixFromDirection(&f, &dir);
+      else
+        MakeMatrixFromDirectionX(&f, &dir);
       f.col[3] = {a.x, a.y, a.z, 1};
       VtgMath__MtxMul(&fm, &f, &m0);
       VtgMath__MtxMul(&motion->worldMatrices[m_aRibbonNode[r][k]], &inverse, &fm);

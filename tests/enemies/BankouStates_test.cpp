@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "BankouFixture.h"
+#include "BankouModel.h"
 #include "iface/DefeatFlags.h"
 
 namespace {
@@ -355,6 +356,57 @@ TEST_F(BankouStates, RaysHitOnlyWhereTheyMeetTheGround) {
       for (float x : r) EXPECT_FLOAT_EQ(x, 12.0f);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+using enemies_test::BankouModel;
+
+// On a skeleton with its ribbon bones: the four chains hang from their
+// anchors, stay above the floor and write their bones' matrices.
+TEST(BankouRibbons, TheFourRibbonsStreamOverTheirBones) {
+  enemies_test::KindField field;
+  BankouModel skeleton;
+  ASSERT_NE(skeleton.model, nullptr);
+  {
+    CTBossBankou boss(skeleton.model, skeleton.package.get(), nullptr, {0, 0, 0, 0});
+    ASSERT_NE(boss.motion, nullptr);
+    boss.StateInit();
+    for (int32_t r = 0; r < 4; ++r) {
+      ASSERT_EQ(boss.m_aRibbonOn[r], 1) << r;
+      EXPECT_EQ(boss.m_aRibbon[r].count, r < 2 ? 9 : 8);
+      // The rest spacing, a tenth of the 6 between bones.
+      EXPECT_NEAR(boss.m_aRibbon[r].lengths[0], 0.6f, 1e-4f) << r;
+    }
+    const int32_t a2 = boss.m_aRibbonNode[0][1];
+    const VtgMatrix before = boss.motion->worldMatrices[a2];
+    for (int i = 0; i < 30; ++i) boss.UpdateExtras();
+    for (int32_t r = 0; r < 4; ++r)
+      for (int32_t i = 0; i < boss.m_aRibbon[r].count; ++i) {
+        EXPECT_TRUE(std::isfinite(boss.m_aRibbon[r].positions[i].x)) << r << " " << i;
+        EXPECT_LE(boss.m_aRibbon[r].positions[i].y, boss.m_vHome.y) << "above the floor";
+      }
+    EXPECT_NE(std::memcmp(&before, &boss.motion->worldMatrices[a2], sizeof before), 0) << "the bone follows";
+  }
+}
+
+// A skeleton without the ribbon bones leaves the ribbons off.
+TEST(BankouRibbons, MissingNodesSwitchTheRibbonsOff) {
+  enemies_test::KindField field;
+  writers::ModelDesc m;
+  m.nodes.push_back({"ROOTNODE", -1, writers::Identity(), {}, false});
+  m.nodes.push_back({"Bip01", 0, writers::Identity(), {}, false});
+  const std::vector<uint8_t> bytes =
+      writers::WritePackage({{writers::kPackModel, "ban_00.vtr", writers::WriteModel(m), {}}});
+  std::vector<uint8_t> data(bytes);
+  CMPackage package(data.data(), uint32_t(data.size()), nullptr, 1);
+  auto* model = static_cast<VtgModelFile*>(CMPackage::FindData(&package, "ban_00.vtr"));
+  CTBossBankou boss(model, &package, nullptr, {0, 0, 0, 0});
+  boss.StateInit();
+  for (int i = 0; i < 3; ++i) boss.UpdateExtras();
+  for (int32_t r = 0; r < 4; ++r) EXPECT_EQ(boss.m_aRibbonOn[r], 0) << r;
 }
 
 }  // namespace
