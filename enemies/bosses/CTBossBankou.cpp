@@ -26,7 +26,6 @@ namespace enemies {
 namespace {
 
 CTBossBankou* g_bankou = nullptr;
-BankouStage g_defaultStage;
 BankouStage* g_stage = nullptr;
 
 constexpr int32_t kStartFlag = 395;
@@ -90,7 +89,7 @@ CTObj* MakeBankou(const EnemyMakeArgs& a) {
 }  // namespace
 
 void BindBankouStage(BankouStage* stage) { g_stage = stage; }
-BankouStage& GetBankouStage() { return g_stage ? *g_stage : g_defaultStage; }
+BankouStage& GetBankouStage() { return g_stage ? *g_stage : FieldBankouStage(); }
 CTBossBankou* GetLiveBankou() { return g_bankou; }
 void RegisterBankou() { RegisterEnemyKind(0x60, MakeBankou); }
 

@@ -51,8 +51,9 @@ class BankouStage {
   virtual void RaisePillar(const VtgVector& at, const VtgVector& scale) { (void)at, (void)scale; }
   virtual void SetScreenCentreY(float y) { (void)y; }
 };
-void BindBankouStage(BankouStage* stage);  // null: the default one
+void BindBankouStage(BankouStage* stage);  // null: the field's own
 BankouStage& GetBankouStage();
+BankouStage& FieldBankouStage();
 
 class CTBossBankou final : public CTLargeEnemy {
  public:
