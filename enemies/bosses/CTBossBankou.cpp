@@ -480,6 +480,7 @@ void CTBossBankou::Pillars() {
 }
 
 void CTBossBankou::UpdateExtras() {
+  if (state == kInit || state == kDead) return;
   CMActorHits* hits = Hits();
   if (m_nHitGuard == 0 && hits)
     for (int32_t i = 0; i < 3; ++i)

@@ -335,6 +335,10 @@ TEST_F(BankouStates, TheDeathFadesOutThenDropsAndSetsItsFlag) {
   EXPECT_TRUE(TestDefeatFlag(467));
   EXPECT_NEAR(stage.lights.back(), 1.0f, 0.01f) << "the light came back with the fade";
   for (int32_t i = 0; i < 5; ++i) EXPECT_NE(Sphere(i)->flags & 16u, 0u) << i;
+  // Dead, its extras stop with it.
+  const uint32_t frame = boss->m_nFrame;
+  boss->UpdateExtras();
+  EXPECT_EQ(boss->m_nFrame, frame);
   SetDefeatFlag(467, false);
 }
 
