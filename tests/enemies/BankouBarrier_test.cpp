@@ -189,3 +189,61 @@ TEST_F(BankouTest, OffTheArenaNothingTouchesTheBarrier) {
 }
 
 }  // namespace
+
+namespace {
+
+using enemies::CTBossBankou;
+using enemies_test::BankouTest;
+
+// The opening scene: idle before the flag, a 30-frame pause with the player
+// locked, the roar, the player's three motions in turn, then the fight with
+// every part idle and the first element 300 frames off.
+TEST_F(BankouTest, TheOpeningSceneWaitsThenRoarsAndStartsTheFight) {
+  SetUpBoss();
+  WithBarrier();
+  ASSERT_EQ(boss->state, CTBossBankou::kOpeningScene);
+  for (int i = 0; i < 10; ++i) Step();
+  EXPECT_EQ(stage.locked, 0);
+  EXPECT_EQ(boss->m_bCameraActive, 0);
+  flags.start = true;
+  for (int i = 0; i < 30; ++i) Step();
+  EXPECT_EQ(stage.locked, 1);
+  EXPECT_EQ(boss->m_nStep, 0) << "still the pause";
+  EXPECT_EQ(boss->m_cSense.m_bAlerted, 1);
+  Step();
+  Step();
+  EXPECT_EQ(Motion(), 36u);
+  SetPhase(0.2f);
+  Step();
+  ASSERT_EQ(boss->m_nStep, 3);
+  ASSERT_EQ(stage.playerMotions.size(), 1u);
+  EXPECT_EQ(stage.playerMotions[0], "s00_sin_kabau_st.vtm");
+  stage.playerEnded = true;
+  Step();
+  ASSERT_EQ(stage.playerMotions.size(), 2u);
+  EXPECT_EQ(stage.playerMotions[1], "s00_sin_kabau_loop.vtm");
+  stage.playerEnded = false;
+  // The light fades out over 13 frames while the roar rises.
+  for (int i = 0; i < 12; ++i) Step();
+  EXPECT_FLOAT_EQ(stage.lights.back(), 0.0f);
+  SetPhase(0.95f);
+  Step();
+  EXPECT_EQ(boss->m_nStep, 4);
+  EXPECT_EQ(stage.playerMotions.back(), "s00_sin_kabau_en.vtm");
+  EXPECT_EQ(field.sound.Count(184), 1) << "once, past 0.7";
+  EndMotion();
+  Step();
+  EXPECT_EQ(boss->m_nStep, 5);
+  stage.filterLevel = 3;
+  Step();
+  EXPECT_EQ(boss->state, CTBossBankou::kOpeningScene) << "waits for the filter";
+  stage.filterLevel = 1;
+  Step();
+  EXPECT_EQ(boss->state, CTBossBankou::kFaceTarget);
+  EXPECT_EQ(stage.locked, 0);
+  EXPECT_EQ(stage.idles, 1);
+  EXPECT_EQ(boss->m_nBarrierTimer, 300);
+  for (int32_t p = 0; p < 5; ++p) EXPECT_EQ(Part(p), 6) << p;
+}
+
+}  // namespace
