@@ -73,9 +73,6 @@ void Colour(CTParticle* p, const VtgVector& c) {
   if (p) p->m_vColor = c;
 }
 
-void PartHit0(void*, void* owner) { static_cast<CTBossBankou*>(owner)->OnPartHit(0); }
-void PartHit1(void*, void* owner) { static_cast<CTBossBankou*>(owner)->OnPartHit(1); }
-void PartHit2(void*, void* owner) { static_cast<CTBossBankou*>(owner)->OnPartHit(2); }
 
 CTObj* MakeBankou(const EnemyMakeArgs& a) {
   CMEnemyWorld* w = World();
@@ -223,11 +220,9 @@ uint32_t CTBossBankou::StateInit() {
     m_pHitObj = hits->AddSphere(&world, 4, this, 25.0f);
     hits->ChangeFlags(m_pHitObj, 16, 0);
     static const float kRadius[5] = {25, 10, 10, 15, 15};
-    static const CTActorHitHandler kHandler[3] = {PartHit0, PartHit1, PartHit2};
     for (int32_t i = 0; i < 5; ++i) {
       m_apPart[i] = hits->AddSphere(&world, 4, this, kRadius[i]);
       hits->ChangeFlags(m_apPart[i], 0x1100000 | (i >= 3 ? 8u : 0u), 0);
-      if (i < 3) hits->SetHitHandler(m_apPart[i], kHandler[i]);
     }
   }
   InitRibbons();
@@ -422,11 +417,25 @@ void CTBossBankou::OnPartHit(int32_t index) {
   const float yaw = m_fHitYaw;
   const uint16_t guard = m_nHitGuard;
   m_nHitGuard = 0;
-  ProcessHit();
+  CTLargeEnemy::ProcessHit();
   hits->ChangeFlags(m_pHitObj, 0, 0x80);
   m_pHitObj = main;
   if (m_nHitGuard < guard) m_nHitGuard = guard;
   if (state != kStagger) m_fHitYaw = yaw;
+}
+
+// The registry's blow handler is one for every actor, so the parts are
+// asked each frame for a blow received instead of handing it over.
+int32_t CTBossBankou::ProcessHit() {
+  int32_t taken = CTLargeEnemy::ProcessHit();
+  if (CMActorHits* hits = Hits())
+    for (int32_t i = 0; i < 3; ++i)
+      if (m_apPart[i] && (hits->GetFlags(m_apPart[i]) & 0x80)) {
+        OnPartHit(i);
+        taken = 1;
+        break;
+      }
+  return taken;
 }
 
 void CTBossBankou::OnHit() {

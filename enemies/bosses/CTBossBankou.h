@@ -75,7 +75,9 @@ class CTBossBankou final : public CTLargeEnemy {
   void OnHit() override;
   void UpdateExtras() override;
   void UpdateBossCamera() override;
+  int32_t ProcessHit() override;
 
+  // A blow received by part sphere 0..2 (the calves never take one).
   void OnPartHit(int32_t index);
   void SetElement(int32_t e);
   int32_t PickUnbrokenElement() const;

@@ -49,7 +49,10 @@ TEST_F(BankouStates, CalvesNeverCountAndTheOtherPartsCountOnce) {
     EXPECT_EQ((Sphere(i)->flags & 8u) != 0, i >= 3) << i;
   }
   EXPECT_NE(KindHits::S(boss->m_pHitObj)->flags & 16u, 0u) << "the main sphere takes no hits";
-  boss->OnPartHit(1);
+  // A blow the registry marked on a foot is taken from it.
+  Sphere(1)->flags |= 0x80;
+  EXPECT_EQ(boss->ProcessHit(), 1);
+  EXPECT_EQ(Sphere(1)->flags & 0x80u, 0u);
   for (int32_t i = 0; i < 3; ++i) EXPECT_NE(Sphere(i)->flags & 8u, 0u) << "shielded " << i;
   EXPECT_EQ(boss->m_nHitStop, 2) << "the blow was taken";
   EXPECT_EQ(KindHits::S(boss->m_pHitObj)->flags & 0x80u, 0u);
