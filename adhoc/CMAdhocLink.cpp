@@ -7,6 +7,7 @@
 #include "adhoc/CMAdhoc.h"
 #include "adhoc/NetNotice.h"
 #include "adhoc/VersusValues.h"
+#include "adhoc/TradeExchange.h"
 #include "core/CMPadMng.h"
 #include "core/CMSystemConfig.h"
 #include "menu/CMMenuMng.h"
@@ -326,8 +327,17 @@ AdhocLinkEnv CMAdhocLink::DefaultEnv() {
     GetNetNotices().errorClose = false;
   };
   e.onStop = FreeVersusProfile;
-  e.postValue = [](int32_t n) { return versus::Program().Post(n); };
-  e.applyPair = [](int32_t n, uint32_t own, uint32_t other) { versus::Program().Apply(n, own, other); };
+  // The exchange's values while it is open, else the versus set-up's and
+  // the match's.
+  e.postValue = [](int32_t n) {
+    return GetTradeExchange().Active() ? GetTradeExchange().PostValue() : versus::Program().Post(n);
+  };
+  e.applyPair = [](int32_t n, uint32_t own, uint32_t other) {
+    if (GetTradeExchange().Active())
+      GetTradeExchange().ApplyPeer(other);
+    else
+      versus::Program().Apply(n, own, other);
+  };
   e.wlanSwitchOff = [] { return hostStack && !hostStack->WlanSwitchOn(); };
   return e;
 }

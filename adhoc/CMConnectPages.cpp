@@ -6,6 +6,7 @@
 #include "adhoc/CMAdhocLink.h"
 #include "adhoc/CMVersusPages.h"
 #include "adhoc/NetNotice.h"
+#include "adhoc/CMTradePages.h"
 #include "core/CMMessageArg.h"
 #include "core/CMPadMng.h"
 #include "flow/CMMenuLinks.h"
@@ -99,6 +100,7 @@ void RegisterAdhocPages() {
   SetMenuPageMaker(34, []() -> CMMenuPage* { return new CMConnectStatusPage; });
   SetMenuPageMaker(41, []() -> CMMenuPage* { return new CMNetNoticePage; });
   RegisterVersusPages();
+  RegisterTradePages();
 }
 
 // Page 31.
@@ -665,8 +667,8 @@ void CMNetNoticePage::Update(uint16_t, uint16_t, uint16_t) {
   if (CMMenuMng::IsHelpOpen()) return;
   NetNotices& n = GetNetNotices();
   const int32_t ended = n.Tick();
-  if (ended == 14 && n.errorClose) {
-    n.errorClose = false;
+  if (ended == 14 && (n.errorClose || n.closeFlag)) {
+    n.errorClose = n.closeFlag = false;
     CMMenuMng::RequestGroup(0);
   } else if (ended == 16) {
     CMMenuMng::RequestGroup(0);

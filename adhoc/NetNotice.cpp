@@ -27,7 +27,7 @@ int32_t NetNotices::Tick() {
 }
 
 void NetNotices::Reset() {
-  code_ = 0, frames_ = -1, errorClose = false;
+  code_ = 0, frames_ = -1, errorClose = false, closeFlag = false;
   history_.clear();
 }
 

@@ -26,6 +26,8 @@ class NetNotices {
   // Raised by the session for the fatal platform codes: code 14 then closes
   // the menu when it ends.
   bool errorClose = false;
+  // Set by the exchange's quit: code 14 closes the menu when it ends.
+  bool closeFlag = false;
   // Every code taken, in order; print each when log is set.
   const std::vector<int32_t>& History() const { return history_; }
   bool log = false;

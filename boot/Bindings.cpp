@@ -11,12 +11,14 @@
 #include "adhoc/CMAdhocLink.h"
 #include "adhoc/CMConnectPages.h"
 #include "adhoc/NetNotice.h"
+#include "adhoc/TradeExchange.h"
 #include "effects/CMEffectMngImp.h"
 #include "effects/CMEffectScript.h"
 #include "enemies/CMEnemySharedImp.h"
 #include "enemies/CTCommonEnemy.h"
 #include "enemies/EnemyBindings.h"
-#include "enemies/bosses/CTBossBankou.h"
+#include "enemies/kinds/LargeKinds.h"
+#include "enemies/bosses/BossKinds.h"
 #include "field/CTActorHitsImp.h"
 #include "field/CTDiscWorldImp.h"
 #include "field/EnemyWorldImp.h"
@@ -60,6 +62,7 @@
 #include "particles/ParticleSpawn.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CMSaveImageImp.h"
+#include "rules/CMSaveSlotInfoImp.h"
 #include "rules/CMSaveLinks.h"
 #include "rules/CMEventStatusImp.h"
 #include "rules/CMVersusRecords.h"
@@ -128,7 +131,8 @@ void BindSubsystems() {
   SetEnemySpawner(enemies::GetEnemySpawnerImp());
   BindEnemyShared(enemies::GetEnemySharedImp());
   enemies::RegisterCommonEnemyKinds();
-  enemies::RegisterBankou();
+  enemies::RegisterLargeKinds();
+  enemies::RegisterBossKinds();
   actors::SetActivationQuery([] {
     const COFieldProcImp* f = GetFieldInstance();
     return f && !f->IsNormalMode();
@@ -283,6 +287,7 @@ void BindSubsystems() {
     if (status) static_cast<MenuStatus*>(status)->status.PrepareVersus(mode);
   };
   menus.isMemoryStickInserted = [](int32_t recheck) { return IsMemoryStickInserted(recheck) != 0; };
+  menus.destroyMStickWatch = DestroyMStickWatch;
   menus.adhocStart = CMAdhocLink::Start;
   menus.adhocIsConnected = CMAdhocLink::IsConnected;
   menus.adhocIsFresh = CMAdhocLink::IsFresh;
@@ -290,6 +295,7 @@ void BindSubsystems() {
   menus.adhocIsTerminated = CMAdhocLink::IsTerminated;
   menus.adhocIsWlanSwitchOff = CMAdhocLink::IsWlanSwitchOff;
   menus.adhocResetRecords = CMAdhocLink::ResetRecords;
+  menus.setTradeSaveFlag = SetTradeSaveFlag;
   menus.adhocDebugView = [](CMAdhocDebugView* out) {
     *out = CMAdhocDebugView{};
     const AdhocLink& link = CMAdhocLink::Get();

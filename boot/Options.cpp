@@ -180,7 +180,7 @@ const Row kRows[] = {
        o.saveAtSlot = static_cast<int32_t>(slot);
        return true;
      }},
-    {"--load-slot", 1, "SLOT", "start the game from the save in slot SLOT (0..4)",
+    {"--load-slot", 1, "SLOT", "start the game from the save in slot SLOT (0..4); with --start-process 24 only its block is loaded and the menu runs with that player (the slot a trade then saves to)",
      [](Options& o, const char* const* a) {
        uint32_t slot = 0;
        if (!ParseU32(a[0], &slot) || slot > 4) return false;

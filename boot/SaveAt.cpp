@@ -17,6 +17,7 @@
 
 namespace {
 
+constexpr int32_t kVersusMenuProcess = 24;
 std::unique_ptr<savedata::ScriptedResponder> g_responder;
 std::unique_ptr<CMSaveChooser> g_chooser;
 enum class Phase { kWaiting, kRunning, kDone };
@@ -110,7 +111,16 @@ void StepSaveOptions(uint32_t frame) {
     if (r != 0) {
       TraceLine(TraceTopic::kSave, "load=%d", r);
       if (r == -1) {
-        if (CMProcMng* mng = GetProcMng()) mng->LoadGame();
+        // With the versus and exchange menu as the first process the save
+        // gives only its block: the menu runs with the loaded player.
+        if (o.startProcess == kVersusMenuProcess) {
+          // The menu's entry takes the player from the block.
+          if (!GetSaveBlock()) CreateSaveBlock();
+          if (image->DoLoad(2)) SetSaveBlockFlags(GetSaveBlockFlags() | kBlockSnapshot);
+          else Failed(false, -2);
+        } else if (CMProcMng* mng = GetProcMng()) {
+          mng->LoadGame();
+        }
       } else {
         Failed(false, r);
       }

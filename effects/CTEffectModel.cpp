@@ -109,6 +109,27 @@ void CTEffectModel::PauseMotion() {
   if (motion_) motion_->pause = 1;
 }
 
+void CTEffectModel::WriteLayers(uint32_t at, const void* value, uint32_t size) {
+  if (!model_) return;
+  const VtgChunk* root = &model_->root;
+  for (uint32_t i = 0, n = VtgChunk__GetListCount(root, 0); i < n; ++i) {
+    VtgChunk* material = VtgChunk__GetListItem(root, 0, i);
+    for (uint32_t j = 0, layers = VtgMaterial__GetLayerCount(material); j < layers; ++j)
+      if (uint8_t* l = VtgChunk__GetData(VtgMaterial__GetLayer(material, j))) std::memcpy(l + at, value, size);
+    if (uint8_t* d = VtgChunk__GetData(material)) {
+      uint16_t c;
+      std::memcpy(&c, d + kVtgMaterialCounter, 2);
+      ++c;
+      std::memcpy(d + kVtgMaterialCounter, &c, 2);
+    }
+  }
+}
+
+void CTEffectModel::SetMaterialMode(uint32_t mode) { WriteLayers(kVtgLayerBlendPreset, &mode, 4); }
+void CTEffectModel::SetMaterialAlpha(float value) { WriteLayers(kVtgLayerAlpha, &value, 4); }
+void CTEffectModel::SetMaterialWriteMask(uint8_t mask) { WriteLayers(kVtgLayerWriteMask, &mask, 1); }
+void CTEffectModel::SetMaterialAlphaTest(uint8_t function) { WriteLayers(kVtgLayerAlphaTest, &function, 1); }
+
 void CTEffectModel::DrawOpaque(VtgPacket* packet) {
   lastOverrides_ = 0;
   if (!visible || translucentOnly || !model_) return;

@@ -39,6 +39,15 @@ class CTEffectModel {
   bool SetLayerValue(VtgChunk* layer, void* value);
   void SetTextureNames(const char* from, const char* to);
   void PauseMotion();
+  // One value into every layer of every material; each material steps its
+  // change counter so the draw builds its state again. The mode word picks
+  // the blend (0, 16 and 17 in use), the write mask keeps channels and depth
+  // (24: no depth and no alpha writes), the alpha test function byte is 0
+  // for none, and the alpha is the test's reference.
+  void SetMaterialMode(uint32_t mode);
+  void SetMaterialAlpha(float value);
+  void SetMaterialWriteMask(uint8_t mask);
+  void SetMaterialAlphaTest(uint8_t function);
 
   VtgModelFile* GetModel() const { return model_; }
   CTMotionPlayer* GetMotionPlayer() const { return motion_; }
@@ -73,6 +82,7 @@ class CTEffectModel {
 
  private:
   void SetUp();
+  void WriteLayers(uint32_t at, const void* value, uint32_t size);
 
   VtgModelFile* model_ = nullptr;
   CTMotionPlayer* motion_ = nullptr;

@@ -1,8 +1,7 @@
 // The effect classes the manager creates by kind, one factory per class.
 // Each takes the kind it is made for and what the manager was given, and
 // turns them into its own constructor's arguments; null when it makes
-// nothing. Until a class is built its factory is a stand-in
-// (EffectClassesStandIn.cpp) that makes nothing and logs the kind once.
+// nothing.
 #pragma once
 
 #include <cstdint>
@@ -54,5 +53,3 @@ CTEffect* NewEffectBend(int32_t kind, const VtgVector* pos, const void* attachNo
 CTEffect* NewEffectTestMavi(int32_t kind, const VtgVector* pos, const void* attachNode);  // 326
 CTEffect* NewEffectBanSuzakuFireApp(int32_t kind, const VtgVector* pos, const void* attachNode);  // 387
 
-// The stand-ins' one log line per kind: "effect class CLASS (kind K) not built".
-void LogEffectClassStandIn(const char* name, int32_t kind);

@@ -30,7 +30,7 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 constexpr float kHalfPi = kPi * 0.5f;
-const VtgVector kOrigin{0, 0, 0, 0};
+const VtgVector kOrigin{0, 0, 0, 1};  // the translation column of a matrix
 
 CMEnemyWorld* World() { return GetEnemyWorld(); }
 

@@ -24,6 +24,7 @@ struct EnemyState {
   // The living boss of kind 0x60, whose stone pillars strike in its name;
   // its class sets it and clears it at its end.
   CTLargeEnemy* pillarBoss = nullptr;
+  uint8_t collapseAlternate = 0;  // the ring beast's two collapse motions take turns
 };
 
 EnemyState& GetEnemyState();

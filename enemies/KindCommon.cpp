@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/Random.h"
+#include "enemies/EnemyFactory.h"
 #include "enemies/EnemyState.h"
 #include "graphics/CTMotionPlayer.h"
 #include "iface/CMActorHits.h"
@@ -11,9 +12,28 @@
 #include "iface/COFieldProc.h"
 #include "iface/CTObj.h"
 #include "math/MathUtil.h"
+#include "rules/CTCharStatus.h"
 #include "vtg/VtgModel.h"
 
 namespace enemies {
+
+namespace {
+
+KindRandomScript g_script = nullptr;
+
+}  // namespace
+
+void SetKindRandomScript(KindRandomScript script) { g_script = script; }
+
+uint32_t KindRandom(uint32_t range) {
+  if (!g_script) return GetRandom(range);
+  return range ? g_script(range) % range : g_script(0);
+}
+
+float KindRandomFloat(float max) {
+  if (!g_script) return GetRandomFloat(max);
+  return max * float(g_script(0) & 0xFFFF) / 65536.0f;
+}
 
 float Yaw(const CTLargeEnemy& e) { return e.rotation.y; }
 
@@ -93,7 +113,7 @@ bool MotionEnded(const CTLargeEnemy& e) { return e.motion && e.motion->IsEnded()
 int32_t CurrentMotion(const CTLargeEnemy& e) { return e.motion ? int32_t(e.motion->GetMotion()) : -1; }
 bool BlendDone(const CTLargeEnemy& e) { return !e.motion || e.motion->IsBlendDone(); }
 
-uint16_t RandomWaitLimit() { return uint16_t((GetRandom(20) + 10) / 2); }
+uint16_t RandomWaitLimit() { return uint16_t((KindRandom(20) + 10) / 2); }
 
 void IdleReturn(CTLargeEnemy& e, uint32_t idleMotion, uint32_t idleState) {
   Blend(e, idleMotion, 1.0f, 0.1f);
@@ -107,6 +127,10 @@ const VtgVector* TargetPosition(const CTLargeEnemy& e) {
 }
 
 int32_t AiDecision(CTLargeEnemy& e, float range) {
+  // An enemy made before the player (a spawn on the field's first step)
+  // takes the player as its target once there is one.
+  if (!e.m_cSense.m_pTarget)
+    if (CMEnemyWorld* w = GetEnemyWorld()) e.m_cSense.m_pTarget = w->PlayerObject();
   return e.m_cSense.m_pTarget ? SenseDecideRange(e.m_cSense, range) : kSenseNothing;
 }
 int32_t RangeBand(const CTLargeEnemy& e) { return e.m_cSense.m_pTarget ? SenseBand(e.m_cSense) : 3; }
@@ -172,6 +196,29 @@ void CameraShake(float amplitude, float phase, float step) {
 const VtgVector* CameraEyePosition() {
   CMEnemyWorld* w = GetEnemyWorld();
   return w ? w->CameraEye() : nullptr;
+}
+
+void SetUpLargeEnemy(CTLargeEnemy& e, const EnemyMakeArgs& a) {
+  if (e.status) {
+    e.status->Init(a.params.Kind(), a.params.Variant());
+    if (a.element >= 0) e.status->ChangeElement(a.element, false);
+  }
+  const float s = GeneralScale(a.info ? a.info->preScale : 1.0f);
+  e.SetScale(s, s, s);
+  e.position = a.position;
+  SetYaw(e, a.position.w);
+  e.m_vHome = e.position;
+  e.m_nDefeatFlag = a.params.FlagNumber();
+  e.m_nGroup = a.params.Group();
+  e.m_nVariant = a.params.Variant();
+  e.m_cSense.m_fSightRange = a.params.SightRange();
+  e.m_cSense.m_fNearRange = a.params.NearRange();
+  e.m_cSense.m_bUseCone = a.useCone ? 1 : 0;
+  if (a.alerted) e.m_cSense.m_bAlerted = 1;
+}
+
+void DropLargeEnemyItems(CTLargeEnemy& e, bool boss) {
+  if (CMEnemyWorld* w = GetEnemyWorld()) w->DropLargeEnemyItems(&e, e.status, e.position, boss);
 }
 
 }  // namespace enemies

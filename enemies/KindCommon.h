@@ -14,10 +14,20 @@ struct CTActorContact;
 
 namespace enemies {
 
+struct EnemyMakeArgs;
+
 inline constexpr float kKindPi = 3.14159265f;
 inline constexpr float kKindHalfPi = kKindPi * 0.5f;
 // Map surfaces without water.
 inline constexpr uint32_t kKindMapMask = 0xF4FF7FFF;
+
+// The kinds' random numbers: generator A, or the test's script while one
+// is set (null restores the generator). The script answers 0..range-1.
+using KindRandomScript = uint32_t (*)(uint32_t range);
+void SetKindRandomScript(KindRandomScript script);
+uint32_t KindRandom(uint32_t range);
+// [0, max): generator A, or the script asked with range 0 for 0..65535.
+float KindRandomFloat(float max);
 
 // The body yaw lives in rotation.y; the sense record reads it from the
 // position's w, so both are written together, wrapped into (-pi, pi].
@@ -71,7 +81,8 @@ void IdleReturn(CTLargeEnemy& e, uint32_t idleMotion, uint32_t idleState = 1);
 // (GetRandom(20) + 10) / 2.
 uint16_t RandomWaitLimit();
 
-// Sensing by name.
+// Sensing by name. The decision first takes the player as the target when
+// the enemy has none yet.
 int32_t AiDecision(CTLargeEnemy& e, float range);
 int32_t RangeBand(const CTLargeEnemy& e);
 bool HomeSide(const CTLargeEnemy& e);
@@ -100,5 +111,13 @@ bool GroundSupport(const CTLargeEnemy& e, uint32_t mask, const VtgVector& centre
                    CTActorContact* contact);
 void CameraShake(float amplitude, float phase, float step);
 const VtgVector* CameraEyePosition();
+
+// What the factory does for every large kind once it is built: the status
+// from the kind byte and the variant, the element, the scale, the position
+// and yaw, the home, and the sense record from the spawn parameters.
+void SetUpLargeEnemy(CTLargeEnemy& e, const EnemyMakeArgs& args);
+// The enemy's drops from its status, made by the field (boss: the bosses'
+// flag byte).
+void DropLargeEnemyItems(CTLargeEnemy& e, bool boss);
 
 }  // namespace enemies

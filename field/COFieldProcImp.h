@@ -146,6 +146,10 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   bool SetLightDirColour(int32_t i, float x, float y, float z, float r, float g, float b) override;
   void SetLightOverride(uint8_t on) override { sceneryFlicker = on; }
   int32_t AddEffectSlot(void* object) override;
+  // The main map's parts as the effects see them: shown while their alpha
+  // is above 0; a node the part lacks has no matrix.
+  bool IsMapPartVisible(int32_t i) override;
+  const VtgMatrix* GetMapPartNodeMatrix(int32_t i, const char* node) override;
   int32_t RemoveEffectSlot(void* object) override;
   void FlickerSceneryLights();
   void TickPackageDelays();

@@ -93,6 +93,19 @@ CTHitObj* COFieldProcImp::AddMapHit(const char* name, const VtgMatrix* follow, i
   return record;
 }
 
+bool COFieldProcImp::IsMapPartVisible(int32_t i) {
+  const field::CTBg* part = i >= 0 && i < 8 ? field::MainMapParts[i] : nullptr;
+  return part && part->alpha > 0.0f;
+}
+
+const VtgMatrix* COFieldProcImp::GetMapPartNodeMatrix(int32_t i, const char* node) {
+  const field::CTBg* part = i >= 0 && i < 8 ? field::MainMapParts[i] : nullptr;
+  if (!part || !part->model || !node) return nullptr;
+  // Not the shared identity: a missing node must not stand at the origin.
+  const int n = VtgModelFile__FindNodeIndex(part->model, node);
+  return n < 0 ? nullptr : part->GetNodeMatrix(node);
+}
+
 field::CTBg* COFieldProcImp::AddMapBg(const char* name, ObjList* list) {
   auto* model = static_cast<VtgModelFile*>(FindMapFile(name, true, true));
   if (!model) {

@@ -54,6 +54,18 @@ class CTActorHitsImp final : public CMActorHits {
     list->Append(r);
     return r;
   }
+  void* AddModel(const VtgMatrix* owner, uint8_t kind, void* ownerObject, const void* collision,
+                 float scale) override {
+    HitObjList* list = CTHitObj::Registry();
+    if (!list || !collision) return nullptr;
+    auto* r = new CTHitObj;
+    r->SetModel(owner, kind, static_cast<const VtgCollision*>(collision), scale, ownerObject, nullptr);
+    list->Append(r);
+    return r;
+  }
+  void SetPartner(void* record, void* partner) override {
+    if (record) Rec(record)->partner = partner ? Rec(partner) : nullptr;
+  }
   void RemoveSphere(void* s) override {
     if (s) Rec(s)->flags = 0;
   }

@@ -8,6 +8,7 @@
 #include "field/COFieldProcImp.h"
 #include "field/CTActorSlot.h"
 #include "field/CTEnemySlot.h"
+#include "field/CTFragment.h"
 #include "field/CTFieldServices.h"
 #include "field/CTHitObj.h"
 #include "field/CTFragment.h"
@@ -115,6 +116,48 @@ class EnemyWorldImp final : public CMEnemyWorld {
     const VtgVector start{point.x, point.y - 300.0f, point.z, 0}, down{0, 312.0f, 0, 0};
     CTHitResult hit{};
     return CTHitObj::QuerySegment(CTHitObj::FieldRecord(), 0x08004000u, &start, &down, &hit) != 0;
+  }
+  // The slot that holds the enemy rolls and makes the drops at its place.
+  void DropLargeEnemyItems(::CTObj* enemy, CTCharStatus*, const VtgVector&, bool boss) override {
+    COFieldProcImp* f = GetFieldInstance();
+    if (!f) return;
+    ObjList* list = f->GetObjectList();
+    for (ObjList::Node* n = list->First(); n != list->End(); n = n->next.get())
+      if (auto* slot = dynamic_cast<CTEnemySlot*>(n->value.get()); slot && slot->enemy == enemy) {
+        slot->Mirror();
+        slot->DropItems(0, boss ? 1 : 0);
+        return;
+      }
+  }
+  // The fists' bodies: fragment boxes over the field's registry.
+  struct Body {
+    FragmentBox box{};
+    VtgMatrix matrix;
+  };
+  void* MakeBody(const VtgMatrix& at, const VtgVector& half, const VtgVector velocities[8]) override {
+    if (!GetFieldInstance()) return nullptr;
+    auto* b = new Body;
+    b->matrix = at;
+    b->box.registry = CTHitObj::Registry();
+    // The floor height only stops a body that falls through every map.
+    b->box.SetUp(&b->matrix, {half.x, half.y, half.z, at.col[3].y + 1000.0f});
+    for (int i = 0; i < FragmentBox::kCorners; ++i) b->box.cornerVelocity[i] = velocities[i];
+    return b;
+  }
+  bool StepBody(void* body, VtgMatrix* matrix, VtgVector* centre) override {
+    if (!body) return false;
+    auto* b = static_cast<Body*>(body);
+    b->box.Step();
+    *matrix = b->matrix;
+    *centre = b->box.centre;
+    return true;
+  }
+  void FreeBody(void* body) override { delete static_cast<Body*>(body); }
+  bool HoldPoint(VtgVector* out) override {
+    const VtgVector* lure = Lure();
+    if (!lure) return false;
+    *out = *lure;
+    return true;
   }
   uint8_t* SoundGate(int32_t n) override { return n >= 8 && n < 12 ? &GetFieldGlobals().enemyTimers[n - 8] : nullptr; }
   bool GroundAt(uint32_t mask, const VtgVector& point, float* groundY) override {

@@ -80,6 +80,7 @@ void BindMenuLinks(const CMMenuLinks& links) {
   VOSK_FILL(deleteStatus);
   VOSK_FILL(prepareVersus);
   VOSK_FILL(isMemoryStickInserted);
+  VOSK_FILL(destroyMStickWatch);
   VOSK_FILL(newPacket);
 #undef VOSK_FILL
   FillNoMenu(l);

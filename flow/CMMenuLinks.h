@@ -106,6 +106,8 @@ struct CMMenuLinks {
   void (*prepareVersus)(CTStatusView* status, int32_t mode) = nullptr;
   // Cached; with recheck 1 a cached "no stick" asks the slot again.
   bool (*isMemoryStickInserted)(int32_t recheck) = nullptr;
+  // The stick watch the save screens start goes with them.
+  void (*destroyMStickWatch)() = nullptr;
 
   // The ad-hoc link.
   void (*adhocStart)() = nullptr;

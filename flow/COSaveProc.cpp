@@ -4,6 +4,7 @@
 
 #include "core/CMPadMng.h"
 #include "core/Random.h"
+#include "flow/CMMenuLinks.h"
 #include "graphics/CMDebugText.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMPictureList.h"
@@ -50,6 +51,7 @@ COSaveProcImp::COSaveProcImp() : lights_(&kSunLight, 1) {
 COSaveProcImp::~COSaveProcImp() {
   DestroyMsgDialogMng();
   DestroySaveMng();
+  GetMenuLinks().destroyMStickWatch();
   delete printer_;
   delete pictures_;
   delete package_;

@@ -102,6 +102,7 @@ CMMenuLinks MenuLinksStandIn() {
   l.deleteStatus = [](CTStatusView* status) { delete status; };
   l.prepareVersus = [](CTStatusView*, int32_t mode) { S().log.Add("PrepareVersus(%d)", mode); };
   l.isMemoryStickInserted = StickInserted;
+  l.destroyMStickWatch = [] {};
 
 
   l.newPacket = [](VtgContext* context, float key) { return context ? VtgPacket__Create(context, key) : nullptr; };

@@ -213,6 +213,11 @@ uint32_t CMPictureList::GetClutEntryBits(const VtgTextureEntry* entry) {
   return pal->format <= 2 ? 16 : pal->format == 3 ? 32 : 0;
 }
 
+uint32_t CMPictureList::GetClutEntryCount(const VtgTextureEntry* entry) {
+  const PictImage* pal = Pict__GetPalette(PictureOf(entry));
+  return pal && GetClut(entry) ? pal->width : 0;
+}
+
 void CMPictureList::SetClutEntry(const VtgTextureEntry* entry, uint32_t i, uint32_t value) {
   const PictImage* pal = Pict__GetPalette(PictureOf(entry));
   uint8_t* pixels = GetClut(entry);

@@ -52,6 +52,7 @@ class CMPictureList {
   // Palettes of registered GIM pictures (anything else has none).
   static uint8_t* GetClut(const VtgTextureEntry* entry);
   static uint32_t GetClutEntryBits(const VtgTextureEntry* entry);
+  static uint32_t GetClutEntryCount(const VtgTextureEntry* entry);
   static void SetClutEntry(const VtgTextureEntry* entry, uint32_t i, uint32_t value);
   static uint32_t GetClutEntry(const VtgTextureEntry* entry, uint32_t i);
 

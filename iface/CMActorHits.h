@@ -112,6 +112,15 @@ class CMActorHits {
   virtual void* HoldRecord(void* record) { return record; }
   virtual void* HeldRecord(void* hold) { return hold; }
   virtual void DropHold(void* hold) { (void)hold; }
+  // A record of a collision mesh (a file image in guest memory) whose
+  // triangles follow owner, scaled; a handle, null when none was made.
+  virtual void* AddModel(const VtgMatrix* owner, uint8_t kind, void* ownerObject, const void* collision,
+                         float scale) {
+    (void)owner, (void)kind, (void)ownerObject, (void)collision, (void)scale;
+    return nullptr;
+  }
+  // Queries of the record skip the partner and the partner's skip it.
+  virtual void SetPartner(void* record, void* partner) { (void)record, (void)partner; }
 };
 
 // Null while no field binds its registry: actors then move without collision.

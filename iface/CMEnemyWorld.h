@@ -114,6 +114,29 @@ class CMEnemyWorld {
   // The burning lure the enemies turn to: its position while one is out,
   // null otherwise.
   virtual const VtgVector* Lure() { return nullptr; }
+  // A large enemy's drops rolled from its status, made as pickups around
+  // the point (boss: the bosses' flag byte).
+  virtual void DropLargeEnemyItems(CTObj* enemy, CTCharStatus* status, const VtgVector& at, bool boss) {
+    (void)enemy, (void)status, (void)at, (void)boss;
+  }
+  // The field's hold byte and point (the burning lure): true while it is
+  // set, with the point; the beasts then go for it and start no attack.
+  virtual bool HoldPoint(VtgVector* out) {
+    (void)out;
+    return false;
+  }
+  // A tumbling box body under gravity with the map: set up from the matrix
+  // and the half size, its eight corners moving at the velocities; a
+  // handle, null without a field. A step gives its matrix and centre.
+  virtual void* MakeBody(const VtgMatrix& at, const VtgVector& half, const VtgVector velocities[8]) {
+    (void)at, (void)half, (void)velocities;
+    return nullptr;
+  }
+  virtual bool StepBody(void* body, VtgMatrix* matrix, VtgVector* centre) {
+    (void)body, (void)matrix, (void)centre;
+    return false;
+  }
+  virtual void FreeBody(void* body) { (void)body; }
 };
 
 // Null unbinds.

@@ -103,7 +103,8 @@ class COFieldProc {
   virtual bool IsMapPartVisible(int32_t i) { return (void)i, false; }
   virtual const VtgMatrix* GetMapPartNodeMatrix(int32_t i, const char* node) { return (void)i, (void)node, nullptr; }
   // A map collision record (kind 14) following the owner matrix, appended
-  // to the hit list; null for no collision data.
+  // to the hit list; null for no collision data. The record begins with its
+  // flag word: bit 0 active (cleared, the field drops the record), bit 4 off.
   virtual void* AddCollisionModel(const VtgMatrix* owner, const void* collision) {
     return (void)owner, (void)collision, nullptr;
   }

@@ -125,6 +125,9 @@ int32_t GetGameMode();
 void SetPowerLock(bool allowSuspend);
 bool IsSuspendAllowed();
 int32_t IsMemoryStickInserted(int32_t askAgain);
+// Test hook: the stick taken out (false) or put back, as the slot's driver
+// would tell the watch.
+void SetMemoryStickInsertedForTest(bool inserted);
 
 // Save starters and polling. PollSaveResult: 0 running, -1 saved, else the
 // failure code (12 cancelled, 999 a save that never started).

@@ -51,6 +51,7 @@ CMMStickWatch* GetMStickWatch() {
   CreateMStickWatch();
   return g_watch;
 }
+CMMStickWatch* FindMStickWatch() { return g_watch; }
 void DestroyMStickWatch() {
   delete g_watch;
   g_watch = nullptr;

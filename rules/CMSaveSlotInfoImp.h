@@ -39,6 +39,7 @@ class CMMStickWatch final : public CMMStickTask {
 };
 void CreateMStickWatch();
 CMMStickWatch* GetMStickWatch();  // creates it when missing
+CMMStickWatch* FindMStickWatch();  // null when none
 void DestroyMStickWatch();
 // The driver's event: 1 inserted, 2 removed; others ignored. Returns 0.
 int OnMStickEvent(void* arg, int32_t event);

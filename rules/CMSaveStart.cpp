@@ -10,6 +10,8 @@
 #include "platform/Power.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CMSaveBlock_local.h"
+#include "rules/CMSaveSlotInfoImp.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -44,11 +46,22 @@ bool IsSuspendAllowed() { return Words().suspendAllowed; }
 int32_t IsMemoryStickInserted(int32_t askAgain) {
   SaveBlockWords& w = Words();
   if (SuspendBeingHandled()) return w.stickPresent;
+  // The watch's news of the slot refreshes the cached answer: a removal is
+  // seen at once, a stick put back without asking again.
+  if (CMMStickWatch* watch = FindMStickWatch(); watch && watch->GetState()) {
+    if (watch->GetValue() == 3) w.stickPresent = 0, watch->SetValue(1);
+    else if (watch->GetValue() == 2) w.stickPresent = MemoryStickInserted() ? 1 : 0, watch->SetValue(1);
+  }
   if (w.stickPresent == 1)
     w.stickPresent = MemoryStickInserted() ? 1 : 0;
   else if (askAgain == 1 && MemoryStickInserted())
     w.stickPresent = 1;
   return w.stickPresent;
+}
+
+void SetMemoryStickInsertedForTest(bool inserted) {
+  hostfs::SetMemoryStick(inserted ? hostfs::MemoryStick::kByFolder : hostfs::MemoryStick::kAbsent);
+  OnMStickEvent(nullptr, inserted ? 1 : 2);
 }
 
 bool StartSaveToSlot(int32_t op, int32_t slot, uint8_t* data, uint32_t size) {

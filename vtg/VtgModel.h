@@ -62,6 +62,9 @@ static_assert(sizeof(VtgDrawItem) == 40 && offsetof(VtgDrawItem, primitive) == 3
 inline constexpr uint32_t kVtgLayerTextureName = 24;
 inline constexpr uint32_t kVtgLayerTextureIndex = 28;
 inline constexpr uint32_t kVtgLayerBlendPreset = 36;
+inline constexpr uint32_t kVtgLayerAlpha = 16;       // float, also the alpha test's reference
+inline constexpr uint32_t kVtgLayerAlphaTest = 45;   // test function + 1, 0 off
+inline constexpr uint32_t kVtgLayerWriteMask = 51;   // bits 0-2 colour, 3 and 5 alpha, 4 depth
 // Material record (type 37): the third word is the change counter.
 inline constexpr uint32_t kVtgMaterialCounter = 8;
 

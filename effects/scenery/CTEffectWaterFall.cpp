@@ -14,15 +14,16 @@ namespace {
 struct Row {
   uint8_t map;
   uint8_t mode;
+  bool blended;  // material mode 17 without depth and alpha writes
   const char* names[5];
   float speeds[5];
 };
 const Row kRows[] = {
-    {3, 0, {"ne1_Ataki.vtr", "ne1_Btaki.vtr", "ne1_Ctaki.vtr"}, {-0.01f, -0.01f, -0.0125f}},
-    {5, 1, {"se1_takix.vtr"}, {-0.01f}},
-    {6, 1, {"tsm_Ataki.vtr", "tsm_Btaki.vtr", "tsm_Ctaki.vtr"}, {-0.008f, 0.01f, -0.01f}},
-    {14, 1, {"nw2_mizu1.vtr", "nw2_mizu2.vtr", "nw2_mizu3.vtr", "nw2_mizu4.vtr"}, {-0.025f, -0.0125f, -0.0125f, -0.0125f}},
-    {24, 1, {"nw3_taki1.vtr", "nw3_taki2.vtr", "nw3_taki3.vtr", "nw3_taki4.vtr", "nw3_taki5.vtr"},
+    {3, 0, false, {"ne1_Ataki.vtr", "ne1_Btaki.vtr", "ne1_Ctaki.vtr"}, {-0.01f, -0.01f, -0.0125f}},
+    {5, 1, true, {"se1_takix.vtr"}, {-0.01f}},
+    {6, 1, false, {"tsm_Ataki.vtr", "tsm_Btaki.vtr", "tsm_Ctaki.vtr"}, {-0.008f, 0.01f, -0.01f}},
+    {14, 1, false, {"nw2_mizu1.vtr", "nw2_mizu2.vtr", "nw2_mizu3.vtr", "nw2_mizu4.vtr"}, {-0.025f, -0.0125f, -0.0125f, -0.0125f}},
+    {24, 1, true, {"nw3_taki1.vtr", "nw3_taki2.vtr", "nw3_taki3.vtr", "nw3_taki4.vtr", "nw3_taki5.vtr"},
      {-0.012f, 0.0f, -0.0048f, -0.016f, -0.014f}},
 };
 
@@ -42,6 +43,10 @@ CTEffectWaterFall::CTEffectWaterFall(uint8_t mapNo) : mapNo_(mapNo) {
     models_[k] = mng->CreateModelEffect(row->names[k], row->mode);
     // Map 24's second fall stands still.
     if (models_[k] && !(mapNo == 24 && k == 1)) models_[k]->uvScroll = 1;
+    if (models_[k] && row->blended) {
+      models_[k]->SetMaterialMode(17);
+      models_[k]->SetMaterialWriteMask(24);
+    }
     speeds_[k] = row->speeds[k];
   }
   if (mapNo == 24) {
@@ -53,8 +58,11 @@ CTEffectWaterFall::CTEffectWaterFall(uint8_t mapNo) : mapNo_(mapNo) {
       geyserNodes_[k] = field ? field->GetMapPartNodeMatrix(GeyserPart(k), name) : nullptr;
     }
   }
-  for (int32_t k = 0; k < 5; ++k)
-    if (models_[k]) speeds_[k] *= 2.0f;
+  for (int32_t k = 0; k < 5; ++k) {
+    if (!models_[k]) continue;
+    speeds_[k] *= 2.0f;
+    models_[k]->SetMaterialAlphaTest(0);
+  }
 }
 
 int32_t CTEffectWaterFall::Update() {

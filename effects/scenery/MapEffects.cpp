@@ -4,6 +4,7 @@
 
 #include "effects/CMEffectMngImp.h"
 #include "effects/CTEffectModel.h"
+#include "effects/scenery/CTEffectRaiun.h"
 #include "effects/scenery/SceneryEffects.h"
 #include "iface/CMSoundMng.h"
 #include "iface/CTValObj.h"
@@ -93,8 +94,22 @@ struct Runner {
   }
 
   void Clouds() {
-    // Each cloud places itself once made; the default point serves until then.
-    for (int32_t i = 0; i < 3; ++i) Make(142, fallback);
+    // Made at the default point, then placed: one near cloud, two far ones.
+    struct Place {
+      bool distant;
+      float x, y, z, scale, yaw;
+    };
+    static const Place kClouds[3] = {{false, 2464.56f, -1436.09f, 2086.35f, 20.0f, 200.0f},
+                                     {true, 4200.0f, -1320.0f, 1500.0f, 10.0f, 230.0f},
+                                     {true, 4600.0f, -1280.0f, 700.0f, 10.0f, 230.0f}};
+    for (const Place& p : kClouds) {
+      auto* cloud = dynamic_cast<CTEffectRaiun*>(Make(142, fallback));
+      if (!cloud) continue;
+      if (p.distant) cloud->SetDistant(1);
+      cloud->SetPosition(p.x, p.y, p.z);
+      cloud->SetScale(p.scale);
+      cloud->SetYaw(p.yaw);
+    }
   }
 
   void SpringPool() {
@@ -115,8 +130,8 @@ struct Runner {
     switch (r.step) {
       case MapStep::River: List(NewSceneryRiver(r.a), 67); break;
       case MapStep::WaterFall: List(NewSceneryWaterFall(r.a), 66); break;
-      case MapStep::Sea: List(NewScenerySea(float(r.a), 0.0f), 69); break;
-      case MapStep::SeaAt: List(NewScenerySea(float(mapNo), r.y), 69); break;
+      case MapStep::Sea: List(NewScenerySea(r.a), 69); break;
+      case MapStep::SeaAt: List(NewScenerySeaAt({0.0f, r.y, 0.0f, float(mapNo)}), 69); break;
       case MapStep::Beach: List(NewSceneryBeach(r.a), 238); break;
       case MapStep::Flag: List(NewSceneryFlag(r.a), 68); break;
       case MapStep::Gas: List(NewSceneryGas(r.a), r.a); break;

@@ -5,11 +5,14 @@
 #include <cstdint>
 
 class CTEffect;
+struct VtgVector;
 
 CTEffect* NewSceneryRiver(int32_t mapNo);
 CTEffect* NewSceneryWaterFall(int32_t mapNo);
-// From the map number, or from the vector (0, y, 0, map number).
-CTEffect* NewScenerySea(float mapNo, float y);
+// The sea model of the map, or the open surface at the point whose w
+// carries the map number.
+CTEffect* NewScenerySea(int32_t mapNo);
+CTEffect* NewScenerySeaAt(const VtgVector& at);
 CTEffect* NewSceneryBeach(int32_t mapNo);
 CTEffect* NewSceneryFlag(int32_t mapNo);
 // The tunnel gas showing kind 70 or 72.

@@ -9,6 +9,7 @@
 #include "effects/CMEffectMngImp.h"
 #include "effects/seals/CTEffectBankouKekkai.h"
 #include "enemies/EnemyFactory.h"
+#include "enemies/bosses/BossKinds.h"
 #include "enemies/EnemyState.h"
 #include "enemies/KindCommon.h"
 #include "graphics/CTMotionPlayer.h"
@@ -78,8 +79,7 @@ CTObj* MakeBankou(const EnemyMakeArgs& a) {
   CMEnemyWorld* w = World();
   auto* boss = new CTBossBankou(static_cast<VtgModelFile*>(a.model), w ? w->PackageChain() : nullptr, nullptr,
                                 a.position);
-  const float s = GeneralScale(a.info->preScale);
-  boss->SetScale(s, s, s);
+  SetUpBoss(*boss, a);
   return boss;
 }
 
@@ -489,6 +489,7 @@ void CTBossBankou::Pillars() {
 }
 
 void CTBossBankou::UpdateExtras() {
+  TraceBoss("bankou", *this);
   if (state == kInit || state == kDead) return;
   CMActorHits* hits = Hits();
   if (m_nHitGuard == 0 && hits)

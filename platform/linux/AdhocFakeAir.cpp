@@ -15,6 +15,7 @@ struct FakeAir::Air {
   uint64_t now = 0;
   bool cut = false;
   uint64_t order = 0;
+  int slots = 0;  // stacks added; nothing is kept for a slot no stack reads
   struct Item {
     int kind, fromSlot, fromKind;
     std::vector<uint8_t> bytes;
@@ -34,7 +35,7 @@ class AirMedium final : public Medium {
   AirMedium(FakeAir::Air* air, int slot) : air_(air), slot_(slot) {}
   int Slot() const override { return slot_; }
   void Send(int toSlot, int kind, int fromKind, const uint8_t* data, size_t size) override {
-    if (air_->cut || toSlot < 0 || toSlot >= kSlots) return;
+    if (air_->cut || toSlot < 0 || toSlot >= air_->slots) return;
     air_->Put(toSlot, kind, slot_, fromKind, data, size, kLatencyUs);
   }
   bool Receive(uint8_t* buffer, size_t capacity, Arrival* out) override {
@@ -67,6 +68,7 @@ Stack* FakeAir::AddStack(const FaultPlan& faults) {
   if (slot >= kSlots) return nullptr;
   const Address a{0x02, 0x00, 0x00, 0x5A, 0x17, static_cast<uint8_t>(0x40 + slot)};
   Air* air = air_.get();
+  air->slots = slot + 1;
   stacks_.push_back(MakeStack(std::make_unique<AirMedium>(air, slot), a, faults, [air] { return air->now; }));
   return stacks_.back().get();
 }

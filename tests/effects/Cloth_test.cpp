@@ -175,6 +175,33 @@ TEST_F(Cloth, FlagsStandAtTheirNodes) {
   EXPECT_EQ(mng->CountModels(1), 0u) << "the node model goes in the next update";
 }
 
+TEST_F(Cloth, MapTwelvesBannersTakeEitherPictureAndItsSize) {
+  // Set 14 is a smaller banner here: each cloth takes the size of its own.
+  CMParticleMng::Destroy();
+  AddTexture("banner2", 48, 24);
+  std::vector<const char*> names(size_t(kEffectTextureBase) + 243, "none");
+  names[size_t(kEffectTextureBase + 13)] = "banner";
+  names[size_t(kEffectTextureBase + 14)] = "banner2";
+  particles = Make(256, Names(names), int32_t(names.size()));
+  MapModel model("shn_main1.vtr", {});
+  CreateEffectMngImp(model.package.get(), nullptr);
+  int seen[2] = {0, 0};
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    SeedRandomFor(seed);
+    CTEffectFlag flag(12);
+    for (int i = 0; i < flag.GetFlagCount(); ++i) {
+      const CTCloth* c = flag.GetCloth(i);
+      const int32_t set = int32_t(c->sprite->m_nTexSet) - kEffectTextureBase;
+      ASSERT_TRUE(set == 13 || set == 14) << set;
+      ++seen[set - 13];
+      EXPECT_FLOAT_EQ(c->points[0].position.x, set == 13 ? kW : 48.0f) << "seed " << seed << " flag " << i;
+      EXPECT_FLOAT_EQ(c->points[0].position.y, set == 13 ? -kH / 2 : -12.0f);
+    }
+  }
+  EXPECT_GT(seen[0], 5);
+  EXPECT_GT(seen[1], 5) << "about half of the banners take the second picture";
+}
+
 TEST_F(Cloth, OtherMapsMakeNoFlagsButReleaseTheModel) {
   MapModel model("shn_main1.vtr", {});
   auto* mng = static_cast<CMEffectMngImp*>(CreateEffectMngImp(model.package.get(), nullptr));

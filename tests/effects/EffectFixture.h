@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "effects/CMEffectMngImp.h"
+#include "effects/CTEffectModel.h"
 #include "effects/CMEffectScriptImp.h"
 #include "effects/EffectLog.h"
 #include "iface/CMSoundMng.h"
@@ -112,12 +113,22 @@ class TestField final : public COFieldProc {
     return &geyserNodes[n[7] - '1'];
   }
   void* AddCollisionModel(const VtgMatrix* owner, const void* collision) override {
-    collisions.push_back({owner, collision});
+    collisions.push_back({1u, owner, collision});
     return &collisions.back();
+  }
+  // The translucent model effects, which only the field's lists hold, are
+  // kept here; the others stay with the manager.
+  bool AdoptModelEffect(CTEffectModel* model, int32_t list) override {
+    if (!model->translucentOnly) return false;
+    adopted.emplace_back(model);
+    adoptedList.push_back(list);
+    return true;
   }
   void ClearRequestWord() override { ++requestClears; }
   VtgVector* GetEffectFocus() override { return &focus; }
+  // As the field's record, the flag word first.
   struct Collision {
+    uint32_t flags;
     const VtgMatrix* owner;
     const void* data;
   };
@@ -126,6 +137,8 @@ class TestField final : public COFieldProc {
   VtgVector focus{};
   void* slots[4] = {};
   std::vector<std::string> lights;
+  std::vector<std::unique_ptr<CTEffectModel>> adopted;
+  std::vector<int32_t> adoptedList;
   bool partShown[2] = {true, true};
   VtgMatrix geyserNodes[3] = {};
 };

@@ -139,12 +139,13 @@ TEST_F(Effects, CreationFollowsTheKindTables) {
   Logged().clear();
   EXPECT_EQ(mng->CreateEffectEx(300, nullptr, nullptr), nullptr);
   EXPECT_EQ(Logged().size(), 1u);
-  // The classes still to come make nothing and say so once per kind.
-  Logged().clear();
-  EXPECT_EQ(mng->CreateEffect(142, &at, nullptr), nullptr);
-  EXPECT_EQ(mng->CreateEffect(142, &at, nullptr), nullptr);
-  EXPECT_EQ(mng->CreateEffectEx(69, &owner, nullptr), nullptr);
-  EXPECT_EQ(Logged().size(), 2u);
+  // The thunder cloud and the open sea have classes of their own.
+  CTEffect* cloud = mng->CreateEffect(142, &at, nullptr);
+  ASSERT_NE(cloud, nullptr);
+  EXPECT_EQ(cloud->GetKind(), 142);
+  CTEffect* sea = mng->CreateEffectEx(69, &owner, nullptr);
+  ASSERT_NE(sea, nullptr);
+  EXPECT_EQ(sea->GetKind(), 69);
   EXPECT_EQ(mng->GetPause(), 0);
   // The rest, named or not and past the last name, are script effects.
   for (int32_t kind : {1, 194, 300, 408, 500}) {
@@ -155,7 +156,7 @@ TEST_F(Effects, CreationFollowsTheKindTables) {
   CTEffect* e = mng->CreateEffectEx(301, &owner, nullptr);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->GetKind(), 301);
-  EXPECT_EQ(mng->CountEffects(), 6u);
+  EXPECT_EQ(mng->CountEffects(), 8u);
 }
 
 TEST_F(Effects, StopKindStopsCountAfterSkip) {

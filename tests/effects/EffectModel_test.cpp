@@ -2,6 +2,7 @@
 // per-node colour records and the translucent-only draw.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,6 +122,44 @@ TEST(EffectModel, UpdateRebuildsTheMatrixAndReportsTheEndRequest) {
   EXPECT_EQ(model.dirty, 0);
   model.endRequest = 1;
   EXPECT_TRUE(model.Update());
+}
+
+TEST(EffectModel, MaterialSettersReachEveryLayerAndStepEachCounterOnce) {
+  Model m(1, {{Scrolling(), Scrolling()}, {Scrolling()}, {}});
+  auto made = std::make_unique<CTEffectModel>(m.file);
+  CTEffectModel& model = *made;
+  const VtgChunk* root = &m.file->root;
+  auto counter = [&](uint32_t i) {
+    uint16_t c;
+    std::memcpy(&c, VtgChunk__GetData(VtgChunk__GetListItem(root, 0, i)) + kVtgMaterialCounter, 2);
+    return c;
+  };
+  const uint16_t before[3] = {counter(0), counter(1), counter(2)};
+  model.SetMaterialMode(17);
+  model.SetMaterialWriteMask(24);
+  model.SetMaterialAlphaTest(8);
+  model.SetMaterialAlpha(0.3f);
+  for (uint32_t i = 0; i < 2; ++i) {
+    VtgChunk* material = VtgChunk__GetListItem(root, 0, i);
+    for (uint32_t j = 0; j < VtgMaterial__GetLayerCount(material); ++j) {
+      const uint8_t* l = VtgChunk__GetData(VtgMaterial__GetLayer(material, j));
+      uint32_t mode;
+      float alpha;
+      std::memcpy(&mode, l + kVtgLayerBlendPreset, 4);
+      std::memcpy(&alpha, l + kVtgLayerAlpha, 4);
+      EXPECT_EQ(mode, 17u) << i << " " << j;
+      EXPECT_EQ(l[kVtgLayerWriteMask], 24) << i << " " << j;
+      EXPECT_EQ(l[kVtgLayerAlphaTest], 8) << i << " " << j;
+      EXPECT_FLOAT_EQ(alpha, 0.3f) << i << " " << j;
+      // The texture binding next to them is left alone.
+      EXPECT_STREQ(guest::FromGuest<const char>(*reinterpret_cast<const uint32_t*>(l + kVtgLayerTextureName)), "tex0");
+    }
+  }
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(counter(i), uint16_t(before[i] + 4)) << "one step a setter, material " << i;
+  // A model effect without model data takes the setters as no-ops.
+  CTEffectModel empty(nullptr);
+  empty.SetMaterialMode(16);
+  empty.SetMaterialAlphaTest(0);
 }
 
 TEST(EffectModelDeathTest, AMaterialWithoutLayersEndsTheRunWhileScrolling) {

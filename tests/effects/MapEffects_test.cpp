@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "effects/CTEffectKeyQuad.h"
 #include "effects/CTScriptEffect.h"
+#include "effects/scenery/CTEffectRaiun.h"
+#include "particles/CTSpriteParticle.h"
 #include "effects/scenery/MapEffects.h"
 #include "graphics/CMPackage.h"
 #include "tests/effects/EffectFixture.h"
@@ -129,6 +132,7 @@ TEST_F(MapEffects, EveryRowRunsAsItsTableSourceSays) {
           if (r.a == 74) want.push_back(Sound3D(232, 3.35f, 0.06f, 0.9f, 1));
           want.push_back("create " + std::to_string(r.a));
           break;
+        case MapStep::Clouds: want.insert(want.end(), 3, "create 142"); break;
         case MapStep::SpringPool: want.insert(want.end(), {Sound3D(232, 0, 0, 0, 1), "create 74"}); break;
         case MapStep::Sound: want.push_back(Sound3D(r.a, r.x, r.y, r.z, 1)); break;
         case MapStep::Sound0: want.push_back(Sound3D(r.a, r.x, r.y, r.z, 0)); break;
@@ -144,8 +148,9 @@ TEST_F(MapEffects, EveryRowRunsAsItsTableSourceSays) {
     mng = nullptr;
     DestroyEffectMngImp();
     EXPECT_EQ(Run(head.a, head.area < 0 ? 0 : head.area), want) << "map " << head.a;
-    char range[48];
-    std::snprintf(range, sizeof range, "range 1 %d %d", int(head.x), int(head.y));
+    char range[96];
+    // Each thunder cloud widens pair 1 as it is made; the row's pair comes last.
+    std::snprintf(range, sizeof range, "%srange 1 %d %d", head.a == 32 ? "range 1 5000 5000; range 1 5000 5000; range 1 5000 5000; " : "", int(head.x), int(head.y));
     EXPECT_EQ(Range(), range) << "map " << head.a;
   }
   ASSERT_EQ(maps.size(), 79u);
@@ -157,6 +162,21 @@ TEST_F(MapEffects, TheStatueIsTheEventEffect) {
   ASSERT_NE(mng->GetEventEffect(), nullptr);
   EXPECT_EQ(mng->GetEventEffect()->GetKind(), 71);
   EXPECT_NE(mng->GetSceneryEffect(), nullptr);
+}
+
+TEST_F(MapEffects, TheMountainTopsCloudsArePlacedOneNearTwoFar) {
+  Run(32, 0);
+  ASSERT_EQ(mng->CountEffects(), 3u);
+  const bool distant[3] = {false, true, true};
+  const float anchorX[3] = {2464.56f, 4200.0f, 4600.0f};
+  for (size_t i = 0; i < 3; ++i) {
+    auto* cloud = dynamic_cast<CTEffectRaiun*>(mng->EffectAt(i));
+    ASSERT_NE(cloud, nullptr) << i;
+    EXPECT_EQ(cloud->IsDistant(), distant[i]) << i;
+    // Bolt 1 stands 10 along the cloud: its x tells anchor, scale and yaw.
+    const float scale = i == 0 ? 20.0f : 10.0f, yaw = (i == 0 ? 200.0f : 230.0f) / 360.0f * 2.0f * 3.14159265f;
+    EXPECT_NEAR(cloud->GetBolt(1)->GetSprite()->m_vPosition.x, anchorX[i] + 10.0f * std::cos(yaw) * scale, 1e-2f) << i;
+  }
 }
 
 // A model of the named nodes at the given translations.

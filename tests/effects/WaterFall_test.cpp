@@ -2,6 +2,7 @@
 // geysers erupt only on screen, from a shown map part, big with flag 384.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "tests/vtg/VtgFileFixture.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/VtgWriter.h"
+#include "vtg/VtgModel.h"
 
 namespace etest2 {
 namespace {
@@ -29,7 +31,11 @@ struct Models {
     std::vector<writers::PackageEntry> entries;
     for (const std::string& n : names) {
       writers::ModelDesc d;
-      d.nodes.push_back({"root", -1, writers::Identity(), {}, true});
+      writers::LayerDesc layer;
+      layer.texture = "fall";
+      layer.uvTransform = true;
+      d.materials.push_back({"m", {layer}});
+      d.nodes.push_back({n, -1, writers::Identity(), {}, true});
       entries.push_back({writers::kPackModel, n, writers::WriteModel(d), {}});
     }
     copy = std::make_unique<GuestCopy>(writers::WritePackage(entries));
@@ -80,6 +86,33 @@ TEST_F(WaterFall, EachLayerFlowsAtItsOwnSpeed) {
   mng->Pause();
   fall.Update();
   EXPECT_NEAR(fall.GetModel(1)->scrollV, 0.06f, 1e-6f) << "paused, the water stands";
+}
+
+TEST_F(WaterFall, FallsTakeTheirMaterialsAndLoseTheAlphaTest) {
+  Models m({"se1_takix.vtr", "nw3_taki1.vtr", "nw3_taki2.vtr", "nw3_taki3.vtr", "nw3_taki4.vtr", "nw3_taki5.vtr",
+            "ne1_Ataki.vtr"});
+  Start()->SetPackage(m.package.get());
+  auto layerOf = [&](const char* name) {
+    auto* f = static_cast<VtgModelFile*>(CMPackage::FindData(m.package.get(), name));
+    return VtgChunk__GetData(VtgMaterial__GetLayer(VtgChunk__GetListItem(&f->root, 0, 0), 0));
+  };
+  uint32_t loaded;
+  std::memcpy(&loaded, layerOf("ne1_Ataki.vtr") + kVtgLayerBlendPreset, 4);
+  for (const char* n : {"se1_takix.vtr", "nw3_taki2.vtr", "ne1_Ataki.vtr"}) layerOf(n)[kVtgLayerAlphaTest] = 3;
+  const struct {
+    uint8_t map;
+    const char* model;
+    bool blended;
+  } cases[] = {{5, "se1_takix.vtr", true}, {24, "nw3_taki2.vtr", true}, {3, "ne1_Ataki.vtr", false}};
+  for (const auto& c : cases) {
+    CTEffectWaterFall fall(c.map);
+    const uint8_t* l = layerOf(c.model);
+    uint32_t mode;
+    std::memcpy(&mode, l + kVtgLayerBlendPreset, 4);
+    EXPECT_EQ(mode, c.blended ? 17u : loaded) << int(c.map);
+    EXPECT_EQ(l[kVtgLayerWriteMask], c.blended ? 24 : 0) << int(c.map);
+    EXPECT_EQ(l[kVtgLayerAlphaTest], 0) << int(c.map);
+  }
 }
 
 TEST_F(WaterFall, AMapWithoutFallsMakesNothing) {

@@ -42,12 +42,21 @@ struct KindHits final : CMActorHits {
     CTActorAttack attack;
   };
   Ground ground = Ground::kFlat;
+  // Mesh records: the collision data and scale they were made with.
+  struct Model {
+    Sphere* record;
+    const void* collision;
+    float scale;
+  };
+  std::vector<Model> models;
+  std::vector<std::pair<void*, void*>> partners;
   std::vector<Sphere*> spheres;
   std::vector<Attack> attacks;
   bool strike = false;  // attacks answer a record
   int struckRecord = 0;
   std::vector<int32_t> sphereQueryKinds;
   std::vector<uint32_t> groundMasks;
+  std::vector<VtgVector> groundStarts;
 
   ~KindHits() override {
     for (Sphere* s : spheres) delete s;
@@ -59,6 +68,12 @@ struct KindHits final : CMActorHits {
     return spheres.back();
   }
   void RemoveSphere(void* s) override { S(s)->flags &= ~1u; }
+  void* AddModel(const VtgMatrix* owner, uint8_t kind, void* object, const void* collision, float scale) override {
+    spheres.push_back(new Sphere{owner, kind, object, 0});
+    models.push_back({spheres.back(), collision, scale});
+    return spheres.back();
+  }
+  void SetPartner(void* record, void* partner) override { partners.push_back({record, partner}); }
   float GetRadius(void* s) override { return S(s)->radius; }
   void SetRadius(void* s, float r) override { S(s)->radius = r; }
   uint32_t GetFlags(void* s) override { return S(s)->flags; }
@@ -100,6 +115,7 @@ struct KindHits final : CMActorHits {
   int32_t QueryGround(void*, uint32_t mask, const VtgVector& start, const VtgVector& dir,
                       CTActorContact* hit) override {
     groundMasks.push_back(mask);
+    groundStarts.push_back(start);
     if (ground == Ground::kNone || dir.y <= 0) return 0;
     float gy = GroundY(ground, start.x);
     if (ground == Ground::kWater && (mask & 0x01000000)) gy = -2.0f;
@@ -170,6 +186,34 @@ struct KindWorld final : CMEnemyWorld {
     *y = 0;
     return true;
   }
+  bool hold = false;
+  VtgVector holdAt{};
+  bool HoldPoint(VtgVector* out) override {
+    if (hold) *out = holdAt;
+    return hold;
+  }
+  // Bodies hold still where they were made.
+  struct Body {
+    VtgMatrix at;
+    VtgVector velocity[8];
+  };
+  std::vector<Body*> bodies;
+  int freed = 0;
+  void* MakeBody(const VtgMatrix& at, const VtgVector&, const VtgVector v[8]) override {
+    bodies.push_back(new Body{at, {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]}});
+    return bodies.back();
+  }
+  bool StepBody(void* b, VtgMatrix* m, VtgVector* centre) override {
+    *m = static_cast<Body*>(b)->at;
+    *centre = m->col[3];
+    return true;
+  }
+  void FreeBody(void*) override { ++freed; }
+  ~KindWorld() override {
+    for (Body* b : bodies) delete b;
+  }
+  int drops = 0;
+  void DropLargeEnemyItems(CTObj*, CTCharStatus*, const VtgVector&, bool) override { ++drops; }
   // The field counts the gates down each frame.
   void Tick() {
     for (uint8_t& g : gates)

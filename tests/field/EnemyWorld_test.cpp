@@ -135,9 +135,17 @@ TEST_F(EnemyWorld, TheLureIsTheFields) {
   EXPECT_TRUE(host.IsItemBlocked());
   ASSERT_NE(world_->Lure(), nullptr);
   EXPECT_FLOAT_EQ(world_->Lure()->z, 7.0f);
+  // The beasts' hold point is the same place, and moves as the lure burns.
+  VtgVector at{9, 9, 9, 9};
+  host.SetLurePosition({4, 5, 6, 0});
+  ASSERT_TRUE(world_->HoldPoint(&at));
+  EXPECT_FLOAT_EQ(at.x, 4.0f);
   host.SetItemBlock(0);
   EXPECT_FALSE(host.IsItemBlocked());
   EXPECT_EQ(world_->Lure(), nullptr);
+  at = {9, 9, 9, 9};
+  EXPECT_FALSE(world_->HoldPoint(&at));
+  EXPECT_FLOAT_EQ(at.x, 9.0f) << "left alone without a hold";
   delete field_;
   field_ = field::CreateField(0, &holder_);
   EXPECT_EQ(field_->itemBlock, 0);

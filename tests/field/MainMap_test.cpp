@@ -9,6 +9,8 @@
 #include "NodeModel.h"
 #include "WorldParticles.h"
 #include "core/PowerState.h"
+#include "effects/CMEffectMngImp.h"
+#include "effects/scenery/CTEffectWaterFall.h"
 #include "field/CMMapDataImp.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTBg.h"
@@ -541,6 +543,58 @@ TEST(GuideNodes, TheLoadersSpawnAsksForGuideParticlesAndWritesOnlyWhatWasMade) {
   EXPECT_EQ(guides[0]->m_vOffset.x, 7.0f) << "the line start it drifts to";
   EXPECT_EQ(guides[0]->m_vOffset.z, 9.0f);
   particles.Stop();
+}
+
+}  // namespace
+
+namespace {
+
+// The effects ask the field for its map parts: shown while their alpha is
+// above 0, and node matrices only of nodes a part has.
+TEST_F(MainMap, TheEffectsSeeThePartsAndTheirNodes) {
+  COFieldProcImp* f = Make(24, 0);
+  NodeModel falls({"geyser01", "geyser02"}, 0, {{10, -20, 30}, {40, 0, 0}});
+  NodeModel lake({"geyser03"}, 0, {{-5, 0, 7}});
+  CTBg* kept[2] = {field::MainMapParts[0], field::MainMapParts[1]};
+  CTBg* first = falls.MakeBg();
+  CTBg* second = lake.MakeBg();
+  field::MainMapParts[0] = first, field::MainMapParts[1] = second;
+  COFieldProc* asked = f;
+  EXPECT_TRUE(asked->IsMapPartVisible(0));
+  const VtgMatrix* node = asked->GetMapPartNodeMatrix(0, "geyser01");
+  ASSERT_NE(node, nullptr);
+  EXPECT_FLOAT_EQ(node->col[3].x, 10.0f);
+  EXPECT_FLOAT_EQ(node->col[3].z, 30.0f);
+  EXPECT_FLOAT_EQ(asked->GetMapPartNodeMatrix(1, "geyser03")->col[3].z, 7.0f);
+  EXPECT_EQ(asked->GetMapPartNodeMatrix(1, "geyser01"), nullptr) << "not the identity of a missing node";
+  EXPECT_EQ(asked->GetMapPartNodeMatrix(0, nullptr), nullptr);
+  second->alpha = 0.0f;
+  EXPECT_FALSE(asked->IsMapPartVisible(1)) << "a faded part is hidden";
+  for (int32_t i : {-1, 7, 8, 100}) {
+    EXPECT_FALSE(asked->IsMapPartVisible(i)) << i;
+    EXPECT_EQ(asked->GetMapPartNodeMatrix(i, "geyser01"), nullptr) << i;
+  }
+
+  // Map 24's geysers take their nodes from the field and erupt where they are.
+  auto* effects = static_cast<CMEffectMngImp*>(CreateEffectMngImp(nullptr, nullptr));
+  auto* fall = new CTEffectWaterFall(24);
+  effects->AddEffect(fall, 66);
+  std::vector<VtgVector> at;
+  const size_t before = effects->CountEffects();
+  fall->Update();
+  fall->Update();
+  for (size_t i = before; i < effects->CountEffects(); ++i) {
+    EXPECT_EQ(effects->EffectAt(i)->GetKind(), 78);
+    at.push_back(*effects->EffectAt(i)->GetHeldPoint());
+  }
+  ASSERT_EQ(at.size(), 2u) << "geysers 1 and 2; geyser 3's part is hidden";
+  EXPECT_FLOAT_EQ(at[0].x, 10.0f);
+  EXPECT_FLOAT_EQ(at[1].x, 40.0f);
+  DestroyEffectMngImp();
+
+  field::MainMapParts[0] = kept[0], field::MainMapParts[1] = kept[1];
+  delete first;
+  delete second;
 }
 
 }  // namespace

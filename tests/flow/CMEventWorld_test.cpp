@@ -364,7 +364,7 @@ TEST_F(EventWorldCommands, EffectsAndTheSceneryEffectAnswerOnlyWhereTheyExist) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "event: opcode 218 ignored: no scenery effect\nevent: opcode 221 ignored: no scenery effect\n"
             "event: opcode 230 ignored: no scenery effect\n");
-  DUV_IrizeraduzStandIn scenery;
+  RecordingScenery scenery;
   effects->scenery = &scenery;
   Run("219\n221 0\n222 -7\n224 0\n226\n230 1");
   EXPECT_EQ(scenery.mode, 2);

@@ -64,9 +64,10 @@ TEST_F(MapView, MapZeroRunsItsFieldWithABalancedLockAndTheSameHashTwice) {
     if (line.find(" field ") == std::string::npos) continue;
     ++fieldLines;
     EXPECT_NE(line.find(" lock=0"), std::string::npos) << line;
-    // Map 0's four parts in the background list; its collision, both closed
-    // doors, the battle barrier and player 1's sphere in the hit list.
-    EXPECT_NE(line.find("lists=0,4,0,0,0 hits=5"), std::string::npos) << line;
+    // Map 0's four parts and its pond's two water layers in the background
+    // list; its collision, both closed doors, the battle barrier and player
+    // 1's sphere in the hit list.
+    EXPECT_NE(line.find("lists=0,6,0,0,0 hits=5"), std::string::npos) << line;
   }
   EXPECT_GT(fieldLines, 30);
   testutil::CommandResult b = Run("--map 0");
@@ -260,8 +261,9 @@ TEST_F(MapView, ASaveOnMapZeroLoadsAsAGameOnMapZero) {
   EXPECT_NE(lines.find(" save load=-1\n"), std::string::npos) << lines;
   EXPECT_NE(lines.find(" process switch=30\n"), std::string::npos) << lines;
   EXPECT_NE(lines.find(" process field-state=2\n"), std::string::npos) << lines;
-  // The bird by the road and its sphere, with player 1's sphere.
-  EXPECT_NE(lines.find("lists=1,4,0,0,0 hits=6"), std::string::npos) << lines;
+  // The bird by the road and its sphere, with player 1's sphere; the map's
+  // four parts and the pond's two water layers.
+  EXPECT_NE(lines.find("lists=1,6,0,0,0 hits=6"), std::string::npos) << lines;
 }
 
 // The player's status is traced each logic step on the field, the same over

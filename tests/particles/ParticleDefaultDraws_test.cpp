@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CapturedBoard.h"
 #include "ParticleFixture.h"
 #include "graphics/CMGimMemMngPsp.h"
 #include "graphics/CMRenderHelper.h"
@@ -228,34 +229,7 @@ TEST_F(DefaultDrawsPicture, ARibbonIsTwiceScaleXWide) {
   EXPECT_GT(widths[1], widths[0] + widths[0] / 2);
 }
 
-// A checkerboard of 16-pixel squares whose corner is the screen centre.
-uint32_t Checker(int x, int y) {
-  const int cell = ((x - 240 + 4096) / 16 + (y - 136 + 4096) / 16) & 1;
-  return cell ? 0xFFFFFFFFu : 0xFF000000u;
-}
-
-// The frame list run over a checkerboard screen whose capture is already in
-// the scratch area (a quarter of its width, `lines` tall).
-void RenderOverCheckerboard(drawtest::Frame& frame, int lines) {
-  VtgContext__EndFrame(frame.ctx);
-  for (int y = 0; y < 272; ++y)
-    for (int x = 0; x < 512; ++x) {
-      const uint32_t c = Checker(x, y);
-      std::memcpy(guest::VramBase() + (y * 512 + x) * 4, &c, 4);
-    }
-  auto* scratch = reinterpret_cast<uint16_t*>(guest::VramBase() + kScratchVramOffset);
-  for (int ty = 0; ty < lines; ++ty)
-    for (int tx = 0; tx < 256; ++tx)
-      scratch[ty * 256 + tx] = (Checker(tx * 480 / 256, ty * 272 / lines) & 0xFF) ? 0xFFFF : 0x0000;
-  std::memset(guest::VramBase() + 0x110000, 0, 512 * 272 * 2);
-  getest::ListWriter w(frame.mem.Alloc<uint32_t>(256));
-  getest::Targets(w);
-  w.Cmd(ge::kOffsetX, 1808 << 4), w.Cmd(ge::kOffsetY, 1912 << 4);
-  w.Cmd(ge::kEnd);
-  ge::Engine engine;
-  engine.Run(w.Start());
-  engine.Run(VtgContext__GetFrameList(frame.ctx));
-}
+using ptest::Checker;
 
 TEST_F(DefaultDrawsPicture, TheHeatHazeMagnifiesTheCentreAndLeavesTheRestAlone) {
   const int lines = CMGimMemMngPsp::GetScratchLines();
@@ -277,7 +251,7 @@ TEST_F(DefaultDrawsPicture, TheHeatHazeMagnifiesTheCentreAndLeavesTheRestAlone) 
   mng->Draw3D(frame.packet, 0);
   p->m_pBuffer = nullptr;  // the test's, not the particle's
   EXPECT_EQ(world.grabs, 1) << "the draw asks for a capture";
-  RenderOverCheckerboard(frame, lines);
+  ptest::RenderOverCapturedBoard(frame);
   // Near the centre the squares grow: the first square's colour reaches past
   // its edge at 16 pixels.
   for (auto [x, y] : {std::pair{258, 144}, {244, 156}, {222, 128}})

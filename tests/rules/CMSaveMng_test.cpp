@@ -321,6 +321,29 @@ TEST(MStickWatch, InsertAndRemoveGiveTwoAndThree) {
   DestroyMStickWatch();
 }
 
+// The cached answer of IsMemoryStickInserted follows the running watch: a
+// stick taken out reads as missing at once, one put back as present without
+// asking again; with no watch running the cache keeps its "no".
+TEST_F(SaveMngTest, TheWatchRefreshesTheCachedStickAnswer) {
+  ResetSaveBlockState();
+  CreateSaveBlock();
+  ASSERT_EQ(IsMemoryStickInserted(1), 1);
+  ASSERT_EQ(GetMStickWatch()->Start(), 1);
+  SetMemoryStickInsertedForTest(false);
+  EXPECT_EQ(IsMemoryStickInserted(0), 0);
+  SetMemoryStickInsertedForTest(true);
+  EXPECT_EQ(IsMemoryStickInserted(0), 1) << "seen without asking again";
+  DestroyMStickWatch();
+  SetMemoryStickInsertedForTest(false);
+  EXPECT_EQ(IsMemoryStickInserted(0), 0);
+  SetMemoryStickInsertedForTest(true);
+  EXPECT_EQ(IsMemoryStickInserted(0), 0) << "no watch: the cache waits to be asked again";
+  EXPECT_EQ(IsMemoryStickInserted(1), 1);
+  DestroyMStickWatch();
+  hostfs::SetMemoryStick(hostfs::MemoryStick::kByFolder);
+  FreeSaveBlock();
+}
+
 TEST(MsgDialogMng, ButtonsStatesAndTheManagerThatStays) {
   BindMsgDialogMng(MakeMsgDialogMng);
   CreateMsgDialogMng();

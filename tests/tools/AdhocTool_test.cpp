@@ -196,4 +196,150 @@ TEST_F(AdhocTool, SecondVoskOnOneInstanceStopsAtOnce) {
   EXPECT_TRUE(fs::is_directory(dir_ / "vosk/instance-1/ms0"));
 }
 
+// The soak's files read back on their own: replaying every kept line over
+// the blocks before gives the blocks after, and a one-sided exchange is
+// always reported uncertain.
+TEST_F(AdhocTool, SoakFilesReplayToTheBlocksAfter) {
+  for (const char* backend : {"air", "loopback"}) {
+    SCOPED_TRACE(backend);
+    ASSERT_EQ(Sh("$T adhoc soak --items 200 --faults loss=0.1,cuts=random:5:1 --seed 9 --backend " +
+                 std::string(backend) + " --port $B --out out > soak.txt 2> soak.err"),
+              0)
+        << Read("soak.err");
+    std::string blocks[4];
+    const char* names[4] = {"out/a-before.bin", "out/b-before.bin", "out/a-after.bin", "out/b-after.bin"};
+    for (int i = 0; i < 4; ++i) {
+      blocks[i] = Read(names[i]);
+      ASSERT_EQ(blocks[i].size(), 508u) << names[i];
+    }
+    std::istringstream lines(Read("out/outcomes.txt"));
+    std::string line;
+    int moved = 0, n = 0;
+    std::map<int, std::pair<std::string, std::string>> byExchange;  // outcome, kept per console
+    while (std::getline(lines, line)) {
+      std::istringstream f(line);
+      std::string w[12];
+      for (std::string& x : w) f >> x;
+      ASSERT_EQ(w[0], "exchange") << line;
+      ASSERT_TRUE(w[3] == "A" || w[3] == "B") << line;
+      std::string& b = blocks[w[3] == "A" ? 0 : 1];
+      const auto each = [](const std::string& list, auto fn) {
+        if (list == "-") return;
+        std::istringstream ids(list);
+        for (std::string id; std::getline(ids, id, ',');) fn(std::stoi(id));
+      };
+      if (w[11] == "1") {
+        each(w[5], [&](int id) { --b[static_cast<size_t>(11 + id)]; });
+        each(w[7], [&](int id) { ++b[static_cast<size_t>(11 + id)]; });
+        if (w[9] == "complete") each(w[5], [&](int) { ++moved; });
+      }
+      auto& e = byExchange[std::stoi(w[1])];
+      (w[3] == "A" ? e.first : e.second) = w[9] + w[11];
+      ++n;
+    }
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(blocks[0], blocks[2]) << "console A";
+    EXPECT_EQ(blocks[1], blocks[3]) << "console B";
+    EXPECT_GE(moved, 200);
+    for (const auto& [k, e] : byExchange) {
+      const bool oneSided = e.first.back() != e.second.back();
+      if (oneSided) {
+        EXPECT_TRUE(e.first.rfind("uncertain", 0) == 0 || e.second.rfind("uncertain", 0) == 0) << "exchange " << k;
+      }
+    }
+    fs::remove_all(dir_ / "out");
+  }
+}
+
+// Two games each load a save of their own, open the exchange from process
+// 24's second entry, offer their one technique, agree and save: each
+// DATA.BIN read back (copies of id at byte 43 + id) holds the other's.
+const char kTrade[] =
+    "wait group 12 2400\nwait exchange 31 600\nidle 30\npress confirm\nidle 20\npress confirm\nidle 10\n"
+    "press cancel\nidle 20\npress down\nidle 3\npress down\nidle 3\npress down\nidle 20\npress confirm\n"
+    "wait exchange 33 2400\nidle 10\npress l\nidle 20\npress confirm\nwait group 0 4000\nidle 30\nquit\n";
+
+TEST_F(AdhocTool, TwoGamesTradeOneTechniqueEachAndSave) {
+  for (const char* side : {"a", "b"}) {
+    std::ofstream text(dir_ / (std::string(side) + ".txt"));
+    text << "name = " << (side[0] == 'a' ? "Ada" : "Bo") << "\ntechniques =";
+    for (int id = 1; id <= 169; ++id) text << ' ' << (id == (side[0] == 'a' ? 1 : 2) ? 3 : 0);
+    text << '\n';
+  }
+  const auto entry = [](const char* connect) {
+    std::string s = connect;
+    s.replace(s.find("press confirm"), 0, "press down\nidle 5\n");  // the exchange entry
+    return s + kTrade;
+  };
+  std::ofstream(dir_ / "a.script") << entry(kCreator);
+  std::ofstream(dir_ / "b.script") << entry(kJoiner);
+  ASSERT_EQ(Sh("$T save build a.txt a.bin && $T save build b.txt b.bin && mkdir msa msb && "
+               "$T ms save msa 1 a.bin > /dev/null && $T ms save msb 1 b.bin > /dev/null"),
+            0);
+  const std::string run = "$V --headless --audio null --start-process 24 --load-slot 1 --adhoc-port $B";
+  ASSERT_EQ(Sh("timeout 150 " + run + " --instance 1 --ms msa --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & "
+               "P=$!; timeout 150 " + run + " --instance 2 --ms msb --pad-script b.script --trace adhoc b.trace "
+               "> b.out 2>&1; echo $? > b.rc; wait $P; echo $? > a.rc"),
+            0);
+  for (const std::string side : {"a", "b"}) {
+    EXPECT_EQ(Read(side + ".rc"), "0\n") << Read(side + ".out");
+    const std::string data = Read("ms" + side + "/PSP/SAVEDATA/QTUA527321/DATA.BIN");
+    ASSERT_EQ(data.size(), 2816u) << side;
+    const int own = side == "a" ? 1 : 2, other = 3 - own;
+    EXPECT_EQ(data[static_cast<size_t>(43 + own)], 2) << side << " gave one copy";
+    EXPECT_EQ(data[static_cast<size_t>(43 + other)], 1) << side << " took the other's";
+  }
+}
+
+// The first game is killed at each file step of the save service in turn:
+// what its memory stick then loads is its old save or the traded one, never
+// a mix. Steps past the load's fall inside the trade's save.
+TEST_F(AdhocTool, AGameKilledDuringItsTradeSaveLoadsTheOldOrTheNewSave) {
+  for (const char* side : {"a", "b"}) {
+    std::ofstream text(dir_ / (std::string(side) + ".txt"));
+    text << "name = " << (side[0] == 'a' ? "Ada" : "Bo") << "\ntechniques =";
+    for (int id = 1; id <= 169; ++id) text << ' ' << (id == (side[0] == 'a' ? 1 : 2) ? 3 : 0);
+    text << '\n';
+  }
+  const auto entry = [](const char* connect) {
+    std::string s = connect;
+    s.replace(s.find("press confirm"), 0, "press down\nidle 5\n");
+    return s + kTrade;
+  };
+  std::ofstream(dir_ / "a.script") << entry(kCreator);
+  std::ofstream(dir_ / "b.script") << entry(kJoiner);
+  ASSERT_EQ(Sh("$T save build a.txt a.bin && $T save build b.txt b.bin"), 0);
+  constexpr int kSteps = 13;  // file steps of an overwriting save
+  int sawOld = 0, sawNew = 0, inTrade = 0;
+  // Four pairs at a time: eight instance profiles.
+  for (int first = 1; first <= kSteps; first += 4) {
+    std::string script;
+    for (int n = first; n < first + 4 && n <= kSteps; ++n) {
+      const int j = n - first;
+      const std::string k = std::to_string(n), port = "$((B + " + std::to_string(64 * n) + "))";
+      const std::string run = "$V --headless --audio null --start-process 24 --load-slot 1 --adhoc-port " + port;
+      script += "mkdir -p k" + k + "/a k" + k + "/b && $T ms save k" + k + "/a 1 a.bin > /dev/null && $T ms save k" + k +
+                "/b 1 b.bin > /dev/null && (VOSK_SAVE_FAILPOINT=" + k + ":kill timeout 150 " + run +
+                " --instance " + std::to_string(2 * j + 1) + " --ms k" + k + "/a --pad-script a.script --trace adhoc k" +
+                k + "/a.trace > k" + k + "/a.out 2>&1 & P=$!; timeout 150 " + run + " --instance " +
+                std::to_string(2 * j + 2) + " --ms k" + k + "/b --pad-script b.script > k" + k +
+                "/b.out 2>&1 & Q=$!; wait $P; sleep 2; kill $Q 2> /dev/null; wait) & ";
+    }
+    ASSERT_EQ(Sh(script + "wait"), 0);
+  }
+  for (int n = 1; n <= kSteps; ++n) {
+    SCOPED_TRACE("killed at step " + std::to_string(n));
+    const std::string k = "k" + std::to_string(n);
+    ASSERT_EQ(Sh("$T ms load " + k + "/a 1 " + k + "/loaded.bin > /dev/null"), 0);
+    const std::string data = Read(k + "/loaded.bin");
+    ASSERT_EQ(data.size(), 2816u);
+    const bool old = data[44] == 3 && data[45] == 0, traded = data[44] == 2 && data[45] == 1;
+    EXPECT_TRUE(old || traded) << "a mix: " << int(data[44]) << " and " << int(data[45]);
+    sawOld += old, sawNew += traded;
+    inTrade += Read(k + "/a.trace").find(" adhoc group=12\n") != std::string::npos;
+  }
+  EXPECT_GT(inTrade, 0) << "some kills fall inside the trade's save";
+  EXPECT_GT(sawOld, 0);
+}
+
 }  // namespace

@@ -18,6 +18,9 @@
 #include "platform/ge/GeImage.h"
 #include "tests/common/RunCommand.h"
 #include "tests/tools/Base64.h"
+#include "tests/vtg/VtgFileFixture.h"
+#include "vtg/VtgChunk.h"
+#include "vtg/VtgModel.h"
 
 namespace {
 
@@ -317,6 +320,43 @@ Picture Load(const std::string& path) {
   EXPECT_EQ(p.image.width, 480u);
   EXPECT_EQ(p.image.height, 272u);
   return p;
+}
+
+TEST_F(ModelImport, ScrollGivesTexturedLayersAnOffsetToMove) {
+  ge::Image tex;
+  tex.width = 2, tex.height = 2;
+  tex.rgba.assign(16, 255);
+  std::string error;
+  ASSERT_TRUE(ge::WritePng((dir_ / "stripes.png").string(), tex, &error)) << error;
+  Write("w.mtl", "newmtl Water\nKd 1 1 1\nmap_Kd stripes.png\nnewmtl Bank\nKd 0.5 0.4 0.2\n");
+  Write("river.obj",
+        "mtllib w.mtl\no River\nv 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+        "usemtl Water\nf 1/1 2/2 3/3\nusemtl Bank\nf 1/1 3/3 4/4\n");
+  for (bool scroll : {false, true}) {
+    const std::string vtr = (dir_ / (scroll ? "scroll.vtr" : "still.vtr")).string();
+    const auto r = Tool("model import " + (dir_ / "river.obj").string() + " " + vtr + (scroll ? " --scroll" : ""));
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::ifstream in(vtr, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    GuestCopy copy(bytes);
+    auto* model = copy.As<VtgModelFile>();
+    ASSERT_EQ(VtgModelFile__Relocate(model, copy.size), 0);
+    const VtgChunk* bank = nullptr;
+    const VtgChunk* water = nullptr;
+    for (uint32_t i = 0; i < VtgChunk__GetListCount(&model->root, 0); ++i) {
+      const std::string name = VtgModel__GetMaterialName(&model->root, i);
+      const VtgChunk* layer = VtgMaterial__GetLayer(VtgChunk__GetListItem(&model->root, 0, i), 0);
+      if (name == "Bank") bank = layer;
+      if (name == "Water") water = layer;
+    }
+    ASSERT_NE(bank, nullptr);
+    ASSERT_NE(water, nullptr);
+    EXPECT_FALSE(VtgLayer__HasUvTransform(bank)) << "only textured layers move";
+    EXPECT_EQ(VtgLayer__HasUvTransform(water) != 0, scroll);
+    if (scroll) {
+      EXPECT_TRUE(VtgUvTransform__HasOffset(VtgLayer__GetUvTransform(water)));
+    }
+  }
 }
 
 TEST_F(ModelImport, RenderShowsTheModelItsColoursAndItsTexture) {

@@ -14,6 +14,7 @@
 #include "platform/Adhoc.h"
 #include "platform/Time.h"
 #include "tools/Command.h"
+#include "tools/cmd/AdhocSoak.h"
 
 namespace {
 
@@ -362,7 +363,8 @@ int Session(const Args& args) {
 }
 
 int Main(const std::vector<std::string>& a) {
-  if (vosktool::WantsHelp(a)) return std::fputs(kHelp, stdout), 0;
+  if (vosktool::WantsHelp(a)) return std::fputs(kHelp, stdout), std::fputs(kAdhocSoakHelp, stdout), 0;
+  if (a[0] == "soak") return RunAdhocSoak(std::vector<std::string>(a.begin() + 1, a.end()));
   Args args;
   std::string error;
   if (!ParseArgs(a, &args, &error)) {

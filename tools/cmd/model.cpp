@@ -1,5 +1,6 @@
 // vosktool model: imports models from OBJ, glTF and Collada files, and shows
 // what a model file holds (info) or draws (render) through the 3D library.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -12,7 +13,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: vosktool model import IN OUT.vtr [--up y|none] [--scale S] [--pictures DIR]\n"
+    "usage: vosktool model import IN OUT.vtr [--up y|none] [--scale S] [--pictures DIR] [--scroll]\n"
     "       vosktool model info FILE.vtr\n"
     "       vosktool model render FILE.vtr OUT.png [--motion M.vtm --time T] [--eye X,Y,Z] [--at X,Y,Z]\n"
     "                                              [--pictures DIR]\n"
@@ -22,6 +23,7 @@ const char kUsage[] =
     "source; written as DIR/<name>.gim, DIR defaulting to OUT's folder). A picture whose sides are not\n"
     "powers of two up to 512 is resampled to the nearest, with a line saying so; a texture whose file\n"
     "is not there leaves its material in its colour, with a line saying so.\n"
+    "--scroll gives every textured layer a texture offset the game may move (flowing water).\n"
     "Sources are y-up: --up y (the default) turns them a half turn about x\n"
     "into the game's y-down world, --up none keeps the coordinates; --scale multiplies positions.\n"
     "info prints one line per node (index, name, parent), the materials, the triangle count and the box.\n"
@@ -45,6 +47,9 @@ int Import(std::vector<std::string> args) {
   bool given;
   if (!vosktool::TakeImportOptions(args, &options, &error)) return Usage(error);
   if (!vosktool::TakeOption(args, "--pictures", &pictures, &given)) return Usage("--pictures needs a folder");
+  const auto scrollFlag = std::find(args.begin(), args.end(), "--scroll");
+  const bool scroll = scrollFlag != args.end();
+  if (scroll) args.erase(scrollFlag);
   if (args.size() != 3) return Usage(args.size() < 3 ? "import needs IN and OUT.vtr" : "unknown option " + args[3]);
   if (!given) pictures = std::filesystem::path(args[2]).parent_path().string();
   importer::Scene scene;
@@ -52,7 +57,7 @@ int Import(std::vector<std::string> args) {
   std::vector<uint8_t> model;
   std::vector<importer::Picture> pics;
   std::vector<std::string> notes;
-  if (!importer::ImportModel(scene, &model, &pics, &error, &notes)) return Fail(args[1] + ": " + error);
+  if (!importer::ImportModel(scene, &model, &pics, &error, &notes, scroll)) return Fail(args[1] + ": " + error);
   for (const std::string& note : notes) std::fprintf(stderr, "vosktool model: %s: %s\n", args[1].c_str(), note.c_str());
   std::error_code ec;
   if (!pics.empty() && !pictures.empty()) std::filesystem::create_directories(pictures, ec);

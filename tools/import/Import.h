@@ -25,9 +25,11 @@ struct Picture {
 // holds, or files of the formats stb_image reads found from the source's
 // folder, resampled to power-of-two sides up to 512. What the import changed
 // or left out (a resampled picture, a texture whose file is not there, drawn
-// in its material's colour) is one line each in *notes.
+// in its material's colour) is one line each in *notes. With scrollLayers
+// every textured layer carries a texture offset the game may move (rivers,
+// falls and seas scroll it).
 bool ImportModel(const Scene& scene, std::vector<uint8_t>* model, std::vector<Picture>* pictures, std::string* error,
-                 std::vector<std::string>* notes = nullptr);
+                 std::vector<std::string>* notes = nullptr, bool scrollLayers = false);
 // One motion file per animation, named "<animation>.vtm".
 bool ImportMotions(const Scene& scene, std::vector<std::pair<std::string, std::vector<uint8_t>>>* files,
                    std::string* error);

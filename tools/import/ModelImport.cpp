@@ -29,7 +29,7 @@ P3 Rotate(const writers::Matrix& m, const P3& n) {
 }  // namespace
 
 bool ImportModel(const Scene& scene, std::vector<uint8_t>* bytes, std::vector<Picture>* pictures, std::string* error,
-                 std::vector<std::string>* notes) {
+                 std::vector<std::string>* notes, bool scrollLayers) {
   if (scene.nodes.size() > kMaxNodes) {
     *error = "the scene has " + std::to_string(scene.nodes.size()) + " nodes; a model holds at most 255";
     return false;
@@ -73,6 +73,7 @@ bool ImportModel(const Scene& scene, std::vector<uint8_t>* bytes, std::vector<Pi
       layer.texture = known->second;
     }
     textured[m.name] = !layer.texture.empty();
+    layer.uvTransform = scrollLayers && !layer.texture.empty();
     model.materials.push_back({m.name, {layer}});
   }
   const std::vector<writers::Matrix> world = WorldMatrices(scene);

@@ -107,6 +107,19 @@ convert -size 16x32 gradient:white-'rgba(255,255,255,0.4)' "$out/gnb_yodare.png"
 convert -size 16x32 gradient:'rgba(255,255,255,0)'-white \( +clone -flop \) +append -resize 32x64! \
   "$out/inazu.png"
 
+# The banners of the town's poles (two looks, either taken at random): a
+# 64 x 32 cloth in two bands with a pale border, its pole side on the left.
+convert -size 64x32 xc:'#b02020' -fill '#e0c040' -draw 'rectangle 0,11 63,20' \
+  -fill none -stroke '#f0e0c0' -strokewidth 2 -draw 'rectangle 1,1 62,30' "$out/shn_hatac_01a.png"
+convert -size 64x32 xc:'#2040a0' -fill '#f0f0f0' -draw 'circle 36,16 36,7' \
+  -fill none -stroke '#f0e0c0' -strokewidth 2 -draw 'rectangle 1,1 62,30' "$out/shn_hatac_02a.png"
+
+# The statue's palette picture: 16 x 16 texels, each its own colour of a
+# hue ring, so the 256-entry palette it becomes cycles visibly.
+convert -size 256x1 gradient: -rotate 90 -resize 1x256! -rotate -90 \
+  \( -size 256x1 xc:white \) \( -size 256x1 xc:'#c0c0c0' \) -combine -set colorspace HSB \
+  -colorspace sRGB -crop 16x1 +repage -append "$out/ss2_palet_01a.png"
+
 # The skill effects' own: the lightning bolts' strip (inazuma), bright down
 # the middle; the lightning ball's glow
 # (inazumatama) and the white flash of the bend's panels and the beam's

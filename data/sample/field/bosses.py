@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""Writes the sample disc's ring beast and sleeping beast as glTF 2.0 files
+(standard library only).
+
+    bosses.py OUTDIR
+
+gnb_00.gltf  the ring beast: a body on "Bip01_smplf3" and "all_move", an
+             eight-jointed neck "kubi_Bone01_smplf3" .. "kubi_Bone08_smplf3",
+             a seven-jointed tail "sippo_Bone01_smplf3" .. and four flippers
+             of four bones each ("mt_", "ht_", "ma_", "ha_" + "Bone01_smplf3",
+             "Bone02_smplf3", "Bone03_smplf3", "Bone_hire_smplf3"); 40 motions
+             "gnb000" .. "gnb039". The flippers' own motions move them: 31 (the
+             flinch) swings every flipper up, 6 and 13 (regrowth) raise them
+             from folded, 2-5 and 18-21 (the collapses) fold them; the walks 25
+             and 29 carry the root forward.
+bya_01.gltf  the sleeping beast on "Bip02": body, neck, head and four feet,
+             30 still motions "bya000" .. "bya029".
+
+Every model is rigid: each node carries its own boxes. Motions last 0.5
+seconds (the walks 1.0). The files are y-up and face +z.
+"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import figures  # noqa: E402
+
+IDENTITY = (0.0, 0.0, 0.0, 1.0)
+
+
+def rigid(path, code, colour, nodes, motions, pose=None, lengths=None):
+    """nodes: [(name, parent, offset, [(centre, size)])]; pose(m, name) gives
+    (start rotation, end rotation, end translation offset) or None."""
+    g = figures.Gltf()
+    body = g.material(code + "_body", colour)
+    index = {}
+    for name, parent, offset, boxes in nodes:
+        node = {"name": name, "translation": [figures.tidy(v) for v in offset]}
+        if boxes:
+            node["mesh"] = figures.mesh_of(g, [(body, c, s) for c, s in boxes], name + "_mesh")
+        index[name] = g.node(node, root=parent is None)
+        if parent is not None:
+            g.doc["nodes"][index[parent]].setdefault("children", []).append(index[name])
+    animations = []
+    for m in range(motions):
+        length = (lengths or {}).get(m, 0.5)
+        times = g.accessor("SCALAR", [0.0, length], minmax=True)
+        samplers, channels = [], []
+        for name, _, offset, _ in nodes:
+            a, b, move = (pose(m, name) if pose else None) or (IDENTITY, IDENTITY, (0, 0, 0))
+            rot = g.accessor("VEC4", [tuple(a), tuple(b)])
+            samplers.append({"input": times, "output": rot, "interpolation": "LINEAR"})
+            channels.append({"sampler": len(samplers) - 1, "target": {"node": index[name], "path": "rotation"}})
+            end = tuple(figures.tidy(o + d) for o, d in zip(offset, move))
+            pos = g.accessor("VEC3", [tuple(figures.tidy(v) for v in offset), end])
+            samplers.append({"input": times, "output": pos, "interpolation": "LINEAR"})
+            channels.append({"sampler": len(samplers) - 1, "target": {"node": index[name], "path": "translation"}})
+        animations.append({"name": "%s%03d" % (code, m), "samplers": samplers, "channels": channels})
+    g.doc["animations"] = animations
+    figures.write(path, g.text())
+
+
+FLIPPERS = (("mt", 1, 1), ("ht", -1, 1), ("ma", 1, -1), ("ha", -1, -1))
+
+
+def gnb(path):
+    nodes = [
+        ("all_move", None, (0, 0, 0), []),
+        ("Bip01_smplf3", "all_move", (0, 90, 0), [((0, 0, 0), (260, 120, 380))]),
+    ]
+    parent = "Bip01_smplf3"
+    for i in range(1, 9):
+        name = "kubi_Bone%02d_smplf3" % i
+        nodes.append((name, parent, (0, 12 if i > 1 else 40, 45 if i > 1 else 190),
+                      [((0, 0, 20), (80 if i < 8 else 110, 70, 60 if i < 8 else 120))]))
+        parent = name
+    parent = "Bip01_smplf3"
+    for i in range(1, 8):
+        name = "sippo_Bone%02d_smplf3" % i
+        nodes.append((name, parent, (0, -4, -45 if i > 1 else -190), [((0, 0, -20), (70 - 6 * i, 50, 50))]))
+        parent = name
+    for prefix, sx, sz in FLIPPERS:
+        parent = "Bip01_smplf3"
+        for bone, offset, box in (("Bone01", (sx * 130, -20, sz * 120), (60, 60, 60)),
+                                  ("Bone02", (sx * 50, -30, 0), (80, 30, 60)),
+                                  ("Bone03", (sx * 60, -20, 0), (100, 20, 80)),
+                                  ("Bone_hire", (sx * 60, 0, 0), (60, 10, 70))):
+            name = "%s_%s_smplf3" % (prefix, bone)
+            nodes.append((name, parent, offset, [((sx * box[0] / 2, 0, 0), box)]))
+            parent = name
+
+    def pose(m, name):
+        flipper = name[:3] in ("mt_", "ht_", "ma_", "ha_") and name.endswith("Bone01_smplf3")
+        sx = -1 if name[:2] in ("ht", "ha") else 1
+        if flipper and m == 31:
+            return IDENTITY, figures.quat_axis((0, 0, 1), 35 * sx), (0, 0, 0)
+        if flipper and m in (2, 3, 4, 5, 18, 19, 20, 21):
+            return IDENTITY, figures.quat_axis((0, 0, 1), -40 * sx), (0, 0, 0)
+        if flipper and m in (6, 13):
+            return figures.quat_axis((0, 0, 1), -40 * sx), IDENTITY, (0, 0, 0)
+        if name == "Bip01_smplf3" and m in (25, 29):
+            return IDENTITY, IDENTITY, (0, 0, 300)
+        return None
+
+    rigid(path, "gnb", (0.35, 0.55, 0.6), nodes, 40, pose, {25: 1.0, 29: 1.0})
+
+
+def bya(path):
+    nodes = [
+        ("Bip02", None, (0, 110, 0), [((0, 0, 0), (160, 120, 300))]),
+        ("Bip02 Spine1", "Bip02", (0, 10, 60), [((0, 0, 40), (150, 110, 120))]),
+        ("Bip02 Neck", "Bip02 Spine1", (0, 20, 120), [((0, 10, 20), (90, 90, 80))]),
+        ("Bip02 Head", "Bip02 Neck", (0, 20, 70), [((0, 0, 40), (100, 80, 110))]),
+        ("Bip02 L Toe0", "Bip02", (70, -100, -110), [((0, 0, 0), (40, 20, 50))]),
+        ("Bip02 R Toe0", "Bip02", (-70, -100, -110), [((0, 0, 0), (40, 20, 50))]),
+        ("Bip02 L Hand", "Bip02", (70, -100, 120), [((0, 0, 0), (40, 20, 50))]),
+        ("Bip02 R Hand", "Bip02", (-70, -100, 120), [((0, 0, 0), (40, 20, 50))]),
+    ]
+    rigid(path, "bya", (0.55, 0.4, 0.3), nodes, 30)
+
+
+def main():
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    gnb(os.path.join(out, "gnb_00.gltf"))
+    bya(os.path.join(out, "bya_01.gltf"))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,932 @@
+#include "enemies/bosses/CTBossGnb.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "actors/CTParticleSpawn.h"
+#include "actors/CTPlayer.h"
+#include "core/Random.h"
+#include "enemies/EnemyFactory.h"
+#include "enemies/EnemyState.h"
+#include "enemies/KindCommon.h"
+#include "enemies/bosses/BossKinds.h"
+#include "iface/CMActorHits.h"
+#include "iface/CMEnemyWorld.h"
+#include "iface/CMEventFlags.h"
+#include "iface/CMSoundMng.h"
+#include "math/MathUtil.h"
+#include "particles/ParticleSpawn.h"
+#include "rules/CTCharStatus.h"
+#include "vtg/VtgModel.h"
+#include "vtg/VtgMotion.h"
+
+namespace enemies {
+
+namespace {
+
+using G = CTBossGnb;
+
+const CTLargeEnemy::StateHandler kStates[G::kStateCount] = {
+    static_cast<CTLargeEnemy::StateHandler>(&G::StateSetUp),
+    static_cast<CTLargeEnemy::StateHandler>(&G::StateIdle),
+    static_cast<CTLargeEnemy::StateHandler>(&G::StateFlinch),
+    static_cast<CTLargeEnemy::StateHandler>(&G::StateWalk),
+    static_cast<CTLargeEnemy::StateHandler>(&G::StateCollapsed),
+    static_cast<CTLargeEnemy::StateHandler>(&G::StateRoar),
+    static_cast<CTLargeEnemy::StateHandler>(&G::StateTurn),
+    static_cast<CTLargeEnemy::StateHandler>(&G::StateShell),
+    static_cast<CTLargeEnemy::StateHandler>(&G::StateBite),
+    static_cast<CTLargeEnemy::StateHandler>(&G::StateTailSweep),
+    static_cast<CTLargeEnemy::StateHandler>(&G::StateStomp),
+    static_cast<CTLargeEnemy::StateHandler>(&G::StateWaterBall),
+    static_cast<CTLargeEnemy::StateHandler>(&G::StateDying),
+    static_cast<CTLargeEnemy::StateHandler>(&G::StateGone),
+};
+
+constexpr int32_t kFightFlag = 387;
+constexpr int32_t kDefeatFlagNo = 467;
+constexpr int32_t kFlipperStatusType = 93;
+
+struct SphereDef {
+  const char* node;
+  float radius;
+};
+const SphereDef kSphereDefs[G::kSpheres] = {
+    {"mt_Bone03_smplf3", 9}, {"ht_Bone03_smplf3", 9},   {"ma_Bone03_smplf3", 9},    {"ha_Bone03_smplf3", 9},
+    {"kubi_Bone08_smplf3", 9}, {"sippo_Bone07_smplf3", 7}, {"all_move", 25}, {"kubi_Bone01_smplf3", 8},
+};
+const char* const kFlipperPrefix[G::kFlippers] = {"mt", "ht", "ma", "ha"};
+const char* const kFlipperTrackSuffix[4] = {"Bone01", "Bone02", "Bone03", "Bone_hire"};
+
+// Footfalls: the phase each of the six is due at; the foot by step counter mod 4.
+const float kFootfallPhase[6] = {0.1f, 0.26f, 0.43f, 0.6f, 0.76f, 0.9f};
+const int kFootOrder[4] = {0, 3, 1, 2};
+
+VtgVector Lerp(const VtgVector& a, float ta, const VtgVector& b, float tb) {
+  return {a.x * ta + b.x * tb, a.y * ta + b.y * tb, a.z * ta + b.z * tb, 0};
+}
+
+actors::CTPlayer* Player() {
+  CMEnemyWorld* w = GetEnemyWorld();
+  return w ? dynamic_cast<actors::CTPlayer*>(w->PlayerObject()) : nullptr;
+}
+
+void SetBattleBytes(uint8_t on) {
+  if (actors::CTPlayer* p = Player()) p->inBattle = p->keepSwordOut = on;
+}
+
+int8_t TrackOf(const CTMotionPlayer* m, const char* name) {
+  if (!m || !m->motions || m->motionCount == 0 || !m->motions[0]) return -1;
+  const int t = VtgMotion__FindTrack(m->motions[0], name);
+  return t >= 0 && t < 128 ? int8_t(t) : int8_t(-1);
+}
+
+bool TrackOk(const CTMotionPlayer* m, int8_t t) {
+  return t >= 0 && m && m->poses && m->boneMap && uint32_t(t) < m->boneMap[0];
+}
+
+void BlendOnce(CTMotionPlayer& m, uint32_t motion, float speed, float rate) {
+  m.PlayBlend(motion, speed, rate);
+  m.SetLoop(0);
+}
+
+}  // namespace
+
+CTBossGnb::CTBossGnb(VtgModelFile* model, CMPackage* package, CMPictureList* pictures, const char* motionPrefix,
+                     uint32_t motionCount)
+    : CTLargeEnemy(model, package, pictures, motionPrefix, motionCount) {
+  for (int f = 0; f < kFlippers; ++f) {
+    if (model && motionPrefix) m_aFlipperPlayer[f].SetupNumbered(model, package, motionPrefix, motionCount);
+    m_aFlipperPlayer[f].deferredPose = 1;
+    m_aFlipperStatus[f] = new CTCharStatus(kFlipperStatusType, 0);
+  }
+  status = new CTCharStatus(77, 0);
+  m_pStateTable = kStates;
+  m_nStateCount = kStateCount;
+  if (CTParticle* shadow = SpawnFollowingParticleWithAlpha(4, 1, &position, &position, &alpha)) {
+    shadow->m_vScale = {7, 7, 7, shadow->m_vScale.w};
+    shadow->m_vColor.w = 0.6f;
+    shadow->m_pOwner = this;
+    m_pShadow = ParticleRef(shadow);
+  }
+  m_cSense.m_fScale = 3.4f;
+  m_cSense.m_nReslotOdds = 1;
+  m_bWideHitMask = 1;
+  m_bNoCull = 1;
+  m_pRootPlayer = new CTMotionPlayer;
+  if (model && motionPrefix) m_pRootPlayer->SetupNumbered(model, package, motionPrefix, motionCount);
+  m_pRootPlayer->deferredPose = 1;
+  m_bRootRotDirty = 1;
+  VtgMath__MtxIdentity(&m_mRootRot);
+  for (VtgMatrix& m : m_aSphereMtx) VtgMath__MtxIdentity(&m);
+  if (motion) {
+    motion->Play(7, 1.0f);
+    motion->Update();
+    motion->ApplyPose();
+  }
+  m_fCamEnemyLift = 22.0f;
+  m_fCamDistance = 85.0f;
+  InitBossCamera();
+  m_bCameraOn = 1;
+  if (CMSoundMng* s = GetSoundMng()) s->SetDistanceRange(0, 400.0f, 400.0f);
+  m_fRadius = 20.0f;
+}
+
+// The spheres leave with the beast: bit 0 cleared, the field frees them.
+CTBossGnb::~CTBossGnb() {
+  for (CTCharStatus*& s : m_aFlipperStatus) {
+    delete s;
+    s = nullptr;
+  }
+  CMActorHits* hits = GetActorHits();
+  for (void** list : {m_aSphere, m_aExtra}) {
+    const int n = list == m_aSphere ? kSpheres : kExtras;
+    for (int i = 0; i < n; ++i) {
+      if (list[i] && hits) {
+        if (list[i] != m_pHitObj) {
+          hits->ChangeFlags(list[i], 0x10, 0);
+          hits->RemoveSphere(list[i]);
+        } else {
+          hits->ChangeFlags(list[i], 0x10, 0);  // the base removes its own record
+        }
+      }
+      list[i] = nullptr;
+    }
+  }
+  // Strands, streaks and the ball follow points inside the beast.
+  for (ParticleRef& r : m_aFollowers)
+    if (CTParticleBase* p = r.Get()) p->m_nFlags &= ~uint32_t(PF_ALIVE);
+  delete m_pRootPlayer;
+  m_pRootPlayer = nullptr;
+}
+
+void CTBossGnb::Follow(CTParticleBase* p) {
+  if (!p) return;
+  for (ParticleRef& r : m_aFollowers)
+    if (!r.Get()) {
+      r = ParticleRef(p);
+      return;
+    }
+  // Full: the oldest goes.
+  if (CTParticleBase* old = m_aFollowers[m_nFollowNext].Get()) old->m_nFlags &= ~uint32_t(PF_ALIVE);
+  m_aFollowers[m_nFollowNext] = ParticleRef(p);
+  m_nFollowNext = uint8_t((m_nFollowNext + 1) % kFollowers);
+}
+
+void CTBossGnb::Flags(int sphere, uint32_t set, uint32_t clear) {
+  CMActorHits* hits = GetActorHits();
+  if (hits && sphere >= 0 && sphere < kSpheres && m_aSphere[sphere]) hits->ChangeFlags(m_aSphere[sphere], set, clear);
+}
+
+bool CTBossGnb::Dead() const { return !status || !status->IsAlive() || status->GetHp() == 0; }
+
+VtgVector CTBossGnb::SphereCentre(int s) const {
+  const VtgMatrix& m = m_aSphereMtx[s];
+  return {m.col[3].x, m.col[3].y, m.col[3].z, 1.0f};
+}
+
+uint32_t CTBossGnb::ChooseCollapseMotion() {
+  uint8_t& flag = GetEnemyState().collapseAlternate;
+  const bool wasSet = flag != 0;
+  flag = wasSet ? 0 : 1;
+  if (m_nLastBroken > 3) return 2;
+  return (wasSet ? 2u : 18u) + m_nLastBroken;
+}
+
+void CTBossGnb::BackToHub() {
+  state = kIdle;
+  m_cSense.m_nInterval = kWaitLimit;
+  m_cSense.m_nTimer = 0;
+}
+
+void CTBossGnb::RegrowAll() {
+  for (int f = 0; f < kFlippers; ++f) {
+    BlendOnce(m_aFlipperPlayer[f], 13, 1.0f, 0.1f);
+    m_aFlipperState[f] = kRegrow;
+    m_aBrokenTimer[f] = 0;
+  }
+}
+
+int32_t CTBossGnb::ProcessHit() {
+  CMActorHits* hits = GetActorHits();
+  if (!hits || state == kDying || Dead()) return 0;
+  for (int s = 0; s < kSpheres; ++s)
+    if (m_aRehit[s] != 0 && --m_aRehit[s] == 0) Flags(s, 0, 8);
+  for (int f = 0; f < kFlippers; ++f)
+    if (m_aFlipperStatus[f] && m_aFlipperStatus[f]->GetHp() == 0) Flags(f, 8, 0);
+  Flags(kNeckBase, 8, 0);
+  if (m_bActive) {
+    Flags(kHead, 8, 0);
+    Flags(kTail, 8, 0);
+  } else {
+    for (int f = 0; f < kFlippers; ++f) Flags(f, 8, 0);
+  }
+  if (state != kShell) Flags(kBody, 8, 0);
+  if (state == kShell)
+    for (int s = 0; s < 6; ++s) Flags(s, 8, 0);
+
+  if (state != kShell && m_bActive && m_nBroken >= 2) {
+    for (int f = 0; f < kFlippers; ++f) {
+      if (m_aFlipperState[f] == kBreaking || m_aFlipperState[f] == kBroken) continue;
+      CTMotionPlayer& p = m_aFlipperPlayer[f];
+      p.SetSpeed(1.0f);
+      m_aFlipperState[f] = kBreaking;
+      m_aFlipperWeight[f] = 1.0f;
+      if (motion) p.PlayFrom(motion->GetMotion(), motion->GetSpeed(), motion->GetPhase());
+      BlendOnce(p, 0, 1.0f, 0.1f);
+      Flags(f, 0, 0x80);
+    }
+    Blend(*this, ChooseCollapseMotion(), 1.0f, 0.1f, true);
+    state = kCollapsed;
+    m_bActive = 0;
+    Flags(kHead, 0, 8);
+    Flags(kTail, 0, 8);
+    m_nCollapseTimer = kCollapseFrames;
+    GatedSe(161, 1, position);
+    m_nSinceDecision = 0;
+    return 1;
+  }
+
+  int32_t any = 0;
+  CMEnemyWorld* w = GetEnemyWorld();
+  for (int s = 0; s < kSpheres; ++s) {
+    void* sphere = m_aSphere[s];
+    if (!sphere || !(hits->GetFlags(sphere) & 0x80)) continue;
+    any = 1;
+    m_nLastHitSphere = int8_t(s);
+    m_fHitYaw = hits->GetAttackPower(sphere);
+    float hp[4];
+    hits->GetHitPoint(sphere, hp);
+    const VtgVector hitAt{hp[0], hp[1], hp[2], 1.0f};
+    const VtgVector centre = SphereCentre(s);
+    const uint8_t code = hits->GetAttackByte(sphere);
+    const uint32_t kind = hits->GetAttackKind(sphere);
+    int32_t damage = 0;
+    if (state != kShell) {
+      CTCharStatus* target = s < kFlippers ? m_aFlipperStatus[s] : status;
+      CTCharStatus* attacker = w ? w->AttackerStatus(sphere) : nullptr;
+      damage = target && attacker ? target->TakeDamage(attacker) : 0;
+      // Only the six named spheres have a number slot.
+      if (s < 6) {
+        m_aDamage[s].delay = 120;
+        m_aDamage[s].damage = uint16_t(m_aDamage[s].damage + damage);
+      }
+      m_nDamageSinceFlinch = uint16_t(m_nDamageSinceFlinch + damage);
+    }
+    if (state == kShell) {
+      if (actors::CTPlayer* p = Player()) p->SpawnHitEffect(code, Lerp(centre, 0.2f, hitAt, 0.8f), 1);
+    } else {
+      const VtgVector p = Lerp(centre, 0.6f, hitAt, 0.4f);
+      // The reactions read the blow from the record: the struck sphere's.
+      void* own = m_pHitObj;
+      m_pHitObj = sphere;
+      if (damage == 0 && kind != 26) {
+        ReactToHit(code, p, 9);
+        if (CTParticle* q = SpawnParticle(13, 60, &p)) q->m_vScale = {15, 15, 15, q->m_vScale.w};
+      } else if (damage != 0) {
+        ReactToHit(code, p, -1);
+        ReactToHit(code, p, 5);
+      }
+      m_pHitObj = own;
+    }
+    if (s < kFlippers) {
+      const bool broke = m_aFlipperStatus[s] && m_aFlipperStatus[s]->GetHp() == 0;
+      if ((damage != 0 && state != kStomp) || broke) {
+        CTMotionPlayer& fp = m_aFlipperPlayer[s];
+        m_aFlipperWeight[s] = 1.0f;
+        fp.PlayFrom(31, 1.0f, 0.06f);
+        fp.SetLoop(0);
+        fp.Update();
+        m_aFlipperState[s] = kFlipperFlinch;
+      }
+      m_aFreeze[s] = 2;
+    } else if (damage != 0 && state != kShell) {
+      m_fMoveSpeed = 0.2f;
+      state = kFlinch;
+      Blend(*this, 15, 1.0f, 0.1f, true);
+      m_nHitStop = 2;
+      GatedSe(hits->GetKindClass(sphere) != 0 ? 161 : 160, 1, position);
+    }
+    hits->ChangeFlags(sphere, 8, 0x80);
+    OnHit();
+    if (m_cSense.m_bSlotHeld) SenseReleaseSlot(m_cSense);
+    m_aRehit[s] = 3;
+  }
+  return any;
+}
+
+void CTBossGnb::OnHit() {
+  if (!m_bActive || state == kShell || m_nDamageSinceFlinch <= 100) return;
+  state = kFlinch;
+  m_nDamageSinceFlinch = 0;
+  Blend(*this, 16, 1.0f, 0.05f, true);
+}
+
+void CTBossGnb::UpdateFlippers() {
+  for (int f = 0; f < kFlippers; ++f) {
+    CTMotionPlayer& p = m_aFlipperPlayer[f];
+    CTCharStatus* st = m_aFlipperStatus[f];
+    const bool frozen = m_aFreeze[f] > 0;
+    if (frozen) {
+      --m_aFreeze[f];
+    } else {
+      auto startBreaking = [&] {
+        m_aRehit[f] = 3;
+        Flags(f, 8, 0);
+        BlendOnce(p, 0, 1.0f, 0.1f);
+        m_aFlipperState[f] = kBreaking;
+      };
+      switch (m_aFlipperState[f]) {
+        case kIntact:
+          m_aFlipperWeight[f] = 0;
+          if (Dead())
+            m_aFlipperState[f] = kBreaking;
+          else if (st && st->GetHp() == 0)
+            startBreaking();
+          break;
+        case kFlipperFlinch:
+          if (p.GetPhase() > 0.05f) {
+            if (st && st->GetHp() == 0) {
+              startBreaking();
+              GatedSe(116, 1, position);
+            } else {
+              m_aFlipperState[f] = kRecover;
+            }
+          }
+          break;
+        case kRecover:
+          m_aFlipperWeight[f] = std::fmax(m_aFlipperWeight[f] - 0.04f, 0.0f);
+          if (m_aFlipperWeight[f] == 0) m_aFlipperState[f] = kIntact;
+          break;
+        case kBreaking:
+          m_aRehit[f] = 3;
+          Flags(f, 8, 0);
+          if (p.IsEnded()) {
+            m_aFlipperState[f] = kBroken;
+            ++m_nBroken;
+            m_aBrokenTimer[f] = 0;
+            m_nLastBroken = uint16_t(f);
+          }
+          break;
+        case kBroken:
+          m_aRehit[f] = 3;
+          Flags(f, 8, 0);
+          if (!Dead() && m_bActive && ++m_aBrokenTimer[f] >= kRegrowAfter) {
+            p.PlayBlend(6, 1.0f, 0.1f);
+            m_aFlipperState[f] = kRegrow;
+            --m_nBroken;
+            m_aBrokenTimer[f] = 0;
+            GatedSe(112, 1, position);
+          }
+          break;
+        case kRegrow:
+          if (p.GetPhase() > 0.2f && m_aFlipperWeight[f] == 0) {
+            m_aFlipperState[f] = kIntact;
+            if (st) st->Init(kFlipperStatusType, 0);
+            Flags(f, 0, 8);
+          } else {
+            m_aFlipperWeight[f] = std::fmax(m_aFlipperWeight[f] - 0.05f, 0.0f);
+          }
+          break;
+        default:
+          break;
+      }
+    }
+    if (m_aFlipperState[f] == kIntact) continue;
+    if (!frozen) p.Update();
+    if (!motion || !motion->poses || !p.poses) continue;
+    const float wgt = m_aFlipperWeight[f];
+    for (int8_t t : m_aFlipperTrack[f]) {
+      if (!TrackOk(motion, t) || !TrackOk(&p, t)) continue;
+      VtgPose& body = motion->poses[t];
+      const VtgPose& own = p.poses[t];
+      if (wgt >= 1.0f) {
+        body.translation = own.translation;
+        body.rotation = own.rotation;
+        body.scale = own.scale;
+      } else if (wgt > 0.0f) {
+        VtgMath__Vec4Lerp(&body.translation, &own.translation, &body.translation, wgt);
+        VtgMath__Vec4Lerp(&body.scale, &own.scale, &body.scale, wgt);
+        VtgQuat__Slerp(&body.rotation, &own.rotation, &body.rotation, wgt);
+      }
+    }
+  }
+}
+
+void CTBossGnb::OverrideBones() {
+  UpdateFlippers();
+  const bool looking = m_bActive && (state == kIdle || state == kWalk || state == kTurn || state == kBite ||
+                                     state == kTailSweep || state == kStomp);
+  if (looking) {
+    const float want = ClampAbs(-1.7f * AngleError(*this), 1.3f);
+    m_fNeckYaw += ClampAbs(0.04f * (want - m_fNeckYaw), 0.05f);
+  } else {
+    m_fNeckYaw *= 0.97f;
+  }
+  float wantPitch = 0;
+  if (const VtgVector* t = TargetPosition(*this)) {
+    const VtgVector c = SphereCentre(kHead);
+    const float dx = t->x - c.x, dy = (t->y - c.y) * 0.2f, dz = t->z - c.z;
+    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (d < 100.0f && looking) wantPitch = (100.0f - d) * 0.008f;
+  }
+  m_fNeckPitch += (wantPitch - m_fNeckPitch) * 0.2f;
+  if (!motion || !motion->poses) return;
+  auto turn = [&](int8_t track, float angle, float ax, float ay, float az) {
+    if (!TrackOk(motion, track)) return;
+    const float s = std::sin(angle * 0.5f);
+    const VtgQuat q{ax * s, ay * s, az * s, std::cos(angle * 0.5f)};
+    VtgQuat& r = motion->poses[track].rotation;
+    VtgQuat out;
+    VtgQuat__Mul(&out, &r, &q);
+    r = out;
+  };
+  turn(m_aNeckTrack[0], m_fNeckYaw, 0, 1, 0);
+  turn(m_aNeckTrack[6], m_fNeckPitch, 0, 0, 1);
+}
+
+void CTBossGnb::GetRootMotionVelocity(VtgVector* out) {
+  if (m_bRootRotDirty) {
+    VtgMatrix m;
+    VtgMath__MtxIdentity(&m);
+    VtgMath__MtxRotateZYX(&m_mRootRot, &m, &rotation);
+    m_bRootRotDirty = 0;
+  }
+  const VtgVector d{m_vRootTranslation.x, m_vRootTranslation.y, m_vRootTranslation.z, 0};
+  VtgVector v;
+  VtgMath__MtxApplyVec4(&v, &m_mRootRot, &d);
+  RotateXY(&v, m_fWalkAngle);
+  *out = {v.x, 0, v.y, 0};
+}
+
+float CTBossGnb::BoneTwistAngle() const {
+  if (!TrackOk(m_pRootPlayer, m_nRootTrack)) return 0;
+  const VtgQuat& cur = m_pRootPlayer->poses[m_nRootTrack].rotation;
+  const VtgQuat inv{-m_qRootRef.x, -m_qRootRef.y, -m_qRootRef.z, m_qRootRef.w};
+  VtgQuat rel;
+  VtgQuat__Mul(&rel, &inv, &cur);
+  return WrapAngle(2.0f * std::atan2(rel.z, rel.w));
+}
+
+void CTBossGnb::HoldRootPose() {
+  if (!TrackOk(m_pRootPlayer, m_nRootTrack)) return;
+  m_vRootPrev = m_pRootPlayer->poses[m_nRootTrack].translation;
+  m_qRootRef = m_pRootPlayer->poses[m_nRootTrack].rotation;
+}
+
+void CTBossGnb::UpdateExtras() {
+  TraceBoss("gnb", *this);
+  position.y = 0;
+  const float r = std::sqrt(position.x * position.x + position.z * position.z);
+  if (r > 0 && r < 100.0f) {
+    const float k = 0.1f * (100.0f - r) / r;
+    position.x += position.x * k, position.z += position.z * k;
+  } else if (r > 200.0f) {
+    const float k = 0.1f * (r - 200.0f) / r;
+    position.x -= position.x * k, position.z -= position.z * k;
+  }
+  for (int s = 0; s < kSpheres; ++s) {
+    if (m_aSphereNode[s] < 0) continue;
+    NodeWorldMatrix(*this, m_aSphereNode[s], &m_aSphereMtx[s]);
+    if (s < kFlippers) m_aSphereMtx[s].col[3].y -= 5.0f;
+    if (s == kBody) m_aSphereMtx[s].col[3].y -= 20.0f;
+  }
+  if (state != kDying && state != kGone) {
+    const int head = m_aSphereNode[kHead], tail = m_aTailNode[6];
+    if (head >= 0 && tail >= 0) {
+      m_aMist[0] = NodePoint(*this, head, 80, -5, -25);
+      m_aMist[1] = NodePoint(*this, head, 60, -15, 30);
+      m_aMist[2] = NodePoint(*this, head, 100, -16, -15);
+      m_aMist[3] = NodePoint(*this, tail, 80, -5, -25);
+      m_aMist[4] = NodePoint(*this, tail, 60, -15, 30);
+      m_aMist[5] = NodePoint(*this, tail, 50, -15, 10);
+      ++m_nMist;
+      if (m_nMist % 64 == 0) {
+        static const int kCycle[6] = {0, 3, 1, 5, 2, 4};
+        const VtgVector* at = &m_aMist[kCycle[(m_nMist / 64) % 6]];
+        if (CTParticle* p = SpawnFollowingParticle(45, 42, at, at)) {
+          const float sc = 0.5f + GetRandomFloat(2.5f);
+          p->m_vScale = {sc, sc, sc, p->m_vScale.w};
+          Follow(p);
+        }
+      }
+    }
+  }
+  if (m_bCameraOn && IsEventFlagSet(kFightFlag)) UpdateBossCamera();
+  CMEnemyWorld* w = GetEnemyWorld();
+  const VtgVector* pp = w ? w->PlayerPosition() : nullptr;
+  VtgVector& eye = m_vCamEye;
+  const float er = std::sqrt(eye.x * eye.x + eye.z * eye.z);
+  if (pp && er > 260.0f) {
+    eye.x *= 260.0f / er, eye.z *= 260.0f / er;
+    const float pr = std::sqrt(pp->x * pp->x + pp->z * pp->z);
+    const float ux = pr > 0 ? pp->x / pr : 0, uz = pr > 0 ? pp->z / pr : 0;
+    const float gx = pp->x + 30.0f * ux, gz = pp->z + 30.0f * uz;
+    const float dx = gx - eye.x, dz = gz - eye.z, dl = std::sqrt(dx * dx + dz * dz);
+    const float step = std::fmin(0.01f * (er - 260.0f), 0.8f);
+    if (dl > 0) eye.x += dx / dl * std::fmin(step, dl), eye.z += dz / dl * std::fmin(step, dl);
+  }
+}
+
+void CTBossGnb::ShowDamageNumber() {
+  CMEnemyWorld* w = GetEnemyWorld();
+  for (int s = 0; s < 6; ++s) {
+    DamageSlot& d = m_aDamage[s];
+    if (d.delay == 0 || --d.delay != 0) continue;
+    if (d.damage != 0) {
+      const VtgVector* eye = w ? w->CameraEye() : nullptr;
+      const VtgVector at = SphereCentre(s);
+      actors::SpawnDamageNumber(d.damage, 1, at, 0, eye ? *eye : at);
+    }
+    d.damage = 0;
+  }
+}
+
+void CTBossGnb::StartWaterBall() {
+  m_cSense.m_nInterval = kWaitLimit;
+  m_cSense.m_nTimer = 0;
+  Blend(*this, 11, 1.0f, 0.03f, true);
+  m_nStepCounter = 0;
+  state = kWaterBall;
+}
+
+void CTBossGnb::StartWalk() {
+  state = kWalk;
+  const float v = TargetDistance(*this) < 60.0f ? 1.5f : 2.0f;
+  Blend(*this, 25, v, 0.04f);
+  m_pRootPlayer->PlayOnce(29, v);
+  m_pRootPlayer->Update();
+  HoldRootPose();
+  m_nStepCounter = 0;
+  m_fWalkAngle = kKindPi - Yaw(*this);
+}
+
+void CTBossGnb::StartTurn() {
+  state = kTurn;
+  if (AngleError(*this) > 0) {
+    BlendFrom(*this, 36, -1.5f, 0.04f, 1.0f, true);
+    m_pRootPlayer->PlayFrom(37, -1.5f, 1.0f);
+  } else {
+    Blend(*this, 36, 1.5f, 0.04f, true);
+    m_pRootPlayer->Play(37, 1.5f);
+  }
+  m_fWalkAngle = kKindPi - Yaw(*this);
+  m_pRootPlayer->SetLoop(0);
+  m_pRootPlayer->Update();
+  HoldRootPose();
+  m_nStepCounter = 0;
+}
+
+void CTBossGnb::Think() {
+  ++m_nSinceDecision;
+  if (!IsEventFlagSet(kFightFlag)) return;
+  SetBattleBytes(1);
+  ShowDamageNumber();
+  if (!m_bActive) {
+    if (Dead()) return;
+    if (m_nCollapseTimer > 0 && --m_nCollapseTimer == 0) {
+      RegrowAll();
+      Blend(*this, 13, 1.0f, 0.1f, true);
+      m_bActive = 1;
+      m_nBroken = 0;
+    }
+    return;
+  }
+  if (state != kIdle) return;
+  m_nSinceDecision = 0;
+  const float dist = TargetDistance(*this);
+  ReleaseAttacker(*this);
+  ++m_cSense.m_nTimer;
+  int r = m_cSense.m_nTimer < m_cSense.m_nInterval ? 0 : (dist > 100.0f ? 1 : 2);
+  CMEnemyWorld* w = GetEnemyWorld();
+  if (auto* target = w ? dynamic_cast<::CTValObj*>(w->PlayerObject()) : nullptr)
+    if (target->IsDead()) return;
+  if (dist < 60.0f && GetRandom(5) == 0) r = 100;
+  if (r == 0) {
+    if (m_cSense.m_bAlerted && GetRandom(50) == 0 && AbsError(AngleError(*this)) > 0.8) StartTurn();
+  } else if (r == 1) {
+    if (GetRandom(10) < 4)
+      StartWaterBall();
+    else
+      StartWalk();
+  } else if (r == 100) {
+    StartWalk();
+  } else {
+    m_cSense.m_nInterval = kWaitLimit;
+    m_cSense.m_nTimer = 0;
+    uint32_t k = GetRandom(8);
+    if (AbsError(AngleError(*this)) > 1.35)
+      k = 8;
+    else if (dist < 48.0f && GetRandom(3) == 0)
+      k = 5;
+    switch (k) {
+      case 0:
+      case 5:
+        Blend(*this, 14, 1.0f, 0.1f, true);
+        m_nStepCounter = 0;
+        state = kStomp;
+        break;
+      case 1:
+      case 3:
+      case 4:
+        Blend(*this, 1, 1.0f, 0.1f, true);
+        state = kBite;
+        m_bBiteDone = 0;
+        GatedSe(158, 1, position);
+        break;
+      case 2:
+        if (GetRandom(3) != 0) {
+          StartWaterBall();
+        } else {
+          Blend(*this, 17, 1.0f, 0.05f, true);
+          state = kRoar;
+          GatedSe(159, 1, position);
+        }
+        break;
+      case 8:
+        Blend(*this, 22, 1.0f, 0.1f, true);
+        state = kTailSweep;
+        break;
+      default:
+        StartWaterBall();
+        break;
+    }
+  }
+}
+
+uint32_t CTBossGnb::StateSetUp() {
+  for (int8_t& n : m_aSphereNode) n = -1;
+  CMActorHits* hits = GetActorHits();
+  for (int s = 0; s < kSpheres; ++s) {
+    const int32_t node = FindNode(*this, kSphereDefs[s].node);
+    // A node the model lacks leaves its sphere out.
+    if (node < 0 || node > 127 || !hits) continue;
+    m_aSphereNode[s] = int8_t(node);
+    NodeWorldMatrix(*this, node, &m_aSphereMtx[s]);
+    m_aSphere[s] = hits->AddSphere(&m_aSphereMtx[s], 4, this, kSphereDefs[s].radius);
+  }
+  m_pHitObj = m_aSphere[kBody];
+  if (hits) {
+    for (int i = 0; i < kExtras; ++i) {
+      const int at = i < kFlippers ? i : kBody;
+      if (!m_aSphere[at]) continue;
+      m_aExtra[i] = hits->AddSphere(&m_aSphereMtx[at], 4, this, i < kFlippers ? 12.0f : 32.0f);
+      hits->ChangeFlags(m_aExtra[i], 8, 0);
+    }
+    for (int f = 0; f < kFlippers; ++f) Flags(f, 0x200, 0);
+  }
+  m_nRootTrack = TrackOf(motion, "Bip01_smplf3");
+  char name[32];
+  for (int f = 0; f < kFlippers; ++f)
+    for (int t = 0; t < 4; ++t) {
+      std::snprintf(name, sizeof name, "%s_%s_smplf3", kFlipperPrefix[f], kFlipperTrackSuffix[t]);
+      m_aFlipperTrack[f][t] = TrackOf(motion, name);
+    }
+  for (int i = 0; i < 8; ++i) {
+    std::snprintf(name, sizeof name, "kubi_Bone%02d_smplf3", i + 1);
+    m_aNeckTrack[i] = TrackOf(motion, name);
+  }
+  for (int i = 0; i < 7; ++i) {
+    std::snprintf(name, sizeof name, "sippo_Bone%02d_smplf3", i + 1);
+    const int32_t n = FindNode(*this, name);
+    m_aTailNode[i] = n >= 0 && n < 128 ? int8_t(n) : int8_t(-1);
+  }
+  if (CTParticleBase* s = m_pShadow.Get()) s->m_nFlags |= 0x4000;
+  state = kIdle;
+  return 0;
+}
+
+uint32_t CTBossGnb::StateIdle() {
+  if (m_bActive && CurrentMotion(*this) != 7 && MotionEnded(*this)) Blend(*this, 7, 1.0f, 0.05f);
+  return 0;
+}
+
+uint32_t CTBossGnb::StateFlinch() {
+  m_cSense.m_nTimer = 0;
+  if (!MotionEnded(*this)) return 0;
+  m_cSense.m_nInterval = kWaitLimit;
+  state = kIdle;
+  if (Dead()) {
+    Blend(*this, 23, 1.0f, 0.1f, true);
+    state = kDying;
+    m_nStepCounter = 0;
+    GatedSe(162, 1, position);
+    for (int s = 0; s < kSpheres; ++s) Flags(s, 8, 0);
+    m_nSinceDecision = 0;
+    RegrowAll();
+  }
+  return 0;
+}
+
+uint32_t CTBossGnb::StateWalk() {
+  if (CurrentMotion(*this) == 7) {
+    if (BlendDone(*this)) state = kIdle;
+    return 0;
+  }
+  if (CurrentMotion(*this) == 25 && MotionEnded(*this)) {
+    Blend(*this, 7, 1.0f, 0.03f);
+    return 0;
+  }
+  m_fWalkAngle = kKindPi - Yaw(*this);
+  m_pRootPlayer->Update();
+  float moved = 0;
+  if (TrackOk(m_pRootPlayer, m_nRootTrack)) {
+    const VtgVector& t = m_pRootPlayer->poses[m_nRootTrack].translation;
+    m_vRootTranslation = {t.x - m_vRootPrev.x, t.y - m_vRootPrev.y, t.z - m_vRootPrev.z, 0};
+    moved = std::sqrt(m_vRootTranslation.x * m_vRootTranslation.x + m_vRootTranslation.y * m_vRootTranslation.y +
+                      m_vRootTranslation.z * m_vRootTranslation.z);
+    VtgVector v;
+    GetRootMotionVelocity(&v);
+    MoveBy({v.x, 0, v.z, 0});
+    HoldRootPose();
+  }
+  SetYaw(*this, Yaw(*this) + ClampAbs(0.05f * AngleError(*this), 0.08f) * 0.4f * moved * SlowFactor(*this));
+  if (m_nStepCounter < 12) {
+    const int k = (m_nStepCounter & ~1) / 2;
+    if (Phase(*this) >= kFootfallPhase[k]) {
+      const int f = kFootOrder[m_nStepCounter % 4];
+      if (m_aFlipperState[f] == kIntact) {
+        ++m_nStepCounter;
+        VtgVector at = SphereCentre(f);
+        at.y += 9.0f;
+        for (int i = 0; i < 3; ++i) {
+          const float a = 2 * kKindPi * float(i) / 3 - kKindPi;
+          if (CTParticle* p = SpawnParticleWithVelocity(52, 1, &at, 0.4f * std::cos(a),
+                                                        -0.05f - GetRandomFloat(0.1f), 0.4f * std::sin(a), 0))
+            for (int n = 0; n < 5; ++n) p->Step();
+        }
+        at.y -= 3.0f;
+        CameraShake(2.5f, 0, 1.0f);
+        GatedSe(163, 1, at);
+        if (AttackSphere(at, 17, 0, 15, nullptr)) m_nHitStop = m_bBiteDone = 1;
+      }
+    }
+  }
+  return 0;
+}
+
+uint32_t CTBossGnb::StateCollapsed() {
+  if (MotionEnded(*this)) state = kIdle;
+  if (m_nSinceDecision == 25) GatedSe(115, 2, position);
+  return 0;
+}
+
+uint32_t CTBossGnb::StateRoar() {
+  if (MotionEnded(*this)) {
+    state = kIdle;
+    m_cSense.m_nInterval = kWaitLimit;
+  }
+  return 0;
+}
+
+uint32_t CTBossGnb::StateTurn() {
+  if (CurrentMotion(*this) == 7) {
+    if (BlendDone(*this)) state = kIdle;
+  } else if (MotionEnded(*this)) {
+    Blend(*this, 7, 1.0f, 0.03f);
+  } else {
+    m_pRootPlayer->Update();
+    SetYaw(*this, Yaw(*this) + BoneTwistAngle() * SlowFactor(*this));
+    HoldRootPose();
+  }
+  return 0;
+}
+
+uint32_t CTBossGnb::StateShell() {
+  const int32_t m = CurrentMotion(*this);
+  if (m == 26 && Phase(*this) > 0.7f) {
+    Blend(*this, 27, 1.0f, 0.1f);
+    Flags(kBody, 0, 8);
+    m_nStep2 = 0;
+    for (uint8_t& f : m_aFlipperState) f = kRecover;
+  } else if (m == 27) {
+    if (++m_nStep2 == 481) Blend(*this, 28, 1.0f, 0.1f, true);
+  } else if (m == 28 && MotionEnded(*this)) {
+    for (int f = 0; f < kFlippers; ++f) {
+      Flags(f, 0, 8);
+      if (m_aFlipperStatus[f]) m_aFlipperStatus[f]->Init(kFlipperStatusType, 0);
+    }
+    m_cSense.m_nInterval = kWaitLimit;
+    state = kIdle;
+    m_nBroken = 0;
+  }
+  return 0;
+}
+
+uint32_t CTBossGnb::StateBite() {
+  if (!m_bBiteDone && Phase(*this) < 0.5f && AttackSphere(SphereCentre(kHead), 7, 3, 10, nullptr)) {
+    m_bBiteDone = 1;
+    m_nHitStop = 1;
+  }
+  if (m_nSinceDecision == 16) GatedSe(159, 2, position);
+  if (MotionEnded(*this)) BackToHub();
+  return 0;
+}
+
+uint32_t CTBossGnb::StateTailSweep() {
+  for (int8_t n : m_aTailNode) {
+    if (n < 0) continue;
+    if (AttackSphere(NodePoint(*this, n, 0, 0, 0), 3, 0, 7, nullptr)) m_nHitStop = 1;
+  }
+  if (m_nSinceDecision == 20) GatedSe(114, 2, position);
+  if (MotionEnded(*this)) BackToHub();
+  return 0;
+}
+
+uint32_t CTBossGnb::StateStomp() {
+  ++m_nStepCounter;
+  if (m_nStepCounter % 15 == 0 && m_nStepCounter <= 60) {
+    const int f = m_nStepCounter / 15 - 1;
+    if (m_aFlipperState[f] == kIntact && m_aSphere[f]) {
+      VtgVector at = SphereCentre(f);
+      at.y += 8.0f;
+      if (CTParticle* ring = SpawnParticle(44, 1, &at)) ring->m_pOwner = this;
+      GatedSe(163, 1, at);
+      for (int i = 0; i < 20; ++i) {
+        const float a = 2 * kKindPi * float(i) / 20 - kKindPi;
+        SpawnParticleWithVelocity(52, 1, &at, std::cos(a), -0.05f - GetRandomFloat(0.1f), std::sin(a), 0);
+      }
+      CameraShake(2.5f, 0, 1.0f);
+    }
+  }
+  if (MotionEnded(*this)) BackToHub();
+  return 0;
+}
+
+uint32_t CTBossGnb::StateWaterBall() {
+  VtgMatrix head = m_aSphereMtx[kHead];
+  const VtgVector local{50, 0, 0, 1};
+  VtgMath__MtxApplyVec4(&m_vBreathPoint, &head, &local);
+  const VtgVector f = FacingDirection(Yaw(*this));
+  m_vBreathVelocity = {8 * f.x, 8 * f.y, 8 * f.z, 0};
+  const float ph = Phase(*this);
+  if (ph > 0.1f && ph < 0.4f)
+    for (int i = 0; i < 3; ++i)
+      if (CTParticle* p = SpawnFollowingParticle(105, 0, &m_vBreathPoint, &m_vBreathPoint)) {
+        p->m_pOwner = &world;  // the streaks turn with the body
+        p->m_vColor = {0.2f, 0.2f, 1.0f, 0};
+        Follow(p);
+      }
+  if (m_nStepCounter == 5)
+    if (CTParticle* ball = SpawnFollowingParticle(43, 80, &m_vBreathPoint, &m_vBreathPoint)) {
+      ball->m_vVelocity = m_vBreathVelocity;
+      ball->m_pOwner = this;
+      ball->m_vColor = {0.4f, 0.7f, 1.0f, 0};
+      Follow(ball);
+    }
+  if (m_nStepCounter == 16) PlayChannelSe(164, &position, 0);
+  if (m_nStepCounter == 93) {
+    StopChannelSe(0);
+    GatedSe(145, 1, position);
+  }
+  if (m_nStepCounter < 120) ++m_nStepCounter;
+  m_aSeStop[0] = 3;
+  if (MotionEnded(*this)) BackToHub();
+  return 0;
+}
+
+uint32_t CTBossGnb::StateDying() {
+  if (m_nStepCounter == 0) {
+    if (m_nSinceDecision == 55) GatedSe(115, 2, position);
+    if (MotionEnded(*this)) m_nStepCounter = 1;
+    return 0;
+  }
+  const uint32_t nodes = motion ? motion->nodeCount : 0;
+  if (nodes > 0)
+    for (int i = 0; i < 16; ++i) {
+      const VtgVector at = NodePoint(*this, int32_t(GetRandom(nodes)), 0, 0, 0);
+      if (CTParticle* p = SpawnParticle(70, 2, &at)) {
+        p->m_vVelocity.y -= 0.3f;
+        p->m_nFlags &= ~0x200000u;
+        p->m_vColor = {0.4f, 1.0f, 0.4f, 1.0f};
+        p->m_vScale = {3, 3, 3, p->m_vScale.w};
+        p->m_fPhase += 1.0f;
+      }
+    }
+  alpha = std::fmax(alpha - 0.005f, 0.0f);
+  if (alpha <= 0.0f) {
+    if (CMEnemyWorld* w = GetEnemyWorld()) w->DropEnemyItems(this);
+    TestAndSetDefeatFlag(kDefeatFlagNo);
+    SetBattleBytes(0);
+    for (int s = 0; s < kSpheres; ++s) Flags(s, 0x10, 0);
+    state = kGone;
+  }
+  return 0;
+}
+
+uint32_t CTBossGnb::StateGone() {
+  if (CMEnemyWorld* w = GetEnemyWorld()) w->SetBossCameraWord(1);
+  m_bCameraOn = 0;
+  return 0;
+}
+
+CTObj* MakeBossGnb(const EnemyMakeArgs& args) {
+  const EnemyKindInfo& k = *args.info;
+  CMEnemyWorld* w = GetEnemyWorld();
+  auto* g = new CTBossGnb(static_cast<VtgModelFile*>(args.model), w ? w->PackageChain() : nullptr, nullptr,
+                          k.motionPrefix, uint32_t(k.motionCount));
+  SetUpBoss(*g, args);
+  return g;
+}
+
+}  // namespace enemies

@@ -1,0 +1,172 @@
+// The ring beast on a box-free skeleton: every node the beast looks up, a
+// chain under the root, and its 40 motions, each 60 frames long. Motion 31
+// (the flipper flinch) and motion 37 (the turn's root) move their tracks, so
+// a layered pose and a root turn can be told apart from the rest pose.
+#pragma once
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "KindFieldDouble.h"
+#include "core/Random.h"
+#include "enemies/EnemyFactory.h"
+#include "enemies/KindCommon.h"
+#include "enemies/bosses/CTBossGnb.h"
+#include "graphics/CMPackage.h"
+#include "iface/CMEventFlags.h"
+#include "rules/CTCharStatus.h"
+#include "tools/writers/PackageWriter.h"
+#include "tools/writers/VtgMotionWriter.h"
+#include "tools/writers/VtgWriter.h"
+#include "vtg/VtgMotion.h"
+
+namespace enemies_test {
+
+inline std::vector<std::string> GnbNodes() {
+  std::vector<std::string> n{"Bip01_smplf3", "all_move"};
+  char name[32];
+  for (int i = 1; i <= 8; ++i) std::snprintf(name, sizeof name, "kubi_Bone%02d_smplf3", i), n.push_back(name);
+  for (int i = 1; i <= 7; ++i) std::snprintf(name, sizeof name, "sippo_Bone%02d_smplf3", i), n.push_back(name);
+  for (const char* f : {"mt", "ht", "ma", "ha"})
+    for (const char* b : {"Bone01", "Bone02", "Bone03", "Bone_hire"})
+      std::snprintf(name, sizeof name, "%s_%s_smplf3", f, b), n.push_back(name);
+  return n;
+}
+
+inline constexpr float kFlinchTurn = 0.6f;  // motion 31 turns every track this far about x
+inline constexpr float kRootTurn = 0.9f;    // motion 37 turns the root this far about z
+
+struct GnbModel {
+  explicit GnbModel(const std::vector<std::string>& nodes = GnbNodes()) {
+    writers::ModelDesc d;
+    for (size_t i = 0; i < nodes.size(); ++i)
+      d.nodes.push_back({nodes[i], int16_t(i == 0 ? -1 : 0), writers::Translation(float(i), 0, 0), {}});
+    std::vector<writers::PackageEntry> entries{{writers::kPackModel, "gnb_00.vtr", writers::WriteModel(d), {}}};
+    for (int m = 0; m < 40; ++m) {
+      writers::EvalMotionDesc md;
+      md.flags = kVtgMotionNoControls;
+      md.length = 0.5f;
+      for (const std::string& n : nodes) {
+        writers::MotionKey a, b;
+        b.time = md.length;
+        if (m == 31) b.r = {std::sin(kFlinchTurn / 2), 0, 0, std::cos(kFlinchTurn / 2)};
+        if (m == 37 && n == "Bip01_smplf3") b.r = {0, 0, std::sin(kRootTurn / 2), std::cos(kRootTurn / 2)};
+        if ((m == 29 || m == 25) && n == "Bip01_smplf3") b.t = {30, 0, 0, 1};
+        md.tracks.push_back({n, {a, b}});
+      }
+      char name[32];
+      std::snprintf(name, sizeof name, "gnb%03d.vtm", m);
+      entries.push_back({writers::kPackMotion, name, writers::WriteEvalMotion(md), {}});
+    }
+    bytes = writers::WritePackage(entries);
+    data.reset(new uint8_t[bytes.size()]);
+    std::memcpy(data.get(), bytes.data(), bytes.size());
+    package = std::make_unique<CMPackage>(data.get(), uint32_t(bytes.size()), nullptr, 1);
+    model = static_cast<VtgModelFile*>(CMPackage::FindData(package.get(), "gnb_00.vtr"));
+  }
+  std::vector<uint8_t> bytes;
+  std::unique_ptr<uint8_t[]> data;
+  std::unique_ptr<CMPackage> package;
+  VtgModelFile* model = nullptr;
+};
+
+struct FightFlags final : CMEventFlags {
+  bool fight = false;      // 387
+  bool camera = false;     // 391
+  bool cameraDone = false; // 392
+  bool Test(int32_t n) override {
+    return (n == 387 && fight) || (n == 391 && camera) || (n == 392 && cameraDone);
+  }
+};
+
+// The kind field with an attacker behind every blow, so hits can deal
+// damage, and the boss-camera word and drops recorded.
+struct StrikeWorld final : CMEnemyWorld {
+  explicit StrikeWorld(KindWorld& w) : base(w) {}
+  KindWorld& base;
+  CTCharStatus* attacker = nullptr;
+  int32_t cameraWord = 0;
+  int drops = 0;
+  int cameraTakes = 0;
+  VtgVector cameraEye{}, cameraDir{};
+  const VtgVector* PlayerPosition() override { return base.PlayerPosition(); }
+  float PlayerFacingYawFrom(const VtgVector& p) override { return base.PlayerFacingYawFrom(p); }
+  int32_t CountLiveEnemies(int32_t m, int32_t k) override { return base.CountLiveEnemies(m, k); }
+  void MakeChest(const VtgVector& a, float y, uint16_t w, uint16_t f) override { base.MakeChest(a, y, w, f); }
+  void MakeBarrier(const VtgVector& a, const VtgVector& d, uint16_t f) override { base.MakeBarrier(a, d, f); }
+  CMPackage* PackageChain() override { return base.PackageChain(); }
+  void LoadPackage(const char* p) override { base.LoadPackage(p); }
+  void AdoptEnemy(CTObj* e, bool b) override { base.AdoptEnemy(e, b); }
+  CTObj* PlayerObject() override { return base.PlayerObject(); }
+  const VtgVector* CameraEye() override { return base.CameraEye(); }
+  const VtgVector* CameraDirection() override { return base.CameraDirection(); }
+  uint8_t* SoundGate(int32_t n) override { return base.SoundGate(n); }
+  CTCharStatus* AttackerStatus(void*) override { return attacker; }
+  void SetBossCameraWord(int32_t w) override { cameraWord = w; }
+  void SetBossCamera(const VtgVector& eye, const VtgVector& dir) override {
+    ++cameraTakes, cameraEye = eye, cameraDir = dir;
+  }
+  void DropEnemyItems(CTObj*) override { ++drops; }
+};
+
+// A beast set up (its first frame run) in a ring arena with the player
+// in front of it.
+struct GnbFight {
+  KindField field;
+  StrikeWorld world{field.world};
+  FightFlags flags;
+  GnbModel model;
+  CTCharStatus attacker{kPlayerTypeId, 0};
+  std::unique_ptr<enemies::CTBossGnb> gnb;
+
+  GnbFight() {
+    SeedRandom();
+    BindEnemyWorld(&world);
+    BindEventFlags(&flags);
+    gnb = Make();
+    field.player.at = {150, 0, -80, 0};  // ahead of a beast at (150, 0, 0) facing -z
+  }
+  ~GnbFight() {
+    gnb.reset();
+    BindEventFlags(nullptr);
+    BindEnemyWorld(&field.world);
+  }
+  GnbFight(const GnbFight&) = delete;
+  GnbFight& operator=(const GnbFight&) = delete;
+
+  std::unique_ptr<enemies::CTBossGnb> Make() {
+    auto g = std::make_unique<enemies::CTBossGnb>(model.model, model.package.get(), nullptr, "gnb", 40);
+    g->position = {150, 0, 0, 0};
+    enemies::SetYaw(*g, 0);
+    g->m_cSense.m_pTarget = &field.player;
+    g->Update();  // the set-up state: spheres and tracks
+    return g;
+  }
+  void Frames(int n, enemies::CTBossGnb* g = nullptr) {
+    for (int i = 0; i < n; ++i) {
+      (g ? g : gnb.get())->Update();
+      field.world.Tick();
+    }
+  }
+  KindHits::Sphere* Sphere(int s, enemies::CTBossGnb* g = nullptr) {
+    return KindHits::S((g ? g : gnb.get())->m_aSphere[s]);
+  }
+  // A blow lands on the sphere; with `damaging` an attacker stands behind it.
+  // The field lands none on a sphere that is shut (flag 8).
+  bool Strike(int s, bool damaging) {
+    world.attacker = damaging ? &attacker : nullptr;
+    attacker.SetAttack(4, 3, 0, 0);
+    if (Sphere(s)->flags & 8) return false;
+    Sphere(s)->flags |= 0x80;
+    return true;
+  }
+  void Break(int f) {
+    gnb->m_aFlipperStatus[f]->hp = 0;
+  }
+};
+
+}  // namespace enemies_test

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""The ring beast and the sleeping beast on map 0 from the outside.
+
+    bosses.py VOSK WORKDIR
+
+Reads where the hero stands at entry 0 of map 0 from the actors trace of a
+short run, then runs `vosk --map 0 --spawn KIND@X,Y,Z --trace enemies FILE`:
+- the ring beast (0x5C) 150 from the world origin, twice: without its fight
+  flag it stays in one state for 300 frames, and both runs trace the same;
+- the sleeping beast (0x5E) 200 east of the hero: it stays asleep (state 3)
+  while the hero stands at the entry.
+Exits 0 when all holds, 1 with the faults named.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+FRAMES = 330
+HERO = re.compile(r"^(\d+) actors id=1 state=(-?\d+) pos=(-?[\d.]+),(-?[\d.]+),(-?[\d.]+) ")
+BOSS = re.compile(r"^(\d+) enemies boss=(\w+) state=(\d+) pos=(-?[\d.]+),(-?[\d.]+),(-?[\d.]+)")
+
+
+def run(vosk, work, name, topic, extra):
+    trace = os.path.join(work, name + ".txt")
+    cmd = [vosk, "--headless", "--frames", str(FRAMES), "--map", "0", "--trace", topic, trace] + extra
+    done = subprocess.run(cmd, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
+    if done.returncode != 0:
+        sys.exit("vosk failed (%d): %s" % (done.returncode, done.stdout.decode(errors="replace")[-2000:]))
+    with open(trace) as f:
+        return f.read().splitlines()
+
+
+def bosses(lines, name):
+    out = []
+    for text in lines:
+        m = BOSS.match(text)
+        if m and m.group(2) == name:
+            out.append((int(m.group(1)), int(m.group(3))))
+    return out
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit("usage: bosses.py VOSK WORKDIR")
+    vosk, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    hero = [HERO.match(l) for l in run(vosk, work, "entry", "actors", [])]
+    hero = [m for m in hero if m]
+    if not hero:
+        sys.exit("no hero in the trace")
+    x, y, z = float(hero[0].group(3)), float(hero[0].group(4)), float(hero[0].group(5))
+    faults = []
+
+    gnb = ["--spawn", "0x5C@150,0,0"]
+    first, second = run(vosk, work, "gnb-a", "enemies", gnb), run(vosk, work, "gnb-b", "enemies", gnb)
+    g = bosses(first, "gnb")
+    if len(g) < 300:
+        faults.append("the ring beast traced %d frames, not 300" % len(g))
+    elif len({s for _, s in g[1:301]}) != 1:
+        faults.append("the ring beast changes state without its fight flag: %s" % sorted({s for _, s in g}))
+    if first != second:
+        faults.append("two ring beast runs trace different lines")
+
+    bya = run(vosk, work, "bya", "enemies", ["--spawn", "0x5E@%.2f,%.2f,%.2f" % (x + 200.0, y, z)])
+    b = bosses(bya, "bya")
+    if not b:
+        faults.append("no sleeping beast in the trace")
+    elif any(s != 3 for _, s in b[1:]):
+        faults.append("the sleeping beast wakes with the hero 200 away: %s" % sorted({s for _, s in b}))
+    if faults:
+        print("\n".join(faults))
+        return 1
+    print("ring beast in state %d for %d frames; sleeping beast asleep for %d frames" % (g[1][1], len(g) - 1, len(b) - 1))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
