@@ -3,6 +3,7 @@
 #include "core/Trace.h"
 #include "enemies/EnemyFactory.h"
 #include "enemies/KindCommon.h"
+#include "enemies/bosses/CTBossBankou.h"
 #include "enemies/bosses/CTBossBya.h"
 #include "enemies/bosses/CTBossGnb.h"
 #include "rules/CTCharStatus.h"
@@ -34,6 +35,7 @@ void TraceBoss(const char* name, const CTLargeEnemy& e) {
 void RegisterBossKinds() {
   RegisterEnemyKind(0x5c, MakeBossGnb);
   RegisterEnemyKind(0x5e, MakeBossBya);
+  RegisterBankou();
 }
 
 }  // namespace enemies

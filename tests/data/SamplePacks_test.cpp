@@ -292,7 +292,7 @@ TEST(SamplePacks, GeneratorsGiveTheSameBytesOnEveryRun) {
     EXPECT_EQ(a, b) << e.path().filename();
     ++files;
   }
-  EXPECT_EQ(files, 25u);
+  EXPECT_EQ(files, 26u);
   fs::remove_all(dir);
 }
 

@@ -549,6 +549,57 @@ def bird(path):
          moving=lambda n: n in (1, 2, 7))
 
 
+# The element beast: a four-legged body with two ribbon chains from its arms
+# and two from its tail (the ribbons the boss streams), 43 motions.
+BANKOU_COLOUR = (0.85, 0.82, 0.70, 1.0)
+BANKOU_HEIGHT = 60.0
+BANKOU_MOTIONS = 43
+
+
+def bankou_bones():
+    bones = [
+        ("ROOTNODE", None, (0, 0, 0), None),
+        ("Bip01", "ROOTNODE", (0, 0, BANKOU_HEIGHT), ((0, 0, 0), (50, 90, 40))),
+        ("Bip01 Head", "Bip01", (0, -55, 25), ((0, -10, 0), (30, 34, 28))),
+        ("Bip01 L UpperArm", "Bip01", (22, -30, -5), ((0, 0, -15), (12, 12, 30))),
+        ("Bip01 R UpperArm", "Bip01", (-22, -30, -5), ((0, 0, -15), (12, 12, 30))),
+        ("Bip01 L Hand", "Bip01 L UpperArm", (0, 0, -30), ((0, -4, -8), (12, 16, 16))),
+        ("Bip01 R Hand", "Bip01 R UpperArm", (0, 0, -30), ((0, -4, -8), (12, 16, 16))),
+        ("Bip01 L Calf", "Bip01", (20, 35, -15), ((0, 0, -12), (12, 12, 26))),
+        ("Bip01 R Calf", "Bip01", (-20, 35, -15), ((0, 0, -12), (12, 12, 26))),
+        ("Bip01 L Foot", "Bip01 L Calf", (0, 0, -28), ((0, -4, -6), (12, 18, 12))),
+        ("Bip01 R Foot", "Bip01 R Calf", (0, 0, -28), ((0, -4, -6), (12, 18, 12))),
+        ("Bip01 Tail1", "Bip01", (0, 48, 5), ((0, 8, 0), (10, 18, 10))),
+    ]
+    chains = [("A", "Bip01 R UpperArm", 8, (-6, 6, 0)), ("B", "Bip01 L UpperArm", 8, (6, 6, 0)),
+              ("C", "Bip01 Tail1", 7, (-3, 8, 0)), ("D", "Bip01 Tail1", 7, (3, 8, 0))]
+    for letter, parent, count, step in chains:
+        for j in range(1, count + 1):
+            bones.append(("Bip ponny %s%d" % (letter, j), parent if j == 1 else "Bip ponny %s%d" % (letter, j - 1),
+                          step, ((0, 0, 0), (3, 6, 3))))
+    return bones
+
+
+def bankou_pose(number, phase):
+    """The idle (7) breathes, the roars (6, 36) lift the head, the bite (3)
+    dips it; the rest stand still."""
+    s = math.sin(2 * math.pi * phase)
+    turn = {}
+    height = BANKOU_HEIGHT
+    if number == 7:
+        height += 1.5 * s
+    elif number in (6, 36):
+        turn["Bip01 Head"] = quat_axis((1, 0, 0), 30 * math.sin(math.pi * phase))
+    elif number == 3:
+        turn["Bip01 Head"] = quat_axis((1, 0, 0), -35 * math.sin(math.pi * phase))
+    return turn, height
+
+
+def bankou(path):
+    hero(path, "ban", BANKOU_COLOUR, bankou_bones(), range(BANKOU_MOTIONS), pose=bankou_pose,
+         moving=lambda n: n in (3, 6, 7, 36))
+
+
 def sword(path):
     g = Gltf()
     blade = g.material("ken_blade", (0.78, 0.80, 0.86, 1.0))
@@ -620,6 +671,7 @@ def main():
         bones = [HAIR_CAP if b[0] == HAIR_CAP[0] else b for b in BONES] + FACE_BONES + HAIR_BONES
         hero(os.path.join(out, "ozi_%02d.gltf" % look), "ozi", colour, bones, town)
     bird(os.path.join(out, "brd_00.gltf"))
+    bankou(os.path.join(out, "ban_00.gltf"))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,48 @@
+// One frame of the element beast on its skeleton: the state, the think step
+// and the extras with its four point chains over the 30 ribbon bones.
+#include <benchmark/benchmark.h>
+
+#include "enemies/EnemyState.h"
+#include "enemies/bosses/CTBossBankou.h"
+#include "graphics/CTMotionPlayer.h"
+#include "iface/CMEnemyWorld.h"
+#include "tests/enemies/BankouModel.h"
+
+namespace {
+
+struct World final : CMEnemyWorld {
+  VtgVector player{0, 0, -90, 0};
+  VtgVector eye{0, -20, -100, 0}, dir{0, 0, 1, 0};
+  const VtgVector* PlayerPosition() override { return &player; }
+  float PlayerFacingYawFrom(const VtgVector& p) override { return p.w; }
+  int32_t CountLiveEnemies(int32_t, int32_t) override { return 0; }
+  void MakeChest(const VtgVector&, float, uint16_t, uint16_t) override {}
+  void MakeBarrier(const VtgVector&, const VtgVector&, uint16_t) override {}
+  CMPackage* PackageChain() override { return nullptr; }
+  void LoadPackage(const char*) override {}
+  void AdoptEnemy(CTObj*, bool) override {}
+  const VtgVector* CameraEye() override { return &eye; }
+  const VtgVector* CameraDirection() override { return &dir; }
+};
+
+void BM_Bankou(benchmark::State& state) {
+  enemies::ResetEnemyState();
+  World world;
+  BindEnemyWorld(&world);
+  enemies_test::BankouModel skeleton;
+  {
+    enemies::CTBossBankou boss(skeleton.model, skeleton.package.get(), nullptr, {0, 0, 0, 0});
+    boss.StateInit();
+    boss.state = enemies::CTBossBankou::kFaceTarget;
+    for (auto _ : state) {
+      boss.Update();
+      benchmark::DoNotOptimize(boss.m_aRibbon[0].positions[8]);
+    }
+  }
+  BindEnemyWorld(nullptr);
+}
+BENCHMARK(BM_Bankou)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
