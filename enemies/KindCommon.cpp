@@ -1,0 +1,177 @@
+#include "enemies/KindCommon.h"
+
+#include <cmath>
+
+#include "core/Random.h"
+#include "enemies/EnemyState.h"
+#include "graphics/CTMotionPlayer.h"
+#include "iface/CMActorHits.h"
+#include "iface/CMEnemyWorld.h"
+#include "iface/CMSoundMng.h"
+#include "iface/COFieldProc.h"
+#include "iface/CTObj.h"
+#include "math/MathUtil.h"
+#include "vtg/VtgModel.h"
+
+namespace enemies {
+
+float Yaw(const CTLargeEnemy& e) { return e.rotation.y; }
+
+void SetYaw(CTLargeEnemy& e, float yaw) {
+  const float w = WrapAngle(yaw);
+  e.rotation.y = w;
+  e.position.w = w;
+}
+
+VtgVector FacingDirection(float yaw) { return {-std::sin(yaw), 0, -std::cos(yaw), 0}; }
+
+float YawToward(const VtgVector& from, const VtgVector& to) {
+  return WrapAngle(-kKindHalfPi - std::atan2(to.z - from.z, to.x - from.x));
+}
+
+float AngleErrorTo(const CTLargeEnemy& e, const VtgVector& point) {
+  return WrapAngle(GetAngleDelta(Yaw(e), YawToward(e.position, point)));
+}
+
+float AngleError(const CTLargeEnemy& e) {
+  const VtgVector* t = TargetPosition(e);
+  return t ? AngleErrorTo(e, *t) : 0.0f;
+}
+
+float SlowFactor(const CTLargeEnemy& e) {
+  return TimeSlowFlag || (e.motion && e.motion->slow) ? 0.02f : 1.0f;
+}
+
+void TurnByDelta(CTLargeEnemy& e, float delta, float rate, float limit) {
+  SetYaw(e, Yaw(e) + SlowFactor(e) * ClampAbs(rate * delta, limit));
+}
+
+void TurnTowardTarget(CTLargeEnemy& e, float rate, float limit) { TurnByDelta(e, AngleError(e), rate, limit); }
+
+void MoveAlong(CTLargeEnemy& e, float heading, float speed) {
+  e.MoveBy({speed * std::cos(heading), 0, speed * std::sin(heading), 0});
+}
+
+void MoveForward(CTLargeEnemy& e, float speed) { MoveAlong(e, HeadingOfYaw(Yaw(e)), speed); }
+
+int32_t KindSe(int32_t id, const VtgVector& at) {
+  CMSoundMng* s = GetSoundMng();
+  return s ? s->PlaySe3D(id, 0, at.x, at.y, at.z) : -1;
+}
+
+bool GatedSe(int32_t id, int32_t gate, const VtgVector& at) {
+  CMEnemyWorld* w = GetEnemyWorld();
+  uint8_t* g = w ? w->SoundGate(8 + (gate & 3)) : nullptr;
+  if (g) {
+    if (*g != 0) return false;
+    *g = 4;
+  }
+  KindSe(id, at);
+  return true;
+}
+
+void Blend(CTLargeEnemy& e, uint32_t motion, float speed, float rate, bool once) {
+  if (!e.motion) return;
+  e.motion->PlayBlend(motion, speed, rate);
+  if (once) e.motion->SetLoop(0);
+}
+
+void BlendFrom(CTLargeEnemy& e, uint32_t motion, float speed, float rate, float phase, bool once) {
+  if (!e.motion) return;
+  e.motion->PlayBlendFrom(motion, speed, rate, phase);
+  if (once) e.motion->SetLoop(0);
+}
+
+void PlayFrom(CTLargeEnemy& e, uint32_t motion, float speed, float phase, bool once) {
+  if (!e.motion) return;
+  e.motion->PlayFrom(motion, speed, phase);
+  if (once) e.motion->SetLoop(0);
+}
+
+float Phase(const CTLargeEnemy& e) { return e.motion ? e.motion->GetPhase() : 0.0f; }
+bool MotionEnded(const CTLargeEnemy& e) { return e.motion && e.motion->IsEnded(); }
+int32_t CurrentMotion(const CTLargeEnemy& e) { return e.motion ? int32_t(e.motion->GetMotion()) : -1; }
+bool BlendDone(const CTLargeEnemy& e) { return !e.motion || e.motion->IsBlendDone(); }
+
+uint16_t RandomWaitLimit() { return uint16_t((GetRandom(20) + 10) / 2); }
+
+void IdleReturn(CTLargeEnemy& e, uint32_t idleMotion, uint32_t idleState) {
+  Blend(e, idleMotion, 1.0f, 0.1f);
+  e.m_cSense.m_nTimer = 0;
+  e.m_cSense.m_nInterval = RandomWaitLimit();
+  e.state = idleState;
+}
+
+const VtgVector* TargetPosition(const CTLargeEnemy& e) {
+  return e.m_cSense.m_pTarget ? e.m_cSense.m_pTarget->GetPosition() : nullptr;
+}
+
+int32_t AiDecision(CTLargeEnemy& e, float range) {
+  return e.m_cSense.m_pTarget ? SenseDecideRange(e.m_cSense, range) : kSenseNothing;
+}
+int32_t RangeBand(const CTLargeEnemy& e) { return e.m_cSense.m_pTarget ? SenseBand(e.m_cSense) : 3; }
+bool HomeSide(const CTLargeEnemy& e) {
+  return e.m_cSense.m_pTarget && SenseTowardTarget(e.m_cSense, e.m_vHome) != 0;
+}
+bool NeedsHome(const CTLargeEnemy& e) { return e.m_cSense.m_pTarget && SenseNeedsHome(e.m_cSense, e.m_vHome) != 0; }
+bool TargetBusy(const CTLargeEnemy& e) { return !e.m_cSense.m_pTarget || SenseTargetUnhittable(e.m_cSense) != 0; }
+float TargetDistance(const CTLargeEnemy& e) { return e.m_cSense.m_pTarget ? SenseDistance(e.m_cSense) : 1e9f; }
+float TargetDistance3D(const CTLargeEnemy& e) {
+  const VtgVector* t = TargetPosition(e);
+  if (!t) return 1e9f;
+  const float dx = t->x - e.position.x, dy = t->y - e.position.y, dz = t->z - e.position.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+float TargetAngle(const CTLargeEnemy& e) { return e.m_cSense.m_pTarget ? SenseAngle(e.m_cSense) : 0.0f; }
+
+void ReleaseAttacker(CTLargeEnemy& e) {
+  if (!e.m_cSense.m_bAttacking) return;
+  e.m_cSense.m_bAttacking = 0;
+  EnemyState& s = GetEnemyState();
+  if (s.attackerCount > 0) --s.attackerCount;
+}
+
+int32_t FindNode(const CTLargeEnemy& e, const char* name) {
+  return e.model ? VtgModelFile__FindNodeIndex(e.model, name) : -1;
+}
+
+void NodeWorldMatrix(const CTLargeEnemy& e, int32_t node, VtgMatrix* out) {
+  if (node < 0 || !e.motion || !e.motion->worldMatrices || uint32_t(node) >= e.motion->nodeCount) {
+    *out = e.world;
+    return;
+  }
+  VtgMath__MtxMul(out, &e.world, &e.motion->worldMatrices[node]);
+}
+
+VtgVector NodePoint(const CTLargeEnemy& e, int32_t node, float x, float y, float z) {
+  VtgMatrix m;
+  NodeWorldMatrix(e, node, &m);
+  const VtgVector local{x, y, z, 1.0f};
+  VtgVector out;
+  VtgMath__MtxApplyVec4(&out, &m, &local);
+  return out;
+}
+
+bool GroundRay(const CTLargeEnemy& e, uint32_t mask, const VtgVector& start, const VtgVector& direction,
+               CTActorContact* hit) {
+  CMActorHits* hits = GetActorHits();
+  return hits && hits->QueryGround(e.m_pHitObj, mask, start, direction, hit) != 0;
+}
+
+bool GroundSupport(const CTLargeEnemy& e, uint32_t mask, const VtgVector& centre, float radius,
+                   CTActorContact* contact) {
+  CMActorHits* hits = GetActorHits();
+  // Floors are the contacts that lie below the centre (y grows downward).
+  return hits && hits->SphereQuery(e.m_pHitObj, 1, mask, centre, radius, contact) != 0;
+}
+
+void CameraShake(float amplitude, float phase, float step) {
+  if (COFieldProc* f = GetFieldProc()) f->SetScreenShake(amplitude, phase, step);
+}
+
+const VtgVector* CameraEyePosition() {
+  CMEnemyWorld* w = GetEnemyWorld();
+  return w ? w->CameraEye() : nullptr;
+}
+
+}  // namespace enemies

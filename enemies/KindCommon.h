@@ -1,0 +1,104 @@
+// What every large kind and boss shares: yaw and facing, the angle error
+// toward the target, moves along a heading, the slow factor of slowed time,
+// gated sounds, motion blends, the return to idle, the sensing operations by
+// name, and the few field services a kind asks for (ground ray, ground
+// support sphere, camera shake, camera eye).
+#pragma once
+
+#include <cstdint>
+
+#include "enemies/CTLargeEnemy.h"
+#include "vtg/VtgMath.h"
+
+struct CTActorContact;
+
+namespace enemies {
+
+inline constexpr float kKindPi = 3.14159265f;
+inline constexpr float kKindHalfPi = kKindPi * 0.5f;
+// Map surfaces without water.
+inline constexpr uint32_t kKindMapMask = 0xF4FF7FFF;
+
+// The body yaw lives in rotation.y; the sense record reads it from the
+// position's w, so both are written together, wrapped into (-pi, pi].
+float Yaw(const CTLargeEnemy& e);
+void SetYaw(CTLargeEnemy& e, float yaw);
+// The horizontal direction a yaw faces: (-sin, 0, -cos).
+VtgVector FacingDirection(float yaw);
+// The yaw that faces the point from `from`: -pi/2 - atan2(dz, dx), wrapped.
+float YawToward(const VtgVector& from, const VtgVector& to);
+// The heading that moves forward for a yaw, and back.
+inline float HeadingOfYaw(float yaw) { return -kKindHalfPi - yaw; }
+
+// GetAngleDelta(yaw, yaw toward the point), wrapped.
+float AngleErrorTo(const CTLargeEnemy& e, const VtgVector& point);
+// Toward the sense target; 0 without one.
+float AngleError(const CTLargeEnemy& e);
+// |error| as the comparisons take it: in double precision.
+inline double AbsError(float error) { return error < 0 ? -double(error) : double(error); }
+
+inline float ClampAbs(float v, float limit) { return v > limit ? limit : (v < -limit ? -limit : v); }
+// 0.02 while time runs slowed (the program-wide flag or the motion
+// player's own), else 1.
+float SlowFactor(const CTLargeEnemy& e);
+// yaw += slow x clamp(rate x delta, +-limit).
+void TurnByDelta(CTLargeEnemy& e, float delta, float rate, float limit);
+// The same toward the sense target.
+void TurnTowardTarget(CTLargeEnemy& e, float rate, float limit);
+
+// MoveBy with (s cos h, 0, s sin h).
+void MoveAlong(CTLargeEnemy& e, float heading, float speed);
+void MoveForward(CTLargeEnemy& e, float speed);
+
+// Sound n at the point, distance pair 0; the handle or -1.
+int32_t KindSe(int32_t id, const VtgVector& at);
+// Plays only while the field's enemy sound gate (0..3) is 0, which then
+// closes for 4 frames; true when played. Without a field it always plays.
+bool GatedSe(int32_t id, int32_t gate, const VtgVector& at);
+
+// Motions: PlayBlend and friends; `once` clears the loop flag.
+void Blend(CTLargeEnemy& e, uint32_t motion, float speed, float rate, bool once = false);
+void BlendFrom(CTLargeEnemy& e, uint32_t motion, float speed, float rate, float phase, bool once = false);
+void PlayFrom(CTLargeEnemy& e, uint32_t motion, float speed, float phase, bool once = false);
+float Phase(const CTLargeEnemy& e);
+bool MotionEnded(const CTLargeEnemy& e);
+int32_t CurrentMotion(const CTLargeEnemy& e);  // -1 without a motion player
+bool BlendDone(const CTLargeEnemy& e);
+
+// Blend to the idle motion (1.0, 0.1), wait counter 0, wait limit 5..14,
+// the idle state.
+void IdleReturn(CTLargeEnemy& e, uint32_t idleMotion, uint32_t idleState = 1);
+// (GetRandom(20) + 10) / 2.
+uint16_t RandomWaitLimit();
+
+// Sensing by name.
+int32_t AiDecision(CTLargeEnemy& e, float range);
+int32_t RangeBand(const CTLargeEnemy& e);
+bool HomeSide(const CTLargeEnemy& e);
+bool NeedsHome(const CTLargeEnemy& e);
+bool TargetBusy(const CTLargeEnemy& e);
+float TargetDistance(const CTLargeEnemy& e);   // horizontal
+float TargetDistance3D(const CTLargeEnemy& e);  // 3D; a large figure without a target
+float TargetAngle(const CTLargeEnemy& e);       // atan2 toward the target
+const VtgVector* TargetPosition(const CTLargeEnemy& e);
+// Gives an attacker slot back: the byte and the global count.
+void ReleaseAttacker(CTLargeEnemy& e);
+
+// Nodes: -1 when the model or the node is missing.
+int32_t FindNode(const CTLargeEnemy& e, const char* name);
+// world x node matrix; the world matrix alone for a missing node.
+void NodeWorldMatrix(const CTLargeEnemy& e, int32_t node, VtgMatrix* out);
+// world x node x (x, y, z, 1).
+VtgVector NodePoint(const CTLargeEnemy& e, int32_t node, float x, float y, float z);
+
+// The field: a ray from the point along the direction (the own hit record
+// asking), the nearest floor contact of a sphere (contacts below the
+// centre), the screen shake and the camera eye (null without a field).
+bool GroundRay(const CTLargeEnemy& e, uint32_t mask, const VtgVector& start, const VtgVector& direction,
+               CTActorContact* hit);
+bool GroundSupport(const CTLargeEnemy& e, uint32_t mask, const VtgVector& centre, float radius,
+                   CTActorContact* contact);
+void CameraShake(float amplitude, float phase, float step);
+const VtgVector* CameraEyePosition();
+
+}  // namespace enemies
