@@ -16,6 +16,7 @@
 #include "enemies/CMEnemySharedImp.h"
 #include "enemies/CTCommonEnemy.h"
 #include "enemies/EnemyBindings.h"
+#include "enemies/bosses/CTBossSuz.h"
 #include "field/CTActorHitsImp.h"
 #include "field/CTDiscWorldImp.h"
 #include "field/EnemyWorldImp.h"
@@ -127,6 +128,7 @@ void BindSubsystems() {
   SetEnemySpawner(enemies::GetEnemySpawnerImp());
   BindEnemyShared(enemies::GetEnemySharedImp());
   enemies::RegisterCommonEnemyKinds();
+  enemies::RegisterBossSuz();
   actors::SetActivationQuery([] {
     const COFieldProcImp* f = GetFieldInstance();
     return f && !f->IsNormalMode();
