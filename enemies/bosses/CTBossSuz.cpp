@@ -483,10 +483,12 @@ void CTBossSuz::UpdateExtras() {
   VtgQuat__Mul(&t, &qy, &qx);
   VtgQuat__Mul(&m_qOrientation, &t, &qz);
   {
-    static const VtgVector kOrigin{0, 0, 0, 0};
+    // A proper translation column (w 1): the shadow camera and the culling
+    // project through this matrix.
+    static const VtgVector kOrigin{0, 0, 0, 1};
     VtgMatrix m;
     VtgQuat__ToMatrix(&m, &m_qOrientation, &kOrigin);
-    VtgMath__MtxTranslate(&m, &m, &position);
+    m.col[3] = {position.x, position.y, position.z, 1.0f};
     VtgMath__MtxScale(&world, &m, &scale);
   }
   if (CTParticleBase* s = m_pShadow.Get()) s->m_vPosition = {position.x, kFloorY, position.z, s->m_vPosition.w};

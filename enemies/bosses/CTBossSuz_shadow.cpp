@@ -101,6 +101,7 @@ void CTBossSuz::DrawShadow(VtgPacket* packet) {
   centre.w = 1;
   VtgVector aim;
   VtgMath__MtxApplyVec4(&aim, &world, &centre);
+  aim.w = 1;  // the world matrix keeps the scale's w in its last row
   const VtgVector eye{0, -10000.0f, 0, 1};
   const float r = radius * scale.x;
   const VtgVector dir{aim.x - eye.x, aim.y - eye.y, aim.z - eye.z, 0};
@@ -111,7 +112,8 @@ void CTBossSuz::DrawShadow(VtgPacket* packet) {
                            0.0f, float(kSuzShadowSize - 1), 0.0f, float(kSuzShadowSize - 1), 0.0f, 0.0f};
   VtgMatrix view;
   const VtgVector up{0, 0, 1, 0};  // looking straight down, z up the picture
-  VtgMath__MtxLookDir(&view, &eye, &dir, &up);
+  const VtgVector unit{dir.x / dist, dir.y / dist, dir.z / dist, 0};
+  VtgMath__MtxLookDir(&view, &eye, &unit, &up);
   VtgCamera* camera = VtgCamera__Create(ctx, &desc, &view);
   VtgLightDesc light;
   VtgLight__InitDesc(&light);
