@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SuzFixture.h"
+#include "enemies/EnemyFactory.h"
 #include "enemies/EnemyState.h"
 #include "enemies/KindCommon.h"
 #include "math/MathUtil.h"
@@ -605,6 +606,24 @@ TEST_F(SuzMissing, WithoutShadowModelOrFirePictureThoseFeaturesAreOffAndSaySo) {
   for (int f = 0; f < 50; ++f) s.UpdateExtras();
   EXPECT_EQ(s.m_nClutWrites, 0u);
   EXPECT_LT(s.m_aFireColour[0], 0.5f);  // the colour still fades; nothing is written
+}
+
+TEST_F(SuzLife, TheFactoryMakesKind0x5BAsTheBirdAndHandsItToTheField) {
+  enemies::ResetEnemyKinds();
+  enemies::RegisterBossSuz();
+  uint8_t params[enemies::kSpawnParamsSize] = {0x5B, 0, 7, 0, 0, 0, 0, 0, 200, 0, 44, 1, 0, 0, 0, 0};
+  CTObj* made = enemies::CreateEnemy(nullptr, enemies::SpawnParams{params}, {-28, -300, 400, 0}, false, false);
+  auto* bird = dynamic_cast<CTBossSuz*>(made);
+  ASSERT_NE(bird, nullptr);
+  ASSERT_EQ(field.world.base.adopted.size(), 1u);
+  EXPECT_EQ(field.world.base.adopted[0], made);
+  EXPECT_FLOAT_EQ(bird->scale.x, 0.1f);
+  EXPECT_EQ(bird->m_nDefeatFlag, 7);
+  EXPECT_NE(bird->motion, nullptr);
+  EXPECT_EQ(enemies::GetBossSuz(), bird);
+  delete made;
+  EXPECT_EQ(enemies::GetBossSuz(), nullptr);
+  enemies::ResetEnemyKinds();
 }
 
 int g_exitStatus = -1;
