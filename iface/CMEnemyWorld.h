@@ -105,6 +105,11 @@ class CMEnemyWorld {
   virtual void EndCompanion(void* companion) { (void)companion; }
   // The field's drops of a defeated enemy (items by its status).
   virtual void DropEnemyItems(CTObj* enemy) { (void)enemy; }
+  // A disc of the field that fades out by itself (disc kind 14): the named
+  // model of the package chain turned by the matrix, at the point and scale.
+  virtual void MakeFadingDisc(const char* model, const VtgMatrix& turn, const VtgVector& at, float scale) {
+    (void)model, (void)turn, (void)at, (void)scale;
+  }
 };
 
 // Null unbinds.

@@ -235,6 +235,15 @@ void CTBossSuz::OnBodyHit() {
     // A glancing blow: the shield flashes up and the bird cannot be hurt.
     m_nHitGuard = 30;
     HitFlags(8, 0);
+    if (CMEnemyWorld* w = GetEnemyWorld()) {
+      const VtgVector pp = PlayerPos();
+      VtgVector dir{pp.x - position.x, pp.y - position.y, pp.z - position.z, 0};
+      const float l = Len(dir.x, dir.y, dir.z);
+      if (l > 0) dir = {dir.x / l, dir.y / l, dir.z / l, 0};
+      VtgMatrix turn;
+      MakeMatrixFromDirection(&turn, &dir);
+      w->MakeFadingDisc("suz_kyutai.vtr", turn, m_mBody.col[3], 0.1f);
+    }
     return;
   }
   float hp[4] = {};

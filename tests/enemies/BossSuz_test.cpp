@@ -215,7 +215,15 @@ TEST_F(SuzHits, BodyBlowsCountOnlyDuringTheScreechAndTheReturn) {
     s.m_bRear = s.m_bDive = 1;
     Strike(c.kind);
     Body()->flags &= ~8u;
+    world.discs.clear();
     s.OnBodyHit();
+    // The shield: a fading sphere on the body point.
+    ASSERT_EQ(world.discs.size(), c.shield ? 1u : 0u) << c.state << "/" << int(c.kind);
+    if (c.shield) {
+      EXPECT_EQ(world.discs[0].model, "suz_kyutai.vtr");
+      EXPECT_FLOAT_EQ(world.discs[0].at.x, s.m_mBody.col[3].x);
+      EXPECT_FLOAT_EQ(world.discs[0].scale, 0.1f);
+    }
     EXPECT_EQ(s.state, c.after) << c.state << "/" << int(c.kind);
     EXPECT_EQ(s.m_nHitGuard, c.shield ? 30 : 0) << c.state << "/" << int(c.kind);
     EXPECT_EQ((Body()->flags & 8u) != 0, c.shield) << c.state << "/" << int(c.kind);

@@ -77,8 +77,17 @@ struct SuzWorld final : CMEnemyWorld {
     eye = e, dir = d;
     ++cameraSets;
   }
+  struct Disc {
+    std::string model;
+    VtgVector at;
+    float scale;
+  };
+  void MakeFadingDisc(const char* model, const VtgMatrix&, const VtgVector& at, float scale) override {
+    discs.push_back({model, at, scale});
+  }
   VtgVector eye{}, dir{};
   int cameraSets = 0;
+  std::vector<Disc> discs;
 };
 
 struct SuzFlags final : CMEventFlags {
