@@ -272,11 +272,14 @@ void CTBossSuz::OnBodyHit() {
 void CTBossSuz::OnHit() {
   CMActorHits* hits = GetActorHits();
   HitFlags(0, 0x80);
-  const uint32_t s = m_nHitSide & 3;
+  // The side the blow came from: 1 ahead, 0 behind, 3 and 2 the flanks.
+  const float off = GetAngleDelta(WrapAngle(-kKindHalfPi - Yaw(*this)), m_fHitYaw);
+  const uint32_t s = std::fabs(off) < kPi / 4 ? 1u : std::fabs(off) >= 3 * kPi / 4 ? 0u : off >= 0 ? 3u : 2u;
   const int32_t hp = status ? status->GetHp() : 1;
   const uint8_t kind = hits && m_pHitObj ? hits->GetAttackKind(m_pHitObj) : 0;
   const int32_t cls = hits && m_pHitObj ? hits->GetKindClass(m_pHitObj) : 0;
-  if (!((state == kLevelOut || state == kGrounded) && hp > 0)) {
+  const bool landing = (state == kLevelOut || state == kGrounded) && hp > 0;
+  if (!landing) {
     const bool strong = kind == 9 || kind == 21 || cls != 0;
     if (m_bWalk) {
       if (((m_nDamageSum >= 101 || kind == 21) && !m_bDowned) || hp == 0) {
@@ -316,7 +319,7 @@ void CTBossSuz::OnHit() {
     ReactToHit(code, p, -1);
     ReactToHit(code, p, 5);
   }
-  GatedSe(cls != 0 ? 155 : 154, 1, position);
+  if (!landing) GatedSe(cls != 0 ? 155 : 154, 1, position);
 }
 
 float CTBossSuz::PushHeading(float delta) {

@@ -259,7 +259,7 @@ TEST_F(SuzHits, AGroundedBirdIsKnockedDownOncePerLanding) {
     s.m_bWalk = 1;
     s.m_bDowned = c.downed;
     s.m_nDamageSum = c.damage;
-    s.m_nHitSide = 0;
+    s.m_fHitYaw = WrapAngle(-kPi / 2 - s.rotation.y + kPi);  // from behind: side 0
     s.status->hp = c.hp;
     Strike(c.kind);
     s.OnHit();
@@ -272,6 +272,46 @@ TEST_F(SuzHits, AGroundedBirdIsKnockedDownOncePerLanding) {
     } else {
       EXPECT_EQ(s.m_bWalk, 1);
     }
+  }
+}
+
+TEST_F(SuzHits, TheKnockDownAndFlinchMotionsFollowTheSideOfTheBlow) {
+  struct Case {
+    float offset;  // of the blow's heading from the facing
+    uint32_t knockDown, flinch;
+  };
+  const Case cases[] = {{kPi, 15, 21}, {0.0f, 17, 23}, {kPi / 2, 16, 22}, {-kPi / 2, 0, 20}};
+  for (const Case& c : cases) {
+    for (bool down : {true, false}) {
+      CTBossSuz& s = Make();
+      s.state = CTBossSuz::kWalk;
+      s.m_bWalk = 1;
+      s.m_bDowned = down ? 0 : 1;
+      s.m_nDamageSum = 200;
+      s.status->hp = 50;
+      s.m_fHitYaw = WrapAngle(-kPi / 2 - s.rotation.y + c.offset);
+      Strike(0);
+      s.OnHit();
+      EXPECT_EQ(s.motion->GetMotion(), down ? c.knockDown : c.flinch) << c.offset << "/" << down;
+    }
+  }
+}
+
+TEST_F(SuzHits, WhileLandingABlowOnlyShowsItsEffect) {
+  for (uint32_t st : {CTBossSuz::kLevelOut, CTBossSuz::kGrounded}) {
+    CTBossSuz& s = Make();
+    std::memset(field.world.gates, 0, sizeof field.world.gates);
+    field.sound.played.clear();
+    s.state = st;
+    s.m_bWalk = 1;
+    s.status->hp = 50;
+    s.m_nDamageSum = 500;
+    const uint32_t before = s.motion->GetMotion();
+    Strike(21);
+    s.OnHit();
+    EXPECT_EQ(s.state, st);
+    EXPECT_EQ(s.motion->GetMotion(), before);
+    EXPECT_EQ(field.sound.Count(154) + field.sound.Count(155), 0);
   }
 }
 
