@@ -41,6 +41,9 @@ SUZ_BONES = [
     ("Bip01 L Hand", "Bip01 L ForeArm", (20, 0, 0), ((10, 0, 0), (20, 6, 2))),
     ("Bip01 R Foot", "Bip01", (-5, 0, -18), ((0, 0, -3), (3, 3, 6))),
     ("Bip01 L Foot", "Bip01", (5, 0, -18), ((0, 0, -3), (3, 3, 6))),
+    # A face bone without a box: the figure writer then gives the tail
+    # ("Bip ponny") boxes a material of their own.
+    ("F_beak", "Bip01 Head", (0, 6, 0), None),
 ] + chain("Bip ponny A", 4, "Bip01", (0, -15, 0), (0, -8, 0)) \
   + chain("Bip ponny B", 6, "Bip01", (-5, -15, 0), (-1, -8, 0)) \
   + chain("Bip ponny C", 6, "Bip01", (5, -15, 0), (1, -8, 0))
