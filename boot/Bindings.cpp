@@ -20,6 +20,7 @@
 #include "enemies/kinds/LargeKinds.h"
 #include "enemies/bosses/BossKinds.h"
 #include "enemies/kinds/FlyerCommon.h"
+#include "enemies/bosses/CTBossSuz.h"
 #include "field/CTActorHitsImp.h"
 #include "field/CTDiscWorldImp.h"
 #include "field/EnemyWorldImp.h"
@@ -135,6 +136,7 @@ void BindSubsystems() {
   enemies::RegisterLargeKinds();
   enemies::RegisterBossKinds();
   enemies::RegisterFlyerKinds();
+  enemies::RegisterBossSuz();
   actors::SetActivationQuery([] {
     const COFieldProcImp* f = GetFieldInstance();
     return f && !f->IsNormalMode();

@@ -202,6 +202,7 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   bool AdoptModelEffect(CTEffectModel* model, int32_t list) override;
   void ClearRequestWord() override { effectRequestWord = 0; }
   VtgVector* GetEffectFocus() override { return &effectFocus; }
+  void SetDrawHook(void (*hook)(VtgPacket* packet)) override { skyDrawHook = hook; }
   // A step from the point against the map's ground faces.
   bool GroundHit(const VtgVector& from, const VtgVector& step, VtgVector* hit) override;
   int32_t GetExitCode() const { return exitCode; }

@@ -13,6 +13,7 @@
 #include "field/CTHitObj.h"
 #include "field/CTFragment.h"
 #include "field/CTItemChest.h"
+#include "field/CTMoonDisc.h"
 #include "field/CTRef.h"
 #include "field/CTThrowObj.h"
 #include "field/CTTutProp.h"
@@ -240,6 +241,17 @@ class EnemyWorldImp final : public CMEnemyWorld {
         slot->DropItems(0, 0);
         return;
       }
+  }
+  void MakeFadingDisc(const char* model, const VtgMatrix& turn, const VtgVector& at, float scale) override {
+    COFieldProcImp* f = GetFieldInstance();
+    if (!f) return;
+    auto* d = new CTMoonDisc(static_cast<VtgModelFile*>(CMPackage::FindDataAlt(f->packageChain, model)));
+    d->kind = 14;
+    d->baseMatrix = turn;
+    d->position = {at.x, at.y, at.z, 1.0f};
+    d->scale = {scale, scale, scale, d->scale.w};
+    d->Update();
+    f->GetObjectList()->Append(d);
   }
   int32_t commonDefeats = 0;
 };

@@ -146,6 +146,11 @@ class CMEnemyWorld {
     (void)victim;
     return nullptr;
   }
+  // A disc of the field that fades out by itself (disc kind 14): the named
+  // model of the package chain turned by the matrix, at the point and scale.
+  virtual void MakeFadingDisc(const char* model, const VtgMatrix& turn, const VtgVector& at, float scale) {
+    (void)model, (void)turn, (void)at, (void)scale;
+  }
 };
 
 // Null unbinds.

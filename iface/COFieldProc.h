@@ -7,6 +7,7 @@
 
 struct VtgMatrix;
 struct VtgVector;
+struct VtgPacket;
 class CMPictureList;
 class CMWindow;
 class CTObj;
@@ -114,6 +115,9 @@ class COFieldProc {
   // The effects' request word and their focus point (null: no field).
   virtual void ClearRequestWord() {}
   virtual VtgVector* GetEffectFocus() { return nullptr; }
+  // The hook drawn once a frame before the scene (a boss's off-screen pass);
+  // null removes it.
+  virtual void SetDrawHook(void (*hook)(VtgPacket* packet)) { (void)hook; }
 };
 
 // The current field, null while none exists.

@@ -1,0 +1,171 @@
+// The fire bird over the kind field double: its model (the skeleton's named
+// nodes, the fire material with one layer), a shadow model and 30 still
+// motions in one package, the paletted fire picture in the texture registry,
+// a particle manager, a field process that records its draw hook and a world
+// whose ground the test sets.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "KindFieldDouble.h"
+#include "SuzModel.h"
+#include "core/Random.h"
+#include "enemies/bosses/CTBossSuz.h"
+#include "graphics/CMGimMemMngPsp.h"
+#include "graphics/CMPackage.h"
+#include "graphics/CMPictureList.h"
+#include "graphics/CMTexRegistry.h"
+#include "graphics/CTMotionPlayer.h"
+#include "iface/CMEventFlags.h"
+#include "iface/CMParticleMng.h"
+#include "particles/CMParticleMngImp.h"
+#include "platform/GuestMemory.h"
+#include "tools/writers/PackageWriter.h"
+#include "tools/writers/PictureWriter.h"
+#include "tools/writers/VtgMotionWriter.h"
+#include "tools/writers/VtgWriter.h"
+#include "vtg/VtgContext.h"
+#include "vtg/VtgGe.h"
+#include "vtg/VtgMotion.h"
+#include "vtg/VtgPicture.h"
+#include "vtg/VtgSystem.h"
+
+namespace suz_test {
+
+// The field process: the draw hook it was handed.
+struct SuzFieldProc final : COFieldProc {
+  bool IsSettled() override { return true; }
+  bool HasActiveEnemies() override { return false; }
+  int32_t CountAlertedEnemies() override { return 0; }
+  CTObj* FindObjectByKind(uint32_t) override { return nullptr; }
+  CMWindow* GetNaviMapWindow() override { return nullptr; }
+  void SetPictureChain(CMPictureLink*) override {}
+  void SetDrawHook(void (*h)(VtgPacket*)) override { hook = h; }
+  void (*hook)(VtgPacket*) = nullptr;
+};
+
+// The kind world with a ground the test chooses (none, or a height).
+struct SuzWorld final : CMEnemyWorld {
+  enemies_test::KindWorld* base = nullptr;
+  bool ground = false;
+  float groundY = 0;
+  uint32_t groundMask = 0;
+  const VtgVector* PlayerPosition() override { return base->PlayerPosition(); }
+  float PlayerFacingYawFrom(const VtgVector& p) override { return base->PlayerFacingYawFrom(p); }
+  int32_t CountLiveEnemies(int32_t m, int32_t k) override { return base->CountLiveEnemies(m, k); }
+  void MakeChest(const VtgVector& a, float y, uint16_t w, uint16_t f) override { base->MakeChest(a, y, w, f); }
+  void MakeBarrier(const VtgVector& a, const VtgVector& d, uint16_t f) override { base->MakeBarrier(a, d, f); }
+  CMPackage* PackageChain() override { return base->PackageChain(); }
+  void LoadPackage(const char* p) override { base->LoadPackage(p); }
+  void AdoptEnemy(CTObj* e, bool b) override { base->AdoptEnemy(e, b); }
+  CTObj* PlayerObject() override { return base->PlayerObject(); }
+  const VtgVector* CameraEye() override { return base->CameraEye(); }
+  const VtgVector* CameraDirection() override { return base->CameraDirection(); }
+  uint8_t* SoundGate(int32_t n) override { return base->SoundGate(n); }
+  bool GroundAt(uint32_t mask, const VtgVector&, float* y) override {
+    groundMask = mask;
+    if (ground) *y = groundY;
+    return ground;
+  }
+  void SetBossCamera(const VtgVector& e, const VtgVector& d) override {
+    eye = e, dir = d;
+    ++cameraSets;
+  }
+  struct Disc {
+    std::string model;
+    VtgVector at;
+    float scale;
+  };
+  void MakeFadingDisc(const char* model, const VtgMatrix&, const VtgVector& at, float scale) override {
+    discs.push_back({model, at, scale});
+  }
+  VtgVector eye{}, dir{};
+  int cameraSets = 0;
+  std::vector<Disc> discs;
+};
+
+struct SuzFlags final : CMEventFlags {
+  bool on[512] = {};
+  bool Test(int32_t n) override { return n >= 0 && n < 512 && on[n]; }
+  void Set(int32_t n, bool v) override {
+    if (n >= 0 && n < 512) on[n] = v;
+  }
+};
+
+class SuzTest : public testing::Test {
+ protected:
+  static VtgContext* Context() {
+    static auto* ctx = static_cast<VtgContext*>(guest::ReserveRam(512, 16, "suz test context"));
+    return ctx;
+  }
+  void SetUp() override { Build(true, true, 0.5f); }
+  void Build(bool shadow, bool firePicture, float motionLength) {
+    VtgGe__ResetState();
+    VtgContext__Init(Context(), VtgSystem__GetWorkArea(), kVtgWorkAreaSize, 2);
+    CMTextureMng::Create(Context());
+    Pict__SetAllocators(CMTextureMng::RecordAllocHook, CMTextureMng::RecordFreeHook);
+    CMGimMemMngPsp::SetVramMode(0);
+    CMGimMemMngPsp::SetUseVram(false);
+    CMGimMemMngPsp::Reset();
+    if (firePicture) {
+      pictures = std::make_unique<Pack>(std::vector<writers::PackageEntry>{{writers::kPackGim, "suz_hane_fire", FirePicture(), {}}});
+      list = std::make_unique<CMPictureList>();
+      list->LoadPackageVramReset(pictures->package.get());
+    }
+    pack = std::make_unique<Pack>(SuzEntries(shadow, true, motionLength));
+    field.world.base.chain = pack->package.get();
+    world.base = &field.world;
+    BindEnemyWorld(&world);
+    SetFieldProc(&proc);
+    BindParticleMng(CreateParticleMngImp, DestroyParticleMngImp);
+    CMParticleMng::Create(nullptr, 0, nullptr, nullptr, nullptr, 512);
+    enemies::SuzCruiseSpeed() = 0.035f;
+    SeedRandom();
+    BindEventFlags(&flags);
+    field.player.at = {-28, 0, 400, 0};
+  }
+  void TearDown() override {
+    suz.reset();
+    CMParticleMng::Destroy();
+    SetFieldProc(&field.field);
+    BindEnemyWorld(&field.world);
+    list.reset();
+    Pict__SetAllocators(nullptr, nullptr);
+    CMTextureMng::Destroy();
+    BindEventFlags(nullptr);
+  }
+  // A bird over the arena centre, 100 up, its set-up state run.
+  enemies::CTBossSuz& Make(bool runInit = true) {
+    auto* model = static_cast<VtgModelFile*>(CMPackage::FindData(pack->package.get(), "suz_00.vtr"));
+    suz = std::make_unique<enemies::CTBossSuz>(model, pack->package.get(), nullptr, "suz", 30);
+    suz->SetScale(0.1f, 0.1f, 0.1f);
+    suz->position = {-28, -315, 400, 0};
+    if (runInit) suz->Update();
+    return *suz;
+  }
+  // The bird at a horizontal distance d from the player, straight along +x.
+  void PlaceAt(float d, float y = -300.0f) {
+    suz->position.x = field.player.at.x + d;
+    suz->position.y = y;
+    suz->position.z = field.player.at.z;
+  }
+  void EndMotion() {
+    if (suz->motion) suz->motion->channels[suz->motion->current].flags |= kMotionEnded;
+  }
+
+  enemies_test::KindField field;
+  SuzWorld world;
+  SuzFieldProc proc;
+  SuzFlags flags;
+  std::unique_ptr<Pack> pictures, pack;
+  std::unique_ptr<CMPictureList> list;
+  std::unique_ptr<enemies::CTBossSuz> suz;
+};
+
+}  // namespace suz_test
