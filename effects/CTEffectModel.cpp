@@ -6,6 +6,7 @@
 
 #include "graphics/CMTexRegistry.h"
 #include "graphics/CTMotionPlayer.h"
+#include "iface/COFieldProc.h"
 #include "vtg/VtgChunk.h"
 #include "vtg/VtgModel.h"
 #include "vtg/VtgModelDraw.h"
@@ -52,6 +53,7 @@ CTEffectModel::~CTEffectModel() {
 
 void CTEffectModel::SetUp() {
   VtgMath__MtxIdentity(&worldMatrix);
+  if (model_) SetMaterialAlpha(0.01f);
   nodeCount = model_ ? VtgModelFile__GetNodeCount(model_) : 0;
   if (nodeCount == 0) return;
   // One block: the colours first (16-byte aligned), then the visibility bytes.
@@ -173,6 +175,7 @@ void CTEffectModel::DrawOpaque(VtgPacket* packet) {
     if (attributes) attributes->data = reinterpret_cast<uint8_t*>(&a);
   }
   lastOverrides_ = overrides;
+  if (COFieldProc* field = packet ? GetFieldProc() : nullptr) field->BindModelLight(packet, lightMode, brightness, alpha);
   if (swapFrom && swapTo) {
     for (uint32_t i = 0, n = VtgChunk__GetListCount(root, 0); i < n; ++i) {
       VtgChunk* material = VtgChunk__GetListItem(root, 0, i);

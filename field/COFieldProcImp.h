@@ -200,6 +200,7 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   }
   void* AddCollisionModel(const VtgMatrix* owner, const void* collision) override;
   bool AdoptModelEffect(CTEffectModel* model, int32_t list) override;
+  void BindModelLight(VtgPacket* packet, uint8_t mode, float brightness, float alpha) override;
   void ClearRequestWord() override { effectRequestWord = 0; }
   VtgVector* GetEffectFocus() override { return &effectFocus; }
   void SetDrawHook(void (*hook)(VtgPacket* packet)) override { skyDrawHook = hook; }

@@ -283,6 +283,14 @@ bool COFieldProcImp::AdoptModelEffect(CTEffectModel* model, int32_t list) {
   return true;
 }
 
+// A model effect has no shade of its own: the field's ambient as it is.
+void COFieldProcImp::BindModelLight(VtgPacket* packet, uint8_t mode, float brightness, float alpha) {
+  if (mode == 0)
+    field::BindOwnLight(packet, nullptr, brightness, alpha, true);
+  else
+    field::BindFieldAmbient(packet, brightness, alpha, false);
+}
+
 int32_t COFieldProcImp::AddEffectSlot(void* object) { return services ? services->AddEffectSlot(object) : 0; }
 
 int32_t COFieldProcImp::RemoveEffectSlot(void* object) { return services ? services->RemoveEffectSlot(object) : 0; }

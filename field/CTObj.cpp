@@ -267,7 +267,7 @@ void CTObj::BuildWorldMatrix() {
   matrixDirty = 0;
 }
 
-int32_t CTObj::BindLight(VtgPacket* packet, VtgLightDesc* description) {
+int32_t BindOwnLight(VtgPacket* packet, VtgLightDesc* description, float brightness, float alpha, bool lit) {
   VtgLightDesc* desc = description ? description : GetObjectLight();
   desc->ambient = {brightness, brightness, brightness, alpha};
   desc->dirCount = lit ? 1 : 0;
@@ -275,16 +275,22 @@ int32_t CTObj::BindLight(VtgPacket* packet, VtgLightDesc* description) {
   return BindSet(packet, desc);
 }
 
-int32_t CTObj::BindFieldLight(VtgPacket* packet) {
+int32_t BindFieldAmbient(VtgPacket* packet, float brightness, float alpha, bool shaded) {
   VtgLightDesc* desc = GetObjectLight();
   VtgColor c = gFieldAmbient;
-  if (shade == 1) c = {c.r * brightness, c.g * brightness, c.b * brightness, c.a * brightness};
+  if (shaded) c = {c.r * brightness, c.g * brightness, c.b * brightness, c.a * brightness};
   c.a = alpha;
   desc->ambient = c;
   if (SameColour(c, gLastBound) && desc->dirCount == 0) return 0;
   desc->dirCount = 0;
   return BindSet(packet, desc);
 }
+
+int32_t CTObj::BindLight(VtgPacket* packet, VtgLightDesc* description) {
+  return BindOwnLight(packet, description, brightness, alpha, lit != 0);
+}
+
+int32_t CTObj::BindFieldLight(VtgPacket* packet) { return BindFieldAmbient(packet, brightness, alpha, shade == 1); }
 
 void CTObj::ProbeShadow() {
   const VtgVector start{position.x, position.y - 300.0f, position.z, 0.0f};

@@ -116,6 +116,12 @@ void InitObjectLight();
 VtgLightDesc* GetObjectLight();
 // The field's ambient light colour, which BindFieldLight starts from.
 void SetFieldAmbientLight(const VtgColor& colour);
+// The two light binds of a placed object for any drawn thing: its own
+// brightness (with the directional light when lit), or the field's ambient
+// (times the brightness when shaded), each with the alpha; 1 when a light
+// set was bound, 0 when it equals the last bound one.
+int32_t BindOwnLight(VtgPacket* packet, VtgLightDesc* description, float brightness, float alpha, bool lit);
+int32_t BindFieldAmbient(VtgPacket* packet, float brightness, float alpha, bool shaded);
 
 // Setter(layer record, value) returning non-zero when it changed the layer;
 // a material whose layers changed gets its change counter stepped once.

@@ -8,10 +8,9 @@
 #include "field/COFieldProcImp.h"
 #include "field/CTActorSlot.h"
 #include "field/CTEnemySlot.h"
-#include "field/CTFragment.h"
 #include "field/CTFieldServices.h"
-#include "field/CTHitObj.h"
 #include "field/CTFragment.h"
+#include "field/CTHitObj.h"
 #include "field/CTItemChest.h"
 #include "field/CTMoonDisc.h"
 #include "field/CTRef.h"
@@ -181,6 +180,11 @@ class EnemyWorldImp final : public CMEnemyWorld {
   }
   int32_t CountCommonDefeat() override { return ++commonDefeats; }
   uint32_t FrameCounter() override { return GetFieldGlobals().activeSteps; }
+  // An actor's grab byte is its state counter, which its held state reads.
+  uint8_t* GrabByte(::CTObj* victim) override {
+    auto* actor = dynamic_cast<actors::CTValObj*>(victim);
+    return actor ? &actor->rec.stateCounter : nullptr;
+  }
   void SetExitCode(int32_t code) override {
     if (COFieldProcImp* f = GetFieldInstance()) f->SetExitCode(code);
   }

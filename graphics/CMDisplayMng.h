@@ -78,6 +78,10 @@ class CMDisplayMngPsp final : public CMDisplayMng {
 void CreateDisplayMng();
 CMDisplayMng* GetDisplayMng();
 void DestroyDisplayMng();
+// Game-heap memory the frame's display list may still read (a sprite's grid
+// and patch commands): the list built so far runs at the next BeginFrame, so
+// the memory is freed after it. While no frames run it is freed at once.
+void FreeAfterFrameList(void* memory);
 
 // Program-wide pacing state. The draw-buffer index is the colour buffer the
 // next frame is drawn into: 0 for VRAM offset 0, 1 for 0x88000.

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
+#include "core/CMHeapMng.h"
 #include "core/CMSystemConfig.h"
 #include "core/WaitVblank.h"
 #include "graphics/CMTexRegistry.h"
@@ -153,11 +155,31 @@ CMDisplayFrameBuf GetDisplayFrameBuf() {
   return {guest::VramBase() + GeuDisplayBufferOffset(), kFrameBufferWidth, kGeuPsm8888};
 }
 
+namespace {
+std::vector<void*> g_afterList;
+bool g_framesRunning = false;
+
+void FreeListed() {
+  for (void* p : g_afterList) GetHeapMng()->Free(p);
+  g_afterList.clear();
+}
+}  // namespace
+
+void FreeAfterFrameList(void* memory) {
+  if (!memory) return;
+  if (g_framesRunning)
+    g_afterList.push_back(memory);
+  else
+    GetHeapMng()->Free(memory);
+}
+
 void CreateDisplayMng() {
   if (!g_display) g_display = new CMDisplayMngPsp;
 }
 CMDisplayMng* GetDisplayMng() { return g_display; }
 void DestroyDisplayMng() {
+  FreeListed();
+  g_framesRunning = false;
   delete g_display;
   g_display = nullptr;
 }
@@ -218,6 +240,8 @@ void CMDisplayMngPsp::BeginFrame(VtgContext* context) {
   }
   GeuFinish();
   OnGpuFinish();
+  FreeListed();
+  g_framesRunning = true;
 }
 
 uint32_t CMDisplayMngPsp::SyncGpu() {

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 struct VtgMatrix;
-struct VtgVector;
 struct VtgPacket;
+struct VtgVector;
 class CMPictureList;
 class CMWindow;
 class CTObj;
@@ -112,6 +112,11 @@ class COFieldProc {
   // Takes the model effect over into the first (0) or second (1) object
   // list; false leaves it with the caller.
   virtual bool AdoptModelEffect(CTEffectModel* model, int32_t list) { return (void)model, (void)list, false; }
+  // A model effect's light for its draw: mode 0 its own brightness, 1 the
+  // field's ambient light, with its alpha.
+  virtual void BindModelLight(VtgPacket* packet, uint8_t mode, float brightness, float alpha) {
+    (void)packet, (void)mode, (void)brightness, (void)alpha;
+  }
   // The effects' request word and their focus point (null: no field).
   virtual void ClearRequestWord() {}
   virtual VtgVector* GetEffectFocus() { return nullptr; }

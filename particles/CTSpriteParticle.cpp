@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/CMHeapMng.h"
+#include "graphics/CMDisplayMng.h"
 #include "math/MathUtil.h"
 #include "particles/CMParticleMngImp.h"
 #include "platform/GuestMemory.h"
@@ -18,9 +19,8 @@ void* GuestAlloc(uint32_t bytes) {
   if (p) std::memset(p, 0, bytes);
   return p;
 }
-void GuestFree(void* p) {
-  if (p) GetHeapMng()->Free(p);
-}
+// The frame's list may still draw from it.
+void GuestFree(void* p) { FreeAfterFrameList(p); }
 
 uint32_t Abgr(const VtgVector& c) {
   auto byte = [](float f) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "effects/CMEffectMngImp.h"
+#include "effects/CTEffectSquare.h"
 #include "effects/CTEffectModel.h"
 #include "effects/EffectClasses.h"
 #include "effects/EffectLog.h"
@@ -211,6 +212,10 @@ int32_t CTEffectBankouKekkai::Update() {
     ++stateFrame_[i];
   }
   return 0;
+}
+
+void CTEffectBanSuzakuFireApp::DetachPointsIn(const void* begin, size_t size) {
+  DetachFollowedPoint(this, &position_, nullptr, begin, size);
 }
 
 CTEffectBanSuzakuFireApp::CTEffectBanSuzakuFireApp(const VtgVector* position) : position_(position) {

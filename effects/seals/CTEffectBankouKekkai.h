@@ -67,6 +67,7 @@ class CTEffectBanSuzakuFireApp : public CTEffect {
   CTEffectBanSuzakuFireApp& operator=(const CTEffectBanSuzakuFireApp&) = delete;
 
   int32_t Update() override;
+  void DetachPointsIn(const void* begin, size_t size) override;
 
  private:
   const VtgVector* position_ = nullptr;

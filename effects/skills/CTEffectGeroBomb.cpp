@@ -49,6 +49,7 @@ void CTEffectGeroBomb::InitBlobs() {
     if (b.model) {
       b.model->colourOverride = 1;
       SetBlobColour(b.model, 1);
+      b.model->SetMaterialMode(0);
     } else {
       missing = true;
     }

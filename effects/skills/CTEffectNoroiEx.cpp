@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "effects/CTEffectSquare.h"
 #include "effects/EffectClasses.h"
 #include "effects/skills/SkillSprites.h"
 #include "particles/CTSpriteParticle.h"
@@ -38,6 +39,11 @@ int32_t CTEffectNoroiEx::Update() {
   sprite->m_vColor = {1, 1, 1, alpha};
   if (position) sprite->m_vPosition = *position;
   return IsEnd() ? 1 : 0;
+}
+
+// Made by the value forms, the mark follows a copy of the point it was given.
+void CTEffectNoroiEx::DetachPointsIn(const void* begin, size_t size) {
+  DetachFollowedPoint(this, &position, nullptr, begin, size);
 }
 
 CTEffect* NewEffectNoroiEx(int32_t, const VtgVector* pos, const void*) { return new CTEffectNoroiEx(pos); }

@@ -17,6 +17,7 @@ class CTEffectNoroiEx : public CTEffect {
 
   int32_t Update() override;
   bool IsEnd() override { return done != 0; }
+  void DetachPointsIn(const void* begin, size_t size) override;
 
   CTSpriteParticle* GetSprite() const { return sprite; }
   int32_t GetPhase() const { return phase; }

@@ -29,6 +29,8 @@ void CTEffectStraightBeam::Init(const VtgVector* p) {
   model = mng ? mng->CreateModelEffect("denseibeam.vtr", 0) : nullptr;
   if (model) {
     model->colourOverride = 1;
+    model->SetMaterialMode(16);
+    model->SetMaterialWriteMask(24);
     SetNodeColour(model, 0.4f, 0.4f, 1.0f, 0);
     model->scale = {1, 1, 0.2f, model->scale.w};
     // Nothing is drawn before the beam has a direction.

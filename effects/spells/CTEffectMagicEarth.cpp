@@ -87,6 +87,7 @@ void CTEffectMagicEarth::Start() {
         model->rotation = tilt;
         model->worldMatrix = turn;
         model->dirty = 1;
+        model->SetMaterialMode(16);
       }
       break;
     }

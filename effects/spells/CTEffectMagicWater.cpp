@@ -93,6 +93,9 @@ void CTEffectMagicWater::Setup() {
     water->rotation.y = 0.0f;
     water->colourOverride = 1;
     water->PauseMotion();
+    water->SetMaterialMode(17);
+    water->SetMaterialWriteMask(24);
+    water->SetMaterialAlphaTest(0);
     water->brightness = 1.0f;
     water->lightMode = 1;
   }
@@ -107,6 +110,9 @@ void CTEffectMagicWater::Setup() {
     orb->colourOverride = 1;
     orb->rotation.y = 0.0f;
     orb->lightMode = 1;
+    orb->SetMaterialMode(17);
+    orb->SetMaterialWriteMask(24);
+    orb->SetMaterialAlphaTest(0);
     orb->brightness = 1.0f;
   }
   orbitSpeed_ = 0.15f;
@@ -339,7 +345,10 @@ void CTEffectMagicWater::CreateSprinkler(int slot) {
   s->uvScroll = 1;
   if (CTMotionPlayer* mp = s->GetMotionPlayer()) mp->Play(0, 1.5f);
   s->position = *Caster();
+  s->SetMaterialMode(17);
+  s->SetMaterialWriteMask(24);
   s->PauseMotion();
+  s->SetMaterialAlphaTest(0);
   s->brightness = 1.0f;
   s->lightMode = 1;
 }

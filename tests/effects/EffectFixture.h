@@ -125,6 +125,10 @@ class TestField final : public COFieldProc {
     return true;
   }
   void ClearRequestWord() override { ++requestClears; }
+  void BindModelLight(VtgPacket*, uint8_t mode, float brightness, float alpha) override {
+    lightBinds.push_back(std::to_string(mode) + " " + std::to_string(brightness) + " " + std::to_string(alpha));
+  }
+  std::vector<std::string> lightBinds;
   VtgVector* GetEffectFocus() override { return &focus; }
   // As the field's record, the flag word first.
   struct Collision {

@@ -2,16 +2,20 @@
 // them: creation by kind, the pass, the pause, stopping, sounds, the post
 // effects and the points effects follow.
 #include <cmath>
+#include <cstring>
 
 #include "effects/CTEffectModel.h"
 #include "effects/CTScriptEffect.h"
 #include "graphics/CMPackage.h"
 #include "particles/CTEffectEmitter.h"
 #include "tests/effects/EffectFixture.h"
+#include "tests/vtg/VtgDrawFixture.h"
 #include "tests/vtg/VtgFileFixture.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/VtgCollisionWriter.h"
 #include "tools/writers/VtgWriter.h"
+#include "vtg/VtgChunk.h"
+#include "vtg/VtgModel.h"
 
 namespace {
 
@@ -352,6 +356,36 @@ TEST_F(Effects, ModelEffectsGoToTheListsTheirModeNames) {
   EXPECT_EQ(field.adopted.size(), 4u) << "mode 0 stays the manager's";
   DestroyEffectMngImp();
   SetFieldProc(nullptr);
+}
+
+// A model effect starts with its materials' alpha reference at 0.01 and
+// binds its light through the field when one exists.
+TEST_F(Effects, AModelEffectsMaterialsStartAt001AndItsLightComesFromTheField) {
+  writers::ModelDesc d;
+  writers::LayerDesc layer;
+  layer.texture = "";
+  d.materials = {{"m", {layer}}};
+  d.nodes.push_back({"root", -1, writers::Identity(), {}, true});
+  GuestCopy copy(writers::WritePackage({{writers::kPackModel, "ishi.vtr", writers::WriteModel(d), {}}}));
+  CMPackage package(copy.p, copy.size, nullptr, 1);
+  Start()->SetPackage(&package);
+  CTEffectModel* m = mng->CreateModelEffect("ishi.vtr", 0);
+  ASSERT_NE(m, nullptr);
+  const VtgChunk* material = VtgChunk__GetListItem(&m->GetModel()->root, 0, 0);
+  float reference = 0;
+  std::memcpy(&reference, VtgChunk__GetData(VtgMaterial__GetLayer(material, 0)) + kVtgLayerAlpha, 4);
+  EXPECT_FLOAT_EQ(reference, 0.01f);
+  getest::Guest mem;
+  drawtest::Frame frame{mem};
+  m->DrawOpaque(frame.packet);
+  WithWorld();
+  m->brightness = 0.5f;
+  m->DrawOpaque(frame.packet);
+  m->lightMode = 0;
+  m->DrawOpaque(frame.packet);
+  ASSERT_EQ(field.lightBinds.size(), 2u) << "none without a field";
+  EXPECT_EQ(field.lightBinds[0], "1 0.500000 1.000000");
+  EXPECT_EQ(field.lightBinds[1], "0 0.500000 1.000000");
 }
 
 TEST_F(Effects, ClearAllAndTheDestructorEndEverything) {

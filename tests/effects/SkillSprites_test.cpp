@@ -109,6 +109,22 @@ TEST_F(SkillSprites, TheCurseMarkFadesInHoldsAndEndsOnFrameSixty) {
   EXPECT_EQ(s->m_vColor.w, 0.0f);
 }
 
+// Made by the value form, the mark follows the manager's copy of the point,
+// not the caller's vector, which is gone once the call returns.
+TEST_F(SkillSprites, ACurseMarkMadeAtAValueKeepsItsOwnCopy) {
+  Start();
+  CTEffect* e = nullptr;
+  {
+    const VtgVector at{4, 5, 6, 1};
+    e = mng->CreateEffectAt(119, at);
+  }
+  auto* mark = dynamic_cast<CTEffectNoroiEx*>(e);
+  ASSERT_NE(mark, nullptr);
+  mng->Update();
+  EXPECT_EQ(mark->GetSprite()->m_vPosition.x, 4.0f);
+  EXPECT_EQ(mark->GetSprite()->m_vPosition.z, 6.0f);
+}
+
 TEST_F(SkillSprites, TheCurseMarksRowsSwayAQuarterWaveApart) {
   const VtgVector at{0, 0, 0, 1};
   CTEffectNoroiEx mark(&at);

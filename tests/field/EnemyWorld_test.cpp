@@ -5,6 +5,7 @@
 
 #include "BareField.h"
 #include "SyntheticRoom.h"
+#include "actors/CTValObj.h"
 #include "actors/CTVoiceTable.h"
 #include "enemies/EnemyState.h"
 #include "enemies/CTLargeEnemy.h"
@@ -65,6 +66,18 @@ TEST_F(EnemyWorld, SoundGatesOfTheActorsAndTheEnemies) {
 
 // A new field starts with no live enemies, attackers, slots or defeat
 // flags: they are not saved and belong to the field that set them.
+// The flyer that latches on writes and reads the victim's state counter,
+// which the held state answers with 1 while the victim struggles.
+TEST_F(EnemyWorld, AnActorsGrabByteIsItsStateCounter) {
+  auto* actor = new actors::CTValObj(nullptr, nullptr, nullptr, 0);
+  uint8_t* grab = world_->GrabByte(actor);
+  ASSERT_EQ(grab, &actor->rec.stateCounter);
+  *grab = 255;
+  EXPECT_EQ(actor->rec.stateCounter, 255);
+  EXPECT_EQ(world_->GrabByte(nullptr), nullptr);
+  delete actor;
+}
+
 TEST_F(EnemyWorld, ANewFieldClearsTheEnemyState) {
   enemies::EnemyState& s = enemies::GetEnemyState();
   delete field_;
