@@ -20,7 +20,6 @@
 #include "enemies/kinds/LargeKinds.h"
 #include "enemies/bosses/BossKinds.h"
 #include "enemies/kinds/FlyerCommon.h"
-#include "enemies/bosses/CTBossSuz.h"
 #include "field/CTActorHitsImp.h"
 #include "field/CTDiscWorldImp.h"
 #include "field/EnemyWorldImp.h"
@@ -136,7 +135,6 @@ void BindSubsystems() {
   enemies::RegisterLargeKinds();
   enemies::RegisterBossKinds();
   enemies::RegisterFlyerKinds();
-  enemies::RegisterBossSuz();
   actors::SetActivationQuery([] {
     const COFieldProcImp* f = GetFieldInstance();
     return f && !f->IsNormalMode();

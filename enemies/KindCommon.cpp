@@ -12,6 +12,7 @@
 #include "iface/COFieldProc.h"
 #include "iface/CTObj.h"
 #include "math/MathUtil.h"
+#include "particles/ParticleSpawn.h"
 #include "rules/CTCharStatus.h"
 #include "vtg/VtgModel.h"
 
@@ -215,6 +216,15 @@ void SetUpLargeEnemy(CTLargeEnemy& e, const EnemyMakeArgs& a) {
   e.m_cSense.m_fNearRange = a.params.NearRange();
   e.m_cSense.m_bUseCone = a.useCone ? 1 : 0;
   if (a.alerted) e.m_cSense.m_bAlerted = 1;
+}
+
+void AttachBodyShadow(CTLargeEnemy& e, float scale) {
+  if (CTParticle* shadow = SpawnFollowingParticleWithAlpha(4, 1, &e.position, &e.position, &e.alpha)) {
+    shadow->m_vScale = {scale, scale, scale, shadow->m_vScale.w};
+    shadow->m_vColor.w = 0.6f;
+    shadow->m_pOwner = &e;
+    e.m_pShadow = ParticleRef(shadow);
+  }
 }
 
 void DropLargeEnemyItems(CTLargeEnemy& e, bool boss) {

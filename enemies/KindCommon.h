@@ -116,6 +116,9 @@ const VtgVector* CameraEyePosition();
 // from the kind byte and the variant, the element, the scale, the position
 // and yaw, the home, and the sense record from the spawn parameters.
 void SetUpLargeEnemy(CTLargeEnemy& e, const EnemyMakeArgs& args);
+// The ground shadow that follows the body (particle 4 at 0.6 alpha), owned by
+// the enemy so it goes with it.
+void AttachBodyShadow(CTLargeEnemy& e, float scale);
 // The enemy's drops from its status, made by the field (boss: the bosses'
 // flag byte).
 void DropLargeEnemyItems(CTLargeEnemy& e, bool boss);

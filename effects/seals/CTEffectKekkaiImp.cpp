@@ -5,7 +5,6 @@
 #include "effects/CTEffectModel.h"
 #include "effects/EffectClasses.h"
 #include "effects/seals/CTEffectEnergyWall.h"
-#include "effects/seals/ModelMaterials.h"
 #include "effects/skills/CTEffectInazumaBall.h"
 #include "particles/CMParticleMngImp.h"
 #include "particles/ParticleSpawn.h"
@@ -56,8 +55,10 @@ void CTEffectKekkaiImp::Init() {
 
   CMEffectMngImp* mng = CMEffectMngImp::Instance();
   dome_ = mng ? mng->CreateModelEffect("tf3_baria.vtr", 1) : nullptr;
-  SetModelMaterialMode(dome_, 17);
-  SetModelWriteMask(dome_, 24);
+  if (dome_) {
+    dome_->SetMaterialMode(17);
+    dome_->SetMaterialWriteMask(24);
+  }
   dissolving_ = 0;
 }
 

@@ -8,7 +8,6 @@
 #include "effects/EffectClasses.h"
 #include "effects/ScriptEmitter.h"
 #include "effects/scenery/CTCloth.h"
-#include "effects/seals/ModelMaterials.h"
 #include "effects/spells/CTSpiralStrip.h"
 #include "particles/CMParticleMngImp.h"
 #include "particles/CTSpriteParticle.h"
@@ -62,8 +61,8 @@ void CTEffectTest::InitModel() {
   CMEffectMngImp* mng = CMEffectMngImp::Instance();
   model_ = mng ? mng->CreateModelEffect("bya_tatu00.vtr", 0) : nullptr;
   if (!model_) return;
-  SetModelMaterialMode(model_, 16);
-  SetModelWriteMask(model_, 24);
+  model_->SetMaterialMode(16);
+  model_->SetMaterialWriteMask(24);
   model_->colourOverride = 1;
   for (uint32_t i = 0; i < 2 && i < model_->nodeCount; ++i) model_->nodeColour[i] = {0, 0, 0, 0};
 }

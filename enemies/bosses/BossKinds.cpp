@@ -6,25 +6,9 @@
 #include "enemies/bosses/CTBossBankou.h"
 #include "enemies/bosses/CTBossBya.h"
 #include "enemies/bosses/CTBossGnb.h"
-#include "rules/CTCharStatus.h"
+#include "enemies/bosses/CTBossSuz.h"
 
 namespace enemies {
-
-void SetUpBoss(CTLargeEnemy& e, const EnemyMakeArgs& a) {
-  if (e.status) e.status->Init(a.params.Kind(), a.params.Variant());
-  const float s = GeneralScale(a.info ? a.info->preScale : 1.0f);
-  e.SetScale(s, s, s);
-  e.position = a.position;
-  SetYaw(e, a.position.w);
-  e.m_vHome = e.position;
-  e.m_nDefeatFlag = a.params.FlagNumber();
-  e.m_nGroup = a.params.Group();
-  e.m_nVariant = a.params.Variant();
-  e.m_cSense.m_fSightRange = a.params.SightRange();
-  e.m_cSense.m_fNearRange = a.params.NearRange();
-  e.m_cSense.m_bUseCone = a.useCone ? 1 : 0;
-  if (a.alerted) e.m_cSense.m_bAlerted = 1;
-}
 
 void TraceBoss(const char* name, const CTLargeEnemy& e) {
   if (!TraceOn(TraceTopic::kEnemies)) return;
@@ -36,6 +20,7 @@ void RegisterBossKinds() {
   RegisterEnemyKind(0x5c, MakeBossGnb);
   RegisterEnemyKind(0x5e, MakeBossBya);
   RegisterBankou();
+  RegisterBossSuz();
 }
 
 }  // namespace enemies

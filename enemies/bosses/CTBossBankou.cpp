@@ -79,7 +79,7 @@ CTObj* MakeBankou(const EnemyMakeArgs& a) {
   CMEnemyWorld* w = World();
   auto* boss = new CTBossBankou(static_cast<VtgModelFile*>(a.model), w ? w->PackageChain() : nullptr, nullptr,
                                 a.position);
-  SetUpBoss(*boss, a);
+  SetUpLargeEnemy(*boss, a);
   return boss;
 }
 

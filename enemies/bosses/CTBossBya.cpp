@@ -610,7 +610,7 @@ CTObj* MakeBossBya(const EnemyMakeArgs& args) {
   CMEnemyWorld* w = GetEnemyWorld();
   auto* b = new CTBossBya(static_cast<VtgModelFile*>(args.model), w ? w->PackageChain() : nullptr, nullptr,
                           k.motionPrefix, uint32_t(k.motionCount));
-  SetUpBoss(*b, args);
+  SetUpLargeEnemy(*b, args);
   return b;
 }
 

@@ -103,12 +103,7 @@ CTBossGnb::CTBossGnb(VtgModelFile* model, CMPackage* package, CMPictureList* pic
   status = new CTCharStatus(77, 0);
   m_pStateTable = kStates;
   m_nStateCount = kStateCount;
-  if (CTParticle* shadow = SpawnFollowingParticleWithAlpha(4, 1, &position, &position, &alpha)) {
-    shadow->m_vScale = {7, 7, 7, shadow->m_vScale.w};
-    shadow->m_vColor.w = 0.6f;
-    shadow->m_pOwner = this;
-    m_pShadow = ParticleRef(shadow);
-  }
+  AttachBodyShadow(*this, 7.0f);
   m_cSense.m_fScale = 3.4f;
   m_cSense.m_nReslotOdds = 1;
   m_bWideHitMask = 1;
@@ -925,7 +920,7 @@ CTObj* MakeBossGnb(const EnemyMakeArgs& args) {
   CMEnemyWorld* w = GetEnemyWorld();
   auto* g = new CTBossGnb(static_cast<VtgModelFile*>(args.model), w ? w->PackageChain() : nullptr, nullptr,
                           k.motionPrefix, uint32_t(k.motionCount));
-  SetUpBoss(*g, args);
+  SetUpLargeEnemy(*g, args);
   return g;
 }
 

@@ -45,12 +45,7 @@ CTEnemyBul::CTEnemyBul(VtgModelFile* model, CMPackage* package, CMPictureList* p
   status = new CTCharStatus(77, 0);
   m_pStateTable = kStates;
   m_nStateCount = kStateCount;
-  if (CTParticle* shadow = SpawnFollowingParticleWithAlpha(4, 1, &position, &position, &alpha)) {
-    shadow->m_vScale = {36, 36, 36, shadow->m_vScale.w};
-    shadow->m_vColor.w = 0.6f;
-    shadow->m_pOwner = this;
-    m_pShadow = ParticleRef(shadow);
-  }
+  AttachBodyShadow(*this, 36.0f);
   m_cSense.m_nReslotOdds = 1;
   m_cSense.m_fScale = 2.5f;
   m_bUseQuat = 1;

@@ -58,12 +58,7 @@ CTEnemyKyo::CTEnemyKyo(VtgModelFile* model, CMPackage* package, CMPictureList* p
   status = new CTCharStatus(77, 0);
   m_pStateTable = kStates;
   m_nStateCount = kStateCount;
-  if (CTParticle* shadow = SpawnFollowingParticleWithAlpha(4, 1, &position, &position, &alpha)) {
-    shadow->m_vScale = {7, 7, 7, shadow->m_vScale.w};
-    shadow->m_vColor.w = 0.6f;
-    shadow->m_pOwner = this;
-    m_pShadow = ParticleRef(shadow);
-  }
+  AttachBodyShadow(*this, 7.0f);
   m_cSense.m_nReslotOdds = 1;
   m_fRadius = 16.0f;
   m_bNoSparks = 1;

@@ -1,6 +1,7 @@
 #include "enemies/kinds/FlyerCommon.h"
 
 #include "core/Trace.h"
+#include "enemies/KindCommon.h"
 #include "iface/CMActorHits.h"
 #include "iface/CMEnemyWorld.h"
 #include "math/MathUtil.h"
@@ -69,28 +70,10 @@ void TraceFlyer(const CTLargeEnemy& e) {
 }
 
 void SetUpFlyer(CTLargeEnemy& e, const EnemyMakeArgs& a) {
-  const uint8_t kind = a.params.Kind();
-  e.m_nVariant = a.params.Variant();
-  if (e.status) {
-    e.status->Init(kind, e.m_nVariant);
-    if (a.element >= 0) e.status->ChangeElement(a.element, false);
-  }
-  const float sc = GeneralScale(a.info->preScale);
-  e.SetScale(sc, sc, sc);
-  e.position = a.position;
-  e.rotation.y = WrapAngle(a.position.w);
-  e.position.w = e.rotation.y;
-  e.m_vHome = e.position;
+  SetUpLargeEnemy(e, a);
   CMEnemyWorld* w = GetEnemyWorld();
-  EnemySense& sense = e.m_cSense;
-  sense.m_pTarget = w ? w->PlayerObject() : nullptr;
-  sense.m_fSightRange = a.params.SightRange();
-  sense.m_fNearRange = a.params.NearRange();
-  sense.m_nMaxAttackers = a.params.MaxAttackers();
-  sense.m_bUseCone = a.useCone ? 1 : 0;
-  if (a.alerted) sense.m_bAlerted = 1;
-  e.m_nGroup = a.params.Group();
-  e.m_nDefeatFlag = a.params.FlagNumber();
+  e.m_cSense.m_pTarget = w ? w->PlayerObject() : nullptr;
+  e.m_cSense.m_nMaxAttackers = a.params.MaxAttackers();
 }
 
 }  // namespace enemies

@@ -34,7 +34,8 @@ void TraceFlyer(const CTLargeEnemy& e);
 
 // The makers of kinds 0x4C, 0x4D, 0x4E and 0x4F.
 void RegisterFlyerKinds();
-// A new flyer placed and sensing as the factory's arguments say.
+// A new large kind's set-up, then the player as its target and the
+// attacker limit of its spawn record.
 void SetUpFlyer(CTLargeEnemy& e, const EnemyMakeArgs& a);
 
 }  // namespace enemies

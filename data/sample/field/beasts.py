@@ -26,35 +26,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import figures  # noqa: E402
 
 
-def rigid(path, code, colour, nodes, motions, lengths=None):
-    """nodes: [(name, parent, offset, [(centre, size)])]; motions: how many."""
-    g = figures.Gltf()
-    body = g.material(code + "_body", colour)
-    index = {}
-    for name, parent, offset, boxes in nodes:
-        node = {"name": name, "translation": [figures.tidy(v) for v in offset]}
-        if boxes:
-            node["mesh"] = figures.mesh_of(g, [(body, c, s) for c, s in boxes], name + "_mesh")
-        index[name] = g.node(node, root=parent is None)
-        if parent is not None:
-            g.doc["nodes"][index[parent]].setdefault("children", []).append(index[name])
-    animations = []
-    for m in range(motions):
-        length = (lengths or {}).get(m, 0.5)
-        times = g.accessor("SCALAR", [0.0, length], minmax=True)
-        samplers, channels = [], []
-        for name, _, offset, _ in nodes:
-            rot = g.accessor("VEC4", [(0.0, 0.0, 0.0, 1.0)] * 2)
-            samplers.append({"input": times, "output": rot, "interpolation": "LINEAR"})
-            channels.append({"sampler": len(samplers) - 1, "target": {"node": index[name], "path": "rotation"}})
-            pos = g.accessor("VEC3", [tuple(figures.tidy(v) for v in offset)] * 2)
-            samplers.append({"input": times, "output": pos, "interpolation": "LINEAR"})
-            channels.append({"sampler": len(samplers) - 1, "target": {"node": index[name], "path": "translation"}})
-        animations.append({"name": "%s%03d" % (code, m), "samplers": samplers, "channels": channels})
-    g.doc["animations"] = animations
-    figures.write(path, g.text())
-
-
 def sas(path, colour):
     legs = []
     for side, x in (("LH", 170), ("RH", -170)):
@@ -71,7 +42,7 @@ def sas(path, colour):
         ("sippo_04_smplf3", "sippo_03_smplf3", (0, 100, 0), [((0, 50, 30), (50, 100, 60))]),
         ("sippo_05_smplf3", "sippo_04_smplf3", (0, 90, 60), [((0, 0, 60), (40, 40, 100))]),
     ]
-    rigid(path, "sas", colour, nodes, 24)
+    figures.rigid(path, "sas", colour, nodes, 24)
 
 
 KYO_BODY = [((0, 0, 0), (160, 140, 120))]
@@ -86,7 +57,7 @@ def kyo(path):
         ("body_rocket_L", "Bip01 Spine", (-110, 0, 20), [((0, 0, 20), (40, 40, 90))]),
         ("body_rocket_R", "Bip01 Spine", (110, 0, 20), [((0, 0, 20), (40, 40, 90))]),
     ]
-    rigid(path, "kyo", (0.55, 0.58, 0.62, 1.0), nodes, 8, {7: 1.0})
+    figures.rigid(path, "kyo", (0.55, 0.58, 0.62, 1.0), nodes, 8, lengths={7: 1.0})
 
 
 def kyo_collision(path):
@@ -112,7 +83,7 @@ def bul(path):
         ("Bip02 Neck", "Bip02 Spine1", (0, 10, 80), [((0, 0, 20), (90, 90, 60))]),
         ("Bip02 Head", "Bip02 Neck", (0, -10, 60), [((0, 0, 30), (80, 80, 80))]),
     ] + [(name, "Bip02", offset, [((0, 50, 0), (40, 110, 40))]) for name, offset in feet]
-    rigid(path, "bul", (0.45, 0.32, 0.22, 1.0), nodes, 13, {7: 1.0})
+    figures.rigid(path, "bul", (0.45, 0.32, 0.22, 1.0), nodes, 13, lengths={7: 1.0})
 
 
 def main():

@@ -26,41 +26,6 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import figures  # noqa: E402
 
-IDENTITY = (0.0, 0.0, 0.0, 1.0)
-
-
-def rigid(path, code, colour, nodes, motions, pose=None, lengths=None):
-    """nodes: [(name, parent, offset, [(centre, size)])]; pose(m, name) gives
-    (start rotation, end rotation, end translation offset) or None."""
-    g = figures.Gltf()
-    body = g.material(code + "_body", colour)
-    index = {}
-    for name, parent, offset, boxes in nodes:
-        node = {"name": name, "translation": [figures.tidy(v) for v in offset]}
-        if boxes:
-            node["mesh"] = figures.mesh_of(g, [(body, c, s) for c, s in boxes], name + "_mesh")
-        index[name] = g.node(node, root=parent is None)
-        if parent is not None:
-            g.doc["nodes"][index[parent]].setdefault("children", []).append(index[name])
-    animations = []
-    for m in range(motions):
-        length = (lengths or {}).get(m, 0.5)
-        times = g.accessor("SCALAR", [0.0, length], minmax=True)
-        samplers, channels = [], []
-        for name, _, offset, _ in nodes:
-            a, b, move = (pose(m, name) if pose else None) or (IDENTITY, IDENTITY, (0, 0, 0))
-            rot = g.accessor("VEC4", [tuple(a), tuple(b)])
-            samplers.append({"input": times, "output": rot, "interpolation": "LINEAR"})
-            channels.append({"sampler": len(samplers) - 1, "target": {"node": index[name], "path": "rotation"}})
-            end = tuple(figures.tidy(o + d) for o, d in zip(offset, move))
-            pos = g.accessor("VEC3", [tuple(figures.tidy(v) for v in offset), end])
-            samplers.append({"input": times, "output": pos, "interpolation": "LINEAR"})
-            channels.append({"sampler": len(samplers) - 1, "target": {"node": index[name], "path": "translation"}})
-        animations.append({"name": "%s%03d" % (code, m), "samplers": samplers, "channels": channels})
-    g.doc["animations"] = animations
-    figures.write(path, g.text())
-
-
 FLIPPERS = (("mt", 1, 1), ("ht", -1, 1), ("ma", 1, -1), ("ha", -1, -1))
 
 
@@ -94,16 +59,16 @@ def gnb(path):
         flipper = name[:3] in ("mt_", "ht_", "ma_", "ha_") and name.endswith("Bone01_smplf3")
         sx = -1 if name[:2] in ("ht", "ha") else 1
         if flipper and m == 31:
-            return IDENTITY, figures.quat_axis((0, 0, 1), 35 * sx), (0, 0, 0)
+            return figures.IDENTITY, figures.quat_axis((0, 0, 1), 35 * sx), (0, 0, 0)
         if flipper and m in (2, 3, 4, 5, 18, 19, 20, 21):
-            return IDENTITY, figures.quat_axis((0, 0, 1), -40 * sx), (0, 0, 0)
+            return figures.IDENTITY, figures.quat_axis((0, 0, 1), -40 * sx), (0, 0, 0)
         if flipper and m in (6, 13):
-            return figures.quat_axis((0, 0, 1), -40 * sx), IDENTITY, (0, 0, 0)
+            return figures.quat_axis((0, 0, 1), -40 * sx), figures.IDENTITY, (0, 0, 0)
         if name == "Bip01_smplf3" and m in (25, 29):
-            return IDENTITY, IDENTITY, (0, 0, 300)
+            return figures.IDENTITY, figures.IDENTITY, (0, 0, 300)
         return None
 
-    rigid(path, "gnb", (0.35, 0.55, 0.6), nodes, 40, pose, {25: 1.0, 29: 1.0})
+    figures.rigid(path, "gnb", (0.35, 0.55, 0.6), nodes, 40, pose, {25: 1.0, 29: 1.0})
 
 
 def bya(path):
@@ -117,7 +82,7 @@ def bya(path):
         ("Bip02 L Hand", "Bip02", (70, -100, 120), [((0, 0, 0), (40, 20, 50))]),
         ("Bip02 R Hand", "Bip02", (-70, -100, 120), [((0, 0, 0), (40, 20, 50))]),
     ]
-    rigid(path, "bya", (0.55, 0.4, 0.3), nodes, 30)
+    figures.rigid(path, "bya", (0.55, 0.4, 0.3), nodes, 30)
 
 
 def main():

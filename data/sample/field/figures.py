@@ -636,6 +636,41 @@ def act(path, colour):
         f.write(bytes(colour) * 256)
 
 
+IDENTITY = (0.0, 0.0, 0.0, 1.0)
+
+
+def rigid(path, code, colour, nodes, motions, pose=None, lengths=None):
+    """nodes: [(name, parent, offset, [(centre, size)])]; pose(m, name) gives
+    (start rotation, end rotation, end translation offset) or None."""
+    g = Gltf()
+    body = g.material(code + "_body", colour)
+    index = {}
+    for name, parent, offset, boxes in nodes:
+        node = {"name": name, "translation": [tidy(v) for v in offset]}
+        if boxes:
+            node["mesh"] = mesh_of(g, [(body, c, s) for c, s in boxes], name + "_mesh")
+        index[name] = g.node(node, root=parent is None)
+        if parent is not None:
+            g.doc["nodes"][index[parent]].setdefault("children", []).append(index[name])
+    animations = []
+    for m in range(motions):
+        length = (lengths or {}).get(m, 0.5)
+        times = g.accessor("SCALAR", [0.0, length], minmax=True)
+        samplers, channels = [], []
+        for name, _, offset, _ in nodes:
+            a, b, move = (pose(m, name) if pose else None) or (IDENTITY, IDENTITY, (0, 0, 0))
+            rot = g.accessor("VEC4", [tuple(a), tuple(b)])
+            samplers.append({"input": times, "output": rot, "interpolation": "LINEAR"})
+            channels.append({"sampler": len(samplers) - 1, "target": {"node": index[name], "path": "rotation"}})
+            end = tuple(tidy(o + d) for o, d in zip(offset, move))
+            pos = g.accessor("VEC3", [tuple(tidy(v) for v in offset), end])
+            samplers.append({"input": times, "output": pos, "interpolation": "LINEAR"})
+            channels.append({"sampler": len(samplers) - 1, "target": {"node": index[name], "path": "translation"}})
+        animations.append({"name": "%s%03d" % (code, m), "samplers": samplers, "channels": channels})
+    g.doc["animations"] = animations
+    write(path, g.text())
+
+
 def write(path, text):
     with open(path, "w", newline="\n") as f:
         f.write(text)
