@@ -3,7 +3,6 @@
 // lands on the foot whose turn it is, where that foot meets the slope.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
