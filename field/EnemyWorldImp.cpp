@@ -5,6 +5,7 @@
 #include "core/Trace.h"
 #include "enemies/EnemyState.h"
 #include "enemies/EnemyTrace.h"
+#include "field/ActorDiscOwner.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTActorSlot.h"
 #include "field/CTEnemySlot.h"
@@ -246,17 +247,25 @@ class EnemyWorldImp final : public CMEnemyWorld {
         return;
       }
   }
-  void MakeFadingDisc(const char* model, const VtgMatrix& turn, const VtgVector& at, float scale) override {
+  void* MakeFadingDisc(const char* model, const VtgMatrix& turn, const VtgVector& at, float scale,
+                       const VtgVector* follow) override {
     COFieldProcImp* f = GetFieldInstance();
-    if (!f) return;
+    if (!f) return nullptr;
     auto* d = new CTMoonDisc(static_cast<VtgModelFile*>(CMPackage::FindDataAlt(f->packageChain, model)));
     d->kind = 14;
+    // The disc reads the point only while its owner lives: the link is that
+    // owner, and ending it leaves the disc where it is.
+    ActorDiscOwner* link = follow ? new ActorDiscOwner() : nullptr;
+    d->target = follow;
+    d->SetOwner(link);
     d->baseMatrix = turn;
     d->position = {at.x, at.y, at.z, 1.0f};
     d->scale = {scale, scale, scale, d->scale.w};
     d->Update();
     f->GetObjectList()->Append(d);
+    return link;
   }
+  void EndFadingDiscFollow(void* link) override { delete static_cast<ActorDiscOwner*>(link); }
   int32_t commonDefeats = 0;
 };
 

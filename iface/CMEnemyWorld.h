@@ -148,9 +148,16 @@ class CMEnemyWorld {
   }
   // A disc of the field that fades out by itself (disc kind 14): the named
   // model of the package chain turned by the matrix, at the point and scale.
-  virtual void MakeFadingDisc(const char* model, const VtgMatrix& turn, const VtgVector& at, float scale) {
-    (void)model, (void)turn, (void)at, (void)scale;
+  // With a followed point the disc moves with it while it fades, until the
+  // returned link is ended; whoever owns the point ends the link before the
+  // point goes. Null without a point (or a field): nothing to end.
+  virtual void* MakeFadingDisc(const char* model, const VtgMatrix& turn, const VtgVector& at, float scale,
+                               const VtgVector* follow) {
+    (void)model, (void)turn, (void)at, (void)scale, (void)follow;
+    return nullptr;
   }
+  // The disc stays where the point last was.
+  virtual void EndFadingDiscFollow(void* link) { (void)link; }
 };
 
 // Null unbinds.

@@ -168,9 +168,16 @@ CTBossSuz::CTBossSuz(VtgModelFile* model, CMPackage* package, CMPictureList* pic
 }
 
 CTBossSuz::~CTBossSuz() {
+  EndShieldFollow();
   if (COFieldProc* f = GetFieldProc()) f->SetDrawHook(nullptr);
   if (g_suz == this) g_suz = nullptr;
   m_cChain.Free();
+}
+
+void CTBossSuz::EndShieldFollow() {
+  if (m_pShieldLink && m_pShieldWorld) m_pShieldWorld->EndFadingDiscFollow(m_pShieldLink);
+  m_pShieldLink = nullptr;
+  m_pShieldWorld = nullptr;
 }
 
 VtgVector CTBossSuz::PlayerPos() const {
@@ -242,7 +249,9 @@ void CTBossSuz::OnBodyHit() {
       if (l > 0) dir = {dir.x / l, dir.y / l, dir.z / l, 0};
       VtgMatrix turn;
       MakeMatrixFromDirection(&turn, &dir);
-      w->MakeFadingDisc("suz_kyutai.vtr", turn, m_mBody.col[3], 0.1f);
+      EndShieldFollow();
+      m_pShieldLink = w->MakeFadingDisc("suz_kyutai.vtr", turn, m_mBody.col[3], 0.1f, &m_mBody.col[3]);
+      if (m_pShieldLink) m_pShieldWorld = w;
     }
     return;
   }

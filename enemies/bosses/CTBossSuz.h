@@ -12,6 +12,7 @@
 
 struct VtgChunk;
 struct VtgTextureEntry;
+class CMEnemyWorld;
 
 namespace enemies {
 
@@ -100,6 +101,8 @@ class CTBossSuz final : public CTLargeEnemy {
   // The shadow's strength this drawn frame (1 none, 0.5 a full opaque bird);
   // also fades the shadow in while the floor particle shows.
   float AdvanceShadowStrength();
+  // Lets the last shield sphere stay where the body point last was.
+  void EndShieldFollow();
 
   float m_fTimer = 0;  // the state timer
   uint32_t m_nDownTimer = 0;
@@ -119,6 +122,10 @@ class CTBossSuz final : public CTLargeEnemy {
   float m_fVerticalSpeed = 0;
   float m_fPitchRate = 0;
   VtgMatrix m_mBody;
+  // The last shield sphere follows the body point through this link, ended
+  // by the world that made it.
+  void* m_pShieldLink = nullptr;
+  CMEnemyWorld* m_pShieldWorld = nullptr;
   int8_t m_nRootNode = -1;
   int8_t m_nHeadNode = -1;
   uint8_t m_nSparkRequest = 0;

@@ -1,6 +1,7 @@
 // The bird's states: set-up, the flights and attacks, the fall, the grounded
 // phase and the take-off, and its death.
 #include <cmath>
+#include <cstring>
 
 #include "actors/CTPlayer.h"
 #include "core/Random.h"
@@ -26,6 +27,29 @@ constexpr float kPi = kKindPi;
 constexpr float kFloorY = -215.0f;
 constexpr float kCentreX = -28.0f, kCentreZ = 400.0f;
 constexpr uint32_t kFallGroundMask = 0x74f04000;
+
+// The alpha of every layer of the model's materials, or only of those whose
+// name holds `name`; the renderer sees each touched material changed.
+void SetMaterialAlpha(const VtgModelFile* model, float value, const char* name = nullptr) {
+  if (!model) return;
+  const VtgChunk* root = &model->root;
+  for (uint32_t i = 0, n = VtgChunk__GetListCount(root, 0); i < n; ++i) {
+    if (name) {
+      const char* own = VtgModel__GetMaterialName(root, i);
+      if (!own || !std::strstr(own, name)) continue;
+    }
+    VtgChunk* material = VtgChunk__GetListItem(root, 0, i);
+    for (uint32_t j = 0, layers = VtgMaterial__GetLayerCount(material); j < layers; ++j)
+      if (uint8_t* l = VtgChunk__GetData(VtgMaterial__GetLayer(material, j)))
+        std::memcpy(l + kVtgLayerAlpha, &value, sizeof value);
+    if (uint8_t* d = VtgChunk__GetData(material)) {
+      uint16_t c;
+      std::memcpy(&c, d + kVtgMaterialCounter, sizeof c);
+      ++c;
+      std::memcpy(d + kVtgMaterialCounter, &c, sizeof c);
+    }
+  }
+}
 
 void BodyHit(void*, void* owner) {
   if (!CTLargeEnemy::IsLive(owner)) return;
@@ -89,6 +113,9 @@ uint32_t CTBossSuz::StateInit() {
   }
   HitFlags(0x800, 0);
   InitBossCamera();
+  // The body shows half see-through; the fire material starts unseen.
+  SetMaterialAlpha(model, 0.6f);
+  SetMaterialAlpha(model, 0.0f, "Material0002");
   return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "particles/ParticleBehaviours.h"
 #include "platform/Exit.h"
 #include "rules/CTCharStatus.h"
+#include "vtg/VtgModel.h"
 
 namespace suz_test {
 namespace {
@@ -237,6 +238,26 @@ TEST_F(SuzHits, BodyBlowsCountOnlyDuringTheScreechAndTheReturn) {
       EXPECT_EQ(s.motion->GetMotion(), 4u);
     }
   }
+}
+
+// The shield follows the body point through a link the bird ends: for the
+// last sphere when a new one rises, and in its destructor, so the field never
+// reads a gone bird.
+TEST_F(SuzHits, TheShieldFollowsTheBodyPointUntilTheBirdEndsItsLink) {
+  CTBossSuz& s = Make();
+  s.state = CTBossSuz::kCircle;
+  for (int blow = 0; blow < 2; ++blow) {
+    Strike(9);
+    s.m_nHitGuard = 0;
+    s.OnBodyHit();
+  }
+  ASSERT_EQ(world.discs.size(), 2u);
+  EXPECT_EQ(world.discs[0].follow, &s.m_mBody.col[3]);
+  EXPECT_EQ(world.discs[1].follow, &s.m_mBody.col[3]);
+  EXPECT_FALSE(world.discs[0].linked) << "the older sphere stops following";
+  EXPECT_TRUE(world.discs[1].linked);
+  suz.reset();
+  EXPECT_FALSE(world.discs[1].linked) << "the destructor ends the last link";
 }
 
 TEST_F(SuzHits, AGroundedBirdIsKnockedDownOncePerLanding) {
@@ -538,6 +559,47 @@ TEST_F(SuzStates, TheFightStartsOnFlag453After121Frames) {
   EXPECT_EQ(s.state, CTBossSuz::kFlyAwayCircle);
   ASSERT_NE(s.m_pShadow.Get(), nullptr);
   EXPECT_NE(s.m_pShadow.Get()->m_nFlags & PF_VISIBLE, 0u);
+}
+
+TEST_F(SuzStates, SetUpShowsTheBodyHalfSeeThroughAndHidesTheFireMaterial) {
+  auto* model = static_cast<VtgModelFile*>(CMPackage::FindData(pack->package.get(), "suz_00.vtr"));
+  ASSERT_NE(model, nullptr);
+  const VtgChunk* root = &model->root;
+  struct Want {
+    const char* material;
+    uint32_t layers;
+    float alpha;
+  };
+  const Want wants[] = {{"Material0001", 2, 0.6f}, {"Material0002", 1, 0.0f}};
+  auto counter = [&](const char* name) {
+    uint16_t c;
+    std::memcpy(&c, VtgChunk__GetData(VtgModel__FindMaterial(root, name)) + kVtgMaterialCounter, 2);
+    return c;
+  };
+  Make(false);
+  // Poisoned first, so only the set-up state's writes can pass.
+  uint16_t before[2];
+  for (int i = 0; i < 2; ++i) {
+    VtgChunk* m = VtgModel__FindMaterial(root, wants[i].material);
+    const float poison = 0.25f;
+    for (uint32_t j = 0; j < VtgMaterial__GetLayerCount(m); ++j)
+      std::memcpy(VtgChunk__GetData(VtgMaterial__GetLayer(m, j)) + kVtgLayerAlpha, &poison, 4);
+    before[i] = counter(wants[i].material);
+  }
+  suz->Update();
+  ASSERT_EQ(suz->state, CTBossSuz::kAwaitFight);
+  for (int i = 0; i < 2; ++i) {
+    const Want& w = wants[i];
+    VtgChunk* m = VtgModel__FindMaterial(root, w.material);
+    ASSERT_EQ(VtgMaterial__GetLayerCount(m), w.layers) << w.material;
+    for (uint32_t j = 0; j < w.layers; ++j) {
+      float a;
+      std::memcpy(&a, VtgChunk__GetData(VtgMaterial__GetLayer(m, j)) + kVtgLayerAlpha, 4);
+      EXPECT_FLOAT_EQ(a, w.alpha) << w.material << " layer " << j;
+    }
+    // Changed materials are seen by the renderer.
+    EXPECT_NE(counter(w.material), before[i]) << w.material;
+  }
 }
 
 // ---- Per-frame extras ----

@@ -81,9 +81,19 @@ struct SuzWorld final : CMEnemyWorld {
     std::string model;
     VtgVector at;
     float scale;
+    const VtgVector* follow;
+    bool linked;  // its link not yet ended
   };
-  void MakeFadingDisc(const char* model, const VtgMatrix&, const VtgVector& at, float scale) override {
-    discs.push_back({model, at, scale});
+  // The link is the disc's number + 1.
+  void* MakeFadingDisc(const char* model, const VtgMatrix&, const VtgVector& at, float scale,
+                       const VtgVector* follow) override {
+    discs.push_back({model, at, scale, follow, follow != nullptr});
+    return follow ? reinterpret_cast<void*>(discs.size()) : nullptr;
+  }
+  void EndFadingDiscFollow(void* link) override {
+    const size_t n = reinterpret_cast<size_t>(link);
+    ASSERT_TRUE(n >= 1 && n <= discs.size() && discs[n - 1].linked) << "a link ended twice or never made";
+    discs[n - 1].linked = false;
   }
   VtgVector eye{}, dir{};
   int cameraSets = 0;

@@ -1,5 +1,5 @@
 // The fire bird's test content: its model (the skeleton's named nodes, the
-// fire material with one layer), a shadow model and 30 motions that hold the
+// body material with two layers, the fire material with one), a shadow model and 30 motions that hold the
 // rest pose, in one package; and the paletted fire picture.
 #pragma once
 
@@ -36,6 +36,8 @@ inline writers::ModelDesc SuzModelDesc(bool fireMaterial) {
   const auto& nodes = SuzNodes();
   for (size_t i = 0; i < nodes.size(); ++i)
     d.nodes.push_back({nodes[i], int16_t(i == 0 ? -1 : 0), writers::Translation(float(i), 0, 0), {}});
+  // A body material of two layers ahead of the fire one.
+  d.materials.push_back({"Material0001", {writers::LayerDesc{}, writers::LayerDesc{}}});
   if (fireMaterial) {
     writers::MaterialDesc m;
     m.name = "Material0002";

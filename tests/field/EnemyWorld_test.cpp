@@ -3,6 +3,8 @@
 // field's fresh enemy state.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "BareField.h"
 #include "SyntheticRoom.h"
 #include "actors/CTValObj.h"
@@ -11,6 +13,7 @@
 #include "enemies/CTLargeEnemy.h"
 #include "field/CTActorHitsImp.h"
 #include "field/CTHitObj.h"
+#include "field/CTMoonDisc.h"
 #include "field/EnemyWorldImp.h"
 #include "field/WorldHost.h"
 #include "field/WorldHostStandIn.h"
@@ -135,6 +138,37 @@ TEST(EnemyWorldPillars, ThePillarBossStrikesForItsPillars) {
   EXPECT_EQ(victim->attackKind, 0);
   enemies::ResetEnemyState();
   SetActorHits(nullptr);
+}
+
+// The fading sphere moves with its point each frame while it fades; once the
+// link is ended it stays where the point last was and reads it no more.
+TEST_F(EnemyWorld, AFadingDiscFollowsItsPointUntilTheLinkEnds) {
+  VtgMatrix turn;
+  VtgMath__MtxIdentity(&turn);
+  auto point = std::make_unique<VtgVector>(VtgVector{1, 2, 3, 1});
+  ObjList* list = field_->GetObjectList();
+  void* link = world_->MakeFadingDisc("suz_kyutai.vtr", turn, *point, 0.1f, point.get());
+  ASSERT_NE(link, nullptr);
+  auto* disc = dynamic_cast<field::CTMoonDisc*>(list->End()->prev.get()->value.get());
+  ASSERT_NE(disc, nullptr);
+  EXPECT_EQ(disc->kind, 14);
+  EXPECT_FLOAT_EQ(disc->scale.x, 0.1f);
+  *point = {10, 20, 30, 1};
+  disc->Update();
+  EXPECT_FLOAT_EQ(disc->position.x, 10.0f);
+  EXPECT_FLOAT_EQ(disc->worldMatrix.col[3].z, 30.0f);
+  world_->EndFadingDiscFollow(link);
+  *point = {-5, -5, -5, 1};
+  point.reset();  // the owner went
+  disc->Update();
+  EXPECT_FLOAT_EQ(disc->position.x, 10.0f);
+  EXPECT_FLOAT_EQ(disc->worldMatrix.col[3].z, 30.0f);
+  // Without a point there is no link, and the disc stays put.
+  EXPECT_EQ(world_->MakeFadingDisc("suz_kyutai.vtr", turn, {4, 5, 6, 1}, 0.1f, nullptr), nullptr);
+  auto* still = dynamic_cast<field::CTMoonDisc*>(list->End()->prev.get()->value.get());
+  ASSERT_NE(still, nullptr);
+  still->Update();
+  EXPECT_FLOAT_EQ(still->position.y, 5.0f);
 }
 
 // A burning lure's block and place are the field's, and the enemies see the
