@@ -3,10 +3,26 @@
 set(VOSK_WARNINGS -Wall -Wextra)
 set(VOSK_FLOAT_RULES -ffp-contract=off -fno-fast-math)
 
+# The test and benchmark programs each link most of the game, hundreds of
+# times over; without their debug information the builds fit a CI machine's
+# disk. Sanitizer builds keep line tables for their reports (-g1).
+option(VOSK_TEST_DEBUG "Keep full debug information in test and benchmark programs" OFF)
+
+function(vosk_program_size_options target)
+  if(VOSK_TEST_DEBUG)
+    return()
+  endif()
+  if(VOSK_SANITIZE OR VOSK_TSAN OR VOSK_FUZZ)
+    target_link_options(${target} PRIVATE -no-pie)
+  else()
+    target_link_options(${target} PRIVATE LINKER:--strip-debug)
+  endif()
+endfunction()
+
 function(vosk_target_options target)
   target_compile_options(${target} PRIVATE ${VOSK_WARNINGS} ${VOSK_FLOAT_RULES})
   if(VOSK_SANITIZE)
-    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g1)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
     target_compile_definitions(${target} PRIVATE VOSK_SANITIZE=1)
   endif()
@@ -106,6 +122,7 @@ function(vosk_tests)
     target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${exe} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
     vosk_target_options(${exe})
+    vosk_program_size_options(${exe})
     gtest_discover_tests(${exe}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       DISCOVERY_TIMEOUT 60
@@ -128,6 +145,7 @@ function(vosk_benchmarks)
     target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${exe} PRIVATE ${ARG_LIBS} benchmark::benchmark)
     vosk_target_options(${exe})
+    vosk_program_size_options(${exe})
   endforeach()
 endfunction()
 
