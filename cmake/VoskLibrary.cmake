@@ -6,6 +6,9 @@ set(VOSK_FLOAT_RULES -ffp-contract=off -fno-fast-math)
 # The test and benchmark programs each link most of the game, hundreds of
 # times over; without their debug information the builds fit a CI machine's
 # disk. Sanitizer builds keep line tables for their reports (-g1).
+# The sanitizer suite builds the subsystem libraries as shared ones: its
+# hundreds of test programs then share one copy of the game.
+option(VOSK_SHARED_LIBS "Build the subsystem libraries as shared libraries" OFF)
 option(VOSK_TEST_DEBUG "Keep full debug information in test and benchmark programs" OFF)
 
 function(vosk_program_size_options target)
@@ -44,8 +47,8 @@ file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/layers.txt VOSK_LAYERS REGEX "^[^# \t]")
 set_property(GLOBAL PROPERTY VOSK_LAYER_LIBRARIES "")
 
 # vosk_library(NAME [DIR dir] [SOURCES ...] [EXCLUDE regex] [DEPS ...])
-# Globs DIR/*.cpp (DIR defaults to the current folder) into a static library
-# whose public include root is the repository root.
+# Globs DIR/*.cpp (DIR defaults to the current folder) into a library (static
+# unless VOSK_SHARED_LIBS) whose public include root is the repository root.
 function(vosk_library name)
   cmake_parse_arguments(ARG "" "DIR;EXCLUDE" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_DIR)
@@ -62,7 +65,11 @@ function(vosk_library name)
     file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp CONTENT "")
     set(srcs ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
   endif()
-  add_library(${name} STATIC ${srcs})
+  if(VOSK_SHARED_LIBS)
+    add_library(${name} SHARED ${srcs})
+  else()
+    add_library(${name} STATIC ${srcs})
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   vosk_target_options(${name})

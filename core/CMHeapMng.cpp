@@ -1,5 +1,6 @@
 // The game heap: the first-fit arena, the heap object over a block of guest
-// RAM, and the global operator new and delete that every subsystem uses.
+// RAM, and the allocation behind the global operator new and delete
+// (core/HeapNew.cpp) that every subsystem uses.
 #include "core/CMHeapMng.h"
 
 #include <algorithm>
@@ -628,31 +629,11 @@ void Delete(void* p) {
 
 }  // namespace
 
+namespace heap_new {
+void* TryNew(std::size_t size, std::size_t alignment) noexcept { return ::TryNew(size, alignment); }
+void* NewOrStop(std::size_t size, std::size_t alignment) { return ::NewOrStop(size, alignment); }
+void Delete(void* p) noexcept { ::Delete(p); }
+}  // namespace heap_new
+
 GuestNewScope::GuestNewScope() { ++t_guestScopes; }
 GuestNewScope::~GuestNewScope() { --t_guestScopes; }
-
-void* operator new(std::size_t size) { return NewOrStop(size, 16); }
-void* operator new[](std::size_t size) { return NewOrStop(size, 16); }
-void* operator new(std::size_t size, std::align_val_t a) { return NewOrStop(size, static_cast<std::size_t>(a)); }
-void* operator new[](std::size_t size, std::align_val_t a) { return NewOrStop(size, static_cast<std::size_t>(a)); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return TryNew(size, 16); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return TryNew(size, 16); }
-void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
-  return TryNew(size, static_cast<std::size_t>(a));
-}
-void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
-  return TryNew(size, static_cast<std::size_t>(a));
-}
-
-void operator delete(void* p) noexcept { Delete(p); }
-void operator delete[](void* p) noexcept { Delete(p); }
-void operator delete(void* p, std::size_t) noexcept { Delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { Delete(p); }
-void operator delete(void* p, std::align_val_t) noexcept { Delete(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { Delete(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { Delete(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { Delete(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { Delete(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { Delete(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { Delete(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { Delete(p); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
@@ -175,6 +176,13 @@ inline constexpr uint32_t kDefaultHeapSize = 19050496;
 // The game heap, created on first use in static storage over a block of guest
 // RAM (so operator new may run before main and on any thread).
 CMHeapMng* GetHeapMng();
+
+// The allocation behind the global operator new and delete (HeapNew.cpp).
+namespace heap_new {
+void* TryNew(std::size_t size, std::size_t alignment) noexcept;
+void* NewOrStop(std::size_t size, std::size_t alignment);
+void Delete(void* p) noexcept;
+}  // namespace heap_new
 
 // In a host tool (one that defines `extern "C" const int vosk_new_from_host
 // = 1`) operator new takes host memory; while a GuestNewScope lives, this

@@ -88,7 +88,7 @@ const char* const kMusicLabels[kMusicCount] = {
 
 // The music files follow the naming rule: kinds of 11, 5, 24 and 4 tracks.
 struct MusicTable {
-  char names[kMusicCount][16];
+  char names[kMusicCount][24];
   MusicRecord records[kMusicCount];
   MusicTable() {
     const struct {

@@ -150,8 +150,8 @@ CMTexNameEntry* RegisterTextures(int32_t count) {
   for (int32_t i = 0; i <= count; ++i) names[i] = {Ptr32<const char>(i == count ? kTexNameEnd : 0), 3};
   CMTextureMng* registry = CMTextureMng::Get();
   for (int32_t set = 0; set < count; ++set) {
-    char* name = static_cast<char*>(guest::ReserveRam(16, 4, "effect run name"));
-    std::snprintf(name, 16, "effect%d", set);
+    char* name = static_cast<char*>(guest::ReserveRam(24, 4, "effect run name"));
+    std::snprintf(name, 24, "effect%d", set);
     auto* tex = static_cast<VtgTexture*>(guest::ReserveRam(sizeof(VtgTexture), 16, "effect run texture"));
     new (tex) VtgTexture{};
     tex->width = 16, tex->height = 16;
