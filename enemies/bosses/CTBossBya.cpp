@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "actors/CTPlayer.h"
 #include "core/Random.h"
@@ -19,6 +20,7 @@
 #include "math/MathUtil.h"
 #include "particles/ParticleSpawn.h"
 #include "rules/CTCharStatus.h"
+#include "vtg/VtgModel.h"
 #include "vtg/VtgMotion.h"
 
 namespace enemies {
@@ -54,6 +56,31 @@ float Len(float x, float y, float z) { return std::sqrt(x * x + y * y + z * z); 
 void SetBattleBytes(uint8_t on) {
   CMEnemyWorld* w = GetEnemyWorld();
   if (auto* p = w ? dynamic_cast<actors::CTPlayer*>(w->PlayerObject()) : nullptr) p->inBattle = p->keepSwordOut = on;
+}
+
+// The player's blade: the player actor's weapon hit record, null without one.
+void* PlayerWeapon() {
+  CMEnemyWorld* w = GetEnemyWorld();
+  auto* p = w ? dynamic_cast<actors::CTPlayer*>(w->PlayerObject()) : nullptr;
+  return p ? p->hitSphere : nullptr;
+}
+
+// Byte 51 of every layer of the model's materials; each touched material
+// counts a change so the renderer takes it up.
+void SetLayerByte51(VtgModelFile* model, uint8_t value) {
+  if (!model) return;
+  const VtgChunk* root = &model->root;
+  for (uint32_t i = 0, n = VtgChunk__GetListCount(root, 0); i < n; ++i) {
+    VtgChunk* material = VtgChunk__GetListItem(root, 0, i);
+    for (uint32_t j = 0, layers = VtgMaterial__GetLayerCount(material); j < layers; ++j)
+      if (uint8_t* l = VtgChunk__GetData(VtgMaterial__GetLayer(material, j))) l[kVtgLayerWriteMask] = value;
+    if (uint8_t* d = VtgChunk__GetData(material)) {
+      uint16_t c;
+      std::memcpy(&c, d + kVtgMaterialCounter, sizeof c);
+      ++c;
+      std::memcpy(d + kVtgMaterialCounter, &c, sizeof c);
+    }
+  }
 }
 
 int8_t Track(const CTMotionPlayer* m, const char* name) {
@@ -111,9 +138,19 @@ void CTBossBya::PartFlags(uint32_t set, uint32_t clear) {
 }
 
 void CTBossBya::MoveWithParts(const VtgVector& d) {
-  PartFlags(0x200, 0);  // the own parts are no obstacle
+  CMActorHits* hits = GetActorHits();
+  void* blade = PlayerWeapon();
+  // The own parts are no obstacle, and they and the player's blade ignore
+  // each other while the beast moves.
+  PartFlags(0x200, 0);
+  if (hits && blade)
+    for (void* p : m_aSphere)
+      if (p) hits->SetPartner(p, blade);
   MoveBy(d);
   PartFlags(0, 0x200);
+  if (hits && blade)
+    for (void* p : m_aSphere)
+      if (p) hits->SetPartner(p, nullptr);
 }
 
 void CTBossBya::OnPartHit(int part) {
@@ -458,7 +495,10 @@ uint32_t CTBossBya::StateDying() {
   if (m_nSinceDecision == 115) GatedSe(115, 2, position);
   if (Phase(*this) <= 0.7f && !m_bFaded) return 0;
   m_bFaded = 1;
-  if (m_nStepCounter == 0) m_nStepCounter = 1;
+  if (m_nStepCounter == 0) {
+    m_nStepCounter = 1;
+    SetLayerByte51(model, 24);  // the fading body writes no depth (nor alpha)
+  }
   const uint32_t nodes = motion ? motion->nodeCount : 0;
   const int n = std::min(int((1.2f - alpha) * 14.0f), 16);
   for (int i = 0; nodes && i < n; ++i) {

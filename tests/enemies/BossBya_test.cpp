@@ -1,112 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
-#include "GnbFixture.h"
-#include "core/Random.h"
-#include "enemies/bosses/CTBossBya.h"
+#include "ByaFixture.h"
+#include "actors/CTPlayer.h"
 #include "graphics/CTMotionPlayer.h"
-#include "iface/COFieldProc.h"
+#include "vtg/VtgModel.h"
 
 namespace enemies_test {
 namespace {
 
-using enemies::CTBossBya;
 using B = CTBossBya;
-
-struct ByaModel {
-  ByaModel() {
-    const std::vector<std::string> nodes{"Bip02",        "Bip02 Spine1", "Bip02 Neck",   "Bip02 Head",
-                                         "Bip02 L Toe0", "Bip02 R Toe0", "Bip02 L Hand", "Bip02 R Hand"};
-    writers::ModelDesc d;
-    for (size_t i = 0; i < nodes.size(); ++i)
-      d.nodes.push_back({nodes[i], int16_t(i == 0 ? -1 : 0), writers::Translation(0, -10, -float(i)), {}});
-    std::vector<writers::PackageEntry> entries{{writers::kPackModel, "bya_01.vtr", writers::WriteModel(d), {}}};
-    for (int m = 0; m < 30; ++m) {
-      writers::EvalMotionDesc md;
-      md.flags = kVtgMotionNoControls;
-      md.length = 0.5f;
-      for (const std::string& n : nodes) {
-        writers::MotionKey a, b;
-        b.time = md.length;
-        md.tracks.push_back({n, {a, b}});
-      }
-      char name[32];
-      std::snprintf(name, sizeof name, "bya%03d.vtm", m);
-      entries.push_back({writers::kPackMotion, name, writers::WriteEvalMotion(md), {}});
-    }
-    bytes = writers::WritePackage(entries);
-    data.reset(new uint8_t[bytes.size()]);
-    std::memcpy(data.get(), bytes.data(), bytes.size());
-    package = std::make_unique<CMPackage>(data.get(), uint32_t(bytes.size()), nullptr, 1);
-    model = static_cast<VtgModelFile*>(CMPackage::FindData(package.get(), "bya_01.vtr"));
-  }
-  std::vector<uint8_t> bytes;
-  std::unique_ptr<uint8_t[]> data;
-  std::unique_ptr<CMPackage> package;
-  VtgModelFile* model = nullptr;
-};
-
-// A field whose map is a wall across z = wallZ (when set).
-struct WallField final : COFieldProc {
-  bool wall = false;
-  float wallZ = 0;
-  bool IsSettled() override { return true; }
-  bool HasActiveEnemies() override { return false; }
-  int32_t CountAlertedEnemies() override { return 0; }
-  CTObj* FindObjectByKind(uint32_t) override { return nullptr; }
-  CMWindow* GetNaviMapWindow() override { return nullptr; }
-  void SetPictureChain(CMPictureLink*) override {}
-  bool GroundHit(const VtgVector& from, const VtgVector& step, VtgVector* hit) override {
-    if (!wall || step.z == 0) return false;
-    const float t = (wallZ - from.z) / step.z;
-    if (t < 0 || t > 1) return false;
-    *hit = {from.x + step.x * t, from.y + step.y * t, wallZ, 1};
-    return true;
-  }
-};
-
-// A beast asleep at the origin facing -z, on flat ground.
-struct ByaFight {
-  KindField field;
-  StrikeWorld world{field.world};
-  FightFlags flags;
-  WallField map;
-  ByaModel model;
-  CTCharStatus attacker{kPlayerTypeId, 0};
-  std::unique_ptr<CTBossBya> bya;
-
-  explicit ByaFight(VtgVector player = {0, 0, -300, 0}) {
-    SeedRandom();
-    BindEnemyWorld(&world);
-    BindEventFlags(&flags);
-    SetFieldProc(&map);
-    field.player.at = player;
-    bya = std::make_unique<CTBossBya>(model.model, model.package.get(), nullptr, "bya", 30);
-    bya->m_cSense.m_pTarget = &field.player;
-    bya->status->maxHp = 1000, bya->status->hp = 1000;
-    Frames(1);
-  }
-  ~ByaFight() {
-    bya.reset();
-    SetFieldProc(&field.field);
-    BindEventFlags(nullptr);
-    BindEnemyWorld(&field.world);
-  }
-  ByaFight(const ByaFight&) = delete;
-  ByaFight& operator=(const ByaFight&) = delete;
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) bya->Update(), field.world.Tick();
-  }
-  KindHits::Sphere* Part(int i) { return KindHits::S(bya->m_aSphere[i]); }
-  bool Strike(int part, bool damaging) {
-    world.attacker = damaging ? &attacker : nullptr;
-    attacker.SetAttack(4, 3, 0, 0);
-    if (Part(part)->flags & 8) return false;
-    Part(part)->flags |= 0x80;
-    return true;
-  }
-};
 
 TEST(BossBya, SetsUpAsleepWithFourParts) {
   ByaFight f;
@@ -247,6 +153,79 @@ TEST(BossBya, CameraSettlesAndAWallPullsItIn) {
     else
       EXPECT_LT(e.z, -210.0f);
   }
+}
+
+// While the beast moves, each part is linked to the player's blade so the
+// two ignore each other, and unlinked again once the move is done.
+TEST(BossBya, MovesLinkThePartsToThePlayersBladeForTheMoveOnly) {
+  for (bool actor : {true, false}) {
+    SCOPED_TRACE(actor ? "player actor" : "no player actor");
+    ByaFight f({0, 0, -120, 0});
+    actors::CTPlayer player(nullptr, nullptr, nullptr, "sin", 280, 0x80000001u);
+    player.hitSphere = f.field.hits.AddSphere(&player.worldCopy, 0, &player, 4.5f);
+    if (actor) f.field.world.base.playerObject = &player;
+    f.bya->state = B::kIdle;
+    f.bya->StartRun(4.0f);
+    f.field.hits.partners.clear();
+    const VtgVector from = f.bya->position;
+    f.Frames(1);
+    ASSERT_NE(f.bya->position.z, from.z) << "it moved";
+    for (int i = 0; i < B::kParts; ++i) {
+      std::vector<void*> links;
+      for (const auto& [record, partner] : f.field.hits.partners)
+        if (record == f.bya->m_aSphere[i]) links.push_back(partner);
+      if (actor)
+        EXPECT_EQ(links, (std::vector<void*>{player.hitSphere, nullptr})) << i;
+      else
+        EXPECT_TRUE(links.empty()) << i;
+      EXPECT_FALSE(f.Part(i)->flags & 0x200) << i;
+    }
+    f.field.world.base.playerObject = &f.field.player;
+  }
+}
+
+// Byte 51 of every layer of every material, and each material's change count.
+std::vector<int> WriteMasks(VtgModelFile* model, std::vector<uint16_t>* counts) {
+  std::vector<int> out;
+  counts->clear();
+  for (uint32_t i = 0, n = VtgChunk__GetListCount(&model->root, 0); i < n; ++i) {
+    VtgChunk* material = VtgChunk__GetListItem(&model->root, 0, i);
+    for (uint32_t j = 0; j < VtgMaterial__GetLayerCount(material); ++j)
+      out.push_back(VtgChunk__GetData(VtgMaterial__GetLayer(material, j))[kVtgLayerWriteMask]);
+    uint16_t c;
+    std::memcpy(&c, VtgChunk__GetData(material) + kVtgMaterialCounter, sizeof c);
+    counts->push_back(c);
+  }
+  return out;
+}
+
+// Killed, the beast flinches, then plays its death; from phase 0.7 of it
+// every layer writes with mask 24, set once while the body fades.
+TEST(BossBya, TheDeathSetsEveryLayersWriteMaskOnceFromPhase07) {
+  ByaFight f({0, 0, -40, 0});
+  CTBossBya& b = *f.bya;
+  b.state = B::kIdle;
+  b.status->hp = 1;
+  ASSERT_TRUE(f.Strike(0, true));
+  b.ProcessHit();
+  ASSERT_EQ(b.state, B::kFlinch);
+  std::vector<uint16_t> counts, before;
+  const std::vector<int> none = WriteMasks(b.model, &before);
+  ASSERT_EQ(none.size(), 3u);
+  for (int frame = 0; frame < 400 && b.state != B::kDying; ++frame) f.Frames(1);
+  ASSERT_EQ(b.state, B::kDying);
+  while (enemies::Phase(b) <= 0.68f) {
+    f.Frames(1);
+    ASSERT_EQ(b.alpha, 1.0f);
+  }
+  EXPECT_EQ(WriteMasks(b.model, &counts), none) << "not before phase 0.7";
+  EXPECT_EQ(counts, before);
+  f.Frames(4);
+  ASSERT_LT(b.alpha, 1.0f) << "the fade began";
+  EXPECT_EQ(WriteMasks(b.model, &counts), std::vector<int>(3, 24));
+  f.Frames(40);
+  WriteMasks(b.model, &counts);
+  for (size_t i = 0; i < counts.size(); ++i) EXPECT_EQ(counts[i], before[i] + 1) << "once, material " << i;
 }
 
 TEST(BossBya, DeletedMidRunTouchesNothingAfterwards) {
