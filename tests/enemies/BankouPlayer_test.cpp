@@ -1,7 +1,8 @@
-// The beast and the real player 1 on the game's own stage: the scenes'
-// hold on the player, the reach prompt at the active part, the reach that
-// takes the part's sword and opens the element window; and the boss camera
-// kept near the arena's centre.
+// The beast and the real player 1 on the game's own stage, on the arena map
+// with the barrier the beast makes there: the scenes' hold on the player,
+// the reach prompt at the active part, the reach that takes the part's
+// sword and opens the element window; and the boss camera kept near the
+// arena's centre.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,7 +12,11 @@
 #include "actors/CTHitReaction.h"
 #include "actors/CTPlayer.h"
 #include "core/CMPadMng.h"
+#include "effects/CMEffectMngImp.h"
+#include "effects/CMEffectScriptImp.h"
 #include "graphics/CMPackage.h"
+#include "tests/vtg/VtgFileFixture.h"
+#include "tools/writers/EffectScriptWriter.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/VtgWriter.h"
 
@@ -38,6 +43,21 @@ struct SwordPack {
   }
 };
 
+// The arena model the barrier stands on: its five orbs 100 apart on x.
+struct ArenaPack {
+  std::unique_ptr<GuestCopy> copy;
+  std::unique_ptr<CMPackage> package;
+  ArenaPack() {
+    writers::ModelDesc m;
+    m.nodes.push_back({"root", -1, writers::Identity(), {}, false});
+    for (int32_t i = 0; i < 5; ++i)
+      m.nodes.push_back({"orb_" + std::to_string(i), 0, writers::Translation(100.0f * float(i + 1), 0, 0), {}, true});
+    copy = std::make_unique<GuestCopy>(
+        writers::WritePackage({{writers::kPackModel, "main_map2.vtr", writers::WriteModel(m), {}}}));
+    package = std::make_unique<CMPackage>(copy->p, copy->size, nullptr, 1);
+  }
+};
+
 // Player 1 without a figure: the test says when its motion has ended.
 class StagePlayer final : public CTPlayer {
  public:
@@ -58,8 +78,6 @@ class BankouPlayer : public BankouTest {
     player->position = {0, 0, 150, 0};
     actors::SetPlayers(player.get(), nullptr);
     field.world.base.playerObject = player.get();
-    SetUpBoss();
-    WithBarrier();
     // The beast holds its attacks: only the cycle runs here.
     boss->m_cSense.m_nTimer = 0;
     boss->m_cSense.m_nInterval = 60000;
@@ -68,8 +86,25 @@ class BankouPlayer : public BankouTest {
     actors::SetPlayers(nullptr, nullptr);
     field.world.base.playerObject = nullptr;
     BankouTest::TearDown();
+    if (script) {
+      DestroyEffectMngImp();
+      CMEffectScript::Set(nullptr);
+    }
     player.reset();
   }
+  // The beast set up on the arena map: it makes its own barrier through the
+  // effect manager, over the arena model's orbs.
+  void OnTheArena() {
+    image = writers::WriteEffectScript({});
+    script = std::make_unique<CMEffectScriptImp>(image.data(), image.size());
+    CMEffectScript::Set(script.get());
+    CreateEffectMngImp(arena.package.get(), nullptr);
+    field.world.map = CTBossBankou::kArenaMap;
+    SetUpBoss();
+    ASSERT_NE(boss->Barrier(), nullptr);
+    barrier = nullptr;  // the manager's
+  }
+  int32_t ArenaPart(int32_t p) const { return boss->Barrier()->GetPartStateValue(p); }
   // A scene's roar from its start to the step that waits on the filter.
   void RunRoar() {
     for (int i = 0; i < 2; ++i) Frame();
@@ -85,10 +120,18 @@ class BankouPlayer : public BankouTest {
   uint32_t SphereFlags() const { return enemies_test::KindHits::S(player->hitSphere)->flags; }
 
   SwordPack swords;
+  ArenaPack arena;
+  std::vector<uint8_t> image;
+  std::unique_ptr<CMEffectScriptImp> script;
   std::unique_ptr<StagePlayer> player;
 };
 
 TEST_F(BankouPlayer, TheCycleTakesThePlayerThroughBothScenesToTheElementWindow) {
+  OnTheArena();
+  for (int32_t p = 0; p < 5; ++p) {
+    EXPECT_FLOAT_EQ(boss->Barrier()->GetPartPosition(p)->x, 100.0f * float(p + 1)) << "the arena's orb " << p;
+    EXPECT_EQ(ArenaPart(p), 6) << p;
+  }
   // The opening scene holds the player with both locks and both battle bytes.
   flags.start = true;
   for (int i = 0; i < 30; ++i) Frame();
@@ -119,7 +162,7 @@ TEST_F(BankouPlayer, TheCycleTakesThePlayerThroughBothScenesToTheElementWindow) 
   EXPECT_EQ(player->inputLock, 0);
   const int32_t part = boss->m_nActivePart;
   ASSERT_GE(part, 0);
-  ASSERT_EQ(Part(part), 7);
+  ASSERT_EQ(ArenaPart(part), 7);
 
   // Away from the part nothing is offered, even with the button down.
   player->rec.state = actors::kPlayerStand;
@@ -128,7 +171,7 @@ TEST_F(BankouPlayer, TheCycleTakesThePlayerThroughBothScenesToTheElementWindow) 
   EXPECT_EQ(player->reachPrompt, 0);
   EXPECT_EQ(boss->m_nBarrierPhase, 1);
   // Standing at it the prompt shows; the window waits for the button.
-  const VtgVector at = *barrier->GetPartPosition(part);
+  const VtgVector at = *boss->Barrier()->GetPartPosition(part);
   player->position = {at.x, at.y, at.z + 10.0f, 0};
   player->pressed = 0;
   for (int i = 0; i < 20; ++i) Frame();
@@ -151,11 +194,13 @@ TEST_F(BankouPlayer, TheCycleTakesThePlayerThroughBothScenesToTheElementWindow) 
   player->pressed = 0;
   for (int i = 0; i < 70; ++i) Frame();
   EXPECT_EQ(boss->m_nBarrierPhase, 3);
-  EXPECT_EQ(Part(part), 9);
+  EXPECT_EQ(ArenaPart(part), 9);
   EXPECT_EQ(boss->m_bInvincible, 0);
 }
 
 TEST_F(BankouPlayer, ThePromptIsClearedOnceThePlayerWalksAway) {
+  SetUpBoss();
+  WithBarrier();
   flags.start = true;
   boss->state = CTBossBankou::kFaceTarget;
   boss->m_bCameraActive = 1;
