@@ -222,6 +222,9 @@ class CTPlayer : public CTValObj {
   // Spawn, scenes, level-ups and death (CTPlayer_scene*.cpp).
   void UpdateStatusEvents(ActorRecord& r);
   int32_t StartSwordScene(const VtgVector& position);
+  // The boss scene's hold on the player: hits pass it by for the frames
+  // (the weapon record's countdown with its sphere's flag 8).
+  void HoldOffHits(uint8_t frames);
   void StateSceneStart(ActorRecord& r);
   void StateSceneEnd(ActorRecord& r);
   void StateSpawn(ActorRecord& r);
@@ -268,6 +271,9 @@ class CTPlayer : public CTValObj {
   uint8_t chainFinisherStep = 0, breadcrumbSlot = 0, breadcrumbDistance = 0;
   char charCode[4] = {0, 0, 0, 0};
   uint8_t inBattle = 0, keepSwordOut = 0, chainLocked = 0, itemBeast = 0, finisherAllowed = 0;
+  // Set by a boss every frame the player stands where it may reach for
+  // something (a barrier part), cleared by the boss each frame before.
+  uint8_t reachPrompt = 0;
   ::actors::CTValObj* talkCandidate = nullptr;
   void* partyBeastCaller = nullptr;
 

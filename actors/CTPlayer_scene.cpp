@@ -307,6 +307,11 @@ int32_t CTPlayer::StartSwordScene(const VtgVector& at) {
   return 1;
 }
 
+void CTPlayer::HoldOffHits(uint8_t frames) {
+  rec.hitFlag8Timer = frames;
+  ChangeSphereFlags(kSphereNoHits, 0);
+}
+
 void CTPlayer::StateSwordDraw(ActorRecord& r) {
   r.hitFlag8Timer = 3;
   ChangeSphereFlags(kSphereNoHits, 0);

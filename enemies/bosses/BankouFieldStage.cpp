@@ -1,9 +1,8 @@
 // The stage the beast plays on in the game: player 1 and the field process.
-// What neither offers yet (the reach for a barrier part, the sword taken
-// from it, the scene's map swap) does nothing here.
 #include "actors/CTPlayer.h"
 #include "enemies/bosses/CTBossBankou.h"
 #include "graphics/CMPackage.h"
+#include "iface/CMCameraMng.h"
 #include "iface/CMEnemyWorld.h"
 #include "iface/COFieldProc.h"
 
@@ -18,7 +17,9 @@ class FieldStage final : public BankouStage {
   bool PlayerAlive() override { return !Player() || !Player()->IsDead(); }
   bool BattleCheck() override { return Player() && Player()->CheckBattleFlag() != 0; }
   void SetBattleByte(int32_t which, uint8_t on) override {
-    if (which == 0 && Player()) Player()->inBattle = on;
+    if (!Player()) return;
+    if (which == 0) Player()->inBattle = on;
+    if (which == 1) Player()->keepSwordOut = on;
   }
   void LockInput(uint8_t on) override {
     if (Player()) Player()->SetInputLock(on);
@@ -53,6 +54,27 @@ class FieldStage final : public BankouStage {
     if (!on || arena_ || !f || !w) return;
     if (const void* c = CMPackage::FindDataAlt(w->PackageChain(), "ban_mainx.vtc"))
       arena_ = f->AddCollisionModel(nullptr, c);
+  }
+
+  // The player's side: the reach for a barrier part, the sword it takes
+  // there, the scene's hold and the camera.
+  void SetReachPrompt(uint8_t on) override {
+    if (Player()) Player()->reachPrompt = on;
+  }
+  bool ReachFor(const VtgVector& point) override { return Player() && Player()->StartSwordScene(point) != 0; }
+  void TakeSword(const char* model) override {
+    if (Player() && model) Player()->CreateSwordProp(model);
+  }
+  void HoldWeapon() override {
+    if (Player()) Player()->HoldOffHits(8);
+  }
+  void SetSecondInputLock(uint8_t on) override {
+    if (Player()) Player()->scriptedInput = on;
+  }
+  VtgVector* CameraPosition() override {
+    CMCameraMng* mng = CMCameraMng::Get();
+    CTCamera* camera = mng ? mng->GetActiveCamera() : nullptr;
+    return camera ? camera->GetEye() : nullptr;
   }
 
  private:

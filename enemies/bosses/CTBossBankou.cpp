@@ -664,6 +664,17 @@ void CTBossBankou::UpdateBossCamera() {
     }
   }
   CTLargeEnemy::UpdateBossCamera();
+  // The camera never strays far from the arena's centre.
+  if (VtgVector* cam = GetBankouStage().CameraPosition()) {
+    const float dx = m_vHome.x - cam->x, dy = m_vHome.y - cam->y, dz = m_vHome.z - cam->z;
+    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (d > 290.0f) {
+      const float k = (d - 290.0f) * 0.3f / d;
+      cam->x += dx * k;
+      cam->y += dy * k;
+      cam->z += dz * k;
+    }
+  }
 }
 
 }  // namespace enemies

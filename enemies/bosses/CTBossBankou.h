@@ -50,6 +50,11 @@ class BankouStage {
   virtual void RemoveSwordProp(CTObj* prop) { (void)prop; }
   virtual void RaisePillar(const VtgVector& at, const VtgVector& scale) { (void)at, (void)scale; }
   virtual void SetScreenCentreY(float y) { (void)y; }
+  // The player's side of the scenes and the camera: the second input-lock
+  // byte (the scene drives the player), and the field camera's position
+  // the boss camera may pull home (null without a camera).
+  virtual void SetSecondInputLock(uint8_t on) { (void)on; }
+  virtual VtgVector* CameraPosition() { return nullptr; }
 };
 void BindBankouStage(BankouStage* stage);  // null: the field's own
 BankouStage& GetBankouStage();

@@ -203,6 +203,7 @@ void CTBossBankou::SceneCommon(bool opening) {
 uint32_t CTBossBankou::StateOpeningScene() {
   if (!IsEventFlagSet(kStartFlag)) return 0;
   BankouStage& st = GetBankouStage();
+  st.SetSecondInputLock(1);
   st.SetBattleByte(1, 1);
   m_cSense.m_bAlerted = 1;
   st.FacePlayerTo(WrapAngle(-kKindHalfPi - TargetAngle(*this) + kKindPi));
@@ -244,6 +245,7 @@ uint32_t CTBossBankou::StateOpeningScene() {
       break;
     default:
       if (st.FilterLevel() < 2) {
+        st.SetSecondInputLock(0);
         st.LockInput(0);
         state = kFaceTarget;
         st.SetFilterSortKey(-0.9f);
@@ -293,6 +295,7 @@ uint32_t CTBossBankou::StateElementScene() {
     default:
       if (st.FilterLevel() < 2) {
         if (playerAlive) {
+          st.SetSecondInputLock(0);
           st.LockInput(0);
           st.SetPlayerIdle();
         }

@@ -48,6 +48,8 @@ struct RecordingStage final : enemies::BankouStage {
   }
   void RemoveSwordProp(CTObj*) override { ++removedProps; }
   void RaisePillar(const VtgVector&, const VtgVector&) override { ++pillars; }
+  VtgVector* camera = nullptr;
+  VtgVector* CameraPosition() override { return camera; }
 };
 
 class BankouTest : public ::testing::Test {

@@ -169,6 +169,8 @@ struct KindWorld final : CMEnemyWorld {
   uint8_t gates[12] = {};
   VtgVector eyeAt{0, -50, 100, 0}, dirAt{0, 0, -1, 0};
   bool unhittable = false;
+  int32_t map = 0;
+  int32_t MapNumber() override { return map; }
   const VtgVector* PlayerPosition() override { return base.PlayerPosition(); }
   float PlayerFacingYawFrom(const VtgVector& p) override { return base.PlayerFacingYawFrom(p); }
   int32_t CountLiveEnemies(int32_t m, int32_t k) override { return base.CountLiveEnemies(m, k); }
