@@ -12,6 +12,7 @@
 
 class CTEffect;
 class CTEffectBankouKekkai;
+struct VtgChunk;
 
 namespace enemies {
 
@@ -50,6 +51,14 @@ class BankouStage {
   virtual void RemoveSwordProp(CTObj* prop) { (void)prop; }
   virtual void RaisePillar(const VtgVector& at, const VtgVector& scale) { (void)at, (void)scale; }
   virtual void SetScreenCentreY(float y) { (void)y; }
+
+  // The field's side of the arena: the filter pass forced for the frame,
+  // and the model of map background object 3 (its floor scrolls).
+  virtual void ForceFilterPass() {}
+  virtual VtgModelFile* ArenaModel() { return nullptr; }
+  // The sword prop standing at a barrier part while its sword is taken:
+  // false while there is none; where it stands.
+  static bool FindSwordProp(VtgVector* at);
 };
 void BindBankouStage(BankouStage* stage);  // null: the field's own
 BankouStage& GetBankouStage();
@@ -170,10 +179,25 @@ class CTBossBankou final : public CTLargeEnemy {
   void Pillars();
   void InitRibbons();
   void UpdateRibbons(float floorY);
+  void FindArenaLayer();
+  void ScrollArena();
 
   CTEffectBankouKekkai* m_pBarrier = nullptr;
   CTObj* m_apSword[5] = {};
   VtgVector m_aSwordAt[5]{};
+
+ public:
+  // The sword prop of a part, null while there is none.
+  const CTObj* SwordProp(int32_t part) const { return part >= 0 && part < 5 ? m_apSword[part] : nullptr; }
+  const VtgVector& SwordPropAt(int32_t part) const { return m_aSwordAt[part >= 0 && part < 5 ? part : 0]; }
+  // The arena floor's material and layer 0 (map 29), its UV offset (the
+  // layer reads a copy in guest memory), and the layer's own offset data
+  // given back when the boss goes.
+  VtgChunk* m_pArenaMaterial = nullptr;
+  VtgChunk* m_pArenaLayer = nullptr;
+  VtgVector m_vArenaScroll{};
+  VtgVector* m_pArenaUv = nullptr;
+  void* m_pArenaUvData = nullptr;
 };
 
 // The live boss, or null.
