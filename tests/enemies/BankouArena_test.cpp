@@ -4,7 +4,6 @@
 // and the pillars that strike in its name.
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -168,7 +167,6 @@ TEST_F(BankouArenaDeathTest, AFloorWithoutItsMaterialOrLayerEndsTheRun) {
           // Said on the standard output; the check reads the error output.
           dup2(STDERR_FILENO, STDOUT_FILENO);
           std::unique_ptr<CTBossBankou> b = OnArena(floor.model);
-          std::_Exit(0);
         },
         testing::ExitedWithCode(1), c.message);
   }
