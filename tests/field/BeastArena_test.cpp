@@ -17,12 +17,16 @@
 #include "field/EnemyWorldImp.h"
 #include "field/MainMap.h"
 #include "graphics/CMPackage.h"
+#include "graphics/CTMotionPlayer.h"
+#include "iface/CMEventFlags.h"
 #include "iface/CMEnemyWorld.h"
 #include "iface/DefeatFlags.h"
 #include "rules/CMSaveBlock.h"
 #include "tests/field/SyntheticRoom.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/VtgWriter.h"
+#include "vtg/VtgModel.h"
+#include "vtg/VtgMotion.h"
 
 namespace {
 
@@ -182,6 +186,108 @@ TEST_F(BeastArena, PillarsRiseFromWhereTheyArePut) {
   EXPECT_EQ(pillar->scale.y, scale.y);
   pillar->Update();
   EXPECT_LT(pillar->position.y, at.y) << "rising";
+}
+
+// The beast itself on the arena map, over the field's own stage: its opening
+// scene hands the field its filter and swaps the map for the arena, its
+// floor (map background object 3) scrolls, its beam's pillars rise in the
+// object list while the screen centre shakes, and its death gives the
+// normal map back.
+struct Flag395 final : CMEventFlags {
+  bool Test(int32_t n) override { return n == 395; }
+};
+
+TEST_F(BeastArena, TheBeastRunsItsArenaOnTheField) {
+  WithPack();
+  writers::ModelDesc floorDesc;
+  writers::LayerDesc layer;
+  layer.uvTransform = true;
+  floorDesc.materials.push_back({"Material0001", {layer}});
+  floorDesc.nodes.push_back({"ROOTNODE", -1, writers::Identity(), {}, false});
+  const std::vector<uint8_t> fb =
+      writers::WritePackage({{writers::kPackModel, "ban_main3.vtr", writers::WriteModel(floorDesc), {}}});
+  auto* floorBytes = static_cast<uint8_t*>(GetHeapMng()->Alloc(uint32_t(fb.size()), 16, 1));
+  std::memcpy(floorBytes, fb.data(), fb.size());
+  auto* floorPack = new CMPackage(floorBytes, uint32_t(fb.size()), nullptr, 1);
+  CTBg* const* parts = field::MainMapParts;
+  parts[3]->model = static_cast<VtgModelFile*>(CMPackage::FindData(floorPack, "ban_main3.vtr"));
+  VtgChunk* floorLayer = VtgMaterial__GetLayer(VtgModel__FindMaterial(&parts[3]->model->root, "Material0001"), 0);
+  Flag395 flags;
+  BindEventFlags(&flags);
+  field_->fogRecord = field::MapFogRecord();
+
+  auto* boss = new enemies::CTBossBankou(nullptr, nullptr, nullptr, {0, 0, 0, 0});
+  VtgMotion bare{};
+  auto* m = new CTMotionPlayer;
+  m->AllocBuffers(nullptr, 43);
+  for (uint32_t i = 0; i < 43; ++i) m->motions[i] = &bare, m->lengths[i] = 100.0f;
+  m->Play(7, 1.0f);
+  boss->motion = m;
+  auto phase = [&](float p) {
+    CTMotionChannel& c = m->channels[m->current];
+    c.time = p * 100.0f;
+    c.flags &= ~kMotionEnded;
+  };
+  auto step = [&] { return (boss->*boss->m_pStateTable[boss->state])(); };
+
+  boss->state = enemies::CTBossBankou::kOpeningScene;
+  boss->m_nSceneWait = 30;
+  step();
+  EXPECT_FLOAT_EQ(field_->afterImageDepth, -1.39f);
+  EXPECT_EQ(field_->forceAfterImage, 1);
+  step();
+  EXPECT_FLOAT_EQ(field_->afterImageTarget, 120.0f);
+  EXPECT_EQ(field_->afterImageMode, 4);
+  phase(0.2f);
+  step();
+  EXPECT_FLOAT_EQ(field_->fieldLightDesc.ambient.r, 1.0f);
+  phase(0.95f);
+  step();
+  EXPECT_FLOAT_EQ(parts[0]->alpha, 0.0f);
+  EXPECT_FLOAT_EQ(parts[3]->alpha, 1.0f);
+  EXPECT_EQ(field_->fogRecord, nullptr);
+  EXPECT_FLOAT_EQ(field_->ambientCurrent.r, 0.1f);
+  EXPECT_FLOAT_EQ(field_->fieldLights[0].color.r, field_->baseFieldLights[0].color.r) << "the light back";
+  EXPECT_EQ(LastRecord()->releaseFlag, -467);
+  EXPECT_FLOAT_EQ(field_->afterImageTarget, 0.0f) << "the filter falls";
+
+  // The floor scrolls; the beam's pillars rise while the screen shakes.
+  boss->state = enemies::CTBossBankou::kFaceTarget;
+  boss->m_nPillars = 60;
+  boss->m_vImpact = {40.0f, 19.11f, 10.0f, 1.0f};
+  std::vector<float> centres;
+  for (int f = 0; f < 10; ++f) {
+    boss->UpdateExtras();
+    centres.push_back(field_->projection.offsetY);
+  }
+  const auto* uv = static_cast<const float*>(VtgLayer__GetUvOffsetData(floorLayer));
+  EXPECT_NEAR(uv[1], 0.10f, 1e-4f);
+  int32_t pillars = 0;
+  for (ObjList::Node* n = field_->GetObjectList()->First(); n != field_->GetObjectList()->End(); n = n->next.get())
+    if (auto* p = dynamic_cast<field::CTStonePillar*>(n->value.get())) {
+      ++pillars;
+      EXPECT_FLOAT_EQ(p->position.y, 19.11f + 39.11f) << "below the impact point";
+      EXPECT_LE(std::hypot(p->position.x - 40.0f, p->position.z - 10.0f), 23.0f);
+    }
+  EXPECT_EQ(pillars, 2) << "every fifth frame";
+  EXPECT_NE(centres.front(), centres.back());
+  for (float c : centres) EXPECT_LE(std::fabs(c - 1912.0f), 5.0f);
+
+  // The death's fade gives the normal map back.
+  boss->state = enemies::CTBossBankou::kDeath;
+  boss->m_nStep = 0;
+  m->Play(5, 1.0f);
+  phase(0.75f);
+  EXPECT_EQ(step(), 2u);
+  EXPECT_FLOAT_EQ(parts[0]->alpha, 1.0f);
+  EXPECT_FLOAT_EQ(parts[3]->alpha, 0.0f);
+
+  delete boss;
+  EXPECT_NE(VtgLayer__GetUvOffsetData(floorLayer), uv) << "the floor reads its own offset again";
+  parts[3]->model = nullptr;
+  delete floorPack;
+  GetHeapMng()->Free(floorBytes);
+  BindEventFlags(nullptr);
 }
 
 }  // namespace
