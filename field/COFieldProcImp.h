@@ -204,6 +204,22 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   void ClearRequestWord() override { effectRequestWord = 0; }
   VtgVector* GetEffectFocus() override { return &effectFocus; }
   void SetDrawHook(void (*hook)(VtgPacket* packet)) override { skyDrawHook = hook; }
+  // A boss's arena scene (field/COFieldProc_arena.cpp).
+  void SetAmbientLevel(float level) override;
+  void SetScreenFilterKind(int32_t kind) override { afterImageMode = kind; }
+  void SetScreenFilterParameter(float value) override { afterImageGrey = value; }
+  void SetScreenFilterSortKey(float key) override { afterImageDepth = key; }
+  void ForceScreenFilterPass() override { forceAfterImage = 1; }
+  void SetScreenCentreY(float y) override { projection.offsetY = y; }
+  void SetMapPartAlpha(int32_t i, float alpha) override;
+  void SetMapPartShade(int32_t i, uint8_t inShadow, float brightness) override;
+  VtgModelFile* GetMapPartModel(int32_t i) override;
+  void SwitchFogOff(const VtgVector& background) override;
+  void SetCollisionRelease(void* record, int32_t word) override;
+  ::CTObj* AddPlacedModel(const char* name, const VtgVector& at, const VtgVector& rotation,
+                          const VtgVector& scale) override;
+  void EndPlacedModel(::CTObj* object) override;
+  ::CTObj* AddStonePillar(const VtgVector& at, const VtgVector& scale) override;
   // A step from the point against the map's ground faces.
   bool GroundHit(const VtgVector& from, const VtgVector& step, VtgVector* hit) override;
   int32_t GetExitCode() const { return exitCode; }

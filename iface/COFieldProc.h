@@ -8,6 +8,7 @@
 struct VtgMatrix;
 struct VtgPacket;
 struct VtgVector;
+struct VtgModelFile;
 class CMPictureList;
 class CMWindow;
 class CTObj;
@@ -123,6 +124,39 @@ class COFieldProc {
   // The hook drawn once a frame before the scene (a boss's off-screen pass);
   // null removes it.
   virtual void SetDrawHook(void (*hook)(VtgPacket* packet)) { (void)hook; }
+
+  // A boss's arena scene. The ambient light at (level, level, level); the
+  // screen filter's kind, parameter (its grey), sort key and a pass forced
+  // for the frame; the screen centre's height (1912 at rest).
+  virtual void SetAmbientLevel(float level) { (void)level; }
+  virtual void SetScreenFilterKind(int32_t kind) { (void)kind; }
+  virtual void SetScreenFilterParameter(float value) { (void)value; }
+  virtual void SetScreenFilterSortKey(float key) { (void)key; }
+  virtual void ForceScreenFilterPass() {}
+  virtual void SetScreenCentreY(float y) { (void)y; }
+  // The main map's background parts 0..7 (-1 the sky): alpha, the in-shadow
+  // byte with the brightness, and the model (null without the part).
+  virtual void SetMapPartAlpha(int32_t i, float alpha) { (void)i, (void)alpha; }
+  virtual void SetMapPartShade(int32_t i, uint8_t inShadow, float brightness) {
+    (void)i, (void)inShadow, (void)brightness;
+  }
+  virtual VtgModelFile* GetMapPartModel(int32_t i) { return (void)i, nullptr; }
+  // No fog from now on; the screen cleared to the colour.
+  virtual void SwitchFogOff(const VtgVector& background) { (void)background; }
+  // A record of AddCollisionModel released once the flag is set (positive
+  // a game flag, negative a defeat flag).
+  virtual void SetCollisionRelease(void* record, int32_t word) { (void)record, (void)word; }
+  // A model of the package chain placed in the object list (null when the
+  // chain lacks it); ending it makes the field remove it.
+  virtual CTObj* AddPlacedModel(const char* name, const VtgVector& at, const VtgVector& rotation,
+                                const VtgVector& scale) {
+    return (void)name, (void)at, (void)rotation, (void)scale, nullptr;
+  }
+  virtual void EndPlacedModel(CTObj* object) { (void)object; }
+  // A stone pillar rising from the point by itself (null without its model).
+  virtual CTObj* AddStonePillar(const VtgVector& at, const VtgVector& scale) {
+    return (void)at, (void)scale, nullptr;
+  }
 };
 
 // The current field, null while none exists.

@@ -1,5 +1,6 @@
 // The stage the beast plays on in the game: player 1 and the field process.
 #include "actors/CTPlayer.h"
+#include "enemies/KindCommon.h"
 #include "enemies/bosses/CTBossBankou.h"
 #include "graphics/CMPackage.h"
 #include "iface/CMCameraMng.h"
@@ -37,8 +38,8 @@ class FieldStage final : public BankouStage {
   void ScaleLights(float s) override {
     if (COFieldProc* f = GetFieldProc()) f->ScaleWorkingLight(s);
   }
-  void SetScreenFilter(float target, float rate, int32_t) override {
-    if (COFieldProc* f = GetFieldProc()) f->SetScreenFilterTarget(target, rate);
+  void SetScreenFilter(float target, float rate, int32_t kind) override {
+    if (COFieldProc* f = GetFieldProc()) f->SetScreenFilterTarget(target, rate), f->SetScreenFilterKind(kind);
   }
   void SetFilterTarget(float target) override {
     if (COFieldProc* f = GetFieldProc()) f->SetScreenFilterTarget(target, 0.05f);
@@ -47,13 +48,52 @@ class FieldStage final : public BankouStage {
     COFieldProc* f = GetFieldProc();
     return f ? f->GetScreenFilterLevel() : 0.0f;
   }
-  // The arena's collision model joins the field's list once.
+
+  // The field's scene settings and objects.
+  void SetAmbient(float level) override {
+    if (COFieldProc* f = GetFieldProc()) f->SetAmbientLevel(level);
+  }
+  void SetFilterParameter(float value) override {
+    if (COFieldProc* f = GetFieldProc()) f->SetScreenFilterParameter(value);
+  }
+  void SetFilterSortKey(float key) override {
+    if (COFieldProc* f = GetFieldProc()) f->SetScreenFilterSortKey(key);
+  }
+  void ForceFilterPass() override {
+    if (COFieldProc* f = GetFieldProc()) f->ForceScreenFilterPass();
+  }
+  void SetScreenCentreY(float y) override {
+    if (COFieldProc* f = GetFieldProc()) f->SetScreenCentreY(y);
+  }
+  // The arena (map background objects 1 to 4, object 2 in shadow, no fog,
+  // a black screen behind, its collision model until the beast's defeat) in
+  // place of the normal map and its sky, or the normal map back.
   void ShowArena(bool on) override {
     COFieldProc* f = GetFieldProc();
+    if (!f) return;
+    f->SetMapPartAlpha(-1, on ? 0.0f : 1.0f);
+    f->SetMapPartAlpha(0, on ? 0.0f : 1.0f);
+    for (int32_t i = 1; i <= 4; ++i) f->SetMapPartAlpha(i, on ? 1.0f : 0.0f);
+    if (!on) return;
+    f->SetMapPartShade(2, 1, 0.6f);
+    f->SwitchFogOff({0, 0, 0, 0});
     CMEnemyWorld* w = GetEnemyWorld();
-    if (!on || arena_ || !f || !w) return;
-    if (const void* c = CMPackage::FindDataAlt(w->PackageChain(), "ban_mainx.vtc"))
-      arena_ = f->AddCollisionModel(nullptr, c);
+    if (const void* c = w ? CMPackage::FindDataAlt(w->PackageChain(), "ban_mainx.vtc") : nullptr)
+      f->SetCollisionRelease(f->AddCollisionModel(nullptr, c), -467);
+  }
+  VtgModelFile* ArenaModel() override {
+    COFieldProc* f = GetFieldProc();
+    return f ? f->GetMapPartModel(3) : nullptr;
+  }
+  CTObj* MakeSwordProp(const char* model, const VtgVector& at) override {
+    COFieldProc* f = GetFieldProc();
+    return f ? f->AddPlacedModel(model, at, {kKindHalfPi, 0, 0, 0}, {0.1f, 0.1f, 0.1f, 0}) : nullptr;
+  }
+  void RemoveSwordProp(CTObj* prop) override {
+    if (COFieldProc* f = GetFieldProc()) f->EndPlacedModel(prop);
+  }
+  void RaisePillar(const VtgVector& at, const VtgVector& scale) override {
+    if (COFieldProc* f = GetFieldProc()) f->AddStonePillar(at, scale);
   }
 
   // The player's side: the reach for a barrier part, the sword it takes
@@ -76,9 +116,6 @@ class FieldStage final : public BankouStage {
     CTCamera* camera = mng ? mng->GetActiveCamera() : nullptr;
     return camera ? camera->GetEye() : nullptr;
   }
-
- private:
-  void* arena_ = nullptr;
 };
 
 }  // namespace

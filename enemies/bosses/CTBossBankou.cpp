@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "actors/CTParticleSpawn.h"
 #include "core/CMHeapMng.h"
@@ -131,6 +133,8 @@ CTBossBankou::CTBossBankou(VtgModelFile* model, CMPackage* package, CMPictureLis
   m_fCamPlayerLift = 15.0f;
   m_fCamDistance = 100.0f;
   if (CMEnemyWorld* w = World()) w->SetBossCameraWord(1);
+  GetEnemyState().pillarBoss = this;
+  if (MapNumber() == kArenaMap) FindArenaLayer();
   VtgMath__MtxIdentity(&m_mHead);
   // The effects' own attacks (the falling fire) strike as this boss.
   if (auto* mng = dynamic_cast<CMEffectMngImp*>(CMEffectMng::Get()))
@@ -145,6 +149,10 @@ CTBossBankou::~CTBossBankou() {
     for (void* p : m_apPart)
       if (p) hits->ChangeFlags(p, 0, 1);
   if (g_bankou == this) g_bankou = nullptr;
+  if (GetEnemyState().pillarBoss == this) GetEnemyState().pillarBoss = nullptr;
+  // The floor keeps being drawn after us: it reads its own offset again.
+  if (m_pArenaLayer && m_pArenaUvData) VtgLayer__SetUvOffsetData(m_pArenaLayer, m_pArenaUvData);
+  if (m_pArenaUv) GetHeapMng()->Free(m_pArenaUv);
   if (auto* mng = dynamic_cast<CMEffectMngImp*>(CMEffectMng::Get())) mng->bossAttack = nullptr;
   if (CMEnemyWorld* w = World()) w->SetBossCameraWord(1);
   for (CTPointChain& r : m_aRibbon) r.Free();
@@ -152,6 +160,50 @@ CTBossBankou::~CTBossBankou() {
   if (CMEffectMng* mng = CMEffectMng::Get()) mng->DetachPointsIn(this, sizeof *this);
   ForgetParticleOwner(this);
   ForgetParticleOwner(&m_mHead);
+}
+
+// A floor without its material or layer is broken content: the run ends.
+void CTBossBankou::FindArenaLayer() {
+  VtgModelFile* floor = GetBankouStage().ArenaModel();
+  if (!floor) return;  // no map background object 3 at all
+  static const char kMaterial[] = "Material0001";
+  m_pArenaMaterial = VtgModel__FindMaterial(&floor->root, kMaterial);
+  if (!m_pArenaMaterial) {
+    std::printf("Not found material \"%s\"\n", kMaterial);
+    std::exit(1);
+  }
+  if (VtgMaterial__GetLayerCount(m_pArenaMaterial) == 0) {
+    std::printf("Not found Layer %d\n", 0);
+    std::exit(1);
+  }
+  m_pArenaLayer = VtgMaterial__GetLayer(m_pArenaMaterial, 0);
+  m_pArenaUvData = VtgLayer__GetUvOffsetData(m_pArenaLayer);
+  m_vArenaScroll = {};
+  m_pArenaUv = static_cast<VtgVector*>(GetHeapMng()->Alloc(sizeof(VtgVector), 16, 0));
+}
+
+void CTBossBankou::ScrollArena() {
+  if (!m_pArenaLayer || !m_pArenaUv) return;
+  m_vArenaScroll.y += 0.01f;
+  if (m_vArenaScroll.y >= 1.0f) m_vArenaScroll.y -= 1.0f;
+  *m_pArenaUv = m_vArenaScroll;
+  VtgLayer__SetUvOffsetData(m_pArenaLayer, m_pArenaUv);
+  if (uint8_t* d = VtgChunk__GetData(m_pArenaMaterial)) {
+    uint16_t c;
+    std::memcpy(&c, d + kVtgMaterialCounter, sizeof c);
+    ++c;
+    std::memcpy(d + kVtgMaterialCounter, &c, sizeof c);
+  }
+}
+
+bool BankouStage::FindSwordProp(VtgVector* at) {
+  const CTBossBankou* b = GetLiveBankou();
+  for (int32_t p = 0; b && p < 5; ++p)
+    if (b->SwordProp(p)) {
+      if (at) *at = b->SwordPropAt(p);
+      return true;
+    }
+  return false;
 }
 
 void CTBossBankou::SetPart(int32_t part, int32_t s) {
@@ -533,6 +585,7 @@ void CTBossBankou::UpdateExtras() {
   static const float kWave[4] = {0.032f, 0.035f, 0.049f, 0.053f};
   for (int32_t i = 0; i < 4; ++i) m_afWave[i] = WrapAngle(m_afWave[i] + kWave[i]);
   UpdateRibbons(MapNumber() == kArenaMap ? kArenaFloor : m_vHome.y);
+  if (MapNumber() == kArenaMap) ScrollArena();
   if (IsEventFlagSet(kStartFlag) && m_bCameraActive) {
     UpdateBossCamera();
     if (CMEnemyWorld* w = World()) w->SetBossCameraWord(0);

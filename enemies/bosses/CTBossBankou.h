@@ -12,6 +12,7 @@
 
 class CTEffect;
 class CTEffectBankouKekkai;
+struct VtgChunk;
 
 namespace enemies {
 
@@ -55,6 +56,14 @@ class BankouStage {
   // the boss camera may pull home (null without a camera).
   virtual void SetSecondInputLock(uint8_t on) { (void)on; }
   virtual VtgVector* CameraPosition() { return nullptr; }
+
+  // The field's side of the arena: the filter pass forced for the frame,
+  // and the model of map background object 3 (its floor scrolls).
+  virtual void ForceFilterPass() {}
+  virtual VtgModelFile* ArenaModel() { return nullptr; }
+  // The sword prop standing at a barrier part while its sword is taken:
+  // false while there is none; where it stands.
+  static bool FindSwordProp(VtgVector* at);
 };
 void BindBankouStage(BankouStage* stage);  // null: the field's own
 BankouStage& GetBankouStage();
@@ -175,10 +184,25 @@ class CTBossBankou final : public CTLargeEnemy {
   void Pillars();
   void InitRibbons();
   void UpdateRibbons(float floorY);
+  void FindArenaLayer();
+  void ScrollArena();
 
   CTEffectBankouKekkai* m_pBarrier = nullptr;
   CTObj* m_apSword[5] = {};
   VtgVector m_aSwordAt[5]{};
+
+ public:
+  // The sword prop of a part, null while there is none.
+  const CTObj* SwordProp(int32_t part) const { return part >= 0 && part < 5 ? m_apSword[part] : nullptr; }
+  const VtgVector& SwordPropAt(int32_t part) const { return m_aSwordAt[part >= 0 && part < 5 ? part : 0]; }
+  // The arena floor's material and layer 0 (map 29), its UV offset (the
+  // layer reads a copy in guest memory), and the layer's own offset data
+  // given back when the boss goes.
+  VtgChunk* m_pArenaMaterial = nullptr;
+  VtgChunk* m_pArenaLayer = nullptr;
+  VtgVector m_vArenaScroll{};
+  VtgVector* m_pArenaUv = nullptr;
+  void* m_pArenaUvData = nullptr;
 };
 
 // The live boss, or null.

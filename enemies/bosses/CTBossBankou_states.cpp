@@ -1,6 +1,7 @@
 // The beast's states: the idle turn, stagger, death, its two scenes, the
 // dash, and its attacks.
 #include <cmath>
+#include <cstring>
 
 #include "actors/CTParticleSpawn.h"
 #include "core/Random.h"
@@ -17,6 +18,7 @@
 #include "math/MathUtil.h"
 #include "particles/ParticleSpawn.h"
 #include "rules/CTCharStatus.h"
+#include "vtg/VtgModel.h"
 
 namespace enemies {
 
@@ -36,6 +38,27 @@ bool Alive(const CTCharStatus* s) { return s && s->IsAlive() && s->GetHp() > 0; 
 // The element scene's colours: as the element table's, but the second
 // element is drawn black with alpha blending.
 VtgVector SceneColour(int32_t e) { return e == 2 ? VtgVector{0, 0, 0, 0} : CTBossBankou::ElementColour(e); }
+
+// Byte 45 (the alpha test) and the alpha of every layer of every material;
+// the change counter tells the renderer each material changed.
+void SetMaterialLayers(VtgModelFile* model, uint8_t alphaTest, float alpha) {
+  if (!model) return;
+  const VtgChunk* root = &model->root;
+  for (uint32_t i = 0, n = VtgChunk__GetListCount(root, 0); i < n; ++i) {
+    VtgChunk* material = VtgChunk__GetListItem(root, 0, i);
+    for (uint32_t j = 0, layers = VtgMaterial__GetLayerCount(material); j < layers; ++j)
+      if (uint8_t* l = VtgChunk__GetData(VtgMaterial__GetLayer(material, j))) {
+        l[kVtgLayerAlphaTest] = alphaTest;
+        std::memcpy(l + kVtgLayerAlpha, &alpha, sizeof alpha);
+      }
+    if (uint8_t* d = VtgChunk__GetData(material)) {
+      uint16_t c;
+      std::memcpy(&c, d + kVtgMaterialCounter, sizeof c);
+      ++c;
+      std::memcpy(d + kVtgMaterialCounter, &c, sizeof c);
+    }
+  }
+}
 
 }  // namespace
 
@@ -113,7 +136,8 @@ uint32_t CTBossBankou::StateDeath() {
   BankouStage& st = GetBankouStage();
   if (m_nStep == 0) {
     m_nStep = 1;
-    materialAlpha = 0.01f;
+    // Alpha-tested from here, so the fade leaves no faint outline behind.
+    SetMaterialLayers(model, 7, 0.01f);
     st.ShowArena(false);
     st.ScaleLights(0);
     return 2;
@@ -188,6 +212,8 @@ void CTBossBankou::SceneCommon(bool opening) {
   } else if (phase > 0.9f && m_nStep == 3) {
     if (opening) {
       st.ShowArena(true);
+      st.ScaleLights(1.0f);
+      st.SetAmbient(0.1f);
       if (CTParticleBase* g = m_pArenaGlow.Get()) g->m_nFlags = 0;
       m_pArenaGlow = ParticleRef();
       st.PlayPlayerMotion("s00_sin_kabau_en.vtm", 8, 0.1f);
@@ -217,12 +243,14 @@ uint32_t CTBossBankou::StateOpeningScene() {
   if (m_nStep >= 1 && m_nStep <= 4 && phase < 0.4f && m_nTick8 % 32 == 0) GatedSe(148, 0, position);
   switch (m_nStep) {
     case 0:
+      st.ForceFilterPass();
       st.SetFilterSortKey(-1.39f);
       m_fLightFade = 1.0f;
       m_bRoarSound = 0;
       m_nStep = 1;
       break;
     case 1:
+      st.ForceFilterPass();
       st.SetScreenFilter(120.0f, 0.05f, 4);
       Blend(*this, 36, 0.9f, 0.05f, true);
       m_nStep = 2;
@@ -272,12 +300,14 @@ uint32_t CTBossBankou::StateElementScene() {
   if (m_nStep >= 1 && m_nStep <= 4 && phase < 0.4f && m_nTick8 % 32 == 0) GatedSe(148, 0, position);
   switch (m_nStep) {
     case 0:
+      st.ForceFilterPass();
       st.SetFilterSortKey(-1.39f);
       st.SetFilterParameter(138.0f);
       m_bRoarSound = 0;
       m_nStep = 1;
       break;
     case 1:
+      st.ForceFilterPass();
       st.SetScreenFilter(120.0f, 0.05f, 4);
       Blend(*this, 36, 0.9f, 0.05f, true);
       m_nStep = 2;

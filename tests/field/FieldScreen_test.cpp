@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "enemies/bosses/CTBossBankou.h"
 #include "field/CMCameraMngImp.h"
 #include "field/CMMapDataImp.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTObj.h"
+#include "field/MainMap.h"
 #include "graphics/CMDisplayMng.h"
 #include "graphics/CMGimMemMngPsp.h"
 #include "iface/CTValObj.h"
@@ -168,6 +170,49 @@ TEST_F(FieldScreen, ABackgroundBoxShowsWhereWorldToScreenSays) {
     EXPECT_NEAR((g.minY + g.maxY) / 2, 136 + sy, 2);
     delete field;
   }
+}
+
+// The element beast's arena scene on screen: the shaken screen centre moves
+// the whole picture up or down by its offset, and with the fog switched off
+// the screen behind the map is cleared to the arena's black.
+TEST_F(FieldScreen, TheScreenCentreMovesThePictureAndTheArenaClearsToBlack) {
+  CMMapDataImp holder;
+  COFieldProcImp* field = field::CreateField(0, &holder);
+  field->eye = {0, 0, 0, 1};
+  field->viewDirection = {0, 0, 1, 0};
+  VtgMath__MtxLookDir(&field->viewMatrix, &field->eye, &field->viewDirection, &field->upVector);
+  field->GetBackgroundList()->Append(new Box({0.0f, 0.0f, 150.0f, 1}));
+  field->fogRecord = field::MapFogRecord();
+  field->fogRecord->color = field->backgroundCurrent = field->backgroundTarget = {0.2f, 0.4f, 0.8f, 1.0f};
+  enemies::BankouStage& stage = enemies::FieldBankouStage();
+  auto corner = [] {
+    ge::Image img;
+    EXPECT_TRUE(ge::ReadFrame(GeuDrawBufferOffset(), kFrameBufferWidth, 3, 480, 272, false, img));
+    return std::vector<uint8_t>(img.rgba.begin(), img.rgba.begin() + 3);
+  };
+  for (int frame = 0; frame < 2; ++frame) DrawFrame(field);
+  const Green rest = ReadGreen();
+  ASSERT_GE(rest.maxX, 0) << "nothing green was drawn";
+  const std::vector<uint8_t> fogged = corner();
+  EXPECT_GT(fogged[2], 150) << "cleared to the fog's colour";
+  struct Case {
+    float centreY;
+    int32_t shift;  // of the picture, in pixels (y down)
+  };
+  for (const Case& c : {Case{1912.0f + 6.0f, 6}, Case{1912.0f - 4.0f, -4}, Case{1912.0f, 0}}) {
+    SCOPED_TRACE(c.centreY);
+    stage.SetScreenCentreY(c.centreY);
+    for (int frame = 0; frame < 2; ++frame) DrawFrame(field);
+    const Green g = ReadGreen();
+    EXPECT_EQ(g.minY - rest.minY, c.shift);
+    EXPECT_EQ(g.maxY - rest.maxY, c.shift);
+    EXPECT_EQ(g.minX, rest.minX) << "only up and down";
+  }
+  stage.ShowArena(true);
+  for (int frame = 0; frame < 2; ++frame) DrawFrame(field);
+  EXPECT_EQ(corner(), (std::vector<uint8_t>{0, 0, 0}));
+  EXPECT_GE(ReadGreen().maxX, 0) << "the objects still drawn";
+  delete field;
 }
 
 }  // namespace
