@@ -100,7 +100,7 @@ class BankouArena : public BankouTest {
   // A second boss made on the arena map over the stage's floor (the
   // fixture's own boss was made off it).
   std::unique_ptr<CTBossBankou> OnArena(VtgModelFile* floor) {
-    field.world.base.map = CTBossBankou::kArenaMap;
+    field.world.map = CTBossBankou::kArenaMap;
     scene.arena = floor;
     return std::make_unique<CTBossBankou>(nullptr, nullptr, nullptr, VtgVector{0, 0, 0, 0});
   }

@@ -177,7 +177,6 @@ struct KindWorld final : CMEnemyWorld {
   void MakeChest(const VtgVector& a, float y, uint16_t w, uint16_t f) override { base.MakeChest(a, y, w, f); }
   void MakeBarrier(const VtgVector& a, const VtgVector& d, uint16_t f) override { base.MakeBarrier(a, d, f); }
   CMPackage* PackageChain() override { return base.chain; }
-  int32_t MapNumber() override { return base.map; }
   void LoadPackage(const char* p) override { base.LoadPackage(p); }
   void AdoptEnemy(CTObj* e, bool b) override { base.AdoptEnemy(e, b); }
   CTObj* PlayerObject() override { return base.playerObject; }
