@@ -3,21 +3,24 @@
 set(VOSK_WARNINGS -Wall -Wextra)
 set(VOSK_FLOAT_RULES -ffp-contract=off -fno-fast-math)
 
-# The test and benchmark programs each link most of the game, hundreds of
-# times over; without their debug information the builds fit a CI machine's
-# disk. Sanitizer builds keep line tables for their reports (-g1).
 # The sanitizer suite builds the subsystem libraries as shared ones: its
 # hundreds of test programs then share one copy of the game.
 option(VOSK_SHARED_LIBS "Build the subsystem libraries as shared libraries" OFF)
+
+# The test and benchmark programs each link most of the game, hundreds of
+# times over; without their debug information the builds fit a CI machine's
+# disk. Sanitizer builds keep line tables for their reports (-g1).
 option(VOSK_TEST_DEBUG "Keep full debug information in test and benchmark programs" OFF)
 
 function(vosk_program_size_options target)
   if(VOSK_TEST_DEBUG)
     return()
   endif()
-  if(VOSK_SANITIZE OR VOSK_TSAN OR VOSK_FUZZ)
+  if(VOSK_SANITIZE)
+    # Not position-independent: no relocation for each of the sanitizer's
+    # many global records.
     target_link_options(${target} PRIVATE -no-pie)
-  else()
+  elseif(NOT VOSK_TSAN AND NOT VOSK_FUZZ)
     target_link_options(${target} PRIVATE LINKER:--strip-debug)
   endif()
 endfunction()
