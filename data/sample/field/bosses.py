@@ -20,6 +20,11 @@ ryu_00.gltf  the dragon on "Bip01": body, head, a two-jointed tail, four feet
              "Bone03_smplf" and "g1"; 36 motions "ryu000" .. "ryu035" (the
              tail sweeps 17-20 swing the tail) and its descent
              "s18_ryu_oriru".
+denseibeam.gltf  the commander's sword beam: a long bar reaching along -z
+             from the origin, drawn stretched by the beam.
+dde_00.gltf  the commander (character 9's second look) on the hero's
+             skeleton, sword node "ken" included, with 46 still motions
+             "dde000" .. "dde045".
 
 Every model is rigid: each node carries its own boxes. Motions last 0.5
 seconds (the walks 1.0). The files are y-up and face +z.
@@ -121,12 +126,22 @@ def ryu(path):
     figures.write(path, json.dumps(doc, indent=1, separators=(",", ": ")) + "\n")
 
 
+def beam(path):
+    figures.rigid(path, "denseibeam", (0.7, 0.9, 1.0), [("beam", None, (0, 0, 0), [((0, 0, -50), (20, 20, 100))])], 0)
+
+
+def commander(path):
+    figures.hero(path, "dde", (0.55, 0.2, 0.6, 1.0), numbers=[0] * 46)
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     gnb(os.path.join(out, "gnb_00.gltf"))
     bya(os.path.join(out, "bya_01.gltf"))
     ryu(os.path.join(out, "ryu_00.gltf"))
+    beam(os.path.join(out, "denseibeam.gltf"))
+    commander(os.path.join(out, "dde_00.gltf"))
 
 
 if __name__ == "__main__":
