@@ -20,8 +20,8 @@ ryu_00.gltf  the dragon on "Bip01": body, head, a two-jointed tail, four feet
              "Bone03_smplf" and "g1"; 36 motions "ryu000" .. "ryu035" (the
              tail sweeps 17-20 swing the tail) and its descent
              "s18_ryu_oriru".
-denseibeam.gltf  the commander's sword beam: a long bar reaching along -z
-             from the origin, drawn stretched by the beam.
+denseibeam.gltf  the commander's sword beam: a long white bar reaching from the
+             origin along +z (the game's -z), drawn stretched by the beam.
 dde_00.gltf  the commander (character 9's second look) on the hero's
              skeleton, sword node "ken" included, with 46 still motions
              "dde000" .. "dde045".
@@ -127,7 +127,7 @@ def ryu(path):
 
 
 def beam(path):
-    figures.rigid(path, "denseibeam", (0.7, 0.9, 1.0), [("beam", None, (0, 0, 0), [((0, 0, -50), (20, 20, 100))])], 0)
+    figures.rigid(path, "denseibeam", (1.0, 1.0, 1.0), [("beam", None, (0, 0, 0), [((0, 0, 50), (40, 40, 100))])], 0)
 
 
 def commander(path):
