@@ -464,7 +464,8 @@ uint32_t CTBossRyu::StateCharge() {
   }
   if (m_fMoveSpeed > 1.0f && m_nTick8 % 8 == 0) GatedSe(178, 0, position);
   if (!m_bChargeHit && m_fMoveSpeed > 1.0f) {
-    if (AttackSphere(position, 3, 0, 25.0f, nullptr) || AttackSphere(m_vHead, 3, 0, 10.0f, nullptr)) {
+    if (AttackSphere(position, 3, 0, 25.0f, nullptr) ||
+        (m_nHeadNode >= 0 && AttackSphere(m_vHead, 3, 0, 10.0f, nullptr))) {
       m_bChargeHit = 1;
       m_nHitStop = 1;
       m_bArmour = 0;
@@ -498,12 +499,16 @@ uint32_t CTBossRyu::StateTailSweep() {
   }
   // The tip's own travel decides: measured against the root joint it would
   // always seem fast once the root was tried.
-  const VtgVector p2 = NodePoint(*this, FindNode(*this, "Bip01 Tail2"), 0, 0, 0);
-  if (m_nAttackStep == 0) {
+  const int32_t tip = FindNode(*this, "Bip01 Tail2");
+  const VtgVector p2 = NodePoint(*this, tip, 0, 0, 0);
+  if (tip < 0) {
+    // Without its tip the tail strikes nothing.
+  } else if (m_nAttackStep == 0) {
     m_nAttackStep = 1;
   } else if (Len(Sub(p2, m_vLastTail)) > 13.7f) {
     bool hit = AttackSphere(p2, 7, 1, 10.0f, nullptr) != nullptr;
-    if (!hit) hit = AttackSphere(NodePoint(*this, FindNode(*this, "Bip01 Tail1"), 0, 0, 0), 3, 1, 10.0f, nullptr);
+    const int32_t root = FindNode(*this, "Bip01 Tail1");
+    if (!hit && root >= 0) hit = AttackSphere(NodePoint(*this, root, 0, 0, 0), 3, 1, 10.0f, nullptr);
     if (hit) m_nHitStop = 1;
   }
   m_vLastTail = p2;
@@ -515,8 +520,12 @@ uint32_t CTBossRyu::StateTailSweep() {
 
 uint32_t CTBossRyu::StateLightning() {
   const VtgVector f = FacingDirection(Yaw(*this));
+  // A lightning point the model lacks leaves the arcs, rays and burst out.
+  bool bolts = true;
   for (int i = 0; i < 4; ++i) {
-    const VtgVector p = NodePoint(*this, FindNode(*this, kBoltNodes[i]), 0, 0, 0);
+    const int32_t n = FindNode(*this, kBoltNodes[i]);
+    bolts &= n >= 0;
+    const VtgVector p = NodePoint(*this, n, 0, 0, 0);
     m_aBolt[i] = {p.x + 5 * f.x, p.y, p.z + 5 * f.z, 1};
   }
   const VtgVector &a0 = m_aBolt[0], &a1 = m_aBolt[1], &b0 = m_aBolt[2], &b1 = m_aBolt[3];
@@ -525,7 +534,7 @@ uint32_t CTBossRyu::StateLightning() {
     m_nAttackStep = 1;
     const VtgVector* ends[kArcs][2] = {{&a0, &a1}, {&a0, &a1}, {&a0, &a1}, {&b0, &b1}, {&b0, &b1},
                                        {&b0, &b1}, {&b0, &a0}, {&b0, &a0}, {&b0, &a0}};
-    for (int i = 0; i < kArcs; ++i)
+    for (int i = 0; bolts && i < kArcs; ++i)
       if (CTParticle* arc = SpawnFollowingParticle(50, 43, ends[i][0], ends[i][1])) {
         arc->m_pOwner = &state;
         m_aArc[i] = ParticleRef(arc);
@@ -535,7 +544,7 @@ uint32_t CTBossRyu::StateLightning() {
     for (int i = 0; i < kArcs; ++i)
       if (CTParticleBase* arc = m_aArc[i].Get()) arc->m_vPosition = i < 3 ? a0 : b0;
     CMActorHits* hits = GetActorHits();
-    if (m_nAttackStep < 3 && hits && m_pHitObj) {
+    if (bolts && m_nAttackStep < 3 && hits && m_pHitObj) {
       if (status) status->SetAttack(7, 3, 0, 0);
       const VtgVector rays[3][2] = {{a0, Sub(a1, a0)}, {b0, Sub(b1, b0)}, {b0, Sub(a0, b0)}};
       bool any = false;
@@ -552,7 +561,7 @@ uint32_t CTBossRyu::StateLightning() {
   }
   if (state == kLightning && ph > 0.55f) {
     state = kBurst;
-    for (int i = 0; i < 32; ++i) {
+    for (int i = 0; bolts && i < 32; ++i) {
       const float t = float(i) * (0.03125f - 0.005f + KindRandomFloat(0.01f));
       const VtgVector at[3] = {Mix(a0, a1, t), Mix(b0, b1, t), Mix(a0, b0, t)};
       for (const VtgVector& p : at) Colour(SpawnParticle(70, 2, &p), 0.3f, 0.7f, 1.0f, 1.3f);
@@ -883,11 +892,12 @@ void CTBossRyu::UpdateExtras() {
   const VtgVector aim = Sub(m_vAim, m_vSword);
   MakeMatrixFromDirection(&m_mAim, &aim);
   if (c) CommanderStep(*c);
-  if (m_bFlareWindow) Flare(m_vHead);
+  if (m_bFlareWindow && m_nHeadNode >= 0) Flare(m_vHead);
   if (m_bSparkWindow) {
     const VtgVector at = TowardCamera(m_vHead, 3.0f);
-    if (CTParticle* s = SpawnParticleWithVelocity(82, 28, &at, Rand(-3, 3), -5.0f, Rand(-3, 3), 0))
-      for (int i = 0; i < 20; ++i) s->Step();
+    if (m_nHeadNode >= 0)
+      if (CTParticle* s = SpawnParticleWithVelocity(82, 28, &at, Rand(-3, 3), -5.0f, Rand(-3, 3), 0))
+        for (int i = 0; i < 20; ++i) s->Step();
     if (++m_nBoltCounter > 16) m_nBoltCounter = 50;
   }
   if (m_nChargeCountdown != 0 && --m_nChargeCountdown < 60) {

@@ -424,6 +424,18 @@ TEST(BossRyu, AMissingNodeSwitchesItsPointOff) {
   for (int i = 0; i < 5; ++i) r.Update();
   EXPECT_EQ(r.m_vHead.x, 0.0f);
   EXPECT_EQ(r.m_vHead.y, 0.0f);
+  // No lightning points: no arcs and no rays; no tail tip: no sweep blows.
+  field.hits.strikeCapsule = true;
+  r.state = R::kLightning;
+  r.m_nAttackStep = 0;
+  r.motion->PlayOnce(4, 1.0f);
+  for (int i = 0; i < 80 && (r.state == R::kLightning || r.state == R::kBurst); ++i) r.Update();
+  EXPECT_TRUE(field.hits.capsules.empty());
+  field.hits.attacks.clear();
+  r.state = R::kIdle;
+  r.StartCloseAttack();
+  for (int i = 0; i < 80 && r.state == R::kTailSweep; ++i) r.Update();
+  for (const KindHits::Attack& a : field.hits.attacks) EXPECT_NE(a.attack.kind, 7u);
   BindEnemyWorld(&field.world);
 }
 
