@@ -347,7 +347,7 @@ TEST(BossRyu, ACounterFlinchWithoutChargesSummonsWithChargesNever) {
       if (charges == 0) {
         EXPECT_GT(phase, 0.5f);
         EXPECT_EQ(f.commander->motion.GetMotion(), 9u);
-        EXPECT_GE(f.Played(636), 1);
+        EXPECT_EQ(f.Played(636), 1) << "the call comes once, on the first frame";
       } else if (coin == 0) {
         EXPECT_EQ(f.ryu->state, R::kTailSweep);
       } else {
