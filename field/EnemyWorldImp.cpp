@@ -266,6 +266,45 @@ class EnemyWorldImp final : public CMEnemyWorld {
     return link;
   }
   void EndFadingDiscFollow(void* link) override { delete static_cast<ActorDiscOwner*>(link); }
+  ::CTObj* LoadPartyMember(uint32_t idWord, const VtgVector& at, float yaw) override {
+    COFieldProcImp* f = GetFieldInstance();
+    return f ? f->LoadPartyMembers(idWord, &at, 0, yaw) : nullptr;
+  }
+  // The beam reads the followed point only while its link lives, and the
+  // handle keeps the beam by reference: either may go first.
+  struct SwordBeam {
+    ActorDiscOwner link;
+    CTRef<CTMoonDisc> disc;
+  };
+  void* MakeSwordBeam(const char* model, const VtgMatrix& turn, const VtgVector* follow, float scale) override {
+    COFieldProcImp* f = GetFieldInstance();
+    if (!f) return nullptr;
+    auto* d = new CTMoonDisc(static_cast<VtgModelFile*>(CMPackage::FindDataAlt(f->packageChain, model)));
+    auto* beam = new SwordBeam;
+    d->kind = 16;
+    d->baseMatrix = turn;
+    d->target = follow;
+    d->SetOwner(follow ? &beam->link : nullptr);
+    if (follow) d->position = {follow->x, follow->y, follow->z, 1.0f};
+    d->scale = {scale, scale, scale, d->scale.w};
+    d->Update();
+    f->GetObjectList()->Append(d);
+    beam->disc = d;
+    return beam;
+  }
+  void TurnSwordBeam(void* handle, const VtgMatrix& turn) override {
+    if (CTMoonDisc* d = handle ? static_cast<SwordBeam*>(handle)->disc.Get() : nullptr) d->baseMatrix = turn;
+  }
+  void EndSwordBeam(void* handle) override {
+    if (!handle) return;
+    auto* beam = static_cast<SwordBeam*>(handle);
+    if (CTMoonDisc* d = beam->disc.Get()) d->slot = 1;  // the end word: it fades and removes itself
+    delete beam;
+  }
+  int32_t BossCameraWord() override {
+    COFieldProcImp* f = GetFieldInstance();
+    return f ? f->bossCameraWord : 0;
+  }
   int32_t commonDefeats = 0;
 };
 

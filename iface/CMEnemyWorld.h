@@ -158,6 +158,25 @@ class CMEnemyWorld {
   }
   // The disc stays where the point last was.
   virtual void EndFadingDiscFollow(void* link) { (void)link; }
+  // The dragon's side.
+  // The field's party loader: the story character of the id word placed at
+  // the point with the yaw and left to the field; null when none was made.
+  virtual CTObj* LoadPartyMember(uint32_t idWord, const VtgVector& at, float yaw) {
+    (void)idWord, (void)at, (void)yaw;
+    return nullptr;
+  }
+  // A sword beam (disc kind 16): the named model of the package chain turned
+  // by the matrix, following the point at the scale, updated once and put in
+  // the object list; a handle, null without a field. Ending it tells the beam
+  // to fade out and hands the handle back: the point is not read after that.
+  virtual void* MakeSwordBeam(const char* model, const VtgMatrix& turn, const VtgVector* follow, float scale) {
+    (void)model, (void)turn, (void)follow, (void)scale;
+    return nullptr;
+  }
+  virtual void TurnSwordBeam(void* beam, const VtgMatrix& turn) { (void)beam, (void)turn; }
+  virtual void EndSwordBeam(void* beam) { (void)beam; }
+  // The boss-camera word as it stands (1: the field has its camera back).
+  virtual int32_t BossCameraWord() { return 0; }
 };
 
 // Null unbinds.

@@ -221,6 +221,21 @@ void CMParticleMngImp::ForgetOwner(const void* owner) {
       if (n->particle->m_pOwner == owner) n->particle->m_pOwner = nullptr;
 }
 
+int32_t CMParticleMngImp::KillFollowersIn(const void* begin, size_t size) {
+  const auto lo = reinterpret_cast<uintptr_t>(begin), hi = lo + size;
+  auto in = [&](const void* p) { return reinterpret_cast<uintptr_t>(p) >= lo && reinterpret_cast<uintptr_t>(p) < hi; };
+  int32_t n = 0;
+  for (ParticleList* list : {&list3D_, &list2D_})
+    for (ParticleNode* node = list->Begin(); node != list->End(); node = node->next) {
+      CTParticleBase* p = node->particle;
+      if (!p->IsAlive() || !(in(p->m_pFollow) || in(p->m_pAlphaSource) || in(p->m_pOwner))) continue;
+      p->m_nFlags = 0;
+      p->m_pFollow = nullptr, p->m_pAlphaSource = nullptr, p->m_pOwner = nullptr;
+      ++n;
+    }
+  return n;
+}
+
 void CMParticleMngImp::RunList(ParticleList& list, bool is3D, bool paused) {
   for (ParticleNode* node = list.Begin(); node != list.End();) {
     CTParticleBase* p = node->particle;

@@ -137,6 +137,9 @@ class CMParticleMngImp final : public CMParticleMng {
 
   // Clears the owner of every particle naming the object.
   void ForgetOwner(const void* owner);
+  // Ends the particles that follow, take their alpha from or name as owner
+  // anything in [begin, begin + size).
+  int32_t KillFollowersIn(const void* begin, size_t size);
 
  private:
   struct Pool {

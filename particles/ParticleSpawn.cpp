@@ -88,6 +88,11 @@ void ForgetParticleOwner(const void* owner) {
   if (CMParticleMngImp* mng = CMParticleMngImp::Instance()) mng->ForgetOwner(owner);
 }
 
+int32_t KillParticlesFollowingIn(const void* begin, size_t size) {
+  CMParticleMngImp* mng = CMParticleMngImp::Instance();
+  return mng ? mng->KillFollowersIn(begin, size) : 0;
+}
+
 CTParticle* CreateSpriteXY(uint16_t texSet, int32_t x, int32_t y, float angle) {
   return NewSprite(texSet, float(x), float(y), 0.0f, angle);
 }

@@ -4,6 +4,7 @@
 // bound 2D list. Every function answers null when no particle was made.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "particles/CTParticle.h"
@@ -30,6 +31,8 @@ CTParticle* SpawnFollowingParticleWithAlpha(uint8_t kind, uint16_t texSet, const
 int32_t KillParticlesOfKind(uint8_t kind);
 // Owners call it as they go: no particle keeps naming them.
 void ForgetParticleOwner(const void* owner);
+// An object that goes with points particles follow ends those particles.
+int32_t KillParticlesFollowingIn(const void* begin, size_t size);
 
 // 2D sprites.
 CTParticle* CreateSpriteXY(uint16_t texSet, int32_t x, int32_t y, float angle);

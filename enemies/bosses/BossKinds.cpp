@@ -6,6 +6,7 @@
 #include "enemies/bosses/CTBossBankou.h"
 #include "enemies/bosses/CTBossBya.h"
 #include "enemies/bosses/CTBossGnb.h"
+#include "enemies/bosses/CTBossRyu.h"
 #include "enemies/bosses/CTBossSuz.h"
 
 namespace enemies {
@@ -19,6 +20,7 @@ void TraceBoss(const char* name, const CTLargeEnemy& e) {
 void RegisterBossKinds() {
   RegisterEnemyKind(0x5c, MakeBossGnb);
   RegisterEnemyKind(0x5e, MakeBossBya);
+  RegisterEnemyKind(0x5f, MakeBossRyu);
   RegisterBankou();
   RegisterBossSuz();
 }

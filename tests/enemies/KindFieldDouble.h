@@ -94,7 +94,13 @@ struct KindHits final : CMActorHits {
     attacks.push_back({self, mask, a});
     return strike ? &struckRecord : nullptr;
   }
-  int32_t AttackCapsule(void*, uint32_t, const CTActorAttack&) override { return 0; }
+  // Capsules and rays: recorded, answered by strikeCapsule.
+  std::vector<Attack> capsules;
+  bool strikeCapsule = false;
+  int32_t AttackCapsule(void* self, uint32_t mask, const CTActorAttack& a) override {
+    capsules.push_back({self, mask, a});
+    return strikeCapsule ? 1 : 0;
+  }
   const VtgMatrix* GetOwnerMatrix(void* s) override { return S(s)->owner; }
   void SetOwnerMatrix(void* s, const VtgMatrix* owner) override { S(s)->owner = owner; }
   int32_t QuerySpheres(void*, uint32_t, CTActorSphereVisit, void*) override { return 0; }

@@ -7,11 +7,13 @@
 
 #include "BareField.h"
 #include "SyntheticRoom.h"
+#include "actors/CTPartyChar.h"
 #include "actors/CTValObj.h"
 #include "actors/CTVoiceTable.h"
 #include "enemies/EnemyState.h"
 #include "enemies/CTLargeEnemy.h"
 #include "field/CTActorHitsImp.h"
+#include "field/CTActorSlot.h"
 #include "field/CTHitObj.h"
 #include "field/CTMoonDisc.h"
 #include "field/EnemyWorldImp.h"
@@ -19,6 +21,7 @@
 #include "field/WorldHostStandIn.h"
 #include "iface/CMActorHits.h"
 #include "iface/DefeatFlags.h"
+#include "rules/CTCharStatus.h"
 
 namespace {
 
@@ -197,6 +200,30 @@ TEST_F(EnemyWorld, TheLureIsTheFields) {
   field_ = field::CreateField(0, &holder_);
   EXPECT_EQ(field_->itemBlock, 0);
   EXPECT_FLOAT_EQ(field_->lurePosition.w, 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The dragon's commander comes through the field's party loader and stays
+// the field's; the dragon reads the boss-camera word back.
+TEST_F(EnemyWorld, ThePartyLoaderPlacesTheCommanderAndTheCameraWordReadsBack) {
+  const VtgVector at{0, -10.53f, 56.07f, 1};
+  auto* c = dynamic_cast<actors::CTPartyChar*>(world_->LoadPartyMember(0x40000009, at, 0.25f));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->status->Type(), 9);
+  EXPECT_FLOAT_EQ(c->position.z, 56.07f);
+  EXPECT_FLOAT_EQ(c->yaw, 0.25f);
+  bool listed = false;
+  ObjList* list = field_->GetObjectList();
+  for (ObjList::Node* n = list->First(); n != list->End(); n = n->next.get())
+    if (auto* slot = dynamic_cast<field::CTActorSlot*>(n->value.get())) listed |= slot->actor == c;
+  EXPECT_TRUE(listed);
+  world_->SetBossCameraWord(1);
+  EXPECT_EQ(world_->BossCameraWord(), 1);
+  world_->SetBossCameraWord(0);
+  EXPECT_EQ(world_->BossCameraWord(), 0);
 }
 
 }  // namespace

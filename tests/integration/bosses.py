@@ -8,7 +8,9 @@ short run, then runs `vosk --map 0 --spawn KIND@X,Y,Z --trace enemies FILE`:
 - the ring beast (0x5C) 150 from the world origin, twice: without its fight
   flag it stays in one state for 300 frames, and both runs trace the same;
 - the sleeping beast (0x5E) 200 east of the hero: it stays asleep (state 3)
-  while the hero stands at the entry.
+  while the hero stands at the entry;
+- the dragon (0x5F) in its arena: the run ends well, and after its descent
+  (state 17) it idles (state 1), never hit.
 Exits 0 when all holds, 1 with the faults named.
 """
 
@@ -71,10 +73,17 @@ def main():
         faults.append("no sleeping beast in the trace")
     elif any(s != 3 for _, s in b[1:]):
         faults.append("the sleeping beast wakes with the hero 200 away: %s" % sorted({s for _, s in b}))
+
+    ryu = bosses(run(vosk, work, "ryu", "enemies", ["--spawn", "0x5F@0,0,-100"]), "ryu")
+    if not ryu:
+        faults.append("no dragon in the trace")
+    elif any(s != 1 for s in [s for _, s in ryu if s != 17]) or ryu[-1][1] != 1:
+        faults.append("the dragon does more than idle, unhit: %s" % sorted({s for _, s in ryu}))
     if faults:
         print("\n".join(faults))
         return 1
-    print("ring beast in state %d for %d frames; sleeping beast asleep for %d frames" % (g[1][1], len(g) - 1, len(b) - 1))
+    print("ring beast in state %d for %d frames; sleeping beast asleep for %d frames; dragon idle for %d frames" %
+          (g[1][1], len(g) - 1, len(b) - 1, sum(1 for _, s in ryu if s == 1)))
     return 0
 
 

@@ -15,11 +15,22 @@ gnb_00.gltf  the ring beast: a body on "Bip01_smplf3" and "all_move", an
              and 29 carry the root forward.
 bya_01.gltf  the sleeping beast on "Bip02": body, neck, head and four feet,
              30 still motions "bya000" .. "bya029".
+ryu_00.gltf  the dragon on "Bip01": body, head, a two-jointed tail, four feet
+             and the four lightning points "Bone14_smplf", "g4",
+             "Bone03_smplf" and "g1"; 36 motions "ryu000" .. "ryu035" (the
+             tail sweeps 17-20 swing the tail) and its descent
+             "s18_ryu_oriru".
+denseibeam.gltf  the commander's sword beam: a long white bar reaching from the
+             origin along +z (the game's -z), drawn stretched by the beam.
+dde_00.gltf  the commander (character 9's second look) on the hero's
+             skeleton, sword node "ken" included, with 46 still motions
+             "dde000" .. "dde045".
 
 Every model is rigid: each node carries its own boxes. Motions last 0.5
 seconds (the walks 1.0). The files are y-up and face +z.
 """
 
+import json
 import os
 import sys
 
@@ -85,11 +96,52 @@ def bya(path):
     figures.rigid(path, "bya", (0.55, 0.4, 0.3), nodes, 30)
 
 
+def ryu(path):
+    nodes = [
+        ("Bip01", None, (0, 100, 0), [((0, 0, 0), (140, 100, 300))]),
+        ("Bip01 Head", "Bip01", (0, 40, 190), [((0, 0, 40), (80, 70, 110))]),
+        ("Bip01 Tail1", "Bip01", (0, 0, -160), [((0, 0, -50), (60, 50, 100))]),
+        ("Bip01 Tail2", "Bip01 Tail1", (0, 0, -110), [((0, 0, -50), (40, 30, 100))]),
+        ("Bip01 L Foot", "Bip01", (60, -100, 110), [((0, 0, 0), (40, 20, 50))]),
+        ("Bip01 R Foot", "Bip01", (-60, -100, 110), [((0, 0, 0), (40, 20, 50))]),
+        ("Bip01 L Toe0", "Bip01", (60, -100, -110), [((0, 0, 0), (40, 20, 50))]),
+        ("Bip01 R Toe0", "Bip01", (-60, -100, -110), [((0, 0, 0), (40, 20, 50))]),
+        ("Bone14_smplf", "Bip01", (60, 60, 40), [((0, 0, 0), (12, 12, 12))]),
+        ("g4", "Bip01", (60, 90, -80), [((0, 0, 0), (12, 12, 12))]),
+        ("Bone03_smplf", "Bip01", (-60, 60, 40), [((0, 0, 0), (12, 12, 12))]),
+        ("g1", "Bip01", (-60, 90, -80), [((0, 0, 0), (12, 12, 12))]),
+    ]
+
+    def pose(m, name):
+        if name == "Bip01 Tail1" and 17 <= m <= 20:
+            return figures.IDENTITY, figures.quat_axis((0, 1, 0), 70 if m in (17, 18) else -70), (0, 0, 0)
+        return None
+
+    descent = 36
+    figures.rigid(path, "ryu", (0.3, 0.35, 0.5), nodes, descent + 1, pose,
+                  {2: 2.0, 3: 1.5, 4: 3.5, 16: 4.0, descent: 2.0})
+    with open(path) as f:
+        doc = json.load(f)
+    doc["animations"][descent]["name"] = "s18_ryu_oriru"
+    figures.write(path, json.dumps(doc, indent=1, separators=(",", ": ")) + "\n")
+
+
+def beam(path):
+    figures.rigid(path, "denseibeam", (1.0, 1.0, 1.0), [("beam", None, (0, 0, 0), [((0, 0, 50), (40, 40, 100))])], 0)
+
+
+def commander(path):
+    figures.hero(path, "dde", (0.55, 0.2, 0.6, 1.0), numbers=[0] * 46)
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     gnb(os.path.join(out, "gnb_00.gltf"))
     bya(os.path.join(out, "bya_01.gltf"))
+    ryu(os.path.join(out, "ryu_00.gltf"))
+    beam(os.path.join(out, "denseibeam.gltf"))
+    commander(os.path.join(out, "dde_00.gltf"))
 
 
 if __name__ == "__main__":
