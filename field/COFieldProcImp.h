@@ -351,7 +351,6 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   // While a special attack runs the large enemies only run their boss
   // camera; set by whoever runs it.
   uint8_t specialSequence = 0;
-  int32_t bossCameraWord = 0;  // cleared by a boss camera's start; 1 ends the escort
   // Set by a burning lure every step it is out (cleared in its last), with
   // its place: the player throws no other and the enemies turn to it.
   uint8_t itemBlock = 0;

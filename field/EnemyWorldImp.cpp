@@ -108,8 +108,18 @@ class EnemyWorldImp final : public CMEnemyWorld {
     COFieldProcImp* f = GetFieldInstance();
     return f && f->specialSequence != 0;
   }
+  // A boss camera's word is the field's camera choice (1: the camera
+  // manager's; 0: the direct camera); its view holds the direct camera off
+  // for the step.
   void SetBossCameraWord(int32_t word) override {
-    if (COFieldProcImp* f = GetFieldInstance()) f->bossCameraWord = word;
+    if (COFieldProcImp* f = GetFieldInstance()) f->followCameraManager = word;
+  }
+  void SetBossCamera(const VtgVector& eye, const VtgVector& direction) override {
+    COFieldProcImp* f = GetFieldInstance();
+    if (!f) return;
+    f->holdDirectCamera = 1;
+    *f->GetEye() = eye;
+    *f->GetViewDirection() = direction;
   }
   // The field's shadow probe over the point: a segment from 300 above it to
   // 12 below, so that the feet under a probe raised by 10 are covered.
@@ -303,7 +313,7 @@ class EnemyWorldImp final : public CMEnemyWorld {
   }
   int32_t BossCameraWord() override {
     COFieldProcImp* f = GetFieldInstance();
-    return f ? f->bossCameraWord : 0;
+    return f ? f->followCameraManager : 0;
   }
   int32_t commonDefeats = 0;
 };

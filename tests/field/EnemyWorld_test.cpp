@@ -38,9 +38,11 @@ TEST_F(EnemyWorld, TheSpecialSequenceAndTheBossCameraWordAreTheFields) {
   EXPECT_FALSE(world_->SpecialSequence());
   field_->specialSequence = 1;
   EXPECT_TRUE(world_->SpecialSequence());
-  EXPECT_EQ(field_->bossCameraWord, 0);
+  EXPECT_EQ(field_->followCameraManager, 1);
+  world_->SetBossCameraWord(0);
+  EXPECT_EQ(field_->followCameraManager, 0) << "a boss camera's start hands the view to the direct camera";
   world_->SetBossCameraWord(1);
-  EXPECT_EQ(field_->bossCameraWord, 1);
+  EXPECT_EQ(field_->followCameraManager, 1);
   delete field_;
   field_ = nullptr;
   EXPECT_FALSE(world_->SpecialSequence()) << "no field, no sequence";

@@ -14,6 +14,7 @@
 #include "core/PowerState.h"
 #include "field/CMCameraMngImp.h"
 #include "field/CMMapDataImp.h"
+#include "field/EnemyWorldImp.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTFieldServices.h"
 #include "field/CTObj.h"
@@ -239,6 +240,33 @@ TEST_F(Field, InVersusPlayTheDirectCameraGivesTheViewAndTheListenerStandsAtThePl
   EXPECT_FLOAT_EQ(g_heard.x, 140.0f);
   EXPECT_FLOAT_EQ(g_heard.w, yaw);
   BindListenerSink(nullptr);
+  delete field_;
+  field_ = nullptr;
+  DestroyPlayerStandIn();
+}
+
+// A boss camera hands the view to the direct camera (its word 0) and
+// writes the eye and direction each step it runs, holding the direct camera
+// off for that step; its word 1 gives the view back to the camera manager.
+TEST_F(Field, ABossCameraGivesTheViewWhileItRuns) {
+  CreatePlayerStandIn();
+  *GetPlayer()->GetPosition() = {40.0f, -2.0f, 60.0f, 1.0f};
+  Make();
+  field_->Exec();
+  CMEnemyWorld* world = field::GetEnemyWorldImp();
+  world->SetBossCameraWord(0);
+  const VtgVector eye{5.0f, -30.0f, -80.0f, 0}, dir{0, 0.6f, 0.8f, 0};
+  for (int step = 0; step < 2; ++step) {
+    world->SetBossCamera(eye, dir);
+    field_->Exec();
+    EXPECT_EQ(std::memcmp(&field_->services->eye, &eye, sizeof(VtgVector)), 0) << step;
+    EXPECT_FLOAT_EQ(field_->viewDirection.y, 0.6f) << step;
+    EXPECT_EQ(world->BossCameraWord(), 0);
+  }
+  field_->Exec();  // no boss camera this step: the direct camera follows the player
+  EXPECT_NE(std::memcmp(&field_->services->eye, &eye, sizeof(VtgVector)), 0);
+  world->SetBossCameraWord(1);
+  EXPECT_EQ(field_->followCameraManager, 1);
   delete field_;
   field_ = nullptr;
   DestroyPlayerStandIn();
