@@ -17,6 +17,52 @@ const VtgDrawItem *Item(const VtgChunk *node)
 
 // Only bits 24-27 of a BASE matter; the rest of the word follows the address.
 uint32_t BaseWord(guest::GuestAddr a) { return kBase | (a & 0x0FFFFFFF) >> 8; }
+uint32_t Window(guest::GuestAddr a) { return (a & 0x0FFFFFFF) >> 24; }
+
+// The command list of one strip variant: written from w when w is not null;
+// returns the word count either way. Every address word goes out under the
+// BASE of its own 16 MB window: an item's indices may lie in another window
+// than its vertices (a file loaded across a window's edge).
+uint32_t VariantList(const VtgChunk *variant, uint32_t *w)
+{
+    uint32_t n = 0;
+    auto put = [&](uint32_t word) {
+        if (w) w[n] = word;
+        ++n;
+    };
+    const uint32_t items = VtgChunk__GetListCount(variant, 0);
+    const VtgDrawItem *first = nullptr;
+    for (uint32_t i = 0; i < items && !first; i++) first = Item(VtgChunk__GetListItem(variant, 0, i));
+    if (first) {
+        uint32_t lastType = first->vertexType & 0xFFFFFF;
+        uint32_t window = Window(first->vertices.addr);
+        put(kVtype | lastType);
+        put(BaseWord(first->vertices.addr));
+        for (uint32_t i = 0; i < items; i++) {
+            const VtgDrawItem *item = Item(VtgChunk__GetListItem(variant, 0, i));
+            if (!item) continue;
+            if ((item->vertexType & 0xFFFFFF) != lastType) {
+                lastType = item->vertexType & 0xFFFFFF;
+                put(kVtype | lastType);
+            }
+            if (item->hasIndices) {
+                if (Window(item->indices.addr) != window) {
+                    window = Window(item->indices.addr);
+                    put(BaseWord(item->indices.addr));
+                }
+                put(kIaddr | (item->indices.addr & 0xFFFFFF));
+            }
+            if (Window(item->vertices.addr) != window) {
+                window = Window(item->vertices.addr);
+                put(BaseWord(item->vertices.addr));
+            }
+            put(kVaddr | (item->hasVertices ? item->vertices.addr & 0xFFFFFF : 0));
+            put(kPrim | uint32_t(item->primitive & 7) << 16 | (item->vertexCount & 0xFFFF));
+        }
+    }
+    put(kRet);
+    return n;
+}
 
 }  // namespace
 
@@ -70,34 +116,14 @@ uint32_t *VtgModel__CompileStrips(VtgChunk *primitive, uint32_t *address, const 
         if (!table) continue;
         for (uint32_t k = 0; k < variants; k++) {
             const VtgChunk *variant = VtgStrip__GetVariant(strip, k);
-            uint32_t items = VtgChunk__GetListCount(variant, 0);
-            // Worst case: VTYPE + BASE, five words per item, RET.
-            if (uint64_t(end - w) < 3 + uint64_t(items) * 5) return nullptr;
+            // Room for the worst case of one window (VTYPE + BASE, five words
+            // per item, RET), so whether a file loads does not hang on where it
+            // lands; and for the words themselves when its items cross windows.
+            const uint64_t room = uint64_t(end - w);
+            if (room < 3 + uint64_t(VtgChunk__GetListCount(variant, 0)) * 5 || room < VariantList(variant, nullptr))
+                return nullptr;
             table[k] = guest::ToGuest(w);
-            const VtgDrawItem *first = nullptr;
-            for (uint32_t i = 0; i < items && !first; i++) first = Item(VtgChunk__GetListItem(variant, 0, i));
-            if (first) {
-                uint32_t lastType = first->vertexType & 0xFFFFFF;
-                uint32_t lastHigh = first->vertices.addr >> 24;
-                *w++ = kVtype | lastType;
-                *w++ = BaseWord(first->vertices.addr);
-                for (uint32_t i = 0; i < items; i++) {
-                    const VtgDrawItem *item = Item(VtgChunk__GetListItem(variant, 0, i));
-                    if (!item) continue;
-                    if ((item->vertexType & 0xFFFFFF) != lastType) {
-                        lastType = item->vertexType & 0xFFFFFF;
-                        *w++ = kVtype | lastType;
-                    }
-                    if (item->vertices.addr >> 24 != lastHigh) {
-                        lastHigh = item->vertices.addr >> 24;
-                        *w++ = BaseWord(item->vertices.addr);
-                    }
-                    if (item->hasIndices) *w++ = kIaddr | (item->indices.addr & 0xFFFFFF);
-                    *w++ = kVaddr | (item->hasVertices ? item->vertices.addr & 0xFFFFFF : 0);
-                    *w++ = kPrim | uint32_t(item->primitive & 7) << 16 | (item->vertexCount & 0xFFFF);
-                }
-            }
-            *w++ = kRet;
+            w += VariantList(variant, w);
         }
     }
     return w;

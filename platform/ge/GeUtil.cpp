@@ -55,6 +55,17 @@ void BaseAndAddr(uint8_t op, uint32_t a) {
   Cmd(op, a);
 }
 
+// A draw's index and vertex addresses, each under the BASE of its own 16 MB
+// window: the engine takes the upper bits from BASE as each address arrives.
+void DrawAddresses(const void* indices, uint32_t va) {
+  const uint32_t ia = indices ? Addr(indices) : 0;
+  const bool ownWindow = indices && ((ia ^ va) & 0x0F000000) != 0;
+  if (ownWindow) BaseAndAddr(kIaddr, ia);
+  Cmd(kBase, (va >> 8) & 0x0F0000);
+  if (indices && !ownWindow) Cmd(kIaddr, ia);
+  Cmd(kVaddr, va);
+}
+
 void RunList(uint32_t entry) {
   UtilContext& c = Ctx();
   if (c.dumpPath.empty()) {
@@ -305,9 +316,7 @@ void GeuDrawArray(int prim, uint32_t vtype, int count, const void* indices, cons
   }
   if (vtype) Cmd(kVtype, vtype);
   uint32_t va = Addr(vertices);
-  Cmd(kBase, (va >> 8) & 0x0F0000);
-  if (indices) Cmd(kIaddr, Addr(indices));
-  Cmd(kVaddr, va);
+  DrawAddresses(indices, va);
   if (count <= kMaxCount) {
     Cmd(kPrim, static_cast<uint32_t>(count) | static_cast<uint32_t>(prim) << 16);
     return;
@@ -339,9 +348,7 @@ void GeuDrawArray(int prim, uint32_t vtype, int count, const void* indices, cons
 void GeuDrawBezier(uint32_t vtype, int uCount, int vCount, const void* indices, const void* vertices) {
   Cmd(kVtype, vtype);
   uint32_t va = Addr(vertices);
-  Cmd(kBase, (va >> 8) & 0x0F0000);
-  if (indices) Cmd(kIaddr, Addr(indices));
-  Cmd(kVaddr, va);
+  DrawAddresses(indices, va);
   Cmd(kBezier, (uCount & 255) | (vCount & 255) << 8);
 }
 
@@ -349,9 +356,7 @@ void GeuDrawSpline(uint32_t vtype, int uCount, int vCount, int uEdge, int vEdge,
                    const void* vertices) {
   Cmd(kVtype, vtype);
   uint32_t va = Addr(vertices);
-  Cmd(kBase, (va >> 8) & 0x0F0000);
-  if (indices) Cmd(kIaddr, Addr(indices));
-  Cmd(kVaddr, va);
+  DrawAddresses(indices, va);
   Cmd(kSpline, (uCount & 255) | (vCount & 255) << 8 | (uEdge & 3) << 16 | (vEdge & 3) << 18);
 }
 

@@ -87,4 +87,24 @@ TEST_F(GeuDrawArrayTest, ALongFanIsRefusedWithOneLine) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
+// The index array in another 16 MB window than the vertices (here VRAM past
+// the buffers against RAM) is read in its own window.
+TEST_F(GeuDrawArrayTest, IndicesInAnotherWindowThanTheVerticesAreReadThere) {
+  // Indices read as zeros would draw the first three, off screen.
+  const ColorVertex v[6] = {{kRed, -900, 0, 0, 0}, {kRed, -890, 0, 0, 0}, {kRed, -900, 9, 0, 0},
+                            {kRed, 90, 90, 0, 0},  {kRed, 110, 90, 0, 0}, {kRed, 100, 110, 0, 0}};
+  const ColorVertex* verts = mem.Copy(v, 6);
+  auto* list = mem.Alloc<uint32_t>(4096);
+  GeuInit();
+  auto* idx = reinterpret_cast<uint16_t*>(guest::VramBase() + 0x1C0000);
+  idx[0] = 3, idx[1] = 4, idx[2] = 5;
+  GeuStart(kGeuDirect, list);
+  GeuDrawBuffer(kGeuPsm8888, 0, 512);
+  GeuDepthBuffer(0x110000, 512);
+  GeuScissor(0, 0, 480, 272);
+  GeuDrawArray(3, 0x80011C | 2u << 11, 3, idx, verts);
+  GeuFinish();
+  EXPECT_EQ(Pixel(100, 100), kRed);
+}
+
 }  // namespace

@@ -428,4 +428,52 @@ TEST(VtgModelGoldenTest, SkinnedArmBends) {
     ExpectGolden(frame.Render(), "vtg_skinned_arm");
 }
 
+// A file loaded across the edge of a 16 MB window can hold an item's indices
+// in another window than its vertices: each address is read in its own
+// window, and the items after such an item find their vertices again.
+TEST(VtgModelCompileTest, IndicesInAnotherWindowThanTheirVerticesAreReadThere) {
+    // VRAM past the colour and depth buffers: another window than any RAM.
+    auto* other = reinterpret_cast<uint16_t*>(guest::VramBase() + 0x1C0000);
+    constexpr uint32_t kRed = 0xFF0000FF, kVtype = 0x80011C | 2u << 11;  // through, 16-bit indices
+    struct Case {
+        const char* name;
+        std::vector<bool> otherWindow;  // per item: its indices
+    } cases[] = {
+        {"indices beside the vertices", {false}},
+        {"indices in another window", {true}},
+        {"an item in the vertices' window after one", {true, false}},
+        {"two in a row", {true, true, false}},
+    };
+    for (const Case& c : cases) {
+        Guest mem;
+        Tree t{mem};
+        std::vector<VtgChunk> items;
+        for (size_t i = 0; i < c.otherWindow.size(); ++i) {
+            // Indices read as zeros draw the first three, off screen.
+            const int16_t x = int16_t(40 + 60 * i);
+            const getest::ColorVertex v[6] = {{kRed, -900, 0, 0, 0}, {kRed, -890, 0, 0, 0}, {kRed, -900, 9, 0, 0},
+                                              {kRed, int16_t(x - 10), 90, 0, 0}, {kRed, int16_t(x + 10), 90, 0, 0},
+                                              {kRed, x, 110, 0, 0}};
+            const uint16_t idx[3] = {3, 4, 5};
+            uint16_t* at = c.otherWindow[i] ? other + 4 * i : mem.Alloc<uint16_t>(sizeof idx);
+            std::memcpy(at, idx, sizeof idx);
+            items.push_back(t.Item(kVtype, 3, mem.Copy(v, 6), 3, at));
+        }
+        const VtgMatrix box = BoxMatrix(0, 0, 0, 1, 1, 1);
+        VtgChunk primitive = t.Primitive(0, {0}, box, {t.Strip(box, {items})});
+        auto* words = mem.Alloc<uint32_t>(4 * 64);
+        ASSERT_NE(VtgModel__CompileStrips(&primitive, words, words + 64), nullptr) << c.name;
+        const uint32_t list = guest::FromGuest<uint32_t>(VtgRd32(VtgPrimitive__BeginStrips(&primitive)->data.get()))[0];
+
+        getest::ListWriter w(mem.Alloc<uint32_t>(4 * 64));
+        getest::Targets(w);
+        w.Call(list);
+        w.End();
+        ge::Engine engine;
+        engine.Run(w.Start());
+        for (size_t i = 0; i < c.otherWindow.size(); ++i)
+            EXPECT_EQ(getest::Pixel(int(40 + 60 * i), 100), kRed) << c.name << ", item " << i;
+    }
+}
+
 }  // namespace
