@@ -32,15 +32,6 @@ int32_t BodyTrack(const CTMotionPlayer& body, uint32_t node) {
 
 bool PoseComplete(const CTMotionPlayer* p) { return p && p->poses && p->boneMap && !p->incomplete && p->motionCount; }
 
-void CountMaterialUp(VtgChunk* material) {
-  uint8_t* d = material ? VtgChunk__GetData(material) : nullptr;
-  if (!d) return;
-  uint16_t c;
-  std::memcpy(&c, d + kVtgMaterialCounter, 2);
-  ++c;
-  std::memcpy(d + kVtgMaterialCounter, &c, 2);
-}
-
 }  // namespace
 
 void SetTextureLookup(TextureLookup lookup) { g_textureLookup = lookup; }
@@ -60,7 +51,7 @@ void SetMeshValueByTexture(VtgModelFile* m, const char* name, uint32_t slot) {
       const char* texture = guest::FromGuest<const char>(address);
       if (texture && std::strcmp(texture, name) == 0) std::memcpy(l + kVtgLayerTextureIndex, &slot, 4);
     }
-    CountMaterialUp(material);
+    VtgMaterial__MarkChanged(material);
   }
 }
 
@@ -184,7 +175,7 @@ void CTValObj::SetEyeCell(int32_t cell) {
   // The layer keeps a guest address: an actor outside the game heap only keeps the cell.
   if (!eyeLayer || !guest::Contains(&eyeUv, sizeof eyeUv)) return;
   VtgLayer__SetUvOffsetData(eyeLayer, &eyeUv);
-  CountMaterialUp(eyeMaterial);
+  VtgMaterial__MarkChanged(eyeMaterial);
 }
 
 void CTValObj::SetEyeFrame(int32_t n) {

@@ -118,12 +118,7 @@ void CTEffectModel::WriteLayers(uint32_t at, const void* value, uint32_t size) {
     VtgChunk* material = VtgChunk__GetListItem(root, 0, i);
     for (uint32_t j = 0, layers = VtgMaterial__GetLayerCount(material); j < layers; ++j)
       if (uint8_t* l = VtgChunk__GetData(VtgMaterial__GetLayer(material, j))) std::memcpy(l + at, value, size);
-    if (uint8_t* d = VtgChunk__GetData(material)) {
-      uint16_t c;
-      std::memcpy(&c, d + kVtgMaterialCounter, 2);
-      ++c;
-      std::memcpy(d + kVtgMaterialCounter, &c, 2);
-    }
+    VtgMaterial__MarkChanged(material);
   }
 }
 
@@ -151,12 +146,7 @@ void CTEffectModel::DrawOpaque(VtgPacket* packet) {
       if (scrollV > 1.0f) scrollV = 0.0f;
       if (scrollV < 0.0f) scrollV = 1.0f;
       for (uint32_t j = 0; j < layers; ++j) SetLayerValue(VtgMaterial__GetLayer(material, j), &scrollU);
-      if (uint8_t* d = VtgChunk__GetData(material)) {
-        uint16_t c;
-        std::memcpy(&c, d + kVtgMaterialCounter, 2);
-        ++c;
-        std::memcpy(d + kVtgMaterialCounter, &c, 2);
-      }
+      VtgMaterial__MarkChanged(material);
     }
   }
   const uint32_t sceneNodes = VtgModel__GetNodeCount(root);
@@ -187,12 +177,7 @@ void CTEffectModel::DrawOpaque(VtgPacket* packet) {
         const char* texture = nameAddr ? guest::FromGuest<const char>(nameAddr) : nullptr;
         if (texture && std::strcmp(texture, swapFrom) == 0) std::memcpy(l + kVtgLayerTextureIndex, &swapTextureIndex, 4);
       }
-      if (uint8_t* d = VtgChunk__GetData(material)) {
-        uint16_t c;
-        std::memcpy(&c, d + kVtgMaterialCounter, 2);
-        ++c;
-        std::memcpy(d + kVtgMaterialCounter, &c, 2);
-      }
+      VtgMaterial__MarkChanged(material);
     }
   }
   if (packet) VtgModel__Draw(packet, model_, nodes, &worldMatrix, nullptr);

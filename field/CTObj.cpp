@@ -396,13 +396,7 @@ void CTObj::SetMeshValueByTexture(VtgModelFile* m, const char* textureName, uint
       const char* texture = guest::FromGuest<const char>(nameAddr);
       if (texture && std::strcmp(texture, textureName) == 0) std::memcpy(l + kVtgLayerTextureIndex, &textureIndex, 4);
     }
-    uint8_t* d = VtgChunk__GetData(material);
-    if (d) {
-      uint16_t c;
-      std::memcpy(&c, d + kVtgMaterialCounter, 2);
-      c++;
-      std::memcpy(d + kVtgMaterialCounter, &c, 2);
-    }
+    VtgMaterial__MarkChanged(material);
   }
 }
 
@@ -421,13 +415,7 @@ void ForEachNamedMaterial(const VtgChunk* root, LayerSetter setter, uint32_t val
       uint8_t* l = LayerData(VtgMaterial__GetLayer(material, j));
       if (l && setter(l, value)) changed = true;
     }
-    uint8_t* d = VtgChunk__GetData(material);
-    if (changed && d) {
-      uint16_t c;
-      std::memcpy(&c, d + kVtgMaterialCounter, 2);
-      c++;
-      std::memcpy(d + kVtgMaterialCounter, &c, 2);
-    }
+    if (changed) VtgMaterial__MarkChanged(material);
   }
 }
 

@@ -148,13 +148,7 @@ uint32_t VtgModel__SwapBlendPreset(const VtgChunk *root, uint32_t from, uint32_t
             changed = true;
             swapped++;
         }
-        uint8_t *d = VtgChunk__GetData(material);
-        if (changed && d) {
-            uint16_t c;
-            std::memcpy(&c, d + kVtgMaterialCounter, 2);
-            c++;
-            std::memcpy(d + kVtgMaterialCounter, &c, 2);
-        }
+        if (changed) VtgMaterial__MarkChanged(material);
     }
     return swapped;
 }

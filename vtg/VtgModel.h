@@ -119,6 +119,9 @@ uint32_t VtgModel__SwapBlendPreset(const VtgChunk *root, uint32_t from, uint32_t
 
 uint32_t VtgMaterial__GetLayerCount(const VtgChunk *material);
 VtgChunk *VtgMaterial__GetLayer(const VtgChunk *material, uint32_t i);
+// Counts the material's 16-bit change counter up, so the renderer rebuilds
+// the state it keeps for it after its layers were written. Null does nothing.
+void VtgMaterial__MarkChanged(VtgChunk *material);
 
 VtgChunk *VtgLayer__GetUvTransform(const VtgChunk *layer);
 int VtgLayer__HasUvTransform(const VtgChunk *layer);

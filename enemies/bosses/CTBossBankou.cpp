@@ -188,12 +188,7 @@ void CTBossBankou::ScrollArena() {
   if (m_vArenaScroll.y >= 1.0f) m_vArenaScroll.y -= 1.0f;
   *m_pArenaUv = m_vArenaScroll;
   VtgLayer__SetUvOffsetData(m_pArenaLayer, m_pArenaUv);
-  if (uint8_t* d = VtgChunk__GetData(m_pArenaMaterial)) {
-    uint16_t c;
-    std::memcpy(&c, d + kVtgMaterialCounter, sizeof c);
-    ++c;
-    std::memcpy(d + kVtgMaterialCounter, &c, sizeof c);
-  }
+  VtgMaterial__MarkChanged(m_pArenaMaterial);
 }
 
 bool BankouStage::FindSwordProp(VtgVector* at) {

@@ -51,12 +51,7 @@ void SetMaterialLayers(VtgModelFile* model, uint8_t alphaTest, float alpha) {
         l[kVtgLayerAlphaTest] = alphaTest;
         std::memcpy(l + kVtgLayerAlpha, &alpha, sizeof alpha);
       }
-    if (uint8_t* d = VtgChunk__GetData(material)) {
-      uint16_t c;
-      std::memcpy(&c, d + kVtgMaterialCounter, sizeof c);
-      ++c;
-      std::memcpy(d + kVtgMaterialCounter, &c, sizeof c);
-    }
+    VtgMaterial__MarkChanged(material);
   }
 }
 

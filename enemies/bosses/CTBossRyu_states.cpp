@@ -47,12 +47,7 @@ void SetMaterialByte51(const VtgModelFile* model, uint8_t value) {
     VtgChunk* material = VtgChunk__GetListItem(root, 0, i);
     for (uint32_t j = 0, layers = VtgMaterial__GetLayerCount(material); j < layers; ++j)
       if (uint8_t* l = VtgChunk__GetData(VtgMaterial__GetLayer(material, j))) l[51] = value;
-    if (uint8_t* d = VtgChunk__GetData(material)) {
-      uint16_t c;
-      std::memcpy(&c, d + kVtgMaterialCounter, sizeof c);
-      ++c;
-      std::memcpy(d + kVtgMaterialCounter, &c, sizeof c);
-    }
+    VtgMaterial__MarkChanged(material);
   }
 }
 

@@ -562,12 +562,7 @@ void CTBossSuz::UpdateExtras() {
   m_vScroll.y += 0.1f;
   if (m_vScroll.y >= 1.0f) m_vScroll.y -= 1.0f;
   if (m_pFireLayer) VtgLayer__SetUvOffsetData(m_pFireLayer, &m_vScroll);
-  if (uint8_t* d = VtgChunk__GetData(m_pFireMaterial)) {
-    uint16_t word;
-    std::memcpy(&word, d + kVtgMaterialCounter, sizeof word);
-    ++word;
-    std::memcpy(d + kVtgMaterialCounter, &word, sizeof word);
-  }
+  VtgMaterial__MarkChanged(m_pFireMaterial);
   const float dr = m_aFireColour[0] - m_aTargetColour[0], dg = m_aFireColour[1] - m_aTargetColour[1],
               db = m_aFireColour[2] - m_aTargetColour[2];
   if (Len(dr, dg, db) > 0.09f) {

@@ -42,12 +42,7 @@ void SetMaterialAlpha(const VtgModelFile* model, float value, const char* name =
     for (uint32_t j = 0, layers = VtgMaterial__GetLayerCount(material); j < layers; ++j)
       if (uint8_t* l = VtgChunk__GetData(VtgMaterial__GetLayer(material, j)))
         std::memcpy(l + kVtgLayerAlpha, &value, sizeof value);
-    if (uint8_t* d = VtgChunk__GetData(material)) {
-      uint16_t c;
-      std::memcpy(&c, d + kVtgMaterialCounter, sizeof c);
-      ++c;
-      std::memcpy(d + kVtgMaterialCounter, &c, sizeof c);
-    }
+    VtgMaterial__MarkChanged(material);
   }
 }
 
