@@ -528,6 +528,26 @@ TEST_F(Field, AForcedAfterImageDrawsOnce) {
   EXPECT_EQ(field_->forceAfterImage, 0);
 }
 
+// A full-screen effect drawn by an enemy or an effect forces the next
+// after-image pass, even at strength 0 (the frame is still captured), once.
+TEST_F(Field, AScreenEffectForcesTheNextAfterImagePassOnce) {
+  Frame();
+  Make();
+  SetFieldPacketLog(&log_);
+  for (float level : {0.0f, 2.0f}) {
+    SCOPED_TRACE(level);
+    field_->afterImageLevel = level;
+    COFieldProc* asOthers = field_;
+    asOthers->MarkScreenEffectDrawn();
+    field_->Draw(Frame());
+    const std::string text = log_.Take();
+    EXPECT_NE(text.find("-0.9 afterimage(" + std::to_string(int(level)) + ")"), std::string::npos) << text;
+    field_->Draw(Frame());
+    EXPECT_EQ(log_.Take().find("afterimage"), std::string::npos) << "one frame only";
+  }
+  SetFieldPacketLog(nullptr);
+}
+
 // The effects' screen filter is the after-image: one frame at rate 0.05
 // toward 100 reaches 2 x 0.05 x 160 = 16; a level set below 4 draws nothing.
 TEST_F(Field, TheEffectsScreenFilterEasesTheAfterImage) {
