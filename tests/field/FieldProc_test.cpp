@@ -585,6 +585,31 @@ TEST_F(Field, TheEffectsGroundHitMeetsTheirCollisionModelsFloorButNotTheWater) {
   EXPECT_FALSE(asEffects->GroundHit({-10, -10, -20, 1}, {0, 5, 0, 0}, &hit)) << "a step short of the floor";
 }
 
+// The model query takes the caller's mask: the map's surfaces leave out the
+// kinds the effects' ground also takes.
+TEST_F(Field, TheModelQueryKeepsToItsMask) {
+  room::RoomFile file(room::MakeRoom().desc);
+  Make();
+  COFieldProc* asOthers = field_;
+  auto* record = static_cast<CTHitObj*>(asOthers->AddCollisionModel(nullptr, file.file()));
+  ASSERT_NE(record, nullptr);
+  const VtgVector from{-10, -10, -20, 1}, down{0, 20, 0, 0};
+  struct {
+    uint8_t kind;
+    bool mapSurfaces, effectsGround;
+  } const cases[] = {{14, true, true}, {10, false, true}, {4, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.kind));
+    record->kind = c.kind;
+    VtgVector hit{};
+    EXPECT_EQ(asOthers->QueryModelsPoint(0x74F04000, from, down, &hit), c.mapSurfaces);
+    if (c.mapSurfaces) {
+      EXPECT_NEAR(hit.y, 0.0f, 1e-4f);
+    }
+    EXPECT_EQ(asOthers->GroundHit(from, down, &hit), c.effectsGround);
+  }
+}
+
 TEST_F(Field, WorldToScreenCentresTheViewAxis) {
   Frame();
   Make();
