@@ -193,6 +193,9 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   void SetScreenFilterTarget(float target, float rate) override { afterImageTarget = target, afterImageRate = rate; }
   void SetScreenFilterLevel(float level) override { afterImageLevel = level; }
   float GetScreenFilterLevel() override { return afterImageLevel; }
+  // A full-screen effect needs the frame captured: the next after-image pass
+  // runs whatever its strength.
+  void MarkScreenEffectDrawn() override { forceAfterImage = 1; }
   // The spells' tint and shake.
   void SetAmbientTarget(const VtgVector& tint) override { ambientTarget = VtgColor{tint.x, tint.y, tint.z, tint.w}; }
   void SetScreenShake(float amplitude, float phase, float speed) override {
@@ -222,6 +225,7 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   ::CTObj* AddStonePillar(const VtgVector& at, const VtgVector& scale) override;
   // A step from the point against the map's ground faces.
   bool GroundHit(const VtgVector& from, const VtgVector& step, VtgVector* hit) override;
+  bool QueryModelsPoint(uint32_t mask, const VtgVector& from, const VtgVector& step, VtgVector* hit) override;
   int32_t GetExitCode() const { return exitCode; }
   // The active camera's look-at point.
   VtgVector GetCameraTarget() const;

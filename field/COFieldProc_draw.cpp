@@ -1,5 +1,6 @@
 // The field's drawing passes: scene packets at fixed sort keys, the screen
 // effects, the 2D layer, the late pass and the debug overlay.
+#include <algorithm>
 #include <cstdio>
 
 #include "core/CMCallLog.h"
@@ -226,9 +227,10 @@ void COFieldProcImp::Draw(VtgContext* context) {
     VtgPacket* p = Plain(context, afterImageDepth);
     const int32_t mode = afterImageMode != -1 ? afterImageMode : effects && effects->GetAfterImageRequest() ? 1 : 0;
     if (!forceAfterImage && strength < 4) strength = 0;
-    if (strength > 0) {
-      DrawAfterImage(p, static_cast<uint8_t>(strength > 255 ? 255 : strength), mode,
-                     static_cast<uint8_t>(afterImageGrey));
+    // A forced pass runs even at strength 0: it still captures the frame.
+    if (strength > 0 || forceAfterImage) {
+      strength = std::clamp(strength, 0, 255);
+      DrawAfterImage(p, static_cast<uint8_t>(strength), mode, static_cast<uint8_t>(afterImageGrey));
       if (g_packetLog) g_packetLog->Add("afterimage(%d)", strength);
     } else if (grabRequest) {
       // The after-image copies the frame anyway; without it the capture alone.

@@ -262,8 +262,12 @@ bool COFieldProcImp::WorldToScreen(float x, float y, float z, int32_t* sx, int32
 
 bool COFieldProcImp::GroundHit(const VtgVector& from, const VtgVector& step, VtgVector* hit) {
   constexpr uint32_t kEffectGroundMask = 0x74F04C00;
+  return QueryModelsPoint(kEffectGroundMask, from, step, hit);
+}
+
+bool COFieldProcImp::QueryModelsPoint(uint32_t mask, const VtgVector& from, const VtgVector& step, VtgVector* hit) {
   CTHitResult result{};
-  if (!CTHitObj::FieldRecord() || !CTHitObj::QuerySegment(CTHitObj::FieldRecord(), kEffectGroundMask, &from, &step, &result))
+  if (!CTHitObj::FieldRecord() || !CTHitObj::QuerySegment(CTHitObj::FieldRecord(), mask, &from, &step, &result))
     return false;
   if (hit) *hit = result.HitPoint();
   return true;

@@ -119,7 +119,8 @@ class CMActorHits {
     (void)owner, (void)kind, (void)ownerObject, (void)collision, (void)scale;
     return nullptr;
   }
-  // Queries of the record skip the partner and the partner's skip it.
+  // Queries made with the record skip the partner; the partner's own
+  // queries still meet the record.
   virtual void SetPartner(void* record, void* partner) { (void)record, (void)partner; }
 };
 

@@ -74,6 +74,12 @@ class COFieldProc {
     (void)from, (void)step, (void)hit;
     return false;
   }
+  // The map's models of the mask met by the segment from the point along the
+  // step: the nearest hit point, when there is one.
+  virtual bool QueryModelsPoint(uint32_t mask, const VtgVector& from, const VtgVector& step, VtgVector* hit) {
+    (void)mask, (void)from, (void)step, (void)hit;
+    return false;
+  }
   // Loads character n's weapon package (a number outside the field's table
   // loads nothing); a field without the table does nothing.
   virtual void LoadCharacterPack(int32_t character) { (void)character; }

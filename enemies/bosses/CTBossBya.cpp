@@ -44,6 +44,7 @@ const char* const kFeet[4] = {"Bip02 L Toe0", "Bip02 R Toe0", "Bip02 L Hand", "B
 constexpr int32_t kAwakeFlag = 481;
 constexpr int32_t kCameraFlag = 391;
 constexpr int32_t kCameraDoneFlag = 392;
+constexpr uint32_t kCameraMapMask = 0x74F04000;
 const VtgVector kDown{0, 1, 0, 0};
 
 // One claw effect at a time for the whole class, on one shared matrix.
@@ -135,8 +136,8 @@ void CTBossBya::PartFlags(uint32_t set, uint32_t clear) {
 void CTBossBya::MoveWithParts(const VtgVector& d) {
   CMActorHits* hits = GetActorHits();
   void* blade = PlayerWeapon();
-  // The own parts are no obstacle, and they and the player's blade ignore
-  // each other while the beast moves.
+  // The own parts are no obstacle, and their queries pass through the
+  // player's blade while the beast moves.
   PartFlags(0x200, 0);
   if (hits && blade)
     for (void* p : m_aSphere)
@@ -626,11 +627,19 @@ void CTBossBya::UpdateBossCamera() {
   const float k = 1.0f / Len(0, 0.2f, 1);
   VtgVector wp{m_vLook.x, m_vLook.y - m_fCamDist * 0.2f * k, m_vLook.z - m_fCamDist * k, 1};
   wp.y += 0.02f * (want - 250.0f);
-  // A wall between the look point and the camera pulls the camera in to it.
+  // Map between the look point and the camera: keep the distance but swing
+  // the camera toward where the map was met, lifted to the camera's height.
   VtgVector hit{};
   COFieldProc* field = GetFieldProc();
-  if (field && field->GroundHit(m_vLook, {wp.x - m_vLook.x, wp.y - m_vLook.y, wp.z - m_vLook.z, 0}, &hit))
-    wp = {hit.x, wp.y, hit.z, 1};
+  const VtgVector out{wp.x - m_vLook.x, wp.y - m_vLook.y, wp.z - m_vLook.z, 0};
+  if (field && field->QueryModelsPoint(kCameraMapMask, m_vLook, out, &hit)) {
+    const VtgVector toward{hit.x - m_vLook.x, wp.y - m_vLook.y, hit.z - m_vLook.z, 0};
+    const float len = Len(toward.x, toward.y, toward.z);
+    if (len > 0) {
+      const float k = Len(out.x, out.y, out.z) / len;
+      wp = {m_vLook.x + toward.x * k, m_vLook.y + toward.y * k, m_vLook.z + toward.z * k, 1};
+    }
+  }
   m_vWanted = wp;
   m_vEye = {m_vEye.x + (wp.x - m_vEye.x) * 0.2f, m_vEye.y + (wp.y - m_vEye.y) * 0.2f,
             m_vEye.z + (wp.z - m_vEye.z) * 0.2f, 0};

@@ -130,11 +130,14 @@ TEST(BossBya, CameraRunsTwicePerFrameAndStopsWithItsFlag) {
   EXPECT_EQ(f.world.cameraTakes, 0);
 }
 
-// Standing still, the camera settles on its look point; a wall between the
-// look point and the wanted point keeps the eye on the look point's side.
-TEST(BossBya, CameraSettlesAndAWallPullsItIn) {
-  for (bool wall : {false, true}) {
-    SCOPED_TRACE(wall ? "wall" : "open");
+// Standing still, the camera settles on its look point. A wall between the
+// look point and the wanted point keeps the camera's distance but swings it
+// toward the wall's hit point taken at the camera's height: above the wall.
+TEST(BossBya, CameraSettlesAndAWallSwingsItUp) {
+  struct Settled {
+    VtgVector look, eye;
+  };
+  auto settle = [](bool wall) {
     ByaFight f({0, 0, -200, 0});  // beyond waking: both stand still
     f.flags.camera = true;
     f.map.wall = wall;
@@ -146,13 +149,23 @@ TEST(BossBya, CameraSettlesAndAWallPullsItIn) {
     // The look point lies on the view ray from the eye.
     const float t = (m.x - e.x) * d.x + (m.y - e.y) * d.y + (m.z - e.z) * d.z;
     const VtgVector off{e.x + d.x * t - m.x, e.y + d.y * t - m.y, e.z + d.z * t - m.z, 0};
-    EXPECT_LT(std::sqrt(off.x * off.x + off.y * off.y + off.z * off.z), 0.5f);
+    EXPECT_LT(std::sqrt(off.x * off.x + off.y * off.y + off.z * off.z), 0.5f) << wall;
     EXPECT_EQ(f.bya->state, B::kAsleep);
-    if (wall)
-      EXPECT_GE(e.z, -210.0f - 0.01f);
-    else
-      EXPECT_LT(e.z, -210.0f);
-  }
+    EXPECT_EQ(f.map.lastMask, 0x74F04000u) << "the map's surfaces";
+    return Settled{m, e};
+  };
+  const Settled open = settle(false), walled = settle(true);
+  EXPECT_LT(open.eye.z, -210.0f);
+  const VtgVector m = open.look;
+  ASSERT_NEAR(walled.look.z, m.z, 1e-4f);
+  ASSERT_NEAR(walled.look.y, m.y, 1e-4f);
+  const float dy = open.eye.y - m.y, dz = open.eye.z - m.z, reach = std::sqrt(dy * dy + dz * dz);
+  // Toward (x, camera height, wall) from the look point, at the same reach.
+  const float ty = dy, tz = -210.0f - m.z, tl = std::sqrt(ty * ty + tz * tz);
+  EXPECT_NEAR(walled.eye.x, m.x, 0.05f);
+  EXPECT_NEAR(walled.eye.y, m.y + ty * reach / tl, 0.05f);
+  EXPECT_NEAR(walled.eye.z, m.z + tz * reach / tl, 0.05f);
+  EXPECT_LT(walled.eye.y, open.eye.y - 10.0f) << "higher (y down)";
 }
 
 // While the beast moves, each part is linked to the player's blade so the

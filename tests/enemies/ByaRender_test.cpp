@@ -1,7 +1,8 @@
 // The sample disc's sleeping beast seen through its own camera, drawn by the
 // graphics engine: a glow on the camera's look point lands in the middle of
 // the picture, and a wall between the look point and the wanted camera
-// point brings the eye in front of the wall, so the beast is drawn larger.
+// point swings the eye up at the same distance, so the beast is seen from
+// above, higher in the picture.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -75,12 +76,13 @@ class ByaRender : public ptest::Particles {
   getest::Guest mem;
 };
 
-TEST_F(ByaRender, TheLookPointIsMidPictureAndAWallPullsTheCameraIn) {
+TEST_F(ByaRender, TheLookPointIsMidPictureAndAWallSwingsTheCameraUp) {
   ASSERT_TRUE(pack.package);
   auto* model = static_cast<VtgModelFile*>(pack.Find("bya_01.vtr"));
   ASSERT_NE(model, nullptr);
   constexpr float kWallZ = -230.0f;  // between the look point and the wanted camera point
   Spot beast[2];
+  VtgVector eyes[2], look{};
   for (bool wall : {false, true}) {
     SCOPED_TRACE(wall ? "wall" : "open");
     // Beyond waking range, so both stand still the whole minute.
@@ -93,10 +95,8 @@ TEST_F(ByaRender, TheLookPointIsMidPictureAndAWallPullsTheCameraIn) {
     KillParticlesOfKind(4);  // the ground shadow: the picture keeps the body alone
     mng->Update();
     const VtgVector from = f.world.cameraEye, dir = f.world.cameraDir;
-    if (wall)
-      EXPECT_GE(from.z, kWallZ - 0.01f) << "the eye stays in front of the wall";
-    else
-      EXPECT_LT(from.z, kWallZ);
+    eyes[wall] = from, look = f.bya->m_vLook;
+    EXPECT_LT(from.z, kWallZ) << "the distance is kept, so the eye stays beyond the wall";
 
     const ge::Image plain = Shoot(*f.bya, from, dir);
     // A white glow following the look point, drawn in a second picture.
@@ -127,7 +127,10 @@ TEST_F(ByaRender, TheLookPointIsMidPictureAndAWallPullsTheCameraIn) {
     KillParticlesOfKind(55);
     mng->Update();
   }
-  EXPECT_GT(beast[1].pixels, beast[0].pixels * 5 / 4) << "pulled in, the camera shows the beast larger";
+  auto reach = [&](const VtgVector& e) { return std::hypot(e.x - look.x, e.y - look.y, e.z - look.z); };
+  EXPECT_NEAR(reach(eyes[1]), reach(eyes[0]), 0.05f) << "the same distance from the look point";
+  EXPECT_LT(eyes[1].y, eyes[0].y - 5.0f) << "higher (y down)";
+  EXPECT_LT(beast[1].y, beast[0].y - 10.0f) << "seen from above, the beast sits higher in the picture";
 }
 
 }  // namespace

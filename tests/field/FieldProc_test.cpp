@@ -528,6 +528,26 @@ TEST_F(Field, AForcedAfterImageDrawsOnce) {
   EXPECT_EQ(field_->forceAfterImage, 0);
 }
 
+// A full-screen effect drawn by an enemy or an effect forces the next
+// after-image pass, even at strength 0 (the frame is still captured), once.
+TEST_F(Field, AScreenEffectForcesTheNextAfterImagePassOnce) {
+  Frame();
+  Make();
+  SetFieldPacketLog(&log_);
+  for (float level : {0.0f, 2.0f}) {
+    SCOPED_TRACE(level);
+    field_->afterImageLevel = level;
+    COFieldProc* asOthers = field_;
+    asOthers->MarkScreenEffectDrawn();
+    field_->Draw(Frame());
+    const std::string text = log_.Take();
+    EXPECT_NE(text.find("-0.9 afterimage(" + std::to_string(int(level)) + ")"), std::string::npos) << text;
+    field_->Draw(Frame());
+    EXPECT_EQ(log_.Take().find("afterimage"), std::string::npos) << "one frame only";
+  }
+  SetFieldPacketLog(nullptr);
+}
+
 // The effects' screen filter is the after-image: one frame at rate 0.05
 // toward 100 reaches 2 x 0.05 x 160 = 16; a level set below 4 draws nothing.
 TEST_F(Field, TheEffectsScreenFilterEasesTheAfterImage) {
@@ -563,6 +583,31 @@ TEST_F(Field, TheEffectsGroundHitMeetsTheirCollisionModelsFloorButNotTheWater) {
   EXPECT_NEAR(hit.x, -10.0f, 1e-4f);
   EXPECT_FALSE(asEffects->GroundHit({-10, -10, 15, 1}, down, &hit)) << "the water patch";
   EXPECT_FALSE(asEffects->GroundHit({-10, -10, -20, 1}, {0, 5, 0, 0}, &hit)) << "a step short of the floor";
+}
+
+// The model query takes the caller's mask: the map's surfaces leave out the
+// kinds the effects' ground also takes.
+TEST_F(Field, TheModelQueryKeepsToItsMask) {
+  room::RoomFile file(room::MakeRoom().desc);
+  Make();
+  COFieldProc* asOthers = field_;
+  auto* record = static_cast<CTHitObj*>(asOthers->AddCollisionModel(nullptr, file.file()));
+  ASSERT_NE(record, nullptr);
+  const VtgVector from{-10, -10, -20, 1}, down{0, 20, 0, 0};
+  struct {
+    uint8_t kind;
+    bool mapSurfaces, effectsGround;
+  } const cases[] = {{14, true, true}, {10, false, true}, {4, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.kind));
+    record->kind = c.kind;
+    VtgVector hit{};
+    EXPECT_EQ(asOthers->QueryModelsPoint(0x74F04000, from, down, &hit), c.mapSurfaces);
+    if (c.mapSurfaces) {
+      EXPECT_NEAR(hit.y, 0.0f, 1e-4f);
+    }
+    EXPECT_EQ(asOthers->GroundHit(from, down, &hit), c.effectsGround);
+  }
 }
 
 TEST_F(Field, WorldToScreenCentresTheViewAxis) {

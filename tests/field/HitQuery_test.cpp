@@ -220,6 +220,41 @@ TEST(HitQuery, AttacksMarkWhatTheyHit) {
   EXPECT_EQ(hitter->flags & kHitStruckSolid, 0u);
 }
 
+// The partner is skipped by the queries made with the record that names it;
+// the partner's own queries still meet that record.
+TEST(HitQuery, APartnerIsSkippedOnlyByTheRecordThatNamesIt) {
+  // Each reaches both records wherever it starts.
+  using Query = CTHitObj* (*)(CTHitObj* self);
+  struct {
+    const char* name;
+    Query run;
+  } const queries[] = {
+      {"touching spheres", [](CTHitObj* self) { return CTHitObj::QuerySpheres(self, 1u << 4, nullptr, nullptr); }},
+      {"capsule attack",
+       [](CTHitObj* self) {
+         CTHitAttack swing{V(-10, 0, 0, 0.5f), V(20, 0, 0), 1.0f, 1, 0};
+         return CTHitObj::AttackCapsule(self, 1u << 4, &swing, nullptr, nullptr);
+       }},
+      {"sphere attack",
+       [](CTHitObj* self) {
+         CTHitAttack blow{V(1.5f, 0, 0), V(0, 0, 0, 3.0f), 1.0f, 1, 0};
+         return CTHitObj::AttackSphere(self, 1u << 4, &blow, nullptr, nullptr, 0);
+       }},
+  };
+  for (const auto& q : queries) {
+    SCOPED_TRACE(q.name);
+    Registry reg;
+    OwnerMatrix atA(0, 0, 0), atB(3, 0, 0);
+    CTHitObj* a = reg.AddSphere(atA.m, 4, 2.0f);
+    CTHitObj* b = reg.AddSphere(atB.m, 4, 2.0f);
+    a->partner = b;
+    EXPECT_EQ(q.run(a), nullptr) << "the partner is left out";
+    EXPECT_EQ(q.run(b), a) << "the partner's own query";
+    a->partner = nullptr;
+    EXPECT_EQ(q.run(a), b) << "without the link";
+  }
+}
+
 struct Nested {
   room::Registry* reg;
   room::OwnerMatrix* at;
