@@ -5,6 +5,7 @@
 #include "actors/CTFace.h"
 #include "actors/CTParticleSpawn.h"
 #include "actors/CTPlayer.h"
+#include "actors/CTPlayerPort.h"
 #include "actors/ParticleOwnersImp.h"
 #include "actors/CTSwordStyle.h"
 #include "actors/ValObjStandIn.h"
@@ -97,6 +98,20 @@ class MenuStatus final : public CTStatusView {
   CTCharStatus status;
 };
 
+// The field's player actor behind the program-wide player; null without one
+// (or with an event scene's stand-in).
+actors::CTPlayer* PlayerActor() {
+  auto* port = dynamic_cast<actors::CTPlayerPort*>(GetPlayer());
+  return port ? dynamic_cast<actors::CTPlayer*>(&port->actor) : nullptr;
+}
+
+// The acting fighter: player 1, or the versus second fighter.
+actors::CTPlayer* Fighter(bool player) {
+  if (player) return PlayerActor();
+  const COFieldProcImp* f = GetFieldInstance();
+  return f ? f->player2 : nullptr;
+}
+
 }  // namespace
 
 void BindSubsystems() {
@@ -116,6 +131,11 @@ void BindSubsystems() {
   SetParticleWorld(field::GetFieldParticleWorld());
   actors::SetParticleSpawner(actors::MakeRequestedParticle);
   SetParticleOwners(actors::GetActorParticleOwners());
+  // The actors' sounds at a point, on the sound manager's distance pair 0.
+  actors::SetSe3DPlayer([](int32_t id, const VtgVector& at) {
+    CMSoundMng* sound = GetSoundMng();
+    return sound ? sound->PlaySe3D(id, 0, at.x, at.y, at.z) : int32_t{-1};
+  });
   // The event commands open the town facilities through this one map.
   BindFacilityFactory(MakeFacilityScreen);
   BindSaveMng(MakeSaveMng);
@@ -172,12 +192,10 @@ void BindSubsystems() {
     *own = f && f->IsFieldLightActive();
     return f ? f->activeLightDesc : nullptr;
   });
-  // The status rules ask the subsystems above them through these links; the
-  // field and the actors keep their stand-in answers until they land. The
-  // save code's links (rules/CMSaveLinks.h) and the map data holder's saved
-  // state (iface/CMMapDataSave.h) keep theirs until the field binds them; the
-  // event manager's and the HUD's question box are bound here, the event
-  // variables falling back to the stand-in's while no event manager exists.
+  // The status rules and the save code ask the subsystems above them through
+  // these links: the field, its fighters, the event manager, the HUD's
+  // question box and the storehouse; the event variables fall back to the
+  // stand-in's while no event manager exists.
   CMSaveLinks save = SaveLinksStandIn();
   save.choicePageExists = [] { return CMMenuPage::Find(42) != nullptr; };
   save.choicePageUpdate = [] {
@@ -190,6 +208,10 @@ void BindSubsystems() {
     if (auto* page = dynamic_cast<CMHudChoicePage*>(CMMenuPage::Find(42))) page->Want(false);
   };
   save.menuSetFlags = CMMenuMng::SetFlags;
+  save.playerObjectExists = [] { return PlayerActor() != nullptr; };
+  save.playerStatusWord = [] { return PlayerActor() ? PlayerActor()->rec.flags : uint32_t{0}; };
+  save.playerIsDead = [] { return PlayerActor() && PlayerActor()->IsDead(); };
+  save.actorState = [](bool player) { return Fighter(player) ? Fighter(player)->rec.state : int32_t{0}; };
   save.matchClock = [] { return GetFieldGlobals().matchClock; };
   save.showTelop = [](int32_t kind, int32_t frames) { ShowTelop(kind, frames); };
   save.eventSaveVariables = [](CMBitWriter* w) {
@@ -227,6 +249,12 @@ void BindSubsystems() {
   BindSaveLinks(save);
   CTStatusLinks status = StatusLinksStandIn();
   status.menuTestFlags = CMMenuMng::TestFlags;
+  status.fieldExists = [] { return GetFieldInstance() != nullptr; };
+  status.versusFlag = [] {
+    const COFieldProcImp* f = GetFieldInstance();
+    return f && (f->flags & COFieldProcImp::kFlagVersus) != 0;
+  };
+  status.actorExists = [](bool player) { return Fighter(player) != nullptr; };
   status.hudGetMode = hud::GetMode;
   status.storehouseExists = [] { return CMStorehouse::Exists(); };
   status.storehouseItem = [](int32_t i) { return CMStorehouse::Exists() ? CMStorehouse::Get()->GetItemId(i) : 0; };
@@ -242,8 +270,9 @@ void BindSubsystems() {
   // The menus' links (flow/CMMenuLinks.h): the menu manager and the pages,
   // the save block, the versus profile, the chain check, the menus'
   // statuses, the memory-stick query, the ad-hoc link and the sprite
-  // particles, the menu model; the network notice, the field, the last save
-  // slot and the trade flag keep their stand-in answers until they land.
+  // particles, the menu model, the network notice, the field's camera, the
+  // last save slot and the trade flag; the versus menu's own field and map
+  // data holder keep their stand-ins while the sample disc has no map 71.
   CMMenuLinks menus;
   menus.createSpriteParticleMng = CreateSpriteParticleMng;
   menus.destroySpriteParticleMng = DestroySpriteParticleMng;
@@ -317,6 +346,14 @@ void BindSubsystems() {
   };
   menus.netNoticeCode = [] { return GetNetNotices().Code(); };
   menus.isNetNoticeShowing = [] { return GetNetNotices().Showing(); };
+  // The versus menu's camera is the current field's.
+  menus.fieldCamera = [](const VtgCameraDesc** desc, const VtgMatrix** view) {
+    const COFieldProcImp* f = GetFieldInstance();
+    if (!f) return false;
+    *desc = &f->projection, *view = &f->viewMatrix;
+    return true;
+  };
+  menus.lastSaveSlot = GetLastUsedSlot;
   menus.drawWorldMap = CMWorldMapPage::DrawLayer;
   menus.drawMenuModel = DrawMenuModel;
   menus.drawMenuModel2 = DrawMenuModel;
@@ -357,9 +394,9 @@ void BindSubsystems() {
   };
   BindWorldMapLinks(worldMap);
   // Field play's links (flow/COFieldPlay.h): the save block and the ad-hoc
-  // link, the field and its holder, the effect script database; the
-  // player's status, the music queries and the movie player keep their
-  // stand-ins.
+  // link, the field and its holder, the effect script database, the
+  // player's status, the music, the movie player and the camera; the
+  // SE-bank loader keeps its stand-in.
   CMFieldPlayLinks field;
   field.createSaveBlock = CreateSaveBlock;
   field.freeSaveBlock = FreeSaveBlock;
@@ -386,6 +423,37 @@ void BindSubsystems() {
   field.makeHolder = []() -> CMMapDataHolder* { return new CMMapDataImp; };
   field.makeField = [](int32_t kind, CMMapDataHolder* holder) -> COFieldPlay* {
     return field::CreateField(kind, static_cast<CMMapDataImp*>(holder));
+  };
+  field.makeMovie = []() -> CMProc* { return CKMovieProc::Factory(); };
+  // The music mode reads the player's sheathed bit and its second battle
+  // byte, which the bosses set for their own music.
+  field.playerFlags = [] { return PlayerActor() ? PlayerActor()->rec.flags : uint32_t{0}; };
+  field.playerBattleByte = [] { return PlayerActor() ? PlayerActor()->keepSwordOut : uint8_t{0}; };
+  field.playerElement = [] {
+    const actors::CTPlayer* p = PlayerActor();
+    return p && p->status ? p->status->GetElement() : int32_t{-1};
+  };
+  field.currentMusic = [] {
+    auto* music = GetProcMng() ? dynamic_cast<CMBgmStackImp*>(GetProcMng()->GetBgmStack()) : nullptr;
+    return music ? music->GetCurrent() : int32_t{45};  // 45: none
+  };
+  field.musicFading = [] { return GetSoundMngImp() && GetSoundMngImp()->IsMusicFading(); };
+  field.startMusicFade = [](int32_t frames, float volume) {
+    if (CMSoundMng* sound = GetSoundMng()) sound->StartMusicFade(frames, volume);
+  };
+  field.loadMusic = [](int32_t n) { return GetSoundMngImp() ? GetSoundMngImp()->LoadMusic(n) : int32_t{-1}; };
+  field.playMusic = [](int32_t slot) {
+    if (CMSoundMngImp* sound = GetSoundMngImp()) sound->PlayMusic(slot);
+  };
+  field.unloadMusic = [](int32_t slot) {
+    if (CMSoundMngImp* sound = GetSoundMngImp()) sound->UnloadMusic(slot);
+  };
+  field.resetCamera = [] {
+    CMCameraMng* camera = CMCameraMng::Get();
+    if (CTCamera* current = camera ? camera->GetCamera() : nullptr) current->RequestSnap();
+  };
+  field.addCameraKeyPoint = [](const VtgVector& first, const VtgVector& second) {
+    if (CMCameraMng* camera = CMCameraMng::Get()) camera->AddKeyPoint(0, 0, 0, first, second);
   };
   BindFieldPlay(field);
   // The link holds the field's step while a pair is missing, and keeps the
