@@ -1,6 +1,7 @@
 #include "boot/Bindings.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "actors/CTFace.h"
 #include "actors/CTParticleSpawn.h"
@@ -97,6 +98,8 @@ class MenuStatus final : public CTStatusView {
   void Init(uint32_t type, int32_t variant) override { status.Init(static_cast<int32_t>(type), variant); }
   CTCharStatus status;
 };
+
+std::unique_ptr<CMSeBankLoader> g_seBankLoader;
 
 // The field's player actor behind the program-wide player; null without one
 // (or with an event scene's stand-in).
@@ -395,8 +398,8 @@ void BindSubsystems() {
   BindWorldMapLinks(worldMap);
   // Field play's links (flow/COFieldPlay.h): the save block and the ad-hoc
   // link, the field and its holder, the effect script database, the
-  // player's status, the music, the movie player and the camera; the
-  // SE-bank loader keeps its stand-in.
+  // player's status, the music and the element voices' loader, the movie
+  // player and the camera.
   CMFieldPlayLinks field;
   field.createSaveBlock = CreateSaveBlock;
   field.freeSaveBlock = FreeSaveBlock;
@@ -448,6 +451,15 @@ void BindSubsystems() {
   field.unloadMusic = [](int32_t slot) {
     if (CMSoundMngImp* sound = GetSoundMngImp()) sound->UnloadMusic(slot);
   };
+  // The element voices' loader lives while the field game does.
+  field.requestSeBank = [](int32_t group) {
+    if (!g_seBankLoader) g_seBankLoader = std::make_unique<CMSeBankLoader>();
+    g_seBankLoader->Request(group);
+  };
+  field.stepSeBank = [] {
+    if (g_seBankLoader) g_seBankLoader->Step();
+  };
+  field.destroySeBankLoader = [] { g_seBankLoader.reset(); };
   field.resetCamera = [] {
     CMCameraMng* camera = CMCameraMng::Get();
     if (CTCamera* current = camera ? camera->GetCamera() : nullptr) current->RequestSnap();
