@@ -1,6 +1,7 @@
 #include "boot/Bindings.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "actors/CTFace.h"
@@ -100,6 +101,8 @@ class MenuStatus final : public CTStatusView {
 };
 
 std::unique_ptr<CMSeBankLoader> g_seBankLoader;
+// The published chain as the player reads it: eleven entries, the last -1.
+int32_t g_publishedChain[actors::kChainEntries];
 
 // The field's player actor behind the program-wide player; null without one
 // (or with an event scene's stand-in).
@@ -215,6 +218,10 @@ void BindSubsystems() {
   save.playerStatusWord = [] { return PlayerActor() ? PlayerActor()->rec.flags : uint32_t{0}; };
   save.playerIsDead = [] { return PlayerActor() && PlayerActor()->IsDead(); };
   save.actorState = [](bool player) { return Fighter(player) ? Fighter(player)->rec.state : int32_t{0}; };
+  save.setFighterHitFlags = [](uint32_t bits) {
+    for (bool player : {true, false})
+      if (actors::CTPlayer* p = Fighter(player)) p->ChangeSphereFlags(bits, 0);
+  };
   save.matchClock = [] { return GetFieldGlobals().matchClock; };
   save.showTelop = [](int32_t kind, int32_t frames) { ShowTelop(kind, frames); };
   save.eventSaveVariables = [](CMBitWriter* w) {
@@ -258,6 +265,26 @@ void BindSubsystems() {
     return f && (f->flags & COFieldProcImp::kFlagVersus) != 0;
   };
   status.actorExists = [](bool player) { return Fighter(player) != nullptr; };
+  status.createEffectAtNode = [](bool player, int32_t kind) {
+    if (actors::CTPlayer* p = Fighter(player)) p->CreateEffectAtNode(kind);
+  };
+  // The player fights with the chain the status selects.
+  status.publishChain = [](const int32_t* ids, int32_t length, bool finishing) {
+    actors::CTPlayer* p = PlayerActor();
+    if (!p) return;
+    std::fill(std::begin(g_publishedChain), std::end(g_publishedChain), -1);
+    if (ids) std::copy(ids, ids + actors::kChainEntries - 1, g_publishedChain);
+    p->chainList = g_publishedChain;
+    p->chainLength = length;
+    p->finisherAllowed = finishing ? 1 : 0;
+  };
+  status.actorChainList = [](bool player) -> const int32_t* {
+    const actors::CTPlayer* p = Fighter(player);
+    return p ? p->chainList : nullptr;
+  };
+  status.setActorChain = [](bool player, int32_t length, bool finishing) {
+    if (actors::CTPlayer* p = Fighter(player)) p->chainLength = length, p->finisherAllowed = finishing ? 1 : 0;
+  };
   status.hudGetMode = hud::GetMode;
   status.storehouseExists = [] { return CMStorehouse::Exists(); };
   status.storehouseItem = [](int32_t i) { return CMStorehouse::Exists() ? CMStorehouse::Get()->GetItemId(i) : 0; };

@@ -81,6 +81,28 @@ TEST_F(Bindings, SaveAndStatusRulesSeeThePlayer) {
   EXPECT_TRUE(save.playerIsDead());
 }
 
+// The chain the status selects is the one the player fights with; the
+// player reads eleven entries of it, the last always empty.
+TEST_F(Bindings, TheSelectedChainReachesThePlayer) {
+  const CTStatusLinks& l = GetStatusLinks();
+  const int32_t ids[10] = {4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+  l.publishChain(ids, 10, true);  // no player: nothing to reach
+  EXPECT_EQ(l.actorChainList(true), nullptr);
+
+  auto player = MakePlayer();
+  l.publishChain(ids, 10, true);
+  ASSERT_NE(player->chainList, nullptr);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(player->chainList[i], ids[i]) << i;
+  EXPECT_EQ(player->chainList[actors::kChainEntries - 1], -1);
+  EXPECT_EQ(player->chainLength, 10);
+  EXPECT_EQ(player->finisherAllowed, 1);
+  EXPECT_EQ(l.actorChainList(true), player->chainList);
+
+  l.setActorChain(true, 3, false);
+  EXPECT_EQ(player->chainLength, 3);
+  EXPECT_EQ(player->finisherAllowed, 0);
+}
+
 TEST_F(Bindings, SoundsReachTheSoundManager) {
   CMSoundMngFake sound;
   CMCallLog log;
