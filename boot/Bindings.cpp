@@ -33,6 +33,7 @@
 #include "field/CMMapDataImp.h"
 #include "field/CMMapViewProc.h"
 #include "field/ParticleWorldImp.h"
+#include "field/WorldHostImp.h"
 #include "field/COFieldProcImp.h"
 #include "flow/CMEventMng.h"
 #include "flow/CMMenuLinks.h"
@@ -154,6 +155,9 @@ void BindSubsystems() {
   actors::SetPlayerWorld(field::GetFieldPlayerWorld());
   actors::SetDiscWorld(field::GetFieldDiscWorld());
   BindEnemyWorld(field::GetEnemyWorldImp());
+  // The pickups, breakables and props ask the field, its fighters and the
+  // sound manager.
+  field::SetWorldHost(field::GetFieldWorldHost());
   SetAreaAttacker(enemies::GetEnemyAreaAttacker());
   SetEnemySpawner(enemies::GetEnemySpawnerImp());
   BindEnemyShared(enemies::GetEnemySharedImp());

@@ -9,6 +9,8 @@
 #include "actors/CTPlayer.h"
 #include "boot/Bindings.h"
 #include "field/CMCameraMngImp.h"
+#include "field/WorldHost.h"
+#include "field/WorldHostStandIn.h"
 #include "flow/CMMenuLinks.h"
 #include "flow/COFieldPlay.h"
 #include "movie/CKMovieProc.h"
@@ -117,6 +119,26 @@ TEST_F(Bindings, SoundsReachTheSoundManager) {
   EXPECT_EQ(actors::PlaySe3D(51, VtgVector{}), -1);
   EXPECT_EQ(FieldPlay().loadMusic(41), -1);
   EXPECT_FALSE(FieldPlay().musicFading());
+}
+
+// A pickup's collector is the player with its status; the world objects'
+// sounds play.
+TEST_F(Bindings, WorldObjectsAskThePlayerAndTheSoundManager) {
+  field::CTWorldHost* host = field::GetWorldHost();
+  EXPECT_NE(host, &field::GetWorldHostStandIn());
+  EXPECT_EQ(host->CollectorPosition(0), nullptr);
+  EXPECT_EQ(host->CollectorStatus(0), nullptr);
+  auto player = MakePlayer();
+  EXPECT_EQ(host->CollectorPosition(0), player->GetPosition());
+  EXPECT_EQ(host->CollectorStatus(0), player->status);
+  EXPECT_EQ(host->CollectorStatus(1), nullptr) << "no second fighter without a field";
+
+  CMSoundMngFake sound;
+  SetSoundMng(&sound);
+  host->PlaySe3D(77, 0, VtgVector{1, 2, 3, 1});
+  host->PlaySe(26);
+  EXPECT_EQ(sound.se3dIds, std::vector<int32_t>{77});
+  EXPECT_EQ(sound.seIds, std::vector<int32_t>{26});
 }
 
 TEST_F(Bindings, CameraMovieAndLastSlotAreTheGamesOwn) {
