@@ -32,6 +32,7 @@
 #include "field/CMCameraMngImp.h"
 #include "field/CMMapDataImp.h"
 #include "field/CMMapViewProc.h"
+#include "field/ActorPropsImp.h"
 #include "field/ParticleWorldImp.h"
 #include "field/WorldHostImp.h"
 #include "field/COFieldProcImp.h"
@@ -158,6 +159,7 @@ void BindSubsystems() {
   // The pickups, breakables and props ask the field, its fighters and the
   // sound manager.
   field::SetWorldHost(field::GetFieldWorldHost());
+  actors::SetActorProps(field::GetFieldActorProps());
   SetAreaAttacker(enemies::GetEnemyAreaAttacker());
   SetEnemySpawner(enemies::GetEnemySpawnerImp());
   BindEnemyShared(enemies::GetEnemySharedImp());
