@@ -1,4 +1,5 @@
-// STAND-IN (world-objects): no props are made and the field is left alone.
+// STAND-IN (world-objects): no props are made and the field is left alone;
+// what the actors get without the start-up, which binds the field's own.
 #pragma once
 
 #include "actors/CTActorProps.h"

@@ -1,10 +1,13 @@
 #include "boot/Bindings.h"
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
 
 #include "actors/CTFace.h"
 #include "actors/CTParticleSpawn.h"
 #include "actors/CTPlayer.h"
+#include "actors/CTPlayerPort.h"
 #include "actors/ParticleOwnersImp.h"
 #include "actors/CTSwordStyle.h"
 #include "actors/ValObjStandIn.h"
@@ -29,7 +32,9 @@
 #include "field/CMCameraMngImp.h"
 #include "field/CMMapDataImp.h"
 #include "field/CMMapViewProc.h"
+#include "field/ActorPropsImp.h"
 #include "field/ParticleWorldImp.h"
+#include "field/WorldHostImp.h"
 #include "field/COFieldProcImp.h"
 #include "flow/CMEventMng.h"
 #include "flow/CMMenuLinks.h"
@@ -97,6 +102,24 @@ class MenuStatus final : public CTStatusView {
   CTCharStatus status;
 };
 
+std::unique_ptr<CMSeBankLoader> g_seBankLoader;
+// The published chain as the player reads it: eleven entries, the last -1.
+int32_t g_publishedChain[actors::kChainEntries];
+
+// The field's player actor behind the program-wide player; null without one
+// (or with an event scene's stand-in).
+actors::CTPlayer* PlayerActor() {
+  auto* port = dynamic_cast<actors::CTPlayerPort*>(GetPlayer());
+  return port ? dynamic_cast<actors::CTPlayer*>(&port->actor) : nullptr;
+}
+
+// The acting fighter: player 1, or the versus second fighter.
+actors::CTPlayer* Fighter(bool player) {
+  if (player) return PlayerActor();
+  const COFieldProcImp* f = GetFieldInstance();
+  return f ? f->player2 : nullptr;
+}
+
 }  // namespace
 
 void BindSubsystems() {
@@ -116,6 +139,11 @@ void BindSubsystems() {
   SetParticleWorld(field::GetFieldParticleWorld());
   actors::SetParticleSpawner(actors::MakeRequestedParticle);
   SetParticleOwners(actors::GetActorParticleOwners());
+  // The actors' sounds at a point, on the sound manager's distance pair 0.
+  actors::SetSe3DPlayer([](int32_t id, const VtgVector& at) {
+    CMSoundMng* sound = GetSoundMng();
+    return sound ? sound->PlaySe3D(id, 0, at.x, at.y, at.z) : int32_t{-1};
+  });
   // The event commands open the town facilities through this one map.
   BindFacilityFactory(MakeFacilityScreen);
   BindSaveMng(MakeSaveMng);
@@ -128,6 +156,10 @@ void BindSubsystems() {
   actors::SetPlayerWorld(field::GetFieldPlayerWorld());
   actors::SetDiscWorld(field::GetFieldDiscWorld());
   BindEnemyWorld(field::GetEnemyWorldImp());
+  // The pickups, breakables and props ask the field, its fighters and the
+  // sound manager.
+  field::SetWorldHost(field::GetFieldWorldHost());
+  actors::SetActorProps(field::GetFieldActorProps());
   SetAreaAttacker(enemies::GetEnemyAreaAttacker());
   SetEnemySpawner(enemies::GetEnemySpawnerImp());
   BindEnemyShared(enemies::GetEnemySharedImp());
@@ -172,12 +204,10 @@ void BindSubsystems() {
     *own = f && f->IsFieldLightActive();
     return f ? f->activeLightDesc : nullptr;
   });
-  // The status rules ask the subsystems above them through these links; the
-  // field and the actors keep their stand-in answers until they land. The
-  // save code's links (rules/CMSaveLinks.h) and the map data holder's saved
-  // state (iface/CMMapDataSave.h) keep theirs until the field binds them; the
-  // event manager's and the HUD's question box are bound here, the event
-  // variables falling back to the stand-in's while no event manager exists.
+  // The status rules and the save code ask the subsystems above them through
+  // these links: the field, its fighters, the event manager, the HUD's
+  // question box and the storehouse; the event variables fall back to the
+  // stand-in's while no event manager exists.
   CMSaveLinks save = SaveLinksStandIn();
   save.choicePageExists = [] { return CMMenuPage::Find(42) != nullptr; };
   save.choicePageUpdate = [] {
@@ -190,6 +220,14 @@ void BindSubsystems() {
     if (auto* page = dynamic_cast<CMHudChoicePage*>(CMMenuPage::Find(42))) page->Want(false);
   };
   save.menuSetFlags = CMMenuMng::SetFlags;
+  save.playerObjectExists = [] { return PlayerActor() != nullptr; };
+  save.playerStatusWord = [] { return PlayerActor() ? PlayerActor()->rec.flags : uint32_t{0}; };
+  save.playerIsDead = [] { return PlayerActor() && PlayerActor()->IsDead(); };
+  save.actorState = [](bool player) { return Fighter(player) ? Fighter(player)->rec.state : int32_t{0}; };
+  save.setFighterHitFlags = [](uint32_t bits) {
+    for (bool player : {true, false})
+      if (actors::CTPlayer* p = Fighter(player)) p->ChangeSphereFlags(bits, 0);
+  };
   save.matchClock = [] { return GetFieldGlobals().matchClock; };
   save.showTelop = [](int32_t kind, int32_t frames) { ShowTelop(kind, frames); };
   save.eventSaveVariables = [](CMBitWriter* w) {
@@ -227,6 +265,32 @@ void BindSubsystems() {
   BindSaveLinks(save);
   CTStatusLinks status = StatusLinksStandIn();
   status.menuTestFlags = CMMenuMng::TestFlags;
+  status.fieldExists = [] { return GetFieldInstance() != nullptr; };
+  status.versusFlag = [] {
+    const COFieldProcImp* f = GetFieldInstance();
+    return f && (f->flags & COFieldProcImp::kFlagVersus) != 0;
+  };
+  status.actorExists = [](bool player) { return Fighter(player) != nullptr; };
+  status.createEffectAtNode = [](bool player, int32_t kind) {
+    if (actors::CTPlayer* p = Fighter(player)) p->CreateEffectAtNode(kind);
+  };
+  // The player fights with the chain the status selects.
+  status.publishChain = [](const int32_t* ids, int32_t length, bool finishing) {
+    actors::CTPlayer* p = PlayerActor();
+    if (!p) return;
+    std::fill(std::begin(g_publishedChain), std::end(g_publishedChain), -1);
+    if (ids) std::copy(ids, ids + actors::kChainEntries - 1, g_publishedChain);
+    p->chainList = g_publishedChain;
+    p->chainLength = length;
+    p->finisherAllowed = finishing ? 1 : 0;
+  };
+  status.actorChainList = [](bool player) -> const int32_t* {
+    const actors::CTPlayer* p = Fighter(player);
+    return p ? p->chainList : nullptr;
+  };
+  status.setActorChain = [](bool player, int32_t length, bool finishing) {
+    if (actors::CTPlayer* p = Fighter(player)) p->chainLength = length, p->finisherAllowed = finishing ? 1 : 0;
+  };
   status.hudGetMode = hud::GetMode;
   status.storehouseExists = [] { return CMStorehouse::Exists(); };
   status.storehouseItem = [](int32_t i) { return CMStorehouse::Exists() ? CMStorehouse::Get()->GetItemId(i) : 0; };
@@ -242,8 +306,9 @@ void BindSubsystems() {
   // The menus' links (flow/CMMenuLinks.h): the menu manager and the pages,
   // the save block, the versus profile, the chain check, the menus'
   // statuses, the memory-stick query, the ad-hoc link and the sprite
-  // particles, the menu model; the network notice, the field, the last save
-  // slot and the trade flag keep their stand-in answers until they land.
+  // particles, the menu model, the network notice, the field's camera, the
+  // last save slot and the trade flag; the versus menu's own field and map
+  // data holder keep their stand-ins while the sample disc has no map 71.
   CMMenuLinks menus;
   menus.createSpriteParticleMng = CreateSpriteParticleMng;
   menus.destroySpriteParticleMng = DestroySpriteParticleMng;
@@ -317,6 +382,14 @@ void BindSubsystems() {
   };
   menus.netNoticeCode = [] { return GetNetNotices().Code(); };
   menus.isNetNoticeShowing = [] { return GetNetNotices().Showing(); };
+  // The versus menu's camera is the current field's.
+  menus.fieldCamera = [](const VtgCameraDesc** desc, const VtgMatrix** view) {
+    const COFieldProcImp* f = GetFieldInstance();
+    if (!f) return false;
+    *desc = &f->projection, *view = &f->viewMatrix;
+    return true;
+  };
+  menus.lastSaveSlot = GetLastUsedSlot;
   menus.drawWorldMap = CMWorldMapPage::DrawLayer;
   menus.drawMenuModel = DrawMenuModel;
   menus.drawMenuModel2 = DrawMenuModel;
@@ -357,9 +430,9 @@ void BindSubsystems() {
   };
   BindWorldMapLinks(worldMap);
   // Field play's links (flow/COFieldPlay.h): the save block and the ad-hoc
-  // link, the field and its holder, the effect script database; the
-  // player's status, the music queries and the movie player keep their
-  // stand-ins.
+  // link, the field and its holder, the effect script database, the
+  // player's status, the music and the element voices' loader, the movie
+  // player and the camera.
   CMFieldPlayLinks field;
   field.createSaveBlock = CreateSaveBlock;
   field.freeSaveBlock = FreeSaveBlock;
@@ -386,6 +459,46 @@ void BindSubsystems() {
   field.makeHolder = []() -> CMMapDataHolder* { return new CMMapDataImp; };
   field.makeField = [](int32_t kind, CMMapDataHolder* holder) -> COFieldPlay* {
     return field::CreateField(kind, static_cast<CMMapDataImp*>(holder));
+  };
+  field.makeMovie = []() -> CMProc* { return CKMovieProc::Factory(); };
+  // The music mode reads the player's sheathed bit and its second battle
+  // byte, which the bosses set for their own music.
+  field.playerFlags = [] { return PlayerActor() ? PlayerActor()->rec.flags : uint32_t{0}; };
+  field.playerBattleByte = [] { return PlayerActor() ? PlayerActor()->keepSwordOut : uint8_t{0}; };
+  field.playerElement = [] {
+    const actors::CTPlayer* p = PlayerActor();
+    return p && p->status ? p->status->GetElement() : int32_t{-1};
+  };
+  field.currentMusic = [] {
+    auto* music = GetProcMng() ? dynamic_cast<CMBgmStackImp*>(GetProcMng()->GetBgmStack()) : nullptr;
+    return music ? music->GetCurrent() : int32_t{45};  // 45: none
+  };
+  field.musicFading = [] { return GetSoundMngImp() && GetSoundMngImp()->IsMusicFading(); };
+  field.startMusicFade = [](int32_t frames, float volume) {
+    if (CMSoundMng* sound = GetSoundMng()) sound->StartMusicFade(frames, volume);
+  };
+  field.loadMusic = [](int32_t n) { return GetSoundMngImp() ? GetSoundMngImp()->LoadMusic(n) : int32_t{-1}; };
+  field.playMusic = [](int32_t slot) {
+    if (CMSoundMngImp* sound = GetSoundMngImp()) sound->PlayMusic(slot);
+  };
+  field.unloadMusic = [](int32_t slot) {
+    if (CMSoundMngImp* sound = GetSoundMngImp()) sound->UnloadMusic(slot);
+  };
+  // The element voices' loader lives while the field game does.
+  field.requestSeBank = [](int32_t group) {
+    if (!g_seBankLoader) g_seBankLoader = std::make_unique<CMSeBankLoader>();
+    g_seBankLoader->Request(group);
+  };
+  field.stepSeBank = [] {
+    if (g_seBankLoader) g_seBankLoader->Step();
+  };
+  field.destroySeBankLoader = [] { g_seBankLoader.reset(); };
+  field.resetCamera = [] {
+    CMCameraMng* camera = CMCameraMng::Get();
+    if (CTCamera* current = camera ? camera->GetCamera() : nullptr) current->RequestSnap();
+  };
+  field.addCameraKeyPoint = [](const VtgVector& first, const VtgVector& second) {
+    if (CMCameraMng* camera = CMCameraMng::Get()) camera->AddKeyPoint(0, 0, 0, first, second);
   };
   BindFieldPlay(field);
   // The link holds the field's step while a pair is missing, and keeps the

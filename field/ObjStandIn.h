@@ -1,6 +1,5 @@
 // STAND-IN (field): a bare model that keeps its position, matrices and motion
-// player and records every call as text, until the field's placed objects
-// land; then this header and ObjStandIn.cpp go.
+// player and records every call as text, for the event scene code's tests.
 #pragma once
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 // ask of the field and of the subsystems around it: the lists and packages
 // they are made into, the two characters that collect rewards, 3D sound
 // effects and the item-get notice. Their particles come from the particle
-// manager itself. The field binds the stand-in until the characters and 3D
-// sound land.
+// manager itself. The start-up binds the field's own (field/WorldHostImp.h);
+// without it the stand-in answers.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,8 @@
-// STAND-IN (characters, 3D sound): the world objects' host. The field's own
-// answers (lists, packages, leave word, versus flag, map, eye, item-get
-// window) come from the current field; player 1's position is the
-// collector's, without a status until the player lands; sound effects are
-// recorded. Tests set every answer by hand (useField false). The player and
-// 3D sound replace the parts they land.
+// STAND-IN: the world objects' host for tests and tools that run them
+// without the start-up's bindings (the game binds field/WorldHostImp.h).
+// Over the current field it answers the field's lists, packages, words and
+// item-get window and player 1's position, with no collector status; sound
+// effects are only recorded. Tests set every answer by hand (useField false).
 #pragma once
 
 #include <cstdint>

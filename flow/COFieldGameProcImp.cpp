@@ -109,6 +109,7 @@ COFieldGameProcImp::~COFieldGameProcImp() {
   FieldPlay().destroyEffectScript();
   g_instance = nullptr;
   if (COFieldGameProc::GetInstance() == this) SetInstance(nullptr);
+  FieldPlay().destroySeBankLoader();
   delete holder_;
   holder_ = nullptr;
 }

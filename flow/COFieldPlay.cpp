@@ -46,6 +46,7 @@ void BindFieldPlay(const CMFieldPlayLinks& in) {
   ROW(unloadMusic);
   ROW(requestSeBank);
   ROW(stepSeBank);
+  ROW(destroySeBankLoader);
   ROW(createStorehouse);
   ROW(destroyStorehouse);
   ROW(createEffectScript);

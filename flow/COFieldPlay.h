@@ -89,6 +89,7 @@ struct CMFieldPlayLinks {
   void (*unloadMusic)(int32_t slot) = nullptr;
   void (*requestSeBank)(int32_t group) = nullptr;  // the SE-bank loader
   void (*stepSeBank)() = nullptr;
+  void (*destroySeBankLoader)() = nullptr;  // unloads its group; the next request makes another
   // Program-wide services field play makes and takes down.
   void (*createStorehouse)() = nullptr;
   void (*destroyStorehouse)() = nullptr;

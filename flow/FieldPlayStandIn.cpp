@@ -74,6 +74,7 @@ CMFieldPlayLinks FieldPlayLinksStandIn() {
   l.unloadMusic = [](int32_t slot) { SAY("sound.UnloadMusic(%d)", slot); };
   l.requestSeBank = [](int32_t group) { SAY("sebank.Request(%d)", group); };
   l.stepSeBank = [] {};
+  l.destroySeBankLoader = [] { SAY("sebank.Destroy()"); };
   l.createStorehouse = [] { SAY("storehouse.Create()"); };
   l.destroyStorehouse = [] { SAY("storehouse.Destroy()"); };
   l.createEffectScript = [] { SAY("effectscript.Create()"); };

@@ -2,7 +2,8 @@
 // process and service links of COFieldPlay.h with the smallest behaviour: the
 // holder goes idle one step after a load, the field returns the codes a test
 // scripts, a movie "plays" for a few frames, and every call is recorded in the
-// log a test hands over. Each owner's issue replaces its part.
+// log a test hands over. The start-up binds every row to its owner; the field
+// play tests run on these.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // STAND-IN (the menus' model and network notice, sprite particles, field,
-// save block, statuses, ad-hoc link): the answers the menu processes get
-// until those subsystems land and the start-up binds their hooks
-// (flow/CMMenuLinks.h). The menu manager and its pages have none: the
-// start-up binds the menu's own.
+// save block, statuses, ad-hoc link): the answers the menu processes get in
+// tests (flow/CMMenuLinks.h). The start-up binds the owners' hooks; in the
+// game only the versus menu's own field and map data holder still come from
+// here. The menu manager and its pages have none.
 // What tests drive is recorded, one entry per call, in `log`.
 #pragma once
 

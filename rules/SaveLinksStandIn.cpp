@@ -1,8 +1,8 @@
-// STAND-IN (rules): the save links' answers while the event manager, the
-// player and fighter objects, the caption, the menu
-// flags, the storehouse and the ad-hoc link are not built: none of them
-// exists, except the event variables, which are kept here so that a save and
-// a load carry them. Each hook goes when its owner binds it.
+// STAND-IN (rules): the save links' answers for tests and tools that run the
+// save code without the start-up's bindings: none of the owners exists,
+// except the event variables, which are kept here so that a save and a load
+// carry them. The game binds every hook and falls back to these event
+// variables only while no event manager exists.
 #include <cstring>
 
 #include "core/CMBitStream.h"

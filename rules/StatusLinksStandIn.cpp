@@ -1,6 +1,7 @@
-// STAND-IN (rules): the answers of the status links while the field,
-// the menu flags and the actors are not built: nothing of them exists. The
-// save block and versus profile hooks answer from the rules' own records. Each hook goes when its owner binds it.
+// STAND-IN (rules): the status links' answers for tests and tools that run
+// the rules without the start-up's bindings: no field, menu or actor exists.
+// The save block, versus profile, play mode and map point hooks answer from
+// the rules' own records, in the game too.
 #include "rules/CMSaveBlock.h"
 #include "rules/CMVersusRecords.h"
 #include "rules/CTStatusLinks.h"

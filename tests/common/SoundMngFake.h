@@ -65,6 +65,10 @@ class CMSoundMngFake final : public CMSoundMng {
   void StopAllSe() override {
     if (log) log->Add("StopAllSe()");
   }
+  int32_t PlaySe3D(int32_t id, int32_t, float, float, float) override {
+    se3dIds.push_back(id);
+    return -1;
+  }
   void StartMusicFade(int32_t frames, float target) override {
     if (log) log->Add("StartMusicFade(%d,%g)", frames, target);
   }
@@ -81,6 +85,7 @@ class CMSoundMngFake final : public CMSoundMng {
   std::vector<int32_t> stopped;  // the handles stopped, in order
   uint32_t seCount = 0;
   std::vector<int32_t> seIds;  // every effect played, in order
+  std::vector<int32_t> se3dIds;  // every effect played at a point, in order
   bool voiceFrameMarked = false;
   int32_t lipSync = 0;
   int32_t preloadResult = 0;

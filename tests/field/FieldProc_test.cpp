@@ -12,6 +12,7 @@
 #include "core/CMCallLog.h"
 #include "core/CMHeapMng.h"
 #include "core/PowerState.h"
+#include "field/ActorPropsImp.h"
 #include "field/CMCameraMngImp.h"
 #include "field/CMMapDataImp.h"
 #include "field/EnemyWorldImp.h"
@@ -429,6 +430,28 @@ TEST_F(Field, LightIndicesOutsideTheSetsAreRefused) {
   EXPECT_EQ(field_->activeLightDesc, &field_->sceneryLightDesc);
   EXPECT_TRUE(field_->SetAmbientLight(0, 0, 0));
   EXPECT_EQ(field_->activeLightDesc, &field_->fieldLightDesc);
+}
+
+// An activation freezes the field's actors and dims its second colours
+// from the first ones; without a field nothing is touched.
+TEST_F(Field, AnActivationSetsTheModeWordAndDimsTheColours) {
+  actors::CTActorProps* props = field::GetFieldActorProps();
+  props->SetFieldMode(1);
+  props->ScaleLightColours(0.5f);
+  Make();
+  field_->ambientBase = {0.5f, 0.5f, 0.5f, 1.0f};
+  field_->backgroundBase = {0.4f, 0.2f, 0.0f, 1.0f};
+  props->SetFieldMode(1);
+  EXPECT_FALSE(field_->IsNormalMode());
+  props->ScaleLightColours(0.5f);
+  EXPECT_FLOAT_EQ(field_->ambientTarget.r, 0.25f);
+  EXPECT_FLOAT_EQ(field_->backgroundTarget.r, 0.2f);
+  EXPECT_FLOAT_EQ(field_->backgroundTarget.g, 0.1f);
+  EXPECT_EQ(field_->ambientTarget.a, 1.0f) << "alpha is no colour";
+  props->ScaleLightColours(0.5f);
+  EXPECT_FLOAT_EQ(field_->ambientTarget.r, 0.25f) << "from the first colour, not the last dimming";
+  props->SetFieldMode(0);
+  EXPECT_TRUE(field_->IsNormalMode());
 }
 
 TEST_F(Field, EffectsDimTheWorkingLightAndOneRestoresTheBase) {

@@ -306,6 +306,11 @@ TEST_F(FieldMusic, ThePlayersElementPicksTheSoundEffectGroup) {
         element >= 0 && element < 5 ? "sebank.Request(" + std::to_string(groups[element]) + ")" : "";
     EXPECT_EQ(log.Text(), want) << "element " << element;
   }
+  // The loader, and the group it holds, go with the field game.
+  log.Clear();
+  delete game;
+  game = nullptr;
+  EXPECT_NE(log.Text().find("sebank.Destroy()"), std::string::npos) << log.Text();
 }
 
 TEST_F(FieldGame, PairTableAndReservations) {
