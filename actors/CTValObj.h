@@ -152,7 +152,9 @@ class CTValObj : public ::CTValObj {
   int32_t GetState() override { return rec.state; }
   bool IsDead() override;
   void SetHidden(uint8_t h) override { hidden = h; }
-  uint32_t* GetParamFlags() override { return &paramFlags; }
+  // The events' parameter flag word is the actor record's own flag word
+  // (sheathed, remove request, root-motion mode).
+  uint32_t* GetParamFlags() override { return &rec.flags; }
   VtgVector* GetParamPosition() override { return &rec.headPos; }
   CTStatusView* GetStatus() override { return nullptr; }
   void SetVariant(uint8_t) override {}
@@ -389,7 +391,6 @@ class CTValObj : public ::CTValObj {
   uint8_t fixedUpright = 0, slideCounter = 0, sweepEnabled = 1;
   uint8_t distanceFade = 0, inViewFrames = 0, playerVoice = 0, altVoice = 0;
   float cameraDistance = 0.0f;
-  uint32_t paramFlags = 0;
   // The head bone's frame as the look-at reads it: its forward direction and
   // the axes it turns and nods about. The game's skeletons run x along the
   // bone; a figure built otherwise sets its own.

@@ -99,6 +99,19 @@ TEST(ActorFrame, ARemovalAskedInAStateLetsTheFrameFinishAndReturnsOne) {
   EXPECT_EQ(b.Update(), 0);
 }
 
+// The events read and write the actor through its parameter flag word: the
+// record's own flags, so a sheathed actor lets confirm-type event zones and
+// the field wait through, and an event's one-shot motion pins the root.
+TEST(ActorFrame, TheEventsParameterFlagWordIsTheRecordsFlagWord) {
+  Counter a(nullptr, nullptr, nullptr, 0);
+  a.rec.flags |= actors::AF_SHEATHED | actors::AF_REBASE_ROOT;
+  EXPECT_NE(*a.GetParamFlags() & 0x80000u, 0u);
+  a.SetMotionEndFlags(a.GetParamFlags());
+  EXPECT_EQ(a.rec.flags & actors::AF_ROOT_MODE, 0x10000000u);
+  EXPECT_EQ(a.rec.flags & actors::AF_REBASE_ROOT, 0u);
+  EXPECT_NE(a.rec.flags & actors::AF_SHEATHED, 0u);
+}
+
 bool g_activation = false;
 
 TEST(ActorFrame, TheActivationFreezeStopsAllButTheFrameCountUnlessTheMotionKeepsUpdating) {

@@ -65,10 +65,10 @@ TEST_F(Escort, APartnerWithFlag80000KeepsItWaiting) {
   world_.map = 17;
   CTMoonObj moon(nullptr, nullptr, nullptr);
   EXPECT_EQ(moon.alpha, 0.0f) << "never seen";
-  partner_.paramFlags |= 0x80000;
+  partner_.rec.flags |= actors::AF_SHEATHED;  // its parameter flag word is the record's
   for (int i = 0; i < 5; ++i) moon.Update();
   EXPECT_EQ(moon.state, CTMoonObj::kWait);
-  partner_.paramFlags &= ~0x80000u;
+  partner_.rec.flags &= ~actors::AF_SHEATHED;
   moon.Update();
   EXPECT_EQ(moon.state, CTMoonObj::kFollow);
   EXPECT_FLOAT_EQ(moon.m_fCamDistance, 40.0f);
