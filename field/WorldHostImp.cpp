@@ -4,6 +4,7 @@
 #include "actors/CTPlayer.h"
 #include "actors/CTPlayerPort.h"
 #include "field/COFieldProcImp.h"
+#include "field/CTFieldServices.h"
 #include "field/CTHitObj.h"
 #include "iface/CMSoundMng.h"
 #include "rules/CTCharStatus.h"
@@ -71,16 +72,10 @@ class CTFieldWorldHost final : public CTWorldHost {
   void SetLurePosition(const VtgVector& at) override {
     if (COFieldProcImp* f = Field()) f->lurePosition = at;
   }
-  CTHitObj* MapAttackAt(const VtgVector& at, int32_t hitKind, int32_t, int32_t, float radius) override {
-    // The field's own record strikes for the map.
-    CTHitObj* self = CTHitObj::FieldRecord();
-    if (!self) return nullptr;
-    CTHitAttack attack{};
-    attack.start = at;
-    attack.vector.w = radius;
-    attack.kind = uint32_t(hitKind == -1 ? 12 : hitKind);
-    attack.extraByte = 2;
-    return CTHitObj::AttackSphere(self, 0x00100CFB, &attack, nullptr, nullptr, 0);
+  CTHitObj* MapAttackAt(const VtgVector& at, int32_t hitKind, int32_t attackKind, int32_t attackId,
+                        float radius) override {
+    COFieldProcImp* f = Field();
+    return f && f->services ? f->services->MapAttackAt(at, hitKind, attackKind, attackId, radius) : nullptr;
   }
 
  private:
