@@ -85,26 +85,13 @@ struct FightFlags final : CMEventFlags {
 
 // The kind field with an attacker behind every blow, so hits can deal
 // damage, and the boss-camera word and drops recorded.
-struct StrikeWorld final : CMEnemyWorld {
-  explicit StrikeWorld(KindWorld& w) : base(w) {}
-  KindWorld& base;
+struct StrikeWorld final : OverKindWorld {
+  using OverKindWorld::OverKindWorld;
   CTCharStatus* attacker = nullptr;
   int32_t cameraWord = 0;
   int drops = 0;
   int cameraTakes = 0;
   VtgVector cameraEye{}, cameraDir{};
-  const VtgVector* PlayerPosition() override { return base.PlayerPosition(); }
-  float PlayerFacingYawFrom(const VtgVector& p) override { return base.PlayerFacingYawFrom(p); }
-  int32_t CountLiveEnemies(int32_t m, int32_t k) override { return base.CountLiveEnemies(m, k); }
-  void MakeChest(const VtgVector& a, float y, uint16_t w, uint16_t f) override { base.MakeChest(a, y, w, f); }
-  void MakeBarrier(const VtgVector& a, const VtgVector& d, uint16_t f) override { base.MakeBarrier(a, d, f); }
-  CMPackage* PackageChain() override { return base.PackageChain(); }
-  void LoadPackage(const char* p) override { base.LoadPackage(p); }
-  void AdoptEnemy(CTObj* e, bool b) override { base.AdoptEnemy(e, b); }
-  CTObj* PlayerObject() override { return base.PlayerObject(); }
-  const VtgVector* CameraEye() override { return base.CameraEye(); }
-  const VtgVector* CameraDirection() override { return base.CameraDirection(); }
-  uint8_t* SoundGate(int32_t n) override { return base.SoundGate(n); }
   CTCharStatus* AttackerStatus(void*) override { return attacker; }
   void SetBossCameraWord(int32_t w) override { cameraWord = w; }
   void SetBossCamera(const VtgVector& eye, const VtgVector& dir) override {

@@ -100,9 +100,8 @@ struct RyuFlags final : CMEventFlags {
 
 // The kind field with the party loader, the sword beam, the boss-camera word
 // and an attacker behind every blow.
-struct RyuWorld final : CMEnemyWorld {
-  explicit RyuWorld(KindWorld& w) : base(w) {}
-  KindWorld& base;
+struct RyuWorld final : OverKindWorld {
+  using OverKindWorld::OverKindWorld;
   CTCharStatus* attacker = nullptr;
   CTObj* commander = nullptr;  // what the loader hands out
   std::vector<uint32_t> loaded;
@@ -115,18 +114,6 @@ struct RyuWorld final : CMEnemyWorld {
     bool ended = false;
   };
   std::vector<std::unique_ptr<Beam>> beams;
-  const VtgVector* PlayerPosition() override { return base.PlayerPosition(); }
-  float PlayerFacingYawFrom(const VtgVector& p) override { return base.PlayerFacingYawFrom(p); }
-  int32_t CountLiveEnemies(int32_t m, int32_t k) override { return base.CountLiveEnemies(m, k); }
-  void MakeChest(const VtgVector& a, float y, uint16_t w, uint16_t f) override { base.MakeChest(a, y, w, f); }
-  void MakeBarrier(const VtgVector& a, const VtgVector& d, uint16_t f) override { base.MakeBarrier(a, d, f); }
-  CMPackage* PackageChain() override { return base.PackageChain(); }
-  void LoadPackage(const char* p) override { base.LoadPackage(p); }
-  void AdoptEnemy(CTObj* e, bool b) override { base.AdoptEnemy(e, b); }
-  CTObj* PlayerObject() override { return base.PlayerObject(); }
-  const VtgVector* CameraEye() override { return base.CameraEye(); }
-  const VtgVector* CameraDirection() override { return base.CameraDirection(); }
-  uint8_t* SoundGate(int32_t n) override { return base.SoundGate(n); }
   CTCharStatus* AttackerStatus(void*) override { return attacker; }
   void SetBossCameraWord(int32_t w) override { cameraWord = w; }
   int32_t BossCameraWord() override { return cameraWord; }
