@@ -25,6 +25,8 @@ unpacked pack (for a disc made without the map's collision). CASE is one of:
   spawn         to map 0's spawn placement: one point line a step, the point
                 fires when the hero comes within its radius, the unbuilt kind
                 logs once; the map-change walk makes no spawn
+  event-wall    the sample's files with a wall put up by the opening event
+                east of the entry: the hero walking east stops at it
   determinism   three replays over the image and three over the folder give
                 the same trace, frame hash and screenshots
   no-collision  a disc whose map pack lacks main_map.vtc: one message, the
@@ -537,6 +539,51 @@ def check_no_collision(a, work):
     return report(faults, "no-collision: %d steps at one height" % len(steps))
 
 
+# A scene's wall across the entry's row, east of the hero (event opcode 253,
+# facing west), and a walk east from the greeting.
+WALL_X = 85.0
+WALL_WALK = "760-764 START\n820-824 CONFIRM\n940-944 CONFIRM\n960-1060 RIGHT\n"
+WALL_FRAMES = 1080
+
+
+def check_event_wall(a, work):
+    """The sample's own files with the opening event putting up a wall: the
+    hero walking east stops at it (without it he passes x 85 by frame 990)."""
+    disc = os.path.join(work, "disc")
+    files = os.path.join(work, "files")
+    shutil.copytree(a["files"], files)
+    script = os.path.join(files, "dvdtest", "event.sc1")
+    with open(script) as f:
+        text = f.read()
+    zone = "176 0 101 0 527 10\n177 0 10\n"
+    if zone not in text:
+        return report(["the sample scenario has no zone line %r to put the wall after" % zone])
+    with open(script, "w") as f:
+        f.write(text.replace(zone, zone + "253 0 %g -0.16 527 0 0\n" % WALL_X, 1))
+    keys_text, keys = os.path.join(work, "wall.txt"), os.path.join(work, "wall.keys")
+    with open(keys_text, "w") as f:
+        f.write(WALL_WALK)
+    os.makedirs(os.path.join(disc, "PSP_GAME", "USRDIR"))
+    for cmd in ([a["vosktool"], "keys", "build", keys_text, keys],
+                [a["vosktool"], "archive", "create", files, os.path.join(disc, "PSP_GAME", "USRDIR", "REZOZIZ.ODO")]):
+        made = subprocess.run(cmd, capture_output=True, text=True)
+        if made.returncode != 0:
+            return report(["%s failed: %s" % (" ".join(cmd), made.stdout + made.stderr)])
+    r = run(a["vosk"], work, "run", WALL_FRAMES, "process,actors", ["--disc", disc, "--replay", keys])
+    if r.status != 0:
+        return report(["vosk failed (%d):\n%s" % (r.status, r.out)])
+    hero = sorted(by_frame(r.lines("actors")).items())
+    walked = [position(k)[0] for f, k in hero if f >= 960]
+    faults = []
+    if not walked:
+        return report(["no actors line of player 1 after frame 960"])
+    if max(walked) >= WALL_X:
+        faults.append("player 1 walked through the wall at x %g: x up to %.2f" % (WALL_X, max(walked)))
+    if max(walked) < WALL_X - 6.0:
+        faults.append("player 1 stopped at x %.2f, short of the wall at %g" % (max(walked), WALL_X))
+    return report(faults, "event-wall: stopped at x %.2f before the wall at %g" % (max(walked), WALL_X))
+
+
 def check_player(a, work):
     """The real player, once the game traces it: the spawn, 102 then 103, the speed ramp."""
     r = run(a["vosk"], work, "player", 300, "process,player",
@@ -580,7 +627,7 @@ def check_player(a, work):
 
 
 CASES = {"road": check_road, "slope": check_slope, "puddle-shade": check_puddle_shade, "mapchange": check_mapchange,
-         "spawn": check_spawn,
+         "spawn": check_spawn, "event-wall": check_event_wall,
          "determinism": check_determinism, "no-collision": check_no_collision, "player": check_player}
 ARGS = ("vosk", "vosktool", "walks", "mapdir", "image", "folder", "files", "packs", "work")
 
