@@ -12,8 +12,12 @@
 #include "field/CTActorHitsImp.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTHitObj.h"
+#include "flow/CMEventMng.h"
+#include "flow/CMEventSceneSet.h"
+#include "flow/CMEventScript.h"
 #include "iface/CMActorHits.h"
 #include "iface/COFieldProc.h"
+#include "tests/flow/ScriptText.h"
 
 namespace {
 
@@ -144,6 +148,28 @@ TEST_F(EventSettings, AWallIsAHitRecordThatStopsThePlayerUntilReleased) {
   walk(30);
   EXPECT_GT(p->position.x, at.x + 5.0f);
   SetActorHits(nullptr);
+}
+
+// A field that goes takes its walls with it: the scene keeps no flag word
+// of a freed record to clear at its end.
+TEST_F(EventSettings, AFieldThatGoesTakesTheScenesWallsWithIt) {
+  const std::string text = scripttext::Make("6 1 1\n10\n@1\n10\n");
+  CMEventMng::CreateFromText(text.data(), static_cast<uint32_t>(text.size()));
+  CMEventScript* script = GetEventMng()->GetScript();
+  ASSERT_NE(script, nullptr);
+  script->CreateSceneSet();
+  CMEventSceneSet* set = script->GetSceneSet();
+  uint32_t elsewhere = 1;  // a record of no field of this test
+  set->walls[2] = events_->CreateWall({0, 0, 10, 1}, {0, 0, -1, 1}, 0);
+  set->fences[1] = events_->CreateWall({0, 0, -10, 1}, {0, 0, 1, 1}, 0);
+  set->walls[3] = &elsewhere;
+  delete field_;
+  field_ = nullptr;
+  EXPECT_EQ(set->walls[2], nullptr);
+  EXPECT_EQ(set->fences[1], nullptr);
+  EXPECT_EQ(set->walls[3], &elsewhere) << "only this field's records are forgotten";
+  set->walls[3] = nullptr;
+  CMEventMng::Destroy();
 }
 
 }  // namespace
