@@ -85,3 +85,18 @@ foreach(name epc029-0 epc029-0_tex)
     COMMENT "sample disc: mapdata/${name}.lzs" VERBATIM)
   list(APPEND outputs ${files}/mapdata/${name}.lzs)
 endforeach()
+
+# Map 10, the field beyond map 0's exit, and map 71, the field behind the
+# wireless mode's menu: one part and its collision each.
+foreach(map 10 71)
+  set(pack m0${map})
+  set(dir ${made}/${pack})
+  add_custom_command(OUTPUT ${dir}/main_map.obj ${dir}/main_map.mtl ${dir}/hit.obj ${dir}/collision.mtl
+    COMMAND ${Python3_EXECUTABLE} ${field}/map${map}.py ${dir}
+    DEPENDS ${field}/map${map}.py ${field}/mapkit.py VERBATIM)
+  file(MAKE_DIRECTORY ${packs}/${pack} ${packs}/${pack}_tex)
+  set(contents)
+  map_model(contents ${pack} ${dir}/main_map.obj main_map)
+  map_collision(contents ${pack} ${dir}/hit.obj main_map)
+  map_packs(${pack} ${map} ${contents})
+endforeach()
