@@ -4,6 +4,7 @@ models into OUTDIR (the resident pack holds them, so every map has them).
 
     gimmicks.py OUTDIR [--list]
 
+Each object has its own MTL (a model holds every material its MTL names).
 In game coordinates (y grows downward, the feet at y 0): the build imports
 them with --up none. --list prints the names of the files it writes, one a
 line, for the build to know them before they exist.
@@ -55,7 +56,10 @@ PICKUPS = (
     ("taichi_00", (0.6, 0.6, 0.65), "blade"), ("tetsu_00", (0.5, 0.5, 0.55), "bag"),
 )
 
-MTL = "gimmicks.mtl"
+
+def mtl_name(base):
+    """Each object its own materials: a model holds every material its MTL names."""
+    return base + ".mtl"
 
 
 def letters(n):
@@ -100,18 +104,19 @@ def pieces(size, n):
 
 def breakable_files(out, base, count, colour, shape, size):
     title = "The breakable %s of the sample disc, written by gimmicks.py." % base
-    whole = Obj(MTL, title)
+    write(os.path.join(out, mtl_name(base)), mtl(title, [(base, colour), ("TH_WALL", (0.6, 0.6, 0.6))]))
+    whole = Obj(mtl_name(base), title)
     whole.object(base + "_x")
     for lo, hi in body_boxes(shape, size):
         whole.box(base, lo, hi)
     write(os.path.join(out, base + "_x.obj"), whole.text())
-    hit = Obj(MTL, title)
+    hit = Obj(mtl_name(base), title)
     hit.object(base + "_x")
     w, h, d = size
     hit.box("TH_WALL", (-w / 2, -h, -d / 2), (w / 2, 0, d / 2))
     write(os.path.join(out, base + "_x.hit.obj"), hit.text())
     for letter, (lo, hi) in zip(letters(count), pieces(size, count)):
-        piece = Obj(MTL, title)
+        piece = Obj(mtl_name(base), title)
         piece.object("%s_%s" % (base, letter))
         piece.box(base, lo, hi)
         write(os.path.join(out, "%s_%s.obj" % (base, letter)), piece.text())
@@ -134,7 +139,9 @@ def chest(path):
 
 
 def pickup(out, name, colour, shape):
-    obj = Obj(MTL, "The pickup %s of the sample disc, written by gimmicks.py." % name)
+    title = "The pickup %s of the sample disc, written by gimmicks.py." % name
+    write(os.path.join(out, mtl_name(name)), mtl(title, [(name, colour)]))
+    obj = Obj(mtl_name(name), title)
     obj.object(name)
     if shape == "bottle":
         obj.box(name, (-3, -8, -3), (3, 0, 3))
@@ -160,10 +167,11 @@ def pickup(out, name, colour, shape):
 
 
 def names():
-    out = ["gimmicks.mtl", "xx_goukaba_x.gltf"]
+    out = ["xx_goukaba_x.gltf"]
     for base, count, _, _, _ in BREAKABLES:
-        out += [base + "_x.obj", base + "_x.hit.obj"] + ["%s_%s.obj" % (base, c) for c in letters(count)]
-    out += [name + ".obj" for name, _, _ in PICKUPS]
+        out += [mtl_name(base), base + "_x.obj", base + "_x.hit.obj"] + ["%s_%s.obj" % (base, c) for c in letters(count)]
+    for name, _, _ in PICKUPS:
+        out += [mtl_name(name), name + ".obj"]
     return out
 
 
@@ -176,10 +184,6 @@ def main():
         sys.exit("usage: gimmicks.py OUTDIR [--list]")
     out = args[0]
     os.makedirs(out, exist_ok=True)
-    materials = [("TH_WALL", (0.6, 0.6, 0.6))]
-    materials += [(base, colour) for base, _, colour, _, _ in BREAKABLES]
-    materials += [(name, colour) for name, colour, _ in PICKUPS]
-    write(os.path.join(out, MTL), mtl("Materials of the sample disc's gimmicks, written by gimmicks.py.", materials))
     for row in BREAKABLES:
         breakable_files(out, *row)
     chest(os.path.join(out, "xx_goukaba_x.gltf"))
