@@ -86,17 +86,30 @@ foreach(name epc029-0 epc029-0_tex)
   list(APPEND outputs ${files}/mapdata/${name}.lzs)
 endforeach()
 
-# Map 10, the field beyond map 0's exit, and map 71, the field behind the
-# wireless mode's menu: one part and its collision each.
+# Map 10, the shore beyond map 0's exit, and map 71, the field behind the
+# wireless menu: one part and its collision each; map 10 also its sea and the
+# beach's wave sheets, which its standing effects scroll and move.
 foreach(map 10 71)
   set(pack m0${map})
   set(dir ${made}/${pack})
-  add_custom_command(OUTPUT ${dir}/main_map.obj ${dir}/main_map.mtl ${dir}/hit.obj ${dir}/collision.mtl
+  set(extra)
+  if(map EQUAL 10)
+    foreach(f sea.mtl sea.png nami01.png nami02.png nami03.png nami_edge.png por_mizux.obj por_nami1.obj
+              por_nami2.obj por_nami3.obj por_nami4.obj por_nami5.obj por_nami6.obj por_nami7.obj)
+      list(APPEND extra ${dir}/${f})
+    endforeach()
+  endif()
+  add_custom_command(OUTPUT ${dir}/main_map.obj ${dir}/main_map.mtl ${dir}/hit.obj ${dir}/collision.mtl ${extra}
     COMMAND ${Python3_EXECUTABLE} ${field}/map${map}.py ${dir}
     DEPENDS ${field}/map${map}.py ${field}/mapkit.py VERBATIM)
   file(MAKE_DIRECTORY ${packs}/${pack} ${packs}/${pack}_tex)
   set(contents)
   map_model(contents ${pack} ${dir}/main_map.obj main_map)
   map_collision(contents ${pack} ${dir}/hit.obj main_map)
+  if(map EQUAL 10)
+    foreach(model por_mizux por_nami1 por_nami2 por_nami3 por_nami4 por_nami5 por_nami6 por_nami7)
+      map_model(contents ${pack} ${dir}/${model}.obj ${model} --scroll)
+    endforeach()
+  endif()
   map_packs(${pack} ${map} ${contents})
 endforeach()

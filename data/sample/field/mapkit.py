@@ -111,12 +111,15 @@ class Obj:
 
 
 def mtl(title, materials):
-    """materials: (name, colour) or (name, colour, picture file beside the MTL)."""
+    """materials: (name, colour), (name, colour, picture file beside the MTL)
+    or (name, colour, picture or None, opacity)."""
     out = ["# %s" % title]
     for m in materials:
         out += ["newmtl %s" % m[0], "Kd %s %s %s" % tuple(num(c) for c in m[1])]
-        if len(m) > 2:
+        if len(m) > 2 and m[2]:
             out.append("map_Kd %s" % m[2])
+        if len(m) > 3:
+            out.append("d %s" % num(m[3]))
         out.append("")
     return "\n".join(out)
 
