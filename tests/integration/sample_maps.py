@@ -14,9 +14,11 @@ Exits 0 when all holds, 1 with the faults named.
 """
 
 import os
+import filecmp
 import re
 import subprocess
 import sys
+import tempfile
 
 BOX = re.compile(r"^box (\S+) (\S+) (\S+) (\S+) (\S+) (\S+)$", re.M)
 
@@ -48,8 +50,9 @@ def tool(vosktool, *args):
 
 def main():
     if len(sys.argv) != 4:
-        sys.exit("usage: sample_maps.py VOSKTOOL PACKS GIMMICKS_PY")
-    vosktool, packs, gimmicks = sys.argv[1:]
+        sys.exit("usage: sample_maps.py VOSKTOOL PACKS FIELD")
+    vosktool, packs, field = sys.argv[1:]
+    gimmicks = os.path.join(field, "gimmicks.py")
     listed = subprocess.run([sys.executable, gimmicks, "--list"], stdout=subprocess.PIPE, check=True)
     files = []
     for pack in ("m010", "m029", "m071"):
@@ -82,6 +85,15 @@ def main():
         parts = out.split()
         if status != 0 or len(parts) != 6 or parts[0] != "hit" or parts[5] != want or abs(float(parts[1]) - t) > 1.0:
             faults.append("%s %s ray %s %s: %s (want %s at %g)" % (pack, name, o, d, out.strip(), want, t))
+    with tempfile.TemporaryDirectory() as work:
+        for generator in ("map10", "map29", "map71", "gimmicks"):
+            runs = [os.path.join(work, generator + run) for run in "ab"]
+            for out in runs:
+                subprocess.run([sys.executable, os.path.join(field, generator + ".py"), out], check=True)
+            names = sorted(os.listdir(runs[0]))
+            _, differ, errors = filecmp.cmpfiles(runs[0], runs[1], names, shallow=False)
+            if not names or differ or errors or names != sorted(os.listdir(runs[1])):
+                faults.append("%s.py wrote different files on two runs: %s" % (generator, differ + errors))
     if faults:
         print("\n".join(faults))
         return 1
