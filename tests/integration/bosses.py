@@ -20,7 +20,7 @@ import shutil
 import subprocess
 import sys
 
-FRAMES = 330
+FRAMES = 340
 HERO = re.compile(r"^(\d+) actors id=1 state=(-?\d+) pos=(-?[\d.]+),(-?[\d.]+),(-?[\d.]+) ")
 BOSS = re.compile(r"^(\d+) enemies boss=(\w+) state=(\d+) pos=(-?[\d.]+),(-?[\d.]+),(-?[\d.]+)")
 
