@@ -33,6 +33,18 @@ foreach(effect "tume;${made}/tume.gltf" "denseibeam;${made}/denseibeam.gltf")
     DEPENDS ${source} vosktool VERBATIM)
   list(APPEND resident ${packs}/joutyu01_usa/${name}.vtr)
 endforeach()
+# The effect viewer plays the same effects over its own package: copies of the
+# two models go there once its package's command exists (it comes later in
+# the file that includes this one).
+function(effect_viewer_models)
+  foreach(name tume denseibeam)
+    add_custom_command(OUTPUT ${packs}/effect/${name}.vtr
+      COMMAND ${CMAKE_COMMAND} -E copy ${packs}/joutyu01_usa/${name}.vtr ${packs}/effect/${name}.vtr
+      DEPENDS ${packs}/joutyu01_usa/${name}.vtr VERBATIM)
+    add_custom_command(OUTPUT ${files}/mapdata/effect.bin APPEND DEPENDS ${packs}/effect/${name}.vtr)
+  endforeach()
+endfunction()
+cmake_language(DEFER CALL effect_viewer_models)
 
 # The enemy kinds' figures, weapons, pictures and colour tables.
 set(enemy_sources)

@@ -31,6 +31,7 @@ PACKS = {
     "mapdata/joutyu01_usa.lzs": (["tume.vtr", "denseibeam.vtr", "sin_ken.pac/", "sin_sei_01.vtm", "sin_suz_30.vtm",
                                   "sin_gok_14.vtm", "sin_seiryuu.vtm", "sin_3bankenzyutu_a3.vtm", "sin_upper.vtm"],
                                  []),
+    "mapdata/effect.bin": (["tume.vtr", "denseibeam.vtr"], []),  # the effect viewer's package
     "mapdata/char/kke.lzs": (["kke_00_00.vtr", "kke_00_01.vtr", "kke_00_02.vtr", "ken_36.vtr"] +
                              tables("kke", range(5)), ["kke_00_01", "kke_00_02"]),
     "mapdata/char/kmo.lzs": (["kmo_00_00.vtr", "kmo_00_01.vtr", "kmo_00_02.vtr", "ken_34.vtr"] +
@@ -77,7 +78,7 @@ def main():
             inside = [line for line in out.splitlines() if line.startswith("  ") and line.strip().endswith(".vtm")]
             if len(inside) != TECHNIQUE_MOTIONS:
                 faults.append("%s: sin_ken.pac holds %d motions, not %d" % (pack, len(inside), TECHNIQUE_MOTIONS))
-        folder = os.path.basename(pack)[:-len(".lzs")]
+        folder = os.path.splitext(os.path.basename(pack))[0]
         for name in want:
             if not name.endswith(".vtr"):
                 continue
