@@ -26,7 +26,7 @@ kbo_00_00.gltf .. kbo_00_02.gltf  the kbo's three looks, textured by
               "kbo_00_00.png" (with "kbo_00_01.png"), 20 motions "kbo000" ..
               "kbo019" (kbo_00_00; 1 the throw), tables "kbo_00_00.act" ..
               "kbo_04_01.act";
-hal_00.gltf   the hal, textured by "hal_00_00.png", 16 motions "hal000" ..
+hal_00.gltf   the hal, half as big again, textured by "hal_00_00.png", 16 motions "hal000" ..
               "hal015" (1, 2 and 3 the club's swings), tables "hal_00_00.act" ..
               "hal_04_00.act" for its five variants.
 
@@ -92,10 +92,13 @@ BLOW_LENGTH = 0.9
 
 
 def role_numbers(motion_map, count):
+    """The hero's poses by motion: the first role to name a motion gives its
+    pose, and motion 0, which the hal's map names for most roles, never
+    takes the landing's or the fall's."""
     numbers = [STILL] * count
     for role, pose in ROLES:
         m = motion_map[role]
-        if m < count and numbers[m] == STILL:
+        if m < count and numbers[m] == STILL and not (m == 0 and role >= 22):
             numbers[m] = pose
     return numbers
 
@@ -130,8 +133,16 @@ def timing(number):
     return figures.motion_length(number), [k / (keys - 1) for k in range(keys)]
 
 
-def figure(path, code, colour, numbers, names=None, picture=None):
-    figures.hero(path, code, colour, numbers=numbers, names=names, picture=picture, pose=pose, timing=timing)
+def figure(path, code, colour, numbers, names=None, picture=None, size=1.0):
+    """A kind on the hero's skeleton, its bones and boxes size times his."""
+    bones = [(name, parent, tuple(v * size for v in offset),
+              (tuple(v * size for v in box[0]), tuple(v * size for v in box[1])) if box else None)
+             for name, parent, offset, box in figures.BONES]
+
+    def sized(number, phase):
+        turn, height = pose(number, phase)
+        return turn, height * size
+    figures.hero(path, code, colour, bones, numbers=numbers, names=names, picture=picture, pose=sized, timing=timing)
 
 
 def stripes(path, across):
@@ -190,7 +201,8 @@ def main():
     stripes(os.path.join(out, "hal_00_00.png"), False)
     hal = role_numbers(HAL_MAP, 16)
     hal[1], hal[2], hal[3] = blow(3, "vertical"), blow(4, "across"), blow(5, "rising")
-    figure(os.path.join(out, "hal_00.gltf"), "hal", (1.0, 1.0, 1.0, 1.0), hal, picture="hal_00_00.png")
+    # The hal is the big one: its body hit sphere is nearly twice the others'.
+    figure(os.path.join(out, "hal_00.gltf"), "hal", (1.0, 1.0, 1.0, 1.0), hal, picture="hal_00_00.png", size=1.5)
     tables(out, "hal", second=False)
 
 
