@@ -558,6 +558,9 @@ void DrawLine(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex
   if (steps == 0) return;
   rc.stats->visited += static_cast<uint64_t>(steps);
   SpanShader sh(rc, 0.0f);
+  // Pixels that follow each other along a row are shaded as one run.
+  int nextX = 0, rowY = 0;
+  bool open = false;
   for (int i = 0; i < steps; ++i) {
     float t = static_cast<float>(i) / steps;
     Fragment f;
@@ -569,8 +572,17 @@ void DrawLine(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex
     f.attr[kZ] = a.z + (b.z - a.z) * t;
     int x = ToInt(std::floor(a.x + dxl * t + 0.5f), -8192, 8192),
         y = ToInt(std::floor(a.y + dyl * t + 0.5f), -8192, 8192);
-    if (x >= ps.x0 && x <= ps.x1 && y >= ps.y0 && y <= ps.y1) ShadeOne(sh, x, y, f);
+    if (x >= ps.x0 && x <= ps.x1 && y >= ps.y0 && y <= ps.y1) {
+      if (!open || y != rowY || x != nextX) {
+        sh.Flush();
+        sh.Begin(x, y);
+        rowY = y, open = true;
+      }
+      sh.Add(f);
+      nextX = x + 1;
+    }
   }
+  sh.Flush();
 }
 
 void DrawPoint(const RasterContext& rc, const ScreenVertex& v) {
