@@ -36,6 +36,9 @@ struct FusedSpan {
   bool useAlpha = false, doubleColor = false;
   uint8_t func = 0;
   const uint8_t* data = nullptr;
+  // 8-bit indexed texels: their colours by index (else the texels are 8888).
+  const uint8_t* palette = nullptr;
+  int texelShift = 2;  // log2 of a texel's bytes
   uint32_t pitch = 0, w = 1, h = 1, bytes = 0;
   float scaleU = 1, scaleV = 1;
 };
