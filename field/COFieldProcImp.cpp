@@ -147,7 +147,10 @@ class FieldServicesHost final : public CTFieldHost {
     return v;
   }
   void* MapPart() override { return field::MainMapParts[0]; }
-  void SetMapAttack(int32_t, int32_t) override {}  // the map's attack comes with the status rules
+  // The map's status is main-map part 0's (made with the map).
+  void SetMapAttack(int32_t attackKind, int32_t attackId) override {
+    if (field::CTBg* part = field::MainMapParts[0]; part && part->status) part->status->SetAttack(attackKind, attackId, 0, 0);
+  }
 
  private:
   COFieldProcImp* field_;
@@ -312,7 +315,6 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   field::PlaceDevDrops(&objectList);
   field::PlaceDevGimmicks(this);
   field::PlaceDevNpcs(this);
-  enemies::PlaceDevSpawns();
   Step("c", 16);
   // The players stand where the map lets them in.
   if (!GetPlayer()) CreatePlayers();
@@ -325,6 +327,8 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   g_globals.pickupCooldown = g_globals.breakCooldown = 0;
   actors::ClearVoiceGuards();
   for (uint8_t& t : g_globals.enemyTimers) t = 0;
+  // As a spawn point's: made once the players stand, so they aim at player 1.
+  enemies::PlaceDevSpawns();
   Step("c", 18);
   if (mapNo != 71) {
     RestoreStatusFromSaveBlock(0);

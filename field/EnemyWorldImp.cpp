@@ -6,6 +6,7 @@
 #include "enemies/EnemyState.h"
 #include "enemies/EnemyTrace.h"
 #include "field/ActorDiscOwner.h"
+#include "field/AttackerStatus.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTActorSlot.h"
 #include "field/CTEnemySlot.h"
@@ -114,6 +115,7 @@ class EnemyWorldImp final : public CMEnemyWorld {
   void SetBossCameraWord(int32_t word) override {
     if (COFieldProcImp* f = GetFieldInstance()) f->followCameraManager = word;
   }
+  CTCharStatus* AttackerStatus(void* sphere) override { return StrikerStatus(static_cast<CTHitObj*>(sphere)); }
   void SetBossCamera(const VtgVector& eye, const VtgVector& direction) override {
     COFieldProcImp* f = GetFieldInstance();
     if (!f) return;

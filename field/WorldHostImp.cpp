@@ -3,6 +3,7 @@
 #include "actors/CTParticleSpawn.h"
 #include "actors/CTPlayer.h"
 #include "actors/CTPlayerPort.h"
+#include "field/AttackerStatus.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTFieldServices.h"
 #include "field/CTHitObj.h"
@@ -56,8 +57,7 @@ class CTFieldWorldHost final : public CTWorldHost {
   void SpawnHitSpark(const VtgVector&, int32_t) override {}
   int32_t TakeDamage(CTCharStatus* target, CTHitObj* attacker) override {
     if (!target || !attacker) return 0;
-    actors::CTValObj* actor = actors::CTValObj::AsActor(attacker->ownerObject);
-    return target->TakeDamage(actor ? actor->status : nullptr);
+    return target->TakeDamage(OwnerStatus(attacker));
   }
   void SpawnDamageNumber(const VtgVector& at, int32_t damage) override {
     actors::SpawnDamageNumber(damage, 0, at, 0, Eye());

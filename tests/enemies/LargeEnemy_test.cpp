@@ -43,6 +43,7 @@ struct HitsDouble final : CMActorHits {
   void GetHitPoint(void*, float out[4]) override { out[0] = out[1] = out[2] = out[3] = 0; }
   int32_t GetKindClass(void*) override { return kindClass; }
   void* GetOwner(void*) override { return nullptr; }
+  CTCharStatus* GetOwnerStatus(void*) override { return nullptr; }
   void SetHitHandler(void*, CTActorHitHandler) override {}
   int32_t AttackSphere(void*, uint32_t, const CTActorAttack&) override { return 0; }
   void* AttackSphereRecord(void*, uint32_t mask, const CTActorAttack& a) override {
