@@ -51,6 +51,7 @@
 #include "rules/CMSaveBlock.h"
 #include "rules/CMStatusUpdate.h"
 #include "rules/CTCharStatus.h"
+#include "sound/CMSoundStacks.h"
 #include "ui/CMWindowItemGet.h"
 #include "ui/CMWindowMng.h"
 #include "ui/CMWindowNaviMap.h"
@@ -294,6 +295,8 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
     }
     BindMapDataSave(mapData);
   }
+  seBanks = new CMSeBankList;
+  seBanks->Init(packageChain);
   Step("c", 11);
   if (packageChain && CMPackage::FindData(packageChain, "font32bit.tm2")) debugText = CMDebugTextImp::Create();
   Step("c", 12);
@@ -445,6 +448,10 @@ COFieldProcImp::~COFieldProcImp() {
   delete hitRegistry;
   hitRegistry = nullptr;
   Step("d", 8);
+  // The enemies' banks play from the packages' memory: they go first.
+  if (seBanks) seBanks->UnloadAll();
+  delete seBanks;
+  seBanks = nullptr;
   for (int i = 0; i < kPackageSlots; ++i) DetachPackage(packageSlots[i], 0);
   const float clear[4] = {0, 0, 0, 0};
   SetClearColour(clear);

@@ -23,6 +23,7 @@
 #include "graphics/CTMotionPlayer.h"
 #include "vtg/VtgModel.h"
 #include "rules/CTCharStatus.h"
+#include "sound/CMSoundStacks.h"
 
 namespace field {
 
@@ -99,6 +100,11 @@ class EnemyWorldImp final : public CMEnemyWorld {
   const VtgVector* CameraDirection() override {
     COFieldProcImp* f = GetFieldInstance();
     return f ? &f->viewDirection : nullptr;
+  }
+  void AddSoundBanks(const uint16_t* banks, int32_t count) override {
+    COFieldProcImp* f = GetFieldInstance();
+    if (!f || !f->seBanks || !banks) return;
+    for (int32_t i = 0; i < count; ++i) f->seBanks->AddFromPackage(banks[i]);
   }
   uint8_t* ActorSoundGate(int32_t n) override { return actors::VoiceGuardByte(n); }
   const VtgVector* Lure() override {
