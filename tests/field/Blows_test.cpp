@@ -121,10 +121,10 @@ TEST_F(Blows, ALargeEnemysBlowLowersTheHerosHpAndQueuesHisNumber) {
 // attack set on its status; a projectile's ownerless record strikes with
 // the same status.
 TEST_F(Blows, MapAttacksAndProjectilesStrikeWithTheMapsStatus) {
-  std::unique_ptr<field::CTBg> part(new field::CTBg(nullptr, nullptr));
-  part->status = new CTCharStatus(98, 0);
-  field::CTBg* saved = field::MainMapParts[0];
-  field::MainMapParts[0] = part.get();
+  field::CTBg* part = field::MainMapParts[0];  // the placeholder map's
+  ASSERT_NE(part, nullptr);
+  ASSERT_NE(part->status, nullptr);
+  EXPECT_EQ(part->status->Type(), 98);
   std::unique_ptr<Beast> beast(new Beast(0x59, Ahead()));
   ASSERT_NE(field_->services, nullptr);
   ASSERT_NE(field_->services->MapAttackAt(beast->position, -1, 7, 1, 6.0f), nullptr);
@@ -138,7 +138,6 @@ TEST_F(Blows, MapAttacksAndProjectilesStrikeWithTheMapsStatus) {
   EXPECT_EQ(GetActorHits()->GetOwnerStatus(hero_->hitSphere), hero_->status);
   EXPECT_EQ(GetActorHits()->GetOwnerStatus(beast->m_pHitObj), beast->status);
   EXPECT_EQ(GetActorHits()->GetOwnerStatus(CTHitObj::FieldRecord()), part->status) << "its owner is the part";
-  field::MainMapParts[0] = saved;
 }
 
 }  // namespace
