@@ -17,12 +17,15 @@ namespace field {
 
 namespace {
 
-// The companion beside player 1: the first friendly party member.
+// The companion beside player 1: the first friendly party member that
+// thinks for itself (a scene's characters stand where the script puts them).
 actors::CTValObj* Companion(COFieldProcImp* f) {
   ObjList* list = f->GetObjectList();
   for (ObjList::Node* n = list->First(); n != list->End(); n = n->next.get())
     if (auto* slot = dynamic_cast<CTActorSlot*>(n->value.get()))
-      if (auto* c = dynamic_cast<actors::CTPartyChar*>(slot->actor); c && !(c->rec.flags & actors::AF_ENEMY)) return c;
+      if (auto* c = dynamic_cast<actors::CTPartyChar*>(slot->actor);
+          c && !c->thinkOff && !(c->rec.flags & actors::AF_ENEMY))
+        return c;
   return nullptr;
 }
 

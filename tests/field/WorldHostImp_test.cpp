@@ -110,6 +110,9 @@ TEST_F(FieldWorldHost, TheCompanionIsTheSecondCollector) {
   EXPECT_EQ(host_->CollectorPosition(0), actors::GetPlayer1()->GetPosition());
   EXPECT_EQ(host_->CollectorPosition(1), c->GetPosition());
   EXPECT_EQ(host_->CollectorStatus(1), c->status);
+  c->thinkOff = 1;  // standing for a scene
+  EXPECT_EQ(host_->CollectorPosition(1), nullptr);
+  c->thinkOff = 0;
   delete field_;
   field_ = nullptr;
   Make(0);
