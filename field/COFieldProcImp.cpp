@@ -426,6 +426,7 @@ COFieldProcImp::~COFieldProcImp() {
   DestroyAll(&overlayList);
   DestroyAll(&lateObjectList);
   DestroyAll(&skyList);
+  ForgetEventWalls();
   while (!hitList.Empty()) {
     CTHitObj* record = hitList.First()->value.get();
     hitList.Erase(hitList.First());
