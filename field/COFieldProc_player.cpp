@@ -52,7 +52,7 @@ class FieldPlayerSide final : public actors::CTPlayerField {
     return &lookPoint_;
   }
   float ListenerYaw() override {
-    return field_->services ? field_->services->listenerYaw : actors::CTPlayerField::ListenerYaw();
+    return field_->services ? field_->services->listenerYaw : actors::GetCameraHeading();
   }
   int32_t MapNumber() override { return field_->mapNo; }
   void StartTalk(uint32_t partnerId) override {
@@ -61,6 +61,10 @@ class FieldPlayerSide final : public actors::CTPlayerField {
   }
   int32_t GetActivationMode() override { return field_->modeWord; }
   void SetActivationMode(int32_t mode) override { field_->modeWord = mode; }
+  bool SceneFlagSet() override { return false; }  // not answered yet: the effect manager's scene byte
+  void SetActivationFade(float, float) override {}  // not answered yet: the activation's light fade
+  void RestoreLights() override {}  // not answered yet: the saved light vector and colour
+  void ScaleLights(float) override {}  // not answered yet: the activation's dimmed lights
 
  private:
   COFieldProcImp* field_;
