@@ -21,7 +21,7 @@
 
 namespace ctest {
 
-class CombatWorld final : public CMParticleWorld {
+class CombatWorld final : public CMParticleWorldDouble {
  public:
   bool HasField() override { return true; }
   bool SecondListBusy() override { return false; }

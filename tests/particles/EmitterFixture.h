@@ -64,7 +64,7 @@ class RecordingEffects final : public CMEffectMng {
   bool withEmitters = false;  // the effects made get an emitter of their own
 };
 
-class StrikeWorld final : public CMParticleWorld {
+class StrikeWorld final : public CMParticleWorldDouble {
  public:
   bool HasField() override { return field; }
   bool SecondListBusy() override { return false; }

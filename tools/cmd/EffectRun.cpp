@@ -64,6 +64,20 @@ class RunWorld final : public CMParticleWorld {
   }
   bool GroundBelow(const VtgVector&, bool, ParticleGroundHit*) override { return false; }
   const VtgVector* PlayerPosition() override { return &player; }
+  // A run has no map, records, actors, camera to shake or link.
+  int32_t MapNumber() override { return -1; }
+  void RequestScreenGrab() override {}
+  bool AttackSphereAsPlayer(const VtgVector&, int32_t, int32_t, int32_t, float) override { return false; }
+  bool MapSegmentHit(const VtgVector&, const VtgVector&, uint32_t, ParticleGroundHit*) override { return false; }
+  void* AddFlyingRecord(const VtgMatrix*, uint8_t, float) override { return nullptr; }
+  bool StrikerYaw(void*, float*) override { return false; }
+  void SetMapAttack(int32_t, int32_t) override {}
+  void LeaveAfterImage(const VtgVector&, const VtgVector&) override {}
+  bool TakeSoundCooldown(int32_t, uint8_t) override { return true; }
+  void ShakeCamera(float, float, float) override {}
+  bool AdhocPlay() override { return false; }
+  bool MapAttackSphere(const VtgVector&, int32_t, int32_t) override { return false; }
+  bool PlayerDown() override { return false; }
   VtgVector player{0, 0, 0, 1};
   float eyeDistance = 100.0f;
 };

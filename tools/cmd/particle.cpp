@@ -142,6 +142,16 @@ class SceneWorld final : public CMParticleWorld {
                 double(s.w), power, hitType);
     return false;
   }
+  // A scene has no records, actors, map object, camera to shake or link.
+  void RequestScreenGrab() override {}
+  void* AddFlyingRecord(const VtgMatrix*, uint8_t, float) override { return nullptr; }
+  bool StrikerYaw(void*, float*) override { return false; }
+  void SetMapAttack(int32_t, int32_t) override {}
+  void LeaveAfterImage(const VtgVector&, const VtgVector&) override {}
+  bool TakeSoundCooldown(int32_t, uint8_t) override { return true; }
+  void ShakeCamera(float, float, float) override {}
+  bool AdhocPlay() override { return false; }
+  bool PlayerDown() override { return false; }
 
   bool hasFloor = false;
   float floorY = 0.0f, waterY = 1e9f;
