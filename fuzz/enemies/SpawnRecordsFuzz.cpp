@@ -11,12 +11,13 @@
 #include "iface/CMEnemyWorld.h"
 #include "iface/CMEventFlags.h"
 #include "iface/DefeatFlags.h"
+#include "tests/common/EventFlagsDouble.h"
 
 namespace {
 
 constexpr uint32_t kTableSize = 16 + 48 * 128;
 
-struct Flags final : CMEventFlags {
+struct Flags final : CMEventFlagsDouble {
   const uint8_t* bits = nullptr;
   bool Test(int32_t n) override { return (bits[n >> 3] >> (n & 7) & 1) != 0; }
 };

@@ -14,10 +14,11 @@
 #include "iface/CMEventFlags.h"
 #include "iface/CTObj.h"
 #include "platform/Power.h"
+#include "tests/common/EventFlagsDouble.h"
 
 namespace enemies_test {
 
-struct EventFlagsDouble final : CMEventFlags {
+struct EventFlagsDouble final : CMEventFlagsDouble {
   bool flags[512] = {};
   bool Test(int32_t n) override { return flags[n]; }
   void Set(int32_t n, bool on) override { flags[n] = on; }

@@ -26,6 +26,7 @@
 #include "iface/CMParticleMng.h"
 #include "particles/CMParticleMngImp.h"
 #include "platform/GuestMemory.h"
+#include "tests/common/EventFlagsDouble.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/PictureWriter.h"
 #include "tools/writers/VtgMotionWriter.h"
@@ -100,7 +101,7 @@ struct SuzWorld final : CMEnemyWorld {
   std::vector<Disc> discs;
 };
 
-struct SuzFlags final : CMEventFlags {
+struct SuzFlags final : CMEventFlagsDouble {
   bool on[512] = {};
   bool Test(int32_t n) override { return n >= 0 && n < 512 && on[n]; }
   void Set(int32_t n, bool v) override {
