@@ -10,6 +10,7 @@
 
 #include "EventFakes.h"
 #include "core/CMSystemConfig.h"
+#include "tests/common/FacilityScreenDouble.h"
 #include "tests/common/RecordingEffects.h"
 #include "field/CMCameraMngImp.h"
 #include "flow/CMEventMngImp.h"
@@ -96,7 +97,7 @@ int32_t g_chosen = -1;
 bool g_closed = false;
 int32_t g_alive = 0;
 
-class TestFacility final : public CMFacilityScreen {
+class TestFacility final : public CMFacilityScreenDouble {
  public:
   TestFacility() { ++g_alive; }
   ~TestFacility() override { --g_alive; }
