@@ -43,7 +43,7 @@ class CTFieldWorldHost final : public CTWorldHost {
     return p ? p->status : nullptr;
   }
   // The player has no beast-summon entry for a pickup yet.
-  void StartBeastSummon(int32_t, int32_t, int32_t) override {}
+  void StartBeastSummon(int32_t, int32_t, int32_t) override {}  // not answered yet: the player's beast summon
   void NotifyItemGet(int32_t item, int32_t count) override {
     if (Field() && Field()->itemWindow) Field()->itemWindow->Add(uint32_t(item), uint32_t(count));
   }
@@ -53,7 +53,7 @@ class CTFieldWorldHost final : public CTWorldHost {
   void PlaySe(int32_t id) override {
     if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(id);
   }
-  void SpawnHitSpark(const VtgVector&, int32_t) override {}
+  void SpawnHitSpark(const VtgVector&, int32_t) override {}  // not answered yet: the hit spark particles
   int32_t TakeDamage(CTCharStatus* target, CTHitObj* attacker) override {
     if (!target || !attacker) return 0;
     actors::CTValObj* actor = actors::CTValObj::AsActor(attacker->ownerObject);
@@ -61,6 +61,9 @@ class CTFieldWorldHost final : public CTWorldHost {
   }
   void SpawnDamageNumber(const VtgVector& at, int32_t damage) override {
     actors::SpawnDamageNumber(damage, 0, at, 0, Eye());
+  }
+  bool BossAttackSphere(const VtgVector& at, float radius, int32_t value) override {
+    return PillarBossAttackSphere(at, radius, value);
   }
   void RestoreAmbient() override {
     if (COFieldProcImp* f = Field()) f->ambientTarget = f->ambientBase, f->backgroundTarget = f->backgroundBase;
