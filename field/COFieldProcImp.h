@@ -226,6 +226,20 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   // A step from the point against the map's ground faces.
   bool GroundHit(const VtgVector& from, const VtgVector& step, VtgVector* hit) override;
   bool QueryModelsPoint(uint32_t mask, const VtgVector& from, const VtgVector& step, VtgVector* hit) override;
+  // Not answered yet: the event commands' projection scales, lights, character
+  // packs and walls.
+  void SetSecondProjectionScale(float) override {}
+  void SetMainProjectionScale(float) override {}
+  void SelectLightA(int32_t) override {}
+  void SetLightColorA(int32_t, const VtgVector&) override {}
+  void SetLightColor2A(int32_t, const VtgVector&) override {}
+  void SetActiveLightColorA(const VtgVector&) override {}
+  void SelectLightB(int32_t) override {}
+  void SetLightColorB(int32_t, const VtgVector&) override {}
+  void SetLightColor2B(int32_t, const VtgVector&) override {}
+  void SetActiveLightColorB(const VtgVector&) override {}
+  void LoadCharacterPack(int32_t) override {}
+  uint32_t* CreateWall(const VtgVector&, const VtgVector&, int32_t) override { return nullptr; }
   int32_t GetExitCode() const { return exitCode; }
   // The active camera's look-at point.
   VtgVector GetCameraTarget() const;

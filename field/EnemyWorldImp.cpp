@@ -47,6 +47,9 @@ struct Companion final : CTTutHost {
 
 class EnemyWorldImp final : public CMEnemyWorld {
  public:
+  CTCharStatus* AttackerStatus(void*) override { return nullptr; }  // not answered yet: the striking record's owner
+  void AddSoundBanks(const uint16_t*, int32_t) override {}  // not answered yet: the field's bank list
+  bool PlayerSpecialPose() override { return false; }  // not answered yet: the player keeps no special-pose byte
   const VtgVector* PlayerPosition() override {
     actors::CTPlayer* p = actors::GetPlayer1();
     return GetFieldInstance() && p ? p->GetPosition() : nullptr;

@@ -11,6 +11,7 @@
 #include "iface/CMEnemyWorld.h"
 #include "iface/CMEventFlags.h"
 #include "iface/DefeatFlags.h"
+#include "tests/common/EnemyWorldDouble.h"
 #include "tests/common/EventFlagsDouble.h"
 
 namespace {
@@ -22,7 +23,7 @@ struct Flags final : CMEventFlagsDouble {
   bool Test(int32_t n) override { return (bits[n >> 3] >> (n & 7) & 1) != 0; }
 };
 
-struct World final : CMEnemyWorld {
+struct World final : CMEnemyWorldDouble {
   VtgVector player{0, 0, 0, 0};
   int32_t made = 0;
   const VtgVector* PlayerPosition() override { return &player; }

@@ -14,6 +14,7 @@
 #include "iface/CMEventFlags.h"
 #include "iface/CTObj.h"
 #include "platform/Power.h"
+#include "tests/common/EnemyWorldDouble.h"
 #include "tests/common/EventFlagsDouble.h"
 
 namespace enemies_test {
@@ -24,7 +25,7 @@ struct EventFlagsDouble final : CMEventFlagsDouble {
   void Set(int32_t n, bool on) override { flags[n] = on; }
 };
 
-struct WorldDouble final : CMEnemyWorld {
+struct WorldDouble final : CMEnemyWorldDouble {
   VtgVector player{0, 0, 0, 0};
   bool hasPlayer = true;
   int32_t live[4] = {};

@@ -26,7 +26,9 @@
 #include "iface/CMParticleMng.h"
 #include "particles/CMParticleMngImp.h"
 #include "platform/GuestMemory.h"
+#include "tests/common/EnemyWorldDouble.h"
 #include "tests/common/EventFlagsDouble.h"
+#include "tests/common/FieldProcDouble.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/PictureWriter.h"
 #include "tools/writers/VtgMotionWriter.h"
@@ -40,7 +42,7 @@
 namespace suz_test {
 
 // The field process: the draw hook it was handed.
-struct SuzFieldProc final : COFieldProc {
+struct SuzFieldProc final : COFieldProcDouble {
   bool IsSettled() override { return true; }
   bool HasActiveEnemies() override { return false; }
   int32_t CountAlertedEnemies() override { return 0; }
@@ -52,7 +54,7 @@ struct SuzFieldProc final : COFieldProc {
 };
 
 // The kind world with a ground the test chooses (none, or a height).
-struct SuzWorld final : CMEnemyWorld {
+struct SuzWorld final : CMEnemyWorldDouble {
   enemies_test::KindWorld* base = nullptr;
   bool ground = false;
   float groundY = 0;

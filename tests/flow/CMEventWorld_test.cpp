@@ -11,6 +11,7 @@
 #include "EventFakes.h"
 #include "core/CMSystemConfig.h"
 #include "tests/common/FacilityScreenDouble.h"
+#include "tests/common/FieldProcDouble.h"
 #include "tests/common/RecordingEffects.h"
 #include "field/CMCameraMngImp.h"
 #include "flow/CMEventMngImp.h"
@@ -25,7 +26,7 @@
 namespace {
 
 // A field that keeps its walls (flag word, point, normal) and logs the rest.
-class WallField final : public COFieldProc {
+class WallField final : public COFieldProcDouble {
  public:
   struct Wall {
     uint32_t flags;

@@ -18,6 +18,8 @@
 #include "particles/AreaAttacker.h"
 #include "particles/ParticleOwners.h"
 #include "particles/ParticleSpawn.h"
+#include "tests/common/ActorHitsDouble.h"
+#include "tests/common/EffectMngDouble.h"
 
 namespace ctest {
 
@@ -133,7 +135,7 @@ class RecordingOwners final : public ParticleOwners {
 
 // Every registry query answers "nothing" unless the test says otherwise;
 // the attacks are kept.
-class RecordingHits final : public CMActorHits {
+class RecordingHits final : public CMActorHitsDouble {
  public:
   struct Attack {
     bool capsule;
@@ -205,7 +207,7 @@ struct ThirdParameter<R (C::*)(A, B, X)> {
 };
 using CreateEffectParameter = ThirdParameter<decltype(&CMEffectMng::CreateEffect)>::type;
 
-class RecordingEffects final : public CMEffectMng {
+class RecordingEffects final : public CMEffectMngDouble {
  public:
   class Effect final : public CTEffect {
    public:
