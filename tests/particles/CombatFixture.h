@@ -194,6 +194,7 @@ class RecordingAttacker final : public AreaAttacker {
     (void)owner;
     return strikes(at) ? reinterpret_cast<CTHitObj*>(this) : nullptr;
   }
+  void ExcludeRecord(const void*, void*) override {}
   std::function<bool(const VtgVector&)> strikes = [](const VtgVector&) { return false; };
   std::vector<std::string> lines;
 };
