@@ -54,6 +54,7 @@ class CMMapDataHolderStandIn final : public CMMapDataHolder {
   void LoadState(uint32_t version, CMBitReader* reader) override;
   void SaveState(CMBitWriter* writer) override;
   int32_t GetLoadedEntry() override { return loadedEntry_; }
+  CMLoadTaskImp* GetResidentTask() override { return nullptr; }
 
   int32_t loadSteps = 1;  // IsLoadIdle answers false this many more times
  private:
