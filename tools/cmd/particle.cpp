@@ -170,6 +170,7 @@ class SceneAttacker final : public AreaAttacker {
                 double(radius), hitType, power);
     return nullptr;
   }
+  void ExcludeRecord(const void*, void*) override {}
 };
 
 class SceneSpawner final : public EnemySpawner {
