@@ -51,6 +51,8 @@ class CMMapDataHolderStandIn final : public CMMapDataHolder {
   void TrimReserved() override;
   void LoadReserved() override;
   uint32_t* GetFlags() override { return &flags_; }
+  void SetEventWord(int16_t) override {}  // keeps no event word
+  int16_t GetEventWord() override { return 0; }
   void LoadState(uint32_t version, CMBitReader* reader) override;
   void SaveState(CMBitWriter* writer) override;
   int32_t GetLoadedEntry() override { return loadedEntry_; }

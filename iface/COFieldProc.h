@@ -161,8 +161,8 @@ class CMMapData {
   // order; the head, or null.
   virtual CMPictureLink* BuildPictureChain() = 0;
   // The flag word (bit n: SetFlagN), or null while the holder keeps none.
-  virtual uint32_t* GetFlags() { return nullptr; }
+  virtual uint32_t* GetFlags() = 0;
   // A value events keep for the current map.
-  virtual void SetEventWord(int16_t value) { (void)value; }
-  virtual int16_t GetEventWord() { return 0; }
+  virtual void SetEventWord(int16_t value) = 0;
+  virtual int16_t GetEventWord() = 0;
 };
