@@ -26,6 +26,9 @@ struct FusedSpan {
   uint8_t* zb = nullptr;
   uint32_t fbStride = 0, zbStride = 0;
   bool through = false, depthTest = false, depthWrite = false, srcAlpha = false, fog = false;
+  // Added blending: the source by its alpha plus the target by a fixed colour.
+  bool addFixed = false;
+  int32_t fixB[3] = {0, 0, 0};
   uint8_t zFunc = 0;
   uint16_t zMin = 0, zMax = 65535;
   uint32_t writeMask = 0xFFFFFFFF;
