@@ -125,8 +125,8 @@ void BM_OneEnemyInTheBattleFrame(benchmark::State& state, const char* kind) {
   state.counters["raster_and_rest_ms"] = sum[2] / rounds;
   state.counters["enemy_ms"] = (sum[0] + sum[1] + sum[2]) / rounds;
 }
-BENCHMARK_CAPTURE(BM_OneEnemyInTheBattleFrame, common, "0x23")->Arg(1)->Arg(6)->Iterations(3)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_OneEnemyInTheBattleFrame, large, "0x59")->Arg(1)->Iterations(3)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_OneEnemyInTheBattleFrame, common, "0x23")->Arg(1)->Arg(6)->Iterations(5)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_OneEnemyInTheBattleFrame, large, "0x59")->Arg(1)->Iterations(5)->Unit(benchmark::kSecond);
 
 }  // namespace
 
