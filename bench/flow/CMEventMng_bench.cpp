@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "actors/ValObjStandIn.h"
+#include "tests/common/ValObjStandIn.h"
 #include "tests/common/RecordingEffects.h"
 #include "flow/CMEventMng.h"
 #include "flow/CMEventSceneSet.h"

@@ -15,7 +15,7 @@
 #include <deque>
 #include <memory>
 
-#include "actors/ValObjStandIn.h"
+#include "tests/common/ValObjStandIn.h"
 #include "tests/common/FieldProcDouble.h"
 #include "tests/common/RecordingEffects.h"
 #include "field/CMCameraMngImp.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "actors/ValObjStandIn.h"
+#include "tests/common/ValObjStandIn.h"
 #include "core/CMCallLog.h"
 #include "core/CMHeapMng.h"
 #include "core/PowerState.h"

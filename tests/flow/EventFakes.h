@@ -12,7 +12,7 @@
 
 #include "FieldDouble.h"
 #include "ScriptText.h"
-#include "actors/ValObjStandIn.h"
+#include "tests/common/ValObjStandIn.h"
 #include "core/CMCallLog.h"
 #include "flow/CMEventMng.h"
 #include "flow/CMEventScript.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "actors/ValObjStandIn.h"
+#include "tests/common/ValObjStandIn.h"
 #include "core/CMCallLog.h"
 #include "tests/common/RecordingEffects.h"
 #include "field/CMCameraMngImp.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "TitleFixture.h"
-#include "actors/ValObjStandIn.h"
+#include "tests/common/ValObjStandIn.h"
 #include "core/CMBitStream.h"
 #include "core/CMCallLog.h"
 #include "flow/CMEventMng.h"

@@ -11,7 +11,7 @@
 #include "tests/common/SoundMngFake.h"
 #include "tests/ui/UiFixture.h"
 #include "tools/writers/PictureWriter.h"
-#include "ui/MenuWindowLinksStandIn.h"
+#include "tests/common/MenuWindowLinksStandIn.h"
 
 namespace uitest {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "actors/ValObjStandIn.h"
+#include "tests/common/ValObjStandIn.h"
 #include "core/CMBitStream.h"
 #include "flow/CMEventMng.h"
 #include "flow/CMEventScript.h"
