@@ -8,7 +8,7 @@
 #include "core/PowerState.h"
 #include "field/CMMapDataImp.h"
 #include "field/COFieldProcImp.h"
-#include "field/WorldHostStandIn.h"
+#include "tests/common/WorldHostStandIn.h"
 #include "rules/CMSaveBlock.h"
 
 class BareField : public ::testing::Test {

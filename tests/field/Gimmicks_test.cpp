@@ -20,7 +20,7 @@
 #include "field/CTBreakObj.h"
 #include "field/CTItemChest.h"
 #include "field/MainMap.h"
-#include "field/WorldHostStandIn.h"
+#include "tests/common/WorldHostStandIn.h"
 #include "graphics/CMPackage.h"
 #include "rules/CMSaveBlock.h"
 #include "tools/writers/PackageWriter.h"

@@ -21,7 +21,7 @@
 #include "field/CMMapDataImp.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTActorHitsImp.h"
-#include "field/WorldHostStandIn.h"
+#include "tests/common/WorldHostStandIn.h"
 #include "graphics/CMGimMemMngPsp.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMPictureList.h"

@@ -22,7 +22,7 @@
 #include "field/CTActorSlot.h"
 #include "field/CTBg.h"
 #include "field/DevNpcs.h"
-#include "field/WorldHostStandIn.h"
+#include "tests/common/WorldHostStandIn.h"
 #include "graphics/CMPackage.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CTCharStatus.h"

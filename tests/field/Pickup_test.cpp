@@ -14,7 +14,7 @@
 #include "WorldFixture.h"
 #include "core/Random.h"
 #include "field/COFieldProcImp.h"
-#include "field/WorldHostStandIn.h"
+#include "tests/common/WorldHostStandIn.h"
 #include "iface/DefeatFlags.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CTCharStatus.h"

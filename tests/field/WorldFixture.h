@@ -14,7 +14,7 @@
 #include "field/CTBreakObj.h"
 #include "field/CTPickupItem.h"
 #include "field/DiscOwner.h"
-#include "field/WorldHostStandIn.h"
+#include "tests/common/WorldHostStandIn.h"
 #include "iface/DefeatFlags.h"
 #include "rules/CMSaveBlock.h"
 #include "tests/rules/StatusLinksDouble.h"

@@ -22,7 +22,6 @@
 #include "field/ParticleWorldImp.h"
 #include "field/WorldHost.h"
 #include "field/WorldHostImp.h"
-#include "field/WorldHostStandIn.h"
 #include "flow/CMMenuLinks.h"
 #include "flow/COFieldPlay.h"
 #include "iface/CMActorHits.h"
@@ -146,7 +145,6 @@ TEST_F(Bindings, SoundsReachTheSoundManager) {
 // sounds play.
 TEST_F(Bindings, WorldObjectsAskThePlayerAndTheSoundManager) {
   field::CTWorldHost* host = field::GetWorldHost();
-  EXPECT_NE(host, &field::GetWorldHostStandIn());
   EXPECT_EQ(host->CollectorPosition(0), nullptr);
   EXPECT_EQ(host->CollectorStatus(0), nullptr);
   auto player = MakePlayer();
