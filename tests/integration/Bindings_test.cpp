@@ -13,7 +13,9 @@
 #include "boot/Bindings.h"
 #include "enemies/CMEnemySharedImp.h"
 #include "enemies/EnemyBindings.h"
+#include "enemies/bosses/CTBossBankou.h"
 #include "field/ActorPropsImp.h"
+#include "field/CMMapDataImp.h"
 #include "field/CMCameraMngImp.h"
 #include "field/CTActorHitsImp.h"
 #include "field/CTDiscWorldImp.h"
@@ -29,15 +31,21 @@
 #include "iface/CMEnemyWorld.h"
 #include "iface/CMEventStatus.h"
 #include "iface/CMHud.h"
+#include "iface/CMSaveImage.h"
+#include "iface/CMSaveMng.h"
+#include "iface/CMSoundMng.h"
 #include "movie/CKMovieProc.h"
 #include "particles/AreaAttacker.h"
 #include "particles/EnemySpawner.h"
 #include "particles/ParticleWorld.h"
 #include "rules/CMSaveLinks.h"
 #include "rules/CMEventStatusImp.h"
+#include "rules/CMSaveImageImp.h"
 #include "rules/CMSaveMngImp.h"
+#include "rules/CMSaveSlotInfoImp.h"
 #include "rules/CTCharStatus.h"
 #include "rules/CTStatusLinks.h"
+#include "sound/CMSoundStacks.h"
 #include "tests/common/SoundMngFake.h"
 
 namespace {
@@ -197,6 +205,7 @@ TEST_F(Bindings, EveryInterfaceTheStartUpBindsIsTheGamesOwn) {
       {"area attacker", GetAreaAttacker(), enemies::GetEnemyAreaAttacker()},
       {"enemy spawner", GetEnemySpawner(), enemies::GetEnemySpawnerImp()},
       {"enemy shared", GetEnemyShared(), enemies::GetEnemySharedImp()},
+      {"element beast's stage", &enemies::GetBankouStage(), &enemies::FieldBankouStage()},
   };
   for (const Row& r : rows) {
     EXPECT_NE(r.real, nullptr) << r.name;
@@ -212,6 +221,23 @@ TEST_F(Bindings, EveryInterfaceTheStartUpBindsIsTheGamesOwn) {
   ASSERT_NE(hud, nullptr);
   EXPECT_FALSE(hud->IsBuilt()) << "built only over the player's status, by the field";
   CMHud::Destroy();
+}
+
+// Every factory the start-up binds makes the game's own class.
+TEST_F(Bindings, EveryFactoryTheStartUpBindsMakesTheGamesOwn) {
+  std::unique_ptr<CMSaveImage> image(NewSaveImage());
+  EXPECT_NE(dynamic_cast<CMSaveImageImp*>(image.get()), nullptr);
+  std::unique_ptr<CMSaveSlotInfo> slots(NewSaveSlotInfo());
+  EXPECT_NE(dynamic_cast<CMSaveSlotInfoImp*>(slots.get()), nullptr);
+  std::unique_ptr<CMBgmStack> music(NewBgmStack());
+  EXPECT_NE(dynamic_cast<CMBgmStackImp*>(music.get()), nullptr);
+  std::unique_ptr<CMSeBankStack> banks(NewSeBankStack());
+  EXPECT_NE(dynamic_cast<CMSeBankStackImp*>(banks.get()), nullptr);
+  CreateSaveMng();
+  EXPECT_NE(dynamic_cast<CMSaveMngImp*>(GetSaveMng()), nullptr);
+  DestroySaveMng();
+  std::unique_ptr<CMMapDataHolder> holder(FieldPlay().makeHolder());
+  EXPECT_NE(dynamic_cast<CMMapDataImp*>(holder.get()), nullptr);
 }
 
 }  // namespace
