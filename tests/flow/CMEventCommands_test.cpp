@@ -10,9 +10,9 @@
 #include "flow/CMEventSceneSet.h"
 #include "flow/CMEventTask.h"
 #include "flow/EventIdKind.h"
-#include "tests/common/EventStatusStandIn.h"
 #include "rules/CMEventStatusImp.h"
 #include "rules/CTCharStatus.h"
+#include "tests/common/EventStatusStandIn.h"
 
 namespace {
 

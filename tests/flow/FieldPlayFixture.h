@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "TitleFixture.h"
-#include "tests/common/ValObjStandIn.h"
 #include "core/CMBitStream.h"
 #include "core/CMCallLog.h"
 #include "flow/CMEventMng.h"
 #include "flow/CODataMenuProc.h"
 #include "flow/COFieldGameProcImp.h"
 #include "flow/FieldPlayStandIn.h"
+#include "tests/common/ValObjStandIn.h"
 
 namespace fieldplaytest {
 
