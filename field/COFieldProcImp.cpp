@@ -123,7 +123,8 @@ class FieldServicesHost final : public CTFieldHost {
     CTPlayer* player = GetPlayer();
     return player ? player->GetPosition() : nullptr;
   }
-  const VtgVector* Player2Position() override { return nullptr; }
+  // The versus second fighter, whom the direct camera keeps in view too.
+  const VtgVector* Player2Position() override { return field_->player2 ? field_->player2->GetPosition() : nullptr; }
   CTHitObj* PlayerHitSphere() override {
     return field_->player1 ? static_cast<CTHitObj*>(field_->player1->hitSphere) : nullptr;
   }

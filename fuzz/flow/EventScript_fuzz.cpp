@@ -15,9 +15,6 @@
 #include <deque>
 #include <memory>
 
-#include "actors/ValObjStandIn.h"
-#include "tests/common/FieldProcDouble.h"
-#include "tests/common/RecordingEffects.h"
 #include "field/CMCameraMngImp.h"
 #include "flow/CMEventMng.h"
 #include "flow/CMEventScript.h"
@@ -25,7 +22,10 @@
 #include "iface/CMEventStatus.h"
 #include "rules/CMEventStatusImp.h"
 #include "rules/CTCharStatus.h"
+#include "tests/common/FieldProcDouble.h"
+#include "tests/common/RecordingEffects.h"
 #include "tests/common/SoundMngFake.h"
+#include "tests/common/ValObjStandIn.h"
 #include "tests/flow/FieldDouble.h"
 #include "ui/CMWindowNaviMap.h"
 

@@ -10,9 +10,9 @@
 #include "flow/CMEventSceneSet.h"
 #include "flow/CMEventTask.h"
 #include "flow/EventIdKind.h"
-#include "iface/EventStatusStandIn.h"
 #include "rules/CMEventStatusImp.h"
 #include "rules/CTCharStatus.h"
+#include "tests/common/EventStatusStandIn.h"
 
 namespace {
 
@@ -360,7 +360,8 @@ class EventStatusCommands : public EventCommands {
  protected:
   void SetUp() override {
     EventCommands::SetUp();
-    standIn = GetEventStatusStandIn();
+    BindEventStatus(GetEventStatusStandIn);
+    standIn = static_cast<CMEventStatusStandIn*>(GetEventStatusStandIn());
     standIn->Reset();
     standIn->log = &log;
   }
@@ -458,7 +459,8 @@ TEST_F(EventStatusCommands, WithoutAPlayerStatusTheCommandsDoNothingAndSaySoOnce
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "event: opcode 122 ignored: no player status\n"
             "event: opcode 123 ignored: no player status\n");
-  BindEventStatus(nullptr);
+  // With a status, an element out of range is what is ignored.
+  BindEventStatus(GetEventStatusStandIn);
   ::testing::internal::CaptureStderr();
   Run("%n0 = 99\n122 5\n122 -1\n124 5");
   for (int i = 0; i < 4; ++i) GetEventMng()->Update();

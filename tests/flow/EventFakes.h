@@ -12,7 +12,6 @@
 
 #include "FieldDouble.h"
 #include "ScriptText.h"
-#include "actors/ValObjStandIn.h"
 #include "core/CMCallLog.h"
 #include "flow/CMEventMng.h"
 #include "flow/CMEventScript.h"
@@ -22,6 +21,7 @@
 #include "tests/common/EventFlagsDouble.h"
 #include "tests/common/RecordingHud.h"
 #include "tests/common/SoundMngFake.h"
+#include "tests/common/ValObjStandIn.h"
 #include "tests/ui/UiFixture.h"
 
 class RecordingFieldGame final : public COFieldGameProc {
