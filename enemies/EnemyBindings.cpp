@@ -17,6 +17,11 @@ class EnemyAreaAttacker final : public AreaAttacker {
     auto* enemy = static_cast<CTLargeEnemy*>(const_cast<void*>(owner));
     return static_cast<CTHitObj*>(enemy->AttackSphere(at, uint32_t(hitType), float(power), radius, nullptr));
   }
+  bool OwnerPosition(const void* owner, VtgVector* out) override {
+    if (!CTLargeEnemy::IsLive(owner)) return false;
+    *out = *static_cast<CTLargeEnemy*>(const_cast<void*>(owner))->GetPosition();
+    return true;
+  }
 };
 
 class EnemySpawnerImp final : public EnemySpawner {

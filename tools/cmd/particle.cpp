@@ -160,6 +160,7 @@ class SceneAttacker final : public AreaAttacker {
                 double(radius), hitType, power);
     return nullptr;
   }
+  bool OwnerPosition(const void*, VtgVector*) override { return false; }
 };
 
 class SceneSpawner final : public EnemySpawner {
