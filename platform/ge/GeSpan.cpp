@@ -96,7 +96,7 @@ bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc,
                     FusedSpan& f) {
   if (ActiveSpanPath() == SpanPath::kScalar) return false;
   if (ps.clearMode || specular || feedback || ps.fbFormat != 3) return false;
-  if (ps.colorTest || ps.stencilTest) return false;
+  if (ps.colorTest || ps.stencilTest || ps.logicOp) return false;
   bool srcAlpha = SourceAlphaBlend(ps);
   if (ps.blend && !srcAlpha) return false;
   if (tex && (ss.format != 3 || ss.swizzled || (ss.func != 0 && ss.func != 3))) return false;
