@@ -22,6 +22,7 @@ class EnemyAreaAttacker final : public AreaAttacker {
     *out = *static_cast<CTLargeEnemy*>(const_cast<void*>(owner))->GetPosition();
     return true;
   }
+  void ExcludeRecord(const void*, void*) override {}  // not answered yet: the owner's record's partner
 };
 
 class EnemySpawnerImp final : public EnemySpawner {

@@ -18,7 +18,7 @@ class AreaAttacker {
   // Where the owner stands; false for an owner that is not (or no longer) one.
   virtual bool OwnerPosition(const void* owner, VtgVector* out) = 0;
   // The owner's own attacks leave the record out (its hit record's partner).
-  virtual void ExcludeRecord(const void* owner, void* record) { (void)owner, (void)record; }
+  virtual void ExcludeRecord(const void* owner, void* record) = 0;
 };
 
 // Null unbinds.

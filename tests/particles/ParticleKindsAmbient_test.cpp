@@ -365,6 +365,7 @@ class Recorder final : public AreaAttacker {
     return int32_t(radii.size()) == hitOn ? reinterpret_cast<CTHitObj*>(this) : nullptr;
   }
   bool OwnerPosition(const void*, VtgVector*) override { return false; }
+  void ExcludeRecord(const void*, void*) override {}
   std::vector<float> radii;
   const void* lastOwner = nullptr;
   int32_t hitOn = 0;
