@@ -3,6 +3,7 @@
 // killed from outside, the fireshot's after-images and the safe ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "CombatFixture.h"
@@ -224,10 +225,11 @@ TEST_F(Combat, TheFireshotBlastSoundsOnceAtItsOwner) {
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
   a->m_vVelocity = b->m_vVelocity = {0, 1, 0, 0};
-  for (int i = 0; i < 5 && (a->IsAlive() || b->IsAlive()); ++i) mng->Update();
+  for (int i = 0; i < 5; ++i) mng->Update();
   SetSoundMng(nullptr);
-  EXPECT_FALSE(a->IsAlive());
-  EXPECT_FALSE(b->IsAlive());
+  // Both landed (their slots may already hold the blasts they made).
+  const std::vector<int32_t> live = Live3DKinds();
+  EXPECT_EQ(std::count(live.begin(), live.end(), 78), 0);
   // Two landings in one frame: the cooldown lets one sound through.
   EXPECT_EQ(sound.se3dIds, std::vector<int32_t>{157});
   ASSERT_EQ(sound.se3dAt.size(), 1u);
