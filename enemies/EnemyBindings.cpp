@@ -25,6 +25,11 @@ class EnemyAreaAttacker final : public AreaAttacker {
     if (!hits || !CTLargeEnemy::IsLive(owner)) return;
     hits->SetPartner(static_cast<const CTLargeEnemy*>(owner)->m_pHitObj, record);
   }
+  bool OwnerPosition(const void* owner, VtgVector* out) override {
+    if (!CTLargeEnemy::IsLive(owner)) return false;
+    *out = *static_cast<CTLargeEnemy*>(const_cast<void*>(owner))->GetPosition();
+    return true;
+  }
 };
 
 class EnemySpawnerImp final : public EnemySpawner {

@@ -30,7 +30,7 @@
 #include "field/CTObj.h"
 #include "field/DevDrops.h"
 #include "field/DevNpcs.h"
-#include "field/FieldTexNames.h"
+#include "graphics/FieldTexNames.h"
 #include "field/MainMap.h"
 #include "field/PartyLoader.h"
 #include "flow/CMMenuLinks.h"
@@ -85,23 +85,6 @@ struct VersusStart {
     {12, {1890.79f, -132.97f, 77.03f, -1.58f}, {1953.41f, -132.97f, 77.82f, 1.59f}},
     {48, {-20.0f, -111.0f, 32.0f, -1.57f}, {20.0f, -111.0f, 32.0f, 1.57f}},
 };
-
-// The three tables copied into the game heap once: the list's names are
-// guest addresses.
-const CMTexNameEntry* GuestTexNames(const FieldTexName* table, int32_t n) {
-  size_t bytes = 0;
-  for (int32_t i = 0; i < n; ++i) bytes += std::strlen(table[i].name) + 1;
-  auto* text = static_cast<char*>(GetHeapMng()->Alloc(uint32_t(bytes), 16, 1));
-  auto* entries = static_cast<CMTexNameEntry*>(GetHeapMng()->Alloc(uint32_t((n + 1) * sizeof(CMTexNameEntry)), 16, 1));
-  if (!text || !entries) return nullptr;
-  for (int32_t i = 0; i < n; ++i) {
-    std::strcpy(text, table[i].name);
-    entries[i] = {Ptr32<const char>(text), table[i].group};
-    text += std::strlen(text) + 1;
-  }
-  entries[n] = {Ptr32<const char>(kTexNameEnd), 0};
-  return entries;
-}
 
 void FillTexNames() {
   static const CMTexNameEntry* tables[3] = {GuestTexNames(kFieldParticleTexNames, 89),

@@ -98,7 +98,7 @@ bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc,
                     FusedSpan& f) {
   if (ActiveSpanPath() == SpanPath::kScalar) return false;
   if (ps.clearMode || specular || feedback || ps.fbFormat != 3) return false;
-  if (ps.colorTest || ps.stencilTest) return false;
+  if (ps.colorTest || ps.stencilTest || ps.logicOp) return false;
   bool srcAlpha = SourceAlphaBlend(ps);
   const bool addFixed = ps.blend && (ps.blendOp == 0 || ps.blendOp >= 6) && ps.srcFactor == 2 && ps.dstFactor >= 10;
   if (ps.blend && !srcAlpha && !addFixed) return false;

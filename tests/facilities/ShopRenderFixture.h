@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "field/FieldTexNames.h"
+#include "graphics/FieldTexNames.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMPictureList.h"
 #include "graphics/CMSpriteDraw.h"

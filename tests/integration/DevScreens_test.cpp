@@ -38,7 +38,7 @@ class DevScreens : public ::testing::Test {
 
   // The last frame of a run (frame 150) as BMP bytes; empty when the run
   // failed.
-  std::vector<uint8_t> Run(int id, const std::string& extra = "", int frame = 150) {
+  std::vector<uint8_t> Run(int id, const std::string& extra = "", int frame = 150, std::string* log = nullptr) {
     for (const auto& e : fs::directory_iterator(host_))
       if (e.path().extension() == ".bmp") fs::remove(e.path());
     testutil::CommandResult r = testutil::RunCommand(
@@ -46,6 +46,7 @@ class DevScreens : public ::testing::Test {
         host_.string() + " --ms " + (host_ / "ms").string() + " --start-process " + std::to_string(id) + " " + extra);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out.find("missing"), std::string::npos) << r.out;
+    if (log) *log = r.out;
     for (const auto& e : fs::directory_iterator(host_))
       if (e.path().extension() == ".bmp") {
         std::ifstream in(e.path(), std::ios::binary);
@@ -189,6 +190,25 @@ TEST_F(DevScreens, ProbesTheTestPointsAndTheAxisLines) {
   }
   EXPECT_TRUE(red);
   EXPECT_TRUE(blue);
+}
+
+// The effect viewer's pictures load at its start, so confirming the first
+// test (the database's last kind as a raw emitter) on frame 20 shows its
+// particles: below the debug lines the frame differs from one that only
+// waits, by far more than a few edge pixels.
+TEST_F(DevScreens, TheEffectViewerDrawsTheParticlesOfItsFirstTest) {
+  std::string log;
+  const std::vector<uint8_t> still = Run(10, "--draw-debug", 150, &log);
+  EXPECT_EQ(log.find("NullAlloc"), std::string::npos) << log;
+  EXPECT_EQ(log.find("SetupFromTim2() failed"), std::string::npos) << log;
+  WriteKeys({{18, 0}, {0, kPadConfirmBit}, {1000, 0}});
+  const std::vector<uint8_t> shown = Run(10, "--draw-debug --replay keys.bin");
+  ASSERT_GT(still.size(), 54u);
+  ASSERT_EQ(still.size(), shown.size());
+  int changed = 0;
+  for (int y = 80; y < 272; ++y)
+    for (int x = 0; x < 480; ++x) changed += Pixel(still, x, y) != Pixel(shown, x, y);
+  EXPECT_GT(changed, 200);
 }
 
 }  // namespace

@@ -53,7 +53,8 @@ TEST(ParticleTool, RetiredKindsEndAfterOneUpdateWithOneLine) {
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(Lines(r.out, "end "), (std::vector<std::string>{"end 0 1 64", "end 0 2 64", "end 2 3 65"}));
   EXPECT_EQ(Lines(r.out, "log "),
-            (std::vector<std::string>{"log 0 particle kind 64: fatal error", "log 2 particle kind 65: fatal error"}));
+            (std::vector<std::string>{"log 0 etpa_waterface1 現在使われておりません。",
+                                      "log 2 etpa_waterface1draw 現在使われておりません。"}));
   EXPECT_TRUE(Lines(r.out, "p ").empty());
 }
 

@@ -170,6 +170,7 @@ class SceneAttacker final : public AreaAttacker {
                 double(radius), hitType, power);
     return nullptr;
   }
+  bool OwnerPosition(const void*, VtgVector*) override { return false; }
   void ExcludeRecord(const void*, void*) override {}
 };
 
