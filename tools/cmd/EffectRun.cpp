@@ -155,44 +155,6 @@ class RunField final : public COFieldProc {
   RunWorld* world = nullptr;
 };
 
-class RunSound final : public CMSoundMng {
- public:
-  int32_t PlaySe3D(int32_t, int32_t, float, float, float) override { return ++handles_; }
-  int32_t PlaySe(int32_t) override { return ++handles_; }
-  bool IsSePlaying(int32_t) override { return false; }
-  void StopSe(int32_t) override {}
-  void Update() override {}
-  void UpdateMusicFade() override {}
-  void StopEventVoice() override {}
-  void Suspend(int) override {}
-  void LoadSeGroup(int32_t) override {}
-  void UnloadSeGroup(int32_t) override {}
-  bool IsVoiceFrameMarked() override { return false; }
-  int32_t GetLipSyncValue() override { return 0; }
-  int32_t PreloadEventVoice(int32_t) override { return -1; }
-  bool GetEventStreamStatusBit5() override { return false; }
-  void PlayEventVoice(int32_t) override {}
-  int32_t GetEventLineSpeaker(int32_t) override { return 0; }
-  int32_t GetVoiceCurve0() override { return 0; }
-  int32_t GetVoiceCurve2() override { return 0; }
-  // No banks, volumes, listener or fades: a run hears nothing.
-  int32_t LoadEventBank(int32_t) override { return 0; }
-  void UnloadEventBank() override {}
-  void SetSeVolumeSetting(float) override {}
-  void SetMusicVolumeSetting(float) override {}
-  void SetEventVoiceVolumeSetting(float) override {}
-  void SetMusicVolume(float) override {}
-  void StopAllSe() override {}
-  void SetDistanceRange(int32_t, float, float) override {}
-  void SetSe3DPosition(int32_t, int32_t, float, float, float) override {}
-  void SetSeVolume(int32_t, float) override {}
-  void SetListener(float, float, float, float) override {}
-  void StartMusicFade(int32_t, float) override {}
-
- private:
-  int32_t handles_ = 0;
-};
-
 bool ParsePoint(const std::string& text, VtgVector* out) {
   float v[3];
   std::stringstream in(text);
@@ -317,7 +279,7 @@ int RunEffect(const std::vector<std::string>& args) {
   RunWorld world;
   RunField field;
   field.world = &world;
-  RunSound sound;
+  scenerun::QuietSound sound;
   SetParticleWorld(&world);
   SetFieldProc(&field);
   SetSoundMng(&sound);

@@ -246,7 +246,7 @@ class SceneEffects final : public CMEffectMng {
 
 // Plays nothing; a positional sound gets a handle of its own so that a
 // kind's later move or stop of it can be told apart.
-class SceneSound final : public CMSoundMng {
+class SceneSound final : public scenerun::QuietSound {
  public:
   int32_t PlaySe3D(int32_t id, int32_t pair, float x, float y, float z) override {
     std::printf("sound %d play %d %d %.3f %.3f %.3f\n", g_frame, id, pair, double(x), double(y), double(z));
@@ -256,37 +256,7 @@ class SceneSound final : public CMSoundMng {
     std::printf("sound %d move %d %d %.3f %.3f %.3f\n", g_frame, handle, pair, double(x), double(y), double(z));
   }
   void StopSe(int32_t handle) override { std::printf("sound %d stop %d\n", g_frame, handle); }
-  void Update() override {}
-  void UpdateMusicFade() override {}
-  void StopEventVoice() override {}
-  void Suspend(int) override {}
   int32_t PlaySe(int32_t) override { return -1; }
-  void LoadSeGroup(int32_t) override {}
-  void UnloadSeGroup(int32_t) override {}
-  bool IsVoiceFrameMarked() override { return false; }
-  int32_t GetLipSyncValue() override { return 0; }
-  int32_t PreloadEventVoice(int32_t) override { return -1; }
-  bool GetEventStreamStatusBit5() override { return false; }
-  void PlayEventVoice(int32_t) override {}
-  int32_t GetEventLineSpeaker(int32_t) override { return 0; }
-  int32_t GetVoiceCurve0() override { return 0; }
-  int32_t GetVoiceCurve2() override { return 0; }
-  // No banks, volumes, listener or fades: a run hears nothing.
-  int32_t LoadEventBank(int32_t) override { return 0; }
-  void UnloadEventBank() override {}
-  void SetSeVolumeSetting(float) override {}
-  void SetMusicVolumeSetting(float) override {}
-  void SetEventVoiceVolumeSetting(float) override {}
-  void SetMusicVolume(float) override {}
-  void StopAllSe() override {}
-  void SetDistanceRange(int32_t, float, float) override {}
-  void SetSeVolume(int32_t, float) override {}
-  bool IsSePlaying(int32_t) override { return false; }
-  void SetListener(float, float, float, float) override {}
-  void StartMusicFade(int32_t, float) override {}
-
- private:
-  int32_t handles_ = 0;
 };
 
 struct Event {
