@@ -67,10 +67,7 @@ struct World {
     delete status;
     DetachChainTable();
     DetachTechniqueTable();
-    ResetMenuState();
-    CMParticleMng::Destroy();
-    BindParticleMng(nullptr, nullptr);
-    CMWindowMng::Destroy();
+    menutest::CloseMenuScreens();
   }
   hostadhoc::FakeAir air;
   hostadhoc::Stack* stack = nullptr;

@@ -10,27 +10,14 @@
 #include "menu/CMMenuState.h"
 #include "rules/CTCharStatus.h"
 #include "tests/common/RecordingParticleMng.h"
+#include "tests/menu/MenuRun.h"
 #include "tests/menu/MenuWorld.h"
 #include "ui/CMWindowMng.h"
 #include "vtg/VtgRenderQueue.h"
 
 namespace {
 
-struct Scene {
-  Scene() {
-    menutest::TheWorld();
-    ResetMenuState();
-    CMWindowMng::Create(CMWindowMng::kPlain);
-    BindRecordingParticleMng(nullptr);
-    CMParticleMng::Create(menutest::TheWorld().names, menutest::kPictureCount, nullptr, nullptr, nullptr, 0);
-  }
-  ~Scene() {
-    ResetMenuState();
-    CMParticleMng::Destroy();
-    BindParticleMng(nullptr, nullptr);
-    CMWindowMng::Destroy();
-  }
-};
+using Scene = menutest::MenuScreens;
 
 void BM_GoodsShopFrame(benchmark::State& state) {
   Scene scene;

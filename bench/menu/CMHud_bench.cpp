@@ -67,10 +67,7 @@ void BM_HudStepWithListsOpen(benchmark::State& state) {
     hud::Destroy();
   }
   BindHudWorld({});
-  ResetMenuState();
-  CMParticleMng::Destroy();
-  BindParticleMng(nullptr, nullptr);
-  CMWindowMng::Destroy();
+  menutest::CloseMenuScreens();
 }
 BENCHMARK(BM_HudStepWithListsOpen)->Unit(benchmark::kMicrosecond);
 

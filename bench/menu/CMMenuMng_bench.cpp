@@ -18,17 +18,7 @@
 namespace {
 
 // A window manager and the sprite stand-in for one benchmark.
-struct Scene {
-  Scene() {
-    menutest::OpenMenuScreens();
-  }
-  ~Scene() {
-    ResetMenuState();
-    CMParticleMng::Destroy();
-    BindParticleMng(nullptr, nullptr);
-    CMWindowMng::Destroy();
-  }
-};
+using Scene = menutest::MenuScreens;
 
 void BM_FrameWithHelpOpen(benchmark::State& state) {
   Scene scene;

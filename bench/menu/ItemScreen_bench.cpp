@@ -44,10 +44,7 @@ void BM_ItemScreenFrame(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   CMMenuMng::Close();
   BindMenuStatus(nullptr);
-  ResetMenuState();
-  CMParticleMng::Destroy();
-  BindParticleMng(nullptr, nullptr);
-  CMWindowMng::Destroy();
+  menutest::CloseMenuScreens();
 }
 BENCHMARK(BM_ItemScreenFrame)->Unit(benchmark::kMicrosecond);
 

@@ -62,10 +62,7 @@ void BM_StatusCrossFadeFrame(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   CMMenuMng::Close();
   BindMenuStatus(nullptr);
-  ResetMenuState();
-  CMParticleMng::Destroy();
-  BindParticleMng(nullptr, nullptr);
-  CMWindowMng::Destroy();
+  menutest::CloseMenuScreens();
 }
 BENCHMARK(BM_StatusCrossFadeFrame)->Unit(benchmark::kMicrosecond);
 

@@ -51,10 +51,7 @@ struct World {
     delete status;
     DetachChainTable();
     DetachTechniqueTable();
-    ResetMenuState();
-    CMParticleMng::Destroy();
-    BindParticleMng(nullptr, nullptr);
-    CMWindowMng::Destroy();
+    menutest::CloseMenuScreens();
   }
   CTCharStatus* status = nullptr;
 };

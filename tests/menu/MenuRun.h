@@ -31,6 +31,22 @@ inline void OpenMenuScreens(int windows = CMWindowMng::kPlain) {
   CMParticleMng::Create(TheWorld().names, kPictureCount, nullptr, nullptr, nullptr, 0);
 }
 
+// Back to the reset menu state, without the sprite and window managers.
+inline void CloseMenuScreens() {
+  ResetMenuState();
+  CMParticleMng::Destroy();
+  BindParticleMng(nullptr, nullptr);
+  CMWindowMng::Destroy();
+}
+
+// The menu's screens for as long as it lives.
+struct MenuScreens {
+  explicit MenuScreens(int windows = CMWindowMng::kPlain) { OpenMenuScreens(windows); }
+  ~MenuScreens() { CloseMenuScreens(); }
+  MenuScreens(const MenuScreens&) = delete;
+  MenuScreens& operator=(const MenuScreens&) = delete;
+};
+
 // One menu frame: the manager's Update, then Draw of both layers into a packet.
 inline void MenuFrame(VtgContext* ctx) {
   VtgContext__BeginFrame(ctx);
