@@ -3,6 +3,7 @@
 // draw into a packet. Aim 200 us.
 #include <benchmark/benchmark.h>
 
+#include "bench/facilities/ShopFrame.h"
 #include "core/CMPadMng.h"
 #include "facilities/CMGoodsShop.h"
 #include "facilities/CMShopSpinner.h"
@@ -31,17 +32,7 @@ void BM_GoodsShopFrame(benchmark::State& state) {
   shop.LayoutSpinner();
   shop.SetAmountVisible(true);
   for (int32_t i = 0; i < 20; ++i) shop.UpdateShop();
-  VtgContext* ctx = menutest::TheWorld().ctx;
-  for (auto _ : state) {
-    VtgContext__BeginFrame(ctx);
-    VtgPacket* packet = VtgPacket__Create(ctx, 0.0f);
-    GetPadMng()->Update();
-    benchmark::DoNotOptimize(shop.UpdateShop());
-    shop.Draw(packet);
-    VtgContext__EndFrame(ctx);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations());
+  benchshop::TimeFrames(state, shop);
 }
 BENCHMARK(BM_GoodsShopFrame)->Unit(benchmark::kMicrosecond);
 

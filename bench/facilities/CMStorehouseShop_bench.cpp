@@ -3,6 +3,7 @@
 // the event dispatch), then its draw into a packet. Aim 200 us.
 #include <benchmark/benchmark.h>
 
+#include "bench/facilities/ShopFrame.h"
 #include "core/CMPadMng.h"
 #include "facilities/CMShopAmountEntry.h"
 #include "facilities/CMStorehouse.h"
@@ -38,17 +39,7 @@ void BM_StorehouseFrame(benchmark::State& state) {
   counter.SetAmountMode(CMShopAmountEntry::kDeposit);
   counter.BeginAmountEntry(true);
   for (int32_t i = 0; i < 30; ++i) counter.UpdateShop();
-  VtgContext* ctx = menutest::TheWorld().ctx;
-  for (auto _ : state) {
-    VtgContext__BeginFrame(ctx);
-    VtgPacket* packet = VtgPacket__Create(ctx, 0.0f);
-    GetPadMng()->Update();
-    benchmark::DoNotOptimize(counter.UpdateShop());
-    counter.Draw(packet);
-    VtgContext__EndFrame(ctx);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations());
+  benchshop::TimeFrames(state, counter);
 }
 BENCHMARK(BM_StorehouseFrame)->Unit(benchmark::kMicrosecond);
 
