@@ -17,18 +17,13 @@
 namespace {
 
 // The field game process writing what the commands ask of it.
-class LoggingFieldGame final : public COFieldGameProc {
+class LoggingFieldGame final : public FieldGameDouble {
  public:
   explicit LoggingFieldGame(CMCallLog* log) : log_(log) { SetInstance(this); }
   ~LoggingFieldGame() override {
     if (GetInstance() == this) SetInstance(nullptr);
   }
-  uint32_t Exec() override { return 0; }
-  void Draw(VtgContext*) override {}
-  void DrawDebug(VtgContext*) override {}
-  void EndFrame() override {}
   COFieldProc* GetField() override { return field; }
-  CMFader* GetFader() override { return nullptr; }
   void SetPlayerControl(uint8_t flag) override { log_->Add("game.SetPlayerControl(%d)", flag); }
   CTObj* CreateNpc(int32_t kind, const VtgVector* p, float) override {
     log_->Add("game.CreateNpc(%d,%g,%g,%g)", kind, p->x, p->y, p->z);
@@ -38,12 +33,10 @@ class LoggingFieldGame final : public COFieldGameProc {
     log_->Add("game.CreateStageModel(%d)", kind);
     return nullptr;
   }
-  CTObj* CreateNpc2(int32_t, const VtgVector*, float) override { return nullptr; }
   CTObj* CreatePartyMember(int32_t kind, const VtgVector*, float) override {
     log_->Add("game.CreatePartyMember(%d)", kind);
     return actor;
   }
-  void RequestMovie(int32_t) override {}
   void RequestMap(int32_t n) override { log_->Add("game.RequestMap(%d)", n); }
   void SetMapEntry(int32_t e) override { log_->Add("game.SetMapEntry(%d)", e); }
   void SetFieldEventEntry(int32_t i, int32_t label, int32_t entry) override {
@@ -55,13 +48,6 @@ class LoggingFieldGame final : public COFieldGameProc {
     return nullptr;
   }
   CMMapData* GetMapData() override { return &mapData; }
-  void ClearReservations() override {}
-  void ResetReservations() override {}
-  void SetMusic(int32_t, int32_t) override {}
-  void ReserveSe(int32_t) override {}
-  void RequestPlayerElementSe() override {}
-  void ResetMusicMode(uint8_t) override {}
-  int32_t GetMovieNumber() override { return 16; }
   int32_t LookupPair(int32_t a, int32_t b) override { return a == 7 && b == 12 ? 5 : 0; }
   void RequestExit() override { log_->Add("game.RequestExit()"); }
 

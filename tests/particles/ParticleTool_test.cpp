@@ -10,23 +10,15 @@
 #include <vector>
 
 #include "platform/ge/GeImage.h"
-#include "tests/common/RunCommand.h"
+#include "tests/particles/ParticleToolRun.h"
 
 namespace {
 
 std::vector<std::string> Lines(const std::string& text, const std::string& start) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(start, 0) == 0) out.push_back(line);
-  return out;
+  return ptest::LinesStarting(text, start);
 }
 
-testutil::CommandResult RunScene(const std::string& name, const std::string& scene, const std::string& options) {
-  const std::string path = testing::TempDir() + name;
-  std::ofstream(path) << scene;
-  return testutil::RunCommand(std::string(VOSKTOOL_PATH) + " particle run " + path + " " + options);
-}
+using ptest::RunScene;
 
 TEST(ParticleTool, PoolsGrowThenRunDryWithOneNullPerFailedCreate) {
   const auto r = RunScene("pools.scene",
