@@ -1,7 +1,7 @@
-// The menu and development processes from the outside: each runs 150 frames
-// on the sample disc from --start-process and shows something; a pad press
-// changes the viewer menu and the message test, and --draw-debug adds the
-// debug overlays of processes 6 and 7.
+// The menu and development processes from the outside: each runs from
+// --start-process on the sample disc up to the frames it looks at and shows
+// something; a pad press changes the viewer menu and the message test, and
+// --draw-debug adds the debug overlays of processes 6 and 7.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -36,23 +36,42 @@ class DevScreens : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(host_); }
 
-  // The last frame of a run (frame 150) as BMP bytes; empty when the run
-  // failed.
-  std::vector<uint8_t> Run(int id, const std::string& extra = "", int frame = 150) {
+  // The shots of one run at the given frames (the run stops at the last of
+  // them) as BMP bytes, in the order asked; empty ones when the run failed.
+  std::vector<std::vector<uint8_t>> Shots(int id, const std::string& extra, std::vector<int> frames) {
     for (const auto& e : fs::directory_iterator(host_))
       if (e.path().extension() == ".bmp") fs::remove(e.path());
+    std::vector<int> sorted = frames;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    std::string list;
+    for (int f : sorted) list += (list.empty() ? "" : ",") + std::to_string(f);
     testutil::CommandResult r = testutil::RunCommand(
-        std::string(VOSK_BINARY) + " --headless --frames 150 --screenshot-at " + std::to_string(frame) + " --host " +
-        host_.string() + " --ms " + (host_ / "ms").string() + " --start-process " + std::to_string(id) + " " + extra);
+        std::string(VOSK_BINARY) + " --headless --frames " + std::to_string(sorted.back()) + " --screenshot-at " +
+        list + " --host " + host_.string() + " --ms " + (host_ / "ms").string() + " --start-process " +
+        std::to_string(id) + " " + extra);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out.find("missing"), std::string::npos) << r.out;
+    // The shots' names count up with the frames.
+    std::vector<fs::path> files;
     for (const auto& e : fs::directory_iterator(host_))
-      if (e.path().extension() == ".bmp") {
-        std::ifstream in(e.path(), std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-      }
-    ADD_FAILURE() << "no screenshot";
-    return {};
+      if (e.path().extension() == ".bmp") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::vector<std::vector<uint8_t>> out(frames.size());
+    if (files.size() != sorted.size()) {
+      ADD_FAILURE() << files.size() << " screenshots for " << sorted.size() << " frames";
+      return out;
+    }
+    for (size_t i = 0; i < frames.size(); ++i) {
+      std::ifstream in(files[static_cast<size_t>(std::lower_bound(sorted.begin(), sorted.end(), frames[i]) - sorted.begin())],
+                       std::ios::binary);
+      out[i].assign(std::istreambuf_iterator<char>(in), {});
+    }
+    return out;
+  }
+  // The shot at one frame of a run that stops there.
+  std::vector<uint8_t> Run(int id, const std::string& extra = "", int frame = 150) {
+    return std::move(Shots(id, extra, {frame})[0]);
   }
   // Key file of button runs {repeat, buttons} (each lasting repeat + 1 frames).
   void WriteKeys(const std::vector<std::pair<uint16_t, uint16_t>>& runs) {
@@ -124,9 +143,8 @@ TEST_F(DevScreens, DrawDebugAddsTheOverlaysOfSixAndSeven) {
 TEST_F(DevScreens, TheDataMenuShowsAMenuGroupAndItsHelp) {
   WriteKeys({{18, 0}, {0, 0x1000}, {1000, 0}});
   const std::array<int, 3> edge = {248, 240, 192};
-  const std::vector<uint8_t> fading = Run(6, "--menu-group 1 --replay keys.bin", 22);
-  const std::vector<uint8_t> open = Run(6, "--menu-group 1 --replay keys.bin", 40);
-  const std::vector<uint8_t> later = Run(6, "--menu-group 1 --replay keys.bin", 90);
+  const auto shots = Shots(6, "--menu-group 1 --replay keys.bin", {22, 40, 90});
+  const std::vector<uint8_t>&fading = shots[0], &open = shots[1], &later = shots[2];
   const std::vector<uint8_t> again = Run(6, "--menu-group 1 --replay keys.bin", 90);
   const std::vector<uint8_t> closed = Run(6, "--menu-group 1", 90);
   EXPECT_NE(Pixel(fading, 10, 68), edge);
@@ -141,8 +159,8 @@ TEST_F(DevScreens, TheDataMenuShowsAMenuGroupAndItsHelp) {
 // 80, 10's debug overlay adds the panel's counters, 23 draws its menu, 15
 // runs and leaves.
 TEST_F(DevScreens, TheDevelopmentBenchesRunAndShowTheirScenes) {
-  std::vector<uint8_t> at40 = Run(9, "", 40);
-  std::vector<uint8_t> at80 = Run(9, "", 80);
+  const auto points = Shots(9, "", {40, 80});
+  const std::vector<uint8_t>&at40 = points[0], &at80 = points[1];
   ASSERT_GT(at40.size(), 54u);
   EXPECT_FALSE(Uniform(at40));
   EXPECT_NE(at40, at80);
@@ -201,8 +219,8 @@ TEST_F(DevScreens, ProbesTheTestPointsAndTheAxisLines) {
 TEST_F(DevScreens, TheWorldMapCursorMovesInsideItsViewAndStops) {
   const std::vector<uint8_t> still = Run(6, "--menu-group 7", 24);
   WriteKeys({{15, 0}, {1000, 0x0004}});
-  const std::vector<uint8_t> moved = Run(6, "--menu-group 7 --replay keys.bin", 24);
-  const std::vector<uint8_t> held = Run(6, "--menu-group 7 --replay keys.bin", 150);
+  const auto shots = Shots(6, "--menu-group 7 --replay keys.bin", {24, 150});
+  const std::vector<uint8_t>&moved = shots[0], &held = shots[1];
   WriteKeys({{15, 0}, {84, 0x0004}, {1000, 0}});
   const std::vector<uint8_t> released = Run(6, "--menu-group 7 --replay keys.bin", 150);
   ASSERT_FALSE(still.empty());
@@ -256,9 +274,8 @@ TEST_F(SystemMenuScreens, OptionsChangeTheScreenAndCloseBackToTheList) {
   auto keys = toOptions;
   keys.insert(keys.end(), {{52, kConfirm}, {75, kRight}, {100, kConfirm}});
   WritePresses(keys);
-  const std::vector<uint8_t> open = Run(6, "--menu-group 8 --replay keys.bin", 70);
-  const std::vector<uint8_t> moved = Run(6, "--menu-group 8 --replay keys.bin", 95);
-  const std::vector<uint8_t> back = Run(6, "--menu-group 8 --replay keys.bin", 140);
+  const auto shots = Shots(6, "--menu-group 8 --replay keys.bin", {70, 95, 140});
+  const std::vector<uint8_t>&open = shots[0], &moved = shots[1], &back = shots[2];
   ASSERT_FALSE(list.empty());
   EXPECT_NE(open, list);
   EXPECT_NE(open, moved);
@@ -270,9 +287,8 @@ TEST_F(SystemMenuScreens, TypingPastFifteenCharactersLeavesTheNameLine) {
   for (int frame = 60; frame <= 148; frame += 4) keys.push_back({frame, kConfirm});
   WritePresses(keys);
   // The default name has four characters: the eleventh key fills the line.
-  const std::vector<uint8_t> filling = Run(6, "--menu-group 8 --replay keys.bin", 89);
-  const std::vector<uint8_t> full = Run(6, "--menu-group 8 --replay keys.bin", 113);
-  const std::vector<uint8_t> later = Run(6, "--menu-group 8 --replay keys.bin", 145);
+  const auto shots = Shots(6, "--menu-group 8 --replay keys.bin", {89, 113, 145});
+  const std::vector<uint8_t>&filling = shots[0], &full = shots[1], &later = shots[2];
   ASSERT_FALSE(full.empty());
   EXPECT_NE(NameLetters(filling), NameLetters(full));
   EXPECT_EQ(NameLetters(full), NameLetters(later));
@@ -325,8 +341,8 @@ TEST_F(ItemScreens, TheCursorMovesByTheCellPitchAndADropSwapsTheEntries) {
 
   WritePresses({{30, kPadRightBit}, {36, kPadConfirmBit}, {42, kPadRightBit}, {48, kPadConfirmBit},
                 {70, kPadCancelBit}});
-  const std::vector<uint8_t> dropped = Run(6, "--menu-group 4 --replay keys.bin", 60);
-  const std::vector<uint8_t> closed = Run(6, "--menu-group 4 --replay keys.bin", 100);
+  const auto shots = Shots(6, "--menu-group 4 --replay keys.bin", {60, 100});
+  const std::vector<uint8_t>&dropped = shots[0], &closed = shots[1];
   const std::vector<uint8_t> again = Run(6, "--menu-group 4 --replay keys.bin", 100);
   EXPECT_TRUE(ShowsItem2(dropped, 1));
   EXPECT_FALSE(ShowsItem2(dropped, 2));
