@@ -314,24 +314,23 @@ TEST_F(AdhocTool, AGameKilledDuringItsTradeSaveLoadsTheOldOrTheNewSave) {
   ASSERT_EQ(Sh("$T save build a.txt a.bin && $T save build b.txt b.bin"), 0);
   constexpr int kSteps = 13;  // file steps of an overwriting save
   int sawOld = 0, sawNew = 0, inTrade = 0;
-  // Four pairs at a time: eight instance profiles. A pair whose exchange
-  // stalls is cut after 150 s and keeps its old save, which passes: the cut
-  // ends a stall, it is no limit the test must meet.
-  for (int first = 1; first <= kSteps; first += 4) {
-    std::string script;
-    for (int n = first; n < first + 4 && n <= kSteps; ++n) {
-      const int j = n - first;
-      const std::string k = std::to_string(n), port = "$((B + " + std::to_string(64 * n) + "))";
-      const std::string run = "$V --headless --audio null --start-process 24 --load-slot 1 --adhoc-port " + port;
-      script += "mkdir -p k" + k + "/a k" + k + "/b && $T ms save k" + k + "/a 1 a.bin > /dev/null && $T ms save k" + k +
-                "/b 1 b.bin > /dev/null && (VOSK_SAVE_FAILPOINT=" + k + ":kill timeout 150 " + run +
-                " --instance " + std::to_string(2 * j + 1) + " --ms k" + k + "/a --pad-script a.script --trace adhoc k" +
-                k + "/a.trace > k" + k + "/a.out 2>&1 & P=$!; timeout 150 " + run + " --instance " +
-                std::to_string(2 * j + 2) + " --ms k" + k + "/b --pad-script b.script > k" + k +
-                "/b.out 2>&1 & Q=$!; wait $P; sleep 2; kill $Q 2> /dev/null; wait) & ";
-    }
-    ASSERT_EQ(Sh(script + "wait"), 0);
+  // Every pair at once, each on ports of its own: a profile's lock lives in
+  // its --ms folder, so the pairs can all be instances 1 and 2. A pair ends
+  // its trade within 20 s on an idle machine; one whose exchange stalls is
+  // cut and keeps its old save, which passes: the cut ends a stall, it is no
+  // limit the test must meet.
+  std::string script;
+  for (int n = 1; n <= kSteps; ++n) {
+    const std::string k = std::to_string(n), port = "$((B + " + std::to_string(64 * n) + "))";
+    const std::string run = "timeout $((40 * L)) $V --headless --audio null --start-process 24 --load-slot 1 "
+                            "--adhoc-port " + port;
+    script += "mkdir -p k" + k + "/a k" + k + "/b && $T ms save k" + k + "/a 1 a.bin > /dev/null && $T ms save k" + k +
+              "/b 1 b.bin > /dev/null && (VOSK_SAVE_FAILPOINT=" + k + ":kill " + run + " --instance 1 --ms k" + k +
+              "/a --pad-script a.script --trace adhoc k" + k + "/a.trace > k" + k + "/a.out 2>&1 & P=$!; " + run +
+              " --instance 2 --ms k" + k + "/b --pad-script b.script > k" + k +
+              "/b.out 2>&1 & Q=$!; wait $P; sleep 2; kill $Q 2> /dev/null; wait) & ";
   }
+  ASSERT_EQ(Sh(script + "wait"), 0);
   for (int n = 1; n <= kSteps; ++n) {
     SCOPED_TRACE("killed at step " + std::to_string(n));
     const std::string k = "k" + std::to_string(n);
