@@ -3,6 +3,7 @@
 // state: a frame hash must not depend on the processor.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
@@ -170,7 +171,7 @@ TEST_F(GeSpanPathsTest, EveryPathDrawsTheSamePixelsAndDepths) {
     drawn += pixels;
     for (SpanPath p : paths) {
       std::vector<uint8_t> got = Draw(seed, p);
-      size_t at = 0;
+      size_t at = std::memcmp(got.data(), scalar.data(), got.size()) == 0 ? got.size() : 0;
       while (at < got.size() && got[at] == scalar[at]) ++at;
       ASSERT_EQ(at, got.size()) << "scene " << seed << ", path " << static_cast<int>(p) << ": first difference at "
                                 << (at < kColorBytes ? "colour byte " : "depth byte ")
