@@ -3,6 +3,7 @@
 // state: a frame hash must not depend on the processor.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
@@ -134,8 +135,15 @@ class GeSpanPathsTest : public GeStageTest {
     uint32_t list = Scene(seed, state);
     std::mt19937 rng(seed ^ 0x5EED);
     uint8_t* vram = guest::VramBase();
-    for (uint32_t i = 0; i < kColorBytes; ++i) vram[i] = static_cast<uint8_t>(rng());
-    for (uint32_t i = 0; i < kDepthBytes; ++i) vram[kDepthAt + i] = static_cast<uint8_t>(rng());
+    // Four bytes a draw of the generator: the filling was most of the test's time.
+    const auto fill = [&](uint8_t* to, uint32_t bytes) {
+      for (uint32_t i = 0; i < bytes; i += 4) {
+        const uint32_t r = static_cast<uint32_t>(rng());
+        std::memcpy(to + i, &r, 4);
+      }
+    };
+    fill(vram, kColorBytes);
+    fill(vram + kDepthAt, kDepthBytes);
     SetSpanPath(path);
     engine.Reset();
     RasterStats before = engine.stats();
@@ -163,7 +171,7 @@ TEST_F(GeSpanPathsTest, EveryPathDrawsTheSamePixelsAndDepths) {
     drawn += pixels;
     for (SpanPath p : paths) {
       std::vector<uint8_t> got = Draw(seed, p);
-      size_t at = 0;
+      size_t at = std::memcmp(got.data(), scalar.data(), got.size()) == 0 ? got.size() : 0;
       while (at < got.size() && got[at] == scalar[at]) ++at;
       ASSERT_EQ(at, got.size()) << "scene " << seed << ", path " << static_cast<int>(p) << ": first difference at "
                                 << (at < kColorBytes ? "colour byte " : "depth byte ")
