@@ -73,7 +73,9 @@ int32_t DrawSpriteLayer(VtgPacket* packet, const CMSprite2D* const* sprites, int
     *w++ = kGeAlphaTestOff;
     const VtgVector a = {s.x, s.y, 0.0f, 0.0f};
     const VtgVector b = {s.x + s.width, s.y + s.height, 0.0f, 0.0f};
-    const VtgColor c = {s.r, s.g, s.b, s.a};
+    // Untextured rectangles are drawn at half their colour: a white fill is grey.
+    const float k = textured ? 1.0f : 0.5f;
+    const VtgColor c = {s.r * k, s.g * k, s.b * k, s.a};
     if (textured) {
       w = VtgStateBlock__EmitTexture(w, block, static_cast<uint32_t>(place[i]));
       const CMSpriteUv& uv = (s.flags & kSpriteUvRect) && s.uvRect ? *s.uvRect : s.uv;

@@ -1,16 +1,24 @@
 // A rendered HUD after the slide-in, through the sample disc's pictures and
 // the sprite draw, executed by our graphics engine and probed at the window
-// frames, the HP bar's right end and the element icon.
+// frames, the HP bar's right end and the element icon; and the question box
+// with its answers in the sample disc's font over its fill.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "HudFixture.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMPictureList.h"
 #include "graphics/CMSpriteDraw.h"
+#include "graphics/CMTexRegistry.h"
+#include "menu/CMHudChoicePage.h"
+#include "menu/CMMenuPage.h"
+#include "ui/CMTextResource.h"
+#include "ui/CMWindowMng.h"
 #include "tests/common/VramFrame.h"
 #include "tests/menu/SamplePictures.h"
 #include "vtg/VtgRenderQueue.h"
@@ -34,6 +42,27 @@ void RenderHudLayer(const CMPictureList* pictures) {
 
 uint32_t Pixel(int x, int y) { return VramPixel(x, y) & 0xFFFFFF; }
 
+// The HUD's sprites, then its widgets over them, as the field draws them,
+// over a white screen.
+void RenderHudWithText(const CMPictureList* pictures) {
+  VtgContext* ctx = menutest::TheWorld().ctx;
+  if (CMTextureMng* textures = CMTextureMng::Get()) textures->PublishTable();  // the glyph cache's too
+  VtgContext__BeginFrame(ctx);
+  VtgPacket* sprites = VtgPacket__Create(ctx, 3.0f);
+  const std::vector<const CMSprite2D*> list = RecordingParticleMng::Current()->Sprites();
+  DrawSpriteLayer(sprites, list.data(), static_cast<int32_t>(list.size()), 0, menutest::SampleSlotOf, pictures);
+  VtgPacket* widgets = VtgPacket__Create(ctx, 4.0f);
+  GetWindowMng()->BeginDraw(widgets);
+  if (CMWindow* root = hud::GetState().root) root->Draw(widgets);
+  GetWindowMng()->EndDraw(widgets);
+  VtgContext__EndFrame(ctx);
+  RunFrameIntoVram(ctx, 0xFFFFFFFF);
+}
+
+int32_t Luminance(uint32_t abgr) {
+  return (299 * int32_t(abgr & 0xFF) + 587 * int32_t((abgr >> 8) & 0xFF) + 114 * int32_t((abgr >> 16) & 0xFF)) / 1000;
+}
+
 // The sample pictures' colours as the frame buffer holds them (ABGR).
 constexpr uint32_t kFrameGold = 0x48B0D8;   // "waku"'s #d8b048
 constexpr uint32_t kBarEnd = 0xFFB48C;      // "gage02"'s #8cb4ff
@@ -42,6 +71,14 @@ constexpr uint32_t kElementTwo = 0x30C0E0;  // "gage01"'s #e0c030
 class HudRender : public menutest::HudTest {
  protected:
   void SetUp() override {
+    // The sample disc's glyph cache and fonts, so that the texts draw as in
+    // the game.
+    for (const char* name : {"Font16x16Chi.gim", "voskfontUsa.dat", "voskfont10x10Usa.dat"})
+      std::filesystem::copy_file(std::string(VOSK_SAMPLE_FILES "/dvdtest/") + name,
+                                 menutest::TheWorld().usrdir + "/dvdtest/" + name,
+                                 std::filesystem::copy_options::overwrite_existing);
+    CMTextResource::Destroy();
+    CMTextResource::Create();
     HudTest::SetUp();
     menutest::LoadSampleResidentPictures(&package_, &pictures_);
   }
@@ -77,6 +114,34 @@ TEST_F(HudRender, AfterTheSlideInTheWindowsBarAndElementIconAreDrawn) {
   EXPECT_NE(Pixel(92 + 125 + 20, 250), kBarEnd);
   // The element icon of element 2 at (27, 218).
   EXPECT_EQ(Pixel(27 + 12, 218 + 12), kElementTwo);
+}
+
+TEST_F(HudRender, TheQuestionBoxsAnswersStandOutFromItsFill) {
+  Build();
+  auto* page = dynamic_cast<CMHudChoicePage*>(CMMenuPage::Find(42));
+  ASSERT_NE(page, nullptr);
+  menutest::Scene().playMode = 4;
+  page->Want(true);
+  for (int i = 0; i < 10; ++i) CMHudChoicePage::UpdateChoice(page);
+  ASSERT_EQ(page->shown, 1);
+  RenderHudWithText(pictures_);
+
+  // The box, 264 x 48 at (108, 192): its frame's left edge, then its two
+  // answer lines at (116, 200) and (116, 216) over the see-through dark fill
+  // from (118, 200).
+  EXPECT_EQ(Pixel(109, 213), kFrameGold) << "the left edge";
+  const uint32_t fill = Pixel(120, 230);
+  int32_t clear = 0, same = 0;
+  for (int y = 200; y < 232; ++y)
+    for (int x = 118; x < 362; ++x) {
+      const uint32_t c = Pixel(x, y);
+      same += c == fill;
+      clear += std::abs(Luminance(c) - Luminance(fill)) >= 80;
+    }
+  EXPECT_EQ(fill, 0x808080u) << "black at half alpha over the white screen";
+  EXPECT_GT(same, 244 * 32 / 2) << "the fill covers most of the box";
+  // The answers are the test messages "9.0" and "9.1".
+  EXPECT_GT(clear, 60) << "the answers differ clearly from the fill " << std::hex << fill;
 }
 
 }  // namespace

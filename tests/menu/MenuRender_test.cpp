@@ -109,8 +109,9 @@ TEST_F(MenuRender, StatusPageDrawsItsGaugeAndProficiencyCells) {
   BindMenuStatus(nullptr);
 
   // Narrow-glyph layout: the panel at (7, 70), gauges from x 143. Value 0's
-  // base part fills all 64 pixels, to x 206.
-  constexpr uint32_t kGreen = 0x00FF00;
+  // base part fills all 64 pixels, to x 206. The gauges are untextured fills:
+  // their green is drawn at half.
+  constexpr uint32_t kGreen = 0x007F00;
   EXPECT_EQ(Pixel(180, 105), kGreen);
   EXPECT_EQ(Pixel(206, 105), kGreen);
   EXPECT_NE(Pixel(207, 105), kGreen);
@@ -138,11 +139,12 @@ TEST_F(MenuRender, ItemScreenDrawsItsFirstIconAndTheCursor) {
   constexpr uint32_t kConsumable = 0x3C7A2C;
   EXPECT_EQ(Pixel(282 + 26, 70 + 6), kConsumable);
   EXPECT_EQ(Pixel(315 + 26, 70 + 6), kConsumable);  // entry 1's
-  // The cursor box shows above and below its icon, pale over the grid's
-  // dark cells; entry 1's cell is dark at the same place.
+  // The cursor box (an untextured fill, drawn at half its colour) shows
+  // above and below its icon, lighter than the grid's dark cells; entry 1's
+  // cell is dark at the same place.
   const uint32_t above = Pixel(295, 66), below = Pixel(295, 106), beside = Pixel(328, 106);
-  EXPECT_GT(above & 0xFF, 0x80u);
-  EXPECT_GT(below & 0xFF, 0x80u);
+  EXPECT_GT(above & 0xFF, 0x50u);
+  EXPECT_GT(below & 0xFF, 0x50u);
   EXPECT_LT(beside & 0xFF, 0x40u);
 }
 
