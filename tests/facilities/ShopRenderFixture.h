@@ -89,6 +89,8 @@ class ShopRenderTest : public ShopDialogueTest {
 };
 
 // The facility pictures' colours as the frame buffer holds them (ABGR).
+// Textured pieces land a pixel right of and below their sprite's place, as
+// the 2D draw puts them; untextured fills at it.
 inline constexpr uint32_t kFrameEdge = 0xC0F0F8;    // #f8f0c0
 inline constexpr uint32_t kFrameFill = 0x602818;    // #182860
 inline constexpr uint32_t kDigitCursor = 0x28C8FF;  // #ffc828

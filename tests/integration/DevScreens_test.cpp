@@ -119,8 +119,9 @@ TEST_F(DevScreens, DrawDebugAddsTheOverlaysOfSixAndSeven) {
 }
 
 // Process 6 shows menu group 1 on its own; SELECT on frame 20 opens its help,
-// whose frame (its top-left corner at (10, 68) in the help picture's edge
-// colour) fades in and then holds. A group outside the table is ignored.
+// whose frame (its top-left corner at (10, 68), drawn from (11, 69), in the
+// help picture's edge colour) fades in and then holds. A group outside the
+// table is ignored.
 TEST_F(DevScreens, TheDataMenuShowsAMenuGroupAndItsHelp) {
   WriteKeys({{18, 0}, {0, 0x1000}, {1000, 0}});
   const std::array<int, 3> edge = {248, 240, 192};
@@ -129,11 +130,11 @@ TEST_F(DevScreens, TheDataMenuShowsAMenuGroupAndItsHelp) {
   const std::vector<uint8_t> later = Run(6, "--menu-group 1 --replay keys.bin", 90);
   const std::vector<uint8_t> again = Run(6, "--menu-group 1 --replay keys.bin", 90);
   const std::vector<uint8_t> closed = Run(6, "--menu-group 1", 90);
-  EXPECT_NE(Pixel(fading, 10, 68), edge);
-  EXPECT_EQ(Pixel(open, 10, 68), edge);
-  EXPECT_EQ(Pixel(later, 10, 68), edge);
+  EXPECT_NE(Pixel(fading, 11, 69), edge);
+  EXPECT_EQ(Pixel(open, 11, 69), edge);
+  EXPECT_EQ(Pixel(later, 11, 69), edge);
   EXPECT_EQ(later, again);
-  EXPECT_NE(Pixel(closed, 10, 68), edge);
+  EXPECT_NE(Pixel(closed, 11, 69), edge);
   EXPECT_EQ(Run(6, "--menu-group 14", 90), Run(6, "", 90));
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "HudFixture.h"
@@ -103,17 +104,49 @@ TEST_F(HudRender, AfterTheSlideInTheWindowsBarAndElementIconAreDrawn) {
   RenderHudLayer(pictures_);
 
   // The quick-item window's left end at (2, 2) and the chain window's at
-  // (312, 2): their outer edges in the frame colour, the dark backing inside.
-  EXPECT_EQ(Pixel(3, 20), kFrameGold);
-  EXPECT_EQ(Pixel(313, 20), kFrameGold);
-  EXPECT_EQ(Pixel(2 + 17 + 50, 4), kFrameGold) << "the stretched middle's top band";
-  EXPECT_NE(Pixel(2 + 17 + 50, 20), kFrameGold);
+  // (312, 2): their outer edges in the frame colour, the dark backing inside
+  // (textured pieces land a pixel right of and below their place).
+  EXPECT_EQ(Pixel(4, 21), kFrameGold);
+  EXPECT_EQ(Pixel(314, 21), kFrameGold);
+  EXPECT_EQ(Pixel(3 + 17 + 50, 5), kFrameGold) << "the stretched middle's top band";
+  EXPECT_NE(Pixel(3 + 17 + 50, 21), kFrameGold);
   EXPECT_EQ(Pixel(240, 20), 0u) << "nothing between the windows";
   // The HP bar's right end after a middle of 70 + 55 pixels.
-  EXPECT_EQ(Pixel(92 + 125 + 7, 250), kBarEnd);
-  EXPECT_NE(Pixel(92 + 125 + 20, 250), kBarEnd);
+  EXPECT_EQ(Pixel(93 + 125 + 7, 251), kBarEnd);
+  EXPECT_NE(Pixel(93 + 125 + 20, 251), kBarEnd);
   // The element icon of element 2 at (27, 218).
-  EXPECT_EQ(Pixel(27 + 12, 218 + 12), kElementTwo);
+  EXPECT_EQ(Pixel(28 + 12, 219 + 12), kElementTwo);
+}
+
+// The spirit wedges at (39, 230) with element level 2 and spirit 150: each
+// drawn alone, its first point at (39.5, 230.5) and the others at their
+// offsets in "gage04" (the triangle's corners 80 up, and 69 aside and 40
+// down, from its centre). Wedge 0 is lit and full, wedge 1 lit and half
+// filled (its third point halfway along its second edge, straight below the
+// first), wedge 2 the full locked triangle.
+TEST_F(HudRender, TheSpiritWedgesCoverTheirTriangles) {
+  status->weapon = 0;  // a form that lets the gauge charge
+  status->level = 1, status->maxHp = 100, status->hp = 100;
+  status->element = 2, status->elementLevel[2] = 2, status->gauge = 150;
+  Shown();
+  std::vector<const CMSprite2D*> wedges;
+  for (const CMSprite2D* s : RecordingParticleMng::Current()->Sprites())
+    if ((s->flags & kSpriteTriangle) && s->x == 39.0f && (s->flags & kSpriteVisible)) wedges.push_back(s);
+  ASSERT_EQ(wedges.size(), 3u);
+  const std::vector<std::tuple<int, int, bool>> probes[3] = {
+      {{62, 217, true}, {70, 240, true}, {30, 240, false}, {95, 240, false}},
+      {{60, 262, true}, {90, 262, true}, {20, 265, false}, {100, 250, false}},
+      {{16, 217, true}, {30, 200, true}, {45, 217, false}, {10, 190, false}},
+  };
+  for (size_t k = 0; k < 3; ++k) {
+    const CMSprite2D* one[] = {wedges[k]};
+    VtgContext* ctx = menutest::TheWorld().ctx;
+    VtgContext__BeginFrame(ctx);
+    DrawSpriteLayer(VtgPacket__Create(ctx, 3.0f), one, 1, 0, menutest::SampleSlotOf, pictures_);
+    VtgContext__EndFrame(ctx);
+    RunFrameIntoVram(ctx);
+    for (const auto& [x, y, lit] : probes[k]) EXPECT_EQ(Pixel(x, y) != 0, lit) << "wedge " << k << " at " << x << "," << y;
+  }
 }
 
 TEST_F(HudRender, TheQuestionBoxsAnswersStandOutFromItsFill) {
@@ -129,7 +162,7 @@ TEST_F(HudRender, TheQuestionBoxsAnswersStandOutFromItsFill) {
   // The box, 264 x 48 at (108, 192): its frame's left edge, then its two
   // answer lines at (116, 200) and (116, 216) over the see-through dark fill
   // from (118, 200).
-  EXPECT_EQ(Pixel(109, 213), kFrameGold) << "the left edge";
+  EXPECT_EQ(Pixel(110, 214), kFrameGold) << "the left edge";
   const uint32_t fill = Pixel(120, 230);
   int32_t clear = 0, same = 0;
   for (int y = 200; y < 232; ++y)

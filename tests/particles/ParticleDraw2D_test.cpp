@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <tuple>
+#include <vector>
 
 #include "ParticleFixture.h"
+#include "graphics/CMSpriteDraw.h"
 #include "particles/ParticleSpawn.h"
 #include "tests/vtg/VtgDrawFixture.h"
 
@@ -119,6 +121,42 @@ TEST_F(Draw2D, ATexturedTriangleFoldsItsThirdCornerOntoTheSecond) {
       EXPECT_EQ(all.max[0] | all.max[1] | all.max[2], 0) << "a line has no inside";
     }
     CMParticleMng::Destroy();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The menus' screen sprites go through the same shape draw: a 10 x 10
+// sprite at (100, 100) has its centre at (105, 105) and spans -4..6 about
+// it; scaled by 2 that is 97..117, and turned a quarter it moves to
+// x -6..4, y -4..6.
+TEST_F(Draw2D, AScaledAndATurnedScreenSpriteLandOnTheirPartsCorners) {
+  const struct {
+    float scale, angle;
+    std::vector<std::tuple<int, int, bool>> probes;
+  } cases[] = {
+      {2.0f, 0.0f, {{98, 98, true}, {116, 116, true}, {96, 105, false}, {118, 105, false}, {105, 118, false}}},
+      {1.0f, 1.5707964f, {{100, 106, true}, {108, 110, true}, {110, 106, false}, {105, 100, false}}},
+      {1.0f, 0.0f, {{102, 102, true}, {110, 110, true}, {100, 106, false}, {111, 106, false}}},
+  };
+  for (const auto& c : cases) {
+    getest::Guest mem;
+    drawtest::Frame frame{mem};
+    static uint32_t slot = 0;
+    slot = AddTexture("t", 16, 16);
+    CMTextureMng* textures = CMTextureMng::Get();
+    VtgContext__SetTextureTable(frame.ctx, textures->GetEntry(0), textures->GetCount());
+    CMSprite2D s;
+    s.x = 100, s.y = 100, s.width = 10, s.height = 10, s.textureSet = 0;
+    s.flags = kSpriteAlive | kSpriteVisible;
+    s.scale = c.scale, s.rotation = c.angle;
+    const CMSprite2D* list[] = {&s};
+    ASSERT_EQ(DrawSpriteLayer(frame.packet, list, 1, 0, [](uint16_t, const void*) { return int32_t(slot); }, nullptr),
+              1);
+    frame.Render(kBlack);
+    for (const auto& [x, y, lit] : c.probes) EXPECT_EQ(Lit(x, y), lit) << c.scale << " " << c.angle << " " << x << "," << y;
   }
 }
 
