@@ -17,6 +17,7 @@
 #include "particles/ParticleLog.h"
 #include "particles/ParticleWorld.h"
 #include "platform/GuestMemory.h"
+#include "tests/vtg/VtgDrawFixture.h"
 #include "vtg/VtgContext.h"
 #include "vtg/VtgGe.h"
 #include "vtg/VtgSystem.h"
@@ -82,8 +83,20 @@ class Particles : public testing::Test {
     SetParticleWorld(&world);
     ResetParticleKindMessages();
     BindParticleMng(CreateParticleMngImp, DestroyParticleMngImp);
+    // Every frame sees the registry's pictures, unless a test gave it a
+    // table of its own.
+    drawtest::FrameTextures() = [](VtgContext* frame) {
+      // The registry's table moves as it grows; the last one bound is ours.
+      static VtgTextureEntry* bound = nullptr;
+      CMTextureMng* textures = CMTextureMng::Get();
+      VtgTextureEntry* table = frame->texTable.get();
+      if (!textures || (table && table != bound && table != textures->GetEntry(0))) return;
+      bound = textures->GetEntry(0);
+      VtgContext__SetTextureTable(frame, bound, textures->GetCount());
+    };
   }
   void TearDown() override {
+    drawtest::FrameTextures() = nullptr;
     CMParticleMng::Destroy();
     SetParticleWorld(nullptr);
     SetParticleLogSink(nullptr);
@@ -122,6 +135,7 @@ class Particles : public testing::Test {
     const uint32_t slot = reg->AllocSlot();
     reg->GetEntry(slot)->owner = guest::ToGuest(text);
     reg->GetEntry(slot)->texture = Ptr32<VtgTexture>(tex);
+    if (drawtest::FrameTextures()) drawtest::FrameTextures()(drawtest::FrameContext());
     return slot;
   }
 
