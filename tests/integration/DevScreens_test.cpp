@@ -300,10 +300,11 @@ class ItemScreens : public SystemMenuScreens {
           box.bottom = std::max(box.bottom, y);
     return box;
   }
-  // The second digit of the icon in cell c: "2" lights its top-left cell,
-  // "1" leaves it in the consumables' green.
+  // The second digit of the icon in cell c (texel 17, 11 of the picture, which
+  // a screen sprite draws one pixel right and down of its corner): "2" lights
+  // its top-left cell, "1" leaves it in the consumables' green.
   static bool ShowsItem2(const std::vector<uint8_t>& bmp, int c) {
-    return Pixel(bmp, 282 + 33 * c + 17, 70 + 11) == std::array<int, 3>{255, 255, 255};
+    return Pixel(bmp, 282 + 33 * c + 1 + 17, 70 + 1 + 11) == std::array<int, 3>{255, 255, 255};
   }
 };
 
