@@ -153,7 +153,7 @@ namespace {
 TEST_F(KindPictures, TheSparkCometsRibbonFollowsItsProjectedPath) {
   getest::Guest mem;
   drawtest::Frame frame{mem};
-  AddTexture("plight", 16, 16);
+  AddTexture("plight", 16, 16, ptest::WhiteThenGreen);
   CMParticleMngImp* mng = Make(256, Names({"plight"}), 1);
   // The head runs left to right along the centre row, 3 units a frame.
   VtgVector head{-12, 0, 100, 1};
@@ -179,6 +179,13 @@ TEST_F(KindPictures, TheSparkCometsRibbonFollowsItsProjectedPath) {
     EXPECT_FALSE(Lit(x, row + off)) << x;
   }
   EXPECT_GT(lit, columns * 3 / 4) << "lit behind the head, along its path";
+  // The billboard shows its whole picture: the white texels left of the
+  // head, the green right of it.
+  float lx, ly, rx, ry;
+  ASSERT_TRUE(frame.WorldToPixel({head.x - 1.0f, 0, 100, 1}, &lx, &ly));
+  ASSERT_TRUE(frame.WorldToPixel({head.x + 1.0f, 0, 100, 1}, &rx, &ry));
+  EXPECT_EQ(ptest::ProbeTones(int(lx), row, int(lx) + 1, row + 1).white, 1);
+  EXPECT_EQ(ptest::ProbeTones(int(rx), row, int(rx) + 1, row + 1).green, 1);
   EXPECT_FALSE(Lit(int(hx) + 30, row)) << "nothing ahead of the head";
 }
 
