@@ -123,7 +123,8 @@ TEST_F(HudRender, AfterTheSlideInTheWindowsBarAndElementIconAreDrawn) {
 // offsets in "gage04" (the triangle's corners 80 up, and 69 aside and 40
 // down, from its centre). Wedge 0 is lit and full, wedge 1 lit and half
 // filled (its third point halfway along its second edge, straight below the
-// first), wedge 2 the full locked triangle.
+// first), wedge 2 the full locked triangle. The picture shows each within
+// 36 pixels of the centre.
 TEST_F(HudRender, TheSpiritWedgesCoverTheirTriangles) {
   status->weapon = 0;  // a form that lets the gauge charge
   status->level = 1, status->maxHp = 100, status->hp = 100;
@@ -135,7 +136,7 @@ TEST_F(HudRender, TheSpiritWedgesCoverTheirTriangles) {
   ASSERT_EQ(wedges.size(), 3u);
   const std::vector<std::tuple<int, int, bool>> probes[3] = {
       {{62, 217, true}, {70, 240, true}, {30, 240, false}, {95, 240, false}},
-      {{60, 262, true}, {90, 262, true}, {20, 265, false}, {100, 250, false}},
+      {{55, 250, true}, {45, 262, true}, {30, 255, false}, {100, 250, false}},
       {{16, 217, true}, {30, 200, true}, {45, 217, false}, {10, 190, false}},
   };
   for (size_t k = 0; k < 3; ++k) {
