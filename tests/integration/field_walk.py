@@ -546,8 +546,8 @@ def check_no_collision(a, work):
     return report(faults, "no-collision: %d steps at one height" % len(steps))
 
 
-# The greeting is fully typed by this frame and closed at 940.
-GREETING_SHOT = 925
+# The greeting's last letter shows at frame 926; the window closes at 940.
+GREETING_SHOT = 930
 FACILITY_SHOT = 240
 
 
