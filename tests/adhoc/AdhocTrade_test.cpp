@@ -210,6 +210,28 @@ TEST_F(TradeRig, StickRemovedAfterSaveKeepsTheTrade) {
   EXPECT_TRUE(Conserved(a, b));
 }
 
+// The peer dies while it still saves (its last report 38) and this console
+// has saved (39): its stick may never get the trade, so this side undoes it
+// and saves again; both sticks end as they began.
+TEST_F(TradeRig, PeerLostWhileItSavesUndoesASavedSide) {
+  Pair();
+  a.Offer({5});
+  b.Offer({7});
+  b.save.frames = 100000;
+  ASSERT_GE(RunUntil([&] { return a.mode == 39 && a.ex->ExchangeBusy(); }, 3000), 0);
+  ASSERT_EQ(b.mode, 38);
+  air.Cut();
+  for (int i = 0; i < 4000 && !a.finished; ++i) {  // B is gone: only A runs
+    air.Run(1, kFrameUs);
+    a.Step();
+  }
+  ASSERT_TRUE(a.finished);
+  EXPECT_TRUE(Saw(a, 42));
+  EXPECT_EQ(a.save.started, 2) << "the trade's save, then the undo's";
+  EXPECT_TRUE(Untouched(a));
+  for (int id = 1; id <= kTradeMaxId; ++id) ASSERT_EQ(b.save.last[static_cast<size_t>(id)], 3) << "B never saved";
+}
+
 // One console fails while the other is still saving: the saving one
 // remembers the 42 and undoes when its save ends, and saves again.
 TEST_F(TradeRig, FailureWhilePeerSavesMakesThePeerUndo) {
