@@ -185,6 +185,20 @@ TEST_F(AdhocTool, AKilledGameLeavesTheOtherWithNotice10) {
   EXPECT_EQ(Read("a.rc"), "0\n") << Read("a.out");
 }
 
+// A --frames run that ends with the connection screen open ends the session
+// before its stack goes: exit 0, no heap report.
+TEST_F(AdhocTool, FramesEndingOnTheConnectionScreenExitCleanly) {
+  std::ofstream(dir_ / "g9.script") << "wait process 24 600\nidle 30\npress confirm\nwait group 9 300\nidle 20\n";
+  const std::string run = "mkdir -p ms && $V --headless --audio null --ms ms --adhoc-port $B ";
+  for (const std::string& way : {std::string("--start-process 6 --menu-group 9 --frames 10"),
+                                 std::string("--start-process 24 --frames 300 --pad-script g9.script")}) {
+    SCOPED_TRACE(way);
+    Sh(run + way + " > out 2>&1; echo $? > rc");
+    EXPECT_EQ(Read("rc"), "0\n") << Read("out");
+    EXPECT_EQ(Read("out").find("heap:"), std::string::npos) << Read("out");
+  }
+}
+
 // The first copy is killed at the end: a killed copy leaves no stale lock.
 TEST_F(AdhocTool, SecondVoskOnOneInstanceStopsAtOnce) {
   Sh("$V --instance 1 --frames 1000000 --headless --audio null > first.txt 2>&1 & P=$!; sleep 1.5;"
