@@ -20,6 +20,8 @@ constexpr size_t kMaxPeers = 16;
 constexpr size_t kSocketQueue = 512;
 constexpr size_t kSeenWindow = 64;
 constexpr size_t kMaxRoutes = 64;
+// An address heard from its slot this recently keeps that slot.
+constexpr uint64_t kRouteHoldUs = 10000000;
 // A flood cannot hold one pump for ever.
 constexpr int kMaxArrivalsPerPump = 8192;
 
@@ -46,6 +48,7 @@ struct Stack::State {
   std::vector<Address> members;
   uint64_t nextBeaconUs = 0;
   std::map<Address, int> route;
+  std::map<Address, uint64_t> routeHeardUs;  // last arrival from the routed slot
 
   bool scanning = false;
   uint64_t scanEndUs = 0;
@@ -208,6 +211,22 @@ struct Stack::State {
 
   bool IsMember(const Address& mac) const { return std::find(members.begin(), members.end(), mac) != members.end(); }
 
+  // Each slot's ports are bound by one process, so the slot an arrival comes
+  // from proves who sent it. An address keeps the slot it was routed to while
+  // it is in the group, a matching peer, or heard from there lately; only a
+  // control message may move a route that has lapsed.
+  bool RouteAllows(const Address& from, int slot, bool control) {
+    auto r = route.find(from);
+    if (r == route.end()) return true;
+    if (r->second == slot) {
+      routeHeardUs[from] = now;
+      return true;
+    }
+    if (!control || IsMember(from) || FindPeer(from)) return false;
+    auto h = routeHeardUs.find(from);
+    return h == routeHeardUs.end() || now - h->second >= kRouteHoldUs;
+  }
+
   void BroadcastControl(uint8_t type) {
     for (int s = 0; s < kSlots; ++s)
       if (s != medium->Slot()) SendControl(s, type, group);
@@ -241,6 +260,10 @@ void Stack::State::OnArrival(const uint8_t* bytes, const Medium::Arrival& a) {
     ++counters.foreign;
     return;
   }
+  if (!RouteAllows(m.header.sender, a.fromSlot, a.kind == kKindControl)) {
+    ++counters.badDropped;
+    return;
+  }
   ++counters.received;
   if (a.kind == kKindControl) {
     OnControl(m);
@@ -252,7 +275,7 @@ void Stack::State::OnArrival(const uint8_t* bytes, const Medium::Arrival& a) {
 void Stack::State::OnControl(const wire::Message& m) {
   const Address& from = m.header.sender;
   // Forged addresses cannot grow the table without bound.
-  if (route.size() < kMaxRoutes || route.count(from)) route[from] = m.header.slot;
+  if (route.size() < kMaxRoutes || route.count(from)) route[from] = m.header.slot, routeHeardUs[from] = now;
   const bool sameGroup = std::memcmp(m.group, group, kGroupNameLength) == 0;
   switch (m.header.type) {
     case wire::kBeacon:
@@ -385,6 +408,7 @@ void Stack::State::OnDatagram(const uint8_t* bytes, const Medium::Arrival& a) {
     ++counters.badDropped;
     return;
   }
+  routeHeardUs[p.source] = now;
   ++counters.received;
   const int port = a.kind - kKindData1 + 1;
   for (auto& [id, sock] : sockets) {
