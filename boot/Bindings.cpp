@@ -1,6 +1,7 @@
 #include "boot/Bindings.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <memory>
 
@@ -30,6 +31,8 @@
 #include "facilities/CMFacilityFactory.h"
 #include "facilities/CMStorehouse.h"
 #include "field/CMCameraMngImp.h"
+#include "core/CMFileMng.h"
+#include "core/CMSystemConfig.h"
 #include "field/CMMapDataImp.h"
 #include "field/CMMapViewProc.h"
 #include "field/ActorPropsImp.h"
@@ -67,6 +70,7 @@
 #include "particles/CMParticleMngImp.h"
 #include "particles/ParticleSpawn.h"
 #include "rules/CMSaveBlock.h"
+#include "rules/CMStatusUpdate.h"
 #include "rules/CMSaveImageImp.h"
 #include "rules/CMSaveSlotInfoImp.h"
 #include "rules/CMSaveLinks.h"
@@ -111,6 +115,27 @@ int32_t g_publishedChain[actors::kChainEntries];
 actors::CTPlayer* PlayerActor() {
   auto* port = dynamic_cast<actors::CTPlayerPort*>(GetPlayer());
   return port ? dynamic_cast<actors::CTPlayer*>(&port->actor) : nullptr;
+}
+
+// Whether the disc's archive lists the file; a host folder is taken on trust.
+bool DiscHolds(const char* name) {
+  CMFileMngImp* files = GetFileMng();
+  if (!files || files->IsHost() || !files->GetArchiveToc()) return true;
+  const char* rel = files->MakePath(name);
+  return rel && files->GetArchiveToc()->Find(rel);
+}
+
+// The versus menu's map; a disc without its pack shows map 0 behind the
+// menu rather than stopping on the missing file.
+void LoadMenuMapPack(void* holder, int32_t map, int32_t entry) {
+  char path[32];
+  const int language = GetSystemConfig() ? GetSystemConfig()->GetLanguage() : CMSystemConfig::kUsEnglish;
+  CMMapDataImp::MapPackPath(map, language, path, sizeof path);
+  if (map != 0 && !DiscHolds(path)) {
+    std::fprintf(stderr, "versus menu: the disc has no %s; map 0 stands in\n", path);
+    map = 0, entry = 0;
+  }
+  static_cast<CMMapDataImp*>(holder)->LoadMapPack(map, entry);
 }
 
 // The acting fighter: player 1, or the versus second fighter.
@@ -307,8 +332,8 @@ void BindSubsystems() {
   // the save block, the versus profile, the chain check, the menus'
   // statuses, the memory-stick query, the ad-hoc link and the sprite
   // particles, the menu model, the network notice, the field's camera, the
-  // last save slot and the trade flag; the versus menu's own field and map
-  // data holder keep their stand-ins while the sample disc has no map 71.
+  // last save slot and the trade flag, the versus menu's own field and map
+  // data holder.
   CMMenuLinks menus;
   menus.createSpriteParticleMng = CreateSpriteParticleMng;
   menus.destroySpriteParticleMng = DestroySpriteParticleMng;
@@ -362,6 +387,8 @@ void BindSubsystems() {
   menus.adhocIsTerminated = CMAdhocLink::IsTerminated;
   menus.adhocIsWlanSwitchOff = CMAdhocLink::IsWlanSwitchOff;
   menus.adhocResetRecords = CMAdhocLink::ResetRecords;
+  menus.adhocStartExchange = CMAdhocLink::StartExchange;
+  menus.adhocIsHost = CMAdhocLink::IsHost;
   menus.setTradeSaveFlag = SetTradeSaveFlag;
   menus.adhocDebugView = [](CMAdhocDebugView* out) {
     *out = CMAdhocDebugView{};
@@ -389,6 +416,16 @@ void BindSubsystems() {
     *desc = &f->projection, *view = &f->viewMatrix;
     return true;
   };
+  // The versus menu's own field over its own map data holder.
+  menus.newMapHolder = []() -> void* { return new CMMapDataImp; };
+  menus.deleteMapHolder = [](void* holder) { delete static_cast<CMMapDataImp*>(holder); };
+  menus.loadMapPack = LoadMenuMapPack;
+  menus.isLoadIdle = [](void* holder) { return static_cast<CMMapDataImp*>(holder)->IsLoadIdle(); };
+  menus.prepareField = [](void* holder) { static_cast<CMMapDataImp*>(holder)->PrepareField(); };
+  menus.newField = [](int32_t kind, void* holder) -> void* {
+    return static_cast<COFieldPlay*>(field::CreateField(kind, static_cast<CMMapDataImp*>(holder)));
+  };
+  menus.deleteField = [](void* f) { delete static_cast<COFieldPlay*>(f); };
   menus.lastSaveSlot = GetLastUsedSlot;
   menus.drawWorldMap = CMWorldMapPage::DrawLayer;
   menus.drawMenuModel = DrawMenuModel;
@@ -508,7 +545,7 @@ void BindSubsystems() {
     if (COFieldProcImp* f = GetFieldInstance()) f->SetPaused(wait);
   };
   link.matchClock = [](int32_t nextExec) { GetFieldGlobals().matchClock = nextExec; };
-  link.matchMark = [] { return &GetFieldGlobals().matchMark; };
+  link.matchMark = MatchEndMarkWord;
   CMAdhocLink::SetEnv(link);
   GetNetNotices().currentGroup = CMMenuMng::GetCurrentGroup;
   GetNetNotices().hideTelop = [] { ShowTelop(0, 0); };

@@ -123,10 +123,10 @@ TEST_F(AdhocTool, AKilledCreatorLeavesTheJoinerInUnDefWithNotice10) {
 // both see the link connect and the versus set-up open. The pairs either
 // traces shows agree where both reached them.
 const char kCreator[] =
-    "wait process 24 600\nidle 30\npress confirm\nwait group 9 300\nidle 20\nwait session NON 300\n"
+    "wait versus 2 600\nidle 10\npress confirm\nwait group 9 300\nidle 20\nwait session NON 300\n"
     "press confirm\nwait session MATCHING_ACCEPT 2400\nidle 10\npress confirm\nwait connected 1 2400\n";
 const char kJoiner[] =
-    "wait process 24 600\nidle 30\npress confirm\nwait group 9 300\nidle 20\nwait session NON 300\n"
+    "wait versus 2 600\nidle 10\npress confirm\nwait group 9 300\nidle 20\nwait session NON 300\n"
     "press down\nidle 2\npress confirm\nwait session SCAN 300\nidle 60\npress confirm\n"
     "wait session MATCHING 2400\nidle 360\npress confirm\nwait connected 1 2400\n";
 
@@ -188,7 +188,7 @@ TEST_F(AdhocTool, AKilledGameLeavesTheOtherWithNotice10) {
 // A --frames run that ends with the connection screen open ends the session
 // before its stack goes: exit 0, no heap report.
 TEST_F(AdhocTool, FramesEndingOnTheConnectionScreenExitCleanly) {
-  std::ofstream(dir_ / "g9.script") << "wait process 24 600\nidle 30\npress confirm\nwait group 9 300\nidle 20\n";
+  std::ofstream(dir_ / "g9.script") << "wait versus 2 600\nidle 10\npress confirm\nwait group 9 300\nidle 20\n";
   const std::string run = "mkdir -p ms && $V --headless --audio null --ms ms --adhoc-port $B ";
   for (const std::string& way : {std::string("--start-process 6 --menu-group 9 --frames 10"),
                                  std::string("--start-process 24 --frames 300 --pad-script g9.script")}) {
