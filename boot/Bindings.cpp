@@ -125,17 +125,19 @@ bool DiscHolds(const char* name) {
   return rel && files->GetArchiveToc()->Find(rel);
 }
 
-// The versus menu's map; a disc without its pack shows map 0 behind the
+// The versus menu's map; a disc without its pack shows map 0's behind the
 // menu rather than stopping on the missing file.
 void LoadMenuMapPack(void* holder, int32_t map, int32_t entry) {
   char path[32];
   const int language = GetSystemConfig() ? GetSystemConfig()->GetLanguage() : CMSystemConfig::kUsEnglish;
   CMMapDataImp::MapPackPath(map, language, path, sizeof path);
-  if (map != 0 && !DiscHolds(path)) {
-    std::fprintf(stderr, "versus menu: the disc has no %s; map 0 stands in\n", path);
-    map = 0, entry = 0;
-  }
-  static_cast<CMMapDataImp*>(holder)->LoadMapPack(map, entry);
+  auto* h = static_cast<CMMapDataImp*>(holder);
+  if (map == 0 || DiscHolds(path)) return h->LoadMapPack(map, entry);
+  std::fprintf(stderr, "versus menu: the disc has no %s; map 0's pack stands in\n", path);
+  h->LoadMapPack(0, 0);
+  // The field still counts as the menu's map: it keeps the status out of the
+  // save block.
+  h->GetFieldPosition()->mapNo = static_cast<uint16_t>(map);
 }
 
 // The acting fighter: player 1, or the versus second fighter.
