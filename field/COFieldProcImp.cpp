@@ -184,10 +184,11 @@ int32_t ParticleCapacityForMap(int32_t map) {
   }
 }
 
-const float* VersusStartForMap(int32_t map) {
+const float* VersusStartForMap(int32_t map, int32_t fighter) {
+  const VersusStart* record = &kVersusStarts[0];  // any other map fights on the first arena's marks
   for (const VersusStart& s : kVersusStarts)
-    if (s.map == map) return s.first;
-  return kVersusStarts[0].first;  // any other map fights on the first arena's marks
+    if (s.map == map) record = &s;
+  return fighter == 0 ? record->first : record->second;
 }
 
 FieldGlobals& GetFieldGlobals() { return g_globals; }

@@ -440,8 +440,8 @@ uint32_t DebugMemColour(float freeKb);
 int32_t ParticleCapacityForMap(int32_t map);
 // The weapon pack file of a character id word, null for none.
 const char* WeaponPackFile(uint32_t characterId);
-// The versus start record of the map (x, y, z, yaw twice).
-const float* VersusStartForMap(int32_t map);
+// The versus start mark (x, y, z, yaw) of the map's first or second fighter.
+const float* VersusStartForMap(int32_t map, int32_t fighter = 0);
 
 namespace field {
 // kind 1: the field owns the window manager (map view); 0: the caller does.

@@ -120,8 +120,8 @@ void COFieldProcImp::CreatePlayers() {
     // each console's own fighter is player 1 and reads pad slot 2.
     const CMMenuLinks& link = GetMenuLinks();
     link.adhocStartExchange();
-    const float* first = VersusStartForMap(mapNo);
-    const float* second = first + 4;
+    const float* first = VersusStartForMap(mapNo, 0);
+    const float* second = VersusStartForMap(mapNo, 1);
     const bool host = link.adhocIsHost();
     if (host) {
       player1 = LoadPlayer(1, 1);

@@ -306,6 +306,8 @@ TEST_F(Field, VersusModesFollowTheMatchClock) {
   EXPECT_EQ(changes, (std::vector<std::pair<int32_t, int32_t>>{{120, 12}, {240, 13}, {241, 14}, {242, 15}}));
   EXPECT_EQ(field_->GetExitCode(), 17);
   EXPECT_EQ(VersusStartForMap(12)[0], 1890.79f);
+  EXPECT_EQ(VersusStartForMap(12, 1)[0], 1953.41f);
+  EXPECT_EQ(VersusStartForMap(5, 1)[3], 1.63f);
   EXPECT_EQ(VersusStartForMap(5)[0], -35.38f) << "other maps fight on map 73's marks";
   EXPECT_EQ(ParticleCapacityForMap(24), 384);
   EXPECT_EQ(ParticleCapacityForMap(81), 512);

@@ -45,7 +45,15 @@ class DevScreens : public ::testing::Test {
         std::string(VOSK_BINARY) + " --headless --frames 150 --screenshot-at " + std::to_string(frame) + " --host " +
         host_.string() + " --ms " + (host_ / "ms").string() + " --start-process " + std::to_string(id) + " " + extra);
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out.find("missing"), std::string::npos) << r.out;
+    // A field's player reports the sample disc's missing technique motions;
+    // nothing else may be missing.
+    std::string out = r.out;
+    for (size_t at; (at = out.find(" technique motions of ")) != std::string::npos;) {
+      const size_t before = out.rfind('\n', at), after = out.find('\n', at);
+      const size_t begin = before == std::string::npos ? 0 : before + 1;
+      out.erase(begin, (after == std::string::npos ? out.size() : after + 1) - begin);
+    }
+    EXPECT_EQ(out.find("missing"), std::string::npos) << r.out;
     for (const auto& e : fs::directory_iterator(host_))
       if (e.path().extension() == ".bmp") {
         std::ifstream in(e.path(), std::ios::binary);

@@ -90,9 +90,9 @@ TEST_F(VersusGames, TwoGamesSetUpTheSameMatch) {
     std::ofstream(dir_ / "a.script") << kMeetCreator << kSetUpCreator;
     std::ofstream(dir_ / "b.script") << kMeetJoiner << kSetUpJoiner;
     const std::string run = "$V --headless --audio null --start-process 24 --adhoc-port $B" + std::string(faults);
-    ASSERT_EQ(Sh("rm -f a.trace b.trace; timeout 90 " + run +
+    ASSERT_EQ(Sh("rm -f a.trace b.trace; timeout 560 " + run +
                  " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; "
-                 "timeout 90 " + run + " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1; "
+                 "timeout 560 " + run + " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1; "
                  "echo $? > b.rc; wait $P; echo $? > a.rc"),
               0);
     const std::string a = Read("a.trace"), b = Read("b.trace");
@@ -113,7 +113,9 @@ TEST_F(VersusGames, TwoGamesSetUpTheSameMatch) {
 // the set-up group. Both traces hold the same hit points pair by pair (the
 // creator's fighter first) and the same winner. The second fighter's look
 // needs its weapon pack: a sample disc without one gets an empty pack here.
-TEST_F(VersusGames, TwoGamesPlayAMatchToItsEnd) {
+class VersusMatch : public VersusGames, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(VersusMatch, TwoGamesPlayAMatchToItsEnd) {
   ASSERT_EQ(Sh("cp -r \"" VOSK_SAMPLE_FILES "\" files && mkdir empty && for p in sin_2p sin_2p_tex; do "
                "test -e files/mapdata/char/$p.lzs || $T package build empty files/mapdata/char/$p.lzs > /dev/null; "
                "done && mkdir -p disc/PSP_GAME/USRDIR && $T archive create files disc/PSP_GAME/USRDIR/REZOZIZ.ODO "
@@ -125,16 +127,16 @@ TEST_F(VersusGames, TwoGamesPlayAMatchToItsEnd) {
   const std::string back = "wait versus none 2400\nwait versus 3 40000\nwait group 10 600\nidle 30\nquit\n";
   std::string joinerSetUp = kSetUpJoiner;
   joinerSetUp.erase(joinerSetUp.find("idle 120\nquit\n"));
-  for (const char* faults : {"", " --adhoc-faults loss=0.1"}) {
-    SCOPED_TRACE(faults);
+  {
+    const std::string faults = GetParam();
     std::ofstream(dir_ / "a.script") << kMeetCreator << setUp << back;
     std::ofstream(dir_ / "b.script") << kMeetJoiner << joinerSetUp << back;
-    // The time-out only ends a hung run; the scripts' waits count frames.
-    const std::string run =
-        "$V --headless --audio null --disc disc --start-process 29 --adhoc-port $B" + std::string(faults);
-    ASSERT_EQ(Sh("rm -f a.trace b.trace; timeout 3000 " + run +
+    // The time-out only ends a hung run before the suite's own; the scripts'
+    // waits count frames.
+    const std::string run = "$V --headless --audio null --disc disc --start-process 29 --adhoc-port $B" + faults;
+    ASSERT_EQ(Sh("timeout 560 " + run +
                  " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; "
-                 "timeout 3000 " + run + " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1; "
+                 "timeout 560 " + run + " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1; "
                  "echo $? > b.rc; wait $P; echo $? > a.rc"),
               0);
     const std::string a = Read("a.trace"), b = Read("b.trace");
@@ -154,5 +156,12 @@ TEST_F(VersusGames, TwoGamesPlayAMatchToItsEnd) {
       EXPECT_NE(trace.find(" adhoc group=10\n", trace.find(" adhoc match=")), std::string::npos) << "back at the set-up";
   }
 }
+
+// Clean, and with a tenth of the datagrams lost; each its own test, so the
+// two can run side by side.
+INSTANTIATE_TEST_SUITE_P(Link, VersusMatch, ::testing::Values("", " --adhoc-faults loss=0.1"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.index == 0 ? "Clean" : "Lossy");
+                         });
 
 }  // namespace
