@@ -193,9 +193,10 @@ TEST_F(AdhocTool, FramesEndingOnTheConnectionScreenExitCleanly) {
   for (const std::string& way : {std::string("--start-process 6 --menu-group 9 --frames 10"),
                                  std::string("--start-process 24 --frames 300 --pad-script g9.script")}) {
     SCOPED_TRACE(way);
-    Sh(run + way + " > out 2>&1; echo $? > rc");
+    Sh("rm -f t; " + run + way + " --trace adhoc t > out 2>&1; echo $? > rc");
     EXPECT_EQ(Read("rc"), "0\n") << Read("out");
     EXPECT_EQ(Read("out").find("heap:"), std::string::npos) << Read("out");
+    EXPECT_NE(Read("t").find(" adhoc group=9\n"), std::string::npos) << "the screen was open";
   }
 }
 
