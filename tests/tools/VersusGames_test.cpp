@@ -113,9 +113,9 @@ TEST_F(VersusGames, TwoGamesSetUpTheSameMatch) {
 // the set-up group. Both traces hold the same hit points pair by pair (the
 // creator's fighter first) and the same winner. The second fighter's look
 // needs its weapon pack: a sample disc without one gets an empty pack here.
-class VersusMatch : public VersusGames, public ::testing::WithParamInterface<const char*> {};
+class VersusGamesMatch : public VersusGames, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(VersusMatch, TwoGamesPlayAMatchToItsEnd) {
+TEST_P(VersusGamesMatch, TwoGamesPlayAMatchToItsEnd) {
   ASSERT_EQ(Sh("cp -r \"" VOSK_SAMPLE_FILES "\" files && mkdir empty && for p in sin_2p sin_2p_tex; do "
                "test -e files/mapdata/char/$p.lzs || $T package build empty files/mapdata/char/$p.lzs > /dev/null; "
                "done && mkdir -p disc/PSP_GAME/USRDIR && $T archive create files disc/PSP_GAME/USRDIR/REZOZIZ.ODO "
@@ -159,7 +159,7 @@ TEST_P(VersusMatch, TwoGamesPlayAMatchToItsEnd) {
 
 // Clean, and with a tenth of the datagrams lost; each its own test, so the
 // two can run side by side.
-INSTANTIATE_TEST_SUITE_P(Link, VersusMatch, ::testing::Values("", " --adhoc-faults loss=0.1"),
+INSTANTIATE_TEST_SUITE_P(Loopback, VersusGamesMatch, ::testing::Values("", " --adhoc-faults loss=0.1"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            return std::string(info.index == 0 ? "Clean" : "Lossy");
                          });
