@@ -420,6 +420,7 @@ COFieldProcImp::~COFieldProcImp() {
   DestroyAll(&overlayList);
   DestroyAll(&lateObjectList);
   DestroyAll(&skyList);
+  ForgetEventWalls();
   while (!hitList.Empty()) {
     CTHitObj* record = hitList.First()->value.get();
     hitList.Erase(hitList.First());

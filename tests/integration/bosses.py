@@ -20,7 +20,8 @@ import shutil
 import subprocess
 import sys
 
-FRAMES = 330
+# The packs load first on the virtual clock: room for them to grow.
+FRAMES = 400
 HERO = re.compile(r"^(\d+) actors id=1 state=(-?\d+) pos=(-?[\d.]+),(-?[\d.]+),(-?[\d.]+) ")
 BOSS = re.compile(r"^(\d+) enemies boss=(\w+) state=(\d+) pos=(-?[\d.]+),(-?[\d.]+),(-?[\d.]+)")
 
