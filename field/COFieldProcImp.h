@@ -30,6 +30,7 @@ class SpawnPointList;
 class CMMapDataImp;
 class CMPackage;
 class CMPictureList;
+class CMSeBankList;
 class CMWindowItemGet;
 class CMWindowNaviMap;
 namespace actors {
@@ -395,6 +396,8 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   int32_t modeWord = 0;
   HitObjList hitList;
   CMPackage* packageChain = nullptr;
+  // The sound-effect groups the enemies took from the packages.
+  CMSeBankList* seBanks = nullptr;
   enemies::SpawnPointList* spawnList = nullptr;
   CMPackage* packageSlots[kPackageSlots] = {};
   CMPictureList* packagePictures[kPackageSlots] = {};

@@ -16,6 +16,7 @@
 #include "actors/PlayerLoader.h"
 #include "iface/CMActorHits.h"
 #include "rules/CTCharStatus.h"
+#include "tests/common/ActorHitsDouble.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ struct Sphere {
 };
 
 // Kinds by the masks' bits; the ground is one height under every point.
-class Hits final : public CMActorHits {
+class Hits final : public CMActorHitsDouble {
  public:
   void* AddSphere(const VtgMatrix* m, uint8_t kind, void* owner, float radius) override {
     auto s = std::make_unique<Sphere>();
@@ -61,6 +62,7 @@ class Hits final : public CMActorHits {
   void GetHitPoint(void*, float out[4]) override { out[0] = out[1] = out[2] = out[3] = 0; }
   int32_t GetKindClass(void*) override { return 0; }
   void* GetOwner(void* s) override { return S(s)->owner; }
+  CTCharStatus* GetOwnerStatus(void*) override { return nullptr; }
   void SetHitHandler(void*, CTActorHitHandler) override {}
   int32_t AttackSphere(void*, uint32_t mask, const CTActorAttack& a) override {
     attacks.push_back({mask, a.kind, a.vector[3]});

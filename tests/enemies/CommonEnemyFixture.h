@@ -19,6 +19,8 @@
 #include "iface/CMEnemyWorld.h"
 #include "math/MathUtil.h"
 #include "rules/CTCharStatus.h"
+#include "tests/common/ActorHitsDouble.h"
+#include "tests/common/EnemyWorldDouble.h"
 #include "tests/enemies/EnemyWorldDouble.h"
 
 namespace common_test {
@@ -32,7 +34,7 @@ struct Sphere {
   uint32_t flags = 0;
 };
 
-class HitsDouble final : public CMActorHits {
+class HitsDouble final : public CMActorHitsDouble {
  public:
   void* AddSphere(const VtgMatrix*, uint8_t kind, void* owner, float radius) override {
     spheres.push_back(std::make_unique<Sphere>());
@@ -53,6 +55,7 @@ class HitsDouble final : public CMActorHits {
   void GetHitPoint(void*, float out[4]) override { out[0] = out[1] = out[2] = out[3] = 0; }
   int32_t GetKindClass(void*) override { return 0; }
   void* GetOwner(void* s) override { return S(s)->owner; }
+  CTCharStatus* GetOwnerStatus(void*) override { return nullptr; }
   void SetHitHandler(void*, CTActorHitHandler) override {}
   int32_t AttackSphere(void*, uint32_t, const CTActorAttack&) override { return 0; }
   int32_t AttackCapsule(void*, uint32_t, const CTActorAttack&) override { return 0; }
@@ -82,7 +85,7 @@ class HitsDouble final : public CMActorHits {
 };
 
 // What the enemies hand the field.
-struct FieldDouble final : CMEnemyWorld {
+struct FieldDouble final : CMEnemyWorldDouble {
   CTObj* playerObject = nullptr;
   const VtgVector* PlayerPosition() override { return playerObject ? playerObject->GetPosition() : nullptr; }
   float PlayerFacingYawFrom(const VtgVector&) override { return 0.0f; }

@@ -19,6 +19,8 @@
 #include "graphics/CMPackage.h"
 #include "graphics/CTMotionPlayer.h"
 #include "rules/CTCharStatus.h"
+#include "tests/common/ActorHitsDouble.h"
+#include "tests/common/EnemyWorldDouble.h"
 #include "tests/particles/ParticleFixture.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/VtgMotionWriter.h"
@@ -27,7 +29,7 @@
 namespace enemies_test {
 
 // The field's answers the kind double leaves out, the rest passed through.
-struct FlyerWorld final : CMEnemyWorld {
+struct FlyerWorld final : CMEnemyWorldDouble {
   KindWorld* inner = nullptr;
   bool holding = false;
   VtgVector hold{0, 0, 0, 0};
@@ -60,7 +62,7 @@ struct FlyerWorld final : CMEnemyWorld {
 
 // The kind double's hits, with one victim record whose owner a swoop or a
 // dash strikes while `strike` is set.
-struct FlyerHits final : CMActorHits {
+struct FlyerHits final : CMActorHitsDouble {
   KindHits* inner = nullptr;
   bool strike = false;
   CTObj* victimOwner = nullptr;
@@ -85,6 +87,7 @@ struct FlyerHits final : CMActorHits {
   void GetHitPoint(void* s, float out[4]) override { inner->GetHitPoint(s, out); }
   int32_t GetKindClass(void* s) override { return s == &victimRecord ? 0 : inner->GetKindClass(s); }
   void* GetOwner(void* s) override { return s == &victimRecord ? victimOwner : inner->GetOwner(s); }
+  CTCharStatus* GetOwnerStatus(void* s) override { return s == &victimRecord ? nullptr : inner->GetOwnerStatus(s); }
   void SetHitHandler(void* s, CTActorHitHandler h) override { inner->SetHitHandler(s, h); }
   int32_t AttackSphere(void* self, uint32_t mask, const CTActorAttack& a) override {
     return AttackSphereRecord(self, mask, a) ? 1 : 0;

@@ -18,10 +18,12 @@
 #include "particles/AreaAttacker.h"
 #include "particles/ParticleOwners.h"
 #include "particles/ParticleSpawn.h"
+#include "tests/common/ActorHitsDouble.h"
+#include "tests/common/EffectMngDouble.h"
 
 namespace ctest {
 
-class CombatWorld final : public CMParticleWorld {
+class CombatWorld final : public CMParticleWorldDouble {
  public:
   bool HasField() override { return true; }
   bool SecondListBusy() override { return false; }
@@ -133,7 +135,7 @@ class RecordingOwners final : public ParticleOwners {
 
 // Every registry query answers "nothing" unless the test says otherwise;
 // the attacks are kept.
-class RecordingHits final : public CMActorHits {
+class RecordingHits final : public CMActorHitsDouble {
  public:
   struct Attack {
     bool capsule;
@@ -158,6 +160,7 @@ class RecordingHits final : public CMActorHits {
   void GetHitPoint(void*, float out[4]) override { out[0] = out[1] = out[2] = out[3] = 0.0f; }
   int32_t GetKindClass(void*) override { return 0; }
   void* GetOwner(void*) override { return nullptr; }
+  CTCharStatus* GetOwnerStatus(void*) override { return nullptr; }
   void SetHitHandler(void*, CTActorHitHandler) override {}
   int32_t AttackSphere(void*, uint32_t mask, const CTActorAttack& attack) override {
     attacks.push_back({false, mask, attack});
@@ -192,6 +195,7 @@ class RecordingAttacker final : public AreaAttacker {
     (void)owner;
     return strikes(at) ? reinterpret_cast<CTHitObj*>(this) : nullptr;
   }
+  void ExcludeRecord(const void*, void*) override {}
   std::function<bool(const VtgVector&)> strikes = [](const VtgVector&) { return false; };
   std::vector<std::string> lines;
 };
@@ -205,7 +209,7 @@ struct ThirdParameter<R (C::*)(A, B, X)> {
 };
 using CreateEffectParameter = ThirdParameter<decltype(&CMEffectMng::CreateEffect)>::type;
 
-class RecordingEffects final : public CMEffectMng {
+class RecordingEffects final : public CMEffectMngDouble {
  public:
   class Effect final : public CTEffect {
    public:
