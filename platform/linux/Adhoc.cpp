@@ -20,8 +20,6 @@ constexpr size_t kMaxPeers = 16;
 constexpr size_t kSocketQueue = 512;
 constexpr size_t kSeenWindow = 64;
 constexpr size_t kMaxRoutes = 64;
-// An address heard from its slot this recently keeps that slot.
-constexpr uint64_t kRouteHoldUs = 10000000;
 // A flood cannot hold one pump for ever.
 constexpr int kMaxArrivalsPerPump = 8192;
 
@@ -47,8 +45,7 @@ struct Stack::State {
   char group[kGroupNameLength]{};
   std::vector<Address> members;
   uint64_t nextBeaconUs = 0;
-  std::map<Address, int> route;
-  std::map<Address, uint64_t> routeHeardUs;  // last arrival from the routed slot
+  std::map<Address, int> route;  // kept until CtlTerm
 
   bool scanning = false;
   uint64_t scanEndUs = 0;
@@ -212,19 +209,12 @@ struct Stack::State {
   bool IsMember(const Address& mac) const { return std::find(members.begin(), members.end(), mac) != members.end(); }
 
   // Each slot's ports are bound by one process, so the slot an arrival comes
-  // from proves who sent it. An address keeps the slot it was routed to while
-  // it is in the group, a matching peer, or heard from there lately; only a
-  // control message may move a route that has lapsed.
-  bool RouteAllows(const Address& from, int slot, bool control) {
+  // from proves who sent it: an address keeps the slot it was first heard
+  // from until the ad-hoc control ends, and a claim from another slot is a
+  // forgery. A silent peer then times out; nobody can speak in its name.
+  bool RouteAllows(const Address& from, int slot) const {
     auto r = route.find(from);
-    if (r == route.end()) return true;
-    if (r->second == slot) {
-      routeHeardUs[from] = now;
-      return true;
-    }
-    if (!control || IsMember(from) || FindPeer(from)) return false;
-    auto h = routeHeardUs.find(from);
-    return h == routeHeardUs.end() || now - h->second >= kRouteHoldUs;
+    return r == route.end() || r->second == slot;
   }
 
   void BroadcastControl(uint8_t type) {
@@ -260,7 +250,7 @@ void Stack::State::OnArrival(const uint8_t* bytes, const Medium::Arrival& a) {
     ++counters.foreign;
     return;
   }
-  if (!RouteAllows(m.header.sender, a.fromSlot, a.kind == kKindControl)) {
+  if (!RouteAllows(m.header.sender, a.fromSlot)) {
     ++counters.badDropped;
     return;
   }
@@ -275,7 +265,7 @@ void Stack::State::OnArrival(const uint8_t* bytes, const Medium::Arrival& a) {
 void Stack::State::OnControl(const wire::Message& m) {
   const Address& from = m.header.sender;
   // Forged addresses cannot grow the table without bound.
-  if (route.size() < kMaxRoutes || route.count(from)) route[from] = m.header.slot, routeHeardUs[from] = now;
+  if (route.size() < kMaxRoutes || route.count(from)) route[from] = m.header.slot;
   const bool sameGroup = std::memcmp(m.group, group, kGroupNameLength) == 0;
   switch (m.header.type) {
     case wire::kBeacon:
@@ -408,7 +398,6 @@ void Stack::State::OnDatagram(const uint8_t* bytes, const Medium::Arrival& a) {
     ++counters.badDropped;
     return;
   }
-  routeHeardUs[p.source] = now;
   ++counters.received;
   const int port = a.kind - kKindData1 + 1;
   for (auto& [id, sock] : sockets) {
@@ -540,6 +529,7 @@ int32_t Stack::CtlTerm() {
   if (s.connected) Disconnect();
   s.scanning = s.joining = false;
   s.ctlEvents.clear();
+  s.route.clear();
   s.ctlInit = false;
   return kOk;
 }

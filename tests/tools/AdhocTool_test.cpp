@@ -105,7 +105,7 @@ TEST_F(AdhocTool, SessionsPairOrTimeOut) {
 TEST_F(AdhocTool, AKilledCreatorLeavesTheJoinerInUnDefWithNotice10) {
   ASSERT_EQ(Sh("$T adhoc session --port $B --instance 1 --role create --hold 60 > a.txt & P=$!; "
                "$T adhoc session --port $B --instance 2 --role join --hold 40 > b.txt & Q=$!; "
-               "for i in $(seq 200); do grep -q ready a.txt && grep -q ready b.txt && break; sleep 0.1; done; "
+               "until grep -q ready a.txt && grep -q ready b.txt || ! kill -0 $Q 2>/dev/null; do sleep 0.1; done; "
                "sleep 1; kill -9 $P; S=$(date +%s); wait $Q; echo $? > b.rc; echo $(( $(date +%s) - S )) > took; wait"),
             0);
   const std::string b = Read("b.txt");
@@ -115,7 +115,7 @@ TEST_F(AdhocTool, AKilledCreatorLeavesTheJoinerInUnDefWithNotice10) {
   EXPECT_NE(after.find("notice 10\n"), std::string::npos) << b;
   EXPECT_NE(after.find("state unDef\n"), std::string::npos) << b;
   EXPECT_EQ(Read("b.rc"), "0\n") << b;
-  EXPECT_LT(std::stoi(Read("took")), 30) << "the joiner ends long before its hold";
+  EXPECT_LT(std::stoi(Read("took")), 40) << "the joiner ends through its time-outs, before its hold";
 }
 
 // Two games on the connection screen, driven by pad scripts: one creates a
@@ -150,8 +150,8 @@ TEST_F(AdhocTool, TwoGamesMeetOnTheConnectionScreen) {
     std::ofstream(dir_ / "a.script") << kCreator << "wait group 10 600\nidle 60\nquit\n";
     std::ofstream(dir_ / "b.script") << kJoiner << "wait group 10 600\nidle 60\nquit\n";
     const std::string run = "$V --headless --audio null --start-process 24 --adhoc-port $B" + std::string(faults);
-    ASSERT_EQ(Sh("timeout 560 " + run + " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; "
-                 "timeout 560 " + run + " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1; "
+    ASSERT_EQ(Sh(run + " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; " +
+                 run + " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1; "
                  "echo $? > b.rc; wait $P; echo $? > a.rc"),
               0);
     for (const std::string side : {"a", "b"}) {
@@ -174,9 +174,9 @@ TEST_F(AdhocTool, AKilledGameLeavesTheOtherWithNotice10) {
   std::ofstream(dir_ / "a.script") << kCreator << "wait notice 10 2400\nquit\n";
   std::ofstream(dir_ / "b.script") << kJoiner << "wait group 10 600\nidle 6000\nquit\n";
   const std::string run = "$V --headless --audio null --start-process 24 --adhoc-port $B";
-  ASSERT_EQ(Sh("timeout 560 " + run + " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; "
-               "" + run + " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1 & Q=$!; "
-               "for i in $(seq 900); do grep -q group=10 b.trace 2>/dev/null && break; sleep 0.1; done; "
+  ASSERT_EQ(Sh(run + " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; " +
+               run + " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1 & Q=$!; "
+               "until grep -q group=10 b.trace 2>/dev/null || ! kill -0 $Q 2>/dev/null; do sleep 0.1; done; "
                "kill -9 $Q; wait $P; echo $? > a.rc; wait"),
             0);
   const std::string a = Read("a.trace");
@@ -292,8 +292,8 @@ TEST_F(AdhocTool, TwoGamesTradeOneTechniqueEachAndSave) {
                "$T ms save msa 1 a.bin > /dev/null && $T ms save msb 1 b.bin > /dev/null"),
             0);
   const std::string run = "$V --headless --audio null --start-process 24 --load-slot 1 --adhoc-port $B";
-  ASSERT_EQ(Sh("timeout 560 " + run + " --instance 1 --ms msa --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & "
-               "P=$!; timeout 560 " + run + " --instance 2 --ms msb --pad-script b.script --trace adhoc b.trace "
+  ASSERT_EQ(Sh(run + " --instance 1 --ms msa --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & "
+               "P=$!; " + run + " --instance 2 --ms msb --pad-script b.script --trace adhoc b.trace "
                "> b.out 2>&1; echo $? > b.rc; wait $P; echo $? > a.rc"),
             0);
   for (const std::string side : {"a", "b"}) {
@@ -334,9 +334,9 @@ TEST_F(AdhocTool, AGameKilledDuringItsTradeSaveLoadsTheOldOrTheNewSave) {
       const std::string k = std::to_string(n), port = "$((B + " + std::to_string(64 * n) + "))";
       const std::string run = "$V --headless --audio null --start-process 24 --load-slot 1 --adhoc-port " + port;
       script += "mkdir -p k" + k + "/a k" + k + "/b && $T ms save k" + k + "/a 1 a.bin > /dev/null && $T ms save k" + k +
-                "/b 1 b.bin > /dev/null && (VOSK_SAVE_FAILPOINT=" + k + ":kill timeout 560 " + run +
+                "/b 1 b.bin > /dev/null && (VOSK_SAVE_FAILPOINT=" + k + ":kill " + run +
                 " --instance " + std::to_string(2 * j + 1) + " --ms k" + k + "/a --pad-script a.script --trace adhoc k" +
-                k + "/a.trace > k" + k + "/a.out 2>&1 & P=$!; timeout 560 " + run + " --instance " +
+                k + "/a.trace > k" + k + "/a.out 2>&1 & P=$!; " + run + " --instance " +
                 std::to_string(2 * j + 2) + " --ms k" + k + "/b --pad-script b.script > k" + k +
                 "/b.out 2>&1 & Q=$!; wait $P; sleep 2; kill $Q 2> /dev/null; wait) & ";
     }

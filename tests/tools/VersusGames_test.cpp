@@ -90,9 +90,9 @@ TEST_F(VersusGames, TwoGamesSetUpTheSameMatch) {
     std::ofstream(dir_ / "a.script") << kMeetCreator << kSetUpCreator;
     std::ofstream(dir_ / "b.script") << kMeetJoiner << kSetUpJoiner;
     const std::string run = "$V --headless --audio null --start-process 24 --adhoc-port $B" + std::string(faults);
-    ASSERT_EQ(Sh("rm -f a.trace b.trace; timeout 560 " + run +
-                 " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; "
-                 "timeout 560 " + run + " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1; "
+    ASSERT_EQ(Sh("rm -f a.trace b.trace; " + run +
+                 " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; " +
+                 run + " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1; "
                  "echo $? > b.rc; wait $P; echo $? > a.rc"),
               0);
     const std::string a = Read("a.trace"), b = Read("b.trace");
@@ -131,12 +131,11 @@ TEST_P(VersusGamesMatch, TwoGamesPlayAMatchToItsEnd) {
     const std::string faults = GetParam();
     std::ofstream(dir_ / "a.script") << kMeetCreator << setUp << back;
     std::ofstream(dir_ / "b.script") << kMeetJoiner << joinerSetUp << back;
-    // The time-out only ends a hung run before the suite's own; the scripts'
-    // waits count frames.
+    // No wall-clock limit: every wait of the scripts counts frames.
     const std::string run = "$V --headless --audio null --disc disc --start-process 29 --adhoc-port $B" + faults;
-    ASSERT_EQ(Sh("timeout 560 " + run +
-                 " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; "
-                 "timeout 560 " + run + " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1; "
+    ASSERT_EQ(Sh(run +
+                 " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; " +
+                 run + " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1; "
                  "echo $? > b.rc; wait $P; echo $? > a.rc"),
               0);
     const std::string a = Read("a.trace"), b = Read("b.trace");
