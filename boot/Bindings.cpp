@@ -85,6 +85,7 @@
 #include "sound/CMSoundStacks.h"
 #include "ui/CMMenuWindowLinks.h"
 #include "ui/CMWindow.h"
+#include "vtg/VtgContext.h"
 
 namespace {
 
@@ -427,6 +428,7 @@ void BindSubsystems() {
   };
   menus.deleteField = [](void* f) { delete static_cast<COFieldPlay*>(f); };
   menus.lastSaveSlot = GetLastUsedSlot;
+  menus.newPacket = [](VtgContext* context, float key) { return context ? VtgPacket__Create(context, key) : nullptr; };
   menus.drawWorldMap = CMWorldMapPage::DrawLayer;
   menus.drawMenuModel = DrawMenuModel;
   menus.drawMenuModel2 = DrawMenuModel;

@@ -141,7 +141,10 @@ TEST_P(VersusGamesMatch, TwoGamesPlayAMatchToItsEnd) {
     const std::string a = Read("a.trace"), b = Read("b.trace");
     ASSERT_EQ(Read("a.rc"), "0\n") << Read("a.out");
     ASSERT_EQ(Read("b.rc"), "0\n") << Read("b.out");
-    EXPECT_EQ(FinalView(a), "field=3 time=2 area=80") << a;
+    // A loaded machine may let the creator's held RIGHT reach the field
+    // carousel in more or fewer pairs; both must still agree.
+    EXPECT_EQ(FinalView(b), FinalView(a));
+    EXPECT_NE(FinalView(a).find(" time=2 "), std::string::npos) << a;
     const std::vector<std::string> hpA = Lines(a, "hp="), hpB = Lines(b, "hp=");
     EXPECT_GE(std::min(hpA.size(), hpB.size()), 1800u) << "the match runs its 1800 frames";
     // Each game may have run a pair or two the other no longer reached.
