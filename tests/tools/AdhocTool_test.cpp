@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,7 +25,12 @@ class AdhocTool : public ::testing::Test {
     std::random_device rd;
     port_ = 20000 + static_cast<int>(rd() % 4000) * 8;
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    if (HasFailure())
+      std::fprintf(stderr, "adhoc tool: logs kept in %s\n", dir_.string().c_str());
+    else
+      fs::remove_all(dir_);
+  }
 
   // Runs a shell script in the test folder with XDG_DATA_HOME inside it.
   int Sh(const std::string& script) {
@@ -303,6 +309,47 @@ TEST_F(AdhocTool, TwoGamesTradeOneTechniqueEachAndSave) {
     const int own = side == "a" ? 1 : 2, other = 3 - own;
     EXPECT_EQ(data[static_cast<size_t>(43 + own)], 2) << side << " gave one copy";
     EXPECT_EQ(data[static_cast<size_t>(43 + other)], 1) << side << " took the other's";
+  }
+}
+
+// The joiner is killed inside its trade save, before its stick changes:
+// the creator, saved or still saving, cannot keep a trade the joiner's
+// stick never got, so it undoes its side and saves again. Both sticks end
+// as they began.
+TEST_F(AdhocTool, AJoinerKilledWhileItSavesLeavesBothSticksAsTheyWere) {
+  for (const char* side : {"a", "b"}) {
+    std::ofstream text(dir_ / (std::string(side) + ".txt"));
+    text << "name = " << (side[0] == 'a' ? "Ada" : "Bo") << "\ntechniques =";
+    for (int id = 1; id <= 169; ++id) text << ' ' << (id == (side[0] == 'a' ? 1 : 2) ? 3 : 0);
+    text << '\n';
+  }
+  const auto entry = [](const char* connect) {
+    std::string s = connect;
+    s.replace(s.find("press confirm"), 0, "press down\nidle 5\n");
+    return s + kTrade;
+  };
+  std::ofstream(dir_ / "a.script") << entry(kCreator);
+  std::ofstream(dir_ / "b.script") << entry(kJoiner);
+  ASSERT_EQ(Sh("$T save build a.txt a.bin && $T save build b.txt b.bin && mkdir msa msb && "
+               "$T ms save msa 1 a.bin > /dev/null && $T ms save msb 1 b.bin > /dev/null"),
+            0);
+  // The load at the start takes two file steps; the save's sixth comes
+  // before any of its files replaces the old.
+  const std::string run = "$V --headless --audio null --start-process 24 --load-slot 1 --adhoc-port $B";
+  ASSERT_EQ(Sh(run + " --instance 1 --ms msa --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; "
+               "VOSK_SAVE_FAILPOINT=6:kill " + run + " --instance 2 --ms msb --pad-script b.script --trace adhoc b.trace "
+               "> b.out 2>&1; echo $? > b.rc; wait $P; echo $? > a.rc"),
+            0);
+  EXPECT_EQ(Read("b.rc"), "137\n") << Read("b.out");
+  ASSERT_NE(Read("b.trace").find(" adhoc group=12\n"), std::string::npos) << "killed in the trade";
+  EXPECT_EQ(Read("a.rc"), "0\n") << Read("a.out");
+  for (const std::string side : {"a", "b"}) {
+    ASSERT_EQ(Sh("$T ms load ms" + side + " 1 " + side + ".loaded > /dev/null"), 0) << side;
+    const std::string data = Read(side + ".loaded");
+    ASSERT_EQ(data.size(), 2816u) << side;
+    const int own = side == "a" ? 1 : 2, other = 3 - own;
+    EXPECT_EQ(data[static_cast<size_t>(43 + own)], 3) << side << " kept its copies";
+    EXPECT_EQ(data[static_cast<size_t>(43 + other)], 0) << side << " holds none of the other's";
   }
 }
 
