@@ -275,10 +275,12 @@ TEST_F(AdhocTool, SoakFilesReplayToTheBlocksAfter) {
 // Two games each load a save of their own, open the exchange from process
 // 24's second entry, offer their one technique, agree and save: each
 // DATA.BIN read back (copies of id at byte 43 + id) holds the other's.
+// The confirmation page gets a second to show before its yes: a press it
+// misses picks no, and both consoles go back to choosing.
 const char kTrade[] =
     "wait group 12 2400\nwait exchange 31 600\nidle 30\npress confirm\nidle 20\npress confirm\nidle 10\n"
     "press cancel\nidle 20\npress down\nidle 3\npress down\nidle 3\npress down\nidle 20\npress confirm\n"
-    "wait exchange 33 2400\nidle 10\npress l\nidle 20\npress confirm\nwait group 0 4000\nidle 30\nquit\n";
+    "wait exchange 33 2400\nidle 60\npress l\nidle 20\npress confirm\nwait group 0 4000\nidle 30\nquit\n";
 
 TEST_F(AdhocTool, TwoGamesTradeOneTechniqueEachAndSave) {
   for (const char* side : {"a", "b"}) {
