@@ -174,6 +174,42 @@ TEST_F(GeSpanPathsTest, EveryPathDrawsTheSamePixelsAndDepths) {
   EXPECT_GT(drawn, 1000000u);
 }
 
+// States the fused loop takes that random scenes seldom reach: 8-bit indexed
+// texels and additive blending over a fixed target factor. Every path draws
+// them as the scalar shader does, and the fused loop draws some of them.
+TEST_F(GeSpanPathsTest, IndexedTexelsAndFixedAdditiveBlendsDrawAsTheScalarPath) {
+  using State = std::function<void(ListWriter&)>;
+  const State indexed = [](ListWriter& w) {
+    w.Cmd(kTexFormat, 5), w.Cmd(kTexMode, 0), w.Cmd(kTexFunc, 0), w.Cmd(kTextureOn, 1);
+  };
+  auto additive = [](uint32_t op, uint32_t dst, uint32_t fixB) {
+    return [=](ListWriter& w) {
+      w.Cmd(kBlendOn, 1), w.Cmd(kBlendMode, 2 | dst << 4 | op << 8), w.Cmd(kBlendFixB, fixB);
+    };
+  };
+  struct Case {
+    const char* name;
+    State state;
+  } cases[] = {
+      {"indexed texels", indexed},
+      {"additive over a fixed grey", additive(0, 10, 0x808080)},
+      {"additive over white, operation 6", additive(6, 11, 0xFFFFFF)},
+      {"indexed, additive over a fixed colour", [&](ListWriter& w) { indexed(w), additive(0, 10, 0x40C0FF)(w); }},
+  };
+  std::vector<SpanPath> paths = {SpanPath::kBaseline, SpanPath::kAuto};
+  for (const Case& c : cases) {
+    uint64_t fused = 0;
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+      std::vector<uint8_t> scalar = Draw(seed, SpanPath::kScalar, c.state);
+      for (SpanPath p : paths) {
+        ASSERT_TRUE(Draw(seed, p, c.state) == scalar) << c.name << ", scene " << seed << ", path " << int(p);
+        fused += fusedPixels;
+      }
+    }
+    EXPECT_GT(fused, 0u) << c.name;
+  }
+}
+
 // A state whose blend, test or fog gives every fragment what a simpler
 // state gives it is drawn as that state: the same pixels and depths, the
 // same folded state and loop, as many pixels through the fused loop.
