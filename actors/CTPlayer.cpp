@@ -260,10 +260,12 @@ void CTPlayer::TracePlayer() {
   if (!TraceOn(TraceTopic::kPlayer)) return;
   VtgVector eye{0, 0, 0, 1};
   GetCameraPosition(&eye);
-  TraceLine(TraceTopic::kPlayer, "id=%d state=%d pos=%.2f,%.2f,%.2f yaw=%.3f input=%.3f water=%d shade=%d eye=%.2f,%.2f,%.2f",
+  TraceLine(TraceTopic::kPlayer,
+            "id=%d state=%d pos=%.2f,%.2f,%.2f yaw=%.3f input=%.3f water=%d shade=%d eye=%.2f,%.2f,%.2f "
+            "attack=%d windows=%04X",
             isSecondPlayer ? 2 : 1, rec.state, double(position.x), double(position.y), double(position.z),
             double(yaw), double(moveInput), (rec.flags & AF_IN_WATER) ? 1 : 0, shade, double(eye.x), double(eye.y),
-            double(eye.z));
+            double(eye.z), int(currentTechnique), unsigned(attackWindowBits));
 }
 
 int32_t CTPlayer::Update() {

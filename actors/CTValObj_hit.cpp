@@ -9,6 +9,7 @@
 #include "actors/CTVoiceTable.h"
 #include "core/PowerState.h"
 #include "core/Random.h"
+#include "core/Trace.h"
 #include "iface/CMSoundMng.h"
 #include "iface/COFieldProc.h"
 #include "math/MathUtil.h"
@@ -111,6 +112,9 @@ void SpawnDamageNumber(int32_t value, int32_t colourKind, const VtgVector& posit
                   position.z + v.z * 10.0f - step.z, 1};
   if (value > 9999) value = 9999;
   if (value < 0) value = 0;
+  if (TraceOn(TraceTopic::kStatus))
+    TraceLine(TraceTopic::kStatus, "damage=%d colour=%d pos=%.2f,%.2f,%.2f", value, colourKind, position.x,
+              position.y, position.z);
   const VtgVector& colour = kDamageColours[colourKind >= 0 && colourKind < 3 ? colourKind : 1];
   bool shown = false;
   for (int32_t divisor = 1000; divisor >= 1; divisor /= 10) {
@@ -394,7 +398,9 @@ void CTValObj::ReceiveBlow(void* attackerSphere) {
   const uint32_t attackerFlags = attackerSphere ? hits->GetFlags(attackerSphere) : 0;
 
   if (!(kind == 9 && (h & kSphereNoDamage9)) && status) {
-    const int32_t d = status->TakeDamage(attacker ? attacker->status : nullptr);
+    // A large enemy, the map or a projectile strikes with its own status.
+    CTCharStatus* by = attacker ? attacker->status : attackerSphere ? hits->GetOwnerStatus(attackerSphere) : nullptr;
+    const int32_t d = status->TakeDamage(by);
     AddPendingDamage(d, (r.flags & AF_PLAYER) ? 0 : 1);
   }
   if (r.state == 4 || r.state == 5) {

@@ -90,10 +90,8 @@ bool CheckPadKeyFile(const uint8_t* data, size_t size, std::string* why) {
     }
     pos += size_t{count} * 4;
   }
-  if (pos != size) {
-    *why = std::to_string(size - pos) + " bytes follow the stick y section";
-    return false;
-  }
+  // A replay on a disc is padded to its sector: what follows the three
+  // sections is not read.
   return true;
 }
 

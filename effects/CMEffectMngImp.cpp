@@ -142,6 +142,7 @@ void CMEffectMngImp::Reset() {
   pause_ = 0;
   focusPos_ = nullptr;
   filterMode_ = 0;
+  sceneFlag_ = 0;
   distortionOn_ = 0;
   distortionFrame_ = 0;
   screenEffectLevel_ = 0;

@@ -102,6 +102,10 @@ class CMEffectMngImp final : public CMEffectMng {
   // GetHitResult; false without a field.
   bool GroundHitTest(const VtgVector* pos, const VtgVector* step);
   uint8_t GetFilterMode() const { return filterMode_; }
+  // The scene byte a scripted effect sets while its scene runs (the map-24
+  // ledge jump waits for it).
+  void SetSceneFlag(uint8_t on) { sceneFlag_ = on; }
+  bool IsSceneFlagSet() const { return sceneFlag_ != 0; }
   // The player's hit reaction round pos (the player's own position when
   // null), then Pause.
   void NotifyPlayer(const VtgVector* pos, float radius, int32_t power);
@@ -178,6 +182,7 @@ class CMEffectMngImp final : public CMEffectMng {
   int32_t counter_ = 128;
   float* focusPos_ = nullptr;
   uint8_t filterMode_ = 0;
+  uint8_t sceneFlag_ = 0;
   uint8_t distortionOn_ = 0;
   int32_t distortionFrame_ = 0;
   int32_t distortionA_ = 0, distortionB_ = 0;

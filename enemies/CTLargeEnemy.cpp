@@ -440,6 +440,7 @@ void CTLargeEnemy::InitBossCamera() {
   m_vCamEye = {a.x - n.x * m_fCamDistance, a.y - n.y * m_fCamDistance, a.z - n.z * m_fCamDistance, 0};
   const float excess = std::fmax(m_vCamEye.y - (player->GetPosition()->y - 5.0f), 0.0f);
   m_vCamEye.y -= excess;
+  w->SetBossCameraWord(0);
 }
 
 void CTLargeEnemy::UpdateBossCamera() {

@@ -44,7 +44,8 @@ void CMStorehouse::Sort() {
 void CMStorehouse::AddItem(int32_t item, int32_t count) {
   if (item < 1 || item > kItemCount) return;
   const int32_t limit = GetItemStackLimit(item);
-  int32_t left = std::min<int32_t>(static_cast<uint16_t>(count), limit);
+  // An empty slot takes the whole count, so a restored save keeps its stacks.
+  int32_t left = static_cast<uint16_t>(count);
   if (left == 0) return;
   const int32_t capacity = GetCapacity();
   for (int32_t s = 0; s < capacity && left > 0; ++s) {
@@ -87,15 +88,17 @@ void CMStorehouse::Clear() {
   std::fill(std::begin(slots_), std::end(slots_), Slot{});
 }
 
+// No cap here: callers ask CanAddMoney first, and a restored save may hold
+// more than its level's cap.
 int32_t CMStorehouse::AddMoney(int32_t amount) {
-  money_ = static_cast<int32_t>(std::clamp<int64_t>(int64_t{money_} + amount, 0, GetMoneyCap()));
+  money_ = static_cast<int32_t>(std::clamp<int64_t>(int64_t{money_} + amount, 0, INT32_MAX));
   return money_;
 }
 
 bool CMStorehouse::SubMoney(int32_t amount) {
   const int64_t left = int64_t{money_} - amount;
   if (left < 0) return false;
-  money_ = static_cast<int32_t>(std::min<int64_t>(left, GetMoneyCap()));
+  money_ = static_cast<int32_t>(left);
   return true;
 }
 

@@ -1,6 +1,6 @@
-// The field's side of the actors' event props: the activation mode word and
-// the dimmed colours. The props themselves (the item in the hand, the event
-// sword, the activation model) are not made yet.
+// The field's side of the actors' event props: the item thrown from the
+// hand, the event sword and the activation rings, made into the field's
+// object list; the activation mode word and the dimmed colours.
 #pragma once
 
 #include "actors/CTActorProps.h"

@@ -10,6 +10,7 @@
 #include "flow/COFieldPlay.h"
 #include "iface/CMCameraMng.h"
 #include "iface/CMFacilityScreen.h"
+#include "iface/CMSoundMng.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CMSavedGame.h"
 #include "ui/CMWindowMng.h"
@@ -32,12 +33,16 @@ class CMMapViewProc final : public CMProc {
     // A new game's block, unless a game already holds one.
     ownsBlock_ = GetSaveBlock() == nullptr;
     if (ownsBlock_) CreateSaveBlock();
+    // As the game host's: the map's sounds play (the enemies' banks among them).
+    ownsSound_ = GetSoundMng() == nullptr;
+    if (ownsSound_) CreateSoundMng();
     holder_.LoadMapPack(mapNo, entryNo);
   }
   ~CMMapViewProc() override {
     delete facility_;
     delete field_;
     field_ = nullptr;
+    if (ownsSound_) DestroySoundMng();
     if (ownsBlock_) FreeSaveBlock();
   }
   void SaveState(CMBitWriter* a, CMBitWriter* b) override { SaveGameHostState(a, b); }
@@ -118,6 +123,7 @@ class CMMapViewProc final : public CMProc {
   CMFacilityScreen* facility_ = nullptr;
   CMShop3Options options_;
   bool ownsBlock_ = false;
+  bool ownsSound_ = false;
   bool flowStarted_ = false;
   bool hudAsked_ = false;
 };

@@ -51,6 +51,7 @@
 #include "rules/CMSaveBlock.h"
 #include "rules/CMStatusUpdate.h"
 #include "rules/CTCharStatus.h"
+#include "sound/CMSoundStacks.h"
 #include "ui/CMWindowItemGet.h"
 #include "ui/CMWindowMng.h"
 #include "ui/CMWindowNaviMap.h"
@@ -147,7 +148,10 @@ class FieldServicesHost final : public CTFieldHost {
     return v;
   }
   void* MapPart() override { return field::MainMapParts[0]; }
-  void SetMapAttack(int32_t, int32_t) override {}  // the map's attack comes with the status rules
+  // The map's status is main-map part 0's (made with the map).
+  void SetMapAttack(int32_t attackKind, int32_t attackId) override {
+    if (field::CTBg* part = field::MainMapParts[0]; part && part->status) part->status->SetAttack(attackKind, attackId, 0, 0);
+  }
 
  private:
   COFieldProcImp* field_;
@@ -291,6 +295,8 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
     }
     BindMapDataSave(mapData);
   }
+  seBanks = new CMSeBankList;
+  seBanks->Init(packageChain);
   Step("c", 11);
   if (packageChain && CMPackage::FindData(packageChain, "font32bit.tm2")) debugText = CMDebugTextImp::Create();
   Step("c", 12);
@@ -312,7 +318,6 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   field::PlaceDevDrops(&objectList);
   field::PlaceDevGimmicks(this);
   field::PlaceDevNpcs(this);
-  enemies::PlaceDevSpawns();
   Step("c", 16);
   // The players stand where the map lets them in.
   if (!GetPlayer()) CreatePlayers();
@@ -325,6 +330,8 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   g_globals.pickupCooldown = g_globals.breakCooldown = 0;
   actors::ClearVoiceGuards();
   for (uint8_t& t : g_globals.enemyTimers) t = 0;
+  // As a spawn point's: made once the players stand, so they aim at player 1.
+  enemies::PlaceDevSpawns();
   Step("c", 18);
   if (mapNo != 71) {
     RestoreStatusFromSaveBlock(0);
@@ -419,6 +426,7 @@ COFieldProcImp::~COFieldProcImp() {
   DestroyAll(&overlayList);
   DestroyAll(&lateObjectList);
   DestroyAll(&skyList);
+  ForgetEventWalls();
   while (!hitList.Empty()) {
     CTHitObj* record = hitList.First()->value.get();
     hitList.Erase(hitList.First());
@@ -441,6 +449,10 @@ COFieldProcImp::~COFieldProcImp() {
   delete hitRegistry;
   hitRegistry = nullptr;
   Step("d", 8);
+  // The enemies' banks play from the packages' memory: they go first.
+  if (seBanks) seBanks->UnloadAll();
+  delete seBanks;
+  seBanks = nullptr;
   for (int i = 0; i < kPackageSlots; ++i) DetachPackage(packageSlots[i], 0);
   const float clear[4] = {0, 0, 0, 0};
   SetClearColour(clear);

@@ -30,6 +30,7 @@ class SpawnPointList;
 class CMMapDataImp;
 class CMPackage;
 class CMPictureList;
+class CMSeBankList;
 class CMWindowItemGet;
 class CMWindowNaviMap;
 namespace actors {
@@ -93,6 +94,25 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   CTObj* FindObjectByKind(uint32_t kind) override;
   CMWindow* GetNaviMapWindow() override;
   void SetPictureChain(CMPictureLink* head) override;
+
+  // The settings event scripts change (field/COFieldProc_events.cpp): the
+  // projections, light set A (the field's lights) and B (the late ones),
+  // the characters' weapon packs and the walls.
+  void SetMainProjectionScale(float scale) override { ResetProjection(scale); }
+  void SetSecondProjectionScale(float scale) override { SetLateProjectionScale(scale); }
+  void SelectLightA(int32_t i) override;
+  void SetLightColorA(int32_t i, const VtgVector& colour) override;
+  void SetLightColor2A(int32_t i, const VtgVector& colour) override;
+  void SetActiveLightColorA(const VtgVector& colour) override;
+  void SelectLightB(int32_t i) override;
+  void SetLightColorB(int32_t i, const VtgVector& colour) override;
+  void SetLightColor2B(int32_t i, const VtgVector& colour) override;
+  void SetActiveLightColorB(const VtgVector& colour) override;
+  void LoadCharacterPack(int32_t character) override;
+  uint32_t* CreateWall(const VtgVector& point, const VtgVector& normal, int32_t kind) override;
+  // The event scene set forgets the walls in this field's hit list before
+  // the list goes.
+  void ForgetEventWalls();
 
   void DrawLateObjects(VtgContext* context, float sortKey) override;
   int32_t GetExitIndex() override { return exitIndex; }
@@ -376,6 +396,8 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   int32_t modeWord = 0;
   HitObjList hitList;
   CMPackage* packageChain = nullptr;
+  // The sound-effect groups the enemies took from the packages.
+  CMSeBankList* seBanks = nullptr;
   enemies::SpawnPointList* spawnList = nullptr;
   CMPackage* packageSlots[kPackageSlots] = {};
   CMPictureList* packagePictures[kPackageSlots] = {};

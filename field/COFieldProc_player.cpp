@@ -5,6 +5,7 @@
 #include "actors/CTPlayer.h"
 #include "actors/CTPlayerField.h"
 #include "actors/PlayerLoader.h"
+#include "effects/CMEffectMngImp.h"
 #include "field/CMMapDataImp.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTFieldServices.h"
@@ -59,8 +60,16 @@ class FieldPlayerSide final : public actors::CTPlayerField {
     field_->exitKind = int32_t(partnerId & 0x7FFFFFFFu);
     field_->SetExitCode(12);
   }
+  bool SceneFlagSet() override {
+    const CMEffectMngImp* effects = CMEffectMngImp::Instance();
+    return effects && effects->IsSceneFlagSet();
+  }
   int32_t GetActivationMode() override { return field_->modeWord; }
   void SetActivationMode(int32_t mode) override { field_->modeWord = mode; }
+  // The activation's fade is the screen filter's target and rate.
+  void SetActivationFade(float a, float b) override { field_->SetScreenFilterTarget(a, b); }
+  void RestoreLights() override { field_->ScaleWorkingLight(1.0f); }
+  void ScaleLights(float factor) override { field_->ScaleWorkingLight(factor); }
 
  private:
   COFieldProcImp* field_;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "field/AttackerStatus.h"
 #include "field/CTHitObj.h"
 
 namespace {
@@ -89,6 +90,7 @@ class CTActorHitsImp final : public CMActorHits {
   void GetHitPoint(void* s, float out[4]) override { Put(out, Rec(s)->vector); }
   int32_t GetKindClass(void* s) override { return CTHitObj::GetKindClass(Rec(s)); }
   void* GetOwner(void* s) override { return Rec(s)->ownerObject; }
+  CTCharStatus* GetOwnerStatus(void* s) override { return s ? field::OwnerStatus(Rec(s)) : nullptr; }
   void SetHitHandler(void* s, CTActorHitHandler handler) override {
     // A sphere without a handler leaves the others theirs.
     if (handler) g_hitHandler = handler;

@@ -235,11 +235,13 @@ int32_t CTActivationModel::Update() {
     RotateNode(name, 'y', n % 2 ? -0.04f : 0.04f);
   }
   CTDiscOwner* o = activeOwner.Get();
-  if (o && followPoint) {  // 13 above the owner; an owner that went leaves the rings where they are
+  // 13 above the owner; an owner that went (or reads as gone) leaves the rings where they are.
+  const bool here = o && o->GetState() >= 0;
+  if (here && followPoint) {
     position = *followPoint;
     position.y -= 13.0f;
   }
-  if (o) rotation.y = WrapAngle(o->GetYaw() - kPi);
+  if (here) rotation.y = WrapAngle(o->GetYaw() - kPi);
   VtgMatrix m;
   VtgMath__MtxRotateY(&m, VtgMath__GetIdentityMatrix(), rotation.y);
   m.col[3] = {position.x, position.y, position.z, 1.0f};

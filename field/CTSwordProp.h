@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "field/CTObj.h"
 #include "field/DiscOwner.h"
@@ -54,6 +55,9 @@ class CTSwordProp final : public CTObj {
   uint8_t isEvent = 0;
   CTRef<CTDiscOwner> thrower;
   uint32_t traceId = 0;
+  // The target as the sword's own adapter (the event sword's actor), kept
+  // for the sword's life; attachTarget refers to it.
+  std::unique_ptr<CTPropTarget> heldTarget;
 
  private:
   void Glow(float tipZ, float hiltZ, bool fromHilt);
@@ -78,6 +82,9 @@ class CTActivationModel final : public CTObj {
   uint8_t level = 0;
   CTRef<CTDiscOwner> activeOwner;
   uint32_t traceId = 0;
+  // The owner as the rings' own adapter, kept for their life; activeOwner
+  // refers to it. It answers state -1 once its actor has gone.
+  std::unique_ptr<CTDiscOwner> heldOwner;
 };
 
 }  // namespace field

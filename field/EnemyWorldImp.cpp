@@ -6,6 +6,7 @@
 #include "enemies/EnemyState.h"
 #include "enemies/EnemyTrace.h"
 #include "field/ActorDiscOwner.h"
+#include "field/AttackerStatus.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTActorSlot.h"
 #include "field/CTEnemySlot.h"
@@ -22,6 +23,7 @@
 #include "graphics/CTMotionPlayer.h"
 #include "vtg/VtgModel.h"
 #include "rules/CTCharStatus.h"
+#include "sound/CMSoundStacks.h"
 
 namespace field {
 
@@ -99,6 +101,11 @@ class EnemyWorldImp final : public CMEnemyWorld {
     COFieldProcImp* f = GetFieldInstance();
     return f ? &f->viewDirection : nullptr;
   }
+  void AddSoundBanks(const uint16_t* banks, int32_t count) override {
+    COFieldProcImp* f = GetFieldInstance();
+    if (!f || !f->seBanks || !banks) return;
+    for (int32_t i = 0; i < count; ++i) f->seBanks->AddFromPackage(banks[i]);
+  }
   uint8_t* ActorSoundGate(int32_t n) override { return actors::VoiceGuardByte(n); }
   const VtgVector* Lure() override {
     COFieldProcImp* f = GetFieldInstance();
@@ -114,6 +121,7 @@ class EnemyWorldImp final : public CMEnemyWorld {
   void SetBossCameraWord(int32_t word) override {
     if (COFieldProcImp* f = GetFieldInstance()) f->followCameraManager = word;
   }
+  CTCharStatus* AttackerStatus(void* sphere) override { return StrikerStatus(static_cast<CTHitObj*>(sphere)); }
   void SetBossCamera(const VtgVector& eye, const VtgVector& direction) override {
     COFieldProcImp* f = GetFieldInstance();
     if (!f) return;

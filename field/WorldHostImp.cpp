@@ -1,9 +1,12 @@
 #include "field/WorldHostImp.h"
 
 #include "actors/CTParticleSpawn.h"
+#include "actors/CTPartyChar.h"
 #include "actors/CTPlayer.h"
 #include "actors/CTPlayerPort.h"
+#include "field/AttackerStatus.h"
 #include "field/COFieldProcImp.h"
+#include "field/CTActorSlot.h"
 #include "field/CTFieldServices.h"
 #include "field/CTHitObj.h"
 #include "iface/CMSoundMng.h"
@@ -14,14 +17,29 @@ namespace field {
 
 namespace {
 
-// Collector 0 is the published player; 1 the field's second fighter.
-actors::CTPlayer* Collector(int32_t i) {
+// The companion beside player 1: the first friendly party member that
+// thinks for itself (a scene's characters stand where the script puts them).
+actors::CTValObj* Companion(COFieldProcImp* f) {
+  ObjList* list = f->GetObjectList();
+  for (ObjList::Node* n = list->First(); n != list->End(); n = n->next.get())
+    if (auto* slot = dynamic_cast<CTActorSlot*>(n->value.get()))
+      if (auto* c = dynamic_cast<actors::CTPartyChar*>(slot->actor);
+          c && !c->thinkOff && !(c->rec.flags & actors::AF_ENEMY))
+        return c;
+  return nullptr;
+}
+
+// Collector 0 is the published player; 1 the field's second fighter, or
+// else the companion.
+actors::CTValObj* Collector(int32_t i) {
   if (i == 0) {
     auto* port = dynamic_cast<actors::CTPlayerPort*>(GetPlayer());
     return port ? dynamic_cast<actors::CTPlayer*>(&port->actor) : nullptr;
   }
-  const COFieldProcImp* f = i == 1 ? GetFieldInstance() : nullptr;
-  return f ? f->player2 : nullptr;
+  COFieldProcImp* f = i == 1 ? GetFieldInstance() : nullptr;
+  if (!f) return nullptr;
+  if (f->player2) return f->player2;
+  return Companion(f);
 }
 
 class CTFieldWorldHost final : public CTWorldHost {
@@ -35,15 +53,24 @@ class CTFieldWorldHost final : public CTWorldHost {
   int32_t MapNo() override { return Field() ? Field()->GetMapNo() : 0; }
   VtgVector Eye() override { return Field() ? Field()->eye : VtgVector{0.0f, 0.0f, 0.0f, 1.0f}; }
   const VtgVector* CollectorPosition(int32_t i) override {
-    actors::CTPlayer* p = Collector(i);
+    actors::CTValObj* p = Collector(i);
     return p ? p->GetPosition() : nullptr;
   }
   CTCharStatus* CollectorStatus(int32_t i) override {
-    actors::CTPlayer* p = Collector(i);
+    actors::CTValObj* p = Collector(i);
     return p ? p->status : nullptr;
   }
-  // The player has no beast-summon entry for a pickup yet.
-  void StartBeastSummon(int32_t, int32_t, int32_t) override {}
+  // As a beast item from the quick slot: level 1, no call sound; the pickup
+  // sets the attack itself. Only a player summons (pickups act at once only
+  // in a versus match, where both collectors are players).
+  void StartBeastSummon(int32_t i, int32_t element, int32_t) override {
+    auto* p = dynamic_cast<actors::CTPlayer*>(Collector(i));
+    if (!p || element < 0 || element > 4) return;
+    p->beastTargetSet = 0;
+    p->beastElement = int8_t(element);
+    p->SummonBeast(1, element);
+    p->itemBeast = 1;
+  }
   void NotifyItemGet(int32_t item, int32_t count) override {
     if (Field() && Field()->itemWindow) Field()->itemWindow->Add(uint32_t(item), uint32_t(count));
   }
@@ -53,11 +80,14 @@ class CTFieldWorldHost final : public CTWorldHost {
   void PlaySe(int32_t id) override {
     if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(id);
   }
-  void SpawnHitSpark(const VtgVector&, int32_t) override {}
+  // Player 1's hit effect at the point, its particles through the spawn
+  // functions; the direction code of the blow is not at hand: 0.
+  void SpawnHitSpark(const VtgVector& at, int32_t last) override {
+    if (actors::CTPlayer* p = actors::GetPlayer1()) p->SpawnHitEffect(0, at, last);
+  }
   int32_t TakeDamage(CTCharStatus* target, CTHitObj* attacker) override {
     if (!target || !attacker) return 0;
-    actors::CTValObj* actor = actors::CTValObj::AsActor(attacker->ownerObject);
-    return target->TakeDamage(actor ? actor->status : nullptr);
+    return target->TakeDamage(OwnerStatus(attacker));
   }
   void SpawnDamageNumber(const VtgVector& at, int32_t damage) override {
     actors::SpawnDamageNumber(damage, 0, at, 0, Eye());

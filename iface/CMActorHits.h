@@ -7,6 +7,7 @@
 
 struct VtgVector;
 struct VtgMatrix;
+class CTCharStatus;
 
 // A contact of a sphere query: point, normal toward the sphere centre, TH_
 // attribute index of the face.
@@ -70,6 +71,9 @@ class CMActorHits {
   // The reaction class of the sphere's last blow: 0 light, 1..3 heavier.
   virtual int32_t GetKindClass(void* sphere) = 0;
   virtual void* GetOwner(void* sphere) = 0;
+  // The status of the sphere's owner, whatever it is (an actor, a large
+  // enemy, the map); null for none.
+  virtual CTCharStatus* GetOwnerStatus(void* sphere) = 0;
   // The blow handler of the sphere; one handler serves every actor.
   virtual void SetHitHandler(void* sphere, CTActorHitHandler handler) = 0;
   // 1 when the attack struck a record.

@@ -10,9 +10,11 @@ using namespace possessions;
 
 namespace {
 
+// The money column is the storehouse's own: the possessions once had a
+// lower one (100 at level 0) and refused every save the storehouse let the
+// player make above it.
 constexpr StoreLevelCaps kStoreCaps[kMaxStoreLevel + 1] = {
-    {100, 100, 10}, {1000, 200, 20}, {10000, 500, 30}, {100000, 1000, 40}, {1000000, 5000, 50}};
-constexpr int32_t kStorehouseMoneyCaps[kMaxStoreLevel + 1] = {1000, 5000, 10000, 100000, 1000000};
+    {1000, 100, 10}, {5000, 200, 20}, {10000, 500, 30}, {100000, 1000, 40}, {1000000, 5000, 50}};
 
 uint16_t EntryId(const uint8_t* e) { return static_cast<uint16_t>(e[0] | e[1] << 8); }
 void SetEntryId(uint8_t* e, int32_t id) {
@@ -26,9 +28,7 @@ const StoreLevelCaps& GetStoreLevelCaps(int32_t level) {
   return kStoreCaps[level < 0 ? 0 : level > kMaxStoreLevel ? kMaxStoreLevel : level];
 }
 
-int32_t GetStorehouseMoneyCap(int32_t level) {
-  return kStorehouseMoneyCaps[level < 0 ? 0 : level > kMaxStoreLevel ? kMaxStoreLevel : level];
-}
+int32_t GetStorehouseMoneyCap(int32_t level) { return static_cast<int32_t>(GetStoreLevelCaps(level).money); }
 
 int32_t FindPackedEntry(const uint8_t* entries, int32_t count, int32_t id) {
   for (int32_t i = 0; i < count; ++i)

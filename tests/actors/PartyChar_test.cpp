@@ -61,6 +61,7 @@ class Hits final : public CMActorHits {
   void GetHitPoint(void*, float out[4]) override { out[0] = out[1] = out[2] = out[3] = 0; }
   int32_t GetKindClass(void*) override { return 0; }
   void* GetOwner(void* s) override { return S(s)->owner; }
+  CTCharStatus* GetOwnerStatus(void*) override { return nullptr; }
   void SetHitHandler(void*, CTActorHitHandler) override {}
   int32_t AttackSphere(void*, uint32_t mask, const CTActorAttack& a) override {
     attacks.push_back({mask, a.kind, a.vector[3]});

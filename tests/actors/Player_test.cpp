@@ -419,8 +419,11 @@ TEST(Player, TechniqueTPlaysMotionTPlusNinety) {
   auto p = MakeHero(resident);
   ASSERT_TRUE(p->ReplaceMotion(resident.package.get(), "sin005.vtm", 3));
   EXPECT_EQ(p->motion.motions[93], p->motion.motions[5]);
-  EXPECT_FALSE(p->ReplaceMotion(resident.package.get(), "sin_sei_01.vtm", 0)) << "missing: the slot stays";
-  EXPECT_EQ(p->motion.motions[90], nullptr);
+  // The sample's technique motions sit in the resident pack's sin_ken.pac.
+  ASSERT_TRUE(p->ReplaceMotion(resident.package.get(), "sin_sei_01.vtm", 0));
+  EXPECT_EQ(p->motion.motions[90], static_cast<VtgMotion*>(resident.Find("sin_sei_01.vtm")));
+  EXPECT_FALSE(p->ReplaceMotion(resident.package.get(), "sin_sei_99.vtm", 1)) << "missing: the slot stays";
+  EXPECT_EQ(p->motion.motions[91], nullptr);
 }
 
 TEST(PlayerControl, TheDeadZoneAndTheDiagonalDecideBetweenStandingWalkingAndRunning) {

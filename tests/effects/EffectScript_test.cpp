@@ -248,10 +248,21 @@ TEST(EffectScriptText, FieldsAndKeysBuildTheRecordsTheReaderLists) {
   ASSERT_EQ(db.FindRecord(154, &r), CMEffectScriptImp::Entry::kFound);
   EXPECT_EQ(r.keyCount, 0);
 
+  std::string records, keys = "record 1\n";
+  for (int i = 0; i < 65536; ++i) records += "record " + std::to_string(i % 408) + "\n";
+  for (int i = 0; i < 65536; ++i) keys += "key 67 1.0 1.0 1.0 0.0 60\n";
   const struct {
-    const char* text;
+    std::string text;
     const char* error;
   } bad[] = {
+      // What the file's fields cannot hold is refused, never wrapped.
+      {records, "line 65536: more than 65535 records, all the index can count"},
+      {keys, "line 65537: more than 65535 keys in one record, all it can count"},
+      {"record 1\nflags 1e300\n", "line 2: 'flags' does not hold 1e+300"},
+      {"record 1\nemitter_lifetime -5\n", "line 2: 'emitter_lifetime' does not hold -5"},
+      {"record 1\ntexture_set 262143\n", "line 2: 'texture_set' does not hold 262143"},
+      {"record 1\nrate 1e39\n", "line 2: 'rate' does not hold 1e+39"},
+      {"record 1\nkey 67 0x100000000\n", "line 2: '0x100000000' does not fit a data word"},
       {"rate 1\n", "line 1: 'rate' before the first record"},
       {"record 1\nsize 3\n", "line 2: unknown field or wrong value count: 'size'"},
       {"record 1\nposition 1 2\n", "line 2: unknown field or wrong value count: 'position'"},

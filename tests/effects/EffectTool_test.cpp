@@ -56,9 +56,14 @@ std::string Independent() {
 TEST(EffectTool, ListGivesEveryEntryAndAnErrorForThoseThatDoNotFit) {
   const std::string path = Write("independent.dat", Independent());
   const auto r = testutil::RunCommand(std::string(VOSKTOOL_PATH) + " effect script list " + path);
-  ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(Lines(r.out, ""), (std::vector<std::string>{"kind 3 offset 26 keys 2", "kind 12 offset 160 keys 0",
-                                                         "error 20", "error 21"}));
+  // Listed whole, and the damage makes it fail.
+  ASSERT_EQ(r.status, 1) << r.out;
+  std::vector<std::string> listed;
+  for (const std::string& line : Lines(r.out, ""))
+    if (line.rfind("vosktool effect: ", 0) != 0) listed.push_back(line);
+  EXPECT_EQ(listed, (std::vector<std::string>{"kind 3 offset 26 keys 2", "kind 12 offset 160 keys 0", "error 20",
+                                              "error 21"}));
+  EXPECT_NE(r.out.find(": 2 record(s) do not fit the file"), std::string::npos) << r.out;
   std::remove(path.c_str());
 }
 

@@ -85,6 +85,7 @@ struct FlyerHits final : CMActorHits {
   void GetHitPoint(void* s, float out[4]) override { inner->GetHitPoint(s, out); }
   int32_t GetKindClass(void* s) override { return s == &victimRecord ? 0 : inner->GetKindClass(s); }
   void* GetOwner(void* s) override { return s == &victimRecord ? victimOwner : inner->GetOwner(s); }
+  CTCharStatus* GetOwnerStatus(void* s) override { return s == &victimRecord ? nullptr : inner->GetOwnerStatus(s); }
   void SetHitHandler(void* s, CTActorHitHandler h) override { inner->SetHitHandler(s, h); }
   int32_t AttackSphere(void* self, uint32_t mask, const CTActorAttack& a) override {
     return AttackSphereRecord(self, mask, a) ? 1 : 0;

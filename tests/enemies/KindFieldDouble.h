@@ -86,6 +86,7 @@ struct KindHits final : CMActorHits {
   void GetHitPoint(void* s, float out[4]) override { std::memcpy(out, S(s)->hitPoint, sizeof S(s)->hitPoint); }
   int32_t GetKindClass(void*) override { return 0; }
   void* GetOwner(void* s) override { return S(s)->object; }
+  CTCharStatus* GetOwnerStatus(void*) override { return nullptr; }
   void SetHitHandler(void*, CTActorHitHandler) override {}
   int32_t AttackSphere(void* self, uint32_t mask, const CTActorAttack& a) override {
     return AttackSphereRecord(self, mask, a) ? 1 : 0;

@@ -43,6 +43,7 @@ struct HitsDouble final : CMActorHits {
   void GetHitPoint(void*, float out[4]) override { out[0] = out[1] = out[2] = out[3] = 0; }
   int32_t GetKindClass(void*) override { return kindClass; }
   void* GetOwner(void*) override { return nullptr; }
+  CTCharStatus* GetOwnerStatus(void*) override { return nullptr; }
   void SetHitHandler(void*, CTActorHitHandler) override {}
   int32_t AttackSphere(void*, uint32_t, const CTActorAttack&) override { return 0; }
   void* AttackSphereRecord(void*, uint32_t mask, const CTActorAttack& a) override {
@@ -344,8 +345,10 @@ TEST_F(LargeEnemy, TheBossCameraKeepsTheEyeFiveAboveThePlayer) {
   world_.playerObject = &player;
   TestKind e;
   e.position = {10, -300, 0, 0};  // far above: the plain eye would sink below the player
+  world_.bossCameraWord = 1;
   e.InitBossCamera();
   EXPECT_FLOAT_EQ(e.m_vCamEye.y, -5.0f);
+  EXPECT_EQ(world_.bossCameraWord, 0) << "the start clears the field's boss-camera word";
   e.position = {40, 0, 0, 0};  // level: the eye stays where it is
   e.InitBossCamera();
   EXPECT_LT(e.m_vCamEye.y, -5.0f);

@@ -44,17 +44,17 @@ TEST(FacilityTool, PricesPrintsEveryRecord) {
 TEST(FacilityTool, RestorePrintsTheRebuiltStorehouse) {
   std::vector<uint8_t> block(508, 0);
   block[504] = 1;                          // level 1
-  block[4] = 0x10, block[5] = 0x27;        // 10000 stored, past level 1's cap
+  block[4] = 0x10, block[5] = 0x27;        // 10000 stored, past level 1's cap: kept
   block[302] = 14, block[304] = 3;         // entry 0: item 14 x 3
   block[306] = 2, block[308] = 10;         // entry 1: item 2 x 10
   block[310] = 200, block[312] = 4;        // entry 2: no such item
-  block[314] = 40, block[316] = 10;        // entry 3: unstackable, 10 saved
+  block[314] = 40, block[316] = 10;        // entry 3: unstackable, 10 saved: kept
   const std::string path = WriteTemp(block);
   const auto r = testutil::RunCommand(Tool("restore " + path));
   std::remove(path.c_str());
   ASSERT_EQ(r.status, 0) << r.out;
-  const std::vector<std::string> want = {"level 1 money 5000", "slot 0 id=2 count=10", "slot 1 id=14 count=3",
-                                         "slot 2 id=40 count=1"};
+  const std::vector<std::string> want = {"level 1 money 10000", "slot 0 id=2 count=10", "slot 1 id=14 count=3",
+                                         "slot 2 id=40 count=10"};
   EXPECT_EQ(Lines(r.out), want);
 }
 

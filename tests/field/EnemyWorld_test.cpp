@@ -22,6 +22,7 @@
 #include "iface/CMActorHits.h"
 #include "iface/DefeatFlags.h"
 #include "rules/CTCharStatus.h"
+#include "sound/CMSoundStacks.h"
 
 namespace {
 
@@ -202,6 +203,23 @@ TEST_F(EnemyWorld, TheLureIsTheFields) {
   field_ = field::CreateField(0, &holder_);
   EXPECT_EQ(field_->itemBlock, 0);
   EXPECT_FLOAT_EQ(field_->lurePosition.w, 1.0f);
+}
+
+// A kind's banks join the field's list once each, whatever the kinds made;
+// the list is the field's and goes with it.
+TEST_F(EnemyWorld, AKindsSoundBanksJoinTheFieldsListOnce) {
+  ASSERT_NE(field_->seBanks, nullptr);
+  const uint16_t sas[] = {94, 125}, bya[] = {94, 165};
+  world_->AddSoundBanks(sas, 2);
+  world_->AddSoundBanks(bya, 2);
+  world_->AddSoundBanks(nullptr, 3);
+  ASSERT_EQ(field_->seBanks->GetCount(), 3);
+  EXPECT_EQ(field_->seBanks->GetAt(0), 94);
+  EXPECT_EQ(field_->seBanks->GetAt(1), 125);
+  EXPECT_EQ(field_->seBanks->GetAt(2), 165);
+  delete field_;
+  field_ = nullptr;
+  world_->AddSoundBanks(sas, 2);  // no field: nowhere to go, and no harm
 }
 
 }  // namespace

@@ -41,10 +41,10 @@ TEST(DevNpcCrowd, DrawnUndrawnOrRefusedButNeverACrash) {
     std::string crowd;
     for (int i = 0; i < c.count; ++i) crowd += (i ? ";" : "") + std::string("145@70,0,526");
     // The game's own heap size, not the larger one the tests run with. By
-    // frame 36 the crowd has been drawn for a few frames.
+    // frame 46 the crowd has been drawn for a few frames.
     const std::vector<std::string> argv = {"env", "-u", "VOSK_HEAP_SIZE", VOSK_BINARY, "--disc",
                                            VOSK_SAMPLE_DISC_FOLDER, "--host", (root / "host").string(),
-                                           "--headless", "--frames", "36", "--map", "0", "--npc", crowd};
+                                           "--headless", "--frames", "46", "--map", "0", "--npc", crowd};
     const testutil::Ended e = testutil::RunToEnd(argv, (root / "run").string(), /*limit=*/300);
     EXPECT_FALSE(e.hung);
     EXPECT_EQ(e.status, 0) << "signal " << e.signal << "\n" << e.err;

@@ -29,7 +29,7 @@ ENTRY = (70.56, 526.71)  # map 0's entry 0 (x, z)
 ENTRY_YAW = -0.70
 # The stop takes 0.052 a step off the run's speed of about 1.
 STOP_STEPS = 20
-SHOT = 35  # a frame while it stands at the entry
+SHOT = 39  # a frame while it stands at the entry (the field stands from frame 35)
 
 
 def read_trace(path):

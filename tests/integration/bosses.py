@@ -8,7 +8,8 @@ short run, then runs `vosk --map 0 --spawn KIND@X,Y,Z --trace enemies FILE`:
 - the ring beast (0x5C) 150 from the world origin, twice: without its fight
   flag it stays in one state for 300 frames, and both runs trace the same;
 - the sleeping beast (0x5E) 200 east of the hero: it stays asleep (state 3)
-  while the hero stands at the entry;
+  while the hero stands at the entry; 100 in front of him it wakes within
+  30 frames;
 - the dragon (0x5F) in its arena: the run ends well, and after its descent
   (state 17) it idles (state 1), never hit.
 Exits 0 when all holds, 1 with the faults named.
@@ -20,7 +21,8 @@ import shutil
 import subprocess
 import sys
 
-FRAMES = 330
+# The packs load first on the virtual clock: room for them to grow.
+FRAMES = 400
 HERO = re.compile(r"^(\d+) actors id=1 state=(-?\d+) pos=(-?[\d.]+),(-?[\d.]+),(-?[\d.]+) ")
 BOSS = re.compile(r"^(\d+) enemies boss=(\w+) state=(\d+) pos=(-?[\d.]+),(-?[\d.]+),(-?[\d.]+)")
 
@@ -74,6 +76,16 @@ def main():
     elif any(s != 3 for _, s in b[1:]):
         faults.append("the sleeping beast wakes with the hero 200 away: %s" % sorted({s for _, s in b}))
 
+    # Made with the hero 100 away, inside its waking range of 150: it aims
+    # at the hero from its first step and wakes.
+    near = bosses(run(vosk, work, "bya-near", "enemies", ["--spawn", "0x5E@%.2f,%.2f,%.2f" % (x, y, z - 100.0)]),
+                  "bya")
+    woke = [f for f, s in near if s != 3]
+    if not near:
+        faults.append("no sleeping beast near the hero in the trace")
+    elif not woke or woke[0] - near[0][0] > 30:
+        faults.append("the sleeping beast 100 from the hero does not wake: %s" % sorted({s for _, s in near}))
+
     ryu = bosses(run(vosk, work, "ryu", "enemies", ["--spawn", "0x5F@0,0,-100"]), "ryu")
     if not ryu:
         faults.append("no dragon in the trace")
@@ -82,8 +94,9 @@ def main():
     if faults:
         print("\n".join(faults))
         return 1
-    print("ring beast in state %d for %d frames; sleeping beast asleep for %d frames; dragon idle for %d frames" %
-          (g[1][1], len(g) - 1, len(b) - 1, sum(1 for _, s in ryu if s == 1)))
+    print("ring beast in state %d for %d frames; sleeping beast asleep for %d frames, awake after %d; "
+          "dragon idle for %d frames" % (g[1][1], len(g) - 1, len(b) - 1, woke[0] - near[0][0],
+                                         sum(1 for _, s in ryu if s == 1)))
     return 0
 
 

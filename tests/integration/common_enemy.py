@@ -6,7 +6,7 @@
 Reads where the hero stands at entry 0 of map 0 from the actors trace of a
 short run, then runs `vosk --map 0 --spawn 0x23@X,Y,Z --trace actors FILE`
 twice with the kke 40 units ahead of the hero, and checks the trace: the kke
-(the actor numbered 2) leaves its first state within 60 frames, comes closer
+(the one actor besides the hero) leaves its first state within 60 frames, comes closer
 to the hero within 300 frames, and both runs trace the same lines.
 Exits 0 when all holds, 1 with the faults named.
 """
@@ -52,10 +52,11 @@ def main():
     first = run(vosk, work, "kke-a", spawn)
     second = run(vosk, work, "kke-b", spawn)
     faults = []
-    kke = [l for l in first if l[1] == 2]
+    # The one actor besides the hero (id 1) is the kke.
+    kke = [l for l in first if l[1] != 1]
     hero = {l[0]: l for l in first if l[1] == 1}
     if not kke:
-        faults.append("no kke (id=2) in the trace")
+        faults.append("no kke in the trace")
     else:
         start = kke[0][0]
         left = [l for l in kke if l[2] != kke[0][2]]

@@ -25,6 +25,11 @@ unpacked pack (for a disc made without the map's collision). CASE is one of:
   spawn         to map 0's spawn placement: one point line a step, the point
                 fires when the hero comes within its radius, the unbuilt kind
                 logs once; the map-change walk makes no spawn
+  event-wall    the sample's files with a wall put up by the opening event
+                east of the entry: the hero walking east stops at it
+  event-props   the opening event shows the event sword on a townsperson
+                and throws the item from its hand: the sword stays, the item
+                leaves beside it, blinks and goes off
   determinism   three replays over the image and three over the folder give
                 the same trace, frame hash and screenshots
   no-collision  a disc whose map pack lacks main_map.vtc: one message, the
@@ -537,6 +542,102 @@ def check_no_collision(a, work):
     return report(faults, "no-collision: %d steps at one height" % len(steps))
 
 
+# The opening event's zone lines, after which the event cases add theirs.
+ZONE = "176 0 101 0 527 10\n177 0 10\n"
+# From the notices through the title's New Game to the greeting closed.
+TO_GREETING = "760-764 START\n820-824 CONFIRM\n940-944 CONFIRM\n"
+
+
+def event_disc(a, work, lines, walk):
+    """A disc of the sample's own files whose opening event runs the lines
+    after its zone, and the key file of the walk: (disc, keys) or (None, why)."""
+    disc = os.path.join(work, "disc")
+    files = os.path.join(work, "files")
+    shutil.copytree(a["files"], files)
+    script = os.path.join(files, "dvdtest", "event.sc1")
+    with open(script) as f:
+        text = f.read()
+    if ZONE not in text:
+        return None, "the sample scenario has no zone line %r to put the scene after" % ZONE
+    with open(script, "w") as f:
+        f.write(text.replace(ZONE, ZONE + lines, 1))
+    keys_text, keys = os.path.join(work, "walk.txt"), os.path.join(work, "walk.keys")
+    with open(keys_text, "w") as f:
+        f.write(walk)
+    os.makedirs(os.path.join(disc, "PSP_GAME", "USRDIR"))
+    for cmd in ([a["vosktool"], "keys", "build", keys_text, keys],
+                [a["vosktool"], "archive", "create", files, os.path.join(disc, "PSP_GAME", "USRDIR", "REZOZIZ.ODO")]):
+        made = subprocess.run(cmd, capture_output=True, text=True)
+        if made.returncode != 0:
+            return None, "%s failed: %s" % (" ".join(cmd), made.stdout + made.stderr)
+    return disc, keys
+
+
+# A scene's wall across the entry's row, east of the hero (event opcode 253,
+# facing west), and a walk east from the greeting.
+WALL_X = 85.0
+WALL_FRAMES = 1080
+
+
+def check_event_wall(a, work):
+    """The opening event puts up a wall: the hero walking east stops at it
+    (without it he passes x 85 by frame 990)."""
+    disc, keys = event_disc(a, work, "253 0 %g -0.16 527 0 0\n" % WALL_X, TO_GREETING + "960-1060 RIGHT\n")
+    if not disc:
+        return report([keys])
+    r = run(a["vosk"], work, "run", WALL_FRAMES, "process,actors", ["--disc", disc, "--replay", keys])
+    if r.status != 0:
+        return report(["vosk failed (%d):\n%s" % (r.status, r.out)])
+    hero = sorted(by_frame(r.lines("actors")).items())
+    walked = [position(k)[0] for f, k in hero if f >= 960]
+    faults = []
+    if not walked:
+        return report(["no actors line of player 1 after frame 960"])
+    if max(walked) >= WALL_X:
+        faults.append("player 1 walked through the wall at x %g: x up to %.2f" % (WALL_X, max(walked)))
+    if max(walked) < WALL_X - 6.0:
+        faults.append("player 1 stopped at x %.2f, short of the wall at %g" % (max(walked), WALL_X))
+    return report(faults, "event-wall: stopped at x %.2f before the wall at %g" % (max(walked), WALL_X))
+
+
+# A townsperson made beside the road as scene object 1 (opcode 133), and two
+# frames later the event sword shown on it (153) and the item model thrown
+# from its hand (168).
+PROPS_AT = (60.0, 500.0)
+PROPS_FRAMES = 1000
+
+
+def check_event_props(a, work):
+    """The opening event's props: the event sword stays on its actor to the
+    end of the run; the thrown item leaves beside it, blinks and goes off."""
+    scene = "133 1 150 %g -0.16 %g 0\n8 4\n153 1 1\n168 1\n" % PROPS_AT
+    disc, keys = event_disc(a, work, scene, TO_GREETING)
+    if not disc:
+        return report([keys])
+    r = run(a["vosk"], work, "run", PROPS_FRAMES, "process,objects", ["--disc", disc, "--replay", keys])
+    if r.status != 0:
+        return report(["vosk failed (%d):\n%s" % (r.status, r.out)])
+    faults = []
+    swords = sorted({f for f, k in r.lines("objects") if k.get("kind") == "sword"})
+    thrown = [(f, k) for f, k in r.lines("objects") if k.get("kind") == "thrown"]
+    if not swords:
+        faults.append("no event sword in the objects trace")
+    elif swords != list(range(swords[0], PROPS_FRAMES + 1)):
+        faults.append("the event sword is not there every step from frame %d to the end" % swords[0])
+    if not thrown:
+        return report(faults + ["no thrown item in the objects trace"])
+    first, last = thrown[0], thrown[-1]
+    x, _, z = position(first[1])
+    if math.hypot(x - PROPS_AT[0], z - PROPS_AT[1]) > 5.0:
+        faults.append("the item left at (%.2f, %.2f), not beside its actor at %s" % (x, z, PROPS_AT))
+    if not any(k["state"] == "2" for _, k in thrown):
+        faults.append("the item never came to its ending")
+    if last[0] >= PROPS_FRAMES - 5 or last[0] - first[0] > 120:
+        faults.append("the item lived from frame %d to %d" % (first[0], last[0]))
+    return report(faults, "event-props: sword from frame %s, item from %d to %d" %
+                  (swords[:1], first[0], last[0]))
+
+
 def check_player(a, work):
     """The real player, once the game traces it: the spawn, 102 then 103, the speed ramp."""
     r = run(a["vosk"], work, "player", 300, "process,player",
@@ -580,7 +681,7 @@ def check_player(a, work):
 
 
 CASES = {"road": check_road, "slope": check_slope, "puddle-shade": check_puddle_shade, "mapchange": check_mapchange,
-         "spawn": check_spawn,
+         "spawn": check_spawn, "event-wall": check_event_wall, "event-props": check_event_props,
          "determinism": check_determinism, "no-collision": check_no_collision, "player": check_player}
 ARGS = ("vosk", "vosktool", "walks", "mapdir", "image", "folder", "files", "packs", "work")
 

@@ -158,6 +158,7 @@ class RecordingHits final : public CMActorHits {
   void GetHitPoint(void*, float out[4]) override { out[0] = out[1] = out[2] = out[3] = 0.0f; }
   int32_t GetKindClass(void*) override { return 0; }
   void* GetOwner(void*) override { return nullptr; }
+  CTCharStatus* GetOwnerStatus(void*) override { return nullptr; }
   void SetHitHandler(void*, CTActorHitHandler) override {}
   int32_t AttackSphere(void*, uint32_t mask, const CTActorAttack& attack) override {
     attacks.push_back({false, mask, attack});

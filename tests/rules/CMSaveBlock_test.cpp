@@ -234,10 +234,20 @@ TEST_F(SaveBlockTest, StoredMoneyKeepsTheStorehouseCapOfItsLevel) {
     std::vector<uint8_t> b = HandBlock();
     Put32(b.data(), 32 + 504, c.level);
     Put32(b.data(), 32 + 4, c.saved);
+    Put32(b.data(), 32 + 0, 5000);    // carried money
+    Put16(b.data(), 32 + 182, 1);     // pouch entry 0: five of item 1
+    b[32 + 184] = 5;
+    b[32 + 14] = 3;                   // three copies of technique 3
     LoadBlock(b);
     RestoreStatusFromSaveBlock(0);
     EXPECT_EQ(Saves().storeMoney, c.restored);
     EXPECT_EQ(Saves().storeLevel, static_cast<int32_t>(c.level));
+    // The rest of the possessions came through with the stored money.
+    EXPECT_EQ(p.GetPossessions()->GetMoney(), 5000);
+    EXPECT_EQ(p.GetPossessions()->GetStoredMoney(), c.restored);
+    EXPECT_EQ(p.GetPouchItem(0), 1);
+    EXPECT_EQ(p.GetPouchCount(0), 5);
+    EXPECT_EQ(p.GetPossessions()->GetTechnique(3), 3);
   }
   DetachChainTable();
   BindStatusLinks(before);

@@ -38,7 +38,7 @@ TEST_F(PossessionsTest, MoneyAndIronLimits) {
   EXPECT_EQ(p.AddIron(59999), 59999);
   EXPECT_EQ(p.AddIron(1), -1);
   // Stored amounts follow the storehouse level's caps.
-  EXPECT_EQ(p.AddStoredMoney(101), -1);
+  EXPECT_EQ(p.AddStoredMoney(1001), -1);  // level 0 keeps 1000
   p.SetStoreLevel(4);
   EXPECT_EQ(p.AddStoredMoney(1000000), 1000000);
   EXPECT_EQ(p.AddStoredIron(5001), -1);
@@ -272,7 +272,7 @@ TEST_F(PossessionsTest, LoadRefusesValuesOutOfRange) {
     int32_t offset;
     uint8_t value;
   } cases[] = {
-      {"storehouse level", 504, 5}, {"carried money", 2, 2},       {"stored money", 4, 200},
+      {"storehouse level", 504, 5}, {"carried money", 2, 2},       {"stored money", 5, 4},  
       {"carried iron", 9, 0xFF},    {"stored iron", 10, 101},      {"technique copies", 100, 100},
       {"pouch item", 183, 1},       {"pouch count", 184, 11},      {"pouch mark", 185, 7},
       {"storehouse item", 302, 76}, {"storehouse count", 304, 11},

@@ -135,7 +135,7 @@ TEST(GameData, DesignTables) {
       EXPECT_EQ(p.GetExpToNextLevel(), level < 20 ? exp[level - 1] : 0) << level;
     }
   }
-  const uint32_t money[5] = {100, 1000, 10000, 100000, 1000000};
+  const uint32_t money[5] = {1000, 5000, 10000, 100000, 1000000};  // the storehouse's caps
   const uint16_t iron[5] = {100, 200, 500, 1000, 5000};
   for (int32_t l = 0; l < 5; ++l) {
     EXPECT_EQ(GetStoreLevelCaps(l).money, money[l]);

@@ -140,8 +140,6 @@ TEST(KeyFile, DamagedFilesAreRefusedWithTheReason) {
     return std::vector<uint8_t>{uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
   };
   std::vector<uint8_t> cut(kWalkBytes.begin(), kWalkBytes.end() - 2);
-  std::vector<uint8_t> trailing = kWalkBytes;
-  trailing.push_back(0);
   std::vector<uint8_t> huge = count(32769);
   struct Case {
     std::vector<uint8_t> bytes;
@@ -150,7 +148,6 @@ TEST(KeyFile, DamagedFilesAreRefusedWithTheReason) {
       {{}, "the button section's run count is missing"},
       {{1, 0, 0, 0, 4, 0, 1, 0, 0, 0}, "the stick x section's run count is missing"},
       {cut, "the stick y section declares 3 runs but only 2 follow"},
-      {trailing, "1 bytes follow the stick y section"},
       {huge, "the button section declares 32769 runs, more than the 32768"},
   };
   for (const Case& c : cases) {
@@ -159,6 +156,14 @@ TEST(KeyFile, DamagedFilesAreRefusedWithTheReason) {
     EXPECT_FALSE(writers::ReadKeyFile(c.bytes.data(), c.bytes.size(), &keys, &error));
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
   }
+  // Bytes after the three sections are padding, not a fault.
+  std::vector<uint8_t> padded = kWalkBytes;
+  padded.resize(kWalkBytes.size() + 2032, 0);
+  KeyStreams whole, read;
+  std::string error;
+  ASSERT_TRUE(writers::ReadKeyFile(kWalkBytes.data(), kWalkBytes.size(), &whole, &error)) << error;
+  ASSERT_TRUE(writers::ReadKeyFile(padded.data(), padded.size(), &read, &error)) << error;
+  EXPECT_EQ(writers::KeyFileImage(read), writers::KeyFileImage(whole));
 }
 
 class KeyTool : public ::testing::Test {
@@ -217,8 +222,8 @@ TEST_F(KeyTool, FaultsExitNonZeroWithTheReason) {
 // the other refuses for the same reason, and a whole file passes both.
 TEST_F(KeyTool, DumpAndReplayGiveOneVerdict) {
   std::vector<uint8_t> cut(kWalkBytes.begin(), kWalkBytes.end() - 2);
-  std::vector<uint8_t> trailing = kWalkBytes;
-  trailing.push_back(0);
+  std::vector<uint8_t> padded = kWalkBytes;  // as on a disc, to its sector
+  padded.resize(2048, 0);
   const std::vector<uint8_t> tooMany = {0x01, 0x80, 0, 0};
   const struct {
     const char* name;
@@ -227,7 +232,7 @@ TEST_F(KeyTool, DumpAndReplayGiveOneVerdict) {
   } cases[] = {
       {"whole.keys", kWalkBytes, nullptr},
       {"cut.keys", cut, "the stick y section declares 3 runs but only 2 follow"},
-      {"trailing.keys", trailing, "1 bytes follow the stick y section"},
+      {"padded.keys", padded, nullptr},
       {"too-many.keys", tooMany, "the button section declares 32769 runs, more than the 32768"},
   };
   for (const auto& c : cases) {

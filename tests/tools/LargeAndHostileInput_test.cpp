@@ -162,6 +162,53 @@ TEST_F(LargeAndHostileInput, WhatNoFormatHoldsEndsWithOneMessage) {
   });
 }
 
+// Every command that reads a file takes a regular one within the format's
+// bound: a folder, an endless device, a FIFO or a file past the bound ends
+// with one message and a failing exit, and writes nothing.
+TEST_F(LargeAndHostileInput, InputsThatAreNoFileTheFormatHoldsAreRefused) {
+  const struct {
+    const char* command;  // IN is the input, OUT an output that must not appear
+    const char* bound;    // bytes past the format's bound (null: none below the general one)
+  } commands[] = {
+      {"effect script build IN OUT", "67108865"}, {"effect script list IN", "8388609"},
+      {"effect emitter IN", "8388609"},           {"effect run IN 0", "8388609"},
+      {"save build IN OUT", "1048577"},           {"save dump IN", nullptr},
+      {"ms save ms 1 IN", "1048577"},             {"model info IN", nullptr},
+      {"lzs compress IN OUT", nullptr},           {"keys dump IN", nullptr},
+  };
+  const struct {
+    const char* name;
+    const char* setUp;  // shell, run before; IN names the input
+    const char* message;
+  } inputs[] = {
+      {"folder", "mkdir in", "is not a regular file"},
+      {"device", "ln -s /dev/zero in", "is not a regular file"},
+      {"fifo", "mkfifo in && (echo x > in &)", "is not a regular file"},
+      {"past-bound", "truncate -s BOUND in", "more than the"},
+  };
+  fs::create_directories(dir_);
+  for (const auto& c : commands) {
+    for (const auto& in : inputs) {
+      if (std::string(in.name) == "past-bound" && !c.bound) continue;
+      SCOPED_TRACE(std::string(c.command) + " over a " + in.name);
+      const fs::path d = dir_ / "case";
+      fs::remove_all(d);
+      fs::create_directories(d / "ms");
+      std::string setUp = in.setUp, command = std::string(VOSKTOOL_PATH) + " " + c.command;
+      if (const size_t at = setUp.find("BOUND"); at != std::string::npos) setUp.replace(at, 5, c.bound);
+      command.replace(command.find("IN"), 2, "in");
+      if (command.find("OUT") != std::string::npos) command.replace(command.find("OUT"), 3, "out");
+      // The FIFO's writer is let go by a reader once the command is done.
+      const auto r = testutil::RunCommand("(cd " + d.string() + " && " + setUp + " && " + command +
+                                          " 2>&1; s=$?; [ -p in ] && cat in > /dev/null; exit $s)");
+      EXPECT_NE(r.status, 0) << r.out;
+      EXPECT_NE(r.out.find(in.message), std::string::npos) << r.out;
+      EXPECT_FALSE(fs::exists(d / "out"));
+      EXPECT_TRUE(fs::is_empty(d / "ms"));
+    }
+  }
+}
+
 TEST_F(LargeAndHostileInput, CommandLinesItCannotRunExitTwo) {
   Run({
       {"picture-alone", nullptr, "{tool} picture", 2, "usage: vosktool picture", "", "empty"},

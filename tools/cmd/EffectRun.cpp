@@ -26,6 +26,8 @@
 #include "platform/ge/GeImage.h"
 #include "platform/ge/GeInterpreter.h"
 #include "platform/ge/GeRegs.h"
+#include "tools/writers/ArchiveWriter.h"
+#include "tools/writers/EffectScriptWriter.h"
 #include "vtg/VtgCamera.h"
 #include "vtg/VtgContext.h"
 #include "vtg/VtgGe.h"
@@ -224,6 +226,21 @@ bool DrawFrame(VtgContext* ctx, CMParticleMngImp* mng, CMEffectMngImp* effects, 
   return hostfs::WriteFileAtomic(path, bytes, err);
 }
 
+// Why the database cannot run the kind (null when it can): an index past
+// the file's end, or the kind's record cut short.
+const char* DamagedScript(const std::vector<uint8_t>& image, long kind) {
+  if (image.size() < 2) return "no index";
+  CMEffectScriptImp db(image.data(), image.size());
+  if (db.GetCount() != db.GetDeclaredCount()) return "the index passes the end of the file";
+  for (uint32_t i = 0; i < db.GetCount(); ++i) {
+    EffectScriptRecord r;
+    bool fits = false;
+    db.ReadEntry(i, &r, &fits);
+    if (r.kind == kind && !fits) return "the kind's record does not fit the file";
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int RunEffect(const std::vector<std::string>& args) {
@@ -258,12 +275,16 @@ int RunEffect(const std::vector<std::string>& args) {
   if (positional != 2) return 2;
   // A map's set-up prints what it made; its frames only when asked for.
   if (frames < 0) frames = mapNo >= 0 ? 0 : 60;
-  std::ifstream in(dbPath, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "vosktool effect: cannot read %s\n", dbPath.c_str());
+  std::vector<uint8_t> image;
+  std::string readErr;
+  if (!writers::ReadRegularFile(dbPath, writers::kMaxEffectScriptBytes, &image, &readErr)) {
+    std::fprintf(stderr, "vosktool effect: %s\n", readErr.c_str());
     return 1;
   }
-  const std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (const char* why = DamagedScript(image, kind)) {
+    std::fprintf(stderr, "vosktool effect: %s: %s\n", dbPath.c_str(), why);
+    return 1;
+  }
   if (seed >= 0) {
     RandomState state{};
     for (uint32_t i = 0; i < 4; ++i) state.a[i] = state.b[i] = uint32_t(seed) * 2654435761u + i * 0x9E3779B9u + 1;

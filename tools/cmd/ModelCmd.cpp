@@ -12,13 +12,6 @@
 
 namespace vosktool {
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  out.assign(std::istreambuf_iterator<char>(f), {});
-  return !f.bad();
-}
-
 bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data, std::string* error) {
   return hostfs::WriteFileAtomic(path, data, error);
 }

@@ -1,4 +1,4 @@
-// Helpers the model, motion and collision commands share: whole-file reads,
+// Helpers the model, motion and collision commands share: whole-file writes,
 // copies into guest memory, the importers' options and number lists.
 #pragma once
 
@@ -10,7 +10,6 @@
 
 namespace vosktool {
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
 bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data, std::string* error);
 
 // A copy of file bytes in guest memory (the game heap), 16-byte aligned.

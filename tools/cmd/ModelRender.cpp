@@ -14,6 +14,7 @@
 #include "platform/ge/GeInterpreter.h"
 #include "platform/ge/GeRegs.h"
 #include "tools/cmd/ModelCmd.h"
+#include "tools/writers/ArchiveWriter.h"
 #include "vtg/VtgCamera.h"
 #include "vtg/VtgContext.h"
 #include "vtg/VtgGe.h"
@@ -67,7 +68,7 @@ struct Textures {
       table[i].owner = guest::ToGuest(name);
       const std::string path = (std::filesystem::path(dir) / (std::string(name) + ".gim")).string();
       std::vector<uint8_t> bytes;
-      if (dir.empty() || !ReadWholeFile(path, bytes) || bytes.empty()) {
+      if (dir.empty() || !writers::ReadWholeFile(path, &bytes, nullptr) || bytes.empty()) {
         if (!dir.empty()) std::fprintf(stderr, "vosktool model: no picture %s; drawn without it\n", path.c_str());
         continue;
       }
@@ -104,7 +105,7 @@ int ModelRender(const std::vector<std::string>& in) {
   if (hasAt && !ParseVector(atText, at3)) return Usage("--at must be X,Y,Z");
 
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(args[1], bytes)) return Fail("cannot read " + args[1]);
+  if (std::string err; !writers::ReadWholeFile(args[1], &bytes, &err)) return Fail(err);
   if (bytes.size() < sizeof(VtgModelFile) || bytes.size() > 0x1000000) return Fail(args[1] + " is not a model file");
   GuestBytes copy(bytes);
   auto* model = reinterpret_cast<VtgModelFile*>(copy.data());
@@ -115,7 +116,7 @@ int ModelRender(const std::vector<std::string>& in) {
   std::vector<uint8_t> motionBytes;
   std::unique_ptr<GuestBytes> motionCopy;
   if (hasMotion) {
-    if (!ReadWholeFile(motionPath, motionBytes)) return Fail("cannot read " + motionPath);
+    if (std::string err; !writers::ReadWholeFile(motionPath, &motionBytes, &err)) return Fail(err);
     if (motionBytes.size() < sizeof(VtgMotion)) return Fail(motionPath + " is not a motion file");
     motionCopy = std::make_unique<GuestBytes>(motionBytes);
     auto* m = reinterpret_cast<VtgMotion*>(motionCopy->data());

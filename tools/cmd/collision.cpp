@@ -9,6 +9,7 @@
 #include "field/CTHitObj.h"
 #include "tools/Command.h"
 #include "tools/cmd/ModelCmd.h"
+#include "tools/writers/ArchiveWriter.h"
 #include "vtg/VtgCollide.h"
 #include "vtg/VtgCollision.h"
 
@@ -83,7 +84,7 @@ int Query(const std::vector<std::string>& args) {
     rays.push_back(v);
   }
   std::vector<uint8_t> bytes;
-  if (!vosktool::ReadWholeFile(args[1], bytes)) return Fail("cannot read " + args[1]);
+  if (std::string err; !writers::ReadWholeFile(args[1], &bytes, &err)) return Fail(err);
   if (bytes.size() < sizeof(VtgCollision) || bytes.size() > 0x1000000)
     return Fail(args[1] + " is not a collision file");
   vosktool::GuestBytes copy(bytes);
@@ -119,7 +120,7 @@ int Probe(const std::vector<std::string>& args) {
   for (size_t i = 0; i < 3; i++)
     if (!vosktool::ParseFloat(args[2 + i], &p[i])) return Usage(args[2 + i] + " is not a number");
   std::vector<uint8_t> bytes;
-  if (!vosktool::ReadWholeFile(args[1], bytes)) return Fail("cannot read " + args[1]);
+  if (std::string err; !writers::ReadWholeFile(args[1], &bytes, &err)) return Fail(err);
   if (bytes.size() < sizeof(VtgCollision) || bytes.size() > 0x1000000)
     return Fail(args[1] + " is not a collision file");
   vosktool::GuestBytes copy(bytes);

@@ -15,6 +15,7 @@
 #include "platform/AtomicFile.h"
 #include "tools/Command.h"
 #include "tools/cmd/EffectRun.h"
+#include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/EffectScriptWriter.h"
 
 namespace {
@@ -91,12 +92,12 @@ void PrintHeader(const CTEmitterHeader& h, size_t keys) {
 }
 
 int DecodeEmitter(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "vosktool effect: cannot open %s\n", path.c_str());
+  std::vector<uint8_t> bytes;
+  std::string err;
+  if (!writers::ReadRegularFile(path, writers::kMaxEffectScriptBytes, &bytes, &err)) {
+    std::fprintf(stderr, "vosktool effect: %s\n", err.c_str());
     return 1;
   }
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   CTEmitterRecord record;
   size_t error = 0;
   if (!ReadEmitterRecord(bytes.data(), bytes.size(), 0, &record, &error)) {
@@ -125,19 +126,10 @@ int DecodeEmitter(const std::string& path) {
   return 0;
 }
 
-bool ReadFile(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream s;
-  s << in.rdbuf();
-  *out = s.str();
-  return true;
-}
-
 int Build(const std::string& src, const std::string& outPath) {
   std::string text, err;
-  if (!ReadFile(src, &text)) {
-    std::fprintf(stderr, "vosktool effect: cannot read %s\n", src.c_str());
+  if (!writers::ReadRegularFile(src, writers::kMaxEffectScriptTextBytes, &text, &err)) {
+    std::fprintf(stderr, "vosktool effect: %s\n", err.c_str());
     return 1;
   }
   std::vector<writers::EffectScriptEntry> entries;
@@ -145,7 +137,13 @@ int Build(const std::string& src, const std::string& outPath) {
     std::fprintf(stderr, "vosktool effect: %s: %s\n", src.c_str(), err.c_str());
     return 1;
   }
-  if (!hostfs::WriteFileAtomic(outPath, writers::WriteEffectScript(entries), &err)) {
+  const std::vector<uint8_t> image = writers::WriteEffectScript(entries);
+  if (image.size() > writers::kMaxEffectScriptBytes) {
+    std::fprintf(stderr, "vosktool effect: %s: the database would take %zu bytes, more than the %llu the game loads\n",
+                 src.c_str(), image.size(), static_cast<unsigned long long>(writers::kMaxEffectScriptBytes));
+    return 1;
+  }
+  if (!hostfs::WriteFileAtomic(outPath, image, &err)) {
     std::fprintf(stderr, "vosktool effect: %s: %s\n", outPath.c_str(), err.c_str());
     return 1;
   }
@@ -153,9 +151,9 @@ int Build(const std::string& src, const std::string& outPath) {
 }
 
 int List(const std::string& path) {
-  std::string bytes;
-  if (!ReadFile(path, &bytes)) {
-    std::fprintf(stderr, "vosktool effect: cannot read %s\n", path.c_str());
+  std::string bytes, err;
+  if (!writers::ReadRegularFile(path, writers::kMaxEffectScriptBytes, &bytes, &err)) {
+    std::fprintf(stderr, "vosktool effect: %s\n", err.c_str());
     return 1;
   }
   if (bytes.size() < 2) {
@@ -163,19 +161,29 @@ int List(const std::string& path) {
     return 1;
   }
   CMEffectScriptImp db(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  if (db.GetCount() != db.GetDeclaredCount())
+  int rc = 0;
+  if (db.GetCount() != db.GetDeclaredCount()) {
     std::fprintf(stderr, "vosktool effect: %s: the index of %u entries passes the end; %u listed\n", path.c_str(),
                  db.GetDeclaredCount(), db.GetCount());
+    rc = 1;
+  }
+  uint32_t broken = 0;
   for (uint32_t i = 0; i < db.GetCount(); ++i) {
     EffectScriptRecord r;
     bool fits = false;
     db.ReadEntry(i, &r, &fits);
-    if (fits)
+    if (fits) {
       std::printf("kind %d offset %u keys %u\n", r.kind, r.offset, r.keyCount);
-    else
+    } else {
       std::printf("error %d\n", r.kind);
+      ++broken;
+    }
   }
-  return 0;
+  if (broken) {
+    std::fprintf(stderr, "vosktool effect: %s: %u record(s) do not fit the file\n", path.c_str(), broken);
+    rc = 1;
+  }
+  return rc;
 }
 
 int Run(const std::vector<std::string>& args) {

@@ -79,8 +79,9 @@ struct Recorder final : enemies::EnemyFactory {
 };
 
 bool ReadPath(const std::string& path, std::vector<Key>* keys, std::string* err) {
-  std::ifstream in(path);
-  if (!in) return *err = "cannot read '" + path + "'", false;
+  std::string text;
+  if (!writers::ReadWholeFile(path, &text, err)) return false;
+  std::istringstream in(text);
   std::string line;
   for (int n = 1; std::getline(in, line); ++n) {
     if (line.find_first_not_of(" \t\r") == std::string::npos || line[0] == '#') continue;

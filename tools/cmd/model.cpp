@@ -7,6 +7,7 @@
 
 #include "tools/Command.h"
 #include "tools/cmd/ModelCmd.h"
+#include "tools/writers/ArchiveWriter.h"
 #include "vtg/VtgChunk.h"
 #include "vtg/VtgModel.h"
 
@@ -99,7 +100,7 @@ uint32_t PartTriangles(const VtgChunk* part, uint32_t k) {
 int Info(const std::vector<std::string>& args) {
   if (args.size() != 2) return Usage("info needs FILE.vtr");
   std::vector<uint8_t> bytes;
-  if (!vosktool::ReadWholeFile(args[1], bytes)) return Fail("cannot read " + args[1]);
+  if (std::string err; !writers::ReadWholeFile(args[1], &bytes, &err)) return Fail(err);
   if (bytes.size() < sizeof(VtgModelFile) || bytes.size() > 0x1000000) return Fail(args[1] + " is not a model file");
   vosktool::GuestBytes copy(bytes);
   auto* file = reinterpret_cast<VtgModelFile*>(copy.data());

@@ -12,8 +12,12 @@
 #include "platform/SaveData.h"
 #include "rules/CMSaveLayout.h"
 #include "tools/Command.h"
+#include "tools/writers/ArchiveWriter.h"
 
 namespace {
+
+// The data of one save; the game's own is 2816 bytes.
+constexpr uint64_t kMaxSaveBytes = uint64_t{1} << 20;
 
 const char kHelp[] =
     "usage: vosktool ms save DIR SLOT FILE\n"
@@ -71,12 +75,11 @@ int Run(const std::vector<std::string>& a) {
   }
   const std::string slot = a[2];
   if (op == "save" && a.size() == 4) {
-    std::ifstream in(a[3], std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "vosktool ms: cannot read %s\n", a[3].c_str());
+    std::string err;
+    if (!writers::ReadRegularFile(a[3], kMaxSaveBytes, &r.data, &err)) {
+      std::fprintf(stderr, "vosktool ms: %s\n", err.c_str());
       return 1;
     }
-    r.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     r.mode = savedata::kAutoSave;
     r.saveName = slot;
     r.texts = {"vosk", "Save " + slot, ""};

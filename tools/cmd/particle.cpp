@@ -35,6 +35,8 @@
 #include "vtg/VtgPrim.h"
 #include "vtg/VtgRenderQueue.h"
 #include "tools/Command.h"
+#include "tools/writers/ArchiveWriter.h"
+#include "tools/writers/EffectScriptWriter.h"
 #include "vtg/VtgContext.h"
 #include "vtg/VtgGe.h"
 #include "vtg/VtgSystem.h"
@@ -281,8 +283,9 @@ bool ToFloat(const std::string& s, float* out) {
 }
 
 bool ReadScene(const std::string& path, Scene* scene, std::string* err) {
-  std::ifstream in(path);
-  if (!in) return *err = "cannot read '" + path + "'", false;
+  std::string text;
+  if (!writers::ReadWholeFile(path, &text, err)) return false;
+  std::istringstream in(text);
   std::string line;
   for (int n = 1; std::getline(in, line); ++n) {
     const std::vector<std::string> w = Split(line);
@@ -495,11 +498,13 @@ class Runner {
     float x = 0, y = 0, z = 0;
     if (!ToFloat(w[2], &x) || !ToFloat(w[3], &y) || !ToFloat(w[4], &z))
       return *err = "line " + std::to_string(line) + ": bad emitter position", false;
-    std::ifstream in(w[1], std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    std::string readErr;
+    if (!writers::ReadRegularFile(w[1], writers::kMaxEffectScriptBytes, &bytes, &readErr))
+      return *err = "line " + std::to_string(line) + ": " + readErr, false;
     CTEmitterRecord record;
     size_t at = 0;
-    if (!in.is_open() || !ReadEmitterRecord(bytes.data(), bytes.size(), 0, &record, &at))
+    if (!ReadEmitterRecord(bytes.data(), bytes.size(), 0, &record, &at))
       return *err = "line " + std::to_string(line) + ": cannot read the emitter record " + w[1] + " (at " +
                     std::to_string(at) + ")",
              false;

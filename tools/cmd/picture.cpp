@@ -13,6 +13,7 @@
 #include "core/CMHeapMng.h"
 #include "platform/AtomicFile.h"
 #include "tools/Command.h"
+#include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/PictureReader.h"
 #include "tools/writers/PictureWriter.h"
 #include "vtg/VtgPicture.h"
@@ -41,10 +42,8 @@ int Usage(const std::string& message) {
 }
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    out.assign(std::istreambuf_iterator<char>(f), {});
-    return true;
+    std::string err;
+    return writers::ReadWholeFile(path, &out, &err);
 }
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& data, std::string& error) {

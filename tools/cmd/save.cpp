@@ -1,6 +1,7 @@
 // vosktool save: decodes a save file "DATA.BIN" into key=value lines, and
 // builds one of any version 6..11 from `key = value` lines with the same keys
 // (fields not named take a new game's values).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -130,16 +131,15 @@ std::string NameText(const uint8_t* block) {
 }
 
 int Dump(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "vosktool save: cannot read %s\n", path.c_str());
+  std::vector<uint8_t> data;
+  std::string reason;
+  if (!writers::ReadRegularFile(path, writers::kMaxInputBytes, &data, &reason)) {
+    std::fprintf(stderr, "vosktool save: %s\n", reason.c_str());
     return 2;
   }
-  std::vector<uint8_t> data(kSaveDataSize + 1);
-  in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
-  const uint32_t size = static_cast<uint32_t>(in.gcount());
+  const uint32_t size = static_cast<uint32_t>(std::min<size_t>(data.size(), kSaveDataSize + 1));
+  data.resize(kSaveDataSize + 1);
   SaveFileContents c;
-  std::string reason;
   if (size > kSaveDataSize) reason = "longer than 2816 bytes";
   if (!reason.empty() || !DecodeSaveFile(data.data(), size, &c, &reason)) {
     std::printf("broken: %s\n", reason.c_str());
@@ -364,11 +364,13 @@ std::string Trim(const std::string& s) {
 }
 
 int Build(const std::string& textPath, const std::string& outPath, int version) {
-  std::ifstream in(textPath);
-  if (!in) {
-    std::fprintf(stderr, "vosktool save: cannot read %s\n", textPath.c_str());
+  std::string text, err;
+  // A save's text is a few hundred lines; a megabyte is far past any.
+  if (!writers::ReadRegularFile(textPath, uint64_t{1} << 20, &text, &err)) {
+    std::fprintf(stderr, "vosktool save: %s\n", err.c_str());
     return 2;
   }
+  std::istringstream in(text);
   SaveFileContents c;
   NewGame(&c);
   std::string line;
@@ -401,7 +403,6 @@ int Build(const std::string& textPath, const std::string& outPath, int version) 
     return 1;
   }
   // Whole or not at all, and a device or link named as the output kept.
-  std::string err;
   if (!writers::WriteWholeFile(outPath, data, &err)) {
     std::fprintf(stderr, "vosktool save: %s\n", err.c_str());
     return 2;

@@ -154,22 +154,6 @@ bool ListArchive(const std::vector<uint8_t>& image, std::vector<ArchiveListing>*
   return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Fail(error, "cannot open '" + path + "'");
-  std::error_code ec;
-  const auto size = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;
-  if (ec || size > out->max_size()) return Fail(error, "cannot read '" + path + "'");
-  out->resize(size);
-  in.read(reinterpret_cast<char*>(out->data()), static_cast<std::streamsize>(size));
-  out->resize(static_cast<size_t>(in.gcount()));
-  // Whatever is left (a file that grew, a pipe) follows in pieces.
-  char buf[65536];
-  while (in.read(buf, sizeof buf) || in.gcount() > 0) out->insert(out->end(), buf, buf + in.gcount());
-  if (in.bad()) return Fail(error, "cannot read '" + path + "'");
-  return true;
-}
-
 bool ReadRegularFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>* out, std::string* error) {
   std::error_code ec;
   const fs::file_status st = fs::status(path, ec);
@@ -187,6 +171,13 @@ bool ReadRegularFile(const std::string& path, uint64_t maxBytes, std::vector<uin
   in.read(reinterpret_cast<char*>(out->data()), static_cast<std::streamsize>(size));
   out->resize(static_cast<size_t>(in.gcount()));
   if (in.bad()) return Fail(error, "cannot read '" + path + "'");
+  return true;
+}
+
+bool ReadRegularFile(const std::string& path, uint64_t maxBytes, std::string* out, std::string* error) {
+  std::vector<uint8_t> bytes;
+  if (!ReadRegularFile(path, maxBytes, &bytes, error)) return false;
+  out->assign(bytes.begin(), bytes.end());
   return true;
 }
 

@@ -31,10 +31,18 @@ struct ArchiveListing {
 // image or a file whose bytes lie past the image's end.
 bool ListArchive(const std::vector<uint8_t>& image, std::vector<ArchiveListing>* out, std::string* error);
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::string* error);
-// A regular file of at most maxBytes, for sources a format bounds; a device,
-// FIFO or folder is refused rather than read without end.
+// Every input file of the tools goes through these: a regular file of at
+// most maxBytes (the format's own limit where it has one); a device, FIFO or
+// folder is refused with a message rather than read without end.
+inline constexpr uint64_t kMaxInputBytes = uint64_t{1} << 30;
 bool ReadRegularFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>* out, std::string* error);
+bool ReadRegularFile(const std::string& path, uint64_t maxBytes, std::string* out, std::string* error);
+inline bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::string* error) {
+  return ReadRegularFile(path, kMaxInputBytes, out, error);
+}
+inline bool ReadWholeFile(const std::string& path, std::string* out, std::string* error) {
+  return ReadRegularFile(path, kMaxInputBytes, out, error);
+}
 bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data, std::string* error);
 
 // Builds an ISO 9660 image (Rock Ridge names) of discDir, the folder that

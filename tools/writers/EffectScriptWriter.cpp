@@ -1,7 +1,10 @@
 #include "tools/writers/EffectScriptWriter.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <sstream>
 #include <type_traits>
 
@@ -25,15 +28,38 @@ bool ParseNumber(const std::string& s, double* v, bool* isFloat) {
 
 }  // namespace
 
-bool SetEffectHeaderField(EmitterHeaderFields* h, const std::string& name, const std::vector<double>& v) {
+std::string Show(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", v);
+  return text;
+}
+
+bool FitsFloat(double v) { return std::isfinite(v) && std::fabs(v) <= double(std::numeric_limits<float>::max()); }
+
+bool SetEffectHeaderField(EmitterHeaderFields* h, const std::string& name, const std::vector<double>& v,
+                          std::string* why) {
   auto one = [&](auto* field) {
+    using T = std::remove_reference_t<decltype(*field)>;
     if (v.size() != 1) return false;
-    *field = static_cast<std::remove_reference_t<decltype(*field)>>(v[0]);
+    const bool fits = std::is_integral_v<T> ? v[0] >= 0 && v[0] <= double(std::numeric_limits<T>::max()) &&
+                                                  v[0] == std::floor(v[0])
+                                            : FitsFloat(v[0]);
+    if (!fits) {
+      if (why) *why = "'" + name + "' does not hold " + Show(v[0]);
+      return false;
+    }
+    *field = static_cast<T>(v[0]);
     return true;
   };
   auto many = [&](float* field, size_t n) {
     if (v.size() != n) return false;
-    for (size_t i = 0; i < n; ++i) field[i] = float(v[i]);
+    for (size_t i = 0; i < n; ++i) {
+      if (!FitsFloat(v[i])) {
+        if (why) *why = "'" + name + "' does not hold " + Show(v[i]);
+        return false;
+      }
+      field[i] = float(v[i]);
+    }
     return true;
   };
   if (name == "flags") return one(&h->flags);
@@ -72,6 +98,7 @@ bool ParseEffectScriptText(const std::string& text, std::vector<EffectScriptEntr
   std::istringstream in(text);
   std::string line;
   int number = 0;
+  uint32_t keys = 0;  // of the record being read
   auto fail = [&](const std::string& what) {
     *error = "line " + std::to_string(number) + ": " + what;
     return false;
@@ -95,6 +122,9 @@ bool ParseEffectScriptText(const std::string& text, std::vector<EffectScriptEntr
     }
     if (word == "record") {
       if (values.size() != 1 || floats[0] || values[0] < 0 || values[0] > 65535) return fail("record takes one kind");
+      if (out->size() >= kMaxEffectScriptRecords)
+        return fail("more than " + std::to_string(kMaxEffectScriptRecords) + " records, all the index can count");
+      keys = 0;
       out->emplace_back();
       out->back().kind = uint16_t(values[0]);
       continue;
@@ -104,11 +134,15 @@ bool ParseEffectScriptText(const std::string& text, std::vector<EffectScriptEntr
     if (word == "key") {
       if (values.empty() || floats[0] || values[0] < 0 || values[0] > 65535) return fail("key takes a tag");
       if (values.size() > 9) return fail("a key holds at most eight data words");
+      if (++keys > kMaxEffectScriptKeys)
+        return fail("more than " + std::to_string(kMaxEffectScriptKeys) + " keys in one record, all it can count");
       const uint16_t tag = uint16_t(values[0]);
       if (!EmitterTagHasData(tag) && values.size() > 1) return fail("tag " + args[0] + " takes no data");
       EmitterKeyData data;
       for (size_t i = 1; i < values.size(); ++i) {
         const int at = int(4 * (i - 1));
+        if (floats[i] ? !FitsFloat(values[i]) : values[i] < INT32_MIN || values[i] > UINT32_MAX)
+          return fail("'" + args[i] + "' does not fit a data word");
         if (floats[i]) {
           data.F32(at, float(values[i]));
         } else {
@@ -119,8 +153,9 @@ bool ParseEffectScriptText(const std::string& text, std::vector<EffectScriptEntr
       e.record.Key(tag, data);
       continue;
     }
-    if (!SetEffectHeaderField(&e.record.header, word, values))
-      return fail("unknown field or wrong value count: '" + word + "'");
+    std::string why;
+    if (!SetEffectHeaderField(&e.record.header, word, values, &why))
+      return fail(why.empty() ? "unknown field or wrong value count: '" + word + "'" : why);
   }
   return true;
 }

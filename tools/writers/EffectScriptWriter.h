@@ -12,6 +12,13 @@
 
 namespace writers {
 
+// What the game loads into its heap, and the text that builds it.
+inline constexpr uint64_t kMaxEffectScriptBytes = uint64_t{8} << 20;
+inline constexpr uint64_t kMaxEffectScriptTextBytes = uint64_t{64} << 20;
+// The index's and a record's counts are 16 bits.
+inline constexpr uint32_t kMaxEffectScriptRecords = 65535;
+inline constexpr uint32_t kMaxEffectScriptKeys = 65535;
+
 struct EffectScriptEntry {
   uint16_t kind = 0;
   EmitterWriter record;
@@ -22,7 +29,10 @@ struct EffectScriptEntry {
 // "emitter_lifetime", "particle_lifetime", "texture_set", "position" and
 // "direction" (4 values). False for an unknown name or a wrong number of
 // values.
-bool SetEffectHeaderField(EmitterHeaderFields* header, const std::string& name, const std::vector<double>& values);
+// A value the field cannot hold (a negative or fractional count, a float past
+// the single range) is refused too, with why set.
+bool SetEffectHeaderField(EmitterHeaderFields* header, const std::string& name, const std::vector<double>& values,
+                          std::string* why = nullptr);
 
 // The whole file image; records follow the index in entry order.
 std::vector<uint8_t> WriteEffectScript(const std::vector<EffectScriptEntry>& entries);

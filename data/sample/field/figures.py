@@ -404,11 +404,12 @@ def motion_length(number):
 
 
 def hero(path, code="sin", colour=HERO_COLOUR, bones=BONES, numbers=range(MOTIONS), root_rotation=ROOT_ROTATION,
-         picture=None, pose=None, moving=None):
+         picture=None, pose=None, moving=None, names=None, timing=None):
     """A figure on the skeleton: bones with boxes, skinned; one animation per
     entry of numbers (the hero's pose of that number, or pose's), named code +
-    index; root_rotation stands the skeleton up (and may turn it); moving(n)
-    says which numbers move (the hero's movement groups by default)."""
+    index (or names[index]); root_rotation stands the skeleton up (and may turn
+    it); moving(n) says which numbers move (the hero's movement groups by
+    default); timing(n) gives a number's length and key phases instead."""
     pose = pose or hero_pose
     g = Gltf()
     body = g.material(code + "_body", colour, picture)
@@ -487,25 +488,37 @@ def hero(path, code="sin", colour=HERO_COLOUR, bones=BONES, numbers=range(MOTION
     # Every animation moves the same tracks: all bones, the root's translation too.
     animations = []
     for motion, number in enumerate(numbers):
-        length = motion_length(number)
-        moves = moving(number) if moving else any(number in g for g in (IDLE, WALK, RUN, STOP, FALL, LAND))
-        keys = 9 if moves else 2
-        times = [tidy(length * k / (keys - 1)) for k in range(keys)]
-        poses = [pose(number, k / (keys - 1)) for k in range(keys)]
+        if timing:
+            length, phases = timing(number)
+        else:
+            length = motion_length(number)
+            moves = moving(number) if moving else any(number in g for g in (IDLE, WALK, RUN, STOP, FALL, LAND))
+            keys = 9 if moves else 2
+            phases = [k / (keys - 1) for k in range(keys)]
+        times = [tidy(length * p) for p in phases]
+        poses = [pose(number, p) for p in phases]
         samplers, channels = [], []
         time_acc = g.accessor("SCALAR", times, minmax=True)
+        ends_acc = None
         for name, parent, offset, _ in bones:
             if parent is None:
                 values = [quat_mul(root_rotation, pose[0].get(name, (0, 0, 0, 1))) for pose in poses]
             else:
                 values = [local_turn(name, parent, pose[0].get(name, (0, 0, 0, 1))) for pose in poses]
             values = [tuple(tidy(v) for v in q) for q in values]
-            samplers.append({"input": time_acc, "output": g.accessor("VEC4", values), "interpolation": "LINEAR"})
+            keys_acc = time_acc
+            if timing and len(values) > 2 and all(v == values[0] for v in values):
+                # A bone that holds still needs only its two ends: the motions stay small.
+                if ends_acc is None:
+                    ends_acc = g.accessor("SCALAR", [times[0], times[-1]], minmax=True)
+                keys_acc, values = ends_acc, [values[0], values[-1]]
+            samplers.append({"input": keys_acc, "output": g.accessor("VEC4", values), "interpolation": "LINEAR"})
             channels.append({"sampler": len(samplers) - 1, "target": {"node": index[name], "path": "rotation"}})
         root = [(0.0, 0.0, tidy(pose[1])) for pose in poses]
         samplers.append({"input": time_acc, "output": g.accessor("VEC3", root), "interpolation": "LINEAR"})
         channels.append({"sampler": len(samplers) - 1, "target": {"node": index["Bip01"], "path": "translation"}})
-        animations.append({"name": "%s%03d" % (code, motion), "samplers": samplers, "channels": channels})
+        name = names[motion] if names else "%s%03d" % (code, motion)
+        animations.append({"name": name, "samplers": samplers, "channels": channels})
     g.doc["animations"] = animations
     write(path, g.text())
 

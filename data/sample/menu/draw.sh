@@ -58,7 +58,7 @@ convert -size 256x256 xc:none +antialias "${args[@]}" "$out/0-panels.png"
 
 # Picture 3: records 13, 17, 18, 27 and 28 of the bars.
 args=()
-box 0 0 256 21 '#1a2850' '#5a78c0' 'WIRELESS MODE' '#e8f0ff' 13 # 13 header bar
+box 0 0 256 21 '#1a2850' '#5a78c0' 'MENU' '#e8f0ff' 13 # 13 header bar: the pause, data and wireless menus all show it
 box 29 22 213 37 '#22346a' '#22346a'                             # 27 left cap
 box 213 22 256 39 '#22346a' '#5a78c0'                            # 28 right cap
 box 118 39 190 68 '#1a2850' '#5a78c0'                            # 17 footer bar

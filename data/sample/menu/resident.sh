@@ -50,21 +50,27 @@ for k in 0 1 2 3 4 5; do
     "$out/${names[$k]}.png"
 done
 
-# The help icons at x 0, 20, 40, 60 and 80 (19 x 19 each), bright and dimmed.
+# The element icons at x 0, 20, 40, 60 and 80 (19 x 19 each), bright and
+# dimmed, each with its own white sign so the five tell apart without colour.
+# Beside them the status screens' element marks (plain, current) and the
+# ability mark, and the technique lists' marks: (113,13)-(127,26) a star for
+# the techniques below 150, (113,26)-(127,39) a diamond for the others.
 icons=('#e04030' '#3080e0' '#40c040' '#e0c030' '#c060e0')
 dim=('#703028' '#284070' '#306030' '#706028' '#603070')
-for pair in "pmenuicon:icons" "pmenuicon1:dim"; do
-  name=${pair%%:*}
-  declare -n colours=${pair##*:}
+signs=('circle 9,9 9,5' 'polygon 29,4 34,14 24,14' 'rectangle 45,5 53,13' 'polygon 64,8 68,8 68,4 70,4 70,8 74,8 74,10 70,10 70,14 68,14 68,10 64,10' 'polygon 89,4 94,9 89,14 84,9')
+for pair in "pmenuicon:icons:#ffffff" "pmenuicon1:dim:#a0a0a0"; do
+  IFS=: read -r name list ink <<< "$pair"
+  declare -n colours=$list
   args=()
   for i in 0 1 2 3 4; do
     x=$((20 * i))
-    args+=(-fill "${colours[$i]}" -draw "rectangle $((x + 2)),2 $((x + 16)),16")
+    args+=(-fill "${colours[$i]}" -draw "rectangle $((x + 2)),2 $((x + 16)),16" -fill "$ink" -draw "${signs[$i]}")
   done
-  # The status screens' element marks (plain, current) and the ability mark.
   args+=(-fill '#808890' -draw 'circle 105,5 105,1' -fill '#f8d870' -draw 'circle 118,5 118,0'
-    -fill '#90e8a0' -draw 'rectangle 101,14 110,24')
-  convert -size 128x32 xc:none +antialias "${args[@]}" "$out/$name.png"
+    -fill '#90e8a0' -draw 'rectangle 101,14 110,24'
+    -fill '#f8d870' -draw 'polygon 120,14 122,18 126,18 123,21 124,25 120,23 116,25 117,21 114,18 118,18'
+    -fill '#f06080' -draw 'polygon 120,27 126,32 120,38 114,32')
+  convert -size 128x64 xc:none +antialias "${args[@]}" "$out/$name.png"
   unset -n colours
 done
 
