@@ -1,7 +1,7 @@
 // The props an actor puts into the field for the event commands (the item
 // thrown from the hand, the event sword, the element beast's activation
 // model) and the field's side of an activation. The field binds its own;
-// until then the stand-in makes nothing.
+// unbound, nothing is made.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +28,7 @@ class CTActorProps {
   virtual void ScaleLightColours(float factor) = 0;
 };
 
-CTActorProps* GetActorProps();        // the stand-in while none is bound
-void SetActorProps(CTActorProps* p);  // null puts the stand-in back
+CTActorProps* GetActorProps();        // the unbound answers while none is bound
+void SetActorProps(CTActorProps* p);  // null puts the unbound answers back
 
 }  // namespace actors

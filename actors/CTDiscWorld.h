@@ -33,28 +33,22 @@ class CTDiscWorld {
   virtual ~CTDiscWorld() = default;
   // The disc, owned by the thrower when kept, else by the field; null when
   // none was made.
-  virtual void* ThrowMoonDisc(CTValObj& owner, const CTDiscThrow& t) {
-    (void)owner, (void)t;
-    return nullptr;
-  }
+  virtual void* ThrowMoonDisc(CTValObj& owner, const CTDiscThrow& t) = 0;
   // An object list owned by the caller (null: none), the field's kind.
-  virtual void* NewObjectList() { return nullptr; }
+  virtual void* NewObjectList() = 0;
   // Every object of the list goes, then the list.
-  virtual void DeleteObjectList(void* list) { (void)list; }
+  virtual void DeleteObjectList(void* list) = 0;
   // A kept disc joins the list, unlit, with its wave children sent there too.
-  virtual void AdoptDisc(void* list, void* disc) { (void)list, (void)disc; }
+  virtual void AdoptDisc(void* list, void* disc) = 0;
   // Every object of the list steps; those that end or ask to be removed go,
   // the others draw opaque into the packet.
-  virtual void StepObjects(void* list, VtgPacket* packet) { (void)list, (void)packet; }
+  virtual void StepObjects(void* list, VtgPacket* packet) = 0;
   // The number of objects in the list.
-  virtual int32_t CountObjects(void* list) {
-    (void)list;
-    return 0;
-  }
-  virtual void SetScreenMatrix(const VtgMatrix& m) { (void)m; }
-  virtual const CMPictureList* PictureChain() { return nullptr; }
+  virtual int32_t CountObjects(void* list) = 0;
+  virtual void SetScreenMatrix(const VtgMatrix& m) = 0;
+  virtual const CMPictureList* PictureChain() = 0;
   // The hit registry's records that stopped taking part are freed now.
-  virtual void FreeDeadRecords() {}
+  virtual void FreeDeadRecords() = 0;
 };
 
 CTDiscWorld& GetDiscWorld();        // the unbound answers while none is bound

@@ -56,10 +56,8 @@ bool MakeRequestedParticle(const CTParticleRequest& request);
 
 // A 3D sound at a point; its handle, 0 when nothing plays.
 using Se3DPlayer = int32_t (*)(int32_t id, const VtgVector& at);
-void SetSe3DPlayer(Se3DPlayer player);  // null: the stand-in
+void SetSe3DPlayer(Se3DPlayer player);  // null: nothing plays
 int32_t PlaySe3D(int32_t id, const VtgVector& at);
-// STAND-IN (sound): plays nothing until the field binds the 3D sounds.
-int32_t Se3DStandIn(int32_t id, const VtgVector& at);
 
 // The floating digits of a damage value (at most 9999) at a position, turned
 // toward the eye; colour kind 0 the player was hit, 1 others, 2 a third row.

@@ -131,12 +131,29 @@ void CTPlayer::ForgetActor(::actors::CTValObj* actor) {
 uint32_t CTPlayer::GetVoiceType() { return status ? uint32_t(status->Type()) : 0; }
 
 namespace {
-CTPlayerField g_unboundField;
+// No field: nothing is there to find, and no request reaches a field.
+class UnboundField final : public CTPlayerField {
+ public:
+  void* FindNearby(void*, uint32_t, float, VtgVector*) override { return nullptr; }
+  void* FindNearbyInCone(void*, uint32_t, float, float) override { return nullptr; }
+  bool FindInCone(void*, const VtgVector&, uint32_t, VtgVector*) override { return false; }
+  bool GroundBelow(uint32_t, const VtgVector&, float*) override { return false; }
+  const VtgVector* NearestTargetHead(const VtgVector&, float) override { return nullptr; }
+  float ListenerYaw() override { return GetCameraHeading(); }
+  int32_t MapNumber() override { return -1; }
+  bool SceneFlagSet() override { return false; }
+  void StartTalk(uint32_t) override {}
+  int32_t GetActivationMode() override { return 0; }
+  void SetActivationMode(int32_t) override {}
+  void SetActivationFade(float, float) override {}
+  void RestoreLights() override {}
+  void ScaleLights(float) override {}
+};
+UnboundField g_unboundField;
 CTPlayerField* g_field = nullptr;
 constexpr float kHalfPi = 1.5707964f;
 }  // namespace
 
-float CTPlayerField::ListenerYaw() { return GetCameraHeading(); }
 CTPlayerField* GetPlayerField() { return g_field ? g_field : &g_unboundField; }
 void SetPlayerField(CTPlayerField* field) { g_field = field; }
 

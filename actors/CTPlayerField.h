@@ -8,8 +8,6 @@
 
 #include "vtg/VtgMath.h"
 
-class CMPackage;
-
 namespace actors {
 
 class CTValObj;
@@ -21,48 +19,32 @@ class CTPlayerField {
   // The searches take the searcher's own sphere (left out) and answer a
   // sphere of the registry (null for none) and its centre.
   // The nearest sphere of the kind mask within maxDistance.
-  virtual void* FindNearby(void* self, uint32_t mask, float maxDistance, VtgVector* centre) {
-    (void)self, (void)mask, (void)maxDistance, (void)centre;
-    return nullptr;
-  }
+  virtual void* FindNearby(void* self, uint32_t mask, float maxDistance, VtgVector* centre) = 0;
   // The nearest one within maxDistance in front of the facing yaw.
-  virtual void* FindNearbyInCone(void* self, uint32_t mask, float maxDistance, float facing) {
-    (void)self, (void)mask, (void)maxDistance, (void)facing;
-    return nullptr;
-  }
+  virtual void* FindNearbyInCone(void* self, uint32_t mask, float maxDistance, float facing) = 0;
   // The aim of a throw or a turn: a target in the cone in front of origin.
-  virtual bool FindInCone(void* self, const VtgVector& origin, uint32_t mask, VtgVector* position) {
-    (void)self, (void)origin, (void)mask, (void)position;
-    return false;
-  }
+  virtual bool FindInCone(void* self, const VtgVector& origin, uint32_t mask, VtgVector* position) = 0;
   // The ground under point with the attribute mask: its height (y grows
   // downward); false when there is none.
-  virtual bool GroundBelow(uint32_t mask, const VtgVector& point, float* y) {
-    (void)mask, (void)point, (void)y;
-    return false;
-  }
+  virtual bool GroundBelow(uint32_t mask, const VtgVector& point, float* y) = 0;
   // The head of the nearest object in the field's target ranges within
   // maxDistance of point; null when none.
-  virtual const VtgVector* NearestTargetHead(const VtgVector& point, float maxDistance) {
-    (void)point, (void)maxDistance;
-    return nullptr;
-  }
+  virtual const VtgVector* NearestTargetHead(const VtgVector& point, float maxDistance) = 0;
   // The camera heading the pad's directions turn by.
-  virtual float ListenerYaw();
-  virtual int32_t MapNumber() { return -1; }
+  virtual float ListenerYaw() = 0;
+  virtual int32_t MapNumber() = 0;
   // The effect manager's scene byte (the map-24 ledge jump's cue).
-  virtual bool SceneFlagSet() { return false; }
+  virtual bool SceneFlagSet() = 0;
   // The game flow starts the talk of the partner's status id (bit 31 clear).
-  virtual void StartTalk(uint32_t partnerId) { (void)partnerId; }
+  virtual void StartTalk(uint32_t partnerId) = 0;
 
   // The activation scene of an element beast and the lights it dims.
-  virtual int32_t GetActivationMode() { return 0; }
-  virtual void SetActivationMode(int32_t mode) { (void)mode; }
-  virtual void SetActivationFade(float a, float b) { (void)a, (void)b; }
+  virtual int32_t GetActivationMode() = 0;
+  virtual void SetActivationMode(int32_t mode) = 0;
+  virtual void SetActivationFade(float a, float b) = 0;
   // The light vector and colour: their saved copies back, or scaled ones.
-  virtual void RestoreLights() {}
-  virtual void ScaleLights(float factor) { (void)factor; }
-  virtual CMPackage* ResidentPackage() { return nullptr; }
+  virtual void RestoreLights() = 0;
+  virtual void ScaleLights(float factor) = 0;
 };
 
 // The bound field, or the unbound answers.

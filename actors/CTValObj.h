@@ -156,6 +156,7 @@ class CTValObj : public ::CTValObj {
   // (sheathed, remove request, root-motion mode).
   uint32_t* GetParamFlags() override { return &rec.flags; }
   VtgVector* GetParamPosition() override { return &rec.headPos; }
+  uint32_t SetStatusFlag10(bool on) override { return paramFlags3 = on ? paramFlags3 | 0x10u : paramFlags3 & ~0x10u; }
   CTStatusView* GetStatus() override { return nullptr; }
   void SetVariant(uint8_t) override {}
   void SetAction6Param(float) override {}
@@ -388,6 +389,7 @@ class CTValObj : public ::CTValObj {
   float alpha = 1.0f, brightness = 0.5f, lookWeight = 0.0f;
   VtgVector scale{1, 1, 1, 0};
   uint8_t shade = 0, hidden = 0, refresh = 0;
+  uint32_t paramFlags3 = 0;  // the events' third parameter flag word
   uint8_t fixedUpright = 0, slideCounter = 0, sweepEnabled = 1;
   uint8_t distanceFade = 0, inViewFrames = 0, playerVoice = 0, altVoice = 0;
   float cameraDistance = 0.0f;

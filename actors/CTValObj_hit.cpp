@@ -21,8 +21,11 @@ namespace actors {
 
 namespace {
 
+// No 3D sound bound: nothing plays.
+int32_t Se3DUnbound(int32_t, const VtgVector&) { return 0; }
+
 ParticleSpawner g_spawner = MakeRequestedParticle;
-Se3DPlayer g_se3d = Se3DStandIn;
+Se3DPlayer g_se3d = Se3DUnbound;
 // The mask of the last attack step; the slash streak strikes with it.
 uint32_t g_attackMask = 0;
 
@@ -41,7 +44,7 @@ bool IsOpen(const HitWindow& w, float phase, float scale, int32_t* first, int32_
 
 void SetParticleSpawner(ParticleSpawner spawner) { g_spawner = spawner ? spawner : MakeRequestedParticle; }
 bool SpawnParticle(const CTParticleRequest& request) { return g_spawner(request); }
-void SetSe3DPlayer(Se3DPlayer player) { g_se3d = player ? player : Se3DStandIn; }
+void SetSe3DPlayer(Se3DPlayer player) { g_se3d = player ? player : Se3DUnbound; }
 int32_t PlaySe3D(int32_t id, const VtgVector& at) { return g_se3d(id, at); }
 
 const HitWindow* CTValObj::ActivateHitWindow(int32_t index, int32_t i) {

@@ -46,6 +46,7 @@ class ActorStandIn : public Base {
   void SetHidden(uint8_t h) override { Log("SetHidden(%d)", h); }
   uint32_t* GetParamFlags() override { return &paramFlags; }
   VtgVector* GetParamPosition() override { return &paramPosition; }
+  uint32_t SetStatusFlag10(bool) override { return 0; }
   CTStatusView* GetStatus() override { return hasStatus ? &status : nullptr; }
   void SetVariant(uint8_t v) override { Log("SetVariant(%d)", v); }
   void SetAction6Param(float v) override { Log("SetAction6Param(%g)", v); }
@@ -157,6 +158,8 @@ class CTPlayerStandIn final : public ActorStandIn<CTPlayer> {
     eventByte = v;
     Log("SetEventByte(%d)", v);
   }
+  int8_t GetActionStep() override { return 0; }
+  void ReactToEffect(const VtgVector*, float, int32_t) override {}
   uint8_t eventByte = 0;
 };
 

@@ -10,7 +10,6 @@
 #include "actors/CTPlayerPort.h"
 #include "actors/ParticleOwnersImp.h"
 #include "actors/CTSwordStyle.h"
-#include "actors/ValObjStandIn.h"
 #include "adhoc/CMAdhocLink.h"
 #include "adhoc/CMConnectPages.h"
 #include "adhoc/NetNotice.h"
@@ -42,7 +41,6 @@
 #include "flow/CMProcMngImp.h"
 #include "flow/CODataMenuProc.h"
 #include "flow/COFieldPlay.h"
-#include "flow/FieldPlayStandIn.h"
 #include "iface/CMCameraMng.h"
 #include "iface/CMEffectMng.h"
 #include "iface/CMEnemyShared.h"
@@ -512,11 +510,6 @@ void BindSubsystems() {
   CMAdhocLink::SetEnv(link);
   GetNetNotices().currentGroup = CMMenuMng::GetCurrentGroup;
   GetNetNotices().hideTelop = [] { ShowTelop(0, 0); };
-  // The stand-in field's player, for a field made without the field's own.
-  FieldPlayStandIns().makePlayer = [] {
-    if (!GetPlayer()) CreatePlayerStandIn();
-  };
-  FieldPlayStandIns().dropPlayer = DestroyPlayerStandIn;
   // The command menu and the save dialog: page groups and flags through the
   // menus' links, the save-data states of the data menu constructed last, the
   // cleared game through the process manager's save image.

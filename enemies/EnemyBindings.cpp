@@ -17,6 +17,7 @@ class EnemyAreaAttacker final : public AreaAttacker {
     auto* enemy = static_cast<CTLargeEnemy*>(const_cast<void*>(owner));
     return static_cast<CTHitObj*>(enemy->AttackSphere(at, uint32_t(hitType), float(power), radius, nullptr));
   }
+  void ExcludeRecord(const void*, void*) override {}  // not answered yet: the owner's record's partner
 };
 
 class EnemySpawnerImp final : public EnemySpawner {

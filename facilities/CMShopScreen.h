@@ -233,6 +233,7 @@ class CMFacilityHandle : public CMFacilityScreen {
   void Open() override { screen_->Open(); }
   int32_t Update() override { return screen_->UpdateShop(); }
   void Draw(VtgPacket* packet) override { screen_->Draw(packet); }
+  int32_t GetChosenEntry() override { return -1; }  // only the destination service chooses a town
   void Hook() { screen_->DrawHook(); }
 
   Screen* GetScreen() const { return screen_; }

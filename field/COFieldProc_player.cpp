@@ -53,7 +53,7 @@ class FieldPlayerSide final : public actors::CTPlayerField {
     return &lookPoint_;
   }
   float ListenerYaw() override {
-    return field_->services ? field_->services->listenerYaw : actors::CTPlayerField::ListenerYaw();
+    return field_->services ? field_->services->listenerYaw : actors::GetCameraHeading();
   }
   int32_t MapNumber() override { return field_->mapNo; }
   void StartTalk(uint32_t partnerId) override {

@@ -49,6 +49,7 @@ struct Companion final : CTTutHost {
 
 class EnemyWorldImp final : public CMEnemyWorld {
  public:
+  bool PlayerSpecialPose() override { return false; }  // not answered yet: the player keeps no special-pose byte
   const VtgVector* PlayerPosition() override {
     actors::CTPlayer* p = actors::GetPlayer1();
     return GetFieldInstance() && p ? p->GetPosition() : nullptr;

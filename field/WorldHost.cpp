@@ -12,7 +12,7 @@ CTWorldHost* g_host = nullptr;
 uint32_t g_nextId = 0;
 }  // namespace
 
-bool CTWorldHost::BossAttackSphere(const VtgVector& at, float radius, int32_t value) {
+bool PillarBossAttackSphere(const VtgVector& at, float radius, int32_t value) {
   enemies::CTLargeEnemy* boss = enemies::GetEnemyState().pillarBoss;
   if (!boss || !enemies::CTLargeEnemy::IsLive(boss)) return false;
   boss->AttackSphere(at, uint32_t(value), 0.0f, radius, nullptr);

@@ -50,19 +50,23 @@ class CTWorldHost {
   virtual void SpawnDamageNumber(const VtgVector& at, int32_t damage) = 0;
   // A sphere attack of the living boss that threw the stone pillars, the
   // value its hit type; false while no such boss lives.
-  virtual bool BossAttackSphere(const VtgVector& at, float radius, int32_t value);
+  virtual bool BossAttackSphere(const VtgVector& at, float radius, int32_t value) = 0;
   // The field's second ambient and background colours back to the first.
   virtual void RestoreAmbient() = 0;
   // The lure: the field's item block byte and the lure position.
   virtual void SetItemBlock(uint8_t on) = 0;
   // While set the player throws no other lure.
-  virtual bool IsItemBlocked() { return false; }
+  virtual bool IsItemBlocked() = 0;
   virtual void SetLurePosition(const VtgVector& at) = 0;
   // The field's map attack at a point (hit kind, attack kind and id); the
   // first record touched, or null.
   virtual CTHitObj* MapAttackAt(const VtgVector& at, int32_t hitKind, int32_t attackKind, int32_t attackId,
                                 float radius) = 0;
 };
+
+// The living pillar boss's sphere attack (BossAttackSphere's answer over the
+// enemies' state); false while no such boss lives.
+bool PillarBossAttackSphere(const VtgVector& at, float radius, int32_t value);
 
 // The bound host; the stand-in over the current field when none was bound.
 CTWorldHost* GetWorldHost();

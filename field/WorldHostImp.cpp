@@ -92,6 +92,9 @@ class CTFieldWorldHost final : public CTWorldHost {
   void SpawnDamageNumber(const VtgVector& at, int32_t damage) override {
     actors::SpawnDamageNumber(damage, 0, at, 0, Eye());
   }
+  bool BossAttackSphere(const VtgVector& at, float radius, int32_t value) override {
+    return PillarBossAttackSphere(at, radius, value);
+  }
   void RestoreAmbient() override {
     if (COFieldProcImp* f = Field()) f->ambientTarget = f->ambientBase, f->backgroundTarget = f->backgroundBase;
   }

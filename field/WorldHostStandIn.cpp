@@ -113,7 +113,7 @@ void CTWorldHostStandIn::SpawnDamageNumber(const VtgVector&, int32_t value) {
 }
 
 bool CTWorldHostStandIn::BossAttackSphere(const VtgVector& at, float radius, int32_t value) {
-  if (useField) return CTWorldHost::BossAttackSphere(at, radius, value);
+  if (useField) return PillarBossAttackSphere(at, radius, value);
   if (!bossAlive) return false;
   if (log) log->Add("boss(%g,%d)", double(radius), value);
   return true;

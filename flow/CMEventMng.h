@@ -28,7 +28,7 @@ class CMEventMng {
   virtual void Draw(VtgPacket* packet) = 0;
   virtual void DrawExtra(VtgPacket* packet) = 0;
   // The field's object pass while the field stands still; nothing to draw.
-  virtual void DrawHook(VtgPacket* packet) { (void)packet; }
+  virtual void DrawHook(VtgPacket* packet) = 0;
   virtual void StartSubEntry(int32_t value) = 0;
   virtual void StartScenario(int32_t value) = 0;
   virtual void StartAreaEntry(int32_t value) = 0;

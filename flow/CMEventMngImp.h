@@ -19,6 +19,7 @@ class CMEventMngImp final : public CMEventMng {
   uint8_t Update() override;
   void ShrinkSceneObjects() override;
   void Draw(VtgPacket* packet) override;
+  void DrawHook(VtgPacket*) override {}  // the field's still pass has nothing of the events to draw
   void DrawExtra(VtgPacket* packet) override { (void)packet; }
   void StartSubEntry(int32_t value) override;
   void StartScenario(int32_t value) override;

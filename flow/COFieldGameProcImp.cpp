@@ -13,7 +13,6 @@
 #include "flow/CMMenuLinks.h"
 #include "flow/CMProcMng.h"
 #include "flow/EventIdKind.h"
-#include "flow/FieldPlayStandIn.h"
 #include "iface/CMSaveImage.h"
 #include "iface/CMSoundMng.h"
 #include "iface/CTValObj.h"

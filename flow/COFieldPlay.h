@@ -60,7 +60,7 @@ class CMMapDataHolder : public CMMapData {
   // The entrance the loaded state names.
   virtual int32_t GetLoadedEntry() = 0;
   // The resident pack's task, the owner of the packages events load.
-  virtual CMLoadTaskImp* GetResidentTask() { return nullptr; }
+  virtual CMLoadTaskImp* GetResidentTask() = 0;
 };
 
 struct CMFieldPlayLinks {

@@ -51,9 +51,12 @@ class CMMapDataHolderStandIn final : public CMMapDataHolder {
   void TrimReserved() override;
   void LoadReserved() override;
   uint32_t* GetFlags() override { return &flags_; }
+  void SetEventWord(int16_t) override {}  // keeps no event word
+  int16_t GetEventWord() override { return 0; }
   void LoadState(uint32_t version, CMBitReader* reader) override;
   void SaveState(CMBitWriter* writer) override;
   int32_t GetLoadedEntry() override { return loadedEntry_; }
+  CMLoadTaskImp* GetResidentTask() override { return nullptr; }
 
   int32_t loadSteps = 1;  // IsLoadIdle answers false this many more times
  private:
@@ -94,6 +97,59 @@ class COFieldPlayStandIn final : public COFieldPlay {
   CTObj* CreateStageModel(int32_t variant, const VtgVector*) override;
   CTObj* CreatePartyMember(int32_t kind, const VtgVector*, float) override;
   CTObj* CreateGimmick(int32_t kind, const VtgVector*, float) override;
+
+  // No map, lights, walls, filters, packs or models of its own.
+  bool IsFloorMoving() override { return false; }
+  bool WorldToScreen(float, float, float, int32_t*, int32_t*, float*) override { return false; }
+  void SetSecondProjectionScale(float) override {}
+  void SetMainProjectionScale(float) override {}
+  void SelectLightA(int32_t) override {}
+  void SetLightColorA(int32_t, const VtgVector&) override {}
+  void SetLightColor2A(int32_t, const VtgVector&) override {}
+  void SetActiveLightColorA(const VtgVector&) override {}
+  void SelectLightB(int32_t) override {}
+  void SetLightColorB(int32_t, const VtgVector&) override {}
+  void SetLightColor2B(int32_t, const VtgVector&) override {}
+  void SetActiveLightColorB(const VtgVector&) override {}
+  void SetResult(int32_t) override {}
+  void SetScreenFilterTarget(float, float) override {}
+  void MarkScreenEffectDrawn() override {}
+  float GetScreenFilterLevel() override { return 0.0f; }
+  void SetAmbientTarget(const VtgVector&) override {}
+  void SetScreenFilterLevel(float) override {}
+  void SetScreenShake(float, float, float) override {}
+  bool GroundHit(const VtgVector&, const VtgVector&, VtgVector*) override { return false; }
+  bool QueryModelsPoint(uint32_t, const VtgVector&, const VtgVector&, VtgVector*) override { return false; }
+  void LoadCharacterPack(int32_t) override {}
+  uint32_t* CreateWall(const VtgVector&, const VtgVector&, int32_t) override { return nullptr; }
+  int32_t AddEffectSlot(void*) override { return 0; }
+  int32_t RemoveEffectSlot(void*) override { return 0; }
+  bool SetLightDirColour(int32_t, float, float, float, float, float, float) override { return false; }
+  bool SetAmbientLight(int32_t, int32_t, float) override { return false; }
+  void SetLightOverride(uint8_t) override {}
+  void ScaleWorkingLight(float) override {}
+  bool IsMapPartVisible(int32_t) override { return false; }
+  const VtgMatrix* GetMapPartNodeMatrix(int32_t, const char*) override { return nullptr; }
+  void* AddCollisionModel(const VtgMatrix*, const void*) override { return nullptr; }
+  bool AdoptModelEffect(CTEffectModel*, int32_t) override { return false; }
+  void BindModelLight(VtgPacket*, uint8_t, float, float) override {}
+  void ClearRequestWord() override {}
+  VtgVector* GetEffectFocus() override { return nullptr; }
+  void SetDrawHook(void (*)(VtgPacket*)) override {}
+  void SetAmbientLevel(float) override {}
+  void SetScreenFilterKind(int32_t) override {}
+  void SetScreenFilterParameter(float) override {}
+  void SetScreenFilterSortKey(float) override {}
+  void ForceScreenFilterPass() override {}
+  void SetScreenCentreY(float) override {}
+  void SetMapPartAlpha(int32_t, float) override {}
+  void SetMapPartShade(int32_t, uint8_t, float) override {}
+  VtgModelFile* GetMapPartModel(int32_t) override { return nullptr; }
+  void SwitchFogOff(const VtgVector&) override {}
+  void SetCollisionRelease(void*, int32_t) override {}
+  CTObj* AddPlacedModel(const char*, const VtgVector&, const VtgVector&, const VtgVector&) override { return nullptr; }
+  void EndPlacedModel(CTObj*) override {}
+  CTObj* AddStonePillar(const VtgVector&, const VtgVector&) override { return nullptr; }
 
   std::deque<uint32_t> codes;  // what the next Execs return (then 0)
   uint32_t debugDraw = 0;

@@ -80,10 +80,7 @@ class CMActorHits {
   virtual int32_t AttackSphere(void* self, uint32_t mask, const CTActorAttack& attack) = 0;
   virtual int32_t AttackCapsule(void* self, uint32_t mask, const CTActorAttack& attack) = 0;
   // As AttackSphere, answering the record struck (null when none).
-  virtual void* AttackSphereRecord(void* self, uint32_t mask, const CTActorAttack& attack) {
-    (void)self, (void)mask, (void)attack;
-    return nullptr;
-  }
+  virtual void* AttackSphereRecord(void* self, uint32_t mask, const CTActorAttack& attack) = 0;
   virtual const VtgMatrix* GetOwnerMatrix(void* sphere) = 0;
   virtual void SetOwnerMatrix(void* sphere, const VtgMatrix* owner) = 0;
   // Visits each sphere overlapping self; 1 when any did.
@@ -97,35 +94,25 @@ class CMActorHits {
   virtual int32_t QuerySegment(void* self, uint32_t mask, const VtgVector& start, const VtgVector& vector) = 0;
   // The nearest live sphere of the mask within reach of self (out of the
   // search: flag 0x10000000), its position into out; null when none.
-  virtual void* FindNearby(void* self, uint32_t mask, float reach, float out[4]) {
-    (void)self, (void)mask, (void)reach, (void)out;
-    return nullptr;
-  }
-  virtual void SetKind(void* sphere, uint8_t kind) { (void)sphere, (void)kind; }
-  virtual uint8_t GetKind(void* sphere) {
-    (void)sphere;
-    return 0;
-  }
-  virtual void SetTouchedBy(void* sphere, uint8_t kind) { (void)sphere, (void)kind; }
+  virtual void* FindNearby(void* self, uint32_t mask, float reach, float out[4]) = 0;
+  virtual void SetKind(void* sphere, uint8_t kind) = 0;
+  virtual uint8_t GetKind(void* sphere) = 0;
+  virtual void SetTouchedBy(void* sphere, uint8_t kind) = 0;
   // 1 on a hit; fraction 1.0 when nothing is hit.
   virtual int32_t SweepSphere(void* self, uint32_t mask, const VtgVector& start, const VtgVector& vector,
                               float* fraction) = 0;
   // A hold on a record that does not keep it: HeldRecord answers the record
   // while it lives and null once the registry has freed it. DropHold ends
   // the hold (null is no hold). Unbound registries answer the record itself.
-  virtual void* HoldRecord(void* record) { return record; }
-  virtual void* HeldRecord(void* hold) { return hold; }
-  virtual void DropHold(void* hold) { (void)hold; }
+  virtual void* HoldRecord(void* record) = 0;
+  virtual void* HeldRecord(void* hold) = 0;
+  virtual void DropHold(void* hold) = 0;
   // A record of a collision mesh (a file image in guest memory) whose
   // triangles follow owner, scaled; a handle, null when none was made.
-  virtual void* AddModel(const VtgMatrix* owner, uint8_t kind, void* ownerObject, const void* collision,
-                         float scale) {
-    (void)owner, (void)kind, (void)ownerObject, (void)collision, (void)scale;
-    return nullptr;
-  }
+  virtual void* AddModel(const VtgMatrix* owner, uint8_t kind, void* ownerObject, const void* collision, float scale) = 0;
   // Queries made with the record skip the partner; the partner's own
   // queries still meet the record.
-  virtual void SetPartner(void* record, void* partner) { (void)record, (void)partner; }
+  virtual void SetPartner(void* record, void* partner) = 0;
 };
 
 // Null while no field binds its registry: actors then move without collision.

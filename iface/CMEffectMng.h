@@ -144,48 +144,33 @@ class CMEffectMng {
   virtual CTEffect* CreateEffect(int32_t kind, const VtgVector* position, const void* attachNode) = 0;
   // From an owner's matrix (its translation column is the position); null
   // owner only for the kinds that take none.
-  virtual CTEffect* CreateEffectEx(int32_t kind, const VtgMatrix* owner, const void* param) {
-    (void)kind, (void)owner, (void)param;
-    return nullptr;
-  }
+  virtual CTEffect* CreateEffectEx(int32_t kind, const VtgMatrix* owner, const void* param) = 0;
   // The same for a temporary point or matrix: the effect keeps a copy for
   // its whole life.
-  virtual CTEffect* CreateEffectAt(int32_t kind, const VtgVector& position) {
-    (void)kind, (void)position;
-    return nullptr;
-  }
-  virtual CTEffect* CreateEffectExAt(int32_t kind, const VtgMatrix& owner) {
-    (void)kind, (void)owner;
-    return nullptr;
-  }
+  virtual CTEffect* CreateEffectAt(int32_t kind, const VtgVector& position) = 0;
+  virtual CTEffect* CreateEffectExAt(int32_t kind, const VtgMatrix& owner) = 0;
   // Whatever follows a point inside the range follows a copy its effect
   // holds: objects that lend effects points into themselves call it as
   // they go.
-  virtual void DetachPointsIn(const void* begin, size_t size) { (void)begin, (void)size; }
+  virtual void DetachPointsIn(const void* begin, size_t size) = 0;
   // The effect viewer's test object for a name typed into its menu, owned
   // by the caller (not listed): it steps it and deletes it when its Update
   // returns 1. Null while no effects are built.
-  virtual CTEffect* CreateTestEffect(const char* name) { return (void)name, nullptr; }
+  virtual CTEffect* CreateTestEffect(const char* name) = 0;
   // Stops `count` effects of the kind after passing over `skip` of them
   // (count 0: all of them). Stopped effects finish by themselves.
-  virtual void StopKind(int32_t kind, uint16_t count, uint16_t skip) { (void)kind, (void)count, (void)skip; }
+  virtual void StopKind(int32_t kind, uint16_t count, uint16_t skip) = 0;
   // The world held still: 1 paused, 2 held by a spell until its Update
   // returns 2; every effect but kinds 156 to 220 freezes meanwhile.
-  virtual void Pause() {}
-  virtual int32_t GetPause() { return 0; }
-  virtual void SetEnabled(uint8_t on) { (void)on; }
+  virtual void Pause() = 0;
+  virtual int32_t GetPause() = 0;
+  virtual void SetEnabled(uint8_t on) = 0;
   // As CreateEffect, the new effect's emitter handed the attach reference
   // of the emitter that asks (its sequencer's child effects).
-  virtual CTEffect* CreateEffectAttached(int32_t kind, const VtgVector* position, const VtgVector* attach) {
-    (void)attach;
-    return CreateEffect(kind, position, 0);
-  }
+  virtual CTEffect* CreateEffectAttached(int32_t kind, const VtgVector* position, const VtgVector* attach) = 0;
   // A sphere attack of the living bankou boss: 1 when it struck something,
   // 0 when it did not or no such boss lives.
-  virtual int32_t AttackAsBoss(const VtgVector& position, float radius, int32_t hitType) {
-    (void)position, (void)radius, (void)hitType;
-    return 0;
-  }
+  virtual int32_t AttackAsBoss(const VtgVector& position, float radius, int32_t hitType) = 0;
   // Nothing when the effect is no longer in the manager's list.
   virtual void StopEffect(CTEffect* effect) = 0;
   virtual bool IsAlive(const CMEffectHandle& handle) = 0;
@@ -197,38 +182,35 @@ class CMEffectMng {
   // A sound the effects keep until StopEffectSound: in 3D at the position,
   // or unplaced at the volume without one; -1 without a field or when it
   // did not start. Stopping a handle not in the list does nothing.
-  virtual int32_t PlayEffectSound(int32_t id, const VtgVector* position, float volume) {
-    (void)id, (void)position, (void)volume;
-    return -1;
-  }
-  virtual void StopEffectSound(int32_t handle) { (void)handle; }
+  virtual int32_t PlayEffectSound(int32_t id, const VtgVector* position, float volume) = 0;
+  virtual void StopEffectSound(int32_t handle) = 0;
   // What event scripts ask of the manager besides their own effects. While
   // a field exists, mode 0 or 1 becomes the manager's mode byte and the two
   // values the field's.
-  virtual void SetFieldMode(int32_t mode, float a, float b) { (void)mode, (void)a, (void)b; }
-  virtual void SetRecord(int32_t chapter, int32_t progress, int32_t on) { (void)chapter, (void)progress, (void)on; }
+  virtual void SetFieldMode(int32_t mode, float a, float b) = 0;
+  virtual void SetRecord(int32_t chapter, int32_t progress, int32_t on) = 0;
   // The effect of kind 71, or null while none lives.
-  virtual DUV_Irizeraduz* GetSceneryEffect() { return nullptr; }
-  virtual void CreateKind291() {}
-  virtual void StopSpellEffects() {}
+  virtual DUV_Irizeraduz* GetSceneryEffect() = 0;
+  virtual void CreateKind291() = 0;
+  virtual void StopSpellEffects() = 0;
   // What the field asks each step and at its start and end: the colour the
   // effects light toward (read by address), the map's own effects, and
   // every effect deleted before the manager goes.
-  virtual void Update() {}
-  virtual void SetFocusPos(const float* colour) { (void)colour; }
-  virtual void CreateMapEffects(int32_t mapNo, int32_t areaId) { (void)mapNo, (void)areaId; }
-  virtual void ClearAll() {}
+  virtual void Update() = 0;
+  virtual void SetFocusPos(const float* colour) = 0;
+  virtual void CreateMapEffects(int32_t mapNo, int32_t areaId) = 0;
+  virtual void ClearAll() = 0;
   // The field's draw: the model effects of the first list (with the
   // background) and the second, the rest of the effects, and whether the
   // effects ask for the after-image.
-  virtual void DrawModelEffects1(VtgPacket* packet) { (void)packet; }
-  virtual void DrawModelEffects2(VtgPacket* packet) { (void)packet; }
-  virtual void Draw(VtgContext* context) { (void)context; }
-  virtual int32_t GetAfterImageRequest() { return 0; }
+  virtual void DrawModelEffects1(VtgPacket* packet) = 0;
+  virtual void DrawModelEffects2(VtgPacket* packet) = 0;
+  virtual void Draw(VtgContext* context) = 0;
+  virtual int32_t GetAfterImageRequest() = 0;
   // The particles' gates: 3D particles move only while effects are enabled,
   // and while paused only those that keep running do.
-  virtual bool IsEnabled() { return true; }
-  virtual bool IsPaused() { return false; }
+  virtual bool IsEnabled() = 0;
+  virtual bool IsPaused() = 0;
 };
 // The effects subsystem publishes its manager here.
 void SetEffectMng(CMEffectMng* mng);

@@ -10,9 +10,9 @@ class CMEventFlags {
   virtual ~CMEventFlags() = default;
   virtual bool Test(int32_t n) = 0;
   // Events change the flags and the world map points (numbered from 1).
-  virtual void Set(int32_t n, bool on) { (void)n, (void)on; }
-  virtual void MarkMapPointKnown(int32_t point) { (void)point; }
-  virtual void SetMapPointValue(int32_t point, int32_t value) { (void)point, (void)value; }
+  virtual void Set(int32_t n, bool on) = 0;
+  virtual void MarkMapPointKnown(int32_t point) = 0;
+  virtual void SetMapPointValue(int32_t point, int32_t value) = 0;
 };
 void BindEventFlags(CMEventFlags* flags);
 // False outside 0..511 or while nothing is bound.

@@ -5,7 +5,10 @@ namespace {
 // Unbound, a facility closes on its first update so that a script goes on.
 class CMFacilityScreenClosed final : public CMFacilityScreen {
  public:
-  void Draw(VtgPacket* packet) override { (void)packet; }
+  void Draw(VtgPacket*) override {}
+  void Open() override {}
+  int32_t Update() override { return 2; }
+  int32_t GetChosenEntry() override { return -1; }
 };
 
 CMFacilityFactory g_factory = nullptr;

@@ -11,12 +11,12 @@ class CMFacilityScreen {
  public:
   virtual ~CMFacilityScreen() = default;
   virtual void Draw(VtgPacket* packet) = 0;
-  virtual void Open() {}
+  virtual void Open() = 0;
   // 2 once the screen has closed.
-  virtual int32_t Update() { return 2; }
+  virtual int32_t Update() = 0;
   // The destination service's chosen town 0..5; anything else (6, or -1
   // for the other facilities) is none.
-  virtual int32_t GetChosenEntry() { return -1; }
+  virtual int32_t GetChosenEntry() = 0;
 };
 
 // The six switches of the service menu's entries.

@@ -15,8 +15,8 @@ class CMHud {
   virtual void SetMode(int32_t target, int32_t mode) = 0;
   // What the field asks of the HUD it makes: build it over the player's
   // status once the player stands, and step it.
-  virtual void Build() {}
-  virtual void Update() {}
+  virtual void Build() = 0;
+  virtual void Update() = 0;
 
   // The field's HUD through the factory the start-up binds: Create makes and
   // publishes one unless one is published (null while no factory is bound);

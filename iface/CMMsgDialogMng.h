@@ -12,9 +12,9 @@ class CMMsgDialogMng {
   virtual void SetOptionYesNo() = 0;   // yes and no, no as default
   virtual void ShowText(const char* utf8) = 0;  // at most 512 bytes; nothing while one shows
   // Error-code dialogs and message `id` of group 172; 1 started, 0 refused.
-  virtual int ShowError(uint32_t code) { return (void)code, 0; }
-  virtual int ShowErrorKeep(uint32_t code) { return (void)code, 0; }
-  virtual int ShowMessage(int32_t id) { return (void)id, 0; }
+  virtual int ShowError(uint32_t code) = 0;
+  virtual int ShowErrorKeep(uint32_t code) = 0;
+  virtual int ShowMessage(int32_t id) = 0;
   virtual int32_t GetState() = 0;
   virtual int32_t GetButton() = 0;     // kBack also without a dialog
   virtual int Service() = 0;           // once per frame from the frame loop

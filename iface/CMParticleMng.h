@@ -29,31 +29,28 @@ class CMParticleMng {
   // The field's draw passes: the scene camera, the 3D passes 1 (with the
   // sky), 3 (translucent), the plain 3D list and pass 2 (late lights), the
   // 2D layers 0..2, and the debug overlay's lines.
-  virtual void SetDrawMode(VtgCamera* camera) { (void)camera; }
-  virtual void Draw3DPass1(VtgPacket* packet) { (void)packet; }
-  virtual void Draw3DPass3(VtgPacket* packet) { (void)packet; }
-  virtual void Draw3D(VtgPacket* packet, int32_t pass) { (void)packet, (void)pass; }
-  virtual void Draw3DPass2(VtgPacket* packet) { (void)packet; }
+  virtual void SetDrawMode(VtgCamera* camera) = 0;
+  virtual void Draw3DPass1(VtgPacket* packet) = 0;
+  virtual void Draw3DPass3(VtgPacket* packet) = 0;
+  virtual void Draw3D(VtgPacket* packet, int32_t pass) = 0;
+  virtual void Draw3DPass2(VtgPacket* packet) = 0;
   // The menu model's own pass: its particles step and draw with the draw
   // flag it sets around the step, under its window's camera.
-  virtual void SetDrawFlag(int32_t flag) { (void)flag; }
-  virtual void Draw3DPass4(VtgPacket* packet) { (void)packet; }
-  virtual void Draw2D(VtgPacket* packet, int32_t layer) { (void)packet, (void)layer; }
-  virtual void DebugPrint(CMDebugText* text) { (void)text; }
+  virtual void SetDrawFlag(int32_t flag) = 0;
+  virtual void Draw3DPass4(VtgPacket* packet) = 0;
+  virtual void Draw2D(VtgPacket* packet, int32_t layer) = 0;
+  virtual void DebugPrint(CMDebugText* text) = 0;
   // The effect viewer's mode byte, which the effects read.
-  virtual void SetViewerMode() {}
+  virtual void SetViewerMode() = 0;
   // How many particles the 3D and the 2D list hold.
-  virtual uint32_t Count3D() { return 0; }
-  virtual uint32_t Count2D() { return 0; }
+  virtual uint32_t Count3D() = 0;
+  virtual uint32_t Count2D() = 0;
   // A reset screen sprite (white, nothing set), drawn with the 2D layers;
   // null when the manager has no room for another.
-  virtual CMSprite2D* NewScreenSprite() { return nullptr; }
+  virtual CMSprite2D* NewScreenSprite() = 0;
   // The texture set of a registered picture name (linear search of the
   // texture-name table), -1 when absent.
-  virtual int32_t FindScreenSpriteTexture(const char* name) {
-    (void)name;
-    return -1;
-  }
+  virtual int32_t FindScreenSpriteTexture(const char* name) = 0;
 };
 
 using CMParticleMngCreate = CMParticleMng* (*)(const void* names, int32_t count, CMPictureList* pictures,

@@ -34,37 +34,29 @@ class CMSoundMng {
   virtual int32_t GetVoiceCurve2() = 0;
   // The event voice bank (its lines for PreloadEventVoice) and the sound
   // effects as event scripts set them.
-  virtual int32_t LoadEventBank(int32_t bank) {
-    (void)bank;
-    return 0;
-  }
-  virtual void UnloadEventBank() {}
-  virtual void SetSeVolumeSetting(float v) { (void)v; }
+  virtual int32_t LoadEventBank(int32_t bank) = 0;
+  virtual void UnloadEventBank() = 0;
+  virtual void SetSeVolumeSetting(float v) = 0;
   // The music and event-voice settings (clamped to 0..1) and the playing
   // music's volume, applied at once under the music setting.
-  virtual void SetMusicVolumeSetting(float v) { (void)v; }
-  virtual void SetEventVoiceVolumeSetting(float v) { (void)v; }
-  virtual void SetMusicVolume(float v) { (void)v; }
-  virtual void StopAllSe() {}
+  virtual void SetMusicVolumeSetting(float v) = 0;
+  virtual void SetEventVoiceVolumeSetting(float v) = 0;
+  virtual void SetMusicVolume(float v) = 0;
+  virtual void StopAllSe() = 0;
   // Distance pair 0 or 1 of the positional sound effects.
-  virtual void SetDistanceRange(int32_t pair, float range, float range2) { (void)pair, (void)range, (void)range2; }
+  virtual void SetDistanceRange(int32_t pair, float range, float range2) = 0;
   // A sound effect placed in the world with distance pair 0 or 1 (the
   // particles and enemies pass 0); its handle, -1 when none plays. Moving a
   // playing one keeps its pair.
-  virtual int32_t PlaySe3D(int32_t id, int32_t pair, float x, float y, float z) {
-    (void)id, (void)pair, (void)x, (void)y, (void)z;
-    return -1;
-  }
-  virtual void SetSe3DPosition(int32_t handle, int32_t pair, float x, float y, float z) {
-    (void)handle, (void)pair, (void)x, (void)y, (void)z;
-  }
+  virtual int32_t PlaySe3D(int32_t id, int32_t pair, float x, float y, float z) = 0;
+  virtual void SetSe3DPosition(int32_t handle, int32_t pair, float x, float y, float z) = 0;
   // A playing sound's own volume (0 to 1), and whether it still plays.
-  virtual void SetSeVolume(int32_t handle, float v) { (void)handle, (void)v; }
-  virtual bool IsSePlaying(int32_t handle) { return (void)handle, false; }
+  virtual void SetSeVolume(int32_t handle, float v) = 0;
+  virtual bool IsSePlaying(int32_t handle) = 0;
   // Where positional sound effects are heard from, and the heading.
-  virtual void SetListener(float x, float y, float z, float heading) { (void)x, (void)y, (void)z, (void)heading; }
+  virtual void SetListener(float x, float y, float z, float heading) = 0;
   // The music's volume eases to target over frames.
-  virtual void StartMusicFade(int32_t frames, float target) { (void)frames, (void)target; }
+  virtual void StartMusicFade(int32_t frames, float target) = 0;
 };
 CMSoundMng* GetSoundMng();
 bool IsSoundMngCreated();

@@ -29,7 +29,7 @@ class COFieldProc {
   virtual bool HasActiveEnemies() = 0;
   virtual int32_t CountAlertedEnemies() = 0;
   // True while a lift's floor carries the actors: a still actor moves too.
-  virtual bool IsFloorMoving() { return false; }
+  virtual bool IsFloorMoving() = 0;
   // The first placed object of that parameter kind, or null.
   virtual CTObj* FindObjectByKind(uint32_t kind) = 0;
   // The navigation map window; null while it has none.
@@ -38,131 +38,104 @@ class COFieldProc {
   // Projects a world point (x, y, z, 0) with the view: screen x and y from
   // the centre and the projection's third component. False while the field
   // has no view; the sound manager then leaves its sounds centred.
-  virtual bool WorldToScreen(float x, float y, float z, int32_t* sx, int32_t* sy, float* w) {
-    (void)x, (void)y, (void)z, (void)sx, (void)sy, (void)w;
-    return false;
-  }
+  virtual bool WorldToScreen(float x, float y, float z, int32_t* sx, int32_t* sy, float* w) = 0;
   // The settings event scripts change; a field without them ignores them.
-  virtual void SetSecondProjectionScale(float scale) { (void)scale; }
-  virtual void SetMainProjectionScale(float scale) { (void)scale; }
+  virtual void SetSecondProjectionScale(float scale) = 0;
+  virtual void SetMainProjectionScale(float scale) = 0;
   // Light set A lights the models, set B the late-drawn objects.
-  virtual void SelectLightA(int32_t i) { (void)i; }
-  virtual void SetLightColorA(int32_t i, const VtgVector& colour) { (void)i, (void)colour; }
-  virtual void SetLightColor2A(int32_t i, const VtgVector& colour) { (void)i, (void)colour; }
-  virtual void SetActiveLightColorA(const VtgVector& colour) { (void)colour; }
-  virtual void SelectLightB(int32_t i) { (void)i; }
-  virtual void SetLightColorB(int32_t i, const VtgVector& colour) { (void)i, (void)colour; }
-  virtual void SetLightColor2B(int32_t i, const VtgVector& colour) { (void)i, (void)colour; }
-  virtual void SetActiveLightColorB(const VtgVector& colour) { (void)colour; }
+  virtual void SelectLightA(int32_t i) = 0;
+  virtual void SetLightColorA(int32_t i, const VtgVector& colour) = 0;
+  virtual void SetLightColor2A(int32_t i, const VtgVector& colour) = 0;
+  virtual void SetActiveLightColorA(const VtgVector& colour) = 0;
+  virtual void SelectLightB(int32_t i) = 0;
+  virtual void SetLightColorB(int32_t i, const VtgVector& colour) = 0;
+  virtual void SetLightColor2B(int32_t i, const VtgVector& colour) = 0;
+  virtual void SetActiveLightColorB(const VtgVector& colour) = 0;
   // The word the field's step returns to the field game process (1: the
   // player has reached a map exit).
-  virtual void SetResult(int32_t code) { (void)code; }
+  virtual void SetResult(int32_t code) = 0;
   // What the effects ask of the field: the screen filter's target level and
   // approach rate, and the mark that a full-screen effect drew this frame.
-  virtual void SetScreenFilterTarget(float target, float rate) { (void)target, (void)rate; }
-  virtual void MarkScreenEffectDrawn() {}
+  virtual void SetScreenFilterTarget(float target, float rate) = 0;
+  virtual void MarkScreenEffectDrawn() = 0;
   // The filter's current level (the bosses' scenes wait for it to fall).
-  virtual float GetScreenFilterLevel() { return 0.0f; }
+  virtual float GetScreenFilterLevel() = 0;
   // The spells' hold on the scene: the ambient colour's target (approached
   // by 2% a drawn frame), the filter's current level, and the vertical
   // screen shake (amplitude losing 0.06 a drawn frame, phase, phase speed).
-  virtual void SetAmbientTarget(const VtgVector& tint) { (void)tint; }
-  virtual void SetScreenFilterLevel(float level) { (void)level; }
-  virtual void SetScreenShake(float amplitude, float phase, float speed) { (void)amplitude, (void)phase, (void)speed; }
+  virtual void SetAmbientTarget(const VtgVector& tint) = 0;
+  virtual void SetScreenFilterLevel(float level) = 0;
+  virtual void SetScreenShake(float amplitude, float phase, float speed) = 0;
   // Whether a step from the point meets the ground; where, when it does.
-  virtual bool GroundHit(const VtgVector& from, const VtgVector& step, VtgVector* hit) {
-    (void)from, (void)step, (void)hit;
-    return false;
-  }
+  virtual bool GroundHit(const VtgVector& from, const VtgVector& step, VtgVector* hit) = 0;
   // The map's models of the mask met by the segment from the point along the
   // step: the nearest hit point, when there is one.
-  virtual bool QueryModelsPoint(uint32_t mask, const VtgVector& from, const VtgVector& step, VtgVector* hit) {
-    (void)mask, (void)from, (void)step, (void)hit;
-    return false;
-  }
+  virtual bool QueryModelsPoint(uint32_t mask, const VtgVector& from, const VtgVector& step, VtgVector* hit) = 0;
   // Loads character n's weapon package (a number outside the field's table
   // loads nothing); a field without the table does nothing.
-  virtual void LoadCharacterPack(int32_t character) { (void)character; }
+  virtual void LoadCharacterPack(int32_t character) = 0;
   // A wall record put into the hit list at the point, facing the normal: the
   // record's flag word (bit 0 active: clearing it makes the field drop the
   // record), or null when none was made.
-  virtual uint32_t* CreateWall(const VtgVector& point, const VtgVector& normal, int32_t kind) {
-    (void)point, (void)normal, (void)kind;
-    return nullptr;
-  }
+  virtual uint32_t* CreateWall(const VtgVector& point, const VtgVector& normal, int32_t kind) = 0;
   // The scenery's light records in the field's four effect slots: 1 when
   // the record was put in or taken out, 0 when all are taken or it was not in.
-  virtual int32_t AddEffectSlot(void* object) { return (void)object, 0; }
-  virtual int32_t RemoveEffectSlot(void* object) { return (void)object, 0; }
+  virtual int32_t AddEffectSlot(void* object) = 0;
+  virtual int32_t RemoveEffectSlot(void* object) = 0;
   // The scenery lights: light i's direction and colour, the ambient setting
   // and the flicker override; false for what the field refuses.
-  virtual bool SetLightDirColour(int32_t i, float x, float y, float z, float r, float g, float b) {
-    return (void)i, (void)x, (void)y, (void)z, (void)r, (void)g, (void)b, false;
-  }
-  virtual bool SetAmbientLight(int32_t enable, int32_t count, float level) {
-    return (void)enable, (void)count, (void)level, false;
-  }
-  virtual void SetLightOverride(uint8_t on) { (void)on; }
+  virtual bool SetLightDirColour(int32_t i, float x, float y, float z, float r, float g, float b) = 0;
+  virtual bool SetAmbientLight(int32_t enable, int32_t count, float level) = 0;
+  virtual void SetLightOverride(uint8_t on) = 0;
   // The working light vector and colour := factor x the base ones (1
   // restores them).
-  virtual void ScaleWorkingLight(float factor) { (void)factor; }
+  virtual void ScaleWorkingLight(float factor) = 0;
   // The main map's background parts 0..7: whether part i is there and shown,
   // and the world matrix of one of its nodes (null without the part or node).
-  virtual bool IsMapPartVisible(int32_t i) { return (void)i, false; }
-  virtual const VtgMatrix* GetMapPartNodeMatrix(int32_t i, const char* node) { return (void)i, (void)node, nullptr; }
+  virtual bool IsMapPartVisible(int32_t i) = 0;
+  virtual const VtgMatrix* GetMapPartNodeMatrix(int32_t i, const char* node) = 0;
   // A map collision record (kind 14) following the owner matrix, appended
   // to the hit list; null for no collision data. The record begins with its
   // flag word: bit 0 active (cleared, the field drops the record), bit 4 off.
-  virtual void* AddCollisionModel(const VtgMatrix* owner, const void* collision) {
-    return (void)owner, (void)collision, nullptr;
-  }
+  virtual void* AddCollisionModel(const VtgMatrix* owner, const void* collision) = 0;
   // Takes the model effect over into the first (0) or second (1) object
   // list; false leaves it with the caller.
-  virtual bool AdoptModelEffect(CTEffectModel* model, int32_t list) { return (void)model, (void)list, false; }
+  virtual bool AdoptModelEffect(CTEffectModel* model, int32_t list) = 0;
   // A model effect's light for its draw: mode 0 its own brightness, 1 the
   // field's ambient light, with its alpha.
-  virtual void BindModelLight(VtgPacket* packet, uint8_t mode, float brightness, float alpha) {
-    (void)packet, (void)mode, (void)brightness, (void)alpha;
-  }
+  virtual void BindModelLight(VtgPacket* packet, uint8_t mode, float brightness, float alpha) = 0;
   // The effects' request word and their focus point (null: no field).
-  virtual void ClearRequestWord() {}
-  virtual VtgVector* GetEffectFocus() { return nullptr; }
+  virtual void ClearRequestWord() = 0;
+  virtual VtgVector* GetEffectFocus() = 0;
   // The hook drawn once a frame before the scene (a boss's off-screen pass);
   // null removes it.
-  virtual void SetDrawHook(void (*hook)(VtgPacket* packet)) { (void)hook; }
+  virtual void SetDrawHook(void (*hook)(VtgPacket* packet)) = 0;
 
   // A boss's arena scene. The ambient light at (level, level, level); the
   // screen filter's kind, parameter (its grey), sort key and a pass forced
   // for the frame; the screen centre's height (1912 at rest).
-  virtual void SetAmbientLevel(float level) { (void)level; }
-  virtual void SetScreenFilterKind(int32_t kind) { (void)kind; }
-  virtual void SetScreenFilterParameter(float value) { (void)value; }
-  virtual void SetScreenFilterSortKey(float key) { (void)key; }
-  virtual void ForceScreenFilterPass() {}
-  virtual void SetScreenCentreY(float y) { (void)y; }
+  virtual void SetAmbientLevel(float level) = 0;
+  virtual void SetScreenFilterKind(int32_t kind) = 0;
+  virtual void SetScreenFilterParameter(float value) = 0;
+  virtual void SetScreenFilterSortKey(float key) = 0;
+  virtual void ForceScreenFilterPass() = 0;
+  virtual void SetScreenCentreY(float y) = 0;
   // The main map's background parts 0..7 (-1 the sky): alpha, the in-shadow
   // byte with the brightness, and the model (null without the part).
-  virtual void SetMapPartAlpha(int32_t i, float alpha) { (void)i, (void)alpha; }
-  virtual void SetMapPartShade(int32_t i, uint8_t inShadow, float brightness) {
-    (void)i, (void)inShadow, (void)brightness;
-  }
-  virtual VtgModelFile* GetMapPartModel(int32_t i) { return (void)i, nullptr; }
+  virtual void SetMapPartAlpha(int32_t i, float alpha) = 0;
+  virtual void SetMapPartShade(int32_t i, uint8_t inShadow, float brightness) = 0;
+  virtual VtgModelFile* GetMapPartModel(int32_t i) = 0;
   // No fog from now on; the screen cleared to the colour.
-  virtual void SwitchFogOff(const VtgVector& background) { (void)background; }
+  virtual void SwitchFogOff(const VtgVector& background) = 0;
   // A record of AddCollisionModel released once the flag is set (positive
   // a game flag, negative a defeat flag).
-  virtual void SetCollisionRelease(void* record, int32_t word) { (void)record, (void)word; }
+  virtual void SetCollisionRelease(void* record, int32_t word) = 0;
   // A model of the package chain placed in the object list (null when the
   // chain lacks it); ending it makes the field remove it.
-  virtual CTObj* AddPlacedModel(const char* name, const VtgVector& at, const VtgVector& rotation,
-                                const VtgVector& scale) {
-    return (void)name, (void)at, (void)rotation, (void)scale, nullptr;
-  }
-  virtual void EndPlacedModel(CTObj* object) { (void)object; }
+  virtual CTObj* AddPlacedModel(const char* name, const VtgVector& at, const VtgVector& rotation, const VtgVector& scale) = 0;
+  virtual void EndPlacedModel(CTObj* object) = 0;
   // A stone pillar rising from the point by itself (null without its model).
-  virtual CTObj* AddStonePillar(const VtgVector& at, const VtgVector& scale) {
-    return (void)at, (void)scale, nullptr;
-  }
+  virtual CTObj* AddStonePillar(const VtgVector& at, const VtgVector& scale) = 0;
 };
 
 // The current field, null while none exists.
@@ -188,8 +161,8 @@ class CMMapData {
   // order; the head, or null.
   virtual CMPictureLink* BuildPictureChain() = 0;
   // The flag word (bit n: SetFlagN), or null while the holder keeps none.
-  virtual uint32_t* GetFlags() { return nullptr; }
+  virtual uint32_t* GetFlags() = 0;
   // A value events keep for the current map.
-  virtual void SetEventWord(int16_t value) { (void)value; }
-  virtual int16_t GetEventWord() { return 0; }
+  virtual void SetEventWord(int16_t value) = 0;
+  virtual int16_t GetEventWord() = 0;
 };

@@ -71,20 +71,17 @@ class CTValObj : public CTObj {
   virtual void RequestRemove() = 0;
   // Bit 0x10 of the parameter object's third flag word; the new word. The
   // actor base keeps that word; actors without it answer 0.
-  virtual uint32_t SetStatusFlag10(bool on) {
-    (void)on;
-    return 0;
-  }
+  virtual uint32_t SetStatusFlag10(bool on) = 0;
 };
 
 class CTPlayer : public CTValObj {
  public:
   virtual void SetEventByte(uint8_t value) = 0;
   // The step counter of the current action (the auras grow with it).
-  virtual int8_t GetActionStep() { return 0; }
+  virtual int8_t GetActionStep() = 0;
   // The player's hit reaction to an effect: its magic attack on what lies
   // within about radius of the point.
-  virtual void ReactToEffect(const VtgVector* at, float radius, int32_t power) { (void)at, (void)radius, (void)power; }
+  virtual void ReactToEffect(const VtgVector* at, float radius, int32_t power) = 0;
 };
 
 // The field's player; null while no field with a player runs.

@@ -16,7 +16,7 @@ class AreaAttacker {
   virtual CTHitObj* AttackSphere(const void* owner, const VtgVector& at, int32_t hitType, int32_t power,
                                  float radius, int32_t flag) = 0;
   // The owner's own attacks leave the record out (its hit record's partner).
-  virtual void ExcludeRecord(const void* owner, void* record) { (void)owner, (void)record; }
+  virtual void ExcludeRecord(const void* owner, void* record) = 0;
 };
 
 // Null unbinds.

@@ -31,55 +31,36 @@ class CMParticleWorld {
   // The player's position, null without one.
   virtual const VtgVector* PlayerPosition() = 0;
   // The field's map number, -1 without a field.
-  virtual int32_t MapNumber() { return -1; }
+  virtual int32_t MapNumber() = 0;
   // A screen-grab draw asks for this frame to be captured to the scratch area.
-  virtual void RequestScreenGrab() {}
+  virtual void RequestScreenGrab() = 0;
   // A sphere attack made as the player's (record value, attack kind and
   // mode); true when it struck a record.
-  virtual bool AttackSphereAsPlayer(const VtgVector& at, int32_t value, int32_t kind, int32_t mode, float radius) {
-    (void)at, (void)value, (void)kind, (void)mode, (void)radius;
-    return false;
-  }
+  virtual bool AttackSphereAsPlayer(const VtgVector& at, int32_t value, int32_t kind, int32_t mode, float radius) = 0;
   // True when the segment meets the field's records of the mask; the
   // contact point and the face's unit normal into contact when given.
-  virtual bool MapSegmentHit(const VtgVector& start, const VtgVector& vector, uint32_t mask,
-                             ParticleGroundHit* contact = nullptr) {
-    (void)start, (void)vector, (void)mask, (void)contact;
-    return false;
-  }
+  virtual bool MapSegmentHit(const VtgVector& start, const VtgVector& vector, uint32_t mask, ParticleGroundHit* contact = nullptr) = 0;
   // A sphere record that follows the matrix (in guest memory), in the
   // field's hit list, marked 0x200 and struck for by the map's main object;
   // null without a field. It ends through CMActorHits::RemoveSphere.
-  virtual void* AddFlyingRecord(const VtgMatrix* at, uint8_t kind, float radius) {
-    (void)at, (void)kind, (void)radius;
-    return nullptr;
-  }
+  virtual void* AddFlyingRecord(const VtgMatrix* at, uint8_t kind, float radius) = 0;
   // The yaw of the actor whose record last struck the record; false when
   // no actor did.
-  virtual bool StrikerYaw(void* record, float* yaw) {
-    (void)record, (void)yaw;
-    return false;
-  }
+  virtual bool StrikerYaw(void* record, float* yaw) = 0;
   // The map's main object's current attack (kind and id).
-  virtual void SetMapAttack(int32_t kind, int32_t id) { (void)kind, (void)id; }
+  virtual void SetMapAttack(int32_t kind, int32_t id) = 0;
   // A fireball's after-image: a flat disc flying on along the velocity.
-  virtual void LeaveAfterImage(const VtgVector& at, const VtgVector& velocity) { (void)at, (void)velocity; }
+  virtual void LeaveAfterImage(const VtgVector& at, const VtgVector& velocity) = 0;
   // True, and the slot held for the frames, when the field's sound cooldown
   // slot was free.
-  virtual bool TakeSoundCooldown(int32_t slot, uint8_t frames) {
-    (void)slot, (void)frames;
-    return true;
-  }
-  virtual void ShakeCamera(float amplitude, float phase, float step) { (void)amplitude, (void)phase, (void)step; }
-  virtual bool AdhocPlay() { return false; }
+  virtual bool TakeSoundCooldown(int32_t slot, uint8_t frames) = 0;
+  virtual void ShakeCamera(float amplitude, float phase, float step) = 0;
+  virtual bool AdhocPlay() = 0;
   // The map's own area attack: a sphere (radius in w) with an attack power
   // and a hit type; true when it struck something.
-  virtual bool MapAttackSphere(const VtgVector& sphere, int32_t power, int32_t hitType) {
-    (void)sphere, (void)power, (void)hitType;
-    return false;
-  }
+  virtual bool MapAttackSphere(const VtgVector& sphere, int32_t power, int32_t hitType) = 0;
   // The player is dead or has put the sword away: the health bars fade out.
-  virtual bool PlayerDown() { return false; }
+  virtual bool PlayerDown() = 0;
 };
 
 // Null: no field.

@@ -6,11 +6,12 @@
 #include "enemies/bosses/CTBossBankou.h"
 #include "graphics/CTMotionPlayer.h"
 #include "iface/CMEnemyWorld.h"
+#include "tests/common/EnemyWorldDouble.h"
 #include "tests/enemies/BankouModel.h"
 
 namespace {
 
-struct World final : CMEnemyWorld {
+struct World final : CMEnemyWorldDouble {
   VtgVector player{0, 0, -90, 0};
   VtgVector eye{0, -20, -100, 0}, dir{0, 0, 1, 0};
   const VtgVector* PlayerPosition() override { return &player; }

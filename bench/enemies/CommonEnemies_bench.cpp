@@ -9,6 +9,7 @@
 #include "enemies/CTCommonEnemy.h"
 #include "enemies/EnemyState.h"
 #include "iface/CMEnemyWorld.h"
+#include "tests/common/EnemyWorldDouble.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ struct Target final : CTObj {
   void HideNode(const char*) override {}
 };
 
-struct World final : CMEnemyWorld {
+struct World final : CMEnemyWorldDouble {
   Target player;
   const VtgVector* PlayerPosition() override { return &player.at; }
   float PlayerFacingYawFrom(const VtgVector& p) override { return p.w; }

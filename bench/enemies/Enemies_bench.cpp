@@ -8,11 +8,12 @@
 #include "enemies/CTSpawnPoint.h"
 #include "enemies/EnemyState.h"
 #include "iface/CMEnemyWorld.h"
+#include "tests/common/EnemyWorldDouble.h"
 #include "tools/writers/SpawnTableWriter.h"
 
 namespace {
 
-struct World final : CMEnemyWorld {
+struct World final : CMEnemyWorldDouble {
   VtgVector player{0, 0, 0, 0};
   VtgVector eye{0, -20, -100, 0}, dir{0, 0, 1, 0};
   const VtgVector* PlayerPosition() override { return &player; }

@@ -15,6 +15,7 @@
 #include "iface/CMParticleMng.h"
 #include "particles/CMParticleMngImp.h"
 #include "platform/GuestMemory.h"
+#include "tests/common/EnemyWorldDouble.h"
 #include "tests/enemies/SuzModel.h"
 #include "vtg/VtgContext.h"
 #include "vtg/VtgGe.h"
@@ -36,7 +37,7 @@ struct Target final : CTObj {
   void HideNode(const char*) override {}
 };
 
-struct World final : CMEnemyWorld {
+struct World final : CMEnemyWorldDouble {
   Target player;
   CMPackage* chain = nullptr;
   uint8_t gates[12] = {};

@@ -11,17 +11,19 @@
 #include "iface/CMEnemyWorld.h"
 #include "iface/CMEventFlags.h"
 #include "iface/DefeatFlags.h"
+#include "tests/common/EnemyWorldDouble.h"
+#include "tests/common/EventFlagsDouble.h"
 
 namespace {
 
 constexpr uint32_t kTableSize = 16 + 48 * 128;
 
-struct Flags final : CMEventFlags {
+struct Flags final : CMEventFlagsDouble {
   const uint8_t* bits = nullptr;
   bool Test(int32_t n) override { return (bits[n >> 3] >> (n & 7) & 1) != 0; }
 };
 
-struct World final : CMEnemyWorld {
+struct World final : CMEnemyWorldDouble {
   VtgVector player{0, 0, 0, 0};
   int32_t made = 0;
   const VtgVector* PlayerPosition() override { return &player; }

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "actors/ValObjStandIn.h"
+#include "tests/common/FieldProcDouble.h"
 #include "tests/common/RecordingEffects.h"
 #include "field/CMCameraMngImp.h"
 #include "flow/CMEventMng.h"
@@ -31,7 +32,7 @@
 namespace {
 
 // A field that makes the walls the commands ask for, with a navigation map.
-class FuzzField final : public COFieldProc {
+class FuzzField final : public COFieldProcDouble {
  public:
   bool IsSettled() override { return true; }
   bool HasActiveEnemies() override { return false; }

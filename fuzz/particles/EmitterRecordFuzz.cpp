@@ -4,6 +4,7 @@
 // halfway.
 #include <cstdint>
 
+#include "tests/common/ParticleWorldDouble.h"
 #include "tests/common/RecordingEffects.h"
 #include "particles/CMParticleMngImp.h"
 #include "particles/CTEffectEmitter.h"
@@ -15,17 +16,10 @@ namespace {
 
 // A field that lets every particle run and whose map attack strikes now and
 // then, so the strikes' latches are taken both ways.
-class FuzzWorld final : public CMParticleWorld {
+class FuzzWorld final : public CMParticleWorldDouble {
  public:
-  bool HasField() override { return true; }
-  bool SecondListBusy() override { return false; }
-  bool EffectsEnabled() override { return true; }
-  bool EffectsPaused() override { return false; }
-  bool WorldToScreen(const VtgVector&, int32_t*, int32_t*, float*) override { return false; }
-  bool GroundBelow(const VtgVector&, bool, ParticleGroundHit*) override { return false; }
-  const VtgVector* PlayerPosition() override { return nullptr; }
-  bool MapAttackSphere(const VtgVector&, int32_t, int32_t) override { return (++calls & 3) == 0; }
-  uint32_t calls = 0;
+  bool MapAttackSphere(const VtgVector&, int32_t, int32_t) override { return (++strikes & 3) == 0; }
+  uint32_t strikes = 0;
 };
 
 }  // namespace

@@ -10,11 +10,11 @@
 #include <memory>
 #include <vector>
 
-#include "actors/CTDiscWorld.h"
 #include "actors/CTMenuChar.h"
 #include "core/CMCallLog.h"
 #include "field/CTActorHitsImp.h"
 #include "field/CTDiscWorldImp.h"
+#include "tests/common/RecordingDiscWorld.h"
 #include "field/CTHitObj.h"
 #include "field/CTMoonDisc.h"
 #include "field/WorldHostStandIn.h"
@@ -223,37 +223,6 @@ TEST(MenuModel, TheEndOfTheMotionReturnsToIdle) {
   EXPECT_EQ(m->rec.state, actors::kMenuIdle);
 }
 
-// The field as the discs see it: the hit registry, the host's overlay list
-// and the field's disc side, with the screen matrix and the freeing of dead
-// records noted on the way through.
-class Recorder final : public actors::CTDiscWorld {
- public:
-  actors::CTDiscWorld& field = *field::GetFieldDiscWorld();
-  void* ThrowMoonDisc(actors::CTValObj& owner, const actors::CTDiscThrow& t) override {
-    return field.ThrowMoonDisc(owner, t);
-  }
-  void* NewObjectList() override { return field.NewObjectList(); }
-  void DeleteObjectList(void* list) override { field.DeleteObjectList(list); }
-  void AdoptDisc(void* list, void* disc) override { field.AdoptDisc(list, disc); }
-  void StepObjects(void* list, VtgPacket* packet) override {
-    if (log) log->Add("StepObjects");
-    field.StepObjects(list, packet);
-  }
-  int32_t CountObjects(void* list) override { return field.CountObjects(list); }
-  void SetScreenMatrix(const VtgMatrix& m) override {
-    screen = m;
-    if (log) log->Add("SetScreenMatrix");
-  }
-  const CMPictureList* PictureChain() override { return field.PictureChain(); }
-  void FreeDeadRecords() override {
-    ++freed;
-    field.FreeDeadRecords();
-  }
-  VtgMatrix screen{};
-  int32_t freed = 0;
-  CMCallLog* log = nullptr;
-};
-
 class MenuDiscs : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -289,7 +258,7 @@ class MenuDiscs : public ::testing::Test {
   room::Registry registry;
   ObjList overlays;
   field::CTWorldHostStandIn host;
-  Recorder world;
+  RecordingDiscWorld world;
 };
 
 // An actor of the field with a phase of its own.

@@ -16,6 +16,7 @@
 #include "actors/PlayerLoader.h"
 #include "iface/CMActorHits.h"
 #include "rules/CTCharStatus.h"
+#include "tests/common/ActorHitsDouble.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ struct Sphere {
 };
 
 // Kinds by the masks' bits; the ground is one height under every point.
-class Hits final : public CMActorHits {
+class Hits final : public CMActorHitsDouble {
  public:
   void* AddSphere(const VtgMatrix* m, uint8_t kind, void* owner, float radius) override {
     auto s = std::make_unique<Sphere>();

@@ -12,7 +12,7 @@
 #include "actors/CTPartyChar.h"
 #include "actors/CTPlayer.h"
 #include "actors/CTPlayerAttack.h"
-#include "actors/CTPlayerField.h"
+#include "tests/common/RecordingPlayerField.h"
 #include "core/CMCallLog.h"
 #include "core/CMPadMng.h"
 #include "graphics/CMGimMemMngPsp.h"
@@ -74,15 +74,6 @@ class RecordingWorld final : public CTPlayerWorld {
 };
 
 // The player's field as far as the beast and the charge change it.
-class RecordingField final : public CTPlayerField {
- public:
-  void SetActivationMode(int32_t mode) override { log->Add("mode(%d)", mode); }
-  void SetActivationFade(float a, float b) override { log->Add("fade(%g,%g)", double(a), double(b)); }
-  void RestoreLights() override { log->Add("restore"); }
-  void ScaleLights(float f) override { log->Add("dim(%g)", double(f)); }
-  CMCallLog* log = nullptr;
-};
-
 class Fighter final : public CTPlayer {
  public:
   Fighter() : CTPlayer(nullptr, nullptr, nullptr, "sin", kPlayerMotionCount, 0x80000001u) {
@@ -178,7 +169,7 @@ class PlayerAttacks : public ::testing::Test {
   }
 
   RecordingWorld world;
-  RecordingField field;
+  RecordingPlayerField field;
 };
 
 TEST_F(PlayerAttacks, ChainStartNeedsAFirstEntryUnlessScripted) {
@@ -530,7 +521,7 @@ TEST_F(PlayerAttacks, SquareTapReleasesAndLongHoldCharges) {
   } rows[] = {
       {"14 frames with a charge", 14, 100, kPlayerBeast, 75, ""},
       {"14 frames without a charge", 14, 0, kPlayerStand, 0, ""},
-      {"15 frames", 15, 100, kPlayerCharge, 38, "auras dim(0.35)"},
+      {"15 frames", 15, 100, kPlayerCharge, 38, "auras scale(0.35)"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

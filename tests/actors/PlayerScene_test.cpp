@@ -12,7 +12,7 @@
 #include "actors/CTHitReaction.h"
 #include "actors/CTParticleSpawn.h"
 #include "actors/CTPlayer.h"
-#include "actors/CTPlayerField.h"
+#include "tests/common/RecordingPlayerField.h"
 #include "core/CMCallLog.h"
 #include "core/CMPadMng.h"
 #include "field/CTActorHitsImp.h"
@@ -45,17 +45,6 @@ class ScenePlayer final : public CTPlayer {
   bool ended = false;
   float phase = 0.0f, motionSpeed = 1.0f;
   std::vector<int32_t> slots;
-};
-
-class RecordingField final : public CTPlayerField {
- public:
-  int32_t GetActivationMode() override { return mode; }
-  void SetActivationMode(int32_t m) override { mode = m, log.Add("mode(%d)", m); }
-  void SetActivationFade(float a, float b) override { log.Add("fade(%g,%g)", double(a), double(b)); }
-  void RestoreLights() override { log.Add("restore"); }
-  void ScaleLights(float f) override { log.Add("scale(%g)", double(f)); }
-  int32_t mode = 0;
-  CMCallLog log;
 };
 
 std::vector<CTParticleRequest>& Particles() {
@@ -98,7 +87,7 @@ class PlayerScene : public ::testing::Test {
   uint32_t Sphere(ScenePlayer& p) { return p.SphereFlags(); }
 
   room::Registry registry;
-  RecordingField field;
+  RecordingPlayerField field;
   std::vector<std::unique_ptr<ScenePlayer>> players;
 };
 
@@ -155,11 +144,11 @@ TEST_F(PlayerScene, ALevelUpCelebratesBeforeAPendingElementLevelUp) {
   p.UpdateStatusEvents(p.rec);
   EXPECT_EQ(p.celebrateKind, 1);
   EXPECT_EQ(p.celebrateFrames, 120);
-  EXPECT_EQ(field.log.Take(), "scale(0.3)");
+  EXPECT_EQ(field.log->Take(), "scale(0.3)");
   field.mode = 1;  // an element beast is being summoned
   for (int32_t i = 0; i < 120; ++i) p.UpdateStatusEvents(p.rec);
   EXPECT_EQ(p.celebrateFrames, 0);
-  EXPECT_EQ(field.log.Take(), "restore") << "the element level-up waits for the activation";
+  EXPECT_EQ(field.log->Take(), "restore") << "the element level-up waits for the activation";
   field.mode = 0;
   p.UpdateStatusEvents(p.rec);
   EXPECT_EQ(p.celebrateKind, 2 * 2 + 1);
@@ -432,7 +421,7 @@ TEST_F(PlayerScene, ASceneStartsAndEndsOnTheirOwnMotionTables) {
   p.rec.state = kPlayerSceneStart;
   p.RunClassState(p.rec);
   EXPECT_EQ(p.motionTable, alt);
-  EXPECT_EQ(field.log.Take(), "fade(0,0.02) mode(0) restore");
+  EXPECT_EQ(field.log->Take(), "fade(0,0.02) mode(0) restore");
   EXPECT_FALSE(ActivationScene());
   EXPECT_EQ(p.motion.keepUpdating, 0);
   p.rec.state = kPlayerSceneEnd;

@@ -15,7 +15,7 @@
 
 #include "actors/CTHitReaction.h"
 #include "actors/CTPlayer.h"
-#include "actors/CTPlayerField.h"
+#include "tests/common/RecordingPlayerField.h"
 #include "actors/PlayerLoader.h"
 #include "core/CMPadMng.h"
 #include "field/CTActorHitsImp.h"
@@ -216,7 +216,7 @@ TEST(Player, HoldingCancelSixteenFramesWithTheSwordShownRaisesTheGuard) {
 }
 
 // The player's view of a field: one enemy at a point, the ground below.
-class FakeField final : public actors::CTPlayerField {
+class FakeField final : public RecordingPlayerField {
  public:
   void* FindNearby(void*, uint32_t mask, float maxDistance, VtgVector* centre) override {
     radii.push_back(maxDistance);

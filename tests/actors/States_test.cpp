@@ -15,6 +15,7 @@
 #include "field/CTActorHitsImp.h"
 #include "iface/COFieldProc.h"
 #include "rules/CTCharStatus.h"
+#include "tests/common/FieldProcDouble.h"
 #include "tests/field/SyntheticRoom.h"
 
 namespace {
@@ -181,7 +182,7 @@ TEST(CommonStates, ASlotPlaysWhenItsMotionDoesThoughAnEarlierSlotNamesIt) {
 }
 
 // A field whose lift floor is moving or not.
-class LiftField final : public COFieldProc {
+class LiftField final : public COFieldProcDouble {
  public:
   bool IsSettled() override { return true; }
   bool HasActiveEnemies() override { return false; }

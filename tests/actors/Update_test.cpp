@@ -20,13 +20,14 @@
 #include "graphics/CMPackage.h"
 #include "iface/CMSoundMng.h"
 #include "math/MathUtil.h"
+#include "tests/common/SoundMngDouble.h"
 #include "tests/field/SyntheticRoom.h"
 #include "vtg/VtgModel.h"
 
 namespace {
 
 // Hands out handles from 10 and records starts and stops.
-class SoundFake final : public CMSoundMng {
+class SoundFake final : public CMSoundMngDouble {
  public:
   void Update() override {}
   void UpdateMusicFade() override {}

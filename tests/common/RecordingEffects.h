@@ -8,6 +8,7 @@
 
 #include "core/CMCallLog.h"
 #include "iface/CMEffectMng.h"
+#include "tests/common/EffectMngDouble.h"
 #include "vtg/VtgMath.h"
 
 // The statue the event scripts steer, its state kept where tests read it.
@@ -53,7 +54,7 @@ class RecordingBend final : public EKE_Bend {
   CMCallLog* log;
 };
 
-class RecordingEffectMng final : public CMEffectMng {
+class RecordingEffectMng final : public CMEffectMngDouble {
  public:
   ~RecordingEffectMng() override;
   CTEffect* CreateEffect(int32_t kind, const VtgVector* position, const void* attachNode) override;
@@ -140,7 +141,7 @@ inline CTEffect* RecordingEffectMng::CreateEffect(int32_t kind, const VtgVector*
   if (creationOff) return nullptr;
   uint32_t serial = nextSerial_++;
   CTEffect* e = kind == kRecordingBendKind ? static_cast<CTEffect*>(new RecordingBend(position, serial, log))
-                                  : new RecordingEffect(kind, position, serial, log);
+                                           : new RecordingEffect(kind, position, serial, log);
   effects_.push_back(e);
   return e;
 }

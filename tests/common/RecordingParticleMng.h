@@ -40,6 +40,9 @@ class RecordingParticleMng final : public CMParticleMng {
     if (layer >= 0 && layer < 3) layerPackets[layer] = packet;
   }
   void DebugPrint(CMDebugText*) override { Add("Particles.DebugPrint"); }
+  void SetViewerMode() override { Add("Particles.SetViewerMode"); }
+  uint32_t Count3D() override { return 0; }
+  uint32_t Count2D() override { return 0; }
   CMSprite2D* NewScreenSprite() override {
     sprites_.push_back(std::make_unique<CMSprite2D>());
     return sprites_.back().get();

@@ -7,8 +7,9 @@
 
 #include "core/CMCallLog.h"
 #include "iface/CMSoundMng.h"
+#include "tests/common/SoundMngDouble.h"
 
-class CMSoundMngFake final : public CMSoundMng {
+class CMSoundMngFake final : public CMSoundMngDouble {
  public:
   void Update() override {}
   void UpdateMusicFade() override { ++fadeSteps; }
@@ -84,7 +85,7 @@ class CMSoundMngFake final : public CMSoundMng {
   int32_t lastSe = -1;
   std::vector<int32_t> stopped;  // the handles stopped, in order
   uint32_t seCount = 0;
-  std::vector<int32_t> seIds;  // every effect played, in order
+  std::vector<int32_t> seIds;    // every effect played, in order
   std::vector<int32_t> se3dIds;  // every effect played at a point, in order
   bool voiceFrameMarked = false;
   int32_t lipSync = 0;

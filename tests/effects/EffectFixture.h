@@ -18,6 +18,8 @@
 #include "iface/CMSoundMng.h"
 #include "iface/COFieldProc.h"
 #include "iface/CTValObj.h"
+#include "tests/common/FieldProcDouble.h"
+#include "tests/common/SoundMngDouble.h"
 #include "tests/particles/ParticleFixture.h"
 #include "tools/writers/EffectScriptWriter.h"
 
@@ -72,14 +74,16 @@ class TestPlayer final : public CTPlayer {
   void ClearSwordPropFlag() override {}
   void ThrowItem() override {}
   void RequestRemove() override {}
+  uint32_t SetStatusFlag10(bool) override { return 0; }
   void SetEventByte(uint8_t) override {}
   int8_t GetActionStep() override { return step; }
+  void ReactToEffect(const VtgVector*, float, int32_t) override {}
   VtgVector position{0, 0, 0, 1};
   int8_t step = 0;
 };
 
 // Screen x and y are the world x and y.
-class TestField final : public COFieldProc {
+class TestField final : public COFieldProcDouble {
  public:
   bool IsSettled() override { return true; }
   bool HasActiveEnemies() override { return false; }
@@ -147,7 +151,7 @@ class TestField final : public COFieldProc {
   VtgMatrix geyserNodes[3] = {};
 };
 
-class TestSound final : public CMSoundMng {
+class TestSound final : public CMSoundMngDouble {
  public:
   int32_t PlaySe3D(int32_t id, int32_t pair, float, float, float) override {
     calls.push_back("3d " + std::to_string(id) + " " + std::to_string(pair));

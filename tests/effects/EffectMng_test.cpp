@@ -8,6 +8,7 @@
 #include "effects/CTScriptEffect.h"
 #include "graphics/CMPackage.h"
 #include "particles/CTEffectEmitter.h"
+#include "tests/common/FieldProcDouble.h"
 #include "tests/effects/EffectFixture.h"
 #include "tests/vtg/VtgDrawFixture.h"
 #include "tests/vtg/VtgFileFixture.h"
@@ -307,7 +308,7 @@ TEST_F(Effects, CollisionModelsRequestWordAndFocusReachTheFieldOnlyWithOne) {
 }
 
 // A field that takes model effects over, as the game's does.
-class AdoptingField final : public COFieldProc {
+class AdoptingField final : public COFieldProcDouble {
  public:
   ~AdoptingField() override {
     for (auto& [model, list] : adopted) delete model;

@@ -8,13 +8,14 @@
 
 #include "effects/CTEffectModel.h"
 #include "effects/seals/CTEffectSecretMonument.h"
+#include "tests/common/FieldProcDouble.h"
 #include "tests/effects/EffectFixture.h"
 #include "tests/effects/SealModels.h"
 
 namespace {
 
 // Records the light calls.
-class LightField final : public COFieldProc {
+class LightField final : public COFieldProcDouble {
  public:
   bool IsSettled() override { return true; }
   bool HasActiveEnemies() override { return false; }

@@ -7,11 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "tests/common/FieldProcDouble.h"
 #include "tests/effects/EffectFixture.h"
 
 namespace stest {
 
-class SpellField final : public COFieldProc {
+class SpellField final : public COFieldProcDouble {
  public:
   bool IsSettled() override { return true; }
   bool HasActiveEnemies() override { return false; }

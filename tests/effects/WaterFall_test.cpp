@@ -11,6 +11,7 @@
 #include "effects/scenery/CTEffectWaterFall.h"
 #include "graphics/CMPackage.h"
 #include "iface/CMEventFlags.h"
+#include "tests/common/EventFlagsDouble.h"
 #include "tests/effects/EffectFixture.h"
 #include "tests/effects/SeededRandom.h"
 #include "tests/vtg/VtgFileFixture.h"
@@ -21,7 +22,7 @@
 namespace etest2 {
 namespace {
 
-struct Flags final : CMEventFlags {
+struct Flags final : CMEventFlagsDouble {
   bool Test(int32_t n) override { return n == on; }
   int32_t on = -1;
 };

@@ -15,11 +15,12 @@
 #include "graphics/CTMotionPlayer.h"
 #include "iface/CMEventFlags.h"
 #include "rules/CTCharStatus.h"
+#include "tests/common/EventFlagsDouble.h"
 #include "vtg/VtgMotion.h"
 
 namespace enemies_test {
 
-struct BankouFlags final : CMEventFlags {
+struct BankouFlags final : CMEventFlagsDouble {
   bool start = false;
   bool Test(int32_t n) override { return n == 395 && start; }
 };

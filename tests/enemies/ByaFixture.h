@@ -13,6 +13,7 @@
 #include "core/Random.h"
 #include "enemies/bosses/CTBossBya.h"
 #include "iface/COFieldProc.h"
+#include "tests/common/FieldProcDouble.h"
 
 namespace enemies_test {
 
@@ -54,7 +55,7 @@ struct ByaModel {
 
 // A field whose map is a wall across z = wallZ (when set); it keeps the mask
 // of the last map query.
-struct WallField final : COFieldProc {
+struct WallField final : COFieldProcDouble {
   bool wall = false;
   float wallZ = 0;
   uint32_t lastMask = 0;

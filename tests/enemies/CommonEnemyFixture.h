@@ -19,6 +19,8 @@
 #include "iface/CMEnemyWorld.h"
 #include "math/MathUtil.h"
 #include "rules/CTCharStatus.h"
+#include "tests/common/ActorHitsDouble.h"
+#include "tests/common/EnemyWorldDouble.h"
 #include "tests/enemies/EnemyWorldDouble.h"
 
 namespace common_test {
@@ -32,7 +34,7 @@ struct Sphere {
   uint32_t flags = 0;
 };
 
-class HitsDouble final : public CMActorHits {
+class HitsDouble final : public CMActorHitsDouble {
  public:
   void* AddSphere(const VtgMatrix*, uint8_t kind, void* owner, float radius) override {
     spheres.push_back(std::make_unique<Sphere>());
@@ -83,7 +85,7 @@ class HitsDouble final : public CMActorHits {
 };
 
 // What the enemies hand the field.
-struct FieldDouble final : CMEnemyWorld {
+struct FieldDouble final : CMEnemyWorldDouble {
   CTObj* playerObject = nullptr;
   const VtgVector* PlayerPosition() override { return playerObject ? playerObject->GetPosition() : nullptr; }
   float PlayerFacingYawFrom(const VtgVector&) override { return 0.0f; }

@@ -20,6 +20,7 @@
 #include "iface/CMEnemyWorld.h"
 #include "platform/ge/GeImage.h"
 #include "rules/CTCharStatus.h"
+#include "tests/common/EnemyWorldDouble.h"
 #include "tests/common/SamplePack.h"
 #include "tests/vtg/VtgDrawFixture.h"
 #include "tools/writers/PackageWriter.h"
@@ -32,7 +33,7 @@ namespace {
 
 using namespace enemies;
 
-struct World final : CMEnemyWorld {
+struct World final : CMEnemyWorldDouble {
   CMPackage* chain = nullptr;
   const VtgVector* PlayerPosition() override { return nullptr; }
   float PlayerFacingYawFrom(const VtgVector&) override { return 0; }

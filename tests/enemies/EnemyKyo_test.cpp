@@ -15,6 +15,7 @@
 #include "graphics/CTMotionPlayer.h"
 #include "iface/CMEffectMng.h"
 #include "rules/CTCharStatus.h"
+#include "tests/common/EffectMngDouble.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ using enemies_test::RandomScript;
 
 const std::vector<std::string> kNodes = {"Bip01", "Bip01 Spine", "body_leg", "body_rocket_L", "body_rocket_R"};
 
-class Effects final : public CMEffectMng {
+class Effects final : public CMEffectMngDouble {
  public:
   CTEffect* CreateEffect(int32_t kind, const VtgVector*, const void*) override {
     kinds.push_back(kind);

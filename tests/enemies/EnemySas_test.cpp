@@ -16,6 +16,7 @@
 #include "iface/CMEffectMng.h"
 #include "math/MathUtil.h"
 #include "rules/CTCharStatus.h"
+#include "tests/common/EffectMngDouble.h"
 
 namespace {
 
@@ -263,7 +264,7 @@ TEST_F(Sas, TheWorldMatrixFollowsTheTiltAndPlacesTheModel) {
 }
 
 // Records the fire charge's point and what is detached as the enemy goes.
-class PointEffects final : public CMEffectMng {
+class PointEffects final : public CMEffectMngDouble {
  public:
   CTEffect* CreateEffect(int32_t kind, const VtgVector* position, const void*) override {
     kinds.push_back(kind);

@@ -14,16 +14,18 @@
 #include "iface/CMEventFlags.h"
 #include "iface/CTObj.h"
 #include "platform/Power.h"
+#include "tests/common/EnemyWorldDouble.h"
+#include "tests/common/EventFlagsDouble.h"
 
 namespace enemies_test {
 
-struct EventFlagsDouble final : CMEventFlags {
+struct EventFlagsDouble final : CMEventFlagsDouble {
   bool flags[512] = {};
   bool Test(int32_t n) override { return flags[n]; }
   void Set(int32_t n, bool on) override { flags[n] = on; }
 };
 
-struct WorldDouble final : CMEnemyWorld {
+struct WorldDouble final : CMEnemyWorldDouble {
   VtgVector player{0, 0, 0, 0};
   bool hasPlayer = true;
   int32_t live[4] = {};

@@ -19,6 +19,8 @@
 #include "graphics/CMPackage.h"
 #include "graphics/CTMotionPlayer.h"
 #include "rules/CTCharStatus.h"
+#include "tests/common/ActorHitsDouble.h"
+#include "tests/common/EnemyWorldDouble.h"
 #include "tests/particles/ParticleFixture.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/VtgMotionWriter.h"
@@ -27,7 +29,7 @@
 namespace enemies_test {
 
 // The field's answers the kind double leaves out, the rest passed through.
-struct FlyerWorld final : CMEnemyWorld {
+struct FlyerWorld final : CMEnemyWorldDouble {
   KindWorld* inner = nullptr;
   bool holding = false;
   VtgVector hold{0, 0, 0, 0};
@@ -60,7 +62,7 @@ struct FlyerWorld final : CMEnemyWorld {
 
 // The kind double's hits, with one victim record whose owner a swoop or a
 // dash strikes while `strike` is set.
-struct FlyerHits final : CMActorHits {
+struct FlyerHits final : CMActorHitsDouble {
   KindHits* inner = nullptr;
   bool strike = false;
   CTObj* victimOwner = nullptr;

@@ -19,6 +19,7 @@
 #include "graphics/CMPackage.h"
 #include "iface/CMEventFlags.h"
 #include "rules/CTCharStatus.h"
+#include "tests/common/EventFlagsDouble.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/VtgMotionWriter.h"
 #include "tools/writers/VtgWriter.h"
@@ -74,7 +75,7 @@ struct GnbModel {
   VtgModelFile* model = nullptr;
 };
 
-struct FightFlags final : CMEventFlags {
+struct FightFlags final : CMEventFlagsDouble {
   bool fight = false;      // 387
   bool camera = false;     // 391
   bool cameraDone = false; // 392

@@ -14,6 +14,10 @@
 #include "iface/CMActorHits.h"
 #include "iface/CMSoundMng.h"
 #include "iface/COFieldProc.h"
+#include "tests/common/ActorHitsDouble.h"
+#include "tests/common/EnemyWorldDouble.h"
+#include "tests/common/FieldProcDouble.h"
+#include "tests/common/SoundMngDouble.h"
 
 namespace enemies_test {
 
@@ -25,7 +29,7 @@ inline float GroundY(Ground g, float x) {
   return 0.0f;
 }
 
-struct KindHits final : CMActorHits {
+struct KindHits final : CMActorHitsDouble {
   struct Sphere {
     const VtgMatrix* owner;
     uint8_t kind;
@@ -140,7 +144,7 @@ struct KindHits final : CMActorHits {
   }
 };
 
-struct KindSound final : CMSoundMng {
+struct KindSound final : CMSoundMngDouble {
   void Update() override {}
   void UpdateMusicFade() override {}
   void StopEventVoice() override {}
@@ -171,7 +175,7 @@ struct KindSound final : CMSoundMng {
   int32_t nextHandle = 100;
 };
 
-struct KindWorld final : CMEnemyWorld {
+struct KindWorld final : CMEnemyWorldDouble {
   WorldDouble base;
   uint8_t gates[12] = {};
   VtgVector eyeAt{0, -50, 100, 0}, dirAt{0, 0, -1, 0};
@@ -232,7 +236,7 @@ struct KindWorld final : CMEnemyWorld {
 
 // A world over a kind world that a fixture overrides in part: the answers it
 // leaves alone are the kind world's.
-struct OverKindWorld : CMEnemyWorld {
+struct OverKindWorld : CMEnemyWorldDouble {
   explicit OverKindWorld(KindWorld& w) : base(w) {}
   KindWorld& base;
   const VtgVector* PlayerPosition() override { return base.PlayerPosition(); }
@@ -249,7 +253,7 @@ struct OverKindWorld : CMEnemyWorld {
   uint8_t* SoundGate(int32_t n) override { return base.SoundGate(n); }
 };
 
-struct KindFieldProc final : COFieldProc {
+struct KindFieldProc final : COFieldProcDouble {
   bool IsSettled() override { return true; }
   bool HasActiveEnemies() override { return false; }
   int32_t CountAlertedEnemies() override { return 0; }

@@ -14,6 +14,8 @@
 #include "iface/CMSoundMng.h"
 #include "iface/DefeatFlags.h"
 #include "rules/CTCharStatus.h"
+#include "tests/common/ActorHitsDouble.h"
+#include "tests/common/SoundMngDouble.h"
 
 namespace {
 
@@ -21,7 +23,7 @@ using enemies::CTLargeEnemy;
 using enemies_test::PointObj;
 
 // One hit sphere with whatever the test puts in it.
-struct HitsDouble final : CMActorHits {
+struct HitsDouble final : CMActorHitsDouble {
   uint32_t flags = 1;
   uint8_t attackKind = 0, attackByte = 0;
   float power = 0;
@@ -80,7 +82,7 @@ struct HitsDouble final : CMActorHits {
   CTActorAttack lastAttack{};
 };
 
-struct SoundDouble final : CMSoundMng {
+struct SoundDouble final : CMSoundMngDouble {
   void Update() override {}
   void UpdateMusicFade() override {}
   void StopEventVoice() override {}

@@ -9,12 +9,13 @@
 #include "actors/CTValObj.h"
 #include "enemies/CTMoonObj.h"
 #include "iface/COFieldProc.h"
+#include "tests/common/FieldProcDouble.h"
 
 namespace {
 
 using enemies::CTMoonObj;
 
-struct FieldDouble final : COFieldProc {
+struct FieldDouble final : COFieldProcDouble {
   CTObj* partner = nullptr;
   bool IsSettled() override { return true; }
   bool HasActiveEnemies() override { return false; }

@@ -22,6 +22,7 @@
 #include "graphics/CTMotionPlayer.h"
 #include "iface/CMEventFlags.h"
 #include "rules/CTCharStatus.h"
+#include "tests/common/EventFlagsDouble.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/VtgMotionWriter.h"
 #include "tools/writers/VtgWriter.h"
@@ -87,7 +88,7 @@ inline FigurePack MakeCommanderPack() {
                     [](int, const std::string&) { return writers::Vec4{0, 0, 0, 1}; });
 }
 
-struct RyuFlags final : CMEventFlags {
+struct RyuFlags final : CMEventFlagsDouble {
   std::set<int32_t> on;
   bool Test(int32_t n) override { return on.count(n) != 0; }
   void Set(int32_t n, bool v) override {

@@ -26,6 +26,9 @@
 #include "iface/CMParticleMng.h"
 #include "particles/CMParticleMngImp.h"
 #include "platform/GuestMemory.h"
+#include "tests/common/EnemyWorldDouble.h"
+#include "tests/common/EventFlagsDouble.h"
+#include "tests/common/FieldProcDouble.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/PictureWriter.h"
 #include "tools/writers/VtgMotionWriter.h"
@@ -39,7 +42,7 @@
 namespace suz_test {
 
 // The field process: the draw hook it was handed.
-struct SuzFieldProc final : COFieldProc {
+struct SuzFieldProc final : COFieldProcDouble {
   bool IsSettled() override { return true; }
   bool HasActiveEnemies() override { return false; }
   int32_t CountAlertedEnemies() override { return 0; }
@@ -51,7 +54,7 @@ struct SuzFieldProc final : COFieldProc {
 };
 
 // The kind world with a ground the test chooses (none, or a height).
-struct SuzWorld final : CMEnemyWorld {
+struct SuzWorld final : CMEnemyWorldDouble {
   enemies_test::KindWorld* base = nullptr;
   bool ground = false;
   float groundY = 0;
@@ -100,7 +103,7 @@ struct SuzWorld final : CMEnemyWorld {
   std::vector<Disc> discs;
 };
 
-struct SuzFlags final : CMEventFlags {
+struct SuzFlags final : CMEventFlagsDouble {
   bool on[512] = {};
   bool Test(int32_t n) override { return n >= 0 && n < 512 && on[n]; }
   void Set(int32_t n, bool v) override {

@@ -17,6 +17,7 @@
 #include "graphics/CMTexRegistry.h"
 #include "iface/CMEnemyWorld.h"
 #include "platform/ge/GeImage.h"
+#include "tests/common/EnemyWorldDouble.h"
 #include "tests/common/SamplePack.h"
 #include "tests/vtg/VtgDrawFixture.h"
 #include "vtg/VtgModel.h"
@@ -28,7 +29,7 @@ namespace {
 
 using enemies::CTEnemyTob;
 
-struct World final : CMEnemyWorld {
+struct World final : CMEnemyWorldDouble {
   CMPackage* chain = nullptr;
   const VtgVector* PlayerPosition() override { return nullptr; }
   float PlayerFacingYawFrom(const VtgVector&) override { return 0; }

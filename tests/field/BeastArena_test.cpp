@@ -22,6 +22,7 @@
 #include "iface/CMEnemyWorld.h"
 #include "iface/DefeatFlags.h"
 #include "rules/CMSaveBlock.h"
+#include "tests/common/EventFlagsDouble.h"
 #include "tests/field/SyntheticRoom.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/VtgWriter.h"
@@ -193,7 +194,7 @@ TEST_F(BeastArena, PillarsRiseFromWhereTheyArePut) {
 // floor (map background object 3) scrolls, its beam's pillars rise in the
 // object list while the screen centre shakes, and its death gives the
 // normal map back.
-struct Flag395 final : CMEventFlags {
+struct Flag395 final : CMEventFlagsDouble {
   bool Test(int32_t n) override { return n == 395; }
 };
 

@@ -29,7 +29,7 @@
 #include "tests/flow/MenuPagesDouble.h"
 #include "iface/CMEffectMng.h"
 #include "tests/field/EnemySharedRecorder.h"
-#include "tests/field/RecordingHud.h"
+#include "tests/common/RecordingHud.h"
 #include "tests/common/RecordingParticleMng.h"
 #include "iface/CTValObj.h"
 #include "rules/CMSaveBlock.h"

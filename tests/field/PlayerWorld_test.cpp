@@ -9,6 +9,7 @@
 #include "SyntheticRoom.h"
 #include "field/CTThrowObj.h"
 #include "iface/CMEffectMng.h"
+#include "tests/common/EffectMngDouble.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ TEST(PlayerWorld, ItemCountsAreTheThrownObjectsCounts) {
 }
 
 // An effect manager that records where each effect was asked for.
-class PointEffects final : public CMEffectMng {
+class PointEffects final : public CMEffectMngDouble {
  public:
   CTEffect* CreateEffect(int32_t kind, const VtgVector* position, const void*) override {
     kinds.push_back(kind);

@@ -507,6 +507,8 @@ TEST_F(EventStatusCommands, FlagTenOfThePlayerFollowsTheArgument) {
   class FlagPlayer final : public ActorStandIn<CTPlayer> {
    public:
     void SetEventByte(uint8_t) override {}
+    int8_t GetActionStep() override { return 0; }
+    void ReactToEffect(const VtgVector*, float, int32_t) override {}
     uint32_t SetStatusFlag10(bool on) override {
       calls += on ? "1" : "0";
       return 0;

@@ -179,9 +179,9 @@ TEST_F(EventScript, Helpers) {
 TEST_F(EventScript, TheHudShowsAndHidesOnlyWhenBuilt) {
   log.Clear();
   Script()->ShowHud();
-  EXPECT_EQ(log.Take(), "hud.SetMode(4,1) map.SetFlag7(1)");
+  EXPECT_EQ(log.Take(), "Hud.SetMode(4,1) map.SetFlag7(1)");
   Script()->HideHud();
-  EXPECT_EQ(log.Take(), "hud.SetMode(4,2) map.SetFlag7(0)");
+  EXPECT_EQ(log.Take(), "Hud.SetMode(4,2) map.SetFlag7(0)");
   hud.built = false;
   Script()->ShowHud();
   EXPECT_EQ(log.Take(), "");

@@ -10,6 +10,7 @@
 #include "core/PowerState.h"
 #include "flow/CMEventSceneSet.h"
 #include "iface/CMFacilityScreen.h"
+#include "tests/common/FacilityScreenDouble.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST_F(EventTask, TheTalkWindowsPlaceByLanguage) {
   EXPECT_EQ(script->GetTalkWindow(), nullptr);
 }
 
-class RecordingScreen : public CMFacilityScreen {
+class RecordingScreen : public CMFacilityScreenDouble {
  public:
   RecordingScreen(CMCallLog* log, const char* name) : log_(log), name_(name) {}
   void Draw(VtgPacket*) override { log_->Add("%s.Draw()", name_); }
@@ -90,9 +91,9 @@ TEST_F(EventTask, TheTalkWindowHidesTheGaugesWhileAnEventShowsTheHud) {
   log.Clear();
   script->framed = 0;
   script->ShowTalkWindow();
-  EXPECT_EQ(log.Take(), "hud.SetMode(2,2) frame.Create(-1) frame.Layout(0,190,480,80) frame.Show(0)");
+  EXPECT_EQ(log.Take(), "Hud.SetMode(2,2) frame.Create(-1) frame.Layout(0,190,480,80) frame.Show(0)");
   script->HideTalkWindow();
-  EXPECT_EQ(log.Take(), "frame.Show(0) frame.Release() hud.SetMode(2,1)");
+  EXPECT_EQ(log.Take(), "frame.Show(0) frame.Release() Hud.SetMode(2,1)");
 }
 
 TEST_F(EventTask, VoiceModeWithoutALineAdvancesByItselfWithALineItWaits) {

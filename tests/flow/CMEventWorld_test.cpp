@@ -10,6 +10,8 @@
 
 #include "EventFakes.h"
 #include "core/CMSystemConfig.h"
+#include "tests/common/FacilityScreenDouble.h"
+#include "tests/common/FieldProcDouble.h"
 #include "tests/common/RecordingEffects.h"
 #include "field/CMCameraMngImp.h"
 #include "flow/CMEventMngImp.h"
@@ -24,7 +26,7 @@
 namespace {
 
 // A field that keeps its walls (flag word, point, normal) and logs the rest.
-class WallField final : public COFieldProc {
+class WallField final : public COFieldProcDouble {
  public:
   struct Wall {
     uint32_t flags;
@@ -96,7 +98,7 @@ int32_t g_chosen = -1;
 bool g_closed = false;
 int32_t g_alive = 0;
 
-class TestFacility final : public CMFacilityScreen {
+class TestFacility final : public CMFacilityScreenDouble {
  public:
   TestFacility() { ++g_alive; }
   ~TestFacility() override { --g_alive; }

@@ -18,8 +18,9 @@
 #include "flow/CMEventScript.h"
 #include "flow/COFieldGameProc.h"
 #include "flow/COGameHostProc.h"
-#include "iface/CMEventFlags.h"
 #include "iface/CMHud.h"
+#include "tests/common/EventFlagsDouble.h"
+#include "tests/common/RecordingHud.h"
 #include "tests/common/SoundMngFake.h"
 #include "tests/ui/UiFixture.h"
 
@@ -73,16 +74,6 @@ class RecordingHost final : public COGameHostProc {
   int32_t movie = 16;
 };
 
-class RecordingHud final : public CMHud {
- public:
-  bool IsBuilt() override { return built; }
-  void SetMode(int32_t target, int32_t mode) override {
-    if (log) log->Add("hud.SetMode(%d,%d)", target, mode);
-  }
-  bool built = true;
-  CMCallLog* log = nullptr;
-};
-
 class RecordingFrame final : public CMWindowFrame {
  public:
   explicit RecordingFrame(int32_t priority) {
@@ -102,11 +93,7 @@ class RecordingFrame final : public CMWindowFrame {
 };
 
 // The 512 flags set directly by a test.
-class TestEventFlags final : public CMEventFlags {
- public:
-  bool Test(int32_t n) override { return n >= 0 && n < 512 && bits[static_cast<size_t>(n)]; }
-  std::bitset<512> bits;
-};
+class TestEventFlags final : public CMEventFlagsDouble {};
 
 class EventWorld : public uitest::WithManager {
  protected:
@@ -119,6 +106,7 @@ class EventWorld : public uitest::WithManager {
     BindEventFlags(&flags);
     SetHud(&hud);
     hud.log = &log;
+    hud.built = true;
     RecordingFrame::g_log = &log;
     BindWakuFrame(RecordingFrame::Make);
     game.field = &field;

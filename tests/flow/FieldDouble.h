@@ -6,6 +6,7 @@
 
 #include "core/CMCallLog.h"
 #include "iface/COFieldProc.h"
+#include "tests/common/FieldProcDouble.h"
 
 class CMMapLocationStandIn final : public CMMapLocation {
  public:
@@ -37,7 +38,7 @@ class CMMapDataStandIn final : public CMMapData {
 };
 
 // Publishes itself as the current field while it lives.
-class COFieldProcStandIn final : public COFieldProc {
+class COFieldProcStandIn final : public COFieldProcDouble {
  public:
   COFieldProcStandIn() { SetFieldProc(this); }
   ~COFieldProcStandIn() override {

@@ -5,16 +5,37 @@
 
 #include <memory>
 
+#include "actors/CTActorProps.h"
+#include "actors/CTDiscWorld.h"
 #include "actors/CTParticleSpawn.h"
 #include "actors/CTPlayer.h"
+#include "actors/CTPlayerAttack.h"
 #include "boot/Bindings.h"
+#include "enemies/CMEnemySharedImp.h"
+#include "enemies/EnemyBindings.h"
+#include "field/ActorPropsImp.h"
 #include "field/CMCameraMngImp.h"
+#include "field/CTActorHitsImp.h"
+#include "field/CTDiscWorldImp.h"
+#include "field/CTPlayerWorldImp.h"
+#include "field/EnemyWorldImp.h"
+#include "field/ParticleWorldImp.h"
 #include "field/WorldHost.h"
+#include "field/WorldHostImp.h"
 #include "field/WorldHostStandIn.h"
 #include "flow/CMMenuLinks.h"
 #include "flow/COFieldPlay.h"
+#include "iface/CMActorHits.h"
+#include "iface/CMEnemyShared.h"
+#include "iface/CMEnemyWorld.h"
+#include "iface/CMEventStatus.h"
+#include "iface/CMHud.h"
 #include "movie/CKMovieProc.h"
+#include "particles/AreaAttacker.h"
+#include "particles/EnemySpawner.h"
+#include "particles/ParticleWorld.h"
 #include "rules/CMSaveLinks.h"
+#include "rules/CMEventStatusImp.h"
 #include "rules/CMSaveMngImp.h"
 #include "rules/CTCharStatus.h"
 #include "rules/CTStatusLinks.h"
@@ -157,6 +178,42 @@ TEST_F(Bindings, CameraMovieAndLastSlotAreTheGamesOwn) {
   EXPECT_EQ(GetMenuLinks().lastSaveSlot(), 2);
   SetLastUsedSlot(-1);
   EXPECT_EQ(GetMenuLinks().lastSaveSlot(), -1);
+}
+
+// Every world and registry the lower layers ask is the game's own object
+// after the start-up, never the unbound answers or a stand-in.
+TEST_F(Bindings, EveryInterfaceTheStartUpBindsIsTheGamesOwn) {
+  struct Row {
+    const char* name;
+    const void* bound;
+    const void* real;
+  };
+  const Row rows[] = {
+      {"actor hits", GetActorHits(), GetFieldActorHits()},
+      {"particle world", GetParticleWorld(), field::GetFieldParticleWorld()},
+      {"player world", &actors::GetPlayerWorld(), field::GetFieldPlayerWorld()},
+      {"disc world", &actors::GetDiscWorld(), field::GetFieldDiscWorld()},
+      {"enemy world", GetEnemyWorld(), field::GetEnemyWorldImp()},
+      {"world host", field::GetWorldHost(), field::GetFieldWorldHost()},
+      {"actor props", actors::GetActorProps(), field::GetFieldActorProps()},
+      {"area attacker", GetAreaAttacker(), enemies::GetEnemyAreaAttacker()},
+      {"enemy spawner", GetEnemySpawner(), enemies::GetEnemySpawnerImp()},
+      {"enemy shared", GetEnemyShared(), enemies::GetEnemySharedImp()},
+  };
+  for (const Row& r : rows) {
+    EXPECT_NE(r.real, nullptr) << r.name;
+    EXPECT_EQ(r.bound, r.real) << r.name;
+  }
+
+  // The event status is the rules' own once a player stands.
+  auto player = MakePlayer();
+  EXPECT_NE(dynamic_cast<CMEventStatusImp*>(GetEventStatus()), nullptr);
+
+  // The factory makes the menus' HUD.
+  CMHud* hud = CMHud::Create();
+  ASSERT_NE(hud, nullptr);
+  EXPECT_FALSE(hud->IsBuilt()) << "built only over the player's status, by the field";
+  CMHud::Destroy();
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ class ListEventMng final : public CMEventMng {
   void ShrinkSceneObjects() override {}
   void Draw(VtgPacket*) override {}
   void DrawExtra(VtgPacket*) override {}
+  void DrawHook(VtgPacket*) override {}
   void StartSubEntry(int32_t) override {}
   void StartScenario(int32_t) override {}
   void StartAreaEntry(int32_t) override {}

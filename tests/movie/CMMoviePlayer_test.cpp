@@ -21,6 +21,7 @@
 #include "platform/Time.h"
 #include "platform/audio/Audio.h"
 #include "tests/common/RunCommand.h"
+#include "tests/common/SoundMngDouble.h"
 #include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/WavFile.h"
 
@@ -175,7 +176,7 @@ TEST_F(MoviePlayerTest, TwentyInARow) {
 namespace {
 
 int g_soundMngs = 0;
-class CountedSoundMng final : public CMSoundMng {
+class CountedSoundMng final : public CMSoundMngDouble {
  public:
   CountedSoundMng() { ++g_soundMngs; }
   ~CountedSoundMng() override { --g_soundMngs; }

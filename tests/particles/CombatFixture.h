@@ -18,10 +18,12 @@
 #include "particles/AreaAttacker.h"
 #include "particles/ParticleOwners.h"
 #include "particles/ParticleSpawn.h"
+#include "tests/common/ActorHitsDouble.h"
+#include "tests/common/EffectMngDouble.h"
 
 namespace ctest {
 
-class CombatWorld final : public CMParticleWorld {
+class CombatWorld final : public CMParticleWorldDouble {
  public:
   bool HasField() override { return true; }
   bool SecondListBusy() override { return false; }
@@ -133,7 +135,7 @@ class RecordingOwners final : public ParticleOwners {
 
 // Every registry query answers "nothing" unless the test says otherwise;
 // the attacks are kept.
-class RecordingHits final : public CMActorHits {
+class RecordingHits final : public CMActorHitsDouble {
  public:
   struct Attack {
     bool capsule;
@@ -193,6 +195,7 @@ class RecordingAttacker final : public AreaAttacker {
     (void)owner;
     return strikes(at) ? reinterpret_cast<CTHitObj*>(this) : nullptr;
   }
+  void ExcludeRecord(const void*, void*) override {}
   std::function<bool(const VtgVector&)> strikes = [](const VtgVector&) { return false; };
   std::vector<std::string> lines;
 };
@@ -206,7 +209,7 @@ struct ThirdParameter<R (C::*)(A, B, X)> {
 };
 using CreateEffectParameter = ThirdParameter<decltype(&CMEffectMng::CreateEffect)>::type;
 
-class RecordingEffects final : public CMEffectMng {
+class RecordingEffects final : public CMEffectMngDouble {
  public:
   class Effect final : public CTEffect {
    public:

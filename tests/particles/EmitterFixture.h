@@ -10,6 +10,7 @@
 #include "core/Random.h"
 #include "iface/CMEffectMng.h"
 #include "particles/CTEffectEmitter.h"
+#include "tests/common/EffectMngDouble.h"
 #include "tools/writers/EmitterWriter.h"
 
 namespace etest {
@@ -21,7 +22,7 @@ class TestEffect final : public CTEffect {
   int32_t kind;
 };
 
-class RecordingEffects final : public CMEffectMng {
+class RecordingEffects final : public CMEffectMngDouble {
  public:
   ~RecordingEffects() override {
     for (CTEffect* e : made) delete e;
@@ -64,7 +65,7 @@ class RecordingEffects final : public CMEffectMng {
   bool withEmitters = false;  // the effects made get an emitter of their own
 };
 
-class StrikeWorld final : public CMParticleWorld {
+class StrikeWorld final : public CMParticleWorldDouble {
  public:
   bool HasField() override { return field; }
   bool SecondListBusy() override { return false; }

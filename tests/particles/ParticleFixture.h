@@ -15,7 +15,7 @@
 #include "particles/CMParticleMngImp.h"
 #include "particles/ParticleBehaviours.h"
 #include "particles/ParticleLog.h"
-#include "particles/ParticleWorld.h"
+#include "tests/common/ParticleWorldDouble.h"
 #include "platform/GuestMemory.h"
 #include "vtg/VtgContext.h"
 #include "vtg/VtgGe.h"
@@ -25,7 +25,7 @@
 namespace ptest {
 
 // The field as the particles see it; every answer set by hand.
-class TestWorld final : public CMParticleWorld {
+class TestWorld final : public CMParticleWorldDouble {
  public:
   bool HasField() override { return field; }
   bool SecondListBusy() override { return secondBusy; }

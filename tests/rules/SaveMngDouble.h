@@ -59,6 +59,9 @@ class CMMsgDialogMngStandIn final : public CMMsgDialogMng {
   void SetOptionText() override;
   void SetOptionYesNo() override;
   void ShowText(const char* utf8) override;
+  int ShowError(uint32_t) override { return 0; }
+  int ShowErrorKeep(uint32_t) override { return 0; }
+  int ShowMessage(int32_t) override { return 0; }
   int32_t GetState() override { return state_; }
   int32_t GetButton() override { return state_ == kNone ? kBack : button_; }
   int Service() override;

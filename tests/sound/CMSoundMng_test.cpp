@@ -13,13 +13,14 @@
 #include "core/SoundMngLock.h"
 #include "iface/COFieldProc.h"
 #include "sound/wfz/WfzSnd.h"
+#include "tests/common/FieldProcDouble.h"
 
 namespace {
 
 class Mng : public soundtest::Rig {};
 
 // A field whose projection puts every point at one screen x and depth sign.
-class Field final : public COFieldProc {
+class Field final : public COFieldProcDouble {
  public:
   bool IsSettled() override { return true; }
   bool HasActiveEnemies() override { return false; }

@@ -66,6 +66,20 @@ class RunWorld final : public CMParticleWorld {
   }
   bool GroundBelow(const VtgVector&, bool, ParticleGroundHit*) override { return false; }
   const VtgVector* PlayerPosition() override { return &player; }
+  // A run has no map, records, actors, camera to shake or link.
+  int32_t MapNumber() override { return -1; }
+  void RequestScreenGrab() override {}
+  bool AttackSphereAsPlayer(const VtgVector&, int32_t, int32_t, int32_t, float) override { return false; }
+  bool MapSegmentHit(const VtgVector&, const VtgVector&, uint32_t, ParticleGroundHit*) override { return false; }
+  void* AddFlyingRecord(const VtgMatrix*, uint8_t, float) override { return nullptr; }
+  bool StrikerYaw(void*, float*) override { return false; }
+  void SetMapAttack(int32_t, int32_t) override {}
+  void LeaveAfterImage(const VtgVector&, const VtgVector&) override {}
+  bool TakeSoundCooldown(int32_t, uint8_t) override { return true; }
+  void ShakeCamera(float, float, float) override {}
+  bool AdhocPlay() override { return false; }
+  bool MapAttackSphere(const VtgVector&, int32_t, int32_t) override { return false; }
+  bool PlayerDown() override { return false; }
   VtgVector player{0, 0, 0, 1};
   float eyeDistance = 100.0f;
 };
@@ -83,6 +97,56 @@ class RunField final : public COFieldProc {
     return world->WorldToScreen({x, y, z, 1.0f}, sx, sy, w);
   }
   void SetScreenFilterTarget(float, float) override {}
+  // A run has no map, lights, walls, filters, packs or event field of its own.
+  bool IsFloorMoving() override { return false; }
+  void SetSecondProjectionScale(float) override {}
+  void SetMainProjectionScale(float) override {}
+  void SelectLightA(int32_t) override {}
+  void SetLightColorA(int32_t, const VtgVector&) override {}
+  void SetLightColor2A(int32_t, const VtgVector&) override {}
+  void SetActiveLightColorA(const VtgVector&) override {}
+  void SelectLightB(int32_t) override {}
+  void SetLightColorB(int32_t, const VtgVector&) override {}
+  void SetLightColor2B(int32_t, const VtgVector&) override {}
+  void SetActiveLightColorB(const VtgVector&) override {}
+  void SetResult(int32_t) override {}
+  void MarkScreenEffectDrawn() override {}
+  float GetScreenFilterLevel() override { return 0.0f; }
+  void SetAmbientTarget(const VtgVector&) override {}
+  void SetScreenFilterLevel(float) override {}
+  void SetScreenShake(float, float, float) override {}
+  bool GroundHit(const VtgVector&, const VtgVector&, VtgVector*) override { return false; }
+  bool QueryModelsPoint(uint32_t, const VtgVector&, const VtgVector&, VtgVector*) override { return false; }
+  void LoadCharacterPack(int32_t) override {}
+  uint32_t* CreateWall(const VtgVector&, const VtgVector&, int32_t) override { return nullptr; }
+  int32_t AddEffectSlot(void*) override { return 0; }
+  int32_t RemoveEffectSlot(void*) override { return 0; }
+  bool SetLightDirColour(int32_t, float, float, float, float, float, float) override { return false; }
+  bool SetAmbientLight(int32_t, int32_t, float) override { return false; }
+  void SetLightOverride(uint8_t) override {}
+  void ScaleWorkingLight(float) override {}
+  bool IsMapPartVisible(int32_t) override { return false; }
+  const VtgMatrix* GetMapPartNodeMatrix(int32_t, const char*) override { return nullptr; }
+  void* AddCollisionModel(const VtgMatrix*, const void*) override { return nullptr; }
+  bool AdoptModelEffect(CTEffectModel*, int32_t) override { return false; }
+  void BindModelLight(VtgPacket*, uint8_t, float, float) override {}
+  void ClearRequestWord() override {}
+  VtgVector* GetEffectFocus() override { return nullptr; }
+  void SetDrawHook(void (*)(VtgPacket*)) override {}
+  void SetAmbientLevel(float) override {}
+  void SetScreenFilterKind(int32_t) override {}
+  void SetScreenFilterParameter(float) override {}
+  void SetScreenFilterSortKey(float) override {}
+  void ForceScreenFilterPass() override {}
+  void SetScreenCentreY(float) override {}
+  void SetMapPartAlpha(int32_t, float) override {}
+  void SetMapPartShade(int32_t, uint8_t, float) override {}
+  VtgModelFile* GetMapPartModel(int32_t) override { return nullptr; }
+  void SwitchFogOff(const VtgVector&) override {}
+  void SetCollisionRelease(void*, int32_t) override {}
+  CTObj* AddPlacedModel(const char*, const VtgVector&, const VtgVector&, const VtgVector&) override { return nullptr; }
+  void EndPlacedModel(CTObj*) override {}
+  CTObj* AddStonePillar(const VtgVector&, const VtgVector&) override { return nullptr; }
   RunWorld* world = nullptr;
 };
 
@@ -106,6 +170,19 @@ class RunSound final : public CMSoundMng {
   int32_t GetEventLineSpeaker(int32_t) override { return 0; }
   int32_t GetVoiceCurve0() override { return 0; }
   int32_t GetVoiceCurve2() override { return 0; }
+  // No banks, volumes, listener or fades: a run hears nothing.
+  int32_t LoadEventBank(int32_t) override { return 0; }
+  void UnloadEventBank() override {}
+  void SetSeVolumeSetting(float) override {}
+  void SetMusicVolumeSetting(float) override {}
+  void SetEventVoiceVolumeSetting(float) override {}
+  void SetMusicVolume(float) override {}
+  void StopAllSe() override {}
+  void SetDistanceRange(int32_t, float, float) override {}
+  void SetSe3DPosition(int32_t, int32_t, float, float, float) override {}
+  void SetSeVolume(int32_t, float) override {}
+  void SetListener(float, float, float, float) override {}
+  void StartMusicFade(int32_t, float) override {}
 
  private:
   int32_t handles_ = 0;

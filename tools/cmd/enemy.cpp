@@ -63,6 +63,49 @@ struct World final : CMEnemyWorld {
   CMPackage* PackageChain() override { return nullptr; }
   void LoadPackage(const char*) override {}
   void AdoptEnemy(CTObj*, bool) override {}
+  // Only the spawn points run here: no enemy is made, so nothing else of the
+  // field is ever asked for.
+  int32_t MapNumber() override { return 0; }
+  CTObj* PlayerObject() override { return nullptr; }
+  bool SpecialSequence() override { return false; }
+  const VtgVector* CameraEye() override { return nullptr; }
+  const VtgVector* CameraDirection() override { return nullptr; }
+  void SetBossCamera(const VtgVector&, const VtgVector&) override {}
+  CTCharStatus* AttackerStatus(void*) override { return nullptr; }
+  void SetBossCameraWord(int32_t) override {}
+  bool InShadowArea(const VtgVector&) override { return false; }
+  uint8_t* SoundGate(int32_t) override { return nullptr; }
+  bool GroundAt(uint32_t, const VtgVector&, float*) override { return false; }
+  bool TargetUnhittable(CTObj*) override { return false; }
+  void AddSoundBanks(const uint16_t*, int32_t) override {}
+  bool PlayerSpecialPose() override { return false; }
+  int32_t CountCommonDefeat() override { return 0; }
+  void SetExitCode(int32_t) override {}
+  void BreakOffPart(const char*, int32_t, const VtgMatrix&, const VtgVector&, const VtgVector&, float, float) override {
+  }
+  void ThrowBomb(const VtgVector&, float, const VtgVector&, int32_t, CTObj*) override {}
+  void ShakeScreen(float, float, float) override {}
+  void* MakeCompanion(CTObj*, void*) override { return nullptr; }
+  void EndCompanion(void*) override {}
+  void DropEnemyItems(CTObj*) override {}
+  uint8_t* ActorSoundGate(int32_t) override { return nullptr; }
+  const VtgVector* Lure() override { return nullptr; }
+  void DropLargeEnemyItems(CTObj*, CTCharStatus*, const VtgVector&, bool) override {}
+  bool HoldPoint(VtgVector*) override { return false; }
+  void* MakeBody(const VtgMatrix&, const VtgVector&, const VtgVector[8]) override { return nullptr; }
+  bool StepBody(void*, VtgMatrix*, VtgVector*) override { return false; }
+  void FreeBody(void*) override {}
+  uint32_t FrameCounter() override { return 0; }
+  uint8_t* GrabByte(CTObj*) override { return nullptr; }
+  void* MakeFadingDisc(const char*, const VtgMatrix&, const VtgVector&, float, const VtgVector*) override {
+    return nullptr;
+  }
+  void EndFadingDiscFollow(void*) override {}
+  CTObj* LoadPartyMember(uint32_t, const VtgVector&, float) override { return nullptr; }
+  void* MakeSwordBeam(const char*, const VtgMatrix&, const VtgVector*, float) override { return nullptr; }
+  void TurnSwordBeam(void*, const VtgMatrix&) override {}
+  void EndSwordBeam(void*) override {}
+  int32_t BossCameraWord() override { return 0; }
 };
 
 struct Recorder final : enemies::EnemyFactory {

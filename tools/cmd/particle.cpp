@@ -144,6 +144,16 @@ class SceneWorld final : public CMParticleWorld {
                 double(s.w), power, hitType);
     return false;
   }
+  // A scene has no records, actors, map object, camera to shake or link.
+  void RequestScreenGrab() override {}
+  void* AddFlyingRecord(const VtgMatrix*, uint8_t, float) override { return nullptr; }
+  bool StrikerYaw(void*, float*) override { return false; }
+  void SetMapAttack(int32_t, int32_t) override {}
+  void LeaveAfterImage(const VtgVector&, const VtgVector&) override {}
+  bool TakeSoundCooldown(int32_t, uint8_t) override { return true; }
+  void ShakeCamera(float, float, float) override {}
+  bool AdhocPlay() override { return false; }
+  bool PlayerDown() override { return false; }
 
   bool hasFloor = false;
   float floorY = 0.0f, waterY = 1e9f;
@@ -160,6 +170,7 @@ class SceneAttacker final : public AreaAttacker {
                 double(radius), hitType, power);
     return nullptr;
   }
+  void ExcludeRecord(const void*, void*) override {}
 };
 
 class SceneSpawner final : public EnemySpawner {
@@ -204,6 +215,33 @@ class SceneEffects final : public CMEffectMng {
                 double(radius), hitType);
     return 0;
   }
+  // A scene has no test objects, pauses, fields, records or drawn effects.
+  CTEffect* CreateEffectEx(int32_t, const VtgMatrix*, const void*) override { return nullptr; }
+  CTEffect* CreateEffectExAt(int32_t, const VtgMatrix&) override { return nullptr; }
+  void DetachPointsIn(const void*, size_t) override {}
+  CTEffect* CreateTestEffect(const char*) override { return nullptr; }
+  void StopKind(int32_t, uint16_t, uint16_t) override {}
+  void Pause() override {}
+  int32_t GetPause() override { return 0; }
+  void SetEnabled(uint8_t) override {}
+  CTEffect* CreateEffectAttached(int32_t kind, const VtgVector* position, const VtgVector*) override {
+    return CreateEffect(kind, position, nullptr);
+  }
+  void SetFieldMode(int32_t, float, float) override {}
+  void SetRecord(int32_t, int32_t, int32_t) override {}
+  DUV_Irizeraduz* GetSceneryEffect() override { return nullptr; }
+  void CreateKind291() override {}
+  void StopSpellEffects() override {}
+  void Update() override {}
+  void SetFocusPos(const float*) override {}
+  void CreateMapEffects(int32_t, int32_t) override {}
+  void ClearAll() override {}
+  void DrawModelEffects1(VtgPacket*) override {}
+  void DrawModelEffects2(VtgPacket*) override {}
+  void Draw(VtgContext*) override {}
+  int32_t GetAfterImageRequest() override { return 0; }
+  bool IsEnabled() override { return true; }
+  bool IsPaused() override { return false; }
 };
 
 // Plays nothing; a positional sound gets a handle of its own so that a
@@ -233,6 +271,19 @@ class SceneSound final : public CMSoundMng {
   int32_t GetEventLineSpeaker(int32_t) override { return 0; }
   int32_t GetVoiceCurve0() override { return 0; }
   int32_t GetVoiceCurve2() override { return 0; }
+  // No banks, volumes, listener or fades: a run hears nothing.
+  int32_t LoadEventBank(int32_t) override { return 0; }
+  void UnloadEventBank() override {}
+  void SetSeVolumeSetting(float) override {}
+  void SetMusicVolumeSetting(float) override {}
+  void SetEventVoiceVolumeSetting(float) override {}
+  void SetMusicVolume(float) override {}
+  void StopAllSe() override {}
+  void SetDistanceRange(int32_t, float, float) override {}
+  void SetSeVolume(int32_t, float) override {}
+  bool IsSePlaying(int32_t) override { return false; }
+  void SetListener(float, float, float, float) override {}
+  void StartMusicFade(int32_t, float) override {}
 
  private:
   int32_t handles_ = 0;

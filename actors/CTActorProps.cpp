@@ -1,12 +1,11 @@
-// STAND-IN (world-objects): no props are made and the field is left alone;
-// what the actors get without the start-up, which binds the field's own.
-#pragma once
-
 #include "actors/CTActorProps.h"
 
 namespace actors {
 
-class CTActorPropsStandIn final : public CTActorProps {
+namespace {
+
+// No field: no props are made and no field is there to change.
+class UnboundProps final : public CTActorProps {
  public:
   bool ThrowItem(CTValObj&, const char*, const VtgVector&, float) override { return false; }
   bool ShowEventSword(CTValObj&, const char*, float, float) override { return false; }
@@ -14,5 +13,13 @@ class CTActorPropsStandIn final : public CTActorProps {
   void SetFieldMode(int32_t) override {}
   void ScaleLightColours(float) override {}
 };
+
+UnboundProps g_unbound;
+CTActorProps* g_props = &g_unbound;
+
+}  // namespace
+
+CTActorProps* GetActorProps() { return g_props; }
+void SetActorProps(CTActorProps* p) { g_props = p ? p : &g_unbound; }
 
 }  // namespace actors

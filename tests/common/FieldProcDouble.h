@@ -1,0 +1,65 @@
+// The field as the events, effects, enemies and sound see it, beyond what
+// each test answers itself: no wall, light, filter, pack or model is made or
+// found, and every request is recorded by name in `calls`.
+#pragma once
+
+#include <cstdint>
+
+#include "core/CMCallLog.h"
+#include "iface/COFieldProc.h"
+
+class COFieldProcDouble : public COFieldProc {
+ public:
+  bool IsFloorMoving() override { return false; }
+  bool WorldToScreen(float, float, float, int32_t*, int32_t*, float*) override { return false; }
+  void SetSecondProjectionScale(float) override { calls.Add("SetSecondProjectionScale"); }
+  void SetMainProjectionScale(float) override { calls.Add("SetMainProjectionScale"); }
+  void SelectLightA(int32_t) override { calls.Add("SelectLightA"); }
+  void SetLightColorA(int32_t, const VtgVector&) override { calls.Add("SetLightColorA"); }
+  void SetLightColor2A(int32_t, const VtgVector&) override { calls.Add("SetLightColor2A"); }
+  void SetActiveLightColorA(const VtgVector&) override { calls.Add("SetActiveLightColorA"); }
+  void SelectLightB(int32_t) override { calls.Add("SelectLightB"); }
+  void SetLightColorB(int32_t, const VtgVector&) override { calls.Add("SetLightColorB"); }
+  void SetLightColor2B(int32_t, const VtgVector&) override { calls.Add("SetLightColor2B"); }
+  void SetActiveLightColorB(const VtgVector&) override { calls.Add("SetActiveLightColorB"); }
+  void SetResult(int32_t) override { calls.Add("SetResult"); }
+  void SetScreenFilterTarget(float, float) override { calls.Add("SetScreenFilterTarget"); }
+  void MarkScreenEffectDrawn() override { calls.Add("MarkScreenEffectDrawn"); }
+  float GetScreenFilterLevel() override { return 0.0f; }
+  void SetAmbientTarget(const VtgVector&) override { calls.Add("SetAmbientTarget"); }
+  void SetScreenFilterLevel(float) override { calls.Add("SetScreenFilterLevel"); }
+  void SetScreenShake(float, float, float) override { calls.Add("SetScreenShake"); }
+  bool GroundHit(const VtgVector&, const VtgVector&, VtgVector*) override { return false; }
+  bool QueryModelsPoint(uint32_t, const VtgVector&, const VtgVector&, VtgVector*) override { return false; }
+  void LoadCharacterPack(int32_t) override { calls.Add("LoadCharacterPack"); }
+  uint32_t* CreateWall(const VtgVector&, const VtgVector&, int32_t) override { return nullptr; }
+  int32_t AddEffectSlot(void*) override { return 0; }
+  int32_t RemoveEffectSlot(void*) override { return 0; }
+  bool SetLightDirColour(int32_t, float, float, float, float, float, float) override { return false; }
+  bool SetAmbientLight(int32_t, int32_t, float) override { return false; }
+  void SetLightOverride(uint8_t) override { calls.Add("SetLightOverride"); }
+  void ScaleWorkingLight(float) override { calls.Add("ScaleWorkingLight"); }
+  bool IsMapPartVisible(int32_t) override { return false; }
+  const VtgMatrix* GetMapPartNodeMatrix(int32_t, const char*) override { return nullptr; }
+  void* AddCollisionModel(const VtgMatrix*, const void*) override { return nullptr; }
+  bool AdoptModelEffect(CTEffectModel*, int32_t) override { return false; }
+  void BindModelLight(VtgPacket*, uint8_t, float, float) override { calls.Add("BindModelLight"); }
+  void ClearRequestWord() override { calls.Add("ClearRequestWord"); }
+  VtgVector* GetEffectFocus() override { return nullptr; }
+  void SetDrawHook(void (*)(VtgPacket*)) override {}
+  void SetAmbientLevel(float) override { calls.Add("SetAmbientLevel"); }
+  void SetScreenFilterKind(int32_t) override { calls.Add("SetScreenFilterKind"); }
+  void SetScreenFilterParameter(float) override { calls.Add("SetScreenFilterParameter"); }
+  void SetScreenFilterSortKey(float) override { calls.Add("SetScreenFilterSortKey"); }
+  void ForceScreenFilterPass() override { calls.Add("ForceScreenFilterPass"); }
+  void SetScreenCentreY(float) override { calls.Add("SetScreenCentreY"); }
+  void SetMapPartAlpha(int32_t, float) override { calls.Add("SetMapPartAlpha"); }
+  void SetMapPartShade(int32_t, uint8_t, float) override { calls.Add("SetMapPartShade"); }
+  VtgModelFile* GetMapPartModel(int32_t) override { return nullptr; }
+  void SwitchFogOff(const VtgVector&) override { calls.Add("SwitchFogOff"); }
+  void SetCollisionRelease(void*, int32_t) override { calls.Add("SetCollisionRelease"); }
+  CTObj* AddPlacedModel(const char*, const VtgVector&, const VtgVector&, const VtgVector&) override { return nullptr; }
+  void EndPlacedModel(CTObj*) override { calls.Add("EndPlacedModel"); }
+  CTObj* AddStonePillar(const VtgVector&, const VtgVector&) override { return nullptr; }
+  CMCallLog calls;
+};
