@@ -180,10 +180,10 @@ def check_road(a, work):
     if r.status != 0:
         return report(["vosk failed (%d):\n%s" % (r.status, r.out)])
 
-    # The road: the notices, the title, New Game's field host, and the title
-    # again once the map-change patch's word is closed.
+    # The road: the notices, the title and New Game's field host; the
+    # map-change patch then leads on to map 10 in the same field host.
     ids = [i for _, i in switches(r)]
-    want = [18, 19, 4, 30, 4]
+    want = [18, 19, 4, 30]
     it = iter(ids)
     if not all(any(i == w for i in it) for w in want):
         faults.append("process switches %s do not run %s in that order" % (ids, want))
