@@ -13,6 +13,7 @@ the trace lines of the first run:
   the pause menu opens and closes  process field-state=3, then 2 again
   the save point's save            save menu-save=1
   the spawn point fires            spawns point=0 kind=0x23, enemies kind=0x23
+  the hero strikes the kke         enemies kind=0x23 hp= falls
   the chest stands by it           objects kind=chest
   the arena is reached             spawns kind=0x60, enemies boss=bankou
   the beast strikes                status hp= falls
@@ -83,6 +84,9 @@ def check(lines):
     saved = step("the save at the save point", first(lines, r"save menu-save=1", menu))
     point = step("the spawn point's kke", first(lines, r"spawns point=0 kind=0x23 ", saved))
     step("the kke in the enemies trace", first(lines, r"enemies id=\d+ kind=0x23 ", point))
+    kke = [(int(m.group(1)), int(m.group(2))) for m in
+           (re.match(r"^(\d+) enemies id=\d+ kind=0x23 state=-?\d+ hp=(\d+) ", l) for l in lines) if m]
+    step("the hero's blow lowers the kke's HP", next((f for f, hp in kke if kke and hp < kke[0][1]), None))
     step("the chest", first(lines, r"objects id=\d+ kind=chest "))
     arena = step("the element beast's spawn", first(lines, r"spawns point=0 kind=0x60 ", point))
     step("the element beast", first(lines, r"enemies boss=bankou ", arena))
