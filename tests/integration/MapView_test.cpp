@@ -206,7 +206,7 @@ TEST_F(MapView, MapCheckListsTheLoadersNamesAndFailsOnAMissingPart) {
                                          "found ne2_battle.vtc", "spawn table est000.bin: 128 records",
                                          "spawn 0: kind=35 phase=0 flags=0x80 used=1 at=305.00,-0.16,300.00 radius=60.00 "
                                          "yaw=0.00 parameter=0 defeat=0",
-                                         "spawn 1: kind=254 phase=0 flags=0x80 used=1 at=283.50,-0.16,301.50 radius=60.00 "
+                                         "spawn 1: kind=254 phase=0 flags=0x80 used=1 at=226.00,-0.16,322.00 radius=60.00 "
                                          "yaw=0.00 parameter=500 defeat=0"};
   ASSERT_EQ(lines.size(), want.size() + 126) << sample.out;
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + std::ptrdiff_t(want.size())), want) << sample.out;

@@ -12,9 +12,10 @@ the trace lines of the first run:
   the shop sells                   status money= falls, HP unchanged
   the pause menu opens and closes  process field-state=3, then 2 again
   the save point's save            save menu-save=1
+  the chest opens                  objects kind=chest state=1
+  its item is picked up            objects kind=pickup state=10, spawns defeat=500
   the spawn point fires            spawns point=0 kind=0x23, enemies kind=0x23
   the hero strikes the kke         enemies kind=0x23 hp= falls
-  the chest stands by it           objects kind=chest
   the arena is reached             spawns kind=0x60, enemies boss=bankou
   the beast strikes                status hp= falls
 
@@ -29,7 +30,7 @@ import shutil
 import subprocess
 import sys
 
-FRAMES = 4060
+FRAMES = 4165
 LOAD_FRAMES = 120
 TOPICS = "status,enemies,spawns,player,hud,objects,save,process"
 HASH = re.compile(r"^frame hash: ([0-9a-f]+)$", re.M)
@@ -82,12 +83,14 @@ def check(lines):
     menu = step("the pause menu", first(lines, r"process field-state=3", sold[0] if sold else play))
     step("free play after the pause menu", first(lines, r"process field-state=2", menu))
     saved = step("the save at the save point", first(lines, r"save menu-save=1", menu))
+    chest = step("the chest opens", first(lines, r"objects id=\d+ kind=chest .* state=1$", saved))
+    taken = step("the chest's item picked up", first(lines, r"objects id=\d+ kind=pickup .* state=10$", chest))
+    step("the chest's flag set", first(lines, r"spawns defeat=500$", taken))
     point = step("the spawn point's kke", first(lines, r"spawns point=0 kind=0x23 ", saved))
     step("the kke in the enemies trace", first(lines, r"enemies id=\d+ kind=0x23 ", point))
     kke = [(int(m.group(1)), int(m.group(2))) for m in
            (re.match(r"^(\d+) enemies id=\d+ kind=0x23 state=-?\d+ hp=(\d+) ", l) for l in lines) if m]
     step("the hero's blow lowers the kke's HP", next((f for f, hp in kke if kke and hp < kke[0][1]), None))
-    step("the chest", first(lines, r"objects id=\d+ kind=chest "))
     arena = step("the element beast's spawn", first(lines, r"spawns point=0 kind=0x60 ", point))
     step("the element beast", first(lines, r"enemies boss=bankou ", arena))
     before = [s for s in status if s[0] < arena]
