@@ -32,11 +32,10 @@ struct CTParticleRequest {
   uint32_t flags = 0;
   void* owner = nullptr;
   uint32_t mask = 0;  // a striking particle's attack mask
-  // A following particle reads these each frame (null: none): the point,
-  // the alpha and the status object a gauge shows.
+  // A following particle reads these each frame (null: none): the point
+  // and the alpha. A gauge's owner is the status object it shows.
   const VtgVector* follow = nullptr;
   const float* followAlpha = nullptr;
-  const void* subject = nullptr;
   // Asks for the made particle's flag word; clearing it ends the particle.
   // The particle manager leaves it null: a pooled particle's word may belong
   // to another particle by the time its keeper clears it.

@@ -30,7 +30,6 @@ bool MakeRequestedParticle(const CTParticleRequest& r) {
   p->m_nFlags |= r.flags;
   if (r.owner) p->m_pOwner = r.owner;
   if (r.mask) SetParticleAttackMask(*p, r.mask);
-  if (r.subject) p->m_pExtra = const_cast<void*>(r.subject);
   if (r.made) *r.made = ParticleRef(p);
   // No flag word: a kept word would outlive its particle once the pool hands
   // it on.

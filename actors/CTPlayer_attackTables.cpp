@@ -20,8 +20,9 @@ constexpr float kFanYaw = 0.471239f;
 int32_t Element(int32_t e) { return e >= 0 && e < 5 ? e : 0; }
 int32_t Level(int32_t l) { return l < 1 ? 1 : l > 3 ? 3 : l; }
 
-// STAND-IN (field): finds nothing and makes nothing.
-class CTPlayerWorldStandIn final : public CTPlayerWorld {
+// The unbound world, before the field binds its own: finds nothing and makes
+// nothing.
+class UnboundPlayerWorld final : public CTPlayerWorld {
  public:
   bool FindInCone(void*, const VtgVector&, float, uint32_t, VtgVector*) override { return false; }
   int32_t ProbeSphere(void*, const VtgVector&, float, uint32_t) override { return -1; }
@@ -41,8 +42,8 @@ class CTPlayerWorldStandIn final : public CTPlayerWorld {
   void ClearTargetCounter(void*) override {}
 };
 
-CTPlayerWorldStandIn g_standIn;
-CTPlayerWorld* g_world = &g_standIn;
+UnboundPlayerWorld g_unbound;
+CTPlayerWorld* g_world = &g_unbound;
 
 }  // namespace
 
@@ -115,6 +116,6 @@ float ThrownItemFan(int32_t item, int32_t i) {
 }
 
 CTPlayerWorld& GetPlayerWorld() { return *g_world; }
-void SetPlayerWorld(CTPlayerWorld* w) { g_world = w ? w : &g_standIn; }
+void SetPlayerWorld(CTPlayerWorld* w) { g_world = w ? w : &g_unbound; }
 
 }  // namespace actors

@@ -261,8 +261,7 @@ void CTValObj::CreateHpGauge() {
   p.position = position;
   p.follow = &position;
   p.followAlpha = &alpha;
-  p.subject = status;
-  p.owner = this;
+  p.owner = status;
   ParticleRef made;
   p.made = &made;
   if (SpawnParticle(p)) hpGauge = made;

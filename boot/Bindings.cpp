@@ -204,9 +204,9 @@ void BindSubsystems() {
   });
   // The status rules and the save code ask the subsystems above them through
   // these links: the field, its fighters, the event manager, the HUD's
-  // question box and the storehouse; the event variables fall back to the
-  // stand-in's while no event manager exists.
-  CMSaveLinks save = SaveLinksStandIn();
+  // question box and the storehouse; the rules keep the event variables
+  // while no event manager exists.
+  CMSaveLinks save;
   save.choicePageExists = [] { return CMMenuPage::Find(42) != nullptr; };
   save.choicePageUpdate = [] {
     auto* page = dynamic_cast<CMHudChoicePage*>(CMMenuPage::Find(42));
@@ -230,15 +230,15 @@ void BindSubsystems() {
   save.showTelop = [](int32_t kind, int32_t frames) { ShowTelop(kind, frames); };
   save.eventSaveVariables = [](CMBitWriter* w) {
     if (CMEventMng* m = GetEventMng()) return m->SaveState(w);
-    SaveLinksStandIn().eventSaveVariables(w);
+    SaveKeptEventVariables(w);
   };
   save.eventLoadVariables = [](uint32_t version, CMBitReader* r) {
     if (CMEventMng* m = GetEventMng()) return m->LoadState(version, r);
-    SaveLinksStandIn().eventLoadVariables(version, r);
+    LoadKeptEventVariables(version, r);
   };
   save.eventClearVariables = [] {
     if (CMEventMng* m = GetEventMng()) return m->ClearVariables();
-    SaveLinksStandIn().eventClearVariables();
+    ClearKeptEventVariables();
   };
   save.eventIsBusy = [] { return GetEventMng() ? int32_t{GetEventMng()->IsBusy()} : int32_t{0}; };
   save.eventScriptWord = [] { return GetEventMng() ? GetEventMng()->GetProgress() : int32_t{0}; };
@@ -261,7 +261,9 @@ void BindSubsystems() {
     if (CMStorehouse::Exists()) CMStorehouse::Get()->AddItem(item, count);
   };
   BindSaveLinks(save);
-  CTStatusLinks status = StatusLinksStandIn();
+  // The save block, the versus profile, the play mode and the map points
+  // stay the rules' own.
+  CTStatusLinks status;
   status.menuTestFlags = CMMenuMng::TestFlags;
   status.fieldExists = [] { return GetFieldInstance() != nullptr; };
   status.versusFlag = [] {

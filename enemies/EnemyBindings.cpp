@@ -3,6 +3,7 @@
 #include "enemies/CTLargeEnemy.h"
 #include "enemies/CTSpawnPoint.h"
 #include "enemies/EnemyState.h"
+#include "iface/CMActorHits.h"
 
 namespace enemies {
 
@@ -17,7 +18,18 @@ class EnemyAreaAttacker final : public AreaAttacker {
     auto* enemy = static_cast<CTLargeEnemy*>(const_cast<void*>(owner));
     return static_cast<CTHitObj*>(enemy->AttackSphere(at, uint32_t(hitType), float(power), radius, nullptr));
   }
-  void ExcludeRecord(const void*, void*) override {}  // not answered yet: the owner's record's partner
+  // The record becomes the partner of the owner's hit record, so the owner's
+  // own strikes pass it by.
+  void ExcludeRecord(const void* owner, void* record) override {
+    CMActorHits* hits = GetActorHits();
+    if (!hits || !CTLargeEnemy::IsLive(owner)) return;
+    hits->SetPartner(static_cast<const CTLargeEnemy*>(owner)->m_pHitObj, record);
+  }
+  bool OwnerPosition(const void* owner, VtgVector* out) override {
+    if (!CTLargeEnemy::IsLive(owner)) return false;
+    *out = *static_cast<CTLargeEnemy*>(const_cast<void*>(owner))->GetPosition();
+    return true;
+  }
 };
 
 class EnemySpawnerImp final : public EnemySpawner {

@@ -227,6 +227,18 @@ void AttachBodyShadow(CTLargeEnemy& e, float scale) {
   }
 }
 
+void StartBeast(CTLargeEnemy& e, const CTLargeEnemy::StateHandler* states, uint32_t count) {
+  e.status = new CTCharStatus(77, 0);
+  e.m_pStateTable = states;
+  e.m_nStateCount = count;
+  AttachBodyShadow(e, 36.0f);
+  e.m_cSense.m_nReslotOdds = 1;
+  e.m_cSense.m_fScale = 2.5f;
+  e.m_bUseQuat = 1;
+  e.m_bNoSparks = 1;
+  e.m_bWideHitMask = 1;
+}
+
 void DropLargeEnemyItems(CTLargeEnemy& e, bool boss) {
   if (CMEnemyWorld* w = GetEnemyWorld()) w->DropLargeEnemyItems(&e, e.status, e.position, boss);
 }

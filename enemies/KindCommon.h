@@ -119,6 +119,10 @@ void SetUpLargeEnemy(CTLargeEnemy& e, const EnemyMakeArgs& args);
 // The ground shadow that follows the body (particle 4 at 0.6 alpha), owned by
 // the enemy so it goes with it.
 void AttachBodyShadow(CTLargeEnemy& e, float scale);
+// The four-legged beasts' (bul, sas) common start: their status and state
+// table, the body shadow at 36, a sense 2.5 times as wide that reslots at every
+// chance, no sparks, the wide hit mask and the quaternion pose.
+void StartBeast(CTLargeEnemy& e, const CTLargeEnemy::StateHandler* states, uint32_t count);
 // The enemy's drops from its status, made by the field (boss: the bosses'
 // flag byte).
 void DropLargeEnemyItems(CTLargeEnemy& e, bool boss);

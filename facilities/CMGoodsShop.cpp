@@ -4,6 +4,7 @@
 #include "facilities/CMShopInventory.h"
 #include "facilities/CMShopNamePlate.h"
 #include "facilities/CMShopWindow.h"
+#include "facilities/ShopDialogue.h"
 #include "facilities/ShopParts.h"
 #include "rules/ItemTables.h"
 
@@ -11,12 +12,11 @@ namespace {
 
 constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
 constexpr int32_t kItemNames = 23;
-constexpr int32_t kItemDescriptions = 1556;
 constexpr int32_t kRowsPerPage = 5;
 
 // UI events of the dialogue.
 constexpr int32_t kUiConfirm = 0;
-constexpr int32_t kUiCancel = 1;
+using shop::kUiCancel;
 constexpr int32_t kUiTrade = 7;
 
 int32_t TextBaseOf(int32_t goodsSet, int32_t region) {
@@ -45,12 +45,10 @@ enum Line : int32_t {
   kNoRoom = 30,
 };
 
-void Say(CMGoodsShopScreen* s, int32_t line, bool wait) { s->Talk(s->GetTextBase(), line, true, wait); }
-
-void Describe(CMGoodsShopScreen* s, int32_t item) {
-  s->SetItemIcon(item);
-  s->Talk(kItemDescriptions, item, false, false);
-}
+using shop::Describe;
+using shop::EndYesNo;
+using shop::Say;
+using shop::Yes;
 
 enum StateId : int32_t {
   kStIdle,
@@ -115,28 +113,47 @@ void AskYesNo(CMGoodsShopScreen* s, int32_t line) {
   s->LayoutChoice(1);
   Say(s, line, false);
 }
-void EndYesNo(CMGoodsShopScreen* s) {
-  s->SetChoiceActive(1, false);
-  s->SetChoiceVisible(1, false);
-}
-bool Yes(CMGoodsShopScreen* s) { return s->GetChoiceRow(1) == 0; }
 
-GOODS_STATE(Opening) {
-  void Enter(CMGoodsShopScreen* s) override { s->SlideInNamePlate(); }
-  int32_t OnNamePlateDone(CMGoodsShopScreen* s) override {
-    s->SetAmountVisible(true);
-    s->RefreshMoney();
-    GoGreeting(s);
+// A yes/no question: yes goes Again, no and cancel Leave.
+class QuestionState : public CMGoodsShopState {
+ protected:
+  virtual int32_t Line() const = 0;
+  virtual void Again(CMGoodsShopScreen* s) = 0;
+  virtual void Leave(CMGoodsShopScreen* s) = 0;
+  // Before either answer is taken.
+  virtual void Answered(CMGoodsShopScreen* s) { (void)s; }
+
+ public:
+  void Enter(CMGoodsShopScreen* s) override { AskYesNo(s, Line()); }
+  void Exit(CMGoodsShopScreen* s) override { EndYesNo(s); }
+  int32_t OnChoiceConfirmed(CMGoodsShopScreen* s, int32_t window) override {
+    if (window != 1) return 0;
+    Answered(s);
+    if (Yes(s))
+      Again(s);
+    else
+      Leave(s);
+    return 1;
+  }
+  int32_t OnCancel(CMGoodsShopScreen* s) override {
+    s->PlayUiSe(kUiCancel);
+    Leave(s);
     return 1;
   }
 };
 
-GOODS_STATE(Greeting) {
-  void Enter(CMGoodsShopScreen* s) override {
-    s->ShowMessageWindow(true);
-    Say(s, kGreeting, true);
+template <int32_t Line, bool OpensWindow = false>
+using Message = shop::MessageStep<CMGoodsShopState, CMGoodsShopScreen, Line, OpensWindow>;
+
+class CMGoodsShopStateOpening final : public shop::OpeningStep<CMGoodsShopState, CMGoodsShopScreen> {
+  void Next(CMGoodsShopScreen* s) override {
+    s->RefreshMoney();
+    GoGreeting(s);
   }
-  int32_t OnMessageDone(CMGoodsShopScreen* s) override { return GoMainMenu(s), 1; }
+};
+
+class CMGoodsShopStateGreeting final : public Message<kGreeting, true> {
+  void Next(CMGoodsShopScreen* s) override { GoMainMenu(s); }
 };
 
 GOODS_STATE(MainMenu) {
@@ -148,8 +165,7 @@ GOODS_STATE(MainMenu) {
     Say(s, kMenuPrompt, false);
   }
   void Exit(CMGoodsShopScreen* s) override {
-    s->SetChoiceActive(0, false);
-    s->SetChoiceVisible(0, false);
+    shop::EndMenu(s);
     s->ClearMessage();
   }
   int32_t OnChoiceConfirmed(CMGoodsShopScreen* s, int32_t window) override {
@@ -170,9 +186,8 @@ GOODS_STATE(MainMenu) {
   }
 };
 
-GOODS_STATE(Farewell) {
-  void Enter(CMGoodsShopScreen* s) override { Say(s, kFarewell, true); }
-  int32_t OnMessageDone(CMGoodsShopScreen* s) override { return s->Close(), 1; }
+class CMGoodsShopStateFarewell final : public Message<kFarewell> {
+  void Next(CMGoodsShopScreen* s) override { s->Close(); }
 };
 
 GOODS_STATE(BuyIntro) {
@@ -331,59 +346,33 @@ GOODS_STATE(BuyConfirm) {
   }
 };
 
-GOODS_STATE(BuyThanks) {
-  void Enter(CMGoodsShopScreen* s) override { Say(s, kThanks, true); }
-  int32_t OnMessageDone(CMGoodsShopScreen* s) override { return GoBuyMore(s), 1; }
+class CMGoodsShopStateBuyThanks final : public Message<kThanks> {
+  void Next(CMGoodsShopScreen* s) override { GoBuyMore(s); }
 };
 
-GOODS_STATE(BuyMore) {
+class CMGoodsShopStateBuyMore final : public QuestionState {
+  int32_t Line() const override { return kBuyMore; }
   void Enter(CMGoodsShopScreen* s) override {
-    AskYesNo(s, kBuyMore);
+    QuestionState::Enter(s);
     s->ClearEvents();
   }
-  void Exit(CMGoodsShopScreen* s) override { EndYesNo(s); }
-  int32_t OnChoiceConfirmed(CMGoodsShopScreen* s, int32_t window) override {
-    if (window != 1) return 0;
-    if (Yes(s))
-      GoBuyIntro(s);
-    else
-      GoAnythingElse(s);
-    return 1;
-  }
-  int32_t OnCancel(CMGoodsShopScreen* s) override {
-    s->PlayUiSe(kUiCancel);
-    GoAnythingElse(s);
-    return 1;
-  }
+  void Again(CMGoodsShopScreen* s) override { GoBuyIntro(s); }
+  void Leave(CMGoodsShopScreen* s) override { GoAnythingElse(s); }
 };
 
-GOODS_STATE(NoMoney) {
-  void Enter(CMGoodsShopScreen* s) override { Say(s, kNoMoney, true); }
-  int32_t OnMessageDone(CMGoodsShopScreen* s) override { return GoBuyMore(s), 1; }
+class CMGoodsShopStateNoMoney final : public Message<kNoMoney> {
+  void Next(CMGoodsShopScreen* s) override { GoBuyMore(s); }
 };
 
-GOODS_STATE(NoRoom) {
-  void Enter(CMGoodsShopScreen* s) override { Say(s, kNoRoom, true); }
-  int32_t OnMessageDone(CMGoodsShopScreen* s) override { return GoAnythingElse(s), 1; }
+class CMGoodsShopStateNoRoom final : public Message<kNoRoom> {
+  void Next(CMGoodsShopScreen* s) override { GoAnythingElse(s); }
 };
 
-GOODS_STATE(AnythingElse) {
-  void Enter(CMGoodsShopScreen* s) override { AskYesNo(s, kAnythingElse); }
-  void Exit(CMGoodsShopScreen* s) override { EndYesNo(s); }
-  int32_t OnChoiceConfirmed(CMGoodsShopScreen* s, int32_t window) override {
-    if (window != 1) return 0;
-    s->ClearEvents();
-    if (Yes(s))
-      GoMainMenu(s);
-    else
-      GoFarewell(s);
-    return 1;
-  }
-  int32_t OnCancel(CMGoodsShopScreen* s) override {
-    s->PlayUiSe(kUiCancel);
-    GoFarewell(s);
-    return 1;
-  }
+class CMGoodsShopStateAnythingElse final : public QuestionState {
+  int32_t Line() const override { return kAnythingElse; }
+  void Answered(CMGoodsShopScreen* s) override { s->ClearEvents(); }
+  void Again(CMGoodsShopScreen* s) override { GoMainMenu(s); }
+  void Leave(CMGoodsShopScreen* s) override { GoFarewell(s); }
 };
 
 GOODS_STATE(SellIntro) {
@@ -410,12 +399,8 @@ GOODS_STATE(SellIntro) {
   }
 };
 
-GOODS_STATE(NothingToSell) {
-  void Enter(CMGoodsShopScreen* s) override {
-    s->ShowMessageWindow(true);
-    Say(s, kNothingToSell, true);
-  }
-  int32_t OnMessageDone(CMGoodsShopScreen* s) override { return GoMainMenu(s), 1; }
+class CMGoodsShopStateNothingToSell final : public Message<kNothingToSell, true> {
+  void Next(CMGoodsShopScreen* s) override { GoMainMenu(s); }
 };
 
 class CMGoodsShopStateSellList final : public ListState {
@@ -476,27 +461,14 @@ GOODS_STATE(SellConfirm) {
   }
 };
 
-GOODS_STATE(SellThanks) {
-  void Enter(CMGoodsShopScreen* s) override { Say(s, kThanks, true); }
-  int32_t OnMessageDone(CMGoodsShopScreen* s) override { return GoSellMore(s), 1; }
+class CMGoodsShopStateSellThanks final : public Message<kThanks> {
+  void Next(CMGoodsShopScreen* s) override { GoSellMore(s); }
 };
 
-GOODS_STATE(SellMore) {
-  void Enter(CMGoodsShopScreen* s) override { AskYesNo(s, kSellMore); }
-  void Exit(CMGoodsShopScreen* s) override { EndYesNo(s); }
-  int32_t OnChoiceConfirmed(CMGoodsShopScreen* s, int32_t window) override {
-    if (window != 1) return 0;
-    if (Yes(s))
-      GoSellIntro(s);
-    else
-      GoAnythingElse(s);
-    return 1;
-  }
-  int32_t OnCancel(CMGoodsShopScreen* s) override {
-    s->PlayUiSe(kUiCancel);
-    GoAnythingElse(s);
-    return 1;
-  }
+class CMGoodsShopStateSellMore final : public QuestionState {
+  int32_t Line() const override { return kSellMore; }
+  void Again(CMGoodsShopScreen* s) override { GoSellIntro(s); }
+  void Leave(CMGoodsShopScreen* s) override { GoAnythingElse(s); }
 };
 
 void GoOpening(CMGoodsShopScreen* s) { GO(Opening); }
@@ -555,10 +527,7 @@ void CMGoodsShopScreen::Open() {
 
 void CMGoodsShopScreen::Close() {
   openState_ = kClosed;
-  ShowMessageWindow(false);
-  SetSpinnerVisible(false);
-  ShowNamePlate(false);
-  SetAmountVisible(false);
+  shop::HideAll(this);
 }
 
 int32_t CMGoodsShopScreen::UpdateShop() {

@@ -209,7 +209,7 @@ void CMShop3Screen::BuildMenu() {
   c->ShowPageIndicator(false);
   int32_t rows = 0;
   for (int32_t k = 0; k < 6; ++k) {
-    if (!options_ || options_->entries[k] == 0) continue;
+    if (!options_ || options_->GetSwitch(k) == 0) continue;
     c->SetEntry(rows, GetTextBase(), kFirstTown + k, kWhite);
     rowMap_[rows++] = k;
   }

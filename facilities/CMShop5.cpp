@@ -5,15 +5,15 @@
 #include "facilities/CMShopInventory.h"
 #include "facilities/CMShopNamePlate.h"
 #include "facilities/CMShopWindow.h"
+#include "facilities/ShopDialogue.h"
 #include "facilities/ShopParts.h"
 
 namespace {
 
 constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
 constexpr int32_t kItemNames = 23;
-constexpr int32_t kItemDescriptions = 1556;
 constexpr int32_t kTopSwordLevel = 6;
-constexpr int32_t kUiCancel = 1;
+using shop::kUiCancel;
 constexpr int32_t kUiTrade = 7;
 constexpr int32_t kUiHammer = 8;
 constexpr int32_t kUiHammerLast = 9;
@@ -35,17 +35,10 @@ enum Line : int32_t {
   kNeither = 16,
 };
 
-void Say(CMShop5Screen* s, int32_t line, bool wait) { s->Talk(s->GetTextBase(), line, true, wait); }
+using shop::EndYesNo;
+using shop::Say;
 
-void Describe(CMShop5Screen* s) {
-  s->SetItemIcon(s->GetSelectedItem());
-  s->Talk(kItemDescriptions, s->GetSelectedItem(), false, false);
-}
-
-void EndYesNo(CMShop5Screen* s) {
-  s->SetChoiceActive(1, false);
-  s->SetChoiceVisible(1, false);
-}
+void Describe(CMShop5Screen* s) { shop::Describe(s, s->GetSelectedItem()); }
 
 enum StateId : int32_t {
   kStIdle,
@@ -73,21 +66,12 @@ void Go(CMShop5Screen* s, StateId id);
 
 class CMShop5StateIdle final : public CMShop5State {};
 
-class CMShop5StateOpening final : public CMShop5State {
-  void Enter(CMShop5Screen* s) override { s->SlideInNamePlate(); }
-  int32_t OnNamePlateDone(CMShop5Screen* s) override {
-    s->SetAmountVisible(true);
-    Go(s, kStGreeting);
-    return 1;
-  }
+class CMShop5StateOpening final : public shop::OpeningStep<CMShop5State, CMShop5Screen> {
+  void Next(CMShop5Screen* s) override { Go(s, kStGreeting); }
 };
 
-class CMShop5StateGreeting final : public CMShop5State {
-  void Enter(CMShop5Screen* s) override {
-    s->ShowMessageWindow(true);
-    Say(s, kGreeting, true);
-  }
-  int32_t OnMessageDone(CMShop5Screen* s) override { return Go(s, kStMenu), 1; }
+class CMShop5StateGreeting final : public shop::MessageStep<CMShop5State, CMShop5Screen, kGreeting, true> {
+  void Next(CMShop5Screen* s) override { Go(s, kStMenu); }
 };
 
 class CMShop5StateMenu final : public CMShop5State {
@@ -95,10 +79,7 @@ class CMShop5StateMenu final : public CMShop5State {
     Say(s, kMenuPrompt, false);
     s->LayoutMenu();
   }
-  void Exit(CMShop5Screen* s) override {
-    s->SetChoiceActive(0, false);
-    s->SetChoiceVisible(0, false);
-  }
+  void Exit(CMShop5Screen* s) override { shop::EndMenu(s); }
   int32_t OnChoiceConfirmed(CMShop5Screen* s, int32_t window) override {
     if (window != 0) return 0;
     s->ShowMessagePageNow();
@@ -213,22 +194,9 @@ class CMShop5StateBuyConfirm final : public CMShop5State {
   }
 };
 
-class CMShop5StateAnythingElse final : public CMShop5State {
-  void Enter(CMShop5Screen* s) override {
-    Say(s, kAnythingElse, false);
-    s->LayoutChoice(1);
-  }
-  void Exit(CMShop5Screen* s) override { EndYesNo(s); }
-  int32_t OnChoiceConfirmed(CMShop5Screen* s, int32_t window) override {
-    if (window != 1) return 0;
-    Go(s, s->GetChoiceRow(1) == 0 ? kStMenu : kStClosing);
-    return 1;
-  }
-  int32_t OnCancel(CMShop5Screen* s) override {
-    s->PlayUiSe(kUiCancel);
-    Go(s, kStClosing);
-    return 1;
-  }
+class CMShop5StateAnythingElse final : public shop::AnythingElseStep<CMShop5State, CMShop5Screen, kAnythingElse> {
+  void Again(CMShop5Screen* s) override { Go(s, kStMenu); }
+  void Leave(CMShop5Screen* s) override { Go(s, kStClosing); }
 };
 
 class CMShop5StateSwordConfirm final : public CMShop5State {
@@ -277,9 +245,8 @@ class CMShop5StateForging final : public CMShop5State {
   }
 };
 
-class CMShop5StateNoRoom final : public CMShop5State {
-  void Enter(CMShop5Screen* s) override { Say(s, kNoRoom, true); }
-  int32_t OnMessageDone(CMShop5Screen* s) override { return Go(s, kStMenu), 1; }
+class CMShop5StateNoRoom final : public shop::MessageStep<CMShop5State, CMShop5Screen, kNoRoom> {
+  void Next(CMShop5Screen* s) override { Go(s, kStMenu); }
 };
 
 class CMShop5StateCloseAfterMessage final : public CMShop5State {
@@ -346,10 +313,7 @@ void CMShop5Screen::Open() {
 
 void CMShop5Screen::Close() {
   openState_ = kClosed;
-  ShowMessageWindow(false);
-  SetSpinnerVisible(false);
-  ShowNamePlate(false);
-  SetAmountVisible(false);
+  shop::HideAll(this);
 }
 
 int32_t CMShop5Screen::UpdateShop() {

@@ -5,6 +5,7 @@
 #include "facilities/CMShopInventory.h"
 #include "facilities/CMShopNamePlate.h"
 #include "facilities/CMStorehouse.h"
+#include "facilities/ShopDialogue.h"
 #include "facilities/ShopParts.h"
 #include "rules/ItemTables.h"
 
@@ -17,7 +18,7 @@ constexpr int32_t kRowsPerPage = 5;
 
 // UI events.
 constexpr int32_t kUiAmount = 0;
-constexpr int32_t kUiCancel = 1;
+using shop::kUiCancel;
 constexpr int32_t kUiMoneyMoved = 7;
 constexpr int32_t kUiExpanded = 10;
 constexpr int32_t kUiDeposited = 11;
@@ -49,12 +50,8 @@ enum Line : int32_t {
 
 CMStorehouse* Store() { return CMStorehouse::Get(); }
 
-void Say(CMStorehouseScreen* s, int32_t line, bool wait) { s->Talk(s->GetTextBase(), line, true, wait); }
-
-void EndYesNo(CMStorehouseScreen* s) {
-  s->SetChoiceActive(1, false);
-  s->SetChoiceVisible(1, false);
-}
+using shop::EndYesNo;
+using shop::Say;
 
 enum StateId : int32_t {
   kStIdle,
@@ -96,21 +93,13 @@ void SayThenAfter(CMStorehouseScreen* s, int32_t line) {
 
 class CMStorehouseStateIdle final : public CMStorehouseState {};
 
-class CMStorehouseStateOpening final : public CMStorehouseState {
-  void Enter(CMStorehouseScreen* s) override { s->SlideInNamePlate(); }
-  int32_t OnNamePlateDone(CMStorehouseScreen* s) override {
-    s->SetAmountVisible(true);
-    Go(s, kStGreeting);
-    return 1;
-  }
+class CMStorehouseStateOpening final : public shop::OpeningStep<CMStorehouseState, CMStorehouseScreen> {
+  void Next(CMStorehouseScreen* s) override { Go(s, kStGreeting); }
 };
 
-class CMStorehouseStateGreeting final : public CMStorehouseState {
-  void Enter(CMStorehouseScreen* s) override {
-    s->ShowMessageWindow(true);
-    Say(s, kGreeting, true);
-  }
-  int32_t OnMessageDone(CMStorehouseScreen* s) override { return Go(s, kStMenu), 1; }
+class CMStorehouseStateGreeting final
+    : public shop::MessageStep<CMStorehouseState, CMStorehouseScreen, kGreeting, true> {
+  void Next(CMStorehouseScreen* s) override { Go(s, kStMenu); }
 };
 
 class CMStorehouseStateMenu final : public CMStorehouseState {
@@ -119,10 +108,7 @@ class CMStorehouseStateMenu final : public CMStorehouseState {
     s->LayoutMenu();
     s->SetAmountMode(CMShopAmountEntry::kMoneyAndStored);
   }
-  void Exit(CMStorehouseScreen* s) override {
-    s->SetChoiceActive(0, false);
-    s->SetChoiceVisible(0, false);
-  }
+  void Exit(CMStorehouseScreen* s) override { shop::EndMenu(s); }
   int32_t OnChoiceConfirmed(CMStorehouseScreen* s, int32_t window) override {
     if (window != 0) return 0;
     switch (s->GetChoiceRow(0)) {
@@ -169,27 +155,14 @@ class CMStorehouseStateMenu final : public CMStorehouseState {
   }
 };
 
-class CMStorehouseStateAnythingElse final : public CMStorehouseState {
-  void Enter(CMStorehouseScreen* s) override {
-    Say(s, kAnythingElse, false);
-    s->LayoutChoice(1);
-  }
-  void Exit(CMStorehouseScreen* s) override { EndYesNo(s); }
-  int32_t OnChoiceConfirmed(CMStorehouseScreen* s, int32_t window) override {
-    if (window != 1) return 0;
-    Go(s, s->GetChoiceRow(1) == 0 ? kStMenu : kStFarewell);
-    return 1;
-  }
-  int32_t OnCancel(CMStorehouseScreen* s) override {
-    s->PlayUiSe(kUiCancel);
-    Go(s, kStFarewell);
-    return 1;
-  }
+class CMStorehouseStateAnythingElse final
+    : public shop::AnythingElseStep<CMStorehouseState, CMStorehouseScreen, kAnythingElse> {
+  void Again(CMStorehouseScreen* s) override { Go(s, kStMenu); }
+  void Leave(CMStorehouseScreen* s) override { Go(s, kStFarewell); }
 };
 
-class CMStorehouseStateFarewell final : public CMStorehouseState {
-  void Enter(CMStorehouseScreen* s) override { Say(s, kFarewell, true); }
-  int32_t OnMessageDone(CMStorehouseScreen* s) override { return s->Close(), 1; }
+class CMStorehouseStateFarewell final : public shop::MessageStep<CMStorehouseState, CMStorehouseScreen, kFarewell> {
+  void Next(CMStorehouseScreen* s) override { s->Close(); }
 };
 
 class CMStorehouseStateAfterMessage final : public CMStorehouseState {

@@ -38,7 +38,7 @@ class CMCameraMngImp final : public CMCameraMng {
   const VtgMatrix* GetViewMatrix() override { return &viewMatrix; }
   void SetFightFlag(uint8_t flag) override { fightFlag = flag; }
   void SetUseKeyCamera(uint8_t flag) override { useKeyCamera = flag; }
-  void DrawHook(void*) override {}
+  void DrawHook(void*) override {}  // the cameras draw nothing of their own
   void UpdateSoundListener() override;
 
   CTCameraImp* CameraOfMode();

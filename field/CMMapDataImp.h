@@ -130,7 +130,7 @@ class CMMapDataImp final : public CMMapDataHolder, public CMMapDataSave {
   void ClearReserves() { reserves_ = CMReserveList{}; }
   void TrimStacks(CMReserveStack* music, CMReserveStack* banks);
   void PushReserves(CMReserveStack* music, CMReserveStack* banks);
-  void PrepareField() override {}
+  void PrepareField() override {}  // the holder has nothing to ready before a field is made
   bool IsLoadIdle() override;
 
   void LoadState(uint32_t version, CMBitReader* reader) override;

@@ -96,8 +96,9 @@ class CMMapViewProc final : public CMProc {
       FieldPlay().createStorehouse();
       // The destination service offers every town but its own, as the
       // event command's widest set does; the record outlives the screen.
-      options_ = {{1, 1, 1, 1, 1, 1}};
-      if (g_facilityTown >= 0 && g_facilityTown <= 5) options_.entries[g_facilityTown] = 0;
+      options_.Clear();
+      for (int32_t town = 0; town < 6; ++town) options_.SetSwitch(town, 1);
+      options_.SetSwitch(g_facilityTown, 0);
       facility_ = NewFacilityScreen(g_facilityType, g_facilityTown, g_facilityType == 5 ? &options_ : nullptr);
       g_facilityType = -1;
       if (!facility_) return;

@@ -30,7 +30,7 @@
 #include "field/CTObj.h"
 #include "field/DevDrops.h"
 #include "field/DevNpcs.h"
-#include "field/FieldTexNames.h"
+#include "graphics/FieldTexNames.h"
 #include "field/MainMap.h"
 #include "field/PartyLoader.h"
 #include "flow/CMMenuLinks.h"
@@ -86,23 +86,6 @@ struct VersusStart {
     {48, {-20.0f, -111.0f, 32.0f, -1.57f}, {20.0f, -111.0f, 32.0f, 1.57f}},
 };
 
-// The three tables copied into the game heap once: the list's names are
-// guest addresses.
-const CMTexNameEntry* GuestTexNames(const FieldTexName* table, int32_t n) {
-  size_t bytes = 0;
-  for (int32_t i = 0; i < n; ++i) bytes += std::strlen(table[i].name) + 1;
-  auto* text = static_cast<char*>(GetHeapMng()->Alloc(uint32_t(bytes), 16, 1));
-  auto* entries = static_cast<CMTexNameEntry*>(GetHeapMng()->Alloc(uint32_t((n + 1) * sizeof(CMTexNameEntry)), 16, 1));
-  if (!text || !entries) return nullptr;
-  for (int32_t i = 0; i < n; ++i) {
-    std::strcpy(text, table[i].name);
-    entries[i] = {Ptr32<const char>(text), table[i].group};
-    text += std::strlen(text) + 1;
-  }
-  entries[n] = {Ptr32<const char>(kTexNameEnd), 0};
-  return entries;
-}
-
 void FillTexNames() {
   static const CMTexNameEntry* tables[3] = {GuestTexNames(kFieldParticleTexNames, 89),
                                             GuestTexNames(kFieldEffectTexNames, 263),
@@ -123,7 +106,8 @@ class FieldServicesHost final : public CTFieldHost {
     CTPlayer* player = GetPlayer();
     return player ? player->GetPosition() : nullptr;
   }
-  const VtgVector* Player2Position() override { return nullptr; }
+  // The versus second fighter, whom the direct camera keeps in view too.
+  const VtgVector* Player2Position() override { return field_->player2 ? field_->player2->GetPosition() : nullptr; }
   CTHitObj* PlayerHitSphere() override {
     return field_->player1 ? static_cast<CTHitObj*>(field_->player1->hitSphere) : nullptr;
   }
@@ -733,64 +717,6 @@ void COFieldProcImp::PlayModeStep() {
   }
 }
 
-void COFieldProcImp::UpdateCameraAndListener() {
-  CMCameraMng* mng = CMCameraMng::Get();
-  if (!mng) return;
-  if (!(flags & kFlagVersus)) {
-    mng->SetFightFlag(0);
-    CTPlayer* player = GetPlayer();
-    mng->Update(player ? *player->GetPosition() : VtgVector{0, 0, 0, 1.0f});
-  }
-  if (followCameraManager == 1) {
-    if (CTCamera* camera = mng->GetActiveCamera()) {
-      eye = *camera->GetEye();
-      viewDirection = *camera->GetDirection();
-    }
-    mng->UpdateSoundListener();
-  }
-  if (!services) return;
-  CTPlayer* player = GetPlayer();
-  if (followCameraManager == 0) {
-    if (!holdDirectCamera && player) {
-      services->StepDirectCamera(*player->GetPosition(), 0.16f);
-      eye = services->eye;
-      viewDirection = services->viewDirection;
-    }
-    holdDirectCamera = 0;
-    if (player) {
-      const VtgVector* at = player->GetPosition();
-      SendListener({at->x, at->y, at->z, services->listenerYaw});
-    }
-  }
-  // The view the main draw pass sees the world through, and the listener's direction.
-  services->eye = eye;
-  services->viewDirection = viewDirection;
-  services->upVector = upVector;
-  services->UpdateViewAndListener();
-  viewDirection = services->viewDirection;
-  viewMatrix = services->viewMatrix;
-}
-
-VtgVector COFieldProcImp::GetCameraTarget() const {
-  CMCameraMng* mng = CMCameraMng::Get();
-  CTCamera* camera = mng ? mng->GetActiveCamera() : nullptr;
-  return camera ? *camera->GetLookAt()
-                : VtgVector{eye.x + viewDirection.x, eye.y + viewDirection.y, eye.z + viewDirection.z, 1.0f};
-}
-
-const VtgCameraDesc* COFieldProcImp::UpdateScreenShake() {
-  if (shakeAmplitude != 0.0f) {
-    constexpr float kPi = 3.14159265f, kTwoPi = 6.2831853f;
-    shakePhase += shakeStep;
-    if (shakePhase > kPi) shakePhase -= kTwoPi;
-    if (shakePhase <= -kPi) shakePhase += kTwoPi;
-    projection.offsetY = std::sin(shakePhase) * shakeAmplitude + 1912.0f;
-    shakeAmplitude -= 0.06f;
-    if (shakeAmplitude < 0.0f) shakeAmplitude = 0.0f;
-  }
-  return &projection;
-}
-
 void COFieldProcImp::ResetProjection(float scale) {
   projection = kDefaultProjection;
   projection.winX0 *= scale, projection.winX1 *= scale;
@@ -810,82 +736,6 @@ void COFieldProcImp::SetLateProjectionNearFar(float nearDist, float farDist) {
 void COFieldProcImp::SetDebugClearColour(const float* colour) {
   if (!colour) return;
   for (int i = 0; i < 4; ++i) debugClearColour[i] = colour[i];
-}
-
-namespace {
-
-// An object's kind: its status object's type; -1 for objects without one.
-int32_t KindOf(const field::CTObj* o) { return o->status ? o->status->Type() : -1; }
-
-}  // namespace
-
-CTObj* COFieldProcImp::FindObjectByKind(uint32_t kind) {
-  for (ObjList* list : {&objectList, &lateObjectList})
-    for (ObjList::Node* n = list->First(); n != list->End(); n = n->next.get())
-      if (KindOf(n->value.get()) == static_cast<int32_t>(kind)) return n->value.get();
-  return nullptr;
-}
-
-bool COFieldProcImp::AreEnemiesPresent() {
-  for (ObjList::Node* n = objectList.First(); n != objectList.End(); n = n->next.get()) {
-    const int32_t kind = KindOf(n->value.get());
-    if (kind >= 22 && kind <= 97 && kind != 62) return true;
-  }
-  return spawnList && spawnList->count != 0;
-}
-
-namespace {
-
-// The actor flag that makes a common enemy count, or the large enemy's own.
-bool Counted(field::CTObj* o) {
-  if (auto* slot = dynamic_cast<field::CTActorSlot*>(o)) return (slot->actor->rec.flags & 0x8000) != 0;
-  if (auto* slot = dynamic_cast<field::CTEnemySlot*>(o)) return slot->enemy->m_bCounted != 0;
-  return false;
-}
-
-}  // namespace
-
-int32_t COFieldProcImp::CountActiveCommonEnemies() {
-  int32_t n = 0;
-  for (ObjList::Node* node = objectList.First(); node != objectList.End(); node = node->next.get()) {
-    const int32_t kind = KindOf(node->value.get());
-    n += kind >= 22 && kind <= 74 && Counted(node->value.get());
-  }
-  return n;
-}
-
-int32_t COFieldProcImp::CountActiveLargeEnemies() {
-  int32_t n = 0;
-  for (ObjList::Node* node = objectList.First(); node != objectList.End(); node = node->next.get()) {
-    const int32_t kind = KindOf(node->value.get());
-    n += kind >= 75 && kind <= 97 && Counted(node->value.get());
-  }
-  return n;
-}
-
-int32_t COFieldProcImp::CountObjectsOfKind(int32_t kind) {
-  int32_t n = 0;
-  for (ObjList::Node* node = objectList.First(); node != objectList.End(); node = node->next.get())
-    n += KindOf(node->value.get()) == kind && Counted(node->value.get());
-  return n;
-}
-
-ObjList::Node* COFieldProcImp::FindNearestTarget(const VtgVector* position, float maxDistance) {
-  ObjList::Node* best = nullptr;
-  float bestDistance = maxDistance;
-  for (ObjList::Node* n = objectList.First(); n != objectList.End(); n = n->next.get()) {
-    field::CTObj* o = n->value.get();
-    const int32_t kind = KindOf(o);
-    const bool actor = (kind >= 1 && kind <= 71) || (kind >= 124 && kind <= 544);
-    if (!actor && !(kind >= 76 && kind <= 97)) continue;
-    // Actors aim at their head once actor records exist; their position until then.
-    const VtgVector* point = &o->position;
-    if (point == position) continue;
-    const float dx = point->x - position->x, dy = point->y - position->y, dz = point->z - position->z;
-    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
-    if (d <= bestDistance) best = n, bestDistance = d;  // a later tie wins
-  }
-  return best;
 }
 
 CMWindow* COFieldProcImp::GetNaviMapWindow() { return naviWindow; }

@@ -128,7 +128,7 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   CTObj* CreateNpc(int32_t id, const VtgVector* position, float yaw) override {
     return LoadNpcs(uint32_t(id), position, yaw);
   }
-  CTObj* CreateStageModel(int32_t, const VtgVector*) override { return nullptr; }
+  CTObj* CreateStageModel(int32_t variant, const VtgVector* position) override;
   CTObj* CreatePartyMember(int32_t id, const VtgVector* position, float yaw) override {
     return LoadPartyMembers(uint32_t(id), position, 0, yaw);
   }

@@ -93,6 +93,11 @@ bool COFieldProcImp::LoadSceneryGimmick(int32_t id, const VtgVector* position, f
   return true;
 }
 
+// The event commands' boss-stage model.
+CTObj* COFieldProcImp::CreateStageModel(int32_t variant, const VtgVector* position) {
+  return LoadBossStage(uint8_t(variant), position);
+}
+
 field::CTBg* COFieldProcImp::LoadBossStage(uint8_t variant, const VtgVector* position) {
   static const char* const kNeck[] = {"s17_ban_neck.vtm", "s17_ban_zensin.vtm", nullptr};
   static const char* const kHands[] = {"s17_ban_handL.vtm", "s17_ban_handR.vtm", "s17_ban_te.vtm", nullptr};

@@ -125,7 +125,7 @@ class CTPlayerWorldImp final : public actors::CTPlayerWorld {
   }
   // One count per player, shared with the thrown objects that end.
   uint8_t& ThrownItems(int32_t player) override { return ThrownItemCount(player == 1 ? 1 : 0); }
-  void SetChargeByte(uint8_t) override {}
+  void SetChargeByte(uint8_t) override {}  // nothing of the field reads the charge byte
   bool IsItemBlocked() override { return GetWorldHost()->IsItemBlocked(); }
   bool EffectsPaused() override {
     CMEffectMng* fx = CMEffectMng::Get();

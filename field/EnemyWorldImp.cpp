@@ -49,7 +49,8 @@ struct Companion final : CTTutHost {
 
 class EnemyWorldImp final : public CMEnemyWorld {
  public:
-  bool PlayerSpecialPose() override { return false; }  // not answered yet: the player keeps no special-pose byte
+  // No pose of the player's sets the special-pose byte, so a new enemy always fades in.
+  bool PlayerSpecialPose() override { return false; }
   const VtgVector* PlayerPosition() override {
     actors::CTPlayer* p = actors::GetPlayer1();
     return GetFieldInstance() && p ? p->GetPosition() : nullptr;

@@ -3,7 +3,7 @@
 #include "core/Trace.h"
 #include "enemies/CTLargeEnemy.h"
 #include "enemies/EnemyState.h"
-#include "field/WorldHostStandIn.h"
+#include "field/WorldHostImp.h"
 
 namespace field {
 
@@ -19,7 +19,7 @@ bool PillarBossAttackSphere(const VtgVector& at, float radius, int32_t value) {
   return true;
 }
 
-CTWorldHost* GetWorldHost() { return g_host ? g_host : &GetWorldHostStandIn(); }
+CTWorldHost* GetWorldHost() { return g_host ? g_host : GetFieldWorldHost(); }
 void SetWorldHost(CTWorldHost* host) { g_host = host; }
 
 uint32_t NextWorldObjectId() { return ++g_nextId; }

@@ -2,8 +2,8 @@
 // ask of the field and of the subsystems around it: the lists and packages
 // they are made into, the two characters that collect rewards, 3D sound
 // effects and the item-get notice. Their particles come from the particle
-// manager itself. The start-up binds the field's own (field/WorldHostImp.h);
-// without it the stand-in answers.
+// manager itself. The field's own (field/WorldHostImp.h) answers unless a
+// test binds another.
 #pragma once
 
 #include <cstdint>
@@ -68,9 +68,9 @@ class CTWorldHost {
 // enemies' state); false while no such boss lives.
 bool PillarBossAttackSphere(const VtgVector& at, float radius, int32_t value);
 
-// The bound host; the stand-in over the current field when none was bound.
+// The bound host; the field's own when none was bound.
 CTWorldHost* GetWorldHost();
-// Null goes back to the stand-in.
+// Null goes back to the field's own.
 void SetWorldHost(CTWorldHost* host);
 
 }  // namespace field

@@ -9,6 +9,8 @@
 #include "graphics/CMDebugText.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMPictureList.h"
+#include "graphics/CMTexNameList.h"
+#include "graphics/FieldTexNames.h"
 #include "iface/CMEffectMng.h"
 #include "iface/CMParticleMng.h"
 #include "vtg/VtgCamera.h"
@@ -126,8 +128,20 @@ CKEffectViewerProcImp::CKEffectViewerProcImp() : lights_(kViewerLights, 3) {
   printer_ = CMDebugText::Create();
   CMPictureList::PublishTextures();
   g_slowCounter = 0;
+  // The particles find their pictures by name: the particle table, then the
+  // effect table, so effect texture set i is name 89 + i.
+  static const CMTexNameEntry* const kTables[2] = {GuestTexNames(kFieldParticleTexNames, 89),
+                                                   GuestTexNames(kFieldEffectTexNames, 263)};
+  if (!GetTexNameList()) {
+    CreateTexNameList(89 + 263 + 1);
+    ownsNames_ = true;
+  }
+  ClearTexNameList();
+  for (const CMTexNameEntry* t : kTables)
+    if (t) AppendTexNames(t);
   if (!CMParticleMng::Get()) {
-    ownsParticles_ = CMParticleMng::Create(nullptr, 0, pictures_, &camera_.lookDir, &camera_.eye, 256) != nullptr;
+    ownsParticles_ = CMParticleMng::Create(GetTexNameList(), GetTexNameCount(), pictures_, &camera_.lookDir,
+                                           &camera_.eye, 256) != nullptr;
     if (ownsParticles_) CMParticleMng::Get()->SetViewerMode();
   }
   // The effects as the field has them: the manager over the viewer's
@@ -145,6 +159,7 @@ CKEffectViewerProcImp::~CKEffectViewerProcImp() {
   }
   if (FieldPlay().destroyEffectScript) FieldPlay().destroyEffectScript();
   if (ownsParticles_) CMParticleMng::Destroy();
+  if (ownsNames_) DestroyTexNameList();
   delete printer_;
   delete pictures_;
   delete package_;

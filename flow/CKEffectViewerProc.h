@@ -109,5 +109,6 @@ class CKEffectViewerProcImp final : public CKEffectViewerProc {
   int32_t advances_ = 0;
   int32_t rebuilds_ = 0;
   bool ownsParticles_ = false;  // the viewer made the particle manager
+  bool ownsNames_ = false;      // and the texture-name list it reads
   bool ownsEffects_ = false;    // and the effect manager
 };

@@ -147,8 +147,9 @@ CMEventOptionShopTask::CMEventOptionShopTask(CMEventScript* script, int32_t town
   static const int8_t kSet2[] = {5, 0, 1, 2, 3, -1};
   static const int8_t kSet3[] = {0, 1, 2, 3, 4, 5, -1};
   const int8_t* on = optionSet == 1 ? kSet1 : optionSet == 2 ? kSet2 : optionSet == 3 ? kSet3 : nullptr;
-  for (; on && *on >= 0; ++on) options_.entries[*on] = 1;
-  if (town >= 0 && town <= 5) options_.entries[town] = 0;
+  options_.Clear();
+  for (; on && *on >= 0; ++on) options_.SetSwitch(*on, 1);
+  options_.SetSwitch(town, 0);
   CMFacilityScreen*& held = script_->facilityScreens[2];
   delete held;
   held = NewFacilityScreen(5, CMEventShopTask::RegionOf(town), &options_);

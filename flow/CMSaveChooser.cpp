@@ -1,14 +1,20 @@
 #include "flow/CMSaveChooser.h"
 
 #include <ctime>
+#include <memory>
 
 #include "core/CMPadMng.h"
+#include "ui/CMWindowMng.h"
+#include "ui/CMWindowText.h"
 
 namespace {
 
 CMSaveChooser* g_chooser = nullptr;
 
 constexpr int32_t kLeft = 40, kTop = 48, kLineHeight = 14;
+// The picture font's glyphs are 16 high: its lines start higher so that a
+// full list still fits the screen.
+constexpr int32_t kFontTop = 20, kFontLineHeight = 18;
 
 const char* PickTitle(int32_t mode) {
   switch (mode) {
@@ -44,27 +50,104 @@ std::string Stamp(int64_t seconds) {
   return text;
 }
 
-// The debug font has ASCII only: anything else shows as '?', and a long text
-// is cut to the screen.
+// One character of UTF-8 text from at: its code (U+FFFD for a byte that
+// starts none; the font draws what it lacks with its first glyph) and the
+// bytes it took.
+uint32_t NextCode(const std::string& text, size_t at, size_t* used) {
+  const unsigned char c = static_cast<unsigned char>(text[at]);
+  const int extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+  *used = 1;
+  if (c < 0x80) return c;
+  if (extra == 0 || c >= 0xF8) return 0xFFFD;
+  uint32_t code = c & (0x3Fu >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    if (at + k >= text.size() || (static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 0xFFFD;
+    code = code << 6 | (static_cast<unsigned char>(text[at + k]) & 0x3F);
+  }
+  *used = static_cast<size_t>(extra) + 1;
+  return code;
+}
+
+// At most `width` characters of a save's text, control characters as spaces:
+// the picture font draws the rest as written.
 std::string Printable(const std::string& text, size_t width) {
   std::string out;
-  for (size_t i = 0; i < text.size() && out.size() < width; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) {
-      while (i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) ++i;
-      out += '?';
-    } else {
-      out += c >= 32 ? static_cast<char>(c) : ' ';
-    }
+  size_t shown = 0;
+  for (size_t i = 0, used = 1; i < text.size() && shown < width; i += used, ++shown) {
+    const uint32_t code = NextCode(text, i, &used);
+    if (code < 32)
+      out += ' ';
+    else
+      out.append(text, i, used);
   }
   return out;
 }
 
+// The debug font has ASCII only: anything else shows there as one '?'.
+std::string Ascii(const std::string& text) {
+  std::string out;
+  for (size_t i = 0, used = 1; i < text.size(); i += used) {
+    const uint32_t code = NextCode(text, i, &used);
+    out += code < 0x80 ? static_cast<char>(code) : '?';
+  }
+  return out;
+}
+
+std::vector<uint16_t> Utf16(const std::string& text) {
+  std::vector<uint16_t> out;
+  for (size_t i = 0, used = 1; i < text.size() && out.size() + 1 < CMWString::kMaxLength; i += used) {
+    const uint32_t code = NextCode(text, i, &used);
+    out.push_back(code > 0xFFFF ? 0xFFFD : static_cast<uint16_t>(code));
+  }
+  out.push_back(0);
+  return out;
+}
+
+// One line in the window manager's normal font, laid out at a point and
+// drawn through the manager's picture set.
+class FontLine final : public CMTextRep {
+ public:
+  // Outside the manager's pool: a line may outlive the manager it drew with.
+  static void* operator new(size_t size) { return ::operator new(size); }
+  static void operator delete(void* p) { ::operator delete(p); }
+
+  explicit FontLine(const std::string& text) {
+    SetFont(1);
+    SetText(Utf16(text).data());
+  }
+  void DrawAt(VtgPacket* packet, float x, float y) {
+    const CMDrawState at = {1, {x, y, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 1.0f}};
+    Layout(at);
+    DrawQuads(packet);
+  }
+  // Leaves the glyphs to a font that is no longer there.
+  void Forget() { font_ = nullptr; }
+};
+
 }  // namespace
+
+// The lines as drawn with the font of the window manager they were made
+// with: made again when either changes.
+struct CMSaveChooser::FontLines {
+  CMWindowMng* mng = nullptr;
+  CMPictureFont* font = nullptr;
+  std::vector<std::string> texts;
+  std::vector<std::unique_ptr<FontLine>> lines;
+};
 
 CMSaveChooser::CMSaveChooser() = default;
 CMSaveChooser::~CMSaveChooser() {
   if (g_chooser == this) g_chooser = nullptr;
+  DropFontLines();
+}
+
+void CMSaveChooser::DropFontLines() {
+  if (!fontLines_) return;
+  // The manager that registered the glyphs may be gone: its font is then not
+  // asked to unregister them.
+  if (GetWindowMng() != fontLines_->mng || !fontLines_->mng || fontLines_->mng->GetFont(1) != fontLines_->font)
+    for (auto& line : fontLines_->lines) line->Forget();
+  fontLines_.reset();
 }
 
 bool CMSaveChooser::Open(Screen screen, const std::string& key, int32_t cursor, int32_t choices) {
@@ -80,6 +163,7 @@ int32_t CMSaveChooser::Close(int32_t answer) {
   screen_ = Screen::kNone;
   key_.clear();
   lines_.clear();
+  DropFontLines();
   return answer;
 }
 
@@ -156,17 +240,46 @@ int CMSaveChooser::Button(uint32_t options, const std::string& text) {
 
 void CMSaveChooser::Draw(VtgPacket* packet) {
   if (!IsOpen() || !packet) return;
-  printer_.Begin(packet);
-  int32_t y = kTop;
-  for (const std::string& line : lines_) {
+  std::vector<std::string> rows;
+  for (const std::string& line : lines_)
     for (size_t at = 0; at <= line.size();) {
       const size_t end = line.find('\n', at);
-      printer_.PrintAt(kLeft, y, line.substr(at, end == std::string::npos ? std::string::npos : end - at).c_str());
-      y += kLineHeight;
+      rows.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
       if (end == std::string::npos) break;
       at = end + 1;
     }
+  // The picture font of the screen behind, so names typed in kana show; the
+  // debug font where no screen has one.
+  CMWindowMng* mng = GetWindowMng();
+  CMPictureFont* font = mng ? mng->GetFont(1) : nullptr;
+  if (font && font->HasData()) {
+    if (!fontLines_ || fontLines_->mng != mng || fontLines_->font != font || fontLines_->texts != rows) {
+      DropFontLines();
+      fontLines_ = std::make_unique<FontLines>();
+      fontLines_->mng = mng;
+      fontLines_->font = font;
+      fontLines_->texts = rows;
+      for (const std::string& row : rows) fontLines_->lines.push_back(std::make_unique<FontLine>(row));
+    }
+    mng->BeginDraw(packet);
+    float y = kFontTop;
+    for (auto& line : fontLines_->lines) {
+      line->DrawAt(packet, kLeft, y);
+      y += kFontLineHeight;
+    }
+    mng->EndDraw(packet);
+    return;
   }
+  printer_.Begin(packet);
+  int32_t y = kTop;
+  for (const std::string& row : rows) {
+    printer_.PrintAt(kLeft, y, Ascii(row).c_str());
+    y += kLineHeight;
+  }
+}
+
+const CMTextRep* CMSaveChooser::GetFontLine(size_t i) const {
+  return fontLines_ && i < fontLines_->lines.size() ? fontLines_->lines[i].get() : nullptr;
 }
 
 void SetSaveChooser(CMSaveChooser* chooser) { g_chooser = chooser; }

@@ -6,12 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "graphics/CMDebugText.h"
 #include "platform/SaveData.h"
 
+class CMTextRep;
 struct VtgPacket;
 
 class CMSaveChooser final : public savedata::Responder {
@@ -27,11 +29,16 @@ class CMSaveChooser final : public savedata::Responder {
   int Confirm(int32_t mode, const std::string& saveName) override;
   int Button(uint32_t options, const std::string& text) override;
 
-  // The open question over everything else; nothing when none is open.
+  // The open question over everything else, in the normal picture font of the
+  // window manager behind it (the debug font, ASCII only, where there is
+  // none); nothing when none is open.
   void Draw(VtgPacket* packet);
   bool IsOpen() const { return screen_ != Screen::kNone; }
   // What Draw shows, one entry a line, the cursor's line marked "> ".
   const std::vector<std::string>& GetLines() const { return lines_; }
+  // Row i as the last Draw laid it out in the picture font; null when that
+  // draw had no window manager's font (the debug font then shows ASCII).
+  const CMTextRep* GetFontLine(size_t i) const;
 
  private:
   enum class Screen { kNone, kPick, kConfirm, kButton };
@@ -43,6 +50,8 @@ class CMSaveChooser final : public savedata::Responder {
   // presses of this step.
   void Steer(uint16_t back, uint16_t forward, bool* confirm, bool* cancel);
   void Lay(const std::vector<std::string>& head, const std::vector<std::string>& choices);
+  struct FontLines;
+  void DropFontLines();
 
   Screen screen_ = Screen::kNone;
   std::string key_;  // what the open question asked, to tell a new one
@@ -50,6 +59,7 @@ class CMSaveChooser final : public savedata::Responder {
   int32_t choices_ = 0;
   std::vector<std::string> head_, choiceTexts_, lines_;
   CMDebugTextImp printer_;
+  std::unique_ptr<FontLines> fontLines_;
 };
 
 // The chooser the process manager draws over each frame; not owned, null for

@@ -2,8 +2,9 @@
 // process) asks of the layers above flow/: the field as the field game drives
 // it, its map data holder, and the links to the save block, the player's
 // status, the music, the movie player and the program-wide services. The
-// start-up binds the real ones; unbound, the stand-ins of FieldPlayStandIn.h
-// answer. The menus are flow's own; tests put theirs in.
+// start-up binds the real ones; unbound, there is no field to play (asking
+// for one ends the program) and none of the services exists. The menus are
+// flow's own; tests put theirs in.
 #pragma once
 
 #include <cstdint>
@@ -103,6 +104,6 @@ struct CMFieldPlayLinks {
   void (*addCameraKeyPoint)(const VtgVector& first, const VtgVector& second) = nullptr;
 };
 
-// Rows left null keep the stand-in's.
+// Rows left null keep the unbound answers.
 void BindFieldPlay(const CMFieldPlayLinks& links);
 const CMFieldPlayLinks& FieldPlay();

@@ -20,6 +20,8 @@ bool g_useVram = false;
 uint32_t g_vramOffset = 0;
 CMPictureList* g_list = nullptr;
 uint32_t g_mode = 0;
+int32_t g_open = 0;          // scopes open now
+bool g_installedVram = false;  // what the innermost one installed
 
 const VramLayout& Layout() { return kLayouts[g_mode < 4 ? g_mode : 0]; }
 
@@ -27,12 +29,22 @@ uint32_t Round16(uint32_t size) { return (size + 15) & ~15u; }
 
 }  // namespace
 
-CMGimMemMngPsp::CMGimMemMngPsp(CMPictureList* list) {
+CMGimMemMngPsp::CMGimMemMngPsp(CMPictureList* list)
+    : outerList_(g_list), outerVram_(g_installedVram), nested_(g_open > 0) {
+  ++g_open;
   g_list = list;
+  g_installedVram = g_useVram;
   Pict__SetDataAllocator(g_useVram ? VramAlloc : GimAlloc, VramFree);
 }
 
 CMGimMemMngPsp::~CMGimMemMngPsp() {
+  --g_open;
+  if (nested_) {
+    g_list = outerList_;
+    g_installedVram = outerVram_;
+    Pict__SetDataAllocator(outerVram_ ? VramAlloc : GimAlloc, VramFree);
+    return;
+  }
   Pict__SetDataAllocator(NullAlloc, NullFree);
   g_list = nullptr;
 }

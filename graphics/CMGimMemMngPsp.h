@@ -9,7 +9,9 @@ class CMPictureList;
 
 class CMGimMemMngPsp {
  public:
-  // Installs VramAlloc (VRAM allowed) or GimAlloc for this list's load.
+  // Installs VramAlloc (VRAM allowed) or GimAlloc for this list's load. A
+  // scope opened inside another (a list released while it loads) gives the
+  // outer one its allocator and list back when it ends.
   explicit CMGimMemMngPsp(CMPictureList* list);
   ~CMGimMemMngPsp();
   CMGimMemMngPsp(const CMGimMemMngPsp&) = delete;
@@ -35,4 +37,9 @@ class CMGimMemMngPsp {
   static void GimFree(void* address);
   static void* NullAlloc(uint32_t size);
   static void NullFree(void* address);
+
+ private:
+  CMPictureList* outerList_;
+  bool outerVram_;
+  bool nested_;
 };

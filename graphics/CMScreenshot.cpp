@@ -97,10 +97,19 @@ void CMScreenShot::Capture(const char* name) {
   delete[] pixels;
 }
 
-CMScreenShotWriter* CMScreenShotWriter::Factory() { return new CMScreenShotWriter; }
+namespace {
 
-void CMScreenShotWriter::Write(const char* name, uint32_t) {
-  CreateScreenShot();
-  GetScreenShot()->Capture(name);
-  DestroyScreenShot();
-}
+class CMScreenShotWriterImp final : public CMScreenShotWriter {
+ public:
+  CMScreenShotWriterImp() { CreateScreenShot(); }
+  ~CMScreenShotWriterImp() override { DestroyScreenShot(); }
+  int32_t Write(const char* name, uint32_t) override {
+    // A failed capture has said so on stderr; the caller has nothing to undo.
+    if (CMScreenShot* shot = GetScreenShot()) shot->Capture(name);
+    return 1;
+  }
+};
+
+}  // namespace
+
+CMScreenShotWriter* CMScreenShotWriter::Factory() { return new CMScreenShotWriterImp; }

@@ -27,10 +27,12 @@ void ConvertFrame(uint8_t* destination, const void* frame, uint32_t pixelFormat,
 // a write fell short (the file then holds what was written).
 bool WriteBmp(const char* path, const uint8_t* pixels);
 
-// The process manager's writer: makes a screenshot object for each request.
+// The process manager's writer. The one it makes holds the global screenshot
+// object from its construction to its destruction; Write answers 1 whatever
+// the capture does.
 class CMScreenShotWriter {
  public:
   static CMScreenShotWriter* Factory();
   virtual ~CMScreenShotWriter() = default;
-  virtual void Write(const char* name, uint32_t parameter);
+  virtual int32_t Write(const char* name, uint32_t parameter) = 0;
 };

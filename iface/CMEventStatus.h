@@ -1,8 +1,7 @@
 // The player's status as the event commands change and question it: healing,
 // element levels, rewards, the possession test's chains and pouch, and the
 // confiscated technique. The status rules answer; the start-up binds them.
-// While nothing is bound the recording stand-in (EventStatusStandIn.h)
-// answers, so that events run without the rules.
+// While nothing is bound there is no status and the commands are ignored.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +26,8 @@ class CMEventStatus {
   virtual void ReturnConfiscatedTechnique() = 0;
 };
 
-// The bound function answers null while the game has no player status.
+// The bound function answers null while the game has no player status;
+// null while nothing is bound.
 using CMEventStatusSource = CMEventStatus* (*)();
 void BindEventStatus(CMEventStatusSource source);
 CMEventStatus* GetEventStatus();

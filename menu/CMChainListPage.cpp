@@ -9,6 +9,7 @@
 #include "menu/CMMenuCommandPage.h"
 #include "menu/CMMenuMng.h"
 #include "menu/CMTechniqueMenu.h"
+#include "menu/MenuSprites.h"
 #include "rules/CTCharStatus.h"
 #include "rules/TechniqueTable.h"
 #include "ui/CMWindowButtonGuide.h"
@@ -32,22 +33,9 @@ CMMessageArg Number(int32_t v) {
 
 CMWindowText* Text(CMWindow** widgets, int32_t i) { return static_cast<CMWindowText*>(widgets[i]); }
 
-void SetVisible(CMSprite2D* s, bool on) {
-  if (!s) return;
-  if (on)
-    s->flags |= kSpriteVisible;
-  else
-    s->flags &= ~kSpriteVisible;
-}
+using menusprites::Rect;
+using menusprites::SetVisible;
 
-CMSprite2D* Rect(float w, float h, float depth, float c, float a) {
-  CMSprite2D* s = CreateScreenRectSprite(0, 0, w, h, depth, 0);
-  if (!s) return nullptr;
-  s->flags &= ~kSpriteVisible;
-  s->r = s->g = s->b = c;
-  s->a = a;
-  return s;
-}
 
 // Categories 7, 8 and 9 hold one chain each and share their list page.
 int32_t CategoryGroup(int32_t category) { return category >= 7 && category <= 9 ? 7 : category; }

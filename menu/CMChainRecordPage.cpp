@@ -10,6 +10,7 @@
 #include "menu/CMMenuCommandPage.h"
 #include "menu/CMMenuMng.h"
 #include "menu/CMTechniqueMenu.h"
+#include "menu/MenuSprites.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CTCharStatus.h"
 #include "rules/TechniqueTable.h"
@@ -26,13 +27,7 @@ constexpr int32_t kHoldFrames = 45;
 
 CMWindowText* Text(CMWindow** widgets, int32_t i) { return static_cast<CMWindowText*>(widgets[i]); }
 
-void SetVisible(CMSprite2D* s, bool on) {
-  if (!s) return;
-  if (on)
-    s->flags |= kSpriteVisible;
-  else
-    s->flags &= ~kSpriteVisible;
-}
+using menusprites::SetVisible;
 
 int32_t Column(int32_t s) { return s / 5; }
 int32_t Row(int32_t s) { return s % 5; }

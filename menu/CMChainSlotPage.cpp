@@ -6,6 +6,7 @@
 #include "iface/CMSprite2D.h"
 #include "menu/CMMenuMng.h"
 #include "menu/CMTechniqueMenu.h"
+#include "menu/MenuSprites.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CTCharStatus.h"
 #include "ui/CMWindowButtonGuide.h"
@@ -21,13 +22,7 @@ constexpr int32_t kSecondSpecialChain = 48;
 
 CMWindowText* Text(CMWindow** widgets, int32_t i) { return static_cast<CMWindowText*>(widgets[i]); }
 
-void SetVisible(CMSprite2D* s, bool on) {
-  if (!s) return;
-  if (on)
-    s->flags |= kSpriteVisible;
-  else
-    s->flags &= ~kSpriteVisible;
-}
+using menusprites::SetVisible;
 
 bool VersusSetUp() { return CMMenuMng::TestFlags(4) || CMMenuMng::TestFlags(16); }
 

@@ -9,6 +9,7 @@
 #include "iface/CMSprite2D.h"
 #include "menu/CMMenuMng.h"
 #include "menu/CMTechniqueMenu.h"
+#include "menu/MenuSprites.h"
 #include "rules/CTCharStatus.h"
 #include "rules/TechniqueTable.h"
 #include "ui/CMWindowButtonGuide.h"
@@ -27,22 +28,9 @@ constexpr CMSpriteUv kCornerUv[4] = {{0, 0, 12, 13}, {19, 0, 31, 13}, {0, 18, 12
 
 CMWindowText* Text(CMWindow** widgets, int32_t i) { return static_cast<CMWindowText*>(widgets[i]); }
 
-void SetVisible(CMSprite2D* s, bool on) {
-  if (!s) return;
-  if (on)
-    s->flags |= kSpriteVisible;
-  else
-    s->flags &= ~kSpriteVisible;
-}
+using menusprites::Rect;
+using menusprites::SetVisible;
 
-CMSprite2D* Rect(float w, float h, float depth, float c, float a) {
-  CMSprite2D* s = CreateScreenRectSprite(0, 0, w, h, depth, 0);
-  if (!s) return nullptr;
-  s->flags &= ~kSpriteVisible;
-  s->r = s->g = s->b = c;
-  s->a = a;
-  return s;
-}
 
 CMSprite2D* Picture(int32_t picture, const CMSpriteUv& uv, float depth) {
   CMSprite2D* s = CreateScreenSprite(picture, depth);

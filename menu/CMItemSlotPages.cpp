@@ -44,6 +44,12 @@ void LayoutAtRoot(CMMenuPage* page, CMMenuPanel* panel) {
   if (panel) panel->Layout(r ? r->GetX() : 0.0f, r ? r->GetY() : 0.0f, 90);
 }
 
+// Up (bit 0 of the repeat word) or down steps the cursor round n slots.
+uint8_t StepCursor(uint8_t cursor, uint16_t repeat, int32_t n) {
+  if (repeat & 0x01) return static_cast<uint8_t>(cursor == 0 ? n - 1 : cursor - 1);
+  return static_cast<uint8_t>(cursor >= n - 1 ? 0 : cursor + 1);
+}
+
 }  // namespace
 
 // ---- Panel
@@ -230,10 +236,7 @@ void CMQuickSlotPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   } else if (pressed & 0x40) {
     Confirm();
   } else if (repeat & 0x05) {
-    if (repeat & 0x01)
-      cursor = static_cast<uint8_t>(cursor == 0 ? 5 : cursor - 1);
-    else
-      cursor = static_cast<uint8_t>(cursor >= 5 ? 0 : cursor + 1);
+    cursor = StepCursor(cursor, repeat, 6);
     PlaySe(367);
     sel.selectedValue = s ? s->GetQuickSlotCount(cursor) : 0;
   }
@@ -356,10 +359,7 @@ void CMEquipPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   } else if (pressed & 0x40) {
     Confirm();
   } else if (repeat & 0x05) {
-    if (repeat & 0x01)
-      cursor = static_cast<uint8_t>(cursor == 0 ? 2 : cursor - 1);
-    else
-      cursor = static_cast<uint8_t>(cursor >= 2 ? 0 : cursor + 1);
+    cursor = StepCursor(cursor, repeat, 3);
     PlaySe(367);
     Refresh();
   }

@@ -8,6 +8,7 @@
 #include "iface/CMSprite2D.h"
 #include "menu/CMMenuMng.h"
 #include "menu/CMTechniqueMenu.h"
+#include "menu/MenuSprites.h"
 #include "rules/TechniqueTable.h"
 #include "ui/CMWindowButtonGuide.h"
 #include "ui/CMWindowText.h"
@@ -42,13 +43,7 @@ CMSprite2D* Icon(int32_t picture, float depth) {
   return s;
 }
 
-void SetVisible(CMSprite2D* s, bool on) {
-  if (!s) return;
-  if (on)
-    s->flags |= kSpriteVisible;
-  else
-    s->flags &= ~kSpriteVisible;
-}
+using menusprites::SetVisible;
 
 int32_t Mode() { return CMMenuMng::GetMode(); }
 

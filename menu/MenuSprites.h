@@ -1,5 +1,5 @@
-// Small helpers the item pages and the command page share over their
-// sprites, sounds and the language's layout.
+// Small helpers the menu pages share over their sprites, sounds and the
+// language's layout.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +28,9 @@ inline CMSprite2D* Rect(float w, float h, float depth, float r, float g, float b
   return s;
 }
 
+// A grey rectangle, hidden.
+inline CMSprite2D* Rect(float w, float h, float depth, float c, float a) { return Rect(w, h, depth, c, c, c, a); }
+
 // A whole picture of w x h pixels, drawn at its size.
 inline CMSprite2D* Picture(int32_t textureSet, float depth, uint16_t w, uint16_t h) {
   CMSprite2D* s = CreateScreenSprite(textureSet, depth);
@@ -45,6 +48,14 @@ inline void Place(CMSprite2D* s, float x, float y) {
 inline void Show(CMSprite2D* s, bool on, int32_t layer) {
   if (!s) return;
   s->layer = static_cast<uint8_t>(layer);
+  if (on)
+    s->flags |= kSpriteVisible;
+  else
+    s->flags &= ~kSpriteVisible;
+}
+
+inline void SetVisible(CMSprite2D* s, bool on) {
+  if (!s) return;
   if (on)
     s->flags |= kSpriteVisible;
   else

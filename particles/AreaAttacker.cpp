@@ -6,6 +6,7 @@ namespace {
 class Unbound final : public AreaAttacker {
  public:
   CTHitObj* AttackSphere(const void*, const VtgVector&, int32_t, int32_t, float, int32_t) override { return nullptr; }
+  bool OwnerPosition(const void*, VtgVector*) override { return false; }
   void ExcludeRecord(const void*, void*) override {}
 };
 

@@ -29,8 +29,11 @@ void EndUnbuilt(CTParticleBase& p) {
   p.m_nFlags = 0;
   if (g_told[kind]) return;
   g_told[kind] = true;
-  if (kind == 64 || kind == 65)
-    ParticleLog("particle kind %u: fatal error", kind);
+  // The water-face pair was retired; their slots still say so if a script names them.
+  if (kind == 64)
+    ParticleLog("etpa_waterface1 現在使われておりません。");
+  else if (kind == 65)
+    ParticleLog("etpa_waterface1draw 現在使われておりません。");
   else
     ParticleLog("particle kind %u not built", kind);
 }

@@ -20,7 +20,7 @@ float& CurrentHp(CTParticleBase& p) { return p.m_vOffset.w; }
 float& FlashTimer(CTParticleBase& p) { return p.m_fWork; }
 float& Fade(CTParticleBase& p) { return p.m_vRotation.w; }
 
-const CTCharStatus* Status(const CTParticleBase& p) { return static_cast<const CTCharStatus*>(p.m_pExtra); }
+const CTCharStatus* Status(const CTParticleBase& p) { return static_cast<const CTCharStatus*>(p.m_pOwner); }
 
 void StoreAt(CTParticleBase& p, const HpGaugeAt& at) { std::memcpy(p.m_aWork, &at, sizeof at); }
 

@@ -7,7 +7,7 @@
 
 class CTParticleBase;
 
-// Kind 97. The actor's status is the particle's m_pExtra.
+// Kind 97. The actor's status is the particle's m_pOwner.
 void etpa_hpgauge(CTParticleBase& p);
 // Kind 98, its draw.
 void etpa_hpgaugedraw(CTParticleBase& p);

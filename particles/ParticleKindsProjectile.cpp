@@ -242,7 +242,9 @@ void etpa_fireshot(CTParticleBase& p) {
       r->m_nFlags |= PF_DOUBLECOLOR;
     }
     End(p);
-    if (world->TakeSoundCooldown(2, 4)) Se3D(157, p.m_vPosition);
+    // The blast sounds where the bird is, not where the ball lands.
+    VtgVector ownerAt;
+    if (world->TakeSoundCooldown(2, 4) && attacker->OwnerPosition(p.m_pOwner, &ownerAt)) Se3D(157, ownerAt);
     if (CTParticle* e = SpawnParticle(59, 1, &contact.point)) e->m_pOwner = p.m_pOwner;
     if (p.m_pOwner) attacker->AttackSphere(p.m_pOwner, p.m_vPosition, 7, 1, 30.0f, 0);
     return;

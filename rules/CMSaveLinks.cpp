@@ -1,7 +1,39 @@
-// The bound save links; null hooks keep the stand-in answers.
+// The bound save links; null hooks keep the unbound answers.
 #include "rules/CMSaveLinks.h"
 
+#include <cstring>
+
+#include "core/CMBitStream.h"
+
 namespace {
+
+uint8_t g_eventVariables[kSavedEventBytes] = {};
+
+// Before the start-up binds the owners none of them exists, except the
+// event variables, which the rules keep so that a save and a load carry them.
+CMSaveLinks Unbound() {
+  CMSaveLinks s;
+  s.eventSaveVariables = SaveKeptEventVariables;
+  s.eventLoadVariables = LoadKeptEventVariables;
+  s.eventClearVariables = ClearKeptEventVariables;
+  s.eventIsBusy = [] { return int32_t{0}; };
+  s.eventScriptWord = [] { return int32_t{0}; };
+  s.playerObjectExists = [] { return false; };
+  s.playerStatusWord = [] { return uint32_t{0}; };
+  s.playerIsDead = [] { return false; };
+  s.actorState = [](bool) { return int32_t{0}; };
+  s.setFighterHitFlags = [](uint32_t) {};
+  s.showTelop = [](int32_t, int32_t) {};
+  s.menuSetFlags = [](uint32_t) {};
+  s.storehouseLevel = [] { return int32_t{0}; };
+  s.storehouseMoney = [] { return int32_t{0}; };
+  s.storehouseCount = [](int32_t) { return int32_t{0}; };
+  s.storehouseClear = [] {};
+  s.storehouseUpgrade = [] {};
+  s.storehouseSetMoney = [](int32_t) {};
+  s.storehouseAdd = [](int32_t, int32_t) {};
+  return s;
+}
 
 template <class T>
 void Keep(T& hook, T fallback) {
@@ -9,7 +41,7 @@ void Keep(T& hook, T fallback) {
 }
 
 CMSaveLinks Fill(CMSaveLinks l) {
-  const CMSaveLinks s = SaveLinksStandIn();
+  const CMSaveLinks s = Unbound();
   Keep(l.eventSaveVariables, s.eventSaveVariables);
   Keep(l.eventLoadVariables, s.eventLoadVariables);
   Keep(l.eventClearVariables, s.eventClearVariables);
@@ -39,7 +71,7 @@ CMSaveLinks Fill(CMSaveLinks l) {
 }
 
 CMSaveLinks& Bound() {
-  static CMSaveLinks links = Fill(SaveLinksStandIn());
+  static CMSaveLinks links = Fill(Unbound());
   return links;
 }
 
@@ -47,3 +79,11 @@ CMSaveLinks& Bound() {
 
 void BindSaveLinks(const CMSaveLinks& links) { Bound() = Fill(links); }
 const CMSaveLinks& GetSaveLinks() { return Bound(); }
+
+uint8_t* KeptEventVariables() { return g_eventVariables; }
+void SaveKeptEventVariables(CMBitWriter* w) { w->WriteBytes(g_eventVariables, kSavedEventBytes); }
+void LoadKeptEventVariables(uint32_t version, CMBitReader* r) {
+  r->ReadBytes(g_eventVariables, 376);
+  if (version >= 7) r->ReadBytes(g_eventVariables + 376, 512);
+}
+void ClearKeptEventVariables() { std::memset(g_eventVariables, 0, sizeof g_eventVariables); }

@@ -2,8 +2,8 @@
 // subsystems above them or still to come: the event manager (variables, busy
 // query), the player and fighter objects, the caption, the choice page and the
 // menu flags (subsystem 12), the storehouse and the match clock. The start-up
-// binds the answers; every hook left null keeps the stand-in answer of
-// SaveLinksStandIn.cpp.
+// binds the answers; every hook left null keeps the unbound answer: none of
+// the owners exists, and the rules keep the event variables themselves.
 #pragma once
 
 #include <cstdint>
@@ -49,9 +49,11 @@ struct CMSaveLinks {
 
 void BindSaveLinks(const CMSaveLinks& links);
 const CMSaveLinks& GetSaveLinks();
-CMSaveLinks SaveLinksStandIn();
 
-// The stand-in's event variables, n then b then c (888 bytes), until the
-// event manager lands.
+// The event variables the rules keep while no event manager exists, n then b
+// then c (888 bytes), and their share of a save, a load and a new game.
 inline constexpr uint32_t kSavedEventBytes = 888;
-uint8_t* StandInEventVariables();
+uint8_t* KeptEventVariables();
+void SaveKeptEventVariables(CMBitWriter* writer);
+void LoadKeptEventVariables(uint32_t version, CMBitReader* reader);
+void ClearKeptEventVariables();

@@ -1,9 +1,9 @@
 // What the character status asks of higher subsystems (the field, the HUD and
 // menu flags, the actors, the storehouse) and of rules parts still to come
 // (the save block, the versus profile). The start-up binds the answers; until
-// it does, and for every hook left null, the stand-in answers of
-// StatusLinksStandIn.cpp hold: no field, no versus match, no menu flags, no
-// actor objects, no storehouse.
+// it does, and for every hook left null, the unbound answers hold: no field,
+// no versus match, no menu flags, no actor objects, no storehouse, and the
+// rules' own save block, versus profile, play mode and map points.
 #pragma once
 
 #include <cstdint>
@@ -42,9 +42,8 @@ struct CTStatusLinks {
   int32_t (*storehouseItem)(int32_t i) = nullptr;
 };
 
-// Binds the links; null hooks keep the stand-in answer.
+// Binds the links; null hooks keep the unbound answer (an empty set of links
+// puts every unbound answer back).
 void BindStatusLinks(const CTStatusLinks& links);
 // The bound links with every hook filled in.
 const CTStatusLinks& GetStatusLinks();
-// The stand-in answers alone.
-CTStatusLinks StatusLinksStandIn();

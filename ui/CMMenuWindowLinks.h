@@ -1,8 +1,8 @@
 // What the command menu and the save confirmation dialog ask of the
 // subsystems above the toolkit: the menu manager's page groups and flags, the
 // data menu's save-data states and the process manager's save image. The
-// start-up binds them; a hook left null keeps the answer of
-// ui/MenuWindowLinksStandIn.cpp.
+// start-up binds every hook; before it, no group opens, no data menu exists
+// and a save fails.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +27,7 @@ struct CMMenuWindowLinks {
   CMSaveImage* (*saveImage)() = nullptr;
 };
 
-// Binds the links; null hooks keep the stand-in answer.
+// Binds the links; a null hook keeps the unbound answer.
 void BindMenuWindowLinks(const CMMenuWindowLinks& links);
 // The bound links with every hook filled in.
 const CMMenuWindowLinks& GetMenuWindowLinks();
-// The stand-in answers alone.
-CMMenuWindowLinks MenuWindowLinksStandIn();

@@ -19,6 +19,7 @@
 #include "rules/CTCharStatus.h"
 #include "rules/TechniqueTable.h"
 #include "tests/common/RecordingParticleMng.h"
+#include "tests/menu/MenuRun.h"
 #include "tests/menu/MenuWorld.h"
 #include "ui/CMWindowMng.h"
 #include "vtg/VtgRenderQueue.h"
@@ -30,22 +31,12 @@ CTCharStatus*& Player() {
   return s;
 }
 
-void Pad(uint16_t held) {
-  const input::ControllerSample s = {menutest::HostButtons(held), input::kStickCentre, input::kStickCentre};
-  input::SetScript(&s, 1);
-  GetPadMng()->Update();
-}
-
 // The menu world, a player with chain 0 in slot 0, and a session that
 // stands still under the pages (the link runs no pairs, so every frame
 // counts as one in which a pair ran).
 struct World {
   World() {
-    menutest::TheWorld();
-    ResetMenuState();
-    CMWindowMng::Create(CMWindowMng::kPlain);
-    BindRecordingParticleMng(nullptr);
-    CMParticleMng::Create(menutest::TheWorld().names, menutest::kPictureCount, nullptr, nullptr, nullptr, 0);
+    menutest::OpenMenuScreens();
     AttachTechniqueTable();
     AttachChainTable();
     status = new CTCharStatus(kPlayerTypeId, 0);
@@ -76,10 +67,7 @@ struct World {
     delete status;
     DetachChainTable();
     DetachTechniqueTable();
-    ResetMenuState();
-    CMParticleMng::Destroy();
-    BindParticleMng(nullptr, nullptr);
-    CMWindowMng::Destroy();
+    menutest::CloseMenuScreens();
   }
   hostadhoc::FakeAir air;
   hostadhoc::Stack* stack = nullptr;
@@ -90,7 +78,7 @@ void Frame(uint16_t held) {
   VtgContext* ctx = menutest::TheWorld().ctx;
   VtgContext__BeginFrame(ctx);
   VtgPacket* packet = VtgPacket__Create(ctx, 0.0f);
-  Pad(held);
+  menutest::HoldPad(held);
   CMMenuMng::Update();
   CMMenuMng::Draw(packet, 0);
   CMMenuMng::Draw(packet, 1);

@@ -8,23 +8,12 @@
 #include "effects/skills/CTEffectMultiLocus.h"
 #include "particles/CMParticleMngImp.h"
 #include "particles/ParticleWorld.h"
+#include "bench/effects/EffectParticles.h"
 #include "tests/common/OpenParticleWorld.h"
 
 namespace {
 
-struct Particles {
-  Particles() {
-    SetParticleWorld(&world);
-    mng = new CMParticleMngImp(nullptr, 0, nullptr, &view, &eye, 64);
-  }
-  ~Particles() {
-    delete mng;
-    SetParticleWorld(nullptr);
-  }
-  OpenParticleWorld world;
-  VtgVector view{0, 0, 1, 0}, eye{0, 0, -100, 1};
-  CMParticleMngImp* mng;
-};
+using benchfx::Particles;
 
 void BM_BendGrid(benchmark::State& state) {
   Particles particles;

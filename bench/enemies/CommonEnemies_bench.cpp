@@ -10,20 +10,11 @@
 #include "enemies/EnemyState.h"
 #include "iface/CMEnemyWorld.h"
 #include "tests/common/EnemyWorldDouble.h"
+#include "tests/enemies/EnemyWorldDouble.h"
 
 namespace {
 
-struct Target final : CTObj {
-  VtgVector at{0, 0, 0, 0};
-  VtgVector* GetPosition() override { return &at; }
-  void SetAlpha(float) override {}
-  void SetScale(float, float, float) override {}
-  void SetRefreshMark(uint8_t) override {}
-  VtgMatrix* GetWorldMatrix() override { return nullptr; }
-  CTMotionPlayer* GetMotionPlayer() override { return nullptr; }
-  void ShowNode(const char*) override {}
-  void HideNode(const char*) override {}
-};
+using Target = enemies_test::PointObj;
 
 struct World final : CMEnemyWorldDouble {
   Target player;

@@ -9,6 +9,7 @@
 #include "enemies/EnemyState.h"
 #include "iface/CMEnemyWorld.h"
 #include "tests/common/EnemyWorldDouble.h"
+#include "tests/enemies/EnemyWorldDouble.h"
 #include "tools/writers/SpawnTableWriter.h"
 
 namespace {
@@ -81,17 +82,7 @@ void BM_LargeEnemyBase(benchmark::State& state) {
   enemies::ResetEnemyState();
   World world;
   BindEnemyWorld(&world);
-  struct Target final : CTObj {
-    VtgVector at{0, 0, 0, 0};
-    VtgVector* GetPosition() override { return &at; }
-    void SetAlpha(float) override {}
-    void SetScale(float, float, float) override {}
-    void SetRefreshMark(uint8_t) override {}
-    VtgMatrix* GetWorldMatrix() override { return nullptr; }
-    CTMotionPlayer* GetMotionPlayer() override { return nullptr; }
-    void ShowNode(const char*) override {}
-    void HideNode(const char*) override {}
-  } target;
+  enemies_test::PointObj target;
   std::vector<BenchKind*> enemies(size_t(state.range(0)));
   for (size_t i = 0; i < enemies.size(); ++i) {
     enemies[i] = new BenchKind;

@@ -16,6 +16,7 @@
 #include "particles/CMParticleMngImp.h"
 #include "platform/GuestMemory.h"
 #include "tests/common/EnemyWorldDouble.h"
+#include "tests/enemies/EnemyWorldDouble.h"
 #include "tests/enemies/SuzModel.h"
 #include "vtg/VtgContext.h"
 #include "vtg/VtgGe.h"
@@ -25,20 +26,10 @@
 
 namespace {
 
-struct Target final : CTObj {
-  VtgVector at{-28, -215, 400, 0};
-  VtgVector* GetPosition() override { return &at; }
-  void SetAlpha(float) override {}
-  void SetScale(float, float, float) override {}
-  void SetRefreshMark(uint8_t) override {}
-  VtgMatrix* GetWorldMatrix() override { return nullptr; }
-  CTMotionPlayer* GetMotionPlayer() override { return nullptr; }
-  void ShowNode(const char*) override {}
-  void HideNode(const char*) override {}
-};
-
 struct World final : CMEnemyWorldDouble {
-  Target player;
+  // The hero where the bird's arena puts it.
+  World() { player.at = {-28, -215, 400, 0}; }
+  enemies_test::PointObj player;
   CMPackage* chain = nullptr;
   uint8_t gates[12] = {};
   const VtgVector* PlayerPosition() override { return &player.at; }

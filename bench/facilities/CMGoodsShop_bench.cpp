@@ -3,6 +3,7 @@
 // draw into a packet. Aim 200 us.
 #include <benchmark/benchmark.h>
 
+#include "bench/facilities/ShopFrame.h"
 #include "core/CMPadMng.h"
 #include "facilities/CMGoodsShop.h"
 #include "facilities/CMShopSpinner.h"
@@ -10,27 +11,14 @@
 #include "menu/CMMenuState.h"
 #include "rules/CTCharStatus.h"
 #include "tests/common/RecordingParticleMng.h"
+#include "tests/menu/MenuRun.h"
 #include "tests/menu/MenuWorld.h"
 #include "ui/CMWindowMng.h"
 #include "vtg/VtgRenderQueue.h"
 
 namespace {
 
-struct Scene {
-  Scene() {
-    menutest::TheWorld();
-    ResetMenuState();
-    CMWindowMng::Create(CMWindowMng::kPlain);
-    BindRecordingParticleMng(nullptr);
-    CMParticleMng::Create(menutest::TheWorld().names, menutest::kPictureCount, nullptr, nullptr, nullptr, 0);
-  }
-  ~Scene() {
-    ResetMenuState();
-    CMParticleMng::Destroy();
-    BindParticleMng(nullptr, nullptr);
-    CMWindowMng::Destroy();
-  }
-};
+using Scene = menutest::MenuScreens;
 
 void BM_GoodsShopFrame(benchmark::State& state) {
   Scene scene;
@@ -44,17 +32,7 @@ void BM_GoodsShopFrame(benchmark::State& state) {
   shop.LayoutSpinner();
   shop.SetAmountVisible(true);
   for (int32_t i = 0; i < 20; ++i) shop.UpdateShop();
-  VtgContext* ctx = menutest::TheWorld().ctx;
-  for (auto _ : state) {
-    VtgContext__BeginFrame(ctx);
-    VtgPacket* packet = VtgPacket__Create(ctx, 0.0f);
-    GetPadMng()->Update();
-    benchmark::DoNotOptimize(shop.UpdateShop());
-    shop.Draw(packet);
-    VtgContext__EndFrame(ctx);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations());
+  benchshop::TimeFrames(state, shop);
 }
 BENCHMARK(BM_GoodsShopFrame)->Unit(benchmark::kMicrosecond);
 

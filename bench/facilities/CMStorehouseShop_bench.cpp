@@ -3,6 +3,7 @@
 // the event dispatch), then its draw into a packet. Aim 200 us.
 #include <benchmark/benchmark.h>
 
+#include "bench/facilities/ShopFrame.h"
 #include "core/CMPadMng.h"
 #include "facilities/CMShopAmountEntry.h"
 #include "facilities/CMStorehouse.h"
@@ -11,31 +12,21 @@
 #include "menu/CMMenuState.h"
 #include "rules/CTCharStatus.h"
 #include "tests/common/RecordingParticleMng.h"
+#include "tests/menu/MenuRun.h"
 #include "tests/menu/MenuWorld.h"
 #include "ui/CMWindowMng.h"
 #include "vtg/VtgRenderQueue.h"
 
 namespace {
 
-struct Scene {
+struct Scene : menutest::MenuScreens {
   Scene() {
-    menutest::TheWorld();
-    ResetMenuState();
-    CMWindowMng::Create(CMWindowMng::kPlain);
-    BindRecordingParticleMng(nullptr);
-    CMParticleMng::Create(menutest::TheWorld().names, menutest::kPictureCount, nullptr, nullptr, nullptr, 0);
     CMStorehouse::Create();
     for (int32_t i = 0; i < 4; ++i) CMStorehouse::Get()->Upgrade();
     for (int32_t id = 1; id <= 40; ++id) CMStorehouse::Get()->AddItem(id, 1);
     CMStorehouse::Get()->AddMoney(12345);
   }
-  ~Scene() {
-    CMStorehouse::Destroy();
-    ResetMenuState();
-    CMParticleMng::Destroy();
-    BindParticleMng(nullptr, nullptr);
-    CMWindowMng::Destroy();
-  }
+  ~Scene() { CMStorehouse::Destroy(); }
 };
 
 void BM_StorehouseFrame(benchmark::State& state) {
@@ -48,17 +39,7 @@ void BM_StorehouseFrame(benchmark::State& state) {
   counter.SetAmountMode(CMShopAmountEntry::kDeposit);
   counter.BeginAmountEntry(true);
   for (int32_t i = 0; i < 30; ++i) counter.UpdateShop();
-  VtgContext* ctx = menutest::TheWorld().ctx;
-  for (auto _ : state) {
-    VtgContext__BeginFrame(ctx);
-    VtgPacket* packet = VtgPacket__Create(ctx, 0.0f);
-    GetPadMng()->Update();
-    benchmark::DoNotOptimize(counter.UpdateShop());
-    counter.Draw(packet);
-    VtgContext__EndFrame(ctx);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations());
+  benchshop::TimeFrames(state, counter);
 }
 BENCHMARK(BM_StorehouseFrame)->Unit(benchmark::kMicrosecond);
 

@@ -12,29 +12,19 @@
 #include "menu/CMMenuState.h"
 #include "rules/CTCharStatus.h"
 #include "tests/common/RecordingParticleMng.h"
+#include "tests/menu/MenuRun.h"
 #include "tests/menu/MenuWorld.h"
 #include "ui/CMWindowMng.h"
 #include "vtg/VtgRenderQueue.h"
 
 namespace {
 
-struct Scene {
+struct Scene : menutest::MenuScreens {
   Scene() {
-    menutest::TheWorld();
-    ResetMenuState();
-    CMWindowMng::Create(CMWindowMng::kPlain);
-    BindRecordingParticleMng(nullptr);
-    CMParticleMng::Create(menutest::TheWorld().names, menutest::kPictureCount, nullptr, nullptr, nullptr, 0);
     CMStorehouse::Create();
     for (int32_t i = 0; i < 3; ++i) CMStorehouse::Get()->Upgrade();
   }
-  ~Scene() {
-    CMStorehouse::Destroy();
-    ResetMenuState();
-    CMParticleMng::Destroy();
-    BindParticleMng(nullptr, nullptr);
-    CMWindowMng::Destroy();
-  }
+  ~Scene() { CMStorehouse::Destroy(); }
 };
 
 void BM_ListSpinnerAndMoneyBoxFrame(benchmark::State& state) {

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "actors/ValObjStandIn.h"
-#include "tests/common/RecordingEffects.h"
 #include "flow/CMEventMng.h"
 #include "flow/CMEventSceneSet.h"
 #include "flow/CMEventScript.h"
 #include "flow/CMScript.h"
+#include "tests/common/RecordingEffects.h"
 #include "tests/common/SoundMngFake.h"
+#include "tests/common/ValObjStandIn.h"
 
 namespace {
 

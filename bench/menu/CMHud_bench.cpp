@@ -14,24 +14,15 @@
 #include "menu/CMMenuState.h"
 #include "rules/CTCharStatus.h"
 #include "tests/common/RecordingParticleMng.h"
+#include "tests/menu/MenuRun.h"
 #include "tests/menu/MenuWorld.h"
 #include "ui/CMWindowMng.h"
 #include "vtg/VtgRenderQueue.h"
 
 namespace {
 
-void Pad(uint16_t held) {
-  const input::ControllerSample s = {menutest::HostButtons(held), input::kStickCentre, input::kStickCentre};
-  input::SetScript(&s, 1);
-  GetPadMng()->Update();
-}
-
 void BM_HudStepWithListsOpen(benchmark::State& state) {
-  menutest::TheWorld();
-  ResetMenuState();
-  CMWindowMng::Create(CMWindowMng::kPlain);
-  BindRecordingParticleMng(nullptr);
-  CMParticleMng::Create(menutest::TheWorld().names, menutest::kPictureCount, nullptr, nullptr, nullptr, 0);
+  menutest::OpenMenuScreens();
   CMHudWorld world;
   world.playMode = [] { return int32_t{1}; };  // any mode but 0: presses count while alive
   world.battleMap = [] { return false; };
@@ -52,12 +43,12 @@ void BM_HudStepWithListsOpen(benchmark::State& state) {
     hud::Create();
     hud::Build(&status);
     hud::SetDisplayRequest(1);
-    for (int i = 0; i < 6; ++i) Pad(0), hud::Update();
-    for (uint16_t held : {0x0500, 0, 0, 0, 0, 0, 0, 0, 0}) Pad(held), hud::Update();
+    for (int i = 0; i < 6; ++i) menutest::HoldPad(0), hud::Update();
+    for (uint16_t held : {0x0500, 0, 0, 0, 0, 0, 0, 0, 0}) menutest::HoldPad(held), hud::Update();
     CMHudWindow* windows[2] = {hud::GetState().quickItems, hud::GetState().chains};
     for (CMHudWindow* w : windows)
       if (w->state != CMHudWindow::kOpen) state.SkipWithError("a list did not drop down");
-    Pad(0);
+    menutest::HoldPad(0);
     VtgContext* ctx = menutest::TheWorld().ctx;
     std::vector<const CMSprite2D*> sprites;
     for (auto _ : state) {
@@ -76,10 +67,7 @@ void BM_HudStepWithListsOpen(benchmark::State& state) {
     hud::Destroy();
   }
   BindHudWorld({});
-  ResetMenuState();
-  CMParticleMng::Destroy();
-  BindParticleMng(nullptr, nullptr);
-  CMWindowMng::Destroy();
+  menutest::CloseMenuScreens();
 }
 BENCHMARK(BM_HudStepWithListsOpen)->Unit(benchmark::kMicrosecond);
 

@@ -10,6 +10,7 @@
 #include "menu/CMMenuMng.h"
 #include "menu/CMMenuPage.h"
 #include "menu/CMMenuState.h"
+#include "tests/menu/MenuRun.h"
 #include "tests/menu/MenuWorld.h"
 #include "ui/CMWindowMng.h"
 #include "vtg/VtgRenderQueue.h"
@@ -17,33 +18,13 @@
 namespace {
 
 // A window manager and the sprite stand-in for one benchmark.
-struct Scene {
-  Scene() {
-    menutest::TheWorld();
-    ResetMenuState();
-    CMWindowMng::Create(CMWindowMng::kPlain);
-    BindRecordingParticleMng(nullptr);
-    CMParticleMng::Create(menutest::TheWorld().names, menutest::kPictureCount, nullptr, nullptr, nullptr, 0);
-  }
-  ~Scene() {
-    ResetMenuState();
-    CMParticleMng::Destroy();
-    BindParticleMng(nullptr, nullptr);
-    CMWindowMng::Destroy();
-  }
-};
-
-void Pad(uint16_t held) {
-  const input::ControllerSample s = {menutest::HostButtons(held), input::kStickCentre, input::kStickCentre};
-  input::SetScript(&s, 1);
-  GetPadMng()->Update();
-}
+using Scene = menutest::MenuScreens;
 
 void BM_FrameWithHelpOpen(benchmark::State& state) {
   Scene scene;
   CMMenuMng::RequestGroup(1);
   for (uint16_t held : {0, 0, 0, 0, 0, 0, 0, 0, 0, 0x1000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) {
-    Pad(held);
+    menutest::HoldPad(held);
     CMMenuMng::Update();
   }
   if (!CMMenuMng::IsHelpOpen()) state.SkipWithError("the help did not open");

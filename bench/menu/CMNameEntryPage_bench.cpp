@@ -11,36 +11,27 @@
 #include "menu/CMNameEntryPage.h"
 #include "rules/CMSaveBlock.h"
 #include "tests/common/RecordingParticleMng.h"
+#include "tests/menu/MenuRun.h"
 #include "tests/menu/MenuWorld.h"
 #include "ui/CMWindowMng.h"
 #include "vtg/VtgRenderQueue.h"
 
 namespace {
 
-void Pad(uint16_t held) {
-  const input::ControllerSample s = {menutest::HostButtons(held), input::kStickCentre, input::kStickCentre};
-  input::SetScript(&s, 1);
-  GetPadMng()->Update();
-}
-
 void BM_NameKeyboardFrame(benchmark::State& state) {
-  menutest::TheWorld();
-  ResetMenuState();
-  CMWindowMng::Create(CMWindowMng::kMenu);
-  BindRecordingParticleMng(nullptr);
-  CMParticleMng::Create(menutest::TheWorld().names, menutest::kPictureCount, nullptr, nullptr, nullptr, 0);
+  menutest::OpenMenuScreens(CMWindowMng::kMenu);
   ResetSaveBlockState();
   CreateSaveBlock();
   CMMenuMng::RequestGroup(8);
-  Pad(0), CMMenuMng::Update();
+  menutest::HoldPad(0), CMMenuMng::Update();
   CMMenuMng::SetFocus(21);
-  for (int i = 0; i < 12; ++i) Pad(0), CMMenuMng::Update();
+  for (int i = 0; i < 12; ++i) menutest::HoldPad(0), CMMenuMng::Update();
   auto* page = static_cast<CMNameEntryPage*>(CMMenuPage::Find(21));
   if (!page || !page->TakesInput()) state.SkipWithError("the keyboard did not open");
   VtgContext* ctx = menutest::TheWorld().ctx;
   bool type = true;
   for (auto _ : state) {
-    Pad(type ? kPadConfirm : kPadSquare);
+    menutest::HoldPad(type ? kPadConfirm : kPadSquare);
     type = !type;
     VtgContext__BeginFrame(ctx);
     VtgPacket* packet = VtgPacket__Create(ctx, 0.0f);

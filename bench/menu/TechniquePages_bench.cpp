@@ -16,6 +16,7 @@
 #include "rules/CTCharStatus.h"
 #include "rules/TechniqueTable.h"
 #include "tests/common/RecordingParticleMng.h"
+#include "tests/menu/MenuRun.h"
 #include "tests/menu/MenuWorld.h"
 #include "ui/CMWindowMng.h"
 #include "vtg/VtgRenderQueue.h"
@@ -27,20 +28,10 @@ CTCharStatus*& Player() {
   return s;
 }
 
-void Pad(uint16_t held) {
-  const input::ControllerSample s = {menutest::HostButtons(held), input::kStickCentre, input::kStickCentre};
-  input::SetScript(&s, 1);
-  GetPadMng()->Update();
-}
-
 // A player who owns every technique and has learned every chain.
 struct World {
   World() {
-    menutest::TheWorld();
-    ResetMenuState();
-    CMWindowMng::Create(CMWindowMng::kPlain);
-    BindRecordingParticleMng(nullptr);
-    CMParticleMng::Create(menutest::TheWorld().names, menutest::kPictureCount, nullptr, nullptr, nullptr, 0);
+    menutest::OpenMenuScreens();
     AttachTechniqueTable();
     AttachChainTable();
     status = new CTCharStatus(kPlayerTypeId, 0);
@@ -60,10 +51,7 @@ struct World {
     delete status;
     DetachChainTable();
     DetachTechniqueTable();
-    ResetMenuState();
-    CMParticleMng::Destroy();
-    BindParticleMng(nullptr, nullptr);
-    CMWindowMng::Destroy();
+    menutest::CloseMenuScreens();
   }
   CTCharStatus* status = nullptr;
 };
@@ -94,7 +82,7 @@ void BM_TechniqueGroupSteadyFrame(benchmark::State& state) {
     CMMenuMng::Draw(packet, 1);
     VtgContext__EndFrame(ctx);
   };
-  Pad(0);
+  menutest::HoldPad(0);
   for (int i = 0; i < 20; ++i) frame();
   for (auto _ : state) {
     frame();

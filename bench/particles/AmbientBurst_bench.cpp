@@ -19,30 +19,14 @@
 #include "vtg/VtgRenderQueue.h"
 #include "vtg/VtgSystem.h"
 #include "vtg/VtgTexCache.h"
+#include "bench/particles/WhitePicture.h"
 #include "tests/common/OpenParticleWorld.h"
 
 namespace {
 
 // One uploaded 16 x 16 picture that every texture set of the burst names.
 CMTexNameEntry* Pictures(int32_t count) {
-  const char* name = "burst";
-  char* text = static_cast<char*>(guest::ReserveRam(8, 4, "burst name"));
-  std::strcpy(text, name);
-  auto* tex = static_cast<VtgTexture*>(guest::ReserveRam(sizeof(VtgTexture), 16, "burst texture"));
-  new (tex) VtgTexture{};
-  tex->width = tex->height = 16;
-  auto* texels = static_cast<uint8_t*>(guest::ReserveRam(16 * 16 * 4, 16, "burst texels"));
-  std::memset(texels, 0xFF, 16 * 16 * 4);
-  const uint32_t at = guest::ToGuest(texels);
-  const uint32_t commands[] = {0xC3000003u, 0xA0000000u | (at & 0xFFFFFF), 0xA8000000u | ((at >> 8) & 0x0F0000) | 16u,
-                               0xB8000404u, 0xCB000000u};
-  std::memcpy(tex->commands, commands, sizeof commands);
-  tex->commandCount = 5;
-  tex->state = 1;
-  CMTextureMng* reg = CMTextureMng::Get();
-  const uint32_t slot = reg->AllocSlot();
-  reg->GetEntry(slot)->owner = guest::ToGuest(text);
-  reg->GetEntry(slot)->texture = Ptr32<VtgTexture>(tex);
+  const char* text = benchparticles::AddWhitePicture("burst");
   auto* list = static_cast<CMTexNameEntry*>(
       guest::ReserveRam(uint32_t(sizeof(CMTexNameEntry) * size_t(count + 1)), 8, "burst names"));
   for (int32_t i = 0; i < count; ++i) list[i] = {Ptr32<const char>(text), 0};

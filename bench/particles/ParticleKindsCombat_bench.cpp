@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "bench/particles/WhitePicture.h"
 #include "core/Random.h"
 #include "graphics/CMTexNameList.h"
 #include "graphics/CMTexRegistry.h"
@@ -69,25 +70,7 @@ class Scene {
   }
 
  private:
-  static void AddPicture(const char* name) {
-    char* text = static_cast<char*>(guest::ReserveRam(uint32_t(std::strlen(name) + 1), 4, "bench name"));
-    std::strcpy(text, name);
-    auto* tex = static_cast<VtgTexture*>(guest::ReserveRam(sizeof(VtgTexture), 16, "bench texture"));
-    new (tex) VtgTexture{};
-    tex->width = tex->height = 16;
-    auto* texels = static_cast<uint8_t*>(guest::ReserveRam(16 * 16 * 4, 16, "bench texels"));
-    std::memset(texels, 0xFF, 16 * 16 * 4);
-    const uint32_t at = guest::ToGuest(texels);
-    const uint32_t commands[] = {0xC3000003u, 0xA0000000u | (at & 0xFFFFFF),
-                                 0xA8000000u | ((at >> 8) & 0x0F0000) | 16u, 0xB8000404u, 0xCB000000u};
-    std::memcpy(tex->commands, commands, sizeof commands);
-    tex->commandCount = 5;
-    tex->state = 1;
-    CMTextureMng* reg = CMTextureMng::Get();
-    const uint32_t slot = reg->AllocSlot();
-    reg->GetEntry(slot)->owner = guest::ToGuest(text);
-    reg->GetEntry(slot)->texture = Ptr32<VtgTexture>(tex);
-  }
+  static void AddPicture(const char* name) { benchparticles::AddWhitePicture(name); }
 
   OpenParticleWorld world_;
   VtgContext* ctx_ = nullptr;

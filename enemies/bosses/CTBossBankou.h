@@ -17,50 +17,50 @@ struct VtgChunk;
 namespace enemies {
 
 // What the boss asks of the player and of the field's scene settings. The
-// field binds the real one; tests put a recording one in its place.
+// field's own answers unless a test binds a recording one in its place.
 class BankouStage {
  public:
   virtual ~BankouStage() = default;
-  virtual bool PlayerAlive() { return true; }
-  virtual bool BattleCheck() { return false; }
-  virtual void SetBattleByte(int32_t which, uint8_t on) { (void)which, (void)on; }
-  virtual void SetReachPrompt(uint8_t on) { (void)on; }
+  virtual bool PlayerAlive() = 0;
+  virtual bool BattleCheck() = 0;
+  virtual void SetBattleByte(int32_t which, uint8_t on) = 0;
+  virtual void SetReachPrompt(uint8_t on) = 0;
   // True when the player starts reaching for the point.
-  virtual bool ReachFor(const VtgVector& point) { return (void)point, false; }
-  virtual void TakeSword(const char* model) { (void)model; }
-  virtual void LockInput(uint8_t on) { (void)on; }
-  virtual void FacePlayerTo(float yaw) { (void)yaw; }
-  virtual void PlayPlayerMotion(const char* name, int32_t mode, float blend) { (void)name, (void)mode, (void)blend; }
-  virtual bool PlayerMotionEnded() { return false; }
-  virtual void SetPlayerIdle() {}
+  virtual bool ReachFor(const VtgVector& point) = 0;
+  virtual void TakeSword(const char* model) = 0;
+  virtual void LockInput(uint8_t on) = 0;
+  virtual void FacePlayerTo(float yaw) = 0;
+  virtual void PlayPlayerMotion(const char* name, int32_t mode, float blend) = 0;
+  virtual bool PlayerMotionEnded() = 0;
+  virtual void SetPlayerIdle() = 0;
   // The weapon record's countdown byte and its hit record's flag 8.
-  virtual void HoldWeapon() {}
+  virtual void HoldWeapon() = 0;
   // The field lights at their base values x s; the ambient level.
-  virtual void ScaleLights(float s) { (void)s; }
-  virtual void SetAmbient(float level) { (void)level; }
-  virtual void SetScreenFilter(float target, float rate, int32_t kind) { (void)target, (void)rate, (void)kind; }
-  virtual void SetFilterTarget(float target) { (void)target; }
-  virtual void SetFilterParameter(float value) { (void)value; }
-  virtual void SetFilterSortKey(float key) { (void)key; }
-  virtual float FilterLevel() { return 0; }
+  virtual void ScaleLights(float s) = 0;
+  virtual void SetAmbient(float level) = 0;
+  virtual void SetScreenFilter(float target, float rate, int32_t kind) = 0;
+  virtual void SetFilterTarget(float target) = 0;
+  virtual void SetFilterParameter(float value) = 0;
+  virtual void SetFilterSortKey(float key) = 0;
+  virtual float FilterLevel() = 0;
   // The arena shown in place of the normal map, or the normal map back.
-  virtual void ShowArena(bool on) { (void)on; }
+  virtual void ShowArena(bool on) = 0;
   // The field's objects the boss makes: the sword shown at a part, a stone
   // pillar rising by itself, and the shaken screen centre.
-  virtual CTObj* MakeSwordProp(const char* model, const VtgVector& at) { return (void)model, (void)at, nullptr; }
-  virtual void RemoveSwordProp(CTObj* prop) { (void)prop; }
-  virtual void RaisePillar(const VtgVector& at, const VtgVector& scale) { (void)at, (void)scale; }
-  virtual void SetScreenCentreY(float y) { (void)y; }
+  virtual CTObj* MakeSwordProp(const char* model, const VtgVector& at) = 0;
+  virtual void RemoveSwordProp(CTObj* prop) = 0;
+  virtual void RaisePillar(const VtgVector& at, const VtgVector& scale) = 0;
+  virtual void SetScreenCentreY(float y) = 0;
   // The player's side of the scenes and the camera: the second input-lock
   // byte (the scene drives the player), and the field camera's position
   // the boss camera may pull home (null without a camera).
-  virtual void SetSecondInputLock(uint8_t on) { (void)on; }
-  virtual VtgVector* CameraPosition() { return nullptr; }
+  virtual void SetSecondInputLock(uint8_t on) = 0;
+  virtual VtgVector* CameraPosition() = 0;
 
   // The field's side of the arena: the filter pass forced for the frame,
   // and the model of map background object 3 (its floor scrolls).
-  virtual void ForceFilterPass() {}
-  virtual VtgModelFile* ArenaModel() { return nullptr; }
+  virtual void ForceFilterPass() = 0;
+  virtual VtgModelFile* ArenaModel() = 0;
   // The sword prop standing at a barrier part while its sword is taken:
   // false while there is none; where it stands.
   static bool FindSwordProp(VtgVector* at);

@@ -20,10 +20,6 @@ namespace {
 constexpr float kTwoPi = 2.0f * kKindPi;
 
 float Frac(float x) { return x - std::floor(x); }
-float HorizontalDistance(const VtgVector& a, const VtgVector& b) {
-  const float dx = b.x - a.x, dz = b.z - a.z;
-  return std::sqrt(dx * dx + dz * dz);
-}
 
 uint8_t* GrabByteOf(CTObj* victim) {
   CMEnemyWorld* w = GetEnemyWorld();
@@ -44,19 +40,12 @@ const CTLargeEnemy::StateHandler kStates[] = {
 CTEnemyBal::CTEnemyBal(VtgModelFile* model, CMPackage* package, CMPictureList* pictures, const char* motionPrefix,
                        uint32_t motionCount)
     : CTLargeEnemy(model, package, pictures, motionPrefix, motionCount) {
-  status = new CTCharStatus(77, 0);
+  FlyerStart(*this);
   m_pStateTable = kStates;
   m_nStateCount = 6;
-  m_cSense.m_nTimer = m_cSense.m_nInterval;
-  m_bCounted = 1;
   m_fRadius = 3.0f;
   VtgMath__MtxIdentity(&m_mGrab);
   VtgMath__MtxIdentity(&m_mNeckInverse);
-  if (motion) {
-    motion->Play(0, 1.0f);
-    motion->Update();
-    motion->ApplyPose();
-  }
 }
 
 CTEnemyBal::~CTEnemyBal() {
@@ -92,12 +81,7 @@ uint32_t CTEnemyBal::StateInit() {
 
 uint32_t CTEnemyBal::StateHover() {
   const VtgVector g = Hover();
-  const float vx = g.x - position.x, vz = g.z - position.z;
-  if (std::sqrt(vx * vx + vz * vz) < 16.0f)
-    m_fHitYaw += GetRandomFloat(0.02f) - 0.01f;
-  else
-    m_fHitYaw += GetAngleDelta(m_fHitYaw, std::atan2(vz, vx)) > 0 ? 0.01f : -0.01f;
-  m_fHitYaw = WrapAngle(m_fHitYaw);
+  FlyerDrift(*this, g);
   if (m_nTick8 % 16 == 0) GatedSe(95, 0, position);
   MoveAlong(*this, m_fHitYaw, m_fMoveSpeed);
   Face();
@@ -107,26 +91,12 @@ uint32_t CTEnemyBal::StateHover() {
 uint32_t CTEnemyBal::StateApproach() {
   const VtgVector* hold = FlyerHoldPoint();
   const VtgVector g = Hover();
-  const float dist = HorizontalDistance(position, g);
+  const float dist = FlyerGroundDistance(position, g);
   if (motion) motion->SetSpeed(std::fmin(1.5f * m_fMoveSpeed + 0.8f, 2.4f));
   MoveAlong(*this, m_fHitYaw, m_fMoveSpeed);
   const float r = hold ? (m_fMoveSpeed + 0.4f) * 5.0f : (m_fMoveSpeed + 1.4f) * 16.0f;
   if (m_nTick8 % 16 == 0) GatedSe(94, 0, position);
-  if (dist < r || !HomeSide(*this)) {
-    m_fMoveSpeed -= 0.08f;
-    if (m_fMoveSpeed <= 0.4f) {
-      m_fMoveSpeed = 0.4f;
-      if (!hold) state = 1;
-    }
-  } else {
-    m_fHitYaw = WrapAngle(m_fHitYaw + 0.1f * GetAngleDelta(m_fHitYaw, std::atan2(g.z - position.z, g.x - position.x)));
-    // Moving away it slows, but never below the stop rule's 0.4: a
-    // reversed flight would only carry it farther off.
-    if (HorizontalDistance(position, g) > dist)
-      m_fMoveSpeed = std::fmax(m_fMoveSpeed - 0.08f, 0.4f);
-    else if ((m_fMoveSpeed += 0.04f) > 4.0f)
-      m_fMoveSpeed = 4.0f;
-  }
+  FlyerApproach(*this, g, dist, r, hold != nullptr, 4.0f);
   ++m_cSense.m_nTimer;
   Face();
   return 0;
@@ -247,13 +217,7 @@ uint32_t CTEnemyBal::StateLatched() {
 }
 
 uint32_t CTEnemyBal::StateRecoil() {
-  if (status && !status->IsAlive()) {
-    CMActorHits* hits = GetActorHits();
-    ReactToHit(m_pHitObj && hits ? hits->GetAttackByte(m_pHitObj) : 0, position, 11);
-    GatedSe(96, 1, position);
-    FlyerDropItems(*this);
-    return 1;
-  }
+  if (FlyerDefeated(*this)) return 1;
   m_cSense.m_nTimer = 0;
   m_fClimb += 0.03f;
   m_fMoveSpeed *= 0.9f;

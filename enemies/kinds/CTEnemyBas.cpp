@@ -18,10 +18,6 @@ namespace {
 constexpr float kTwoPi = 2.0f * kKindPi;
 
 float Frac(float x) { return x - std::floor(x); }
-float HorizontalDistance(const VtgVector& a, const VtgVector& b) {
-  const float dx = b.x - a.x, dz = b.z - a.z;
-  return std::sqrt(dx * dx + dz * dz);
-}
 
 const CTLargeEnemy::StateHandler kStates[] = {
     static_cast<CTLargeEnemy::StateHandler>(&CTEnemyBas::StateInit),
@@ -36,16 +32,9 @@ const CTLargeEnemy::StateHandler kStates[] = {
 CTEnemyBas::CTEnemyBas(VtgModelFile* model, CMPackage* package, CMPictureList* pictures, const char* motionPrefix,
                        uint32_t motionCount)
     : CTLargeEnemy(model, package, pictures, motionPrefix, motionCount) {
-  status = new CTCharStatus(77, 0);
+  FlyerStart(*this);
   m_pStateTable = kStates;
   m_nStateCount = 5;
-  m_cSense.m_nTimer = m_cSense.m_nInterval;  // the first decision is due at once
-  m_bCounted = 1;
-  if (motion) {
-    motion->Play(0, 1.0f);
-    motion->Update();
-    motion->ApplyPose();
-  }
   m_fRadius = 2.0f;
 }
 
@@ -80,12 +69,7 @@ uint32_t CTEnemyBas::StateHover() {
     position.y += ((m_vHome.y - 12.0f) - position.y) * 0.02f;
     position.y += std::cos(Frac(Phase(*this) + 0.4f) * kTwoPi - kKindPi) * 0.5f;
   }
-  const float vx = g.x - position.x, vz = g.z - position.z;
-  if (std::sqrt(vx * vx + vz * vz) < 16.0f)
-    m_fHitYaw += GetRandomFloat(0.02f) - 0.01f;
-  else
-    m_fHitYaw += GetAngleDelta(m_fHitYaw, std::atan2(vz, vx)) > 0 ? 0.01f : -0.01f;
-  m_fHitYaw = WrapAngle(m_fHitYaw);
+  FlyerDrift(*this, g);
   WingSound(95);
   MoveAlong(*this, m_fHitYaw, m_fMoveSpeed);
   Face(FlyerHoldPoint());
@@ -96,25 +80,11 @@ uint32_t CTEnemyBas::StateApproach() {
   const VtgVector* hold = FlyerHoldPoint();
   const VtgVector g = Hover();
   if (motion) motion->SetSpeed(std::fmin(1.5f * m_fMoveSpeed + 0.8f, 2.4f));
-  const float dist = HorizontalDistance(position, g);
+  const float dist = FlyerGroundDistance(position, g);
   MoveAlong(*this, m_fHitYaw, m_fMoveSpeed);
   WingSound(94);
   const float r = hold ? (m_fMoveSpeed + 0.4f) * 5.0f : (m_fMoveSpeed + 1.4f) * 16.0f;
-  if (dist < r || !HomeSide(*this)) {
-    m_fMoveSpeed -= 0.08f;
-    if (m_fMoveSpeed <= 0.4f) {
-      m_fMoveSpeed = 0.4f;
-      if (!hold) state = 1;
-    }
-  } else {
-    m_fHitYaw = WrapAngle(m_fHitYaw + GetAngleDelta(m_fHitYaw, std::atan2(g.z - position.z, g.x - position.x)) * 0.1f);
-    // Moving away it slows, but never below the stop rule's 0.4: a
-    // reversed flight would only carry it farther off.
-    if (HorizontalDistance(position, g) > dist)
-      m_fMoveSpeed = std::fmax(m_fMoveSpeed - 0.08f, 0.4f);
-    else if ((m_fMoveSpeed += 0.04f) > 3.0f)
-      m_fMoveSpeed = 3.0f;
-  }
+  FlyerApproach(*this, g, dist, r, hold != nullptr, 3.0f);
   ++m_cSense.m_nTimer;
   Face(hold);
   return 0;
@@ -172,13 +142,7 @@ void CTEnemyBas::OnHit() {
 }
 
 uint32_t CTEnemyBas::StateHit() {
-  if (status && !status->IsAlive()) {
-    CMActorHits* hits = GetActorHits();
-    ReactToHit(m_pHitObj && hits ? hits->GetAttackByte(m_pHitObj) : 0, position, 11);
-    GatedSe(96, 1, position);
-    FlyerDropItems(*this);
-    return 1;
-  }
+  if (FlyerDefeated(*this)) return 1;
   m_cSense.m_nTimer = 0;
   m_fClimb += 0.03f;
   m_fMoveSpeed *= 0.9f;

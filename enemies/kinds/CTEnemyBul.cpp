@@ -42,16 +42,8 @@ const VtgVector kDown{0, 1, 0, 0};
 CTEnemyBul::CTEnemyBul(VtgModelFile* model, CMPackage* package, CMPictureList* pictures, const char* motionPrefix,
                        uint32_t motionCount)
     : CTLargeEnemy(model, package, pictures, motionPrefix, motionCount) {
-  status = new CTCharStatus(77, 0);
-  m_pStateTable = kStates;
-  m_nStateCount = kStateCount;
-  AttachBodyShadow(*this, 36.0f);
-  m_cSense.m_nReslotOdds = 1;
-  m_cSense.m_fScale = 2.5f;
-  m_bUseQuat = 1;
+  StartBeast(*this, kStates, kStateCount);
   m_fRadius = 20.0f;
-  m_bNoSparks = 1;
-  m_bWideHitMask = 1;
   for (VtgMatrix& f : m_aFrame) VtgMath__MtxIdentity(&f);
   if (motion) {
     motion->Play(7, 1.0f);

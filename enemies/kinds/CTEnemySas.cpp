@@ -59,16 +59,8 @@ VtgVector Translation(const VtgMatrix& m) { return {m.col[3].x, m.col[3].y, m.co
 CTEnemySas::CTEnemySas(VtgModelFile* model, CMPackage* package, CMPictureList* pictures, const char* motionPrefix,
                        uint32_t motionCount)
     : CTLargeEnemy(model, package, pictures, motionPrefix, motionCount) {
-  status = new CTCharStatus(77, 0);
-  m_pStateTable = kStates;
-  m_nStateCount = kStateCount;
-  AttachBodyShadow(*this, 36.0f);
-  m_cSense.m_fScale = 2.5f;
-  m_cSense.m_nReslotOdds = 1;
-  m_bNoSparks = 1;
+  StartBeast(*this, kStates, kStateCount);
   m_bNoCull = 1;
-  m_bWideHitMask = 1;
-  m_bUseQuat = 1;
   m_bRootRotDirty = 1;
   m_bRootHeight = 0;
   m_fRootHeight = 0;

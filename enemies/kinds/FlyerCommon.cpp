@@ -1,6 +1,10 @@
 #include "enemies/kinds/FlyerCommon.h"
 
+#include <cmath>
+
+#include "core/Random.h"
 #include "core/Trace.h"
+#include "graphics/CTMotionPlayer.h"
 #include "enemies/KindCommon.h"
 #include "iface/CMActorHits.h"
 #include "iface/CMEnemyWorld.h"
@@ -42,6 +46,59 @@ bool ShadowGround(const CTLargeEnemy& e, float* y) {
   const CTParticleBase* s = e.m_pShadow.Get();
   if (!s) return false;
   *y = s->m_vPosition.y;
+  return true;
+}
+
+void FlyerStart(CTLargeEnemy& e) {
+  e.status = new CTCharStatus(77, 0);
+  e.m_cSense.m_nTimer = e.m_cSense.m_nInterval;
+  e.m_bCounted = 1;
+  if (CTMotionPlayer* m = e.motion) {
+    m->Play(0, 1.0f);
+    m->Update();
+    m->ApplyPose();
+  }
+}
+
+float FlyerGroundDistance(const VtgVector& a, const VtgVector& b) {
+  const float dx = b.x - a.x, dz = b.z - a.z;
+  return std::sqrt(dx * dx + dz * dz);
+}
+
+void FlyerDrift(CTLargeEnemy& e, const VtgVector& g) {
+  const float vx = g.x - e.position.x, vz = g.z - e.position.z;
+  if (std::sqrt(vx * vx + vz * vz) < 16.0f)
+    e.m_fHitYaw += GetRandomFloat(0.02f) - 0.01f;
+  else
+    e.m_fHitYaw += GetAngleDelta(e.m_fHitYaw, std::atan2(vz, vx)) > 0 ? 0.01f : -0.01f;
+  e.m_fHitYaw = WrapAngle(e.m_fHitYaw);
+}
+
+void FlyerApproach(CTLargeEnemy& e, const VtgVector& g, float dist, float r, bool held, float top) {
+  if (dist < r || !HomeSide(e)) {
+    e.m_fMoveSpeed -= 0.08f;
+    if (e.m_fMoveSpeed <= 0.4f) {
+      e.m_fMoveSpeed = 0.4f;
+      if (!held) e.state = 1;
+    }
+    return;
+  }
+  e.m_fHitYaw =
+      WrapAngle(e.m_fHitYaw + GetAngleDelta(e.m_fHitYaw, std::atan2(g.z - e.position.z, g.x - e.position.x)) * 0.1f);
+  // Moving away it slows, but never below the stop rule's 0.4: a reversed
+  // flight would only carry it farther off.
+  if (FlyerGroundDistance(e.position, g) > dist)
+    e.m_fMoveSpeed = std::fmax(e.m_fMoveSpeed - 0.08f, 0.4f);
+  else if ((e.m_fMoveSpeed += 0.04f) > top)
+    e.m_fMoveSpeed = top;
+}
+
+bool FlyerDefeated(CTLargeEnemy& e) {
+  if (!e.status || e.status->IsAlive()) return false;
+  CMActorHits* hits = GetActorHits();
+  e.ReactToHit(e.m_pHitObj && hits ? hits->GetAttackByte(e.m_pHitObj) : 0, e.position, 11);
+  GatedSe(96, 1, e.position);
+  FlyerDropItems(e);
   return true;
 }
 

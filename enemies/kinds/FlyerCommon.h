@@ -28,6 +28,21 @@ void FlyerDropItems(CTLargeEnemy& e);
 // the pulsing ground shadow.
 void FlyerBodyAndShadow(CTLargeEnemy& e, float radius, bool noPush);
 
+// The bat kinds' (bas, bal) common start: their status, a first decision due
+// at once, counted among the field's enemies, and the first pose of motion 0.
+void FlyerStart(CTLargeEnemy& e);
+// The distance on the ground plane.
+float FlyerGroundDistance(const VtgVector& a, const VtgVector& b);
+// Hovering toward g: a random drift within 16 of it, else a slow turn to it.
+void FlyerDrift(CTLargeEnemy& e, const VtgVector& g);
+// Approaching g from dist away: slowing within r of it (or off the home
+// side) down to 0.4, where it hovers again unless held; else turning to it
+// and speeding up to top, or slowing while it moves away.
+void FlyerApproach(CTLargeEnemy& e, const VtgVector& g, float dist, float r, bool held, float top);
+// A defeated flyer's end: its reaction, the cry and the drops. False while
+// it lives.
+bool FlyerDefeated(CTLargeEnemy& e);
+
 // The enemies trace's line of a flyer for the frame:
 // "flyer kind=0x4D state=1 pos=10.00,-20.00,30.00".
 void TraceFlyer(const CTLargeEnemy& e);

@@ -15,9 +15,6 @@
 #include <deque>
 #include <memory>
 
-#include "actors/ValObjStandIn.h"
-#include "tests/common/FieldProcDouble.h"
-#include "tests/common/RecordingEffects.h"
 #include "field/CMCameraMngImp.h"
 #include "flow/CMEventMng.h"
 #include "flow/CMEventScript.h"
@@ -25,8 +22,12 @@
 #include "iface/CMEventStatus.h"
 #include "rules/CMEventStatusImp.h"
 #include "rules/CTCharStatus.h"
+#include "tests/common/FieldProcDouble.h"
+#include "tests/common/RecordingEffects.h"
 #include "tests/common/SoundMngFake.h"
+#include "tests/common/ValObjStandIn.h"
 #include "tests/flow/FieldDouble.h"
+#include "tests/flow/FieldGameDouble.h"
 #include "ui/CMWindowNaviMap.h"
 
 namespace {
@@ -52,35 +53,10 @@ class FuzzField final : public COFieldProcDouble {
 };
 
 // The field game process the world commands reach.
-class FuzzFieldGame final : public COFieldGameProc {
+class FuzzFieldGame final : public FieldGameDouble {
  public:
-  uint32_t Exec() override { return 0; }
-  void Draw(VtgContext*) override {}
-  void DrawDebug(VtgContext*) override {}
-  void EndFrame() override {}
   COFieldProc* GetField() override { return &field; }
-  CMFader* GetFader() override { return nullptr; }
-  void SetPlayerControl(uint8_t) override {}
-  CTObj* CreateNpc(int32_t, const VtgVector*, float) override { return nullptr; }
-  CTObj* CreateStageModel(int32_t, const VtgVector*) override { return nullptr; }
-  CTObj* CreateNpc2(int32_t, const VtgVector*, float) override { return nullptr; }
-  CTObj* CreatePartyMember(int32_t, const VtgVector*, float) override { return nullptr; }
-  void RequestMovie(int32_t) override {}
-  void RequestMap(int32_t) override {}
-  void SetMapEntry(int32_t) override {}
-  void SetFieldEventEntry(int32_t, int32_t, int32_t) override {}
-  void LoadEventPack(const char*) override {}
-  CTObj* CreateGimmick(int32_t, const VtgVector*, float) override { return nullptr; }
   CMMapData* GetMapData() override { return &mapData; }
-  void ClearReservations() override {}
-  void ResetReservations() override {}
-  void SetMusic(int32_t, int32_t) override {}
-  void ReserveSe(int32_t) override {}
-  void RequestPlayerElementSe() override {}
-  void ResetMusicMode(uint8_t) override {}
-  int32_t GetMovieNumber() override { return 16; }
-  int32_t LookupPair(int32_t, int32_t) override { return 0; }
-  void RequestExit() override {}
   FuzzField field;
   CMMapDataStandIn mapData;
 };

@@ -62,6 +62,30 @@ void Lerp(const ClipVertex& a, const ClipVertex& b, float t, ClipVertex& out) {
 
 }  // namespace
 
+bool BoxOutside(const ClipState& s, int x0, int y0, int x1, int y1, const ClipVertex* v, uint32_t n) {
+  if (s.through || n == 0) return false;
+  // Homogeneous half-spaces, so a hull reaching behind the eye is judged
+  // as a whole: screen x >= x0 is scale x + (pos - off - x0) w >= 0.
+  const float fx0 = static_cast<float>(x0), fx1 = static_cast<float>(x1) + 1.0f;
+  const float fy0 = static_cast<float>(y0), fy1 = static_cast<float>(y1) + 1.0f;
+  const float k[6][4] = {
+      {0, 0, 1, 1},
+      {0, 0, 0, 1},
+      {s.scale[0], 0, 0, s.pos[0] - s.offX - fx0},
+      {-s.scale[0], 0, 0, fx1 - s.pos[0] + s.offX},
+      {0, s.scale[1], 0, s.pos[1] - s.offY - fy0},
+      {0, -s.scale[1], 0, fy1 - s.pos[1] + s.offY},
+  };
+  for (int p = 0; p < 6; ++p) {
+    const float* q = k[p];
+    const float least = p == 1 ? kMinW : 0.0f;
+    uint32_t i = 0;
+    while (i < n && q[0] * v[i].x + q[1] * v[i].y + q[2] * v[i].z + q[3] * v[i].w < least) ++i;
+    if (i == n) return true;
+  }
+  return false;
+}
+
 void BuildClipState(const Regs& r, bool through, ClipState& s) {
   s.through = through;
   for (int i = 0; i < 3; ++i) {

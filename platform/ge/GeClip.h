@@ -45,6 +45,12 @@ bool ClipLine(const ClipState& s, ClipVertex& a, ClipVertex& b);
 // True when the vertex needs no clipping.
 bool Inside(const ClipState& s, const ClipVertex& v);
 
+// The bounding-box test: true when all n vertices lie on the outer side of
+// one plane of the view (near, w > 0, or an edge of the drawable rectangle
+// x0..x1, y0..y1 in pixels, inclusive), so nothing inside their hull can be
+// drawn. Through-mode vertices and an empty set always pass.
+bool BoxOutside(const ClipState& s, int x0, int y0, int x1, int y1, const ClipVertex* v, uint32_t n);
+
 void ToScreen(const ClipState& s, const ClipVertex& in, ScreenVertex& out);
 
 // A screen position in the rasteriser's 12.4 fixed point: v * 16 rounded

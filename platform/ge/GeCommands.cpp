@@ -37,7 +37,7 @@ struct CommandTableBuilder {
         {kPrim, "PRIM", A::kInt, 0, &E::CmdPrim},
         {kBezier, "BEZIER", A::kInt, 0, &E::CmdBezier},
         {kSpline, "SPLINE", A::kInt, 0, &E::CmdSpline},
-        {kBbox, "BBOX", A::kInt, 0, nullptr},
+        {kBbox, "BBOX", A::kInt, 0, &E::CmdBbox},
         {kJump, "JUMP", A::kAddr, 0, &E::CmdJump},
         {kBjump, "BJUMP", A::kAddr, 0, &E::CmdBjump},
         {kCall, "CALL", A::kAddr, 0, &E::CmdCall},
@@ -56,13 +56,13 @@ struct CommandTableBuilder {
         {kCullOn, "CULL_ON", A::kInt, B, nullptr},
         {kTextureOn, "TEXTURE_ON", A::kInt, S | P, nullptr},
         {kFogOn, "FOG_ON", A::kInt, T | P, nullptr},
-        {kDitherOn, "DITHER_ON", A::kInt, 0, nullptr},
+        {kDitherOn, "DITHER_ON", A::kInt, P, nullptr},
         {kBlendOn, "BLEND_ON", A::kInt, P, nullptr},
         {kAlphaTestOn, "ALPHA_TEST_ON", A::kInt, P, nullptr},
         {kDepthTestOn, "DEPTH_TEST_ON", A::kInt, P, nullptr},
         {kStencilTestOn, "STENCIL_TEST_ON", A::kInt, P, nullptr},
         {kColorTestOn, "COLOR_TEST_ON", A::kInt, P, nullptr},
-        {kLogicOpOn, "LOGIC_OP_ON", A::kInt, 0, nullptr},
+        {kLogicOpOn, "LOGIC_OP_ON", A::kInt, P, nullptr},
         {kBoneSelect, "BONE_SELECT", A::kInt, 0, &E::CmdBoneSelect},
         {kBoneData, "BONE_DATA", A::kFloat, T, &E::CmdBoneData},
         {kPatchDiv, "PATCH_DIVISION", A::kInt, 0, nullptr},
@@ -137,6 +137,11 @@ struct CommandTableBuilder {
         {kBlendMode, "BLEND_MODE", A::kInt, P, nullptr},
         {kBlendFixA, "BLEND_FIX_A", A::kColor, P, nullptr},
         {kBlendFixB, "BLEND_FIX_B", A::kColor, P, nullptr},
+        {kDither0 + 0, "DITHER0", A::kInt, P, nullptr},
+        {kDither0 + 1, "DITHER1", A::kInt, P, nullptr},
+        {kDither0 + 2, "DITHER2", A::kInt, P, nullptr},
+        {kDither0 + 3, "DITHER3", A::kInt, P, nullptr},
+        {kLogicOp, "LOGIC_OP", A::kInt, P, nullptr},
         {kDepthMask, "DEPTH_MASK", A::kInt, P, nullptr},
         {kPixelMaskRgb, "PIXEL_MASK_RGB", A::kColor, P, nullptr},
         {kPixelMaskA, "PIXEL_MASK_ALPHA", A::kInt, P, nullptr},
@@ -179,7 +184,7 @@ struct CommandTableBuilder {
       t[kTsize0 + l] = {kLevel[2][l], A::kInt, T | S, nullptr};
     }
     for (uint8_t op : {kJump, kBjump, kCall, kRet, kEnd, kSignal, kFinish}) t[op].flags = kFlow;
-    for (uint8_t op : {kPrim, kBezier, kSpline, kClutLoad}) t[op].flags = kDraw;
+    for (uint8_t op : {kPrim, kBezier, kSpline, kBbox, kClutLoad}) t[op].flags = kDraw;
     return t;
   }
 };

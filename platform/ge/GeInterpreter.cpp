@@ -45,6 +45,7 @@ Engine::Engine() {
 void Engine::Reset() {
   ResetRegs(regs_);
   dirty_ = kDirtyAll;
+  boxOutside_ = false;
 }
 
 void Engine::SetRegs(const Regs& r) {
@@ -150,8 +151,34 @@ void Engine::CmdBase(uint32_t arg) { regs_.base = (arg & 0x0F0000) << 8; }
 void Engine::CmdVaddr(uint32_t arg) { regs_.vaddr = regs_.base | arg; }
 void Engine::CmdIaddr(uint32_t arg) { regs_.iaddr = regs_.base | arg; }
 void Engine::CmdJump(uint32_t arg) { pc_ = (regs_.base | arg) & ~3u; }
-// Bounding-box tests always pass here, so the branch is never taken.
-void Engine::CmdBjump(uint32_t) {}
+// Branches past what a failed bounding-box test has ruled out.
+void Engine::CmdBjump(uint32_t arg) {
+  if (boxOutside_) pc_ = (regs_.base | arg) & ~3u;
+}
+
+// Reads its vertices as a draw would (and steps past them), but only to
+// decide the branch of the BJUMP that follows.
+void Engine::CmdBbox(uint32_t arg) {
+  boxOutside_ = false;
+  uint32_t count = arg & 0xFFFF;
+  if (count == 0) return;
+  UpdateStates();
+  if (transform_.layout.posFmt == 0) return;
+  if (!ChargeVertices(count)) return;
+  DrawSource src;
+  if (!LocateDraw(count, src)) {
+    result_.end = RunEnd::kError;
+    stop_ = true;
+    return;
+  }
+  clipVerts_.resize(count);
+  ModelVertex m;
+  for (uint32_t i = 0; i < count; ++i) {
+    FetchVertex(transform_, src.v, src.Index(i), m);
+    TransformVertex(transform_, m, clipVerts_[i]);
+  }
+  boxOutside_ = BoxOutside(clip_, pixel_.x0, pixel_.y0, pixel_.x1, pixel_.y1, clipVerts_.data(), count);
+}
 
 void Engine::CmdCall(uint32_t arg) {
   if (depth_ >= kStackDepth) {

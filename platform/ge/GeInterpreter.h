@@ -120,6 +120,8 @@ class Engine {
   const RasterStats& stats() const { return stats_; }
   // The pixel state of the last draw, as folded for drawing.
   const PixelState& pixelState() const { return pixel_; }
+  // The last bounding-box test's answer: true when a BJUMP now branches.
+  bool boxOutside() const { return boxOutside_; }
   uint32_t signals() const { return signals_; }
 
  private:
@@ -133,6 +135,7 @@ class Engine {
 
   // Command handlers (the table names one per opcode that needs more than storing).
   void CmdJump(uint32_t arg);
+  void CmdBbox(uint32_t arg);
   void CmdBjump(uint32_t arg);
   void CmdCall(uint32_t arg);
   void CmdRet(uint32_t arg);
@@ -196,6 +199,7 @@ class Engine {
   int depth_ = 0;
   bool stop_ = false;
   bool afterSignal_ = false;
+  bool boxOutside_ = false;  // the last BBOX found its vertices out of view
   RunResult result_;
   uint32_t budget_ = 1u << 24;
   // About a hundred full-screen layers, far more than a frame draws.

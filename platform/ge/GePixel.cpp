@@ -51,7 +51,7 @@ void Simplify(PixelState& s) {
 // No test can reject a fragment and nothing but the colour is written: the
 // state of most full-screen layers and sprites.
 bool Plain(const PixelState& s) {
-  return (s.through || (s.zMin == 0 && s.zMax == 65535)) && !s.colorTest && !s.alphaTest && !s.stencilTest &&
+  return !s.logicOp && (s.through || (s.zMin == 0 && s.zMax == 65535)) && !s.colorTest && !s.alphaTest && !s.stencilTest &&
          !s.depthTest;
 }
 
@@ -116,6 +116,19 @@ bool BuildPixelState(const Regs& r, bool through, bool texture, PixelState& s) {
   s.texture = texture;
   s.separateSpecular = (r.cmd[kLightModel] & 1) && (r.cmd[kLightingOn] & 1) && !through;
   s.flat = !(r.cmd[kShade] & 1);
+  s.dither = (r.cmd[kDitherOn] & 1) && s.fbFormat != 3;
+  for (int row = 0; row < 4; ++row)
+    for (int col = 0; col < 4; ++col) {
+      // Four signed 4-bit entries a row, column 0 lowest.
+      int v = static_cast<int>((r.cmd[kDither0 + row] >> (4 * col)) & 15);
+      s.ditherAt[row][col] = static_cast<int8_t>(v >= 8 ? v - 16 : v);
+    }
+  s.logicOp = r.cmd[kLogicOpOn] & 1;
+  s.logicFunc = r.cmd[kLogicOp] & 15;
+  // The operation takes blending's place; copy is then what a fragment
+  // does with neither.
+  if (s.logicOp) s.blend = false;
+  if (s.logicOp && s.logicFunc == 3) s.logicOp = false;
   Simplify(s);
   s.path = Path(s);
   return fbRows > 0 && zbRows > 0;
@@ -148,6 +161,37 @@ namespace {
       return;
   }
   out[0] = out[1] = out[2] = k;
+}
+
+uint32_t LogicOp(uint8_t func, uint32_t s, uint32_t d) {
+  switch (func & 15) {
+    case 0: return 0;
+    case 1: return s & d;
+    case 2: return s & ~d;
+    case 4: return ~s & d;
+    case 5: return d;
+    case 6: return s ^ d;
+    case 7: return s | d;
+    case 8: return ~(s | d);
+    case 9: return ~(s ^ d);
+    case 10: return ~d;
+    case 11: return s | ~d;
+    case 12: return ~s;
+    case 13: return ~s | d;
+    case 14: return ~(s & d);
+    case 15: return 0xFFFFFFFFu;
+    default: return s;
+  }
+}
+
+// The channels of an ABGR colour moved by a signed offset, each held to 0..255.
+uint32_t Dithered(uint32_t rgb, int offset) {
+  uint32_t out = 0;
+  for (int i = 0; i < 3; ++i) {
+    int c = static_cast<int>((rgb >> (8 * i)) & 255) + offset;
+    out |= static_cast<uint32_t>(std::clamp(c, 0, 255)) << (8 * i);
+  }
+  return out;
 }
 
 int StencilOp(uint8_t op, int cur, int ref) {
@@ -220,7 +264,7 @@ void ClearPixel(const PixelState& s, uint8_t* row, int x, uint16_t* zp, int z, u
 // common factor pair (source alpha, one minus source alpha): the
 // per-primitive choices the per-pixel loop should not have to make.
 template <bool k8888, int kOp, bool kSrcAlpha>
-void Pixels(const PixelState& s, uint8_t* row, uint16_t* zrow, int x0, int n, const uint32_t* color,
+void Pixels(const PixelState& s, uint8_t* row, uint16_t* zrow, int x0, int y, int n, const uint32_t* color,
             const uint16_t* zs) {
   for (int j = 0; j < n; ++j) {
     int x = x0 + j, z = zs[j];
@@ -285,6 +329,11 @@ void Pixels(const PixelState& s, uint8_t* row, uint16_t* zrow, int x0, int n, co
       }
       rgb = static_cast<uint32_t>(out[0]) | out[1] << 8 | out[2] << 16;
     }
+    // Dithering then the logic operation: both work on the colour channels
+    // only, and on a 16-bit target the bitwise result of the 8-bit channels
+    // keeps in its top bits what the stored bits would give.
+    if (s.dither) rgb = Dithered(rgb, s.ditherAt[y & 3][x & 3]);
+    if (s.logicOp) rgb = LogicOp(s.logicFunc, rgb, dst) & 0xFFFFFF;
     uint32_t src = rgb | static_cast<uint32_t>(newStencil & 255) << 24;
     Write<k8888>(s, row, x, (dst & ~s.writeMask) | (src & s.writeMask));
   }
@@ -329,7 +378,7 @@ void PlainPixels(const PixelState& s, uint8_t* row, int x0, int n, const uint32_
   }
 }
 
-using PixelsFn = void (*)(const PixelState&, uint8_t*, uint16_t*, int, int, const uint32_t*, const uint16_t*);
+using PixelsFn = void (*)(const PixelState&, uint8_t*, uint16_t*, int, int, int, const uint32_t*, const uint16_t*);
 
 template <bool k8888>
 constexpr PixelsFn kByOp[9] = {Pixels<k8888, -1, false>, Pixels<k8888, 0, false>, Pixels<k8888, 1, false>,
@@ -351,11 +400,11 @@ void Span(const PixelState& s, int x, int y, int n, const uint32_t* color, const
       if (k8888) return PlainPixels<true>(s, row, x, n, color);
       break;
     case PixelPath::kSrcAlpha:
-      return Pixels<k8888, 0, true>(s, row, zrow, x, n, color, z);
+      return Pixels<k8888, 0, true>(s, row, zrow, x, y, n, color, z);
     case PixelPath::kGeneral:
       break;
   }
-  kByOp<k8888>[s.blend ? s.blendOp + 1 : 0](s, row, zrow, x, n, color, z);
+  kByOp<k8888>[s.blend ? s.blendOp + 1 : 0](s, row, zrow, x, y, n, color, z);
 }
 
 }  // namespace

@@ -43,6 +43,15 @@ struct PixelState {
   uint8_t srcFactor = 0, dstFactor = 0, blendOp = 0;
   int fixA[3] = {0, 0, 0}, fixB[3] = {0, 0, 0};
   uint32_t writeMask = 0xFFFFFFFF;  // ABGR bits that may be written
+  // Ordered dithering before a 16-bit target keeps its bits: the offset
+  // added to each colour channel at (x & 3, y & 3).
+  bool dither = false;
+  int8_t ditherAt[4][4] = {};
+  // A logic operation in place of blending: 0 clear, 1 and, 2 and reverse,
+  // 3 copy, 4 and inverted, 5 no-op, 6 xor, 7 or, 8 nor, 9 equivalent,
+  // 10 invert, 11 or reverse, 12 copy inverted, 13 or inverted, 14 nand, 15 set.
+  bool logicOp = false;
+  uint8_t logicFunc = 3;
   bool fog = false;
   int fogColor[3] = {0, 0, 0};
   bool texture = false;

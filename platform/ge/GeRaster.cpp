@@ -9,7 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <optional>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 namespace ge {
@@ -301,6 +302,7 @@ class CopyRows {
   int cs_[kMaxRow][4];
   uint16_t z_[kMaxRow];
 };
+static_assert(std::is_trivially_destructible_v<CopyRows>, "a sprite drops its row copier without destroying it");
 
 }  // namespace
 
@@ -518,10 +520,24 @@ void DrawSprite(const RasterContext& rc, const ScreenVertex& a, const ScreenVert
     ClearSprite(rc, f, minX, maxX, minY, maxY);
     return;
   }
-  std::optional<CopyRows> copy;
-  if (ps.texture && !ps.fog && !ps.separateSpecular && maxX - minX < kMaxRow)
-    copy.emplace(rc, ChooseLevel(*rc.sample, lod), f, ua, xa, dudx, minX, maxX);
   SpanShader sh(rc, lod);
+  if (!ps.texture && std::all_of(f.attr, f.attr + kSlots, [](float v) { return std::isfinite(v); })) {
+    // Without a texture nothing changes across the rectangle: its rows are
+    // runs of flat planes (the same values per pixel as the loop below).
+    const float flat[kSlots] = {};
+    SpanRun runs[kMaxRows];
+    const int n = maxX - minX + 1;
+    int count = 0;
+    for (int y = minY; y <= maxY; ++y) runs[count++] = {minX, y, n};
+    sh.Runs({f.attr, flat, flat, minX, minY, runs, count, static_cast<uint64_t>(n) * static_cast<uint64_t>(count)});
+    return;
+  }
+  // Built in place only when used: an empty optional of it cost a clear of
+  // its buffers per sprite.
+  alignas(CopyRows) unsigned char copyBytes[sizeof(CopyRows)];
+  CopyRows* copy = nullptr;
+  if (ps.texture && !ps.fog && !ps.separateSpecular && maxX - minX < kMaxRow)
+    copy = new (copyBytes) CopyRows(rc, ChooseLevel(*rc.sample, lod), f, ua, xa, dudx, minX, maxX);
   for (int y = minY; y <= maxY; ++y) {
     f.attr[2] = va + (y + 0.5f - ya) * dvdy;
     if (copy && copy->Row(y, f.attr[2])) continue;
@@ -542,6 +558,9 @@ void DrawLine(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex
   if (steps == 0) return;
   rc.stats->visited += static_cast<uint64_t>(steps);
   SpanShader sh(rc, 0.0f);
+  // Pixels that follow each other along a row are shaded as one run.
+  int nextX = 0, rowY = 0;
+  bool open = false;
   for (int i = 0; i < steps; ++i) {
     float t = static_cast<float>(i) / steps;
     Fragment f;
@@ -553,8 +572,17 @@ void DrawLine(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex
     f.attr[kZ] = a.z + (b.z - a.z) * t;
     int x = ToInt(std::floor(a.x + dxl * t + 0.5f), -8192, 8192),
         y = ToInt(std::floor(a.y + dyl * t + 0.5f), -8192, 8192);
-    if (x >= ps.x0 && x <= ps.x1 && y >= ps.y0 && y <= ps.y1) ShadeOne(sh, x, y, f);
+    if (x >= ps.x0 && x <= ps.x1 && y >= ps.y0 && y <= ps.y1) {
+      if (!open || y != rowY || x != nextX) {
+        sh.Flush();
+        sh.Begin(x, y);
+        rowY = y, open = true;
+      }
+      sh.Add(f);
+      nextX = x + 1;
+    }
   }
+  sh.Flush();
 }
 
 void DrawPoint(const RasterContext& rc, const ScreenVertex& v) {

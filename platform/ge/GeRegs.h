@@ -35,7 +35,7 @@ enum Op : uint8_t {
   kTexSlope = 0xD0, kPsm = 0xD2, kClearMode = 0xD3, kScissor0 = 0xD4, kScissor1 = 0xD5,
   kDepthMin = 0xD6, kDepthMax = 0xD7, kColorTest = 0xD8, kColorRef = 0xD9, kColorMask = 0xDA,
   kAlphaTest = 0xDB, kStencilTest = 0xDC, kStencilOp = 0xDD, kDepthFunc = 0xDE,
-  kBlendMode = 0xDF, kBlendFixA = 0xE0, kBlendFixB = 0xE1, kDepthMask = 0xE7,
+  kBlendMode = 0xDF, kBlendFixA = 0xE0, kBlendFixB = 0xE1, kDither0 = 0xE2, kLogicOp = 0xE6, kDepthMask = 0xE7,
   kPixelMaskRgb = 0xE8, kPixelMaskA = 0xE9,
 };
 

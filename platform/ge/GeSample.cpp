@@ -49,9 +49,9 @@ GE_HARDWARE_READ uint32_t FetchTexel(const SampleState& s, const TexLevel& l, ui
     }
     case 4: {
       uint8_t b = d[TexelOffset<kSwizzled>(l, x >> 1, y)];
-      return ClutLookup(s, (x & 1) ? b >> 4 : b & 15);
+      return s.palette[(x & 1) ? b >> 4 : b & 15];
     }
-    case 5: return ClutLookup(s, d[TexelOffset<kSwizzled>(l, x, y)]);
+    case 5: return s.palette[d[TexelOffset<kSwizzled>(l, x, y)]];
     case 6: {
       uint16_t h;
       std::memcpy(&h, d + TexelOffset<kSwizzled>(l, x * 2, y), 2);
@@ -179,6 +179,19 @@ constexpr RowFetcher kRowByFormat[8] = {FetchRowOf<0, kSwizzled>, FetchRowOf<1, 
                                         FetchRowOf<3, kSwizzled>, FetchRowOf<4, kSwizzled>, FetchRowOf<5, kSwizzled>,
                                         FetchRowOf<6, kSwizzled>, FetchRowOf<7, kSwizzled>};
 
+// A palette load or mode change marks the sampler dirty, often with the same
+// palette again: it is decoded only when what it decodes from differs.
+void DecodePalette(SampleState& s) {
+  const uint8_t mode[4] = {s.clutFmt, s.clutShift, s.clutMask, s.clutStart};
+  if (s.paletteValid && std::memcmp(mode, s.paletteMode, sizeof mode) == 0 &&
+      std::memcmp(s.clut, s.paletteSource, sizeof s.paletteSource) == 0)
+    return;
+  for (uint32_t i = 0; i < 256; ++i) s.palette[i] = ClutLookup(s, i);
+  std::memcpy(s.paletteMode, mode, sizeof mode);
+  std::memcpy(s.paletteSource, s.clut, sizeof s.paletteSource);
+  s.paletteValid = true;
+}
+
 }  // namespace
 
 bool BuildSampleState(const Regs& r, SampleState& s) {
@@ -205,6 +218,7 @@ bool BuildSampleState(const Regs& r, SampleState& s) {
   s.doubleColor = (tf >> 16) & 1;
   for (int i = 0; i < 3; ++i) s.env[i] = (r.cmd[kTexEnv] >> (8 * i)) & 255;
   if (!s.on) return true;
+  if (s.format == 4 || s.format == 5) DecodePalette(s);
   uint32_t bits = kBitsPerTexel[s.format];
   float w0 = 1, h0 = 1;
   for (int l = 0; l < s.levels; ++l) {

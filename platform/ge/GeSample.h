@@ -35,6 +35,12 @@ struct SampleState {
   uint8_t func = 0;  // 0 modulate, 1 decal, 2 blend, 3 replace, 4 add
   bool useAlpha = false, doubleColor = false;
   int env[3] = {0, 0, 0};
+  // The 4- and 8-bit formats' colours by texel value, decoded once per
+  // palette and mode rather than four times per filtered sample.
+  uint32_t palette[256] = {};
+  bool paletteValid = false;
+  uint8_t paletteMode[4] = {};
+  uint8_t paletteSource[1024] = {};
 };
 
 // Fills the sampler from the registers; false (with texturing off) when a

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/GuestMemory.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -96,13 +98,17 @@ bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc,
                     FusedSpan& f) {
   if (ActiveSpanPath() == SpanPath::kScalar) return false;
   if (ps.clearMode || specular || feedback || ps.fbFormat != 3) return false;
-  if (ps.colorTest || ps.stencilTest) return false;
+  if (ps.colorTest || ps.stencilTest || ps.logicOp) return false;
   bool srcAlpha = SourceAlphaBlend(ps);
-  if (ps.blend && !srcAlpha) return false;
-  if (tex && (ss.format != 3 || ss.swizzled || (ss.func != 0 && ss.func != 3))) return false;
+  const bool addFixed = ps.blend && (ps.blendOp == 0 || ps.blendOp >= 6) && ps.srcFactor == 2 && ps.dstFactor >= 10;
+  if (ps.blend && !srcAlpha && !addFixed) return false;
+  if (tex && (ss.swizzled || (ss.func != 0 && ss.func != 3))) return false;
+  if (tex && ss.format != 3 && !(ss.format == 5 && ss.paletteValid)) return false;
   f.fb = ps.fb, f.zb = ps.zb, f.fbStride = ps.fbStride, f.zbStride = ps.zbStride;
   f.through = ps.through, f.depthTest = ps.depthTest, f.depthWrite = ps.depthWrite, f.zFunc = ps.zFunc;
   f.zMin = ps.zMin, f.zMax = ps.zMax, f.srcAlpha = srcAlpha, f.writeMask = ps.writeMask;
+  f.addFixed = addFixed;
+  for (int i = 0; i < 3; ++i) f.fixB[i] = ps.fixB[i];
   f.fog = ps.fog;
   f.alphaTest = ps.alphaTest, f.atFunc = ps.atFunc & 7, f.atRef = ps.atRef & ps.atMask, f.atMask = ps.atMask;
   for (int i = 0; i < 3; ++i) f.fogColor[i] = static_cast<float>(ps.fogColor[i]);
@@ -113,6 +119,13 @@ bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc,
     f.useAlpha = ss.useAlpha, f.doubleColor = ss.doubleColor, f.func = ss.func;
     f.data = l.data, f.bytes = l.bytes, f.pitch = l.pitch, f.w = l.w, f.h = l.h, f.scaleU = l.scaleU,
     f.scaleV = l.scaleV;
+    f.palette = nullptr, f.texelShift = 2;
+    if (ss.format == 5) {
+      // Indexed texels are read four bytes at a time: the three bytes past
+      // the farthest texel must be guest memory too.
+      if (!guest::IsValid(l.addr, (l.h - 1) * l.pitch + l.w + 3)) return false;
+      f.palette = reinterpret_cast<const uint8_t*>(ss.palette), f.texelShift = 0;
+    }
   }
   return true;
 }

@@ -26,6 +26,9 @@ struct FusedSpan {
   uint8_t* zb = nullptr;
   uint32_t fbStride = 0, zbStride = 0;
   bool through = false, depthTest = false, depthWrite = false, srcAlpha = false, fog = false;
+  // Added blending: the source by its alpha plus the target by a fixed colour.
+  bool addFixed = false;
+  int32_t fixB[3] = {0, 0, 0};
   uint8_t zFunc = 0;
   uint16_t zMin = 0, zMax = 65535;
   uint32_t writeMask = 0xFFFFFFFF;
@@ -36,6 +39,9 @@ struct FusedSpan {
   bool useAlpha = false, doubleColor = false;
   uint8_t func = 0;
   const uint8_t* data = nullptr;
+  // 8-bit indexed texels: their colours by index (else the texels are 8888).
+  const uint8_t* palette = nullptr;
+  int texelShift = 2;  // log2 of a texel's bytes
   uint32_t pitch = 0, w = 1, h = 1, bytes = 0;
   float scaleU = 1, scaleV = 1;
 };

@@ -17,7 +17,7 @@
 #include "tests/common/RecordingDiscWorld.h"
 #include "field/CTHitObj.h"
 #include "field/CTMoonDisc.h"
-#include "field/WorldHostStandIn.h"
+#include "tests/common/WorldHostStandIn.h"
 #include "graphics/CMGimMemMngPsp.h"
 #include "graphics/CMPictureList.h"
 #include "graphics/CMTexRegistry.h"

@@ -418,7 +418,7 @@ TEST_F(Fixture, HpGaugeFollowsTheActorAndDiesWhenRemoved) {
   EXPECT_EQ(g_particles[0].textureSet, 0);
   EXPECT_EQ(g_particles[0].follow, &a.position);
   EXPECT_EQ(g_particles[0].followAlpha, &a.alpha);
-  EXPECT_EQ(g_particles[0].subject, &s);
+  EXPECT_EQ(g_particles[0].owner, &s);
   EXPECT_EQ(a.hpGauge.Get(), g_gauge);
   a.CreateHpGauge();  // one at a time
   EXPECT_EQ(g_particles.size(), 1u);

@@ -2,6 +2,7 @@
 // sets, for the tests of the sound manager's callers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -66,8 +67,9 @@ class CMSoundMngFake final : public CMSoundMngDouble {
   void StopAllSe() override {
     if (log) log->Add("StopAllSe()");
   }
-  int32_t PlaySe3D(int32_t id, int32_t, float, float, float) override {
+  int32_t PlaySe3D(int32_t id, int32_t, float x, float y, float z) override {
     se3dIds.push_back(id);
+    se3dAt.push_back({x, y, z});
     return -1;
   }
   void StartMusicFade(int32_t frames, float target) override {
@@ -87,6 +89,7 @@ class CMSoundMngFake final : public CMSoundMngDouble {
   uint32_t seCount = 0;
   std::vector<int32_t> seIds;    // every effect played, in order
   std::vector<int32_t> se3dIds;  // every effect played at a point, in order
+  std::vector<std::array<float, 3>> se3dAt;  // and its point
   bool voiceFrameMarked = false;
   int32_t lipSync = 0;
   int32_t preloadResult = 0;

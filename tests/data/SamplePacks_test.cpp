@@ -23,6 +23,7 @@
 #include "platform/ge/GeImage.h"
 #include "tests/common/RunCommand.h"
 #include "tests/common/SamplePack.h"
+#include "tests/vtg/NearestRay.h"
 #include "vtg/VtgChunk.h"
 #include "vtg/VtgCollide.h"
 #include "vtg/VtgModel.h"
@@ -135,34 +136,8 @@ TEST(SamplePacks, MapZeroHoldsItsBirdAndItsSpawnTable) {
   for (int i = 2; i < 128; ++i) EXPECT_EQ(table[16 + 48 * i + 0x18] & 0x80, 0) << "record " << i << " unused";
 }
 
-struct Nearest {
-  float t = INFINITY;
-  std::string name;
-};
-
-int Keep(VtgCollisionQuery* q, uint32_t, const VtgCollisionTriangle*, const VtgVector*, const VtgVector*,
-         const VtgVector* b) {
-  auto* n = static_cast<Nearest*>(q->user);
-  if (b->w < n->t) {
-    uint32_t attribute;
-    std::memcpy(&attribute, q->currentShape->data + kVtgShapeAttribute, 4);
-    n->t = b->w;
-    n->name = VtgCollision__GetName(q->collision, attribute);
-  }
-  return 1;
-}
-
-Nearest Ray(const VtgCollision* c, VtgVector o, VtgVector d) {
-  Nearest n;
-  VtgCollisionQuery q;
-  q.collision = c;
-  q.hit = Keep;
-  q.user = &n;
-  q.testAll = 1;
-  const VtgVector shape[2] = {o, d};
-  VtgCollide__QueryRay(&q, shape, VtgMath__GetIdentityMatrix());
-  return n;
-}
+using vtgtest::Nearest;
+using vtgtest::Ray;
 
 TEST(SamplePacks, FromEntryZeroTheExitLiesAheadOverOpenFloor) {
   const Pack map("m000.lzs");

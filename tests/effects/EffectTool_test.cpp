@@ -13,11 +13,7 @@
 namespace {
 
 std::vector<std::string> Lines(const std::string& text, const std::string& start) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(start, 0) == 0) out.push_back(line);
-  return out;
+  return testutil::LinesStarting(text, start);
 }
 
 void Put16(std::string* b, uint32_t v) { b->push_back(char(v)), b->push_back(char(v >> 8)); }

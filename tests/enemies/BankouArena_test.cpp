@@ -56,16 +56,16 @@ struct MaterialModel {
 };
 
 // The settings the boss hands the field, in order.
-struct SceneStage final : BankouStage {
-  std::vector<std::string> calls;
+struct SceneStage final : BankouStageDouble {
+  std::vector<std::string> settings;
   VtgModelFile* arena = nullptr;
   enemies_test::PointObj prop;
   std::vector<CTObj*> removed;
   float filterLevel = 0;
   bool reach = false;
   bool BattleCheck() override { return true; }  // the boss camera set up already
-  void Note(const char* what, float v) { calls.push_back(std::string(what) + "(" + std::to_string(v) + ")"); }
-  void ForceFilterPass() override { calls.push_back("pass"); }
+  void Note(const char* what, float v) { settings.push_back(std::string(what) + "(" + std::to_string(v) + ")"); }
+  void ForceFilterPass() override { settings.push_back("pass"); }
   void SetScreenFilter(float target, float, int32_t kind) override {
     Note("filter", target);
     Note("kind", float(kind));
@@ -85,7 +85,7 @@ struct SceneStage final : BankouStage {
   }
   void RemoveSwordProp(CTObj* p) override { removed.push_back(p); }
   bool Saw(const std::string& call) const {
-    for (const std::string& c : calls)
+    for (const std::string& c : settings)
       if (c == call) return true;
     return false;
   }
@@ -186,25 +186,25 @@ TEST_F(BankouArena, TheScenesHandTheFieldTheirFilterAndTheArena) {
   ASSERT_EQ(boss->m_nStep, 4);
   const std::vector<std::string> want = {
       "pass", "key(-1.390000)", "pass", "filter(120.000000)", "kind(4.000000)", "ambient(1.000000)"};
-  ASSERT_GE(scene.calls.size(), want.size());
+  ASSERT_GE(scene.settings.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
     size_t at = 0;
-    while (at < scene.calls.size() && scene.calls[at] != want[i]) ++at;
-    EXPECT_LT(at, scene.calls.size()) << want[i];
+    while (at < scene.settings.size() && scene.settings[at] != want[i]) ++at;
+    EXPECT_LT(at, scene.settings.size()) << want[i];
   }
   // The arena shown, then the light back and the ambient dimmed.
   size_t arena = 0;
-  while (arena < scene.calls.size() && scene.calls[arena] != "arena(1.000000)") ++arena;
-  ASSERT_LT(arena + 2, scene.calls.size());
-  EXPECT_EQ(scene.calls[arena + 1], "lights(1.000000)");
-  EXPECT_EQ(scene.calls[arena + 2], "ambient(0.100000)");
+  while (arena < scene.settings.size() && scene.settings[arena] != "arena(1.000000)") ++arena;
+  ASSERT_LT(arena + 2, scene.settings.size());
+  EXPECT_EQ(scene.settings[arena + 1], "lights(1.000000)");
+  EXPECT_EQ(scene.settings[arena + 2], "ambient(0.100000)");
 
   // The element scene sets its filter's parameter and forces the pass too.
-  scene.calls.clear();
+  scene.settings.clear();
   boss->state = CTBossBankou::kElementScene;
   boss->m_nStep = 0;
   Step();
-  EXPECT_EQ(scene.calls[0], "pass");
+  EXPECT_EQ(scene.settings[0], "pass");
   EXPECT_TRUE(scene.Saw("parameter(138.000000)"));
   EXPECT_FALSE(scene.Saw("arena(1.000000)"));
 }

@@ -15,6 +15,7 @@
 #include "graphics/CTMotionPlayer.h"
 #include "iface/CMEventFlags.h"
 #include "rules/CTCharStatus.h"
+#include "tests/common/BankouStageDouble.h"
 #include "tests/common/EventFlagsDouble.h"
 #include "vtg/VtgMotion.h"
 
@@ -25,7 +26,7 @@ struct BankouFlags final : CMEventFlagsDouble {
   bool Test(int32_t n) override { return n == 395 && start; }
 };
 
-struct RecordingStage final : enemies::BankouStage {
+struct RecordingStage final : BankouStageDouble {
   bool alive = true, battle = false, reach = false, playerEnded = false;
   float filterLevel = 0;
   int reachPrompts = 0, swordProps = 0, removedProps = 0, pillars = 0, idles = 0;

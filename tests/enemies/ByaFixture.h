@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GnbFixture.h"
+#include "KindModelFixture.h"
 #include "core/Random.h"
 #include "enemies/bosses/CTBossBya.h"
 #include "iface/COFieldProc.h"
@@ -19,38 +20,23 @@ namespace enemies_test {
 
 using enemies::CTBossBya;
 
-struct ByaModel {
-  ByaModel() {
-    const std::vector<std::string> nodes{"Bip02",        "Bip02 Spine1", "Bip02 Neck",   "Bip02 Head",
-                                         "Bip02 L Toe0", "Bip02 R Toe0", "Bip02 L Hand", "Bip02 R Hand"};
-    writers::ModelDesc d;
-    for (size_t i = 0; i < nodes.size(); ++i)
-      d.nodes.push_back({nodes[i], int16_t(i == 0 ? -1 : 0), writers::Translation(0, -10, -float(i)), {}});
-    d.materials = {{"body", {writers::LayerDesc{}}}, {"mane", {writers::LayerDesc{}, writers::LayerDesc{}}}};
-    std::vector<writers::PackageEntry> entries{{writers::kPackModel, "bya_01.vtr", writers::WriteModel(d), {}}};
-    for (int m = 0; m < 30; ++m) {
-      writers::EvalMotionDesc md;
-      md.flags = kVtgMotionNoControls;
-      md.length = 0.5f;
-      for (const std::string& n : nodes) {
-        writers::MotionKey a, b;
-        b.time = md.length;
-        md.tracks.push_back({n, {a, b}});
-      }
-      char name[32];
-      std::snprintf(name, sizeof name, "bya%03d.vtm", m);
-      entries.push_back({writers::kPackMotion, name, writers::WriteEvalMotion(md), {}});
-    }
-    bytes = writers::WritePackage(entries);
-    data.reset(new uint8_t[bytes.size()]);
-    std::memcpy(data.get(), bytes.data(), bytes.size());
-    package = std::make_unique<CMPackage>(data.get(), uint32_t(bytes.size()), nullptr, 1);
-    model = static_cast<VtgModelFile*>(CMPackage::FindData(package.get(), "bya_01.vtr"));
-  }
-  std::vector<uint8_t> bytes;
-  std::unique_ptr<uint8_t[]> data;
-  std::unique_ptr<CMPackage> package;
-  VtgModelFile* model = nullptr;
+inline const std::vector<std::string>& ByaNodes() {
+  static const std::vector<std::string> nodes{"Bip02",        "Bip02 Spine1", "Bip02 Neck",   "Bip02 Head",
+                                              "Bip02 L Toe0", "Bip02 R Toe0", "Bip02 L Hand", "Bip02 R Hand"};
+  return nodes;
+}
+
+inline writers::ModelDesc ByaSkeleton() {
+  writers::ModelDesc d;
+  const std::vector<std::string>& nodes = ByaNodes();
+  for (size_t i = 0; i < nodes.size(); ++i)
+    d.nodes.push_back({nodes[i], int16_t(i == 0 ? -1 : 0), writers::Translation(0, -10, -float(i)), {}});
+  d.materials = {{"body", {writers::LayerDesc{}}}, {"mane", {writers::LayerDesc{}, writers::LayerDesc{}}}};
+  return d;
+}
+
+struct ByaModel : KindModel {
+  ByaModel() : KindModel("bya_01.vtr", ByaSkeleton(), ByaNodes(), "bya", 30, 0.5f) {}
 };
 
 // A field whose map is a wall across z = wallZ (when set); it keeps the mask

@@ -22,6 +22,7 @@
 #include "rules/CTCharStatus.h"
 #include "tests/common/EnemyWorldDouble.h"
 #include "tests/common/SamplePack.h"
+#include "tests/enemies/RenderWorld.h"
 #include "tests/vtg/VtgDrawFixture.h"
 #include "tools/writers/PackageWriter.h"
 #include "vtg/VtgModel.h"
@@ -33,37 +34,14 @@ namespace {
 
 using namespace enemies;
 
-struct World final : CMEnemyWorldDouble {
-  CMPackage* chain = nullptr;
-  const VtgVector* PlayerPosition() override { return nullptr; }
-  float PlayerFacingYawFrom(const VtgVector&) override { return 0; }
-  int32_t CountLiveEnemies(int32_t, int32_t) override { return 0; }
-  void MakeChest(const VtgVector&, float, uint16_t, uint16_t) override {}
-  void MakeBarrier(const VtgVector&, const VtgVector&, uint16_t) override {}
-  CMPackage* PackageChain() override { return chain; }
-  void LoadPackage(const char*) override {}
-  void AdoptEnemy(CTObj*, bool) override {}
-};
+using World = enemies_test::RenderWorld;
+using enemies_test::Tint;
+using enemies_test::TintOf;
 
 // Colour tables of one colour each, as 768 bytes of (r, g, b).
 std::vector<uint8_t> Flat(uint8_t r, uint8_t g, uint8_t b) {
   std::vector<uint8_t> t;
   for (int i = 0; i < 256; ++i) t.insert(t.end(), {r, g, b});
-  return t;
-}
-
-// Red and green channel sums of the drawn pixels in columns [x0, x1).
-struct Tint {
-  uint64_t red = 0, blue = 0, drawn = 0;
-};
-Tint TintOf(const ge::Image& img, uint32_t x0, uint32_t x1) {
-  Tint t;
-  for (uint32_t y = 0; y < 272; ++y)
-    for (uint32_t x = x0; x < x1; ++x) {
-      const uint8_t* p = &img.rgba[(y * 480 + x) * 4];
-      if (p[0] == 0x20 && p[1] == 0x20 && p[2] == 0x30) continue;
-      t.red += p[0], t.blue += p[2], ++t.drawn;
-    }
   return t;
 }
 

@@ -10,6 +10,7 @@
 
 #include "KindFieldDouble.h"
 #include "KindModelFixture.h"
+#include "enemies/EnemyBindings.h"
 #include "enemies/KindCommon.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CTMotionPlayer.h"
@@ -137,6 +138,23 @@ TEST_F(Kyo, BlowsLandOnTheMeshThatFollowsTheModel) {
   EXPECT_EQ(f.hits.partners[0].first, e->m_pMoveSphere);
   EXPECT_EQ(f.hits.partners[0].second, e->m_pHitObj) << "its own moves ignore its mesh";
   EXPECT_FLOAT_EQ(KindHits::S(e->m_pMoveSphere)->radius, 10.0f);
+}
+
+// A striking particle of the machine's own (its energy ball) becomes the
+// partner of the machine's hit record, so the machine's strikes pass it by;
+// an owner that is no live large enemy leaves every record alone.
+TEST_F(Kyo, ItsOwnProjectileIsLeftOutOfItsStrikes) {
+  f.hits.partners.clear();
+  int ball = 0;
+  AreaAttacker* attacker = enemies::GetEnemyAreaAttacker();
+  attacker->ExcludeRecord(e.get(), &ball);
+  ASSERT_EQ(f.hits.partners.size(), 1u);
+  EXPECT_EQ(f.hits.partners[0].first, e->m_pHitObj);
+  EXPECT_EQ(f.hits.partners[0].second, &ball);
+  int notAnEnemy = 0;
+  attacker->ExcludeRecord(&notAnEnemy, &ball);
+  attacker->ExcludeRecord(nullptr, &ball);
+  EXPECT_EQ(f.hits.partners.size(), 1u);
 }
 
 TEST_F(Kyo, ALaunchWaitsForTheMachineToComeToRest) {

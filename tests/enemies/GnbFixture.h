@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "KindFieldDouble.h"
+#include "KindModelFixture.h"
 #include "core/Random.h"
 #include "enemies/EnemyFactory.h"
 #include "enemies/KindCommon.h"
@@ -41,38 +42,14 @@ inline std::vector<std::string> GnbNodes() {
 inline constexpr float kFlinchTurn = 0.6f;  // motion 31 turns every track this far about x
 inline constexpr float kRootTurn = 0.9f;    // motion 37 turns the root this far about z
 
-struct GnbModel {
-  explicit GnbModel(const std::vector<std::string>& nodes = GnbNodes()) {
-    writers::ModelDesc d;
-    for (size_t i = 0; i < nodes.size(); ++i)
-      d.nodes.push_back({nodes[i], int16_t(i == 0 ? -1 : 0), writers::Translation(float(i), 0, 0), {}});
-    std::vector<writers::PackageEntry> entries{{writers::kPackModel, "gnb_00.vtr", writers::WriteModel(d), {}}};
-    for (int m = 0; m < 40; ++m) {
-      writers::EvalMotionDesc md;
-      md.flags = kVtgMotionNoControls;
-      md.length = 0.5f;
-      for (const std::string& n : nodes) {
-        writers::MotionKey a, b;
-        b.time = md.length;
-        if (m == 31) b.r = {std::sin(kFlinchTurn / 2), 0, 0, std::cos(kFlinchTurn / 2)};
-        if (m == 37 && n == "Bip01_smplf3") b.r = {0, 0, std::sin(kRootTurn / 2), std::cos(kRootTurn / 2)};
-        if ((m == 29 || m == 25) && n == "Bip01_smplf3") b.t = {30, 0, 0, 1};
-        md.tracks.push_back({n, {a, b}});
-      }
-      char name[32];
-      std::snprintf(name, sizeof name, "gnb%03d.vtm", m);
-      entries.push_back({writers::kPackMotion, name, writers::WriteEvalMotion(md), {}});
-    }
-    bytes = writers::WritePackage(entries);
-    data.reset(new uint8_t[bytes.size()]);
-    std::memcpy(data.get(), bytes.data(), bytes.size());
-    package = std::make_unique<CMPackage>(data.get(), uint32_t(bytes.size()), nullptr, 1);
-    model = static_cast<VtgModelFile*>(CMPackage::FindData(package.get(), "gnb_00.vtr"));
-  }
-  std::vector<uint8_t> bytes;
-  std::unique_ptr<uint8_t[]> data;
-  std::unique_ptr<CMPackage> package;
-  VtgModelFile* model = nullptr;
+struct GnbModel : KindModel {
+  explicit GnbModel(const std::vector<std::string>& nodes = GnbNodes())
+      : KindModel("gnb_00.vtr", NodeChain(nodes, 1, 0, 0), nodes, "gnb", 40, 0.5f,
+                  [](int m, const std::string& n, writers::MotionKey* b) {
+                    if (m == 31) b->r = {std::sin(kFlinchTurn / 2), 0, 0, std::cos(kFlinchTurn / 2)};
+                    if (m == 37 && n == "Bip01_smplf3") b->r = {0, 0, std::sin(kRootTurn / 2), std::cos(kRootTurn / 2)};
+                    if ((m == 29 || m == 25) && n == "Bip01_smplf3") b->t = {30, 0, 0, 1};
+                  }) {}
 };
 
 struct FightFlags final : CMEventFlagsDouble {

@@ -165,13 +165,13 @@ struct KindSound final : CMSoundMngDouble {
     played.push_back(id);
     return nextHandle++;
   }
-  void SetSe3DPosition(int32_t, int32_t, float, float, float) override {}
+  void SetSe3DPosition(int32_t h, int32_t, float, float, float) override { moved.push_back(h); }
   int Count(int32_t id) const {
     int n = 0;
     for (int32_t p : played) n += p == id;
     return n;
   }
-  std::vector<int32_t> played, stopped;
+  std::vector<int32_t> played, stopped, moved;
   int32_t nextHandle = 100;
 };
 

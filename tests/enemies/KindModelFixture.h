@@ -1,10 +1,11 @@
 // A kind's model and numbered motions in one package in guest memory: the
-// nodes are a chain under the first one, every motion moves no node and
-// lasts the given length (a motion of length L runs L x 120 frames at speed
-// 1).
+// nodes hang under the first one, every motion lasts the given length (a
+// motion of length L runs L x 120 frames at speed 1) and moves no node
+// unless a shape sets a node's end key.
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,12 +20,25 @@
 
 namespace enemies_test {
 
+// Sets the end key of a node in a motion; both keys start at rest.
+using MotionShape = std::function<void(int motion, const std::string& node, writers::MotionKey* end)>;
+
+// The nodes under the first one, node i at i steps from the origin.
+inline writers::ModelDesc NodeChain(const std::vector<std::string>& nodes, float dx, float dy, float dz) {
+  writers::ModelDesc d;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const float k = float(i);
+    d.nodes.push_back({nodes[i], int16_t(i == 0 ? -1 : 0), writers::Translation(dx * k, dy * k, dz * k), {}});
+  }
+  return d;
+}
+
 struct KindModel {
   KindModel(const char* modelName, const std::vector<std::string>& nodes, const char* prefix, int motions,
-            float length = 0.5f) {
-    writers::ModelDesc d;
-    for (size_t i = 0; i < nodes.size(); ++i)
-      d.nodes.push_back({nodes[i], int16_t(i == 0 ? -1 : 0), writers::Translation(0, 0, float(i)), {}});
+            float length = 0.5f)
+      : KindModel(modelName, NodeChain(nodes, 0, 0, 1), nodes, prefix, motions, length) {}
+  KindModel(const char* modelName, const writers::ModelDesc& d, const std::vector<std::string>& nodes,
+            const char* prefix, int motions, float length, const MotionShape& shape = {}) {
     std::vector<writers::PackageEntry> entries{{writers::kPackModel, modelName, writers::WriteModel(d), {}}};
     for (int m = 0; m < motions; ++m) {
       writers::EvalMotionDesc md;
@@ -33,6 +47,7 @@ struct KindModel {
       for (const std::string& n : nodes) {
         writers::MotionKey a, b;
         b.time = length;
+        if (shape) shape(m, n, &b);
         md.tracks.push_back({n, {a, b}});
       }
       char name[32];

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "EnemyWorldDouble.h"
+#include "KindFieldDouble.h"
 #include "enemies/CTLargeEnemy.h"
 #include "iface/CMActorHits.h"
 #include "iface/CMSoundMng.h"
@@ -82,32 +83,6 @@ struct HitsDouble final : CMActorHitsDouble {
   CTActorAttack lastAttack{};
 };
 
-struct SoundDouble final : CMSoundMngDouble {
-  void Update() override {}
-  void UpdateMusicFade() override {}
-  void StopEventVoice() override {}
-  void Suspend(int) override {}
-  int32_t PlaySe(int32_t) override { return -1; }
-  void StopSe(int32_t h) override { stopped.push_back(h); }
-  void LoadSeGroup(int32_t) override {}
-  void UnloadSeGroup(int32_t) override {}
-  bool IsVoiceFrameMarked() override { return false; }
-  int32_t GetLipSyncValue() override { return 0; }
-  int32_t PreloadEventVoice(int32_t) override { return 0; }
-  bool GetEventStreamStatusBit5() override { return false; }
-  void PlayEventVoice(int32_t) override {}
-  int32_t GetEventLineSpeaker(int32_t) override { return -1; }
-  int32_t GetVoiceCurve0() override { return 0; }
-  int32_t GetVoiceCurve2() override { return 0; }
-  int32_t PlaySe3D(int32_t id, int32_t, float, float, float) override {
-    played.push_back(id);
-    return nextHandle++;
-  }
-  void SetSe3DPosition(int32_t h, int32_t, float, float, float) override { moved.push_back(h); }
-  std::vector<int32_t> played, stopped, moved;
-  int32_t nextHandle = 100;
-};
-
 class TestKind final : public CTLargeEnemy {
  public:
   TestKind() : CTLargeEnemy(nullptr, nullptr, nullptr, nullptr, 0) {
@@ -149,7 +124,7 @@ class LargeEnemy : public ::testing::Test {
   }
   enemies_test::WorldDouble world_;
   HitsDouble hits_;
-  SoundDouble sound_;
+  enemies_test::KindSound sound_;
 };
 
 TEST_F(LargeEnemy, HitStopFreezesTheHandlerForTwoFrames) {

@@ -19,6 +19,7 @@
 #include "platform/ge/GeImage.h"
 #include "tests/common/EnemyWorldDouble.h"
 #include "tests/common/SamplePack.h"
+#include "tests/enemies/RenderWorld.h"
 #include "tests/vtg/VtgDrawFixture.h"
 #include "vtg/VtgModel.h"
 #include "vtg/VtgPicture.h"
@@ -29,31 +30,9 @@ namespace {
 
 using enemies::CTEnemyTob;
 
-struct World final : CMEnemyWorldDouble {
-  CMPackage* chain = nullptr;
-  const VtgVector* PlayerPosition() override { return nullptr; }
-  float PlayerFacingYawFrom(const VtgVector&) override { return 0; }
-  int32_t CountLiveEnemies(int32_t, int32_t) override { return 0; }
-  void MakeChest(const VtgVector&, float, uint16_t, uint16_t) override {}
-  void MakeBarrier(const VtgVector&, const VtgVector&, uint16_t) override {}
-  CMPackage* PackageChain() override { return chain; }
-  void LoadPackage(const char*) override {}
-  void AdoptEnemy(CTObj*, bool) override {}
-};
-
-struct Tint {
-  uint64_t red = 0, blue = 0, drawn = 0;
-};
-Tint TintOf(const ge::Image& img, uint32_t x0, uint32_t x1) {
-  Tint t;
-  for (uint32_t y = 0; y < 272; ++y)
-    for (uint32_t x = x0; x < x1; ++x) {
-      const uint8_t* p = &img.rgba[(y * 480 + x) * 4];
-      if (p[0] == 0x20 && p[1] == 0x20 && p[2] == 0x30) continue;
-      t.red += p[0], t.blue += p[2], ++t.drawn;
-    }
-  return t;
-}
+using World = enemies_test::RenderWorld;
+using enemies_test::Tint;
+using enemies_test::TintOf;
 
 class TobRender : public ::testing::Test {
  protected:

@@ -4,9 +4,9 @@
 
 #include "core/CMCallLog.h"
 #include "facilities/CMShopWindow.h"
-#include "flow/COFieldGameProc.h"
 #include "tests/common/SoundMngFake.h"
 #include "tests/facilities/ShopDialogueFixture.h"
+#include "tests/flow/FieldGameDouble.h"
 
 namespace {
 
@@ -14,35 +14,10 @@ using Inn = shoptest::Recorded<CMShop4Screen>;
 
 // The field game process as far as the inn reaches it: told to forget its
 // area music.
-class FieldGameFake final : public COFieldGameProc {
+class FieldGameFake final : public FieldGameDouble {
  public:
-  uint32_t Exec() override { return 0; }
-  void Draw(VtgContext*) override {}
-  void DrawDebug(VtgContext*) override {}
-  void EndFrame() override {}
-  COFieldProc* GetField() override { return nullptr; }
-  CMFader* GetFader() override { return nullptr; }
-  void SetPlayerControl(uint8_t) override {}
-  CTObj* CreateNpc(int32_t, const VtgVector*, float) override { return nullptr; }
-  CTObj* CreateStageModel(int32_t, const VtgVector*) override { return nullptr; }
-  CTObj* CreateNpc2(int32_t, const VtgVector*, float) override { return nullptr; }
-  CTObj* CreatePartyMember(int32_t, const VtgVector*, float) override { return nullptr; }
-  void RequestMovie(int32_t) override {}
-  void RequestMap(int32_t) override {}
-  void SetMapEntry(int32_t) override {}
-  void SetFieldEventEntry(int32_t, int32_t, int32_t) override {}
-  void LoadEventPack(const char*) override {}
-  CTObj* CreateGimmick(int32_t, const VtgVector*, float) override { return nullptr; }
-  CMMapData* GetMapData() override { return nullptr; }
-  void ClearReservations() override {}
-  void ResetReservations() override {}
-  void SetMusic(int32_t, int32_t) override {}
-  void ReserveSe(int32_t) override {}
-  void RequestPlayerElementSe() override {}
   void ResetMusicMode(uint8_t force) override { resets.push_back(force); }
   int32_t GetMovieNumber() override { return 0; }
-  int32_t LookupPair(int32_t, int32_t) override { return 0; }
-  void RequestExit() override {}
 
   std::vector<int32_t> resets;
 };

@@ -101,7 +101,7 @@ TEST_F(ShopScreenTest, FacilityTypesMapToTheirHandles) {
   for (int32_t type : {-1, 7}) EXPECT_EQ(NewFacilityFor(&status, type, 0, nullptr), nullptr) << type;
   EXPECT_EQ(NewFacilityFor(nullptr, 0, 0, nullptr), nullptr) << "nobody to serve";
   CMStorehouse::Create();
-  const CMShop3Options options = {{1, 0, 0, 0, 0, 0}};
+  const CMShop3Options options = shoptest::Towns("100000");
   for (int32_t type = 0; type <= 6; ++type) {
     SCOPED_TRACE(type);
     CMFacilityScreen* f = NewFacilityFor(&status, type, 2, &options);

@@ -9,9 +9,17 @@
 #include <vector>
 
 #include "core/CMPadMng.h"
+#include "iface/CMFacilityScreen.h"
 #include "tests/menu/MenuFixture.h"
 
 namespace shoptest {
+
+// The destination switches written as six digits, town 0 first ("100101").
+inline CMShop3Options Towns(const char* digits) {
+  CMShop3Options o;
+  for (int32_t k = 0; k < 6 && digits[k]; ++k) o.SetSwitch(k, uint8_t(digits[k] - '0'));
+  return o;
+}
 
 class ShopWidgetTest : public menutest::MenuTest {
  protected:

@@ -8,8 +8,8 @@
 #include "core/PowerState.h"
 #include "field/CMMapDataImp.h"
 #include "field/COFieldProcImp.h"
-#include "field/WorldHostStandIn.h"
 #include "rules/CMSaveBlock.h"
+#include "tests/common/WorldHostStandIn.h"
 
 class BareField : public ::testing::Test {
  protected:

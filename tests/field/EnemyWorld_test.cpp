@@ -18,7 +18,7 @@
 #include "field/CTMoonDisc.h"
 #include "field/EnemyWorldImp.h"
 #include "field/WorldHost.h"
-#include "field/WorldHostStandIn.h"
+#include "field/WorldHostImp.h"
 #include "iface/CMActorHits.h"
 #include "iface/DefeatFlags.h"
 #include "rules/CTCharStatus.h"
@@ -180,7 +180,7 @@ TEST_F(EnemyWorld, AFadingDiscFollowsItsPointUntilTheLinkEnds) {
 // A burning lure's block and place are the field's, and the enemies see the
 // place only while the lure burns.
 TEST_F(EnemyWorld, TheLureIsTheFields) {
-  field::CTWorldHostStandIn& host = field::GetWorldHostStandIn();
+  field::CTWorldHost& host = *field::GetFieldWorldHost();
   EXPECT_EQ(world_->Lure(), nullptr);
   host.SetItemBlock(1);
   host.SetLurePosition({5, 6, 7, 1});

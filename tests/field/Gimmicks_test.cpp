@@ -11,7 +11,6 @@
 
 #include "NodeModel.h"
 #include "SyntheticRoom.h"
-#include "tests/field/BareField.h"
 #include "core/CMHeapMng.h"
 #include "core/PowerState.h"
 #include "field/CMMapDataImp.h"
@@ -20,9 +19,10 @@
 #include "field/CTBreakObj.h"
 #include "field/CTItemChest.h"
 #include "field/MainMap.h"
-#include "field/WorldHostStandIn.h"
 #include "graphics/CMPackage.h"
 #include "rules/CMSaveBlock.h"
+#include "tests/common/WorldHostStandIn.h"
+#include "tests/field/BareField.h"
 #include "tools/writers/PackageWriter.h"
 
 namespace {

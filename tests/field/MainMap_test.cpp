@@ -500,6 +500,14 @@ TEST_F(MainMap, BossStagePiecesByVariant) {
     piece->Update();
     piece->DrawOpaque(nullptr);  // no model: nothing drawn
   }
+  // The event commands' stage model is the same piece, by the variant the
+  // field game picks.
+  const uint32_t before = f->GetBackgroundList()->count;
+  const VtgVector at{7, 8, 9, 1};
+  ::CTObj* made = f->CreateStageModel(1, &at);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(f->GetBackgroundList()->count, before + 1);
+  EXPECT_EQ(made->GetPosition()->y, 8.0f);
 }
 
 }  // namespace

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "actors/CTActorLinks.h"
 #include "actors/CTFieldNpc.h"
 #include "actors/CTNpcTables.h"
 #include "actors/CTParticleSpawn.h"
-#include "actors/CTActorLinks.h"
 #include "actors/CTPlayer.h"
 #include "actors/PlayerLoader.h"
 #include "core/PowerState.h"
@@ -22,10 +22,10 @@
 #include "field/CTActorSlot.h"
 #include "field/CTBg.h"
 #include "field/DevNpcs.h"
-#include "field/WorldHostStandIn.h"
 #include "graphics/CMPackage.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CTCharStatus.h"
+#include "tests/common/WorldHostStandIn.h"
 #include "tests/field/BareField.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/VtgWriter.h"

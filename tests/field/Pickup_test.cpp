@@ -14,10 +14,10 @@
 #include "WorldFixture.h"
 #include "core/Random.h"
 #include "field/COFieldProcImp.h"
-#include "field/WorldHostStandIn.h"
 #include "iface/DefeatFlags.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CTCharStatus.h"
+#include "tests/common/WorldHostStandIn.h"
 #include "tests/rules/StatusLinksDouble.h"
 
 namespace {

@@ -27,6 +27,7 @@
 #include "iface/CMEnemyWorld.h"
 #include "iface/DefeatFlags.h"
 #include "rules/CMSaveBlock.h"
+#include "tests/vtg/NearestRay.h"
 #include "tools/writers/EffectScriptWriter.h"
 #include "vtg/VtgCollide.h"
 #include "vtg/VtgModel.h"
@@ -38,34 +39,8 @@ namespace {
 // Where map29.py puts the beast's home, the orbs and the pillars' ring.
 constexpr float kFloor = 19.11f, kHomeZ = -150.0f, kOrbRing = 150.0f, kRingInside = 206.0f;
 
-struct Nearest {
-  float t = INFINITY;
-  std::string name;
-};
-
-int Keep(VtgCollisionQuery* q, uint32_t, const VtgCollisionTriangle*, const VtgVector*, const VtgVector*,
-         const VtgVector* b) {
-  auto* n = static_cast<Nearest*>(q->user);
-  if (b->w < n->t) {
-    uint32_t attribute;
-    std::memcpy(&attribute, q->currentShape->data + kVtgShapeAttribute, 4);
-    n->t = b->w;
-    n->name = VtgCollision__GetName(q->collision, attribute);
-  }
-  return 1;
-}
-
-Nearest Ray(const VtgCollision* c, VtgVector o, VtgVector d) {
-  Nearest n;
-  VtgCollisionQuery q;
-  q.collision = c;
-  q.hit = Keep;
-  q.user = &n;
-  q.testAll = 1;
-  const VtgVector shape[2] = {o, d};
-  VtgCollide__QueryRay(&q, shape, VtgMath__GetIdentityMatrix());
-  return n;
-}
+using vtgtest::Nearest;
+using vtgtest::Ray;
 
 class SampleArena : public ::testing::Test {
  protected:

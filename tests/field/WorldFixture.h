@@ -14,9 +14,9 @@
 #include "field/CTBreakObj.h"
 #include "field/CTPickupItem.h"
 #include "field/DiscOwner.h"
-#include "field/WorldHostStandIn.h"
 #include "iface/DefeatFlags.h"
 #include "rules/CMSaveBlock.h"
+#include "tests/common/WorldHostStandIn.h"
 #include "tests/rules/StatusLinksDouble.h"
 
 namespace world {

@@ -10,25 +10,20 @@
 #include "flow/CMEventSceneSet.h"
 #include "flow/CMEventTask.h"
 #include "flow/EventIdKind.h"
-#include "iface/EventStatusStandIn.h"
 #include "rules/CMEventStatusImp.h"
 #include "rules/CTCharStatus.h"
+#include "tests/common/EventStatusStandIn.h"
 
 namespace {
 
 // The field game process writing what the commands ask of it.
-class LoggingFieldGame final : public COFieldGameProc {
+class LoggingFieldGame final : public FieldGameDouble {
  public:
   explicit LoggingFieldGame(CMCallLog* log) : log_(log) { SetInstance(this); }
   ~LoggingFieldGame() override {
     if (GetInstance() == this) SetInstance(nullptr);
   }
-  uint32_t Exec() override { return 0; }
-  void Draw(VtgContext*) override {}
-  void DrawDebug(VtgContext*) override {}
-  void EndFrame() override {}
   COFieldProc* GetField() override { return field; }
-  CMFader* GetFader() override { return nullptr; }
   void SetPlayerControl(uint8_t flag) override { log_->Add("game.SetPlayerControl(%d)", flag); }
   CTObj* CreateNpc(int32_t kind, const VtgVector* p, float) override {
     log_->Add("game.CreateNpc(%d,%g,%g,%g)", kind, p->x, p->y, p->z);
@@ -38,12 +33,10 @@ class LoggingFieldGame final : public COFieldGameProc {
     log_->Add("game.CreateStageModel(%d)", kind);
     return nullptr;
   }
-  CTObj* CreateNpc2(int32_t, const VtgVector*, float) override { return nullptr; }
   CTObj* CreatePartyMember(int32_t kind, const VtgVector*, float) override {
     log_->Add("game.CreatePartyMember(%d)", kind);
     return actor;
   }
-  void RequestMovie(int32_t) override {}
   void RequestMap(int32_t n) override { log_->Add("game.RequestMap(%d)", n); }
   void SetMapEntry(int32_t e) override { log_->Add("game.SetMapEntry(%d)", e); }
   void SetFieldEventEntry(int32_t i, int32_t label, int32_t entry) override {
@@ -55,13 +48,6 @@ class LoggingFieldGame final : public COFieldGameProc {
     return nullptr;
   }
   CMMapData* GetMapData() override { return &mapData; }
-  void ClearReservations() override {}
-  void ResetReservations() override {}
-  void SetMusic(int32_t, int32_t) override {}
-  void ReserveSe(int32_t) override {}
-  void RequestPlayerElementSe() override {}
-  void ResetMusicMode(uint8_t) override {}
-  int32_t GetMovieNumber() override { return 16; }
   int32_t LookupPair(int32_t a, int32_t b) override { return a == 7 && b == 12 ? 5 : 0; }
   void RequestExit() override { log_->Add("game.RequestExit()"); }
 
@@ -360,7 +346,8 @@ class EventStatusCommands : public EventCommands {
  protected:
   void SetUp() override {
     EventCommands::SetUp();
-    standIn = GetEventStatusStandIn();
+    BindEventStatus(GetEventStatusStandIn);
+    standIn = static_cast<CMEventStatusStandIn*>(GetEventStatusStandIn());
     standIn->Reset();
     standIn->log = &log;
   }
@@ -458,7 +445,8 @@ TEST_F(EventStatusCommands, WithoutAPlayerStatusTheCommandsDoNothingAndSaySoOnce
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "event: opcode 122 ignored: no player status\n"
             "event: opcode 123 ignored: no player status\n");
-  BindEventStatus(nullptr);
+  // With a status, an element out of range is what is ignored.
+  BindEventStatus(GetEventStatusStandIn);
   ::testing::internal::CaptureStderr();
   Run("%n0 = 99\n122 5\n122 -1\n124 5");
   for (int i = 0; i < 4; ++i) GetEventMng()->Update();

@@ -454,7 +454,7 @@ TEST_F(EventWorldCommands, FacilitiesOpenByTypeAndTownAndHoldTheScriptUntilClose
     EXPECT_EQ(g_opened[0].region, c.region) << c.line;
     std::vector<int> on;
     for (int i = 0; i < 6; ++i)
-      if (g_opened[0].options.entries[i]) on.push_back(i);
+      if (g_opened[0].options.GetSwitch(i)) on.push_back(i);
     EXPECT_EQ(on, c.entries) << c.line;
     EXPECT_TRUE(Has("fader.SetMaximum(128) fader.SetMode(3)")) << c.line;
     Step(2);

@@ -15,6 +15,8 @@
 #include "ui/CMTelop.h"
 #include "platform/Input.h"
 #include "SlotZeroPlayer.h"
+#include "flow/COFieldPlay.h"
+#include "tests/common/FieldPlayStandIn.h"
 
 namespace {
 
@@ -73,11 +75,14 @@ class ProcMngTest : public ::testing::Test {
     CMProcMngImp::OverrideFactory(7, MakeFake<7>);
     CMProcMngImp::OverrideFactory(9, MakeFake<9>);
     CMProcMngImp::OverrideFactory(30, MakeFake<30>);
+    // The hosts the table makes play on the stand-in field.
+    BindFieldPlay(FieldPlayLinksStandIn());
     CMProcMng::Create();
     mng = static_cast<CMProcMngImp*>(GetProcMng());
   }
   void TearDown() override {
     CMProcMng::Destroy();
+    BindFieldPlay({});
     for (int id : {5, 7, 9, 30}) CMProcMngImp::OverrideFactory(id, saved_[id]);
   }
   // One frame as the frame loop calls the manager.

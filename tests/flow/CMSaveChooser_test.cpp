@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/CMPadMng.h"
+#include "tests/ui/UiFixture.h"
+#include "ui/CMWindowText.h"
 
 namespace {
 
@@ -122,8 +124,10 @@ TEST_F(SaveChooser, TheListShowsTheSavesTextsAndTimes) {
   EXPECT_EQ(lines[0], "Save to which slot?");
   EXPECT_EQ(lines[3], "  1         Road  2025-12-19 10:42\n            Map 0");
   EXPECT_EQ(lines[4], "> 2         (empty)");
-  // Outside the font's ASCII a character shows as one '?'.
-  EXPECT_EQ(lines[5], "  3         K?fer  1970-01-01 00:00");
+  // The texts stay as written; only the debug font shows '?' for what is
+  // not ASCII.
+  EXPECT_EQ(lines[5], "  3         K\xc3\xa4"
+                      "fer  1970-01-01 00:00");
 }
 
 TEST_F(SaveChooser, AtMostFiveSavesAreOfferedAndABoundCursorStaysOnThem) {
@@ -136,6 +140,72 @@ TEST_F(SaveChooser, AtMostFiveSavesAreOfferedAndABoundCursorStaysOnThem) {
   chooser.Pick(savedata::kListLoad, saves);
   Press(kPadConfirm);
   EXPECT_EQ(chooser.Pick(savedata::kListLoad, saves), CMSaveChooser::kShownSaves - 1);
+}
+
+// A name typed in kana on the name keyboard, as the save's title: with a
+// screen's window manager behind the list the row draws it in the picture
+// font, each glyph's pixels where the row lays it out; without one the debug
+// font stands in and no picture-font row is made.
+TEST_F(SaveChooser, TheListDrawsKanaNamesInThePictureFont) {
+  uitest::World& world = uitest::TheWorld();
+  writers::FontImage f;
+  f.cellWidth = f.cellHeight = 16;
+  for (uint16_t c = 32; c < 127; ++c) f.glyphs.push_back(uitest::MakeGlyph(c, c == 32 ? 8 : 10, 16));
+  const std::u16string name = u"\u3086\u3046\u3057\u3083";  // the hero's name in hiragana
+  for (char16_t c : name) f.glyphs.push_back(uitest::MakeGlyph(c, 14, 16));
+  for (uint16_t c = 0xFF10; c <= 0xFF19; ++c) f.glyphs.push_back(uitest::MakeGlyph(c, 12, 16));
+  world.Write("dvdtest/voskfontUsa.dat", writers::BuildFontFile(f));
+  CMTextResource::Create();
+
+  std::vector<savedata::SlotSummary> saves(1);
+  saves[0].saveName = "1";
+  saves[0].texts.title = "\xe3\x82\x86\xe3\x81\x86\xe3\x81\x97\xe3\x82\x83";
+  Press(0);
+  chooser.Pick(savedata::kListLoad, saves);
+  ASSERT_EQ(chooser.GetLines().size(), 4u);
+  EXPECT_EQ(chooser.GetLines()[3], "> 1         " + saves[0].texts.title);
+
+  VtgContext* ctx = world.ctx;
+  auto frame = [&] {
+    VtgContext__BeginFrame(ctx);
+    chooser.Draw(VtgPacket__Create(ctx, 0.0f));
+    VtgContext__EndFrame(ctx);
+    RunFrameIntoVram(ctx);
+  };
+  frame();
+  EXPECT_EQ(chooser.GetFontLine(0), nullptr) << "no screen: the debug font";
+
+  CMWindowMng::Create(CMWindowMng::kPlain);
+  frame();
+  const CMTextRep* row = chooser.GetFontLine(3);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->GetQuadCount(), 2u + name.size()) << "'>', '1' and the four kana";
+  // "> 1" and nine spaces: 10 + 8 + 10 + 9 x 8 from the left edge at 40; the
+  // fourth row; each glyph one pixel right and down of its place, showing its
+  // 4-bit levels as white at level x 17.
+  int x = 40 + 10 + 8 + 10 + 72 + 1;
+  const int y = 20 + 3 * 18 + 1;
+  uint32_t lit = 0;
+  for (char16_t c : name) {
+    const writers::FontGlyph g = uitest::MakeGlyph(c, 14, 16);
+    for (int r = 0; r < 16; ++r)
+      for (int k = 0; k < g.advance; ++k) {
+        const uint32_t want = g.pixels[r * 16 + k + g.left] * 17u;  // the quad starts at the glyph's left
+        ASSERT_NEAR(uitest::Pixel(x + k, y + r) & 0xFF, want, 1) << "glyph " << int(c) << " row " << r << " column " << k;
+        lit += want > 0;
+      }
+    x += g.advance;
+  }
+  EXPECT_GT(lit, 100u);
+
+  // An answer closes the list and gives its glyphs back to the font.
+  const uint32_t registered = GetWindowMng()->GetFont(1)->GetRegisteredCount();
+  EXPECT_GT(registered, 0u);
+  Press(kPadCancel);
+  chooser.Pick(savedata::kListLoad, saves);
+  EXPECT_EQ(GetWindowMng()->GetFont(1)->GetRegisteredCount(), 0u);
+  EXPECT_EQ(chooser.GetFontLine(0), nullptr);
+  CMWindowMng::Destroy();
 }
 
 }  // namespace

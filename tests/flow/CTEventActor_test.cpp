@@ -10,7 +10,7 @@
 #include <string>
 
 #include "EventStandIns.h"
-#include "field/ObjStandIn.h"
+#include "tests/common/ObjStandIn.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "FieldDouble.h"
+#include "FieldGameDouble.h"
 #include "ScriptText.h"
-#include "actors/ValObjStandIn.h"
 #include "core/CMCallLog.h"
 #include "flow/CMEventMng.h"
 #include "flow/CMEventScript.h"
@@ -22,39 +22,16 @@
 #include "tests/common/EventFlagsDouble.h"
 #include "tests/common/RecordingHud.h"
 #include "tests/common/SoundMngFake.h"
+#include "tests/common/ValObjStandIn.h"
 #include "tests/ui/UiFixture.h"
 
-class RecordingFieldGame final : public COFieldGameProc {
+class RecordingFieldGame final : public FieldGameDouble {
  public:
   RecordingFieldGame() { SetInstance(this); }
   ~RecordingFieldGame() override { SetInstance(nullptr); }
-  uint32_t Exec() override { return 0; }
-  void Draw(VtgContext*) override {}
-  void DrawDebug(VtgContext*) override {}
-  void EndFrame() override {}
   COFieldProc* GetField() override { return field; }
   CMFader* GetFader() override { return fader; }
-  void SetPlayerControl(uint8_t) override {}
-  CTObj* CreateNpc(int32_t, const VtgVector*, float) override { return nullptr; }
-  CTObj* CreateStageModel(int32_t, const VtgVector*) override { return nullptr; }
-  CTObj* CreateNpc2(int32_t, const VtgVector*, float) override { return nullptr; }
-  CTObj* CreatePartyMember(int32_t, const VtgVector*, float) override { return nullptr; }
-  void RequestMovie(int32_t) override {}
-  void RequestMap(int32_t) override {}
-  void SetMapEntry(int32_t) override {}
-  void SetFieldEventEntry(int32_t, int32_t, int32_t) override {}
-  void LoadEventPack(const char*) override {}
-  CTObj* CreateGimmick(int32_t, const VtgVector*, float) override { return nullptr; }
   CMMapData* GetMapData() override { return &mapData; }
-  void ClearReservations() override {}
-  void ResetReservations() override {}
-  void SetMusic(int32_t, int32_t) override {}
-  void ReserveSe(int32_t) override {}
-  void RequestPlayerElementSe() override {}
-  void ResetMusicMode(uint8_t) override {}
-  int32_t GetMovieNumber() override { return 16; }
-  int32_t LookupPair(int32_t, int32_t) override { return 0; }
-  void RequestExit() override {}
 
   COFieldProc* field = nullptr;
   CMFader* fader = nullptr;

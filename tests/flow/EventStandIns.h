@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "actors/ValObjStandIn.h"
 #include "core/CMCallLog.h"
-#include "tests/common/RecordingEffects.h"
 #include "field/CMCameraMngImp.h"
+#include "tests/common/RecordingEffects.h"
 #include "tests/common/SoundMngFake.h"
+#include "tests/common/ValObjStandIn.h"
 
 class EventStandIns : public testing::Test {
  protected:

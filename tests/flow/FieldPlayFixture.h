@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "TitleFixture.h"
-#include "actors/ValObjStandIn.h"
 #include "core/CMBitStream.h"
 #include "core/CMCallLog.h"
 #include "flow/CMEventMng.h"
 #include "flow/CODataMenuProc.h"
 #include "flow/COFieldGameProcImp.h"
-#include "flow/FieldPlayStandIn.h"
+#include "tests/common/FieldPlayStandIn.h"
+#include "tests/common/ValObjStandIn.h"
 
 namespace fieldplaytest {
 
@@ -173,7 +173,7 @@ class FieldPlayWorld : public titletest::TitleWorld {
     FieldPlayStandIns().log = &log;
     Menus() = MenuScript{};
     Menus().log = &log;
-    CMFieldPlayLinks menus;
+    CMFieldPlayLinks menus = FieldPlayLinksStandIn();
     menus.makeDataMenu = []() -> CODataMenuProc* { return new RecordingDataMenu; };
     menus.makeVersusMenu = []() -> CMProc* { return new RecordingVersusMenu; };
     menus.setHudMode = [](int32_t mode) {

@@ -3,6 +3,7 @@
 // state: a frame hash must not depend on the processor.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
@@ -134,8 +135,15 @@ class GeSpanPathsTest : public GeStageTest {
     uint32_t list = Scene(seed, state);
     std::mt19937 rng(seed ^ 0x5EED);
     uint8_t* vram = guest::VramBase();
-    for (uint32_t i = 0; i < kColorBytes; ++i) vram[i] = static_cast<uint8_t>(rng());
-    for (uint32_t i = 0; i < kDepthBytes; ++i) vram[kDepthAt + i] = static_cast<uint8_t>(rng());
+    // Four bytes a draw of the generator: the filling was most of the test's time.
+    const auto fill = [&](uint8_t* to, uint32_t bytes) {
+      for (uint32_t i = 0; i < bytes; i += 4) {
+        const uint32_t r = static_cast<uint32_t>(rng());
+        std::memcpy(to + i, &r, 4);
+      }
+    };
+    fill(vram, kColorBytes);
+    fill(vram + kDepthAt, kDepthBytes);
     SetSpanPath(path);
     engine.Reset();
     RasterStats before = engine.stats();
@@ -163,7 +171,7 @@ TEST_F(GeSpanPathsTest, EveryPathDrawsTheSamePixelsAndDepths) {
     drawn += pixels;
     for (SpanPath p : paths) {
       std::vector<uint8_t> got = Draw(seed, p);
-      size_t at = 0;
+      size_t at = std::memcmp(got.data(), scalar.data(), got.size()) == 0 ? got.size() : 0;
       while (at < got.size() && got[at] == scalar[at]) ++at;
       ASSERT_EQ(at, got.size()) << "scene " << seed << ", path " << static_cast<int>(p) << ": first difference at "
                                 << (at < kColorBytes ? "colour byte " : "depth byte ")
@@ -172,6 +180,42 @@ TEST_F(GeSpanPathsTest, EveryPathDrawsTheSamePixelsAndDepths) {
   }
   // The scenes do draw: a few million pixels in all.
   EXPECT_GT(drawn, 1000000u);
+}
+
+// States the fused loop takes that random scenes seldom reach: 8-bit indexed
+// texels and additive blending over a fixed target factor. Every path draws
+// them as the scalar shader does, and the fused loop draws some of them.
+TEST_F(GeSpanPathsTest, IndexedTexelsAndFixedAdditiveBlendsDrawAsTheScalarPath) {
+  using State = std::function<void(ListWriter&)>;
+  const State indexed = [](ListWriter& w) {
+    w.Cmd(kTexFormat, 5), w.Cmd(kTexMode, 0), w.Cmd(kTexFunc, 0), w.Cmd(kTextureOn, 1);
+  };
+  auto additive = [](uint32_t op, uint32_t dst, uint32_t fixB) {
+    return [=](ListWriter& w) {
+      w.Cmd(kBlendOn, 1), w.Cmd(kBlendMode, 2 | dst << 4 | op << 8), w.Cmd(kBlendFixB, fixB);
+    };
+  };
+  struct Case {
+    const char* name;
+    State state;
+  } cases[] = {
+      {"indexed texels", indexed},
+      {"additive over a fixed grey", additive(0, 10, 0x808080)},
+      {"additive over white, operation 6", additive(6, 11, 0xFFFFFF)},
+      {"indexed, additive over a fixed colour", [&](ListWriter& w) { indexed(w), additive(0, 10, 0x40C0FF)(w); }},
+  };
+  std::vector<SpanPath> paths = {SpanPath::kBaseline, SpanPath::kAuto};
+  for (const Case& c : cases) {
+    uint64_t fused = 0;
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+      std::vector<uint8_t> scalar = Draw(seed, SpanPath::kScalar, c.state);
+      for (SpanPath p : paths) {
+        ASSERT_TRUE(Draw(seed, p, c.state) == scalar) << c.name << ", scene " << seed << ", path " << int(p);
+        fused += fusedPixels;
+      }
+    }
+    EXPECT_GT(fused, 0u) << c.name;
+  }
 }
 
 // A state whose blend, test or fog gives every fragment what a simpler

@@ -135,12 +135,18 @@ TEST_F(Screenshot, UnknownFormatLeavesTheBufferAndCaptureSavesBlack) {
   EXPECT_EQ(pixels.back(), 0x55);
 }
 
-TEST_F(Screenshot, WriterNamesTheFileOnTheHost) {
+TEST_F(Screenshot, TheWriterHoldsTheShotForItsLifeAndAnswersOne) {
+  ASSERT_EQ(GetScreenShot(), nullptr);
   CMScreenShotWriter* writer = CMScreenShotWriter::Factory();
-  writer->Write("vosk00042.bmp", 0);
-  delete writer;
-  EXPECT_EQ(GetScreenShot(), nullptr) << "made and deleted for each request";
+  CMScreenShot* shot = GetScreenShot();
+  ASSERT_NE(shot, nullptr) << "made with the writer";
+  EXPECT_EQ(writer->Write("vosk00042.bmp", 0), 1);
+  EXPECT_EQ(GetScreenShot(), shot) << "kept between requests";
   EXPECT_EQ(std::filesystem::file_size(dir_ + "/vosk00042.bmp"), 391734u);
+  // A file that cannot be written changes nothing of the answer.
+  EXPECT_EQ(writer->Write("no/such/folder/vosk00043.bmp", 0), 1);
+  delete writer;
+  EXPECT_EQ(GetScreenShot(), nullptr) << "gone with the writer";
 }
 
 TEST_F(Screenshot, ImageMagickReadsTheSamePixels) {

@@ -13,8 +13,10 @@
 #include "boot/Bindings.h"
 #include "enemies/CMEnemySharedImp.h"
 #include "enemies/EnemyBindings.h"
+#include "enemies/bosses/CTBossBankou.h"
 #include "field/ActorPropsImp.h"
 #include "field/CMCameraMngImp.h"
+#include "field/CMMapDataImp.h"
 #include "field/CTActorHitsImp.h"
 #include "field/CTDiscWorldImp.h"
 #include "field/CTPlayerWorldImp.h"
@@ -22,7 +24,6 @@
 #include "field/ParticleWorldImp.h"
 #include "field/WorldHost.h"
 #include "field/WorldHostImp.h"
-#include "field/WorldHostStandIn.h"
 #include "flow/CMMenuLinks.h"
 #include "flow/COFieldPlay.h"
 #include "iface/CMActorHits.h"
@@ -30,15 +31,21 @@
 #include "iface/CMEnemyWorld.h"
 #include "iface/CMEventStatus.h"
 #include "iface/CMHud.h"
+#include "iface/CMSaveImage.h"
+#include "iface/CMSaveMng.h"
+#include "iface/CMSoundMng.h"
 #include "movie/CKMovieProc.h"
 #include "particles/AreaAttacker.h"
 #include "particles/EnemySpawner.h"
 #include "particles/ParticleWorld.h"
-#include "rules/CMSaveLinks.h"
 #include "rules/CMEventStatusImp.h"
+#include "rules/CMSaveImageImp.h"
+#include "rules/CMSaveLinks.h"
 #include "rules/CMSaveMngImp.h"
+#include "rules/CMSaveSlotInfoImp.h"
 #include "rules/CTCharStatus.h"
 #include "rules/CTStatusLinks.h"
+#include "sound/CMSoundStacks.h"
 #include "tests/common/SoundMngFake.h"
 
 namespace {
@@ -146,7 +153,6 @@ TEST_F(Bindings, SoundsReachTheSoundManager) {
 // sounds play.
 TEST_F(Bindings, WorldObjectsAskThePlayerAndTheSoundManager) {
   field::CTWorldHost* host = field::GetWorldHost();
-  EXPECT_NE(host, &field::GetWorldHostStandIn());
   EXPECT_EQ(host->CollectorPosition(0), nullptr);
   EXPECT_EQ(host->CollectorStatus(0), nullptr);
   auto player = MakePlayer();
@@ -199,6 +205,7 @@ TEST_F(Bindings, EveryInterfaceTheStartUpBindsIsTheGamesOwn) {
       {"area attacker", GetAreaAttacker(), enemies::GetEnemyAreaAttacker()},
       {"enemy spawner", GetEnemySpawner(), enemies::GetEnemySpawnerImp()},
       {"enemy shared", GetEnemyShared(), enemies::GetEnemySharedImp()},
+      {"element beast's stage", &enemies::GetBankouStage(), &enemies::FieldBankouStage()},
   };
   for (const Row& r : rows) {
     EXPECT_NE(r.real, nullptr) << r.name;
@@ -214,6 +221,23 @@ TEST_F(Bindings, EveryInterfaceTheStartUpBindsIsTheGamesOwn) {
   ASSERT_NE(hud, nullptr);
   EXPECT_FALSE(hud->IsBuilt()) << "built only over the player's status, by the field";
   CMHud::Destroy();
+}
+
+// Every factory the start-up binds makes the game's own class.
+TEST_F(Bindings, EveryFactoryTheStartUpBindsMakesTheGamesOwn) {
+  std::unique_ptr<CMSaveImage> image(NewSaveImage());
+  EXPECT_NE(dynamic_cast<CMSaveImageImp*>(image.get()), nullptr);
+  std::unique_ptr<CMSaveSlotInfo> slots(NewSaveSlotInfo());
+  EXPECT_NE(dynamic_cast<CMSaveSlotInfoImp*>(slots.get()), nullptr);
+  std::unique_ptr<CMBgmStack> music(NewBgmStack());
+  EXPECT_NE(dynamic_cast<CMBgmStackImp*>(music.get()), nullptr);
+  std::unique_ptr<CMSeBankStack> banks(NewSeBankStack());
+  EXPECT_NE(dynamic_cast<CMSeBankStackImp*>(banks.get()), nullptr);
+  CreateSaveMng();
+  EXPECT_NE(dynamic_cast<CMSaveMngImp*>(GetSaveMng()), nullptr);
+  DestroySaveMng();
+  std::unique_ptr<CMMapDataHolder> holder(FieldPlay().makeHolder());
+  EXPECT_NE(dynamic_cast<CMMapDataImp*>(holder.get()), nullptr);
 }
 
 }  // namespace

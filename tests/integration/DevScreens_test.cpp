@@ -1,7 +1,7 @@
-// The menu and development processes from the outside: each runs 150 frames
-// on the sample disc from --start-process and shows something; a pad press
-// changes the viewer menu and the message test, and --draw-debug adds the
-// debug overlays of processes 6 and 7.
+// The menu and development processes from the outside: each runs from
+// --start-process on the sample disc up to the frames it looks at and shows
+// something; a pad press changes the viewer menu and the message test, and
+// --draw-debug adds the debug overlays of processes 6 and 7.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -13,8 +13,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "flow/COMainProc.h"
@@ -36,23 +38,65 @@ class DevScreens : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(host_); }
 
-  // The last frame of a run (frame 150) as BMP bytes; empty when the run
-  // failed.
+  using ShotList = std::vector<std::vector<uint8_t>>;
+  // Starts a run with the key file as it stands, in a folder of its own; its
+  // shots at the given frames (the run stops at the last of them) come as
+  // BMP bytes in the order asked, empty ones when the run failed. The runs
+  // of a case go side by side.
+  std::future<ShotList> Start(int id, const std::string& extra, std::vector<int> frames) {
+    const fs::path dir = host_ / ("run" + std::to_string(runs_++));
+    fs::create_directories(dir / "ms");
+    if (fs::exists(host_ / "keys.bin")) fs::copy_file(host_ / "keys.bin", dir / "keys.bin");
+    return std::async(std::launch::async, [=] { return ShotsIn(dir, id, extra, frames); });
+  }
+  ShotList Shots(int id, const std::string& extra, std::vector<int> frames) {
+    return Start(id, extra, std::move(frames)).get();
+  }
+  std::future<std::vector<uint8_t>> StartOne(int id, const std::string& extra = "", int frame = 150) {
+    return std::async(std::launch::deferred,
+                      [run = Start(id, extra, {frame})]() mutable { return std::move(run.get()[0]); });
+  }
+  // The shot at one frame of a run that stops there.
   std::vector<uint8_t> Run(int id, const std::string& extra = "", int frame = 150) {
-    for (const auto& e : fs::directory_iterator(host_))
-      if (e.path().extension() == ".bmp") fs::remove(e.path());
+    return StartOne(id, extra, frame).get();
+  }
+  // The same, keeping the run's output.
+  std::vector<uint8_t> Run(int id, const std::string& extra, int frame, std::string* log) {
+    const fs::path dir = host_ / ("run" + std::to_string(runs_++));
+    fs::create_directories(dir / "ms");
+    return std::move(ShotsIn(dir, id, extra, {frame}, log)[0]);
+  }
+
+  static ShotList ShotsIn(const fs::path& dir, int id, const std::string& extra, std::vector<int> frames,
+                          std::string* log = nullptr) {
+    std::vector<int> sorted = frames;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    std::string list;
+    for (int f : sorted) list += (list.empty() ? "" : ",") + std::to_string(f);
     testutil::CommandResult r = testutil::RunCommand(
-        std::string(VOSK_BINARY) + " --headless --frames 150 --screenshot-at " + std::to_string(frame) + " --host " +
-        host_.string() + " --ms " + (host_ / "ms").string() + " --start-process " + std::to_string(id) + " " + extra);
+        std::string(VOSK_BINARY) + " --headless --frames " + std::to_string(sorted.back()) + " --screenshot-at " +
+        list + " --host " + dir.string() + " --ms " + (dir / "ms").string() + " --start-process " +
+        std::to_string(id) + " " + extra);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out.find("missing"), std::string::npos) << r.out;
-    for (const auto& e : fs::directory_iterator(host_))
-      if (e.path().extension() == ".bmp") {
-        std::ifstream in(e.path(), std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-      }
-    ADD_FAILURE() << "no screenshot";
-    return {};
+    if (log) *log = r.out;
+    // The shots' names count up with the frames.
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.path().extension() == ".bmp") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    ShotList out(frames.size());
+    if (files.size() != sorted.size()) {
+      ADD_FAILURE() << files.size() << " screenshots for " << sorted.size() << " frames";
+      return out;
+    }
+    for (size_t i = 0; i < frames.size(); ++i) {
+      const auto at = std::lower_bound(sorted.begin(), sorted.end(), frames[i]) - sorted.begin();
+      std::ifstream in(files[static_cast<size_t>(at)], std::ios::binary);
+      out[i].assign(std::istreambuf_iterator<char>(in), {});
+    }
+    return out;
   }
   // Key file of button runs {repeat, buttons} (each lasting repeat + 1 frames).
   void WriteKeys(const std::vector<std::pair<uint16_t, uint16_t>>& runs) {
@@ -81,80 +125,91 @@ class DevScreens : public ::testing::Test {
   }
 
   fs::path host_;
+  int runs_ = 0;
 };
 
 TEST_F(DevScreens, EachProcessRunsAndShowsSomething) {
-  for (int id : {1, 6, 22, 24}) {
+  std::vector<std::pair<int, std::future<std::vector<uint8_t>>>> runs;
+  for (int id : {1, 6, 22, 24}) runs.emplace_back(id, StartOne(id));
+  auto simple = StartOne(7), overlay = StartOne(7, "--draw-debug");
+  for (auto& [id, run] : runs) {
     SCOPED_TRACE(id);
-    std::vector<uint8_t> shot = Run(id);
+    std::vector<uint8_t> shot = run.get();
     ASSERT_GT(shot.size(), 54u);
     EXPECT_FALSE(Uniform(shot));
   }
   // The simple process draws nothing but its debug overlay.
-  EXPECT_TRUE(Uniform(Run(7)));
-  EXPECT_FALSE(Uniform(Run(7, "--draw-debug")));
+  EXPECT_TRUE(Uniform(simple.get()));
+  EXPECT_FALSE(Uniform(overlay.get()));
 }
 
 TEST_F(DevScreens, APadPressChangesTheViewerMenuAndTheMessageTest) {
   // Down on frame 60: the viewer menu's cursor moves; triangle on frame 60:
   // the message test shows the next group.
+  std::vector<std::pair<int, std::future<std::vector<uint8_t>>>> still, pressed;
   for (auto [id, button] : {std::pair{22, 0x0002}, std::pair{1, 0x0080}}) {
-    SCOPED_TRACE(id);
-    std::vector<uint8_t> still = Run(id);
+    still.emplace_back(id, StartOne(id));
     WriteKeys({{58, 0}, {0, static_cast<uint16_t>(button)}, {1000, 0}});
-    std::vector<uint8_t> pressed = Run(id, "--replay keys.bin");
-    ASSERT_FALSE(still.empty());
-    EXPECT_NE(still, pressed);
+    pressed.emplace_back(id, StartOne(id, "--replay keys.bin"));
+  }
+  for (size_t i = 0; i < still.size(); ++i) {
+    SCOPED_TRACE(still[i].first);
+    const std::vector<uint8_t> before = still[i].second.get(), after = pressed[i].second.get();
+    ASSERT_FALSE(before.empty());
+    EXPECT_NE(before, after);
   }
 }
 
 TEST_F(DevScreens, DrawDebugAddsTheOverlaysOfSixAndSeven) {
-  for (int id : {6, 7}) {
-    SCOPED_TRACE(id);
-    std::vector<uint8_t> plain = Run(id);
-    std::vector<uint8_t> debug = Run(id, "--draw-debug");
+  std::vector<std::pair<std::future<std::vector<uint8_t>>, std::future<std::vector<uint8_t>>>> runs;
+  for (int id : {6, 7}) runs.emplace_back(StartOne(id), StartOne(id, "--draw-debug"));
+  for (size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(i == 0 ? 6 : 7);
+    const std::vector<uint8_t> plain = runs[i].first.get(), debug = runs[i].second.get();
     ASSERT_FALSE(plain.empty());
     EXPECT_NE(plain, debug);
   }
 }
 
 // Process 6 shows menu group 1 on its own; SELECT on frame 20 opens its help,
-// whose frame (its top-left corner at (10, 68) in the help picture's edge
-// colour) fades in and then holds. A group outside the table is ignored.
+// whose frame (its top-left corner at (10, 68), drawn from (11, 69), in the
+// help picture's edge colour) fades in and then holds. A group outside the
+// table is ignored.
 TEST_F(DevScreens, TheDataMenuShowsAMenuGroupAndItsHelp) {
   WriteKeys({{18, 0}, {0, 0x1000}, {1000, 0}});
   const std::array<int, 3> edge = {248, 240, 192};
-  const std::vector<uint8_t> fading = Run(6, "--menu-group 1 --replay keys.bin", 22);
-  const std::vector<uint8_t> open = Run(6, "--menu-group 1 --replay keys.bin", 40);
-  const std::vector<uint8_t> later = Run(6, "--menu-group 1 --replay keys.bin", 90);
-  const std::vector<uint8_t> again = Run(6, "--menu-group 1 --replay keys.bin", 90);
-  const std::vector<uint8_t> closed = Run(6, "--menu-group 1", 90);
-  EXPECT_NE(Pixel(fading, 10, 68), edge);
-  EXPECT_EQ(Pixel(open, 10, 68), edge);
-  EXPECT_EQ(Pixel(later, 10, 68), edge);
+  auto run = Start(6, "--menu-group 1 --replay keys.bin", {22, 40, 90});
+  auto rerun = StartOne(6, "--menu-group 1 --replay keys.bin", 90), unpressed = StartOne(6, "--menu-group 1", 90);
+  auto outside = StartOne(6, "--menu-group 14", 90), plain = StartOne(6, "", 90);
+  const auto shots = run.get();
+  const std::vector<uint8_t>&fading = shots[0], &open = shots[1], &later = shots[2];
+  const std::vector<uint8_t> again = rerun.get(), closed = unpressed.get();
+  EXPECT_NE(Pixel(fading, 11, 69), edge);
+  EXPECT_EQ(Pixel(open, 11, 69), edge);
+  EXPECT_EQ(Pixel(later, 11, 69), edge);
   EXPECT_EQ(later, again);
-  EXPECT_NE(Pixel(closed, 10, 68), edge);
-  EXPECT_EQ(Run(6, "--menu-group 14", 90), Run(6, "", 90));
+  EXPECT_NE(Pixel(closed, 11, 69), edge);
+  EXPECT_EQ(outside.get(), plain.get());
 }
 
 // The development benches: 9's bouncing points move between frames 40 and
 // 80, 10's debug overlay adds the panel's counters, 23 draws its menu, 15
 // runs and leaves.
 TEST_F(DevScreens, TheDevelopmentBenchesRunAndShowTheirScenes) {
-  std::vector<uint8_t> at40 = Run(9, "", 40);
-  std::vector<uint8_t> at80 = Run(9, "", 80);
+  auto pointsRun = Start(9, "", {40, 80});
+  auto plainRun = StartOne(10), debugRun = StartOne(10, "--draw-debug"), faceRun = StartOne(23), leaves = StartOne(15);
+  const auto points = pointsRun.get();
+  const std::vector<uint8_t>&at40 = points[0], &at80 = points[1];
+  const std::vector<uint8_t> plain = plainRun.get(), debug = debugRun.get(), face = faceRun.get();
+  EXPECT_FALSE(leaves.get().empty());
   ASSERT_GT(at40.size(), 54u);
   EXPECT_FALSE(Uniform(at40));
   EXPECT_NE(at40, at80);
-  std::vector<uint8_t> plain = Run(10);
-  std::vector<uint8_t> debug = Run(10, "--draw-debug");
   ASSERT_GT(plain.size(), 54u);
   EXPECT_FALSE(Uniform(plain));
   EXPECT_NE(plain, debug);
-  std::vector<uint8_t> face = Run(23);
   ASSERT_GT(face.size(), 54u);
   EXPECT_FALSE(Uniform(face));
-  EXPECT_FALSE(Run(15).empty());
 }
 
 // Frame 30 shows the test points after 28 steps from the start (the first
@@ -162,6 +217,7 @@ TEST_F(DevScreens, TheDevelopmentBenchesRunAndShowTheirScenes) {
 // it. The effect viewer's axes leave the screen centre: green up, red to the
 // lower left, blue to the lower right.
 TEST_F(DevScreens, ProbesTheTestPointsAndTheAxisLines) {
+  auto axesRun = StartOne(10);
   std::vector<uint8_t> shot = Run(9, "", 30);
   ASSERT_GT(shot.size(), 54u);
   for (int32_t i = 1; i < 8; ++i) {
@@ -174,7 +230,7 @@ TEST_F(DevScreens, ProbesTheTestPointsAndTheAxisLines) {
     const std::array<int, 3> got = Pixel(shot, static_cast<int>(p.x) + 2, static_cast<int>(p.y) + 2);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], rgba[k] * 255.0f, 3.0f) << k;
   }
-  std::vector<uint8_t> axes = Run(10);
+  std::vector<uint8_t> axes = axesRun.get();
   ASSERT_GT(axes.size(), 54u);
   bool green = false, red = false, blue = false;
   for (int x = 236; x <= 244; ++x) {
@@ -191,6 +247,25 @@ TEST_F(DevScreens, ProbesTheTestPointsAndTheAxisLines) {
   EXPECT_TRUE(blue);
 }
 
+// The effect viewer's pictures load at its start, so confirming the first
+// test (the database's last kind as a raw emitter) on frame 20 shows its
+// particles: below the debug lines the frame differs from one that only
+// waits, by far more than a few edge pixels.
+TEST_F(DevScreens, TheEffectViewerDrawsTheParticlesOfItsFirstTest) {
+  std::string log;
+  const std::vector<uint8_t> still = Run(10, "--draw-debug", 150, &log);
+  EXPECT_EQ(log.find("NullAlloc"), std::string::npos) << log;
+  EXPECT_EQ(log.find("SetupFromTim2() failed"), std::string::npos) << log;
+  WriteKeys({{18, 0}, {0, kPadConfirmBit}, {1000, 0}});
+  const std::vector<uint8_t> shown = Run(10, "--draw-debug --replay keys.bin");
+  ASSERT_GT(still.size(), 54u);
+  ASSERT_EQ(still.size(), shown.size());
+  int changed = 0;
+  for (int y = 80; y < 272; ++y)
+    for (int x = 0; x < 480; ++x) changed += Pixel(still, x, y) != Pixel(shown, x, y);
+  EXPECT_GT(changed, 200);
+}
+
 }  // namespace
 
 // Process 6 with the world map: RIGHT held from frame 16 moves the cursor
@@ -199,12 +274,15 @@ TEST_F(DevScreens, ProbesTheTestPointsAndTheAxisLines) {
 // stops at the map's edge, so holding RIGHT on past frame 100 changes
 // nothing more.
 TEST_F(DevScreens, TheWorldMapCursorMovesInsideItsViewAndStops) {
-  const std::vector<uint8_t> still = Run(6, "--menu-group 7", 24);
+  auto stillRun = StartOne(6, "--menu-group 7", 24);
   WriteKeys({{15, 0}, {1000, 0x0004}});
-  const std::vector<uint8_t> moved = Run(6, "--menu-group 7 --replay keys.bin", 24);
-  const std::vector<uint8_t> held = Run(6, "--menu-group 7 --replay keys.bin", 150);
+  auto heldRun = Start(6, "--menu-group 7 --replay keys.bin", {24, 150});
   WriteKeys({{15, 0}, {84, 0x0004}, {1000, 0}});
-  const std::vector<uint8_t> released = Run(6, "--menu-group 7 --replay keys.bin", 150);
+  auto releasedRun = StartOne(6, "--menu-group 7 --replay keys.bin", 150);
+  const std::vector<uint8_t> still = stillRun.get();
+  const auto shots = heldRun.get();
+  const std::vector<uint8_t>&moved = shots[0], &held = shots[1];
+  const std::vector<uint8_t> released = releasedRun.get();
   ASSERT_FALSE(still.empty());
   int inside = 0, outside = 0;
   for (int y = 0; y < 272; ++y)
@@ -252,13 +330,13 @@ class SystemMenuScreens : public DevScreens {
 TEST_F(SystemMenuScreens, OptionsChangeTheScreenAndCloseBackToTheList) {
   const std::vector<std::pair<int, uint16_t>> toOptions = {{40, kDown}, {44, kDown}, {48, kDown}};
   WritePresses(toOptions);
-  const std::vector<uint8_t> list = Run(6, "--menu-group 8 --replay keys.bin", 140);
+  auto listRun = StartOne(6, "--menu-group 8 --replay keys.bin", 140);
   auto keys = toOptions;
   keys.insert(keys.end(), {{52, kConfirm}, {75, kRight}, {100, kConfirm}});
   WritePresses(keys);
-  const std::vector<uint8_t> open = Run(6, "--menu-group 8 --replay keys.bin", 70);
-  const std::vector<uint8_t> moved = Run(6, "--menu-group 8 --replay keys.bin", 95);
-  const std::vector<uint8_t> back = Run(6, "--menu-group 8 --replay keys.bin", 140);
+  const auto shots = Shots(6, "--menu-group 8 --replay keys.bin", {70, 95, 140});
+  const std::vector<uint8_t> list = listRun.get();
+  const std::vector<uint8_t>&open = shots[0], &moved = shots[1], &back = shots[2];
   ASSERT_FALSE(list.empty());
   EXPECT_NE(open, list);
   EXPECT_NE(open, moved);
@@ -270,9 +348,8 @@ TEST_F(SystemMenuScreens, TypingPastFifteenCharactersLeavesTheNameLine) {
   for (int frame = 60; frame <= 148; frame += 4) keys.push_back({frame, kConfirm});
   WritePresses(keys);
   // The default name has four characters: the eleventh key fills the line.
-  const std::vector<uint8_t> filling = Run(6, "--menu-group 8 --replay keys.bin", 89);
-  const std::vector<uint8_t> full = Run(6, "--menu-group 8 --replay keys.bin", 113);
-  const std::vector<uint8_t> later = Run(6, "--menu-group 8 --replay keys.bin", 145);
+  const auto shots = Shots(6, "--menu-group 8 --replay keys.bin", {89, 113, 145});
+  const std::vector<uint8_t>&filling = shots[0], &full = shots[1], &later = shots[2];
   ASSERT_FALSE(full.empty());
   EXPECT_NE(NameLetters(filling), NameLetters(full));
   EXPECT_EQ(NameLetters(full), NameLetters(later));
@@ -299,19 +376,27 @@ class ItemScreens : public SystemMenuScreens {
           box.bottom = std::max(box.bottom, y);
     return box;
   }
-  // The second digit of the icon in cell c: "2" lights its top-left cell,
-  // "1" leaves it in the consumables' green.
+  // The second digit of the icon in cell c (texel 17, 11 of the picture, which
+  // a screen sprite draws one pixel right and down of its corner): "2" lights
+  // its top-left cell, "1" leaves it in the consumables' green.
   static bool ShowsItem2(const std::vector<uint8_t>& bmp, int c) {
-    return Pixel(bmp, 282 + 33 * c + 17, 70 + 11) == std::array<int, 3>{255, 255, 255};
+    return Pixel(bmp, 282 + 33 * c + 1 + 17, 70 + 1 + 11) == std::array<int, 3>{255, 255, 255};
   }
 };
 
 TEST_F(ItemScreens, TheCursorMovesByTheCellPitchAndADropSwapsTheEntries) {
-  const std::vector<uint8_t> still = Run(6, "--menu-group 4", 60);
+  auto stillRun = StartOne(6, "--menu-group 4", 60);
   WritePresses({{30, kPadRightBit}});
-  const std::vector<uint8_t> once = Run(6, "--menu-group 4 --replay keys.bin", 60);
+  auto onceRun = StartOne(6, "--menu-group 4 --replay keys.bin", 60);
   WritePresses({{30, kPadRightBit}, {36, kPadRightBit}});
-  const std::vector<uint8_t> twice = Run(6, "--menu-group 4 --replay keys.bin", 60);
+  auto twiceRun = StartOne(6, "--menu-group 4 --replay keys.bin", 60);
+  WritePresses({{30, kPadRightBit}, {36, kPadConfirmBit}, {42, kPadRightBit}, {48, kPadConfirmBit},
+                {70, kPadCancelBit}});
+  auto droppedRun = Start(6, "--menu-group 4 --replay keys.bin", {60, 100});
+  auto againRun = StartOne(6, "--menu-group 4 --replay keys.bin", 100);
+  WritePresses({{70, kPadCancelBit}});
+  auto cancelRun = StartOne(6, "--menu-group 4 --replay keys.bin", 100);
+  const std::vector<uint8_t> still = stillRun.get(), once = onceRun.get(), twice = twiceRun.get();
   ASSERT_FALSE(still.empty());
   const Box first = Changed(still, once), second = Changed(once, twice);
   ASSERT_GE(first.right, 0);
@@ -323,16 +408,13 @@ TEST_F(ItemScreens, TheCursorMovesByTheCellPitchAndADropSwapsTheEntries) {
   EXPECT_FALSE(ShowsItem2(still, 1));
   EXPECT_TRUE(ShowsItem2(still, 2));
 
-  WritePresses({{30, kPadRightBit}, {36, kPadConfirmBit}, {42, kPadRightBit}, {48, kPadConfirmBit},
-                {70, kPadCancelBit}});
-  const std::vector<uint8_t> dropped = Run(6, "--menu-group 4 --replay keys.bin", 60);
-  const std::vector<uint8_t> closed = Run(6, "--menu-group 4 --replay keys.bin", 100);
-  const std::vector<uint8_t> again = Run(6, "--menu-group 4 --replay keys.bin", 100);
+  const auto shots = droppedRun.get();
+  const std::vector<uint8_t>&dropped = shots[0], &closed = shots[1];
+  const std::vector<uint8_t> again = againRun.get();
   EXPECT_TRUE(ShowsItem2(dropped, 1));
   EXPECT_FALSE(ShowsItem2(dropped, 2));
   EXPECT_EQ(closed, again);
   // Cancel with nothing picked closes the menu: the grid is gone.
   EXPECT_NE(Changed(closed, dropped).right, -1);
-  WritePresses({{70, kPadCancelBit}});
-  EXPECT_EQ(Run(6, "--menu-group 4 --replay keys.bin", 100), closed);
+  EXPECT_EQ(cancelRun.get(), closed);
 }

@@ -4,7 +4,7 @@
     bankou.py VOSK WORKDIR
 
 Runs `vosk --map 0 --spawn 0x60@0,0,40 --trace enemies FILE` for 900 frames,
-twice. Off its arena the beast has no barrier: both runs end with exit 0 and
+twice side by side. Off its arena the beast has no barrier: both runs end with exit 0 and
 trace the same lines, the beast shows in every frame, and it never enters its
 element scene (state 6), so no barrier phase ever runs.
 Exits 0 when all holds, 1 with the faults named.
@@ -20,13 +20,18 @@ FRAMES = 900
 BOSS = re.compile(r"^(\d+) enemies boss=bankou state=(\d+) pos=")
 
 
-def run(vosk, work, name):
+def start(vosk, work, name):
     trace = os.path.join(work, name + ".txt")
     cmd = [vosk, "--headless", "--frames", str(FRAMES), "--map", "0", "--spawn", "0x60@0,0,40",
            "--trace", "enemies", trace]
-    done = subprocess.run(cmd, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
-    if done.returncode != 0:
-        sys.exit("vosk failed (%d): %s" % (done.returncode, done.stdout.decode(errors="replace")[-2000:]))
+    return trace, subprocess.Popen(cmd, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+
+
+def finish(run):
+    trace, proc = run
+    out = proc.communicate()[0]
+    if proc.returncode != 0:
+        sys.exit("vosk failed (%d): %s" % (proc.returncode, out.decode(errors="replace")[-2000:]))
     with open(trace) as f:
         return f.read().splitlines()
 
@@ -37,7 +42,9 @@ def main():
     vosk, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    first, second = run(vosk, work, "a"), run(vosk, work, "b")
+    # The two runs side by side.
+    a, b = start(vosk, work, "a"), start(vosk, work, "b")
+    first, second = finish(a), finish(b)
     faults = []
     states = [int(m.group(2)) for m in (BOSS.match(l) for l in first) if m]
     if len(states) < FRAMES - 60:

@@ -20,12 +20,15 @@ BUFFER = re.compile(r"FRAME_BUFFER 0x([0-9a-f]+)")
 WIDTH = re.compile(r"FRAME_WIDTH 0x([0-9a-f]+)")
 
 
-def run(vosk, work, extra):
-    cmd = [vosk, "--headless", "--frames", str(FRAMES), "--map", "0"] + SPAWN + extra
-    done = subprocess.run(cmd, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
-    text = done.stdout.decode(errors="replace")
-    if done.returncode != 0:
-        sys.exit("vosk failed (%d): %s" % (done.returncode, text[-2000:]))
+def start(vosk, work, extra, frames=FRAMES):
+    cmd = [vosk, "--headless", "--frames", str(frames), "--map", "0"] + SPAWN + extra
+    return subprocess.Popen(cmd, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+
+
+def finish(proc):
+    text = proc.communicate()[0].decode(errors="replace")
+    if proc.returncode != 0:
+        sys.exit("vosk failed (%d): %s" % (proc.returncode, text[-2000:]))
     m = HASH.search(text)
     if not m:
         sys.exit("no frame hash in: " + text[-2000:])
@@ -38,12 +41,13 @@ def main():
     vosk, tool, work = (os.path.abspath(a) for a in sys.argv[1:])
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    first = run(vosk, work, [])
-    second = run(vosk, work, [])
+    # The three runs side by side; the dump's stops a frame past its own (the
+    # last frame quits before its list is captured).
+    dump = os.path.join(work, "dump")
+    runs = [start(vosk, work, []), start(vosk, work, []), start(vosk, work, ["--ge-dump-at", "300", dump], 301)]
+    first, second, _ = (finish(p) for p in runs)
     if first != second:
         sys.exit("frame hashes differ: %s, %s" % (first, second))
-    dump = os.path.join(work, "dump")
-    run(vosk, work, ["--ge-dump-at", "300", dump])
     files = sorted(f for f in os.listdir(dump) if f.endswith(".gedump"))
     if not files:
         sys.exit("no dump in " + dump)

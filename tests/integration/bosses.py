@@ -27,12 +27,17 @@ HERO = re.compile(r"^(\d+) actors id=1 state=(-?\d+) pos=(-?[\d.]+),(-?[\d.]+),(
 BOSS = re.compile(r"^(\d+) enemies boss=(\w+) state=(\d+) pos=(-?[\d.]+),(-?[\d.]+),(-?[\d.]+)")
 
 
-def run(vosk, work, name, topic, extra):
+def start(vosk, work, name, topic, extra, frames=FRAMES):
     trace = os.path.join(work, name + ".txt")
-    cmd = [vosk, "--headless", "--frames", str(FRAMES), "--map", "0", "--trace", topic, trace] + extra
-    done = subprocess.run(cmd, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
-    if done.returncode != 0:
-        sys.exit("vosk failed (%d): %s" % (done.returncode, done.stdout.decode(errors="replace")[-2000:]))
+    cmd = [vosk, "--headless", "--frames", str(frames), "--map", "0", "--trace", topic, trace] + extra
+    return trace, subprocess.Popen(cmd, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+
+
+def finish(run):
+    trace, proc = run
+    out = proc.communicate()[0]
+    if proc.returncode != 0:
+        sys.exit("vosk failed (%d): %s" % (proc.returncode, out.decode(errors="replace")[-2000:]))
     with open(trace) as f:
         return f.read().splitlines()
 
@@ -52,15 +57,20 @@ def main():
     vosk, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    hero = [HERO.match(l) for l in run(vosk, work, "entry", "actors", [])]
+    # The hero is traced from frame 31 on; the beasts' runs go side by side.
+    gnb = ["--spawn", "0x5C@150,0,0"]
+    gnbRuns = start(vosk, work, "gnb-a", "enemies", gnb), start(vosk, work, "gnb-b", "enemies", gnb)
+    ryuRun = start(vosk, work, "ryu", "enemies", ["--spawn", "0x5F@0,0,-100"])
+    hero = [HERO.match(l) for l in finish(start(vosk, work, "entry", "actors", [], 60))]
     hero = [m for m in hero if m]
     if not hero:
         sys.exit("no hero in the trace")
     x, y, z = float(hero[0].group(3)), float(hero[0].group(4)), float(hero[0].group(5))
     faults = []
 
-    gnb = ["--spawn", "0x5C@150,0,0"]
-    first, second = run(vosk, work, "gnb-a", "enemies", gnb), run(vosk, work, "gnb-b", "enemies", gnb)
+    byaRun = start(vosk, work, "bya", "enemies", ["--spawn", "0x5E@%.2f,%.2f,%.2f" % (x + 200.0, y, z)])
+    nearRun = start(vosk, work, "bya-near", "enemies", ["--spawn", "0x5E@%.2f,%.2f,%.2f" % (x, y, z - 100.0)])
+    first, second = finish(gnbRuns[0]), finish(gnbRuns[1])
     g = bosses(first, "gnb")
     if len(g) < 300:
         faults.append("the ring beast traced %d frames, not 300" % len(g))
@@ -69,7 +79,7 @@ def main():
     if first != second:
         faults.append("two ring beast runs trace different lines")
 
-    bya = run(vosk, work, "bya", "enemies", ["--spawn", "0x5E@%.2f,%.2f,%.2f" % (x + 200.0, y, z)])
+    bya = finish(byaRun)
     b = bosses(bya, "bya")
     if not b:
         faults.append("no sleeping beast in the trace")
@@ -78,15 +88,14 @@ def main():
 
     # Made with the hero 100 away, inside its waking range of 150: it aims
     # at the hero from its first step and wakes.
-    near = bosses(run(vosk, work, "bya-near", "enemies", ["--spawn", "0x5E@%.2f,%.2f,%.2f" % (x, y, z - 100.0)]),
-                  "bya")
+    near = bosses(finish(nearRun), "bya")
     woke = [f for f, s in near if s != 3]
     if not near:
         faults.append("no sleeping beast near the hero in the trace")
     elif not woke or woke[0] - near[0][0] > 30:
         faults.append("the sleeping beast 100 from the hero does not wake: %s" % sorted({s for _, s in near}))
 
-    ryu = bosses(run(vosk, work, "ryu", "enemies", ["--spawn", "0x5F@0,0,-100"]), "ryu")
+    ryu = bosses(finish(ryuRun), "ryu")
     if not ryu:
         faults.append("no dragon in the trace")
     elif any(s != 1 for s in [s for _, s in ryu if s != 17]) or ryu[-1][1] != 1:

@@ -55,16 +55,7 @@ void WritePackage() {
 }
 
 CMTexNameEntry* Names() {
-  static CMTexNameEntry* names = [] {
-    auto* n = new CMTexNameEntry[kNameCount + 1];
-    for (int i = 0; i < kNameCount; ++i) {
-      char* text = new char[std::strlen(kNames[i]) + 1];
-      std::strcpy(text, kNames[i]);
-      n[i] = {Ptr32<const char>(text), 0};
-    }
-    n[kNameCount] = {Ptr32<const char>(kTexNameEnd), 0};
-    return n;
-  }();
+  static CMTexNameEntry* names = menutest::MakeNameTable(kNames, kNameCount);
   return names;
 }
 

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "MenuRun.h"
 #include "MenuWorld.h"
 #include "iface/CMParticleMng.h"
 #include "tests/common/RecordingParticleMng.h"
@@ -49,11 +50,7 @@ class MenuTest : public ::testing::Test {
   static CMSoundMngFake* Sound() { return GetSoundMngFake(); }
 
   // Samples the pad with the game buttons held this frame.
-  static void Pad(uint16_t held) {
-    const input::ControllerSample s = {HostButtons(held), input::kStickCentre, input::kStickCentre};
-    input::SetScript(&s, 1);
-    GetPadMng()->Update();
-  }
+  static void Pad(uint16_t held) { HoldPad(held); }
   // Frames of the menu with these buttons held each frame (the first word
   // for the first frame and so on; 0 once the list runs out): the pad, then
   // the manager's Update.

@@ -86,6 +86,19 @@ inline const char* const kPictureNames[] = {
     "gage03", "gage04", "gage05", "gage07", "select", "select1", "select2"};
 inline constexpr int kPictureCount = sizeof(kPictureNames) / sizeof(kPictureNames[0]);
 
+// A texture-name table of copies of the names, closed by the end marker;
+// kept for the program.
+inline CMTexNameEntry* MakeNameTable(const char* const* names, int count) {
+  auto* n = new CMTexNameEntry[count + 1];
+  for (int i = 0; i < count; ++i) {
+    char* text = new char[std::strlen(names[i]) + 1];
+    std::strcpy(text, names[i]);
+    n[i] = {Ptr32<const char>(text), 0};
+  }
+  n[count] = {Ptr32<const char>(kTexNameEnd), 0};
+  return n;
+}
+
 struct World {
   bool ok = true;  // every file written and the disc set
   std::string usrdir;
@@ -118,13 +131,7 @@ inline World& TheWorld() {
     CMTextResource::Create();
     static const rtc::DateTime kNoon = {2026, 6, 1, 12, 0, 0, 0};
     rtc::SetFixedTime(&kNoon);
-    w.names = new CMTexNameEntry[kPictureCount + 1];
-    for (int i = 0; i < kPictureCount; ++i) {
-      char* text = new char[std::strlen(kPictureNames[i]) + 1];
-      std::strcpy(text, kPictureNames[i]);
-      w.names[i] = {Ptr32<const char>(text), 0};
-    }
-    w.names[kPictureCount] = {Ptr32<const char>(kTexNameEnd), 0};
+    w.names = MakeNameTable(kPictureNames, kPictureCount);
     BindSoundMng(MakeSoundMngFake);
     return w;
   }();

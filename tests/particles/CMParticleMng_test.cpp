@@ -216,7 +216,10 @@ TEST_F(RetiredKinds, EndAfterOneUpdateWithOneLine) {
     mng->Update();
     EXPECT_EQ(mng->GetList3D()->Count(), 0u);
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_NE(Messages()[0].find(kind == 40 ? "not built" : "fatal error"), std::string::npos) << Messages()[0];
+    const char* want = kind == 40 ? "particle kind 40 not built"
+                       : kind == 64 ? "etpa_waterface1 現在使われておりません。"
+                                    : "etpa_waterface1draw 現在使われておりません。";
+    EXPECT_NE(Messages()[0].find(want), std::string::npos) << Messages()[0];
     CMParticleMng::Destroy();
   }
   EXPECT_TRUE(IsParticleKindBuilt(118));

@@ -195,6 +195,12 @@ class RecordingAttacker final : public AreaAttacker {
     (void)owner;
     return strikes(at) ? reinterpret_cast<CTHitObj*>(this) : nullptr;
   }
+  // Any owner stands at ownerAt.
+  bool OwnerPosition(const void* owner, VtgVector* out) override {
+    if (owner) *out = ownerAt;
+    return owner != nullptr;
+  }
+  VtgVector ownerAt{0, 0, 0, 1};
   void ExcludeRecord(const void*, void*) override {}
   std::function<bool(const VtgVector&)> strikes = [](const VtgVector&) { return false; };
   std::vector<std::string> lines;

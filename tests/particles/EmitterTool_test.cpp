@@ -18,11 +18,7 @@ using writers::EmitterKeyData;
 using writers::EmitterWriter;
 
 std::vector<std::string> Lines(const std::string& text, const std::string& start) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(start, 0) == 0) out.push_back(line);
-  return out;
+  return testutil::LinesStarting(text, start);
 }
 
 std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {

@@ -30,7 +30,7 @@ class HpGauge : public ptest::Particles {
     CMParticleMngImp* mng = Make();
     CTParticle* p = mng->CreateFollowing(97, 0, &followed, &followed);
     p->m_pAlphaSource = &fade;
-    p->m_pExtra = &status;
+    p->m_pOwner = &status;
     return p;
   }
   void Frames(int n) {

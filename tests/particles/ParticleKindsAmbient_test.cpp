@@ -364,6 +364,7 @@ class Recorder final : public AreaAttacker {
     radii.push_back(radius);
     return int32_t(radii.size()) == hitOn ? reinterpret_cast<CTHitObj*>(this) : nullptr;
   }
+  bool OwnerPosition(const void*, VtgVector*) override { return false; }
   void ExcludeRecord(const void*, void*) override {}
   std::vector<float> radii;
   const void* lastOwner = nullptr;

@@ -3,9 +3,12 @@
 // killed from outside, the fireshot's after-images and the safe ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "CombatFixture.h"
+#include "iface/CMSoundMng.h"
+#include "tests/common/SoundMngFake.h"
 #include "particles/ParticleKindsProjectile.h"
 
 namespace {
@@ -208,6 +211,29 @@ TEST_F(Combat, FireshotAfterImagesEveryFourthFrameAndAnEndByFrame31) {
   }
   EXPECT_EQ(images, (std::vector<int32_t>{4, 8, 12, 16, 20, 24, 28}));
   EXPECT_EQ(frame, 31);
+}
+
+TEST_F(Combat, TheFireshotBlastSoundsOnceAtItsOwner) {
+  BehaviourSwap spark(70, Quiet), flame(3, Quiet), ring(80, Quiet), blast(59, Quiet);
+  CMSoundMngFake sound;
+  SetSoundMng(&sound);
+  field.hasFloor = true;
+  field.floorY = 3.0f;
+  attacker.ownerAt = {40, -20, 7, 1};
+  CTParticle* a = Make3D(78, 29, {0, 0, 0, 1}, owner);
+  CTParticle* b = Make3D(78, 29, {5, 0, 0, 1}, owner);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  a->m_vVelocity = b->m_vVelocity = {0, 1, 0, 0};
+  for (int i = 0; i < 5; ++i) mng->Update();
+  SetSoundMng(nullptr);
+  // Both landed (their slots may already hold the blasts they made).
+  const std::vector<int32_t> live = Live3DKinds();
+  EXPECT_EQ(std::count(live.begin(), live.end(), 78), 0);
+  // Two landings in one frame: the cooldown lets one sound through.
+  EXPECT_EQ(sound.se3dIds, std::vector<int32_t>{157});
+  ASSERT_EQ(sound.se3dAt.size(), 1u);
+  EXPECT_EQ(sound.se3dAt[0], (std::array<float, 3>{40, -20, 7}));
 }
 
 TEST_F(Combat, TheSpitBombBurstsAtACopyOfItsContact) {

@@ -8,23 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/RunCommand.h"
+#include "tests/particles/ParticleToolRun.h"
 
 namespace {
 
 std::vector<std::string> Lines(const std::string& text, const std::string& start) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(start, 0) == 0) out.push_back(line);
-  return out;
+  return ptest::LinesStarting(text, start);
 }
 
-testutil::CommandResult RunScene(const std::string& name, const std::string& scene, const std::string& options) {
-  const std::string path = testing::TempDir() + name;
-  std::ofstream(path) << scene;
-  return testutil::RunCommand(std::string(VOSKTOOL_PATH) + " particle run " + path + " " + options);
-}
+using ptest::RunScene;
 
 TEST(ParticleToolCombat, AFireballThatMeetsNothingEndsAfterSixHundredUpdates) {
   const auto r = RunScene("fireball-free.scene",

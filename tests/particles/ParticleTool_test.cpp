@@ -10,23 +10,15 @@
 #include <vector>
 
 #include "platform/ge/GeImage.h"
-#include "tests/common/RunCommand.h"
+#include "tests/particles/ParticleToolRun.h"
 
 namespace {
 
 std::vector<std::string> Lines(const std::string& text, const std::string& start) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(start, 0) == 0) out.push_back(line);
-  return out;
+  return ptest::LinesStarting(text, start);
 }
 
-testutil::CommandResult RunScene(const std::string& name, const std::string& scene, const std::string& options) {
-  const std::string path = testing::TempDir() + name;
-  std::ofstream(path) << scene;
-  return testutil::RunCommand(std::string(VOSKTOOL_PATH) + " particle run " + path + " " + options);
-}
+using ptest::RunScene;
 
 TEST(ParticleTool, PoolsGrowThenRunDryWithOneNullPerFailedCreate) {
   const auto r = RunScene("pools.scene",
@@ -53,7 +45,8 @@ TEST(ParticleTool, RetiredKindsEndAfterOneUpdateWithOneLine) {
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(Lines(r.out, "end "), (std::vector<std::string>{"end 0 1 64", "end 0 2 64", "end 2 3 65"}));
   EXPECT_EQ(Lines(r.out, "log "),
-            (std::vector<std::string>{"log 0 particle kind 64: fatal error", "log 2 particle kind 65: fatal error"}));
+            (std::vector<std::string>{"log 0 etpa_waterface1 現在使われておりません。",
+                                      "log 2 etpa_waterface1draw 現在使われておりません。"}));
   EXPECT_TRUE(Lines(r.out, "p ").empty());
 }
 

@@ -93,14 +93,14 @@ void SetKnown(const KnownState& k) {
   c->SetSeVol(0.5f), c->SetMusicVol(0.25f), c->SetEventVoiceVol(1.0f);
   MapDataHolderDouble& h = *HolderDouble();
   h.fields = {{1.5f, -2.0f, 3.0f}, {4.0f, 5.0f, 6.0f}, 12, 2, 0, 1};
-  std::memcpy(StandInEventVariables(), k.events, 888);
+  std::memcpy(KeptEventVariables(), k.events, 888);
   CreateSaveBlock();
   std::memcpy(GetSaveBlock(), k.block, kSaveBlockSize);
 }
 
 // Everything a load may change, to compare before and after.
 std::vector<uint8_t> Snapshot() {
-  std::vector<uint8_t> s(StandInEventVariables(), StandInEventVariables() + 888);
+  std::vector<uint8_t> s(KeptEventVariables(), KeptEventVariables() + 888);
   if (GetSaveBlock()) s.insert(s.end(), GetSaveBlock(), GetSaveBlock() + kSaveBlockSize);
   const CMMapDataSaveFields& f = HolderDouble()->fields;
   const uint8_t* fb = reinterpret_cast<const uint8_t*>(&f);
@@ -147,7 +147,7 @@ TEST_F(SaveImageTest, TheHandLaidFileLoadsIntoEveryPart) {
   EXPECT_EQ(h.fields.companion[2], 6.0f);
   EXPECT_EQ(h.fields.phase, 1);
   EXPECT_TRUE(h.flags & MapDataHolderDouble::kFlagLoaded);
-  EXPECT_EQ(std::memcmp(StandInEventVariables(), k.events, 888), 0);
+  EXPECT_EQ(std::memcmp(KeptEventVariables(), k.events, 888), 0);
   EXPECT_EQ(std::memcmp(GetSaveBlock(), k.block, kSaveBlockSize), 0);
 }
 
@@ -185,7 +185,7 @@ TEST_F(VersionFixtures, EveryVersionLoadsWithItsDefaultsAndOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE("version " + std::to_string(c.version));
     CreateSaveBlock();
-    std::memset(StandInEventVariables(), 0xAB, kSavedEventBytes);
+    std::memset(KeptEventVariables(), 0xAB, kSavedEventBytes);
     HolderDouble()->fields.mapNo = 77;
     GetSystemConfig()->SetMusicVol(1.0f);
     const std::vector<uint8_t> file = Build(c.version);
@@ -202,9 +202,9 @@ TEST_F(VersionFixtures, EveryVersionLoadsWithItsDefaultsAndOrder) {
     EXPECT_EQ(game.areaId, 9);
     EXPECT_EQ(game.mapNo, 14);
     EXPECT_EQ(GetSystemConfig()->GetMusicVol(), c.settings ? 0.25f : 1.0f);
-    EXPECT_EQ(StandInEventVariables()[0], 1);
-    EXPECT_EQ(StandInEventVariables()[120], 0) << "b loaded";
-    EXPECT_EQ(StandInEventVariables()[376], c.eventC ? 0 : 0xAB) << "c only from version 7";
+    EXPECT_EQ(KeptEventVariables()[0], 1);
+    EXPECT_EQ(KeptEventVariables()[120], 0) << "b loaded";
+    EXPECT_EQ(KeptEventVariables()[376], c.eventC ? 0 : 0xAB) << "c only from version 7";
     EXPECT_EQ(HolderDouble()->fields.mapNo, c.holderMap ? 14 : 77);
     EXPECT_EQ(HolderDouble()->fields.companion[1], 5.0f);
     EXPECT_EQ(GetSaveBlock()[saveblock::kLevel], 8);
@@ -271,7 +271,7 @@ TEST_F(SaveImageTest, BrokenFilesAreRefusedAndChangeNothing) {
   CMSavedGameProc saved;
   ASSERT_TRUE(image_->SaveFrom(&saved));
   const std::vector<uint8_t> good(image_->GetData(), image_->GetData() + kSaveDataSize);
-  for (int i = 0; i < 888; ++i) StandInEventVariables()[i] = 0x11;
+  for (int i = 0; i < 888; ++i) KeptEventVariables()[i] = 0x11;
   std::memset(GetSaveBlock(), 0x22, kSaveBlockSize);
   struct Case {
     const char* name;
@@ -339,14 +339,14 @@ TEST_F(SaveImageTest, ASaveThatDoesNotFitItsStreamFails) {
 TEST_F(SaveImageTest, AClearedGameSaveKeepsCount255AndClearsTheFlagsButOne) {
   CreateSaveBlock();
   SetEventFlag(5);
-  StandInEventVariables()[3] = 9;
+  KeptEventVariables()[3] = 9;
   image_->SetClearCount(255);
   ASSERT_TRUE(image_->Save(1));
   EXPECT_EQ(image_->GetClearCount(), 255);
   EXPECT_TRUE(image_->IsCleared());
   EXPECT_FALSE(TestEventFlag(5));
   EXPECT_TRUE(TestEventFlag(313));
-  EXPECT_EQ(StandInEventVariables()[3], 0);
+  EXPECT_EQ(KeptEventVariables()[3], 0);
   char detail[256] = "x";
   image_->MakeDetailText(detail, sizeof detail);
   EXPECT_STREQ(detail, "");

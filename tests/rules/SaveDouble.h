@@ -67,7 +67,7 @@ class SaveTest : public StatusTest {
     ClearSaveBlockClampLog();
     DestroySaveMng();
     g_powerState.Reset();
-    std::memset(StandInEventVariables(), 0, kSavedEventBytes);
+    std::memset(KeptEventVariables(), 0, kSavedEventBytes);
     *HolderDouble() = MapDataHolderDouble{};
     BindMapDataSave(HolderDouble());
     BindSaveMng(MakeSaveMngStandIn);
@@ -119,7 +119,7 @@ class SaveTest : public StatusTest {
     DestroySaveMng();
     FreeVersusProfile();
     FreeTradeOffers();
-    BindSaveLinks(SaveLinksStandIn());
+    BindSaveLinks(CMSaveLinks{});
     ResetSaveBlockState();
     g_powerState.Reset();
     StatusTest::TearDown();

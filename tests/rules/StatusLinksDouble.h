@@ -72,6 +72,6 @@ class StatusTest : public ::testing::Test {
   }
   void TearDown() override {
     SetStatusRandomSource(nullptr);
-    BindStatusLinks(StatusLinksStandIn());
+    BindStatusLinks(CTStatusLinks{});
   }
 };

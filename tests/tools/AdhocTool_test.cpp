@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/common/MachineScale.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -26,11 +28,12 @@ class AdhocTool : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // Runs a shell script in the test folder with XDG_DATA_HOME inside it.
+  // Runs a shell script in the test folder with XDG_DATA_HOME inside it; $L
+  // is how many times an idle machine's time a hung game is given.
   int Sh(const std::string& script) {
     const std::string cmd = "cd '" + dir_.string() + "' && XDG_DATA_HOME='" + dir_.string() +
-                            "' T='" VOSKTOOL_PATH "' V='" VOSK_BINARY "' B=" + std::to_string(port_) + " sh -c '" +
-                            script + "'";
+                            "' T='" VOSKTOOL_PATH "' V='" VOSK_BINARY "' B=" + std::to_string(port_) +
+                            " L=" + std::to_string(testutil::MachineTimeScale()) + " sh -c '" + script + "'";
     return std::system(cmd.c_str());
   }
   std::string Read(const std::string& name) {
@@ -105,7 +108,7 @@ TEST_F(AdhocTool, SessionsPairOrTimeOut) {
 TEST_F(AdhocTool, AKilledCreatorLeavesTheJoinerInUnDefWithNotice10) {
   ASSERT_EQ(Sh("$T adhoc session --port $B --instance 1 --role create --hold 60 > a.txt & P=$!; "
                "$T adhoc session --port $B --instance 2 --role join --hold 40 > b.txt & Q=$!; "
-               "for i in $(seq 200); do grep -q ready a.txt && grep -q ready b.txt && break; sleep 0.1; done; "
+               "for i in $(seq $((200 * L))); do grep -q ready a.txt && grep -q ready b.txt && break; sleep 0.1; done; "
                "sleep 1; kill -9 $P; S=$(date +%s); wait $Q; echo $? > b.rc; echo $(( $(date +%s) - S )) > took; wait"),
             0);
   const std::string b = Read("b.txt");
@@ -150,8 +153,8 @@ TEST_F(AdhocTool, TwoGamesMeetOnTheConnectionScreen) {
     std::ofstream(dir_ / "a.script") << kCreator << "wait group 10 600\nidle 60\nquit\n";
     std::ofstream(dir_ / "b.script") << kJoiner << "wait group 10 600\nidle 60\nquit\n";
     const std::string run = "$V --headless --audio null --start-process 24 --adhoc-port $B" + std::string(faults);
-    ASSERT_EQ(Sh("timeout 120 " + run + " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; "
-                 "timeout 120 " + run + " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1; "
+    ASSERT_EQ(Sh("timeout $((120 * L)) " + run + " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; "
+                 "timeout $((120 * L)) " + run + " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1; "
                  "echo $? > b.rc; wait $P; echo $? > a.rc"),
               0);
     for (const std::string side : {"a", "b"}) {
@@ -174,9 +177,9 @@ TEST_F(AdhocTool, AKilledGameLeavesTheOtherWithNotice10) {
   std::ofstream(dir_ / "a.script") << kCreator << "wait notice 10 2400\nquit\n";
   std::ofstream(dir_ / "b.script") << kJoiner << "wait group 10 600\nidle 6000\nquit\n";
   const std::string run = "$V --headless --audio null --start-process 24 --adhoc-port $B";
-  ASSERT_EQ(Sh("timeout 150 " + run + " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; "
+  ASSERT_EQ(Sh("timeout $((150 * L)) " + run + " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; "
                "" + run + " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1 & Q=$!; "
-               "for i in $(seq 900); do grep -q group=10 b.trace 2>/dev/null && break; sleep 0.1; done; "
+               "for i in $(seq $((900 * L))); do grep -q group=10 b.trace 2>/dev/null && break; sleep 0.1; done; "
                "kill -9 $Q; wait $P; echo $? > a.rc; wait"),
             0);
   const std::string a = Read("a.trace");
@@ -277,8 +280,8 @@ TEST_F(AdhocTool, TwoGamesTradeOneTechniqueEachAndSave) {
                "$T ms save msa 1 a.bin > /dev/null && $T ms save msb 1 b.bin > /dev/null"),
             0);
   const std::string run = "$V --headless --audio null --start-process 24 --load-slot 1 --adhoc-port $B";
-  ASSERT_EQ(Sh("timeout 150 " + run + " --instance 1 --ms msa --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & "
-               "P=$!; timeout 150 " + run + " --instance 2 --ms msb --pad-script b.script --trace adhoc b.trace "
+  ASSERT_EQ(Sh("timeout $((150 * L)) " + run + " --instance 1 --ms msa --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & "
+               "P=$!; timeout $((150 * L)) " + run + " --instance 2 --ms msb --pad-script b.script --trace adhoc b.trace "
                "> b.out 2>&1; echo $? > b.rc; wait $P; echo $? > a.rc"),
             0);
   for (const std::string side : {"a", "b"}) {
@@ -311,22 +314,23 @@ TEST_F(AdhocTool, AGameKilledDuringItsTradeSaveLoadsTheOldOrTheNewSave) {
   ASSERT_EQ(Sh("$T save build a.txt a.bin && $T save build b.txt b.bin"), 0);
   constexpr int kSteps = 13;  // file steps of an overwriting save
   int sawOld = 0, sawNew = 0, inTrade = 0;
-  // Four pairs at a time: eight instance profiles.
-  for (int first = 1; first <= kSteps; first += 4) {
-    std::string script;
-    for (int n = first; n < first + 4 && n <= kSteps; ++n) {
-      const int j = n - first;
-      const std::string k = std::to_string(n), port = "$((B + " + std::to_string(64 * n) + "))";
-      const std::string run = "$V --headless --audio null --start-process 24 --load-slot 1 --adhoc-port " + port;
-      script += "mkdir -p k" + k + "/a k" + k + "/b && $T ms save k" + k + "/a 1 a.bin > /dev/null && $T ms save k" + k +
-                "/b 1 b.bin > /dev/null && (VOSK_SAVE_FAILPOINT=" + k + ":kill timeout 150 " + run +
-                " --instance " + std::to_string(2 * j + 1) + " --ms k" + k + "/a --pad-script a.script --trace adhoc k" +
-                k + "/a.trace > k" + k + "/a.out 2>&1 & P=$!; timeout 150 " + run + " --instance " +
-                std::to_string(2 * j + 2) + " --ms k" + k + "/b --pad-script b.script > k" + k +
-                "/b.out 2>&1 & Q=$!; wait $P; sleep 2; kill $Q 2> /dev/null; wait) & ";
-    }
-    ASSERT_EQ(Sh(script + "wait"), 0);
+  // Every pair at once, each on ports of its own: a profile's lock lives in
+  // its --ms folder, so the pairs can all be instances 1 and 2. A pair ends
+  // its trade within 20 s on an idle machine; one whose exchange stalls is
+  // cut and keeps its old save, which passes: the cut ends a stall, it is no
+  // limit the test must meet.
+  std::string script;
+  for (int n = 1; n <= kSteps; ++n) {
+    const std::string k = std::to_string(n), port = "$((B + " + std::to_string(64 * n) + "))";
+    const std::string run = "timeout $((40 * L)) $V --headless --audio null --start-process 24 --load-slot 1 "
+                            "--adhoc-port " + port;
+    script += "mkdir -p k" + k + "/a k" + k + "/b && $T ms save k" + k + "/a 1 a.bin > /dev/null && $T ms save k" + k +
+              "/b 1 b.bin > /dev/null && (VOSK_SAVE_FAILPOINT=" + k + ":kill " + run + " --instance 1 --ms k" + k +
+              "/a --pad-script a.script --trace adhoc k" + k + "/a.trace > k" + k + "/a.out 2>&1 & P=$!; " + run +
+              " --instance 2 --ms k" + k + "/b --pad-script b.script > k" + k +
+              "/b.out 2>&1 & Q=$!; wait $P; sleep 2; kill $Q 2> /dev/null; wait) & ";
   }
+  ASSERT_EQ(Sh(script + "wait"), 0);
   for (int n = 1; n <= kSteps; ++n) {
     SCOPED_TRACE("killed at step " + std::to_string(n));
     const std::string k = "k" + std::to_string(n);

@@ -303,6 +303,56 @@ TEST_F(ModelImport, StatementsTheFormatAllowsImportSilently) {
   }
 }
 
+// Every number form OBJ and MTL allow reaches the model as written: a point
+// with no digit before it, signs, exponents, a colour of one number (grey),
+// an opacity with no digit before its point, and a material library that
+// holds nothing names no material.
+TEST_F(ModelImport, EveryNumberFormAndAnEmptyLibraryImport) {
+  Write("grey.mtl", "newmtl Stone\nKd .5\nKs 0.25\nNs .5e2\nd .75\n");
+  Write("signs.mtl", "newmtl Stone\nKd +.25 0. 5E-1\n");
+  Write("blank.mtl", "\n\n");
+  Write("comment.mtl", "# none\n");
+  const struct {
+    const char* what;
+    std::string text;
+    float minY, maxX;    // the box, turned y-down
+    std::string colour;  // of material "Stone" where given
+  } cases[] = {
+      {"points without a leading digit",
+       "o A\nv .5 0 0\nv 0 .25 0\nv -.5 0 0\nvt .5 .5\nvn 0 0 .5\n"
+       "f 1/1/1 2/1/1 3/1/1\n",
+       -0.25f, 0.5f, ""},
+      {"signs, trailing points and exponents", "o A\nv +2. 0 0\nv 0 1.E0 0\nv -0 +.5e-1 0\nvt .5\nf 1/1 2/1 3/1\n", -1,
+       2, ""},
+      {"a colour of one number is grey", "mtllib grey.mtl\no A\nv 1 0 0\nv 0 1 0\nv 0 0 0\nusemtl Stone\nf 1 2 3\n", -1,
+       1, "0.500 0.500 0.500 0.750"},
+      {"signed, trailing-point and exponent colour numbers",
+       "mtllib signs.mtl\no A\nv 1 0 0\nv 0 1 0\nv 0 0 0\nusemtl Stone\nf 1 2 3\n", -1, 1, "0.250 0.000 0.500 1.000"},
+      {"a library of blank lines", "mtllib blank.mtl\no A\nv 1 0 0\nv 0 1 0\nv 0 0 0\nusemtl Stone\nf 1 2 3\n", -1, 1,
+       ""},
+      {"a library of a comment", "mtllib comment.mtl\no A\nv 1 0 0\nv 0 1 0\nv 0 0 0\nusemtl Stone\nf 1 2 3\n", -1, 1,
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string in = Write("forms.obj", c.text), out = (dir_ / "forms.vtr").string();
+    fs::remove(out);
+    const auto r = Tool("model import " + in + " " + out);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "");
+    const auto shown = Tool("model info " + out);
+    ASSERT_EQ(shown.status, 0) << shown.out;
+    const Info info = ParseInfo(shown.out);
+    EXPECT_EQ(info.triangles, 1) << shown.out;
+    EXPECT_NEAR(info.box[1], c.minY, 0.02f) << shown.out;
+    EXPECT_NEAR(info.box[3], c.maxX, 0.02f) << shown.out;
+    if (!c.colour.empty()) {
+      ASSERT_TRUE(info.colourOf.count("Stone")) << shown.out;
+      EXPECT_EQ(info.colourOf.at("Stone"), c.colour);
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

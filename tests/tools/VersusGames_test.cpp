@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/common/MachineScale.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -52,7 +54,8 @@ class VersusGames : public ::testing::Test {
   }
   int Sh(const std::string& script) {
     const std::string cmd = "cd '" + dir_.string() + "' && XDG_DATA_HOME='" + dir_.string() + "' V='" VOSK_BINARY
-                            "' B=" + std::to_string(port_) + " sh -c '" + script + "'";
+                            "' B=" + std::to_string(port_) + " L=" + std::to_string(testutil::MachineTimeScale()) +
+                            " sh -c '" + script + "'";
     return std::system(cmd.c_str());
   }
   std::string Read(const std::string& name) {
@@ -72,20 +75,31 @@ class VersusGames : public ::testing::Test {
   int port_ = 0;
 };
 
+// A clean air and a lossy one side by side, each pair in a folder and on
+// ports of its own; $L stretches the cut of a hung game with the machine's
+// load.
 TEST_F(VersusGames, TwoGamesSetUpTheSameMatch) {
-  for (const char* faults : {"", " --adhoc-faults loss=0.05"}) {
-    SCOPED_TRACE(faults);
-    std::ofstream(dir_ / "a.script") << kMeetCreator << kSetUpCreator;
-    std::ofstream(dir_ / "b.script") << kMeetJoiner << kSetUpJoiner;
-    const std::string run = "$V --headless --audio null --start-process 24 --adhoc-port $B" + std::string(faults);
-    ASSERT_EQ(Sh("rm -f a.trace b.trace; timeout 90 " + run +
-                 " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; "
-                 "timeout 90 " + run + " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1; "
-                 "echo $? > b.rc; wait $P; echo $? > a.rc"),
-              0);
-    const std::string a = Read("a.trace"), b = Read("b.trace");
-    EXPECT_EQ(Read("a.rc"), "0\n") << Read("a.out");
-    EXPECT_EQ(Read("b.rc"), "0\n") << Read("b.out");
+  const char* const faults[] = {"", " --adhoc-faults loss=0.05"};
+  std::string script;
+  for (int c = 0; c < 2; ++c) {
+    const std::string d = "c" + std::to_string(c);
+    fs::create_directories(dir_ / d);
+    std::ofstream(dir_ / d / "a.script") << kMeetCreator << kSetUpCreator;
+    std::ofstream(dir_ / d / "b.script") << kMeetJoiner << kSetUpJoiner;
+    const std::string run = "timeout $((90 * L)) $V --headless --audio null --start-process 24 --adhoc-port $((B + " +
+                            std::to_string(64 * c) + "))" + faults[c];
+    script += "(cd " + d + " && XDG_DATA_HOME=$PWD && export XDG_DATA_HOME && { " + run +
+              " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; " + run +
+              " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1; echo $? > b.rc; wait $P; "
+              "echo $? > a.rc; }) & ";
+  }
+  ASSERT_EQ(Sh(script + "wait"), 0);
+  for (int c = 0; c < 2; ++c) {
+    SCOPED_TRACE(faults[c]);
+    const std::string d = "c" + std::to_string(c) + "/";
+    const std::string a = Read(d + "a.trace"), b = Read(d + "b.trace");
+    EXPECT_EQ(Read(d + "a.rc"), "0\n") << Read(d + "a.out");
+    EXPECT_EQ(Read(d + "b.rc"), "0\n") << Read(d + "b.out");
     EXPECT_EQ(FinalView(a), "field=3 time=3 area=80") << a;
     EXPECT_EQ(FinalView(b), FinalView(a)) << b;
     for (const std::string& trace : {a, b}) {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/CMPadMng.h"
+#include "tests/common/MenuWindowLinksStandIn.h"
 #include "tests/common/SoundMngFake.h"
 #include "tests/ui/UiFixture.h"
 #include "tools/writers/PictureWriter.h"
-#include "ui/MenuWindowLinksStandIn.h"
 
 namespace uitest {
 

@@ -1,5 +1,7 @@
 #include "tools/cmd/EffectRun.h"
 
+#include "tools/cmd/SceneRun.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +39,9 @@
 #include "vtg/VtgTexCache.h"
 
 namespace {
+
+using scenerun::ParseFrameList;
+using scenerun::ToLong;
 
 int g_frame = 0;
 
@@ -150,50 +155,6 @@ class RunField final : public COFieldProc {
   RunWorld* world = nullptr;
 };
 
-class RunSound final : public CMSoundMng {
- public:
-  int32_t PlaySe3D(int32_t, int32_t, float, float, float) override { return ++handles_; }
-  int32_t PlaySe(int32_t) override { return ++handles_; }
-  bool IsSePlaying(int32_t) override { return false; }
-  void StopSe(int32_t) override {}
-  void Update() override {}
-  void UpdateMusicFade() override {}
-  void StopEventVoice() override {}
-  void Suspend(int) override {}
-  void LoadSeGroup(int32_t) override {}
-  void UnloadSeGroup(int32_t) override {}
-  bool IsVoiceFrameMarked() override { return false; }
-  int32_t GetLipSyncValue() override { return 0; }
-  int32_t PreloadEventVoice(int32_t) override { return -1; }
-  bool GetEventStreamStatusBit5() override { return false; }
-  void PlayEventVoice(int32_t) override {}
-  int32_t GetEventLineSpeaker(int32_t) override { return 0; }
-  int32_t GetVoiceCurve0() override { return 0; }
-  int32_t GetVoiceCurve2() override { return 0; }
-  // No banks, volumes, listener or fades: a run hears nothing.
-  int32_t LoadEventBank(int32_t) override { return 0; }
-  void UnloadEventBank() override {}
-  void SetSeVolumeSetting(float) override {}
-  void SetMusicVolumeSetting(float) override {}
-  void SetEventVoiceVolumeSetting(float) override {}
-  void SetMusicVolume(float) override {}
-  void StopAllSe() override {}
-  void SetDistanceRange(int32_t, float, float) override {}
-  void SetSe3DPosition(int32_t, int32_t, float, float, float) override {}
-  void SetSeVolume(int32_t, float) override {}
-  void SetListener(float, float, float, float) override {}
-  void StartMusicFade(int32_t, float) override {}
-
- private:
-  int32_t handles_ = 0;
-};
-
-bool ToLong(const std::string& s, long* out) {
-  char* end = nullptr;
-  *out = std::strtol(s.c_str(), &end, 0);
-  return !s.empty() && end && *end == 0;
-}
-
 bool ParsePoint(const std::string& text, VtgVector* out) {
   float v[3];
   std::stringstream in(text);
@@ -210,17 +171,6 @@ bool ParsePoint(const std::string& text, VtgVector* out) {
   return true;
 }
 
-bool ParseFrames(const std::string& text, std::vector<long>* out) {
-  std::stringstream in(text);
-  std::string item;
-  while (std::getline(in, item, ',')) {
-    long f = 0;
-    if (!ToLong(item, &f) || f < 0) return false;
-    out->push_back(f);
-  }
-  return !out->empty();
-}
-
 // White 16 x 16 pictures for every texture set the records may name (the
 // effect pictures start at id 89).
 CMTexNameEntry* RegisterTextures(int32_t count) {
@@ -234,16 +184,7 @@ CMTexNameEntry* RegisterTextures(int32_t count) {
     auto* tex = static_cast<VtgTexture*>(guest::ReserveRam(sizeof(VtgTexture), 16, "effect run texture"));
     new (tex) VtgTexture{};
     tex->width = 16, tex->height = 16;
-    // Uploaded white texels, so the draws find an image to sample.
-    auto* texels = static_cast<uint8_t*>(guest::ReserveRam(16 * 16 * 4, 16, "effect run texels"));
-    std::memset(texels, 0xFF, 16 * 16 * 4);
-    const uint32_t addr = guest::ToGuest(texels);
-    const uint32_t commands[] = {0xC3000003u, 0xA0000000u | (addr & 0xFFFFFF),
-                                 0xA8000000u | ((addr >> 8) & 0x0F0000) | 16u, 0xB8000000u | 4u | (4u << 8),
-                                 0xCB000000u};
-    std::memcpy(tex->commands, commands, sizeof commands);
-    tex->commandCount = 5;
-    tex->state = 1;
+    scenerun::UploadWhite(tex, 4, 4, "effect run texels");
     const uint32_t slot = registry->AllocSlot();
     if (slot == kNoTextureSlot) break;
     registry->GetEntry(slot)->owner = guest::ToGuest(name);
@@ -253,16 +194,13 @@ CMTexNameEntry* RegisterTextures(int32_t count) {
   return names;
 }
 
-const VtgCameraDesc kUsualCamera{5.0f,   65536.0f, -2.256f, 2.256f, -1.36f, 1.36f, 65535.0f,
-                                 1.0f,   0.0f,     479.0f,  0.0f,   271.0f, 1808.0f, 1912.0f};
-
 bool DrawFrame(VtgContext* ctx, CMParticleMngImp* mng, CMEffectMngImp* effects, const std::string& path,
                std::string* err) {
   VtgContext__BeginFrame(ctx);
   const VtgVector eye{0, 0, -100, 1}, dir{0, 0, 1, 0}, up{0, 1, 0, 0};
   VtgMatrix view;
   VtgMath__MtxLookDir(&view, &eye, &dir, &up);
-  VtgCamera* camera = VtgCamera__Create(ctx, &kUsualCamera, &view);
+  VtgCamera* camera = VtgCamera__Create(ctx, &scenerun::kUsualCamera, &view);
   VtgPacket* packet = VtgPacket__Create(ctx, 0.0f);
   VtgPacket__SetCamera(packet, camera);
   effects->DrawModelEffects1(packet);
@@ -274,33 +212,7 @@ bool DrawFrame(VtgContext* ctx, CMParticleMngImp* mng, CMEffectMngImp* effects, 
   for (int32_t group = 0; group < 3; ++group) mng->Draw2D(packet, group);
   effects->Draw(ctx);
   VtgContext__EndFrame(ctx);
-  const uint32_t background = 0xFF303030;
-  for (uint32_t i = 0; i < 512 * 272; ++i) std::memcpy(guest::VramBase() + i * 4, &background, 4);
-  std::memset(guest::VramBase() + 0x110000, 0, 512 * 272 * 2);
-  auto* setup = static_cast<uint32_t*>(guest::ReserveRam(64, 16, "effect frame setup"));
-  uint32_t* w = setup;
-  auto cmd = [&](uint8_t op, uint32_t arg) { *w++ = uint32_t(op) << 24 | (arg & 0xFFFFFF); };
-  cmd(ge::kPsm, 3), cmd(ge::kFbp, 0), cmd(ge::kFbw, 512), cmd(ge::kZbp, 0x110000), cmd(ge::kZbw, 512);
-  cmd(ge::kScissor0, 0), cmd(ge::kScissor1, 479 | 271 << 10), cmd(ge::kShade, 1);
-  cmd(ge::kOffsetX, 1808 << 4), cmd(ge::kOffsetY, 1912 << 4), cmd(ge::kEnd, 0);
-  ge::Engine engine;
-  engine.Run(guest::ToGuest(setup));
-  engine.Run(VtgContext__GetFrameList(ctx));
-  ge::Image img;
-  if (!ge::ReadFrame(0, 512, 3, 480, 272, true, img)) {
-    *err = "cannot read the frame";
-    return false;
-  }
-  const std::string scratch = path + ".encoding";
-  if (!ge::WritePng(scratch, img, err)) {
-    std::remove(scratch.c_str());
-    return false;
-  }
-  std::ifstream in(scratch, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
-  std::remove(scratch.c_str());
-  return hostfs::WriteFileAtomic(path, bytes, err);
+  return scenerun::SaveFrame(ctx, path, "effect frame setup", err);
 }
 
 // Why the database cannot run the kind (null when it can): an index past
@@ -335,7 +247,7 @@ int RunEffect(const std::vector<std::string>& args) {
       ++i;
     } else if (args[i] == "--at" && i + 1 < args.size() && ParsePoint(args[i + 1], &at)) {
       ++i;
-    } else if (args[i] == "--png-at" && i + 2 < args.size() && ParseFrames(args[i + 1], &pngAt)) {
+    } else if (args[i] == "--png-at" && i + 2 < args.size() && ParseFrameList(args[i + 1], &pngAt)) {
       pngDir = args[i + 2];
       i += 2;
     } else if (positional == 0 && args[i][0] != '-') {
@@ -362,20 +274,12 @@ int RunEffect(const std::vector<std::string>& args) {
     std::fprintf(stderr, "vosktool effect: %s: %s\n", dbPath.c_str(), why);
     return 1;
   }
-  if (seed >= 0) {
-    RandomState state{};
-    for (uint32_t i = 0; i < 4; ++i) state.a[i] = state.b[i] = uint32_t(seed) * 2654435761u + i * 0x9E3779B9u + 1;
-    state.state16 = uint32_t(seed);
-    RestoreRandomState(state);
-  }
-  auto* ctx = static_cast<VtgContext*>(guest::ReserveRam(512, 16, "effect run context"));
-  VtgGe__ResetState();
-  VtgContext__Init(ctx, VtgSystem__GetWorkArea(), kVtgWorkAreaSize, 2);
-  CMTextureMng::Create(ctx);
+  scenerun::SeedRandom(seed);
+  VtgContext* ctx = scenerun::StartContext("effect run context");
   RunWorld world;
   RunField field;
   field.world = &world;
-  RunSound sound;
+  scenerun::QuietSound sound;
   SetParticleWorld(&world);
   SetFieldProc(&field);
   SetSoundMng(&sound);

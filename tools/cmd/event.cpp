@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "actors/ValObjStandIn.h"
 #include "core/CMBitStream.h"
 #include "flow/CMEventMng.h"
 #include "flow/CMEventScript.h"
 #include "flow/EventIdKind.h"
+#include "tests/common/ValObjStandIn.h"
 #include "tools/Command.h"
 #include "tools/writers/ArchiveWriter.h"
 

@@ -35,6 +35,7 @@
 #include "vtg/VtgPrim.h"
 #include "vtg/VtgRenderQueue.h"
 #include "tools/Command.h"
+#include "tools/cmd/SceneRun.h"
 #include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/EffectScriptWriter.h"
 #include "vtg/VtgContext.h"
@@ -91,8 +92,7 @@ int g_frame = 0;
 
 void Log(const char* text) { std::printf("log %d %s\n", g_frame, text); }
 
-const VtgCameraDesc kUsualCamera{5.0f,   65536.0f, -2.256f, 2.256f, -1.36f, 1.36f, 65535.0f,
-                                 1.0f,   0.0f,     479.0f,  0.0f,   271.0f, 1808.0f, 1912.0f};
+using scenerun::kUsualCamera;
 
 // The camera of the field at its start: the eye (100 before the origin, or
 // at it for pictures) looking along +z, y down; the projection is the usual
@@ -170,6 +170,7 @@ class SceneAttacker final : public AreaAttacker {
                 double(radius), hitType, power);
     return nullptr;
   }
+  bool OwnerPosition(const void*, VtgVector*) override { return false; }
   void ExcludeRecord(const void*, void*) override {}
 };
 
@@ -246,7 +247,7 @@ class SceneEffects final : public CMEffectMng {
 
 // Plays nothing; a positional sound gets a handle of its own so that a
 // kind's later move or stop of it can be told apart.
-class SceneSound final : public CMSoundMng {
+class SceneSound final : public scenerun::QuietSound {
  public:
   int32_t PlaySe3D(int32_t id, int32_t pair, float x, float y, float z) override {
     std::printf("sound %d play %d %d %.3f %.3f %.3f\n", g_frame, id, pair, double(x), double(y), double(z));
@@ -256,37 +257,7 @@ class SceneSound final : public CMSoundMng {
     std::printf("sound %d move %d %d %.3f %.3f %.3f\n", g_frame, handle, pair, double(x), double(y), double(z));
   }
   void StopSe(int32_t handle) override { std::printf("sound %d stop %d\n", g_frame, handle); }
-  void Update() override {}
-  void UpdateMusicFade() override {}
-  void StopEventVoice() override {}
-  void Suspend(int) override {}
   int32_t PlaySe(int32_t) override { return -1; }
-  void LoadSeGroup(int32_t) override {}
-  void UnloadSeGroup(int32_t) override {}
-  bool IsVoiceFrameMarked() override { return false; }
-  int32_t GetLipSyncValue() override { return 0; }
-  int32_t PreloadEventVoice(int32_t) override { return -1; }
-  bool GetEventStreamStatusBit5() override { return false; }
-  void PlayEventVoice(int32_t) override {}
-  int32_t GetEventLineSpeaker(int32_t) override { return 0; }
-  int32_t GetVoiceCurve0() override { return 0; }
-  int32_t GetVoiceCurve2() override { return 0; }
-  // No banks, volumes, listener or fades: a run hears nothing.
-  int32_t LoadEventBank(int32_t) override { return 0; }
-  void UnloadEventBank() override {}
-  void SetSeVolumeSetting(float) override {}
-  void SetMusicVolumeSetting(float) override {}
-  void SetEventVoiceVolumeSetting(float) override {}
-  void SetMusicVolume(float) override {}
-  void StopAllSe() override {}
-  void SetDistanceRange(int32_t, float, float) override {}
-  void SetSeVolume(int32_t, float) override {}
-  bool IsSePlaying(int32_t) override { return false; }
-  void SetListener(float, float, float, float) override {}
-  void StartMusicFade(int32_t, float) override {}
-
- private:
-  int32_t handles_ = 0;
 };
 
 struct Event {
@@ -387,17 +358,7 @@ CMTexNameEntry* RegisterTextures(const Scene& scene, int32_t* count) {
     uint32_t lw = 0, lh = 0;
     while ((1u << lw) < uint32_t(size.first)) ++lw;
     while ((1u << lh) < uint32_t(size.second)) ++lh;
-    auto* texels = static_cast<uint8_t*>(guest::ReserveRam(4u << (lw + lh), 16, "particle scene texels"));
-    if (texels) {
-      std::memset(texels, 0xFF, 4u << (lw + lh));
-      const uint32_t at = guest::ToGuest(texels);
-      const uint32_t commands[] = {0xC3000003u, 0xA0000000u | (at & 0xFFFFFF),
-                                   0xA8000000u | ((at >> 8) & 0x0F0000) | (1u << lw), 0xB8000000u | lw | (lh << 8),
-                                   0xCB000000u};
-      std::memcpy(tex->commands, commands, sizeof commands);
-      tex->commandCount = 5;
-      tex->state = 1;
-    }
+    scenerun::UploadWhite(tex, lw, lh, "particle scene texels");
     const uint32_t slot = registry->AllocSlot();
     if (slot == kNoTextureSlot) break;
     registry->GetEntry(slot)->owner = guest::ToGuest(name);
@@ -574,17 +535,6 @@ class Runner {
   std::map<int, std::unique_ptr<CTEffectEmitter>> emitters_;
 };
 
-bool ParseFrameList(const std::string& text, std::vector<long>* out) {
-  std::stringstream in(text);
-  std::string item;
-  while (std::getline(in, item, ',')) {
-    long f = 0;
-    if (!ToInt(item, &f) || f < 0) return false;
-    out->push_back(f);
-  }
-  return !out->empty();
-}
-
 // The frame as the field draws it, through the engine, saved whole or not at all.
 // The scene's floors, drawn before the particles and in their depth.
 void DrawFloors(VtgPacket* packet, const std::vector<Scene::FloorQuad>& floors) {
@@ -624,34 +574,7 @@ bool DrawFrame(VtgContext* ctx, CMParticleMngImp* mng, const std::vector<Scene::
   mng->Draw3DPass2(packet);
   for (int32_t group = 0; group < 3; ++group) mng->Draw2D(packet, group);
   VtgContext__EndFrame(ctx);
-  const uint32_t background = 0xFF303030;
-  for (uint32_t i = 0; i < 512 * 272; ++i) std::memcpy(guest::VramBase() + i * 4, &background, 4);
-  std::memset(guest::VramBase() + 0x110000, 0, 512 * 272 * 2);
-  auto* setup = static_cast<uint32_t*>(guest::ReserveRam(64, 16, "particle frame setup"));
-  uint32_t* w = setup;
-  auto cmd = [&](uint8_t op, uint32_t arg) { *w++ = uint32_t(op) << 24 | (arg & 0xFFFFFF); };
-  cmd(ge::kPsm, 3), cmd(ge::kFbp, 0), cmd(ge::kFbw, 512), cmd(ge::kZbp, 0x110000), cmd(ge::kZbw, 512);
-  cmd(ge::kScissor0, 0), cmd(ge::kScissor1, 479 | 271 << 10), cmd(ge::kShade, 1);
-  cmd(ge::kOffsetX, 1808 << 4), cmd(ge::kOffsetY, 1912 << 4), cmd(ge::kEnd, 0);
-  ge::Engine engine;
-  engine.Run(guest::ToGuest(setup));
-  engine.Run(VtgContext__GetFrameList(ctx));
-  ge::Image img;
-  if (!ge::ReadFrame(0, 512, 3, 480, 272, true, img)) {
-    *err = "cannot read the frame";
-    return false;
-  }
-  // The encoder writes files only: encode beside the target, then replace it whole.
-  const std::string scratch = path + ".encoding";
-  if (!ge::WritePng(scratch, img, err)) {
-    std::remove(scratch.c_str());
-    return false;
-  }
-  std::ifstream in(scratch, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
-  std::remove(scratch.c_str());
-  return hostfs::WriteFileAtomic(path, bytes, err);
+  return scenerun::SaveFrame(ctx, path, "particle frame setup", err);
 }
 
 int RunScene(const std::vector<std::string>& args) {
@@ -670,7 +593,7 @@ int RunScene(const std::vector<std::string>& args) {
       ++i;
     } else if (args[i] == "--particles") {
       particles = true;
-    } else if (args[i] == "--png-at" && i + 2 < args.size() && ParseFrameList(args[i + 1], &pngAt)) {
+    } else if (args[i] == "--png-at" && i + 2 < args.size() && scenerun::ParseFrameList(args[i + 1], &pngAt)) {
       pngDir = args[i + 2];
       i += 2;
     } else if (path.empty() && args[i][0] != '-') {
@@ -690,16 +613,8 @@ int RunScene(const std::vector<std::string>& args) {
     std::fprintf(stderr, "vosktool particle: %s\n", err.c_str());
     return 1;
   }
-  if (seed >= 0) {
-    RandomState state{};
-    for (uint32_t i = 0; i < 4; ++i) state.a[i] = state.b[i] = uint32_t(seed) * 2654435761u + i * 0x9E3779B9u + 1;
-    state.state16 = uint32_t(seed);
-    RestoreRandomState(state);
-  }
-  auto* ctx = static_cast<VtgContext*>(guest::ReserveRam(512, 16, "particle scene context"));
-  VtgGe__ResetState();
-  VtgContext__Init(ctx, VtgSystem__GetWorkArea(), kVtgWorkAreaSize, 2);
-  CMTextureMng::Create(ctx);
+  scenerun::SeedRandom(seed);
+  VtgContext* ctx = scenerun::StartContext("particle scene context");
   SceneAttacker attacker;
   SceneSpawner spawner;
   SceneEffects effects;

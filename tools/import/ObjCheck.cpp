@@ -154,6 +154,81 @@ bool CheckObj(const char* data, size_t size, std::string* error) {
   return true;
 }
 
+namespace {
+
+// The text a line at a time, each handed to `line` with its end (the bytes
+// that ended it, possibly none) kept apart so that it is written back as it was.
+template <class F>
+std::string Rewrite(const char* data, size_t size, F line) {
+  std::string out;
+  out.reserve(size + size / 8);
+  size_t i = 0;
+  while (i < size) {
+    size_t j = i;
+    while (j < size && data[j] != '\n' && data[j] != '\r') ++j;
+    size_t k = j;
+    if (k < size && data[k] == '\r') ++k;
+    if (k < size && data[k] == '\n' && (k == j || data[j] == '\r')) ++k;
+    out += line(std::string(data + i, j - i));
+    out.append(data + j, k - j);
+    i = k;
+  }
+  return out;
+}
+
+// The words of a line with a 0 before a bare leading point, joined by one
+// space (statements keep their meaning; only comments and names hold spaces
+// that matter, and those lines are not rewritten).
+std::string Rejoined(const std::vector<std::string>& w) {
+  std::string out;
+  for (size_t i = 0; i < w.size(); ++i) {
+    if (i) out += ' ';
+    if (i && w[i][0] == '.' && Number(w[i])) out += '0';
+    out += w[i];
+  }
+  return out;
+}
+
+bool NumericStatement(const std::string& k, const char* const* names, size_t n) {
+  return std::find(names, names + n, k) != names + n;
+}
+
+}  // namespace
+
+std::string NormaliseObj(const char* data, size_t size) {
+  static const char* const kNumeric[] = {"v", "vt", "vn", "vp"};
+  return Rewrite(data, size, [](const std::string& line) {
+    std::vector<std::string> w = Words(line);
+    if (w.empty() || !NumericStatement(w[0], kNumeric, std::size(kNumeric))) return line;
+    if (w[0] == "vt" && w.size() == 2) w.push_back("0");  // v is 0 when left out
+    return Rejoined(w);
+  });
+}
+
+std::string NormaliseMtl(const char* data, size_t size) {
+  static const char* const kColours[] = {"Ka", "Kd", "Ks", "Ke", "Tf"};
+  static const char* const kNumbers[] = {"Ns", "Ni", "d", "Tr", "illum"};
+  return Rewrite(data, size, [](const std::string& line) {
+    std::vector<std::string> w = Words(line);
+    if (w.empty()) return line;
+    const bool colour = NumericStatement(w[0], kColours, std::size(kColours));
+    if (!colour && !NumericStatement(w[0], kNumbers, std::size(kNumbers))) return line;
+    if (colour && w.size() == 2 && Number(w[1])) w.push_back(w[1]), w.push_back(w[1]);
+    return Rejoined(w);
+  });
+}
+
+bool MtlIsEmpty(const char* data, size_t size) {
+  std::vector<std::string> lines;
+  std::string error;
+  if (!Text(data, size, "MTL", &lines, &error)) return false;
+  for (const std::string& line : lines) {
+    const std::vector<std::string> w = Words(line);
+    if (!w.empty() && w[0][0] != '#') return false;
+  }
+  return true;
+}
+
 bool CheckMtl(const char* data, size_t size, std::string* error) {
   std::vector<std::string> lines;
   if (!Text(data, size, "MTL", &lines, error)) return false;

@@ -1,6 +1,8 @@
 // Scenes through the importer library: the only file that sees its types.
 // Everything read from its scene is checked before it is copied: node and mesh
 // indices, face indices, bone vertex ids, material indices and finite numbers.
+#include <assimp/DefaultIOSystem.h>
+#include <assimp/MemoryIOWrapper.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <assimp/IOStream.hpp>
@@ -424,12 +426,50 @@ bool ReadText(const std::filesystem::path& path, std::string* out) {
   return true;
 }
 
+bool IsObj(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return ext == ".obj";
+}
+
+Assimp::IOStream* TextStream(const std::string& text) {
+  auto* bytes = new uint8_t[text.size() ? text.size() : 1];
+  std::memcpy(bytes, text.data(), text.size());
+  return new Assimp::MemoryIOStream(bytes, text.size(), true);
+}
+
+// An OBJ source and the material libraries it names go to the library in the
+// forms it reads as the format means them; a library without a statement is
+// one it cannot take ("File is too small") and names no material, so it is
+// left out as a missing one is. The OBJ reader opens no other file.
+class ObjTextFiles final : public Assimp::DefaultIOSystem {
+ public:
+  explicit ObjTextFiles(std::string source) : source_(std::move(source)) {}
+  bool Exists(const char* path) const override {
+    std::string text;
+    if (!IsSource(path) && ReadText(path, &text) && MtlIsEmpty(text.data(), text.size())) return false;
+    return DefaultIOSystem::Exists(path);
+  }
+  Assimp::IOStream* Open(const char* path, const char* mode) override {
+    std::string text;
+    if (std::strchr(mode, 'w') || !ReadText(path, &text)) return DefaultIOSystem::Open(path, mode);
+    if (IsSource(path)) return TextStream(NormaliseObj(text.data(), text.size()));
+    if (MtlIsEmpty(text.data(), text.size())) return nullptr;
+    return TextStream(NormaliseMtl(text.data(), text.size()));
+  }
+
+ private:
+  bool IsSource(const char* path) const {
+    std::error_code ec;
+    return path == source_ || std::filesystem::equivalent(path, source_, ec);
+  }
+  std::string source_;
+};
+
 // An OBJ file and the material libraries it names (those that exist: a missing
 // one only loses its materials) pass the line checks.
 bool CheckObjFiles(const std::string& path, std::string* error) {
-  std::string ext = std::filesystem::path(path).extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  if (ext != ".obj") return true;
+  if (!IsObj(path)) return true;
   std::string text;
   if (!ReadText(path, &text)) {
     *error = "cannot read the file";
@@ -462,6 +502,7 @@ bool ReadScene(const std::string& path, Scene* scene, std::string* error) {
   if (!CheckObjFiles(path, error)) return false;
   Assimp::Importer imp;
   Configure(imp);
+  if (IsObj(path)) imp.SetIOHandler(new ObjTextFiles(path));  // the importer owns it
   if (!Convert(imp, Process(imp, imp.ReadFile(path, 0)), scene, error)) return false;
   scene->folder = std::filesystem::path(path).parent_path().string();
   scene->stem = std::filesystem::path(path).stem().string();
@@ -471,7 +512,12 @@ bool ReadScene(const std::string& path, Scene* scene, std::string* error) {
 bool ReadSceneFromMemory(const void* data, size_t size, const char* hint, Scene* scene, std::string* error) {
   std::string lower = hint ? hint : "";
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  if (lower == "obj" && !CheckObj(static_cast<const char*>(data), size, error)) return false;
+  std::string obj;
+  if (lower == "obj") {
+    if (!CheckObj(static_cast<const char*>(data), size, error)) return false;
+    obj = NormaliseObj(static_cast<const char*>(data), size);
+    data = obj.data(), size = obj.size();
+  }
   Assimp::Importer imp;
   Configure(imp);
   imp.SetIOHandler(new NoFiles);  // the importer owns it

@@ -1,6 +1,11 @@
 // The texture names the field hands to the particle manager: particles,
 // effects and windows, the HUD and the menus, each {name, group}.
-#include "field/FieldTexNames.h"
+#include "graphics/FieldTexNames.h"
+
+#include <cstring>
+
+#include "core/CMHeapMng.h"
+#include "graphics/CMTexNameList.h"
 
 const FieldTexName kFieldParticleTexNames[89] = {
     {"kemuri", 3},     {"kemuri2", 3},     {"plight", 3},    {"number0", 3},       {"number1", 3},   {"number2", 3},
@@ -312,3 +317,18 @@ const FieldTexName kFieldHudTexNames[117] = {
     {"field02", 0},      {"field03", 0},     {"field04", 0},     {"field05", 0},     {"taisen01", 0},
     {"taisen02", 0},     {"taisen03", 0},
 };
+
+const CMTexNameEntry* GuestTexNames(const FieldTexName* table, int32_t n) {
+  size_t bytes = 0;
+  for (int32_t i = 0; i < n; ++i) bytes += std::strlen(table[i].name) + 1;
+  auto* text = static_cast<char*>(GetHeapMng()->Alloc(uint32_t(bytes), 16, 1));
+  auto* entries = static_cast<CMTexNameEntry*>(GetHeapMng()->Alloc(uint32_t((n + 1) * sizeof(CMTexNameEntry)), 16, 1));
+  if (!text || !entries) return nullptr;
+  for (int32_t i = 0; i < n; ++i) {
+    std::strcpy(text, table[i].name);
+    entries[i] = {Ptr32<const char>(text), table[i].group};
+    text += std::strlen(text) + 1;
+  }
+  entries[n] = {Ptr32<const char>(kTexNameEnd), 0};
+  return entries;
+}

@@ -1,6 +1,6 @@
-// STAND-IN (rules): a character status that keeps its type and level and
-// records the resets asked of it: the status of the scene code's recording
-// actors (actors/ValObjStandIn.h).
+// A character status that keeps its type and level and records the resets
+// asked of it: the status of the scene code's recording actors
+// (tests/common/ValObjStandIn.h).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
-// STAND-IN (actors): an actor and a player that keep the fields the event
-// scene objects read and record every call as text, for the scene code's
-// tests and a field made without its own player.
+// An actor and a player that keep the fields the event scene objects read
+// and record every call as text: the scene code's tests, and the event
+// runner of the tools, which plays scripts without a field.
 #pragma once
 
 #include <cstdarg>
@@ -12,7 +12,7 @@
 #include "core/CMCallLog.h"
 #include "graphics/CTMotionPlayer.h"
 #include "iface/CTValObj.h"
-#include "rules/CharStatusStandIn.h"
+#include "tests/common/CharStatusStandIn.h"
 #include "vtg/VtgMath.h"
 
 class CMPackage;
@@ -163,6 +163,19 @@ class CTPlayerStandIn final : public ActorStandIn<CTPlayer> {
   uint8_t eventByte = 0;
 };
 
-// The player stand-in made the field's player, and undone.
-CTPlayerStandIn* CreatePlayerStandIn();
-void DestroyPlayerStandIn();
+// The player stand-in made the program's player, and undone.
+inline CTPlayerStandIn*& PlayerStandInSlot() {
+  static CTPlayerStandIn* player = nullptr;
+  return player;
+}
+inline CTPlayerStandIn* CreatePlayerStandIn() {
+  CTPlayerStandIn*& player = PlayerStandInSlot();
+  if (!player) player = new CTPlayerStandIn("player");
+  SetPlayer(player);
+  return player;
+}
+inline void DestroyPlayerStandIn() {
+  SetPlayer(nullptr);
+  delete PlayerStandInSlot();
+  PlayerStandInSlot() = nullptr;
+}

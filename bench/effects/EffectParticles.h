@@ -1,0 +1,27 @@
+// The effect benchmarks' particle manager: 64 particles over the open world,
+// the eye 100 before the origin looking along +z.
+#pragma once
+
+#include "particles/CMParticleMngImp.h"
+#include "particles/ParticleWorld.h"
+#include "tests/common/OpenParticleWorld.h"
+
+namespace benchfx {
+
+struct Particles {
+  Particles() {
+    SetParticleWorld(&world);
+    mng = new CMParticleMngImp(nullptr, 0, nullptr, &view, &eye, 64);
+  }
+  ~Particles() {
+    delete mng;
+    SetParticleWorld(nullptr);
+  }
+  Particles(const Particles&) = delete;
+  Particles& operator=(const Particles&) = delete;
+  OpenParticleWorld world;
+  VtgVector view{0, 0, 1, 0}, eye{0, 0, -100, 1};
+  CMParticleMngImp* mng;
+};
+
+}  // namespace benchfx

@@ -1,0 +1,105 @@
+// The dialogue steps the shop screens share. State is a shop's state base
+// and Screen its screen; each step leaves through Next (or Again and Leave),
+// which the shop names for the state it goes to.
+#pragma once
+
+#include <cstdint>
+
+#include "facilities/CMShopScreen.h"
+
+namespace shop {
+
+inline constexpr int32_t kItemDescriptions = 1556;
+inline constexpr int32_t kUiCancel = 1;
+
+// A line of the shop's own text base with the typing sound.
+inline void Say(CMShopScreen* s, int32_t line, bool wait) { s->Talk(s->GetTextBase(), line, true, wait); }
+
+// The item's icon and its description in the message window.
+inline void Describe(CMShopScreen* s, int32_t item) {
+  s->SetItemIcon(item);
+  s->Talk(kItemDescriptions, item, false, false);
+}
+
+inline void EndMenu(CMShopScreen* s) {
+  s->SetChoiceActive(0, false);
+  s->SetChoiceVisible(0, false);
+}
+
+inline void EndYesNo(CMShopScreen* s) {
+  s->SetChoiceActive(1, false);
+  s->SetChoiceVisible(1, false);
+}
+
+inline bool Yes(const CMShopScreen* s) { return s->GetChoiceRow(1) == 0; }
+
+// What a shop hides when it closes.
+inline void HideAll(CMShopScreen* s) {
+  s->ShowMessageWindow(false);
+  s->SetSpinnerVisible(false);
+  s->ShowNamePlate(false);
+  s->SetAmountVisible(false);
+}
+
+// The name plate slides in; once it is in, the amount shows.
+template <class State, class Screen>
+class OpeningStep : public State {
+ public:
+  void Enter(Screen* s) override { s->SlideInNamePlate(); }
+  int32_t OnNamePlateDone(Screen* s) override {
+    s->SetAmountVisible(true);
+    Next(s);
+    return 1;
+  }
+
+ protected:
+  virtual void Next(Screen* s) = 0;
+};
+
+// A waiting line; Next once it is paged through. The first line of a visit
+// opens the message window.
+template <class State, class Screen, int32_t Line, bool OpensWindow = false>
+class MessageStep : public State {
+ public:
+  void Enter(Screen* s) override {
+    if (OpensWindow) s->ShowMessageWindow(true);
+    Say(s, Line, true);
+  }
+  int32_t OnMessageDone(Screen* s) override {
+    Next(s);
+    return 1;
+  }
+
+ protected:
+  virtual void Next(Screen* s) = 0;
+};
+
+// "Anything else?": yes goes Again, no and cancel Leave.
+template <class State, class Screen, int32_t Line>
+class AnythingElseStep : public State {
+ public:
+  void Enter(Screen* s) override {
+    Say(s, Line, false);
+    s->LayoutChoice(1);
+  }
+  void Exit(Screen* s) override { EndYesNo(s); }
+  int32_t OnChoiceConfirmed(Screen* s, int32_t window) override {
+    if (window != 1) return 0;
+    if (Yes(s))
+      Again(s);
+    else
+      Leave(s);
+    return 1;
+  }
+  int32_t OnCancel(Screen* s) override {
+    s->PlayUiSe(kUiCancel);
+    Leave(s);
+    return 1;
+  }
+
+ protected:
+  virtual void Again(Screen* s) = 0;
+  virtual void Leave(Screen* s) = 0;
+};
+
+}  // namespace shop

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The battle scene's frame time: logic, display lists and raster of map 0 on
+# one core while the hero swings its sword chain at N common enemies (kind
+# KIND, default the kke 0x23) spawned in a ring around it, for N = 0, 1, 6
+# and 12; beside them the walk scene (the slope walk) and the walk with 20
+# townspeople. Each scene runs twice, 100 and 400 frames; the difference of
+# the two processes' CPU time (user + system) over 300 frames leaves out the
+# start-up and the field's building. Every scene's short and long runs take
+# turns with all the others', ROUNDS rounds (default 5), so a change in the
+# machine's load touches them alike; the minimum and the median per frame
+# are printed, then the cost of one enemy and of one townsperson over the
+# scene without them (medians).
+#   scripts/bench-battle-scene.sh [BUILD]   (BUILD defaults to build/)
+#   KIND=0x59 scripts/bench-battle-scene.sh  a large kind instead
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+vosk=$build/vosk
+battle=$build/walks/battle.keys
+slope=$build/walks/slope.keys
+[ -x "$vosk" ] && [ -f "$battle" ] && [ -f "$slope" ] ||
+  { echo "build $vosk and the sample disc first (./run builds both)" >&2; exit 2; }
+kind=${KIND:-0x23}
+rounds=${ROUNDS:-5}
+host=$(mktemp -d)
+trap 'rm -rf "$host"' EXIT
+core=$(($(nproc) - 1))
+
+# N enemies on a ring of radius 45 around the hero's place at entry 0.
+spawns() {
+  awk -v n="$1" -v k="$kind" 'BEGIN {
+    for (i = 0; i < n; i++) {
+      a = 6.2831853 * i / n + 0.3
+      printf "--spawn %s@%.2f,-0.16,%.2f\n", k, 70.56 + 45 * cos(a), 526.71 + 45 * sin(a)
+    }
+  }'
+}
+# 20 townspeople in a grid beside the slope walk.
+npcs() {
+  awk 'BEGIN {
+    s = ""
+    for (i = 0; i < 20; i++) s = s sprintf("%s145@%.1f,-0.16,%.1f", i ? ";" : "", 20 + 16 * (i % 5), 470 + 16 * int(i / 5))
+    print "--npc"; print s
+  }'
+}
+
+scenes=("battle 0" "battle 1" "battle 6" "battle 12" "walk" "walk+20 townspeople")
+scene_args() {
+  case $1 in
+    battle\ *) echo "--replay"; echo "$battle"; spawns "${1#battle }" | tr ' ' '\n' ;;
+    walk) echo "--replay"; echo "$slope" ;;
+    walk+20*) echo "--replay"; echo "$slope"; npcs ;;
+  esac
+}
+
+# The CPU time in seconds of one headless run of $1 frames with the options after it.
+run_cpu() {
+  python3 - "$@" <<'EOF'
+import resource, subprocess, sys
+frames, host, core, vosk, *rest = sys.argv[1:]
+subprocess.run(["taskset", "-c", core, vosk, "--headless", "--frames", frames, "--host", host, "--map", "0", *rest],
+               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+r = resource.getrusage(resource.RUSAGE_CHILDREN)
+print(f"{r.ru_utime + r.ru_stime:.6f}")
+EOF
+}
+
+declare -A per_frame
+for ((round = 0; round < rounds; round++)); do
+  for scene in "${scenes[@]}"; do
+    mapfile -t args < <(scene_args "$scene")
+    short=$(run_cpu 100 "$host" "$core" "$vosk" "${args[@]}")
+    long=$(run_cpu 400 "$host" "$core" "$vosk" "${args[@]}")
+    per_frame[$scene]+="$(awk -v a="$short" -v b="$long" 'BEGIN { printf "%.5f", (b - a) * 1000 / 300 }') "
+  done
+done
+
+median() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{ v[NR] = $1 } END { printf "%.4f", v[int((NR + 1) / 2)] }'; }
+minimum() { tr ' ' '\n' <<<"$1" | grep . | sort -n | head -1; }
+echo "CPU time per frame on core $core, $rounds rounds of 400 minus 100 frames, enemies of kind $kind:"
+declare -A med
+for scene in "${scenes[@]}"; do
+  med[$scene]=$(median "${per_frame[$scene]}")
+  printf '  %-22s %.3f ms minimum, %.3f median\n' "$scene:" "$(minimum "${per_frame[$scene]}")" "${med[$scene]}"
+done
+awk -v z="${med[battle 0]}" -v a="${med[battle 1]}" -v b="${med[battle 6]}" -v c="${med[battle 12]}" \
+    -v w="${med[walk]}" -v t="${med[walk+20 townspeople]}" 'BEGIN {
+  printf "  per enemy: %.3f ms (1), %.3f ms (6), %.3f ms (12)\n", a - z, (b - z) / 6, (c - z) / 12
+  printf "  per townsperson: %.3f ms (20)\n", (t - w) / 20
+}'
