@@ -566,11 +566,16 @@ def check_talk_window(pixel, what, text):
     and its letters against the fill in the rectangle text = (x0, y0, x1, y1)."""
     faults = []
     # The frame: 480 x 80 at (0, 190); its pieces may sit a pixel inside.
+    # Its height is read at the screen's sides and its width below its top,
+    # where the figures of the scene above it (a townsperson in warm
+    # colours) do not stand.
     framed = [(x, y) for y in range(150, HEIGHT) for x in range(WIDTH) if gold(pixel(x, y))]
-    if not framed:
+    sides = [y for x, y in framed if x < 8 or x >= WIDTH - 8]
+    if not sides:
         return ["%s: no frame at the bottom" % what]
-    left, right = min(x for x, _ in framed), max(x for x, _ in framed)
-    top, bottom = min(y for _, y in framed), max(y for _, y in framed)
+    top, bottom = min(sides), max(sides)
+    inside = [x for x, y in framed if y >= top]
+    left, right = min(inside), max(inside)
     if left > 1 or right < 478 or top not in (190, 191) or bottom not in (268, 269, 270):
         faults.append("%s: the frame spans (%d, %d)-(%d, %d), not 480 x 80 at (0, 190)" %
                       (what, left, top, right, bottom))
