@@ -4,6 +4,7 @@
 #include "core/CMPadMng.h"
 #include "core/CMSystemConfig.h"
 #include "core/PowerState.h"
+#include "core/Trace.h"
 #include "flow/CODataMenuProc.h"
 #include "iface/CMSaveImage.h"
 #include "iface/CMSoundMng.h"
@@ -84,6 +85,8 @@ void CMSystemMenuPage::PollUtility() {
   CODataMenuProc* menu = CODataMenuProcImp::GetInstance();
   const int32_t result = menu ? menu->PollSaveOutcome() : 2;
   if (result == 0) return;
+  // 1 done, 2 failed, 3 to be tried again.
+  TraceLine(TraceTopic::kSave, "%s=%d", kind == 0 ? "menu-save" : "menu-load", result);
   if (menu) menu->ReturnToMenu();
   if (cursor == 1 && result == 1) {
     CMMenuMng::SetFlags(2);

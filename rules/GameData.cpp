@@ -21,6 +21,10 @@ struct Data {
 
 uint8_t Cap(int32_t v, int32_t max) { return static_cast<uint8_t>(v > max ? max : v); }
 
+// The common kinds' types (the type is the kind byte): the foot soldiers,
+// beasts and flyers of the fields, against the large kinds and the bosses.
+bool IsCommonKind(int32_t t) { return (t >= 0x16 && t <= 0x4a) || t == 0x57 || t == 0x58; }
+
 void BuildTypes(Data& d) {
   for (int32_t t = 2; t <= kCharTypeCount; ++t) {
     // Placeholder: enemies of rising strength, element by type, no
@@ -53,13 +57,25 @@ void BuildLevels(Data& d) {
     d.first[t - 1] = static_cast<uint8_t>(next);
     const int32_t variants = t >= 2 && t <= 51 ? 2 : 1;
     for (int32_t v = 0; v < variants; ++v, ++next) {
-      // Placeholder curve through the design's example, type 2's first
-      // record: level 1, 800 HP, stats 10/10/10, chain set 1, 60 experience.
-      const int32_t level = t == 1 ? 1 : Cap(1 + (t - 2) / 5 + v, 20);
       EnemyLevelRecord& r = d.levels[next];
-      r.level = static_cast<uint8_t>(level);
-      r.maxHp = static_cast<uint16_t>(600 + 200 * level);
-      for (int k = 0; k < 3; ++k) r.stats[k] = Cap(10 + 8 * (level - 1), 200);
+      if (IsCommonKind(t)) {
+        // Placeholder: the common kinds a new hero meets fall to a first
+        // chain in a few blows and take a part of his HP with each of theirs.
+        const int32_t level = 1 + (t - 22) / 18 + v;
+        r.level = static_cast<uint8_t>(level);
+        r.maxHp = static_cast<uint16_t>(8 + 16 * level);
+        r.stats[0] = Cap(10 + 4 * (level - 1), 200);
+        r.stats[1] = Cap(24 + 6 * (level - 1), 200);
+        r.stats[2] = Cap(8 + 4 * (level - 1), 200);
+      } else {
+        // Placeholder curve through the design's example, type 2's first
+        // record: level 1, 800 HP, stats 10/10/10, chain set 1, 60 experience.
+        const int32_t level = t == 1 ? 1 : Cap(1 + (t - 2) / 5 + v, 20);
+        r.level = static_cast<uint8_t>(level);
+        r.maxHp = static_cast<uint16_t>(600 + 200 * level);
+        for (int k = 0; k < 3; ++k) r.stats[k] = Cap(10 + 8 * (level - 1), 200);
+      }
+      const int32_t level = r.level;
       r.chainSet = t == 1 ? 0 : static_cast<uint8_t>(1 + (t - 2) % kChainSetCount);
       r.expReward = static_cast<uint16_t>(60 * level);
     }

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/Threads.h"
+#include "platform/Time.h"
 #include "platform/linux/SaveDataInternal.h"
 
 namespace savedata {
@@ -166,7 +167,11 @@ void SaveDialog::Pump() {
     return;
   }
   // The worker is joined by the next start or the destructor, when it has
-  // long returned: a join here could wait for its last instructions.
+  // long returned: a join here could wait for its last instructions. On a
+  // virtual clock the frame that polls first waits for the disk work, so a
+  // counted run's frames do not depend on how busy the host is.
+  if (j.stage == 1 && hosttime::GetClockMode() != hosttime::ClockMode::kReal)
+    while (!j.done.load()) usleep(100);
   if (j.stage == 1 && j.done.load()) j.stage = 2;
 }
 

@@ -128,7 +128,12 @@ TEST(SamplePacks, MapZeroHoldsItsBirdAndItsSpawnTable) {
   EXPECT_FLOAT_EQ(at[0], 305.0f);
   EXPECT_FLOAT_EQ(at[2], 300.0f);
   EXPECT_FLOAT_EQ(at[3], 60.0f) << "the trigger radius";
-  for (int i = 1; i < 128; ++i) EXPECT_EQ(table[16 + 48 * i + 0x18] & 0x80, 0) << "record " << i << " unused";
+  // Record 1 is the chest beside it, holding item 2.
+  const uint8_t* chest = table + 16 + 48;
+  EXPECT_EQ(chest[0x20], 0xFE);
+  EXPECT_EQ(chest[0x18] & 0x80, 0x80) << "in use";
+  EXPECT_EQ(chest[0x28] | chest[0x29] << 8, 2) << "the item";
+  for (int i = 2; i < 128; ++i) EXPECT_EQ(table[16 + 48 * i + 0x18] & 0x80, 0) << "record " << i << " unused";
 }
 
 using vtgtest::Nearest;

@@ -1,5 +1,6 @@
 // Leaving by a map exit on the sample disc's road: the scenario's entry 1 sets
-// map exit 0 to its way out; a field that reports the exit (1, latched as
+// map exit 0 to a label (the sample's leads on to map 10; here it is pointed
+// at the way out, label 10, which the zone east of the entry runs too); a field that reports the exit (1, latched as
 // the real field latches it) makes the field game process run that label,
 // whose leave-field ends the field game process with 1.
 #include <gtest/gtest.h>
@@ -20,7 +21,10 @@ using fieldplaytest::FieldPlayWorld;
 std::string SampleScenario() {
   const char* source = std::getenv("VOSK_TEST_SOURCE");
   std::ifstream in(std::string(source ? source : ".") + "/../../data/sample/dvdtest/event.sc1", std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string text(std::istreambuf_iterator<char>(in), {});
+  const std::string exit = "\n97 0 11 0\n";
+  if (const size_t at = text.find(exit); at != std::string::npos) text.replace(at, exit.size(), "\n97 0 10 0\n");
+  return text;
 }
 
 class FieldExit : public FieldPlayWorld {

@@ -64,10 +64,11 @@ TEST_F(MapView, MapZeroRunsItsFieldWithABalancedLockAndTheSameHashTwice) {
     if (line.find(" field ") == std::string::npos) continue;
     ++fieldLines;
     EXPECT_NE(line.find(" lock=0"), std::string::npos) << line;
-    // Map 0's four parts and its pond's two water layers in the background
-    // list; its collision, both closed doors, the battle barrier and player
-    // 1's sphere in the hit list.
-    EXPECT_NE(line.find("lists=0,6,0,0,0 hits=5"), std::string::npos) << line;
+    // The spawn table's chest in the object list; map 0's four parts and its
+    // pond's two water layers in the background list; its collision, both
+    // closed doors, the battle barrier, the chest and player 1's sphere in
+    // the hit list.
+    EXPECT_NE(line.find("lists=1,6,0,0,0 hits=6"), std::string::npos) << line;
   }
   EXPECT_GT(fieldLines, 30);
   testutil::CommandResult b = Run("--map 0");
@@ -196,16 +197,18 @@ TEST_F(MapView, MapCheckListsTheLoadersNamesAndFailsOnAMissingPart) {
   const std::vector<std::string> lines = Lines(sample.out);
   // The hero's technique motions, which the sample lacks, the spawn table,
   // the parts, the map's collision, the optional sky, the closed doors' and
-  // the battle barrier's collisions, then the spawn table's one placement
-  // and its 127 unused records.
+  // the battle barrier's collisions, then the spawn table's two placements
+  // (the kke and the chest) and its 126 unused records.
   const std::vector<std::string> want = {"player: 189 of 189 technique motions of \"sin\" are missing; their slots keep their motions",
                                          "found est000.bin",     "found main_map1.vtr",         "found main_map2.vtr",
                                          "found main_map3.vtr",  "found main_map4.vtr",         "found main_map.vtc",
                                          "missing main_sky.vtr", "found ne2_Ltobir.vtc",        "found ne2_Rtobir.vtc",
                                          "found ne2_battle.vtc", "spawn table est000.bin: 128 records",
                                          "spawn 0: kind=35 phase=0 flags=0x80 used=1 at=305.00,-0.16,300.00 radius=60.00 "
-                                         "yaw=0.00 parameter=0 defeat=0"};
-  ASSERT_EQ(lines.size(), want.size() + 127) << sample.out;
+                                         "yaw=0.00 parameter=0 defeat=0",
+                                         "spawn 1: kind=254 phase=0 flags=0x80 used=1 at=226.00,-0.16,322.00 radius=60.00 "
+                                         "yaw=0.00 parameter=500 defeat=0"};
+  ASSERT_EQ(lines.size(), want.size() + 126) << sample.out;
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + std::ptrdiff_t(want.size())), want) << sample.out;
   EXPECT_EQ(lines.back(), "spawn 127: kind=0 phase=0 flags=0x00 used=0 at=0.00,0.00,0.00 radius=0.00 yaw=0.00 parameter=0 defeat=0");
 
@@ -261,9 +264,10 @@ TEST_F(MapView, ASaveOnMapZeroLoadsAsAGameOnMapZero) {
   EXPECT_NE(lines.find(" save load=-1\n"), std::string::npos) << lines;
   EXPECT_NE(lines.find(" process switch=30\n"), std::string::npos) << lines;
   EXPECT_NE(lines.find(" process field-state=2\n"), std::string::npos) << lines;
-  // The bird by the road and its sphere, with player 1's sphere; the map's
-  // four parts and the pond's two water layers.
-  EXPECT_NE(lines.find("lists=1,6,0,0,0 hits=6"), std::string::npos) << lines;
+  // The bird by the road, the townsperson and the chest, their spheres and
+  // the chest's box with player 1's sphere; the map's four parts and the
+  // pond's two water layers.
+  EXPECT_NE(lines.find("lists=3,6,0,0,0 hits=8"), std::string::npos) << lines;
 }
 
 // The player's status is traced each logic step on the field, the same over

@@ -184,10 +184,10 @@ def check_road(a, work):
     if r.status != 0:
         return report(["vosk failed (%d):\n%s" % (r.status, r.out)])
 
-    # The road: the notices, the title, New Game's field host, and the title
-    # again once the map-change patch's word is closed.
+    # The road: the notices, the title and New Game's field host; the
+    # map-change patch then leads on to map 10 in the same field host.
     ids = [i for _, i in switches(r)]
-    want = [18, 19, 4, 30, 4]
+    want = [18, 19, 4, 30]
     it = iter(ids)
     if not all(any(i == w for i in it) for w in want):
         faults.append("process switches %s do not run %s in that order" % (ids, want))
@@ -566,11 +566,16 @@ def check_talk_window(pixel, what, text):
     and its letters against the fill in the rectangle text = (x0, y0, x1, y1)."""
     faults = []
     # The frame: 480 x 80 at (0, 190); its pieces may sit a pixel inside.
+    # Its height is read at the screen's sides and its width below its top,
+    # where the figures of the scene above it (a townsperson in warm
+    # colours) do not stand.
     framed = [(x, y) for y in range(150, HEIGHT) for x in range(WIDTH) if gold(pixel(x, y))]
-    if not framed:
+    sides = [y for x, y in framed if x < 8 or x >= WIDTH - 8]
+    if not sides:
         return ["%s: no frame at the bottom" % what]
-    left, right = min(x for x, _ in framed), max(x for x, _ in framed)
-    top, bottom = min(y for _, y in framed), max(y for _, y in framed)
+    top, bottom = min(sides), max(sides)
+    inside = [x for x, y in framed if y >= top]
+    left, right = min(inside), max(inside)
     if left > 1 or right < 478 or top not in (190, 191) or bottom not in (268, 269, 270):
         faults.append("%s: the frame spans (%d, %d)-(%d, %d), not 480 x 80 at (0, 190)" %
                       (what, left, top, right, bottom))

@@ -37,6 +37,16 @@ TEST(GameData, EnemyLevels) {
   EXPECT_EQ(r->stats[0] + r->stats[1] * 1000 + r->stats[2] * 1000000, 10010010);
   EXPECT_EQ(r->chainSet, 1);
   EXPECT_EQ(r->expReward, 60);
+  // A new hero meets the common kinds first: every one of them stays weaker
+  // than every large kind and boss (types past 51 own one record).
+  const EnemyLevelRecord* kke = FindEnemyLevelRecord(0x23, 0);
+  EXPECT_EQ(kke->level, 1);
+  for (int32_t common : {0x16, 0x23, 0x4a, 0x57})
+    for (int32_t strong : {0x4b, 0x55, 0x5b, 0x5f})
+      for (int32_t v = 0; v < (common <= 51 ? 2 : 1); ++v) {
+        EXPECT_LT(FindEnemyLevelRecord(common, v)->maxHp, FindEnemyLevelRecord(strong, 0)->maxHp) << common;
+        EXPECT_LT(FindEnemyLevelRecord(common, v)->stats[2], FindEnemyLevelRecord(strong, 0)->stats[2]) << common;
+      }
   EXPECT_EQ(FindEnemyLevelRecord(98, 0), nullptr);
   EXPECT_EQ(FindEnemyLevelRecord(97, 1), FindEnemyLevelRecord(97, 0));  // past the 148 records
   EXPECT_EQ(GetEnemyFirstRecord(0), 0);

@@ -70,6 +70,26 @@ COMPANION_POSES = {m: m for m in range(COMPANION_MOTIONS)}
 # (14, 21), run (13), walk and guard walk (3, 22), stops (16, 17), the jump
 # (24) and the landing (25).
 KKE_POSES = {14: 17, 21: 17, 13: 15, 3: 2, 22: 2, 16: 30, 17: 30, 24: 16, 25: 26}
+# Its combo motions (30 on: the chains' steps) are one lunging thrust each.
+KKE_COMBO = 30
+KKE_STRIKE = 1000  # a pose number of no hero group
+
+# The thrust's course: the guard, the wind-up, the blade's full reach held
+# through the phases where the attack table opens the windows (0.2 to 0.31),
+# the follow-through and the guard again. It lunges a step on, so the blade
+# reaches the hero from the slot it keeps (13 to 15 away).
+KKE_STRIKE_LENGTH = 0.9
+KKE_STRIKE_PHASES = (0.0, 0.14, 0.2, 0.31, 0.45, 1.0)
+KKE_STRIKE_KEYS = [  # (bone, axis, angle at each phase)
+    ("Bip01 R UpperArm", (1, 0, 0), (-35, -20, -90, -90, -60, -35)),
+    ("Bip01 R ForeArm", (1, 0, 0), (-30, -110, 0, 0, -15, -30)),
+    ("Bip01 R Hand", (1, 0, 0), (0, 0, -80, -80, -40, 0)),
+    ("Bip01 Spine", (1, 0, 0), (0, -10, 25, 25, 12, 0)),
+    ("Bip01 L Thigh", (1, 0, 0), (0, 5, -35, -35, -15, 0)),
+    ("Bip01 R Thigh", (1, 0, 0), (0, -5, 20, 20, 8, 0)),
+]
+KKE_LUNGE = (0.0, 8.0, -45.0, -45.0, -25.0, 0.0)  # the root along the skeleton's y (ahead is -y)
+KKE_SINK = (0.0, 3.0, 10.0, 10.0, 5.0, 0.0)
 
 # The skeleton in its own z-up frame (facing -y, the figure's left at +x):
 # name, parent, offset from the parent, and the box drawn on the bone as
@@ -389,6 +409,21 @@ def hero_pose(number, phase):
     return turn, height
 
 
+def kke_pose(number, phase):
+    """The kke's thrust, or the hero's pose of that number; the root as (y, height)."""
+    if number != KKE_STRIKE:
+        return hero_pose(number, phase)
+    key = KKE_STRIKE_PHASES.index(phase)
+    turn = {}
+    for bone, axis, angles in KKE_STRIKE_KEYS:
+        turn[bone] = quat_axis(axis, angles[key])
+    return turn, (KKE_LUNGE[key], 95.0 - KKE_SINK[key])
+
+
+def kke_timing(number):
+    return (KKE_STRIKE_LENGTH, KKE_STRIKE_PHASES) if number == KKE_STRIKE else None
+
+
 def motion_length(number):
     if number in IDLE:
         return 2.0
@@ -488,8 +523,9 @@ def hero(path, code="sin", colour=HERO_COLOUR, bones=BONES, numbers=range(MOTION
     # Every animation moves the same tracks: all bones, the root's translation too.
     animations = []
     for motion, number in enumerate(numbers):
-        if timing:
-            length, phases = timing(number)
+        timed = timing(number) if timing else None
+        if timed:
+            length, phases = timed
         else:
             length = motion_length(number)
             moves = moving(number) if moving else any(number in g for g in (IDLE, WALK, RUN, STOP, FALL, LAND))
@@ -507,14 +543,16 @@ def hero(path, code="sin", colour=HERO_COLOUR, bones=BONES, numbers=range(MOTION
                 values = [local_turn(name, parent, pose[0].get(name, (0, 0, 0, 1))) for pose in poses]
             values = [tuple(tidy(v) for v in q) for q in values]
             keys_acc = time_acc
-            if timing and len(values) > 2 and all(v == values[0] for v in values):
+            if timed and len(values) > 2 and all(v == values[0] for v in values):
                 # A bone that holds still needs only its two ends: the motions stay small.
                 if ends_acc is None:
                     ends_acc = g.accessor("SCALAR", [times[0], times[-1]], minmax=True)
                 keys_acc, values = ends_acc, [values[0], values[-1]]
             samplers.append({"input": keys_acc, "output": g.accessor("VEC4", values), "interpolation": "LINEAR"})
             channels.append({"sampler": len(samplers) - 1, "target": {"node": index[name], "path": "rotation"}})
-        root = [(0.0, 0.0, tidy(pose[1])) for pose in poses]
+        # A pose's root is its height, or (y, height) for one that moves on.
+        root = [(0.0, tidy(pose[1][0]), tidy(pose[1][1])) if isinstance(pose[1], tuple) else (0.0, 0.0, tidy(pose[1]))
+                for pose in poses]
         samplers.append({"input": time_acc, "output": g.accessor("VEC3", root), "interpolation": "LINEAR"})
         channels.append({"sampler": len(samplers) - 1, "target": {"node": index["Bip01"], "path": "translation"}})
         name = names[motion] if names else "%s%03d" % (code, motion)
@@ -704,7 +742,8 @@ def main():
     act(os.path.join(out, "kke_01_00.act"), (150, 60, 40))
     act(os.path.join(out, "kke_01_01.act"), (60, 40, 30))
     hero(os.path.join(out, "kke_00_00.gltf"), "kke", (1.0, 1.0, 1.0, 1.0),
-         numbers=[KKE_POSES.get(m, still) for m in range(KKE_MOTIONS)], picture="kke_00_00.png")
+         numbers=[KKE_STRIKE if m >= KKE_COMBO else KKE_POSES.get(m, still) for m in range(KKE_MOTIONS)],
+         picture="kke_00_00.png", pose=kke_pose, timing=kke_timing)
     # The kmo plays the kke's shared motions: its file carries only a still one.
     png(os.path.join(out, "kmo_00_00.png"), 16, 16, lambda x, y: (200, 200, 200) if (x // 4) % 2 else (120, 120, 120))
     png(os.path.join(out, "kmo_00_01.png"), 16, 16, lambda x, y: (90, 90, 90))
