@@ -16,6 +16,7 @@
 #include "particles/CMParticleMngImp.h"
 #include "platform/GuestMemory.h"
 #include "tests/common/EnemyWorldDouble.h"
+#include "tests/common/FreshTextures.h"
 #include "tests/enemies/EnemyWorldDouble.h"
 #include "tests/enemies/SuzModel.h"
 #include "vtg/VtgContext.h"
@@ -48,11 +49,7 @@ void BM_Suz(benchmark::State& state) {
   static auto* ctx = static_cast<VtgContext*>(guest::ReserveRam(512, 16, "suz bench context"));
   VtgGe__ResetState();
   VtgContext__Init(ctx, VtgSystem__GetWorkArea(), kVtgWorkAreaSize, 2);
-  CMTextureMng::Create(ctx);
-  Pict__SetAllocators(CMTextureMng::RecordAllocHook, CMTextureMng::RecordFreeHook);
-  CMGimMemMngPsp::SetVramMode(0);
-  CMGimMemMngPsp::SetUseVram(false);
-  CMGimMemMngPsp::Reset();
+  FreshTextures(ctx);
   SeedRandom();
   {
     suz_test::Pack pictures({{writers::kPackGim, "suz_hane_fire", suz_test::FirePicture(), {}}});

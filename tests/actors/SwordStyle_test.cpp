@@ -17,6 +17,7 @@
 #include "graphics/CMPictureList.h"
 #include "graphics/CMTexRegistry.h"
 #include "graphics/CTMotionPlayer.h"
+#include "tests/common/FreshTextures.h"
 #include "tests/vtg/VtgDrawFixture.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/PictureWriter.h"
@@ -372,11 +373,7 @@ const CMPictureList* g_pictures = nullptr;
 TEST(SwordTrail, EachElementTakesItsPictureAndTheDrawUsesIt) {
   getest::Guest mem;
   drawtest::Frame frame(mem);
-  CMTextureMng::Create(frame.ctx);
-  Pict__SetAllocators(CMTextureMng::RecordAllocHook, CMTextureMng::RecordFreeHook);
-  CMGimMemMngPsp::SetVramMode(0);
-  CMGimMemMngPsp::SetUseVram(false);
-  CMGimMemMngPsp::Reset();
+  FreshTextures(frame.ctx);
   {
     // Element order: 0 "kiseki1", 1 "kiseki5", 2 "kiseki4", 3 "kiseki2", 4 "kiseki3".
     const char* names[5] = {"kiseki1", "kiseki5", "kiseki4", "kiseki2", "kiseki3"};

@@ -83,14 +83,8 @@ class TestPlayer final : public CTPlayer {
 };
 
 // Screen x and y are the world x and y.
-class TestField final : public COFieldProcDouble {
+class TestField final : public COQuietFieldDouble {
  public:
-  bool IsSettled() override { return true; }
-  bool HasActiveEnemies() override { return false; }
-  int32_t CountAlertedEnemies() override { return 0; }
-  CTObj* FindObjectByKind(uint32_t) override { return nullptr; }
-  CMWindow* GetNaviMapWindow() override { return nullptr; }
-  void SetPictureChain(CMPictureLink*) override {}
   bool WorldToScreen(float x, float y, float, int32_t* sx, int32_t* sy, float* w) override {
     *sx = int32_t(x), *sy = int32_t(y), *w = 1.0f;
     return true;

@@ -253,13 +253,7 @@ struct OverKindWorld : CMEnemyWorldDouble {
   uint8_t* SoundGate(int32_t n) override { return base.SoundGate(n); }
 };
 
-struct KindFieldProc final : COFieldProcDouble {
-  bool IsSettled() override { return true; }
-  bool HasActiveEnemies() override { return false; }
-  int32_t CountAlertedEnemies() override { return 0; }
-  CTObj* FindObjectByKind(uint32_t) override { return nullptr; }
-  CMWindow* GetNaviMapWindow() override { return nullptr; }
-  void SetPictureChain(CMPictureLink*) override {}
+struct KindFieldProc final : COQuietFieldDouble {
   struct Shake {
     float amplitude, phase, step;
   };
