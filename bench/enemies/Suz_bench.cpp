@@ -27,7 +27,7 @@
 
 namespace {
 
-struct World final : CMEnemyWorldDouble {
+struct World final : CMEmptyEnemyWorldDouble {
   // The hero where the bird's arena puts it.
   World() { player.at = {-28, -215, 400, 0}; }
   enemies_test::PointObj player;
@@ -35,12 +35,7 @@ struct World final : CMEnemyWorldDouble {
   uint8_t gates[12] = {};
   const VtgVector* PlayerPosition() override { return &player.at; }
   float PlayerFacingYawFrom(const VtgVector& p) override { return p.w; }
-  int32_t CountLiveEnemies(int32_t, int32_t) override { return 0; }
-  void MakeChest(const VtgVector&, float, uint16_t, uint16_t) override {}
-  void MakeBarrier(const VtgVector&, const VtgVector&, uint16_t) override {}
   CMPackage* PackageChain() override { return chain; }
-  void LoadPackage(const char*) override {}
-  void AdoptEnemy(CTObj*, bool) override {}
   CTObj* PlayerObject() override { return &player; }
   uint8_t* SoundGate(int32_t n) override { return n >= 0 && n < 12 ? &gates[n] : nullptr; }
 };

@@ -145,7 +145,7 @@ class TestField final : public COQuietFieldDouble {
   VtgMatrix geyserNodes[3] = {};
 };
 
-class TestSound final : public CMSoundMngDouble {
+class TestSound final : public CMQuietSoundMngDouble {
  public:
   int32_t PlaySe3D(int32_t id, int32_t pair, float, float, float) override {
     calls.push_back("3d " + std::to_string(id) + " " + std::to_string(pair));
@@ -164,20 +164,8 @@ class TestSound final : public CMSoundMngDouble {
     calls.push_back("range " + std::to_string(pair) + " " + std::to_string(int(range)) + " " +
                     std::to_string(int(range2)));
   }
-  void Update() override {}
-  void UpdateMusicFade() override {}
-  void StopEventVoice() override {}
-  void Suspend(int) override {}
-  void LoadSeGroup(int32_t) override {}
-  void UnloadSeGroup(int32_t) override {}
-  bool IsVoiceFrameMarked() override { return false; }
-  int32_t GetLipSyncValue() override { return 0; }
   int32_t PreloadEventVoice(int32_t) override { return -1; }
-  bool GetEventStreamStatusBit5() override { return false; }
-  void PlayEventVoice(int32_t) override {}
   int32_t GetEventLineSpeaker(int32_t) override { return 0; }
-  int32_t GetVoiceCurve0() override { return 0; }
-  int32_t GetVoiceCurve2() override { return 0; }
   std::vector<std::string> calls;
   int32_t handles = 0, stoppedUpTo = 0;
 };

@@ -176,26 +176,13 @@ TEST_F(MoviePlayerTest, TwentyInARow) {
 namespace {
 
 int g_soundMngs = 0;
-class CountedSoundMng final : public CMSoundMngDouble {
+class CountedSoundMng final : public CMQuietSoundMngDouble {
  public:
   CountedSoundMng() { ++g_soundMngs; }
   ~CountedSoundMng() override { --g_soundMngs; }
-  void Update() override {}
-  void UpdateMusicFade() override {}
-  void StopEventVoice() override {}
-  void Suspend(int) override {}
   int32_t PlaySe(int32_t) override { return 0; }
   void StopSe(int32_t) override {}
-  void LoadSeGroup(int32_t) override {}
-  void UnloadSeGroup(int32_t) override {}
-  bool IsVoiceFrameMarked() override { return false; }
-  int32_t GetLipSyncValue() override { return 0; }
-  int32_t PreloadEventVoice(int32_t) override { return 0; }
-  bool GetEventStreamStatusBit5() override { return false; }
-  void PlayEventVoice(int32_t) override {}
   int32_t GetEventLineSpeaker(int32_t) override { return 0; }
-  int32_t GetVoiceCurve0() override { return 0; }
-  int32_t GetVoiceCurve2() override { return 0; }
 };
 
 using MovieProcTest = MoviePlayerTest;
