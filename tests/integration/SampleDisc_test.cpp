@@ -22,6 +22,7 @@
 #include "core/CMFileMng.h"
 #include "flow/CMProcMngImp.h"
 #include "tools/writers/ArchiveWriter.h"
+#include "tools/writers/KeyText.h"
 
 namespace fs = std::filesystem;
 
@@ -107,16 +108,9 @@ std::vector<uint8_t> ReadFile(const fs::path& path) {
 // Key file with one stream of button runs and empty stick streams; each run
 // is {repeat, buttons} and lasts repeat + 1 frames.
 std::vector<uint8_t> KeyFile(const std::vector<std::pair<uint16_t, uint16_t>>& runs) {
-  std::vector<uint8_t> out;
-  auto put16 = [&](uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-  };
-  put16(static_cast<uint16_t>(runs.size()));
-  put16(0);
-  for (auto [repeat, buttons] : runs) put16(repeat), put16(buttons);
-  for (int stick = 0; stick < 2; ++stick) put16(0), put16(0);
-  return out;
+  writers::KeyStreams keys;
+  for (auto [repeat, buttons] : runs) keys.streams[writers::kKeyButtons].push_back({repeat, buttons});
+  return writers::KeyFileImage(keys);
 }
 
 // START held in frame 40 alone.

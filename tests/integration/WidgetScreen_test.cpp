@@ -16,6 +16,7 @@
 
 #include "tests/common/RunCommand.h"
 #include "tools/writers/ArchiveWriter.h"
+#include "tools/writers/KeyText.h"
 
 namespace fs = std::filesystem;
 
@@ -113,15 +114,9 @@ class WidgetScreen : public ::testing::Test {
 
   // A key file of button runs {frames, buttons} and no stick, replayed.
   std::string Keys(const std::string& name, const std::vector<std::pair<uint16_t, uint16_t>>& runs) {
-    std::vector<uint8_t> out;
-    auto put16 = [&](uint16_t v) {
-      out.push_back(static_cast<uint8_t>(v));
-      out.push_back(static_cast<uint8_t>(v >> 8));
-    };
-    put16(static_cast<uint16_t>(runs.size()));
-    put16(0);
-    for (auto [frames, buttons] : runs) put16(static_cast<uint16_t>(frames - 1)), put16(buttons);
-    for (int stick = 0; stick < 2; ++stick) put16(0), put16(0);
+    writers::KeyStreams keys;
+    for (auto [frames, buttons] : runs) keys.streams[writers::kKeyButtons].push_back({static_cast<uint16_t>(frames - 1), buttons});
+    const std::vector<uint8_t> out = writers::KeyFileImage(keys);
     const fs::path path = host_ / name;
     std::string error;
     EXPECT_TRUE(writers::WriteWholeFile(path.string(), out, &error)) << error;
