@@ -18,6 +18,7 @@
 #include "graphics/CMTexRegistry.h"
 #include "graphics/CTMotionPlayer.h"
 #include "tests/common/FreshTextures.h"
+#include "tests/common/HeldPackage.h"
 #include "tests/vtg/VtgDrawFixture.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/PictureWriter.h"
@@ -123,9 +124,7 @@ struct Resident {
                                       M("sin000.vtm", Motion(5.0f))};
     root.push_back({writers::kPackFolder, folder, {}, std::move(styles)});
     const std::vector<uint8_t> bytes = writers::WritePackage(root);
-    data.reset(new uint8_t[bytes.size()]);
-    std::memcpy(data.get(), bytes.data(), bytes.size());
-    package = std::make_unique<CMPackage>(data.get(), uint32_t(bytes.size()), nullptr, 1);
+    package = testutil::HoldPackage(bytes, &data);
     model = static_cast<VtgModelFile*>(CMPackage::FindData(package.get(), "body.vtr"));
   }
   VtgMotion* Find(const char* name) const { return static_cast<VtgMotion*>(CMPackage::FindData(package.get(), name)); }

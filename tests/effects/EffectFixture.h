@@ -197,6 +197,13 @@ class Effects : public ptest::Particles {
     e.kind = kind;
     return e;
   }
+  // A record whose emitter keeps emitting.
+  static writers::EffectScriptEntry Endless(uint16_t kind) {
+    writers::EffectScriptEntry e = Record(kind);
+    e.record.header.rate = 1.0f;
+    e.record.header.particleLifetime = 200;
+    return e;
+  }
   // The manager over a database of these records.
   CMEffectMngImp* Start(const std::vector<writers::EffectScriptEntry>& records = {}) {
     image = writers::WriteEffectScript(records);
