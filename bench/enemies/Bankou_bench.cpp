@@ -11,17 +11,11 @@
 
 namespace {
 
-struct World final : CMEnemyWorldDouble {
+struct World final : CMEmptyEnemyWorldDouble {
   VtgVector player{0, 0, -90, 0};
   VtgVector eye{0, -20, -100, 0}, dir{0, 0, 1, 0};
   const VtgVector* PlayerPosition() override { return &player; }
   float PlayerFacingYawFrom(const VtgVector& p) override { return p.w; }
-  int32_t CountLiveEnemies(int32_t, int32_t) override { return 0; }
-  void MakeChest(const VtgVector&, float, uint16_t, uint16_t) override {}
-  void MakeBarrier(const VtgVector&, const VtgVector&, uint16_t) override {}
-  CMPackage* PackageChain() override { return nullptr; }
-  void LoadPackage(const char*) override {}
-  void AdoptEnemy(CTObj*, bool) override {}
   const VtgVector* CameraEye() override { return &eye; }
   const VtgVector* CameraDirection() override { return &dir; }
 };

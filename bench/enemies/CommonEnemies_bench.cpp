@@ -16,16 +16,10 @@ namespace {
 
 using Target = enemies_test::PointObj;
 
-struct World final : CMEnemyWorldDouble {
+struct World final : CMEmptyEnemyWorldDouble {
   Target player;
   const VtgVector* PlayerPosition() override { return &player.at; }
   float PlayerFacingYawFrom(const VtgVector& p) override { return p.w; }
-  int32_t CountLiveEnemies(int32_t, int32_t) override { return 0; }
-  void MakeChest(const VtgVector&, float, uint16_t, uint16_t) override {}
-  void MakeBarrier(const VtgVector&, const VtgVector&, uint16_t) override {}
-  CMPackage* PackageChain() override { return nullptr; }
-  void LoadPackage(const char*) override {}
-  void AdoptEnemy(CTObj*, bool) override {}
   CTObj* PlayerObject() override { return &player; }
   bool GroundAt(uint32_t, const VtgVector&, float* y) override {
     *y = 0;

@@ -13,6 +13,7 @@
 #include "enemies/kinds/CTEnemyBas.h"
 #include "enemies/kinds/CTEnemyTob.h"
 #include "graphics/CMPackage.h"
+#include "tests/common/HeldPackage.h"
 #include "tests/enemies/KindFieldDouble.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/VtgMotionWriter.h"
@@ -50,9 +51,7 @@ struct Pack {
       entries.push_back({writers::kPackMotion, name, Motion(0.8f), {}});
     }
     const std::vector<uint8_t> bytes = writers::WritePackage(entries);
-    data.reset(new uint8_t[bytes.size()]);
-    std::memcpy(data.get(), bytes.data(), bytes.size());
-    package = std::make_unique<CMPackage>(data.get(), uint32_t(bytes.size()), nullptr, 1);
+    package = testutil::HoldPackage(bytes, &data);
   }
   VtgModelFile* Model() { return static_cast<VtgModelFile*>(CMPackage::FindData(package.get(), "fly.vtr")); }
 };

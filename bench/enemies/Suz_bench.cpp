@@ -16,6 +16,7 @@
 #include "particles/CMParticleMngImp.h"
 #include "platform/GuestMemory.h"
 #include "tests/common/EnemyWorldDouble.h"
+#include "tests/common/FreshTextures.h"
 #include "tests/enemies/EnemyWorldDouble.h"
 #include "tests/enemies/SuzModel.h"
 #include "vtg/VtgContext.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-struct World final : CMEnemyWorldDouble {
+struct World final : CMEmptyEnemyWorldDouble {
   // The hero where the bird's arena puts it.
   World() { player.at = {-28, -215, 400, 0}; }
   enemies_test::PointObj player;
@@ -34,12 +35,7 @@ struct World final : CMEnemyWorldDouble {
   uint8_t gates[12] = {};
   const VtgVector* PlayerPosition() override { return &player.at; }
   float PlayerFacingYawFrom(const VtgVector& p) override { return p.w; }
-  int32_t CountLiveEnemies(int32_t, int32_t) override { return 0; }
-  void MakeChest(const VtgVector&, float, uint16_t, uint16_t) override {}
-  void MakeBarrier(const VtgVector&, const VtgVector&, uint16_t) override {}
   CMPackage* PackageChain() override { return chain; }
-  void LoadPackage(const char*) override {}
-  void AdoptEnemy(CTObj*, bool) override {}
   CTObj* PlayerObject() override { return &player; }
   uint8_t* SoundGate(int32_t n) override { return n >= 0 && n < 12 ? &gates[n] : nullptr; }
 };
@@ -48,11 +44,7 @@ void BM_Suz(benchmark::State& state) {
   static auto* ctx = static_cast<VtgContext*>(guest::ReserveRam(512, 16, "suz bench context"));
   VtgGe__ResetState();
   VtgContext__Init(ctx, VtgSystem__GetWorkArea(), kVtgWorkAreaSize, 2);
-  CMTextureMng::Create(ctx);
-  Pict__SetAllocators(CMTextureMng::RecordAllocHook, CMTextureMng::RecordFreeHook);
-  CMGimMemMngPsp::SetVramMode(0);
-  CMGimMemMngPsp::SetUseVram(false);
-  CMGimMemMngPsp::Reset();
+  FreshTextures(ctx);
   SeedRandom();
   {
     suz_test::Pack pictures({{writers::kPackGim, "suz_hane_fire", suz_test::FirePicture(), {}}});

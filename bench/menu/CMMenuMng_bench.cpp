@@ -30,12 +30,7 @@ void BM_FrameWithHelpOpen(benchmark::State& state) {
   if (!CMMenuMng::IsHelpOpen()) state.SkipWithError("the help did not open");
   VtgContext* ctx = menutest::TheWorld().ctx;
   for (auto _ : state) {
-    VtgContext__BeginFrame(ctx);
-    VtgPacket* packet = VtgPacket__Create(ctx, 0.0f);
-    CMMenuMng::Update();
-    CMMenuMng::Draw(packet, 0);
-    CMMenuMng::Draw(packet, 1);
-    VtgContext__EndFrame(ctx);
+    menutest::MenuFrame(ctx);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations());

@@ -33,12 +33,7 @@ void BM_NameKeyboardFrame(benchmark::State& state) {
   for (auto _ : state) {
     menutest::HoldPad(type ? kPadConfirm : kPadSquare);
     type = !type;
-    VtgContext__BeginFrame(ctx);
-    VtgPacket* packet = VtgPacket__Create(ctx, 0.0f);
-    CMMenuMng::Update();
-    CMMenuMng::Draw(packet, 0);
-    CMMenuMng::Draw(packet, 1);
-    VtgContext__EndFrame(ctx);
+    menutest::MenuFrame(ctx);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations());

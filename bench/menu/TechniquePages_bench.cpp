@@ -75,12 +75,7 @@ void BM_TechniqueGroupSteadyFrame(benchmark::State& state) {
   VtgContext* ctx = menutest::TheWorld().ctx;
   CMMenuMng::RequestGroup(5);
   auto frame = [ctx] {
-    VtgContext__BeginFrame(ctx);
-    VtgPacket* packet = VtgPacket__Create(ctx, 0.0f);
-    CMMenuMng::Update();
-    CMMenuMng::Draw(packet, 0);
-    CMMenuMng::Draw(packet, 1);
-    VtgContext__EndFrame(ctx);
+    menutest::MenuFrame(ctx);
   };
   menutest::HoldPad(0);
   for (int i = 0; i < 20; ++i) frame();

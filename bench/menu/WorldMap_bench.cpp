@@ -37,10 +37,7 @@ const char* const kNames[] = {"pmenuwin",    "wmap",        "wmap01",      "wmap
 constexpr int kNameCount = sizeof(kNames) / sizeof(kNames[0]);
 
 std::vector<uint8_t> Gim(uint16_t w, uint16_t h) {
-  writers::GimImageDesc img;
-  img.format = 3, img.width = w, img.height = h;
-  img.blocks = {std::vector<uint8_t>(size_t{w} * h * 4, 0x80)};
-  return writers::WriteGim({{{img}, {}, {}}});
+  return writers::WriteFlatGim(w, h, 0x80808080u);
 }
 
 CMTexNameEntry* Names() {

@@ -11,6 +11,7 @@
 #include "core/CMHeapMng.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CTMotionPlayer.h"
+#include "tests/common/HeldPackage.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/VtgMotionWriter.h"
 #include "tools/writers/VtgWriter.h"
@@ -34,9 +35,7 @@ struct Figure {
     d.nodes = {{"hip", -1, writers::Translation(0, 0, 1), {}}, {"leg", 0, writers::Translation(0, 0, 2), {}}};
     const std::vector<uint8_t> bytes = writers::WritePackage(
         {{writers::kPackModel, "body.vtr", writers::WriteModel(d), {}}, {writers::kPackMotion, "x000.vtm", Motion(2, 4), {}}});
-    data.reset(new uint8_t[bytes.size()]);
-    std::memcpy(data.get(), bytes.data(), bytes.size());
-    package = std::make_unique<CMPackage>(data.get(), uint32_t(bytes.size()), nullptr, 1);
+    package = testutil::HoldPackage(bytes, &data);
     model = static_cast<VtgModelFile*>(CMPackage::FindData(package.get(), "body.vtr"));
   }
   std::unique_ptr<uint8_t[]> data;

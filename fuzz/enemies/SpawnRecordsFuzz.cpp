@@ -23,17 +23,12 @@ struct Flags final : CMEventFlagsDouble {
   bool Test(int32_t n) override { return (bits[n >> 3] >> (n & 7) & 1) != 0; }
 };
 
-struct World final : CMEnemyWorldDouble {
+struct World final : CMEmptyEnemyWorldDouble {
   VtgVector player{0, 0, 0, 0};
   int32_t made = 0;
   const VtgVector* PlayerPosition() override { return &player; }
   float PlayerFacingYawFrom(const VtgVector& p) override { return p.w; }
   int32_t CountLiveEnemies(int32_t mode, int32_t) override { return made >> (mode & 3); }
-  void MakeChest(const VtgVector&, float, uint16_t, uint16_t) override {}
-  void MakeBarrier(const VtgVector&, const VtgVector&, uint16_t) override {}
-  CMPackage* PackageChain() override { return nullptr; }
-  void LoadPackage(const char*) override {}
-  void AdoptEnemy(CTObj*, bool) override {}
 };
 
 struct Factory final : enemies::EnemyFactory {

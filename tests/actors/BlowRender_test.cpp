@@ -21,6 +21,7 @@
 #include "graphics/CMPackage.h"
 #include "platform/ge/GeImage.h"
 #include "rules/CTCharStatus.h"
+#include "tests/actors/MadeParticles.h"
 #include "tests/common/SamplePack.h"
 #include "tests/field/SyntheticRoom.h"
 #include "tests/vtg/VtgDrawFixture.h"
@@ -50,14 +51,8 @@ class Hero final : public actors::CTValObj {
   float scripted = -1.0f;
 };
 
-std::vector<actors::CTParticleRequest>& Made() {
-  static std::vector<actors::CTParticleRequest> made;
-  return made;
-}
-bool Record(const actors::CTParticleRequest& r) {
-  Made().push_back(r);
-  return true;
-}
+using actortest::Made;
+using actortest::Record;
 
 struct Fought {
   std::vector<ge::Image> frames;

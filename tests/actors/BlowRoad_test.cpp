@@ -13,6 +13,7 @@
 #include "actors/CTVoiceTable.h"
 #include "field/CTActorHitsImp.h"
 #include "rules/CTCharStatus.h"
+#include "tests/actors/MadeParticles.h"
 #include "tests/common/SoundMngFake.h"
 #include "tests/field/SyntheticRoom.h"
 
@@ -30,14 +31,8 @@ class Fighter : public actors::CTValObj {
   int32_t playing = -1;
 };
 
-std::vector<actors::CTParticleRequest>& Made() {
-  static std::vector<actors::CTParticleRequest> made;
-  return made;
-}
-bool Record(const actors::CTParticleRequest& r) {
-  Made().push_back(r);
-  return true;
-}
+using actortest::Made;
+using actortest::Record;
 
 struct BlowRoom : ::testing::Test {
   BlowRoom() : file(shape.desc) {

@@ -13,6 +13,7 @@
 #include "actors/CTValObj.h"
 #include "math/MathUtil.h"
 #include "platform/Power.h"
+#include "tests/actors/MadeParticles.h"
 
 namespace {
 
@@ -31,15 +32,8 @@ class Swinger : public actors::CTValObj {
   VtgVector camera{0, 0, -100, 1};
 };
 
-std::vector<CTParticleRequest>& Made() {
-  static std::vector<CTParticleRequest> made;
-  return made;
-}
-
-bool Record(const CTParticleRequest& r) {
-  Made().push_back(r);
-  return true;
-}
+using actortest::Made;
+using actortest::Record;
 
 std::string Digits() {
   std::string s;

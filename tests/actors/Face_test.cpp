@@ -13,6 +13,7 @@
 #include "core/Random.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CTMotionPlayer.h"
+#include "tests/common/HeldPackage.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/VtgMotionWriter.h"
 #include "tests/vtg/VtgFileFixture.h"
@@ -236,9 +237,7 @@ struct FacePack {
     const std::vector<uint8_t> bytes = writers::WritePackage({{writers::kPackModel, "fig.vtr", writers::WriteModel(m), {}},
                                                               {writers::kPackMotion, "fig000.vtm", writers::WriteEvalMotion(body), {}},
                                                               {writers::kPackMotion, "fig_face.vtm", writers::WriteEvalMotion(face), {}}});
-    data.reset(new uint8_t[bytes.size()]);
-    std::memcpy(data.get(), bytes.data(), bytes.size());
-    package = std::make_unique<CMPackage>(data.get(), uint32_t(bytes.size()), nullptr, 1);
+    package = testutil::HoldPackage(bytes, &data);
     model = static_cast<VtgModelFile*>(CMPackage::FindData(package.get(), "fig.vtr"));
   }
   std::unique_ptr<uint8_t[]> data;

@@ -14,6 +14,7 @@
 #include "core/CMCallLog.h"
 #include "field/CTActorHitsImp.h"
 #include "field/CTDiscWorldImp.h"
+#include "tests/common/FreshTextures.h"
 #include "tests/common/RecordingDiscWorld.h"
 #include "field/CTHitObj.h"
 #include "field/CTMoonDisc.h"
@@ -467,11 +468,7 @@ class MenuModelRender : public MenuDiscs {
   // A frame with the pictures published, the model drawn at the focus given.
   ge::Image Render(CTMenuModel& m, const VtgVector& focus) {
     drawtest::Frame frame{mem};
-    CMTextureMng::Create(frame.ctx);
-    Pict__SetAllocators(CMTextureMng::RecordAllocHook, CMTextureMng::RecordFreeHook);
-    CMGimMemMngPsp::SetVramMode(0);
-    CMGimMemMngPsp::SetUseVram(false);
-    CMGimMemMngPsp::Reset();
+    FreshTextures(frame.ctx);
     ge::Image image;
     {
       CMPictureList list;

@@ -182,14 +182,8 @@ TEST(CommonStates, ASlotPlaysWhenItsMotionDoesThoughAnEarlierSlotNamesIt) {
 }
 
 // A field whose lift floor is moving or not.
-class LiftField final : public COFieldProcDouble {
+class LiftField final : public COQuietFieldDouble {
  public:
-  bool IsSettled() override { return true; }
-  bool HasActiveEnemies() override { return false; }
-  int32_t CountAlertedEnemies() override { return 0; }
-  CTObj* FindObjectByKind(uint32_t) override { return nullptr; }
-  CMWindow* GetNaviMapWindow() override { return nullptr; }
-  void SetPictureChain(CMPictureLink*) override {}
   bool IsFloorMoving() override { return moving; }
   bool moving = false;
 };

@@ -17,6 +17,8 @@
 #include "graphics/CMPictureList.h"
 #include "graphics/CMTexRegistry.h"
 #include "graphics/CTMotionPlayer.h"
+#include "tests/common/FreshTextures.h"
+#include "tests/common/HeldPackage.h"
 #include "tests/vtg/VtgDrawFixture.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/PictureWriter.h"
@@ -122,9 +124,7 @@ struct Resident {
                                       M("sin000.vtm", Motion(5.0f))};
     root.push_back({writers::kPackFolder, folder, {}, std::move(styles)});
     const std::vector<uint8_t> bytes = writers::WritePackage(root);
-    data.reset(new uint8_t[bytes.size()]);
-    std::memcpy(data.get(), bytes.data(), bytes.size());
-    package = std::make_unique<CMPackage>(data.get(), uint32_t(bytes.size()), nullptr, 1);
+    package = testutil::HoldPackage(bytes, &data);
     model = static_cast<VtgModelFile*>(CMPackage::FindData(package.get(), "body.vtr"));
   }
   VtgMotion* Find(const char* name) const { return static_cast<VtgMotion*>(CMPackage::FindData(package.get(), name)); }
@@ -372,11 +372,7 @@ const CMPictureList* g_pictures = nullptr;
 TEST(SwordTrail, EachElementTakesItsPictureAndTheDrawUsesIt) {
   getest::Guest mem;
   drawtest::Frame frame(mem);
-  CMTextureMng::Create(frame.ctx);
-  Pict__SetAllocators(CMTextureMng::RecordAllocHook, CMTextureMng::RecordFreeHook);
-  CMGimMemMngPsp::SetVramMode(0);
-  CMGimMemMngPsp::SetUseVram(false);
-  CMGimMemMngPsp::Reset();
+  FreshTextures(frame.ctx);
   {
     // Element order: 0 "kiseki1", 1 "kiseki5", 2 "kiseki4", 3 "kiseki2", 4 "kiseki3".
     const char* names[5] = {"kiseki1", "kiseki5", "kiseki4", "kiseki2", "kiseki3"};

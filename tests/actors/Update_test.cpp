@@ -27,27 +27,13 @@
 namespace {
 
 // Hands out handles from 10 and records starts and stops.
-class SoundFake final : public CMSoundMngDouble {
+class SoundFake final : public CMQuietSoundMngDouble {
  public:
-  void Update() override {}
-  void UpdateMusicFade() override {}
-  void StopEventVoice() override {}
-  void Suspend(int) override {}
   int32_t PlaySe(int32_t id) override {
     log.Add("play(%d)=%d", id, next);
     return next++;
   }
   void StopSe(int32_t handle) override { log.Add("stop(%d)", handle); }
-  void LoadSeGroup(int32_t) override {}
-  void UnloadSeGroup(int32_t) override {}
-  bool IsVoiceFrameMarked() override { return false; }
-  int32_t GetLipSyncValue() override { return 0; }
-  int32_t PreloadEventVoice(int32_t) override { return 0; }
-  bool GetEventStreamStatusBit5() override { return false; }
-  void PlayEventVoice(int32_t) override {}
-  int32_t GetEventLineSpeaker(int32_t) override { return -1; }
-  int32_t GetVoiceCurve0() override { return 0; }
-  int32_t GetVoiceCurve2() override { return 0; }
   CMCallLog log;
   int32_t next = 10;
 };

@@ -136,3 +136,15 @@ class CMEnemyWorldDouble : public CMEnemyWorld {
   int32_t BossCameraWord() override { return 0; }
   CMCallLog calls;
 };
+
+// Besides, an empty world: no enemy counted, and no chest, barrier, package or
+// adopted enemy kept.
+class CMEmptyEnemyWorldDouble : public CMEnemyWorldDouble {
+ public:
+  int32_t CountLiveEnemies(int32_t, int32_t) override { return 0; }
+  void MakeChest(const VtgVector&, float, uint16_t, uint16_t) override {}
+  void MakeBarrier(const VtgVector&, const VtgVector&, uint16_t) override {}
+  CMPackage* PackageChain() override { return nullptr; }
+  void LoadPackage(const char*) override {}
+  void AdoptEnemy(CTObj*, bool) override {}
+};

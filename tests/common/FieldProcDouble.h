@@ -63,3 +63,14 @@ class COFieldProcDouble : public COFieldProc {
   CTObj* AddStonePillar(const VtgVector&, const VtgVector&) override { return nullptr; }
   CMCallLog calls;
 };
+
+// A field at rest: settled, no enemy about, nothing to find, no map window.
+class COQuietFieldDouble : public COFieldProcDouble {
+ public:
+  bool IsSettled() override { return true; }
+  bool HasActiveEnemies() override { return false; }
+  int32_t CountAlertedEnemies() override { return 0; }
+  CTObj* FindObjectByKind(uint32_t) override { return nullptr; }
+  CMWindow* GetNaviMapWindow() override { return nullptr; }
+  void SetPictureChain(CMPictureLink*) override {}
+};

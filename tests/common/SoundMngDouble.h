@@ -27,3 +27,22 @@ class CMSoundMngDouble : public CMSoundMng {
   void StartMusicFade(int32_t frames, float) override { calls.Add("StartMusicFade(%d)", frames); }
   CMCallLog calls;
 };
+
+// Besides, no voice or sound group: a test answers only the sound effects.
+class CMQuietSoundMngDouble : public CMSoundMngDouble {
+ public:
+  void Update() override {}
+  void UpdateMusicFade() override {}
+  void StopEventVoice() override {}
+  void Suspend(int) override {}
+  void LoadSeGroup(int32_t) override {}
+  void UnloadSeGroup(int32_t) override {}
+  bool IsVoiceFrameMarked() override { return false; }
+  int32_t GetLipSyncValue() override { return 0; }
+  int32_t PreloadEventVoice(int32_t) override { return 0; }
+  bool GetEventStreamStatusBit5() override { return false; }
+  void PlayEventVoice(int32_t) override {}
+  int32_t GetEventLineSpeaker(int32_t) override { return -1; }
+  int32_t GetVoiceCurve0() override { return 0; }
+  int32_t GetVoiceCurve2() override { return 0; }
+};

@@ -12,6 +12,7 @@
 #include "effects/scenery/CTEffectBeach.h"
 #include "graphics/CMPackage.h"
 #include "tests/effects/EffectFixture.h"
+#include "tests/effects/ScrollModels.h"
 #include "tests/effects/SeededRandom.h"
 #include "tests/vtg/VtgFileFixture.h"
 #include "tools/writers/PackageWriter.h"
@@ -20,21 +21,8 @@
 namespace etest2 {
 namespace {
 
-struct Models {
-  explicit Models(const std::vector<std::string>& names) {
-    std::vector<writers::PackageEntry> entries;
-    for (const std::string& n : names) {
-      writers::ModelDesc d;
-      d.materials.push_back({"m", {writers::LayerDesc{"sea", 2, true}}});
-      d.nodes.push_back({n, -1, writers::Identity(), {}, true});
-      d.nodes.push_back({"b", 0, writers::Identity(), {}, true});
-      entries.push_back({writers::kPackModel, n, writers::WriteModel(d), {}});
-    }
-    copy = std::make_unique<GuestCopy>(writers::WritePackage(entries));
-    package = std::make_unique<CMPackage>(copy->p, copy->size, nullptr, 1);
-  }
-  std::unique_ptr<GuestCopy> copy;
-  std::unique_ptr<CMPackage> package;
+struct Models : ScrollModels {
+  explicit Models(const std::vector<std::string>& names) : ScrollModels(names, "sea", true) {}
 };
 
 class Beach : public Effects {

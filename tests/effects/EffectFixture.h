@@ -83,14 +83,8 @@ class TestPlayer final : public CTPlayer {
 };
 
 // Screen x and y are the world x and y.
-class TestField final : public COFieldProcDouble {
+class TestField final : public COQuietFieldDouble {
  public:
-  bool IsSettled() override { return true; }
-  bool HasActiveEnemies() override { return false; }
-  int32_t CountAlertedEnemies() override { return 0; }
-  CTObj* FindObjectByKind(uint32_t) override { return nullptr; }
-  CMWindow* GetNaviMapWindow() override { return nullptr; }
-  void SetPictureChain(CMPictureLink*) override {}
   bool WorldToScreen(float x, float y, float, int32_t* sx, int32_t* sy, float* w) override {
     *sx = int32_t(x), *sy = int32_t(y), *w = 1.0f;
     return true;
@@ -151,7 +145,7 @@ class TestField final : public COFieldProcDouble {
   VtgMatrix geyserNodes[3] = {};
 };
 
-class TestSound final : public CMSoundMngDouble {
+class TestSound final : public CMQuietSoundMngDouble {
  public:
   int32_t PlaySe3D(int32_t id, int32_t pair, float, float, float) override {
     calls.push_back("3d " + std::to_string(id) + " " + std::to_string(pair));
@@ -170,20 +164,8 @@ class TestSound final : public CMSoundMngDouble {
     calls.push_back("range " + std::to_string(pair) + " " + std::to_string(int(range)) + " " +
                     std::to_string(int(range2)));
   }
-  void Update() override {}
-  void UpdateMusicFade() override {}
-  void StopEventVoice() override {}
-  void Suspend(int) override {}
-  void LoadSeGroup(int32_t) override {}
-  void UnloadSeGroup(int32_t) override {}
-  bool IsVoiceFrameMarked() override { return false; }
-  int32_t GetLipSyncValue() override { return 0; }
   int32_t PreloadEventVoice(int32_t) override { return -1; }
-  bool GetEventStreamStatusBit5() override { return false; }
-  void PlayEventVoice(int32_t) override {}
   int32_t GetEventLineSpeaker(int32_t) override { return 0; }
-  int32_t GetVoiceCurve0() override { return 0; }
-  int32_t GetVoiceCurve2() override { return 0; }
   std::vector<std::string> calls;
   int32_t handles = 0, stoppedUpTo = 0;
 };
@@ -213,6 +195,13 @@ class Effects : public ptest::Particles {
   static writers::EffectScriptEntry Record(uint16_t kind) {
     writers::EffectScriptEntry e;
     e.kind = kind;
+    return e;
+  }
+  // A record whose emitter keeps emitting.
+  static writers::EffectScriptEntry Endless(uint16_t kind) {
+    writers::EffectScriptEntry e = Record(kind);
+    e.record.header.rate = 1.0f;
+    e.record.header.particleLifetime = 200;
     return e;
   }
   // The manager over a database of these records.

@@ -308,17 +308,11 @@ TEST_F(Effects, CollisionModelsRequestWordAndFocusReachTheFieldOnlyWithOne) {
 }
 
 // A field that takes model effects over, as the game's does.
-class AdoptingField final : public COFieldProcDouble {
+class AdoptingField final : public COQuietFieldDouble {
  public:
   ~AdoptingField() override {
     for (auto& [model, list] : adopted) delete model;
   }
-  bool IsSettled() override { return true; }
-  bool HasActiveEnemies() override { return false; }
-  int32_t CountAlertedEnemies() override { return 0; }
-  CTObj* FindObjectByKind(uint32_t) override { return nullptr; }
-  CMWindow* GetNaviMapWindow() override { return nullptr; }
-  void SetPictureChain(CMPictureLink*) override {}
   bool AdoptModelEffect(CTEffectModel* model, int32_t list) override {
     adopted.push_back({model, list});
     return true;

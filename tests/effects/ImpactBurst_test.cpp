@@ -16,12 +16,6 @@ namespace {
 
 class ImpactBurst : public etest2::Effects {
  protected:
-  static writers::EffectScriptEntry Endless(uint16_t kind) {
-    writers::EffectScriptEntry e = Record(kind);
-    e.record.header.rate = 1.0f;
-    e.record.header.particleLifetime = 200;
-    return e;
-  }
   void SetUp() override {
     Effects::SetUp();
     Start({Endless(102), Endless(106), Endless(87)});

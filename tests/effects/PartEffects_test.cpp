@@ -18,13 +18,6 @@ namespace {
 
 class PartEffects : public etest2::Effects {
  protected:
-  // A record whose emitter keeps emitting.
-  static writers::EffectScriptEntry Endless(uint16_t kind) {
-    writers::EffectScriptEntry e = Record(kind);
-    e.record.header.rate = 1.0f;
-    e.record.header.particleLifetime = 200;
-    return e;
-  }
   // The half side and alpha the square's sprite shows.
   static void ExpectSquare(const CTSpriteParticle* s, VtgVector centre, float half, float alpha) {
     EXPECT_NEAR(s->m_pPositions[0].x, centre.x + half, 1e-4f);

@@ -15,14 +15,8 @@
 namespace {
 
 // Records the light calls.
-class LightField final : public COFieldProcDouble {
+class LightField final : public COQuietFieldDouble {
  public:
-  bool IsSettled() override { return true; }
-  bool HasActiveEnemies() override { return false; }
-  int32_t CountAlertedEnemies() override { return 0; }
-  CTObj* FindObjectByKind(uint32_t) override { return nullptr; }
-  CMWindow* GetNaviMapWindow() override { return nullptr; }
-  void SetPictureChain(CMPictureLink*) override {}
   void ScaleWorkingLight(float factor) override { calls.push_back("scale " + std::to_string(factor)); }
   bool SetLightDirColour(int32_t i, float, float, float, float r, float g, float b) override {
     calls.push_back("light " + std::to_string(i) + " " + std::to_string(int(r)) + " " + std::to_string(int(g)) + " " +

@@ -12,14 +12,8 @@
 
 namespace stest {
 
-class SpellField final : public COFieldProcDouble {
+class SpellField final : public COQuietFieldDouble {
  public:
-  bool IsSettled() override { return true; }
-  bool HasActiveEnemies() override { return false; }
-  int32_t CountAlertedEnemies() override { return 0; }
-  CTObj* FindObjectByKind(uint32_t) override { return nullptr; }
-  CMWindow* GetNaviMapWindow() override { return nullptr; }
-  void SetPictureChain(CMPictureLink*) override {}
   void SetAmbientTarget(const VtgVector& t) override { tints->push_back({t.x, t.y, t.z, t.w}); }
   void SetScreenShake(float a, float p, float s) override { shakes->push_back({a, p, s, 0}); }
   // Ground at y = groundY when set (positive y is down).

@@ -13,6 +13,7 @@
 #include "iface/CMEventFlags.h"
 #include "tests/common/EventFlagsDouble.h"
 #include "tests/effects/EffectFixture.h"
+#include "tests/effects/ScrollModels.h"
 #include "tests/effects/SeededRandom.h"
 #include "tests/vtg/VtgFileFixture.h"
 #include "tools/writers/PackageWriter.h"
@@ -27,23 +28,8 @@ struct Flags final : CMEventFlagsDouble {
   int32_t on = -1;
 };
 
-struct Models {
-  explicit Models(const std::vector<std::string>& names) {
-    std::vector<writers::PackageEntry> entries;
-    for (const std::string& n : names) {
-      writers::ModelDesc d;
-      writers::LayerDesc layer;
-      layer.texture = "fall";
-      layer.uvTransform = true;
-      d.materials.push_back({"m", {layer}});
-      d.nodes.push_back({n, -1, writers::Identity(), {}, true});
-      entries.push_back({writers::kPackModel, n, writers::WriteModel(d), {}});
-    }
-    copy = std::make_unique<GuestCopy>(writers::WritePackage(entries));
-    package = std::make_unique<CMPackage>(copy->p, copy->size, nullptr, 1);
-  }
-  std::unique_ptr<GuestCopy> copy;
-  std::unique_ptr<CMPackage> package;
+struct Models : ScrollModels {
+  explicit Models(const std::vector<std::string>& names) : ScrollModels(names, "fall") {}
 };
 
 class WaterFall : public Effects {

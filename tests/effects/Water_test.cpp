@@ -13,6 +13,7 @@
 #include "graphics/CMPackage.h"
 #include "particles/CTSpriteParticle.h"
 #include "tests/effects/EffectFixture.h"
+#include "tests/effects/ScrollModels.h"
 #include "tests/vtg/VtgFileFixture.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/VtgWriter.h"
@@ -21,24 +22,8 @@
 namespace etest2 {
 namespace {
 
-// Models of one node and one textured layer each.
-struct Models {
-  explicit Models(const std::vector<std::string>& names) {
-    std::vector<writers::PackageEntry> entries;
-    for (const std::string& n : names) {
-      writers::ModelDesc d;
-      writers::LayerDesc layer;
-      layer.texture = "water";
-      layer.uvTransform = true;
-      d.materials.push_back({"m", {layer}});
-      d.nodes.push_back({n, -1, writers::Identity(), {}, true});  // each its own data
-      entries.push_back({writers::kPackModel, n, writers::WriteModel(d), {}});
-    }
-    copy = std::make_unique<GuestCopy>(writers::WritePackage(entries));
-    package = std::make_unique<CMPackage>(copy->p, copy->size, nullptr, 1);
-  }
-  std::unique_ptr<GuestCopy> copy;
-  std::unique_ptr<CMPackage> package;
+struct Models : ScrollModels {
+  explicit Models(const std::vector<std::string>& names) : ScrollModels(names, "water") {}
 };
 
 const uint8_t* Layer(const CTEffectModel* m) {

@@ -12,6 +12,7 @@
 #include "BankouFixture.h"
 #include "enemies/EnemyState.h"
 #include "graphics/CMPackage.h"
+#include "tests/common/HeldPackage.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/VtgWriter.h"
 #include "vtg/VtgModel.h"
@@ -42,9 +43,7 @@ struct MaterialModel {
     m.nodes.push_back({"ROOTNODE", -1, writers::Identity(), {}, false});
     const std::vector<uint8_t> bytes =
         writers::WritePackage({{writers::kPackModel, "floor.vtr", writers::WriteModel(m), {}}});
-    data.reset(new uint8_t[bytes.size()]);
-    std::memcpy(data.get(), bytes.data(), bytes.size());
-    package = std::make_unique<CMPackage>(data.get(), uint32_t(bytes.size()), nullptr, 1);
+    package = testutil::HoldPackage(bytes, &data);
     model = static_cast<VtgModelFile*>(CMPackage::FindData(package.get(), "floor.vtr"));
   }
   VtgChunk* Material(const char* name) const { return VtgModel__FindMaterial(&model->root, name); }

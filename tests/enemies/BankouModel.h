@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "graphics/CMPackage.h"
+#include "tests/common/HeldPackage.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/VtgWriter.h"
 
@@ -53,9 +54,7 @@ struct BankouModel {
     }
     const std::vector<uint8_t> bytes =
         writers::WritePackage({{writers::kPackModel, "ban_00.vtr", writers::WriteModel(m), {}}});
-    data.reset(new uint8_t[bytes.size()]);
-    std::memcpy(data.get(), bytes.data(), bytes.size());
-    package = std::make_unique<CMPackage>(data.get(), uint32_t(bytes.size()), nullptr, 1);
+    package = testutil::HoldPackage(bytes, &data);
     model = static_cast<VtgModelFile*>(CMPackage::FindData(package.get(), "ban_00.vtr"));
   }
 };

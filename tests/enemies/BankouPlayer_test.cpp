@@ -15,6 +15,7 @@
 #include "effects/CMEffectMngImp.h"
 #include "effects/CMEffectScriptImp.h"
 #include "graphics/CMPackage.h"
+#include "tests/common/HeldPackage.h"
 #include "tests/vtg/VtgFileFixture.h"
 #include "tools/writers/EffectScriptWriter.h"
 #include "tools/writers/PackageWriter.h"
@@ -37,9 +38,7 @@ struct SwordPack {
     for (int32_t p = 0; p < 5; ++p)
       entries.push_back({writers::kPackModel, CTBossBankou::GetPartSwordName(p), writers::WriteModel(m), {}});
     const std::vector<uint8_t> bytes = writers::WritePackage(entries);
-    data.reset(new uint8_t[bytes.size()]);
-    std::memcpy(data.get(), bytes.data(), bytes.size());
-    package = std::make_unique<CMPackage>(data.get(), uint32_t(bytes.size()), nullptr, 1);
+    package = testutil::HoldPackage(bytes, &data);
   }
 };
 

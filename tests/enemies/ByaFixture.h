@@ -41,16 +41,10 @@ struct ByaModel : KindModel {
 
 // A field whose map is a wall across z = wallZ (when set); it keeps the mask
 // of the last map query.
-struct WallField final : COFieldProcDouble {
+struct WallField final : COQuietFieldDouble {
   bool wall = false;
   float wallZ = 0;
   uint32_t lastMask = 0;
-  bool IsSettled() override { return true; }
-  bool HasActiveEnemies() override { return false; }
-  int32_t CountAlertedEnemies() override { return 0; }
-  CTObj* FindObjectByKind(uint32_t) override { return nullptr; }
-  CMWindow* GetNaviMapWindow() override { return nullptr; }
-  void SetPictureChain(CMPictureLink*) override {}
   bool QueryModelsPoint(uint32_t mask, const VtgVector& from, const VtgVector& step, VtgVector* hit) override {
     lastMask = mask;
     if (!wall || step.z == 0) return false;

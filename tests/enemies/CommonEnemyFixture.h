@@ -85,17 +85,13 @@ class HitsDouble final : public CMActorHitsDouble {
 };
 
 // What the enemies hand the field.
-struct FieldDouble final : CMEnemyWorldDouble {
+struct FieldDouble final : CMEmptyEnemyWorldDouble {
   CTObj* playerObject = nullptr;
   const VtgVector* PlayerPosition() override { return playerObject ? playerObject->GetPosition() : nullptr; }
   float PlayerFacingYawFrom(const VtgVector&) override { return 0.0f; }
-  int32_t CountLiveEnemies(int32_t, int32_t) override { return 0; }
-  void MakeChest(const VtgVector&, float, uint16_t, uint16_t) override {}
-  void MakeBarrier(const VtgVector&, const VtgVector&, uint16_t) override {}
   CMPackage* chain = nullptr;
   std::vector<CTObj*> adopted;
   CMPackage* PackageChain() override { return chain; }
-  void LoadPackage(const char*) override {}
   void AdoptEnemy(CTObj* enemy, bool) override { adopted.push_back(enemy); }
   CTObj* PlayerObject() override { return playerObject; }
   bool GroundAt(uint32_t, const VtgVector&, float* y) override {

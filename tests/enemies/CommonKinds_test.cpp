@@ -7,6 +7,7 @@
 
 #include "enemies/EnemyFactory.h"
 #include "graphics/CMPackage.h"
+#include "tests/common/HeldPackage.h"
 #include "tests/enemies/CommonEnemyFixture.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/VtgWriter.h"
@@ -35,9 +36,7 @@ class KindsTest : public CommonEnemyTest {
     for (const char* name : {"kke_00_00.vtr", "kbo_00_01.vtr", "hal_00.vtr", "smo_00_00.vtr", "yaa_00.vtr"})
       entries.push_back({writers::kPackModel, name, model, {}});
     const std::vector<uint8_t> bytes = writers::WritePackage(entries);
-    data.reset(new uint8_t[bytes.size()]);
-    std::memcpy(data.get(), bytes.data(), bytes.size());
-    package = std::make_unique<CMPackage>(data.get(), uint32_t(bytes.size()), nullptr, 1);
+    package = testutil::HoldPackage(bytes, &data);
     field.chain = package.get();
     RegisterCommonEnemyKinds();
     Palettes().clear();

@@ -10,6 +10,7 @@
 #include "graphics/CMPictureList.h"
 #include "graphics/CMTexRegistry.h"
 #include "platform/GuestMemory.h"
+#include "tests/common/FreshTextures.h"
 #include "tests/enemies/CommonEnemyFixture.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/PictureWriter.h"
@@ -61,11 +62,7 @@ class PaletteTest : public CommonEnemyTest {
     CommonEnemyTest::SetUp();
     VtgGe__ResetState();
     VtgContext__Init(Context(), VtgSystem__GetWorkArea(), kVtgWorkAreaSize, 2);
-    CMTextureMng::Create(Context());
-    Pict__SetAllocators(CMTextureMng::RecordAllocHook, CMTextureMng::RecordFreeHook);
-    CMGimMemMngPsp::SetVramMode(0);
-    CMGimMemMngPsp::SetUseVram(false);
-    CMGimMemMngPsp::Reset();
+    FreshTextures(Context());
     std::vector<writers::PackageEntry> pictures;
     for (const char* name : {"kke_00_00", "kke_00_01", "kmo_00_00", "kmo_00_01", "kmo_01_00", "kmo_01_01"})
       pictures.push_back({writers::kPackGim, name, Paletted(), {}});

@@ -21,6 +21,7 @@
 #include "platform/ge/GeImage.h"
 #include "rules/CTCharStatus.h"
 #include "tests/common/EnemyWorldDouble.h"
+#include "tests/common/FreshTextures.h"
 #include "tests/common/SamplePack.h"
 #include "tests/enemies/RenderWorld.h"
 #include "tests/vtg/VtgDrawFixture.h"
@@ -87,11 +88,7 @@ class KkeRender : public ::testing::Test {
   // pictures loaded and the enemies' colour steps run in the order given.
   ge::Image Render(const std::vector<CTCommonEnemy*>& list) {
     drawtest::Frame frame{mem};
-    CMTextureMng::Create(frame.ctx);
-    Pict__SetAllocators(CMTextureMng::RecordAllocHook, CMTextureMng::RecordFreeHook);
-    CMGimMemMngPsp::SetVramMode(0);
-    CMGimMemMngPsp::SetUseVram(false);
-    CMGimMemMngPsp::Reset();
+    FreshTextures(frame.ctx);
     ge::Image image;
     {
       CMPictureList pictureList, kmoList;

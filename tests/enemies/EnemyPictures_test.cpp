@@ -18,6 +18,7 @@
 #include "graphics/CMTexRegistry.h"
 #include "particles/CTParticle.h"
 #include "platform/ge/GeImage.h"
+#include "tests/common/FreshTextures.h"
 #include "tests/ge/GeTestKit.h"
 #include "tests/particles/ParticleFixture.h"
 #include "tests/vtg/VtgDrawFixture.h"
@@ -117,11 +118,7 @@ class KindPicture : public ::testing::Test {
  protected:
   void SetUp() override {
     drawtest::Frame frame{mem_};
-    CMTextureMng::Create(frame.ctx);
-    Pict__SetAllocators(CMTextureMng::RecordAllocHook, CMTextureMng::RecordFreeHook);
-    CMGimMemMngPsp::SetVramMode(0);
-    CMGimMemMngPsp::SetUseVram(false);
-    CMGimMemMngPsp::Reset();
+    FreshTextures(frame.ctx);
     pictureBytes_ = Copy(writers::WritePackage({{writers::kPackGim, "kind_tex.gim", PalettePicture(), {}}}));
     picturePackage_ = std::make_unique<CMPackage>(pictureBytes_.data(), uint32_t(pictureBytes_.size()), nullptr, 1);
     pictures_ = std::make_unique<CMPictureList>();

@@ -21,6 +21,7 @@
 #include "rules/CTCharStatus.h"
 #include "tests/common/ActorHitsDouble.h"
 #include "tests/common/EnemyWorldDouble.h"
+#include "tests/common/HeldPackage.h"
 #include "tests/particles/ParticleFixture.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/VtgMotionWriter.h"
@@ -162,9 +163,7 @@ class FlyerTest : public ptest::Particles {
       entries.push_back({writers::kPackMotion, name, FlyerMotion(1.0f), {}});
     }
     const std::vector<uint8_t> bytes = writers::WritePackage(entries);
-    data.reset(new uint8_t[bytes.size()]);
-    std::memcpy(data.get(), bytes.data(), bytes.size());
-    package = std::make_unique<CMPackage>(data.get(), uint32_t(bytes.size()), nullptr, 1);
+    package = testutil::HoldPackage(bytes, &data);
     field->world.base.chain = package.get();
     enemies::RegisterFlyerKinds();
     field->player.at = {0, 0, 0, 0};

@@ -144,23 +144,9 @@ struct KindHits final : CMActorHitsDouble {
   }
 };
 
-struct KindSound final : CMSoundMngDouble {
-  void Update() override {}
-  void UpdateMusicFade() override {}
-  void StopEventVoice() override {}
-  void Suspend(int) override {}
+struct KindSound final : CMQuietSoundMngDouble {
   int32_t PlaySe(int32_t) override { return -1; }
   void StopSe(int32_t h) override { stopped.push_back(h); }
-  void LoadSeGroup(int32_t) override {}
-  void UnloadSeGroup(int32_t) override {}
-  bool IsVoiceFrameMarked() override { return false; }
-  int32_t GetLipSyncValue() override { return 0; }
-  int32_t PreloadEventVoice(int32_t) override { return 0; }
-  bool GetEventStreamStatusBit5() override { return false; }
-  void PlayEventVoice(int32_t) override {}
-  int32_t GetEventLineSpeaker(int32_t) override { return -1; }
-  int32_t GetVoiceCurve0() override { return 0; }
-  int32_t GetVoiceCurve2() override { return 0; }
   int32_t PlaySe3D(int32_t id, int32_t, float, float, float) override {
     played.push_back(id);
     return nextHandle++;
@@ -253,13 +239,7 @@ struct OverKindWorld : CMEnemyWorldDouble {
   uint8_t* SoundGate(int32_t n) override { return base.SoundGate(n); }
 };
 
-struct KindFieldProc final : COFieldProcDouble {
-  bool IsSettled() override { return true; }
-  bool HasActiveEnemies() override { return false; }
-  int32_t CountAlertedEnemies() override { return 0; }
-  CTObj* FindObjectByKind(uint32_t) override { return nullptr; }
-  CMWindow* GetNaviMapWindow() override { return nullptr; }
-  void SetPictureChain(CMPictureLink*) override {}
+struct KindFieldProc final : COQuietFieldDouble {
   struct Shake {
     float amplitude, phase, step;
   };

@@ -12,6 +12,7 @@
 
 #include "enemies/KindCommon.h"
 #include "graphics/CMPackage.h"
+#include "tests/common/HeldPackage.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/VtgMotionWriter.h"
 #include "tools/writers/VtgWriter.h"
@@ -55,9 +56,7 @@ struct KindModel {
       entries.push_back({writers::kPackMotion, name, writers::WriteEvalMotion(md), {}});
     }
     bytes = writers::WritePackage(entries);
-    data.reset(new uint8_t[bytes.size()]);
-    std::memcpy(data.get(), bytes.data(), bytes.size());
-    package = std::make_unique<CMPackage>(data.get(), uint32_t(bytes.size()), nullptr, 1);
+    package = testutil::HoldPackage(bytes, &data);
     model = static_cast<VtgModelFile*>(CMPackage::FindData(package.get(), modelName));
   }
   std::vector<uint8_t> bytes;

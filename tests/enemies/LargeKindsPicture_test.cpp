@@ -21,6 +21,7 @@
 #include "particles/CTParticle.h"
 #include "particles/ParticleSpawn.h"
 #include "rules/CTCharStatus.h"
+#include "tests/common/HeldPackage.h"
 #include "tests/ge/GeTestKit.h"
 #include "tests/particles/ParticleFixture.h"
 #include "tests/vtg/VtgDrawFixture.h"
@@ -153,9 +154,7 @@ struct BulModel {
       entries.push_back({writers::kPackMotion, name, writers::WriteEvalMotion(md), {}});
     }
     const std::vector<uint8_t> bytes = writers::WritePackage(entries);
-    data.reset(new uint8_t[bytes.size()]);
-    std::memcpy(data.get(), bytes.data(), bytes.size());
-    package = std::make_unique<CMPackage>(data.get(), uint32_t(bytes.size()), nullptr, 1);
+    package = testutil::HoldPackage(bytes, &data);
     model = static_cast<VtgModelFile*>(CMPackage::FindData(package.get(), "bul_00.vtr"));
   }
   std::unique_ptr<uint8_t[]> data;

@@ -15,14 +15,9 @@ namespace {
 
 using enemies::CTMoonObj;
 
-struct FieldDouble final : COFieldProcDouble {
+struct FieldDouble final : COQuietFieldDouble {
   CTObj* partner = nullptr;
-  bool IsSettled() override { return true; }
-  bool HasActiveEnemies() override { return false; }
-  int32_t CountAlertedEnemies() override { return 0; }
   CTObj* FindObjectByKind(uint32_t) override { return partner; }
-  CMWindow* GetNaviMapWindow() override { return nullptr; }
-  void SetPictureChain(CMPictureLink*) override {}
 };
 
 struct Partner final : actors::CTValObj {

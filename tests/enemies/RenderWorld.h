@@ -10,16 +10,11 @@
 
 namespace enemies_test {
 
-struct RenderWorld final : CMEnemyWorldDouble {
+struct RenderWorld final : CMEmptyEnemyWorldDouble {
   CMPackage* chain = nullptr;
   const VtgVector* PlayerPosition() override { return nullptr; }
   float PlayerFacingYawFrom(const VtgVector&) override { return 0; }
-  int32_t CountLiveEnemies(int32_t, int32_t) override { return 0; }
-  void MakeChest(const VtgVector&, float, uint16_t, uint16_t) override {}
-  void MakeBarrier(const VtgVector&, const VtgVector&, uint16_t) override {}
   CMPackage* PackageChain() override { return chain; }
-  void LoadPackage(const char*) override {}
-  void AdoptEnemy(CTObj*, bool) override {}
 };
 
 // Red and blue channel sums of the drawn pixels (all but the background)

@@ -23,6 +23,7 @@
 #include "iface/CMEventFlags.h"
 #include "rules/CTCharStatus.h"
 #include "tests/common/EventFlagsDouble.h"
+#include "tests/common/HeldPackage.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/VtgMotionWriter.h"
 #include "tools/writers/VtgWriter.h"
@@ -59,9 +60,7 @@ struct FigurePack {
       entries.push_back({writers::kPackMotion, names[size_t(m)], writers::WriteEvalMotion(md), {}});
     }
     bytes = writers::WritePackage(entries);
-    data.reset(new uint8_t[bytes.size()]);
-    std::memcpy(data.get(), bytes.data(), bytes.size());
-    package = std::make_unique<CMPackage>(data.get(), uint32_t(bytes.size()), nullptr, 1);
+    package = testutil::HoldPackage(bytes, &data);
     model = static_cast<VtgModelFile*>(CMPackage::FindData(package.get(), modelName));
   }
   std::vector<uint8_t> bytes;

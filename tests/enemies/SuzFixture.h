@@ -29,6 +29,7 @@
 #include "tests/common/EnemyWorldDouble.h"
 #include "tests/common/EventFlagsDouble.h"
 #include "tests/common/FieldProcDouble.h"
+#include "tests/common/FreshTextures.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/PictureWriter.h"
 #include "tools/writers/VtgMotionWriter.h"
@@ -42,13 +43,7 @@
 namespace suz_test {
 
 // The field process: the draw hook it was handed.
-struct SuzFieldProc final : COFieldProcDouble {
-  bool IsSettled() override { return true; }
-  bool HasActiveEnemies() override { return false; }
-  int32_t CountAlertedEnemies() override { return 0; }
-  CTObj* FindObjectByKind(uint32_t) override { return nullptr; }
-  CMWindow* GetNaviMapWindow() override { return nullptr; }
-  void SetPictureChain(CMPictureLink*) override {}
+struct SuzFieldProc final : COQuietFieldDouble {
   void SetDrawHook(void (*h)(VtgPacket*)) override { hook = h; }
   void (*hook)(VtgPacket*) = nullptr;
 };
@@ -121,11 +116,7 @@ class SuzTest : public testing::Test {
   void Build(bool shadow, bool firePicture, float motionLength) {
     VtgGe__ResetState();
     VtgContext__Init(Context(), VtgSystem__GetWorkArea(), kVtgWorkAreaSize, 2);
-    CMTextureMng::Create(Context());
-    Pict__SetAllocators(CMTextureMng::RecordAllocHook, CMTextureMng::RecordFreeHook);
-    CMGimMemMngPsp::SetVramMode(0);
-    CMGimMemMngPsp::SetUseVram(false);
-    CMGimMemMngPsp::Reset();
+    FreshTextures(Context());
     if (firePicture) {
       pictures = std::make_unique<Pack>(std::vector<writers::PackageEntry>{{writers::kPackGim, "suz_hane_fire", FirePicture(), {}}});
       list = std::make_unique<CMPictureList>();

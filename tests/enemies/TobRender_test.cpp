@@ -18,6 +18,7 @@
 #include "iface/CMEnemyWorld.h"
 #include "platform/ge/GeImage.h"
 #include "tests/common/EnemyWorldDouble.h"
+#include "tests/common/FreshTextures.h"
 #include "tests/common/SamplePack.h"
 #include "tests/enemies/RenderWorld.h"
 #include "tests/vtg/VtgDrawFixture.h"
@@ -61,11 +62,7 @@ class TobRender : public ::testing::Test {
   // One frame with the tob pictures loaded and the fish set up in the order given.
   ge::Image Render(const std::vector<CTEnemyTob*>& order, const std::vector<CTEnemyTob*>& drawn) {
     drawtest::Frame frame{mem};
-    CMTextureMng::Create(frame.ctx);
-    Pict__SetAllocators(CMTextureMng::RecordAllocHook, CMTextureMng::RecordFreeHook);
-    CMGimMemMngPsp::SetVramMode(0);
-    CMGimMemMngPsp::SetUseVram(false);
-    CMGimMemMngPsp::Reset();
+    FreshTextures(frame.ctx);
     ge::Image image;
     {
       CMPictureList pictureList;

@@ -9,20 +9,12 @@
 #include "iface/CTValObj.h"
 #include "platform/Power.h"
 #include "rules/CTCharStatus.h"
+#include "tests/field/FreshFieldTest.h"
 
 namespace {
 
-class FieldPlayers : public ::testing::Test {
+class FieldPlayers : public FreshFieldTest {
  protected:
-  void SetUp() override {
-    g_powerState.Reset();
-    GetFieldGlobals() = FieldGlobals{};
-  }
-  void TearDown() override {
-    delete field_;
-    GetFieldGlobals() = FieldGlobals{};
-    g_powerState.Reset();
-  }
   COFieldProcImp* Make(bool versus) {
     // Map 10 has no phase pack and no gimmicks.
     holder_.GetFieldPosition()->mapNo = 10;
@@ -30,8 +22,6 @@ class FieldPlayers : public ::testing::Test {
     field_ = field::CreateField(0, &holder_);
     return field_;
   }
-  CMMapDataImp holder_;
-  COFieldProcImp* field_ = nullptr;
 };
 
 TEST_F(FieldPlayers, NormalPlayMakesPlayerOneAtTheEntryWithItsYaw) {

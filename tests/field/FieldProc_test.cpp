@@ -28,6 +28,7 @@
 #include "rules/CMStatusUpdate.h"
 #include "rules/CTCharStatus.h"
 #include "tests/common/ValObjStandIn.h"
+#include "tests/field/FreshFieldTest.h"
 #include "tests/field/SyntheticRoom.h"
 #include "tests/flow/MenuPagesDouble.h"
 #include "tests/vtg/VtgTestFrame.h"
@@ -54,18 +55,11 @@ class Probe final : public field::CTObj {
   bool once = true;
 };
 
-class Field : public ::testing::Test {
+class Field : public FreshFieldTest {
  protected:
-  void SetUp() override {
-    g_powerState.Reset();
-    GetFieldGlobals() = FieldGlobals{};
-  }
-  void TearDown() override {
-    delete field_;
+  void Release() override {
     COFieldProcImp::SetStepLog(nullptr);
     SetFieldPacketLog(nullptr);
-    GetFieldGlobals() = FieldGlobals{};
-    g_powerState.Reset();
   }
   COFieldProcImp* Make(int32_t kind = 0) {
     // Map 10 has no phase pack and no gimmicks: the package slots stay free.
@@ -73,8 +67,6 @@ class Field : public ::testing::Test {
     field_ = field::CreateField(kind, &holder_);
     return field_;
   }
-  CMMapDataImp holder_;
-  COFieldProcImp* field_ = nullptr;
   CMCallLog log_;
 };
 

@@ -27,6 +27,7 @@
 #include "graphics/CMTexRegistry.h"
 #include "platform/ge/GeImage.h"
 #include "rules/CMSaveBlock.h"
+#include "tests/common/FreshTextures.h"
 #include "tests/common/WorldHostStandIn.h"
 #include "tests/field/BareField.h"
 #include "tests/field/SyntheticRoom.h"
@@ -151,11 +152,7 @@ class NpcRender : public BareField {
     // The pictures stay published for the whole test: the eyes take their
     // slots when the character is made.
     drawtest::Frame frame{mem_};
-    CMTextureMng::Create(frame.ctx);
-    Pict__SetAllocators(CMTextureMng::RecordAllocHook, CMTextureMng::RecordFreeHook);
-    CMGimMemMngPsp::SetVramMode(0);
-    CMGimMemMngPsp::SetUseVram(false);
-    CMGimMemMngPsp::Reset();
+    FreshTextures(frame.ctx);
     const std::vector<uint8_t> pictures =
         writers::WritePackage({{writers::kPackGim, "sin_01_f00.gim", EyePicture(), {}}});
     pictureBytes_.reset(new uint8_t[pictures.size()]);

@@ -21,24 +21,18 @@
 #include "graphics/CMPackage.h"
 #include "math/MathUtil.h"
 #include "rules/CTCharStatus.h"
+#include "tests/field/FreshFieldTest.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/VtgWriter.h"
 #include "vtg/VtgModel.h"
 
 namespace {
 
-class Party : public ::testing::Test {
+class Party : public FreshFieldTest {
  protected:
-  void SetUp() override {
-    g_powerState.Reset();
-    GetFieldGlobals() = FieldGlobals{};
-  }
-  void TearDown() override {
-    delete field_;
+  void Release() override {
     package_.reset();
     COFieldProcImp::SetLookupLog(nullptr);
-    GetFieldGlobals() = FieldGlobals{};
-    g_powerState.Reset();
   }
   // Map 10 by default: no phase pack and no gimmicks.
   COFieldProcImp* Make(uint32_t flags = 0, int32_t map = 10) {
@@ -62,8 +56,6 @@ class Party : public ::testing::Test {
   VtgModelFile* Model(const char* name) {
     return static_cast<VtgModelFile*>(CMPackage::FindData(package_.get(), name));
   }
-  CMMapDataImp holder_;
-  COFieldProcImp* field_ = nullptr;
   std::vector<uint8_t> bytes_;
   std::unique_ptr<CMPackage> package_;
 };

@@ -13,6 +13,7 @@
 #include "field/SpawnTable.h"
 #include "graphics/CMPackage.h"
 #include "platform/Power.h"
+#include "tests/field/FreshFieldTest.h"
 #include "tools/writers/PackageWriter.h"
 
 namespace {
@@ -68,17 +69,10 @@ TEST(SpawnTable, PhasePackMask) {
   EXPECT_EQ(field::PhasePackMask(-1), 0);
 }
 
-class SpawnField : public ::testing::Test {
+class SpawnField : public FreshFieldTest {
  protected:
-  void SetUp() override {
-    g_powerState.Reset();
-    GetFieldGlobals() = FieldGlobals{};
-  }
-  void TearDown() override {
-    delete field_;
+  void Release() override {
     if (blob_) GetHeapMng()->Free(blob_);
-    GetFieldGlobals() = FieldGlobals{};
-    g_powerState.Reset();
   }
   // A field of the map with the table attached as its map pack.
   COFieldProcImp* Make(uint16_t map, const char* name, const std::vector<uint8_t>& table) {
@@ -91,8 +85,6 @@ class SpawnField : public ::testing::Test {
     field_->mapNo = map;
     return field_;
   }
-  CMMapDataImp holder_;
-  COFieldProcImp* field_ = nullptr;
   uint8_t* blob_ = nullptr;
 };
 

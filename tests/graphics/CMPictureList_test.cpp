@@ -12,6 +12,7 @@
 #include "platform/GuestMemory.h"
 #include "platform/ge/GeInterpreter.h"
 #include "platform/ge/GeRegs.h"
+#include "tests/common/FreshTextures.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/PictureWriter.h"
 #include "vtg/VtgContext.h"
@@ -32,11 +33,7 @@ class Registry : public testing::Test {
   void SetUp() override {
     VtgGe__ResetState();
     VtgContext__Init(Context(), VtgSystem__GetWorkArea(), kVtgWorkAreaSize, 2);
-    CMTextureMng::Create(Context());
-    Pict__SetAllocators(CMTextureMng::RecordAllocHook, CMTextureMng::RecordFreeHook);
-    CMGimMemMngPsp::SetVramMode(0);
-    CMGimMemMngPsp::SetUseVram(false);
-    CMGimMemMngPsp::Reset();
+    FreshTextures(Context());
     reg = CMTextureMng::Get();
   }
   void TearDown() override {
@@ -135,12 +132,7 @@ TEST_F(Registry, VramLayoutByModeAndStrictFit) {
 }
 
 std::vector<uint8_t> Gim(uint16_t w, uint16_t h, uint32_t rgba = 0xFF0000FF) {
-  writers::GimImageDesc img;
-  img.format = 3, img.width = w, img.height = h;
-  std::vector<uint8_t> px(size_t{w} * h * 4);
-  for (size_t i = 0; i < px.size(); i += 4) std::memcpy(&px[i], &rgba, 4);
-  img.blocks = {px};
-  return writers::WriteGim({{{img}, {}, {}}});
+  return writers::WriteFlatGim(w, h, rgba);
 }
 
 struct Package {

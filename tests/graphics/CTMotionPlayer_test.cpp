@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "graphics/CMPackage.h"
+#include "tests/common/HeldPackage.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/VtgMotionWriter.h"
 #include "tools/writers/VtgWriter.h"
@@ -51,9 +52,7 @@ struct Pack {
     {
         motions.insert(motions.begin(), PackageEntry{writers::kPackModel, "body.vtr", Model(), {}});
         bytes = writers::WritePackage(motions);
-        data.reset(new uint8_t[bytes.size()]);
-        std::memcpy(data.get(), bytes.data(), bytes.size());
-        package = std::make_unique<CMPackage>(data.get(), uint32_t(bytes.size()), nullptr, 1);
+        package = testutil::HoldPackage(bytes, &data);
         model = static_cast<VtgModelFile *>(CMPackage::FindData(package.get(), "body.vtr"));
     }
     std::vector<uint8_t> bytes;

@@ -21,6 +21,7 @@
 
 #include "flow/COMainProc.h"
 #include "tests/common/RunCommand.h"
+#include "tools/writers/KeyText.h"
 
 namespace fs = std::filesystem;
 
@@ -108,15 +109,9 @@ class DevScreens : public ::testing::Test {
   }
   // Key file of button runs {repeat, buttons} (each lasting repeat + 1 frames).
   void WriteKeys(const std::vector<std::pair<uint16_t, uint16_t>>& runs) {
-    std::vector<uint8_t> out;
-    auto put16 = [&](uint16_t v) {
-      out.push_back(static_cast<uint8_t>(v));
-      out.push_back(static_cast<uint8_t>(v >> 8));
-    };
-    put16(static_cast<uint16_t>(runs.size()));
-    put16(0);
-    for (auto [repeat, buttons] : runs) put16(repeat), put16(buttons);
-    for (int stick = 0; stick < 2; ++stick) put16(0), put16(0);
+    writers::KeyStreams keys;
+    for (auto [repeat, buttons] : runs) keys.streams[writers::kKeyButtons].push_back({repeat, buttons});
+    const std::vector<uint8_t> out = writers::KeyFileImage(keys);
     std::ofstream(host_ / "keys.bin", std::ios::binary)
         .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
   }

@@ -21,52 +21,24 @@
 #include "boot/Options.h"
 #include "core/CMFileMng.h"
 #include "flow/CMProcMngImp.h"
+#include "tests/integration/ScreenPicture.h"
 #include "tools/writers/ArchiveWriter.h"
+#include "tools/writers/KeyText.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kWidth = 480, kHeight = 272;
+using screentest::kHeight;
+using screentest::kWidth;
+using screentest::Picture;
+using screentest::ReadShot;
+using screentest::Rgb;
 
-struct Rgb {
-  int r, g, b;
-};
-
-// A picture as rows of red, green, blue bytes, top row first.
-struct Picture {
-  std::vector<uint8_t> rgb;
-  Rgb At(int x, int y) const {
-    const uint8_t* p = &rgb[(static_cast<size_t>(y) * kWidth + x) * 3];
-    return {p[0], p[1], p[2]};
-  }
-};
-
+// The sources are the screen's size; any other reads as empty.
 Picture ReadPng(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  Picture out;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-  image.format = PNG_FORMAT_RGB;
-  out.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (image.width != kWidth || image.height != kHeight ||
-      !png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr))
-    out.rgb.clear();
-  png_image_free(&image);
-  return out;
-}
-
-// The screenshot writer's 24-bit BMP: blue, green, red, bottom row first.
-Picture ReadShot(const std::vector<uint8_t>& bmp) {
-  Picture out;
-  if (bmp.size() != 54u + kWidth * kHeight * 3u) return out;
-  out.rgb.resize(kWidth * kHeight * 3u);
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      const uint8_t* s = &bmp[54 + (static_cast<size_t>(kHeight - 1 - y) * kWidth + x) * 3];
-      uint8_t* d = &out.rgb[(static_cast<size_t>(y) * kWidth + x) * 3];
-      d[0] = s[2], d[1] = s[1], d[2] = s[0];
-    }
+  Picture out = screentest::ReadPng(path);
+  if (out.width != kWidth || out.height != kHeight) out = {};
   return out;
 }
 
@@ -107,16 +79,9 @@ std::vector<uint8_t> ReadFile(const fs::path& path) {
 // Key file with one stream of button runs and empty stick streams; each run
 // is {repeat, buttons} and lasts repeat + 1 frames.
 std::vector<uint8_t> KeyFile(const std::vector<std::pair<uint16_t, uint16_t>>& runs) {
-  std::vector<uint8_t> out;
-  auto put16 = [&](uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-  };
-  put16(static_cast<uint16_t>(runs.size()));
-  put16(0);
-  for (auto [repeat, buttons] : runs) put16(repeat), put16(buttons);
-  for (int stick = 0; stick < 2; ++stick) put16(0), put16(0);
-  return out;
+  writers::KeyStreams keys;
+  for (auto [repeat, buttons] : runs) keys.streams[writers::kKeyButtons].push_back({repeat, buttons});
+  return writers::KeyFileImage(keys);
 }
 
 // START held in frame 40 alone.

@@ -15,57 +15,27 @@
 #include <vector>
 
 #include "tests/common/RunCommand.h"
+#include "tests/integration/ScreenPicture.h"
 #include "tools/writers/ArchiveWriter.h"
+#include "tools/writers/KeyText.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kWidth = 480, kHeight = 272;
+using screentest::kHeight;
+using screentest::kWidth;
+using screentest::Picture;
+using screentest::ReadPng;
+using screentest::Rgb;
+
 constexpr char kMenuPictures[] = "dvdtest/MainMenu_usa.tex";
 
-struct Rgb {
-  int r, g, b;
-};
-
-// Rows of red, green, blue bytes, top row first.
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  Rgb At(int x, int y) const {
-    const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-    return {p[0], p[1], p[2]};
-  }
-};
-
-Picture ReadPng(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  Picture out;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-  image.format = PNG_FORMAT_RGB;
-  out.rgb.resize(PNG_IMAGE_SIZE(image));
-  out.width = static_cast<int>(image.width), out.height = static_cast<int>(image.height);
-  if (!png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr)) out = {};
-  png_image_free(&image);
-  return out;
-}
-
-// The screenshot writer's 24-bit BMP: blue, green, red, bottom row first.
 Picture ReadShot(const fs::path& path) {
   std::vector<uint8_t> bmp;
   std::string error;
-  Picture out;
-  if (!writers::ReadWholeFile(path.string(), &bmp, &error) || bmp.size() != 54u + kWidth * kHeight * 3u) return out;
-  out.width = kWidth, out.height = kHeight;
-  out.rgb.resize(kWidth * kHeight * 3u);
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      const uint8_t* s = &bmp[54 + (static_cast<size_t>(kHeight - 1 - y) * kWidth + x) * 3];
-      uint8_t* d = &out.rgb[(static_cast<size_t>(y) * kWidth + x) * 3];
-      d[0] = s[2], d[1] = s[1], d[2] = s[0];
-    }
-  return out;
+  if (!writers::ReadWholeFile(path.string(), &bmp, &error)) return {};
+  return screentest::ReadShot(bmp);
 }
 
 bool Near(Rgb a, Rgb b, int tolerance) {
@@ -113,15 +83,9 @@ class WidgetScreen : public ::testing::Test {
 
   // A key file of button runs {frames, buttons} and no stick, replayed.
   std::string Keys(const std::string& name, const std::vector<std::pair<uint16_t, uint16_t>>& runs) {
-    std::vector<uint8_t> out;
-    auto put16 = [&](uint16_t v) {
-      out.push_back(static_cast<uint8_t>(v));
-      out.push_back(static_cast<uint8_t>(v >> 8));
-    };
-    put16(static_cast<uint16_t>(runs.size()));
-    put16(0);
-    for (auto [frames, buttons] : runs) put16(static_cast<uint16_t>(frames - 1)), put16(buttons);
-    for (int stick = 0; stick < 2; ++stick) put16(0), put16(0);
+    writers::KeyStreams keys;
+    for (auto [frames, buttons] : runs) keys.streams[writers::kKeyButtons].push_back({static_cast<uint16_t>(frames - 1), buttons});
+    const std::vector<uint8_t> out = writers::KeyFileImage(keys);
     const fs::path path = host_ / name;
     std::string error;
     EXPECT_TRUE(writers::WriteWholeFile(path.string(), out, &error)) << error;

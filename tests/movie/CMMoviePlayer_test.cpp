@@ -21,6 +21,7 @@
 #include "platform/Time.h"
 #include "platform/audio/Audio.h"
 #include "tests/common/RunCommand.h"
+#include "tests/movie/MovieHost.h"
 #include "tests/common/SoundMngDouble.h"
 #include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/WavFile.h"
@@ -41,24 +42,15 @@ class MoviePlayerTest : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = ::testing::TempDir() + "movie_player_" + std::to_string(getpid());
     std::filesystem::create_directories(dir_ + "/mdata/usa");
-    writers::WavAudio wav;
-    wav.rate = 44100;
-    wav.channels = 1;
-    for (int i = 0; i < 44100 * 3; ++i) wav.samples.push_back(int16_t(8000 * std::sin(i * 0.05)));
-    std::string err;
-    ASSERT_TRUE(writers::WriteWholeFile(dir_ + "/jingle.wav", writers::BuildWav(wav), &err)) << err;
+    movietest::WriteTone(dir_ + "/jingle.wav", 3, 8000, 0.05);
+    if (HasFatalFailure()) return;
     const auto r = testutil::RunCommand(std::string(VOSKTOOL_PATH) + " movie build " + dir_ +
                                         "/mdata/usa/OP_00.pmf --test-pattern 90 --audio " + dir_ + "/jingle.wav");
     ASSERT_EQ(r.status, 0) << r.out;
   }
   static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
   void SetUp() override {
-    hostfs::SetHostRoot(dir_);
-    hosttime::SetClockMode(hosttime::ClockMode::kFree);
-    hosttime::SetClockDriver();
-    hostaudio::Open(hostaudio::Sink::kNull);
-    CreatePadMng();
-    input::ResetController();
+    movietest::StartMovieHost(dir_);
     GetSystemConfig()->SetLanguage(1);
     SetMovieFrameHook(OnFrame);
     g_shown.clear();
@@ -176,26 +168,13 @@ TEST_F(MoviePlayerTest, TwentyInARow) {
 namespace {
 
 int g_soundMngs = 0;
-class CountedSoundMng final : public CMSoundMngDouble {
+class CountedSoundMng final : public CMQuietSoundMngDouble {
  public:
   CountedSoundMng() { ++g_soundMngs; }
   ~CountedSoundMng() override { --g_soundMngs; }
-  void Update() override {}
-  void UpdateMusicFade() override {}
-  void StopEventVoice() override {}
-  void Suspend(int) override {}
   int32_t PlaySe(int32_t) override { return 0; }
   void StopSe(int32_t) override {}
-  void LoadSeGroup(int32_t) override {}
-  void UnloadSeGroup(int32_t) override {}
-  bool IsVoiceFrameMarked() override { return false; }
-  int32_t GetLipSyncValue() override { return 0; }
-  int32_t PreloadEventVoice(int32_t) override { return 0; }
-  bool GetEventStreamStatusBit5() override { return false; }
-  void PlayEventVoice(int32_t) override {}
   int32_t GetEventLineSpeaker(int32_t) override { return 0; }
-  int32_t GetVoiceCurve0() override { return 0; }
-  int32_t GetVoiceCurve2() override { return 0; }
 };
 
 using MovieProcTest = MoviePlayerTest;

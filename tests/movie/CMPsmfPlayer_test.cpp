@@ -28,6 +28,7 @@
 #include "platform/atrac/Atrac.h"
 #include "platform/audio/Audio.h"
 #include "tests/common/RunCommand.h"
+#include "tests/movie/MovieHost.h"
 #include "tests/sound/AtracFixture.h"
 #include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/WavFile.h"
@@ -61,12 +62,8 @@ class PsmfPlayerTest : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = ::testing::TempDir() + "psmf_player_" + std::to_string(getpid());
     std::filesystem::create_directories(dir_ + "/mdata/eur");
-    writers::WavAudio wav;
-    wav.rate = 44100;
-    wav.channels = 1;
-    for (int i = 0; i < 44100 * 4; ++i) wav.samples.push_back(int16_t(6000 * std::sin(i * 0.03)));
-    std::string err;
-    ASSERT_TRUE(writers::WriteWholeFile(dir_ + "/a.wav", writers::BuildWav(wav), &err)) << err;
+    movietest::WriteTone(dir_ + "/a.wav", 4, 6000, 0.03);
+    if (HasFatalFailure()) return;
     const auto r =
         testutil::RunCommand(std::string(VOSKTOOL_PATH) + " movie build " + dir_ +
                              "/mdata/eur/ev_17_01.pmf --test-pattern 90 --test-pattern-inverted 90 --audio " + dir_ +
@@ -75,12 +72,7 @@ class PsmfPlayerTest : public ::testing::Test {
   }
   static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
   void SetUp() override {
-    hostfs::SetHostRoot(dir_);
-    hosttime::SetClockMode(hosttime::ClockMode::kFree);
-    hosttime::SetClockDriver();
-    hostaudio::Open(hostaudio::Sink::kNull);
-    CreatePadMng();
-    input::ResetController();
+    movietest::StartMovieHost(dir_);
     GetSystemConfig()->SetLanguage(5);
     LanguageSelectIndex = 0;
     VoiceLanguageFlag = 0;

@@ -68,12 +68,6 @@ class RecordingEffects final : public CMEffectMngDouble {
 class StrikeWorld final : public CMParticleWorldDouble {
  public:
   bool HasField() override { return field; }
-  bool SecondListBusy() override { return false; }
-  bool EffectsEnabled() override { return true; }
-  bool EffectsPaused() override { return false; }
-  bool WorldToScreen(const VtgVector&, int32_t*, int32_t*, float*) override { return false; }
-  bool GroundBelow(const VtgVector&, bool, ParticleGroundHit*) override { return false; }
-  const VtgVector* PlayerPosition() override { return nullptr; }
   bool MapAttackSphere(const VtgVector& sphere, int32_t power, int32_t hitType) override {
     attacks.push_back(RecordingEffects::Num(sphere.w) + " " + std::to_string(power) + " " + std::to_string(hitType));
     return strikes;

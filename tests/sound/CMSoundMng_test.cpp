@@ -20,14 +20,8 @@ namespace {
 class Mng : public soundtest::Rig {};
 
 // A field whose projection puts every point at one screen x and depth sign.
-class Field final : public COFieldProcDouble {
+class Field final : public COQuietFieldDouble {
  public:
-  bool IsSettled() override { return true; }
-  bool HasActiveEnemies() override { return false; }
-  int32_t CountAlertedEnemies() override { return 0; }
-  CTObj* FindObjectByKind(uint32_t) override { return nullptr; }
-  CMWindow* GetNaviMapWindow() override { return nullptr; }
-  void SetPictureChain(CMPictureLink*) override {}
   bool WorldToScreen(float, float, float, int32_t* sx, int32_t* sy, float* w) override {
     *sx = x, *sy = 0, *w = depth;
     return true;

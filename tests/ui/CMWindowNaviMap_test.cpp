@@ -16,12 +16,7 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 
 std::vector<uint8_t> Gim(uint16_t w, uint16_t h, uint32_t rgba) {
-  writers::GimImageDesc img;
-  img.format = 3, img.width = w, img.height = h;
-  std::vector<uint8_t> px(size_t{w} * h * 4);
-  for (size_t i = 0; i < px.size(); i += 4) std::memcpy(&px[i], &rgba, 4);
-  img.blocks = {px};
-  return writers::WriteGim({{{img}, {}, {}}});
+  return writers::WriteFlatGim(w, h, rgba);
 }
 
 // The middle of the map window's texture corners.

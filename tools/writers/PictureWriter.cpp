@@ -100,6 +100,15 @@ std::vector<uint8_t> GimSequenceData(const GimSequenceDesc& s) {
     return v;
 }
 
+std::vector<uint8_t> WriteFlatGim(uint16_t w, uint16_t h, uint32_t rgba) {
+    GimImageDesc img;
+    img.format = 3, img.width = w, img.height = h;
+    std::vector<uint8_t> px(size_t{w} * h * 4);
+    for (size_t i = 0; i < px.size(); i += 4) std::memcpy(&px[i], &rgba, 4);
+    img.blocks = {px};
+    return WriteGim({{{img}, {}, {}}});
+}
+
 std::vector<uint8_t> WriteGim(const std::vector<GimPictureDesc>& pictures) {
     std::vector<std::vector<uint8_t>> pics;
     for (const auto& p : pictures) {

@@ -41,6 +41,8 @@ std::vector<uint8_t> WriteGim(const std::vector<GimPictureDesc>& pictures);
 // The data of one image or palette block (48-byte header, table, pixels).
 std::vector<uint8_t> GimImageData(const GimImageDesc& d);
 std::vector<uint8_t> GimSequenceData(const GimSequenceDesc& s);
+// One picture of w x h 32-bit pixels, each rgba as it lies in memory.
+std::vector<uint8_t> WriteFlatGim(uint16_t w, uint16_t h, uint32_t rgba);
 
 // TIM2: levels hold packed rows. clutType as stored (bit 7 = plain order);
 // clut entries as stored.
