@@ -198,14 +198,14 @@ TEST_F(MapView, MapCheckListsTheLoadersNamesAndFailsOnAMissingPart) {
   // The hero's technique motions, which the sample lacks, the spawn table,
   // the parts, the map's collision, the optional sky, the closed doors' and
   // the battle barrier's collisions, then the spawn table's two placements
-  // (the kke and the chest) and its 126 unused records.
+  // (the kke, its defeat flag 501, and the chest) and its 126 unused records.
   const std::vector<std::string> want = {"player: 189 of 189 technique motions of \"sin\" are missing; their slots keep their motions",
                                          "found est000.bin",     "found main_map1.vtr",         "found main_map2.vtr",
                                          "found main_map3.vtr",  "found main_map4.vtr",         "found main_map.vtc",
                                          "missing main_sky.vtr", "found ne2_Ltobir.vtc",        "found ne2_Rtobir.vtc",
                                          "found ne2_battle.vtc", "spawn table est000.bin: 128 records",
                                          "spawn 0: kind=35 phase=0 flags=0x80 used=1 at=305.00,-0.16,300.00 radius=60.00 "
-                                         "yaw=0.00 parameter=0 defeat=0",
+                                         "yaw=0.00 parameter=501 defeat=0",
                                          "spawn 1: kind=254 phase=0 flags=0x80 used=1 at=226.00,-0.16,322.00 radius=60.00 "
                                          "yaw=0.00 parameter=500 defeat=0"};
   ASSERT_EQ(lines.size(), want.size() + 126) << sample.out;

@@ -459,7 +459,10 @@ def check_spawn(a, work):
     hero = by_frame(r.lines("actors"))
     near = [f for f in sorted(hero) if math.hypot(position(hero[f])[0] - SPAWN_POINT[0],
                                                   position(hero[f])[2] - SPAWN_POINT[1]) < SPAWN_RADIUS]
-    fired = [f for f, k in points if k["state"] != "1"]
+    # A point that makes its last enemy goes in the step it fires: its spawns
+    # line marks that step.
+    fired = sorted([f for f, k in points if k["state"] != "1"] +
+                   [f for f, k in r.lines("spawns") if k.get("point") == "0" and "kind" in k])
     if not near:
         faults.append("the hero never came within %g of the placement" % SPAWN_RADIUS)
     elif not fired or not near[0] <= fired[0] <= near[0] + 1:

@@ -16,6 +16,10 @@ the trace lines of the first run:
   its item is picked up            objects kind=pickup state=10, spawns defeat=500
   the spawn point fires            spawns point=0 kind=0x23, enemies kind=0x23
   the hero strikes the kke         enemies kind=0x23 hp= falls
+  the kke strikes the hero         status hp= falls, stays above 0
+  the Herb from the pause menu     process field-state=3, then status hp= rises
+  the hero defeats the kke         enemies kind=0x23 hp=0, spawns defeat=501
+  its drop is picked up            objects kind=pickup state=10 after it
   the arena is reached             spawns kind=0x60, enemies boss=bankou
   the beast strikes                status hp= falls
 
@@ -30,7 +34,7 @@ import shutil
 import subprocess
 import sys
 
-FRAMES = 4165
+FRAMES = 5414
 LOAD_FRAMES = 120
 TOPICS = "status,enemies,spawns,player,hud,objects,save,process"
 HASH = re.compile(r"^frame hash: ([0-9a-f]+)$", re.M)
@@ -91,6 +95,17 @@ def check(lines):
     kke = [(int(m.group(1)), int(m.group(2))) for m in
            (re.match(r"^(\d+) enemies id=\d+ kind=0x23 state=-?\d+ hp=(\d+) ", l) for l in lines) if m]
     step("the hero's blow lowers the kke's HP", next((f for f, hp in kke if kke and hp < kke[0][1]), None))
+    ahead = [s for s in status if s[0] < point]
+    struck = next((s for s in status if s[0] >= point and ahead and s[1] < ahead[-1][1]), None)
+    if step("the kke's blow lowers the hero's HP", struck and struck[0]) and struck[1] == 0:
+        faults.append("the kke's blow took all the hero's HP")
+    herb_menu = step("the pause menu after the kke's blow",
+                     first(lines, r"process field-state=3", struck[0] if struck else point))
+    healed = next((s for s in status if s[0] >= herb_menu and struck and s[1] > struck[1]), None)
+    step("the Herb raises the hero's HP", healed and healed[0])
+    down = step("the kke defeated", next((f for f, hp in kke if hp == 0), None))
+    step("the kke's defeat flag set", first(lines, r"spawns defeat=501$", down))
+    step("the kke's drop picked up", first(lines, r"objects id=\d+ kind=pickup .* state=10$", down))
     arena = step("the element beast's spawn", first(lines, r"spawns point=0 kind=0x60 ", point))
     step("the element beast", first(lines, r"enemies boss=bankou ", arena))
     before = [s for s in status if s[0] < arena]

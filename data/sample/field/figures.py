@@ -15,7 +15,8 @@ kke_00_00.gltf  the small sword-fighting enemy kke: the same figure with its
               boxes textured by "kke_00_00.png" (a striped 16 x 16 picture,
               made paletted for the disc, beside "kke_00_01.png"), with the
               182 shared motions "kke000" .. "kke181", the ones its motion map
-              plays cycling as the hero's like poses; "kke_01_00.act" and
+              plays cycling as the hero's like poses, its combo motions
+              (kke030 on) a lunging thrust each; "kke_01_00.act" and
               "kke_01_01.act" recolour the two pictures for colour index 1;
 kmo_00_00.gltf  the kmo on the same skeleton, its boxes textured by
               "kmo_00_00.png" (its two texture pairs are made from the two kmo
