@@ -94,6 +94,16 @@ class SpanShader {
     }
   }
 
+  // A textured sprite's rows through the fused loop; false when it cannot take them.
+  bool Sprite(const FusedSprite& s) {
+    if (!fused_) return false;
+    RunFusedSprite(*fsp_, s);
+    auto px = static_cast<uint64_t>(s.n) * static_cast<uint64_t>(s.rows);
+    rc_.stats->pixels += px;
+    rc_.stats->fusedPixels += px;
+    return true;
+  }
+
   void Begin(int x, int y) { x_ = x, y_ = y, n_ = 0; }
 
   // Adds the fragment at the next pixel of the run. Fragments are kept as
@@ -552,16 +562,39 @@ void DrawSprite(const RasterContext& rc, const ScreenVertex& a, const ScreenVert
   CopyRows* copy = nullptr;
   if (ps.texture && !ps.fog && !ps.separateSpecular && maxX - minX < kMaxRow)
     copy = new (copyBytes) CopyRows(rc, ChooseLevel(*rc.sample, lod), f, ua, xa, dudx, minX, maxX);
-  for (int y = minY; y <= maxY; ++y) {
-    f.attr[2] = va + (y + 0.5f - ya) * dvdy;
-    if (copy && copy->Row(y, f.attr[2])) continue;
-    sh.Begin(minX, y);
-    for (int x = minX; x <= maxX; ++x) {
-      f.attr[1] = ua + (x + 0.5f - xa) * dudx;
-      sh.Add(f);
+  // Rows the copier does not take wait here, to be shaded together before
+  // the next row it takes.
+  const int n = maxX - minX + 1;
+  float us[kMaxRow + 8], vs[kMaxRows];
+  int ys[kMaxRows], waiting = 0;
+  bool fused = n <= kMaxRow;
+  if (fused)
+    for (int i = 0; i < ((n + 7) & ~7); ++i) us[i] = ua + (static_cast<float>(minX + i) + 0.5f - xa) * dudx;
+  auto shade = [&] {
+    if (waiting == 0) return;
+    if (!fused || !sh.Sprite({f.attr, us, vs, ys, minX, n, waiting})) {
+      fused = false;
+      for (int i = 0; i < waiting; ++i) {
+        f.attr[2] = vs[i];
+        sh.Begin(minX, ys[i]);
+        for (int x = minX; x <= maxX; ++x) {
+          f.attr[1] = ua + (x + 0.5f - xa) * dudx;
+          sh.Add(f);
+        }
+        sh.Flush();
+      }
     }
-    sh.Flush();
+    waiting = 0;
+  };
+  for (int y = minY; y <= maxY; ++y) {
+    float v = va + (y + 0.5f - ya) * dvdy;
+    if (copy) {
+      shade();
+      if (copy->Row(y, v)) continue;
+    }
+    vs[waiting] = v, ys[waiting++] = y;
   }
+  shade();
 }
 
 void DrawLine(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex* flat) {
