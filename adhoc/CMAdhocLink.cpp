@@ -253,8 +253,10 @@ bool hostConfigured = false;
 std::unique_ptr<hostadhoc::Stack> hostStack;
 int32_t holdOpen = 0;
 
+// The session goes first: it holds handlers and sockets on the stack.
 void CloseHostStack() {
   if (!hostStack) return;
+  CMAdhoc::Destroy();
   std::fprintf(stderr, "adhoc: %s\n", hostadhoc::DescribeCounters(hostStack->GetCounters()).c_str());
   hostStack.reset();
 }

@@ -296,8 +296,10 @@ bool TradeExchange::WatchFrame(bool linkLost, bool stickMissing) {
   }
   if (!linkLost && !stickMissing) return true;
   env_->MoveFocus(kPageMessage);
-  const bool saved = savedWithTrade_ && applied_;
-  if (exchangeBusy_ && !stickMissing && !saved && mode != 40 && mode != 42) {
+  // A console in 39 keeps its side only once the peer reported its own save
+  // (39 or later); a peer last seen saving may end without it.
+  const bool bothSaved = savedWithTrade_ && applied_ && sawPeerDone_;
+  if (exchangeBusy_ && !stickMissing && !bothSaved && mode != 40 && mode != 42) {
     // The peer began its transfer; this side cannot know whether it ended.
     if (mode == 38) return false;
     Undo(true);

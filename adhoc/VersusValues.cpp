@@ -1,6 +1,7 @@
 #include "adhoc/VersusValues.h"
 
 #include <cstring>
+#include <utility>
 
 #include "actors/CTPlayer.h"
 #include "adhoc/CMAdhocLink.h"
@@ -208,7 +209,12 @@ Env DefaultEnv() {
   };
   e.healCounter = GetHealMarker;
   e.setHealCounter = SetHealMarker;
-  e.traceHp = [](int32_t hp1, int32_t hp2) { TraceLine(TraceTopic::kAdhoc, "hp=%d,%d", hp1, hp2); };
+  // The creating console's fighter first, so both consoles write the same
+  // line for the same pair.
+  e.traceHp = [](int32_t hp1, int32_t hp2) {
+    if (!CMAdhocLink::IsHost()) std::swap(hp1, hp2);
+    TraceLine(TraceTopic::kAdhoc, "hp=%d,%d", hp1, hp2);
+  };
   return e;
 }
 

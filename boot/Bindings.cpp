@@ -1,6 +1,7 @@
 #include "boot/Bindings.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <memory>
 
@@ -29,6 +30,8 @@
 #include "facilities/CMFacilityFactory.h"
 #include "facilities/CMStorehouse.h"
 #include "field/CMCameraMngImp.h"
+#include "core/CMFileMng.h"
+#include "core/CMSystemConfig.h"
 #include "field/CMMapDataImp.h"
 #include "field/CMMapViewProc.h"
 #include "field/ActorPropsImp.h"
@@ -65,6 +68,7 @@
 #include "particles/CMParticleMngImp.h"
 #include "particles/ParticleSpawn.h"
 #include "rules/CMSaveBlock.h"
+#include "rules/CMStatusUpdate.h"
 #include "rules/CMSaveImageImp.h"
 #include "rules/CMSaveSlotInfoImp.h"
 #include "rules/CMSaveLinks.h"
@@ -81,6 +85,7 @@
 #include "sound/CMSoundStacks.h"
 #include "ui/CMMenuWindowLinks.h"
 #include "ui/CMWindow.h"
+#include "vtg/VtgContext.h"
 
 namespace {
 
@@ -109,6 +114,29 @@ int32_t g_publishedChain[actors::kChainEntries];
 actors::CTPlayer* PlayerActor() {
   auto* port = dynamic_cast<actors::CTPlayerPort*>(GetPlayer());
   return port ? dynamic_cast<actors::CTPlayer*>(&port->actor) : nullptr;
+}
+
+// Whether the disc's archive lists the file; a host folder is taken on trust.
+bool DiscHolds(const char* name) {
+  CMFileMngImp* files = GetFileMng();
+  if (!files || files->IsHost() || !files->GetArchiveToc()) return true;
+  const char* rel = files->MakePath(name);
+  return rel && files->GetArchiveToc()->Find(rel);
+}
+
+// The versus menu's map; a disc without its pack shows map 0's behind the
+// menu rather than stopping on the missing file.
+void LoadMenuMapPack(void* holder, int32_t map, int32_t entry) {
+  char path[32];
+  const int language = GetSystemConfig() ? GetSystemConfig()->GetLanguage() : CMSystemConfig::kUsEnglish;
+  CMMapDataImp::MapPackPath(map, language, path, sizeof path);
+  auto* h = static_cast<CMMapDataImp*>(holder);
+  if (map == 0 || DiscHolds(path)) return h->LoadMapPack(map, entry);
+  std::fprintf(stderr, "versus menu: the disc has no %s; map 0's pack stands in\n", path);
+  h->LoadMapPack(0, 0);
+  // The field still counts as the menu's map: it keeps the status out of the
+  // save block.
+  h->GetFieldPosition()->mapNo = static_cast<uint16_t>(map);
 }
 
 // The acting fighter: player 1, or the versus second fighter.
@@ -307,8 +335,8 @@ void BindSubsystems() {
   // the save block, the versus profile, the chain check, the menus'
   // statuses, the memory-stick query, the ad-hoc link and the sprite
   // particles, the menu model, the network notice, the field's camera, the
-  // last save slot and the trade flag; the versus menu's own field and map
-  // data holder keep their stand-ins while the sample disc has no map 71.
+  // last save slot and the trade flag, the versus menu's own field and map
+  // data holder.
   CMMenuLinks menus;
   menus.createSpriteParticleMng = CreateSpriteParticleMng;
   menus.destroySpriteParticleMng = DestroySpriteParticleMng;
@@ -362,6 +390,8 @@ void BindSubsystems() {
   menus.adhocIsTerminated = CMAdhocLink::IsTerminated;
   menus.adhocIsWlanSwitchOff = CMAdhocLink::IsWlanSwitchOff;
   menus.adhocResetRecords = CMAdhocLink::ResetRecords;
+  menus.adhocStartExchange = CMAdhocLink::StartExchange;
+  menus.adhocIsHost = CMAdhocLink::IsHost;
   menus.setTradeSaveFlag = SetTradeSaveFlag;
   menus.adhocDebugView = [](CMAdhocDebugView* out) {
     *out = CMAdhocDebugView{};
@@ -389,7 +419,18 @@ void BindSubsystems() {
     *desc = &f->projection, *view = &f->viewMatrix;
     return true;
   };
+  // The versus menu's own field over its own map data holder.
+  menus.newMapHolder = []() -> void* { return new CMMapDataImp; };
+  menus.deleteMapHolder = [](void* holder) { delete static_cast<CMMapDataImp*>(holder); };
+  menus.loadMapPack = LoadMenuMapPack;
+  menus.isLoadIdle = [](void* holder) { return static_cast<CMMapDataImp*>(holder)->IsLoadIdle(); };
+  menus.prepareField = [](void* holder) { static_cast<CMMapDataImp*>(holder)->PrepareField(); };
+  menus.newField = [](int32_t kind, void* holder) -> void* {
+    return static_cast<COFieldPlay*>(field::CreateField(kind, static_cast<CMMapDataImp*>(holder)));
+  };
+  menus.deleteField = [](void* f) { delete static_cast<COFieldPlay*>(f); };
   menus.lastSaveSlot = GetLastUsedSlot;
+  menus.newPacket = [](VtgContext* context, float key) { return context ? VtgPacket__Create(context, key) : nullptr; };
   menus.drawWorldMap = CMWorldMapPage::DrawLayer;
   menus.drawMenuModel = DrawMenuModel;
   menus.drawMenuModel2 = DrawMenuModel;
@@ -508,7 +549,7 @@ void BindSubsystems() {
     if (COFieldProcImp* f = GetFieldInstance()) f->SetPaused(wait);
   };
   link.matchClock = [](int32_t nextExec) { GetFieldGlobals().matchClock = nextExec; };
-  link.matchMark = [] { return &GetFieldGlobals().matchMark; };
+  link.matchMark = MatchEndMarkWord;
   CMAdhocLink::SetEnv(link);
   GetNetNotices().currentGroup = CMMenuMng::GetCurrentGroup;
   GetNetNotices().hideTelop = [] { ShowTelop(0, 0); };

@@ -13,6 +13,7 @@
 #include "core/Trace.h"
 #include "flow/CMProcMng.h"
 #include "flow/CMProcMngImp.h"
+#include "flow/COVersusMenuProc.h"
 #include "menu/CMMenuMng.h"
 #include "platform/Exit.h"
 #include "platform/Input.h"
@@ -88,6 +89,10 @@ std::string Probe(const std::string& name) {
   if (name == "pairs") return std::to_string(CMAdhocLink::Get().ExecutedPairs());
   if (name == "notice") return std::to_string(GetNetNotices().Code());
   if (name == "exchange") return std::to_string(CMMenuMng::TestFlags(64) ? CMMenuMng::GetMode() : 0);
+  if (name == "versus") {
+    const COVersusMenuProcImp* menu = COVersusMenuProcImp::GetInstance();
+    return menu ? std::to_string(static_cast<int>(menu->GetStateId())) : "none";
+  }
   return "";
 }
 

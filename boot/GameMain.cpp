@@ -416,6 +416,10 @@ int GameMain() {
 
     Trace("CMProcMng::Destroy");
     CMProcMng::Destroy();
+    // The processes' tear-down disconnects; the session ends here, while
+    // the stack it runs on is still open.
+    Trace("EndAdhocLink");
+    EndAdhocLink();
     GetRenderGlobals() = {};
     Trace("CMTextureMng::Destroy");
     CMTextureMng::Destroy();

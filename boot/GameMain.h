@@ -28,6 +28,9 @@ int VBlankThreadMain(void* arg);
 uint32_t GetVBlankRounds();  // rounds the VBlank thread has made
 
 int OnExitGame(int count, uint32_t arg, void* common);
+// Every way out: until the link has terminated (at most
+// kExitLinkWaitVblanks), its disconnect, its update and a vblank.
+void EndAdhocLink();
 int OnPowerEvent(int count, uint32_t powerEvent, void* argument);
 void RegisterPowerCallback();
 void UnregisterPowerCallback();

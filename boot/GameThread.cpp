@@ -100,6 +100,17 @@ void StopVBlankThread() {
 
 uint32_t GetVBlankRounds() { return g_vblankRounds; }
 
+void EndAdhocLink() {
+  // The link gets a few seconds to end; a peer that never answers must not
+  // keep the program from quitting.
+  for (int i = 0; i < kExitLinkWaitVblanks && !CMAdhocLink::IsTerminated(); ++i) {
+    CMAdhocLink::Disconnect();
+    CMAdhocLink::Update();
+    WaitVblank();
+  }
+  if (!CMAdhocLink::IsTerminated()) std::fprintf(stderr, "exit: the ad-hoc link did not end; quitting anyway\n");
+}
+
 int OnExitGame(int, uint32_t, void*) {
   hostexit::BeginExit();
   {
@@ -110,14 +121,7 @@ int OnExitGame(int, uint32_t, void*) {
     }
   }
   if (IsMoviePlayerCreated()) CMMoviePlayer::Suspend(1);
-  // The link gets a few seconds to end; a peer that never answers must not
-  // keep the program from quitting.
-  for (int i = 0; i < kExitLinkWaitVblanks && !CMAdhocLink::IsTerminated(); ++i) {
-    CMAdhocLink::Disconnect();
-    CMAdhocLink::Update();
-    WaitVblank();
-  }
-  if (!CMAdhocLink::IsTerminated()) std::fprintf(stderr, "exit: the ad-hoc link did not end; quitting anyway\n");
+  EndAdhocLink();
   // The program ends here, mid-frame: a recording in progress is written
   // now, so closing the window loses no --record run and a failed write can
   // still set the exit status.

@@ -19,7 +19,7 @@ constexpr Name kButtons[] = {{"up", kPadUp},           {"down", kPadDown},     {
                              {"square", kPadSquare},   {"triangle", kPadTriangle}, {"l", kPadL},
                              {"r", kPadR},             {"select", kPadSelect}, {"start", kPadStart}};
 constexpr const char* kProbes[] = {"process", "group", "focus",  "mode",   "flags",
-                                   "session", "connected", "pairs", "notice", "exchange"};
+                                   "session", "connected", "pairs", "notice", "exchange", "versus"};
 
 bool ParseButtons(const std::string& word, uint32_t* out) {
   *out = 0;

@@ -172,10 +172,11 @@ int32_t ParticleCapacityForMap(int32_t map) {
   }
 }
 
-const float* VersusStartForMap(int32_t map) {
+const float* VersusStartForMap(int32_t map, int32_t fighter) {
+  const VersusStart* record = &kVersusStarts[0];  // any other map fights on the first arena's marks
   for (const VersusStart& s : kVersusStarts)
-    if (s.map == map) return s.first;
-  return kVersusStarts[0].first;  // any other map fights on the first arena's marks
+    if (s.map == map) record = &s;
+  return fighter == 0 ? record->first : record->second;
 }
 
 FieldGlobals& GetFieldGlobals() { return g_globals; }
@@ -234,8 +235,8 @@ COFieldProcImp::COFieldProcImp(int32_t kind, CMMapDataImp* data) {
   CreateTexNameList(4096);
   Step("c", 6);
   followCameraManager = 1;
-  g_globals.gameMode = 0;
-  if (mapData && mapData->GetFlag5()) followCameraManager = 0, g_globals.gameMode = 8;
+  SetGameMode(0);
+  if (mapData && mapData->GetFlag5()) followCameraManager = 0, SetGameMode(8);
   Step("c", 7);
   eye = {0, 0, -100.0f, 0};
   viewDirection = {0, 2.4f, 10.0f, 0};
@@ -649,10 +650,24 @@ bool COFieldProcImp::WatchVersusLink() {
   return false;
 }
 
+void COFieldProcImp::TraceMatchEnd() {
+  if (!TraceOn(TraceTopic::kAdhoc)) return;
+  const auto hp = [](const actors::CTPlayer* p) { return p && p->status ? p->status->hp : 0.0f; };
+  const bool host = GetMenuLinks().adhocIsHost();
+  // Numbered as both consoles see them: the creating console's fighter is 1.
+  const float first = hp(host ? player1 : player2), second = hp(host ? player2 : player1);
+  TraceLine(TraceTopic::kAdhoc, "match=over winner=%d", first > second ? 1 : second > first ? 2 : 0);
+}
+
 void COFieldProcImp::PlayModeStep() {
+  // The play mode and the match's end mark are the status rules' words.
   FieldGlobals& g = g_globals;
-  const int32_t since = g.matchClock - g.matchMark;
-  switch (g.gameMode) {
+  const int32_t since = g.matchClock - GetMatchEndMark();
+  const auto next = [&g](int32_t mode) { SetGameMode(mode), SetMatchEndMark(g.matchClock); };
+  static int32_t previous = -1;
+  if ((flags & kFlagVersus) && GetGameMode() == 11 && previous != 11) TraceMatchEnd();
+  previous = GetGameMode();
+  switch (GetGameMode()) {
     case 1:
       flags |= kFlagHudHidden;
       if (CMHud* hud = GetHud()) hud->SetMode(4, 2);
@@ -695,22 +710,22 @@ void COFieldProcImp::PlayModeStep() {
       }
       break;
     case 8:
-      if (g.matchClock >= 60) g.gameMode = 9, g.matchMark = g.matchClock;
+      if (g.matchClock >= 60) next(9);
       break;
     case 9:
-      if (since >= 120) g.gameMode = 10, g.matchMark = g.matchClock;
+      if (since >= 120) next(10);
       break;
     case 11:
-      if (since == 120) g.gameMode = 12, g.matchMark = g.matchClock;
+      if (since == 120) next(12);
       break;
     case 12:
-      if (since == 120) g.gameMode = 13, g.matchMark = g.matchClock;
+      if (since == 120) next(13);
       break;
     case 13:
-      g.gameMode = 14;
+      SetGameMode(14);
       break;
     case 14:
-      g.gameMode = 15;
+      SetGameMode(15);
       break;
     default:
       break;

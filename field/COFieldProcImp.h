@@ -58,9 +58,9 @@ struct FieldGlobals {
   uint32_t frameMemoryMinimum = 0x7FFFFFFF;
   int32_t cpuPeak = 0;
   int32_t peakHold = 0;
-  int32_t matchClock = 0;  // the versus match clock and mark
-  int32_t matchMark = 0;
-  int32_t gameMode = 0;  // the play mode
+  // The versus match clock; its end mark and the play mode are the status
+  // rules' (GetMatchEndMark, GetGameMode).
+  int32_t matchClock = 0;
   int32_t cpuLoad = 0;   // the display manager's measure, for the overlay
 };
 FieldGlobals& GetFieldGlobals();
@@ -441,6 +441,7 @@ class COFieldProcImp final : public CMProc, public COFieldPlay {
   uint32_t RunStep();  // Exec without its trace line
   void UpdateCameraAndListener();
   void PlayModeStep();
+  void TraceMatchEnd();  // the adhoc trace's "match=over winner=W"
   // Versus play: page 41 follows the link; true when the step ends at once
   // with 17 (the link lost while the field stands still).
   bool WatchVersusLink();
@@ -461,8 +462,8 @@ uint32_t DebugMemColour(float freeKb);
 int32_t ParticleCapacityForMap(int32_t map);
 // The weapon pack file of a character id word, null for none.
 const char* WeaponPackFile(uint32_t characterId);
-// The versus start record of the map (x, y, z, yaw twice).
-const float* VersusStartForMap(int32_t map);
+// The versus start mark (x, y, z, yaw) of the map's first or second fighter.
+const float* VersusStartForMap(int32_t map, int32_t fighter = 0);
 
 namespace field {
 // kind 1: the field owns the window manager (map view); 0: the caller does.

@@ -10,6 +10,7 @@
 #include "field/COFieldProcImp.h"
 #include "field/CTFieldServices.h"
 #include "field/CTHitObj.h"
+#include "flow/CMMenuLinks.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMTexRegistry.h"
 #include "vtg/VtgModel.h"
@@ -123,9 +124,28 @@ void COFieldProcImp::CreatePlayers() {
   if (!g_side) g_side = new FieldPlayerSide(this);
   actors::SetPlayerField(g_side);
   const bool versus = mapData && mapData->GetFlag5();
-  player1 = LoadPlayer(1, 1);
   if (versus) {
-    player2 = LoadPlayer(0x20000001, 0);
+    // The creating console's fighter takes the first mark on both consoles;
+    // each console's own fighter is player 1 and reads pad slot 2.
+    const CMMenuLinks& link = GetMenuLinks();
+    link.adhocStartExchange();
+    const float* first = VersusStartForMap(mapNo, 0);
+    const float* second = VersusStartForMap(mapNo, 1);
+    const bool host = link.adhocIsHost();
+    if (host) {
+      player1 = LoadPlayer(1, 1);
+      player2 = LoadPlayer(0x20000001, 0);
+    } else {
+      player2 = LoadPlayer(1, 0);
+      player1 = LoadPlayer(0x20000001, 1);
+    }
+    const auto place = [](actors::CTPlayer* p, const float* at) {
+      if (!p) return;
+      p->position = VtgVector{at[0], at[1], at[2], 1.0f};
+      p->SetYaw(at[3]);
+    };
+    place(host ? player1 : player2, first);
+    place(host ? player2 : player1, second);
     for (actors::CTPlayer* p : {player1, player2}) {
       if (!p) continue;
       p->padSlot = p == player1 ? 2 : 3;
@@ -133,6 +153,8 @@ void COFieldProcImp::CreatePlayers() {
       p->swordNo = 29;
       p->SetInputLock(1);
     }
+  } else {
+    player1 = LoadPlayer(1, 1);
   }
   actors::SetPlayers(player1, player2);
   SetPlayer(player1 ? &player1->port : nullptr);

@@ -38,6 +38,8 @@ void FillNoMenu(CMMenuLinks& l) {
   Fill(l.adhocDisconnect, +[] {});
   Fill(l.adhocDebugView, +[](CMAdhocDebugView* out) { *out = CMAdhocDebugView{}; });
   Fill(l.adhocIsTerminated, +[] { return true; });
+  Fill(l.adhocStartExchange, +[] {});
+  Fill(l.adhocIsHost, +[] { return false; });
   Fill(l.adhocIsWlanSwitchOff, +[] { return false; });
   Fill(l.drawMenuModel, +[](VtgContext*, float) {});
   Fill(l.drawMenuModel2, +[](VtgContext*, float) {});

@@ -116,6 +116,8 @@ struct CMMenuLinks {
   void (*adhocDisconnect)() = nullptr;
   void (*adhocDebugView)(CMAdhocDebugView* out) = nullptr;
   void (*adhocResetRecords)() = [] {};  // the exchanged records and the match words
+  void (*adhocStartExchange)() = nullptr;  // message numbering from 1 for a match
+  bool (*adhocIsHost)() = nullptr;         // this console created the group
 
   // What the field asks in versus play and of the menu root: page 41 (the
   // network notice page) made, stepped, shown or hidden and deleted; the

@@ -37,15 +37,19 @@ CMWindowPart* NewPart(int32_t index, const uint8_t colour[4]) {
 
 int32_t EntryY(int32_t k) { return 60 + 40 * k; }
 
+COVersusMenuProcImp* g_instance = nullptr;
+
 }  // namespace
 
 CMProc* COVersusMenuProc::Factory() { return new COVersusMenuProcImp; }
+COVersusMenuProcImp* COVersusMenuProcImp::GetInstance() { return g_instance; }
 
 int32_t COVersusMenuProcImp::AreaOfStage(int32_t stage) {
   return stage >= 0 && stage < kVersusStageCount ? kVersusStageTable[stage].areaId : -1;
 }
 
 COVersusMenuProcImp::COVersusMenuProcImp() {
+  g_instance = this;
   const CMMenuLinks& l = GetMenuLinks();
   holder_ = l.newMapHolder();
   // Only the menu host makes a sound manager; made directly, the process
@@ -60,6 +64,7 @@ COVersusMenuProcImp::COVersusMenuProcImp() {
 }
 
 COVersusMenuProcImp::~COVersusMenuProcImp() {
+  if (g_instance == this) g_instance = nullptr;
   const CMMenuLinks& l = GetMenuLinks();
   l.deleteField(field_);
   field_ = nullptr;

@@ -34,6 +34,8 @@ class COVersusMenuProcImp final : public COVersusMenuProc {
 
   enum StateId { kWaitMap, kBuildScreen, kInput, kInMenu, kDone };
   StateId GetStateId() const;
+  // The live versus menu, null while none runs.
+  static COVersusMenuProcImp* GetInstance();
   int32_t GetCursor() const { return cursor_; }
   int32_t GetCountdown() const { return countdown_; }
   CMWindow* GetEntry(int k) const { return entries_[k]; }

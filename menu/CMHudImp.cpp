@@ -10,6 +10,7 @@
 #include "menu/CMMenuPage.h"
 #include "menu/CMMenuState.h"
 #include "rules/CMSaveBlock.h"
+#include "rules/CMStatusUpdate.h"
 #include "rules/CMVersusRecords.h"
 #include "rules/CTCharStatus.h"
 #include "ui/CMWindow.h"
@@ -40,8 +41,7 @@ CMHudWorld Defaults() {
   };
   w.playMode = GetGameMode;
   w.matchElapsed = [] {
-    const FieldGlobals& g = GetFieldGlobals();
-    return g.matchClock - g.matchMark;
+    return GetFieldGlobals().matchClock - GetMatchEndMark();
   };
   w.versusProfile = []() -> const uint8_t* { return GetVersusProfile(); };
   w.showTelop = [](int32_t kind, int32_t frames) { ShowTelop(kind, frames); };

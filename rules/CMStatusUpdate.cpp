@@ -210,3 +210,4 @@ int32_t GetModeFrameCounter() { return g_frames; }
 void SetModeFrameCounter(int32_t f) { g_frames = f; }
 int32_t GetMatchEndMark() { return g_matchEnd; }
 void SetMatchEndMark(int32_t frames) { g_matchEnd = frames; }
+int32_t* MatchEndMarkWord() { return &g_matchEnd; }

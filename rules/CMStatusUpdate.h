@@ -29,3 +29,4 @@ int32_t GetModeFrameCounter();
 void SetModeFrameCounter(int32_t f);
 int32_t GetMatchEndMark();
 void SetMatchEndMark(int32_t frames);
+int32_t* MatchEndMarkWord();  // the link clears it with its records

@@ -45,7 +45,7 @@ struct Stack::State {
   char group[kGroupNameLength]{};
   std::vector<Address> members;
   uint64_t nextBeaconUs = 0;
-  std::map<Address, int> route;
+  std::map<Address, int> route;  // kept until CtlTerm
 
   bool scanning = false;
   uint64_t scanEndUs = 0;
@@ -208,6 +208,15 @@ struct Stack::State {
 
   bool IsMember(const Address& mac) const { return std::find(members.begin(), members.end(), mac) != members.end(); }
 
+  // Each slot's ports are bound by one process, so the slot an arrival comes
+  // from proves who sent it: an address keeps the slot it was first heard
+  // from until the ad-hoc control ends, and a claim from another slot is a
+  // forgery. A silent peer then times out; nobody can speak in its name.
+  bool RouteAllows(const Address& from, int slot) const {
+    auto r = route.find(from);
+    return r == route.end() || r->second == slot;
+  }
+
   void BroadcastControl(uint8_t type) {
     for (int s = 0; s < kSlots; ++s)
       if (s != medium->Slot()) SendControl(s, type, group);
@@ -239,6 +248,10 @@ void Stack::State::OnArrival(const uint8_t* bytes, const Medium::Arrival& a) {
   }
   if (!ctlInit || std::memcmp(m.header.product, product, kProductLength) != 0) {
     ++counters.foreign;
+    return;
+  }
+  if (!RouteAllows(m.header.sender, a.fromSlot)) {
+    ++counters.badDropped;
     return;
   }
   ++counters.received;
@@ -516,6 +529,7 @@ int32_t Stack::CtlTerm() {
   if (s.connected) Disconnect();
   s.scanning = s.joining = false;
   s.ctlEvents.clear();
+  s.route.clear();
   s.ctlInit = false;
   return kOk;
 }

@@ -210,6 +210,68 @@ TEST_F(TradeRig, StickRemovedAfterSaveKeepsTheTrade) {
   EXPECT_TRUE(Conserved(a, b));
 }
 
+// The peer dies while it still saves (its last report 38) and this console
+// has saved (39): its stick may never get the trade, so this side undoes it
+// and saves again; both sticks end as they began.
+TEST_F(TradeRig, PeerLostWhileItSavesUndoesASavedSide) {
+  Pair();
+  a.Offer({5});
+  b.Offer({7});
+  b.save.frames = 100000;
+  ASSERT_GE(RunUntil([&] { return a.mode == 39 && a.ex->ExchangeBusy(); }, 3000), 0);
+  ASSERT_EQ(b.mode, 38);
+  air.Cut();
+  for (int i = 0; i < 4000 && !a.finished; ++i) {  // B is gone: only A runs
+    air.Run(1, kFrameUs);
+    a.Step();
+  }
+  ASSERT_TRUE(a.finished);
+  EXPECT_TRUE(Saw(a, 42));
+  EXPECT_EQ(a.save.started, 2) << "the trade's save, then the undo's";
+  EXPECT_TRUE(Untouched(a));
+  for (int id = 1; id <= kTradeMaxId; ++id) ASSERT_EQ(b.save.last[static_cast<size_t>(id)], 3) << "B never saved";
+}
+
+// B is gone while A waits in 32, and a process on slot 5 claims B's address
+// with beacons and sends well-formed records in B's name: A refuses them
+// all, so its link goes stale, times out with notice 10 and nothing moves.
+TEST_F(TradeRig, AnImpostorInThePeersNameCannotKeepAStalledTradeAlive) {
+  Pair();
+  a.Offer({5});
+  b.player = nullptr;  // B never declares ready
+  ASSERT_GE(RunUntil([&] { return a.mode == 32 && a.ls.link->ExecutedPairs() > 10; }, 3000), 0);
+  hostadhoc::Stack* stack = a.ls.side.stack;
+  const hostadhoc::Address joiner = b.ls.side.stack->OwnAddress();
+  const std::string who(reinterpret_cast<const char*>(joiner.data()), joiner.size());
+  const std::string beacon = std::string("VKAH\x01\x01", 6) + who + '\x05' + "QTUA52732" + "VMABCDEF" + '\0';
+  const uint64_t foreign = stack->GetCounters().foreign, refused = stack->GetCounters().badDropped;
+  int frames = 0;
+  for (uint32_t seq = 1; frames < 3000 && !a.finished; ++frames, ++seq) {
+    adhoc::LinkRecord r;
+    r.Ack() = seq - 1, r.Base() = seq, r.Count() = 10, r.Sequence() = seq;
+    for (int k = 0; k < 10; ++k) r.SetSlot(k, adhoc::LinkMessage{0, 0, 0, 0});
+    r.Check() = static_cast<uint32_t>(adhoc::CountRecordBits(r));
+    std::string data = std::string("VKD\x01") + who + std::string("\x01\0", 2);
+    const uint32_t head[2] = {8 + adhoc::kLinkRecordSize, seq};
+    data.append(reinterpret_cast<const char*>(head), sizeof head);
+    uint8_t bytes[adhoc::kLinkRecordSize];
+    r.ToBytes(bytes);
+    data.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    air.Inject(stack->Slot(), 0, 5, 0, reinterpret_cast<const uint8_t*>(beacon.data()), beacon.size());
+    air.Inject(stack->Slot(), 3, 5, 2, reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    air.Run(1, kFrameUs);
+    a.Step();  // B is gone: only A runs
+    if (frames == 599) {  // the session is still up: each forged beacon and record is refused
+      EXPECT_EQ(stack->GetCounters().foreign, foreign) << "the beacons are this product's";
+      EXPECT_EQ(stack->GetCounters().badDropped - refused, 1200u);
+    }
+  }
+  const std::vector<int32_t>& notices = a.ls.side.notices.History();
+  EXPECT_NE(std::find(notices.begin(), notices.end(), 10), notices.end()) << "the link timed out";
+  EXPECT_TRUE(a.finished);
+  EXPECT_TRUE(Untouched(a));
+}
+
 // One console fails while the other is still saving: the saving one
 // remembers the 42 and undoes when its save ends, and saves again.
 TEST_F(TradeRig, FailureWhilePeerSavesMakesThePeerUndo) {

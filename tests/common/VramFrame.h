@@ -1,6 +1,7 @@
-// Runs a frame's display list through our graphics engine into a cleared
-// 8888 frame buffer at VRAM 0 (stride 512, depth at 0x110000), with smooth
-// shading as the display manager sets it up, and reads its pixels back.
+// Runs a frame's display list through our graphics engine into an 8888 frame
+// buffer at VRAM 0 (stride 512, depth at 0x110000) cleared to black or to a
+// colour of the test's (ABGR), with smooth shading as the display manager
+// sets it up, and reads its pixels back.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +12,9 @@
 #include "platform/ge/GeRegs.h"
 #include "vtg/VtgContext.h"
 
-inline void RunFrameIntoVram(VtgContext* ctx) {
+inline void RunFrameIntoVram(VtgContext* ctx, uint32_t clear = 0) {
   std::memset(guest::VramBase(), 0, 0x110000);
+  for (uint32_t i = 0; clear && i < 512 * 272; ++i) std::memcpy(guest::VramBase() + 4 * i, &clear, 4);
   ge::Engine engine;
   engine.Reset();
   for (uint32_t word :

@@ -125,8 +125,11 @@ TEST_F(SceneryPictures, TheOpenSeaFillsTheLowerScreenAndItsRowsMove) {
   const std::vector<uint8_t> before = shot();
   const drawtest::RegionProbe lower = drawtest::ProbeRegion(0, 220, 480, 272);
   const drawtest::RegionProbe upper = drawtest::ProbeRegion(0, 0, 480, 120);
-  EXPECT_GT(lower.mean[0] + lower.mean[2], 40.0f) << "the water below";
-  EXPECT_GT(lower.mean[1], 20.0f) << "tinted by the sea's green";
+  EXPECT_GT(lower.mean[0] + lower.mean[2], 15.0f) << "the water below";
+  // The picture's red and blue rows, their green low: a white picture would
+  // give the sea's own green.
+  EXPECT_GT(lower.mean[0], 1.8f * lower.mean[1]) << "the stripes' red texels";
+  EXPECT_GT(lower.mean[2], 1.8f * lower.mean[1]) << "the stripes' blue texels";
   EXPECT_EQ(upper.max[0] + upper.max[1] + upper.max[2], 0) << "nothing above the horizon";
   // Half a bob: the surface rises by 4.
   for (int f = 0; f < 1000; ++f) sea.Update();

@@ -89,13 +89,15 @@ class ShopRenderTest : public ShopDialogueTest {
 };
 
 // The facility pictures' colours as the frame buffer holds them (ABGR).
+// Textured pieces land a pixel right of and below their sprite's place, as
+// the 2D draw puts them; untextured fills at it.
 inline constexpr uint32_t kFrameEdge = 0xC0F0F8;    // #f8f0c0
 inline constexpr uint32_t kFrameFill = 0x602818;    // #182860
 inline constexpr uint32_t kDigitCursor = 0x28C8FF;  // #ffc828
 inline constexpr uint32_t kPlateKind0 = 0x285A96;   // #965a28
 // Box B's frame and fill, drawn see-through over the money box's.
-inline constexpr uint32_t kBoxBEdge = 0xCCF3F9;
-inline constexpr uint32_t kBoxBFill = 0x7F5245;
+inline constexpr uint32_t kBoxBEdge = 0xB3DAE0;
+inline constexpr uint32_t kBoxBFill = 0x66392C;
 
 }  // namespace shoptest
 

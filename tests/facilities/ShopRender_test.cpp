@@ -65,13 +65,13 @@ TEST_F(ShopRender, ListSpinnerAndMoneyEntryTogether) {
     // The list's frame: 14-pixel pieces around the text area at (20, 70),
     // 212 wide and six rows of 16 high, its outer corners in the edge colour
     // and nothing beyond them; the fill inside the edge.
-    EXPECT_EQ(Pixel(8, 58), kFrameEdge);
-    EXPECT_EQ(Pixel(241, 58), kFrameEdge);
-    EXPECT_EQ(Pixel(8, 178), kFrameEdge);
-    EXPECT_EQ(Pixel(241, 178), kFrameEdge);
-    EXPECT_EQ(Pixel(7, 58), 0u);
-    EXPECT_EQ(Pixel(242, 178), 0u);
-    EXPECT_EQ(Pixel(10, 60), kFrameFill);
+    EXPECT_EQ(Pixel(9, 59), kFrameEdge);
+    EXPECT_EQ(Pixel(242, 59), kFrameEdge);
+    EXPECT_EQ(Pixel(9, 179), kFrameEdge);
+    EXPECT_EQ(Pixel(242, 179), kFrameEdge);
+    EXPECT_EQ(Pixel(8, 59), 0u);
+    EXPECT_EQ(Pixel(243, 179), 0u);
+    EXPECT_EQ(Pixel(22, 62), kFrameFill);
     // The highlight bar over row 0 only, across the text area.
     for (int x : {20, 120, 231}) {
       EXPECT_NE(Pixel(x, 72), kFrameFill) << x;
@@ -81,11 +81,11 @@ TEST_F(ShopRender, ListSpinnerAndMoneyEntryTogether) {
     EXPECT_EQ(Pixel(232, 80), kFrameFill);
     EXPECT_EQ(Pixel(120, 100), kFrameFill);
     // The digit cursor on the ones digit of the open entry.
-    EXPECT_EQ(Pixel(425, 95), kDigitCursor);
-    EXPECT_EQ(Pixel(438, 95), kDigitCursor);
-    EXPECT_EQ(Pixel(430, 122), kDigitCursor);
-    EXPECT_NE(Pixel(430, 95), kDigitCursor);
-    EXPECT_NE(Pixel(415, 95), kDigitCursor) << "the tens digit has none";
+    EXPECT_EQ(Pixel(426, 96), kDigitCursor);
+    EXPECT_EQ(Pixel(439, 96), kDigitCursor);
+    EXPECT_EQ(Pixel(431, 123), kDigitCursor);
+    EXPECT_NE(Pixel(431, 96), kDigitCursor);
+    EXPECT_NE(Pixel(416, 96), kDigitCursor) << "the tens digit has none";
   }
   CMStorehouse::Destroy();
 }
@@ -103,11 +103,11 @@ TEST_F(ShopRender, OnePurchaseFromGreetingToConfirmation) {
   // its slide to y 0, and the money box's frame at (284, 60), in every shot.
   auto plateAndMoneyBox = [](const char* shot) {
     SCOPED_TRACE(shot);
-    EXPECT_EQ(Pixel(20, 15), kFrameEdge);
-    EXPECT_EQ(Pixel(90, 30), kPlateKind0);
-    EXPECT_EQ(Pixel(284, 60), kFrameEdge);
-    EXPECT_EQ(Pixel(446, 90), kFrameEdge);
-    EXPECT_EQ(Pixel(283, 60), 0u);
+    EXPECT_EQ(Pixel(21, 16), kFrameEdge);
+    EXPECT_EQ(Pixel(91, 31), kPlateKind0);
+    EXPECT_EQ(Pixel(285, 61), kFrameEdge);
+    EXPECT_EQ(Pixel(447, 91), kFrameEdge);
+    EXPECT_EQ(Pixel(284, 61), 0u);
     EXPECT_EQ(Pixel(300, 75), kFrameFill);
   };
 
@@ -124,8 +124,8 @@ TEST_F(ShopRender, OnePurchaseFromGreetingToConfirmation) {
   plateAndMoneyBox("list");
   // The list's frame from (8, 60) and the highlight bar on its first row,
   // below the page indicator's 12 pixels.
-  EXPECT_EQ(Pixel(8, 60), kFrameEdge);
-  EXPECT_EQ(Pixel(227, 174), kFrameEdge);
+  EXPECT_EQ(Pixel(9, 61), kFrameEdge);
+  EXPECT_EQ(Pixel(228, 175), kFrameEdge);
   for (int x : {20, 100, 217}) {
     EXPECT_NE(Pixel(x, 84), kFrameFill) << x;
     EXPECT_NE(Pixel(x, 99), kFrameFill) << x;
@@ -153,23 +153,25 @@ TEST_F(ShopRender, TheStorehouseWithItsMoneyEntryOpen) {
     Render();
 
     // Box B, the entry's own box below the money line, from (265, 85) to
-    // (464, 124): its frame rows and nothing above or below them.
-    for (int x : {265, 300, 464}) {
-      EXPECT_EQ(Pixel(x, 85), kBoxBEdge) << x;
+    // (464, 124), its pieces drawn from (266, 86): its frame rows over the
+    // money box, the right end over nothing, and nothing above or below.
+    for (int x : {266, 300}) {
+      EXPECT_EQ(Pixel(x, 86), kBoxBEdge) << x;
       EXPECT_EQ(Pixel(x, 124), kBoxBEdge) << x;
-      EXPECT_EQ(Pixel(x, 84), 0u) << x;
-      EXPECT_EQ(Pixel(x, 125), 0u) << x;
     }
-    EXPECT_EQ(Pixel(264, 85), 0u);
-    EXPECT_EQ(Pixel(465, 124), 0u);
+    EXPECT_EQ(Pixel(465, 86), kFrameEdge);
+    EXPECT_EQ(Pixel(465, 125), kFrameEdge);
+    EXPECT_EQ(Pixel(266, 84), 0u);
+    EXPECT_EQ(Pixel(266, 126), 0u);
+    EXPECT_EQ(Pixel(264, 90), 0u);
     EXPECT_EQ(Pixel(300, 90), kBoxBFill);
     // The digit cursor on the ones digit of five (the top level's cap).
     EXPECT_EQ(counter.Amount()->GetDigitCount(), 5);
-    EXPECT_EQ(Pixel(425, 95), kDigitCursor);
-    EXPECT_EQ(Pixel(438, 95), kDigitCursor);
-    EXPECT_EQ(Pixel(430, 122), kDigitCursor);
-    EXPECT_NE(Pixel(430, 95), kDigitCursor);
-    EXPECT_NE(Pixel(415, 95), kDigitCursor);
+    EXPECT_EQ(Pixel(426, 96), kDigitCursor);
+    EXPECT_EQ(Pixel(439, 96), kDigitCursor);
+    EXPECT_EQ(Pixel(431, 123), kDigitCursor);
+    EXPECT_NE(Pixel(431, 96), kDigitCursor);
+    EXPECT_NE(Pixel(416, 96), kDigitCursor);
   }
   CMStorehouse::Destroy();
 }

@@ -24,6 +24,8 @@
 #include "iface/CMCameraMng.h"
 #include "iface/CTValObj.h"
 #include "platform/Power.h"
+#include "rules/CMSaveBlock.h"
+#include "rules/CMStatusUpdate.h"
 #include "rules/CTCharStatus.h"
 #include "tests/common/ValObjStandIn.h"
 #include "tests/field/SyntheticRoom.h"
@@ -282,28 +284,30 @@ TEST_F(Field, VersusModesFollowTheMatchClock) {
   EXPECT_EQ(field_->followCameraManager, 0);
   EXPECT_EQ(field_->flags, COFieldProcImp::kFlagVersus);
   FieldGlobals& g = GetFieldGlobals();
-  ASSERT_EQ(g.gameMode, 8);
+  ASSERT_EQ(GetGameMode(), 8);
   std::vector<std::pair<int32_t, int32_t>> changes;  // clock, new mode
-  int32_t mode = g.gameMode;
-  g.gameMode = 8;
+  int32_t mode = GetGameMode();
+  SetGameMode(8);
   for (int32_t clock = 0; clock < 200; ++clock) {
     g.matchClock = clock;
     field_->Exec();
-    if (g.gameMode != mode) changes.push_back({clock, mode = g.gameMode});
+    if (GetGameMode() != mode) changes.push_back({clock, mode = GetGameMode()});
   }
   EXPECT_EQ(changes, (std::vector<std::pair<int32_t, int32_t>>{{60, 9}, {180, 10}}));
-  g.gameMode = 11;
-  g.matchMark = 0;
+  SetGameMode(11);
+  SetMatchEndMark(0);
   changes.clear();
   mode = 11;
   for (int32_t clock = 0; clock < 300; ++clock) {
     g.matchClock = clock;
     field_->Exec();
-    if (g.gameMode != mode) changes.push_back({clock, mode = g.gameMode});
+    if (GetGameMode() != mode) changes.push_back({clock, mode = GetGameMode()});
   }
   EXPECT_EQ(changes, (std::vector<std::pair<int32_t, int32_t>>{{120, 12}, {240, 13}, {241, 14}, {242, 15}}));
   EXPECT_EQ(field_->GetExitCode(), 17);
   EXPECT_EQ(VersusStartForMap(12)[0], 1890.79f);
+  EXPECT_EQ(VersusStartForMap(12, 1)[0], 1953.41f);
+  EXPECT_EQ(VersusStartForMap(5, 1)[3], 1.63f);
   EXPECT_EQ(VersusStartForMap(5)[0], -35.38f) << "other maps fight on map 73's marks";
   EXPECT_EQ(ParticleCapacityForMap(24), 384);
   EXPECT_EQ(ParticleCapacityForMap(81), 512);

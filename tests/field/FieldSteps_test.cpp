@@ -33,6 +33,7 @@
 #include "tests/common/RecordingParticleMng.h"
 #include "iface/CTValObj.h"
 #include "rules/CMSaveBlock.h"
+#include "rules/CMStatusUpdate.h"
 #include "rules/CTCharStatus.h"
 #include "tests/common/SoundMngFake.h"
 #include "tests/flow/FieldPlayFixture.h"
@@ -312,7 +313,8 @@ TEST_F(FieldSteps, TheVersusLinkWatchShowsTheNoticesAndEndsTheMatchWhenTheLinkIs
 
 TEST_F(FieldSteps, PlayModeSevenLeavesWithTwentyFiveOnceThePageFlagIsSet) {
   Make(0);
-  GetFieldGlobals().gameMode = 7;
+  field_->SetPlayerInputLock(1);  // the status rules' own auto-save step stays out
+  SetGameMode(7);
   EXPECT_EQ(field_->Exec(), 0u);
   EXPECT_EQ(field_->modeWord, 2);
   MenuPages().flags = kMenuFlagPage18;
@@ -323,7 +325,7 @@ TEST_F(FieldSteps, PlayModeSevenLeavesWithTwentyFiveOnceThePageFlagIsSet) {
 TEST_F(FieldSteps, LeavingFadesTheMusicAndStopsTheSoundsOnceAndTheMenuRootDraws) {
   Frame();
   Make(1);
-  GetFieldGlobals().gameMode = 4;
+  SetGameMode(4);
   log_.Clear();
   field_->Exec();
   EXPECT_NE(log_.Take().find("StartMusicFade(30,0) StopAllSe()"), std::string::npos);

@@ -186,6 +186,41 @@ TEST_F(Bindings, CameraMovieAndLastSlotAreTheGamesOwn) {
   EXPECT_EQ(GetMenuLinks().lastSaveSlot(), -1);
 }
 
+// The menus' hooks, the versus menu's field and map data holder among them,
+// are the game's own after the start-up: none falls back to the stand-in.
+TEST_F(Bindings, TheMenuHooksAreTheGamesOwn) {
+  const CMMenuLinks& game = GetMenuLinks();
+  const CMMenuLinks standIn = MenuLinksStandIn();
+#define VOSK_OWN(name) EXPECT_NE(reinterpret_cast<void*>(game.name), reinterpret_cast<void*>(standIn.name)) << #name
+  VOSK_OWN(createSpriteParticleMng);
+  VOSK_OWN(destroySpriteParticleMng);
+  VOSK_OWN(clearSpriteBinding);
+  VOSK_OWN(particleDrawLayer);
+  VOSK_OWN(newMapHolder);
+  VOSK_OWN(deleteMapHolder);
+  VOSK_OWN(loadMapPack);
+  VOSK_OWN(isLoadIdle);
+  VOSK_OWN(prepareField);
+  VOSK_OWN(newField);
+  VOSK_OWN(deleteField);
+  VOSK_OWN(fieldCamera);
+  VOSK_OWN(createSaveBlock);
+  VOSK_OWN(freeSaveBlock);
+  VOSK_OWN(storeStatusToSaveBlock);
+  VOSK_OWN(restoreStatusFromSaveBlock);
+  VOSK_OWN(versusProfileStage);
+  VOSK_OWN(setTradeSaveFlag);
+  VOSK_OWN(checkChainSlotsUsable);
+  VOSK_OWN(lastSaveSlot);
+  VOSK_OWN(newStatus);
+  VOSK_OWN(deleteStatus);
+  VOSK_OWN(prepareVersus);
+  VOSK_OWN(isMemoryStickInserted);
+  VOSK_OWN(destroyMStickWatch);
+  VOSK_OWN(newPacket);
+#undef VOSK_OWN
+}
+
 // Every world and registry the lower layers ask is the game's own object
 // after the start-up, never the unbound answers or a stand-in.
 TEST_F(Bindings, EveryInterfaceTheStartUpBindsIsTheGamesOwn) {

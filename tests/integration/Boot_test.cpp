@@ -42,10 +42,10 @@ const Steps kFrame = {"ResumeSettling",       "CMAdhocLink::Update",     "CMProc
                       "CMProcMng::Draw",      "CMFileMng::Service",      "CMDisplayMng::SyncGpu",
                       "CMAdhocLink::PollDialog", "CMDisplayMng::EndFrame", "CMProcMng::EndFrame",
                       "CheckCallbacks",       "CMProcMng::FlipFrame"};
-const Steps kTearDown = {"CMProcMng::Destroy",      "CMTextureMng::Destroy", "VtgContext__Term",
-                         "CMTextResource::Destroy", "ClosePadSlot(0)",       "ClosePadSlot(1)",
-                         "DestroyPadMng",           "DestroySoundModules",   "DestroyFileMng",
-                         "DestroyDisplayMng"};
+const Steps kTearDown = {"CMProcMng::Destroy",      "EndAdhocLink",        "CMTextureMng::Destroy",
+                         "VtgContext__Term",        "CMTextResource::Destroy", "ClosePadSlot(0)",
+                         "ClosePadSlot(1)",         "DestroyPadMng",       "DestroySoundModules",
+                         "DestroyFileMng",          "DestroyDisplayMng"};
 
 // Every step name, and a per-step action the test wants done at that point.
 struct Recorder {

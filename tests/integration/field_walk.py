@@ -34,6 +34,10 @@ unpacked pack (for a disc made without the map's collision). CASE is one of:
                 the same trace, frame hash and screenshots
   no-collision  a disc whose map pack lacks main_map.vtc: one message, the
                 hero keeps its height, the run ends normally
+  talk          the talk window in English: the road's greeting fully typed
+                and a town facility's first line, each framed 480 x 80 at
+                (0, 190), its letters set off clearly from the fill around
+                them
   player        the real player's trace (`--trace player`): spawn at entry 0
                 with yaw -0.70, state 102 then 103, the walking speed ramp;
                 skipped (exit 77) while the game has no such trace
@@ -542,6 +546,73 @@ def check_no_collision(a, work):
     return report(faults, "no-collision: %d steps at one height" % len(steps))
 
 
+# The greeting's last letter shows at frame 926; the window closes at 940.
+GREETING_SHOT = 930
+FACILITY_SHOT = 240
+
+
+def gold(c):
+    """The waku frame's edge colours: warm and light, far less blue than red."""
+    r, g, b = c
+    return r >= 200 and g >= 160 and r - b >= 60
+
+
+def luminance(c):
+    return 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]
+
+
+def check_talk_window(pixel, what, text):
+    """Faults of a talk window at the bottom of the screen: its frame's place
+    and its letters against the fill in the rectangle text = (x0, y0, x1, y1)."""
+    faults = []
+    # The frame: 480 x 80 at (0, 190); its pieces may sit a pixel inside.
+    framed = [(x, y) for y in range(150, HEIGHT) for x in range(WIDTH) if gold(pixel(x, y))]
+    if not framed:
+        return ["%s: no frame at the bottom" % what]
+    left, right = min(x for x, _ in framed), max(x for x, _ in framed)
+    top, bottom = min(y for _, y in framed), max(y for _, y in framed)
+    if left > 1 or right < 478 or top not in (190, 191) or bottom not in (268, 269, 270):
+        faults.append("%s: the frame spans (%d, %d)-(%d, %d), not 480 x 80 at (0, 190)" %
+                      (what, left, top, right, bottom))
+    # The letters: the fill is the rectangle's commonest colour; the text's
+    # pixels differ from it clearly and are many.
+    x0, y0, x1, y1 = text
+    colours = {}
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            c = pixel(x, y)
+            colours[c] = colours.get(c, 0) + 1
+    fill, count = max(colours.items(), key=lambda kv: kv[1])
+    area = (x1 - x0) * (y1 - y0)
+    if count < area // 2:
+        faults.append("%s: no fill covers the message's rectangle (commonest colour %s on %d of %d pixels)" %
+                      (what, fill, count, area))
+    base = luminance(fill)
+    clear = sum(k for c, k in colours.items() if abs(luminance(c) - base) >= 80)
+    if clear < 300:
+        faults.append("%s: only %d pixels of the message's rectangle differ clearly from the fill %s" %
+                      (what, clear, fill))
+    return faults
+
+
+def check_talk(a, work):
+    vosk = a["vosk"]
+    road = Run(work, "greeting").start(vosk, GREETING_SHOT + 1, "process",
+                                       ["--replay", os.path.join(a["walks"], "road.keys"),
+                                        "--screenshot-at", str(GREETING_SHOT)])
+    shop = Run(work, "facility").start(vosk, FACILITY_SHOT + 1, "process",
+                                       ["--map", "0", "--facility", "0", "--screenshot-at", str(FACILITY_SHOT)])
+    faults = []
+    # The page stands at (32, 224) on the road, the facility's 7 pixels higher.
+    for r, what, text in ((road, "the greeting", (32, 222, 440, 246)), (shop, "the facility", (17, 200, 440, 236))):
+        r.wait()
+        if r.status != 0 or len(r.shots()) != 1:
+            faults.append("%s: vosk ended with %d and %d screenshots:\n%s" % (what, r.status, len(r.shots()), r.out))
+            continue
+        faults += check_talk_window(bmp(r.shots()[0]), what, text)
+    return report(faults, "talk: the greeting at frame %d, the facility at %d" % (GREETING_SHOT, FACILITY_SHOT))
+
+
 # The opening event's zone lines, after which the event cases add theirs.
 ZONE = "176 0 101 0 527 10\n177 0 10\n"
 # From the notices through the title's New Game to the greeting closed.
@@ -681,7 +752,7 @@ def check_player(a, work):
 
 
 CASES = {"road": check_road, "slope": check_slope, "puddle-shade": check_puddle_shade, "mapchange": check_mapchange,
-         "spawn": check_spawn, "event-wall": check_event_wall, "event-props": check_event_props,
+         "spawn": check_spawn, "talk": check_talk, "event-wall": check_event_wall, "event-props": check_event_props,
          "determinism": check_determinism, "no-collision": check_no_collision, "player": check_player}
 ARGS = ("vosk", "vosktool", "walks", "mapdir", "image", "folder", "files", "packs", "work")
 

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "MenuFixture.h"
@@ -18,6 +19,7 @@
 #include "menu/CMMenuHelpPage.h"
 #include "menu/CMMenuStatus.h"
 #include "menu/CMStatusPages.h"
+#include "menu/MenuWinFrame.h"
 #include "tests/common/VramFrame.h"
 #include "tests/menu/SamplePictures.h"
 #include "vtg/VtgRenderQueue.h"
@@ -73,15 +75,15 @@ TEST_F(MenuRender, HelpOverTheStatusGroupShowsItsFrameAndFirstLine) {
   ASSERT_TRUE(CMMenuMng::IsHelpOpen());
   RenderLayer(pictures_, 2, 1);
 
-  // The frame at the help page's place (10, 68), 464 x 160: its top-left,
-  // top-right and bottom-left corners in the edge colour, the fill between
-  // them dark.
-  EXPECT_EQ(Pixel(10, 68), kEdge);
-  EXPECT_EQ(Pixel(12, 68), kEdge);
-  EXPECT_EQ(Pixel(473, 68), kEdge);
-  EXPECT_EQ(Pixel(10, 227), kEdge);
-  EXPECT_EQ(Pixel(10, 150), kEdge);  // the left edge between the corners
-  EXPECT_EQ(Pixel(9, 68), 0u);
+  // The frame at the help page's place (10, 68), 464 x 160, its pieces
+  // drawn a pixel right of and below their places: its top-left, top-right
+  // and bottom-left corners in the edge colour, the fill between them dark.
+  EXPECT_EQ(Pixel(11, 69), kEdge);
+  EXPECT_EQ(Pixel(13, 69), kEdge);
+  EXPECT_EQ(Pixel(474, 69), kEdge);
+  EXPECT_EQ(Pixel(11, 228), kEdge);
+  EXPECT_EQ(Pixel(11, 150), kEdge);  // the left edge between the corners
+  EXPECT_EQ(Pixel(10, 69), 0u);
   EXPECT_EQ(Pixel(240, 160), 0u);
 
   // The first line's glyphs at (18, 73): lit pixels in its first glyph cell,
@@ -109,8 +111,9 @@ TEST_F(MenuRender, StatusPageDrawsItsGaugeAndProficiencyCells) {
   BindMenuStatus(nullptr);
 
   // Narrow-glyph layout: the panel at (7, 70), gauges from x 143. Value 0's
-  // base part fills all 64 pixels, to x 206.
-  constexpr uint32_t kGreen = 0x00FF00;
+  // base part fills all 64 pixels, to x 206. The gauges are untextured fills:
+  // their green is drawn at half.
+  constexpr uint32_t kGreen = 0x007F00;
   EXPECT_EQ(Pixel(180, 105), kGreen);
   EXPECT_EQ(Pixel(206, 105), kGreen);
   EXPECT_NE(Pixel(207, 105), kGreen);
@@ -138,12 +141,35 @@ TEST_F(MenuRender, ItemScreenDrawsItsFirstIconAndTheCursor) {
   constexpr uint32_t kConsumable = 0x3C7A2C;
   EXPECT_EQ(Pixel(282 + 26, 70 + 6), kConsumable);
   EXPECT_EQ(Pixel(315 + 26, 70 + 6), kConsumable);  // entry 1's
-  // The cursor box shows above and below its icon, pale over the grid's
-  // dark cells; entry 1's cell is dark at the same place.
+  // The cursor box (an untextured fill, drawn at half its colour) shows
+  // above and below its icon, lighter than the grid's dark cells; entry 1's
+  // cell is dark at the same place.
   const uint32_t above = Pixel(295, 66), below = Pixel(295, 106), beside = Pixel(328, 106);
-  EXPECT_GT(above & 0xFF, 0x80u);
-  EXPECT_GT(below & 0xFF, 0x80u);
+  EXPECT_GT(above & 0xFF, 0x50u);
+  EXPECT_GT(below & 0xFF, 0x50u);
   EXPECT_LT(beside & 0xFF, 0x40u);
+}
+
+// A style-2 tab laid out at (100, 50), 200 x 40: its right fill is the
+// slanted one, 12 x 41 at (283, 50), filling the triangle of its top-left,
+// bottom-right and bottom-left corners, at half its colour.
+TEST_F(MenuRender, TheStyleTwoTabsSlantedFillCoversItsTriangle) {
+  MenuWinFrame tab;
+  CreateMenuWinTab(&tab, 2, 80.0f);
+  LayoutMenuWinTab(&tab, 100, 50, 200, 40);
+  ShowMenuWinTab(&tab, true, 0, 1);
+  const CMSprite2D* slant[] = {tab.pieces[6]};
+  VtgContext* ctx = menutest::TheWorld().ctx;
+  VtgContext__BeginFrame(ctx);
+  EXPECT_EQ(DrawSpriteLayer(VtgPacket__Create(ctx, 3.0f), slant, 1, 1, menutest::SampleSlotOf, pictures_), 1);
+  VtgContext__EndFrame(ctx);
+  RunFrameIntoVram(ctx);
+  ReleaseMenuWinTab(&tab);
+
+  for (const auto& [x, y] : {std::pair{285, 85}, std::pair{284, 60}, std::pair{293, 89}})
+    EXPECT_NEAR(int32_t(Pixel(x, y) & 0xFF), 64, 2) << x << "," << y;  // white at half, half seen
+  for (const auto& [x, y] : {std::pair{293, 55}, std::pair{290, 60}, std::pair{281, 85}, std::pair{285, 93}})
+    EXPECT_EQ(Pixel(x, y), 0u) << x << "," << y;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ inline uint32_t Checker(int x, int y) {
 // same board.
 inline void RenderOverCapturedBoard(drawtest::Frame& frame) {
   const int lines = CMGimMemMngPsp::GetScratchLines();
+  frame.BindTextures();
   VtgContext__EndFrame(frame.ctx);
   for (int y = 0; y < 272; ++y)
     for (int x = 0; x < 512; ++x) {
@@ -37,8 +38,7 @@ inline void RenderOverCapturedBoard(drawtest::Frame& frame) {
   w.Cmd(ge::kOffsetX, 1808 << 4), w.Cmd(ge::kOffsetY, 1912 << 4);
   w.Cmd(ge::kEnd);
   ge::Engine engine;
-  engine.Run(w.Start());
-  engine.Run(VtgContext__GetFrameList(frame.ctx));
+  drawtest::RunReported(engine, {w.Start(), VtgContext__GetFrameList(frame.ctx)});
 }
 
 }  // namespace ptest

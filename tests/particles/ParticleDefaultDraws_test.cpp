@@ -118,14 +118,18 @@ TEST_F(DefaultDraws, TheTrailRibbonsDrawTheirPairsWithTheirBlend) {
       {83, 0x60, 30, 2},
       {101, 0x20, 6, 17},
   };
+  // The ribbons draw textured strips: each has its picture bound.
+  AddTexture("ribbon", 16, 16);
+  CMTexNameEntry* names = Names({"ribbon"});
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "kind " << int(c.kind) << " blend " << c.blend);
     getest::Guest mem;
     drawtest::Frame frame{mem};
-    CMParticleMngImp* mng = Make();
+    CMParticleMngImp* mng = Make(256, names, 1);
     CTParticle* p = mng->CreateBlank();
     p->m_vPosition = {0, 0, 0, 1};
-    p->m_nFlags |= PF_VISIBLE | PF_UNTEXTURED | 0x18 | c.blend;
+    p->m_nFlags |= PF_VISIBLE | 0x18 | c.blend;
+    p->m_nTexSet = 0;
     p->m_nDrawKind = c.kind;
     LayTrail(p, {0, -10, 0, 1}, 1.0f);
     mng->Draw3D(frame.packet, 0);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -17,6 +18,7 @@
 #include "particles/ParticleLog.h"
 #include "tests/common/ParticleWorldDouble.h"
 #include "platform/GuestMemory.h"
+#include "tests/vtg/VtgDrawFixture.h"
 #include "vtg/VtgContext.h"
 #include "vtg/VtgGe.h"
 #include "vtg/VtgSystem.h"
@@ -54,6 +56,30 @@ class TestWorld final : public CMParticleWorldDouble {
   VtgVector player{0, 0, 0, 1};
 };
 
+// Two-colour test pictures (A8B8G8R8), so that a draw that samples the wrong
+// picture or the wrong texels shows it: white on the left, green from
+// column 8 (or from the column given).
+inline uint32_t WhiteThenGreen(int32_t x, int32_t) { return x < 8 ? 0xFFFFFFFFu : 0xFF00FF00u; }
+// White in the top-left 10 x 10 texels, blue elsewhere.
+inline uint32_t WhiteCornerOnBlue(int32_t x, int32_t y) { return x < 10 && y < 10 ? 0xFFFFFFFFu : 0xFFFF0000u; }
+
+// How many pixels of the region x0 <= x < x1, y0 <= y < y1 show each tone of
+// WhiteThenGreen, over whatever background.
+struct Tones {
+  int white = 0, green = 0;
+};
+inline Tones ProbeTones(int x0, int y0, int x1, int y1) {
+  Tones t;
+  for (int y = std::max(y0, 0); y < std::min(y1, 272); ++y)
+    for (int x = std::max(x0, 0); x < std::min(x1, 480); ++x) {
+      const uint32_t c = getest::Pixel(x, y);
+      const int r = int(c & 0xFF), g = int((c >> 8) & 0xFF), b = int((c >> 16) & 0xFF);
+      t.white += r > 0x80 && g > 0x80 && b > 0x80;
+      t.green += g > r + 0x40 && g > b + 0x40;
+    }
+  return t;
+}
+
 inline std::vector<std::string>& Messages() {
   static std::vector<std::string> messages;
   return messages;
@@ -82,8 +108,20 @@ class Particles : public testing::Test {
     SetParticleWorld(&world);
     ResetParticleKindMessages();
     BindParticleMng(CreateParticleMngImp, DestroyParticleMngImp);
+    // Every frame sees the registry's pictures, unless a test gave it a
+    // table of its own.
+    drawtest::FrameTextures() = [](VtgContext* frame) {
+      // The registry's table moves as it grows; the last one bound is ours.
+      static VtgTextureEntry* bound = nullptr;
+      CMTextureMng* textures = CMTextureMng::Get();
+      VtgTextureEntry* table = frame->texTable.get();
+      if (!textures || (table && table != bound && table != textures->GetEntry(0))) return;
+      bound = textures->GetEntry(0);
+      VtgContext__SetTextureTable(frame, bound, textures->GetCount());
+    };
   }
   void TearDown() override {
+    drawtest::FrameTextures() = nullptr;
     CMParticleMng::Destroy();
     SetParticleWorld(nullptr);
     SetParticleLogSink(nullptr);
@@ -122,6 +160,7 @@ class Particles : public testing::Test {
     const uint32_t slot = reg->AllocSlot();
     reg->GetEntry(slot)->owner = guest::ToGuest(text);
     reg->GetEntry(slot)->texture = Ptr32<VtgTexture>(tex);
+    if (drawtest::FrameTextures()) drawtest::FrameTextures()(drawtest::FrameContext());
     return slot;
   }
 

@@ -113,7 +113,7 @@ class FlagLinePicture : public FlagLine {
 TEST_F(FlagLinePicture, TheFlagsShowUnderTheRopeBetweenTheEnds) {
   getest::Guest mem;
   drawtest::Frame frame{mem};
-  AddTexture("tyoru", 32, 16);
+  AddTexture("tyoru", 32, 16, ptest::WhiteThenGreen);
   CMParticleMngImp* mng = Make(256, Names({"tyoru"}), 1);
   mng->SetCamera(frame.camera);
   CTParticle* p = Line(mng, {-40, -10, 150, 1}, {40, -10, 150, 1}, 2);
@@ -126,6 +126,13 @@ TEST_F(FlagLinePicture, TheFlagsShowUnderTheRopeBetweenTheEnds) {
   EXPECT_GT(getest::Pixel(int(x), int(y)) & 0xFF, 0x80u);
   ASSERT_TRUE(frame.WorldToPixel({0, -30, 150, 1}, &x, &y));
   EXPECT_EQ(getest::Pixel(int(x), int(y)) & 0xFFFFFF, 0x404040u) << "nothing above the rope";
+  // Between the ends the flags show both parts of their picture.
+  float lx, ly, rx, ry;
+  ASSERT_TRUE(frame.WorldToPixel({-40, -12, 150, 1}, &lx, &ly));
+  ASSERT_TRUE(frame.WorldToPixel({40, 2, 150, 1}, &rx, &ry));
+  const ptest::Tones tones = ptest::ProbeTones(int(lx), int(ly), int(rx), int(ry));
+  EXPECT_GT(tones.white, 0);
+  EXPECT_GT(tones.green, 0);
 }
 
 }  // namespace

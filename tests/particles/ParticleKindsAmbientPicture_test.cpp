@@ -76,7 +76,7 @@ TEST_F(AmbientPicture, ARippleLiesFlatOnTheFloorAroundItsPoint) {
 TEST_F(AmbientPicture, ADustCrownCoversTheRegionOfItsBands) {
   getest::Guest mem;
   drawtest::Frame frame{mem};
-  AddTexture("sibuki01", 32, 32);
+  AddTexture("sibuki01", 32, 32, ptest::WhiteThenGreen);
   CMParticleMngImp* mng = Make(256, NamesWith(36, "sibuki01"), 37);
   const VtgVector at{0, 5, 60, 1};
   CTParticle* p = SpawnParticle(39, 36, &at);
@@ -110,6 +110,10 @@ TEST_F(AmbientPicture, ADustCrownCoversTheRegionOfItsBands) {
     }
   EXPECT_EQ(stray, 0);
   EXPECT_GT(lit, int32_t((x1 - x0) * (y1 - y0) / 8.0f)) << "the bands fill a good part of their box";
+  // The bands show both parts of their picture.
+  const ptest::Tones tones = ptest::ProbeTones(int(x0), int(y0), int(x1) + 1, int(y1) + 1);
+  EXPECT_GT(tones.white, 0);
+  EXPECT_GT(tones.green, 0);
 }
 
 TEST_F(AmbientPicture, TheShadowPlaneMultipliesTheFloorByItsTarget) {

@@ -37,7 +37,7 @@ class KindPictures : public ptest::Particles {
 TEST_F(KindPictures, ALightningArcLightsItsSegmentWithinItsStripOnly) {
   getest::Guest mem;
   drawtest::Frame frame{mem};
-  AddTexture("inazu", 16, 16);
+  AddTexture("inazu", 16, 16, ptest::WhiteThenGreen);
   CMParticleMngImp* mng = Make(256, Names({"inazu"}), 1);
   VtgVector end{20, 0, 100, 1};
   const VtgVector start{-20, 0, 100, 1};
@@ -64,6 +64,10 @@ TEST_F(KindPictures, ALightningArcLightsItsSegmentWithinItsStripOnly) {
     EXPECT_FALSE(Lit(x, row + off)) << x;
   }
   EXPECT_GT(lit, columns * 3 / 4) << "the arc's points wander in x and z, never off the row";
+  // Across the strip both halves of its picture: its texels, not a white draw.
+  const ptest::Tones tones = ptest::ProbeTones(int(x0), row - 3, int(x1), row + 4);
+  EXPECT_GT(tones.white, 0);
+  EXPECT_GT(tones.green, 0);
   // Beyond both ends, and far above and below, the background.
   for (const auto& at : {std::pair{int(x0) - 40, row}, std::pair{int(x1) + 40, row}, std::pair{240, 20},
                          std::pair{240, 250}})
@@ -149,7 +153,7 @@ namespace {
 TEST_F(KindPictures, TheSparkCometsRibbonFollowsItsProjectedPath) {
   getest::Guest mem;
   drawtest::Frame frame{mem};
-  AddTexture("plight", 16, 16);
+  AddTexture("plight", 16, 16, ptest::WhiteThenGreen);
   CMParticleMngImp* mng = Make(256, Names({"plight"}), 1);
   // The head runs left to right along the centre row, 3 units a frame.
   VtgVector head{-12, 0, 100, 1};
@@ -175,6 +179,13 @@ TEST_F(KindPictures, TheSparkCometsRibbonFollowsItsProjectedPath) {
     EXPECT_FALSE(Lit(x, row + off)) << x;
   }
   EXPECT_GT(lit, columns * 3 / 4) << "lit behind the head, along its path";
+  // The billboard shows its whole picture: the white texels left of the
+  // head, the green right of it.
+  float lx, ly, rx, ry;
+  ASSERT_TRUE(frame.WorldToPixel({head.x - 1.0f, 0, 100, 1}, &lx, &ly));
+  ASSERT_TRUE(frame.WorldToPixel({head.x + 1.0f, 0, 100, 1}, &rx, &ry));
+  EXPECT_EQ(ptest::ProbeTones(int(lx), row, int(lx) + 1, row + 1).white, 1);
+  EXPECT_EQ(ptest::ProbeTones(int(rx), row, int(rx) + 1, row + 1).green, 1);
   EXPECT_FALSE(Lit(int(hx) + 30, row)) << "nothing ahead of the head";
 }
 

@@ -198,6 +198,38 @@ TEST(AdhocFakeAir, AHandLaidBeaconIsListedOnlyWhenWellFormed) {
   }
 }
 
+// A third console on slot 5 claims the joiner's address: its beacon and its
+// datagrams in the joiner's name are refused, and the joiner's own traffic
+// still arrives as the joiner's.
+TEST(AdhocFakeAir, AForgedBeaconFromAnotherSlotMovesNoRoute) {
+  AirRig rig;
+  Node* a = rig.Add();
+  Node* b = rig.Add();
+  ASSERT_TRUE(rig.Pair(a, b));
+  const int ar = a->stack->DatagramCreate(a->stack->OwnAddress(), 2);
+  const int bs = b->stack->DatagramCreate(b->stack->OwnAddress(), 1);
+  const Address joiner = b->stack->OwnAddress();
+  const std::string who(reinterpret_cast<const char*>(joiner.data()), joiner.size());
+  const std::string beacon = std::string("VKAH\x01\x01", 6) + who + '\x05' + kProduct + "VMABCDEF" + '\0';
+  const std::string data = std::string("VKD\x01") + who + std::string("\x01\0", 2) + "forged";
+  const uint64_t before = a->stack->GetCounters().badDropped;
+  for (int i = 0; i < 3; ++i) {
+    rig.Air().Inject(a->stack->Slot(), 0, 5, 0, reinterpret_cast<const uint8_t*>(beacon.data()), beacon.size());
+    rig.Air().Inject(a->stack->Slot(), 3, 5, 2, reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    rig.Step();
+  }
+  EXPECT_EQ(a->stack->GetCounters().badDropped, before + 6);
+  uint8_t got[16];
+  int len = sizeof got;
+  EXPECT_EQ(a->stack->DatagramRecv(ar, nullptr, nullptr, got, &len), kWouldBlock);
+  ASSERT_EQ(b->stack->DatagramSend(bs, a->stack->OwnAddress(), 2, reinterpret_cast<const uint8_t*>("real"), 4), 0);
+  ASSERT_TRUE(rig.Until([&] {
+    len = sizeof got;
+    return a->stack->DatagramRecv(ar, nullptr, nullptr, got, &len) == 0;
+  }));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(got), static_cast<size_t>(len)), "real");
+}
+
 TEST(AdhocFaults, ParsesEveryFormAndRefusesTheRest) {
   FaultPlan f;
   std::string error;

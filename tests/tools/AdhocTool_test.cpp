@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,7 +27,12 @@ class AdhocTool : public ::testing::Test {
     std::random_device rd;
     port_ = 20000 + static_cast<int>(rd() % 4000) * 8;
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    if (HasFailure())
+      std::fprintf(stderr, "adhoc tool: logs kept in %s\n", dir_.string().c_str());
+    else
+      fs::remove_all(dir_);
+  }
 
   // Runs a shell script in the test folder with XDG_DATA_HOME inside it; $L
   // is how many times an idle machine's time a hung game is given.
@@ -108,7 +114,7 @@ TEST_F(AdhocTool, SessionsPairOrTimeOut) {
 TEST_F(AdhocTool, AKilledCreatorLeavesTheJoinerInUnDefWithNotice10) {
   ASSERT_EQ(Sh("$T adhoc session --port $B --instance 1 --role create --hold 60 > a.txt & P=$!; "
                "$T adhoc session --port $B --instance 2 --role join --hold 40 > b.txt & Q=$!; "
-               "for i in $(seq $((200 * L))); do grep -q ready a.txt && grep -q ready b.txt && break; sleep 0.1; done; "
+               "until grep -q ready a.txt && grep -q ready b.txt || ! kill -0 $Q 2>/dev/null; do sleep 0.1; done; "
                "sleep 1; kill -9 $P; S=$(date +%s); wait $Q; echo $? > b.rc; echo $(( $(date +%s) - S )) > took; wait"),
             0);
   const std::string b = Read("b.txt");
@@ -118,7 +124,7 @@ TEST_F(AdhocTool, AKilledCreatorLeavesTheJoinerInUnDefWithNotice10) {
   EXPECT_NE(after.find("notice 10\n"), std::string::npos) << b;
   EXPECT_NE(after.find("state unDef\n"), std::string::npos) << b;
   EXPECT_EQ(Read("b.rc"), "0\n") << b;
-  EXPECT_LT(std::stoi(Read("took")), 30) << "the joiner ends long before its hold";
+  EXPECT_LT(std::stoi(Read("took")), 40) << "the joiner ends through its time-outs, before its hold";
 }
 
 // Two games on the connection screen, driven by pad scripts: one creates a
@@ -126,10 +132,10 @@ TEST_F(AdhocTool, AKilledCreatorLeavesTheJoinerInUnDefWithNotice10) {
 // both see the link connect and the versus set-up open. The pairs either
 // traces shows agree where both reached them.
 const char kCreator[] =
-    "wait process 24 600\nidle 30\npress confirm\nwait group 9 300\nidle 20\nwait session NON 300\n"
+    "wait versus 2 600\nidle 10\npress confirm\nwait group 9 300\nidle 20\nwait session NON 300\n"
     "press confirm\nwait session MATCHING_ACCEPT 2400\nidle 10\npress confirm\nwait connected 1 2400\n";
 const char kJoiner[] =
-    "wait process 24 600\nidle 30\npress confirm\nwait group 9 300\nidle 20\nwait session NON 300\n"
+    "wait versus 2 600\nidle 10\npress confirm\nwait group 9 300\nidle 20\nwait session NON 300\n"
     "press down\nidle 2\npress confirm\nwait session SCAN 300\nidle 60\npress confirm\n"
     "wait session MATCHING 2400\nidle 360\npress confirm\nwait connected 1 2400\n";
 
@@ -153,8 +159,8 @@ TEST_F(AdhocTool, TwoGamesMeetOnTheConnectionScreen) {
     std::ofstream(dir_ / "a.script") << kCreator << "wait group 10 600\nidle 60\nquit\n";
     std::ofstream(dir_ / "b.script") << kJoiner << "wait group 10 600\nidle 60\nquit\n";
     const std::string run = "$V --headless --audio null --start-process 24 --adhoc-port $B" + std::string(faults);
-    ASSERT_EQ(Sh("timeout $((120 * L)) " + run + " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; "
-                 "timeout $((120 * L)) " + run + " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1; "
+    ASSERT_EQ(Sh(run + " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; " +
+                 run + " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1; "
                  "echo $? > b.rc; wait $P; echo $? > a.rc"),
               0);
     for (const std::string side : {"a", "b"}) {
@@ -177,15 +183,30 @@ TEST_F(AdhocTool, AKilledGameLeavesTheOtherWithNotice10) {
   std::ofstream(dir_ / "a.script") << kCreator << "wait notice 10 2400\nquit\n";
   std::ofstream(dir_ / "b.script") << kJoiner << "wait group 10 600\nidle 6000\nquit\n";
   const std::string run = "$V --headless --audio null --start-process 24 --adhoc-port $B";
-  ASSERT_EQ(Sh("timeout $((150 * L)) " + run + " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; "
-               "" + run + " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1 & Q=$!; "
-               "for i in $(seq $((900 * L))); do grep -q group=10 b.trace 2>/dev/null && break; sleep 0.1; done; "
+  ASSERT_EQ(Sh(run + " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; " +
+               run + " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1 & Q=$!; "
+               "until grep -q group=10 b.trace 2>/dev/null || ! kill -0 $Q 2>/dev/null; do sleep 0.1; done; "
                "kill -9 $Q; wait $P; echo $? > a.rc; wait"),
             0);
   const std::string a = Read("a.trace");
   ASSERT_NE(Read("b.trace").find(" adhoc group=10\n"), std::string::npos) << Read("b.out");
   EXPECT_NE(a.find(" adhoc notice=10\n"), std::string::npos) << a;
   EXPECT_EQ(Read("a.rc"), "0\n") << Read("a.out");
+}
+
+// A --frames run that ends with the connection screen open ends the session
+// before its stack goes: exit 0, no heap report.
+TEST_F(AdhocTool, FramesEndingOnTheConnectionScreenExitCleanly) {
+  std::ofstream(dir_ / "g9.script") << "wait versus 2 600\nidle 10\npress confirm\nwait group 9 300\nidle 20\n";
+  const std::string run = "mkdir -p ms && $V --headless --audio null --ms ms --adhoc-port $B ";
+  for (const std::string& way : {std::string("--start-process 6 --menu-group 9 --frames 10"),
+                                 std::string("--start-process 24 --frames 300 --pad-script g9.script")}) {
+    SCOPED_TRACE(way);
+    Sh("rm -f t; " + run + way + " --trace adhoc t > out 2>&1; echo $? > rc");
+    EXPECT_EQ(Read("rc"), "0\n") << Read("out");
+    EXPECT_EQ(Read("out").find("heap:"), std::string::npos) << Read("out");
+    EXPECT_NE(Read("t").find(" adhoc group=9\n"), std::string::npos) << "the screen was open";
+  }
 }
 
 // The first copy is killed at the end: a killed copy leaves no stale lock.
@@ -257,10 +278,12 @@ TEST_F(AdhocTool, SoakFilesReplayToTheBlocksAfter) {
 // Two games each load a save of their own, open the exchange from process
 // 24's second entry, offer their one technique, agree and save: each
 // DATA.BIN read back (copies of id at byte 43 + id) holds the other's.
+// The confirmation page gets a second to show before its yes: a press it
+// misses picks no, and both consoles go back to choosing.
 const char kTrade[] =
     "wait group 12 2400\nwait exchange 31 600\nidle 30\npress confirm\nidle 20\npress confirm\nidle 10\n"
     "press cancel\nidle 20\npress down\nidle 3\npress down\nidle 3\npress down\nidle 20\npress confirm\n"
-    "wait exchange 33 2400\nidle 10\npress l\nidle 20\npress confirm\nwait group 0 4000\nidle 30\nquit\n";
+    "wait exchange 33 2400\nidle 60\npress l\nidle 20\npress confirm\nwait group 0 4000\nidle 30\nquit\n";
 
 TEST_F(AdhocTool, TwoGamesTradeOneTechniqueEachAndSave) {
   for (const char* side : {"a", "b"}) {
@@ -280,8 +303,8 @@ TEST_F(AdhocTool, TwoGamesTradeOneTechniqueEachAndSave) {
                "$T ms save msa 1 a.bin > /dev/null && $T ms save msb 1 b.bin > /dev/null"),
             0);
   const std::string run = "$V --headless --audio null --start-process 24 --load-slot 1 --adhoc-port $B";
-  ASSERT_EQ(Sh("timeout $((150 * L)) " + run + " --instance 1 --ms msa --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & "
-               "P=$!; timeout $((150 * L)) " + run + " --instance 2 --ms msb --pad-script b.script --trace adhoc b.trace "
+  ASSERT_EQ(Sh(run + " --instance 1 --ms msa --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & "
+               "P=$!; " + run + " --instance 2 --ms msb --pad-script b.script --trace adhoc b.trace "
                "> b.out 2>&1; echo $? > b.rc; wait $P; echo $? > a.rc"),
             0);
   for (const std::string side : {"a", "b"}) {
@@ -291,6 +314,47 @@ TEST_F(AdhocTool, TwoGamesTradeOneTechniqueEachAndSave) {
     const int own = side == "a" ? 1 : 2, other = 3 - own;
     EXPECT_EQ(data[static_cast<size_t>(43 + own)], 2) << side << " gave one copy";
     EXPECT_EQ(data[static_cast<size_t>(43 + other)], 1) << side << " took the other's";
+  }
+}
+
+// The joiner is killed inside its trade save, before its stick changes:
+// the creator, saved or still saving, cannot keep a trade the joiner's
+// stick never got, so it undoes its side and saves again. Both sticks end
+// as they began.
+TEST_F(AdhocTool, AJoinerKilledWhileItSavesLeavesBothSticksAsTheyWere) {
+  for (const char* side : {"a", "b"}) {
+    std::ofstream text(dir_ / (std::string(side) + ".txt"));
+    text << "name = " << (side[0] == 'a' ? "Ada" : "Bo") << "\ntechniques =";
+    for (int id = 1; id <= 169; ++id) text << ' ' << (id == (side[0] == 'a' ? 1 : 2) ? 3 : 0);
+    text << '\n';
+  }
+  const auto entry = [](const char* connect) {
+    std::string s = connect;
+    s.replace(s.find("press confirm"), 0, "press down\nidle 5\n");
+    return s + kTrade;
+  };
+  std::ofstream(dir_ / "a.script") << entry(kCreator);
+  std::ofstream(dir_ / "b.script") << entry(kJoiner);
+  ASSERT_EQ(Sh("$T save build a.txt a.bin && $T save build b.txt b.bin && mkdir msa msb && "
+               "$T ms save msa 1 a.bin > /dev/null && $T ms save msb 1 b.bin > /dev/null"),
+            0);
+  // The load at the start takes two file steps; the save's sixth comes
+  // before any of its files replaces the old.
+  const std::string run = "$V --headless --audio null --start-process 24 --load-slot 1 --adhoc-port $B";
+  ASSERT_EQ(Sh(run + " --instance 1 --ms msa --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; "
+               "VOSK_SAVE_FAILPOINT=6:kill " + run + " --instance 2 --ms msb --pad-script b.script --trace adhoc b.trace "
+               "> b.out 2>&1; echo $? > b.rc; wait $P; echo $? > a.rc"),
+            0);
+  EXPECT_EQ(Read("b.rc"), "137\n") << Read("b.out");
+  ASSERT_NE(Read("b.trace").find(" adhoc group=12\n"), std::string::npos) << "killed in the trade";
+  EXPECT_EQ(Read("a.rc"), "0\n") << Read("a.out");
+  for (const std::string side : {"a", "b"}) {
+    ASSERT_EQ(Sh("$T ms load ms" + side + " 1 " + side + ".loaded > /dev/null"), 0) << side;
+    const std::string data = Read(side + ".loaded");
+    ASSERT_EQ(data.size(), 2816u) << side;
+    const int own = side == "a" ? 1 : 2, other = 3 - own;
+    EXPECT_EQ(data[static_cast<size_t>(43 + own)], 3) << side << " kept its copies";
+    EXPECT_EQ(data[static_cast<size_t>(43 + other)], 0) << side << " holds none of the other's";
   }
 }
 

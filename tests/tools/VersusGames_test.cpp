@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/common/MachineScale.h"
 
@@ -21,14 +23,15 @@ namespace {
 namespace fs = std::filesystem;
 
 const char kMeetCreator[] =
-    "wait process 24 600\nidle 30\npress confirm\nwait group 9 300\nidle 20\nwait session NON 300\n"
+    "wait versus 2 600\nidle 10\npress confirm\nwait group 9 300\nidle 20\nwait session NON 300\n"
     "press confirm\nwait session MATCHING_ACCEPT 2400\nidle 10\npress confirm\nwait connected 1 2400\n";
 const char kMeetJoiner[] =
-    "wait process 24 600\nidle 30\npress confirm\nwait group 9 300\nidle 20\nwait session NON 300\n"
+    "wait versus 2 600\nidle 10\npress confirm\nwait group 9 300\nidle 20\nwait session NON 300\n"
     "press down\nidle 2\npress confirm\nwait session SCAN 300\nidle 60\npress confirm\n"
     "wait session MATCHING 2400\nidle 360\npress confirm\nwait connected 1 2400\n";
 // From the element panel LEFT selects the start panel; the creator turns to
-// field 3 once the pairs run and picks the fourth row, no limit.
+// field 3 once the pairs run and picks the fourth row, no limit (the match
+// test the third, the shortest limit).
 const char kSetUpCreator[] =
     "wait group 10 600\nidle 30\npress left\nidle 10\npress confirm\nwait mode 26 60\nwait pairs 30 2400\n"
     "hold right 3\nidle 40\npress confirm\nwait mode 28 120\nidle 10\nhold up 3\nidle 20\npress confirm\n"
@@ -54,8 +57,8 @@ class VersusGames : public ::testing::Test {
   }
   int Sh(const std::string& script) {
     const std::string cmd = "cd '" + dir_.string() + "' && XDG_DATA_HOME='" + dir_.string() + "' V='" VOSK_BINARY
-                            "' B=" + std::to_string(port_) + " L=" + std::to_string(testutil::MachineTimeScale()) +
-                            " sh -c '" + script + "'";
+                            "' T='" VOSKTOOL_PATH "' B=" + std::to_string(port_) +
+                            " L=" + std::to_string(testutil::MachineTimeScale()) + " sh -c '" + script + "'";
     return std::system(cmd.c_str());
   }
   std::string Read(const std::string& name) {
@@ -69,6 +72,15 @@ class VersusGames : public ::testing::Test {
     const size_t at = trace.find(" adhoc field=");
     if (at == std::string::npos) return "";
     return trace.substr(at + 7, trace.find('\n', at) - at - 7);
+  }
+
+  // The adhoc trace's lines that start with `key`, without their frames.
+  static std::vector<std::string> Lines(const std::string& trace, const std::string& key) {
+    std::vector<std::string> out;
+    std::istringstream in(trace);
+    for (std::string line; std::getline(in, line);)
+      if (const size_t at = line.find(" adhoc " + key); at != std::string::npos) out.push_back(line.substr(at + 7));
+    return out;
   }
 
   fs::path dir_;
@@ -109,5 +121,63 @@ TEST_F(VersusGames, TwoGamesSetUpTheSameMatch) {
     }
   }
 }
+
+// A whole match of the shortest time limit: the menu host starts it once the
+// set-up ends, both games play it pair for pair to its end and come back to
+// the set-up group. Both traces hold the same hit points pair by pair (the
+// creator's fighter first) and the same winner. The second fighter's look
+// needs its weapon pack: a sample disc without one gets an empty pack here.
+class VersusGamesMatch : public VersusGames, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(VersusGamesMatch, TwoGamesPlayAMatchToItsEnd) {
+  ASSERT_EQ(Sh("cp -r \"" VOSK_SAMPLE_FILES "\" files && mkdir empty && for p in sin_2p sin_2p_tex; do "
+               "test -e files/mapdata/char/$p.lzs || $T package build empty files/mapdata/char/$p.lzs > /dev/null; "
+               "done && mkdir -p disc/PSP_GAME/USRDIR && $T archive create files disc/PSP_GAME/USRDIR/REZOZIZ.ODO "
+               "> /dev/null"),
+            0);
+  std::string setUp = kSetUpCreator;
+  setUp.replace(setUp.find("hold up 3\n"), 10, "hold up 3\nidle 10\nhold up 3\n");
+  setUp.erase(setUp.find("idle 120\nquit\n"));
+  const std::string back = "wait versus none 2400\nwait versus 3 40000\nwait group 10 600\nidle 30\nquit\n";
+  std::string joinerSetUp = kSetUpJoiner;
+  joinerSetUp.erase(joinerSetUp.find("idle 120\nquit\n"));
+  {
+    const std::string faults = GetParam();
+    std::ofstream(dir_ / "a.script") << kMeetCreator << setUp << back;
+    std::ofstream(dir_ / "b.script") << kMeetJoiner << joinerSetUp << back;
+    // No wall-clock limit: every wait of the scripts counts frames.
+    const std::string run = "$V --headless --audio null --disc disc --start-process 29 --adhoc-port $B" + faults;
+    ASSERT_EQ(Sh(run +
+                 " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; " +
+                 run + " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1; "
+                 "echo $? > b.rc; wait $P; echo $? > a.rc"),
+              0);
+    const std::string a = Read("a.trace"), b = Read("b.trace");
+    ASSERT_EQ(Read("a.rc"), "0\n") << Read("a.out");
+    ASSERT_EQ(Read("b.rc"), "0\n") << Read("b.out");
+    // A loaded machine may let the creator's held RIGHT reach the field
+    // carousel in more or fewer pairs; both must still agree.
+    EXPECT_EQ(FinalView(b), FinalView(a));
+    EXPECT_NE(FinalView(a).find(" time=2 "), std::string::npos) << a;
+    const std::vector<std::string> hpA = Lines(a, "hp="), hpB = Lines(b, "hp=");
+    EXPECT_GE(std::min(hpA.size(), hpB.size()), 1800u) << "the match runs its 1800 frames";
+    // Each game may have run a pair or two the other no longer reached.
+    const size_t common = std::min(hpA.size(), hpB.size());
+    EXPECT_LE(std::max(hpA.size(), hpB.size()) - common, 3u);
+    EXPECT_TRUE(std::equal(hpA.begin(), hpA.begin() + static_cast<std::ptrdiff_t>(common), hpB.begin()));
+    const std::vector<std::string> endA = Lines(a, "match="), endB = Lines(b, "match=");
+    ASSERT_EQ(endA.size(), 1u) << a;
+    EXPECT_EQ(endB, endA);
+    for (const std::string& trace : {a, b})
+      EXPECT_NE(trace.find(" adhoc group=10\n", trace.find(" adhoc match=")), std::string::npos) << "back at the set-up";
+  }
+}
+
+// Clean, and with a tenth of the datagrams lost; each its own test, so the
+// two can run side by side.
+INSTANTIATE_TEST_SUITE_P(Loopback, VersusGamesMatch, ::testing::Values("", " --adhoc-faults loss=0.1"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.index == 0 ? "Clean" : "Lossy");
+                         });
 
 }  // namespace

@@ -4,8 +4,12 @@
 // rendered through the graphics engine.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "tests/ge/GeTestKit.h"
@@ -186,6 +190,35 @@ private:
     Guest& mem_;
 };
 
+// Binds the texture table of the test's pictures to the frames' context. A
+// fixture whose tests register pictures sets it (the particles' and the
+// effects' bind their registry's table) and calls it again for each picture
+// it adds, so each frame draws them and no test has to remember it; null
+// binds nothing.
+using FrameTextureBinder = void (*)(VtgContext* ctx);
+inline FrameTextureBinder& FrameTextures() {
+    static FrameTextureBinder bind = nullptr;
+    return bind;
+}
+
+// The one render context every frame uses.
+inline VtgContext* FrameContext() {
+    static auto* ctx = static_cast<VtgContext*>(guest::ReserveRam(512, 16, "draw test context"));
+    return ctx;
+}
+
+// Runs a frame's lists through the engine with its errors reaching the test:
+// a texture outside guest memory (a picture the frame cannot see) fails it.
+inline void RunReported(ge::Engine& engine, std::initializer_list<uint32_t> lists) {
+    std::string first;
+    engine.SetLog([&first](const std::string& m) {
+        std::fprintf(stderr, "ge: %s\n", m.c_str());
+        if (first.empty()) first = m;
+    });
+    for (uint32_t list : lists) engine.Run(list);
+    EXPECT_EQ(engine.ErrorCount(ge::GeError::kBadTexture), 0u) << "the engine reported: " << first;
+}
+
 inline const VtgCameraDesc kUsualCamera{5.0f,   65536.0f, -2.256f, 2.256f, -1.36f, 1.36f, 65535.0f,
                                         1.0f,   0.0f,     479.0f,  0.0f,   271.0f, 1808.0f, 1912.0f};
 
@@ -193,8 +226,7 @@ inline const VtgCameraDesc kUsualCamera{5.0f,   65536.0f, -2.256f, 2.256f, -1.36
 // (y down), with one white directional light from the upper left.
 struct Frame {
     explicit Frame(Guest& m) : mem(m) {
-        static auto* ctxMem = static_cast<VtgContext*>(guest::ReserveRam(512, 16, "draw test context"));
-        ctx = ctxMem;
+        ctx = FrameContext();
         VtgGe__ResetState();
         VtgContext__Init(ctx, VtgSystem__GetWorkArea(), kVtgWorkAreaSize, 2);
         VtgContext__BeginFrame(ctx);
@@ -210,6 +242,11 @@ struct Frame {
         desc.dirs = light;
         lights = VtgLight__CreateSet(ctx, &desc);
         packet = NewPacket();
+        BindTextures();
+    }
+    // The pictures registered so far, as the frame's texture table.
+    void BindTextures() {
+        if (FrameTextures()) FrameTextures()(ctx);
     }
     VtgPacket* NewPacket() {
         VtgPacket* p = VtgPacket__Create(ctx, 0.0f);
@@ -219,6 +256,7 @@ struct Frame {
     }
     // Ends the frame and runs its list through the engine; returns the picture.
     ge::Image Render(uint32_t clear = 0xFF302020) {
+        BindTextures();
         VtgContext__EndFrame(ctx);
         for (uint32_t y = 0; y < 272; ++y)
             for (uint32_t x = 0; x < 512; ++x) std::memcpy(guest::VramBase() + (y * 512 + x) * 4, &clear, 4);
@@ -228,8 +266,7 @@ struct Frame {
         w.Cmd(ge::kOffsetX, 1808 << 4), w.Cmd(ge::kOffsetY, 1912 << 4);  // as the display manager sets it
         w.Cmd(ge::kEnd);
         ge::Engine engine;
-        engine.Run(w.Start());
-        engine.Run(VtgContext__GetFrameList(ctx));
+        RunReported(engine, {w.Start(), VtgContext__GetFrameList(ctx)});
         ge::Image img;
         ge::ReadFrame(0, 512, 3, 480, 272, true, img);
         return img;

@@ -16,12 +16,15 @@
 namespace {
 
 const char kHelp[] =
-    "usage: vosktool font build FONT OUT.dat [--size 16|12|10] [--chars TEXT.txt]\n"
+    "usage: vosktool font build FONT OUT.dat [--size 16|12|10] [--chars TEXT.txt] [--outline]\n"
     "       vosktool font dump FILE OUT.png\n"
     "build renders printable ASCII, U+3000 and the full-width forms U+FF01-U+FF5E\n"
     "(drawn from their ASCII glyphs when the font has none), plus every character\n"
     "of TEXT.txt, into square cells of the given size (default 16). FONT is any\n"
-    "font FreeType reads (TrueType, OpenType, BDF); mind its licence.\n"
+    "font FreeType reads (TrueType, OpenType, BDF); mind its licence. A pixel is\n"
+    "the glyph's coverage 0-15; with --outline the glyph gets a one-pixel dark rim\n"
+    "instead: 1-5 the rim's coverage, 6-15 the glyph from dark to full, for a\n"
+    "palette of black at rising alpha then opaque grey up to white.\n"
     "dump draws the glyphs 16 to a row, white on black.\n";
 
 std::vector<uint16_t> DefaultCodes() {
@@ -57,8 +60,29 @@ bool Render(FT_Face face, uint16_t code, uint32_t cell, int baseline, writers::F
   return true;
 }
 
+// Recodes coverage 0-15 for the rimmed palette: a pixel inside the glyph is
+// opaque, from the rim's black to the glyph's white; one beside it is the rim.
+void AddRim(writers::FontGlyph* g, uint32_t cell) {
+  const std::vector<uint8_t> cover = g->pixels;
+  for (uint32_t y = 0; y < cell; ++y)
+    for (uint32_t x = 0; x < cell; ++x) {
+      const uint8_t c = cover[y * cell + x];
+      uint8_t near = 0;
+      for (uint32_t ny = y > 0 ? y - 1 : 0; ny <= std::min(y + 1, cell - 1); ++ny)
+        for (uint32_t nx = x > 0 ? x - 1 : 0; nx <= std::min(x + 1, cell - 1); ++nx)
+          near = std::max(near, cover[ny * cell + nx]);
+      uint8_t v = 0;
+      if (c >= 2)
+        v = static_cast<uint8_t>(5 + (c * 10 + 7) / 15);
+      else if (near > 0)
+        v = static_cast<uint8_t>(std::max(1, (near * 5 + 7) / 15));
+      g->pixels[y * cell + x] = v;
+    }
+}
+
 int Build(const std::vector<std::string>& args) {
   uint32_t size = 16;
+  bool rim = false;
   std::vector<uint16_t> codes = DefaultCodes();
   for (size_t i = 3; i < args.size(); ++i) {
     if (args[i] == "--size" && i + 1 < args.size()) {
@@ -72,6 +96,8 @@ int Build(const std::vector<std::string>& args) {
       }
       for (char16_t c : writers::Utf8ToUtf16(std::string(text.begin(), text.end())))
         if (c >= 33) codes.push_back(c);
+    } else if (args[i] == "--outline") {
+      rim = true;
     } else if (args[i] == "--size" || args[i] == "--chars") {
       std::fprintf(stderr, "vosktool font: %s needs a value\n%s", args[i].c_str(), kHelp);
       return 2;
@@ -110,7 +136,9 @@ int Build(const std::vector<std::string>& args) {
   font.cellWidth = font.cellHeight = static_cast<uint8_t>(size);
   for (uint16_t code : codes) {
     writers::FontGlyph g;
-    if (Render(face, code, size, baseline, &g)) font.glyphs.push_back(std::move(g));
+    if (!Render(face, code, size, baseline, &g)) continue;
+    if (rim) AddRim(&g, size);
+    font.glyphs.push_back(std::move(g));
   }
   FT_Done_Face(face);
   FT_Done_FreeType(lib);

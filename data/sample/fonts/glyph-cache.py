@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 # Writes glyph-cache.png: the empty 256 x 256 picture the picture fonts write
-# their glyphs into. Its 16 colours are white with alpha 0, 17, ..., 255, so
-# the 4-bit palette made from it maps a glyph's coverage v to alpha 17 v.
+# their glyphs into. Its 16 colours are those of the rimmed glyphs that
+# `vosktool font build --outline` writes: 0 clear, 1-5 black at alpha 51 v
+# (the rim, so white letters read on the talk window's light fill and on the
+# sky alike), 6-15 opaque grey 25.5 (v - 5) up to white. Sorted by their
+# packed value they keep this order, which the picture tool's palette keeps.
 # Run by hand; the PNG is committed.
 import struct, zlib
 
@@ -10,8 +13,13 @@ rows = []
 for y in range(size):
     row = bytearray([0])  # filter: none
     for x in range(size):
-        alpha = 17 * x if y == 0 and x < 16 else 0
-        row += bytes([255, 255, 255, alpha])
+        if y == 0 and 1 <= x <= 5:
+            row += bytes([0, 0, 0, 51 * x])
+        elif y == 0 and 6 <= x < 16:
+            g = (255 * (x - 5)) // 10
+            row += bytes([g, g, g, 255])
+        else:
+            row += bytes([255, 255, 255, 0])
     rows.append(bytes(row))
 
 def chunk(kind, data):

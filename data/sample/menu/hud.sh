@@ -39,12 +39,15 @@ convert -size 128x96 xc:none +antialias \
   -draw 'circle 59,79 59,70' -draw 'circle 83,79 83,70' -draw 'circle 107,79 107,70' \
   "$out/gage01.png"
 
-# The plate (0,0)-(95,79) and the bar's frame pieces below it.
+# The plate (0,0)-(95,79) with a round window over the gauge's centre (the
+# wedges lie under the plate), and the bar's frame pieces below it.
 convert -size 128x128 xc:none +antialias \
   -fill '#283c78' -draw 'rectangle 0,0 95,79' -fill '#8cb4ff' -draw 'rectangle 0,0 95,2' \
   -draw 'rectangle 0,77 95,79' -draw 'rectangle 93,0 95,79' \
   -fill '#8cb4ff' -draw 'rectangle 0,82 5,103' -fill '#283c78' -draw 'rectangle 0,85 5,100' \
   -fill '#f8d870' -draw 'rectangle 8,82 18,103' -fill '#8cb4ff' -draw 'rectangle 31,81 45,104' \
+  -fill '#8cb4ff' -draw 'circle 40,42 40,6' \
+  \( -size 128x128 xc:none +antialias -fill white -draw 'circle 40,42 40,8' \) -compose DstOut -composite \
   "$out/gage02.png"
 
 # The HP fill row (0..9) and the track row (22..31), 256 long.
@@ -53,12 +56,16 @@ convert -size 256x32 xc:none +antialias -fill '#40c060' -draw 'rectangle 0,0 255
   "$out/gage03.png"
 
 # Dim and lit triangles around (70,201) and (69,80); the pentagon's two
-# colours around (169,64) and (169,191).
+# colours around (169,64) and (169,191). Each shows only within 36 texels of
+# its centre, the window of the plate: beyond it the triangles' corners would
+# stand out over the field.
 convert -size 256x256 xc:none +antialias \
   -fill '#404860' -draw 'polygon 70,121 139,241 0,241' \
   -fill '#f8e070' -draw 'polygon 69,0 138,120 0,120' \
   -fill '#60c0f0' -draw 'polygon 169,20 210,50 194,99 143,99 127,50' \
   -fill '#f070a0' -draw 'polygon 169,147 210,177 194,226 143,226 127,177' \
+  \( -size 256x256 xc:none +antialias -fill white -draw 'circle 70,201 70,165' -draw 'circle 69,80 69,44' \
+     -draw 'circle 169,64 169,28' -draw 'circle 169,191 169,155' \) -compose DstIn -composite \
   "$out/gage04.png"
 
 convert -size 40x40 xc:none +antialias -fill '#101828' -draw 'circle 20,20 20,2' "$out/gage07.png"
