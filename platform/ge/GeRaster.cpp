@@ -94,6 +94,16 @@ class SpanShader {
     }
   }
 
+  // A textured sprite's rows through the fused loop; false when it cannot take them.
+  bool Sprite(const FusedSprite& s) {
+    if (!fused_) return false;
+    RunFusedSprite(*fsp_, s);
+    auto px = static_cast<uint64_t>(s.n) * static_cast<uint64_t>(s.rows);
+    rc_.stats->pixels += px;
+    rc_.stats->fusedPixels += px;
+    return true;
+  }
+
   void Begin(int x, int y) { x_ = x, y_ = y, n_ = 0; }
 
   // Adds the fragment at the next pixel of the run. Fragments are kept as
@@ -364,6 +374,108 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   setup(e[1], X2, Y2, X0, Y0);
   setup(e[2], X0, Y0, X1, Y1);
 
+  // Each edge bounds a row's coverage on one side at minX + q, q its value
+  // divided exactly by its step along x; q and the remainder follow the rows
+  // by the edge's step down, so each row costs no division.
+  struct Bound {
+    int64_t q, r, dq, dr, step;
+    int side;  // 1: lo >= minX + q; -1: hi <= minX + q; 0: the whole row or none
+    int64_t v, stepY;
+  } bound[3];
+  // floor(a / b) for b > 0, with 1 / b as a double. Edge values stay far
+  // below 2^50, so a times that is within one of the exact quotient; the
+  // remainder corrects it. An edge's two quotients share the one division.
+  auto floorDiv = [](int64_t a, int64_t b, double inv) {
+    auto q = static_cast<int64_t>(static_cast<double>(a) * inv);
+    int64_t r = a - q * b;
+    q = r < 0 ? q - 1 : q;
+    r = r < 0 ? r + b : r;
+    return r >= b ? q + 1 : q;
+  };
+  for (int k = 0; k < 3; ++k) {
+    Bound& bd = bound[k];
+    int64_t sx = e[k].stepX, sy = e[k].stepY, v = e[k].value;
+    bd.v = v, bd.stepY = sy, bd.side = sx > 0 ? 1 : (sx < 0 ? -1 : 0);
+    if (sx > 0) {
+      // First x with v + sx * x >= 0: ceil(-v / sx), kept as q * sx - r = -v.
+      bd.step = sx;
+      double inv = 1.0 / static_cast<double>(sx);
+      bd.q = floorDiv(-v + sx - 1, sx, inv), bd.r = bd.q * sx + v;
+      bd.dq = floorDiv(-sy, sx, inv), bd.dr = -sy - bd.dq * sx;
+    } else if (sx < 0) {
+      // Last x with v + sx * x >= 0: floor(v / -sx), kept as q * a + r = v.
+      int64_t a = -sx;
+      bd.step = a;
+      double inv = 1.0 / static_cast<double>(a);
+      bd.q = floorDiv(v, a, inv), bd.r = v - bd.q * a;
+      bd.dq = floorDiv(sy, a, inv), bd.dr = sy - bd.dq * a;
+    }
+  }
+  // Bounds by side: a triangle has one or two on each side and at most one
+  // edge along the rows, and each mix has its own loop (negative: counted).
+  Bound loB[3], hiB[3], rowB[3];
+  int nLo = 0, nHi = 0, nRow = 0;
+  for (const Bound& bd : bound) (bd.side > 0 ? loB[nLo++] : bd.side < 0 ? hiB[nHi++] : rowB[nRow++]) = bd;
+  SpanRun runs[kMaxRows];
+  int count = 0;
+  uint64_t pixels = 0;
+  auto rows = [&]<int kLo, int kHi, int kRow>() {
+    const int nl = kLo < 0 ? nLo : kLo, nh = kHi < 0 ? nHi : kHi, nr = kRow < 0 ? nRow : kRow;
+    // Local copies the compiler can keep in registers, and carries as
+    // masks: whether a bound moves one more is a coin toss per row, and a
+    // branch on it was mispredicted half the time.
+    Bound l[3]{}, h[3]{}, w[3]{};
+#pragma GCC unroll 3
+    for (int i = 0; i < nl; ++i) l[i] = loB[i];
+#pragma GCC unroll 3
+    for (int i = 0; i < nh; ++i) h[i] = hiB[i];
+#pragma GCC unroll 3
+    for (int i = 0; i < nr; ++i) w[i] = rowB[i];
+    for (int y = minY; y <= maxY; ++y) {
+      // Coverage of a row is one run (the triangle is convex): where every
+      // edge function is >= 0.
+      int64_t lo = minX, hi = maxX;
+#pragma GCC unroll 3
+      for (int i = 0; i < nl; ++i) {
+        Bound& bd = l[i];
+        lo = std::max(lo, minX + bd.q);
+        // -v grows by -stepY: q * step - r keeps it with r in [0, step).
+        int64_t r = bd.r - bd.dr, q = bd.q + bd.dq;
+        int64_t under = r >> 63;
+        bd.q = q - under, bd.r = r + (bd.step & under);
+      }
+#pragma GCC unroll 3
+      for (int i = 0; i < nh; ++i) {
+        Bound& bd = h[i];
+        hi = std::min(hi, minX + bd.q);
+        int64_t r = bd.r + bd.dr, q = bd.q + bd.dq;
+        int64_t over = (bd.step - 1 - r) >> 63;
+        bd.q = q - over, bd.r = r - (bd.step & over);
+      }
+      // An edge along the rows takes the whole row or none of it.
+      bool none = false;
+#pragma GCC unroll 3
+      for (int i = 0; i < nr; ++i) {
+        none = none || w[i].v < 0;
+        w[i].v += w[i].stepY;
+      }
+      if (lo <= hi && !none) {
+        runs[count++] = {static_cast<int>(lo), y, static_cast<int>(hi - lo + 1)};
+        pixels += static_cast<uint64_t>(hi - lo + 1);
+      }
+    }
+  };
+  if (nLo == 1 && nHi == 1 && nRow == 1)
+    rows.template operator()<1, 1, 1>();
+  else if (nLo == 2 && nHi == 1 && nRow == 0)
+    rows.template operator()<2, 1, 0>();
+  else if (nLo == 1 && nHi == 2 && nRow == 0)
+    rows.template operator()<1, 2, 0>();
+  else
+    rows.template operator()<-1, -1, -1>();  // counts known only here
+  // A sliver between pixel centres covers nothing: no planes or shading for it.
+  if (count == 0) return;
+
   // Attribute planes from the fixed-point positions.
   float x0 = X0 / 16.0f, y0 = Y0 / 16.0f;
   float d1x = X1 / 16.0f - x0, d1y = Y1 / 16.0f - y0, d2x = X2 / 16.0f - x0, d2y = Y2 / 16.0f - y0;
@@ -404,94 +516,6 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   }
 
   SpanShader sh(rc, lod);
-  // Each edge bounds a row's coverage on one side at minX + q, q its value
-  // divided exactly by its step along x; q and the remainder follow the rows
-  // by the edge's step down, so each row costs no division.
-  struct Bound {
-    int64_t q, r, dq, dr, step;
-    int side;  // 1: lo >= minX + q; -1: hi <= minX + q; 0: the whole row or none
-    int64_t v, stepY;
-  } bound[3];
-  // floor(a / b) for b > 0. Edge values stay far below 2^53, so the double
-  // quotient is within one of the exact one; the remainder corrects it.
-  auto floorDiv = [](int64_t a, int64_t b) {
-    auto q = static_cast<int64_t>(static_cast<double>(a) / static_cast<double>(b));
-    int64_t r = a - q * b;
-    q = r < 0 ? q - 1 : q;
-    r = r < 0 ? r + b : r;
-    return r >= b ? q + 1 : q;
-  };
-  for (int k = 0; k < 3; ++k) {
-    Bound& bd = bound[k];
-    int64_t sx = e[k].stepX, sy = e[k].stepY, v = e[k].value;
-    bd.v = v, bd.stepY = sy, bd.side = sx > 0 ? 1 : (sx < 0 ? -1 : 0);
-    if (sx > 0) {
-      // First x with v + sx * x >= 0: ceil(-v / sx), kept as q * sx - r = -v.
-      bd.step = sx;
-      bd.q = floorDiv(-v + sx - 1, sx), bd.r = bd.q * sx + v;
-      bd.dq = floorDiv(-sy, sx), bd.dr = -sy - bd.dq * sx;
-    } else if (sx < 0) {
-      // Last x with v + sx * x >= 0: floor(v / -sx), kept as q * a + r = v.
-      int64_t a = -sx;
-      bd.step = a;
-      bd.q = floorDiv(v, a), bd.r = v - bd.q * a;
-      bd.dq = floorDiv(sy, a), bd.dr = sy - bd.dq * a;
-    }
-  }
-  // Bounds by side: a triangle has one or two on each side and at most one
-  // edge along the rows, and each mix has its own loop (negative: counted).
-  Bound loB[3], hiB[3], rowB[3];
-  int nLo = 0, nHi = 0, nRow = 0;
-  for (const Bound& bd : bound) (bd.side > 0 ? loB[nLo++] : bd.side < 0 ? hiB[nHi++] : rowB[nRow++]) = bd;
-  SpanRun runs[kMaxRows];
-  int count = 0;
-  uint64_t pixels = 0;
-  auto rows = [&]<int kLo, int kHi, int kRow>() {
-    const int nl = kLo < 0 ? nLo : kLo, nh = kHi < 0 ? nHi : kHi, nr = kRow < 0 ? nRow : kRow;
-    // Local copies the compiler can keep in registers, and carries as
-    // masks: whether a bound moves one more is a coin toss per row, and a
-    // branch on it was mispredicted half the time.
-    Bound l[3], h[3], w[3];
-    std::copy(loB, loB + nl, l), std::copy(hiB, hiB + nh, h), std::copy(rowB, rowB + nr, w);
-    for (int y = minY; y <= maxY; ++y) {
-      // Coverage of a row is one run (the triangle is convex): where every
-      // edge function is >= 0.
-      int64_t lo = minX, hi = maxX;
-      for (int i = 0; i < nl; ++i) {
-        Bound& bd = l[i];
-        lo = std::max(lo, minX + bd.q);
-        // -v grows by -stepY: q * step - r keeps it with r in [0, step).
-        int64_t r = bd.r - bd.dr, q = bd.q + bd.dq;
-        int64_t under = r >> 63;
-        bd.q = q - under, bd.r = r + (bd.step & under);
-      }
-      for (int i = 0; i < nh; ++i) {
-        Bound& bd = h[i];
-        hi = std::min(hi, minX + bd.q);
-        int64_t r = bd.r + bd.dr, q = bd.q + bd.dq;
-        int64_t over = (bd.step - 1 - r) >> 63;
-        bd.q = q - over, bd.r = r - (bd.step & over);
-      }
-      // An edge along the rows takes the whole row or none of it.
-      bool none = false;
-      for (int i = 0; i < nr; ++i) {
-        none = none || w[i].v < 0;
-        w[i].v += w[i].stepY;
-      }
-      if (lo <= hi && !none) {
-        runs[count++] = {static_cast<int>(lo), y, static_cast<int>(hi - lo + 1)};
-        pixels += static_cast<uint64_t>(hi - lo + 1);
-      }
-    }
-  };
-  if (nLo == 1 && nHi == 1 && nRow == 1)
-    rows.template operator()<1, 1, 1>();
-  else if (nLo == 2 && nHi == 1 && nRow == 0)
-    rows.template operator()<2, 1, 0>();
-  else if (nLo == 1 && nHi == 2 && nRow == 0)
-    rows.template operator()<1, 2, 0>();
-  else
-    rows.template operator()<-1, -1, -1>();  // counts known only here
   sh.Runs({base.attr, dx, dy, minX, minY, runs, count, pixels});
 }
 
@@ -538,16 +562,39 @@ void DrawSprite(const RasterContext& rc, const ScreenVertex& a, const ScreenVert
   CopyRows* copy = nullptr;
   if (ps.texture && !ps.fog && !ps.separateSpecular && maxX - minX < kMaxRow)
     copy = new (copyBytes) CopyRows(rc, ChooseLevel(*rc.sample, lod), f, ua, xa, dudx, minX, maxX);
-  for (int y = minY; y <= maxY; ++y) {
-    f.attr[2] = va + (y + 0.5f - ya) * dvdy;
-    if (copy && copy->Row(y, f.attr[2])) continue;
-    sh.Begin(minX, y);
-    for (int x = minX; x <= maxX; ++x) {
-      f.attr[1] = ua + (x + 0.5f - xa) * dudx;
-      sh.Add(f);
+  // Rows the copier does not take wait here, to be shaded together before
+  // the next row it takes.
+  const int n = maxX - minX + 1;
+  float us[kMaxRow + 8], vs[kMaxRows];
+  int ys[kMaxRows], waiting = 0;
+  bool fused = n <= kMaxRow;
+  if (fused)
+    for (int i = 0; i < ((n + 7) & ~7); ++i) us[i] = ua + (static_cast<float>(minX + i) + 0.5f - xa) * dudx;
+  auto shade = [&] {
+    if (waiting == 0) return;
+    if (!fused || !sh.Sprite({f.attr, us, vs, ys, minX, n, waiting})) {
+      fused = false;
+      for (int i = 0; i < waiting; ++i) {
+        f.attr[2] = vs[i];
+        sh.Begin(minX, ys[i]);
+        for (int x = minX; x <= maxX; ++x) {
+          f.attr[1] = ua + (x + 0.5f - xa) * dudx;
+          sh.Add(f);
+        }
+        sh.Flush();
+      }
     }
-    sh.Flush();
+    waiting = 0;
+  };
+  for (int y = minY; y <= maxY; ++y) {
+    float v = va + (y + 0.5f - ya) * dvdy;
+    if (copy) {
+      shade();
+      if (copy->Row(y, v)) continue;
+    }
+    vs[waiting] = v, ys[waiting++] = y;
   }
+  shade();
 }
 
 void DrawLine(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex* flat) {

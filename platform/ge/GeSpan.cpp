@@ -146,4 +146,20 @@ void RunFusedSpan(const FusedSpan& f, const SpanRuns& r) {
   baseline::Lanes(f, r);
 }
 
+void RunFusedSprite(const FusedSpan& f, const FusedSprite& s) {
+#if defined(GE_SPAN_AVX512)
+  if (ActiveSpanPath() == SpanPath::kAvx512) {
+    avx512::Sprite(f, s);
+    return;
+  }
+#endif
+#if defined(GE_SPAN_AVX2)
+  if (ActiveSpanPath() == SpanPath::kAvx2) {
+    avx2::Sprite(f, s);
+    return;
+  }
+#endif
+  baseline::Sprite(f, s);
+}
+
 }  // namespace ge

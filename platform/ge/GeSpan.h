@@ -72,4 +72,17 @@ struct SpanRuns {
 // Draws the runs; the general shader gives the same pixels.
 void RunFusedSpan(const FusedSpan& f, const SpanRuns& r);
 
+// A textured sprite's rows ys[0 .. rows - 1] (top to bottom), pixels x ..
+// x + n - 1 each: texture coordinate u is us[x' - x] at pixel x' (us holds
+// n rounded up to eight values), v is vs[i] on row ys[i]; the other
+// attributes are base's everywhere.
+struct FusedSprite {
+  const float* base;
+  const float* us;
+  const float* vs;
+  const int* ys;
+  int x, n, rows;
+};
+void RunFusedSprite(const FusedSpan& f, const FusedSprite& s);
+
 }  // namespace ge

@@ -110,7 +110,9 @@ class GeSpanPathsTest : public GeStageTest {
     }
     // Some layers are rectangles with the texture laid square: u follows x
     // and v follows y, as pictures and 2D layers are drawn.
-    bool square = (layer || through) && (squares || chance(50));
+    // Scenes past 400 are sprites: pairs of corners, their textures scaled.
+    bool sprites = seed > 400;
+    bool square = !sprites && (layer || through) && (squares || chance(50));
     if (square) {
       n -= n % 6;
       for (int i = 0; i + 5 < n; i += 6) {
@@ -125,7 +127,8 @@ class GeSpanPathsTest : public GeStageTest {
       }
     }
     if (state) state(w);
-    w.Draw(square || chance(80) ? 3 : 4, 0x19F | (through ? 0x800000u : 0), static_cast<uint32_t>(n), v);
+    uint8_t prim = square || chance(80) ? 3 : 4;
+    w.Draw(sprites ? 6 : prim, 0x19F | (through ? 0x800000u : 0), static_cast<uint32_t>(sprites ? n - n % 2 : n), v);
     w.End();
     return w.Start();
   }
@@ -166,7 +169,7 @@ TEST_F(GeSpanPathsTest, EveryPathDrawsTheSamePixelsAndDepths) {
     if (ActiveSpanPath() == wide) paths.push_back(wide);
   }
   uint64_t drawn = 0;
-  for (uint32_t seed = 1; seed <= 400; ++seed) {
+  for (uint32_t seed = 1; seed <= 480; ++seed) {
     std::vector<uint8_t> scalar = Draw(seed, SpanPath::kScalar);
     drawn += pixels;
     for (SpanPath p : paths) {
