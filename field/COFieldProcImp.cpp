@@ -419,6 +419,9 @@ COFieldProcImp::~COFieldProcImp() {
   }
   Step("d", 5);
   GetEnemyShared()->ReleaseSharedMotion();
+  // The pages' frames release their sprites as they go: they go while the
+  // sprite manager still holds those sprites.
+  GetMenuLinks().destroyAllPages();
   GetMenuLinks().destroySpriteParticleMng();
   CMHud::Destroy();
   Step("d", 6);
@@ -446,7 +449,6 @@ COFieldProcImp::~COFieldProcImp() {
   delete naviWindow;
   delete itemWindow;
   naviWindow = nullptr, itemWindow = nullptr;
-  GetMenuLinks().destroyAllPages();
   if (ownsWindowManager) CMWindowMng::Destroy();
   DestroyTexNameList();
   Step("d", 10);
