@@ -81,13 +81,13 @@ class DevScreens : public ::testing::Test {
     EXPECT_EQ(r.status, 0) << r.out;
     // A field's player reports the sample disc's missing technique motions;
     // nothing else may be missing.
-    std::string out = r.out;
-    for (size_t at; (at = out.find(" technique motions of ")) != std::string::npos;) {
-      const size_t before = out.rfind('\n', at), after = out.find('\n', at);
+    std::string said = r.out;
+    for (size_t at; (at = said.find(" technique motions of ")) != std::string::npos;) {
+      const size_t before = said.rfind('\n', at), after = said.find('\n', at);
       const size_t begin = before == std::string::npos ? 0 : before + 1;
-      out.erase(begin, (after == std::string::npos ? out.size() : after + 1) - begin);
+      said.erase(begin, (after == std::string::npos ? said.size() : after + 1) - begin);
     }
-    EXPECT_EQ(out.find("missing"), std::string::npos) << r.out;
+    EXPECT_EQ(said.find("missing"), std::string::npos) << r.out;
     if (log) *log = r.out;
     // The shots' names count up with the frames.
     std::vector<fs::path> files;
