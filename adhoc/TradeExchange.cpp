@@ -59,6 +59,7 @@ void TradeExchange::Begin() {
   stepChanged_ = exchangeBusy_ = closing_ = false;
   active_ = true;
   closeCount_ = 0;
+  peerMode_ = 0;
   transferred_ = applied_ = failed_ = posted37_ = false;
   sawPeerDone_ = sawPeer3940_ = sawPeer42_ = peer42WhileSaving_ = false;
   savedWithTrade_ = undoSaving_ = false;
@@ -69,17 +70,20 @@ void TradeExchange::Begin() {
 }
 
 uint32_t TradeExchange::PostValue() {
-  int32_t mode = env_->Mode();
+  // The count-down comes first so that the message ending 35 already says
+  // 36: the next pair may take this console on to 37, and a peer still in
+  // 36 must have read a 36 from it by then.
+  if (env_->Mode() == 35) {
+    if (goCount_ > 0) --goCount_;
+    if (goCount_ == 0) env_->SetMode(36);
+  }
+  const int32_t mode = env_->Mode();
   // A console that failed says so until the group closes: a peer still
   // saving must not read a later 41 as success.
   const uint8_t sent = static_cast<uint8_t>(failed_ ? 42 : mode);
   if (sent == 37) posted37_ = true;
   const uint32_t value = static_cast<uint32_t>(Offer(0, 0)) << 24 | static_cast<uint32_t>(Offer(0, 1)) << 16 |
                          static_cast<uint32_t>(Offer(0, 2)) << 8 | sent;
-  if (mode == 35) {
-    if (goCount_ > 0) --goCount_;
-    if (goCount_ == 0) env_->SetMode(36);
-  }
   return value;
 }
 
@@ -95,6 +99,7 @@ void TradeExchange::ApplyPeer(uint32_t value) {
     if (changed) env_->PostRequest(kPagePeer);
   }
   const int32_t m = static_cast<int32_t>(value & 0xFF);
+  peerMode_ = m;
   const int32_t c = env_->Mode();
   switch (m) {
     case 32:

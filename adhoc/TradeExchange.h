@@ -108,6 +108,8 @@ class TradeExchange {
   int32_t CloseCount() const { return closeCount_; }
   bool ExchangeBusy() const { return exchangeBusy_; }
   bool Closing() const { return closing_; }
+  // The mode byte of the last executed pair's peer value, 0 before any.
+  int32_t PeerMode() const { return peerMode_; }
   // Between Begin and Finish.
   bool Active() const { return active_; }
   // The offers as traded (own, peer), zeros before the transfer.
@@ -132,6 +134,7 @@ class TradeExchange {
   bool stepChanged_ = false;
   bool exchangeBusy_ = false;
   int32_t closeCount_ = 0;
+  int32_t peerMode_ = 0;
   bool closing_ = false;
   bool active_ = false;
   // Once per exchange; cleared by Begin.

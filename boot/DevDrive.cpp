@@ -6,6 +6,7 @@
 #include "adhoc/CMAdhoc.h"
 #include "adhoc/CMAdhocLink.h"
 #include "adhoc/NetNotice.h"
+#include "adhoc/TradeExchange.h"
 #include "boot/Options.h"
 #include "boot/PadScript.h"
 #include "core/CMPadMng.h"
@@ -134,6 +135,11 @@ void TraceAdhoc() {
   if (link.ExecutedPairs() != pairs)
     TraceLine(TraceTopic::kAdhoc, "pairs=%d hash=%08x", pairs = link.ExecutedPairs(), link.PairHash());
   if (GetNetNotices().Code() != notice) TraceLine(TraceTopic::kAdhoc, "notice=%d", notice = GetNetNotices().Code());
+  static int32_t mode = -1, peerMode = -1;
+  const TradeExchange& ex = GetTradeExchange();
+  if (ex.Active() && (CMMenuMng::GetMode() != mode || ex.PeerMode() != peerMode))
+    TraceLine(TraceTopic::kAdhoc, "exchange=%d peer=%d pair=%d", mode = CMMenuMng::GetMode(), peerMode = ex.PeerMode(),
+              link.ExecutedPairs());
   if (CMMenuMng::GetCurrentGroup() != group) TraceLine(TraceTopic::kAdhoc, "group=%d", group = CMMenuMng::GetCurrentGroup());
 }
 

@@ -140,6 +140,32 @@ TEST_F(TradeRig, FailedSavesReturnTheTechniquesOnBothSides) {
   }
 }
 
+// One console agrees some frames after the other, as a loaded machine lets
+// it: the one that agreed first reaches 36 first, and the other must still
+// tell it 36 before it moves on, or each waits for a mode the other has
+// already left.
+TEST_F(TradeRig, AgreeingFramesApartStillTrades) {
+  for (int lag : {0, 1, 2, 3, 4, 5, 8, 20, 61}) {
+    SCOPED_TRACE("b agrees " + std::to_string(lag) + " frames after a");
+    Duo d;
+    TradeConsole &a = d.a, &b = d.b;
+    d.Pair();
+    a.Offer({5});
+    b.Offer({7});
+    int waited = 0;
+    b.player = [&](TradeConsole& c) {
+      if (c.mode == 31 && !Saw(c, 33)) c.ex->DeclareReady();
+      if (c.mode == 33 && waited++ >= lag) c.ex->Agree(true);
+    };
+    ASSERT_GE(d.RunToClose(), 0) << "a stopped in " << a.mode << ", b in " << b.mode;
+    EXPECT_EQ(a.outcome, TradeOutcome::kComplete);
+    EXPECT_EQ(b.outcome, TradeOutcome::kComplete);
+    EXPECT_EQ(a.copies[7], 4);
+    EXPECT_EQ(b.copies[5], 4);
+    EXPECT_TRUE(Conserved(a, b));
+  }
+}
+
 // A save that ends within a frame must not let the peer's trailing 37s
 // trade a second time.
 TEST_F(TradeRig, QuickSaveTradesOnce) {
