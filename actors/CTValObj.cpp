@@ -15,6 +15,7 @@
 #include "iface/CMCameraMng.h"
 #include "iface/CMSoundMng.h"
 #include "math/MathUtil.h"
+#include "particles/ParticleSpawn.h"
 #include "vtg/VtgModel.h"
 #include "vtg/VtgModelDraw.h"
 
@@ -231,6 +232,10 @@ CTValObj::~CTValObj() {
   DetachEffectPoints();
   DetachFromTargets();
   KillParticles();
+  // The shadows keep no flag word to end them by: whatever still follows a
+  // point of this actor goes with it, and what it owns forgets it.
+  ForgetParticleOwner(this);
+  KillParticlesFollowingIn(this, sizeof(CTValObj));
   FreeFace();
   StopHeldSe();
   if (CMActorHits* hits = GetActorHits(); hits && hitSphere) hits->RemoveSphere(hitSphere);
