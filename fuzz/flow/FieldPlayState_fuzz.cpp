@@ -12,10 +12,12 @@
 #include "flow/CMProcMng.h"
 #include "flow/COFieldPlay.h"
 #include "rules/CMSaveBlock.h"
+#include "tests/common/FieldPlayStandIn.h"
 
 namespace {
 bool Init() {
-  CMFieldPlayLinks links;
+  // The stand-ins make the field and its holder; the save block is the real one.
+  CMFieldPlayLinks links = FieldPlayLinksStandIn();
   links.createSaveBlock = CreateSaveBlock;
   links.freeSaveBlock = FreeSaveBlock;
   links.loadSaveBlock = [](uint32_t version, CMBitReader* r) { LoadSaveBlock(version, r); };

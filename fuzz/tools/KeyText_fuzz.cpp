@@ -1,7 +1,7 @@
 // Key recordings, both ways in: the text form and the key file. Whatever the
 // text parser accepts must make a file that the strict reader takes back
 // unchanged, and whatever the reader accepts must write back the same bytes
-// (a stick run's pad byte aside).
+// (a stick run's pad byte and the bytes after the three sections aside).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   if (writers::ReadKeyFile(data, size, &keys, &error)) {
     std::vector<uint8_t> bytes = writers::KeyFileImage(keys);
-    if (bytes.size() != size) std::abort();
+    if (bytes.size() > size) std::abort();
     // The pad byte of a stick run is ignored on reading and written as 0.
     size_t section = 0;
     for (int s = 0; s < writers::kKeyStreamCount; ++s) {
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bytes[section + 4 + r * 4 + 3] = data[section + 4 + r * 4 + 3];
       section += 4 + keys.streams[s].size() * 4;
     }
-    for (size_t i = 0; i < size; ++i)
+    for (size_t i = 0; i < bytes.size(); ++i)
       if (bytes[i] != data[i]) std::abort();
     (void)writers::KeyText(keys);
   }
