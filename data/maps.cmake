@@ -101,7 +101,7 @@ foreach(map 10 71)
   endif()
   add_custom_command(OUTPUT ${dir}/main_map.obj ${dir}/main_map.mtl ${dir}/hit.obj ${dir}/collision.mtl ${extra}
     COMMAND ${Python3_EXECUTABLE} ${field}/map${map}.py ${dir}
-    DEPENDS ${field}/map${map}.py ${field}/mapkit.py VERBATIM)
+    DEPENDS ${field}/map${map}.py ${field}/mapkit.py ${field}/figures.py VERBATIM)
   file(MAKE_DIRECTORY ${packs}/${pack} ${packs}/${pack}_tex)
   set(contents)
   map_model(contents ${pack} ${dir}/main_map.obj main_map)

@@ -285,9 +285,11 @@ const char kTrade[] =
     "press cancel\nidle 20\npress down\nidle 3\npress down\nidle 3\npress down\nidle 20\npress confirm\n"
     "wait exchange 33 2400\nidle 60\npress l\nidle 20\npress confirm\nwait group 0 4000\nidle 30\nquit\n";
 
-TEST_F(AdhocTool, TwoGamesTradeOneTechniqueEachAndSave) {
+// The two players' save texts (Ada holds three copies of technique 1, Bo of
+// 2) and their scripts: connect, take the exchange entry, trade.
+void WriteTradeFiles(const fs::path& dir) {
   for (const char* side : {"a", "b"}) {
-    std::ofstream text(dir_ / (std::string(side) + ".txt"));
+    std::ofstream text(dir / (std::string(side) + ".txt"));
     text << "name = " << (side[0] == 'a' ? "Ada" : "Bo") << "\ntechniques =";
     for (int id = 1; id <= 169; ++id) text << ' ' << (id == (side[0] == 'a' ? 1 : 2) ? 3 : 0);
     text << '\n';
@@ -297,8 +299,12 @@ TEST_F(AdhocTool, TwoGamesTradeOneTechniqueEachAndSave) {
     s.replace(s.find("press confirm"), 0, "press down\nidle 5\n");  // the exchange entry
     return s + kTrade;
   };
-  std::ofstream(dir_ / "a.script") << entry(kCreator);
-  std::ofstream(dir_ / "b.script") << entry(kJoiner);
+  std::ofstream(dir / "a.script") << entry(kCreator);
+  std::ofstream(dir / "b.script") << entry(kJoiner);
+}
+
+TEST_F(AdhocTool, TwoGamesTradeOneTechniqueEachAndSave) {
+  WriteTradeFiles(dir_);
   ASSERT_EQ(Sh("$T save build a.txt a.bin && $T save build b.txt b.bin && mkdir msa msb && "
                "$T ms save msa 1 a.bin > /dev/null && $T ms save msb 1 b.bin > /dev/null"),
             0);
@@ -322,19 +328,7 @@ TEST_F(AdhocTool, TwoGamesTradeOneTechniqueEachAndSave) {
 // stick never got, so it undoes its side and saves again. Both sticks end
 // as they began.
 TEST_F(AdhocTool, AJoinerKilledWhileItSavesLeavesBothSticksAsTheyWere) {
-  for (const char* side : {"a", "b"}) {
-    std::ofstream text(dir_ / (std::string(side) + ".txt"));
-    text << "name = " << (side[0] == 'a' ? "Ada" : "Bo") << "\ntechniques =";
-    for (int id = 1; id <= 169; ++id) text << ' ' << (id == (side[0] == 'a' ? 1 : 2) ? 3 : 0);
-    text << '\n';
-  }
-  const auto entry = [](const char* connect) {
-    std::string s = connect;
-    s.replace(s.find("press confirm"), 0, "press down\nidle 5\n");
-    return s + kTrade;
-  };
-  std::ofstream(dir_ / "a.script") << entry(kCreator);
-  std::ofstream(dir_ / "b.script") << entry(kJoiner);
+  WriteTradeFiles(dir_);
   ASSERT_EQ(Sh("$T save build a.txt a.bin && $T save build b.txt b.bin && mkdir msa msb && "
                "$T ms save msa 1 a.bin > /dev/null && $T ms save msb 1 b.bin > /dev/null"),
             0);
@@ -362,19 +356,7 @@ TEST_F(AdhocTool, AJoinerKilledWhileItSavesLeavesBothSticksAsTheyWere) {
 // what its memory stick then loads is its old save or the traded one, never
 // a mix. Steps past the load's fall inside the trade's save.
 TEST_F(AdhocTool, AGameKilledDuringItsTradeSaveLoadsTheOldOrTheNewSave) {
-  for (const char* side : {"a", "b"}) {
-    std::ofstream text(dir_ / (std::string(side) + ".txt"));
-    text << "name = " << (side[0] == 'a' ? "Ada" : "Bo") << "\ntechniques =";
-    for (int id = 1; id <= 169; ++id) text << ' ' << (id == (side[0] == 'a' ? 1 : 2) ? 3 : 0);
-    text << '\n';
-  }
-  const auto entry = [](const char* connect) {
-    std::string s = connect;
-    s.replace(s.find("press confirm"), 0, "press down\nidle 5\n");
-    return s + kTrade;
-  };
-  std::ofstream(dir_ / "a.script") << entry(kCreator);
-  std::ofstream(dir_ / "b.script") << entry(kJoiner);
+  WriteTradeFiles(dir_);
   ASSERT_EQ(Sh("$T save build a.txt a.bin && $T save build b.txt b.bin"), 0);
   constexpr int kSteps = 13;  // file steps of an overwriting save
   int sawOld = 0, sawNew = 0, inTrade = 0;

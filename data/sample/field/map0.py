@@ -17,6 +17,8 @@ south into a small alcove.
 import math
 import os
 
+from mapkit import cross, dot, num, sub, unit, write
+
 ENTRY = (70.57, -0.16, 526.71)
 GROUND = ENTRY[1]
 YAW = -0.70
@@ -41,21 +43,12 @@ def height(x):
     return SLOPE_TOP * (SLOPE_X - x) / (SLOPE_X - X0)
 
 
-def sub(a, b):
-    return (a[0] - b[0], a[1] - b[1], a[2] - b[2])
 
 
-def cross(a, b):
-    return (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
 
 
-def dot(a, b):
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]
 
 
-def unit(v):
-    n = math.sqrt(dot(v, v))
-    return (v[0] / n, v[1] / n, v[2] / n)
 
 
 class Obj:
@@ -108,10 +101,6 @@ class Obj:
         return "\n".join(out) + "\n"
 
 
-def num(a):
-    s = "%.4f" % a
-    s = s.rstrip("0").rstrip(".")
-    return "0" if s in ("-0", "") else s
 
 
 def mtl(materials):
@@ -198,9 +187,6 @@ def mapchange_volume(obj, material):
         obj.face(material, [(a[0], 0, a[1]), (b[0], 0, b[1]), (b[0], top, b[1]), (a[0], top, a[1])], (1, 0, 0), both=True)
 
 
-def write(path, text):
-    with open(path, "w", newline="\n") as f:
-        f.write(text)
 
 
 def main():

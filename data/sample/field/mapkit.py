@@ -6,8 +6,8 @@ that is drawn and that collides.
 """
 
 import math
-import struct
-import zlib
+
+from figures import png  # noqa: F401  (the generators take it from here)
 
 
 def sub(a, b):
@@ -124,16 +124,6 @@ def mtl(title, materials):
     return "\n".join(out)
 
 
-def png(path, width, height, pixel):
-    """An RGB PNG of pixel(x, y) -> (r, g, b)."""
-    rows = b"".join(b"\0" + bytes(c for x in range(width) for c in pixel(x, y)) for y in range(height))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    head = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", head) + chunk(b"IDAT", zlib.compress(rows, 9)) +
-                chunk(b"IEND", b""))
 
 
 def write(path, text):
