@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "adhoc/CMAdhocLink.h"
 #include "platform/Adhoc.h"
 #include "rules/CMVersusRecords.h"
+#include "tests/common/PortBlock.h"
 
 namespace {
 
@@ -46,8 +46,7 @@ struct Console {
 
 TEST(AdhocLinkLoopback, ThreeHundredPairsInStepThenALostPeerGivesNotice10) {
   CreateVersusProfile();
-  std::random_device rd;
-  const uint16_t base = static_cast<uint16_t>(24000 + (rd() % 4000) * 8);
+  const uint16_t base = testutil::ReservePortBlock();
   uint64_t now = 0;
   Console c[2];
   for (int i = 0; i < 2; ++i) {

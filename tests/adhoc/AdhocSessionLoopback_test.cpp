@@ -3,19 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <random>
 #include <string>
 
 #include "adhoc/CMAdhoc.h"
 #include "platform/Adhoc.h"
 #include "rules/CMVersusRecords.h"
+#include "tests/common/PortBlock.h"
 
 namespace {
 
 TEST(AdhocSessionLoopback, HostAndGuestReachGame) {
   CreateVersusProfile();
-  std::random_device rd;
-  const uint16_t base = static_cast<uint16_t>(24000 + (rd() % 4000) * 8);
+  const uint16_t base = testutil::ReservePortBlock();
   uint64_t now = 0;
   std::unique_ptr<hostadhoc::Stack> stacks[2];
   NetNotices notices[2];

@@ -4,10 +4,10 @@
 // blocks after, and the totals hold except where a console was uncertain.
 #include <gtest/gtest.h>
 
-#include <random>
 
 #include "adhoc/TradeSoak.h"
 #include "rules/CMVersusRecords.h"
+#include "tests/common/PortBlock.h"
 
 namespace {
 
@@ -43,8 +43,7 @@ TEST_P(TradeSoak, AThousandTechniquesUnderLossAndCuts) {
   ASSERT_TRUE(hostadhoc::ParseFaults("loss=0.1,cuts=random:20:2,seed=5", &config.faults, &error)) << error;
   config.seed = 11;
   config.loopback = GetParam();
-  std::random_device rd;
-  config.basePort = static_cast<uint16_t>(24000 + (rd() % 4000) * 8);
+  config.basePort = testutil::ReservePortBlock();
   config.frameLimit = 3000000;
   const TradeSoakResult r = RunTradeSoak(config);
   ASSERT_TRUE(r.error.empty()) << r.error;

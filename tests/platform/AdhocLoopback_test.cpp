@@ -132,7 +132,7 @@ TEST(AdhocLoopback, StrangersAndMalformedDatagramsAreDropped) {
 }
 
 TEST(AdhocLoopback, NoSocketLeftAfterTheStackGoes) {
-  const uint16_t base = static_cast<uint16_t>(52000 + (getpid() % 400) * 8);
+  const uint16_t base = testutil::ReservePortBlock();
   for (int round = 0; round < 2; ++round) {
     LoopbackConfig c;
     c.basePort = base;

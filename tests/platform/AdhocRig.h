@@ -7,11 +7,11 @@
 
 #include <cstring>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/Adhoc.h"
+#include "tests/common/PortBlock.h"
 
 namespace adhoctest {
 
@@ -147,8 +147,7 @@ class AirRig : public Rig {
 class LoopbackRig : public Rig {
  public:
   LoopbackRig() {
-    std::random_device rd;
-    base_ = static_cast<uint16_t>(20000 + (rd() % 4000) * 8);
+    base_ = testutil::ReservePortBlock();
   }
   Stack* Make(const hostadhoc::FaultPlan& faults, std::string* error) override {
     hostadhoc::LoopbackConfig c;

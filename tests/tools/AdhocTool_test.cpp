@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <sstream>
 #include <string>
 
 #include "tests/common/MachineScale.h"
+#include "tests/common/PortBlock.h"
 
 namespace {
 
@@ -24,8 +24,7 @@ class AdhocTool : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("vosk-adhoc-tool-" + std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    std::random_device rd;
-    port_ = 20000 + static_cast<int>(rd() % 4000) * 8;
+    port_ = testutil::ReservePortBlock();
   }
   void TearDown() override {
     if (HasFailure())

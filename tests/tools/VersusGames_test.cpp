@@ -11,12 +11,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/common/MachineScale.h"
+#include "tests/common/PortBlock.h"
 
 namespace {
 
@@ -46,8 +46,7 @@ class VersusGames : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("vosk-versus-games-" + std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    std::random_device rd;
-    port_ = 56000 + static_cast<int>(rd() % 1000) * 8;
+    port_ = testutil::ReservePortBlock();
   }
   void TearDown() override {
     if (HasFailure())
