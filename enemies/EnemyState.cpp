@@ -47,6 +47,9 @@ void SetDefeatFlag(int32_t flag, bool on) {
   if (flag < 0 || flag >= enemies::kDefeatFlags) return;
   uint32_t& w = enemies::g_state.defeat[flag >> 5];
   const uint32_t bit = 1u << (flag & 31);
-  if (on && !(w & bit) && TraceOn(TraceTopic::kSpawns)) TraceLine(TraceTopic::kSpawns, "defeat=%d", int(flag));
+  // Bit 0 is set by every pickup without a flag of its own (an enemy's
+  // drop) and read by nothing: 0 names no placement, so it is no defeat.
+  if (on && flag != 0 && !(w & bit) && TraceOn(TraceTopic::kSpawns))
+    TraceLine(TraceTopic::kSpawns, "defeat=%d", int(flag));
   w = on ? (w | bit) : (w & ~bit);
 }

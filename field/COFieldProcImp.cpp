@@ -51,6 +51,7 @@
 #include "rules/CMSaveBlock.h"
 #include "rules/CMStatusUpdate.h"
 #include "rules/CTCharStatus.h"
+#include "rules/CTPossessions.h"
 #include "sound/CMSoundStacks.h"
 #include "ui/CMWindowItemGet.h"
 #include "ui/CMWindowMng.h"
@@ -140,6 +141,29 @@ class FieldServicesHost final : public CTFieldHost {
  private:
   COFieldProcImp* field_;
 };
+
+// The pouch as ITEM:COUNT pairs in entry order, traced the first time and
+// whenever it changes, so that a purchase or a pickup shows once.
+void TracePouch(const CTCharStatus& s) {
+  static bool traced = false;
+  static char shown[512];
+  const CTPossessions* p = s.GetPossessions();
+  if (!p) return;
+  char line[sizeof shown];
+  int32_t at = std::snprintf(line, sizeof line, "pouch=");
+  bool any = false;
+  for (int32_t e = 0; e < kPouchEntries && at < int32_t(sizeof line) - 16; ++e) {
+    const int32_t item = p->GetPouchItem(e);
+    if (item <= 0) continue;
+    at += std::snprintf(line + at, sizeof line - size_t(at), "%s%d:%d", any ? "," : "", int(item),
+                        int(p->GetPouchCount(e)));
+    any = true;
+  }
+  if (traced && std::strcmp(line, shown) == 0) return;
+  traced = true;
+  std::memcpy(shown, line, sizeof shown);
+  TraceLine(TraceTopic::kStatus, "%s", line);
+}
 
 }  // namespace
 
@@ -533,8 +557,10 @@ uint32_t COFieldProcImp::Exec() {
               paused, objectList.count, backgroundList.count, skyList.count, overlayList.count, lateObjectList.count,
               hitList.count, power::LockDepth());
   if (TraceOn(TraceTopic::kStatus))
-    if (const CTCharStatus* s = GetPlayerStatus())
+    if (const CTCharStatus* s = GetPlayerStatus()) {
       TraceLine(TraceTopic::kStatus, "hp=%d level=%d gauge=%d money=%d", s->GetHp(), s->level, s->gauge, s->GetMoney());
+      TracePouch(*s);
+    }
   return result;
 }
 

@@ -70,10 +70,16 @@ void BuildLevels(Data& d) {
       } else {
         // Placeholder curve through the design's example, type 2's first
         // record: level 1, 800 HP, stats 10/10/10, chain set 1, 60 experience.
-        const int32_t level = t == 1 ? 1 : Cap(1 + (t - 2) / 5 + v, 20);
+        // Kept gentle, since the sample's new hero meets the large kinds and
+        // the bosses: a level every twenty types, the defence four a level
+        // and the strength one every second level, so that he lives through
+        // a few of their blows.
+        const int32_t level = t == 1 ? 1 : Cap(1 + (t - 2) / 20 + v, 20);
         r.level = static_cast<uint8_t>(level);
         r.maxHp = static_cast<uint16_t>(600 + 200 * level);
-        for (int k = 0; k < 3; ++k) r.stats[k] = Cap(10 + 8 * (level - 1), 200);
+        r.stats[0] = Cap(10 + 2 * (level - 1), 200);
+        r.stats[1] = Cap(10 + (level - 1) / 2, 200);
+        r.stats[2] = Cap(10 + 4 * (level - 1), 200);
       }
       const int32_t level = r.level;
       r.chainSet = t == 1 ? 0 : static_cast<uint8_t>(1 + (t - 2) % kChainSetCount);

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "WorldFixture.h"
 #include "core/Random.h"
+#include "core/Trace.h"
 #include "field/COFieldProcImp.h"
 #include "iface/DefeatFlags.h"
 #include "rules/CMSaveBlock.h"
@@ -268,20 +270,33 @@ TEST_F(PickupTest, OneSoundForTwoCollectionsAndTheFlags) {
   host.positions[0] = &at;
   host.mapNo = 25;
   SetDefeatFlag(467, true);
+  SetDefeatFlag(0, false);
   CTPickupItem* a = Drop(-10.0f, -4.0f, -10.0f, 294);
   CTPickupItem* b = Drop(-9.0f, -4.0f, -10.0f, 294);
   a->flagNo = 300;
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  std::string unknown;
+  ASSERT_TRUE(SetTraceTopics("spawns", out, &unknown));
+  SetTraceFrame(1);
   Step(), Step();
   EXPECT_EQ(a->state, CTPickupItem::kFalling);
   while (a->state == CTPickupItem::kFalling) Step();
+  ClearTrace();
   EXPECT_EQ(b->state, CTPickupItem::kCollected);
   EXPECT_EQ(log.Text(), "se(77,0) itemget(294,1) itemget(294,1)");
   EXPECT_TRUE(TestEventFlag(300));
   EXPECT_TRUE(TestDefeatFlag(300));
   EXPECT_TRUE(TestEventFlag(392));
-  // Flag number 0 sets event flag 0 and defeat flag 0.
+  // Flag number 0 sets event flag 0 and defeat flag 0, but names no
+  // placement: the spawns trace shows only flag 300 taken.
   EXPECT_TRUE(TestEventFlag(0));
   EXPECT_TRUE(TestDefeatFlag(0));
+  std::rewind(out);
+  std::string traced;
+  for (int c; (c = std::fgetc(out)) != EOF;) traced += char(c);
+  std::fclose(out);
+  EXPECT_EQ(traced, "1 spawns defeat=300\n");
   SetDefeatFlag(300, false);
 }
 

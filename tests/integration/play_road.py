@@ -10,6 +10,7 @@ the trace lines of the first run:
 
   New Game reaches free play       process field-state=2
   the shop sells                   status money= falls, HP unchanged
+  its item is in the pouch         status pouch= gains an item by then
   the pause menu opens and closes  process field-state=3, then 2 again
   the save point's save            save menu-save=1
   the chest opens                  objects kind=chest state=1
@@ -19,9 +20,11 @@ the trace lines of the first run:
   the kke strikes the hero         status hp= falls, stays above 0
   the Herb from the pause menu     process field-state=3, then status hp= rises
   the hero defeats the kke         enemies kind=0x23 hp=0, spawns defeat=501
-  its drop is picked up            objects kind=pickup state=10 after it
+  its drop is picked up            objects kind=pickup state=10 after it,
+                                   and no spawns defeat=0 (a drop names
+                                   no placement)
   the arena is reached             spawns kind=0x60, enemies boss=bankou
-  the beast strikes                status hp= falls
+  the beast strikes                status hp= falls, stays above 0
 
 Both runs print the same frame hash. Then the save of slot 1 is loaded
 (`--load-slot 1`) and its first status line is the status at the save.
@@ -39,6 +42,7 @@ LOAD_FRAMES = 120
 TOPICS = "status,enemies,spawns,player,hud,objects,save,process"
 HASH = re.compile(r"^frame hash: ([0-9a-f]+)$", re.M)
 STATUS = re.compile(r"^(\d+) status hp=(\d+) level=(\d+) gauge=(\d+) money=(\d+)$")
+POUCH = re.compile(r"^(\d+) status pouch=((?:\d+:\d+(?:,\d+:\d+)*)?)$")
 
 
 def run(vosk, work, name, extra):
@@ -68,6 +72,25 @@ def statuses(lines):
             for m in (STATUS.match(l) for l in lines) if m]
 
 
+def pouches(lines):
+    """Each pouch line as (frame, {item: count})."""
+    found = []
+    for m in (POUCH.match(l) for l in lines):
+        if m:
+            pairs = [p.split(":") for p in m.group(2).split(",") if p]
+            found.append((int(m.group(1)), {int(i): int(n) for i, n in pairs}))
+    return found
+
+
+def gained(pouch, upto):
+    """The first frame at or before `upto` at which the pouch holds more of
+    an item than on its line before."""
+    for (_, before), (frame, after) in zip(pouch, pouch[1:]):
+        if frame <= upto and any(n > before.get(i, 0) for i, n in after.items()):
+            return frame
+    return None
+
+
 def check(lines):
     faults, steps = [], []
 
@@ -85,6 +108,7 @@ def check(lines):
     if step("money falls at the shop", sold and sold[0]) and sold[1] != start[1]:
         faults.append("the shop changed the HP (%d to %d)" % (start[1], sold[1]))
     menu = step("the pause menu", first(lines, r"process field-state=3", sold[0] if sold else play))
+    step("the shop's item in the pouch", gained(pouches(lines), sold[0] if sold else 0))
     step("free play after the pause menu", first(lines, r"process field-state=2", menu))
     saved = step("the save at the save point", first(lines, r"save menu-save=1", menu))
     chest = step("the chest opens", first(lines, r"objects id=\d+ kind=chest .* state=1$", saved))
@@ -106,11 +130,14 @@ def check(lines):
     down = step("the kke defeated", next((f for f, hp in kke if hp == 0), None))
     step("the kke's defeat flag set", first(lines, r"spawns defeat=501$", down))
     step("the kke's drop picked up", first(lines, r"objects id=\d+ kind=pickup .* state=10$", down))
+    if first(lines, r"spawns defeat=0$") is not None:
+        faults.append("a pickup without a flag traced a placement's defeat (spawns defeat=0)")
     arena = step("the element beast's spawn", first(lines, r"spawns point=0 kind=0x60 ", point))
     step("the element beast", first(lines, r"enemies boss=bankou ", arena))
     before = [s for s in status if s[0] < arena]
     hit = next((s for s in status if s[0] >= arena and before and s[1] < before[-1][1]), None)
-    step("HP falls in the arena", hit and hit[0])
+    if step("HP falls in the arena", hit and hit[0]) and hit[1] == 0:
+        faults.append("the beast's first blow took all the hero's HP")
     at_save = [s for s in status if s[0] <= saved]
     return faults, steps, at_save[-1] if at_save else None
 
