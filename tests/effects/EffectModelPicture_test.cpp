@@ -56,12 +56,14 @@ std::vector<uint8_t> Plane() {
   return writers::WriteModel(d);
 }
 
+// As a package holds it; `bind` resolves its texture names beforehand, as
+// a placed object of the field would have done on the same file.
 struct PlaneModel {
-  PlaneModel() : copy(Plane()) {
+  explicit PlaneModel(bool bind = true) : copy(Plane()) {
     file = copy.As<VtgModelFile>();
     VtgModelFile__Relocate(file, copy.size);
     CMTextureMng* textures = CMTextureMng::Get();
-    VtgModelFile__BindTextures(file, textures->GetEntry(0), textures->GetCount());
+    if (bind) VtgModelFile__BindTextures(file, textures->GetEntry(0), textures->GetCount());
   }
   GuestCopy copy;
   VtgModelFile* file;
@@ -112,6 +114,22 @@ TEST_F(ModelPicture, AScrolledTextureMovesItsEdgeAndATintedNodeDrawsRed) {
   EXPECT_LT(tinted >> 8 & 0xFF, 0x20u) << "no green";
   EXPECT_LT(tinted >> 16 & 0xFF, 0x20u) << "no blue";
   (void)unused;
+}
+
+// A model no placed object has bound yet (a sea or a river read straight
+// from the map's pack) binds its own textures: the stripe shows.
+TEST_F(ModelPicture, AModelFromThePackDrawsItsTexture) {
+  getest::Guest mem;
+  PlaneModel plane(false);
+  auto made = std::make_unique<CTEffectModel>(plane.file);
+  made->position = {0, 0, 100, 1};
+  made->Update();
+  drawtest::Frame frame{mem};
+  CMTextureMng* textures = CMTextureMng::Get();
+  VtgContext__SetTextureTable(frame.ctx, textures->GetEntry(0), textures->GetCount());
+  made->DrawOpaque(frame.packet);
+  frame.Render(kGrey);
+  EXPECT_NEAR(float(EdgeColumn()), 240.0f, 2.0f) << "the stripe's edge at the plane's middle";
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/common/RunCommand.h"
+#include "tests/integration/ScreenPicture.h"
 
 namespace fs = std::filesystem;
 
@@ -115,6 +116,27 @@ TEST_F(MapView, MapZeroDrawsItsPartsOverItsBackgroundColour) {
   const MapShot outside = shoot("0,1");
   EXPECT_GT(outside.background, 480u * 272u / 2) << "the background colour";
   EXPECT_GT(outside.other, 500u) << "the field's corner";
+}
+
+// On map 10 the hero walks south to the waterline: the camera looks out
+// over the sea, whose surface is the map's textured water model.
+TEST_F(MapView, MapTensSeaShowsBeyondTheBeach) {
+  const fs::path script = dir_ / "south.txt";
+  std::ofstream(script) << "idle 40\nhold up 50\nidle 60\n";
+  testutil::CommandResult r = Run("--map 10 --pad-script " + script.string() + " --screenshot-at 150", 160);
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::ifstream in(dir_ / "host" / "vosk00149.bmp", std::ios::binary);
+  const screentest::Picture shot =
+      screentest::ReadShot({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+  ASSERT_EQ(shot.width, screentest::kWidth);
+  // Between the HUD's top windows and the hero's head, the whole width.
+  int sea = 0, all = 0;
+  for (int y = 45; y <= 110; ++y)
+    for (int x = 0; x < shot.width; ++x, ++all) {
+      const screentest::Rgb c = shot.At(x, y);
+      sea += c.b > c.r + 80 && c.b > c.g + 30;
+    }
+  EXPECT_GT(sea, all * 9 / 10) << "the sea's blue";
 }
 
 TEST_F(MapView, TheCameraSettlesOnMapZerosEntryTheSameWayTwice) {
