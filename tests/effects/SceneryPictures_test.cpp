@@ -200,6 +200,9 @@ TEST_F(SceneryPictures, ARiversStripesMoveOnScreenByTheScrollStep) {
   getest::Guest mem;
   StripedRiver river;
   auto model = std::make_unique<CTEffectModel>(river.file);
+  // The model bound itself to the registry; the river's own table stands in
+  // for it, as the frame's is.
+  VtgModelFile__BindTextures(river.file, river.table, 1);
   model->uvScroll = 1;
   auto shot = [&] {
     drawtest::Frame frame{mem};

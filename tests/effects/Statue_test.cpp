@@ -332,6 +332,9 @@ TEST_F(Statue, OnScreenTheProbedTexelTakesTheRotatedEntrysColourNextFrame) {
 
   getest::Guest mem;
   auto square = std::make_unique<CTEffectModel>(file);
+  // The model bound itself to the registry; the statue's own table stands
+  // in for it, as the frame's is.
+  VtgModelFile__BindTextures(file, table, 1);
   auto shot = [&] {
     drawtest::Frame frame{mem};
     VtgContext__SetTextureTable(frame.ctx, table, 1);
