@@ -18,11 +18,12 @@ the trace lines of the first run:
   the spawn point fires            spawns point=0 kind=0x23, enemies kind=0x23
   the hero strikes the kke         enemies kind=0x23 hp= falls
   the kke strikes the hero         status hp= falls, stays above 0
-  the Herb from the pause menu     process field-state=3, then status hp= rises
   the hero defeats the kke         enemies kind=0x23 hp=0, spawns defeat=501
   its drop is picked up            objects kind=pickup state=10 after it,
                                    and no spawns defeat=0 (a drop names
                                    no placement)
+  the Herb from the pause menu     process field-state=3, then status hp=
+                                   rises, after the drop
   the arena is reached             spawns kind=0x60, enemies boss=bankou
   the beast strikes                status hp= falls, stays above 0
 
@@ -37,7 +38,7 @@ import shutil
 import subprocess
 import sys
 
-FRAMES = 5414
+FRAMES = 5440
 LOAD_FRAMES = 120
 TOPICS = "status,enemies,spawns,player,hud,objects,save,process"
 HASH = re.compile(r"^frame hash: ([0-9a-f]+)$", re.M)
@@ -129,7 +130,9 @@ def check(lines):
     step("the Herb raises the hero's HP", healed and healed[0])
     down = step("the kke defeated", next((f for f, hp in kke if hp == 0), None))
     step("the kke's defeat flag set", first(lines, r"spawns defeat=501$", down))
-    step("the kke's drop picked up", first(lines, r"objects id=\d+ kind=pickup .* state=10$", down))
+    drop = step("the kke's drop picked up", first(lines, r"objects id=\d+ kind=pickup .* state=10$", down))
+    if healed and drop and healed[0] < drop:
+        faults.append("the Herb raised the HP at %d, before the kke's drop was picked up at %d" % (healed[0], drop))
     if first(lines, r"spawns defeat=0$") is not None:
         faults.append("a pickup without a flag traced a placement's defeat (spawns defeat=0)")
     arena = step("the element beast's spawn", first(lines, r"spawns point=0 kind=0x60 ", point))
