@@ -83,11 +83,11 @@ def pouches(lines):
     return found
 
 
-def gained(pouch, upto):
-    """The first frame at or before `upto` at which the pouch holds more of
-    an item than on its line before."""
+def gained(pouch, after_frame, upto):
+    """The first frame after `after_frame` and at or before `upto` at which
+    the pouch holds more of an item than on its line before."""
     for (_, before), (frame, after) in zip(pouch, pouch[1:]):
-        if frame <= upto and any(n > before.get(i, 0) for i, n in after.items()):
+        if after_frame < frame <= upto and any(n > before.get(i, 0) for i, n in after.items()):
             return frame
     return None
 
@@ -109,7 +109,7 @@ def check(lines):
     if step("money falls at the shop", sold and sold[0]) and sold[1] != start[1]:
         faults.append("the shop changed the HP (%d to %d)" % (start[1], sold[1]))
     menu = step("the pause menu", first(lines, r"process field-state=3", sold[0] if sold else play))
-    step("the shop's item in the pouch", gained(pouches(lines), sold[0] if sold else 0))
+    step("the shop's item in the pouch", gained(pouches(lines), play, sold[0] if sold else 0))
     step("free play after the pause menu", first(lines, r"process field-state=2", menu))
     saved = step("the save at the save point", first(lines, r"save menu-save=1", menu))
     chest = step("the chest opens", first(lines, r"objects id=\d+ kind=chest .* state=1$", saved))
