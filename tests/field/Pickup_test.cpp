@@ -1,7 +1,8 @@
 // Drops and item pickups: the launch pattern and the count clamp, the rolls
 // and their random draws, falling and bouncing on the synthetic room's floor,
 // resting, fading, the placement check, collection by the nearer character,
-// refused rewards, the shared sound cooldown and versus play.
+// refused rewards, the shared sound cooldown, the boss arenas' flags and versus
+// play.
 #include "field/CTPickupItem.h"
 
 #include <gtest/gtest.h>
@@ -298,6 +299,33 @@ TEST_F(PickupTest, OneSoundForTwoCollectionsAndTheFlags) {
   std::fclose(out);
   EXPECT_EQ(traced, "1 spawns defeat=300\n");
   SetDefeatFlag(300, false);
+}
+
+TEST_F(PickupTest, BossArenasAddTheirFlagOnlyOnceTheBossPlacementIsDefeated) {
+  // An arena's script learns of its boss's end by these flags: the boss's own
+  // mark (placement 467) is the field's and is gone with the next field.
+  const struct {
+    int32_t map;
+    bool defeated;
+    int32_t flag;  // -1: none
+  } cases[] = {{25, true, 392}, {29, true, 396}, {34, true, 388}, {56, true, 390},
+               {57, true, 417}, {0, true, -1},   {29, false, -1}};
+  CTCharStatus player(kPlayerTypeId, 0);
+  const VtgVector at{-10.0f, 0.0f, -10.0f, 1.0f};
+  host.statuses[0] = &player;
+  host.positions[0] = &at;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "map " << c.map << (c.defeated ? " defeated" : ""));
+    ClearAllEventFlags();
+    SetDefeatFlag(467, c.defeated);
+    host.mapNo = c.map;
+    CTPickupItem* p = Drop(-10.0f, -4.0f, -10.0f, 294);
+    Land(p);
+    ASSERT_EQ(p->state, CTPickupItem::kCollected);
+    for (int32_t flag : {392, 396, 388, 390, 417}) EXPECT_EQ(TestEventFlag(flag), flag == c.flag) << flag;
+    for (int i = 0; i < 50 && !list.Empty(); ++i) Step();
+    ASSERT_TRUE(list.Empty());
+  }
 }
 
 TEST_F(PickupTest, VersusActsAtOnceAndPlayerTwoGetsNoNotice) {
