@@ -46,16 +46,25 @@ STATUS = re.compile(r"^(\d+) status hp=(\d+) level=(\d+) gauge=(\d+) money=(\d+)
 POUCH = re.compile(r"^(\d+) status pouch=((?:\d+:\d+(?:,\d+:\d+)*)?)$")
 
 
-def run(vosk, work, name, extra):
+def start(vosk, work, name, extra):
     trace = os.path.join(work, name + ".txt")
-    done = subprocess.run([vosk, "--headless", "--host", work, "--ms", os.path.join(work, "ms0"), "--trace", TOPICS,
-                           trace] + extra, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=900)
-    out = done.stdout.decode(errors="replace")
-    if done.returncode != 0:
-        sys.exit("vosk failed (%d):\n%s" % (done.returncode, out[-2000:]))
+    game = subprocess.Popen([vosk, "--headless", "--host", work, "--ms", os.path.join(work, "ms0"), "--trace",
+                             TOPICS, trace] + extra, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    return game, trace
+
+
+def finish(started):
+    game, trace = started
+    out = game.communicate(timeout=900)[0].decode(errors="replace")
+    if game.returncode != 0:
+        sys.exit("vosk failed (%d):\n%s" % (game.returncode, out[-2000:]))
     found = HASH.search(out)
     with open(trace) as f:
         return f.read().splitlines(), found.group(1) if found else None
+
+
+def run(vosk, work, name, extra):
+    return finish(start(vosk, work, name, extra))
 
 
 def first(lines, pattern, after=0):
@@ -152,13 +161,15 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(os.path.join(work, "ms0"))
     road = ["--frames", str(FRAMES), "--replay", os.path.join(walks, "play.keys"), "--save-answers", "pick:1"]
-    lines, hash_a = run(vosk, work, "road-a", road)
-    faults, steps, at_save = check(lines)
-    # The second run saves into a memory stick of its own, so the first
-    # run's save is the one loaded.
+    # The two replays run side by side; the second saves into a memory stick
+    # of its own, so the first run's save is the one loaded.
     second = os.path.join(work, "second")
     os.makedirs(os.path.join(second, "ms0"))
-    _, hash_b = run(vosk, second, "road-b", road)
+    road_a = start(vosk, work, "road-a", road)
+    road_b = start(vosk, second, "road-b", road)
+    lines, hash_a = finish(road_a)
+    _, hash_b = finish(road_b)
+    faults, steps, at_save = check(lines)
     if not hash_a or hash_a != hash_b:
         faults.append("two replays give different frame hashes: %s and %s" % (hash_a, hash_b))
     loaded, _ = run(vosk, work, "load", ["--frames", str(LOAD_FRAMES), "--load-slot", "1"])
