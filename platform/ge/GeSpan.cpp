@@ -103,7 +103,7 @@ bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc,
   const bool addFixed = ps.blend && (ps.blendOp == 0 || ps.blendOp >= 6) && ps.srcFactor == 2 && ps.dstFactor >= 10;
   if (ps.blend && !srcAlpha && !addFixed) return false;
   if (tex && (ss.swizzled || (ss.func != 0 && ss.func != 3))) return false;
-  if (tex && ss.format != 3 && !(ss.format == 5 && ss.paletteValid)) return false;
+  if (tex && ss.format > 3 && !(ss.format == 5 && ss.paletteValid)) return false;
   f.fb = ps.fb, f.zb = ps.zb, f.fbStride = ps.fbStride, f.zbStride = ps.zbStride;
   f.through = ps.through, f.depthTest = ps.depthTest, f.depthWrite = ps.depthWrite, f.zFunc = ps.zFunc;
   f.zMin = ps.zMin, f.zMax = ps.zMax, f.srcAlpha = srcAlpha, f.writeMask = ps.writeMask;
@@ -119,8 +119,13 @@ bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc,
     f.useAlpha = ss.useAlpha, f.doubleColor = ss.doubleColor, f.func = ss.func;
     f.data = l.data, f.bytes = l.bytes, f.pitch = l.pitch, f.w = l.w, f.h = l.h, f.scaleU = l.scaleU,
     f.scaleV = l.scaleV;
-    f.palette = nullptr, f.texelShift = 2;
-    if (ss.format == 5) {
+    f.palette = nullptr, f.texel16 = -1, f.texelShift = 2;
+    if (ss.format < 3) {
+      // Texels are read four bytes at a time: the two bytes past the
+      // farthest texel must be guest memory too.
+      if (!guest::IsValid(l.addr, (l.h - 1) * l.pitch + l.w * 2 + 2)) return false;
+      f.texel16 = ss.format, f.texelShift = 1;
+    } else if (ss.format == 5) {
       // Indexed texels are read four bytes at a time: the three bytes past
       // the farthest texel must be guest memory too.
       if (!guest::IsValid(l.addr, (l.h - 1) * l.pitch + l.w + 3)) return false;
