@@ -37,14 +37,14 @@ namespace avx2 {
 #else
 #pragma GCC pop_options
 #endif
-// Again with AVX-512's mask registers for the partial loads and stores; the
-// vectors stay eight lanes wide.
+// Again with AVX-512's mask registers for the partial loads and stores (of
+// depths too); the vectors stay eight lanes wide.
 #define GE_SPAN_AVX512 1
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512vl"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512vl,avx512bw"))), apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx2,avx512f,avx512vl")
+#pragma GCC target("avx2,avx512f,avx512vl,avx512bw")
 #endif
 namespace avx512 {
 #define GE_SPAN_LANES_AVX2 1
@@ -66,7 +66,8 @@ std::atomic<SpanPath> g_forced{SpanPath::kAuto};
 
 SpanPath Detect() {
 #if defined(GE_SPAN_AVX512)
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl"))
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+      __builtin_cpu_supports("avx512bw"))
     return SpanPath::kAvx512;
 #endif
 #if defined(GE_SPAN_AVX2)
