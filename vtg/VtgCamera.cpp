@@ -255,11 +255,14 @@ uint32_t VtgCamera__TestBoneBoxes(const VtgCamera* cam, const uint16_t* boneToNo
             lo[2] = hi[2] = b.col[3].z;
             any = true;
         }
+        // The corners as VtgMath__MtxApplyVec4 gives them, its sums in its
+        // order, without a call per corner and row: a figure has many bones.
+        const VtgVector* col = b.col;
         for (int k = 0; k < 8; ++k) {
-            const VtgVector corner = Vec(k & 1 ? 1.0f : -1.0f, k & 2 ? 1.0f : -1.0f, k & 4 ? 1.0f : -1.0f, 1.0f);
-            VtgVector c;
-            VtgMath__MtxApplyVec4(&c, &b, &corner);
-            const float v[3] = {c.x, c.y, c.z};
+            const float px = k & 1 ? 1.0f : -1.0f, py = k & 2 ? 1.0f : -1.0f, pz = k & 4 ? 1.0f : -1.0f, pw = 1.0f;
+            const float v[3] = {col[0].x * px + col[1].x * py + col[2].x * pz + col[3].x * pw,
+                                col[0].y * px + col[1].y * py + col[2].y * pz + col[3].y * pw,
+                                col[0].z * px + col[1].z * py + col[2].z * pz + col[3].z * pw};
             for (int j = 0; j < 3; ++j) {
                 lo[j] = std::min(lo[j], v[j]);
                 hi[j] = std::max(hi[j], v[j]);

@@ -75,7 +75,8 @@ void BuildBinState(const Regs& r, bool through, BinState& s) {
 }
 
 bool DrawPrimitives(const RasterContext& rc, const ClipState& cs, const BinState& bs, uint8_t prim, const ClipVertex* v,
-                    uint32_t n, const ScreenVertex* screen, const uint8_t* inside, const FixedXY* fixed) {
+                    uint32_t n, const ScreenVertex* screen, const uint8_t* inside, const FixedXY* fixed,
+                    const uint32_t* order) {
   auto spent = [&rc] { return rc.stats->visited >= rc.visitLimit; };
   switch (prim) {
     case kPoints:
@@ -93,6 +94,11 @@ bool DrawPrimitives(const RasterContext& rc, const ClipState& cs, const BinState
       for (uint32_t i = 0; i + 1 < n && !spent(); ++i) Line(rc, cs, bs, v[i], v[i + 1]);
       break;
     case kTriangles:
+      if (screen && order) {
+        for (uint32_t i = 0; i + 2 < n && !spent(); i += 3)
+          KnownTriangle(rc, cs, bs, v, screen, inside, fixed, order[i], order[i + 1], order[i + 2]);
+        break;
+      }
       if (screen) {
         for (uint32_t i = 0; i + 2 < n && !spent(); i += 3)
           KnownTriangle(rc, cs, bs, v, screen, inside, fixed, i, i + 1, i + 2);

@@ -31,9 +31,11 @@ void BuildBinState(const Regs& r, bool through, BinState& s);
 
 // False when the context's visit limit stopped the draw before its end.
 // screen and inside, when given, are each vertex's ToScreen() and Inside();
-// fixed, when given with them, each screen position's ToFixed().
+// fixed, when given with them, each screen position's ToFixed(). order,
+// when given with screen for triangles, holds where in those arrays the
+// draw's vertex i is (an indexed mesh's shared vertices are there once).
 bool DrawPrimitives(const RasterContext& rc, const ClipState& cs, const BinState& bs, uint8_t prim, const ClipVertex* v,
                     uint32_t count, const ScreenVertex* screen = nullptr, const uint8_t* inside = nullptr,
-                    const FixedXY* fixed = nullptr);
+                    const FixedXY* fixed = nullptr, const uint32_t* order = nullptr);
 
 }  // namespace ge

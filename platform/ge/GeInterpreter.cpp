@@ -324,14 +324,14 @@ bool Engine::ChargeVertices(uint64_t n) {
 }
 
 void Engine::RunPipeline(uint8_t prim, const ClipVertex* v, uint32_t count, const ScreenVertex* screen,
-                         const uint8_t* inside, const FixedXY* fixed) {
+                         const uint8_t* inside, const FixedXY* fixed, const uint32_t* order) {
   if (!targetOk_) {
     Error(GeError::kBadTarget, regs_.cmd[kFbp]);
     return;
   }
   ShadeCache shade;
   RasterContext rc{&pixel_, &sample_, &stats_, visitLimit_, &shade};
-  if (!DrawPrimitives(rc, clip_, bin_, prim, v, count, screen, inside, fixed)) {
+  if (!DrawPrimitives(rc, clip_, bin_, prim, v, count, screen, inside, fixed, order)) {
     Error(GeError::kWorkExceeded, opAddr_);
     result_.end = RunEnd::kError;
     stop_ = true;
@@ -364,14 +364,34 @@ void Engine::CmdPrim(uint32_t arg) {
     screenVerts_.resize(clipVerts_.size()), insideVerts_.resize(clipVerts_.size());
     vertexAt_.resize(clipVerts_.size()), fixedVerts_.resize(clipVerts_.size());
   }
+  // A mesh's triangles share most of their vertices: through indices, each
+  // is transformed once a block (the same lanes' sums give the same values).
+  const bool shared = plain && src.ip;
+  if (shared) order_.resize(clipVerts_.size());
   const uint32_t stride = transform_.layout.stride;
   for (uint32_t at = 0; at < count && !stop_; at += block) {
     uint32_t n = std::min(block, count - at);
     if (plain) {
-      for (uint32_t i = 0; i < n; ++i) vertexAt_[i] = src.v + static_cast<size_t>(src.Index(at + i)) * stride;
-      TransformPlain(transform_, clip_, vertexAt_.data(), static_cast<int>(n), clipVerts_.data(), screenVerts_.data(),
-                     insideVerts_.data(), fixedVerts_.data());
-      RunPipeline(prim, clipVerts_.data(), n, screenVerts_.data(), insideVerts_.data(), fixedVerts_.data());
+      uint32_t distinct = n;
+      if (shared) {
+        if (++block_ == 0) std::fill(takenBy_.begin(), takenBy_.end(), 0u), block_ = 1;
+        distinct = 0;
+        for (uint32_t i = 0; i < n; ++i) {
+          const uint32_t k = src.Index(at + i);
+          if (k >= takenBy_.size()) takenBy_.resize(k + 1, 0u), takenAt_.resize(k + 1);
+          if (takenBy_[k] != block_) {
+            takenBy_[k] = block_, takenAt_[k] = distinct;
+            vertexAt_[distinct++] = src.v + static_cast<size_t>(k) * stride;
+          }
+          order_[i] = takenAt_[k];
+        }
+      } else {
+        for (uint32_t i = 0; i < n; ++i) vertexAt_[i] = src.v + static_cast<size_t>(src.Index(at + i)) * stride;
+      }
+      TransformPlain(transform_, clip_, vertexAt_.data(), static_cast<int>(distinct), clipVerts_.data(),
+                     screenVerts_.data(), insideVerts_.data(), fixedVerts_.data());
+      RunPipeline(prim, clipVerts_.data(), n, screenVerts_.data(), insideVerts_.data(), fixedVerts_.data(),
+                  shared ? order_.data() : nullptr);
       continue;
     }
     for (uint32_t i = 0; i < n; ++i) FetchTransform(transform_, src.v, src.Index(at + i), clipVerts_[i]);

@@ -177,7 +177,7 @@ class Engine {
   // Counts n more vertices against the budget; false (list ended) when over.
   bool ChargeVertices(uint64_t n);
   void RunPipeline(uint8_t prim, const ClipVertex* v, uint32_t count, const ScreenVertex* screen = nullptr,
-                   const uint8_t* inside = nullptr, const FixedXY* fixed = nullptr);
+                   const uint8_t* inside = nullptr, const FixedXY* fixed = nullptr, const uint32_t* order = nullptr);
   void DrawPatch(bool spline, uint32_t arg);
 
   Regs regs_;
@@ -219,6 +219,10 @@ class Engine {
   std::vector<uint8_t> insideVerts_;
   std::vector<const uint8_t*> vertexAt_;
   std::vector<FixedXY> fixedVerts_;
+  // An indexed block's vertices, each once: where the block's vertex i is
+  // among them, and by index the block that last took it and where.
+  std::vector<uint32_t> order_, takenBy_, takenAt_;
+  uint32_t block_ = 0;
   std::vector<ClipVertex> patchVerts_;
 };
 

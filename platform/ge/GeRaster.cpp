@@ -277,6 +277,9 @@ class CopyRows {
     std::fill(z_, z_ + n_, static_cast<uint16_t>(ToInt(f.attr[kZ] + 0.5f, 0, 65535)));
   }
 
+  // False when it takes no row: a column is off a texel centre.
+  bool On() const { return on_; }
+
   // Draws row y at texture row v; false, drawing nothing, when a sample of
   // the row is off a texel centre.
   bool Row(int y, float v) {
@@ -560,8 +563,11 @@ void DrawSprite(const RasterContext& rc, const ScreenVertex& a, const ScreenVert
   // its buffers per sprite.
   alignas(CopyRows) unsigned char copyBytes[sizeof(CopyRows)];
   CopyRows* copy = nullptr;
-  if (ps.texture && !ps.fog && !ps.separateSpecular && maxX - minX < kMaxRow)
+  if (ps.texture && !ps.fog && !ps.separateSpecular && maxX - minX < kMaxRow) {
     copy = new (copyBytes) CopyRows(rc, ChooseLevel(*rc.sample, lod), f, ua, xa, dudx, minX, maxX);
+    // Columns off the texel centres: it takes no row, and the rows are shaded together.
+    if (!copy->On()) copy = nullptr;
+  }
   // Rows the copier does not take wait here, to be shaded together before
   // the next row it takes.
   const int n = maxX - minX + 1;

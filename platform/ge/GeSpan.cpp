@@ -37,14 +37,14 @@ namespace avx2 {
 #else
 #pragma GCC pop_options
 #endif
-// Again with AVX-512's mask registers for the partial loads and stores; the
-// vectors stay eight lanes wide.
+// Again with AVX-512's mask registers for the partial loads and stores (of
+// depths too); the vectors stay eight lanes wide.
 #define GE_SPAN_AVX512 1
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512vl"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512vl,avx512bw"))), apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx2,avx512f,avx512vl")
+#pragma GCC target("avx2,avx512f,avx512vl,avx512bw")
 #endif
 namespace avx512 {
 #define GE_SPAN_LANES_AVX2 1
@@ -66,7 +66,8 @@ std::atomic<SpanPath> g_forced{SpanPath::kAuto};
 
 SpanPath Detect() {
 #if defined(GE_SPAN_AVX512)
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl"))
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+      __builtin_cpu_supports("avx512bw"))
     return SpanPath::kAvx512;
 #endif
 #if defined(GE_SPAN_AVX2)
@@ -103,7 +104,7 @@ bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc,
   const bool addFixed = ps.blend && (ps.blendOp == 0 || ps.blendOp >= 6) && ps.srcFactor == 2 && ps.dstFactor >= 10;
   if (ps.blend && !srcAlpha && !addFixed) return false;
   if (tex && (ss.swizzled || (ss.func != 0 && ss.func != 3))) return false;
-  if (tex && ss.format != 3 && !(ss.format == 5 && ss.paletteValid)) return false;
+  if (tex && ss.format > 3 && !(ss.format == 5 && ss.paletteValid)) return false;
   f.fb = ps.fb, f.zb = ps.zb, f.fbStride = ps.fbStride, f.zbStride = ps.zbStride;
   f.through = ps.through, f.depthTest = ps.depthTest, f.depthWrite = ps.depthWrite, f.zFunc = ps.zFunc;
   f.zMin = ps.zMin, f.zMax = ps.zMax, f.srcAlpha = srcAlpha, f.writeMask = ps.writeMask;
@@ -119,8 +120,13 @@ bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc,
     f.useAlpha = ss.useAlpha, f.doubleColor = ss.doubleColor, f.func = ss.func;
     f.data = l.data, f.bytes = l.bytes, f.pitch = l.pitch, f.w = l.w, f.h = l.h, f.scaleU = l.scaleU,
     f.scaleV = l.scaleV;
-    f.palette = nullptr, f.texelShift = 2;
-    if (ss.format == 5) {
+    f.palette = nullptr, f.texel16 = -1, f.texelShift = 2;
+    if (ss.format < 3) {
+      // Texels are read four bytes at a time: the two bytes past the
+      // farthest texel must be guest memory too.
+      if (!guest::IsValid(l.addr, (l.h - 1) * l.pitch + l.w * 2 + 2)) return false;
+      f.texel16 = ss.format, f.texelShift = 1;
+    } else if (ss.format == 5) {
       // Indexed texels are read four bytes at a time: the three bytes past
       // the farthest texel must be guest memory too.
       if (!guest::IsValid(l.addr, (l.h - 1) * l.pitch + l.w + 3)) return false;

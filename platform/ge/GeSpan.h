@@ -41,6 +41,8 @@ struct FusedSpan {
   const uint8_t* data = nullptr;
   // 8-bit indexed texels: their colours by index (else the texels are 8888).
   const uint8_t* palette = nullptr;
+  // 16-bit direct texels: their format (0 565, 1 5551, 2 4444), else -1.
+  int texel16 = -1;
   int texelShift = 2;  // log2 of a texel's bytes
   uint32_t pitch = 0, w = 1, h = 1, bytes = 0;
   float scaleU = 1, scaleV = 1;

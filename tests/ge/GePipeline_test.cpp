@@ -2,6 +2,7 @@
 // sprites, blend presets, depth, swizzling, clear mode, culling and fog.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "GeTestKit.h"
@@ -276,6 +277,48 @@ TEST_F(GePipelineTest, CullingKeepsClockwiseWithFrontFaceZero) {
     EXPECT_EQ(Pixel(60, 50) != 0, c.clockwiseDrawn) << c.frontFace;
     EXPECT_EQ(Pixel(300, 50) != 0, c.counterDrawn) << c.frontFace;
   }
+}
+
+// A mesh's triangles share vertices through indices, across the blocks a
+// long draw is cut into too: every pixel and depth is what the same
+// triangles give with each vertex written out for each of them.
+TEST_F(GePipelineTest, AnIndexedMeshDrawsAsItsTrianglesWrittenOutOneByOne) {
+  constexpr int kCols = 41, kRows = 21, kTris = (kCols - 1) * (kRows - 1) * 2;
+  auto* grid = mem.Alloc<FloatColorVertex>(kCols * kRows * sizeof(FloatColorVertex));
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kCols; ++c) {
+      const auto k = static_cast<uint32_t>(r * kCols + c);
+      grid[k] = {0xFF000000u | (k * 0x9E3779B1u >> 8), -5.0f + 0.25f * c + 0.1f * (r % 3), -3.0f + 0.3f * r,
+                 10.0f + static_cast<float>((c * 7 + r * 3) % 11)};
+    }
+  // Quads as two triangles, the last rows' indices pointing back at the first block's vertices.
+  auto* index = mem.Alloc<uint16_t>(3 * kTris * sizeof(uint16_t));
+  auto* listed = mem.Alloc<FloatColorVertex>(3 * kTris * sizeof(FloatColorVertex));
+  int n = 0;
+  for (int r = 0; r + 1 < kRows; ++r)
+    for (int c = 0; c + 1 < kCols; ++c) {
+      const int rr = r == kRows - 2 ? 0 : r;
+      const int k = rr * kCols + c;
+      for (int corner : {k, k + 1, k + kCols, k + 1, k + kCols + 1, k + kCols}) {
+        index[n] = static_cast<uint16_t>(corner), listed[n] = grid[corner];
+        ++n;
+      }
+    }
+  std::vector<uint8_t> drawn[2];
+  for (int indexed = 0; indexed < 2; ++indexed) {
+    std::memset(guest::VramBase(), 0, guest::kVramSize);
+    ListWriter w = Begin();
+    StandardCamera(w);
+    w.Cmd(kDepthTestOn, 1), w.Cmd(kDepthFunc, 7);
+    if (indexed)
+      w.Draw(3, 0x19C | 2 << 11, static_cast<uint32_t>(n), grid, index);
+    else
+      w.Draw(3, 0x19C, static_cast<uint32_t>(n), listed);
+    Run(w);
+    drawn[indexed].assign(guest::VramBase(), guest::VramBase() + guest::kVramSize);
+  }
+  EXPECT_TRUE(drawn[1] == drawn[0]);
+  EXPECT_NE(Pixel(240, 136), 0u);
 }
 
 TEST_F(GePipelineTest, TopLeftFillRuleCoversSharedEdgesOnce) {

@@ -186,13 +186,17 @@ TEST_F(GeSpanPathsTest, EveryPathDrawsTheSamePixelsAndDepths) {
 }
 
 // States the fused loop takes that random scenes seldom reach: 8-bit indexed
-// texels and additive blending over a fixed target factor. Every path draws
-// them as the scalar shader does, and the fused loop draws some of them.
-TEST_F(GeSpanPathsTest, IndexedTexelsAndFixedAdditiveBlendsDrawAsTheScalarPath) {
+// texels, 16-bit texels of each format and additive blending over a fixed
+// target factor. Every path draws them as the scalar shader does, and the
+// fused loop draws some of them.
+TEST_F(GeSpanPathsTest, IndexedAndSixteenBitTexelsAndFixedAdditiveBlendsDrawAsTheScalarPath) {
   using State = std::function<void(ListWriter&)>;
-  const State indexed = [](ListWriter& w) {
-    w.Cmd(kTexFormat, 5), w.Cmd(kTexMode, 0), w.Cmd(kTexFunc, 0), w.Cmd(kTextureOn, 1);
+  auto texels = [](uint32_t format) {
+    return [=](ListWriter& w) {
+      w.Cmd(kTexFormat, format), w.Cmd(kTexMode, 0), w.Cmd(kTexFunc, 0), w.Cmd(kTextureOn, 1);
+    };
   };
+  const State indexed = texels(5);
   auto additive = [](uint32_t op, uint32_t dst, uint32_t fixB) {
     return [=](ListWriter& w) {
       w.Cmd(kBlendOn, 1), w.Cmd(kBlendMode, 2 | dst << 4 | op << 8), w.Cmd(kBlendFixB, fixB);
@@ -203,6 +207,12 @@ TEST_F(GeSpanPathsTest, IndexedTexelsAndFixedAdditiveBlendsDrawAsTheScalarPath) 
     State state;
   } cases[] = {
       {"indexed texels", indexed},
+      {"565 texels", texels(0)},
+      {"5551 texels", texels(1)},
+      {"4444 texels, bilinear", [&](ListWriter& w) { texels(2)(w), w.Cmd(kTexFilter, 1 | 1 << 8); }},
+      {"565 texels, nearest, over a fixed colour", [&](ListWriter& w) {
+         texels(0)(w), w.Cmd(kTexFilter, 0), additive(0, 10, 0x40C0FF)(w);
+       }},
       {"additive over a fixed grey", additive(0, 10, 0x808080)},
       {"additive over white, operation 6", additive(6, 11, 0xFFFFFF)},
       {"indexed, additive over a fixed colour", [&](ListWriter& w) { indexed(w), additive(0, 10, 0x40C0FF)(w); }},
