@@ -3,6 +3,7 @@
 
 #include "platform/Adhoc.h"
 #include "platform/SaveData.h"
+#include "platform/Time.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -195,6 +196,12 @@ const Row kRows[] = {
      [](Options& o, const char* const* a) {
        o.audio = a[0];
        return o.audio == "sdl" || o.audio == "null" || (o.audio.rfind("wav:", 0) == 0 && o.audio.size() > 4);
+     }},
+    {"--clock-speed", 1, "N",
+     "run the real clock N times as fast (1..16): vblanks, system time, delays and the ad-hoc link's timers, "
+     "as on a console N times as fast (no effect with --frames)",
+     [](Options& o, const char* const* a) {
+       return ParseU32(a[0], &o.clockSpeed) && o.clockSpeed >= 1 && o.clockSpeed <= hosttime::kMaxClockSpeed;
      }},
     // The ad-hoc host layer: profiles, ports and faults.
     {"--instance", 1, "N",

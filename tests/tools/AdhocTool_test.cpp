@@ -38,7 +38,8 @@ class AdhocTool : public ::testing::Test {
   int Sh(const std::string& script) {
     const std::string cmd = "cd '" + dir_.string() + "' && XDG_DATA_HOME='" + dir_.string() +
                             "' T='" VOSKTOOL_PATH "' V='" VOSK_BINARY "' B=" + std::to_string(port_) +
-                            " L=" + std::to_string(testutil::MachineTimeScale()) + " sh -c '" + script + "'";
+                            " L=" + std::to_string(testutil::MachineTimeScale()) +
+                            " S=" + std::to_string(testutil::MachineClockSpeed()) + " sh -c '" + script + "'";
     return std::system(cmd.c_str());
   }
   std::string Read(const std::string& name) {
@@ -114,7 +115,7 @@ TEST_F(AdhocTool, AKilledCreatorLeavesTheJoinerInUnDefWithNotice10) {
   ASSERT_EQ(Sh("$T adhoc session --port $B --instance 1 --role create --hold 60 > a.txt & P=$!; "
                "$T adhoc session --port $B --instance 2 --role join --hold 40 > b.txt & Q=$!; "
                "until grep -q ready a.txt && grep -q ready b.txt || ! kill -0 $Q 2>/dev/null; do sleep 0.1; done; "
-               "sleep 1; kill -9 $P; S=$(date +%s); wait $Q; echo $? > b.rc; echo $(( $(date +%s) - S )) > took; wait"),
+               "sleep 1; kill -9 $P; W=$(date +%s); wait $Q; echo $? > b.rc; echo $(( $(date +%s) - W )) > took; wait"),
             0);
   const std::string b = Read("b.txt");
   const size_t ready = b.find("ready\n");
@@ -157,7 +158,8 @@ TEST_F(AdhocTool, TwoGamesMeetOnTheConnectionScreen) {
     SCOPED_TRACE(faults);
     std::ofstream(dir_ / "a.script") << kCreator << "wait group 10 600\nidle 60\nquit\n";
     std::ofstream(dir_ / "b.script") << kJoiner << "wait group 10 600\nidle 60\nquit\n";
-    const std::string run = "$V --headless --audio null --start-process 24 --adhoc-port $B" + std::string(faults);
+    const std::string run =
+        "$V --headless --audio null --clock-speed $S --start-process 24 --adhoc-port $B" + std::string(faults);
     ASSERT_EQ(Sh(run + " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; " +
                  run + " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1; "
                  "echo $? > b.rc; wait $P; echo $? > a.rc"),
@@ -181,7 +183,7 @@ TEST_F(AdhocTool, TwoGamesMeetOnTheConnectionScreen) {
 TEST_F(AdhocTool, AKilledGameLeavesTheOtherWithNotice10) {
   std::ofstream(dir_ / "a.script") << kCreator << "wait notice 10 2400\nquit\n";
   std::ofstream(dir_ / "b.script") << kJoiner << "wait group 10 600\nidle 6000\nquit\n";
-  const std::string run = "$V --headless --audio null --start-process 24 --adhoc-port $B";
+  const std::string run = "$V --headless --audio null --clock-speed $S --start-process 24 --adhoc-port $B";
   ASSERT_EQ(Sh(run + " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; " +
                run + " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1 & Q=$!; "
                "until grep -q group=10 b.trace 2>/dev/null || ! kill -0 $Q 2>/dev/null; do sleep 0.1; done; "
@@ -307,7 +309,8 @@ TEST_F(AdhocTool, TwoGamesTradeOneTechniqueEachAndSave) {
   ASSERT_EQ(Sh("$T save build a.txt a.bin && $T save build b.txt b.bin && mkdir msa msb && "
                "$T ms save msa 1 a.bin > /dev/null && $T ms save msb 1 b.bin > /dev/null"),
             0);
-  const std::string run = "$V --headless --audio null --start-process 24 --load-slot 1 --adhoc-port $B";
+  const std::string run =
+      "$V --headless --audio null --clock-speed $S --start-process 24 --load-slot 1 --adhoc-port $B";
   ASSERT_EQ(Sh(run + " --instance 1 --ms msa --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & "
                "P=$!; " + run + " --instance 2 --ms msb --pad-script b.script --trace adhoc b.trace "
                "> b.out 2>&1; echo $? > b.rc; wait $P; echo $? > a.rc"),
@@ -333,7 +336,8 @@ TEST_F(AdhocTool, AJoinerKilledWhileItSavesLeavesBothSticksAsTheyWere) {
             0);
   // The load at the start takes two file steps; the save's sixth comes
   // before any of its files replaces the old.
-  const std::string run = "$V --headless --audio null --start-process 24 --load-slot 1 --adhoc-port $B";
+  const std::string run =
+      "$V --headless --audio null --clock-speed $S --start-process 24 --load-slot 1 --adhoc-port $B";
   ASSERT_EQ(Sh(run + " --instance 1 --ms msa --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; "
                "VOSK_SAVE_FAILPOINT=6:kill " + run + " --instance 2 --ms msb --pad-script b.script --trace adhoc b.trace "
                "> b.out 2>&1; echo $? > b.rc; wait $P; echo $? > a.rc"),
@@ -367,8 +371,8 @@ TEST_F(AdhocTool, AGameKilledDuringItsTradeSaveLoadsTheOldOrTheNewSave) {
   std::string script;
   for (int n = 1; n <= kSteps; ++n) {
     const std::string k = std::to_string(n), port = "$((B + " + std::to_string(64 * n) + "))";
-    const std::string run = "timeout $((40 * L)) $V --headless --audio null --start-process 24 --load-slot 1 "
-                            "--adhoc-port " + port;
+    const std::string run = "timeout $((40 * L)) $V --headless --audio null --clock-speed $S --start-process 24 "
+                            "--load-slot 1 --adhoc-port " + port;
     script += "mkdir -p k" + k + "/a k" + k + "/b && $T ms save k" + k + "/a 1 a.bin > /dev/null && $T ms save k" + k +
               "/b 1 b.bin > /dev/null && (VOSK_SAVE_FAILPOINT=" + k + ":kill " + run + " --instance 1 --ms k" + k +
               "/a --pad-script a.script --trace adhoc k" + k + "/a.trace > k" + k + "/a.out 2>&1 & P=$!; " + run +

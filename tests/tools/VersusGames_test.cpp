@@ -57,7 +57,8 @@ class VersusGames : public ::testing::Test {
   int Sh(const std::string& script) {
     const std::string cmd = "cd '" + dir_.string() + "' && XDG_DATA_HOME='" + dir_.string() + "' V='" VOSK_BINARY
                             "' T='" VOSKTOOL_PATH "' B=" + std::to_string(port_) +
-                            " L=" + std::to_string(testutil::MachineTimeScale()) + " sh -c '" + script + "'";
+                            " L=" + std::to_string(testutil::MachineTimeScale()) +
+                            " S=" + std::to_string(testutil::MachineClockSpeed()) + " sh -c '" + script + "'";
     return std::system(cmd.c_str());
   }
   std::string Read(const std::string& name) {
@@ -97,7 +98,8 @@ TEST_F(VersusGames, TwoGamesSetUpTheSameMatch) {
     fs::create_directories(dir_ / d);
     std::ofstream(dir_ / d / "a.script") << kMeetCreator << kSetUpCreator;
     std::ofstream(dir_ / d / "b.script") << kMeetJoiner << kSetUpJoiner;
-    const std::string run = "timeout $((90 * L)) $V --headless --audio null --start-process 24 --adhoc-port $((B + " +
+    const std::string run = "timeout $((90 * L)) $V --headless --audio null --clock-speed $S --start-process 24 "
+                            "--adhoc-port $((B + " +
                             std::to_string(64 * c) + "))" + faults[c];
     script += "(cd " + d + " && XDG_DATA_HOME=$PWD && export XDG_DATA_HOME && { " + run +
               " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; " + run +
@@ -145,7 +147,8 @@ TEST_P(VersusGamesMatch, TwoGamesPlayAMatchToItsEnd) {
     std::ofstream(dir_ / "a.script") << kMeetCreator << setUp << back;
     std::ofstream(dir_ / "b.script") << kMeetJoiner << joinerSetUp << back;
     // No wall-clock limit: every wait of the scripts counts frames.
-    const std::string run = "$V --headless --audio null --disc disc --start-process 29 --adhoc-port $B" + faults;
+    const std::string run =
+        "$V --headless --audio null --clock-speed $S --disc disc --start-process 29 --adhoc-port $B" + faults;
     ASSERT_EQ(Sh(run +
                  " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; " +
                  run + " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1; "
