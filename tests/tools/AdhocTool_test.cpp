@@ -18,6 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Shell: the joiner starts once the creator's trace shows its group hosted
+// (or the creator is gone), so its one scan cannot miss the group however
+// the two starts fall on a busy machine.
+std::string AfterHosting(const std::string& trace) {
+  return "until grep -qsx \"[0-9]* adhoc session=MATCHING\" " + trace +
+         " || ! kill -0 $P 2>/dev/null; do sleep 0.05; done; ";
+}
+
 class AdhocTool : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -161,13 +169,15 @@ TEST_F(AdhocTool, TwoGamesMeetOnTheConnectionScreen) {
     const std::string run =
         "$V --headless --audio null --clock-speed $S --start-process 24 --adhoc-port $B" + std::string(faults);
     ASSERT_EQ(Sh(run + " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; " +
-                 run + " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1; "
+                 AfterHosting("a.trace") + run +
+                 " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1; "
                  "echo $? > b.rc; wait $P; echo $? > a.rc"),
               0);
     for (const std::string side : {"a", "b"}) {
       const std::string trace = Read(side + ".trace");
       EXPECT_EQ(Read(side + ".rc"), "0\n") << Read(side + ".out");
-      for (const char* line : {" adhoc group=9\n", " adhoc session=GAME\n", " adhoc link=connected\n", " adhoc group=10\n"})
+      for (const char* line :
+           {" adhoc group=9\n", " adhoc session=GAME\n", " adhoc link=connected\n", " adhoc group=10\n"})
         EXPECT_NE(trace.find(line), std::string::npos) << side << " lacks" << line << trace;
     }
     const auto a = PairHashes(Read("a.trace")), b = PairHashes(Read("b.trace"));
@@ -185,7 +195,8 @@ TEST_F(AdhocTool, AKilledGameLeavesTheOtherWithNotice10) {
   std::ofstream(dir_ / "b.script") << kJoiner << "wait group 10 600\nidle 6000\nquit\n";
   const std::string run = "$V --headless --audio null --clock-speed $S --start-process 24 --adhoc-port $B";
   ASSERT_EQ(Sh(run + " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; " +
-               run + " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1 & Q=$!; "
+               AfterHosting("a.trace") + run +
+               " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1 & Q=$!; "
                "until grep -q group=10 b.trace 2>/dev/null || ! kill -0 $Q 2>/dev/null; do sleep 0.1; done; "
                "kill -9 $Q; wait $P; echo $? > a.rc; wait"),
             0);
@@ -311,8 +322,11 @@ TEST_F(AdhocTool, TwoGamesTradeOneTechniqueEachAndSave) {
             0);
   const std::string run =
       "$V --headless --audio null --clock-speed $S --start-process 24 --load-slot 1 --adhoc-port $B";
-  ASSERT_EQ(Sh(run + " --instance 1 --ms msa --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & "
-               "P=$!; " + run + " --instance 2 --ms msb --pad-script b.script --trace adhoc b.trace "
+  ASSERT_EQ(Sh(run +
+               " --instance 1 --ms msa --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & "
+               "P=$!; " +
+               AfterHosting("a.trace") + run +
+               " --instance 2 --ms msb --pad-script b.script --trace adhoc b.trace "
                "> b.out 2>&1; echo $? > b.rc; wait $P; echo $? > a.rc"),
             0);
   for (const std::string side : {"a", "b"}) {
@@ -335,13 +349,18 @@ TEST_F(AdhocTool, AJoinerKilledWhileItSavesLeavesBothSticksAsTheyWere) {
                "$T ms save msa 1 a.bin > /dev/null && $T ms save msb 1 b.bin > /dev/null"),
             0);
   // The load at the start takes two file steps; the save's sixth comes
-  // before any of its files replaces the old.
+  // before any of its files replaces the old. The joiner's save holds there
+  // until the creator has seen it saving, however the two games' frames and
+  // the disk's time fall; then it is killed.
   const std::string run =
       "$V --headless --audio null --clock-speed $S --start-process 24 --load-slot 1 --adhoc-port $B";
-  ASSERT_EQ(Sh(run + " --instance 1 --ms msa --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; "
-               "VOSK_SAVE_FAILPOINT=6:kill " + run + " --instance 2 --ms msb --pad-script b.script --trace adhoc b.trace "
-               "> b.out 2>&1; echo $? > b.rc; wait $P; echo $? > a.rc"),
+  ASSERT_EQ(Sh(run + " --instance 1 --ms msa --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; " +
+               AfterHosting("a.trace") + "VOSK_SAVE_FAILPOINT=6:hang " + run +
+               " --instance 2 --ms msb --pad-script b.script --trace adhoc b.trace > b.out 2>&1 & Q=$!; "
+               "until grep -q \" peer=38 \" a.trace || ! kill -0 $Q 2>/dev/null || ! kill -0 $P 2>/dev/null; "
+               "do sleep 0.05; done; kill -9 $Q; wait $Q; echo $? > b.rc; wait $P; echo $? > a.rc"),
             0);
+  EXPECT_NE(Read("a.trace").find(" peer=38 "), std::string::npos) << "the creator saw the joiner saving";
   EXPECT_EQ(Read("b.rc"), "137\n") << Read("b.out");
   ASSERT_NE(Read("b.trace").find(" adhoc group=12\n"), std::string::npos) << "killed in the trade";
   EXPECT_EQ(Read("a.rc"), "0\n") << Read("a.out");
@@ -371,13 +390,15 @@ TEST_F(AdhocTool, AGameKilledDuringItsTradeSaveLoadsTheOldOrTheNewSave) {
   std::string script;
   for (int n = 1; n <= kSteps; ++n) {
     const std::string k = std::to_string(n), port = "$((B + " + std::to_string(64 * n) + "))";
-    const std::string run = "timeout $((40 * L)) $V --headless --audio null --clock-speed $S --start-process 24 "
-                            "--load-slot 1 --adhoc-port " + port;
+    const std::string run =
+        "timeout $((40 * L)) $V --headless --audio null --clock-speed $S --start-process 24 "
+        "--load-slot 1 --adhoc-port " +
+        port;
     script += "mkdir -p k" + k + "/a k" + k + "/b && $T ms save k" + k + "/a 1 a.bin > /dev/null && $T ms save k" + k +
               "/b 1 b.bin > /dev/null && (VOSK_SAVE_FAILPOINT=" + k + ":kill " + run + " --instance 1 --ms k" + k +
-              "/a --pad-script a.script --trace adhoc k" + k + "/a.trace > k" + k + "/a.out 2>&1 & P=$!; " + run +
-              " --instance 2 --ms k" + k + "/b --pad-script b.script > k" + k +
-              "/b.out 2>&1 & Q=$!; wait $P; sleep 2; kill $Q 2> /dev/null; wait) & ";
+              "/a --pad-script a.script --trace adhoc k" + k + "/a.trace > k" + k + "/a.out 2>&1 & P=$!; " +
+              AfterHosting("k" + k + "/a.trace") + run + " --instance 2 --ms k" + k + "/b --pad-script b.script > k" +
+              k + "/b.out 2>&1 & Q=$!; wait $P; sleep 2; kill $Q 2> /dev/null; wait) & ";
   }
   ASSERT_EQ(Sh(script + "wait"), 0);
   for (int n = 1; n <= kSteps; ++n) {
