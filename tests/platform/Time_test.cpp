@@ -8,6 +8,8 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/common/MachineScale.h"
+
 namespace {
 
 void WaitUntil(const std::function<bool()>& done) {
@@ -80,7 +82,7 @@ TEST(RealClock, WaitVblankWaitsAboutOneFrame) {
   hosttime::WaitVblank();
   auto took = std::chrono::steady_clock::now() - t0;
   EXPECT_GE(hosttime::GetVcount(), before + 1);
-  EXPECT_LT(took, std::chrono::milliseconds(200));
+  EXPECT_LT(took, std::chrono::milliseconds(200) * testutil::MachineTimeScale());
   EXPECT_LT(hosttime::GetHcount(), hosttime::kLinesPerFrame);
 }
 
