@@ -58,8 +58,8 @@ const Row kRows[] = {
      "drive the pad from the script FILE, one command a line (# comments): press B[+B...] [N], hold B[+B...] N, "
      "idle N, wait PROBE VALUE [LIMIT] (default 900 steps; exit 3 when it runs out), quit. Buttons: up down left "
      "right confirm cancel square triangle l r select start. Probes: process group focus mode flags session "
-     "connected pairs notice exchange versus (the versus menu's step: 0 loading, 1 building, 2 input, 3 in a "
-     "menu group, 4 done; none without the menu)",
+     "connected pairs candidates (the matching peers heard) notice exchange versus (the versus menu's step: 0 "
+     "loading, 1 building, 2 input, 3 in a menu group, 4 done; none without the menu)",
      [](Options& o, const char* const* a) { return o.padScript = a[0], true; }},
     {"--ge-dump-at", 2, "F DIR", "dump frame F's display lists into DIR",
      [](Options& o, const char* const* a) {

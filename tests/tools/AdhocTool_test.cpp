@@ -145,7 +145,7 @@ const char kCreator[] =
 const char kJoiner[] =
     "wait versus 2 600\nidle 10\npress confirm\nwait group 9 300\nidle 20\nwait session NON 300\n"
     "press down\nidle 2\npress confirm\nwait session SCAN 300\nidle 60\npress confirm\n"
-    "wait session MATCHING 2400\nidle 360\npress confirm\nwait connected 1 2400\n";
+    "wait session MATCHING 2400\nwait candidates 1 2400\nidle 30\npress confirm\nwait connected 1 2400\n";
 
 std::map<std::string, std::string> PairHashes(const std::string& trace) {
   std::map<std::string, std::string> out;

@@ -36,7 +36,7 @@ const char kMeetCreator[] =
 const char kMeetJoiner[] =
     "wait versus 2 600\nidle 10\npress confirm\nwait group 9 300\nidle 20\nwait session NON 300\n"
     "press down\nidle 2\npress confirm\nwait session SCAN 300\nidle 60\npress confirm\n"
-    "wait session MATCHING 2400\nidle 360\npress confirm\nwait connected 1 2400\n";
+    "wait session MATCHING 2400\nwait candidates 1 2400\nidle 30\npress confirm\nwait connected 1 2400\n";
 // From the element panel LEFT selects the start panel; the creator turns to
 // field 3 once the pairs run and picks the fourth row, no limit (the match
 // test the third, the shortest limit).
