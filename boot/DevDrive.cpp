@@ -88,6 +88,7 @@ std::string Probe(const std::string& name) {
   if (name == "session") return CMAdhoc::Exists() ? adhoc::StateName(CMAdhoc::GetState()) : "none";
   if (name == "connected") return CMAdhocLink::IsConnected() ? "1" : "0";
   if (name == "pairs") return std::to_string(CMAdhocLink::Get().ExecutedPairs());
+  if (name == "candidates") return std::to_string(CMAdhoc::Exists() ? CMAdhoc::GetCandidateCount() : 0);
   if (name == "notice") return std::to_string(GetNetNotices().Code());
   if (name == "exchange") return std::to_string(CMMenuMng::TestFlags(64) ? CMMenuMng::GetMode() : 0);
   if (name == "versus") {

@@ -238,6 +238,7 @@ int RunGame(const Options& options) {
   hostfs::SetMemoryStick(options.noMemoryStick ? hostfs::MemoryStick::kAbsent : hostfs::MemoryStick::kByFolder);
   std::FILE* trace = OpenTrace(options);
   hosttime::SetClockMode(options.frames ? hosttime::ClockMode::kFree : hosttime::ClockMode::kReal);
+  hosttime::SetClockSpeed(options.clockSpeed);
   // Counted, recorded and replayed runs read the virtual date, so the rolls
   // that add its seconds repeat.
   rtc::SetVirtualClock(options.frames || !options.record.empty() || !options.replay.empty());

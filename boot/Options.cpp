@@ -3,6 +3,7 @@
 
 #include "platform/Adhoc.h"
 #include "platform/SaveData.h"
+#include "platform/Time.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -57,8 +58,8 @@ const Row kRows[] = {
      "drive the pad from the script FILE, one command a line (# comments): press B[+B...] [N], hold B[+B...] N, "
      "idle N, wait PROBE VALUE [LIMIT] (default 900 steps; exit 3 when it runs out), quit. Buttons: up down left "
      "right confirm cancel square triangle l r select start. Probes: process group focus mode flags session "
-     "connected pairs notice exchange versus (the versus menu's step: 0 loading, 1 building, 2 input, 3 in a "
-     "menu group, 4 done; none without the menu)",
+     "connected pairs candidates (the matching peers heard) notice exchange versus (the versus menu's step: 0 "
+     "loading, 1 building, 2 input, 3 in a menu group, 4 done; none without the menu)",
      [](Options& o, const char* const* a) { return o.padScript = a[0], true; }},
     {"--ge-dump-at", 2, "F DIR", "dump frame F's display lists into DIR",
      [](Options& o, const char* const* a) {
@@ -195,6 +196,12 @@ const Row kRows[] = {
      [](Options& o, const char* const* a) {
        o.audio = a[0];
        return o.audio == "sdl" || o.audio == "null" || (o.audio.rfind("wav:", 0) == 0 && o.audio.size() > 4);
+     }},
+    {"--clock-speed", 1, "N",
+     "run the real clock N times as fast (1..16): vblanks, system time, delays and the ad-hoc link's timers, "
+     "as on a console N times as fast (no effect with --frames)",
+     [](Options& o, const char* const* a) {
+       return ParseU32(a[0], &o.clockSpeed) && o.clockSpeed >= 1 && o.clockSpeed <= hosttime::kMaxClockSpeed;
      }},
     // The ad-hoc host layer: profiles, ports and faults.
     {"--instance", 1, "N",

@@ -64,6 +64,8 @@ struct Options {
   // first step, as an event script makes it.
   std::vector<std::string> gimmicks;
   std::vector<std::string> npcs;  // --npc, each "ID@X,Y,Z[;...]"
+  // --clock-speed N: the real clock's game time runs N times the host's.
+  uint32_t clockSpeed = 1;
   // The ad-hoc host layer: --instance N (0: the default profile), its base
   // port and the fault plan its stacks apply to what they send.
   int32_t instance = 0;

@@ -18,8 +18,8 @@ constexpr Name kButtons[] = {{"up", kPadUp},           {"down", kPadDown},     {
                              {"right", kPadRight},     {"confirm", kPadConfirm}, {"cancel", kPadCancel},
                              {"square", kPadSquare},   {"triangle", kPadTriangle}, {"l", kPadL},
                              {"r", kPadR},             {"select", kPadSelect}, {"start", kPadStart}};
-constexpr const char* kProbes[] = {"process", "group", "focus",  "mode",   "flags",
-                                   "session", "connected", "pairs", "notice", "exchange", "versus"};
+constexpr const char* kProbes[] = {"process", "group", "focus",  "mode",   "flags",    "session",
+                                   "connected", "pairs", "candidates", "notice", "exchange", "versus"};
 
 bool ParseButtons(const std::string& word, uint32_t* out) {
   *out = 0;

@@ -186,7 +186,7 @@ struct LoopbackConfig {
   uint16_t basePort = kDefaultBasePort;
   Address address{};
   FaultPlan faults;
-  // Empty: the host's monotonic clock in real time, else the virtual clock.
+  // Empty: the game clock's system time (real, sped up, or virtual).
   std::function<uint64_t()> clockUs;
 };
 // Null, with a reason, when no slot is free or a socket cannot be made.

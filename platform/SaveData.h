@@ -231,10 +231,11 @@ class MsgDialog {
   int32_t button_ = 0;
 };
 
-// The fault injection of VOSK_SAVE_FAILPOINT ("N:kill|enospc|eio|slow"),
+// The fault injection of VOSK_SAVE_FAILPOINT ("N:kill|enospc|eio|slow|hang"),
 // read at the start of each operation; tests may set it directly for the
-// next operation (step 0 turns it off).
-enum class Fault { kNone, kKill, kNoSpace, kIo, kSlow };
+// next operation (step 0 turns it off). A hang holds the worker at its step
+// until the failpoint changes or the operation is cancelled.
+enum class Fault { kNone, kKill, kNoSpace, kIo, kSlow, kHang };
 void SetFailpoint(int step, Fault fault);
 // File-system steps the last operation made.
 int LastStepCount();

@@ -19,6 +19,13 @@ inline constexpr uint32_t kLinesPerFrame = 286;  // hcount runs 0..285
 // Switching mode restarts the vblank counter and the system time at 0.
 void SetClockMode(ClockMode mode);
 ClockMode GetClockMode();
+// The real clock runs n times as fast as the host's (1..kMaxClockSpeed):
+// vblanks, system time and delays, and so the ad-hoc link's timers; only
+// HostMicros stays host time. Two games over loopback then play as on
+// consoles n times as fast. The virtual clocks ignore it.
+inline constexpr uint32_t kMaxClockSpeed = 16;
+void SetClockSpeed(uint32_t n);
+uint32_t GetClockSpeed();
 // kFree: the calling thread's vblank waits move the clock on; other threads'
 // waits return on its ticks.
 void SetClockDriver();

@@ -115,11 +115,10 @@ std::unique_ptr<Stack> OpenLoopback(const LoopbackConfig& config, std::string* e
         return nullptr;
       }
     }
-    // Headless counted runs move the virtual clock; delays and cuts follow it.
-    auto clock = config.clockUs ? config.clockUs : [] {
-      return hosttime::GetClockMode() == hosttime::ClockMode::kReal ? hosttime::HostMicros()
-                                                                    : hosttime::GetSystemTimeWide();
-    };
+    // The game's clock: headless counted runs move the virtual one, and a
+    // sped-up real clock speeds the link's timers with the game's frames,
+    // whose own time-outs count on them.
+    auto clock = config.clockUs ? config.clockUs : [] { return hosttime::GetSystemTimeWide(); };
     return MakeStack(std::make_unique<LoopbackMedium>(config.basePort, slot, fds), config.address, config.faults,
                      clock);
   }

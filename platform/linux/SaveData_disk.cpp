@@ -65,6 +65,7 @@ void ReadFailpointEnv() {
                 : kind == "enospc" ? Fault::kNoSpace
                 : kind == "eio"    ? Fault::kIo
                 : kind == "slow"   ? Fault::kSlow
+                : kind == "hang"   ? Fault::kHang
                                    : Fault::kNone;
   if (fault == Fault::kNone) return;
   f.step = static_cast<int>(n);
@@ -94,6 +95,16 @@ int StepFault() {
     case Fault::kSlow:
       usleep(200000);
       return 0;
+    case Fault::kHang:
+      // Until the failpoint moves on or the operation is cancelled; from the
+      // environment nothing moves it, so the worker waits to be killed.
+      for (;;) {
+        usleep(1000);
+        if (g_cancel && g_cancel->load()) return ECANCELED;
+        Failpoint& f = Fp();
+        std::lock_guard<std::mutex> g(f.lock);
+        if (f.step != n || f.fault != Fault::kHang) return 0;
+      }
     case Fault::kNone:
       return 0;
   }

@@ -1,6 +1,7 @@
 // The vblank source and system time on the host clock or a virtual clock.
 #include "platform/Time.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -30,6 +31,7 @@ struct State {
   uint64_t delayUs = 0;  // virtual clock: time added by delays
   threads::ThreadId driver = 0;
   int waiters = 0;
+  uint64_t speed = 1;  // real clock: game time per host time
 };
 
 State& S() {
@@ -41,9 +43,18 @@ uint64_t RealMicros(const State& s) {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - s.start).count());
 }
 
+// The real clock's game time, `speed` times the host's.
+uint64_t GameMicros(const State& s) { return RealMicros(s) * s.speed; }
+
+// When real vblank `n` is due on the host.
+Clock::time_point VblankDue(const State& s, uint64_t n) {
+  const uint64_t div = kVblankDen * s.speed;
+  return s.start + std::chrono::microseconds((n * kVblankNumUs + div - 1) / div);
+}
+
 uint64_t VcountLocked(const State& s) {
   if (s.mode != ClockMode::kReal) return s.vcount;
-  return RealMicros(s) * kVblankDen / kVblankNumUs;
+  return GameMicros(s) * kVblankDen / kVblankNumUs;
 }
 
 void AdvanceLocked(State& s, uint32_t n) {
@@ -65,7 +76,7 @@ void Wait(bool withCallbacks) {
   s.waiters++;
   while (VcountLocked(s) < target) {
     if (s.mode == ClockMode::kReal) {
-      auto due = s.start + std::chrono::microseconds((target * kVblankNumUs + kVblankDen - 1) / kVblankDen);
+      auto due = VblankDue(s, target);
       if (withCallbacks) due = std::min(due, Clock::now() + std::chrono::microseconds(kCallbackSliceUs));
       g.unlock();
       std::this_thread::sleep_until(due);
@@ -92,6 +103,8 @@ void Delay(uint32_t us, bool withCallbacks) {
     if (s.mode != ClockMode::kReal) {
       s.delayUs += us;
       us = 0;
+    } else {
+      us = static_cast<uint32_t>((us + s.speed - 1) / s.speed);
     }
   }
   if (withCallbacks) threads::CheckCallbacks();
@@ -120,6 +133,21 @@ void SetClockMode(ClockMode mode) {
   s.tick.notify_all();
 }
 
+void SetClockSpeed(uint32_t n) {
+  State& s = S();
+  std::lock_guard<std::mutex> g(s.lock);
+  // The game's time so far stays: only what follows runs faster or slower.
+  const uint64_t now = GameMicros(s);
+  s.speed = std::clamp<uint64_t>(n, 1, kMaxClockSpeed);
+  s.start = Clock::now() - std::chrono::microseconds(now / s.speed);
+  s.tick.notify_all();
+}
+
+uint32_t GetClockSpeed() {
+  std::lock_guard<std::mutex> g(S().lock);
+  return static_cast<uint32_t>(S().speed);
+}
+
 ClockMode GetClockMode() {
   std::lock_guard<std::mutex> g(S().lock);
   return S().mode;
@@ -140,7 +168,7 @@ uint32_t GetHcount() {
   State& s = S();
   std::lock_guard<std::mutex> g(s.lock);
   if (s.mode != ClockMode::kReal) return 0;
-  uint64_t inFrame = (RealMicros(s) * kVblankDen) % kVblankNumUs;
+  uint64_t inFrame = (GameMicros(s) * kVblankDen) % kVblankNumUs;
   return static_cast<uint32_t>(inFrame * kLinesPerFrame / kVblankNumUs);
 }
 
@@ -168,8 +196,7 @@ bool WaitVblankFor(uint32_t hostUs, const std::atomic<bool>* keepWaiting) {
   auto stopped = [&] { return keepWaiting && !keepWaiting->load(); };
   while (VcountLocked(s) < target && Clock::now() < giveUp && !stopped()) {
     if (s.mode == ClockMode::kReal) {
-      auto due = s.start + std::chrono::microseconds((target * kVblankNumUs + kVblankDen - 1) / kVblankDen);
-      due = std::min(due, giveUp);
+      auto due = std::min(VblankDue(s, target), giveUp);
       // On the condition, not a plain sleep, so WakeVblankWaiters ends it.
       s.tick.wait_until(g, due);
     } else {
@@ -184,7 +211,7 @@ void WaitVblankCB() { Wait(true); }
 uint64_t GetSystemTimeWide() {
   State& s = S();
   std::lock_guard<std::mutex> g(s.lock);
-  if (s.mode == ClockMode::kReal) return RealMicros(s);
+  if (s.mode == ClockMode::kReal) return GameMicros(s);
   return s.vcount * kVblankNumUs / kVblankDen + s.delayUs;
 }
 

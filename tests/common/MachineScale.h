@@ -23,4 +23,11 @@ inline int MachineTimeScale() {
   return std::clamp(static_cast<int>(std::ceil(load / static_cast<double>(cores))), 1, 16);
 }
 
+// How many times as fast as a console two games over loopback run their
+// real clocks (--clock-speed): eight on an idle machine, where a game then
+// takes about two thirds of a core, less as the load grows, one where it is
+// five times the cores. Their frame-counted waits and the link's timers all
+// follow that clock, so only the host's time shrinks.
+inline int MachineClockSpeed() { return std::max(1, 8 / MachineTimeScale()); }
+
 }  // namespace testutil

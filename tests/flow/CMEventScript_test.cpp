@@ -14,6 +14,7 @@
 #include "flow/CMEventSceneSet.h"
 #include "flow/EventIdKind.h"
 #include "graphics/CMLoadMng.h"
+#include "tests/common/MachineScale.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ TEST_F(EventScript, Helpers) {
   float huge = CMEventScript::DegreesToYaw(1e30f, 0.0f);
   EXPECT_LE(std::fabs(huge), std::numbers::pi_v<float>);
   EXPECT_FLOAT_EQ(huge, (std::fmod(1e30f, 360.0f) - 360.0f * (std::fmod(1e30f, 360.0f) > 180.0f)) * kDegree);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100) * testutil::MachineTimeScale());
 
   struct {
     int32_t map, town;

@@ -21,6 +21,7 @@
 #include "boot/Options.h"
 #include "core/CMFileMng.h"
 #include "flow/CMProcMngImp.h"
+#include "tests/common/MachineScale.h"
 #include "tests/integration/ScreenPicture.h"
 #include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/KeyText.h"
@@ -619,10 +620,12 @@ TEST_F(SampleDisc, ADiscWithoutTheSequenceScriptStopsWithTheMissingFile) {
   ASSERT_TRUE(writers::WriteWholeFile((disc / "PSP_GAME/USRDIR/REZOZIZ.ODO").string(), archive, &error));
 
   // No frame limit: the missing file alone must end the run.
-  Result r = RunVosk("--headless --disc " + disc.string() + " --host " + host_.string(), "timeout 20 ");
+  const int scale = testutil::MachineTimeScale();
+  Result r = RunVosk("--headless --disc " + disc.string() + " --host " + host_.string(),
+                     "timeout " + std::to_string(20 * scale) + " ");
   EXPECT_NE(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("missing file \"dvdtest/SequenceUSA.sc1\""), std::string::npos) << r.out;
-  EXPECT_LT(r.seconds, 5.0);
+  EXPECT_LT(r.seconds, 5.0 * scale);
 }
 
 }  // namespace

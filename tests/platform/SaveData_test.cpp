@@ -577,24 +577,25 @@ TEST_F(SaveDataTest, TheListModesAskTheResponder) {
 }
 
 TEST_F(SaveDataTest, TheStatusMachineRunsTheDiskWorkOffTheCallingThread) {
-  savedata::SetFailpoint(3, savedata::Fault::kSlow);
+  // The worker holds at its third step until released: frames that waited
+  // on the disk would never come back.
+  savedata::SetFailpoint(3, savedata::Fault::kHang);
   savedata::SaveDialog dialog;
   ASSERT_EQ(dialog.InitStart(SaveOf(Pattern(2816, 5))), 0);
   EXPECT_NE(dialog.InitStart(SaveOf(Pattern(2816, 5))), 0) << "one operation at a time";
   std::vector<int> seen;
   int frames = 0;
-  const auto start = std::chrono::steady_clock::now();
   for (int s = dialog.GetStatus(); s != 0; s = dialog.GetStatus(), ++frames) {
     if (seen.empty() || seen.back() != s) seen.push_back(s);
-    const auto t0 = std::chrono::steady_clock::now();
+    if (frames == 30) {
+      EXPECT_EQ(s, 2) << "frames kept stepping while the save ran";
+      savedata::SetFailpoint(0, savedata::Fault::kNone);
+    }
     if (s == 2) dialog.Update();
     if (s == 3) dialog.ShutdownStart();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(50))
-        << "a frame never waits on the disk";
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
-  EXPECT_GT(frames, 20) << "frames kept stepping while the save ran";
+  EXPECT_GT(frames, 30);
   EXPECT_EQ(seen, (std::vector<int>{2, 3, 4}));
   EXPECT_EQ(dialog.TakeOutcome().result, 0);
 }

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/common/MachineScale.h"
+
 namespace {
 
 void WaitUntil(const std::function<bool()>& done) {
@@ -80,8 +82,40 @@ TEST(RealClock, WaitVblankWaitsAboutOneFrame) {
   hosttime::WaitVblank();
   auto took = std::chrono::steady_clock::now() - t0;
   EXPECT_GE(hosttime::GetVcount(), before + 1);
-  EXPECT_LT(took, std::chrono::milliseconds(200));
+  EXPECT_LT(took, std::chrono::milliseconds(200) * testutil::MachineTimeScale());
   EXPECT_LT(hosttime::GetHcount(), hosttime::kLinesPerFrame);
+}
+
+// Game time, vblanks and delays on a sped-up real clock all run at its
+// multiple of host time; read between two host readings, so a loaded
+// machine only widens the window, never breaks the bounds.
+TEST(RealClock, ASpedUpClockRunsVblanksSystemTimeAndDelaysAtItsMultiple) {
+  constexpr uint64_t kSpeed = 8, kFrameUs = 1001000 / 60;
+  hosttime::SetClockMode(hosttime::ClockMode::kReal);
+  hosttime::SetClockSpeed(kSpeed);
+  EXPECT_EQ(hosttime::GetClockSpeed(), kSpeed);
+  const uint64_t h0 = hosttime::HostMicros(), g0 = hosttime::GetSystemTimeWide(), h0b = hosttime::HostMicros();
+  const uint32_t v0 = hosttime::GetVcount();
+  for (int i = 0; i < 16; ++i) hosttime::WaitVblank();
+  const uint32_t v1 = hosttime::GetVcount();
+  hosttime::DelayThread(80000);
+  const uint64_t h1 = hosttime::HostMicros(), g1 = hosttime::GetSystemTimeWide(), h1b = hosttime::HostMicros();
+  EXPECT_GE(v1, v0 + 16);
+  EXPECT_GE(g1 - g0, 16 * kFrameUs + 80000) << "the waits and the delay in game time";
+  EXPECT_GE(g1 - g0 + kSpeed, kSpeed * (h1 - h0b));
+  EXPECT_LE(g1 - g0, kSpeed * (h1b - h0) + kSpeed);
+  const uint64_t vg = hosttime::GetSystemTimeWide();
+  const uint32_t v = hosttime::GetVcount();
+  EXPECT_LE(v, (hosttime::GetSystemTimeWide() * 60) / 1001000);
+  EXPECT_GE(v + 1, (vg * 60) / 1001000) << "the vblanks count game time";
+  // A change of speed keeps the game time reached.
+  const uint64_t hb = hosttime::HostMicros(), before = hosttime::GetSystemTimeWide();
+  hosttime::SetClockSpeed(1);
+  const uint64_t after = hosttime::GetSystemTimeWide(), ha = hosttime::HostMicros();
+  EXPECT_GE(after, before);
+  EXPECT_LE(after - before, kSpeed * (ha - hb) + kSpeed);
+  hosttime::SetClockSpeed(0);
+  EXPECT_EQ(hosttime::GetClockSpeed(), 1u) << "speeds below one are one";
 }
 
 }  // namespace

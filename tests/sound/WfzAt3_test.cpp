@@ -18,6 +18,7 @@
 #include "WfzCapture.h"
 #include "platform/Files.h"
 #include "sound/wfz/WfzPsp.h"
+#include "tests/common/MachineScale.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ namespace fs = std::filesystem;
 
 template <class F>
 bool WaitUntil(F done, std::chrono::milliseconds limit = 5000ms) {
-  const auto until = std::chrono::steady_clock::now() + limit;
+  const auto until = std::chrono::steady_clock::now() + limit * testutil::MachineTimeScale();
   while (!done()) {
     if (std::chrono::steady_clock::now() > until) return false;
     std::this_thread::sleep_for(1ms);

@@ -22,6 +22,7 @@
 #include "sound/wfz/WfzSnd.h"
 #include "sound/wfz/WfzSys.h"
 #include "sound/wfz/WfzVoice.h"
+#include "tests/common/MachineScale.h"
 #include "tools/writers/AdpcmEncoder.h"
 #include "tools/writers/WavFile.h"
 #include "tools/writers/WfzBankWriter.h"
@@ -33,7 +34,7 @@ using wfztest::Library;
 
 template <class F>
 bool WaitUntil(F done, std::chrono::milliseconds limit = 3000ms) {
-  const auto until = std::chrono::steady_clock::now() + limit;
+  const auto until = std::chrono::steady_clock::now() + limit * testutil::MachineTimeScale();
   while (!done()) {
     if (std::chrono::steady_clock::now() > until) return false;
     std::this_thread::sleep_for(1ms);
@@ -222,7 +223,7 @@ TEST(WfzPsp, TerminationWhileSuspendedEndsWithinASecond) {
   std::this_thread::sleep_for(30ms);
   const auto t0 = std::chrono::steady_clock::now();
   wfzSysTerm();
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s * testutil::MachineTimeScale());
   EXPECT_EQ(wfzPspGetThreads().sas, 0);
   EXPECT_EQ(wfzPspGetThreads().pcmCount, 0);
 }

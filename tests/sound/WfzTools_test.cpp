@@ -12,6 +12,7 @@
 #include "WfzHandBank.h"
 #include "WfzSeqRig.h"
 #include "sound/wfz/WfzAdpcm.h"
+#include "tests/common/MachineScale.h"
 #include "tests/common/RunCommand.h"
 #include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/WavFile.h"
@@ -379,7 +380,8 @@ TEST_F(WfzTools, BankBuildTakesSourcesFromRegularFilesOnly) {
     SCOPED_TRACE(c.line);
     const std::string text = "wave tone tone.wav\n" + c.line;
     const std::string manifest = Write("m.txt", std::vector<uint8_t>(text.begin(), text.end()));
-    const auto r = testutil::RunCommand("timeout 30 " + std::string(VOSKTOOL_PATH) + " bank build " + manifest + " " + out);
+    const auto r = testutil::RunCommand("timeout " + std::to_string(30 * testutil::MachineTimeScale()) + " " +
+                                        std::string(VOSKTOOL_PATH) + " bank build " + manifest + " " + out);
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(out));

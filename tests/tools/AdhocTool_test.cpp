@@ -18,6 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Shell: the joiner starts once the creator's trace shows its group hosted
+// (or the creator is gone), so its one scan cannot miss the group however
+// the two starts fall on a busy machine.
+std::string AfterHosting(const std::string& trace) {
+  return "until grep -qsx \"[0-9]* adhoc session=MATCHING\" " + trace +
+         " || ! kill -0 $P 2>/dev/null; do sleep 0.05; done; ";
+}
+
 class AdhocTool : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -38,7 +46,8 @@ class AdhocTool : public ::testing::Test {
   int Sh(const std::string& script) {
     const std::string cmd = "cd '" + dir_.string() + "' && XDG_DATA_HOME='" + dir_.string() +
                             "' T='" VOSKTOOL_PATH "' V='" VOSK_BINARY "' B=" + std::to_string(port_) +
-                            " L=" + std::to_string(testutil::MachineTimeScale()) + " sh -c '" + script + "'";
+                            " L=" + std::to_string(testutil::MachineTimeScale()) +
+                            " S=" + std::to_string(testutil::MachineClockSpeed()) + " sh -c '" + script + "'";
     return std::system(cmd.c_str());
   }
   std::string Read(const std::string& name) {
@@ -114,7 +123,7 @@ TEST_F(AdhocTool, AKilledCreatorLeavesTheJoinerInUnDefWithNotice10) {
   ASSERT_EQ(Sh("$T adhoc session --port $B --instance 1 --role create --hold 60 > a.txt & P=$!; "
                "$T adhoc session --port $B --instance 2 --role join --hold 40 > b.txt & Q=$!; "
                "until grep -q ready a.txt && grep -q ready b.txt || ! kill -0 $Q 2>/dev/null; do sleep 0.1; done; "
-               "sleep 1; kill -9 $P; S=$(date +%s); wait $Q; echo $? > b.rc; echo $(( $(date +%s) - S )) > took; wait"),
+               "sleep 1; kill -9 $P; W=$(date +%s); wait $Q; echo $? > b.rc; echo $(( $(date +%s) - W )) > took; wait"),
             0);
   const std::string b = Read("b.txt");
   const size_t ready = b.find("ready\n");
@@ -136,7 +145,7 @@ const char kCreator[] =
 const char kJoiner[] =
     "wait versus 2 600\nidle 10\npress confirm\nwait group 9 300\nidle 20\nwait session NON 300\n"
     "press down\nidle 2\npress confirm\nwait session SCAN 300\nidle 60\npress confirm\n"
-    "wait session MATCHING 2400\nidle 360\npress confirm\nwait connected 1 2400\n";
+    "wait session MATCHING 2400\nwait candidates 1 2400\nidle 30\npress confirm\nwait connected 1 2400\n";
 
 std::map<std::string, std::string> PairHashes(const std::string& trace) {
   std::map<std::string, std::string> out;
@@ -157,15 +166,18 @@ TEST_F(AdhocTool, TwoGamesMeetOnTheConnectionScreen) {
     SCOPED_TRACE(faults);
     std::ofstream(dir_ / "a.script") << kCreator << "wait group 10 600\nidle 60\nquit\n";
     std::ofstream(dir_ / "b.script") << kJoiner << "wait group 10 600\nidle 60\nquit\n";
-    const std::string run = "$V --headless --audio null --start-process 24 --adhoc-port $B" + std::string(faults);
+    const std::string run =
+        "$V --headless --audio null --clock-speed $S --start-process 24 --adhoc-port $B" + std::string(faults);
     ASSERT_EQ(Sh(run + " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; " +
-                 run + " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1; "
+                 AfterHosting("a.trace") + run +
+                 " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1; "
                  "echo $? > b.rc; wait $P; echo $? > a.rc"),
               0);
     for (const std::string side : {"a", "b"}) {
       const std::string trace = Read(side + ".trace");
       EXPECT_EQ(Read(side + ".rc"), "0\n") << Read(side + ".out");
-      for (const char* line : {" adhoc group=9\n", " adhoc session=GAME\n", " adhoc link=connected\n", " adhoc group=10\n"})
+      for (const char* line :
+           {" adhoc group=9\n", " adhoc session=GAME\n", " adhoc link=connected\n", " adhoc group=10\n"})
         EXPECT_NE(trace.find(line), std::string::npos) << side << " lacks" << line << trace;
     }
     const auto a = PairHashes(Read("a.trace")), b = PairHashes(Read("b.trace"));
@@ -181,9 +193,10 @@ TEST_F(AdhocTool, TwoGamesMeetOnTheConnectionScreen) {
 TEST_F(AdhocTool, AKilledGameLeavesTheOtherWithNotice10) {
   std::ofstream(dir_ / "a.script") << kCreator << "wait notice 10 2400\nquit\n";
   std::ofstream(dir_ / "b.script") << kJoiner << "wait group 10 600\nidle 6000\nquit\n";
-  const std::string run = "$V --headless --audio null --start-process 24 --adhoc-port $B";
+  const std::string run = "$V --headless --audio null --clock-speed $S --start-process 24 --adhoc-port $B";
   ASSERT_EQ(Sh(run + " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; " +
-               run + " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1 & Q=$!; "
+               AfterHosting("a.trace") + run +
+               " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1 & Q=$!; "
                "until grep -q group=10 b.trace 2>/dev/null || ! kill -0 $Q 2>/dev/null; do sleep 0.1; done; "
                "kill -9 $Q; wait $P; echo $? > a.rc; wait"),
             0);
@@ -307,9 +320,13 @@ TEST_F(AdhocTool, TwoGamesTradeOneTechniqueEachAndSave) {
   ASSERT_EQ(Sh("$T save build a.txt a.bin && $T save build b.txt b.bin && mkdir msa msb && "
                "$T ms save msa 1 a.bin > /dev/null && $T ms save msb 1 b.bin > /dev/null"),
             0);
-  const std::string run = "$V --headless --audio null --start-process 24 --load-slot 1 --adhoc-port $B";
-  ASSERT_EQ(Sh(run + " --instance 1 --ms msa --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & "
-               "P=$!; " + run + " --instance 2 --ms msb --pad-script b.script --trace adhoc b.trace "
+  const std::string run =
+      "$V --headless --audio null --clock-speed $S --start-process 24 --load-slot 1 --adhoc-port $B";
+  ASSERT_EQ(Sh(run +
+               " --instance 1 --ms msa --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & "
+               "P=$!; " +
+               AfterHosting("a.trace") + run +
+               " --instance 2 --ms msb --pad-script b.script --trace adhoc b.trace "
                "> b.out 2>&1; echo $? > b.rc; wait $P; echo $? > a.rc"),
             0);
   for (const std::string side : {"a", "b"}) {
@@ -332,12 +349,18 @@ TEST_F(AdhocTool, AJoinerKilledWhileItSavesLeavesBothSticksAsTheyWere) {
                "$T ms save msa 1 a.bin > /dev/null && $T ms save msb 1 b.bin > /dev/null"),
             0);
   // The load at the start takes two file steps; the save's sixth comes
-  // before any of its files replaces the old.
-  const std::string run = "$V --headless --audio null --start-process 24 --load-slot 1 --adhoc-port $B";
-  ASSERT_EQ(Sh(run + " --instance 1 --ms msa --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; "
-               "VOSK_SAVE_FAILPOINT=6:kill " + run + " --instance 2 --ms msb --pad-script b.script --trace adhoc b.trace "
-               "> b.out 2>&1; echo $? > b.rc; wait $P; echo $? > a.rc"),
+  // before any of its files replaces the old. The joiner's save holds there
+  // until the creator has seen it saving, however the two games' frames and
+  // the disk's time fall; then it is killed.
+  const std::string run =
+      "$V --headless --audio null --clock-speed $S --start-process 24 --load-slot 1 --adhoc-port $B";
+  ASSERT_EQ(Sh(run + " --instance 1 --ms msa --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; " +
+               AfterHosting("a.trace") + "VOSK_SAVE_FAILPOINT=6:hang " + run +
+               " --instance 2 --ms msb --pad-script b.script --trace adhoc b.trace > b.out 2>&1 & Q=$!; "
+               "until grep -q \" peer=38 \" a.trace || ! kill -0 $Q 2>/dev/null || ! kill -0 $P 2>/dev/null; "
+               "do sleep 0.05; done; kill -9 $Q; wait $Q; echo $? > b.rc; wait $P; echo $? > a.rc"),
             0);
+  EXPECT_NE(Read("a.trace").find(" peer=38 "), std::string::npos) << "the creator saw the joiner saving";
   EXPECT_EQ(Read("b.rc"), "137\n") << Read("b.out");
   ASSERT_NE(Read("b.trace").find(" adhoc group=12\n"), std::string::npos) << "killed in the trade";
   EXPECT_EQ(Read("a.rc"), "0\n") << Read("a.out");
@@ -367,13 +390,15 @@ TEST_F(AdhocTool, AGameKilledDuringItsTradeSaveLoadsTheOldOrTheNewSave) {
   std::string script;
   for (int n = 1; n <= kSteps; ++n) {
     const std::string k = std::to_string(n), port = "$((B + " + std::to_string(64 * n) + "))";
-    const std::string run = "timeout $((40 * L)) $V --headless --audio null --start-process 24 --load-slot 1 "
-                            "--adhoc-port " + port;
+    const std::string run =
+        "timeout $((40 * L)) $V --headless --audio null --clock-speed $S --start-process 24 "
+        "--load-slot 1 --adhoc-port " +
+        port;
     script += "mkdir -p k" + k + "/a k" + k + "/b && $T ms save k" + k + "/a 1 a.bin > /dev/null && $T ms save k" + k +
               "/b 1 b.bin > /dev/null && (VOSK_SAVE_FAILPOINT=" + k + ":kill " + run + " --instance 1 --ms k" + k +
-              "/a --pad-script a.script --trace adhoc k" + k + "/a.trace > k" + k + "/a.out 2>&1 & P=$!; " + run +
-              " --instance 2 --ms k" + k + "/b --pad-script b.script > k" + k +
-              "/b.out 2>&1 & Q=$!; wait $P; sleep 2; kill $Q 2> /dev/null; wait) & ";
+              "/a --pad-script a.script --trace adhoc k" + k + "/a.trace > k" + k + "/a.out 2>&1 & P=$!; " +
+              AfterHosting("k" + k + "/a.trace") + run + " --instance 2 --ms k" + k + "/b --pad-script b.script > k" +
+              k + "/b.out 2>&1 & Q=$!; wait $P; sleep 2; kill $Q 2> /dev/null; wait) & ";
   }
   ASSERT_EQ(Sh(script + "wait"), 0);
   for (int n = 1; n <= kSteps; ++n) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/MachineScale.h"
 #include "tests/common/RunCommand.h"
 
 namespace {
@@ -157,7 +158,7 @@ TEST_F(EventRun, MalformedTextsEndCleanly) {
     auto start = std::chrono::steady_clock::now();
     auto r = Run("--scenario 1 --steps 30");
     EXPECT_EQ(r.status, 0) << body << ": " << r.out;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << body;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5) * testutil::MachineTimeScale()) << body;
   }
 }
 

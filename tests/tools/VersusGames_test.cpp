@@ -22,13 +22,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Shell: the joiner starts once the creator's trace shows its group hosted
+// (or the creator is gone), so its one scan cannot miss the group however
+// the two starts fall on a busy machine.
+std::string AfterHosting(const std::string& trace) {
+  return "until grep -qsx \"[0-9]* adhoc session=MATCHING\" " + trace +
+         " || ! kill -0 $P 2>/dev/null; do sleep 0.05; done; ";
+}
+
 const char kMeetCreator[] =
     "wait versus 2 600\nidle 10\npress confirm\nwait group 9 300\nidle 20\nwait session NON 300\n"
     "press confirm\nwait session MATCHING_ACCEPT 2400\nidle 10\npress confirm\nwait connected 1 2400\n";
 const char kMeetJoiner[] =
     "wait versus 2 600\nidle 10\npress confirm\nwait group 9 300\nidle 20\nwait session NON 300\n"
     "press down\nidle 2\npress confirm\nwait session SCAN 300\nidle 60\npress confirm\n"
-    "wait session MATCHING 2400\nidle 360\npress confirm\nwait connected 1 2400\n";
+    "wait session MATCHING 2400\nwait candidates 1 2400\nidle 30\npress confirm\nwait connected 1 2400\n";
 // From the element panel LEFT selects the start panel; the creator turns to
 // field 3 once the pairs run and picks the fourth row, no limit (the match
 // test the third, the shortest limit).
@@ -55,9 +63,10 @@ class VersusGames : public ::testing::Test {
       fs::remove_all(dir_);
   }
   int Sh(const std::string& script) {
-    const std::string cmd = "cd '" + dir_.string() + "' && XDG_DATA_HOME='" + dir_.string() + "' V='" VOSK_BINARY
-                            "' T='" VOSKTOOL_PATH "' B=" + std::to_string(port_) +
-                            " L=" + std::to_string(testutil::MachineTimeScale()) + " sh -c '" + script + "'";
+    const std::string cmd = "cd '" + dir_.string() + "' && XDG_DATA_HOME='" + dir_.string() +
+                            "' V='" VOSK_BINARY "' T='" VOSKTOOL_PATH "' B=" + std::to_string(port_) +
+                            " L=" + std::to_string(testutil::MachineTimeScale()) +
+                            " S=" + std::to_string(testutil::MachineClockSpeed()) + " sh -c '" + script + "'";
     return std::system(cmd.c_str());
   }
   std::string Read(const std::string& name) {
@@ -97,10 +106,13 @@ TEST_F(VersusGames, TwoGamesSetUpTheSameMatch) {
     fs::create_directories(dir_ / d);
     std::ofstream(dir_ / d / "a.script") << kMeetCreator << kSetUpCreator;
     std::ofstream(dir_ / d / "b.script") << kMeetJoiner << kSetUpJoiner;
-    const std::string run = "timeout $((90 * L)) $V --headless --audio null --start-process 24 --adhoc-port $((B + " +
-                            std::to_string(64 * c) + "))" + faults[c];
+    const std::string run =
+        "timeout $((90 * L)) $V --headless --audio null --clock-speed $S --start-process 24 "
+        "--adhoc-port $((B + " +
+        std::to_string(64 * c) + "))" + faults[c];
     script += "(cd " + d + " && XDG_DATA_HOME=$PWD && export XDG_DATA_HOME && { " + run +
-              " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; " + run +
+              " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; " +
+              AfterHosting("a.trace") + run +
               " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1; echo $? > b.rc; wait $P; "
               "echo $? > a.rc; }) & ";
   }
@@ -145,10 +157,11 @@ TEST_P(VersusGamesMatch, TwoGamesPlayAMatchToItsEnd) {
     std::ofstream(dir_ / "a.script") << kMeetCreator << setUp << back;
     std::ofstream(dir_ / "b.script") << kMeetJoiner << joinerSetUp << back;
     // No wall-clock limit: every wait of the scripts counts frames.
-    const std::string run = "$V --headless --audio null --disc disc --start-process 29 --adhoc-port $B" + faults;
-    ASSERT_EQ(Sh(run +
-                 " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; " +
-                 run + " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1; "
+    const std::string run =
+        "$V --headless --audio null --clock-speed $S --disc disc --start-process 29 --adhoc-port $B" + faults;
+    ASSERT_EQ(Sh(run + " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; " +
+                 AfterHosting("a.trace") + run +
+                 " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1; "
                  "echo $? > b.rc; wait $P; echo $? > a.rc"),
               0);
     const std::string a = Read("a.trace"), b = Read("b.trace");
@@ -168,7 +181,8 @@ TEST_P(VersusGamesMatch, TwoGamesPlayAMatchToItsEnd) {
     ASSERT_EQ(endA.size(), 1u) << a;
     EXPECT_EQ(endB, endA);
     for (const std::string& trace : {a, b})
-      EXPECT_NE(trace.find(" adhoc group=10\n", trace.find(" adhoc match=")), std::string::npos) << "back at the set-up";
+      EXPECT_NE(trace.find(" adhoc group=10\n", trace.find(" adhoc match=")), std::string::npos)
+          << "back at the set-up";
   }
 }
 

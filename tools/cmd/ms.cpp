@@ -28,7 +28,7 @@ const char kHelp[] =
     "DIR is the memory stick folder (ms0:); SLOT a save name 0..4. The saves\n"
     "belong to the game name QTUA52732. load prints 'loaded current' or\n"
     "'loaded previous'; a failed operation prints 'result 0x...' and exits 1.\n"
-    "VOSK_SAVE_FAILPOINT=N:kill|enospc|eio|slow faults the N-th file step.\n";
+    "VOSK_SAVE_FAILPOINT=N:kill|enospc|eio|slow|hang faults the N-th file step.\n";
 
 constexpr const char* kGame = "QTUA52732";
 
