@@ -50,10 +50,9 @@ void Log(const char* text) { std::printf("log %d %s\n", g_frame, text); }
 // The eye 100 before the origin, looking along +z, y down.
 float Focal() { return 240.0f / 2.256f; }
 
-class RunWorld final : public CMParticleWorld {
+class RunWorld final : public CMParticleNoField {
  public:
   bool HasField() override { return true; }
-  bool SecondListBusy() override { return false; }
   bool EffectsEnabled() override {
     CMEffectMng* m = CMEffectMng::Get();
     return !m || m->IsEnabled();
@@ -69,22 +68,8 @@ class RunWorld final : public CMParticleWorld {
     *x = int32_t(at.x * Focal() / z), *y = int32_t(at.y * Focal() / z);
     return true;
   }
-  bool GroundBelow(const VtgVector&, bool, ParticleGroundHit*) override { return false; }
   const VtgVector* PlayerPosition() override { return &player; }
-  // A run has no map, records, actors, camera to shake or link.
-  int32_t MapNumber() override { return -1; }
-  void RequestScreenGrab() override {}
-  bool AttackSphereAsPlayer(const VtgVector&, int32_t, int32_t, int32_t, float) override { return false; }
-  bool MapSegmentHit(const VtgVector&, const VtgVector&, uint32_t, ParticleGroundHit*) override { return false; }
-  void* AddFlyingRecord(const VtgMatrix*, uint8_t, float) override { return nullptr; }
-  bool StrikerYaw(void*, float*) override { return false; }
-  void SetMapAttack(int32_t, int32_t) override {}
-  void LeaveAfterImage(const VtgVector&, const VtgVector&) override {}
-  bool TakeSoundCooldown(int32_t, uint8_t) override { return true; }
-  void ShakeCamera(float, float, float) override {}
-  bool AdhocPlay() override { return false; }
-  bool MapAttackSphere(const VtgVector&, int32_t, int32_t) override { return false; }
-  bool PlayerDown() override { return false; }
+  // A run has no ground, map, records, actors, camera to shake or link.
   VtgVector player{0, 0, 0, 1};
   float eyeDistance = 100.0f;
 };

@@ -97,12 +97,9 @@ using scenerun::kUsualCamera;
 // The camera of the field at its start: the eye (100 before the origin, or
 // at it for pictures) looking along +z, y down; the projection is the usual
 // camera's.
-class SceneWorld final : public CMParticleWorld {
+class SceneWorld final : public CMParticleNoField {
  public:
   bool HasField() override { return true; }
-  bool SecondListBusy() override { return false; }
-  bool EffectsEnabled() override { return true; }
-  bool EffectsPaused() override { return false; }
   bool WorldToScreen(const VtgVector& at, int32_t* x, int32_t* y, float* depth) override {
     const float z = at.z - eye.z;
     *depth = z;
@@ -145,15 +142,6 @@ class SceneWorld final : public CMParticleWorld {
     return false;
   }
   // A scene has no records, actors, map object, camera to shake or link.
-  void RequestScreenGrab() override {}
-  void* AddFlyingRecord(const VtgMatrix*, uint8_t, float) override { return nullptr; }
-  bool StrikerYaw(void*, float*) override { return false; }
-  void SetMapAttack(int32_t, int32_t) override {}
-  void LeaveAfterImage(const VtgVector&, const VtgVector&) override {}
-  bool TakeSoundCooldown(int32_t, uint8_t) override { return true; }
-  void ShakeCamera(float, float, float) override {}
-  bool AdhocPlay() override { return false; }
-  bool PlayerDown() override { return false; }
 
   bool hasFloor = false;
   float floorY = 0.0f, waterY = 1e9f;
