@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FlyerMotions.h"
 #include "KindFieldDouble.h"
 #include "core/Random.h"
 #include "enemies/EnemyFactory.h"
@@ -117,25 +118,13 @@ struct FlyerHits final : CMActorHitsDouble {
   }
 };
 
-// A model with the flyers' named nodes; each motion moves the root a little
-// over `length` (60 frames per unit at speed 1).
+// A model with the flyers' named nodes.
 inline std::vector<uint8_t> FlyerModel() {
   writers::ModelDesc m;
   m.nodes.push_back({"root", -1, writers::Identity(), {}, false});
   m.nodes.push_back({"obj4", 0, writers::Translation(0, 0, 1), {}, false});
   m.nodes.push_back({"Bip01 Neck", 0, writers::Translation(0, -2, 0), {}, false});
   return writers::WriteModel(m);
-}
-
-inline std::vector<uint8_t> FlyerMotion(float length) {
-  writers::EvalMotionDesc d;
-  d.flags = kVtgMotionNoControls;
-  d.length = length;
-  writers::MotionKey a, b;
-  a.time = 0, b.time = length;
-  b.t = {0, 0, 0.1f, 1};
-  d.tracks = {{"root", {a, b}}};
-  return writers::WriteEvalMotion(d);
 }
 
 class FlyerTest : public ptest::Particles {
@@ -153,15 +142,7 @@ class FlyerTest : public ptest::Particles {
     const std::vector<uint8_t> model = FlyerModel();
     for (const char* name : {"bas_00.vtr", "bal_00.vtr", "tob_00.vtr"})
       entries.push_back({writers::kPackModel, name, model, {}});
-    char name[24];
-    for (const char* code : {"bas", "bal"}) {
-      std::snprintf(name, sizeof name, "%s000.vtm", code);
-      entries.push_back({writers::kPackMotion, name, FlyerMotion(2.0f), {}});
-    }
-    for (int i = 0; i < 15; ++i) {
-      std::snprintf(name, sizeof name, "tob%03d.vtm", i);
-      entries.push_back({writers::kPackMotion, name, FlyerMotion(1.0f), {}});
-    }
+    AddFlyerMotions(&entries, 2.0f, 1.0f);
     const std::vector<uint8_t> bytes = writers::WritePackage(entries);
     package = testutil::HoldPackage(bytes, &data);
     field->world.base.chain = package.get();
