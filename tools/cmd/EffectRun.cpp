@@ -162,18 +162,10 @@ CMTexNameEntry* RegisterTextures(int32_t count) {
   auto* names = static_cast<CMTexNameEntry*>(
       guest::ReserveRam(uint32_t(sizeof(CMTexNameEntry) * size_t(count + 1)), 8, "effect run names"));
   for (int32_t i = 0; i <= count; ++i) names[i] = {Ptr32<const char>(i == count ? kTexNameEnd : 0), 3};
-  CMTextureMng* registry = CMTextureMng::Get();
   for (int32_t set = 0; set < count; ++set) {
     char* name = static_cast<char*>(guest::ReserveRam(24, 4, "effect run name"));
     std::snprintf(name, 24, "effect%d", set);
-    auto* tex = static_cast<VtgTexture*>(guest::ReserveRam(sizeof(VtgTexture), 16, "effect run texture"));
-    new (tex) VtgTexture{};
-    tex->width = 16, tex->height = 16;
-    scenerun::UploadWhite(tex, 4, 4, "effect run texels");
-    const uint32_t slot = registry->AllocSlot();
-    if (slot == kNoTextureSlot) break;
-    registry->GetEntry(slot)->owner = guest::ToGuest(name);
-    registry->GetEntry(slot)->texture = Ptr32<VtgTexture>(tex);
+    if (!scenerun::RegisterWhite(name, 16, 16, "effect run texture", "effect run texels")) break;
     names[set].name = name;
   }
   return names;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <sstream>
 
 #include "core/Random.h"
@@ -58,6 +59,22 @@ bool UploadWhite(VtgTexture* tex, uint32_t lw, uint32_t lh, const char* label) {
   if (!texels) return false;
   std::memset(texels, 0xFF, 4u << (lw + lh));
   writers::SetTexelCommands(tex, guest::ToGuest(texels), lw, lh);
+  return true;
+}
+
+bool RegisterWhite(const char* name, uint16_t w, uint16_t h, const char* textureLabel, const char* texelLabel) {
+  auto* tex = static_cast<VtgTexture*>(guest::ReserveRam(sizeof(VtgTexture), 16, textureLabel));
+  new (tex) VtgTexture{};
+  tex->width = w, tex->height = h;
+  uint32_t lw = 0, lh = 0;
+  while ((1u << lw) < w) ++lw;
+  while ((1u << lh) < h) ++lh;
+  UploadWhite(tex, lw, lh, texelLabel);
+  CMTextureMng* registry = CMTextureMng::Get();
+  const uint32_t slot = registry->AllocSlot();
+  if (slot == kNoTextureSlot) return false;
+  registry->GetEntry(slot)->owner = guest::ToGuest(name);
+  registry->GetEntry(slot)->texture = Ptr32<VtgTexture>(tex);
   return true;
 }
 
