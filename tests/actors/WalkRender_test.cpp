@@ -61,6 +61,19 @@ struct Options {
   bool target = true, sword = true;
 };
 
+// The actor's opaque draw seen from 40 in front of it and 8 above.
+ge::Image Shoot(Walker* actor) {
+  getest::Guest mem;
+  drawtest::Frame frame{mem};
+  const VtgVector eye{actor->position.x, actor->position.y - 8, actor->position.z + 40, 1}, dir{0, 0, -1, 0},
+      up{0, 1, 0, 0};
+  VtgMatrix view;
+  VtgMath__MtxLookDir(&view, &eye, &dir, &up);
+  VtgPacket__SetCamera(frame.packet, VtgCamera__Create(frame.ctx, &drawtest::kUsualCamera, &view));
+  actor->DrawOpaque(frame.packet);
+  return frame.Render();
+}
+
 // Frames at steps 10, 30, 45 and 60, the eye 60 in front of the actor.
 std::vector<Shot> Walk(const Pack& resident, Options o) {
   room::Room shape = room::MakeRoom();
@@ -86,16 +99,8 @@ std::vector<Shot> Walk(const Pack& resident, Options o) {
   for (int step = 1; step <= 55; ++step) {
     actor->Update();
     if (step != 10 && step != 30 && step != 45 && step != 55) continue;
-    getest::Guest mem;
-    drawtest::Frame frame{mem};
-    const VtgVector eye{actor->position.x, actor->position.y - 8, actor->position.z + 40, 1}, dir{0, 0, -1, 0},
-        up{0, 1, 0, 0};
-    VtgMatrix view;
-    VtgMath__MtxLookDir(&view, &eye, &dir, &up);
-    VtgPacket__SetCamera(frame.packet, VtgCamera__Create(frame.ctx, &drawtest::kUsualCamera, &view));
-    actor->DrawOpaque(frame.packet);
     Shot s;
-    s.image = frame.Render();
+    s.image = Shoot(actor.get());
     s.position = actor->position;
     VtgMatrix head;
     VtgMath__MtxMul(&head, &actor->world, &actor->motion.worldMatrices[actor->rec.headNode]);
@@ -193,17 +198,7 @@ TEST(WalkRender, HiddenNodesHideOnlyWhileDrawnAndTheFieldsLightBringsTheCharacte
   VtgChunk* attributes = VtgNode__GetAttributes(VtgModel__GetNode(&hero->root, uint32_t(body)));
   ASSERT_NE(attributes, nullptr);
   const uint32_t own = attributes->data.addr;
-  auto shoot = [&] {
-    getest::Guest mem;
-    drawtest::Frame frame{mem};
-    const VtgVector eye{actor->position.x, actor->position.y - 8, actor->position.z + 40, 1}, dir{0, 0, -1, 0},
-        up{0, 1, 0, 0};
-    VtgMatrix view;
-    VtgMath__MtxLookDir(&view, &eye, &dir, &up);
-    VtgPacket__SetCamera(frame.packet, VtgCamera__Create(frame.ctx, &drawtest::kUsualCamera, &view));
-    actor->DrawOpaque(frame.packet);
-    return frame.Render();
-  };
+  auto shoot = [&] { return Shoot(actor.get()); };
   const ge::Image plain = shoot();
   EXPECT_GT(Drawn(plain), 200u);
   actor->hiddenNode1 = int16_t(body);
