@@ -167,6 +167,14 @@ class PlayerAttacks : public ::testing::Test {
     s.gauge = static_cast<uint16_t>(gauge);
     s.abilities = 0;
   }
+  // A beast hit of element 3 waiting on its target and the target's counter.
+  static void PendBeastHit(Fighter* p, int32_t* target, uint16_t* counter) {
+    p->beastElement = 3;
+    p->beastTargetSet = 1;
+    p->beastHitPending = 1;
+    p->beastTarget = target;
+    p->beastTargetAux = counter;
+  }
 
   RecordingWorld world;
   RecordingPlayerField field;
@@ -716,11 +724,7 @@ TEST_F(PlayerAttacks, LockedBeastTargetIsStruckOnce) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.statusId);
     Fighter p;
-    p.beastElement = 3;
-    p.beastTargetSet = 1;
-    p.beastHitPending = 1;
-    p.beastTarget = &target;
-    p.beastTargetAux = &counter;
+    PendBeastHit(&p, &target, &counter);
     world.targetId = row.statusId;
     world.log.Clear();
     p.OnBeastHit({0, 0, 0, 1}, 20.0f);
@@ -738,11 +742,7 @@ TEST_F(PlayerAttacks, ThePortHandsEffectStrikesToTheBeastHitAndShowsTheActionSte
   int32_t target = 0;
   uint16_t counter = 5;
   Fighter p;
-  p.beastElement = 3;
-  p.beastTargetSet = 1;
-  p.beastHitPending = 1;
-  p.beastTarget = &target;
-  p.beastTargetAux = &counter;
+  PendBeastHit(&p, &target, &counter);
   world.targetId = 697;
   world.log.Clear();
   ::CTPlayer& port = p.port;
