@@ -118,18 +118,8 @@ std::vector<Shot> Walk(const Pack& resident, Options o) {
   return shots;
 }
 
-uint32_t Differing(const ge::Image& a, const ge::Image& b) {
-  uint32_t n = 0;
-  for (size_t i = 0; i < a.rgba.size(); i += 4) n += std::memcmp(&a.rgba[i], &b.rgba[i], 3) != 0;
-  return n;
-}
-
-uint32_t Drawn(const ge::Image& a) {
-  uint32_t n = 0;
-  for (size_t i = 0; i < a.rgba.size(); i += 4)
-    n += a.rgba[i] != 0x20 || a.rgba[i + 1] != 0x20 || a.rgba[i + 2] != 0x30;
-  return n;
-}
+using drawtest::DifferingPixels;
+using drawtest::DrawnPixels;
 
 TEST(WalkRender, HeroWalksIntoTheWallUpTheSlopeLooksAtTheTargetSwordInHand) {
   const Pack resident("joutyu01_usa.lzs");
@@ -152,11 +142,11 @@ TEST(WalkRender, HeroWalksIntoTheWallUpTheSlopeLooksAtTheTargetSwordInHand) {
   EXPECT_NEAR(full[3].position.y, (full[3].position.z + 50.0f) / 2.0f, 1.0f);
   for (size_t i = 0; i < full.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_GT(Drawn(full[i].image), 500u);
+    EXPECT_GT(DrawnPixels(full[i].image), 500u);
     // The sword sits at the hand and adds pixels of its own.
     EXPECT_NEAR(full[i].swordAt.x, full[i].handAt.x, 1e-3f);
     EXPECT_NEAR(full[i].swordAt.z, full[i].handAt.z, 1e-3f);
-    EXPECT_GT(Differing(full[i].image, bare[i].image), 20u);
+    EXPECT_GT(DifferingPixels(full[i].image, bare[i].image), 20u);
   }
   // Once the head has had time to turn, it points more toward the target than
   // the motion's own pose does.
@@ -170,7 +160,7 @@ TEST(WalkRender, HeroWalksIntoTheWallUpTheSlopeLooksAtTheTargetSwordInHand) {
     EXPECT_LT(toward(full[i]), toward(ahead[i]) - 0.1f);
     // and nods toward its height (y down).
     EXPECT_EQ(full[i].headAxis.y > 0.0f, target.y > full[i].head.y);
-    EXPECT_GT(Differing(full[i].image, ahead[i].image), 20u);
+    EXPECT_GT(DifferingPixels(full[i].image, ahead[i].image), 20u);
   }
 }
 
@@ -200,19 +190,19 @@ TEST(WalkRender, HiddenNodesHideOnlyWhileDrawnAndTheFieldsLightBringsTheCharacte
   const uint32_t own = attributes->data.addr;
   auto shoot = [&] { return Shoot(actor.get()); };
   const ge::Image plain = shoot();
-  EXPECT_GT(Drawn(plain), 200u);
+  EXPECT_GT(DrawnPixels(plain), 200u);
   actor->hiddenNode1 = int16_t(body);
   const ge::Image hidden = shoot();
-  EXPECT_LT(Drawn(hidden), Drawn(plain) / 10);
+  EXPECT_LT(DrawnPixels(hidden), DrawnPixels(plain) / 10);
   EXPECT_EQ(attributes->data.addr, own) << "the model's own record is back";
   actor->hiddenNode1 = 0;
-  EXPECT_EQ(Differing(shoot(), plain), 0u) << "and the next draw shows it";
+  EXPECT_EQ(DifferingPixels(shoot(), plain), 0u) << "and the next draw shows it";
   actors::SetFieldLightQuery(CharacterLightsOn);
   actor->brightness = 0.3f;
   const ge::Image lit = shoot();
-  EXPECT_GT(Differing(lit, plain), 100u);
+  EXPECT_GT(DifferingPixels(lit, plain), 100u);
   actor->fixedUpright = 1;  // the menu's figures keep the packet's light
-  EXPECT_EQ(Differing(shoot(), plain), 0u);
+  EXPECT_EQ(DifferingPixels(shoot(), plain), 0u);
   actors::SetFieldLightQuery(nullptr);
 }
 
