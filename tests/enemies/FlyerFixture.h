@@ -31,8 +31,7 @@
 namespace enemies_test {
 
 // The field's answers the kind double leaves out, the rest passed through.
-struct FlyerWorld final : CMEnemyWorldDouble {
-  KindWorld* inner = nullptr;
+struct FlyerWorld final : OverKindWorld {
   bool holding = false;
   VtgVector hold{0, 0, 0, 0};
   uint32_t frame = 0;
@@ -42,19 +41,7 @@ struct FlyerWorld final : CMEnemyWorldDouble {
   bool victimHasRecord = true;
   uint8_t grab = 0;
 
-  const VtgVector* PlayerPosition() override { return inner->PlayerPosition(); }
-  float PlayerFacingYawFrom(const VtgVector& p) override { return inner->PlayerFacingYawFrom(p); }
-  int32_t CountLiveEnemies(int32_t m, int32_t k) override { return inner->CountLiveEnemies(m, k); }
-  void MakeChest(const VtgVector& a, float y, uint16_t w, uint16_t f) override { inner->MakeChest(a, y, w, f); }
-  void MakeBarrier(const VtgVector& a, const VtgVector& d, uint16_t f) override { inner->MakeBarrier(a, d, f); }
-  CMPackage* PackageChain() override { return inner->PackageChain(); }
-  void LoadPackage(const char* p) override { inner->LoadPackage(p); }
-  void AdoptEnemy(CTObj* e, bool b) override { inner->AdoptEnemy(e, b); }
-  CTObj* PlayerObject() override { return inner->PlayerObject(); }
-  const VtgVector* CameraEye() override { return inner->CameraEye(); }
-  const VtgVector* CameraDirection() override { return inner->CameraDirection(); }
-  uint8_t* SoundGate(int32_t n) override { return inner->SoundGate(n); }
-  bool TargetUnhittable(CTObj* t) override { return inner->TargetUnhittable(t); }
+  bool TargetUnhittable(CTObj* t) override { return base->TargetUnhittable(t); }
   int32_t MapNumber() override { return map; }
   void DropEnemyItems(CTObj* e) override { dropped.push_back(e); }
   const VtgVector* Lure() override { return holding ? &hold : nullptr; }
@@ -134,7 +121,7 @@ class FlyerTest : public ptest::Particles {
     Make(512);
     SeedRandom();
     field = std::make_unique<KindField>();
-    world.inner = &field->world;
+    world.base = &field->world;
     hits.inner = &field->hits;
     BindEnemyWorld(&world);
     SetActorHits(&hits);

@@ -134,7 +134,7 @@ struct RyuFight {
     SeedRandom();
     BindEnemyWorld(&world);
     BindEventFlags(&flags);
-    world.base.base.chain = pack.package.get();
+    world.base->base.chain = pack.package.get();
     commander = std::make_unique<actors::CTPartyChar>(commanderPack.model, commanderPack.package.get(), "dde", 11,
                                                       actors::kDdeTables.slots.slot);
     commander->status->Init(9, 0);
