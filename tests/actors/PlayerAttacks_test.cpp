@@ -12,6 +12,7 @@
 #include "actors/CTPartyChar.h"
 #include "actors/CTPlayer.h"
 #include "actors/CTPlayerAttack.h"
+#include "tests/actors/FakePhase.h"
 #include "tests/common/RecordingPlayerField.h"
 #include "core/CMCallLog.h"
 #include "core/CMPadMng.h"
@@ -115,14 +116,7 @@ class Fighter final : public CTPlayer {
     if (attackEventPending) queued.push_back(attackEventArg);
     RunQueuedAttack();
     ++rec.frame;
-    phase += step;
-    if (phase >= 1.0f) {
-      if (once) {
-        phase = 1.0f, ended = true;
-      } else {
-        phase -= 1.0f;
-      }
-    }
+    StepFakePhase(phase, step, once, ended);
     pressed = released = 0;
   }
   // Frames run until the phase has reached p (at most 200).
