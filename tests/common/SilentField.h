@@ -8,8 +8,9 @@
 
 #include "iface/COFieldProc.h"
 
+// A field at rest: settled, no enemy about, nothing to find, no map window.
 template <class Base>
-class SilentFieldOf : public Base {
+class FieldAtRestOf : public Base {
  public:
   bool IsSettled() override { return true; }
   bool HasActiveEnemies() override { return false; }
@@ -17,6 +18,11 @@ class SilentFieldOf : public Base {
   CTObj* FindObjectByKind(uint32_t) override { return nullptr; }
   CMWindow* GetNaviMapWindow() override { return nullptr; }
   void SetPictureChain(CMPictureLink*) override {}
+};
+
+template <class Base>
+class SilentFieldOf : public FieldAtRestOf<Base> {
+ public:
   bool IsFloorMoving() override { return false; }
   bool WorldToScreen(float, float, float, int32_t*, int32_t*, float*) override { return false; }
   void SetSecondProjectionScale(float) override {}
