@@ -62,24 +62,6 @@ int32_t MicrosToLines(uint32_t us) { return static_cast<int32_t>((static_cast<ui
 // The one GE finish callback: only a time is stored.
 void OnGpuFinish() { g_pacing.gpuFinishTime = hosttime::GetSystemTimeLow(); }
 
-void ShowFlippedFrame() {
-  if (!g_output.window && g_output.pngDir.empty()) return;
-  ge::Image frame;
-  if (!GeuGetDisplayFrame(frame)) return;
-  ++g_flips;
-  if (g_output.window) hostwindow::Present(frame.rgba.data());
-  if (!g_output.pngDir.empty()) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame%05u.png", g_flips);
-    std::string error;
-    if (!ge::WritePng(g_output.pngDir + name, frame, &error)) {
-      // Once: the next frames would fail the same way.
-      std::fprintf(stderr, "vosk: %s; no more frames are dumped\n", error.c_str());
-      g_output.pngDir.clear();
-    }
-  }
-}
-
 CMMovieFrameHook g_movieHook = nullptr;
 
 // The movie frame on screen, 512-pixel rows, until the next flip shows the
@@ -98,10 +80,17 @@ void OutputFrame(const ge::Image& frame) {
     std::snprintf(name, sizeof name, "/frame%05u.png", g_flips);
     std::string error;
     if (!ge::WritePng(g_output.pngDir + name, frame, &error)) {
+      // Once: the next frames would fail the same way.
       std::fprintf(stderr, "vosk: %s; no more frames are dumped\n", error.c_str());
       g_output.pngDir.clear();
     }
   }
+}
+
+void ShowFlippedFrame() {
+  if (!g_output.window && g_output.pngDir.empty()) return;
+  ge::Image frame;
+  if (GeuGetDisplayFrame(frame)) OutputFrame(frame);
 }
 
 }  // namespace

@@ -100,6 +100,9 @@ namespace ambient {
 
 // The tumbling leaf's start, which the burning feather shares.
 void SetUpLeaf(CTParticleBase& p);
+// The leaf's drift after its move, which the feather shares too: slowing
+// sideways, falling up to its limit and swaying on two phases.
+void Drift(CTParticleBase& p);
 // The own-basis matrix kept in the work area.
 VtgMatrix GetBasis(const CTParticleBase& p);
 void SetBasis(CTParticleBase& p, const VtgMatrix& m);

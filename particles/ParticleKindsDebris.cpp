@@ -91,12 +91,7 @@ void etpa_burningfeather(CTParticleBase& p) {
   VtgMath__MtxRotateY(&m, &m, p.m_vRotation.y);
   SetBasis(p, m);
   Move3(p);
-  v.x *= 0.94f, v.z *= 0.94f;
-  if (v.y < p.m_vRotation.z) v.y += 0.032f;
-  v.w = WrapAngle(v.w + Rand(0.26f) + 0.04f);
-  p.m_vRotation.w = WrapAngle(p.m_vRotation.w + Rand(0.26f) + 0.04f);
-  p.m_vPosition.x += 0.4f * std::sin(v.w);
-  p.m_vPosition.z += 0.4f * std::sin(p.m_vRotation.w);
+  Drift(p);
   if ((p.m_nCount++ & 7) == 0) {
     if (CTParticle* spark = SpawnParticle(70, 2, &p.m_vPosition)) spark->m_vColor = {1.0f, 0.3f, 0.0f, 1.0f};
   }

@@ -38,6 +38,16 @@ void SetUpLeaf(CTParticleBase& p) {
   p.m_vRotation.z = Rand(0.2f) + 0.36f;
 }
 
+void Drift(CTParticleBase& p) {
+  VtgVector& v = p.m_vVelocity;
+  v.x *= 0.94f, v.z *= 0.94f;
+  if (v.y < p.m_vRotation.z) v.y += 0.032f;
+  v.w = WrapAngle(v.w + Rand(0.26f) + 0.04f);
+  p.m_vRotation.w = WrapAngle(p.m_vRotation.w + Rand(0.26f) + 0.04f);
+  p.m_vPosition.x += 0.4f * std::sin(v.w);
+  p.m_vPosition.z += 0.4f * std::sin(p.m_vRotation.w);
+}
+
 }  // namespace ambient
 
 namespace {
@@ -299,14 +309,8 @@ void etpa_leaf(CTParticleBase& p) {
   VtgMath__MtxRotateX(&m, &m, p.m_vRotation.x);
   VtgMath__MtxRotateY(&m, &m, p.m_vRotation.y);
   SetBasis(p, m);
-  VtgVector& v = p.m_vVelocity;
   Move4(p);
-  v.x *= 0.94f, v.z *= 0.94f;
-  if (v.y < p.m_vRotation.z) v.y += 0.032f;
-  v.w = WrapAngle(v.w + Rand(0.26f) + 0.04f);
-  p.m_vRotation.w = WrapAngle(p.m_vRotation.w + Rand(0.26f) + 0.04f);
-  p.m_vPosition.x += 0.4f * std::sin(v.w);
-  p.m_vPosition.z += 0.4f * std::sin(p.m_vRotation.w);
+  Drift(p);
   p.m_fWork += 2.0f;
   if (p.m_fWork > 100.0f) FadeOut(p, 0.1f);
 }

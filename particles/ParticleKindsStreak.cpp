@@ -51,6 +51,16 @@ VtgVector Apply(const VtgMatrix& m, float x, float y, float z, float w) {
           m.col[0].z * x + m.col[1].z * y + m.col[2].z * z + m.col[3].z * w, 1.0f};
 }
 
+// The owner's matrix, the identity without an owner.
+VtgMatrix OwnerFrame(const CTParticleBase& p) {
+  VtgMatrix m;
+  if (p.m_pOwner)
+    std::memcpy(&m, p.m_pOwner, sizeof m);
+  else
+    VtgMath__MtxIdentity(&m);
+  return m;
+}
+
 // The arc of a holder: from its own position to the followed point, its
 // flash alpha 1.3 times the holder's, ending with the holder.
 CTParticle* HolderArc(CTParticleBase& holder, const VtgVector& at, const VtgVector* to) {
@@ -295,11 +305,7 @@ void etpa_chargespiral(CTParticleBase& p) {
   }
   if (p.m_nPhase != 1) return;
   p.m_nFlags |= PF_VISIBLE;
-  VtgMatrix m;
-  if (p.m_pOwner)
-    std::memcpy(&m, p.m_pOwner, sizeof m);
-  else
-    VtgMath__MtxIdentity(&m);
+  const VtgMatrix m = OwnerFrame(p);
   p.m_vPosition = Apply(m, std::cos(angle) * r, std::sin(angle) * r, r * 0.8f + 60.0f, 1.0f);
   if (!p.m_pTrail) MakeParticleChain(p, &p.m_vPosition, 16, 2.5f, 0.0f, GetRandom(2) ? 1 : 0);
   p.m_vScale.x = std::fmin((r + 200.0f) * 0.013f, 5.0f);
@@ -374,11 +380,7 @@ void etpa_gatherstreak(CTParticleBase& p) {
   }
   if (p.m_nPhase != 1) return;
   p.m_nFlags |= PF_VISIBLE;
-  VtgMatrix m;
-  if (p.m_pOwner)
-    std::memcpy(&m, p.m_pOwner, sizeof m);
-  else
-    VtgMath__MtxIdentity(&m);
+  const VtgMatrix m = OwnerFrame(p);
   const VtgVector t = p.m_pFollow ? *p.m_pFollow : VtgVector{0.0f, 0.0f, 0.0f, 1.0f};
   const VtgVector turned = Apply(m, std::cos(angle) * r, std::sin(angle) * r, 0.0f, 0.0f);
   p.m_vPosition = {turned.x + t.x, turned.y + t.y, turned.z + t.z, 1.0f};

@@ -63,6 +63,33 @@ class CMParticleWorld {
   virtual bool PlayerDown() = 0;
 };
 
+// No field: nothing is there, nothing is struck and every request does
+// nothing; the particles still step and draw. It stands in while nothing is
+// bound, and a world that has only part of a field answers the rest from it.
+class CMParticleNoField : public CMParticleWorld {
+ public:
+  bool HasField() override { return false; }
+  bool SecondListBusy() override { return false; }
+  bool EffectsEnabled() override { return true; }
+  bool EffectsPaused() override { return false; }
+  bool WorldToScreen(const VtgVector&, int32_t*, int32_t*, float*) override { return false; }
+  bool GroundBelow(const VtgVector&, bool, ParticleGroundHit*) override { return false; }
+  const VtgVector* PlayerPosition() override { return nullptr; }
+  int32_t MapNumber() override { return -1; }
+  void RequestScreenGrab() override {}
+  bool AttackSphereAsPlayer(const VtgVector&, int32_t, int32_t, int32_t, float) override { return false; }
+  bool MapSegmentHit(const VtgVector&, const VtgVector&, uint32_t, ParticleGroundHit*) override { return false; }
+  void* AddFlyingRecord(const VtgMatrix*, uint8_t, float) override { return nullptr; }
+  bool StrikerYaw(void*, float*) override { return false; }
+  void SetMapAttack(int32_t, int32_t) override {}
+  void LeaveAfterImage(const VtgVector&, const VtgVector&) override {}
+  bool TakeSoundCooldown(int32_t, uint8_t) override { return true; }  // no field, no cooldown slots
+  void ShakeCamera(float, float, float) override {}
+  bool AdhocPlay() override { return false; }
+  bool MapAttackSphere(const VtgVector&, int32_t, int32_t) override { return false; }
+  bool PlayerDown() override { return false; }
+};
+
 // Null: no field.
 void SetParticleWorld(CMParticleWorld* world);
 CMParticleWorld* GetParticleWorld();  // never null

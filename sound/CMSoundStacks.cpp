@@ -40,6 +40,31 @@ class GameTarget final : public CMSoundStackTarget {
   }
 };
 
+// The two stacks climb and fall alike; leaving a level unloads what it holds.
+bool PushLevel(int32_t* depth, int32_t levels) {
+  if (*depth >= levels - 1) return false;
+  ++*depth;
+  return true;
+}
+
+template <class Stack>
+void PopLevel(Stack* stack, int32_t* depth) {
+  stack->UnloadCurrent();
+  if (*depth > 0) --*depth;
+}
+
+// Unloads from the top down to the level (0 at the least), which becomes the depth.
+template <class Stack>
+void PopLevelsTo(Stack* stack, int32_t* depth, int32_t level) {
+  if (level < 0) level = 0;
+  while (*depth >= level) {
+    stack->UnloadCurrent();
+    if (*depth == 0) break;
+    --*depth;
+  }
+  *depth = level < Stack::kLevels ? level : Stack::kLevels - 1;
+}
+
 }  // namespace
 
 CMSoundStackTarget* GetGameSoundStackTarget() {
@@ -50,16 +75,8 @@ CMSoundStackTarget* GetGameSoundStackTarget() {
 CMBgmStackImp::CMBgmStackImp(CMSoundStackTarget* target) : target_(target) {}
 CMBgmStackImp::~CMBgmStackImp() { PopTo(0); }
 
-bool CMBgmStackImp::Push() {
-  if (depth_ >= kLevels - 1) return false;
-  ++depth_;
-  return true;
-}
-
-void CMBgmStackImp::Pop() {
-  UnloadCurrent();
-  if (depth_ > 0) --depth_;
-}
+bool CMBgmStackImp::Push() { return PushLevel(&depth_, kLevels); }
+void CMBgmStackImp::Pop() { PopLevel(this, &depth_); }
 
 int32_t CMBgmStackImp::FindLevel(int32_t index) const {
   for (int32_t l = 0; l <= depth_; ++l)
@@ -111,15 +128,7 @@ void CMBgmStackImp::UnloadAt(int32_t level) {
   levels_[level] = {};
 }
 
-void CMBgmStackImp::PopTo(int32_t level) {
-  if (level < 0) level = 0;
-  while (depth_ >= level) {
-    UnloadCurrent();
-    if (depth_ == 0) break;
-    --depth_;
-  }
-  depth_ = level < kLevels ? level : kLevels - 1;
-}
+void CMBgmStackImp::PopTo(int32_t level) { PopLevelsTo(this, &depth_, level); }
 
 int32_t CMBgmStackImp::GetAt(int32_t level) const { return level >= 0 && level < kLevels ? levels_[level].index : -1; }
 int32_t CMBgmStackImp::GetSlotAt(int32_t level) const {
@@ -129,16 +138,8 @@ int32_t CMBgmStackImp::GetSlotAt(int32_t level) const {
 CMSeBankStackImp::CMSeBankStackImp(CMSoundStackTarget* target) : target_(target) {}
 CMSeBankStackImp::~CMSeBankStackImp() { PopTo(0); }
 
-bool CMSeBankStackImp::Push() {
-  if (depth_ >= kLevels - 1) return false;
-  ++depth_;
-  return true;
-}
-
-void CMSeBankStackImp::Pop() {
-  UnloadCurrent();
-  if (depth_ > 0) --depth_;
-}
+bool CMSeBankStackImp::Push() { return PushLevel(&depth_, kLevels); }
+void CMSeBankStackImp::Pop() { PopLevel(this, &depth_); }
 
 void CMSeBankStackImp::Load(int32_t id) { LoadAt(depth_, id); }
 
@@ -159,15 +160,7 @@ void CMSeBankStackImp::UnloadAt(int32_t level) {
   ids_[level] = -1;
 }
 
-void CMSeBankStackImp::PopTo(int32_t level) {
-  if (level < 0) level = 0;
-  while (depth_ >= level) {
-    UnloadCurrent();
-    if (depth_ == 0) break;
-    --depth_;
-  }
-  depth_ = level < kLevels ? level : kLevels - 1;
-}
+void CMSeBankStackImp::PopTo(int32_t level) { PopLevelsTo(this, &depth_, level); }
 
 int32_t CMSeBankStackImp::GetAt(int32_t level) const { return level >= 0 && level < kLevels ? ids_[level] : -1; }
 

@@ -25,6 +25,17 @@ struct Registrar {
 // True when args hold --help or -h.
 bool WantsHelp(const std::vector<std::string>& args);
 
+// One subcommand of a command: its name and what runs it.
+struct Subcommand {
+  const char* name;
+  CommandFn run;
+};
+// The usage on standard output for --help; else the subcommand args[0]
+// names, given all of args; usageError's answer when none is named or the
+// name is unknown.
+int RunSubcommand(const std::vector<std::string>& args, const char* usage,
+                  const std::function<int(const std::string&)>& usageError, const std::vector<Subcommand>& table);
+
 }  // namespace vosktool
 
 #define VOSKTOOL_CONCAT2(a, b) a##b

@@ -25,6 +25,18 @@ bool WantsHelp(const std::vector<std::string>& args) {
   return std::any_of(args.begin(), args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; });
 }
 
+int RunSubcommand(const std::vector<std::string>& args, const char* usage,
+                  const std::function<int(const std::string&)>& usageError, const std::vector<Subcommand>& table) {
+  if (WantsHelp(args)) {
+    std::fputs(usage, stdout);
+    return 0;
+  }
+  if (args.empty()) return usageError("a subcommand is needed");
+  for (const Subcommand& sub : table)
+    if (args[0] == sub.name) return sub.run(args);
+  return usageError("unknown subcommand " + args[0]);
+}
+
 }  // namespace vosktool
 
 namespace {

@@ -10,13 +10,10 @@
 #include "effects/CMEffectMngImp.h"
 #include "effects/seals/CTEffectHakke.h"
 #include "effects/seals/CTEffectKekkaiImp.h"
-#include "graphics/CMPackage.h"
 #include "particles/CMParticleMngImp.h"
 #include "particles/ParticleWorld.h"
 #include "tests/common/OpenParticleWorld.h"
-#include "tests/vtg/VtgFileFixture.h"
-#include "tools/writers/PackageWriter.h"
-#include "tools/writers/VtgWriter.h"
+#include "tests/effects/SealModels.h"
 
 namespace {
 
@@ -25,22 +22,11 @@ struct World {
     SetParticleWorld(&world);
     particles = new CMParticleMngImp(nullptr, 0, nullptr, &view, &eye, 256);
     effects = static_cast<CMEffectMngImp*>(CreateEffectMngImp(nullptr, nullptr));
-    std::vector<writers::PackageEntry> entries;
-    const std::pair<const char*, std::vector<std::string>> models[] = {
-        {"ban_jin.vtr",
-         {"door_genbu_m_3", "door_seiryu_m_3", "door_suzaku_m_3", "door_byakko_m_3", "door_mahoujin_m_0",
-          "door_mahoujin_m_1", "door_kirin_3", "door_jyumon_4"}},
-        {"ban_jin2.vtr", {"genb_moyou"}},
-        {"tf3_baria.vtr", {"dome"}}};
-    for (const auto& m : models) {
-      writers::ModelDesc d;
-      for (size_t i = 0; i < m.second.size(); ++i)
-        d.nodes.push_back({m.second[i], -1, writers::Translation(float(i), 0, 0), {}, true});
-      entries.push_back({writers::kPackModel, m.first, writers::WriteModel(d), {}});
-    }
-    copy = std::make_unique<GuestCopy>(writers::WritePackage(entries));
-    package = std::make_unique<CMPackage>(copy->p, copy->size, nullptr, 1);
-    effects->SetPackage(package.get());
+    // The door seals' two models and the barrier's dome.
+    std::vector<sealtest::ModelNodes> list(sealtest::SealModels().begin(), sealtest::SealModels().begin() + 2);
+    list.push_back({"tf3_baria.vtr", {"dome"}});
+    models = std::make_unique<sealtest::Models>(list);
+    effects->SetPackage(models->package.get());
   }
   ~World() {
     DestroyEffectMngImp();
@@ -51,8 +37,7 @@ struct World {
   VtgVector view{0, 0, 1, 0}, eye{0, 0, -100, 1};
   CMParticleMngImp* particles;
   CMEffectMngImp* effects;
-  std::unique_ptr<GuestCopy> copy;
-  std::unique_ptr<CMPackage> package;
+  std::unique_ptr<sealtest::Models> models;
 };
 
 void BM_DoorSealLarge(benchmark::State& state) {

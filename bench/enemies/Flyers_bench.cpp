@@ -14,6 +14,7 @@
 #include "enemies/kinds/CTEnemyTob.h"
 #include "graphics/CMPackage.h"
 #include "tests/common/HeldPackage.h"
+#include "tests/enemies/FlyerMotions.h"
 #include "tests/enemies/KindFieldDouble.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/VtgMotionWriter.h"
@@ -21,17 +22,6 @@
 #include "vtg/VtgMotionEval.h"
 
 namespace {
-
-std::vector<uint8_t> Motion(float length) {
-  writers::EvalMotionDesc d;
-  d.flags = kVtgMotionNoControls;
-  d.length = length;
-  writers::MotionKey a, b;
-  a.time = 0, b.time = length;
-  b.t = {0, 0, 0.1f, 1};
-  d.tracks = {{"root", {a, b}}};
-  return writers::WriteEvalMotion(d);
-}
 
 struct Pack {
   std::unique_ptr<uint8_t[]> data;
@@ -41,15 +31,7 @@ struct Pack {
     m.nodes.push_back({"root", -1, writers::Identity(), {}, false});
     m.nodes.push_back({"obj4", 0, writers::Translation(0, 0, 1), {}, false});
     std::vector<writers::PackageEntry> entries{{writers::kPackModel, "fly.vtr", writers::WriteModel(m), {}}};
-    char name[24];
-    for (const char* code : {"bas", "bal"}) {
-      std::snprintf(name, sizeof name, "%s000.vtm", code);
-      entries.push_back({writers::kPackMotion, name, Motion(1.6f), {}});
-    }
-    for (int i = 0; i < 15; ++i) {
-      std::snprintf(name, sizeof name, "tob%03d.vtm", i);
-      entries.push_back({writers::kPackMotion, name, Motion(0.8f), {}});
-    }
+    enemies_test::AddFlyerMotions(&entries, 1.6f, 0.8f);
     const std::vector<uint8_t> bytes = writers::WritePackage(entries);
     package = testutil::HoldPackage(bytes, &data);
   }

@@ -8,6 +8,7 @@
 
 #include "graphics/CMTexRegistry.h"
 #include "platform/GuestMemory.h"
+#include "tools/writers/TexelCommands.h"
 #include "vtg/VtgTexCache.h"
 
 namespace benchparticles {
@@ -21,12 +22,7 @@ inline char* AddWhitePicture(const char* name) {
   tex->width = tex->height = 16;
   auto* texels = static_cast<uint8_t*>(guest::ReserveRam(16 * 16 * 4, 16, "bench texels"));
   std::memset(texels, 0xFF, 16 * 16 * 4);
-  const uint32_t at = guest::ToGuest(texels);
-  const uint32_t commands[] = {0xC3000003u, 0xA0000000u | (at & 0xFFFFFF), 0xA8000000u | ((at >> 8) & 0x0F0000) | 16u,
-                               0xB8000404u, 0xCB000000u};
-  std::memcpy(tex->commands, commands, sizeof commands);
-  tex->commandCount = 5;
-  tex->state = 1;
+  writers::SetTexelCommands(tex, guest::ToGuest(texels), 4, 4);
   CMTextureMng* reg = CMTextureMng::Get();
   const uint32_t slot = reg->AllocSlot();
   reg->GetEntry(slot)->owner = guest::ToGuest(text);

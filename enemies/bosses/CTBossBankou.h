@@ -179,7 +179,10 @@ class CTBossBankou final : public CTLargeEnemy {
   void StandardTurn();
   void NearestPart();
   void SetPart(int32_t part, int32_t s);
+  float SceneRoar();
+  void SceneFilterIn();
   void SceneCommon(bool opening);
+  void EndAttackWithMotion();
   void Rays();
   void Pillars();
   void InitRibbons();

@@ -235,12 +235,7 @@ uint32_t CTBossBankou::StateBite() {
     if (CTParticle* p = SpawnParticle(70, 2, &m_vMouth)) p->m_vColor = {1, 1, 1, 1};
   }
   if (m_nTick == 8) GatedSe(200, 2, position);
-  if (MotionEnded(*this)) {
-    Blend(*this, 7, 1.0f, 0.1f);
-    state = kFaceTarget;
-    m_bAttacking = 0;
-    m_cSense.m_nInterval = uint16_t((GetRandom(20) + 60) / 2);
-  }
+  EndAttackWithMotion();
   return 0;
 }
 
@@ -276,13 +271,18 @@ uint32_t CTBossBankou::StateRoar() {
       if (AttackSphere(at, 15, 1, float(n - 15) * 3.4f, nullptr)) ++m_nHitDone;
     }
   }
-  if (MotionEnded(*this)) {
-    Blend(*this, 7, 1.0f, 0.1f);
-    state = kFaceTarget;
-    m_bAttacking = 0;
-    m_cSense.m_nInterval = uint16_t((GetRandom(20) + 60) / 2);
-  }
+  EndAttackWithMotion();
   return 0;
+}
+
+// Back to facing the target once the attack's motion ends, the next choice
+// 30 to 39 frames away.
+void CTBossBankou::EndAttackWithMotion() {
+  if (!MotionEnded(*this)) return;
+  Blend(*this, 7, 1.0f, 0.1f);
+  state = kFaceTarget;
+  m_bAttacking = 0;
+  m_cSense.m_nInterval = uint16_t((GetRandom(20) + 60) / 2);
 }
 
 }  // namespace enemies

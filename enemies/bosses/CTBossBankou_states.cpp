@@ -161,6 +161,22 @@ uint32_t CTBossBankou::StateDead() {
   return 0;
 }
 
+// The scene's phase; the low growl every 32 frames while it rises.
+float CTBossBankou::SceneRoar() {
+  const float phase = Phase(*this);
+  if (m_nStep >= 1 && m_nStep <= 4 && phase < 0.4f && m_nTick8 % 32 == 0) GatedSe(148, 0, position);
+  return phase;
+}
+
+// The screen filter comes in and the scene's motion starts.
+void CTBossBankou::SceneFilterIn() {
+  BankouStage& st = GetBankouStage();
+  st.ForceFilterPass();
+  st.SetScreenFilter(120.0f, 0.05f, 4);
+  Blend(*this, 36, 0.9f, 0.05f, true);
+  m_nStep = 2;
+}
+
 // The flare, the filter's fall, the charge spirals at the mouth and the
 // scene motion's end, shared by both scenes.
 void CTBossBankou::SceneCommon(bool opening) {
@@ -234,8 +250,7 @@ uint32_t CTBossBankou::StateOpeningScene() {
     ++m_nSceneWait;
     return 0;
   }
-  const float phase = Phase(*this);
-  if (m_nStep >= 1 && m_nStep <= 4 && phase < 0.4f && m_nTick8 % 32 == 0) GatedSe(148, 0, position);
+  const float phase = SceneRoar();
   switch (m_nStep) {
     case 0:
       st.ForceFilterPass();
@@ -245,10 +260,7 @@ uint32_t CTBossBankou::StateOpeningScene() {
       m_nStep = 1;
       break;
     case 1:
-      st.ForceFilterPass();
-      st.SetScreenFilter(120.0f, 0.05f, 4);
-      Blend(*this, 36, 0.9f, 0.05f, true);
-      m_nStep = 2;
+      SceneFilterIn();
       break;
     case 2:
     case 3:
@@ -291,8 +303,7 @@ uint32_t CTBossBankou::StateElementScene() {
   }
   m_bCameraActive = 1;
   st.HoldWeapon();
-  const float phase = Phase(*this);
-  if (m_nStep >= 1 && m_nStep <= 4 && phase < 0.4f && m_nTick8 % 32 == 0) GatedSe(148, 0, position);
+  const float phase = SceneRoar();
   switch (m_nStep) {
     case 0:
       st.ForceFilterPass();
@@ -302,10 +313,7 @@ uint32_t CTBossBankou::StateElementScene() {
       m_nStep = 1;
       break;
     case 1:
-      st.ForceFilterPass();
-      st.SetScreenFilter(120.0f, 0.05f, 4);
-      Blend(*this, 36, 0.9f, 0.05f, true);
-      m_nStep = 2;
+      SceneFilterIn();
       break;
     case 2:
     case 3:

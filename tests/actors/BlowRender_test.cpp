@@ -121,11 +121,7 @@ Fought Fight(const Pack& resident, bool blow) {
   return run;
 }
 
-uint32_t Differing(const ge::Image& a, const ge::Image& b) {
-  uint32_t n = 0;
-  for (size_t i = 0; i < a.rgba.size(); i += 4) n += std::memcmp(&a.rgba[i], &b.rgba[i], 3) != 0;
-  return n;
-}
+using drawtest::DifferingPixels;
 
 TEST(BlowRender, TechniqueOneStrikesAndTheVictimReacts) {
   const Pack resident("joutyu01_usa.lzs");
@@ -140,14 +136,14 @@ TEST(BlowRender, TechniqueOneStrikesAndTheVictimReacts) {
       ge::WritePng(std::string(dir) + "/blow" + std::to_string(i) + ".png", struck.frames[i], nullptr);
   }
   // Up to the blow both runs draw the same picture.
-  EXPECT_EQ(Differing(struck.frames[0], calm.frames[0]), 0u);
+  EXPECT_EQ(DifferingPixels(struck.frames[0], calm.frames[0]), 0u);
   // The reaction's pose is applied at once: the blow's own frame shows it.
-  EXPECT_GT(Differing(struck.frames[1], calm.frames[1]), 20u);
+  EXPECT_GT(DifferingPixels(struck.frames[1], calm.frames[1]), 20u);
   // The victim flinches: its reaction motion and its slide change the figure.
   EXPECT_EQ(struck.victimState, 4);
   EXPECT_FLOAT_EQ(struck.victimHp, 94.0f);
   EXPECT_EQ(calm.victimHp, 100.0f);
-  EXPECT_GT(Differing(struck.frames[2], calm.frames[2]), 50u);
+  EXPECT_GT(DifferingPixels(struck.frames[2], calm.frames[2]), 50u);
   // Four sparks and the hit flash, at the victim.
   int32_t sparks = 0;
   for (const auto& p : struck.sparks) {

@@ -16,6 +16,7 @@
 #include "actors/PlayerLoader.h"
 #include "iface/CMActorHits.h"
 #include "rules/CTCharStatus.h"
+#include "tests/actors/FakePhase.h"
 #include "tests/common/ActorHitsDouble.h"
 
 namespace {
@@ -162,14 +163,7 @@ class Party : public CTPartyChar {
     ++rec.frame;
     PreUpdate(rec);
     RunState(rec);
-    phase += step;
-    if (phase >= 1.0f) {
-      if (once) {
-        phase = 1.0f, ended = true;
-      } else {
-        phase -= 1.0f;
-      }
-    }
+    StepFakePhase(phase, step, once, ended);
   }
   void Place(float x, float z) {
     position = {x, 0, z, 1};

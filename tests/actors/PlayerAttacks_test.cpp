@@ -12,6 +12,7 @@
 #include "actors/CTPartyChar.h"
 #include "actors/CTPlayer.h"
 #include "actors/CTPlayerAttack.h"
+#include "tests/actors/FakePhase.h"
 #include "tests/common/RecordingPlayerField.h"
 #include "core/CMCallLog.h"
 #include "core/CMPadMng.h"
@@ -115,14 +116,7 @@ class Fighter final : public CTPlayer {
     if (attackEventPending) queued.push_back(attackEventArg);
     RunQueuedAttack();
     ++rec.frame;
-    phase += step;
-    if (phase >= 1.0f) {
-      if (once) {
-        phase = 1.0f, ended = true;
-      } else {
-        phase -= 1.0f;
-      }
-    }
+    StepFakePhase(phase, step, once, ended);
     pressed = released = 0;
   }
   // Frames run until the phase has reached p (at most 200).
@@ -166,6 +160,14 @@ class PlayerAttacks : public ::testing::Test {
     s.elementLevel[0] = 1;
     s.gauge = static_cast<uint16_t>(gauge);
     s.abilities = 0;
+  }
+  // A beast hit of element 3 waiting on its target and the target's counter.
+  static void PendBeastHit(Fighter* p, int32_t* target, uint16_t* counter) {
+    p->beastElement = 3;
+    p->beastTargetSet = 1;
+    p->beastHitPending = 1;
+    p->beastTarget = target;
+    p->beastTargetAux = counter;
   }
 
   RecordingWorld world;
@@ -716,11 +718,7 @@ TEST_F(PlayerAttacks, LockedBeastTargetIsStruckOnce) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.statusId);
     Fighter p;
-    p.beastElement = 3;
-    p.beastTargetSet = 1;
-    p.beastHitPending = 1;
-    p.beastTarget = &target;
-    p.beastTargetAux = &counter;
+    PendBeastHit(&p, &target, &counter);
     world.targetId = row.statusId;
     world.log.Clear();
     p.OnBeastHit({0, 0, 0, 1}, 20.0f);
@@ -738,11 +736,7 @@ TEST_F(PlayerAttacks, ThePortHandsEffectStrikesToTheBeastHitAndShowsTheActionSte
   int32_t target = 0;
   uint16_t counter = 5;
   Fighter p;
-  p.beastElement = 3;
-  p.beastTargetSet = 1;
-  p.beastHitPending = 1;
-  p.beastTarget = &target;
-  p.beastTargetAux = &counter;
+  PendBeastHit(&p, &target, &counter);
   world.targetId = 697;
   world.log.Clear();
   ::CTPlayer& port = p.port;

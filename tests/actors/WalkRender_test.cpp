@@ -61,6 +61,19 @@ struct Options {
   bool target = true, sword = true;
 };
 
+// The actor's opaque draw seen from 40 in front of it and 8 above.
+ge::Image Shoot(Walker* actor) {
+  getest::Guest mem;
+  drawtest::Frame frame{mem};
+  const VtgVector eye{actor->position.x, actor->position.y - 8, actor->position.z + 40, 1}, dir{0, 0, -1, 0},
+      up{0, 1, 0, 0};
+  VtgMatrix view;
+  VtgMath__MtxLookDir(&view, &eye, &dir, &up);
+  VtgPacket__SetCamera(frame.packet, VtgCamera__Create(frame.ctx, &drawtest::kUsualCamera, &view));
+  actor->DrawOpaque(frame.packet);
+  return frame.Render();
+}
+
 // Frames at steps 10, 30, 45 and 60, the eye 60 in front of the actor.
 std::vector<Shot> Walk(const Pack& resident, Options o) {
   room::Room shape = room::MakeRoom();
@@ -86,16 +99,8 @@ std::vector<Shot> Walk(const Pack& resident, Options o) {
   for (int step = 1; step <= 55; ++step) {
     actor->Update();
     if (step != 10 && step != 30 && step != 45 && step != 55) continue;
-    getest::Guest mem;
-    drawtest::Frame frame{mem};
-    const VtgVector eye{actor->position.x, actor->position.y - 8, actor->position.z + 40, 1}, dir{0, 0, -1, 0},
-        up{0, 1, 0, 0};
-    VtgMatrix view;
-    VtgMath__MtxLookDir(&view, &eye, &dir, &up);
-    VtgPacket__SetCamera(frame.packet, VtgCamera__Create(frame.ctx, &drawtest::kUsualCamera, &view));
-    actor->DrawOpaque(frame.packet);
     Shot s;
-    s.image = frame.Render();
+    s.image = Shoot(actor.get());
     s.position = actor->position;
     VtgMatrix head;
     VtgMath__MtxMul(&head, &actor->world, &actor->motion.worldMatrices[actor->rec.headNode]);
@@ -113,18 +118,8 @@ std::vector<Shot> Walk(const Pack& resident, Options o) {
   return shots;
 }
 
-uint32_t Differing(const ge::Image& a, const ge::Image& b) {
-  uint32_t n = 0;
-  for (size_t i = 0; i < a.rgba.size(); i += 4) n += std::memcmp(&a.rgba[i], &b.rgba[i], 3) != 0;
-  return n;
-}
-
-uint32_t Drawn(const ge::Image& a) {
-  uint32_t n = 0;
-  for (size_t i = 0; i < a.rgba.size(); i += 4)
-    n += a.rgba[i] != 0x20 || a.rgba[i + 1] != 0x20 || a.rgba[i + 2] != 0x30;
-  return n;
-}
+using drawtest::DifferingPixels;
+using drawtest::DrawnPixels;
 
 TEST(WalkRender, HeroWalksIntoTheWallUpTheSlopeLooksAtTheTargetSwordInHand) {
   const Pack resident("joutyu01_usa.lzs");
@@ -147,11 +142,11 @@ TEST(WalkRender, HeroWalksIntoTheWallUpTheSlopeLooksAtTheTargetSwordInHand) {
   EXPECT_NEAR(full[3].position.y, (full[3].position.z + 50.0f) / 2.0f, 1.0f);
   for (size_t i = 0; i < full.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_GT(Drawn(full[i].image), 500u);
+    EXPECT_GT(DrawnPixels(full[i].image), 500u);
     // The sword sits at the hand and adds pixels of its own.
     EXPECT_NEAR(full[i].swordAt.x, full[i].handAt.x, 1e-3f);
     EXPECT_NEAR(full[i].swordAt.z, full[i].handAt.z, 1e-3f);
-    EXPECT_GT(Differing(full[i].image, bare[i].image), 20u);
+    EXPECT_GT(DifferingPixels(full[i].image, bare[i].image), 20u);
   }
   // Once the head has had time to turn, it points more toward the target than
   // the motion's own pose does.
@@ -165,7 +160,7 @@ TEST(WalkRender, HeroWalksIntoTheWallUpTheSlopeLooksAtTheTargetSwordInHand) {
     EXPECT_LT(toward(full[i]), toward(ahead[i]) - 0.1f);
     // and nods toward its height (y down).
     EXPECT_EQ(full[i].headAxis.y > 0.0f, target.y > full[i].head.y);
-    EXPECT_GT(Differing(full[i].image, ahead[i].image), 20u);
+    EXPECT_GT(DifferingPixels(full[i].image, ahead[i].image), 20u);
   }
 }
 
@@ -193,31 +188,21 @@ TEST(WalkRender, HiddenNodesHideOnlyWhileDrawnAndTheFieldsLightBringsTheCharacte
   VtgChunk* attributes = VtgNode__GetAttributes(VtgModel__GetNode(&hero->root, uint32_t(body)));
   ASSERT_NE(attributes, nullptr);
   const uint32_t own = attributes->data.addr;
-  auto shoot = [&] {
-    getest::Guest mem;
-    drawtest::Frame frame{mem};
-    const VtgVector eye{actor->position.x, actor->position.y - 8, actor->position.z + 40, 1}, dir{0, 0, -1, 0},
-        up{0, 1, 0, 0};
-    VtgMatrix view;
-    VtgMath__MtxLookDir(&view, &eye, &dir, &up);
-    VtgPacket__SetCamera(frame.packet, VtgCamera__Create(frame.ctx, &drawtest::kUsualCamera, &view));
-    actor->DrawOpaque(frame.packet);
-    return frame.Render();
-  };
+  auto shoot = [&] { return Shoot(actor.get()); };
   const ge::Image plain = shoot();
-  EXPECT_GT(Drawn(plain), 200u);
+  EXPECT_GT(DrawnPixels(plain), 200u);
   actor->hiddenNode1 = int16_t(body);
   const ge::Image hidden = shoot();
-  EXPECT_LT(Drawn(hidden), Drawn(plain) / 10);
+  EXPECT_LT(DrawnPixels(hidden), DrawnPixels(plain) / 10);
   EXPECT_EQ(attributes->data.addr, own) << "the model's own record is back";
   actor->hiddenNode1 = 0;
-  EXPECT_EQ(Differing(shoot(), plain), 0u) << "and the next draw shows it";
+  EXPECT_EQ(DifferingPixels(shoot(), plain), 0u) << "and the next draw shows it";
   actors::SetFieldLightQuery(CharacterLightsOn);
   actor->brightness = 0.3f;
   const ge::Image lit = shoot();
-  EXPECT_GT(Differing(lit, plain), 100u);
+  EXPECT_GT(DifferingPixels(lit, plain), 100u);
   actor->fixedUpright = 1;  // the menu's figures keep the packet's light
-  EXPECT_EQ(Differing(shoot(), plain), 0u);
+  EXPECT_EQ(DifferingPixels(shoot(), plain), 0u);
   actors::SetFieldLightQuery(nullptr);
 }
 

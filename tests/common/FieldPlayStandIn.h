@@ -15,6 +15,7 @@
 #include "flow/COFieldPlay.h"
 #include "iface/CMMapDataSave.h"
 #include "iface/CTValObj.h"
+#include "tests/common/SilentField.h"
 #include "vtg/VtgContext.h"
 #include "vtg/VtgMath.h"
 
@@ -78,16 +79,10 @@ class CMMapDataHolderStandIn final : public CMMapDataHolder {
   int32_t loadedEntry_ = 0;
 };
 
-class COFieldPlayStandIn final : public COFieldPlay {
+class COFieldPlayStandIn final : public SilentFieldOf<COFieldPlay> {
  public:
   COFieldPlayStandIn(int32_t kind);
   ~COFieldPlayStandIn() override;
-  bool IsSettled() override { return true; }
-  bool HasActiveEnemies() override { return false; }
-  int32_t CountAlertedEnemies() override { return 0; }
-  CTObj* FindObjectByKind(uint32_t) override { return nullptr; }
-  CMWindow* GetNaviMapWindow() override { return nullptr; }
-  void SetPictureChain(CMPictureLink*) override {}
   uint32_t Exec() override;
   void Draw(VtgContext* context) override;
   void DrawDebug(VtgContext*) override {}
@@ -102,59 +97,6 @@ class COFieldPlayStandIn final : public COFieldPlay {
   CTObj* CreateStageModel(int32_t variant, const VtgVector*) override;
   CTObj* CreatePartyMember(int32_t kind, const VtgVector*, float) override;
   CTObj* CreateGimmick(int32_t kind, const VtgVector*, float) override;
-
-  // No map, lights, walls, filters, packs or models of its own.
-  bool IsFloorMoving() override { return false; }
-  bool WorldToScreen(float, float, float, int32_t*, int32_t*, float*) override { return false; }
-  void SetSecondProjectionScale(float) override {}
-  void SetMainProjectionScale(float) override {}
-  void SelectLightA(int32_t) override {}
-  void SetLightColorA(int32_t, const VtgVector&) override {}
-  void SetLightColor2A(int32_t, const VtgVector&) override {}
-  void SetActiveLightColorA(const VtgVector&) override {}
-  void SelectLightB(int32_t) override {}
-  void SetLightColorB(int32_t, const VtgVector&) override {}
-  void SetLightColor2B(int32_t, const VtgVector&) override {}
-  void SetActiveLightColorB(const VtgVector&) override {}
-  void SetResult(int32_t) override {}
-  void SetScreenFilterTarget(float, float) override {}
-  void MarkScreenEffectDrawn() override {}
-  float GetScreenFilterLevel() override { return 0.0f; }
-  void SetAmbientTarget(const VtgVector&) override {}
-  void SetScreenFilterLevel(float) override {}
-  void SetScreenShake(float, float, float) override {}
-  bool GroundHit(const VtgVector&, const VtgVector&, VtgVector*) override { return false; }
-  bool QueryModelsPoint(uint32_t, const VtgVector&, const VtgVector&, VtgVector*) override { return false; }
-  void LoadCharacterPack(int32_t) override {}
-  uint32_t* CreateWall(const VtgVector&, const VtgVector&, int32_t) override { return nullptr; }
-  int32_t AddEffectSlot(void*) override { return 0; }
-  int32_t RemoveEffectSlot(void*) override { return 0; }
-  bool SetLightDirColour(int32_t, float, float, float, float, float, float) override { return false; }
-  bool SetAmbientLight(int32_t, int32_t, float) override { return false; }
-  void SetLightOverride(uint8_t) override {}
-  void ScaleWorkingLight(float) override {}
-  bool IsMapPartVisible(int32_t) override { return false; }
-  const VtgMatrix* GetMapPartNodeMatrix(int32_t, const char*) override { return nullptr; }
-  void* AddCollisionModel(const VtgMatrix*, const void*) override { return nullptr; }
-  bool AdoptModelEffect(CTEffectModel*, int32_t) override { return false; }
-  void BindModelLight(VtgPacket*, uint8_t, float, float) override {}
-  void ClearRequestWord() override {}
-  VtgVector* GetEffectFocus() override { return nullptr; }
-  void SetDrawHook(void (*)(VtgPacket*)) override {}
-  void SetAmbientLevel(float) override {}
-  void SetScreenFilterKind(int32_t) override {}
-  void SetScreenFilterParameter(float) override {}
-  void SetScreenFilterSortKey(float) override {}
-  void ForceScreenFilterPass() override {}
-  void SetScreenCentreY(float) override {}
-  void SetMapPartAlpha(int32_t, float) override {}
-  void SetMapPartShade(int32_t, uint8_t, float) override {}
-  VtgModelFile* GetMapPartModel(int32_t) override { return nullptr; }
-  void SwitchFogOff(const VtgVector&) override {}
-  void SetCollisionRelease(void*, int32_t) override {}
-  CTObj* AddPlacedModel(const char*, const VtgVector&, const VtgVector&, const VtgVector&) override { return nullptr; }
-  void EndPlacedModel(CTObj*) override {}
-  CTObj* AddStonePillar(const VtgVector&, const VtgVector&) override { return nullptr; }
 
   std::deque<uint32_t> codes;  // what the next Execs return (then 0)
   uint32_t debugDraw = 0;

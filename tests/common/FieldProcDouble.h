@@ -7,6 +7,7 @@
 
 #include "core/CMCallLog.h"
 #include "iface/COFieldProc.h"
+#include "tests/common/SilentField.h"
 
 class COFieldProcDouble : public COFieldProc {
  public:
@@ -64,13 +65,5 @@ class COFieldProcDouble : public COFieldProc {
   CMCallLog calls;
 };
 
-// A field at rest: settled, no enemy about, nothing to find, no map window.
-class COQuietFieldDouble : public COFieldProcDouble {
- public:
-  bool IsSettled() override { return true; }
-  bool HasActiveEnemies() override { return false; }
-  int32_t CountAlertedEnemies() override { return 0; }
-  CTObj* FindObjectByKind(uint32_t) override { return nullptr; }
-  CMWindow* GetNaviMapWindow() override { return nullptr; }
-  void SetPictureChain(CMPictureLink*) override {}
-};
+// A field at rest that records what is asked of it.
+class COQuietFieldDouble : public FieldAtRestOf<COFieldProcDouble> {};

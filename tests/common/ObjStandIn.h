@@ -2,21 +2,17 @@
 // records every call as text, for the event scene code's tests.
 #pragma once
 
-#include <cstdarg>
 #include <cstdint>
-#include <cstdio>
-#include <string>
 
-#include "core/CMCallLog.h"
 #include "graphics/CTMotionPlayer.h"
 #include "iface/CTObj.h"
+#include "tests/common/PrefixedCallLog.h"
 #include "vtg/VtgMath.h"
 
-class CTObjStandIn final : public CTObj {
+class CTObjStandIn final : public CTObj, public PrefixedCallLog {
  public:
   // motions: how many placeholder motions the motion player can play.
-  explicit CTObjStandIn(const char* name = "", uint32_t motions = 0)
-      : prefix_(*name ? std::string(name) + "." : std::string()) {
+  explicit CTObjStandIn(const char* name = "", uint32_t motions = 0) : PrefixedCallLog(name) {
     VtgMath__MtxIdentity(&world);
     motion.AllocBuffers(nullptr, motions);
     VtgMath__MtxIdentity(&motion.worldMatrices[0]);
@@ -52,17 +48,4 @@ class CTObjStandIn final : public CTObj {
   uint8_t refreshMark = 0;
   VtgMatrix world{};
   CTMotionPlayer motion;
-  CMCallLog* log = nullptr;
-
- private:
-  void Log(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-    if (!log) return;
-    char line[200];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    log->Add("%s%s", prefix_.c_str(), line);
-  }
-  std::string prefix_;
 };

@@ -13,16 +13,17 @@
 #include "graphics/CTMotionPlayer.h"
 #include "iface/CTValObj.h"
 #include "tests/common/CharStatusStandIn.h"
+#include "tests/common/PrefixedCallLog.h"
 #include "vtg/VtgMath.h"
 
 class CMPackage;
 
 // Over CTValObj for an actor, over CTPlayer for the player.
 template <class Base>
-class ActorStandIn : public Base {
+class ActorStandIn : public Base, public PrefixedCallLog {
  public:
   // name prefixes each log entry ("npc.SetAction(2,0)"); empty for none.
-  explicit ActorStandIn(const char* name = "") : prefix_(*name ? std::string(name) + "." : std::string()) {
+  explicit ActorStandIn(const char* name = "") : PrefixedCallLog(name) {
     VtgMath__MtxIdentity(&world);
     status.prefix = "status.";
   }
@@ -132,21 +133,6 @@ class ActorStandIn : public Base {
   const VtgVector* target = nullptr;  // the look-at point, by address
   const VtgVector* path = nullptr;    // the path handed over last, by address
   uint32_t pathCount = 0;
-  CMCallLog* log = nullptr;
-
- protected:
-  void Log(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-    if (!log) return;
-    char line[200];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    log->Add("%s%s", prefix_.c_str(), line);
-  }
-
- private:
-  std::string prefix_;
 };
 
 using CTValObjStandIn = ActorStandIn<CTValObj>;

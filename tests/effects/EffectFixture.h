@@ -19,22 +19,16 @@
 #include "iface/COFieldProc.h"
 #include "iface/CTValObj.h"
 #include "tests/common/FieldProcDouble.h"
+#include "tests/common/PointObj.h"
 #include "tests/common/SoundMngDouble.h"
 #include "tests/particles/ParticleFixture.h"
 #include "tools/writers/EffectScriptWriter.h"
 
 namespace etest2 {
 
-class TestPlayer final : public CTPlayer {
+class TestPlayer final : public PointObjOf<CTPlayer> {
  public:
-  VtgVector* GetPosition() override { return &position; }
-  void SetAlpha(float) override {}
-  void SetScale(float, float, float) override {}
-  void SetRefreshMark(uint8_t) override {}
-  VtgMatrix* GetWorldMatrix() override { return nullptr; }
-  CTMotionPlayer* GetMotionPlayer() override { return nullptr; }
-  void ShowNode(const char*) override {}
-  void HideNode(const char*) override {}
+  TestPlayer() { at.w = 1; }
   float GetFacing() override { return 0; }
   void SetTargetFacing(float) override {}
   int32_t GetState() override { return 0; }
@@ -78,7 +72,6 @@ class TestPlayer final : public CTPlayer {
   void SetEventByte(uint8_t) override {}
   int8_t GetActionStep() override { return step; }
   void ReactToEffect(const VtgVector*, float, int32_t) override {}
-  VtgVector position{0, 0, 0, 1};
   int8_t step = 0;
 };
 

@@ -58,7 +58,7 @@ class SecretMonument : public etest2::Effects {
 };
 
 TEST_F(SecretMonument, SceneRunsItsStatesAndRestoresTheLight) {
-  player.position = {10, -4, 20, 1};
+  player.at = {10, -4, 20, 1};
   CTEffectSecretMonument* e = Make(48);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(light.calls, (std::vector<std::string>{"scale 0.100000"}));

@@ -2,14 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <string>
 
-#include "core/CMPadMng.h"
-#include "flow/CKEffectViewerProc.h"
 #include "tests/common/RunCommand.h"
 #include "tests/effects/EffectFixture.h"
+#include "tests/effects/ViewerCases.h"
 
 namespace {
 
@@ -17,21 +15,11 @@ using SkillShowings = etest2::Effects;
 
 TEST_F(SkillShowings, TheViewerStartsEachSkillTest) {
   Start();
-  const struct {
-    const char* test;
-    int32_t kind;
-  } cases[] = {{"NoroiEx", 119},      {"Beam", 122},         {"Tume", 120},     {"GeroBomb", 121},
-               {"InazumaBall", 127},  {"MultiLocus", 128},   {"WaterBomb", 129}, {"ThunderBurst", 130},
-               {"StrikeGround", 131}, {"StraightBeam", 132}, {"BeamDest", 133}, {"GenbuKage", 139},
-               {"Moon2d", 140}};
-  CKEffectViewerProcImp v;
-  v.Step(kPadTriangle, kPadTriangle, 0, 0);  // the panel
-  for (const auto& c : cases) {
-    while (std::strcmp(CKEffectViewerProcImp::kTestNames[v.GetSelected()], c.test) != 0) v.PanelKeys(kPadRight, 0);
-    v.PanelKeys(kPadConfirm, kPadConfirm);
-    ASSERT_EQ(mng->CountEffects(), 1u) << c.test;
-    EXPECT_EQ(mng->EffectAt(0)->GetKind(), c.kind) << c.test;
-  }
+  etest2::ExpectEachViewerTestStarts(mng, {{"NoroiEx", 119},      {"Beam", 122},         {"Tume", 120},
+                                           {"GeroBomb", 121},     {"InazumaBall", 127},  {"MultiLocus", 128},
+                                           {"WaterBomb", 129},    {"ThunderBurst", 130}, {"StrikeGround", 131},
+                                           {"StraightBeam", 132}, {"BeamDest", 133},     {"GenbuKage", 139},
+                                           {"Moon2d", 140}});
 }
 
 TEST(SkillTool, TheCurseMarkRunsItsSixtyFrames) {

@@ -49,7 +49,7 @@ class Spells : public etest2::Effects {
     spellField.tints = &tintWrites;
     spellField.shakes = &shakeWrites;
     SetFieldProc(&spellField);
-    player.position = VtgVector{10, -4, 2, 1};
+    player.at = VtgVector{10, -4, 2, 1};
     lines.clear();
     tintWrites.clear();
     shakeWrites.clear();

@@ -20,16 +20,8 @@ class BankouBarrier : public BankouTest {
   // The element scene from its start to the element made active.
   void RunElementScene() {
     ASSERT_EQ(boss->state, CTBossBankou::kElementScene);
-    Frame();  // filter settings
-    Frame();  // the roar starts
-    ASSERT_EQ(Motion(), 36u);
-    SetPhase(0.2f);
-    Frame();
-    SetPhase(0.95f);
-    Frame();
-    EndMotion();
-    Frame();
-    ASSERT_EQ(boss->m_nStep, 5);
+    RunRoar();
+    if (HasFatalFailure()) return;
     Frame();
     ASSERT_EQ(boss->state, CTBossBankou::kFaceTarget);
   }

@@ -100,6 +100,19 @@ class BankouTest : public ::testing::Test {
     boss->UpdateExtras();
     field.world.Tick();
   }
+  // A scene's roar from its start to the step that waits on the filter.
+  void RunRoar() {
+    Frame();  // filter settings
+    Frame();  // the roar starts
+    ASSERT_EQ(Motion(), 36u);
+    SetPhase(0.2f);
+    Frame();
+    SetPhase(0.95f);
+    Frame();
+    EndMotion();
+    Frame();
+    ASSERT_EQ(boss->m_nStep, 5);
+  }
 
   KindField field;
   BankouFlags flags;

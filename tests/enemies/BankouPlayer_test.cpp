@@ -104,18 +104,6 @@ class BankouPlayer : public BankouTest {
     barrier = nullptr;  // the manager's
   }
   int32_t ArenaPart(int32_t p) const { return boss->Barrier()->GetPartStateValue(p); }
-  // A scene's roar from its start to the step that waits on the filter.
-  void RunRoar() {
-    for (int i = 0; i < 2; ++i) Frame();
-    ASSERT_EQ(Motion(), 36u);
-    SetPhase(0.2f);
-    Frame();
-    SetPhase(0.95f);
-    Frame();
-    EndMotion();
-    Frame();
-    ASSERT_EQ(boss->m_nStep, 5);
-  }
   uint32_t SphereFlags() const { return enemies_test::KindHits::S(player->hitSphere)->flags; }
 
   SwordPack swords;

@@ -47,18 +47,8 @@ class GnbRender : public ::testing::Test {
   }
 
   // Pixels that differ between the two pictures.
-  static int Changed(const ge::Image& a, const ge::Image& b) {
-    int n = 0;
-    for (size_t i = 0; i + 3 < a.rgba.size(); i += 4)
-      if (a.rgba[i] != b.rgba[i] || a.rgba[i + 1] != b.rgba[i + 1] || a.rgba[i + 2] != b.rgba[i + 2]) ++n;
-    return n;
-  }
-  static int Drawn(const ge::Image& a) {
-    int n = 0;
-    for (size_t i = 0; i + 3 < a.rgba.size(); i += 4)
-      if (!(a.rgba[i] == 0x20 && a.rgba[i + 1] == 0x20 && a.rgba[i + 2] == 0x30)) ++n;
-    return n;
-  }
+  static int Changed(const ge::Image& a, const ge::Image& b) { return int(drawtest::DifferingPixels(a, b)); }
+  static int Drawn(const ge::Image& a) { return int(drawtest::DrawnPixels(a)); }
 
   KindField field;
   const testutil::SamplePack pack{VOSK_SAMPLE_FILES, "char/gnb.lzs"};

@@ -11,6 +11,7 @@
 #include "graphics/CMTexRegistry.h"
 #include "platform/GuestMemory.h"
 #include "tests/common/FreshTextures.h"
+#include "tests/common/HeldPackage.h"
 #include "tests/enemies/CommonEnemyFixture.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/PictureWriter.h"
@@ -45,16 +46,7 @@ std::vector<uint8_t> Act(uint8_t r, uint8_t g, uint8_t b) {
   return t;
 }
 
-struct Bytes {
-  explicit Bytes(const std::vector<writers::PackageEntry>& entries) {
-    const auto b = writers::WritePackage(entries);
-    data.reset(new uint8_t[b.size()]);
-    std::memcpy(data.get(), b.data(), b.size());
-    package = std::make_unique<CMPackage>(data.get(), uint32_t(b.size()), nullptr, 1);
-  }
-  std::unique_ptr<uint8_t[]> data;
-  std::unique_ptr<CMPackage> package;
-};
+using Bytes = testutil::WrittenPackage;
 
 class PaletteTest : public CommonEnemyTest {
  protected:

@@ -16,6 +16,7 @@
 #include "platform/Power.h"
 #include "tests/common/EnemyWorldDouble.h"
 #include "tests/common/EventFlagsDouble.h"
+#include "tests/common/PointObj.h"
 
 namespace enemies_test {
 
@@ -89,17 +90,7 @@ struct WorldDouble final : CMEnemyWorldDouble {
 };
 
 // A placed object that is only a position.
-struct PointObj final : CTObj {
-  VtgVector at{0, 0, 0, 0};
-  VtgVector* GetPosition() override { return &at; }
-  void SetAlpha(float) override {}
-  void SetScale(float, float, float) override {}
-  void SetRefreshMark(uint8_t) override {}
-  VtgMatrix* GetWorldMatrix() override { return nullptr; }
-  CTMotionPlayer* GetMotionPlayer() override { return nullptr; }
-  void ShowNode(const char*) override {}
-  void HideNode(const char*) override {}
-};
+struct PointObj final : PointObjOf<CTObj> {};
 
 struct RecordingFactory final : enemies::EnemyFactory {
   struct Call {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FlyerMotions.h"
 #include "KindFieldDouble.h"
 #include "core/Random.h"
 #include "enemies/EnemyFactory.h"
@@ -30,8 +31,7 @@
 namespace enemies_test {
 
 // The field's answers the kind double leaves out, the rest passed through.
-struct FlyerWorld final : CMEnemyWorldDouble {
-  KindWorld* inner = nullptr;
+struct FlyerWorld final : OverKindWorld {
   bool holding = false;
   VtgVector hold{0, 0, 0, 0};
   uint32_t frame = 0;
@@ -41,19 +41,7 @@ struct FlyerWorld final : CMEnemyWorldDouble {
   bool victimHasRecord = true;
   uint8_t grab = 0;
 
-  const VtgVector* PlayerPosition() override { return inner->PlayerPosition(); }
-  float PlayerFacingYawFrom(const VtgVector& p) override { return inner->PlayerFacingYawFrom(p); }
-  int32_t CountLiveEnemies(int32_t m, int32_t k) override { return inner->CountLiveEnemies(m, k); }
-  void MakeChest(const VtgVector& a, float y, uint16_t w, uint16_t f) override { inner->MakeChest(a, y, w, f); }
-  void MakeBarrier(const VtgVector& a, const VtgVector& d, uint16_t f) override { inner->MakeBarrier(a, d, f); }
-  CMPackage* PackageChain() override { return inner->PackageChain(); }
-  void LoadPackage(const char* p) override { inner->LoadPackage(p); }
-  void AdoptEnemy(CTObj* e, bool b) override { inner->AdoptEnemy(e, b); }
-  CTObj* PlayerObject() override { return inner->PlayerObject(); }
-  const VtgVector* CameraEye() override { return inner->CameraEye(); }
-  const VtgVector* CameraDirection() override { return inner->CameraDirection(); }
-  uint8_t* SoundGate(int32_t n) override { return inner->SoundGate(n); }
-  bool TargetUnhittable(CTObj* t) override { return inner->TargetUnhittable(t); }
+  bool TargetUnhittable(CTObj* t) override { return base->TargetUnhittable(t); }
   int32_t MapNumber() override { return map; }
   void DropEnemyItems(CTObj* e) override { dropped.push_back(e); }
   const VtgVector* Lure() override { return holding ? &hold : nullptr; }
@@ -117,25 +105,13 @@ struct FlyerHits final : CMActorHitsDouble {
   }
 };
 
-// A model with the flyers' named nodes; each motion moves the root a little
-// over `length` (60 frames per unit at speed 1).
+// A model with the flyers' named nodes.
 inline std::vector<uint8_t> FlyerModel() {
   writers::ModelDesc m;
   m.nodes.push_back({"root", -1, writers::Identity(), {}, false});
   m.nodes.push_back({"obj4", 0, writers::Translation(0, 0, 1), {}, false});
   m.nodes.push_back({"Bip01 Neck", 0, writers::Translation(0, -2, 0), {}, false});
   return writers::WriteModel(m);
-}
-
-inline std::vector<uint8_t> FlyerMotion(float length) {
-  writers::EvalMotionDesc d;
-  d.flags = kVtgMotionNoControls;
-  d.length = length;
-  writers::MotionKey a, b;
-  a.time = 0, b.time = length;
-  b.t = {0, 0, 0.1f, 1};
-  d.tracks = {{"root", {a, b}}};
-  return writers::WriteEvalMotion(d);
 }
 
 class FlyerTest : public ptest::Particles {
@@ -145,7 +121,7 @@ class FlyerTest : public ptest::Particles {
     Make(512);
     SeedRandom();
     field = std::make_unique<KindField>();
-    world.inner = &field->world;
+    world.base = &field->world;
     hits.inner = &field->hits;
     BindEnemyWorld(&world);
     SetActorHits(&hits);
@@ -153,15 +129,7 @@ class FlyerTest : public ptest::Particles {
     const std::vector<uint8_t> model = FlyerModel();
     for (const char* name : {"bas_00.vtr", "bal_00.vtr", "tob_00.vtr"})
       entries.push_back({writers::kPackModel, name, model, {}});
-    char name[24];
-    for (const char* code : {"bas", "bal"}) {
-      std::snprintf(name, sizeof name, "%s000.vtm", code);
-      entries.push_back({writers::kPackMotion, name, FlyerMotion(2.0f), {}});
-    }
-    for (int i = 0; i < 15; ++i) {
-      std::snprintf(name, sizeof name, "tob%03d.vtm", i);
-      entries.push_back({writers::kPackMotion, name, FlyerMotion(1.0f), {}});
-    }
+    AddFlyerMotions(&entries, 2.0f, 1.0f);
     const std::vector<uint8_t> bytes = writers::WritePackage(entries);
     package = testutil::HoldPackage(bytes, &data);
     field->world.base.chain = package.get();

@@ -223,20 +223,21 @@ struct KindWorld final : CMEnemyWorldDouble {
 // A world over a kind world that a fixture overrides in part: the answers it
 // leaves alone are the kind world's.
 struct OverKindWorld : CMEnemyWorldDouble {
-  explicit OverKindWorld(KindWorld& w) : base(w) {}
-  KindWorld& base;
-  const VtgVector* PlayerPosition() override { return base.PlayerPosition(); }
-  float PlayerFacingYawFrom(const VtgVector& p) override { return base.PlayerFacingYawFrom(p); }
-  int32_t CountLiveEnemies(int32_t m, int32_t k) override { return base.CountLiveEnemies(m, k); }
-  void MakeChest(const VtgVector& a, float y, uint16_t w, uint16_t f) override { base.MakeChest(a, y, w, f); }
-  void MakeBarrier(const VtgVector& a, const VtgVector& d, uint16_t f) override { base.MakeBarrier(a, d, f); }
-  CMPackage* PackageChain() override { return base.PackageChain(); }
-  void LoadPackage(const char* p) override { base.LoadPackage(p); }
-  void AdoptEnemy(CTObj* e, bool b) override { base.AdoptEnemy(e, b); }
-  CTObj* PlayerObject() override { return base.PlayerObject(); }
-  const VtgVector* CameraEye() override { return base.CameraEye(); }
-  const VtgVector* CameraDirection() override { return base.CameraDirection(); }
-  uint8_t* SoundGate(int32_t n) override { return base.SoundGate(n); }
+  OverKindWorld() = default;
+  explicit OverKindWorld(KindWorld& w) : base(&w) {}
+  KindWorld* base = nullptr;  // set before the world is bound
+  const VtgVector* PlayerPosition() override { return base->PlayerPosition(); }
+  float PlayerFacingYawFrom(const VtgVector& p) override { return base->PlayerFacingYawFrom(p); }
+  int32_t CountLiveEnemies(int32_t m, int32_t k) override { return base->CountLiveEnemies(m, k); }
+  void MakeChest(const VtgVector& a, float y, uint16_t w, uint16_t f) override { base->MakeChest(a, y, w, f); }
+  void MakeBarrier(const VtgVector& a, const VtgVector& d, uint16_t f) override { base->MakeBarrier(a, d, f); }
+  CMPackage* PackageChain() override { return base->PackageChain(); }
+  void LoadPackage(const char* p) override { base->LoadPackage(p); }
+  void AdoptEnemy(CTObj* e, bool b) override { base->AdoptEnemy(e, b); }
+  CTObj* PlayerObject() override { return base->PlayerObject(); }
+  const VtgVector* CameraEye() override { return base->CameraEye(); }
+  const VtgVector* CameraDirection() override { return base->CameraDirection(); }
+  uint8_t* SoundGate(int32_t n) override { return base->SoundGate(n); }
 };
 
 struct KindFieldProc final : COQuietFieldDouble {

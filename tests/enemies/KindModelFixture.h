@@ -38,10 +38,13 @@ struct KindModel {
   KindModel(const char* modelName, const std::vector<std::string>& nodes, const char* prefix, int motions,
             float length = 0.5f)
       : KindModel(modelName, NodeChain(nodes, 0, 0, 1), nodes, prefix, motions, length) {}
+  // The numbered motions, then the extra ones by name (motion numbers on
+  // after the numbered ones for the shape).
   KindModel(const char* modelName, const writers::ModelDesc& d, const std::vector<std::string>& nodes,
-            const char* prefix, int motions, float length, const MotionShape& shape = {}) {
+            const char* prefix, int motions, float length, const MotionShape& shape = {},
+            const std::vector<std::string>& extra = {}) {
     std::vector<writers::PackageEntry> entries{{writers::kPackModel, modelName, writers::WriteModel(d), {}}};
-    for (int m = 0; m < motions; ++m) {
+    for (int m = 0; m < motions + int(extra.size()); ++m) {
       writers::EvalMotionDesc md;
       md.flags = kVtgMotionNoControls;
       md.length = length;
@@ -53,7 +56,8 @@ struct KindModel {
       }
       char name[32];
       std::snprintf(name, sizeof name, "%s%03d.vtm", prefix, m);
-      entries.push_back({writers::kPackMotion, name, writers::WriteEvalMotion(md), {}});
+      entries.push_back({writers::kPackMotion, m < motions ? std::string(name) : extra[size_t(m - motions)],
+                         writers::WriteEvalMotion(md), {}});
     }
     bytes = writers::WritePackage(entries);
     package = testutil::HoldPackage(bytes, &data);

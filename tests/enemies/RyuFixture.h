@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "KindFieldDouble.h"
+#include "KindModelFixture.h"
 #include "actors/CTMotionSlots.h"
 #include "actors/CTPartyChar.h"
 #include "core/Random.h"
@@ -35,38 +36,21 @@ inline constexpr float kFastTail = 20.0f, kSlowTail = 5.0f;  // per frame
 
 // A package of one model and its numbered motions (60 frames each); `move`
 // gives a track's end translation in motion m.
-struct FigurePack {
+struct FigurePack : KindModel {
   template <class Move>
   FigurePack(const char* modelName, const std::vector<std::string>& nodes, const char* prefix, int count,
-             const std::vector<std::string>& extra, Move move) {
+             const std::vector<std::string>& extra, Move move)
+      : KindModel(
+            modelName, Figure(nodes), nodes, prefix, count, 0.5f,
+            [move](int m, const std::string& n, writers::MotionKey* end) { end->t = move(m, n); }, extra) {}
+
+ private:
+  static writers::ModelDesc Figure(const std::vector<std::string>& nodes) {
     writers::ModelDesc d;
     for (size_t i = 0; i < nodes.size(); ++i)
       d.nodes.push_back({nodes[i], int16_t(i == 0 ? -1 : 0), writers::Translation(0, -10, float(i)), {}});
-    std::vector<writers::PackageEntry> entries{{writers::kPackModel, modelName, writers::WriteModel(d), {}}};
-    std::vector<std::string> names;
-    char name[40];
-    for (int m = 0; m < count; ++m) std::snprintf(name, sizeof name, "%s%03d.vtm", prefix, m), names.push_back(name);
-    for (const std::string& e : extra) names.push_back(e);
-    for (int m = 0; m < int(names.size()); ++m) {
-      writers::EvalMotionDesc md;
-      md.flags = kVtgMotionNoControls;
-      md.length = 0.5f;
-      for (const std::string& n : nodes) {
-        writers::MotionKey a, b;
-        b.time = md.length;
-        b.t = move(m, n);
-        md.tracks.push_back({n, {a, b}});
-      }
-      entries.push_back({writers::kPackMotion, names[size_t(m)], writers::WriteEvalMotion(md), {}});
-    }
-    bytes = writers::WritePackage(entries);
-    package = testutil::HoldPackage(bytes, &data);
-    model = static_cast<VtgModelFile*>(CMPackage::FindData(package.get(), modelName));
+    return d;
   }
-  std::vector<uint8_t> bytes;
-  std::unique_ptr<uint8_t[]> data;
-  std::unique_ptr<CMPackage> package;
-  VtgModelFile* model = nullptr;
 };
 
 inline std::vector<std::string> RyuNodes() {
@@ -150,7 +134,7 @@ struct RyuFight {
     SeedRandom();
     BindEnemyWorld(&world);
     BindEventFlags(&flags);
-    world.base.base.chain = pack.package.get();
+    world.base->base.chain = pack.package.get();
     commander = std::make_unique<actors::CTPartyChar>(commanderPack.model, commanderPack.package.get(), "dde", 11,
                                                       actors::kDdeTables.slots.slot);
     commander->status->Init(9, 0);

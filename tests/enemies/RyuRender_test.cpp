@@ -48,15 +48,8 @@ class RyuRender : public ::testing::Test {
     ryu->DrawOpaque(frame.packet);
     return frame.Render();
   }
-  static bool Background(const ge::Image& a, size_t i) {
-    return a.rgba[i] == 0x20 && a.rgba[i + 1] == 0x20 && a.rgba[i + 2] == 0x30;
-  }
   // Drawn pixels; pixels that changed in the columns x0 <= x < x1.
-  static int Drawn(const ge::Image& a) {
-    int n = 0;
-    for (size_t i = 0; i + 3 < a.rgba.size(); i += 4) n += !Background(a, i);
-    return n;
-  }
+  static int Drawn(const ge::Image& a) { return int(drawtest::DrawnPixels(a)); }
   static int Changed(const ge::Image& a, const ge::Image& b, int x0, int x1) {
     int n = 0;
     for (int y = 0; y < 272; ++y)

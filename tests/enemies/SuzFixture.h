@@ -49,23 +49,10 @@ struct SuzFieldProc final : COQuietFieldDouble {
 };
 
 // The kind world with a ground the test chooses (none, or a height).
-struct SuzWorld final : CMEnemyWorldDouble {
-  enemies_test::KindWorld* base = nullptr;
+struct SuzWorld final : enemies_test::OverKindWorld {
   bool ground = false;
   float groundY = 0;
   uint32_t groundMask = 0;
-  const VtgVector* PlayerPosition() override { return base->PlayerPosition(); }
-  float PlayerFacingYawFrom(const VtgVector& p) override { return base->PlayerFacingYawFrom(p); }
-  int32_t CountLiveEnemies(int32_t m, int32_t k) override { return base->CountLiveEnemies(m, k); }
-  void MakeChest(const VtgVector& a, float y, uint16_t w, uint16_t f) override { base->MakeChest(a, y, w, f); }
-  void MakeBarrier(const VtgVector& a, const VtgVector& d, uint16_t f) override { base->MakeBarrier(a, d, f); }
-  CMPackage* PackageChain() override { return base->PackageChain(); }
-  void LoadPackage(const char* p) override { base->LoadPackage(p); }
-  void AdoptEnemy(CTObj* e, bool b) override { base->AdoptEnemy(e, b); }
-  CTObj* PlayerObject() override { return base->PlayerObject(); }
-  const VtgVector* CameraEye() override { return base->CameraEye(); }
-  const VtgVector* CameraDirection() override { return base->CameraDirection(); }
-  uint8_t* SoundGate(int32_t n) override { return base->SoundGate(n); }
   bool GroundAt(uint32_t mask, const VtgVector&, float* y) override {
     groundMask = mask;
     if (ground) *y = groundY;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graphics/CMPackage.h"
+#include "tests/common/HeldPackage.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/PictureWriter.h"
 #include "tools/writers/VtgMotionWriter.h"
@@ -63,16 +64,7 @@ inline std::vector<uint8_t> FirePicture() {
   return writers::WriteGim({{{img}, {pal}, {}}});
 }
 
-struct Pack {
-  explicit Pack(const std::vector<writers::PackageEntry>& entries) {
-    const auto b = writers::WritePackage(entries);
-    data.reset(new uint8_t[b.size()]);
-    std::memcpy(data.get(), b.data(), b.size());
-    package = std::make_unique<CMPackage>(data.get(), uint32_t(b.size()), nullptr, 1);
-  }
-  std::unique_ptr<uint8_t[]> data;
-  std::unique_ptr<CMPackage> package;
-};
+using Pack = testutil::WrittenPackage;
 
 inline std::vector<writers::PackageEntry> SuzEntries(bool shadow, bool fireMaterial, float motionLength) {
   std::vector<writers::PackageEntry> e{{writers::kPackModel, "suz_00.vtr", writers::WriteModel(SuzModelDesc(fireMaterial)), {}}};

@@ -19,6 +19,7 @@
 #include "tests/common/ParticleWorldDouble.h"
 #include "platform/GuestMemory.h"
 #include "tests/vtg/VtgDrawFixture.h"
+#include "tools/writers/TexelCommands.h"
 #include "vtg/VtgContext.h"
 #include "vtg/VtgGe.h"
 #include "vtg/VtgSystem.h"
@@ -149,13 +150,7 @@ class Particles : public testing::Test {
           const uint32_t c = texel(x, y);
           std::memcpy(texels + 4 * (size_t(y) << lw) + 4 * size_t(x), &c, 4);
         }
-    const uint32_t at = guest::ToGuest(texels);
-    const uint32_t commands[] = {0xC3000003u, 0xA0000000u | (at & 0xFFFFFF),
-                                 0xA8000000u | ((at >> 8) & 0x0F0000) | (1u << lw), 0xB8000000u | lw | (lh << 8),
-                                 0xCB000000u};
-    std::memcpy(tex->commands, commands, sizeof commands);
-    tex->commandCount = 5;
-    tex->state = 1;
+    writers::SetTexelCommands(tex, guest::ToGuest(texels), lw, lh);
     CMTextureMng* reg = CMTextureMng::Get();
     const uint32_t slot = reg->AllocSlot();
     reg->GetEntry(slot)->owner = guest::ToGuest(text);

@@ -12,10 +12,7 @@
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text, const std::string& start) {
-  return ptest::LinesStarting(text, start);
-}
-
+using ptest::LinesStarting;
 using ptest::RunScene;
 
 TEST(ParticleToolCombat, AFireballThatMeetsNothingEndsAfterSixHundredUpdates) {
@@ -24,9 +21,9 @@ TEST(ParticleToolCombat, AFireballThatMeetsNothingEndsAfterSixHundredUpdates) {
                           "at 0 create 41 0 -50 100 owner=1 vel=0.5,0,0\n",
                           "--frames 800");
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(Lines(r.out, "end "), (std::vector<std::string>{"end 599 1 41"}));
-  EXPECT_EQ(Lines(r.out, "attack ").size(), 600u) << "its small sphere each update";
-  EXPECT_EQ(Lines(r.out, "effect 0 create 85").size(), 1u);
+  EXPECT_EQ(LinesStarting(r.out, "end "), (std::vector<std::string>{"end 599 1 41"}));
+  EXPECT_EQ(LinesStarting(r.out, "attack ").size(), 600u) << "its small sphere each update";
+  EXPECT_EQ(LinesStarting(r.out, "effect 0 create 85").size(), 1u);
 }
 
 TEST(ParticleToolCombat, AForgottenOwnerGetsNoMoreAttacks) {
@@ -36,8 +33,8 @@ TEST(ParticleToolCombat, AForgottenOwnerGetsNoMoreAttacks) {
                           "at 0 forget\n",
                           "--frames 700");
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_TRUE(Lines(r.out, "attack ").empty()) << r.out.substr(0, 400);
-  EXPECT_EQ(Lines(r.out, "end "), (std::vector<std::string>{"end 599 1 41"}));
+  EXPECT_TRUE(LinesStarting(r.out, "attack ").empty()) << r.out.substr(0, 400);
+  EXPECT_EQ(LinesStarting(r.out, "end "), (std::vector<std::string>{"end 599 1 41"}));
 }
 
 TEST(ParticleToolCombat, OverTheFloorItBurstsWideWhereItLands) {
@@ -47,13 +44,13 @@ TEST(ParticleToolCombat, OverTheFloorItBurstsWideWhereItLands) {
                           "at 0 create 41 0 -5 100 owner=1 vel=0.5,0,0\n",
                           "--frames 100");
   ASSERT_EQ(r.status, 0) << r.out;
-  const auto attacks = Lines(r.out, "attack ");
+  const auto attacks = LinesStarting(r.out, "attack ");
   ASSERT_GE(attacks.size(), 2u);
   EXPECT_NE(attacks.back().find(" 15.000 7 4"), std::string::npos) << attacks.back();
-  const auto ends = Lines(r.out, "end ");
+  const auto ends = LinesStarting(r.out, "end ");
   ASSERT_EQ(ends.size(), 1u);
   const std::string frame = ends[0].substr(4, ends[0].find(' ', 4) - 4);
-  EXPECT_EQ(Lines(r.out, "effect " + frame + " create 86").size(), 1u) << "the burst at a copy of its point";
+  EXPECT_EQ(LinesStarting(r.out, "effect " + frame + " create 86").size(), 1u) << "the burst at a copy of its point";
 }
 
 }  // namespace

@@ -14,10 +14,7 @@
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text, const std::string& start) {
-  return ptest::LinesStarting(text, start);
-}
-
+using ptest::LinesStarting;
 using ptest::RunScene;
 
 TEST(ParticleTool, PoolsGrowThenRunDryWithOneNullPerFailedCreate) {
@@ -27,13 +24,13 @@ TEST(ParticleTool, PoolsGrowThenRunDryWithOneNullPerFailedCreate) {
                           "at 1 blank 1800\n",
                           "--frames 2");
   ASSERT_EQ(r.status, 0) << r.out;
-  const auto frames = Lines(r.out, "frame ");
+  const auto frames = LinesStarting(r.out, "frame ");
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_EQ(frames[0], "frame 0 live 257 3d 257 2d 0 pools 2");
   EXPECT_EQ(frames[1], "frame 1 live 2048 3d 2048 2d 0 pools 8");
-  EXPECT_EQ(Lines(r.out, "null 1").size(), 9u);
-  EXPECT_EQ(Lines(r.out, "log 1 Memory Pool Over...").size(), 9u);
-  EXPECT_EQ(Lines(r.out, "new ").back(), "new 1 2048 118");
+  EXPECT_EQ(LinesStarting(r.out, "null 1").size(), 9u);
+  EXPECT_EQ(LinesStarting(r.out, "log 1 Memory Pool Over...").size(), 9u);
+  EXPECT_EQ(LinesStarting(r.out, "new ").back(), "new 1 2048 118");
 }
 
 TEST(ParticleTool, RetiredKindsEndAfterOneUpdateWithOneLine) {
@@ -43,11 +40,11 @@ TEST(ParticleTool, RetiredKindsEndAfterOneUpdateWithOneLine) {
                           "at 2 create 65 0 0 0 alpha=0.5\n",
                           "--frames 3 --particles");
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(Lines(r.out, "end "), (std::vector<std::string>{"end 0 1 64", "end 0 2 64", "end 2 3 65"}));
-  EXPECT_EQ(Lines(r.out, "log "),
+  EXPECT_EQ(LinesStarting(r.out, "end "), (std::vector<std::string>{"end 0 1 64", "end 0 2 64", "end 2 3 65"}));
+  EXPECT_EQ(LinesStarting(r.out, "log "),
             (std::vector<std::string>{"log 0 etpa_waterface1 現在使われておりません。",
                                       "log 2 etpa_waterface1draw 現在使われておりません。"}));
-  EXPECT_TRUE(Lines(r.out, "p ").empty());
+  EXPECT_TRUE(LinesStarting(r.out, "p ").empty());
 }
 
 // Frames count from 0, the creation frame's step being the first update.
@@ -66,11 +63,12 @@ TEST(ParticleTool, RingsEndOnTheirFramesAndTheShockWaveStrikesOnlyWithItsOwner) 
                           "at 1 forget\n",
                           "--frames 70");
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(Lines(r.out, "end "), (std::vector<std::string>{"end 9 1 18", "end 12 4 91", "end 29 3 69", "end 33 2 57",
-                                                            "end 59 5 44", "end 59 6 44", "end 59 7 44"}));
+  EXPECT_EQ(LinesStarting(r.out, "end "),
+            (std::vector<std::string>{"end 9 1 18", "end 12 4 91", "end 29 3 69", "end 33 2 57", "end 59 5 44",
+                                      "end 59 6 44", "end 59 7 44"}));
   // Only the wave made after the first forget strikes, and only until the
   // second.
-  EXPECT_EQ(Lines(r.out, "attack "), (std::vector<std::string>{"attack 0 0.000 0.000 80.000 1.800 7 2"}));
+  EXPECT_EQ(LinesStarting(r.out, "attack "), (std::vector<std::string>{"attack 0 0.000 0.000 80.000 1.800 7 2"}));
 }
 
 TEST(ParticleTool, AnUnreadableSceneLineIsNamed) {

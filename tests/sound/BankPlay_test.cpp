@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "ToolFolder.h"
 #include "WfzSignal.h"
 #include "tests/common/RunCommand.h"
 #include "tools/writers/ArchiveWriter.h"
@@ -16,19 +17,10 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class BankPlay : public ::testing::Test {
+class BankPlay : public ToolFolder {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("bank_play_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  BankPlay() : ToolFolder("bank_play_" + std::to_string(::getpid())) {}
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  static testutil::CommandResult Tool(const std::string& args) {
-    return testutil::RunCommand(std::string(VOSKTOOL_PATH) + " " + args);
-  }
   writers::WavAudio Read(const std::string& name) {
     std::vector<uint8_t> bytes;
     std::string err;
@@ -37,7 +29,6 @@ class BankPlay : public ::testing::Test {
     EXPECT_TRUE(writers::ParseWav(bytes.data(), bytes.size(), &a, &err)) << err;
     return a;
   }
-  fs::path dir_;
 };
 
 TEST_F(BankPlay, AOneKilohertzBankPlaysAtItsPitchForItsLength) {

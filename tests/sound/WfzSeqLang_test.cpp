@@ -162,13 +162,17 @@ TEST(WfzSeqLang, AnOmittedValueTakesTheMessagesDefault) {
   }
 }
 
+// A program, the key-ons it makes and a line the library prints (null for
+// none to look for).
+struct ProgramCase {
+  const char* what;
+  Bytes data;
+  size_t keyOns;
+  const char* printed;
+};
+
 TEST(WfzSeqLang, LoopsRepeatTheirBody) {
-  struct Case {
-    const char* what;
-    Bytes data;
-    size_t keyOns;
-    const char* printed;
-  } cases[] = {
+  const ProgramCase cases[] = {
       {"count 2", {0xF3, 0x01, 0x02, 0xD4, 0x00, 0x00, 0xF4, 0xFF}, 3, nullptr},
       {"count 1, low bytes skipped", {0x05, 0xF3, 0x01, 0x01, 0x10, 0xD4, 0x00, 0x00, 0xF4, 0xFF}, 2, nullptr},
       // Four loops of count 1; the fifth is refused and its end acts on the fourth.
@@ -179,7 +183,7 @@ TEST(WfzSeqLang, LoopsRepeatTheirBody) {
        "loop overflow\n"},
       {"an end without a start", {0xF4, 0xD4, 0x00, 0x00, 0xFF}, 1, "loop underflow\n"},
   };
-  for (const Case& c : cases) {
+  for (const ProgramCase& c : cases) {
     SCOPED_TRACE(c.what);
     Rig rig;
     Play(rig.Open(SeqBank({Lang(c.data)})));
@@ -217,12 +221,7 @@ TEST(WfzSeqLang, ACountOf0LoopsForEverAndALoopWithoutWaitEnds) {
 }
 
 TEST(WfzSeqLang, Jumps) {
-  struct Case {
-    const char* what;
-    Bytes data;
-    size_t keyOns;
-    const char* printed;
-  } cases[] = {
+  const ProgramCase cases[] = {
       {"forward over a note", {0xF2, 0x01, 0x06, 0xD4, 0x00, 0x00, 0xFF}, 0, nullptr},
       {"-1 ends the track", {0xF2, 0x11, 0x01, 0xD4, 0x00, 0x00, 0xFF}, 0, nullptr},
       {"to the data size", {0xF2, 0x01, 0x07, 0xD4, 0x00, 0x00, 0xFF}, 1, "out of range jump (7)\n"},
@@ -234,7 +233,7 @@ TEST(WfzSeqLang, Jumps) {
       {"an unknown message", {0xFB, 0xD4, 0x00, 0x00, 0xFF}, 0, "unknown SESQ message FB\n"},
       {"a message cut by the end", {0xD4, 0x00}, 0, nullptr},
   };
-  for (const Case& c : cases) {
+  for (const ProgramCase& c : cases) {
     SCOPED_TRACE(c.what);
     Rig rig;
     const int32_t res = rig.Open(SeqBank({Lang(c.data)}));

@@ -14,6 +14,7 @@
 
 #include "AtracFixture.h"
 #include "WfzCapture.h"
+#include "ToolFolder.h"
 #include "WfzSignal.h"
 #include "platform/GuestMemory.h"
 #include "sound/wfz/WfzPsp.h"
@@ -30,24 +31,11 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-class WfzStream : public ::testing::Test {
+class WfzStream : public ToolFolder {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("wfz_stream_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string path = (dir_ / name).string();
-    std::string err;
-    EXPECT_TRUE(writers::WriteWholeFile(path, bytes, &err)) << err;
-    return path;
-  }
-  static testutil::CommandResult Tool(const std::string& args) {
-    return testutil::RunCommand(std::string(VOSKTOOL_PATH) + " " + args);
-  }
-  fs::path dir_;
+  WfzStream()
+      : ToolFolder("wfz_stream_" + std::to_string(::getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
 };
 
 // A RIFF ATRAC3 file written field by field apart from the fixture: random

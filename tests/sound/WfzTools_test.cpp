@@ -9,6 +9,7 @@
 #include <string>
 
 #include "AdpcmReference.h"
+#include "ToolFolder.h"
 #include "WfzHandBank.h"
 #include "WfzSeqRig.h"
 #include "sound/wfz/WfzAdpcm.h"
@@ -21,23 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class WfzTools : public ::testing::Test {
+class WfzTools : public ToolFolder {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("wfz_tools_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string path = (dir_ / name).string();
-    std::string err;
-    EXPECT_TRUE(writers::WriteWholeFile(path, bytes, &err)) << err;
-    return path;
-  }
-  static testutil::CommandResult Tool(const std::string& args) {
-    return testutil::RunCommand(std::string(VOSKTOOL_PATH) + " " + args);
-  }
-  fs::path dir_;
+  WfzTools() : ToolFolder("wfz_tools_" + std::to_string(::getpid())) {}
 };
 
 TEST_F(WfzTools, BankDumpShowsTheHandBank) {

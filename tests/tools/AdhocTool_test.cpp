@@ -11,8 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/common/MachineScale.h"
-#include "tests/common/PortBlock.h"
+#include "tests/tools/GamesFolder.h"
 
 namespace {
 
@@ -26,39 +25,9 @@ std::string AfterHosting(const std::string& trace) {
          " || ! kill -0 $P 2>/dev/null; do sleep 0.05; done; ";
 }
 
-class AdhocTool : public ::testing::Test {
+class AdhocTool : public GamesFolder {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vosk-adhoc-tool-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    port_ = testutil::ReservePortBlock();
-  }
-  void TearDown() override {
-    if (HasFailure())
-      std::fprintf(stderr, "adhoc tool: logs kept in %s\n", dir_.string().c_str());
-    else
-      fs::remove_all(dir_);
-  }
-
-  // Runs a shell script in the test folder with XDG_DATA_HOME inside it; $L
-  // is how many times an idle machine's time a hung game is given.
-  int Sh(const std::string& script) {
-    const std::string cmd = "cd '" + dir_.string() + "' && XDG_DATA_HOME='" + dir_.string() +
-                            "' T='" VOSKTOOL_PATH "' V='" VOSK_BINARY "' B=" + std::to_string(port_) +
-                            " L=" + std::to_string(testutil::MachineTimeScale()) +
-                            " S=" + std::to_string(testutil::MachineClockSpeed()) + " sh -c '" + script + "'";
-    return std::system(cmd.c_str());
-  }
-  std::string Read(const std::string& name) {
-    std::ifstream in(dir_ / name);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-
-  fs::path dir_;
-  int port_ = 0;
+  AdhocTool() : GamesFolder("vosk-adhoc-tool", "adhoc tool") {}
 };
 
 TEST_F(AdhocTool, TwoCopiesPairAndTradeAThousandDatagramsEachWay) {

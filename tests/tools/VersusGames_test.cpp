@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/MachineScale.h"
-#include "tests/common/PortBlock.h"
+#include "tests/tools/GamesFolder.h"
 
 namespace {
 
@@ -48,33 +47,9 @@ const char kSetUpJoiner[] =
     "wait group 10 600\nidle 90\npress left\nidle 10\npress confirm\nwait mode 26 60\nhold left 20\nidle 10\n"
     "hold down 10\nwait mode 30 2400\nidle 120\nquit\n";
 
-class VersusGames : public ::testing::Test {
+class VersusGames : public GamesFolder {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vosk-versus-games-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    port_ = testutil::ReservePortBlock();
-  }
-  void TearDown() override {
-    if (HasFailure())
-      std::fprintf(stderr, "versus games: logs kept in %s\n", dir_.string().c_str());
-    else
-      fs::remove_all(dir_);
-  }
-  int Sh(const std::string& script) {
-    const std::string cmd = "cd '" + dir_.string() + "' && XDG_DATA_HOME='" + dir_.string() +
-                            "' V='" VOSK_BINARY "' T='" VOSKTOOL_PATH "' B=" + std::to_string(port_) +
-                            " L=" + std::to_string(testutil::MachineTimeScale()) +
-                            " S=" + std::to_string(testutil::MachineClockSpeed()) + " sh -c '" + script + "'";
-    return std::system(cmd.c_str());
-  }
-  std::string Read(const std::string& name) {
-    std::ifstream in(dir_ / name);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  VersusGames() : GamesFolder("vosk-versus-games", "versus games") {}
   // The trace's final-view line, without its frame number.
   static std::string FinalView(const std::string& trace) {
     const size_t at = trace.find(" adhoc field=");
@@ -90,9 +65,6 @@ class VersusGames : public ::testing::Test {
       if (const size_t at = line.find(" adhoc " + key); at != std::string::npos) out.push_back(line.substr(at + 7));
     return out;
   }
-
-  fs::path dir_;
-  int port_ = 0;
 };
 
 // A clean air and a lossy one side by side, each pair in a folder and on

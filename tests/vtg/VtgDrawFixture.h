@@ -319,4 +319,19 @@ inline RegionProbe ProbeRegion(int x0, int y0, int x1, int y1) {
     return r;
 }
 
+// The pixels of a rendered frame that are not Render's clear colour.
+inline uint32_t DrawnPixels(const ge::Image& img) {
+    uint32_t n = 0;
+    for (size_t i = 0; i + 3 < img.rgba.size(); i += 4)
+        n += img.rgba[i] != 0x20 || img.rgba[i + 1] != 0x20 || img.rgba[i + 2] != 0x30;
+    return n;
+}
+
+// The pixels whose colour (alpha aside) differs between two frames.
+inline uint32_t DifferingPixels(const ge::Image& a, const ge::Image& b) {
+    uint32_t n = 0;
+    for (size_t i = 0; i + 3 < a.rgba.size(); i += 4) n += std::memcmp(&a.rgba[i], &b.rgba[i], 3) != 0;
+    return n;
+}
+
 }  // namespace drawtest

@@ -28,6 +28,7 @@
 #include "platform/ge/GeImage.h"
 #include "platform/ge/GeInterpreter.h"
 #include "platform/ge/GeRegs.h"
+#include "tests/common/SilentField.h"
 #include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/EffectScriptWriter.h"
 #include "vtg/VtgCamera.h"
@@ -50,10 +51,9 @@ void Log(const char* text) { std::printf("log %d %s\n", g_frame, text); }
 // The eye 100 before the origin, looking along +z, y down.
 float Focal() { return 240.0f / 2.256f; }
 
-class RunWorld final : public CMParticleWorld {
+class RunWorld final : public CMParticleNoField {
  public:
   bool HasField() override { return true; }
-  bool SecondListBusy() override { return false; }
   bool EffectsEnabled() override {
     CMEffectMng* m = CMEffectMng::Get();
     return !m || m->IsEnabled();
@@ -69,89 +69,18 @@ class RunWorld final : public CMParticleWorld {
     *x = int32_t(at.x * Focal() / z), *y = int32_t(at.y * Focal() / z);
     return true;
   }
-  bool GroundBelow(const VtgVector&, bool, ParticleGroundHit*) override { return false; }
   const VtgVector* PlayerPosition() override { return &player; }
-  // A run has no map, records, actors, camera to shake or link.
-  int32_t MapNumber() override { return -1; }
-  void RequestScreenGrab() override {}
-  bool AttackSphereAsPlayer(const VtgVector&, int32_t, int32_t, int32_t, float) override { return false; }
-  bool MapSegmentHit(const VtgVector&, const VtgVector&, uint32_t, ParticleGroundHit*) override { return false; }
-  void* AddFlyingRecord(const VtgMatrix*, uint8_t, float) override { return nullptr; }
-  bool StrikerYaw(void*, float*) override { return false; }
-  void SetMapAttack(int32_t, int32_t) override {}
-  void LeaveAfterImage(const VtgVector&, const VtgVector&) override {}
-  bool TakeSoundCooldown(int32_t, uint8_t) override { return true; }
-  void ShakeCamera(float, float, float) override {}
-  bool AdhocPlay() override { return false; }
-  bool MapAttackSphere(const VtgVector&, int32_t, int32_t) override { return false; }
-  bool PlayerDown() override { return false; }
+  // A run has no ground, map, records, actors, camera to shake or link.
   VtgVector player{0, 0, 0, 1};
   float eyeDistance = 100.0f;
 };
 
 // The field as the effects see it: the projection and nothing else.
-class RunField final : public COFieldProc {
+class RunField final : public SilentFieldOf<COFieldProc> {
  public:
-  bool IsSettled() override { return true; }
-  bool HasActiveEnemies() override { return false; }
-  int32_t CountAlertedEnemies() override { return 0; }
-  CTObj* FindObjectByKind(uint32_t) override { return nullptr; }
-  CMWindow* GetNaviMapWindow() override { return nullptr; }
-  void SetPictureChain(CMPictureLink*) override {}
   bool WorldToScreen(float x, float y, float z, int32_t* sx, int32_t* sy, float* w) override {
     return world->WorldToScreen({x, y, z, 1.0f}, sx, sy, w);
   }
-  void SetScreenFilterTarget(float, float) override {}
-  // A run has no map, lights, walls, filters, packs or event field of its own.
-  bool IsFloorMoving() override { return false; }
-  void SetSecondProjectionScale(float) override {}
-  void SetMainProjectionScale(float) override {}
-  void SelectLightA(int32_t) override {}
-  void SetLightColorA(int32_t, const VtgVector&) override {}
-  void SetLightColor2A(int32_t, const VtgVector&) override {}
-  void SetActiveLightColorA(const VtgVector&) override {}
-  void SelectLightB(int32_t) override {}
-  void SetLightColorB(int32_t, const VtgVector&) override {}
-  void SetLightColor2B(int32_t, const VtgVector&) override {}
-  void SetActiveLightColorB(const VtgVector&) override {}
-  void SetResult(int32_t) override {}
-  void MarkScreenEffectDrawn() override {}
-  float GetScreenFilterLevel() override { return 0.0f; }
-  void SetAmbientTarget(const VtgVector&) override {}
-  void SetScreenFilterLevel(float) override {}
-  void SetScreenShake(float, float, float) override {}
-  bool GroundHit(const VtgVector&, const VtgVector&, VtgVector*) override { return false; }
-  bool QueryModelsPoint(uint32_t, const VtgVector&, const VtgVector&, VtgVector*) override { return false; }
-  void LoadCharacterPack(int32_t) override {}
-  uint32_t* CreateWall(const VtgVector&, const VtgVector&, int32_t) override { return nullptr; }
-  int32_t AddEffectSlot(void*) override { return 0; }
-  int32_t RemoveEffectSlot(void*) override { return 0; }
-  bool SetLightDirColour(int32_t, float, float, float, float, float, float) override { return false; }
-  bool SetAmbientLight(int32_t, int32_t, float) override { return false; }
-  void SetLightOverride(uint8_t) override {}
-  void ScaleWorkingLight(float) override {}
-  bool IsMapPartVisible(int32_t) override { return false; }
-  const VtgMatrix* GetMapPartNodeMatrix(int32_t, const char*) override { return nullptr; }
-  void* AddCollisionModel(const VtgMatrix*, const void*) override { return nullptr; }
-  bool AdoptModelEffect(CTEffectModel*, int32_t) override { return false; }
-  void BindModelLight(VtgPacket*, uint8_t, float, float) override {}
-  void ClearRequestWord() override {}
-  VtgVector* GetEffectFocus() override { return nullptr; }
-  void SetDrawHook(void (*)(VtgPacket*)) override {}
-  void SetAmbientLevel(float) override {}
-  void SetScreenFilterKind(int32_t) override {}
-  void SetScreenFilterParameter(float) override {}
-  void SetScreenFilterSortKey(float) override {}
-  void ForceScreenFilterPass() override {}
-  void SetScreenCentreY(float) override {}
-  void SetMapPartAlpha(int32_t, float) override {}
-  void SetMapPartShade(int32_t, uint8_t, float) override {}
-  VtgModelFile* GetMapPartModel(int32_t) override { return nullptr; }
-  void SwitchFogOff(const VtgVector&) override {}
-  void SetCollisionRelease(void*, int32_t) override {}
-  CTObj* AddPlacedModel(const char*, const VtgVector&, const VtgVector&, const VtgVector&) override { return nullptr; }
-  void EndPlacedModel(CTObj*) override {}
-  CTObj* AddStonePillar(const VtgVector&, const VtgVector&) override { return nullptr; }
   RunWorld* world = nullptr;
 };
 
@@ -177,18 +106,10 @@ CMTexNameEntry* RegisterTextures(int32_t count) {
   auto* names = static_cast<CMTexNameEntry*>(
       guest::ReserveRam(uint32_t(sizeof(CMTexNameEntry) * size_t(count + 1)), 8, "effect run names"));
   for (int32_t i = 0; i <= count; ++i) names[i] = {Ptr32<const char>(i == count ? kTexNameEnd : 0), 3};
-  CMTextureMng* registry = CMTextureMng::Get();
   for (int32_t set = 0; set < count; ++set) {
     char* name = static_cast<char*>(guest::ReserveRam(24, 4, "effect run name"));
     std::snprintf(name, 24, "effect%d", set);
-    auto* tex = static_cast<VtgTexture*>(guest::ReserveRam(sizeof(VtgTexture), 16, "effect run texture"));
-    new (tex) VtgTexture{};
-    tex->width = 16, tex->height = 16;
-    scenerun::UploadWhite(tex, 4, 4, "effect run texels");
-    const uint32_t slot = registry->AllocSlot();
-    if (slot == kNoTextureSlot) break;
-    registry->GetEntry(slot)->owner = guest::ToGuest(name);
-    registry->GetEntry(slot)->texture = Ptr32<VtgTexture>(tex);
+    if (!scenerun::RegisterWhite(name, 16, 16, "effect run texture", "effect run texels")) break;
     names[set].name = name;
   }
   return names;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <sstream>
 
 #include "core/Random.h"
@@ -12,6 +13,7 @@
 #include "platform/ge/GeImage.h"
 #include "platform/ge/GeInterpreter.h"
 #include "platform/ge/GeRegs.h"
+#include "tools/writers/TexelCommands.h"
 #include "vtg/VtgContext.h"
 #include "vtg/VtgGe.h"
 #include "vtg/VtgSystem.h"
@@ -56,13 +58,23 @@ bool UploadWhite(VtgTexture* tex, uint32_t lw, uint32_t lh, const char* label) {
   auto* texels = static_cast<uint8_t*>(guest::ReserveRam(4u << (lw + lh), 16, label));
   if (!texels) return false;
   std::memset(texels, 0xFF, 4u << (lw + lh));
-  const uint32_t at = guest::ToGuest(texels);
-  const uint32_t commands[] = {0xC3000003u, 0xA0000000u | (at & 0xFFFFFF),
-                               0xA8000000u | ((at >> 8) & 0x0F0000) | (1u << lw), 0xB8000000u | lw | (lh << 8),
-                               0xCB000000u};
-  std::memcpy(tex->commands, commands, sizeof commands);
-  tex->commandCount = 5;
-  tex->state = 1;
+  writers::SetTexelCommands(tex, guest::ToGuest(texels), lw, lh);
+  return true;
+}
+
+bool RegisterWhite(const char* name, uint16_t w, uint16_t h, const char* textureLabel, const char* texelLabel) {
+  auto* tex = static_cast<VtgTexture*>(guest::ReserveRam(sizeof(VtgTexture), 16, textureLabel));
+  new (tex) VtgTexture{};
+  tex->width = w, tex->height = h;
+  uint32_t lw = 0, lh = 0;
+  while ((1u << lw) < w) ++lw;
+  while ((1u << lh) < h) ++lh;
+  UploadWhite(tex, lw, lh, texelLabel);
+  CMTextureMng* registry = CMTextureMng::Get();
+  const uint32_t slot = registry->AllocSlot();
+  if (slot == kNoTextureSlot) return false;
+  registry->GetEntry(slot)->owner = guest::ToGuest(name);
+  registry->GetEntry(slot)->texture = Ptr32<VtgTexture>(tex);
   return true;
 }
 

@@ -72,6 +72,11 @@ VtgContext* StartContext(const char* label);
 // to sample; false (the texture left as it was) when there is no room.
 bool UploadWhite(VtgTexture* tex, uint32_t lw, uint32_t lh, const char* label);
 
+// A white picture of w x h (its texels rounded up to powers of two)
+// registered under the name, which must stay in guest memory as the entry's
+// owner; false, nothing registered, when the registry has no free slot.
+bool RegisterWhite(const char* name, uint16_t w, uint16_t h, const char* textureLabel, const char* texelLabel);
+
 // Runs the context's finished frame through the engine over a dark grey
 // background and saves it as a PNG at path, whole or not at all.
 bool SaveFrame(VtgContext* ctx, const std::string& path, const char* label, std::string* err);

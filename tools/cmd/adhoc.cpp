@@ -169,17 +169,24 @@ struct Run {
   }
 };
 
-int Pair(const Args& args) {
+// The instance's profile for a run that takes a role; false, after saying
+// why, without a role or a profile.
+bool OpenRoleProfile(const Args& args, hostadhoc::Profile* profile) {
   if (args.role != "create" && args.role != "join") {
     std::fprintf(stderr, "vosktool adhoc: --role create|join is needed\n");
-    return 2;
+    return false;
   }
-  hostadhoc::Profile profile;
   std::string error;
-  if (!hostadhoc::OpenProfile(static_cast<int>(args.instance), "", &profile, &error)) {
+  if (!hostadhoc::OpenProfile(static_cast<int>(args.instance), "", profile, &error)) {
     std::fprintf(stderr, "vosktool adhoc: %s\n", error.c_str());
-    return 2;
+    return false;
   }
+  return true;
+}
+
+int Pair(const Args& args) {
+  hostadhoc::Profile profile;
+  if (!OpenRoleProfile(args, &profile)) return 2;
   Run r;
   if (!r.Open(args, profile.address)) return 2;
   hostadhoc::Stack& s = *r.stack;
@@ -283,16 +290,9 @@ int Scan(const Args& args) {
 
 // One session over loopback, a frame every 1/60 s.
 int Session(const Args& args) {
-  if (args.role != "create" && args.role != "join") {
-    std::fprintf(stderr, "vosktool adhoc: --role create|join is needed\n");
-    return 2;
-  }
   hostadhoc::Profile profile;
+  if (!OpenRoleProfile(args, &profile)) return 2;
   std::string error;
-  if (!hostadhoc::OpenProfile(static_cast<int>(args.instance), "", &profile, &error)) {
-    std::fprintf(stderr, "vosktool adhoc: %s\n", error.c_str());
-    return 2;
-  }
   hostadhoc::LoopbackConfig c;
   c.basePort = static_cast<uint16_t>(args.port);
   c.address = profile.address;

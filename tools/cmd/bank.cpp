@@ -291,8 +291,6 @@ bool Number(const std::string& s, long lo, long hi, long* out) {
   return !s.empty() && *end == '\0' && errno == 0 && *out >= lo && *out <= hi;
 }
 
-void ToStderr(const char* text) { std::fputs(text, stderr); }
-
 int Trace(const std::vector<std::string>& args) {
   if (args.size() < 3) return Usage();
   long key = 60, updates = 60, voices = 32;
@@ -314,29 +312,20 @@ int Trace(const std::vector<std::string>& args) {
     return 1;
   }
   // Library messages go to standard error; the trace alone to the output.
-  wfzSysSetPrintHook(ToStderr);
-  wfzSysSetDebugFlags(kWfzDebugError | kWfzDebugWarning);
+  vosktool::LibraryMessagesToStderr();
   if (data.size() > UINT32_MAX || !wfzSysInit(nullptr) || !wfzRecOpen(static_cast<int32_t>(voices))) {
     std::fprintf(stderr, "vosktool bank: the sound library did not start\n");
     return 1;
   }
   int status = 0;
-  const int32_t res = wfzResOpen(data.data(), static_cast<uint32_t>(data.size()));
-  int32_t kind = -1, i1 = 0, i2 = 0;
-  if (res < 0) {
-    std::fprintf(stderr, "vosktool bank: '%s' is not a bank the library opens\n", args[1].c_str());
-    status = 1;
-  } else if (!wfzResNameToPlay(res, args[2].c_str(), &kind, &i1, &i2)) {
-    std::fprintf(stderr, "vosktool bank: no wave, region or sequence named '%s' in '%s'\n", args[2].c_str(),
-                 args[1].c_str());
+  vosktool::NamedPlay play;
+  if (!vosktool::OpenNamedPlay(data.data(), static_cast<uint32_t>(data.size()), args[1], args[2], &play)) {
     status = 1;
   } else {
     // A body kept apart is never read by the recording back end.
     if (const void* inline_ = wfzResGetInlineBody(data.data(), static_cast<uint32_t>(data.size())); !inline_)
-      wfzResAttachBody(res, data.data());
-    const int32_t id = kind == kWfzPlayWave     ? wfzSndPlayWave(res, i1, 0)
-                       : kind == kWfzPlayRegion ? wfzSndPlayRgn(res, i1, static_cast<int32_t>(key), 0)
-                                                : wfzSndPlaySeq(res, i1, i2, 0);
+      wfzResAttachBody(play.res, data.data());
+    const int32_t id = vosktool::StartNamedPlay(play, static_cast<int32_t>(key));
     if (id < 0) status = 1;
     for (long u = 0; u < updates && id >= 0; ++u) {
       wfzSysUpdate(1.0f / 30.0f);

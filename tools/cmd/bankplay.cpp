@@ -38,6 +38,31 @@ int Usage() {
 
 }  // namespace
 
+void LibraryMessagesToStderr() {
+  wfzSysSetPrintHook(ToStderr);
+  wfzSysSetDebugFlags(kWfzDebugError | kWfzDebugWarning);
+}
+
+bool OpenNamedPlay(const void* image, uint32_t size, const std::string& bank, const std::string& name,
+                   NamedPlay* play) {
+  play->res = wfzResOpen(image, size);
+  if (play->res < 0) {
+    std::fprintf(stderr, "vosktool bank: '%s' is not a bank the library opens\n", bank.c_str());
+    return false;
+  }
+  if (!wfzResNameToPlay(play->res, name.c_str(), &play->kind, &play->first, &play->second)) {
+    std::fprintf(stderr, "vosktool bank: no wave, region or sequence named '%s' in '%s'\n", name.c_str(), bank.c_str());
+    return false;
+  }
+  return true;
+}
+
+int32_t StartNamedPlay(const NamedPlay& play, int32_t key) {
+  return play.kind == kWfzPlayWave     ? wfzSndPlayWave(play.res, play.first, 0)
+         : play.kind == kWfzPlayRegion ? wfzSndPlayRgn(play.res, play.first, key, 0)
+                                       : wfzSndPlaySeq(play.res, play.first, play.second, 0);
+}
+
 int BankPlay(const std::vector<std::string>& args) {
   if (args.size() < 3) return Usage();
   std::string wav;
@@ -82,30 +107,16 @@ int BankPlay(const std::vector<std::string>& args) {
 
   hosttime::SetClockMode(hosttime::ClockMode::kManual);
   if (!hostaudio::Open(hostaudio::Sink::kWav, wav.c_str(), hostaudio::Pacing::kOffline)) return 1;
-  wfzSysSetPrintHook(ToStderr);
-  wfzSysSetDebugFlags(kWfzDebugError | kWfzDebugWarning);
+  LibraryMessagesToStderr();
   if (!wfzSysInit(nullptr)) {
     std::fprintf(stderr, "vosktool bank: the sound library did not start\n");
     hostaudio::Close();
     return 1;
   }
   int status = 0;
-  const int32_t res = wfzResOpen(image, size);
-  int32_t kind = -1, i1 = 0, i2 = 0;
-  int32_t id = -1;
-  if (res < 0) {
-    std::fprintf(stderr, "vosktool bank: '%s' is not a bank the library opens\n", args[1].c_str());
+  NamedPlay play;
+  if (!OpenNamedPlay(image, size, args[1], args[2], &play) || StartNamedPlay(play, static_cast<int32_t>(key)) < 0)
     status = 1;
-  } else if (!wfzResNameToPlay(res, args[2].c_str(), &kind, &i1, &i2)) {
-    std::fprintf(stderr, "vosktool bank: no wave, region or sequence named '%s' in '%s'\n", args[2].c_str(),
-                 args[1].c_str());
-    status = 1;
-  } else {
-    id = kind == kWfzPlayWave     ? wfzSndPlayWave(res, i1, 0)
-         : kind == kWfzPlayRegion ? wfzSndPlayRgn(res, i1, static_cast<int32_t>(key), 0)
-                                  : wfzSndPlaySeq(res, i1, i2, 0);
-    if (id < 0) status = 1;
-  }
   const uint64_t vblanks = static_cast<uint64_t>(std::llround(seconds * 60000.0 / 1001.0));
   for (uint64_t v = 0; v < vblanks && status == 0; ++v) {
     if (v % 2 == 0) wfzSysUpdate(1.0f / 30.0f);
@@ -120,7 +131,7 @@ int BankPlay(const std::vector<std::string>& args) {
   hostaudio::Close();
   hosttime::SetClockMode(hosttime::ClockMode::kReal);
   hostaudio::Open(hostaudio::Sink::kNull);
-  if (res >= 0) wfzResClose(res);
+  if (play.res >= 0) wfzResClose(play.res);
   wfzSysTerm();
   hostaudio::Close();
   if (status == 0)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "field/CTHitObj.h"
 #include "tools/Command.h"
@@ -53,6 +54,24 @@ int Import(std::vector<std::string> args) {
   return 0;
 }
 
+// The collision file at path in guest memory, relocated; its query data
+// checked as well for a probe, which walks the tree's records. 0, or the
+// exit code after saying why.
+int Load(const std::string& path, bool queryData, std::unique_ptr<vosktool::GuestBytes>* copy,
+         VtgCollision** file) {
+  std::vector<uint8_t> bytes;
+  if (std::string err; !writers::ReadWholeFile(path, &bytes, &err)) return Fail(err);
+  if (bytes.size() < sizeof(VtgCollision) || bytes.size() > 0x1000000) return Fail(path + " is not a collision file");
+  *copy = std::make_unique<vosktool::GuestBytes>(bytes);
+  *file = reinterpret_cast<VtgCollision*>((*copy)->data());
+  if (!*file) return Fail(path + ": more bytes than the game heap holds");
+  if (VtgCollision__Check(*file) != 0 ||
+      (queryData && VtgCollision__CheckQueryData(*file, VtgImage::Of((*copy)->data(), (*copy)->size())) != nullptr) ||
+      VtgCollision__Relocate(*file, (*copy)->size()) != 0)
+    return Fail(path + " is not a collision file the game reads");
+  return 0;
+}
+
 struct Nearest {
   float t = INFINITY;
   VtgVector point{};
@@ -83,15 +102,9 @@ int Query(const std::vector<std::string>& args) {
     if (!(std::sqrt(v[3] * v[3] + v[4] * v[4] + v[5] * v[5]) > 0)) return Usage("a ray's direction has no length");
     rays.push_back(v);
   }
-  std::vector<uint8_t> bytes;
-  if (std::string err; !writers::ReadWholeFile(args[1], &bytes, &err)) return Fail(err);
-  if (bytes.size() < sizeof(VtgCollision) || bytes.size() > 0x1000000)
-    return Fail(args[1] + " is not a collision file");
-  vosktool::GuestBytes copy(bytes);
-  auto* file = reinterpret_cast<VtgCollision*>(copy.data());
-  if (!file) return Fail(args[1] + ": more bytes than the game heap holds");
-  if (VtgCollision__Check(file) != 0 || VtgCollision__Relocate(file, copy.size()) != 0)
-    return Fail(args[1] + " is not a collision file the game reads");
+  std::unique_ptr<vosktool::GuestBytes> copy;
+  VtgCollision* file = nullptr;
+  if (int rc = Load(args[1], false, &copy, &file)) return rc;
   for (const std::array<float, 6>& v : rays) {
     const float len = std::sqrt(v[3] * v[3] + v[4] * v[4] + v[5] * v[5]);
     Nearest nearest;
@@ -119,17 +132,9 @@ int Probe(const std::vector<std::string>& args) {
   float p[3];
   for (size_t i = 0; i < 3; i++)
     if (!vosktool::ParseFloat(args[2 + i], &p[i])) return Usage(args[2 + i] + " is not a number");
-  std::vector<uint8_t> bytes;
-  if (std::string err; !writers::ReadWholeFile(args[1], &bytes, &err)) return Fail(err);
-  if (bytes.size() < sizeof(VtgCollision) || bytes.size() > 0x1000000)
-    return Fail(args[1] + " is not a collision file");
-  vosktool::GuestBytes copy(bytes);
-  auto* file = reinterpret_cast<VtgCollision*>(copy.data());
-  if (!file) return Fail(args[1] + ": more bytes than the game heap holds");
-  if (VtgCollision__Check(file) != 0 ||
-      VtgCollision__CheckQueryData(file, VtgImage::Of(copy.data(), copy.size())) != nullptr ||
-      VtgCollision__Relocate(file, copy.size()) != 0)
-    return Fail(args[1] + " is not a collision file the game reads");
+  std::unique_ptr<vosktool::GuestBytes> copy;
+  VtgCollision* file = nullptr;
+  if (int rc = Load(args[1], true, &copy, &file)) return rc;
 
   HitObjList registry;
   CTHitObj* self = new CTHitObj;
@@ -165,15 +170,7 @@ int Probe(const std::vector<std::string>& args) {
 }
 
 int Run(const std::vector<std::string>& args) {
-  if (vosktool::WantsHelp(args)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (args.empty()) return Usage("a subcommand is needed");
-  if (args[0] == "import") return Import(args);
-  if (args[0] == "query") return Query(args);
-  if (args[0] == "probe") return Probe(args);
-  return Usage("unknown subcommand " + args[0]);
+  return vosktool::RunSubcommand(args, kUsage, Usage, {{"import", Import}, {"query", Query}, {"probe", Probe}});
 }
 
 }  // namespace

@@ -155,15 +155,8 @@ int Info(const std::vector<std::string>& args) {
 }
 
 int Run(const std::vector<std::string>& args) {
-  if (vosktool::WantsHelp(args)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (args.empty()) return Usage("a subcommand is needed");
-  if (args[0] == "import") return Import(args);
-  if (args[0] == "info") return Info(args);
-  if (args[0] == "render") return vosktool::ModelRender(args);
-  return Usage("unknown subcommand " + args[0]);
+  return vosktool::RunSubcommand(args, kUsage, Usage,
+                                 {{"import", Import}, {"info", Info}, {"render", vosktool::ModelRender}});
 }
 
 }  // namespace

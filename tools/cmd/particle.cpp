@@ -97,12 +97,9 @@ using scenerun::kUsualCamera;
 // The camera of the field at its start: the eye (100 before the origin, or
 // at it for pictures) looking along +z, y down; the projection is the usual
 // camera's.
-class SceneWorld final : public CMParticleWorld {
+class SceneWorld final : public CMParticleNoField {
  public:
   bool HasField() override { return true; }
-  bool SecondListBusy() override { return false; }
-  bool EffectsEnabled() override { return true; }
-  bool EffectsPaused() override { return false; }
   bool WorldToScreen(const VtgVector& at, int32_t* x, int32_t* y, float* depth) override {
     const float z = at.z - eye.z;
     *depth = z;
@@ -145,15 +142,6 @@ class SceneWorld final : public CMParticleWorld {
     return false;
   }
   // A scene has no records, actors, map object, camera to shake or link.
-  void RequestScreenGrab() override {}
-  void* AddFlyingRecord(const VtgMatrix*, uint8_t, float) override { return nullptr; }
-  bool StrikerYaw(void*, float*) override { return false; }
-  void SetMapAttack(int32_t, int32_t) override {}
-  void LeaveAfterImage(const VtgVector&, const VtgVector&) override {}
-  bool TakeSoundCooldown(int32_t, uint8_t) override { return true; }
-  void ShakeCamera(float, float, float) override {}
-  bool AdhocPlay() override { return false; }
-  bool PlayerDown() override { return false; }
 
   bool hasFloor = false;
   float floorY = 0.0f, waterY = 1e9f;
@@ -347,22 +335,13 @@ CMTexNameEntry* RegisterTextures(const Scene& scene, int32_t* count) {
   auto* names = static_cast<CMTexNameEntry*>(
       guest::ReserveRam(uint32_t(sizeof(CMTexNameEntry) * size_t(*count + 1)), 8, "particle scene names"));
   for (int32_t i = 0; i <= *count; ++i) names[i] = {Ptr32<const char>(i == *count ? kTexNameEnd : 0), 3};
-  CMTextureMng* registry = CMTextureMng::Get();
   for (const auto& [set, size] : scene.textures) {
     char* name = static_cast<char*>(guest::ReserveRam(16, 4, "particle scene name"));
     std::snprintf(name, 16, "scene%d", set);
-    auto* tex = static_cast<VtgTexture*>(guest::ReserveRam(sizeof(VtgTexture), 16, "particle scene texture"));
-    new (tex) VtgTexture{};
-    tex->width = uint16_t(size.first), tex->height = uint16_t(size.second);
-    // Uploaded white texels, so textured particles draw.
-    uint32_t lw = 0, lh = 0;
-    while ((1u << lw) < uint32_t(size.first)) ++lw;
-    while ((1u << lh) < uint32_t(size.second)) ++lh;
-    scenerun::UploadWhite(tex, lw, lh, "particle scene texels");
-    const uint32_t slot = registry->AllocSlot();
-    if (slot == kNoTextureSlot) break;
-    registry->GetEntry(slot)->owner = guest::ToGuest(name);
-    registry->GetEntry(slot)->texture = Ptr32<VtgTexture>(tex);
+    // White texels, so textured particles draw.
+    if (!scenerun::RegisterWhite(name, uint16_t(size.first), uint16_t(size.second), "particle scene texture",
+                                 "particle scene texels"))
+      break;
     names[set].name = name;
   }
   return names;
