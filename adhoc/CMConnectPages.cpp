@@ -104,18 +104,10 @@ void RegisterAdhocPages() {
 }
 
 // Page 31.
-CMConnectEntryPanel::CMConnectEntryPanel(float depth) {
-  CreateMenuWinFrame(&frame_, 2, depth);
-  SetMenuWinFrameColour(&frame_, 0, 0, 0.5f, 1);
-  CreateMenuWinTab(&tab_, 2, depth);
-  SetMenuWinTabColour(&tab_, 0, 0, 0.5f, 1);
+CMConnectEntryPanel::CMConnectEntryPanel(float depth) : CMFrameTabPanel(depth, kBlue, depth) {
   CreateMenuWinBar(&bar_, 2, depth - 1);
 }
-CMConnectEntryPanel::~CMConnectEntryPanel() {
-  ReleaseMenuWinFrame(&frame_);
-  ReleaseMenuWinTab(&tab_);
-  ReleaseMenuWinBar(&bar_);
-}
+CMConnectEntryPanel::~CMConnectEntryPanel() { ReleaseMenuWinBar(&bar_); }
 void CMConnectEntryPanel::Layout(float x, float y, float) {
   LayoutMenuWinTab(&tab_, x, y - 17, 160, 17);
   if (mode_ == 0 || mode_ == 1) LayoutMenuWinFrame(&frame_, x, y, 200, mode_ == 0 ? 32 : 80);
@@ -123,13 +115,11 @@ void CMConnectEntryPanel::Layout(float x, float y, float) {
   ++counter_;
 }
 void CMConnectEntryPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
-  ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
-  ShowMenuWinTab(&tab_, visible, pictureOffset, layer);
+  CMFrameTabPanel::Show(visible, pictureOffset, layer);
   ShowMenuWinBar(&bar_, visible && mode_ == 1 && CMAdhocLink::IsHost(), pictureOffset, layer);
 }
 void CMConnectEntryPanel::SetColour(float r, float g, float b, float a) {
-  SetMenuWinFrameColour(&frame_, r, g, b, a);
-  SetMenuWinTabColour(&tab_, r, g, b, a);
+  CMFrameTabPanel::SetColour(r, g, b, a);
   SetMenuWinBarColour(&bar_, r, g, b, a);
 }
 
@@ -245,11 +235,7 @@ void CMConnectEntryPage::Show(uint8_t visible, int32_t style) {
 }
 
 // Page 32.
-CMConnectListPanel::CMConnectListPanel(float depth) {
-  CreateMenuWinFrame(&frame_, 2, depth);
-  SetMenuWinFrameColour(&frame_, 0, 0, 0.5f, 1);
-  CreateMenuWinTab(&tab_, 2, depth);
-  SetMenuWinTabColour(&tab_, 0, 0, 0.5f, 1);
+CMConnectListPanel::CMConnectListPanel(float depth) : CMFrameTabPanel(depth, kBlue, depth) {
   bar_ = CreateScreenSprite(-1, depth - 1);
   if (bar_) {
     bar_->flags = (bar_->flags | kSpriteUntextured) & ~kSpriteVisible;
@@ -258,8 +244,6 @@ CMConnectListPanel::CMConnectListPanel(float depth) {
   }
 }
 CMConnectListPanel::~CMConnectListPanel() {
-  ReleaseMenuWinFrame(&frame_);
-  ReleaseMenuWinTab(&tab_);
   if (bar_) bar_->flags &= ~kSpriteAlive;
 }
 void CMConnectListPanel::SetState(int32_t mode, int32_t cursor, int32_t count) {
@@ -282,8 +266,7 @@ void CMConnectListPanel::Layout(float x, float y, float) {
   ++counter_;
 }
 void CMConnectListPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
-  ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
-  ShowMenuWinTab(&tab_, visible && mode_ == 1, pictureOffset, layer);
+  ShowPieces(visible, visible && mode_ == 1, pictureOffset, layer);
   if (bar_) {
     const bool on = visible && cursor_ >= 0 && cursor_ < count_;
     bar_->flags = on ? bar_->flags | kSpriteVisible : bar_->flags & ~kSpriteVisible;
@@ -291,8 +274,7 @@ void CMConnectListPanel::Show(bool visible, int32_t pictureOffset, int32_t layer
   }
 }
 void CMConnectListPanel::SetColour(float r, float g, float b, float a) {
-  SetMenuWinFrameColour(&frame_, r, g, b, a);
-  SetMenuWinTabColour(&tab_, r, g, b, a);
+  CMFrameTabPanel::SetColour(r, g, b, a);
   int32_t t = counter_ % 64;
   if (t >= 32) t = 64 - t;
   if (bar_) bar_->a = a * 0.5f * static_cast<float>(t + 16) / 32.0f;
@@ -471,12 +453,8 @@ void CMConnectListPage::Show(uint8_t, int32_t) {
 }
 
 // Pages 33 and 34.
-CMConnectTextPanel::CMConnectTextPanel(float depth, bool status) : status_(status) {
-  CreateMenuWinFrame(&frame_, 2, depth);
-  SetMenuWinFrameColour(&frame_, 0, 0, 0.5f, 1);
-  height_ = status ? (Narrow() ? 64 : 80) : (Narrow() ? 144 : 160);
-}
-CMConnectTextPanel::~CMConnectTextPanel() { ReleaseMenuWinFrame(&frame_); }
+CMConnectTextPanel::CMConnectTextPanel(float depth, bool status)
+    : CMFrameTabPanel(depth, kBlue), status_(status), height_(status ? (Narrow() ? 64 : 80) : (Narrow() ? 144 : 160)) {}
 void CMConnectTextPanel::Layout(float x, float y, float) {
   if (!status_) {
     LayoutMenuWinFrame(&frame_, x, y, 200, static_cast<float>(height_));
@@ -487,10 +465,6 @@ void CMConnectTextPanel::Layout(float x, float y, float) {
   }
   ++counter_;
 }
-void CMConnectTextPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
-  ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
-}
-void CMConnectTextPanel::SetColour(float r, float g, float b, float a) { SetMenuWinFrameColour(&frame_, r, g, b, a); }
 
 CMConnectGuidePage::CMConnectGuidePage() {
   MakeRoot(1 + kLines);
@@ -629,19 +603,10 @@ void CMConnectStatusPage::Show(uint8_t visible, int32_t) {
 }
 
 // Page 41.
-CMNetNoticePanel::CMNetNoticePanel(float depth) {
-  CreateMenuWinFrame(&frame_, 2, depth);
-  SetMenuWinFrameColour(&frame_, 1, 1, 1, 1);
-}
-CMNetNoticePanel::~CMNetNoticePanel() { ReleaseMenuWinFrame(&frame_); }
 void CMNetNoticePanel::Layout(float x, float y, float) {
   LayoutMenuWinFrame(&frame_, x, y, 480, 272);
   ++counter_;
 }
-void CMNetNoticePanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
-  ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
-}
-void CMNetNoticePanel::SetColour(float r, float g, float b, float a) { SetMenuWinFrameColour(&frame_, r, g, b, a); }
 
 CMNetNoticePage::CMNetNoticePage() {
   GetNetNotices().SetNetNotice(0, -1);

@@ -100,28 +100,23 @@ void RegisterTradePages() {
 }
 
 CMTradePanel::CMTradePanel(float depth, float width, float height, float barWidth, float barX, float barY)
-    : width_(width), height_(height), barWidth_(barWidth), barX_(barX), barY_(barY) {
-  CreateMenuWinFrame(&frame_, 2, depth);
-  SetMenuWinFrameColour(&frame_, 0, 0, 0.5f, 1);
+    : CMFrameTabPanel(depth, kBlue), width_(width), height_(height), barWidth_(barWidth), barX_(barX), barY_(barY) {
   CreateMenuWinBar(&bar_, 2, depth - 1);
 }
-CMTradePanel::~CMTradePanel() {
-  ReleaseMenuWinFrame(&frame_);
-  ReleaseMenuWinBar(&bar_);
-}
-void CMTradePanel::SetCursor(int32_t cursor, int32_t rows) { cursor_ = cursor, rows_ = rows, pulse_ = 32; }
+CMTradePanel::~CMTradePanel() { ReleaseMenuWinBar(&bar_); }
+void CMTradePanel::SetCursor(int32_t cursor, int32_t rows) { cursor_ = cursor, rows_ = rows, counter_ = 32; }
 void CMTradePanel::Layout(float x, float y, float) {
   LayoutMenuWinFrame(&frame_, x, y, width_, height_);
   if (cursor_ < rows_) LayoutMenuWinBar(&bar_, x + barX_, y + barY_ + 18.0f * static_cast<float>(cursor_), barWidth_, 18);
-  ++pulse_;
+  ++counter_;
 }
 void CMTradePanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
-  ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
+  CMFrameTabPanel::Show(visible, pictureOffset, layer);
   ShowMenuWinBar(&bar_, visible && cursor_ < rows_ && barWidth_ > 0, pictureOffset, layer);
 }
 void CMTradePanel::SetColour(float r, float g, float b, float a) {
-  SetMenuWinFrameColour(&frame_, r, g, b, a);
-  int32_t p = pulse_ % 64;
+  CMFrameTabPanel::SetColour(r, g, b, a);
+  int32_t p = counter_ % 64;
   if (p >= 32) p = 64 - p;
   const float alpha = cursor_ < rows_ ? a * 0.8f * static_cast<float>(p + 16) / 32.0f : a * 0.8f;
   SetMenuWinBarColour(&bar_, 1, 1, 1, alpha);

@@ -162,28 +162,10 @@ void RegisterVersusPages() {
 }
 
 // Page 26.
-CMVersusStartPanel::CMVersusStartPanel(float depth) {
-  CreateMenuWinFrame(&frame_, 2, depth);
-  SetMenuWinFrameColour(&frame_, 0, 0, 0.5f, 1);
-  CreateMenuWinTab(&tab_, 2, depth - 2);
-  SetMenuWinTabColour(&tab_, 0, 0, 0.5f, 1);
-}
-CMVersusStartPanel::~CMVersusStartPanel() {
-  ReleaseMenuWinFrame(&frame_);
-  ReleaseMenuWinTab(&tab_);
-}
 void CMVersusStartPanel::Layout(float x, float y, float) {
   LayoutMenuWinFrame(&frame_, x, y, 112, 16.0f * lines_ + 14);
   LayoutMenuWinTab(&tab_, x, y - 17, 89, 17);
   ++counter_;
-}
-void CMVersusStartPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
-  ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
-  ShowMenuWinTab(&tab_, visible, pictureOffset, layer);
-}
-void CMVersusStartPanel::SetColour(float r, float g, float b, float a) {
-  SetMenuWinFrameColour(&frame_, r, g, b, a);
-  SetMenuWinTabColour(&tab_, r, g, b, a);
 }
 
 CMVersusStartPage::CMVersusStartPage() {
@@ -241,17 +223,11 @@ void CMVersusStartPage::Show(uint8_t visible, int32_t style) {
 }
 
 // Pages 22 and 23.
-CMVersusElementPanel::CMVersusElementPanel(float depth) {
-  CreateMenuWinFrame(&frame_, 2, depth);
-  SetMenuWinFrameColour(&frame_, 1, 1, 1, 1);
-  CreateMenuWinTab(&tab_, 2, depth);
-  SetMenuWinTabColour(&tab_, 0, 0, 0.5f, 1);
+CMVersusElementPanel::CMVersusElementPanel(float depth) : CMFrameTabPanel(depth, kWhite, depth) {
   for (int32_t k = 0; k < 5; ++k) sprites_[k] = Picture("pmenuicon", kBulletUv, 12, 12, depth - 3);
   sprites_[5] = Rect(Narrow() ? 100 : 132, 16, depth - 1, 1.999f, 1.999f, 1.999f, 0.5f);
 }
 CMVersusElementPanel::~CMVersusElementPanel() {
-  ReleaseMenuWinFrame(&frame_);
-  ReleaseMenuWinTab(&tab_);
   for (CMSprite2D*& s : sprites_) Free(s);
 }
 void CMVersusElementPanel::SetState(int32_t cursor, int32_t element, int32_t lines) {
@@ -270,14 +246,12 @@ void CMVersusElementPanel::Layout(float x, float y, float) {
   ++counter_;
 }
 void CMVersusElementPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
-  ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
-  ShowMenuWinTab(&tab_, visible, pictureOffset, layer);
+  CMFrameTabPanel::Show(visible, pictureOffset, layer);
   for (int32_t k = 0; k < 5; ++k) ShowSprite(sprites_[k], visible && k < lines_, layer);
   ShowSprite(sprites_[5], visible && lines_ == 5, layer);
 }
 void CMVersusElementPanel::SetColour(float r, float g, float b, float a) {
-  SetMenuWinFrameColour(&frame_, r, g, b, a);
-  SetMenuWinTabColour(&tab_, r, g, b, a);
+  CMFrameTabPanel::SetColour(r, g, b, a);
   for (int32_t k = 0; k < 5; ++k)
     if (sprites_[k]) sprites_[k]->a = a;
   if (sprites_[5]) sprites_[5]->a = a * 0.5f * PulseOf(counter_);
@@ -394,11 +368,7 @@ void CMVersusElementPage::Show(uint8_t visible, int32_t style) {
 }
 
 // Pages 24 and 25.
-CMVersusChainPanel::CMVersusChainPanel(float depth, bool rival) : rival_(rival) {
-  CreateMenuWinFrame(&frame_, 2, depth);
-  SetMenuWinFrameColour(&frame_, 0, 0, 0.5f, 1);
-  CreateMenuWinTab(&tab_, 2, depth - 2);
-  SetMenuWinTabColour(&tab_, 0, 0, 0.5f, 1);
+CMVersusChainPanel::CMVersusChainPanel(float depth, bool rival) : CMFrameTabPanel(depth, kBlue, depth - 2), rival_(rival) {
   sprites_[0] = Picture("pmenuicon", kBulletUv, 12, 12, depth - 3);
   for (int32_t i = 0; i < 10; ++i) {
     sprites_[1 + i] = Rect(10, 8, depth - 3, 1.9f, 1.9f, 1.9f, 1);
@@ -406,8 +376,6 @@ CMVersusChainPanel::CMVersusChainPanel(float depth, bool rival) : rival_(rival) 
   }
 }
 CMVersusChainPanel::~CMVersusChainPanel() {
-  ReleaseMenuWinFrame(&frame_);
-  ReleaseMenuWinTab(&tab_);
   for (CMSprite2D*& s : sprites_) Free(s);
 }
 
@@ -451,8 +419,7 @@ void CMVersusChainPanel::Layout(float x, float y, float) {
 }
 
 void CMVersusChainPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
-  ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
-  ShowMenuWinTab(&tab_, visible, pictureOffset, layer);
+  CMFrameTabPanel::Show(visible, pictureOffset, layer);
   int32_t count = steps_;
   if (Mode() != kModeFinal) {
     count = 10;
@@ -476,8 +443,7 @@ void CMVersusChainPanel::Show(bool visible, int32_t pictureOffset, int32_t layer
 }
 
 void CMVersusChainPanel::SetColour(float r, float g, float b, float a) {
-  SetMenuWinFrameColour(&frame_, r, g, b, a);
-  SetMenuWinTabColour(&tab_, r, g, b, a);
+  CMFrameTabPanel::SetColour(r, g, b, a);
   for (CMSprite2D* s : sprites_)
     if (s) s->a = a;
 }
@@ -546,11 +512,8 @@ void CMVersusChainPage::Show(uint8_t visible, int32_t style) {
 }
 
 // Page 27.
-CMVersusFieldPanel::CMVersusFieldPanel(float depth) : depth_(static_cast<int32_t>(depth)) {
-  CreateMenuWinFrame(&frame_, 2, depth);
-  SetMenuWinFrameColour(&frame_, 0, 0, 0.5f, 1);
-  CreateMenuWinTab(&tab_, 2, depth - 2);
-  SetMenuWinTabColour(&tab_, 0, 0, 0.5f, 1);
+CMVersusFieldPanel::CMVersusFieldPanel(float depth)
+    : CMFrameTabPanel(depth, kBlue, depth - 2), depth_(static_cast<int32_t>(depth)) {
   for (int32_t k = 0; k < kVersusStageCount; ++k) {
     char name[8] = "field0";
     name[6] = static_cast<char>('1' + k);
@@ -558,8 +521,6 @@ CMVersusFieldPanel::CMVersusFieldPanel(float depth) : depth_(static_cast<int32_t
   }
 }
 CMVersusFieldPanel::~CMVersusFieldPanel() {
-  ReleaseMenuWinFrame(&frame_);
-  ReleaseMenuWinTab(&tab_);
   for (CMSprite2D*& s : pictures_) Free(s);
 }
 void CMVersusFieldPanel::SetTurn(int32_t dir, int32_t radius) {
@@ -600,13 +561,11 @@ void CMVersusFieldPanel::Layout(float x, float y, float) {
   ++counter_;
 }
 void CMVersusFieldPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
-  ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
-  ShowMenuWinTab(&tab_, visible, pictureOffset, layer);
+  CMFrameTabPanel::Show(visible, pictureOffset, layer);
   for (CMSprite2D* s : pictures_) ShowSprite(s, visible, layer);
 }
 void CMVersusFieldPanel::SetColour(float r, float g, float b, float a) {
-  SetMenuWinFrameColour(&frame_, r, g, b, a);
-  SetMenuWinTabColour(&tab_, r, g, b, a);
+  CMFrameTabPanel::SetColour(r, g, b, a);
   for (CMSprite2D* s : pictures_)
     if (s) s->a = a;
 }
@@ -678,18 +637,11 @@ void CMVersusFieldPage::Show(uint8_t visible, int32_t style) {
 }
 
 // Page 28.
-CMVersusTimeLimitPanel::CMVersusTimeLimitPanel(float depth, int32_t width) : width_(width) {
-  CreateMenuWinFrame(&frame_, 2, depth);
-  SetMenuWinFrameColour(&frame_, 1, 1, 1, 1);
-  CreateMenuWinTab(&tab_, 2, depth);
-  SetMenuWinTabColour(&tab_, 0, 0, 0.5f, 1);
+CMVersusTimeLimitPanel::CMVersusTimeLimitPanel(float depth, int32_t width)
+    : CMFrameTabPanel(depth, kWhite, depth), width_(width) {
   bar_ = Rect(static_cast<float>(width - 12), 16, depth - 1, 1.999f, 1.999f, 1.999f, 0.5f);
 }
-CMVersusTimeLimitPanel::~CMVersusTimeLimitPanel() {
-  ReleaseMenuWinFrame(&frame_);
-  ReleaseMenuWinTab(&tab_);
-  Free(bar_);
-}
+CMVersusTimeLimitPanel::~CMVersusTimeLimitPanel() { Free(bar_); }
 void CMVersusTimeLimitPanel::Layout(float x, float y, float) {
   LayoutMenuWinFrame(&frame_, x, y, static_cast<float>(width_), 16.0f * rows_ + 14);
   LayoutMenuWinTab(&tab_, x, y - 17, static_cast<float>(4 * width_ / 5 + (Narrow() ? 0 : 12)), 17);
@@ -697,13 +649,11 @@ void CMVersusTimeLimitPanel::Layout(float x, float y, float) {
   ++counter_;
 }
 void CMVersusTimeLimitPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
-  ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
-  ShowMenuWinTab(&tab_, visible, pictureOffset, layer);
+  CMFrameTabPanel::Show(visible, pictureOffset, layer);
   ShowSprite(bar_, visible && rows_ == 4, layer);
 }
 void CMVersusTimeLimitPanel::SetColour(float r, float g, float b, float a) {
-  SetMenuWinFrameColour(&frame_, r, g, b, a);
-  SetMenuWinTabColour(&tab_, r, g, b, a);
+  CMFrameTabPanel::SetColour(r, g, b, a);
   if (bar_) bar_->a = a * 0.5f * PulseOf(counter_);
 }
 
@@ -887,25 +837,16 @@ void CMVersusBannerPage::Show(uint8_t visible, int32_t style) {
 }
 
 // Page 30.
-CMVersusGuidePanel::CMVersusGuidePanel(float depth) {
-  CreateMenuWinFrame(&frame_, 2, depth);
-  SetMenuWinFrameColour(&frame_, 0, 0, 0.5f, 1);
+CMVersusGuidePanel::CMVersusGuidePanel(float depth) : CMFrameTabPanel(depth, kBlue) {
   // The chain panels of the set-up read the player through it.
   const CMHudWorld& w = HudWorld();
   g_guidePlayer = w.playerStatus ? w.playerStatus() : GetPlayerStatus();
 }
-CMVersusGuidePanel::~CMVersusGuidePanel() {
-  ReleaseMenuWinFrame(&frame_);
-  g_guidePlayer = nullptr;
-}
+CMVersusGuidePanel::~CMVersusGuidePanel() { g_guidePlayer = nullptr; }
 void CMVersusGuidePanel::Layout(float x, float y, float) {
   LayoutMenuWinFrame(&frame_, x, y, 300, 32);
   ++counter_;
 }
-void CMVersusGuidePanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
-  ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
-}
-void CMVersusGuidePanel::SetColour(float r, float g, float b, float a) { SetMenuWinFrameColour(&frame_, r, g, b, a); }
 
 CMVersusGuidePage::CMVersusGuidePage() {
   MakeRoot(2);
