@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "adhoc/CMAdhoc.h"
+#include "adhoc/AdhocPages_local.h"
 #include "adhoc/CMAdhocLink.h"
 #include "adhoc/CMVersusPages.h"
 #include "adhoc/NetNotice.h"
@@ -29,29 +30,7 @@ constexpr uint8_t kGrey[4] = {128, 128, 128, 255};
 constexpr uint8_t kYellow[4] = {230, 250, 0, 255};
 constexpr uint8_t kOrange[4] = {250, 230, 0, 255};
 
-// Languages 0, 2 and 3 set their texts narrower.
-bool Narrow() { return MenuFontKind() == 1; }
-
-void PlaySe(int32_t id) {
-  if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(id);
-}
-
-bool StickInserted() {
-  const CMMenuLinks& l = GetMenuLinks();
-  return !l.isMemoryStickInserted || l.isMemoryStickInserted(0);
-}
-
-void Guide(int32_t a, int32_t b = -1) { SetButtonGuide(a, b, -1, -1); }
-
-CMWindowText* AddText(CMWindow* root, int32_t group, int32_t index, int32_t x, int32_t y) {
-  CMWindowText* t = CreateMessageText(group, index, x, y);
-  if (t && root) root->AddChild(t);
-  return t;
-}
-
-void SetShown(CMWindow* w, bool on) {
-  if (w) w->SetVisible(on);
-}
+using namespace adhocpages;
 
 void Colour(CMWindowText* t, const uint8_t* c) {
   if (t) t->SetColor(c);
@@ -81,7 +60,6 @@ struct PlayerArgs {
 };
 
 bool Focused31() { return CMMenuMng::IsFocused(31); }
-bool NoticeShowing() { return GetNetNotices().Showing(); }
 
 const float kEntryColour[3] = {0.125f, 0.125f, 0.5f};
 const float kGreyColour[3] = {0.5f, 0.5f, 0.5f};
@@ -275,9 +253,7 @@ void CMConnectListPanel::Show(bool visible, int32_t pictureOffset, int32_t layer
 }
 void CMConnectListPanel::SetColour(float r, float g, float b, float a) {
   CMFrameTabPanel::SetColour(r, g, b, a);
-  int32_t t = counter_ % 64;
-  if (t >= 32) t = 64 - t;
-  if (bar_) bar_->a = a * 0.5f * static_cast<float>(t + 16) / 32.0f;
+  if (bar_) bar_->a = a * 0.5f * menusprites::Pulse(counter_);
 }
 
 CMConnectListPage::CMConnectListPage() {

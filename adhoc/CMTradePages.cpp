@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "adhoc/CMAdhoc.h"
+#include "adhoc/AdhocPages_local.h"
 #include "adhoc/CMAdhocLink.h"
 #include "adhoc/NetNotice.h"
 #include "adhoc/TradeExchange.h"
@@ -33,16 +34,7 @@ const float kBright[3] = {0, 0, 0.5f};
 const float kRedTint[3] = {0.5f, 0, 0};
 const float kBlack[3] = {0, 0, 0};
 
-bool Narrow() { return MenuFontKind() == 1; }
-
-void PlaySe(int32_t id) {
-  if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(id);
-}
-
-bool StickMissing() {
-  const CMMenuLinks& l = GetMenuLinks();
-  return l.isMemoryStickInserted && !l.isMemoryStickInserted(0);
-}
+using namespace adhocpages;
 
 bool Closing() { return CMMenuMng::GetRequestedGroup() != CMMenuMng::GetCurrentGroup(); }
 
@@ -56,16 +48,6 @@ void Quit() {
   PlaySe(kSeQuit);
 }
 
-CMWindowText* AddText(CMWindow* root, int32_t group, int32_t index, int32_t x, int32_t y) {
-  CMWindowText* t = CreateMessageText(group, index, x, y);
-  if (t && root) root->AddChild(t);
-  return t;
-}
-
-void SetShown(CMWindow* w, bool on) {
-  if (w) w->SetVisible(on);
-}
-
 // A row label: message (29, 2) with the technique's school number.
 void SchoolLabel(CMWindowText* t, int32_t id, bool dim) {
   if (!t) return;
@@ -77,8 +59,6 @@ void SchoolLabel(CMWindowText* t, int32_t id, bool dim) {
 }
 
 int32_t Element(int32_t id) { return std::clamp(GetTechniqueElement(id), 0, 4); }
-
-int32_t Mode() { return CMMenuMng::GetMode(); }
 
 void Fade(CMMenuPage* page, CMMenuPanel* panel, bool visible, bool bright, int32_t style, int32_t offBright,
           const float* tintBright, int32_t offDim) {
@@ -116,9 +96,7 @@ void CMTradePanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
 }
 void CMTradePanel::SetColour(float r, float g, float b, float a) {
   CMFrameTabPanel::SetColour(r, g, b, a);
-  int32_t p = counter_ % 64;
-  if (p >= 32) p = 64 - p;
-  const float alpha = cursor_ < rows_ ? a * 0.8f * static_cast<float>(p + 16) / 32.0f : a * 0.8f;
+  const float alpha = cursor_ < rows_ ? a * 0.8f * menusprites::Pulse(counter_) : a * 0.8f;
   SetMenuWinBarColour(&bar_, 1, 1, 1, alpha);
 }
 
@@ -212,7 +190,7 @@ void CMTradeListPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   ApplyMove();
   if (CMWindow* root = Root()) panel->Layout(root->GetX(), root->GetY(), 90);
   TradeExchange& ex = GetTradeExchange();
-  if (!ex.WatchFrame(TradeLinkLost(CMAdhoc::Get()), StickMissing())) return;
+  if (!ex.WatchFrame(TradeLinkLost(CMAdhoc::Get()), !StickInserted())) return;
   if (!focused || !TakesInput()) return;
   if (pressed & kPadStart) {
     Quit();

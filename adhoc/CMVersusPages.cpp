@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "adhoc/AdhocPages_local.h"
 #include "adhoc/CMAdhoc.h"
 #include "adhoc/CMAdhocLink.h"
 #include "adhoc/NetNotice.h"
@@ -29,6 +30,10 @@
 namespace {
 
 using namespace versus;
+using namespace adhocpages;
+using menusprites::Free;
+using menusprites::Place;
+using menusprites::Rect;
 
 constexpr int32_t kElementAt[5] = {0, 3, 1, 4, 2};
 constexpr CMSpriteUv kBulletUv = {113, 0, 124, 11};
@@ -38,33 +43,7 @@ const float kRed[3] = {0.5f, 0, 0};
 const float kFieldColour[3] = {0.125f, 0.125f, 0.5f};
 const float kBlack[3] = {0, 0, 0};
 
-// Languages 0, 2 and 3 set their texts narrower.
-bool Narrow() {
-  const int lang = UiLanguage();
-  return lang == 0 || lang == 2 || lang == 3;
-}
-
-void PlaySe(int32_t id) {
-  if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(id);
-}
-
-int32_t Mode() { return CMMenuMng::GetMode(); }
 bool ModeIn(int32_t lo, int32_t hi) { return Mode() >= lo && Mode() <= hi; }
-bool NoticeShowing() { return GetNetNotices().Showing(); }
-
-CMWindowText* AddText(CMWindow* root, int32_t group, int32_t index, int32_t x, int32_t y) {
-  CMWindowText* t = CreateMessageText(group, index, x, y);
-  if (t && root) root->AddChild(t);
-  return t;
-}
-
-CMWindowText* TextAt(CMWindow* const* widgets, int32_t i) {
-  return widgets ? static_cast<CMWindowText*>(widgets[i]) : nullptr;
-}
-
-void SetShown(CMWindow* w, bool on) {
-  if (w) w->SetVisible(on);
-}
 
 // The root goes to its place at once, as a move of the final view does.
 void PlaceRoot(CMMenuPage* page, int32_t x, int32_t y) {
@@ -83,34 +62,6 @@ CMSprite2D* Picture(const char* name, const CMSpriteUv& uv, int32_t w, int32_t h
   s->uv = uv;
   s->width = static_cast<uint16_t>(w), s->height = static_cast<uint16_t>(h);
   return s;
-}
-
-CMSprite2D* Rect(float w, float h, float depth, float r, float g, float b, float a) {
-  CMSprite2D* s = CreateScreenRectSprite(0, 0, w, h, depth, 0);
-  if (s) s->r = r, s->g = g, s->b = b, s->a = a, s->flags &= ~kSpriteVisible;
-  return s;
-}
-
-void Place(CMSprite2D* s, float x, float y) {
-  if (s) s->x = x, s->y = y;
-}
-
-void ShowSprite(CMSprite2D* s, bool on, int32_t layer) {
-  if (!s) return;
-  s->layer = static_cast<uint8_t>(layer);
-  s->flags = on ? s->flags | kSpriteVisible : s->flags & ~kSpriteVisible;
-}
-
-void Free(CMSprite2D*& s) {
-  if (s) s->flags &= ~kSpriteAlive;
-  s = nullptr;
-}
-
-float PulseOf(int32_t counter) {
-  int32_t t = counter % 64;
-  if (t < 0) t += 64;
-  if (t >= 32) t = 64 - t;
-  return static_cast<float>(t + 16) / 32.0f;
 }
 
 const uint8_t* Profile() { return GetVersusProfile(); }
@@ -134,8 +85,6 @@ const CMPadGroup* SharedPad() {
   const CMPadState* s = GetPadState(CMAdhocLink::IsHost() ? 2 : 3);
   return s ? &s->buttons : nullptr;
 }
-
-void Guide(int32_t a, int32_t b) { SetButtonGuide(a, b, -1, -1); }
 
 }  // namespace
 
@@ -247,14 +196,14 @@ void CMVersusElementPanel::Layout(float x, float y, float) {
 }
 void CMVersusElementPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
   CMFrameTabPanel::Show(visible, pictureOffset, layer);
-  for (int32_t k = 0; k < 5; ++k) ShowSprite(sprites_[k], visible && k < lines_, layer);
-  ShowSprite(sprites_[5], visible && lines_ == 5, layer);
+  for (int32_t k = 0; k < 5; ++k) menusprites::Show(sprites_[k], visible && k < lines_, layer);
+  menusprites::Show(sprites_[5], visible && lines_ == 5, layer);
 }
 void CMVersusElementPanel::SetColour(float r, float g, float b, float a) {
   CMFrameTabPanel::SetColour(r, g, b, a);
   for (int32_t k = 0; k < 5; ++k)
     if (sprites_[k]) sprites_[k]->a = a;
-  if (sprites_[5]) sprites_[5]->a = a * 0.5f * PulseOf(counter_);
+  if (sprites_[5]) sprites_[5]->a = a * 0.5f * menusprites::Pulse(counter_);
 }
 
 CMVersusElementPage::CMVersusElementPage(bool rival) : rival_(rival) {
@@ -429,12 +378,12 @@ void CMVersusChainPanel::Show(bool visible, int32_t pictureOffset, int32_t layer
       while (def && count < 10 && def[count] != 0) ++count;
     }
   }
-  ShowSprite(sprites_[0], visible, layer);
+  menusprites::Show(sprites_[0], visible, layer);
   for (int32_t i = 0; i < 10; ++i) {
-    ShowSprite(sprites_[1 + i], visible && i < count, layer);
+    menusprites::Show(sprites_[1 + i], visible && i < count, layer);
     const int8_t m = marks_[i];
     CMSprite2D* fill = sprites_[11 + i];
-    ShowSprite(fill, visible && i < count && m >= 0, layer);
+    menusprites::Show(fill, visible && i < count && m >= 0, layer);
     if (fill && m >= 0) {
       static const float kFill[3][3] = {{1.9f, 1.9f, 1.9f}, {0, 1, 0}, {1, 0, 0}};
       fill->r = kFill[m][0], fill->g = kFill[m][1], fill->b = kFill[m][2];
@@ -562,7 +511,7 @@ void CMVersusFieldPanel::Layout(float x, float y, float) {
 }
 void CMVersusFieldPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
   CMFrameTabPanel::Show(visible, pictureOffset, layer);
-  for (CMSprite2D* s : pictures_) ShowSprite(s, visible, layer);
+  for (CMSprite2D* s : pictures_) menusprites::Show(s, visible, layer);
 }
 void CMVersusFieldPanel::SetColour(float r, float g, float b, float a) {
   CMFrameTabPanel::SetColour(r, g, b, a);
@@ -650,11 +599,11 @@ void CMVersusTimeLimitPanel::Layout(float x, float y, float) {
 }
 void CMVersusTimeLimitPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
   CMFrameTabPanel::Show(visible, pictureOffset, layer);
-  ShowSprite(bar_, visible && rows_ == 4, layer);
+  menusprites::Show(bar_, visible && rows_ == 4, layer);
 }
 void CMVersusTimeLimitPanel::SetColour(float r, float g, float b, float a) {
   CMFrameTabPanel::SetColour(r, g, b, a);
-  if (bar_) bar_->a = a * 0.5f * PulseOf(counter_);
+  if (bar_) bar_->a = a * 0.5f * menusprites::Pulse(counter_);
 }
 
 CMVersusTimeLimitPage::CMVersusTimeLimitPage() {
@@ -751,7 +700,7 @@ void CMVersusBannerPanel::Layout(float, float, float) {
 void CMVersusBannerPanel::Show(bool visible, int32_t, int32_t layer) {
   const bool final = Mode() == kModeFinal;
   const int32_t own = CMAdhocLink::IsHost() ? 2 : 3;
-  for (int32_t k = 0; k < 6; ++k) ShowSprite(sprites_[k], visible && (final || k == own), layer);
+  for (int32_t k = 0; k < 6; ++k) menusprites::Show(sprites_[k], visible && (final || k == own), layer);
 }
 void CMVersusBannerPanel::SetColour(float, float, float, float a) {
   for (CMSprite2D* s : sprites_)
