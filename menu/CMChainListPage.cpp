@@ -24,13 +24,6 @@ constexpr int32_t kRowsPerPage = 4;
 constexpr CMSpriteUv kFreeMarkUv = {100, 0, 111, 11};
 constexpr CMSpriteUv kSlotMarkUv = {113, 0, 124, 11};
 
-CMMessageArg Number(int32_t v) {
-  CMMessageArg a;
-  a.Init();
-  a.SetNumber(v, 0);
-  return a;
-}
-
 CMWindowText* Text(CMWindow** widgets, int32_t i) { return static_cast<CMWindowText*>(widgets[i]); }
 
 using menusprites::Rect;
@@ -186,7 +179,7 @@ CMChainListPage::CMChainListPage() {
   BuildList();
   CMWindow* r = Root();
   widgets[kTitle] = CreateMessageText(30, 0, 6, -15);
-  const CMMessageArg pages[2] = {Number(1), Number(lastListPage + 1)};
+  const CMMessageArg pages[2] = {CMMessageArg::Number(1), CMMessageArg::Number(lastListPage + 1)};
   auto* counter = CreateFormattedMessageText(30, 1, pages, 2, 90, wide ? -12 : -15);
   if (counter) counter->SetFont(2), counter->SetAlign(3), counter->SetWidth(54);
   widgets[kCounter] = counter;
@@ -462,7 +455,7 @@ void CMChainListPage::Refresh(bool whole) {
   }
   if (CMWindowText* counter = Text(widgets, kCounter)) {
     const int32_t k = listPage == 0 ? 0 : listPage == lastListPage ? 1 : 2;
-    const CMMessageArg pages[2] = {Number(listPage + 1), Number(lastListPage + 1)};
+    const CMMessageArg pages[2] = {CMMessageArg::Number(listPage + 1), CMMessageArg::Number(lastListPage + 1)};
     SetFormattedMessageText(counter, 26, k, pages, 2);
     counter->SetVisible(lastListPage > 0);
   }

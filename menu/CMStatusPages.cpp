@@ -97,25 +97,18 @@ void LayoutGauges(CMSprite2D** sprites, CMMenuStatus* s, float x, float y) {
 
 CMWindowText* Text(CMWindow** widgets, int32_t i) { return static_cast<CMWindowText*>(widgets[i]); }
 
-CMMessageArg Number(int32_t value, uint8_t digits = 0) {
-  CMMessageArg a;
-  a.Init();
-  a.SetNumber(value, digits);
-  return a;
-}
-
 void SetNumbers(CMWindowText* t, int32_t group, int32_t index, int32_t a, int32_t b) {
-  const CMMessageArg args[2] = {Number(a), Number(b)};
+  const CMMessageArg args[2] = {CMMessageArg::Number(a), CMMessageArg::Number(b)};
   if (t) SetFormattedMessageText(t, group, index, args, 2);
 }
 
 void SetValue(CMWindowText* t, int32_t group, int32_t index, int32_t v) {
-  const CMMessageArg arg = Number(v, 3);
+  const CMMessageArg arg = CMMessageArg::Number(v, 3);
   if (t) SetFormattedMessageText(t, group, index, &arg, 1);
 }
 
 CMWindowText* Formatted(int32_t group, int32_t index, int32_t v, uint8_t digits, int32_t x, int32_t y) {
-  const CMMessageArg arg = Number(v, digits);
+  const CMMessageArg arg = CMMessageArg::Number(v, digits);
   return CreateFormattedMessageText(group, index, &arg, 1, x, y);
 }
 
@@ -293,9 +286,10 @@ CMStatusPage::CMStatusPage() {
   if (CMWindow* r = Root()) r->SetPosition(rootX, 70);
   CMMenuStatus* s = Player();
   {
-    const CMMessageArg a[2] = {Number(s ? s->GetLevel() : 0), Number(s ? s->GetExpToNextLevel() : 0)};
+    const CMMessageArg a[2] = {CMMessageArg::Number(s ? s->GetLevel() : 0),
+                               CMMessageArg::Number(s ? s->GetExpToNextLevel() : 0)};
     widgets[1] = CreateFormattedMessageText(25, 0, a, 2, 8, -16);
-    const CMMessageArg b[2] = {Number(s ? s->GetHp() : 0), Number(s ? s->GetMaxHp() : 0)};
+    const CMMessageArg b[2] = {CMMessageArg::Number(s ? s->GetHp() : 0), CMMessageArg::Number(s ? s->GetMaxHp() : 0)};
     widgets[2] = CreateFormattedMessageText(25, 1, b, 2, 8, 5);
   }
   for (int32_t i = 0; i < 3; ++i) {
@@ -342,7 +336,7 @@ CMStatusPage::CMStatusPage() {
     }
   }
   {
-    const CMMessageArg a[2] = {Number(1), Number(2)};
+    const CMMessageArg a[2] = {CMMessageArg::Number(1), CMMessageArg::Number(2)};
     auto* ind = CreateFormattedMessageText(26, 0, a, 2, wide ? 316 : 406, wide ? -12 : -15);
     if (ind) ind->SetFont(2), ind->SetAlign(3), ind->SetWidth(54);
     widgets[40] = ind;
@@ -466,7 +460,7 @@ CMStatusPage2::CMStatusPage2() {
   widgets[20] = CreateMessageText(25, 51, lx, 56);
   widgets[21] = CreateMessageText(25, 52, vx, 56);
   {
-    const CMMessageArg a[2] = {Number(2), Number(2)};
+    const CMMessageArg a[2] = {CMMessageArg::Number(2), CMMessageArg::Number(2)};
     auto* ind = CreateFormattedMessageText(26, 1, a, 2, wide ? 316 : 406, wide ? -12 : -15);
     if (ind) ind->SetFont(2), ind->SetAlign(3), ind->SetWidth(54);
     widgets[22] = ind;
@@ -486,9 +480,10 @@ CMStatusPage2::~CMStatusPage2() { delete panel; }
 
 void CMStatusPage2::Refresh() {
   CMMenuStatus* s = Player();
-  const CMMessageArg money = Number(s ? s->GetMoney() : 0), iron = Number(s ? s->GetIron() : 0),
-                     defeats = Number(static_cast<int32_t>(GetDefeatCounter())),
-                     percent = Number(s ? s->GetCollectionPercent() : 0);
+  const CMMessageArg money = CMMessageArg::Number(s ? s->GetMoney() : 0),
+                     iron = CMMessageArg::Number(s ? s->GetIron() : 0),
+                     defeats = CMMessageArg::Number(static_cast<int32_t>(GetDefeatCounter())),
+                     percent = CMMessageArg::Number(s ? s->GetCollectionPercent() : 0);
   SetFormattedMessageText(Text(widgets, 11), 25, 42, &money, 1);
   SetFormattedMessageText(Text(widgets, 13), 25, 44, &iron, 1);
   SetFormattedMessageText(Text(widgets, 15), 25, 46, &defeats, 1);
@@ -561,7 +556,7 @@ CMConditionPage::CMConditionPage() {
   MakeRoot(17);
   if (CMWindow* r = Root()) r->SetPosition(8, 60);
   CMMenuStatus* s = Player();
-  const CMMessageArg hp[2] = {Number(s ? s->GetHp() : 0), Number(s ? s->GetMaxHp() : 0)};
+  const CMMessageArg hp[2] = {CMMessageArg::Number(s ? s->GetHp() : 0), CMMessageArg::Number(s ? s->GetMaxHp() : 0)};
   widgets[1] = CreateFormattedMessageText(25, 1, hp, 2, 8, 4);
   widgets[2] = CreateMessageText(25, 53, 8, 44);
   for (int32_t i = 0; i < 3; ++i) {
