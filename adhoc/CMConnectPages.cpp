@@ -2,18 +2,18 @@
 
 #include <cstring>
 
-#include "adhoc/CMAdhoc.h"
 #include "adhoc/AdhocPages_local.h"
+#include "adhoc/CMAdhoc.h"
 #include "adhoc/CMAdhocLink.h"
+#include "adhoc/CMTradePages.h"
 #include "adhoc/CMVersusPages.h"
 #include "adhoc/NetNotice.h"
-#include "adhoc/CMTradePages.h"
 #include "core/CMMessageArg.h"
 #include "core/CMPadMng.h"
 #include "flow/CMMenuLinks.h"
 #include "iface/CMParticleMng.h"
-#include "iface/CMSprite2D.h"
 #include "iface/CMSoundMng.h"
+#include "iface/CMSprite2D.h"
 #include "menu/CMMenuMng.h"
 #include "menu/CMMenuPageTable.h"
 #include "rules/CMSaveBlock.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "adhoc/CMAdhoc.h"
 #include "adhoc/AdhocPages_local.h"
+#include "adhoc/CMAdhoc.h"
 #include "adhoc/CMAdhocLink.h"
 #include "adhoc/NetNotice.h"
 #include "adhoc/TradeExchange.h"

@@ -259,7 +259,8 @@ void CMVersusElementPage::Show(uint8_t visible, int32_t style) {
 }
 
 // Pages 24 and 25.
-CMVersusChainPanel::CMVersusChainPanel(float depth, bool rival) : CMFrameTabPanel(depth, kBlue, depth - 2), rival_(rival) {
+CMVersusChainPanel::CMVersusChainPanel(float depth, bool rival)
+    : CMFrameTabPanel(depth, kBlue, depth - 2), rival_(rival) {
   sprites_[0] = Picture("pmenuicon", kBulletUv, 12, 12, depth - 3);
   for (int32_t i = 0; i < 10; ++i) {
     sprites_[1 + i] = Rect(10, 8, depth - 3, 1.9f, 1.9f, 1.9f, 1);

@@ -193,7 +193,9 @@ CMVersusTimeLimitPage::CMVersusTimeLimitPage() {
 }
 CMVersusTimeLimitPage::~CMVersusTimeLimitPage() { delete panel; }
 
-CMWindowText* CMVersusTimeLimitPage::Row(int32_t k) const { return k >= 1 && k <= 4 ? TextAt(widgets, 1 + k) : nullptr; }
+CMWindowText* CMVersusTimeLimitPage::Row(int32_t k) const {
+  return k >= 1 && k <= 4 ? TextAt(widgets, 1 + k) : nullptr;
+}
 
 void CMVersusTimeLimitPage::Update(uint16_t, uint16_t, uint16_t) {
   if (CMMenuMng::IsHelpOpen()) return;
@@ -387,9 +389,12 @@ void CMVersusGuidePage::Update(uint16_t, uint16_t, uint16_t) {
   const int32_t mode = Mode();
   int32_t e = 0;
   if (CMAdhocLink::IsHost()) {
-    if (mode == kModeField) e = CMAdhocLink::GetResult() == 0 ? 1 : 3;
-    else if (mode == kModeFieldChosen) e = 1;
-    else if (mode == kModeTime || mode == kModeTimeChosen) e = 2;
+    if (mode == kModeField)
+      e = CMAdhocLink::GetResult() == 0 ? 1 : 3;
+    else if (mode == kModeFieldChosen)
+      e = 1;
+    else if (mode == kModeTime || mode == kModeTimeChosen)
+      e = 2;
   }
   if (e != entry || firstFrame) {
     entry = e, firstFrame = 0;
