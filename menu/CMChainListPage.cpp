@@ -138,8 +138,7 @@ void CMChainListPanel::Layout(float x, float y, float) {
 void CMChainListPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
   ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
   ShowMenuWinTab(&tab_, visible, pictureOffset, layer);
-  for (CMSprite2D* s : sprites_)
-    if (s) s->layer = static_cast<uint8_t>(layer), SetVisible(s, false);
+  HideSprites(sprites_, kSprites, layer);
   if (!visible) return;
   for (int32_t i = 0; i < 4; ++i) {
     const Row& r = row[i];
@@ -156,10 +155,7 @@ void CMChainListPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) 
       SetVisible(f, true);
     }
   }
-  if (CMSprite2D* bar = sprites_[kCursorBar]) {
-    SetVisible(bar, true);
-    bar->r = bar->g = bar->b = cursor < 4 ? 1.0f : 0.7f;
-  }
+  ShowCursorBar(sprites_[kCursorBar], cursor < 4);
 }
 
 void CMChainListPanel::SetColour(float r, float g, float b, float a) {
@@ -167,22 +163,18 @@ void CMChainListPanel::SetColour(float r, float g, float b, float a) {
   SetMenuWinTabColour(&tab_, r, g, b, a);
   for (CMSprite2D* s : sprites_)
     if (s) s->a = a;
-  if (CMSprite2D* bar = sprites_[kCursorBar]) bar->a = cursor < 4 ? a * CursorPulse(pulse) : a * 0.8f;
+  if (CMSprite2D* bar = sprites_[kCursorBar]) bar->a = CursorBarAlpha(a, cursor < 4, pulse);
 }
 
 // ---- page ----
 
 CMChainListPage::CMChainListPage() {
-  const bool wide = WideLayout();
   MakeRoot(kWidgets);
   moveX = 142, moveY = 64, movePending = 1;
   BuildList();
   CMWindow* r = Root();
   widgets[kTitle] = CreateMessageText(30, 0, 6, -15);
-  const CMMessageArg pages[2] = {CMMessageArg::Number(1), CMMessageArg::Number(lastListPage + 1)};
-  auto* counter = CreateFormattedMessageText(30, 1, pages, 2, 90, wide ? -12 : -15);
-  if (counter) counter->SetFont(2), counter->SetAlign(3), counter->SetWidth(54);
-  widgets[kCounter] = counter;
+  widgets[kCounter] = CreatePageCounter(30, 1, 1, lastListPage + 1, 90);
   int32_t chain = 0;
   for (int32_t i = 0; i < 4; ++i) {
     if (i < count && entries[i].chainPlusOne) chain = entries[i].chainPlusOne - 1;

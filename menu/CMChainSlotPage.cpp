@@ -93,7 +93,7 @@ void CMChainSlotPanel::SetColour(float r, float g, float b, float a) {
   for (MenuWinFrame& bar : bars_) SetMenuWinBarColour(&bar, r, g, b, a);
   SetMenuWinTabColour(&tab_, r, g, b, a);
   if (pick_) pick_->a = a * 0.8f;
-  if (cursor_) cursor_->a = cursor <= 5 ? a * CursorPulse(pulse) : a * 0.8f;
+  if (cursor_) cursor_->a = CursorBarAlpha(a, cursor <= 5, pulse);
 }
 
 // ---- page ----

@@ -190,12 +190,7 @@ CMItemPouchPage::CMItemPouchPage() {
   if (root) root->SetPosition(280, 60);
   ReadPouch();
   widgets[1] = CreateMessageText(31, 0, 6, -15);
-  {
-    const CMMessageArg args[2] = {CMMessageArg::Number(listPage + 1, 0), CMMessageArg::Number(2, 0)};
-    auto* counter = CreateFormattedMessageText(31, 1, args, 2, 120, wide ? -12 : -15);
-    if (counter) counter->SetFont(2), counter->SetAlign(3), counter->SetWidth(54);
-    widgets[2] = counter;
-  }
+  widgets[2] = CreatePageCounter(31, 1, listPage + 1, 2, 120);
   CMMenuStatus* s = GetMenuStatus();
   for (int32_t k = 0; k < 15; ++k) {
     const ItemMenuEntry& e = entries[k];

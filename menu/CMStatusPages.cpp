@@ -335,12 +335,7 @@ CMStatusPage::CMStatusPage() {
       Colour(widgets[w++], colour);
     }
   }
-  {
-    const CMMessageArg a[2] = {CMMessageArg::Number(1), CMMessageArg::Number(2)};
-    auto* ind = CreateFormattedMessageText(26, 0, a, 2, wide ? 316 : 406, wide ? -12 : -15);
-    if (ind) ind->SetFont(2), ind->SetAlign(3), ind->SetWidth(54);
-    widgets[40] = ind;
-  }
+  widgets[40] = CreatePageCounter(26, 0, 1, 2, wide ? 316 : 406);
   AddAll(widgets, 1, 44);
   for (int32_t i = 18; i < 40; ++i)
     if (widgets[i]) widgets[i]->SetVisible(false);
@@ -459,12 +454,7 @@ CMStatusPage2::CMStatusPage2() {
   widgets[19] = CreateMessageText(25, 50, vx, 40);
   widgets[20] = CreateMessageText(25, 51, lx, 56);
   widgets[21] = CreateMessageText(25, 52, vx, 56);
-  {
-    const CMMessageArg a[2] = {CMMessageArg::Number(2), CMMessageArg::Number(2)};
-    auto* ind = CreateFormattedMessageText(26, 1, a, 2, wide ? 316 : 406, wide ? -12 : -15);
-    if (ind) ind->SetFont(2), ind->SetAlign(3), ind->SetWidth(54);
-    widgets[22] = ind;
-  }
+  widgets[22] = CreatePageCounter(26, 1, 2, 2, wide ? 316 : 406);
   AddAll(widgets, 1, 23);
   const bool ability = s && s->HasAbility0();
   for (int32_t i : {2, 3, 5})

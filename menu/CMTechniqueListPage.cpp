@@ -143,17 +143,13 @@ void CMTechniqueListPanel::Show(bool visible, int32_t pictureOffset, int32_t lay
   ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
   ShowMenuWinBar(&bar_, visible, pictureOffset, layer);
   ShowMenuWinTab(&tab_, visible, pictureOffset, layer);
-  for (CMSprite2D* s : sprites_)
-    if (s) s->layer = static_cast<uint8_t>(layer), SetVisible(s, false);
+  HideSprites(sprites_, kSprites, layer);
   if (!visible) return;
   for (int32_t i = 0; i < 6; ++i) {
     SetVisible(sprites_[4 * i], row[i].id != 0);
     SetVisible(sprites_[4 * i + 1], row[i].id != 0 && row[i].mark != 0);
   }
-  if (CMSprite2D* bar = sprites_[kCursorBar]) {
-    SetVisible(bar, true);
-    bar->r = bar->g = bar->b = cursor < 6 ? 1.0f : 0.7f;
-  }
+  ShowCursorBar(sprites_[kCursorBar], cursor < 6);
 }
 
 void CMTechniqueListPanel::SetColour(float r, float g, float b, float a) {
@@ -162,7 +158,7 @@ void CMTechniqueListPanel::SetColour(float r, float g, float b, float a) {
   SetMenuWinBarColour(&bar_, 1, 1, 1, a);
   for (CMSprite2D* s : sprites_)
     if (s) s->a = a;
-  if (CMSprite2D* bar = sprites_[kCursorBar]) bar->a = cursor < 6 ? a * CursorPulse(pulse) : a * 0.8f;
+  if (CMSprite2D* bar = sprites_[kCursorBar]) bar->a = CursorBarAlpha(a, cursor < 6, pulse);
 }
 
 // ---- page ----
@@ -174,10 +170,7 @@ CMTechniqueListPage::CMTechniqueListPage() {
   BuildList();
   CMWindow* r = Root();
   widgets[kTitle] = CreateMessageText(29, 0, 6, -15);
-  const CMMessageArg pages[2] = {CMMessageArg::Number(1, 0), CMMessageArg::Number(lastListPage + 1, 0)};
-  auto* counter = CreateFormattedMessageText(29, 1, pages, 2, wide ? 56 : 72, wide ? -12 : -15);
-  if (counter) counter->SetFont(2), counter->SetAlign(3), counter->SetWidth(54);
-  widgets[kCounter] = counter;
+  widgets[kCounter] = CreatePageCounter(29, 1, 1, lastListPage + 1, wide ? 56 : 72);
   int32_t school = 1;
   for (int32_t i = 0; i < 6; ++i) {
     if (i < count && entries[i].id != 0) school = GetTechniqueSchoolIndex(entries[i].id) + 1;

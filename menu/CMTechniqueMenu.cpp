@@ -7,6 +7,7 @@
 #include "menu/CMHudImp.h"
 #include "menu/CMMenuMng.h"
 #include "menu/CMMenuState.h"
+#include "menu/MenuSprites.h"
 #include "rules/CTCharStatus.h"
 #include "rules/TechniqueTable.h"
 #include "ui/UiLanguage.h"
@@ -125,6 +126,19 @@ float CursorPulse(int32_t counter) {
   if (p < 0) p += 64;
   if (p >= 32) p = 64 - p;
   return 0.8f * static_cast<float>(p + 16) / 32.0f;
+}
+
+float CursorBarAlpha(float a, bool onRow, int32_t counter) { return onRow ? a * CursorPulse(counter) : a * 0.8f; }
+
+void HideSprites(CMSprite2D* const* sprites, int32_t count, int32_t layer) {
+  for (int32_t i = 0; i < count; ++i)
+    if (CMSprite2D* s = sprites[i]) s->layer = static_cast<uint8_t>(layer), menusprites::SetVisible(s, false);
+}
+
+void ShowCursorBar(CMSprite2D* bar, bool onRow) {
+  if (!bar) return;
+  menusprites::SetVisible(bar, true);
+  bar->r = bar->g = bar->b = onRow ? 1.0f : 0.7f;
 }
 
 int32_t PendingFocus() { return CMMenuMng::GetPendingFocus(); }
