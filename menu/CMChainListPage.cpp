@@ -446,9 +446,7 @@ void CMChainListPage::Refresh(bool whole) {
     label->SetVisible(true);
   }
   if (CMWindowText* counter = Text(widgets, kCounter)) {
-    const int32_t k = listPage == 0 ? 0 : listPage == lastListPage ? 1 : 2;
-    const CMMessageArg pages[2] = {CMMessageArg::Number(listPage + 1), CMMessageArg::Number(lastListPage + 1)};
-    SetFormattedMessageText(counter, 26, k, pages, 2);
+    SetPageCounter(counter, listPage, lastListPage + 1);
     counter->SetVisible(lastListPage > 0);
   }
 }

@@ -165,13 +165,7 @@ void CMMenuHelpPage::Refresh() {
   }
   if (CMWindowText* counter = Counter()) {
     counter->SetVisible(pageCount >= 2);
-    if (pageCount >= 2) {
-      CMMessageArg args[2];
-      args[0].Init(), args[0].SetNumber(page + 1, 0);
-      args[1].Init(), args[1].SetNumber(pageCount, 0);
-      const int32_t k = page == 0 ? 0 : page == pageCount - 1 ? 1 : 2;
-      SetFormattedMessageText(counter, 26, k, args, 2);
-    }
+    if (pageCount >= 2) SetPageCounter(counter, page, pageCount);
   }
   if (panel) panel->SetContent(cursor, group, page);
 }

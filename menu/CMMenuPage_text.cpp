@@ -61,6 +61,12 @@ CMWindowText* CreatePageCounter(int32_t group, int32_t index, int32_t page, int3
   return counter;
 }
 
+void SetPageCounter(CMWindowText* counter, int32_t page, int32_t pages) {
+  if (!counter) return;
+  const CMMessageArg args[2] = {CMMessageArg::Number(page + 1), CMMessageArg::Number(pages)};
+  SetFormattedMessageText(counter, 26, page == 0 ? 0 : page == pages - 1 ? 1 : 2, args, 2);
+}
+
 CMWindowText* CreateFormattedMessageText(int32_t group, int32_t index, const CMMessageArg* args, int32_t argCount,
                                          int32_t x, int32_t y) {
   CMWindowText* text = NewLabel(x, y);

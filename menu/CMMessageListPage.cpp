@@ -101,13 +101,7 @@ void CMMessageListPage::Refresh() {
     text.CopyLines(out, kListUnits, kLinesPerPage * listPage, kLinesPerPage);
     list->SetText(out);
   }
-  if (CMWindowText* counter = Counter()) {
-    CMMessageArg args[2];
-    args[0].Init(), args[0].SetNumber(listPage + 1, 0);
-    args[1].Init(), args[1].SetNumber(pageCount, 0);
-    const int32_t i = listPage == 0 ? 0 : listPage == pageCount - 1 ? 1 : 2;
-    SetFormattedMessageText(counter, 26, i, args, 2);
-  }
+  SetPageCounter(Counter(), listPage, pageCount);
 }
 
 void CMMessageListPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
