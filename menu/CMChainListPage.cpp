@@ -454,20 +454,12 @@ void CMChainListPage::Refresh(bool whole) {
 void CMChainListPage::Show(uint8_t visible, int32_t style) {
   const bool focused = CMMenuMng::IsFocused(5);
   const bool active = focused && !CMMenuMng::IsHelpOpen();
-  static constexpr float kBlue[3] = {0.0f, 0.0f, 0.5f};
-  static constexpr float kBlack[3] = {0.0f, 0.0f, 0.0f};
-  int32_t offset = style;
-  const float* tint = kBlue;
-  if (style == -1) {
-    offset = active ? 3 : 2;
-    tint = active ? kBlue : kBlack;
-  }
   const int32_t mode = Mode();
   if (!focused) {
     if (mode == kFreeCommands) visible = 1;
     if (mode == kRecordLoad || mode == kRecordStore) visible = 0;
   }
-  if (UpdateFade(this, Root(), panel, visible, offset, 1, tint, active ? 1.0f : 0.5f) == -1) {
+  if (FadeListPage(this, panel, visible, style, active) == -1) {
     ApplyMove();
     BuildList();
     const int32_t rows = std::clamp<int32_t>(count - listPage * kRowsPerPage, 0, kRowsPerPage);

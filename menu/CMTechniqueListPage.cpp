@@ -414,17 +414,9 @@ void CMTechniqueListPage::Refresh(bool whole) {
 
 void CMTechniqueListPage::Show(uint8_t visible, int32_t style) {
   const bool active = CMMenuMng::IsFocused(4) && !CMMenuMng::IsHelpOpen();
-  static constexpr float kBlue[3] = {0.0f, 0.0f, 0.5f};
-  static constexpr float kBlack[3] = {0.0f, 0.0f, 0.0f};
-  int32_t offset = style;
-  const float* tint = kBlue;
-  if (style == -1) {
-    offset = active ? 3 : 2;
-    tint = active ? kBlue : kBlack;
-  }
   const int32_t mode = Mode();
   if (mode == kChooseChainForSlot || (mode >= kFreeCommands && mode <= kRecordStore)) visible = 0;
-  if (UpdateFade(this, Root(), panel, visible, offset, 1, tint, active ? 1.0f : 0.5f) == -1) {
+  if (FadeListPage(this, panel, visible, style, active) == -1) {
     ApplyMove();
     BuildList();
     listPage = std::min(listPage, lastListPage);

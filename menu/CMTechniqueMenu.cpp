@@ -6,6 +6,7 @@
 #include "iface/CMSoundMng.h"
 #include "menu/CMHudImp.h"
 #include "menu/CMMenuMng.h"
+#include "menu/CMMenuPage.h"
 #include "menu/CMMenuState.h"
 #include "menu/MenuSprites.h"
 #include "rules/CTCharStatus.h"
@@ -139,6 +140,15 @@ void ShowCursorBar(CMSprite2D* bar, bool onRow) {
   if (!bar) return;
   menusprites::SetVisible(bar, true);
   bar->r = bar->g = bar->b = onRow ? 1.0f : 0.7f;
+}
+
+int32_t FadeListPage(CMMenuPage* page, CMMenuPanel* panel, uint8_t visible, int32_t style, bool active) {
+  static constexpr float kBlue[3] = {0.0f, 0.0f, 0.5f};
+  static constexpr float kBlack[3] = {0.0f, 0.0f, 0.0f};
+  int32_t offset = style;
+  const float* tint = kBlue;
+  if (style == -1) offset = active ? 3 : 2, tint = active ? kBlue : kBlack;
+  return CMMenuPage::UpdateFade(page, page->Root(), panel, visible, offset, 1, tint, active ? 1.0f : 0.5f);
 }
 
 int32_t PendingFocus() { return CMMenuMng::GetPendingFocus(); }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 
+class CMMenuPage;
+class CMMenuPanel;
 class CTCharStatus;
 struct CMSprite2D;
 
@@ -95,6 +97,10 @@ float CursorBarAlpha(float a, bool onRow, int32_t counter);
 // bar shown, white on a row and grey off the rows.
 void HideSprites(CMSprite2D* const* sprites, int32_t count, int32_t layer);
 void ShowCursorBar(CMSprite2D* bar, bool onRow);
+// A list page's fade (CMMenuPage::UpdateFade's answer): with style -1 the
+// blue variant 3 while active, else the black variant 2; half alpha unless
+// active.
+int32_t FadeListPage(CMMenuPage* page, CMMenuPanel* panel, uint8_t visible, int32_t style, bool active);
 // The pending focus of this frame, -1 when none.
 int32_t PendingFocus();
 
