@@ -32,9 +32,15 @@ int32_t SlotPageShow(CMMenuPage* page, CMMenuPanel* panel, int32_t id, uint8_t v
                                 active ? 1.0f : 0.5f);
 }
 
-void LayoutAtRoot(CMMenuPage* page, CMMenuPanel* panel) {
+// The end of a slot page's frame: the move, the row's cursor while the page
+// has the focus, and the layout at the root.
+void FinishSlotFrame(CMMenuPage* page, int32_t id, CMItemSlotPanel* panel, const ItemMenuEntry* entries, uint8_t cursor,
+                     uint8_t picked) {
+  page->ApplyMove();
+  if (!panel) return;
+  panel->Update(entries, CMMenuMng::IsFocused(id) ? cursor : 255, picked);
   CMWindow* r = page->Root();
-  if (panel) panel->Layout(r ? r->GetX() : 0.0f, r ? r->GetY() : 0.0f, 90);
+  panel->Layout(r ? r->GetX() : 0.0f, r ? r->GetY() : 0.0f, 90);
 }
 
 // Up (bit 0 of the repeat word) or down steps the cursor round n slots.
@@ -234,9 +240,7 @@ void CMQuickSlotPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     sel.selectedValue = s ? s->GetQuickSlotCount(cursor) : 0;
   }
 
-  ApplyMove();
-  if (panel) panel->Update(entries, CMMenuMng::IsFocused(8) ? cursor : 255, picked);
-  LayoutAtRoot(this, panel);
+  FinishSlotFrame(this, 8, panel, entries, cursor, picked);
 }
 
 void CMQuickSlotPage::Confirm() {
@@ -357,9 +361,7 @@ void CMEquipPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     Refresh();
   }
 
-  ApplyMove();
-  if (panel) panel->Update(entries, CMMenuMng::IsFocused(9) ? cursor : 255, picked);
-  LayoutAtRoot(this, panel);
+  FinishSlotFrame(this, 9, panel, entries, cursor, picked);
 }
 
 void CMEquipPage::Confirm() {
