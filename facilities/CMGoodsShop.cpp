@@ -115,31 +115,24 @@ void AskYesNo(CMGoodsShopScreen* s, int32_t line) {
 }
 
 // A yes/no question: yes goes Again, no and cancel Leave.
-class QuestionState : public CMGoodsShopState {
+class QuestionState : public shop::YesNoStep<CMGoodsShopState, CMGoodsShopScreen> {
  protected:
   virtual int32_t Line() const = 0;
   virtual void Again(CMGoodsShopScreen* s) = 0;
   virtual void Leave(CMGoodsShopScreen* s) = 0;
   // Before either answer is taken.
   virtual void Answered(CMGoodsShopScreen* s) { (void)s; }
-
- public:
-  void Enter(CMGoodsShopScreen* s) override { AskYesNo(s, Line()); }
-  void Exit(CMGoodsShopScreen* s) override { EndYesNo(s); }
-  int32_t OnChoiceConfirmed(CMGoodsShopScreen* s, int32_t window) override {
-    if (window != 1) return 0;
+  void Answer(CMGoodsShopScreen* s) override {
     Answered(s);
     if (Yes(s))
       Again(s);
     else
       Leave(s);
-    return 1;
   }
-  int32_t OnCancel(CMGoodsShopScreen* s) override {
-    s->PlayUiSe(kUiCancel);
-    Leave(s);
-    return 1;
-  }
+  void Cancelled(CMGoodsShopScreen* s) override { Leave(s); }
+
+ public:
+  void Enter(CMGoodsShopScreen* s) override { AskYesNo(s, Line()); }
 };
 
 template <int32_t Line, bool OpensWindow = false>

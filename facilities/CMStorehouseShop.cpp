@@ -50,7 +50,6 @@ enum Line : int32_t {
 
 CMStorehouse* Store() { return CMStorehouse::Get(); }
 
-using shop::EndYesNo;
 using shop::Say;
 
 enum StateId : int32_t {
@@ -428,16 +427,14 @@ class CMStorehouseStateExpandOffer final : public CMStorehouseState {
   }
 };
 
-class CMStorehouseStateExpandConfirm final : public CMStorehouseState {
+class CMStorehouseStateExpandConfirm final : public shop::YesNoStep<CMStorehouseState, CMStorehouseScreen> {
   void Enter(CMStorehouseScreen* s) override {
     if (!s->CanUpgrade()) return Go(s, kStTopLevel);
     Say(s, kExpandQuestion, false);
     s->LayoutChoice(1);
   }
-  void Exit(CMStorehouseScreen* s) override { EndYesNo(s); }
-  int32_t OnChoiceConfirmed(CMStorehouseScreen* s, int32_t window) override {
-    if (window != 1) return 0;
-    if (s->GetChoiceRow(1) != 0) {
+  void Answer(CMStorehouseScreen* s) override {
+    if (!shop::Yes(s)) {
       Go(s, kStAnythingElse);
     } else if (s->CanAfford(s->GetNextLevelCost())) {
       s->SpendMoney(s->GetNextLevelCost());
@@ -446,13 +443,8 @@ class CMStorehouseStateExpandConfirm final : public CMStorehouseState {
     } else {
       SayThenAfter(s, kExpandNoMoney);
     }
-    return 1;
   }
-  int32_t OnCancel(CMStorehouseScreen* s) override {
-    s->PlayUiSe(kUiCancel);
-    Go(s, kStMenu);
-    return 1;
-  }
+  void Cancelled(CMStorehouseScreen* s) override { Go(s, kStMenu); }
 };
 
 class CMStorehouseStateTopLevel final : public CMStorehouseState {
