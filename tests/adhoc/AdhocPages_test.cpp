@@ -8,6 +8,7 @@
 #include "adhoc/NetNotice.h"
 #include "flow/CMMenuLinks.h"
 #include "rules/CMVersusRecords.h"
+#include "tests/adhoc/StandingSession.h"
 #include "tests/menu/MenuFixture.h"
 
 namespace {
@@ -72,14 +73,7 @@ class AdhocPages : public MenuTest {
   // Group 10 closes without a session, so one is held under it, standing
   // still: the link does not run it.
   void OpenVersusGroup() {
-    AdhocEnv env;
-    env.stack = stack, env.notices = &GetNetNotices();
-    CMAdhoc::SetEnv(env);
-    CMAdhoc::Create(1, 1, 2);
-    AdhocLinkEnv e = CMAdhocLink::DefaultEnv();
-    e.session = [] { return static_cast<CMAdhocSession*>(nullptr); };
-    e.pump = nullptr;
-    CMAdhocLink::SetEnv(e);
+    adhoctest::HoldStandingSession(stack);
     ASSERT_TRUE(CMAdhoc::Exists());
     CMMenuMng::RequestGroup(10);
     Run(20);

@@ -12,10 +12,11 @@
 #include "adhoc/NetNotice.h"
 #include "adhoc/VersusValues.h"
 #include "core/CMPadMng.h"
-#include "iface/CMSprite2D.h"
 #include "flow/CMMenuLinks.h"
+#include "iface/CMSprite2D.h"
 #include "menu/CMHudImp.h"
 #include "rules/CMVersusRecords.h"
+#include "tests/adhoc/StandingSession.h"
 #include "tests/menu/TechniqueFixture.h"
 
 namespace {
@@ -49,14 +50,7 @@ class VersusPages : public TechniqueTest {
   // A session the link does not run: the pages see one, the link is the
   // creator's with nothing exchanged.
   void StandingSession() {
-    AdhocEnv env;
-    env.stack = stack, env.notices = &GetNetNotices();
-    CMAdhoc::SetEnv(env);
-    CMAdhoc::Create(1, 1, 2);
-    AdhocLinkEnv e = CMAdhocLink::DefaultEnv();
-    e.session = [] { return static_cast<CMAdhocSession*>(nullptr); };
-    e.pump = nullptr;
-    CMAdhocLink::SetEnv(e);
+    adhoctest::HoldStandingSession(stack);
     CreateVersusProfile();
   }
   void OpenGroup10() {
