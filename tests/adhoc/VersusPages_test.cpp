@@ -16,6 +16,7 @@
 #include "iface/CMSprite2D.h"
 #include "menu/CMHudImp.h"
 #include "rules/CMVersusRecords.h"
+#include "tests/adhoc/RunUntil.h"
 #include "tests/adhoc/StandingSession.h"
 #include "tests/menu/TechniqueFixture.h"
 
@@ -477,11 +478,7 @@ class VersusPagesLinked : public VersusPages, public ::testing::WithParamInterfa
   }
   template <typename F>
   int RunUntil(F done, int limit) {
-    for (int i = 0; i < limit; ++i) {
-      if (done()) return i;
-      Frame();
-    }
-    return done() ? limit : -1;
+    return adhoctest::RunUntil([this] { Frame(); }, done, limit);
   }
   int32_t ownChain = 0;
 };
