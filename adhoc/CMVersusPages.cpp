@@ -115,7 +115,7 @@ void CMVersusStartPage::Show(uint8_t visible, int32_t style) {
 
 // Pages 22 and 23.
 CMVersusElementPanel::CMVersusElementPanel(float depth) : CMFrameTabPanel(depth, kWhite, depth) {
-  for (int32_t k = 0; k < 5; ++k) sprites_[k] = Picture("pmenuicon", kBulletUv, 12, 12, depth - 3);
+  for (int32_t k = 0; k < 5; ++k) sprites_[k] = menusprites::UvPicture("pmenuicon", kBulletUv, 12, 12, depth - 3);
   sprites_[5] = Rect(Narrow() ? 100 : 132, 16, depth - 1, 1.999f, 1.999f, 1.999f, 0.5f);
 }
 CMVersusElementPanel::~CMVersusElementPanel() {
@@ -261,7 +261,7 @@ void CMVersusElementPage::Show(uint8_t visible, int32_t style) {
 // Pages 24 and 25.
 CMVersusChainPanel::CMVersusChainPanel(float depth, bool rival)
     : CMFrameTabPanel(depth, kBlue, depth - 2), rival_(rival) {
-  sprites_[0] = Picture("pmenuicon", kBulletUv, 12, 12, depth - 3);
+  sprites_[0] = menusprites::UvPicture("pmenuicon", kBulletUv, 12, 12, depth - 3);
   for (int32_t i = 0; i < 10; ++i) {
     sprites_[1 + i] = Rect(10, 8, depth - 3, 1.9f, 1.9f, 1.9f, 1);
     sprites_[11 + i] = Rect(7, 5, depth - 3, 1.9f, 1.9f, 1.9f, 1);

@@ -46,15 +46,6 @@ inline void LayoutAtRoot(CMMenuPage* page, CMMenuPanel* panel) {
   if (CMWindow* root = page->Root(); root && panel) panel->Layout(root->GetX(), root->GetY(), 0);
 }
 
-inline CMSprite2D* Picture(const char* name, const CMSpriteUv& uv, int32_t w, int32_t h, float depth) {
-  CMSprite2D* s = CreateScreenSprite(FindScreenSpriteTexture(name), depth);
-  if (!s) return nullptr;
-  s->flags = (s->flags | kSpritePixelExact | kSpriteUvRect) & ~kSpriteVisible;
-  s->uv = uv;
-  s->width = static_cast<uint16_t>(w), s->height = static_cast<uint16_t>(h);
-  return s;
-}
-
 inline const uint8_t* Profile() { return GetVersusProfile(); }
 
 // The player the chain panels read: the HUD's while it is built, else the

@@ -37,7 +37,7 @@ CMVersusFieldPanel::CMVersusFieldPanel(float depth)
   for (int32_t k = 0; k < kVersusStageCount; ++k) {
     char name[8] = "field0";
     name[6] = static_cast<char>('1' + k);
-    pictures_[k] = ::Picture(name, CMSpriteUv{0, 0, 170, 98}, 171, 99, depth - 3);
+    pictures_[k] = menusprites::UvPicture(name, CMSpriteUv{0, 0, 170, 98}, 171, 99, depth - 3);
   }
 }
 CMVersusFieldPanel::~CMVersusFieldPanel() {
@@ -238,10 +238,10 @@ CMVersusBannerPanel::CMVersusBannerPanel(float depth) {
       s->flags &= ~kSpriteVisible;
       sprites_[k] = s;
     }
-  sprites_[2] = Picture("taisen01", CMSpriteUv{0, 110, 33, 127}, 34, 18, depth - 4);
-  sprites_[3] = Picture("taisen01", CMSpriteUv{39, 110, 74, 127}, 36, 18, depth - 4);
-  sprites_[4] = Picture("taisen01", CMSpriteUv{0, 20, 93, 46}, 94, 27, depth - 3);
-  sprites_[5] = Picture("taisen01", CMSpriteUv{0, 47, 93, 72}, 94, 26, depth - 3);
+  sprites_[2] = menusprites::UvPicture("taisen01", CMSpriteUv{0, 110, 33, 127}, 34, 18, depth - 4);
+  sprites_[3] = menusprites::UvPicture("taisen01", CMSpriteUv{39, 110, 74, 127}, 36, 18, depth - 4);
+  sprites_[4] = menusprites::UvPicture("taisen01", CMSpriteUv{0, 20, 93, 46}, 94, 27, depth - 3);
+  sprites_[5] = menusprites::UvPicture("taisen01", CMSpriteUv{0, 47, 93, 72}, 94, 26, depth - 3);
 }
 CMVersusBannerPanel::~CMVersusBannerPanel() {
   for (CMSprite2D*& s : sprites_) Free(s);

@@ -9,6 +9,7 @@
 #include "iface/CMSprite2D.h"
 #include "menu/CMMenuMng.h"
 #include "menu/CMMenuStatus.h"
+#include "menu/MenuSprites.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CTCharStatus.h"  // the defeat counter
 #include "ui/CMWindowText.h"
@@ -27,16 +28,11 @@ constexpr CMSpriteUv kIconUv = {100, 0, 111, 11};
 constexpr CMSpriteUv kCurrentIconUv = {113, 0, 124, 11};
 constexpr CMSpriteUv kAbilityUv = {100, 13, 111, 25};
 
-bool WideGlyphs() {
-  const int lang = UiLanguage();
-  return lang == 0 || lang == 2 || lang == 3;
-}
+using menusprites::Free;
+using menusprites::PlaySe;
+using menusprites::WideGlyphs;
 
 CMMenuStatus* Player() { return GetMenuStatus(); }
-
-void PlaySe(int32_t id) {
-  if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(id);
-}
 
 CMSprite2D* Rect(float w, float h, float depth, float r, float g, float b) {
   CMSprite2D* s = CreateScreenRectSprite(0, 0, w, h, depth, 0);
@@ -60,19 +56,7 @@ void Place(CMSprite2D* s, float x, float y, int32_t width = -1) {
   if (width >= 0) s->width = static_cast<uint16_t>(width);
 }
 
-void ShowSprite(CMSprite2D* s, bool on, int32_t layer) {
-  if (!s) return;
-  s->layer = static_cast<uint8_t>(layer);
-  if (on)
-    s->flags |= kSpriteVisible;
-  else
-    s->flags &= ~kSpriteVisible;
-}
-
-void Free(CMSprite2D*& s) {
-  if (s) s->flags &= ~kSpriteAlive;
-  s = nullptr;
-}
+void ShowSprite(CMSprite2D* s, bool on, int32_t layer) { menusprites::Show(s, on, layer); }
 
 // The three gauges {background, base, bonus} from sprite 0.
 void MakeGauges(CMSprite2D** sprites) {
