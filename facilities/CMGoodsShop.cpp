@@ -12,7 +12,6 @@ namespace {
 
 constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
 constexpr int32_t kItemNames = 23;
-constexpr int32_t kRowsPerPage = 5;
 
 // UI events of the dialogue.
 constexpr int32_t kUiConfirm = 0;
@@ -593,10 +592,7 @@ void CMGoodsShopScreen::BuildBuyListWindow() {
     const int32_t id = static_cast<int32_t>(buy_[rows]);
     list->SetEntry(rows, kItemNames, id - 1, 0, Prices()->GetRecord(id).price[Column()]);
   }
-  list->SetRowsPerPage(kRowsPerPage);
-  list->ShowPageIndicator(true);
-  list->SetPageCount((rows + kRowsPerPage - 1) / kRowsPerPage);
-  list->MarkChanged(true);
+  shop::FinishFivePerPage(list, rows);
 }
 
 void CMGoodsShopScreen::BuildSellListWindow() {
@@ -615,10 +611,7 @@ void CMGoodsShopScreen::BuildSellListWindow() {
     sellIds_[rows] = static_cast<uint32_t>(id);
   }
   for (int32_t r = rows; r < kListSize; ++r) sellIds_[r] = 0;
-  list->SetRowsPerPage(kRowsPerPage);
-  list->ShowPageIndicator(true);
-  list->SetPageCount((rows + kRowsPerPage - 1) / kRowsPerPage);
-  list->MarkChanged(true);
+  shop::FinishFivePerPage(list, rows);
 }
 
 bool CMGoodsShopScreen::HasSellList() const { return Inventory()->HasList(); }

@@ -14,7 +14,6 @@ namespace {
 constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
 constexpr uint8_t kGrey[4] = {128, 128, 128, 255};
 constexpr int32_t kItemNames = 23;
-constexpr int32_t kRowsPerPage = 5;
 
 // UI events.
 constexpr int32_t kUiAmount = 0;
@@ -484,8 +483,6 @@ int32_t TextBaseOf(int32_t region) {
   return region >= 0 && region < 5 ? kBases[region] : 0;
 }
 
-int32_t PagesOf(int32_t rows) { return (rows + kRowsPerPage - 1) / kRowsPerPage; }
-
 }  // namespace
 
 CMStorehouseScreen::CMStorehouseScreen(CTCharStatus* status, int32_t region) : CMShopScreen(status, region) {
@@ -582,10 +579,7 @@ void CMStorehouseScreen::BuildDepositList() {
     list->SetEntry(n, kItemNames, id - 1, count, 0);
     rowIds_[n] = static_cast<uint32_t>(id);
   }
-  list->SetRowsPerPage(kRowsPerPage);
-  list->ShowPageIndicator(true);
-  list->SetPageCount(PagesOf(n));
-  list->MarkChanged(true);
+  shop::FinishFivePerPage(list, n);
   SetSpinnerOwner(list);
 }
 
@@ -600,10 +594,7 @@ void CMStorehouseScreen::BuildWithdrawList() {
     slots_->SetEntry(i, static_cast<uint32_t>(id), count);
     rowIds_[i] = static_cast<uint32_t>(id);
   }
-  slots_->SetRowsPerPage(kRowsPerPage);
-  slots_->ShowPageIndicator(true);
-  slots_->SetPageCount(PagesOf(capacity));
-  slots_->MarkChanged(true);
+  shop::FinishFivePerPage(slots_, capacity);
   SetSpinnerOwner(slots_);
 }
 
