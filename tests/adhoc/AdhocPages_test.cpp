@@ -31,17 +31,7 @@ class AdhocPages : public MenuTest {
     GetNetNotices().currentGroup = CMMenuMng::GetCurrentGroup;
     stack = air.AddStack();
     peer = air.AddStack();
-    AdhocLinkEnv e = CMAdhocLink::DefaultEnv();
-    hostadhoc::Stack* st = stack;
-    e.createSession = [st] {
-      AdhocEnv env;
-      env.stack = st, env.notices = &GetNetNotices(), env.exchange = CMMenuMng::TestFlags(kMenuFlagExchange);
-      CMAdhoc::SetEnv(env);
-      CMAdhoc::Create(1, 1, 2);
-    };
-    e.destroySession = CMAdhoc::Destroy;
-    e.pump = nullptr;
-    CMAdhocLink::SetEnv(e);
+    CMAdhocLink::SetEnv(adhoctest::SessionMadeOnStart(stack, [] { return CMMenuMng::TestFlags(kMenuFlagExchange); }));
   }
   void TearDown() override {
     CMMenuMng::Close();

@@ -64,19 +64,7 @@ class VersusPages : public TechniqueTest {
   // profile, its pad a word the test sets.
   void LinkWithPeer(bool programHosts) {
     programHost = programHosts;
-    hostadhoc::Stack* st = stack;
-    AdhocLinkEnv e = CMAdhocLink::DefaultEnv();
-    e.createSession = [st, programHosts] {
-      AdhocEnv env;
-      env.stack = st, env.notices = &GetNetNotices();
-      const char* name = programHosts ? "Hana" : "Gil";
-      for (int i = 0; name[i]; ++i) env.playerName[static_cast<size_t>(2 * i)] = static_cast<uint8_t>(name[i]);
-      CMAdhoc::SetEnv(env);
-      CMAdhoc::Create(1, 1, 2);
-    };
-    e.destroySession = CMAdhoc::Destroy;
-    e.pump = nullptr;
-    CMAdhocLink::SetEnv(e);
+    CMAdhocLink::SetEnv(adhoctest::SessionMadeOnStart(stack, nullptr, programHosts ? "Hana" : "Gil"));
     CMAdhocLink::Start();
     AdhocEnv env;
     env.stack = air.AddStack(), env.notices = &peerNotices;
