@@ -35,9 +35,7 @@ class AdhocPages : public MenuTest {
   }
   void TearDown() override {
     CMMenuMng::Close();
-    CMAdhoc::Destroy();
-    CMAdhocLink::Stop();
-    CMAdhocLink::SetEnv(CMAdhocLink::DefaultEnv());
+    adhoctest::DropSessionAndLink();
     BindMenuLinks({});
     GetNetNotices() = NetNotices{};
     MenuTest::TearDown();

@@ -44,4 +44,11 @@ inline AdhocLinkEnv SessionMadeOnStart(hostadhoc::Stack* stack, std::function<bo
   return e;
 }
 
+// What the page tests' tear-down undoes: the session, the link and its env.
+inline void DropSessionAndLink() {
+  CMAdhoc::Destroy();
+  CMAdhocLink::Stop();
+  CMAdhocLink::SetEnv(CMAdhocLink::DefaultEnv());
+}
+
 }  // namespace adhoctest

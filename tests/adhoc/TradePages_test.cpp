@@ -51,9 +51,7 @@ class TradePages : public TechniqueTest {
     CMMenuMng::Close();
     peerLink.reset();
     peerSession.reset();
-    CMAdhoc::Destroy();
-    CMAdhocLink::Stop();
-    CMAdhocLink::SetEnv(CMAdhocLink::DefaultEnv());
+    adhoctest::DropSessionAndLink();
     BindMenuLinks({});
     GetNetNotices() = NetNotices{};
     FreeTradeOffers();

@@ -38,9 +38,7 @@ class VersusPages : public TechniqueTest {
     CMMenuMng::Close();
     peerLink.reset();
     peerSession.reset();
-    CMAdhoc::Destroy();
-    CMAdhocLink::Stop();
-    CMAdhocLink::SetEnv(CMAdhocLink::DefaultEnv());
+    adhoctest::DropSessionAndLink();
     FreeVersusProfile();
     hud::GetState().playerStatus = nullptr;
     GetNetNotices() = NetNotices{};
