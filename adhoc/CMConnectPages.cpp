@@ -2,17 +2,18 @@
 
 #include <cstring>
 
+#include "adhoc/AdhocPages_local.h"
 #include "adhoc/CMAdhoc.h"
 #include "adhoc/CMAdhocLink.h"
+#include "adhoc/CMTradePages.h"
 #include "adhoc/CMVersusPages.h"
 #include "adhoc/NetNotice.h"
-#include "adhoc/CMTradePages.h"
 #include "core/CMMessageArg.h"
 #include "core/CMPadMng.h"
 #include "flow/CMMenuLinks.h"
 #include "iface/CMParticleMng.h"
-#include "iface/CMSprite2D.h"
 #include "iface/CMSoundMng.h"
+#include "iface/CMSprite2D.h"
 #include "menu/CMMenuMng.h"
 #include "menu/CMMenuPageTable.h"
 #include "rules/CMSaveBlock.h"
@@ -29,29 +30,7 @@ constexpr uint8_t kGrey[4] = {128, 128, 128, 255};
 constexpr uint8_t kYellow[4] = {230, 250, 0, 255};
 constexpr uint8_t kOrange[4] = {250, 230, 0, 255};
 
-// Languages 0, 2 and 3 set their texts narrower.
-bool Narrow() { return MenuFontKind() == 1; }
-
-void PlaySe(int32_t id) {
-  if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(id);
-}
-
-bool StickInserted() {
-  const CMMenuLinks& l = GetMenuLinks();
-  return !l.isMemoryStickInserted || l.isMemoryStickInserted(0);
-}
-
-void Guide(int32_t a, int32_t b = -1) { SetButtonGuide(a, b, -1, -1); }
-
-CMWindowText* AddText(CMWindow* root, int32_t group, int32_t index, int32_t x, int32_t y) {
-  CMWindowText* t = CreateMessageText(group, index, x, y);
-  if (t && root) root->AddChild(t);
-  return t;
-}
-
-void SetShown(CMWindow* w, bool on) {
-  if (w) w->SetVisible(on);
-}
+using namespace adhocpages;
 
 void Colour(CMWindowText* t, const uint8_t* c) {
   if (t) t->SetColor(c);
@@ -81,7 +60,6 @@ struct PlayerArgs {
 };
 
 bool Focused31() { return CMMenuMng::IsFocused(31); }
-bool NoticeShowing() { return GetNetNotices().Showing(); }
 
 const float kEntryColour[3] = {0.125f, 0.125f, 0.5f};
 const float kGreyColour[3] = {0.5f, 0.5f, 0.5f};
@@ -104,18 +82,10 @@ void RegisterAdhocPages() {
 }
 
 // Page 31.
-CMConnectEntryPanel::CMConnectEntryPanel(float depth) {
-  CreateMenuWinFrame(&frame_, 2, depth);
-  SetMenuWinFrameColour(&frame_, 0, 0, 0.5f, 1);
-  CreateMenuWinTab(&tab_, 2, depth);
-  SetMenuWinTabColour(&tab_, 0, 0, 0.5f, 1);
+CMConnectEntryPanel::CMConnectEntryPanel(float depth) : CMFrameTabPanel(depth, kBlue, depth) {
   CreateMenuWinBar(&bar_, 2, depth - 1);
 }
-CMConnectEntryPanel::~CMConnectEntryPanel() {
-  ReleaseMenuWinFrame(&frame_);
-  ReleaseMenuWinTab(&tab_);
-  ReleaseMenuWinBar(&bar_);
-}
+CMConnectEntryPanel::~CMConnectEntryPanel() { ReleaseMenuWinBar(&bar_); }
 void CMConnectEntryPanel::Layout(float x, float y, float) {
   LayoutMenuWinTab(&tab_, x, y - 17, 160, 17);
   if (mode_ == 0 || mode_ == 1) LayoutMenuWinFrame(&frame_, x, y, 200, mode_ == 0 ? 32 : 80);
@@ -123,13 +93,11 @@ void CMConnectEntryPanel::Layout(float x, float y, float) {
   ++counter_;
 }
 void CMConnectEntryPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
-  ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
-  ShowMenuWinTab(&tab_, visible, pictureOffset, layer);
+  CMFrameTabPanel::Show(visible, pictureOffset, layer);
   ShowMenuWinBar(&bar_, visible && mode_ == 1 && CMAdhocLink::IsHost(), pictureOffset, layer);
 }
 void CMConnectEntryPanel::SetColour(float r, float g, float b, float a) {
-  SetMenuWinFrameColour(&frame_, r, g, b, a);
-  SetMenuWinTabColour(&tab_, r, g, b, a);
+  CMFrameTabPanel::SetColour(r, g, b, a);
   SetMenuWinBarColour(&bar_, r, g, b, a);
 }
 
@@ -245,11 +213,7 @@ void CMConnectEntryPage::Show(uint8_t visible, int32_t style) {
 }
 
 // Page 32.
-CMConnectListPanel::CMConnectListPanel(float depth) {
-  CreateMenuWinFrame(&frame_, 2, depth);
-  SetMenuWinFrameColour(&frame_, 0, 0, 0.5f, 1);
-  CreateMenuWinTab(&tab_, 2, depth);
-  SetMenuWinTabColour(&tab_, 0, 0, 0.5f, 1);
+CMConnectListPanel::CMConnectListPanel(float depth) : CMFrameTabPanel(depth, kBlue, depth) {
   bar_ = CreateScreenSprite(-1, depth - 1);
   if (bar_) {
     bar_->flags = (bar_->flags | kSpriteUntextured) & ~kSpriteVisible;
@@ -258,8 +222,6 @@ CMConnectListPanel::CMConnectListPanel(float depth) {
   }
 }
 CMConnectListPanel::~CMConnectListPanel() {
-  ReleaseMenuWinFrame(&frame_);
-  ReleaseMenuWinTab(&tab_);
   if (bar_) bar_->flags &= ~kSpriteAlive;
 }
 void CMConnectListPanel::SetState(int32_t mode, int32_t cursor, int32_t count) {
@@ -282,8 +244,7 @@ void CMConnectListPanel::Layout(float x, float y, float) {
   ++counter_;
 }
 void CMConnectListPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
-  ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
-  ShowMenuWinTab(&tab_, visible && mode_ == 1, pictureOffset, layer);
+  ShowPieces(visible, visible && mode_ == 1, pictureOffset, layer);
   if (bar_) {
     const bool on = visible && cursor_ >= 0 && cursor_ < count_;
     bar_->flags = on ? bar_->flags | kSpriteVisible : bar_->flags & ~kSpriteVisible;
@@ -291,11 +252,8 @@ void CMConnectListPanel::Show(bool visible, int32_t pictureOffset, int32_t layer
   }
 }
 void CMConnectListPanel::SetColour(float r, float g, float b, float a) {
-  SetMenuWinFrameColour(&frame_, r, g, b, a);
-  SetMenuWinTabColour(&tab_, r, g, b, a);
-  int32_t t = counter_ % 64;
-  if (t >= 32) t = 64 - t;
-  if (bar_) bar_->a = a * 0.5f * static_cast<float>(t + 16) / 32.0f;
+  CMFrameTabPanel::SetColour(r, g, b, a);
+  if (bar_) bar_->a = a * 0.5f * menusprites::Pulse(counter_);
 }
 
 CMConnectListPage::CMConnectListPage() {
@@ -471,12 +429,8 @@ void CMConnectListPage::Show(uint8_t, int32_t) {
 }
 
 // Pages 33 and 34.
-CMConnectTextPanel::CMConnectTextPanel(float depth, bool status) : status_(status) {
-  CreateMenuWinFrame(&frame_, 2, depth);
-  SetMenuWinFrameColour(&frame_, 0, 0, 0.5f, 1);
-  height_ = status ? (Narrow() ? 64 : 80) : (Narrow() ? 144 : 160);
-}
-CMConnectTextPanel::~CMConnectTextPanel() { ReleaseMenuWinFrame(&frame_); }
+CMConnectTextPanel::CMConnectTextPanel(float depth, bool status)
+    : CMFrameTabPanel(depth, kBlue), status_(status), height_(status ? (Narrow() ? 64 : 80) : (Narrow() ? 144 : 160)) {}
 void CMConnectTextPanel::Layout(float x, float y, float) {
   if (!status_) {
     LayoutMenuWinFrame(&frame_, x, y, 200, static_cast<float>(height_));
@@ -487,10 +441,6 @@ void CMConnectTextPanel::Layout(float x, float y, float) {
   }
   ++counter_;
 }
-void CMConnectTextPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
-  ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
-}
-void CMConnectTextPanel::SetColour(float r, float g, float b, float a) { SetMenuWinFrameColour(&frame_, r, g, b, a); }
 
 CMConnectGuidePage::CMConnectGuidePage() {
   MakeRoot(1 + kLines);
@@ -629,19 +579,10 @@ void CMConnectStatusPage::Show(uint8_t visible, int32_t) {
 }
 
 // Page 41.
-CMNetNoticePanel::CMNetNoticePanel(float depth) {
-  CreateMenuWinFrame(&frame_, 2, depth);
-  SetMenuWinFrameColour(&frame_, 1, 1, 1, 1);
-}
-CMNetNoticePanel::~CMNetNoticePanel() { ReleaseMenuWinFrame(&frame_); }
 void CMNetNoticePanel::Layout(float x, float y, float) {
   LayoutMenuWinFrame(&frame_, x, y, 480, 272);
   ++counter_;
 }
-void CMNetNoticePanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
-  ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
-}
-void CMNetNoticePanel::SetColour(float r, float g, float b, float a) { SetMenuWinFrameColour(&frame_, r, g, b, a); }
 
 CMNetNoticePage::CMNetNoticePage() {
   GetNetNotices().SetNetNotice(0, -1);

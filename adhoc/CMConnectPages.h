@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "menu/CMFrameTabPanel.h"
 #include "menu/CMMenuPage.h"
 #include "menu/MenuWinFrame.h"
 
@@ -21,7 +22,7 @@ int32_t Group(int32_t k);
 // The pages' makers into the menus' page table.
 void RegisterAdhocPages();
 
-class CMConnectEntryPanel final : public CMMenuPanel {
+class CMConnectEntryPanel final : public CMFrameTabPanel {
  public:
   explicit CMConnectEntryPanel(float depth);
   ~CMConnectEntryPanel() override;
@@ -30,12 +31,10 @@ class CMConnectEntryPanel final : public CMMenuPanel {
   void SetColour(float r, float g, float b, float a) override;
   void SetMode(int32_t mode) { mode_ = static_cast<int8_t>(mode), counter_ = 32; }
   int8_t Mode() const { return mode_; }
-  const MenuWinFrame& Frame() const { return frame_; }
   const MenuWinFrame& Bar() const { return bar_; }
 
  private:
-  MenuWinFrame frame_, tab_, bar_;
-  int32_t counter_ = 0;
+  MenuWinFrame bar_;
   int8_t mode_ = 0;
 };
 
@@ -51,7 +50,7 @@ class CMConnectEntryPage final : public CMMenuPage {
   uint8_t displayMode = 255;
 };
 
-class CMConnectListPanel final : public CMMenuPanel {
+class CMConnectListPanel final : public CMFrameTabPanel {
  public:
   explicit CMConnectListPanel(float depth);
   ~CMConnectListPanel() override;
@@ -61,13 +60,10 @@ class CMConnectListPanel final : public CMMenuPanel {
   void SetState(int32_t mode, int32_t cursor, int32_t count);
   int8_t Mode() const { return mode_; }
   int8_t Cursor() const { return cursor_; }
-  const MenuWinFrame& Frame() const { return frame_; }
   CMSprite2D* Bar() const { return bar_; }
 
  private:
-  MenuWinFrame frame_, tab_;
   CMSprite2D* bar_ = nullptr;
-  int32_t counter_ = 0;
   int8_t mode_ = -1, cursor_ = -1, count_ = 2;
 };
 
@@ -89,21 +85,15 @@ class CMConnectListPage final : public CMMenuPage {
 };
 
 // Pages 33 (the guide, 8 lines) and 34 (the status, 7 lines).
-class CMConnectTextPanel final : public CMMenuPanel {
+class CMConnectTextPanel final : public CMFrameTabPanel {
  public:
   CMConnectTextPanel(float depth, bool status);
-  ~CMConnectTextPanel() override;
   void Layout(float x, float y, float width) override;
-  void Show(bool visible, int32_t pictureOffset, int32_t layer) override;
-  void SetColour(float r, float g, float b, float a) override;
   void SetMode(int32_t mode) { mode_ = static_cast<int8_t>(mode), counter_ = 32; }
-  const MenuWinFrame& Frame() const { return frame_; }
 
  private:
-  MenuWinFrame frame_;
   bool status_;
   int32_t height_;
-  int32_t counter_ = 0;
   int8_t mode_ = 0;
 };
 
@@ -131,18 +121,10 @@ class CMConnectStatusPage final : public CMMenuPage {
   uint8_t mode = 255;
 };
 
-class CMNetNoticePanel final : public CMMenuPanel {
+class CMNetNoticePanel final : public CMFrameTabPanel {
  public:
-  explicit CMNetNoticePanel(float depth);
-  ~CMNetNoticePanel() override;
+  explicit CMNetNoticePanel(float depth) : CMFrameTabPanel(depth, kWhite) {}
   void Layout(float x, float y, float width) override;
-  void Show(bool visible, int32_t pictureOffset, int32_t layer) override;
-  void SetColour(float r, float g, float b, float a) override;
-  const MenuWinFrame& Frame() const { return frame_; }
-
- private:
-  MenuWinFrame frame_;
-  int32_t counter_ = 0;
 };
 
 // Page 41: one network notice at a time, faded in, counted down, faded out.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "adhoc/AdhocPages_local.h"
 #include "adhoc/CMAdhoc.h"
 #include "adhoc/CMAdhocLink.h"
 #include "adhoc/NetNotice.h"
@@ -33,16 +34,7 @@ const float kBright[3] = {0, 0, 0.5f};
 const float kRedTint[3] = {0.5f, 0, 0};
 const float kBlack[3] = {0, 0, 0};
 
-bool Narrow() { return MenuFontKind() == 1; }
-
-void PlaySe(int32_t id) {
-  if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(id);
-}
-
-bool StickMissing() {
-  const CMMenuLinks& l = GetMenuLinks();
-  return l.isMemoryStickInserted && !l.isMemoryStickInserted(0);
-}
+using namespace adhocpages;
 
 bool Closing() { return CMMenuMng::GetRequestedGroup() != CMMenuMng::GetCurrentGroup(); }
 
@@ -56,16 +48,6 @@ void Quit() {
   PlaySe(kSeQuit);
 }
 
-CMWindowText* AddText(CMWindow* root, int32_t group, int32_t index, int32_t x, int32_t y) {
-  CMWindowText* t = CreateMessageText(group, index, x, y);
-  if (t && root) root->AddChild(t);
-  return t;
-}
-
-void SetShown(CMWindow* w, bool on) {
-  if (w) w->SetVisible(on);
-}
-
 // A row label: message (29, 2) with the technique's school number.
 void SchoolLabel(CMWindowText* t, int32_t id, bool dim) {
   if (!t) return;
@@ -77,8 +59,6 @@ void SchoolLabel(CMWindowText* t, int32_t id, bool dim) {
 }
 
 int32_t Element(int32_t id) { return std::clamp(GetTechniqueElement(id), 0, 4); }
-
-int32_t Mode() { return CMMenuMng::GetMode(); }
 
 void Fade(CMMenuPage* page, CMMenuPanel* panel, bool visible, bool bright, int32_t style, int32_t offBright,
           const float* tintBright, int32_t offDim) {
@@ -100,30 +80,23 @@ void RegisterTradePages() {
 }
 
 CMTradePanel::CMTradePanel(float depth, float width, float height, float barWidth, float barX, float barY)
-    : width_(width), height_(height), barWidth_(barWidth), barX_(barX), barY_(barY) {
-  CreateMenuWinFrame(&frame_, 2, depth);
-  SetMenuWinFrameColour(&frame_, 0, 0, 0.5f, 1);
+    : CMFrameTabPanel(depth, kBlue), width_(width), height_(height), barWidth_(barWidth), barX_(barX), barY_(barY) {
   CreateMenuWinBar(&bar_, 2, depth - 1);
 }
-CMTradePanel::~CMTradePanel() {
-  ReleaseMenuWinFrame(&frame_);
-  ReleaseMenuWinBar(&bar_);
-}
-void CMTradePanel::SetCursor(int32_t cursor, int32_t rows) { cursor_ = cursor, rows_ = rows, pulse_ = 32; }
+CMTradePanel::~CMTradePanel() { ReleaseMenuWinBar(&bar_); }
+void CMTradePanel::SetCursor(int32_t cursor, int32_t rows) { cursor_ = cursor, rows_ = rows, counter_ = 32; }
 void CMTradePanel::Layout(float x, float y, float) {
   LayoutMenuWinFrame(&frame_, x, y, width_, height_);
   if (cursor_ < rows_) LayoutMenuWinBar(&bar_, x + barX_, y + barY_ + 18.0f * static_cast<float>(cursor_), barWidth_, 18);
-  ++pulse_;
+  ++counter_;
 }
 void CMTradePanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
-  ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
+  CMFrameTabPanel::Show(visible, pictureOffset, layer);
   ShowMenuWinBar(&bar_, visible && cursor_ < rows_ && barWidth_ > 0, pictureOffset, layer);
 }
 void CMTradePanel::SetColour(float r, float g, float b, float a) {
-  SetMenuWinFrameColour(&frame_, r, g, b, a);
-  int32_t p = pulse_ % 64;
-  if (p >= 32) p = 64 - p;
-  const float alpha = cursor_ < rows_ ? a * 0.8f * static_cast<float>(p + 16) / 32.0f : a * 0.8f;
+  CMFrameTabPanel::SetColour(r, g, b, a);
+  const float alpha = cursor_ < rows_ ? a * 0.8f * menusprites::Pulse(counter_) : a * 0.8f;
   SetMenuWinBarColour(&bar_, 1, 1, 1, alpha);
 }
 
@@ -217,7 +190,7 @@ void CMTradeListPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   ApplyMove();
   if (CMWindow* root = Root()) panel->Layout(root->GetX(), root->GetY(), 90);
   TradeExchange& ex = GetTradeExchange();
-  if (!ex.WatchFrame(TradeLinkLost(CMAdhoc::Get()), StickMissing())) return;
+  if (!ex.WatchFrame(TradeLinkLost(CMAdhoc::Get()), !StickInserted())) return;
   if (!focused || !TakesInput()) return;
   if (pressed & kPadStart) {
     Quit();

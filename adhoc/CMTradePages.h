@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "menu/CMFrameTabPanel.h"
 #include "menu/CMMenuPage.h"
 #include "menu/CMTechniqueListPage.h"
 #include "menu/MenuWinFrame.h"
@@ -15,7 +16,7 @@ class CMWindowText;
 void RegisterTradePages();
 
 // A window frame with a pulsing cursor bar over one of its rows.
-class CMTradePanel final : public CMMenuPanel {
+class CMTradePanel final : public CMFrameTabPanel {
  public:
   CMTradePanel(float depth, float width, float height, float barWidth, float barX, float barY);
   ~CMTradePanel() override;
@@ -29,9 +30,9 @@ class CMTradePanel final : public CMMenuPanel {
   float Height() const { return height_; }
 
  private:
-  MenuWinFrame frame_, bar_;
+  MenuWinFrame bar_;
   float width_, height_, barWidth_, barX_, barY_;
-  int32_t pulse_ = 0, cursor_ = 255, rows_ = 0;
+  int32_t cursor_ = 255, rows_ = 0;
 };
 
 class CMTradeListPage final : public CMMenuPage {

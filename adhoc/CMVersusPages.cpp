@@ -5,6 +5,7 @@
 
 #include "adhoc/CMAdhoc.h"
 #include "adhoc/CMAdhocLink.h"
+#include "adhoc/CMVersusPages_local.h"
 #include "adhoc/NetNotice.h"
 #include "adhoc/VersusValues.h"
 #include "core/CMPadMng.h"
@@ -26,118 +27,8 @@
 #include "ui/CMWindowText.h"
 #include "ui/UiLanguage.h"
 
-namespace {
-
 using namespace versus;
-
-constexpr int32_t kElementAt[5] = {0, 3, 1, 4, 2};
-constexpr CMSpriteUv kBulletUv = {113, 0, 124, 11};
-constexpr CMSpriteUv kOpenBulletUv = {100, 0, 111, 11};
-const float kBlue[3] = {0, 0, 0.5f};
-const float kRed[3] = {0.5f, 0, 0};
-const float kFieldColour[3] = {0.125f, 0.125f, 0.5f};
-const float kBlack[3] = {0, 0, 0};
-
-// Languages 0, 2 and 3 set their texts narrower.
-bool Narrow() {
-  const int lang = UiLanguage();
-  return lang == 0 || lang == 2 || lang == 3;
-}
-
-void PlaySe(int32_t id) {
-  if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(id);
-}
-
-int32_t Mode() { return CMMenuMng::GetMode(); }
-bool ModeIn(int32_t lo, int32_t hi) { return Mode() >= lo && Mode() <= hi; }
-bool NoticeShowing() { return GetNetNotices().Showing(); }
-
-CMWindowText* AddText(CMWindow* root, int32_t group, int32_t index, int32_t x, int32_t y) {
-  CMWindowText* t = CreateMessageText(group, index, x, y);
-  if (t && root) root->AddChild(t);
-  return t;
-}
-
-CMWindowText* TextAt(CMWindow* const* widgets, int32_t i) {
-  return widgets ? static_cast<CMWindowText*>(widgets[i]) : nullptr;
-}
-
-void SetShown(CMWindow* w, bool on) {
-  if (w) w->SetVisible(on);
-}
-
-// The root goes to its place at once, as a move of the final view does.
-void PlaceRoot(CMMenuPage* page, int32_t x, int32_t y) {
-  page->moveX = x, page->moveY = y, page->movePending = 1;
-  if (CMWindow* root = page->Root()) root->SetPosition(x, y);
-}
-
-void LayoutAtRoot(CMMenuPage* page, CMMenuPanel* panel) {
-  if (CMWindow* root = page->Root(); root && panel) panel->Layout(root->GetX(), root->GetY(), 0);
-}
-
-CMSprite2D* Picture(const char* name, const CMSpriteUv& uv, int32_t w, int32_t h, float depth) {
-  CMSprite2D* s = CreateScreenSprite(FindScreenSpriteTexture(name), depth);
-  if (!s) return nullptr;
-  s->flags = (s->flags | kSpritePixelExact | kSpriteUvRect) & ~kSpriteVisible;
-  s->uv = uv;
-  s->width = static_cast<uint16_t>(w), s->height = static_cast<uint16_t>(h);
-  return s;
-}
-
-CMSprite2D* Rect(float w, float h, float depth, float r, float g, float b, float a) {
-  CMSprite2D* s = CreateScreenRectSprite(0, 0, w, h, depth, 0);
-  if (s) s->r = r, s->g = g, s->b = b, s->a = a, s->flags &= ~kSpriteVisible;
-  return s;
-}
-
-void Place(CMSprite2D* s, float x, float y) {
-  if (s) s->x = x, s->y = y;
-}
-
-void ShowSprite(CMSprite2D* s, bool on, int32_t layer) {
-  if (!s) return;
-  s->layer = static_cast<uint8_t>(layer);
-  s->flags = on ? s->flags | kSpriteVisible : s->flags & ~kSpriteVisible;
-}
-
-void Free(CMSprite2D*& s) {
-  if (s) s->flags &= ~kSpriteAlive;
-  s = nullptr;
-}
-
-float PulseOf(int32_t counter) {
-  int32_t t = counter % 64;
-  if (t < 0) t += 64;
-  if (t >= 32) t = 64 - t;
-  return static_cast<float>(t + 16) / 32.0f;
-}
-
-const uint8_t* Profile() { return GetVersusProfile(); }
-
-// The player the chain panels read: the HUD's while it is built, else the
-// one the guide page stored, else the HUD world's. The guide page keeps its
-// own copy rather than the HUD's, which would make an unbuilt HUD count as
-// built.
-CTCharStatus* g_guidePlayer = nullptr;
-CTCharStatus* VersusPlayer() {
-  if (CTCharStatus* s = hud::GetState().playerStatus) return s;
-  if (g_guidePlayer) return g_guidePlayer;
-  const CMHudWorld& w = HudWorld();
-  return w.playerStatus ? w.playerStatus() : nullptr;
-}
-
-// Pad slot of the shared steps: the creator's own delayed pad, or on the
-// joining console the creator's as it arrived; empty unless a pair ran.
-const CMPadGroup* SharedPad() {
-  if (CMAdhocLink::GetResult() != 0) return nullptr;
-  const CMPadState* s = GetPadState(CMAdhocLink::IsHost() ? 2 : 3);
-  return s ? &s->buttons : nullptr;
-}
-
-void Guide(int32_t a, int32_t b) { SetButtonGuide(a, b, -1, -1); }
-
-}  // namespace
+using namespace versuspages;
 
 namespace versus {
 int32_t LeftSide() { return CMAdhocLink::IsHost() ? 0 : 1; }
@@ -162,28 +53,10 @@ void RegisterVersusPages() {
 }
 
 // Page 26.
-CMVersusStartPanel::CMVersusStartPanel(float depth) {
-  CreateMenuWinFrame(&frame_, 2, depth);
-  SetMenuWinFrameColour(&frame_, 0, 0, 0.5f, 1);
-  CreateMenuWinTab(&tab_, 2, depth - 2);
-  SetMenuWinTabColour(&tab_, 0, 0, 0.5f, 1);
-}
-CMVersusStartPanel::~CMVersusStartPanel() {
-  ReleaseMenuWinFrame(&frame_);
-  ReleaseMenuWinTab(&tab_);
-}
 void CMVersusStartPanel::Layout(float x, float y, float) {
   LayoutMenuWinFrame(&frame_, x, y, 112, 16.0f * lines_ + 14);
   LayoutMenuWinTab(&tab_, x, y - 17, 89, 17);
   ++counter_;
-}
-void CMVersusStartPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
-  ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
-  ShowMenuWinTab(&tab_, visible, pictureOffset, layer);
-}
-void CMVersusStartPanel::SetColour(float r, float g, float b, float a) {
-  SetMenuWinFrameColour(&frame_, r, g, b, a);
-  SetMenuWinTabColour(&tab_, r, g, b, a);
 }
 
 CMVersusStartPage::CMVersusStartPage() {
@@ -241,17 +114,11 @@ void CMVersusStartPage::Show(uint8_t visible, int32_t style) {
 }
 
 // Pages 22 and 23.
-CMVersusElementPanel::CMVersusElementPanel(float depth) {
-  CreateMenuWinFrame(&frame_, 2, depth);
-  SetMenuWinFrameColour(&frame_, 1, 1, 1, 1);
-  CreateMenuWinTab(&tab_, 2, depth);
-  SetMenuWinTabColour(&tab_, 0, 0, 0.5f, 1);
-  for (int32_t k = 0; k < 5; ++k) sprites_[k] = Picture("pmenuicon", kBulletUv, 12, 12, depth - 3);
+CMVersusElementPanel::CMVersusElementPanel(float depth) : CMFrameTabPanel(depth, kWhite, depth) {
+  for (int32_t k = 0; k < 5; ++k) sprites_[k] = menusprites::UvPicture("pmenuicon", kBulletUv, 12, 12, depth - 3);
   sprites_[5] = Rect(Narrow() ? 100 : 132, 16, depth - 1, 1.999f, 1.999f, 1.999f, 0.5f);
 }
 CMVersusElementPanel::~CMVersusElementPanel() {
-  ReleaseMenuWinFrame(&frame_);
-  ReleaseMenuWinTab(&tab_);
   for (CMSprite2D*& s : sprites_) Free(s);
 }
 void CMVersusElementPanel::SetState(int32_t cursor, int32_t element, int32_t lines) {
@@ -270,17 +137,15 @@ void CMVersusElementPanel::Layout(float x, float y, float) {
   ++counter_;
 }
 void CMVersusElementPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
-  ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
-  ShowMenuWinTab(&tab_, visible, pictureOffset, layer);
-  for (int32_t k = 0; k < 5; ++k) ShowSprite(sprites_[k], visible && k < lines_, layer);
-  ShowSprite(sprites_[5], visible && lines_ == 5, layer);
+  CMFrameTabPanel::Show(visible, pictureOffset, layer);
+  for (int32_t k = 0; k < 5; ++k) menusprites::Show(sprites_[k], visible && k < lines_, layer);
+  menusprites::Show(sprites_[5], visible && lines_ == 5, layer);
 }
 void CMVersusElementPanel::SetColour(float r, float g, float b, float a) {
-  SetMenuWinFrameColour(&frame_, r, g, b, a);
-  SetMenuWinTabColour(&tab_, r, g, b, a);
+  CMFrameTabPanel::SetColour(r, g, b, a);
   for (int32_t k = 0; k < 5; ++k)
     if (sprites_[k]) sprites_[k]->a = a;
-  if (sprites_[5]) sprites_[5]->a = a * 0.5f * PulseOf(counter_);
+  if (sprites_[5]) sprites_[5]->a = a * 0.5f * menusprites::Pulse(counter_);
 }
 
 CMVersusElementPage::CMVersusElementPage(bool rival) : rival_(rival) {
@@ -394,20 +259,15 @@ void CMVersusElementPage::Show(uint8_t visible, int32_t style) {
 }
 
 // Pages 24 and 25.
-CMVersusChainPanel::CMVersusChainPanel(float depth, bool rival) : rival_(rival) {
-  CreateMenuWinFrame(&frame_, 2, depth);
-  SetMenuWinFrameColour(&frame_, 0, 0, 0.5f, 1);
-  CreateMenuWinTab(&tab_, 2, depth - 2);
-  SetMenuWinTabColour(&tab_, 0, 0, 0.5f, 1);
-  sprites_[0] = Picture("pmenuicon", kBulletUv, 12, 12, depth - 3);
+CMVersusChainPanel::CMVersusChainPanel(float depth, bool rival)
+    : CMFrameTabPanel(depth, kBlue, depth - 2), rival_(rival) {
+  sprites_[0] = menusprites::UvPicture("pmenuicon", kBulletUv, 12, 12, depth - 3);
   for (int32_t i = 0; i < 10; ++i) {
     sprites_[1 + i] = Rect(10, 8, depth - 3, 1.9f, 1.9f, 1.9f, 1);
     sprites_[11 + i] = Rect(7, 5, depth - 3, 1.9f, 1.9f, 1.9f, 1);
   }
 }
 CMVersusChainPanel::~CMVersusChainPanel() {
-  ReleaseMenuWinFrame(&frame_);
-  ReleaseMenuWinTab(&tab_);
   for (CMSprite2D*& s : sprites_) Free(s);
 }
 
@@ -451,8 +311,7 @@ void CMVersusChainPanel::Layout(float x, float y, float) {
 }
 
 void CMVersusChainPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
-  ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
-  ShowMenuWinTab(&tab_, visible, pictureOffset, layer);
+  CMFrameTabPanel::Show(visible, pictureOffset, layer);
   int32_t count = steps_;
   if (Mode() != kModeFinal) {
     count = 10;
@@ -462,12 +321,12 @@ void CMVersusChainPanel::Show(bool visible, int32_t pictureOffset, int32_t layer
       while (def && count < 10 && def[count] != 0) ++count;
     }
   }
-  ShowSprite(sprites_[0], visible, layer);
+  menusprites::Show(sprites_[0], visible, layer);
   for (int32_t i = 0; i < 10; ++i) {
-    ShowSprite(sprites_[1 + i], visible && i < count, layer);
+    menusprites::Show(sprites_[1 + i], visible && i < count, layer);
     const int8_t m = marks_[i];
     CMSprite2D* fill = sprites_[11 + i];
-    ShowSprite(fill, visible && i < count && m >= 0, layer);
+    menusprites::Show(fill, visible && i < count && m >= 0, layer);
     if (fill && m >= 0) {
       static const float kFill[3][3] = {{1.9f, 1.9f, 1.9f}, {0, 1, 0}, {1, 0, 0}};
       fill->r = kFill[m][0], fill->g = kFill[m][1], fill->b = kFill[m][2];
@@ -476,8 +335,7 @@ void CMVersusChainPanel::Show(bool visible, int32_t pictureOffset, int32_t layer
 }
 
 void CMVersusChainPanel::SetColour(float r, float g, float b, float a) {
-  SetMenuWinFrameColour(&frame_, r, g, b, a);
-  SetMenuWinTabColour(&tab_, r, g, b, a);
+  CMFrameTabPanel::SetColour(r, g, b, a);
   for (CMSprite2D* s : sprites_)
     if (s) s->a = a;
 }
@@ -543,407 +401,4 @@ void CMVersusChainPage::Show(uint8_t visible, int32_t style) {
     SetMessageText(Name(), 22, chain);
     panel->Refresh();
   }
-}
-
-// Page 27.
-CMVersusFieldPanel::CMVersusFieldPanel(float depth) : depth_(static_cast<int32_t>(depth)) {
-  CreateMenuWinFrame(&frame_, 2, depth);
-  SetMenuWinFrameColour(&frame_, 0, 0, 0.5f, 1);
-  CreateMenuWinTab(&tab_, 2, depth - 2);
-  SetMenuWinTabColour(&tab_, 0, 0, 0.5f, 1);
-  for (int32_t k = 0; k < kVersusStageCount; ++k) {
-    char name[8] = "field0";
-    name[6] = static_cast<char>('1' + k);
-    pictures_[k] = ::Picture(name, CMSpriteUv{0, 0, 170, 98}, 171, 99, depth - 3);
-  }
-}
-CMVersusFieldPanel::~CMVersusFieldPanel() {
-  ReleaseMenuWinFrame(&frame_);
-  ReleaseMenuWinTab(&tab_);
-  for (CMSprite2D*& s : pictures_) Free(s);
-}
-void CMVersusFieldPanel::SetTurn(int32_t dir, int32_t radius) {
-  dir_ = static_cast<int8_t>(dir), radius_ = radius, step_ = 0, counter_ = 32;
-}
-void CMVersusFieldPanel::Layout(float x, float y, float) {
-  float near[5];
-  int32_t order[5];
-  for (int32_t k = 0; k < 5; ++k) {
-    const float a = static_cast<float>(angle_) * 0.0174533f + 1.25664f * static_cast<float>(k + 1);
-    Place(pictures_[k], x - 85 + static_cast<float>(radius_) * std::sin(a), y - 49);
-    near[k] = 0.334f * std::cos(a);
-    // Nearest first by insertion; equal nearness keeps the lower index first.
-    int32_t j = k;
-    while (j > 0 && near[order[j - 1]] < near[k]) order[j] = order[j - 1], --j;
-    order[j] = k;
-  }
-  front_ = order[0];
-  for (int32_t i = 0; i < 5; ++i) {
-    CMSprite2D* s = pictures_[order[i]];
-    if (!s) continue;
-    const float c = 1.0f - (1.0f - near[order[i]]) / 4.0f;
-    s->depth = static_cast<float>(depth_ + i), s->r = s->g = s->b = c;
-  }
-  if (CMSprite2D* f = pictures_[front_]) f->depth = static_cast<float>(depth_ - 3), f->r = f->g = f->b = 1;
-  if (dir_ > 0)
-    step_ = 9;
-  else if (dir_ < 0)
-    step_ = -9;
-  else if (angle_ % 72 == 0)
-    step_ = 0;
-  angle_ += step_;
-  dir_ = 0;
-  if (angle_ > 359) angle_ -= 360;
-  if (angle_ < -359) angle_ += 360;
-  LayoutMenuWinFrame(&frame_, x - 91, y - 55, 186, 130);
-  LayoutMenuWinTab(&tab_, x - 91, y - 72, 148, 17);
-  ++counter_;
-}
-void CMVersusFieldPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
-  ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
-  ShowMenuWinTab(&tab_, visible, pictureOffset, layer);
-  for (CMSprite2D* s : pictures_) ShowSprite(s, visible, layer);
-}
-void CMVersusFieldPanel::SetColour(float r, float g, float b, float a) {
-  SetMenuWinFrameColour(&frame_, r, g, b, a);
-  SetMenuWinTabColour(&tab_, r, g, b, a);
-  for (CMSprite2D* s : pictures_)
-    if (s) s->a = a;
-}
-
-CMVersusFieldPage::CMVersusFieldPage() {
-  MakeRoot(3);
-  CMWindow* root = Root();
-  if (root) root->SetPosition(240, 136);
-  moveX = 240, moveY = 136, movePending = 1;
-  widgets[1] = AddText(root, 99, 0, -85, -71);
-  widgets[2] = AddText(root, 99, 1, Narrow() ? -69 : -85, 49);
-  if (root) root->SetVisible(false);
-  panel = new CMVersusFieldPanel(90);
-  panel->SetTurn(0, 100);
-}
-CMVersusFieldPage::~CMVersusFieldPage() { delete panel; }
-
-CMWindowText* CMVersusFieldPage::Name() const { return TextAt(widgets, 2); }
-
-void CMVersusFieldPage::Update(uint16_t, uint16_t, uint16_t) {
-  if (CMMenuMng::IsHelpOpen()) return;
-  const bool live = TakesInput() && CMMenuMng::IsFocused(27);
-  if (live && startPending) {
-    startPending = 0;
-    CMAdhocLink::StartExchange();
-  }
-  const CMPadGroup* pad = live ? SharedPad() : nullptr;
-  const uint16_t held = pad ? pad->current : 0, pressed = pad ? pad->pressed : 0;
-  const int32_t mode = Mode();
-  int32_t turn = 0;
-  bool turned = false, shrank = false;
-  if (mode == kModeFinal) {
-    PlaceRoot(this, 236, 88);
-  } else {
-    if (mode == kModeField) {
-      if (pressed & kPadConfirm) {
-        CMMenuMng::SetMode(kModeFieldChosen);
-        PlaySe(369);
-        if (uint8_t* p = GetVersusProfile()) p[versus::kField] = field;
-      } else if (held & kPadLeft) {
-        turn = -1, turned = true;
-      } else if (held & kPadRight) {
-        turn = 1, turned = true;
-      }
-    }
-    if (Mode() == kModeFieldChosen) {
-      if (radius >= 2) {
-        radius -= 8, shrank = true;
-      }
-      if (radius < 2) {
-        radius = 1;
-        CMMenuMng::MoveFocus(28);
-        CMMenuMng::SetMode(kModeTime);
-      }
-    }
-    if (turned || shrank) panel->SetTurn(turn, radius);
-  }
-  LayoutAtRoot(this, panel);
-  if (panel->Front() != field) {
-    PlaySe(375);
-    field = static_cast<uint8_t>(panel->Front());
-    SetMessageText(Name(), 99, kVersusStageTable[field].nameIndex);
-  }
-}
-
-void CMVersusFieldPage::Show(uint8_t visible, int32_t style) {
-  const bool in = ModeIn(kModeField, kModeFieldChosen) || Mode() == kModeFinal;
-  UpdateFade(this, Root(), panel, visible && in, style == -1 ? 3 : style, 1, kFieldColour, 1.0f);
-}
-
-// Page 28.
-CMVersusTimeLimitPanel::CMVersusTimeLimitPanel(float depth, int32_t width) : width_(width) {
-  CreateMenuWinFrame(&frame_, 2, depth);
-  SetMenuWinFrameColour(&frame_, 1, 1, 1, 1);
-  CreateMenuWinTab(&tab_, 2, depth);
-  SetMenuWinTabColour(&tab_, 0, 0, 0.5f, 1);
-  bar_ = Rect(static_cast<float>(width - 12), 16, depth - 1, 1.999f, 1.999f, 1.999f, 0.5f);
-}
-CMVersusTimeLimitPanel::~CMVersusTimeLimitPanel() {
-  ReleaseMenuWinFrame(&frame_);
-  ReleaseMenuWinTab(&tab_);
-  Free(bar_);
-}
-void CMVersusTimeLimitPanel::Layout(float x, float y, float) {
-  LayoutMenuWinFrame(&frame_, x, y, static_cast<float>(width_), 16.0f * rows_ + 14);
-  LayoutMenuWinTab(&tab_, x, y - 17, static_cast<float>(4 * width_ / 5 + (Narrow() ? 0 : 12)), 17);
-  if (rows_ == 4) Place(bar_, x + 4, y + 7 + 16.0f * cursor_);
-  ++counter_;
-}
-void CMVersusTimeLimitPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
-  ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
-  ShowMenuWinTab(&tab_, visible, pictureOffset, layer);
-  ShowSprite(bar_, visible && rows_ == 4, layer);
-}
-void CMVersusTimeLimitPanel::SetColour(float r, float g, float b, float a) {
-  SetMenuWinFrameColour(&frame_, r, g, b, a);
-  SetMenuWinTabColour(&tab_, r, g, b, a);
-  if (bar_) bar_->a = a * 0.5f * PulseOf(counter_);
-}
-
-CMVersusTimeLimitPage::CMVersusTimeLimitPage() {
-  width = Narrow() ? 112 : 132;
-  finalX = 240 - width / 2;
-  MakeRoot(6);
-  CMWindow* root = Root();
-  const int32_t x = (Narrow() ? 240 : 230) - width / 2;
-  if (root) root->SetPosition(x, 64);
-  moveX = x, moveY = 64, movePending = 1;
-  widgets[1] = AddText(root, 100, 0, 8, -16);
-  for (int32_t k = 1; k <= 4; ++k) widgets[1 + k] = AddText(root, 100, k, 8, 5 + 16 * (k - 1));
-  if (root) root->SetVisible(false);
-  panel = new CMVersusTimeLimitPanel(90, width);
-  panel->SetState(0, 4);
-}
-CMVersusTimeLimitPage::~CMVersusTimeLimitPage() { delete panel; }
-
-CMWindowText* CMVersusTimeLimitPage::Row(int32_t k) const { return k >= 1 && k <= 4 ? TextAt(widgets, 1 + k) : nullptr; }
-
-void CMVersusTimeLimitPage::Update(uint16_t, uint16_t, uint16_t) {
-  if (CMMenuMng::IsHelpOpen()) return;
-  const CMPadGroup* pad = TakesInput() && CMMenuMng::IsFocused(28) ? SharedPad() : nullptr;
-  const uint16_t pressed = pad ? pad->pressed : 0, repeat = pad ? pad->repeat : 0;
-  const int32_t mode = Mode();
-  if (mode == kModeFinal) {
-    PlaceRoot(this, finalX, 222);
-  } else if (mode == kModeTimeChosen) {
-    if (countdown > 0) --countdown;
-    if (countdown == 0) CMMenuMng::SetMode(kModeFinal);
-  } else if (pressed & kPadCancel) {
-  } else if (mode == kModeTime && (pressed & kPadConfirm)) {
-    CMMenuMng::SetMode(kModeTimeChosen);
-    countdown = kTimePauseFrames;
-    SetMessageText(Row(1), 100, cursor + 1);
-    for (int32_t k = 2; k <= 4; ++k) SetShown(Row(k), false);
-    PlaySe(369);
-    if (uint8_t* p = GetVersusProfile()) p[versus::kTime] = cursor;
-    panel->SetState(cursor, 1);
-  } else if (mode == kModeTime && (repeat & (kPadUp | kPadDown))) {
-    cursor = static_cast<uint8_t>(repeat & kPadUp ? (cursor + 3) % 4 : (cursor + 1) % 4);
-    PlaySe(367);
-    panel->SetState(cursor, 4);
-  }
-  LayoutAtRoot(this, panel);
-}
-
-void CMVersusTimeLimitPage::Show(uint8_t visible, int32_t style) {
-  const bool final = Mode() == kModeFinal;
-  const float alpha = CMMenuMng::IsFocused(28) || final ? 1.0f : 0.5f;
-  UpdateFade(this, Root(), panel, visible && (ModeIn(kModeTime, kModeTimeChosen) || final), style == -1 ? 3 : style, 1,
-             kFieldColour, alpha);
-}
-
-// Page 29.
-CMVersusBannerPanel::CMVersusBannerPanel(float depth) {
-  for (int32_t k = 0; k < 2; ++k)
-    if (CMSprite2D* s = CreateScreenSpriteByName(k == 0 ? "taisen02" : "taisen03", 0, 0, depth, 0)) {
-      s->flags &= ~kSpriteVisible;
-      sprites_[k] = s;
-    }
-  sprites_[2] = Picture("taisen01", CMSpriteUv{0, 110, 33, 127}, 34, 18, depth - 4);
-  sprites_[3] = Picture("taisen01", CMSpriteUv{39, 110, 74, 127}, 36, 18, depth - 4);
-  sprites_[4] = Picture("taisen01", CMSpriteUv{0, 20, 93, 46}, 94, 27, depth - 3);
-  sprites_[5] = Picture("taisen01", CMSpriteUv{0, 47, 93, 72}, 94, 26, depth - 3);
-}
-CMVersusBannerPanel::~CMVersusBannerPanel() {
-  for (CMSprite2D*& s : sprites_) Free(s);
-}
-void CMVersusBannerPanel::Layout(float, float, float) {
-  Place(sprites_[0], 0, 0);
-  if (sprites_[1]) Place(sprites_[1], 480.0f - sprites_[1]->width, 0);
-  const int lang = UiLanguage();
-  if (Mode() == kModeFinal) {
-    Place(sprites_[2], 8, 8);
-    Place(sprites_[3], 332, 8);
-    if (Narrow()) {
-      Place(sprites_[4], 40, 4);
-      Place(sprites_[5], 364, 4);
-    } else {
-      Place(sprites_[4], 2, 24);
-      Place(sprites_[5], lang >= 4 && lang <= 8 ? 332 : 326, 24);
-      for (int32_t k : {4, 5})
-        if (sprites_[k]) sprites_[k]->width = 140;
-    }
-  } else {
-    Place(sprites_[2], 440, 216);
-    Place(sprites_[3], 440, 216);
-    Place(sprites_[4], 8, 8);
-    Place(sprites_[5], 332, 8);
-  }
-  ++counter_;
-}
-void CMVersusBannerPanel::Show(bool visible, int32_t, int32_t layer) {
-  const bool final = Mode() == kModeFinal;
-  const int32_t own = CMAdhocLink::IsHost() ? 2 : 3;
-  for (int32_t k = 0; k < 6; ++k) ShowSprite(sprites_[k], visible && (final || k == own), layer);
-}
-void CMVersusBannerPanel::SetColour(float, float, float, float a) {
-  for (CMSprite2D* s : sprites_)
-    if (s) s->a = a;
-}
-
-CMVersusBannerPage::CMVersusBannerPage() {
-  MakeRoot(3);
-  CMWindow* root = Root();
-  if (root) root->SetPosition(0, 0);
-  moveX = moveY = 0, movePending = 1;
-  uint16_t own[17] = {}, other[17] = {};
-  if (const uint8_t* block = GetSaveBlock()) std::memcpy(own, block, 32);
-  if (const uint16_t* n = GetVersusProfileName()) std::memcpy(other, n, 32);
-  const bool host = CMAdhocLink::IsHost();
-  const bool narrow = Narrow();
-  for (int32_t side = 0; side < 2; ++side) {
-    CMWindowText* t = AddText(root, 20, 0, side == 0 ? (narrow ? 46 : 11) : (narrow ? 370 : 335), narrow ? 8 : 28);
-    const uint16_t* name = (side == 0) == host ? own : other;
-    if (t && name[0]) t->SetText(name);
-    SetShown(t, false);
-    widgets[1 + side] = t;
-  }
-  if (root) root->SetVisible(false);
-  panel = new CMVersusBannerPanel(110);
-}
-CMVersusBannerPage::~CMVersusBannerPage() { delete panel; }
-
-CMWindowText* CMVersusBannerPage::LeftName() const { return TextAt(widgets, 1); }
-CMWindowText* CMVersusBannerPage::RightName() const { return TextAt(widgets, 2); }
-
-void CMVersusBannerPage::Update(uint16_t, uint16_t pressed, uint16_t) {
-  if (CMMenuMng::IsHelpOpen()) return;
-  if (NoticeShowing()) pressed = 0;
-  const int32_t mode = Mode();
-  const bool technique = CMMenuMng::GetCurrentGroup() == 11;
-  if (!technique) {
-    if (!CMAdhoc::Exists())
-      Guide(0, 10);
-    else if (mode == kModeFieldChosen || mode == kModeTimeChosen || mode == kModeFinal ||
-             (!CMAdhocLink::IsHost() && (mode == kModeField || mode == kModeTime)))
-      Guide(16, -1);
-    else
-      Guide(16, 0);
-  }
-  const int32_t code = GetNetNotices().Code();
-  if (code == 5 || code == 10 || code == 14) {
-  } else if (!CMAdhoc::Exists()) {
-    CMMenuMng::RequestGroup(0);
-    CMMenuMng::ClearFlags(92);
-    Guide(0, 10);
-  } else if ((pressed & kPadStart) && !technique) {
-    if (!CMAdhocLink::IsTerminated()) {
-      CMAdhocLink::Disconnect();
-      CMMenuMng::ClearFlags(92);
-    }
-    if (GetNetNotices().Code() != 5) GetNetNotices().SetNetNotice(14, 240);
-  } else if (mode == kModeFinal) {
-    if (firstFrame) {
-      firstFrame = 0;
-      SetShown(LeftName(), true);
-      SetShown(RightName(), true);
-    }
-    if (countdown > 0) {
-      --countdown;
-    } else if (countdown == 0) {
-      countdown = -1;  // once, though the fade-out still updates the page
-      const uint8_t* p = Profile();
-      const int32_t field = p ? p[versus::kField] : 0, time = p ? p[versus::kTime] : 0;
-      TraceLine(TraceTopic::kAdhoc, "field=%d time=%d area=%d", field, time,
-                field < kVersusStageCount ? kVersusStageTable[field].areaId : -1);
-      CMMenuMng::RequestGroup(0);
-      CMMenuMng::SetFlags(kMenuFlagVersusRunning);
-      CMAdhocLink::ResetRecords();
-    }
-  }
-  panel->Layout(0, 0, 0);
-}
-
-void CMVersusBannerPage::Show(uint8_t visible, int32_t style) {
-  const bool in = ModeIn(kModeElements, kModeFinal) || CMMenuMng::TestFlags(kMenuFlagReturnToGroup10);
-  UpdateFade(this, Root(), panel, visible && in, style == -1 ? 3 : style, 1, kBlack, 1.0f);
-}
-
-// Page 30.
-CMVersusGuidePanel::CMVersusGuidePanel(float depth) {
-  CreateMenuWinFrame(&frame_, 2, depth);
-  SetMenuWinFrameColour(&frame_, 0, 0, 0.5f, 1);
-  // The chain panels of the set-up read the player through it.
-  const CMHudWorld& w = HudWorld();
-  g_guidePlayer = w.playerStatus ? w.playerStatus() : GetPlayerStatus();
-}
-CMVersusGuidePanel::~CMVersusGuidePanel() {
-  ReleaseMenuWinFrame(&frame_);
-  g_guidePlayer = nullptr;
-}
-void CMVersusGuidePanel::Layout(float x, float y, float) {
-  LayoutMenuWinFrame(&frame_, x, y, 300, 32);
-  ++counter_;
-}
-void CMVersusGuidePanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
-  ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
-}
-void CMVersusGuidePanel::SetColour(float r, float g, float b, float a) { SetMenuWinFrameColour(&frame_, r, g, b, a); }
-
-CMVersusGuidePage::CMVersusGuidePage() {
-  MakeRoot(2);
-  CMWindow* root = Root();
-  if (root) root->SetPosition(90, 218);
-  moveX = 90, moveY = 218, movePending = 1;
-  widgets[1] = AddText(root, 101, 0, 14, 6);
-  if (root) root->SetVisible(false);
-  panel = new CMVersusGuidePanel(90);
-  LayoutAtRoot(this, panel);
-}
-CMVersusGuidePage::~CMVersusGuidePage() { delete panel; }
-
-CMWindowText* CMVersusGuidePage::Line() const { return TextAt(widgets, 1); }
-
-void CMVersusGuidePage::Update(uint16_t, uint16_t, uint16_t) {
-  if (CMMenuMng::IsHelpOpen()) return;
-  const int32_t mode = Mode();
-  int32_t e = 0;
-  if (CMAdhocLink::IsHost()) {
-    if (mode == kModeField) e = CMAdhocLink::GetResult() == 0 ? 1 : 3;
-    else if (mode == kModeFieldChosen) e = 1;
-    else if (mode == kModeTime || mode == kModeTimeChosen) e = 2;
-  }
-  if (e != entry || firstFrame) {
-    entry = e, firstFrame = 0;
-    SetMessageText(Line(), 101, entry);
-  }
-  LayoutAtRoot(this, panel);
-}
-
-void CMVersusGuidePage::Show(uint8_t visible, int32_t style) {
-  const bool in = ModeIn(kModeField, kModeTimeChosen);
-  const bool open = in && !CMMenuMng::IsHelpOpen();
-  const float* colour = kBlack;
-  if (style == -1) {
-    style = open ? 3 : 2;
-    colour = open ? kBlue : kBlack;
-  }
-  UpdateFade(this, Root(), panel, visible && in, style, 1, colour, open ? 1.0f : 0.5f);
 }

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
+#include "menu/CMFrameTabPanel.h"
 #include "menu/CMMenuPage.h"
-#include "menu/MenuWinFrame.h"
 
 struct CMSprite2D;
 class CMWindowText;
@@ -39,18 +39,13 @@ int32_t EntryOfElement(int32_t element);  // 0 when no entry holds it
 void RegisterVersusPages();
 
 // Page 26.
-class CMVersusStartPanel final : public CMMenuPanel {
+class CMVersusStartPanel final : public CMFrameTabPanel {
  public:
-  explicit CMVersusStartPanel(float depth);
-  ~CMVersusStartPanel() override;
+  explicit CMVersusStartPanel(float depth) : CMFrameTabPanel(depth, kBlue, depth - 2) {}
   void Layout(float x, float y, float width) override;
-  void Show(bool visible, int32_t pictureOffset, int32_t layer) override;
-  void SetColour(float r, float g, float b, float a) override;
   void SetState(int32_t lines) { lines_ = static_cast<uint8_t>(lines), counter_ = 32; }
 
  private:
-  MenuWinFrame frame_, tab_;
-  int32_t counter_ = 0;
   uint8_t lines_ = 1;
 };
 
@@ -64,7 +59,7 @@ class CMVersusStartPage final : public CMMenuPage {
 };
 
 // Pages 22 (own) and 23 (rival).
-class CMVersusElementPanel final : public CMMenuPanel {
+class CMVersusElementPanel final : public CMFrameTabPanel {
  public:
   explicit CMVersusElementPanel(float depth);
   ~CMVersusElementPanel() override;
@@ -79,9 +74,7 @@ class CMVersusElementPanel final : public CMMenuPanel {
   CMSprite2D* Bar() const { return sprites_[5]; }
 
  private:
-  MenuWinFrame frame_, tab_;
   CMSprite2D* sprites_[6] = {};
-  int32_t counter_ = 0;
   uint8_t cursor_ = 0, element_ = 0, lines_ = 1;
 };
 
@@ -106,7 +99,7 @@ class CMVersusRivalElementPage final : public CMVersusElementPage {
 };
 
 // Pages 24 (own) and 25 (rival).
-class CMVersusChainPanel final : public CMMenuPanel {
+class CMVersusChainPanel final : public CMFrameTabPanel {
  public:
   CMVersusChainPanel(float depth, bool rival);
   ~CMVersusChainPanel() override;
@@ -120,9 +113,7 @@ class CMVersusChainPanel final : public CMMenuPanel {
   CMSprite2D* Fill(int32_t i) const { return sprites_[11 + i]; }
 
  private:
-  MenuWinFrame frame_, tab_;
   CMSprite2D* sprites_[21] = {};
-  int32_t counter_ = 0;
   uint8_t steps_ = 10;
   int8_t marks_[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   bool rival_;
@@ -148,7 +139,7 @@ class CMVersusRivalChainPage final : public CMVersusChainPage {
 };
 
 // Page 27: the field carousel.
-class CMVersusFieldPanel final : public CMMenuPanel {
+class CMVersusFieldPanel final : public CMFrameTabPanel {
  public:
   explicit CMVersusFieldPanel(float depth);
   ~CMVersusFieldPanel() override;
@@ -161,9 +152,8 @@ class CMVersusFieldPanel final : public CMMenuPanel {
   CMSprite2D* Picture(int32_t k) const { return pictures_[k]; }
 
  private:
-  MenuWinFrame frame_, tab_;
   CMSprite2D* pictures_[5] = {};
-  int32_t counter_ = 0, depth_ = 0, angle_ = 0, front_ = 0, radius_ = 0;
+  int32_t depth_ = 0, angle_ = 0, front_ = 0, radius_ = 0;
   int8_t dir_ = 0, step_ = 0;
 };
 
@@ -180,7 +170,7 @@ class CMVersusFieldPage final : public CMMenuPage {
 };
 
 // Page 28: the time limit list.
-class CMVersusTimeLimitPanel final : public CMMenuPanel {
+class CMVersusTimeLimitPanel final : public CMFrameTabPanel {
  public:
   CMVersusTimeLimitPanel(float depth, int32_t width);
   ~CMVersusTimeLimitPanel() override;
@@ -194,10 +184,8 @@ class CMVersusTimeLimitPanel final : public CMMenuPanel {
   CMSprite2D* Bar() const { return bar_; }
 
  private:
-  MenuWinFrame frame_, tab_;
   CMSprite2D* bar_ = nullptr;
   int32_t width_;
-  int32_t counter_ = 0;
   uint8_t cursor_ = 0, rows_ = 4;
 };
 
@@ -242,17 +230,11 @@ class CMVersusBannerPage final : public CMMenuPage {
 };
 
 // Page 30: one guide line while the shared steps run.
-class CMVersusGuidePanel final : public CMMenuPanel {
+class CMVersusGuidePanel final : public CMFrameTabPanel {
  public:
   explicit CMVersusGuidePanel(float depth);
   ~CMVersusGuidePanel() override;
   void Layout(float x, float y, float width) override;
-  void Show(bool visible, int32_t pictureOffset, int32_t layer) override;
-  void SetColour(float r, float g, float b, float a) override;
-
- private:
-  MenuWinFrame frame_;
-  int32_t counter_ = 0;
 };
 
 class CMVersusGuidePage final : public CMMenuPage {

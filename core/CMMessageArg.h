@@ -22,6 +22,13 @@ struct CMMessageArg {
     void SetText(const uint16_t *utf16) { kind = kText; value.text = utf16; }
     void SetString(const char *asciiText) { kind = kAscii; value.ascii = asciiText; }
     void SetPadChar(uint16_t unit) { pad = unit; }
+    // A number argument padded to minDigits, ready to pass.
+    static CMMessageArg Number(int32_t number, uint8_t minDigits = 0) {
+        CMMessageArg a;
+        a.Init();
+        a.SetNumber(number, minDigits);
+        return a;
+    }
 
     int32_t GetValue() const { return value.number; }
     uint8_t GetWidth() const { return width; }

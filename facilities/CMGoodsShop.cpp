@@ -12,7 +12,6 @@ namespace {
 
 constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
 constexpr int32_t kItemNames = 23;
-constexpr int32_t kRowsPerPage = 5;
 
 // UI events of the dialogue.
 constexpr int32_t kUiConfirm = 0;
@@ -115,31 +114,24 @@ void AskYesNo(CMGoodsShopScreen* s, int32_t line) {
 }
 
 // A yes/no question: yes goes Again, no and cancel Leave.
-class QuestionState : public CMGoodsShopState {
+class QuestionState : public shop::YesNoStep<CMGoodsShopState, CMGoodsShopScreen> {
  protected:
   virtual int32_t Line() const = 0;
   virtual void Again(CMGoodsShopScreen* s) = 0;
   virtual void Leave(CMGoodsShopScreen* s) = 0;
   // Before either answer is taken.
   virtual void Answered(CMGoodsShopScreen* s) { (void)s; }
-
- public:
-  void Enter(CMGoodsShopScreen* s) override { AskYesNo(s, Line()); }
-  void Exit(CMGoodsShopScreen* s) override { EndYesNo(s); }
-  int32_t OnChoiceConfirmed(CMGoodsShopScreen* s, int32_t window) override {
-    if (window != 1) return 0;
+  void Answer(CMGoodsShopScreen* s) override {
     Answered(s);
     if (Yes(s))
       Again(s);
     else
       Leave(s);
-    return 1;
   }
-  int32_t OnCancel(CMGoodsShopScreen* s) override {
-    s->PlayUiSe(kUiCancel);
-    Leave(s);
-    return 1;
-  }
+  void Cancelled(CMGoodsShopScreen* s) override { Leave(s); }
+
+ public:
+  void Enter(CMGoodsShopScreen* s) override { AskYesNo(s, Line()); }
 };
 
 template <int32_t Line, bool OpensWindow = false>
@@ -600,10 +592,7 @@ void CMGoodsShopScreen::BuildBuyListWindow() {
     const int32_t id = static_cast<int32_t>(buy_[rows]);
     list->SetEntry(rows, kItemNames, id - 1, 0, Prices()->GetRecord(id).price[Column()]);
   }
-  list->SetRowsPerPage(kRowsPerPage);
-  list->ShowPageIndicator(true);
-  list->SetPageCount((rows + kRowsPerPage - 1) / kRowsPerPage);
-  list->MarkChanged(true);
+  shop::FinishFivePerPage(list, rows);
 }
 
 void CMGoodsShopScreen::BuildSellListWindow() {
@@ -622,10 +611,7 @@ void CMGoodsShopScreen::BuildSellListWindow() {
     sellIds_[rows] = static_cast<uint32_t>(id);
   }
   for (int32_t r = rows; r < kListSize; ++r) sellIds_[r] = 0;
-  list->SetRowsPerPage(kRowsPerPage);
-  list->ShowPageIndicator(true);
-  list->SetPageCount((rows + kRowsPerPage - 1) / kRowsPerPage);
-  list->MarkChanged(true);
+  shop::FinishFivePerPage(list, rows);
 }
 
 bool CMGoodsShopScreen::HasSellList() const { return Inventory()->HasList(); }

@@ -4,12 +4,13 @@
 #include "facilities/CMShopInventory.h"
 #include "facilities/CMShopNamePlate.h"
 #include "facilities/CMShopWindow.h"
+#include "facilities/ShopDialogue.h"
 #include "facilities/ShopParts.h"
 
 namespace {
 
 constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
-constexpr int32_t kUiCancel = 1;
+using shop::kUiCancel;
 constexpr int32_t kUiCured = 2;
 constexpr int32_t kUiFailed = 3;
 constexpr int32_t kUiTrade = 7;
@@ -30,12 +31,7 @@ enum Line : int32_t {
   kLeave = 11,
 };
 
-void Say(CMShop2Screen* s, int32_t line, bool wait) { s->Talk(s->GetTextBase(), line, true, wait); }
-
-void EndYesNo(CMShop2Screen* s) {
-  s->SetChoiceActive(1, false);
-  s->SetChoiceVisible(1, false);
-}
+using shop::Say;
 
 enum StateId : int32_t {
   kStIdle,
@@ -110,15 +106,13 @@ class CMShop2StateNothingToCure final : public CMShop2State {
   int32_t OnMessageDone(CMShop2Screen* s) override { return Go(s, kStClosing), 1; }
 };
 
-class CMShop2StateConfirm final : public CMShop2State {
+class CMShop2StateConfirm final : public shop::YesNoStep<CMShop2State, CMShop2Screen> {
   void Enter(CMShop2Screen* s) override {
     s->LayoutChoice(1);
     s->TalkNumber(s->GetTextBase(), kConfirm, s->GetPrice(), true, false);
   }
-  void Exit(CMShop2Screen* s) override { EndYesNo(s); }
-  int32_t OnChoiceConfirmed(CMShop2Screen* s, int32_t window) override {
-    if (window != 1) return 0;
-    if (s->GetChoiceRow(1) != 0) {
+  void Answer(CMShop2Screen* s) override {
+    if (!shop::Yes(s)) {
       Go(s, kStFarewell);
     } else if (s->CanAffordPrice()) {
       s->PayPrice();
@@ -127,13 +121,8 @@ class CMShop2StateConfirm final : public CMShop2State {
     } else {
       Go(s, kStNoMoney);
     }
-    return 1;
   }
-  int32_t OnCancel(CMShop2Screen* s) override {
-    s->PlayUiSe(kUiCancel);
-    Go(s, kStMenu);
-    return 1;
-  }
+  void Cancelled(CMShop2Screen* s) override { Go(s, kStMenu); }
 };
 
 class CMShop2StateTreating final : public CMShop2State {
@@ -161,22 +150,13 @@ class CMShop2StateNoMoney final : public CMShop2State {
   int32_t OnMessageDone(CMShop2Screen* s) override { return Go(s, kStClosing), 1; }
 };
 
-class CMShop2StateFailed final : public CMShop2State {
+class CMShop2StateFailed final : public shop::YesNoStep<CMShop2State, CMShop2Screen> {
   void Enter(CMShop2Screen* s) override {
     Say(s, kFailed, false);
     s->LayoutChoice(1);
   }
-  void Exit(CMShop2Screen* s) override { EndYesNo(s); }
-  int32_t OnChoiceConfirmed(CMShop2Screen* s, int32_t window) override {
-    if (window != 1) return 0;
-    Go(s, s->GetChoiceRow(1) == 0 ? kStMenu : kStFarewell);
-    return 1;
-  }
-  int32_t OnCancel(CMShop2Screen* s) override {
-    s->PlayUiSe(kUiCancel);
-    Go(s, kStFarewell);
-    return 1;
-  }
+  void Answer(CMShop2Screen* s) override { Go(s, shop::Yes(s) ? kStMenu : kStFarewell); }
+  void Cancelled(CMShop2Screen* s) override { Go(s, kStFarewell); }
 };
 
 class CMShop2StateFarewell final : public CMShop2State {

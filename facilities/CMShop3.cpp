@@ -3,12 +3,13 @@
 #include "core/CMPadMng.h"
 #include "facilities/CMShopNamePlate.h"
 #include "facilities/CMShopWindow.h"
+#include "facilities/ShopDialogue.h"
 #include "facilities/ShopParts.h"
 
 namespace {
 
 constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
-constexpr int32_t kUiCancel = 1;
+using shop::kUiCancel;
 constexpr int32_t kUiTrade = 7;
 
 enum Line : int32_t {
@@ -20,7 +21,7 @@ enum Line : int32_t {
   kLeave = 14,
 };
 
-void Say(CMShop3Screen* s, int32_t line, bool wait) { s->Talk(s->GetTextBase(), line, true, wait); }
+using shop::Say;
 
 enum StateId : int32_t { kStIdle, kStOpening, kStGreeting, kStMenu, kStConfirm, kStNoMoney, kStClosing, kStateCount };
 
@@ -86,20 +87,15 @@ class CMShop3StateMenu final : public CMShop3State {
   uint32_t saved_ = CMShopScreen::Cursor(0, 1);
 };
 
-class CMShop3StateConfirm final : public CMShop3State {
+class CMShop3StateConfirm final : public shop::YesNoStep<CMShop3State, CMShop3Screen> {
   void Enter(CMShop3Screen* s) override {
     s->TalkNumber(s->GetTextBase(), kConfirm, s->GetPrice(), true, false);
     s->SetChoiceActive(0, false);
     s->LayoutChoice(1);
   }
-  void Exit(CMShop3Screen* s) override {
-    s->SetChoiceActive(1, false);
-    s->SetChoiceVisible(1, false);
-  }
-  int32_t OnChoiceConfirmed(CMShop3Screen* s, int32_t window) override {
-    if (window != 1) return 0;
+  void Answer(CMShop3Screen* s) override {
     s->SetChoiceVisible(0, false);
-    if (s->GetChoiceRow(1) != 0) {
+    if (!shop::Yes(s)) {
       Go(s, kStClosing);
     } else if (s->CanAffordPrice()) {
       s->PayPrice();
@@ -109,13 +105,10 @@ class CMShop3StateConfirm final : public CMShop3State {
     } else {
       Go(s, kStNoMoney);
     }
-    return 1;
   }
-  int32_t OnCancel(CMShop3Screen* s) override {
-    s->PlayUiSe(kUiCancel);
+  void Cancelled(CMShop3Screen* s) override {
     s->SetChoiceActive(0, true);
     Go(s, kStMenu);
-    return 1;
   }
 };
 

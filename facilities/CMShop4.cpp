@@ -5,6 +5,7 @@
 #include "facilities/CMShopNamePlate.h"
 #include "facilities/CMShopPriceTable.h"
 #include "facilities/CMShopWindow.h"
+#include "facilities/ShopDialogue.h"
 #include "facilities/ShopParts.h"
 #include "flow/COFieldGameProc.h"
 #include "iface/CMSoundMng.h"
@@ -12,7 +13,7 @@
 namespace {
 
 constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
-constexpr int32_t kUiCancel = 1;
+using shop::kUiCancel;
 constexpr int32_t kUiRefreshed = 5;
 constexpr int32_t kUiJingle = 6;
 constexpr int32_t kUiTrade = 7;
@@ -42,12 +43,8 @@ enum Line : int32_t {
   kRefreshNoMoney = 14,
 };
 
-void Say(CMShop4Screen* s, int32_t line, bool wait) { s->Talk(s->GetTextBase(), line, true, wait); }
-
-void EndYesNo(CMShop4Screen* s) {
-  s->SetChoiceActive(1, false);
-  s->SetChoiceVisible(1, false);
-}
+using shop::EndYesNo;
+using shop::Say;
 
 void Describe(CMShop4Screen* s) {
   s->Talk(kDescriptions, s->MenuRegion() * CMShop4Screen::kRefreshments + s->GetListIndex(), false, false);
@@ -123,15 +120,13 @@ class CMShop4StateMenu final : public CMShop4State {
   }
 };
 
-class CMShop4StateRestConfirm final : public CMShop4State {
+class CMShop4StateRestConfirm final : public shop::YesNoStep<CMShop4State, CMShop4Screen> {
   void Enter(CMShop4Screen* s) override {
     s->TalkNumber(s->GetTextBase(), kRestConfirm, s->GetRestPrice(), true, false);
     s->LayoutChoice(1);
   }
-  void Exit(CMShop4Screen* s) override { EndYesNo(s); }
-  int32_t OnChoiceConfirmed(CMShop4Screen* s, int32_t window) override {
-    if (window != 1) return 0;
-    if (s->GetChoiceRow(1) != 0) {
+  void Answer(CMShop4Screen* s) override {
+    if (!shop::Yes(s)) {
       Go(s, kStAnythingElse);
     } else if (s->CanAfford(s->GetRestPrice())) {
       s->SpendMoney(s->GetRestPrice());
@@ -140,13 +135,8 @@ class CMShop4StateRestConfirm final : public CMShop4State {
     } else {
       Go(s, kStCannotRest);
     }
-    return 1;
   }
-  int32_t OnCancel(CMShop4Screen* s) override {
-    s->PlayUiSe(kUiCancel);
-    Go(s, kStMenu);
-    return 1;
-  }
+  void Cancelled(CMShop4Screen* s) override { Go(s, kStMenu); }
 };
 
 class CMShop4StateResting final : public CMShop4State {
@@ -280,16 +270,14 @@ class CMShop4StateRefreshIntro final : public CMShop4State {
   }
 };
 
-class CMShop4StateRefreshConfirm final : public CMShop4State {
+class CMShop4StateRefreshConfirm final : public shop::YesNoStep<CMShop4State, CMShop4Screen> {
   void Enter(CMShop4Screen* s) override {
     s->TalkNumber(s->GetTextBase(), kRefreshConfirm, Price(s), true, false);
     s->LayoutChoice(1);
   }
-  void Exit(CMShop4Screen* s) override { EndYesNo(s); }
-  int32_t OnChoiceConfirmed(CMShop4Screen* s, int32_t window) override {
-    if (window != 1) return 0;
+  void Answer(CMShop4Screen* s) override {
     const int32_t price = Price(s);
-    if (s->GetChoiceRow(1) != 0) {
+    if (!shop::Yes(s)) {
       Go(s, kStRefreshMore);
     } else if (s->CanAfford(price)) {
       s->SpendMoney(price);
@@ -301,13 +289,10 @@ class CMShop4StateRefreshConfirm final : public CMShop4State {
       Go(s, kStRefreshNoMoney);
     }
     s->SetListVisible(false);
-    return 1;
   }
-  int32_t OnCancel(CMShop4Screen* s) override {
-    s->PlayUiSe(kUiCancel);
+  void Cancelled(CMShop4Screen* s) override {
     s->SetListActive(true);
     Go(s, kStRefreshList);
-    return 1;
   }
   static int32_t Price(CMShop4Screen* s) {
     return s->GetRefreshmentPrice(s->GetRefreshmentEntry(s->GetListIndex()));

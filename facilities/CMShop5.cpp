@@ -35,7 +35,6 @@ enum Line : int32_t {
   kNeither = 16,
 };
 
-using shop::EndYesNo;
 using shop::Say;
 
 void Describe(CMShop5Screen* s) { shop::Describe(s, s->GetSelectedItem()); }
@@ -161,19 +160,17 @@ class CMShop5StateBuyIntro final : public CMShop5State {
   }
 };
 
-class CMShop5StateBuyConfirm final : public CMShop5State {
+class CMShop5StateBuyConfirm final : public shop::YesNoStep<CMShop5State, CMShop5Screen> {
   void Enter(CMShop5Screen* s) override {
     s->LayoutChoice(1);
     s->TalkNumber(s->GetTextBase(), kBuyConfirm, s->GetPrice(), true, false);
   }
-  void Exit(CMShop5Screen* s) override { EndYesNo(s); }
-  int32_t OnChoiceConfirmed(CMShop5Screen* s, int32_t window) override {
-    if (window != 1) return 0;
+  void Answer(CMShop5Screen* s) override {
     s->SetGoodsListVisible(false);
     s->SetSpinnerVisible(false);
     s->ShowItemIcon(false);
     s->ClearMessage();
-    if (s->GetChoiceRow(1) != 0) {
+    if (!shop::Yes(s)) {
       Go(s, kStAnythingElse);
     } else if (!s->CanAffordPrice()) {
       Say(s, kNoMoney, true);
@@ -185,13 +182,8 @@ class CMShop5StateBuyConfirm final : public CMShop5State {
       s->PlayUiSe(kUiTrade);
       Go(s, kStAnythingElse);
     }
-    return 1;
   }
-  int32_t OnCancel(CMShop5Screen* s) override {
-    s->PlayUiSe(kUiCancel);
-    Go(s, kStGoodsList);
-    return 1;
-  }
+  void Cancelled(CMShop5Screen* s) override { Go(s, kStGoodsList); }
 };
 
 class CMShop5StateAnythingElse final : public shop::AnythingElseStep<CMShop5State, CMShop5Screen, kAnythingElse> {
@@ -199,36 +191,25 @@ class CMShop5StateAnythingElse final : public shop::AnythingElseStep<CMShop5Stat
   void Leave(CMShop5Screen* s) override { Go(s, kStClosing); }
 };
 
-class CMShop5StateSwordConfirm final : public CMShop5State {
+class CMShop5StateSwordConfirm final : public shop::YesNoStep<CMShop5State, CMShop5Screen> {
   void Enter(CMShop5Screen* s) override {
     s->TalkNumbers2(s->GetTextBase(), kSwordConfirm, s->GetUpgradeMoney(), s->GetUpgradeIron(), true, false);
     s->LayoutChoice(1);
   }
-  void Exit(CMShop5Screen* s) override { EndYesNo(s); }
-  int32_t OnChoiceConfirmed(CMShop5Screen* s, int32_t window) override {
-    if (window != 1) return 0;
-    if (s->GetChoiceRow(1) != 0) {
-      Go(s, kStAnythingElse);
-      return 1;
-    }
+  void Answer(CMShop5Screen* s) override {
+    if (!shop::Yes(s)) return Go(s, kStAnythingElse);
     const bool money = s->CanAfford(s->GetUpgradeMoney());
     const bool iron = s->GetIron() >= s->GetUpgradeIron();
     if (money && iron) {
       s->UpgradeSword();
       s->PlayUiSe(kUiTrade);
       s->RefreshMoney();
-      Go(s, kStForging);
-      return 1;
+      return Go(s, kStForging);
     }
     Say(s, !money ? (iron ? kNoMoney : kNeither) : kNoIron, true);
     Go(s, kStCloseAfterMessage);
-    return 1;
   }
-  int32_t OnCancel(CMShop5Screen* s) override {
-    s->PlayUiSe(kUiCancel);
-    Go(s, kStMenu);
-    return 1;
-  }
+  void Cancelled(CMShop5Screen* s) override { Go(s, kStMenu); }
 };
 
 class CMShop5StateForging final : public CMShop5State {

@@ -14,7 +14,6 @@ namespace {
 constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
 constexpr uint8_t kGrey[4] = {128, 128, 128, 255};
 constexpr int32_t kItemNames = 23;
-constexpr int32_t kRowsPerPage = 5;
 
 // UI events.
 constexpr int32_t kUiAmount = 0;
@@ -50,7 +49,6 @@ enum Line : int32_t {
 
 CMStorehouse* Store() { return CMStorehouse::Get(); }
 
-using shop::EndYesNo;
 using shop::Say;
 
 enum StateId : int32_t {
@@ -428,16 +426,14 @@ class CMStorehouseStateExpandOffer final : public CMStorehouseState {
   }
 };
 
-class CMStorehouseStateExpandConfirm final : public CMStorehouseState {
+class CMStorehouseStateExpandConfirm final : public shop::YesNoStep<CMStorehouseState, CMStorehouseScreen> {
   void Enter(CMStorehouseScreen* s) override {
     if (!s->CanUpgrade()) return Go(s, kStTopLevel);
     Say(s, kExpandQuestion, false);
     s->LayoutChoice(1);
   }
-  void Exit(CMStorehouseScreen* s) override { EndYesNo(s); }
-  int32_t OnChoiceConfirmed(CMStorehouseScreen* s, int32_t window) override {
-    if (window != 1) return 0;
-    if (s->GetChoiceRow(1) != 0) {
+  void Answer(CMStorehouseScreen* s) override {
+    if (!shop::Yes(s)) {
       Go(s, kStAnythingElse);
     } else if (s->CanAfford(s->GetNextLevelCost())) {
       s->SpendMoney(s->GetNextLevelCost());
@@ -446,13 +442,8 @@ class CMStorehouseStateExpandConfirm final : public CMStorehouseState {
     } else {
       SayThenAfter(s, kExpandNoMoney);
     }
-    return 1;
   }
-  int32_t OnCancel(CMStorehouseScreen* s) override {
-    s->PlayUiSe(kUiCancel);
-    Go(s, kStMenu);
-    return 1;
-  }
+  void Cancelled(CMStorehouseScreen* s) override { Go(s, kStMenu); }
 };
 
 class CMStorehouseStateTopLevel final : public CMStorehouseState {
@@ -491,8 +482,6 @@ int32_t TextBaseOf(int32_t region) {
   static constexpr int32_t kBases[5] = {139, 146, 160, 153, 167};
   return region >= 0 && region < 5 ? kBases[region] : 0;
 }
-
-int32_t PagesOf(int32_t rows) { return (rows + kRowsPerPage - 1) / kRowsPerPage; }
 
 }  // namespace
 
@@ -590,10 +579,7 @@ void CMStorehouseScreen::BuildDepositList() {
     list->SetEntry(n, kItemNames, id - 1, count, 0);
     rowIds_[n] = static_cast<uint32_t>(id);
   }
-  list->SetRowsPerPage(kRowsPerPage);
-  list->ShowPageIndicator(true);
-  list->SetPageCount(PagesOf(n));
-  list->MarkChanged(true);
+  shop::FinishFivePerPage(list, n);
   SetSpinnerOwner(list);
 }
 
@@ -608,10 +594,7 @@ void CMStorehouseScreen::BuildWithdrawList() {
     slots_->SetEntry(i, static_cast<uint32_t>(id), count);
     rowIds_[i] = static_cast<uint32_t>(id);
   }
-  slots_->SetRowsPerPage(kRowsPerPage);
-  slots_->ShowPageIndicator(true);
-  slots_->SetPageCount(PagesOf(capacity));
-  slots_->MarkChanged(true);
+  shop::FinishFivePerPage(slots_, capacity);
   SetSpinnerOwner(slots_);
 }
 

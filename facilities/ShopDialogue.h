@@ -74,30 +74,45 @@ class MessageStep : public State {
   virtual void Next(Screen* s) = 0;
 };
 
+// A question in the yes/no window: leaving closes the window, Answer takes
+// the answer (Yes tells which), cancel plays its sound and then Cancelled.
+template <class State, class Screen>
+class YesNoStep : public State {
+ public:
+  void Exit(Screen* s) override { EndYesNo(s); }
+  int32_t OnChoiceConfirmed(Screen* s, int32_t window) override {
+    if (window != 1) return 0;
+    Answer(s);
+    return 1;
+  }
+  int32_t OnCancel(Screen* s) override {
+    s->PlayUiSe(kUiCancel);
+    Cancelled(s);
+    return 1;
+  }
+
+ protected:
+  virtual void Answer(Screen* s) = 0;
+  virtual void Cancelled(Screen* s) = 0;
+};
+
 // "Anything else?": yes goes Again, no and cancel Leave.
 template <class State, class Screen, int32_t Line>
-class AnythingElseStep : public State {
+class AnythingElseStep : public YesNoStep<State, Screen> {
  public:
   void Enter(Screen* s) override {
     Say(s, Line, false);
     s->LayoutChoice(1);
   }
-  void Exit(Screen* s) override { EndYesNo(s); }
-  int32_t OnChoiceConfirmed(Screen* s, int32_t window) override {
-    if (window != 1) return 0;
+
+ protected:
+  void Answer(Screen* s) override {
     if (Yes(s))
       Again(s);
     else
       Leave(s);
-    return 1;
   }
-  int32_t OnCancel(Screen* s) override {
-    s->PlayUiSe(kUiCancel);
-    Leave(s);
-    return 1;
-  }
-
- protected:
+  void Cancelled(Screen* s) override { Leave(s); }
   virtual void Again(Screen* s) = 0;
   virtual void Leave(Screen* s) = 0;
 };

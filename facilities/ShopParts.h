@@ -52,6 +52,16 @@ void SetText(CMWindowText* t, int32_t group, int32_t index);
 void SetNumberText(CMWindowText* t, int32_t group, int32_t index, int32_t value, int32_t minDigits);
 void Clear(CMWindowText* t);
 
+// A list window of rows in pages of five with the page indicator, marked
+// to lay out anew: how the goods shop's and the storehouse's lists end.
+template <class List>
+void FinishFivePerPage(List* list, int32_t rows) {
+  list->SetRowsPerPage(5);
+  list->ShowPageIndicator(true);
+  list->SetPageCount((rows + 4) / 5);
+  list->MarkChanged(true);
+}
+
 // Hands the list window's event of this frame, if any, to the screen's
 // state, in the order the shop screens take them: confirm, a released
 // direction, a move, a page turn. True when the state took it.

@@ -24,13 +24,6 @@ constexpr int32_t kRowsPerPage = 4;
 constexpr CMSpriteUv kFreeMarkUv = {100, 0, 111, 11};
 constexpr CMSpriteUv kSlotMarkUv = {113, 0, 124, 11};
 
-CMMessageArg Number(int32_t v) {
-  CMMessageArg a;
-  a.Init();
-  a.SetNumber(v, 0);
-  return a;
-}
-
 CMWindowText* Text(CMWindow** widgets, int32_t i) { return static_cast<CMWindowText*>(widgets[i]); }
 
 using menusprites::Rect;
@@ -145,8 +138,7 @@ void CMChainListPanel::Layout(float x, float y, float) {
 void CMChainListPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
   ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
   ShowMenuWinTab(&tab_, visible, pictureOffset, layer);
-  for (CMSprite2D* s : sprites_)
-    if (s) s->layer = static_cast<uint8_t>(layer), SetVisible(s, false);
+  HideSprites(sprites_, kSprites, layer);
   if (!visible) return;
   for (int32_t i = 0; i < 4; ++i) {
     const Row& r = row[i];
@@ -163,10 +155,7 @@ void CMChainListPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) 
       SetVisible(f, true);
     }
   }
-  if (CMSprite2D* bar = sprites_[kCursorBar]) {
-    SetVisible(bar, true);
-    bar->r = bar->g = bar->b = cursor < 4 ? 1.0f : 0.7f;
-  }
+  ShowCursorBar(sprites_[kCursorBar], cursor < 4);
 }
 
 void CMChainListPanel::SetColour(float r, float g, float b, float a) {
@@ -174,22 +163,18 @@ void CMChainListPanel::SetColour(float r, float g, float b, float a) {
   SetMenuWinTabColour(&tab_, r, g, b, a);
   for (CMSprite2D* s : sprites_)
     if (s) s->a = a;
-  if (CMSprite2D* bar = sprites_[kCursorBar]) bar->a = cursor < 4 ? a * CursorPulse(pulse) : a * 0.8f;
+  if (CMSprite2D* bar = sprites_[kCursorBar]) bar->a = CursorBarAlpha(a, cursor < 4, pulse);
 }
 
 // ---- page ----
 
 CMChainListPage::CMChainListPage() {
-  const bool wide = WideLayout();
   MakeRoot(kWidgets);
   moveX = 142, moveY = 64, movePending = 1;
   BuildList();
   CMWindow* r = Root();
   widgets[kTitle] = CreateMessageText(30, 0, 6, -15);
-  const CMMessageArg pages[2] = {Number(1), Number(lastListPage + 1)};
-  auto* counter = CreateFormattedMessageText(30, 1, pages, 2, 90, wide ? -12 : -15);
-  if (counter) counter->SetFont(2), counter->SetAlign(3), counter->SetWidth(54);
-  widgets[kCounter] = counter;
+  widgets[kCounter] = CreatePageCounter(30, 1, 1, lastListPage + 1, 90);
   int32_t chain = 0;
   for (int32_t i = 0; i < 4; ++i) {
     if (i < count && entries[i].chainPlusOne) chain = entries[i].chainPlusOne - 1;
@@ -461,9 +446,7 @@ void CMChainListPage::Refresh(bool whole) {
     label->SetVisible(true);
   }
   if (CMWindowText* counter = Text(widgets, kCounter)) {
-    const int32_t k = listPage == 0 ? 0 : listPage == lastListPage ? 1 : 2;
-    const CMMessageArg pages[2] = {Number(listPage + 1), Number(lastListPage + 1)};
-    SetFormattedMessageText(counter, 26, k, pages, 2);
+    SetPageCounter(counter, listPage, lastListPage + 1);
     counter->SetVisible(lastListPage > 0);
   }
 }
@@ -471,20 +454,12 @@ void CMChainListPage::Refresh(bool whole) {
 void CMChainListPage::Show(uint8_t visible, int32_t style) {
   const bool focused = CMMenuMng::IsFocused(5);
   const bool active = focused && !CMMenuMng::IsHelpOpen();
-  static constexpr float kBlue[3] = {0.0f, 0.0f, 0.5f};
-  static constexpr float kBlack[3] = {0.0f, 0.0f, 0.0f};
-  int32_t offset = style;
-  const float* tint = kBlue;
-  if (style == -1) {
-    offset = active ? 3 : 2;
-    tint = active ? kBlue : kBlack;
-  }
   const int32_t mode = Mode();
   if (!focused) {
     if (mode == kFreeCommands) visible = 1;
     if (mode == kRecordLoad || mode == kRecordStore) visible = 0;
   }
-  if (UpdateFade(this, Root(), panel, visible, offset, 1, tint, active ? 1.0f : 0.5f) == -1) {
+  if (FadeListPage(this, panel, visible, style, active) == -1) {
     ApplyMove();
     BuildList();
     const int32_t rows = std::clamp<int32_t>(count - listPage * kRowsPerPage, 0, kRowsPerPage);

@@ -88,7 +88,7 @@ void CMChainRecordPanel::SetColour(float r, float g, float b, float a) {
   SetMenuWinFrameColour(&frame_, r, g, b, a);
   SetMenuWinTabColour(&tab_, r, g, b, a);
   if (mark_) mark_->a = a * 0.8f;
-  if (cursor_) cursor_->a = cursor < 10 ? a * CursorPulse(pulse) : a * 0.8f;
+  if (cursor_) cursor_->a = CursorBarAlpha(a, cursor < 10, pulse);
 }
 
 // ---- page ----

@@ -93,7 +93,7 @@ void CMChainSlotPanel::SetColour(float r, float g, float b, float a) {
   for (MenuWinFrame& bar : bars_) SetMenuWinBarColour(&bar, r, g, b, a);
   SetMenuWinTabColour(&tab_, r, g, b, a);
   if (pick_) pick_->a = a * 0.8f;
-  if (cursor_) cursor_->a = cursor <= 5 ? a * CursorPulse(pulse) : a * 0.8f;
+  if (cursor_) cursor_->a = CursorBarAlpha(a, cursor <= 5, pulse);
 }
 
 // ---- page ----
@@ -286,12 +286,7 @@ void CMChainSlotPage::Show(uint8_t visible, int32_t style) {
   const bool active = CMMenuMng::IsFocused(11) && !CMMenuMng::IsHelpOpen();
   const int32_t mode = CMMenuMng::GetMode();
   if (mode != kChooseChainForSlot && mode != kSlots && mode != kSlotPicked) visible = 0;
-  static constexpr float kBlue[3] = {0.0f, 0.0f, 0.5f};
-  static constexpr float kBlack[3] = {0.0f, 0.0f, 0.0f};
-  int32_t offset = style;
-  const float* tint = kBlue;
-  if (style == -1) offset = active ? 3 : 2, tint = active ? kBlue : kBlack;
-  if (UpdateFade(this, Root(), panel, visible, offset, 1, tint, active ? 1.0f : 0.5f) == -1) {
+  if (FadeListPage(this, panel, visible, style, active) == -1) {
     ApplyMove();
     Refresh(cursor, picked);
   }

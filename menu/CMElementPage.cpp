@@ -10,6 +10,7 @@
 #include "menu/CMHudImp.h"
 #include "menu/CMMenuMng.h"
 #include "menu/CMMenuStatus.h"
+#include "menu/MenuSprites.h"
 #include "rules/CTCharStatus.h"
 #include "ui/CMWindowButtonGuide.h"
 #include "ui/CMWindowPart.h"
@@ -30,27 +31,13 @@ constexpr CMSpriteUv kCornerUv[5] = {{1, 1, 14, 14}, {46, 1, 59, 14}, {61, 1, 74
 constexpr CMSpriteUv kRingUv[5] = {{0, 45, 23, 68}, {96, 45, 119, 68}, {24, 45, 47, 68}, {72, 45, 95, 68}, {48, 45, 71, 68}};
 constexpr float kCornerOffset[5][2] = {{68, 8}, {120, 42}, {106, 107}, {28, 107}, {16, 42}};
 
-bool WideGlyphs() {
-  const int lang = UiLanguage();
-  return lang == 0 || lang == 2 || lang == 3;
-}
+using menusprites::Place;
+using menusprites::PlaySe;
+using menusprites::Rect;
+using menusprites::UvPicture;
+using menusprites::WideGlyphs;
 
 CMMenuStatus* Player() { return GetMenuStatus(); }
-
-void PlaySe(int32_t id) {
-  if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(id);
-}
-
-CMSprite2D* Picture(const char* name, const CMSpriteUv& uv, int32_t w, int32_t h, float depth) {
-  CMSprite2D* s = CreateScreenSprite(FindScreenSpriteTexture(name), depth);
-  if (!s) return nullptr;
-  s->flags |= kSpritePixelExact | kSpriteUvRect;
-  s->flags &= ~kSpriteVisible;
-  s->uv = uv;
-  s->width = static_cast<uint16_t>(w);
-  s->height = static_cast<uint16_t>(h);
-  return s;
-}
 
 // The wheel is drawn whole, at the size of its picture.
 void WheelSize(uint16_t* w, uint16_t* h) {
@@ -62,18 +49,6 @@ void WheelSize(uint16_t* w, uint16_t* h) {
   if (!t) return;
   *w = static_cast<uint16_t>(VtgTexture__GetLevelWidth(t, 0));
   *h = static_cast<uint16_t>(VtgTexture__GetLevelHeight(t, 0));
-}
-
-CMSprite2D* Rect(float w, float h, float depth, float r, float g, float b, float a) {
-  CMSprite2D* s = CreateScreenRectSprite(0, 0, w, h, depth, 0);
-  if (!s) return nullptr;
-  s->flags &= ~kSpriteVisible;
-  s->r = r, s->g = g, s->b = b, s->a = a;
-  return s;
-}
-
-void Place(CMSprite2D* s, float x, float y) {
-  if (s) s->x = x, s->y = y;
 }
 
 // Pulse brightness of a counter: brightest (1.5) when restarted at 32.
@@ -101,13 +76,13 @@ void CMElementPanel::Create(float depth) {
   CreateMenuWinFrame(&frame_, 2, depth);
   CreateMenuWinBar(&bar_, 2, depth - 1);
   for (int32_t p = 0; p < 5; ++p) {
-    sprites_[kMarks + p] = Picture("pmenuicon", kMarkUv, 12, 12, depth - 3);
-    sprites_[kIcons + p] = Picture("pmenuicon", kRowIconUv[p], 19, 19, depth - 3);
+    sprites_[kMarks + p] = UvPicture("pmenuicon", kMarkUv, 12, 12, depth - 3);
+    sprites_[kIcons + p] = UvPicture("pmenuicon", kRowIconUv[p], 19, 19, depth - 3);
     for (int32_t j = 0; j < 3; ++j) {
       sprites_[kCells + 6 * p + 2 * j] = Rect(20, 8, depth - 3, 0.5f, 0.5f, 0.5f, 1);
       sprites_[kCells + 6 * p + 2 * j + 1] = Rect(0, 8, depth - 4, 0, 1, 0, 1);
     }
-    sprites_[kCorners + p] = Picture("gage01", kCornerUv[p], 14, 14, depth);
+    sprites_[kCorners + p] = UvPicture("gage01", kCornerUv[p], 14, 14, depth);
   }
   if (CMSprite2D* wheel = CreateScreenSpriteByName("gogyou", 0, 0, depth + 3, 0)) {
     WheelSize(&wheel->width, &wheel->height);
@@ -116,7 +91,7 @@ void CMElementPanel::Create(float depth) {
     wheel->flags = (wheel->flags | kSpritePixelExact | kSpriteUvRect) & ~kSpriteVisible;
     sprites_[kWheel] = wheel;
   }
-  sprites_[kRing] = Picture("gage01", kRingUv[0], 24, 24, depth - 3);
+  sprites_[kRing] = UvPicture("gage01", kRingUv[0], 24, 24, depth - 3);
   sprites_[kBar] = Rect(width_ - 12, 18, depth - 2, 1, 1, 1, 0.8f);
   // The HUD counts as built while it holds a status: only a built one follows.
   if (const CMHudWorld& w = HudWorld(); hud::IsBuilt() && w.playerStatus)

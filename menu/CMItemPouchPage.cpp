@@ -27,13 +27,6 @@ constexpr float kDepth = 90.0f;
 // Pictures "select", "select1" and "select2" are 16 pixels square.
 constexpr uint16_t kMarkerSize = 16;
 
-CMMessageArg Number(int32_t value, uint8_t digits) {
-  CMMessageArg a;
-  a.Init();
-  a.SetNumber(value, digits);
-  return a;
-}
-
 // The items a choice kind offers at full brightness.
 bool Selectable(int32_t kind, int32_t item) {
   switch (kind) {
@@ -197,16 +190,11 @@ CMItemPouchPage::CMItemPouchPage() {
   if (root) root->SetPosition(280, 60);
   ReadPouch();
   widgets[1] = CreateMessageText(31, 0, 6, -15);
-  {
-    const CMMessageArg args[2] = {Number(listPage + 1, 0), Number(2, 0)};
-    auto* counter = CreateFormattedMessageText(31, 1, args, 2, 120, wide ? -12 : -15);
-    if (counter) counter->SetFont(2), counter->SetAlign(3), counter->SetWidth(54);
-    widgets[2] = counter;
-  }
+  widgets[2] = CreatePageCounter(31, 1, listPage + 1, 2, 120);
   CMMenuStatus* s = GetMenuStatus();
   for (int32_t k = 0; k < 15; ++k) {
     const ItemMenuEntry& e = entries[k];
-    const CMMessageArg arg = Number(std::abs(e.count), 2);
+    const CMMessageArg arg = CMMessageArg::Number(std::abs(e.count), 2);
     auto* label = CreateFormattedMessageText(31, 2, &arg, 1, 8 + 33 * (k % 5), (wide ? 38 : 34) + 49 * (k / 5));
     if (label) {
       label->SetFont(2);
@@ -237,14 +225,14 @@ void CMItemPouchPage::ReadPouch() {
 void CMItemPouchPage::Refresh() {
   ReadPouch();
   if (auto* title = static_cast<CMWindowText*>(widgets[1])) SetMessageText(title, 31, 0);
-  const CMMessageArg args[2] = {Number(listPage + 1, 0), Number(2, 0)};
+  const CMMessageArg args[2] = {CMMessageArg::Number(listPage + 1, 0), CMMessageArg::Number(2, 0)};
   if (auto* counter = static_cast<CMWindowText*>(widgets[2])) SetFormattedMessageText(counter, 26, listPage, args, 2);
   CMMenuStatus* s = GetMenuStatus();
   for (int32_t k = 0; k < 15; ++k) {
     const ItemMenuEntry& e = entries[15 * listPage + k];
     auto* label = static_cast<CMWindowText*>(widgets[3 + k]);
     if (!label) continue;
-    const CMMessageArg arg = Number(std::abs(e.count), 2);
+    const CMMessageArg arg = CMMessageArg::Number(std::abs(e.count), 2);
     SetFormattedMessageText(label, 31, 2, &arg, 1);
     label->SetVisible(e.count != 0 && s && s->GetItemStackLimit(e.item) >= 2);
   }

@@ -16,13 +16,6 @@ namespace {
 constexpr float kDepth = 90.0f;
 constexpr uint8_t kParked = 255;
 
-CMMessageArg Number(int32_t value, uint8_t digits) {
-  CMMessageArg a;
-  a.Init();
-  a.SetNumber(value, digits);
-  return a;
-}
-
 // Without the focus the slot pages stand only behind the modes that use them.
 bool SlotPagesShown() {
   const int32_t mode = CMMenuMng::GetMode();
@@ -39,9 +32,15 @@ int32_t SlotPageShow(CMMenuPage* page, CMMenuPanel* panel, int32_t id, uint8_t v
                                 active ? 1.0f : 0.5f);
 }
 
-void LayoutAtRoot(CMMenuPage* page, CMMenuPanel* panel) {
+// The end of a slot page's frame: the move, the row's cursor while the page
+// has the focus, and the layout at the root.
+void FinishSlotFrame(CMMenuPage* page, int32_t id, CMItemSlotPanel* panel, const ItemMenuEntry* entries, uint8_t cursor,
+                     uint8_t picked) {
+  page->ApplyMove();
+  if (!panel) return;
+  panel->Update(entries, CMMenuMng::IsFocused(id) ? cursor : 255, picked);
   CMWindow* r = page->Root();
-  if (panel) panel->Layout(r ? r->GetX() : 0.0f, r ? r->GetY() : 0.0f, 90);
+  panel->Layout(r ? r->GetX() : 0.0f, r ? r->GetY() : 0.0f, 90);
 }
 
 // Up (bit 0 of the repeat word) or down steps the cursor round n slots.
@@ -149,7 +148,7 @@ CMQuickSlotPage::CMQuickSlotPage() {
   widgets[1] = CreateMessageText(32, 0, 6, -15);
   CMMenuStatus* s = GetMenuStatus();
   for (int32_t k = 0; k < 6; ++k) {
-    const CMMessageArg slot = Number(k + 1, 0), count = Number(entries[k].count, 2);
+    const CMMessageArg slot = CMMessageArg::Number(k + 1, 0), count = CMMessageArg::Number(entries[k].count, 2);
     widgets[2 + k] = CreateFormattedMessageText(32, 1, &slot, 1, 2 + 33 * k, 2);
     auto* label = CreateFormattedMessageText(32, 2, &count, 1, 8 + 33 * k, wide ? 38 : 34);
     if (label) {
@@ -183,7 +182,7 @@ void CMQuickSlotPage::Refresh() {
   CMMenuStatus* s = GetMenuStatus();
   for (int32_t k = 0; k < 6; ++k)
     if (auto* label = static_cast<CMWindowText*>(widgets[8 + k])) {
-      const CMMessageArg count = Number(entries[k].count, 2);
+      const CMMessageArg count = CMMessageArg::Number(entries[k].count, 2);
       SetFormattedMessageText(label, 32, 2, &count, 1);
       label->SetVisible(entries[k].count != 0 && s && s->GetItemStackLimit(entries[k].item) >= 2);
     }
@@ -241,9 +240,7 @@ void CMQuickSlotPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     sel.selectedValue = s ? s->GetQuickSlotCount(cursor) : 0;
   }
 
-  ApplyMove();
-  if (panel) panel->Update(entries, CMMenuMng::IsFocused(8) ? cursor : 255, picked);
-  LayoutAtRoot(this, panel);
+  FinishSlotFrame(this, 8, panel, entries, cursor, picked);
 }
 
 void CMQuickSlotPage::Confirm() {
@@ -292,7 +289,7 @@ CMEquipPage::CMEquipPage() {
   CMWindow* root = Root();
   if (root) root->SetPosition(40, 145);
   widgets[1] = CreateMessageText(33, 0, 6, -15);
-  const CMMessageArg one = Number(1, 0), two = Number(2, 0);
+  const CMMessageArg one = CMMessageArg::Number(1, 0), two = CMMessageArg::Number(2, 0);
   widgets[2] = CreateFormattedMessageText(33, 1, &one, 1, 2, 2);
   widgets[3] = CreateFormattedMessageText(33, 1, &two, 1, 35, 2);
   widgets[4] = CreateMessageText(33, 2, wide ? 68 : 70, 2);
@@ -364,9 +361,7 @@ void CMEquipPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     Refresh();
   }
 
-  ApplyMove();
-  if (panel) panel->Update(entries, CMMenuMng::IsFocused(9) ? cursor : 255, picked);
-  LayoutAtRoot(this, panel);
+  FinishSlotFrame(this, 9, panel, entries, cursor, picked);
 }
 
 void CMEquipPage::Confirm() {

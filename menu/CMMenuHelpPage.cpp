@@ -117,15 +117,9 @@ CMMenuHelpPage::CMMenuHelpPage() {
     widgets[1 + i] = line;
     if (root && line) root->AddChild(line);
   }
-  CMMessageArg args[2];
-  args[0].Init(), args[0].SetNumber(1, 0);
-  args[1].Init(), args[1].SetNumber(1, 0);
-  CMWindowText* counter = CreateFormattedMessageText(30, 1, args, 2, width - 54, eastAsian ? -12 : -15);
+  CMWindowText* counter = CreatePageCounter(30, 1, 1, 1, width - 54);
   widgets[kCounter] = counter;
   if (counter) {
-    counter->SetFont(2);
-    counter->SetAlign(3);
-    counter->SetWidth(54);
     counter->SetVisible(false);
     if (root) root->AddChild(counter);
   }
@@ -171,13 +165,7 @@ void CMMenuHelpPage::Refresh() {
   }
   if (CMWindowText* counter = Counter()) {
     counter->SetVisible(pageCount >= 2);
-    if (pageCount >= 2) {
-      CMMessageArg args[2];
-      args[0].Init(), args[0].SetNumber(page + 1, 0);
-      args[1].Init(), args[1].SetNumber(pageCount, 0);
-      const int32_t k = page == 0 ? 0 : page == pageCount - 1 ? 1 : 2;
-      SetFormattedMessageText(counter, 26, k, args, 2);
-    }
+    if (pageCount >= 2) SetPageCounter(counter, page, pageCount);
   }
   if (panel) panel->SetContent(cursor, group, page);
 }

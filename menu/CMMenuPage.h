@@ -100,6 +100,12 @@ CMWindowText* CreateFormattedMessageText(int32_t group, int32_t index, const CMM
 void SetMessageText(CMWindowText* text, int32_t group, int32_t index);
 void SetFormattedMessageText(CMWindowText* text, int32_t group, int32_t index, const CMMessageArg* args,
                              int32_t argCount);
+// A list page's "page n of m" counter above its frame's right end: the
+// message with both numbers, small font, right-aligned in 54 pixels.
+CMWindowText* CreatePageCounter(int32_t group, int32_t index, int32_t page, int32_t pages, int32_t x);
+// Sets a counter to page (from 0) of pages with group 26's text for the
+// first, the last or a middle page.
+void SetPageCounter(CMWindowText* counter, int32_t page, int32_t pages);
 // "hh:mm" of a frame count (30 a second); hours are not limited.
 void SetPlayTimeText(CMWindowText* text, int32_t frames);
 // "ss:hh", seconds and hundredths; seconds are not wrapped.

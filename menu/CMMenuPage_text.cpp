@@ -53,6 +53,20 @@ CMWindowText* CreateMessageText(int32_t group, int32_t index, int32_t x, int32_t
   return text;
 }
 
+CMWindowText* CreatePageCounter(int32_t group, int32_t index, int32_t page, int32_t pages, int32_t x) {
+  const CMMessageArg args[2] = {CMMessageArg::Number(page), CMMessageArg::Number(pages)};
+  CMWindowText* counter =
+      CreateFormattedMessageText(group, index, args, 2, x, IsEastAsianLanguage(UiLanguage()) ? -12 : -15);
+  if (counter) counter->SetFont(2), counter->SetAlign(3), counter->SetWidth(54);
+  return counter;
+}
+
+void SetPageCounter(CMWindowText* counter, int32_t page, int32_t pages) {
+  if (!counter) return;
+  const CMMessageArg args[2] = {CMMessageArg::Number(page + 1), CMMessageArg::Number(pages)};
+  SetFormattedMessageText(counter, 26, page == 0 ? 0 : page == pages - 1 ? 1 : 2, args, 2);
+}
+
 CMWindowText* CreateFormattedMessageText(int32_t group, int32_t index, const CMMessageArg* args, int32_t argCount,
                                          int32_t x, int32_t y) {
   CMWindowText* text = NewLabel(x, y);

@@ -74,17 +74,9 @@ CMMessageListPage::CMMessageListPage() {
   CMWindow* root = Root();
   if (root) root->SetPosition(64, 64);
   moveX = moveY = 64;
-  CMMessageArg args[2];
-  args[0].Init(), args[0].SetNumber(1, 0);
-  args[1].Init(), args[1].SetNumber(1, 0);
-  CMWindowText* counter = CreateFormattedMessageText(26, 0, args, 2, 302, wide ? -12 : -15);
+  CMWindowText* counter = CreatePageCounter(26, 0, 1, 1, 302);
   widgets[1] = counter;
-  if (counter) {
-    counter->SetWidth(54);
-    counter->SetFont(2);
-    counter->SetAlign(3);
-    if (root) root->AddChild(counter);
-  }
+  if (counter && root) root->AddChild(counter);
   CMWindowText* list = CreateMessageText(kMessageGroup, 0, 8, 5);
   widgets[2] = list;
   if (list) {
@@ -109,13 +101,7 @@ void CMMessageListPage::Refresh() {
     text.CopyLines(out, kListUnits, kLinesPerPage * listPage, kLinesPerPage);
     list->SetText(out);
   }
-  if (CMWindowText* counter = Counter()) {
-    CMMessageArg args[2];
-    args[0].Init(), args[0].SetNumber(listPage + 1, 0);
-    args[1].Init(), args[1].SetNumber(pageCount, 0);
-    const int32_t i = listPage == 0 ? 0 : listPage == pageCount - 1 ? 1 : 2;
-    SetFormattedMessageText(counter, 26, i, args, 2);
-  }
+  SetPageCounter(Counter(), listPage, pageCount);
 }
 
 void CMMessageListPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {

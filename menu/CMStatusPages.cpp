@@ -9,6 +9,7 @@
 #include "iface/CMSprite2D.h"
 #include "menu/CMMenuMng.h"
 #include "menu/CMMenuStatus.h"
+#include "menu/MenuSprites.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CTCharStatus.h"  // the defeat counter
 #include "ui/CMWindowText.h"
@@ -27,16 +28,11 @@ constexpr CMSpriteUv kIconUv = {100, 0, 111, 11};
 constexpr CMSpriteUv kCurrentIconUv = {113, 0, 124, 11};
 constexpr CMSpriteUv kAbilityUv = {100, 13, 111, 25};
 
-bool WideGlyphs() {
-  const int lang = UiLanguage();
-  return lang == 0 || lang == 2 || lang == 3;
-}
+using menusprites::Free;
+using menusprites::PlaySe;
+using menusprites::WideGlyphs;
 
 CMMenuStatus* Player() { return GetMenuStatus(); }
-
-void PlaySe(int32_t id) {
-  if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(id);
-}
 
 CMSprite2D* Rect(float w, float h, float depth, float r, float g, float b) {
   CMSprite2D* s = CreateScreenRectSprite(0, 0, w, h, depth, 0);
@@ -60,19 +56,7 @@ void Place(CMSprite2D* s, float x, float y, int32_t width = -1) {
   if (width >= 0) s->width = static_cast<uint16_t>(width);
 }
 
-void ShowSprite(CMSprite2D* s, bool on, int32_t layer) {
-  if (!s) return;
-  s->layer = static_cast<uint8_t>(layer);
-  if (on)
-    s->flags |= kSpriteVisible;
-  else
-    s->flags &= ~kSpriteVisible;
-}
-
-void Free(CMSprite2D*& s) {
-  if (s) s->flags &= ~kSpriteAlive;
-  s = nullptr;
-}
+void ShowSprite(CMSprite2D* s, bool on, int32_t layer) { menusprites::Show(s, on, layer); }
 
 // The three gauges {background, base, bonus} from sprite 0.
 void MakeGauges(CMSprite2D** sprites) {
@@ -97,25 +81,18 @@ void LayoutGauges(CMSprite2D** sprites, CMMenuStatus* s, float x, float y) {
 
 CMWindowText* Text(CMWindow** widgets, int32_t i) { return static_cast<CMWindowText*>(widgets[i]); }
 
-CMMessageArg Number(int32_t value, uint8_t digits = 0) {
-  CMMessageArg a;
-  a.Init();
-  a.SetNumber(value, digits);
-  return a;
-}
-
 void SetNumbers(CMWindowText* t, int32_t group, int32_t index, int32_t a, int32_t b) {
-  const CMMessageArg args[2] = {Number(a), Number(b)};
+  const CMMessageArg args[2] = {CMMessageArg::Number(a), CMMessageArg::Number(b)};
   if (t) SetFormattedMessageText(t, group, index, args, 2);
 }
 
 void SetValue(CMWindowText* t, int32_t group, int32_t index, int32_t v) {
-  const CMMessageArg arg = Number(v, 3);
+  const CMMessageArg arg = CMMessageArg::Number(v, 3);
   if (t) SetFormattedMessageText(t, group, index, &arg, 1);
 }
 
 CMWindowText* Formatted(int32_t group, int32_t index, int32_t v, uint8_t digits, int32_t x, int32_t y) {
-  const CMMessageArg arg = Number(v, digits);
+  const CMMessageArg arg = CMMessageArg::Number(v, digits);
   return CreateFormattedMessageText(group, index, &arg, 1, x, y);
 }
 
@@ -293,9 +270,10 @@ CMStatusPage::CMStatusPage() {
   if (CMWindow* r = Root()) r->SetPosition(rootX, 70);
   CMMenuStatus* s = Player();
   {
-    const CMMessageArg a[2] = {Number(s ? s->GetLevel() : 0), Number(s ? s->GetExpToNextLevel() : 0)};
+    const CMMessageArg a[2] = {CMMessageArg::Number(s ? s->GetLevel() : 0),
+                               CMMessageArg::Number(s ? s->GetExpToNextLevel() : 0)};
     widgets[1] = CreateFormattedMessageText(25, 0, a, 2, 8, -16);
-    const CMMessageArg b[2] = {Number(s ? s->GetHp() : 0), Number(s ? s->GetMaxHp() : 0)};
+    const CMMessageArg b[2] = {CMMessageArg::Number(s ? s->GetHp() : 0), CMMessageArg::Number(s ? s->GetMaxHp() : 0)};
     widgets[2] = CreateFormattedMessageText(25, 1, b, 2, 8, 5);
   }
   for (int32_t i = 0; i < 3; ++i) {
@@ -341,12 +319,7 @@ CMStatusPage::CMStatusPage() {
       Colour(widgets[w++], colour);
     }
   }
-  {
-    const CMMessageArg a[2] = {Number(1), Number(2)};
-    auto* ind = CreateFormattedMessageText(26, 0, a, 2, wide ? 316 : 406, wide ? -12 : -15);
-    if (ind) ind->SetFont(2), ind->SetAlign(3), ind->SetWidth(54);
-    widgets[40] = ind;
-  }
+  widgets[40] = CreatePageCounter(26, 0, 1, 2, wide ? 316 : 406);
   AddAll(widgets, 1, 44);
   for (int32_t i = 18; i < 40; ++i)
     if (widgets[i]) widgets[i]->SetVisible(false);
@@ -465,12 +438,7 @@ CMStatusPage2::CMStatusPage2() {
   widgets[19] = CreateMessageText(25, 50, vx, 40);
   widgets[20] = CreateMessageText(25, 51, lx, 56);
   widgets[21] = CreateMessageText(25, 52, vx, 56);
-  {
-    const CMMessageArg a[2] = {Number(2), Number(2)};
-    auto* ind = CreateFormattedMessageText(26, 1, a, 2, wide ? 316 : 406, wide ? -12 : -15);
-    if (ind) ind->SetFont(2), ind->SetAlign(3), ind->SetWidth(54);
-    widgets[22] = ind;
-  }
+  widgets[22] = CreatePageCounter(26, 1, 2, 2, wide ? 316 : 406);
   AddAll(widgets, 1, 23);
   const bool ability = s && s->HasAbility0();
   for (int32_t i : {2, 3, 5})
@@ -486,9 +454,10 @@ CMStatusPage2::~CMStatusPage2() { delete panel; }
 
 void CMStatusPage2::Refresh() {
   CMMenuStatus* s = Player();
-  const CMMessageArg money = Number(s ? s->GetMoney() : 0), iron = Number(s ? s->GetIron() : 0),
-                     defeats = Number(static_cast<int32_t>(GetDefeatCounter())),
-                     percent = Number(s ? s->GetCollectionPercent() : 0);
+  const CMMessageArg money = CMMessageArg::Number(s ? s->GetMoney() : 0),
+                     iron = CMMessageArg::Number(s ? s->GetIron() : 0),
+                     defeats = CMMessageArg::Number(static_cast<int32_t>(GetDefeatCounter())),
+                     percent = CMMessageArg::Number(s ? s->GetCollectionPercent() : 0);
   SetFormattedMessageText(Text(widgets, 11), 25, 42, &money, 1);
   SetFormattedMessageText(Text(widgets, 13), 25, 44, &iron, 1);
   SetFormattedMessageText(Text(widgets, 15), 25, 46, &defeats, 1);
@@ -561,7 +530,7 @@ CMConditionPage::CMConditionPage() {
   MakeRoot(17);
   if (CMWindow* r = Root()) r->SetPosition(8, 60);
   CMMenuStatus* s = Player();
-  const CMMessageArg hp[2] = {Number(s ? s->GetHp() : 0), Number(s ? s->GetMaxHp() : 0)};
+  const CMMessageArg hp[2] = {CMMessageArg::Number(s ? s->GetHp() : 0), CMMessageArg::Number(s ? s->GetMaxHp() : 0)};
   widgets[1] = CreateFormattedMessageText(25, 1, hp, 2, 8, 4);
   widgets[2] = CreateMessageText(25, 53, 8, 44);
   for (int32_t i = 0; i < 3; ++i) {

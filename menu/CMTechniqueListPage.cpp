@@ -25,13 +25,6 @@ constexpr CMSpriteUv kElementIconUv[5] = {
 constexpr CMSpriteUv kMarkUv = {113, 13, 127, 26};
 constexpr CMSpriteUv kMarkHighUv = {113, 26, 127, 39};
 
-CMMessageArg Number(int32_t v, uint8_t digits) {
-  CMMessageArg a;
-  a.Init();
-  a.SetNumber(v, digits);
-  return a;
-}
-
 CMWindowText* Text(CMWindow** widgets, int32_t i) { return static_cast<CMWindowText*>(widgets[i]); }
 
 CMSprite2D* Icon(int32_t picture, float depth) {
@@ -150,17 +143,13 @@ void CMTechniqueListPanel::Show(bool visible, int32_t pictureOffset, int32_t lay
   ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
   ShowMenuWinBar(&bar_, visible, pictureOffset, layer);
   ShowMenuWinTab(&tab_, visible, pictureOffset, layer);
-  for (CMSprite2D* s : sprites_)
-    if (s) s->layer = static_cast<uint8_t>(layer), SetVisible(s, false);
+  HideSprites(sprites_, kSprites, layer);
   if (!visible) return;
   for (int32_t i = 0; i < 6; ++i) {
     SetVisible(sprites_[4 * i], row[i].id != 0);
     SetVisible(sprites_[4 * i + 1], row[i].id != 0 && row[i].mark != 0);
   }
-  if (CMSprite2D* bar = sprites_[kCursorBar]) {
-    SetVisible(bar, true);
-    bar->r = bar->g = bar->b = cursor < 6 ? 1.0f : 0.7f;
-  }
+  ShowCursorBar(sprites_[kCursorBar], cursor < 6);
 }
 
 void CMTechniqueListPanel::SetColour(float r, float g, float b, float a) {
@@ -169,7 +158,7 @@ void CMTechniqueListPanel::SetColour(float r, float g, float b, float a) {
   SetMenuWinBarColour(&bar_, 1, 1, 1, a);
   for (CMSprite2D* s : sprites_)
     if (s) s->a = a;
-  if (CMSprite2D* bar = sprites_[kCursorBar]) bar->a = cursor < 6 ? a * CursorPulse(pulse) : a * 0.8f;
+  if (CMSprite2D* bar = sprites_[kCursorBar]) bar->a = CursorBarAlpha(a, cursor < 6, pulse);
 }
 
 // ---- page ----
@@ -181,20 +170,17 @@ CMTechniqueListPage::CMTechniqueListPage() {
   BuildList();
   CMWindow* r = Root();
   widgets[kTitle] = CreateMessageText(29, 0, 6, -15);
-  const CMMessageArg pages[2] = {Number(1, 0), Number(lastListPage + 1, 0)};
-  auto* counter = CreateFormattedMessageText(29, 1, pages, 2, wide ? 56 : 72, wide ? -12 : -15);
-  if (counter) counter->SetFont(2), counter->SetAlign(3), counter->SetWidth(54);
-  widgets[kCounter] = counter;
+  widgets[kCounter] = CreatePageCounter(29, 1, 1, lastListPage + 1, wide ? 56 : 72);
   int32_t school = 1;
   for (int32_t i = 0; i < 6; ++i) {
     if (i < count && entries[i].id != 0) school = GetTechniqueSchoolIndex(entries[i].id) + 1;
-    const CMMessageArg arg = Number(school, 2);
+    const CMMessageArg arg = CMMessageArg::Number(school, 2);
     widgets[kRows + i] = CreateFormattedMessageText(29, 2, &arg, 1, 34, 7 + 18 * i);
   }
   widgets[kCopiesCaption] = CreateMessageText(29, 3, 10, 121);
   const int32_t y = wide ? 127 : 123;
-  const CMMessageArg owned = Number(count ? entries[0].owned : 0, 0),
-                     freeCopies = Number(count ? entries[0].free : 0, 0);
+  const CMMessageArg owned = CMMessageArg::Number(count ? entries[0].owned : 0, 0),
+                     freeCopies = CMMessageArg::Number(count ? entries[0].free : 0, 0);
   auto* o = CreateFormattedMessageText(29, 4, &owned, 1, 26, y);
   auto* f = CreateFormattedMessageText(29, 4, &freeCopies, 1, 74, y);
   if (o) o->SetFont(2);
@@ -397,7 +383,8 @@ void CMTechniqueListPage::Refresh(bool whole) {
   const int32_t rows = std::clamp<int32_t>(count - first, 0, kRowsPerPage);
   if (panel) panel->Fill(entries + first, rows, focused ? cursor : 254);
   const TechniqueListEntry* e = Current();
-  const CMMessageArg owned = Number(e ? e->owned : 0, 0), freeCopies = Number(e ? e->free : 0, 0);
+  const CMMessageArg owned = CMMessageArg::Number(e ? e->owned : 0, 0),
+                     freeCopies = CMMessageArg::Number(e ? e->free : 0, 0);
   SetFormattedMessageText(Text(widgets, kOwned), 29, 4, &owned, 1);
   SetFormattedMessageText(Text(widgets, kFree), 29, 4, &freeCopies, 1);
   if (focused && e && e->id != 0 && e->id < 170) {
@@ -413,33 +400,23 @@ void CMTechniqueListPage::Refresh(bool whole) {
       label->SetVisible(false);
       continue;
     }
-    const CMMessageArg arg = Number(GetTechniqueSchoolIndex(row->id) + 1, 2);
+    const CMMessageArg arg = CMMessageArg::Number(GetTechniqueSchoolIndex(row->id) + 1, 2);
     SetFormattedMessageText(label, 29, 2, &arg, 1);
     const uint8_t colour[4] = {255, 255, 255, static_cast<uint8_t>(row->free == 0 ? 128 : 255)};
     label->SetColor(colour);
     label->SetVisible(true);
   }
   if (CMWindowText* counter = Text(widgets, kCounter)) {
-    const int32_t k = listPage == 0 ? 0 : listPage == lastListPage ? 1 : 2;
-    const CMMessageArg pages[2] = {Number(listPage + 1, 0), Number(lastListPage + 1, 0)};
-    SetFormattedMessageText(counter, 26, k, pages, 2);
+    SetPageCounter(counter, listPage, lastListPage + 1);
     counter->SetVisible(lastListPage > 0);
   }
 }
 
 void CMTechniqueListPage::Show(uint8_t visible, int32_t style) {
   const bool active = CMMenuMng::IsFocused(4) && !CMMenuMng::IsHelpOpen();
-  static constexpr float kBlue[3] = {0.0f, 0.0f, 0.5f};
-  static constexpr float kBlack[3] = {0.0f, 0.0f, 0.0f};
-  int32_t offset = style;
-  const float* tint = kBlue;
-  if (style == -1) {
-    offset = active ? 3 : 2;
-    tint = active ? kBlue : kBlack;
-  }
   const int32_t mode = Mode();
   if (mode == kChooseChainForSlot || (mode >= kFreeCommands && mode <= kRecordStore)) visible = 0;
-  if (UpdateFade(this, Root(), panel, visible, offset, 1, tint, active ? 1.0f : 0.5f) == -1) {
+  if (FadeListPage(this, panel, visible, style, active) == -1) {
     ApplyMove();
     BuildList();
     listPage = std::min(listPage, lastListPage);

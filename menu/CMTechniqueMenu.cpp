@@ -6,7 +6,9 @@
 #include "iface/CMSoundMng.h"
 #include "menu/CMHudImp.h"
 #include "menu/CMMenuMng.h"
+#include "menu/CMMenuPage.h"
 #include "menu/CMMenuState.h"
+#include "menu/MenuSprites.h"
 #include "rules/CTCharStatus.h"
 #include "rules/TechniqueTable.h"
 #include "ui/UiLanguage.h"
@@ -125,6 +127,28 @@ float CursorPulse(int32_t counter) {
   if (p < 0) p += 64;
   if (p >= 32) p = 64 - p;
   return 0.8f * static_cast<float>(p + 16) / 32.0f;
+}
+
+float CursorBarAlpha(float a, bool onRow, int32_t counter) { return onRow ? a * CursorPulse(counter) : a * 0.8f; }
+
+void HideSprites(CMSprite2D* const* sprites, int32_t count, int32_t layer) {
+  for (int32_t i = 0; i < count; ++i)
+    if (CMSprite2D* s = sprites[i]) s->layer = static_cast<uint8_t>(layer), menusprites::SetVisible(s, false);
+}
+
+void ShowCursorBar(CMSprite2D* bar, bool onRow) {
+  if (!bar) return;
+  menusprites::SetVisible(bar, true);
+  bar->r = bar->g = bar->b = onRow ? 1.0f : 0.7f;
+}
+
+int32_t FadeListPage(CMMenuPage* page, CMMenuPanel* panel, uint8_t visible, int32_t style, bool active) {
+  static constexpr float kBlue[3] = {0.0f, 0.0f, 0.5f};
+  static constexpr float kBlack[3] = {0.0f, 0.0f, 0.0f};
+  int32_t offset = style;
+  const float* tint = kBlue;
+  if (style == -1) offset = active ? 3 : 2, tint = active ? kBlue : kBlack;
+  return CMMenuPage::UpdateFade(page, page->Root(), panel, visible, offset, 1, tint, active ? 1.0f : 0.5f);
 }
 
 int32_t PendingFocus() { return CMMenuMng::GetPendingFocus(); }

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cstdint>
 
+class CMMenuPage;
+class CMMenuPanel;
 class CTCharStatus;
+struct CMSprite2D;
 
 namespace techmenu {
 
@@ -87,6 +90,17 @@ int32_t SlotOfChain(int32_t chain);
 uint8_t StepState(int32_t tableId, int32_t learnedId);
 // Pulse of a cursor bar: 0.8 x (p + 16) / 32, p the counter mod 64 folded.
 float CursorPulse(int32_t counter);
+// A cursor bar's alpha under the panel's alpha a: pulsing on a row, steady
+// off the rows.
+float CursorBarAlpha(float a, bool onRow, int32_t counter);
+// The list panels' Show: every sprite hidden on the layer, then the cursor
+// bar shown, white on a row and grey off the rows.
+void HideSprites(CMSprite2D* const* sprites, int32_t count, int32_t layer);
+void ShowCursorBar(CMSprite2D* bar, bool onRow);
+// A list page's fade (CMMenuPage::UpdateFade's answer): with style -1 the
+// blue variant 3 while active, else the black variant 2; half alpha unless
+// active.
+int32_t FadeListPage(CMMenuPage* page, CMMenuPanel* panel, uint8_t visible, int32_t style, bool active);
 // The pending focus of this frame, -1 when none.
 int32_t PendingFocus();
 

@@ -41,6 +41,16 @@ inline CMSprite2D* Picture(int32_t textureSet, float depth, uint16_t w, uint16_t
   return s;
 }
 
+// The uv rectangle of the named picture, drawn w x h pixels.
+inline CMSprite2D* UvPicture(const char* name, const CMSpriteUv& uv, int32_t w, int32_t h, float depth) {
+  CMSprite2D* s = CreateScreenSprite(FindScreenSpriteTexture(name), depth);
+  if (!s) return nullptr;
+  s->flags = (s->flags | kSpritePixelExact | kSpriteUvRect) & ~kSpriteVisible;
+  s->uv = uv;
+  s->width = static_cast<uint16_t>(w), s->height = static_cast<uint16_t>(h);
+  return s;
+}
+
 inline void Place(CMSprite2D* s, float x, float y) {
   if (s) s->x = x, s->y = y;
 }

@@ -7,6 +7,7 @@
 #include "adhoc/CMAdhocLink.h"
 #include "platform/Adhoc.h"
 #include "rules/CMVersusRecords.h"
+#include "tests/adhoc/PairingDrive.h"
 
 namespace {
 
@@ -27,12 +28,8 @@ void BM_SessionStepInGame(benchmark::State& state) {
   const auto inGame = [](const CMAdhocSession& x) { return x.GetState() == adhoc::kGame && x.GetTransportState() == 15; };
   for (int f = 0; f < 4000 && !(inGame(host) && inGame(guest)); ++f) {
     air.Run(1, 16667);
-    if (host.GetState() == adhoc::kNon) host.Host();
-    if (host.GetState() == adhoc::kMatchingAccept && host.GetTransportState() == 4) host.AnswerMatch(true);
-    if (guest.GetState() == adhoc::kNon) guest.Scan(false);
-    if (guest.GetState() == adhoc::kScan && guest.GetScanCount() > 0) guest.Join(0);
-    if (guest.GetState() == adhoc::kMatching && guest.GetTransportState() == 3 && guest.CandidateAt(0).status == 2)
-      guest.RequestMatch(0);
+    adhoctest::DrivePairing(host, true);
+    adhoctest::DrivePairing(guest, false);
     host.Update();
     guest.Update();
   }
@@ -83,12 +80,8 @@ void BM_LinkUpdateInStep(benchmark::State& state) {
   CMAdhocSession& guest = *s[1];
   for (int f = 0; f < 6000 && link[0]->ExecutedPairs() < 100; ++f) {
     air.Run(1, 16667);
-    if (host.GetState() == adhoc::kNon) host.Host();
-    if (host.GetState() == adhoc::kMatchingAccept && host.GetTransportState() == 4) host.AnswerMatch(true);
-    if (guest.GetState() == adhoc::kNon) guest.Scan(false);
-    if (guest.GetState() == adhoc::kScan && guest.GetScanCount() > 0) guest.Join(0);
-    if (guest.GetState() == adhoc::kMatching && guest.GetTransportState() == 3 && guest.CandidateAt(0).status == 2)
-      guest.RequestMatch(0);
+    adhoctest::DrivePairing(host, true);
+    adhoctest::DrivePairing(guest, false);
     for (auto& l : link) {
       l->Update();
       if (l->IsConnected() && l->NextExec() == 0) l->StartExchange();

@@ -9,45 +9,13 @@
 #include "adhoc/TradeExchange.h"
 #include "adhoc/TradeSoak.h"
 #include "rules/CMVersusRecords.h"
+#include "tests/common/TradeEnvStandIn.h"
 
 namespace {
 
-class BenchEnv : public TradeEnv {
- public:
-  std::array<uint8_t, 8> offers{};
-  std::array<int32_t, 256> copies{};
-  int32_t mode = 31;
-  uint8_t* Offers() override { return offers.data(); }
-  void CreateOffers() override { offers = {}; }
-  int32_t Mode() override { return mode; }
-  void SetMode(int32_t m) override { mode = m; }
-  void MoveFocus(int32_t) override {}
-  void PostRequest(int32_t) override {}
-  int32_t TechniqueCount(int32_t id) override { return copies[static_cast<size_t>(id & 255)]; }
-  int32_t TechniqueInChains(int32_t) override { return 0; }
-  bool RemoveTechnique(int32_t id) override { return copies[static_cast<size_t>(id)]-- > 0; }
-  bool GiveTechnique(int32_t id) override { return ++copies[static_cast<size_t>(id)] > 0; }
-  void StartSave() override {}
-  int32_t PollSave() override { return 0; }
-  void RefreshSaveImage() override {}
-  void DestroySaveManager() override {}
-  bool Suspending() override { return false; }
-  void SetPowerLock(bool) override {}
-  void StartLink() override {}
-  bool LinkPresent() override { return true; }
-  bool LinkTerminated() override { return false; }
-  void Disconnect() override {}
-  bool StickInserted() override { return true; }
-  void Notice(int32_t, int32_t) override {}
-  void SetNoticeCloses() override {}
-  void CloseMenu() override {}
-  void QuitMenu() override {}
-  std::string PeerName() override { return "peer"; }
-  void Log(const std::string&) override {}
-};
-
 void BM_ExchangeStep(benchmark::State& state) {
-  BenchEnv env;
+  TradeEnvStandIn env;
+  env.saveResult = 0;  // any save the step starts reads as ended
   env.copies.fill(20);
   TradeExchange ex(&env);
   const uint32_t peer = 7u << 24 | 8u << 16 | 9u << 8 | 37u;

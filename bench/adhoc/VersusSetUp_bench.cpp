@@ -3,6 +3,8 @@
 // and with the three-panel ring moving under a held RIGHT.
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 #include "adhoc/CMAdhoc.h"
 #include "adhoc/CMAdhocLink.h"
 #include "adhoc/CMConnectPages.h"
@@ -18,7 +20,9 @@
 #include "rules/CMVersusRecords.h"
 #include "rules/CTCharStatus.h"
 #include "rules/TechniqueTable.h"
+#include "tests/adhoc/StandingSession.h"
 #include "tests/common/RecordingParticleMng.h"
+#include "tests/menu/BoundPlayer.h"
 #include "tests/menu/MenuRun.h"
 #include "tests/menu/MenuWorld.h"
 #include "ui/CMWindowMng.h"
@@ -26,34 +30,16 @@
 
 namespace {
 
-CTCharStatus*& Player() {
-  static CTCharStatus* s = nullptr;
-  return s;
-}
-
 // The menu world, a player with chain 0 in slot 0, and a session that
 // stands still under the pages (the link runs no pairs, so every frame
 // counts as one in which a pair ran).
 struct World {
   World() {
     menutest::OpenMenuScreens();
-    AttachTechniqueTable();
-    AttachChainTable();
-    status = new CTCharStatus(kPlayerTypeId, 0);
-    Player() = status;
-    CMHudWorld w;
-    w.playerStatus = [] { return Player(); };
-    BindHudWorld(w);
+    player.emplace();
     RegisterAdhocPages();
     stack = air.AddStack();
-    AdhocEnv env;
-    env.stack = stack, env.notices = &GetNetNotices();
-    CMAdhoc::SetEnv(env);
-    CMAdhoc::Create(1, 1, 2);
-    AdhocLinkEnv e = CMAdhocLink::DefaultEnv();
-    e.session = [] { return static_cast<CMAdhocSession*>(nullptr); };
-    e.pump = nullptr;
-    CMAdhocLink::SetEnv(e);
+    adhoctest::HoldStandingSession(stack);
     CreateVersusProfile();
   }
   ~World() {
@@ -62,16 +48,12 @@ struct World {
     CMAdhocLink::SetEnv(CMAdhocLink::DefaultEnv());
     FreeVersusProfile();
     hud::GetState().playerStatus = nullptr;
-    BindHudWorld({});
-    Player() = nullptr;
-    delete status;
-    DetachChainTable();
-    DetachTechniqueTable();
+    player.reset();
     menutest::CloseMenuScreens();
   }
   hostadhoc::FakeAir air;
   hostadhoc::Stack* stack = nullptr;
-  CTCharStatus* status = nullptr;
+  std::optional<menutest::BoundPlayer> player;
 };
 
 void Frame(uint16_t held) {

@@ -4,6 +4,8 @@
 // (aim 150 us).
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 #include <cstring>
 
 #include "iface/CMParticleMng.h"
@@ -16,6 +18,7 @@
 #include "rules/CTCharStatus.h"
 #include "rules/TechniqueTable.h"
 #include "tests/common/RecordingParticleMng.h"
+#include "tests/menu/BoundPlayer.h"
 #include "tests/menu/MenuRun.h"
 #include "tests/menu/MenuWorld.h"
 #include "ui/CMWindowMng.h"
@@ -23,37 +26,23 @@
 
 namespace {
 
-CTCharStatus*& Player() {
-  static CTCharStatus* s = nullptr;
-  return s;
-}
-
 // A player who owns every technique and has learned every chain.
 struct World {
   World() {
     menutest::OpenMenuScreens();
-    AttachTechniqueTable();
-    AttachChainTable();
-    status = new CTCharStatus(kPlayerTypeId, 0);
+    player.emplace();
+    CTCharStatus* status = player->status;
     std::memset(status->GetChainList()->Entries(), 0, kChainListEntries * kChainEntrySize);
     for (int32_t id = 1; id <= kTechniqueCount; ++id) status->GetPossessions()->AddTechnique(id, 3);
     for (int32_t k = 0; k < kChainCount; ++k)
       status->GetChainList()->AddChain(GetChainCategory(k), GetChainIndexInCategory(k));
-    Player() = status;
-    CMHudWorld w;
-    w.playerStatus = [] { return Player(); };
-    BindHudWorld(w);
   }
   ~World() {
     CMMenuMng::Close();
-    BindHudWorld({});
-    Player() = nullptr;
-    delete status;
-    DetachChainTable();
-    DetachTechniqueTable();
+    player.reset();
     menutest::CloseMenuScreens();
   }
-  CTCharStatus* status = nullptr;
+  std::optional<menutest::BoundPlayer> player;
 };
 
 void BM_TechniqueAndChainLists(benchmark::State& state) {

@@ -22,6 +22,7 @@
 #include "rules/CMSaveBlock.h"
 #include "tests/common/RecordingParticleMng.h"
 #include "tests/menu/MenuWorld.h"
+#include "tests/menu/WorldMapPackage.h"
 #include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/LzsWriter.h"
 #include "tools/writers/PackageWriter.h"
@@ -35,10 +36,6 @@ const char* const kNames[] = {"pmenuwin",    "wmap",        "wmap01",      "wmap
                               "wmap_point3", "wmap_point4", "wmap_point5", "wmap_point6",  "wmap_point7",
                               "wmap_cursor1", "wmap_cursor2"};
 constexpr int kNameCount = sizeof(kNames) / sizeof(kNames[0]);
-
-std::vector<uint8_t> Gim(uint16_t w, uint16_t h) {
-  return writers::WriteFlatGim(w, h, 0x80808080u);
-}
 
 CMTexNameEntry* Names() {
   static CMTexNameEntry* names = menutest::MakeNameTable(kNames, kNameCount);
@@ -54,15 +51,8 @@ int32_t SlotOf(uint16_t set, const void*) {
 
 void BM_WorldMapFrameAllRevealed(benchmark::State& state) {
   menutest::TheWorld();
-  std::vector<writers::PackageEntry> entries = {{4, "wmap.gim", Gim(64, 64), {}}, {4, "wmap01.gim", Gim(64, 64), {}}};
-  for (int k = 1; k <= 7; ++k) entries.push_back({4, "wmap_point" + std::to_string(k) + ".gim", Gim(8, 8), {}});
-  entries.push_back({4, "wmap_cursor1.gim", Gim(16, 16), {}});
-  entries.push_back({4, "wmap_cursor2.gim", Gim(16, 16), {}});
-  const auto pack = writers::WritePackage(entries);
-  const std::string to = menutest::TheWorld().usrdir + "/battle/worldmap_usa_tex.lzs";
-  std::filesystem::create_directories(std::filesystem::path(to).parent_path());
   std::string err;
-  writers::WriteWholeFile(to, writers::LzsEncode(pack.data(), static_cast<uint32_t>(pack.size())), &err);
+  menutest::WriteWorldMapPackage(/*map=*/64, /*pointW=*/8, /*pointH=*/8, &err);
 
   ResetMenuState();
   CMWindowMng::Create(CMWindowMng::kPlain);

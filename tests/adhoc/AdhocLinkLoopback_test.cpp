@@ -10,6 +10,7 @@
 #include "adhoc/CMAdhocLink.h"
 #include "platform/Adhoc.h"
 #include "rules/CMVersusRecords.h"
+#include "tests/adhoc/PairingDrive.h"
 #include "tests/common/PortBlock.h"
 
 namespace {
@@ -24,16 +25,7 @@ struct Console {
 
   void Drive() {
     if (!session) return;
-    CMAdhocSession& s = *session;
-    if (host) {
-      if (s.GetState() == adhoc::kNon) s.Host();
-      if (s.GetState() == adhoc::kMatchingAccept && s.GetTransportState() == 4) s.AnswerMatch(true);
-    } else {
-      if (s.GetState() == adhoc::kNon) s.Scan(false);
-      if (s.GetState() == adhoc::kScan && s.GetScanCount() > 0) s.Join(0);
-      if (s.GetState() == adhoc::kMatching && s.GetTransportState() == 3 && s.CandidateAt(0).status == 2)
-        s.RequestMatch(0);
-    }
+    adhoctest::DrivePairing(*session, host);
   }
   void Step() {
     Drive();

@@ -9,6 +9,7 @@
 
 #include "adhoc/CMAdhocLink.h"
 #include "tests/adhoc/AdhocSessionRig.h"
+#include "tests/adhoc/RunUntil.h"
 
 namespace linktest {
 
@@ -89,11 +90,7 @@ class LinkRig : public ::testing::Test {
   }
   template <typename F>
   int RunUntil(F done, int limit) {
-    for (int i = 0; i < limit; ++i) {
-      if (done()) return i;
-      Frame();
-    }
-    return done() ? limit : -1;
+    return adhoctest::RunUntil([this] { Frame(); }, done, limit);
   }
   bool BothConnected() const { return host.link->IsConnected() && guest.link->IsConnected(); }
   // Pair counts both reached give the same hashes.

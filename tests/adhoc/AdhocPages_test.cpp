@@ -8,6 +8,7 @@
 #include "adhoc/NetNotice.h"
 #include "flow/CMMenuLinks.h"
 #include "rules/CMVersusRecords.h"
+#include "tests/adhoc/StandingSession.h"
 #include "tests/menu/MenuFixture.h"
 
 namespace {
@@ -30,23 +31,11 @@ class AdhocPages : public MenuTest {
     GetNetNotices().currentGroup = CMMenuMng::GetCurrentGroup;
     stack = air.AddStack();
     peer = air.AddStack();
-    AdhocLinkEnv e = CMAdhocLink::DefaultEnv();
-    hostadhoc::Stack* st = stack;
-    e.createSession = [st] {
-      AdhocEnv env;
-      env.stack = st, env.notices = &GetNetNotices(), env.exchange = CMMenuMng::TestFlags(kMenuFlagExchange);
-      CMAdhoc::SetEnv(env);
-      CMAdhoc::Create(1, 1, 2);
-    };
-    e.destroySession = CMAdhoc::Destroy;
-    e.pump = nullptr;
-    CMAdhocLink::SetEnv(e);
+    CMAdhocLink::SetEnv(adhoctest::SessionMadeOnStart(stack, [] { return CMMenuMng::TestFlags(kMenuFlagExchange); }));
   }
   void TearDown() override {
     CMMenuMng::Close();
-    CMAdhoc::Destroy();
-    CMAdhocLink::Stop();
-    CMAdhocLink::SetEnv(CMAdhocLink::DefaultEnv());
+    adhoctest::DropSessionAndLink();
     BindMenuLinks({});
     GetNetNotices() = NetNotices{};
     MenuTest::TearDown();
@@ -72,14 +61,7 @@ class AdhocPages : public MenuTest {
   // Group 10 closes without a session, so one is held under it, standing
   // still: the link does not run it.
   void OpenVersusGroup() {
-    AdhocEnv env;
-    env.stack = stack, env.notices = &GetNetNotices();
-    CMAdhoc::SetEnv(env);
-    CMAdhoc::Create(1, 1, 2);
-    AdhocLinkEnv e = CMAdhocLink::DefaultEnv();
-    e.session = [] { return static_cast<CMAdhocSession*>(nullptr); };
-    e.pump = nullptr;
-    CMAdhocLink::SetEnv(e);
+    adhoctest::HoldStandingSession(stack);
     ASSERT_TRUE(CMAdhoc::Exists());
     CMMenuMng::RequestGroup(10);
     Run(20);

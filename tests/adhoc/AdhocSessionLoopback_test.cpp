@@ -8,6 +8,7 @@
 #include "adhoc/CMAdhoc.h"
 #include "platform/Adhoc.h"
 #include "rules/CMVersusRecords.h"
+#include "tests/adhoc/PairingDrive.h"
 #include "tests/common/PortBlock.h"
 
 namespace {
@@ -38,12 +39,8 @@ TEST(AdhocSessionLoopback, HostAndGuestReachGame) {
   for (; frame < 4000 && !(inGame(host) && inGame(guest)); ++frame) {
     now += 16667;
     for (auto& st : stacks) st->Pump();
-    if (host.GetState() == adhoc::kNon) host.Host();
-    if (host.GetState() == adhoc::kMatchingAccept && host.GetTransportState() == 4) host.AnswerMatch(true);
-    if (guest.GetState() == adhoc::kNon) guest.Scan(false);
-    if (guest.GetState() == adhoc::kScan && guest.GetScanCount() > 0) guest.Join(0);
-    if (guest.GetState() == adhoc::kMatching && guest.GetTransportState() == 3 && guest.CandidateAt(0).status == 2)
-      guest.RequestMatch(0);
+    adhoctest::DrivePairing(host, true);
+    adhoctest::DrivePairing(guest, false);
     host.Update();
     guest.Update();
     for (NetNotices& n : notices) n.Tick();

@@ -11,6 +11,7 @@
 #include "adhoc/CMAdhoc.h"
 #include "platform/Adhoc.h"
 #include "rules/CMVersusRecords.h"
+#include "tests/adhoc/RunUntil.h"
 
 namespace sessiontest {
 
@@ -72,11 +73,7 @@ class SessionRig : public ::testing::Test {
   // Frames until `done` holds, at most `limit`; the frames taken, or -1.
   template <typename F>
   int RunUntil(F done, int limit) {
-    for (int i = 0; i < limit; ++i) {
-      if (done()) return i;
-      Frame();
-    }
-    return done() ? limit : -1;
+    return adhoctest::RunUntil([this] { Frame(); }, done, limit);
   }
   bool BothInGame() const {
     return host.s->GetState() == adhoc::kGame && guest.s->GetState() == adhoc::kGame &&

@@ -13,6 +13,7 @@
 #include "adhoc/TradeExchange.h"
 #include "flow/CMMenuLinks.h"
 #include "rules/CMVersusRecords.h"
+#include "tests/adhoc/StandingSession.h"
 #include "tests/menu/TechniqueFixture.h"
 
 namespace {
@@ -34,17 +35,7 @@ class TradePages : public TechniqueTest {
     GetNetNotices().Reset();
     GetNetNotices().currentGroup = CMMenuMng::GetCurrentGroup;
     stack = air.AddStack();
-    AdhocLinkEnv e = CMAdhocLink::DefaultEnv();
-    hostadhoc::Stack* st = stack;
-    e.createSession = [st] {
-      AdhocEnv env;
-      env.stack = st, env.notices = &GetNetNotices(), env.exchange = true;
-      CMAdhoc::SetEnv(env);
-      CMAdhoc::Create(1, 1, 2);
-    };
-    e.destroySession = CMAdhoc::Destroy;
-    e.pump = nullptr;
-    CMAdhocLink::SetEnv(e);
+    CMAdhocLink::SetEnv(adhoctest::SessionMadeOnStart(stack, [] { return true; }));
     CMAdhocLink::Start();
     CMAdhocLink::Host();
     for (int i = 0; i < 5; ++i) Frame();
@@ -60,9 +51,7 @@ class TradePages : public TechniqueTest {
     CMMenuMng::Close();
     peerLink.reset();
     peerSession.reset();
-    CMAdhoc::Destroy();
-    CMAdhocLink::Stop();
-    CMAdhocLink::SetEnv(CMAdhocLink::DefaultEnv());
+    adhoctest::DropSessionAndLink();
     BindMenuLinks({});
     GetNetNotices() = NetNotices{};
     FreeTradeOffers();

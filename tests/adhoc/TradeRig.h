@@ -14,6 +14,7 @@
 
 #include "adhoc/TradeExchange.h"
 #include "tests/adhoc/AdhocLinkRig.h"
+#include "tests/adhoc/RunUntil.h"
 
 namespace tradetest {
 
@@ -183,11 +184,7 @@ struct Duo {
   }
   template <typename F>
   int RunUntil(F done, int limit) {
-    for (int i = 0; i < limit; ++i) {
-      if (done()) return i;
-      Frame();
-    }
-    return done() ? limit : -1;
+    return adhoctest::RunUntil([this] { Frame(); }, done, limit);
   }
   bool BothClosed() const { return a.finished && b.finished; }
   int RunToClose(int limit = 4000) { return RunUntil([this] { return BothClosed(); }, limit); }

@@ -12,10 +12,12 @@
 #include "adhoc/NetNotice.h"
 #include "adhoc/VersusValues.h"
 #include "core/CMPadMng.h"
-#include "iface/CMSprite2D.h"
 #include "flow/CMMenuLinks.h"
+#include "iface/CMSprite2D.h"
 #include "menu/CMHudImp.h"
 #include "rules/CMVersusRecords.h"
+#include "tests/adhoc/RunUntil.h"
+#include "tests/adhoc/StandingSession.h"
 #include "tests/menu/TechniqueFixture.h"
 
 namespace {
@@ -36,9 +38,7 @@ class VersusPages : public TechniqueTest {
     CMMenuMng::Close();
     peerLink.reset();
     peerSession.reset();
-    CMAdhoc::Destroy();
-    CMAdhocLink::Stop();
-    CMAdhocLink::SetEnv(CMAdhocLink::DefaultEnv());
+    adhoctest::DropSessionAndLink();
     FreeVersusProfile();
     hud::GetState().playerStatus = nullptr;
     GetNetNotices() = NetNotices{};
@@ -49,14 +49,7 @@ class VersusPages : public TechniqueTest {
   // A session the link does not run: the pages see one, the link is the
   // creator's with nothing exchanged.
   void StandingSession() {
-    AdhocEnv env;
-    env.stack = stack, env.notices = &GetNetNotices();
-    CMAdhoc::SetEnv(env);
-    CMAdhoc::Create(1, 1, 2);
-    AdhocLinkEnv e = CMAdhocLink::DefaultEnv();
-    e.session = [] { return static_cast<CMAdhocSession*>(nullptr); };
-    e.pump = nullptr;
-    CMAdhocLink::SetEnv(e);
+    adhoctest::HoldStandingSession(stack);
     CreateVersusProfile();
   }
   void OpenGroup10() {
@@ -69,19 +62,7 @@ class VersusPages : public TechniqueTest {
   // profile, its pad a word the test sets.
   void LinkWithPeer(bool programHosts) {
     programHost = programHosts;
-    hostadhoc::Stack* st = stack;
-    AdhocLinkEnv e = CMAdhocLink::DefaultEnv();
-    e.createSession = [st, programHosts] {
-      AdhocEnv env;
-      env.stack = st, env.notices = &GetNetNotices();
-      const char* name = programHosts ? "Hana" : "Gil";
-      for (int i = 0; name[i]; ++i) env.playerName[static_cast<size_t>(2 * i)] = static_cast<uint8_t>(name[i]);
-      CMAdhoc::SetEnv(env);
-      CMAdhoc::Create(1, 1, 2);
-    };
-    e.destroySession = CMAdhoc::Destroy;
-    e.pump = nullptr;
-    CMAdhocLink::SetEnv(e);
+    CMAdhocLink::SetEnv(adhoctest::SessionMadeOnStart(stack, nullptr, programHosts ? "Hana" : "Gil"));
     CMAdhocLink::Start();
     AdhocEnv env;
     env.stack = air.AddStack(), env.notices = &peerNotices;
@@ -483,11 +464,7 @@ class VersusPagesLinked : public VersusPages, public ::testing::WithParamInterfa
   }
   template <typename F>
   int RunUntil(F done, int limit) {
-    for (int i = 0; i < limit; ++i) {
-      if (done()) return i;
-      Frame();
-    }
-    return done() ? limit : -1;
+    return adhoctest::RunUntil([this] { Frame(); }, done, limit);
   }
   int32_t ownChain = 0;
 };

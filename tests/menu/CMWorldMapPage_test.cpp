@@ -17,6 +17,7 @@
 #include "menu/CMWorldMapLinks.h"
 #include "menu/CMWorldMapPage.h"
 #include "rules/CMSaveBlock.h"
+#include "tests/menu/WorldMapPackage.h"
 #include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/LzsWriter.h"
 #include "tools/writers/PackageWriter.h"
@@ -34,21 +35,10 @@ const char* const kNames[] = {"pmenuwin",    "pmenuwin1",   "pmenuwin2",   "pmen
                               "wmap_cursor1", "wmap_cursor2"};
 constexpr int kNameCount = sizeof(kNames) / sizeof(kNames[0]);
 
-std::vector<uint8_t> Gim(uint16_t w, uint16_t h) {
-  return writers::WriteFlatGim(w, h, 0x80808080u);
-}
-
 // The map's pictures in the US edition's package twin.
 void WritePackage() {
-  std::vector<writers::PackageEntry> entries = {{4, "wmap.gim", Gim(32, 32), {}}, {4, "wmap01.gim", Gim(32, 32), {}}};
-  for (int k = 1; k <= 7; ++k) entries.push_back({4, "wmap_point" + std::to_string(k) + ".gim", Gim(8, 6), {}});
-  entries.push_back({4, "wmap_cursor1.gim", Gim(16, 16), {}});
-  entries.push_back({4, "wmap_cursor2.gim", Gim(16, 16), {}});
-  const auto pack = writers::WritePackage(entries);
-  const std::string to = menutest::TheWorld().usrdir + "/battle/worldmap_usa_tex.lzs";
-  std::filesystem::create_directories(std::filesystem::path(to).parent_path());
   std::string err;
-  ASSERT_TRUE(writers::WriteWholeFile(to, writers::LzsEncode(pack.data(), static_cast<uint32_t>(pack.size())), &err));
+  ASSERT_TRUE(menutest::WriteWorldMapPackage(/*map=*/32, /*pointW=*/8, /*pointH=*/6, &err)) << err;
 }
 
 CMTexNameEntry* Names() {

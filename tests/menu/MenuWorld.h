@@ -24,6 +24,7 @@
 #include "platform/GuestMemory.h"
 #include "platform/Input.h"
 #include "platform/Rtc.h"
+#include "tests/common/GlyphPattern.h"
 #include "tests/common/ProcessTempDir.h"
 #include "tests/common/SoundMngFake.h"
 #include "tools/writers/ArchiveWriter.h"
@@ -36,13 +37,9 @@
 
 namespace menutest {
 
+// The menu's glyphs never use the low eight colours.
 inline writers::FontGlyph MakeGlyph(uint16_t code, uint8_t advance, uint8_t cell) {
-  writers::FontGlyph g;
-  g.code = code;
-  g.advance = advance;
-  g.left = 1;
-  for (uint32_t k = 0; k < uint32_t(cell) * cell; ++k) g.pixels.push_back(((code + k / cell + k % cell) & 15) | 8);
-  return g;
+  return MakePatternGlyph(code, advance, cell, /*set=*/8);
 }
 
 inline std::vector<uint8_t> MakeFont(uint8_t cell) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstring>
+#include <optional>
 
 #include "MenuFixture.h"
 #include "menu/CMHudImp.h"
@@ -13,40 +14,28 @@
 #include "rules/CMSaveBlock.h"
 #include "rules/CTCharStatus.h"
 #include "rules/TechniqueTable.h"
+#include "tests/menu/BoundPlayer.h"
 
 namespace menutest {
-
-inline CTCharStatus*& TechniquePlayer() {
-  static CTCharStatus* s = nullptr;
-  return s;
-}
 
 class TechniqueTest : public MenuTest {
  protected:
   void SetUp() override {
     MenuTest::SetUp();
-    AttachTechniqueTable();
-    AttachChainTable();
     CreateSaveBlock();
-    status = new CTCharStatus(kPlayerTypeId, 0);
+    player.emplace();
+    status = player->status;
     std::memset(status->GetChainList()->Entries(), 0, kChainListEntries * kChainEntrySize);
     for (int32_t id = 1; id <= kTechniqueCount; ++id)
       status->GetPossessions()->SubTechnique(id, status->GetTechniqueCount(id));
     for (int32_t k = 0; k < 6; ++k) status->ClearChainSlot(k);
     status->TakeChainSlotChanged();
-    TechniquePlayer() = status;
-    CMHudWorld w;
-    w.playerStatus = [] { return TechniquePlayer(); };
-    BindHudWorld(w);
   }
   void TearDown() override {
     MenuTest::TearDown();
-    BindHudWorld({});
-    TechniquePlayer() = nullptr;
-    delete status;
+    player.reset();
+    status = nullptr;
     FreeSaveBlock();
-    DetachChainTable();
-    DetachTechniqueTable();
   }
 
   void Give(int32_t id, int32_t n = 1) { status->GetPossessions()->AddTechnique(id, n); }
@@ -83,6 +72,7 @@ class TechniqueTest : public MenuTest {
     return out;
   }
 
+  std::optional<BoundPlayer> player;
   CTCharStatus* status = nullptr;
 
  private:

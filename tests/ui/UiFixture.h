@@ -17,6 +17,7 @@
 #include "graphics/CMTexRegistry.h"
 #include "platform/Files.h"
 #include "platform/GuestMemory.h"
+#include "tests/common/GlyphPattern.h"
 #include "tests/common/ProcessTempDir.h"
 #include "tests/common/VramFrame.h"
 #include "tools/writers/ArchiveWriter.h"
@@ -30,14 +31,8 @@
 
 namespace uitest {
 
-// Glyph pixels that tell glyphs and rows apart: value (code + row + column) & 15.
 inline writers::FontGlyph MakeGlyph(uint16_t code, uint8_t advance, uint8_t cell) {
-  writers::FontGlyph g;
-  g.code = code;
-  g.advance = advance;
-  g.left = 1;
-  for (uint32_t k = 0; k < uint32_t(cell) * cell; ++k) g.pixels.push_back((code + k / cell + k % cell) & 15);
-  return g;
+  return MakePatternGlyph(code, advance, cell);
 }
 
 // Codes 32..126 advance 10 (space 8), U+3000 14, full-width digits 12.

@@ -1,0 +1,50 @@
+// What the connection, versus and exchange pages share: their sounds, the
+// language's layout, their texts under the page's root node and the menu's
+// state they watch. Included only from inside adhoc/.
+#pragma once
+
+#include <cstdint>
+
+#include "adhoc/NetNotice.h"
+#include "flow/CMMenuLinks.h"
+#include "menu/CMMenuMng.h"
+#include "menu/CMMenuPage.h"
+#include "menu/MenuSprites.h"
+#include "ui/CMWindow.h"
+#include "ui/CMWindowButtonGuide.h"
+#include "ui/CMWindowText.h"
+
+namespace adhocpages {
+
+using menusprites::PlaySe;
+
+// Languages 0, 2 and 3 set their texts narrower.
+inline bool Narrow() { return menusprites::WideGlyphs(); }
+
+// A message text hung under the page's root node.
+inline CMWindowText* AddText(CMWindow* root, int32_t group, int32_t index, int32_t x, int32_t y) {
+  CMWindowText* t = CreateMessageText(group, index, x, y);
+  if (t && root) root->AddChild(t);
+  return t;
+}
+
+inline CMWindowText* TextAt(CMWindow* const* widgets, int32_t i) {
+  return widgets ? static_cast<CMWindowText*>(widgets[i]) : nullptr;
+}
+
+inline void SetShown(CMWindow* w, bool on) {
+  if (w) w->SetVisible(on);
+}
+
+inline void Guide(int32_t a, int32_t b = -1) { SetButtonGuide(a, b, -1, -1); }
+
+inline int32_t Mode() { return CMMenuMng::GetMode(); }
+inline bool NoticeShowing() { return GetNetNotices().Showing(); }
+
+// Without a hook the stick counts as inserted.
+inline bool StickInserted() {
+  const CMMenuLinks& l = GetMenuLinks();
+  return !l.isMemoryStickInserted || l.isMemoryStickInserted(0);
+}
+
+}  // namespace adhocpages

@@ -1,0 +1,71 @@
+// What the versus set-up's pages share: their tints and pictures, the set-up
+// step they watch, the player the chain panels read and the shared steps'
+// pad. Included only from CMVersusPages.cpp and CMVersusPages_shared.cpp.
+#pragma once
+
+#include <cstdint>
+
+#include "adhoc/AdhocPages_local.h"
+#include "adhoc/CMAdhocLink.h"
+#include "adhoc/CMVersusPages.h"
+#include "core/CMPadMng.h"
+#include "iface/CMParticleMng.h"
+#include "iface/CMSprite2D.h"
+#include "menu/CMHudImp.h"
+#include "menu/CMMenuPage.h"
+#include "menu/MenuSprites.h"
+#include "rules/CMVersusRecords.h"
+#include "rules/CTCharStatus.h"
+#include "ui/CMWindow.h"
+
+namespace versuspages {
+
+using namespace versus;
+using namespace adhocpages;
+using menusprites::Free;
+using menusprites::Place;
+using menusprites::Rect;
+
+inline constexpr int32_t kElementAt[5] = {0, 3, 1, 4, 2};
+inline constexpr CMSpriteUv kBulletUv = {113, 0, 124, 11};
+inline constexpr CMSpriteUv kOpenBulletUv = {100, 0, 111, 11};
+inline const float kBlue[3] = {0, 0, 0.5f};
+inline const float kRed[3] = {0.5f, 0, 0};
+inline const float kFieldColour[3] = {0.125f, 0.125f, 0.5f};
+inline const float kBlack[3] = {0, 0, 0};
+
+inline bool ModeIn(int32_t lo, int32_t hi) { return Mode() >= lo && Mode() <= hi; }
+
+// The root goes to its place at once, as a move of the final view does.
+inline void PlaceRoot(CMMenuPage* page, int32_t x, int32_t y) {
+  page->moveX = x, page->moveY = y, page->movePending = 1;
+  if (CMWindow* root = page->Root()) root->SetPosition(x, y);
+}
+
+inline void LayoutAtRoot(CMMenuPage* page, CMMenuPanel* panel) {
+  if (CMWindow* root = page->Root(); root && panel) panel->Layout(root->GetX(), root->GetY(), 0);
+}
+
+inline const uint8_t* Profile() { return GetVersusProfile(); }
+
+// The player the chain panels read: the HUD's while it is built, else the
+// one the guide page stored, else the HUD world's. The guide page keeps its
+// own copy rather than the HUD's, which would make an unbuilt HUD count as
+// built.
+inline CTCharStatus* g_guidePlayer = nullptr;
+inline CTCharStatus* VersusPlayer() {
+  if (CTCharStatus* s = hud::GetState().playerStatus) return s;
+  if (g_guidePlayer) return g_guidePlayer;
+  const CMHudWorld& w = HudWorld();
+  return w.playerStatus ? w.playerStatus() : nullptr;
+}
+
+// Pad slot of the shared steps: the creator's own delayed pad, or on the
+// joining console the creator's as it arrived; empty unless a pair ran.
+inline const CMPadGroup* SharedPad() {
+  if (CMAdhocLink::GetResult() != 0) return nullptr;
+  const CMPadState* s = GetPadState(CMAdhocLink::IsHost() ? 2 : 3);
+  return s ? &s->buttons : nullptr;
+}
+
+}  // namespace versuspages
