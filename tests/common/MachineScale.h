@@ -24,10 +24,10 @@ inline int MachineTimeScale() {
 }
 
 // How many times as fast as a console two games over loopback run their
-// real clocks (--clock-speed): eight on an idle machine, where a game then
-// takes about two thirds of a core, less as the load grows, one where it is
-// five times the cores. Their frame-counted waits and the link's timers all
-// follow that clock, so only the host's time shrinks.
-inline int MachineClockSpeed() { return std::max(1, 8 / MachineTimeScale()); }
+// real clocks (--clock-speed): four on an idle machine, less as the load
+// grows, one from three times the cores. Their frame-counted waits and the
+// link's timers all follow that clock, so only the host's time shrinks; at
+// eight a game stalled by a busy machine fell out of step with its peer.
+inline int MachineClockSpeed() { return std::max(1, 4 / MachineTimeScale()); }
 
 }  // namespace testutil
