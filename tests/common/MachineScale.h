@@ -24,10 +24,11 @@ inline int MachineTimeScale() {
 }
 
 // How many times as fast as a console two games over loopback run their
-// real clocks (--clock-speed): four on an idle machine, less as the load
-// grows, one from three times the cores. Their frame-counted waits and the
-// link's timers all follow that clock, so only the host's time shrinks; at
-// eight a game stalled by a busy machine fell out of step with its peer.
-inline int MachineClockSpeed() { return std::max(1, 4 / MachineTimeScale()); }
+// real clocks (--clock-speed): twice on a machine with room, once from twice
+// the cores. Their frame-counted waits and the link's timers all follow that
+// clock, so only the host's time shrinks. Faster is not safe: a game that a
+// busy machine holds back three frames of the faster clock drops a one-frame
+// press of the linked set-up (one run in six at four times).
+inline int MachineClockSpeed() { return std::max(1, 2 / MachineTimeScale()); }
 
 }  // namespace testutil
