@@ -120,9 +120,7 @@ void SetTextureReloadQuery(TextureReloadQuery query) { g_textureReload = query; 
 
 void CTValObj::RebindEnemyTextures() {
   if (!(rec.flags & AF_ENEMY) || !g_textureReload || !g_textureReload()) return;
-  if (!model || VtgModelFile__GetTextureNameCount(model) == 0) return;
-  if (CMTextureMng* textures = CMTextureMng::Get(); textures && textures->GetCount() > 0)
-    VtgModelFile__BindTextures(model, textures->GetEntry(0), textures->GetCount());
+  BindRegistryTextures(model);
 }
 
 void CTValObj::CommonInit() {

@@ -53,13 +53,8 @@ CTEffectModel::~CTEffectModel() {
 
 void CTEffectModel::SetUp() {
   VtgMath__MtxIdentity(&worldMatrix);
-  // As every placed object does on its model: the texture names resolved
-  // against the registry, or the model draws untextured.
-  if (model_ && VtgModelFile__GetTextureNameCount(model_) > 0) {
-    CMTextureMng* textures = CMTextureMng::Get();
-    if (textures && textures->GetCount() > 0)
-      VtgModelFile__BindTextures(model_, textures->GetEntry(0), textures->GetCount());
-  }
+  // As every placed object does: unbound, the model draws untextured.
+  BindRegistryTextures(model_);
   if (model_) SetMaterialAlpha(0.01f);
   nodeCount = model_ ? VtgModelFile__GetNodeCount(model_) : 0;
   if (nodeCount == 0) return;

@@ -37,13 +37,6 @@ constexpr uint32_t kPropGroundMask = (1u << 10) | (1u << 11) | (1u << 14) | Attr
                                      Attr(kAttrRock) | Attr(kAttrPuddle) | Attr(kAttrWall) | Attr(kAttrBoard) |
                                      Attr(kAttrBridge) | Attr(kAttrInfinity);
 
-void BindModelTextures(VtgModelFile* model) {
-  if (!model || VtgModelFile__GetTextureNameCount(model) == 0) return;
-  CMTextureMng* textures = CMTextureMng::Get();
-  if (textures && textures->GetCount() > 0)
-    VtgModelFile__BindTextures(model, textures->GetEntry(0), textures->GetCount());
-}
-
 // Every material's alpha-test reference; the layer word at 16 holds it.
 int SetReference(uint8_t* layer, uint32_t bits) {
   std::memcpy(layer + 16, &bits, 4);
@@ -82,7 +75,7 @@ actors::CTFieldNpc* COFieldProcImp::CreateFieldNpc(const char* modelName, const 
     std::fprintf(stderr, "field: character model \"%s\" missing, \"karikari_00.vtr\" stands in\n", modelName);
     model = static_cast<VtgModelFile*>(CMPackage::FindModelOrDummy(packageChain, modelName));
   }
-  BindModelTextures(model);
+  BindRegistryTextures(model);
   auto* npc = table ? new actors::CTFieldNpc(model, pictureChain, packageChain, prefix, count, table)
                     : new actors::CTFieldNpc(model, pictureChain, packageChain, prefix, count);
   auto* slot = new field::CTActorSlot(npc);
@@ -217,7 +210,7 @@ bool COFieldProcImp::StandOnGround(VtgVector* point) {
     }
     case NpcFamily::kAnimal: {
       auto* model = static_cast<VtgModelFile*>(CMPackage::FindModelOrDummy(packageChain, s.model));
-      BindModelTextures(model);
+      BindRegistryTextures(model);
       auto* animal = new enemies::CTAnimal(model, pictureChain, packageChain, s.prefix, s.count);
       animal->SetScale(0.1f, 0.1f, 0.1f);
       if (position) animal->position = *position, animal->m_vHome = *position;

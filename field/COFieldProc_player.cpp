@@ -103,11 +103,7 @@ actors::CTPlayer* COFieldProcImp::LoadPlayer(uint32_t idWord, uint8_t local) {
   FieldLoadHost host(this);
   actors::CTPlayer* p = actors::LoadPlayer(idWord, local != 0, entryPoint, host);
   if (!p) return nullptr;
-  if (p->model && VtgModelFile__GetTextureNameCount(p->model) > 0) {
-    CMTextureMng* textures = CMTextureMng::Get();
-    if (textures && textures->GetCount() > 0)
-      VtgModelFile__BindTextures(p->model, textures->GetEntry(0), textures->GetCount());
-  }
+  BindRegistryTextures(p->model);
   p->charId = int32_t(idWord & 0xFFFF);  // the actors trace names its character
   p->port.eventByte = 0;
   // Settled onto the floor below the entry, so the camera's first look finds it standing.

@@ -242,11 +242,7 @@ void CTBg::MoveMap25() {
     }
     if (TestEventFlag(415)) linkedObject->alpha = 0.0f;
     VtgModelFile* m = linkedObject->model;
-    if (g_powerState.resumed.load() && m && VtgModelFile__GetTextureNameCount(m) > 0) {
-      CMTextureMng* textures = CMTextureMng::Get();
-      if (textures && textures->GetCount() > 0)
-        VtgModelFile__BindTextures(m, textures->GetEntry(0), textures->GetCount());
-    }
+    if (g_powerState.resumed.load()) BindRegistryTextures(m);
   }
   SyncDoorFlag(0, 425);
 }

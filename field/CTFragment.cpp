@@ -246,9 +246,7 @@ void CTFragment::LaunchPlaced(const FragmentPlacement& p, float floorY) { Placed
 void CTFragment::DropPlaced(const FragmentPlacement& p, float floorY) { Placed(p, floorY, 0.3f, 0.5f, false); }
 
 int32_t CTFragment::Update() {
-  if (GetFieldGlobals().textureReload && model && VtgModelFile__GetTextureNameCount(model) > 0)
-    if (CMTextureMng* textures = CMTextureMng::Get(); textures && textures->GetCount() > 0)
-      VtgModelFile__BindTextures(model, textures->GetEntry(0), textures->GetCount());
+  if (GetFieldGlobals().textureReload) BindRegistryTextures(model);
   CTWorldHost* host = GetWorldHost();
   if (host->IsLeaving()) return 0;
   if (startDelay > 0) {

@@ -137,11 +137,7 @@ void CTObj::Init(VtgModelFile* m) {
   boundCentre = {0.0f, 0.0f, 0.0f, 1.0f};
   boundRadius = 0.0f;
   if (m) {
-    if (VtgModelFile__GetTextureNameCount(m) > 0) {
-      CMTextureMng* textures = CMTextureMng::Get();
-      if (textures && textures->GetCount() > 0)
-        VtgModelFile__BindTextures(m, textures->GetEntry(0), textures->GetCount());
-    }
+    BindRegistryTextures(m);
     VtgModelFile__GetBoundingSphere(m, &boundCentre, &boundRadius);
     boundCentre.w = 1.0f;
   }

@@ -18,9 +18,7 @@ CTTutProp::CTTutProp(VtgModelFile* m) : CTObj(m) {
 }
 
 int32_t CTTutProp::Update() {
-  if (GetFieldGlobals().textureReload && model && VtgModelFile__GetTextureNameCount(model) > 0)
-    if (CMTextureMng* textures = CMTextureMng::Get(); textures && textures->GetCount() > 0)
-      VtgModelFile__BindTextures(model, textures->GetEntry(0), textures->GetCount());
+  if (GetFieldGlobals().textureReload) BindRegistryTextures(model);
   return int32_t(removeWord);
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "vtg/VtgModel.h"
+
 namespace {
 CMTextureMng* g_textureMng = nullptr;
 }
@@ -11,6 +13,13 @@ CMTextureMng* g_textureMng = nullptr;
 const char* TextureEntryName(const VtgTextureEntry* entry) {
   const char* name = entry ? guest::FromGuest<char>(entry->owner) : nullptr;
   return name ? name : "";
+}
+
+void BindRegistryTextures(VtgModelFile* model) {
+  if (!model || VtgModelFile__GetTextureNameCount(model) == 0) return;
+  CMTextureMng* textures = CMTextureMng::Get();
+  if (textures && textures->GetCount() > 0)
+    VtgModelFile__BindTextures(model, textures->GetEntry(0), textures->GetCount());
 }
 
 void CMTextureMng::Create(VtgContext* context) {

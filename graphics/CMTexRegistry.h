@@ -15,6 +15,12 @@ constexpr uint32_t kNoTextureSlot = 0xFFFFFFFFu;
 // The name word of a slot as text ("" when none).
 const char* TextureEntryName(const VtgTextureEntry* entry);
 
+struct VtgModelFile;
+// Resolves a model's texture names against the registry's table, as every
+// model drawn in the game needs; a model without names, or a registry not
+// made or still empty, is left as it is.
+void BindRegistryTextures(VtgModelFile* model);
+
 class CMTextureMng {
  public:
   virtual ~CMTextureMng() = default;
