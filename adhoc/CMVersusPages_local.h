@@ -36,16 +36,6 @@ inline const float kBlack[3] = {0, 0, 0};
 
 inline bool ModeIn(int32_t lo, int32_t hi) { return Mode() >= lo && Mode() <= hi; }
 
-// The root goes to its place at once, as a move of the final view does.
-inline void PlaceRoot(CMMenuPage* page, int32_t x, int32_t y) {
-  page->moveX = x, page->moveY = y, page->movePending = 1;
-  if (CMWindow* root = page->Root()) root->SetPosition(x, y);
-}
-
-inline void LayoutAtRoot(CMMenuPage* page, CMMenuPanel* panel) {
-  if (CMWindow* root = page->Root(); root && panel) panel->Layout(root->GetX(), root->GetY(), 0);
-}
-
 inline const uint8_t* Profile() { return GetVersusProfile(); }
 
 // The player the chain panels read: the HUD's while it is built, else the

@@ -11,6 +11,7 @@
 #include "adhoc/CMAdhoc.h"
 #include "platform/Adhoc.h"
 #include "rules/CMVersusRecords.h"
+#include "tests/adhoc/PairingDrive.h"
 #include "tests/adhoc/RunUntil.h"
 
 namespace sessiontest {
@@ -35,17 +36,7 @@ struct Side {
     s = std::make_unique<CMAdhocSession>(env, 1, 1, 2);
   }
   void Drive() {
-    if (!drive) return;
-    using namespace adhoc;
-    const int st = s->GetState();
-    if (host) {
-      if (st == kNon) s->Host();
-      if (st == kMatchingAccept && s->GetTransportState() == 4) s->AnswerMatch(accept);
-    } else {
-      if (st == kNon) s->Scan(false);
-      if (st == kScan && s->GetScanCount() > 0) s->Join(0);
-      if (st == kMatching && s->GetTransportState() == 3 && s->CandidateAt(0).status == 2) s->RequestMatch(0);
-    }
+    if (drive) adhoctest::DrivePairing(*s, host, accept);
   }
 };
 
