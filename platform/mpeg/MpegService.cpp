@@ -141,16 +141,20 @@ bool MpegService::ConsumePacket() {
   return true;
 }
 
-int32_t MpegService::GetAvcAu(AccessUnit* out, uint8_t streamId) {
-  std::lock_guard<std::mutex> g(impl_->lock);
+int32_t MpegService::TakeUnit(bool video, int key, AccessUnit* out) {
   Impl& m = *impl_;
   std::deque<AccessUnit>* q;
-  while (!(q = Impl::Queue(m.video, streamId)) && ConsumePacket()) {
+  while (!(q = Impl::Queue(video ? m.video : m.audio, key)) && ConsumePacket()) {
   }
   if (!q) return m.broken ? kErrBroken : kErrNotYetAvailable;
   *out = std::move(q->front());
   q->pop_front();
   return 0;
+}
+
+int32_t MpegService::GetAvcAu(AccessUnit* out, uint8_t streamId) {
+  std::lock_guard<std::mutex> g(impl_->lock);
+  return TakeUnit(true, streamId, out);
 }
 
 int32_t MpegService::QueuedAvcUnits() {
@@ -160,14 +164,7 @@ int32_t MpegService::QueuedAvcUnits() {
 
 int32_t MpegService::GetAudioAu(AccessUnit* out, int subId) {
   std::lock_guard<std::mutex> g(impl_->lock);
-  Impl& m = *impl_;
-  std::deque<AccessUnit>* q;
-  while (!(q = Impl::Queue(m.audio, subId)) && ConsumePacket()) {
-  }
-  if (!q) return m.broken ? kErrBroken : kErrNotYetAvailable;
-  *out = std::move(q->front());
-  q->pop_front();
-  return 0;
+  return TakeUnit(false, subId, out);
 }
 
 void MpegService::SetVideoSkip(uint8_t streamId, bool skip) {
