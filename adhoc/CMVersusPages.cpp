@@ -240,12 +240,8 @@ void CMVersusElementPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
 
 void CMVersusElementPage::Show(uint8_t visible, int32_t style) {
   const bool final = Mode() == kModeFinal;
-  const bool in = rival_ ? final : ModeIn(kModeElements, kModeStart) || final;
-  const float alpha = rival_ || CMMenuMng::IsFocused(22) || final ? 1.0f : 0.5f;
-  const int32_t fade = UpdateFade(this, Root(), panel, visible && in, style == -1 ? (rival_ ? 4 : 1) : style, 1,
-                                  rival_ ? kRed : kBlue, alpha);
-  if (fade == -1 && final) {
-    const int32_t side = rival_ ? 1 - LeftSide() : LeftSide();
+  if (FadeSidePage(this, panel, rival_, 22, visible, style) == -1 && final) {
+    const int32_t side = ShownSide(rival_);
     const uint8_t* p = Profile();
     const int32_t shown = p ? p[kElement + side] : 0;
     element = static_cast<uint8_t>(shown);
@@ -271,7 +267,7 @@ void CMVersusChainPanel::Refresh() {
   counter_ = 32;
   for (int8_t& m : marks_) m = -1;
   if (Mode() == kModeFinal) {
-    steps_ = static_cast<uint8_t>(FinalChainView(Profile(), rival_ ? 1 - LeftSide() : LeftSide(), marks_));
+    steps_ = static_cast<uint8_t>(FinalChainView(Profile(), ShownSide(rival_), marks_));
     return;
   }
   CTCharStatus* s = VersusPlayer();
@@ -384,12 +380,8 @@ void CMVersusChainPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
 
 void CMVersusChainPage::Show(uint8_t visible, int32_t style) {
   const bool final = Mode() == kModeFinal;
-  const bool in = rival_ ? final : ModeIn(kModeElements, kModeStart) || final;
-  const float alpha = rival_ || CMMenuMng::IsFocused(24) || final ? 1.0f : 0.5f;
-  const int32_t fade = UpdateFade(this, Root(), panel, visible && in, style == -1 ? (rival_ ? 4 : 1) : style, 1,
-                                  rival_ ? kRed : kBlue, alpha);
-  if (fade == -1 && final) {
-    const int32_t side = rival_ ? 1 - LeftSide() : LeftSide();
+  if (FadeSidePage(this, panel, rival_, 24, visible, style) == -1 && final) {
+    const int32_t side = ShownSide(rival_);
     const uint8_t* p = Profile();
     chain = p ? p[versus::kChain + side] : 0;
     SetMessageText(Name(), 22, chain);
