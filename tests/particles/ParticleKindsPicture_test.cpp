@@ -30,6 +30,22 @@ class KindPictures : public ptest::FrameCameraEye<ptest::Particles> {
     RestoreRandomState(random);
   }
   bool Lit(int x, int y) { return (getest::Pixel(x, y) & 0xFF) > 0x60 + 24; }
+  // Columns x0 <= x < x1 along a row: how many are lit within `band` rows of
+  // it; every one is checked dark `off` rows above and below.
+  struct RowProbe {
+    int lit = 0, columns = 0;
+  };
+  RowProbe LitAlongRow(int x0, int x1, int row, int band, int off) {
+    RowProbe probe;
+    for (int x = x0; x < x1; ++x, ++probe.columns) {
+      bool any = false;
+      for (int y = row - band; y <= row + band; ++y) any = any || Lit(x, y);
+      probe.lit += any;
+      EXPECT_FALSE(Lit(x, row - off)) << x;
+      EXPECT_FALSE(Lit(x, row + off)) << x;
+    }
+    return probe;
+  }
   // The strips of one particle of the kind drawn after `updates` updates, the
   // point it follows moved `step` along x before each.
   std::vector<uint32_t> StripsDrawn(uint8_t kind, int32_t updates, float step);
@@ -56,15 +72,8 @@ TEST_F(KindPictures, ALightningArcLightsItsSegmentWithinItsStripOnly) {
   ASSERT_TRUE(frame.WorldToPixel({0, 8, 100, 1}, &wx, &wy));
   const int row = int(y0), off = int(std::fabs(wy - y0));
   ASSERT_GT(off, 6);
-  int lit = 0, columns = 0;
-  for (int x = int(x0 + (x1 - x0) * 0.2f); x <= int(x0 + (x1 - x0) * 0.8f); ++x, ++columns) {
-    bool any = false;
-    for (int y = row - 2; y <= row + 2; ++y) any = any || Lit(x, y);
-    lit += any;
-    EXPECT_FALSE(Lit(x, row - off)) << x;
-    EXPECT_FALSE(Lit(x, row + off)) << x;
-  }
-  EXPECT_GT(lit, columns * 3 / 4) << "the arc's points wander in x and z, never off the row";
+  const RowProbe probe = LitAlongRow(int(x0 + (x1 - x0) * 0.2f), int(x0 + (x1 - x0) * 0.8f) + 1, row, 2, off);
+  EXPECT_GT(probe.lit, probe.columns * 3 / 4) << "the arc's points wander in x and z, never off the row";
   // Across the strip both halves of its picture: its texels, not a white draw.
   const ptest::Tones tones = ptest::ProbeTones(int(x0), row - 3, int(x1), row + 4);
   EXPECT_GT(tones.white, 0);
@@ -164,15 +173,8 @@ TEST_F(KindPictures, TheSparkCometsRibbonFollowsItsProjectedPath) {
   ASSERT_TRUE(frame.WorldToPixel({head.x - 18.0f, 0, 100, 1}, &tx, &ty));
   ASSERT_TRUE(frame.WorldToPixel({0, 6, 100, 1}, &ax, &ay));
   const int row = int(hy), off = int(std::fabs(ay - hy));
-  int lit = 0, columns = 0;
-  for (int x = int(tx) + 2; x < int(bx); ++x, ++columns) {
-    bool any = false;
-    for (int y = row - 1; y <= row + 1; ++y) any = any || Lit(x, y);
-    lit += any;
-    EXPECT_FALSE(Lit(x, row - off)) << x;
-    EXPECT_FALSE(Lit(x, row + off)) << x;
-  }
-  EXPECT_GT(lit, columns * 3 / 4) << "lit behind the head, along its path";
+  const RowProbe probe = LitAlongRow(int(tx) + 2, int(bx), row, 1, off);
+  EXPECT_GT(probe.lit, probe.columns * 3 / 4) << "lit behind the head, along its path";
   // The billboard shows its whole picture: the white texels left of the
   // head, the green right of it.
   float lx, ly, rx, ry;
