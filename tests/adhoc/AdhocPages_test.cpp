@@ -9,6 +9,7 @@
 #include "flow/CMMenuLinks.h"
 #include "rules/CMVersusRecords.h"
 #include "tests/adhoc/PageWorld.h"
+#include "tests/adhoc/PairingDrive.h"
 #include "tests/adhoc/StandingSession.h"
 #include "tests/menu/MenuFixture.h"
 
@@ -250,8 +251,7 @@ TEST_F(AdhocPages, TheJoiningSidesStatusWhileItAsks) {
   OpenConnection();
   AdhocEnv env;
   env.stack = peer, env.notices = &peerNotices, env.level = 12;
-  const char* name = "Hana";
-  for (int i = 0; name[i]; ++i) env.playerName[static_cast<size_t>(2 * i)] = static_cast<uint8_t>(name[i]);
+  adhoctest::SetPlayerName(env, "Hana");
   CMAdhocSession host(env, 1, 1, 2);
   const auto frame = [&](uint16_t held) {
     if (host.GetState() == adhoc::kNon) host.Host();
@@ -340,10 +340,7 @@ TEST_P(AdhocPagesPair, CreateAcceptAndOpenTheNextGroup) {
   AdhocLink link(e);
   link.Start();
   const auto frame = [&](uint16_t held) {
-    using namespace adhoc;
-    if (ps->GetState() == kNon) ps->Scan(false);
-    if (ps->GetState() == kScan && ps->GetScanCount() > 0) ps->Join(0);
-    if (ps->GetState() == kMatching && ps->GetTransportState() == 3 && ps->CandidateAt(0).status == 2) ps->RequestMatch(0);
+    adhoctest::DrivePairing(*ps, false);
     link.Update();
     peerNotices.Tick();
     Frame(held);

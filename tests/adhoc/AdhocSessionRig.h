@@ -13,6 +13,7 @@
 #include "rules/CMVersusRecords.h"
 #include "tests/adhoc/PairingDrive.h"
 #include "tests/adhoc/RunUntil.h"
+#include "tests/adhoc/StandingSession.h"
 
 namespace sessiontest {
 
@@ -30,8 +31,7 @@ struct Side {
     stack = st, host = isHost;
     AdhocEnv env;
     env.stack = st, env.notices = &notices, env.exchange = exchange;
-    const char* name = isHost ? "Hana" : "Gil";
-    for (int i = 0; name[i]; ++i) env.playerName[static_cast<size_t>(2 * i)] = static_cast<uint8_t>(name[i]);
+    adhoctest::SetPlayerName(env, isHost ? "Hana" : "Gil");
     env.level = isHost ? 12 : 7;
     s = std::make_unique<CMAdhocSession>(env, 1, 1, 2);
   }

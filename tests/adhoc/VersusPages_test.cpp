@@ -67,8 +67,7 @@ class VersusPages : public TechniqueTest {
     CMAdhocLink::Start();
     AdhocEnv env;
     env.stack = air.AddStack(), env.notices = &peerNotices;
-    const char* name = programHosts ? "Gil" : "Hana";
-    for (int i = 0; name[i]; ++i) env.playerName[static_cast<size_t>(2 * i)] = static_cast<uint8_t>(name[i]);
+    adhoctest::SetPlayerName(env, programHosts ? "Gil" : "Hana");
     peerSession = std::make_unique<CMAdhocSession>(env, 1, 1, 2);
     AdhocLinkEnv pe;
     CMAdhocSession* ps = peerSession.get();
