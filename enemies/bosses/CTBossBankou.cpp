@@ -100,9 +100,7 @@ const char* CTBossBankou::GetPartSwordName(int32_t part) { return part >= 0 && p
 CTBossBankou::CTBossBankou(VtgModelFile* model, CMPackage* package, CMPictureList* pictures, const VtgVector& at)
     : CTLargeEnemy(model, package, pictures, model ? "ban" : nullptr, 43) {
   g_bankou = this;
-  status = new CTCharStatus(77, 0);
-  m_pStateTable = kStates;
-  m_nStateCount = kStateCount;
+  StartKind(*this, kStates, kStateCount);
   position = {at.x, at.y, at.z, 0};
   m_vHome = position;
   SetYaw(*this, at.w);

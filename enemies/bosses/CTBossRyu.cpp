@@ -12,6 +12,7 @@
 #include "enemies/EnemyFactory.h"
 #include "enemies/EnemyState.h"
 #include "enemies/KindCommon.h"
+#include "enemies/LargeKindMaker.h"
 #include "enemies/bosses/BossKinds.h"
 #include "graphics/CTMotionPlayer.h"
 #include "iface/CMActorHits.h"
@@ -70,9 +71,7 @@ void Colour(CTParticle* p, float r, float g, float b, float a) {
 CTBossRyu::CTBossRyu(VtgModelFile* model, CMPackage* package, CMPictureList* pictures, const char* motionPrefix,
                      uint32_t motionCount)
     : CTLargeEnemy(model, package, pictures, motionPrefix, motionCount) {
-  status = new CTCharStatus(77, 0);
-  m_pStateTable = kStates;
-  m_nStateCount = kStateCount;
+  StartKind(*this, kStates, kStateCount);
   AttachBodyShadow(*this, 20.0f);
   position.w = 0;
   m_cSense.m_nReslotOdds = 1;
@@ -83,14 +82,9 @@ CTBossRyu::CTBossRyu(VtgModelFile* model, CMPackage* package, CMPictureList* pic
   m_bRootRotDirty = 1;
   VtgMath__MtxIdentity(&m_mAim);
   VtgMath__MtxIdentity(&m_mBody);
+  PoseInMotion(*this, 23);
+  m_nRootBone = MotionTrack(motion, "Bip01");
   if (motion) {
-    motion->Play(23, 1.0f);
-    motion->Update();
-    motion->ApplyPose();
-    if (motion->motions && motion->motionCount && motion->motions[0]) {
-      const int t = VtgMotion__FindTrack(motion->motions[0], "Bip01");
-      m_nRootBone = t >= 0 && t < 128 ? int8_t(t) : int8_t(-1);
-    }
     m_bRootLock = 1;
     m_bRootHeight = 0;
     if (m_nRootBone >= 0 && motion->poses && uint32_t(m_nRootBone) < motion->nodeCount)
@@ -521,13 +515,6 @@ void CTBossRyu::UpdateBossCamera() {
   w->SetBossCamera(eye, dir);
 }
 
-CTObj* MakeBossRyu(const EnemyMakeArgs& args) {
-  const EnemyKindInfo& k = *args.info;
-  CMEnemyWorld* w = GetEnemyWorld();
-  auto* b = new CTBossRyu(static_cast<VtgModelFile*>(args.model), w ? w->PackageChain() : nullptr, nullptr,
-                          k.motionPrefix, uint32_t(k.motionCount));
-  SetUpLargeEnemy(*b, args);
-  return b;
-}
+CTObj* MakeBossRyu(const EnemyMakeArgs& args) { return MakeLargeKind<CTBossRyu>(args); }
 
 }  // namespace enemies

@@ -8,6 +8,7 @@
 #include "enemies/EnemyFactory.h"
 #include "enemies/EnemyState.h"
 #include "enemies/KindCommon.h"
+#include "enemies/LargeKindMaker.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMPictureList.h"
 #include "graphics/CMTexRegistry.h"
@@ -96,9 +97,7 @@ void DrawSuzShadowHook(VtgPacket* packet) {
 CTBossSuz::CTBossSuz(VtgModelFile* model, CMPackage* package, CMPictureList* pictures, const char* motionPrefix,
                      uint32_t motionCount)
     : CTLargeEnemy(model, package, pictures, motionPrefix, motionCount) {
-  status = new CTCharStatus(77, 0);
-  m_pStateTable = StateTable();
-  m_nStateCount = kStateCount;
+  StartKind(*this, StateTable(), kStateCount);
   const VtgVector shadowAt{-30.05f, -227.73f, 401.27f, 0};
   m_pShadow = ParticleRef(SpawnFollowingParticleWithAlpha(67, 1, &shadowAt, nullptr, &alpha));
   m_cSense.m_fScale = 2.5f;
@@ -106,12 +105,8 @@ CTBossSuz::CTBossSuz(VtgModelFile* model, CMPackage* package, CMPictureList* pic
   m_cSense.m_nReslotOdds = 1;
   m_fRadius = 15.0f;
   m_bNoSparks = m_bNoCull = m_bWideHitMask = 1;
-  if (motion) {
-    motion->Play(18, 1.0f);
-    motion->Update();
-    motion->ApplyPose();
-    m_nRootBone = motion->motions && motion->motions[0] ? int8_t(VtgMotion__FindTrack(motion->motions[0], "Bip01")) : -1;
-  }
+  PoseInMotion(*this, 18);
+  m_nRootBone = MotionTrack(motion, "Bip01");
   m_bUseQuat = 1;
   m_bRootLock = 1;
   m_bRootHeight = 0;
@@ -625,22 +620,8 @@ float CTBossSuz::AdvanceShadowStrength() {
 }
 
 CTObj* MakeBossSuz(const EnemyMakeArgs& a) {
-  CMEnemyWorld* w = GetEnemyWorld();
-  auto* e = new CTBossSuz(static_cast<VtgModelFile*>(a.model), w ? w->PackageChain() : nullptr, nullptr,
-                          a.info->motionPrefix, uint32_t(a.info->motionCount));
-  if (e->status) e->status->Init(a.params.Kind(), a.params.Variant());
-  const float s = GeneralScale(a.info->preScale);
-  e->SetScale(s, s, s);
-  e->position = a.position;
-  SetYaw(*e, a.position.w);
-  e->m_vHome = e->position;
-  e->m_nDefeatFlag = a.params.FlagNumber();
-  e->m_nGroup = a.params.Group();
-  e->m_nVariant = a.params.Variant();
-  e->m_cSense.m_fSightRange = a.params.SightRange();
-  e->m_cSense.m_fNearRange = a.params.NearRange();
-  e->m_cSense.m_bUseCone = a.useCone ? 1 : 0;
-  if (a.alerted) e->m_cSense.m_bAlerted = 1;
+  auto* e = NewLargeKind<CTBossSuz>(a);
+  SetUpLargeEnemy(*e, a, false);
   return e;
 }
 

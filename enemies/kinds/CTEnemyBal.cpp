@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/Random.h"
 #include "enemies/KindCommon.h"
 #include "enemies/kinds/FlyerCommon.h"
 #include "graphics/CTMotionPlayer.h"
@@ -40,9 +39,7 @@ const CTLargeEnemy::StateHandler kStates[] = {
 CTEnemyBal::CTEnemyBal(VtgModelFile* model, CMPackage* package, CMPictureList* pictures, const char* motionPrefix,
                        uint32_t motionCount)
     : CTLargeEnemy(model, package, pictures, motionPrefix, motionCount) {
-  FlyerStart(*this);
-  m_pStateTable = kStates;
-  m_nStateCount = 6;
+  FlyerStart(*this, kStates, 6);
   m_fRadius = 3.0f;
   VtgMath__MtxIdentity(&m_mGrab);
   VtgMath__MtxIdentity(&m_mNeckInverse);
@@ -218,15 +215,7 @@ uint32_t CTEnemyBal::StateLatched() {
 
 uint32_t CTEnemyBal::StateRecoil() {
   if (FlyerDefeated(*this)) return 1;
-  m_cSense.m_nTimer = 0;
-  m_fClimb += 0.03f;
-  m_fMoveSpeed *= 0.9f;
-  position.y += m_fClimb;
-  float ground;
-  if (ShadowGround(*this, &ground) && position.y > ground) {
-    position.y = ground;
-    if (++m_nStep >= 31 && motion) motion->SetSpeed(2.0f);
-  }
+  if (FlyerFallAfterHit(*this, m_fClimb) && ++m_nStep >= 31 && motion) motion->SetSpeed(2.0f);
   // The looping motion ends at each wrap; the player's end flag stays set
   // from the first one on.
   const bool wrapped = Phase(*this) < m_fPhaseSeen;
@@ -300,12 +289,8 @@ void CTEnemyBal::Think() {
     if (m_nLife < 151 || (FlyerFrameCounter() & 0x60) != 0) {
       m_cSense.m_nTimer = 0;
     } else {
-      state = 4;
-      m_nStep = 0;
-      m_cSense.m_nTimer = 0;
-      m_cSense.m_nInterval = uint16_t((GetRandom(32) + 30) / 2);
+      FlyerStartSwoop(*this);
       m_fClimb = -0.8f;
-      m_cSense.m_bAlwaysAttack = 1;
       m_bGrabArmed = 1;
       m_fTimer = 0;
     }

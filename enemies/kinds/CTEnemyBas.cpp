@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/Random.h"
 #include "enemies/KindCommon.h"
 #include "enemies/kinds/FlyerCommon.h"
 #include "graphics/CTMotionPlayer.h"
@@ -32,9 +31,7 @@ const CTLargeEnemy::StateHandler kStates[] = {
 CTEnemyBas::CTEnemyBas(VtgModelFile* model, CMPackage* package, CMPictureList* pictures, const char* motionPrefix,
                        uint32_t motionCount)
     : CTLargeEnemy(model, package, pictures, motionPrefix, motionCount) {
-  FlyerStart(*this);
-  m_pStateTable = kStates;
-  m_nStateCount = 5;
+  FlyerStart(*this, kStates, 5);
   m_fRadius = 2.0f;
 }
 
@@ -143,13 +140,7 @@ void CTEnemyBas::OnHit() {
 
 uint32_t CTEnemyBas::StateHit() {
   if (FlyerDefeated(*this)) return 1;
-  m_cSense.m_nTimer = 0;
-  m_fClimb += 0.03f;
-  m_fMoveSpeed *= 0.9f;
-  position.y += m_fClimb;
-  float ground;
-  if (ShadowGround(*this, &ground) && position.y > ground) {
-    position.y = ground;
+  if (FlyerFallAfterHit(*this, m_fClimb)) {
     // The wings stop once on landing; they beat again from frame 31.
     if (motion && motion->GetSpeed() != 0.0f && m_nStep < 31) {
       Blend(*this, 0, 0.0f, 0.3f);
@@ -191,12 +182,8 @@ void CTEnemyBas::Think() {
       m_bFinished = 1;
   } else if (d == kSenseAttack) {
     if (HomeSide(*this) && !TargetBusy(*this) && m_nAge >= 151 && (FlyerFrameCounter() & 0x180) == 0) {
-      state = 4;
-      m_nStep = 0;
-      m_cSense.m_nTimer = 0;
-      m_cSense.m_nInterval = uint16_t((GetRandom(32) + 30) / 2);
+      FlyerStartSwoop(*this);
       m_fClimb = -0.8f;
-      m_cSense.m_bAlwaysAttack = 1;  // the attacker limit no longer holds it back
       m_bSwoopHit = 1;
       m_fTimer = 0;
     } else {

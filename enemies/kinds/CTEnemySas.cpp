@@ -4,6 +4,7 @@
 
 #include "enemies/EnemyFactory.h"
 #include "enemies/KindCommon.h"
+#include "enemies/LargeKindMaker.h"
 #include "graphics/CTMotionPlayer.h"
 #include "iface/CMActorHits.h"
 #include "iface/CMEffectMng.h"
@@ -66,13 +67,8 @@ CTEnemySas::CTEnemySas(VtgModelFile* model, CMPackage* package, CMPictureList* p
   m_fRootHeight = 0;
   m_fRadius = 15.0f;
   VtgMath__MtxIdentity(&m_mHitSphere);
-  if (motion) {
-    if (motion->motions && motion->motionCount > 0 && motion->motions[0])
-      m_nRootBone = int8_t(VtgMotion__FindTrack(motion->motions[0], "all_move"));
-    motion->Play(6, 1.0f);
-    motion->Update();
-    motion->ApplyPose();
-  }
+  m_nRootBone = MotionTrack(motion, "all_move");
+  PoseInMotion(*this, 6);
   for (int i = 0; i < 7; ++i) m_aLegNodes[i] = int8_t(FindNode(*this, kLegNodes[i]));
   m_nBipNode = int8_t(FindNode(*this, "Bip01"));
   m_nHeadNode = int8_t(FindNode(*this, "body_head"));
@@ -657,9 +653,7 @@ void CTEnemySas::UpdateExtras() {
 }
 
 CTObj* MakeEnemySas(const EnemyMakeArgs& a) {
-  CMEnemyWorld* w = GetEnemyWorld();
-  auto* e = new CTEnemySas(static_cast<VtgModelFile*>(a.model), w ? w->PackageChain() : nullptr, nullptr,
-                           a.info->motionPrefix, uint32_t(a.info->motionCount));
+  auto* e = NewLargeKind<CTEnemySas>(a);
   // Motion 0 first, so the idle state blends to its idle when it ends.
   if (e->motion) e->motion->Play(0, 1.0f);
   SetUpLargeEnemy(*e, a);

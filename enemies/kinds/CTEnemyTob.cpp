@@ -46,16 +46,10 @@ const CTLargeEnemy::StateHandler kStates[] = {
 CTEnemyTob::CTEnemyTob(VtgModelFile* model, CMPackage* package, CMPictureList* pictures, const char* motionPrefix,
                        uint32_t motionCount)
     : CTLargeEnemy(model, package, pictures, motionPrefix, motionCount) {
-  status = new CTCharStatus(77, 0);
-  m_pStateTable = kStates;
-  m_nStateCount = 8;
+  StartKind(*this, kStates, 8);
   m_bCounted = 1;
   m_fRadius = 8.0f;
-  if (motion) {
-    motion->Play(9, 1.0f);
-    motion->Update();
-    motion->ApplyPose();
-  }
+  PoseInMotion(*this, 9);
 }
 
 void CTEnemyTob::Splash(const VtgVector& at) {

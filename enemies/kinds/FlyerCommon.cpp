@@ -49,15 +49,11 @@ bool ShadowGround(const CTLargeEnemy& e, float* y) {
   return true;
 }
 
-void FlyerStart(CTLargeEnemy& e) {
-  e.status = new CTCharStatus(77, 0);
+void FlyerStart(CTLargeEnemy& e, const CTLargeEnemy::StateHandler* states, uint32_t count) {
+  StartKind(e, states, count);
   e.m_cSense.m_nTimer = e.m_cSense.m_nInterval;
   e.m_bCounted = 1;
-  if (CTMotionPlayer* m = e.motion) {
-    m->Play(0, 1.0f);
-    m->Update();
-    m->ApplyPose();
-  }
+  PoseInMotion(e, 0);
 }
 
 float FlyerGroundDistance(const VtgVector& a, const VtgVector& b) {
@@ -91,6 +87,25 @@ void FlyerApproach(CTLargeEnemy& e, const VtgVector& g, float dist, float r, boo
     e.m_fMoveSpeed = std::fmax(e.m_fMoveSpeed - 0.08f, 0.4f);
   else if ((e.m_fMoveSpeed += 0.04f) > top)
     e.m_fMoveSpeed = top;
+}
+
+void FlyerStartSwoop(CTLargeEnemy& e) {
+  e.state = 4;
+  e.m_nStep = 0;
+  e.m_cSense.m_nTimer = 0;
+  e.m_cSense.m_nInterval = uint16_t((GetRandom(32) + 30) / 2);
+  e.m_cSense.m_bAlwaysAttack = 1;
+}
+
+bool FlyerFallAfterHit(CTLargeEnemy& e, float& climb) {
+  e.m_cSense.m_nTimer = 0;
+  climb += 0.03f;
+  e.m_fMoveSpeed *= 0.9f;
+  e.position.y += climb;
+  float ground;
+  if (!ShadowGround(e, &ground) || !(e.position.y > ground)) return false;
+  e.position.y = ground;
+  return true;
 }
 
 bool FlyerDefeated(CTLargeEnemy& e) {

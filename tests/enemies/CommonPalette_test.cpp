@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "IndexPicture.h"
 #include "graphics/CMGimMemMngPsp.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMPictureList.h"
@@ -29,15 +30,7 @@ VtgContext* Context() {
 }
 
 // An 8-bit picture whose palette starts black.
-std::vector<uint8_t> Paletted() {
-  writers::GimImageDesc img;
-  img.format = 5, img.width = 16, img.height = 16;
-  img.blocks = {std::vector<uint8_t>(256, 1)};
-  writers::GimImageDesc pal;
-  pal.format = 3, pal.width = 256;
-  pal.blocks = {std::vector<uint8_t>(1024, 0)};
-  return writers::WriteGim({{{img}, {pal}, {}}});
-}
+std::vector<uint8_t> Paletted() { return enemies_test::IndexOnePicture(std::vector<uint8_t>(1024, 0)); }
 
 // An ".act" table whose entry 1 is (r, g, b).
 std::vector<uint8_t> Act(uint8_t r, uint8_t g, uint8_t b) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "EnemyView.h"
 #include "actors/CTParticleSpawn.h"
 #include "enemies/CTCommonEnemy.h"
 #include "enemies/EnemyState.h"
@@ -105,10 +106,7 @@ class KkeRender : public ::testing::Test {
         else
           e->ApplyKkeColour();
       }
-      const VtgVector eye{0, -8, 60, 1}, dir{0, 0, -1, 0}, up{0, 1, 0, 0};
-      VtgMatrix view;
-      VtgMath__MtxLookDir(&view, &eye, &dir, &up);
-      VtgPacket__SetCamera(frame.packet, VtgCamera__Create(frame.ctx, &drawtest::kUsualCamera, &view));
+      enemies_test::LookFrom(frame, {0, -8, 60, 1}, {0, 0, -1, 0});
       for (CTCommonEnemy* e : list) e->DrawOpaque(frame.packet);
       image = frame.Render();
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "EnemyView.h"
 #include "enemies/CTCommonEnemy.h"
 #include "enemies/EnemyState.h"
 #include "enemies/kinds/CTEnemyTob.h"
@@ -72,10 +73,7 @@ class TobRender : public ::testing::Test {
       VtgModelFile__BindTextures(model, registry->GetEntry(0), registry->GetCount());
       enemies::GetCommonColourCache().tob = 0;  // a field's start
       for (CTEnemyTob* e : order) e->StateInit();
-      const VtgVector eye{0, -2, 40, 1}, dir{0, 0, -1, 0}, up{0, 1, 0, 0};
-      VtgMatrix view;
-      VtgMath__MtxLookDir(&view, &eye, &dir, &up);
-      VtgPacket__SetCamera(frame.packet, VtgCamera__Create(frame.ctx, &drawtest::kUsualCamera, &view));
+      enemies_test::LookFrom(frame, {0, -2, 40, 1}, {0, 0, -1, 0});
       for (CTEnemyTob* e : drawn) e->DrawOpaque(frame.packet);
       image = frame.Render();
     }
