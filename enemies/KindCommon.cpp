@@ -256,6 +256,16 @@ void StartBeast(CTLargeEnemy& e, const CTLargeEnemy::StateHandler* states, uint3
   e.m_bWideHitMask = 1;
 }
 
+void BossBlowReaction(CTLargeEnemy& e, uint8_t code, const VtgVector& at, uint32_t kind) {
+  if (!e.m_bNoDamage) {
+    e.ReactToHit(code, at, -1);
+    e.ReactToHit(code, at, 5);
+  } else if (kind != 26) {
+    e.ReactToHit(code, at, 9);
+    if (CTParticle* p = SpawnParticle(13, 60, &at)) p->m_vScale = {15, 15, 15, p->m_vScale.w};
+  }
+}
+
 void DropLargeEnemyItems(CTLargeEnemy& e, bool boss) {
   if (CMEnemyWorld* w = GetEnemyWorld()) w->DropLargeEnemyItems(&e, e.status, e.position, boss);
 }

@@ -134,6 +134,10 @@ void AttachBodyShadow(CTLargeEnemy& e, float scale);
 // table, the body shadow at 36, a sense 2.5 times as wide that reslots at every
 // chance, no sparks, the wide hit mask and the quaternion pose.
 void StartBeast(CTLargeEnemy& e, const CTLargeEnemy::StateHandler* states, uint32_t count);
+// A boss's answer to a blow at `at`: one that did no damage shows the guard
+// spark (reaction 9), but not for hit kind 26; one that did, the damage
+// reaction and then the flinch (5).
+void BossBlowReaction(CTLargeEnemy& e, uint8_t code, const VtgVector& at, uint32_t kind);
 // The enemy's drops from its status, made by the field (boss: the bosses'
 // flag byte).
 void DropLargeEnemyItems(CTLargeEnemy& e, bool boss);

@@ -503,16 +503,8 @@ void CTBossBankou::OnHit() {
   const VtgVector p{0.3f * position.x + 0.7f * hp[0], 0.3f * position.y + 0.7f * hp[1],
                     0.3f * position.z + 0.7f * hp[2], 1};
   const uint8_t code = hits->GetAttackByte(m_pHitObj);
-  if (m_bNoDamage) {
-    if (kind != 26) {
-      ReactToHit(code, p, 9);
-      if (CTParticle* s = SpawnParticle(13, 60, &p)) s->m_vScale = {15, 15, 15, s->m_vScale.w};
-    }
-  } else {
-    ReactToHit(code, p, -1);
-    ReactToHit(code, p, 5);
-    GatedSe(cls != 0 ? 185 : 186, 1, position);
-  }
+  BossBlowReaction(*this, code, p, kind);
+  if (!m_bNoDamage) GatedSe(cls != 0 ? 185 : 186, 1, position);
 }
 
 void CTBossBankou::Pillars() {

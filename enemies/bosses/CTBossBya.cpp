@@ -178,13 +178,7 @@ void CTBossBya::OnHit() {
                      0.15f * position.z + 0.85f * hp[2], 1.0f};
   const uint8_t code = hits && m_pHitObj ? hits->GetAttackByte(m_pHitObj) : 0;
   const uint32_t kind = hits && m_pHitObj ? hits->GetAttackKind(m_pHitObj) : 0;
-  if (m_bNoDamage && kind != 26) {
-    ReactToHit(code, at, 9);
-    if (CTParticle* p = SpawnParticle(13, 60, &at)) p->m_vScale = {15, 15, 15, p->m_vScale.w};
-  } else if (!m_bNoDamage) {
-    ReactToHit(code, at, -1);
-    ReactToHit(code, at, 5);
-  }
+  BossBlowReaction(*this, code, at, kind);
   GatedSe(hits && m_pHitObj && hits->GetKindClass(m_pHitObj) != 0 ? 168 : 167, 1, position);
 }
 

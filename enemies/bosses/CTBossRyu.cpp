@@ -267,15 +267,7 @@ void CTBossRyu::OnHit() {
                      0.3f * position.z + 0.7f * hp[2], 1.0f};
   const uint8_t code = hits && m_pHitObj ? hits->GetAttackByte(m_pHitObj) : 0;
   const uint32_t kind = hits && m_pHitObj ? hits->GetAttackKind(m_pHitObj) : 0;
-  if (m_bNoDamage) {
-    if (kind != 26) {
-      ReactToHit(code, at, 9);
-      if (CTParticle* p = SpawnParticle(13, 60, &at)) p->m_vScale = {15, 15, 15, p->m_vScale.w};
-    }
-  } else {
-    ReactToHit(code, at, -1);
-    ReactToHit(code, at, 5);
-  }
+  BossBlowReaction(*this, code, at, kind);
   GatedSe(hits && m_pHitObj && hits->GetKindClass(m_pHitObj) != 0 ? 180 : 179, 1, position);
 }
 

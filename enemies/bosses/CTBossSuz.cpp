@@ -314,15 +314,7 @@ void CTBossSuz::OnHit() {
   const VtgVector p{0.6f * position.x + 0.4f * at[0], 0.6f * (position.y - 15.0f) + 0.4f * at[1],
                     0.6f * position.z + 0.4f * at[2], 0};
   const uint8_t code = hits && m_pHitObj ? hits->GetAttackByte(m_pHitObj) : 0;
-  if (m_bNoDamage) {
-    if (kind != 26) {
-      ReactToHit(code, p, 9);
-      if (CTParticle* q = SpawnParticle(13, 60, &p)) q->m_vScale = {15, 15, 15, q->m_vScale.w};
-    }
-  } else {
-    ReactToHit(code, p, -1);
-    ReactToHit(code, p, 5);
-  }
+  BossBlowReaction(*this, code, p, kind);
   if (!landing) GatedSe(cls != 0 ? 155 : 154, 1, position);
 }
 

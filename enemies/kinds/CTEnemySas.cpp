@@ -146,42 +146,30 @@ void CTEnemySas::ChooseAttack(double e) {
     if (weak && KindRandom(3) == 0) {
       StartFireSpit();
     } else if (TargetDistance(*this) > 26.0f || e > 0.4 || KindRandom(3) == 0) {
-      state = kJumpAttack;
-      Blend(*this, 10, 1.0f, 0.2f, true);
-      m_nStep = 0;
+      StartAttack(kJumpAttack, 10, 1.0f);
       HoldRootHeight();
-      m_bAttackDone = 0;
     } else {
-      state = kTailStab;
-      Blend(*this, 14, 1.0f, 0.2f, true);
-      m_nStep = 0;
-      m_bAttackDone = 0;
+      StartAttack(kTailStab, 14, 1.0f);
     }
   }
 }
 
-void CTEnemySas::StartFireSpit() {
-  state = kFireSpit;
-  Blend(*this, 15, 1.0f, 0.2f, true);
+void CTEnemySas::StartAttack(uint32_t attack, uint32_t m, float speed) {
+  state = attack;
+  Blend(*this, m, speed, 0.2f, true);
   m_nStep = 0;
   m_bAttackDone = 0;
+}
+
+void CTEnemySas::StartFireSpit() {
+  StartAttack(kFireSpit, 15, 1.0f);
   if (CMEffectMng* fx = CMEffectMng::Get()) fx->CreateEffect(84, &m_vHead, nullptr);
   PlayChannelSe(124, &position, 0);
 }
 
-void CTEnemySas::StartBigLeap() {
-  state = kBigLeap;
-  Blend(*this, 12, 0.6f, 0.2f, true);
-  m_nStep = 0;
-  m_bAttackDone = 0;
-}
+void CTEnemySas::StartBigLeap() { StartAttack(kBigLeap, 12, 0.6f); }
 
-void CTEnemySas::StartTailSweep() {
-  state = kTailSweep;
-  Blend(*this, 13, 1.0f, 0.2f, true);
-  m_nStep = 0;
-  m_bAttackDone = 0;
-}
+void CTEnemySas::StartTailSweep() { StartAttack(kTailSweep, 13, 1.0f); }
 
 // The root track's height is held where it is while a jump carries the body.
 void CTEnemySas::HoldRootHeight() {

@@ -96,12 +96,7 @@ TEST_F(PaletteTest, TwoKkeColoursLeaveTheSecondInTheSharedTextures) {
 
 TEST_F(PaletteTest, ThreeKmoColoursShareTwoPairs) {
   const uint8_t colours[3] = {0, 2, 4};
-  for (int i = 0; i < 3; ++i) {
-    Enemy& e = Make(float(i) * 10, 0, kDefaultMotionMap, 0x1d);
-    e.m_nSubType = 1;
-    e.m_nColour = colours[i];
-    e.ApplyKmoColour();
-  }
+  for (int i = 0; i < 3; ++i) MakeKmo(float(i) * 10, colours[i]);
   // Pair 0 now holds the third colour (the first kmo draws with it), pair 1 the second.
   EXPECT_EQ(Entry1("kmo_00_00"), 0xFF000032u);
   EXPECT_EQ(Entry1("kmo_01_00"), 0xFF00001Eu);
