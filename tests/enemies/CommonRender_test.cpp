@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "EnemyView.h"
 #include "actors/CTParticleSpawn.h"
 #include "enemies/CTCommonEnemy.h"
 #include "enemies/EnemyState.h"
@@ -88,31 +87,20 @@ class KkeRender : public ::testing::Test {
   // One frame of the enemies, the eye 60 in front of them, with the kke
   // pictures loaded and the enemies' colour steps run in the order given.
   ge::Image Render(const std::vector<CTCommonEnemy*>& list) {
-    drawtest::Frame frame{mem};
-    FreshTextures(frame.ctx);
-    ge::Image image;
-    {
-      CMPictureList pictureList, kmoList;
-      pictureList.LoadPackage(pictures.package.get());
-      kmoList.LoadPackage(kmoPictures.package.get());
-      CMPictureList::PublishTextures();
-      CMTextureMng* registry = CMTextureMng::Get();
-      VtgModelFile__BindTextures(model, registry->GetEntry(0), registry->GetCount());
-      VtgModelFile__BindTextures(kmoModel, registry->GetEntry(0), registry->GetCount());
-      ResetEnemyColourCache();
-      for (CTCommonEnemy* e : list) {
-        if (e->m_nSubType == 1)
-          e->ApplyKmoColour();
-        else
-          e->ApplyKkeColour();
-      }
-      enemies_test::LookFrom(frame, {0, -8, 60, 1}, {0, 0, -1, 0});
-      for (CTCommonEnemy* e : list) e->DrawOpaque(frame.packet);
-      image = frame.Render();
-    }
-    Pict__SetAllocators(nullptr, nullptr);
-    CMTextureMng::Destroy();
-    return image;
+    return enemies_test::RenderWithPictures(
+        mem, {pictures.package.get(), kmoPictures.package.get()}, {model, kmoModel}, {0, -8, 60, 1}, {0, 0, -1, 0},
+        [&] {
+          ResetEnemyColourCache();
+          for (CTCommonEnemy* e : list) {
+            if (e->m_nSubType == 1)
+              e->ApplyKmoColour();
+            else
+              e->ApplyKkeColour();
+          }
+        },
+        [&](VtgPacket* packet) {
+          for (CTCommonEnemy* e : list) e->DrawOpaque(packet);
+        });
   }
 
   const testutil::SamplePack figure{VOSK_SAMPLE_FILES, "char/kke.lzs"};
