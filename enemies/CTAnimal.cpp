@@ -13,10 +13,10 @@ namespace enemies {
 namespace {
 
 const CTLargeEnemy::StateHandler kStates[] = {
-    static_cast<CTLargeEnemy::StateHandler>(&CTAnimal::StateInit),
-    static_cast<CTLargeEnemy::StateHandler>(&CTAnimal::StateIdle),
-    static_cast<CTLargeEnemy::StateHandler>(&CTAnimal::StateNone),
-    static_cast<CTLargeEnemy::StateHandler>(&CTAnimal::StateStartled),
+    KindState(&CTAnimal::StateInit),
+    KindState(&CTAnimal::StateIdle),
+    KindState(&CTAnimal::StateNone),
+    KindState(&CTAnimal::StateStartled),
 };
 
 }  // namespace

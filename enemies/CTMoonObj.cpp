@@ -13,8 +13,8 @@ namespace enemies {
 namespace {
 
 const CTLargeEnemy::StateHandler kStates[] = {
-    static_cast<CTLargeEnemy::StateHandler>(&CTMoonObj::StateWait),
-    static_cast<CTLargeEnemy::StateHandler>(&CTMoonObj::StateFollow),
+    KindState(&CTMoonObj::StateWait),
+    KindState(&CTMoonObj::StateFollow),
 };
 
 int32_t Map() {

@@ -34,15 +34,14 @@ BankouStage* g_stage = nullptr;
 constexpr int32_t kStartFlag = 395;
 constexpr int32_t kDefeatFlag = 467;
 
-using H = CTLargeEnemy::StateHandler;
-const H kStates[CTBossBankou::kStateCount] = {
-    static_cast<H>(&CTBossBankou::StateInit),          static_cast<H>(&CTBossBankou::StateFaceTarget),
-    static_cast<H>(&CTBossBankou::StateStagger),       static_cast<H>(&CTBossBankou::StateDeath),
-    static_cast<H>(&CTBossBankou::StateDead),          static_cast<H>(&CTBossBankou::StateOpeningScene),
-    static_cast<H>(&CTBossBankou::StateElementScene),  static_cast<H>(&CTBossBankou::StateDashStart),
-    static_cast<H>(&CTBossBankou::StateDash),          static_cast<H>(&CTBossBankou::StateDashEnd),
-    static_cast<H>(&CTBossBankou::StateElementAttack), static_cast<H>(&CTBossBankou::StateBite),
-    static_cast<H>(&CTBossBankou::StateRoar),
+const CTLargeEnemy::StateHandler kStates[CTBossBankou::kStateCount] = {
+    KindState(&CTBossBankou::StateInit),          KindState(&CTBossBankou::StateFaceTarget),
+    KindState(&CTBossBankou::StateStagger),       KindState(&CTBossBankou::StateDeath),
+    KindState(&CTBossBankou::StateDead),          KindState(&CTBossBankou::StateOpeningScene),
+    KindState(&CTBossBankou::StateElementScene),  KindState(&CTBossBankou::StateDashStart),
+    KindState(&CTBossBankou::StateDash),          KindState(&CTBossBankou::StateDashEnd),
+    KindState(&CTBossBankou::StateElementAttack), KindState(&CTBossBankou::StateBite),
+    KindState(&CTBossBankou::StateRoar),
 };
 
 struct ElementRow {

@@ -31,11 +31,9 @@ namespace {
 using B = CTBossBya;
 
 const CTLargeEnemy::StateHandler kStates[B::kStateCount] = {
-    static_cast<CTLargeEnemy::StateHandler>(&B::StateSetUp),  static_cast<CTLargeEnemy::StateHandler>(&B::StateIdle),
-    static_cast<CTLargeEnemy::StateHandler>(&B::StateFlinch), static_cast<CTLargeEnemy::StateHandler>(&B::StateAsleep),
-    static_cast<CTLargeEnemy::StateHandler>(&B::StateRun),    static_cast<CTLargeEnemy::StateHandler>(&B::StateSwipe),
-    static_cast<CTLargeEnemy::StateHandler>(&B::StateRoar),   static_cast<CTLargeEnemy::StateHandler>(&B::StateSpit),
-    static_cast<CTLargeEnemy::StateHandler>(&B::StateDying),  static_cast<CTLargeEnemy::StateHandler>(&B::StateGone),
+    KindState(&B::StateSetUp), KindState(&B::StateIdle),  KindState(&B::StateFlinch), KindState(&B::StateAsleep),
+    KindState(&B::StateRun),   KindState(&B::StateSwipe), KindState(&B::StateRoar),   KindState(&B::StateSpit),
+    KindState(&B::StateDying), KindState(&B::StateGone),
 };
 
 const char* const kPartNodes[B::kParts] = {"Bip02 Head", "Bip02 Neck", "Bip02 Spine1", "Bip02"};

@@ -29,20 +29,11 @@ using namespace gnb;
 namespace {
 
 const CTLargeEnemy::StateHandler kStates[G::kStateCount] = {
-    static_cast<CTLargeEnemy::StateHandler>(&G::StateSetUp),
-    static_cast<CTLargeEnemy::StateHandler>(&G::StateIdle),
-    static_cast<CTLargeEnemy::StateHandler>(&G::StateFlinch),
-    static_cast<CTLargeEnemy::StateHandler>(&G::StateWalk),
-    static_cast<CTLargeEnemy::StateHandler>(&G::StateCollapsed),
-    static_cast<CTLargeEnemy::StateHandler>(&G::StateRoar),
-    static_cast<CTLargeEnemy::StateHandler>(&G::StateTurn),
-    static_cast<CTLargeEnemy::StateHandler>(&G::StateShell),
-    static_cast<CTLargeEnemy::StateHandler>(&G::StateBite),
-    static_cast<CTLargeEnemy::StateHandler>(&G::StateTailSweep),
-    static_cast<CTLargeEnemy::StateHandler>(&G::StateStomp),
-    static_cast<CTLargeEnemy::StateHandler>(&G::StateWaterBall),
-    static_cast<CTLargeEnemy::StateHandler>(&G::StateDying),
-    static_cast<CTLargeEnemy::StateHandler>(&G::StateGone),
+    KindState(&G::StateSetUp),     KindState(&G::StateIdle),      KindState(&G::StateFlinch),
+    KindState(&G::StateWalk),      KindState(&G::StateCollapsed), KindState(&G::StateRoar),
+    KindState(&G::StateTurn),      KindState(&G::StateShell),     KindState(&G::StateBite),
+    KindState(&G::StateTailSweep), KindState(&G::StateStomp),     KindState(&G::StateWaterBall),
+    KindState(&G::StateDying),     KindState(&G::StateGone),
 };
 
 }  // namespace

@@ -29,15 +29,14 @@ namespace enemies {
 namespace {
 
 using R = CTBossRyu;
-using H = CTLargeEnemy::StateHandler;
 
-const H kStates[R::kStateCount] = {
-    static_cast<H>(&R::StateStart),     static_cast<H>(&R::StateIdle),          static_cast<H>(&R::StateFlinch),
-    static_cast<H>(&R::StateWalk),      static_cast<H>(&R::StateCharge),        static_cast<H>(&R::StateTailSweep),
-    static_cast<H>(&R::StateLightning), static_cast<H>(&R::StateLightning),     static_cast<H>(&R::StateRoar),
-    static_cast<H>(&R::StateSummon),    static_cast<H>(&R::StateNone),          static_cast<H>(&R::StateSpare),
-    static_cast<H>(&R::StateKnockDown), static_cast<H>(&R::StateTurn),          static_cast<H>(&R::StateBackOff),
-    static_cast<H>(&R::StateDeath),     static_cast<H>(&R::StateWaitCommander), static_cast<H>(&R::StateDescend),
+const CTLargeEnemy::StateHandler kStates[R::kStateCount] = {
+    KindState(&R::StateStart),     KindState(&R::StateIdle),          KindState(&R::StateFlinch),
+    KindState(&R::StateWalk),      KindState(&R::StateCharge),        KindState(&R::StateTailSweep),
+    KindState(&R::StateLightning), KindState(&R::StateLightning),     KindState(&R::StateRoar),
+    KindState(&R::StateSummon),    KindState(&R::StateNone),          KindState(&R::StateSpare),
+    KindState(&R::StateKnockDown), KindState(&R::StateTurn),          KindState(&R::StateBackOff),
+    KindState(&R::StateDeath),     KindState(&R::StateWaitCommander), KindState(&R::StateDescend),
 };
 
 constexpr int32_t kFightFlag = 393;

@@ -41,24 +41,23 @@ CTBossSuz* g_suz = nullptr;
 float g_cruise = 0.035f;
 
 using Handler = CTLargeEnemy::StateHandler;
-Handler H(uint32_t (CTBossSuz::*f)()) { return static_cast<Handler>(f); }
 
 const Handler* StateTable() {
   static const Handler table[CTBossSuz::kStateCount] = {
-      H(&CTBossSuz::StateInit),          H(&CTBossSuz::StateHover),
-      H(&CTBossSuz::StateAwaitFight),    H(&CTBossSuz::StateAwaitCircling),
-      H(&CTBossSuz::FlyAwayCore),        H(&CTBossSuz::StateFlyAwaySwoopA),
-      H(&CTBossSuz::StateFlyAwayCircle), H(&CTBossSuz::StateStompRun),
-      H(&CTBossSuz::StateCircle),        H(&CTBossSuz::StateSwoopA),
-      H(&CTBossSuz::StateSwoopB),        H(&CTBossSuz::StateScreech),
-      H(&CTBossSuz::StateSettle),        H(&CTBossSuz::StateEmpty),
-      H(&CTBossSuz::StateFireballs),     H(&CTBossSuz::StateDown),
-      H(&CTBossSuz::StateReturnToCentre), H(&CTBossSuz::StateFall),
-      H(&CTBossSuz::StateLevelOut),      H(&CTBossSuz::StateGrounded),
-      H(&CTBossSuz::StateWalk),          H(&CTBossSuz::StateTakeOff),
-      H(&CTBossSuz::StateClimb),         H(&CTBossSuz::StateTurn),
-      H(&CTBossSuz::StateEmpty),         H(&CTBossSuz::StateDying),
-      H(&CTBossSuz::StateEmpty)};
+      KindState(&CTBossSuz::StateInit),           KindState(&CTBossSuz::StateHover),
+      KindState(&CTBossSuz::StateAwaitFight),     KindState(&CTBossSuz::StateAwaitCircling),
+      KindState(&CTBossSuz::FlyAwayCore),         KindState(&CTBossSuz::StateFlyAwaySwoopA),
+      KindState(&CTBossSuz::StateFlyAwayCircle),  KindState(&CTBossSuz::StateStompRun),
+      KindState(&CTBossSuz::StateCircle),         KindState(&CTBossSuz::StateSwoopA),
+      KindState(&CTBossSuz::StateSwoopB),         KindState(&CTBossSuz::StateScreech),
+      KindState(&CTBossSuz::StateSettle),         KindState(&CTBossSuz::StateEmpty),
+      KindState(&CTBossSuz::StateFireballs),      KindState(&CTBossSuz::StateDown),
+      KindState(&CTBossSuz::StateReturnToCentre), KindState(&CTBossSuz::StateFall),
+      KindState(&CTBossSuz::StateLevelOut),       KindState(&CTBossSuz::StateGrounded),
+      KindState(&CTBossSuz::StateWalk),           KindState(&CTBossSuz::StateTakeOff),
+      KindState(&CTBossSuz::StateClimb),          KindState(&CTBossSuz::StateTurn),
+      KindState(&CTBossSuz::StateEmpty),          KindState(&CTBossSuz::StateDying),
+      KindState(&CTBossSuz::StateEmpty)};
   return table;
 }
 

@@ -26,12 +26,8 @@ uint8_t* GrabByteOf(CTObj* victim) {
 }
 
 const CTLargeEnemy::StateHandler kStates[] = {
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyBal::StateInit),
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyBal::StateHover),
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyBal::StateRecoil),
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyBal::StateApproach),
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyBal::StateSwoop),
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyBal::StateLatched),
+    KindState(&CTEnemyBal::StateInit),     KindState(&CTEnemyBal::StateHover), KindState(&CTEnemyBal::StateRecoil),
+    KindState(&CTEnemyBal::StateApproach), KindState(&CTEnemyBal::StateSwoop), KindState(&CTEnemyBal::StateLatched),
 };
 
 }  // namespace

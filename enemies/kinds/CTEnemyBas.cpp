@@ -19,11 +19,8 @@ constexpr float kTwoPi = 2.0f * kKindPi;
 float Frac(float x) { return x - std::floor(x); }
 
 const CTLargeEnemy::StateHandler kStates[] = {
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyBas::StateInit),
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyBas::StateHover),
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyBas::StateHit),
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyBas::StateApproach),
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyBas::StateSwoop),
+    KindState(&CTEnemyBas::StateInit),     KindState(&CTEnemyBas::StateHover), KindState(&CTEnemyBas::StateHit),
+    KindState(&CTEnemyBas::StateApproach), KindState(&CTEnemyBas::StateSwoop),
 };
 
 }  // namespace

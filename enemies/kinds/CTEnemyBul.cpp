@@ -20,15 +20,9 @@ namespace {
 using B = CTEnemyBul;
 
 const CTLargeEnemy::StateHandler kStates[B::kStateCount] = {
-    static_cast<CTLargeEnemy::StateHandler>(&B::StateStart),
-    static_cast<CTLargeEnemy::StateHandler>(&B::StateIdle),
-    static_cast<CTLargeEnemy::StateHandler>(&B::StateFlinch),
-    static_cast<CTLargeEnemy::StateHandler>(&B::StateTurn),
-    static_cast<CTLargeEnemy::StateHandler>(&B::StateWalkToGoal),
-    static_cast<CTLargeEnemy::StateHandler>(&B::StateRush),
-    static_cast<CTLargeEnemy::StateHandler>(&B::StateBite),
-    static_cast<CTLargeEnemy::StateHandler>(&B::StateAction),
-    static_cast<CTLargeEnemy::StateHandler>(&B::StateDeath),
+    KindState(&B::StateStart), KindState(&B::StateIdle),       KindState(&B::StateFlinch),
+    KindState(&B::StateTurn),  KindState(&B::StateWalkToGoal), KindState(&B::StateRush),
+    KindState(&B::StateBite),  KindState(&B::StateAction),     KindState(&B::StateDeath),
 };
 
 const char* const kPartNodes[B::kParts] = {"Bip02 Head", "Bip02 Neck", "Bip02 Spine1", "Bip02"};

@@ -23,13 +23,8 @@ namespace {
 using K = CTEnemyKyo;
 
 const CTLargeEnemy::StateHandler kStates[K::kStateCount] = {
-    static_cast<CTLargeEnemy::StateHandler>(&K::StateStart),
-    static_cast<CTLargeEnemy::StateHandler>(&K::StateHover),
-    static_cast<CTLargeEnemy::StateHandler>(&K::StateFlinch),
-    static_cast<CTLargeEnemy::StateHandler>(&K::StateApproach),
-    static_cast<CTLargeEnemy::StateHandler>(&K::StateFall),
-    static_cast<CTLargeEnemy::StateHandler>(&K::StateBackOff),
-    static_cast<CTLargeEnemy::StateHandler>(&K::StateDeath),
+    KindState(&K::StateStart), KindState(&K::StateHover),   KindState(&K::StateFlinch), KindState(&K::StateApproach),
+    KindState(&K::StateFall),  KindState(&K::StateBackOff), KindState(&K::StateDeath),
 };
 
 const char* const kNodes[5] = {"Bip01", "Bip01 Spine", "body_leg", "body_rocket_L", "body_rocket_R"};

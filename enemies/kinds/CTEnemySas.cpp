@@ -22,23 +22,12 @@ namespace {
 using S = CTEnemySas;
 
 const CTLargeEnemy::StateHandler kStates[S::kStateCount] = {
-    static_cast<CTLargeEnemy::StateHandler>(&S::StateSetUp),
-    static_cast<CTLargeEnemy::StateHandler>(&S::StateIdle),
-    static_cast<CTLargeEnemy::StateHandler>(&S::StateFlinch),
-    static_cast<CTLargeEnemy::StateHandler>(&S::StateWalk),
-    static_cast<CTLargeEnemy::StateHandler>(&S::StateJumpAttack),
-    static_cast<CTLargeEnemy::StateHandler>(&S::StateCrouchStart),
-    static_cast<CTLargeEnemy::StateHandler>(&S::StateCrouchAim),
-    static_cast<CTLargeEnemy::StateHandler>(&S::StatePounce),
-    static_cast<CTLargeEnemy::StateHandler>(&S::StateBigLeap),
-    static_cast<CTLargeEnemy::StateHandler>(&S::StateTailSweep),
-    static_cast<CTLargeEnemy::StateHandler>(&S::StateTailStab),
-    static_cast<CTLargeEnemy::StateHandler>(&S::StateFireSpit),
-    static_cast<CTLargeEnemy::StateHandler>(&S::StateWindupFlinch),
-    static_cast<CTLargeEnemy::StateHandler>(&S::StateKnockDown),
-    static_cast<CTLargeEnemy::StateHandler>(&S::StateTurn),
-    static_cast<CTLargeEnemy::StateHandler>(&S::StateBackOff),
-    static_cast<CTLargeEnemy::StateHandler>(&S::StateDying),
+    KindState(&S::StateSetUp),        KindState(&S::StateIdle),       KindState(&S::StateFlinch),
+    KindState(&S::StateWalk),         KindState(&S::StateJumpAttack), KindState(&S::StateCrouchStart),
+    KindState(&S::StateCrouchAim),    KindState(&S::StatePounce),     KindState(&S::StateBigLeap),
+    KindState(&S::StateTailSweep),    KindState(&S::StateTailStab),   KindState(&S::StateFireSpit),
+    KindState(&S::StateWindupFlinch), KindState(&S::StateKnockDown),  KindState(&S::StateTurn),
+    KindState(&S::StateBackOff),      KindState(&S::StateDying),
 };
 
 const char* const kLegNodes[7] = {

@@ -31,14 +31,9 @@ void Scaled(CTParticle* p, float x, float y, float z) {
 }
 
 const CTLargeEnemy::StateHandler kStates[] = {
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyTob::StateInit),
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyTob::StateSwim),
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyTob::StateFly),
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyTob::StateLeap),
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyTob::StateKnockBack),
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyTob::StateFall),
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyTob::StateGrounded),
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyTob::StateDash),
+    KindState(&CTEnemyTob::StateInit),     KindState(&CTEnemyTob::StateSwim),      KindState(&CTEnemyTob::StateFly),
+    KindState(&CTEnemyTob::StateLeap),     KindState(&CTEnemyTob::StateKnockBack), KindState(&CTEnemyTob::StateFall),
+    KindState(&CTEnemyTob::StateGrounded), KindState(&CTEnemyTob::StateDash),
 };
 
 }  // namespace
