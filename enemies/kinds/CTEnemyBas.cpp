@@ -88,16 +88,7 @@ uint32_t CTEnemyBas::StateSwoop() {
   m_cSense.m_nTimer = 0;
   switch (m_nStep) {
     case 0:
-      m_fClimb += 0.055f;
-      position.y += m_fClimb;
-      m_fMoveSpeed *= 0.9f;
-      if (m_fClimb > 0) m_fMoveSpeed += 0.04f;
-      if (++m_fTimer >= 30.0f) {
-        m_fTimer = 0;
-        m_nStep = 1;
-        m_fHitYaw = TargetAngle(*this);
-        GatedSe(97, 2, position);
-      }
+      FlyerSwoopRise(*this, m_fClimb, m_fTimer, 30.0f);
       break;
     case 1:
       m_fClimb -= 0.07f;
@@ -109,10 +100,7 @@ uint32_t CTEnemyBas::StateSwoop() {
       }
       break;
     default:
-      m_fClimb *= 0.98f;
-      position.y += m_fClimb;
-      m_fMoveSpeed *= 0.91f;
-      if (m_fMoveSpeed < 0.12f) state = 1;
+      FlyerSwoopGlide(*this, m_fClimb, 0.91f);
       break;
   }
   if (m_nStep != 0 && !FlyerHoldPoint() && m_bSwoopHit && AttackSphere(position, 1, 0, 2.0f, nullptr)) {

@@ -97,6 +97,26 @@ void FlyerStartSwoop(CTLargeEnemy& e) {
   e.m_cSense.m_bAlwaysAttack = 1;
 }
 
+void FlyerSwoopRise(CTLargeEnemy& e, float& climb, float& timer, float frames) {
+  climb += 0.055f;
+  e.position.y += climb;
+  e.m_fMoveSpeed *= 0.9f;
+  if (climb > 0) e.m_fMoveSpeed += 0.04f;
+  if (++timer >= frames) {
+    timer = 0;
+    e.m_nStep = 1;
+    e.m_fHitYaw = TargetAngle(e);
+    GatedSe(97, 2, e.position);
+  }
+}
+
+void FlyerSwoopGlide(CTLargeEnemy& e, float& climb, float drag) {
+  climb *= 0.98f;
+  e.m_fMoveSpeed *= drag;
+  e.position.y += climb;
+  if (e.m_fMoveSpeed < 0.12f) e.state = 1;
+}
+
 bool FlyerFallAfterHit(CTLargeEnemy& e, float& climb) {
   e.m_cSense.m_nTimer = 0;
   climb += 0.03f;

@@ -43,6 +43,12 @@ void FlyerApproach(CTLargeEnemy& e, const VtgVector& g, float dist, float r, boo
 // The swoop's start: state 4 from its first step, the attacker limit no
 // longer holding it back, the next decision 15 to 30 frames on.
 void FlyerStartSwoop(CTLargeEnemy& e);
+// The swoop's first step: rising while it slows; on its `frames`th frame it
+// turns on the target with its cry and dives (step 1).
+void FlyerSwoopRise(CTLargeEnemy& e, float& climb, float& timer, float frames);
+// The swoop's last step: gliding out, slowed by `drag` a frame, back to
+// hovering once nearly still.
+void FlyerSwoopGlide(CTLargeEnemy& e, float& climb, float drag);
 // After a blow the flyer's climb, which began upward, turns into a fall onto
 // the ground under its shadow; true on each frame it lies there.
 bool FlyerFallAfterHit(CTLargeEnemy& e, float& climb);
