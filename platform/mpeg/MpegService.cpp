@@ -32,6 +32,15 @@ struct MpegService::Impl {
   };
   std::map<uint8_t, Stream> video, audio;
   std::set<uint8_t> videoSkip, audioSkip;
+  // A skipped stream drops what it gathered and gathers nothing more.
+  static void SetSkip(std::set<uint8_t>& skips, std::map<uint8_t, Stream>& streams, uint8_t key, bool skip) {
+    if (skip) {
+      skips.insert(key);
+      streams.erase(key);
+    } else {
+      skips.erase(key);
+    }
+  }
   // The stream's queue, or for a negative key the lowest one holding a unit.
   static std::deque<AccessUnit>* Queue(std::map<uint8_t, Stream>& streams, int key) {
     if (key >= 0) {
@@ -169,24 +178,12 @@ int32_t MpegService::GetAudioAu(AccessUnit* out, int subId) {
 
 void MpegService::SetVideoSkip(uint8_t streamId, bool skip) {
   std::lock_guard<std::mutex> g(impl_->lock);
-  Impl& m = *impl_;
-  if (skip) {
-    m.videoSkip.insert(streamId);
-    m.video.erase(streamId);
-  } else {
-    m.videoSkip.erase(streamId);
-  }
+  Impl::SetSkip(impl_->videoSkip, impl_->video, streamId, skip);
 }
 
 void MpegService::SetAudioSkip(uint8_t subId, bool skip) {
   std::lock_guard<std::mutex> g(impl_->lock);
-  Impl& m = *impl_;
-  if (skip) {
-    m.audioSkip.insert(subId);
-    m.audio.erase(subId);
-  } else {
-    m.audioSkip.erase(subId);
-  }
+  Impl::SetSkip(impl_->audioSkip, impl_->audio, subId, skip);
 }
 
 void MpegService::AvcFlush() {
