@@ -10,18 +10,7 @@
 
 class CMGoodsShopScreen;
 
-class CMGoodsShopState : public CMShopStackState<CMGoodsShopScreen> {
- public:
-  virtual int32_t OnMessageDone(CMGoodsShopScreen* s) { return (void)s, 0; }
-  virtual int32_t OnChoiceConfirmed(CMGoodsShopScreen* s, int32_t window) { return (void)s, (void)window, 0; }
-  virtual int32_t OnListConfirmed(CMGoodsShopScreen* s) { return (void)s, 0; }
-  virtual int32_t OnConfirm(CMGoodsShopScreen* s) { return (void)s, 0; }
-  virtual int32_t OnCancel(CMGoodsShopScreen* s) { return (void)s, 0; }
-  virtual int32_t OnListDirectionReleased(CMGoodsShopScreen* s) { return (void)s, 0; }
-  virtual int32_t OnListMoved(CMGoodsShopScreen* s) { return (void)s, 0; }
-  virtual int32_t OnListPageTurned(CMGoodsShopScreen* s) { return (void)s, 0; }
-  virtual int32_t OnNamePlateDone(CMGoodsShopScreen* s) { return (void)s, 0; }
-};
+using CMGoodsShopState = CMShopStackState<CMGoodsShopScreen>;
 
 class CMGoodsShopScreen : public CMShopScreen {
  public:

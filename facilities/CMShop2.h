@@ -8,17 +8,7 @@
 
 class CMShop2Screen;
 
-class CMShop2State {
- public:
-  virtual ~CMShop2State() = default;
-  virtual void Enter(CMShop2Screen* s) { (void)s; }
-  virtual void Exit(CMShop2Screen* s) { (void)s; }
-  virtual int32_t OnMessageDone(CMShop2Screen* s) { return (void)s, 0; }
-  virtual int32_t OnChoiceConfirmed(CMShop2Screen* s, int32_t window) { return (void)s, (void)window, 0; }
-  virtual int32_t OnCancel(CMShop2Screen* s) { return (void)s, 0; }
-  virtual int32_t OnTimerFired(CMShop2Screen* s) { return (void)s, 0; }
-  virtual int32_t OnNamePlateDone(CMShop2Screen* s) { return (void)s, 0; }
-};
+using CMShop2State = CMShopState<CMShop2Screen>;
 
 class CMShop2Screen : public CMShopScreen {
  public:

@@ -25,36 +25,26 @@ using shop::Say;
 
 enum StateId : int32_t { kStIdle, kStOpening, kStGreeting, kStMenu, kStConfirm, kStNoMoney, kStClosing, kStateCount };
 
-CMShop3State* g_states[kStateCount] = {};
+CMShopStates<CMShop3State, kStateCount> g_states;
 
 template <class T>
-T* St(StateId id) {
-  if (!g_states[id]) g_states[id] = new T;
-  return static_cast<T*>(g_states[id]);
-}
+T* St(StateId id) { return g_states.Get<T>(id); }
 
 void Go(CMShop3Screen* s, StateId id);
 
+template <int32_t Line, bool OpensWindow = false>
+using Message = shop::MessageStep<CMShop3State, CMShop3Screen, Line, OpensWindow>;
+
 class CMShop3StateIdle final : public CMShop3State {};
 
-class CMShop3StateOpening final : public CMShop3State {
-  void Enter(CMShop3Screen* s) override { s->SlideInNamePlate(); }
-  int32_t OnNamePlateDone(CMShop3Screen* s) override {
-    s->SetAmountVisible(true);
-    Go(s, kStGreeting);
-    return 1;
-  }
+class CMShop3StateOpening final : public shop::OpeningStep<CMShop3State, CMShop3Screen> {
+  void Next(CMShop3Screen* s) override { Go(s, kStGreeting); }
 };
 
-class CMShop3StateGreeting final : public CMShop3State {
-  void Enter(CMShop3Screen* s) override {
-    s->ShowMessageWindow(true);
-    Say(s, kGreeting, true);
-  }
-  int32_t OnMessageDone(CMShop3Screen* s) override {
+class CMShop3StateGreeting final : public Message<kGreeting, true> {
+  void Next(CMShop3Screen* s) override {
     s->BuildMenu();
     Go(s, kStMenu);
-    return 1;
   }
 };
 
@@ -112,9 +102,8 @@ class CMShop3StateConfirm final : public shop::YesNoStep<CMShop3State, CMShop3Sc
   }
 };
 
-class CMShop3StateNoMoney final : public CMShop3State {
-  void Enter(CMShop3Screen* s) override { Say(s, kNoMoney, true); }
-  int32_t OnMessageDone(CMShop3Screen* s) override { return Go(s, kStClosing), 1; }
+class CMShop3StateNoMoney final : public Message<kNoMoney> {
+  void Next(CMShop3Screen* s) override { Go(s, kStClosing); }
 };
 
 class CMShop3StateClosing final : public CMShop3State {
@@ -151,10 +140,7 @@ CMShop3Screen::CMShop3Screen(CTCharStatus* status, const CMShop3Options* options
 }
 
 CMShop3Screen::~CMShop3Screen() {
-  for (CMShop3State*& st : g_states) {
-    delete st;
-    st = nullptr;
-  }
+  g_states.Clear();
 }
 
 CMShopNamePlate* CMShop3Screen::CreateNamePlate() { return new CMShopNamePlate(3); }
@@ -168,9 +154,7 @@ void CMShop3Screen::Open() {
 
 void CMShop3Screen::Close() {
   openState_ = kClosed;
-  ShowMessageWindow(false);
-  ShowNamePlate(false);
-  SetAmountVisible(false);
+  shop::HideDialogue(this);
 }
 
 int32_t CMShop3Screen::UpdateShop() {
@@ -188,11 +172,7 @@ void CMShop3Screen::Dispatch() {
   if (shop::PressedButtons() & kPadCancel) state_->OnCancel(this);
 }
 
-void CMShop3Screen::ChangeState(CMShop3State* next) {
-  if (state_) state_->Exit(this);
-  state_ = next;
-  state_->Enter(this);
-}
+void CMShop3Screen::ChangeState(CMShop3State* next) { ChangeShopState(this, state_, next); }
 
 void CMShop3Screen::BuildMenu() {
   CMShopChoiceWindow* c = Choice(0);

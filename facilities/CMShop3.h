@@ -8,16 +8,7 @@
 
 class CMShop3Screen;
 
-class CMShop3State {
- public:
-  virtual ~CMShop3State() = default;
-  virtual void Enter(CMShop3Screen* s) { (void)s; }
-  virtual void Exit(CMShop3Screen* s) { (void)s; }
-  virtual int32_t OnMessageDone(CMShop3Screen* s) { return (void)s, 0; }
-  virtual int32_t OnChoiceConfirmed(CMShop3Screen* s, int32_t window) { return (void)s, (void)window, 0; }
-  virtual int32_t OnCancel(CMShop3Screen* s) { return (void)s, 0; }
-  virtual int32_t OnNamePlateDone(CMShop3Screen* s) { return (void)s, 0; }
-};
+using CMShop3State = CMShopState<CMShop3Screen>;
 
 class CMShop3Screen : public CMShopScreen {
  public:

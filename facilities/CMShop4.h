@@ -9,23 +9,7 @@
 
 class CMShop4Screen;
 
-class CMShop4State {
- public:
-  virtual ~CMShop4State() = default;
-  virtual void Enter(CMShop4Screen* s) { (void)s; }
-  virtual void Exit(CMShop4Screen* s) { (void)s; }
-  virtual int32_t OnMessageDone(CMShop4Screen* s) { return (void)s, 0; }
-  virtual int32_t OnChoiceConfirmed(CMShop4Screen* s, int32_t window) { return (void)s, (void)window, 0; }
-  virtual int32_t OnCancel(CMShop4Screen* s) { return (void)s, 0; }
-  virtual int32_t OnListConfirmed(CMShop4Screen* s) { return (void)s, 0; }
-  virtual int32_t OnListDirectionReleased(CMShop4Screen* s) { return (void)s, 0; }
-  virtual int32_t OnListMoved(CMShop4Screen* s) { return (void)s, 0; }
-  virtual int32_t OnListPageTurned(CMShop4Screen* s) { return (void)s, 0; }
-  virtual int32_t OnFadeCovered(CMShop4Screen* s) { return (void)s, 0; }
-  virtual int32_t OnFadeClear(CMShop4Screen* s) { return (void)s, 0; }
-  virtual int32_t OnTimerFired(CMShop4Screen* s) { return (void)s, 0; }
-  virtual int32_t OnNamePlateDone(CMShop4Screen* s) { return (void)s, 0; }
-};
+using CMShop4State = CMShopState<CMShop4Screen>;
 
 class CMShop4Screen : public CMShopScreen {
  public:

@@ -319,11 +319,7 @@ void CMShop5Screen::Dispatch() {
     state_->OnCancel(this);
 }
 
-void CMShop5Screen::ChangeState(CMShop5State* next) {
-  if (state_) state_->Exit(this);
-  state_ = next;
-  state_->Enter(this);
-}
+void CMShop5Screen::ChangeState(CMShop5State* next) { ChangeShopState(this, state_, next); }
 
 void CMShop5Screen::SetGoodsListActive(bool on) { SetListActive(on); }
 void CMShop5Screen::SetGoodsListVisible(bool on) { SetListVisible(on); }

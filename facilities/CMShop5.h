@@ -10,23 +10,7 @@
 
 class CMShop5Screen;
 
-class CMShop5State {
- public:
-  virtual ~CMShop5State() = default;
-  virtual void Tick(CMShop5Screen* s) { (void)s; }
-  virtual void Enter(CMShop5Screen* s) { (void)s; }
-  virtual void Exit(CMShop5Screen* s) { (void)s; }
-  virtual int32_t OnMessageDone(CMShop5Screen* s) { return (void)s, 0; }
-  virtual int32_t OnChoiceConfirmed(CMShop5Screen* s, int32_t window) { return (void)s, (void)window, 0; }
-  virtual int32_t OnListConfirmed(CMShop5Screen* s) { return (void)s, 0; }
-  virtual int32_t OnConfirm(CMShop5Screen* s) { return (void)s, 0; }
-  virtual int32_t OnCancel(CMShop5Screen* s) { return (void)s, 0; }
-  virtual int32_t OnListDirectionReleased(CMShop5Screen* s) { return (void)s, 0; }
-  virtual int32_t OnListMoved(CMShop5Screen* s) { return (void)s, 0; }
-  virtual int32_t OnListPageTurned(CMShop5Screen* s) { return (void)s, 0; }
-  virtual int32_t OnTimerFired(CMShop5Screen* s) { return (void)s, 0; }
-  virtual int32_t OnNamePlateDone(CMShop5Screen* s) { return (void)s, 0; }
-};
+using CMShop5State = CMShopState<CMShop5Screen>;
 
 class CMShop5Screen : public CMShopScreen {
  public:

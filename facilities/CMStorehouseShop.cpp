@@ -518,9 +518,7 @@ void CMStorehouseScreen::Open() {
 
 void CMStorehouseScreen::Close() {
   openState_ = kClosed;
-  ShowMessageWindow(false);
-  ShowNamePlate(false);
-  SetAmountVisible(false);
+  shop::HideDialogue(this);
 }
 
 int32_t CMStorehouseScreen::UpdateShop() {

@@ -13,18 +13,7 @@ class CMStorehouse;
 class CMStorehouseScreen;
 
 // The storehouse's dialogue states walk back the way the goods shop's do.
-class CMStorehouseState : public CMShopStackState<CMStorehouseScreen> {
- public:
-  virtual int32_t OnMessageDone(CMStorehouseScreen* s) { return (void)s, 0; }
-  virtual int32_t OnChoiceConfirmed(CMStorehouseScreen* s, int32_t window) { return (void)s, (void)window, 0; }
-  virtual int32_t OnListConfirmed(CMStorehouseScreen* s) { return (void)s, 0; }
-  virtual int32_t OnSlotListConfirmed(CMStorehouseScreen* s) { return (void)s, 0; }
-  virtual int32_t OnCancel(CMStorehouseScreen* s) { return (void)s, 0; }
-  virtual int32_t OnConfirm(CMStorehouseScreen* s) { return (void)s, 0; }
-  virtual int32_t OnTimerFired(CMStorehouseScreen* s) { return (void)s, 0; }
-  virtual int32_t OnNamePlateDone(CMStorehouseScreen* s) { return (void)s, 0; }
-  virtual int32_t OnAmountSettled(CMStorehouseScreen* s) { return (void)s, 0; }
-};
+using CMStorehouseState = CMShopStackState<CMStorehouseScreen>;
 
 class CMStorehouseScreen : public CMShopScreen {
  public:
