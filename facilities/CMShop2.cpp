@@ -185,7 +185,7 @@ int32_t TextBaseOf(int32_t region) {
 
 }  // namespace
 
-CMShop2Screen::CMShop2Screen(CTCharStatus* status, int32_t region) : CMShopScreen(status, region) {
+CMShop2Screen::CMShop2Screen(CTCharStatus* status, int32_t region) : CMShopDialogueScreen(status, region) {
   Init();
   Go(this, kStIdle);
   CreateChoiceWindows();
@@ -206,23 +206,7 @@ int32_t CMShop2Screen::GetPrice() {
   return kPrices[region][grade_];
 }
 
-void CMShop2Screen::Open() {
-  if (openState_ == kOpen) return;
-  openState_ = kOpen;
-  Go(this, kStOpening);
-  ShowNamePlate(true);
-}
-
-void CMShop2Screen::Close() {
-  openState_ = kClosed;
-  shop::HideDialogue(this);
-}
-
-int32_t CMShop2Screen::UpdateShop() {
-  CMShopScreen::Update();
-  DispatchEvents();
-  return openState_;
-}
+void CMShop2Screen::EnterOpening() { Go(this, kStOpening); }
 
 void CMShop2Screen::DispatchEvents() {
   lastEvent_ = nullptr;
@@ -239,8 +223,6 @@ void CMShop2Screen::DispatchEvents() {
   }
   lastEvent_ = name;
 }
-
-void CMShop2Screen::ChangeState(CMShop2State* next) { ChangeShopState(this, state_, next); }
 
 bool CMShop2Screen::HasStatDown() const { return Inventory()->HasStatDown(); }
 

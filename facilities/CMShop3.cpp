@@ -131,7 +131,7 @@ int32_t TextBaseOf(int32_t region) {
 }  // namespace
 
 CMShop3Screen::CMShop3Screen(CTCharStatus* status, const CMShop3Options* options, int32_t region)
-    : CMShopScreen(status, region), options_(options) {
+    : CMShopDialogueScreen(status, region), options_(options) {
   Init();
   Go(this, kStIdle);
   CreateChoiceWindows();
@@ -145,25 +145,9 @@ CMShop3Screen::~CMShop3Screen() {
 
 CMShopNamePlate* CMShop3Screen::CreateNamePlate() { return new CMShopNamePlate(3); }
 
-void CMShop3Screen::Open() {
-  if (openState_ == kOpen) return;
-  openState_ = kOpen;
-  Go(this, kStOpening);
-  ShowNamePlate(true);
-}
+void CMShop3Screen::EnterOpening() { Go(this, kStOpening); }
 
-void CMShop3Screen::Close() {
-  openState_ = kClosed;
-  shop::HideDialogue(this);
-}
-
-int32_t CMShop3Screen::UpdateShop() {
-  CMShopScreen::Update();
-  Dispatch();
-  return openState_;
-}
-
-void CMShop3Screen::Dispatch() {
+void CMShop3Screen::DispatchEvents() {
   if (!state_) return;
   if (IsMessageDone() && state_->OnMessageDone(this)) return;
   for (int32_t i = 0; i < 2; ++i)
@@ -171,8 +155,6 @@ void CMShop3Screen::Dispatch() {
   if (IsNamePlateDone() && state_->OnNamePlateDone(this)) return;
   if (shop::PressedButtons() & kPadCancel) state_->OnCancel(this);
 }
-
-void CMShop3Screen::ChangeState(CMShop3State* next) { ChangeShopState(this, state_, next); }
 
 void CMShop3Screen::BuildMenu() {
   CMShopChoiceWindow* c = Choice(0);

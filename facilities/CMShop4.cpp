@@ -313,7 +313,7 @@ int32_t TextBaseOf(int32_t region) {
 
 }  // namespace
 
-CMShop4Screen::CMShop4Screen(CTCharStatus* status, int32_t region) : CMShopScreen(status, region) {
+CMShop4Screen::CMShop4Screen(CTCharStatus* status, int32_t region) : CMShopDialogueScreen(status, region) {
   Init();
   // The tables hold towns 0..3; the towns past them read the last row.
   const int32_t row = ShopPriceColumn(region);
@@ -333,25 +333,9 @@ CMShop4Screen::~CMShop4Screen() {
 
 CMShopNamePlate* CMShop4Screen::CreateNamePlate() { return new CMShopNamePlate(4); }
 
-void CMShop4Screen::Open() {
-  if (openState_ == kOpen) return;
-  openState_ = kOpen;
-  Go(this, kStOpening);
-  ShowNamePlate(true);
-}
+void CMShop4Screen::EnterOpening() { Go(this, kStOpening); }
 
-void CMShop4Screen::Close() {
-  openState_ = kClosed;
-  shop::HideDialogue(this);
-}
-
-int32_t CMShop4Screen::UpdateShop() {
-  CMShopScreen::Update();
-  Dispatch();
-  return openState_;
-}
-
-void CMShop4Screen::Dispatch() {
+void CMShop4Screen::DispatchEvents() {
   if (!state_) return;
   if (IsMessageDone() && state_->OnMessageDone(this)) return;
   for (int32_t i = 0; i < 2; ++i)
@@ -364,8 +348,6 @@ void CMShop4Screen::Dispatch() {
   if (fade == kFadeCovered && state_->OnFadeCovered(this)) return;
   if (fade == kFadeClear) state_->OnFadeClear(this);
 }
-
-void CMShop4Screen::ChangeState(CMShop4State* next) { ChangeShopState(this, state_, next); }
 
 int32_t CMShop4Screen::GetRefreshmentPrice(int32_t entry) const {
   return entry >= 1 && entry <= 28 ? kRefreshmentPrices[entry] : 0;

@@ -212,6 +212,51 @@ void ChangeShopState(Screen* s, State*& current, State* next) {
   current->Enter(s);
 }
 
+// The screen of a shop whose dialogue is a set of states: it opens at its
+// opening state, and each frame updates the widgets, ticks the state and
+// hands it the frame's events; UpdateShop reports whether it is open.
+template <class Screen, class State>
+class CMShopDialogueScreen : public CMShopScreen {
+ public:
+  enum OpenState : int32_t { kIdle = 0, kOpen = 1, kClosed = 2 };
+  using CMShopScreen::CMShopScreen;
+
+  // A second call while open does nothing.
+  virtual void Open() {
+    if (openState_ == kOpen) return;
+    openState_ = kOpen;
+    EnterOpening();
+    ShowNamePlate(true);
+  }
+  virtual void Close() {
+    openState_ = kClosed;
+    ShowMessageWindow(false);
+    ShowNamePlate(false);
+    SetAmountVisible(false);
+  }
+  virtual int32_t UpdateShop() {
+    Update();
+    if (state_) state_->Tick(Self());
+    DispatchEvents();
+    return openState_;
+  }
+  // Offers the frame's events to the state in the shop's own order.
+  virtual void DispatchEvents() = 0;
+  virtual void ChangeState(State* next) { ChangeShopState(Self(), state_, next); }
+
+  int32_t GetOpenState() const { return openState_; }
+  State* CurrentState() const { return state_; }
+
+ protected:
+  virtual void EnterOpening() = 0;
+  Screen* Self() { return static_cast<Screen*>(this); }
+
+  State* state_ = nullptr;
+
+ private:
+  int32_t openState_ = kIdle;
+};
+
 // The state protocol of the shops that walk back through their dialogue: a
 // state leaving saves its cursor word on the screen's stack when its push flag
 // is set, then pops its count of words, and the last one popped goes to the

@@ -33,17 +33,6 @@ inline void EndYesNo(CMShopScreen* s) {
 
 inline bool Yes(const CMShopScreen* s) { return s->GetChoiceRow(1) == 0; }
 
-// What a shop hides when it closes; HideAll for the shops with a spinner.
-inline void HideDialogue(CMShopScreen* s) {
-  s->ShowMessageWindow(false);
-  s->ShowNamePlate(false);
-  s->SetAmountVisible(false);
-}
-inline void HideAll(CMShopScreen* s) {
-  s->SetSpinnerVisible(false);
-  HideDialogue(s);
-}
-
 // The name plate slides in; once it is in, the amount shows.
 template <class State, class Screen>
 class OpeningStep : public State {
