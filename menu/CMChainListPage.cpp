@@ -427,8 +427,7 @@ void CMChainListPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
       st.sel.chain = static_cast<uint8_t>(e->chainPlusOne - 1);
   if (full || before != cursor || beforePage != listPage || pressed) Refresh(full || beforePage != listPage);
   ApplyMove();
-  CMWindow* r = Root();
-  if (panel) panel->Layout(r ? r->GetX() : 0.0f, r ? r->GetY() : 0.0f, kPanelDepth);
+  LayoutPanelAtRoot(panel, kPanelDepth);
 }
 
 void CMChainListPage::Refresh(bool whole) {

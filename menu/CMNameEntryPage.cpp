@@ -262,8 +262,7 @@ void CMNameEntryPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     PlaceCursor();
     nameLine->Set(edit, namePos);
   }
-  CMWindow* root = Root();
-  panel->Layout(root ? root->GetX() : 0.0f, root ? root->GetY() : 0.0f, 80.0f);
+  LayoutPanelAtRoot(panel, 80.0f);
   nameLine->Update(0, 0, 0);
 }
 

@@ -181,8 +181,7 @@ void CMNameLinePage::Update(uint16_t, uint16_t, uint16_t) {
     panel->SetCursor(cursor, 1, line, 1);
     dirty = 0;
   }
-  CMWindow* root = Root();
-  panel->Layout(root ? root->GetX() : 0.0f, root ? root->GetY() : 0.0f, 80.0f);
+  LayoutPanelAtRoot(panel, 80.0f);
 }
 
 void CMNameLinePage::Show(uint8_t visible, int32_t style) {
