@@ -120,7 +120,9 @@ class DecodedTextures {
   }
 
  private:
-  static constexpr uint64_t kMaxTexels = 256 * 256;
+  // Every draw compares the indices: for a larger texture the comparison
+  // costs more than the reads it saves.
+  static constexpr uint64_t kMaxTexels = 64 * 64;
   struct Entry {
     uint32_t addr = 0, w = 0, h = 0, pitch = 0;
     uint64_t used = 0;  // 0: empty
