@@ -30,6 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using screentest::ChangedPixels;
 using screentest::kHeight;
 using screentest::kWidth;
 using screentest::Picture;
@@ -470,14 +471,8 @@ TEST_F(SampleDisc, NewGameReachesFreePlayAndStartOpensTheDataMenu) {
   EXPECT_GE(menu, 1030) << t;
   EXPECT_LE(menu, 1032) << t;
   ASSERT_EQ(run.shots.size(), 2u);
-  const Picture before = ReadShot(run.shots[0]), open = ReadShot(run.shots[1]);
-  int changed = 0;
-  for (int y = 0; y < 272; ++y)
-    for (int x = 0; x < 480; ++x) {
-      Rgb p = before.At(x, y), q = open.At(x, y);
-      changed += p.r != q.r || p.g != q.g || p.b != q.b;
-    }
-  EXPECT_GT(changed, 500) << "the data menu shows over the field";
+  EXPECT_GT(ChangedPixels(ReadShot(run.shots[0]), ReadShot(run.shots[1]), 0, 0, 480, 272), 500)
+      << "the data menu shows over the field";
 }
 
 // The road: New Game, confirm in frames 911 and 931 for the greeting, RIGHT
@@ -535,13 +530,7 @@ TEST_F(SampleDisc, StartProcessShowsTheLanguageSelectAndTheSettingScreen) {
   EXPECT_EQ(TraceFrame(flags.traceText, "switch=33"), 1) << flags.traceText;
   ASSERT_EQ(flags.shots.size(), 2u);
   const Picture a = ReadShot(flags.shots[0]), b = ReadShot(flags.shots[1]);
-  int moved = 0;
-  for (int y = 66; y < 114; ++y)
-    for (int x = 14; x < 98; ++x) {
-      Rgb p = a.At(x, y), q = b.At(x, y);
-      moved += p.r != q.r || p.g != q.g || p.b != q.b;
-    }
-  EXPECT_GT(moved, 100) << "the chosen flag waves";
+  EXPECT_GT(ChangedPixels(a, b, 14, 66, 98, 114), 100) << "the chosen flag waves";
   Rgb french = a.At(120, 90);
   EXPECT_EQ(french.b, b.At(120, 90).b) << "the other flags stand still";
   EXPECT_GT(french.b, french.r) << "the French flag's blue band";
