@@ -83,9 +83,7 @@ const uint8_t* Sequence(const ResSlot* s, int32_t n, int32_t m) {
   return q ? s->image + q : nullptr;
 }
 
-const char* NameAt(const ResSlot* s, uint32_t ofs) {
-  return ofs ? reinterpret_cast<const char*>(s->image + ofs) : "";
-}
+const char* NameAt(const ResSlot* s, uint32_t ofs) { return ofs ? reinterpret_cast<const char*>(s->image + ofs) : ""; }
 
 void Release(ResSlot* s) {
   wfzPspLock();
@@ -190,24 +188,28 @@ void wfzResCloseAll() {
   while (WfzLink* r = wfzPoolOldest(&g_pool)) wfzResClose(r->index);
 }
 
-void wfzResSetBank(int32_t res, int32_t k, int32_t other) {
+namespace {
+
+// A resource's bank k; null, said, for a bad resource or index.
+int32_t* BankOf(int32_t res, int32_t k) {
   ResSlot* s = Get(res, "(SetBank)");
-  if (!s) return;
+  if (!s) return nullptr;
   if (k < 0 || k >= kBanks) {
     WFZ_ERROR("out of bank index (%d)\n", k);
-    return;
+    return nullptr;
   }
-  s->bank[k] = other;
+  return &s->bank[k];
+}
+
+}  // namespace
+
+void wfzResSetBank(int32_t res, int32_t k, int32_t other) {
+  if (int32_t* bank = BankOf(res, k)) *bank = other;
 }
 
 int32_t wfzResGetBank(int32_t res, int32_t k) {
-  ResSlot* s = Get(res, "(SetBank)");
-  if (!s) return -1;
-  if (k < 0 || k >= kBanks) {
-    WFZ_ERROR("out of bank index (%d)\n", k);
-    return -1;
-  }
-  return s->bank[k];
+  const int32_t* bank = BankOf(res, k);
+  return bank ? *bank : -1;
 }
 
 const int32_t* wfzResGetBankPtr(int32_t res) {
