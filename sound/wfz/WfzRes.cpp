@@ -6,12 +6,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <new>
 #include <thread>
 
 #include "sound/wfz/WfzLocal.h"
 #include "sound/wfz/WfzPool.h"
 #include "sound/wfz/WfzPsp.h"
+#include "sound/wfz/WfzSlotTable.h"
 #include "sound/wfz/WfzSnd.h"
 
 namespace {
@@ -104,21 +104,10 @@ void WaitUnused(const ResSlot* s) {
 }  // namespace
 
 int wfzResInit(const char* text) {
-  int32_t n = std::max(wfzSysReadSlotKey(text, "wfz-res-nslot"), 0);
-  void* table = n ? wfzSysAlloc(static_cast<uint32_t>(sizeof(ResSlot) * n), /*clear=*/1) : nullptr;
-  if (n && !table) return 0;
-  g_slots = static_cast<ResSlot*>(table);
-  for (int32_t i = 0; i < n; ++i) new (&g_slots[i]) ResSlot{};
-  wfzPoolInit(&g_pool, table, sizeof(ResSlot), n);
-  return 1;
+  return wfzSlotTableMake(&g_pool, g_slots, std::max(wfzSysReadSlotKey(text, "wfz-res-nslot"), 0)) ? 1 : 0;
 }
 
-void wfzResTerm() {
-  for (int32_t i = 0; i < g_pool.count; ++i) g_slots[i].~ResSlot();
-  wfzSysFree(g_slots);
-  g_slots = nullptr;
-  wfzPoolInit(&g_pool, nullptr, sizeof(ResSlot), 0);
-}
+void wfzResTerm() { wfzSlotTableFree(&g_pool, g_slots); }
 
 int32_t wfzResOpen(const void* image, uint32_t size) {
   if (!wfzResCheckImage(image, size, nullptr)) {

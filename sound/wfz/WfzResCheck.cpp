@@ -48,6 +48,7 @@ struct Checker {
     *first = c + 8;
     return true;
   }
+  bool NamedEntries(const char* tag, uint32_t entrySize, const char* shorter, const char* beyond, bool required);
   bool Waves();
   bool Regions();
   bool Sequences();
@@ -55,16 +56,21 @@ struct Checker {
   bool Run();
 };
 
-bool Checker::Waves() {
+// A table whose entries name themselves at +4.
+bool Checker::NamedEntries(const char* tag, uint32_t entrySize, const char* shorter, const char* beyond,
+                           bool required) {
   uint32_t first, n;
-  if (!Table("WAVE", kWfzWaveRecordSize, "WAVE chunk shorter than its counts", "wave count beyond the WAVE chunk",
-             &first, &n))
-    return false;
+  if (!Table(tag, entrySize, shorter, beyond, &first, &n)) return false;
   for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t rec = first + i * kWfzWaveRecordSize;
-    if (!Name(wfzLe32(img + rec + 4), rec + 4, false)) return false;
+    const uint32_t e = first + i * entrySize;
+    if (!Name(wfzLe32(img + e + 4), e + 4, required)) return false;
   }
   return true;
+}
+
+bool Checker::Waves() {
+  return NamedEntries("WAVE", kWfzWaveRecordSize, "WAVE chunk shorter than its counts",
+                      "wave count beyond the WAVE chunk", false);
 }
 
 bool Checker::Regions() {
@@ -115,15 +121,8 @@ bool Checker::Sequences() {
 }
 
 bool Checker::Names() {
-  uint32_t first, n;
-  if (!Table("NAME", kWfzNameEntrySize, "NAME chunk shorter than its counts", "name count beyond the NAME chunk",
-             &first, &n))
-    return false;
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t e = first + i * kWfzNameEntrySize;
-    if (!Name(wfzLe32(img + e + 4), e + 4, true)) return false;
-  }
-  return true;
+  return NamedEntries("NAME", kWfzNameEntrySize, "NAME chunk shorter than its counts",
+                      "name count beyond the NAME chunk", true);
 }
 
 bool Checker::Run() {
