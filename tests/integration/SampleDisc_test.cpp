@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "boot/GameMain.h"
@@ -443,19 +444,19 @@ TEST_F(SampleDisc, TheTitlePlaysItsLoopingTuneAfterTheMovieAndStartIsHeard) {
   EXPECT_GT(Energy(heard, 19.0, 1000.0), 1e9);
 }
 
-// New Game, confirm in frames 911 and 931 for the greeting (its text, then
-// its close), then START in free play in frame 1030.
-const std::vector<uint8_t> kNewGameThenMenu = KeyFile({{618 + kOpeningMovieReads, 0},
-                                                       {0, 0x2000},
-                                                       {58, 0},
-                                                       {0, 0x40},
-                                                       {79, 0},
-                                                       {0, 0x40},
-                                                       {19, 0},
-                                                       {0, 0x40},
-                                                       {97, 0},
-                                                       {0, 0x2000},
-                                                       {1000, 0}});
+// New Game, then confirm in frames 911 and 931 for the greeting (its text,
+// then its close): the runs both walks below start with.
+const std::vector<std::pair<uint16_t, uint16_t>> kNewGameGreeted = {
+    {618 + kOpeningMovieReads, 0}, {0, 0x2000}, {58, 0}, {0, 0x40}, {79, 0}, {0, 0x40}, {19, 0}, {0, 0x40}};
+
+std::vector<uint8_t> KeyFileAfter(std::vector<std::pair<uint16_t, uint16_t>> first,
+                                  const std::vector<std::pair<uint16_t, uint16_t>>& then) {
+  first.insert(first.end(), then.begin(), then.end());
+  return KeyFile(first);
+}
+
+// The greeting closed, then START in free play in frame 1030.
+const std::vector<uint8_t> kNewGameThenMenu = KeyFileAfter(kNewGameGreeted, {{97, 0}, {0, 0x2000}, {1000, 0}});
 
 TEST_F(SampleDisc, NewGameReachesFreePlayAndStartOpensTheDataMenu) {
   Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 1050, "1025,1045", kNewGameThenMenu, TraceProcess());
@@ -475,24 +476,10 @@ TEST_F(SampleDisc, NewGameReachesFreePlayAndStartOpensTheDataMenu) {
       << "the data menu shows over the field";
 }
 
-// The road: New Game, confirm in frames 911 and 931 for the greeting, RIGHT
-// held from frame 972 walks into the zone, two confirms for its word, then
-// the title.
-const std::vector<uint8_t> kRoad = KeyFile({{618 + kOpeningMovieReads, 0},
-                                            {0, 0x2000},
-                                            {58, 0},
-                                            {0, 0x40},
-                                            {79, 0},
-                                            {0, 0x40},
-                                            {19, 0},
-                                            {0, 0x40},
-                                            {39, 0},
-                                            {150, 0x0004},
-                                            {30, 0},
-                                            {0, 0x40},
-                                            {20, 0},
-                                            {0, 0x40},
-                                            {1000, 0}});
+// The road: the greeting closed, RIGHT held from frame 972 walks into the
+// zone, two confirms for its word, then the title.
+const std::vector<uint8_t> kRoad =
+    KeyFileAfter(kNewGameGreeted, {{39, 0}, {150, 0x0004}, {30, 0}, {0, 0x40}, {20, 0}, {0, 0x40}, {1000, 0}});
 
 // Lit pixels in the talk window's text row; brighter than map 0's
 // background colour (186, 214, 255) behind a closed window.
