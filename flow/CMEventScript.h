@@ -187,6 +187,8 @@ class CMEventScript : public CMScriptRunner {
   static bool HoldsReward(CMEventStatus* status, int32_t reward);
   void ShowItemMessage(int32_t line, int32_t item);
   void PlaySe77();
+  // The HUD and the navigation map shown or hidden for the scene.
+  void SetHudShown(bool shown);
   CTValObj* AdoptFieldObject(COFieldGameProc* game, int32_t kind) const;
   // One "ignored" line per opcode, the first time.
   void Ignore(int32_t op, const char* reason);
