@@ -200,11 +200,6 @@ CMChainListPage::CMChainListPage() {
   }
 }
 
-CMChainListPage::~CMChainListPage() {
-  delete panel;
-  panel = nullptr;
-}
-
 void CMChainListPage::BuildList() {
   count = static_cast<uint8_t>(BuildChainList(entries, filterOn ? State().sel.placingTechnique : 255));
   lastListPage = static_cast<uint8_t>(count ? (count - 1) / kRowsPerPage : 0);

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "menu/CMMenuPage.h"
+#include "menu/CMPanelPage.h"
 #include "menu/MenuWinFrame.h"
 
 struct CMSprite2D;
@@ -46,16 +46,14 @@ class CMChainListPanel final : public CMMenuPanel {
   CMSprite2D* sprites_[kSprites] = {};
 };
 
-class CMChainListPage final : public CMMenuPage {
+class CMChainListPage final : public CMPanelPage<CMChainListPanel> {
  public:
   enum : int32_t { kTitle = 1, kCounter, kNames, kWidgets = kNames + 4 };
   CMChainListPage();
-  ~CMChainListPage() override;
   void BuildList();
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
   const ChainListEntry* Current() const;
-  CMChainListPanel* Panel() const { return panel; }
 
   uint8_t focusEntered = 0;
   uint8_t filterOn = 0;
@@ -64,7 +62,6 @@ class CMChainListPage final : public CMMenuPage {
   ChainListEntry entries[kChainListCapacity] = {};
   uint8_t listPage = 0;
   uint8_t lastListPage = 0;
-  CMChainListPanel* panel = nullptr;
 
  private:
   void HandleInput(uint16_t pressed, uint16_t repeat);

@@ -122,11 +122,6 @@ CMChainRecordPage::CMChainRecordPage() {
   panel->SetCursor(0, 255);
 }
 
-CMChainRecordPage::~CMChainRecordPage() {
-  delete panel;
-  panel = nullptr;
-}
-
 void CMChainRecordPage::LoadRecords() {
   LoadPageRecord(&records[0][0], reinterpret_cast<uint8_t*>(stamps));
   for (auto& record : records)

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/DateStamp.h"
-#include "menu/CMMenuPage.h"
+#include "menu/CMPanelPage.h"
 #include "menu/MenuWinFrame.h"
 
 struct CMSprite2D;
@@ -34,11 +34,10 @@ class CMChainRecordPanel final : public CMMenuPanel {
   CMSprite2D* mark_ = nullptr;
 };
 
-class CMChainRecordPage final : public CMMenuPage {
+class CMChainRecordPage final : public CMPanelPage<CMChainRecordPanel> {
  public:
   enum : int32_t { kTitle = 1, kSlots = 2, kDates = 12, kTimes = 22, kWidgets = 32 };
   CMChainRecordPage();
-  ~CMChainRecordPage() override;
   // Reads the records from the save block; a step id no technique has
   // reads as 0, so a damaged save cannot reach the chain table.
   void LoadRecords();
@@ -51,14 +50,12 @@ class CMChainRecordPage final : public CMMenuPage {
   void RequestStepRefresh();
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
-  CMChainRecordPanel* Panel() const { return panel; }
 
   int32_t returnPending = 0;
   int32_t holdTimer = 0;
   uint8_t cursor = 0;
   uint8_t records[kChainRecords][10] = {};
   DateStamp stamps[kChainRecords] = {};
-  CMChainRecordPanel* panel = nullptr;
 
  private:
   void ReapplyCursor();

@@ -125,11 +125,6 @@ CMChainSlotPage::CMChainSlotPage() {
   panel->SetCursor(0, 255);
 }
 
-CMChainSlotPage::~CMChainSlotPage() {
-  delete panel;
-  panel = nullptr;
-}
-
 void CMChainSlotPage::ReadSlots() {
   const CTCharStatus* s = Player();
   for (int32_t k = 0; k < 6; ++k) {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "menu/CMMenuPage.h"
+#include "menu/CMPanelPage.h"
 #include "menu/MenuWinFrame.h"
 
 struct CMSprite2D;
@@ -33,16 +33,14 @@ class CMChainSlotPanel final : public CMMenuPanel {
   float height_ = 0.0f;
 };
 
-class CMChainSlotPage final : public CMMenuPage {
+class CMChainSlotPage final : public CMPanelPage<CMChainSlotPanel> {
  public:
   enum : int32_t { kTitle = 1, kNumbers = 2, kNames = 8, kWidgets = 14 };
   CMChainSlotPage();
-  ~CMChainSlotPage() override;
   void ReadSlots();
   void Refresh(int32_t cursor, int32_t picked);
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
-  CMChainSlotPanel* Panel() const { return panel; }
 
   uint8_t cursor = 0;
   uint8_t picked = 255;
@@ -50,7 +48,6 @@ class CMChainSlotPage final : public CMMenuPage {
     int8_t chain;
     uint8_t steps;
   } slots[6] = {};
-  CMChainSlotPanel* panel = nullptr;
 
  private:
   void Confirm();

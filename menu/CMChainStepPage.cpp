@@ -189,11 +189,6 @@ CMChainStepPage::CMChainStepPage() {
   panel->Fill(cells, stepCount, 255, 255);
 }
 
-CMChainStepPage::~CMChainStepPage() {
-  delete panel;
-  panel = nullptr;
-}
-
 int32_t CMChainStepPage::TableStep(int32_t k) const {
   const uint8_t* steps = TableChain(Chain());
   return steps && k >= 0 && k < 10 ? steps[k] : 255;

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "menu/CMMenuPage.h"
+#include "menu/CMPanelPage.h"
 
 struct CMSprite2D;
 
@@ -39,17 +39,15 @@ class CMChainStepPanel final : public CMMenuPanel {
   int32_t iconPicture_ = -1;
 };
 
-class CMChainStepPage final : public CMMenuPage {
+class CMChainStepPage final : public CMPanelPage<CMChainStepPanel> {
  public:
   enum : int32_t { kTitle = 1, kLabels = 2, kWidgets = 12 };
   CMChainStepPage();
-  ~CMChainStepPage() override;
   // n: chain + 1; -1 the record under the record page's cursor.
   void ReadCells(int32_t n);
   void Refresh(int32_t n);
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
-  CMChainStepPanel* Panel() const { return panel; }
 
   uint8_t focusEntered = 0;
   uint8_t cursor = 0;
@@ -58,7 +56,6 @@ class CMChainStepPage final : public CMMenuPage {
   uint8_t stepCount = 0;
   ChainStepCell cells[10] = {};
   ChainStepCell savedCells[10] = {};
-  CMChainStepPanel* panel = nullptr;
 
  private:
   int32_t Chain() const { return chainPlusOne >= 1 && chainPlusOne <= 60 ? chainPlusOne - 1 : -1; }

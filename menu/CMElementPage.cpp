@@ -212,11 +212,6 @@ CMElementPage::CMElementPage() {
   panel->SetSelected(cursor);
 }
 
-CMElementPage::~CMElementPage() {
-  delete panel;
-  panel = nullptr;
-}
-
 void CMElementPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   if (CMMenuMng::IsHelpOpen()) return;
   if (!TakesInput()) pressed = repeat = 0;

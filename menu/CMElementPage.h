@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "menu/CMMenuPage.h"
+#include "menu/CMPanelPage.h"
 #include "menu/MenuWinFrame.h"
 
 struct CMSprite2D;
@@ -39,14 +39,11 @@ class CMElementPanel final : public CMMenuPanel {
   float width_ = 300.0f;
 };
 
-class CMElementPage final : public CMMenuPage {
+class CMElementPage final : public CMPanelPage<CMElementPanel> {
  public:
   CMElementPage();
-  ~CMElementPage() override;
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
-  CMElementPanel* Panel() const { return panel; }
 
   uint8_t cursor = 0;
-  CMElementPanel* panel = nullptr;
 };

@@ -62,8 +62,6 @@ CMItemInfoPage::CMItemInfoPage() {
   panel->Create(90);
 }
 
-CMItemInfoPage::~CMItemInfoPage() { delete panel; }
-
 void CMItemInfoPage::ShowEntry(int32_t e) {
   shownEntry = static_cast<uint8_t>(e);
   CMMenuStatus* s = GetMenuStatus();

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "menu/CMMenuPage.h"
+#include "menu/CMPanelPage.h"
 #include "menu/MenuWinFrame.h"
 
 struct CMSprite2D;
@@ -59,10 +59,9 @@ class CMItemPouchPanel final : public CMMenuPanel {
   uint8_t cursor_ = 0, picked_ = 255, kind_ = 0;
 };
 
-class CMItemPouchPage final : public CMMenuPage {
+class CMItemPouchPage final : public CMPanelPage<CMItemPouchPanel> {
  public:
   CMItemPouchPage();
-  ~CMItemPouchPage() override;
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
   void ReadPouch();
@@ -72,7 +71,6 @@ class CMItemPouchPage final : public CMMenuPage {
   uint8_t picked = 255;
   ItemMenuEntry entries[30] = {};
   uint8_t listPage = 0;
-  CMItemPouchPanel* panel = nullptr;
 
  private:
   void Answer(int32_t result);
@@ -117,10 +115,9 @@ class CMEquipPanel final : public CMItemSlotPanel {
   CMEquipPanel() : CMItemSlotPanel(false) {}
 };
 
-class CMQuickSlotPage final : public CMMenuPage {
+class CMQuickSlotPage final : public CMPanelPage<CMQuickSlotPanel> {
  public:
   CMQuickSlotPage();
-  ~CMQuickSlotPage() override;
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
   void ReadSlots();
@@ -129,16 +126,14 @@ class CMQuickSlotPage final : public CMMenuPage {
   uint8_t cursor = 0;    // 255 while parked
   uint8_t picked = 255;  // or the slot being filled while parked
   ItemMenuEntry entries[6] = {};
-  CMQuickSlotPanel* panel = nullptr;
 
  private:
   void Confirm();
 };
 
-class CMEquipPage final : public CMMenuPage {
+class CMEquipPage final : public CMPanelPage<CMEquipPanel> {
  public:
   CMEquipPage();
-  ~CMEquipPage() override;
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
   void ReadSlots();
@@ -147,7 +142,6 @@ class CMEquipPage final : public CMMenuPage {
   uint8_t cursor = 0;
   uint8_t picked = 255;
   ItemMenuEntry entries[3] = {};
-  CMEquipPanel* panel = nullptr;
 
  private:
   void Confirm();
@@ -166,14 +160,12 @@ class CMItemInfoPanel final : public CMMenuPanel {
   MenuWinFrame name_, description_, bar_;
 };
 
-class CMItemInfoPage final : public CMMenuPage {
+class CMItemInfoPage final : public CMPanelPage<CMItemInfoPanel> {
  public:
   CMItemInfoPage();
-  ~CMItemInfoPage() override;
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
   void ShowEntry(int32_t e);
 
   uint8_t shownEntry = 0;
-  CMItemInfoPanel* panel = nullptr;
 };

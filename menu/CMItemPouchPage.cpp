@@ -211,8 +211,6 @@ CMItemPouchPage::CMItemPouchPage() {
   if (CMMenuMng::GetMode() == 0) CMMenuMng::SetMode(4);
 }
 
-CMItemPouchPage::~CMItemPouchPage() { delete panel; }
-
 void CMItemPouchPage::ReadPouch() {
   CMMenuStatus* s = GetMenuStatus();
   for (int32_t k = 0; k < 30; ++k) {

@@ -165,8 +165,6 @@ CMQuickSlotPage::CMQuickSlotPage() {
   if (CMMenuMng::GetMode() == 0) CMMenuMng::SetMode(1);
 }
 
-CMQuickSlotPage::~CMQuickSlotPage() { delete panel; }
-
 void CMQuickSlotPage::ReadSlots() {
   CMMenuStatus* s = GetMenuStatus();
   for (int32_t k = 0; k < 6; ++k) {
@@ -299,8 +297,6 @@ CMEquipPage::CMEquipPage() {
   panel->Create(kDepth);
   panel->Update(entries, 0, 255);
 }
-
-CMEquipPage::~CMEquipPage() { delete panel; }
 
 void CMEquipPage::ReadSlots() {
   CMMenuStatus* s = GetMenuStatus();

@@ -95,8 +95,6 @@ CMMenuCommandPage::CMMenuCommandPage() {
   SetCursor(0, 2);
 }
 
-CMMenuCommandPage::~CMMenuCommandPage() { delete panel; }
-
 void CMMenuCommandPage::SetLines(const Line* newLines, int32_t n) {
   count = static_cast<uint8_t>(std::clamp(n, 0, 4));
   for (int32_t i = 0; i < count; ++i) lines[i] = newLines[i];

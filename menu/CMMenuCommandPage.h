@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "menu/CMMenuPage.h"
+#include "menu/CMPanelPage.h"
 #include "menu/MenuWinFrame.h"
 
 struct CMSprite2D;
@@ -38,13 +38,12 @@ class CMMenuCommandPanel final : public CMMenuPanel {
   uint8_t cursor_ = 0, count_ = 0;
 };
 
-class CMMenuCommandPage final : public CMMenuPage {
+class CMMenuCommandPage final : public CMPanelPage<CMMenuCommandPanel> {
  public:
   struct Line {
     int32_t group, index;
   };
   CMMenuCommandPage();
-  ~CMMenuCommandPage() override;
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
   // Kinds 0 and 1 for the pouch page, 2 for a free-form chain.
@@ -57,5 +56,4 @@ class CMMenuCommandPage final : public CMMenuPage {
   uint8_t cursor = 0;
   uint8_t count = 0;
   Line lines[4] = {};
-  CMMenuCommandPanel* panel = nullptr;
 };

@@ -129,8 +129,6 @@ CMMenuHelpPage::CMMenuHelpPage() {
   Refresh();
 }
 
-CMMenuHelpPage::~CMMenuHelpPage() { delete panel; }
-
 CMWindowText* CMMenuHelpPage::Line(int32_t i) const {
   return widgets && i >= 0 && i < kLines ? static_cast<CMWindowText*>(widgets[1 + i]) : nullptr;
 }

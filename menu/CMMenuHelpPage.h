@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "menu/CMMenuPage.h"
+#include "menu/CMPanelPage.h"
 #include "menu/MenuWinFrame.h"
 
 struct CMSprite2D;
@@ -31,11 +31,10 @@ class CMMenuHelpPanel final : public CMMenuPanel {
   int32_t cursor_ = 0, group_ = 0, page_ = 0;
 };
 
-class CMMenuHelpPage final : public CMMenuPage {
+class CMMenuHelpPage final : public CMPanelPage<CMMenuHelpPanel> {
  public:
   static constexpr int32_t kLines = 9;
   CMMenuHelpPage();
-  ~CMMenuHelpPage() override;
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
 
@@ -45,7 +44,6 @@ class CMMenuHelpPage final : public CMMenuPage {
 
   CMWindowText* Line(int32_t i) const;
   CMWindowText* Counter() const;
-  CMMenuHelpPanel* Panel() const { return panel; }
 
   uint8_t steadyShown = 0;
   uint8_t helpOpen = 0;
@@ -55,7 +53,6 @@ class CMMenuHelpPage final : public CMMenuPage {
   uint8_t cursor = 0;
   uint8_t openTopic = 0;  // 0 the topic list, else topic + 1
   uint8_t topicCount = 0;
-  CMMenuHelpPanel* panel = nullptr;
 
  private:
   void SelectTable();

@@ -90,8 +90,6 @@ CMMessageListPage::CMMessageListPage() {
   SetButtonGuide(1, -1, -1, -1);
 }
 
-CMMessageListPage::~CMMessageListPage() { delete panel; }
-
 CMWindowText* CMMessageListPage::Counter() const { return widgets ? static_cast<CMWindowText*>(widgets[1]) : nullptr; }
 CMWindowText* CMMessageListPage::List() const { return widgets ? static_cast<CMWindowText*>(widgets[2]) : nullptr; }
 

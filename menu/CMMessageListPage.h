@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "menu/CMFramePanel.h"
-#include "menu/CMMenuPage.h"
+#include "menu/CMPanelPage.h"
 #include "menu/MenuWinFrame.h"
 #include "ui/CMTextBuffer.h"
 
@@ -18,11 +18,10 @@ struct CMEventListEntry;
 void BuildMessageListText(CMTextBuffer* text, const CMEventListEntry* entries, const uint16_t* const* messages,
                           int32_t n);
 
-class CMMessageListPage final : public CMMenuPage {
+class CMMessageListPage final : public CMPanelPage<CMFramePanel> {
  public:
   static constexpr int32_t kLinesPerPage = 10;
   CMMessageListPage();
-  ~CMMessageListPage() override;
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
   void Refresh();
@@ -31,7 +30,6 @@ class CMMessageListPage final : public CMMenuPage {
   CMWindowText* List() const;
   const CMTextBuffer& Text() const { return text; }
 
-  CMFramePanel* panel = nullptr;
   int32_t listPage = 0;
   int32_t pageCount = 0;
   int32_t reserved = 0;

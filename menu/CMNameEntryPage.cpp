@@ -106,7 +106,6 @@ CMNameEntryPage::CMNameEntryPage() {
 
 CMNameEntryPage::~CMNameEntryPage() {
   delete nameLine;
-  delete panel;
 }
 
 void CMNameEntryPage::ShowCharSet() {

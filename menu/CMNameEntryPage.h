@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "menu/CMMenuPage.h"
 #include "menu/CMNameLinePage.h"
+#include "menu/CMPanelPage.h"
 #include "menu/MenuCursorBoxPanel.h"
 
 struct CMSprite2D;
@@ -28,7 +28,7 @@ class CMNameEntryPanel final : public MenuCursorBoxPanel {
   uint8_t column_ = 0, width_ = 1, row_ = 0, count_ = 5;
 };
 
-class CMNameEntryPage final : public CMMenuPage {
+class CMNameEntryPage final : public CMPanelPage<CMNameEntryPanel> {
  public:
   CMNameEntryPage();
   ~CMNameEntryPage() override;
@@ -46,10 +46,8 @@ class CMNameEntryPage final : public CMMenuPage {
   void Backspace();
   void ConvertMark(char16_t mark);
 
-  CMNameEntryPanel* Panel() const { return panel; }
   CMNameLinePage* NameLine() const { return nameLine; }
 
-  CMNameEntryPanel* panel = nullptr;
   int32_t wantedColumn = 0;
   int32_t column = 0;
   int32_t row = 0;

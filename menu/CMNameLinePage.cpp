@@ -111,8 +111,6 @@ CMNameLinePage::CMNameLinePage() {
   dirty = 1;
 }
 
-CMNameLinePage::~CMNameLinePage() { delete panel; }
-
 CMWindowText* CMNameLinePage::Cell(int32_t k) const {
   return widgets && k >= 0 && k < kNameCells ? static_cast<CMWindowText*>(widgets[1 + k]) : nullptr;
 }

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "menu/CMMenuPage.h"
+#include "menu/CMPanelPage.h"
 #include "menu/MenuCursorBoxPanel.h"
 
 struct CMSprite2D;
@@ -40,10 +40,9 @@ class CMNameLinePanel final : public MenuCursorBoxPanel {
   uint8_t cursor_ = 0, cells_ = 1, line_ = 0, flag_ = 0, cursorShown_ = 0;
 };
 
-class CMNameLinePage final : public CMMenuPage {
+class CMNameLinePage final : public CMPanelPage<CMNameLinePanel> {
  public:
   CMNameLinePage();
-  ~CMNameLinePage() override;
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
 
@@ -56,10 +55,8 @@ class CMNameLinePage final : public CMMenuPage {
   int32_t GetLength() const { return length; }
   const char16_t* GetSjisName() const { return sjisName; }
   CMWindowText* Cell(int32_t k) const;
-  CMNameLinePanel* Panel() const { return panel; }
 
   int32_t widths[kNameCells] = {};
-  CMNameLinePanel* panel = nullptr;
   int32_t cursor = 0;
   int32_t line = 0;
   int32_t reserved = 0;

@@ -60,8 +60,6 @@ CMOptionsPage::CMOptionsPage() {
   panel->SetLine(0, kRows);
 }
 
-CMOptionsPage::~CMOptionsPage() { delete panel; }
-
 CMWindowText* CMOptionsPage::Choice(int32_t r, int32_t k) const {
   if (!widgets || r < 0 || r >= kRows || k < 0 || k >= rows[r].choiceCount) return nullptr;
   return static_cast<CMWindowText*>(widgets[rows[r].choice[k]]);

@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
-#include "menu/CMMenuPage.h"
+#include "menu/CMPanelPage.h"
 #include "menu/MenuListPanel.h"
 
 class CMWindowText;
 
-class CMOptionsPage final : public CMMenuPage {
+class CMOptionsPage final : public CMPanelPage<CMOptionsPanel> {
  public:
   static constexpr int32_t kRows = 6;
   static constexpr int32_t kMaxChoices = 10;
@@ -21,7 +21,6 @@ class CMOptionsPage final : public CMMenuPage {
   };
 
   CMOptionsPage();
-  ~CMOptionsPage() override;
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
 
@@ -31,7 +30,6 @@ class CMOptionsPage final : public CMMenuPage {
 
   CMWindowText* Choice(int32_t row, int32_t k) const;
 
-  CMOptionsPanel* panel = nullptr;
   uint8_t row = 0;
   int32_t reserved = 0;
   Row rows[kRows] = {};

@@ -4,10 +4,12 @@
 
 #include "menu/CMMenuPage.h"
 
-template <class Panel>
+template <class PanelType>
 class CMPanelPage : public CMMenuPage {
  public:
   ~CMPanelPage() override { delete panel; }
 
-  Panel* panel = nullptr;
+  PanelType* Panel() const { return panel; }
+
+  PanelType* panel = nullptr;
 };

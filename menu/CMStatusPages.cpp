@@ -328,8 +328,6 @@ CMStatusPage::CMStatusPage() {
   panel->Create(0, kPanelDepth);
 }
 
-CMStatusPage::~CMStatusPage() { delete panel; }
-
 void CMStatusPage::Refresh() {
   const bool wide = WideGlyphs();
   CMMenuStatus* s = Player();
@@ -449,8 +447,6 @@ CMStatusPage2::CMStatusPage2() {
   panel->Create(1, kPanelDepth);
 }
 
-CMStatusPage2::~CMStatusPage2() { delete panel; }
-
 void CMStatusPage2::Refresh() {
   CMMenuStatus* s = Player();
   const CMMessageArg money = CMMessageArg::Number(s ? s->GetMoney() : 0),
@@ -550,8 +546,6 @@ CMConditionPage::CMConditionPage() {
   panel = new CMConditionPanel;
   panel->Create(kPanelDepth);
 }
-
-CMConditionPage::~CMConditionPage() { delete panel; }
 
 void CMConditionPage::Refresh() {
   const bool wide = WideGlyphs();

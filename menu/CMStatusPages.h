@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "menu/CMMenuPage.h"
+#include "menu/CMPanelPage.h"
 #include "menu/MenuWinFrame.h"
 
 struct CMSprite2D;
@@ -36,24 +36,20 @@ class CMStatusPanel final : public CMMenuPanel {
   int32_t kind_ = 0;
 };
 
-class CMStatusPage final : public CMMenuPage {
+class CMStatusPage final : public CMPanelPage<CMStatusPanel> {
  public:
   CMStatusPage();
-  ~CMStatusPage() override;
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
   void Refresh();
-  CMStatusPanel* panel = nullptr;
 };
 
-class CMStatusPage2 final : public CMMenuPage {
+class CMStatusPage2 final : public CMPanelPage<CMStatusPanel> {
  public:
   CMStatusPage2();
-  ~CMStatusPage2() override;
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
   void Refresh();
-  CMStatusPanel* panel = nullptr;
 };
 
 class CMConditionPanel final : public CMMenuPanel {
@@ -72,12 +68,10 @@ class CMConditionPanel final : public CMMenuPanel {
   MenuWinFrame frame_, bars_[3];
 };
 
-class CMConditionPage final : public CMMenuPage {
+class CMConditionPage final : public CMPanelPage<CMConditionPanel> {
  public:
   CMConditionPage();
-  ~CMConditionPage() override;
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
   void Refresh();
-  CMConditionPanel* panel = nullptr;
 };

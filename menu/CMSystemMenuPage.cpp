@@ -58,8 +58,6 @@ CMSystemMenuPage::CMSystemMenuPage() {
   panel->SetLine(0, kEntries);
 }
 
-CMSystemMenuPage::~CMSystemMenuPage() { delete panel; }
-
 CMWindowText* CMSystemMenuPage::Entry(int32_t k) const {
   return widgets && k >= 0 && k < kEntries ? static_cast<CMWindowText*>(widgets[1 + k]) : nullptr;
 }
@@ -193,8 +191,6 @@ CMQuitConfirmPage::CMQuitConfirmPage() {
   panel->Create(90.0f);
   panel->SetLine(0, 2);
 }
-
-CMQuitConfirmPage::~CMQuitConfirmPage() { delete panel; }
 
 void CMQuitConfirmPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   if (!TakesInput() || !CMMenuMng::IsFocused(kQuitPage)) pressed = repeat = 0;

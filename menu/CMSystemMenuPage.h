@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
-#include "menu/CMMenuPage.h"
+#include "menu/CMPanelPage.h"
 #include "menu/MenuListPanel.h"
 
 class CMWindowText;
 
-class CMSystemMenuPage final : public CMMenuPage {
+class CMSystemMenuPage final : public CMPanelPage<CMSystemMenuPanel> {
  public:
   enum State : int32_t { kLeaving = -1, kIdle = 0, kWaitStart = 1, kRunning = 2 };
   static constexpr int32_t kEntries = 5;
@@ -18,14 +18,11 @@ class CMSystemMenuPage final : public CMMenuPage {
   static constexpr int8_t kRetryCount = 120;
 
   CMSystemMenuPage();
-  ~CMSystemMenuPage() override;
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
 
   CMWindowText* Entry(int32_t k) const;
-  CMSystemMenuPanel* Panel() const { return panel; }
 
-  CMSystemMenuPanel* panel = nullptr;
   uint8_t cursor = 0;
   int32_t state = kIdle;
   int32_t kind = 0;  // 0 save, 1 load
@@ -36,14 +33,12 @@ class CMSystemMenuPage final : public CMMenuPage {
   void PollUtility();
 };
 
-class CMQuitConfirmPage final : public CMMenuPage {
+class CMQuitConfirmPage final : public CMPanelPage<CMQuitConfirmPanel> {
  public:
   CMQuitConfirmPage();
-  ~CMQuitConfirmPage() override;
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
 
-  CMQuitConfirmPanel* panel = nullptr;
   uint8_t cursor = 0;
   int32_t reserved = 0;
 };

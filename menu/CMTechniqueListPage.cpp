@@ -198,11 +198,6 @@ CMTechniqueListPage::CMTechniqueListPage() {
   entryState = 1;
 }
 
-CMTechniqueListPage::~CMTechniqueListPage() {
-  delete panel;
-  panel = nullptr;
-}
-
 void CMTechniqueListPage::BuildList() {
   count = static_cast<uint16_t>(
       BuildTechniqueList(entries, chainFilter, State().sel.stepTechnique, Mode() == kChooseStepTechnique));

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "menu/CMMenuPage.h"
+#include "menu/CMPanelPage.h"
 #include "menu/MenuWinFrame.h"
 
 struct CMSprite2D;
@@ -44,18 +44,16 @@ class CMTechniqueListPanel final : public CMMenuPanel {
   int32_t iconPicture_ = -1;
 };
 
-class CMTechniqueListPage final : public CMMenuPage {
+class CMTechniqueListPage final : public CMPanelPage<CMTechniqueListPanel> {
  public:
   enum : int32_t { kTitle = 1, kCounter, kRows, kCopiesCaption = 9, kOwned, kFree, kWidgets };
   CMTechniqueListPage();
-  ~CMTechniqueListPage() override;
   void SetChainFilter(int32_t chain) { chainFilter = static_cast<uint8_t>(chain); }
   void BuildList();
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
   const TechniqueListEntry& Entry(int32_t i) const { return entries[i]; }
   const TechniqueListEntry* Current() const;
-  CMTechniqueListPanel* Panel() const { return panel; }
 
   uint8_t lastChosen = 255;
   uint8_t chainFilter = 255;
@@ -65,7 +63,6 @@ class CMTechniqueListPage final : public CMMenuPage {
   uint8_t listPage = 0;
   uint8_t lastListPage = 0;
   uint8_t entryState = 0;
-  CMTechniqueListPanel* panel = nullptr;
 
  private:
   void MoveTo(int32_t id);

@@ -33,8 +33,6 @@ CMWorldMapInfoPage::CMWorldMapInfoPage() {
   panel = new CMFramePanel(2, kPanelDepth, 0.0f, 0.0f, 132.0f, 174.0f);
 }
 
-CMWorldMapInfoPage::~CMWorldMapInfoPage() { delete panel; }
-
 CMWindowText* CMWorldMapInfoPage::Line(int32_t i) const {
   return widgets && i >= 0 && i < lines_ ? static_cast<CMWindowText*>(widgets[1 + i]) : nullptr;
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "menu/CMFramePanel.h"
-#include "menu/CMMenuPage.h"
+#include "menu/CMPanelPage.h"
 #include "menu/MenuWinFrame.h"
 
 class CMWindowText;
@@ -15,19 +15,16 @@ class CMWindowText;
 // save holds, reads as page 1).
 int32_t WorldMapInfoMessageIndex(int32_t state, int32_t lines, int32_t line);
 
-class CMWorldMapInfoPage final : public CMMenuPage {
+class CMWorldMapInfoPage final : public CMPanelPage<CMFramePanel> {
  public:
   CMWorldMapInfoPage();
-  ~CMWorldMapInfoPage() override;
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
   void Refresh(int32_t p);
 
   int32_t LineCount() const { return lines_; }
   CMWindowText* Line(int32_t i) const;
-  CMFramePanel* Panel() const { return panel; }
 
-  CMFramePanel* panel = nullptr;
   int32_t shownPoint = 99;  // 99 before the first refresh, 255 none
 
  private:
