@@ -178,16 +178,10 @@ TEST_F(ChainRecordTest, TheFreeFormCommandsLeadToTheRecordsAndBack) {
   // The free-form chain is the second entry, on its own list page.
   Press(kRight);
   ASSERT_EQ(Shared().sel.chain, kFreeChain);
-  Press(kSquare);
-  Frames(1);
-  EXPECT_EQ(Focus(), 13);
-  EXPECT_EQ(Mode(), kFreeCommands);
+  EXPECT_TRUE(PressLeadsTo(kSquare, 13, kFreeCommands));
   Frames(10);
   Press(kDown);
-  Press(kConfirm);
-  Frames(1);
-  EXPECT_EQ(Focus(), 15);
-  EXPECT_EQ(Mode(), kRecordStore);
+  EXPECT_TRUE(PressLeadsTo(kConfirm, 15, kRecordStore));
   Frames(10);
   Press(kConfirm);
   Frames(46);

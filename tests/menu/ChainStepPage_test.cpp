@@ -85,10 +85,7 @@ TEST_F(ChainStepTest, FreeFormStepsExchangeOrOpenTheTechniqueList) {
   EXPECT_EQ(Steps()->picked, 255);
 
   Press(kRight);
-  Press(kConfirm);
-  Frames(1);
-  EXPECT_EQ(Focus(), 4);
-  EXPECT_EQ(Mode(), kChooseStepTechnique);
+  EXPECT_TRUE(PressLeadsTo(kConfirm, 4, kChooseStepTechnique));
   EXPECT_EQ(Shared().sel.step, 2);
 
   // Only techniques with a free copy are offered; confirm places one and
@@ -101,10 +98,7 @@ TEST_F(ChainStepTest, FreeFormStepsExchangeOrOpenTheTechniqueList) {
   ASSERT_EQ(list->entries[0].id, 2);
   ASSERT_EQ(list->Current()->id, 2);
   for (int i = 1; i < list->count; ++i) EXPECT_EQ(list->entries[i].id, 0);
-  Press(kConfirm);
-  Frames(1);
-  EXPECT_EQ(Focus(), 12);
-  EXPECT_EQ(Mode(), kFreeStepsFromBrowse);
+  EXPECT_TRUE(PressLeadsTo(kConfirm, 12, kFreeStepsFromBrowse));
   EXPECT_EQ(table[2], 2);
   EXPECT_EQ(Learned(kFreeChain)[2], 2);
   EXPECT_EQ(Shared().listFilter, 1);

@@ -62,6 +62,18 @@ class MenuRender : public MenuTest {
     delete package_;
     MenuTest::TearDown();
   }
+  // Opens a group over the given status, draws layer 1 once `page` has
+  // slid in, and closes the menu again.
+  void DrawGroup(menutest::MenuStatusStandIn* status, int32_t group, int frames, int32_t page) {
+    BindMenuStatus(status);
+    CMMenuMng::RequestGroup(group);
+    Frames(frames);
+    ASSERT_EQ(CMMenuPage::Find(page)->target, 1);
+    RenderLayer(pictures_, 1, 0);
+    CMMenuMng::Close();
+    BindMenuStatus(nullptr);
+  }
+
   CMPackage* package_ = nullptr;
   CMPictureList* pictures_ = nullptr;
 };
@@ -102,13 +114,7 @@ TEST_F(MenuRender, StatusPageDrawsItsGaugeAndProficiencyCells) {
   menutest::MenuStatusStandIn status;
   status.base[0] = 200;
   status.proficiency[0] = 250;
-  BindMenuStatus(&status);
-  CMMenuMng::RequestGroup(1);
-  Frames(10);
-  ASSERT_EQ(CMMenuPage::Find(1)->target, 1);
-  RenderLayer(pictures_, 1, 0);
-  CMMenuMng::Close();
-  BindMenuStatus(nullptr);
+  ASSERT_NO_FATAL_FAILURE(DrawGroup(&status, 1, 10, 1));
 
   // Narrow-glyph layout: the panel at (7, 70), gauges from x 143. Value 0's
   // base part fills all 64 pixels, to x 206. The gauges are untextured fills:
@@ -127,13 +133,7 @@ TEST_F(MenuRender, ItemScreenDrawsItsFirstIconAndTheCursor) {
   menutest::MenuStatusStandIn status;
   status.Put(0, 1, 2);
   status.Put(1, 2, 1);
-  BindMenuStatus(&status);
-  CMMenuMng::RequestGroup(4);
-  Frames(12);
-  ASSERT_EQ(CMMenuPage::Find(7)->target, 1);
-  RenderLayer(pictures_, 1, 0);
-  CMMenuMng::Close();
-  BindMenuStatus(nullptr);
+  ASSERT_NO_FATAL_FAILURE(DrawGroup(&status, 4, 12, 7));
 
   // The grid at (280, 60): entry 0's icon, "ItemU01", at (282, 70), its fill
   // the consumables' green (ABGR) right of its number, drawn over the

@@ -64,6 +64,15 @@ class TechniqueTest : public MenuTest {
   }
   static int32_t Mode() { return CMMenuMng::GetMode(); }
   static int32_t Focus() { return CMMenuMng::GetFocus(); }
+  // Presses a button, gives the manager the frame it acts in, and says
+  // whether the focus and the mode landed where expected.
+  static ::testing::AssertionResult PressLeadsTo(uint16_t button, int32_t focus, int32_t mode) {
+    Press(button);
+    Frames(1);
+    if (Focus() == focus && Mode() == mode) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "focus " << Focus() << ", mode " << Mode() << "; expected focus " << focus
+                                         << ", mode " << mode;
+  }
   static techmenu::Shared& Shared() { return techmenu::State(); }
   // The sounds played since the last call.
   std::vector<int32_t> Sounds() {

@@ -82,10 +82,7 @@ TEST_F(TechniqueTest, CancelClosesFromTheFirstPagesAndStepsBackElsewhere) {
   EXPECT_EQ(Focus(), 5);
   EXPECT_EQ(Mode(), kBrowseChains);
   // Chain list to technique list with R, then cancel there closes.
-  Press(kR);
-  Frames(1);
-  EXPECT_EQ(Focus(), 4);
-  EXPECT_EQ(Mode(), kBrowseTechniques);
+  EXPECT_TRUE(PressLeadsTo(kR, 4, kBrowseTechniques));
   Frames(10);
   Press(kCancel);
   EXPECT_EQ(CMMenuMng::GetRequestedGroup(), 0);
@@ -95,10 +92,7 @@ TEST_F(TechniqueTest, CancelClosesFromTheFirstPagesAndStepsBackElsewhere) {
   // Confirm a technique: the chain list in mode 10; cancel goes back to mode 7.
   Press(kL);
   Frames(10);
-  Press(kConfirm);
-  Frames(1);
-  EXPECT_EQ(Focus(), 5);
-  EXPECT_EQ(Mode(), kChooseChainForTechnique);
+  EXPECT_TRUE(PressLeadsTo(kConfirm, 5, kChooseChainForTechnique));
   EXPECT_EQ(Shared().listFilter, 2);
   Frames(10);
   Press(kCancel);
@@ -195,16 +189,10 @@ TEST_F(TechniqueTest, SlotsFillSwapAndTheSixthSwitches) {
   // Empty slot 3 sends the player to the chain list for it.
   Press(kDown);
   Press(kDown);
-  Press(kConfirm);
-  Frames(1);
-  EXPECT_EQ(Focus(), 5);
-  EXPECT_EQ(Mode(), kChooseChainForSlot);
+  EXPECT_TRUE(PressLeadsTo(kConfirm, 5, kChooseChainForSlot));
   EXPECT_EQ(Shared().slotToFill, 2);
   Frames(10);
-  Press(kCancel);
-  Frames(1);
-  EXPECT_EQ(Focus(), 11);
-  EXPECT_EQ(Mode(), kSlots);
+  EXPECT_TRUE(PressLeadsTo(kCancel, 11, kSlots));
   Frames(10);
 
   // Slot 2 then slot 4 swap; a cancel afterwards only returns to mode 18.
