@@ -23,6 +23,7 @@
 #include "math/MathUtil.h"
 #include "platform/ge/GeImage.h"
 #include "tests/common/SamplePack.h"
+#include "tests/field/ActorRoom.h"
 #include "tests/field/SyntheticRoom.h"
 #include "tests/vtg/VtgDrawFixture.h"
 #include "vtg/VtgModel.h"
@@ -76,11 +77,7 @@ ge::Image Shoot(Walker* actor) {
 
 // Frames at steps 10, 30, 45 and 60, the eye 60 in front of the actor.
 std::vector<Shot> Walk(const Pack& resident, Options o) {
-  room::Room shape = room::MakeRoom();
-  room::RoomFile file(shape.desc);
-  room::Registry registry;
-  registry.AddModel(file.file());
-  SetActorHits(GetFieldActorHits());
+  room::ActorRoom actorRoom;
   auto* hero = static_cast<VtgModelFile*>(resident.Find("sin_00.vtr"));
   VtgModelFile__BindTextures(hero, nullptr, 0);
   auto* blade = static_cast<VtgModelFile*>(resident.Find("ken_00.vtr"));
