@@ -29,6 +29,7 @@
 #include "rules/CTCharStatus.h"
 #include "tests/common/ValObjStandIn.h"
 #include "tests/field/FreshFieldTest.h"
+#include "tests/field/StepMarks.h"
 #include "tests/field/SyntheticRoom.h"
 #include "tests/flow/MenuPagesDouble.h"
 #include "tests/vtg/VtgTestFrame.h"
@@ -76,18 +77,12 @@ VtgContext* Frame() {
   return ctx;
 }
 
-std::string Steps(const char* tag, int from, int to) {
-  std::string s;
-  for (int i = from; i <= to; ++i) s += (s.empty() ? "" : " ") + std::string(tag) + std::to_string(i);
-  return s;
-}
-
 TEST_F(Field, ConstructionAndDestructionRunTheirStepsInOrderWithABalancedLock) {
   const int depth = power::LockDepth();
   COFieldProcImp::SetStepLog(&log_);
   holder_.SetFlag6(1);
   Make();
-  EXPECT_EQ(log_.Take(), Steps("c", 1, 31));
+  EXPECT_EQ(log_.Take(), StepMarks("c", 1, 31));
   EXPECT_EQ(power::LockDepth(), depth);
   EXPECT_EQ(GetFieldInstance(), field_);
   EXPECT_EQ(GetFieldProc(), field_);

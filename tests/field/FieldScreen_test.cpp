@@ -91,6 +91,14 @@ class FieldScreen : public ::testing::Test {
     BindListenerSink(nullptr);
     DestroyDisplayMng();
   }
+  // A field whose eye stands at the origin looking along +z.
+  static COFieldProcImp* LookingAlongZ(CMMapDataImp* holder) {
+    COFieldProcImp* field = field::CreateField(0, holder);
+    field->eye = {0, 0, 0, 1};
+    field->viewDirection = {0, 0, 1, 0};
+    VtgMath__MtxLookDir(&field->viewMatrix, &field->eye, &field->viewDirection, &field->upVector);
+    return field;
+  }
   void DrawFrame(COFieldProcImp* field) {
     VtgContext__BeginFrame(ctx_);
     field->Draw(ctx_);
@@ -154,10 +162,7 @@ TEST_F(FieldScreen, ThePlayerWalkingAcrossTheRoomStaysInTheMiddleOfTheView) {
 TEST_F(FieldScreen, ABackgroundBoxShowsWhereWorldToScreenSays) {
   {
     CMMapDataImp holder;
-    COFieldProcImp* field = field::CreateField(0, &holder);
-    field->eye = {0, 0, 0, 1};
-    field->viewDirection = {0, 0, 1, 0};
-    VtgMath__MtxLookDir(&field->viewMatrix, &field->eye, &field->viewDirection, &field->upVector);
+    COFieldProcImp* field = LookingAlongZ(&holder);
     const VtgVector at{30.0f, -12.0f, 150.0f, 1};
     field->GetBackgroundList()->Append(new Box(at));
     for (int frame = 0; frame < 2; ++frame) DrawFrame(field);
@@ -177,10 +182,7 @@ TEST_F(FieldScreen, ABackgroundBoxShowsWhereWorldToScreenSays) {
 // the screen behind the map is cleared to the arena's black.
 TEST_F(FieldScreen, TheScreenCentreMovesThePictureAndTheArenaClearsToBlack) {
   CMMapDataImp holder;
-  COFieldProcImp* field = field::CreateField(0, &holder);
-  field->eye = {0, 0, 0, 1};
-  field->viewDirection = {0, 0, 1, 0};
-  VtgMath__MtxLookDir(&field->viewMatrix, &field->eye, &field->viewDirection, &field->upVector);
+  COFieldProcImp* field = LookingAlongZ(&holder);
   field->GetBackgroundList()->Append(new Box({0.0f, 0.0f, 150.0f, 1}));
   field->fogRecord = field::MapFogRecord();
   field->fogRecord->color = field->backgroundCurrent = field->backgroundTarget = {0.2f, 0.4f, 0.8f, 1.0f};
