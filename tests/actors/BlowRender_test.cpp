@@ -26,6 +26,7 @@
 #include "tests/common/SamplePack.h"
 #include "tests/field/ActorRoom.h"
 #include "tests/field/SyntheticRoom.h"
+#include "tests/vtg/FrameLook.h"
 #include "tests/vtg/VtgDrawFixture.h"
 #include "vtg/VtgModel.h"
 
@@ -102,10 +103,7 @@ Fought Fight(const Pack& resident, bool blow) {
     if (step % 8 != 0 && step != 9) continue;  // and the frame of the blow
     getest::Guest mem;
     drawtest::Frame frame{mem};
-    const VtgVector eye{-36, -8, 30, 1}, dir{0, 0, -1, 0}, up{0, 1, 0, 0};
-    VtgMatrix view;
-    VtgMath__MtxLookDir(&view, &eye, &dir, &up);
-    VtgPacket__SetCamera(frame.packet, VtgCamera__Create(frame.ctx, &drawtest::kUsualCamera, &view));
+    drawtest::LookFrom(frame, {-36, -8, 30, 1}, {0, 0, -1, 0});
     for (auto& h : hero) h->DrawOpaque(frame.packet);
     run.frames.push_back(frame.Render());
   }

@@ -25,6 +25,7 @@
 #include "tests/common/SamplePack.h"
 #include "tests/field/ActorRoom.h"
 #include "tests/field/SyntheticRoom.h"
+#include "tests/vtg/FrameLook.h"
 #include "tests/vtg/VtgDrawFixture.h"
 #include "vtg/VtgModel.h"
 
@@ -66,11 +67,7 @@ struct Options {
 ge::Image Shoot(Walker* actor) {
   getest::Guest mem;
   drawtest::Frame frame{mem};
-  const VtgVector eye{actor->position.x, actor->position.y - 8, actor->position.z + 40, 1}, dir{0, 0, -1, 0},
-      up{0, 1, 0, 0};
-  VtgMatrix view;
-  VtgMath__MtxLookDir(&view, &eye, &dir, &up);
-  VtgPacket__SetCamera(frame.packet, VtgCamera__Create(frame.ctx, &drawtest::kUsualCamera, &view));
+  drawtest::LookFrom(frame, {actor->position.x, actor->position.y - 8, actor->position.z + 40, 1}, {0, 0, -1, 0});
   actor->DrawOpaque(frame.packet);
   return frame.Render();
 }

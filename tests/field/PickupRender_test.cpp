@@ -19,6 +19,7 @@
 #include "platform/ge/GeImage.h"
 #include "rules/CTCharStatus.h"
 #include "tests/common/SamplePack.h"
+#include "tests/vtg/FrameLook.h"
 #include "tests/vtg/VtgDrawFixture.h"
 
 #ifdef VOSK_SAMPLE_FILES
@@ -76,10 +77,7 @@ TEST_F(RenderTest, APotsDropsFallRestAndAreCollected) {
   auto render = [&] {
     getest::Guest mem;
     drawtest::Frame frame{mem};
-    const VtgVector eye{-10.0f, -10.0f, 25.0f, 1.0f}, dir{0.0f, 0.2f, -1.0f, 0.0f}, up{0.0f, 1.0f, 0.0f, 0.0f};
-    VtgMatrix view;
-    VtgMath__MtxLookDir(&view, &eye, &dir, &up);
-    VtgPacket__SetCamera(frame.packet, VtgCamera__Create(frame.ctx, &drawtest::kUsualCamera, &view));
+    drawtest::LookFrom(frame, {-10.0f, -10.0f, 25.0f, 1.0f}, {0.0f, 0.2f, -1.0f, 0.0f});
     for (ObjList::Node* n = list.First(); n != list.End(); n = n->next.get())
       if (auto* p = dynamic_cast<CTPickupItem*>(n->value.get())) {
         p->DrawOpaque(frame.packet);
