@@ -22,16 +22,16 @@
 #include "platform/Time.h"
 #include "platform/ge/GeImage.h"
 #include "platform/ge/GeUtil.h"
+#include "tests/field/StillObj.h"
 #include "tests/field/SyntheticRoom.h"
 #include "tests/vtg/VtgTestFrame.h"
 
 namespace {
 
 // A wire box of green lines around its position, drawn with the pass's camera.
-class Box : public field::CTObj {
+class Box : public StillObj {
  public:
-  explicit Box(const VtgVector& at) : field::CTObj(nullptr) { position = at; }
-  int32_t Update() override { return 0; }
+  explicit Box(const VtgVector& at) : StillObj(at) {}
   void DrawOpaque(VtgPacket* packet) override {
     CMDebugLineList lines;
     for (float d = -2.0f; d <= 2.0f; d += 0.25f) {
@@ -41,7 +41,6 @@ class Box : public field::CTObj {
     }
     lines.Draw(packet);
   }
-  void DrawTranslucent(VtgPacket*) override {}
 };
 
 // The box carried at the point the camera follows: 16 above player 1.

@@ -2,17 +2,12 @@
 // of the barrier gimmick with the props they turn.
 #pragma once
 
+#include "StillObj.h"
 #include "field/CTBg.h"
-#include "field/CTObj.h"
 #include "rules/CTCharStatus.h"
 
 // A small placed object to stand in for linked set pieces and stones.
-struct Prop final : field::CTObj {
-  Prop() : field::CTObj(nullptr) {}
-  int32_t Update() override { return 0; }
-  void DrawOpaque(VtgPacket*) override {}
-  void DrawTranslucent(VtgPacket*) override {}
-};
+using Prop = StillObj;
 
 // Five stones of 10 hp in the background's gimmick slots, five props in its
 // prop slots; the stones' statuses go with them.

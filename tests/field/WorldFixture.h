@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "StillObj.h"
 #include "SyntheticRoom.h"
 #include "WorldParticles.h"
 #include "field/CTBreakObj.h"
@@ -24,12 +25,9 @@ namespace world {
 
 using field::CTPickupItem;
 
-class Spot final : public field::CTObj {
+class Spot final : public StillObj {
  public:
-  Spot(float x, float y, float z) : field::CTObj(nullptr) { position = {x, y, z, 1.0f}; }
-  int32_t Update() override { return 0; }
-  void DrawOpaque(VtgPacket*) override {}
-  void DrawTranslucent(VtgPacket*) override {}
+  Spot(float x, float y, float z) : StillObj(VtgVector{x, y, z, 1.0f}) {}
 };
 
 class WorldTest : public StatusTest {
