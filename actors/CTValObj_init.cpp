@@ -78,13 +78,7 @@ int16_t LastNodeContaining(const VtgModelFile* model, const char* part) {
 
 // A particle following a point with the actor's alpha; its flag word or null.
 uint32_t* Follow(CTValObj& a, int32_t kind, int32_t textureSet, const VtgVector* point, bool withAlpha) {
-  CTParticleRequest p;
-  p.kind = kind;
-  p.textureSet = textureSet;
-  p.position = *point;
-  p.follow = point;
-  if (withAlpha) p.followAlpha = &a.alpha;
-  p.owner = &a;
+  CTParticleRequest p = FollowingRequest(kind, textureSet, point, withAlpha ? &a.alpha : nullptr, &a);
   uint32_t* word = nullptr;
   p.flagWord = &word;
   return SpawnParticle(p) ? word : nullptr;
@@ -139,13 +133,7 @@ void CTValObj::CommonInit() {
   if (!g_menuModelSwitch) {
     if (leftCalfNode >= 0) shadows[0] = Follow(*this, 4, 1, &leftCalfPos, true);
     if (rightCalfNode >= 0) shadows[1] = Follow(*this, 4, 1, &rightCalfPos, true);
-    CTParticleRequest p;
-    p.kind = 4;
-    p.textureSet = 1;
-    p.position = position;
-    p.follow = &position;
-    p.followAlpha = &alpha;
-    p.owner = this;
+    CTParticleRequest p = FollowingRequest(4, 1, &position, &alpha, this);
     p.size = {9.0f, 14.0f, 14.0f, 0.0f};
     p.parameter = 0.7f;
     uint32_t* word = nullptr;

@@ -250,13 +250,7 @@ void CTValObj::StartActivation(const char* modelName, int32_t arg) {
 
 void CTValObj::CreateHpGauge() {
   if (hpGauge.Get()) return;
-  CTParticleRequest p;
-  p.kind = 97;
-  p.textureSet = 0;
-  p.position = position;
-  p.follow = &position;
-  p.followAlpha = &alpha;
-  p.owner = status;
+  CTParticleRequest p = FollowingRequest(97, 0, &position, &alpha, status);
   ParticleRef made;
   p.made = &made;
   if (SpawnParticle(p)) hpGauge = made;
