@@ -2,7 +2,6 @@
 // shadows, the hand bones and shapes, the character lighting; the draw with
 // its hidden nodes; the motion selectors and the sword props in the hand.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -10,6 +9,7 @@
 #include "actors/CTValObj.h"
 #include "actors/CTVoiceTable.h"
 #include "core/CMHeapMng.h"
+#include "core/HeapAllocOrAbort.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMTexRegistry.h"
 #include "math/MathUtil.h"
@@ -41,12 +41,7 @@ Shared* g_shared = nullptr;
 
 Shared& SharedRecords() {
   if (!g_shared) {
-    void* p = GetHeapMng()->Alloc(uint32_t(sizeof(Shared)), 16, 0);
-    if (!p) {
-      std::fprintf(stderr, "actor: the game heap is exhausted\n");
-      std::abort();
-    }
-    g_shared = new (p) Shared{};
+    g_shared = new (HeapAllocOrAbort(uint32_t(sizeof(Shared)), "actor")) Shared{};
     g_shared->shown.color = {1, 1, 1, 1};
     g_shared->hidden.color = {1, 1, 1, 1};
     g_shared->shown.visible = 1;

@@ -1,24 +1,15 @@
 #include "field/ObjList.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "core/CMHeapMng.h"
+#include "core/HeapAllocOrAbort.h"
 #include "field/UnwindAngle.h"
 #include "math/MathUtil.h"
 
 namespace objlist {
 
-void* AllocNode() {
-  void* node = GetHeapMng()->Alloc(12, 16, 0);
-  if (!node) {
-    // The heap has printed its report; a list without its node cannot go on.
-    std::fprintf(stderr, "object list: the game heap is exhausted\n");
-    std::abort();
-  }
-  return node;
-}
+void* AllocNode() { return HeapAllocOrAbort(12, "object list"); }
 
 void FreeNode(void* node) { GetHeapMng()->Free(node); }
 
