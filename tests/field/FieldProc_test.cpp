@@ -56,6 +56,12 @@ class Probe final : public field::CTObj {
   bool once = true;
 };
 
+VtgContext* Frame() {
+  VtgContext* ctx = NewTestContext();
+  VtgContext__BeginFrame(ctx);
+  return ctx;
+}
+
 class Field : public FreshFieldTest {
  protected:
   void Release() override {
@@ -68,14 +74,15 @@ class Field : public FreshFieldTest {
     field_ = field::CreateField(kind, &holder_);
     return field_;
   }
+  // A field of map 10 whose draw writes its packets to the log, made after
+  // a first frame.
+  void MakeLoggingDraws() {
+    Frame();
+    Make();
+    SetFieldPacketLog(&log_);
+  }
   CMCallLog log_;
 };
-
-VtgContext* Frame() {
-  VtgContext* ctx = NewTestContext();
-  VtgContext__BeginFrame(ctx);
-  return ctx;
-}
 
 TEST_F(Field, ConstructionAndDestructionRunTheirStepsInOrderWithABalancedLock) {
   const int depth = power::LockDepth();
@@ -511,9 +518,7 @@ TEST_F(Field, DrawOpensItsPassesAtTheirSortKeys) {
 }
 
 TEST_F(Field, LeavingDimsTheSceneAndASuspendFadesBack) {
-  Frame();
-  Make();
-  SetFieldPacketLog(&log_);
+  MakeLoggingDraws();
   field_->leaving = 1;
   field_->dimLevel = 0.5f;
   g_powerState.fieldLoadStage = 3;
@@ -530,9 +535,7 @@ TEST_F(Field, LeavingDimsTheSceneAndASuspendFadesBack) {
 }
 
 TEST_F(Field, AForcedAfterImageDrawsOnce) {
-  Frame();
-  Make();
-  SetFieldPacketLog(&log_);
+  MakeLoggingDraws();
   field_->afterImageLevel = 2.0f;
   field_->forceAfterImage = 1;
   field_->Draw(Frame());
@@ -545,9 +548,7 @@ TEST_F(Field, AForcedAfterImageDrawsOnce) {
 // A full-screen effect drawn by an enemy or an effect forces the next
 // after-image pass, even at strength 0 (the frame is still captured), once.
 TEST_F(Field, AScreenEffectForcesTheNextAfterImagePassOnce) {
-  Frame();
-  Make();
-  SetFieldPacketLog(&log_);
+  MakeLoggingDraws();
   for (float level : {0.0f, 2.0f}) {
     SCOPED_TRACE(level);
     field_->afterImageLevel = level;
@@ -565,9 +566,7 @@ TEST_F(Field, AScreenEffectForcesTheNextAfterImagePassOnce) {
 // The effects' screen filter is the after-image: one frame at rate 0.05
 // toward 100 reaches 2 x 0.05 x 160 = 16; a level set below 4 draws nothing.
 TEST_F(Field, TheEffectsScreenFilterEasesTheAfterImage) {
-  Frame();
-  Make();
-  SetFieldPacketLog(&log_);
+  MakeLoggingDraws();
   COFieldProc* asEffects = field_;
   asEffects->SetScreenFilterTarget(100.0f, 0.05f);
   field_->Draw(Frame());
