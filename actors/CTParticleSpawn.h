@@ -44,6 +44,19 @@ struct CTParticleRequest {
   ParticleRef* made = nullptr;
 };
 
+// A particle of the kind riding on point, fading with alpha when one is given.
+inline CTParticleRequest FollowingRequest(int32_t kind, int32_t textureSet, const VtgVector* point, const float* alpha,
+                                          void* owner) {
+  CTParticleRequest p;
+  p.kind = kind;
+  p.textureSet = textureSet;
+  p.position = *point;
+  p.follow = point;
+  p.followAlpha = alpha;
+  p.owner = owner;
+  return p;
+}
+
 // True when the particle was made.
 using ParticleSpawner = bool (*)(const CTParticleRequest& request);
 // Null puts the particle manager's back.

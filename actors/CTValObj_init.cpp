@@ -2,7 +2,6 @@
 // shadows, the hand bones and shapes, the character lighting; the draw with
 // its hidden nodes; the motion selectors and the sword props in the hand.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -10,6 +9,7 @@
 #include "actors/CTValObj.h"
 #include "actors/CTVoiceTable.h"
 #include "core/CMHeapMng.h"
+#include "core/HeapAllocOrAbort.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMTexRegistry.h"
 #include "math/MathUtil.h"
@@ -41,12 +41,7 @@ Shared* g_shared = nullptr;
 
 Shared& SharedRecords() {
   if (!g_shared) {
-    void* p = GetHeapMng()->Alloc(uint32_t(sizeof(Shared)), 16, 0);
-    if (!p) {
-      std::fprintf(stderr, "actor: the game heap is exhausted\n");
-      std::abort();
-    }
-    g_shared = new (p) Shared{};
+    g_shared = new (HeapAllocOrAbort(uint32_t(sizeof(Shared)), "actor")) Shared{};
     g_shared->shown.color = {1, 1, 1, 1};
     g_shared->hidden.color = {1, 1, 1, 1};
     g_shared->shown.visible = 1;
@@ -78,13 +73,7 @@ int16_t LastNodeContaining(const VtgModelFile* model, const char* part) {
 
 // A particle following a point with the actor's alpha; its flag word or null.
 uint32_t* Follow(CTValObj& a, int32_t kind, int32_t textureSet, const VtgVector* point, bool withAlpha) {
-  CTParticleRequest p;
-  p.kind = kind;
-  p.textureSet = textureSet;
-  p.position = *point;
-  p.follow = point;
-  if (withAlpha) p.followAlpha = &a.alpha;
-  p.owner = &a;
+  CTParticleRequest p = FollowingRequest(kind, textureSet, point, withAlpha ? &a.alpha : nullptr, &a);
   uint32_t* word = nullptr;
   p.flagWord = &word;
   return SpawnParticle(p) ? word : nullptr;
@@ -139,13 +128,7 @@ void CTValObj::CommonInit() {
   if (!g_menuModelSwitch) {
     if (leftCalfNode >= 0) shadows[0] = Follow(*this, 4, 1, &leftCalfPos, true);
     if (rightCalfNode >= 0) shadows[1] = Follow(*this, 4, 1, &rightCalfPos, true);
-    CTParticleRequest p;
-    p.kind = 4;
-    p.textureSet = 1;
-    p.position = position;
-    p.follow = &position;
-    p.followAlpha = &alpha;
-    p.owner = this;
+    CTParticleRequest p = FollowingRequest(4, 1, &position, &alpha, this);
     p.size = {9.0f, 14.0f, 14.0f, 0.0f};
     p.parameter = 0.7f;
     uint32_t* word = nullptr;

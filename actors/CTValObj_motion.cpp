@@ -92,6 +92,15 @@ const VtgMatrix& AxisCorrection() {
   return m;
 }
 
+// A sword node's world matrix in the props' frame; -1 without the node or a pose.
+int32_t SwordFrame(const VtgMatrix& world, const VtgMatrix* worldMatrices, int32_t node, VtgMatrix* out) {
+  if (node < 0 || !worldMatrices) return -1;
+  VtgMatrix m;
+  VtgMath__MtxMul(&m, &world, &worldMatrices[node]);
+  VtgMath__MtxMul(out, &m, &AxisCorrection());
+  return 0;
+}
+
 }  // namespace
 
 void CTValObj::SampleTrail(const VtgVector& p, const VtgVector& q, uint32_t ringSize) {
@@ -107,20 +116,10 @@ void CTValObj::SampleTrail(const VtgVector& p, const VtgVector& q, uint32_t ring
   trailIndex = uint8_t(i + 1 == ringSize ? 0 : i + 1);
 }
 
-int32_t CTValObj::GetSwordNodeMatrix(VtgMatrix* out) {
-  if (swordNode < 0 || !motion.worldMatrices) return -1;
-  VtgMatrix m;
-  VtgMath__MtxMul(&m, &world, &motion.worldMatrices[swordNode]);
-  VtgMath__MtxMul(out, &m, &AxisCorrection());
-  return 0;
-}
+int32_t CTValObj::GetSwordNodeMatrix(VtgMatrix* out) { return SwordFrame(world, motion.worldMatrices, swordNode, out); }
 
 int32_t CTValObj::GetSecondSwordNodeMatrix(VtgMatrix* out) {
-  if (secondSwordNode < 0 || !motion.worldMatrices) return -1;
-  VtgMatrix m;
-  VtgMath__MtxMul(&m, &world, &motion.worldMatrices[secondSwordNode]);
-  VtgMath__MtxMul(out, &m, &AxisCorrection());
-  return 0;
+  return SwordFrame(world, motion.worldMatrices, secondSwordNode, out);
 }
 
 void CTValObj::GetBladeMatrix(VtgMatrix* out) {

@@ -491,19 +491,24 @@ void Lying(CTValObj& a, ActorRecord& r) {
   }
 }
 
+// The stagger over: the dead fall, the rest flinch or, with knockdowns on,
+// are thrown. A blow's own stagger cries, rolls generator B and tests the
+// ground; a held one is silent, rolls A and does not.
+void EndStagger(CTValObj& a, ActorRecord& r, bool ownBlow) {
+  if (!a.IsAlive()) {
+    Die(a, r, 15, ownBlow);
+  } else if (!a.knockdownEnabled) {
+    a.PlaySlot(5, 1.0f, 0.3f, 0.0f, true);
+    r.state = 4;
+  } else {
+    Launch(a, r, ownBlow ? GetRandomB(0) : GetRandom(0), ownBlow);
+  }
+}
+
 void Stagger(CTValObj& a, ActorRecord& r) {
   Decay(r, 0.14f);
   StaggerMotion(a);
-  if (!(r.flags & AF_EVENT_SWORD)) {
-    if (!a.IsAlive()) {
-      Die(a, r, 15, true);
-    } else if (!a.knockdownEnabled) {
-      a.PlaySlot(5, 1.0f, 0.3f, 0.0f, true);
-      r.state = 4;
-    } else {
-      Launch(a, r, GetRandomB(0), true);
-    }
-  }
+  if (!(r.flags & AF_EVENT_SWORD)) EndStagger(a, r, true);
   if (!(a.SphereFlags() & 0x00400000)) a.MoveForward(r);
 }
 
@@ -650,14 +655,7 @@ void Held(CTValObj& a, ActorRecord& r) {
   Decay(r, 0.14f);
   StaggerMotion(a);
   if (r.stateCounter == 255) {
-    if (!a.IsAlive()) {
-      Die(a, r, 15, false);
-    } else if (!a.knockdownEnabled) {
-      a.PlaySlot(5, 1.0f, 0.3f, 0.0f, true);
-      r.state = 4;
-    } else {
-      Launch(a, r, GetRandom(0), false);
-    }
+    EndStagger(a, r, false);
   } else {
     float turn = 1.0f;
     bool cancel = false;

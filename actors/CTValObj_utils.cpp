@@ -7,6 +7,7 @@
 #include "actors/CTValObj.h"
 #include "core/Random.h"
 #include "graphics/CMPackage.h"
+#include "math/MathUtil.h"
 #include "rules/CTCharStatus.h"
 #include "rules/ItemTables.h"
 #include "vtg/VtgModel.h"
@@ -19,12 +20,6 @@ constexpr uint32_t kUpdated = 0x00000010;
 bool g_activationScene = false;
 constexpr float kPi = 3.14159265f;
 constexpr float kHalfPi = 1.5707964f;
-
-float Wrap(float a) {
-  if (a > kPi) a -= 2.0f * kPi;
-  if (a <= -kPi) a += 2.0f * kPi;
-  return a;
-}
 
 void CountFoot(uint8_t& down, float d, bool* stepped) {
   if (d < -1.6f) {
@@ -232,7 +227,7 @@ void CTValObj::ShowItemModel() {
     VtgMath__MtxMul(&m, &world, &motion.worldMatrices[node]);
     at = m.col[3];
   }
-  GetActorProps()->ThrowItem(*this, GetItemModelName(22), at, Wrap(-kHalfPi - yaw));
+  GetActorProps()->ThrowItem(*this, GetItemModelName(22), at, WrapAngle(-kHalfPi - yaw));
 }
 
 void CTValObj::ShowEventSword() {
@@ -243,7 +238,7 @@ void CTValObj::ShowEventSword() {
 
 void CTValObj::StartActivation(const char* modelName, int32_t arg) {
   CTActorProps* props = GetActorProps();
-  props->StartActivation(*this, modelName, arg, 1.5f, Wrap(yaw - kPi));
+  props->StartActivation(*this, modelName, arg, 1.5f, WrapAngle(yaw - kPi));
   props->SetFieldMode(1);
   motion.keepUpdating = 1;
   SetActivationScene(true);
@@ -255,13 +250,7 @@ void CTValObj::StartActivation(const char* modelName, int32_t arg) {
 
 void CTValObj::CreateHpGauge() {
   if (hpGauge.Get()) return;
-  CTParticleRequest p;
-  p.kind = 97;
-  p.textureSet = 0;
-  p.position = position;
-  p.follow = &position;
-  p.followAlpha = &alpha;
-  p.owner = status;
+  CTParticleRequest p = FollowingRequest(97, 0, &position, &alpha, status);
   ParticleRef made;
   p.made = &made;
   if (SpawnParticle(p)) hpGauge = made;

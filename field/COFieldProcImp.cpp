@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -13,6 +12,7 @@
 #include "actors/CTPlayer.h"
 #include "core/CMCallLog.h"
 #include "core/CMHeapMng.h"
+#include "core/HeapAllocOrAbort.h"
 #include "core/CMSystemConfig.h"
 #include "core/PowerState.h"
 #include "core/Random.h"
@@ -209,14 +209,7 @@ COFieldProcImp* GetFieldInstance() { return g_field; }
 int32_t GetLiveEnemyCount() { return GetEnemyShared()->GetLiveCount(); }
 void COFieldProcImp::SetStepLog(CMCallLog* log) { g_stepLog = log; }
 
-void* COFieldProcImp::operator new(size_t size) {
-  void* p = GetHeapMng()->Alloc(uint32_t(size), 16, 0);
-  if (!p) {
-    std::fprintf(stderr, "field: the game heap is exhausted\n");
-    std::abort();
-  }
-  return p;
-}
+void* COFieldProcImp::operator new(size_t size) { return HeapAllocOrAbort(uint32_t(size), "field"); }
 void COFieldProcImp::operator delete(void* p) { GetHeapMng()->Free(p); }
 
 COFieldProcImp* field::CreateField(int32_t kind, CMMapDataImp* mapData) { return new COFieldProcImp(kind, mapData); }

@@ -41,25 +41,20 @@ bool Counted(field::CTObj* o) {
   return false;
 }
 
+// The counted enemies of kinds first..last in the list.
+int32_t CountCounted(ObjList& list, int32_t first, int32_t last) {
+  int32_t n = 0;
+  for (ObjList::Node* node = list.First(); node != list.End(); node = node->next.get()) {
+    const int32_t kind = KindOf(node->value.get());
+    n += kind >= first && kind <= last && Counted(node->value.get());
+  }
+  return n;
+}
+
 }  // namespace
 
-int32_t COFieldProcImp::CountActiveCommonEnemies() {
-  int32_t n = 0;
-  for (ObjList::Node* node = objectList.First(); node != objectList.End(); node = node->next.get()) {
-    const int32_t kind = KindOf(node->value.get());
-    n += kind >= 22 && kind <= 74 && Counted(node->value.get());
-  }
-  return n;
-}
-
-int32_t COFieldProcImp::CountActiveLargeEnemies() {
-  int32_t n = 0;
-  for (ObjList::Node* node = objectList.First(); node != objectList.End(); node = node->next.get()) {
-    const int32_t kind = KindOf(node->value.get());
-    n += kind >= 75 && kind <= 97 && Counted(node->value.get());
-  }
-  return n;
-}
+int32_t COFieldProcImp::CountActiveCommonEnemies() { return CountCounted(objectList, 22, 74); }
+int32_t COFieldProcImp::CountActiveLargeEnemies() { return CountCounted(objectList, 75, 97); }
 
 int32_t COFieldProcImp::CountObjectsOfKind(int32_t kind) {
   int32_t n = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "field/CTHitObj.h"
+#include "field/UnwindAngle.h"
 #include "graphics/CTMotionPlayer.h"
 #include "iface/CMSoundMng.h"
 #include "iface/CTValObj.h"
@@ -19,13 +20,6 @@ namespace field {
 namespace {
 
 constexpr float kPi = 3.14159265f;
-
-// Any number of turns.
-float UnwindAngle(float a) {
-  while (a > kPi) a -= 2.0f * kPi;
-  while (a <= -kPi) a += 2.0f * kPi;
-  return a;
-}
 
 void Recompute(CTMotionPlayer* motion, const VtgModelFile* model) {
   if (motion && model && motion->localMatrices && motion->worldMatrices)

@@ -6,6 +6,7 @@
 #include "core/Random.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTBg.h"
+#include "field/UnwindAngle.h"
 #include "graphics/CMTexRegistry.h"
 #include "graphics/CTMotionPlayer.h"
 #include "iface/CMEffectMng.h"
@@ -23,12 +24,6 @@ namespace field {
 namespace {
 
 constexpr float kPi = 3.14159265f;
-
-float Wrap(float a) {
-  while (a > kPi) a -= 2.0f * kPi;
-  while (a <= -kPi) a += 2.0f * kPi;
-  return a;
-}
 
 void Se(int32_t id) {
   if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(id);
@@ -520,7 +515,7 @@ void CTBg::RunBarrier() {
       case 2:
         for (CTObj* o : {stone, prop}) {
           if (!o) continue;
-          o->rotation.y = Wrap(o->rotation.y + 0.0087266f);
+          o->rotation.y = UnwindAngle(o->rotation.y + 0.0087266f);
           o->matrixDirty = 1;
         }
         if (!stone || !stone->status || stone->status->GetHp() <= 0) {
@@ -633,7 +628,7 @@ void CTBg::MoveMap78() {
   switch (gateState[0]) {
     case 0:
       RotateNode("mon_01", 'Z', kWheelStep);
-      wheelAngle = Wrap(wheelAngle + kWheelStep);
+      wheelAngle = UnwindAngle(wheelAngle + kWheelStep);
       if (!TestEventFlag(378))
         gateState[0] = 2;
       else if (TestEventFlag(379))
@@ -651,7 +646,7 @@ void CTBg::MoveMap78() {
         if (d < 0.001f)
           for (int16_t& s : gateState) s = 2;
       }
-      wheelAngle = Wrap(wheelAngle);
+      wheelAngle = UnwindAngle(wheelAngle);
       break;
     }
     default:
@@ -691,14 +686,14 @@ void CTBg::MoveMap78() {
         const VtgMatrix* m = Posed(this, "door");
         if (linkedObject && m) {
           linkedObject->position = {m->col[3].x, m->col[3].y + 26.5f, m->col[3].z, linkedObject->position.w};
-          linkedObject->rotation.y = Wrap(linkedObject->rotation.y + kPi);
+          linkedObject->rotation.y = UnwindAngle(linkedObject->rotation.y + kPi);
         }
         door = 2;
       }
       break;
     case 2:
       RotateNode("door", 'Z', -0.0087266f);
-      if (linkedObject) linkedObject->rotation.y = Wrap(linkedObject->rotation.y + 0.0087266f);
+      if (linkedObject) linkedObject->rotation.y = UnwindAngle(linkedObject->rotation.y + 0.0087266f);
       if (doorTimer[0]++ == 361) door = 3;
       break;
     default:

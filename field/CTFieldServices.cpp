@@ -10,20 +10,12 @@
 namespace {
 
 constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.28318531f;
 constexpr uint16_t kLeft = 0x1, kDown = 0x2, kRight = 0x4, kUp = 0x8, kL = 0x100, kR = 0x400;
 
 DirectCameraState g_direct;
 OrbitCameraState g_orbit;
 uint8_t g_listenerHold = 0;
 CTFieldServices* g_current = nullptr;
-
-// Into (-pi, pi] by one step.
-float Wrap(float a) {
-  if (a > kPi) return a - kTwoPi;
-  if (a <= -kPi) return a + kTwoPi;
-  return a;
-}
 
 VtgVector Unit3(const VtgVector& v) {
   const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
@@ -104,7 +96,7 @@ void CTFieldServices::StepDirectCamera(const VtgVector& target, float rate) {
       c.pointB = b;
       if (directCameraReset == 1) {
         c.distance = 8.0f;
-        c.yaw = c.targetYaw = Wrap(std::atan2(b.z - a.z, b.x - a.x) + kPi / 2.0f);
+        c.yaw = c.targetYaw = WrapAngle(std::atan2(b.z - a.z, b.x - a.x) + kPi / 2.0f);
         c.targetHeight = 20.0f;
         c.height = 14.0f;
         c.lift = 5.0f;
@@ -154,7 +146,7 @@ void CTFieldServices::StepDirectCamera(const VtgVector& target, float rate) {
         const VtgVector move = host_->PadMoveVector();
         if (std::fabs(move.z) > 0.2f) c.targetHeight += move.z * 0.7f;
         if (std::fabs(move.x) > 0.5f)
-          c.targetYaw = Wrap(c.targetYaw + (move.x < 0.0f ? (move.x + 0.5f) : (move.x - 0.5f)) * 0.2f);
+          c.targetYaw = WrapAngle(c.targetYaw + (move.x < 0.0f ? (move.x + 0.5f) : (move.x - 0.5f)) * 0.2f);
       }
       if (held & kUp)
         c.distance += 0.2f;
@@ -168,7 +160,7 @@ void CTFieldServices::StepDirectCamera(const VtgVector& target, float rate) {
         c.lift -= 0.2f;
     }
   }
-  c.yaw = Wrap(c.yaw + GetAngleDelta(c.yaw, c.targetYaw) * 0.1f);
+  c.yaw = WrapAngle(c.yaw + GetAngleDelta(c.yaw, c.targetYaw) * 0.1f);
   c.height += (c.targetHeight - c.height) * 0.2f;
   viewDirection = {std::cos(c.yaw) * 10.0f, c.height, std::sin(c.yaw) * 10.0f, 0.0f};
   c.lookAt = c.pointA;
@@ -228,7 +220,7 @@ void CTFieldServices::UpdateViewAndListener() {
   const float d = pos ? std::hypot(pos->x - eye.x, pos->z - eye.z) : 0.0f;
   const int32_t state = host_->PlayerState();
   if ((d > 10.0f || state == kPlayerStanding) && g_listenerHold == 0)
-    listenerYaw = Wrap(kPi - std::atan2(viewDirection.x, viewDirection.z));
+    listenerYaw = WrapAngle(kPi - std::atan2(viewDirection.x, viewDirection.z));
   else
     g_listenerHold = state == kPlayerRunning ? 1 : 0;
 }

@@ -1,12 +1,11 @@
 #include "field/CTHitObj.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "core/CMHeapMng.h"
+#include "core/HeapAllocOrAbort.h"
 #include "field/HitQueryLocal.h"
 #include "iface/DefeatFlags.h"
 #include "rules/CMSaveBlock.h"
@@ -50,14 +49,7 @@ void SetClearTargetsHook(ClearTargetsHook hook) { gClearTargets = hook; }
 HitObjList* CTHitObj::Registry() { return gRegistry; }
 CTHitObj* CTHitObj::FieldRecord() { return gFieldRecord; }
 
-void* CTHitObj::operator new(size_t size) {
-  void* p = GetHeapMng()->Alloc(uint32_t(size), 16, 0);
-  if (!p) {
-    std::fprintf(stderr, "collision record: the game heap is exhausted\n");
-    std::abort();
-  }
-  return p;
-}
+void* CTHitObj::operator new(size_t size) { return HeapAllocOrAbort(uint32_t(size), "collision record"); }
 
 void CTHitObj::operator delete(void* p) { GetHeapMng()->Free(p); }
 

@@ -1,12 +1,11 @@
 #include "field/CTObj.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "core/CMHeapMng.h"
+#include "core/HeapAllocOrAbort.h"
 #include "core/Random.h"
 #include "field/CTHitObj.h"
 #include "field/CTPickupItem.h"
@@ -38,18 +37,9 @@ VtgColor gLastBound{-1.0f, -1.0f, -1.0f, -1.0f};
 VtgColor gFieldAmbient{0.5f, 0.5f, 0.5f, 1.0f};
 const VtgMatrix kIdentity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 
-void* HeapAlloc(size_t size, const char* what) {
-  void* p = GetHeapMng()->Alloc(uint32_t(size), 16, 0);
-  if (!p) {
-    std::fprintf(stderr, "%s: the game heap is exhausted\n", what);
-    std::abort();
-  }
-  return p;
-}
-
 Shared& SharedRecords() {
   if (!gShared) {
-    gShared = static_cast<Shared*>(HeapAlloc(sizeof(Shared), "object light"));
+    gShared = static_cast<Shared*>(HeapAllocOrAbort(uint32_t(sizeof(Shared)), "object light"));
     new (gShared) Shared{};
     gShared->shown.visible = 1;
     gShared->hidden.visible = 0;
@@ -113,7 +103,7 @@ void InitObjectLight() {
 VtgLightDesc* GetObjectLight() { return &SharedRecords().desc; }
 void SetFieldAmbientLight(const VtgColor& colour) { gFieldAmbient = colour; }
 
-void* CTObj::operator new(size_t size) { return HeapAlloc(size, "placed object"); }
+void* CTObj::operator new(size_t size) { return HeapAllocOrAbort(uint32_t(size), "placed object"); }
 void CTObj::operator delete(void* p) { GetHeapMng()->Free(p); }
 
 CTObj::CTObj(VtgModelFile* m) { Init(m); }

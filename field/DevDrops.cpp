@@ -78,15 +78,20 @@ bool ParseAt(const char* text, unsigned long lo, int32_t* number, VtgVector* at)
   char* end = nullptr;
   const unsigned long n = std::strtoul(text, &end, 10);
   if (errno != 0 || *end != '@' || n < lo || n > 65535) return false;
-  VtgVector v{0.0f, 0.0f, 0.0f, 1.0f};
-  const char* p = end + 1;
-  if (!ParseFloat(p, ',', &v.x, &p) || !ParseFloat(p, ',', &v.y, &p) || !ParseFloat(p, '\0', &v.z, &p)) return false;
+  if (!ParseDevPoint(end + 1, at)) return false;
   *number = int32_t(n);
-  *at = v;
   return true;
 }
 
 }  // namespace
+
+bool ParseDevPoint(const char* text, VtgVector* at) {
+  VtgVector v{0.0f, 0.0f, 0.0f, 1.0f};
+  const char* p = text;
+  if (!ParseFloat(p, ',', &v.x, &p) || !ParseFloat(p, ',', &v.y, &p) || !ParseFloat(p, '\0', &v.z, &p)) return false;
+  *at = v;
+  return true;
+}
 
 bool ParseDevDrop(const char* text, DevDrop* out) {
   DevDrop d;

@@ -14,6 +14,10 @@ class COFieldProcImp;
 
 namespace field {
 
+// Parses "X,Y,Z" (finite coordinates, nothing after); false, with at
+// untouched, when malformed.
+bool ParseDevPoint(const char* text, VtgVector* at);
+
 struct DevDrop {
   int32_t table = 0;
   VtgVector at{0.0f, 0.0f, 0.0f, 1.0f};

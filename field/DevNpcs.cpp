@@ -1,12 +1,12 @@
 #include "field/DevNpcs.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 #include <string>
 
 #include "field/COFieldProcImp.h"
 #include "field/CTObj.h"
+#include "field/DevDrops.h"
 
 namespace field {
 
@@ -39,29 +39,15 @@ class CTNpcSpot final : public CTObj {
   uint32_t idWord_;
 };
 
-bool ParseCoordinate(const std::string& text, size_t* at, char stop, float* out) {
-  const char* start = text.c_str() + *at;
-  errno = 0;
-  char* end = nullptr;
-  const float v = std::strtof(start, &end);
-  if (end == start || errno != 0 || *end != stop || !std::isfinite(v)) return false;
-  *out = v;
-  *at = size_t(end - text.c_str()) + (stop ? 1 : 0);
-  return true;
-}
-
 bool ParseOne(const std::string& text, DevNpc* out) {
   if (text.empty() || text[0] < '0' || text[0] > '9') return false;
   errno = 0;
   char* end = nullptr;
   const unsigned long long id = std::strtoull(text.c_str(), &end, 0);
   if (errno != 0 || *end != '@' || id > 0xFFFFFFFFull) return false;
-  size_t at = size_t(end - text.c_str()) + 1;
   DevNpc n;
   n.idWord = uint32_t(id);
-  if (!ParseCoordinate(text, &at, ',', &n.at.x) || !ParseCoordinate(text, &at, ',', &n.at.y) ||
-      !ParseCoordinate(text, &at, '\0', &n.at.z))
-    return false;
+  if (!ParseDevPoint(end + 1, &n.at)) return false;
   *out = n;
   return true;
 }

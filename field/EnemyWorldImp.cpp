@@ -47,6 +47,21 @@ struct Companion final : CTTutHost {
   CTRef<CTTutProp> prop;
 };
 
+// The field's slot that holds the enemy, brought up to date with it, drops
+// the enemy's items at its place.
+template <class Slot, class Held>
+void DropFromSlot(Held* Slot::*held, ::CTObj* enemy, int32_t keep) {
+  COFieldProcImp* f = GetFieldInstance();
+  if (!f) return;
+  ObjList* list = f->GetObjectList();
+  for (ObjList::Node* n = list->First(); n != list->End(); n = n->next.get())
+    if (auto* slot = dynamic_cast<Slot*>(n->value.get()); slot && slot->*held == enemy) {
+      slot->Mirror();
+      slot->DropItems(0, keep);
+      return;
+    }
+}
+
 class EnemyWorldImp final : public CMEnemyWorld {
  public:
   // No pose of the player's sets the special-pose byte, so a new enemy always fades in.
@@ -138,17 +153,8 @@ class EnemyWorldImp final : public CMEnemyWorld {
     CTHitResult hit{};
     return CTHitObj::QuerySegment(CTHitObj::FieldRecord(), 0x08004000u, &start, &down, &hit) != 0;
   }
-  // The slot that holds the enemy rolls and makes the drops at its place.
   void DropLargeEnemyItems(::CTObj* enemy, CTCharStatus*, const VtgVector&, bool boss) override {
-    COFieldProcImp* f = GetFieldInstance();
-    if (!f) return;
-    ObjList* list = f->GetObjectList();
-    for (ObjList::Node* n = list->First(); n != list->End(); n = n->next.get())
-      if (auto* slot = dynamic_cast<CTEnemySlot*>(n->value.get()); slot && slot->enemy == enemy) {
-        slot->Mirror();
-        slot->DropItems(0, boss ? 1 : 0);
-        return;
-      }
+    DropFromSlot(&CTEnemySlot::enemy, enemy, boss ? 1 : 0);
   }
   // The fists' bodies: fragment boxes over the field's registry.
   struct Body {
@@ -256,17 +262,7 @@ class EnemyWorldImp final : public CMEnemyWorld {
     if (CTTutProp* prop = c->prop.Get()) prop->removeWord = 1;
     delete c;  // the prop forgets its host
   }
-  void DropEnemyItems(::CTObj* enemy) override {
-    COFieldProcImp* f = GetFieldInstance();
-    if (!f) return;
-    ObjList* list = f->GetObjectList();
-    for (ObjList::Node* node = list->First(); node != list->End(); node = node->next.get())
-      if (auto* slot = dynamic_cast<CTActorSlot*>(node->value.get()); slot && slot->actor == enemy) {
-        slot->Mirror();
-        slot->DropItems(0, 0);
-        return;
-      }
-  }
+  void DropEnemyItems(::CTObj* enemy) override { DropFromSlot(&CTActorSlot::actor, enemy, 0); }
   void* MakeFadingDisc(const char* model, const VtgMatrix& turn, const VtgVector& at, float scale,
                        const VtgVector* follow) override {
     COFieldProcImp* f = GetFieldInstance();

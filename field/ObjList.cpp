@@ -1,23 +1,15 @@
 #include "field/ObjList.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "core/CMHeapMng.h"
+#include "core/HeapAllocOrAbort.h"
+#include "field/UnwindAngle.h"
 #include "math/MathUtil.h"
 
 namespace objlist {
 
-void* AllocNode() {
-  void* node = GetHeapMng()->Alloc(12, 16, 0);
-  if (!node) {
-    // The heap has printed its report; a list without its node cannot go on.
-    std::fprintf(stderr, "object list: the game heap is exhausted\n");
-    std::abort();
-  }
-  return node;
-}
+void* AllocNode() { return HeapAllocOrAbort(12, "object list"); }
 
 void FreeNode(void* node) { GetHeapMng()->Free(node); }
 
@@ -32,22 +24,15 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-// Any number of turns.
-float UnwindAngle(float a) {
-  while (a > kPi) a -= 2.0f * kPi;
-  while (a <= -kPi) a += 2.0f * kPi;
-  return a;
-}
-
 }  // namespace
 
 int32_t GetHitDirection(uint32_t flags, float facing, float direction) {
-  facing = UnwindAngle(facing);
+  facing = field::UnwindAngle(facing);
   if (flags & 3) {
     const double quarter = 3.14159265358979323846 / 2.0;
     direction = float((flags & 4) ? double(direction) - quarter : double(direction) + quarter);
   }
-  direction = UnwindAngle(direction);
+  direction = field::UnwindAngle(direction);
   const float d = GetAngleDelta(facing, direction);
   const float a = std::fabs(d);
   if (a < kPi / 4.0f) return 1;

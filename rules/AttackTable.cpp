@@ -14,21 +14,17 @@ namespace {
 constexpr int16_t kKeySword = 31;
 constexpr int16_t kKeyRightHand = 24;
 
-constexpr AttackRecord Technique() {
+// Every record combos and cancels at the same phases; its one window differs.
+constexpr AttackRecord OneWindow(HitWindow window) {
   AttackRecord r{};
   r.comboTime = 0.5f;
   r.cancelTime = 0.6f;
-  r.windows[0] = {kKeySword, 0, 2, 0, 0.2f, 0.31f};
+  r.windows[0] = window;
   return r;
 }
 
-constexpr AttackRecord Basic() {
-  AttackRecord r{};
-  r.comboTime = 0.5f;
-  r.cancelTime = 0.6f;
-  r.windows[0] = {kKeyRightHand, 1, 0, 0, 0.28f, 0.4f};
-  return r;
-}
+constexpr AttackRecord Technique() { return OneWindow({kKeySword, 0, 2, 0, 0.2f, 0.31f}); }
+constexpr AttackRecord Basic() { return OneWindow({kKeyRightHand, 1, 0, 0, 0.28f, 0.4f}); }
 
 constexpr std::array<AttackRecord, kAttackIndexCount> BuildAttacks() {
   std::array<AttackRecord, kAttackIndexCount> t{};

@@ -83,6 +83,13 @@ bool CMSaveImageImp::FullSave(CMProc* object) {
   return !a.Overrun() && !b.Overrun();
 }
 
+void CMSaveImageImp::TakeHeader(const SavedHeader& h) {
+  cleared_ = h.cleared;
+  clearCount_ = h.clearCount;
+  areaId_ = h.areaId;
+  version_ = static_cast<int32_t>(h.version);
+}
+
 bool CMSaveImageImp::FullLoad(CMProc* object) {
   std::string reason;
   if (!DecodeSaveFile(data_, kDataSize, nullptr, &reason)) {
@@ -97,10 +104,7 @@ bool CMSaveImageImp::FullLoad(CMProc* object) {
   b.Init(data_ + kStreamBStart, kStreamBSize);
   SavedHeader h;
   ReadSavedHeader(&a, &h);
-  cleared_ = h.cleared;
-  clearCount_ = h.clearCount;
-  areaId_ = h.areaId;
-  version_ = static_cast<int32_t>(h.version);
+  TakeHeader(h);
   CMSystemConfig* config = GetSystemConfig();
   if (h.version >= 10 && config) config->LoadFromBits(h.version, &a);
   CMProcMng* mng = GetProcMng();
@@ -125,10 +129,7 @@ bool CMSaveImageImp::BlockOnlyLoad() {
   if (h.version < kOldestSaveVersion || h.version > kSaveVersion) return false;
   // The marker must follow the block before the block is taken.
   if (data_[kStreamBStart + kSaveBlockSize] != kStreamEndMarker) return false;
-  cleared_ = h.cleared;
-  clearCount_ = h.clearCount;
-  areaId_ = h.areaId;
-  version_ = static_cast<int32_t>(h.version);
+  TakeHeader(h);
   CMBitReader b;
   b.Init(data_ + kStreamBStart, kStreamBSize);
   if (!LoadSaveBlock(h.version, &b)) return false;
@@ -149,10 +150,7 @@ bool CMSaveImageImp::ReadHeader() {
   a.Init(data_ + kStreamAStart, kStreamASize);
   SavedHeader h;
   ReadSavedHeader(&a, &h);
-  cleared_ = h.cleared;
-  clearCount_ = h.clearCount;
-  areaId_ = h.areaId;
-  version_ = static_cast<int32_t>(h.version);
+  TakeHeader(h);
   return cleared_ != 0;
 }
 

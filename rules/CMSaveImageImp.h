@@ -62,6 +62,8 @@ class CMSaveImageImp final : public CMSaveImage {
   bool FullSave(CMProc* object);
   bool BlockOnlyLoad();
   bool BlockOnlySave();
+  // Keeps what the getters answer from a header just read.
+  void TakeHeader(const SavedHeader& h);
 
   uint8_t cleared_ = 0;
   uint8_t clearCount_ = 0;

@@ -12,6 +12,13 @@ constexpr uint16_t kTimerC = 3600;
 // random sequence.
 bool Roll(int32_t chance) { return static_cast<int32_t>(StatusRandom(100)) < chance; }
 
+// 1 when the roll came out and the ailment's timer is cleared.
+int32_t Cure(int32_t chance, uint16_t& timer) {
+  if (!Roll(chance)) return 0;
+  timer = 0;
+  return 1;
+}
+
 }  // namespace
 
 void CTCharStatus::ApplyAilment(int32_t code) {
@@ -70,23 +77,9 @@ void CTCharStatus::InflictStatDown(int32_t chance) {
   if (IsPlayer()) StartEffect(29);
 }
 
-int32_t CTCharStatus::CureAilmentA(int32_t chance) {
-  if (!Roll(chance)) return 0;
-  ailmentA = 0;
-  return 1;
-}
-
-int32_t CTCharStatus::CureAilmentB(int32_t chance) {
-  if (!Roll(chance)) return 0;
-  ailmentB = 0;
-  return 1;
-}
-
-int32_t CTCharStatus::CureAilmentC(int32_t chance) {
-  if (!Roll(chance)) return 0;
-  ailmentC = 0;
-  return 1;
-}
+int32_t CTCharStatus::CureAilmentA(int32_t chance) { return Cure(chance, ailmentA); }
+int32_t CTCharStatus::CureAilmentB(int32_t chance) { return Cure(chance, ailmentB); }
+int32_t CTCharStatus::CureAilmentC(int32_t chance) { return Cure(chance, ailmentC); }
 
 int32_t CTCharStatus::CureStatDown(int32_t chance) {
   if (!Roll(chance)) return 0;

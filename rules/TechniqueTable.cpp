@@ -135,22 +135,21 @@ const TechniqueRecord* FindTechnique(int32_t id) {
     if (r.id == id) return &r;
   return nullptr;
 }
-int32_t GetTechniquePower(int32_t id) {
+
+namespace {
+
+// One column of a technique's record; 0 for no such technique.
+int32_t TechniqueColumn(int32_t id, uint8_t TechniqueRecord::*column) {
   const TechniqueRecord* r = FindTechnique(id);
-  return r ? r->power : 0;
+  return r ? r->*column : 0;
 }
-int32_t GetTechniqueElement(int32_t id) {
-  const TechniqueRecord* r = FindTechnique(id);
-  return r ? r->element : 0;
-}
-int32_t GetTechniqueRank(int32_t id) {
-  const TechniqueRecord* r = FindTechnique(id);
-  return r ? r->rank : 0;
-}
-int32_t GetTechniqueFlag(int32_t id) {
-  const TechniqueRecord* r = FindTechnique(id);
-  return r ? r->flag : 0;
-}
+
+}  // namespace
+
+int32_t GetTechniquePower(int32_t id) { return TechniqueColumn(id, &TechniqueRecord::power); }
+int32_t GetTechniqueElement(int32_t id) { return TechniqueColumn(id, &TechniqueRecord::element); }
+int32_t GetTechniqueRank(int32_t id) { return TechniqueColumn(id, &TechniqueRecord::rank); }
+int32_t GetTechniqueFlag(int32_t id) { return TechniqueColumn(id, &TechniqueRecord::flag); }
 int32_t GetTechniqueSchool(int32_t id) {
   if (id >= 1 && id <= 150) return (id - 1) / 30;
   if (id >= 151 && id <= 155) return id - 151;

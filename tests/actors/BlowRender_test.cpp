@@ -22,8 +22,11 @@
 #include "platform/ge/GeImage.h"
 #include "rules/CTCharStatus.h"
 #include "tests/actors/MadeParticles.h"
+#include "tests/actors/PlainDuel.h"
 #include "tests/common/SamplePack.h"
+#include "tests/field/ActorRoom.h"
 #include "tests/field/SyntheticRoom.h"
+#include "tests/vtg/FrameLook.h"
 #include "tests/vtg/VtgDrawFixture.h"
 #include "vtg/VtgModel.h"
 
@@ -63,19 +66,14 @@ struct Fought {
 };
 
 Fought Fight(const Pack& resident, bool blow) {
-  room::Room shape = room::MakeRoom();
-  room::RoomFile file(shape.desc);
-  room::Registry registry;
-  registry.AddModel(file.file());
-  SetActorHits(GetFieldActorHits());
+  room::ActorRoom actorRoom;
   Made().clear();
   actors::SetParticleSpawner(Record);
   for (int32_t s = 0; s < 48; ++s) g_table[s] = s >= 4 && s <= 7 ? 1 : 0;
   auto* model = static_cast<VtgModelFile*>(resident.Find("sin_00.vtr"));
   VtgModelFile__BindTextures(model, nullptr, 0);
   CTCharStatus as(2, 0), vs(2, 0);
-  as.stats[1] = {60, 0}, as.accessory[0] = as.accessory[1] = 0, as.element = 5, as.weapon &= 15;
-  vs.stats[2] = {0, 0}, vs.accessory[0] = vs.accessory[1] = 0, vs.hp = 100;
+  PlainDuel(as, vs, 100);
   std::unique_ptr<Hero> hero[2];
   for (int32_t i = 0; i < 2; ++i) {
     hero[i] = std::make_unique<Hero>(model, resident.package.get(), "sin", 81);
@@ -105,10 +103,7 @@ Fought Fight(const Pack& resident, bool blow) {
     if (step % 8 != 0 && step != 9) continue;  // and the frame of the blow
     getest::Guest mem;
     drawtest::Frame frame{mem};
-    const VtgVector eye{-36, -8, 30, 1}, dir{0, 0, -1, 0}, up{0, 1, 0, 0};
-    VtgMatrix view;
-    VtgMath__MtxLookDir(&view, &eye, &dir, &up);
-    VtgPacket__SetCamera(frame.packet, VtgCamera__Create(frame.ctx, &drawtest::kUsualCamera, &view));
+    drawtest::LookFrom(frame, {-36, -8, 30, 1}, {0, 0, -1, 0});
     for (auto& h : hero) h->DrawOpaque(frame.packet);
     run.frames.push_back(frame.Render());
   }

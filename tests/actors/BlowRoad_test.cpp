@@ -14,6 +14,7 @@
 #include "field/CTActorHitsImp.h"
 #include "rules/CTCharStatus.h"
 #include "tests/actors/MadeParticles.h"
+#include "tests/actors/PlainDuel.h"
 #include "tests/common/SoundMngFake.h"
 #include "tests/field/SyntheticRoom.h"
 
@@ -52,6 +53,17 @@ struct BlowRoom : ::testing::Test {
     a->MoveWithCollision(&still);
     return a;
   }
+  // An attacker and its victim ten apart along x, their statuses plain.
+  struct Duel {
+    Duel(BlowRoom& room, float victimHp) : attacker(room.Place(-40, -25)), victim(room.Place(-30, -25)) {
+      PlainDuel(as, vs, victimHp);
+      attacker->status = &as;
+      victim->status = &vs;
+    }
+    std::unique_ptr<Fighter> attacker, victim;
+    CTCharStatus as{2, 0}, vs{2, 0};
+  };
+
   room::Room shape = room::MakeRoom();
   room::RoomFile file;
   room::Registry registry;
@@ -59,14 +71,8 @@ struct BlowRoom : ::testing::Test {
 
 TEST_F(BlowRoom, TechniqueOneFromWindowToReaction) {
   ASSERT_TRUE(file.ok());
-  auto attacker = Place(-40, -25);
-  auto victim = Place(-30, -25);
-  CTCharStatus as(2, 0), vs(2, 0);
-  as.stats[1] = {60, 0}, as.accessory[0] = as.accessory[1] = 0, as.element = 5;
-  as.weapon &= 15;  // form 0
-  vs.stats[2] = {0, 0}, vs.accessory[0] = vs.accessory[1] = 0, vs.hp = 100;
-  attacker->status = &as;
-  victim->status = &vs;
+  Duel duel(*this, 100);
+  auto& [attacker, victim, as, vs] = duel;
   attacker->yaw = -1.5707964f;  // heading +x, toward the victim
   victim->yaw = 1.5707964f;     // facing the attacker
   // The swing sweeps across the victim at sword height.
@@ -115,13 +121,8 @@ TEST_F(BlowRoom, AKillingBlowStaggersWithTheDeathVoice) {
   ASSERT_TRUE(file.ok());
   CMSoundMngFake sound;
   SetSoundMng(&sound);
-  auto attacker = Place(-40, -25);
-  auto victim = Place(-30, -25);
-  CTCharStatus as(2, 0), vs(2, 0);
-  as.stats[1] = {60, 0}, as.accessory[0] = as.accessory[1] = 0, as.element = 5, as.weapon &= 15;
-  vs.stats[2] = {0, 0}, vs.accessory[0] = vs.accessory[1] = 0, vs.hp = 3;
-  attacker->status = &as;
-  victim->status = &vs;
+  Duel duel(*this, 3);
+  auto& [attacker, victim, as, vs] = duel;
   // A type whose voices hold one death cry.
   for (uint32_t t = 1; t <= 100 && !victim->voiceType; ++t) {
     const int32_t column = actors::GetVoiceColumn(t, false, false);
@@ -210,13 +211,8 @@ TEST_F(BlowRoom, AKillingBlowPinsTheRootAtTheIdleAndHoldsAFastFall) {
   } cases[] = {{false, 1, 2.0f, true}, {true, 1, 1.0f, false}, {false, 0, 2.0f, false}};
   for (const auto& k : cases) {
     SCOPED_TRACE(testing::Message() << k.spawned << int(k.deathHold) << k.fall);
-    auto attacker = Place(-40, -25);
-    auto victim = Place(-30, -25);
-    CTCharStatus as(2, 0), vs(2, 0);
-    as.stats[1] = {60, 0}, as.accessory[0] = as.accessory[1] = 0, as.element = 5, as.weapon &= 15;
-    vs.stats[2] = {0, 0}, vs.accessory[0] = vs.accessory[1] = 0, vs.hp = 3;
-    attacker->status = &as;
-    victim->status = &vs;
+    Duel duel(*this, 3);
+    auto& [attacker, victim, as, vs] = duel;
     as.SetAttack(1, 0, 0, 0);
     victim->classSoundHandle = 42;
     victim->idleRoot = {1, 2, 3, 0};

@@ -7,6 +7,7 @@
 
 #include "actors/CTValObj.h"
 #include "field/CTActorHitsImp.h"
+#include "tests/field/ActorRoom.h"
 #include "tests/field/SyntheticRoom.h"
 
 namespace {
@@ -132,11 +133,7 @@ TEST_F(RoomFixture, ActorThatAsksForRemovalFinishesItsFrame) {
 
 // A player on a "TH_WALL" face that looks up slides down it.
 TEST(RoomSlide, PlayerOnAWallFloorSlidesByCounterAndTheCounterStopsAtEight) {
-  room::Room shape = room::MakeRoom({"TH_WALL", "TH_WALL", "TH_SHADOW", "TH_WATER", "TH_MAPCHANGE"});
-  room::RoomFile file(shape.desc);
-  room::Registry registry;
-  registry.AddModel(file.file());
-  SetActorHits(GetFieldActorHits());
+  room::ActorRoom actorRoom(room::MakeRoom({"TH_WALL", "TH_WALL", "TH_SHADOW", "TH_WATER", "TH_MAPCHANGE"}));
   for (bool player : {true, false}) {
     auto a = std::make_unique<actors::CTValObj>(nullptr, nullptr, nullptr, 0);
     if (player) a->rec.flags |= actors::AF_PLAYER;

@@ -273,27 +273,25 @@ TEST_F(PartyTest, ThinkOffOnlyStandsAndTheHostileSideSwitchesSphereKindAndStance
 // The player sheathes: the companion follows on the fourth frame; the player
 // draws: on the ninth, or on the frame an enemy's sphere touches it.
 TEST_F(PartyTest, FollowsThePlayersSheatheAndDraw) {
-  {
+  const struct {
+    bool sheathes;  // the player's move; the companion starts the other way
+    int32_t frames, frame, state;
+    uint32_t flag;
+  } follows[] = {{true, 10, 4, 9, AF_SHEATHED}, {false, 12, 9, 10, AF_DREW_WITH_PLAYER}};
+  for (const auto& f : follows) {
+    SCOPED_TRACE(f.sheathes);
     Party p;
-    PlayerSheathed(true);
+    if (!f.sheathes) p.rec.flags |= AF_SHEATHED;
+    PlayerSheathed(f.sheathes);
     int32_t frame = 0;
-    for (int32_t i = 1; i <= 10 && !frame; ++i)
+    for (int32_t i = 1; i <= f.frames && !frame; ++i)
       if (p.FollowStance(p.rec)) frame = i;
-    EXPECT_EQ(frame, 4);
-    EXPECT_EQ(p.rec.state, 9);
-    EXPECT_TRUE(p.rec.flags & AF_SHEATHED);
-    EXPECT_TRUE(hits.GetFlags(p.hitSphere) & 0x10000000);
-  }
-  {
-    Party p;
-    p.rec.flags |= AF_SHEATHED;
-    PlayerSheathed(false);
-    int32_t frame = 0;
-    for (int32_t i = 1; i <= 12 && !frame; ++i)
-      if (p.FollowStance(p.rec)) frame = i;
-    EXPECT_EQ(frame, 9);
-    EXPECT_EQ(p.rec.state, 10);
-    EXPECT_TRUE(p.rec.flags & AF_DREW_WITH_PLAYER);
+    EXPECT_EQ(frame, f.frame);
+    EXPECT_EQ(p.rec.state, f.state);
+    EXPECT_TRUE(p.rec.flags & f.flag);
+    if (f.sheathes) {
+      EXPECT_TRUE(hits.GetFlags(p.hitSphere) & 0x10000000);
+    }
   }
   {
     Party p;

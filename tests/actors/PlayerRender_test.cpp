@@ -19,6 +19,7 @@
 #include "platform/ge/GeImage.h"
 #include "tests/actors/PadScript.h"
 #include "tests/common/SamplePack.h"
+#include "tests/field/ActorRoom.h"
 #include "tests/field/SyntheticRoom.h"
 #include "tests/vtg/VtgDrawFixture.h"
 #include "vtg/VtgModel.h"
@@ -69,11 +70,7 @@ TEST(PlayerRender, ThePadWalksAndRunsTheHeroAroundTheRoomUnderTheKeyPointCamera)
   ASSERT_NE(model, nullptr);
   VtgModelFile__BindTextures(model, nullptr, 0);
 
-  room::Room shape = room::MakeRoom();
-  room::RoomFile file(shape.desc);
-  room::Registry registry;
-  registry.AddModel(file.file());
-  SetActorHits(GetFieldActorHits());
+  room::ActorRoom actorRoom;
   RoomRay ray;
   SetCameraRay(&ray);
   CMCameraMngImp* cameras = CreateCameraMng();

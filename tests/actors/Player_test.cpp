@@ -25,6 +25,7 @@
 #include "rules/CTCharStatus.h"
 #include "tests/actors/PadScript.h"
 #include "tests/common/SamplePack.h"
+#include "tests/field/ActorRoom.h"
 #include "tests/field/SyntheticRoom.h"
 #include "vtg/VtgModel.h"
 
@@ -533,11 +534,7 @@ TEST(PlayerControl, EighteenHundredSheathedFramesStartTheLongIdleAndTheStickPuts
 }
 
 TEST(PlayerHits, InVersusPlayAKindNineHitLandsAtOnceAndAnotherWaitsAndIsReplaced) {
-  room::Room shape = room::MakeRoom();
-  room::RoomFile file(shape.desc);
-  room::Registry registry;
-  registry.AddModel(file.file());
-  SetActorHits(GetFieldActorHits());
+  room::ActorRoom actorRoom;
   bool versus = true;
   static bool* g_versus;
   g_versus = &versus;

@@ -16,6 +16,7 @@
 #include "iface/COFieldProc.h"
 #include "rules/CTCharStatus.h"
 #include "tests/common/FieldProcDouble.h"
+#include "tests/field/ActorRoom.h"
 #include "tests/field/SyntheticRoom.h"
 
 namespace {
@@ -490,12 +491,8 @@ TEST(CommonStates, TurnsCrawlWhileTheActivationSceneRunsOrTheMotionIsSlowed) {
 }
 
 TEST(CommonStates, TheSpawnMakesItsSphereSnapsToTheGroundAndSheathes) {
-  room::Room shape = room::MakeRoom();
-  room::RoomFile file(shape.desc);
-  room::Registry registry;
-  ASSERT_TRUE(file.ok());
-  registry.AddModel(file.file());
-  SetActorHits(GetFieldActorHits());
+  room::ActorRoom actorRoom;
+  ASSERT_TRUE(actorRoom.file.ok());
   auto made = std::make_unique<Scripted>();  // in the game heap: the sphere reads its frame there
   Scripted& a = *made;
   a.position = {-45, -3.0f, -25, 1};  // 3 above the floor (y down)

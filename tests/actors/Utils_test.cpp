@@ -21,6 +21,7 @@
 #include "field/CTActorHitsImp.h"
 #include "graphics/CMPackage.h"
 #include "rules/CTCharStatus.h"
+#include "tests/field/ActorRoom.h"
 #include "tests/field/SyntheticRoom.h"
 #include "tests/common/OpenParticleWorld.h"
 
@@ -455,11 +456,7 @@ TEST_F(Fixture, HpGaugeFollowsTheActorAndDiesWhenRemoved) {
 namespace {
 
 TEST(HitFlag, TenSetClearedAndTestedOnTheSphereAlone) {
-  room::Room shape = room::MakeRoom();
-  room::RoomFile file(shape.desc);
-  room::Registry registry;
-  registry.AddModel(file.file());
-  SetActorHits(GetFieldActorHits());
+  room::ActorRoom actorRoom;
   {
     auto owner = std::make_unique<actors::CTValObj>(nullptr, nullptr, nullptr, 0);
     actors::CTValObj& a = *owner;

@@ -23,7 +23,9 @@
 #include "math/MathUtil.h"
 #include "platform/ge/GeImage.h"
 #include "tests/common/SamplePack.h"
+#include "tests/field/ActorRoom.h"
 #include "tests/field/SyntheticRoom.h"
+#include "tests/vtg/FrameLook.h"
 #include "tests/vtg/VtgDrawFixture.h"
 #include "vtg/VtgModel.h"
 
@@ -65,22 +67,14 @@ struct Options {
 ge::Image Shoot(Walker* actor) {
   getest::Guest mem;
   drawtest::Frame frame{mem};
-  const VtgVector eye{actor->position.x, actor->position.y - 8, actor->position.z + 40, 1}, dir{0, 0, -1, 0},
-      up{0, 1, 0, 0};
-  VtgMatrix view;
-  VtgMath__MtxLookDir(&view, &eye, &dir, &up);
-  VtgPacket__SetCamera(frame.packet, VtgCamera__Create(frame.ctx, &drawtest::kUsualCamera, &view));
+  drawtest::LookFrom(frame, {actor->position.x, actor->position.y - 8, actor->position.z + 40, 1}, {0, 0, -1, 0});
   actor->DrawOpaque(frame.packet);
   return frame.Render();
 }
 
 // Frames at steps 10, 30, 45 and 60, the eye 60 in front of the actor.
 std::vector<Shot> Walk(const Pack& resident, Options o) {
-  room::Room shape = room::MakeRoom();
-  room::RoomFile file(shape.desc);
-  room::Registry registry;
-  registry.AddModel(file.file());
-  SetActorHits(GetFieldActorHits());
+  room::ActorRoom actorRoom;
   auto* hero = static_cast<VtgModelFile*>(resident.Find("sin_00.vtr"));
   VtgModelFile__BindTextures(hero, nullptr, 0);
   auto* blade = static_cast<VtgModelFile*>(resident.Find("ken_00.vtr"));

@@ -3,6 +3,7 @@
 // core over the last minute, rounded up (VOSK_TEST_TIME_SCALE overrides).
 #pragma once
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,14 @@
 
 namespace testutil {
 
+// The cores this process may run on (what nproc says), not all the machine's.
+inline long UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+}
+
 inline int MachineTimeScale() {
   if (const char* set = std::getenv("VOSK_TEST_TIME_SCALE")) {
     const int n = std::atoi(set);
@@ -21,7 +30,7 @@ inline int MachineTimeScale() {
   }
   double load = 0;
   std::ifstream("/proc/loadavg") >> load;
-  const long cores = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+  const long cores = UsableCores();
   return std::clamp(static_cast<int>(std::ceil(load / static_cast<double>(cores))), 1, 16);
 }
 
@@ -29,7 +38,7 @@ inline int MachineTimeScale() {
 // few samples of /proc/stat's procs_running. The clock two games take must
 // fit the machine as it is when they start, not the last minute's average.
 inline int RunQueueScaleNow() {
-  const long cores = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+  const long cores = UsableCores();
   double sum = 0;
   int samples = 0;
   for (int i = 0; i < 5; ++i) {

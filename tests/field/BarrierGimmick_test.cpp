@@ -3,6 +3,7 @@
 // barrier once all five are down.
 #include <gtest/gtest.h>
 
+#include "GateStones.h"
 #include "NodeModel.h"
 #include "effects/seals/CTEffectKekkaiImp.h"
 #include "field/CTBg.h"
@@ -12,13 +13,6 @@
 #include "tests/effects/EffectFixture.h"
 
 namespace {
-
-struct Prop final : field::CTObj {
-  Prop() : field::CTObj(nullptr) {}
-  int32_t Update() override { return 0; }
-  void DrawOpaque(VtgPacket*) override {}
-  void DrawTranslucent(VtgPacket*) override {}
-};
 
 class BarrierGimmick : public etest2::Effects {
  protected:
@@ -40,14 +34,7 @@ TEST_F(BarrierGimmick, StonesDriveTheStrandsAndTheirFallDissolvesTheBarrier) {
   NodeModel nodes({"door_tf3", "mon_01", "mon_02", "mon_03", "mon_04", "mon_05"}, 0,
                   {{0, 0, 0}, {100, -10, 0}, {100, -10, 0}, {100, -10, 0}, {100, -10, 0}, {100, -10, 0}});
   field::CTBg* bg = nodes.MakeBg();
-  Prop stones[5], props[5];
-  for (int i = 0; i < 5; ++i) {
-    stones[i].status = new CTCharStatus(98, 0);
-    stones[i].status->maxHp = 10;
-    stones[i].status->hp = 10;
-    bg->gimmickSlots[i] = &stones[i];
-    bg->propSlots[i] = &props[i];
-  }
+  GateStones gate(bg);
   bg->handlerSwitch = 1;
   bg->handlerMap = 46;
   bg->Update();
@@ -63,11 +50,11 @@ TEST_F(BarrierGimmick, StonesDriveTheStrandsAndTheirFallDissolvesTheBarrier) {
   }
   for (int i = 0; i < 8; ++i) bg->Update(), mng->Update();
   // Stone 0 lights and darkens strand 4.
-  stones[0].status->hp = 0;
+  gate.stones[0].status->hp = 0;
   for (int i = 0; i < 2; ++i) bg->Update(), mng->Update();
   EXPECT_EQ(barrier->GetStrand(4).visible, 0);
   EXPECT_EQ(barrier->GetStrand(0).visible, 1);
-  for (int i = 1; i < 5; ++i) stones[i].status->hp = 0;
+  for (int i = 1; i < 5; ++i) gate.stones[i].status->hp = 0;
   for (int i = 0; i < 3; ++i) bg->Update(), mng->Update();
   SetEventFlag(380);
   bg->Update();
@@ -75,7 +62,6 @@ TEST_F(BarrierGimmick, StonesDriveTheStrandsAndTheirFallDissolvesTheBarrier) {
   EXPECT_EQ(barrier->GetBall(), nullptr);
   for (int i = 0; i < 40; ++i) mng->Update();
   EXPECT_EQ(mng->CountEffects(), 1u);  // it stays until stopped
-  for (Prop& s : stones) delete s.status, s.status = nullptr;
   mng->ClearAll();
   delete bg;
 }

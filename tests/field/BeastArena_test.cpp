@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ArenaRecord.h"
 #include "core/CMHeapMng.h"
 #include "core/PowerState.h"
 #include "enemies/bosses/CTBossBankou.h"
@@ -104,16 +105,7 @@ TEST_F(BeastArena, TheArenaTakesTheMapsPlaceUntilTheBeastIsDefeated) {
   EXPECT_EQ(field_->fogRecord, nullptr);
   EXPECT_FLOAT_EQ(field_->backgroundCurrent.r + field_->backgroundCurrent.g + field_->backgroundCurrent.b, 0.0f);
   EXPECT_FLOAT_EQ(field_->backgroundTarget.b, 0.0f) << "nothing eases it back";
-  ASSERT_EQ(field_->GetHitList()->count, records + 1);
-  CTHitObj* arena = LastRecord();
-  EXPECT_EQ(arena->kind, 14);
-  EXPECT_EQ(arena->releaseFlag, -467);
-  CTHitObj::RemoveDead();
-  EXPECT_EQ(field_->GetHitList()->count, records + 1) << "kept while the beast lives";
-  SetDefeatFlag(467, true);
-  CTHitObj::RemoveDead();
-  EXPECT_EQ(field_->GetHitList()->count, records) << "released with its defeat";
-  SetDefeatFlag(467, false);
+  ExpectArenaHeldUntilTheBeastsDefeat(field_, records);
 
   stage_.ShowArena(false);
   EXPECT_FLOAT_EQ(sky->alpha, 1.0f);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "GateStones.h"
 #include "NodeModel.h"
 #include "core/Random.h"
 #include "field/CTBg.h"
@@ -34,14 +35,6 @@ struct Handlers : ::testing::Test {
   static void Steps(CTBg& bg, int n) {
     for (int i = 0; i < n; ++i) bg.Update();
   }
-};
-
-// A small placed object to stand in for linked set pieces and stones.
-struct Prop final : field::CTObj {
-  Prop() : field::CTObj(nullptr) {}
-  int32_t Update() override { return 0; }
-  void DrawOpaque(VtgPacket*) override {}
-  void DrawTranslucent(VtgPacket*) override {}
 };
 
 // Angle of the node's X axis about Z, in degrees.
@@ -432,14 +425,7 @@ TEST_F(Handlers, BarrierFallsWhenAllFiveStonesHaveNoHp) {
   SetEventFlag(374);
   NodeModel nodes({"door_tf3", "mon_01", "mon_02", "mon_03", "mon_04", "mon_05"});
   CTBg* bg = nodes.MakeBg();
-  Prop stones[5], props[5];
-  for (int i = 0; i < 5; ++i) {
-    stones[i].status = new CTCharStatus(98, 0);
-    stones[i].status->maxHp = 10;
-    stones[i].status->hp = 10;
-    bg->gimmickSlots[i] = &stones[i];
-    bg->propSlots[i] = &props[i];
-  }
+  GateStones gate(bg);
   Arm(*bg, 46);
   bg->Update();  // init: no effect manager, no barrier effect
   EXPECT_EQ(bg->barrierEffect, nullptr);
@@ -450,13 +436,13 @@ TEST_F(Handlers, BarrierFallsWhenAllFiveStonesHaveNoHp) {
   bg->Update();
   EXPECT_EQ(bg->gateState[0], 2);
   bg->Update();
-  EXPECT_NEAR(props[2].rotation.y, 0.0087266f, 1e-6f);
-  for (int i = 0; i < 4; ++i) stones[i].status->hp = 0;
+  EXPECT_NEAR(gate.props[2].rotation.y, 0.0087266f, 1e-6f);
+  for (int i = 0; i < 4; ++i) gate.stones[i].status->hp = 0;
   Steps(*bg, 3);
   EXPECT_EQ(bg->gateState[0], 5);
   EXPECT_EQ(bg->gateState[4], 2);
   EXPECT_FALSE(TestEventFlag(375));
-  stones[4].status->hp = 0;
+  gate.stones[4].status->hp = 0;
   bg->Update();
   EXPECT_TRUE(TestEventFlag(375));
   Steps(*bg, 2);
@@ -472,7 +458,6 @@ TEST_F(Handlers, BarrierFallsWhenAllFiveStonesHaveNoHp) {
   const VtgMatrix* door = LocalOf(bg, "door_tf3");
   EXPECT_NEAR(std::atan2(door->col[1].z, door->col[1].y) * 180.0f / kPi, 29 * 2 + 15 + 75 * 0.5f, 1e-2f);
   EXPECT_EQ(bg->doorState[0], 2);
-  for (Prop& s : stones) delete s.status, s.status = nullptr;
   delete bg;
   SetDefeatFlag(464, false);
 }

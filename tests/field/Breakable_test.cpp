@@ -306,26 +306,13 @@ TEST_F(Breakables, APotBrokenByABlowIsWalkedOverAndCollected) {
   EXPECT_LT(steps, 3 + 127 + 30 + 1);
 
   CTCharStatus walker(kPlayerTypeId, 0);
-  auto held = [&](uint32_t item) {
-    if (item > 75) return walker.GetTechniqueCount(int32_t(item) - 75);
-    int32_t n = 0;
-    for (int32_t e = 0; e < 30; ++e)
-      if (walker.GetPouchItem(e) == int32_t(item)) n += walker.GetPouchCount(e);
-    return n;
-  };
   std::vector<int32_t> before;
-  for (uint32_t item : items) before.push_back(held(item));
-  VtgVector at{-40.0f, 0.0f, -20.0f, 1.0f};
-  host.positions[0] = &at;
-  host.statuses[0] = &walker;
+  for (uint32_t item : items) before.push_back(Held(walker, item));
   const std::string taken = log.Take();
-  for (int s = 0; s < 120 && !list.Empty(); ++s) {
-    at.x += 0.5f;
-    Step();
-  }
+  WalkOverDrops(&walker);
   EXPECT_TRUE(list.Empty());
   EXPECT_EQ(Count("itemget("), drops);
-  for (size_t i = 0; i < items.size(); ++i) EXPECT_GT(held(items[i]), before[i]) << items[i];
+  for (size_t i = 0; i < items.size(); ++i) EXPECT_GT(Held(walker, items[i]), before[i]) << items[i];
   (void)taken;
 }
 

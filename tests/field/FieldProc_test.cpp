@@ -29,6 +29,7 @@
 #include "rules/CTCharStatus.h"
 #include "tests/common/ValObjStandIn.h"
 #include "tests/field/FreshFieldTest.h"
+#include "tests/field/StepMarks.h"
 #include "tests/field/SyntheticRoom.h"
 #include "tests/flow/MenuPagesDouble.h"
 #include "tests/vtg/VtgTestFrame.h"
@@ -55,6 +56,12 @@ class Probe final : public field::CTObj {
   bool once = true;
 };
 
+VtgContext* Frame() {
+  VtgContext* ctx = NewTestContext();
+  VtgContext__BeginFrame(ctx);
+  return ctx;
+}
+
 class Field : public FreshFieldTest {
  protected:
   void Release() override {
@@ -67,27 +74,22 @@ class Field : public FreshFieldTest {
     field_ = field::CreateField(kind, &holder_);
     return field_;
   }
+  // A field of map 10 whose draw writes its packets to the log, made after
+  // a first frame.
+  void MakeLoggingDraws() {
+    Frame();
+    Make();
+    SetFieldPacketLog(&log_);
+  }
   CMCallLog log_;
 };
-
-VtgContext* Frame() {
-  VtgContext* ctx = NewTestContext();
-  VtgContext__BeginFrame(ctx);
-  return ctx;
-}
-
-std::string Steps(const char* tag, int from, int to) {
-  std::string s;
-  for (int i = from; i <= to; ++i) s += (s.empty() ? "" : " ") + std::string(tag) + std::to_string(i);
-  return s;
-}
 
 TEST_F(Field, ConstructionAndDestructionRunTheirStepsInOrderWithABalancedLock) {
   const int depth = power::LockDepth();
   COFieldProcImp::SetStepLog(&log_);
   holder_.SetFlag6(1);
   Make();
-  EXPECT_EQ(log_.Take(), Steps("c", 1, 31));
+  EXPECT_EQ(log_.Take(), StepMarks("c", 1, 31));
   EXPECT_EQ(power::LockDepth(), depth);
   EXPECT_EQ(GetFieldInstance(), field_);
   EXPECT_EQ(GetFieldProc(), field_);
@@ -516,9 +518,7 @@ TEST_F(Field, DrawOpensItsPassesAtTheirSortKeys) {
 }
 
 TEST_F(Field, LeavingDimsTheSceneAndASuspendFadesBack) {
-  Frame();
-  Make();
-  SetFieldPacketLog(&log_);
+  MakeLoggingDraws();
   field_->leaving = 1;
   field_->dimLevel = 0.5f;
   g_powerState.fieldLoadStage = 3;
@@ -535,9 +535,7 @@ TEST_F(Field, LeavingDimsTheSceneAndASuspendFadesBack) {
 }
 
 TEST_F(Field, AForcedAfterImageDrawsOnce) {
-  Frame();
-  Make();
-  SetFieldPacketLog(&log_);
+  MakeLoggingDraws();
   field_->afterImageLevel = 2.0f;
   field_->forceAfterImage = 1;
   field_->Draw(Frame());
@@ -550,9 +548,7 @@ TEST_F(Field, AForcedAfterImageDrawsOnce) {
 // A full-screen effect drawn by an enemy or an effect forces the next
 // after-image pass, even at strength 0 (the frame is still captured), once.
 TEST_F(Field, AScreenEffectForcesTheNextAfterImagePassOnce) {
-  Frame();
-  Make();
-  SetFieldPacketLog(&log_);
+  MakeLoggingDraws();
   for (float level : {0.0f, 2.0f}) {
     SCOPED_TRACE(level);
     field_->afterImageLevel = level;
@@ -570,9 +566,7 @@ TEST_F(Field, AScreenEffectForcesTheNextAfterImagePassOnce) {
 // The effects' screen filter is the after-image: one frame at rate 0.05
 // toward 100 reaches 2 x 0.05 x 160 = 16; a level set below 4 draws nothing.
 TEST_F(Field, TheEffectsScreenFilterEasesTheAfterImage) {
-  Frame();
-  Make();
-  SetFieldPacketLog(&log_);
+  MakeLoggingDraws();
   COFieldProc* asEffects = field_;
   asEffects->SetScreenFilterTarget(100.0f, 0.05f);
   field_->Draw(Frame());

@@ -22,16 +22,16 @@
 #include "platform/Time.h"
 #include "platform/ge/GeImage.h"
 #include "platform/ge/GeUtil.h"
+#include "tests/field/StillObj.h"
 #include "tests/field/SyntheticRoom.h"
 #include "tests/vtg/VtgTestFrame.h"
 
 namespace {
 
 // A wire box of green lines around its position, drawn with the pass's camera.
-class Box : public field::CTObj {
+class Box : public StillObj {
  public:
-  explicit Box(const VtgVector& at) : field::CTObj(nullptr) { position = at; }
-  int32_t Update() override { return 0; }
+  explicit Box(const VtgVector& at) : StillObj(at) {}
   void DrawOpaque(VtgPacket* packet) override {
     CMDebugLineList lines;
     for (float d = -2.0f; d <= 2.0f; d += 0.25f) {
@@ -41,7 +41,6 @@ class Box : public field::CTObj {
     }
     lines.Draw(packet);
   }
-  void DrawTranslucent(VtgPacket*) override {}
 };
 
 // The box carried at the point the camera follows: 16 above player 1.
@@ -90,6 +89,14 @@ class FieldScreen : public ::testing::Test {
   void TearDown() override {
     BindListenerSink(nullptr);
     DestroyDisplayMng();
+  }
+  // A field whose eye stands at the origin looking along +z.
+  static COFieldProcImp* LookingAlongZ(CMMapDataImp* holder) {
+    COFieldProcImp* field = field::CreateField(0, holder);
+    field->eye = {0, 0, 0, 1};
+    field->viewDirection = {0, 0, 1, 0};
+    VtgMath__MtxLookDir(&field->viewMatrix, &field->eye, &field->viewDirection, &field->upVector);
+    return field;
   }
   void DrawFrame(COFieldProcImp* field) {
     VtgContext__BeginFrame(ctx_);
@@ -154,10 +161,7 @@ TEST_F(FieldScreen, ThePlayerWalkingAcrossTheRoomStaysInTheMiddleOfTheView) {
 TEST_F(FieldScreen, ABackgroundBoxShowsWhereWorldToScreenSays) {
   {
     CMMapDataImp holder;
-    COFieldProcImp* field = field::CreateField(0, &holder);
-    field->eye = {0, 0, 0, 1};
-    field->viewDirection = {0, 0, 1, 0};
-    VtgMath__MtxLookDir(&field->viewMatrix, &field->eye, &field->viewDirection, &field->upVector);
+    COFieldProcImp* field = LookingAlongZ(&holder);
     const VtgVector at{30.0f, -12.0f, 150.0f, 1};
     field->GetBackgroundList()->Append(new Box(at));
     for (int frame = 0; frame < 2; ++frame) DrawFrame(field);
@@ -177,10 +181,7 @@ TEST_F(FieldScreen, ABackgroundBoxShowsWhereWorldToScreenSays) {
 // the screen behind the map is cleared to the arena's black.
 TEST_F(FieldScreen, TheScreenCentreMovesThePictureAndTheArenaClearsToBlack) {
   CMMapDataImp holder;
-  COFieldProcImp* field = field::CreateField(0, &holder);
-  field->eye = {0, 0, 0, 1};
-  field->viewDirection = {0, 0, 1, 0};
-  VtgMath__MtxLookDir(&field->viewMatrix, &field->eye, &field->viewDirection, &field->upVector);
+  COFieldProcImp* field = LookingAlongZ(&holder);
   field->GetBackgroundList()->Append(new Box({0.0f, 0.0f, 150.0f, 1}));
   field->fogRecord = field::MapFogRecord();
   field->fogRecord->color = field->backgroundCurrent = field->backgroundTarget = {0.2f, 0.4f, 0.8f, 1.0f};

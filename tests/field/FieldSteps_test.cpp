@@ -29,6 +29,7 @@
 #include "tests/flow/MenuPagesDouble.h"
 #include "iface/CMEffectMng.h"
 #include "tests/field/EnemySharedRecorder.h"
+#include "tests/field/StepMarks.h"
 #include "tests/common/RecordingHud.h"
 #include "tests/common/RecordingParticleMng.h"
 #include "iface/CTValObj.h"
@@ -99,23 +100,15 @@ class FieldSteps : public ::testing::Test {
   CMEnemySharedRecorder enemies_;
 };
 
-// The service calls of one entry of the step log, with the step marks
-// between them.
-std::string Marks(const char* tag, int from, int to) {
-  std::string s;
-  for (int i = from; i <= to; ++i) s += (s.empty() ? "" : " ") + std::string(tag) + std::to_string(i);
-  return s;
-}
-
 TEST_F(FieldSteps, ConstructionAndDestructionDriveTheServicesAtTheirSteps) {
   COFieldProcImp::SetStepLog(&log_);
   Make(0, 24);  // a map with its own particle pool
-  EXPECT_EQ(log_.Take(), Marks("c", 1, 5) + " Hud.Create " + Marks("c", 6, 14) +
-                             " Particles.Create(469,384) Particles.SetOwnerTag " + Marks("c", 15, 17) +
+  EXPECT_EQ(log_.Take(), StepMarks("c", 1, 5) + " Hud.Create " + StepMarks("c", 6, 14) +
+                             " Particles.Create(469,384) Particles.SetOwnerTag " + StepMarks("c", 15, 17) +
                              " Enemies.Reset(player) Enemies.ResetColourCache Enemies.ClearSharedMotion " +
-                             Marks("c", 18, 20) + " Hud.Build " + Marks("c", 21, 22) +
-                             " Effects.SetFocusPos Effects.CreateMapEffects(24,0) " + Marks("c", 23, 28) +
-                             " SetDistanceRange(0,300,300) " + Marks("c", 29, 31));
+                             StepMarks("c", 18, 20) + " Hud.Build " + StepMarks("c", 21, 22) +
+                             " Effects.SetFocusPos Effects.CreateMapEffects(24,0) " + StepMarks("c", 23, 28) +
+                             " SetDistanceRange(0,300,300) " + StepMarks("c", 29, 31));
   auto* particles = static_cast<RecordingParticleMng*>(CMParticleMng::Get());
   ASSERT_NE(particles, nullptr);
   EXPECT_EQ(particles->owner, field_);
@@ -133,8 +126,8 @@ TEST_F(FieldSteps, ConstructionAndDestructionDriveTheServicesAtTheirSteps) {
   delete field_;
   field_ = nullptr;
   // The effects end before the object lists go, as these hold model effects.
-  EXPECT_EQ(log_.Take(), Marks("d", 1, 4) + " Effects.ClearAll d5 Enemies.ReleaseSharedMotion Hud.Destroy d6 " +
-                             "Effects.ClearAll Particles.Destroy " + Marks("d", 7, 12));
+  EXPECT_EQ(log_.Take(), StepMarks("d", 1, 4) + " Effects.ClearAll d5 Enemies.ReleaseSharedMotion Hud.Destroy d6 " +
+                             "Effects.ClearAll Particles.Destroy " + StepMarks("d", 7, 12));
   EXPECT_EQ(CMParticleMng::Get(), nullptr);
   EXPECT_EQ(CMEffectMng::Get(), nullptr);
   EXPECT_EQ(GetHud(), nullptr);

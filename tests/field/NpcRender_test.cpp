@@ -29,6 +29,7 @@
 #include "rules/CMSaveBlock.h"
 #include "tests/common/FreshTextures.h"
 #include "tests/common/WorldHostStandIn.h"
+#include "tests/field/ActorRoom.h"
 #include "tests/field/BareField.h"
 #include "tests/field/SyntheticRoom.h"
 #include "tests/vtg/VtgDrawFixture.h"
@@ -345,12 +346,8 @@ Centre CentreOf(const ge::Image& a) {
 }
 
 TEST_F(NpcRender, AWanderingTownspersonWalksOnTheFloorAndATalkOnlyOneStands) {
-  room::Room shape = room::MakeRoom();
-  room::RoomFile file(shape.desc);
-  ASSERT_TRUE(file.ok());
-  room::Registry registry;
-  registry.AddModel(file.file());
-  SetActorHits(GetFieldActorHits());
+  room::ActorRoom actorRoom;
+  ASSERT_TRUE(actorRoom.file.ok());
   Pack({{writers::kPackModel, "ozi_00.vtr", TownModel(), {}}, {writers::kPackModel, "ozi_02.vtr", TownModel(), {}}});
   CMCameraMngImp* cameras = CreateCameraMng();
   cameras->SetMode(3);

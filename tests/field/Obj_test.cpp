@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "StillObj.h"
 #include "SyntheticRoom.h"
 #include "graphics/CTMotionPlayer.h"
 #include "tests/vtg/VtgFileFixture.h"
@@ -17,13 +18,7 @@
 
 namespace {
 
-class TestObj final : public field::CTObj {
- public:
-  explicit TestObj(VtgModelFile* m = nullptr) : field::CTObj(m) {}
-  int32_t Update() override { return 0; }
-  void DrawOpaque(VtgPacket*) override {}
-  void DrawTranslucent(VtgPacket*) override {}
-};
+using TestObj = StillObj;
 
 using M3 = float[3][3];
 

@@ -19,6 +19,7 @@
 #include "platform/ge/GeImage.h"
 #include "rules/CTCharStatus.h"
 #include "tests/common/SamplePack.h"
+#include "tests/vtg/FrameLook.h"
 #include "tests/vtg/VtgDrawFixture.h"
 
 #ifdef VOSK_SAMPLE_FILES
@@ -76,10 +77,7 @@ TEST_F(RenderTest, APotsDropsFallRestAndAreCollected) {
   auto render = [&] {
     getest::Guest mem;
     drawtest::Frame frame{mem};
-    const VtgVector eye{-10.0f, -10.0f, 25.0f, 1.0f}, dir{0.0f, 0.2f, -1.0f, 0.0f}, up{0.0f, 1.0f, 0.0f, 0.0f};
-    VtgMatrix view;
-    VtgMath__MtxLookDir(&view, &eye, &dir, &up);
-    VtgPacket__SetCamera(frame.packet, VtgCamera__Create(frame.ctx, &drawtest::kUsualCamera, &view));
+    drawtest::LookFrom(frame, {-10.0f, -10.0f, 25.0f, 1.0f}, {0.0f, 0.2f, -1.0f, 0.0f});
     for (ObjList::Node* n = list.First(); n != list.End(); n = n->next.get())
       if (auto* p = dynamic_cast<CTPickupItem*>(n->value.get())) {
         p->DrawOpaque(frame.packet);
@@ -101,22 +99,9 @@ TEST_F(RenderTest, APotsDropsFallRestAndAreCollected) {
   shots.push_back(render());  // at rest on the floor
 
   CTCharStatus walker(kPlayerTypeId, 0);
-  auto held = [&](uint32_t item) {
-    if (item > 75) return walker.GetTechniqueCount(int32_t(item) - 75);
-    int32_t n = 0;
-    for (int32_t e = 0; e < 30; ++e)
-      if (walker.GetPouchItem(e) == int32_t(item)) n += walker.GetPouchCount(e);
-    return n;
-  };
   std::vector<int32_t> before;
-  for (uint32_t item : items) before.push_back(held(item));
-  VtgVector at{-40.0f, 0.0f, -20.0f, 1.0f};
-  host.positions[0] = &at;
-  host.statuses[0] = &walker;
-  for (int s = 0; s < 120 && !list.Empty(); ++s) {
-    at.x += 0.5f;
-    Step();
-  }
+  for (uint32_t item : items) before.push_back(Held(walker, item));
+  WalkOverDrops(&walker);
   shots.push_back(render());  // collected: nothing left
 
   if (const char* dir = std::getenv("VOSK_OBJECT_FRAMES"))
@@ -126,7 +111,7 @@ TEST_F(RenderTest, APotsDropsFallRestAndAreCollected) {
   EXPECT_GT(Drawn(shots[1]), 30u);
   EXPECT_EQ(Drawn(shots[2]), 0u);
   EXPECT_TRUE(list.Empty());
-  for (size_t i = 0; i < items.size(); ++i) EXPECT_GT(held(items[i]), before[i]) << items[i];
+  for (size_t i = 0; i < items.size(); ++i) EXPECT_GT(Held(walker, items[i]), before[i]) << items[i];
 }
 
 }  // namespace

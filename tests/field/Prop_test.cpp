@@ -42,6 +42,14 @@ CTSwordProp* Sword(ObjList& list, world::TestOwner* thrower) {
   return s;
 }
 
+// A sword its thrower has stuck in the target.
+CTSwordProp* StuckSword(ObjList& list, world::TestOwner* thrower, field::CTPropTarget* target) {
+  CTSwordProp* s = Sword(list, thrower);
+  s->attachTarget = target;
+  s->hadTarget = true;
+  return s;
+}
+
 TEST_F(PropTest, ABouncingSwordEndsWhenItFallsFastOrItsTimerRunsOut) {
   for (bool versus : {false, true}) {
     host.versus = versus;
@@ -85,17 +93,13 @@ TEST_F(PropTest, AGlowEndedElsewhereIsNotTouchedOnceItServesAnother) {
 TEST_F(PropTest, ASwordInTheBossEndsByTimerOrTheCallBackBit) {
   world::TestOwner thrower;
   Target boss;
-  CTSwordProp* s = Sword(list, &thrower);
-  s->attachTarget = &boss;
-  s->hadTarget = true;
+  CTSwordProp* s = StuckSword(list, &thrower, &boss);
   s->bone = 3;
   boss.flags = 0;  // record flags do not matter to a sword in a bone
   EXPECT_EQ(StepsToEnd(400), 180);
   EXPECT_EQ(thrower.calls, "unstuck ");
 
-  s = Sword(list, &thrower);
-  s->attachTarget = &boss;
-  s->hadTarget = true;
+  s = StuckSword(list, &thrower, &boss);
   s->bone = 3;
   thrower.throwWord = 0x40;
   EXPECT_EQ(StepsToEnd(400), 17);  // not before fewer than 164 steps remain
@@ -104,17 +108,13 @@ TEST_F(PropTest, ASwordInTheBossEndsByTimerOrTheCallBackBit) {
 TEST_F(PropTest, ABodyStuckSwordEndsWithTheFlagOrItsTarget) {
   world::TestOwner thrower;
   Target body;
-  CTSwordProp* s = Sword(list, &thrower);
-  s->attachTarget = &body;
-  s->hadTarget = true;
+  StuckSword(list, &thrower, &body);
   for (int k = 0; k < 5; ++k) Step();
   body.flags = 0;
   EXPECT_EQ(StepsToEnd(400), 1);
 
   auto* gone = new Target;
-  s = Sword(list, &thrower);
-  s->attachTarget = gone;
-  s->hadTarget = true;
+  StuckSword(list, &thrower, gone);
   Step();
   delete gone;
   EXPECT_EQ(StepsToEnd(400), 1);

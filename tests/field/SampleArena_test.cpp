@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ArenaRecord.h"
 #include "core/CMHeapMng.h"
 #include "core/Lzs.h"
 #include "core/PowerState.h"
@@ -150,16 +151,7 @@ TEST_F(SampleArena, ThePillarsHoldThePlayerInsideUntilTheBeastIsDefeated) {
   MakeBeast();
   const uint32_t records = field_->GetHitList()->count;
   enemies::FieldBankouStage().ShowArena(true);
-  ASSERT_EQ(field_->GetHitList()->count, records + 1);
-  CTHitObj* ring = field_->GetHitList()->End()->prev.get()->value.get();
-  EXPECT_EQ(ring->kind, 14);
-  EXPECT_EQ(ring->releaseFlag, -467);
-  CTHitObj::RemoveDead();
-  EXPECT_EQ(field_->GetHitList()->count, records + 1) << "kept while the beast lives";
-  SetDefeatFlag(467, true);
-  CTHitObj::RemoveDead();
-  EXPECT_EQ(field_->GetHitList()->count, records) << "released with its defeat";
-  SetDefeatFlag(467, false);
+  ExpectArenaHeldUntilTheBeastsDefeat(field_, records);
 }
 
 }  // namespace

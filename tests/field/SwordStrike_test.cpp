@@ -103,12 +103,7 @@ class SwordStrikeTest : public world::WorldTest {
   // The case's objects and record go; the thrower forgets.
   void Clear(CTHitObj* record) {
     if (record) record->flags &= ~kHitActive;
-    for (ObjList* l : {&list, &overlays})
-      while (!l->Empty()) {
-        field::CTObj* o = l->First()->value.get();
-        l->Erase(l->First());
-        delete o;
-      }
+    DeleteObjects();
     CTHitObj::RemoveDead();
     g_boss = nullptr;
     thrower.calls.clear();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "StillObj.h"
 #include "SyntheticRoom.h"
 #include "WorldParticles.h"
 #include "field/CTBreakObj.h"
@@ -16,6 +17,7 @@
 #include "field/DiscOwner.h"
 #include "iface/DefeatFlags.h"
 #include "rules/CMSaveBlock.h"
+#include "rules/CTCharStatus.h"
 #include "tests/common/WorldHostStandIn.h"
 #include "tests/rules/StatusLinksDouble.h"
 
@@ -23,12 +25,9 @@ namespace world {
 
 using field::CTPickupItem;
 
-class Spot final : public field::CTObj {
+class Spot final : public StillObj {
  public:
-  Spot(float x, float y, float z) : field::CTObj(nullptr) { position = {x, y, z, 1.0f}; }
-  int32_t Update() override { return 0; }
-  void DrawOpaque(VtgPacket*) override {}
-  void DrawTranslucent(VtgPacket*) override {}
+  Spot(float x, float y, float z) : StillObj(VtgVector{x, y, z, 1.0f}) {}
 };
 
 class WorldTest : public StatusTest {
@@ -52,17 +51,21 @@ class WorldTest : public StatusTest {
     SetDefeatFlag(467, false);
   }
   void TearDown() override {
+    DeleteObjects();
+    CTHitObj::RemoveDead();
+    particles.Stop();
+    field::SetWorldHost(nullptr);
+    FreeSaveBlock();
+    StatusTest::TearDown();
+  }
+  // Every object of both lists goes.
+  void DeleteObjects() {
     for (ObjList* l : {&list, &overlays})
       while (!l->Empty()) {
         field::CTObj* o = l->First()->value.get();
         l->Erase(l->First());
         delete o;
       }
-    CTHitObj::RemoveDead();
-    particles.Stop();
-    field::SetWorldHost(nullptr);
-    FreeSaveBlock();
-    StatusTest::TearDown();
   }
   std::vector<CTPickupItem*> Pickups() {
     std::vector<CTPickupItem*> out;
@@ -104,6 +107,27 @@ class WorldTest : public StatusTest {
     return steps;
   }
 
+  // How many of an item a status holds: a technique's count past item 75,
+  // else the pouch's entries of it.
+  static int32_t Held(const CTCharStatus& s, uint32_t item) {
+    if (item > 75) return s.GetTechniqueCount(int32_t(item) - 75);
+    int32_t n = 0;
+    for (int32_t e = 0; e < 30; ++e)
+      if (s.GetPouchItem(e) == int32_t(item)) n += s.GetPouchCount(e);
+    return n;
+  }
+  // A second actor walks in along x from the room's far side until it has
+  // collected every drop (or gone past them).
+  void WalkOverDrops(CTCharStatus* walker) {
+    walkerAt = {-40.0f, 0.0f, -20.0f, 1.0f};
+    host.positions[0] = &walkerAt;
+    host.statuses[0] = walker;
+    for (int s = 0; s < 120 && !list.Empty(); ++s) {
+      walkerAt.x += 0.5f;
+      Step();
+    }
+  }
+
   room::Room shape = room::MakeRoom();
   room::RoomFile file{shape.desc};
   room::OwnerMatrix floor;  // moves the whole room
@@ -112,6 +136,7 @@ class WorldTest : public StatusTest {
   CMCallLog log;
   field::CTWorldHostStandIn host;
   WorldParticles particles;
+  VtgVector walkerAt{};
 };
 
 // An actor as the discs and props see it.

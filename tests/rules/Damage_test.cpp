@@ -281,20 +281,24 @@ TEST_F(DamageTest, SpecialFinishAndDefenceGrowth) {
 // The designed strikes and the placeholders' shape: every window closes after
 // it opens inside the motion, every event is in the motion.
 TEST(AttackTable, DesignedStrikesAndShape) {
-  const AttackRecord* t1 = GetAttackRecord(0);
-  ASSERT_NE(t1, nullptr);
-  EXPECT_EQ(t1->windows[0].boneKey, 31);
-  EXPECT_EQ(t1->windows[0].limb, 0);
-  EXPECT_EQ(t1->windows[0].code, 2);
-  EXPECT_EQ(t1->windows[0].start, 0.2f);
-  EXPECT_EQ(t1->windows[0].end, 0.31f);
-  const AttackRecord* b = GetAttackRecord(169);
-  ASSERT_NE(b, nullptr);
-  EXPECT_EQ(b->windows[0].boneKey, 24);
-  EXPECT_NE(b->windows[0].limb, 0);
-  EXPECT_EQ(b->windows[0].code, 0);
-  EXPECT_EQ(b->windows[0].start, 0.28f);
-  EXPECT_EQ(b->windows[0].end, 0.4f);
+  // A sword's swing and a limb's strike: their first windows.
+  const struct {
+    int32_t record;
+    int32_t boneKey;
+    bool limb;
+    int32_t code;
+    float start, end;
+  } designed[] = {{0, 31, false, 2, 0.2f, 0.31f}, {169, 24, true, 0, 0.28f, 0.4f}};
+  for (const auto& d : designed) {
+    SCOPED_TRACE(d.record);
+    const AttackRecord* r = GetAttackRecord(d.record);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->windows[0].boneKey, d.boneKey);
+    EXPECT_EQ(r->windows[0].limb != 0, d.limb);
+    EXPECT_EQ(r->windows[0].code, d.code);
+    EXPECT_EQ(r->windows[0].start, d.start);
+    EXPECT_EQ(r->windows[0].end, d.end);
+  }
   EXPECT_EQ(GetAttackRecord(-1), nullptr);
   EXPECT_EQ(GetAttackRecord(189), nullptr);
   EXPECT_EQ(GetMotionEvents(189), nullptr);
