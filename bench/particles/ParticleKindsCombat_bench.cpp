@@ -68,6 +68,12 @@ class Scene {
     VtgContext__EndFrame(ctx_);
     return words;
   }
+  // One pass a run; the words of the last as a counter.
+  void TimeDraws(benchmark::State& state) {
+    uint32_t words = 0;
+    for (auto _ : state) words = Draw();
+    state.counters["words"] = double(words);
+  }
 
  private:
   static void AddPicture(const char* name) { benchparticles::AddWhitePicture(name); }
@@ -84,9 +90,7 @@ void BM_WhirlwindBand(benchmark::State& state) {
   const VtgVector at{0, 20, 150, 1};
   scene.mng()->Create(37, 0, &at, 0);
   scene.mng()->Update();
-  uint32_t words = 0;
-  for (auto _ : state) words = scene.Draw();
-  state.counters["words"] = double(words);
+  scene.TimeDraws(state);
 }
 BENCHMARK(BM_WhirlwindBand)->Unit(benchmark::kMicrosecond);
 
@@ -97,9 +101,7 @@ void BM_LightningArc(benchmark::State& state) {
   CTParticle* arc = scene.mng()->CreateFollowing(50, 0, &at, &end);
   arc->m_pOwner = nullptr;
   scene.mng()->Update();
-  uint32_t words = 0;
-  for (auto _ : state) words = scene.Draw();
-  state.counters["words"] = double(words);
+  scene.TimeDraws(state);
   state.counters["points"] = double(state.range(0));
 }
 BENCHMARK(BM_LightningArc)->Arg(16)->Unit(benchmark::kMicrosecond);
@@ -111,9 +113,7 @@ void BM_GlowRibbon(benchmark::State& state) {
   // Eight frames of a moving head, so the trail has a length.
   for (int32_t i = 0; i < 8; ++i) head.x += 3.0f, head.y += 1.0f, scene.mng()->Update();
   comet->m_nPhase = 10;  // no more sparks
-  uint32_t words = 0;
-  for (auto _ : state) words = scene.Draw();
-  state.counters["words"] = double(words);
+  scene.TimeDraws(state);
 }
 BENCHMARK(BM_GlowRibbon)->Unit(benchmark::kMicrosecond);
 
