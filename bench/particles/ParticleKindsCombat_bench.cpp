@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "bench/particles/DrawScene.h"
 #include "bench/particles/WhitePicture.h"
 #include "core/Random.h"
 #include "graphics/CMTexNameList.h"
@@ -27,9 +28,6 @@
 
 namespace {
 
-const VtgCameraDesc kCamera{5.0f,   65536.0f, -2.256f, 2.256f, -1.36f, 1.36f, 65535.0f,
-                            1.0f,   0.0f,     479.0f,  0.0f,   271.0f, 1808.0f, 1912.0f};
-
 // A manager over one uploaded 16 x 16 picture (texture set 0), an open
 // field and the usual camera; each frame draws its 3D pass 0.
 class Scene {
@@ -37,9 +35,7 @@ class Scene {
   Scene() {
     SetParticleWorld(&world_);
     ctx_ = static_cast<VtgContext*>(guest::ReserveRam(512, 16, "bench context"));
-    VtgGe__ResetState();
-    VtgContext__Init(ctx_, VtgSystem__GetWorkArea(), kVtgWorkAreaSize, 2);
-    CMTextureMng::Create(ctx_);
+    benchparticles::StartContext(ctx_);
     AddPicture("p0");
     auto* list = static_cast<CMTexNameEntry*>(guest::ReserveRam(sizeof(CMTexNameEntry) * 2, 8, "bench names"));
     char* text = static_cast<char*>(guest::ReserveRam(4, 4, "bench name"));
@@ -48,8 +44,6 @@ class Scene {
     list[0].word = 0;
     list[1].name = Ptr32<const char>(kTexNameEnd);
     mng_ = new CMParticleMngImp(list, 1, nullptr, &view_, &eye_, 256);
-    const VtgVector e{0, 0, 0, 1}, dir{0, 0, 1, 0}, up{0, 1, 0, 0};
-    VtgMath__MtxLookDir(&viewMatrix_, &e, &dir, &up);
   }
   ~Scene() {
     delete mng_;
@@ -58,16 +52,7 @@ class Scene {
   }
   CMParticleMngImp* mng() { return mng_; }
   // The words the pass wrote.
-  uint32_t Draw() {
-    VtgContext__BeginFrame(ctx_);
-    VtgPacket* packet = VtgPacket__Create(ctx_, 0.0f);
-    VtgPacket__SetCamera(packet, VtgCamera__Create(ctx_, &kCamera, &viewMatrix_));
-    const uint32_t before = ctx_->writePointer;
-    mng_->Draw3D(packet, 0);
-    const uint32_t words = (ctx_->writePointer - before) / 4;
-    VtgContext__EndFrame(ctx_);
-    return words;
-  }
+  uint32_t Draw() { return benchparticles::DrawWords(ctx_, viewMatrix_, mng_); }
   // One pass a run; the words of the last as a counter.
   void TimeDraws(benchmark::State& state) {
     uint32_t words = 0;
@@ -81,7 +66,7 @@ class Scene {
   OpenParticleWorld world_;
   VtgContext* ctx_ = nullptr;
   CMParticleMngImp* mng_ = nullptr;
-  VtgMatrix viewMatrix_{};
+  VtgMatrix viewMatrix_ = benchparticles::ViewAlongZ();
   VtgVector view_{0, 0, 1, 0}, eye_{0, 0, 0, 1};
 };
 
