@@ -81,6 +81,8 @@ class AdhocLink {
   int32_t NextOut() const { return nextOut_; }
   int32_t NextIn() const { return nextIn_; }
   int32_t NextExec() const { return nextExec_; }
+  // Pads go out through the pairs: each frame that posts takes the pad once.
+  bool Exchanging() const { return active_ && records_ && nextExec_ != 0 && IsConnected(); }
   bool Stalled() const { return stalled_ != 0; }
   int32_t ReceivedThisFrame() const { return receivedThisFrame_; }
   // Pairs run since the exchange started and a running hash of what they

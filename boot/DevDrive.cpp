@@ -25,7 +25,10 @@ namespace {
 
 std::unique_ptr<padscript::Player> g_player;
 std::string g_path;
-bool g_quitRaised = false, g_released = false;
+bool g_quitRaised = false, g_quitSeen = false, g_released = false;
+// The buttons of the last step and the link's post count after it.
+uint32_t g_lastButtons = 0;
+int32_t g_postedAt = -1;
 
 uint32_t MenuFlags() {
   uint32_t flags = 0;
@@ -72,7 +75,7 @@ bool LoadPadScript(const Options& options) {
   }
   g_path = options.padScript;
   g_player = std::make_unique<padscript::Player>(std::move(commands));
-  g_quitRaised = g_released = false;
+  g_quitRaised = g_quitSeen = g_released = false;
   return true;
 }
 
@@ -100,18 +103,36 @@ std::string Probe(const std::string& name) {
 
 void StepPadScript() {
   if (!g_player) return;
+  // While two games exchange pads, a game posts its pad only on frames its
+  // peer keeps up with, one frame after the pad read. A step the link has not
+  // posted is played again, so a one-step press reaches the pairs however long
+  // a busy machine holds either game back.
+  const AdhocLink& link = CMAdhocLink::Get();
+  if (link.Exchanging()) {
+    const int32_t posted = link.NextOut();
+    if (posted == g_postedAt) {
+      Play(g_lastButtons);
+      return;
+    }
+    g_postedAt = posted;
+  } else {
+    g_postedAt = -1;
+  }
   uint32_t buttons = 0;
   switch (g_player->Step(Probe, &buttons)) {
     case padscript::Player::Verdict::kRunning:
-      Play(buttons);
+      Play(g_lastButtons = buttons);
       return;
     case padscript::Player::Verdict::kDone:
       // The script's end leaves the game running with the buttons up.
-      if (!g_released) Play(0), g_released = true;
+      if (!g_released) Play(g_lastButtons = 0), g_released = true;
       return;
     case padscript::Player::Verdict::kQuit:
-      Play(0);
-      if (!g_quitRaised) hostexit::RaiseExit(), g_quitRaised = true;
+      Play(g_lastButtons = 0);
+      // The exit goes a step after the quit is reached: the step runs inside
+      // the frame, and the frame that reached it is traced whole first.
+      if (g_quitSeen && !g_quitRaised) hostexit::RaiseExit(), g_quitRaised = true;
+      g_quitSeen = true;
       return;
     case padscript::Player::Verdict::kWaitRanOut: {
       const padscript::Command* c = g_player->Current();

@@ -10,7 +10,8 @@ namespace devdrive {
 
 // Reads the --pad-script file; false with the message printed.
 bool LoadPadScript(const Options& options);
-// Before the frame's pad read: this step's buttons into the controller.
+// After the link's frame, before the pad read: this step's buttons into the
+// controller.
 void StepPadScript();
 // After the frame: one adhoc trace line per change.
 void TraceAdhoc();

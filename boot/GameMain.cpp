@@ -122,6 +122,9 @@ uint8_t RunFrame() {
   }
   Trace("CMAdhocLink::Update");
   CMAdhocLink::Update();
+  // The link has posted the pad of the frame before: the script's step comes
+  // after it.
+  devdrive::StepPadScript();
   Trace("CMProcMng::Step");
   uint8_t quit = GetProcMng()->Step();
   Trace("CMProcMng::Draw");
@@ -277,7 +280,6 @@ void RunFrameLoop() {
     // As the command menu asks, before the step's process runs.
     if (GetOptions().menuGroup >= 0 && frames == GetOptions().menuGroupStep)
       CMMenuMng::RequestGroup(GetOptions().menuGroup);
-    devdrive::StepPadScript();
     uint8_t quit = RunFrame();
     devdrive::TraceAdhoc();
     EndFrameNumber();

@@ -232,6 +232,19 @@ int32_t CTEffectKeyQuad::FindTarget(int32_t* last) const {
   return -1;
 }
 
+int32_t CTEffectKeyQuad::StepKeys(int32_t* last) {
+  ++frame;
+  const int32_t k = FindTarget(last);
+  if (k >= 0) return k;
+  if (loopOn) {
+    frame = loopFrame;
+    *last = -1;
+  } else {
+    finished_ = 1;
+  }
+  return -1;
+}
+
 int32_t CTEffectKeyQuad::Update() {
   if (spinOn) {
     AdvanceSpin();
@@ -241,14 +254,9 @@ int32_t CTEffectKeyQuad::Update() {
     }
   }
   if (!playing) return 0;
-  ++frame;
   int32_t last;
-  const int32_t k = FindTarget(&last);
+  const int32_t k = StepKeys(&last);
   if (k < 0) {
-    if (loopOn) {
-      frame = loopFrame;
-      return 0;
-    }
     if (last >= 0) {
       const Key& key = keys[last];
       for (int32_t i = 0; i < 4; ++i) {
@@ -256,7 +264,6 @@ int32_t CTEffectKeyQuad::Update() {
         SetVertexColor(i, key.colour.x, key.colour.y, key.colour.z, key.colour.w);
       }
     }
-    finished_ = 1;
     return 0;
   }
   if (k == 0) return 0;
@@ -334,16 +341,10 @@ void CTEffectKeyQuadEx::ApplyKey(int32_t k, float t) {
 int32_t CTEffectKeyQuadEx::Update() {
   if (spinOn) AdvanceSpin();
   if (playing) {
-    ++frame;
     int32_t last;
-    const int32_t k = FindTarget(&last);
+    const int32_t k = StepKeys(&last);
     if (k < 0) {
-      if (loopOn) {
-        frame = loopFrame;
-      } else {
-        if (last >= 0) ApplyKey(last, 1.0f);
-        finished_ = 1;
-      }
+      if (last >= 0) ApplyKey(last, 1.0f);
     } else if (k > 0) {
       const Key& from = keys[k - 1];
       ApplyKey(k, float(int32_t(frame) - from.frame) / float(keys[k].frame - from.frame));

@@ -72,6 +72,9 @@ class CTEffectKeyQuad : public CTEffect {
   // The target key of the current frame: -1 past the last used key (last
   // then holds it, or -1 without any).
   int32_t FindTarget(int32_t* last) const;
+  // One frame on: the target key, or -1 past the last used key, where a
+  // looping quad starts over (last then -1) and any other finishes on it.
+  int32_t StepKeys(int32_t* last);
   void AdvanceSpin();
 
   CTSpriteParticle* sprite = nullptr;

@@ -78,6 +78,16 @@ void CTEffectEmitter::DecodeCommand(uint16_t tag, const uint8_t* d) {
   auto vec = [&](float k) {
     for (int i = 0; i < 4; ++i) r.SetF(4 * i, F(d, 4 * i) * k);
   };
+  // A vector and then, at +16, a duration in half frames.
+  auto vecFor = [&](uint8_t command) {
+    vec(1.0f), r.SetU16(16, Half(d, 16));
+    Record(command, r);
+  };
+  // A per-tick rate, doubled, and then its count of ticks as stored.
+  auto rateFor = [&](uint8_t command) {
+    vec(2.0f), r.SetU16(16, U16(d, 16));
+    Record(command, r);
+  };
   switch (tag) {
     case 27:
     case 28: {
@@ -95,11 +105,9 @@ void CTEffectEmitter::DecodeCommand(uint16_t tag, const uint8_t* d) {
       r.SetU16(0, Half(d, 0)), r.SetU16(2, U16(d, 2)), r.SetU16(4, U16(d, 4));
       return Record(EC_RandomTexture, r);
     case 35:
-      vec(1.0f), r.SetU16(16, Half(d, 16));
-      return Record(EC_ScaleTo, r);
+      return vecFor(EC_ScaleTo);
     case 36:
-      vec(2.0f), r.SetU16(16, U16(d, 16));
-      return Record(EC_ScaleGrow, r);
+      return rateFor(EC_ScaleGrow);
     case 37:
       r.SetF(0, F(d, 0)), r.SetF(4, F(d, 4)), r.SetF(8, 1.0f), r.SetF(12, 1.0f), r.SetU16(16, Half(d, 16));
       return Record(EC_ScaleTo2, r);
@@ -108,8 +116,7 @@ void CTEffectEmitter::DecodeCommand(uint16_t tag, const uint8_t* d) {
       r.SetF(0, F(d, 0)), r.SetF(4, F(d, 4)), r.SetU16(8, Half(d, 8));
       return Record(tag == 38 ? EC_RandomUniformScale : EC_RandomSpeed, r);
     case 39:
-      vec(1.0f), r.SetU16(16, Half(d, 16));
-      return Record(EC_RandomScale2, r);
+      return vecFor(EC_RandomScale2);
     case 40:
     case 41:
       r.SetF(0, Deg(F(d, 0))), r.SetU16(4, Half(d, 4)), r.SetU16(6, tag == 41 ? U16(d, 6) : 0);
@@ -144,17 +151,13 @@ void CTEffectEmitter::DecodeCommand(uint16_t tag, const uint8_t* d) {
       vec(1.0f), r.SetU16(16, AtLeast1(U16(d, 16)));
       return Record(tag == 51 ? EC_HoldUv : EC_ScrollUv, r);
     case 53:
-      vec(1.0f), r.SetU16(16, Half(d, 16));
-      return Record(EC_PlaceAtEmitter, r);
+      return vecFor(EC_PlaceAtEmitter);
     case 54:
-      vec(2.0f), r.SetU16(16, U16(d, 16));
-      return Record(EC_Drift, r);
+      return rateFor(EC_Drift);
     case 55:
-      vec(1.0f), r.SetU16(16, Half(d, 16));
-      return Record(EC_HoldVelocity, r);
+      return vecFor(EC_HoldVelocity);
     case 57:
-      vec(1.0f), r.SetU16(16, Half(d, 16));
-      return Record(EC_Move, r);
+      return vecFor(EC_Move);
     case 58:
       r.SetF(0, F(d, 0));
       return Record(EC_ScaleVelocity, r);
@@ -162,8 +165,7 @@ void CTEffectEmitter::DecodeCommand(uint16_t tag, const uint8_t* d) {
       vec(1.0f);
       return Record(EC_MulVelocity, r);
     case 60:
-      vec(1.0f), r.SetU16(16, Half(d, 16));
-      return Record(EC_Accelerate, r);
+      return vecFor(EC_Accelerate);
     case 61:
       r.SetF(0, F(d, 0) * 2.0f);
       return Record(EC_SetRise, r);
@@ -186,11 +188,9 @@ void CTEffectEmitter::DecodeCommand(uint16_t tag, const uint8_t* d) {
       vec(1.0f), r.SetF(16, std::cos(F(d, 16)));
       return Record(EC_Steer, r);
     case 67:
-      vec(1.0f), r.SetU16(16, Half(d, 16));
-      return Record(EC_ColorTo, r);
+      return vecFor(EC_ColorTo);
     case 68:
-      vec(2.0f), r.SetU16(16, U16(d, 16));
-      return Record(EC_ColorShift, r);
+      return rateFor(EC_ColorShift);
     case 69:
       if (U16(d, 6) > 3) return NoteLimit(EML_CHANNEL);
       r.SetF(0, F(d, 0)), r.SetU16(4, Half(d, 4)), r.SetU16(6, U16(d, 6));

@@ -24,11 +24,30 @@ inline int MachineTimeScale() {
 }
 
 // How many times as fast as a console two games over loopback run their
-// real clocks (--clock-speed): twice on a machine with room, once from twice
-// the cores. Their frame-counted waits and the link's timers all follow that
-// clock, so only the host's time shrinks. Faster is not safe: a game that a
-// busy machine holds back three frames of the faster clock drops a one-frame
-// press of the linked set-up (one run in six at four times).
-inline int MachineClockSpeed() { return std::max(1, 2 / MachineTimeScale()); }
+// real clocks (--clock-speed): four times on a machine with room, halved with
+// each step of load, and halved under a sanitizer, whose games run slower.
+// Their frame-counted waits and the link's timers all follow that clock, so
+// only the host's time shrinks. A game held back still sends each scripted
+// step through the pairs; but a pair that comes late leaves the other game's
+// menus seeing the last buttons held, so the clock stays where both games
+// keep up with it.
+inline int MachineClockSpeed() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr int kFastest = 2;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  constexpr int kFastest = 2;
+#else
+  constexpr int kFastest = 4;
+#endif
+#else
+  constexpr int kFastest = 4;
+#endif
+  if (const char* set = std::getenv("VOSK_TEST_CLOCK_SPEED")) {
+    const int n = std::atoi(set);
+    if (n > 0) return n;
+  }
+  return std::max(1, kFastest / MachineTimeScale());
+}
 
 }  // namespace testutil

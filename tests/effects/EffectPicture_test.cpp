@@ -16,11 +16,10 @@
 
 namespace {
 
-class EffectPicture : public ptest::Particles {
+class EffectPicture : public ptest::FrameCameraEye<ptest::Particles> {
  protected:
   void SetUp() override {
-    Particles::SetUp();
-    eye = {0, 0, 0, 1};  // the frame camera's
+    FrameCameraEye::SetUp();
   }
   void TearDown() override {
     DestroyEffectMngImp();
@@ -34,10 +33,7 @@ constexpr uint32_t kGrey = 0xFF606060;
 TEST_F(EffectPicture, AScriptEffectShowsAroundItsPointUntilStoppedAndSpent) {
   getest::Guest mem;
   // Texture set 0 is the first effect picture (id 89): a white one.
-  std::vector<const char*> names(90, "unused");
-  names[89] = "white";
-  AddTexture("white", 16, 16);
-  CMParticleMngImp* particles = Make(256, Names(names), int32_t(names.size()));
+  CMParticleMngImp* particles = MakeWithPicture("white", 16, 16, nullptr, 89);
   writers::EffectScriptEntry puff;
   puff.kind = 300;
   puff.record.header.flags = 0x8 | 0x20;  // billboards, additive

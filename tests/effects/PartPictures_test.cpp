@@ -18,12 +18,8 @@ namespace {
 
 constexpr uint32_t kBlack = 0xFF000000;
 
-class PartPictures : public etest2::Effects {
+class PartPictures : public ptest::FrameCameraEye<etest2::Effects> {
  protected:
-  void SetUp() override {
-    Effects::SetUp();
-    eye = {0, 0, 0, 1};  // the frame camera's
-  }
   // Mean of the channels of the 5 x 5 pixels round where the point projects.
   static drawtest::RegionProbe Around(drawtest::Frame& frame, VtgVector at) {
     float x = -100, y = -100;
@@ -66,10 +62,8 @@ TEST_F(PartPictures, ARingShowsItsTextureInTheBandOnly) {
   getest::Guest mem;
   drawtest::Frame frame{mem};
   CMParticleMng::Destroy();
-  AddTexture("ring", 16, 16);
   // Effect texture set 0 comes after the particles' own sets.
-  const std::vector<const char*> names(size_t(kEffectTextureBase) + 1, "ring");
-  particles = Make(512, Names(names, 1), int32_t(names.size()));
+  particles = MakeWithPictureUpTo(kEffectTextureBase, "ring", 16, 16, 512, 1);
   CTEffectRing ring;
   ring.Create(0, 0);
   ring.SetKey(0, 0, 10, 20, 0, 1, 1, 1, 1);

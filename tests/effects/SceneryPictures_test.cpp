@@ -18,6 +18,7 @@
 #include "platform/ge/GeImage.h"
 #include "tests/common/ProcessTempDir.h"
 #include "tests/effects/EffectFixture.h"
+#include "tests/effects/ObjModel.h"
 #include "tests/effects/SeededRandom.h"
 #include "tests/vtg/VtgDrawFixture.h"
 #include "tests/vtg/VtgFileFixture.h"
@@ -36,20 +37,16 @@ constexpr uint32_t kBlack = 0xFF000000;
 // Red with a blue stripe every fourth row.
 uint32_t Stripes(int32_t, int32_t y) { return (y & 3) == 0 ? 0xFFFF2020u : 0xFF2020FFu; }
 
-class SceneryPictures : public Effects {
+class SceneryPictures : public ptest::FrameCameraEye<Effects> {
  protected:
   void SetUp() override {
-    Effects::SetUp();
-    eye = {0, 0, 0, 1};  // the frame camera's
+    FrameCameraEye::SetUp();
     SeedRandomFor(9);
   }
   // A particle manager whose effect set `set` is the named w x h picture.
   void Pictures(int32_t set, const char* name, uint16_t w, uint16_t h, uint32_t (*texel)(int32_t, int32_t)) {
     CMParticleMng::Destroy();
-    AddTexture(name, w, h, texel);
-    std::vector<const char*> names(size_t(kEffectTextureBase + set) + 1, "none");
-    names[size_t(kEffectTextureBase + set)] = name;
-    particles = Make(512, Names(names), int32_t(names.size()));
+    particles = MakeWithPicture(name, w, h, texel, kEffectTextureBase + set, 512);
   }
   static drawtest::RegionProbe Around(drawtest::Frame& frame, VtgVector at, int r = 2) {
     float x = -100, y = -100;
@@ -158,13 +155,9 @@ struct StripedRiver {
     std::ofstream(dir + "/r.mtl") << "newmtl Water\nKd 1 1 1\nmap_Kd stripes.png\n";
     std::ofstream(dir + "/r.obj") << "mtllib r.mtl\no River\nv -20 -20 100\nv 20 -20 100\nv 20 20 100\nv -20 20 100\n"
                                      "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nusemtl Water\nf 1/1 2/2 3/3 4/4\nf 4/4 3/3 2/2 1/1\n";
-    importer::Options options;
-    options.upY = false;
-    importer::Scene scene;
     std::vector<uint8_t> bytes;
     std::vector<importer::Picture> pictures;
-    EXPECT_TRUE(importer::LoadScene(dir + "/r.obj", options, &scene, &error)) << error;
-    EXPECT_TRUE(importer::ImportModel(scene, &bytes, &pictures, &error, nullptr, true)) << error;
+    EXPECT_TRUE(etest2::ImportObjModel(dir + "/r.obj", &bytes, &pictures, &error, true)) << error;
     model = std::make_unique<GuestCopy>(bytes);
     file = model->As<VtgModelFile>();
     EXPECT_EQ(VtgModelFile__SetRelocation(file, model->size, 1), 0);

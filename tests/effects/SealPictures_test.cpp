@@ -80,12 +80,8 @@ writers::MeshSurface Square(float cx, float cy, float h) {
   return s;
 }
 
-class SealPictures : public etest2::Effects {
+class SealPictures : public ptest::FrameCameraEye<etest2::Effects> {
  protected:
-  void SetUp() override {
-    Effects::SetUp();
-    eye = {0, 0, 0, 1};
-  }
   void Load(std::vector<writers::PackageEntry> entries) {
     copy = std::make_unique<GuestCopy>(writers::WritePackage(entries));
     package = std::make_unique<CMPackage>(copy->p, copy->size, nullptr, 1);
@@ -149,9 +145,7 @@ TEST_F(SealPictures, LargeSealShowsItsFirstRingAtFrameHundredAndNothingAfterItsF
 
 TEST_F(SealPictures, EnergyWallIsRedderAtTheTipThanAtTheRimMidPulse) {
   CMParticleMng::Destroy();
-  AddTexture("wall", 16, 16);
-  const std::vector<const char*> names(size_t(kEffectTextureBase) + 244, "wall");
-  particles = Make(512, Names(names, 1), int32_t(names.size()));
+  particles = MakeWithPictureUpTo(kEffectTextureBase + 243, "wall", 16, 16, 512, 1);
   Start();
   CTEffectEnergyWall wall;
   for (int32_t f = 0; f < 15; ++f) wall.Update();

@@ -19,12 +19,8 @@ namespace {
 
 constexpr uint32_t kBlack = 0xFF000000;
 
-class SkillPictures : public etest2::Effects {
+class SkillPictures : public ptest::FrameCameraEye<etest2::Effects> {
  protected:
-  void SetUp() override {
-    Effects::SetUp();
-    eye = {0, 0, 0, 1};  // the frame camera's
-  }
   static drawtest::RegionProbe Around(drawtest::Frame& frame, VtgVector at, int half = 1) {
     float x = -100, y = -100;
     EXPECT_TRUE(frame.WorldToPixel(at, &x, &y));
@@ -33,9 +29,7 @@ class SkillPictures : public etest2::Effects {
   // Every effect texture set up to `last` is a white picture.
   void WhiteEffectTextures(int32_t last) {
     CMParticleMng::Destroy();
-    AddTexture("white", 16, 16);
-    const std::vector<const char*> names(size_t(kEffectTextureBase + last) + 1, "white");
-    particles = Make(512, Names(names, 1), int32_t(names.size()));
+    particles = MakeWithPictureUpTo(kEffectTextureBase + last, "white", 16, 16, 512, 1);
   }
 };
 

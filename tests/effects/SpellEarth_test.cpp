@@ -43,9 +43,7 @@ TEST_F(Spells, EarthLevelsPlayTheirTimelines) {
     EXPECT_EQ(Frames("pause").front(), 30);  // the 31st call starts it
     EXPECT_EQ(Frames("notify"), std::vector<int>{30 + c.notify});
     EXPECT_EQ(endFrame, 30 + c.end);
-    // The spell works five units below the caster's origin.
-    EXPECT_TRUE(HasLine(30 + c.notify, "notify 10.000 -4.000 2.000 " +
-                                            std::to_string(c.kind == 46 ? 30 : c.kind == 47 ? 50 : 80) + ".000 0"));
+    EXPECT_TRUE(HasLine(30 + c.notify, HitNotifyLine(c.kind - 46)));
   }
 }
 

@@ -20,15 +20,11 @@ TEST_F(Spells, FireLevel0BurstsOn72HitsOn75AndEndsOn90) {
   EXPECT_EQ(mng->GetPause(), 2);
   Run(100);
   // Nothing between the start pieces and the burst.
-  for (const auto& [f, line] : lines) {
-    if (line.rfind("create", 0) == 0) {
-      EXPECT_EQ(f, 72) << line;
-    }
-  }
+  for (const auto& [f, line] : LinesStarting("create")) EXPECT_EQ(f, 72) << line;
   EXPECT_TRUE(HasLine(72, "create 159"));
   EXPECT_TRUE(HasLine(72, "create 162"));
   EXPECT_EQ(Frames("notify"), std::vector<int>{75});
-  EXPECT_TRUE(HasLine(75, "notify 10.000 -4.000 2.000 30.000 0"));
+  EXPECT_TRUE(HasLine(75, HitNotifyLine(0)));
   EXPECT_EQ(endFrame, 90);
   EXPECT_EQ(mng->GetPause(), 0);
   EXPECT_TRUE(Frames("tint").empty());  // level 0 never tints
@@ -58,11 +54,7 @@ TEST_F(Spells, FireLevelsCreateTheirPiecesOnTheirFrames) {
     Restart();
     Cast(c.kind);
     Run(160);
-    std::vector<std::pair<int, std::string>> creates;
-    for (const auto& l : lines) {
-      if (l.second.rfind("create", 0) == 0) creates.push_back(l);
-    }
-    EXPECT_EQ(creates, c.creates);
+    EXPECT_EQ(LinesStarting("create"), c.creates);
     EXPECT_EQ(Frames("notify"), std::vector<int>{c.notify});
     EXPECT_EQ(endFrame, c.end);
   }

@@ -97,6 +97,20 @@ class Spells : public etest2::Effects {
     return out;
   }
 
+  // The lines that begin with the text, with their frames, in order.
+  std::vector<std::pair<int, std::string>> LinesStarting(const std::string& text) const {
+    std::vector<std::pair<int, std::string>> out;
+    for (const auto& l : lines)
+      if (l.second.rfind(text, 0) == 0) out.push_back(l);
+    return out;
+  }
+  // The caster's hit as the trace gives it, five units below the caster's
+  // origin, with the power of level 0, 1 or 2.
+  static std::string HitNotifyLine(int level) {
+    static const char* const kPowers[3] = {"30", "50", "80"};
+    return std::string("notify 10.000 -4.000 2.000 ") + kPowers[level] + ".000 0";
+  }
+
   SpellField spellField;
   VtgMatrix owner{};
   CTEffect* spell = nullptr;

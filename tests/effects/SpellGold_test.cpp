@@ -31,13 +31,9 @@ TEST_F(Spells, GoldLevelsPlayTheirTimelines) {
       Run(1);
       if (spell) anyStrip |= gold->Strip(0) != nullptr;
     }
-    std::vector<std::pair<int, std::string>> creates;
-    for (const auto& l : lines) {
-      if (l.second.rfind("create", 0) == 0) creates.push_back(l);
-    }
-    EXPECT_EQ(creates, c.creates);
+    EXPECT_EQ(LinesStarting("create"), c.creates);
     EXPECT_EQ(Frames("notify"), std::vector<int>{c.notify});
-    EXPECT_TRUE(HasLine(c.notify, "notify 10.000 -4.000 2.000 " + std::to_string(c.kind == 43 ? 30 : c.kind == 44 ? 50 : 80) + ".000 0"));
+    EXPECT_TRUE(HasLine(c.notify, HitNotifyLine(c.kind - 43)));
     EXPECT_EQ(endFrame, c.end);
     EXPECT_EQ(anyStrip, c.kind != 43);  // level 0 makes no strip
   }

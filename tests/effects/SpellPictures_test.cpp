@@ -18,12 +18,8 @@ namespace {
 constexpr uint32_t kGrey = 0xFF404040;
 constexpr uint8_t kGreyLevel = 0x40;
 
-class SpellPictures : public stest::Spells {
+class SpellPictures : public ptest::FrameCameraEye<stest::Spells> {
  protected:
-  void SetUp() override {
-    Spells::SetUp();
-    eye = {0, 0, 0, 1};  // the frame camera's
-  }
   // Every effect texture set one picture of 64 x 64 (the registry's first):
   // white, or the texels given. Then a fresh manager and a seeded draw.
   void Pictures(const char* name, uint32_t (*texel)(int32_t, int32_t) = nullptr) {

@@ -20,6 +20,7 @@
 #include "platform/ge/GeImage.h"
 #include "tests/common/ProcessTempDir.h"
 #include "tests/effects/EffectFixture.h"
+#include "tests/effects/ObjModel.h"
 #include "tests/vtg/VtgDrawFixture.h"
 #include "tests/vtg/VtgFileFixture.h"
 #include "tools/writers/PackageWriter.h"
@@ -309,13 +310,9 @@ TEST_F(Statue, OnScreenTheProbedTexelTakesTheRotatedEntrysColourNextFrame) {
   const std::string uv = "vt 0.28125 0.40625\n";
   std::ofstream(dir + "/s.obj") << "mtllib s.mtl\no Statue\nv -20 -20 100\nv 20 -20 100\nv 20 20 100\nv -20 20 100\n" + uv +
                                        "usemtl Stone\nf 1/1 2/1 3/1 4/1\nf 4/1 3/1 2/1 1/1\n";
-  importer::Options options;
-  options.upY = false;
-  importer::Scene scene;
   std::vector<uint8_t> bytes;
   std::vector<importer::Picture> unused;
-  ASSERT_TRUE(importer::LoadScene(dir + "/s.obj", options, &scene, &error)) << error;
-  ASSERT_TRUE(importer::ImportModel(scene, &bytes, &unused, &error)) << error;
+  ASSERT_TRUE(etest2::ImportObjModel(dir + "/s.obj", &bytes, &unused, &error)) << error;
   GuestCopy copy(bytes);
   auto* file = copy.As<VtgModelFile>();
   ASSERT_EQ(VtgModelFile__SetRelocation(file, copy.size, 1), 0);

@@ -90,19 +90,24 @@ TEST_F(Screenshot, EachPixelFormatGivesTheExactBmp) {
     ASSERT_EQ(f.size(), 391734u);
     EXPECT_EQ(f[0], 'B');
     EXPECT_EQ(f[1], 'M');
-    EXPECT_EQ(U32(f, 2), 391734u);
-    EXPECT_EQ(U32(f, 6), 0u);
-    EXPECT_EQ(U32(f, 10), 54u);
-    EXPECT_EQ(U32(f, 14), 40u);
-    EXPECT_EQ(U32(f, 18), 480u);
-    EXPECT_EQ(U32(f, 22), 272u);
-    EXPECT_EQ(U32(f, 26), 1u | 24u << 16);  // planes, bits per pixel
-    EXPECT_EQ(U32(f, 30), 0u);
-    EXPECT_EQ(U32(f, 34), 0u);
-    EXPECT_EQ(U32(f, 38), 8192u);
-    EXPECT_EQ(U32(f, 42), 8192u);
-    EXPECT_EQ(U32(f, 46), 0u);
-    EXPECT_EQ(U32(f, 50), 0u);
+    const struct {
+      size_t at;
+      uint32_t value;
+      const char* field;
+    } header[] = {{2, 391734u, "file size"},
+                  {6, 0u, "reserved"},
+                  {10, 54u, "pixel offset"},
+                  {14, 40u, "info size"},
+                  {18, 480u, "width"},
+                  {22, 272u, "height"},
+                  {26, 1u | 24u << 16, "planes, bits per pixel"},
+                  {30, 0u, "compression"},
+                  {34, 0u, "image size"},
+                  {38, 8192u, "x pixels per metre"},
+                  {42, 8192u, "y pixels per metre"},
+                  {46, 0u, "colours used"},
+                  {50, 0u, "important colours"}};
+    for (const auto& h : header) EXPECT_EQ(U32(f, h.at), h.value) << h.field;
     int wrong = 0;
     for (uint32_t y = 0; y < kShotHeight; ++y) {
       for (uint32_t x = 0; x < kShotWidth; ++x) {

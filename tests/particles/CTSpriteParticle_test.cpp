@@ -90,13 +90,7 @@ TEST_F(Sprite, SetVertexWritesTheRibbonsOrTheGridsTextureCoordinates) {
   grid->SetVertex(9, {1, 1, 1, 1});  // past the end: nothing
 }
 
-class SpritePicture : public Sprite {
- protected:
-  void SetUp() override {
-    Sprite::SetUp();
-    eye = {0, 0, 0, 1};
-  }
-};
+using SpritePicture = ptest::FrameCameraEye<Sprite>;
 
 TEST_F(SpritePicture, AFourByFourBezierPatchCoversItsSquare) {
   getest::Guest mem;

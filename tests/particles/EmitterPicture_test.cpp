@@ -22,11 +22,10 @@ using writers::EmitterWriter;
 constexpr uint32_t kBackground = 0xFF202020;
 
 // The frame camera's eye is the manager's.
-class EmitterPicture : public ptest::Particles {
+class EmitterPicture : public ptest::FrameCameraEye<ptest::Particles> {
  protected:
   void SetUp() override {
-    Particles::SetUp();
-    eye = {0, 0, 0, 1};
+    FrameCameraEye::SetUp();
     saved_ = SaveRandomState();
     RestoreRandomState({{0x2545F491u, 0x9E3779B9u, 0x6A09E667u, 0xBB67AE85u}, {5, 6, 7, 8}, 11});
   }
@@ -74,9 +73,7 @@ Probe Look(drawtest::Frame& frame, float radius, float particle) {
 
 TEST_F(EmitterPicture, ADiscTurnsFromRedToBlueAndKillAllClearsIt) {
   getest::Guest mem;
-  AddTexture("white", 8, 8);
-  const std::vector<const char*> names(size_t(kEffectTextureBase) + 1, "white");
-  CMParticleMngImp* mng = Make(256, Names(names), int32_t(names.size()));
+  CMParticleMngImp* mng = MakeWithPictureUpTo(kEffectTextureBase, "white", 8, 8);
   EmitterWriter w;
   w.header.flags = 0x1 | 0x8 | 0x20;  // interval mode, billboards, additive, shape 0 (the disc)
   w.header.rate = 10.0f;

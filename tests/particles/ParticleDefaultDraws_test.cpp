@@ -167,8 +167,7 @@ TEST_F(DefaultDraws, TheHangingDropNeedsTwentyOneRopePointsAndItsTextureTable) {
     SCOPED_TRACE(points);
     getest::Guest mem;
     drawtest::Frame frame{mem};
-    AddTexture("drop", 16, 16);
-    CMParticleMngImp* mng = Make(256, Names({"drop"}), 1);
+    CMParticleMngImp* mng = MakeWithPicture("drop", 16, 16);
     CTParticle* p = mng->CreateBlank();
     p->m_vPosition = {0, 0, 0, 1};
     p->m_nFlags |= PF_VISIBLE | 0x18;
@@ -191,13 +190,7 @@ TEST_F(DefaultDraws, TheHangingDropNeedsTwentyOneRopePointsAndItsTextureTable) {
   }
 }
 
-class DefaultDrawsPicture : public DefaultDraws {
- protected:
-  void SetUp() override {
-    DefaultDraws::SetUp();
-    eye = {0, 0, 0, 1};
-  }
-};
+using DefaultDrawsPicture = ptest::FrameCameraEye<DefaultDraws>;
 
 // Pixels across the centre row brighter than the background.
 int BrightRun(int row) {

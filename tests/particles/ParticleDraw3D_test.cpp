@@ -208,13 +208,7 @@ TEST_F(Draw3D, ADrawOnItsOwnSegmentLeavesTheDrawsDescriptionAsItWas) {
 }
 
 // The frame-probe scene: the manager's eye is the frame camera's.
-class Draw3DPicture : public Draw3D {
- protected:
-  void SetUp() override {
-    Draw3D::SetUp();
-    eye = {0, 0, 0, 1};
-  }
-};
+using Draw3DPicture = ptest::FrameCameraEye<Draw3D>;
 
 constexpr uint32_t kGrey = 0xFF606060;
 

@@ -173,14 +173,45 @@ class Particles : public testing::Test {
     return list;
   }
 
+  // A manager whose texture names 0 to `last` all name one white picture of
+  // w x h, on the texture page given.
+  CMParticleMngImp* MakeWithPictureUpTo(int32_t last, const char* name, uint16_t w, uint16_t h,
+                                        int32_t poolSize = 256, uint32_t page = 3) {
+    AddTexture(name, w, h);
+    return Make(poolSize, Names(std::vector<const char*>(size_t(last) + 1, name), page), last + 1);
+  }
+
   CMParticleMngImp* Make(int32_t poolSize = 256, const CMTexNameEntry* names = nullptr, int32_t count = 0) {
     CMParticleMng::Create(names, count, nullptr, &viewDirection, &eye, poolSize);
     return CMParticleMngImp::Instance();
   }
 
+  // A manager whose texture name `set` is a picture of w x h, as AddTexture
+  // makes it, the names before it absent.
+  CMParticleMngImp* MakeWithPicture(const char* name, uint16_t w, uint16_t h,
+                                    uint32_t (*texel)(int32_t x, int32_t y) = nullptr, int32_t set = 0,
+                                    int32_t poolSize = 256) {
+    AddTexture(name, w, h, texel);
+    std::vector<const char*> names(size_t(set) + 1, "absent");
+    names[size_t(set)] = name;
+    return Make(poolSize, Names(names), set + 1);
+  }
+
   TestWorld world;
   VtgVector viewDirection{0, 0, 1, 0};
   VtgVector eye{0, 0, -100, 1};
+};
+
+// A picture test's fixture: the manager's eye stands where the draw
+// fixture's frame camera does, so the draws that face the eye face the
+// picture's camera.
+template <class Base>
+class FrameCameraEye : public Base {
+ protected:
+  void SetUp() override {
+    Base::SetUp();
+    this->eye = {0, 0, 0, 1};
+  }
 };
 
 }  // namespace ptest

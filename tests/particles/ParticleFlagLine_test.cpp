@@ -81,8 +81,7 @@ TEST_F(FlagLine, TheFlagsHangFromASaggingRopeBetweenTheEnds) {
 TEST_F(FlagLine, ItsDrawIsOneTexturedStripOnItsOwnSegment) {
   getest::Guest mem;
   drawtest::Frame frame{mem};
-  AddTexture("tyoru", 32, 16);
-  CMParticleMngImp* mng = Make(256, Names({"tyoru"}), 1);
+  CMParticleMngImp* mng = MakeWithPicture("tyoru", 32, 16);
   mng->SetCamera(frame.camera);
   CTParticle* p = Line(mng, {-50, 0, 100, 1}, {50, 0, 100, 1}, 2);
   ASSERT_NE(p->m_nFlags & PF_VISIBLE, 0u);
@@ -102,19 +101,12 @@ TEST_F(FlagLine, ItsDrawIsOneTexturedStripOnItsOwnSegment) {
 
 namespace {
 
-class FlagLinePicture : public FlagLine {
- protected:
-  void SetUp() override {
-    FlagLine::SetUp();
-    eye = {0, 0, 0, 1};
-  }
-};
+using FlagLinePicture = ptest::FrameCameraEye<FlagLine>;
 
 TEST_F(FlagLinePicture, TheFlagsShowUnderTheRopeBetweenTheEnds) {
   getest::Guest mem;
   drawtest::Frame frame{mem};
-  AddTexture("tyoru", 32, 16, ptest::WhiteThenGreen);
-  CMParticleMngImp* mng = Make(256, Names({"tyoru"}), 1);
+  CMParticleMngImp* mng = MakeWithPicture("tyoru", 32, 16, ptest::WhiteThenGreen);
   mng->SetCamera(frame.camera);
   CTParticle* p = Line(mng, {-40, -10, 150, 1}, {40, -10, 150, 1}, 2);
   ASSERT_NE(p->m_nFlags & PF_VISIBLE, 0u);

@@ -22,19 +22,7 @@ namespace {
 
 // The frame camera's eye is the manager's; the clear colour is the floor
 // (and the heat haze's screen, a checkerboard).
-class AmbientPicture : public ptest::Particles {
- protected:
-  void SetUp() override {
-    ptest::Particles::SetUp();
-    eye = {0, 0, 0, 1};
-  }
-  // A names list whose entry `set` is the name, the rest absent.
-  CMTexNameEntry* NamesWith(int32_t set, const char* name) {
-    std::vector<const char*> names(size_t(set) + 1, "absent");
-    names[size_t(set)] = name;
-    return Names(names);
-  }
-};
+using AmbientPicture = ptest::FrameCameraEye<ptest::Particles>;
 
 constexpr uint32_t kFloor = 0xFF606060;
 
@@ -76,8 +64,7 @@ TEST_F(AmbientPicture, ARippleLiesFlatOnTheFloorAroundItsPoint) {
 TEST_F(AmbientPicture, ADustCrownCoversTheRegionOfItsBands) {
   getest::Guest mem;
   drawtest::Frame frame{mem};
-  AddTexture("sibuki01", 32, 32, ptest::WhiteThenGreen);
-  CMParticleMngImp* mng = Make(256, NamesWith(36, "sibuki01"), 37);
+  CMParticleMngImp* mng = MakeWithPicture("sibuki01", 32, 32, ptest::WhiteThenGreen, 36);
   const VtgVector at{0, 5, 60, 1};
   CTParticle* p = SpawnParticle(39, 36, &at);
   p->m_vScale = {2, 2, 2, 1};
@@ -120,8 +107,7 @@ TEST_F(AmbientPicture, TheShadowPlaneMultipliesTheFloorByItsTarget) {
   getest::Guest mem;
   drawtest::Frame frame{mem};
   // The set the creator names must be loaded for the draw to run at all.
-  AddTexture("kemuri2", 32, 32);
-  CMParticleMngImp* mng = Make(256, NamesWith(1, "kemuri2"), 2);
+  CMParticleMngImp* mng = MakeWithPicture("kemuri2", 32, 32, nullptr, 1);
   const VtgVector at{0, 10, 150, 1};
   CTParticle* p = SpawnParticle(67, 1, &at);
   ASSERT_EQ(p->m_nDrawKind, 68);
@@ -155,8 +141,7 @@ TEST_F(AmbientPicture, AHeatHazeBendsTheSquaresNearItsCentreOnly) {
   ASSERT_GT(lines, 0);
   getest::Guest mem;
   drawtest::Frame frame{mem};
-  AddTexture("grgus", 32, 32);
-  CMParticleMngImp* mng = Make(256, NamesWith(30, "grgus"), 31);
+  CMParticleMngImp* mng = MakeWithPicture("grgus", 32, 32, nullptr, 30);
   // The test world's depth is the z: far enough for a haze of some size.
   const VtgVector at{0, 0, 20000, 1};
   CTParticle* p = SpawnParticle(84, 30, &at);

@@ -91,13 +91,7 @@ TEST_F(Kinds, AShadowHidesWithoutPlacementOrGroundButKeepsFollowing) {
 
 namespace {
 
-class KindsPicture : public Kinds {
- protected:
-  void SetUp() override {
-    Kinds::SetUp();
-    eye = {0, 0, 0, 1};
-  }
-};
+using KindsPicture = ptest::FrameCameraEye<Kinds>;
 
 // The shadow lies flat on the ground under the followed point: a band across
 // the point's spot, nothing beside or beyond it.

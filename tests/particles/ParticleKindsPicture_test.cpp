@@ -18,11 +18,10 @@ using ptest::Checker;
 
 constexpr uint32_t kGrey = 0xFF606060;
 
-class KindPictures : public ptest::Particles {
+class KindPictures : public ptest::FrameCameraEye<ptest::Particles> {
  protected:
   void SetUp() override {
-    ptest::Particles::SetUp();
-    eye = {0, 0, 0, 1};
+    FrameCameraEye::SetUp();
     random = SaveRandomState();
     SeedRandom();
   }
@@ -31,14 +30,32 @@ class KindPictures : public ptest::Particles {
     RestoreRandomState(random);
   }
   bool Lit(int x, int y) { return (getest::Pixel(x, y) & 0xFF) > 0x60 + 24; }
+  // Columns x0 <= x < x1 along a row: how many are lit within `band` rows of
+  // it; every one is checked dark `off` rows above and below.
+  struct RowProbe {
+    int lit = 0, columns = 0;
+  };
+  RowProbe LitAlongRow(int x0, int x1, int row, int band, int off) {
+    RowProbe probe;
+    for (int x = x0; x < x1; ++x, ++probe.columns) {
+      bool any = false;
+      for (int y = row - band; y <= row + band; ++y) any = any || Lit(x, y);
+      probe.lit += any;
+      EXPECT_FALSE(Lit(x, row - off)) << x;
+      EXPECT_FALSE(Lit(x, row + off)) << x;
+    }
+    return probe;
+  }
+  // The strips of one particle of the kind drawn after `updates` updates, the
+  // point it follows moved `step` along x before each.
+  std::vector<uint32_t> StripsDrawn(uint8_t kind, int32_t updates, float step);
   RandomState random{};
 };
 
 TEST_F(KindPictures, ALightningArcLightsItsSegmentWithinItsStripOnly) {
   getest::Guest mem;
   drawtest::Frame frame{mem};
-  AddTexture("inazu", 16, 16, ptest::WhiteThenGreen);
-  CMParticleMngImp* mng = Make(256, Names({"inazu"}), 1);
+  CMParticleMngImp* mng = MakeWithPicture("inazu", 16, 16, ptest::WhiteThenGreen);
   VtgVector end{20, 0, 100, 1};
   const VtgVector start{-20, 0, 100, 1};
   CTParticle* arc = mng->CreateFollowing(50, 0, &start, &end);
@@ -55,15 +72,8 @@ TEST_F(KindPictures, ALightningArcLightsItsSegmentWithinItsStripOnly) {
   ASSERT_TRUE(frame.WorldToPixel({0, 8, 100, 1}, &wx, &wy));
   const int row = int(y0), off = int(std::fabs(wy - y0));
   ASSERT_GT(off, 6);
-  int lit = 0, columns = 0;
-  for (int x = int(x0 + (x1 - x0) * 0.2f); x <= int(x0 + (x1 - x0) * 0.8f); ++x, ++columns) {
-    bool any = false;
-    for (int y = row - 2; y <= row + 2; ++y) any = any || Lit(x, y);
-    lit += any;
-    EXPECT_FALSE(Lit(x, row - off)) << x;
-    EXPECT_FALSE(Lit(x, row + off)) << x;
-  }
-  EXPECT_GT(lit, columns * 3 / 4) << "the arc's points wander in x and z, never off the row";
+  const RowProbe probe = LitAlongRow(int(x0 + (x1 - x0) * 0.2f), int(x0 + (x1 - x0) * 0.8f) + 1, row, 2, off);
+  EXPECT_GT(probe.lit, probe.columns * 3 / 4) << "the arc's points wander in x and z, never off the row";
   // Across the strip both halves of its picture: its texels, not a white draw.
   const ptest::Tones tones = ptest::ProbeTones(int(x0), row - 3, int(x1), row + 4);
   EXPECT_GT(tones.white, 0);
@@ -77,8 +87,7 @@ TEST_F(KindPictures, ALightningArcLightsItsSegmentWithinItsStripOnly) {
 TEST_F(KindPictures, TheWhirlwindBandCoversItsColumn) {
   getest::Guest mem;
   drawtest::Frame frame{mem};
-  AddTexture("tatumaki", 16, 16);
-  CMParticleMngImp* mng = Make(256, Names({"tatumaki"}), 1);
+  CMParticleMngImp* mng = MakeWithPicture("tatumaki", 16, 16);
   const VtgVector base{0, 30, 150, 1};
   CTParticle* p = mng->Create(37, 0, &base, 0);
   ASSERT_NE(p, nullptr);
@@ -118,32 +127,27 @@ std::vector<uint32_t> StripCounts(drawtest::Frame& frame) {
   return counts;
 }
 
-TEST_F(KindPictures, TheSpiralCometsSecondStripIsOnePairShort) {
+std::vector<uint32_t> KindPictures::StripsDrawn(uint8_t kind, int32_t updates, float step) {
   getest::Guest mem;
   drawtest::Frame frame{mem};
-  AddTexture("plight", 16, 16);
-  CMParticleMngImp* mng = Make(256, Names({"plight"}), 1);
+  CMParticleMngImp* mng = MakeWithPicture("plight", 16, 16);
   VtgVector followed{0, 0, 100, 1};
-  CTParticle* p = mng->CreateFollowing(32, 0, &followed, &followed);
-  ASSERT_NE(p, nullptr);
-  for (int32_t i = 0; i < 20; ++i) mng->Update();
+  if (!mng->CreateFollowing(kind, 0, &followed, &followed)) {
+    ADD_FAILURE() << "kind " << int(kind) << " was not created";
+    return {};
+  }
+  for (int32_t i = 0; i < updates; ++i) followed.x += step, mng->Update();
   mng->Draw3D(frame.packet, 0);
-  const std::vector<uint32_t> counts = StripCounts(frame);
+  return StripCounts(frame);
+}
+
+TEST_F(KindPictures, TheSpiralCometsSecondStripIsOnePairShort) {
   // The comet's own billboard first, then its two strips.
-  EXPECT_EQ(counts, (std::vector<uint32_t>{4, 126, 124}));
+  EXPECT_EQ(StripsDrawn(32, 20, 0.0f), (std::vector<uint32_t>{4, 126, 124}));
 }
 
 TEST_F(KindPictures, TheGlowRibbonIsFourStripsOfSixteen) {
-  getest::Guest mem;
-  drawtest::Frame frame{mem};
-  AddTexture("plight", 16, 16);
-  CMParticleMngImp* mng = Make(256, Names({"plight"}), 1);
-  VtgVector head{0, 0, 100, 1};
-  CTParticle* p = mng->CreateFollowing(34, 0, &head, &head);
-  ASSERT_NE(p, nullptr);
-  for (int32_t i = 0; i < 8; ++i) head.x += 2.0f, mng->Update();
-  mng->Draw3D(frame.packet, 0);
-  EXPECT_EQ(StripCounts(frame), (std::vector<uint32_t>{4, 16, 16, 16, 16})) << "the billboard, then the ribbon";
+  EXPECT_EQ(StripsDrawn(34, 8, 2.0f), (std::vector<uint32_t>{4, 16, 16, 16, 16})) << "the billboard, then the ribbon";
 }
 
 }  // namespace
@@ -153,8 +157,7 @@ namespace {
 TEST_F(KindPictures, TheSparkCometsRibbonFollowsItsProjectedPath) {
   getest::Guest mem;
   drawtest::Frame frame{mem};
-  AddTexture("plight", 16, 16, ptest::WhiteThenGreen);
-  CMParticleMngImp* mng = Make(256, Names({"plight"}), 1);
+  CMParticleMngImp* mng = MakeWithPicture("plight", 16, 16, ptest::WhiteThenGreen);
   // The head runs left to right along the centre row, 3 units a frame.
   VtgVector head{-12, 0, 100, 1};
   CTParticle* p = mng->CreateFollowing(34, 0, &head, &head);
@@ -170,15 +173,8 @@ TEST_F(KindPictures, TheSparkCometsRibbonFollowsItsProjectedPath) {
   ASSERT_TRUE(frame.WorldToPixel({head.x - 18.0f, 0, 100, 1}, &tx, &ty));
   ASSERT_TRUE(frame.WorldToPixel({0, 6, 100, 1}, &ax, &ay));
   const int row = int(hy), off = int(std::fabs(ay - hy));
-  int lit = 0, columns = 0;
-  for (int x = int(tx) + 2; x < int(bx); ++x, ++columns) {
-    bool any = false;
-    for (int y = row - 1; y <= row + 1; ++y) any = any || Lit(x, y);
-    lit += any;
-    EXPECT_FALSE(Lit(x, row - off)) << x;
-    EXPECT_FALSE(Lit(x, row + off)) << x;
-  }
-  EXPECT_GT(lit, columns * 3 / 4) << "lit behind the head, along its path";
+  const RowProbe probe = LitAlongRow(int(tx) + 2, int(bx), row, 1, off);
+  EXPECT_GT(probe.lit, probe.columns * 3 / 4) << "lit behind the head, along its path";
   // The billboard shows its whole picture: the white texels left of the
   // head, the green right of it.
   float lx, ly, rx, ry;
@@ -193,8 +189,7 @@ TEST_F(KindPictures, TheEnergyBallsGlowPullsTheCapturedSquaresTowardItsCentre) {
   ASSERT_GT(CMGimMemMngPsp::GetScratchLines(), 0);
   getest::Guest mem;
   drawtest::Frame frame{mem};
-  AddTexture("tama", 16, 16);
-  CMParticleMngImp* mng = Make(256, Names({"tama"}), 1);
+  CMParticleMngImp* mng = MakeWithPicture("tama", 16, 16);
   // Straight ahead, far enough for a glow over 100 pixels wide.
   const VtgVector at{0, 0, 20000, 1};
   CTParticle* ball = mng->Create(43, 0, &at, 0);

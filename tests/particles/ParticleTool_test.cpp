@@ -83,6 +83,20 @@ namespace {
 
 uint8_t Red(const ge::Image& img, int x, int y) { return img.rgba[size_t(y * int(img.width) + x) * 4]; }
 
+// The scene run for two frames with only frame 1 written as a picture, and
+// that picture.
+ge::Image FrameOnePicture(const std::string& name, const std::string& scene) {
+  const std::string dir = testing::TempDir() + name;
+  std::filesystem::create_directories(dir);
+  const auto run = RunScene(name + ".scene", scene, "--frames 2 --png-at 1 " + dir);
+  EXPECT_EQ(run.status, 0) << run.out;
+  ge::Image img;
+  std::string err;
+  EXPECT_TRUE(ge::ReadPng(dir + "/frame-1.png", img, &err)) << err;
+  EXPECT_FALSE(std::filesystem::exists(dir + "/frame-0.png"));
+  return img;
+}
+
 // An additive white billboard 20 wide, 100 ahead of the eye, turned `degrees`
 // about y off the view axis, drawn at frame 1.
 ge::Image Billboard(const std::string& name, float degrees, float size) {
@@ -90,15 +104,7 @@ ge::Image Billboard(const std::string& name, float degrees, float size) {
   std::ostringstream scene;
   scene << "at 0 create 118 " << 100.0f * std::sin(r) << " 0 " << 100.0f * std::cos(r) << " scale=" << size
         << " alpha=1 flags=0x802B\n";
-  const std::string dir = testing::TempDir() + name;
-  std::filesystem::create_directories(dir);
-  const auto run = RunScene(name + ".scene", scene.str(), "--frames 2 --png-at 1 " + dir);
-  EXPECT_EQ(run.status, 0) << run.out;
-  ge::Image img;
-  std::string err;
-  EXPECT_TRUE(ge::ReadPng(dir + "/frame-1.png", img, &err)) << err;
-  EXPECT_FALSE(std::filesystem::exists(dir + "/frame-0.png"));
-  return img;
+  return FrameOnePicture(name, scene.str());
 }
 
 TEST(ParticleTool, PngFramesShowABillboardAheadAndNothingOutsideTheCone) {
@@ -141,18 +147,13 @@ TEST(ParticleTool, APngThatCannotBeWrittenFailsTheRunAndLeavesNoFile) {
 namespace {
 
 TEST(ParticleTool, AFloorQuadIsDrawnUnderTheParticles) {
-  const std::string dir = testing::TempDir() + "floor";
-  std::filesystem::create_directories(dir);
   // The floor 20 below the eye reaches the bottom of the frame; the billboard
   // straight ahead, 50 across at 100, reaches down onto it.
-  const auto run = RunScene("floor.scene",
-                            "floorquad 20 400 4080C0FF\n"
-                            "at 0 create 118 0 0 100 scale=50 alpha=1 flags=0x802B\n",
-                            "--frames 2 --png-at 1 " + dir);
-  ASSERT_EQ(run.status, 0) << run.out;
-  ge::Image img;
-  std::string err;
-  ASSERT_TRUE(ge::ReadPng(dir + "/frame-1.png", img, &err)) << err;
+  const ge::Image img = FrameOnePicture("floor",
+                                        "floorquad 20 400 4080C0FF\n"
+                                        "at 0 create 118 0 0 100 scale=50 alpha=1 flags=0x802B\n");
+  ASSERT_EQ(img.width, 480u);
+  ASSERT_EQ(img.height, 272u);
   const auto at = [&](int x, int y) { return &img.rgba[size_t(y * int(img.width) + x) * 4]; };
   EXPECT_EQ(at(20, 260)[0], 0x40);
   EXPECT_EQ(at(20, 260)[1], 0x80);

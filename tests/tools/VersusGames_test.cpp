@@ -41,7 +41,7 @@ const char kMeetJoiner[] =
 // test the third, the shortest limit).
 const char kSetUpCreator[] =
     "wait group 10 600\nidle 30\npress left\nidle 10\npress confirm\nwait mode 26 60\nwait pairs 30 2400\n"
-    "hold right 3\nidle 40\npress confirm\nwait mode 28 120\nidle 10\nhold up 3\nidle 20\npress confirm\n"
+    "press right\nidle 40\npress confirm\nwait mode 28 120\nidle 10\npress up\nidle 20\npress confirm\n"
     "wait mode 30 120\nidle 120\nquit\n";
 const char kSetUpJoiner[] =
     "wait group 10 600\nidle 90\npress left\nidle 10\npress confirm\nwait mode 26 60\nhold left 20\nidle 10\n"
@@ -119,7 +119,7 @@ TEST_P(VersusGamesMatch, TwoGamesPlayAMatchToItsEnd) {
                "> /dev/null"),
             0);
   std::string setUp = kSetUpCreator;
-  setUp.replace(setUp.find("hold up 3\n"), 10, "hold up 3\nidle 10\nhold up 3\n");
+  setUp.replace(setUp.find("press up\n"), 9, "press up\nidle 10\npress up\n");
   setUp.erase(setUp.find("idle 120\nquit\n"));
   const std::string back = "wait versus none 2400\nwait versus 3 40000\nwait group 10 600\nidle 30\nquit\n";
   std::string joinerSetUp = kSetUpJoiner;
