@@ -2,6 +2,7 @@
 
 #include "core/Random.h"
 #include "enemies/EnemyState.h"
+#include "enemies/KindCommon.h"
 #include "graphics/CTMotionPlayer.h"
 #include "iface/CMActorHits.h"
 #include "particles/ParticleSpawn.h"
@@ -12,10 +13,10 @@ namespace enemies {
 namespace {
 
 const CTLargeEnemy::StateHandler kStates[] = {
-    static_cast<CTLargeEnemy::StateHandler>(&CTAnimal::StateInit),
-    static_cast<CTLargeEnemy::StateHandler>(&CTAnimal::StateIdle),
-    static_cast<CTLargeEnemy::StateHandler>(&CTAnimal::StateNone),
-    static_cast<CTLargeEnemy::StateHandler>(&CTAnimal::StateStartled),
+    KindState(&CTAnimal::StateInit),
+    KindState(&CTAnimal::StateIdle),
+    KindState(&CTAnimal::StateNone),
+    KindState(&CTAnimal::StateStartled),
 };
 
 }  // namespace
@@ -23,15 +24,9 @@ const CTLargeEnemy::StateHandler kStates[] = {
 CTAnimal::CTAnimal(VtgModelFile* model, CMPictureList* pictures, CMPackage* chain, const char* motionPrefix,
                    uint32_t motionCount)
     : CTLargeEnemy(model, chain, pictures, motionPrefix, motionCount) {
-  status = new CTCharStatus(77, 0);
-  m_pStateTable = kStates;
-  m_nStateCount = 4;
+  StartKind(*this, kStates, 4);
   m_bCounted = 0;
-  if (motion) {
-    motion->Play(2, 1.0f);
-    motion->Update();
-    motion->ApplyPose();  // stands in its idle pose at once
-  }
+  PoseInMotion(*this, 2);  // stands in its idle pose at once
   --GetEnemyState().liveCount;  // animals are no enemies
 }
 

@@ -148,6 +148,12 @@ class CTLargeEnemy : public CTObj {
   int32_t traceId;  // numbered with the actors
 };
 
+// A kind's own state handler as the base's state table holds it.
+template <class Kind>
+constexpr CTLargeEnemy::StateHandler KindState(uint32_t (Kind::*handler)()) {
+  return static_cast<CTLargeEnemy::StateHandler>(handler);
+}
+
 // The 256 colours of an ".act" table as palette entries 0xFF000000 | b << 16
 // | g << 8 | r; false for data shorter than 768 bytes.
 bool ActPaletteEntries(const uint8_t* data, uint32_t size, uint32_t out[256]);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "enemies/KindCommon.h"
 #include "iface/CMEnemyWorld.h"
 #include "iface/COFieldProc.h"
 #include "iface/CTValObj.h"
@@ -12,8 +13,8 @@ namespace enemies {
 namespace {
 
 const CTLargeEnemy::StateHandler kStates[] = {
-    static_cast<CTLargeEnemy::StateHandler>(&CTMoonObj::StateWait),
-    static_cast<CTLargeEnemy::StateHandler>(&CTMoonObj::StateFollow),
+    KindState(&CTMoonObj::StateWait),
+    KindState(&CTMoonObj::StateFollow),
 };
 
 int32_t Map() {
@@ -27,10 +28,8 @@ float Length(const VtgVector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z 
 
 CTMoonObj::CTMoonObj(VtgModelFile* model, CMPictureList* pictures, CMPackage* chain)
     : CTLargeEnemy(model, chain, pictures, nullptr, 0) {
-  status = new CTCharStatus(77, 0);
+  StartKind(*this, kStates, 2);
   m_bIgnoreSpecial = 1;  // it runs on through the field's scenes
-  m_pStateTable = kStates;
-  m_nStateCount = 2;
   alpha = 0;
 }
 

@@ -199,10 +199,10 @@ const VtgVector* CameraEyePosition() {
   return w ? w->CameraEye() : nullptr;
 }
 
-void SetUpLargeEnemy(CTLargeEnemy& e, const EnemyMakeArgs& a) {
+void SetUpLargeEnemy(CTLargeEnemy& e, const EnemyMakeArgs& a, bool takeElement) {
   if (e.status) {
     e.status->Init(a.params.Kind(), a.params.Variant());
-    if (a.element >= 0) e.status->ChangeElement(a.element, false);
+    if (takeElement && a.element >= 0) e.status->ChangeElement(a.element, false);
   }
   const float s = GeneralScale(a.info ? a.info->preScale : 1.0f);
   e.SetScale(s, s, s);
@@ -218,6 +218,25 @@ void SetUpLargeEnemy(CTLargeEnemy& e, const EnemyMakeArgs& a) {
   if (a.alerted) e.m_cSense.m_bAlerted = 1;
 }
 
+void StartKind(CTLargeEnemy& e, const CTLargeEnemy::StateHandler* states, uint32_t count) {
+  e.status = new CTCharStatus(77, 0);
+  e.m_pStateTable = states;
+  e.m_nStateCount = count;
+}
+
+void PoseInMotion(CTLargeEnemy& e, uint32_t motion) {
+  if (!e.motion) return;
+  e.motion->Play(motion, 1.0f);
+  e.motion->Update();
+  e.motion->ApplyPose();
+}
+
+int8_t MotionTrack(const CTMotionPlayer* m, const char* name) {
+  if (!m || !m->motions || m->motionCount == 0 || !m->motions[0]) return -1;
+  const int t = VtgMotion__FindTrack(m->motions[0], name);
+  return t >= 0 && t < 128 ? int8_t(t) : int8_t(-1);
+}
+
 void AttachBodyShadow(CTLargeEnemy& e, float scale) {
   if (CTParticle* shadow = SpawnFollowingParticleWithAlpha(4, 1, &e.position, &e.position, &e.alpha)) {
     shadow->m_vScale = {scale, scale, scale, shadow->m_vScale.w};
@@ -228,15 +247,23 @@ void AttachBodyShadow(CTLargeEnemy& e, float scale) {
 }
 
 void StartBeast(CTLargeEnemy& e, const CTLargeEnemy::StateHandler* states, uint32_t count) {
-  e.status = new CTCharStatus(77, 0);
-  e.m_pStateTable = states;
-  e.m_nStateCount = count;
+  StartKind(e, states, count);
   AttachBodyShadow(e, 36.0f);
   e.m_cSense.m_nReslotOdds = 1;
   e.m_cSense.m_fScale = 2.5f;
   e.m_bUseQuat = 1;
   e.m_bNoSparks = 1;
   e.m_bWideHitMask = 1;
+}
+
+void BossBlowReaction(CTLargeEnemy& e, uint8_t code, const VtgVector& at, uint32_t kind) {
+  if (!e.m_bNoDamage) {
+    e.ReactToHit(code, at, -1);
+    e.ReactToHit(code, at, 5);
+  } else if (kind != 26) {
+    e.ReactToHit(code, at, 9);
+    if (CTParticle* p = SpawnParticle(13, 60, &at)) p->m_vScale = {15, 15, 15, p->m_vScale.w};
+  }
 }
 
 void DropLargeEnemyItems(CTLargeEnemy& e, bool boss) {

@@ -10,6 +10,7 @@
 #include "enemies/CTLargeEnemy.h"
 #include "vtg/VtgMath.h"
 
+class CTMotionPlayer;
 struct CTActorContact;
 
 namespace enemies {
@@ -114,8 +115,18 @@ const VtgVector* CameraEyePosition();
 
 // What the factory does for every large kind once it is built: the status
 // from the kind byte and the variant, the element, the scale, the position
-// and yaw, the home, and the sense record from the spawn parameters.
-void SetUpLargeEnemy(CTLargeEnemy& e, const EnemyMakeArgs& args);
+// and yaw, the home, and the sense record from the spawn parameters. One that
+// does not take the element keeps the one of its kind byte.
+void SetUpLargeEnemy(CTLargeEnemy& e, const EnemyMakeArgs& args, bool takeElement = true);
+// Every kind's start before the factory's set-up: the placeholder status
+// (kind 77) and the kind's state table.
+void StartKind(CTLargeEnemy& e, const CTLargeEnemy::StateHandler* states, uint32_t count);
+// Plays the motion and poses the body at once, so the first frame drawn
+// already stands in it.
+void PoseInMotion(CTLargeEnemy& e, uint32_t motion);
+// The track of the first motion by name; -1 without a motion, a first motion
+// or the track, or past what an int8_t holds.
+int8_t MotionTrack(const CTMotionPlayer* m, const char* name);
 // The ground shadow that follows the body (particle 4 at 0.6 alpha), owned by
 // the enemy so it goes with it.
 void AttachBodyShadow(CTLargeEnemy& e, float scale);
@@ -123,6 +134,10 @@ void AttachBodyShadow(CTLargeEnemy& e, float scale);
 // table, the body shadow at 36, a sense 2.5 times as wide that reslots at every
 // chance, no sparks, the wide hit mask and the quaternion pose.
 void StartBeast(CTLargeEnemy& e, const CTLargeEnemy::StateHandler* states, uint32_t count);
+// A boss's answer to a blow at `at`: one that did no damage shows the guard
+// spark (reaction 9), but not for hit kind 26; one that did, the damage
+// reaction and then the flinch (5).
+void BossBlowReaction(CTLargeEnemy& e, uint8_t code, const VtgVector& at, uint32_t kind);
 // The enemy's drops from its status, made by the field (boss: the bosses'
 // flag byte).
 void DropLargeEnemyItems(CTLargeEnemy& e, bool boss);

@@ -34,15 +34,14 @@ BankouStage* g_stage = nullptr;
 constexpr int32_t kStartFlag = 395;
 constexpr int32_t kDefeatFlag = 467;
 
-using H = CTLargeEnemy::StateHandler;
-const H kStates[CTBossBankou::kStateCount] = {
-    static_cast<H>(&CTBossBankou::StateInit),          static_cast<H>(&CTBossBankou::StateFaceTarget),
-    static_cast<H>(&CTBossBankou::StateStagger),       static_cast<H>(&CTBossBankou::StateDeath),
-    static_cast<H>(&CTBossBankou::StateDead),          static_cast<H>(&CTBossBankou::StateOpeningScene),
-    static_cast<H>(&CTBossBankou::StateElementScene),  static_cast<H>(&CTBossBankou::StateDashStart),
-    static_cast<H>(&CTBossBankou::StateDash),          static_cast<H>(&CTBossBankou::StateDashEnd),
-    static_cast<H>(&CTBossBankou::StateElementAttack), static_cast<H>(&CTBossBankou::StateBite),
-    static_cast<H>(&CTBossBankou::StateRoar),
+const CTLargeEnemy::StateHandler kStates[CTBossBankou::kStateCount] = {
+    KindState(&CTBossBankou::StateInit),          KindState(&CTBossBankou::StateFaceTarget),
+    KindState(&CTBossBankou::StateStagger),       KindState(&CTBossBankou::StateDeath),
+    KindState(&CTBossBankou::StateDead),          KindState(&CTBossBankou::StateOpeningScene),
+    KindState(&CTBossBankou::StateElementScene),  KindState(&CTBossBankou::StateDashStart),
+    KindState(&CTBossBankou::StateDash),          KindState(&CTBossBankou::StateDashEnd),
+    KindState(&CTBossBankou::StateElementAttack), KindState(&CTBossBankou::StateBite),
+    KindState(&CTBossBankou::StateRoar),
 };
 
 struct ElementRow {
@@ -100,9 +99,7 @@ const char* CTBossBankou::GetPartSwordName(int32_t part) { return part >= 0 && p
 CTBossBankou::CTBossBankou(VtgModelFile* model, CMPackage* package, CMPictureList* pictures, const VtgVector& at)
     : CTLargeEnemy(model, package, pictures, model ? "ban" : nullptr, 43) {
   g_bankou = this;
-  status = new CTCharStatus(77, 0);
-  m_pStateTable = kStates;
-  m_nStateCount = kStateCount;
+  StartKind(*this, kStates, kStateCount);
   position = {at.x, at.y, at.z, 0};
   m_vHome = position;
   SetYaw(*this, at.w);
@@ -505,16 +502,8 @@ void CTBossBankou::OnHit() {
   const VtgVector p{0.3f * position.x + 0.7f * hp[0], 0.3f * position.y + 0.7f * hp[1],
                     0.3f * position.z + 0.7f * hp[2], 1};
   const uint8_t code = hits->GetAttackByte(m_pHitObj);
-  if (m_bNoDamage) {
-    if (kind != 26) {
-      ReactToHit(code, p, 9);
-      if (CTParticle* s = SpawnParticle(13, 60, &p)) s->m_vScale = {15, 15, 15, s->m_vScale.w};
-    }
-  } else {
-    ReactToHit(code, p, -1);
-    ReactToHit(code, p, 5);
-    GatedSe(cls != 0 ? 185 : 186, 1, position);
-  }
+  BossBlowReaction(*this, code, p, kind);
+  if (!m_bNoDamage) GatedSe(cls != 0 ? 185 : 186, 1, position);
 }
 
 void CTBossBankou::Pillars() {

@@ -180,6 +180,8 @@ class CTBossBankou final : public CTLargeEnemy {
   void NearestPart();
   void SetPart(int32_t part, int32_t s);
   float SceneRoar();
+  void SceneBegin();
+  bool SceneRoarRises(float phase);
   void SceneFilterIn();
   void SceneCommon(bool opening);
   void EndAttackWithMotion();

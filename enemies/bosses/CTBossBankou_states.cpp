@@ -168,6 +168,25 @@ float CTBossBankou::SceneRoar() {
   return phase;
 }
 
+// The filter pass is forced on behind the scene; the roar's sound is yet to play.
+void CTBossBankou::SceneBegin() {
+  BankouStage& st = GetBankouStage();
+  st.ForceFilterPass();
+  st.SetFilterSortKey(-1.39f);
+  m_bRoarSound = 0;
+  m_nStep = 1;
+}
+
+// As the roar passes 0.1 the light comes up full and the scene's clock
+// starts again; true on that frame.
+bool CTBossBankou::SceneRoarRises(float phase) {
+  if (m_nStep != 2 || !(phase > 0.1f)) return false;
+  GetBankouStage().SetAmbient(1.0f);
+  m_nTick = 0;
+  m_nStep = 3;
+  return true;
+}
+
 // The screen filter comes in and the scene's motion starts.
 void CTBossBankou::SceneFilterIn() {
   BankouStage& st = GetBankouStage();
@@ -253,11 +272,8 @@ uint32_t CTBossBankou::StateOpeningScene() {
   const float phase = SceneRoar();
   switch (m_nStep) {
     case 0:
-      st.ForceFilterPass();
-      st.SetFilterSortKey(-1.39f);
+      SceneBegin();
       m_fLightFade = 1.0f;
-      m_bRoarSound = 0;
-      m_nStep = 1;
       break;
     case 1:
       SceneFilterIn();
@@ -265,12 +281,7 @@ uint32_t CTBossBankou::StateOpeningScene() {
     case 2:
     case 3:
     case 4:
-      if (m_nStep == 2 && phase > 0.1f) {
-        st.SetAmbient(1.0f);
-        st.PlayPlayerMotion("s00_sin_kabau_st.vtm", 8, 0.02f);
-        m_nTick = 0;
-        m_nStep = 3;
-      }
+      if (SceneRoarRises(phase)) st.PlayPlayerMotion("s00_sin_kabau_st.vtm", 8, 0.02f);
       if (m_nStep <= 3) {
         if (st.PlayerMotionEnded()) st.PlayPlayerMotion("s00_sin_kabau_loop.vtm", 7, 0.1f);
         st.ScaleLights(m_fLightFade);
@@ -306,11 +317,8 @@ uint32_t CTBossBankou::StateElementScene() {
   const float phase = SceneRoar();
   switch (m_nStep) {
     case 0:
-      st.ForceFilterPass();
-      st.SetFilterSortKey(-1.39f);
+      SceneBegin();
       st.SetFilterParameter(138.0f);
-      m_bRoarSound = 0;
-      m_nStep = 1;
       break;
     case 1:
       SceneFilterIn();
@@ -318,11 +326,7 @@ uint32_t CTBossBankou::StateElementScene() {
     case 2:
     case 3:
     case 4:
-      if (m_nStep == 2 && phase > 0.1f) {
-        st.SetAmbient(1.0f);
-        m_nTick = 0;
-        m_nStep = 3;
-      }
+      SceneRoarRises(phase);
       SceneCommon(false);
       break;
     default:

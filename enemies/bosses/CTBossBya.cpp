@@ -9,6 +9,7 @@
 #include "enemies/EnemyFactory.h"
 #include "enemies/EnemyState.h"
 #include "enemies/KindCommon.h"
+#include "enemies/LargeKindMaker.h"
 #include "enemies/bosses/BossKinds.h"
 #include "graphics/CTMotionPlayer.h"
 #include "iface/CMActorHits.h"
@@ -30,11 +31,9 @@ namespace {
 using B = CTBossBya;
 
 const CTLargeEnemy::StateHandler kStates[B::kStateCount] = {
-    static_cast<CTLargeEnemy::StateHandler>(&B::StateSetUp),  static_cast<CTLargeEnemy::StateHandler>(&B::StateIdle),
-    static_cast<CTLargeEnemy::StateHandler>(&B::StateFlinch), static_cast<CTLargeEnemy::StateHandler>(&B::StateAsleep),
-    static_cast<CTLargeEnemy::StateHandler>(&B::StateRun),    static_cast<CTLargeEnemy::StateHandler>(&B::StateSwipe),
-    static_cast<CTLargeEnemy::StateHandler>(&B::StateRoar),   static_cast<CTLargeEnemy::StateHandler>(&B::StateSpit),
-    static_cast<CTLargeEnemy::StateHandler>(&B::StateDying),  static_cast<CTLargeEnemy::StateHandler>(&B::StateGone),
+    KindState(&B::StateSetUp), KindState(&B::StateIdle),  KindState(&B::StateFlinch), KindState(&B::StateAsleep),
+    KindState(&B::StateRun),   KindState(&B::StateSwipe), KindState(&B::StateRoar),   KindState(&B::StateSpit),
+    KindState(&B::StateDying), KindState(&B::StateGone),
 };
 
 const char* const kPartNodes[B::kParts] = {"Bip02 Head", "Bip02 Neck", "Bip02 Spine1", "Bip02"};
@@ -79,20 +78,12 @@ void SetLayerByte51(VtgModelFile* model, uint8_t value) {
   }
 }
 
-int8_t Track(const CTMotionPlayer* m, const char* name) {
-  if (!m || !m->motions || !m->motionCount || !m->motions[0]) return -1;
-  const int t = VtgMotion__FindTrack(m->motions[0], name);
-  return t >= 0 && t < 128 ? int8_t(t) : int8_t(-1);
-}
-
 }  // namespace
 
 CTBossBya::CTBossBya(VtgModelFile* model, CMPackage* package, CMPictureList* pictures, const char* motionPrefix,
                      uint32_t motionCount)
     : CTLargeEnemy(model, package, pictures, motionPrefix, motionCount) {
-  status = new CTCharStatus(77, 0);
-  m_pStateTable = kStates;
-  m_nStateCount = kStateCount;
+  StartKind(*this, kStates, kStateCount);
   m_cSense.m_fScale = 4.0f;
   m_cSense.m_bAlwaysAttack = 1;
   m_cSense.m_nReslotOdds = 1;
@@ -100,16 +91,12 @@ CTBossBya::CTBossBya(VtgModelFile* model, CMPackage* package, CMPictureList* pic
   m_bWideHitMask = 1;
   m_bUseQuat = 1;
   for (VtgMatrix& m : m_aPart) VtgMath__MtxIdentity(&m);
-  if (motion) {
-    motion->Play(18, 1.0f);
-    motion->Update();
-    motion->ApplyPose();
-  }
+  PoseInMotion(*this, 18);
   SetBattleBytes(1);
   m_bCameraOn = 1;
-  m_nNeckTrack = Track(motion, "Bip02 Neck");
-  m_nHeadTrack = Track(motion, "Bip02 Head");
-  m_nRootBone = Track(motion, "Bip02");
+  m_nNeckTrack = MotionTrack(motion, "Bip02 Neck");
+  m_nHeadTrack = MotionTrack(motion, "Bip02 Head");
+  m_nRootBone = MotionTrack(motion, "Bip02");
   if (CMSoundMng* s = GetSoundMng()) s->SetDistanceRange(0, 300.0f, 300.0f);
 }
 
@@ -189,13 +176,7 @@ void CTBossBya::OnHit() {
                      0.15f * position.z + 0.85f * hp[2], 1.0f};
   const uint8_t code = hits && m_pHitObj ? hits->GetAttackByte(m_pHitObj) : 0;
   const uint32_t kind = hits && m_pHitObj ? hits->GetAttackKind(m_pHitObj) : 0;
-  if (m_bNoDamage && kind != 26) {
-    ReactToHit(code, at, 9);
-    if (CTParticle* p = SpawnParticle(13, 60, &at)) p->m_vScale = {15, 15, 15, p->m_vScale.w};
-  } else if (!m_bNoDamage) {
-    ReactToHit(code, at, -1);
-    ReactToHit(code, at, 5);
-  }
+  BossBlowReaction(*this, code, at, kind);
   GatedSe(hits && m_pHitObj && hits->GetKindClass(m_pHitObj) != 0 ? 168 : 167, 1, position);
 }
 
@@ -649,13 +630,6 @@ void CTBossBya::UpdateBossCamera() {
   w->SetBossCamera(m_vEye, dir);
 }
 
-CTObj* MakeBossBya(const EnemyMakeArgs& args) {
-  const EnemyKindInfo& k = *args.info;
-  CMEnemyWorld* w = GetEnemyWorld();
-  auto* b = new CTBossBya(static_cast<VtgModelFile*>(args.model), w ? w->PackageChain() : nullptr, nullptr,
-                          k.motionPrefix, uint32_t(k.motionCount));
-  SetUpLargeEnemy(*b, args);
-  return b;
-}
+CTObj* MakeBossBya(const EnemyMakeArgs& args) { return MakeLargeKind<CTBossBya>(args); }
 
 }  // namespace enemies

@@ -9,6 +9,7 @@
 #include "enemies/EnemyFactory.h"
 #include "enemies/EnemyState.h"
 #include "enemies/KindCommon.h"
+#include "enemies/LargeKindMaker.h"
 #include "enemies/bosses/BossKinds.h"
 #include "enemies/bosses/CTBossGnbParts.h"
 #include "iface/CMActorHits.h"
@@ -28,20 +29,11 @@ using namespace gnb;
 namespace {
 
 const CTLargeEnemy::StateHandler kStates[G::kStateCount] = {
-    static_cast<CTLargeEnemy::StateHandler>(&G::StateSetUp),
-    static_cast<CTLargeEnemy::StateHandler>(&G::StateIdle),
-    static_cast<CTLargeEnemy::StateHandler>(&G::StateFlinch),
-    static_cast<CTLargeEnemy::StateHandler>(&G::StateWalk),
-    static_cast<CTLargeEnemy::StateHandler>(&G::StateCollapsed),
-    static_cast<CTLargeEnemy::StateHandler>(&G::StateRoar),
-    static_cast<CTLargeEnemy::StateHandler>(&G::StateTurn),
-    static_cast<CTLargeEnemy::StateHandler>(&G::StateShell),
-    static_cast<CTLargeEnemy::StateHandler>(&G::StateBite),
-    static_cast<CTLargeEnemy::StateHandler>(&G::StateTailSweep),
-    static_cast<CTLargeEnemy::StateHandler>(&G::StateStomp),
-    static_cast<CTLargeEnemy::StateHandler>(&G::StateWaterBall),
-    static_cast<CTLargeEnemy::StateHandler>(&G::StateDying),
-    static_cast<CTLargeEnemy::StateHandler>(&G::StateGone),
+    KindState(&G::StateSetUp),     KindState(&G::StateIdle),      KindState(&G::StateFlinch),
+    KindState(&G::StateWalk),      KindState(&G::StateCollapsed), KindState(&G::StateRoar),
+    KindState(&G::StateTurn),      KindState(&G::StateShell),     KindState(&G::StateBite),
+    KindState(&G::StateTailSweep), KindState(&G::StateStomp),     KindState(&G::StateWaterBall),
+    KindState(&G::StateDying),     KindState(&G::StateGone),
 };
 
 }  // namespace
@@ -54,9 +46,7 @@ CTBossGnb::CTBossGnb(VtgModelFile* model, CMPackage* package, CMPictureList* pic
     m_aFlipperPlayer[f].deferredPose = 1;
     m_aFlipperStatus[f] = new CTCharStatus(kFlipperStatusType, 0);
   }
-  status = new CTCharStatus(77, 0);
-  m_pStateTable = kStates;
-  m_nStateCount = kStateCount;
+  StartKind(*this, kStates, kStateCount);
   AttachBodyShadow(*this, 7.0f);
   m_cSense.m_fScale = 3.4f;
   m_cSense.m_nReslotOdds = 1;
@@ -68,11 +58,7 @@ CTBossGnb::CTBossGnb(VtgModelFile* model, CMPackage* package, CMPictureList* pic
   m_bRootRotDirty = 1;
   VtgMath__MtxIdentity(&m_mRootRot);
   for (VtgMatrix& m : m_aSphereMtx) VtgMath__MtxIdentity(&m);
-  if (motion) {
-    motion->Play(7, 1.0f);
-    motion->Update();
-    motion->ApplyPose();
-  }
+  PoseInMotion(*this, 7);
   m_fCamEnemyLift = 22.0f;
   m_fCamDistance = 85.0f;
   InitBossCamera();
@@ -603,13 +589,6 @@ void CTBossGnb::Think() {
   }
 }
 
-CTObj* MakeBossGnb(const EnemyMakeArgs& args) {
-  const EnemyKindInfo& k = *args.info;
-  CMEnemyWorld* w = GetEnemyWorld();
-  auto* g = new CTBossGnb(static_cast<VtgModelFile*>(args.model), w ? w->PackageChain() : nullptr, nullptr,
-                          k.motionPrefix, uint32_t(k.motionCount));
-  SetUpLargeEnemy(*g, args);
-  return g;
-}
+CTObj* MakeBossGnb(const EnemyMakeArgs& args) { return MakeLargeKind<CTBossGnb>(args); }
 
 }  // namespace enemies

@@ -46,12 +46,6 @@ inline void SetBattleBytes(uint8_t on) {
   if (actors::CTPlayer* p = Player()) p->inBattle = p->keepSwordOut = on;
 }
 
-inline int8_t TrackOf(const CTMotionPlayer* m, const char* name) {
-  if (!m || !m->motions || m->motionCount == 0 || !m->motions[0]) return -1;
-  const int t = VtgMotion__FindTrack(m->motions[0], name);
-  return t >= 0 && t < 128 ? int8_t(t) : int8_t(-1);
-}
-
 inline bool TrackOk(const CTMotionPlayer* m, int8_t t) {
   return t >= 0 && m && m->poses && m->boneMap && uint32_t(t) < m->boneMap[0];
 }

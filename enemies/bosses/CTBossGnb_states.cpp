@@ -47,16 +47,16 @@ uint32_t CTBossGnb::StateSetUp() {
     }
     for (int f = 0; f < kFlippers; ++f) Flags(f, 0x200, 0);
   }
-  m_nRootTrack = TrackOf(motion, "Bip01_smplf3");
+  m_nRootTrack = MotionTrack(motion, "Bip01_smplf3");
   char name[32];
   for (int f = 0; f < kFlippers; ++f)
     for (int t = 0; t < 4; ++t) {
       std::snprintf(name, sizeof name, "%s_%s_smplf3", kFlipperPrefix[f], kFlipperTrackSuffix[t]);
-      m_aFlipperTrack[f][t] = TrackOf(motion, name);
+      m_aFlipperTrack[f][t] = MotionTrack(motion, name);
     }
   for (int i = 0; i < 8; ++i) {
     std::snprintf(name, sizeof name, "kubi_Bone%02d_smplf3", i + 1);
-    m_aNeckTrack[i] = TrackOf(motion, name);
+    m_aNeckTrack[i] = MotionTrack(motion, name);
   }
   for (int i = 0; i < 7; ++i) {
     std::snprintf(name, sizeof name, "sippo_Bone%02d_smplf3", i + 1);

@@ -12,6 +12,7 @@
 #include "enemies/EnemyFactory.h"
 #include "enemies/EnemyState.h"
 #include "enemies/KindCommon.h"
+#include "enemies/LargeKindMaker.h"
 #include "enemies/bosses/BossKinds.h"
 #include "graphics/CTMotionPlayer.h"
 #include "iface/CMActorHits.h"
@@ -28,15 +29,14 @@ namespace enemies {
 namespace {
 
 using R = CTBossRyu;
-using H = CTLargeEnemy::StateHandler;
 
-const H kStates[R::kStateCount] = {
-    static_cast<H>(&R::StateStart),     static_cast<H>(&R::StateIdle),          static_cast<H>(&R::StateFlinch),
-    static_cast<H>(&R::StateWalk),      static_cast<H>(&R::StateCharge),        static_cast<H>(&R::StateTailSweep),
-    static_cast<H>(&R::StateLightning), static_cast<H>(&R::StateLightning),     static_cast<H>(&R::StateRoar),
-    static_cast<H>(&R::StateSummon),    static_cast<H>(&R::StateNone),          static_cast<H>(&R::StateSpare),
-    static_cast<H>(&R::StateKnockDown), static_cast<H>(&R::StateTurn),          static_cast<H>(&R::StateBackOff),
-    static_cast<H>(&R::StateDeath),     static_cast<H>(&R::StateWaitCommander), static_cast<H>(&R::StateDescend),
+const CTLargeEnemy::StateHandler kStates[R::kStateCount] = {
+    KindState(&R::StateStart),     KindState(&R::StateIdle),          KindState(&R::StateFlinch),
+    KindState(&R::StateWalk),      KindState(&R::StateCharge),        KindState(&R::StateTailSweep),
+    KindState(&R::StateLightning), KindState(&R::StateLightning),     KindState(&R::StateRoar),
+    KindState(&R::StateSummon),    KindState(&R::StateNone),          KindState(&R::StateSpare),
+    KindState(&R::StateKnockDown), KindState(&R::StateTurn),          KindState(&R::StateBackOff),
+    KindState(&R::StateDeath),     KindState(&R::StateWaitCommander), KindState(&R::StateDescend),
 };
 
 constexpr int32_t kFightFlag = 393;
@@ -70,9 +70,7 @@ void Colour(CTParticle* p, float r, float g, float b, float a) {
 CTBossRyu::CTBossRyu(VtgModelFile* model, CMPackage* package, CMPictureList* pictures, const char* motionPrefix,
                      uint32_t motionCount)
     : CTLargeEnemy(model, package, pictures, motionPrefix, motionCount) {
-  status = new CTCharStatus(77, 0);
-  m_pStateTable = kStates;
-  m_nStateCount = kStateCount;
+  StartKind(*this, kStates, kStateCount);
   AttachBodyShadow(*this, 20.0f);
   position.w = 0;
   m_cSense.m_nReslotOdds = 1;
@@ -83,14 +81,9 @@ CTBossRyu::CTBossRyu(VtgModelFile* model, CMPackage* package, CMPictureList* pic
   m_bRootRotDirty = 1;
   VtgMath__MtxIdentity(&m_mAim);
   VtgMath__MtxIdentity(&m_mBody);
+  PoseInMotion(*this, 23);
+  m_nRootBone = MotionTrack(motion, "Bip01");
   if (motion) {
-    motion->Play(23, 1.0f);
-    motion->Update();
-    motion->ApplyPose();
-    if (motion->motions && motion->motionCount && motion->motions[0]) {
-      const int t = VtgMotion__FindTrack(motion->motions[0], "Bip01");
-      m_nRootBone = t >= 0 && t < 128 ? int8_t(t) : int8_t(-1);
-    }
     m_bRootLock = 1;
     m_bRootHeight = 0;
     if (m_nRootBone >= 0 && motion->poses && uint32_t(m_nRootBone) < motion->nodeCount)
@@ -273,15 +266,7 @@ void CTBossRyu::OnHit() {
                      0.3f * position.z + 0.7f * hp[2], 1.0f};
   const uint8_t code = hits && m_pHitObj ? hits->GetAttackByte(m_pHitObj) : 0;
   const uint32_t kind = hits && m_pHitObj ? hits->GetAttackKind(m_pHitObj) : 0;
-  if (m_bNoDamage) {
-    if (kind != 26) {
-      ReactToHit(code, at, 9);
-      if (CTParticle* p = SpawnParticle(13, 60, &at)) p->m_vScale = {15, 15, 15, p->m_vScale.w};
-    }
-  } else {
-    ReactToHit(code, at, -1);
-    ReactToHit(code, at, 5);
-  }
+  BossBlowReaction(*this, code, at, kind);
   GatedSe(hits && m_pHitObj && hits->GetKindClass(m_pHitObj) != 0 ? 180 : 179, 1, position);
 }
 
@@ -521,13 +506,6 @@ void CTBossRyu::UpdateBossCamera() {
   w->SetBossCamera(eye, dir);
 }
 
-CTObj* MakeBossRyu(const EnemyMakeArgs& args) {
-  const EnemyKindInfo& k = *args.info;
-  CMEnemyWorld* w = GetEnemyWorld();
-  auto* b = new CTBossRyu(static_cast<VtgModelFile*>(args.model), w ? w->PackageChain() : nullptr, nullptr,
-                          k.motionPrefix, uint32_t(k.motionCount));
-  SetUpLargeEnemy(*b, args);
-  return b;
-}
+CTObj* MakeBossRyu(const EnemyMakeArgs& args) { return MakeLargeKind<CTBossRyu>(args); }
 
 }  // namespace enemies

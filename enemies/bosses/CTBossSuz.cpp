@@ -8,6 +8,7 @@
 #include "enemies/EnemyFactory.h"
 #include "enemies/EnemyState.h"
 #include "enemies/KindCommon.h"
+#include "enemies/LargeKindMaker.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMPictureList.h"
 #include "graphics/CMTexRegistry.h"
@@ -40,24 +41,23 @@ CTBossSuz* g_suz = nullptr;
 float g_cruise = 0.035f;
 
 using Handler = CTLargeEnemy::StateHandler;
-Handler H(uint32_t (CTBossSuz::*f)()) { return static_cast<Handler>(f); }
 
 const Handler* StateTable() {
   static const Handler table[CTBossSuz::kStateCount] = {
-      H(&CTBossSuz::StateInit),          H(&CTBossSuz::StateHover),
-      H(&CTBossSuz::StateAwaitFight),    H(&CTBossSuz::StateAwaitCircling),
-      H(&CTBossSuz::FlyAwayCore),        H(&CTBossSuz::StateFlyAwaySwoopA),
-      H(&CTBossSuz::StateFlyAwayCircle), H(&CTBossSuz::StateStompRun),
-      H(&CTBossSuz::StateCircle),        H(&CTBossSuz::StateSwoopA),
-      H(&CTBossSuz::StateSwoopB),        H(&CTBossSuz::StateScreech),
-      H(&CTBossSuz::StateSettle),        H(&CTBossSuz::StateEmpty),
-      H(&CTBossSuz::StateFireballs),     H(&CTBossSuz::StateDown),
-      H(&CTBossSuz::StateReturnToCentre), H(&CTBossSuz::StateFall),
-      H(&CTBossSuz::StateLevelOut),      H(&CTBossSuz::StateGrounded),
-      H(&CTBossSuz::StateWalk),          H(&CTBossSuz::StateTakeOff),
-      H(&CTBossSuz::StateClimb),         H(&CTBossSuz::StateTurn),
-      H(&CTBossSuz::StateEmpty),         H(&CTBossSuz::StateDying),
-      H(&CTBossSuz::StateEmpty)};
+      KindState(&CTBossSuz::StateInit),           KindState(&CTBossSuz::StateHover),
+      KindState(&CTBossSuz::StateAwaitFight),     KindState(&CTBossSuz::StateAwaitCircling),
+      KindState(&CTBossSuz::FlyAwayCore),         KindState(&CTBossSuz::StateFlyAwaySwoopA),
+      KindState(&CTBossSuz::StateFlyAwayCircle),  KindState(&CTBossSuz::StateStompRun),
+      KindState(&CTBossSuz::StateCircle),         KindState(&CTBossSuz::StateSwoopA),
+      KindState(&CTBossSuz::StateSwoopB),         KindState(&CTBossSuz::StateScreech),
+      KindState(&CTBossSuz::StateSettle),         KindState(&CTBossSuz::StateEmpty),
+      KindState(&CTBossSuz::StateFireballs),      KindState(&CTBossSuz::StateDown),
+      KindState(&CTBossSuz::StateReturnToCentre), KindState(&CTBossSuz::StateFall),
+      KindState(&CTBossSuz::StateLevelOut),       KindState(&CTBossSuz::StateGrounded),
+      KindState(&CTBossSuz::StateWalk),           KindState(&CTBossSuz::StateTakeOff),
+      KindState(&CTBossSuz::StateClimb),          KindState(&CTBossSuz::StateTurn),
+      KindState(&CTBossSuz::StateEmpty),          KindState(&CTBossSuz::StateDying),
+      KindState(&CTBossSuz::StateEmpty)};
   return table;
 }
 
@@ -96,9 +96,7 @@ void DrawSuzShadowHook(VtgPacket* packet) {
 CTBossSuz::CTBossSuz(VtgModelFile* model, CMPackage* package, CMPictureList* pictures, const char* motionPrefix,
                      uint32_t motionCount)
     : CTLargeEnemy(model, package, pictures, motionPrefix, motionCount) {
-  status = new CTCharStatus(77, 0);
-  m_pStateTable = StateTable();
-  m_nStateCount = kStateCount;
+  StartKind(*this, StateTable(), kStateCount);
   const VtgVector shadowAt{-30.05f, -227.73f, 401.27f, 0};
   m_pShadow = ParticleRef(SpawnFollowingParticleWithAlpha(67, 1, &shadowAt, nullptr, &alpha));
   m_cSense.m_fScale = 2.5f;
@@ -106,12 +104,8 @@ CTBossSuz::CTBossSuz(VtgModelFile* model, CMPackage* package, CMPictureList* pic
   m_cSense.m_nReslotOdds = 1;
   m_fRadius = 15.0f;
   m_bNoSparks = m_bNoCull = m_bWideHitMask = 1;
-  if (motion) {
-    motion->Play(18, 1.0f);
-    motion->Update();
-    motion->ApplyPose();
-    m_nRootBone = motion->motions && motion->motions[0] ? int8_t(VtgMotion__FindTrack(motion->motions[0], "Bip01")) : -1;
-  }
+  PoseInMotion(*this, 18);
+  m_nRootBone = MotionTrack(motion, "Bip01");
   m_bUseQuat = 1;
   m_bRootLock = 1;
   m_bRootHeight = 0;
@@ -319,15 +313,7 @@ void CTBossSuz::OnHit() {
   const VtgVector p{0.6f * position.x + 0.4f * at[0], 0.6f * (position.y - 15.0f) + 0.4f * at[1],
                     0.6f * position.z + 0.4f * at[2], 0};
   const uint8_t code = hits && m_pHitObj ? hits->GetAttackByte(m_pHitObj) : 0;
-  if (m_bNoDamage) {
-    if (kind != 26) {
-      ReactToHit(code, p, 9);
-      if (CTParticle* q = SpawnParticle(13, 60, &p)) q->m_vScale = {15, 15, 15, q->m_vScale.w};
-    }
-  } else {
-    ReactToHit(code, p, -1);
-    ReactToHit(code, p, 5);
-  }
+  BossBlowReaction(*this, code, p, kind);
   if (!landing) GatedSe(cls != 0 ? 155 : 154, 1, position);
 }
 
@@ -625,22 +611,8 @@ float CTBossSuz::AdvanceShadowStrength() {
 }
 
 CTObj* MakeBossSuz(const EnemyMakeArgs& a) {
-  CMEnemyWorld* w = GetEnemyWorld();
-  auto* e = new CTBossSuz(static_cast<VtgModelFile*>(a.model), w ? w->PackageChain() : nullptr, nullptr,
-                          a.info->motionPrefix, uint32_t(a.info->motionCount));
-  if (e->status) e->status->Init(a.params.Kind(), a.params.Variant());
-  const float s = GeneralScale(a.info->preScale);
-  e->SetScale(s, s, s);
-  e->position = a.position;
-  SetYaw(*e, a.position.w);
-  e->m_vHome = e->position;
-  e->m_nDefeatFlag = a.params.FlagNumber();
-  e->m_nGroup = a.params.Group();
-  e->m_nVariant = a.params.Variant();
-  e->m_cSense.m_fSightRange = a.params.SightRange();
-  e->m_cSense.m_fNearRange = a.params.NearRange();
-  e->m_cSense.m_bUseCone = a.useCone ? 1 : 0;
-  if (a.alerted) e->m_cSense.m_bAlerted = 1;
+  auto* e = NewLargeKind<CTBossSuz>(a);
+  SetUpLargeEnemy(*e, a, false);
   return e;
 }
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/Random.h"
 #include "enemies/KindCommon.h"
 #include "enemies/kinds/FlyerCommon.h"
 #include "graphics/CTMotionPlayer.h"
@@ -27,12 +26,8 @@ uint8_t* GrabByteOf(CTObj* victim) {
 }
 
 const CTLargeEnemy::StateHandler kStates[] = {
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyBal::StateInit),
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyBal::StateHover),
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyBal::StateRecoil),
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyBal::StateApproach),
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyBal::StateSwoop),
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyBal::StateLatched),
+    KindState(&CTEnemyBal::StateInit),     KindState(&CTEnemyBal::StateHover), KindState(&CTEnemyBal::StateRecoil),
+    KindState(&CTEnemyBal::StateApproach), KindState(&CTEnemyBal::StateSwoop), KindState(&CTEnemyBal::StateLatched),
 };
 
 }  // namespace
@@ -40,9 +35,7 @@ const CTLargeEnemy::StateHandler kStates[] = {
 CTEnemyBal::CTEnemyBal(VtgModelFile* model, CMPackage* package, CMPictureList* pictures, const char* motionPrefix,
                        uint32_t motionCount)
     : CTLargeEnemy(model, package, pictures, motionPrefix, motionCount) {
-  FlyerStart(*this);
-  m_pStateTable = kStates;
-  m_nStateCount = 6;
+  FlyerStart(*this, kStates, 6);
   m_fRadius = 3.0f;
   VtgMath__MtxIdentity(&m_mGrab);
   VtgMath__MtxIdentity(&m_mNeckInverse);
@@ -133,16 +126,7 @@ uint32_t CTEnemyBal::StateSwoop() {
   m_cSense.m_nTimer = 0;
   switch (m_nStep) {
     case 0:
-      m_fClimb += 0.055f;
-      position.y += m_fClimb;
-      m_fMoveSpeed *= 0.9f;
-      if (m_fClimb > 0) m_fMoveSpeed += 0.04f;
-      if (++m_fTimer > 30.0f) {
-        m_fTimer = 0;
-        m_nStep = 1;
-        m_fHitYaw = TargetAngle(*this);
-        GatedSe(97, 2, position);
-      }
+      FlyerSwoopRise(*this, m_fClimb, m_fTimer, 31.0f);
       break;
     case 1:
       m_fClimb -= 0.07f;
@@ -154,10 +138,7 @@ uint32_t CTEnemyBal::StateSwoop() {
       }
       break;
     default:
-      m_fClimb *= 0.98f;
-      m_fMoveSpeed *= 0.9f;
-      position.y += m_fClimb;
-      if (m_fMoveSpeed < 0.12f) state = 1;
+      FlyerSwoopGlide(*this, m_fClimb, 0.9f);
       break;
   }
   if (!FlyerHoldPoint() && m_nStep != 0 && m_bGrabArmed) {
@@ -218,15 +199,7 @@ uint32_t CTEnemyBal::StateLatched() {
 
 uint32_t CTEnemyBal::StateRecoil() {
   if (FlyerDefeated(*this)) return 1;
-  m_cSense.m_nTimer = 0;
-  m_fClimb += 0.03f;
-  m_fMoveSpeed *= 0.9f;
-  position.y += m_fClimb;
-  float ground;
-  if (ShadowGround(*this, &ground) && position.y > ground) {
-    position.y = ground;
-    if (++m_nStep >= 31 && motion) motion->SetSpeed(2.0f);
-  }
+  if (FlyerFallAfterHit(*this, m_fClimb) && ++m_nStep >= 31 && motion) motion->SetSpeed(2.0f);
   // The looping motion ends at each wrap; the player's end flag stays set
   // from the first one on.
   const bool wrapped = Phase(*this) < m_fPhaseSeen;
@@ -300,12 +273,8 @@ void CTEnemyBal::Think() {
     if (m_nLife < 151 || (FlyerFrameCounter() & 0x60) != 0) {
       m_cSense.m_nTimer = 0;
     } else {
-      state = 4;
-      m_nStep = 0;
-      m_cSense.m_nTimer = 0;
-      m_cSense.m_nInterval = uint16_t((GetRandom(32) + 30) / 2);
+      FlyerStartSwoop(*this);
       m_fClimb = -0.8f;
-      m_cSense.m_bAlwaysAttack = 1;
       m_bGrabArmed = 1;
       m_fTimer = 0;
     }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/Random.h"
 #include "enemies/KindCommon.h"
 #include "enemies/kinds/FlyerCommon.h"
 #include "graphics/CTMotionPlayer.h"
@@ -20,11 +19,8 @@ constexpr float kTwoPi = 2.0f * kKindPi;
 float Frac(float x) { return x - std::floor(x); }
 
 const CTLargeEnemy::StateHandler kStates[] = {
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyBas::StateInit),
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyBas::StateHover),
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyBas::StateHit),
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyBas::StateApproach),
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyBas::StateSwoop),
+    KindState(&CTEnemyBas::StateInit),     KindState(&CTEnemyBas::StateHover), KindState(&CTEnemyBas::StateHit),
+    KindState(&CTEnemyBas::StateApproach), KindState(&CTEnemyBas::StateSwoop),
 };
 
 }  // namespace
@@ -32,9 +28,7 @@ const CTLargeEnemy::StateHandler kStates[] = {
 CTEnemyBas::CTEnemyBas(VtgModelFile* model, CMPackage* package, CMPictureList* pictures, const char* motionPrefix,
                        uint32_t motionCount)
     : CTLargeEnemy(model, package, pictures, motionPrefix, motionCount) {
-  FlyerStart(*this);
-  m_pStateTable = kStates;
-  m_nStateCount = 5;
+  FlyerStart(*this, kStates, 5);
   m_fRadius = 2.0f;
 }
 
@@ -94,16 +88,7 @@ uint32_t CTEnemyBas::StateSwoop() {
   m_cSense.m_nTimer = 0;
   switch (m_nStep) {
     case 0:
-      m_fClimb += 0.055f;
-      position.y += m_fClimb;
-      m_fMoveSpeed *= 0.9f;
-      if (m_fClimb > 0) m_fMoveSpeed += 0.04f;
-      if (++m_fTimer >= 30.0f) {
-        m_fTimer = 0;
-        m_nStep = 1;
-        m_fHitYaw = TargetAngle(*this);
-        GatedSe(97, 2, position);
-      }
+      FlyerSwoopRise(*this, m_fClimb, m_fTimer, 30.0f);
       break;
     case 1:
       m_fClimb -= 0.07f;
@@ -115,10 +100,7 @@ uint32_t CTEnemyBas::StateSwoop() {
       }
       break;
     default:
-      m_fClimb *= 0.98f;
-      position.y += m_fClimb;
-      m_fMoveSpeed *= 0.91f;
-      if (m_fMoveSpeed < 0.12f) state = 1;
+      FlyerSwoopGlide(*this, m_fClimb, 0.91f);
       break;
   }
   if (m_nStep != 0 && !FlyerHoldPoint() && m_bSwoopHit && AttackSphere(position, 1, 0, 2.0f, nullptr)) {
@@ -143,13 +125,7 @@ void CTEnemyBas::OnHit() {
 
 uint32_t CTEnemyBas::StateHit() {
   if (FlyerDefeated(*this)) return 1;
-  m_cSense.m_nTimer = 0;
-  m_fClimb += 0.03f;
-  m_fMoveSpeed *= 0.9f;
-  position.y += m_fClimb;
-  float ground;
-  if (ShadowGround(*this, &ground) && position.y > ground) {
-    position.y = ground;
+  if (FlyerFallAfterHit(*this, m_fClimb)) {
     // The wings stop once on landing; they beat again from frame 31.
     if (motion && motion->GetSpeed() != 0.0f && m_nStep < 31) {
       Blend(*this, 0, 0.0f, 0.3f);
@@ -191,12 +167,8 @@ void CTEnemyBas::Think() {
       m_bFinished = 1;
   } else if (d == kSenseAttack) {
     if (HomeSide(*this) && !TargetBusy(*this) && m_nAge >= 151 && (FlyerFrameCounter() & 0x180) == 0) {
-      state = 4;
-      m_nStep = 0;
-      m_cSense.m_nTimer = 0;
-      m_cSense.m_nInterval = uint16_t((GetRandom(32) + 30) / 2);
+      FlyerStartSwoop(*this);
       m_fClimb = -0.8f;
-      m_cSense.m_bAlwaysAttack = 1;  // the attacker limit no longer holds it back
       m_bSwoopHit = 1;
       m_fTimer = 0;
     } else {

@@ -4,6 +4,7 @@
 
 #include "enemies/EnemyFactory.h"
 #include "enemies/KindCommon.h"
+#include "enemies/LargeKindMaker.h"
 #include "graphics/CTMotionPlayer.h"
 #include "iface/CMActorHits.h"
 #include "iface/CMEnemyWorld.h"
@@ -19,15 +20,9 @@ namespace {
 using B = CTEnemyBul;
 
 const CTLargeEnemy::StateHandler kStates[B::kStateCount] = {
-    static_cast<CTLargeEnemy::StateHandler>(&B::StateStart),
-    static_cast<CTLargeEnemy::StateHandler>(&B::StateIdle),
-    static_cast<CTLargeEnemy::StateHandler>(&B::StateFlinch),
-    static_cast<CTLargeEnemy::StateHandler>(&B::StateTurn),
-    static_cast<CTLargeEnemy::StateHandler>(&B::StateWalkToGoal),
-    static_cast<CTLargeEnemy::StateHandler>(&B::StateRush),
-    static_cast<CTLargeEnemy::StateHandler>(&B::StateBite),
-    static_cast<CTLargeEnemy::StateHandler>(&B::StateAction),
-    static_cast<CTLargeEnemy::StateHandler>(&B::StateDeath),
+    KindState(&B::StateStart), KindState(&B::StateIdle),       KindState(&B::StateFlinch),
+    KindState(&B::StateTurn),  KindState(&B::StateWalkToGoal), KindState(&B::StateRush),
+    KindState(&B::StateBite),  KindState(&B::StateAction),     KindState(&B::StateDeath),
 };
 
 const char* const kPartNodes[B::kParts] = {"Bip02 Head", "Bip02 Neck", "Bip02 Spine1", "Bip02"};
@@ -45,13 +40,8 @@ CTEnemyBul::CTEnemyBul(VtgModelFile* model, CMPackage* package, CMPictureList* p
   StartBeast(*this, kStates, kStateCount);
   m_fRadius = 20.0f;
   for (VtgMatrix& f : m_aFrame) VtgMath__MtxIdentity(&f);
-  if (motion) {
-    motion->Play(7, 1.0f);
-    motion->Update();
-    motion->ApplyPose();
-    if (motion->motions && motion->motionCount > 0 && motion->motions[0])
-      m_nNeckTrack = int8_t(VtgMotion__FindTrack(motion->motions[0], "Bip02 Neck"));
-  }
+  PoseInMotion(*this, 7);
+  m_nNeckTrack = MotionTrack(motion, "Bip02 Neck");
   for (int i = 0; i < kParts; ++i) m_aPartNode[i] = int8_t(FindNode(*this, kPartNodes[i]));
   for (int i = 0; i < 4; ++i) m_aFootNode[i] = int8_t(FindNode(*this, kFeet[i]));
 }
@@ -445,12 +435,6 @@ void CTEnemyBul::UpdateExtras() {
   }
 }
 
-CTObj* MakeEnemyBul(const EnemyMakeArgs& a) {
-  CMEnemyWorld* w = GetEnemyWorld();
-  auto* e = new CTEnemyBul(static_cast<VtgModelFile*>(a.model), w ? w->PackageChain() : nullptr, nullptr,
-                           a.info->motionPrefix, uint32_t(a.info->motionCount));
-  SetUpLargeEnemy(*e, a);
-  return e;
-}
+CTObj* MakeEnemyBul(const EnemyMakeArgs& a) { return MakeLargeKind<CTEnemyBul>(a); }
 
 }  // namespace enemies

@@ -5,6 +5,7 @@
 
 #include "enemies/EnemyFactory.h"
 #include "enemies/KindCommon.h"
+#include "enemies/LargeKindMaker.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CTMotionPlayer.h"
 #include "iface/CMActorHits.h"
@@ -22,13 +23,8 @@ namespace {
 using K = CTEnemyKyo;
 
 const CTLargeEnemy::StateHandler kStates[K::kStateCount] = {
-    static_cast<CTLargeEnemy::StateHandler>(&K::StateStart),
-    static_cast<CTLargeEnemy::StateHandler>(&K::StateHover),
-    static_cast<CTLargeEnemy::StateHandler>(&K::StateFlinch),
-    static_cast<CTLargeEnemy::StateHandler>(&K::StateApproach),
-    static_cast<CTLargeEnemy::StateHandler>(&K::StateFall),
-    static_cast<CTLargeEnemy::StateHandler>(&K::StateBackOff),
-    static_cast<CTLargeEnemy::StateHandler>(&K::StateDeath),
+    KindState(&K::StateStart), KindState(&K::StateHover),   KindState(&K::StateFlinch), KindState(&K::StateApproach),
+    KindState(&K::StateFall),  KindState(&K::StateBackOff), KindState(&K::StateDeath),
 };
 
 const char* const kNodes[5] = {"Bip01", "Bip01 Spine", "body_leg", "body_rocket_L", "body_rocket_R"};
@@ -55,9 +51,7 @@ float HorizontalTo(const VtgVector& from, const VtgVector& to) {
 CTEnemyKyo::CTEnemyKyo(VtgModelFile* model, CMPackage* package, CMPictureList* pictures, const char* motionPrefix,
                        uint32_t motionCount)
     : CTLargeEnemy(model, package, pictures, motionPrefix, motionCount) {
-  status = new CTCharStatus(77, 0);
-  m_pStateTable = kStates;
-  m_nStateCount = kStateCount;
+  StartKind(*this, kStates, kStateCount);
   AttachBodyShadow(*this, 7.0f);
   m_cSense.m_nReslotOdds = 1;
   m_fRadius = 16.0f;
@@ -66,13 +60,8 @@ CTEnemyKyo::CTEnemyKyo(VtgModelFile* model, CMPackage* package, CMPictureList* p
   VtgMath__MtxIdentity(&m_mBody);
   VtgMath__MtxIdentity(&m_mFistFrame);
   for (VtgMatrix& m : m_aFistFrame) VtgMath__MtxIdentity(&m);
-  if (motion) {
-    motion->Play(7, 1.0f);
-    motion->Update();
-    motion->ApplyPose();
-    if (motion->motions && motion->motionCount > 0 && motion->motions[0])
-      m_nRootBone = int8_t(VtgMotion__FindTrack(motion->motions[0], "Bip01"));
-  }
+  PoseInMotion(*this, 7);
+  m_nRootBone = MotionTrack(motion, "Bip01");
   m_bRootLock = 1;
   m_bRootHeight = 0;
   m_fRootHeight = 0;
@@ -706,12 +695,6 @@ void CTEnemyKyo::UpdateExtras() {
   m_aSeStop[0] = m_aSeStop[1] = 3;  // the channel sounds play on while it updates
 }
 
-CTObj* MakeEnemyKyo(const EnemyMakeArgs& a) {
-  CMEnemyWorld* w = GetEnemyWorld();
-  auto* e = new CTEnemyKyo(static_cast<VtgModelFile*>(a.model), w ? w->PackageChain() : nullptr, nullptr,
-                           a.info->motionPrefix, uint32_t(a.info->motionCount));
-  SetUpLargeEnemy(*e, a);
-  return e;
-}
+CTObj* MakeEnemyKyo(const EnemyMakeArgs& a) { return MakeLargeKind<CTEnemyKyo>(a); }
 
 }  // namespace enemies

@@ -4,6 +4,7 @@
 
 #include "enemies/EnemyFactory.h"
 #include "enemies/KindCommon.h"
+#include "enemies/LargeKindMaker.h"
 #include "graphics/CTMotionPlayer.h"
 #include "iface/CMActorHits.h"
 #include "iface/CMEffectMng.h"
@@ -21,23 +22,12 @@ namespace {
 using S = CTEnemySas;
 
 const CTLargeEnemy::StateHandler kStates[S::kStateCount] = {
-    static_cast<CTLargeEnemy::StateHandler>(&S::StateSetUp),
-    static_cast<CTLargeEnemy::StateHandler>(&S::StateIdle),
-    static_cast<CTLargeEnemy::StateHandler>(&S::StateFlinch),
-    static_cast<CTLargeEnemy::StateHandler>(&S::StateWalk),
-    static_cast<CTLargeEnemy::StateHandler>(&S::StateJumpAttack),
-    static_cast<CTLargeEnemy::StateHandler>(&S::StateCrouchStart),
-    static_cast<CTLargeEnemy::StateHandler>(&S::StateCrouchAim),
-    static_cast<CTLargeEnemy::StateHandler>(&S::StatePounce),
-    static_cast<CTLargeEnemy::StateHandler>(&S::StateBigLeap),
-    static_cast<CTLargeEnemy::StateHandler>(&S::StateTailSweep),
-    static_cast<CTLargeEnemy::StateHandler>(&S::StateTailStab),
-    static_cast<CTLargeEnemy::StateHandler>(&S::StateFireSpit),
-    static_cast<CTLargeEnemy::StateHandler>(&S::StateWindupFlinch),
-    static_cast<CTLargeEnemy::StateHandler>(&S::StateKnockDown),
-    static_cast<CTLargeEnemy::StateHandler>(&S::StateTurn),
-    static_cast<CTLargeEnemy::StateHandler>(&S::StateBackOff),
-    static_cast<CTLargeEnemy::StateHandler>(&S::StateDying),
+    KindState(&S::StateSetUp),        KindState(&S::StateIdle),       KindState(&S::StateFlinch),
+    KindState(&S::StateWalk),         KindState(&S::StateJumpAttack), KindState(&S::StateCrouchStart),
+    KindState(&S::StateCrouchAim),    KindState(&S::StatePounce),     KindState(&S::StateBigLeap),
+    KindState(&S::StateTailSweep),    KindState(&S::StateTailStab),   KindState(&S::StateFireSpit),
+    KindState(&S::StateWindupFlinch), KindState(&S::StateKnockDown),  KindState(&S::StateTurn),
+    KindState(&S::StateBackOff),      KindState(&S::StateDying),
 };
 
 const char* const kLegNodes[7] = {
@@ -66,13 +56,8 @@ CTEnemySas::CTEnemySas(VtgModelFile* model, CMPackage* package, CMPictureList* p
   m_fRootHeight = 0;
   m_fRadius = 15.0f;
   VtgMath__MtxIdentity(&m_mHitSphere);
-  if (motion) {
-    if (motion->motions && motion->motionCount > 0 && motion->motions[0])
-      m_nRootBone = int8_t(VtgMotion__FindTrack(motion->motions[0], "all_move"));
-    motion->Play(6, 1.0f);
-    motion->Update();
-    motion->ApplyPose();
-  }
+  m_nRootBone = MotionTrack(motion, "all_move");
+  PoseInMotion(*this, 6);
   for (int i = 0; i < 7; ++i) m_aLegNodes[i] = int8_t(FindNode(*this, kLegNodes[i]));
   m_nBipNode = int8_t(FindNode(*this, "Bip01"));
   m_nHeadNode = int8_t(FindNode(*this, "body_head"));
@@ -150,42 +135,30 @@ void CTEnemySas::ChooseAttack(double e) {
     if (weak && KindRandom(3) == 0) {
       StartFireSpit();
     } else if (TargetDistance(*this) > 26.0f || e > 0.4 || KindRandom(3) == 0) {
-      state = kJumpAttack;
-      Blend(*this, 10, 1.0f, 0.2f, true);
-      m_nStep = 0;
+      StartAttack(kJumpAttack, 10, 1.0f);
       HoldRootHeight();
-      m_bAttackDone = 0;
     } else {
-      state = kTailStab;
-      Blend(*this, 14, 1.0f, 0.2f, true);
-      m_nStep = 0;
-      m_bAttackDone = 0;
+      StartAttack(kTailStab, 14, 1.0f);
     }
   }
 }
 
-void CTEnemySas::StartFireSpit() {
-  state = kFireSpit;
-  Blend(*this, 15, 1.0f, 0.2f, true);
+void CTEnemySas::StartAttack(uint32_t attack, uint32_t m, float speed) {
+  state = attack;
+  Blend(*this, m, speed, 0.2f, true);
   m_nStep = 0;
   m_bAttackDone = 0;
+}
+
+void CTEnemySas::StartFireSpit() {
+  StartAttack(kFireSpit, 15, 1.0f);
   if (CMEffectMng* fx = CMEffectMng::Get()) fx->CreateEffect(84, &m_vHead, nullptr);
   PlayChannelSe(124, &position, 0);
 }
 
-void CTEnemySas::StartBigLeap() {
-  state = kBigLeap;
-  Blend(*this, 12, 0.6f, 0.2f, true);
-  m_nStep = 0;
-  m_bAttackDone = 0;
-}
+void CTEnemySas::StartBigLeap() { StartAttack(kBigLeap, 12, 0.6f); }
 
-void CTEnemySas::StartTailSweep() {
-  state = kTailSweep;
-  Blend(*this, 13, 1.0f, 0.2f, true);
-  m_nStep = 0;
-  m_bAttackDone = 0;
-}
+void CTEnemySas::StartTailSweep() { StartAttack(kTailSweep, 13, 1.0f); }
 
 // The root track's height is held where it is while a jump carries the body.
 void CTEnemySas::HoldRootHeight() {
@@ -657,9 +630,7 @@ void CTEnemySas::UpdateExtras() {
 }
 
 CTObj* MakeEnemySas(const EnemyMakeArgs& a) {
-  CMEnemyWorld* w = GetEnemyWorld();
-  auto* e = new CTEnemySas(static_cast<VtgModelFile*>(a.model), w ? w->PackageChain() : nullptr, nullptr,
-                           a.info->motionPrefix, uint32_t(a.info->motionCount));
+  auto* e = NewLargeKind<CTEnemySas>(a);
   // Motion 0 first, so the idle state blends to its idle when it ends.
   if (e->motion) e->motion->Play(0, 1.0f);
   SetUpLargeEnemy(*e, a);

@@ -76,6 +76,9 @@ class CTEnemySas final : public CTLargeEnemy {
  private:
   void StartTurn(float error);
   void ChooseAttack(double error);
+  // The attack's motion blended in to play once, from its first step, no
+  // blow landed yet.
+  void StartAttack(uint32_t attack, uint32_t motion, float speed);
   void StartFireSpit();
   void StartBigLeap();
   void StartTailSweep();

@@ -31,14 +31,9 @@ void Scaled(CTParticle* p, float x, float y, float z) {
 }
 
 const CTLargeEnemy::StateHandler kStates[] = {
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyTob::StateInit),
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyTob::StateSwim),
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyTob::StateFly),
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyTob::StateLeap),
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyTob::StateKnockBack),
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyTob::StateFall),
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyTob::StateGrounded),
-    static_cast<CTLargeEnemy::StateHandler>(&CTEnemyTob::StateDash),
+    KindState(&CTEnemyTob::StateInit),     KindState(&CTEnemyTob::StateSwim),      KindState(&CTEnemyTob::StateFly),
+    KindState(&CTEnemyTob::StateLeap),     KindState(&CTEnemyTob::StateKnockBack), KindState(&CTEnemyTob::StateFall),
+    KindState(&CTEnemyTob::StateGrounded), KindState(&CTEnemyTob::StateDash),
 };
 
 }  // namespace
@@ -46,16 +41,10 @@ const CTLargeEnemy::StateHandler kStates[] = {
 CTEnemyTob::CTEnemyTob(VtgModelFile* model, CMPackage* package, CMPictureList* pictures, const char* motionPrefix,
                        uint32_t motionCount)
     : CTLargeEnemy(model, package, pictures, motionPrefix, motionCount) {
-  status = new CTCharStatus(77, 0);
-  m_pStateTable = kStates;
-  m_nStateCount = 8;
+  StartKind(*this, kStates, 8);
   m_bCounted = 1;
   m_fRadius = 8.0f;
-  if (motion) {
-    motion->Play(9, 1.0f);
-    motion->Update();
-    motion->ApplyPose();
-  }
+  PoseInMotion(*this, 9);
 }
 
 void CTEnemyTob::Splash(const VtgVector& at) {

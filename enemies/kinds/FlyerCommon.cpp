@@ -49,15 +49,11 @@ bool ShadowGround(const CTLargeEnemy& e, float* y) {
   return true;
 }
 
-void FlyerStart(CTLargeEnemy& e) {
-  e.status = new CTCharStatus(77, 0);
+void FlyerStart(CTLargeEnemy& e, const CTLargeEnemy::StateHandler* states, uint32_t count) {
+  StartKind(e, states, count);
   e.m_cSense.m_nTimer = e.m_cSense.m_nInterval;
   e.m_bCounted = 1;
-  if (CTMotionPlayer* m = e.motion) {
-    m->Play(0, 1.0f);
-    m->Update();
-    m->ApplyPose();
-  }
+  PoseInMotion(e, 0);
 }
 
 float FlyerGroundDistance(const VtgVector& a, const VtgVector& b) {
@@ -91,6 +87,45 @@ void FlyerApproach(CTLargeEnemy& e, const VtgVector& g, float dist, float r, boo
     e.m_fMoveSpeed = std::fmax(e.m_fMoveSpeed - 0.08f, 0.4f);
   else if ((e.m_fMoveSpeed += 0.04f) > top)
     e.m_fMoveSpeed = top;
+}
+
+void FlyerStartSwoop(CTLargeEnemy& e) {
+  e.state = 4;
+  e.m_nStep = 0;
+  e.m_cSense.m_nTimer = 0;
+  e.m_cSense.m_nInterval = uint16_t((GetRandom(32) + 30) / 2);
+  e.m_cSense.m_bAlwaysAttack = 1;
+}
+
+void FlyerSwoopRise(CTLargeEnemy& e, float& climb, float& timer, float frames) {
+  climb += 0.055f;
+  e.position.y += climb;
+  e.m_fMoveSpeed *= 0.9f;
+  if (climb > 0) e.m_fMoveSpeed += 0.04f;
+  if (++timer >= frames) {
+    timer = 0;
+    e.m_nStep = 1;
+    e.m_fHitYaw = TargetAngle(e);
+    GatedSe(97, 2, e.position);
+  }
+}
+
+void FlyerSwoopGlide(CTLargeEnemy& e, float& climb, float drag) {
+  climb *= 0.98f;
+  e.m_fMoveSpeed *= drag;
+  e.position.y += climb;
+  if (e.m_fMoveSpeed < 0.12f) e.state = 1;
+}
+
+bool FlyerFallAfterHit(CTLargeEnemy& e, float& climb) {
+  e.m_cSense.m_nTimer = 0;
+  climb += 0.03f;
+  e.m_fMoveSpeed *= 0.9f;
+  e.position.y += climb;
+  float ground;
+  if (!ShadowGround(e, &ground) || !(e.position.y > ground)) return false;
+  e.position.y = ground;
+  return true;
 }
 
 bool FlyerDefeated(CTLargeEnemy& e) {

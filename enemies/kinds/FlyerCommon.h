@@ -28,9 +28,10 @@ void FlyerDropItems(CTLargeEnemy& e);
 // the pulsing ground shadow.
 void FlyerBodyAndShadow(CTLargeEnemy& e, float radius, bool noPush);
 
-// The bat kinds' (bas, bal) common start: their status, a first decision due
-// at once, counted among the field's enemies, and the first pose of motion 0.
-void FlyerStart(CTLargeEnemy& e);
+// The bat kinds' (bas, bal) common start: their status and state table, a
+// first decision due at once, counted among the field's enemies, and the
+// first pose of motion 0.
+void FlyerStart(CTLargeEnemy& e, const CTLargeEnemy::StateHandler* states, uint32_t count);
 // The distance on the ground plane.
 float FlyerGroundDistance(const VtgVector& a, const VtgVector& b);
 // Hovering toward g: a random drift within 16 of it, else a slow turn to it.
@@ -39,6 +40,18 @@ void FlyerDrift(CTLargeEnemy& e, const VtgVector& g);
 // side) down to 0.4, where it hovers again unless held; else turning to it
 // and speeding up to top, or slowing while it moves away.
 void FlyerApproach(CTLargeEnemy& e, const VtgVector& g, float dist, float r, bool held, float top);
+// The swoop's start: state 4 from its first step, the attacker limit no
+// longer holding it back, the next decision 15 to 30 frames on.
+void FlyerStartSwoop(CTLargeEnemy& e);
+// The swoop's first step: rising while it slows; on its `frames`th frame it
+// turns on the target with its cry and dives (step 1).
+void FlyerSwoopRise(CTLargeEnemy& e, float& climb, float& timer, float frames);
+// The swoop's last step: gliding out, slowed by `drag` a frame, back to
+// hovering once nearly still.
+void FlyerSwoopGlide(CTLargeEnemy& e, float& climb, float drag);
+// After a blow the flyer's climb, which began upward, turns into a fall onto
+// the ground under its shadow; true on each frame it lies there.
+bool FlyerFallAfterHit(CTLargeEnemy& e, float& climb);
 // A defeated flyer's end: its reaction, the cry and the drops. False while
 // it lives.
 bool FlyerDefeated(CTLargeEnemy& e);

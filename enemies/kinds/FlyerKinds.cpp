@@ -1,4 +1,5 @@
 // The factory's makers of the flyers.
+#include "enemies/LargeKindMaker.h"
 #include "enemies/kinds/CTEnemyBal.h"
 #include "enemies/kinds/CTEnemyBas.h"
 #include "enemies/kinds/CTEnemyTob.h"
@@ -11,9 +12,7 @@ namespace {
 
 template <class Kind>
 CTObj* MakeFlyer(const EnemyMakeArgs& a) {
-  CMEnemyWorld* w = GetEnemyWorld();
-  auto* e = new Kind(static_cast<VtgModelFile*>(a.model), w ? w->PackageChain() : nullptr, nullptr,
-                     a.info->motionPrefix, uint32_t(a.info->motionCount));
+  auto* e = NewLargeKind<Kind>(a);
   SetUpFlyer(*e, a);
   e->m_nSubKind = uint8_t(a.params.Kind() == 0x4f ? 1 : 0);
   return e;

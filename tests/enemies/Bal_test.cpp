@@ -59,7 +59,6 @@ class Bal : public FlyerTest {
     if (e) Frame(e);
     return e;
   }
-  static void FillSlots() { std::memset(enemies::GetEnemyState().slots, 1, enemies::kAttackSlots); }
   // Runs frames until the state is reached; the frames taken, or -1.
   int Until(CTEnemyBal* e, uint32_t s, int limit, float ground = 100.0f) {
     for (int i = 1; i <= limit; ++i) {
@@ -91,15 +90,8 @@ TEST_F(Bal, SwoopsOnlyAfter150FramesAndWhileBitsFiveAndSixAreClear) {
     e->m_cSense.m_bAlerted = 1;
     e->m_nLife = c.life;
     world.frame = c.frame;
-    uint32_t open = c.frame;
-    while ((open & 0x60) != 0 || e->m_nLife + (open - c.frame) < 151) ++open;
-    uint32_t swoopAt = 0;
-    for (int i = 0; i < 600 && !swoopAt; ++i) {
-      const uint32_t before = world.frame;
-      Frame(e);
-      if (e->state == 4) swoopAt = before;
-      e->position.y = -18;
-    }
+    const uint32_t open = WindowOpens(c.frame, e->m_nLife, 0x60);
+    const uint32_t swoopAt = SwoopStart(e, -18, 600);
     ASSERT_NE(swoopAt, 0u) << c.frame << "/" << c.life;
     EXPECT_GE(swoopAt, open) << c.frame << "/" << c.life;
     EXPECT_EQ(swoopAt & 0x60, 0u);

@@ -25,8 +25,7 @@ using enemies_test::BankouTest;
 
 // A model of named materials, each with its layers (UV transform on).
 struct MaterialModel {
-  std::unique_ptr<uint8_t[]> data;
-  std::unique_ptr<CMPackage> package;
+  std::unique_ptr<testutil::WrittenPackage> pack;
   VtgModelFile* model = nullptr;
 
   explicit MaterialModel(const std::vector<std::pair<std::string, int>>& materials) {
@@ -41,10 +40,9 @@ struct MaterialModel {
       m.materials.push_back(d);
     }
     m.nodes.push_back({"ROOTNODE", -1, writers::Identity(), {}, false});
-    const std::vector<uint8_t> bytes =
-        writers::WritePackage({{writers::kPackModel, "floor.vtr", writers::WriteModel(m), {}}});
-    package = testutil::HoldPackage(bytes, &data);
-    model = static_cast<VtgModelFile*>(CMPackage::FindData(package.get(), "floor.vtr"));
+    pack = std::make_unique<testutil::WrittenPackage>(
+        std::vector<writers::PackageEntry>{{writers::kPackModel, "floor.vtr", writers::WriteModel(m), {}}});
+    model = static_cast<VtgModelFile*>(CMPackage::FindData(pack->package.get(), "floor.vtr"));
   }
   VtgChunk* Material(const char* name) const { return VtgModel__FindMaterial(&model->root, name); }
   static uint16_t Counter(const VtgChunk* material) {
@@ -213,11 +211,7 @@ TEST_F(BankouArena, TheDeathFadeIsAlphaTestedOnEveryLayer) {
   SetUpBoss();
   flags.start = true;
   boss->model = body.model;
-  boss->status->hp = 0;
-  boss->m_nBrokenMask = 31;
-  boss->state = CTBossBankou::kStagger;
-  EndMotion();
-  Step();
+  EndStagger(0, 31);
   ASSERT_EQ(boss->state, CTBossBankou::kDeath);
   auto layersAre = [&](uint8_t test, float alpha) {
     for (const char* name : {"Body", "Mane"}) {

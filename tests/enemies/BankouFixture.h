@@ -89,6 +89,14 @@ class BankouTest : public ::testing::Test {
     c.flags &= ~kMotionEnded;
   }
   void EndMotion() { boss->motion->channels[boss->motion->current].flags |= kMotionEnded; }
+  // The stagger's motion ends with this HP and these parts broken.
+  void EndStagger(float hp, uint32_t brokenMask) {
+    boss->status->hp = hp;
+    boss->m_nBrokenMask = uint8_t(brokenMask);
+    boss->state = enemies::CTBossBankou::kStagger;
+    EndMotion();
+    Step();
+  }
   uint32_t Motion() const { return boss->motion->GetMotion(); }
   int32_t Part(int32_t p) const { return barrier->GetPartStateValue(p); }
   // Runs the current state's handler.

@@ -28,19 +28,14 @@ using enemies::CTBossBankou;
 using enemies_test::BankouTest;
 
 // The five part swords, each a bare one-node model under its own name.
-struct SwordPack {
-  std::unique_ptr<uint8_t[]> data;
-  std::unique_ptr<CMPackage> package;
-  SwordPack() {
-    writers::ModelDesc m;
-    m.nodes.push_back({"ROOTNODE", -1, writers::Translation(0, 0, 0), {}, false});
-    std::vector<writers::PackageEntry> entries;
-    for (int32_t p = 0; p < 5; ++p)
-      entries.push_back({writers::kPackModel, CTBossBankou::GetPartSwordName(p), writers::WriteModel(m), {}});
-    const std::vector<uint8_t> bytes = writers::WritePackage(entries);
-    package = testutil::HoldPackage(bytes, &data);
-  }
-};
+std::vector<writers::PackageEntry> SwordEntries() {
+  writers::ModelDesc m;
+  m.nodes.push_back({"ROOTNODE", -1, writers::Translation(0, 0, 0), {}, false});
+  std::vector<writers::PackageEntry> entries;
+  for (int32_t p = 0; p < 5; ++p)
+    entries.push_back({writers::kPackModel, CTBossBankou::GetPartSwordName(p), writers::WriteModel(m), {}});
+  return entries;
+}
 
 // The arena model the barrier stands on: its five orbs 100 apart on x.
 struct ArenaPack {
@@ -106,7 +101,7 @@ class BankouPlayer : public BankouTest {
   int32_t ArenaPart(int32_t p) const { return boss->Barrier()->GetPartStateValue(p); }
   uint32_t SphereFlags() const { return enemies_test::KindHits::S(player->hitSphere)->flags; }
 
-  SwordPack swords;
+  testutil::WrittenPackage swords{SwordEntries()};
   ArenaPack arena;
   std::vector<uint8_t> image;
   std::unique_ptr<CMEffectScriptImp> script;

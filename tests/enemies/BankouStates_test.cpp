@@ -132,18 +132,10 @@ TEST_F(BankouStates, TheStaggerSlidesAlongTheHitAndSlowsDown) {
 }
 
 TEST_F(BankouStates, ZeroHpWithAnElementLeftNeverKills) {
-  boss->status->hp = 0;
-  boss->m_nBrokenMask = 31 & ~1u;
-  boss->state = CTBossBankou::kStagger;
-  EndMotion();
-  Step();
+  EndStagger(0, 31 & ~1u);
   EXPECT_EQ(boss->state, CTBossBankou::kFaceTarget);
   // All broken but HP left: back to the fight too.
-  boss->status->hp = 10;
-  boss->m_nBrokenMask = 31;
-  boss->state = CTBossBankou::kStagger;
-  EndMotion();
-  Step();
+  EndStagger(10, 31);
   EXPECT_EQ(boss->state, CTBossBankou::kFaceTarget);
   EXPECT_EQ(boss->m_nAttackElement, 5);
 }
@@ -317,11 +309,7 @@ TEST_F(BankouStates, AFlinchCancelsTheElementAttack) {
 
 TEST_F(BankouStates, TheDeathFadesOutThenDropsAndSetsItsFlag) {
   SetDefeatFlag(467, false);
-  boss->status->hp = 0;
-  boss->m_nBrokenMask = 31;
-  boss->state = CTBossBankou::kStagger;
-  EndMotion();
-  Step();
+  EndStagger(0, 31);
   ASSERT_EQ(boss->state, CTBossBankou::kDeath);
   EXPECT_EQ(Motion(), 5u);
   EXPECT_EQ(field.sound.Count(187), 1);

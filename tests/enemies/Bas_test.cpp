@@ -22,8 +22,6 @@ class Bas : public FlyerTest {
     Frame(e);  // set-up
     return e;
   }
-  // Every attack slot taken: each due decision near the player is an attack.
-  static void FillSlots() { std::memset(enemies::GetEnemyState().slots, 1, enemies::kAttackSlots); }
 };
 
 TEST_F(Bas, TheFactoryMakesItWithItsBodyAndShadow) {
@@ -50,15 +48,8 @@ TEST_F(Bas, SwoopsOnlyWhenOldEnoughAndInsideTheStepWindow) {
     e->m_nAge = c.age;
     world.frame = c.frame;
     // The first frame at which both the age and the window allow it.
-    uint32_t open = c.frame;
-    while ((open & 0x180) != 0 || e->m_nAge + (open - c.frame) < 151) ++open;
-    uint32_t swoopAt = 0;
-    for (int i = 0; i < 1400 && !swoopAt; ++i) {
-      const uint32_t before = world.frame;
-      Frame(e);
-      if (e->state == 4) swoopAt = before;
-      e->position.y = -12;  // keeps it hovering at the player's side
-    }
+    const uint32_t open = WindowOpens(c.frame, e->m_nAge, 0x180);
+    const uint32_t swoopAt = SwoopStart(e, -12, 1400);
     ASSERT_NE(swoopAt, 0u) << c.frame << "/" << c.age;
     EXPECT_GE(swoopAt, open) << c.frame << "/" << c.age;
     EXPECT_EQ(swoopAt & 0x180, 0u);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ByaFixture.h"
+#include "EnemyView.h"
 #include "graphics/CMTexRegistry.h"
 #include "particles/CTParticle.h"
 #include "particles/ParticleSpawn.h"
@@ -40,10 +41,7 @@ class ByaRender : public ptest::Particles {
   // the direction.
   ge::Image Shoot(CTBossBya& bya, const VtgVector& from, const VtgVector& dir) {
     drawtest::Frame frame{mem};
-    const VtgVector up{0, 1, 0, 0};
-    VtgMath__MtxLookDir(&frame.view, &from, &dir, &up);
-    frame.camera = VtgCamera__Create(frame.ctx, &drawtest::kUsualCamera, &frame.view);
-    VtgPacket__SetCamera(frame.packet, frame.camera);
+    enemies_test::LookFrom(frame, from, dir);
     CMTextureMng* textures = CMTextureMng::Get();
     VtgContext__SetTextureTable(frame.ctx, textures->GetEntry(0), textures->GetCount());
     bya.DrawOpaque(frame.packet);

@@ -240,6 +240,15 @@ class CommonEnemyTest : public ::testing::Test {
     e.swordNode = 0;
     return e;
   }
+  // A kmo (kind 0x1d, sub type 1) at the point in the colour, which it takes
+  // at once.
+  Enemy& MakeKmo(float x, uint8_t colour) {
+    Enemy& e = Make(x, 0, kDefaultMotionMap, 0x1d);
+    e.m_nSubType = 1;
+    e.m_nColour = colour;
+    e.ApplyKmoColour();
+    return e;
+  }
 
   RandomState saved{};
   HitsDouble hits;

@@ -57,24 +57,14 @@ TEST_F(ColourTest, KkeEnemiesShowTheColourOfTheNewestOne) {
 TEST_F(ColourTest, KmoColoursShareTwoTexturePairs) {
   const uint8_t colours[3] = {0, 2, 4};
   const uint8_t pairs[3] = {0, 1, 0};
-  for (int i = 0; i < 3; ++i) {
-    Enemy& e = Make(float(i) * 10, 0, kDefaultMotionMap, 0x1d);
-    e.m_nSubType = 1;
-    e.m_nColour = colours[i];
-    e.ApplyKmoColour();
-    EXPECT_EQ(e.m_nTexturePair, pairs[i]) << "kmo " << i;
-  }
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(MakeKmo(float(i) * 10, colours[i]).m_nTexturePair, pairs[i]) << "kmo " << i;
   // The third colour overwrote pair 0, which the first kmo still draws with.
   EXPECT_EQ(LastInto("kmo_00_00"), "kmo_04_00.act");
   EXPECT_EQ(LastInto("kmo_01_00"), "kmo_02_00.act");
   EXPECT_EQ(enemies[0]->m_nTexturePair, 0);
 
   Writes().clear();
-  Enemy& again = Make(40, 0, kDefaultMotionMap, 0x1d);
-  again.m_nSubType = 1;
-  again.m_nColour = 2;
-  again.ApplyKmoColour();
-  EXPECT_EQ(again.m_nTexturePair, 1);
+  EXPECT_EQ(MakeKmo(40, 2).m_nTexturePair, 1);
   EXPECT_TRUE(Writes().empty()) << "a colour a pair holds is loaded again";
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "IndexPicture.h"
 #include "graphics/CMGimMemMngPsp.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMPictureList.h"
@@ -29,15 +30,7 @@ VtgContext* Context() {
 }
 
 // An 8-bit picture whose palette starts black.
-std::vector<uint8_t> Paletted() {
-  writers::GimImageDesc img;
-  img.format = 5, img.width = 16, img.height = 16;
-  img.blocks = {std::vector<uint8_t>(256, 1)};
-  writers::GimImageDesc pal;
-  pal.format = 3, pal.width = 256;
-  pal.blocks = {std::vector<uint8_t>(1024, 0)};
-  return writers::WriteGim({{{img}, {pal}, {}}});
-}
+std::vector<uint8_t> Paletted() { return enemies_test::IndexOnePicture(std::vector<uint8_t>(1024, 0)); }
 
 // An ".act" table whose entry 1 is (r, g, b).
 std::vector<uint8_t> Act(uint8_t r, uint8_t g, uint8_t b) {
@@ -103,12 +96,7 @@ TEST_F(PaletteTest, TwoKkeColoursLeaveTheSecondInTheSharedTextures) {
 
 TEST_F(PaletteTest, ThreeKmoColoursShareTwoPairs) {
   const uint8_t colours[3] = {0, 2, 4};
-  for (int i = 0; i < 3; ++i) {
-    Enemy& e = Make(float(i) * 10, 0, kDefaultMotionMap, 0x1d);
-    e.m_nSubType = 1;
-    e.m_nColour = colours[i];
-    e.ApplyKmoColour();
-  }
+  for (int i = 0; i < 3; ++i) MakeKmo(float(i) * 10, colours[i]);
   // Pair 0 now holds the third colour (the first kmo draws with it), pair 1 the second.
   EXPECT_EQ(Entry1("kmo_00_00"), 0xFF000032u);
   EXPECT_EQ(Entry1("kmo_01_00"), 0xFF00001Eu);

@@ -87,34 +87,20 @@ class KkeRender : public ::testing::Test {
   // One frame of the enemies, the eye 60 in front of them, with the kke
   // pictures loaded and the enemies' colour steps run in the order given.
   ge::Image Render(const std::vector<CTCommonEnemy*>& list) {
-    drawtest::Frame frame{mem};
-    FreshTextures(frame.ctx);
-    ge::Image image;
-    {
-      CMPictureList pictureList, kmoList;
-      pictureList.LoadPackage(pictures.package.get());
-      kmoList.LoadPackage(kmoPictures.package.get());
-      CMPictureList::PublishTextures();
-      CMTextureMng* registry = CMTextureMng::Get();
-      VtgModelFile__BindTextures(model, registry->GetEntry(0), registry->GetCount());
-      VtgModelFile__BindTextures(kmoModel, registry->GetEntry(0), registry->GetCount());
-      ResetEnemyColourCache();
-      for (CTCommonEnemy* e : list) {
-        if (e->m_nSubType == 1)
-          e->ApplyKmoColour();
-        else
-          e->ApplyKkeColour();
-      }
-      const VtgVector eye{0, -8, 60, 1}, dir{0, 0, -1, 0}, up{0, 1, 0, 0};
-      VtgMatrix view;
-      VtgMath__MtxLookDir(&view, &eye, &dir, &up);
-      VtgPacket__SetCamera(frame.packet, VtgCamera__Create(frame.ctx, &drawtest::kUsualCamera, &view));
-      for (CTCommonEnemy* e : list) e->DrawOpaque(frame.packet);
-      image = frame.Render();
-    }
-    Pict__SetAllocators(nullptr, nullptr);
-    CMTextureMng::Destroy();
-    return image;
+    return enemies_test::RenderWithPictures(
+        mem, {pictures.package.get(), kmoPictures.package.get()}, {model, kmoModel}, {0, -8, 60, 1}, {0, 0, -1, 0},
+        [&] {
+          ResetEnemyColourCache();
+          for (CTCommonEnemy* e : list) {
+            if (e->m_nSubType == 1)
+              e->ApplyKmoColour();
+            else
+              e->ApplyKkeColour();
+          }
+        },
+        [&](VtgPacket* packet) {
+          for (CTCommonEnemy* e : list) e->DrawOpaque(packet);
+        });
   }
 
   const testutil::SamplePack figure{VOSK_SAMPLE_FILES, "char/kke.lzs"};

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 
+#include "BulRush.h"
 #include "KindFieldDouble.h"
 #include "KindModelFixture.h"
 #include "enemies/KindCommon.h"
@@ -36,15 +37,7 @@ class Bul : public ::testing::Test {
     e->Update();
     f.world.Tick();
   }
-  // The run of a rush, the wind-up over.
-  void StartRun() {
-    e->state = CTEnemyBul::kRush;
-    e->motion->Play(9, 1.0f);
-    e->m_nRun = 0;
-    e->m_nStep = 0;
-    e->m_nCooldown = 0;
-    e->m_fMoveSpeed = 0;
-  }
+  void StartRun() { enemies_test::StartBulRush(*e); }
   KindField f;
   KindModel model{"bul_00.vtr", kNodes, "bul", 13};
   std::unique_ptr<CTEnemyBul> e;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "EnemyWorldDouble.h"
+#include "IndexPicture.h"
 #include "enemies/CTAnimal.h"
 #include "enemies/CTLargeEnemy.h"
 #include "graphics/CMGimMemMngPsp.h"
@@ -67,16 +68,10 @@ TEST_F(AnimalPicture, TheFloorUnderTheAnimalIsDarkerThanBesideIt) {
 
 // A 16 x 16 picture of palette index 1, green in its own palette.
 std::vector<uint8_t> PalettePicture() {
-  writers::GimImageDesc img;
-  img.format = 5, img.width = 16, img.height = 16;
-  img.blocks = {std::vector<uint8_t>(256, 1)};
-  writers::GimImageDesc pal;
-  pal.format = 3, pal.width = 256;
   std::vector<uint8_t> colours(1024, 0);
   const uint8_t green[4] = {0, 255, 0, 255};
   std::memcpy(&colours[4], green, 4);
-  pal.blocks = {colours};
-  return writers::WriteGim({{{img}, {pal}, {}}});
+  return enemies_test::IndexOnePicture(colours);
 }
 
 // A square of half size 10 facing the camera, unlit, under the picture.

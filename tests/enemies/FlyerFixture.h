@@ -16,6 +16,7 @@
 #include "KindFieldDouble.h"
 #include "core/Random.h"
 #include "enemies/EnemyFactory.h"
+#include "enemies/EnemyState.h"
 #include "enemies/kinds/FlyerCommon.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CTMotionPlayer.h"
@@ -167,6 +168,27 @@ class FlyerTest : public ptest::Particles {
     s->flags |= 0x80;
     s->attackKind = type;
     s->power = yaw;
+  }
+  // Every attack slot taken: each due decision near the player is an attack.
+  static void FillSlots() { std::memset(enemies::GetEnemyState().slots, 1, enemies::kAttackSlots); }
+  // The first frame counter from `frame` on at which the window's bits are
+  // clear and the flyer, `age` frames old now, is past 150.
+  static uint32_t WindowOpens(uint32_t frame, uint32_t age, uint32_t bits) {
+    uint32_t open = frame;
+    while ((open & bits) != 0 || age + (open - frame) < 151) ++open;
+    return open;
+  }
+  // Frames hovering at height y until the swoop starts: the frame counter
+  // of the frame it started in, 0 when it never did within `limit`.
+  uint32_t SwoopStart(enemies::CTLargeEnemy* e, float y, int limit) {
+    for (int i = 0; i < limit; ++i) {
+      const uint32_t before = world.frame;
+      Frame(e);
+      const bool started = e->state == 4;
+      e->position.y = y;  // keeps it hovering at the player's side
+      if (started) return before;
+    }
+    return 0;
   }
   static void Kill(enemies::CTLargeEnemy* e) {
     e->status->hp = 0;

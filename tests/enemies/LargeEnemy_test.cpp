@@ -86,8 +86,7 @@ struct HitsDouble final : CMActorHitsDouble {
 class TestKind final : public CTLargeEnemy {
  public:
   TestKind() : CTLargeEnemy(nullptr, nullptr, nullptr, nullptr, 0) {
-    static const StateHandler kStates[] = {static_cast<StateHandler>(&TestKind::Idle),
-                                           static_cast<StateHandler>(&TestKind::Leave)};
+    static const StateHandler kStates[] = {enemies::KindState(&TestKind::Idle), enemies::KindState(&TestKind::Leave)};
     m_pStateTable = kStates;
     m_nStateCount = 2;
   }

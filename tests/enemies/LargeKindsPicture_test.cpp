@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BulRush.h"
 #include "KindFieldDouble.h"
 #include "KindModelFixture.h"
 #include "enemies/KindCommon.h"
@@ -174,12 +175,7 @@ TEST_F(KindsPicture, DustLandsOnTheFootWhoseTurnItIsWhereItMeetsTheSlope) {
   f.player.at = {-3000, 0, 160, 0};
   e->Update();
   enemies::SetYaw(*e, 3.14159265f / 2);
-  e->state = CTEnemyBul::kRush;
-  e->motion->Play(9, 1.0f);
-  e->m_nRun = 0;
-  e->m_nStep = 0;
-  e->m_nCooldown = 0;
-  e->m_fMoveSpeed = 0;
+  enemies_test::StartBulRush(*e);
   int dusty = 0, airborne = 0;
   for (int frame = 0; frame < 8; ++frame) {
     KillAll();

@@ -1,12 +1,23 @@
 // What the sample kinds' render tests share: an enemy world that lends its
-// package chain and nothing else, and the colour sums of a drawn frame.
+// package chain and nothing else, a frame drawn with the kinds' pictures
+// loaded, and the colour sums of a drawn frame.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
 
+#include "EnemyView.h"
+#include "graphics/CMPictureList.h"
+#include "graphics/CMTexRegistry.h"
 #include "iface/CMEnemyWorld.h"
 #include "platform/ge/GeImage.h"
 #include "tests/common/EnemyWorldDouble.h"
+#include "tests/common/FreshTextures.h"
+#include "tests/vtg/VtgDrawFixture.h"
+#include "vtg/VtgModel.h"
+#include "vtg/VtgPicture.h"
 
 namespace enemies_test {
 
@@ -16,6 +27,37 @@ struct RenderWorld final : CMEmptyEnemyWorldDouble {
   float PlayerFacingYawFrom(const VtgVector&) override { return 0; }
   CMPackage* PackageChain() override { return chain; }
 };
+
+// One frame on a fresh texture registry with the picture packs loaded and
+// the models bound to them: `setUp` runs once the pictures are published (the
+// kinds' colour steps), `draw` under the camera from the eye along dir. The
+// pictures and the registry go again before it returns.
+inline ge::Image RenderWithPictures(getest::Guest& mem, const std::vector<CMPackage*>& picturePacks,
+                                    const std::vector<VtgModelFile*>& models, const VtgVector& eye,
+                                    const VtgVector& dir, const std::function<void()>& setUp,
+                                    const std::function<void(VtgPacket*)>& draw) {
+  drawtest::Frame frame{mem};
+  FreshTextures(frame.ctx);
+  ge::Image image;
+  {
+    std::vector<std::unique_ptr<CMPictureList>> lists;
+    for (CMPackage* pack : picturePacks) {
+      lists.push_back(std::make_unique<CMPictureList>());
+      lists.back()->LoadPackage(pack);
+    }
+    CMPictureList::PublishTextures();
+    CMTextureMng* registry = CMTextureMng::Get();
+    for (VtgModelFile* m : models) VtgModelFile__BindTextures(m, registry->GetEntry(0), registry->GetCount());
+    setUp();
+    LookFrom(frame, eye, dir);
+    draw(frame.packet);
+    image = frame.Render();
+    while (!lists.empty()) lists.pop_back();  // the last loaded goes first
+  }
+  Pict__SetAllocators(nullptr, nullptr);
+  CMTextureMng::Destroy();
+  return image;
+}
 
 // Red and blue channel sums of the drawn pixels (all but the background)
 // in columns [x0, x1).

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "KindFieldDouble.h"
+#include "SampleBossRender.h"
 #include "enemies/KindCommon.h"
 #include "enemies/bosses/CTBossRyu.h"
 #include "graphics/CTMotionPlayer.h"
@@ -22,34 +22,20 @@ namespace {
 
 using enemies::CTBossRyu;
 
-class RyuRender : public ::testing::Test {
+class RyuRender : public enemies_test::SampleBossRender<CTBossRyu> {
  protected:
+  RyuRender() : SampleBossRender("char/ryu.lzs") {}
   void SetUp() override {
-    ASSERT_TRUE(pack.package);
-    model = static_cast<VtgModelFile*>(pack.Find("ryu_00.vtr"));
-    ASSERT_NE(model, nullptr);
-    ryu = std::make_unique<CTBossRyu>(model, pack.package.get(), nullptr, "ryu", 36);
-    ryu->position = {0, 0, 0, 0};
-    ryu->SetScale(0.1f, 0.1f, 0.1f);
-    ryu->m_cSense.m_pTarget = &field.player;
+    ASSERT_NO_FATAL_FAILURE(Make("ryu_00.vtr", "ryu", 36, {0, 0, 0, 0}));
     field.player.at = {0, 0, -300, 0};
-    ryu->state = CTBossRyu::kIdle;  // past its set-up and descent
-    ryu->motion->Play(23, 1.0f);
-    ryu->Update();
+    boss->state = CTBossRyu::kIdle;  // past its set-up and descent
+    boss->motion->Play(23, 1.0f);
+    boss->Update();
   }
 
   // The eye above and beside the dragon, looking down at its back.
-  ge::Image Render() {
-    drawtest::Frame frame{mem};
-    const VtgVector eye{60, -60, 0, 1}, dir{-1, 0.8f, 0, 0}, up{0, 1, 0, 0};
-    VtgMatrix view;
-    VtgMath__MtxLookDir(&view, &eye, &dir, &up);
-    VtgPacket__SetCamera(frame.packet, VtgCamera__Create(frame.ctx, &drawtest::kUsualCamera, &view));
-    ryu->DrawOpaque(frame.packet);
-    return frame.Render();
-  }
-  // Drawn pixels; pixels that changed in the columns x0 <= x < x1.
-  static int Drawn(const ge::Image& a) { return int(drawtest::DrawnPixels(a)); }
+  ge::Image Render() { return SampleBossRender::Render({60, -60, 0, 1}, {-1, 0.8f, 0, 0}); }
+  // Pixels that changed in the columns x0 <= x < x1.
   static int Changed(const ge::Image& a, const ge::Image& b, int x0, int x1) {
     int n = 0;
     for (int y = 0; y < 272; ++y)
@@ -59,24 +45,18 @@ class RyuRender : public ::testing::Test {
       }
     return n;
   }
-
-  KindField field;
-  const testutil::SamplePack pack{VOSK_SAMPLE_FILES, "char/ryu.lzs"};
-  VtgModelFile* model = nullptr;
-  std::unique_ptr<CTBossRyu> ryu;
-  getest::Guest mem;
 };
 
 TEST_F(RyuRender, TheTailSweepMovesTheTailAndLeavesTheHead) {
   const ge::Image rest = Render();
   ASSERT_GT(Drawn(rest), 1500) << "the dragon is drawn";
-  ryu->motion->PlayFrom(17, 1.0f, 0.85f);
-  ryu->motion->SetLoop(0);
-  ryu->motion->Update();
-  ASSERT_GE(ryu->m_nRootBone, 0);
-  VtgVector& root = ryu->motion->poses[ryu->m_nRootBone].translation;
+  boss->motion->PlayFrom(17, 1.0f, 0.85f);
+  boss->motion->SetLoop(0);
+  boss->motion->Update();
+  ASSERT_GE(boss->m_nRootBone, 0);
+  VtgVector& root = boss->motion->poses[boss->m_nRootBone].translation;
   root.x = root.y = 0;  // the root held as every frame of the dragon holds it
-  ryu->motion->ApplyPose();
+  boss->motion->ApplyPose();
   const ge::Image sweep = Render();
   if (const char* dir = std::getenv("VOSK_ACTOR_FRAMES")) {
     ge::WritePng(std::string(dir) + "/ryu-rest.png", rest, nullptr);

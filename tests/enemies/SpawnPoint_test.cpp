@@ -58,6 +58,15 @@ class SpawnPoints : public ::testing::Test {
   void Step(int frames = 1) {
     for (int i = 0; i < frames; ++i) SpawnPointList::UpdateAll(list_);
   }
+  // The one point loaded, the player at its side: the frames until the point
+  // is gone (`most` when it stays).
+  int FramesUntilGone(const SpawnPlacementRecord& r, int most) {
+    Load({r});
+    world_.player = {30, 0, 0, 0};
+    int frames = 0;
+    while (list_->count == 1 && frames < most) Step(), ++frames;
+    return frames;
+  }
   WorldDouble world_;
   enemies_test::EventFlagsDouble events_;
   RecordingFactory factory_;
@@ -136,10 +145,7 @@ TEST_F(SpawnPoints, MaximumEndsThePointAndSetsItsFlag) {
   SpawnPlacementRecord r = Point();
   r.spawnLimit = 3;
   r.defeatFlag = 40;
-  Load({r});
-  world_.player = {30, 0, 0, 0};
-  int frames = 0;
-  while (list_->count == 1 && frames < 100) Step(), ++frames;
+  FramesUntilGone(r, 100);
   EXPECT_EQ(factory_.calls.size(), 3u);
   EXPECT_EQ(list_->count, 0u) << "gone in the frame of its third spawn";
   EXPECT_TRUE(TestDefeatFlag(40));
@@ -152,10 +158,7 @@ TEST_F(SpawnPoints, ReadyBudgetExhaustsThePoint) {
   r.lifetime = 4;
   r.respawnDelay = 6;
   r.defeatFlag = 41;
-  Load({r});
-  world_.player = {30, 0, 0, 0};
-  int frames = 0;
-  while (list_->count == 1 && frames < 200) Step(), ++frames;
+  const int frames = FramesUntilGone(r, 200);
   // Only the ready frames count, not the cooldown: each of the four spawns,
   // the fifth ends the point without one.
   EXPECT_EQ(factory_.calls.size(), 4u);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "IndexPicture.h"
 #include "graphics/CMPackage.h"
 #include "tests/common/HeldPackage.h"
 #include "tools/writers/PackageWriter.h"
@@ -53,15 +54,9 @@ inline writers::ModelDesc SuzModelDesc(bool fireMaterial) {
 
 // An 8-bit picture whose first 16 palette entries are (16 i, 100, 200, 255).
 inline std::vector<uint8_t> FirePicture() {
-  writers::GimImageDesc img;
-  img.format = 5, img.width = 16, img.height = 16;
-  img.blocks = {std::vector<uint8_t>(256, 1)};
-  writers::GimImageDesc pal;
-  pal.format = 3, pal.width = 256;
   std::vector<uint8_t> p(1024, 0);
   for (int i = 0; i < 16; ++i) p[4 * i] = uint8_t(16 * i), p[4 * i + 1] = 100, p[4 * i + 2] = 200, p[4 * i + 3] = 255;
-  pal.blocks = {p};
-  return writers::WriteGim({{{img}, {pal}, {}}});
+  return enemies_test::IndexOnePicture(p);
 }
 
 using Pack = testutil::WrittenPackage;

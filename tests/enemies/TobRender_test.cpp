@@ -61,27 +61,15 @@ class TobRender : public ::testing::Test {
 
   // One frame with the tob pictures loaded and the fish set up in the order given.
   ge::Image Render(const std::vector<CTEnemyTob*>& order, const std::vector<CTEnemyTob*>& drawn) {
-    drawtest::Frame frame{mem};
-    FreshTextures(frame.ctx);
-    ge::Image image;
-    {
-      CMPictureList pictureList;
-      pictureList.LoadPackage(pictures.package.get());
-      CMPictureList::PublishTextures();
-      CMTextureMng* registry = CMTextureMng::Get();
-      VtgModelFile__BindTextures(model, registry->GetEntry(0), registry->GetCount());
-      enemies::GetCommonColourCache().tob = 0;  // a field's start
-      for (CTEnemyTob* e : order) e->StateInit();
-      const VtgVector eye{0, -2, 40, 1}, dir{0, 0, -1, 0}, up{0, 1, 0, 0};
-      VtgMatrix view;
-      VtgMath__MtxLookDir(&view, &eye, &dir, &up);
-      VtgPacket__SetCamera(frame.packet, VtgCamera__Create(frame.ctx, &drawtest::kUsualCamera, &view));
-      for (CTEnemyTob* e : drawn) e->DrawOpaque(frame.packet);
-      image = frame.Render();
-    }
-    Pict__SetAllocators(nullptr, nullptr);
-    CMTextureMng::Destroy();
-    return image;
+    return enemies_test::RenderWithPictures(
+        mem, {pictures.package.get()}, {model}, {0, -2, 40, 1}, {0, 0, -1, 0},
+        [&] {
+          enemies::GetCommonColourCache().tob = 0;  // a field's start
+          for (CTEnemyTob* e : order) e->StateInit();
+        },
+        [&](VtgPacket* packet) {
+          for (CTEnemyTob* e : drawn) e->DrawOpaque(packet);
+        });
   }
 
   const testutil::SamplePack figure{VOSK_SAMPLE_FILES, "char/tob.lzs"};
