@@ -490,7 +490,7 @@ void GoSellMore(CMGoodsShopScreen* s) { GO(SellMore); }
 }  // namespace
 
 CMGoodsShopScreen::CMGoodsShopScreen(CTCharStatus* status, int32_t goodsSet, int32_t region)
-    : CMShopScreen(status, region), goodsSet_(goodsSet == 1 ? 1 : 0) {
+    : CMShopDialogueScreen(status, region), goodsSet_(goodsSet == 1 ? 1 : 0) {
   Init();
   const int32_t first = goodsSet_ == 0 ? 1 : 30, last = goodsSet_ == 0 ? 29 : 60;
   int32_t n = 0;
@@ -510,25 +510,14 @@ CMShopNamePlate* CMGoodsShopScreen::CreateNamePlate() { return new CMShopNamePla
 
 int32_t CMGoodsShopScreen::GetPrice() { return GetBuyRecord().price[Column()] * GetSpinnerValue(); }
 
-void CMGoodsShopScreen::Open() {
-  if (openState_ == kOpen) return;
-  openState_ = kOpen;
-  GoOpening(this);
-  ShowNamePlate(true);
-}
+void CMGoodsShopScreen::EnterOpening() { GoOpening(this); }
 
 void CMGoodsShopScreen::Close() {
-  openState_ = kClosed;
-  shop::HideAll(this);
+  CMShopDialogueScreen::Close();
+  SetSpinnerVisible(false);
 }
 
-int32_t CMGoodsShopScreen::UpdateShop() {
-  CMShopScreen::Update();
-  Dispatch();
-  return openState_;
-}
-
-void CMGoodsShopScreen::Dispatch() {
+void CMGoodsShopScreen::DispatchEvents() {
   CMGoodsShopState* st = state_;
   if (!st) return;
   if (IsMessageDone() && st->OnMessageDone(this)) return;

@@ -10,22 +10,10 @@
 
 class CMGoodsShopScreen;
 
-class CMGoodsShopState : public CMShopStackState<CMGoodsShopScreen> {
- public:
-  virtual int32_t OnMessageDone(CMGoodsShopScreen* s) { return (void)s, 0; }
-  virtual int32_t OnChoiceConfirmed(CMGoodsShopScreen* s, int32_t window) { return (void)s, (void)window, 0; }
-  virtual int32_t OnListConfirmed(CMGoodsShopScreen* s) { return (void)s, 0; }
-  virtual int32_t OnConfirm(CMGoodsShopScreen* s) { return (void)s, 0; }
-  virtual int32_t OnCancel(CMGoodsShopScreen* s) { return (void)s, 0; }
-  virtual int32_t OnListDirectionReleased(CMGoodsShopScreen* s) { return (void)s, 0; }
-  virtual int32_t OnListMoved(CMGoodsShopScreen* s) { return (void)s, 0; }
-  virtual int32_t OnListPageTurned(CMGoodsShopScreen* s) { return (void)s, 0; }
-  virtual int32_t OnNamePlateDone(CMGoodsShopScreen* s) { return (void)s, 0; }
-};
+using CMGoodsShopState = CMShopStackState<CMGoodsShopScreen>;
 
-class CMGoodsShopScreen : public CMShopScreen {
+class CMGoodsShopScreen : public CMShopDialogueScreen<CMGoodsShopScreen, CMGoodsShopState> {
  public:
-  enum OpenState : int32_t { kIdle = 0, kOpen = 1, kClosed = 2 };
   static constexpr int32_t kListSize = 30;
 
   // goodsSet 0 offers ids 1..29, 1 ids 30..60; any other value counts as 0.
@@ -33,13 +21,12 @@ class CMGoodsShopScreen : public CMShopScreen {
   ~CMGoodsShopScreen() override;
 
   CMShopNamePlate* CreateNamePlate() override;
+  void DispatchEvents() override;
+  void Close() override;
+  void ChangeState(CMGoodsShopState* next) override;
   int32_t GetPrice() override;
 
-  virtual void Open();
-  virtual void Close();
-  virtual int32_t UpdateShop();
   virtual int32_t GetListIndex() const;
-  virtual void ChangeState(CMGoodsShopState* state);
   virtual ShopPriceRecord GetBuyRecord() const;
   virtual void Buy();
   virtual void Sell();
@@ -53,17 +40,13 @@ class CMGoodsShopScreen : public CMShopScreen {
   virtual int32_t GetSellCount() const;
   virtual bool CanReceiveBuy() const;
 
-  int32_t GetOpenState() const { return openState_; }
   int32_t GetGoodsSet() const { return goodsSet_; }
   const uint32_t* BuyList() const { return buy_; }
-  CMGoodsShopState* CurrentState() const { return state_; }
 
  private:
-  void Dispatch();
+  void EnterOpening() override;
   int32_t Column() const { return ShopPriceColumn(GetRegion()); }
 
-  int32_t openState_ = kIdle;
-  CMGoodsShopState* state_ = nullptr;
   uint32_t buy_[kListSize] = {};
   uint32_t sellIds_[kListSize] = {};
   int32_t goodsSet_ = 0;

@@ -48,15 +48,15 @@ enum StateId : int32_t {
   kStateCount
 };
 
-CMShop2State* g_states[kStateCount] = {};
+CMShopStates<CMShop2State, kStateCount> g_states;
 
 template <class T>
-T* St(StateId id) {
-  if (!g_states[id]) g_states[id] = new T;
-  return static_cast<T*>(g_states[id]);
-}
+T* St(StateId id) { return g_states.Get<T>(id); }
 
 void Go(CMShop2Screen* s, StateId id);
+
+template <int32_t Line, bool OpensWindow = false>
+using Message = shop::MessageStep<CMShop2State, CMShop2Screen, Line, OpensWindow>;
 
 class CMShop2StateIdle final : public CMShop2State {};
 
@@ -79,10 +79,7 @@ class CMShop2StateMenu final : public CMShop2State {
     s->LayoutMenu();
     Say(s, kMenuPrompt, false);
   }
-  void Exit(CMShop2Screen* s) override {
-    s->SetChoiceVisible(0, false);
-    s->SetChoiceActive(0, false);
-  }
+  void Exit(CMShop2Screen* s) override { shop::EndMenu(s); }
   int32_t OnChoiceConfirmed(CMShop2Screen* s, int32_t window) override {
     if (window != 0) return 0;
     const int32_t row = s->GetChoiceRow(0);
@@ -101,9 +98,8 @@ class CMShop2StateMenu final : public CMShop2State {
   }
 };
 
-class CMShop2StateNothingToCure final : public CMShop2State {
-  void Enter(CMShop2Screen* s) override { Say(s, kNothingToCure, true); }
-  int32_t OnMessageDone(CMShop2Screen* s) override { return Go(s, kStClosing), 1; }
+class CMShop2StateNothingToCure final : public Message<kNothingToCure> {
+  void Next(CMShop2Screen* s) override { Go(s, kStClosing); }
 };
 
 class CMShop2StateConfirm final : public shop::YesNoStep<CMShop2State, CMShop2Screen> {
@@ -140,14 +136,12 @@ class CMShop2StateTreating final : public CMShop2State {
   }
 };
 
-class CMShop2StateCured final : public CMShop2State {
-  void Enter(CMShop2Screen* s) override { Say(s, kCured, true); }
-  int32_t OnMessageDone(CMShop2Screen* s) override { return Go(s, kStClosing), 1; }
+class CMShop2StateCured final : public Message<kCured> {
+  void Next(CMShop2Screen* s) override { Go(s, kStClosing); }
 };
 
-class CMShop2StateNoMoney final : public CMShop2State {
-  void Enter(CMShop2Screen* s) override { Say(s, kNoMoney, true); }
-  int32_t OnMessageDone(CMShop2Screen* s) override { return Go(s, kStClosing), 1; }
+class CMShop2StateNoMoney final : public Message<kNoMoney> {
+  void Next(CMShop2Screen* s) override { Go(s, kStClosing); }
 };
 
 class CMShop2StateFailed final : public shop::YesNoStep<CMShop2State, CMShop2Screen> {
@@ -159,9 +153,8 @@ class CMShop2StateFailed final : public shop::YesNoStep<CMShop2State, CMShop2Scr
   void Cancelled(CMShop2Screen* s) override { Go(s, kStFarewell); }
 };
 
-class CMShop2StateFarewell final : public CMShop2State {
-  void Enter(CMShop2Screen* s) override { Say(s, kFarewell, true); }
-  int32_t OnMessageDone(CMShop2Screen* s) override { return Go(s, kStClosing), 1; }
+class CMShop2StateFarewell final : public Message<kFarewell> {
+  void Next(CMShop2Screen* s) override { Go(s, kStClosing); }
 };
 
 class CMShop2StateClosing final : public CMShop2State {
@@ -192,7 +185,7 @@ int32_t TextBaseOf(int32_t region) {
 
 }  // namespace
 
-CMShop2Screen::CMShop2Screen(CTCharStatus* status, int32_t region) : CMShopScreen(status, region) {
+CMShop2Screen::CMShop2Screen(CTCharStatus* status, int32_t region) : CMShopDialogueScreen(status, region) {
   Init();
   Go(this, kStIdle);
   CreateChoiceWindows();
@@ -202,10 +195,7 @@ CMShop2Screen::CMShop2Screen(CTCharStatus* status, int32_t region) : CMShopScree
 }
 
 CMShop2Screen::~CMShop2Screen() {
-  for (CMShop2State*& st : g_states) {
-    delete st;
-    st = nullptr;
-  }
+  g_states.Clear();
 }
 
 CMShopNamePlate* CMShop2Screen::CreateNamePlate() { return new CMShopNamePlate(2); }
@@ -216,25 +206,7 @@ int32_t CMShop2Screen::GetPrice() {
   return kPrices[region][grade_];
 }
 
-void CMShop2Screen::Open() {
-  if (openState_ == kOpen) return;
-  openState_ = kOpen;
-  Go(this, kStOpening);
-  ShowNamePlate(true);
-}
-
-void CMShop2Screen::Close() {
-  openState_ = kClosed;
-  ShowMessageWindow(false);
-  ShowNamePlate(false);
-  SetAmountVisible(false);
-}
-
-int32_t CMShop2Screen::UpdateShop() {
-  CMShopScreen::Update();
-  DispatchEvents();
-  return openState_;
-}
+void CMShop2Screen::EnterOpening() { Go(this, kStOpening); }
 
 void CMShop2Screen::DispatchEvents() {
   lastEvent_ = nullptr;
@@ -250,12 +222,6 @@ void CMShop2Screen::DispatchEvents() {
     if (!name && (shop::PressedButtons() & kPadCancel) && state_->OnCancel(this)) name = "press btn";
   }
   lastEvent_ = name;
-}
-
-void CMShop2Screen::ChangeState(CMShop2State* next) {
-  if (state_) state_->Exit(this);
-  state_ = next;
-  state_->Enter(this);
 }
 
 bool CMShop2Screen::HasStatDown() const { return Inventory()->HasStatDown(); }

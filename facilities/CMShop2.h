@@ -8,40 +8,24 @@
 
 class CMShop2Screen;
 
-class CMShop2State {
- public:
-  virtual ~CMShop2State() = default;
-  virtual void Enter(CMShop2Screen* s) { (void)s; }
-  virtual void Exit(CMShop2Screen* s) { (void)s; }
-  virtual int32_t OnMessageDone(CMShop2Screen* s) { return (void)s, 0; }
-  virtual int32_t OnChoiceConfirmed(CMShop2Screen* s, int32_t window) { return (void)s, (void)window, 0; }
-  virtual int32_t OnCancel(CMShop2Screen* s) { return (void)s, 0; }
-  virtual int32_t OnTimerFired(CMShop2Screen* s) { return (void)s, 0; }
-  virtual int32_t OnNamePlateDone(CMShop2Screen* s) { return (void)s, 0; }
-};
+using CMShop2State = CMShopState<CMShop2Screen>;
 
-class CMShop2Screen : public CMShopScreen {
+class CMShop2Screen : public CMShopDialogueScreen<CMShop2Screen, CMShop2State> {
  public:
-  enum OpenState : int32_t { kIdle = 0, kOpen = 1, kClosed = 2 };
 
   CMShop2Screen(CTCharStatus* status, int32_t region);
   ~CMShop2Screen() override;
 
   CMShopNamePlate* CreateNamePlate() override;
+  void DispatchEvents() override;
   int32_t GetPrice() override;
 
-  virtual void Open();
-  virtual void Close();
-  virtual int32_t UpdateShop();
-  virtual void DispatchEvents();
-  virtual void ChangeState(CMShop2State* state);
   virtual bool HasStatDown() const;
   virtual void LayoutMenu();
   virtual bool TryCure();
   virtual bool SetGrade(int32_t n);
   virtual void PayPrice();
 
-  int32_t GetOpenState() const { return openState_; }
   int32_t GetGrade() const { return grade_; }
   int32_t GetCureChance(int32_t grade) const { return grade >= 0 && grade < 3 ? chance_[grade] : 0; }
   // The debug name of the event the last dispatch handed on ("end msg",
@@ -49,9 +33,8 @@ class CMShop2Screen : public CMShopScreen {
   const char* LastEvent() const { return lastEvent_; }
 
  private:
+  void EnterOpening() override;
   int32_t chance_[3] = {};
-  int32_t openState_ = kIdle;
-  CMShop2State* state_ = nullptr;
   int32_t grade_ = 0;
   const char* lastEvent_ = nullptr;
 };

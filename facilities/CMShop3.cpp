@@ -25,36 +25,26 @@ using shop::Say;
 
 enum StateId : int32_t { kStIdle, kStOpening, kStGreeting, kStMenu, kStConfirm, kStNoMoney, kStClosing, kStateCount };
 
-CMShop3State* g_states[kStateCount] = {};
+CMShopStates<CMShop3State, kStateCount> g_states;
 
 template <class T>
-T* St(StateId id) {
-  if (!g_states[id]) g_states[id] = new T;
-  return static_cast<T*>(g_states[id]);
-}
+T* St(StateId id) { return g_states.Get<T>(id); }
 
 void Go(CMShop3Screen* s, StateId id);
 
+template <int32_t Line, bool OpensWindow = false>
+using Message = shop::MessageStep<CMShop3State, CMShop3Screen, Line, OpensWindow>;
+
 class CMShop3StateIdle final : public CMShop3State {};
 
-class CMShop3StateOpening final : public CMShop3State {
-  void Enter(CMShop3Screen* s) override { s->SlideInNamePlate(); }
-  int32_t OnNamePlateDone(CMShop3Screen* s) override {
-    s->SetAmountVisible(true);
-    Go(s, kStGreeting);
-    return 1;
-  }
+class CMShop3StateOpening final : public shop::OpeningStep<CMShop3State, CMShop3Screen> {
+  void Next(CMShop3Screen* s) override { Go(s, kStGreeting); }
 };
 
-class CMShop3StateGreeting final : public CMShop3State {
-  void Enter(CMShop3Screen* s) override {
-    s->ShowMessageWindow(true);
-    Say(s, kGreeting, true);
-  }
-  int32_t OnMessageDone(CMShop3Screen* s) override {
+class CMShop3StateGreeting final : public Message<kGreeting, true> {
+  void Next(CMShop3Screen* s) override {
     s->BuildMenu();
     Go(s, kStMenu);
-    return 1;
   }
 };
 
@@ -112,9 +102,8 @@ class CMShop3StateConfirm final : public shop::YesNoStep<CMShop3State, CMShop3Sc
   }
 };
 
-class CMShop3StateNoMoney final : public CMShop3State {
-  void Enter(CMShop3Screen* s) override { Say(s, kNoMoney, true); }
-  int32_t OnMessageDone(CMShop3Screen* s) override { return Go(s, kStClosing), 1; }
+class CMShop3StateNoMoney final : public Message<kNoMoney> {
+  void Next(CMShop3Screen* s) override { Go(s, kStClosing); }
 };
 
 class CMShop3StateClosing final : public CMShop3State {
@@ -142,7 +131,7 @@ int32_t TextBaseOf(int32_t region) {
 }  // namespace
 
 CMShop3Screen::CMShop3Screen(CTCharStatus* status, const CMShop3Options* options, int32_t region)
-    : CMShopScreen(status, region), options_(options) {
+    : CMShopDialogueScreen(status, region), options_(options) {
   Init();
   Go(this, kStIdle);
   CreateChoiceWindows();
@@ -151,47 +140,20 @@ CMShop3Screen::CMShop3Screen(CTCharStatus* status, const CMShop3Options* options
 }
 
 CMShop3Screen::~CMShop3Screen() {
-  for (CMShop3State*& st : g_states) {
-    delete st;
-    st = nullptr;
-  }
+  g_states.Clear();
 }
 
 CMShopNamePlate* CMShop3Screen::CreateNamePlate() { return new CMShopNamePlate(3); }
 
-void CMShop3Screen::Open() {
-  if (openState_ == kOpen) return;
-  openState_ = kOpen;
-  Go(this, kStOpening);
-  ShowNamePlate(true);
-}
+void CMShop3Screen::EnterOpening() { Go(this, kStOpening); }
 
-void CMShop3Screen::Close() {
-  openState_ = kClosed;
-  ShowMessageWindow(false);
-  ShowNamePlate(false);
-  SetAmountVisible(false);
-}
-
-int32_t CMShop3Screen::UpdateShop() {
-  CMShopScreen::Update();
-  Dispatch();
-  return openState_;
-}
-
-void CMShop3Screen::Dispatch() {
+void CMShop3Screen::DispatchEvents() {
   if (!state_) return;
   if (IsMessageDone() && state_->OnMessageDone(this)) return;
   for (int32_t i = 0; i < 2; ++i)
     if (Choice(i) && Choice(i)->TakeConfirmed() && state_->OnChoiceConfirmed(this, i)) return;
   if (IsNamePlateDone() && state_->OnNamePlateDone(this)) return;
   if (shop::PressedButtons() & kPadCancel) state_->OnCancel(this);
-}
-
-void CMShop3Screen::ChangeState(CMShop3State* next) {
-  if (state_) state_->Exit(this);
-  state_ = next;
-  state_->Enter(this);
 }
 
 void CMShop3Screen::BuildMenu() {

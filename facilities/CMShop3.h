@@ -8,20 +8,10 @@
 
 class CMShop3Screen;
 
-class CMShop3State {
- public:
-  virtual ~CMShop3State() = default;
-  virtual void Enter(CMShop3Screen* s) { (void)s; }
-  virtual void Exit(CMShop3Screen* s) { (void)s; }
-  virtual int32_t OnMessageDone(CMShop3Screen* s) { return (void)s, 0; }
-  virtual int32_t OnChoiceConfirmed(CMShop3Screen* s, int32_t window) { return (void)s, (void)window, 0; }
-  virtual int32_t OnCancel(CMShop3Screen* s) { return (void)s, 0; }
-  virtual int32_t OnNamePlateDone(CMShop3Screen* s) { return (void)s, 0; }
-};
+using CMShop3State = CMShopState<CMShop3Screen>;
 
-class CMShop3Screen : public CMShopScreen {
+class CMShop3Screen : public CMShopDialogueScreen<CMShop3Screen, CMShop3State> {
  public:
-  enum OpenState : int32_t { kIdle = 0, kOpen = 1, kClosed = 2 };
   static constexpr int32_t kNone = 6;  // no trip bought; also the leave row's entry
   static constexpr int32_t kPrice = 300;
 
@@ -30,12 +20,9 @@ class CMShop3Screen : public CMShopScreen {
   ~CMShop3Screen() override;
 
   CMShopNamePlate* CreateNamePlate() override;
+  void DispatchEvents() override;
   int32_t GetPrice() override { return kPrice; }
 
-  virtual void Open();
-  virtual void Close();
-  virtual int32_t UpdateShop();
-  virtual void ChangeState(CMShop3State* state);
   virtual void BuildMenu();
   virtual void SetSelectedRow(int32_t row) { selectedRow_ = row; }
   virtual void PayPrice();
@@ -44,14 +31,11 @@ class CMShop3Screen : public CMShopScreen {
   virtual void SetChosen(int32_t entry) { chosen_ = entry; }
   virtual void ResolveChoice();
 
-  int32_t GetOpenState() const { return openState_; }
   int32_t RowEntry(int32_t row) const { return row >= 0 && row < 7 ? rowMap_[row] : -1; }
 
  private:
-  void Dispatch();
+  void EnterOpening() override;
 
-  int32_t openState_ = kIdle;
-  CMShop3State* state_ = nullptr;
   const CMShop3Options* options_;
   int32_t selectedRow_ = 0;
   int32_t leaveRow_ = 0;

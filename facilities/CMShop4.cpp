@@ -69,33 +69,24 @@ enum StateId : int32_t {
   kStateCount
 };
 
-CMShop4State* g_states[kStateCount] = {};
+CMShopStates<CMShop4State, kStateCount> g_states;
 
 template <class T>
-T* St(StateId id) {
-  if (!g_states[id]) g_states[id] = new T;
-  return static_cast<T*>(g_states[id]);
-}
+T* St(StateId id) { return g_states.Get<T>(id); }
 
 void Go(CMShop4Screen* s, StateId id);
 
+template <int32_t Line, bool OpensWindow = false>
+using Message = shop::MessageStep<CMShop4State, CMShop4Screen, Line, OpensWindow>;
+
 class CMShop4StateIdle final : public CMShop4State {};
 
-class CMShop4StateOpening final : public CMShop4State {
-  void Enter(CMShop4Screen* s) override { s->SlideInNamePlate(); }
-  int32_t OnNamePlateDone(CMShop4Screen* s) override {
-    s->SetAmountVisible(true);
-    Go(s, kStGreeting);
-    return 1;
-  }
+class CMShop4StateOpening final : public shop::OpeningStep<CMShop4State, CMShop4Screen> {
+  void Next(CMShop4Screen* s) override { Go(s, kStGreeting); }
 };
 
-class CMShop4StateGreeting final : public CMShop4State {
-  void Enter(CMShop4Screen* s) override {
-    s->ShowMessageWindow(true);
-    Say(s, kGreeting, true);
-  }
-  int32_t OnMessageDone(CMShop4Screen* s) override { return Go(s, kStMenu), 1; }
+class CMShop4StateGreeting final : public Message<kGreeting, true> {
+  void Next(CMShop4Screen* s) override { Go(s, kStMenu); }
 };
 
 class CMShop4StateMenu final : public CMShop4State {
@@ -103,10 +94,7 @@ class CMShop4StateMenu final : public CMShop4State {
     Say(s, kMenuPrompt, false);
     s->LayoutMenu();
   }
-  void Exit(CMShop4Screen* s) override {
-    s->SetChoiceActive(0, false);
-    s->SetChoiceVisible(0, false);
-  }
+  void Exit(CMShop4Screen* s) override { shop::EndMenu(s); }
   int32_t OnChoiceConfirmed(CMShop4Screen* s, int32_t window) override {
     if (window != 0) return 0;
     const int32_t row = s->GetChoiceRow(0);
@@ -166,9 +154,8 @@ class CMShop4StateResting final : public CMShop4State {
   int32_t phase_ = 0;
 };
 
-class CMShop4StateCannotRest final : public CMShop4State {
-  void Enter(CMShop4Screen* s) override { Say(s, kCannotRest, true); }
-  int32_t OnMessageDone(CMShop4Screen* s) override { return Go(s, kStAnythingElse), 1; }
+class CMShop4StateCannotRest final : public Message<kCannotRest> {
+  void Next(CMShop4Screen* s) override { Go(s, kStAnythingElse); }
 };
 
 // The yes/no questions after a step: yes and no lead on, cancel (with or
@@ -213,9 +200,8 @@ class CMShop4StateRefreshNoMoney final : public CMShop4Question {
   CMShop4StateRefreshNoMoney() : CMShop4Question(kRefreshNoMoney, kStRefreshIntro, kStAnythingElse, true) {}
 };
 
-class CMShop4StateFarewell final : public CMShop4State {
-  void Enter(CMShop4Screen* s) override { Say(s, kFarewell, true); }
-  int32_t OnMessageDone(CMShop4Screen* s) override { return Go(s, kStClosing), 1; }
+class CMShop4StateFarewell final : public Message<kFarewell> {
+  void Next(CMShop4Screen* s) override { Go(s, kStClosing); }
 };
 
 class CMShop4StateClosing final : public CMShop4State {
@@ -327,7 +313,7 @@ int32_t TextBaseOf(int32_t region) {
 
 }  // namespace
 
-CMShop4Screen::CMShop4Screen(CTCharStatus* status, int32_t region) : CMShopScreen(status, region) {
+CMShop4Screen::CMShop4Screen(CTCharStatus* status, int32_t region) : CMShopDialogueScreen(status, region) {
   Init();
   // The tables hold towns 0..3; the towns past them read the last row.
   const int32_t row = ShopPriceColumn(region);
@@ -342,35 +328,14 @@ CMShop4Screen::CMShop4Screen(CTCharStatus* status, int32_t region) : CMShopScree
 }
 
 CMShop4Screen::~CMShop4Screen() {
-  for (CMShop4State*& st : g_states) {
-    delete st;
-    st = nullptr;
-  }
+  g_states.Clear();
 }
 
 CMShopNamePlate* CMShop4Screen::CreateNamePlate() { return new CMShopNamePlate(4); }
 
-void CMShop4Screen::Open() {
-  if (openState_ == kOpen) return;
-  openState_ = kOpen;
-  Go(this, kStOpening);
-  ShowNamePlate(true);
-}
+void CMShop4Screen::EnterOpening() { Go(this, kStOpening); }
 
-void CMShop4Screen::Close() {
-  openState_ = kClosed;
-  ShowMessageWindow(false);
-  ShowNamePlate(false);
-  SetAmountVisible(false);
-}
-
-int32_t CMShop4Screen::UpdateShop() {
-  CMShopScreen::Update();
-  Dispatch();
-  return openState_;
-}
-
-void CMShop4Screen::Dispatch() {
+void CMShop4Screen::DispatchEvents() {
   if (!state_) return;
   if (IsMessageDone() && state_->OnMessageDone(this)) return;
   for (int32_t i = 0; i < 2; ++i)
@@ -382,12 +347,6 @@ void CMShop4Screen::Dispatch() {
   const int32_t fade = GetFadeState();
   if (fade == kFadeCovered && state_->OnFadeCovered(this)) return;
   if (fade == kFadeClear) state_->OnFadeClear(this);
-}
-
-void CMShop4Screen::ChangeState(CMShop4State* next) {
-  if (state_) state_->Exit(this);
-  state_ = next;
-  state_->Enter(this);
 }
 
 int32_t CMShop4Screen::GetRefreshmentPrice(int32_t entry) const {

@@ -9,39 +9,19 @@
 
 class CMShop4Screen;
 
-class CMShop4State {
- public:
-  virtual ~CMShop4State() = default;
-  virtual void Enter(CMShop4Screen* s) { (void)s; }
-  virtual void Exit(CMShop4Screen* s) { (void)s; }
-  virtual int32_t OnMessageDone(CMShop4Screen* s) { return (void)s, 0; }
-  virtual int32_t OnChoiceConfirmed(CMShop4Screen* s, int32_t window) { return (void)s, (void)window, 0; }
-  virtual int32_t OnCancel(CMShop4Screen* s) { return (void)s, 0; }
-  virtual int32_t OnListConfirmed(CMShop4Screen* s) { return (void)s, 0; }
-  virtual int32_t OnListDirectionReleased(CMShop4Screen* s) { return (void)s, 0; }
-  virtual int32_t OnListMoved(CMShop4Screen* s) { return (void)s, 0; }
-  virtual int32_t OnListPageTurned(CMShop4Screen* s) { return (void)s, 0; }
-  virtual int32_t OnFadeCovered(CMShop4Screen* s) { return (void)s, 0; }
-  virtual int32_t OnFadeClear(CMShop4Screen* s) { return (void)s, 0; }
-  virtual int32_t OnTimerFired(CMShop4Screen* s) { return (void)s, 0; }
-  virtual int32_t OnNamePlateDone(CMShop4Screen* s) { return (void)s, 0; }
-};
+using CMShop4State = CMShopState<CMShop4Screen>;
 
-class CMShop4Screen : public CMShopScreen {
+class CMShop4Screen : public CMShopDialogueScreen<CMShop4Screen, CMShop4State> {
  public:
-  enum OpenState : int32_t { kIdle = 0, kOpen = 1, kClosed = 2 };
   static constexpr int32_t kRefreshments = 7;  // per region
 
   CMShop4Screen(CTCharStatus* status, int32_t region);
   ~CMShop4Screen() override;
 
   CMShopNamePlate* CreateNamePlate() override;
+  void DispatchEvents() override;
   int32_t GetPrice() override { return 100; }  // no state asks it
 
-  virtual void Open();
-  virtual void Close();
-  virtual int32_t UpdateShop();
-  virtual void ChangeState(CMShop4State* state);
   virtual int32_t GetRestPrice() const { return restPrice_; }
   virtual int32_t GetRefreshmentPrice(int32_t entry) const;
   virtual int32_t GetRefreshmentEntry(int32_t i) const { return base_ + i; }
@@ -51,16 +31,13 @@ class CMShop4Screen : public CMShopScreen {
   virtual void HealAndRefresh();
   virtual void ApplySelected();
 
-  int32_t GetOpenState() const { return openState_; }
   // The table row the town's refreshments are read from (towns 4 and 5
   // read town 3's).
   int32_t MenuRegion() const { return (base_ - 1) / kRefreshments; }
 
  private:
-  void Dispatch();
+  void EnterOpening() override;
 
-  int32_t openState_ = kIdle;
-  CMShop4State* state_ = nullptr;
   int16_t restPrice_ = 0;
   int32_t base_ = 1;
 };

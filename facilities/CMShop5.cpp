@@ -264,7 +264,7 @@ int32_t TextBaseOf(int32_t region) {
 
 }  // namespace
 
-CMShop5Screen::CMShop5Screen(CTCharStatus* status, int32_t region) : CMShopScreen(status, region) {
+CMShop5Screen::CMShop5Screen(CTCharStatus* status, int32_t region) : CMShopDialogueScreen(status, region) {
   Init();
   int32_t n = 0;
   const bool town = region >= 0 && region < kShopTowns;
@@ -284,27 +284,17 @@ CMShopNamePlate* CMShop5Screen::CreateNamePlate() { return new CMShopNamePlate(5
 
 int32_t CMShop5Screen::GetPrice() { return GetSelectedRecord().price[Column()] * GetSpinnerValue(); }
 
-void CMShop5Screen::Open() {
-  if (openState_ == kOpen) return;
-  openState_ = kOpen;
+void CMShop5Screen::EnterOpening() {
   Go(this, kStOpening);
-  ShowNamePlate(true);
   SetAmountMode(CMShopAmountEntry::kMoneyAndIron);
 }
 
 void CMShop5Screen::Close() {
-  openState_ = kClosed;
-  shop::HideAll(this);
+  CMShopDialogueScreen::Close();
+  SetSpinnerVisible(false);
 }
 
-int32_t CMShop5Screen::UpdateShop() {
-  CMShopScreen::Update();
-  if (state_) state_->Tick(this);
-  Dispatch();
-  return openState_;
-}
-
-void CMShop5Screen::Dispatch() {
+void CMShop5Screen::DispatchEvents() {
   if (!state_) return;
   if (IsMessageDone() && state_->OnMessageDone(this)) return;
   for (int32_t i = 0; i < 2; ++i)
@@ -317,12 +307,6 @@ void CMShop5Screen::Dispatch() {
     state_->OnConfirm(this);
   else if (pressed & kPadCancel)
     state_->OnCancel(this);
-}
-
-void CMShop5Screen::ChangeState(CMShop5State* next) {
-  if (state_) state_->Exit(this);
-  state_ = next;
-  state_->Enter(this);
 }
 
 void CMShop5Screen::SetGoodsListActive(bool on) { SetListActive(on); }

@@ -10,39 +10,20 @@
 
 class CMShop5Screen;
 
-class CMShop5State {
- public:
-  virtual ~CMShop5State() = default;
-  virtual void Tick(CMShop5Screen* s) { (void)s; }
-  virtual void Enter(CMShop5Screen* s) { (void)s; }
-  virtual void Exit(CMShop5Screen* s) { (void)s; }
-  virtual int32_t OnMessageDone(CMShop5Screen* s) { return (void)s, 0; }
-  virtual int32_t OnChoiceConfirmed(CMShop5Screen* s, int32_t window) { return (void)s, (void)window, 0; }
-  virtual int32_t OnListConfirmed(CMShop5Screen* s) { return (void)s, 0; }
-  virtual int32_t OnConfirm(CMShop5Screen* s) { return (void)s, 0; }
-  virtual int32_t OnCancel(CMShop5Screen* s) { return (void)s, 0; }
-  virtual int32_t OnListDirectionReleased(CMShop5Screen* s) { return (void)s, 0; }
-  virtual int32_t OnListMoved(CMShop5Screen* s) { return (void)s, 0; }
-  virtual int32_t OnListPageTurned(CMShop5Screen* s) { return (void)s, 0; }
-  virtual int32_t OnTimerFired(CMShop5Screen* s) { return (void)s, 0; }
-  virtual int32_t OnNamePlateDone(CMShop5Screen* s) { return (void)s, 0; }
-};
+using CMShop5State = CMShopState<CMShop5Screen>;
 
-class CMShop5Screen : public CMShopScreen {
+class CMShop5Screen : public CMShopDialogueScreen<CMShop5Screen, CMShop5State> {
  public:
-  enum OpenState : int32_t { kIdle = 0, kOpen = 1, kClosed = 2 };
   static constexpr int32_t kListSize = 30;
 
   CMShop5Screen(CTCharStatus* status, int32_t region);
   ~CMShop5Screen() override;
 
   CMShopNamePlate* CreateNamePlate() override;
+  void DispatchEvents() override;
+  void Close() override;
   int32_t GetPrice() override;
 
-  virtual void Open();
-  virtual void Close();
-  virtual int32_t UpdateShop();
-  virtual void ChangeState(CMShop5State* state);
   virtual void SetGoodsListActive(bool on);
   virtual void SetGoodsListVisible(bool on);
   virtual ShopPriceRecord GetSelectedRecord() const;
@@ -57,15 +38,12 @@ class CMShop5Screen : public CMShopScreen {
   virtual bool CanReceiveSelected() const;
   virtual int32_t GetSwordLevel() const;
 
-  int32_t GetOpenState() const { return openState_; }
   const uint32_t* Goods() const { return goods_; }
 
  private:
-  void Dispatch();
+  void EnterOpening() override;
   int32_t Column() const { return ShopPriceColumn(GetRegion()); }
 
-  int32_t openState_ = kIdle;
-  CMShop5State* state_ = nullptr;
   uint32_t goods_[kListSize] = {};
 };
 

@@ -177,17 +177,94 @@ class CMShopStates {
   State* states_[N] = {};
 };
 
+// A state of a shop's dialogue: the screen offers it each event it waits for
+// and a hook returns 1 when it took the event. A screen offers only the
+// events its dialogue has; the rest stay at doing nothing.
+template <class Screen>
+class CMShopState {
+ public:
+  virtual ~CMShopState() = default;
+  virtual void Enter(Screen* s) { (void)s; }
+  virtual void Exit(Screen* s) { (void)s; }
+  // Every frame before the events.
+  virtual void Tick(Screen* s) { (void)s; }
+  virtual int32_t OnMessageDone(Screen* s) { return (void)s, 0; }
+  virtual int32_t OnChoiceConfirmed(Screen* s, int32_t window) { return (void)s, (void)window, 0; }
+  virtual int32_t OnListConfirmed(Screen* s) { return (void)s, 0; }
+  virtual int32_t OnListDirectionReleased(Screen* s) { return (void)s, 0; }
+  virtual int32_t OnListMoved(Screen* s) { return (void)s, 0; }
+  virtual int32_t OnListPageTurned(Screen* s) { return (void)s, 0; }
+  virtual int32_t OnSlotListConfirmed(Screen* s) { return (void)s, 0; }
+  virtual int32_t OnConfirm(Screen* s) { return (void)s, 0; }
+  virtual int32_t OnCancel(Screen* s) { return (void)s, 0; }
+  virtual int32_t OnTimerFired(Screen* s) { return (void)s, 0; }
+  virtual int32_t OnFadeCovered(Screen* s) { return (void)s, 0; }
+  virtual int32_t OnFadeClear(Screen* s) { return (void)s, 0; }
+  virtual int32_t OnNamePlateDone(Screen* s) { return (void)s, 0; }
+  virtual int32_t OnAmountSettled(Screen* s) { return (void)s, 0; }
+};
+
+// Leaves the current state for next.
+template <class Screen, class State>
+void ChangeShopState(Screen* s, State*& current, State* next) {
+  if (current) current->Exit(s);
+  current = next;
+  current->Enter(s);
+}
+
+// The screen of a shop whose dialogue is a set of states: it opens at its
+// opening state, and each frame updates the widgets, ticks the state and
+// hands it the frame's events; UpdateShop reports whether it is open.
+template <class Screen, class State>
+class CMShopDialogueScreen : public CMShopScreen {
+ public:
+  enum OpenState : int32_t { kIdle = 0, kOpen = 1, kClosed = 2 };
+  using CMShopScreen::CMShopScreen;
+
+  // A second call while open does nothing.
+  virtual void Open() {
+    if (openState_ == kOpen) return;
+    openState_ = kOpen;
+    EnterOpening();
+    ShowNamePlate(true);
+  }
+  virtual void Close() {
+    openState_ = kClosed;
+    ShowMessageWindow(false);
+    ShowNamePlate(false);
+    SetAmountVisible(false);
+  }
+  virtual int32_t UpdateShop() {
+    Update();
+    if (state_) state_->Tick(Self());
+    DispatchEvents();
+    return openState_;
+  }
+  // Offers the frame's events to the state in the shop's own order.
+  virtual void DispatchEvents() = 0;
+  virtual void ChangeState(State* next) { ChangeShopState(Self(), state_, next); }
+
+  int32_t GetOpenState() const { return openState_; }
+  State* CurrentState() const { return state_; }
+
+ protected:
+  virtual void EnterOpening() = 0;
+  Screen* Self() { return static_cast<Screen*>(this); }
+
+  State* state_ = nullptr;
+
+ private:
+  int32_t openState_ = kIdle;
+};
+
 // The state protocol of the shops that walk back through their dialogue: a
 // state leaving saves its cursor word on the screen's stack when its push flag
 // is set, then pops its count of words, and the last one popped goes to the
 // next state's OnRestore.
 template <class Screen>
-class CMShopStackState {
+class CMShopStackState : public CMShopState<Screen> {
  public:
-  virtual ~CMShopStackState() = default;
   virtual void SetPopCount(int32_t n) { popCount_ = n; }
-  virtual void Enter(Screen* s) { (void)s; }
-  virtual void Exit(Screen* s) { (void)s; }
   virtual int32_t GetPopCount() const { return popCount_; }
   virtual void SetSaved(uint32_t word) { saved_ = word; }
   virtual uint32_t GetSaved() const { return saved_; }

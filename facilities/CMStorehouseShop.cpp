@@ -485,7 +485,7 @@ int32_t TextBaseOf(int32_t region) {
 
 }  // namespace
 
-CMStorehouseScreen::CMStorehouseScreen(CTCharStatus* status, int32_t region) : CMShopScreen(status, region) {
+CMStorehouseScreen::CMStorehouseScreen(CTCharStatus* status, int32_t region) : CMShopDialogueScreen(status, region) {
   Init();
   Go(this, kStIdle);
   CreateChoiceWindows();
@@ -509,26 +509,7 @@ void CMStorehouseScreen::Draw(VtgPacket* packet) {
   if (slots_) slots_->Draw(packet);
 }
 
-void CMStorehouseScreen::Open() {
-  if (openState_ == kOpen) return;
-  openState_ = kOpen;
-  Go(this, kStOpening);
-  ShowNamePlate(true);
-}
-
-void CMStorehouseScreen::Close() {
-  openState_ = kClosed;
-  ShowMessageWindow(false);
-  ShowNamePlate(false);
-  SetAmountVisible(false);
-}
-
-int32_t CMStorehouseScreen::UpdateShop() {
-  CMShopScreen::Update();
-  if (slots_) slots_->Update();
-  DispatchEvents();
-  return openState_;
-}
+void CMStorehouseScreen::EnterOpening() { Go(this, kStOpening); }
 
 void CMStorehouseScreen::DispatchEvents() {
   if (!state_) return;
@@ -548,6 +529,11 @@ void CMStorehouseScreen::DispatchEvents() {
 }
 
 void CMStorehouseScreen::ChangeState(CMStorehouseState* next) { ChangeStackState(this, state_, next); }
+
+void CMStorehouseScreen::Update() {
+  CMShopScreen::Update();
+  if (slots_) slots_->Update();
+}
 
 int32_t CMStorehouseScreen::GetStoredMoney() const { return Store() ? Store()->GetMoney() : 0; }
 

@@ -13,35 +13,21 @@ class CMStorehouse;
 class CMStorehouseScreen;
 
 // The storehouse's dialogue states walk back the way the goods shop's do.
-class CMStorehouseState : public CMShopStackState<CMStorehouseScreen> {
- public:
-  virtual int32_t OnMessageDone(CMStorehouseScreen* s) { return (void)s, 0; }
-  virtual int32_t OnChoiceConfirmed(CMStorehouseScreen* s, int32_t window) { return (void)s, (void)window, 0; }
-  virtual int32_t OnListConfirmed(CMStorehouseScreen* s) { return (void)s, 0; }
-  virtual int32_t OnSlotListConfirmed(CMStorehouseScreen* s) { return (void)s, 0; }
-  virtual int32_t OnCancel(CMStorehouseScreen* s) { return (void)s, 0; }
-  virtual int32_t OnConfirm(CMStorehouseScreen* s) { return (void)s, 0; }
-  virtual int32_t OnTimerFired(CMStorehouseScreen* s) { return (void)s, 0; }
-  virtual int32_t OnNamePlateDone(CMStorehouseScreen* s) { return (void)s, 0; }
-  virtual int32_t OnAmountSettled(CMStorehouseScreen* s) { return (void)s, 0; }
-};
+using CMStorehouseState = CMShopStackState<CMStorehouseScreen>;
 
-class CMStorehouseScreen : public CMShopScreen {
+class CMStorehouseScreen : public CMShopDialogueScreen<CMStorehouseScreen, CMStorehouseState> {
  public:
-  enum OpenState : int32_t { kIdle = 0, kOpen = 1, kClosed = 2 };
   static constexpr int32_t kRowIds = 50;
 
   CMStorehouseScreen(CTCharStatus* status, int32_t region);
   ~CMStorehouseScreen() override;
 
   CMShopNamePlate* CreateNamePlate() override;
+  void DispatchEvents() override;
+  void Update() override;
+  void ChangeState(CMStorehouseState* next) override;
   void Draw(VtgPacket* packet) override;
 
-  virtual void Open();
-  virtual void Close();
-  virtual int32_t UpdateShop();
-  virtual void DispatchEvents();
-  virtual void ChangeState(CMStorehouseState* state);
   virtual int32_t GetStoredMoney() const;
   virtual void LayoutMenu();
   virtual void BuildDepositList();
@@ -72,15 +58,12 @@ class CMStorehouseScreen : public CMShopScreen {
   virtual uint32_t GetSlotCursor() const;
   virtual void SetSlotCursor(uint32_t word);
 
-  int32_t GetOpenState() const { return openState_; }
   CMStorehouseListWindow* SlotList() const { return slots_; }
-  CMStorehouseState* CurrentState() const { return state_; }
 
  private:
+  void EnterOpening() override;
   int32_t SlotItem() const;
 
-  int32_t openState_ = kIdle;
-  CMStorehouseState* state_ = nullptr;
   uint32_t* rowIds_ = nullptr;
   CMStorehouseListWindow* slots_ = nullptr;
 };

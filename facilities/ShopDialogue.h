@@ -33,14 +33,6 @@ inline void EndYesNo(CMShopScreen* s) {
 
 inline bool Yes(const CMShopScreen* s) { return s->GetChoiceRow(1) == 0; }
 
-// What a shop hides when it closes.
-inline void HideAll(CMShopScreen* s) {
-  s->ShowMessageWindow(false);
-  s->SetSpinnerVisible(false);
-  s->ShowNamePlate(false);
-  s->SetAmountVisible(false);
-}
-
 // The name plate slides in; once it is in, the amount shows.
 template <class State, class Screen>
 class OpeningStep : public State {

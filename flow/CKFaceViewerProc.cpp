@@ -29,6 +29,26 @@ int32_t Wrap(int32_t v, int32_t lo, int32_t hi) {
   return v;
 }
 
+// One down for less, one up for more, wrapping within [lo, hi].
+void StepWrapped(int32_t& v, bool less, bool more, int32_t lo, int32_t hi) {
+  if (less) v = Wrap(v - 1, lo, hi);
+  if (more) v = Wrap(v + 1, lo, hi);
+}
+
+// A step of step down for less, up for more; past lo it comes round to hi,
+// at hi or past it back to lo.
+template <class T>
+void StepRound(T& v, bool less, bool more, T step, T lo, T hi) {
+  if (less) {
+    v -= step;
+    if (v < lo) v = hi;
+  }
+  if (more) {
+    v += step;
+    if (v >= hi) v = lo;
+  }
+}
+
 }  // namespace
 
 CKFaceViewerLinks& GetFaceViewerLinks() { return g_links; }
@@ -114,35 +134,24 @@ void CKFaceViewerProcImp::NextMouthFrame() {
 
 void CKFaceViewerProcImp::Menu(uint16_t pressed, uint16_t repeat) {
   if (!menuLock_) {
-    if (repeat & kPadUp) row_ = Wrap(row_ - 1, 0, kRows - 1);
-    if (repeat & kPadDown) row_ = Wrap(row_ + 1, 0, kRows - 1);
+    StepWrapped(row_, repeat & kPadUp, repeat & kPadDown, 0, kRows - 1);
   }
   const bool left = (repeat & kPadLeft) != 0, right = (repeat & kPadRight) != 0;
   switch (row_) {
     case 0:
-      if (left) index_ = Wrap(index_ - 1, 0, kRecords - 1);
-      if (right) index_ = Wrap(index_ + 1, 0, kRecords - 1);
+      StepWrapped(index_, left, right, 0, kRecords - 1);
       if (pressed & (kPadConfirm | kPadCancel)) Reload();
       break;
     case 1:
-      if (left) eye_ = Wrap(eye_ - 1, 0, 15);
-      if (right) eye_ = Wrap(eye_ + 1, 0, 15);
+      StepWrapped(eye_, left, right, 0, 15);
       if (character_) character_->SetEyeFrame(eye_);
       break;
     case 2:
-      if (left) face_ = Wrap(face_ - 1, 0, 199);
-      if (right) face_ = Wrap(face_ + 1, 0, 199);
+      StepWrapped(face_, left, right, 0, 199);
       if (character_) character_->SetFaceFrame(face_);
       break;
     case 3:
-      if (left) {
-        talkBase_ -= 10;
-        if (talkBase_ < 100) talkBase_ = 200;
-      }
-      if (right) {
-        talkBase_ += 10;
-        if (talkBase_ >= 200) talkBase_ = 100;
-      }
+      StepRound(talkBase_, left, right, 10, 100, 200);
       if (left || right || (repeat & kPadConfirm)) {
         talking_ = 1;
         NextMouthFrame();
@@ -185,24 +194,10 @@ void CKFaceViewerProcImp::Menu(uint16_t pressed, uint16_t repeat) {
       break;
     }
     case 8:
-      if (left) {
-        power_ -= 0.1f;
-        if (power_ < 0.0f) power_ = 1.0f;
-      }
-      if (right) {
-        power_ += 0.1f;
-        if (power_ >= 1.0f) power_ = 0.0f;
-      }
+      StepRound(power_, left, right, 0.1f, 0.0f, 1.0f);
       break;
     case 9:
-      if (left) {
-        ambientLevel_ -= 0.1f;
-        if (ambientLevel_ < 0.0f) ambientLevel_ = 1.0f;
-      }
-      if (right) {
-        ambientLevel_ += 0.1f;
-        if (ambientLevel_ >= 1.0f) ambientLevel_ = 0.0f;
-      }
+      StepRound(ambientLevel_, left, right, 0.1f, 0.0f, 1.0f);
       break;
     default:
       if (left) bg_ = static_cast<int16_t>(Wrap(bg_ - 1, 0, 1));

@@ -242,24 +242,17 @@ void CMEventScript::UnloadSeGroup(int32_t i) {
   seGroups[i] = kNoSeGroup;
 }
 
-void CMEventScript::ShowHud() {
-  CMHud* hud = GetHud();
-  if (!hud || !hud->IsBuilt()) return;
-  COFieldProc* field = GetFieldProc();
-  if (GetSystemConfig()->GetOptionA() && field)
-    if (CMWindow* map = field->GetNaviMapWindow()) map->SetVisible(true);
-  hud->SetMode(/*target=*/4, /*mode=*/1);
-  if (CMMapData* data = MapData()) data->SetFlag7(1);
-}
+void CMEventScript::ShowHud() { SetHudShown(true); }
+void CMEventScript::HideHud() { SetHudShown(false); }
 
-void CMEventScript::HideHud() {
+void CMEventScript::SetHudShown(bool shown) {
   CMHud* hud = GetHud();
   if (!hud || !hud->IsBuilt()) return;
   COFieldProc* field = GetFieldProc();
   if (GetSystemConfig()->GetOptionA() && field)
-    if (CMWindow* map = field->GetNaviMapWindow()) map->SetVisible(false);
-  hud->SetMode(/*target=*/4, /*mode=*/2);
-  if (CMMapData* data = MapData()) data->SetFlag7(0);
+    if (CMWindow* map = field->GetNaviMapWindow()) map->SetVisible(shown);
+  hud->SetMode(/*target=*/4, /*mode=*/shown ? 1 : 2);
+  if (CMMapData* data = MapData()) data->SetFlag7(shown ? 1 : 0);
 }
 
 void CMEventScript::DimScreen() {

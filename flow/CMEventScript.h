@@ -19,6 +19,7 @@ class CMEventStatus;
 class CMFacilityScreen;
 class COFieldGameProc;
 class CMLoadTaskImp;
+class CTEventActor;
 class CTEventZone;
 class CTObj;
 class CTValObj;
@@ -151,6 +152,23 @@ class CMEventScript : public CMScriptRunner {
   void CmdCharacter(int32_t op);
   void CmdProxy(int32_t op);
   void CmdObject(int32_t op);
+  // What characters and scene objects are told alike, counted from the
+  // face's mouth frame (character command 66); the motions follow the swords.
+  enum SharedActorCmd : int32_t {
+    kShareMouth,
+    kShareFace,
+    kShareEye,
+    kShareGinBamboo,
+    kShareBodyMegane,
+    kSharePartA,
+    kSharePartB,
+    kShareSecondSword,
+    kShareSword,
+    kShareAction,
+    kShareMotionByName,
+    kShareMotionSpeed
+  };
+  void CmdActorShared(CTEventActor& a, int32_t shared);
   void CmdGimmick(int32_t op);
   void CmdZone(int32_t op);
   // The world commands (flow/CMEventScript_world.cpp).
@@ -169,6 +187,8 @@ class CMEventScript : public CMScriptRunner {
   static bool HoldsReward(CMEventStatus* status, int32_t reward);
   void ShowItemMessage(int32_t line, int32_t item);
   void PlaySe77();
+  // The HUD and the navigation map shown or hidden for the scene.
+  void SetHudShown(bool shown);
   CTValObj* AdoptFieldObject(COFieldGameProc* game, int32_t kind) const;
   // One "ignored" line per opcode, the first time.
   void Ignore(int32_t op, const char* reason);

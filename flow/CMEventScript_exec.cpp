@@ -434,31 +434,15 @@ void CMEventScript::CmdCharacter(int32_t op) {
       c.SetTalking(false);
       break;
     case 66:
-      c.SetMouthFrame(GetIntArg(1));
-      break;
     case 67:
-      c.SetFaceFrame(GetIntArg(1));
-      break;
     case 68:
-      c.SetEyeFrame(GetIntArg(1));
-      break;
     case 69:
-      c.ShowNodeGinBamboo(GetIntArg(1) != 0);
-      break;
     case 70:
-      c.ShowNodeBodyMegane(GetIntArg(1) != 0);
-      break;
     case 71:
-      c.SetPartVariantA(static_cast<int8_t>(GetIntArg(1)));
-      break;
     case 72:
-      c.SetPartVariantB(static_cast<int8_t>(GetIntArg(1)));
-      break;
     case 73:
-      c.EquipSecondSword(GetIntArg(1), GetIntArg(2) != 0);
-      break;
     case 74:
-      c.EquipSword(GetIntArg(1), GetIntArg(2) != 0);
+      CmdActorShared(c, op - 66 + kShareMouth);
       break;
     case 76: {
       const int32_t other = GetIntArg(1);
@@ -470,13 +454,9 @@ void CMEventScript::CmdCharacter(int32_t op) {
       c.ClearLookAt();
       break;
     case 78:
-      c.PlayAction(GetIntArg(1));
-      break;
     case 79:
-      c.PlayMotionByName(GetStringArg(1), GetIntArg(2) != 0, GetIntArg(3) != 0);
-      break;
     case 80:
-      c.SetMotionSpeed(GetFloatArg(1));
+      CmdActorShared(c, op - 78 + kShareAction);
       break;
     default: {  // 75: the active camera's look-at point, where the field keeps its camera target
       CMCameraMng* cameras = CMCameraMng::Get();
@@ -534,6 +514,47 @@ void CMEventScript::CmdProxy(int32_t op) {
     default:
       p.EquipSwordChecked(GetIntArg(0), GetIntArg(1) != 0);
       break;  // 117
+  }
+}
+
+void CMEventScript::CmdActorShared(CTEventActor& a, int32_t shared) {
+  switch (shared) {
+    case kShareMouth:
+      a.SetMouthFrame(GetIntArg(1));
+      break;
+    case kShareFace:
+      a.SetFaceFrame(GetIntArg(1));
+      break;
+    case kShareEye:
+      a.SetEyeFrame(GetIntArg(1));
+      break;
+    case kShareGinBamboo:
+      a.ShowNodeGinBamboo(GetIntArg(1) != 0);
+      break;
+    case kShareBodyMegane:
+      a.ShowNodeBodyMegane(GetIntArg(1) != 0);
+      break;
+    case kSharePartA:
+      a.SetPartVariantA(static_cast<int8_t>(GetIntArg(1)));
+      break;
+    case kSharePartB:
+      a.SetPartVariantB(static_cast<int8_t>(GetIntArg(1)));
+      break;
+    case kShareSecondSword:
+      a.EquipSecondSword(GetIntArg(1), GetIntArg(2) != 0);
+      break;
+    case kShareSword:
+      a.EquipSword(GetIntArg(1), GetIntArg(2) != 0);
+      break;
+    case kShareAction:
+      a.PlayAction(GetIntArg(1));
+      break;
+    case kShareMotionByName:
+      a.PlayMotionByName(GetStringArg(1), GetIntArg(2) != 0, GetIntArg(3) != 0);
+      break;
+    default:  // kShareMotionSpeed
+      a.SetMotionSpeed(GetFloatArg(1));
+      break;
   }
 }
 
@@ -601,31 +622,15 @@ void CMEventScript::CmdObject(int32_t op) {
       o.SetCollisionFlag(GetIntArg(1) != 0);
       break;
     case 144:
-      o.SetMouthFrame(GetIntArg(1));
-      break;
     case 145:
-      o.SetFaceFrame(GetIntArg(1));
-      break;
     case 146:
-      o.SetEyeFrame(GetIntArg(1));
-      break;
     case 147:
-      o.ShowNodeGinBamboo(GetIntArg(1) != 0);
-      break;
     case 148:
-      o.ShowNodeBodyMegane(GetIntArg(1) != 0);
-      break;
     case 149:
-      o.SetPartVariantA(static_cast<int8_t>(GetIntArg(1)));
-      break;
     case 150:
-      o.SetPartVariantB(static_cast<int8_t>(GetIntArg(1)));
-      break;
     case 151:
-      o.EquipSecondSword(GetIntArg(1), GetIntArg(2) != 0);
-      break;
     case 152:
-      o.EquipSword(GetIntArg(1), GetIntArg(2) != 0);
+      CmdActorShared(o, op - 144 + kShareMouth);
       break;
     case 153:
       if (GetIntArg(1) == 0)
@@ -652,13 +657,9 @@ void CMEventScript::CmdObject(int32_t op) {
       o.SetLabel(static_cast<uint32_t>(GetIntArg(1)));
       break;
     case 159:
-      o.PlayAction(GetIntArg(1));
-      break;
     case 160:
-      o.PlayMotionByName(GetStringArg(1), GetIntArg(2) != 0, GetIntArg(3) != 0);
-      break;
     case 161:
-      o.SetMotionSpeed(GetFloatArg(1));
+      CmdActorShared(o, op - 159 + kShareAction);
       break;
     case 162:
       o.SetAltMotionFlag(GetIntArg(1) != 0);

@@ -15,7 +15,7 @@
 #include "flow/CMProc.h"
 #include "flow/CMSaveChooser.h"
 #include "graphics/CMDisplayMng.h"
-#include "platform/GuestMemory.h"
+#include "ui/UiPrim.h"
 #include "vtg/VtgContext.h"
 #include "vtg/VtgRenderQueue.h"
 
@@ -24,7 +24,6 @@ namespace {
 CMProcMngImp* g_procMng = nullptr;
 
 constexpr uint16_t kFastStepBits = 0x0800 | 0x0200;
-constexpr uint32_t kGeDepthTestOff = 0x23000000;
 
 }  // namespace
 
@@ -165,11 +164,7 @@ void CMProcMngImp::Draw() {
 void CMProcMngImp::DrawOverlays() {
   VtgPacket* packet = VtgPacket__Create(context_, 0.0f);
   if (!packet) return;
-  guest::GuestAddr w = VtgPacket__BeginPostSegment(packet);
-  if (uint32_t* word = guest::FromGuest<uint32_t>(w)) {
-    *word = kGeDepthTestOff;
-    VtgPacket__EndPostSegment(packet, w + 4);
-  }
+  UiPrim__DepthTestOff(packet);
   VtgStateDesc desc{};
   desc.orderKey = 1.0f;
   VtgPacket__SetState(packet, VtgPacket__GetStateBlock(packet, &desc));

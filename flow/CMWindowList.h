@@ -6,6 +6,9 @@
 
 #include "ui/CMWindow.h"
 
+struct VtgContext;
+struct VtgPacket;
+
 class CMWindowList {
  public:
   CMWindowList() {
@@ -53,6 +56,9 @@ class CMWindowList {
   void ForEach(Fn&& fn) {
     for (CMWindow* w = head_.next; w != &tail_; w = w->next) fn(w);
   }
+  // A packet at depth 0 with the windows drawn in the window manager's pass,
+  // for the screen to draw more over; null without a context.
+  VtgPacket* DrawInPacket(VtgContext* context);
 
  private:
   uint32_t count_ = 0;

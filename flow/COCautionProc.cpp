@@ -49,13 +49,7 @@ class COCautionProcImp final : public Interface {
   }
 
   void Draw(VtgContext* context) override {
-    VtgPacket* packet = context ? VtgPacket__Create(context, 0.0f) : nullptr;
-    if (!packet) return;
-    CMWindowMng* wm = GetWindowMng();
-    if (wm) wm->BeginDraw(packet);
-    list_.ForEach([packet](CMWindow* w) { w->Draw(packet); });
-    if (wm) wm->EndDraw(packet);
-    fader_->Draw(packet);
+    if (VtgPacket* packet = list_.DrawInPacket(context)) fader_->Draw(packet);
   }
 
   void DrawDebug(VtgContext* context) override {

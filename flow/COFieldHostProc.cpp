@@ -41,12 +41,12 @@ CMProc* MakeMapLoadProc(int32_t map) { return new COMapLoadProcImp(map); }
 
 COGameHostProcImp* COGameHostProcImp::GetInstance() { return g_host; }
 
-COGameHostProcImp::COGameHostProcImp(int32_t kind, int32_t value) : kind_(kind), value_(value) {
+COGameHostProcImp::COGameHostProcImp(int32_t kind, int32_t value)
+    : COHostProcBase(&COGameHostProcImp::StartField), kind_(kind), value_(value) {
   g_host = this;
   SetInstance(this);
   CMEventMng::Create();
   FieldPlay().createSaveBlock();
-  state_ = &COGameHostProcImp::StartField;
   (this->*state_)();
 }
 
@@ -59,22 +59,6 @@ COGameHostProcImp::~COGameHostProcImp() {
   if (soundMng_) DestroySoundMng();
   g_host = nullptr;
   if (COGameHostProc::GetInstance() == this) SetInstance(nullptr);
-}
-
-uint32_t COGameHostProcImp::Exec() {
-  ++frames_;
-  FieldPlay().tickPlayTime();
-  return (this->*state_)();
-}
-
-void COGameHostProcImp::Draw(VtgContext* context) {
-  if (child_) child_->Draw(context);
-}
-void COGameHostProcImp::DrawDebug(VtgContext* context) {
-  if (child_) child_->DrawDebug(context);
-}
-void COGameHostProcImp::EndFrame() {
-  if (child_) child_->EndFrame();
 }
 
 void COGameHostProcImp::SetMovie(int32_t n) {
@@ -165,7 +149,7 @@ void COGameHostProcImp::SaveState(CMBitWriter* a, CMBitWriter* b) {
   if (CMEventMng* events = GetEventMng()) events->SaveState(a);
 }
 
-COMenuHostProcImp::COMenuHostProcImp() {
+COMenuHostProcImp::COMenuHostProcImp() : COHostProcBase(&COMenuHostProcImp::StartMenu) {
   CreateSoundMng();
   LoadSe(0);
   LoadSe(367);
@@ -191,22 +175,6 @@ void COMenuHostProcImp::DeleteChild() {
   delete child_;
   child_ = nullptr;
   childIsField_ = false;
-}
-
-uint32_t COMenuHostProcImp::Exec() {
-  ++frames_;
-  FieldPlay().tickPlayTime();
-  return (this->*state_)();
-}
-
-void COMenuHostProcImp::Draw(VtgContext* context) {
-  if (child_) child_->Draw(context);
-}
-void COMenuHostProcImp::DrawDebug(VtgContext* context) {
-  if (child_) child_->DrawDebug(context);
-}
-void COMenuHostProcImp::EndFrame() {
-  if (child_) child_->EndFrame();
 }
 
 uint32_t COMenuHostProcImp::StartMenu() {

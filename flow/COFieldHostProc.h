@@ -6,8 +6,9 @@
 
 #include "flow/COFieldPlay.h"
 #include "flow/COGameHostProc.h"
+#include "flow/COHostProcBase.h"
 
-class COGameHostProcImp final : public COGameHostProc {
+class COGameHostProcImp final : public COHostProcBase<COGameHostProcImp, COGameHostProc> {
  public:
   enum Kind : int32_t { kScenario = 0, kAreaEntry = 1, kSubEntry = 2, kRestore = 3 };
   static constexpr int32_t kNoMovie = 16;
@@ -16,10 +17,6 @@ class COGameHostProcImp final : public COGameHostProc {
   ~COGameHostProcImp() override;
   static COGameHostProcImp* GetInstance();
 
-  uint32_t Exec() override;
-  void Draw(VtgContext* context) override;
-  void DrawDebug(VtgContext* context) override;
-  void EndFrame() override;
   void LoadState(uint32_t version, CMBitReader* a, CMBitReader* b) override;
   void SaveState(CMBitWriter* a, CMBitWriter* b) override;
   void SetMovie(int32_t n) override;
@@ -27,14 +24,8 @@ class COGameHostProcImp final : public COGameHostProc {
 
   int32_t GetKind() const { return kind_; }
   int32_t GetMovieNumber() const { return movieNumber_; }
-  CMProc* GetChild() const { return child_; }
 
  private:
-  using State = uint32_t (COGameHostProcImp::*)();
-  void Go(State next) {
-    state_ = next;
-    frames_ = 0;
-  }
   uint32_t StartField();
   uint32_t FieldRunning();
   uint32_t PrepareMovie();
@@ -45,33 +36,19 @@ class COGameHostProcImp final : public COGameHostProc {
   int32_t kind_;
   int32_t movieNumber_ = kNoMovie;
   int32_t value_;
-  uint32_t frames_ = 0;
-  State state_ = nullptr;
-  CMProc* child_ = nullptr;
   bool soundMng_ = false;
 };
 
-class COMenuHostProcImp final : public CMProc {
+class COMenuHostProcImp final : public COHostProcBase<COMenuHostProcImp, CMProc> {
  public:
   static constexpr uint32_t kWaitFrames = 70;
 
   COMenuHostProcImp();
   ~COMenuHostProcImp() override;
 
-  uint32_t Exec() override;
-  void Draw(VtgContext* context) override;
-  void DrawDebug(VtgContext* context) override;
-  void EndFrame() override;
-
-  CMProc* GetChild() const { return child_; }
   bool ChildIsField() const { return childIsField_; }
 
  private:
-  using State = uint32_t (COMenuHostProcImp::*)();
-  void Go(State next) {
-    state_ = next;
-    frames_ = 0;
-  }
   // The scene set goes before a field child: it points into the field.
   void DeleteChild();
   uint32_t StartMenu();
@@ -81,10 +58,7 @@ class COMenuHostProcImp final : public CMProc {
   uint32_t FieldRunning();
   uint32_t WaitBeforeMenu();
 
-  uint32_t frames_ = 0;
   int32_t musicSlot_ = -1;
-  State state_ = &COMenuHostProcImp::StartMenu;
-  CMProc* child_ = nullptr;
   bool childIsField_ = false;
 };
 

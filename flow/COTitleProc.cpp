@@ -89,14 +89,7 @@ uint32_t COTitlePicturePage::Exec() {
   return 0;
 }
 
-void COTitlePicturePage::Draw(VtgContext* context) {
-  VtgPacket* packet = context ? VtgPacket__Create(context, 0.0f) : nullptr;
-  if (!packet) return;
-  CMWindowMng* wm = GetWindowMng();
-  if (wm) wm->BeginDraw(packet);
-  list_.ForEach([packet](CMWindow* w) { w->Draw(packet); });
-  if (wm) wm->EndDraw(packet);
-}
+void COTitlePicturePage::Draw(VtgContext* context) { list_.DrawInPacket(context); }
 
 void COTitlePicturePage::DrawDebug(VtgContext* context) {
   if (context) VtgPacket__Create(context, 0.0f);

@@ -8,10 +8,10 @@
 #include "iface/CMSaveImage.h"
 #include "iface/CMSaveMng.h"
 #include "iface/CMSoundMng.h"
-#include "platform/GuestMemory.h"
 #include "ui/CMWindowButtonGuide.h"
 #include "ui/CMWindowMng.h"
 #include "ui/CMWindowPart.h"
+#include "ui/UiPrim.h"
 #include "vtg/VtgCamera.h"
 #include "vtg/VtgRenderQueue.h"
 
@@ -20,7 +20,6 @@ namespace {
 constexpr uint8_t kColourA[4] = {64, 64, 127, 255};
 constexpr uint8_t kInvisible[4] = {0, 0, 0, 0};
 constexpr uint32_t kPlayerStatus = 0x80000001u;
-constexpr uint32_t kGeDepthTestOff = 0x23000000;
 constexpr int32_t kGuideEntries[2] = {0, 1};
 constexpr int32_t kSeGroups[3] = {367, 384, 389};
 constexpr uint32_t kVersusFlags = kMenuFlagVersusSetup | kMenuFlagReturnToGroup10 | kMenuFlagExchange;  // 76
@@ -340,11 +339,7 @@ void COVersusMenuProcImp::Draw(VtgContext* context) {
   if (VtgPacket* packet = l.newPacket(context, -0.1f)) {
     CMWindowMng* wm = GetWindowMng();
     if (wm) wm->BeginDraw(packet);
-    guest::GuestAddr w = VtgPacket__BeginPostSegment(packet);
-    if (uint32_t* word = guest::FromGuest<uint32_t>(w)) {
-      *word = kGeDepthTestOff;
-      VtgPacket__EndPostSegment(packet, w + 4);
-    }
+    UiPrim__DepthTestOff(packet);
     list_.ForEach([packet](CMWindow* window) { window->Draw(packet); });
     for (CMWindow* entry : entries_)
       if (entry) entry->Draw(packet);

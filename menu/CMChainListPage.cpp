@@ -237,6 +237,21 @@ void CMChainListPage::ToTechniques() {
   st.sel.stepTechnique = st.sel.placingTechnique = kNone;
 }
 
+// Back to the slot page with the filter and the chain choice dropped; at
+// once, or at the end of this frame's update.
+void CMChainListPage::ToSlots(bool now) {
+  Shared& st = State();
+  if (now)
+    CMMenuMng::SetFocus(11);
+  else
+    CMMenuMng::MoveFocus(11);
+  CMMenuMng::SetMode(kSlots);
+  CMMenuMng::PostRequest(4);
+  st.listFilter = 0;
+  filterOn = 0;
+  st.sel.chain = st.sel.placingTechnique = st.sel.stepTechnique = kNone;
+}
+
 void CMChainListPage::Open(int32_t chain) {
   Shared& st = State();
   CMMenuMng::MoveFocus(12);
@@ -294,12 +309,7 @@ void CMChainListPage::HandleInput(uint16_t pressed, uint16_t repeat) {
     } else if (mode == kBrowseChains) {
       CMMenuMng::SetMode(kChooseChainForSlot);
     } else {
-      CMMenuMng::MoveFocus(11);
-      CMMenuMng::SetMode(kSlots);
-      CMMenuMng::PostRequest(4);
-      st.listFilter = 0;
-      filterOn = 0;
-      st.sel.chain = st.sel.placingTechnique = st.sel.stepTechnique = kNone;
+      ToSlots(false);
     }
     PlaySe(370);
     return;
@@ -320,12 +330,7 @@ void CMChainListPage::HandleInput(uint16_t pressed, uint16_t repeat) {
       CMMenuMng::PostRequest(11);
       PlaySe(375);
     } else {
-      CMMenuMng::SetFocus(11);
-      CMMenuMng::SetMode(kSlots);
-      CMMenuMng::PostRequest(4);
-      st.listFilter = 0;
-      filterOn = 0;
-      st.sel.chain = st.sel.placingTechnique = st.sel.stepTechnique = kNone;
+      ToSlots(true);
     }
     return;
   }
@@ -422,8 +427,7 @@ void CMChainListPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
       st.sel.chain = static_cast<uint8_t>(e->chainPlusOne - 1);
   if (full || before != cursor || beforePage != listPage || pressed) Refresh(full || beforePage != listPage);
   ApplyMove();
-  CMWindow* r = Root();
-  if (panel) panel->Layout(r ? r->GetX() : 0.0f, r ? r->GetY() : 0.0f, kPanelDepth);
+  LayoutPanelAtRoot(panel, kPanelDepth);
 }
 
 void CMChainListPage::Refresh(bool whole) {

@@ -69,6 +69,7 @@ class CMChainListPage final : public CMMenuPage {
  private:
   void HandleInput(uint16_t pressed, uint16_t repeat);
   void ToTechniques();
+  void ToSlots(bool now);
   void Open(int32_t chain);
   void Assign(const ChainListEntry& e);
   void MoveToChain(int32_t chain);

@@ -220,7 +220,6 @@ void CMChainRecordPage::ReapplyCursor() {
 
 void CMChainRecordPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   if (CMMenuMng::IsHelpOpen()) return;
-  CMWindow* r = Root();
   if (CMMenuMng::IsFocused(15)) {
     if (!TakesInput()) pressed = repeat = 0;
     if (holdTimer >= 1) {
@@ -272,7 +271,7 @@ void CMChainRecordPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     }
   }
   ApplyMove();
-  if (panel) panel->Layout(r ? r->GetX() : 0.0f, r ? r->GetY() : 0.0f, kPanelDepth);
+  LayoutPanelAtRoot(panel, kPanelDepth);
 }
 
 void CMChainRecordPage::Show(uint8_t visible, int32_t style) {

@@ -278,8 +278,7 @@ void CMChainSlotPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   }
   if (refresh) Refresh(cursor, picked);
   ApplyMove();
-  CMWindow* r = Root();
-  if (panel) panel->Layout(r ? r->GetX() : 0.0f, r ? r->GetY() : 0.0f, kPanelDepth);
+  LayoutPanelAtRoot(panel, kPanelDepth);
 }
 
 void CMChainSlotPage::Show(uint8_t visible, int32_t style) {

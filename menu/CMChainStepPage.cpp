@@ -185,7 +185,7 @@ CMChainStepPage::CMChainStepPage() {
   panel = new CMChainStepPanel;
   panel->Create(kPanelDepth);
   panel->Fill(cells, stepCount, cursor, picked);
-  panel->Layout(r ? r->GetX() : 0.0f, r ? r->GetY() : 0.0f, kPanelDepth);
+  LayoutPanelAtRoot(panel, kPanelDepth);
   panel->Fill(cells, stepCount, 255, 255);
 }
 
@@ -453,8 +453,7 @@ void CMChainStepPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   if (CMMenuMng::IsFocused(12) && cursor < stepCount)
     st.sel.listTechnique = cells[cursor].state == 0 ? cells[cursor].id : kNone;
   ApplyMove();
-  CMWindow* r = Root();
-  if (panel) panel->Layout(r ? r->GetX() : 0.0f, r ? r->GetY() : 0.0f, kPanelDepth);
+  LayoutPanelAtRoot(panel, kPanelDepth);
 }
 
 void CMChainStepPage::Show(uint8_t visible, int32_t style) {

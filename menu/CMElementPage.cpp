@@ -246,8 +246,7 @@ void CMElementPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     if (panel) panel->SetSelected(cursor);
   }
   ApplyMove();
-  CMWindow* r = Root();
-  if (panel) panel->Layout(r ? r->GetX() : 0.0f, r ? r->GetY() : 0.0f, kPanelDepth);
+  LayoutPanelAtRoot(panel, kPanelDepth);
 }
 
 void CMElementPage::Show(uint8_t visible, int32_t style) {

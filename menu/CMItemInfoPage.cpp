@@ -82,8 +82,7 @@ void CMItemInfoPage::ShowEntry(int32_t e) {
 void CMItemInfoPage::Update(uint16_t, uint16_t, uint16_t) {
   const uint8_t selected = GetItemMenuSelection().selectedEntry;
   if (CMMenuMng::TakeRequest(10) || selected != shownEntry) ShowEntry(selected);
-  CMWindow* r = Root();
-  if (panel) panel->Layout(r ? r->GetX() : 0.0f, r ? r->GetY() : 0.0f, 90);
+  LayoutPanelAtRoot(panel, 90);
 }
 
 void CMItemInfoPage::Show(uint8_t visible, int32_t style) {

@@ -299,13 +299,12 @@ void CMItemPouchPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   const int32_t now = CMMenuMng::GetMode();
   if (now == 3) kind = 1;
   if (now == 6) kind = sel.targetSlot < 3 ? 2 : sel.targetSlot == 3 ? 3 : 0;
-  CMWindow* r = Root();
   if (panel) {
     if (focus)
       panel->Update(entries, cursor, picked, kind);
     else
       panel->Update(entries, cursor + 100, picked, 0);
-    panel->Layout(r ? r->GetX() : 0.0f, r ? r->GetY() : 0.0f, 90);
+    LayoutPanelAtRoot(panel, 90);
   }
 }
 

@@ -39,8 +39,7 @@ void FinishSlotFrame(CMMenuPage* page, int32_t id, CMItemSlotPanel* panel, const
   page->ApplyMove();
   if (!panel) return;
   panel->Update(entries, CMMenuMng::IsFocused(id) ? cursor : 255, picked);
-  CMWindow* r = page->Root();
-  panel->Layout(r ? r->GetX() : 0.0f, r ? r->GetY() : 0.0f, 90);
+  page->LayoutPanelAtRoot(panel, 90);
 }
 
 // Up (bit 0 of the repeat word) or down steps the cursor round n slots.

@@ -171,8 +171,7 @@ void CMMenuCommandPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     changed = true;
   }
   if (changed) SetCursor(cursor, count);
-  CMWindow* r = Root();
-  if (panel) panel->Layout(r ? r->GetX() : 0.0f, r ? r->GetY() : 0.0f, kDepth);
+  LayoutPanelAtRoot(panel, kDepth);
 }
 
 void CMMenuCommandPage::Show(uint8_t visible, int32_t style) {

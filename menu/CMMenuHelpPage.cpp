@@ -209,10 +209,7 @@ void CMMenuHelpPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
       Refresh();
     }
   }
-  if (panel) {
-    CMWindow* root = Root();
-    panel->Layout(root ? root->GetX() : 0.0f, root ? root->GetY() : 0.0f, 80.0f);
-  }
+  LayoutPanelAtRoot(panel, 80.0f);
 }
 
 void CMMenuHelpPage::Show(uint8_t visible, int32_t style) {

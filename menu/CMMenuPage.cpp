@@ -61,6 +61,12 @@ void CMMenuPage::ApplyMove() {
   movePending = 0;
 }
 
+void CMMenuPage::LayoutPanelAtRoot(CMMenuPanel* panel, float arg) const {
+  if (!panel) return;
+  const CMWindow* root = Root();
+  panel->Layout(root ? root->GetX() : 0.0f, root ? root->GetY() : 0.0f, arg);
+}
+
 CMWindow* CMMenuPage::Factory(int32_t id) {
   (void)g_registered;
   if (id == 0) {

@@ -60,6 +60,9 @@ class CMMenuPage {
   bool TakesInput() const { return shown == 1 && target == 1; }
   // At the start of a rebuild: applies a pending move to the root node.
   void ApplyMove();
+  // Lays the panel out at the root node's place (0, 0 without one); the last
+  // argument is the panel's own. Nothing without a panel.
+  void LayoutPanelAtRoot(CMMenuPanel* panel, float arg) const;
 
   // widgets[0] is the root node; the array is ours, the widgets go with the
   // root node's tree.

@@ -115,10 +115,7 @@ void CMMessageListPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   } else if (repeat & kPadRight) {
     if (listPage + 1 < pageCount) ++listPage, PlaySe(375), Refresh();
   }
-  if (panel) {
-    CMWindow* root = Root();
-    panel->Layout(root ? root->GetX() : 0.0f, root ? root->GetY() : 0.0f, 80.0f);
-  }
+  LayoutPanelAtRoot(panel, 80.0f);
 }
 
 void CMMessageListPage::Show(uint8_t visible, int32_t style) {

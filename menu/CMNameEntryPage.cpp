@@ -50,17 +50,7 @@ bool Japanese() { return UiLanguage() == 0; }
 
 int32_t NameWidthLimit() { return IsEastAsianLanguage(UiLanguage()) ? 80 : 240; }
 
-void CMNameEntryPanel::Create(float depth) {
-  CreateMenuWinFrame(&frame_, 2, depth);
-  SetMenuWinFrameColour(&frame_, 1.0f, 1.0f, 1.0f, 1.0f);
-  box_ = CreateScreenRectSprite(0.0f, 0.0f, 16.0f, 16.0f, depth - 1.0f, 0.0f);
-  if (box_) {
-    box_->r = box_->g = box_->b = 1.999f;
-    box_->a = 0.5f;
-    box_->flags &= ~kSpriteVisible;
-  }
-  pulse_ = 0;
-}
+void CMNameEntryPanel::Create(float depth) { CreateFrameAndBox(depth, 16.0f); }
 
 void CMNameEntryPanel::SetCursor(int32_t column, int32_t width, int32_t row, int32_t count) {
   column_ = static_cast<uint8_t>(column), width_ = static_cast<uint8_t>(width);
@@ -80,20 +70,7 @@ void CMNameEntryPanel::Layout(float x, float y, float) {
 }
 
 void CMNameEntryPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
-  ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
-  if (!box_) return;
-  box_->flags = visible ? box_->flags | kSpriteVisible : box_->flags & ~kSpriteVisible;
-  box_->layer = static_cast<uint8_t>(layer);
-}
-
-void CMNameEntryPanel::SetColour(float r, float g, float b, float a) {
-  SetMenuWinFrameColour(&frame_, r, g, b, a);
-  if (box_) box_->a = a * MenuPulseScale(pulse_);
-}
-
-void CMNameEntryPanel::Release() {
-  ReleaseMenuWinFrame(&frame_);
-  if (box_) box_->flags &= ~kSpriteAlive, box_ = nullptr;
+  ShowFrameAndBox(visible, true, pictureOffset, layer);
 }
 
 CMNameEntryPage::CMNameEntryPage() {
@@ -285,8 +262,7 @@ void CMNameEntryPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     PlaceCursor();
     nameLine->Set(edit, namePos);
   }
-  CMWindow* root = Root();
-  panel->Layout(root ? root->GetX() : 0.0f, root ? root->GetY() : 0.0f, 80.0f);
+  LayoutPanelAtRoot(panel, 80.0f);
   nameLine->Update(0, 0, 0);
 }
 

@@ -7,31 +7,24 @@
 
 #include "menu/CMMenuPage.h"
 #include "menu/CMNameLinePage.h"
-#include "menu/MenuWinFrame.h"
+#include "menu/MenuCursorBoxPanel.h"
 
 struct CMSprite2D;
 
 inline constexpr int32_t kKeySets = 3, kKeyRows = 6, kKeyColumns = 17;
 
-class CMNameEntryPanel final : public CMMenuPanel {
+class CMNameEntryPanel final : public MenuCursorBoxPanel {
  public:
-  ~CMNameEntryPanel() override { Release(); }
   void Create(float depth);
   void SetCursor(int32_t column, int32_t width, int32_t row, int32_t count);
   void Layout(float x, float y, float depth) override;
   void Show(bool visible, int32_t pictureOffset, int32_t layer) override;
-  void SetColour(float r, float g, float b, float a) override;
-  void Release();
 
-  CMSprite2D* CursorBox() const { return box_; }
   int32_t Column() const { return column_; }
   int32_t Width() const { return width_; }
   int32_t Row() const { return row_; }
 
  private:
-  MenuWinFrame frame_;
-  CMSprite2D* box_ = nullptr;
-  int32_t pulse_ = 0;
   uint8_t column_ = 0, width_ = 1, row_ = 0, count_ = 5;
 };
 

@@ -51,18 +51,7 @@ CMNameLinePanel::CMNameLinePanel() {
   std::fill(std::begin(cellWidths_), std::end(cellWidths_), NameCellsProportional() ? 16 : 10);
 }
 
-void CMNameLinePanel::Create(float depth) {
-  CreateMenuWinFrame(&frame_, 2, depth);
-  SetMenuWinFrameColour(&frame_, 1.0f, 1.0f, 1.0f, 1.0f);
-  const int32_t advance = NameCellAdvance();
-  box_ = CreateScreenRectSprite(0.0f, 0.0f, static_cast<float>(advance * 16), 16.0f, depth - 1.0f, 0.0f);
-  if (box_) {
-    box_->r = box_->g = box_->b = 1.999f;
-    box_->a = 0.5f;
-    box_->flags &= ~kSpriteVisible;
-  }
-  pulse_ = 0;
-}
+void CMNameLinePanel::Create(float depth) { CreateFrameAndBox(depth, static_cast<float>(NameCellAdvance() * 16)); }
 
 void CMNameLinePanel::SetCellWidth(int32_t k, int32_t w) {
   if (k >= 0 && k < kNameCells) cellWidths_[k] = w;
@@ -100,20 +89,7 @@ void CMNameLinePanel::Layout(float x, float y, float) {
 }
 
 void CMNameLinePanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
-  ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
-  if (!box_) return;
-  box_->flags = visible && cursorShown_ ? box_->flags | kSpriteVisible : box_->flags & ~kSpriteVisible;
-  box_->layer = static_cast<uint8_t>(layer);
-}
-
-void CMNameLinePanel::SetColour(float r, float g, float b, float a) {
-  SetMenuWinFrameColour(&frame_, r, g, b, a);
-  if (box_) box_->a = a * MenuPulseScale(pulse_);
-}
-
-void CMNameLinePanel::Release() {
-  ReleaseMenuWinFrame(&frame_);
-  if (box_) box_->flags &= ~kSpriteAlive, box_ = nullptr;
+  ShowFrameAndBox(visible, cursorShown_ != 0, pictureOffset, layer);
 }
 
 CMNameLinePage::CMNameLinePage() {
@@ -205,8 +181,7 @@ void CMNameLinePage::Update(uint16_t, uint16_t, uint16_t) {
     panel->SetCursor(cursor, 1, line, 1);
     dirty = 0;
   }
-  CMWindow* root = Root();
-  panel->Layout(root ? root->GetX() : 0.0f, root ? root->GetY() : 0.0f, 80.0f);
+  LayoutPanelAtRoot(panel, 80.0f);
 }
 
 void CMNameLinePage::Show(uint8_t visible, int32_t style) {

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "menu/CMMenuPage.h"
-#include "menu/MenuWinFrame.h"
+#include "menu/MenuCursorBoxPanel.h"
 
 struct CMSprite2D;
 class CMWindowText;
@@ -25,26 +25,17 @@ inline constexpr char16_t kWideSpace = u'\u3000';
 int32_t NameCharIndex(char16_t c);
 char16_t NameChar(int32_t index);
 
-class CMNameLinePanel final : public CMMenuPanel {
+class CMNameLinePanel final : public MenuCursorBoxPanel {
  public:
   CMNameLinePanel();
-  ~CMNameLinePanel() override { Release(); }
   void Create(float depth);
   void SetCellWidth(int32_t k, int32_t w);
   void SetCursor(int32_t cursor, int32_t cells, int32_t line, int32_t flag);
   void ShowCursor(int32_t flag);
   void Layout(float x, float y, float depth) override;
   void Show(bool visible, int32_t pictureOffset, int32_t layer) override;
-  void SetColour(float r, float g, float b, float a) override;
-  void Release();
-
-  const MenuWinFrame& Frame() const { return frame_; }
-  CMSprite2D* CursorBox() const { return box_; }
 
  private:
-  MenuWinFrame frame_;
-  CMSprite2D* box_ = nullptr;
-  int32_t pulse_ = 0;
   int32_t cellWidths_[kNameCells] = {};
   uint8_t cursor_ = 0, cells_ = 1, line_ = 0, flag_ = 0, cursorShown_ = 0;
 };

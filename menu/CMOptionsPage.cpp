@@ -139,8 +139,7 @@ void CMOptionsPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     Recolour();
     panel->SetLine(row, kRows);
   }
-  CMWindow* root = Root();
-  panel->Layout(root ? root->GetX() : 0.0f, root ? root->GetY() : 0.0f, 80.0f);
+  LayoutPanelAtRoot(panel, 80.0f);
 }
 
 void CMOptionsPage::Show(uint8_t visible, int32_t style) {

@@ -395,8 +395,7 @@ void CMStatusPage::Refresh() {
   if (!wide)
     for (int32_t i = 0; i < 3; ++i) SetValue(Text(widgets, 41 + i), 25, 55, MainValue(s, i));
   ApplyMove();
-  CMWindow* r = Root();
-  if (panel) panel->Layout(r ? r->GetX() : 0.0f, r ? r->GetY() : 0.0f, 90);
+  LayoutPanelAtRoot(panel, 90);
 }
 
 void CMStatusPage::Update(uint16_t, uint16_t pressed, uint16_t) { StatusPageInput(this, pressed, 0, 0x04, 2); }
@@ -465,8 +464,7 @@ void CMStatusPage2::Refresh() {
   SetPlayTimeText(Text(widgets, 19), static_cast<int32_t>(GetPlayTime(0)));
   SetPlayTimeText(Text(widgets, 21), static_cast<int32_t>(GetPlayTime(1)));
   ApplyMove();
-  CMWindow* r = Root();
-  if (panel) panel->Layout(r ? r->GetX() : 0.0f, r ? r->GetY() : 0.0f, 90);
+  LayoutPanelAtRoot(panel, 90);
 }
 
 void CMStatusPage2::Update(uint16_t, uint16_t pressed, uint16_t) { StatusPageInput(this, pressed, 1, 0x01, 1); }
@@ -581,8 +579,7 @@ void CMConditionPage::Refresh() {
     y += 16;
   }
   ApplyMove();
-  CMWindow* r = Root();
-  if (panel) panel->Layout(r ? r->GetX() : 0.0f, r ? r->GetY() : 0.0f, 90);
+  LayoutPanelAtRoot(panel, 90);
 }
 
 void CMConditionPage::Update(uint16_t, uint16_t, uint16_t) {

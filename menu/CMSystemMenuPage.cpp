@@ -170,8 +170,7 @@ void CMSystemMenuPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     default:
       break;
   }
-  CMWindow* root = Root();
-  panel->Layout(root ? root->GetX() : 0.0f, root ? root->GetY() : 0.0f, 80.0f);
+  LayoutPanelAtRoot(panel, 80.0f);
 }
 
 void CMSystemMenuPage::Show(uint8_t visible, int32_t style) {
@@ -215,8 +214,7 @@ void CMQuitConfirmPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     PlayMenuSe(kSeMove);
     panel->SetLine(cursor, 2);
   }
-  CMWindow* root = Root();
-  panel->Layout(root ? root->GetX() : 0.0f, root ? root->GetY() : 0.0f, 80.0f);
+  LayoutPanelAtRoot(panel, 80.0f);
 }
 
 void CMQuitConfirmPage::Show(uint8_t visible, int32_t style) {

@@ -193,7 +193,7 @@ CMTechniqueListPage::CMTechniqueListPage() {
   panel = new CMTechniqueListPanel;
   panel->Create(kPanelDepth);
   panel->Fill(entries, std::min<int32_t>(count, kRowsPerPage), 0);
-  panel->Layout(r ? r->GetX() : 0.0f, r ? r->GetY() : 0.0f, kPanelDepth);
+  LayoutPanelAtRoot(panel, kPanelDepth);
   panel->Fill(entries, std::min<int32_t>(count, kRowsPerPage), 255);
   entryState = 1;
 }
@@ -373,8 +373,7 @@ void CMTechniqueListPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     if (CMMenuMng::IsFocused(12) && widgets[kCounter]) widgets[kCounter]->SetVisible(false);
   }
   ApplyMove();
-  CMWindow* r = Root();
-  if (panel) panel->Layout(r ? r->GetX() : 0.0f, r ? r->GetY() : 0.0f, kPanelDepth);
+  LayoutPanelAtRoot(panel, kPanelDepth);
 }
 
 void CMTechniqueListPage::Refresh(bool whole) {

@@ -53,10 +53,7 @@ void CMWorldMapInfoPage::Update(uint16_t, uint16_t, uint16_t) {
   const auto* map = static_cast<const CMWorldMapPage*>(CMMenuPage::Find(16));
   const int32_t p = map ? CMWorldMapPage::GetSelectedPoint(map) : 255;
   if (p != shownPoint) Refresh(p);
-  if (panel) {
-    CMWindow* root = Root();
-    panel->Layout(root ? root->GetX() : 0.0f, root ? root->GetY() : 0.0f, 0.0f);
-  }
+  LayoutPanelAtRoot(panel, 0.0f);
 }
 
 void CMWorldMapInfoPage::Show(uint8_t visible, int32_t style) {

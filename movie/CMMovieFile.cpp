@@ -39,16 +39,25 @@ int32_t TakeSema(bool callbacks) {
   return callbacks ? threads::WaitSemaCB(g_sema) : threads::WaitSema(g_sema);
 }
 
+// One try of a disc call: the drive waited ready, the call made under the
+// disc semaphore. False, *r the error, when the wait or the semaphore failed.
+template <class Call>
+bool TryOnReadyDrive(bool callbacks, int32_t* r, Call call) {
+  if (!(g_ops->driveStat() & kUmdStatReady)) {
+    *r = g_ops->waitDriveStat(kUmdStatReady, callbacks);
+    if (*r < 0) return false;
+  }
+  *r = TakeSema(callbacks);
+  if (*r < 0) return false;
+  *r = call();
+  threads::SignalSema(g_sema);
+  return true;
+}
+
 int32_t RetryRead(int32_t fd, void* dst, uint32_t size, bool callbacks) {
   for (;;) {
-    if (!(g_ops->driveStat() & kUmdStatReady)) {
-      const int32_t w = g_ops->waitDriveStat(kUmdStatReady, callbacks);
-      if (w < 0) return w;
-    }
-    const int32_t t = TakeSema(callbacks);
-    if (t < 0) return t;
-    const int32_t r = g_ops->read(fd, dst, size);
-    threads::SignalSema(g_sema);
+    int32_t r;
+    if (!TryOnReadyDrive(callbacks, &r, [&] { return g_ops->read(fd, dst, size); })) return r;
     if (r >= 0 || r == E(0x80010009)) return r;
     if (OneOf(r, {E(0x80010016), E(0x80010013), E(0x8001B003), E(0x8001000E), E(0x80210002), E(0x8001B001),
                   E(0x80010024)}))
@@ -69,14 +78,8 @@ uint32_t GetMovieDiscSemaTakes() { return g_semaTakes; }
 
 int32_t DvdUmdRetryOpenCB(const char* path, int flags, int mode) {
   for (;;) {
-    if (!(g_ops->driveStat() & kUmdStatReady)) {
-      const int32_t w = g_ops->waitDriveStat(kUmdStatReady, true);
-      if (w < 0) return w;
-    }
-    const int32_t t = TakeSema(true);
-    if (t < 0) return t;
-    const int32_t r = g_ops->open(path, flags, mode);
-    threads::SignalSema(g_sema);
+    int32_t r;
+    if (!TryOnReadyDrive(true, &r, [&] { return g_ops->open(path, flags, mode); })) return r;
     if (r >= 0 || r == E(0x8001B002)) return r;
     // A missing file (0x80010002) would be retried for good on the console.
     if (OneOf(r, {E(0x80010013), E(0x8001000C), E(0x80010016), E(0x80010024), E(0x80010002)})) return r;

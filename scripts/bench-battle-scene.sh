@@ -12,6 +12,10 @@
 # scene without them (medians).
 #   scripts/bench-battle-scene.sh [BUILD]   (BUILD defaults to build/)
 #   KIND=0x59 scripts/bench-battle-scene.sh  a large kind instead
+#   MEASURE=ir scripts/bench-battle-scene.sh  instructions instead of CPU time:
+#     each run under valgrind's callgrind, one round (the count does not
+#     depend on the machine's load), in millions per frame; valgrind hides
+#     AVX-512, so the span loop counted is the AVX2 one
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -21,7 +25,12 @@ slope=$build/walks/slope.keys
 [ -x "$vosk" ] && [ -f "$battle" ] && [ -f "$slope" ] ||
   { echo "build $vosk and the sample disc first (./run builds both)" >&2; exit 2; }
 kind=${KIND:-0x23}
-rounds=${ROUNDS:-5}
+measure=${MEASURE:-cpu}
+case $measure in
+  cpu) rounds=${ROUNDS:-5} ;;
+  ir) rounds=${ROUNDS:-1}; command -v valgrind >/dev/null || { echo "MEASURE=ir needs valgrind" >&2; exit 2; } ;;
+  *) echo "MEASURE is cpu or ir" >&2; exit 2 ;;
+esac
 host=$(mktemp -d)
 trap 'rm -rf "$host"' EXIT
 core=$(($(nproc) - 1))
@@ -53,8 +62,18 @@ scene_args() {
   esac
 }
 
-# The CPU time in seconds of one headless run of $1 frames with the options after it.
+# The CPU time in seconds of one headless run of $1 frames with the options
+# after it; with MEASURE=ir its instructions in thousands of millions (so
+# the per-frame sums below come out in millions).
 run_cpu() {
+  if [ "$measure" = ir ]; then
+    local frames=$1 out=$2/callgrind.out
+    shift 4
+    valgrind --tool=callgrind --callgrind-out-file="$out" "$vosk" --headless --frames "$frames" --host "$host" \
+      --map 0 "$@" 2>&1 >/dev/null | awk '/Collected :/ { printf "%.6f\n", $NF / 1e9 }'
+    rm -f "$out"
+    return
+  fi
   python3 - "$@" <<'EOF'
 import resource, subprocess, sys
 frames, host, core, vosk, *rest = sys.argv[1:]
@@ -77,14 +96,16 @@ done
 
 median() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{ v[NR] = $1 } END { printf "%.4f", v[int((NR + 1) / 2)] }'; }
 minimum() { tr ' ' '\n' <<<"$1" | grep . | sort -n | head -1; }
-echo "CPU time per frame on core $core, $rounds rounds of 400 minus 100 frames, enemies of kind $kind:"
+unit=ms what="CPU time per frame on core $core"
+[ "$measure" = ir ] && unit=M what="Instructions per frame (millions, M)"
+echo "$what, $rounds rounds of 400 minus 100 frames, enemies of kind $kind:"
 declare -A med
 for scene in "${scenes[@]}"; do
   med[$scene]=$(median "${per_frame[$scene]}")
-  printf '  %-22s %.3f ms minimum, %.3f median\n' "$scene:" "$(minimum "${per_frame[$scene]}")" "${med[$scene]}"
+  printf '  %-22s %.3f %s minimum, %.3f median\n' "$scene:" "$(minimum "${per_frame[$scene]}")" "$unit" "${med[$scene]}"
 done
 awk -v z="${med[battle 0]}" -v a="${med[battle 1]}" -v b="${med[battle 6]}" -v c="${med[battle 12]}" \
-    -v w="${med[walk]}" -v t="${med[walk+20 townspeople]}" 'BEGIN {
-  printf "  per enemy: %.3f ms (1), %.3f ms (6), %.3f ms (12)\n", a - z, (b - z) / 6, (c - z) / 12
-  printf "  per townsperson: %.3f ms (20)\n", (t - w) / 20
+    -v w="${med[walk]}" -v t="${med[walk+20 townspeople]}" -v u="$unit" 'BEGIN {
+  printf "  per enemy: %.3f %s (1), %.3f %s (6), %.3f %s (12)\n", a - z, u, (b - z) / 6, u, (c - z) / 12, u
+  printf "  per townsperson: %.3f %s (20)\n", (t - w) / 20, u
 }'

@@ -3,20 +3,15 @@
 
 #include <cstdio>
 
-#include "core/CMMemPool.h"
 #include "ui/CMWindowMng.h"
+#include "ui/CMWindowPools.h"
 #include "ui/CMWindowPart.h"
 
 void* CMWindow::operator new(size_t size) noexcept {
-  CMWindowMng* mng = GetWindowMng();
-  void* p = mng ? mng->GetWindowPool()->Alloc(static_cast<uint32_t>(size)) : nullptr;
-  if (!p) std::printf("CMWindow: no room in the window manager's pool (%zu bytes)\n", size);
-  return p;
+  return CMWindowPoolAlloc(&CMWindowMng::GetWindowPool, size, "CMWindow");
 }
 
-void CMWindow::operator delete(void* p) {
-  if (CMWindowMng* mng = GetWindowMng(); mng && p) mng->GetWindowPool()->Free(p);
-}
+void CMWindow::operator delete(void* p) { CMWindowPoolFree(&CMWindowMng::GetWindowPool, p); }
 
 CMWindow::~CMWindow() {
   delete child_;

@@ -21,7 +21,6 @@ constexpr int32_t kPlatePart = 0, kPromptPart = 1, kHeaderPart = 13, kHeaderLeft
 constexpr int32_t kFooterLeftPart = 17, kFooterRightPart = 18;
 constexpr int32_t kCircleParts[CMWindowCommandMenuRep::kCircles] = {14, 15, 16};
 constexpr int32_t kScreenWidth = 480;
-constexpr uint32_t kGeDepthTestOff = 0x23000000;
 
 constexpr int32_t kSeOpen = 374, kSeConfirm = 369, kSeCancel = 370, kSeCursor = 375;
 
@@ -344,10 +343,7 @@ void CMWindowCommandMenuRep::Update() {
 void CMWindowCommandMenuRep::Draw(VtgPacket* packet) {
   CMWindowRep::Draw(packet);
   fader_.Draw(packet);
-  if (uint32_t* w = UiPrim__BeginPost(packet)) {
-    *w++ = kGeDepthTestOff;
-    UiPrim__EndPost(packet, w);
-  }
+  UiPrim__DepthTestOff(packet);
   for (CMWindow* w : list_)
     if (w) w->Draw(packet);
   for (const Record& r : records_)

@@ -1,21 +1,14 @@
 // The base window representation: draw state, animations, pool storage.
 #include "ui/CMWindowRep.h"
 
-#include <cstdio>
-
-#include "core/CMMemPool.h"
 #include "ui/CMWindowMng.h"
+#include "ui/CMWindowPools.h"
 
 void* CMWindowRep::operator new(size_t size) noexcept {
-  CMWindowMng* mng = GetWindowMng();
-  void* p = mng ? mng->GetWindowRepPool()->Alloc(static_cast<uint32_t>(size)) : nullptr;
-  if (!p) std::printf("CMWindowRep: no room in the window manager's pool (%zu bytes)\n", size);
-  return p;
+  return CMWindowPoolAlloc(&CMWindowMng::GetWindowRepPool, size, "CMWindowRep");
 }
 
-void CMWindowRep::operator delete(void* p) {
-  if (CMWindowMng* mng = GetWindowMng(); mng && p) mng->GetWindowRepPool()->Free(p);
-}
+void CMWindowRep::operator delete(void* p) { CMWindowPoolFree(&CMWindowMng::GetWindowRepPool, p); }
 
 CMWindowRep::~CMWindowRep() {
   while (CMWindowAnim* a = anims_.First()) delete anims_.Remove(a);

@@ -19,7 +19,6 @@ constexpr uint32_t kGroup = 7;
 constexpr uint32_t kQuestion = 0, kSaving = 1, kYes = 2, kNo = 3, kLine = 4;
 constexpr int32_t kSaveCleared = 1;
 constexpr int32_t kSeCursor = 367, kSeConfirm = 369, kSeCancel = 370;
-constexpr uint32_t kGeDepthTestOff = 0x23000000;
 
 void PlaySe(int32_t id) {
   if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(id);
@@ -211,10 +210,7 @@ void CMWindowSaveConfirmRep::Update() {
 void CMWindowSaveConfirmRep::Draw(VtgPacket* packet) {
   CMWindowRep::Draw(packet);
   fader_.Draw(packet);
-  if (uint32_t* w = UiPrim__BeginPost(packet)) {
-    *w++ = kGeDepthTestOff;
-    UiPrim__EndPost(packet, w);
-  }
+  UiPrim__DepthTestOff(packet);
   for (CMWindow* t : {question_, first_, second_, line_})
     if (t) t->Draw(packet);
 }

@@ -1,6 +1,7 @@
 // Frame cost of the software rasteriser: a representative scene (about 20k
 // textured, blended, fogged triangles at 2x overdraw) and the fill rate of
-// large textured blended triangles, and of the field map's pixel state.
+// large textured blended triangles, and of the field map's pixel state; and
+// a far figure's tiny indexed triangles.
 #include <benchmark/benchmark.h>
 
 #include "bench/ge/GeScene.h"
@@ -39,6 +40,21 @@ void BM_MapStateFill(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(e.stats().pixels - before));
 }
 BENCHMARK(BM_MapStateFill)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// A common enemy's kind of draw: tiny textured triangles, a few dozen a draw.
+void BM_FigureTriangles(benchmark::State& state) {
+  uint32_t list = gebench::BuildFigureScene();
+  ge::Engine& e = GeuGetEngine();
+  const ge::RasterStats before = e.stats();
+  for (auto _ : state) e.Run(list);
+  const uint64_t triangles = e.stats().triangles - before.triangles;
+  state.SetItemsProcessed(static_cast<int64_t>(triangles));
+  state.counters["pixels_per_triangle"] =
+      static_cast<double>(e.stats().pixels - before.pixels) / static_cast<double>(triangles ? triangles : 1);
+  state.counters["fused_share"] = static_cast<double>(e.stats().fusedPixels - before.fusedPixels) /
+                                  static_cast<double>(e.stats().pixels - before.pixels + 1);
+}
+BENCHMARK(BM_FigureTriangles)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

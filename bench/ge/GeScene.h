@@ -125,4 +125,58 @@ inline uint32_t BuildMapStateScene(int grid) {
   return guest::ToGuest(list);
 }
 
+// A figure's draw far off, as a common enemy is drawn: draws of 32 tiny
+// triangles (about 22 pixels each) over a patch of about 100 x 100 pixels
+// leaning away from the eye, a 16 x 16 indexed texture bilinear over an 8888
+// palette, modulate, source-alpha blend, depth test with writes.
+inline uint32_t BuildFigureScene() {
+  uint8_t* a = Area();
+  auto* tex = a;
+  for (int i = 0; i < 16 * 16; ++i) tex[i] = static_cast<uint8_t>(static_cast<uint32_t>(i) * 2654435761u >> 24);
+  auto* clut = reinterpret_cast<uint32_t*>(a + 0x1000);
+  for (int i = 0; i < 256; ++i) clut[i] = TexelAt(i) | 0xFF000000u;
+  auto* verts = reinterpret_cast<Vertex*>(a + 0x10000);
+  auto* list = reinterpret_cast<uint32_t*>(a + 0x800000);
+  constexpr int kGrid = 16, kQuadsPerDraw = 16;
+  std::vector<Vertex> v;
+  for (int j = 0; j < kGrid; ++j)
+    for (int i = 0; i < kGrid; ++i) {
+      auto corner = [&](int ci, int cj) {
+        float x = -1.8f + 3.6f * static_cast<float>(ci) / kGrid, y = -1.8f + 3.6f * static_cast<float>(cj) / kGrid;
+        return Vertex{static_cast<float>(ci) / kGrid, static_cast<float>(cj) / kGrid, 0xE0FFFFFF, x, y,
+                      -8.0f - 0.3f * x};
+      };
+      Vertex q[4] = {corner(i, j), corner(i + 1, j), corner(i, j + 1), corner(i + 1, j + 1)};
+      int order[6] = {0, 1, 2, 1, 3, 2};
+      for (int k : order) v.push_back(q[k]);
+    }
+  for (size_t i = 0; i < v.size(); ++i) verts[i] = v[i];
+  GeuInit();
+  GeuStart(kGeuCall, list);
+  GeuDrawBuffer(kGeuPsm8888, 0, 512);
+  GeuDepthBuffer(0x110000, 512);
+  GeuOffset(2048 - kWidth / 2, 2048 - kHeight / 2);
+  GeuViewport(2048, 2048, kWidth, kHeight);
+  GeuDepthRange(65535, 0);
+  GeuScissor(0, 0, kWidth, kHeight);
+  GeuEnable(kGeuDepthTest);
+  GeuDepthFunc(1);
+  GeuDepthMask(false);
+  GeuEnable(kGeuBlend);
+  GeuBlendFunc(0, 2, 3, 0, 0);
+  GeuMatrixMode(kGeuProjection), GeuLoadIdentity(),
+      GeuPerspective(kFovY, static_cast<float>(kWidth) / kHeight, kNear, kFar);
+  GeuMatrixMode(kGeuView), GeuLoadIdentity();
+  GeuMatrixMode(kGeuModel), GeuLoadIdentity();
+  GeuMatrixUpdate();
+  GeuClutMode(3, 0, 255, 0), GeuClutLoad(32, clut);
+  GeuTexMode(5, 0, 0, 0), GeuTexImage(0, 16, 16, 16, tex);
+  GeuTexFunc(0, 1), GeuTexFilter(1, 1), GeuTexScale(1, 1), GeuTexOffset(0, 0);
+  GeuEnable(kGeuTexture2D);
+  const int perDraw = 6 * kQuadsPerDraw;
+  for (size_t at = 0; at < v.size(); at += perDraw) GeuDrawArray(3, 0x19F, perDraw, nullptr, verts + at);
+  GeuFinish();
+  return guest::ToGuest(list);
+}
+
 }  // namespace gebench

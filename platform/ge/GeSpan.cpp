@@ -4,8 +4,10 @@
 #include "platform/ge/GeSpan.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "platform/GuestMemory.h"
 
@@ -81,6 +83,72 @@ SpanPath Detected() {
   return detected;
 }
 
+// Indexed textures cost a sample an index read and then a colour read per
+// texel. One drawn again with the same indices and palette is kept decoded
+// to colours; every draw checks both against what it was decoded from,
+// since the program may rewrite either between draws.
+class DecodedTextures {
+ public:
+  // The level's colours (w by h, rows of w), or null while it is new or
+  // has just changed: a texture drawn once costs a copy, not a decode.
+  const uint32_t* Find(const TexLevel& l, const uint32_t* palette) {
+    if (static_cast<uint64_t>(l.w) * l.h > kMaxTexels) return nullptr;
+    const size_t size = static_cast<size_t>(l.h - 1) * l.pitch + l.w;
+    if (size > l.bytes) return nullptr;
+    ++clock_;
+    Entry* victim = &entries_[0];
+    for (Entry& e : entries_) {
+      if (e.used < victim->used) victim = &e;
+      if (e.used == 0 || e.addr != l.addr || e.w != l.w || e.h != l.h || e.pitch != l.pitch ||
+          std::memcmp(e.palette, palette, sizeof e.palette) != 0)
+        continue;
+      e.used = clock_;
+      if (std::memcmp(e.raw.data(), l.data, size) != 0) {
+        std::memcpy(e.raw.data(), l.data, size);
+        e.decoded = false;
+        return nullptr;
+      }
+      if (!e.decoded) e.Decode(), e.decoded = true;
+      return e.texels.data();
+    }
+    // The least recently used goes: never the one the draw before took.
+    Entry& e = *victim;
+    e.addr = l.addr, e.w = l.w, e.h = l.h, e.pitch = l.pitch, e.used = clock_, e.decoded = false;
+    std::memcpy(e.palette, palette, sizeof e.palette);
+    e.raw.assign(l.data, l.data + size);
+    return nullptr;
+  }
+
+ private:
+  // Every draw compares the indices: for a larger texture the comparison
+  // costs more than the reads it saves.
+  static constexpr uint64_t kMaxTexels = 64 * 64;
+  struct Entry {
+    uint32_t addr = 0, w = 0, h = 0, pitch = 0;
+    uint64_t used = 0;  // 0: empty
+    bool decoded = false;
+    uint32_t palette[256] = {};
+    std::vector<uint8_t> raw;
+    std::vector<uint32_t> texels;
+    void Decode() {
+      texels.resize(static_cast<size_t>(w) * h);
+      for (uint32_t y = 0; y < h; ++y) {
+        const uint8_t* in = raw.data() + static_cast<size_t>(y) * pitch;
+        uint32_t* out = texels.data() + static_cast<size_t>(y) * w;
+        for (uint32_t x = 0; x < w; ++x) out[x] = palette[in[x]];
+      }
+    }
+  };
+  std::array<Entry, 32> entries_;
+  uint64_t clock_ = 0;
+};
+
+// Each thread draws with its own: a draw's spans keep a pointer into it.
+DecodedTextures& Decoded() {
+  static thread_local DecodedTextures cache;
+  return cache;
+}
+
 }  // namespace
 
 void SetSpanPath(SpanPath p) {
@@ -130,7 +198,12 @@ bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc,
       // Indexed texels are read four bytes at a time: the three bytes past
       // the farthest texel must be guest memory too.
       if (!guest::IsValid(l.addr, (l.h - 1) * l.pitch + l.w + 3)) return false;
-      f.palette = reinterpret_cast<const uint8_t*>(ss.palette), f.texelShift = 0;
+      if (const uint32_t* colours = Decoded().Find(l, ss.palette)) {
+        f.data = reinterpret_cast<const uint8_t*>(colours);
+        f.pitch = l.w * 4, f.bytes = l.w * l.h * 4;
+      } else {
+        f.palette = reinterpret_cast<const uint8_t*>(ss.palette), f.texelShift = 0;
+      }
     }
   }
   return true;

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <new>
 
 #include "sound/wfz/WfzLocal.h"
 #include "sound/wfz/WfzPool.h"
 #include "sound/wfz/WfzPsp.h"
+#include "sound/wfz/WfzSlotTable.h"
 
 namespace {
 
@@ -46,9 +46,7 @@ uint32_t Filled(const BmgSlot* s) { return s->filled.load(std::memory_order_acqu
 uint32_t LinearFree(const BmgSlot* s) {
   return std::min(s->size - s->wofs.load(std::memory_order_relaxed), s->size - Filled(s));
 }
-uint32_t LinearLeft(const BmgSlot* s) {
-  return std::min(s->size - s->rofs.load(std::memory_order_relaxed), Filled(s));
-}
+uint32_t LinearLeft(const BmgSlot* s) { return std::min(s->size - s->rofs.load(std::memory_order_relaxed), Filled(s)); }
 
 uint32_t Advance(uint32_t ofs, uint32_t n, uint32_t size) {
   uint64_t v = uint64_t{ofs} + n;
@@ -58,21 +56,12 @@ uint32_t Advance(uint32_t ofs, uint32_t n, uint32_t size) {
 }  // namespace
 
 int wfzBmgInit(const char* text) {
-  int32_t n = std::max(wfzSysReadSlotKey(text, "wfz-bmg-nslot"), 0);
-  void* table = n ? wfzSysAlloc(static_cast<uint32_t>(sizeof(BmgSlot) * n), /*clear=*/1) : nullptr;
-  if (n && !table) return 0;
-  g_slots = static_cast<BmgSlot*>(table);
-  for (int32_t i = 0; i < n; ++i) new (&g_slots[i]) BmgSlot{};
-  wfzPoolInit(&g_pool, table, sizeof(BmgSlot), n);
-  return 1;
+  return wfzSlotTableMake(&g_pool, g_slots, std::max(wfzSysReadSlotKey(text, "wfz-bmg-nslot"), 0)) ? 1 : 0;
 }
 
 void wfzBmgTerm() {
   while (WfzLink* r = wfzPoolOldest(&g_pool)) wfzBmgFree(r->index);
-  for (int32_t i = 0; i < g_pool.count; ++i) g_slots[i].~BmgSlot();
-  wfzSysFree(g_slots);
-  g_slots = nullptr;
-  wfzPoolInit(&g_pool, nullptr, sizeof(BmgSlot), 0);
+  wfzSlotTableFree(&g_pool, g_slots);
 }
 
 int32_t wfzBmgAlloc(void* memory, uint32_t size, WfzBmgCallback callback) {

@@ -17,6 +17,13 @@ struct WfzLink {
 
 inline constexpr uint32_t kWfzInUse = 1;
 
+// Record n of a list from its back, oldest first; null past its end.
+inline WfzLink* wfzListNth(WfzLink* head, int32_t n) {
+  WfzLink* l = head->prev;
+  for (; l != head && n > 0; l = l->prev) --n;
+  return l != head ? l : nullptr;
+}
+
 struct WfzPool {
   WfzLink used;
   WfzLink free;

@@ -419,9 +419,8 @@ const WfzMidiChannel* wfzPortGetChannel(int32_t port, int32_t channel) {
 int wfzPortGetNote(int32_t port, int32_t n, WfzNoteInfo* info) {
   WfzPortSlot* p = GetPort(port, nullptr);
   if (!p || n < 0) return 0;
-  WfzLink* l = p->notes.prev;
-  for (; l != &p->notes && n > 0; l = l->prev) --n;
-  if (l == &p->notes) return 0;
+  WfzLink* l = wfzListNth(&p->notes, n);
+  if (!l) return 0;
   if (!info) return 1;
   const WfzPortUnit* u = Unit(l);
   *info = WfzNoteInfo{};

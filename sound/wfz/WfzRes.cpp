@@ -6,12 +6,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <new>
 #include <thread>
 
 #include "sound/wfz/WfzLocal.h"
 #include "sound/wfz/WfzPool.h"
 #include "sound/wfz/WfzPsp.h"
+#include "sound/wfz/WfzSlotTable.h"
 #include "sound/wfz/WfzSnd.h"
 
 namespace {
@@ -83,9 +83,7 @@ const uint8_t* Sequence(const ResSlot* s, int32_t n, int32_t m) {
   return q ? s->image + q : nullptr;
 }
 
-const char* NameAt(const ResSlot* s, uint32_t ofs) {
-  return ofs ? reinterpret_cast<const char*>(s->image + ofs) : "";
-}
+const char* NameAt(const ResSlot* s, uint32_t ofs) { return ofs ? reinterpret_cast<const char*>(s->image + ofs) : ""; }
 
 void Release(ResSlot* s) {
   wfzPspLock();
@@ -106,21 +104,10 @@ void WaitUnused(const ResSlot* s) {
 }  // namespace
 
 int wfzResInit(const char* text) {
-  int32_t n = std::max(wfzSysReadSlotKey(text, "wfz-res-nslot"), 0);
-  void* table = n ? wfzSysAlloc(static_cast<uint32_t>(sizeof(ResSlot) * n), /*clear=*/1) : nullptr;
-  if (n && !table) return 0;
-  g_slots = static_cast<ResSlot*>(table);
-  for (int32_t i = 0; i < n; ++i) new (&g_slots[i]) ResSlot{};
-  wfzPoolInit(&g_pool, table, sizeof(ResSlot), n);
-  return 1;
+  return wfzSlotTableMake(&g_pool, g_slots, std::max(wfzSysReadSlotKey(text, "wfz-res-nslot"), 0)) ? 1 : 0;
 }
 
-void wfzResTerm() {
-  for (int32_t i = 0; i < g_pool.count; ++i) g_slots[i].~ResSlot();
-  wfzSysFree(g_slots);
-  g_slots = nullptr;
-  wfzPoolInit(&g_pool, nullptr, sizeof(ResSlot), 0);
-}
+void wfzResTerm() { wfzSlotTableFree(&g_pool, g_slots); }
 
 int32_t wfzResOpen(const void* image, uint32_t size) {
   if (!wfzResCheckImage(image, size, nullptr)) {
@@ -190,24 +177,28 @@ void wfzResCloseAll() {
   while (WfzLink* r = wfzPoolOldest(&g_pool)) wfzResClose(r->index);
 }
 
-void wfzResSetBank(int32_t res, int32_t k, int32_t other) {
+namespace {
+
+// A resource's bank k; null, said, for a bad resource or index.
+int32_t* BankOf(int32_t res, int32_t k) {
   ResSlot* s = Get(res, "(SetBank)");
-  if (!s) return;
+  if (!s) return nullptr;
   if (k < 0 || k >= kBanks) {
     WFZ_ERROR("out of bank index (%d)\n", k);
-    return;
+    return nullptr;
   }
-  s->bank[k] = other;
+  return &s->bank[k];
+}
+
+}  // namespace
+
+void wfzResSetBank(int32_t res, int32_t k, int32_t other) {
+  if (int32_t* bank = BankOf(res, k)) *bank = other;
 }
 
 int32_t wfzResGetBank(int32_t res, int32_t k) {
-  ResSlot* s = Get(res, "(SetBank)");
-  if (!s) return -1;
-  if (k < 0 || k >= kBanks) {
-    WFZ_ERROR("out of bank index (%d)\n", k);
-    return -1;
-  }
-  return s->bank[k];
+  const int32_t* bank = BankOf(res, k);
+  return bank ? *bank : -1;
 }
 
 const int32_t* wfzResGetBankPtr(int32_t res) {

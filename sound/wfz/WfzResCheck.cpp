@@ -34,9 +34,21 @@ struct Checker {
     return true;
   }
 
-  bool Chunk(const char* tag, uint32_t* ofs, uint32_t* len) {
-    return wfzResFindChunk(img, size, tag, ofs, len);
+  bool Chunk(const char* tag, uint32_t* ofs, uint32_t* len) { return wfzResFindChunk(img, size, tag, ofs, len); }
+  // The table of a chunk: a count at +4, then that many entries of entrySize
+  // bytes from *first. No chunk is an empty table.
+  bool Table(const char* tag, uint32_t entrySize, const char* shorter, const char* beyond, uint32_t* first,
+             uint32_t* n) {
+    uint32_t c, len;
+    *first = *n = 0;
+    if (!Chunk(tag, &c, &len)) return true;
+    if (len < 8) return Fail(shorter, c);
+    *n = wfzLe32(img + c + 4);
+    if (uint64_t{*n} * entrySize > len - 8) return Fail(beyond, c + 4);
+    *first = c + 8;
+    return true;
   }
+  bool NamedEntries(const char* tag, uint32_t entrySize, const char* shorter, const char* beyond, bool required);
   bool Waves();
   bool Regions();
   bool Sequences();
@@ -44,27 +56,29 @@ struct Checker {
   bool Run();
 };
 
-bool Checker::Waves() {
-  uint32_t c, len;
-  if (!Chunk("WAVE", &c, &len)) return true;
-  if (len < 8) return Fail("WAVE chunk shorter than its counts", c);
-  const uint32_t n = wfzLe32(img + c + 4);
-  if (uint64_t{n} * kWfzWaveRecordSize > len - 8) return Fail("wave count beyond the WAVE chunk", c + 4);
+// A table whose entries name themselves at +4.
+bool Checker::NamedEntries(const char* tag, uint32_t entrySize, const char* shorter, const char* beyond,
+                           bool required) {
+  uint32_t first, n;
+  if (!Table(tag, entrySize, shorter, beyond, &first, &n)) return false;
   for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t rec = c + 8 + i * kWfzWaveRecordSize;
-    if (!Name(wfzLe32(img + rec + 4), rec + 4, false)) return false;
+    const uint32_t e = first + i * entrySize;
+    if (!Name(wfzLe32(img + e + 4), e + 4, required)) return false;
   }
   return true;
 }
 
+bool Checker::Waves() {
+  return NamedEntries("WAVE", kWfzWaveRecordSize, "WAVE chunk shorter than its counts",
+                      "wave count beyond the WAVE chunk", false);
+}
+
 bool Checker::Regions() {
-  uint32_t c, len;
-  if (!Chunk("RGND", &c, &len)) return true;
-  if (len < 8) return Fail("RGND chunk shorter than its counts", c);
-  const uint32_t sets = wfzLe32(img + c + 4);
-  if (uint64_t{sets} * 8 > len - 8) return Fail("region-set count beyond the RGND chunk", c + 4);
+  uint32_t first, sets;
+  if (!Table("RGND", 8, "RGND chunk shorter than its counts", "region-set count beyond the RGND chunk", &first, &sets))
+    return false;
   for (uint32_t i = 0; i < sets; ++i) {
-    const uint32_t entry = c + 8 + i * 8;
+    const uint32_t entry = first + i * 8;
     const auto count = static_cast<int32_t>(wfzLe32(img + entry));
     uint32_t rec = wfzLe32(img + entry + 4);
     if (count < 1 || rec < 1) continue;  // look-ups give null for such a set
@@ -82,13 +96,11 @@ bool Checker::Regions() {
 }
 
 bool Checker::Sequences() {
-  uint32_t c, len;
-  if (!Chunk("SEQD", &c, &len)) return true;
-  if (len < 8) return Fail("SEQD chunk shorter than its counts", c);
-  const uint32_t groups = wfzLe32(img + c + 4);
-  if (uint64_t{groups} * 4 > len - 8) return Fail("group count beyond the SEQD chunk", c + 4);
+  uint32_t first, groups;
+  if (!Table("SEQD", 4, "SEQD chunk shorter than its counts", "group count beyond the SEQD chunk", &first, &groups))
+    return false;
   for (uint32_t i = 0; i < groups; ++i) {
-    const uint32_t at = c + 8 + i * 4;
+    const uint32_t at = first + i * 4;
     const uint32_t g = wfzLe32(img + at);
     if (g == 0) continue;
     if (!Fits(g, 8)) return Fail("sequence group outside the image", at);
@@ -109,16 +121,8 @@ bool Checker::Sequences() {
 }
 
 bool Checker::Names() {
-  uint32_t c, len;
-  if (!Chunk("NAME", &c, &len)) return true;
-  if (len < 8) return Fail("NAME chunk shorter than its counts", c);
-  const uint32_t n = wfzLe32(img + c + 4);
-  if (uint64_t{n} * kWfzNameEntrySize > len - 8) return Fail("name count beyond the NAME chunk", c + 4);
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t e = c + 8 + i * kWfzNameEntrySize;
-    if (!Name(wfzLe32(img + e + 4), e + 4, true)) return false;
-  }
-  return true;
+  return NamedEntries("NAME", kWfzNameEntrySize, "NAME chunk shorter than its counts",
+                      "name count beyond the NAME chunk", true);
 }
 
 bool Checker::Run() {

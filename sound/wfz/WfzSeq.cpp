@@ -503,9 +503,8 @@ int32_t wfzSeqRandom() {
 int wfzSeqGetTrack(int32_t seq, int32_t n, WfzSeqTrackInfo* info) {
   WfzSeqSlot* q = GetSlot(seq, nullptr);
   if (!q || n < 0) return 0;
-  WfzLink* l = q->tracks.prev;
-  for (; l != &q->tracks && n > 0; l = l->prev) --n;
-  if (l == &q->tracks) return 0;
+  WfzLink* l = wfzListNth(&q->tracks, n);
+  if (!l) return 0;
   if (!info) return 1;
   const WfzSeqUnit* u = Unit(l);
   *info = WfzSeqTrackInfo{};

@@ -5,12 +5,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "sound/wfz/WfzLocal.h"
 #include "sound/wfz/WfzPsp.h"
 #include "sound/wfz/WfzRes.h"
+#include "sound/wfz/WfzSlotTable.h"
 #include "sound/wfz/WfzSndLocal.h"
 
 namespace {
@@ -174,10 +174,7 @@ int32_t wfzSndSlotCount() { return g_pool.count; }
 
 int wfzSndInit(const char* text) {
   const int32_t n = std::max(wfzSysReadSlotKey(text, "wfz-snd-nslot"), 0);
-  g_slots = n ? static_cast<WfzSndSlot*>(wfzSysAlloc(static_cast<uint32_t>(sizeof(WfzSndSlot) * n), 1)) : nullptr;
-  if (n && !g_slots) return 0;
-  for (int32_t i = 0; i < n; ++i) new (&g_slots[i]) WfzSndSlot{};
-  wfzPoolInit(&g_pool, g_slots, sizeof(WfzSndSlot), n);
+  if (!wfzSlotTableMake(&g_pool, g_slots, n)) return 0;
   g_master[0] = g_master[1] = 4096;
   std::fill(std::begin(g_global), std::end(g_global), 0);
   g_update.clear();
@@ -186,9 +183,7 @@ int wfzSndInit(const char* text) {
 }
 
 void wfzSndTerm() {
-  wfzSysFree(g_slots);
-  g_slots = nullptr;
-  wfzPoolInit(&g_pool, nullptr, sizeof(WfzSndSlot), 0);
+  wfzSlotTableFree(&g_pool, g_slots);
   g_update.clear();
 }
 

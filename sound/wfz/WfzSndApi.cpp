@@ -1,6 +1,7 @@
 // Sound parameters, registers, bank tables, markers and stream data.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "sound/wfz/WfzLocal.h"
@@ -30,6 +31,26 @@ double Frac(double x) {
 double Circular(double a, double b) {
   double d = std::fabs(a - b);
   return d > 0.5 ? 1.0 - d : d;
+}
+
+// Entry i of one of a sound's tables; null, said, for a bad sound or index.
+template <std::size_t N>
+int32_t* SlotEntry(int32_t id, int i, const char* who, int32_t (WfzSndSlot::*table)[N]) {
+  WfzSndSlot* s = wfzSndValid(id, who);
+  if (!s) return nullptr;
+  if (i < 0 || i >= static_cast<int>(N)) {
+    WFZ_ERROR("out of range regster (%d)\n", i);
+    return nullptr;
+  }
+  return &(s->*table)[i];
+}
+
+int32_t* GlobalReg(int r) {
+  if (r < 0 || r > 31) {
+    WFZ_ERROR("out of range reg (%d)\n", r);
+    return nullptr;
+  }
+  return &wfzSndGlobalRegs()[r];
 }
 
 }  // namespace
@@ -150,59 +171,30 @@ float wfzSndGetFadePos(int32_t id) {
 }
 
 void wfzSndSetReg(int32_t id, int r, int32_t value) {
-  WfzSndSlot* s = wfzSndValid(id, "SetReg");
-  if (!s) return;
-  if (r < 0 || r > 7) {
-    WFZ_ERROR("out of range regster (%d)\n", r);
-    return;
-  }
-  s->regs[r] = value;
+  if (int32_t* reg = SlotEntry(id, r, "SetReg", &WfzSndSlot::regs)) *reg = value;
 }
 
 int32_t wfzSndGetReg(int32_t id, int r) {
-  WfzSndSlot* s = wfzSndValid(id, "GetReg");
-  if (!s) return 0;
-  if (r < 0 || r > 7) {
-    WFZ_ERROR("out of range regster (%d)\n", r);
-    return 0;
-  }
-  return s->regs[r];
+  const int32_t* reg = SlotEntry(id, r, "GetReg", &WfzSndSlot::regs);
+  return reg ? *reg : 0;
 }
 
 void wfzSndSetBank(int32_t id, int k, int32_t res) {
-  WfzSndSlot* s = wfzSndValid(id, "SetBank");
-  if (!s) return;
-  if (k < 0 || k > 3) {
-    WFZ_ERROR("out of range regster (%d)\n", k);
-    return;
-  }
-  s->bank[k] = res;
+  if (int32_t* bank = SlotEntry(id, k, "SetBank", &WfzSndSlot::bank)) *bank = res;
 }
 
 int32_t wfzSndGetBank(int32_t id, int k) {
-  WfzSndSlot* s = wfzSndValid(id, "GetBank");
-  if (!s) return -1;
-  if (k < 0 || k > 3) {
-    WFZ_ERROR("out of range regster (%d)\n", k);
-    return -1;
-  }
-  return s->bank[k];
+  const int32_t* bank = SlotEntry(id, k, "GetBank", &WfzSndSlot::bank);
+  return bank ? *bank : -1;
 }
 
 void wfzSndSetGlobalReg(int r, int32_t value) {
-  if (r < 0 || r > 31) {
-    WFZ_ERROR("out of range reg (%d)\n", r);
-    return;
-  }
-  wfzSndGlobalRegs()[r] = value;
+  if (int32_t* reg = GlobalReg(r)) *reg = value;
 }
 
 int32_t wfzSndGetGlobalReg(int r) {
-  if (r < 0 || r > 31) {
-    WFZ_ERROR("out of range reg (%d)\n", r);
-    return 0;
-  }
-  return wfzSndGlobalRegs()[r];
+  const int32_t* reg = GlobalReg(r);
+  return reg ? *reg : 0;
 }
 
 const char* wfzSndGetName(int32_t id) {

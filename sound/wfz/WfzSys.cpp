@@ -10,6 +10,7 @@
 
 #include "platform/GuestMemory.h"
 #include "sound/wfz/WfzBmg.h"
+#include "sound/wfz/WfzHook.h"
 #include "sound/wfz/WfzLocal.h"
 #include "sound/wfz/WfzPort.h"
 #include "sound/wfz/WfzPsp.h"
@@ -177,21 +178,9 @@ void wfzSysUpdate(float dt) {
 
 uint32_t wfzSysGetUpdateCount() { return g_updates.load(std::memory_order_acquire); }
 
-WfzAllocHook wfzSysSetAllocHook(WfzAllocHook hook) {
-  WfzAllocHook old = g_alloc;
-  g_alloc = hook ? hook : DefaultAlloc;
-  return old;
-}
-WfzFreeHook wfzSysSetFreeHook(WfzFreeHook hook) {
-  WfzFreeHook old = g_free;
-  g_free = hook ? hook : DefaultFree;
-  return old;
-}
-WfzPrintHook wfzSysSetPrintHook(WfzPrintHook hook) {
-  WfzPrintHook old = g_print;
-  g_print = hook ? hook : DefaultPrint;
-  return old;
-}
+WfzAllocHook wfzSysSetAllocHook(WfzAllocHook hook) { return wfzSwapHook(g_alloc, hook, DefaultAlloc); }
+WfzFreeHook wfzSysSetFreeHook(WfzFreeHook hook) { return wfzSwapHook(g_free, hook, DefaultFree); }
+WfzPrintHook wfzSysSetPrintHook(WfzPrintHook hook) { return wfzSwapHook(g_print, hook, DefaultPrint); }
 uint32_t wfzSysSetDebugFlags(uint32_t flags) { return g_debugFlags.exchange(flags); }
 uint32_t wfzSysGetDebugFlags() { return g_debugFlags.load(std::memory_order_relaxed); }
 

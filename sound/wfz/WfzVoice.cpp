@@ -1,6 +1,7 @@
 // The voice table and the back end's hooks.
 #include "sound/wfz/WfzVoice.h"
 
+#include "sound/wfz/WfzHook.h"
 #include "sound/wfz/WfzSys.h"
 
 namespace {
@@ -124,21 +125,9 @@ void wfzVoiceTick() {
   }
 }
 
-WfzVoiceAllocHook wfzVoiceSetAllocHook(WfzVoiceAllocHook hook) {
-  WfzVoiceAllocHook old = g_alloc;
-  g_alloc = hook ? hook : NoAlloc;
-  return old;
-}
-WfzVoiceFreeHook wfzVoiceSetFreeHook(WfzVoiceFreeHook hook) {
-  WfzVoiceFreeHook old = g_free;
-  g_free = hook ? hook : NoFree;
-  return old;
-}
-WfzVoiceCommandHook wfzVoiceSetCommandHook(WfzVoiceCommandHook hook) {
-  WfzVoiceCommandHook old = g_command;
-  g_command = hook ? hook : NoCommand;
-  return old;
-}
+WfzVoiceAllocHook wfzVoiceSetAllocHook(WfzVoiceAllocHook hook) { return wfzSwapHook(g_alloc, hook, NoAlloc); }
+WfzVoiceFreeHook wfzVoiceSetFreeHook(WfzVoiceFreeHook hook) { return wfzSwapHook(g_free, hook, NoFree); }
+WfzVoiceCommandHook wfzVoiceSetCommandHook(WfzVoiceCommandHook hook) { return wfzSwapHook(g_command, hook, NoCommand); }
 int32_t wfzVoiceBackAlloc(const WfzVoiceStart* start) { return g_alloc(start); }
 void wfzVoiceBackFree(int32_t voice) { g_free(voice); }
 void wfzVoiceBackCommand(int32_t voice, int32_t code, int32_t a, int32_t b, const WfzVoiceStart* start) {

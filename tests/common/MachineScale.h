@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
+#include <string>
 
 namespace testutil {
 
@@ -21,6 +23,29 @@ inline int MachineTimeScale() {
   std::ifstream("/proc/loadavg") >> load;
   const long cores = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
   return std::clamp(static_cast<int>(std::ceil(load / static_cast<double>(cores))), 1, 16);
+}
+
+// The threads ready to run per core now, this one left out, rounded up: a
+// few samples of /proc/stat's procs_running. The clock two games take must
+// fit the machine as it is when they start, not the last minute's average.
+inline int RunQueueScaleNow() {
+  const long cores = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+  double sum = 0;
+  int samples = 0;
+  for (int i = 0; i < 5; ++i) {
+    if (i) usleep(20000);
+    std::ifstream stat("/proc/stat");
+    for (std::string key; stat >> key;) {
+      if (key == "procs_running") {
+        long running = 0;
+        if (stat >> running) sum += static_cast<double>(std::max(0L, running - 1)), ++samples;
+        break;
+      }
+      stat.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+  }
+  if (samples == 0) return 1;
+  return std::clamp(static_cast<int>(std::ceil(sum / samples / static_cast<double>(cores))), 1, 16);
 }
 
 // How many times as fast as a console two games over loopback run their
@@ -47,7 +72,7 @@ inline int MachineClockSpeed() {
     const int n = std::atoi(set);
     if (n > 0) return n;
   }
-  return std::max(1, kFastest / MachineTimeScale());
+  return std::max(1, kFastest / (std::getenv("VOSK_TEST_TIME_SCALE") ? MachineTimeScale() : RunQueueScaleNow()));
 }
 
 }  // namespace testutil

@@ -18,6 +18,7 @@
 #include "graphics/CMPictureList.h"
 #include "graphics/CMTexRegistry.h"
 #include "platform/ge/GeImage.h"
+#include "tests/common/PalettedPicture.h"
 #include "tests/common/ProcessTempDir.h"
 #include "tests/effects/EffectFixture.h"
 #include "tests/effects/ObjModel.h"
@@ -42,15 +43,9 @@ std::vector<uint8_t> Loaded() {
 }
 
 std::vector<uint8_t> PaletteGim() {
-  writers::GimImageDesc img;
-  img.format = 5, img.width = 16, img.height = 16;
-  std::vector<uint8_t> px(256);
-  for (int i = 0; i < 256; ++i) px[size_t(i)] = uint8_t(i);
-  img.blocks = {px};
-  writers::GimImageDesc pal;
-  pal.format = 3, pal.width = 256;
-  pal.blocks = {Loaded()};
-  return writers::WriteGim({{{img}, {pal}, {}}});
+  std::vector<uint8_t> ramp(256);
+  for (int i = 0; i < 256; ++i) ramp[size_t(i)] = uint8_t(i);
+  return testutil::PalettedPicture(ramp, Loaded());
 }
 
 std::vector<uint8_t> Model(const std::string& name, int nodes) {

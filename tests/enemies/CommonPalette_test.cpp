@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "IndexPicture.h"
+#include "tests/common/PalettedPicture.h"
 #include "graphics/CMGimMemMngPsp.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMPictureList.h"
@@ -30,7 +30,7 @@ VtgContext* Context() {
 }
 
 // An 8-bit picture whose palette starts black.
-std::vector<uint8_t> Paletted() { return enemies_test::IndexOnePicture(std::vector<uint8_t>(1024, 0)); }
+std::vector<uint8_t> Paletted() { return testutil::IndexOnePicture(std::vector<uint8_t>(1024, 0)); }
 
 // An ".act" table whose entry 1 is (r, g, b).
 std::vector<uint8_t> Act(uint8_t r, uint8_t g, uint8_t b) {

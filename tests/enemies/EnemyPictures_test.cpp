@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "EnemyWorldDouble.h"
-#include "IndexPicture.h"
+#include "tests/common/PalettedPicture.h"
 #include "enemies/CTAnimal.h"
 #include "enemies/CTLargeEnemy.h"
 #include "graphics/CMGimMemMngPsp.h"
@@ -71,7 +71,7 @@ std::vector<uint8_t> PalettePicture() {
   std::vector<uint8_t> colours(1024, 0);
   const uint8_t green[4] = {0, 255, 0, 255};
   std::memcpy(&colours[4], green, 4);
-  return enemies_test::IndexOnePicture(colours);
+  return testutil::IndexOnePicture(colours);
 }
 
 // A square of half size 10 facing the camera, unlit, under the picture.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "IndexPicture.h"
+#include "tests/common/PalettedPicture.h"
 #include "graphics/CMPackage.h"
 #include "tests/common/HeldPackage.h"
 #include "tools/writers/PackageWriter.h"
@@ -56,7 +56,7 @@ inline writers::ModelDesc SuzModelDesc(bool fireMaterial) {
 inline std::vector<uint8_t> FirePicture() {
   std::vector<uint8_t> p(1024, 0);
   for (int i = 0; i < 16; ++i) p[4 * i] = uint8_t(16 * i), p[4 * i + 1] = 100, p[4 * i + 2] = 200, p[4 * i + 3] = 255;
-  return enemies_test::IndexOnePicture(p);
+  return testutil::IndexOnePicture(p);
 }
 
 using Pack = testutil::WrittenPackage;

@@ -8,24 +8,14 @@
 
 #include "flow/CMMenuLinks.h"
 #include "flow/MenuLinksStandIn.h"
-#include "tests/flow/MenuPagesDouble.h"
-#include "tests/flow/TitleFixture.h"
+#include "tests/flow/MenuPagesWorld.h"
 #include "ui/CMWindowMng.h"
 
 namespace titletest {
 namespace {
 
-class ComMain : public TitleWorld {
+class ComMain : public MenuPagesWorld {
  protected:
-  void SetUp() override {
-    TitleWorld::SetUp();
-    ResetMenuDoubles();
-    BindMenuLinks(WithMenuPages({}));
-  }
-  void TearDown() override {
-    ResetMenuDoubles();
-    TitleWorld::TearDown();
-  }
   uint32_t Press(CMProc* p, uint16_t buttons) {
     Script({}, 1);
     GetPadMng()->Update();

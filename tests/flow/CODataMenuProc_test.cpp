@@ -13,9 +13,8 @@
 #include "core/CMPadMng.h"
 #include "flow/CMMenuLinks.h"
 #include "flow/MenuLinksStandIn.h"
-#include "tests/flow/MenuPagesDouble.h"
 #include "graphics/CMTexNameList.h"
-#include "tests/flow/TitleFixture.h"
+#include "tests/flow/MenuPagesWorld.h"
 #include "ui/CMWindowCommandMenu.h"
 #include "ui/CMWindowMng.h"
 #include "ui/CMWindowPart.h"
@@ -26,17 +25,11 @@ namespace {
 
 using State = CODataMenuProcImp::State;
 
-class DataMenu : public TitleWorld {
+class DataMenu : public MenuPagesWorld {
  protected:
-  void SetUp() override {
-    TitleWorld::SetUp();
-    ResetMenuDoubles();
-    BindMenuLinks(WithMenuPages({}));
-  }
   void TearDown() override {
     BindMenuLinks(WithMenuPages({}));
-    ResetMenuDoubles();
-    TitleWorld::TearDown();
+    MenuPagesWorld::TearDown();
   }
   // Into state s by the menu's own events.
   static void Reach(CODataMenuProcImp& menu, int32_t s) {

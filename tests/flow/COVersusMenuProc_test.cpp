@@ -12,8 +12,7 @@
 #include "core/CMSystemConfig.h"
 #include "flow/CMMenuLinks.h"
 #include "flow/MenuLinksStandIn.h"
-#include "tests/flow/MenuPagesDouble.h"
-#include "tests/flow/TitleFixture.h"
+#include "tests/flow/MenuPagesWorld.h"
 #include "ui/CMWindowButtonGuide.h"
 #include "ui/CMWindowPart.h"
 
@@ -22,19 +21,16 @@ namespace {
 
 using Proc = COVersusMenuProcImp;
 
-class Versus : public TitleWorld {
+class Versus : public MenuPagesWorld {
  protected:
   void SetUp() override {
-    TitleWorld::SetUp();
-    ResetMenuDoubles();
-    BindMenuLinks(WithMenuPages({}));
+    MenuPagesWorld::SetUp();
     CreateSoundMng();  // the menu host's
   }
   void TearDown() override {
     DestroySoundMng();
     CMSystemConfig::SetHostLanguage(-1);
-    ResetMenuDoubles();
-    TitleWorld::TearDown();
+    MenuPagesWorld::TearDown();
   }
   // A process stepped into its Input state (map loaded, screen built).
   std::unique_ptr<Proc> Ready() {

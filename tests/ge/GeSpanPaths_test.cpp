@@ -231,6 +231,61 @@ TEST_F(GeSpanPathsTest, IndexedAndSixteenBitTexelsAndFixedAdditiveBlendsDrawAsTh
   }
 }
 
+// An indexed texture drawn again unchanged is drawn from its decoded
+// colours; one whose indices or palette the program rewrote between draws
+// is drawn in its new colours, as the scalar shader draws it.
+TEST_F(GeSpanPathsTest, AnIndexedTextureRewrittenBetweenDrawsDrawsItsNewColours) {
+  struct Change {
+    int index, colour, start;  // 0: unchanged
+  };
+  // The scene's texture replaced by 64 x 64 indices over an 8888 palette,
+  // bilinear, with `c` applied.
+  auto texture = [this](Change c) {
+    return [this, c](ListWriter& w) {
+      std::mt19937 rng(7);
+      auto* texels = mem.Alloc<uint8_t>(64 * 64);
+      for (int i = 0; i < 64 * 64; ++i) texels[i] = static_cast<uint8_t>(rng() % 64);
+      for (int i = 0; i < 64 * 64; i += 5) texels[i] = static_cast<uint8_t>(texels[i] + c.index);
+      auto* clut = mem.Alloc<uint32_t>(256);
+      for (int i = 0; i < 256; ++i) clut[i] = static_cast<uint32_t>(rng());
+      for (int i = 0; i < 64; i += 3) clut[i] += static_cast<uint32_t>(c.colour);
+      uint32_t ca = guest::ToGuest(clut);
+      w.Cmd(kCbp, ca), w.Cmd(kCbph, ca >> 8 & 0x0F0000), w.Cmd(kClutLoad, 32);
+      w.Cmd(kClutMode, 3 | 255u << 8 | static_cast<uint32_t>(c.start) << 16);
+      w.Cmd(kTexFormat, 5), w.Cmd(kTexMode, 0), w.Cmd(kTexFilter, 1 | 1 << 8), w.Cmd(kTextureOn, 1);
+      TextureLevel(w, 0, texels, 6, 6, 64);
+    };
+  };
+  const struct Case {
+    const char* name;
+    Change change;
+  } cases[] = {
+      {"unchanged", {0, 0, 0}},
+      {"a fifth of the indices", {1, 0, 0}},
+      {"a third of the colours", {0, 0x01020304, 0}},
+      {"the palette's start", {0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    uint64_t fused = 0;
+    int changed = 0;
+    for (uint32_t seed = 1; seed <= 30; ++seed) {
+      // Twice as it was: the second draw keeps it decoded.
+      std::vector<uint8_t> before = Draw(seed, SpanPath::kAuto, texture({}));
+      ASSERT_TRUE(Draw(seed, SpanPath::kAuto, texture({})) == before) << c.name << ", scene " << seed;
+      std::vector<uint8_t> scalar = Draw(seed, SpanPath::kScalar, texture(c.change));
+      changed += scalar != before;
+      for (int again = 0; again < 2; ++again) {
+        ASSERT_TRUE(Draw(seed, SpanPath::kAuto, texture(c.change)) == scalar)
+            << c.name << ", scene " << seed << ", draw " << again;
+        fused += fusedPixels;
+      }
+    }
+    EXPECT_GT(fused, 0u) << c.name;
+    const bool change = c.change.index || c.change.colour || c.change.start;
+    EXPECT_EQ(changed > 0, change) << c.name;
+  }
+}
+
 // A state whose blend, test or fog gives every fragment what a simpler
 // state gives it is drawn as that state: the same pixels and depths, the
 // same folded state and loop, as many pixels through the fused loop.

@@ -13,6 +13,7 @@
 #include "platform/ge/GeInterpreter.h"
 #include "platform/ge/GeRegs.h"
 #include "tests/common/FreshTextures.h"
+#include "tests/common/PalettedPicture.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/PictureWriter.h"
 #include "vtg/VtgContext.h"
@@ -222,13 +223,7 @@ TEST_F(Registry, PictureFileKindsAndPackBounds) {
 }
 
 TEST_F(Registry, PaletteEntriesOfAGimPicture) {
-  writers::GimImageDesc img;
-  img.format = 5, img.width = 16, img.height = 16;
-  img.blocks = {std::vector<uint8_t>(256, 1)};
-  writers::GimImageDesc pal;
-  pal.format = 3, pal.width = 256;
-  pal.blocks = {std::vector<uint8_t>(1024, 0)};
-  const auto file = writers::WriteGim({{{img}, {pal}, {}}});
+  const auto file = testutil::IndexOnePicture(std::vector<uint8_t>(1024, 0));
   CMPictureList list;
   auto* data = new uint8_t[file.size()];
   std::memcpy(data, file.data(), file.size());

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/common/SpawnProgram.h"
+#include "tests/integration/FreshFolder.h"
 #include "tools/writers/ArchiveWriter.h"
 
 namespace fs = std::filesystem;
@@ -76,18 +77,13 @@ const std::vector<std::string>* DenyingPrefix(const fs::path& scratch, std::stri
   return nullptr;
 }
 
-class DamagedDisc : public ::testing::Test {
+class DamagedDisc : public FreshFolderTest {
  protected:
-  void SetUp() override {
-    root_ = fs::path(::testing::TempDir()) / ("damaged-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "host");
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  DamagedDisc() : FreshFolderTest("damaged", "host") {}
 
   // A copy of the sample disc folder whose archive `edit` has changed.
   fs::path Folder(const std::string& name, const std::function<void(std::vector<uint8_t>&)>& edit) {
-    fs::path disc = root_ / name;
+    fs::path disc = folder_ / name;
     fs::copy(VOSK_SAMPLE_DISC_FOLDER, disc, fs::copy_options::recursive);
     fs::path archive = disc / "PSP_GAME/USRDIR/REZOZIZ.ODO";
     std::vector<uint8_t> bytes = ReadFile(archive);
@@ -97,7 +93,7 @@ class DamagedDisc : public ::testing::Test {
   }
   fs::path Image(const std::string& name, const std::function<void(std::vector<uint8_t>&)>& edit) {
     fs::path folder = Folder(name + "-folder", edit);
-    fs::path iso = root_ / (name + ".iso");
+    fs::path iso = folder_ / (name + ".iso");
     std::string error;
     EXPECT_TRUE(writers::BuildDiscImage(folder.string(), iso.string(), &error)) << error;
     return iso;
@@ -105,19 +101,18 @@ class DamagedDisc : public ::testing::Test {
   fs::path Cut(const std::string& name, size_t bytes) {
     std::vector<uint8_t> image = ReadFile(VOSK_SAMPLE_DISC_IMAGE);
     image.resize(bytes);
-    fs::path out = root_ / name;
+    fs::path out = folder_ / name;
     WriteFile(out, image);
     return out;
   }
 
-  fs::path root_;
 };
 
 TEST_F(DamagedDisc, EndsAtOnceWithAMessageNamingWhatCannotBeRead) {
   const size_t imageBytes = fs::file_size(VOSK_SAMPLE_DISC_IMAGE);
   const std::string pastEnd = "its data lies past the end of the disc";
   std::string noDenial;
-  const std::vector<std::string>* denying = DenyingPrefix(root_, &noDenial);
+  const std::vector<std::string>* denying = DenyingPrefix(folder_, &noDenial);
   auto deny = [](const fs::path& p) { ::chmod(p.c_str(), 0); };
 
   struct Case {
@@ -163,7 +158,7 @@ TEST_F(DamagedDisc, EndsAtOnceWithAMessageNamingWhatCannotBeRead) {
        {"cannot read the disc file dvdtest/", pastEnd}},
       {"disc is a FIFO",
        [&] {
-         fs::path p = root_ / "fifo";
+         fs::path p = folder_ / "fifo";
          ::mkfifo(p.c_str(), 0644);
          return p;
        },
@@ -195,14 +190,14 @@ TEST_F(DamagedDisc, EndsAtOnceWithAMessageNamingWhatCannotBeRead) {
        true},
       {"folder without an archive",
        [&] {
-         fs::path disc = root_ / "empty";
+         fs::path disc = folder_ / "empty";
          fs::create_directories(disc / "PSP_GAME/USRDIR");
          return disc;
        },
        {"disc folder ", "has no PSP_GAME/USRDIR/REZOZIZ.ODO"}},
       {"file that is no disc image",
        [&] {
-         fs::path p = root_ / "junk.iso";
+         fs::path p = folder_ / "junk.iso";
          WriteFile(p, std::vector<uint8_t>(40000, 7));
          return p;
        },
@@ -227,10 +222,10 @@ TEST_F(DamagedDisc, EndsAtOnceWithAMessageNamingWhatCannotBeRead) {
     std::vector<std::string> argv = {VOSK_BINARY,   "--disc",
                                      disc.string(), "--headless",
                                      "--frames",    "100",
-                                     "--host",      (root_ / "host").string(),
-                                     "--ms",        (root_ / "ms").string()};
+                                     "--host",      (folder_ / "host").string(),
+                                     "--ms",        (folder_ / "ms").string()};
     if (c.denied) argv.insert(argv.begin(), denying->begin(), denying->end());
-    testutil::Ended e = testutil::RunToEnd(argv, (root_ / "run").string(), /*limit=*/20);
+    testutil::Ended e = testutil::RunToEnd(argv, (folder_ / "run").string(), /*limit=*/20);
     EXPECT_FALSE(e.hung) << "still running after 20 s";
     EXPECT_EQ(e.status, 1) << "signal " << e.signal << "\n" << e.err;
     EXPECT_LT(e.seconds, 5.0);

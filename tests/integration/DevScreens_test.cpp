@@ -21,6 +21,7 @@
 
 #include "flow/COMainProc.h"
 #include "tests/common/RunCommand.h"
+#include "tests/integration/FreshFolder.h"
 #include "tools/writers/KeyText.h"
 
 namespace fs = std::filesystem;
@@ -30,14 +31,9 @@ namespace {
 // The game's pad bits as a key file holds them.
 constexpr uint16_t kPadRightBit = 0x0004, kPadCancelBit = 0x0020, kPadConfirmBit = 0x0040;
 
-class DevScreens : public ::testing::Test {
+class DevScreens : public FreshFolderTest {
  protected:
-  void SetUp() override {
-    host_ = fs::path(::testing::TempDir()) / ("devscreens-" + std::to_string(getpid()));
-    fs::remove_all(host_);
-    fs::create_directories(host_ / "ms");
-  }
-  void TearDown() override { fs::remove_all(host_); }
+  DevScreens() : FreshFolderTest("devscreens", "ms") {}
 
   using ShotList = std::vector<std::vector<uint8_t>>;
   // Starts a run with the key file as it stands, in a folder of its own; its
@@ -45,9 +41,9 @@ class DevScreens : public ::testing::Test {
   // BMP bytes in the order asked, empty ones when the run failed. The runs
   // of a case go side by side.
   std::future<ShotList> Start(int id, const std::string& extra, std::vector<int> frames) {
-    const fs::path dir = host_ / ("run" + std::to_string(runs_++));
+    const fs::path dir = folder_ / ("run" + std::to_string(runs_++));
     fs::create_directories(dir / "ms");
-    if (fs::exists(host_ / "keys.bin")) fs::copy_file(host_ / "keys.bin", dir / "keys.bin");
+    if (fs::exists(folder_ / "keys.bin")) fs::copy_file(folder_ / "keys.bin", dir / "keys.bin");
     return std::async(std::launch::async, [=] { return ShotsIn(dir, id, extra, frames); });
   }
   ShotList Shots(int id, const std::string& extra, std::vector<int> frames) {
@@ -63,7 +59,7 @@ class DevScreens : public ::testing::Test {
   }
   // The same, keeping the run's output.
   std::vector<uint8_t> Run(int id, const std::string& extra, int frame, std::string* log) {
-    const fs::path dir = host_ / ("run" + std::to_string(runs_++));
+    const fs::path dir = folder_ / ("run" + std::to_string(runs_++));
     fs::create_directories(dir / "ms");
     return std::move(ShotsIn(dir, id, extra, {frame}, log)[0]);
   }
@@ -112,7 +108,7 @@ class DevScreens : public ::testing::Test {
     writers::KeyStreams keys;
     for (auto [repeat, buttons] : runs) keys.streams[writers::kKeyButtons].push_back({repeat, buttons});
     const std::vector<uint8_t> out = writers::KeyFileImage(keys);
-    std::ofstream(host_ / "keys.bin", std::ios::binary)
+    std::ofstream(folder_ / "keys.bin", std::ios::binary)
         .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
   }
   // RGB of pixel (x, y) of a 480 x 272 bottom-up 24-bit BMP.
@@ -127,7 +123,6 @@ class DevScreens : public ::testing::Test {
     return true;
   }
 
-  fs::path host_;
   int runs_ = 0;
 };
 

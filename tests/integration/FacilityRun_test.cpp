@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/common/RunCommand.h"
+#include "tests/integration/FreshFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -59,34 +60,28 @@ Saved ReadSave(const fs::path& data) {
   return s;
 }
 
-class FacilityRun : public ::testing::Test {
+class FacilityRun : public FreshFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) / ("facility-run-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "host");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  FacilityRun() : FreshFolderTest("facility-run", "host") {}
 
   // Builds the key file from its text, runs the facility of the type in the
   // town and saves into slot 0 at step 580; the save's path.
   fs::path Visit(const std::string& name, const std::string& keys, int type, int town, std::string* out) {
-    const fs::path text = dir_ / (name + ".txt");
+    const fs::path text = folder_ / (name + ".txt");
     std::ofstream(text) << keys;
     const std::string tool = VOSKTOOL_PATH;
-    EXPECT_EQ(testutil::RunCommand(tool + " keys build " + text.string() + " " + (dir_ / "host" / name).string())
+    EXPECT_EQ(testutil::RunCommand(tool + " keys build " + text.string() + " " + (folder_ / "host" / name).string())
                   .status,
               0);
-    const fs::path ms = dir_ / ("ms-" + name);
+    const fs::path ms = folder_ / ("ms-" + name);
     fs::create_directories(ms);
     const testutil::CommandResult r = testutil::RunCommand(
-        std::string(VOSK_BINARY) + " --headless --frames 600 --host " + (dir_ / "host").string() + " --ms " +
+        std::string(VOSK_BINARY) + " --headless --frames 600 --host " + (folder_ / "host").string() + " --ms " +
         ms.string() + " --map 0 --facility " + std::to_string(type) + "," + std::to_string(town) + " --replay " + name + " --save-at 580:0");
     EXPECT_EQ(r.status, 0) << r.out;
     *out = r.out;
     return ms / "PSP" / "SAVEDATA" / "QTUA527320" / "DATA.BIN";
   }
-  fs::path dir_;
 };
 
 // The price of an item in a region, from vosktool's table.

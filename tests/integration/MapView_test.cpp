@@ -20,23 +20,19 @@
 #include <vector>
 
 #include "tests/common/RunCommand.h"
+#include "tests/integration/FreshFolder.h"
 #include "tests/integration/ScreenPicture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class MapView : public ::testing::Test {
+class MapView : public FreshFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) / ("mapview-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "host");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  MapView() : FreshFolderTest("mapview", "host") {}
   testutil::CommandResult Run(const std::string& extra, int frames = 90) {
     return testutil::RunCommand(std::string(VOSK_BINARY) + " --headless --frames " + std::to_string(frames) +
-                                " --host " + (dir_ / "host").string() + " " + extra);
+                                " --host " + (folder_ / "host").string() + " " + extra);
   }
   static std::string Read(const fs::path& path) {
     std::ifstream in(path);
@@ -48,11 +44,10 @@ class MapView : public ::testing::Test {
     const size_t at = out.find("frame hash: ");
     return at == std::string::npos ? "" : out.substr(at + 12, 16);
   }
-  fs::path dir_;
 };
 
 TEST_F(MapView, MapZeroRunsItsFieldWithABalancedLockAndTheSameHashTwice) {
-  const fs::path trace = dir_ / "trace.txt";
+  const fs::path trace = folder_ / "trace.txt";
   testutil::CommandResult a = Run("--map 0 --trace process,field " + trace.string());
   ASSERT_EQ(a.status, 0) << a.out;
   std::ifstream in(trace);
@@ -89,7 +84,7 @@ TEST_F(MapView, MapZeroDrawsItsPartsOverItsBackgroundColour) {
     MapShot shot;
     testutil::CommandResult r = Run("--map " + map + " --screenshot-at 50");
     EXPECT_EQ(r.status, 0) << r.out;
-    std::ifstream in(dir_ / "host" / "vosk00049.bmp", std::ios::binary);
+    std::ifstream in(folder_ / "host" / "vosk00049.bmp", std::ios::binary);
     const std::vector<uint8_t> bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bmp.size(), 54u + 480u * 272u * 3u);
     if (bmp.size() != 54u + 480u * 272u * 3u) return shot;
@@ -121,11 +116,11 @@ TEST_F(MapView, MapZeroDrawsItsPartsOverItsBackgroundColour) {
 // On map 10 the hero walks south to the waterline: the camera looks out
 // over the sea, whose surface is the map's textured water model.
 TEST_F(MapView, MapTensSeaShowsBeyondTheBeach) {
-  const fs::path script = dir_ / "south.txt";
+  const fs::path script = folder_ / "south.txt";
   std::ofstream(script) << "idle 40\nhold up 50\nidle 60\n";
   testutil::CommandResult r = Run("--map 10 --pad-script " + script.string() + " --screenshot-at 150", 160);
   ASSERT_EQ(r.status, 0) << r.out;
-  std::ifstream in(dir_ / "host" / "vosk00149.bmp", std::ios::binary);
+  std::ifstream in(folder_ / "host" / "vosk00149.bmp", std::ios::binary);
   const screentest::Picture shot =
       screentest::ReadShot({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
   ASSERT_EQ(shot.width, screentest::kWidth);
@@ -141,7 +136,7 @@ TEST_F(MapView, MapTensSeaShowsBeyondTheBeach) {
 
 TEST_F(MapView, TheCameraSettlesOnMapZerosEntryTheSameWayTwice) {
   auto trace = [&](const char* name) {
-    const fs::path file = dir_ / name;
+    const fs::path file = folder_ / name;
     testutil::CommandResult r = Run("--map 0 --trace camera " + file.string());
     EXPECT_EQ(r.status, 0) << r.out;
     std::ifstream in(file);
@@ -170,7 +165,7 @@ TEST_F(MapView, TheCameraSettlesOnMapZerosEntryTheSameWayTwice) {
 TEST_F(MapView, ATalkToATownspersonLeavesTheViewRunning) {
   // CONFIRM in frames 41..45 beside a townsperson standing just ahead of
   // entry 0: the field reports the talk, and nothing here ends the view.
-  const fs::path keys = dir_ / "talk.keys";
+  const fs::path keys = folder_ / "talk.keys";
   {
     std::ofstream out(keys, std::ios::binary);
     const uint16_t runs[][2] = {{39, 0}, {4, 0x40}, {254, 0}};
@@ -180,7 +175,7 @@ TEST_F(MapView, ATalkToATownspersonLeavesTheViewRunning) {
     out.write(reinterpret_cast<const char*>(&none), 4);
     out.write(reinterpret_cast<const char*>(&none), 4);
   }
-  const fs::path trace = dir_ / "trace.txt";
+  const fs::path trace = folder_ / "trace.txt";
   testutil::CommandResult r = Run("--map 0 --npc 146@75.7,-0.16,520.6 --replay " + keys.string() +
                                       " --trace process " + trace.string(),
                                   200);
@@ -191,15 +186,15 @@ TEST_F(MapView, ATalkToATownspersonLeavesTheViewRunning) {
 }
 
 TEST_F(MapView, ADiscWithoutTheMapPackStopsNamingIt) {
-  const fs::path files = dir_ / "files";
+  const fs::path files = folder_ / "files";
   fs::copy(VOSK_SAMPLE_FILES, files, fs::copy_options::recursive);
   ASSERT_TRUE(fs::remove(files / "mapdata" / "m000.lzs"));
-  fs::create_directories(dir_ / "disc" / "PSP_GAME" / "USRDIR");
+  fs::create_directories(folder_ / "disc" / "PSP_GAME" / "USRDIR");
   testutil::CommandResult made =
       testutil::RunCommand(std::string(VOSKTOOL_PATH) + " archive create " + files.string() + " " +
-                           (dir_ / "disc" / "PSP_GAME" / "USRDIR" / "REZOZIZ.ODO").string());
+                           (folder_ / "disc" / "PSP_GAME" / "USRDIR" / "REZOZIZ.ODO").string());
   ASSERT_EQ(made.status, 0) << made.out;
-  testutil::CommandResult r = Run("--map 0 --disc " + (dir_ / "disc").string());
+  testutil::CommandResult r = Run("--map 0 --disc " + (folder_ / "disc").string());
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find("missing file \"mapdata/m000.lzs\" on the disc"), std::string::npos) << r.out;
 }
@@ -235,10 +230,10 @@ TEST_F(MapView, MapCheckListsTheLoadersNamesAndFailsOnAMissingPart) {
   EXPECT_EQ(lines.back(), "spawn 127: kind=0 phase=0 flags=0x00 used=0 at=0.00,0.00,0.00 radius=0.00 yaw=0.00 parameter=0 defeat=0");
 
   // A pack without its second part names it and fails.
-  const fs::path pack = dir_ / "m000";
+  const fs::path pack = folder_ / "m000";
   fs::copy(fs::path(VOSK_SAMPLE_PACKS) / "m000", pack, fs::copy_options::recursive);
   ASSERT_TRUE(fs::remove(pack / "main_map2.vtr"));
-  const fs::path lacking = dir_ / "m000.lzs";
+  const fs::path lacking = folder_ / "m000.lzs";
   testutil::CommandResult made =
       testutil::RunCommand(std::string(VOSKTOOL_PATH) + " package build " + pack.string() + " " + lacking.string());
   ASSERT_EQ(made.status, 0) << made.out;
@@ -251,7 +246,7 @@ TEST_F(MapView, MapCheckListsTheLoadersNamesAndFailsOnAMissingPart) {
   for (const char* args : {"--map 256", "--map 0 --entry x", "--map", "--level 3"}) {
     EXPECT_EQ(testutil::RunCommand(tool + lacking.string() + " " + args).status, 2) << args;
   }
-  EXPECT_EQ(testutil::RunCommand(tool + (dir_ / "none.lzs").string() + " --map 0").status, 1);
+  EXPECT_EQ(testutil::RunCommand(tool + (folder_ / "none.lzs").string() + " --map 0").status, 1);
 }
 
 TEST_F(MapView, BadMapOptionsAreRefused) {
@@ -264,9 +259,9 @@ TEST_F(MapView, BadMapOptionsAreRefused) {
 // A save made while looking at a map is a game at that map: it decodes, and
 // loading it builds the same map's field under the game host.
 TEST_F(MapView, ASaveOnMapZeroLoadsAsAGameOnMapZero) {
-  const fs::path ms = dir_ / "ms";
+  const fs::path ms = folder_ / "ms";
   fs::create_directories(ms);
-  const fs::path saving = dir_ / "saving.txt";
+  const fs::path saving = folder_ / "saving.txt";
   testutil::CommandResult saved =
       Run("--map 0 --ms " + ms.string() + " --save-at 40:3 --trace save " + saving.string(), 150);
   ASSERT_EQ(saved.status, 0) << saved.out;
@@ -278,7 +273,7 @@ TEST_F(MapView, ASaveOnMapZeroLoadsAsAGameOnMapZero) {
   for (const char* line : {"\nmap=0\n", "\nholder.map=0\n", "\nholder.entry=0\n", "\nmarker_b=85\n"})
     EXPECT_NE(dump.out.find(line), std::string::npos) << line << dump.out;
 
-  const fs::path loading = dir_ / "loading.txt";
+  const fs::path loading = folder_ / "loading.txt";
   testutil::CommandResult loaded =
       Run("--ms " + ms.string() + " --load-slot 3 --trace save,process,field " + loading.string(), 120);
   ASSERT_EQ(loaded.status, 0) << loaded.out;
@@ -297,7 +292,7 @@ TEST_F(MapView, ASaveOnMapZeroLoadsAsAGameOnMapZero) {
 TEST_F(MapView, TwoReplaysTraceTheSameStatus) {
   // Per stream a count of {repeat, value} runs; the two stick streams empty.
   const std::vector<std::pair<uint16_t, uint16_t>> walk = {{39, 0}, {119, 0x8}, {59, 0x4}, {79, 0}};
-  std::ofstream keys(dir_ / "host" / "walk.bin", std::ios::binary);
+  std::ofstream keys(folder_ / "host" / "walk.bin", std::ios::binary);
   auto put = [&](uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) keys.put(static_cast<char>(v >> (8 * i)));
   };
@@ -307,7 +302,7 @@ TEST_F(MapView, TwoReplaysTraceTheSameStatus) {
   keys.close();
   std::string traced[2];
   for (int run = 0; run < 2; ++run) {
-    const fs::path out = dir_ / ("status-" + std::to_string(run) + ".txt");
+    const fs::path out = folder_ / ("status-" + std::to_string(run) + ".txt");
     testutil::CommandResult r = Run("--map 0 --replay walk.bin --trace status " + out.string(), 300);
     ASSERT_EQ(r.status, 0) << r.out;
     traced[run] = Read(out);

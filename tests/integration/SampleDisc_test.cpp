@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "boot/GameMain.h"
@@ -30,6 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using screentest::ChangedPixels;
 using screentest::kHeight;
 using screentest::kWidth;
 using screentest::Picture;
@@ -442,19 +444,19 @@ TEST_F(SampleDisc, TheTitlePlaysItsLoopingTuneAfterTheMovieAndStartIsHeard) {
   EXPECT_GT(Energy(heard, 19.0, 1000.0), 1e9);
 }
 
-// New Game, confirm in frames 911 and 931 for the greeting (its text, then
-// its close), then START in free play in frame 1030.
-const std::vector<uint8_t> kNewGameThenMenu = KeyFile({{618 + kOpeningMovieReads, 0},
-                                                       {0, 0x2000},
-                                                       {58, 0},
-                                                       {0, 0x40},
-                                                       {79, 0},
-                                                       {0, 0x40},
-                                                       {19, 0},
-                                                       {0, 0x40},
-                                                       {97, 0},
-                                                       {0, 0x2000},
-                                                       {1000, 0}});
+// New Game, then confirm in frames 911 and 931 for the greeting (its text,
+// then its close): the runs both walks below start with.
+const std::vector<std::pair<uint16_t, uint16_t>> kNewGameGreeted = {
+    {618 + kOpeningMovieReads, 0}, {0, 0x2000}, {58, 0}, {0, 0x40}, {79, 0}, {0, 0x40}, {19, 0}, {0, 0x40}};
+
+std::vector<uint8_t> KeyFileAfter(std::vector<std::pair<uint16_t, uint16_t>> first,
+                                  const std::vector<std::pair<uint16_t, uint16_t>>& then) {
+  first.insert(first.end(), then.begin(), then.end());
+  return KeyFile(first);
+}
+
+// The greeting closed, then START in free play in frame 1030.
+const std::vector<uint8_t> kNewGameThenMenu = KeyFileAfter(kNewGameGreeted, {{97, 0}, {0, 0x2000}, {1000, 0}});
 
 TEST_F(SampleDisc, NewGameReachesFreePlayAndStartOpensTheDataMenu) {
   Outcome run = Boot(VOSK_SAMPLE_DISC_IMAGE, 1050, "1025,1045", kNewGameThenMenu, TraceProcess());
@@ -470,34 +472,14 @@ TEST_F(SampleDisc, NewGameReachesFreePlayAndStartOpensTheDataMenu) {
   EXPECT_GE(menu, 1030) << t;
   EXPECT_LE(menu, 1032) << t;
   ASSERT_EQ(run.shots.size(), 2u);
-  const Picture before = ReadShot(run.shots[0]), open = ReadShot(run.shots[1]);
-  int changed = 0;
-  for (int y = 0; y < 272; ++y)
-    for (int x = 0; x < 480; ++x) {
-      Rgb p = before.At(x, y), q = open.At(x, y);
-      changed += p.r != q.r || p.g != q.g || p.b != q.b;
-    }
-  EXPECT_GT(changed, 500) << "the data menu shows over the field";
+  EXPECT_GT(ChangedPixels(ReadShot(run.shots[0]), ReadShot(run.shots[1]), 0, 0, 480, 272), 500)
+      << "the data menu shows over the field";
 }
 
-// The road: New Game, confirm in frames 911 and 931 for the greeting, RIGHT
-// held from frame 972 walks into the zone, two confirms for its word, then
-// the title.
-const std::vector<uint8_t> kRoad = KeyFile({{618 + kOpeningMovieReads, 0},
-                                            {0, 0x2000},
-                                            {58, 0},
-                                            {0, 0x40},
-                                            {79, 0},
-                                            {0, 0x40},
-                                            {19, 0},
-                                            {0, 0x40},
-                                            {39, 0},
-                                            {150, 0x0004},
-                                            {30, 0},
-                                            {0, 0x40},
-                                            {20, 0},
-                                            {0, 0x40},
-                                            {1000, 0}});
+// The road: the greeting closed, RIGHT held from frame 972 walks into the
+// zone, two confirms for its word, then the title.
+const std::vector<uint8_t> kRoad =
+    KeyFileAfter(kNewGameGreeted, {{39, 0}, {150, 0x0004}, {30, 0}, {0, 0x40}, {20, 0}, {0, 0x40}, {1000, 0}});
 
 // Lit pixels in the talk window's text row; brighter than map 0's
 // background colour (186, 214, 255) behind a closed window.
@@ -535,13 +517,7 @@ TEST_F(SampleDisc, StartProcessShowsTheLanguageSelectAndTheSettingScreen) {
   EXPECT_EQ(TraceFrame(flags.traceText, "switch=33"), 1) << flags.traceText;
   ASSERT_EQ(flags.shots.size(), 2u);
   const Picture a = ReadShot(flags.shots[0]), b = ReadShot(flags.shots[1]);
-  int moved = 0;
-  for (int y = 66; y < 114; ++y)
-    for (int x = 14; x < 98; ++x) {
-      Rgb p = a.At(x, y), q = b.At(x, y);
-      moved += p.r != q.r || p.g != q.g || p.b != q.b;
-    }
-  EXPECT_GT(moved, 100) << "the chosen flag waves";
+  EXPECT_GT(ChangedPixels(a, b, 14, 66, 98, 114), 100) << "the chosen flag waves";
   Rgb french = a.At(120, 90);
   EXPECT_EQ(french.b, b.At(120, 90).b) << "the other flags stand still";
   EXPECT_GT(french.b, french.r) << "the French flag's blue band";

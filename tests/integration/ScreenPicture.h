@@ -56,4 +56,15 @@ inline Picture ReadShot(const std::vector<uint8_t>& bmp) {
   return out;
 }
 
+// Pixels of the box [x0, x1) x [y0, y1) whose colour differs between a and b.
+inline int ChangedPixels(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1) {
+  int changed = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const Rgb p = a.At(x, y), q = b.At(x, y);
+      changed += p.r != q.r || p.g != q.g || p.b != q.b;
+    }
+  return changed;
+}
+
 }  // namespace screentest

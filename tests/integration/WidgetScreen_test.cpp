@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/common/RunCommand.h"
+#include "tests/integration/FreshFolder.h"
 #include "tests/integration/ScreenPicture.h"
 #include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/KeyText.h"
@@ -52,27 +53,21 @@ bool DiscHas(const std::string& path) {
   return std::any_of(listing.begin(), listing.end(), [&](const auto& f) { return !f.isDir && f.path == path; });
 }
 
-class WidgetScreen : public ::testing::Test {
+class WidgetScreen : public FreshFolderTest {
  protected:
-  void SetUp() override {
-    host_ = fs::path(::testing::TempDir()) / ("widgets-" + std::to_string(getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(host_);
-    fs::create_directories(host_ / "ms");
-  }
-  void TearDown() override { fs::remove_all(host_); }
+  WidgetScreen() : FreshFolderTest("widgets", "ms", /*perCase=*/true) {}
 
   // The screenshots of a headless run, in frame order.
   std::vector<Picture> Run(const std::string& widget, int frames, const std::string& shots, std::string* out,
                            const std::string& extra = "") {
-    for (const auto& e : fs::directory_iterator(host_))
+    for (const auto& e : fs::directory_iterator(folder_))
       if (e.path().extension() == ".bmp") fs::remove(e.path());
     testutil::CommandResult r = testutil::RunCommand(
         std::string(VOSK_BINARY) + " --headless --widget " + widget + " --frames " + std::to_string(frames) +
-        " --screenshot-at " + shots + " --host " + host_.string() + " --ms " + (host_ / "ms").string() + extra);
+        " --screenshot-at " + shots + " --host " + folder_.string() + " --ms " + (folder_ / "ms").string() + extra);
     *out = r.out;
     std::vector<fs::path> names;
-    for (const auto& e : fs::directory_iterator(host_))
+    for (const auto& e : fs::directory_iterator(folder_))
       if (e.path().extension() == ".bmp") names.push_back(e.path());
     std::sort(names.begin(), names.end());
     std::vector<Picture> pictures;
@@ -86,13 +81,12 @@ class WidgetScreen : public ::testing::Test {
     writers::KeyStreams keys;
     for (auto [frames, buttons] : runs) keys.streams[writers::kKeyButtons].push_back({static_cast<uint16_t>(frames - 1), buttons});
     const std::vector<uint8_t> out = writers::KeyFileImage(keys);
-    const fs::path path = host_ / name;
+    const fs::path path = folder_ / name;
     std::string error;
     EXPECT_TRUE(writers::WriteWholeFile(path.string(), out, &error)) << error;
     return " --replay " + path.string();
   }
 
-  fs::path host_;
 };
 
 int DistinctColours(const Picture& p) {

@@ -14,13 +14,10 @@ centre of the view. Exits 0 when all holds, 1 with the faults named.
 """
 
 import os
-import shutil
 import struct
-import subprocess
 import sys
-import tempfile
 
-from actor_walk import key_file
+from gamerun import failed, in_scratch, replay, topic_lines
 
 RIGHT = 0x4
 STAND, HOLD, AFTER = 40, 60, 60
@@ -35,16 +32,10 @@ SHOT = 39  # a frame while it stands at the entry (the field stands from frame 3
 def read_trace(path):
     """Player 1's (frame, state, (x, z), yaw) per trace line."""
     steps = []
-    with open(path) as f:
-        for line in f:
-            part = line.split()
-            if len(part) < 3 or part[1] != "player":
-                continue
-            keys = dict(kv.split("=", 1) for kv in part[2:])
-            if keys.get("id") != "1":
-                continue
+    for frame, keys in topic_lines(path, "player"):
+        if keys.get("id") == "1":
             x, _, z = (float(a) for a in keys["pos"].split(","))
-            steps.append((int(part[0]), int(keys["state"]), (x, z), float(keys["yaw"])))
+            steps.append((frame, int(keys["state"]), (x, z), float(keys["yaw"])))
     return steps
 
 
@@ -73,14 +64,8 @@ def orange_near_centre(path):
 
 
 def check(vosk, work):
-    keys, trace = os.path.join(work, "stop.keys"), os.path.join(work, "player.txt")
-    with open(keys, "wb") as f:
-        f.write(key_file(WALK))
-    frames = sum(n for n, _ in WALK)
-    run = subprocess.run([vosk, "--headless", "--frames", str(frames), "--host", work, "--map", "0", "--replay", keys,
-                          "--trace", "player", trace, "--screenshot-at", str(SHOT)], capture_output=True, text=True)
-    if run.returncode != 0:
-        print("vosk failed (%d):\n%s%s" % (run.returncode, run.stdout, run.stderr))
+    trace = os.path.join(work, "player.txt")
+    if failed(replay(vosk, work, WALK, "stop", ["--trace", "player", trace, "--screenshot-at", str(SHOT)])):
         return 1
     steps = read_trace(trace)
     seen = changes(steps)
@@ -127,18 +112,5 @@ def check(vosk, work):
     return 1 if faults else 0
 
 
-def main():
-    if len(sys.argv) != 3:
-        print(__doc__.strip())
-        return 2
-    vosk, parent = sys.argv[1:]
-    os.makedirs(parent, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="stop-", dir=parent)  # runs at the same time keep apart
-    try:
-        return check(vosk, work)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(in_scratch(__doc__, "stop", check))

@@ -14,11 +14,10 @@ set over the puddle. Exits 0 when all holds, 1 with the faults named.
 """
 
 import os
-import shutil
-import struct
-import subprocess
 import sys
-import tempfile
+
+from gamerun import failed, in_scratch, replay, topic_lines
+from mapcollision import collision, crosses, floor_height
 
 LEFT, DOWN, RIGHT, UP = 0x1, 0x2, 0x4, 0x8
 
@@ -26,80 +25,7 @@ LEFT, DOWN, RIGHT, UP = 0x1, 0x2, 0x4, 0x8
 WALK = [(40, 0), (34, UP), (113, RIGHT), (50, UP), (175, LEFT), (188, DOWN), (42, RIGHT), (42, DOWN | RIGHT),
         (30, 0)]
 
-FLOORS = ("TH_GROUND", "TH_PUDDLE")
 HEIGHT_TOLERANCE = 0.5
-
-
-def key_file(walk):
-    """The key file: per stream a u32 run count, then {u16 repeat, u16 value} runs."""
-    runs = [(frames - 1, buttons) for frames, buttons in walk]
-    out = struct.pack("<I", len(runs)) + b"".join(struct.pack("<HH", r, v) for r, v in runs)
-    return out + struct.pack("<II", 0, 0)  # empty stick streams
-
-
-def read_obj(path):
-    """Faces as (material, [(x, y, z), ...])."""
-    vertices, faces, material = [], [], None
-    with open(path) as f:
-        for line in f:
-            part = line.split()
-            if not part:
-                continue
-            if part[0] == "v":
-                vertices.append(tuple(float(a) for a in part[1:4]))
-            elif part[0] == "usemtl":
-                material = part[1]
-            elif part[0] == "f":
-                faces.append((material, [vertices[int(c.split("/")[0]) - 1] for c in part[1:]]))
-    return faces
-
-
-def sub(a, b):
-    return (a[0] - b[0], a[1] - b[1], a[2] - b[2])
-
-
-def cross(a, b):
-    return (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
-
-
-def dot(a, b):
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]
-
-
-def triangles(corners):
-    return [(corners[0], corners[i], corners[i + 1]) for i in range(1, len(corners) - 1)]
-
-
-def floor_height(tris, x, z):
-    """The highest floor (least y, y grows downward) under (x, z), or None."""
-    best = None
-    for a, b, c in tris:
-        # Barycentric coordinates in the x-z plane.
-        d = (b[0] - a[0]) * (c[2] - a[2]) - (c[0] - a[0]) * (b[2] - a[2])
-        if abs(d) < 1e-9:
-            continue
-        u = ((x - a[0]) * (c[2] - a[2]) - (c[0] - a[0]) * (z - a[2])) / d
-        v = ((b[0] - a[0]) * (z - a[2]) - (x - a[0]) * (b[2] - a[2])) / d
-        if u < -1e-6 or v < -1e-6 or u + v > 1 + 1e-6:
-            continue
-        y = a[1] + u * (b[1] - a[1]) + v * (c[1] - a[1])
-        best = y if best is None else min(best, y)
-    return best
-
-
-def crosses(p, q, tri):
-    """True when the segment p-q passes through the triangle."""
-    a, b, c = tri
-    n = cross(sub(b, a), sub(c, a))
-    dp, dq = dot(n, sub(p, a)), dot(n, sub(q, a))
-    if dp * dq > 0 or dp == dq:
-        return False
-    t = dp / (dp - dq)
-    x = (p[0] + t * (q[0] - p[0]), p[1] + t * (q[1] - p[1]), p[2] + t * (q[2] - p[2]))
-    for e0, e1 in ((a, b), (b, c), (c, a)):
-        if dot(cross(sub(e1, e0), sub(x, e0)), n) < 0:
-            return False
-    return True
 
 
 def held_at(walk, frame):
@@ -112,55 +38,16 @@ def held_at(walk, frame):
 
 
 def read_trace(path):
-    steps = []
-    with open(path) as f:
-        for line in f:
-            part = line.split()
-            if len(part) < 3 or part[1] != "actors":
-                continue
-            keys = dict(kv.split("=", 1) for kv in part[2:])
-            if keys.get("id") != "1":
-                continue
-            pos = tuple(float(a) for a in keys["pos"].split(","))
-            steps.append((int(part[0]), pos, int(keys["ground"]), int(keys["water"])))
-    return steps
-
-
-def main():
-    if len(sys.argv) != 4:
-        print(__doc__.strip())
-        return 2
-    vosk, mapdir, parent = sys.argv[1:]
-    os.makedirs(parent, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="walk-", dir=parent)  # runs at the same time keep apart
-    try:
-        return check(vosk, mapdir, work)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+    return [(frame, tuple(float(a) for a in keys["pos"].split(",")), int(keys["ground"]), int(keys["water"]))
+            for frame, keys in topic_lines(path, "actors") if keys.get("id") == "1"]
 
 
 def check(vosk, mapdir, work):
-    keys, trace = os.path.join(work, "walk.keys"), os.path.join(work, "actors.txt")
-    with open(keys, "wb") as f:
-        f.write(key_file(WALK))
-    frames = sum(n for n, _ in WALK)
-    run = subprocess.run([vosk, "--headless", "--frames", str(frames), "--host", work, "--map", "0", "--replay", keys,
-                          "--trace", "actors", trace], capture_output=True, text=True)
-    if run.returncode != 0:
-        print("vosk failed (%d):\n%s%s" % (run.returncode, run.stdout, run.stderr))
+    trace = os.path.join(work, "actors.txt")
+    if failed(replay(vosk, work, WALK, "walk", ["--trace", "actors", trace])):
         return 1
-
-    floors, walls, puddles = [], [], []
-    for name in ("main_map.obj", "ne2_Ltobir.obj", "ne2_Rtobir.obj", "ne2_battle.obj"):
-        for material, corners in read_obj(os.path.join(mapdir, name)):
-            n = cross(sub(corners[1], corners[0]), sub(corners[2], corners[0]))
-            length = dot(n, n) ** 0.5
-            if material == "TH_WALL":
-                walls += triangles(corners)
-            elif material in FLOORS and length > 0 and n[1] / length <= -0.5:
-                floors += triangles(corners)
-                if material == "TH_PUDDLE":
-                    puddles += triangles(corners)
+    frames = sum(n for n, _ in WALK)
+    floors, walls, puddles, _ = collision(mapdir)
 
     steps = read_trace(trace)
     faults = []
@@ -217,4 +104,4 @@ def check(vosk, mapdir, work):
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(in_scratch(__doc__, "walk", check))

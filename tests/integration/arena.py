@@ -13,9 +13,10 @@ Exits 0 when all holds, 1 with the faults named.
 
 import os
 import re
-import shutil
 import subprocess
 import sys
+
+from gamerun import fresh_work, report
 
 FRAMES = 300
 FLOOR = 19.11
@@ -33,11 +34,7 @@ def run(vosk, work, name):
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.exit("usage: arena.py VOSK WORKDIR")
-    vosk, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
+    vosk, work = fresh_work("VOSK")
     (status, out, first), (_, _, second) = run(vosk, work, "a"), run(vosk, work, "b")
     faults = []
     if status != 0:
@@ -62,16 +59,6 @@ def main():
     if first != second:
         faults.append("two runs trace different lines")
     return report(faults, "the beast in its opening scene from frame %d, the hero on the floor" % boss[0][0], work)
-
-
-def report(faults, ok="", work=None):
-    if faults:
-        print("\n".join(faults))
-        return 1
-    if work:
-        shutil.rmtree(work, ignore_errors=True)
-    print(ok)
-    return 0
 
 
 if __name__ == "__main__":

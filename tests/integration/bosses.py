@@ -15,31 +15,15 @@ short run, then runs `vosk --map 0 --spawn KIND@X,Y,Z --trace enemies FILE`:
 Exits 0 when all holds, 1 with the faults named.
 """
 
-import os
 import re
-import shutil
-import subprocess
 import sys
+
+from gamerun import finish, fresh_work, start
 
 # The packs load first on the virtual clock: room for them to grow.
 FRAMES = 400
 HERO = re.compile(r"^(\d+) actors id=1 state=(-?\d+) pos=(-?[\d.]+),(-?[\d.]+),(-?[\d.]+) ")
 BOSS = re.compile(r"^(\d+) enemies boss=(\w+) state=(\d+) pos=(-?[\d.]+),(-?[\d.]+),(-?[\d.]+)")
-
-
-def start(vosk, work, name, topic, extra, frames=FRAMES):
-    trace = os.path.join(work, name + ".txt")
-    cmd = [vosk, "--headless", "--frames", str(frames), "--map", "0", "--trace", topic, trace] + extra
-    return trace, subprocess.Popen(cmd, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-
-
-def finish(run):
-    trace, proc = run
-    out = proc.communicate()[0]
-    if proc.returncode != 0:
-        sys.exit("vosk failed (%d): %s" % (proc.returncode, out.decode(errors="replace")[-2000:]))
-    with open(trace) as f:
-        return f.read().splitlines()
 
 
 def bosses(lines, name):
@@ -52,24 +36,20 @@ def bosses(lines, name):
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.exit("usage: bosses.py VOSK WORKDIR")
-    vosk, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
+    vosk, work = fresh_work("VOSK")
     # The hero is traced from frame 31 on; the beasts' runs go side by side.
     gnb = ["--spawn", "0x5C@150,0,0"]
-    gnbRuns = start(vosk, work, "gnb-a", "enemies", gnb), start(vosk, work, "gnb-b", "enemies", gnb)
-    ryuRun = start(vosk, work, "ryu", "enemies", ["--spawn", "0x5F@0,0,-100"])
-    hero = [HERO.match(l) for l in finish(start(vosk, work, "entry", "actors", [], 60))]
+    gnbRuns = start(vosk, work, "gnb-a", FRAMES, "enemies", gnb), start(vosk, work, "gnb-b", FRAMES, "enemies", gnb)
+    ryuRun = start(vosk, work, "ryu", FRAMES, "enemies", ["--spawn", "0x5F@0,0,-100"])
+    hero = [HERO.match(l) for l in finish(start(vosk, work, "entry", 60, "actors", []))]
     hero = [m for m in hero if m]
     if not hero:
         sys.exit("no hero in the trace")
     x, y, z = float(hero[0].group(3)), float(hero[0].group(4)), float(hero[0].group(5))
     faults = []
 
-    byaRun = start(vosk, work, "bya", "enemies", ["--spawn", "0x5E@%.2f,%.2f,%.2f" % (x + 200.0, y, z)])
-    nearRun = start(vosk, work, "bya-near", "enemies", ["--spawn", "0x5E@%.2f,%.2f,%.2f" % (x, y, z - 100.0)])
+    byaRun = start(vosk, work, "bya", FRAMES, "enemies", ["--spawn", "0x5E@%.2f,%.2f,%.2f" % (x + 200.0, y, z)])
+    nearRun = start(vosk, work, "bya-near", FRAMES, "enemies", ["--spawn", "0x5E@%.2f,%.2f,%.2f" % (x, y, z - 100.0)])
     first, second = finish(gnbRuns[0]), finish(gnbRuns[1])
     g = bosses(first, "gnb")
     if len(g) < 300:

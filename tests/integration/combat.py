@@ -11,11 +11,10 @@ number in the player's colour shows the blow, and the crawler's own sounds
 Exits 0 when all holds, 1 with the faults named.
 """
 
-import os
 import re
-import shutil
-import subprocess
 import sys
+
+from gamerun import finish, fresh_work, start
 
 FRAMES = 260
 STATUS = re.compile(r"^(\d+) status hp=(\d+) ")
@@ -25,19 +24,8 @@ SOUND = re.compile(r"^(\d+) sound se id=(\d+) handle=(-?\d+)")
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.exit("usage: combat.py VOSK WORKDIR")
-    vosk, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    trace = os.path.join(work, "sas.txt")
-    cmd = [vosk, "--headless", "--frames", str(FRAMES), "--map", "0", "--spawn", "0x59@95,-0.16,540",
-           "--trace", "status,hud,sound", trace]
-    done = subprocess.run(cmd, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
-    if done.returncode != 0:
-        sys.exit("vosk failed (%d): %s" % (done.returncode, done.stdout.decode(errors="replace")[-2000:]))
-    with open(trace) as f:
-        lines = f.read().splitlines()
+    vosk, work = fresh_work("VOSK")
+    lines = finish(start(vosk, work, "sas", FRAMES, "status,hud,sound", ["--spawn", "0x59@95,-0.16,540"]))
     status = [(int(m.group(1)), int(m.group(2))) for m in map(STATUS.match, lines) if m]
     hud = [(int(m.group(1)), int(m.group(2))) for m in map(HUD.match, lines) if m]
     damage = [(int(m.group(1)), int(m.group(2)), int(m.group(3))) for m in map(DAMAGE.match, lines) if m]

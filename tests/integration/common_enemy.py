@@ -12,38 +12,22 @@ Exits 0 when all holds, 1 with the faults named.
 """
 
 import math
-import os
 import re
-import shutil
-import subprocess
 import sys
+
+from gamerun import finish, fresh_work, start
 
 FRAMES = 360
 LINE = re.compile(r"^(\d+) actors id=(\d+) state=(-?\d+) pos=(-?[\d.]+),(-?[\d.]+),(-?[\d.]+) ")
 
 
 def run(vosk, work, name, extra):
-    trace = os.path.join(work, name + ".txt")
-    cmd = [vosk, "--headless", "--frames", str(FRAMES), "--map", "0", "--trace", "actors", trace] + extra
-    done = subprocess.run(cmd, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
-    if done.returncode != 0:
-        sys.exit("vosk failed (%d): %s" % (done.returncode, done.stdout.decode(errors="replace")[-2000:]))
-    lines = []
-    with open(trace) as f:
-        for text in f:
-            m = LINE.match(text)
-            if m:
-                lines.append((int(m.group(1)), int(m.group(2)), int(m.group(3)),
-                              float(m.group(4)), float(m.group(6))))
-    return lines
+    return [(int(m.group(1)), int(m.group(2)), int(m.group(3)), float(m.group(4)), float(m.group(6)))
+            for m in map(LINE.match, finish(start(vosk, work, name, FRAMES, "actors", extra))) if m]
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.exit("usage: common_enemy.py VOSK WORKDIR")
-    vosk, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
+    vosk, work = fresh_work("VOSK")
     hero = [l for l in run(vosk, work, "entry", []) if l[1] == 1]
     if not hero:
         sys.exit("no hero in the trace")

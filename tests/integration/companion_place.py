@@ -18,11 +18,10 @@ Exits 0 when all holds, 1 with the faults named.
 import math
 import os
 import re
-import shutil
 import struct
-import subprocess
 import sys
-import tempfile
+
+from gamerun import failed, in_scratch, replay, topic_lines
 
 UP = 0x8
 # (frames, buttons): stand, then walk ahead.
@@ -31,13 +30,6 @@ TOLERANCE = 0.02
 SHOTS = (60, 400)  # standing at the entry, and after the walk
 BLUE_PIXELS = 150  # pixels blue with the companion that are not without it
 FOLLOW_REACH = 100.0  # it keeps 64 with the sword drawn and runs to close in
-
-
-def key_file(walk):
-    """The key file: per stream a u32 run count, then {u16 repeat, u16 value} runs."""
-    runs = [(frames - 1, buttons) for frames, buttons in walk]
-    out = struct.pack("<I", len(runs)) + b"".join(struct.pack("<HH", r, v) for r, v in runs)
-    return out + struct.pack("<II", 0, 0)  # empty stick streams
 
 
 def read_bmp(path):
@@ -91,29 +83,16 @@ def wrap(a):
 
 
 def read_trace(path):
-    lines = []
-    with open(path) as f:
-        for line in f:
-            part = line.split()
-            if len(part) < 3 or part[1] != "actors":
-                continue
-            keys = dict(kv.split("=", 1) for kv in part[2:])
-            pos = tuple(float(a) for a in keys["pos"].split(","))
-            lines.append((int(part[0]), keys["id"], keys.get("char"), pos))
-    return lines
+    return [(frame, keys["id"], keys.get("char"), tuple(float(a) for a in keys["pos"].split(",")))
+            for frame, keys in topic_lines(path, "actors")]
 
 
 def run(vosk, work, trace, extra):
     for old in os.listdir(work):
         if old.endswith(".bmp"):
             os.remove(os.path.join(work, old))
-    keys = os.path.join(work, "walk.keys")
-    with open(keys, "wb") as f:
-        f.write(key_file(WALK))
-    frames = sum(n for n, _ in WALK)
-    return subprocess.run([vosk, "--headless", "--frames", str(frames), "--host", work, "--map", "0", "--replay", keys,
-                           "--trace", "actors", trace, "--screenshot-at", ",".join(str(f) for f in SHOTS)] + extra,
-                          capture_output=True, text=True)
+    return replay(vosk, work, WALK, "walk",
+                  ["--trace", "actors", trace, "--screenshot-at", ",".join(str(f) for f in SHOTS)] + extra)
 
 
 def shots(work):
@@ -132,9 +111,7 @@ def check(vosk, tables, work):
 
     faults = []
     trace = os.path.join(work, "with.txt")
-    done = run(vosk, work, trace, ["--companion-flags", "1"])
-    if done.returncode != 0:
-        print("vosk failed (%d):\n%s%s" % (done.returncode, done.stdout, done.stderr))
+    if failed(run(vosk, work, trace, ["--companion-flags", "1"])):
         return 1
     lines = read_trace(trace)
     with_shots = shots(work)
@@ -185,18 +162,5 @@ def check(vosk, tables, work):
     return 1 if faults else 0
 
 
-def main():
-    if len(sys.argv) != 4:
-        print(__doc__.strip())
-        return 2
-    vosk, tables, parent = sys.argv[1:]
-    os.makedirs(parent, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="companion-", dir=parent)  # runs at the same time keep apart
-    try:
-        return check(vosk, tables, work)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(in_scratch(__doc__, "companion", check))

@@ -14,10 +14,10 @@ Exits 0 when all holds, 1 with the faults named.
 
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
+
+from gamerun import in_scratch
 
 WITHIN = 30
 FRAMES = 40 + WITHIN  # the field stands after its packs load
@@ -81,25 +81,16 @@ def run_group(vosk, work, n, group):
     return faults
 
 
-def main():
-    if len(sys.argv) != 3:
-        print(__doc__.strip())
-        return 2
-    vosk, parent = sys.argv[1:]
-    os.makedirs(parent, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="kinds-", dir=parent)
-    try:
-        faults = []
-        for n, group in enumerate(GROUPS):
-            faults += run_group(vosk, work, n, group)
-        for fault in faults:
-            print(fault)
-        if not faults:
-            print("%d kinds spawn on map 0" % len({spawn_word(e, 0)[1] for g in GROUPS for e in g} - PACK_ONLY))
-        return 1 if faults else 0
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+def check(vosk, work):
+    faults = []
+    for n, group in enumerate(GROUPS):
+        faults += run_group(vosk, work, n, group)
+    for fault in faults:
+        print(fault)
+    if not faults:
+        print("%d kinds spawn on map 0" % len({spawn_word(e, 0)[1] for g in GROUPS for e in g} - PACK_ONLY))
+    return 1 if faults else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(in_scratch(__doc__, "kinds", check))

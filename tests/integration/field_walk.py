@@ -55,7 +55,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from actor_walk import crosses, floor_height, read_obj, triangles, cross, sub, dot  # noqa: E402
+from mapcollision import collision, crosses, floor_height, read_obj, triangles  # noqa: E402
 
 ENTRY = (70.57, -0.16, 526.71)
 ENTRY_YAW = -0.70
@@ -302,23 +302,6 @@ def check_road_shots(r, hero):
     if compared == 0:
         faults.append("no two field screenshots between which the camera moved")
     return faults
-
-
-def collision(mapdir):
-    floors, walls, puddles, shadows = [], [], [], []
-    for name in ("main_map.obj", "ne2_Ltobir.obj", "ne2_Rtobir.obj", "ne2_battle.obj"):
-        for material, corners in read_obj(os.path.join(mapdir, name)):
-            n = cross(sub(corners[1], corners[0]), sub(corners[2], corners[0]))
-            length = dot(n, n) ** 0.5
-            if material == "TH_WALL":
-                walls += triangles(corners)
-            elif material == "TH_SHADOW":
-                shadows += triangles(corners)
-            elif material in ("TH_GROUND", "TH_PUDDLE") and length > 0 and n[1] / length <= -0.5:
-                floors += triangles(corners)
-                if material == "TH_PUDDLE":
-                    puddles += triangles(corners)
-    return floors, walls, puddles, shadows
 
 
 def walk_map0(a, work, walk, frames):

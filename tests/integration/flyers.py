@@ -13,9 +13,10 @@ run traces the same lines. Exits 0 when all holds, 1 with the faults named.
 
 import os
 import re
-import shutil
 import subprocess
 import sys
+
+from gamerun import fresh_work
 
 FRAMES = 600
 HERO = re.compile(r"^(\d+) actors id=1 state=-?\d+ pos=(-?[\d.]+),(-?[\d.]+),(-?[\d.]+) ")
@@ -42,11 +43,7 @@ def finish(run):
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.exit("usage: flyers.py VOSK WORKDIR")
-    vosk, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
+    vosk, work = fresh_work("VOSK")
     # The hero is traced from frame 31 on.
     lines, fault = finish(start(vosk, work, "entry", "actors", [], 60))
     if fault:

@@ -13,12 +13,9 @@ windows and the blow landed. Exits 0 when all holds, 1 with the faults named.
 """
 
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 
-from actor_walk import key_file
+from gamerun import failed, in_scratch, replay
 
 CANCEL = 0x20
 ENTRY = (70.56, -0.16, 526.71)  # map 0's entry 0
@@ -46,15 +43,9 @@ def read(path):
 
 
 def check(vosk, work):
-    keys, trace = os.path.join(work, "chain.keys"), os.path.join(work, "trace.txt")
-    with open(keys, "wb") as f:
-        f.write(key_file(WALK))
-    frames = sum(n for n, _ in WALK)
-    run = subprocess.run([vosk, "--headless", "--frames", str(frames), "--host", work, "--map", "0", "--replay", keys,
-                          "--spawn", "0x23@%.2f,%.2f,%.2f" % KKE, "--trace", "player,enemies", trace],
-                         capture_output=True, text=True)
-    if run.returncode != 0:
-        print("vosk failed (%d):\n%s%s" % (run.returncode, run.stdout, run.stderr))
+    trace = os.path.join(work, "trace.txt")
+    if failed(replay(vosk, work, WALK, "chain", ["--spawn", "0x23@%.2f,%.2f,%.2f" % KKE, "--trace", "player,enemies",
+                                                 trace])):
         return 1
     player, hp = read(trace)
     faults = []
@@ -79,18 +70,5 @@ def check(vosk, work):
     return 1 if faults else 0
 
 
-def main():
-    if len(sys.argv) != 3:
-        print(__doc__.strip())
-        return 2
-    vosk, parent = sys.argv[1:]
-    os.makedirs(parent, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="chain-", dir=parent)
-    try:
-        return check(vosk, work)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(in_scratch(__doc__, "chain", check))

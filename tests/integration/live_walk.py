@@ -19,8 +19,9 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
+
+from gamerun import in_scratch
 
 SKIP = 77
 SCREEN = (1280, 720)
@@ -98,6 +99,10 @@ def wait_for(what, seconds):
 
 
 def check(vosk, work):
+    for tool in ("Xvfb", "import", "convert"):
+        if not shutil.which(tool):
+            print("skipped: %s is not installed" % tool)
+            return SKIP
     # The server picks a free display itself and writes its number.
     read_end, write_end = os.pipe()
     server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % SCREEN, "-br",
@@ -207,22 +212,5 @@ def report(faults, game=None):
     return 1 if faults else 0
 
 
-def main():
-    if len(sys.argv) != 3:
-        print(__doc__.strip())
-        return 2
-    for tool in ("Xvfb", "import", "convert"):
-        if not shutil.which(tool):
-            print("skipped: %s is not installed" % tool)
-            return SKIP
-    vosk, parent = sys.argv[1:]
-    os.makedirs(parent, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="live-", dir=parent)
-    try:
-        return check(vosk, work)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(in_scratch(__doc__, "live", check))

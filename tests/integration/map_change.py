@@ -19,6 +19,8 @@ import shutil
 import subprocess
 import sys
 
+from gamerun import fresh_work, report
+
 FRAMES = 1700
 ACTOR = re.compile(r"^(\d+) actors id=1 state=\d+ pos=(-?[\d.]+),(-?[\d.]+),(-?[\d.]+) .* ground=(\d)")
 STATE = re.compile(r"^(\d+) process field-state=(\d+)")
@@ -27,11 +29,7 @@ INSIDE = (-120.0, 120.0, -420.0, 60.0)
 
 
 def main():
-    if len(sys.argv) != 8:
-        sys.exit("usage: map_change.py VOSK VOSKTOOL FILES DISC WALKS SCRIPT WORKDIR")
-    vosk, tool, files, disc, walks, script, work = (os.path.abspath(a) for a in sys.argv[1:])
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
+    vosk, tool, files, disc, walks, script, work = fresh_work("VOSK", "VOSKTOOL", "FILES", "DISC", "WALKS", "SCRIPT")
     tree, folder = os.path.join(work, "files"), os.path.join(work, "disc")
     shutil.copytree(files, tree)
     shutil.copytree(disc, folder)
@@ -76,16 +74,6 @@ def main():
     if x * x + z * z < 400.0:
         faults.append("player 1 did not walk on map 10 (ended at %.2f, %.2f)" % (x, z))
     return report(faults, "map 10 from frame %d, player 1 walked to (%.2f, %.2f)" % (first, x, z), work)
-
-
-def report(faults, ok="", work=None):
-    if faults:
-        print("\n".join(faults))
-        return 1
-    if work:
-        shutil.rmtree(work, ignore_errors=True)
-    print(ok)
-    return 0
 
 
 if __name__ == "__main__":

@@ -44,9 +44,7 @@ class MoviePlayerTest : public ::testing::Test {
     std::filesystem::create_directories(dir_ + "/mdata/usa");
     movietest::WriteTone(dir_ + "/jingle.wav", 3, 8000, 0.05);
     if (HasFatalFailure()) return;
-    const auto r = testutil::RunCommand(std::string(VOSKTOOL_PATH) + " movie build " + dir_ +
-                                        "/mdata/usa/OP_00.pmf --test-pattern 90 --audio " + dir_ + "/jingle.wav");
-    ASSERT_EQ(r.status, 0) << r.out;
+    movietest::BuildMovie(dir_ + "/mdata/usa/OP_00.pmf", "--test-pattern 90 --audio " + dir_ + "/jingle.wav");
   }
   static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
   void SetUp() override {
@@ -59,10 +57,7 @@ class MoviePlayerTest : public ::testing::Test {
   void TearDown() override {
     DestroyMoviePlayer();
     SetMovieFrameHook(nullptr);
-    input::ResetController();
-    DestroyPadMng();
-    hostaudio::Close();
-    hosttime::SetClockMode(hosttime::ClockMode::kReal);
+    movietest::StopMovieHost();
   }
   static int32_t Play() { return GetMoviePlayer()->PlayFile("host0:mdata/usa/OP_00.pmf", true); }
   static std::string dir_;

@@ -64,11 +64,8 @@ class PsmfPlayerTest : public ::testing::Test {
     std::filesystem::create_directories(dir_ + "/mdata/eur");
     movietest::WriteTone(dir_ + "/a.wav", 4, 6000, 0.03);
     if (HasFatalFailure()) return;
-    const auto r =
-        testutil::RunCommand(std::string(VOSKTOOL_PATH) + " movie build " + dir_ +
-                             "/mdata/eur/ev_17_01.pmf --test-pattern 90 --test-pattern-inverted 90 --audio " + dir_ +
-                             "/a.wav --audio " + dir_ + "/a.wav");
-    ASSERT_EQ(r.status, 0) << r.out;
+    movietest::BuildMovie(dir_ + "/mdata/eur/ev_17_01.pmf", "--test-pattern 90 --test-pattern-inverted 90 --audio " +
+                                                                dir_ + "/a.wav --audio " + dir_ + "/a.wav");
   }
   static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
   void SetUp() override {
@@ -86,10 +83,7 @@ class PsmfPlayerTest : public ::testing::Test {
     SetPsmfPlayerFault(CMPsmfFault::kNone);
     SetPsmfAudioStampShift(0);
     std::filesystem::remove(dir_ + "/" + kPsmfSubtitleFile);
-    input::ResetController();
-    DestroyPadMng();
-    hostaudio::Close();
-    hosttime::SetClockMode(hosttime::ClockMode::kReal);
+    movietest::StopMovieHost();
     LanguageSelectIndex = 0;
     VoiceLanguageFlag = 0;
   }
@@ -210,9 +204,8 @@ TEST_F(PsmfPlayerTest, AnAtrac3plusStreamIsDecodedAndHeardInOrder) {
   layout.frames = 70;
   std::string err;
   ASSERT_TRUE(writers::WriteWholeFile(root + "/s.at3", at3test::Make(layout), &err)) << err;
-  const auto r = testutil::RunCommand(std::string(VOSKTOOL_PATH) + " movie build " + root +
-                                      "/mdata/eur/ev_17_01.pmf --test-pattern 90 --audio-at3plus " + root + "/s.at3");
-  ASSERT_EQ(r.status, 0) << r.out;
+  movietest::BuildMovie(root + "/mdata/eur/ev_17_01.pmf", "--test-pattern 90 --audio-at3plus " + root + "/s.at3");
+  if (HasFatalFailure()) return;
   hostfs::SetHostRoot(root);
   hostaudio::Close();
   const std::string wavPath = root + "/out.wav";

@@ -13,6 +13,7 @@
 #include "platform/Input.h"
 #include "platform/Time.h"
 #include "platform/audio/Audio.h"
+#include "tests/common/RunCommand.h"
 #include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/WavFile.h"
 
@@ -35,6 +36,21 @@ inline void StartMovieHost(const std::string& disc) {
   hostaudio::Open(hostaudio::Sink::kNull);
   CreatePadMng();
   input::ResetController();
+}
+
+// The host back as the next test expects it: the pad gone, the audio shut,
+// the real clock.
+inline void StopMovieHost() {
+  input::ResetController();
+  DestroyPadMng();
+  hostaudio::Close();
+  hosttime::SetClockMode(hosttime::ClockMode::kReal);
+}
+
+// The movie file at path built by vosktool with the given options.
+inline void BuildMovie(const std::string& path, const std::string& options) {
+  const auto r = testutil::RunCommand(std::string(VOSKTOOL_PATH) + " movie build " + path + " " + options);
+  ASSERT_EQ(r.status, 0) << r.out;
 }
 
 }  // namespace movietest
