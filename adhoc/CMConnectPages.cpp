@@ -105,8 +105,7 @@ CMConnectEntryPage::CMConnectEntryPage() {
   CMAdhocLink::Start();
   MakeRoot(kCount);
   CMWindow* root = Root();
-  if (root) root->SetPosition(8, 64);
-  moveX = 8, moveY = 64, movePending = 1;
+  PlaceRoot(this, 8, 64);
   const int32_t g = connect::Group(0);
   widgets[kTitle] = AddText(root, g, 0, 8, -16);
   CMWindowText* name = AddText(root, g, 0, 8, 8);
@@ -133,10 +132,9 @@ CMConnectEntryPage::CMConnectEntryPage() {
   panel->SetMode(0);
 }
 
-CMConnectEntryPage::~CMConnectEntryPage() { delete panel; }
 
 CMWindowText* CMConnectEntryPage::Text(int32_t label) const {
-  return widgets && label > 0 && label < kCount ? static_cast<CMWindowText*>(widgets[label]) : nullptr;
+  return TextInRun(widgets, 1, label - 1, kCount - 1);
 }
 
 void CMConnectEntryPage::Update(uint16_t, uint16_t pressed, uint16_t) {
@@ -205,7 +203,7 @@ void CMConnectEntryPage::Update(uint16_t, uint16_t pressed, uint16_t) {
     displayMode = mode;
     panel->SetMode(mode);
   }
-  if (CMWindow* root = Root()) panel->Layout(root->GetX(), root->GetY(), 0);
+  LayoutAtRoot(this, panel);
 }
 
 void CMConnectEntryPage::Show(uint8_t visible, int32_t style) {
@@ -259,8 +257,7 @@ void CMConnectListPanel::SetColour(float r, float g, float b, float a) {
 CMConnectListPage::CMConnectListPage() {
   MakeRoot(1 + kLines + 2);
   CMWindow* root = Root();
-  if (root) root->SetPosition(216, 136);
-  moveX = 216, moveY = 136, movePending = 1;
+  PlaceRoot(this, 216, 136);
   for (int32_t i = 0; i < kLines; ++i) {
     widgets[1 + i] = AddText(root, connect::Group(0), 0, 8, 4 + 16 * i);
     SetShown(widgets[1 + i], i == 0);
@@ -282,13 +279,12 @@ CMConnectListPage::CMConnectListPage() {
   panel->SetState(255, 255, 2);
 }
 
-CMConnectListPage::~CMConnectListPage() { delete panel; }
 
 CMWindowText* CMConnectListPage::Line(int32_t i) const {
-  return widgets && i >= 0 && i < kLines ? static_cast<CMWindowText*>(widgets[1 + i]) : nullptr;
+  return TextInRun(widgets, 1, i, kLines);
 }
-CMWindowText* CMConnectListPage::Title() const { return widgets ? static_cast<CMWindowText*>(widgets[1 + kLines]) : nullptr; }
-CMWindowText* CMConnectListPage::Counter() const { return widgets ? static_cast<CMWindowText*>(widgets[2 + kLines]) : nullptr; }
+CMWindowText* CMConnectListPage::Title() const { return TextAt(widgets, 1 + kLines); }
+CMWindowText* CMConnectListPage::Counter() const { return TextAt(widgets, 2 + kLines); }
 
 void CMConnectListPage::Rebuild(int32_t newMode) {
   int32_t count = 0;
@@ -420,7 +416,7 @@ void CMConnectListPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     changed = cursor != oldCursor;
   }
   if (newMode != mode || changed) Rebuild(newMode);
-  if (CMWindow* root = Root()) panel->Layout(root->GetX(), root->GetY(), 0);
+  LayoutAtRoot(this, panel);
 }
 
 void CMConnectListPage::Show(uint8_t, int32_t) {
@@ -446,16 +442,14 @@ CMConnectGuidePage::CMConnectGuidePage() {
   MakeRoot(1 + kLines);
   CMWindow* root = Root();
   const int32_t y = Narrow() ? 104 : 98;
-  if (root) root->SetPosition(8, y);
-  moveX = 8, moveY = y, movePending = 1;
+  PlaceRoot(this, 8, y);
   for (int32_t i = 0; i < kLines; ++i) widgets[1 + i] = AddText(root, connect::Group(1), i, 8, 8 + 16 * i);
   if (root) root->SetVisible(false);
   panel = new CMConnectTextPanel(90, false);
   panel->SetMode(0);
 }
-CMConnectGuidePage::~CMConnectGuidePage() { delete panel; }
 CMWindowText* CMConnectGuidePage::Line(int32_t i) const {
-  return widgets && i >= 0 && i < kLines ? static_cast<CMWindowText*>(widgets[1 + i]) : nullptr;
+  return TextInRun(widgets, 1, i, kLines);
 }
 
 void CMConnectGuidePage::Update(uint16_t, uint16_t, uint16_t) {
@@ -474,7 +468,7 @@ void CMConnectGuidePage::Update(uint16_t, uint16_t, uint16_t) {
       }
     }
   }
-  if (CMWindow* root = Root()) panel->Layout(root->GetX(), root->GetY(), 0);
+  LayoutAtRoot(this, panel);
 }
 
 void CMConnectGuidePage::Show(uint8_t, int32_t) {
@@ -486,8 +480,7 @@ void CMConnectGuidePage::Show(uint8_t, int32_t) {
 CMConnectStatusPage::CMConnectStatusPage() {
   MakeRoot(1 + kLines);
   CMWindow* root = Root();
-  if (root) root->SetPosition(216, 64);
-  moveX = 216, moveY = 64, movePending = 1;
+  PlaceRoot(this, 216, 64);
   for (int32_t i = 0; i < kLines; ++i) {
     widgets[1 + i] = AddText(root, connect::Group(2), 0, 8, 8 + 16 * i);
     SetShown(widgets[1 + i], false);
@@ -496,9 +489,8 @@ CMConnectStatusPage::CMConnectStatusPage() {
   panel = new CMConnectTextPanel(90, true);
   panel->SetMode(0);
 }
-CMConnectStatusPage::~CMConnectStatusPage() { delete panel; }
 CMWindowText* CMConnectStatusPage::Line(int32_t i) const {
-  return widgets && i >= 0 && i < kLines ? static_cast<CMWindowText*>(widgets[1 + i]) : nullptr;
+  return TextInRun(widgets, 1, i, kLines);
 }
 
 void CMConnectStatusPage::Update(uint16_t, uint16_t, uint16_t) {
@@ -570,7 +562,7 @@ void CMConnectStatusPage::Update(uint16_t, uint16_t, uint16_t) {
     mode = static_cast<uint8_t>(next);
     panel->SetMode(next);
   }
-  if (CMWindow* root = Root()) panel->Layout(root->GetX(), root->GetY(), 0);
+  LayoutAtRoot(this, panel);
 }
 
 void CMConnectStatusPage::Show(uint8_t visible, int32_t) {
@@ -599,9 +591,8 @@ CMNetNoticePage::CMNetNoticePage() {
   if (root) root->SetVisible(false);
   panel = new CMNetNoticePanel(110);
 }
-CMNetNoticePage::~CMNetNoticePage() { delete panel; }
 CMWindowText* CMNetNoticePage::Line(int32_t i) const {
-  return widgets && i >= 0 && i < kLines ? static_cast<CMWindowText*>(widgets[1 + i]) : nullptr;
+  return TextInRun(widgets, 1, i, kLines);
 }
 
 void CMNetNoticePage::Update(uint16_t, uint16_t, uint16_t) {
@@ -614,7 +605,7 @@ void CMNetNoticePage::Update(uint16_t, uint16_t, uint16_t) {
   } else if (ended == 16) {
     CMMenuMng::RequestGroup(0);
   }
-  if (CMWindow* root = Root()) panel->Layout(root->GetX(), root->GetY(), 0);
+  LayoutAtRoot(this, panel);
 }
 
 void CMNetNoticePage::Show(uint8_t, int32_t) {

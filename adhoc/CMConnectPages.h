@@ -9,6 +9,7 @@
 
 #include "menu/CMFrameTabPanel.h"
 #include "menu/CMMenuPage.h"
+#include "menu/CMPanelPage.h"
 #include "menu/MenuWinFrame.h"
 
 class CMWindowText;
@@ -38,15 +39,13 @@ class CMConnectEntryPanel final : public CMFrameTabPanel {
   int8_t mode_ = 0;
 };
 
-class CMConnectEntryPage final : public CMMenuPage {
+class CMConnectEntryPage final : public CMPanelPage<CMConnectEntryPanel> {
  public:
   enum Label { kTitle = 1, kName, kLevel, kCaption, kGroupName, kCount };
   CMConnectEntryPage();
-  ~CMConnectEntryPage() override;
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
   CMWindowText* Text(int32_t label) const;
-  CMConnectEntryPanel* panel = nullptr;
   uint8_t displayMode = 255;
 };
 
@@ -67,17 +66,15 @@ class CMConnectListPanel final : public CMFrameTabPanel {
   int8_t mode_ = -1, cursor_ = -1, count_ = 2;
 };
 
-class CMConnectListPage final : public CMMenuPage {
+class CMConnectListPage final : public CMPanelPage<CMConnectListPanel> {
  public:
   static constexpr int32_t kLines = 8;
   CMConnectListPage();
-  ~CMConnectListPage() override;
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
   CMWindowText* Line(int32_t i) const;
   CMWindowText* Title() const;
   CMWindowText* Counter() const;
-  CMConnectListPanel* panel = nullptr;
   uint8_t mode = 255, cursor = 255, listPage = 0;
 
  private:
@@ -97,27 +94,23 @@ class CMConnectTextPanel final : public CMFrameTabPanel {
   int8_t mode_ = 0;
 };
 
-class CMConnectGuidePage final : public CMMenuPage {
+class CMConnectGuidePage final : public CMPanelPage<CMConnectTextPanel> {
  public:
   static constexpr int32_t kLines = 8;
   CMConnectGuidePage();
-  ~CMConnectGuidePage() override;
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
   CMWindowText* Line(int32_t i) const;
-  CMConnectTextPanel* panel = nullptr;
   uint8_t mode = 0;
 };
 
-class CMConnectStatusPage final : public CMMenuPage {
+class CMConnectStatusPage final : public CMPanelPage<CMConnectTextPanel> {
  public:
   static constexpr int32_t kLines = 7;
   CMConnectStatusPage();
-  ~CMConnectStatusPage() override;
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
   CMWindowText* Line(int32_t i) const;
-  CMConnectTextPanel* panel = nullptr;
   uint8_t mode = 255;
 };
 
@@ -128,14 +121,12 @@ class CMNetNoticePanel final : public CMFrameTabPanel {
 };
 
 // Page 41: one network notice at a time, faded in, counted down, faded out.
-class CMNetNoticePage final : public CMMenuPage {
+class CMNetNoticePage final : public CMPanelPage<CMNetNoticePanel> {
  public:
   static constexpr int32_t kLines = 5;
   CMNetNoticePage();
-  ~CMNetNoticePage() override;
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
   CMWindowText* Line(int32_t i) const;  // 0..4, at y 112 + 16 i
   uint8_t shownCode = 0;
-  CMNetNoticePanel* panel = nullptr;
 };

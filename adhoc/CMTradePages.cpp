@@ -117,10 +117,9 @@ CMTradeListPage::CMTradeListPage() {
   techmenu::State().sel.listTechnique = Current() ? Current()->id : techmenu::kNone;
   Refresh();
 }
-CMTradeListPage::~CMTradeListPage() { delete panel; }
 
 CMWindowText* CMTradeListPage::Row(int32_t i) const {
-  return widgets && i >= 0 && i < kRows ? static_cast<CMWindowText*>(widgets[2 + i]) : nullptr;
+  return TextInRun(widgets, 2, i, kRows);
 }
 const TechniqueListEntry* CMTradeListPage::Current() const {
   return cursor < count && entries[cursor].id != 0 ? &entries[cursor] : nullptr;
@@ -188,7 +187,7 @@ void CMTradeListPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   const bool focused = CMMenuMng::IsFocused(kPageList);
   if (focused && CMAdhocLink::IsConnected()) SetButtonGuide(16, 3, 1, -1);
   ApplyMove();
-  if (CMWindow* root = Root()) panel->Layout(root->GetX(), root->GetY(), 90);
+  LayoutAtRoot(this, panel, 90);
   TradeExchange& ex = GetTradeExchange();
   if (!ex.WatchFrame(TradeLinkLost(CMAdhoc::Get()), !StickInserted())) return;
   if (!focused || !TakesInput()) return;
@@ -236,9 +235,8 @@ CMTradeOfferPage::CMTradeOfferPage(bool isPeer) : peer(isPeer) {
   techmenu::State().previewDirty |= 4;
   Refresh();
 }
-CMTradeOfferPage::~CMTradeOfferPage() { delete panel; }
 CMWindowText* CMTradeOfferPage::Row(int32_t i) const {
-  return widgets && i >= 0 && i < 3 ? static_cast<CMWindowText*>(widgets[2 + i]) : nullptr;
+  return TextInRun(widgets, 2, i, 3);
 }
 
 void CMTradeOfferPage::BuildList() {
@@ -328,7 +326,7 @@ void CMTradeOfferPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     pressed = repeat = 0;
   }
   ApplyMove();
-  if (CMWindow* root = Root()) panel->Layout(root->GetX(), root->GetY(), 90);
+  LayoutAtRoot(this, panel, 90);
   if (focused && TakesInput()) Input(pressed, repeat);
 }
 
@@ -354,7 +352,6 @@ CMTradeChoicePage::CMTradeChoicePage(bool isConfirm) : confirm(isConfirm) {
   panel->SetCursor(255, 2);
 }
 CMTradeChoicePage::~CMTradeChoicePage() {
-  delete panel;
   if (confirm) {
     // The group ends here: the outcome is recorded, the offers go and the
     // power lock held since the transfer is released.
@@ -418,7 +415,7 @@ void CMTradeChoicePage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   panel->SetCursor(focused ? cursor : 254, 2);
   entryState = 0;
   ApplyMove();
-  if (CMWindow* root = Root()) panel->Layout(root->GetX(), root->GetY(), 90);
+  LayoutAtRoot(this, panel, 90);
 }
 
 void CMTradeChoicePage::Show(uint8_t, int32_t style) {
@@ -449,12 +446,11 @@ CMTradeMessagePage::CMTradeMessagePage() {
   slide = 0;
 }
 CMTradeMessagePage::~CMTradeMessagePage() {
-  delete panel;
   TradeExchange& ex = GetTradeExchange();
   ex.SetTradeStep(0, true), ex.SetTradeTimer(0), ex.TakeStepChanged();
 }
 CMWindowText* CMTradeMessagePage::Line(int32_t i) const {
-  return widgets && i >= 0 && i < 4 ? static_cast<CMWindowText*>(widgets[1 + i]) : nullptr;
+  return TextInRun(widgets, 1, i, 4);
 }
 
 void CMTradeMessagePage::SetStepTexts() {

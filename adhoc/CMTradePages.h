@@ -8,6 +8,7 @@
 
 #include "menu/CMFrameTabPanel.h"
 #include "menu/CMMenuPage.h"
+#include "menu/CMPanelPage.h"
 #include "menu/CMTechniqueListPage.h"
 #include "menu/MenuWinFrame.h"
 
@@ -35,11 +36,10 @@ class CMTradePanel final : public CMFrameTabPanel {
   int32_t cursor_ = 255, rows_ = 0;
 };
 
-class CMTradeListPage final : public CMMenuPage {
+class CMTradeListPage final : public CMPanelPage<CMTradePanel> {
  public:
   static constexpr int32_t kRows = 6;
   CMTradeListPage();
-  ~CMTradeListPage() override;
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
   void BuildList();
@@ -52,17 +52,15 @@ class CMTradeListPage final : public CMMenuPage {
   int32_t count = 0;
   TechniqueListEntry entries[kTechniqueListCapacity] = {};
   uint8_t ownedByElement[5] = {}, keptByElement[5] = {};
-  CMTradePanel* panel = nullptr;
 
  private:
   void Refresh();
 };
 
 // Pages 36 (own offers) and 37 (the other console's).
-class CMTradeOfferPage final : public CMMenuPage {
+class CMTradeOfferPage final : public CMPanelPage<CMTradePanel> {
  public:
   explicit CMTradeOfferPage(bool peer);
-  ~CMTradeOfferPage() override;
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
   void BuildList();
@@ -71,7 +69,6 @@ class CMTradeOfferPage final : public CMMenuPage {
   bool peer;
   uint8_t cursor = 0, count = 0;
   TechniqueListEntry entries[3] = {};
-  CMTradePanel* panel = nullptr;
 
  private:
   void Refresh();
@@ -80,7 +77,7 @@ class CMTradeOfferPage final : public CMMenuPage {
 
 // Pages 38 (exchange, quit) and 39 (yes, no); 39's end frees the offers and
 // releases the power lock.
-class CMTradeChoicePage final : public CMMenuPage {
+class CMTradeChoicePage final : public CMPanelPage<CMTradePanel> {
  public:
   explicit CMTradeChoicePage(bool confirm);
   ~CMTradeChoicePage() override;
@@ -89,10 +86,9 @@ class CMTradeChoicePage final : public CMMenuPage {
 
   bool confirm;
   uint8_t cursor = 0, entryState = 1;
-  CMTradePanel* panel = nullptr;
 };
 
-class CMTradeMessagePage final : public CMMenuPage {
+class CMTradeMessagePage final : public CMPanelPage<CMTradePanel> {
  public:
   CMTradeMessagePage();
   ~CMTradeMessagePage() override;
@@ -104,5 +100,4 @@ class CMTradeMessagePage final : public CMMenuPage {
 
   int32_t slide = 0, targetX = 0, targetY = 224;
   uint8_t entryState = 1;
-  CMTradePanel* panel = nullptr;
 };

@@ -62,8 +62,7 @@ void CMVersusStartPanel::Layout(float x, float y, float) {
 CMVersusStartPage::CMVersusStartPage() {
   MakeRoot(3);
   CMWindow* root = Root();
-  if (root) root->SetPosition(320, 64);
-  moveX = 320, moveY = 64, movePending = 1;
+  PlaceRoot(this, 320, 64);
   widgets[1] = AddText(root, 98, 0, 8, -16);
   widgets[2] = AddText(root, 98, 1, UiLanguage() == 0 ? 24 : 8, 5);
   if (root) root->SetVisible(false);
@@ -83,7 +82,6 @@ CMVersusStartPage::CMVersusStartPage() {
     }
   }
 }
-CMVersusStartPage::~CMVersusStartPage() { delete panel; }
 
 void CMVersusStartPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   if (CMMenuMng::IsHelpOpen()) return;
@@ -152,8 +150,7 @@ CMVersusElementPage::CMVersusElementPage(bool rival) : rival_(rival) {
   MakeRoot(7);
   CMWindow* root = Root();
   const int32_t x = rival ? 216 : 16;
-  if (root) root->SetPosition(x, 64);
-  moveX = x, moveY = 64, movePending = 1;
+  PlaceRoot(this, x, 64);
   widgets[1] = AddText(root, 96, 0, 8, -16);
   for (int32_t k = 0; k < 5; ++k) {
     widgets[2 + k] = AddText(root, 96, k + 1, 24, 5 + 16 * k);
@@ -173,7 +170,6 @@ CMVersusElementPage::CMVersusElementPage(bool rival) : rival_(rival) {
   else
     panel->SetState(cursor, element, 1);
 }
-CMVersusElementPage::~CMVersusElementPage() { delete panel; }
 
 CMWindowText* CMVersusElementPage::Label(int32_t k) const { return k >= 0 && k <= 5 ? TextAt(widgets, 1 + k) : nullptr; }
 
@@ -244,12 +240,8 @@ void CMVersusElementPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
 
 void CMVersusElementPage::Show(uint8_t visible, int32_t style) {
   const bool final = Mode() == kModeFinal;
-  const bool in = rival_ ? final : ModeIn(kModeElements, kModeStart) || final;
-  const float alpha = rival_ || CMMenuMng::IsFocused(22) || final ? 1.0f : 0.5f;
-  const int32_t fade = UpdateFade(this, Root(), panel, visible && in, style == -1 ? (rival_ ? 4 : 1) : style, 1,
-                                  rival_ ? kRed : kBlue, alpha);
-  if (fade == -1 && final) {
-    const int32_t side = rival_ ? 1 - LeftSide() : LeftSide();
+  if (FadeSidePage(this, panel, rival_, 22, visible, style) == -1 && final) {
+    const int32_t side = ShownSide(rival_);
     const uint8_t* p = Profile();
     const int32_t shown = p ? p[kElement + side] : 0;
     element = static_cast<uint8_t>(shown);
@@ -275,7 +267,7 @@ void CMVersusChainPanel::Refresh() {
   counter_ = 32;
   for (int8_t& m : marks_) m = -1;
   if (Mode() == kModeFinal) {
-    steps_ = static_cast<uint8_t>(FinalChainView(Profile(), rival_ ? 1 - LeftSide() : LeftSide(), marks_));
+    steps_ = static_cast<uint8_t>(FinalChainView(Profile(), ShownSide(rival_), marks_));
     return;
   }
   CTCharStatus* s = VersusPlayer();
@@ -344,8 +336,7 @@ CMVersusChainPage::CMVersusChainPage(bool rival) : rival_(rival) {
   MakeRoot(3);
   CMWindow* root = Root();
   const int32_t x = rival ? 342 : Narrow() ? 142 : 168;
-  if (root) root->SetPosition(x, 64);
-  moveX = x, moveY = 64, movePending = 1;
+  PlaceRoot(this, x, 64);
   CTCharStatus* s = GetPlayerStatus();
   const int32_t c = s ? s->GetChainSlotIndex(0) : 0;
   chain = static_cast<uint8_t>(c >= 0 ? c : 0);
@@ -355,7 +346,6 @@ CMVersusChainPage::CMVersusChainPage(bool rival) : rival_(rival) {
   panel = new CMVersusChainPanel(90, rival);
   panel->Refresh();
 }
-CMVersusChainPage::~CMVersusChainPage() { delete panel; }
 
 CMWindowText* CMVersusChainPage::Name() const { return TextAt(widgets, 2); }
 
@@ -390,12 +380,8 @@ void CMVersusChainPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
 
 void CMVersusChainPage::Show(uint8_t visible, int32_t style) {
   const bool final = Mode() == kModeFinal;
-  const bool in = rival_ ? final : ModeIn(kModeElements, kModeStart) || final;
-  const float alpha = rival_ || CMMenuMng::IsFocused(24) || final ? 1.0f : 0.5f;
-  const int32_t fade = UpdateFade(this, Root(), panel, visible && in, style == -1 ? (rival_ ? 4 : 1) : style, 1,
-                                  rival_ ? kRed : kBlue, alpha);
-  if (fade == -1 && final) {
-    const int32_t side = rival_ ? 1 - LeftSide() : LeftSide();
+  if (FadeSidePage(this, panel, rival_, 24, visible, style) == -1 && final) {
+    const int32_t side = ShownSide(rival_);
     const uint8_t* p = Profile();
     chain = p ? p[versus::kChain + side] : 0;
     SetMessageText(Name(), 22, chain);

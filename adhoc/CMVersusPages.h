@@ -10,6 +10,7 @@
 
 #include "menu/CMFrameTabPanel.h"
 #include "menu/CMMenuPage.h"
+#include "menu/CMPanelPage.h"
 
 struct CMSprite2D;
 class CMWindowText;
@@ -49,13 +50,11 @@ class CMVersusStartPanel final : public CMFrameTabPanel {
   uint8_t lines_ = 1;
 };
 
-class CMVersusStartPage final : public CMMenuPage {
+class CMVersusStartPage final : public CMPanelPage<CMVersusStartPanel> {
  public:
   CMVersusStartPage();
-  ~CMVersusStartPage() override;
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
-  CMVersusStartPanel* panel = nullptr;
 };
 
 // Pages 22 (own) and 23 (rival).
@@ -78,14 +77,12 @@ class CMVersusElementPanel final : public CMFrameTabPanel {
   uint8_t cursor_ = 0, element_ = 0, lines_ = 1;
 };
 
-class CMVersusElementPage : public CMMenuPage {
+class CMVersusElementPage : public CMPanelPage<CMVersusElementPanel> {
  public:
   explicit CMVersusElementPage(bool rival = false);
-  ~CMVersusElementPage() override;
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
   CMWindowText* Label(int32_t k) const;  // 0 the title, 1..5 the elements
-  CMVersusElementPanel* panel = nullptr;
   uint8_t cursor = 0, element = 0;
 
  private:
@@ -119,14 +116,12 @@ class CMVersusChainPanel final : public CMFrameTabPanel {
   bool rival_;
 };
 
-class CMVersusChainPage : public CMMenuPage {
+class CMVersusChainPage : public CMPanelPage<CMVersusChainPanel> {
  public:
   explicit CMVersusChainPage(bool rival = false);
-  ~CMVersusChainPage() override;
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
   CMWindowText* Name() const;
-  CMVersusChainPanel* panel = nullptr;
   uint8_t chain = 0;
 
  private:
@@ -157,14 +152,12 @@ class CMVersusFieldPanel final : public CMFrameTabPanel {
   int8_t dir_ = 0, step_ = 0;
 };
 
-class CMVersusFieldPage final : public CMMenuPage {
+class CMVersusFieldPage final : public CMPanelPage<CMVersusFieldPanel> {
  public:
   CMVersusFieldPage();
-  ~CMVersusFieldPage() override;
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
   CMWindowText* Name() const;
-  CMVersusFieldPanel* panel = nullptr;
   uint8_t field = 0, startPending = 1;
   int32_t radius = 100;
 };
@@ -189,14 +182,12 @@ class CMVersusTimeLimitPanel final : public CMFrameTabPanel {
   uint8_t cursor_ = 0, rows_ = 4;
 };
 
-class CMVersusTimeLimitPage final : public CMMenuPage {
+class CMVersusTimeLimitPage final : public CMPanelPage<CMVersusTimeLimitPanel> {
  public:
   CMVersusTimeLimitPage();
-  ~CMVersusTimeLimitPage() override;
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
   CMWindowText* Row(int32_t k) const;  // 1..4
-  CMVersusTimeLimitPanel* panel = nullptr;
   uint8_t cursor = 0, countdown = 0;
   int32_t width = 112, finalX = 184;
 };
@@ -216,15 +207,13 @@ class CMVersusBannerPanel final : public CMMenuPanel {
   int32_t counter_ = 0;
 };
 
-class CMVersusBannerPage final : public CMMenuPage {
+class CMVersusBannerPage final : public CMPanelPage<CMVersusBannerPanel> {
  public:
   CMVersusBannerPage();
-  ~CMVersusBannerPage() override;
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
   CMWindowText* LeftName() const;
   CMWindowText* RightName() const;
-  CMVersusBannerPanel* panel = nullptr;
   int32_t countdown = versus::kFinalFrames;
   uint8_t firstFrame = 1;
 };
@@ -237,14 +226,12 @@ class CMVersusGuidePanel final : public CMFrameTabPanel {
   void Layout(float x, float y, float width) override;
 };
 
-class CMVersusGuidePage final : public CMMenuPage {
+class CMVersusGuidePage final : public CMPanelPage<CMVersusGuidePanel> {
  public:
   CMVersusGuidePage();
-  ~CMVersusGuidePage() override;
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
   CMWindowText* Line() const;
-  CMVersusGuidePanel* panel = nullptr;
   int32_t entry = 0;
   uint8_t firstFrame = 1;
 };

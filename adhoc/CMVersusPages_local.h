@@ -36,17 +36,22 @@ inline const float kBlack[3] = {0, 0, 0};
 
 inline bool ModeIn(int32_t lo, int32_t hi) { return Mode() >= lo && Mode() <= hi; }
 
-// The root goes to its place at once, as a move of the final view does.
-inline void PlaceRoot(CMMenuPage* page, int32_t x, int32_t y) {
-  page->moveX = x, page->moveY = y, page->movePending = 1;
-  if (CMWindow* root = page->Root()) root->SetPosition(x, y);
-}
-
-inline void LayoutAtRoot(CMMenuPage* page, CMMenuPanel* panel) {
-  if (CMWindow* root = page->Root(); root && panel) panel->Layout(root->GetX(), root->GetY(), 0);
-}
-
 inline const uint8_t* Profile() { return GetVersusProfile(); }
+
+// The profile side a page shows: the rival's is the other one.
+inline int32_t ShownSide(bool rival) { return rival ? 1 - LeftSide() : LeftSide(); }
+
+// Pages 22 to 25 fade by side: the own page (id ownId) from the elements step
+// to the start page's, half lit unless focused; the rival's in the final view
+// alone. The fade's result.
+inline int32_t FadeSidePage(CMMenuPage* page, CMMenuPanel* panel, bool rival, int32_t ownId, uint8_t visible,
+                            int32_t style) {
+  const bool final = Mode() == kModeFinal;
+  const bool in = rival ? final : ModeIn(kModeElements, kModeStart) || final;
+  const float alpha = rival || CMMenuMng::IsFocused(ownId) || final ? 1.0f : 0.5f;
+  return CMMenuPage::UpdateFade(page, page->Root(), panel, visible && in, style == -1 ? (rival ? 4 : 1) : style, 1,
+                                rival ? kRed : kBlue, alpha);
+}
 
 // The player the chain panels read: the HUD's while it is built, else the
 // one the guide page stored, else the HUD world's. The guide page keeps its

@@ -93,15 +93,13 @@ void CMVersusFieldPanel::SetColour(float r, float g, float b, float a) {
 CMVersusFieldPage::CMVersusFieldPage() {
   MakeRoot(3);
   CMWindow* root = Root();
-  if (root) root->SetPosition(240, 136);
-  moveX = 240, moveY = 136, movePending = 1;
+  PlaceRoot(this, 240, 136);
   widgets[1] = AddText(root, 99, 0, -85, -71);
   widgets[2] = AddText(root, 99, 1, Narrow() ? -69 : -85, 49);
   if (root) root->SetVisible(false);
   panel = new CMVersusFieldPanel(90);
   panel->SetTurn(0, 100);
 }
-CMVersusFieldPage::~CMVersusFieldPage() { delete panel; }
 
 CMWindowText* CMVersusFieldPage::Name() const { return TextAt(widgets, 2); }
 
@@ -183,15 +181,13 @@ CMVersusTimeLimitPage::CMVersusTimeLimitPage() {
   MakeRoot(6);
   CMWindow* root = Root();
   const int32_t x = (Narrow() ? 240 : 230) - width / 2;
-  if (root) root->SetPosition(x, 64);
-  moveX = x, moveY = 64, movePending = 1;
+  PlaceRoot(this, x, 64);
   widgets[1] = AddText(root, 100, 0, 8, -16);
   for (int32_t k = 1; k <= 4; ++k) widgets[1 + k] = AddText(root, 100, k, 8, 5 + 16 * (k - 1));
   if (root) root->SetVisible(false);
   panel = new CMVersusTimeLimitPanel(90, width);
   panel->SetState(0, 4);
 }
-CMVersusTimeLimitPage::~CMVersusTimeLimitPage() { delete panel; }
 
 CMWindowText* CMVersusTimeLimitPage::Row(int32_t k) const {
   return k >= 1 && k <= 4 ? TextAt(widgets, 1 + k) : nullptr;
@@ -283,8 +279,7 @@ void CMVersusBannerPanel::SetColour(float, float, float, float a) {
 CMVersusBannerPage::CMVersusBannerPage() {
   MakeRoot(3);
   CMWindow* root = Root();
-  if (root) root->SetPosition(0, 0);
-  moveX = moveY = 0, movePending = 1;
+  PlaceRoot(this, 0, 0);
   uint16_t own[17] = {}, other[17] = {};
   if (const uint8_t* block = GetSaveBlock()) std::memcpy(own, block, 32);
   if (const uint16_t* n = GetVersusProfileName()) std::memcpy(other, n, 32);
@@ -300,7 +295,6 @@ CMVersusBannerPage::CMVersusBannerPage() {
   if (root) root->SetVisible(false);
   panel = new CMVersusBannerPanel(110);
 }
-CMVersusBannerPage::~CMVersusBannerPage() { delete panel; }
 
 CMWindowText* CMVersusBannerPage::LeftName() const { return TextAt(widgets, 1); }
 CMWindowText* CMVersusBannerPage::RightName() const { return TextAt(widgets, 2); }
@@ -373,14 +367,12 @@ void CMVersusGuidePanel::Layout(float x, float y, float) {
 CMVersusGuidePage::CMVersusGuidePage() {
   MakeRoot(2);
   CMWindow* root = Root();
-  if (root) root->SetPosition(90, 218);
-  moveX = 90, moveY = 218, movePending = 1;
+  PlaceRoot(this, 90, 218);
   widgets[1] = AddText(root, 101, 0, 14, 6);
   if (root) root->SetVisible(false);
   panel = new CMVersusGuidePanel(90);
   LayoutAtRoot(this, panel);
 }
-CMVersusGuidePage::~CMVersusGuidePage() { delete panel; }
 
 CMWindowText* CMVersusGuidePage::Line() const { return TextAt(widgets, 1); }
 

@@ -30,25 +30,10 @@ void HsvToRgb(float* rgb, float hue, float saturation, float value) {
   const float p = value * (1.0f - saturation);
   const float q = value * (1.0f - saturation * f);
   const float t = value * (1.0f - saturation * (1.0f - f));
-  float r = value, g = t, b = p;
-  switch (i) {
-    case 1:
-      r = q, g = value, b = p;
-      break;
-    case 2:
-      r = p, g = value, b = t;
-      break;
-    case 3:
-      r = p, g = q, b = value;
-      break;
-    case 4:
-      r = t, g = p, b = value;
-      break;
-    case 5:
-      r = value, g = p, b = q;
-      break;
-    default:
-      break;
-  }
-  rgb[0] = r, rgb[1] = g, rgb[2] = b;
+  // Which of value, p, q and t red, green and blue take in each sixth of the
+  // circle; a hue outside it counts as the first.
+  static constexpr uint8_t kSextant[6][3] = {{0, 3, 1}, {2, 0, 1}, {1, 0, 3}, {1, 2, 0}, {3, 1, 0}, {0, 1, 2}};
+  const float levels[4] = {value, p, q, t};
+  const uint8_t* pick = kSextant[i >= 1 && i <= 5 ? i : 0];
+  for (int32_t k = 0; k < 3; ++k) rgb[k] = levels[pick[k]];
 }

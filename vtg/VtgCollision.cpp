@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vtg/VtgCollide.h"
+#include "vtg/VtgFindNamed.h"
 #include "vtg/VtgMath.h"
 
 namespace {
@@ -166,11 +167,8 @@ const char *VtgCollision__GetName(const VtgCollision *file, uint32_t i)
 
 int VtgCollision__FindName(const VtgCollision *file, const char *name)
 {
-    for (uint32_t i = 0; name && i < VtgCollision__GetNameCount(file); i++) {
-        const char *s = VtgCollision__GetName(file, i);
-        if (s && std::strcmp(s, name) == 0) return int(i);
-    }
-    return -1;
+    return VtgFindNamed(VtgCollision__GetNameCount(file), name,
+                        [file](uint32_t i) { return VtgCollision__GetName(file, i); });
 }
 
 uint32_t VtgCollision__GetGroupCount(const VtgCollision *file) { return file ? file->groupCount : 0; }
@@ -183,11 +181,8 @@ const char *VtgCollision__GetGroupName(const VtgCollision *file, uint32_t i)
 
 int VtgCollision__FindGroup(const VtgCollision *file, const char *name)
 {
-    for (uint32_t i = 0; name && i < VtgCollision__GetGroupCount(file); i++) {
-        const char *s = VtgCollision__GetGroupName(file, i);
-        if (s && std::strcmp(s, name) == 0) return int(i);
-    }
-    return -1;
+    return VtgFindNamed(VtgCollision__GetGroupCount(file), name,
+                        [file](uint32_t i) { return VtgCollision__GetGroupName(file, i); });
 }
 
 uint32_t VtgCollision__GetCollidable(const VtgCollision *file, uint32_t i)

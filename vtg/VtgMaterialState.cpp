@@ -9,6 +9,7 @@
 #include "vtg/VtgModel.h"
 #include "vtg/VtgModelDraw.h"
 #include "vtg/VtgRenderQueue.h"
+#include "vtg/VtgRing.h"
 #include "vtg/VtgState.h"
 
 namespace {
@@ -17,14 +18,6 @@ float F32(const uint8_t* rec, uint32_t at) {
     float f;
     std::memcpy(&f, rec + at, 4);
     return f;
-}
-
-void InsertAfter(VtgMaterialState* pos, VtgMaterialState* s) {
-    VtgMaterialState* n = pos->next.get();
-    s->prev = pos;
-    s->next = n;
-    n->prev = s;
-    pos->next = s;
 }
 
 uint32_t Hash(const VtgPacket* packet, const VtgChunk* m, uint32_t dataWord) {
@@ -217,7 +210,7 @@ VtgMaterialState* VtgMaterialState__Get(VtgPacket* packet, const VtgChunk* m, co
                 if (s != head) {
                     s->prev->next = s->next;
                     s->next->prev = s->prev;
-                    InsertAfter(head, s);
+                    VtgRing__InsertAfter(head, s);
                     bucket = guest::ToGuest(s);
                 }
                 return s;
@@ -244,7 +237,7 @@ VtgMaterialState* VtgMaterialState__Get(VtgPacket* packet, const VtgChunk* m, co
     VtgMaterialState__Build(s, packet, a);
     s->next = s->prev = s;
     if (privateState) return s;
-    if (bucket) InsertAfter(guest::FromGuest<VtgMaterialState>(bucket), s);
+    if (bucket) VtgRing__InsertAfter(guest::FromGuest<VtgMaterialState>(bucket), s);
     bucket = guest::ToGuest(s);
     return s;
 }

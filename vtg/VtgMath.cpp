@@ -218,41 +218,37 @@ void VtgMath__MtxTranslate(VtgMatrix *out, const VtgMatrix *m, const VtgVector *
     *out = r;
 }
 
-// R x m turns every column of m about the world axis.
-void VtgMath__MtxRotateX(VtgMatrix *out, const VtgMatrix *m, float angle)
+namespace {
+
+// R x m turns every column of m about the world axis that makes (a, b, axis)
+// right-handed: a towards b.
+void RotateInPlane(VtgMatrix *out, const VtgMatrix *m, float angle, float VtgVector::*a, float VtgVector::*b)
 {
     float co = std::cos(angle), si = std::sin(angle);
     VtgMatrix r = *m;
     for (VtgVector &c : r.col) {
-        float y = c.y, z = c.z;
-        c.y = co * y - si * z;
-        c.z = si * y + co * z;
+        float u = c.*a, v = c.*b;
+        c.*a = co * u - si * v;
+        c.*b = si * u + co * v;
     }
     *out = r;
+}
+
+}  // namespace
+
+void VtgMath__MtxRotateX(VtgMatrix *out, const VtgMatrix *m, float angle)
+{
+    RotateInPlane(out, m, angle, &VtgVector::y, &VtgVector::z);
 }
 
 void VtgMath__MtxRotateY(VtgMatrix *out, const VtgMatrix *m, float angle)
 {
-    float co = std::cos(angle), si = std::sin(angle);
-    VtgMatrix r = *m;
-    for (VtgVector &c : r.col) {
-        float x = c.x, z = c.z;
-        c.x = co * x + si * z;
-        c.z = -si * x + co * z;
-    }
-    *out = r;
+    RotateInPlane(out, m, angle, &VtgVector::z, &VtgVector::x);
 }
 
 void VtgMath__MtxRotateZ(VtgMatrix *out, const VtgMatrix *m, float angle)
 {
-    float co = std::cos(angle), si = std::sin(angle);
-    VtgMatrix r = *m;
-    for (VtgVector &c : r.col) {
-        float x = c.x, y = c.y;
-        c.x = co * x - si * y;
-        c.y = si * x + co * y;
-    }
-    *out = r;
+    RotateInPlane(out, m, angle, &VtgVector::x, &VtgVector::y);
 }
 
 namespace {

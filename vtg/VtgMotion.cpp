@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "vtg/VtgMotionEval.h"
+#include "vtg/VtgFindNamed.h"
 
 namespace {
 
@@ -115,13 +116,11 @@ const char *VtgMotion__GetTrackName(const VtgMotion *file, uint32_t i)
 
 int VtgMotion__FindTrack(const VtgMotion *file, const char *name)
 {
-    if (!file || !name) return -1;
-    for (uint32_t i = 0; i < file->trackCount; i++) {
+    if (!file) return -1;
+    return VtgFindNamed(file->trackCount, name, [file](uint32_t i) {
         const VtgMotionTrack *t = VtgMotion__GetTrack(file, i);
-        const char *s = t ? t->name.get() : nullptr;
-        if (s && std::strcmp(s, name) == 0) return int(i);
-    }
-    return -1;
+        return t ? t->name.get() : nullptr;
+    });
 }
 
 uint32_t VtgMotion__GetKeyCount(const VtgMotion *file, uint32_t i)

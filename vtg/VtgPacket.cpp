@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "vtg/VtgRenderQueue.h"
+#include "vtg/VtgRing.h"
 #include "vtg/VtgCamera.h"
 #include "vtg/VtgState.h"
 
@@ -28,14 +29,6 @@ bool Matches(const VtgStateBlock* b, const VtgStateDesc* d, uint32_t h) {
         b->direction != d->direction || b->extra != d->extra)
         return false;
     return d->count == 0 || std::memcmp(b->slotIds.get(), d->slotIds, d->count * 4) == 0;
-}
-
-void InsertAfter(VtgStateBlock* pos, VtgStateBlock* b) {
-    VtgStateBlock* n = pos->next.get();
-    b->prev = pos;
-    b->next = n;
-    n->prev = b;
-    pos->next = b;
 }
 
 }  // namespace
@@ -140,7 +133,7 @@ VtgStateBlock* VtgPacket__GetStateBlock(VtgPacket* packet, const VtgStateDesc* d
                 if (b != head) {
                     b->prev->next = b->next;
                     b->next->prev = b->prev;
-                    InsertAfter(head, b);
+                    VtgRing__InsertAfter(head, b);
                     bucket = b;
                 }
                 return b;
@@ -151,7 +144,7 @@ VtgStateBlock* VtgPacket__GetStateBlock(VtgPacket* packet, const VtgStateDesc* d
 
     auto* block = VtgContext__AllocFrameAs<VtgStateBlock>(Ctx(packet), 4);
     VtgStateBlock__Init(block, packet, d, h);
-    if (VtgStateBlock* head = bucket.get()) InsertAfter(head, block);
+    if (VtgStateBlock* head = bucket.get()) VtgRing__InsertAfter(head, block);
     bucket = block;
 
     auto* node = VtgContext__AllocFrameAs<VtgBlockNode>(Ctx(packet), 1);

@@ -286,6 +286,31 @@ void FlagTake(FlagRec& f, uint32_t bits, uint32_t mode) {
     f.pattern &= ~bits;
 }
 
+// Semaphores and event flags: a change under the lock, then every waiter
+// checks its condition again. kErrUnknown without the object, else what the
+// change returns (no waking unless 0).
+template <class Table, class Change>
+int ChangeAndWake(Table& table, int32_t id, Change change) {
+  {
+    std::lock_guard<std::mutex> g(K().lock);
+    auto it = table.find(id);
+    if (it == table.end()) return kErrUnknown;
+    if (int r = change(it->second); r != 0) return r;
+  }
+  K().changed.notify_all();
+  return 0;
+}
+
+template <class Table>
+int DeleteAndWake(Table& table, int32_t id) {
+  {
+    std::lock_guard<std::mutex> g(K().lock);
+    if (!table.erase(id)) return kErrUnknown;
+  }
+  K().changed.notify_all();
+  return 0;
+}
+
 }  // namespace
 
 SemaId CreateSema(const char* name, int initial, int maximum) {
@@ -297,28 +322,17 @@ SemaId CreateSema(const char* name, int initial, int maximum) {
   return id;
 }
 
-int DeleteSema(SemaId id) {
-  {
-    std::lock_guard<std::mutex> g(K().lock);
-    if (!K().semas.erase(id)) return kErrUnknown;
-  }
-  K().changed.notify_all();
-  return 0;
-}
+int DeleteSema(SemaId id) { return DeleteAndWake(K().semas, id); }
 
 int WaitSema(SemaId id, int count, uint32_t timeoutUs) { return SemaWait(id, count, timeoutUs, false); }
 int WaitSemaCB(SemaId id, int count, uint32_t timeoutUs) { return SemaWait(id, count, timeoutUs, true); }
 
 int SignalSema(SemaId id, int count) {
-  {
-    std::lock_guard<std::mutex> g(K().lock);
-    auto it = K().semas.find(id);
-    if (it == K().semas.end()) return kErrUnknown;
-    if (count < 1 || count > it->second.maximum - it->second.count) return kErrLimit;
-    it->second.count += count;
-  }
-  K().changed.notify_all();
-  return 0;
+  return ChangeAndWake(K().semas, id, [count](SemaRec& s) {
+    if (count < 1 || count > s.maximum - s.count) return kErrLimit;
+    s.count += count;
+    return 0;
+  });
 }
 
 int PollSema(SemaId id, int count) {
@@ -345,24 +359,13 @@ EventFlagId CreateEventFlag(const char* name, bool multipleWaiters, uint32_t pat
   return id;
 }
 
-int DeleteEventFlag(EventFlagId id) {
-  {
-    std::lock_guard<std::mutex> g(K().lock);
-    if (!K().flags.erase(id)) return kErrUnknown;
-  }
-  K().changed.notify_all();
-  return 0;
-}
+int DeleteEventFlag(EventFlagId id) { return DeleteAndWake(K().flags, id); }
 
 int SetEventFlag(EventFlagId id, uint32_t bits) {
-  {
-    std::lock_guard<std::mutex> g(K().lock);
-    auto it = K().flags.find(id);
-    if (it == K().flags.end()) return kErrUnknown;
-    it->second.pattern |= bits;
-  }
-  K().changed.notify_all();
-  return 0;
+  return ChangeAndWake(K().flags, id, [bits](FlagRec& f) {
+    f.pattern |= bits;
+    return 0;
+  });
 }
 
 int ClearEventFlag(EventFlagId id, uint32_t keep) {

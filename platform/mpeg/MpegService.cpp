@@ -32,6 +32,15 @@ struct MpegService::Impl {
   };
   std::map<uint8_t, Stream> video, audio;
   std::set<uint8_t> videoSkip, audioSkip;
+  // A skipped stream drops what it gathered and gathers nothing more.
+  static void SetSkip(std::set<uint8_t>& skips, std::map<uint8_t, Stream>& streams, uint8_t key, bool skip) {
+    if (skip) {
+      skips.insert(key);
+      streams.erase(key);
+    } else {
+      skips.erase(key);
+    }
+  }
   // The stream's queue, or for a negative key the lowest one holding a unit.
   static std::deque<AccessUnit>* Queue(std::map<uint8_t, Stream>& streams, int key) {
     if (key >= 0) {
@@ -141,16 +150,20 @@ bool MpegService::ConsumePacket() {
   return true;
 }
 
-int32_t MpegService::GetAvcAu(AccessUnit* out, uint8_t streamId) {
-  std::lock_guard<std::mutex> g(impl_->lock);
+int32_t MpegService::TakeUnit(bool video, int key, AccessUnit* out) {
   Impl& m = *impl_;
   std::deque<AccessUnit>* q;
-  while (!(q = Impl::Queue(m.video, streamId)) && ConsumePacket()) {
+  while (!(q = Impl::Queue(video ? m.video : m.audio, key)) && ConsumePacket()) {
   }
   if (!q) return m.broken ? kErrBroken : kErrNotYetAvailable;
   *out = std::move(q->front());
   q->pop_front();
   return 0;
+}
+
+int32_t MpegService::GetAvcAu(AccessUnit* out, uint8_t streamId) {
+  std::lock_guard<std::mutex> g(impl_->lock);
+  return TakeUnit(true, streamId, out);
 }
 
 int32_t MpegService::QueuedAvcUnits() {
@@ -160,36 +173,17 @@ int32_t MpegService::QueuedAvcUnits() {
 
 int32_t MpegService::GetAudioAu(AccessUnit* out, int subId) {
   std::lock_guard<std::mutex> g(impl_->lock);
-  Impl& m = *impl_;
-  std::deque<AccessUnit>* q;
-  while (!(q = Impl::Queue(m.audio, subId)) && ConsumePacket()) {
-  }
-  if (!q) return m.broken ? kErrBroken : kErrNotYetAvailable;
-  *out = std::move(q->front());
-  q->pop_front();
-  return 0;
+  return TakeUnit(false, subId, out);
 }
 
 void MpegService::SetVideoSkip(uint8_t streamId, bool skip) {
   std::lock_guard<std::mutex> g(impl_->lock);
-  Impl& m = *impl_;
-  if (skip) {
-    m.videoSkip.insert(streamId);
-    m.video.erase(streamId);
-  } else {
-    m.videoSkip.erase(streamId);
-  }
+  Impl::SetSkip(impl_->videoSkip, impl_->video, streamId, skip);
 }
 
 void MpegService::SetAudioSkip(uint8_t subId, bool skip) {
   std::lock_guard<std::mutex> g(impl_->lock);
-  Impl& m = *impl_;
-  if (skip) {
-    m.audioSkip.insert(subId);
-    m.audio.erase(subId);
-  } else {
-    m.audioSkip.erase(subId);
-  }
+  Impl::SetSkip(impl_->audioSkip, impl_->audio, subId, skip);
 }
 
 void MpegService::AvcFlush() {

@@ -80,6 +80,9 @@ class MpegService {
  private:
   struct Impl;
   bool ConsumePacket();  // false when the ring is empty
+  // The next unit of a video stream or an audio sub-stream, reading packets
+  // until one is queued; the lock is held.
+  int32_t TakeUnit(bool video, int key, AccessUnit* out);
   int32_t Convert(uint8_t* frame, bool* picture);
   int32_t capacity_;
   std::unique_ptr<Impl> impl_;

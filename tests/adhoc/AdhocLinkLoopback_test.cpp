@@ -10,6 +10,7 @@
 #include "adhoc/CMAdhocLink.h"
 #include "platform/Adhoc.h"
 #include "rules/CMVersusRecords.h"
+#include "tests/adhoc/LoopbackConsole.h"
 #include "tests/adhoc/PairingDrive.h"
 #include "tests/common/PortBlock.h"
 
@@ -42,12 +43,8 @@ TEST(AdhocLinkLoopback, ThreeHundredPairsInStepThenALostPeerGivesNotice10) {
   uint64_t now = 0;
   Console c[2];
   for (int i = 0; i < 2; ++i) {
-    hostadhoc::LoopbackConfig config;
-    config.basePort = base;
-    config.address = {0x02, 0x00, 0x00, 0x61, 0x62, static_cast<uint8_t>(i + 1)};
-    config.clockUs = [&now] { return now; };
     std::string error;
-    c[i].stack = hostadhoc::OpenLoopback(config, &error);
+    c[i].stack = adhoctest::OpenLoopbackConsole(base, 0x61, i + 1, &now, &error);
     ASSERT_TRUE(c[i].stack) << error;
     AdhocEnv env;
     env.stack = c[i].stack.get(), env.notices = &c[i].notices;

@@ -8,6 +8,8 @@
 #include "adhoc/NetNotice.h"
 #include "flow/CMMenuLinks.h"
 #include "rules/CMVersusRecords.h"
+#include "tests/adhoc/PageWorld.h"
+#include "tests/adhoc/PairingDrive.h"
 #include "tests/adhoc/StandingSession.h"
 #include "tests/menu/MenuFixture.h"
 
@@ -15,48 +17,22 @@ namespace {
 
 using namespace menutest;
 
-bool g_stick = true;
+using adhoctest::g_stick;
+using adhoctest::PageOf;
 
-class AdhocPages : public MenuTest {
+class AdhocPages : public adhoctest::PageFrames<MenuTest> {
  protected:
   void SetUp() override {
-    MenuTest::SetUp();
-    adhoc::ResetGroupCounterForTest();
-    RegisterAdhocPages();
-    CMMenuLinks l;
-    l.isMemoryStickInserted = [](int32_t) { return g_stick; };
-    BindMenuLinks(l);
-    g_stick = true;
-    GetNetNotices().Reset();
-    GetNetNotices().currentGroup = CMMenuMng::GetCurrentGroup;
+    PageFrames::SetUp();
+    adhoctest::OpenPageWorld();
     stack = air.AddStack();
     peer = air.AddStack();
     CMAdhocLink::SetEnv(adhoctest::SessionMadeOnStart(stack, [] { return CMMenuMng::TestFlags(kMenuFlagExchange); }));
   }
   void TearDown() override {
     CMMenuMng::Close();
-    adhoctest::DropSessionAndLink();
-    BindMenuLinks({});
-    GetNetNotices() = NetNotices{};
-    MenuTest::TearDown();
-  }
-  // A frame of the game: the air, the link, the pad and the menu.
-  void Frame(uint16_t held = 0) {
-    air.Run(1, 16667);
-    CMAdhocLink::Update();
-    Pad(held);
-    CMMenuMng::Update();
-  }
-  void Run(int n) {
-    for (int i = 0; i < n; ++i) Frame();
-  }
-  void Tap(uint16_t button) {
-    Frame(button);
-    Frame();
-  }
-  template <typename P>
-  P* Page(int32_t id) {
-    return static_cast<P*>(CMMenuPage::Find(id));
+    adhoctest::ClosePageWorld();
+    PageFrames::TearDown();
   }
   // Group 10 closes without a session, so one is held under it, standing
   // still: the link does not run it.
@@ -73,16 +49,13 @@ class AdhocPages : public MenuTest {
     ASSERT_EQ(CMMenuMng::GetCurrentGroup(), 9);
     ASSERT_TRUE(CMAdhoc::Exists());
   }
-  hostadhoc::FakeAir air;
-  hostadhoc::Stack* stack = nullptr;
   hostadhoc::Stack* peer = nullptr;
-  NetNotices peerNotices;
 };
 
 // Page 41 over another group: which lines a code shows, from where.
 TEST_F(AdhocPages, NoticeLinesByCode) {
   OpenVersusGroup();
-  auto* page = Page<CMNetNoticePage>(41);
+  auto* page = PageOf<CMNetNoticePage>(41);
   ASSERT_NE(page, nullptr);
   const struct {
     int32_t code;
@@ -111,7 +84,7 @@ TEST_F(AdhocPages, NoticeLinesByCode) {
 // A new notice waits for the old one to fade out before its texts go in.
 TEST_F(AdhocPages, ANewNoticeWaitsForTheOldOnesFade) {
   OpenVersusGroup();
-  auto* page = Page<CMNetNoticePage>(41);
+  auto* page = PageOf<CMNetNoticePage>(41);
   GetNetNotices().SetNetNotice(2, -1);
   Run(30);
   ASSERT_EQ(page->shown, 1);
@@ -161,7 +134,7 @@ TEST_F(AdhocPages, NoticeCountsAndClosing) {
 
 TEST_F(AdhocPages, EntryPageByStateCancelAndStart) {
   OpenConnection();
-  auto* entry = Page<CMConnectEntryPage>(31);
+  auto* entry = PageOf<CMConnectEntryPage>(31);
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->displayMode, 0);
   EXPECT_FALSE(Visible(entry->Text(CMConnectEntryPage::kCaption)));
@@ -201,9 +174,9 @@ TEST_F(AdhocPages, ARemovedStickActsAsCancel) {
 
 TEST_F(AdhocPages, ListPageChoosesAndTheTextPagesFollow) {
   OpenConnection();
-  auto* list = Page<CMConnectListPage>(32);
-  auto* guide = Page<CMConnectGuidePage>(33);
-  auto* status = Page<CMConnectStatusPage>(34);
+  auto* list = PageOf<CMConnectListPage>(32);
+  auto* guide = PageOf<CMConnectGuidePage>(33);
+  auto* status = PageOf<CMConnectStatusPage>(34);
   ASSERT_TRUE(list && guide && status);
   EXPECT_EQ(list->mode, 0);
   EXPECT_EQ(Label(list->Line(0)), "111.0");
@@ -250,7 +223,7 @@ TEST_F(AdhocPages, AGroupOnAnotherChannelIsGreyButChoosable) {
   stack->SetSystemChannel(6);
   peer->SetSystemChannel(1);
   OpenConnection();
-  auto* list = Page<CMConnectListPage>(32);
+  auto* list = PageOf<CMConnectListPage>(32);
   peer->NetInit();
   peer->CtlInit("QTUA52732");
   ASSERT_EQ(peer->Create("VMPEER01"), 0);
@@ -278,8 +251,7 @@ TEST_F(AdhocPages, TheJoiningSidesStatusWhileItAsks) {
   OpenConnection();
   AdhocEnv env;
   env.stack = peer, env.notices = &peerNotices, env.level = 12;
-  const char* name = "Hana";
-  for (int i = 0; name[i]; ++i) env.playerName[static_cast<size_t>(2 * i)] = static_cast<uint8_t>(name[i]);
+  adhoctest::SetPlayerName(env, "Hana");
   CMAdhocSession host(env, 1, 1, 2);
   const auto frame = [&](uint16_t held) {
     if (host.GetState() == adhoc::kNon) host.Host();
@@ -287,8 +259,8 @@ TEST_F(AdhocPages, TheJoiningSidesStatusWhileItAsks) {
     peerNotices.Tick();
     Frame(held);
   };
-  auto* list = Page<CMConnectListPage>(32);
-  auto* status = Page<CMConnectStatusPage>(34);
+  auto* list = PageOf<CMConnectListPage>(32);
+  auto* status = PageOf<CMConnectStatusPage>(34);
   for (int i = 0; i < 10; ++i) frame(0);
   frame(kPadDown), frame(0);
   frame(kPadConfirm), frame(0);  // look for groups
@@ -329,9 +301,9 @@ TEST_F(AdhocPages, TheJoiningSidesStatusWhileItAsks) {
 // keep what they show; once it has gone they follow again.
 TEST_F(AdhocPages, ASystemDialogHoldsTheConnectionPages) {
   OpenConnection();
-  auto* list = Page<CMConnectListPage>(32);
-  auto* guide = Page<CMConnectGuidePage>(33);
-  auto* status = Page<CMConnectStatusPage>(34);
+  auto* list = PageOf<CMConnectListPage>(32);
+  auto* guide = PageOf<CMConnectGuidePage>(33);
+  auto* status = PageOf<CMConnectStatusPage>(34);
   stack->SetDialogStatus(2);
   CMAdhocLink::PollDialog();
   ASSERT_TRUE(CMAdhoc::IsDialogUp());
@@ -368,16 +340,13 @@ TEST_P(AdhocPagesPair, CreateAcceptAndOpenTheNextGroup) {
   AdhocLink link(e);
   link.Start();
   const auto frame = [&](uint16_t held) {
-    using namespace adhoc;
-    if (ps->GetState() == kNon) ps->Scan(false);
-    if (ps->GetState() == kScan && ps->GetScanCount() > 0) ps->Join(0);
-    if (ps->GetState() == kMatching && ps->GetTransportState() == 3 && ps->CandidateAt(0).status == 2) ps->RequestMatch(0);
+    adhoctest::DrivePairing(*ps, false);
     link.Update();
     peerNotices.Tick();
     Frame(held);
   };
-  auto* list = Page<CMConnectListPage>(32);
-  auto* status = Page<CMConnectStatusPage>(34);
+  auto* list = PageOf<CMConnectListPage>(32);
+  auto* status = PageOf<CMConnectStatusPage>(34);
   for (int i = 0; i < 10; ++i) frame(0);
   frame(kPadConfirm);  // line 0: create a group
   frame(0);
@@ -406,10 +375,10 @@ INSTANTIATE_TEST_SUITE_P(VersusAndExchange, AdhocPagesPair, ::testing::Bool());
 
 TEST_F(AdhocPages, TheExchangeTakesTheGroupsTwelveHigher) {
   OpenConnection(true);
-  EXPECT_EQ(Label(Page<CMConnectEntryPage>(31)->Text(CMConnectEntryPage::kTitle)), "114.0");
-  EXPECT_EQ(Label(Page<CMConnectListPage>(32)->Line(0)), "123.0");
-  EXPECT_EQ(Label(Page<CMConnectGuidePage>(33)->Line(0)), "115.0");
-  EXPECT_EQ(Label(Page<CMConnectStatusPage>(34)->Line(0)), "116.0");
+  EXPECT_EQ(Label(PageOf<CMConnectEntryPage>(31)->Text(CMConnectEntryPage::kTitle)), "114.0");
+  EXPECT_EQ(Label(PageOf<CMConnectListPage>(32)->Line(0)), "123.0");
+  EXPECT_EQ(Label(PageOf<CMConnectGuidePage>(33)->Line(0)), "115.0");
+  EXPECT_EQ(Label(PageOf<CMConnectStatusPage>(34)->Line(0)), "116.0");
 }
 
 }  // namespace

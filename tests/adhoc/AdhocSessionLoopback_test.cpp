@@ -8,6 +8,7 @@
 #include "adhoc/CMAdhoc.h"
 #include "platform/Adhoc.h"
 #include "rules/CMVersusRecords.h"
+#include "tests/adhoc/LoopbackConsole.h"
 #include "tests/adhoc/PairingDrive.h"
 #include "tests/common/PortBlock.h"
 
@@ -21,12 +22,8 @@ TEST(AdhocSessionLoopback, HostAndGuestReachGame) {
   NetNotices notices[2];
   std::unique_ptr<CMAdhocSession> s[2];
   for (int i = 0; i < 2; ++i) {
-    hostadhoc::LoopbackConfig c;
-    c.basePort = base;
-    c.address = {0x02, 0x00, 0x00, 0x51, 0x52, static_cast<uint8_t>(i + 1)};
-    c.clockUs = [&now] { return now; };
     std::string error;
-    stacks[i] = hostadhoc::OpenLoopback(c, &error);
+    stacks[i] = adhoctest::OpenLoopbackConsole(base, 0x51, i + 1, &now, &error);
     ASSERT_TRUE(stacks[i]) << error;
     AdhocEnv env;
     env.stack = stacks[i].get(), env.notices = &notices[i];

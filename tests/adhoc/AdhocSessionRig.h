@@ -11,7 +11,9 @@
 #include "adhoc/CMAdhoc.h"
 #include "platform/Adhoc.h"
 #include "rules/CMVersusRecords.h"
+#include "tests/adhoc/PairingDrive.h"
 #include "tests/adhoc/RunUntil.h"
+#include "tests/adhoc/StandingSession.h"
 
 namespace sessiontest {
 
@@ -29,23 +31,12 @@ struct Side {
     stack = st, host = isHost;
     AdhocEnv env;
     env.stack = st, env.notices = &notices, env.exchange = exchange;
-    const char* name = isHost ? "Hana" : "Gil";
-    for (int i = 0; name[i]; ++i) env.playerName[static_cast<size_t>(2 * i)] = static_cast<uint8_t>(name[i]);
+    adhoctest::SetPlayerName(env, isHost ? "Hana" : "Gil");
     env.level = isHost ? 12 : 7;
     s = std::make_unique<CMAdhocSession>(env, 1, 1, 2);
   }
   void Drive() {
-    if (!drive) return;
-    using namespace adhoc;
-    const int st = s->GetState();
-    if (host) {
-      if (st == kNon) s->Host();
-      if (st == kMatchingAccept && s->GetTransportState() == 4) s->AnswerMatch(accept);
-    } else {
-      if (st == kNon) s->Scan(false);
-      if (st == kScan && s->GetScanCount() > 0) s->Join(0);
-      if (st == kMatching && s->GetTransportState() == 3 && s->CandidateAt(0).status == 2) s->RequestMatch(0);
-    }
+    if (drive) adhoctest::DrivePairing(*s, host, accept);
   }
 };
 

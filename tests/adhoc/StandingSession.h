@@ -13,6 +13,11 @@
 
 namespace adhoctest {
 
+// The player's name in the session's env from ASCII text (null: none).
+inline void SetPlayerName(AdhocEnv& env, const char* name) {
+  for (size_t i = 0; name && name[i]; ++i) env.playerName[2 * i] = static_cast<uint8_t>(name[i]);
+}
+
 // The pages see a session, the link is the creator's with nothing exchanged,
 // and every frame counts as one in which a pair ran.
 inline void HoldStandingSession(hostadhoc::Stack* stack) {
@@ -35,7 +40,7 @@ inline AdhocLinkEnv SessionMadeOnStart(hostadhoc::Stack* stack, std::function<bo
   e.createSession = [stack, exchange, name] {
     AdhocEnv env;
     env.stack = stack, env.notices = &GetNetNotices(), env.exchange = exchange && exchange();
-    for (size_t i = 0; name && name[i]; ++i) env.playerName[2 * i] = static_cast<uint8_t>(name[i]);
+    SetPlayerName(env, name);
     CMAdhoc::SetEnv(env);
     CMAdhoc::Create(1, 1, 2);
   };

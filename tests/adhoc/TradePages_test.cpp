@@ -13,6 +13,8 @@
 #include "adhoc/TradeExchange.h"
 #include "flow/CMMenuLinks.h"
 #include "rules/CMVersusRecords.h"
+#include "tests/adhoc/PageWorld.h"
+#include "tests/adhoc/PairingDrive.h"
 #include "tests/adhoc/StandingSession.h"
 #include "tests/menu/TechniqueFixture.h"
 
@@ -20,20 +22,14 @@ namespace {
 
 using namespace menutest;
 
-bool g_stick = true;
+using adhoctest::g_stick;
+using adhoctest::PageOf;
 
-class TradePages : public TechniqueTest {
+class TradePages : public adhoctest::PageFrames<TechniqueTest> {
  protected:
   void SetUp() override {
-    TechniqueTest::SetUp();
-    adhoc::ResetGroupCounterForTest();
-    RegisterAdhocPages();
-    CMMenuLinks l;
-    l.isMemoryStickInserted = [](int32_t) { return g_stick; };
-    BindMenuLinks(l);
-    g_stick = true;
-    GetNetNotices().Reset();
-    GetNetNotices().currentGroup = CMMenuMng::GetCurrentGroup;
+    PageFrames::SetUp();
+    adhoctest::OpenPageWorld();
     stack = air.AddStack();
     CMAdhocLink::SetEnv(adhoctest::SessionMadeOnStart(stack, [] { return true; }));
     CMAdhocLink::Start();
@@ -51,36 +47,19 @@ class TradePages : public TechniqueTest {
     CMMenuMng::Close();
     peerLink.reset();
     peerSession.reset();
-    adhoctest::DropSessionAndLink();
-    BindMenuLinks({});
-    GetNetNotices() = NetNotices{};
+    adhoctest::ClosePageWorld();
     FreeTradeOffers();
-    TechniqueTest::TearDown();
+    PageFrames::TearDown();
   }
-  void Frame(uint16_t held = 0) {
-    air.Run(1, 16667);
-    if (peerLink) {
-      using namespace adhoc;
-      CMAdhocSession* ps = peerSession.get();
-      if (ps->GetState() == kNon) ps->Scan(false);
-      if (ps->GetState() == kScan && ps->GetScanCount() > 0) ps->Join(0);
-      if (ps->GetState() == kMatching && ps->GetTransportState() == 3 && ps->CandidateAt(0).status == 2)
-        ps->RequestMatch(0);
-      if (CMAdhocSession* own = CMAdhoc::Get())
-        if (own->GetState() == kMatchingAccept && own->GetTransportState() == 4) own->AnswerMatch(true);
-      peerLink->Update();
-      peerNotices.Tick();
-    }
-    CMAdhocLink::Update();
-    Pad(held);
-    CMMenuMng::Update();
-  }
-  void Run(int n) {
-    for (int i = 0; i < n; ++i) Frame();
-  }
-  void Tap(uint16_t button) {
-    Frame(button);
-    Frame();
+  // The second console, once connected, joins and asks; the program's
+  // session agrees.
+  void PeerFrame() override {
+    if (!peerLink) return;
+    adhoctest::DrivePairing(*peerSession, false);
+    if (CMAdhocSession* own = CMAdhoc::Get())
+      if (own->GetState() == adhoc::kMatchingAccept && own->GetTransportState() == 4) own->AnswerMatch(true);
+    peerLink->Update();
+    peerNotices.Tick();
   }
   void OpenExchange() {
     CMMenuMng::SetFlags(kMenuFlagExchange);
@@ -91,17 +70,13 @@ class TradePages : public TechniqueTest {
     ASSERT_EQ(Focus(), 36);
     Sounds();
   }
-  template <typename P>
-  P* Page(int32_t id) {
-    return static_cast<P*>(CMMenuPage::Find(id));
-  }
   // From page 36's empty row to page 35, then the cursor onto `id`.
   void ToList(int32_t id) {
     if (Focus() == 36) Tap(kPadConfirm);
     if (Focus() != 35) Tap(kPadConfirm);
     ASSERT_EQ(Focus(), 35);
     Run(10);  // faded in
-    auto* list = Page<CMTradeListPage>(35);
+    auto* list = PageOf<CMTradeListPage>(35);
     int32_t at = -1;
     for (int32_t i = 0; i < list->count; ++i)
       if (list->entries[i].id == id) at = i;
@@ -127,9 +102,6 @@ class TradePages : public TechniqueTest {
     ASSERT_TRUE(CMAdhocLink::IsConnected());
   }
 
-  hostadhoc::FakeAir air;
-  hostadhoc::Stack* stack = nullptr;
-  NetNotices peerNotices;
   std::unique_ptr<CMAdhocSession> peerSession;
   std::unique_ptr<AdhocLink> peerLink;
   std::vector<int32_t> mine;
@@ -178,15 +150,15 @@ TEST_F(TradePages, RemovingTheMiddleOfferCompacts) {
   CMMenuMng::PostRequest(36);
   Frame();
   Tap(kPadDown);
-  ASSERT_EQ(Page<CMTradeOfferPage>(36)->cursor, 1);
+  ASSERT_EQ(PageOf<CMTradeOfferPage>(36)->cursor, 1);
   Sounds();
   Tap(kPadConfirm);
   EXPECT_EQ(Sounds(), std::vector<int32_t>{369});
   EXPECT_EQ(Offer(0), mine[0]);
   EXPECT_EQ(Offer(1), mine[2]);
   EXPECT_EQ(Offer(2), 0);
-  EXPECT_EQ(Page<CMTradeOfferPage>(36)->cursor, 0);
-  EXPECT_EQ(Page<CMTradeOfferPage>(36)->count, 2);
+  EXPECT_EQ(PageOf<CMTradeOfferPage>(36)->cursor, 0);
+  EXPECT_EQ(PageOf<CMTradeOfferPage>(36)->count, 2);
 }
 
 // DOWN past row 2 of page 36: page 38 while choosing, page 37 when ready,
@@ -253,7 +225,7 @@ TEST_F(TradePages, TheTransferStepWaitsForTheWaitingOne) {
   CMMenuMng::SetFocus(39);
   Run(20);
   EXPECT_EQ(Ex().GetTradeStep(), 4);
-  auto* message = Page<CMTradeMessagePage>(40);
+  auto* message = PageOf<CMTradeMessagePage>(40);
   EXPECT_EQ(message->shown, 1);
   CMMenuMng::SetMode(35);
   int step5 = -1, hidden = -1;
@@ -273,7 +245,7 @@ TEST_F(TradePages, TheTransferStepWaitsForTheWaitingOne) {
 
 TEST_F(TradePages, TheWindowSlidesUnderANotice) {
   OpenExchange();
-  auto* message = Page<CMTradeMessagePage>(40);
+  auto* message = PageOf<CMTradeMessagePage>(40);
   GetNetNotices().SetNetNotice(14, 240);
   Frame();
   EXPECT_EQ(message->slide, 10);

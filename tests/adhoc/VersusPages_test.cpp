@@ -16,6 +16,7 @@
 #include "iface/CMSprite2D.h"
 #include "menu/CMHudImp.h"
 #include "rules/CMVersusRecords.h"
+#include "tests/adhoc/PairingDrive.h"
 #include "tests/adhoc/RunUntil.h"
 #include "tests/adhoc/StandingSession.h"
 #include "tests/menu/TechniqueFixture.h"
@@ -66,8 +67,7 @@ class VersusPages : public TechniqueTest {
     CMAdhocLink::Start();
     AdhocEnv env;
     env.stack = air.AddStack(), env.notices = &peerNotices;
-    const char* name = programHosts ? "Gil" : "Hana";
-    for (int i = 0; name[i]; ++i) env.playerName[static_cast<size_t>(2 * i)] = static_cast<uint8_t>(name[i]);
+    adhoctest::SetPlayerName(env, programHosts ? "Gil" : "Hana");
     peerSession = std::make_unique<CMAdhocSession>(env, 1, 1, 2);
     AdhocLinkEnv pe;
     CMAdhocSession* ps = peerSession.get();
@@ -92,21 +92,8 @@ class VersusPages : public TechniqueTest {
   }
   // A game frame on both consoles: the air, both links, the pad, the menu.
   void Frame(uint16_t held = 0) {
-    using namespace adhoc;
-    for (int k = 0; k < 2; ++k) {
-      CMAdhocSession* s = k == 0 ? CMAdhoc::Get() : peerSession.get();
-      if (!s) continue;
-      const bool host = (k == 0) == programHost;
-      const int st = s->GetState();
-      if (host) {
-        if (st == kNon) s->Host();
-        if (st == kMatchingAccept && s->GetTransportState() == 4) s->AnswerMatch(true);
-      } else {
-        if (st == kNon) s->Scan(false);
-        if (st == kScan && s->GetScanCount() > 0) s->Join(0);
-        if (st == kMatching && s->GetTransportState() == 3 && s->CandidateAt(0).status == 2) s->RequestMatch(0);
-      }
-    }
+    if (CMAdhocSession* own = CMAdhoc::Get()) adhoctest::DrivePairing(*own, programHost);
+    if (peerSession) adhoctest::DrivePairing(*peerSession, !programHost);
     air.Run(1, 16667);
     CMAdhocLink::Update();
     if (peerLink) peerLink->Update();

@@ -26,6 +26,7 @@
 #include "platform/Rtc.h"
 #include "tests/common/GlyphPattern.h"
 #include "tests/common/ProcessTempDir.h"
+#include "tests/common/TextRenderWorld.h"
 #include "tests/common/SoundMngFake.h"
 #include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/FontWriter.h"
@@ -118,14 +119,7 @@ inline World& TheWorld() {
     for (const char* name : {"voskfont10x10Usa.dat", "voskfont10x10.dat"})
       w.ok &= writers::WriteWholeFile(w.usrdir + "/dvdtest/" + name, MakeFont(10), &err);
     w.ok &= hostfs::SetDisc(root + "/disc");
-    CreateFileMng(kFileModeHostLoose);
-    w.ctx = static_cast<VtgContext*>(guest::ReserveRam(512, 16, "menu test render context"));
-    VtgGe__ResetState();
-    VtgContext__Init(w.ctx, VtgSystem__GetWorkArea(), kVtgWorkAreaSize, 2);
-    CMTextureMng::Create(w.ctx);
-    CreatePadMng();
-    CMSystemConfig::SetHostLanguage(-1);
-    CMTextResource::Create();
+    w.ctx = testutil::StartTextRenderWorld("menu test render context");
     static const rtc::DateTime kNoon = {2026, 6, 1, 12, 0, 0, 0};
     rtc::SetFixedTime(&kNoon);
     w.names = MakeNameTable(kPictureNames, kPictureCount);

@@ -12,13 +12,6 @@ namespace {
 using namespace adhoctest;
 using namespace hostadhoc;
 
-FaultPlan Faults(const std::string& text) {
-  FaultPlan f;
-  std::string error;
-  EXPECT_TRUE(ParseFaults(text, &f, &error)) << error;
-  return f;
-}
-
 // Pairing, matching and 200 datagrams each way under the faults, as one
 // text of every event and every datagram with its time.
 std::string Trace(const std::string& faults) {

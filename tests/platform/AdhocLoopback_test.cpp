@@ -19,13 +19,6 @@ namespace {
 using namespace adhoctest;
 using namespace hostadhoc;
 
-FaultPlan Faults(const std::string& text) {
-  FaultPlan f;
-  std::string error;
-  EXPECT_TRUE(ParseFaults(text, &f, &error)) << error;
-  return f;
-}
-
 struct Link {
   Node* a;
   Node* b;

@@ -175,4 +175,12 @@ class LoopbackRig : public Rig {
 
 inline void Name(char (&out)[8], const char* text) { std::memcpy(out, text, 8); }
 
+// A fault plan from its text, which the test expects to parse.
+inline hostadhoc::FaultPlan Faults(const std::string& text) {
+  hostadhoc::FaultPlan f;
+  std::string error;
+  EXPECT_TRUE(hostadhoc::ParseFaults(text, &f, &error)) << error;
+  return f;
+}
+
 }  // namespace adhoctest

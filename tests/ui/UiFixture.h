@@ -19,6 +19,7 @@
 #include "platform/GuestMemory.h"
 #include "tests/common/GlyphPattern.h"
 #include "tests/common/ProcessTempDir.h"
+#include "tests/common/TextRenderWorld.h"
 #include "tests/common/VramFrame.h"
 #include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/FontWriter.h"
@@ -91,14 +92,7 @@ inline World& TheWorld() {
     w.Write("dvdtest/voskfont10x10Usa.dat", MakeFont(10));
     w.Write("dvdtest/voskfont10x10.dat", MakeFont(10));
     EXPECT_TRUE(hostfs::SetDisc(w.root + "/disc"));
-    CreateFileMng(kFileModeHostLoose);
-    w.ctx = static_cast<VtgContext*>(guest::ReserveRam(512, 16, "ui test render context"));
-    VtgGe__ResetState();
-    VtgContext__Init(w.ctx, VtgSystem__GetWorkArea(), kVtgWorkAreaSize, 2);
-    CMTextureMng::Create(w.ctx);
-    CreatePadMng();
-    CMSystemConfig::SetHostLanguage(-1);
-    CMTextResource::Create();
+    w.ctx = testutil::StartTextRenderWorld("ui test render context");
     return w;
   }();
   return w;

@@ -20,6 +20,12 @@ struct FloatVertex {
     float x, y, z;
 };
 
+// A unit square's corners in strip order, in guest memory.
+const FloatVertex* SquareVertices(Guest& mem) {
+    FloatVertex v[4] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
+    return mem.Copy(v, 4);
+}
+
 VtgMatrix Translation(float x, float y, float z) {
     VtgMatrix m;
     VtgMath__MtxIdentity(&m);
@@ -58,8 +64,7 @@ protected:
     SyntheticModelTest() {
         const VtgColor grey{0.5f, 0.5f, 0.5f, 1};
         const VtgMatrix unit = BoxMatrix(0, 0, 0, 1, 1, 1);
-        FloatVertex v[4] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
-        const FloatVertex* verts = mem.Copy(v, 4);
+        const FloatVertex* verts = SquareVertices(mem);
         auto strip = [&](int variants) {
             std::vector<std::vector<VtgChunk>> vs;
             for (int i = 0; i < variants; ++i) vs.push_back({t.Item(0x180, 4, verts)});
@@ -212,21 +217,26 @@ TEST(VtgModelDrawClipTest, DrawFlagSendsCrossingStripsThroughTheClipper) {
     VtgContext__SetDrawFlag(frame.ctx, 0);
 }
 
-TEST(VtgModelMorphTest, MorphingGroupsWriteWeightsAndBatchUnderAControl) {
+// A white unit square to strip into models, drawn in front of the camera.
+class VtgModelMorphTest : public ::testing::Test {
+protected:
+    VtgChunk strip() { return t.Strip(box, {{t.Item(0x180, 4, verts)}}); }
     Guest mem;
     Tree t{mem};
     Frame frame{mem};
     const VtgColor white{1, 1, 1, 1};
-    FloatVertex v[4] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
-    const FloatVertex* verts = mem.Copy(v, 4);
+    const FloatVertex* verts = SquareVertices(mem);
     const VtgMatrix box = BoxMatrix(0, 0, 0, 1, 1, 1);
+    const VtgMatrix base = Translation(0, 0, 20);
+};
+
+TEST_F(VtgModelMorphTest, MorphingGroupsWriteWeightsAndBatchUnderAControl) {
     std::vector<VtgChunk> strips;
-    for (int i = 0; i < 3; ++i) strips.push_back(t.Strip(box, {{t.Item(0x180, 4, verts)}}));
+    for (int i = 0; i < 3; ++i) strips.push_back(strip());
     VtgModelFile* model = t.Model({t.Material(0, {t.Layer(-1, 2, 0, 0, &white)})},
                                   {t.RigidMesh(box, {{t.Primitive(0, {0}, box, std::move(strips))}}, 2)},
                                   {t.SceneNode({t.MeshRef(0, {}, {0.25f, 0.0f, 0.5f})})},
                                   {*VtgMath__GetIdentityMatrix()}, box);
-    const VtgMatrix base = Translation(0, 0, 20);
     const guest::GuestAddr from = frame.ctx->writePointer;
     const VtgMorphControl control{0, {0, 0, 0, 0, 0}};
     ASSERT_EQ(VtgModel__Draw(frame.packet, model, nullptr, &base, &control), 0u);
@@ -248,17 +258,7 @@ TEST(VtgModelMorphTest, MorphingGroupsWriteWeightsAndBatchUnderAControl) {
 
 // Weights past target 6 and groups of more than 8 bones would write outside
 // the morph and bone registers: they are dropped, the rest still draws.
-TEST(VtgModelMorphTest, TargetsAndBoneGroupsPastTheRegistersAreDropped) {
-    Guest mem;
-    Tree t{mem};
-    Frame frame{mem};
-    const VtgColor white{1, 1, 1, 1};
-    FloatVertex v[4] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
-    const FloatVertex* verts = mem.Copy(v, 4);
-    const VtgMatrix box = BoxMatrix(0, 0, 0, 1, 1, 1);
-    const VtgMatrix base = Translation(0, 0, 20);
-    auto strip = [&] { return t.Strip(box, {{t.Item(0x180, 4, verts)}}); };
-
+TEST_F(VtgModelMorphTest, TargetsAndBoneGroupsPastTheRegistersAreDropped) {
     VtgModelFile* morphed = t.Model({t.Material(0, {t.Layer(-1, 2, 0, 0, &white)})},
                                     {t.RigidMesh(box, {{t.Primitive(0, {0}, box, {strip()})}}, 2)},
                                     {t.SceneNode({t.MeshRef(0, {}, {0, 0, 0, 0, 0, 0, 0.5f, 0.25f, 0.125f})})},
