@@ -684,7 +684,7 @@ void COFieldProcImp::PlayModeStep() {
   // The play mode and the match's end mark are the status rules' words.
   FieldGlobals& g = g_globals;
   const int32_t since = g.matchClock - GetMatchEndMark();
-  const auto next = [&g](int32_t mode) { SetGameMode(mode), SetMatchEndMark(g.matchClock); };
+  const auto next = [](int32_t mode) { SetGameMode(mode), SetMatchEndMark(g_globals.matchClock); };
   static int32_t previous = -1;
   if ((flags & kFlagVersus) && GetGameMode() == 11 && previous != 11) TraceMatchEnd();
   previous = GetGameMode();

@@ -24,6 +24,14 @@ struct Registrar {
 
 // True when args hold --help or -h.
 bool WantsHelp(const std::vector<std::string>& args);
+// The usage on standard output when args ask for it; the command then exits 0.
+bool PrintedHelp(const std::vector<std::string>& args, const char* usage);
+// The usage on standard error, for a call the command cannot take: exit 2.
+int UsageError(const char* usage);
+// "vosktool COMMAND: MESSAGE" on standard error, then the usage: exit 2.
+int UsageError(const char* command, const std::string& message, const char* usage);
+// "vosktool COMMAND: MESSAGE" on standard error, for a call that failed: exit 1.
+int Fail(const char* command, const std::string& message);
 
 // One subcommand of a command: its name and what runs it.
 struct Subcommand {

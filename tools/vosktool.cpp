@@ -25,12 +25,30 @@ bool WantsHelp(const std::vector<std::string>& args) {
   return std::any_of(args.begin(), args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; });
 }
 
+bool PrintedHelp(const std::vector<std::string>& args, const char* usage) {
+  if (!WantsHelp(args)) return false;
+  std::fputs(usage, stdout);
+  return true;
+}
+
+int UsageError(const char* usage) {
+  std::fputs(usage, stderr);
+  return 2;
+}
+
+int UsageError(const char* command, const std::string& message, const char* usage) {
+  std::fprintf(stderr, "vosktool %s: %s\n%s", command, message.c_str(), usage);
+  return 2;
+}
+
+int Fail(const char* command, const std::string& message) {
+  std::fprintf(stderr, "vosktool %s: %s\n", command, message.c_str());
+  return 1;
+}
+
 int RunSubcommand(const std::vector<std::string>& args, const char* usage,
                   const std::function<int(const std::string&)>& usageError, const std::vector<Subcommand>& table) {
-  if (WantsHelp(args)) {
-    std::fputs(usage, stdout);
-    return 0;
-  }
+  if (PrintedHelp(args, usage)) return 0;
   if (args.empty()) return usageError("a subcommand is needed");
   for (const Subcommand& sub : table)
     if (args[0] == sub.name) return sub.run(args);

@@ -22,11 +22,12 @@ struct Fragmented {
   }
 };
 
-// Low end: no hole fits, so first fit walks them all to the large block.
-void BM_LowAllocFree(benchmark::State& state) {
+// One 64-byte block taken from one end of a fragmented arena and released.
+template <void* (CMHeapArena::*Alloc)(uint32_t, uint32_t)>
+void TimeAllocFree(benchmark::State& state) {
   Fragmented heap(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    void* p = heap.arena.AllocLow(64, 16);
+    void* p = (heap.arena.*Alloc)(64, 16);
     benchmark::DoNotOptimize(p);
     heap.arena.Free(p);
   }
@@ -34,17 +35,11 @@ void BM_LowAllocFree(benchmark::State& state) {
   state.counters["free_blocks"] = heap.arena.GetFreeBlockCount();
 }
 
+// Low end: no hole fits, so first fit walks them all to the large block.
+void BM_LowAllocFree(benchmark::State& state) { TimeAllocFree<&CMHeapArena::AllocLow>(state); }
+
 // High end: found at once at the top, but the release walks the list.
-void BM_HighAllocFree(benchmark::State& state) {
-  Fragmented heap(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    void* p = heap.arena.AllocHigh(64, 16);
-    benchmark::DoNotOptimize(p);
-    heap.arena.Free(p);
-  }
-  state.SetItemsProcessed(state.iterations());
-  state.counters["free_blocks"] = heap.arena.GetFreeBlockCount();
-}
+void BM_HighAllocFree(benchmark::State& state) { TimeAllocFree<&CMHeapArena::AllocHigh>(state); }
 
 // operator new and delete on the game heap itself, lock included.
 void BM_OperatorNewDelete(benchmark::State& state) {

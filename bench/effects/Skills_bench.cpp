@@ -15,37 +15,25 @@ namespace {
 
 using benchfx::Particles;
 
-void BM_BendGrid(benchmark::State& state) {
-  Particles particles;
-  const VtgVector at{0, 0, 0, 1};
-  CTEffectBend bend(&at);
-  for (auto _ : state) {
-    bend.Update();
-    benchmark::ClobberMemory();
-  }
-}
-BENCHMARK(BM_BendGrid)->Unit(benchmark::kMicrosecond);
-
-void BM_LightningBall(benchmark::State& state) {
+// One update a run of an effect made at the origin.
+template <class Effect>
+void TimeUpdates(benchmark::State& state) {
   Particles particles;
   VtgVector at{0, 0, 0, 1};
-  CTEffectInazumaBall ball(&at);
+  Effect effect(&at);
   for (auto _ : state) {
-    ball.Update();
+    effect.Update();
     benchmark::ClobberMemory();
   }
 }
+
+void BM_BendGrid(benchmark::State& state) { TimeUpdates<CTEffectBend>(state); }
+BENCHMARK(BM_BendGrid)->Unit(benchmark::kMicrosecond);
+
+void BM_LightningBall(benchmark::State& state) { TimeUpdates<CTEffectInazumaBall>(state); }
 BENCHMARK(BM_LightningBall)->Unit(benchmark::kMicrosecond);
 
-void BM_MultiRibbon(benchmark::State& state) {
-  Particles particles;
-  const VtgVector at{0, 0, 0, 1};
-  CTEffectMultiLocus ribbons(&at);
-  for (auto _ : state) {
-    ribbons.Update();
-    benchmark::ClobberMemory();
-  }
-}
+void BM_MultiRibbon(benchmark::State& state) { TimeUpdates<CTEffectMultiLocus>(state); }
 BENCHMARK(BM_MultiRibbon)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -8,27 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "bench/flow/SimpleStatements.h"
 #include "flow/CMEventMng.h"
 #include "flow/CMEventSceneSet.h"
 #include "flow/CMEventScript.h"
 #include "flow/CMScript.h"
 #include "tests/common/RecordingEffects.h"
+#include "tests/common/ScriptText.h"
 #include "tests/common/SoundMngFake.h"
 #include "tests/common/ValObjStandIn.h"
 
 namespace {
 
-std::string WithHeader(const std::string& body) {
-  std::string text = "FileSize 00000000\nLabelNum 300\n" + body;
-  std::string digits = std::to_string(text.size());
-  text.replace(17 - digits.size(), digits.size(), digits);
-  return text;
-}
-
 // Entries at the top; entry 1 waits a frame at a time in a loop, as a scene
 // that watches the clock does.
 std::string SceneText() {
-  return WithHeader(
+  return ScriptWithHeader(
       "6 1 1\n10\n"
       "@1\n%n20 = 0\n11 1\n{\n%n20 = %n20+1\n8 2\n}\n10\n");
 }
@@ -42,7 +37,7 @@ std::string BigText() {
       body += "%n21 = %n21+" + std::to_string(i) + "\n86 12 " + std::to_string(i) + "\n8 30\n";
     body += "10\n";
   }
-  return WithHeader(body);
+  return ScriptWithHeader(body);
 }
 
 void BuildScene(CMEventScript* script, std::vector<CTValObjStandIn*>* actors) {
@@ -124,7 +119,7 @@ void BM_EventCommandLines(benchmark::State& state) {
   static const char* kLines[3] = {"243 5 1\n", "244 5\n", "85 0 0 1\n"};
   for (int i = 0; i < n; ++i) body += kLines[i % 3];
   body += "10\n";
-  std::string text = WithHeader(body);
+  std::string text = ScriptWithHeader(body);
   CMEventMng::CreateFromText(text.data(), static_cast<uint32_t>(text.size()));
   CMEventMng* mng = GetEventMng();
   for (auto _ : state) {
@@ -137,26 +132,8 @@ void BM_EventCommandLines(benchmark::State& state) {
 }
 BENCHMARK(BM_EventCommandLines)->Unit(benchmark::kMicrosecond);
 
-// The interpreter alone on simple statements (as the script benchmark).
-class SimpleSink : public CMScript {
- public:
-  uint32_t ExecCommand() override { return 0; }
-};
-
-void BM_SimpleStatements(benchmark::State& state) {
-  const int n = 10000;
-  std::string body;
-  for (int i = 0; i < n; ++i) body += i % 2 ? "%n1 = %n1+1\n" : "40 12 %n1 2.5\n";
-  std::string text = WithHeader(body);
-  SimpleSink s;
-  s.Load(text.data(), static_cast<uint32_t>(text.size()));
-  for (auto _ : state) {
-    s.SetPc(0, 0);
-    s.Interpret();
-    benchmark::DoNotOptimize(s.GetVariable('n', 1));
-  }
-  state.SetItemsProcessed(state.iterations() * n);
-}
+// The interpreter alone, as the script benchmark times it.
+void BM_SimpleStatements(benchmark::State& state) { InterpretSimpleStatements(state, 10000); }
 BENCHMARK(BM_SimpleStatements)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "vtg/VtgRenderQueue.h"
 #include "vtg/VtgSystem.h"
 #include "vtg/VtgTexCache.h"
+#include "bench/particles/DrawScene.h"
 #include "bench/particles/WhitePicture.h"
 #include "tests/common/OpenParticleWorld.h"
 
@@ -34,9 +35,6 @@ CMTexNameEntry* Pictures(int32_t count) {
   return list;
 }
 
-const VtgCameraDesc kCamera{5.0f,   65536.0f, -2.256f, 2.256f, -1.36f, 1.36f, 65535.0f,
-                            1.0f,   0.0f,     479.0f,  0.0f,   271.0f, 1808.0f, 1912.0f};
-
 // Sparks, smoke, dust, specks, rings and glows, as a boss's end throws them.
 constexpr struct {
   uint8_t kind;
@@ -48,16 +46,12 @@ void BM_AmbientBurst(benchmark::State& state) {
   OpenParticleWorld world;
   SetParticleWorld(&world);
   static auto* ctx = static_cast<VtgContext*>(guest::ReserveRam(512, 16, "burst context"));
-  VtgGe__ResetState();
-  VtgContext__Init(ctx, VtgSystem__GetWorkArea(), kVtgWorkAreaSize, 2);
-  CMTextureMng::Create(ctx);
+  benchparticles::StartContext(ctx);
   CMTexNameEntry* names = Pictures(64);
   const int32_t count = int32_t(state.range(0));
   static VtgVector view{0, 0, 1, 0}, eye{0, 0, 0, 1};
   auto* mng = new CMParticleMngImp(names, 64, nullptr, &view, &eye, 512);
-  const VtgVector e{0, 0, 0, 1}, dir{0, 0, 1, 0}, up{0, 1, 0, 0};
-  VtgMatrix viewMatrix;
-  VtgMath__MtxLookDir(&viewMatrix, &e, &dir, &up);
+  const VtgMatrix viewMatrix = benchparticles::ViewAlongZ();
   double update = 0.0, draw = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -74,7 +68,7 @@ void BM_AmbientBurst(benchmark::State& state) {
     }
     VtgContext__BeginFrame(ctx);
     VtgPacket* packet = VtgPacket__Create(ctx, 0.0f);
-    VtgPacket__SetCamera(packet, VtgCamera__Create(ctx, &kCamera, &viewMatrix));
+    VtgPacket__SetCamera(packet, VtgCamera__Create(ctx, &benchparticles::kCamera, &viewMatrix));
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
     mng->Update();

@@ -22,6 +22,7 @@
 #include "vtg/VtgRenderQueue.h"
 #include "vtg/VtgSystem.h"
 #include "vtg/VtgTexCache.h"
+#include "bench/particles/DrawScene.h"
 #include "bench/particles/WhitePicture.h"
 #include "tests/common/OpenParticleWorld.h"
 
@@ -29,16 +30,11 @@ namespace {
 
 void AddPicture(const char* name) { benchparticles::AddWhitePicture(name); }
 
-const VtgCameraDesc kCamera{5.0f,   65536.0f, -2.256f, 2.256f, -1.36f, 1.36f, 65535.0f,
-                            1.0f,   0.0f,     479.0f,  0.0f,   271.0f, 1808.0f, 1912.0f};
-
 void BM_Draw3DBillboards(benchmark::State& state) {
   OpenParticleWorld world;
   SetParticleWorld(&world);
   static auto* ctx = static_cast<VtgContext*>(guest::ReserveRam(512, 16, "bench context"));
-  VtgGe__ResetState();
-  VtgContext__Init(ctx, VtgSystem__GetWorkArea(), kVtgWorkAreaSize, 2);
-  CMTextureMng::Create(ctx);
+  benchparticles::StartContext(ctx);
   const char* names[4] = {"p0", "p1", "p2", "p3"};
   auto* list = static_cast<CMTexNameEntry*>(guest::ReserveRam(sizeof(CMTexNameEntry) * 5, 8, "bench names"));
   for (uint32_t i = 0; i < 4; ++i) {
@@ -60,19 +56,9 @@ void BM_Draw3DBillboards(benchmark::State& state) {
     p->m_vScale = {2.0f, 2.0f, 2.0f, 1.0f};
     p->m_vRotation.x = float(i % 11) * 0.3f;
   }
-  const VtgVector e{0, 0, 0, 1}, dir{0, 0, 1, 0}, up{0, 1, 0, 0};
-  VtgMatrix viewMatrix;
-  VtgMath__MtxLookDir(&viewMatrix, &e, &dir, &up);
+  const VtgMatrix viewMatrix = benchparticles::ViewAlongZ();
   uint32_t words = 0;
-  for (auto _ : state) {
-    VtgContext__BeginFrame(ctx);
-    VtgPacket* packet = VtgPacket__Create(ctx, 0.0f);
-    VtgPacket__SetCamera(packet, VtgCamera__Create(ctx, &kCamera, &viewMatrix));
-    const uint32_t before = ctx->writePointer;
-    mng->Draw3D(packet, 0);
-    words = (ctx->writePointer - before) / 4;
-    VtgContext__EndFrame(ctx);
-  }
+  for (auto _ : state) words = benchparticles::DrawWords(ctx, viewMatrix, mng);
   state.counters["words"] = double(words);
   state.counters["rebinds"] = double(mng->GetRebindCount());
   delete mng;

@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "bench/particles/DrawScene.h"
 #include "bench/particles/WhitePicture.h"
 #include "core/Random.h"
 #include "graphics/CMTexNameList.h"
@@ -27,9 +28,6 @@
 
 namespace {
 
-const VtgCameraDesc kCamera{5.0f,   65536.0f, -2.256f, 2.256f, -1.36f, 1.36f, 65535.0f,
-                            1.0f,   0.0f,     479.0f,  0.0f,   271.0f, 1808.0f, 1912.0f};
-
 // A manager over one uploaded 16 x 16 picture (texture set 0), an open
 // field and the usual camera; each frame draws its 3D pass 0.
 class Scene {
@@ -37,9 +35,7 @@ class Scene {
   Scene() {
     SetParticleWorld(&world_);
     ctx_ = static_cast<VtgContext*>(guest::ReserveRam(512, 16, "bench context"));
-    VtgGe__ResetState();
-    VtgContext__Init(ctx_, VtgSystem__GetWorkArea(), kVtgWorkAreaSize, 2);
-    CMTextureMng::Create(ctx_);
+    benchparticles::StartContext(ctx_);
     AddPicture("p0");
     auto* list = static_cast<CMTexNameEntry*>(guest::ReserveRam(sizeof(CMTexNameEntry) * 2, 8, "bench names"));
     char* text = static_cast<char*>(guest::ReserveRam(4, 4, "bench name"));
@@ -48,8 +44,6 @@ class Scene {
     list[0].word = 0;
     list[1].name = Ptr32<const char>(kTexNameEnd);
     mng_ = new CMParticleMngImp(list, 1, nullptr, &view_, &eye_, 256);
-    const VtgVector e{0, 0, 0, 1}, dir{0, 0, 1, 0}, up{0, 1, 0, 0};
-    VtgMath__MtxLookDir(&viewMatrix_, &e, &dir, &up);
   }
   ~Scene() {
     delete mng_;
@@ -58,15 +52,12 @@ class Scene {
   }
   CMParticleMngImp* mng() { return mng_; }
   // The words the pass wrote.
-  uint32_t Draw() {
-    VtgContext__BeginFrame(ctx_);
-    VtgPacket* packet = VtgPacket__Create(ctx_, 0.0f);
-    VtgPacket__SetCamera(packet, VtgCamera__Create(ctx_, &kCamera, &viewMatrix_));
-    const uint32_t before = ctx_->writePointer;
-    mng_->Draw3D(packet, 0);
-    const uint32_t words = (ctx_->writePointer - before) / 4;
-    VtgContext__EndFrame(ctx_);
-    return words;
+  uint32_t Draw() { return benchparticles::DrawWords(ctx_, viewMatrix_, mng_); }
+  // One pass a run; the words of the last as a counter.
+  void TimeDraws(benchmark::State& state) {
+    uint32_t words = 0;
+    for (auto _ : state) words = Draw();
+    state.counters["words"] = double(words);
   }
 
  private:
@@ -75,7 +66,7 @@ class Scene {
   OpenParticleWorld world_;
   VtgContext* ctx_ = nullptr;
   CMParticleMngImp* mng_ = nullptr;
-  VtgMatrix viewMatrix_{};
+  VtgMatrix viewMatrix_ = benchparticles::ViewAlongZ();
   VtgVector view_{0, 0, 1, 0}, eye_{0, 0, 0, 1};
 };
 
@@ -84,9 +75,7 @@ void BM_WhirlwindBand(benchmark::State& state) {
   const VtgVector at{0, 20, 150, 1};
   scene.mng()->Create(37, 0, &at, 0);
   scene.mng()->Update();
-  uint32_t words = 0;
-  for (auto _ : state) words = scene.Draw();
-  state.counters["words"] = double(words);
+  scene.TimeDraws(state);
 }
 BENCHMARK(BM_WhirlwindBand)->Unit(benchmark::kMicrosecond);
 
@@ -97,9 +86,7 @@ void BM_LightningArc(benchmark::State& state) {
   CTParticle* arc = scene.mng()->CreateFollowing(50, 0, &at, &end);
   arc->m_pOwner = nullptr;
   scene.mng()->Update();
-  uint32_t words = 0;
-  for (auto _ : state) words = scene.Draw();
-  state.counters["words"] = double(words);
+  scene.TimeDraws(state);
   state.counters["points"] = double(state.range(0));
 }
 BENCHMARK(BM_LightningArc)->Arg(16)->Unit(benchmark::kMicrosecond);
@@ -111,9 +98,7 @@ void BM_GlowRibbon(benchmark::State& state) {
   // Eight frames of a moving head, so the trail has a length.
   for (int32_t i = 0; i < 8; ++i) head.x += 3.0f, head.y += 1.0f, scene.mng()->Update();
   comet->m_nPhase = 10;  // no more sparks
-  uint32_t words = 0;
-  for (auto _ : state) words = scene.Draw();
-  state.counters["words"] = double(words);
+  scene.TimeDraws(state);
 }
 BENCHMARK(BM_GlowRibbon)->Unit(benchmark::kMicrosecond);
 

@@ -32,7 +32,6 @@ CTBossBankou* g_bankou = nullptr;
 BankouStage* g_stage = nullptr;
 
 constexpr int32_t kStartFlag = 395;
-constexpr int32_t kDefeatFlag = 467;
 
 const CTLargeEnemy::StateHandler kStates[CTBossBankou::kStateCount] = {
     KindState(&CTBossBankou::StateInit),          KindState(&CTBossBankou::StateFaceTarget),

@@ -12,6 +12,7 @@
 #include "core/PowerState.h"
 #include "field/CMMapDataImp.h"
 #include "field/COFieldProcImp.h"
+#include "fuzz/field/FreshGame.h"
 #include "graphics/CMPackage.h"
 #include "rules/CMSaveBlock.h"
 #include "tools/writers/PackageWriter.h"
@@ -41,9 +42,7 @@ const std::vector<uint8_t>& Pack() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  g_powerState.Reset();
-  GetFieldGlobals() = FieldGlobals{};
-  CreateSaveBlock();
+  fuzzfield::StartFreshGame();
   CMMapDataImp holder;
   holder.GetFieldPosition()->mapNo = size ? data[0] % 82 : 0;
   *holder.GetFlags() = size > 1 ? data[1] & ~(1u << 5) : 0;

@@ -8,13 +8,12 @@
 #include "field/CMMapDataImp.h"
 #include "field/COFieldProcImp.h"
 #include "field/CTBg.h"
+#include "fuzz/field/FreshGame.h"
 #include "iface/DefeatFlags.h"
 #include "rules/CMSaveBlock.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  g_powerState.Reset();
-  GetFieldGlobals() = FieldGlobals{};
-  CreateSaveBlock();
+  fuzzfield::StartFreshGame();
   CMMapDataImp holder;
   holder.GetFieldPosition()->mapNo = size ? data[0] : 0;
   COFieldProcImp* f = field::CreateField(0, &holder);

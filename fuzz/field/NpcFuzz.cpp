@@ -12,6 +12,7 @@
 #include "core/PowerState.h"
 #include "field/CMMapDataImp.h"
 #include "field/COFieldProcImp.h"
+#include "fuzz/field/FreshGame.h"
 #include "graphics/CMPackage.h"
 #include "rules/CMSaveBlock.h"
 #include "tools/writers/PackageWriter.h"
@@ -57,9 +58,7 @@ struct Pack {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  g_powerState.Reset();
-  GetFieldGlobals() = FieldGlobals{};
-  CreateSaveBlock();
+  fuzzfield::StartFreshGame();
   Pack pack;
   CMMapDataImp holder;
   COFieldProcImp* f = field::CreateField(0, &holder);

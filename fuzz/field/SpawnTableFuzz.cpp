@@ -8,6 +8,10 @@
 #include "enemies/CTSpawnPoint.h"
 #include "field/SpawnTable.h"
 
+namespace {
+volatile float g_sink;  // so the reads are not optimised away
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const int32_t phase = data[0] & 3;
@@ -23,7 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (field::SpawnRecordSelected(r, phase)) enemies::CTSpawnPoint{record};
   }
   std::free(table);
-  static volatile float sink;
-  sink = sum;
+  g_sink = sum;
   return 0;
 }

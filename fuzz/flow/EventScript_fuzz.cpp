@@ -24,6 +24,7 @@
 #include "rules/CTCharStatus.h"
 #include "tests/common/FieldProcDouble.h"
 #include "tests/common/RecordingEffects.h"
+#include "tests/common/ScriptText.h"
 #include "tests/common/SoundMngFake.h"
 #include "tests/common/ValObjStandIn.h"
 #include "tests/flow/FieldDouble.h"
@@ -112,11 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       body += line;
       body += '\n';
     }
-    std::string head = "FileSize 00000000\nLabelNum 300\n";
-    std::string all = head + std::string(300, '\n') + "6 1 1\n10\n@1\n" + body + "10\n";
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%08zu", all.size());
-    all.replace(9, 8, digits);
+    const std::string all = ScriptWithHeader(std::string(300, '\n') + "6 1 1\n10\n@1\n" + body + "10\n");
     text.assign(all.begin(), all.end());
   }
   CMEventMng::CreateFromText(text.data(), static_cast<uint32_t>(text.size()));

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/sound/QuietWfz.h"
 #include "sound/wfz/WfzRes.h"
-#include "sound/wfz/WfzSys.h"
 
 namespace {
 
@@ -24,16 +24,10 @@ void TouchName(const char* s) {
   if (s) g_sink = static_cast<uint32_t>(std::strlen(s));
 }
 
-void Silent(const char*) {}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    wfzSysSetPrintHook(Silent);
-    return wfzSysInit(nullptr) == 1;
-  }();
-  if (!ready || size > (1u << 20)) return 0;
+  if (!fuzzwfz::StartedQuietly() || size > (1u << 20)) return 0;
   std::vector<uint8_t> img(data, data + size);  // exactly its size, for the sanitizer
   const auto n = static_cast<uint32_t>(size);
   WfzResProblem problem{};

@@ -10,20 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/sound/QuietWfz.h"
 #include "sound/wfz/WfzRes.h"
-#include "sound/wfz/WfzSys.h"
 #include "tools/writers/WfzManifest.h"
 
-namespace {
-void Silent(const char*) {}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    wfzSysSetPrintHook(Silent);
-    return wfzSysInit(nullptr) == 1;
-  }();
-  if (!ready || size > (1u << 16)) return 0;
+  if (!fuzzwfz::StartedQuietly() || size > (1u << 16)) return 0;
   const uint8_t* zero = static_cast<const uint8_t*>(std::memchr(data, 0, size));
   const size_t textSize = zero ? static_cast<size_t>(zero - data) : size;
   const std::string text(reinterpret_cast<const char*>(data), textSize);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -58,6 +59,18 @@ std::vector<std::array<float, 4>> Colours(const VtgModelFile* model) {
 }
 
 bool IsHeroColour(const std::array<float, 4>& c) { return c[0] == 1.0f && c[1] == 0.5f && c[2] == 0.0f; }
+
+// The player plays "PREFIX%03d.vtm" from 000 and stops at the first one
+// missing: all `count` are there and fit the figure, and the cycles named
+// last more than a frame.
+void ExpectEveryNumberedMotion(VtgModelFile* figure, CMPackage* package, const char* prefix, uint32_t count,
+                               std::initializer_list<int> cycles) {
+  CTMotionPlayer player;
+  player.SetupNumbered(figure, package, prefix, count);
+  EXPECT_EQ(player.incomplete, 0) << prefix;
+  for (uint32_t i = 0; i < count; ++i) EXPECT_NE(player.motions[i], nullptr) << prefix << " " << i;
+  for (int cycle : cycles) EXPECT_GT(player.lengths[cycle], 0.0f) << prefix << " " << cycle;
+}
 
 TEST(SamplePacks, MapZeroHoldsWhatItsLoaderAndGimmicksLookUp) {
   const Pack map("m000.lzs");
@@ -177,13 +190,8 @@ TEST(SamplePacks, ResidentPackHoldsTheHeroHisMotionsAndPictures) {
   EXPECT_TRUE(std::any_of(heroColours.begin(), heroColours.end(), IsHeroColour));
   for (const char* other : {"ken_00.vtr", "karikari_00.vtr"})
     for (const auto& c : Colours(static_cast<VtgModelFile*>(resident.Find(other)))) EXPECT_FALSE(IsHeroColour(c));
-  // The player plays "sin%03d.vtm" from 000 and stops at the first one missing:
-  // all 81 of the built-in table's numbers are there and fit the skeleton.
-  CTMotionPlayer player;
-  player.SetupNumbered(hero, resident.package.get(), "sin", 81);
-  EXPECT_EQ(player.incomplete, 0);
-  for (uint32_t i = 0; i < 81; ++i) EXPECT_NE(player.motions[i], nullptr) << i;
-  for (int walk : {1, 2, 14, 15}) EXPECT_GT(player.lengths[walk], 0.0f) << walk;
+  // All 81 of the built-in table's numbers; the walks move.
+  ExpectEveryNumberedMotion(hero, resident.package.get(), "sin", 81, {1, 2, 14, 15});
 
   const Pack pictures("joutyu01_usa_tex.lzs");
   ASSERT_TRUE(pictures.decoded);
@@ -206,11 +214,7 @@ TEST(SamplePacks, CompanionPackHoldsItsFigureAndEveryMotionItsSlotsName) {
   const auto colours = Colours(figure);
   ASSERT_FALSE(colours.empty());
   for (const auto& c : colours) EXPECT_FALSE(IsHeroColour(c));
-  CTMotionPlayer motions;
-  motions.SetupNumbered(figure, pack.package.get(), "sui", 39);
-  EXPECT_EQ(motions.incomplete, 0);
-  for (uint32_t i = 0; i < 39; ++i) EXPECT_NE(motions.motions[i], nullptr) << i;
-  for (int walk : {1, 2, 14, 15}) EXPECT_GT(motions.lengths[walk], 0.0f) << walk;
+  ExpectEveryNumberedMotion(figure, pack.package.get(), "sui", 39, {1, 2, 14, 15});
   const Pack twin("char/sui_ken_tex.lzs");
   EXPECT_TRUE(twin.decoded);
 }
@@ -247,11 +251,8 @@ TEST(SamplePacks, CommonEnemyPacksHoldFiguresPalettedPicturesAndSharedMotions) {
   ASSERT_TRUE(shared.decoded);
   EXPECT_NE(CMPackage::FindEntryInChain(shared.package.get(), "kke_ken.pac"), nullptr);
   const Pack kke("char/kke.lzs");
-  CTMotionPlayer motions;
-  motions.SetupNumbered(static_cast<VtgModelFile*>(kke.Find("kke_00_00.vtr")), shared.package.get(), "kke", 182);
-  EXPECT_EQ(motions.incomplete, 0);
-  for (uint32_t i = 0; i < 182; ++i) EXPECT_NE(motions.motions[i], nullptr) << i;
-  for (int cycle : {3, 13, 14}) EXPECT_GT(motions.lengths[cycle], 0.0f) << cycle;
+  ExpectEveryNumberedMotion(static_cast<VtgModelFile*>(kke.Find("kke_00_00.vtr")), shared.package.get(), "kke", 182,
+                            {3, 13, 14});
 }
 
 TEST(SamplePacks, GeneratorsGiveTheSameBytesOnEveryRun) {

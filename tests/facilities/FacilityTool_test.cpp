@@ -12,13 +12,6 @@
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 std::string WriteTemp(const std::vector<uint8_t>& bytes) {
   char path[] = "/tmp/vosk_facility_XXXXXX";
   const int fd = mkstemp(path);
@@ -33,7 +26,7 @@ std::string Tool(const std::string& args) { return std::string(VOSKTOOL_PATH) + 
 TEST(FacilityTool, PricesPrintsEveryRecord) {
   const auto r = testutil::RunCommand(Tool("prices"));
   ASSERT_EQ(r.status, 0) << r.out;
-  const std::vector<std::string> lines = Lines(r.out);
+  const std::vector<std::string> lines = testutil::LinesStarting(r.out, "");
   ASSERT_EQ(lines.size(), 76u);
   EXPECT_EQ(lines[0], "item 0 sell=0 price=0,0,0,0 towns=000000");
   EXPECT_EQ(lines[4], "item 4 sell=1 price=180,216,270,252 towns=000100");
@@ -55,7 +48,7 @@ TEST(FacilityTool, RestorePrintsTheRebuiltStorehouse) {
   ASSERT_EQ(r.status, 0) << r.out;
   const std::vector<std::string> want = {"level 1 money 10000", "slot 0 id=2 count=10", "slot 1 id=14 count=3",
                                          "slot 2 id=40 count=10"};
-  EXPECT_EQ(Lines(r.out), want);
+  EXPECT_EQ(testutil::LinesStarting(r.out, ""), want);
 }
 
 TEST(FacilityTool, RestoreRefusesABlockOfAnotherSize) {

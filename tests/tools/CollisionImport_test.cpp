@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/common/RunCommand.h"
+#include "tests/common/ScratchFolderTest.h"
 #include "vtg/VtgCollision.h"
 
 namespace {
@@ -29,14 +30,9 @@ testutil::CommandResult Tool(const std::string& args) {
   return testutil::RunCommand("env -u VOSK_HEAP_SIZE " + std::string(VOSKTOOL_PATH) + " " + args);
 }
 
-class CollisionImport : public ::testing::Test {
+class CollisionImport : public ScratchFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vosk-collisionimport-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  CollisionImport() : ScratchFolderTest("collisionimport") {}
 };
 
 TEST_F(CollisionImport, MaterialsNameTheAttributesInFirstSeenOrder) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/common/RunCommand.h"
+#include "tests/common/ScratchFolderTest.h"
 
 namespace {
 
@@ -34,18 +35,17 @@ const char kObj[] =
     "usemtl TH_WALL\nf 12 11 10\nf 12 10 9\n"
     "usemtl deco\nf 13 14 15\n";
 
-class CollisionProbe : public ::testing::Test {
+class CollisionProbe : public ScratchFolderTest {
  protected:
+  CollisionProbe() : ScratchFolderTest("collisionprobe") {}
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vosk-collisionprobe-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
+    ScratchFolderTest::SetUp();
     std::ofstream(dir_ / "p.mtl") << "newmtl TH_GROUND\nnewmtl TH_WATER\nnewmtl TH_WALL\nnewmtl deco\n";
     std::ofstream(dir_ / "p.obj") << kObj;
     vtc_ = (dir_ / "p.vtc").string();
     const auto r = Tool("collision import " + (dir_ / "p.obj").string() + " " + vtc_ + " --up none");
     ASSERT_EQ(r.status, 0) << r.out;
   }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string Probe(float x, float y, float z) {
     std::ostringstream args;
     args << "collision probe " << vtc_ << " " << x << " " << y << " " << z;
@@ -53,7 +53,6 @@ class CollisionProbe : public ::testing::Test {
     EXPECT_EQ(r.status, 0) << r.out;
     return r.out;
   }
-  fs::path dir_;
   std::string vtc_;
 };
 

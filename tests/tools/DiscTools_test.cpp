@@ -15,6 +15,7 @@
 #include "tools/writers/ImageBuilder.h"
 #include "tests/common/HandPackage.h"
 #include "tests/common/RunCommand.h"
+#include "tests/common/ScratchFolderTest.h"
 
 namespace {
 
@@ -37,10 +38,11 @@ std::vector<uint8_t> ReadAll(const fs::path& path) {
   return v;
 }
 
-class DiscTools : public ::testing::Test {
+class DiscTools : public ScratchFolderTest {
  protected:
+  DiscTools() : ScratchFolderTest("disctools") {}
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vosk-disctools-" + std::to_string(::getpid()));
+    ScratchFolderTest::SetUp();
     fs::create_directories(dir_ / "tree/mapdata/char");
     std::mt19937 rng(5);
     random_.resize(50000);
@@ -50,43 +52,40 @@ class DiscTools : public ::testing::Test {
     ASSERT_TRUE(writers::WriteWholeFile((dir_ / "tree/mapdata/char/t.txt").string(),
                                         std::vector<uint8_t>(text_.begin(), text_.end()), nullptr));
   }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string P(const char* name) const { return (dir_ / name).string(); }
 
-  fs::path dir_;
   std::vector<uint8_t> random_;
   std::string text_;
 };
 
 TEST_F(DiscTools, LzsRoundTripsAndCompresses) {
-  ASSERT_EQ(Tool("lzs compress " + P("tree/mapdata/char/t.txt") + " " + P("t.lzs")).status, 0);
-  EXPECT_LT(fs::file_size(P("t.lzs")), text_.size() / 4) << "a real encoder uses references";
-  ASSERT_EQ(Tool("lzs decompress " + P("t.lzs") + " " + P("t.out")).status, 0);
-  EXPECT_EQ(ReadAll(P("t.out")), std::vector<uint8_t>(text_.begin(), text_.end()));
+  ASSERT_EQ(Tool("lzs compress " + Path("tree/mapdata/char/t.txt") + " " + Path("t.lzs")).status, 0);
+  EXPECT_LT(fs::file_size(Path("t.lzs")), text_.size() / 4) << "a real encoder uses references";
+  ASSERT_EQ(Tool("lzs decompress " + Path("t.lzs") + " " + Path("t.out")).status, 0);
+  EXPECT_EQ(ReadAll(Path("t.out")), std::vector<uint8_t>(text_.begin(), text_.end()));
   // A map pack's size, the worst case for the encoder's memory: random bytes.
   std::vector<uint8_t> pack(4 << 20);
   std::mt19937 rng(9);
   for (auto& b : pack) b = static_cast<uint8_t>(rng());
-  ASSERT_TRUE(writers::WriteWholeFile(P("pack.bin"), pack, nullptr));
-  Result r = Tool("lzs compress " + P("pack.bin") + " " + P("pack.lzs"));
+  ASSERT_TRUE(writers::WriteWholeFile(Path("pack.bin"), pack, nullptr));
+  Result r = Tool("lzs compress " + Path("pack.bin") + " " + Path("pack.lzs"));
   ASSERT_EQ(r.status, 0) << r.out;
-  ASSERT_EQ(Tool("lzs decompress " + P("pack.lzs") + " " + P("pack.out")).status, 0);
-  EXPECT_EQ(ReadAll(P("pack.out")), pack);
+  ASSERT_EQ(Tool("lzs decompress " + Path("pack.lzs") + " " + Path("pack.out")).status, 0);
+  EXPECT_EQ(ReadAll(Path("pack.out")), pack);
 }
 
 TEST_F(DiscTools, ArchiveAndDiscImageGiveTheTreeBack) {
   fs::create_directories(dir_ / "disc/PSP_GAME/USRDIR");
-  ASSERT_EQ(Tool("archive create " + P("tree") + " " + P("disc/PSP_GAME/USRDIR/REZOZIZ.ODO")).status, 0);
-  Result list = Tool("archive list " + P("disc/PSP_GAME/USRDIR/REZOZIZ.ODO"));
+  ASSERT_EQ(Tool("archive create " + Path("tree") + " " + Path("disc/PSP_GAME/USRDIR/REZOZIZ.ODO")).status, 0);
+  Result list = Tool("archive list " + Path("disc/PSP_GAME/USRDIR/REZOZIZ.ODO"));
   ASSERT_EQ(list.status, 0) << list.out;
   for (const char* path : {"mapdata/", "mapdata/a.bin", "mapdata/char/", "mapdata/char/t.txt"})
     EXPECT_NE(list.out.find(path), std::string::npos) << path;
-  ASSERT_EQ(Tool("archive extract " + P("disc/PSP_GAME/USRDIR/REZOZIZ.ODO") + " " + P("out")).status, 0);
-  EXPECT_EQ(ReadAll(P("out/mapdata/a.bin")), random_);
-  EXPECT_EQ(ReadAll(P("out/mapdata/char/t.txt")), ReadAll(P("tree/mapdata/char/t.txt")));
-  Result disc = Tool("disc build " + P("disc") + " " + P("game.iso"));
+  ASSERT_EQ(Tool("archive extract " + Path("disc/PSP_GAME/USRDIR/REZOZIZ.ODO") + " " + Path("out")).status, 0);
+  EXPECT_EQ(ReadAll(Path("out/mapdata/a.bin")), random_);
+  EXPECT_EQ(ReadAll(Path("out/mapdata/char/t.txt")), ReadAll(Path("tree/mapdata/char/t.txt")));
+  Result disc = Tool("disc build " + Path("disc") + " " + Path("game.iso"));
   ASSERT_EQ(disc.status, 0) << disc.out;
-  EXPECT_EQ(fs::file_size(P("game.iso")) % 2048, 0u);
+  EXPECT_EQ(fs::file_size(Path("game.iso")) % 2048, 0u);
 }
 
 // A folder's size need not cover its children's data; the package's end bounds them.
@@ -97,8 +96,8 @@ TEST_F(DiscTools, PackageListWalksFoldersOfEitherSize) {
       "  0            2  b.bin\n"
       "0            4  top.bin\n";
   for (uint32_t size : {testutil::kHandPackageListOnly, testutil::kHandPackageWithData}) {
-    ASSERT_TRUE(writers::WriteWholeFile(P("hand.pak"), testutil::HandPackage(size), nullptr));
-    Result r = Tool("package list " + P("hand.pak"));
+    ASSERT_TRUE(writers::WriteWholeFile(Path("hand.pak"), testutil::HandPackage(size), nullptr));
+    Result r = Tool("package list " + Path("hand.pak"));
     EXPECT_EQ(r.status, 0) << size << ": " << r.out;
     char expected[200];
     std::snprintf(expected, sizeof expected, tree, size);
@@ -116,28 +115,28 @@ TEST_F(DiscTools, PackageListWalksFoldersOfEitherSize) {
   for (const auto& c : cases) {
     std::vector<uint8_t> b = testutil::HandPackage();
     for (auto [at, value] : c.put32) writers::Put32(b, at, value);
-    ASSERT_TRUE(writers::WriteWholeFile(P("bad.pak"), b, nullptr));
-    Result r = Tool("package list " + P("bad.pak"));
+    ASSERT_TRUE(writers::WriteWholeFile(Path("bad.pak"), b, nullptr));
+    Result r = Tool("package list " + Path("bad.pak"));
     EXPECT_EQ(r.status, 1) << c.message;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
   }
 }
 
 TEST_F(DiscTools, BadInputEndsWithAMessage) {
-  ASSERT_TRUE(writers::WriteWholeFile(P("junk"), std::vector<uint8_t>(3000, 0xFF), nullptr));
+  ASSERT_TRUE(writers::WriteWholeFile(Path("junk"), std::vector<uint8_t>(3000, 0xFF), nullptr));
   struct Case {
     std::string args;
     const char* message;
   } cases[] = {
       {"lzs", "usage"},
       {"lzs squash a b", "usage"},
-      {"lzs decompress " + P("none") + " " + P("x"), "cannot open"},
-      {"lzs decompress " + P("tree/mapdata/a.bin") + " " + P("x"), "not an .lzs file"},
-      {"archive list " + P("junk"), "not a valid archive"},
-      {"archive list " + P("none"), "vosktool archive"},
-      {"archive create " + P("none") + " " + P("x.odo"), "vosktool archive"},
-      {"archive extract " + P("junk") + " " + P("x"), "not a valid archive"},
-      {"disc build " + P("tree") + " " + P("x.iso"), "no PSP_GAME folder"},
+      {"lzs decompress " + Path("none") + " " + Path("x"), "cannot open"},
+      {"lzs decompress " + Path("tree/mapdata/a.bin") + " " + Path("x"), "not an .lzs file"},
+      {"archive list " + Path("junk"), "not a valid archive"},
+      {"archive list " + Path("none"), "vosktool archive"},
+      {"archive create " + Path("none") + " " + Path("x.odo"), "vosktool archive"},
+      {"archive extract " + Path("junk") + " " + Path("x"), "not a valid archive"},
+      {"disc build " + Path("tree") + " " + Path("x.iso"), "no PSP_GAME folder"},
       {"disc", "usage"},
   };
   for (const auto& c : cases) {

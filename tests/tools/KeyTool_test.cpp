@@ -11,6 +11,7 @@
 
 #include "core/CMPadMng.h"
 #include "tests/common/RunCommand.h"
+#include "tests/common/ScratchFolderTest.h"
 #include "tools/writers/KeyText.h"
 
 namespace fs = std::filesystem;
@@ -166,19 +167,9 @@ TEST(KeyFile, DamagedFilesAreRefusedWithTheReason) {
   EXPECT_EQ(writers::KeyFileImage(read), writers::KeyFileImage(whole));
 }
 
-class KeyTool : public ::testing::Test {
+class KeyTool : public ScratchFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vosk-keytool-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Write(const std::string& name, const std::string& bytes) {
-    const fs::path p = dir_ / name;
-    std::ofstream(p, std::ios::binary) << bytes;
-    return p.string();
-  }
-  fs::path dir_;
+  KeyTool() : ScratchFolderTest("keytool") {}
 };
 
 TEST_F(KeyTool, BuildThenDump) {

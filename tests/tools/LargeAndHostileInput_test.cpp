@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/common/RunCommand.h"
+#include "tests/common/ScratchFolderTest.h"
 
 namespace {
 
@@ -75,13 +76,9 @@ struct Case {
   const char* stdoutMust;  // "empty": nothing on standard output
 };
 
-class LargeAndHostileInput : public ::testing::Test {
+class LargeAndHostileInput : public ScratchFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vosk-hostile-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  LargeAndHostileInput() : ScratchFolderTest("hostile") {}
 
   void Run(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
@@ -110,8 +107,6 @@ class LargeAndHostileInput : public ::testing::Test {
       fs::remove_all(d);
     }
   }
-
-  fs::path dir_;
 };
 
 TEST_F(LargeAndHostileInput, LargeInputsTheFormatsExpressWork) {

@@ -13,6 +13,7 @@
 #include "tools/writers/FontWriter.h"
 #include "tools/writers/MessageWriter.h"
 #include "tests/common/RunCommand.h"
+#include "tests/common/ScratchFolderTest.h"
 
 namespace {
 
@@ -28,16 +29,13 @@ Result Tool(const std::string& args) {
 
 std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
-class MessFontTools : public ::testing::Test {
+class MessFontTools : public ScratchFolderTest {
  protected:
+  MessFontTools() : ScratchFolderTest("messfont") {}
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vosk-messfont-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
+    ScratchFolderTest::SetUp();
     ASSERT_TRUE(writers::WriteWholeFile(Path("junk.bin"), Bytes("this is not a file of ours"), nullptr));
   }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
-  fs::path dir_;
 };
 
 TEST_F(MessFontTools, MessageTextRoundTripsThroughTheFile) {

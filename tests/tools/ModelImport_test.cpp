@@ -17,6 +17,7 @@
 
 #include "platform/ge/GeImage.h"
 #include "tests/common/RunCommand.h"
+#include "tests/common/ScratchFolderTest.h"
 #include "tests/tools/Base64.h"
 #include "tests/vtg/VtgFileFixture.h"
 #include "vtg/VtgChunk.h"
@@ -103,19 +104,9 @@ Info ParseInfo(const std::string& text) {
   return info;
 }
 
-class ModelImport : public ::testing::Test {
+class ModelImport : public ScratchFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vosk-modelimport-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Write(const std::string& name, const std::string& text) {
-    fs::create_directories((dir_ / name).parent_path());
-    std::ofstream(dir_ / name, std::ios::binary) << text;
-    return (dir_ / name).string();
-  }
-  fs::path dir_;
+  ModelImport() : ScratchFolderTest("modelimport") {}
 };
 
 TEST_F(ModelImport, NamesParentsAxesTrianglesAndColoursComeThrough) {

@@ -17,6 +17,7 @@
 #include "graphics/CMPackage.h"
 #include "graphics/CTMotionPlayer.h"
 #include "tests/common/RunCommand.h"
+#include "tests/common/ScratchFolderTest.h"
 #include "tests/tools/Base64.h"
 #include "tools/writers/PackageWriter.h"
 #include "vtg/VtgModel.h"
@@ -70,15 +71,14 @@ float Degrees(const VtgMatrix& m) {
   return std::acos(std::clamp((trace - 1) / 2, -1.0f, 1.0f)) * 180.0f / 3.14159265f;
 }
 
-class MotionImport : public ::testing::Test {
+class MotionImport : public ScratchFolderTest {
  protected:
+  MotionImport() : ScratchFolderTest("motionimport") {}
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vosk-motionimport-" + std::to_string(::getpid()));
+    ScratchFolderTest::SetUp();
     fs::create_directories(dir_ / "motions");
     std::ofstream(dir_ / "arm.gltf") << Source();
   }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
 };
 
 TEST_F(MotionImport, QuarterTurnOverASecondIsAnEighthAtHalf) {

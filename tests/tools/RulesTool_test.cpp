@@ -2,7 +2,6 @@
 // reviewer reads them.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,12 +9,7 @@
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+std::vector<std::string> Lines(const std::string& text) { return testutil::LinesStarting(text, ""); }
 
 bool Has(const std::vector<std::string>& lines, const std::string& want) {
   for (const std::string& l : lines)

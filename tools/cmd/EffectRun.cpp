@@ -29,6 +29,7 @@
 #include "platform/ge/GeInterpreter.h"
 #include "platform/ge/GeRegs.h"
 #include "tests/common/SilentField.h"
+#include "tools/Command.h"
 #include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/EffectScriptWriter.h"
 #include "vtg/VtgCamera.h"
@@ -187,10 +188,8 @@ int RunEffect(const std::vector<std::string>& args) {
   if (frames < 0) frames = mapNo >= 0 ? 0 : 60;
   std::vector<uint8_t> image;
   std::string readErr;
-  if (!writers::ReadRegularFile(dbPath, writers::kMaxEffectScriptBytes, &image, &readErr)) {
-    std::fprintf(stderr, "vosktool effect: %s\n", readErr.c_str());
-    return 1;
-  }
+  if (!writers::ReadRegularFile(dbPath, writers::kMaxEffectScriptBytes, &image, &readErr))
+    return vosktool::Fail("effect", readErr);
   if (const char* why = DamagedScript(image, kind)) {
     std::fprintf(stderr, "vosktool effect: %s: %s\n", dbPath.c_str(), why);
     return 1;

@@ -13,6 +13,7 @@
 #include "platform/ge/GeImage.h"
 #include "platform/ge/GeInterpreter.h"
 #include "platform/ge/GeRegs.h"
+#include "tools/Command.h"
 #include "tools/cmd/ModelCmd.h"
 #include "tools/writers/ArchiveWriter.h"
 #include "vtg/VtgCamera.h"
@@ -31,10 +32,7 @@ namespace {
 
 constexpr uint32_t kDepthBuffer = 0x110000;
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "vosktool model: %s\n", message.c_str());
-  return 1;
-}
+int Fail(const std::string& message) { return vosktool::Fail("model", message); }
 
 int Usage(const std::string& message) {
   std::fprintf(stderr, "vosktool model: %s\nsee vosktool model --help\n", message.c_str());

@@ -27,10 +27,7 @@ bool ParseInt(const std::string& s, long long* out) {
   return !s.empty() && end && *end == '\0';
 }
 
-int Fail(const std::string& msg) {
-  std::fprintf(stderr, "vosktool adpcm: %s\n", msg.c_str());
-  return 1;
-}
+int Fail(const std::string& msg) { return vosktool::Fail("adpcm", msg); }
 
 int Encode(const std::vector<std::string>& args) {
   long long loopStart = -1, loopEnd = -1;
@@ -38,8 +35,7 @@ int Encode(const std::vector<std::string>& args) {
     if (!ParseInt(args[4], &loopStart) || !ParseInt(args[5], &loopEnd) || loopStart < 0 || loopEnd <= loopStart)
       return Fail("--loop wants two sample positions A < B");
   } else if (args.size() != 3) {
-    std::fputs(kHelp, stderr);
-    return 2;
+    return vosktool::UsageError(kHelp);
   }
   std::vector<uint8_t> in;
   std::string err;
@@ -62,8 +58,7 @@ int Decode(const std::vector<std::string>& args) {
   if (args.size() == 5 && args[3] == "--rate") {
     if (!ParseInt(args[4], &rate) || rate < 1 || rate > 1000000) return Fail("--rate wants a sample rate in Hz");
   } else if (args.size() != 3) {
-    std::fputs(kHelp, stderr);
-    return 2;
+    return vosktool::UsageError(kHelp);
   }
   std::vector<uint8_t> in;
   std::string err;
@@ -81,14 +76,10 @@ int Decode(const std::vector<std::string>& args) {
 }
 
 int Run(const std::vector<std::string>& args) {
-  if (vosktool::WantsHelp(args)) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
+  if (vosktool::PrintedHelp(args, kHelp)) return 0;
   if (!args.empty() && args[0] == "encode") return Encode(args);
   if (!args.empty() && args[0] == "decode") return Decode(args);
-  std::fputs(kHelp, stderr);
-  return 2;
+  return vosktool::UsageError(kHelp);
 }
 
 }  // namespace

@@ -13,21 +13,13 @@ const char kHelp[] =
     "       vosktool archive list ODO             one line per entry: sector, size, path\n"
     "       vosktool archive extract ODO DIR      writes every file under DIR\n";
 
-int Fail(const std::string& err) {
-  std::fprintf(stderr, "vosktool archive: %s\n", err.c_str());
-  return 1;
-}
+int Fail(const std::string& err) { return vosktool::Fail("archive", err); }
 
 int Run(const std::vector<std::string>& args) {
-  if (vosktool::WantsHelp(args)) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
+  if (vosktool::PrintedHelp(args, kHelp)) return 0;
   size_t want = !args.empty() && args[0] == "list" ? 2 : 3;
-  if (args.empty() || args.size() != want || (args[0] != "create" && args[0] != "list" && args[0] != "extract")) {
-    std::fputs(kHelp, stderr);
-    return 2;
-  }
+  if (args.empty() || args.size() != want || (args[0] != "create" && args[0] != "list" && args[0] != "extract"))
+    return vosktool::UsageError(kHelp);
   std::string err;
   if (args[0] == "create") {
     std::vector<writers::ArchiveFile> files;

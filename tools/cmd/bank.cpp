@@ -186,10 +186,7 @@ void Names(const View& v, uint32_t c, uint32_t len) {
 int Dump(const std::string& path) {
   std::vector<uint8_t> data;
   std::string err;
-  if (!writers::ReadWholeFile(path, &data, &err)) {
-    std::fprintf(stderr, "vosktool bank: %s\n", err.c_str());
-    return 1;
-  }
+  if (!writers::ReadWholeFile(path, &data, &err)) return vosktool::Fail("bank", err);
   if (data.size() > UINT32_MAX) {
     std::fprintf(stderr, "vosktool bank: '%s' is too large\n", path.c_str());
     return 1;
@@ -226,8 +223,7 @@ int Dump(const std::string& path) {
 }
 
 int Usage() {
-  std::fputs(kHelp, stderr);
-  return 2;
+  return vosktool::UsageError(kHelp);
 }
 
 int Build(const std::vector<std::string>& args) {
@@ -247,10 +243,7 @@ int Build(const std::vector<std::string>& args) {
   if (out.empty()) return Usage();
   std::vector<uint8_t> text;
   std::string err;
-  if (!writers::ReadWholeFile(manifest, &text, &err)) {
-    std::fprintf(stderr, "vosktool bank: %s\n", err.c_str());
-    return 1;
-  }
+  if (!writers::ReadWholeFile(manifest, &text, &err)) return vosktool::Fail("bank", err);
   const std::string dir = std::filesystem::path(manifest).parent_path().string();
   writers::WfzBank bank;
   // A wave or sequence never holds more than a bank's body, so a source past
@@ -258,21 +251,16 @@ int Build(const std::vector<std::string>& args) {
   const auto source = [](const std::string& path, std::vector<uint8_t>* data, std::string* error) {
     return writers::ReadRegularFile(path, writers::kWfzMaxBodyBytes, data, error);
   };
-  if (!writers::ReadWfzManifest(std::string(text.begin(), text.end()), dir, source, &bank, &err)) {
-    std::fprintf(stderr, "vosktool bank: %s: %s\n", manifest.c_str(), err.c_str());
-    return 1;
-  }
+  if (!writers::ReadWfzManifest(std::string(text.begin(), text.end()), dir, source, &bank, &err))
+    return vosktool::Fail("bank", manifest + ": " + err);
   std::vector<uint8_t> image, apart;
-  if (!writers::BuildWfzBank(bank, body.empty(), &image, &apart, &err)) {
-    std::fprintf(stderr, "vosktool bank: %s: %s\n", manifest.c_str(), err.c_str());
-    return 1;
-  }
+  if (!writers::BuildWfzBank(bank, body.empty(), &image, &apart, &err))
+    return vosktool::Fail("bank", manifest + ": " + err);
   if (!writers::WriteWholeFile(out, image, &err) || (!body.empty() && !writers::WriteWholeFile(body, apart, &err))) {
     // Only a regular file half of a pair is taken back; a device or link stays.
     std::error_code ec;
     if (std::filesystem::is_regular_file(std::filesystem::symlink_status(out, ec))) std::filesystem::remove(out, ec);
-    std::fprintf(stderr, "vosktool bank: %s\n", err.c_str());
-    return 1;
+    return vosktool::Fail("bank", err);
   }
   size_t sequences = 0;
   for (const auto& g : bank.groups)
@@ -307,10 +295,7 @@ int Trace(const std::vector<std::string>& args) {
   }
   std::vector<uint8_t> data;
   std::string err;
-  if (!writers::ReadWholeFile(args[1], &data, &err)) {
-    std::fprintf(stderr, "vosktool bank: %s\n", err.c_str());
-    return 1;
-  }
+  if (!writers::ReadWholeFile(args[1], &data, &err)) return vosktool::Fail("bank", err);
   // Library messages go to standard error; the trace alone to the output.
   vosktool::LibraryMessagesToStderr();
   if (data.size() > UINT32_MAX || !wfzSysInit(nullptr) || !wfzRecOpen(static_cast<int32_t>(voices))) {
@@ -339,10 +324,7 @@ int Trace(const std::vector<std::string>& args) {
 }
 
 int Run(const std::vector<std::string>& args) {
-  if (vosktool::WantsHelp(args)) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
+  if (vosktool::PrintedHelp(args, kHelp)) return 0;
   if (args.empty()) return Usage();
   if (args[0] == "dump" && args.size() == 2) return Dump(args[1]);
   if (args[0] == "build") return Build(args);

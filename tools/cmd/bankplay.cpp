@@ -14,6 +14,7 @@
 #include "sound/wfz/WfzRes.h"
 #include "sound/wfz/WfzSnd.h"
 #include "sound/wfz/WfzSys.h"
+#include "tools/Command.h"
 #include "tools/cmd/BankPlay.h"
 #include "tools/writers/ArchiveWriter.h"
 
@@ -87,10 +88,7 @@ int BankPlay(const std::vector<std::string>& args) {
   if (wav.empty()) return Usage();
   std::vector<uint8_t> data;
   std::string err;
-  if (!writers::ReadWholeFile(args[1], &data, &err)) {
-    std::fprintf(stderr, "vosktool bank: %s\n", err.c_str());
-    return 1;
-  }
+  if (!writers::ReadWholeFile(args[1], &data, &err)) return vosktool::Fail("bank", err);
   if (data.empty() || data.size() > guest::UnreservedRam() / 2) {
     std::fprintf(stderr, "vosktool bank: '%s' is empty or too large to play\n", args[1].c_str());
     return 1;

@@ -31,15 +31,9 @@ const char kUsage[] =
     "(+y; NAME the map hit attribute of the hit) or \"ground none\", and \"walls N\", N the contacts\n"
     "of a sphere of radius 4.5 at the point that are no floors (push direction y above -0.5).\n";
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "vosktool collision: %s\n", message.c_str());
-  return 1;
-}
+int Fail(const std::string& message) { return vosktool::Fail("collision", message); }
 
-int Usage(const std::string& message) {
-  std::fprintf(stderr, "vosktool collision: %s\n%s", message.c_str(), kUsage);
-  return 2;
-}
+int Usage(const std::string& message) { return vosktool::UsageError("collision", message, kUsage); }
 
 int Import(std::vector<std::string> args) {
   importer::Options options;

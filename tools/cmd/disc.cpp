@@ -11,19 +11,10 @@ const char kHelp[] =
     "DIR is the disc folder that holds PSP_GAME/ (needs xorriso).\n";
 
 int Run(const std::vector<std::string>& args) {
-  if (vosktool::WantsHelp(args)) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
-  if (args.size() != 3 || args[0] != "build") {
-    std::fputs(kHelp, stderr);
-    return 2;
-  }
+  if (vosktool::PrintedHelp(args, kHelp)) return 0;
+  if (args.size() != 3 || args[0] != "build") return vosktool::UsageError(kHelp);
   std::string err;
-  if (!writers::BuildDiscImage(args[1], args[2], &err)) {
-    std::fprintf(stderr, "vosktool disc: %s\n", err.c_str());
-    return 1;
-  }
+  if (!writers::BuildDiscImage(args[1], args[2], &err)) return vosktool::Fail("disc", err);
   return 0;
 }
 

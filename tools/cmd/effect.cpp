@@ -94,10 +94,8 @@ void PrintHeader(const CTEmitterHeader& h, size_t keys) {
 int DecodeEmitter(const std::string& path) {
   std::vector<uint8_t> bytes;
   std::string err;
-  if (!writers::ReadRegularFile(path, writers::kMaxEffectScriptBytes, &bytes, &err)) {
-    std::fprintf(stderr, "vosktool effect: %s\n", err.c_str());
-    return 1;
-  }
+  if (!writers::ReadRegularFile(path, writers::kMaxEffectScriptBytes, &bytes, &err))
+    return vosktool::Fail("effect", err);
   CTEmitterRecord record;
   size_t error = 0;
   if (!ReadEmitterRecord(bytes.data(), bytes.size(), 0, &record, &error)) {
@@ -128,34 +126,24 @@ int DecodeEmitter(const std::string& path) {
 
 int Build(const std::string& src, const std::string& outPath) {
   std::string text, err;
-  if (!writers::ReadRegularFile(src, writers::kMaxEffectScriptTextBytes, &text, &err)) {
-    std::fprintf(stderr, "vosktool effect: %s\n", err.c_str());
-    return 1;
-  }
+  if (!writers::ReadRegularFile(src, writers::kMaxEffectScriptTextBytes, &text, &err))
+    return vosktool::Fail("effect", err);
   std::vector<writers::EffectScriptEntry> entries;
-  if (!writers::ParseEffectScriptText(text, &entries, &err)) {
-    std::fprintf(stderr, "vosktool effect: %s: %s\n", src.c_str(), err.c_str());
-    return 1;
-  }
+  if (!writers::ParseEffectScriptText(text, &entries, &err)) return vosktool::Fail("effect", src + ": " + err);
   const std::vector<uint8_t> image = writers::WriteEffectScript(entries);
   if (image.size() > writers::kMaxEffectScriptBytes) {
     std::fprintf(stderr, "vosktool effect: %s: the database would take %zu bytes, more than the %llu the game loads\n",
                  src.c_str(), image.size(), static_cast<unsigned long long>(writers::kMaxEffectScriptBytes));
     return 1;
   }
-  if (!hostfs::WriteFileAtomic(outPath, image, &err)) {
-    std::fprintf(stderr, "vosktool effect: %s: %s\n", outPath.c_str(), err.c_str());
-    return 1;
-  }
+  if (!hostfs::WriteFileAtomic(outPath, image, &err)) return vosktool::Fail("effect", outPath + ": " + err);
   return 0;
 }
 
 int List(const std::string& path) {
   std::string bytes, err;
-  if (!writers::ReadRegularFile(path, writers::kMaxEffectScriptBytes, &bytes, &err)) {
-    std::fprintf(stderr, "vosktool effect: %s\n", err.c_str());
-    return 1;
-  }
+  if (!writers::ReadRegularFile(path, writers::kMaxEffectScriptBytes, &bytes, &err))
+    return vosktool::Fail("effect", err);
   if (bytes.size() < 2) {
     std::fprintf(stderr, "vosktool effect: %s: no index\n", path.c_str());
     return 1;
@@ -187,10 +175,7 @@ int List(const std::string& path) {
 }
 
 int Run(const std::vector<std::string>& args) {
-  if (vosktool::WantsHelp(args)) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
+  if (vosktool::PrintedHelp(args, kHelp)) return 0;
   if (args.size() == 2 && args[0] == "emitter") return DecodeEmitter(args[1]);
   if (args.size() == 4 && args[0] == "script" && args[1] == "build") return Build(args[2], args[3]);
   if (args.size() == 3 && args[0] == "script" && args[1] == "list") return List(args[2]);
@@ -199,8 +184,7 @@ int Run(const std::vector<std::string>& args) {
     if (rc == 2) std::fputs(kHelp, stderr);
     return rc;
   }
-  std::fputs(kHelp, stderr);
-  return 2;
+  return vosktool::UsageError(kHelp);
 }
 
 }  // namespace

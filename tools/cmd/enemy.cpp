@@ -165,21 +165,14 @@ int Spawns(const std::vector<std::string>& args) {
     } else if (table.empty() && a.rfind("--", 0) != 0) {
       table = a;
     } else {
-      std::fputs(kHelp, stderr);
-      return 2;
+      return vosktool::UsageError(kHelp);
     }
   }
-  if (table.empty() || path.empty() || phase < 0 || phase > 3 || frames < -1) {
-    std::fputs(kHelp, stderr);
-    return 2;
-  }
+  if (table.empty() || path.empty() || phase < 0 || phase > 3 || frames < -1) return vosktool::UsageError(kHelp);
   std::vector<uint8_t> bytes;
   std::string err;
   std::vector<Key> keys;
-  if (!writers::ReadWholeFile(table, &bytes, &err) || !ReadPath(path, &keys, &err)) {
-    std::fprintf(stderr, "vosktool enemy: %s\n", err.c_str());
-    return 1;
-  }
+  if (!writers::ReadWholeFile(table, &bytes, &err) || !ReadPath(path, &keys, &err)) return vosktool::Fail("enemy", err);
   if (frames < 0) frames = keys.back().frame + 1;
   const size_t count = bytes.size() < 16 ? 0 : std::min<size_t>(128, (bytes.size() - 16) / 48);
 
@@ -224,36 +217,23 @@ int Spawns(const std::vector<std::string>& args) {
 }
 
 int Table(const std::vector<std::string>& args) {
-  if (args.size() != 3) {
-    std::fputs(kHelp, stderr);
-    return 2;
-  }
+  if (args.size() != 3) return vosktool::UsageError(kHelp);
   std::vector<uint8_t> text;
   std::string err;
   std::vector<writers::SpawnPlacementRecord> records;
   if (!writers::ReadWholeFile(args[1], &text, &err) ||
       !writers::ReadSpawnTableText(std::string(text.begin(), text.end()), &records, &err)) {
-    std::fprintf(stderr, "vosktool enemy: %s: %s\n", args[1].c_str(), err.c_str());
-    return 1;
+    return vosktool::Fail("enemy", args[1] + ": " + err);
   }
   const std::vector<uint8_t> bytes = writers::WriteSpawnTable(records);
-  if (!writers::WriteWholeFile(args[2], bytes, &err)) {
-    std::fprintf(stderr, "vosktool enemy: %s\n", err.c_str());
-    return 1;
-  }
+  if (!writers::WriteWholeFile(args[2], bytes, &err)) return vosktool::Fail("enemy", err);
   return 0;
 }
 
 int Run(const std::vector<std::string>& args) {
-  if (vosktool::WantsHelp(args)) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
+  if (vosktool::PrintedHelp(args, kHelp)) return 0;
   if (!args.empty() && args[0] == "table") return Table(args);
-  if (args.empty() || args[0] != "spawns") {
-    std::fputs(kHelp, stderr);
-    return 2;
-  }
+  if (args.empty() || args[0] != "spawns") return vosktool::UsageError(kHelp);
   return Spawns(args);
 }
 

@@ -25,8 +25,7 @@ const char kHelp[] =
     "  (P a pair \"step:value\" up to the curve's end, \"-\" for none).\n";
 
 int Usage() {
-  std::fputs(kHelp, stderr);
-  return 2;
+  return vosktool::UsageError(kHelp);
 }
 
 bool ReadText(const std::string& path, std::string* text) {
@@ -56,10 +55,8 @@ int Build(const std::vector<std::string>& args) {
   std::string manifest, list, error;
   std::vector<writers::EventListLine> lines;
   if (!ReadText(args[1], &manifest)) return 1;
-  if (!writers::ReadEventListManifest(manifest, &lines, &error) || !writers::WriteEventList(lines, &list, &error)) {
-    std::fprintf(stderr, "vosktool evelist: %s: %s\n", args[1].c_str(), error.c_str());
-    return 1;
-  }
+  if (!writers::ReadEventListManifest(manifest, &lines, &error) || !writers::WriteEventList(lines, &list, &error))
+    return vosktool::Fail("evelist", args[1] + ": " + error);
   if (!WriteText(args[2], list)) return 1;
   if (args.size() == 5 && !WriteText(args[4], writers::WriteEventHolds(lines))) return 1;
   return 0;
@@ -99,10 +96,7 @@ int Dump(const std::vector<std::string>& args) {
 }
 
 int Run(const std::vector<std::string>& args) {
-  if (vosktool::WantsHelp(args)) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
+  if (vosktool::PrintedHelp(args, kHelp)) return 0;
   if (args.empty()) return Usage();
   if (args[0] == "build") return Build(args);
   if (args[0] == "dump") return Dump(args);

@@ -38,8 +38,7 @@ const char kHelp[] =
     "Exit status: 0 played, 1 FILE, IN or OUT unusable, 2 usage.\n";
 
 int Usage() {
-  std::fputs(kHelp, stderr);
-  return 2;
+  return vosktool::UsageError(kHelp);
 }
 
 bool ParseInt(const std::string& s, int32_t* out) {
@@ -188,10 +187,7 @@ int Play(const RunArgs& run) {
 }
 
 int Run(const std::vector<std::string>& args) {
-  if (vosktool::WantsHelp(args)) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
+  if (vosktool::PrintedHelp(args, kHelp)) return 0;
   if (args.size() == 1 && args[0] == "ids") return Ids();
   RunArgs run;
   if (args.empty() || args[0] != "run" || !ParseRun(args, &run)) return Usage();

@@ -47,10 +47,7 @@ int Restore(const std::string& path) {
   std::fclose(f);
   CMStorehouse store;
   std::string error;
-  if (!RestoreStorehouse(store, bytes.data(), got, &error)) {
-    std::fprintf(stderr, "vosktool facility: %s: %s\n", path.c_str(), error.c_str());
-    return 1;
-  }
+  if (!RestoreStorehouse(store, bytes.data(), got, &error)) return vosktool::Fail("facility", path + ": " + error);
   std::printf("level %d money %d\n", store.GetLevel(), store.GetMoney());
   for (int32_t k = 0; k < store.GetCapacity(); ++k)
     if (store.GetItemId(k)) std::printf("slot %d id=%d count=%d\n", k, store.GetItemId(k), store.GetItemCount(k));
@@ -58,14 +55,10 @@ int Restore(const std::string& path) {
 }
 
 int Run(const std::vector<std::string>& args) {
-  if (vosktool::WantsHelp(args)) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
+  if (vosktool::PrintedHelp(args, kHelp)) return 0;
   if (args.size() == 1 && args[0] == "prices") return Prices();
   if (args.size() == 2 && args[0] == "restore") return Restore(args[1]);
-  std::fputs(kHelp, stderr);
-  return 2;
+  return vosktool::UsageError(kHelp);
 }
 
 }  // namespace

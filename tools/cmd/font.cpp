@@ -90,10 +90,7 @@ int Build(const std::vector<std::string>& args) {
     } else if (args[i] == "--chars" && i + 1 < args.size()) {
       std::vector<uint8_t> text;
       std::string err;
-      if (!writers::ReadWholeFile(args[++i], &text, &err)) {
-        std::fprintf(stderr, "vosktool font: %s\n", err.c_str());
-        return 1;
-      }
+      if (!writers::ReadWholeFile(args[++i], &text, &err)) return vosktool::Fail("font", err);
       for (char16_t c : writers::Utf8ToUtf16(std::string(text.begin(), text.end())))
         if (c >= 33) codes.push_back(c);
     } else if (args[i] == "--outline") {
@@ -144,10 +141,7 @@ int Build(const std::vector<std::string>& args) {
   FT_Done_FreeType(lib);
   if (font.glyphs.empty()) return std::fprintf(stderr, "vosktool font: no glyph rendered\n"), 1;
   std::string err;
-  if (!writers::WriteWholeFile(args[2], writers::BuildFontFile(font), &err)) {
-    std::fprintf(stderr, "vosktool font: %s\n", err.c_str());
-    return 1;
-  }
+  if (!writers::WriteWholeFile(args[2], writers::BuildFontFile(font), &err)) return vosktool::Fail("font", err);
   return 0;
 }
 
@@ -155,10 +149,8 @@ int Dump(const std::vector<std::string>& args) {
   std::vector<uint8_t> in;
   std::string err;
   writers::FontImage font;
-  if (!writers::ReadWholeFile(args[1], &in, &err) || !writers::ReadFontFile(in.data(), in.size(), &font, &err)) {
-    std::fprintf(stderr, "vosktool font: %s: %s\n", args[1].c_str(), err.c_str());
-    return 1;
-  }
+  if (!writers::ReadWholeFile(args[1], &in, &err) || !writers::ReadFontFile(in.data(), in.size(), &font, &err))
+    return vosktool::Fail("font", args[1] + ": " + err);
   const uint32_t w = font.cellWidth, h = font.cellHeight, n = static_cast<uint32_t>(font.glyphs.size());
   ge::Image img;
   img.width = 16 * w;
@@ -172,22 +164,15 @@ int Dump(const std::vector<std::string>& args) {
       px[3] = 255;
     }
   }
-  if (!ge::WritePng(args[2], img, &err)) {
-    std::fprintf(stderr, "vosktool font: %s\n", err.c_str());
-    return 1;
-  }
+  if (!ge::WritePng(args[2], img, &err)) return vosktool::Fail("font", err);
   return 0;
 }
 
 int Run(const std::vector<std::string>& args) {
-  if (vosktool::WantsHelp(args)) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
+  if (vosktool::PrintedHelp(args, kHelp)) return 0;
   if (args.size() >= 3 && args[0] == "build") return Build(args);
   if (args.size() == 3 && args[0] == "dump") return Dump(args);
-  std::fputs(kHelp, stderr);
-  return 2;
+  return vosktool::UsageError(kHelp);
 }
 
 }  // namespace

@@ -17,22 +17,13 @@ const char kUsage[] =
     "       vosktool ge disasm DUMP        print the executed command stream\n";
 
 int Ge(const std::vector<std::string>& args) {
-  if (vosktool::WantsHelp(args)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (vosktool::PrintedHelp(args, kUsage)) return 0;
   bool run = args.size() == 3 && args[0] == "run";
   bool disasm = args.size() == 2 && args[0] == "disasm";
-  if (!run && !disasm) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  if (!run && !disasm) return vosktool::UsageError(kUsage);
   ge::FrameDump dump;
   std::string err;
-  if (!ge::ReadDump(args[1], dump, &err)) {
-    std::fprintf(stderr, "vosktool ge: %s: %s\n", args[1].c_str(), err.c_str());
-    return 1;
-  }
+  if (!ge::ReadDump(args[1], dump, &err)) return vosktool::Fail("ge", args[1] + ": " + err);
   // This program's own heap lives in guest RAM too (at the top of a larger
   // RAM than the game's, see tools/vosktool.cpp): a record over it would
   // overwrite the tool's data, so such dumps are refused.
@@ -61,10 +52,7 @@ int Ge(const std::vector<std::string>& args) {
     std::fprintf(stderr, "vosktool ge: the dump's frame buffer is outside VRAM\n");
     return 1;
   }
-  if (!ge::WritePng(args[2], img, &err)) {
-    std::fprintf(stderr, "vosktool ge: %s\n", err.c_str());
-    return 1;
-  }
+  if (!ge::WritePng(args[2], img, &err)) return vosktool::Fail("ge", err);
   if (r.end == ge::RunEnd::kError) std::fprintf(stderr, "vosktool ge: the list ended with an error\n");
   return 0;
 }

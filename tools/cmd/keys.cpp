@@ -26,29 +26,18 @@ const char kHelp[] =
 int Build(const std::string& in, const std::string& outPath) {
   std::vector<uint8_t> bytes;
   std::string err;
-  if (!writers::ReadWholeFile(in, &bytes, &err)) {
-    std::fprintf(stderr, "vosktool keys: %s\n", err.c_str());
-    return 1;
-  }
+  if (!writers::ReadWholeFile(in, &bytes, &err)) return vosktool::Fail("keys", err);
   writers::KeyStreams keys;
-  if (!writers::ParseKeyText(std::string(bytes.begin(), bytes.end()), &keys, &err)) {
-    std::fprintf(stderr, "vosktool keys: %s: %s\n", in.c_str(), err.c_str());
-    return 1;
-  }
-  if (!writers::WriteWholeFile(outPath, writers::KeyFileImage(keys), &err)) {
-    std::fprintf(stderr, "vosktool keys: %s\n", err.c_str());
-    return 1;
-  }
+  if (!writers::ParseKeyText(std::string(bytes.begin(), bytes.end()), &keys, &err))
+    return vosktool::Fail("keys", in + ": " + err);
+  if (!writers::WriteWholeFile(outPath, writers::KeyFileImage(keys), &err)) return vosktool::Fail("keys", err);
   return 0;
 }
 
 int Dump(const std::string& path) {
   std::vector<uint8_t> bytes;
   std::string err;
-  if (!writers::ReadWholeFile(path, &bytes, &err)) {
-    std::fprintf(stderr, "vosktool keys: %s\n", err.c_str());
-    return 1;
-  }
+  if (!writers::ReadWholeFile(path, &bytes, &err)) return vosktool::Fail("keys", err);
   writers::KeyStreams keys;
   if (!writers::ReadKeyFile(bytes.data(), bytes.size(), &keys, &err)) {
     std::fprintf(stderr, "vosktool keys: '%s' is not a key file: %s\n", path.c_str(), err.c_str());
@@ -61,14 +50,10 @@ int Dump(const std::string& path) {
 }
 
 int Run(const std::vector<std::string>& args) {
-  if (vosktool::WantsHelp(args)) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
+  if (vosktool::PrintedHelp(args, kHelp)) return 0;
   if (args.size() == 3 && args[0] == "build") return Build(args[1], args[2]);
   if (args.size() == 2 && args[0] == "dump") return Dump(args[1]);
-  std::fputs(kHelp, stderr);
-  return 2;
+  return vosktool::UsageError(kHelp);
 }
 
 }  // namespace

@@ -14,20 +14,11 @@ const char kHelp[] =
     "An .lzs file is the decoded size (32-bit little-endian) and an LZSS stream.\n";
 
 int Run(const std::vector<std::string>& args) {
-  if (vosktool::WantsHelp(args)) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
-  if (args.size() != 3 || (args[0] != "compress" && args[0] != "decompress")) {
-    std::fputs(kHelp, stderr);
-    return 2;
-  }
+  if (vosktool::PrintedHelp(args, kHelp)) return 0;
+  if (args.size() != 3 || (args[0] != "compress" && args[0] != "decompress")) return vosktool::UsageError(kHelp);
   std::vector<uint8_t> in, out;
   std::string err;
-  if (!writers::ReadWholeFile(args[1], &in, &err)) {
-    std::fprintf(stderr, "vosktool lzs: %s\n", err.c_str());
-    return 1;
-  }
+  if (!writers::ReadWholeFile(args[1], &in, &err)) return vosktool::Fail("lzs", err);
   if (args[0] == "compress") {
     if (in.size() > UINT32_MAX - kLzsInPlaceSlack) {
       std::fprintf(stderr, "vosktool lzs: '%s' is too large\n", args[1].c_str());
@@ -47,10 +38,7 @@ int Run(const std::vector<std::string>& args) {
     }
     out.resize(size);
   }
-  if (!writers::WriteWholeFile(args[2], out, &err)) {
-    std::fprintf(stderr, "vosktool lzs: %s\n", err.c_str());
-    return 1;
-  }
+  if (!writers::WriteWholeFile(args[2], out, &err)) return vosktool::Fail("lzs", err);
   return 0;
 }
 

@@ -30,8 +30,7 @@ const char kHelp[] =
     "the pack cannot be read, 2 usage.\n";
 
 int Usage() {
-  std::fputs(kHelp, stderr);
-  return 2;
+  return vosktool::UsageError(kHelp);
 }
 
 bool ParseNumber(const std::string& text, int32_t max, int32_t* out) {
@@ -133,10 +132,7 @@ int Check(const std::string& path, int32_t map, int32_t entry) {
 }
 
 int Run(const std::vector<std::string>& args) {
-  if (vosktool::WantsHelp(args)) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
+  if (vosktool::PrintedHelp(args, kHelp)) return 0;
   if (args.size() < 4 || args[0] != "check") return Usage();
   int32_t map = -1, entry = 0;
   for (size_t i = 2; i < args.size(); i += 2) {

@@ -17,29 +17,18 @@ const char kHelp[] =
     "\"\\@\" an @ at the start of a line.\n";
 
 int Run(const std::vector<std::string>& args) {
-  if (vosktool::WantsHelp(args)) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
+  if (vosktool::PrintedHelp(args, kHelp)) return 0;
   const bool build = args.size() == 3 && args[0] == "build";
   const bool dump = (args.size() == 2 || args.size() == 3) && args[0] == "dump";
-  if (!build && !dump) {
-    std::fputs(kHelp, stderr);
-    return 2;
-  }
+  if (!build && !dump) return vosktool::UsageError(kHelp);
   std::vector<uint8_t> in;
   std::string err;
-  if (!writers::ReadWholeFile(args[1], &in, &err)) {
-    std::fprintf(stderr, "vosktool mess: %s\n", err.c_str());
-    return 1;
-  }
+  if (!writers::ReadWholeFile(args[1], &in, &err)) return vosktool::Fail("mess", err);
   writers::MessageGroups groups;
   std::vector<uint8_t> out;
   if (build) {
-    if (!writers::ParseMessageText(std::string(in.begin(), in.end()), &groups, &err)) {
-      std::fprintf(stderr, "vosktool mess: %s: %s\n", args[1].c_str(), err.c_str());
-      return 1;
-    }
+    if (!writers::ParseMessageText(std::string(in.begin(), in.end()), &groups, &err))
+      return vosktool::Fail("mess", args[1] + ": " + err);
     out = writers::BuildMessageFile(groups);
   } else {
     if (!writers::ReadMessageFile(in.data(), in.size(), &groups, &err)) {
@@ -53,10 +42,7 @@ int Run(const std::vector<std::string>& args) {
     }
     out.assign(text.begin(), text.end());
   }
-  if (!writers::WriteWholeFile(args[2], out, &err)) {
-    std::fprintf(stderr, "vosktool mess: %s\n", err.c_str());
-    return 1;
-  }
+  if (!writers::WriteWholeFile(args[2], out, &err)) return vosktool::Fail("mess", err);
   return 0;
 }
 

@@ -32,15 +32,9 @@ const char kUsage[] =
     "seconds when given, seen from --eye (default in front of the box) towards --at (the box's centre),\n"
     "with the textures found as DIR/<name>.gim.\n";
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "vosktool model: %s\n", message.c_str());
-  return 1;
-}
+int Fail(const std::string& message) { return vosktool::Fail("model", message); }
 
-int Usage(const std::string& message) {
-  std::fprintf(stderr, "vosktool model: %s\n%s", message.c_str(), kUsage);
-  return 2;
-}
+int Usage(const std::string& message) { return vosktool::UsageError("model", message, kUsage); }
 
 int Import(std::vector<std::string> args) {
   importer::Options options;

@@ -15,21 +15,12 @@ const char kUsage[] =
     "different times are resampled at the union of their times. --up and --scale as for model import,\n"
     "and they must match the model's.\n";
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "vosktool motion: %s\n", message.c_str());
-  return 1;
-}
+int Fail(const std::string& message) { return vosktool::Fail("motion", message); }
 
-int Usage(const std::string& message) {
-  std::fprintf(stderr, "vosktool motion: %s\n%s", message.c_str(), kUsage);
-  return 2;
-}
+int Usage(const std::string& message) { return vosktool::UsageError("motion", message, kUsage); }
 
 int Run(const std::vector<std::string>& in) {
-  if (vosktool::WantsHelp(in)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (vosktool::PrintedHelp(in, kUsage)) return 0;
   std::vector<std::string> args = in;
   importer::Options options;
   std::string error;

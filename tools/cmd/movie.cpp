@@ -54,10 +54,7 @@ const char kHelp[] =
 
 constexpr int kWidth = 480, kHeight = 272;
 
-int Fail(const std::string& msg) {
-  std::fprintf(stderr, "vosktool movie: %s\n", msg.c_str());
-  return 1;
-}
+int Fail(const std::string& msg) { return vosktool::Fail("movie", msg); }
 
 std::string AvError(int e) {
   char buf[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -269,10 +266,7 @@ std::string PackAt3Plus(const std::string& path, std::vector<writers::MovieUnit>
 }
 
 int Build(const std::vector<std::string>& args) {
-  if (args.size() < 4) {
-    std::fputs(kHelp, stderr);
-    return 2;
-  }
+  if (args.size() < 4) return vosktool::UsageError(kHelp);
   struct Video {
     std::string input;
     long frames;
@@ -283,10 +277,7 @@ int Build(const std::vector<std::string>& args) {
   std::vector<std::string> audios;
   std::vector<bool> atrac;
   for (size_t i = 2; i < args.size(); ++i) {
-    if (i + 1 >= args.size()) {
-      std::fputs(kHelp, stderr);
-      return 2;
-    }
+    if (i + 1 >= args.size()) return vosktool::UsageError(kHelp);
     if (args[i] == "--input" || args[i] == "--video") {
       videos.push_back({args[++i], -1, false});
     } else if (args[i] == "--test-pattern" || args[i] == "--test-pattern-inverted") {
@@ -299,8 +290,7 @@ int Build(const std::vector<std::string>& args) {
       atrac.push_back(args[i] == "--audio-at3plus");
       audios.push_back(args[++i]);
     } else {
-      std::fputs(kHelp, stderr);
-      return 2;
+      return vosktool::UsageError(kHelp);
     }
   }
   if (videos.empty()) return Fail("give a video stream: --input FILE, --video FILE or --test-pattern FRAMES");
@@ -343,10 +333,7 @@ const char* KindName(mpeg::StreamKind k) {
 }
 
 int Dump(const std::vector<std::string>& args) {
-  if (args.size() != 2) {
-    std::fputs(kHelp, stderr);
-    return 2;
-  }
+  if (args.size() != 2) return vosktool::UsageError(kHelp);
   std::vector<uint8_t> file;
   std::string err;
   if (!writers::ReadWholeFile(args[1], &file, &err)) return Fail(err);
@@ -389,15 +376,12 @@ int Dump(const std::vector<std::string>& args) {
 }
 
 int Run(const std::vector<std::string>& args) {
-  if (args.empty() || vosktool::WantsHelp(args)) {
-    std::fputs(kHelp, args.empty() ? stderr : stdout);
-    return args.empty() ? 2 : 0;
-  }
+  if (vosktool::PrintedHelp(args, kHelp)) return 0;
+  if (args.empty()) return vosktool::UsageError(kHelp);
   av_log_set_level(AV_LOG_ERROR);
   if (args[0] == "build") return Build(args);
   if (args[0] == "dump") return Dump(args);
-  std::fputs(kHelp, stderr);
-  return 2;
+  return vosktool::UsageError(kHelp);
 }
 
 }  // namespace

@@ -46,10 +46,8 @@ bool VerifySave(const uint8_t* data, size_t size) {
 }
 
 int Run(const std::vector<std::string>& a) {
-  if (vosktool::WantsHelp(a) || a.size() < 2) {
-    std::fputs(kHelp, a.size() < 2 && !vosktool::WantsHelp(a) ? stderr : stdout);
-    return vosktool::WantsHelp(a) ? 0 : 2;
-  }
+  if (vosktool::PrintedHelp(a, kHelp)) return 0;
+  if (a.size() < 2) return vosktool::UsageError(kHelp);
   const std::string& op = a[0];
   hostfs::SetMsRoot(a[1]);
   savedata::Request r;
@@ -69,17 +67,11 @@ int Run(const std::vector<std::string>& a) {
     }
     return 0;
   }
-  if (a.size() < 3 || !ValidSlot(a[2])) {
-    std::fputs(kHelp, stderr);
-    return 2;
-  }
+  if (a.size() < 3 || !ValidSlot(a[2])) return vosktool::UsageError(kHelp);
   const std::string slot = a[2];
   if (op == "save" && a.size() == 4) {
     std::string err;
-    if (!writers::ReadRegularFile(a[3], kMaxSaveBytes, &r.data, &err)) {
-      std::fprintf(stderr, "vosktool ms: %s\n", err.c_str());
-      return 1;
-    }
+    if (!writers::ReadRegularFile(a[3], kMaxSaveBytes, &r.data, &err)) return vosktool::Fail("ms", err);
     r.mode = savedata::kAutoSave;
     r.saveName = slot;
     r.texts = {"vosk", "Save " + slot, ""};
@@ -95,10 +87,7 @@ int Run(const std::vector<std::string>& a) {
     const savedata::Outcome o = savedata::RunNow(r);
     if (o.result != 0) return Failed(o.result);
     std::string error;
-    if (!hostfs::WriteFileAtomic(a[3], o.data, &error)) {
-      std::fprintf(stderr, "vosktool ms: %s\n", error.c_str());
-      return 1;
-    }
+    if (!hostfs::WriteFileAtomic(a[3], o.data, &error)) return vosktool::Fail("ms", error);
     std::printf("loaded %s\n", o.previous ? "previous" : "current");
     return 0;
   }
@@ -111,8 +100,7 @@ int Run(const std::vector<std::string>& a) {
     savedata::SetResponder(nullptr);
     return o.result == 0 ? 0 : Failed(o.result);
   }
-  std::fputs(kHelp, stderr);
-  return 2;
+  return vosktool::UsageError(kHelp);
 }
 
 VOSKTOOL_COMMAND("ms", "save, load, list, delete and recover saves in a memory stick folder", Run);

@@ -134,17 +134,11 @@ bool EndsWith(const std::string &s, const char *tail)
 
 int Run(const std::vector<std::string> &args)
 {
-    if (vosktool::WantsHelp(args)) {
-        std::fputs(kHelp, stdout);
-        return 0;
-    }
+    if (vosktool::PrintedHelp(args, kHelp)) return 0;
     std::string err;
     if (args.size() == 2 && args[0] == "list") {
         std::vector<uint8_t> in;
-        if (!writers::ReadWholeFile(args[1], &in, &err)) {
-            std::fprintf(stderr, "vosktool package: %s\n", err.c_str());
-            return 1;
-        }
+        if (!writers::ReadWholeFile(args[1], &in, &err)) return vosktool::Fail("package", err);
         if (EndsWith(args[1], ".lzs")) {
             uint32_t size = in.size() <= UINT32_MAX ? LzsDecodedSize(in.data(), uint32_t(in.size())) : kLzsError;
             std::vector<uint8_t> out;
@@ -171,20 +165,13 @@ int Run(const std::vector<std::string> &args)
             std::fprintf(stderr, "vosktool package: '%s' is not a folder\n", args[1].c_str());
             return 1;
         }
-        if (!Collect(args[1], &entries, &err)) {
-            std::fprintf(stderr, "vosktool package: %s\n", err.c_str());
-            return 1;
-        }
+        if (!Collect(args[1], &entries, &err)) return vosktool::Fail("package", err);
         std::vector<uint8_t> out = writers::WritePackage(entries);
         if (EndsWith(args[2], ".lzs")) out = writers::LzsEncode(out.data(), uint32_t(out.size()));
-        if (!writers::WriteWholeFile(args[2], out, &err)) {
-            std::fprintf(stderr, "vosktool package: %s\n", err.c_str());
-            return 1;
-        }
+        if (!writers::WriteWholeFile(args[2], out, &err)) return vosktool::Fail("package", err);
         return 0;
     }
-    std::fputs(kHelp, stderr);
-    return 2;
+    return vosktool::UsageError(kHelp);
 }
 
 }  // namespace

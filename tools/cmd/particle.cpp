@@ -578,20 +578,13 @@ int RunScene(const std::vector<std::string>& args) {
     } else if (path.empty() && args[i][0] != '-') {
       path = args[i];
     } else {
-      std::fputs(kHelp, stderr);
-      return 2;
+      return vosktool::UsageError(kHelp);
     }
   }
-  if (path.empty()) {
-    std::fputs(kHelp, stderr);
-    return 2;
-  }
+  if (path.empty()) return vosktool::UsageError(kHelp);
   Scene scene;
   std::string err;
-  if (!ReadScene(path, &scene, &err)) {
-    std::fprintf(stderr, "vosktool particle: %s\n", err.c_str());
-    return 1;
-  }
+  if (!ReadScene(path, &scene, &err)) return vosktool::Fail("particle", err);
   scenerun::SeedRandom(seed);
   VtgContext* ctx = scenerun::StartContext("particle scene context");
   SceneAttacker attacker;
@@ -650,14 +643,8 @@ int RunScene(const std::vector<std::string>& args) {
 }
 
 int Run(const std::vector<std::string>& args) {
-  if (vosktool::WantsHelp(args)) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
-  if (args.empty() || args[0] != "run") {
-    std::fputs(kHelp, stderr);
-    return 2;
-  }
+  if (vosktool::PrintedHelp(args, kHelp)) return 0;
+  if (args.empty() || args[0] != "run") return vosktool::UsageError(kHelp);
   return RunScene(args);
 }
 

@@ -30,16 +30,10 @@ constexpr const char* kUsage =
 
 constexpr uint32_t kMaxSide = 512;
 
-int Fail(const std::string& message) {
-    std::fprintf(stderr, "vosktool picture: %s\n", message.c_str());
-    return 1;
-}
+int Fail(const std::string& message) { return vosktool::Fail("picture", message); }
 
 // A command line this program cannot run: exit 2, as the other commands do.
-int Usage(const std::string& message) {
-    std::fprintf(stderr, "vosktool picture: %s\n%s", message.c_str(), kUsage);
-    return 2;
-}
+int Usage(const std::string& message) { return vosktool::UsageError("picture", message, kUsage); }
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
     std::string err;
@@ -248,10 +242,7 @@ int FromPng(const std::vector<std::string>& args) {
 
 int Run(const std::vector<std::string>& args) {
     if (args.empty()) return Usage("a subcommand is needed");
-    if (vosktool::WantsHelp(args)) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    if (vosktool::PrintedHelp(args, kUsage)) return 0;
     if (args[0] == "to-png") return ToPng(args);
     if (args[0] == "from-png") return FromPng(args);
     return Usage("unknown subcommand " + args[0]);

@@ -119,8 +119,7 @@ bool ParseNumber(const std::string& text, double* out, bool allowFraction) {
 
 int BadArgs(const char* why) {
   std::fprintf(stderr, "vosktool rules: %s\n", why);
-  std::fputs(kHelp, stderr);
-  return 2;
+  return vosktool::UsageError(kHelp);
 }
 
 int Damage(const std::vector<std::string>& args) {
@@ -197,20 +196,14 @@ int Affinity(const std::vector<std::string>& args) {
 }
 
 int Run(const std::vector<std::string>& args) {
-  if (vosktool::WantsHelp(args)) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
+  if (vosktool::PrintedHelp(args, kHelp)) return 0;
   if (!args.empty() && args[0] == "damage") return Damage(args);
   if (!args.empty() && args[0] == "affinity") return Affinity(args);
   if (args.size() == 1 && args[0] == "new-player") {
     NewPlayer();
     return 0;
   }
-  if (args.empty() || args[0] != "dump" || args.size() > 2) {
-    std::fputs(kHelp, stderr);
-    return 2;
-  }
+  if (args.empty() || args[0] != "dump" || args.size() > 2) return vosktool::UsageError(kHelp);
   const std::string table = args.size() == 2 ? args[1] : "";
   struct Table {
     const char* name;

@@ -411,15 +411,12 @@ int Build(const std::string& textPath, const std::string& outPath, int version) 
 }
 
 int Run(const std::vector<std::string>& args) {
-  if (vosktool::WantsHelp(args)) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
+  if (vosktool::PrintedHelp(args, kHelp)) return 0;
   if (args.size() == 2 && args[0] == "dump") return Dump(args[1]);
   if ((args.size() == 3 || args.size() == 5) && args[0] == "build") {
     int version = 0;
     if (args.size() == 5) {
-      if (args[3] != "--version") return std::fputs(kHelp, stderr), 2;
+      if (args[3] != "--version") return vosktool::UsageError(kHelp);
       version = std::atoi(args[4].c_str());
       if (version < 6 || version > 11) {
         std::fprintf(stderr, "vosktool save: version %s outside 6..11\n", args[4].c_str());
@@ -428,8 +425,7 @@ int Run(const std::vector<std::string>& args) {
     }
     return Build(args[1], args[2], version);
   }
-  std::fputs(kHelp, stderr);
-  return 2;
+  return vosktool::UsageError(kHelp);
 }
 
 }  // namespace

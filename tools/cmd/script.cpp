@@ -16,20 +16,11 @@ const char kHelp[] =
     "Exit status: 0 clean, 1 findings or an unreadable file, 2 usage.\n";
 
 int Run(const std::vector<std::string>& args) {
-  if (vosktool::WantsHelp(args)) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
-  if (args.size() != 2 || args[0] != "check") {
-    std::fputs(kHelp, stderr);
-    return 2;
-  }
+  if (vosktool::PrintedHelp(args, kHelp)) return 0;
+  if (args.size() != 2 || args[0] != "check") return vosktool::UsageError(kHelp);
   std::vector<uint8_t> data;
   std::string err;
-  if (!writers::ReadWholeFile(args[1], &data, &err)) {
-    std::fprintf(stderr, "vosktool script: %s\n", err.c_str());
-    return 1;
-  }
+  if (!writers::ReadWholeFile(args[1], &data, &err)) return vosktool::Fail("script", err);
   if (data.size() > UINT32_MAX) {
     std::fprintf(stderr, "vosktool script: '%s' is too large\n", args[1].c_str());
     return 1;

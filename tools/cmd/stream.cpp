@@ -27,16 +27,10 @@ const char kHelp[] =
 
 constexpr size_t kMaxHeader = 10240;
 
-int Fail(const std::string& msg) {
-  std::fprintf(stderr, "vosktool stream: %s\n", msg.c_str());
-  return 1;
-}
+int Fail(const std::string& msg) { return vosktool::Fail("stream", msg); }
 
 int Build(const std::vector<std::string>& args) {
-  if (args.size() < 4) {
-    std::fputs(kHelp, stderr);
-    return 2;
-  }
+  if (args.size() < 4) return vosktool::UsageError(kHelp);
   const std::filesystem::path dir = args[1];
   const std::string& base = args[2];
   if (base.empty() || base.find('/') != std::string::npos) return Fail("BASE must be a plain file name");
@@ -87,10 +81,7 @@ int Build(const std::vector<std::string>& args) {
 }
 
 int Dump(const std::vector<std::string>& args) {
-  if (args.size() != 2) {
-    std::fputs(kHelp, stderr);
-    return 2;
-  }
+  if (args.size() != 2) return vosktool::UsageError(kHelp);
   std::vector<uint8_t> img;
   std::string err;
   if (!writers::ReadWholeFile(args[1], &img, &err)) return Fail(err);
@@ -117,14 +108,10 @@ int Dump(const std::vector<std::string>& args) {
 }
 
 int Run(const std::vector<std::string>& args) {
-  if (vosktool::WantsHelp(args)) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
+  if (vosktool::PrintedHelp(args, kHelp)) return 0;
   if (!args.empty() && args[0] == "build") return Build(args);
   if (!args.empty() && args[0] == "dump") return Dump(args);
-  std::fputs(kHelp, stderr);
-  return 2;
+  return vosktool::UsageError(kHelp);
 }
 
 }  // namespace

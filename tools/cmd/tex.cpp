@@ -36,14 +36,8 @@ const char kHelp[] =
     "given, named by its file name without the extension.\n";
 
 int Run(const std::vector<std::string>& args) {
-  if (vosktool::WantsHelp(args)) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
-  if (args.size() < 3 || args[0] != "build") {
-    std::fputs(kHelp, stderr);
-    return 2;
-  }
+  if (vosktool::PrintedHelp(args, kHelp)) return 0;
+  if (args.size() < 3 || args[0] != "build") return vosktool::UsageError(kHelp);
   std::vector<std::pair<std::string, std::vector<uint8_t>>> pictures;
   std::string err;
   for (size_t i = 2; i < args.size(); ++i) {
@@ -58,10 +52,7 @@ int Run(const std::vector<std::string>& args) {
     }
     pictures.emplace_back(std::filesystem::path(args[i]).stem().string(), std::move(data));
   }
-  if (!writers::WriteWholeFile(args[1], writers::WriteTexturePack(pictures), &err)) {
-    std::fprintf(stderr, "vosktool tex: %s\n", err.c_str());
-    return 1;
-  }
+  if (!writers::WriteWholeFile(args[1], writers::WriteTexturePack(pictures), &err)) return vosktool::Fail("tex", err);
   return 0;
 }
 

@@ -19,6 +19,15 @@ struct ChunkNode {
 
 std::vector<uint8_t> Zeros(size_t n) { return std::vector<uint8_t>(n, 0); }
 
+ChunkNode Chunk(uint8_t type, int record, std::string name = {})
+{
+    ChunkNode n;
+    n.type = type;
+    n.name = std::move(name);
+    n.record = record;
+    return n;
+}
+
 std::vector<uint8_t> MatrixBytes(const Matrix &m)
 {
     std::vector<uint8_t> b(64);
@@ -53,10 +62,7 @@ ChunkNode List(std::vector<ChunkNode> children = {})
 
 ChunkNode Box(ImageBuilder &img, const Matrix &m = Identity())
 {
-    ChunkNode n;
-    n.type = 5;
-    n.record = img.Add(MatrixBytes(m), 16);
-    return n;
+    return Chunk(5, img.Add(MatrixBytes(m), 16));
 }
 
 // Record blob that points at target from field `at`.
@@ -64,9 +70,7 @@ void Points(ImageBuilder &img, int record, uint32_t at, int target) { img.Fix(re
 
 ChunkNode Layer(ImageBuilder &img, const LayerDesc &l)
 {
-    ChunkNode n;
-    n.type = 38;
-    n.record = img.Add(Zeros(64), 4);
+    ChunkNode n = Chunk(38, img.Add(Zeros(64), 4));
     Put32(img.Bytes(n.record), 28, 0xFFFFFFFFu);
     Put32(img.Bytes(n.record), 36, l.preset);
     std::vector<uint8_t> &r = img.Bytes(n.record);
@@ -107,9 +111,7 @@ ChunkNode Layer(ImageBuilder &img, const LayerDesc &l)
 
 ChunkNode DrawItem(ImageBuilder &img, const DrawItemDesc &d, const std::vector<int> &buffers)
 {
-    ChunkNode n;
-    n.type = 80;
-    n.record = img.Add(Zeros(40), 4);
+    ChunkNode n = Chunk(80, img.Add(Zeros(40), 4));
     std::vector<uint8_t> &r = img.Bytes(n.record);
     Put32(r, 0, d.vertexType);
     Put32(r, 4, d.vertexCount);
@@ -131,16 +133,12 @@ ChunkNode DrawItem(ImageBuilder &img, const DrawItemDesc &d, const std::vector<i
 
 ChunkNode Primitive(ImageBuilder &img, const PrimitiveDesc &p, size_t layers, const std::vector<int> &buffers)
 {
-    ChunkNode n;
-    n.type = 77;
-    n.record = img.Add(Zeros(16), 4);
+    ChunkNode n = Chunk(77, img.Add(Zeros(16), 4));
     Put16(img.Bytes(n.record), 12, uint16_t(p.material));
     Points(img, n.record, 8, img.Add(Zeros(layers ? layers : 1), 1));
     std::vector<ChunkNode> strips;
     for (const StripDesc &s : p.strips) {
-        ChunkNode strip;
-        strip.type = 85;
-        strip.record = img.Add(Zeros(4), 4);
+        ChunkNode strip = Chunk(85, img.Add(Zeros(4), 4));
         if (!s.variants.empty()) Points(img, strip.record, 0, img.Add(Zeros(s.variants.size() * 4), 4));
         std::vector<ChunkNode> variants;
         for (const VariantDesc &v : s.variants) {
@@ -162,9 +160,7 @@ ChunkNode Groups(ImageBuilder &img, const std::vector<GroupDesc> &groups, size_t
 {
     std::vector<ChunkNode> out;
     for (const GroupDesc &g : groups) {
-        ChunkNode group;
-        group.type = 2;
-        group.record = img.Add(Zeros(8), 4);
+        ChunkNode group = Chunk(2, img.Add(Zeros(8), 4));
         std::vector<ChunkNode> prims;
         for (const PrimitiveDesc &p : g) prims.push_back(Primitive(img, p, layers, buffers));
         group.children = {List(std::move(prims))};
@@ -180,9 +176,7 @@ ChunkNode BoneGroups(ImageBuilder &img, const std::vector<BoneGroupDesc> &groups
 {
     std::vector<ChunkNode> out;
     for (const BoneGroupDesc &g : groups) {
-        ChunkNode group;
-        group.type = 51;
-        group.record = img.Add(Zeros(8), 4);
+        ChunkNode group = Chunk(51, img.Add(Zeros(8), 4));
         img.Bytes(group.record)[4] = uint8_t(g.bones.size());
         img.Bytes(group.record)[5] = g.flags;
         if (!g.bones.empty()) {
@@ -253,9 +247,7 @@ std::vector<uint8_t> WriteModel(const ModelDesc &desc)
     size_t layerMax = 0;
     for (const MaterialDesc &m : desc.materials) layerMax = std::max(layerMax, m.layers.size());
 
-    ChunkNode root;
-    root.type = 82;
-    root.record = img.Add(Zeros(48), 16);
+    ChunkNode root = Chunk(82, img.Add(Zeros(48), 16));
     int header = root.record;
     {
         std::vector<uint8_t> &h = img.Bytes(header);
@@ -293,10 +285,7 @@ std::vector<uint8_t> WriteModel(const ModelDesc &desc)
 
     std::vector<ChunkNode> materials;
     for (const MaterialDesc &m : desc.materials) {
-        ChunkNode mat;
-        mat.type = 37;
-        mat.name = m.name;
-        mat.record = img.Add(Zeros(16), 4);
+        ChunkNode mat = Chunk(37, img.Add(Zeros(16), 4), m.name);
         std::vector<ChunkNode> layers;
         for (const LayerDesc &l : m.layers) layers.push_back(Layer(img, l));
         mat.children = {List(std::move(layers))};
@@ -304,10 +293,7 @@ std::vector<uint8_t> WriteModel(const ModelDesc &desc)
     }
     std::vector<ChunkNode> meshes;
     for (const MeshDesc &m : desc.meshes) {
-        ChunkNode mesh;
-        mesh.type = 45;
-        mesh.name = m.name;
-        mesh.record = img.Add(Zeros(8), 4);
+        ChunkNode mesh = Chunk(45, img.Add(Zeros(8), 4), m.name);
         ChunkNode skinned, rigid;
         skinned.type = 49;
         rigid.type = 3;
@@ -334,17 +320,11 @@ std::vector<uint8_t> WriteModel(const ModelDesc &desc)
     }
     std::vector<ChunkNode> nodes;
     for (const NodeDesc &n : desc.nodes) {
-        ChunkNode node;
-        node.type = 42;
-        node.name = n.name;
-        node.record = img.Add(Zeros(4), 4);
+        ChunkNode node = Chunk(42, img.Add(Zeros(4), 4), n.name);
         Put16(img.Bytes(node.record), 0, uint16_t(n.parent));
         std::vector<ChunkNode> refs;
         for (const MeshRefDesc &r : n.meshRefs) {
-            ChunkNode ref;
-            ref.type = 89;
-            ref.name = r.name;
-            ref.record = img.Add(Zeros(12), 4);
+            ChunkNode ref = Chunk(89, img.Add(Zeros(12), 4), r.name);
             Put16(img.Bytes(ref.record), 4, uint16_t(r.mesh));
             img.Bytes(ref.record)[8] = 1;
             if (!r.boneToNode.empty()) {
@@ -371,9 +351,7 @@ std::vector<uint8_t> WriteModel(const ModelDesc &desc)
         bad.type = uint8_t(desc.extraChunkType);
         extra.children.push_back(bad);
     }
-    ChunkNode commands;
-    commands.type = 84;
-    commands.record = img.Add(Zeros(8), 4);
+    ChunkNode commands = Chunk(84, img.Add(Zeros(8), 4));
     int32_t words = int32_t(CommandWords(desc)) + desc.spareCommandWords;
     if (words < 0) words = 0;
     Put32(img.Bytes(commands.record), 4, uint32_t(words));

@@ -13,6 +13,8 @@ find them by these names.
 import math
 import os
 
+from mtlfile import write_mtl
+
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "seals")
 
 MATERIALS = {
@@ -117,11 +119,7 @@ def tf3_baria():
 
 
 def main():
-    os.makedirs(OUT, exist_ok=True)
-    with open(os.path.join(OUT, "seals.mtl"), "w") as f:
-        f.write("# Materials of the seal effects, written by seals.py.\n")
-        for name, (r, g, b) in MATERIALS.items():
-            f.write("newmtl %s\nKd %.2f %.2f %.2f\n\n" % (name, r, g, b))
+    write_mtl(OUT, "seals.mtl", "Materials of the seal effects, written by seals.py.", MATERIALS)
     ban_jin()
     ban_jin2()
     ru_ri_jin()

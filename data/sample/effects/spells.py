@@ -13,6 +13,8 @@ seals' are, so no face is culled whichever way the tilt turns it.
 import math
 import os
 
+from mtlfile import write_mtl
+
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "spells")
 
 MATERIALS = {
@@ -59,11 +61,7 @@ def pillar():
 
 
 def main():
-    os.makedirs(OUT, exist_ok=True)
-    with open(os.path.join(OUT, "spells.mtl"), "w") as f:
-        f.write("# Materials of the spells' models, written by spells.py.\n")
-        for name, (r, g, b) in MATERIALS.items():
-            f.write("newmtl %s\nKd %.2f %.2f %.2f\n\n" % (name, r, g, b))
+    write_mtl(OUT, "spells.mtl", "Materials of the spells' models, written by spells.py.", MATERIALS)
     pillar()
 
 

@@ -22,23 +22,16 @@ The same input gives the same bytes.
 
 import os
 import re
-import struct
 import sys
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from pngfile import png  # noqa: E402
 
 EDGE = (248, 240, 192, 255)    # frame edges
 FILL = (24, 40, 96, 255)       # frame fill
 CURSOR = (255, 200, 40, 255)   # the digit cursor
 ARROW = (120, 220, 255, 255)
 BOX = (40, 110, 70, 255)
-
-
-def png(width, height, px):
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    raw = b"".join(b"\x00" + bytes(px[y * width * 4:(y + 1) * width * 4]) for y in range(height))
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 class Picture:

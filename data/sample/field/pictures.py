@@ -16,20 +16,12 @@ The same input gives the same bytes.
 
 import os
 import re
-import struct
 import sys
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from pngfile import png  # noqa: E402
 
 GLOWS = [("sin_00_00", (200, 230, 255)), ("sin_00_01", (255, 210, 90)), ("sin_00_02", (255, 90, 60))]
-
-
-def png(width, height, rgba):
-    """An 8-bit RGBA PNG of rows top to bottom."""
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    raw = b"".join(b"\x00" + bytes(rgba[y * width * 4:(y + 1) * width * 4]) for y in range(height))
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def glow(colour):
