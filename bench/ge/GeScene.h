@@ -49,6 +49,25 @@ inline uint8_t* Area() {
   return a;
 }
 
+// Every scene's list starts on the 480 x 272 frame buffer with its depth
+// buffer, and draws through the same perspective.
+inline void StartSceneList(uint32_t* list) {
+  GeuInit();
+  GeuStart(kGeuCall, list);
+  GeuDrawBuffer(kGeuPsm8888, 0, 512);
+  GeuDepthBuffer(0x110000, 512);
+  GeuOffset(2048 - kWidth / 2, 2048 - kHeight / 2);
+  GeuViewport(2048, 2048, kWidth, kHeight);
+  GeuDepthRange(65535, 0);
+  GeuScissor(0, 0, kWidth, kHeight);
+}
+inline void LoadSceneMatrices() {
+  GeuMatrixMode(kGeuProjection), GeuLoadIdentity(),
+      GeuPerspective(kFovY, static_cast<float>(kWidth) / kHeight, kNear, kFar);
+  GeuMatrixMode(kGeuView), GeuLoadIdentity();
+  GeuMatrixMode(kGeuModel), GeuLoadIdentity();
+}
+
 // Builds the frame list once; returns its address.
 inline uint32_t BuildScene(int grid, bool fog) {
   uint8_t* a = Area();
@@ -58,21 +77,11 @@ inline uint32_t BuildScene(int grid, bool fog) {
   auto* list = reinterpret_cast<uint32_t*>(a + 0x800000);
   std::vector<Vertex> v = SceneVertices(grid);
   for (size_t i = 0; i < v.size(); ++i) verts[i] = v[i];
-  GeuInit();
-  GeuStart(kGeuCall, list);
-  GeuDrawBuffer(kGeuPsm8888, 0, 512);
-  GeuDepthBuffer(0x110000, 512);
-  GeuOffset(2048 - kWidth / 2, 2048 - kHeight / 2);
-  GeuViewport(2048, 2048, kWidth, kHeight);
-  GeuDepthRange(65535, 0);
-  GeuScissor(0, 0, kWidth, kHeight);
+  StartSceneList(list);
   GeuDisable(kGeuDepthTest);
   GeuEnable(kGeuBlend);
   GeuBlendFunc(0, 2, 3, 0, 0);
-  GeuMatrixMode(kGeuProjection), GeuLoadIdentity(),
-      GeuPerspective(kFovY, static_cast<float>(kWidth) / kHeight, kNear, kFar);
-  GeuMatrixMode(kGeuView), GeuLoadIdentity();
-  GeuMatrixMode(kGeuModel), GeuLoadIdentity();
+  LoadSceneMatrices();
   GeuMatrixUpdate();
   if (fog) {
     GeuSendCommand(0xCF, kFogColor);
@@ -99,14 +108,7 @@ inline uint32_t BuildMapStateScene(int grid) {
     verts[i] = v[i];
     verts[i].color = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u) >> 8;
   }
-  GeuInit();
-  GeuStart(kGeuCall, list);
-  GeuDrawBuffer(kGeuPsm8888, 0, 512);
-  GeuDepthBuffer(0x110000, 512);
-  GeuOffset(2048 - kWidth / 2, 2048 - kHeight / 2);
-  GeuViewport(2048, 2048, kWidth, kHeight);
-  GeuDepthRange(65535, 0);
-  GeuScissor(0, 0, kWidth, kHeight);
+  StartSceneList(list);
   GeuEnable(kGeuDepthTest);
   GeuDepthFunc(7);
   GeuDepthMask(false);
@@ -114,10 +116,7 @@ inline uint32_t BuildMapStateScene(int grid) {
   GeuAlphaFunc(6, 0, 255);
   GeuEnable(kGeuBlend);
   GeuBlendFunc(0, 10, 10, 0xFFFFFF, 0);
-  GeuMatrixMode(kGeuProjection), GeuLoadIdentity(),
-      GeuPerspective(kFovY, static_cast<float>(kWidth) / kHeight, kNear, kFar);
-  GeuMatrixMode(kGeuView), GeuLoadIdentity();
-  GeuMatrixMode(kGeuModel), GeuLoadIdentity();
+  LoadSceneMatrices();
   GeuMatrixUpdate();
   GeuDisable(kGeuTexture2D);
   GeuDrawArray(3, 0x19F, static_cast<int>(v.size()), nullptr, verts);
@@ -151,23 +150,13 @@ inline uint32_t BuildFigureScene() {
       for (int k : order) v.push_back(q[k]);
     }
   for (size_t i = 0; i < v.size(); ++i) verts[i] = v[i];
-  GeuInit();
-  GeuStart(kGeuCall, list);
-  GeuDrawBuffer(kGeuPsm8888, 0, 512);
-  GeuDepthBuffer(0x110000, 512);
-  GeuOffset(2048 - kWidth / 2, 2048 - kHeight / 2);
-  GeuViewport(2048, 2048, kWidth, kHeight);
-  GeuDepthRange(65535, 0);
-  GeuScissor(0, 0, kWidth, kHeight);
+  StartSceneList(list);
   GeuEnable(kGeuDepthTest);
   GeuDepthFunc(1);
   GeuDepthMask(false);
   GeuEnable(kGeuBlend);
   GeuBlendFunc(0, 2, 3, 0, 0);
-  GeuMatrixMode(kGeuProjection), GeuLoadIdentity(),
-      GeuPerspective(kFovY, static_cast<float>(kWidth) / kHeight, kNear, kFar);
-  GeuMatrixMode(kGeuView), GeuLoadIdentity();
-  GeuMatrixMode(kGeuModel), GeuLoadIdentity();
+  LoadSceneMatrices();
   GeuMatrixUpdate();
   GeuClutMode(3, 0, 255, 0), GeuClutLoad(32, clut);
   GeuTexMode(5, 0, 0, 0), GeuTexImage(0, 16, 16, 16, tex);

@@ -16,6 +16,7 @@ class CTEffectRaiun final : public CTEffect {
   ~CTEffectRaiun() override;
   int32_t Update() override;
 
+  using CTEffect::SetPosition;
   void SetPosition(float x, float y, float z);
   void SetScale(float k);
   void SetYaw(float degrees);

@@ -14,6 +14,7 @@
 #include "field/COFieldProcImp.h"
 #include "fuzz/field/FreshGame.h"
 #include "graphics/CMPackage.h"
+#include "tests/common/BareModel.h"
 #include "rules/CMSaveBlock.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/VtgWriter.h"
@@ -21,21 +22,11 @@
 namespace {
 
 std::vector<uint8_t> Figure(bool face) {
-  writers::ModelDesc d;
-  if (face) {
-    writers::LayerDesc eye;
-    eye.texture = "sin_01_f00";
-    eye.uvTransform = true;
-    d.materials.push_back({"Material0003", {eye}});
-    d.textureNames = {"sin_01_f00"};
-  }
-  d.nodes.push_back({"root", -1, writers::Identity(), {}, false});
-  if (face)
-    for (const char* n : {"Bip01", "Bip01 Spine", "Bip01 Head", "F_ago", "Bip ponny_A1", "Bip ponny_A2",
-                          "Bip ponny_A3", "Bip ponny_A4", "Bip ponny_B1", "Bip ponny_B2", "Bip ponny_B3",
-                          "Bip ponny_B4"})
-      d.nodes.push_back({n, 0, writers::Translation(0, -5, 0), {}, false});
-  return writers::WriteModel(d);
+  if (!face) return testutil::BareModel({}, false, writers::Translation(0, -5, 0));
+  return testutil::BareModel({"Bip01", "Bip01 Spine", "Bip01 Head", "F_ago", "Bip ponny_A1", "Bip ponny_A2",
+                              "Bip ponny_A3", "Bip ponny_A4", "Bip ponny_B1", "Bip ponny_B2", "Bip ponny_B3",
+                              "Bip ponny_B4"},
+                             true, writers::Translation(0, -5, 0));
 }
 
 struct Pack {

@@ -22,6 +22,7 @@
 #include "platform/Time.h"
 #include "platform/ge/GeImage.h"
 #include "platform/ge/GeUtil.h"
+#include "tests/common/FreeDisplay.h"
 #include "tests/field/StillObj.h"
 #include "tests/field/SyntheticRoom.h"
 #include "tests/vtg/VtgTestFrame.h"
@@ -78,12 +79,7 @@ void Hear(const VtgVector& at) { g_heard = at; }
 class FieldScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    hosttime::SetClockMode(hosttime::ClockMode::kFree);
-    hosttime::SetClockDriver();
-    CreateDisplayMng();
-    GetDisplayMng()->Init(0.0f, 0.0f, 0.0f, 0.0f);
-    ctx_ = NewTestContext();
-    CMGimMemMngPsp::SetVramMode(0);
+    ctx_ = testutil::StartFreeDisplay();
     BindListenerSink(Hear);
   }
   void TearDown() override {

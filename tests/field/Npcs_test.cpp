@@ -25,6 +25,7 @@
 #include "graphics/CMPackage.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CTCharStatus.h"
+#include "tests/common/BareModel.h"
 #include "tests/common/WorldHostStandIn.h"
 #include "tests/field/BareField.h"
 #include "tools/writers/PackageWriter.h"
@@ -146,20 +147,7 @@ TEST(NpcById, EveryMotionTableNamesOnlyBoundMotions) {
   }
 }
 
-// A model of a root node and the named ones; face: the scrolling eye material.
-std::vector<uint8_t> BareModel(const std::vector<std::string>& nodes = {}, bool face = false) {
-  writers::ModelDesc d;
-  if (face) {
-    writers::LayerDesc eye;
-    eye.texture = "sin_01_f00";
-    eye.uvTransform = true;
-    d.materials.push_back({"Material0003", {eye}});
-    d.textureNames = {"sin_01_f00"};
-  }
-  d.nodes.push_back({"root", -1, writers::Identity(), {}, false});
-  for (const std::string& n : nodes) d.nodes.push_back({n, 0, writers::Identity(), {}, false});
-  return writers::WriteModel(d);
-}
+using testutil::BareModel;
 
 class Npcs : public BareField {
  protected:

@@ -15,6 +15,7 @@
 #include "platform/Time.h"
 #include "platform/ge/GeImage.h"
 #include "platform/ge/GeUtil.h"
+#include "tests/common/FreeDisplay.h"
 #include "tests/vtg/VtgTestFrame.h"
 #include "vtg/VtgRenderQueue.h"
 
@@ -23,12 +24,7 @@ namespace {
 class Screen : public ::testing::Test {
  protected:
   void SetUp() override {
-    hosttime::SetClockMode(hosttime::ClockMode::kFree);
-    hosttime::SetClockDriver();
-    CreateDisplayMng();
-    GetDisplayMng()->Init(0.0f, 0.0f, 0.0f, 0.0f);
-    ctx_ = NewTestContext();
-    CMGimMemMngPsp::SetVramMode(0);
+    ctx_ = testutil::StartFreeDisplay();
   }
   void TearDown() override { DestroyDisplayMng(); }
 

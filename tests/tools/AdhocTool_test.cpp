@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <utility>
 #include <sstream>
 #include <string>
 
@@ -284,11 +285,23 @@ void WriteTradeFiles(const fs::path& dir) {
   std::ofstream(dir / "b.script") << entry(kJoiner);
 }
 
+// Each player's save on a memory stick of its own, in slot 1.
+const char kTradeSticks[] =
+    "$T save build a.txt a.bin && $T save build b.txt b.bin && mkdir msa msb && "
+    "$T ms save msa 1 a.bin > /dev/null && $T ms save msb 1 b.bin > /dev/null";
+
+// The copies a DATA.BIN holds of its own player's technique and of the
+// other's (Ada's is 1, Bo's 2; copies of id at byte 43 + id); -1, -1 for a
+// file of the wrong size.
+std::pair<int, int> Copies(const std::string& data, const std::string& side) {
+  if (data.size() != 2816u) return {-1, -1};
+  const int own = side == "a" ? 1 : 2, other = 3 - own;
+  return {data[static_cast<size_t>(43 + own)], data[static_cast<size_t>(43 + other)]};
+}
+
 TEST_F(AdhocTool, TwoGamesTradeOneTechniqueEachAndSave) {
   WriteTradeFiles(dir_);
-  ASSERT_EQ(Sh("$T save build a.txt a.bin && $T save build b.txt b.bin && mkdir msa msb && "
-               "$T ms save msa 1 a.bin > /dev/null && $T ms save msb 1 b.bin > /dev/null"),
-            0);
+  ASSERT_EQ(Sh(kTradeSticks), 0);
   const std::string run =
       "$V --headless --audio null --clock-speed $S --start-process 24 --load-slot 1 --adhoc-port $B";
   ASSERT_EQ(Sh(run +
@@ -301,10 +314,7 @@ TEST_F(AdhocTool, TwoGamesTradeOneTechniqueEachAndSave) {
   for (const std::string side : {"a", "b"}) {
     EXPECT_EQ(Read(side + ".rc"), "0\n") << Read(side + ".out");
     const std::string data = Read("ms" + side + "/PSP/SAVEDATA/QTUA527321/DATA.BIN");
-    ASSERT_EQ(data.size(), 2816u) << side;
-    const int own = side == "a" ? 1 : 2, other = 3 - own;
-    EXPECT_EQ(data[static_cast<size_t>(43 + own)], 2) << side << " gave one copy";
-    EXPECT_EQ(data[static_cast<size_t>(43 + other)], 1) << side << " took the other's";
+    EXPECT_EQ(Copies(data, side), std::make_pair(2, 1)) << side << " gave one copy and took the other's";
   }
 }
 
@@ -314,9 +324,7 @@ TEST_F(AdhocTool, TwoGamesTradeOneTechniqueEachAndSave) {
 // as they began.
 TEST_F(AdhocTool, AJoinerKilledWhileItSavesLeavesBothSticksAsTheyWere) {
   WriteTradeFiles(dir_);
-  ASSERT_EQ(Sh("$T save build a.txt a.bin && $T save build b.txt b.bin && mkdir msa msb && "
-               "$T ms save msa 1 a.bin > /dev/null && $T ms save msb 1 b.bin > /dev/null"),
-            0);
+  ASSERT_EQ(Sh(kTradeSticks), 0);
   // The load at the start takes two file steps; the save's sixth comes
   // before any of its files replaces the old. The joiner's save holds there
   // until the creator has seen it saving, however the two games' frames and
@@ -336,10 +344,7 @@ TEST_F(AdhocTool, AJoinerKilledWhileItSavesLeavesBothSticksAsTheyWere) {
   for (const std::string side : {"a", "b"}) {
     ASSERT_EQ(Sh("$T ms load ms" + side + " 1 " + side + ".loaded > /dev/null"), 0) << side;
     const std::string data = Read(side + ".loaded");
-    ASSERT_EQ(data.size(), 2816u) << side;
-    const int own = side == "a" ? 1 : 2, other = 3 - own;
-    EXPECT_EQ(data[static_cast<size_t>(43 + own)], 3) << side << " kept its copies";
-    EXPECT_EQ(data[static_cast<size_t>(43 + other)], 0) << side << " holds none of the other's";
+    EXPECT_EQ(Copies(data, side), std::make_pair(3, 0)) << side << " kept its copies and holds none of the other's";
   }
 }
 
