@@ -47,7 +47,7 @@ COGameHostProcImp::COGameHostProcImp(int32_t kind, int32_t value)
   SetInstance(this);
   CMEventMng::Create();
   FieldPlay().createSaveBlock();
-  (this->*state_)();
+  StartField();
 }
 
 COGameHostProcImp::~COGameHostProcImp() {

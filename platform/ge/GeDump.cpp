@@ -99,7 +99,7 @@ bool ParseDump(const uint8_t* data, size_t size, FrameDump& out, std::string* er
   };
   if (size < 12 || std::memcmp(data, kMagic, 4) != 0) return fail("not a frame dump (bad magic)");
   at = 4;
-  uint32_t version, count;
+  uint32_t version = 0, count = 0;
   get(version), get(count);
   if (version != kDumpVersion) return fail("unsupported frame dump version " + std::to_string(version));
   if (count > (size - at) / 8) return fail("record count larger than the file");
