@@ -58,8 +58,9 @@ inline int RunQueueScaleNow() {
 }
 
 // How many times as fast as a console two games over loopback run their
-// real clocks (--clock-speed): four times on a machine with room, halved with
-// each step of load, and halved under a sanitizer, whose games run slower.
+// real clocks (--clock-speed): four times on a machine with room, divided by
+// the run queue per core, and half that under a sanitizer, whose games run
+// slower.
 // Their frame-counted waits and the link's timers all follow that clock, so
 // only the host's time shrinks. A game held back still sends each scripted
 // step through the pairs; but a pair that comes late leaves the other game's
