@@ -311,8 +311,9 @@ void CMEventScript::CmdPlayer(int32_t op) {
 }
 
 bool CMEventScript::HoldsReward(CMEventStatus* status, int32_t reward) {
-  if (reward - 296 >= 0 && reward - 296 <= 4) return status->GetChainLength(reward - 246) > 0;
-  if (reward - 245 >= 0 && reward - 245 <= 48) return status->GetChainLength(reward - 245) > 0;
+  // Compared as ranges: the script's value can be any 32-bit number.
+  if (reward >= 296 && reward <= 300) return status->GetChainLength(reward - 246) > 0;
+  if (reward >= 245 && reward <= 293) return status->GetChainLength(reward - 245) > 0;
   // An empty pouch entry reads as item 0: nothing is held as reward 0.
   if (reward <= 0) return false;
   for (int32_t e = 0; e < 30; ++e)

@@ -382,6 +382,9 @@ TEST_F(EventStatusCommands, StatusCommandsAskTheStandInAndAnswerInNZero) {
       {"126 50", [](CMEventStatusStandIn* s) { s->pouch[29] = 50; }, "", 1, false},
       {"126 51", [](CMEventStatusStandIn* s) { s->pouch[29] = 50; }, "", 0, false},
       {"126 0", nullptr, "", 0, false},
+      // The ends of the 32-bit range ask the pouch and find nothing.
+      {"126 -2147483647-1", nullptr, "", 0, false},
+      {"126 2147483647", nullptr, "", 0, false},
       {"125 12", nullptr, "status.GiveReward(12,1)", 1, true},
       {"125 12", [](CMEventStatusStandIn* s) { s->rewardResult = 0; }, "status.GiveReward(12,1)", 0, true},
       // Nothing to take: no message.
