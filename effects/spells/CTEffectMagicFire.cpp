@@ -31,11 +31,7 @@ void CTEffectMagicFire::Start() {
 }
 
 int32_t CTEffectMagicFire::Update() {
-  if (!state_) return 0;
-  if (frame_ < 30) spell::StepTint(tint_, kTintStep, level_);
-  if ((this->*state_)()) return 2;
-  ++frame_;
-  return 0;
+  return RunLevel(*this, state_, frame_, kTintStep);
 }
 
 int32_t CTEffectMagicFire::StateL1() {
