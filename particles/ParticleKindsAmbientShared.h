@@ -34,6 +34,19 @@ inline bool FadeOut(CTParticleBase& p, float step) {
   return true;
 }
 
+// The fade-in phases hand over to the next phase: one while the alpha is
+// below top, steps first; the other, once a step has brought it to full.
+inline void FadeInBelow(CTParticleBase& p, float top, float step) {
+  if (p.m_vColor.w < top)
+    p.m_vColor.w += step;
+  else
+    ++p.m_nPhase;
+}
+inline void FadeInToFull(CTParticleBase& p, float step) {
+  p.m_vColor.w += step;
+  if (p.m_vColor.w >= 1.0f) ++p.m_nPhase;
+}
+
 inline void SetScale(CTParticleBase& p, float s) { p.m_vScale.x = p.m_vScale.y = p.m_vScale.z = s; }
 inline void SetRgb(CTParticleBase& p, float r, float g, float b) {
   p.m_vColor.x = r, p.m_vColor.y = g, p.m_vColor.z = b;
@@ -141,12 +154,7 @@ inline void StartWindPuff(CTParticleBase& p, uint32_t flags, const VtgVector& co
   p.m_nPhase = 1;
 }
 inline bool DriftWindPuff(CTParticleBase& p, float step, float top) {
-  if (p.m_nPhase == 1) {
-    if (p.m_vColor.w < top)
-      p.m_vColor.w += step;
-    else
-      p.m_nPhase = 2;
-  }
+  if (p.m_nPhase == 1) FadeInBelow(p, top, step);
   if (p.m_nPhase != 1 && p.m_nPhase != 2) return false;
   p.m_vPosition.x += Rand(0.2f) + 0.2f;
   p.m_vPosition.z += Rand(0.2f) + 0.2f;

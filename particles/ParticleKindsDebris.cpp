@@ -174,8 +174,7 @@ void etpa_smokewisp(CTParticleBase& p) {
   }
   const uint8_t phase = p.m_nPhase;
   if (phase == 1) {
-    p.m_vColor.w += 0.04f;
-    if (p.m_vColor.w >= 1.0f) p.m_nPhase = 2;
+    FadeInToFull(p, 0.04f);
   } else if (phase != 2) {
     return;
   }
@@ -231,8 +230,7 @@ void etpa_greenmote(CTParticleBase& p) {
     return;
   }
   if (p.m_nPhase == 1) {
-    p.m_vColor.w += 0.1f;
-    if (p.m_vColor.w >= 1.0f) p.m_nPhase = 2;
+    FadeInToFull(p, 0.1f);
   } else if (p.m_nPhase != 2) {
     return;
   }
@@ -257,8 +255,7 @@ void etpa_magentapuff(CTParticleBase& p) {
     return;
   }
   if (p.m_nPhase == 1) {
-    p.m_vColor.w += 0.2f;
-    if (p.m_vColor.w >= 1.0f) p.m_nPhase = 2;
+    FadeInToFull(p, 0.2f);
   } else if (p.m_nPhase != 2) {
     return;
   }

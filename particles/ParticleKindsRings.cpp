@@ -51,10 +51,7 @@ void GroundRingStep(CTParticleBase& p) {
   p.m_vScale.x *= 0.98f;
   m[1].col[0].x = m[1].col[1].y = m[1].col[2].z = 1.0f + p.m_vScale.x;
   if (p.m_nPhase == 1) {
-    if (p.m_vColor.w < 1.0f)
-      p.m_vColor.w += 0.2f;
-    else
-      p.m_nPhase = 2;
+    FadeInBelow(p, 1.0f, 0.2f);
   } else if (p.m_nPhase == 2) {
     FadeOut(p, 0.08f);
   }
@@ -126,10 +123,7 @@ void etpa_risingdisc(CTParticleBase& p) {
   v.y += v.w;
   v.w -= 0.02f;
   if (p.m_nPhase == 1) {
-    if (p.m_vColor.w < 1.0f)
-      p.m_vColor.w += 0.04f;
-    else
-      p.m_nPhase = 2;
+    FadeInBelow(p, 1.0f, 0.04f);
   } else {
     FadeOut(p, 0.2f);
   }
@@ -173,10 +167,7 @@ void etpa_groundripple(CTParticleBase& p) {
   p.m_vScale.x += p.m_vScale.w, p.m_vScale.y += p.m_vScale.w;
   p.m_vScale.w *= 0.98f;
   if (p.m_nPhase == 1) {
-    if (p.m_vColor.w < 0.4f)
-      p.m_vColor.w += 0.1f;
-    else
-      p.m_nPhase = 2;
+    FadeInBelow(p, 0.4f, 0.1f);
   } else {
     FadeOut(p, 0.012f);
   }
