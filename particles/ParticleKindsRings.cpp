@@ -74,9 +74,8 @@ void etpa_tiltedring(CTParticleBase& p) {
     return;
   }
   if (p.m_nPhase != 1) return;
-  p.m_vColor.w -= 0.16f;
   Grow(p, 0.91f);
-  if (Spent(p.m_vColor.w)) End(p);
+  FadeOut(p, 0.16f);
 }
 
 void etpa_groundring(CTParticleBase& p) {
@@ -301,9 +300,8 @@ void etpa_spinring(CTParticleBase& p) {
   const VtgQuat was = Rotation(p);
   VtgQuat__Mul(&q, &was, &spin);
   SetRotation(p, q);
-  p.m_vColor.w -= 0.03f;
   Grow(p, 0.98f);
-  if (Spent(p.m_vColor.w)) End(p);
+  FadeOut(p, 0.03f);
 }
 
 void etpa_shadowplane(CTParticleBase& p) {
@@ -360,7 +358,6 @@ void etpa_groundflash(CTParticleBase& p) {
     return;
   }
   if (p.m_nPhase != 1) return;
-  p.m_vColor.w -= 0.04f;
   Grow(p, 0.97f);
-  if (Spent(p.m_vColor.w)) End(p);
+  FadeOut(p, 0.04f);
 }
