@@ -7,18 +7,19 @@
 #include "math/MathUtil.h"
 #include "particles/CMParticleMngImp.h"
 #include "particles/CTParticle.h"
+#include "particles/ParticleKindBasics.h"
 #include "vtg/VtgMath.h"
 
 namespace ambient {
 
-inline constexpr float kPi = 3.14159265f;
+using kindstep::Culled;
+using kindstep::End;
+using kindstep::kPi;
+using kindstep::Rand;
+using kindstep::RandomAngle;
+
 // A quarter turn about x: lays an oriented quad flat.
 inline constexpr VtgQuat kFlat{0.707107f, 0.0f, 0.0f, 0.707107f};
-
-inline float Rand(float x) { return GetRandomFloat(x); }
-inline float RandomAngle() { return Rand(2.0f * kPi) - kPi; }
-inline void End(CTParticleBase& p) { p.m_nFlags = 0; }
-inline bool Culled(const CTParticleBase& p) { return (p.m_nFlags & PF_CULLED) != 0; }
 
 // A fade whose exact steps reach 0 ends on that frame: the float steps
 // leave a few units in the last place behind.

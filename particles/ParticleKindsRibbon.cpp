@@ -9,30 +9,18 @@
 #include "math/MathUtil.h"
 #include "particles/CMParticleMngImp.h"
 #include "particles/CTParticle.h"
+#include "particles/ParticleKindBasics.h"
 #include "particles/ParticleRibbon.h"
 #include "particles/ParticleSpawn.h"
 #include "platform/GuestMemory.h"
 #include "vtg/VtgGe.h"
 #include "vtg/VtgPrim.h"
 
+using namespace kindstep;
+
 namespace {
 
-constexpr float kPi = 3.14159265f;
-
-float Rand(float x) { return GetRandomFloat(x); }
-float RandomAngle() { return Rand(2.0f * kPi) - kPi; }
-void End(CTParticleBase& p) { p.m_nFlags = 0; }
-
 float g_cometA = 0.0f, g_cometB = 0.0f, g_cometC = 0.0f, g_sparkHue = 0.0f;
-
-template <typename T>
-T* Work(CTParticleBase& p, int32_t offset) {
-  return reinterpret_cast<T*>(p.m_aWork + offset);
-}
-
-void UpdateChain(CTParticleBase& p) {
-  if (p.m_pTrail) p.m_pTrail->Update();
-}
 
 // The last followed point rides in m_vOffset.
 void DeltaFollow(CTParticleBase& p) {

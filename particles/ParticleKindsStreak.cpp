@@ -8,34 +8,16 @@
 #include "math/CTPointChain.h"
 #include "math/MathUtil.h"
 #include "particles/CTParticle.h"
+#include "particles/ParticleKindBasics.h"
 #include "particles/EnemySpawner.h"
 #include "particles/ParticleKindsLightning.h"
 #include "particles/ParticleRibbon.h"
 #include "particles/ParticleSpawn.h"
 #include "particles/ParticleWorld.h"
 
+using namespace kindstep;
+
 namespace {
-
-constexpr float kPi = 3.14159265f;
-
-float Rand(float x) { return GetRandomFloat(x); }
-float RandomAngle() { return Rand(2.0f * kPi) - kPi; }
-void End(CTParticleBase& p) { p.m_nFlags = 0; }
-
-void Move(CTParticleBase& p) {
-  p.m_vPosition.x += p.m_vVelocity.x, p.m_vPosition.y += p.m_vVelocity.y, p.m_vPosition.z += p.m_vVelocity.z;
-}
-
-void UpdateChain(CTParticleBase& p) {
-  if (p.m_pTrail) p.m_pTrail->Update();
-}
-
-bool FadeOut(CTParticleBase& p, float step) {
-  p.m_vColor.w -= step;
-  if (p.m_vColor.w > 0.0f) return false;
-  End(p);
-  return true;
-}
 
 // Below zero, not at it.
 bool FadeBelowZero(CTParticleBase& p, float step) {
