@@ -297,8 +297,7 @@ void CTEffectMagicEarth::CreateScreenPicture(int i) {
 }
 
 void CTEffectMagicEarth::KillSprite(int i) {
-  if (CTParticleBase* p = sprites_[i].Get()) p->m_nFlags = 0;
-  sprites_[i].Clear();
+  sprites_[i].Kill();
 }
 
 void CTEffectMagicEarth::Cleanup() {
