@@ -19,10 +19,7 @@ float Wrap(float a) {
 
 CTEffectKeyQuad::CTEffectKeyQuad() { Reset(); }
 
-CTEffectKeyQuad::~CTEffectKeyQuad() {
-  if (sprite) sprite->m_nFlags = 0;
-  sprite = nullptr;
-}
+CTEffectKeyQuad::~CTEffectKeyQuad() { KillSprite(sprite); }
 
 void CTEffectKeyQuad::Reset() {
   // A sprite already made stays: dropping it here would leave it drawn for

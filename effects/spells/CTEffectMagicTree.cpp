@@ -306,8 +306,7 @@ void CTEffectMagicTree::StopStrikeSpark(int slot) {
 
 void CTEffectMagicTree::KillStrike(int slot) {
   StopStrikeSpark(slot);
-  if (strikes_[slot]) strikes_[slot]->m_nFlags = 0;
-  strikes_[slot] = nullptr;
+  KillSprite(strikes_[slot]);
   strikeTimers_[slot] = 0;
 }
 
@@ -316,10 +315,7 @@ void CTEffectMagicTree::Cleanup() {
   sparks_.clear();
   sparkAges_.clear();
   for (ParticleRef& r : links_) r.Kill();
-  for (int i = 0; i < kStrikes; ++i) {
-    if (strikes_[i]) strikes_[i]->m_nFlags = 0;
-    strikes_[i] = nullptr;
-  }
+  for (CTSpriteParticle*& s : strikes_) KillSprite(s);
   static constexpr int32_t kKinds[6][2] = {{179, 10}, {184, 10}, {180, 10}, {176, 8}, {182, 8}, {186, 8}};
   if (CMEffectMngImp* m = spell::Mng())
     for (const auto& k : kKinds) m->StopKind(k[0], uint16_t(k[1]), 0);
