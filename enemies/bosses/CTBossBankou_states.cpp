@@ -250,10 +250,7 @@ void CTBossBankou::SceneCommon(bool opening) {
     }
     m_nStep = 4;
   }
-  if (MotionEnded(*this) && CurrentMotion(*this) != 7) {
-    Blend(*this, 7, 1.0f, 0.03f);
-    ++m_nStep;
-  }
+  if (KeepIdleMotion(*this, 7, 0.03f)) ++m_nStep;
 }
 
 uint32_t CTBossBankou::StateOpeningScene() {

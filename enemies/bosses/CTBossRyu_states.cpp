@@ -129,7 +129,7 @@ uint32_t CTBossRyu::StateDescend() {
 }
 
 uint32_t CTBossRyu::StateIdle() {
-  if (CurrentMotion(*this) != 23 && MotionEnded(*this)) Blend(*this, 23, 1.0f, 0.05f);
+  KeepIdleMotion(*this, 23, 0.05f);
   return 0;
 }
 
@@ -404,16 +404,8 @@ uint32_t CTBossRyu::StateDeath() {
   if (ph >= 0.5f) {
     const uint32_t nodes = motion ? motion->nodeCount : 0;
     const int n = std::min(int((1.2f - alpha) * 15.0f), 16);
-    for (int i = 0; nodes && i < n; ++i) {
-      const VtgVector at = NodePoint(*this, int32_t(KindRandom(nodes)), 0, 0, 0);
-      if (CTParticle* p = SpawnParticle(70, 2, &at)) {
-        p->m_vVelocity.y -= 0.3f;
-        p->m_nFlags &= ~0x200000u;
-        p->m_vColor = {0.2f, 1.0f, 1.0f, 1.0f};
-        p->m_vScale = {4, 4, 4, p->m_vScale.w};
-        ++p->m_nPhase;
-      }
-    }
+    for (int i = 0; nodes && i < n; ++i)
+      if (CTParticle* p = DeathSpark(*this, KindRandom(nodes), {0.2f, 1.0f, 1.0f, 1.0f}, 4)) ++p->m_nPhase;
   }
   if (m_nTick == 122) GatedSe(115, 2, position);
   if (ph < 0.7f && m_nStep == 0) return 0;

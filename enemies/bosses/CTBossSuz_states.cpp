@@ -115,7 +115,7 @@ uint32_t CTBossSuz::StateInit() {
 }
 
 uint32_t CTBossSuz::StateHover() {
-  if (CurrentMotion(*this) != 18 && MotionEnded(*this)) Blend(*this, 18, 1.0f, 0.05f);
+  KeepIdleMotion(*this, 18, 0.05f);
   return 0;
 }
 
@@ -343,7 +343,7 @@ uint32_t CTBossSuz::StateFireballs() {
 
 uint32_t CTBossSuz::StateDown() {
   if (status && status->GetHp() > 0) {
-    if (MotionEnded(*this) && CurrentMotion(*this) != 9) Blend(*this, 9, 1.0f, 0.2f);
+    KeepIdleMotion(*this, 9, 0.2f);
     if (m_nDownTimer < 120) {
       state = kGrounded;
       BlendOnce(*this, 10, 1.5f, 0.2f);

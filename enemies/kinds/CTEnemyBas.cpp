@@ -45,10 +45,6 @@ void CTEnemyBas::Face(const VtgVector* hold) {
   TurnByDelta(*this, hold ? AngleErrorTo(*this, *hold) : AngleError(*this), 0.1f, 100.0f);
 }
 
-void CTEnemyBas::WingSound(int32_t id) {
-  if (m_nTick8 % 16 == 0) GatedSe(id, 0, position);
-}
-
 uint32_t CTEnemyBas::StateInit() {
   FlyerBodyAndShadow(*this, 2.0f, true);
   state = 1;
@@ -64,7 +60,7 @@ uint32_t CTEnemyBas::StateHover() {
     position.y += std::cos(Frac(Phase(*this) + 0.4f) * kTwoPi - kKindPi) * 0.5f;
   }
   FlyerDrift(*this, g);
-  WingSound(95);
+  FlyerWingSound(*this, 95);
   MoveAlong(*this, m_fHitYaw, m_fMoveSpeed);
   Face(FlyerHoldPoint());
   return 0;
@@ -72,14 +68,7 @@ uint32_t CTEnemyBas::StateHover() {
 
 uint32_t CTEnemyBas::StateApproach() {
   const VtgVector* hold = FlyerHoldPoint();
-  const VtgVector g = Hover();
-  if (motion) motion->SetSpeed(std::fmin(1.5f * m_fMoveSpeed + 0.8f, 2.4f));
-  const float dist = FlyerGroundDistance(position, g);
-  MoveAlong(*this, m_fHitYaw, m_fMoveSpeed);
-  WingSound(94);
-  const float r = hold ? (m_fMoveSpeed + 0.4f) * 5.0f : (m_fMoveSpeed + 1.4f) * 16.0f;
-  FlyerApproach(*this, g, dist, r, hold != nullptr, 3.0f);
-  ++m_cSense.m_nTimer;
+  FlyerApproach(*this, Hover(), hold != nullptr, 3.0f);
   Face(hold);
   return 0;
 }

@@ -198,7 +198,7 @@ uint32_t CTEnemySas::StateSetUp() {
 }
 
 uint32_t CTEnemySas::StateIdle() {
-  if (CurrentMotion(*this) != 6 && MotionEnded(*this)) Blend(*this, 6, 1.0f, 0.05f);
+  KeepIdleMotion(*this, 6, 0.05f);
   return 0;
 }
 
@@ -535,7 +535,6 @@ void CTEnemySas::OnHit() {
   m_fRootHeight = 0;
   m_cSense.m_bAlerted = 1;
   m_bCounter = m_nHitCount % 16 == 0 || KindRandom(7) == 0 ? 1 : 0;
-  CMActorHits* hits = GetActorHits();
   const int32_t hp = HpLeft();
   const bool windup = state == kCrouchStart || state == kCrouchAim || state == kPounce || state == kWindupFlinch;
   if (windup && hp > 0) {
@@ -548,7 +547,7 @@ void CTEnemySas::OnHit() {
     static constexpr uint32_t kFlinchMotion[4] = {17, 19, 18, 8};
     PlayFrom(*this, kFlinchMotion[m_nHitSide & 3], 1.0f, 0.1f + KindRandomFloat(0.1f));
     state = kFlinch;
-    const uint8_t kind = hits && m_pHitObj ? hits->GetAttackKind(m_pHitObj) : 0;
+    const uint32_t kind = BlowKind(*this);
     if (status && status->IsAlive() && hp > 0 && kind >= 18 && kind <= 20) {
       PlayFrom(*this, 1, 1.0f, 0.3f);
       state = kKnockDown;
@@ -557,11 +556,8 @@ void CTEnemySas::OnHit() {
     m_nStep = 0;
   }
   if (hp == 0) m_nHitGuard = 255;
-  float hp4[4] = {position.x, position.y, position.z, 0};
-  if (hits && m_pHitObj) hits->GetHitPoint(m_pHitObj, hp4);
-  const VtgVector at{0.6f * position.x + 0.4f * hp4[0], 0.6f * (position.y - 15.0f) + 0.4f * hp4[1],
-                     0.6f * position.z + 0.4f * hp4[2], 0};
-  const uint8_t code = hits && m_pHitObj ? hits->GetAttackByte(m_pHitObj) : 0;
+  const VtgVector at = BlowPoint(*this, 0.6f, 0.4f, 15.0f, position, 0);
+  const uint8_t code = BlowCode(*this);
   ReactToHit(code, at, -1);
   ReactToHit(code, at, 5);
   GatedSe(116, 1, position);

@@ -309,12 +309,8 @@ void CTEnemyTob::OnHit() {
     m_fMoveSpeed = 3.0f;
     PlayFrom(*this, 7, 1.0f, 0.1f + GetRandomFloat(0.2f), true);
   }
-  CMActorHits* hits = GetActorHits();
-  const VtgVector p{position.x, position.y - 4.0f, position.z, 0};
-  float h[4] = {p.x, p.y, p.z, 0};
-  if (m_pHitObj && hits) hits->GetHitPoint(m_pHitObj, h);
-  ReactToHit(m_pHitObj && hits ? hits->GetAttackByte(m_pHitObj) : 0,
-             {0.6f * p.x + 0.4f * h[0], 0.6f * p.y + 0.4f * h[1], 0.6f * p.z + 0.4f * h[2], 0}, -1);
+  const VtgVector at = BlowPoint(*this, 0.6f, 0.4f, 4.0f, {position.x, position.y - 4.0f, position.z, 0}, 0);
+  ReactToHit(BlowCode(*this), at, -1);
 }
 
 void CTEnemyTob::UpdateExtras() {

@@ -70,23 +70,33 @@ void FlyerDrift(CTLargeEnemy& e, const VtgVector& g) {
   e.m_fHitYaw = WrapAngle(e.m_fHitYaw);
 }
 
-void FlyerApproach(CTLargeEnemy& e, const VtgVector& g, float dist, float r, bool held, float top) {
-  if (dist < r || !HomeSide(e)) {
+void FlyerApproach(CTLargeEnemy& e, const VtgVector& g, bool held, float top) {
+  const float dist = FlyerGroundDistance(e.position, g);
+  if (e.motion) e.motion->SetSpeed(std::fmin(1.5f * e.m_fMoveSpeed + 0.8f, 2.4f));
+  MoveAlong(e, e.m_fHitYaw, e.m_fMoveSpeed);
+  FlyerWingSound(e, 94);
+  const float reach = held ? (e.m_fMoveSpeed + 0.4f) * 5.0f : (e.m_fMoveSpeed + 1.4f) * 16.0f;
+  if (dist < reach || !HomeSide(e)) {
     e.m_fMoveSpeed -= 0.08f;
     if (e.m_fMoveSpeed <= 0.4f) {
       e.m_fMoveSpeed = 0.4f;
       if (!held) e.state = 1;
     }
-    return;
+  } else {
+    e.m_fHitYaw = WrapAngle(e.m_fHitYaw +
+                            GetAngleDelta(e.m_fHitYaw, std::atan2(g.z - e.position.z, g.x - e.position.x)) * 0.1f);
+    // Moving away it slows, but never below the stop rule's 0.4: a reversed
+    // flight would only carry it farther off.
+    if (FlyerGroundDistance(e.position, g) > dist)
+      e.m_fMoveSpeed = std::fmax(e.m_fMoveSpeed - 0.08f, 0.4f);
+    else if ((e.m_fMoveSpeed += 0.04f) > top)
+      e.m_fMoveSpeed = top;
   }
-  e.m_fHitYaw =
-      WrapAngle(e.m_fHitYaw + GetAngleDelta(e.m_fHitYaw, std::atan2(g.z - e.position.z, g.x - e.position.x)) * 0.1f);
-  // Moving away it slows, but never below the stop rule's 0.4: a reversed
-  // flight would only carry it farther off.
-  if (FlyerGroundDistance(e.position, g) > dist)
-    e.m_fMoveSpeed = std::fmax(e.m_fMoveSpeed - 0.08f, 0.4f);
-  else if ((e.m_fMoveSpeed += 0.04f) > top)
-    e.m_fMoveSpeed = top;
+  ++e.m_cSense.m_nTimer;
+}
+
+void FlyerWingSound(const CTLargeEnemy& e, int32_t id) {
+  if (e.m_nTick8 % 16 == 0) GatedSe(id, 0, e.position);
 }
 
 void FlyerStartSwoop(CTLargeEnemy& e) {
@@ -130,8 +140,7 @@ bool FlyerFallAfterHit(CTLargeEnemy& e, float& climb) {
 
 bool FlyerDefeated(CTLargeEnemy& e) {
   if (!e.status || e.status->IsAlive()) return false;
-  CMActorHits* hits = GetActorHits();
-  e.ReactToHit(e.m_pHitObj && hits ? hits->GetAttackByte(e.m_pHitObj) : 0, e.position, 11);
+  e.ReactToHit(BlowCode(e), e.position, 11);
   GatedSe(96, 1, e.position);
   FlyerDropItems(e);
   return true;

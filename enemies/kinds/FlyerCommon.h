@@ -36,10 +36,13 @@ void FlyerStart(CTLargeEnemy& e, const CTLargeEnemy::StateHandler* states, uint3
 float FlyerGroundDistance(const VtgVector& a, const VtgVector& b);
 // Hovering toward g: a random drift within 16 of it, else a slow turn to it.
 void FlyerDrift(CTLargeEnemy& e, const VtgVector& g);
-// Approaching g from dist away: slowing within r of it (or off the home
-// side) down to 0.4, where it hovers again unless held; else turning to it
-// and speeding up to top, or slowing while it moves away.
-void FlyerApproach(CTLargeEnemy& e, const VtgVector& g, float dist, float r, bool held, float top);
+// A frame of the approach to g: the wing beat quickens with the speed and
+// sounds every 16 frames; slowing within reach of g (or off the home side)
+// down to 0.4, where it hovers again unless held; else turning to it and
+// speeding up to top, or slowing while it moves away.
+void FlyerApproach(CTLargeEnemy& e, const VtgVector& g, bool held, float top);
+// The wing beat's sound, every 16 frames.
+void FlyerWingSound(const CTLargeEnemy& e, int32_t id);
 // The swoop's start: state 4 from its first step, the attacker limit no
 // longer holding it back, the next decision 15 to 30 frames on.
 void FlyerStartSwoop(CTLargeEnemy& e);
