@@ -18,6 +18,7 @@
 #include "math/MathUtil.h"
 #include "particles/ParticleSpawn.h"
 #include "rules/CTCharStatus.h"
+#include "vtg/VtgEachLayer.h"
 #include "vtg/VtgModel.h"
 
 namespace enemies {
@@ -42,17 +43,10 @@ VtgVector SceneColour(int32_t e) { return e == 2 ? VtgVector{0, 0, 0, 0} : CTBos
 // Byte 45 (the alpha test) and the alpha of every layer of every material;
 // the change counter tells the renderer each material changed.
 void SetMaterialLayers(VtgModelFile* model, uint8_t alphaTest, float alpha) {
-  if (!model) return;
-  const VtgChunk* root = &model->root;
-  for (uint32_t i = 0, n = VtgChunk__GetListCount(root, 0); i < n; ++i) {
-    VtgChunk* material = VtgChunk__GetListItem(root, 0, i);
-    for (uint32_t j = 0, layers = VtgMaterial__GetLayerCount(material); j < layers; ++j)
-      if (uint8_t* l = VtgChunk__GetData(VtgMaterial__GetLayer(material, j))) {
-        l[kVtgLayerAlphaTest] = alphaTest;
-        std::memcpy(l + kVtgLayerAlpha, &alpha, sizeof alpha);
-      }
-    VtgMaterial__MarkChanged(material);
-  }
+  VtgModel__WriteEachLayer(model, [=](uint8_t* l) {
+    l[kVtgLayerAlphaTest] = alphaTest;
+    std::memcpy(l + kVtgLayerAlpha, &alpha, sizeof alpha);
+  });
 }
 
 }  // namespace

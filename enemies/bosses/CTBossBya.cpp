@@ -21,6 +21,7 @@
 #include "math/MathUtil.h"
 #include "particles/ParticleSpawn.h"
 #include "rules/CTCharStatus.h"
+#include "vtg/VtgEachLayer.h"
 #include "vtg/VtgModel.h"
 #include "vtg/VtgMotion.h"
 
@@ -63,19 +64,6 @@ void* PlayerWeapon() {
   CMEnemyWorld* w = GetEnemyWorld();
   auto* p = w ? dynamic_cast<actors::CTPlayer*>(w->PlayerObject()) : nullptr;
   return p ? p->hitSphere : nullptr;
-}
-
-// Byte 51 of every layer of the model's materials; each touched material
-// counts a change so the renderer takes it up.
-void SetLayerByte51(VtgModelFile* model, uint8_t value) {
-  if (!model) return;
-  const VtgChunk* root = &model->root;
-  for (uint32_t i = 0, n = VtgChunk__GetListCount(root, 0); i < n; ++i) {
-    VtgChunk* material = VtgChunk__GetListItem(root, 0, i);
-    for (uint32_t j = 0, layers = VtgMaterial__GetLayerCount(material); j < layers; ++j)
-      if (uint8_t* l = VtgChunk__GetData(VtgMaterial__GetLayer(material, j))) l[kVtgLayerWriteMask] = value;
-    VtgMaterial__MarkChanged(material);
-  }
 }
 
 }  // namespace
@@ -461,7 +449,8 @@ uint32_t CTBossBya::StateDying() {
   m_bFaded = 1;
   if (m_nStepCounter == 0) {
     m_nStepCounter = 1;
-    SetLayerByte51(model, 24);  // the fading body writes no depth (nor alpha)
+    // The fading body writes no depth (nor alpha).
+    VtgModel__WriteEachLayer(model, [](uint8_t* l) { l[kVtgLayerWriteMask] = 24; });
   }
   const uint32_t nodes = motion ? motion->nodeCount : 0;
   const int n = std::min(int((1.2f - alpha) * 14.0f), 16);

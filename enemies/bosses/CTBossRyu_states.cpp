@@ -17,6 +17,7 @@
 #include "math/MathUtil.h"
 #include "particles/ParticleSpawn.h"
 #include "rules/CTCharStatus.h"
+#include "vtg/VtgEachLayer.h"
 #include "vtg/VtgModel.h"
 
 namespace enemies {
@@ -37,18 +38,6 @@ VtgVector Mix(const VtgVector& a, const VtgVector& b, float t) {
 actors::CTPlayer* Player() {
   CMEnemyWorld* w = GetEnemyWorld();
   return w ? dynamic_cast<actors::CTPlayer*>(w->PlayerObject()) : nullptr;
-}
-
-// The dead dragon's materials stop writing depth as it fades.
-void SetMaterialByte51(const VtgModelFile* model, uint8_t value) {
-  if (!model) return;
-  const VtgChunk* root = &model->root;
-  for (uint32_t i = 0, n = VtgChunk__GetListCount(root, 0); i < n; ++i) {
-    VtgChunk* material = VtgChunk__GetListItem(root, 0, i);
-    for (uint32_t j = 0, layers = VtgMaterial__GetLayerCount(material); j < layers; ++j)
-      if (uint8_t* l = VtgChunk__GetData(VtgMaterial__GetLayer(material, j))) l[51] = value;
-    VtgMaterial__MarkChanged(material);
-  }
 }
 
 }  // namespace
@@ -411,7 +400,8 @@ uint32_t CTBossRyu::StateDeath() {
   if (ph < 0.7f && m_nStep == 0) return 0;
   if (m_nStep == 0) {
     m_nStep = 1;
-    SetMaterialByte51(model, 24);
+    // The dead dragon's materials stop writing depth as it fades.
+    VtgModel__WriteEachLayer(model, [](uint8_t* l) { l[kVtgLayerWriteMask] = 24; });
   } else if (m_nStep == 1 && alpha < 0.3f) {
     m_nStep = 2;
   }

@@ -16,6 +16,7 @@
 #include "math/MathUtil.h"
 #include "particles/ParticleSpawn.h"
 #include "rules/CTCharStatus.h"
+#include "vtg/VtgEachLayer.h"
 #include "vtg/VtgModel.h"
 #include "vtg/VtgModelDraw.h"
 
@@ -31,19 +32,8 @@ constexpr uint32_t kFallGroundMask = 0x74f04000;
 // The alpha of every layer of the model's materials, or only of those whose
 // name holds `name`; the renderer sees each touched material changed.
 void SetMaterialAlpha(const VtgModelFile* model, float value, const char* name = nullptr) {
-  if (!model) return;
-  const VtgChunk* root = &model->root;
-  for (uint32_t i = 0, n = VtgChunk__GetListCount(root, 0); i < n; ++i) {
-    if (name) {
-      const char* own = VtgModel__GetMaterialName(root, i);
-      if (!own || !std::strstr(own, name)) continue;
-    }
-    VtgChunk* material = VtgChunk__GetListItem(root, 0, i);
-    for (uint32_t j = 0, layers = VtgMaterial__GetLayerCount(material); j < layers; ++j)
-      if (uint8_t* l = VtgChunk__GetData(VtgMaterial__GetLayer(material, j)))
-        std::memcpy(l + kVtgLayerAlpha, &value, sizeof value);
-    VtgMaterial__MarkChanged(material);
-  }
+  VtgModel__WriteEachLayer(
+      model, [value](uint8_t* l) { std::memcpy(l + kVtgLayerAlpha, &value, sizeof value); }, name);
 }
 
 void BodyHit(void*, void* owner) {

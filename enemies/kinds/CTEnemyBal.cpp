@@ -61,11 +61,6 @@ VtgVector CTEnemyBal::Hover() {
   return g;
 }
 
-void CTEnemyBal::Face() {
-  const VtgVector* hold = FlyerHoldPoint();
-  TurnByDelta(*this, hold ? AngleErrorTo(*this, *hold) : AngleError(*this), 0.1f, 100.0f);
-}
-
 uint32_t CTEnemyBal::StateInit() {
   FlyerBodyAndShadow(*this, 5.0f, true);
   state = 1;
@@ -73,18 +68,13 @@ uint32_t CTEnemyBal::StateInit() {
 }
 
 uint32_t CTEnemyBal::StateHover() {
-  const VtgVector g = Hover();
-  FlyerDrift(*this, g);
-  FlyerWingSound(*this, 95);
-  MoveAlong(*this, m_fHitYaw, m_fMoveSpeed);
-  Face();
+  FlyerHover(*this, Hover());
   return 0;
 }
 
 uint32_t CTEnemyBal::StateApproach() {
   const bool held = FlyerHoldPoint() != nullptr;
   FlyerApproach(*this, Hover(), held, 4.0f);
-  Face();
   return 0;
 }
 

@@ -41,10 +41,6 @@ VtgVector CTEnemyBas::Hover() {
   return g;
 }
 
-void CTEnemyBas::Face(const VtgVector* hold) {
-  TurnByDelta(*this, hold ? AngleErrorTo(*this, *hold) : AngleError(*this), 0.1f, 100.0f);
-}
-
 uint32_t CTEnemyBas::StateInit() {
   FlyerBodyAndShadow(*this, 2.0f, true);
   state = 1;
@@ -59,17 +55,13 @@ uint32_t CTEnemyBas::StateHover() {
     position.y += ((m_vHome.y - 12.0f) - position.y) * 0.02f;
     position.y += std::cos(Frac(Phase(*this) + 0.4f) * kTwoPi - kKindPi) * 0.5f;
   }
-  FlyerDrift(*this, g);
-  FlyerWingSound(*this, 95);
-  MoveAlong(*this, m_fHitYaw, m_fMoveSpeed);
-  Face(FlyerHoldPoint());
+  FlyerHover(*this, g);
   return 0;
 }
 
 uint32_t CTEnemyBas::StateApproach() {
-  const VtgVector* hold = FlyerHoldPoint();
-  FlyerApproach(*this, Hover(), hold != nullptr, 3.0f);
-  Face(hold);
+  const bool held = FlyerHoldPoint() != nullptr;
+  FlyerApproach(*this, Hover(), held, 3.0f);
   return 0;
 }
 

@@ -61,13 +61,25 @@ float FlyerGroundDistance(const VtgVector& a, const VtgVector& b) {
   return std::sqrt(dx * dx + dz * dz);
 }
 
-void FlyerDrift(CTLargeEnemy& e, const VtgVector& g) {
+namespace {
+
+void FaceHoldOrTarget(CTLargeEnemy& e) {
+  const VtgVector* hold = FlyerHoldPoint();
+  TurnByDelta(e, hold ? AngleErrorTo(e, *hold) : AngleError(e), 0.1f, 100.0f);
+}
+
+}  // namespace
+
+void FlyerHover(CTLargeEnemy& e, const VtgVector& g) {
   const float vx = g.x - e.position.x, vz = g.z - e.position.z;
   if (std::sqrt(vx * vx + vz * vz) < 16.0f)
     e.m_fHitYaw += GetRandomFloat(0.02f) - 0.01f;
   else
     e.m_fHitYaw += GetAngleDelta(e.m_fHitYaw, std::atan2(vz, vx)) > 0 ? 0.01f : -0.01f;
   e.m_fHitYaw = WrapAngle(e.m_fHitYaw);
+  FlyerWingSound(e, 95);
+  MoveAlong(e, e.m_fHitYaw, e.m_fMoveSpeed);
+  FaceHoldOrTarget(e);
 }
 
 void FlyerApproach(CTLargeEnemy& e, const VtgVector& g, bool held, float top) {
@@ -93,6 +105,7 @@ void FlyerApproach(CTLargeEnemy& e, const VtgVector& g, bool held, float top) {
       e.m_fMoveSpeed = top;
   }
   ++e.m_cSense.m_nTimer;
+  FaceHoldOrTarget(e);
 }
 
 void FlyerWingSound(const CTLargeEnemy& e, int32_t id) {

@@ -34,12 +34,15 @@ void FlyerBodyAndShadow(CTLargeEnemy& e, float radius, bool noPush);
 void FlyerStart(CTLargeEnemy& e, const CTLargeEnemy::StateHandler* states, uint32_t count);
 // The distance on the ground plane.
 float FlyerGroundDistance(const VtgVector& a, const VtgVector& b);
-// Hovering toward g: a random drift within 16 of it, else a slow turn to it.
-void FlyerDrift(CTLargeEnemy& e, const VtgVector& g);
+// A frame of hovering about g: a random drift of the heading within 16 of
+// it, else a slow turn of it toward g; the wing beat's sound, the move along
+// the heading, and the body's turn to the hold point or the target.
+void FlyerHover(CTLargeEnemy& e, const VtgVector& g);
 // A frame of the approach to g: the wing beat quickens with the speed and
 // sounds every 16 frames; slowing within reach of g (or off the home side)
 // down to 0.4, where it hovers again unless held; else turning to it and
-// speeding up to top, or slowing while it moves away.
+// speeding up to top, or slowing while it moves away. The body turns as it
+// does hovering.
 void FlyerApproach(CTLargeEnemy& e, const VtgVector& g, bool held, float top);
 // The wing beat's sound, every 16 frames.
 void FlyerWingSound(const CTLargeEnemy& e, int32_t id);
