@@ -231,11 +231,7 @@ void CTEnemyBal::Think() {
     s->m_vScale.x = 20.0f + 4.0f * std::sin(kTwoPi * Frac(2.0f * Phase(*this)) - kKindPi);
   position.w = rotation.y;
   if (state != 1 && state != 3) return;
-  int32_t d = 0;
-  if (SlowFactor(*this) == 1.0f && m_cSense.m_pTarget) {
-    ReleaseAttacker(*this);
-    d = SenseDecide(m_cSense);
-  }
+  int32_t d = FlyerDecision(*this, true);
   if (FlyerHoldPoint() && d != 0) d = 1;
   m_bFrozen = 0;
   if (d == kSenseMove) {

@@ -138,8 +138,7 @@ void CTEnemyBas::Think() {
     if (position.z < -15.0f) position.z -= (position.z + 15.0f) * 0.1f;
   }
   if (state != 1 && state != 3) return;
-  int32_t d = 0;
-  if (SlowFactor(*this) == 1.0f && m_cSense.m_pTarget) d = SenseDecide(m_cSense);
+  int32_t d = FlyerDecision(*this, false);
   if (FlyerHoldPoint() && d != 0) d = 1;
   if (d == kSenseMove) {
     if (!NeedsHome(*this))

@@ -347,11 +347,7 @@ void CTEnemyTob::Think() {
     s->m_vScale.x = 8.0f + 4.0f * std::sin(kTwoPi * Frac(Phase(*this) + 0.2f) - kKindPi);
   position.w = rotation.y;
   if (state != 1 && state != 2) return;
-  int32_t d = 0;
-  if (SlowFactor(*this) == 1.0f && m_cSense.m_pTarget) {
-    ReleaseAttacker(*this);
-    d = SenseDecide(m_cSense);
-  }
+  int32_t d = FlyerDecision(*this, true);
   if (state == 1 && d != 0) {
     // Noticed: out of the water.
     if (motion) motion->Play(5, 1.0f);

@@ -42,6 +42,12 @@ void FlyerFindTarget(CTLargeEnemy& e) {
   if (CMEnemyWorld* w = GetEnemyWorld()) e.m_cSense.m_pTarget = w->PlayerObject();
 }
 
+int32_t FlyerDecision(CTLargeEnemy& e, bool release) {
+  if (SlowFactor(e) != 1.0f || !e.m_cSense.m_pTarget) return 0;
+  if (release) ReleaseAttacker(e);
+  return SenseDecide(e.m_cSense);
+}
+
 bool ShadowGround(const CTLargeEnemy& e, float* y) {
   const CTParticleBase* s = e.m_pShadow.Get();
   if (!s) return false;
