@@ -321,6 +321,10 @@ void RemovePartSpheres(void** spheres, int count, const void* kept) {
   }
 }
 
+void DropEnemyItems(CTLargeEnemy& e) {
+  if (CMEnemyWorld* w = GetEnemyWorld()) w->DropEnemyItems(&e);
+}
+
 void DropLargeEnemyItems(CTLargeEnemy& e, bool boss) {
   if (CMEnemyWorld* w = GetEnemyWorld()) w->DropLargeEnemyItems(&e, e.status, e.position, boss);
 }

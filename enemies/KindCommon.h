@@ -159,6 +159,9 @@ CTParticle* DeathSpark(const CTLargeEnemy& e, uint32_t node, const VtgVector& co
 // cleared, then removed, but for `kept` (the base's own record, which it
 // removes itself). Every slot is left empty.
 void RemovePartSpheres(void** spheres, int count, const void* kept = nullptr);
+// The enemy's drops as the field makes a common enemy's (the flyers', and the
+// bosses' that drop no large enemy's items).
+void DropEnemyItems(CTLargeEnemy& e);
 // The enemy's drops from its status, made by the field (boss: the bosses'
 // flag byte).
 void DropLargeEnemyItems(CTLargeEnemy& e, bool boss);

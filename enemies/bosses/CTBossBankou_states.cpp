@@ -133,7 +133,7 @@ uint32_t CTBossBankou::StateDeath() {
   }
   if (alpha > 0) alpha -= 0.005f;
   if (alpha <= 0) {
-    if (CMEnemyWorld* w = World()) w->DropEnemyItems(this);
+    DropEnemyItems(*this);
     TestAndSetDefeatFlag(467);
     st.SetBattleByte(0, 0);
     st.SetBattleByte(1, 0);

@@ -458,7 +458,7 @@ uint32_t CTBossBya::StateDying() {
     if (CTParticle* p = DeathSpark(*this, GetRandom(nodes), {0.2f, 1.0f, 1.0f, 1.0f}, 4)) p->m_fPhase += 1.0f;
   alpha = std::fmax(alpha - 0.01f, 0.0f);
   if (alpha <= 0.0f) {
-    if (CMEnemyWorld* w = GetEnemyWorld()) w->DropEnemyItems(this);
+    DropEnemyItems(*this);
     SetBattleBytes(0);
     TestAndSetDefeatFlag(467);
     state = kGone;

@@ -269,7 +269,7 @@ uint32_t CTBossGnb::StateDying() {
       if (CTParticle* p = DeathSpark(*this, GetRandom(nodes), {0.4f, 1.0f, 0.4f, 1.0f}, 3)) p->m_fPhase += 1.0f;
   alpha = std::fmax(alpha - 0.005f, 0.0f);
   if (alpha <= 0.0f) {
-    if (CMEnemyWorld* w = GetEnemyWorld()) w->DropEnemyItems(this);
+    DropEnemyItems(*this);
     TestAndSetDefeatFlag(kDefeatFlagNo);
     SetBattleBytes(0);
     for (int s = 0; s < kSpheres; ++s) Flags(s, 0x10, 0);

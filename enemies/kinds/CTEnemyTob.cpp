@@ -283,7 +283,7 @@ uint32_t CTEnemyTob::StateGrounded() {
   if (m_nStep == 0) m_nStep = 1;
   if (m_nStep == 1 && alpha < 0.6f) {
     m_nStep = 2;
-    FlyerDropItems(*this);
+    DropEnemyItems(*this);
   }
   if (alpha <= 0.0f) return 1;
   alpha -= 0.02f;

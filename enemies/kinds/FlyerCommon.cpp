@@ -161,12 +161,8 @@ bool FlyerDefeated(CTLargeEnemy& e) {
   if (!e.status || e.status->IsAlive()) return false;
   e.ReactToHit(BlowCode(e), e.position, 11);
   GatedSe(96, 1, e.position);
-  FlyerDropItems(e);
+  DropEnemyItems(e);
   return true;
-}
-
-void FlyerDropItems(CTLargeEnemy& e) {
-  if (CMEnemyWorld* w = GetEnemyWorld()) w->DropEnemyItems(&e);
 }
 
 void FlyerBodyAndShadow(CTLargeEnemy& e, float radius, bool noPush) {

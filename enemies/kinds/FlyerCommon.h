@@ -25,8 +25,6 @@ void FlyerFindTarget(CTLargeEnemy& e);
 // The sense's decision for the frame; 0 while time runs slowed or without a
 // target. `release` first gives back the attacker slot it held.
 int32_t FlyerDecision(CTLargeEnemy& e, bool release);
-// The field's drops of a defeated flyer.
-void FlyerDropItems(CTLargeEnemy& e);
 // The body sphere in the field's hit list with flag 0x200 (no pushing), and
 // the pulsing ground shadow.
 void FlyerBodyAndShadow(CTLargeEnemy& e, float radius, bool noPush);
