@@ -273,6 +273,35 @@ uint32_t CTEnemySas::StateBackOff() {
   return 0;
 }
 
+void CTEnemySas::LandOnce(bool heavy) {
+  if (m_nStep != 1) return;
+  m_nStep = 2;
+  LandingBurst();
+  if (heavy) CameraShake(2.5f, 0, 1.0f);
+  KindSe(117, position);
+}
+
+bool CTEnemySas::AttackEnded(float phase) {
+  if (!(phase > 0.8f)) return false;
+  state = kIdle;
+  return true;
+}
+
+bool CTEnemySas::LeapFlight(float gravity, float power, bool big) {
+  m_fFallSpeed += gravity;
+  if (m_bAirborne && !m_bAttackDone && AttackSphere(position, 3, power, 15.0f, nullptr)) {
+    m_bAttackDone = 1;
+    m_nHitStop = 1;
+  }
+  if (m_bAirborne) return false;
+  if (big) m_bRootHeight = 0;
+  LandOnce(big);
+  m_fMoveSpeed -= 0.15f;
+  if (!(m_fMoveSpeed < 0)) return false;
+  m_fMoveSpeed = 0;
+  return true;
+}
+
 uint32_t CTEnemySas::StateJumpAttack() {
   if (Phase(*this) >= 0.2f) {
     if (m_nStep == 0) {
@@ -280,25 +309,9 @@ uint32_t CTEnemySas::StateJumpAttack() {
       m_fMoveSpeed = 4.0f;
       m_fFallSpeed = -1.838473f;
       GatedSe(125, 2, position);
-    } else {
-      m_fFallSpeed += 0.1f;
-      if (m_bAirborne && !m_bAttackDone && AttackSphere(position, 3, 1, 15.0f, nullptr)) {
-        m_bAttackDone = 1;
-        m_nHitStop = 1;
-      }
-      if (!m_bAirborne) {
-        if (m_nStep == 1) {
-          m_nStep = 2;
-          LandingBurst();
-          KindSe(117, position);
-        }
-        m_fMoveSpeed -= 0.15f;
-        if (m_fMoveSpeed < 0) {
-          m_bRootHeight = 0;
-          m_fMoveSpeed = 0;
-          state = kIdle;
-        }
-      }
+    } else if (LeapFlight(0.1f, 1.0f, false)) {
+      m_bRootHeight = 0;
+      state = kIdle;
     }
   }
   MoveForward(*this, m_fMoveSpeed);
@@ -315,27 +328,9 @@ uint32_t CTEnemySas::StateBigLeap() {
       HoldRootHeight();
       LandingBurst();
       GatedSe(125, 2, position);
-    } else {
-      m_fFallSpeed += 0.12f;
-      if (m_bAirborne && !m_bAttackDone && AttackSphere(position, 3, 2, 15.0f, nullptr)) {
-        m_bAttackDone = 1;
-        m_nHitStop = 1;
-      }
-      if (!m_bAirborne) {
-        m_bRootHeight = 0;
-        if (m_nStep == 1) {
-          m_nStep = 2;
-          LandingBurst();
-          CameraShake(2.5f, 0, 1.0f);
-          KindSe(117, position);
-        }
-        m_fMoveSpeed -= 0.15f;
-        if (m_fMoveSpeed < 0) {
-          m_fMoveSpeed = 0;
-          Blend(*this, 6, 1.0f, 0.08f);
-          state = kIdle;
-        }
-      }
+    } else if (LeapFlight(0.12f, 2.0f, true)) {
+      Blend(*this, 6, 1.0f, 0.08f);
+      state = kIdle;
     }
   }
   MoveForward(*this, m_fMoveSpeed);
@@ -372,12 +367,7 @@ uint32_t CTEnemySas::StatePounce() {
   }
   if (p > 0.45f && p < 0.56f) {
     if (AttackSphere(position, 7, 3, 15.0f, nullptr)) m_nHitStop = 1;
-    if (m_nStep == 1) {
-      m_nStep = 2;
-      LandingBurst();
-      CameraShake(2.5f, 0, 1.0f);
-      KindSe(117, position);
-    }
+    LandOnce(true);
   }
   if (p >= 0.5f) m_fMoveSpeed *= 0.8f;
   if (MotionEnded(*this)) state = kIdle;
@@ -387,10 +377,7 @@ uint32_t CTEnemySas::StatePounce() {
 
 uint32_t CTEnemySas::StateTailSweep() {
   const float p = Phase(*this);
-  if (p > 0.8f) {
-    state = kIdle;
-    return 0;
-  }
+  if (AttackEnded(p)) return 0;
   if (p >= 0.1f && p < 0.3f) {
     for (const char* name : kTailNodes) {
       const VtgVector at = NodePoint(*this, FindNode(*this, name), 0, 0, 0);
@@ -407,10 +394,7 @@ uint32_t CTEnemySas::StateTailSweep() {
 
 uint32_t CTEnemySas::StateTailStab() {
   const float p = Phase(*this);
-  if (p > 0.8f) {
-    state = kIdle;
-    return 0;
-  }
+  if (AttackEnded(p)) return 0;
   if (p >= 0.25f && !m_bAttackDone) {
     m_bAttackDone = 1;
     if (AttackSphere(m_vTailTip, 1, 0, 5.0f, nullptr)) m_nHitStop = 1;
@@ -421,10 +405,7 @@ uint32_t CTEnemySas::StateTailStab() {
 
 uint32_t CTEnemySas::StateFireSpit() {
   const float p = Phase(*this);
-  if (p > 0.8f) {
-    state = kIdle;
-    return 0;
-  }
+  if (AttackEnded(p)) return 0;
   if (!m_bAttackDone) {
     TurnTowardTarget(*this, 0.2f, 0.03f);
     if (p <= 0.3f) {
