@@ -122,6 +122,13 @@ bool KeepIdleMotion(CTLargeEnemy& e, uint32_t idleMotion, float rate) {
   return true;
 }
 
+bool NextOnMotionEnd(CTLargeEnemy& e, uint32_t next, uint32_t motion, float rate) {
+  if (!MotionEnded(e)) return false;
+  Blend(e, motion, 1.0f, rate);
+  e.state = next;
+  return true;
+}
+
 void IdleReturn(CTLargeEnemy& e, uint32_t idleMotion, uint32_t idleState) {
   Blend(e, idleMotion, 1.0f, 0.1f);
   e.m_cSense.m_nTimer = 0;

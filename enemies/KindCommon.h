@@ -79,6 +79,9 @@ bool BlendDone(const CTLargeEnemy& e);
 // Once another motion has ended, blends back into the state's resting one;
 // true when it did.
 bool KeepIdleMotion(CTLargeEnemy& e, uint32_t idleMotion, float rate);
+// Once the motion has ended: the next state, blending into its motion at
+// speed 1; true when it moved on.
+bool NextOnMotionEnd(CTLargeEnemy& e, uint32_t next, uint32_t motion, float rate);
 // Blend to the idle motion (1.0, 0.1), wait counter 0, wait limit 5..14,
 // the idle state.
 void IdleReturn(CTLargeEnemy& e, uint32_t idleMotion, uint32_t idleState = 1);

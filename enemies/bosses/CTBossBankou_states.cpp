@@ -339,10 +339,7 @@ uint32_t CTBossBankou::StateElementScene() {
 }
 
 uint32_t CTBossBankou::StateDashStart() {
-  if (MotionEnded(*this)) {
-    Blend(*this, 28, 1.0f, 0.1f);
-    state = kDash;
-  }
+  NextOnMotionEnd(*this, kDash, 28, 0.1f);
   StandardTurn();
   return 0;
 }
@@ -359,10 +356,7 @@ uint32_t CTBossBankou::StateDash() {
 }
 
 uint32_t CTBossBankou::StateDashEnd() {
-  if (MotionEnded(*this)) {
-    Blend(*this, 7, 1.0f, 0.03f);
-    state = kFaceTarget;
-  }
+  NextOnMotionEnd(*this, kFaceTarget, 7, 0.03f);
   m_fMoveSpeed = std::fmax(m_fMoveSpeed - 0.04f, 0.0f);
   MoveForward(*this, m_fMoveSpeed);
   StandardTurn();

@@ -301,9 +301,7 @@ uint32_t CTBossSuz::StateSettle() {
 uint32_t CTBossSuz::StateEmpty() { return 0; }
 
 uint32_t CTBossSuz::StateFireballs() {
-  if (MotionEnded(*this)) {
-    state = kFlyAwayCircle;
-    Blend(*this, 5, 1.0f, 0.03f);
+  if (NextOnMotionEnd(*this, kFlyAwayCircle, 5, 0.03f)) {
     m_fCircleStep = 0;
     m_bRear = m_bDive = 0;
   }
@@ -443,9 +441,7 @@ uint32_t CTBossSuz::StateTakeOff() {
   Guard(4);
   position.y -= (m_vRoot.z - m_fLastRootHeight) * m_fRiseFactor;
   m_fLastRootHeight = m_vRoot.z;
-  if (MotionEnded(*this)) {
-    state = kClimb;
-    Blend(*this, 5, 1.0f, 0.03f);
+  if (NextOnMotionEnd(*this, kClimb, 5, 0.03f)) {
     m_bDowned = 0;
     GatedSe(150, 0, position);
   }
