@@ -28,6 +28,16 @@ inline void UpdateChain(CTParticleBase& p) {
   if (p.m_pTrail) p.m_pTrail->Update();
 }
 
+// Delta-follow: the position moves by the followed point's change since
+// the last update, kept in m_vOffset.
+inline void DeltaFollow(CTParticleBase& p) {
+  if (!p.m_pFollow) return;
+  const VtgVector& f = *p.m_pFollow;
+  p.m_vPosition.x += f.x - p.m_vOffset.x, p.m_vPosition.y += f.y - p.m_vOffset.y;
+  p.m_vPosition.z += f.z - p.m_vOffset.z;
+  p.m_vOffset = f;
+}
+
 inline void Move(CTParticleBase& p) {
   p.m_vPosition.x += p.m_vVelocity.x, p.m_vPosition.y += p.m_vVelocity.y, p.m_vPosition.z += p.m_vVelocity.z;
 }

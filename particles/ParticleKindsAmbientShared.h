@@ -13,8 +13,10 @@
 namespace ambient {
 
 using kindstep::Culled;
+using kindstep::DeltaFollow;
 using kindstep::End;
 using kindstep::kPi;
+using kindstep::Move;
 using kindstep::Rand;
 using kindstep::RandomAngle;
 
@@ -57,11 +59,8 @@ inline void SpreadEvenly(CTParticleBase& p, float s) {
   p.m_vScale.x += s;
   p.m_vScale.y = p.m_vScale.x;
 }
-inline void Move3(CTParticleBase& p) {
-  p.m_vPosition.x += p.m_vVelocity.x, p.m_vPosition.y += p.m_vVelocity.y, p.m_vPosition.z += p.m_vVelocity.z;
-}
 inline void Move4(CTParticleBase& p) {
-  Move3(p);
+  Move(p);
   p.m_vPosition.w += p.m_vVelocity.w;
 }
 inline void Scale3(VtgVector& v, float f) { v.x *= f, v.y *= f, v.z *= f; }
@@ -132,16 +131,6 @@ void BindToParticle(CTParticleBase& glow, CTParticleBase* source);
 // False once the bound particle has ended; true when none is bound.
 bool BoundParticleLives(const CTParticleBase& glow);
 void ClearBinding(CTParticleBase& glow);
-
-// Delta-follow: the position moves by the followed point's change since
-// the last update, kept in m_vOffset.
-inline void DeltaFollow(CTParticleBase& p) {
-  if (!p.m_pFollow) return;
-  const VtgVector& f = *p.m_pFollow;
-  p.m_vPosition.x += f.x - p.m_vOffset.x, p.m_vPosition.y += f.y - p.m_vOffset.y;
-  p.m_vPosition.z += f.z - p.m_vOffset.z;
-  p.m_vOffset = f;
-}
 
 // The wind-blown puffs: phase 0 sets them up and hands over to phase 1,
 // which fades in by step up to top before phase 2 goes on; while either

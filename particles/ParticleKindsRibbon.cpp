@@ -22,15 +22,6 @@ namespace {
 
 float g_cometA = 0.0f, g_cometB = 0.0f, g_cometC = 0.0f, g_sparkHue = 0.0f;
 
-// The last followed point rides in m_vOffset.
-void DeltaFollow(CTParticleBase& p) {
-  if (!p.m_pFollow) return;
-  const VtgVector& f = *p.m_pFollow;
-  p.m_vPosition.x += f.x - p.m_vOffset.x, p.m_vPosition.y += f.y - p.m_vOffset.y;
-  p.m_vPosition.z += f.z - p.m_vOffset.z;
-  p.m_vOffset = f;
-}
-
 VtgVector Plus(const VtgVector& a, const VtgVector& d, float s) {
   return {a.x + d.x * s, a.y + d.y * s, a.z + d.z * s, 1.0f};
 }

@@ -162,7 +162,7 @@ void etpa_groundripple(CTParticleBase& p) {
   }
   if (Culled(p)) return End(p);
   if (p.m_nPhase != 1 && p.m_nPhase != 2) return;
-  Move3(p);
+  Move(p);
   p.m_vScale.x += p.m_vScale.w, p.m_vScale.y += p.m_vScale.w;
   p.m_vScale.w *= 0.98f;
   if (p.m_nPhase == 1) {
@@ -184,7 +184,7 @@ void etpa_splashdrop(CTParticleBase& p) {
   }
   if (Culled(p)) return End(p);
   if (p.m_nPhase != 1) return;
-  Move3(p);
+  Move(p);
   v.y += 0.1f;
   if (!(p.m_vPosition.y > v.w)) return;
   p.m_vPosition.y = v.w;
