@@ -76,8 +76,7 @@ int Decode(const std::vector<std::string>& args) {
 }
 
 int Run(const std::vector<std::string>& args) {
-  return vosktool::RunSubcommand(args, kHelp, [](const std::string&) { return vosktool::UsageError(kHelp); },
-                                 {{"encode", Encode}, {"decode", Decode}});
+  return vosktool::RunSubcommand(args, kHelp, {{"encode", Encode}, {"decode", Decode}});
 }
 
 }  // namespace

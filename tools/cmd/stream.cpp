@@ -108,8 +108,7 @@ int Dump(const std::vector<std::string>& args) {
 }
 
 int Run(const std::vector<std::string>& args) {
-  return vosktool::RunSubcommand(args, kHelp, [](const std::string&) { return vosktool::UsageError(kHelp); },
-                                 {{"build", Build}, {"dump", Dump}});
+  return vosktool::RunSubcommand(args, kHelp, {{"build", Build}, {"dump", Dump}});
 }
 
 }  // namespace
