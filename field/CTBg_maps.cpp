@@ -335,14 +335,6 @@ void CTBg::CycleDoor(int32_t slot, int32_t open, int32_t request, int32_t close,
         if (sounds) Se(255);
       }
       break;
-    case 1: {
-      const int32_t t = ++timer;
-      if (t == steps)
-        s = 2;
-      else
-        turn(t, 1.0f);
-      break;
-    }
     case 2:
       if (TestEventFlag(close)) {
         ClearEventFlag(close);
@@ -352,13 +344,15 @@ void CTBg::CycleDoor(int32_t slot, int32_t open, int32_t request, int32_t close,
         if (sounds) Se(255);
       }
       break;
+    case 1:
     case 3: {
+      const bool opening = s == 1;
       const int32_t t = ++timer;
-      if (t == steps) {
-        s = 0;
-        if (sounds) Se(256);
+      if (t != steps) {
+        turn(t, opening ? 1.0f : -1.0f);
       } else {
-        turn(t, -1.0f);
+        s = opening ? 2 : 0;
+        if (!opening && sounds) Se(256);
       }
       break;
     }
