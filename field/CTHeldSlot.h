@@ -14,28 +14,28 @@ class CTHeldSlot : public CTObj {
  public:
   CTHeldSlot() : CTObj(nullptr) {}
   int32_t Update() override {
-    const int32_t result = int32_t(Held()->Update());
+    const int32_t result = int32_t(Target()->Update());
     Mirror();
     return result;
   }
-  void DrawOpaque(VtgPacket* packet) override { Held()->DrawOpaque(packet); }
-  void DrawTranslucent(VtgPacket* packet) override { Held()->DrawTranslucent(packet); }
+  void DrawOpaque(VtgPacket* packet) override { Target()->DrawOpaque(packet); }
+  void DrawTranslucent(VtgPacket* packet) override { Target()->DrawTranslucent(packet); }
   void Mirror() {
-    position = Held()->position;
-    alpha = Held()->alpha;
-    status = Held()->status;
+    position = Target()->position;
+    alpha = Target()->alpha;
+    status = Target()->status;
   }
-  VtgVector* GetPosition() override { return Held()->GetPosition(); }
-  void SetAlpha(float a) override { Held()->SetAlpha(a); }
-  void SetScale(float x, float y, float z) override { Held()->SetScale(x, y, z); }
-  void SetRefreshMark(uint8_t mark) override { Held()->SetRefreshMark(mark); }
-  VtgMatrix* GetWorldMatrix() override { return Held()->GetWorldMatrix(); }
-  CTMotionPlayer* GetMotionPlayer() override { return Held()->GetMotionPlayer(); }
-  void ShowNode(const char* name) override { Held()->ShowNode(name); }
-  void HideNode(const char* name) override { Held()->HideNode(name); }
+  VtgVector* GetPosition() override { return Target()->GetPosition(); }
+  void SetAlpha(float a) override { Target()->SetAlpha(a); }
+  void SetScale(float x, float y, float z) override { Target()->SetScale(x, y, z); }
+  void SetRefreshMark(uint8_t mark) override { Target()->SetRefreshMark(mark); }
+  VtgMatrix* GetWorldMatrix() override { return Target()->GetWorldMatrix(); }
+  CTMotionPlayer* GetMotionPlayer() override { return Target()->GetMotionPlayer(); }
+  void ShowNode(const char* name) override { Target()->ShowNode(name); }
+  void HideNode(const char* name) override { Target()->HideNode(name); }
 
  private:
-  auto* Held() { return static_cast<Slot*>(this)->Held(); }
+  auto* Target() { return static_cast<Slot*>(this)->Held(); }
 };
 
 }  // namespace field
