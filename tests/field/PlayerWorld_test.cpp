@@ -9,7 +9,7 @@
 #include "SyntheticRoom.h"
 #include "field/CTThrowObj.h"
 #include "iface/CMEffectMng.h"
-#include "tests/common/EffectMngDouble.h"
+#include "tests/common/PointEffects.h"
 
 namespace {
 
@@ -84,36 +84,13 @@ TEST(PlayerWorld, ItemCountsAreTheThrownObjectsCounts) {
   field::ThrownItemCount(1) = 0;
 }
 
-// An effect manager that records where each effect was asked for.
-class PointEffects final : public CMEffectMngDouble {
- public:
-  CTEffect* CreateEffect(int32_t kind, const VtgVector* position, const void*) override {
-    kinds.push_back(kind);
-    points.push_back(position);
-    return nullptr;
-  }
-  // The value form: the effect would keep this copy.
-  CTEffect* CreateEffectAt(int32_t kind, const VtgVector& position) override {
-    kinds.push_back(kind);
-    copies.push_back(position);
-    return nullptr;
-  }
-  void StopEffect(CTEffect*) override {}
-  bool IsAlive(const CMEffectHandle&) override { return false; }
-  CMGlowHandle SpawnGlowParticle(const VtgVector*, const VtgVector*, float) override { return {}; }
-  void SwitchOffGlow(const CMGlowHandle&) override {}
-  std::vector<int32_t> kinds;
-  std::vector<const VtgVector*> points;
-  std::vector<VtgVector> copies;
-};
-
 TEST(PlayerWorld, BeastEffectStandsAtTheMatrixPoint) {
   actors::CTPlayerWorld& w = *field::GetFieldPlayerWorld();
   VtgMatrix m;
   VtgMath__MtxIdentity(&m);
   m.col[3] = {4.0f, -12.0f, 9.0f, 1.0f};
   EXPECT_EQ(w.CreateEffectAt(41, m).effect, nullptr);  // no manager
-  PointEffects fx;
+  CMPointEffectsDouble fx;
   SetEffectMng(&fx);
   w.CreateEffectAt(41, m);
   m.col[3].x = 8.0f;
