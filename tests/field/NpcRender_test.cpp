@@ -28,6 +28,7 @@
 #include "platform/ge/GeImage.h"
 #include "rules/CMSaveBlock.h"
 #include "tests/common/FreshTextures.h"
+#include "tests/common/OneMeshModel.h"
 #include "tests/common/TruecolourPicture.h"
 #include "tests/common/WorldHostStandIn.h"
 #include "tests/field/ActorRoom.h"
@@ -320,11 +321,7 @@ std::vector<uint8_t> TownModel() {
       s.vertices.push_back(v);
     }
   s.triangles = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
-  std::string error;
-  EXPECT_TRUE(writers::AddMesh(d, {"ozi", {s}, false, {}}, &error)) << error;
-  d.nodes.push_back({"root", -1, writers::Identity(), {{"ozi", 0, {}}}, false});
-  writers::FinishBounds(d);
-  return writers::WriteModel(d);
+  return testutil::OneMeshModel(d, "ozi", s);
 }
 
 struct Centre {
