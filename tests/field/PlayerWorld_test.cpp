@@ -20,6 +20,12 @@ int g_calls = 0;
 void* g_owner = nullptr;
 CTHitObj* g_attacker = nullptr;
 void Record(CTHitObj* attacker, void* owner) { ++g_calls, g_owner = owner, g_attacker = attacker; }
+// The record, owned by `owner`, runs Record when struck; no call counted yet.
+void HandledBy(CTHitObj* record, int* owner) {
+  record->ownerObject = owner;
+  record->hitCallback = Record;
+  g_calls = 0;
+}
 
 TEST(PlayerWorld, ProbeReportsTheFirstRecordAndRunsAKind12Handler) {
   Registry reg;
@@ -28,10 +34,8 @@ TEST(PlayerWorld, ProbeReportsTheFirstRecordAndRunsAKind12Handler) {
   CTHitObj* box = reg.AddSphere(boxAt.m, 11, 2.0f);
   CTHitObj* lever = reg.AddSphere(leverAt.m, 12, 2.0f);
   int owner = 0;
-  lever->ownerObject = &owner;
-  lever->hitCallback = Record;
+  HandledBy(lever, &owner);
   actors::CTPlayerWorld& w = *field::GetFieldPlayerWorld();
-  g_calls = 0;
   EXPECT_EQ(w.ProbeSphere(player, {0, -20, -3, 0}, 6.0f, actors::kProbeMask), 11);
   EXPECT_EQ(box->flags & kHitStruck, 0u);  // reported, not marked
   EXPECT_EQ(w.ProbeSphere(player, {0, -3, 30, 0}, 6.0f, actors::kProbeMask), 12);
@@ -60,10 +64,8 @@ TEST(PlayerWorld, StruckRecordTakesTheBeastKindAndItsHandlerRuns) {
   CTHitObj* player = reg.AddSphere(at.m, 0, 4.0f);
   CTHitObj* target = reg.AddSphere(at.m, 10, 4.0f);
   int owner = 0;
-  target->ownerObject = &owner;
-  target->hitCallback = Record;
+  HandledBy(target, &owner);
   actors::CTPlayerWorld& w = *field::GetFieldPlayerWorld();
-  g_calls = 0;
   EXPECT_EQ(w.TargetActor(target), nullptr);
   w.StrikeRecord(target, player);
   EXPECT_EQ(target->attackKind, 21);
