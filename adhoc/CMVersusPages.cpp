@@ -30,6 +30,23 @@
 using namespace versus;
 using namespace versuspages;
 
+namespace {
+
+// The elements, chain and start pages stand on a ring: left or right moves
+// the focus from page to its neighbour.
+void TurnRing(int32_t page, bool left) {
+  struct Step {
+    int32_t page, mode;
+  };
+  static constexpr Step kRing[3] = {{22, kModeElements}, {24, kModeChain}, {26, kModeStart}};
+  const Step& to = kRing[((page - 22) / 2 + (left ? 2 : 1)) % 3];
+  CMMenuMng::MoveFocus(to.page);
+  CMMenuMng::SetMode(to.mode);
+  PlaySe(375);
+}
+
+}  // namespace
+
 namespace versus {
 int32_t LeftSide() { return CMAdhocLink::IsHost() ? 0 : 1; }
 int32_t ElementAtEntry(int32_t k) { return k >= 0 && k < 5 ? kElementAt[k] : 0; }
@@ -87,14 +104,7 @@ void CMVersusStartPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   if (CMMenuMng::IsHelpOpen()) return;
   if (!(TakesInput() && CMMenuMng::IsFocused(26)) || NoticeShowing()) pressed = repeat = 0;
   if (repeat & (kPadLeft | kPadRight)) {
-    if (repeat & kPadLeft) {
-      CMMenuMng::MoveFocus(24);
-      CMMenuMng::SetMode(kModeChain);
-    } else {
-      CMMenuMng::MoveFocus(22);
-      CMMenuMng::SetMode(kModeElements);
-    }
-    PlaySe(375);
+    TurnRing(26, repeat & kPadLeft);
   } else if (pressed & kPadConfirm) {
     // Every attempt exchanges the set-up messages anew.
     CMAdhocLink::ResetRecords();
@@ -117,7 +127,7 @@ CMVersusElementPanel::CMVersusElementPanel(float depth) : CMFrameTabPanel(depth,
   sprites_[5] = Rect(Narrow() ? 100 : 132, 16, depth - 1, 1.999f, 1.999f, 1.999f, 0.5f);
 }
 CMVersusElementPanel::~CMVersusElementPanel() {
-  for (CMSprite2D*& s : sprites_) Free(s);
+  FreeAll(sprites_);
 }
 void CMVersusElementPanel::SetState(int32_t cursor, int32_t element, int32_t lines) {
   cursor_ = static_cast<uint8_t>(cursor), element_ = static_cast<uint8_t>(element);
@@ -197,16 +207,7 @@ void CMVersusElementPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   }
   const uint16_t ring = rival_ ? pressed & (kPadL | kPadR) : repeat & (kPadLeft | kPadRight);
   if (ring) {
-    if (CMMenuMng::IsFocused(22) && mode != kModeElementList) {
-      if (ring & (kPadLeft | kPadL)) {
-        CMMenuMng::MoveFocus(26);
-        CMMenuMng::SetMode(kModeStart);
-      } else {
-        CMMenuMng::MoveFocus(24);
-        CMMenuMng::SetMode(kModeChain);
-      }
-      PlaySe(375);
-    }
+    if (CMMenuMng::IsFocused(22) && mode != kModeElementList) TurnRing(22, ring & (kPadLeft | kPadL));
     return;
   }
   bool refresh = false;
@@ -260,7 +261,7 @@ CMVersusChainPanel::CMVersusChainPanel(float depth, bool rival)
   }
 }
 CMVersusChainPanel::~CMVersusChainPanel() {
-  for (CMSprite2D*& s : sprites_) Free(s);
+  FreeAll(sprites_);
 }
 
 void CMVersusChainPanel::Refresh() {
@@ -328,8 +329,7 @@ void CMVersusChainPanel::Show(bool visible, int32_t pictureOffset, int32_t layer
 
 void CMVersusChainPanel::SetColour(float r, float g, float b, float a) {
   CMFrameTabPanel::SetColour(r, g, b, a);
-  for (CMSprite2D* s : sprites_)
-    if (s) s->a = a;
+  menusprites::SetAlpha(sprites_, a);
 }
 
 CMVersusChainPage::CMVersusChainPage(bool rival) : rival_(rival) {
@@ -358,14 +358,7 @@ void CMVersusChainPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   }
   const uint16_t ring = rival_ ? pressed & (kPadL | kPadR) : repeat & (kPadLeft | kPadRight);
   if (ring && CMMenuMng::IsFocused(24)) {
-    if (ring & (kPadLeft | kPadL)) {
-      CMMenuMng::MoveFocus(22);
-      CMMenuMng::SetMode(kModeElements);
-    } else {
-      CMMenuMng::MoveFocus(26);
-      CMMenuMng::SetMode(kModeStart);
-    }
-    PlaySe(375);
+    TurnRing(24, ring & (kPadLeft | kPadL));
   } else if (!(pressed & kPadCancel) && (pressed & kPadConfirm)) {
     if (rival_) {
       CMMenuMng::RequestGroup(5);

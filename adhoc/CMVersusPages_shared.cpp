@@ -41,7 +41,7 @@ CMVersusFieldPanel::CMVersusFieldPanel(float depth)
   }
 }
 CMVersusFieldPanel::~CMVersusFieldPanel() {
-  for (CMSprite2D*& s : pictures_) Free(s);
+  FreeAll(pictures_);
 }
 void CMVersusFieldPanel::SetTurn(int32_t dir, int32_t radius) {
   dir_ = static_cast<int8_t>(dir), radius_ = radius, step_ = 0, counter_ = 32;
@@ -86,8 +86,7 @@ void CMVersusFieldPanel::Show(bool visible, int32_t pictureOffset, int32_t layer
 }
 void CMVersusFieldPanel::SetColour(float r, float g, float b, float a) {
   CMFrameTabPanel::SetColour(r, g, b, a);
-  for (CMSprite2D* s : pictures_)
-    if (s) s->a = a;
+  menusprites::SetAlpha(pictures_, a);
 }
 
 CMVersusFieldPage::CMVersusFieldPage() {
@@ -240,7 +239,7 @@ CMVersusBannerPanel::CMVersusBannerPanel(float depth) {
   sprites_[5] = menusprites::UvPicture("taisen01", CMSpriteUv{0, 47, 93, 72}, 94, 26, depth - 3);
 }
 CMVersusBannerPanel::~CMVersusBannerPanel() {
-  for (CMSprite2D*& s : sprites_) Free(s);
+  FreeAll(sprites_);
 }
 void CMVersusBannerPanel::Layout(float, float, float) {
   Place(sprites_[0], 0, 0);
@@ -272,8 +271,7 @@ void CMVersusBannerPanel::Show(bool visible, int32_t, int32_t layer) {
   for (int32_t k = 0; k < 6; ++k) menusprites::Show(sprites_[k], visible && (final || k == own), layer);
 }
 void CMVersusBannerPanel::SetColour(float, float, float, float a) {
-  for (CMSprite2D* s : sprites_)
-    if (s) s->a = a;
+  menusprites::SetAlpha(sprites_, a);
 }
 
 CMVersusBannerPage::CMVersusBannerPage() {

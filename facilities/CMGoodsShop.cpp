@@ -18,10 +18,8 @@ constexpr int32_t kUiConfirm = 0;
 using shop::kUiCancel;
 constexpr int32_t kUiTrade = 7;
 
-int32_t TextBaseOf(int32_t goodsSet, int32_t region) {
-  static constexpr int32_t kBases[2][5] = {{133, 140, 154, 147, 161}, {134, 141, 155, 148, 162}};
-  return region >= 0 && region < 5 ? kBases[goodsSet][region] : 0;
-}
+// By goods set, then town.
+constexpr int32_t kTextBases[2][5] = {{133, 140, 154, 147, 161}, {134, 141, 155, 148, 162}};
 
 // Lines of the shop's text base.
 enum Line : int32_t {
@@ -497,7 +495,7 @@ CMGoodsShopScreen::CMGoodsShopScreen(CTCharStatus* status, int32_t goodsSet, int
   const bool town = region >= 0 && region < kShopTowns;
   for (int32_t id = first; id <= last && n < kListSize; ++id)
     if (town && Prices()->GetRecord(id).towns[region] != 0) buy_[n++] = static_cast<uint32_t>(id);
-  SetTextBase(TextBaseOf(goodsSet_, region));
+  SetTextBase(shop::TownTextBase(kTextBases[goodsSet_], region));
   ChangeState(St<CMGoodsShopStateIdle>(kStIdle));
   CreateChoiceWindows();
 }

@@ -93,10 +93,7 @@ void CMChainListPanel::Create(float depth) {
 void CMChainListPanel::Release() {
   ReleaseMenuWinFrame(&frame_);
   ReleaseMenuWinTab(&tab_);
-  for (CMSprite2D*& s : sprites_) {
-    if (s) s->flags &= ~kSpriteAlive;
-    s = nullptr;
-  }
+  menusprites::FreeAll(sprites_);
 }
 
 void CMChainListPanel::Fill(int32_t n, int32_t c, const ChainListEntry* entries) {
@@ -161,8 +158,7 @@ void CMChainListPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) 
 void CMChainListPanel::SetColour(float r, float g, float b, float a) {
   SetMenuWinFrameColour(&frame_, r, g, b, a);
   SetMenuWinTabColour(&tab_, r, g, b, a);
-  for (CMSprite2D* s : sprites_)
-    if (s) s->a = a;
+  menusprites::SetAlpha(sprites_, a);
   if (CMSprite2D* bar = sprites_[kCursorBar]) bar->a = CursorBarAlpha(a, cursor < 4, pulse);
 }
 

@@ -58,10 +58,8 @@ void CMChainRecordPanel::Create(float depth) {
 void CMChainRecordPanel::Release() {
   ReleaseMenuWinFrame(&frame_);
   ReleaseMenuWinTab(&tab_);
-  for (CMSprite2D** s : {&cursor_, &mark_}) {
-    if (*s) (*s)->flags &= ~kSpriteAlive;
-    *s = nullptr;
-  }
+  menusprites::Free(cursor_);
+  menusprites::Free(mark_);
 }
 
 void CMChainRecordPanel::SetCursor(int32_t c, int32_t m) {

@@ -56,10 +56,8 @@ void CMChainSlotPanel::Release() {
   ReleaseMenuWinFrame(&frame_);
   for (MenuWinFrame& b : bars_) ReleaseMenuWinBar(&b);
   ReleaseMenuWinTab(&tab_);
-  for (CMSprite2D** s : {&cursor_, &pick_}) {
-    if (*s) (*s)->flags &= ~kSpriteAlive;
-    *s = nullptr;
-  }
+  menusprites::Free(cursor_);
+  menusprites::Free(pick_);
 }
 
 void CMChainSlotPanel::SetCursor(int32_t c, int32_t p) {

@@ -76,10 +76,7 @@ void CMChainStepPanel::Create(float depth) {
 }
 
 void CMChainStepPanel::Release() {
-  for (CMSprite2D*& s : sprites_) {
-    if (s) s->flags &= ~kSpriteAlive;
-    s = nullptr;
-  }
+  menusprites::FreeAll(sprites_);
 }
 
 void CMChainStepPanel::Fill(const ChainStepCell* c, int32_t n, int32_t cur, int32_t pick) {
@@ -154,8 +151,7 @@ void CMChainStepPanel::Show(bool visible, int32_t, int32_t layer) {
 }
 
 void CMChainStepPanel::SetColour(float, float, float, float a) {
-  for (CMSprite2D* s : sprites_)
-    if (s) s->a = a;
+  menusprites::SetAlpha(sprites_, a);
   for (int32_t i = 0; i < 10; ++i)
     if (CMSprite2D* shade = sprites_[kCells + 4 * i + 1]) shade->a = a * 0.6f;
 }

@@ -108,10 +108,7 @@ void CMElementPanel::Create(float depth) {
 void CMElementPanel::Release() {
   ReleaseMenuWinFrame(&frame_);
   ReleaseMenuWinBar(&bar_);
-  for (CMSprite2D*& s : sprites_) {
-    if (s) s->flags &= ~kSpriteAlive;
-    s = nullptr;
-  }
+  menusprites::FreeAll(sprites_);
 }
 
 void CMElementPanel::Layout(float x, float y, float) {
@@ -173,8 +170,7 @@ void CMElementPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
 void CMElementPanel::SetColour(float r, float g, float b, float a) {
   SetMenuWinFrameColour(&frame_, r, g, b, a);
   SetMenuWinBarColour(&bar_, r, g, b, a);
-  for (int32_t i = 0; i < kSprites; ++i)
-    if (CMSprite2D* s = sprites_[i]) s->a = a;
+  menusprites::SetAlpha(sprites_, a);
   if (sprites_[kRing]) sprites_[kRing]->a = a * 0.4f * Pulse(counterB);
   if (sprites_[kBar]) sprites_[kBar]->a = a * 0.8f * Pulse(counterA);
 }

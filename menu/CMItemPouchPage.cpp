@@ -83,7 +83,7 @@ void CMItemPouchPanel::Release() {
   ReleaseMenuWinFrame(&frame_);
   for (MenuWinFrame& b : bars_) ReleaseMenuWinBar(&b);
   ReleaseMenuWinTab(&tab_);
-  for (CMSprite2D*& s : sprites_) Free(s);
+  FreeAll(sprites_);
 }
 
 int32_t CMItemPouchPanel::FirstShown() const {
@@ -401,15 +401,18 @@ void CMItemPouchPage::ChooseForSlot() {
   ItemMenuSelection& sel = GetItemMenuSelection();
   const int32_t mode = CMMenuMng::GetMode(), c = cursor, item = s->GetPouchItem(c);
   const bool marked = s->GetPouchQuickMark(c) != 0;
+  // The slot the player chose, else the first of n that holds nothing; -1
+  // when all are full.
+  auto slotFor = [&sel](int32_t n, auto itemIn) {
+    if (sel.targetSlot != 0) return sel.targetSlot - 1;
+    for (int32_t k = 0; k < n; ++k)
+      if (itemIn(k) == 0) return k;
+    return -1;
+  };
   if (item >= 1 && item <= 29) {
     if (mode != 3) return PlaySe(372);
     if (marked) return PlaySe(370);
-    int32_t slot = sel.targetSlot - 1;
-    for (int32_t k = 0; sel.targetSlot == 0 && k < 6; ++k)
-      if (s->GetQuickSlotItem(k) == 0) {
-        slot = k;
-        break;
-      }
+    const int32_t slot = slotFor(6, [s](int32_t k) { return s->GetQuickSlotItem(k); });
     if (slot >= 0) {
       s->SetQuickSlot(slot, c);
       // The grid shows the marker at once; the page is not refreshed.
@@ -423,12 +426,7 @@ void CMItemPouchPage::ChooseForSlot() {
   } else if (item >= 30 && item <= 60) {
     if (mode != 6 || sel.targetSlot > 2) return PlaySe(372);
     if (marked) return PlaySe(370);
-    int32_t slot = sel.targetSlot - 1;
-    for (int32_t k = 0; sel.targetSlot == 0 && k < 2; ++k)
-      if (s->GetAccessory(k) == 0) {
-        slot = k;
-        break;
-      }
+    const int32_t slot = slotFor(2, [s](int32_t k) { return s->GetAccessory(k); });
     if (slot >= 0) {
       s->SetAccessory(slot, item);
       s->SetPouchQuickMark(c, slot + 1);

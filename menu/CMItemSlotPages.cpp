@@ -72,7 +72,7 @@ void CMItemSlotPanel::Release() {
   ReleaseMenuWinFrame(&frame_);
   for (MenuWinFrame& b : bars_) ReleaseMenuWinBar(&b);
   ReleaseMenuWinTab(&tab_);
-  for (CMSprite2D*& s : sprites_) Free(s);
+  FreeAll(sprites_);
 }
 
 void CMItemSlotPanel::Update(const ItemMenuEntry* entries, int32_t cursor, int32_t picked) {

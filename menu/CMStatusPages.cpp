@@ -28,7 +28,7 @@ constexpr CMSpriteUv kIconUv = {100, 0, 111, 11};
 constexpr CMSpriteUv kCurrentIconUv = {113, 0, 124, 11};
 constexpr CMSpriteUv kAbilityUv = {100, 13, 111, 25};
 
-using menusprites::Free;
+using menusprites::FreeAll;
 using menusprites::PlaySe;
 using menusprites::WideGlyphs;
 
@@ -172,7 +172,7 @@ void CMStatusPanel::Release() {
   ReleaseMenuWinFrame(&frame_);
   for (MenuWinFrame& b : bars_) ReleaseMenuWinBar(&b);
   ReleaseMenuWinTab(&tab_);
-  for (CMSprite2D*& s : sprites_) Free(s);
+  FreeAll(sprites_);
 }
 
 void CMStatusPanel::Layout(float x, float y, float) {
@@ -230,8 +230,7 @@ void CMStatusPanel::SetColour(float r, float g, float b, float a) {
   SetMenuWinFrameColour(&frame_, r, g, b, a);
   for (MenuWinFrame& bar : bars_) SetMenuWinBarColour(&bar, r, g, b, a);
   SetMenuWinTabColour(&tab_, r, g, b, a);
-  for (CMSprite2D* s : sprites_)
-    if (s) s->a = a;
+  menusprites::SetAlpha(sprites_, a);
 }
 
 // ---- Page 1
@@ -292,27 +291,24 @@ CMStatusPage::CMStatusPage() {
   }
   widgets[17] = CreateMessageText(25, 15, wide ? 177 : 217, 26);
   // First list: widgets 18.. (bullet + name for the two ailments, a name for the rest).
-  const int32_t x1 = wide ? 193 : 217;
   int32_t w = 18;
-  for (int32_t e = 0; e < 8; ++e) {
+  // Entry e of a list named by line at x; the first two are ailments.
+  auto condition = [&](int32_t e, int32_t line, int32_t x) {
     const uint8_t* colour = e < 2 ? kWarning : kBonus;
     if (e < 2) {
-      widgets[w] = CreateMessageText(25, 16, x1, 42);
+      widgets[w] = CreateMessageText(25, 16, x, 42);
       Colour(widgets[w++], colour);
     }
-    widgets[w] = CreateMessageText(25, 17 + e, e < 2 ? x1 + 16 : x1, 42);
+    widgets[w] = CreateMessageText(25, line, e < 2 ? x + 16 : x, 42);
     Colour(widgets[w++], colour);
-  }
+    return colour;
+  };
+  const int32_t x1 = wide ? 193 : 217;
+  for (int32_t e = 0; e < 8; ++e) condition(e, 17 + e, x1);
   // Second list: widgets 28..39.
   const int32_t x2 = wide ? 273 : 343, vx = wide ? 289 : 407;
   for (int32_t e = 0; e < 7; ++e) {
-    const uint8_t* colour = e < 2 ? kWarning : kBonus;
-    if (e < 2) {
-      widgets[w] = CreateMessageText(25, 16, x2, 42);
-      Colour(widgets[w++], colour);
-    }
-    widgets[w] = CreateMessageText(25, 25 + e, e < 2 ? x2 + 16 : x2, 42);
-    Colour(widgets[w++], colour);
+    const uint8_t* colour = condition(e, 25 + e, x2);
     if (e >= 2 && e <= 4) {
       widgets[w] = Formatted(25, 57, s ? MainValue(s, e - 2) - s->GetStat(e - 2, 1) : 0, 0, vx, 42);
       if (auto* t = Text(widgets, w)) t->SetFont(2);
@@ -488,7 +484,7 @@ void CMConditionPanel::Create(float depth) {
 void CMConditionPanel::Release() {
   ReleaseMenuWinFrame(&frame_);
   for (MenuWinFrame& b : bars_) ReleaseMenuWinBar(&b);
-  for (CMSprite2D*& s : sprites_) Free(s);
+  FreeAll(sprites_);
 }
 
 void CMConditionPanel::Layout(float x, float y, float) {
@@ -515,8 +511,7 @@ void CMConditionPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) 
 void CMConditionPanel::SetColour(float r, float g, float b, float a) {
   SetMenuWinFrameColour(&frame_, r, g, b, a);
   for (MenuWinFrame& bar : bars_) SetMenuWinBarColour(&bar, r, g, b, a);
-  for (CMSprite2D* s : sprites_)
-    if (s) s->a = a;
+  menusprites::SetAlpha(sprites_, a);
 }
 
 CMConditionPage::CMConditionPage() {

@@ -97,10 +97,7 @@ void CMTechniqueListPanel::Release() {
   ReleaseMenuWinFrame(&frame_);
   ReleaseMenuWinBar(&bar_);
   ReleaseMenuWinTab(&tab_);
-  for (CMSprite2D*& s : sprites_) {
-    if (s) s->flags &= ~kSpriteAlive;
-    s = nullptr;
-  }
+  menusprites::FreeAll(sprites_);
 }
 
 void CMTechniqueListPanel::Fill(const TechniqueListEntry* entries, int32_t n, int32_t c) {
@@ -156,8 +153,7 @@ void CMTechniqueListPanel::SetColour(float r, float g, float b, float a) {
   SetMenuWinFrameColour(&frame_, r, g, b, a);
   SetMenuWinTabColour(&tab_, r, g, b, a);
   SetMenuWinBarColour(&bar_, 1, 1, 1, a);
-  for (CMSprite2D* s : sprites_)
-    if (s) s->a = a;
+  menusprites::SetAlpha(sprites_, a);
   if (CMSprite2D* bar = sprites_[kCursorBar]) bar->a = CursorBarAlpha(a, cursor < 6, pulse);
 }
 

@@ -10,6 +10,7 @@
 #include "iface/CMSprite2D.h"
 #include "menu/CMMenuMng.h"
 #include "menu/CMWorldMapLinks.h"
+#include "menu/MenuSprites.h"
 #include "particles/CMParticleMngImp.h"
 #include "rules/CMSaveBlock.h"
 #include "ui/CMWindowButtonGuide.h"
@@ -128,8 +129,7 @@ void CMWorldMapPanel::Create(float depth) {
 }
 
 void CMWorldMapPanel::Release() {
-  for (CMSprite2D*& s : sprites_)
-    if (s) s->flags &= ~kSpriteAlive, s = nullptr;
+  menusprites::FreeAll(sprites_);
 }
 
 float CMWorldMapPanel::Pulse() const {
@@ -165,8 +165,7 @@ void CMWorldMapPanel::Show(bool visible, int32_t, int32_t layer) {
 }
 
 void CMWorldMapPanel::SetColour(float, float, float, float a) {
-  for (CMSprite2D* s : sprites_)
-    if (s) s->a = a;
+  menusprites::SetAlpha(sprites_, a);
   if (CMSprite2D* s = LocationMarker()) s->a = a * 0.8f * (Pulse() * 32.0f + 16.0f) / 32.0f;
 }
 

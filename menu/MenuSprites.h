@@ -2,6 +2,7 @@
 // language's layout.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "iface/CMParticleMng.h"
@@ -75,6 +76,19 @@ inline void SetVisible(CMSprite2D* s, bool on) {
 inline void Free(CMSprite2D*& s) {
   if (s) s->flags &= ~kSpriteAlive;
   s = nullptr;
+}
+
+// A panel's sprites freed together, as its destructor frees them.
+template <size_t N>
+inline void FreeAll(CMSprite2D* (&sprites)[N]) {
+  for (CMSprite2D*& s : sprites) Free(s);
+}
+
+// Every sprite of a panel faded to alpha a.
+template <size_t N>
+inline void SetAlpha(CMSprite2D* const (&sprites)[N], float a) {
+  for (CMSprite2D* s : sprites)
+    if (s) s->a = a;
 }
 
 // The cursor's pulse: (p + 16) / 32 with p the counter mod 64 folded above 31.
