@@ -20,7 +20,7 @@ using namespace techmenu;
 namespace {
 
 constexpr float kPanelDepth = 90.0f;
-constexpr int32_t kRowsPerPage = 4;
+constexpr int32_t kRowsPerPage = kChainListRows;
 constexpr CMSpriteUv kFreeMarkUv = {100, 0, 111, 11};
 constexpr CMSpriteUv kSlotMarkUv = {113, 0, 124, 11};
 
@@ -197,23 +197,13 @@ CMChainListPage::CMChainListPage() {
 }
 
 void CMChainListPage::BuildList() {
-  count = static_cast<uint8_t>(BuildChainList(entries, filterOn ? State().sel.placingTechnique : 255));
-  lastListPage = static_cast<uint8_t>(count ? (count - 1) / kRowsPerPage : 0);
+  SetCount(BuildChainList(entries, filterOn ? State().sel.placingTechnique : 255));
   listPage = std::min(listPage, lastListPage);
-}
-
-const ChainListEntry* CMChainListPage::Current() const {
-  const int32_t i = listPage * kRowsPerPage + cursor;
-  return i < count ? &entries[i] : nullptr;
 }
 
 void CMChainListPage::MoveToChain(int32_t chain) {
   for (int32_t i = 0; i < count; ++i)
-    if (entries[i].chainPlusOne == chain + 1) {
-      listPage = static_cast<uint8_t>(i / kRowsPerPage);
-      cursor = static_cast<uint8_t>(i % kRowsPerPage);
-      return;
-    }
+    if (entries[i].chainPlusOne == chain + 1) return PlaceAt(i);
 }
 
 void CMChainListPage::ToTechniques() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "menu/CMPanelPage.h"
+#include "menu/MenuPagedList.h"
 #include "menu/MenuWinFrame.h"
 
 struct CMSprite2D;
@@ -16,6 +17,7 @@ struct ChainListEntry {
   uint8_t chainPlusOne, slotPlusOne;  // chainPlusOne 0: a blank entry
 };
 inline constexpr int32_t kChainListCapacity = 100;
+inline constexpr int32_t kChainListRows = 4;
 
 // filter: only chains (other than free-form ones) with a learned step
 // position holding technique; 255 for none. Returns count.
@@ -46,22 +48,17 @@ class CMChainListPanel final : public CMMenuPanel {
   CMSprite2D* sprites_[kSprites] = {};
 };
 
-class CMChainListPage final : public CMPanelPage<CMChainListPanel> {
+class CMChainListPage final : public CMPanelPage<CMChainListPanel>,
+                              public MenuPagedList<ChainListEntry, kChainListCapacity, kChainListRows> {
  public:
   enum : int32_t { kTitle = 1, kCounter, kNames, kWidgets = kNames + 4 };
   CMChainListPage();
   void BuildList();
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
-  const ChainListEntry* Current() const;
 
   uint8_t focusEntered = 0;
   uint8_t filterOn = 0;
-  uint8_t cursor = 0;
-  uint8_t count = 0;
-  ChainListEntry entries[kChainListCapacity] = {};
-  uint8_t listPage = 0;
-  uint8_t lastListPage = 0;
 
  private:
   void HandleInput(uint16_t pressed, uint16_t repeat);

@@ -48,6 +48,31 @@ uint8_t StepCursor(uint8_t cursor, uint16_t repeat, int32_t n) {
   return static_cast<uint8_t>(cursor >= n - 1 ? 0 : cursor + 1);
 }
 
+// Hands the focus to the pouch page to fill the slot under the cursor in
+// mode; the slot page waits parked until the pouch hands it back.
+void ParkForPouch(uint8_t& cursor, uint8_t& picked, int32_t mode) {
+  CMMenuMng::MoveFocus(7);
+  CMMenuMng::SetMode(mode);
+  GetItemMenuSelection().targetSlot = static_cast<uint8_t>(cursor + 1);
+  picked = cursor;
+  cursor = kParked;
+}
+
+// Cancel on a slot page: inside the item group the focus goes back to the
+// pouch unless it is parked there already; elsewhere the menu leaves for
+// group 0.
+void LeaveSlotPage(bool parked) {
+  if (CMMenuMng::GetCurrentGroup() == 4) {
+    if (!parked) {
+      CMMenuMng::SetFocus(7);
+      CMMenuMng::SetMode(4);
+    }
+  } else {
+    CMMenuMng::RequestGroup(0);
+  }
+  PlaySe(370);
+}
+
 }  // namespace
 
 // ---- Panel
@@ -211,19 +236,14 @@ void CMQuickSlotPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   }
 
   if (pressed & 0x20) {
-    if (CMMenuMng::GetCurrentGroup() == 4) {
-      if (cursor == kParked) {
-      } else if (picked == 255) {
-        CMMenuMng::SetFocus(7);
-        CMMenuMng::SetMode(4);
-      } else {
-        picked = 255;
-        CMMenuMng::SetMode(1);
-      }
+    if (CMMenuMng::GetCurrentGroup() == 4 && cursor != kParked && picked != 255) {
+      // Drops the pick and stays.
+      picked = 255;
+      CMMenuMng::SetMode(1);
+      PlaySe(370);
     } else {
-      CMMenuMng::RequestGroup(0);
+      LeaveSlotPage(cursor == kParked);
     }
-    PlaySe(370);
   } else if ((pressed & 0x02) && CMMenuMng::GetMode() == 1) {
     CMMenuMng::MoveFocus(9);
     CMMenuMng::SetMode(5);
@@ -249,11 +269,7 @@ void CMQuickSlotPage::Confirm() {
       picked = cursor;
       CMMenuMng::SetMode(2);
     } else {
-      CMMenuMng::MoveFocus(7);
-      CMMenuMng::SetMode(3);
-      sel.targetSlot = static_cast<uint8_t>(cursor + 1);
-      picked = cursor;
-      cursor = kParked;
+      ParkForPouch(cursor, picked, 3);
     }
     PlaySe(369);
     CMMenuMng::PostRequest(7);
@@ -335,15 +351,7 @@ void CMEquipPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   }
 
   if (pressed & 0x20) {
-    if (CMMenuMng::GetCurrentGroup() == 4) {
-      if (cursor != kParked) {
-        CMMenuMng::SetFocus(7);
-        CMMenuMng::SetMode(4);
-      }
-    } else {
-      CMMenuMng::RequestGroup(0);
-    }
-    PlaySe(370);
+    LeaveSlotPage(cursor == kParked);
   } else if ((pressed & 0x08) && CMMenuMng::GetMode() == 5) {
     CMMenuMng::MoveFocus(8);
     CMMenuMng::SetMode(1);
@@ -378,11 +386,7 @@ void CMEquipPage::Confirm() {
       PlaySe(374);
     }
   } else {
-    CMMenuMng::MoveFocus(7);
-    CMMenuMng::SetMode(6);
-    GetItemMenuSelection().targetSlot = static_cast<uint8_t>(cursor + 1);
-    picked = cursor;
-    cursor = kParked;
+    ParkForPouch(cursor, picked, 6);
     PlaySe(369);
   }
   Refresh();

@@ -19,7 +19,7 @@ using namespace techmenu;
 namespace {
 
 constexpr float kPanelDepth = 90.0f;
-constexpr int32_t kRowsPerPage = 6;
+constexpr int32_t kRowsPerPage = kTechniqueListRows;
 constexpr CMSpriteUv kElementIconUv[5] = {
     {0, 0, 18, 18}, {60, 0, 78, 18}, {40, 0, 58, 18}, {20, 0, 38, 18}, {80, 0, 98, 18}};
 constexpr CMSpriteUv kMarkUv = {113, 13, 127, 26};
@@ -195,23 +195,12 @@ CMTechniqueListPage::CMTechniqueListPage() {
 }
 
 void CMTechniqueListPage::BuildList() {
-  count = static_cast<uint16_t>(
-      BuildTechniqueList(entries, chainFilter, State().sel.stepTechnique, Mode() == kChooseStepTechnique));
-  lastListPage = static_cast<uint8_t>(count ? (count - 1) / kRowsPerPage : 0);
-}
-
-const TechniqueListEntry* CMTechniqueListPage::Current() const {
-  const int32_t i = listPage * kRowsPerPage + cursor;
-  return i < count ? &entries[i] : nullptr;
+  SetCount(BuildTechniqueList(entries, chainFilter, State().sel.stepTechnique, Mode() == kChooseStepTechnique));
 }
 
 void CMTechniqueListPage::MoveTo(int32_t id) {
   for (int32_t i = 0; i < count; ++i)
-    if (entries[i].id == id) {
-      listPage = static_cast<uint8_t>(i / kRowsPerPage);
-      cursor = static_cast<uint8_t>(i % kRowsPerPage);
-      return;
-    }
+    if (entries[i].id == id) return PlaceAt(i);
   cursor = 0;
 }
 
@@ -238,8 +227,7 @@ void CMTechniqueListPage::PlaceOnFirstFocus() {
     else
       at = before >= 0 ? before : 0;
   }
-  listPage = static_cast<uint8_t>(at / kRowsPerPage);
-  cursor = static_cast<uint8_t>(at % kRowsPerPage);
+  PlaceAt(at);
 }
 
 void CMTechniqueListPage::Place() {
