@@ -168,7 +168,6 @@ CMChainListPage::CMChainListPage() {
   MakeRoot(kWidgets);
   moveX = 142, moveY = 64, movePending = 1;
   BuildList();
-  CMWindow* r = Root();
   widgets[kTitle] = CreateMessageText(30, 0, 6, -15);
   widgets[kCounter] = CreatePageCounter(30, 1, 1, lastListPage + 1, 90);
   int32_t chain = 0;
@@ -176,9 +175,7 @@ CMChainListPage::CMChainListPage() {
     if (i < count && entries[i].chainPlusOne) chain = entries[i].chainPlusOne - 1;
     widgets[kNames + i] = CreateMessageText(22, chain, 22, 6 + 32 * i);
   }
-  for (int32_t i = 1; i < kWidgets; ++i)
-    if (r && widgets[i]) r->AddChild(widgets[i]);
-  if (r) r->SetVisible(false);
+  AttachWidgets(kWidgets);
   panel = new CMChainListPanel;
   panel->Create(kPanelDepth);
   panel->Fill(std::min<int32_t>(count, kRowsPerPage), 0, entries);

@@ -96,7 +96,6 @@ CMChainRecordPage::CMChainRecordPage() {
   MakeRoot(kWidgets);
   moveX = 8, moveY = 64, movePending = 1;
   LoadRecords();
-  CMWindow* r = Root();
   widgets[kTitle] = CreateMessageText(37, 0, 6, -15);
   for (int32_t s = 0; s < kChainRecords; ++s) {
     const int32_t lx = 4 + 128 * Column(s), ly = 4 + 23 * Row(s);
@@ -112,9 +111,7 @@ CMChainRecordPage::CMChainRecordPage() {
     widgets[kTimes + s] = time;
   }
   RefreshStamps();
-  for (int32_t i = 1; i < kWidgets; ++i)
-    if (r && widgets[i]) r->AddChild(widgets[i]);
-  if (r) r->SetVisible(false);
+  AttachWidgets(kWidgets);
   panel = new CMChainRecordPanel;
   panel->Create(kPanelDepth);
   panel->SetCursor(0, 255);

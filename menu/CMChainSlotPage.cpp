@@ -101,7 +101,6 @@ CMChainSlotPage::CMChainSlotPage() {
   MakeRoot(kWidgets);
   moveX = 8, moveY = 64, movePending = 1;
   ReadSlots();
-  CMWindow* r = Root();
   widgets[kTitle] = CreateMessageText(34, 0, 6, -15);
   for (int32_t i = 0; i < 6; ++i) {
     CMMessageArg n;
@@ -114,9 +113,7 @@ CMChainSlotPage::CMChainSlotPage() {
     widgets[kNumbers + i] = number;
     widgets[kNames + i] = name;
   }
-  for (int32_t i = 1; i < kWidgets; ++i)
-    if (r && widgets[i]) r->AddChild(widgets[i]);
-  if (r) r->SetVisible(false);
+  AttachWidgets(kWidgets);
   Refresh(0, 255);
   panel = new CMChainSlotPanel;
   panel->Create(kPanelDepth);

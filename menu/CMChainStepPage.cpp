@@ -163,7 +163,6 @@ CMChainStepPage::CMChainStepPage() {
   MakeRoot(kWidgets);
   moveX = wide ? 16 : 8, moveY = 224, movePending = 1;
   ReadCells(1);
-  CMWindow* r = Root();
   widgets[kTitle] = CreateMessageText(22, 0, 6, 2);
   const int32_t x0 = wide ? 119 : 135;
   for (int32_t i = 0; i < 10; ++i) {
@@ -174,9 +173,7 @@ CMChainStepPage::CMChainStepPage() {
     if (label) label->SetFont(2);
     widgets[kLabels + i] = label;
   }
-  for (int32_t i = 1; i < kWidgets; ++i)
-    if (r && widgets[i]) r->AddChild(widgets[i]);
-  if (r) r->SetVisible(false);
+  AttachWidgets(kWidgets);
   Refresh(1);
   panel = new CMChainStepPanel;
   panel->Create(kPanelDepth);

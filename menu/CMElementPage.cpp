@@ -199,9 +199,7 @@ CMElementPage::CMElementPage() {
   }
   cursor = static_cast<uint8_t>(PositionOfElement(s ? s->GetElement() : 0));
   widgets[11] = wide ? CreateMessageText(28, cursor, 32, 128) : CreateMessageText(28, cursor, 12, 125);
-  for (int32_t i = 1; i < 12; ++i)
-    if (r && widgets[i]) r->AddChild(widgets[i]);
-  if (r) r->SetVisible(false);
+  AttachWidgets(12);
   moveX = 154, moveY = rootY, movePending = 1;
   panel = new CMElementPanel;
   panel->Create(kPanelDepth);

@@ -202,9 +202,7 @@ CMItemPouchPage::CMItemPouchPage() {
     }
     widgets[3 + k] = label;
   }
-  for (int32_t i = 1; i < 18; ++i)
-    if (root && widgets[i]) root->AddChild(widgets[i]);
-  if (root) root->SetVisible(false);
+  AttachWidgets(18);
   panel = new CMItemPouchPanel;
   panel->Create(kDepth);
   panel->Update(entries, 0, 255, 0);

@@ -181,9 +181,7 @@ CMQuickSlotPage::CMQuickSlotPage() {
     }
     widgets[8 + k] = label;
   }
-  for (int32_t i = 1; i < 14; ++i)
-    if (root && widgets[i]) root->AddChild(widgets[i]);
-  if (root) root->SetVisible(false);
+  AttachWidgets(14);
   panel = new CMQuickSlotPanel;
   panel->Create(kDepth);
   panel->Update(entries, 0, 255);
@@ -306,9 +304,7 @@ CMEquipPage::CMEquipPage() {
   widgets[2] = CreateFormattedMessageText(33, 1, &one, 1, 2, 2);
   widgets[3] = CreateFormattedMessageText(33, 1, &two, 1, 35, 2);
   widgets[4] = CreateMessageText(33, 2, wide ? 68 : 70, 2);
-  for (int32_t i = 1; i < 5; ++i)
-    if (root && widgets[i]) root->AddChild(widgets[i]);
-  if (root) root->SetVisible(false);
+  AttachWidgets(5);
   panel = new CMEquipPanel;
   panel->Create(kDepth);
   panel->Update(entries, 0, 255);

@@ -78,6 +78,9 @@ class CMMenuPage {
  protected:
   // Allocates the widget array of n handles and makes the root node.
   void MakeRoot(int32_t n);
+  // Hangs widgets 1..n-1 under the root node, which stays hidden until the
+  // page first shows.
+  void AttachWidgets(int32_t n);
 };
 
 // A page that a later screen replaces: its root node alone, fading as a page.

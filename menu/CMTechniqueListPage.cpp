@@ -164,7 +164,6 @@ CMTechniqueListPage::CMTechniqueListPage() {
   MakeRoot(kWidgets);
   moveX = 6, moveY = 64, movePending = 1;
   BuildList();
-  CMWindow* r = Root();
   widgets[kTitle] = CreateMessageText(29, 0, 6, -15);
   widgets[kCounter] = CreatePageCounter(29, 1, 1, lastListPage + 1, wide ? 56 : 72);
   int32_t school = 1;
@@ -183,9 +182,7 @@ CMTechniqueListPage::CMTechniqueListPage() {
   if (f) f->SetFont(2);
   widgets[kOwned] = o;
   widgets[kFree] = f;
-  for (int32_t i = 1; i < kWidgets; ++i)
-    if (r && widgets[i]) r->AddChild(widgets[i]);
-  if (r) r->SetVisible(false);
+  AttachWidgets(kWidgets);
   panel = new CMTechniqueListPanel;
   panel->Create(kPanelDepth);
   panel->Fill(entries, std::min<int32_t>(count, kRowsPerPage), 0);
