@@ -256,7 +256,7 @@ void CMChainListPage::Assign(const ChainListEntry& e) {
     return;
   }
   s->SetChainSlot(st.slotToFill, chain);
-  entries[listPage * kRowsPerPage + cursor].slotPlusOne = static_cast<uint8_t>(st.slotToFill + 1);
+  entries[FirstOnPage() + cursor].slotPlusOne = static_cast<uint8_t>(st.slotToFill + 1);
   PlaySe(369);
   if (back)
     CMMenuMng::MoveFocus(11);
@@ -411,8 +411,7 @@ void CMChainListPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
 void CMChainListPage::Refresh(bool whole) {
   const int32_t pending = CMMenuMng::GetPendingFocus();
   const bool hide = CMMenuMng::IsFocused(12) || pending == 12 || pending == 11;
-  const int32_t first = listPage * kRowsPerPage;
-  const int32_t rows = std::clamp<int32_t>(count - first, 0, kRowsPerPage);
+  const int32_t first = FirstOnPage(), rows = RowsOnPage();
   if (panel) panel->Fill(rows, hide ? 255 : cursor, entries + first);
   RaiseChainSlotChanged();
   if (!whole) return;
@@ -427,10 +426,7 @@ void CMChainListPage::Refresh(bool whole) {
     SetMessageText(label, 22, e->chainPlusOne - 1);
     label->SetVisible(true);
   }
-  if (CMWindowText* counter = Text(widgets, kCounter)) {
-    SetPageCounter(counter, listPage, lastListPage + 1);
-    counter->SetVisible(lastListPage > 0);
-  }
+  ShowPageCounter(Text(widgets, kCounter));
 }
 
 void CMChainListPage::Show(uint8_t visible, int32_t style) {
@@ -444,7 +440,7 @@ void CMChainListPage::Show(uint8_t visible, int32_t style) {
   if (FadeListPage(this, panel, visible, style, active) == -1) {
     ApplyMove();
     BuildList();
-    const int32_t rows = std::clamp<int32_t>(count - listPage * kRowsPerPage, 0, kRowsPerPage);
+    const int32_t rows = RowsOnPage();
     if (rows > 0 && cursor >= rows) cursor = static_cast<uint8_t>(rows - 1);
     Refresh(true);
     CMMenuMng::PostRequest(5);

@@ -354,8 +354,7 @@ void CMTechniqueListPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
 
 void CMTechniqueListPage::Refresh(bool whole) {
   const bool focused = CMMenuMng::IsFocused(4);
-  const int32_t first = listPage * kRowsPerPage;
-  const int32_t rows = std::clamp<int32_t>(count - first, 0, kRowsPerPage);
+  const int32_t first = FirstOnPage(), rows = RowsOnPage();
   if (panel) panel->Fill(entries + first, rows, focused ? cursor : 254);
   const TechniqueListEntry* e = Current();
   const CMMessageArg owned = CMMessageArg::Number(e ? e->owned : 0, 0),
@@ -381,10 +380,7 @@ void CMTechniqueListPage::Refresh(bool whole) {
     label->SetColor(colour);
     label->SetVisible(true);
   }
-  if (CMWindowText* counter = Text(widgets, kCounter)) {
-    SetPageCounter(counter, listPage, lastListPage + 1);
-    counter->SetVisible(lastListPage > 0);
-  }
+  ShowPageCounter(Text(widgets, kCounter));
 }
 
 void CMTechniqueListPage::Show(uint8_t visible, int32_t style) {
