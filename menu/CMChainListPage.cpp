@@ -24,11 +24,8 @@ constexpr int32_t kRowsPerPage = kChainListRows;
 constexpr CMSpriteUv kFreeMarkUv = {100, 0, 111, 11};
 constexpr CMSpriteUv kSlotMarkUv = {113, 0, 124, 11};
 
-CMWindowText* Text(CMWindow** widgets, int32_t i) { return static_cast<CMWindowText*>(widgets[i]); }
-
 using menusprites::Rect;
 using menusprites::SetVisible;
-
 
 // Categories 7, 8 and 9 hold one chain each and share their list page.
 int32_t CategoryGroup(int32_t category) { return category >= 7 && category <= 9 ? 7 : category; }
@@ -416,7 +413,7 @@ void CMChainListPage::Refresh(bool whole) {
   RaiseChainSlotChanged();
   if (!whole) return;
   for (int32_t i = 0; i < 4; ++i) {
-    CMWindowText* label = Text(widgets, kNames + i);
+    CMWindowText* label = TextWidget(kNames + i);
     if (!label) continue;
     const ChainListEntry* e = i < rows ? &entries[first + i] : nullptr;
     if (!e || e->chainPlusOne == 0) {
@@ -426,7 +423,7 @@ void CMChainListPage::Refresh(bool whole) {
     SetMessageText(label, 22, e->chainPlusOne - 1);
     label->SetVisible(true);
   }
-  ShowPageCounter(Text(widgets, kCounter));
+  ShowPageCounter(TextWidget(kCounter));
 }
 
 void CMChainListPage::Show(uint8_t visible, int32_t style) {

@@ -25,8 +25,6 @@ namespace {
 constexpr float kPanelDepth = 90.0f;
 constexpr int32_t kHoldFrames = 45;
 
-CMWindowText* Text(CMWindow** widgets, int32_t i) { return static_cast<CMWindowText*>(widgets[i]); }
-
 using menusprites::SetVisible;
 
 int32_t Column(int32_t s) { return s / 5; }
@@ -165,8 +163,8 @@ void CMChainRecordPage::SetStampText(int32_t slot, CMWindowText* label, int32_t 
 
 void CMChainRecordPage::RefreshStamps() {
   for (int32_t s = 0; s < kChainRecords; ++s) {
-    SetStampText(s, Text(widgets, kDates + s), 1);
-    SetStampText(s, Text(widgets, kTimes + s), 2);
+    SetStampText(s, TextWidget(kDates + s), 1);
+    SetStampText(s, TextWidget(kTimes + s), 2);
   }
 }
 

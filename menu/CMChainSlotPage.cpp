@@ -20,8 +20,6 @@ constexpr float kPanelDepth = 90.0f;
 constexpr int32_t kSwitchFlag = 313;
 constexpr int32_t kSecondSpecialChain = 48;
 
-CMWindowText* Text(CMWindow** widgets, int32_t i) { return static_cast<CMWindowText*>(widgets[i]); }
-
 using menusprites::SetVisible;
 
 bool VersusSetUp() { return CMMenuMng::TestFlags(4) || CMMenuMng::TestFlags(16); }
@@ -133,7 +131,7 @@ void CMChainSlotPage::Refresh(int32_t c, int32_t p) {
   picked = static_cast<uint8_t>(p);
   ReadSlots();
   for (int32_t k = 0; k < 6; ++k) {
-    CMWindowText* name = Text(widgets, kNames + k);
+    CMWindowText* name = TextWidget(kNames + k);
     if (!name) continue;
     if (slots[k].chain >= 0 && slots[k].steps > 0) {
       SetMessageText(name, 22, slots[k].chain);

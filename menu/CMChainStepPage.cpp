@@ -26,11 +26,8 @@ constexpr CMSpriteUv kIconUv[10] = {{0, 0, 18, 18},   {60, 0, 78, 18}, {40, 0, 5
                                     {20, 20, 38, 38}, {80, 20, 98, 38}};
 constexpr CMSpriteUv kCornerUv[4] = {{0, 0, 12, 13}, {19, 0, 31, 13}, {0, 18, 12, 31}, {19, 18, 31, 31}};
 
-CMWindowText* Text(CMWindow** widgets, int32_t i) { return static_cast<CMWindowText*>(widgets[i]); }
-
 using menusprites::Rect;
 using menusprites::SetVisible;
-
 
 CMSprite2D* Picture(int32_t picture, const CMSpriteUv& uv, float depth) {
   CMSprite2D* s = CreateScreenSprite(picture, depth);
@@ -216,10 +213,10 @@ void CMChainStepPage::ReadCells(int32_t n) {
 }
 
 void CMChainStepPage::Refresh(int32_t n) {
-  CMWindowText* title = Text(widgets, kTitle);
+  CMWindowText* title = TextWidget(kTitle);
   auto labels = [&](bool stepNumbers) {
     for (int32_t i = 0; i < 10; ++i) {
-      CMWindowText* label = Text(widgets, kLabels + i);
+      CMWindowText* label = TextWidget(kLabels + i);
       if (!label) continue;
       if (i < stepCount && cells[i].id < 170) {
         CMMessageArg arg;

@@ -58,8 +58,6 @@ float Pulse(uint32_t counter) {
   return (static_cast<float>(t) + 16.0f) / 32.0f;
 }
 
-CMWindowText* Text(CMWindow** widgets, int32_t i) { return static_cast<CMWindowText*>(widgets[i]); }
-
 }  // namespace
 
 int32_t ElementAtPosition(int32_t p) { return p >= 0 && p < 5 ? kElementAt[p] : 0; }
@@ -231,7 +229,7 @@ void CMElementPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     PlaySe(wrap ? 370 : 367);
   }
   if (cursor != before) {
-    SetMessageText(Text(widgets, 11), 28, cursor);
+    SetMessageText(TextWidget(11), 28, cursor);
     if (panel) panel->SetSelected(cursor);
   }
   ApplyMove();

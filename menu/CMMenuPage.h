@@ -56,6 +56,8 @@ class CMMenuPage {
                             int32_t pictureOffset, int32_t layer, const float* colour, float alphaMax);
 
   CMWindow* Root() const { return widgets ? widgets[0] : nullptr; }
+  // Widget i, made as a text label.
+  CMWindowText* TextWidget(int32_t i) const;
   // Input counts only while the page is steady and shown.
   bool TakesInput() const { return shown == 1 && target == 1; }
   // At the start of a rebuild: applies a pending move to the root node.

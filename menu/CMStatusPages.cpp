@@ -79,8 +79,6 @@ void LayoutGauges(CMSprite2D** sprites, CMMenuStatus* s, float x, float y) {
   }
 }
 
-CMWindowText* Text(CMWindow** widgets, int32_t i) { return static_cast<CMWindowText*>(widgets[i]); }
-
 void SetNumbers(CMWindowText* t, int32_t group, int32_t index, int32_t a, int32_t b) {
   const CMMessageArg args[2] = {CMMessageArg::Number(a), CMMessageArg::Number(b)};
   if (t) SetFormattedMessageText(t, group, index, args, 2);
@@ -311,7 +309,7 @@ CMStatusPage::CMStatusPage() {
     const uint8_t* colour = condition(e, 25 + e, x2);
     if (e >= 2 && e <= 4) {
       widgets[w] = Formatted(25, 57, s ? MainValue(s, e - 2) - s->GetStat(e - 2, 1) : 0, 0, vx, 42);
-      if (auto* t = Text(widgets, w)) t->SetFont(2);
+      if (auto* t = TextWidget(w)) t->SetFont(2);
       Colour(widgets[w++], colour);
     }
   }
@@ -327,12 +325,12 @@ CMStatusPage::CMStatusPage() {
 void CMStatusPage::Refresh() {
   const bool wide = WideGlyphs();
   CMMenuStatus* s = Player();
-  SetNumbers(Text(widgets, 1), 25, 0, s ? s->GetLevel() : 0, s ? s->GetExpToNextLevel() : 0);
-  SetNumbers(Text(widgets, 2), 25, 1, s ? s->GetHp() : 0, s ? s->GetMaxHp() : 0);
-  for (int32_t i = 0; i < 3; ++i) SetValue(Text(widgets, 3 + i), 25, 2 + i, MainValue(s, i));
+  SetNumbers(TextWidget(1), 25, 0, s ? s->GetLevel() : 0, s ? s->GetExpToNextLevel() : 0);
+  SetNumbers(TextWidget(2), 25, 1, s ? s->GetHp() : 0, s ? s->GetMaxHp() : 0);
+  for (int32_t i = 0; i < 3; ++i) SetValue(TextWidget(3 + i), 25, 2 + i, MainValue(s, i));
   for (int32_t k = 0; k < 5; ++k) {
     const int32_t level = s ? std::clamp<int32_t>(s->GetElementLevel(kRowElement[k]), 0, 3) : 0;
-    if (auto* t = Text(widgets, 8 + 2 * k)) SetMessageText(t, 25, 11 + level);
+    if (auto* t = TextWidget(8 + 2 * k)) SetMessageText(t, 25, 11 + level);
   }
   const ListEntry first[8] = {{18, 2, s && s->HasAilmentA()},       {20, 2, s && s->HasStatDown()},
                               {22, 1, s && s->HasTimer98()},    {23, 1, s && s->HasTimer100()},
@@ -359,7 +357,7 @@ void CMStatusPage::Refresh() {
   const int32_t x2 = wide ? 273 : 343, vx = wide ? 289 : 407;
   auto bonus = [&](int32_t i) { return s && (s->HasStatBuff(i) || s->GetAccessoryBonus(i) != 0); };
   for (int32_t i = 0; i < 3; ++i)
-    SetValue(Text(widgets, 33 + 2 * i), 25, 57, s ? std::max(MainValue(s, i) - s->GetStat(i, 1), 0) : 0);
+    SetValue(TextWidget(33 + 2 * i), 25, 57, s ? std::max(MainValue(s, i) - s->GetStat(i, 1), 0) : 0);
   struct Row {
     int32_t first, count;
     bool holds;
@@ -387,7 +385,7 @@ void CMStatusPage::Refresh() {
     y += 16.0f;
   }
   if (!wide)
-    for (int32_t i = 0; i < 3; ++i) SetValue(Text(widgets, 41 + i), 25, 55, MainValue(s, i));
+    for (int32_t i = 0; i < 3; ++i) SetValue(TextWidget(41 + i), 25, 55, MainValue(s, i));
   ApplyMove();
   LayoutPanelAtRoot(panel, 90);
 }
@@ -449,12 +447,12 @@ void CMStatusPage2::Refresh() {
                      iron = CMMessageArg::Number(s ? s->GetIron() : 0),
                      defeats = CMMessageArg::Number(static_cast<int32_t>(GetDefeatCounter())),
                      percent = CMMessageArg::Number(s ? s->GetCollectionPercent() : 0);
-  SetFormattedMessageText(Text(widgets, 11), 25, 42, &money, 1);
-  SetFormattedMessageText(Text(widgets, 13), 25, 44, &iron, 1);
-  SetFormattedMessageText(Text(widgets, 15), 25, 46, &defeats, 1);
-  SetFormattedMessageText(Text(widgets, 17), 25, 48, &percent, 1);
-  SetPlayTimeText(Text(widgets, 19), static_cast<int32_t>(GetPlayTime(0)));
-  SetPlayTimeText(Text(widgets, 21), static_cast<int32_t>(GetPlayTime(1)));
+  SetFormattedMessageText(TextWidget(11), 25, 42, &money, 1);
+  SetFormattedMessageText(TextWidget(13), 25, 44, &iron, 1);
+  SetFormattedMessageText(TextWidget(15), 25, 46, &defeats, 1);
+  SetFormattedMessageText(TextWidget(17), 25, 48, &percent, 1);
+  SetPlayTimeText(TextWidget(19), static_cast<int32_t>(GetPlayTime(0)));
+  SetPlayTimeText(TextWidget(21), static_cast<int32_t>(GetPlayTime(1)));
   ApplyMove();
   LayoutPanelAtRoot(panel, 90);
 }
@@ -545,12 +543,12 @@ CMConditionPage::CMConditionPage() {
 void CMConditionPage::Refresh() {
   const bool wide = WideGlyphs();
   CMMenuStatus* s = Player();
-  SetNumbers(Text(widgets, 1), 25, 1, s ? s->GetHp() : 0, s ? s->GetMaxHp() : 0);
+  SetNumbers(TextWidget(1), 25, 1, s ? s->GetHp() : 0, s ? s->GetMaxHp() : 0);
   for (int32_t i = 0; i < 3; ++i) {
-    SetValue(Text(widgets, 3 + i), 25, 2 + i, MainValue(s, i));
+    SetValue(TextWidget(3 + i), 25, 2 + i, MainValue(s, i));
     Colour(widgets[3 + i], Lowered(s, i) ? kWarning : kWhite);
     if (!wide) {
-      SetValue(Text(widgets, 14 + i), 25, 55, MainValue(s, i));
+      SetValue(TextWidget(14 + i), 25, 55, MainValue(s, i));
       Colour(widgets[14 + i], Lowered(s, i) ? kWarning : kWhite);
     }
   }

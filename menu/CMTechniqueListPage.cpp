@@ -25,8 +25,6 @@ constexpr CMSpriteUv kElementIconUv[5] = {
 constexpr CMSpriteUv kMarkUv = {113, 13, 127, 26};
 constexpr CMSpriteUv kMarkHighUv = {113, 26, 127, 39};
 
-CMWindowText* Text(CMWindow** widgets, int32_t i) { return static_cast<CMWindowText*>(widgets[i]); }
-
 CMSprite2D* Icon(int32_t picture, float depth) {
   CMSprite2D* s = CreateScreenSprite(picture, depth);
   if (!s) return nullptr;
@@ -359,15 +357,15 @@ void CMTechniqueListPage::Refresh(bool whole) {
   const TechniqueListEntry* e = Current();
   const CMMessageArg owned = CMMessageArg::Number(e ? e->owned : 0, 0),
                      freeCopies = CMMessageArg::Number(e ? e->free : 0, 0);
-  SetFormattedMessageText(Text(widgets, kOwned), 29, 4, &owned, 1);
-  SetFormattedMessageText(Text(widgets, kFree), 29, 4, &freeCopies, 1);
+  SetFormattedMessageText(TextWidget(kOwned), 29, 4, &owned, 1);
+  SetFormattedMessageText(TextWidget(kFree), 29, 4, &freeCopies, 1);
   if (focused && e && e->id != 0 && e->id < 170) {
     State().sel.listTechnique = e->id;
     lastChosen = e->id;
   }
   if (!whole) return;
   for (int32_t i = 0; i < 6; ++i) {
-    CMWindowText* label = Text(widgets, kRows + i);
+    CMWindowText* label = TextWidget(kRows + i);
     if (!label) continue;
     const TechniqueListEntry* row = i < rows ? &entries[first + i] : nullptr;
     if (!row || row->id == 0) {
@@ -380,7 +378,7 @@ void CMTechniqueListPage::Refresh(bool whole) {
     label->SetColor(colour);
     label->SetVisible(true);
   }
-  ShowPageCounter(Text(widgets, kCounter));
+  ShowPageCounter(TextWidget(kCounter));
 }
 
 void CMTechniqueListPage::Show(uint8_t visible, int32_t style) {
