@@ -112,7 +112,7 @@ void CMVersusStartPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     CMMenuMng::SetMode(kModeField);
     PlaySe(369);
   }
-  LayoutAtRoot(this, panel);
+  LayoutPanelAtRoot(panel, 0);
 }
 
 void CMVersusStartPage::Show(uint8_t visible, int32_t style) {
@@ -181,7 +181,7 @@ CMVersusElementPage::CMVersusElementPage(bool rival) : rival_(rival) {
     panel->SetState(cursor, element, 1);
 }
 
-CMWindowText* CMVersusElementPage::Label(int32_t k) const { return k >= 0 && k <= 5 ? TextAt(widgets, 1 + k) : nullptr; }
+CMWindowText* CMVersusElementPage::Label(int32_t k) const { return k >= 0 && k <= 5 ? TextWidget(1 + k) : nullptr; }
 
 void CMVersusElementPage::Refresh() {
   if (Mode() == kModeElementList) {
@@ -236,7 +236,7 @@ void CMVersusElementPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     refresh = true;
   }
   if (refresh) Refresh();
-  LayoutAtRoot(this, panel);
+  LayoutPanelAtRoot(panel, 0);
 }
 
 void CMVersusElementPage::Show(uint8_t visible, int32_t style) {
@@ -347,7 +347,7 @@ CMVersusChainPage::CMVersusChainPage(bool rival) : rival_(rival) {
   panel->Refresh();
 }
 
-CMWindowText* CMVersusChainPage::Name() const { return TextAt(widgets, 2); }
+CMWindowText* CMVersusChainPage::Name() const { return TextWidget(2); }
 
 void CMVersusChainPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   if (CMMenuMng::IsHelpOpen()) return;
@@ -368,7 +368,7 @@ void CMVersusChainPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     }
     PlaySe(369);
   }
-  LayoutAtRoot(this, panel);
+  LayoutPanelAtRoot(panel, 0);
 }
 
 void CMVersusChainPage::Show(uint8_t visible, int32_t style) {

@@ -100,7 +100,7 @@ CMVersusFieldPage::CMVersusFieldPage() {
   panel->SetTurn(0, 100);
 }
 
-CMWindowText* CMVersusFieldPage::Name() const { return TextAt(widgets, 2); }
+CMWindowText* CMVersusFieldPage::Name() const { return TextWidget(2); }
 
 void CMVersusFieldPage::Update(uint16_t, uint16_t, uint16_t) {
   if (CMMenuMng::IsHelpOpen()) return;
@@ -140,7 +140,7 @@ void CMVersusFieldPage::Update(uint16_t, uint16_t, uint16_t) {
     }
     if (turned || shrank) panel->SetTurn(turn, radius);
   }
-  LayoutAtRoot(this, panel);
+  LayoutPanelAtRoot(panel, 0);
   if (panel->Front() != field) {
     PlaySe(375);
     field = static_cast<uint8_t>(panel->Front());
@@ -189,7 +189,7 @@ CMVersusTimeLimitPage::CMVersusTimeLimitPage() {
 }
 
 CMWindowText* CMVersusTimeLimitPage::Row(int32_t k) const {
-  return k >= 1 && k <= 4 ? TextAt(widgets, 1 + k) : nullptr;
+  return k >= 1 && k <= 4 ? TextWidget(1 + k) : nullptr;
 }
 
 void CMVersusTimeLimitPage::Update(uint16_t, uint16_t, uint16_t) {
@@ -216,7 +216,7 @@ void CMVersusTimeLimitPage::Update(uint16_t, uint16_t, uint16_t) {
     PlaySe(367);
     panel->SetState(cursor, 4);
   }
-  LayoutAtRoot(this, panel);
+  LayoutPanelAtRoot(panel, 0);
 }
 
 void CMVersusTimeLimitPage::Show(uint8_t visible, int32_t style) {
@@ -294,8 +294,8 @@ CMVersusBannerPage::CMVersusBannerPage() {
   panel = new CMVersusBannerPanel(110);
 }
 
-CMWindowText* CMVersusBannerPage::LeftName() const { return TextAt(widgets, 1); }
-CMWindowText* CMVersusBannerPage::RightName() const { return TextAt(widgets, 2); }
+CMWindowText* CMVersusBannerPage::LeftName() const { return TextWidget(1); }
+CMWindowText* CMVersusBannerPage::RightName() const { return TextWidget(2); }
 
 void CMVersusBannerPage::Update(uint16_t, uint16_t pressed, uint16_t) {
   if (CMMenuMng::IsHelpOpen()) return;
@@ -369,10 +369,10 @@ CMVersusGuidePage::CMVersusGuidePage() {
   widgets[1] = AddText(root, 101, 0, 14, 6);
   if (root) root->SetVisible(false);
   panel = new CMVersusGuidePanel(90);
-  LayoutAtRoot(this, panel);
+  LayoutPanelAtRoot(panel, 0);
 }
 
-CMWindowText* CMVersusGuidePage::Line() const { return TextAt(widgets, 1); }
+CMWindowText* CMVersusGuidePage::Line() const { return TextWidget(1); }
 
 void CMVersusGuidePage::Update(uint16_t, uint16_t, uint16_t) {
   if (CMMenuMng::IsHelpOpen()) return;
@@ -390,7 +390,7 @@ void CMVersusGuidePage::Update(uint16_t, uint16_t, uint16_t) {
     entry = e, firstFrame = 0;
     SetMessageText(Line(), 101, entry);
   }
-  LayoutAtRoot(this, panel);
+  LayoutPanelAtRoot(panel, 0);
 }
 
 void CMVersusGuidePage::Show(uint8_t visible, int32_t style) {
