@@ -94,9 +94,7 @@ void CMChainListPanel::Release() {
 }
 
 void CMChainListPanel::Fill(int32_t n, int32_t c, const ChainListEntry* entries) {
-  pulse = 32;
-  rows = static_cast<uint8_t>(n);
-  cursor = static_cast<uint8_t>(c);
+  SetRows(n, c);
   for (Row& r : row) r = {};
   for (int32_t i = 0; i < n && i < 4 && entries && entries[i].chainPlusOne != 0; ++i) {
     const int32_t chain = entries[i].chainPlusOne - 1;
@@ -124,15 +122,13 @@ void CMChainListPanel::Layout(float x, float y, float) {
       bx += o ? o->width : 10.0f;
     }
   }
-  if (CMSprite2D* bar = sprites_[kCursorBar])
-    if (cursor < 4) bar->x = x + 4, bar->y = y + 8 + 32.0f * cursor;
-  ++pulse;
+  PlaceCursorBar(x + 4, y + 8, 32.0f);
 }
 
 void CMChainListPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
   ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
   ShowMenuWinTab(&tab_, visible, pictureOffset, layer);
-  HideSprites(sprites_, kSprites, layer);
+  HideSprites(layer);
   if (!visible) return;
   for (int32_t i = 0; i < 4; ++i) {
     const Row& r = row[i];
@@ -149,14 +145,13 @@ void CMChainListPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) 
       SetVisible(f, true);
     }
   }
-  ShowCursorBar(sprites_[kCursorBar], cursor < 4);
+  ShowCursorBar();
 }
 
 void CMChainListPanel::SetColour(float r, float g, float b, float a) {
   SetMenuWinFrameColour(&frame_, r, g, b, a);
   SetMenuWinTabColour(&tab_, r, g, b, a);
-  menusprites::SetAlpha(sprites_, a);
-  if (CMSprite2D* bar = sprites_[kCursorBar]) bar->a = CursorBarAlpha(a, cursor < 4, pulse);
+  FadeSprites(a);
 }
 
 // ---- page ----

@@ -9,6 +9,7 @@
 
 #include "menu/CMPanelPage.h"
 #include "menu/MenuPagedList.h"
+#include "menu/MenuRowsPanel.h"
 #include "menu/MenuWinFrame.h"
 
 struct CMSprite2D;
@@ -23,10 +24,9 @@ inline constexpr int32_t kChainListRows = 4;
 // position holding technique; 255 for none. Returns count.
 int32_t BuildChainList(ChainListEntry* out, int32_t technique);
 
-class CMChainListPanel final : public CMMenuPanel {
+class CMChainListPanel final : public MenuRowsPanel<85, kChainListRows> {
  public:
-  static constexpr int32_t kSprites = 85;
-  enum : int32_t { kMarks = 0, kOutlines = 4, kFills = 44, kCursorBar = 84 };
+  enum : int32_t { kMarks = 0, kOutlines = 4, kFills = 44 };
   ~CMChainListPanel() override { Release(); }
   void Create(float depth);
   void Release();
@@ -34,10 +34,7 @@ class CMChainListPanel final : public CMMenuPanel {
   void Layout(float x, float y, float depth) override;
   void Show(bool visible, int32_t pictureOffset, int32_t layer) override;
   void SetColour(float r, float g, float b, float a) override;
-  CMSprite2D* S(int32_t i) const { return i >= 0 && i < kSprites ? sprites_[i] : nullptr; }
 
-  int32_t pulse = 0;
-  uint8_t cursor = 0, rows = 0;
   struct Row {
     uint8_t chainPlusOne, slotPlusOne, steps;
     uint8_t state[10];
@@ -45,7 +42,6 @@ class CMChainListPanel final : public CMMenuPanel {
 
  private:
   MenuWinFrame frame_, tab_;
-  CMSprite2D* sprites_[kSprites] = {};
 };
 
 class CMChainListPage final : public CMPanelPage<CMChainListPanel>,

@@ -100,9 +100,7 @@ void CMTechniqueListPanel::Release() {
 
 void CMTechniqueListPanel::Fill(const TechniqueListEntry* entries, int32_t n, int32_t c) {
   for (Row& r : row) r = {0, 0};
-  cursor = static_cast<uint8_t>(c);
-  rows = static_cast<uint8_t>(n);
-  pulse = 32;
+  SetRows(n, c);
   for (int32_t i = 0; i < n && i < 6 && entries && entries[i].id != 0; ++i) {
     const int32_t id = entries[i].id;
     row[i] = {static_cast<uint8_t>(id), static_cast<uint8_t>(GetTechniqueFlag(id) != 0)};
@@ -129,30 +127,27 @@ void CMTechniqueListPanel::Layout(float x, float y, float) {
     if (CMSprite2D* icon = sprites_[4 * i]) icon->x = x + 14 + a, icon->y = ry;
     if (CMSprite2D* mark = sprites_[4 * i + 1]) mark->x = x + 14 + b + 64, mark->y = ry + 2;
   }
-  if (CMSprite2D* bar = sprites_[kCursorBar])
-    if (cursor < 6) bar->x = x + 4, bar->y = y + 7 + 18.0f * cursor;
-  ++pulse;
+  PlaceCursorBar(x + 4, y + 7, 18.0f);
 }
 
 void CMTechniqueListPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
   ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
   ShowMenuWinBar(&bar_, visible, pictureOffset, layer);
   ShowMenuWinTab(&tab_, visible, pictureOffset, layer);
-  HideSprites(sprites_, kSprites, layer);
+  HideSprites(layer);
   if (!visible) return;
   for (int32_t i = 0; i < 6; ++i) {
     SetVisible(sprites_[4 * i], row[i].id != 0);
     SetVisible(sprites_[4 * i + 1], row[i].id != 0 && row[i].mark != 0);
   }
-  ShowCursorBar(sprites_[kCursorBar], cursor < 6);
+  ShowCursorBar();
 }
 
 void CMTechniqueListPanel::SetColour(float r, float g, float b, float a) {
   SetMenuWinFrameColour(&frame_, r, g, b, a);
   SetMenuWinTabColour(&tab_, r, g, b, a);
   SetMenuWinBarColour(&bar_, 1, 1, 1, a);
-  menusprites::SetAlpha(sprites_, a);
-  if (CMSprite2D* bar = sprites_[kCursorBar]) bar->a = CursorBarAlpha(a, cursor < 6, pulse);
+  FadeSprites(a);
 }
 
 // ---- page ----

@@ -7,6 +7,7 @@
 
 #include "menu/CMPanelPage.h"
 #include "menu/MenuPagedList.h"
+#include "menu/MenuRowsPanel.h"
 #include "menu/MenuWinFrame.h"
 
 struct CMSprite2D;
@@ -21,10 +22,8 @@ inline constexpr int32_t kTechniqueListRows = 6;
 // else only stepTechnique when it is a step of that chain. Returns count.
 int32_t BuildTechniqueList(TechniqueListEntry* out, int32_t chainFilter, int32_t stepTechnique, bool freeOnly);
 
-class CMTechniqueListPanel final : public CMMenuPanel {
+class CMTechniqueListPanel final : public MenuRowsPanel<25, kTechniqueListRows> {
  public:
-  static constexpr int32_t kSprites = 25;
-  static constexpr int32_t kCursorBar = 24;
   ~CMTechniqueListPanel() override { Release(); }
   void Create(float depth);
   void Release();
@@ -32,17 +31,13 @@ class CMTechniqueListPanel final : public CMMenuPanel {
   void Layout(float x, float y, float depth) override;
   void Show(bool visible, int32_t pictureOffset, int32_t layer) override;
   void SetColour(float r, float g, float b, float a) override;
-  CMSprite2D* S(int32_t i) const { return i >= 0 && i < kSprites ? sprites_[i] : nullptr; }
 
-  int32_t pulse = 0;
-  uint8_t cursor = 0, rows = 0;
   struct Row {
     uint8_t id, mark;
   } row[6] = {};
 
  private:
   MenuWinFrame frame_, bar_, tab_;
-  CMSprite2D* sprites_[kSprites] = {};
   int32_t iconPicture_ = -1;
 };
 
