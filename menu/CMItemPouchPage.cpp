@@ -49,7 +49,18 @@ bool NeverDiscarded(int32_t item) {
 
 CMMenuCommandPage* CommandPage() { return static_cast<CMMenuCommandPage*>(CMMenuPage::Find(13)); }
 
+// The pouch page and the item info page rebuild from the changed pouch.
+void PostPouchChanged() {
+  CMMenuMng::PostRequest(7);
+  CMMenuMng::PostRequest(10);
+}
+
 }  // namespace
+
+bool ItemCountShown(const ItemMenuEntry& e) {
+  CMMenuStatus* s = GetMenuStatus();
+  return e.count != 0 && s && s->GetItemStackLimit(e.item) >= 2;
+}
 
 ItemMenuSelection& GetItemMenuSelection() {
   (void)g_registered;
@@ -191,14 +202,13 @@ CMItemPouchPage::CMItemPouchPage() {
   ReadPouch();
   widgets[1] = CreateMessageText(31, 0, 6, -15);
   widgets[2] = CreatePageCounter(31, 1, listPage + 1, 2, 120);
-  CMMenuStatus* s = GetMenuStatus();
   for (int32_t k = 0; k < 15; ++k) {
     const ItemMenuEntry& e = entries[k];
     const CMMessageArg arg = CMMessageArg::Number(std::abs(e.count), 2);
     auto* label = CreateFormattedMessageText(31, 2, &arg, 1, 8 + 33 * (k % 5), (wide ? 38 : 34) + 49 * (k / 5));
     if (label) {
       label->SetFont(2);
-      label->SetVisible(e.count != 0 && s && s->GetItemStackLimit(e.item) >= 2);
+      label->SetVisible(ItemCountShown(e));
     }
     widgets[3 + k] = label;
   }
@@ -223,14 +233,13 @@ void CMItemPouchPage::Refresh() {
   if (auto* title = static_cast<CMWindowText*>(widgets[1])) SetMessageText(title, 31, 0);
   const CMMessageArg args[2] = {CMMessageArg::Number(listPage + 1, 0), CMMessageArg::Number(2, 0)};
   if (auto* counter = static_cast<CMWindowText*>(widgets[2])) SetFormattedMessageText(counter, 26, listPage, args, 2);
-  CMMenuStatus* s = GetMenuStatus();
   for (int32_t k = 0; k < 15; ++k) {
     const ItemMenuEntry& e = entries[15 * listPage + k];
     auto* label = static_cast<CMWindowText*>(widgets[3 + k]);
     if (!label) continue;
     const CMMessageArg arg = CMMessageArg::Number(std::abs(e.count), 2);
     SetFormattedMessageText(label, 31, 2, &arg, 1);
-    label->SetVisible(e.count != 0 && s && s->GetItemStackLimit(e.item) >= 2);
+    label->SetVisible(ItemCountShown(e));
   }
   if (panel) panel->Update(entries, cursor, 255, 0);
 }
@@ -324,8 +333,7 @@ void CMItemPouchPage::Answer(int32_t result) {
     PlaySe(item < 12 ? 70 : 72);
     CMMenuMng::PostRequest(3);
   }
-  CMMenuMng::PostRequest(7);
-  CMMenuMng::PostRequest(10);
+  PostPouchChanged();
 }
 
 void CMItemPouchPage::PickOrDrop() {
@@ -351,8 +359,7 @@ void CMItemPouchPage::PickOrDrop() {
     s->MarkQuickSlotsChanged();
     Refresh();
     PlaySe(374);
-    CMMenuMng::PostRequest(7);
-    CMMenuMng::PostRequest(10);
+    PostPouchChanged();
     picked = 255;
     return;
   }
@@ -362,8 +369,7 @@ void CMItemPouchPage::PickOrDrop() {
   if (!command || s->GetPouchCount(c) == 0 || NeverDiscarded(item) ||
       (marked && ((item >= 30 && item <= 60) || (item >= 69 && item <= 74)))) {
     PlaySe(372);
-    CMMenuMng::PostRequest(7);
-    CMMenuMng::PostRequest(10);
+    PostPouchChanged();
     picked = 255;
     return;
   }

@@ -170,14 +170,13 @@ CMQuickSlotPage::CMQuickSlotPage() {
   CMWindow* root = Root();
   if (root) root->SetPosition(40, 68);
   widgets[1] = CreateMessageText(32, 0, 6, -15);
-  CMMenuStatus* s = GetMenuStatus();
   for (int32_t k = 0; k < 6; ++k) {
     const CMMessageArg slot = CMMessageArg::Number(k + 1, 0), count = CMMessageArg::Number(entries[k].count, 2);
     widgets[2 + k] = CreateFormattedMessageText(32, 1, &slot, 1, 2 + 33 * k, 2);
     auto* label = CreateFormattedMessageText(32, 2, &count, 1, 8 + 33 * k, wide ? 38 : 34);
     if (label) {
       label->SetFont(2);
-      label->SetVisible(entries[k].count != 0 && s && s->GetItemStackLimit(entries[k].item) >= 2);
+      label->SetVisible(ItemCountShown(entries[k]));
     }
     widgets[8 + k] = label;
   }
@@ -199,12 +198,11 @@ void CMQuickSlotPage::ReadSlots() {
 
 void CMQuickSlotPage::Refresh() {
   ReadSlots();
-  CMMenuStatus* s = GetMenuStatus();
   for (int32_t k = 0; k < 6; ++k)
     if (auto* label = static_cast<CMWindowText*>(widgets[8 + k])) {
       const CMMessageArg count = CMMessageArg::Number(entries[k].count, 2);
       SetFormattedMessageText(label, 32, 2, &count, 1);
-      label->SetVisible(entries[k].count != 0 && s && s->GetItemStackLimit(entries[k].item) >= 2);
+      label->SetVisible(ItemCountShown(entries[k]));
     }
   if (panel) panel->Update(entries, cursor, picked);
 }
