@@ -153,7 +153,7 @@ void CMVersusElementPanel::SetColour(float r, float g, float b, float a) {
   CMFrameTabPanel::SetColour(r, g, b, a);
   for (int32_t k = 0; k < 5; ++k)
     if (sprites_[k]) sprites_[k]->a = a;
-  if (sprites_[5]) sprites_[5]->a = a * 0.5f * menusprites::Pulse(counter_);
+  if (sprites_[5]) sprites_[5]->a = menusprites::BarAlpha(a, counter_);
 }
 
 CMVersusElementPage::CMVersusElementPage(bool rival) : rival_(rival) {

@@ -171,7 +171,7 @@ void CMVersusTimeLimitPanel::Show(bool visible, int32_t pictureOffset, int32_t l
 }
 void CMVersusTimeLimitPanel::SetColour(float r, float g, float b, float a) {
   CMFrameTabPanel::SetColour(r, g, b, a);
-  if (bar_) bar_->a = a * 0.5f * menusprites::Pulse(counter_);
+  if (bar_) bar_->a = menusprites::BarAlpha(a, counter_);
 }
 
 CMVersusTimeLimitPage::CMVersusTimeLimitPage() {

@@ -99,4 +99,7 @@ inline float Pulse(int32_t counter) {
   return static_cast<float>(p + 16) / 32.0f;
 }
 
+// A cursor bar's alpha: half the panel's a, pulsing with the counter.
+inline float BarAlpha(float a, int32_t counter) { return a * 0.5f * Pulse(counter); }
+
 }  // namespace menusprites
