@@ -122,12 +122,7 @@ uint8_t StepState(int32_t tableId, int32_t learnedId) {
   return owned == InChains(tableId) ? 2 : 1;
 }
 
-float CursorPulse(int32_t counter) {
-  int32_t p = counter % 64;
-  if (p < 0) p += 64;
-  if (p >= 32) p = 64 - p;
-  return 0.8f * static_cast<float>(p + 16) / 32.0f;
-}
+float CursorPulse(int32_t counter) { return 0.8f * menusprites::Pulse(counter); }
 
 float CursorBarAlpha(float a, bool onRow, int32_t counter) { return onRow ? a * CursorPulse(counter) : a * 0.8f; }
 

@@ -3,6 +3,7 @@
 
 #include "iface/CMParticleMng.h"
 #include "iface/CMSprite2D.h"
+#include "menu/MenuSprites.h"
 #include "ui/UiLanguage.h"
 
 namespace {
@@ -15,12 +16,7 @@ void SetShown(CMSprite2D* s, bool shown, int32_t layer) {
 
 }  // namespace
 
-float MenuPulseScale(int32_t counter) {
-  int32_t p = counter % 64;
-  if (p < 0) p += 64;
-  if (p >= 32) p = 64 - p;
-  return 0.5f * static_cast<float>(16 + p) / 32.0f;
-}
+float MenuPulseScale(int32_t counter) { return 0.5f * menusprites::Pulse(counter); }
 
 void CMMenuListPanel::Create(float depth) {
   CreateMenuWinFrame(&frame_, 2, depth);
