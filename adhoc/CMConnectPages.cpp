@@ -243,11 +243,7 @@ void CMConnectListPanel::Layout(float x, float y, float) {
 }
 void CMConnectListPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
   ShowPieces(visible, visible && mode_ == 1, pictureOffset, layer);
-  if (bar_) {
-    const bool on = visible && cursor_ >= 0 && cursor_ < count_;
-    bar_->flags = on ? bar_->flags | kSpriteVisible : bar_->flags & ~kSpriteVisible;
-    bar_->layer = static_cast<uint8_t>(layer);
-  }
+  menusprites::Show(bar_, visible && cursor_ >= 0 && cursor_ < count_, layer);
 }
 void CMConnectListPanel::SetColour(float r, float g, float b, float a) {
   CMFrameTabPanel::SetColour(r, g, b, a);

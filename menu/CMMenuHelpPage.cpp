@@ -86,11 +86,7 @@ void CMMenuHelpPanel::Layout(float x, float y, float) {
 void CMMenuHelpPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
   ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
   const bool icons = visible && (group_ == 50 || group_ == 57) && page_ == 1;
-  for (CMSprite2D* s : icons_) {
-    if (!s) continue;
-    s->flags = icons ? s->flags | kSpriteVisible : s->flags & ~kSpriteVisible;
-    s->layer = static_cast<uint8_t>(layer);
-  }
+  for (CMSprite2D* s : icons_) menusprites::Show(s, icons, layer);
 }
 
 void CMMenuHelpPanel::SetColour(float r, float g, float b, float a) {

@@ -6,16 +6,6 @@
 #include "menu/MenuSprites.h"
 #include "ui/UiLanguage.h"
 
-namespace {
-
-void SetShown(CMSprite2D* s, bool shown, int32_t layer) {
-  if (!s) return;
-  s->flags = shown ? s->flags | kSpriteVisible : s->flags & ~kSpriteVisible;
-  s->layer = static_cast<uint8_t>(layer);
-}
-
-}  // namespace
-
 float MenuPulseScale(int32_t counter) { return 0.5f * menusprites::Pulse(counter); }
 
 void CMMenuListPanel::Create(float depth) {
@@ -50,8 +40,8 @@ void CMMenuListPanel::Layout(float x, float y, float) {
 
 void CMMenuListPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
   ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
-  SetShown(bars_[0], visible, layer);
-  SetShown(bars_[1], false, layer);
+  menusprites::Show(bars_[0], visible, layer);
+  menusprites::Show(bars_[1], false, layer);
 }
 
 void CMMenuListPanel::SetColour(float r, float g, float b, float a) {
