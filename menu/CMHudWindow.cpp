@@ -8,6 +8,7 @@
 #include "iface/CMSprite2D.h"
 #include "menu/CMHudImp.h"
 #include "menu/CMMenuPage.h"
+#include "menu/MenuSprites.h"
 #include "rules/ItemTables.h"
 #include "rules/TechniqueTable.h"
 #include "rules/CTCharStatus.h"
@@ -48,16 +49,12 @@ CMSprite2D* Backing(float w, float h, float x, float y, float depth) {
   return s;
 }
 
-void Visible(CMSprite2D* s, bool on) {
-  if (s) s->flags = on ? s->flags | kSpriteVisible : s->flags & ~kSpriteVisible;
-}
+void Visible(CMSprite2D* s, bool on) { menusprites::SetVisible(s, on); }
 void Visible(CMWindow* w, bool on) {
   if (w) w->SetVisible(on);
 }
 
-void PlaySe(int32_t id) {
-  if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(id);
-}
+using menusprites::PlaySe;
 
 CTCharStatus* Status() { return hud::GetState().playerStatus; }
 uint32_t Frame() { return hud::GetState().frameCount; }

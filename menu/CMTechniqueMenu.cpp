@@ -43,9 +43,7 @@ CTCharStatus* Player() {
   return w.playerStatus ? w.playerStatus() : nullptr;
 }
 
-void PlaySe(int32_t id) {
-  if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(id);
-}
+void PlaySe(int32_t id) { menusprites::PlaySe(id); }
 
 bool WideLayout() {
   const int lang = UiLanguage();
