@@ -6,6 +6,7 @@
 #include "iface/CMHud.h"
 #include "iface/CMParticleMng.h"
 #include "iface/CMSprite2D.h"
+#include "menu/MenuSprites.h"
 
 namespace {
 
@@ -57,9 +58,7 @@ void MakePieces(MenuWinFrame* f, const char* picture, const CMSpriteUv* uv, int3
   f->pieces[edges] = MakeFill(depth, 1.0f, 1.0f, 1.0f, fillAlpha);
 }
 
-void Place(CMSprite2D* s, float x, float y) {
-  if (s) s->x = x, s->y = y;
-}
+using menusprites::Place;
 void SetWidth(CMSprite2D* s, float w) {
   if (s) s->width = Size(w);
 }
