@@ -39,8 +39,6 @@ void RaiseChainSlotChanged() {
   if (CTCharStatus* s = Player()) s->flags |= kStatusChainChanged;
 }
 
-int32_t Mode() { return CMMenuMng::GetMode(); }
-
 }  // namespace
 
 int32_t BuildChainList(ChainListEntry* out, int32_t technique) {

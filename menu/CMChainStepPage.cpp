@@ -38,8 +38,6 @@ CMSprite2D* Picture(int32_t picture, const CMSpriteUv& uv, float depth) {
   s->height = static_cast<uint16_t>(uv.bottom - uv.top + 1);
   return s;
 }
-
-int32_t Mode() { return CMMenuMng::GetMode(); }
 bool FreeMode(int32_t m) { return m == kFreeStepsFromBrowse || m == kFreeStepsFromTechnique; }
 
 // The step the preview model performs, 255 when none.

@@ -36,8 +36,6 @@ CMSprite2D* Icon(int32_t picture, float depth) {
 
 using menusprites::SetVisible;
 
-int32_t Mode() { return CMMenuMng::GetMode(); }
-
 }  // namespace
 
 int32_t BuildTechniqueList(TechniqueListEntry* out, int32_t chainFilter, int32_t stepTechnique, bool freeOnly) {

@@ -145,5 +145,6 @@ int32_t FadeListPage(CMMenuPage* page, CMMenuPanel* panel, uint8_t visible, int3
 }
 
 int32_t PendingFocus() { return CMMenuMng::GetPendingFocus(); }
+int32_t Mode() { return CMMenuMng::GetMode(); }
 
 }  // namespace techmenu

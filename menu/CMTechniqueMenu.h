@@ -103,6 +103,8 @@ void ShowCursorBar(CMSprite2D* bar, bool onRow);
 int32_t FadeListPage(CMMenuPage* page, CMMenuPanel* panel, uint8_t visible, int32_t style, bool active);
 // The pending focus of this frame, -1 when none.
 int32_t PendingFocus();
+// The menu's mode word.
+int32_t Mode();
 
 }  // namespace techmenu
 
