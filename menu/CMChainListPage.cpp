@@ -35,10 +35,6 @@ bool FirstStepEmpty(int32_t chain) {
   return first == 0 || first == 255;
 }
 
-void RaiseChainSlotChanged() {
-  if (CTCharStatus* s = Player()) s->flags |= kStatusChainChanged;
-}
-
 }  // namespace
 
 int32_t BuildChainList(ChainListEntry* out, int32_t technique) {

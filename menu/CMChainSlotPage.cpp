@@ -24,10 +24,6 @@ using menusprites::SetVisible;
 
 bool VersusSetUp() { return CMMenuMng::TestFlags(4) || CMMenuMng::TestFlags(16); }
 
-void RaiseChainSlotChanged() {
-  if (CTCharStatus* s = Player()) s->flags |= kStatusChainChanged;
-}
-
 void Yellow(CMWindowText* t) {
   static constexpr uint8_t kYellow[4] = {255, 255, 0, 255};
   if (t) t->SetColor(kYellow);

@@ -147,4 +147,8 @@ int32_t FadeListPage(CMMenuPage* page, CMMenuPanel* panel, uint8_t visible, int3
 int32_t PendingFocus() { return CMMenuMng::GetPendingFocus(); }
 int32_t Mode() { return CMMenuMng::GetMode(); }
 
+void RaiseChainSlotChanged() {
+  if (CTCharStatus* s = Player()) s->flags |= kStatusChainChanged;
+}
+
 }  // namespace techmenu

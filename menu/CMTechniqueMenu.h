@@ -105,6 +105,8 @@ int32_t FadeListPage(CMMenuPage* page, CMMenuPanel* panel, uint8_t visible, int3
 int32_t PendingFocus();
 // The menu's mode word.
 int32_t Mode();
+// Flags the player's chain slots as changed, for the HUD to read them anew.
+void RaiseChainSlotChanged();
 
 }  // namespace techmenu
 
