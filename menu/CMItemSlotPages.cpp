@@ -58,6 +58,14 @@ void ParkForPouch(uint8_t& cursor, uint8_t& picked, int32_t mode) {
   cursor = kParked;
 }
 
+// The pouch page has handed the focus back: the cursor returns to the slot it
+// was filling. False when the page was not parked.
+bool Unpark(uint8_t& cursor, uint8_t& picked) {
+  if (cursor != kParked) return false;
+  cursor = picked, picked = 255;
+  return true;
+}
+
 // Cancel on a slot page: inside the item group the focus goes back to the
 // pouch unless it is parked there already; elsewhere the menu leaves for
 // group 0.
@@ -215,9 +223,7 @@ void CMQuickSlotPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   CMMenuStatus* s = GetMenuStatus();
   if (focus) {
     SetButtonGuide(0, 1, -1, -1);
-    if (cursor == kParked) {
-      // The pouch page has handed the focus back.
-      cursor = picked, picked = 255;
+    if (Unpark(cursor, picked)) {
       if (panel) panel->Update(entries, cursor, 255);
       CMMenuMng::PostRequest(10);
       CMMenuMng::SetMode(1);
@@ -328,8 +334,7 @@ void CMEquipPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   CMMenuStatus* s = GetMenuStatus();
   if (focus) {
     SetButtonGuide(0, 1, -1, -1);
-    if (cursor == kParked) {
-      cursor = picked, picked = 255;
+    if (Unpark(cursor, picked)) {
       CMMenuMng::SetMode(5);
       CMMenuMng::PostRequest(10);
       Refresh();
