@@ -386,18 +386,21 @@ void ForEachModelMaterial(const VtgChunk* root, LayerSetter setter, uint32_t val
   ForEachNamedMaterial(root, setter, value, nullptr);
 }
 
+void SetModelAlphaTest(const VtgModelFile* model, float reference) {
+  ForEachModelMaterial(Root(model), SetFloat16, FloatBits(reference));
+}
+void SetModelByte55(const VtgModelFile* model, uint8_t value) { ForEachModelMaterial(Root(model), SetByte<55>, value); }
+
 void CTObj::SetMaterialMode(uint32_t mode) { ForEachModelMaterial(Root(model), SetWord36, mode); }
 void CTObj::SwapMaterialMode(uint32_t oldMode, uint32_t newMode) {
   VtgModel__SwapBlendPreset(Root(model), oldMode, newMode);
 }
-void CTObj::SetAlphaTestThreshold(float reference) {
-  ForEachModelMaterial(Root(model), SetFloat16, FloatBits(reference));
-}
+void CTObj::SetAlphaTestThreshold(float reference) { SetModelAlphaTest(model, reference); }
 void CTObj::SetMaterialByte45(uint8_t f) { ForEachModelMaterial(Root(model), SetByte<45>, f); }
 void CTObj::SetMaterialByte47(uint8_t f) { ForEachModelMaterial(Root(model), SetByte<47>, f); }
 void CTObj::SetMaterialByte51(uint8_t mask) { ForEachModelMaterial(Root(model), SetByte<51>, mask); }
 void CTObj::SetMaterialByte44(uint8_t v) { ForEachModelMaterial(Root(model), SetByte<44>, v); }
-void CTObj::SetMaterialByte55(uint8_t v) { ForEachModelMaterial(Root(model), SetByte<55>, v); }
+void CTObj::SetMaterialByte55(uint8_t v) { SetModelByte55(model, v); }
 void CTObj::SetMaterialModeByName(uint32_t value, const char* name) {
   ForEachNamedMaterial(Root(model), SetWord36, value, name);
 }
