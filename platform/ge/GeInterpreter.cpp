@@ -70,6 +70,19 @@ void Engine::FlushListRun() {
   runStart_ = runEnd_ = 0;
 }
 
+// A list sends a material's whole state again with every draw: a state
+// command that writes the value its register holds changes nothing, unless
+// the state is built for its side effects (a frame dump's reads, a refused
+// texture's error) or the command means "again" by itself. A new vertex
+// type of the same mode touches only the transform.
+[[gnu::always_inline]] inline uint32_t Engine::Invalidates(const CommandInfo& ci, uint8_t op, uint32_t arg) const {
+  const uint32_t old = regs_.cmd[op];
+  if (ci.handler || (ci.flags & kResend) || observer_) return ci.dirty;
+  if (old == arg && !(sampleBad_ && (ci.dirty & kDirtySample))) return 0;
+  if (op == kVtype && !((old ^ arg) & (1u << 23))) return kDirtyTransform;
+  return ci.dirty;
+}
+
 const uint8_t* Engine::Span(uint32_t addr, uint32_t size) {
   if (!guest::IsValid(addr, size)) return nullptr;
   Observe(addr, size);
@@ -77,7 +90,6 @@ const uint8_t* Engine::Span(uint32_t addr, uint32_t size) {
 }
 
 RunResult Engine::Run(uint32_t addr) {
-  pc_ = addr & ~3u;
   depth_ = 0;
   stop_ = false;
   afterSignal_ = false;
@@ -87,15 +99,23 @@ RunResult Engine::Run(uint32_t addr) {
   visitLimit_ = stats_.visited + pixelBudget_;
   const uint8_t* window = nullptr;  // host pointer of winLo
   uint32_t winLo = 0, winHi = 0;
-  while (!stop_) {
-    if (result_.words >= budget_) {
-      Error(GeError::kBudgetExceeded, pc_);
+  const CommandInfo* const table = &Command(0);
+  // Most words only set a register: the walker's own state stays in locals
+  // and goes to the members, where handlers read and change it, around each
+  // handler.
+  uint32_t pc = addr & ~3u, words = 0, dirty = dirty_, last = opAddr_;
+  bool afterSignal = false;
+  for (;;) {
+    if (words >= budget_) {
+      opAddr_ = last;
+      Error(GeError::kBudgetExceeded, pc);
       result_.end = RunEnd::kError;
       break;
     }
-    uint32_t a = pc_ & ~guest::kUncachedBit;
+    uint32_t a = pc & ~guest::kUncachedBit;
     if (a < winLo || a + 4 > winHi || a + 4 < a) {
       if (!guest::IsValid(a, 4)) {
+        opAddr_ = last;
         Error(GeError::kBadListAddress, a);
         result_.end = RunEnd::kError;
         break;
@@ -114,25 +134,30 @@ RunResult Engine::Run(uint32_t addr) {
       runEnd_ += 4;
     }
     if (trace_) trace_->push_back({a, word});
-    opAddr_ = a;
-    op_ = static_cast<uint8_t>(word >> 24);
-    pc_ = a + 4;
-    ++result_.words;
+    last = a;
+    pc = a + 4;
+    ++words;
     uint8_t op = static_cast<uint8_t>(word >> 24);
     uint32_t arg = word & 0xFFFFFF;
-    const CommandInfo& ci = Command(op);
+    const CommandInfo& ci = table[op];
     if (!ci.name) {
+      opAddr_ = a;
       Error(GeError::kUnknownCommand, word);
       result_.end = RunEnd::kError;
       break;
     }
-    bool signalled = afterSignal_;
-    afterSignal_ = false;
+    bool signalled = afterSignal;
+    afterSignal = false;
+    dirty |= Invalidates(ci, op, arg);
     regs_.cmd[op] = arg;
-    dirty_ |= ci.dirty;
+    if (!ci.handler) continue;
     if (op == kEnd && signalled) continue;  // the END of a SIGNAL pair belongs to the signal
-    if (ci.handler) (this->*ci.handler)(arg);
+    opAddr_ = a, op_ = op, pc_ = pc, result_.words = words, dirty_ = dirty, afterSignal_ = false;
+    (this->*ci.handler)(arg);
+    pc = pc_, dirty = dirty_, afterSignal = afterSignal_;
+    if (stop_) break;
   }
+  opAddr_ = last, pc_ = pc, result_.words = words, dirty_ = dirty, afterSignal_ = afterSignal;
   FlushListRun();
   return result_;
 }
@@ -140,10 +165,10 @@ RunResult Engine::Run(uint32_t addr) {
 void Engine::Apply(uint32_t word) {
   uint8_t op = static_cast<uint8_t>(word >> 24);
   const CommandInfo& ci = Command(op);
-  if (!ci.name || ci.flags) return;
+  if (!ci.name || (ci.flags & (kFlow | kDraw))) return;
   op_ = op;
+  dirty_ |= Invalidates(ci, op, word & 0xFFFFFF);
   regs_.cmd[op] = word & 0xFFFFFF;
-  dirty_ |= ci.dirty;
   if (ci.handler) (this->*ci.handler)(word & 0xFFFFFF);
 }
 
@@ -241,11 +266,12 @@ void Engine::CmdClutLoad(uint32_t arg) {
 void Engine::UpdateStates() {
   if (!dirty_) return;
   bool through = (regs_.cmd[kVtype] >> 23) & 1;
-  if (dirty_ & kDirtyTransform) BuildTransformState(regs_, transform_);
+  if (dirty_ & kDirtyTransform) BuildTransformState(regs_, transform_, dirty_ & kDirtyLight);
   if (dirty_ & kDirtyClip) BuildClipState(regs_, through, clip_);
   if (dirty_ & kDirtyBin) BuildBinState(regs_, through, bin_);
   if (dirty_ & kDirtySample) {
-    if (!BuildSampleState(regs_, sample_)) Error(GeError::kBadTexture, regs_.cmd[kTbp0]);
+    sampleBad_ = !BuildSampleState(regs_, sample_);
+    if (sampleBad_) Error(GeError::kBadTexture, regs_.cmd[kTbp0]);
     if (sample_.on)
       for (int l = 0; l < sample_.levels; ++l) Observe(sample_.level[l].addr, sample_.level[l].bytes);
   }
