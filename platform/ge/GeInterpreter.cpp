@@ -21,6 +21,11 @@ uint32_t AreaEnd(uint32_t a) {
   return guest::kRamBase + guest::RamSize();
 }
 
+void MatrixData(float* m, uint32_t& idx, uint32_t n, uint32_t arg) {
+  if (idx < n) m[idx] = ArgFloat(arg);
+  ++idx;
+}
+
 }  // namespace
 
 const char* ErrorName(GeError e) {
@@ -89,6 +94,12 @@ const uint8_t* Engine::Span(uint32_t addr, uint32_t size) {
   return static_cast<const uint8_t*>(guest::FromGuestRaw(addr, size));
 }
 
+void Engine::CmdWorldData(uint32_t arg) { MatrixData(regs_.world, regs_.worldIdx, 12, arg); }
+void Engine::CmdViewData(uint32_t arg) { MatrixData(regs_.view, regs_.viewIdx, 12, arg); }
+void Engine::CmdProjData(uint32_t arg) { MatrixData(regs_.proj, regs_.projIdx, 16, arg); }
+void Engine::CmdTexData(uint32_t arg) { MatrixData(regs_.tex, regs_.texIdx, 12, arg); }
+void Engine::CmdBoneData(uint32_t arg) { MatrixData(&regs_.bone[0][0], regs_.boneIdx, 96, arg); }
+
 RunResult Engine::Run(uint32_t addr) {
   depth_ = 0;
   stop_ = false;
@@ -152,6 +163,14 @@ RunResult Engine::Run(uint32_t addr) {
     regs_.cmd[op] = arg;
     if (!ci.handler) continue;
     if (op == kEnd && signalled) continue;  // the END of a SIGNAL pair belongs to the signal
+    // Matrix words, most of the handled ones, without the round trip.
+    switch (op) {
+      case kBoneData: CmdBoneData(arg); continue;
+      case kWorldData: CmdWorldData(arg); continue;
+      case kViewData: CmdViewData(arg); continue;
+      case kProjData: CmdProjData(arg); continue;
+      default: break;
+    }
     opAddr_ = a, op_ = op, pc_ = pc, result_.words = words, dirty_ = dirty, afterSignal_ = false;
     (this->*ci.handler)(arg);
     pc = pc_, dirty = dirty_, afterSignal = afterSignal_;
@@ -237,18 +256,6 @@ void Engine::CmdSignal(uint32_t) {
   afterSignal_ = true;
 }
 
-namespace {
-void MatrixData(float* m, uint32_t& idx, uint32_t n, uint32_t arg) {
-  if (idx < n) m[idx] = ArgFloat(arg);
-  ++idx;
-}
-}  // namespace
-
-void Engine::CmdWorldData(uint32_t arg) { MatrixData(regs_.world, regs_.worldIdx, 12, arg); }
-void Engine::CmdViewData(uint32_t arg) { MatrixData(regs_.view, regs_.viewIdx, 12, arg); }
-void Engine::CmdProjData(uint32_t arg) { MatrixData(regs_.proj, regs_.projIdx, 16, arg); }
-void Engine::CmdTexData(uint32_t arg) { MatrixData(regs_.tex, regs_.texIdx, 12, arg); }
-void Engine::CmdBoneData(uint32_t arg) { MatrixData(&regs_.bone[0][0], regs_.boneIdx, 96, arg); }
 
 void Engine::CmdMorph(uint32_t arg) { regs_.morph[op_ - kMorph0] = ArgFloat(arg); }
 
@@ -305,7 +312,7 @@ bool Engine::LocateDraw(uint32_t count, DrawSource& src) {
       return false;
     }
     src = DrawSource{};
-    src.v = v, src.inVram = inVram(vaddr, bytes);
+    src.v = v, src.span = count, src.inVram = inVram(vaddr, bytes);
     regs_.vaddr = vaddr + static_cast<uint32_t>(bytes);
     return true;
   }
@@ -318,7 +325,15 @@ bool Engine::LocateDraw(uint32_t count, DrawSource& src) {
   DrawSource s;
   s.ip = ip, s.isz = isz;
   uint32_t lo = UINT32_MAX, hi = 0;
-  for (uint32_t i = 0; i < count; ++i) lo = std::min(lo, s.Index(i)), hi = std::max(hi, s.Index(i));
+  if (isz == 1) {
+    for (uint32_t i = 0; i < count; ++i) lo = std::min<uint32_t>(lo, ip[i]), hi = std::max<uint32_t>(hi, ip[i]);
+  } else {
+    for (uint32_t i = 0; i < count; ++i) {
+      uint16_t x;
+      std::memcpy(&x, ip + 2 * i, 2);
+      lo = std::min<uint32_t>(lo, x), hi = std::max<uint32_t>(hi, x);
+    }
+  }
   uint64_t start = vaddr + static_cast<uint64_t>(lo) * l.stride;
   uint64_t bytes = static_cast<uint64_t>(hi - lo + 1) * l.stride;
   const uint8_t* v = start <= UINT32_MAX ? Span(static_cast<uint32_t>(start), static_cast<uint32_t>(bytes)) : nullptr;
@@ -326,7 +341,7 @@ bool Engine::LocateDraw(uint32_t count, DrawSource& src) {
     Error(GeError::kBadVertexRange, static_cast<uint32_t>(start));
     return false;
   }
-  s.v = v, s.lo = lo, s.inVram = inVram(start, bytes);
+  s.v = v, s.lo = lo, s.span = hi - lo + 1, s.inVram = inVram(start, bytes);
   src = s;
   regs_.iaddr += count * isz;
   return true;
@@ -401,16 +416,30 @@ void Engine::CmdPrim(uint32_t arg) {
       uint32_t distinct = n;
       if (shared) {
         if (++block_ == 0) std::fill(takenBy_.begin(), takenBy_.end(), 0u), block_ = 1;
-        distinct = 0;
-        for (uint32_t i = 0; i < n; ++i) {
-          const uint32_t k = src.Index(at + i);
-          if (k >= takenBy_.size()) takenBy_.resize(k + 1, 0u), takenAt_.resize(k + 1);
-          if (takenBy_[k] != block_) {
-            takenBy_[k] = block_, takenAt_[k] = distinct;
-            vertexAt_[distinct++] = src.v + static_cast<size_t>(k) * stride;
+        if (takenBy_.size() < src.span) takenBy_.resize(src.span, 0u), takenAt_.resize(src.span);
+        const uint32_t mark = block_;
+        uint32_t *by = takenBy_.data(), *takenAt = takenAt_.data(), *order = order_.data();
+        const uint8_t** vertexAt = vertexAt_.data();
+        auto take = [&](auto index) {
+          uint32_t d = 0;
+          for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t k = index(at + i);
+            if (by[k] != mark) {
+              by[k] = mark, takenAt[k] = d;
+              vertexAt[d++] = src.v + static_cast<size_t>(k) * stride;
+            }
+            order[i] = takenAt[k];
           }
-          order_[i] = takenAt_[k];
-        }
+          return d;
+        };
+        if (src.isz == 1)
+          distinct = take([&](uint32_t i) { return src.ip[i] - src.lo; });
+        else
+          distinct = take([&](uint32_t i) {
+            uint16_t x;
+            std::memcpy(&x, src.ip + 2 * i, 2);
+            return x - src.lo;
+          });
       } else {
         for (uint32_t i = 0; i < n; ++i) vertexAt_[i] = src.v + static_cast<size_t>(src.Index(at + i)) * stride;
       }

@@ -171,6 +171,7 @@ class Engine {
     const uint8_t* v = nullptr;
     const uint8_t* ip = nullptr;  // indices, or null
     uint32_t isz = 0, lo = 0;
+    uint32_t span = 0;  // Index() is below this
     bool inVram = false;
     uint32_t Index(uint32_t i) const;
   };
