@@ -116,8 +116,12 @@ RunResult Engine::Run(uint32_t addr) {
   // handler.
   uint32_t pc = addr & ~3u, words = 0, dirty = dirty_, last = opAddr_;
   bool afterSignal = false;
+  // Handlers never change these.
+  ReadObserver* const observer = observer_;
+  std::vector<TraceEntry>* const trace = trace_;
+  const uint32_t budget = budget_;
   for (;;) {
-    if (words >= budget_) {
+    if (words >= budget) {
       opAddr_ = last;
       Error(GeError::kBudgetExceeded, pc);
       result_.end = RunEnd::kError;
@@ -137,14 +141,14 @@ RunResult Engine::Run(uint32_t addr) {
     }
     uint32_t word;
     std::memcpy(&word, window + (a - winLo), 4);
-    if (observer_) {
+    if (observer) {
       if (a != runEnd_) {
         FlushListRun();
         runStart_ = runEnd_ = a;
       }
       runEnd_ += 4;
     }
-    if (trace_) trace_->push_back({a, word});
+    if (trace) trace->push_back({a, word});
     last = a;
     pc = a + 4;
     ++words;
