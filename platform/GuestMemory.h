@@ -2,6 +2,7 @@
 // 4-byte address fields of file images and display lists can point into it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -21,20 +22,52 @@ inline constexpr GuestAddr kUncachedBit = 0x40000000;
 // vosk_guest_ram_size when it defines one, else 64 MB; fixed afterwards.
 uint32_t RamSize();
 
+namespace detail {
+// Where guest address 0 lies on the host (null until guest memory is first
+// mapped) and the RAM size: the game converts addresses thousands of times a
+// frame, so the common case, RAM once mapped, is checked here in line.
+extern std::atomic<uint8_t*> gBase;
+extern uint32_t gRamSize;
+// [a, a + size) within [lo, lo + len); an address below lo wraps far above.
+inline bool InArea(uint32_t a, uint32_t size, uint32_t lo, uint32_t len) {
+  const uint32_t off = a - lo;
+  return off <= len && size <= len - off;
+}
+// The full checks, with the first mapping and the report.
+bool IsValidChecked(GuestAddr addr, uint32_t size);
+GuestAddr ToGuestChecked(const void* p);
+void* FromGuestChecked(GuestAddr addr, uint32_t size);
+}  // namespace detail
+
 // True when [addr, addr + size) lies wholly in RAM or VRAM (uncached alias
 // masked). A zero-size range is valid at any mapped address.
-bool IsValid(GuestAddr addr, uint32_t size = 1);
+inline bool IsValid(GuestAddr addr, uint32_t size = 1) {
+  const uint32_t a = addr & ~kUncachedBit;
+  if (detail::gBase.load(std::memory_order_acquire) && detail::InArea(a, size, kRamBase, detail::gRamSize))
+    return true;
+  return detail::IsValidChecked(addr, size);
+}
 
 // Host pointer -> guest address. Null maps to 0. A pointer outside guest
 // memory is a programming error: it is reported and the program stops.
-GuestAddr ToGuest(const void* p);
+inline GuestAddr ToGuest(const void* p) {
+  const uint8_t* base = detail::gBase.load(std::memory_order_acquire);
+  const uintptr_t off = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(base);
+  if (base && off - kRamBase <= detail::gRamSize) return static_cast<GuestAddr>(off);
+  return detail::ToGuestChecked(p);
+}
 
 // True when p points into guest memory.
 bool Contains(const void* p, size_t size = 1);
 
 // Guest address -> host pointer for `size` bytes, or null when the range is
 // not guest memory (reported on the debug output, never dereferenced).
-void* FromGuestRaw(GuestAddr addr, uint32_t size);
+inline void* FromGuestRaw(GuestAddr addr, uint32_t size) {
+  uint8_t* base = detail::gBase.load(std::memory_order_acquire);
+  const uint32_t a = addr & ~kUncachedBit;
+  if (base && detail::InArea(a, size, kRamBase, detail::gRamSize)) return base + a;
+  return detail::FromGuestChecked(addr, size);
+}
 
 template <class T>
 T* FromGuest(GuestAddr addr, uint32_t count = 1) {

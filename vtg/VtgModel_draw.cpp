@@ -399,8 +399,9 @@ uint32_t VtgModel__Draw(VtgPacket* packet, const VtgModelFile* model, const VtgM
         if (!node) continue;
         dc.attributes = reinterpret_cast<const VtgNodeAttributes*>(VtgChunk__GetData(VtgNode__GetAttributes(node)));
         if (dc.attributes && !dc.attributes->visible) continue;
-        VtgMath__MtxMul(&dc.nodeWorld, base, &nodes[i]);
-        VtgMath__MtxMul(&dc.nodeClip, &dc.camera->projView, &dc.nodeWorld);
+        // Most nodes of a figure are bones without meshes: their matrices
+        // are made only for a mesh drawn.
+        bool placed = false;
         for (uint32_t r = 0; r < VtgNode__GetMeshCount(node); ++r) {
             const VtgChunk* ref = VtgNode__GetMeshRef(node, r);
             dc.meshRef = VtgChunk__GetData(ref);
@@ -410,6 +411,11 @@ uint32_t VtgModel__Draw(VtgPacket* packet, const VtgModelFile* model, const VtgM
             std::memcpy(&meshIndex, dc.meshRef + 4, 2);
             const VtgChunk* mesh = meshIndex < 0 ? nullptr : VtgModel__GetMesh(dc.root, uint32_t(meshIndex));
             if (!mesh) continue;
+            if (!placed) {
+                VtgMath__MtxMul(&dc.nodeWorld, base, &nodes[i]);
+                VtgMath__MtxMul(&dc.nodeClip, &dc.camera->projView, &dc.nodeWorld);
+                placed = true;
+            }
             if (VtgMesh__HasRigidPart(mesh)) drew |= DrawRigidPart(dc, VtgMesh__GetRigidPart(mesh));
             if (VtgMesh__HasSkinnedPart(mesh)) drew |= DrawSkinnedPart(dc, VtgMesh__GetSkinnedPart(mesh));
         }

@@ -27,6 +27,9 @@ struct CommandTableBuilder {
 
   static std::array<CommandInfo, 256> Build() {
     constexpr uint32_t T = kDirtyTransform, C = kDirtyClip, B = kDirtyBin, S = kDirtySample, P = kDirtyPixel;
+    // What the lighting reads: its switches, the material, the lights and the
+    // view (the eye), beside the rest of the transform.
+    constexpr uint32_t L = kDirtyTransform | kDirtyLight;
     constexpr uint32_t ALL = kDirtyAll;
     using A = ArgKind;
     using E = Engine;
@@ -47,11 +50,11 @@ struct CommandTableBuilder {
         {kFinish, "FINISH", A::kNone, 0, &E::CmdFinish},
         {kBase, "BASE", A::kInt, 0, &E::CmdBase},
         {kVtype, "VTYPE", A::kInt, ALL, nullptr},
-        {kLightingOn, "LIGHTING_ON", A::kInt, T | P, nullptr},
-        {kLight0On + 0, "LIGHT0_ON", A::kInt, T, nullptr},
-        {kLight0On + 1, "LIGHT1_ON", A::kInt, T, nullptr},
-        {kLight0On + 2, "LIGHT2_ON", A::kInt, T, nullptr},
-        {kLight0On + 3, "LIGHT3_ON", A::kInt, T, nullptr},
+        {kLightingOn, "LIGHTING_ON", A::kInt, L | P, nullptr},
+        {kLight0On + 0, "LIGHT0_ON", A::kInt, L, nullptr},
+        {kLight0On + 1, "LIGHT1_ON", A::kInt, L, nullptr},
+        {kLight0On + 2, "LIGHT2_ON", A::kInt, L, nullptr},
+        {kLight0On + 3, "LIGHT3_ON", A::kInt, L, nullptr},
         {kClipOn, "CLIP_ON", A::kInt, 0, nullptr},
         {kCullOn, "CULL_ON", A::kInt, B, nullptr},
         {kTextureOn, "TEXTURE_ON", A::kInt, S | P, nullptr},
@@ -70,7 +73,7 @@ struct CommandTableBuilder {
         {kWorldSelect, "WORLD_SELECT", A::kInt, 0, &E::CmdWorldSelect},
         {kWorldData, "WORLD_DATA", A::kFloat, T, &E::CmdWorldData},
         {kViewSelect, "VIEW_SELECT", A::kInt, 0, &E::CmdViewSelect},
-        {kViewData, "VIEW_DATA", A::kFloat, T, &E::CmdViewData},
+        {kViewData, "VIEW_DATA", A::kFloat, L, &E::CmdViewData},
         {kProjSelect, "PROJ_SELECT", A::kInt, 0, &E::CmdProjSelect},
         {kProjData, "PROJ_DATA", A::kFloat, T, &E::CmdProjData},
         {kTexSelect, "TEXMTX_SELECT", A::kInt, 0, &E::CmdTexSelect},
@@ -88,16 +91,16 @@ struct CommandTableBuilder {
         {kOffsetX, "OFFSET_X", A::kInt, C, nullptr},
         {kOffsetY, "OFFSET_Y", A::kInt, C, nullptr},
         {kShade, "SHADE", A::kInt, B | P, nullptr},
-        {kMatSource, "MATERIAL_SOURCE", A::kInt, T, nullptr},
-        {kMatEmissive, "MATERIAL_EMISSIVE", A::kColor, T, nullptr},
-        {kMatAmbient, "MATERIAL_AMBIENT", A::kColor, T, nullptr},
-        {kMatDiffuse, "MATERIAL_DIFFUSE", A::kColor, T, nullptr},
-        {kMatSpecular, "MATERIAL_SPECULAR", A::kColor, T, nullptr},
-        {kMatAlpha, "MATERIAL_ALPHA", A::kInt, T, nullptr},
-        {kSpecPower, "SPECULAR_POWER", A::kFloat, T, nullptr},
-        {kAmbientColor, "AMBIENT_COLOR", A::kColor, T, nullptr},
-        {kAmbientAlpha, "AMBIENT_ALPHA", A::kInt, T, nullptr},
-        {kLightModel, "LIGHT_MODEL", A::kInt, T | P, nullptr},
+        {kMatSource, "MATERIAL_SOURCE", A::kInt, L, nullptr},
+        {kMatEmissive, "MATERIAL_EMISSIVE", A::kColor, L, nullptr},
+        {kMatAmbient, "MATERIAL_AMBIENT", A::kColor, L, nullptr},
+        {kMatDiffuse, "MATERIAL_DIFFUSE", A::kColor, L, nullptr},
+        {kMatSpecular, "MATERIAL_SPECULAR", A::kColor, L, nullptr},
+        {kMatAlpha, "MATERIAL_ALPHA", A::kInt, L, nullptr},
+        {kSpecPower, "SPECULAR_POWER", A::kFloat, L, nullptr},
+        {kAmbientColor, "AMBIENT_COLOR", A::kColor, L, nullptr},
+        {kAmbientAlpha, "AMBIENT_ALPHA", A::kInt, L, nullptr},
+        {kLightModel, "LIGHT_MODEL", A::kInt, L | P, nullptr},
         {kFrontFace, "FRONT_FACE", A::kInt, B, nullptr},
         {kFbp, "FRAME_BUFFER", A::kAddr, P, nullptr},
         {kFbw, "FRAME_WIDTH", A::kInt, P, nullptr},
@@ -163,14 +166,14 @@ struct CommandTableBuilder {
          "LIGHT3_AMBIENT", "LIGHT3_DIFFUSE", "LIGHT3_SPECULAR"}};
     for (int n = 0; n < 4; ++n) {
       const char* const* nm = kLightNames[n];
-      t[kLight0Type + n] = {nm[0], A::kInt, T, nullptr};
-      t[kLight0SpotExp + n] = {nm[1], A::kFloat, T, nullptr};
-      t[kLight0SpotCut + n] = {nm[2], A::kFloat, T, nullptr};
+      t[kLight0Type + n] = {nm[0], A::kInt, L, nullptr};
+      t[kLight0SpotExp + n] = {nm[1], A::kFloat, L, nullptr};
+      t[kLight0SpotCut + n] = {nm[2], A::kFloat, L, nullptr};
       for (int i = 0; i < 3; ++i) {
-        t[kLight0Pos + 3 * n + i] = {nm[3], A::kFloat, T, nullptr};
-        t[kLight0Dir + 3 * n + i] = {nm[4], A::kFloat, T, nullptr};
-        t[kLight0Att + 3 * n + i] = {nm[5], A::kFloat, T, nullptr};
-        t[kLight0Color + 3 * n + i] = {nm[6 + i], A::kColor, T, nullptr};
+        t[kLight0Pos + 3 * n + i] = {nm[3], A::kFloat, L, nullptr};
+        t[kLight0Dir + 3 * n + i] = {nm[4], A::kFloat, L, nullptr};
+        t[kLight0Att + 3 * n + i] = {nm[5], A::kFloat, L, nullptr};
+        t[kLight0Color + 3 * n + i] = {nm[6 + i], A::kColor, L, nullptr};
       }
     }
     static const char* const kLevel[3][8] = {
@@ -185,6 +188,7 @@ struct CommandTableBuilder {
     }
     for (uint8_t op : {kJump, kBjump, kCall, kRet, kEnd, kSignal, kFinish}) t[op].flags = kFlow;
     for (uint8_t op : {kPrim, kBezier, kSpline, kBbox, kClutLoad}) t[op].flags = kDraw;
+    t[kTexFlush].flags = kResend;
     return t;
   }
 };

@@ -21,6 +21,11 @@ uint32_t AreaEnd(uint32_t a) {
   return guest::kRamBase + guest::RamSize();
 }
 
+void MatrixData(float* m, uint32_t& idx, uint32_t n, uint32_t arg) {
+  if (idx < n) m[idx] = ArgFloat(arg);
+  ++idx;
+}
+
 }  // namespace
 
 const char* ErrorName(GeError e) {
@@ -70,14 +75,32 @@ void Engine::FlushListRun() {
   runStart_ = runEnd_ = 0;
 }
 
+// A list sends a material's whole state again with every draw: a state
+// command that writes the value its register holds changes nothing, unless
+// the state is built for its side effects (a frame dump's reads, a refused
+// texture's error) or the command means "again" by itself. A new vertex
+// type of the same mode touches only the transform.
+[[gnu::always_inline]] inline uint32_t Engine::Invalidates(const CommandInfo& ci, uint8_t op, uint32_t arg) const {
+  const uint32_t old = regs_.cmd[op];
+  if (ci.handler || (ci.flags & kResend) || observer_) return ci.dirty;
+  if (old == arg && !(sampleBad_ && (ci.dirty & kDirtySample))) return 0;
+  if (op == kVtype && !((old ^ arg) & (1u << 23))) return kDirtyTransform;
+  return ci.dirty;
+}
+
 const uint8_t* Engine::Span(uint32_t addr, uint32_t size) {
   if (!guest::IsValid(addr, size)) return nullptr;
   Observe(addr, size);
   return static_cast<const uint8_t*>(guest::FromGuestRaw(addr, size));
 }
 
+void Engine::CmdWorldData(uint32_t arg) { MatrixData(regs_.world, regs_.worldIdx, 12, arg); }
+void Engine::CmdViewData(uint32_t arg) { MatrixData(regs_.view, regs_.viewIdx, 12, arg); }
+void Engine::CmdProjData(uint32_t arg) { MatrixData(regs_.proj, regs_.projIdx, 16, arg); }
+void Engine::CmdTexData(uint32_t arg) { MatrixData(regs_.tex, regs_.texIdx, 12, arg); }
+void Engine::CmdBoneData(uint32_t arg) { MatrixData(&regs_.bone[0][0], regs_.boneIdx, 96, arg); }
+
 RunResult Engine::Run(uint32_t addr) {
-  pc_ = addr & ~3u;
   depth_ = 0;
   stop_ = false;
   afterSignal_ = false;
@@ -87,15 +110,27 @@ RunResult Engine::Run(uint32_t addr) {
   visitLimit_ = stats_.visited + pixelBudget_;
   const uint8_t* window = nullptr;  // host pointer of winLo
   uint32_t winLo = 0, winHi = 0;
-  while (!stop_) {
-    if (result_.words >= budget_) {
-      Error(GeError::kBudgetExceeded, pc_);
+  const CommandInfo* const table = &Command(0);
+  // Most words only set a register: the walker's own state stays in locals
+  // and goes to the members, where handlers read and change it, around each
+  // handler.
+  uint32_t pc = addr & ~3u, words = 0, dirty = dirty_, last = opAddr_;
+  bool afterSignal = false;
+  // Handlers never change these.
+  ReadObserver* const observer = observer_;
+  std::vector<TraceEntry>* const trace = trace_;
+  const uint32_t budget = budget_;
+  for (;;) {
+    if (words >= budget) {
+      opAddr_ = last;
+      Error(GeError::kBudgetExceeded, pc);
       result_.end = RunEnd::kError;
       break;
     }
-    uint32_t a = pc_ & ~guest::kUncachedBit;
+    uint32_t a = pc & ~guest::kUncachedBit;
     if (a < winLo || a + 4 > winHi || a + 4 < a) {
       if (!guest::IsValid(a, 4)) {
+        opAddr_ = last;
         Error(GeError::kBadListAddress, a);
         result_.end = RunEnd::kError;
         break;
@@ -106,33 +141,46 @@ RunResult Engine::Run(uint32_t addr) {
     }
     uint32_t word;
     std::memcpy(&word, window + (a - winLo), 4);
-    if (observer_) {
+    if (observer) {
       if (a != runEnd_) {
         FlushListRun();
         runStart_ = runEnd_ = a;
       }
       runEnd_ += 4;
     }
-    if (trace_) trace_->push_back({a, word});
-    opAddr_ = a;
-    op_ = static_cast<uint8_t>(word >> 24);
-    pc_ = a + 4;
-    ++result_.words;
+    if (trace) trace->push_back({a, word});
+    last = a;
+    pc = a + 4;
+    ++words;
     uint8_t op = static_cast<uint8_t>(word >> 24);
     uint32_t arg = word & 0xFFFFFF;
-    const CommandInfo& ci = Command(op);
+    const CommandInfo& ci = table[op];
     if (!ci.name) {
+      opAddr_ = a;
       Error(GeError::kUnknownCommand, word);
       result_.end = RunEnd::kError;
       break;
     }
-    bool signalled = afterSignal_;
-    afterSignal_ = false;
+    bool signalled = afterSignal;
+    afterSignal = false;
+    dirty |= Invalidates(ci, op, arg);
     regs_.cmd[op] = arg;
-    dirty_ |= ci.dirty;
+    if (!ci.handler) continue;
     if (op == kEnd && signalled) continue;  // the END of a SIGNAL pair belongs to the signal
-    if (ci.handler) (this->*ci.handler)(arg);
+    // Matrix words, most of the handled ones, without the round trip.
+    switch (op) {
+      case kBoneData: CmdBoneData(arg); continue;
+      case kWorldData: CmdWorldData(arg); continue;
+      case kViewData: CmdViewData(arg); continue;
+      case kProjData: CmdProjData(arg); continue;
+      default: break;
+    }
+    opAddr_ = a, op_ = op, pc_ = pc, result_.words = words, dirty_ = dirty, afterSignal_ = false;
+    (this->*ci.handler)(arg);
+    pc = pc_, dirty = dirty_, afterSignal = afterSignal_;
+    if (stop_) break;
   }
+  opAddr_ = last, pc_ = pc, result_.words = words, dirty_ = dirty, afterSignal_ = afterSignal;
   FlushListRun();
   return result_;
 }
@@ -140,10 +188,10 @@ RunResult Engine::Run(uint32_t addr) {
 void Engine::Apply(uint32_t word) {
   uint8_t op = static_cast<uint8_t>(word >> 24);
   const CommandInfo& ci = Command(op);
-  if (!ci.name || ci.flags) return;
+  if (!ci.name || (ci.flags & (kFlow | kDraw))) return;
   op_ = op;
+  dirty_ |= Invalidates(ci, op, word & 0xFFFFFF);
   regs_.cmd[op] = word & 0xFFFFFF;
-  dirty_ |= ci.dirty;
   if (ci.handler) (this->*ci.handler)(word & 0xFFFFFF);
 }
 
@@ -212,18 +260,6 @@ void Engine::CmdSignal(uint32_t) {
   afterSignal_ = true;
 }
 
-namespace {
-void MatrixData(float* m, uint32_t& idx, uint32_t n, uint32_t arg) {
-  if (idx < n) m[idx] = ArgFloat(arg);
-  ++idx;
-}
-}  // namespace
-
-void Engine::CmdWorldData(uint32_t arg) { MatrixData(regs_.world, regs_.worldIdx, 12, arg); }
-void Engine::CmdViewData(uint32_t arg) { MatrixData(regs_.view, regs_.viewIdx, 12, arg); }
-void Engine::CmdProjData(uint32_t arg) { MatrixData(regs_.proj, regs_.projIdx, 16, arg); }
-void Engine::CmdTexData(uint32_t arg) { MatrixData(regs_.tex, regs_.texIdx, 12, arg); }
-void Engine::CmdBoneData(uint32_t arg) { MatrixData(&regs_.bone[0][0], regs_.boneIdx, 96, arg); }
 
 void Engine::CmdMorph(uint32_t arg) { regs_.morph[op_ - kMorph0] = ArgFloat(arg); }
 
@@ -241,11 +277,12 @@ void Engine::CmdClutLoad(uint32_t arg) {
 void Engine::UpdateStates() {
   if (!dirty_) return;
   bool through = (regs_.cmd[kVtype] >> 23) & 1;
-  if (dirty_ & kDirtyTransform) BuildTransformState(regs_, transform_);
+  if (dirty_ & kDirtyTransform) BuildTransformState(regs_, transform_, dirty_ & kDirtyLight);
   if (dirty_ & kDirtyClip) BuildClipState(regs_, through, clip_);
   if (dirty_ & kDirtyBin) BuildBinState(regs_, through, bin_);
   if (dirty_ & kDirtySample) {
-    if (!BuildSampleState(regs_, sample_)) Error(GeError::kBadTexture, regs_.cmd[kTbp0]);
+    sampleBad_ = !BuildSampleState(regs_, sample_);
+    if (sampleBad_) Error(GeError::kBadTexture, regs_.cmd[kTbp0]);
     if (sample_.on)
       for (int l = 0; l < sample_.levels; ++l) Observe(sample_.level[l].addr, sample_.level[l].bytes);
   }
@@ -279,7 +316,7 @@ bool Engine::LocateDraw(uint32_t count, DrawSource& src) {
       return false;
     }
     src = DrawSource{};
-    src.v = v, src.inVram = inVram(vaddr, bytes);
+    src.v = v, src.span = count, src.inVram = inVram(vaddr, bytes);
     regs_.vaddr = vaddr + static_cast<uint32_t>(bytes);
     return true;
   }
@@ -292,7 +329,15 @@ bool Engine::LocateDraw(uint32_t count, DrawSource& src) {
   DrawSource s;
   s.ip = ip, s.isz = isz;
   uint32_t lo = UINT32_MAX, hi = 0;
-  for (uint32_t i = 0; i < count; ++i) lo = std::min(lo, s.Index(i)), hi = std::max(hi, s.Index(i));
+  if (isz == 1) {
+    for (uint32_t i = 0; i < count; ++i) lo = std::min<uint32_t>(lo, ip[i]), hi = std::max<uint32_t>(hi, ip[i]);
+  } else {
+    for (uint32_t i = 0; i < count; ++i) {
+      uint16_t x;
+      std::memcpy(&x, ip + 2 * i, 2);
+      lo = std::min<uint32_t>(lo, x), hi = std::max<uint32_t>(hi, x);
+    }
+  }
   uint64_t start = vaddr + static_cast<uint64_t>(lo) * l.stride;
   uint64_t bytes = static_cast<uint64_t>(hi - lo + 1) * l.stride;
   const uint8_t* v = start <= UINT32_MAX ? Span(static_cast<uint32_t>(start), static_cast<uint32_t>(bytes)) : nullptr;
@@ -300,7 +345,7 @@ bool Engine::LocateDraw(uint32_t count, DrawSource& src) {
     Error(GeError::kBadVertexRange, static_cast<uint32_t>(start));
     return false;
   }
-  s.v = v, s.lo = lo, s.inVram = inVram(start, bytes);
+  s.v = v, s.lo = lo, s.span = hi - lo + 1, s.inVram = inVram(start, bytes);
   src = s;
   regs_.iaddr += count * isz;
   return true;
@@ -375,16 +420,30 @@ void Engine::CmdPrim(uint32_t arg) {
       uint32_t distinct = n;
       if (shared) {
         if (++block_ == 0) std::fill(takenBy_.begin(), takenBy_.end(), 0u), block_ = 1;
-        distinct = 0;
-        for (uint32_t i = 0; i < n; ++i) {
-          const uint32_t k = src.Index(at + i);
-          if (k >= takenBy_.size()) takenBy_.resize(k + 1, 0u), takenAt_.resize(k + 1);
-          if (takenBy_[k] != block_) {
-            takenBy_[k] = block_, takenAt_[k] = distinct;
-            vertexAt_[distinct++] = src.v + static_cast<size_t>(k) * stride;
+        if (takenBy_.size() < src.span) takenBy_.resize(src.span, 0u), takenAt_.resize(src.span);
+        const uint32_t mark = block_;
+        uint32_t *by = takenBy_.data(), *takenAt = takenAt_.data(), *order = order_.data();
+        const uint8_t** vertexAt = vertexAt_.data();
+        auto take = [&](auto index) {
+          uint32_t d = 0;
+          for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t k = index(at + i);
+            if (by[k] != mark) {
+              by[k] = mark, takenAt[k] = d;
+              vertexAt[d++] = src.v + static_cast<size_t>(k) * stride;
+            }
+            order[i] = takenAt[k];
           }
-          order_[i] = takenAt_[k];
-        }
+          return d;
+        };
+        if (src.isz == 1)
+          distinct = take([&](uint32_t i) { return src.ip[i] - src.lo; });
+        else
+          distinct = take([&](uint32_t i) {
+            uint16_t x;
+            std::memcpy(&x, src.ip + 2 * i, 2);
+            return x - src.lo;
+          });
       } else {
         for (uint32_t i = 0; i < n; ++i) vertexAt_[i] = src.v + static_cast<size_t>(src.Index(at + i)) * stride;
       }

@@ -63,7 +63,8 @@ enum Dirty : uint32_t {
   kDirtyBin = 1u << 2,
   kDirtySample = 1u << 3,
   kDirtyPixel = 1u << 4,
-  kDirtyAll = 0x1F,
+  kDirtyLight = 1u << 5,  // the lighting part of the transform state
+  kDirtyAll = 0x3F,
 };
 
 class Engine;
@@ -73,7 +74,9 @@ enum class ArgKind : uint8_t { kNone, kInt, kFloat, kAddr, kColor };
 
 // Command flags: flow control changes the list position; draws read memory
 // and render. Everything else only sets state.
-enum CommandFlags : uint8_t { kFlow = 1, kDraw = 2 };
+// kResend: a state command that invalidates even when it writes the value
+// its register holds.
+enum CommandFlags : uint8_t { kFlow = 1, kDraw = 2, kResend = 4 };
 
 struct CommandInfo {
   const char* name = nullptr;  // null: not a command this engine knows
@@ -131,6 +134,8 @@ class Engine {
   void Observe(uint32_t addr, uint32_t size);
   void FlushListRun();
   const uint8_t* Span(uint32_t addr, uint32_t size);
+  // The stage states a command writing `arg` invalidates.
+  uint32_t Invalidates(const CommandInfo& ci, uint8_t op, uint32_t arg) const;
   void UpdateStates();
 
   // Command handlers (the table names one per opcode that needs more than storing).
@@ -166,6 +171,7 @@ class Engine {
     const uint8_t* v = nullptr;
     const uint8_t* ip = nullptr;  // indices, or null
     uint32_t isz = 0, lo = 0;
+    uint32_t span = 0;  // Index() is below this
     bool inVram = false;
     uint32_t Index(uint32_t i) const;
   };
@@ -188,6 +194,7 @@ class Engine {
   SampleState sample_;
   PixelState pixel_;
   bool targetOk_ = false;
+  bool sampleBad_ = false;  // the last sample state was refused
   RasterStats stats_;
 
   // List walker state, valid during Run.

@@ -144,7 +144,7 @@ void Mat43To44(const float* m, float* out) {
   }
 }
 
-void BuildTransformState(const Regs& r, TransformState& s) {
+void BuildTransformState(const Regs& r, TransformState& s, bool lights) {
   s.layout = DecodeLayout(r.cmd[kVtype]);
   float w4[16], v4[16];
   Mat43To44(r.world, w4);
@@ -178,8 +178,8 @@ void BuildTransformState(const Regs& r, TransformState& s) {
   s.fogEnd = ArgFloat(r.cmd[kFogEnd]);
   s.fogScale = ArgFloat(r.cmd[kFogScale]);
   s.defaultColor = (r.cmd[kMatAmbient] & 0xFFFFFF) | (r.cmd[kMatAlpha] & 0xFF) << 24;
-  BuildLightingState(r, s.light);
-  s.light.on = s.light.on && !s.layout.through;
+  if (lights) BuildLightingState(r, s.light);
+  s.light.on = (r.cmd[kLightingOn] & 1) && !s.layout.through;
 }
 
 namespace {

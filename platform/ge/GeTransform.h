@@ -63,7 +63,8 @@ struct TransformState {
   LightingState light;
 };
 
-void BuildTransformState(const Regs& r, TransformState& s);
+// lights: the lighting part too (else it is kept from the last build).
+void BuildTransformState(const Regs& r, TransformState& s, bool lights = true);
 
 // Reads vertex `index` at `vertices` (host pointer to validated memory).
 void FetchVertex(const TransformState& s, const uint8_t* vertices, uint32_t index, ModelVertex& out);

@@ -10,6 +10,12 @@
 #include <mutex>
 
 namespace guest {
+
+namespace detail {
+std::atomic<uint8_t*> gBase{nullptr};
+uint32_t gRamSize = 0;
+}  // namespace detail
+
 namespace {
 
 struct Region {
@@ -60,6 +66,8 @@ Region& Get() {
     }
     storage.base = base;
     storage.ramTop = storage.ramSize;
+    detail::gRamSize = storage.ramSize;
+    detail::gBase.store(base, std::memory_order_release);
     return &storage;
   }();
   return *region;
@@ -73,7 +81,7 @@ bool InRange(uint32_t a, uint32_t size, uint32_t lo, uint32_t len) {
 
 uint32_t RamSize() { return Get().ramSize; }
 
-bool IsValid(GuestAddr addr, uint32_t size) {
+bool detail::IsValidChecked(GuestAddr addr, uint32_t size) {
   uint32_t a = addr & ~kUncachedBit;
   return InRange(a, size, kVramBase, kVramSize) || InRange(a, size, kRamBase, Get().ramSize);
 }
@@ -88,7 +96,7 @@ bool Contains(const void* p, size_t size) {
   return IsValid(static_cast<GuestAddr>(off), static_cast<uint32_t>(size));
 }
 
-GuestAddr ToGuest(const void* p) {
+GuestAddr detail::ToGuestChecked(const void* p) {
   if (!p) return 0;
   if (!Contains(p, 0)) {
     std::fprintf(stderr, "guest: host pointer %p is outside guest memory\n", p);
@@ -97,8 +105,8 @@ GuestAddr ToGuest(const void* p) {
   return static_cast<GuestAddr>(static_cast<const uint8_t*>(p) - Get().base);
 }
 
-void* FromGuestRaw(GuestAddr addr, uint32_t size) {
-  if (!IsValid(addr, size)) {
+void* detail::FromGuestChecked(GuestAddr addr, uint32_t size) {
+  if (!IsValidChecked(addr, size)) {
     std::fprintf(stderr, "guest: address 0x%08" PRIx32 " (+0x%" PRIx32 ") is outside guest memory\n", addr, size);
     return nullptr;
   }

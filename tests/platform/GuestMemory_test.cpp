@@ -22,6 +22,27 @@ TEST(GuestMemory, RoundTripsAcrossRamAndVram) {
   }
 }
 
+TEST(GuestMemory, AcceptsRangesUpToEachAreasEnd) {
+  const uint32_t ram = guest::RamSize();
+  struct Case {
+    guest::GuestAddr addr;
+    uint32_t size;
+  } cases[] = {
+      {guest::kRamBase, ram},                      // the whole of RAM
+      {guest::kRamBase + ram - 4, 4},              // its last word
+      {guest::kRamBase + ram, 0},                  // nothing, at its end
+      {(guest::kRamBase + ram - 4) | guest::kUncachedBit, 4},
+      {guest::kVramBase + guest::kVramSize - 4, 4},
+      {guest::kVramBase, guest::kVramSize},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(guest::IsValid(c.addr, c.size)) << std::hex << c.addr;
+    EXPECT_EQ(guest::FromGuestRaw(c.addr, c.size), guest::VramBase() - guest::kVramBase + (c.addr & ~guest::kUncachedBit))
+        << std::hex << c.addr;
+  }
+  EXPECT_EQ(guest::ToGuest(guest::RamBase() + ram), guest::kRamBase + ram);
+}
+
 TEST(GuestMemory, UncachedAliasReadsTheSameWord) {
   auto* word = guest::FromGuest<uint32_t>(guest::kRamBase + 0x100);
   ASSERT_NE(word, nullptr);
@@ -44,6 +65,9 @@ TEST(GuestMemory, RejectsAddressesOutsideTheRegion) {
       {guest::kRamBase + ram, 1},
       {guest::kRamBase + ram - 4, 8},
       {0xFFFFFFF0, 32},                      // wraps
+      {guest::kRamBase + 16, 0xFFFFFFF8},    // a size that wraps the end past zero
+      {(guest::kRamBase + ram - 4) | guest::kUncachedBit, 8},  // the alias straddles the RAM end
+      {guest::kRamBase - 4, 8},              // straddles the RAM start
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(guest::IsValid(c.addr, c.size)) << std::hex << c.addr;
