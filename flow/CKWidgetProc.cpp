@@ -273,6 +273,13 @@ struct Row {
   CKWidget* (*build)(const std::string& args, bool make, bool* ok);
 };
 
+// A widget that takes no arguments.
+template <class W>
+CKWidget* BuildPlain(const std::string& args, bool make, bool* ok) {
+  *ok = args.empty();
+  return *ok && make ? new W : nullptr;
+}
+
 const Row kRows[] = {
     {"caption", "ID[:in|out:FRAMES]",
      [](const std::string& args, bool make, bool* ok) -> CKWidget* {
@@ -286,32 +293,16 @@ const Row kRows[] = {
        *ok = ParseInts(args, ',', &ids);
        return *ok && make ? new GuideWidget(ids) : nullptr;
      }},
-    {"prompt", "",
-     [](const std::string& args, bool make, bool* ok) -> CKWidget* {
-       *ok = args.empty();
-       return *ok && make ? new PromptWidget : nullptr;
-     }},
+    {"prompt", "", BuildPlain<PromptWidget>},
     {"notice", "ITEM[xCOUNT],...",
      [](const std::string& args, bool make, bool* ok) -> CKWidget* {
        std::vector<NoticeItem> items;
        *ok = ParseNotice(args, &items);
        return *ok && make ? new NoticeWidget(items) : nullptr;
      }},
-    {"navimap", "",
-     [](const std::string& args, bool make, bool* ok) -> CKWidget* {
-       *ok = args.empty();
-       return *ok && make ? new NaviMapWidget : nullptr;
-     }},
-    {"command-menu", "",
-     [](const std::string& args, bool make, bool* ok) -> CKWidget* {
-       *ok = args.empty();
-       return *ok && make ? new CommandMenuWidget : nullptr;
-     }},
-    {"save-dialog", "",
-     [](const std::string& args, bool make, bool* ok) -> CKWidget* {
-       *ok = args.empty();
-       return *ok && make ? new SaveDialogWidget : nullptr;
-     }},
+    {"navimap", "", BuildPlain<NaviMapWidget>},
+    {"command-menu", "", BuildPlain<CommandMenuWidget>},
+    {"save-dialog", "", BuildPlain<SaveDialogWidget>},
 };
 
 const Row* FindRow(const std::string& request, std::string* args) {

@@ -30,6 +30,11 @@ CMMapData* MapData() {
   return game ? game->GetMapData() : nullptr;
 }
 
+CMFader* FieldFader() {
+  COFieldGameProc* game = COFieldGameProc::GetInstance();
+  return game ? game->GetFader() : nullptr;
+}
+
 }  // namespace
 
 CMEventScript::CMEventScript(CMEventMngImp* owner) : owner_(owner) { voiceFace_.Reset(); }
@@ -256,16 +261,14 @@ void CMEventScript::SetHudShown(bool shown) {
 }
 
 void CMEventScript::DimScreen() {
-  COFieldGameProc* game = COFieldGameProc::GetInstance();
-  CMFader* fader = game ? game->GetFader() : nullptr;
+  CMFader* fader = FieldFader();
   if (!fader) return;
   fader->SetMaximum(128);
   fader->SetMode(3);
 }
 
 void CMEventScript::UndimScreen() {
-  COFieldGameProc* game = COFieldGameProc::GetInstance();
-  CMFader* fader = game ? game->GetFader() : nullptr;
+  CMFader* fader = FieldFader();
   if (!fader) return;
   fader->SetMode(4);
   fader->SetMaximum(255);

@@ -281,7 +281,9 @@ uint32_t COTitleMenuPage::AfterBonus(bool) {
   return 0;
 }
 
-void COTitleMenuPage::ShowDialog(bool yesNo, const char* utf8) {
+void COTitleMenuPage::ShowDialog(bool yesNo, const CMWString& text) {
+  char utf8[512];
+  text.ToUtf8(utf8, sizeof utf8);
   GetCpuClockMng()->PushClock(kDialogClock);
   CreateMsgDialogMng();
   CMMsgDialogMng* dialog = GetMsgDialogMng();
@@ -297,9 +299,7 @@ uint32_t COTitleMenuPage::ShowBonusList(bool) {
   CMWString text;
   CMTextResource* resources = GetTextResource();
   BuildBonusText(resources ? resources->GetMessage() : nullptr, bonus_, bonusCount_, &text);
-  char utf8[512];
-  text.ToUtf8(utf8, sizeof utf8);
-  ShowDialog(false, utf8);
+  ShowDialog(false, text);
   Go(&COTitleMenuPage::WaitBonusList, 0);
   return 0;
 }
@@ -317,9 +317,7 @@ uint32_t COTitleMenuPage::WaitBonusList(bool) {
 uint32_t COTitleMenuPage::AskContinue(bool) {
   CMWString question;
   question.Assign(Message(172, 4));
-  char utf8[512];
-  question.ToUtf8(utf8, sizeof utf8);
-  ShowDialog(true, utf8);
+  ShowDialog(true, question);
   Go(&COTitleMenuPage::WaitAskContinue, 0);
   return 0;
 }

@@ -106,7 +106,7 @@ class COTitleMenuPage final : public CMProc {
   void Go(Step next, int32_t waitKind);
   void SetWait(int32_t kind);
   void HideMenu();
-  void ShowDialog(bool yesNo, const char* utf8);
+  void ShowDialog(bool yesNo, const CMWString& text);
   void SetEntryColor(int32_t i, bool selected);
 
   int32_t idle_ = 0;
