@@ -34,10 +34,6 @@ VtgColor ColourOf(int32_t index) {
   return white ? VtgColor{1.0f, 1.0f, 1.0f, 1.0f} : VtgColor{0.5f, 0.5f, 0.5f, 1.0f};
 }
 
-void PlaySe(int32_t id) {
-  if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(id);
-}
-
 class COLanguageSelectProcImp final : public COLanguageSelectProc {
  public:
   COLanguageSelectProcImp() : screen_(new COLanguageSelect) {}
@@ -83,14 +79,14 @@ bool COLanguageSelect::StepChoice(uint16_t pressed, int32_t& cursor, int32_t cho
     cursor += (pressed & kLeft) ? -1 : 1;
     if (cursor < 0) cursor = choices - 1;
     if (cursor >= choices) cursor = 0;
-    PlaySe(kSeCursor);
+    PlaySoundEffect(kSeCursor);
     phase_ = 0.0f;
   }
   if (!(pressed & kConfirm)) return false;
   chosen = cursor;
   countdown_ = 30;
   state_ = next;
-  PlaySe(kSeConfirm);
+  PlaySoundEffect(kSeConfirm);
   return true;
 }
 
@@ -103,7 +99,7 @@ void COLanguageSelect::StepVoice(uint16_t pressed) {
   if (pressed & kCancel) {
     VoiceLanguageFlag = voiceCursor_;
     state_ = 0;
-    PlaySe(kSeCancel);
+    PlaySoundEffect(kSeCancel);
     phase_ = 0.0f;
   }
 }
@@ -122,7 +118,7 @@ uint32_t COLanguageSelect::Update() {
         --state_;
         countdown_ = 0;
         alpha_ = 0.0f;
-        PlaySe(kSeCancel);
+        PlaySoundEffect(kSeCancel);
       } else if (countdown_ > 0) {
         --countdown_;
       } else {

@@ -49,10 +49,6 @@ const uint16_t* Message(uint32_t group, uint32_t index) {
   return m ? m : kEmpty;
 }
 
-void PlaySe(int32_t id) {
-  if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(id);
-}
-
 CMSaveImage* SaveImage() { return GetProcMng() ? GetProcMng()->GetSaveImage() : nullptr; }
 
 CMPadState& Pad() {
@@ -180,7 +176,7 @@ uint32_t COTitleMenuPage::WaitStart(bool) {
   if (++idle_ >= kIdleTimeOut) return kTimeOutCode;
   if (Pad().buttons.repeat & kPadStart) {
     idle_ = 0;
-    PlaySe(kSeStart);
+    PlaySoundEffect(kSeStart);
     if (prompt_) prompt_->AddBlink(16);
     Go(&COTitleMenuPage::OpenMenu, 2);
   }
@@ -212,7 +208,7 @@ uint32_t COTitleMenuPage::Menu(bool) {
   if (cursor_ != old) {
     SetEntryColor(old, false);
     SetEntryColor(cursor_, true);
-    PlaySe(kSeCursor);
+    PlaySoundEffect(kSeCursor);
     idle_ = 0;
   }
   if ((pad.buttons.current & kPadCancel) || idle_ >= kMenuTimeOut) {
@@ -221,7 +217,7 @@ uint32_t COTitleMenuPage::Menu(bool) {
     if (prompt_) prompt_->AddBlink(2), prompt_->SetVisible(true);
     fader_->SetMode(CMFader::kUncovering);
     Go(&COTitleMenuPage::WaitStart, 0);
-    PlaySe(kSeCancel);
+    PlaySoundEffect(kSeCancel);
     idle_ = 1;
     return 0;
   }
@@ -231,7 +227,7 @@ uint32_t COTitleMenuPage::Menu(bool) {
       Go(&COTitleMenuPage::Leave, 2);
     else
       Go(&COTitleMenuPage::CheckStick, 0);
-    PlaySe(kSeConfirm);
+    PlaySoundEffect(kSeConfirm);
     idle_ = 1;
     return 0;
   }
