@@ -291,6 +291,18 @@ void COTitleMenuPage::ShowDialog(bool yesNo, const CMWString& text) {
   dialog->ShowText(utf8);
 }
 
+bool COTitleMenuPage::DialogButton(int32_t* button) {
+  CMMsgDialogMng* dialog = GetMsgDialogMng();
+  if (dialog && dialog->GetState() != CMMsgDialogMng::kFinished) return false;
+  *button = dialog ? dialog->GetButton() : CMMsgDialogMng::kBack;
+  return true;
+}
+
+void COTitleMenuPage::CloseDialog() {
+  DestroyMsgDialogMng();
+  GetCpuClockMng()->PopClock();
+}
+
 uint32_t COTitleMenuPage::ShowBonusList(bool) {
   CMWString text;
   CMTextResource* resources = GetTextResource();
@@ -301,12 +313,10 @@ uint32_t COTitleMenuPage::ShowBonusList(bool) {
 }
 
 uint32_t COTitleMenuPage::WaitBonusList(bool) {
-  CMMsgDialogMng* dialog = GetMsgDialogMng();
-  if (dialog && dialog->GetState() != CMMsgDialogMng::kFinished) return 0;
-  const int32_t button = dialog ? dialog->GetButton() : CMMsgDialogMng::kBack;
+  int32_t button;
+  if (!DialogButton(&button)) return 0;
   Go(button == CMMsgDialogMng::kBack ? &COTitleMenuPage::OpenMenu : &COTitleMenuPage::AfterBonus, 0);
-  DestroyMsgDialogMng();
-  GetCpuClockMng()->PopClock();
+  CloseDialog();
   return 0;
 }
 
@@ -319,17 +329,15 @@ uint32_t COTitleMenuPage::AskContinue(bool) {
 }
 
 uint32_t COTitleMenuPage::WaitAskContinue(bool) {
-  CMMsgDialogMng* dialog = GetMsgDialogMng();
-  if (dialog && dialog->GetState() != CMMsgDialogMng::kFinished) return 0;
-  const int32_t button = dialog ? dialog->GetButton() : CMMsgDialogMng::kBack;
+  int32_t button;
+  if (!DialogButton(&button)) return 0;
   if (button == CMMsgDialogMng::kNo) {
     Go(bonusCount_ > 0 ? &COTitleMenuPage::ShowBonusList : &COTitleMenuPage::AfterBonus, 0);
   } else {
     HideMenu();
     Go(&COTitleMenuPage::OpenMenu, 0);
   }
-  DestroyMsgDialogMng();
-  GetCpuClockMng()->PopClock();
+  CloseDialog();
   return 0;
 }
 

@@ -107,6 +107,10 @@ class COTitleMenuPage final : public CMProc {
   void SetWait(int32_t kind);
   void HideMenu();
   void ShowDialog(bool yesNo, const CMWString& text);
+  // The finished dialog's button (Back without a dialog); false while it is open.
+  bool DialogButton(int32_t* button);
+  // The dialog goes, and the clock ShowDialog pushed with it.
+  void CloseDialog();
   void SetEntryColor(int32_t i, bool selected);
 
   int32_t idle_ = 0;
