@@ -86,17 +86,16 @@ void CMSystemConfig::SetFlag(uint32_t bit, int flag)
 bool CMSystemConfig::IsLoaded() const { return (m_flags & kLoadedBit) != 0; }
 void CMSystemConfig::SetLoaded(int flag) { SetFlag(kLoadedBit, flag); }
 
-uint32_t CMSystemConfig::GetPadMode() const { return (m_flags >> kPadModeShift) & 3; }
-void CMSystemConfig::SetPadMode(uint32_t mode)
+void CMSystemConfig::SetField(uint32_t shift, uint32_t mask, uint32_t value)
 {
-    m_flags = (m_flags & ~(3u << kPadModeShift)) | ((mode & 3) << kPadModeShift);
+    m_flags = (m_flags & ~(mask << shift)) | ((value & mask) << shift);
 }
 
+uint32_t CMSystemConfig::GetPadMode() const { return (m_flags >> kPadModeShift) & 3; }
+void CMSystemConfig::SetPadMode(uint32_t mode) { SetField(kPadModeShift, 3, mode); }
+
 int CMSystemConfig::GetLanguage() const { return s_hostLanguage >= 0 ? s_hostLanguage : kUsEnglish; }
-void CMSystemConfig::SetLanguage(int language)
-{
-    m_flags = (m_flags & ~(15u << kLanguageShift)) | ((uint32_t(language) & 15) << kLanguageShift);
-}
+void CMSystemConfig::SetLanguage(int language) { SetField(kLanguageShift, 15, uint32_t(language)); }
 
 void CMSystemConfig::SetHostLanguage(int language)
 {
@@ -104,10 +103,7 @@ void CMSystemConfig::SetHostLanguage(int language)
 }
 
 uint32_t CMSystemConfig::GetRomKind() const { return (m_flags >> kRomKindShift) & 3; }
-void CMSystemConfig::SetRomKind(uint32_t kind)
-{
-    m_flags = (m_flags & ~(3u << kRomKindShift)) | ((kind & 3) << kRomKindShift);
-}
+void CMSystemConfig::SetRomKind(uint32_t kind) { SetField(kRomKindShift, 3, kind); }
 
 bool CMSystemConfig::GetOptionA() const { return (m_flags & kOptionABit) != 0; }
 void CMSystemConfig::SetOptionA(int flag)
@@ -126,10 +122,7 @@ bool CMSystemConfig::GetOptionD() const { return (m_flags & kOptionDBit) != 0; }
 void CMSystemConfig::SetOptionD(int flag) { SetFlag(kOptionDBit, flag); }
 
 uint32_t CMSystemConfig::GetOptionE() const { return (m_flags >> kOptionEShift) & 3; }
-void CMSystemConfig::SetOptionE(uint32_t value)
-{
-    m_flags = (m_flags & ~(3u << kOptionEShift)) | ((value & 3) << kOptionEShift);
-}
+void CMSystemConfig::SetOptionE(uint32_t value) { SetField(kOptionEShift, 3, value); }
 
 float CMSystemConfig::GetMasterVol() const { return m_masterVol; }
 void CMSystemConfig::SetMasterVol(float v) { m_masterVol = v; }

@@ -69,6 +69,8 @@ public:
 
 private:
     void SetFlag(uint32_t bit, int flag);
+    // Writes the field of mask's width at shift in the flag word.
+    void SetField(uint32_t shift, uint32_t mask, uint32_t value);
 
     uint32_t m_flags = 0;
     float m_masterVol = 0.0f;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "core/CMPadMng.h"
@@ -22,22 +23,29 @@
 
 namespace {
 
+// The pieces of text between separators; the whole text when it has none.
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  for (size_t start = 0;;) {
+    const size_t end = text.find(separator, start);
+    parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) return parts;
+    start = end + 1;
+  }
+}
+
 // Whole numbers separated by `separator`; false for an empty or malformed list.
 bool ParseInts(const std::string& text, char separator, std::vector<int32_t>* out) {
   out->clear();
-  size_t start = 0;
-  for (;;) {
-    const size_t end = text.find(separator, start);
-    const std::string item = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  for (const std::string& item : Split(text, separator)) {
     if (item.empty()) return false;
     errno = 0;
     char* stop = nullptr;
     const long v = std::strtol(item.c_str(), &stop, 10);
     if (errno != 0 || *stop != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
     out->push_back(static_cast<int32_t>(v));
-    if (end == std::string::npos) return true;
-    start = end + 1;
   }
+  return true;
 }
 
 // caption:ID[:in|out:FRAMES]. Without a fade the caption shows at once.
@@ -50,13 +58,7 @@ struct CaptionArgs {
 };
 
 bool ParseCaption(const std::string& args, CaptionArgs* out) {
-  std::vector<std::string> parts;
-  for (size_t start = 0;;) {
-    const size_t colon = args.find(':', start);
-    parts.push_back(args.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
-    if (colon == std::string::npos) break;
-    start = colon + 1;
-  }
+  const std::vector<std::string> parts = Split(args, ':');
   std::vector<int32_t> v;
   if (parts.size() != 1 && parts.size() != 3) return false;
   if (!ParseInts(parts[0], ',', &v) || v.size() != 1 || v[0] < 0 || v[0] > kLastCaption) return false;
@@ -137,14 +139,11 @@ struct NoticeItem {
 bool ParseNotice(const std::string& args, std::vector<NoticeItem>* out) {
   std::vector<int32_t> v;
   out->clear();
-  for (size_t start = 0;;) {
-    const size_t comma = args.find(',', start);
-    const std::string item = args.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+  for (const std::string& item : Split(args, ',')) {
     if (!ParseInts(item, 'x', &v) || v.size() > 2 || v[0] < 0 || (v.size() == 2 && v[1] < 0)) return false;
     out->push_back({v[0], v.size() == 2 ? v[1] : 1});
-    if (comma == std::string::npos) return true;
-    start = comma + 1;
   }
+  return true;
 }
 
 class NoticeWidget final : public CKWidget {
@@ -273,6 +272,13 @@ struct Row {
   CKWidget* (*build)(const std::string& args, bool make, bool* ok);
 };
 
+// A widget that takes no arguments.
+template <class W>
+CKWidget* BuildPlain(const std::string& args, bool make, bool* ok) {
+  *ok = args.empty();
+  return *ok && make ? new W : nullptr;
+}
+
 const Row kRows[] = {
     {"caption", "ID[:in|out:FRAMES]",
      [](const std::string& args, bool make, bool* ok) -> CKWidget* {
@@ -286,32 +292,16 @@ const Row kRows[] = {
        *ok = ParseInts(args, ',', &ids);
        return *ok && make ? new GuideWidget(ids) : nullptr;
      }},
-    {"prompt", "",
-     [](const std::string& args, bool make, bool* ok) -> CKWidget* {
-       *ok = args.empty();
-       return *ok && make ? new PromptWidget : nullptr;
-     }},
+    {"prompt", "", BuildPlain<PromptWidget>},
     {"notice", "ITEM[xCOUNT],...",
      [](const std::string& args, bool make, bool* ok) -> CKWidget* {
        std::vector<NoticeItem> items;
        *ok = ParseNotice(args, &items);
        return *ok && make ? new NoticeWidget(items) : nullptr;
      }},
-    {"navimap", "",
-     [](const std::string& args, bool make, bool* ok) -> CKWidget* {
-       *ok = args.empty();
-       return *ok && make ? new NaviMapWidget : nullptr;
-     }},
-    {"command-menu", "",
-     [](const std::string& args, bool make, bool* ok) -> CKWidget* {
-       *ok = args.empty();
-       return *ok && make ? new CommandMenuWidget : nullptr;
-     }},
-    {"save-dialog", "",
-     [](const std::string& args, bool make, bool* ok) -> CKWidget* {
-       *ok = args.empty();
-       return *ok && make ? new SaveDialogWidget : nullptr;
-     }},
+    {"navimap", "", BuildPlain<NaviMapWidget>},
+    {"command-menu", "", BuildPlain<CommandMenuWidget>},
+    {"save-dialog", "", BuildPlain<SaveDialogWidget>},
 };
 
 const Row* FindRow(const std::string& request, std::string* args) {

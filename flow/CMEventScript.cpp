@@ -30,6 +30,11 @@ CMMapData* MapData() {
   return game ? game->GetMapData() : nullptr;
 }
 
+CMFader* FieldFader() {
+  COFieldGameProc* game = COFieldGameProc::GetInstance();
+  return game ? game->GetFader() : nullptr;
+}
+
 }  // namespace
 
 CMEventScript::CMEventScript(CMEventMngImp* owner) : owner_(owner) { voiceFace_.Reset(); }
@@ -43,27 +48,14 @@ CMEventScript::~CMEventScript() {
 }
 
 uint8_t CMEventScript::Run(int32_t value) {
-  runValue_ = value;
   lineBudget_ = kRunLines;
-  for (;;) {
-    if (!waitTask_) {
-      Interpret();
-      if (lineBudget_ == 0) {
-        if (!loopReported_) {
-          loopReported_ = true;
-          std::fprintf(stderr, "event: the script runs on without blocking; the step is cut\n");
-        }
-        break;
-      }
-      if (!waitTask_ && AtEnd()) break;
-      continue;
-    }
-    if (!waitTask_->Update()) break;
-    delete waitTask_;
-    waitTask_ = nullptr;
+  const uint8_t code = CMScriptRunner::Run(value);
+  if (lineBudget_ == 0 && !loopReported_) {
+    loopReported_ = true;
+    std::fprintf(stderr, "event: the script runs on without blocking; the step is cut\n");
   }
   lineBudget_ = -1;
-  return exitCode_;
+  return code;
 }
 
 uint8_t CMEventScript::Update() {
@@ -256,16 +248,14 @@ void CMEventScript::SetHudShown(bool shown) {
 }
 
 void CMEventScript::DimScreen() {
-  COFieldGameProc* game = COFieldGameProc::GetInstance();
-  CMFader* fader = game ? game->GetFader() : nullptr;
+  CMFader* fader = FieldFader();
   if (!fader) return;
   fader->SetMaximum(128);
   fader->SetMode(3);
 }
 
 void CMEventScript::UndimScreen() {
-  COFieldGameProc* game = COFieldGameProc::GetInstance();
-  CMFader* fader = game ? game->GetFader() : nullptr;
+  CMFader* fader = FieldFader();
   if (!fader) return;
   fader->SetMode(4);
   fader->SetMaximum(255);

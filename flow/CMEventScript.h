@@ -192,6 +192,9 @@ class CMEventScript : public CMScriptRunner {
   CTValObj* AdoptFieldObject(COFieldGameProc* game, int32_t kind) const;
   // One "ignored" line per opcode, the first time.
   void Ignore(int32_t op, const char* reason);
+  // A scene-set command's slot (its first argument), or -1 once the command
+  // is ignored for want of a scene set or for a slot past `count`.
+  int32_t SceneSlot(int32_t op, int32_t count, const char* outOfRange);
   uint8_t ignoredReported_[kLastCommand - kFirstCommand + 1] = {};
 
   CMEventMngImp* owner_;

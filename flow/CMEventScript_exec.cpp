@@ -103,6 +103,17 @@ void CMEventScript::Ignore(int32_t op, const char* reason) {
   std::fprintf(stderr, "event: opcode %d ignored: %s\n", op, reason);
 }
 
+int32_t CMEventScript::SceneSlot(int32_t op, int32_t count, const char* outOfRange) {
+  if (!sceneSet_) {
+    Ignore(op, "no scene set");
+    return -1;
+  }
+  const int32_t k = GetIntArg(0);
+  if (k >= 0 && k < count) return k;
+  Ignore(op, outOfRange);
+  return -1;
+}
+
 void CMEventScript::CmdNothing(int32_t op) { (void)op; }
 
 void CMEventScript::CmdLater(int32_t op) { Ignore(op, "not built yet"); }
@@ -398,9 +409,8 @@ void CMEventScript::CmdState(int32_t op) {
 }
 
 void CMEventScript::CmdCharacter(int32_t op) {
-  if (!sceneSet_) return Ignore(op, "no scene set");
-  const int32_t k = GetIntArg(0);
-  if (k < 0 || k >= CMEventSceneSet::kCharacters) return Ignore(op, "character slot out of range");
+  const int32_t k = SceneSlot(op, CMEventSceneSet::kCharacters, "character slot out of range");
+  if (k < 0) return;
   CTEventCharacter& c = sceneSet_->characters[k];
   const VtgVector v1{GetFloatArg(1), GetFloatArg(2), GetFloatArg(3), 1.0f};
   switch (op) {
@@ -560,9 +570,8 @@ void CMEventScript::CmdActorShared(CTEventActor& a, int32_t shared) {
 }
 
 void CMEventScript::CmdObject(int32_t op) {
-  if (!sceneSet_) return Ignore(op, "no scene set");
-  const int32_t k = GetIntArg(0);
-  if (k < 0 || k >= CMEventSceneSet::kActors) return Ignore(op, "scene object out of range");
+  const int32_t k = SceneSlot(op, CMEventSceneSet::kActors, "scene object out of range");
+  if (k < 0) return;
   CTEventActor& o = sceneSet_->actors[k];
   const VtgVector v1{GetFloatArg(1), GetFloatArg(2), GetFloatArg(3), 1.0f};
   switch (op) {
@@ -730,9 +739,8 @@ void CMEventScript::CmdGimmick(int32_t op) {
 }
 
 void CMEventScript::CmdZone(int32_t op) {
-  if (!sceneSet_) return Ignore(op, "no scene set");
-  const int32_t k = GetIntArg(0);
-  if (k < 0 || k >= CMEventSceneSet::kZones) return Ignore(op, "zone out of range");
+  const int32_t k = SceneSlot(op, CMEventSceneSet::kZones, "zone out of range");
+  if (k < 0) return;
   auto f = [this](int i) { return static_cast<float>(GetIntArg(i)); };
   switch (op) {
     case 175: {

@@ -125,9 +125,8 @@ void CMEventScript::CmdCamera(int32_t op) {
 }
 
 void CMEventScript::CmdCameraPath(int32_t op) {
-  if (!sceneSet_) return Ignore(op, "no scene set");
-  const int32_t k = GetIntArg(0);
-  if (k < 0 || k >= CMEventSceneSet::kCameras) return Ignore(op, "camera path out of range");
+  const int32_t k = SceneSlot(op, CMEventSceneSet::kCameras, "camera path out of range");
+  if (k < 0) return;
   if (!CMCameraMng::Get()) return Ignore(op, "no camera manager");
   CTEventCamera& camera = sceneSet_->cameras[k];
   const VtgVector p{GetFloatArg(1), GetFloatArg(2), GetFloatArg(3), 1.0f};
@@ -269,9 +268,8 @@ void CMEventScript::CmdEffect(int32_t op) {
       break;
   }
   // 231..236: the scene set's effect holders.
-  if (!sceneSet_) return Ignore(op, "no scene set");
-  const int32_t k = GetIntArg(0);
-  if (k < 0 || k >= CMEventSceneSet::kEffects) return Ignore(op, "effect holder out of range");
+  const int32_t k = SceneSlot(op, CMEventSceneSet::kEffects, "effect holder out of range");
+  if (k < 0) return;
   if (!effects) return Ignore(op, "no effect manager");
   CTEventEffect& holder = sceneSet_->effects[k];
   const VtgVector p{GetFloatArg(1), GetFloatArg(2), GetFloatArg(3), 1.0f};

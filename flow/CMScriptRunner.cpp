@@ -21,6 +21,8 @@ uint8_t CMScriptRunner::Run(int32_t value) {
   for (;;) {
     if (!waitTask_) {
       Interpret();
+      // A bounded caller's step ends once its lines are spent.
+      if (lineBudget_ == 0) break;
       // A path that runs off the end without blocking would spin here for ever.
       if (!waitTask_ && AtEnd()) break;
       continue;

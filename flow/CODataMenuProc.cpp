@@ -150,28 +150,27 @@ int32_t CODataMenuProcImp::LeaveClosing() {
   return 0;
 }
 
-int32_t CODataMenuProcImp::EnterLoad() {
-  if (commandMenu_) commandMenu_->HideHeader();
-  CreateSaveMng();
-  CMSaveMng* save = GetSaveMng();
-  CMSaveImage* image = GetProcMng() ? GetProcMng()->GetSaveImage() : nullptr;
-  if (save && image) save->Start(kOpLoad, 0, image->GetData(), image->GetDataSize(), nullptr);
-  return 0;
-}
+int32_t CODataMenuProcImp::EnterLoad() { return StartOperation(kOpLoad); }
 
-int32_t CODataMenuProcImp::EnterSave() {
+int32_t CODataMenuProcImp::EnterSave() { return StartOperation(kOpSave); }
+
+int32_t CODataMenuProcImp::StartOperation(int32_t op) {
   if (commandMenu_) commandMenu_->HideHeader();
   CreateSaveMng();
   CMSaveMng* save = GetSaveMng();
   CMSaveImage* image = GetProcMng() ? GetProcMng()->GetSaveImage() : nullptr;
   if (!save || !image) return 0;
-  // The title, the save-data title and the detail, 256 bytes each.
-  static char texts[3 * kTextBytes];
-  std::memset(texts, 0, sizeof texts);
-  image->MakeTitleText(texts, kTextBytes);
-  image->MakeSavedataTitleText(texts + kTextBytes, kTextBytes);
-  image->MakeDetailText(texts + 2 * kTextBytes, kTextBytes);
-  save->Start(kOpSave, 0, image->GetData(), image->GetDataSize(), texts);
+  const char* shown = nullptr;
+  if (op == kOpSave) {
+    // The title, the save-data title and the detail, 256 bytes each.
+    static char texts[3 * kTextBytes];
+    std::memset(texts, 0, sizeof texts);
+    image->MakeTitleText(texts, kTextBytes);
+    image->MakeSavedataTitleText(texts + kTextBytes, kTextBytes);
+    image->MakeDetailText(texts + 2 * kTextBytes, kTextBytes);
+    shown = texts;
+  }
+  save->Start(op, 0, image->GetData(), image->GetDataSize(), shown);
   return 0;
 }
 

@@ -91,6 +91,7 @@ class CODataMenuProcImp : public CODataMenuProc {
   int32_t LeaveClosing();
   int32_t EnterLoad();
   int32_t EnterSave();
+  int32_t StartOperation(int32_t op);
   int32_t EndOperation();
   int32_t EnterLeaveConfirm();
   int32_t WindowInput();

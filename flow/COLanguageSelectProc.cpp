@@ -34,10 +34,6 @@ VtgColor ColourOf(int32_t index) {
   return white ? VtgColor{1.0f, 1.0f, 1.0f, 1.0f} : VtgColor{0.5f, 0.5f, 0.5f, 1.0f};
 }
 
-void PlaySe(int32_t id) {
-  if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(id);
-}
-
 class COLanguageSelectProcImp final : public COLanguageSelectProc {
  public:
   COLanguageSelectProcImp() : screen_(new COLanguageSelect) {}
@@ -74,43 +70,36 @@ float COLanguageSelect::PulseAlpha() const {
   return static_cast<float>((std::cos(static_cast<double>(phase_) * 3.14 / 60.0) + 1.0) * 0.6 * 0.5 + 0.4);
 }
 
-void COLanguageSelect::StepLanguage(uint16_t pressed) {
+// The language and the voice are chosen alike: left and right wrap round the
+// choices, and a confirmed choice is stored and counted down to `next`.
+bool COLanguageSelect::StepChoice(uint16_t pressed, int32_t& cursor, int32_t choices, int32_t& chosen, int32_t next) {
   alpha_ = PulseAlpha();
   blink_ = 0;
   if (pressed & (kLeft | kRight)) {
-    languageCursor_ += (pressed & kLeft) ? -1 : 1;
-    if (languageCursor_ < 0) languageCursor_ = kLanguages - 1;
-    if (languageCursor_ >= kLanguages) languageCursor_ = 0;
-    PlaySe(kSeCursor);
+    cursor += (pressed & kLeft) ? -1 : 1;
+    if (cursor < 0) cursor = choices - 1;
+    if (cursor >= choices) cursor = 0;
+    PlaySoundEffect(kSeCursor);
     phase_ = 0.0f;
   }
-  if (pressed & kConfirm) {
-    LanguageSelectIndex = languageCursor_;
-    countdown_ = 30;
-    state_ = 1;
-    PlaySe(kSeConfirm);
-  }
+  if (!(pressed & kConfirm)) return false;
+  chosen = cursor;
+  countdown_ = 30;
+  state_ = next;
+  PlaySoundEffect(kSeConfirm);
+  return true;
+}
+
+void COLanguageSelect::StepLanguage(uint16_t pressed) {
+  StepChoice(pressed, languageCursor_, kLanguages, LanguageSelectIndex, 1);
 }
 
 void COLanguageSelect::StepVoice(uint16_t pressed) {
-  alpha_ = PulseAlpha();
-  blink_ = 0;
-  if (pressed & (kLeft | kRight)) {
-    voiceCursor_ ^= 1;
-    PlaySe(kSeCursor);
-    phase_ = 0.0f;
-  }
-  if (pressed & kConfirm) {
-    VoiceLanguageFlag = voiceCursor_;
-    countdown_ = 30;
-    state_ = 4;
-    alpha_ = 1.0f;
-    PlaySe(kSeConfirm);
-  }
+  if (StepChoice(pressed, voiceCursor_, kVoices, VoiceLanguageFlag, 4)) alpha_ = 1.0f;
   if (pressed & kCancel) {
     VoiceLanguageFlag = voiceCursor_;
     state_ = 0;
-    PlaySe(kSeCancel);
+    PlaySoundEffect(kSeCancel);
     phase_ = 0.0f;
   }
 }
@@ -129,7 +118,7 @@ uint32_t COLanguageSelect::Update() {
         --state_;
         countdown_ = 0;
         alpha_ = 0.0f;
-        PlaySe(kSeCancel);
+        PlaySoundEffect(kSeCancel);
       } else if (countdown_ > 0) {
         --countdown_;
       } else {

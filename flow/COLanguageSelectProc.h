@@ -28,6 +28,7 @@ class COLanguageSelectProc : public CMProc {
 class COLanguageSelect {
  public:
   static constexpr int32_t kLanguages = 5;
+  static constexpr int32_t kVoices = 2;  // English, Japanese
   // The waving flag's grid: 13 edges (columns -1..11) by 9 edge rows.
   struct FlagVertex {
     VtgVector position;
@@ -57,6 +58,7 @@ class COLanguageSelect {
   void Sprite(uint32_t*& wp, VtgStateBlock* block, float x, float y, float w, float h, float u, float v,
               uint32_t picture, int32_t colour);
   void WavingFlag(uint32_t*& wp, VtgStateBlock* block, float x, float y, float w, float h, uint32_t picture);
+  bool StepChoice(uint16_t pressed, int32_t& cursor, int32_t choices, int32_t& chosen, int32_t next);
   void StepLanguage(uint16_t pressed);
   void StepVoice(uint16_t pressed);
   float PulseAlpha() const;

@@ -49,10 +49,6 @@ const uint16_t* Message(uint32_t group, uint32_t index) {
   return m ? m : kEmpty;
 }
 
-void PlaySe(int32_t id) {
-  if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(id);
-}
-
 CMSaveImage* SaveImage() { return GetProcMng() ? GetProcMng()->GetSaveImage() : nullptr; }
 
 CMPadState& Pad() {
@@ -180,7 +176,7 @@ uint32_t COTitleMenuPage::WaitStart(bool) {
   if (++idle_ >= kIdleTimeOut) return kTimeOutCode;
   if (Pad().buttons.repeat & kPadStart) {
     idle_ = 0;
-    PlaySe(kSeStart);
+    PlaySoundEffect(kSeStart);
     if (prompt_) prompt_->AddBlink(16);
     Go(&COTitleMenuPage::OpenMenu, 2);
   }
@@ -212,7 +208,7 @@ uint32_t COTitleMenuPage::Menu(bool) {
   if (cursor_ != old) {
     SetEntryColor(old, false);
     SetEntryColor(cursor_, true);
-    PlaySe(kSeCursor);
+    PlaySoundEffect(kSeCursor);
     idle_ = 0;
   }
   if ((pad.buttons.current & kPadCancel) || idle_ >= kMenuTimeOut) {
@@ -221,7 +217,7 @@ uint32_t COTitleMenuPage::Menu(bool) {
     if (prompt_) prompt_->AddBlink(2), prompt_->SetVisible(true);
     fader_->SetMode(CMFader::kUncovering);
     Go(&COTitleMenuPage::WaitStart, 0);
-    PlaySe(kSeCancel);
+    PlaySoundEffect(kSeCancel);
     idle_ = 1;
     return 0;
   }
@@ -231,7 +227,7 @@ uint32_t COTitleMenuPage::Menu(bool) {
       Go(&COTitleMenuPage::Leave, 2);
     else
       Go(&COTitleMenuPage::CheckStick, 0);
-    PlaySe(kSeConfirm);
+    PlaySoundEffect(kSeConfirm);
     idle_ = 1;
     return 0;
   }
@@ -281,7 +277,9 @@ uint32_t COTitleMenuPage::AfterBonus(bool) {
   return 0;
 }
 
-void COTitleMenuPage::ShowDialog(bool yesNo, const char* utf8) {
+void COTitleMenuPage::ShowDialog(bool yesNo, const CMWString& text) {
+  char utf8[512];
+  text.ToUtf8(utf8, sizeof utf8);
   GetCpuClockMng()->PushClock(kDialogClock);
   CreateMsgDialogMng();
   CMMsgDialogMng* dialog = GetMsgDialogMng();
@@ -293,49 +291,53 @@ void COTitleMenuPage::ShowDialog(bool yesNo, const char* utf8) {
   dialog->ShowText(utf8);
 }
 
+bool COTitleMenuPage::DialogButton(int32_t* button) {
+  CMMsgDialogMng* dialog = GetMsgDialogMng();
+  if (dialog && dialog->GetState() != CMMsgDialogMng::kFinished) return false;
+  *button = dialog ? dialog->GetButton() : CMMsgDialogMng::kBack;
+  return true;
+}
+
+void COTitleMenuPage::CloseDialog() {
+  DestroyMsgDialogMng();
+  GetCpuClockMng()->PopClock();
+}
+
 uint32_t COTitleMenuPage::ShowBonusList(bool) {
   CMWString text;
   CMTextResource* resources = GetTextResource();
   BuildBonusText(resources ? resources->GetMessage() : nullptr, bonus_, bonusCount_, &text);
-  char utf8[512];
-  text.ToUtf8(utf8, sizeof utf8);
-  ShowDialog(false, utf8);
+  ShowDialog(false, text);
   Go(&COTitleMenuPage::WaitBonusList, 0);
   return 0;
 }
 
 uint32_t COTitleMenuPage::WaitBonusList(bool) {
-  CMMsgDialogMng* dialog = GetMsgDialogMng();
-  if (dialog && dialog->GetState() != CMMsgDialogMng::kFinished) return 0;
-  const int32_t button = dialog ? dialog->GetButton() : CMMsgDialogMng::kBack;
+  int32_t button;
+  if (!DialogButton(&button)) return 0;
   Go(button == CMMsgDialogMng::kBack ? &COTitleMenuPage::OpenMenu : &COTitleMenuPage::AfterBonus, 0);
-  DestroyMsgDialogMng();
-  GetCpuClockMng()->PopClock();
+  CloseDialog();
   return 0;
 }
 
 uint32_t COTitleMenuPage::AskContinue(bool) {
   CMWString question;
   question.Assign(Message(172, 4));
-  char utf8[512];
-  question.ToUtf8(utf8, sizeof utf8);
-  ShowDialog(true, utf8);
+  ShowDialog(true, question);
   Go(&COTitleMenuPage::WaitAskContinue, 0);
   return 0;
 }
 
 uint32_t COTitleMenuPage::WaitAskContinue(bool) {
-  CMMsgDialogMng* dialog = GetMsgDialogMng();
-  if (dialog && dialog->GetState() != CMMsgDialogMng::kFinished) return 0;
-  const int32_t button = dialog ? dialog->GetButton() : CMMsgDialogMng::kBack;
+  int32_t button;
+  if (!DialogButton(&button)) return 0;
   if (button == CMMsgDialogMng::kNo) {
     Go(bonusCount_ > 0 ? &COTitleMenuPage::ShowBonusList : &COTitleMenuPage::AfterBonus, 0);
   } else {
     HideMenu();
     Go(&COTitleMenuPage::OpenMenu, 0);
   }
-  DestroyMsgDialogMng();
-  GetCpuClockMng()->PopClock();
+  CloseDialog();
   return 0;
 }
 

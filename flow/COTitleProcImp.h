@@ -106,7 +106,11 @@ class COTitleMenuPage final : public CMProc {
   void Go(Step next, int32_t waitKind);
   void SetWait(int32_t kind);
   void HideMenu();
-  void ShowDialog(bool yesNo, const char* utf8);
+  void ShowDialog(bool yesNo, const CMWString& text);
+  // The finished dialog's button (Back without a dialog); false while it is open.
+  bool DialogButton(int32_t* button);
+  // The dialog goes, and the clock ShowDialog pushed with it.
+  void CloseDialog();
   void SetEntryColor(int32_t i, bool selected);
 
   int32_t idle_ = 0;

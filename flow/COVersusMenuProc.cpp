@@ -96,10 +96,6 @@ COVersusMenuProcImp::StateId COVersusMenuProcImp::GetStateId() const {
   return kDone;
 }
 
-void COVersusMenuProcImp::PlaySe(int32_t id) {
-  if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(id);
-}
-
 uint32_t COVersusMenuProcImp::Exec() {
   if (guide_) guide_->Layout();
   list_.ForEach([](CMWindow* w) { w->Update(); });
@@ -201,7 +197,7 @@ void COVersusMenuProcImp::PlayEnterAnimation() {
     quad->SetPosition(656 - halfW, 483 - halfH);
     quad->AddSlideTo(400 - halfW, 227 - halfH, 0);
   }
-  PlaySe(kSeEnter);
+  PlaySoundEffect(kSeEnter);
 }
 
 void COVersusMenuProcImp::SendOtherEntryAway() {
@@ -245,7 +241,7 @@ void COVersusMenuProcImp::Recolour() {
     if (entries_[k]) entries_[k]->SetColor(window);
     if (labels_[k]) labels_[k]->SetColor(text);
   }
-  PlaySe(kSeCursor);
+  PlaySoundEffect(kSeCursor);
 }
 
 uint32_t COVersusMenuProcImp::Input() {
@@ -270,7 +266,7 @@ uint32_t COVersusMenuProcImp::Input() {
     l.menuRequestGroup(10);
     state_ = &COVersusMenuProcImp::InMenu;
   } else if (pressed & kPadCancel) {
-    PlaySe(kSeCancel);
+    PlaySoundEffect(kSeCancel);
     state_ = &COVersusMenuProcImp::Done;
     result = 1;
   } else if (pressed & kPadConfirm) {
@@ -290,10 +286,10 @@ uint32_t COVersusMenuProcImp::Input() {
     if (accepted) {
       SendOtherEntryAway();
       l.menuRequestGroup(9);
-      PlaySe(kSeAccept);
+      PlaySoundEffect(kSeAccept);
       state_ = &COVersusMenuProcImp::InMenu;
     } else {
-      PlaySe(kSeRefuse);
+      PlaySoundEffect(kSeRefuse);
     }
   } else if (repeat & kPadUp) {
     if (cursor_ > 0) --cursor_;

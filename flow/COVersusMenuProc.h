@@ -59,7 +59,6 @@ class COVersusMenuProcImp final : public COVersusMenuProc {
   void SendOtherEntryAway();
   void BringEntriesBack();
   void Recolour();
-  void PlaySe(int32_t id);
 
   CMBattleMenuRes battleRes_;
   int32_t countdown_ = kNoticeSteps;

@@ -117,21 +117,17 @@ void CTEventActor::UpdateLipSync(const CTEventVoiceFace& face) {
   }
 }
 
-void CTEventActor::ShowNodeGinBamboo(bool on) {
+void CTEventActor::SetNodeShown(const char* node, bool on) {
   if (!actor_) return;
   if (on)
-    actor_->ShowNode("gin_bamboo");
+    actor_->ShowNode(node);
   else
-    actor_->HideNode("gin_bamboo");
+    actor_->HideNode(node);
 }
 
-void CTEventActor::ShowNodeBodyMegane(bool on) {
-  if (!actor_) return;
-  if (on)
-    actor_->ShowNode("body_megane");
-  else
-    actor_->HideNode("body_megane");
-}
+void CTEventActor::ShowNodeGinBamboo(bool on) { SetNodeShown("gin_bamboo", on); }
+
+void CTEventActor::ShowNodeBodyMegane(bool on) { SetNodeShown("body_megane", on); }
 
 void CTEventActor::SetFaceFrame(int32_t n) {
   if (actor_) actor_->SetFaceFrame(n);

@@ -103,6 +103,8 @@ class CTEventActor : public CTEventObject {
   uint8_t GetMotionFlag() const { return motionFlag_; }
 
  protected:
+  void SetNodeShown(const char* node, bool on);
+
   uint8_t pathLoop_ = 0;
   uint8_t pathRun_ = 0;
   uint8_t motionFlag_ = 0;   // 1 after PlayMotionByName, 0 after PlayAction

@@ -31,6 +31,9 @@ void DestroySoundMng() {
 
 CMSoundMng* GetSoundMng() { return g_soundMng; }
 bool IsSoundMngCreated() { return g_soundMng != nullptr; }
+void PlaySoundEffect(int32_t id) {
+  if (g_soundMng) g_soundMng->PlaySe(id);
+}
 void SetSoundMng(CMSoundMng* mng) { g_soundMng = mng; }
 
 void BindSoundStacks(CMBgmStackFactory bgm, CMSeBankStackFactory se) {

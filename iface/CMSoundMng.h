@@ -60,6 +60,8 @@ class CMSoundMng {
 };
 CMSoundMng* GetSoundMng();
 bool IsSoundMngCreated();
+// The screens' sound effects: played when there is a manager, else nothing.
+void PlaySoundEffect(int32_t id);
 void SetSoundMng(CMSoundMng* mng);
 
 // One manager at a time: a second Create keeps the first; nothing is made

@@ -19,6 +19,7 @@
 #include "iface/CMSoundMng.h"
 #include "movie/CMMovieFile.h"
 #include "movie/CMMoviePlayer.h"
+#include "movie/CMPsmfPlayer_local.h"
 #include "platform/Files.h"
 #include "platform/GuestMemory.h"
 #include "platform/Power.h"
@@ -35,26 +36,16 @@
 #include "vtg/VtgContext.h"
 #include "vtg/VtgRenderQueue.h"
 
+using namespace psmfplayer;
+
+namespace psmfplayer {
+
+CMPsmfStats g_stats;
+int64_t g_audioShift = 0;
+
+}  // namespace psmfplayer
+
 namespace {
-
-// 1600 packets, as the other player: 4800 (9.6 MB) stop fitting in the heap
-// once the host has kept a few small blocks from an earlier movie.
-constexpr int32_t kRingPackets = 1600;
-constexpr int kDisplayBuffers = 4;
-constexpr int kSoundBuffers = 4;
-constexpr uint32_t kSoundFrames = 2048;
-constexpr int64_t kSoundTicks = 4179;  // 2048 samples at 44.1 kHz
-constexpr int kStampQueue = 6;
-constexpr uint32_t kWaitUs = 20000;  // no wait may hang on a stopped clock
-constexpr uint32_t kSubtitleListBytes = 4096;
-// How long the display waits for the sound before it moves a virtual clock
-// on regardless: the offline sink's own wait.
-constexpr int kPaceTries = 3000;
-constexpr uint32_t kPaceUs = 1000;
-
-// "controlFlag" bits.
-constexpr uint32_t kStartDisplay = 0x01, kDisplayPass = 0x02, kAllRead = 0x04, kEndRequested = 0x08,
-                   kDisplayEnded = 0x10, kSoundEnded = 0x20, kReadError = 0x800, kEndAll = 0xff;
 
 const char* const kNames[kPsmfRecords] = {"SP_00",    "OP_00",    "ev_01_01", "ev_03_11", "ev_05_02", "ev_09_01",
                                           "ev_10_01", "ev_12_01", "ev_15_01", "ev_15_02", "ev_17_01", "ev_18_02",
@@ -62,9 +53,7 @@ const char* const kNames[kPsmfRecords] = {"SP_00",    "OP_00",    "ev_01_01", "e
 const int32_t kGroups[kPsmfRecords] = {0, 0, 173, 210, 227, 244, 246, 248, 265, 266, 269, 271, 277, 278, 279, 0};
 
 CMPsmfPlayer* g_current = nullptr;
-CMPsmfStats g_stats;
 CMPsmfFault g_fault = CMPsmfFault::kNone;
-int64_t g_audioShift = 0;
 
 void* AllocBuffer(size_t size) { return ::operator new(size, std::align_val_t(64), std::nothrow); }
 void FreeBuffer(void* p) {
@@ -77,15 +66,6 @@ std::string FullPath(const char* path) {
     if (const char* p = files->MakeFullPath(path)) return p;
   return std::string("host0:") + path;
 }
-
-struct Frame {
-  uint8_t* pixels = nullptr;
-  int64_t stamp = -1;
-};
-struct SoundBuffer {
-  int16_t* samples = nullptr;
-  int64_t stamp = -1;
-};
 
 }  // namespace
 
@@ -110,101 +90,6 @@ int32_t PsmfSyncMode(int64_t soundStamp, int64_t frameStamp, int64_t frameTicks)
 void SetPsmfPlayerFault(CMPsmfFault fault) { g_fault = fault; }
 const CMPsmfStats& GetLastPsmfStats() { return g_stats; }
 void SetPsmfAudioStampShift(int64_t ticks) { g_audioShift = ticks; }
-
-class CMPsmfPlayerImp {
- public:
-  explicit CMPsmfPlayerImp(VtgContext* context) : context_(context) {}
-  int32_t Init();
-  void Start(int32_t init);
-  void Term(int32_t init);
-  void JoinThreads();
-  void DrawSubtitle(VtgPacket* packet);
-  void CreateWindow();
-  void DeleteWindow();
-  int32_t initResult_ = -1;
-
- private:
-  int32_t MainLoop();
-  int32_t PadCommand();
-  int32_t HandleShown();
-  void Command(int32_t command);
-  bool AudioStep(int32_t* error);
-  bool VideoStep(int32_t* error);
-  bool CommitPicture();
-  void EndOfData();
-  int DisplayMain();
-  int SoundMain();
-  int ReadMain();
-  void ShowFrame(const Frame& f);
-  uint32_t Control() {
-    uint32_t bits = 0;
-    return threads::PollEventFlag(controlFlag_, 0xffffffffu, threads::kWaitOr, &bits) < 0 ? 0 : bits;
-  }
-  void WaitVblank();
-  void KeepPaceWithSound();
-  int DisplayQueued();
-  int SoundQueued();
-  void LoadSubtitles();
-
-  VtgContext* context_;
-  CMWindowMessage* window_ = nullptr;
-  CMMovieFileState file_;
-  std::unique_ptr<mpeg::MpegService> mpeg_;
-  mpeg::PsmfHeader header_;
-  std::vector<uint8_t> headerBytes_;
-  uint32_t streamOffset_ = 0, streamSize_ = 0;
-  bool sound_ = false;
-  void* subtitleList_ = nullptr;
-  // Decoder: streams of each kind, one held unit per stream.
-  std::vector<uint8_t> videoIds_, audioSubs_;
-  std::vector<bool> audioAdpcm_;
-  std::vector<mpeg::AccessUnit> videoAus_, audioAus_;
-  std::vector<bool> videoAvail_, audioAvail_;
-  int32_t video_ = 0, audio_ = 0;
-  bool switchPending_ = false;
-  int32_t switchTarget_ = 0;
-  int64_t switchStamp_ = 0;
-  int32_t state_ = 0;  // 1 START, 0xff cancelled
-  WfzAdpcmState adpcm_{};
-  mpeg::AtracUnitDecoder atrac_;
-  std::vector<int16_t> pcm_, mono_;  // pcm_ in stereo frames
-  int64_t pcmStamp_ = -1, lastAudioStamp_ = -1, lastVideoStamp_ = -1;
-  // Display queue.
-  threads::SemaId dispLock_ = -1;
-  Frame frames_[kDisplayBuffers];
-  int dispRead_ = 0, dispWrite_ = 0, dispCount_ = 0;
-  int64_t frameTicks_ = mpeg::kFrameTicks;
-  // Sound queue.
-  threads::SemaId soundLock_ = -1;
-  SoundBuffer sounds_[kSoundBuffers];
-  int16_t* out_[2] = {};
-  int soundRead_ = 0, soundWrite_ = 0, soundCount_ = 0;
-  std::atomic<bool> soundStarted_{false};
-  bool soundReleased_ = false;  // the display's: a display pass has let the sound thread go
-  std::atomic<int64_t> soundStartStamp_{0};
-  std::atomic<uint32_t> soundStartVcount_{0}, firstShownVcount_{0};
-  // Reader.
-  std::atomic<int> readState_{0};
-  uint64_t bytesPut_ = 0;
-  // Clock: decode-order stamps waiting for their pictures.
-  std::deque<int64_t> stamps_;
-  // Flags.
-  threads::EventFlagId controlFlag_ = -1, waitFlag_ = -1;
-  threads::SemaId idleSema_ = -1;
-  threads::ThreadId dispThread_ = -1, readThread_ = -1, soundThread_ = -1;
-  // Frames shown and handled (pad and the start-up's hook), as the first
-  // player does: the display waits for each to be handled.
-  std::atomic<uint32_t> shown_{0}, handled_{0};
-  std::atomic<bool> dropQueue_{false};
-  bool lockstep_ = false, hookStopped_ = false;
-  // Subtitles.
-  CMPsmfSubtitleTables subtitles_;
-  size_t entry_ = 0;
-  int32_t line_ = 0;
-  std::atomic<int32_t> counter_{0};
-  bool visible_ = false;
-  int32_t group_ = 0;
-};
 
 // ---- set-up ----
 
@@ -619,202 +504,6 @@ void CMPsmfPlayerImp::EndOfData() {
     threads::WaitSema(idleSema_, 1, 1000);
   }
   threads::SetEventFlag(controlFlag_, kEndAll);
-}
-
-// ---- threads ----
-
-void CMPsmfPlayerImp::WaitVblank() {
-  KeepPaceWithSound();
-  hosttime::WaitVblankFor(kWaitUs);
-  threads::SetEventFlag(waitFlag_, 3);
-}
-
-// Rendering offline on a virtual clock, nothing plays in real time: the
-// clock moves on once the sink has had the sound it owes, or a sound thread
-// the host runs late would lose the movie's sound to the pictures racing
-// ahead. Only while the sound thread has buffers to write: a late decoder
-// holds the pictures back as well.
-void CMPsmfPlayerImp::KeepPaceWithSound() {
-  if (!sound_ || !soundReleased_ || hosttime::GetClockMode() != hosttime::ClockMode::kFree || !hostaudio::IsOffline())
-    return;
-  for (int i = 0; i < kPaceTries && !dropQueue_ && SoundQueued() > 0 && !hostaudio::WaitCaughtUp(kPaceUs); ++i) {
-  }
-}
-
-void CMPsmfPlayerImp::ShowFrame(const Frame& f) {
-  // The subtitle pass draws over the picture in video memory when the window
-  // shows; otherwise the picture goes out as it is.
-  if (!visible_ || !context_ || !window_) {
-    DrawSubtitle(nullptr);
-    ShowMovieFrame(f.pixels);
-    return;
-  }
-  // The engine's draw buffer: the one of the pair not on display.
-  const uint32_t draw = GeuDisplayBufferOffset() == 0 ? kDisplayBufferSize : 0;
-  uint8_t* vram = guest::VramBase() ? static_cast<uint8_t*>(guest::VramBase()) + draw : nullptr;
-  if (!vram) {
-    ShowMovieFrame(f.pixels);
-    return;
-  }
-  std::memcpy(vram, f.pixels, kDisplayBufferSize);
-  VtgContext__BeginFrame(context_);
-  VtgPacket* packet = VtgPacket__Create(context_, 0.0f);
-  if (packet) {
-    if (CMDisplayMng* display = GetDisplayMng())
-      VtgPacket__SetCamera(packet, VtgCamera__Create(context_, &display->viewSettings, &display->viewMatrix));
-    DrawSubtitle(packet);
-  }
-  VtgContext__EndFrame(context_);
-  GeuStart(kGeuDirect, subtitleList_);
-  GeuScissor(0, 0, 480, 272);
-  if (guest::GuestAddr list = VtgContext__GetFrameList(context_)) GeuCallList(guest::FromGuest<uint32_t>(list));
-  GeuFinish();
-  GeuSync();
-  ShowMovieFrame(vram);
-}
-
-int CMPsmfPlayerImp::DisplayMain() {
-  if (hosttime::GetClockMode() == hosttime::ClockMode::kFree) hosttime::SetClockDriver();
-  uint32_t seen = 0;
-  while (threads::WaitEventFlag(controlFlag_, kStartDisplay | kEndRequested, threads::kWaitOr, &seen, kWaitUs) < 0) {
-  }
-  counter_ = 0;
-  ShowMovieFrame(nullptr);
-  int32_t mode = kPsmfShow;
-  for (;;) {
-    const uint32_t control = Control();
-    if (dropQueue_) {
-      threads::WaitSema(dispLock_);
-      dispCount_ = 0;
-      threads::SignalSema(dispLock_);
-    }
-    const int queued = DisplayQueued();
-    if (control & kEndRequested) {
-      mode = kEndAll;
-      if (queued == 0) {
-        std::printf("frame count = %d\n", int(g_stats.framesShown));
-        std::printf("frame loss  = %d\n", int(g_stats.framesLost));
-        threads::SetEventFlag(controlFlag_, kDisplayEnded);
-        return 0;
-      }
-    } else {
-      mode = kPsmfShow;
-      if (sound_ && queued > 0 && soundStarted_) {
-        // The sound's stamp is the sample played now, by the vertical blanks
-        // since the sound began: the host's output queues deeper than the
-        // console's and mixes in bursts, so the next buffer's stamp would run
-        // ahead by a varying amount.
-        const uint64_t frames = hostaudio::FramesForVblanks(hosttime::GetVcount() - soundStartVcount_);
-        const int64_t heard = soundStartStamp_ + int64_t(frames * mpeg::kTicksPerSecond / 44100) + g_audioShift;
-        mode = PsmfSyncMode(heard, frames_[dispRead_].stamp, frameTicks_);
-      }
-    }
-    if (queued == 0) {
-      ++g_stats.framesLost;
-      // A virtual clock runs only while frames come, or it would race ahead.
-      if (hosttime::GetClockMode() == hosttime::ClockMode::kFree) {
-        threads::WaitSema(idleSema_, 1, 1000);
-        continue;
-      }
-    } else if (mode == kPsmfHold) {
-      ++g_stats.framesHeld;
-    } else {
-      if (mode == kPsmfShow || mode == kEndAll) {
-        // The frame before must have been handled (pad, the start-up's hook).
-        while (lockstep_ && handled_.load() < shown_.load() && !dropQueue_) threads::WaitSema(idleSema_, 1, 1000);
-        if (!dropQueue_) {
-          if (shown_.load() == 0) firstShownVcount_ = hosttime::GetVcount();
-          ShowFrame(frames_[dispRead_]);
-          WaitVblank();
-          ++g_stats.framesShown;
-          ++shown_;
-        }
-      } else {
-        ++g_stats.framesDropped;
-      }
-      threads::WaitSema(dispLock_);
-      if (dispCount_ > 0) --dispCount_;
-      threads::SignalSema(dispLock_);
-      dispRead_ = (dispRead_ + 1) % kDisplayBuffers;
-    }
-    threads::SetEventFlag(controlFlag_, kDisplayPass);
-    soundReleased_ = true;
-    WaitVblank();
-  }
-}
-
-int CMPsmfPlayerImp::SoundMain() {
-  threads::SetHostThreadFloatMode();
-  uint32_t seen = 0;
-  while (threads::WaitEventFlag(controlFlag_, kDisplayPass | kEndRequested, threads::kWaitOr, &seen, kWaitUs) < 0) {
-  }
-  int toggle = 0;
-  for (;;) {
-    const uint32_t control = Control();
-    const int queued = SoundQueued();
-    if ((control & kEndRequested) && queued == 0) {
-      for (int i = 0; i < 200 && !hostaudio::IsIdle(0); ++i) threads::WaitSema(idleSema_, 1, 1000);
-      std::printf("sound count = %d\n", int(g_stats.soundWritten));
-      std::printf("sound delay = %d\n", int(g_stats.soundDelays));
-      threads::SetEventFlag(controlFlag_, kSoundEnded);
-      return 0;
-    }
-    if (queued == 0) {
-      ++g_stats.soundDelays;
-      threads::WaitSema(idleSema_, 1, 1000);
-      continue;
-    }
-    std::memcpy(out_[toggle], sounds_[soundRead_].samples, kSoundFrames * 4);
-    if (!soundStarted_) {
-      soundStartStamp_ = sounds_[soundRead_].stamp;
-      // The sound begins with the first picture: it is written as soon as
-      // that picture's display pass is done.
-      soundStartVcount_ = firstShownVcount_.load();
-      soundStarted_ = true;
-    }
-    if (hostaudio::Output(0, 0x8000, 0x8000, out_[toggle]) < 0 && (Control() & kEndRequested)) {
-      // Interrupted at the end: the rest is dropped.
-      threads::WaitSema(soundLock_);
-      soundCount_ = 0;
-      threads::SignalSema(soundLock_);
-      continue;
-    }
-    ++g_stats.soundWritten;
-    toggle ^= 1;
-    soundRead_ = (soundRead_ + 1) % kSoundBuffers;
-    threads::WaitSema(soundLock_);
-    --soundCount_;
-    threads::SignalSema(soundLock_);
-  }
-}
-
-int CMPsmfPlayerImp::ReadMain() {
-  for (;;) {
-    if (Control() == kEndAll) {
-      readState_ = 3;
-      return 0;
-    }
-    if (readState_ == 1) {
-      const int32_t free = mpeg_->RingbufferAvailableSize();
-      if (free > 0) {
-        const int32_t put = mpeg_->RingbufferPut(std::min<int32_t>(32, free));
-        if (put < 0) {
-          std::fprintf(stderr, "fatal error: sceMpegRingbufferPut 0x%x total = %d\n", unsigned(put),
-                       int(bytesPut_ / mpeg::kPacketBytes));
-          readState_ = 2;
-          threads::SetEventFlag(controlFlag_, 0xc00);
-        } else {
-          bytesPut_ += uint64_t(put) * mpeg::kPacketBytes;
-          // A file shorter than its header says ends where it ends.
-          if (put == 0 || bytesPut_ >= streamSize_) {
-            readState_ = 2;
-            threads::SetEventFlag(controlFlag_, kAllRead);
-          }
-        }
-      }
-    }
-    threads::WaitSema(idleSema_, 1, 100);
-  }
 }
 
 // ---- subtitles ----

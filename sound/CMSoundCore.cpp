@@ -231,11 +231,13 @@ int32_t CMSoundCore::RegisterSeBank(const void* image, uint32_t size) {
   return -1;
 }
 
-void CMSoundCore::UnloadSeBank(int32_t slot) {
-  if (slot < 0 || slot >= kSeSlots || seSlots_[slot] == -1) return;
-  UnloadBank(seSlots_[slot]);
-  seSlots_[slot] = -1;
+void CMSoundCore::UnloadSlot(int32_t* slots, int32_t count, int32_t slot) {
+  if (slot < 0 || slot >= count || slots[slot] == -1) return;
+  UnloadBank(slots[slot]);
+  slots[slot] = -1;
 }
+
+void CMSoundCore::UnloadSeBank(int32_t slot) { UnloadSlot(seSlots_, kSeSlots, slot); }
 
 int32_t CMSoundCore::PlaySe(int32_t slot, int32_t group, int32_t n) {
   const int32_t record = GetSeSlotRecord(slot);
@@ -262,11 +264,7 @@ int32_t CMSoundCore::LoadMusicBank(const char* path) {
   return -1;
 }
 
-void CMSoundCore::UnloadMusicBank(int32_t slot) {
-  if (slot < 0 || slot >= kMusicSlots || musicSlots_[slot] == -1) return;
-  UnloadBank(musicSlots_[slot]);
-  musicSlots_[slot] = -1;
-}
+void CMSoundCore::UnloadMusicBank(int32_t slot) { UnloadSlot(musicSlots_, kMusicSlots, slot); }
 
 int32_t CMSoundCore::PlayMusic(int32_t slot) {
   const int32_t record = GetMusicSlotRecord(slot);

@@ -110,6 +110,8 @@ class CMSoundCore {
   int32_t FreeRecord() const;
   int32_t Start(int32_t record, int32_t sound, int32_t handle);
   int32_t FreeInstance() const;
+  // Unloads the bank a slot of the SE or the music table holds and frees the slot.
+  void UnloadSlot(int32_t* slots, int32_t count, int32_t slot);
 
   Instance instances_[kInstances];
   BankRecord banks_[kBanks];

@@ -31,26 +31,16 @@ void CMWindow::AppendSibling(CMWindow* window) {
   last->sibling_ = window;
 }
 
-void CMWindow::SetX(float f) {
+void CMWindow::SetPositionAxis(float VtgVector::*axis, float f) {
   if (!rep_) return;
   VtgVector p = rep_->GetPosition();
-  p.x = f;
+  p.*axis = f;
   rep_->SetPositionVector(p);
 }
 
-void CMWindow::SetY(float f) {
-  if (!rep_) return;
-  VtgVector p = rep_->GetPosition();
-  p.y = f;
-  rep_->SetPositionVector(p);
-}
-
-void CMWindow::SetZ(float f) {
-  if (!rep_) return;
-  VtgVector p = rep_->GetPosition();
-  p.z = f;
-  rep_->SetPositionVector(p);
-}
+void CMWindow::SetX(float f) { SetPositionAxis(&VtgVector::x, f); }
+void CMWindow::SetY(float f) { SetPositionAxis(&VtgVector::y, f); }
+void CMWindow::SetZ(float f) { SetPositionAxis(&VtgVector::z, f); }
 
 void CMWindow::SetPosition3(int32_t x, int32_t y, int32_t z) {
   SetPosition(x, y);

@@ -94,4 +94,8 @@ class CMWindow {
   CMWindowRep* rep_ = nullptr;
   CMWindow* sibling_ = nullptr;
   CMWindow* child_ = nullptr;
+
+ private:
+  // One coordinate of the position changed, the others kept.
+  void SetPositionAxis(float VtgVector::*axis, float f);
 };

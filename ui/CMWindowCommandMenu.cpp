@@ -33,10 +33,6 @@ constexpr int32_t kCircleOutX = 656, kCircleOutY = 483, kCircleInX = 400, kCircl
 constexpr int32_t kCircleOutFrames = 60;
 constexpr int32_t kPlateX = -29, kPlateOutX = -250;
 
-void PlaySe(int32_t id) {
-  if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(id);
-}
-
 void SetRgba(CMWindow* w, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   const uint8_t rgba[4] = {r, g, b, a};
   if (w) w->SetColor(rgba);
@@ -180,16 +176,16 @@ int32_t CMWindowCommandMenuRep::InputWheel() {
   int32_t result = 0;
   if (pressed & (kPadCancel | kPadStart)) {
     result = 1;
-    PlaySe(kSeCancel);
+    PlaySoundEffect(kSeCancel);
   } else if (pressed & kPadConfirm) {
     result = 2;
-    PlaySe(kSeConfirm);
+    PlaySoundEffect(kSeConfirm);
   } else if (repeat & kPadUp) {
     --cursor_;
-    PlaySe(kSeCursor);
+    PlaySoundEffect(kSeCursor);
   } else if (repeat & kPadDown) {
     ++cursor_;
-    PlaySe(kSeCursor);
+    PlaySoundEffect(kSeCursor);
   }
   const float target = static_cast<float>(cursor_) * (-kPi / 8.0f);
   angle_ += (target - angle_) * 0.3f;
@@ -295,7 +291,7 @@ void CMWindowCommandMenuRep::Open() {
     c->AddSlideTo(kCircleInX - hw, kCircleInY - hh, 0);
   }
   fader_.SetMode(3);
-  PlaySe(kSeOpen);
+  PlaySoundEffect(kSeOpen);
 }
 
 void CMWindowCommandMenuRep::Close() {

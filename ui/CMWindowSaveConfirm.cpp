@@ -20,10 +20,6 @@ constexpr uint32_t kQuestion = 0, kSaving = 1, kYes = 2, kNo = 3, kLine = 4;
 constexpr int32_t kSaveCleared = 1;
 constexpr int32_t kSeCursor = 367, kSeConfirm = 369, kSeCancel = 370;
 
-void PlaySe(int32_t id) {
-  if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(id);
-}
-
 const uint16_t* Message(uint32_t index) {
   static const uint16_t kEmpty[1] = {0};
   CMTextResource* text = GetTextResource();
@@ -117,16 +113,16 @@ int32_t CMWindowSaveConfirmRep::Choose() {
   if (repeat & kPadLeft) cursor_ = 0;
   if (repeat & kPadRight) cursor_ = 1;
   if (cursor_ != before) {
-    PlaySe(kSeCursor);
+    PlaySoundEffect(kSeCursor);
     SetRgba(first_, cursor_ == 0 ? 255 : 128);
     SetRgba(second_, cursor_ == 1 ? 255 : 128);
   }
   if (pressed & kPadCancel) {
-    PlaySe(kSeCancel);
+    PlaySoundEffect(kSeCancel);
     Go(kEnd);
   } else if (pressed & kPadConfirm) {
     if (cursor_ == 0) {
-      PlaySe(kSeConfirm);
+      PlaySoundEffect(kSeConfirm);
       Show(question_, false);
       Show(first_, false);
       Show(second_, false);
@@ -139,7 +135,7 @@ int32_t CMWindowSaveConfirmRep::Choose() {
       Go(kConfirm);
     } else if (cursor_ == 1) {
       Go(kEnd);
-      PlaySe(kSeCancel);
+      PlaySoundEffect(kSeCancel);
     }
   }
   return 0;

@@ -53,6 +53,20 @@ uint32_t Advance(uint32_t ofs, uint32_t n, uint32_t size) {
   return size ? static_cast<uint32_t>(v % size) : 0;
 }
 
+// Moves the write end (filling) or the read end (emptying) on by up to n of
+// the `room` bytes straight ahead of it; how far it moved.
+int32_t MoveEnd(BmgSlot* s, std::atomic<uint32_t>& end, int32_t n, uint32_t room, bool fills) {
+  const uint32_t take = n < 1 ? 0 : std::min(static_cast<uint32_t>(n), room);
+  wfzPspLock();
+  end.store(Advance(end.load(std::memory_order_relaxed), take, s->size), std::memory_order_relaxed);
+  if (fills)
+    s->filled.fetch_add(take, std::memory_order_acq_rel);
+  else
+    s->filled.fetch_sub(take, std::memory_order_acq_rel);
+  wfzPspUnlock();
+  return static_cast<int32_t>(take);
+}
+
 }  // namespace
 
 int wfzBmgInit(const char* text) {
@@ -180,24 +194,12 @@ uint32_t wfzBmgGetLinearLeft(int32_t id) {
 
 int32_t wfzBmgIncBuf(int32_t id, int32_t n) {
   BmgSlot* s = Get(id, "(IncBuf)");
-  if (!s) return 0;
-  const uint32_t take = n < 1 ? 0 : std::min(static_cast<uint32_t>(n), LinearFree(s));
-  wfzPspLock();
-  s->wofs.store(Advance(s->wofs.load(std::memory_order_relaxed), take, s->size), std::memory_order_relaxed);
-  s->filled.fetch_add(take, std::memory_order_acq_rel);
-  wfzPspUnlock();
-  return static_cast<int32_t>(take);
+  return s ? MoveEnd(s, s->wofs, n, LinearFree(s), /*fills=*/true) : 0;
 }
 
 int32_t wfzBmgDecBuf(int32_t id, int32_t n) {
   BmgSlot* s = Get(id, "(DecBuf)");
-  if (!s) return 0;
-  const uint32_t take = n < 1 ? 0 : std::min(static_cast<uint32_t>(n), LinearLeft(s));
-  wfzPspLock();
-  s->rofs.store(Advance(s->rofs.load(std::memory_order_relaxed), take, s->size), std::memory_order_relaxed);
-  s->filled.fetch_sub(take, std::memory_order_acq_rel);
-  wfzPspUnlock();
-  return static_cast<int32_t>(take);
+  return s ? MoveEnd(s, s->rofs, n, LinearLeft(s), /*fills=*/false) : 0;
 }
 
 int32_t wfzBmgWrite(int32_t id, const void* source, int32_t n) {

@@ -26,22 +26,6 @@ void RegionStart(WfzSndSlot* s) {
   const int32_t r[] = {kWfzPortPlayRegion, 0, s->res, s->i1, s->i2, 4096};
   wfzPortCommand(s->handle, r);
 }
-void PortClose(WfzSndSlot* s) {
-  wfzPortFree(s->handle);
-  s->handle = -1;
-}
-void PortUpdate(WfzSndSlot* s) {
-  if (!(wfzPortGetStatus(s->handle) & kWfzPortPlaying)) Ended(s);
-}
-void PortPause(WfzSndSlot* s, int flag) {
-  const int32_t r[] = {kWfzPortPause, flag};
-  if (s->handle >= 0) wfzPortCommand(s->handle, r);
-}
-void PortRelease(WfzSndSlot* s, int flag) {
-  const int32_t r[] = {kWfzPortRelease, 0, flag};
-  if (s->handle >= 0) wfzPortCommand(s->handle, r);
-}
-
 void SeqStart(WfzSndSlot* s) {
   s->handle = wfzSeqAlloc(s->link.index);
   if (s->handle < 0) return;
@@ -54,26 +38,43 @@ void StreamStart(WfzSndSlot* s) {
   const int32_t r[] = {kWfzSeqStartStream, 0, s->i1, s->i2};
   wfzSeqCommand(s->handle, r);
 }
-void SeqClose(WfzSndSlot* s) {
-  wfzSeqFree(s->handle);
+
+// Voice ports and sequence slots are closed, watched, paused and released
+// alike; only their calls and command numbers differ.
+struct Player {
+  void (*free)(int32_t);
+  uint32_t (*status)(int32_t);
+  void (*command)(int32_t, const int32_t*);
+  uint32_t playing;
+  int32_t pause, release;
+};
+constexpr Player kPort{wfzPortFree, wfzPortGetStatus, wfzPortCommand, kWfzPortPlaying, kWfzPortPause, kWfzPortRelease};
+constexpr Player kSeqSlot{wfzSeqFree, wfzSeqGetStatus, wfzSeqCommand, kWfzSeqPlaying, kWfzSeqPause, kWfzSeqRelease};
+
+template <const Player& P>
+void Close(WfzSndSlot* s) {
+  P.free(s->handle);
   s->handle = -1;
 }
-void SeqUpdate(WfzSndSlot* s) {
-  if (!(wfzSeqGetStatus(s->handle) & kWfzSeqPlaying)) Ended(s);
+template <const Player& P>
+void Update(WfzSndSlot* s) {
+  if (!(P.status(s->handle) & P.playing)) Ended(s);
 }
-void SeqPause(WfzSndSlot* s, int flag) {
-  const int32_t r[] = {kWfzSeqPause, flag};
-  if (s->handle >= 0) wfzSeqCommand(s->handle, r);
+template <const Player& P>
+void Pause(WfzSndSlot* s, int flag) {
+  const int32_t r[] = {P.pause, flag};
+  if (s->handle >= 0) P.command(s->handle, r);
 }
-void SeqRelease(WfzSndSlot* s, int flag) {
-  const int32_t r[] = {kWfzSeqRelease, 0, flag};
-  if (s->handle >= 0) wfzSeqCommand(s->handle, r);
+template <const Player& P>
+void Release(WfzSndSlot* s, int flag) {
+  const int32_t r[] = {P.release, 0, flag};
+  if (s->handle >= 0) P.command(s->handle, r);
 }
 
-constexpr WfzSndHandlers kWave{WaveStart, PortClose, PortUpdate, PortPause, PortRelease};
-constexpr WfzSndHandlers kRegion{RegionStart, PortClose, PortUpdate, PortPause, PortRelease};
-constexpr WfzSndHandlers kSeq{SeqStart, SeqClose, SeqUpdate, SeqPause, SeqRelease};
-constexpr WfzSndHandlers kStream{StreamStart, SeqClose, SeqUpdate, SeqPause, SeqRelease};
+constexpr WfzSndHandlers kWave{WaveStart, Close<kPort>, Update<kPort>, Pause<kPort>, Release<kPort>};
+constexpr WfzSndHandlers kRegion{RegionStart, Close<kPort>, Update<kPort>, Pause<kPort>, Release<kPort>};
+constexpr WfzSndHandlers kSeq{SeqStart, Close<kSeqSlot>, Update<kSeqSlot>, Pause<kSeqSlot>, Release<kSeqSlot>};
+constexpr WfzSndHandlers kStream{StreamStart, Close<kSeqSlot>, Update<kSeqSlot>, Pause<kSeqSlot>, Release<kSeqSlot>};
 
 }  // namespace
 
