@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -72,8 +73,12 @@ class SpanShader {
       return;
     }
     if (tex_ && Feedback(ps_, ss_, lc_.level)) limit_ = 1;
-    fused_ = BuildFusedSpan(ps_, ss_, lc_, tex_, spec_, limit_ == 1, fs_);
-    if (c) c->valid = true, c->lc = lc_, c->feedback = limit_ == 1, c->fused = fused_, c->fs = fs_;
+    // Built where it is kept: a primitive of a cached draw makes none.
+    FusedSpan& fs = c ? c->fs : fs_.emplace();
+    fs = FusedSpan{};
+    fused_ = BuildFusedSpan(ps_, ss_, lc_, tex_, spec_, limit_ == 1, fs);
+    fsp_ = &fs;
+    if (c) c->valid = true, c->lc = lc_, c->feedback = limit_ == 1, c->fused = fused_;
   }
 
   // Shades runs of pixels whose attributes are planes (see SpanRuns),
@@ -173,8 +178,8 @@ class SpanShader {
   bool tex_, spec_, fog_;
   LevelChoice lc_;
   bool fused_ = false;
-  FusedSpan fs_;
-  const FusedSpan* fsp_ = &fs_;
+  std::optional<FusedSpan> fs_;
+  const FusedSpan* fsp_ = nullptr;
   int limit_ = kSpan;
   int x_ = 0, y_ = 0, n_ = 0;
   Fragment frag_[kSpan];
@@ -691,18 +696,31 @@ void DrawLine(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex
   // Pixels that follow each other along a row are shaded as one run.
   int nextX = 0, rowY = 0;
   bool open = false;
+  // The attributes from z to fog, four at a time, and their differences.
+  typedef float F4 __attribute__((vector_size(16)));
+  F4 from[3], across[3];
+  for (int q = 0; q < 3; ++q) {
+    F4 vb;
+    std::memcpy(&from[q], &a.z + 4 * q, 16), std::memcpy(&vb, &b.z + 4 * q, 16);
+    across[q] = vb - from[q];
+  }
   for (int i = 0; i < steps; ++i) {
     float t = static_cast<float>(i) / steps;
-    Fragment f;
-    for (int k = 0; k < kAttrs; ++k) f.attr[k] = Attrs(a)[k] + (Attrs(b)[k] - Attrs(a)[k]) * t;
-    if (flat) {
-      float w = flat->invW != 0.0f ? 1.0f / flat->invW : 1.0f;
-      for (int k = 3; k < 10; ++k) f.attr[k] = Attrs(*flat)[k] * w * f.attr[0];
-    }
-    f.attr[kZ] = a.z + (b.z - a.z) * t;
     int x = ToInt(std::floor(a.x + dxl * t + 0.5f), -8192, 8192),
         y = ToInt(std::floor(a.y + dyl * t + 0.5f), -8192, 8192);
     if (x >= ps.x0 && x <= ps.x1 && y >= ps.y0 && y <= ps.y1) {
+      float at[kSlots];
+      for (int q = 0; q < 3; ++q) {
+        F4 v = from[q] + across[q] * t;
+        std::memcpy(at + 4 * q, &v, 16);
+      }
+      Fragment f;
+      std::memcpy(f.attr, at + 1, kAttrs * sizeof(float));
+      f.attr[kZ] = at[0];
+      if (flat) {
+        float w = flat->invW != 0.0f ? 1.0f / flat->invW : 1.0f;
+        for (int k = 3; k < 10; ++k) f.attr[k] = Attrs(*flat)[k] * w * f.attr[0];
+      }
       if (!open || y != rowY || x != nextX) {
         sh.Flush();
         sh.Begin(x, y);
