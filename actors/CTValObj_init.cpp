@@ -251,15 +251,7 @@ bool CTValObj::IsScriptedMotionPlaying() {
 void CTValObj::AddRootMotionVelocity(ActorRecord& r) {
   if (axisDirty) {
     axisDirty = 0;
-    // The axis of the rotation: half a turn about z, scaled.
-    VtgQuat q;
-    const VtgVector z{0.0f, 0.0f, 1.0f, 0.0f};
-    MakeQuatAxisAngle(&q, &z, 3.14159265f);
-    VtgMatrix rot, s;
-    QuatToMatrix(&rot, &q);
-    const VtgVector k{scale.x, scale.y, scale.z, 1.0f};
-    MakeScaleMatrix(&s, &k);
-    VtgMath__MtxMul(&axisMatrix, &s, &rot);
+    MakeAxisMatrix(&axisMatrix, &scale);
   }
   const VtgVector& now = motion.rootPosition;
   const VtgVector delta{rootPrev.x - now.x, rootPrev.y - now.y, rootPrev.z - now.z, 0.0f};

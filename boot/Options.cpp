@@ -29,6 +29,48 @@ bool ParseU32(const char* text, uint32_t* out) {
   return true;
 }
 
+struct Bounds {
+  uint32_t lo, hi;
+};
+
+bool ParseWithin(const char* text, Bounds b, uint32_t* out) {
+  uint32_t v = 0;
+  if (!ParseU32(text, &v) || v < b.lo || v > b.hi) return false;
+  *out = v;
+  return true;
+}
+
+// "A" or "A<sep>B". B keeps what it held when it is left out; `given` says
+// whether it was there.
+bool ParsePair(const std::string& text, char sep, Bounds a, Bounds b, uint32_t* first, uint32_t* second,
+               bool* given = nullptr) {
+  const size_t at = text.find(sep);
+  if (given) *given = at != std::string::npos;
+  if (!ParseWithin(text.substr(0, at).c_str(), a, first)) return false;
+  return at == std::string::npos || ParseWithin(text.c_str() + at + 1, b, second);
+}
+
+bool ParseSigned(const char* text, Bounds b, int32_t* out) {
+  uint32_t v = 0;
+  return ParseWithin(text, b, &v) && (*out = static_cast<int32_t>(v), true);
+}
+
+// As ParsePair into two signed options, the second 0 when it is left out.
+bool ParseSignedPair(const char* text, Bounds a, Bounds b, int32_t* first, int32_t* second) {
+  uint32_t u = 0, v = 0;
+  if (!ParsePair(text, ',', a, b, &u, &v)) return false;
+  *first = static_cast<int32_t>(u);
+  *second = static_cast<int32_t>(v);
+  return true;
+}
+
+// A repeatable option keeps its text for the field, once its parser takes it.
+template <typename T>
+bool KeepIfParsed(bool (*parse)(const char*, T*), const char* text, std::vector<std::string>* kept) {
+  T parsed;
+  return parse(text, &parsed) && (kept->push_back(text), true);
+}
+
 // Each row takes its values from args (as many as `values` says) and stores
 // them; false when a value is malformed.
 struct Row {
@@ -63,11 +105,8 @@ const Row kRows[] = {
      [](Options& o, const char* const* a) { return o.padScript = a[0], true; }},
     {"--ge-dump-at", 2, "F DIR", "dump frame F's display lists into DIR",
      [](Options& o, const char* const* a) {
-       uint32_t f;
-       if (!ParseU32(a[0], &f) || f > INT32_MAX) return false;
-       o.geDumpFrame = static_cast<int32_t>(f);
        o.geDumpDir = a[1];
-       return true;
+       return ParseSigned(a[0], {0, INT32_MAX}, &o.geDumpFrame);
      }},
     {"--screenshot-at", 1, "F1,F2,...", "save screenshots at these frames",
      [](Options& o, const char* const* a) { return o.screenshotAt = a[0], ParseFrameList(o.screenshotAt, nullptr); }},
@@ -77,44 +116,22 @@ const Row kRows[] = {
      [](Options& o, const char* const* a) { return o.dumpPng = a[0], true; }},
     {"--start-process", 1, "ID[:PARAM]", "start with process ID (1..34), then SetParam(PARAM) when given",
      [](Options& o, const char* const* a) {
-       std::string text = a[0];
-       size_t colon = text.find(':');
        uint32_t id = 0;
-       if (!ParseU32(text.substr(0, colon).c_str(), &id) || id < 1 || id > 34) return false;
+       if (!ParsePair(a[0], ':', {1, 34}, {0, UINT32_MAX}, &id, &o.startParam, &o.hasStartParam)) return false;
        o.startProcess = static_cast<int32_t>(id);
-       o.hasStartParam = colon != std::string::npos;
-       return !o.hasStartParam || ParseU32(text.c_str() + colon + 1, &o.startParam);
+       return true;
      }},
     {"--language", 1, "N", "run in language N (0 Japanese, 1 US English, 2 Chinese, 3 Korean, 4..8 European)",
-     [](Options& o, const char* const* a) {
-       uint32_t n = 0;
-       if (!ParseU32(a[0], &n) || n > 8) return false;
-       o.language = static_cast<int32_t>(n);
-       return true;
-     }},
+     [](Options& o, const char* const* a) { return ParseSigned(a[0], {0, 8}, &o.language); }},
     {"--map", 1, "N[,E]", "start with the map view of map N (0..255) at entry E (0 by default)",
      [](Options& o, const char* const* a) {
-       std::string text = a[0];
-       size_t comma = text.find(',');
-       uint32_t n = 0, e = 0;
-       if (!ParseU32(text.substr(0, comma).c_str(), &n) || n > 255) return false;
-       if (comma != std::string::npos && (!ParseU32(text.c_str() + comma + 1, &e) || e > 65535)) return false;
-       o.mapNo = static_cast<int32_t>(n);
-       o.mapEntry = static_cast<int32_t>(e);
-       return true;
+       return ParseSignedPair(a[0], {0, 255}, {0, 65535}, &o.mapNo, &o.mapEntry);
      }},
     {"--facility", 1, "TYPE[,TOWN]",
      "at the first free-play step of the field of --map, open the town facility of TYPE (0..6) for TOWN (0..5, 0 by "
      "default) as the event command does, until it closes",
      [](Options& o, const char* const* a) {
-       const std::string text = a[0];
-       const size_t comma = text.find(',');
-       uint32_t type = 0, town = 0;
-       if (!ParseU32(text.substr(0, comma).c_str(), &type) || type > 6) return false;
-       if (comma != std::string::npos && (!ParseU32(text.c_str() + comma + 1, &town) || town > 5)) return false;
-       o.facilityType = static_cast<int32_t>(type);
-       o.facilityTown = static_cast<int32_t>(town);
-       return true;
+       return ParseSignedPair(a[0], {0, 6}, {0, 5}, &o.facilityType, &o.facilityTown);
      }},
     {"--companion-flags", 1, "N",
      "join N to the map data holder's flag word before each field is built (bit 0 brings the companion of id 2)",
@@ -130,31 +147,19 @@ const Row kRows[] = {
      }},
     {"--drop", 1, "TABLE@X,Y,Z",
      "a placed object at X,Y,Z drops the rewards of drop table TABLE on the field's first step (repeatable)",
-     [](Options& o, const char* const* a) {
-       field::DevDrop d;
-       return field::ParseDevDrop(a[0], &d) && (o.drops.push_back(a[0]), true);
-     }},
+     [](Options& o, const char* const* a) { return KeepIfParsed(field::ParseDevDrop, a[0], &o.drops); }},
     {"--spawn", 1, "KIND[:VARIANT]@X,Y,Z",
      "once the field is built, the enemy factory makes one enemy of kind KIND (variant VARIANT) at X,Y,Z with "
      "near range 200 and sight range 300 (repeatable)",
-     [](Options& o, const char* const* a) {
-       enemies::DevSpawn s;
-       return enemies::ParseDevSpawn(a[0], &s) && (o.spawns.push_back(a[0]), true);
-     }},
+     [](Options& o, const char* const* a) { return KeepIfParsed(enemies::ParseDevSpawn, a[0], &o.spawns); }},
     {"--gimmick", 1, "ID@X,Y,Z",
      "the field's gimmick maker makes gimmick ID at X,Y,Z on the field's first step, as an event script does "
      "(repeatable)",
-     [](Options& o, const char* const* a) {
-       field::DevGimmick g;
-       return field::ParseDevGimmick(a[0], &g) && (o.gimmicks.push_back(a[0]), true);
-     }},
+     [](Options& o, const char* const* a) { return KeepIfParsed(field::ParseDevGimmick, a[0], &o.gimmicks); }},
     {"--npc", 1, "ID@X,Y,Z[;...]",
      "the field's character maker makes character ID (an id word: bit 30 the other look) at X,Y,Z on the "
      "field's first step, as an event script does (repeatable)",
-     [](Options& o, const char* const* a) {
-       std::vector<field::DevNpc> n;
-       return field::ParseDevNpcs(a[0], &n) && (o.npcs.push_back(a[0]), true);
-     }},
+     [](Options& o, const char* const* a) { return KeepIfParsed(field::ParseDevNpcs, a[0], &o.npcs); }},
     {"--no-memory-stick", 0, "", "run with the memory-stick slot empty",
      [](Options& o, const char* const*) { return o.noMemoryStick = true; }},
     {"--save-answers", 1, "LIST", "answers of the save and message dialogs, e.g. \"pick:3,yes\"",
@@ -163,32 +168,22 @@ const Row kRows[] = {
      "at logic step STEP (1 by default) ask the menu for group G, as the command menu does (with --start-process 6 "
      "the group shows on its own; groups outside 0..13 are ignored)",
      [](Options& o, const char* const* a) {
-       const std::string text = a[0];
-       const size_t colon = text.find(':');
        uint32_t g = 0;
-       if (!ParseU32(text.substr(0, colon).c_str(), &g) || g > INT32_MAX) return false;
+       if (!ParsePair(a[0], ':', {0, INT32_MAX}, {1, UINT32_MAX}, &g, &o.menuGroupStep)) return false;
        o.menuGroup = static_cast<int32_t>(g);
-       return colon == std::string::npos || (ParseU32(text.c_str() + colon + 1, &o.menuGroupStep) && o.menuGroupStep > 0);
+       return true;
      }},
     {"--save-at", 1, "F:SLOT",
      "at logic step F save the running game into slot SLOT (0..4); --frames waits for the save to finish",
      [](Options& o, const char* const* a) {
-       const std::string text = a[0];
-       const size_t colon = text.find(':');
        uint32_t slot = 0;
-       if (colon == std::string::npos || !ParseU32(text.substr(0, colon).c_str(), &o.saveAtFrame) ||
-           o.saveAtFrame == 0 || !ParseU32(text.c_str() + colon + 1, &slot) || slot > 4)
-         return false;
+       bool given = false;
+       if (!ParsePair(a[0], ':', {1, UINT32_MAX}, {0, 4}, &o.saveAtFrame, &slot, &given) || !given) return false;
        o.saveAtSlot = static_cast<int32_t>(slot);
        return true;
      }},
     {"--load-slot", 1, "SLOT", "start the game from the save in slot SLOT (0..4); with --start-process 24 only its block is loaded and the menu runs with that player (the slot a trade then saves to)",
-     [](Options& o, const char* const* a) {
-       uint32_t slot = 0;
-       if (!ParseU32(a[0], &slot) || slot > 4) return false;
-       o.loadSlot = static_cast<int32_t>(slot);
-       return true;
-     }},
+     [](Options& o, const char* const* a) { return ParseSigned(a[0], {0, 4}, &o.loadSlot); }},
     {"--draw-debug", 0, "", "draw the current process's debug overlay after each frame's draw",
      [](Options& o, const char* const*) { return o.drawDebug = true; }},
     {"--audio", 1, "sdl|null|wav:FILE",
@@ -201,22 +196,17 @@ const Row kRows[] = {
      "run the real clock N times as fast (1..16): vblanks, system time, delays and the ad-hoc link's timers, "
      "as on a console N times as fast (no effect with --frames)",
      [](Options& o, const char* const* a) {
-       return ParseU32(a[0], &o.clockSpeed) && o.clockSpeed >= 1 && o.clockSpeed <= hosttime::kMaxClockSpeed;
+       return ParseWithin(a[0], {1, hosttime::kMaxClockSpeed}, &o.clockSpeed);
      }},
     // The ad-hoc host layer: profiles, ports and faults.
     {"--instance", 1, "N",
      "run as instance profile N (1..8): its own ms0: folder ($XDG_DATA_HOME/vosk/instance-N/ms0 unless --ms) and "
      "ad-hoc address; a second copy with the same N stops",
-     [](Options& o, const char* const* a) {
-       uint32_t n = 0;
-       if (!ParseU32(a[0], &n) || n < 1 || n > 8) return false;
-       o.instance = static_cast<int32_t>(n);
-       return true;
-     }},
+     [](Options& o, const char* const* a) { return ParseSigned(a[0], {1, 8}, &o.instance); }},
     {"--adhoc-port", 1, "B", "base UDP port of the loopback ad-hoc layer (slot s uses B+8s..B+8s+3 on 127.0.0.1)",
      [](Options& o, const char* const* a) {
        uint32_t b = 0;
-       if (!ParseU32(a[0], &b) || b < 1 || b > 65535 - 64) return false;
+       if (!ParseWithin(a[0], {1, 65535 - 64}, &b)) return false;
        o.adhocPort = static_cast<uint16_t>(b);
        return true;
      }},

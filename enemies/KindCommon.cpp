@@ -116,6 +116,19 @@ bool BlendDone(const CTLargeEnemy& e) { return !e.motion || e.motion->IsBlendDon
 
 uint16_t RandomWaitLimit() { return uint16_t((KindRandom(20) + 10) / 2); }
 
+bool KeepIdleMotion(CTLargeEnemy& e, uint32_t idleMotion, float rate) {
+  if (CurrentMotion(e) == int32_t(idleMotion) || !MotionEnded(e)) return false;
+  Blend(e, idleMotion, 1.0f, rate);
+  return true;
+}
+
+bool NextOnMotionEnd(CTLargeEnemy& e, uint32_t next, uint32_t motion, float rate) {
+  if (!MotionEnded(e)) return false;
+  Blend(e, motion, 1.0f, rate);
+  e.state = next;
+  return true;
+}
+
 void IdleReturn(CTLargeEnemy& e, uint32_t idleMotion, uint32_t idleState) {
   Blend(e, idleMotion, 1.0f, 0.1f);
   e.m_cSense.m_nTimer = 0;
@@ -256,6 +269,33 @@ void StartBeast(CTLargeEnemy& e, const CTLargeEnemy::StateHandler* states, uint3
   e.m_bWideHitMask = 1;
 }
 
+uint8_t BlowCode(const CTLargeEnemy& e) {
+  CMActorHits* hits = GetActorHits();
+  return hits && e.m_pHitObj ? hits->GetAttackByte(e.m_pHitObj) : 0;
+}
+
+uint32_t BlowKind(const CTLargeEnemy& e) {
+  CMActorHits* hits = GetActorHits();
+  return hits && e.m_pHitObj ? hits->GetAttackKind(e.m_pHitObj) : 0;
+}
+
+int32_t BlowClass(const CTLargeEnemy& e) {
+  CMActorHits* hits = GetActorHits();
+  return hits && e.m_pHitObj ? hits->GetKindClass(e.m_pHitObj) : 0;
+}
+
+VtgVector HitPoint(const CTLargeEnemy& e, const VtgVector& fallback) {
+  float h[4] = {fallback.x, fallback.y, fallback.z, 0};
+  if (CMActorHits* hits = GetActorHits(); hits && e.m_pHitObj) hits->GetHitPoint(e.m_pHitObj, h);
+  return {h[0], h[1], h[2], 0};
+}
+
+VtgVector BlowPoint(const CTLargeEnemy& e, float body, float hit, float lift, const VtgVector& fallback, float w) {
+  const VtgVector h = HitPoint(e, fallback);
+  const VtgVector& p = e.position;
+  return {body * p.x + hit * h.x, body * (p.y - lift) + hit * h.y, body * p.z + hit * h.z, w};
+}
+
 void BossBlowReaction(CTLargeEnemy& e, uint8_t code, const VtgVector& at, uint32_t kind) {
   if (!e.m_bNoDamage) {
     e.ReactToHit(code, at, -1);
@@ -264,6 +304,32 @@ void BossBlowReaction(CTLargeEnemy& e, uint8_t code, const VtgVector& at, uint32
     e.ReactToHit(code, at, 9);
     if (CTParticle* p = SpawnParticle(13, 60, &at)) p->m_vScale = {15, 15, 15, p->m_vScale.w};
   }
+}
+
+CTParticle* DeathSpark(const CTLargeEnemy& e, uint32_t node, const VtgVector& colour, float scale) {
+  const VtgVector at = NodePoint(e, int32_t(node), 0, 0, 0);
+  CTParticle* p = SpawnParticle(70, 2, &at);
+  if (!p) return nullptr;
+  p->m_vVelocity.y -= 0.3f;
+  p->m_nFlags &= ~0x200000u;
+  p->m_vColor = colour;
+  p->m_vScale = {scale, scale, scale, p->m_vScale.w};
+  return p;
+}
+
+void RemovePartSpheres(void** spheres, int count, const void* kept) {
+  CMActorHits* hits = GetActorHits();
+  for (int i = 0; i < count; ++i) {
+    if (spheres[i] && hits) {
+      hits->ChangeFlags(spheres[i], 0x10, 0);
+      if (spheres[i] != kept) hits->RemoveSphere(spheres[i]);
+    }
+    spheres[i] = nullptr;
+  }
+}
+
+void DropEnemyItems(CTLargeEnemy& e) {
+  if (CMEnemyWorld* w = GetEnemyWorld()) w->DropEnemyItems(&e);
 }
 
 void DropLargeEnemyItems(CTLargeEnemy& e, bool boss) {

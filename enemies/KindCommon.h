@@ -76,6 +76,12 @@ bool MotionEnded(const CTLargeEnemy& e);
 int32_t CurrentMotion(const CTLargeEnemy& e);  // -1 without a motion player
 bool BlendDone(const CTLargeEnemy& e);
 
+// Once another motion has ended, blends back into the state's resting one;
+// true when it did.
+bool KeepIdleMotion(CTLargeEnemy& e, uint32_t idleMotion, float rate);
+// Once the motion has ended: the next state, blending into its motion at
+// speed 1; true when it moved on.
+bool NextOnMotionEnd(CTLargeEnemy& e, uint32_t next, uint32_t motion, float rate);
 // Blend to the idle motion (1.0, 0.1), wait counter 0, wait limit 5..14,
 // the idle state.
 void IdleReturn(CTLargeEnemy& e, uint32_t idleMotion, uint32_t idleState = 1);
@@ -134,10 +140,31 @@ void AttachBodyShadow(CTLargeEnemy& e, float scale);
 // table, the body shadow at 36, a sense 2.5 times as wide that reslots at every
 // chance, no sparks, the wide hit mask and the quaternion pose.
 void StartBeast(CTLargeEnemy& e, const CTLargeEnemy::StateHandler* states, uint32_t count);
+// What the field says of the blow that struck (the own hit record): its
+// attack byte, kind and class; 0 without a registry or a record.
+uint8_t BlowCode(const CTLargeEnemy& e);
+uint32_t BlowKind(const CTLargeEnemy& e);
+int32_t BlowClass(const CTLargeEnemy& e);
+// Where the field says the blow struck (w 0), or `fallback` without a registry
+// or a record.
+VtgVector HitPoint(const CTLargeEnemy& e, const VtgVector& fallback);
+// Where the blow's reaction shows: `body` x the position raised by `lift` plus
+// `hit` x the hit point (`fallback` without one), with the given w.
+VtgVector BlowPoint(const CTLargeEnemy& e, float body, float hit, float lift, const VtgVector& fallback, float w);
 // A boss's answer to a blow at `at`: one that did no damage shows the guard
 // spark (reaction 9), but not for hit kind 26; one that did, the damage
 // reaction and then the flinch (5).
 void BossBlowReaction(CTLargeEnemy& e, uint8_t code, const VtgVector& at, uint32_t kind);
+// One of the sparks a dying body gives off at a node: particle 70 drifting
+// up, in the colour, at the scale; null when none was spawned.
+CTParticle* DeathSpark(const CTLargeEnemy& e, uint32_t node, const VtgVector& colour, float scale);
+// Part spheres leave the field's hit registry with their owner: flag 0x10
+// cleared, then removed, but for `kept` (the base's own record, which it
+// removes itself). Every slot is left empty.
+void RemovePartSpheres(void** spheres, int count, const void* kept = nullptr);
+// The enemy's drops as the field makes a common enemy's (the flyers', and the
+// bosses' that drop no large enemy's items).
+void DropEnemyItems(CTLargeEnemy& e);
 // The enemy's drops from its status, made by the field (boss: the bosses'
 // flag byte).
 void DropLargeEnemyItems(CTLargeEnemy& e, bool boss);

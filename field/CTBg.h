@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "field/CTObj.h"
 
@@ -144,6 +145,13 @@ class CTBg : public CTObj {
   // sign -1 turns the other way.
   void TurnDoor(int32_t slot, const char* node, const char* axis, float sign, int32_t open, int32_t request,
                 int32_t close, int32_t steps, int32_t fastBelow, int32_t slowBelow, float snap);
+  // The states of a door worked by event flags: 0 shut (found open when the
+  // open flag is set, else opening on a request, which sets it), 1 opening,
+  // 2 open (closing on its flag, which clears both), 3 closing; a swing takes
+  // steps frames. turn(t, direction) moves it by frame t's part of the swing,
+  // direction 1 opening and -1 closing. sounds: the door is heard moving.
+  void CycleDoor(int32_t slot, int32_t open, int32_t request, int32_t close, int32_t steps, bool sounds,
+                 const std::function<void()>& snapOpen, const std::function<void(int32_t, float)>& turn);
   void FollowGate(int32_t flag);
   void TimedGate(int32_t done, int32_t request, float snapA, float snapB, float stepA, float stepB, int32_t defeat);
   void DrawModel(VtgPacket* packet);

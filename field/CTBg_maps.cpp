@@ -318,48 +318,41 @@ void CTBg::MoveMap36() {
   }
 }
 
-void CTBg::TurnDoor(int32_t slot, const char* node, const char* axis, float sign, int32_t open, int32_t request,
-                    int32_t close, int32_t steps, int32_t fastBelow, int32_t slowBelow, float snap) {
+void CTBg::CycleDoor(int32_t slot, int32_t open, int32_t request, int32_t close, int32_t steps, bool sounds,
+                     const std::function<void()>& snapOpen, const std::function<void(int32_t, float)>& turn) {
   int16_t& s = doorState[slot];
   int16_t& timer = doorTimer[slot];
-  auto step = [&](int32_t t) { return t < fastBelow ? 2.0f : t < slowBelow ? 1.0f : 0.5f; };
   switch (s) {
     case 0:
       if (TestEventFlag(open)) {
-        RotateNodeDegrees(node, axis, sign * snap);
+        snapOpen();
         s = 2;
       } else if (TestEventFlag(request)) {
         ClearEventFlag(request);
         SetEventFlag(open);
         s = 1;
         timer = 0;
-        Se(255);
+        if (sounds) Se(255);
       }
       break;
-    case 1: {
-      const int32_t t = ++timer;
-      if (t == steps)
-        s = 2;
-      else
-        RotateNodeDegrees(node, axis, sign * step(t));
-      break;
-    }
     case 2:
       if (TestEventFlag(close)) {
         ClearEventFlag(close);
         ClearEventFlag(open);
         s = 3;
         timer = 0;
-        Se(255);
+        if (sounds) Se(255);
       }
       break;
+    case 1:
     case 3: {
+      const bool opening = s == 1;
       const int32_t t = ++timer;
-      if (t == steps) {
-        s = 0;
-        Se(256);
+      if (t != steps) {
+        turn(t, opening ? 1.0f : -1.0f);
       } else {
-        RotateNodeDegrees(node, axis, -sign * step(t));
+        s = opening ? 2 : 0;
+        if (!opening && sounds) Se(256);
       }
       break;
     }
@@ -368,53 +361,24 @@ void CTBg::TurnDoor(int32_t slot, const char* node, const char* axis, float sign
   }
 }
 
+void CTBg::TurnDoor(int32_t slot, const char* node, const char* axis, float sign, int32_t open, int32_t request,
+                    int32_t close, int32_t steps, int32_t fastBelow, int32_t slowBelow, float snap) {
+  auto step = [&](int32_t t) { return t < fastBelow ? 2.0f : t < slowBelow ? 1.0f : 0.5f; };
+  CycleDoor(
+      slot, open, request, close, steps, true, [&] { RotateNodeDegrees(node, axis, sign * snap); },
+      [&](int32_t t, float direction) { RotateNodeDegrees(node, axis, direction * sign * step(t)); });
+}
+
 void CTBg::MoveMap37() {
   TurnDoor(0, "door_up", "Z", -1.0f, 488, 482, 487, 110, 30, 60, 115.0f);
-  int16_t& s = doorState[1];
-  int16_t& timer = doorTimer[1];
+  // The main gate's two wings turn against each other, unheard.
   auto turn = [&](float degrees) {
     RotateNodeDegrees("door_main01", "Z", degrees);
     RotateNodeDegrees("door_main02", "Z", -degrees);
   };
-  switch (s) {
-    case 0:
-      if (TestEventFlag(490)) {
-        turn(90.0f);
-        s = 2;
-      } else if (TestEventFlag(486)) {
-        ClearEventFlag(486);
-        SetEventFlag(490);
-        s = 1;
-        timer = 0;
-      }
-      break;
-    case 1: {
-      const int32_t t = ++timer;
-      if (t == 135)
-        s = 2;
-      else
-        turn(t < 45 ? 1.0f : 0.5f);
-      break;
-    }
-    case 2:
-      if (TestEventFlag(489)) {
-        ClearEventFlag(489);
-        ClearEventFlag(490);
-        s = 3;
-        timer = 0;
-      }
-      break;
-    case 3: {
-      const int32_t t = ++timer;
-      if (t == 135)
-        s = 0;
-      else
-        turn(t < 45 ? -1.0f : -0.5f);
-      break;
-    }
-    default:
-      break;
-  }
+  CycleDoor(
+      1, 490, 486, 489, 135, false, [&] { turn(90.0f); },
+      [&](int32_t t, float direction) { turn(direction * (t < 45 ? 1.0f : 0.5f)); });
 }
 
 void CTBg::RunTwinDoors(int32_t openA, int32_t requestA, int32_t closeA, int32_t openB, int32_t requestB,

@@ -42,7 +42,7 @@ CTSwordBoss* FindEnemySwordTarget(void* ownerObject) {
   return it == Slots().end() ? nullptr : &it->second->swordTarget;
 }
 
-CTEnemySlot::CTEnemySlot(enemies::CTLargeEnemy* enemy) : CTObj(nullptr), enemy(enemy) {
+CTEnemySlot::CTEnemySlot(enemies::CTLargeEnemy* enemy) : enemy(enemy) {
   Mirror();
   Slots()[enemy] = this;
 }

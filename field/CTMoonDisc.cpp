@@ -148,7 +148,8 @@ int32_t CTMoonDisc::Ring() {
 int32_t CTMoonDisc::Aura() {
   if (kind == 3) rotation.y += 0.02f;
   rotation.y = WrapAngle(rotation.y - 0.06f);
-  if (state == 0) {
+  const bool fading = state != 0;
+  if (!fading) {
     spare += 0.02f;
     VtgMatrix m;
     VtgMath__MtxRotateZYX(&m, VtgMath__GetIdentityMatrix(), &rotation);
@@ -160,19 +161,15 @@ int32_t CTMoonDisc::Aura() {
     scale.y += (2.0f - scale.y) * 0.2f;
     if (drift.x < 1.0f) drift.x += 0.2f;
     if (OwnerLeft(113)) state = 1;
-  } else {
-    drift.x -= 0.2f;
-    if (drift.x <= 0.0f) return 1;
   }
-  drift.y = WrapAngle(drift.y + 2.66f);
-  alpha = drift.x * (std::sin(drift.y) + 2.0f) * 0.19f;
-  return 0;
+  return PulseAura(fading, 2.66f, 0.19f);
 }
 
 int32_t CTMoonDisc::SecondAura() {
   CTWorldHost* host = GetWorldHost();
   rotation.y = WrapAngle(rotation.y + 0.01f);
-  if (state == 0) {
+  const bool fading = state != 0;
+  if (!fading) {
     spare += 0.02f;
     const VtgVector at = Followed();
     CTDiscOwner* o = discOwner.Get();
@@ -194,12 +191,17 @@ int32_t CTMoonDisc::SecondAura() {
       host->RestoreAmbient();
       state = 1;
     }
-  } else {
+  }
+  return PulseAura(fading, 0.2f, 0.33f);
+}
+
+int32_t CTMoonDisc::PulseAura(bool fading, float phaseStep, float gain) {
+  if (fading) {
     drift.x -= 0.2f;
     if (drift.x <= 0.0f) return 1;
   }
-  drift.y = WrapAngle(drift.y + 0.2f);
-  alpha = drift.x * (std::sin(drift.y) + 2.0f) * 0.33f;
+  drift.y = WrapAngle(drift.y + phaseStep);
+  alpha = drift.x * (std::sin(drift.y) + 2.0f) * gain;
   return 0;
 }
 

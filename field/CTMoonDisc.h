@@ -49,6 +49,8 @@ class CTMoonDisc final : public CTObj {
   int32_t ThrownSword();
   int32_t Aura();
   int32_t SecondAura();
+  // An aura's alpha pulses on a sine; once fading, it dies out (1 when gone).
+  int32_t PulseAura(bool fading, float phaseStep, float gain);
   int32_t Symbol();
   int32_t SlashWave();
   int32_t WaveChild(float dragFactor, float grow);

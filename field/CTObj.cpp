@@ -356,16 +356,7 @@ const VtgMatrix* CTObj::GetNodeMatrix(const char* name) const {
   return m ? m : &kIdentity;
 }
 
-void CTObj::RotateToAxis(VtgMatrix* matrix) const {
-  VtgQuat q;
-  const VtgVector z{0.0f, 0.0f, 1.0f, 0.0f};
-  MakeQuatAxisAngle(&q, &z, 3.14159265f);
-  VtgMatrix r, s;
-  QuatToMatrix(&r, &q);
-  const VtgVector k{scale.x, scale.y, scale.z, 1.0f};
-  MakeScaleMatrix(&s, &k);
-  VtgMath__MtxMul(matrix, &s, &r);
-}
+void CTObj::RotateToAxis(VtgMatrix* matrix) const { MakeAxisMatrix(matrix, &scale); }
 
 void CTObj::SetMeshValueByTexture(VtgModelFile* m, const char* textureName, uint32_t textureIndex) {
   const VtgChunk* root = Root(m);

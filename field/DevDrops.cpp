@@ -6,60 +6,12 @@
 #include <vector>
 
 #include "field/COFieldProcImp.h"
-#include "field/CTObj.h"
+#include "field/DevSpot.h"
 #include "field/WorldHost.h"
 
 namespace field {
 
 namespace {
-
-std::vector<DevDrop>& Drops() {
-  static std::vector<DevDrop> drops;
-  return drops;
-}
-
-// A modelless object standing where the drops come from.
-class CTDropSpot final : public CTObj {
- public:
-  CTDropSpot(int32_t table, const VtgVector& at) : CTObj(nullptr), table_(table), id_(NextWorldObjectId()) {
-    position = at;
-  }
-  int32_t Update() override {
-    TraceWorldObject(id_, "drop", position, state);
-    DropItems(table_, 0);
-    return 1;
-  }
-  void DrawOpaque(VtgPacket*) override {}
-  void DrawTranslucent(VtgPacket*) override {}
-
- private:
-  int32_t table_;
-  uint32_t id_;
-};
-
-std::vector<DevGimmick>& Gimmicks() {
-  static std::vector<DevGimmick> gimmicks;
-  return gimmicks;
-}
-
-// A modelless object that has the gimmick made on the first step, when
-// player 1 stands in the field as it does for a script, and then goes.
-class CTGimmickSpot final : public CTObj {
- public:
-  CTGimmickSpot(COFieldProcImp* field, int32_t id, const VtgVector& at) : CTObj(nullptr), field_(field), id_(id) {
-    position = at;
-  }
-  int32_t Update() override {
-    field_->LoadGimmicks(id_, &position, 0.0f);
-    return 1;
-  }
-  void DrawOpaque(VtgPacket*) override {}
-  void DrawTranslucent(VtgPacket*) override {}
-
- private:
-  COFieldProcImp* field_;
-  int32_t id_;
-};
 
 bool ParseFloat(const char* text, char stop, float* out, const char** rest) {
   errno = 0;
@@ -107,18 +59,26 @@ bool ParseDevGimmick(const char* text, DevGimmick* out) {
   return true;
 }
 
-void AddDevGimmick(const DevGimmick& gimmick) { Gimmicks().push_back(gimmick); }
-void ClearDevGimmicks() { Gimmicks().clear(); }
+void AddDevGimmick(const DevGimmick& gimmick) { DevEntries<DevGimmick>().push_back(gimmick); }
+void ClearDevGimmicks() { DevEntries<DevGimmick>().clear(); }
 
+// The gimmick is made on the first step, when player 1 stands in the field as
+// it does for a script.
 void PlaceDevGimmicks(COFieldProcImp* field) {
-  for (const DevGimmick& g : Gimmicks()) field->GetObjectList()->Append(new CTGimmickSpot(field, g.id, g.at));
+  for (const DevGimmick& g : DevEntries<DevGimmick>())
+    field->GetObjectList()->Append(
+        new CTDevSpot(g.at, [field, id = g.id](CTObj& spot) { field->LoadGimmicks(id, &spot.position, 0.0f); }));
 }
 
-void AddDevDrop(const DevDrop& drop) { Drops().push_back(drop); }
-void ClearDevDrops() { Drops().clear(); }
+void AddDevDrop(const DevDrop& drop) { DevEntries<DevDrop>().push_back(drop); }
+void ClearDevDrops() { DevEntries<DevDrop>().clear(); }
 
 void PlaceDevDrops(ObjList* list) {
-  for (const DevDrop& d : Drops()) list->Append(new CTDropSpot(d.table, d.at));
+  for (const DevDrop& d : DevEntries<DevDrop>())
+    list->Append(new CTDevSpot(d.at, [table = d.table, id = NextWorldObjectId()](CTObj& spot) {
+      TraceWorldObject(id, "drop", spot.position, spot.state);
+      spot.DropItems(table, 0);
+    }));
 }
 
 }  // namespace field

@@ -5,39 +5,12 @@
 #include <string>
 
 #include "field/COFieldProcImp.h"
-#include "field/CTObj.h"
+#include "field/DevSpot.h"
 #include "field/DevDrops.h"
 
 namespace field {
 
 namespace {
-
-std::vector<DevNpc>& Npcs() {
-  static std::vector<DevNpc> npcs;
-  return npcs;
-}
-
-// Asks for the character, on the ground under its point, on the first step, when player 1 stands in the
-// field as it does for a script, and then goes.
-class CTNpcSpot final : public CTObj {
- public:
-  CTNpcSpot(COFieldProcImp* field, uint32_t idWord, const VtgVector& at)
-      : CTObj(nullptr), field_(field), idWord_(idWord) {
-    position = at;
-  }
-  int32_t Update() override {
-    VtgVector at = position;
-    field_->StandOnGround(&at);
-    field_->LoadNpcs(idWord_, &at, 0.0f);
-    return 1;
-  }
-  void DrawOpaque(VtgPacket*) override {}
-  void DrawTranslucent(VtgPacket*) override {}
-
- private:
-  COFieldProcImp* field_;
-  uint32_t idWord_;
-};
 
 bool ParseOne(const std::string& text, DevNpc* out) {
   if (text.empty() || text[0] < '0' || text[0] > '9') return false;
@@ -71,11 +44,18 @@ bool ParseDevNpcs(const char* text, std::vector<DevNpc>* out) {
   return true;
 }
 
-void AddDevNpc(const DevNpc& npc) { Npcs().push_back(npc); }
-void ClearDevNpcs() { Npcs().clear(); }
+void AddDevNpc(const DevNpc& npc) { DevEntries<DevNpc>().push_back(npc); }
+void ClearDevNpcs() { DevEntries<DevNpc>().clear(); }
 
+// The character is asked for, on the ground under its point, on the first
+// step, when player 1 stands in the field as it does for a script.
 void PlaceDevNpcs(COFieldProcImp* field) {
-  for (const DevNpc& n : Npcs()) field->GetObjectList()->Append(new CTNpcSpot(field, n.idWord, n.at));
+  for (const DevNpc& n : DevEntries<DevNpc>())
+    field->GetObjectList()->Append(new CTDevSpot(n.at, [field, idWord = n.idWord](CTObj& spot) {
+      VtgVector at = spot.position;
+      field->StandOnGround(&at);
+      field->LoadNpcs(idWord, &at, 0.0f);
+    }));
 }
 
 }  // namespace field

@@ -200,6 +200,18 @@ void MakeQuatAxisAngle(VtgQuat *out, const VtgVector *axis, float angle)
     *out = {axis->x * si, axis->y * si, axis->z * si, co};
 }
 
+void MakeAxisMatrix(VtgMatrix *out, const VtgVector *scale)
+{
+    VtgQuat q;
+    const VtgVector z{0.0f, 0.0f, 1.0f, 0.0f};
+    MakeQuatAxisAngle(&q, &z, 3.14159265f);
+    VtgMatrix r, s;
+    QuatToMatrix(&r, &q);
+    const VtgVector k{scale->x, scale->y, scale->z, 1.0f};
+    MakeScaleMatrix(&s, &k);
+    VtgMath__MtxMul(out, &s, &r);
+}
+
 void SetQuatIdentity(VtgQuat *out) { *out = {0.0f, 0.0f, 0.0f, 1.0f}; }
 
 void NormalizeQuat(VtgQuat *out, const VtgQuat *q)

@@ -36,6 +36,8 @@ void QuatToMatrixWithPos(VtgMatrix *out, const VtgQuat *q, const VtgVector *posi
 void TransformVector(VtgVector *out, const VtgMatrix *m, const VtgVector *v);
 
 void MakeQuatAxisAngle(VtgQuat *out, const VtgVector *axis, float angle);
+// A model's axis: half a turn about z, scaled by x, y and z of scale.
+void MakeAxisMatrix(VtgMatrix *out, const VtgVector *scale);
 void SetQuatIdentity(VtgQuat *out);
 void NormalizeQuat(VtgQuat *out, const VtgQuat *q);      // zero for a near-zero q
 void InvertQuat(VtgQuat *out, const VtgQuat *q);

@@ -43,6 +43,9 @@ struct Subcommand {
 // name is unknown.
 int RunSubcommand(const std::vector<std::string>& args, const char* usage,
                   const std::function<int(const std::string&)>& usageError, const std::vector<Subcommand>& table);
+// The same with the usage alone on standard error (exit 2) for no or an
+// unknown subcommand.
+int RunSubcommand(const std::vector<std::string>& args, const char* usage, const std::vector<Subcommand>& table);
 
 }  // namespace vosktool
 

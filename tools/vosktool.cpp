@@ -55,6 +55,10 @@ int RunSubcommand(const std::vector<std::string>& args, const char* usage,
   return usageError("unknown subcommand " + args[0]);
 }
 
+int RunSubcommand(const std::vector<std::string>& args, const char* usage, const std::vector<Subcommand>& table) {
+  return RunSubcommand(args, usage, [usage](const std::string&) { return UsageError(usage); }, table);
+}
+
 }  // namespace vosktool
 
 namespace {

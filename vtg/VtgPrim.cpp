@@ -118,16 +118,29 @@ uint8_t* VtgPrim__PutTexColorVertex(uint8_t* out, const VtgVector* uv, const Vtg
     return out + 2;
 }
 
-uint32_t* VtgPrim__DrawRect(uint32_t* w, const VtgVector* a, const VtgVector* b, const VtgColor* c) {
+namespace {
+// A rectangle (its two corners) and a line (its two ends) are one vertex pair
+// under two primitive kinds.
+uint32_t* TwoPoints(uint32_t* w, uint32_t prim, const VtgVector* a, const VtgVector* b, const VtgColor* c) {
     const VtgVector* p[2] = {a, b};
-    return ScreenPrim(w, 6, kPlain, 2, c, 0, [&](uint8_t* o, uint32_t i) { VtgPrim__PutVertex(o, p[i]); });
+    return ScreenPrim(w, prim, kPlain, 2, c, 0, [&](uint8_t* o, uint32_t i) { VtgPrim__PutVertex(o, p[i]); });
+}
+
+uint32_t* TwoTexturedPoints(uint32_t* w, uint32_t prim, const VtgVector* a, const VtgVector* b, const VtgVector* uva,
+                            const VtgVector* uvb, const VtgColor* c) {
+    const VtgVector* p[2] = {a, b};
+    const VtgVector* t[2] = {uva, uvb};
+    return ScreenPrim(w, prim, kTex, 2, c, 1, [&](uint8_t* o, uint32_t i) { VtgPrim__PutTexVertex(o, t[i], p[i]); });
+}
+}  // namespace
+
+uint32_t* VtgPrim__DrawRect(uint32_t* w, const VtgVector* a, const VtgVector* b, const VtgColor* c) {
+    return TwoPoints(w, 6, a, b, c);
 }
 
 uint32_t* VtgPrim__DrawTexturedRect(uint32_t* w, const VtgVector* a, const VtgVector* b, const VtgVector* uva,
                                     const VtgVector* uvb, const VtgColor* c) {
-    const VtgVector* p[2] = {a, b};
-    const VtgVector* t[2] = {uva, uvb};
-    return ScreenPrim(w, 6, kTex, 2, c, 1, [&](uint8_t* o, uint32_t i) { VtgPrim__PutTexVertex(o, t[i], p[i]); });
+    return TwoTexturedPoints(w, 6, a, b, uva, uvb, c);
 }
 
 uint32_t* VtgPrim__DrawTriangle(uint32_t* w, const VtgVector* a, const VtgVector* b, const VtgVector* d,
@@ -152,15 +165,12 @@ uint32_t* VtgPrim__DrawGouraudTexturedTriangle(uint32_t* w, const VtgVector* p, 
 }
 
 uint32_t* VtgPrim__DrawLine(uint32_t* w, const VtgVector* a, const VtgVector* b, const VtgColor* c) {
-    const VtgVector* p[2] = {a, b};
-    return ScreenPrim(w, 1, kPlain, 2, c, 0, [&](uint8_t* o, uint32_t i) { VtgPrim__PutVertex(o, p[i]); });
+    return TwoPoints(w, 1, a, b, c);
 }
 
 uint32_t* VtgPrim__DrawTexturedLine(uint32_t* w, const VtgVector* a, const VtgVector* b, const VtgVector* uva,
                                     const VtgVector* uvb, const VtgColor* c) {
-    const VtgVector* p[2] = {a, b};
-    const VtgVector* t[2] = {uva, uvb};
-    return ScreenPrim(w, 1, kTex, 2, c, 1, [&](uint8_t* o, uint32_t i) { VtgPrim__PutTexVertex(o, t[i], p[i]); });
+    return TwoTexturedPoints(w, 1, a, b, uva, uvb, c);
 }
 
 uint32_t* VtgPrim__DrawGouraudLine(uint32_t* w, const VtgVector* a, const VtgVector* b, const VtgColor* ca,

@@ -496,12 +496,8 @@ void CTBossBankou::OnHit() {
     m_fMoveSpeed = 1.5f;
   }
   m_cSense.m_bAlerted = 1;
-  float hp[4];
-  hits->GetHitPoint(m_pHitObj, hp);
-  const VtgVector p{0.3f * position.x + 0.7f * hp[0], 0.3f * position.y + 0.7f * hp[1],
-                    0.3f * position.z + 0.7f * hp[2], 1};
-  const uint8_t code = hits->GetAttackByte(m_pHitObj);
-  BossBlowReaction(*this, code, p, kind);
+  const VtgVector p = BlowPoint(*this, 0.3f, 0.7f, 0, position, 1);
+  BossBlowReaction(*this, BlowCode(*this), p, kind);
   if (!m_bNoDamage) GatedSe(cls != 0 ? 185 : 186, 1, position);
 }
 

@@ -206,10 +206,8 @@ uint32_t CTBossBankou::StateElementAttack() {
     default:
       break;
   }
-  if (MotionEnded(*this)) {
+  if (NextOnMotionEnd(*this, kFaceTarget, 7, 0.1f)) {
     m_cSense.m_nInterval = m == 42 ? 90 : uint16_t((GetRandom(30) + 60) / 2);
-    Blend(*this, 7, 1.0f, 0.1f);
-    state = kFaceTarget;
     m_bAttacking = 0;
     st.ScaleLights(1.0f);
   }

@@ -18,6 +18,7 @@
 #include "math/MathUtil.h"
 #include "particles/ParticleSpawn.h"
 #include "rules/CTCharStatus.h"
+#include "vtg/VtgEachLayer.h"
 #include "vtg/VtgModel.h"
 
 namespace enemies {
@@ -42,17 +43,10 @@ VtgVector SceneColour(int32_t e) { return e == 2 ? VtgVector{0, 0, 0, 0} : CTBos
 // Byte 45 (the alpha test) and the alpha of every layer of every material;
 // the change counter tells the renderer each material changed.
 void SetMaterialLayers(VtgModelFile* model, uint8_t alphaTest, float alpha) {
-  if (!model) return;
-  const VtgChunk* root = &model->root;
-  for (uint32_t i = 0, n = VtgChunk__GetListCount(root, 0); i < n; ++i) {
-    VtgChunk* material = VtgChunk__GetListItem(root, 0, i);
-    for (uint32_t j = 0, layers = VtgMaterial__GetLayerCount(material); j < layers; ++j)
-      if (uint8_t* l = VtgChunk__GetData(VtgMaterial__GetLayer(material, j))) {
-        l[kVtgLayerAlphaTest] = alphaTest;
-        std::memcpy(l + kVtgLayerAlpha, &alpha, sizeof alpha);
-      }
-    VtgMaterial__MarkChanged(material);
-  }
+  VtgModel__WriteEachLayer(model, [=](uint8_t* l) {
+    l[kVtgLayerAlphaTest] = alphaTest;
+    std::memcpy(l + kVtgLayerAlpha, &alpha, sizeof alpha);
+  });
 }
 
 }  // namespace
@@ -139,7 +133,7 @@ uint32_t CTBossBankou::StateDeath() {
   }
   if (alpha > 0) alpha -= 0.005f;
   if (alpha <= 0) {
-    if (CMEnemyWorld* w = World()) w->DropEnemyItems(this);
+    DropEnemyItems(*this);
     TestAndSetDefeatFlag(467);
     st.SetBattleByte(0, 0);
     st.SetBattleByte(1, 0);
@@ -250,10 +244,7 @@ void CTBossBankou::SceneCommon(bool opening) {
     }
     m_nStep = 4;
   }
-  if (MotionEnded(*this) && CurrentMotion(*this) != 7) {
-    Blend(*this, 7, 1.0f, 0.03f);
-    ++m_nStep;
-  }
+  if (KeepIdleMotion(*this, 7, 0.03f)) ++m_nStep;
 }
 
 uint32_t CTBossBankou::StateOpeningScene() {
@@ -348,10 +339,7 @@ uint32_t CTBossBankou::StateElementScene() {
 }
 
 uint32_t CTBossBankou::StateDashStart() {
-  if (MotionEnded(*this)) {
-    Blend(*this, 28, 1.0f, 0.1f);
-    state = kDash;
-  }
+  NextOnMotionEnd(*this, kDash, 28, 0.1f);
   StandardTurn();
   return 0;
 }
@@ -368,10 +356,7 @@ uint32_t CTBossBankou::StateDash() {
 }
 
 uint32_t CTBossBankou::StateDashEnd() {
-  if (MotionEnded(*this)) {
-    Blend(*this, 7, 1.0f, 0.03f);
-    state = kFaceTarget;
-  }
+  NextOnMotionEnd(*this, kFaceTarget, 7, 0.03f);
   m_fMoveSpeed = std::fmax(m_fMoveSpeed - 0.04f, 0.0f);
   MoveForward(*this, m_fMoveSpeed);
   StandardTurn();

@@ -21,6 +21,7 @@
 #include "math/MathUtil.h"
 #include "particles/ParticleSpawn.h"
 #include "rules/CTCharStatus.h"
+#include "vtg/VtgEachLayer.h"
 #include "vtg/VtgModel.h"
 #include "vtg/VtgMotion.h"
 
@@ -65,19 +66,6 @@ void* PlayerWeapon() {
   return p ? p->hitSphere : nullptr;
 }
 
-// Byte 51 of every layer of the model's materials; each touched material
-// counts a change so the renderer takes it up.
-void SetLayerByte51(VtgModelFile* model, uint8_t value) {
-  if (!model) return;
-  const VtgChunk* root = &model->root;
-  for (uint32_t i = 0, n = VtgChunk__GetListCount(root, 0); i < n; ++i) {
-    VtgChunk* material = VtgChunk__GetListItem(root, 0, i);
-    for (uint32_t j = 0, layers = VtgMaterial__GetLayerCount(material); j < layers; ++j)
-      if (uint8_t* l = VtgChunk__GetData(VtgMaterial__GetLayer(material, j))) l[kVtgLayerWriteMask] = value;
-    VtgMaterial__MarkChanged(material);
-  }
-}
-
 }  // namespace
 
 CTBossBya::CTBossBya(VtgModelFile* model, CMPackage* package, CMPictureList* pictures, const char* motionPrefix,
@@ -102,14 +90,7 @@ CTBossBya::CTBossBya(VtgModelFile* model, CMPackage* package, CMPictureList* pic
 
 // The parts leave with the beast: bit 0 cleared, the field frees them.
 CTBossBya::~CTBossBya() {
-  CMActorHits* hits = GetActorHits();
-  for (void*& p : m_aSphere) {
-    if (p && hits) {
-      hits->ChangeFlags(p, 0x10, 0);
-      hits->RemoveSphere(p);
-    }
-    p = nullptr;
-  }
+  RemovePartSpheres(m_aSphere, kParts);
 }
 
 bool CTBossBya::Dead() const { return !status || !status->IsAlive() || status->GetHp() == 0; }
@@ -169,15 +150,9 @@ void CTBossBya::OnHit() {
     m_fMoveSpeed = 1.5f;
   }
   m_cSense.m_bAlerted = 1;
-  CMActorHits* hits = GetActorHits();
-  float hp[4] = {position.x, position.y, position.z, 1};
-  if (hits && m_pHitObj) hits->GetHitPoint(m_pHitObj, hp);
-  const VtgVector at{0.15f * position.x + 0.85f * hp[0], 0.15f * (position.y - 15.0f) + 0.85f * hp[1],
-                     0.15f * position.z + 0.85f * hp[2], 1.0f};
-  const uint8_t code = hits && m_pHitObj ? hits->GetAttackByte(m_pHitObj) : 0;
-  const uint32_t kind = hits && m_pHitObj ? hits->GetAttackKind(m_pHitObj) : 0;
-  BossBlowReaction(*this, code, at, kind);
-  GatedSe(hits && m_pHitObj && hits->GetKindClass(m_pHitObj) != 0 ? 168 : 167, 1, position);
+  const VtgVector at = BlowPoint(*this, 0.15f, 0.85f, 15.0f, position, 1.0f);
+  BossBlowReaction(*this, BlowCode(*this), at, BlowKind(*this));
+  GatedSe(BlowClass(*this) != 0 ? 168 : 167, 1, position);
 }
 
 void CTBossBya::StartRoar() {
@@ -301,7 +276,7 @@ uint32_t CTBossBya::StateSetUp() {
 }
 
 uint32_t CTBossBya::StateIdle() {
-  if (CurrentMotion(*this) != 18 && MotionEnded(*this)) Blend(*this, 18, 1.0f, 0.1f);
+  KeepIdleMotion(*this, 18, 0.1f);
   return 0;
 }
 
@@ -474,23 +449,16 @@ uint32_t CTBossBya::StateDying() {
   m_bFaded = 1;
   if (m_nStepCounter == 0) {
     m_nStepCounter = 1;
-    SetLayerByte51(model, 24);  // the fading body writes no depth (nor alpha)
+    // The fading body writes no depth (nor alpha).
+    VtgModel__WriteEachLayer(model, [](uint8_t* l) { l[kVtgLayerWriteMask] = 24; });
   }
   const uint32_t nodes = motion ? motion->nodeCount : 0;
   const int n = std::min(int((1.2f - alpha) * 14.0f), 16);
-  for (int i = 0; nodes && i < n; ++i) {
-    const VtgVector at = NodePoint(*this, int32_t(GetRandom(nodes)), 0, 0, 0);
-    if (CTParticle* p = SpawnParticle(70, 2, &at)) {
-      p->m_vVelocity.y -= 0.3f;
-      p->m_nFlags &= ~0x200000u;
-      p->m_vColor = {0.2f, 1.0f, 1.0f, 1.0f};
-      p->m_vScale = {4, 4, 4, p->m_vScale.w};
-      p->m_fPhase += 1.0f;
-    }
-  }
+  for (int i = 0; nodes && i < n; ++i)
+    if (CTParticle* p = DeathSpark(*this, GetRandom(nodes), {0.2f, 1.0f, 1.0f, 1.0f}, 4)) p->m_fPhase += 1.0f;
   alpha = std::fmax(alpha - 0.01f, 0.0f);
   if (alpha <= 0.0f) {
-    if (CMEnemyWorld* w = GetEnemyWorld()) w->DropEnemyItems(this);
+    DropEnemyItems(*this);
     SetBattleBytes(0);
     TestAndSetDefeatFlag(467);
     state = kGone;

@@ -73,21 +73,8 @@ CTBossGnb::~CTBossGnb() {
     delete s;
     s = nullptr;
   }
-  CMActorHits* hits = GetActorHits();
-  for (void** list : {m_aSphere, m_aExtra}) {
-    const int n = list == m_aSphere ? kSpheres : kExtras;
-    for (int i = 0; i < n; ++i) {
-      if (list[i] && hits) {
-        if (list[i] != m_pHitObj) {
-          hits->ChangeFlags(list[i], 0x10, 0);
-          hits->RemoveSphere(list[i]);
-        } else {
-          hits->ChangeFlags(list[i], 0x10, 0);  // the base removes its own record
-        }
-      }
-      list[i] = nullptr;
-    }
-  }
+  RemovePartSpheres(m_aSphere, kSpheres, m_pHitObj);
+  RemovePartSpheres(m_aExtra, kExtras, m_pHitObj);
   // Strands, streaks and the ball follow points inside the beast.
   for (ParticleRef& r : m_aFollowers)
     if (CTParticleBase* p = r.Get()) p->m_nFlags &= ~uint32_t(PF_ALIVE);

@@ -69,7 +69,7 @@ uint32_t CTBossGnb::StateSetUp() {
 }
 
 uint32_t CTBossGnb::StateIdle() {
-  if (m_bActive && CurrentMotion(*this) != 7 && MotionEnded(*this)) Blend(*this, 7, 1.0f, 0.05f);
+  if (m_bActive) KeepIdleMotion(*this, 7, 0.05f);
   return 0;
 }
 
@@ -265,19 +265,11 @@ uint32_t CTBossGnb::StateDying() {
   }
   const uint32_t nodes = motion ? motion->nodeCount : 0;
   if (nodes > 0)
-    for (int i = 0; i < 16; ++i) {
-      const VtgVector at = NodePoint(*this, int32_t(GetRandom(nodes)), 0, 0, 0);
-      if (CTParticle* p = SpawnParticle(70, 2, &at)) {
-        p->m_vVelocity.y -= 0.3f;
-        p->m_nFlags &= ~0x200000u;
-        p->m_vColor = {0.4f, 1.0f, 0.4f, 1.0f};
-        p->m_vScale = {3, 3, 3, p->m_vScale.w};
-        p->m_fPhase += 1.0f;
-      }
-    }
+    for (int i = 0; i < 16; ++i)
+      if (CTParticle* p = DeathSpark(*this, GetRandom(nodes), {0.4f, 1.0f, 0.4f, 1.0f}, 3)) p->m_fPhase += 1.0f;
   alpha = std::fmax(alpha - 0.005f, 0.0f);
   if (alpha <= 0.0f) {
-    if (CMEnemyWorld* w = GetEnemyWorld()) w->DropEnemyItems(this);
+    DropEnemyItems(*this);
     TestAndSetDefeatFlag(kDefeatFlagNo);
     SetBattleBytes(0);
     for (int s = 0; s < kSpheres; ++s) Flags(s, 0x10, 0);

@@ -259,15 +259,9 @@ void CTBossRyu::OnHit() {
     m_nHitStop = 0;
   }
   SetEventFlagTo(kFightFlag, true);
-  CMActorHits* hits = GetActorHits();
-  float hp[4] = {position.x, position.y - 15.0f, position.z, 1};
-  if (hits && m_pHitObj) hits->GetHitPoint(m_pHitObj, hp);
-  const VtgVector at{0.3f * position.x + 0.7f * hp[0], 0.3f * (position.y - 15.0f) + 0.7f * hp[1],
-                     0.3f * position.z + 0.7f * hp[2], 1.0f};
-  const uint8_t code = hits && m_pHitObj ? hits->GetAttackByte(m_pHitObj) : 0;
-  const uint32_t kind = hits && m_pHitObj ? hits->GetAttackKind(m_pHitObj) : 0;
-  BossBlowReaction(*this, code, at, kind);
-  GatedSe(hits && m_pHitObj && hits->GetKindClass(m_pHitObj) != 0 ? 180 : 179, 1, position);
+  const VtgVector at = BlowPoint(*this, 0.3f, 0.7f, 15.0f, {position.x, position.y - 15.0f, position.z, 1}, 1.0f);
+  BossBlowReaction(*this, BlowCode(*this), at, BlowKind(*this));
+  GatedSe(BlowClass(*this) != 0 ? 180 : 179, 1, position);
 }
 
 void CTBossRyu::Fire(actors::CTPartyChar& c) {

@@ -17,6 +17,7 @@
 #include "math/MathUtil.h"
 #include "particles/ParticleSpawn.h"
 #include "rules/CTCharStatus.h"
+#include "vtg/VtgEachLayer.h"
 #include "vtg/VtgModel.h"
 
 namespace enemies {
@@ -37,18 +38,6 @@ VtgVector Mix(const VtgVector& a, const VtgVector& b, float t) {
 actors::CTPlayer* Player() {
   CMEnemyWorld* w = GetEnemyWorld();
   return w ? dynamic_cast<actors::CTPlayer*>(w->PlayerObject()) : nullptr;
-}
-
-// The dead dragon's materials stop writing depth as it fades.
-void SetMaterialByte51(const VtgModelFile* model, uint8_t value) {
-  if (!model) return;
-  const VtgChunk* root = &model->root;
-  for (uint32_t i = 0, n = VtgChunk__GetListCount(root, 0); i < n; ++i) {
-    VtgChunk* material = VtgChunk__GetListItem(root, 0, i);
-    for (uint32_t j = 0, layers = VtgMaterial__GetLayerCount(material); j < layers; ++j)
-      if (uint8_t* l = VtgChunk__GetData(VtgMaterial__GetLayer(material, j))) l[51] = value;
-    VtgMaterial__MarkChanged(material);
-  }
 }
 
 }  // namespace
@@ -129,7 +118,7 @@ uint32_t CTBossRyu::StateDescend() {
 }
 
 uint32_t CTBossRyu::StateIdle() {
-  if (CurrentMotion(*this) != 23 && MotionEnded(*this)) Blend(*this, 23, 1.0f, 0.05f);
+  KeepIdleMotion(*this, 23, 0.05f);
   return 0;
 }
 
@@ -404,22 +393,15 @@ uint32_t CTBossRyu::StateDeath() {
   if (ph >= 0.5f) {
     const uint32_t nodes = motion ? motion->nodeCount : 0;
     const int n = std::min(int((1.2f - alpha) * 15.0f), 16);
-    for (int i = 0; nodes && i < n; ++i) {
-      const VtgVector at = NodePoint(*this, int32_t(KindRandom(nodes)), 0, 0, 0);
-      if (CTParticle* p = SpawnParticle(70, 2, &at)) {
-        p->m_vVelocity.y -= 0.3f;
-        p->m_nFlags &= ~0x200000u;
-        p->m_vColor = {0.2f, 1.0f, 1.0f, 1.0f};
-        p->m_vScale = {4, 4, 4, p->m_vScale.w};
-        ++p->m_nPhase;
-      }
-    }
+    for (int i = 0; nodes && i < n; ++i)
+      if (CTParticle* p = DeathSpark(*this, KindRandom(nodes), {0.2f, 1.0f, 1.0f, 1.0f}, 4)) ++p->m_nPhase;
   }
   if (m_nTick == 122) GatedSe(115, 2, position);
   if (ph < 0.7f && m_nStep == 0) return 0;
   if (m_nStep == 0) {
     m_nStep = 1;
-    SetMaterialByte51(model, 24);
+    // The dead dragon's materials stop writing depth as it fades.
+    VtgModel__WriteEachLayer(model, [](uint8_t* l) { l[kVtgLayerWriteMask] = 24; });
   } else if (m_nStep == 1 && alpha < 0.3f) {
     m_nStep = 2;
   }

@@ -230,7 +230,6 @@ void CTBossSuz::Think() {
 
 void CTBossSuz::OnBodyHit() {
   if (m_nDownTimer != 0) return;
-  CMActorHits* hits = GetActorHits();
   HitFlags(0, 0x80);
   if (state != kScreech && state != kReturnToCentre) {
     // A glancing blow: the shield flashes up and the bird cannot be hurt.
@@ -249,13 +248,8 @@ void CTBossSuz::OnBodyHit() {
     }
     return;
   }
-  float hp[4] = {};
-  if (hits && m_pHitObj) hits->GetHitPoint(m_pHitObj, hp);
-  const VtgVector p{0.15f * position.x + 0.85f * hp[0], 0.15f * position.y + 0.85f * hp[1],
-                    0.15f * position.z + 0.85f * hp[2], 0};
-  const uint8_t code = hits && m_pHitObj ? hits->GetAttackByte(m_pHitObj) : 0;
-  ReactToHit(code, p, -1);
-  const uint8_t kind = hits && m_pHitObj ? hits->GetAttackKind(m_pHitObj) : 0;
+  ReactToHit(BlowCode(*this), BlowPoint(*this, 0.15f, 0.85f, 0, {}, 0), -1);
+  const uint32_t kind = BlowKind(*this);
   if (kind == 9) {
     GatedSe(154, 1, position);
   } else if (kind == 21) {
@@ -273,14 +267,13 @@ void CTBossSuz::OnBodyHit() {
 }
 
 void CTBossSuz::OnHit() {
-  CMActorHits* hits = GetActorHits();
   HitFlags(0, 0x80);
   // The side the blow came from: 1 ahead, 0 behind, 3 and 2 the flanks.
   const float off = GetAngleDelta(WrapAngle(-kKindHalfPi - Yaw(*this)), m_fHitYaw);
   const uint32_t s = std::fabs(off) < kPi / 4 ? 1u : std::fabs(off) >= 3 * kPi / 4 ? 0u : off >= 0 ? 3u : 2u;
   const int32_t hp = status ? status->GetHp() : 1;
-  const uint8_t kind = hits && m_pHitObj ? hits->GetAttackKind(m_pHitObj) : 0;
-  const int32_t cls = hits && m_pHitObj ? hits->GetKindClass(m_pHitObj) : 0;
+  const uint32_t kind = BlowKind(*this);
+  const int32_t cls = BlowClass(*this);
   const bool landing = (state == kLevelOut || state == kGrounded) && hp > 0;
   if (!landing) {
     const bool strong = kind == 9 || kind == 21 || cls != 0;
@@ -308,12 +301,8 @@ void CTBossSuz::OnHit() {
     }
     SetBattle(true);
   }
-  float at[4] = {};
-  if (hits && m_pHitObj) hits->GetHitPoint(m_pHitObj, at);
-  const VtgVector p{0.6f * position.x + 0.4f * at[0], 0.6f * (position.y - 15.0f) + 0.4f * at[1],
-                    0.6f * position.z + 0.4f * at[2], 0};
-  const uint8_t code = hits && m_pHitObj ? hits->GetAttackByte(m_pHitObj) : 0;
-  BossBlowReaction(*this, code, p, kind);
+  const VtgVector p = BlowPoint(*this, 0.6f, 0.4f, 15.0f, {}, 0);
+  BossBlowReaction(*this, BlowCode(*this), p, kind);
   if (!landing) GatedSe(cls != 0 ? 155 : 154, 1, position);
 }
 

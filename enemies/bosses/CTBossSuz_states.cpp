@@ -16,6 +16,7 @@
 #include "math/MathUtil.h"
 #include "particles/ParticleSpawn.h"
 #include "rules/CTCharStatus.h"
+#include "vtg/VtgEachLayer.h"
 #include "vtg/VtgModel.h"
 #include "vtg/VtgModelDraw.h"
 
@@ -31,19 +32,8 @@ constexpr uint32_t kFallGroundMask = 0x74f04000;
 // The alpha of every layer of the model's materials, or only of those whose
 // name holds `name`; the renderer sees each touched material changed.
 void SetMaterialAlpha(const VtgModelFile* model, float value, const char* name = nullptr) {
-  if (!model) return;
-  const VtgChunk* root = &model->root;
-  for (uint32_t i = 0, n = VtgChunk__GetListCount(root, 0); i < n; ++i) {
-    if (name) {
-      const char* own = VtgModel__GetMaterialName(root, i);
-      if (!own || !std::strstr(own, name)) continue;
-    }
-    VtgChunk* material = VtgChunk__GetListItem(root, 0, i);
-    for (uint32_t j = 0, layers = VtgMaterial__GetLayerCount(material); j < layers; ++j)
-      if (uint8_t* l = VtgChunk__GetData(VtgMaterial__GetLayer(material, j)))
-        std::memcpy(l + kVtgLayerAlpha, &value, sizeof value);
-    VtgMaterial__MarkChanged(material);
-  }
+  VtgModel__WriteEachLayer(
+      model, [value](uint8_t* l) { std::memcpy(l + kVtgLayerAlpha, &value, sizeof value); }, name);
 }
 
 void BodyHit(void*, void* owner) {
@@ -115,7 +105,7 @@ uint32_t CTBossSuz::StateInit() {
 }
 
 uint32_t CTBossSuz::StateHover() {
-  if (CurrentMotion(*this) != 18 && MotionEnded(*this)) Blend(*this, 18, 1.0f, 0.05f);
+  KeepIdleMotion(*this, 18, 0.05f);
   return 0;
 }
 
@@ -311,9 +301,7 @@ uint32_t CTBossSuz::StateSettle() {
 uint32_t CTBossSuz::StateEmpty() { return 0; }
 
 uint32_t CTBossSuz::StateFireballs() {
-  if (MotionEnded(*this)) {
-    state = kFlyAwayCircle;
-    Blend(*this, 5, 1.0f, 0.03f);
+  if (NextOnMotionEnd(*this, kFlyAwayCircle, 5, 0.03f)) {
     m_fCircleStep = 0;
     m_bRear = m_bDive = 0;
   }
@@ -343,7 +331,7 @@ uint32_t CTBossSuz::StateFireballs() {
 
 uint32_t CTBossSuz::StateDown() {
   if (status && status->GetHp() > 0) {
-    if (MotionEnded(*this) && CurrentMotion(*this) != 9) Blend(*this, 9, 1.0f, 0.2f);
+    KeepIdleMotion(*this, 9, 0.2f);
     if (m_nDownTimer < 120) {
       state = kGrounded;
       BlendOnce(*this, 10, 1.5f, 0.2f);
@@ -453,9 +441,7 @@ uint32_t CTBossSuz::StateTakeOff() {
   Guard(4);
   position.y -= (m_vRoot.z - m_fLastRootHeight) * m_fRiseFactor;
   m_fLastRootHeight = m_vRoot.z;
-  if (MotionEnded(*this)) {
-    state = kClimb;
-    Blend(*this, 5, 1.0f, 0.03f);
+  if (NextOnMotionEnd(*this, kClimb, 5, 0.03f)) {
     m_bDowned = 0;
     GatedSe(150, 0, position);
   }

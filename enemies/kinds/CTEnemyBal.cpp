@@ -61,11 +61,6 @@ VtgVector CTEnemyBal::Hover() {
   return g;
 }
 
-void CTEnemyBal::Face() {
-  const VtgVector* hold = FlyerHoldPoint();
-  TurnByDelta(*this, hold ? AngleErrorTo(*this, *hold) : AngleError(*this), 0.1f, 100.0f);
-}
-
 uint32_t CTEnemyBal::StateInit() {
   FlyerBodyAndShadow(*this, 5.0f, true);
   state = 1;
@@ -73,25 +68,13 @@ uint32_t CTEnemyBal::StateInit() {
 }
 
 uint32_t CTEnemyBal::StateHover() {
-  const VtgVector g = Hover();
-  FlyerDrift(*this, g);
-  if (m_nTick8 % 16 == 0) GatedSe(95, 0, position);
-  MoveAlong(*this, m_fHitYaw, m_fMoveSpeed);
-  Face();
+  FlyerHover(*this, Hover());
   return 0;
 }
 
 uint32_t CTEnemyBal::StateApproach() {
-  const VtgVector* hold = FlyerHoldPoint();
-  const VtgVector g = Hover();
-  const float dist = FlyerGroundDistance(position, g);
-  if (motion) motion->SetSpeed(std::fmin(1.5f * m_fMoveSpeed + 0.8f, 2.4f));
-  MoveAlong(*this, m_fHitYaw, m_fMoveSpeed);
-  const float r = hold ? (m_fMoveSpeed + 0.4f) * 5.0f : (m_fMoveSpeed + 1.4f) * 16.0f;
-  if (m_nTick8 % 16 == 0) GatedSe(94, 0, position);
-  FlyerApproach(*this, g, dist, r, hold != nullptr, 4.0f);
-  ++m_cSense.m_nTimer;
-  Face();
+  const bool held = FlyerHoldPoint() != nullptr;
+  FlyerApproach(*this, Hover(), held, 4.0f);
   return 0;
 }
 
@@ -223,12 +206,7 @@ void CTEnemyBal::OnHit() {
   m_fMoveSpeed = 2.0f;  // knocked along the heading of the blow
   m_nStep = 0;
   m_fClimb = -0.3f;
-  CMActorHits* hits = GetActorHits();
-  float p[4] = {position.x, position.y, position.z, 0};
-  if (m_pHitObj && hits) hits->GetHitPoint(m_pHitObj, p);
-  const VtgVector at{0.6f * position.x + 0.4f * p[0], 0.6f * position.y + 0.4f * p[1],
-                     0.6f * position.z + 0.4f * p[2], 0};
-  ReactToHit(m_pHitObj && hits ? hits->GetAttackByte(m_pHitObj) : 0, at, -1);
+  ReactToHit(BlowCode(*this), BlowPoint(*this, 0.6f, 0.4f, 0, position, 0), -1);
   ReleaseDrop();  // released without counting it
 }
 
@@ -253,11 +231,7 @@ void CTEnemyBal::Think() {
     s->m_vScale.x = 20.0f + 4.0f * std::sin(kTwoPi * Frac(2.0f * Phase(*this)) - kKindPi);
   position.w = rotation.y;
   if (state != 1 && state != 3) return;
-  int32_t d = 0;
-  if (SlowFactor(*this) == 1.0f && m_cSense.m_pTarget) {
-    ReleaseAttacker(*this);
-    d = SenseDecide(m_cSense);
-  }
+  int32_t d = FlyerDecision(*this, true);
   if (FlyerHoldPoint() && d != 0) d = 1;
   m_bFrozen = 0;
   if (d == kSenseMove) {

@@ -46,7 +46,6 @@ class CTEnemyBal final : public CTLargeEnemy {
 
  private:
   VtgVector Hover();
-  void Face();
   void Grab(CTObj* victim);
   void ReleaseDrop();
 };

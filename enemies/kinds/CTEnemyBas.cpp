@@ -41,14 +41,6 @@ VtgVector CTEnemyBas::Hover() {
   return g;
 }
 
-void CTEnemyBas::Face(const VtgVector* hold) {
-  TurnByDelta(*this, hold ? AngleErrorTo(*this, *hold) : AngleError(*this), 0.1f, 100.0f);
-}
-
-void CTEnemyBas::WingSound(int32_t id) {
-  if (m_nTick8 % 16 == 0) GatedSe(id, 0, position);
-}
-
 uint32_t CTEnemyBas::StateInit() {
   FlyerBodyAndShadow(*this, 2.0f, true);
   state = 1;
@@ -63,24 +55,13 @@ uint32_t CTEnemyBas::StateHover() {
     position.y += ((m_vHome.y - 12.0f) - position.y) * 0.02f;
     position.y += std::cos(Frac(Phase(*this) + 0.4f) * kTwoPi - kKindPi) * 0.5f;
   }
-  FlyerDrift(*this, g);
-  WingSound(95);
-  MoveAlong(*this, m_fHitYaw, m_fMoveSpeed);
-  Face(FlyerHoldPoint());
+  FlyerHover(*this, g);
   return 0;
 }
 
 uint32_t CTEnemyBas::StateApproach() {
-  const VtgVector* hold = FlyerHoldPoint();
-  const VtgVector g = Hover();
-  if (motion) motion->SetSpeed(std::fmin(1.5f * m_fMoveSpeed + 0.8f, 2.4f));
-  const float dist = FlyerGroundDistance(position, g);
-  MoveAlong(*this, m_fHitYaw, m_fMoveSpeed);
-  WingSound(94);
-  const float r = hold ? (m_fMoveSpeed + 0.4f) * 5.0f : (m_fMoveSpeed + 1.4f) * 16.0f;
-  FlyerApproach(*this, g, dist, r, hold != nullptr, 3.0f);
-  ++m_cSense.m_nTimer;
-  Face(hold);
+  const bool held = FlyerHoldPoint() != nullptr;
+  FlyerApproach(*this, Hover(), held, 3.0f);
   return 0;
 }
 
@@ -157,8 +138,7 @@ void CTEnemyBas::Think() {
     if (position.z < -15.0f) position.z -= (position.z + 15.0f) * 0.1f;
   }
   if (state != 1 && state != 3) return;
-  int32_t d = 0;
-  if (SlowFactor(*this) == 1.0f && m_cSense.m_pTarget) d = SenseDecide(m_cSense);
+  int32_t d = FlyerDecision(*this, false);
   if (FlyerHoldPoint() && d != 0) d = 1;
   if (d == kSenseMove) {
     if (!NeedsHome(*this))

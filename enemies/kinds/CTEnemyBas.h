@@ -31,8 +31,6 @@ class CTEnemyBas final : public CTLargeEnemy {
  private:
   // Eases toward the goal's height and bobs with the wings; the goal.
   VtgVector Hover();
-  void Face(const VtgVector* hold);
-  void WingSound(int32_t id);
 };
 
 }  // namespace enemies

@@ -48,14 +48,7 @@ CTEnemyBul::CTEnemyBul(VtgModelFile* model, CMPackage* package, CMPictureList* p
 
 // The part spheres leave the registry with the beast.
 CTEnemyBul::~CTEnemyBul() {
-  CMActorHits* hits = GetActorHits();
-  for (void*& p : m_aPart) {
-    if (p && hits) {
-      hits->ChangeFlags(p, 0x10, 0);
-      hits->RemoveSphere(p);
-    }
-    p = nullptr;
-  }
+  RemovePartSpheres(m_aPart, kParts);
 }
 
 void CTEnemyBul::PartFlags(uint32_t set, uint32_t clear) {
@@ -164,16 +157,13 @@ void CTEnemyBul::OnHit() {
   if (motion) motion->PlayFromOnce(0, 1.0f, 0.05f + KindRandomFloat(0.1f));
   state = kFlinch;
   m_nStep = 0;
-  CMActorHits* hits = GetActorHits();
-  float h[4] = {position.x, position.y, position.z, 0};
-  if (hits && m_pHitObj) hits->GetHitPoint(m_pHitObj, h);
+  const VtgVector h = HitPoint(*this, position);
   const VtgVector up{position.x, position.y - 15.0f, position.z, 0};
-  const VtgVector at{up.x + (h[0] - up.x) * 0.85f, up.y + (h[1] - up.y) * 0.85f, up.z + (h[2] - up.z) * 0.85f, 0};
-  const uint8_t code = hits && m_pHitObj ? hits->GetAttackByte(m_pHitObj) : 0;
+  const VtgVector at{up.x + (h.x - up.x) * 0.85f, up.y + (h.y - up.y) * 0.85f, up.z + (h.z - up.z) * 0.85f, 0};
+  const uint8_t code = BlowCode(*this);
   ReactToHit(code, at, -1);
   ReactToHit(code, at, 5);
-  const int32_t cls = hits && m_pHitObj ? hits->GetKindClass(m_pHitObj) : 0;
-  GatedSe(cls != 0 ? 108 : 109, 1, position);
+  GatedSe(BlowClass(*this) != 0 ? 108 : 109, 1, position);
 }
 
 void CTEnemyBul::OverrideBones() {
@@ -211,7 +201,7 @@ uint32_t CTEnemyBul::StateStart() {
 }
 
 uint32_t CTEnemyBul::StateIdle() {
-  if (CurrentMotion(*this) != 7 && MotionEnded(*this)) Blend(*this, 7, 1.0f, 0.1f);
+  KeepIdleMotion(*this, 7, 0.1f);
   return 0;
 }
 

@@ -144,8 +144,7 @@ void CTEnemyKyo::OnHit() {
   static constexpr uint32_t kFlinchMotion[4] = {1, 0, 3, 2};
   PlayFrom(*this, kFlinchMotion[m_nHitSide & 3], 1.0f, 0.1f + KindRandomFloat(0.1f));
   state = kFlinch;
-  CMActorHits* hits = GetActorHits();
-  const uint8_t kind = hits && m_pHitObj ? hits->GetAttackKind(m_pHitObj) : 0;
+  const uint32_t kind = BlowKind(*this);
   if (Alive() && kind >= 18 && kind <= 20) {
     PlayFrom(*this, 5, 1.0f, 0.3f);
     state = kFall;
@@ -156,9 +155,7 @@ void CTEnemyKyo::OnHit() {
   }
   if (motion) motion->SetLoop(0);
   m_nStep = 0;
-  float h[4] = {position.x, position.y, position.z, 0};
-  if (hits && m_pHitObj) hits->GetHitPoint(m_pHitObj, h);
-  ReactToHit(hits && m_pHitObj ? hits->GetAttackByte(m_pHitObj) : 0, {h[0], h[1], h[2], 0}, 8);
+  ReactToHit(BlowCode(*this), HitPoint(*this, position), 8);
 }
 
 // States.
@@ -196,7 +193,7 @@ uint32_t CTEnemyKyo::StateStart() {
 }
 
 uint32_t CTEnemyKyo::StateHover() {
-  if (CurrentMotion(*this) != 7 && MotionEnded(*this)) Blend(*this, 7, 1.0f, 0.05f);
+  KeepIdleMotion(*this, 7, 0.05f);
   m_fOrbit = std::fmin(m_fOrbit + 0.02f, kOrbitMax);
   m_fHitYaw = WrapAngle(m_fHitYaw + 0.1f * GetAngleDelta(m_fHitYaw, TargetAngle(*this) + m_fOrbit));
   if (m_nRocket == kLaunch || m_nRocket == kSeparate) {

@@ -198,7 +198,7 @@ uint32_t CTEnemySas::StateSetUp() {
 }
 
 uint32_t CTEnemySas::StateIdle() {
-  if (CurrentMotion(*this) != 6 && MotionEnded(*this)) Blend(*this, 6, 1.0f, 0.05f);
+  KeepIdleMotion(*this, 6, 0.05f);
   return 0;
 }
 
@@ -273,6 +273,35 @@ uint32_t CTEnemySas::StateBackOff() {
   return 0;
 }
 
+void CTEnemySas::LandOnce(bool heavy) {
+  if (m_nStep != 1) return;
+  m_nStep = 2;
+  LandingBurst();
+  if (heavy) CameraShake(2.5f, 0, 1.0f);
+  KindSe(117, position);
+}
+
+bool CTEnemySas::AttackEnded(float phase) {
+  if (!(phase > 0.8f)) return false;
+  state = kIdle;
+  return true;
+}
+
+bool CTEnemySas::LeapFlight(float gravity, float power, bool big) {
+  m_fFallSpeed += gravity;
+  if (m_bAirborne && !m_bAttackDone && AttackSphere(position, 3, power, 15.0f, nullptr)) {
+    m_bAttackDone = 1;
+    m_nHitStop = 1;
+  }
+  if (m_bAirborne) return false;
+  if (big) m_bRootHeight = 0;
+  LandOnce(big);
+  m_fMoveSpeed -= 0.15f;
+  if (!(m_fMoveSpeed < 0)) return false;
+  m_fMoveSpeed = 0;
+  return true;
+}
+
 uint32_t CTEnemySas::StateJumpAttack() {
   if (Phase(*this) >= 0.2f) {
     if (m_nStep == 0) {
@@ -280,25 +309,9 @@ uint32_t CTEnemySas::StateJumpAttack() {
       m_fMoveSpeed = 4.0f;
       m_fFallSpeed = -1.838473f;
       GatedSe(125, 2, position);
-    } else {
-      m_fFallSpeed += 0.1f;
-      if (m_bAirborne && !m_bAttackDone && AttackSphere(position, 3, 1, 15.0f, nullptr)) {
-        m_bAttackDone = 1;
-        m_nHitStop = 1;
-      }
-      if (!m_bAirborne) {
-        if (m_nStep == 1) {
-          m_nStep = 2;
-          LandingBurst();
-          KindSe(117, position);
-        }
-        m_fMoveSpeed -= 0.15f;
-        if (m_fMoveSpeed < 0) {
-          m_bRootHeight = 0;
-          m_fMoveSpeed = 0;
-          state = kIdle;
-        }
-      }
+    } else if (LeapFlight(0.1f, 1.0f, false)) {
+      m_bRootHeight = 0;
+      state = kIdle;
     }
   }
   MoveForward(*this, m_fMoveSpeed);
@@ -315,27 +328,9 @@ uint32_t CTEnemySas::StateBigLeap() {
       HoldRootHeight();
       LandingBurst();
       GatedSe(125, 2, position);
-    } else {
-      m_fFallSpeed += 0.12f;
-      if (m_bAirborne && !m_bAttackDone && AttackSphere(position, 3, 2, 15.0f, nullptr)) {
-        m_bAttackDone = 1;
-        m_nHitStop = 1;
-      }
-      if (!m_bAirborne) {
-        m_bRootHeight = 0;
-        if (m_nStep == 1) {
-          m_nStep = 2;
-          LandingBurst();
-          CameraShake(2.5f, 0, 1.0f);
-          KindSe(117, position);
-        }
-        m_fMoveSpeed -= 0.15f;
-        if (m_fMoveSpeed < 0) {
-          m_fMoveSpeed = 0;
-          Blend(*this, 6, 1.0f, 0.08f);
-          state = kIdle;
-        }
-      }
+    } else if (LeapFlight(0.12f, 2.0f, true)) {
+      Blend(*this, 6, 1.0f, 0.08f);
+      state = kIdle;
     }
   }
   MoveForward(*this, m_fMoveSpeed);
@@ -372,12 +367,7 @@ uint32_t CTEnemySas::StatePounce() {
   }
   if (p > 0.45f && p < 0.56f) {
     if (AttackSphere(position, 7, 3, 15.0f, nullptr)) m_nHitStop = 1;
-    if (m_nStep == 1) {
-      m_nStep = 2;
-      LandingBurst();
-      CameraShake(2.5f, 0, 1.0f);
-      KindSe(117, position);
-    }
+    LandOnce(true);
   }
   if (p >= 0.5f) m_fMoveSpeed *= 0.8f;
   if (MotionEnded(*this)) state = kIdle;
@@ -387,10 +377,7 @@ uint32_t CTEnemySas::StatePounce() {
 
 uint32_t CTEnemySas::StateTailSweep() {
   const float p = Phase(*this);
-  if (p > 0.8f) {
-    state = kIdle;
-    return 0;
-  }
+  if (AttackEnded(p)) return 0;
   if (p >= 0.1f && p < 0.3f) {
     for (const char* name : kTailNodes) {
       const VtgVector at = NodePoint(*this, FindNode(*this, name), 0, 0, 0);
@@ -407,10 +394,7 @@ uint32_t CTEnemySas::StateTailSweep() {
 
 uint32_t CTEnemySas::StateTailStab() {
   const float p = Phase(*this);
-  if (p > 0.8f) {
-    state = kIdle;
-    return 0;
-  }
+  if (AttackEnded(p)) return 0;
   if (p >= 0.25f && !m_bAttackDone) {
     m_bAttackDone = 1;
     if (AttackSphere(m_vTailTip, 1, 0, 5.0f, nullptr)) m_nHitStop = 1;
@@ -421,10 +405,7 @@ uint32_t CTEnemySas::StateTailStab() {
 
 uint32_t CTEnemySas::StateFireSpit() {
   const float p = Phase(*this);
-  if (p > 0.8f) {
-    state = kIdle;
-    return 0;
-  }
+  if (AttackEnded(p)) return 0;
   if (!m_bAttackDone) {
     TurnTowardTarget(*this, 0.2f, 0.03f);
     if (p <= 0.3f) {
@@ -535,7 +516,6 @@ void CTEnemySas::OnHit() {
   m_fRootHeight = 0;
   m_cSense.m_bAlerted = 1;
   m_bCounter = m_nHitCount % 16 == 0 || KindRandom(7) == 0 ? 1 : 0;
-  CMActorHits* hits = GetActorHits();
   const int32_t hp = HpLeft();
   const bool windup = state == kCrouchStart || state == kCrouchAim || state == kPounce || state == kWindupFlinch;
   if (windup && hp > 0) {
@@ -548,7 +528,7 @@ void CTEnemySas::OnHit() {
     static constexpr uint32_t kFlinchMotion[4] = {17, 19, 18, 8};
     PlayFrom(*this, kFlinchMotion[m_nHitSide & 3], 1.0f, 0.1f + KindRandomFloat(0.1f));
     state = kFlinch;
-    const uint8_t kind = hits && m_pHitObj ? hits->GetAttackKind(m_pHitObj) : 0;
+    const uint32_t kind = BlowKind(*this);
     if (status && status->IsAlive() && hp > 0 && kind >= 18 && kind <= 20) {
       PlayFrom(*this, 1, 1.0f, 0.3f);
       state = kKnockDown;
@@ -557,11 +537,8 @@ void CTEnemySas::OnHit() {
     m_nStep = 0;
   }
   if (hp == 0) m_nHitGuard = 255;
-  float hp4[4] = {position.x, position.y, position.z, 0};
-  if (hits && m_pHitObj) hits->GetHitPoint(m_pHitObj, hp4);
-  const VtgVector at{0.6f * position.x + 0.4f * hp4[0], 0.6f * (position.y - 15.0f) + 0.4f * hp4[1],
-                     0.6f * position.z + 0.4f * hp4[2], 0};
-  const uint8_t code = hits && m_pHitObj ? hits->GetAttackByte(m_pHitObj) : 0;
+  const VtgVector at = BlowPoint(*this, 0.6f, 0.4f, 15.0f, position, 0);
+  const uint8_t code = BlowCode(*this);
   ReactToHit(code, at, -1);
   ReactToHit(code, at, 5);
   GatedSe(116, 1, position);

@@ -85,6 +85,16 @@ class CTEnemySas final : public CTLargeEnemy {
   void HoldRootHeight();
   void Footstep();
   void LandingBurst();
+  // The landing's burst and sound, once a leap (step 1 to 2); a heavy one
+  // shakes the camera.
+  void LandOnce(bool heavy);
+  // The tail and fire attacks are over past 0.8 of their motion: back to idle.
+  bool AttackEnded(float phase);
+  // A leap's flight once it has left the ground: gravity, one blow while
+  // airborne (attack `power`), and down again the landing's burst (a big one
+  // shakes the camera and lets the root height go at once) and the slide to a
+  // stop; true on the frame it stops.
+  bool LeapFlight(float gravity, float power, bool big);
   void Tilt();
   void Contact();
   int32_t HpLeft() const;

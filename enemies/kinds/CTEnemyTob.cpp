@@ -283,7 +283,7 @@ uint32_t CTEnemyTob::StateGrounded() {
   if (m_nStep == 0) m_nStep = 1;
   if (m_nStep == 1 && alpha < 0.6f) {
     m_nStep = 2;
-    FlyerDropItems(*this);
+    DropEnemyItems(*this);
   }
   if (alpha <= 0.0f) return 1;
   alpha -= 0.02f;
@@ -309,12 +309,8 @@ void CTEnemyTob::OnHit() {
     m_fMoveSpeed = 3.0f;
     PlayFrom(*this, 7, 1.0f, 0.1f + GetRandomFloat(0.2f), true);
   }
-  CMActorHits* hits = GetActorHits();
-  const VtgVector p{position.x, position.y - 4.0f, position.z, 0};
-  float h[4] = {p.x, p.y, p.z, 0};
-  if (m_pHitObj && hits) hits->GetHitPoint(m_pHitObj, h);
-  ReactToHit(m_pHitObj && hits ? hits->GetAttackByte(m_pHitObj) : 0,
-             {0.6f * p.x + 0.4f * h[0], 0.6f * p.y + 0.4f * h[1], 0.6f * p.z + 0.4f * h[2], 0}, -1);
+  const VtgVector at = BlowPoint(*this, 0.6f, 0.4f, 4.0f, {position.x, position.y - 4.0f, position.z, 0}, 0);
+  ReactToHit(BlowCode(*this), at, -1);
 }
 
 void CTEnemyTob::UpdateExtras() {
@@ -351,11 +347,7 @@ void CTEnemyTob::Think() {
     s->m_vScale.x = 8.0f + 4.0f * std::sin(kTwoPi * Frac(Phase(*this) + 0.2f) - kKindPi);
   position.w = rotation.y;
   if (state != 1 && state != 2) return;
-  int32_t d = 0;
-  if (SlowFactor(*this) == 1.0f && m_cSense.m_pTarget) {
-    ReleaseAttacker(*this);
-    d = SenseDecide(m_cSense);
-  }
+  int32_t d = FlyerDecision(*this, true);
   if (state == 1 && d != 0) {
     // Noticed: out of the water.
     if (motion) motion->Play(5, 1.0f);

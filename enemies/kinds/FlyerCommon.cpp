@@ -42,6 +42,12 @@ void FlyerFindTarget(CTLargeEnemy& e) {
   if (CMEnemyWorld* w = GetEnemyWorld()) e.m_cSense.m_pTarget = w->PlayerObject();
 }
 
+int32_t FlyerDecision(CTLargeEnemy& e, bool release) {
+  if (SlowFactor(e) != 1.0f || !e.m_cSense.m_pTarget) return 0;
+  if (release) ReleaseAttacker(e);
+  return SenseDecide(e.m_cSense);
+}
+
 bool ShadowGround(const CTLargeEnemy& e, float* y) {
   const CTParticleBase* s = e.m_pShadow.Get();
   if (!s) return false;
@@ -61,32 +67,55 @@ float FlyerGroundDistance(const VtgVector& a, const VtgVector& b) {
   return std::sqrt(dx * dx + dz * dz);
 }
 
-void FlyerDrift(CTLargeEnemy& e, const VtgVector& g) {
+namespace {
+
+void FaceHoldOrTarget(CTLargeEnemy& e) {
+  const VtgVector* hold = FlyerHoldPoint();
+  TurnByDelta(e, hold ? AngleErrorTo(e, *hold) : AngleError(e), 0.1f, 100.0f);
+}
+
+}  // namespace
+
+void FlyerHover(CTLargeEnemy& e, const VtgVector& g) {
   const float vx = g.x - e.position.x, vz = g.z - e.position.z;
   if (std::sqrt(vx * vx + vz * vz) < 16.0f)
     e.m_fHitYaw += GetRandomFloat(0.02f) - 0.01f;
   else
     e.m_fHitYaw += GetAngleDelta(e.m_fHitYaw, std::atan2(vz, vx)) > 0 ? 0.01f : -0.01f;
   e.m_fHitYaw = WrapAngle(e.m_fHitYaw);
+  FlyerWingSound(e, 95);
+  MoveAlong(e, e.m_fHitYaw, e.m_fMoveSpeed);
+  FaceHoldOrTarget(e);
 }
 
-void FlyerApproach(CTLargeEnemy& e, const VtgVector& g, float dist, float r, bool held, float top) {
-  if (dist < r || !HomeSide(e)) {
+void FlyerApproach(CTLargeEnemy& e, const VtgVector& g, bool held, float top) {
+  const float dist = FlyerGroundDistance(e.position, g);
+  if (e.motion) e.motion->SetSpeed(std::fmin(1.5f * e.m_fMoveSpeed + 0.8f, 2.4f));
+  MoveAlong(e, e.m_fHitYaw, e.m_fMoveSpeed);
+  FlyerWingSound(e, 94);
+  const float reach = held ? (e.m_fMoveSpeed + 0.4f) * 5.0f : (e.m_fMoveSpeed + 1.4f) * 16.0f;
+  if (dist < reach || !HomeSide(e)) {
     e.m_fMoveSpeed -= 0.08f;
     if (e.m_fMoveSpeed <= 0.4f) {
       e.m_fMoveSpeed = 0.4f;
       if (!held) e.state = 1;
     }
-    return;
+  } else {
+    e.m_fHitYaw = WrapAngle(e.m_fHitYaw +
+                            GetAngleDelta(e.m_fHitYaw, std::atan2(g.z - e.position.z, g.x - e.position.x)) * 0.1f);
+    // Moving away it slows, but never below the stop rule's 0.4: a reversed
+    // flight would only carry it farther off.
+    if (FlyerGroundDistance(e.position, g) > dist)
+      e.m_fMoveSpeed = std::fmax(e.m_fMoveSpeed - 0.08f, 0.4f);
+    else if ((e.m_fMoveSpeed += 0.04f) > top)
+      e.m_fMoveSpeed = top;
   }
-  e.m_fHitYaw =
-      WrapAngle(e.m_fHitYaw + GetAngleDelta(e.m_fHitYaw, std::atan2(g.z - e.position.z, g.x - e.position.x)) * 0.1f);
-  // Moving away it slows, but never below the stop rule's 0.4: a reversed
-  // flight would only carry it farther off.
-  if (FlyerGroundDistance(e.position, g) > dist)
-    e.m_fMoveSpeed = std::fmax(e.m_fMoveSpeed - 0.08f, 0.4f);
-  else if ((e.m_fMoveSpeed += 0.04f) > top)
-    e.m_fMoveSpeed = top;
+  ++e.m_cSense.m_nTimer;
+  FaceHoldOrTarget(e);
+}
+
+void FlyerWingSound(const CTLargeEnemy& e, int32_t id) {
+  if (e.m_nTick8 % 16 == 0) GatedSe(id, 0, e.position);
 }
 
 void FlyerStartSwoop(CTLargeEnemy& e) {
@@ -130,15 +159,10 @@ bool FlyerFallAfterHit(CTLargeEnemy& e, float& climb) {
 
 bool FlyerDefeated(CTLargeEnemy& e) {
   if (!e.status || e.status->IsAlive()) return false;
-  CMActorHits* hits = GetActorHits();
-  e.ReactToHit(e.m_pHitObj && hits ? hits->GetAttackByte(e.m_pHitObj) : 0, e.position, 11);
+  e.ReactToHit(BlowCode(e), e.position, 11);
   GatedSe(96, 1, e.position);
-  FlyerDropItems(e);
+  DropEnemyItems(e);
   return true;
-}
-
-void FlyerDropItems(CTLargeEnemy& e) {
-  if (CMEnemyWorld* w = GetEnemyWorld()) w->DropEnemyItems(&e);
 }
 
 void FlyerBodyAndShadow(CTLargeEnemy& e, float radius, bool noPush) {

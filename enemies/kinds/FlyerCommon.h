@@ -22,8 +22,9 @@ VtgVector FlyerGoal(const CTLargeEnemy& e);
 bool ShadowGround(const CTLargeEnemy& e, float* y);
 // A flyer made before the player was placed senses the player once there is one.
 void FlyerFindTarget(CTLargeEnemy& e);
-// The field's drops of a defeated flyer.
-void FlyerDropItems(CTLargeEnemy& e);
+// The sense's decision for the frame; 0 while time runs slowed or without a
+// target. `release` first gives back the attacker slot it held.
+int32_t FlyerDecision(CTLargeEnemy& e, bool release);
 // The body sphere in the field's hit list with flag 0x200 (no pushing), and
 // the pulsing ground shadow.
 void FlyerBodyAndShadow(CTLargeEnemy& e, float radius, bool noPush);
@@ -34,12 +35,18 @@ void FlyerBodyAndShadow(CTLargeEnemy& e, float radius, bool noPush);
 void FlyerStart(CTLargeEnemy& e, const CTLargeEnemy::StateHandler* states, uint32_t count);
 // The distance on the ground plane.
 float FlyerGroundDistance(const VtgVector& a, const VtgVector& b);
-// Hovering toward g: a random drift within 16 of it, else a slow turn to it.
-void FlyerDrift(CTLargeEnemy& e, const VtgVector& g);
-// Approaching g from dist away: slowing within r of it (or off the home
-// side) down to 0.4, where it hovers again unless held; else turning to it
-// and speeding up to top, or slowing while it moves away.
-void FlyerApproach(CTLargeEnemy& e, const VtgVector& g, float dist, float r, bool held, float top);
+// A frame of hovering about g: a random drift of the heading within 16 of
+// it, else a slow turn of it toward g; the wing beat's sound, the move along
+// the heading, and the body's turn to the hold point or the target.
+void FlyerHover(CTLargeEnemy& e, const VtgVector& g);
+// A frame of the approach to g: the wing beat quickens with the speed and
+// sounds every 16 frames; slowing within reach of g (or off the home side)
+// down to 0.4, where it hovers again unless held; else turning to it and
+// speeding up to top, or slowing while it moves away. The body turns as it
+// does hovering.
+void FlyerApproach(CTLargeEnemy& e, const VtgVector& g, bool held, float top);
+// The wing beat's sound, every 16 frames.
+void FlyerWingSound(const CTLargeEnemy& e, int32_t id);
 // The swoop's start: state 4 from its first step, the attacker limit no
 // longer holding it back, the next decision 15 to 30 frames on.
 void FlyerStartSwoop(CTLargeEnemy& e);

@@ -1,16 +1,13 @@
 // Model relocation, compile, the lookups and un-relocation over arbitrary bytes.
-#include <cstring>
-
-#include "core/CMHeapMng.h"
+#include "fuzz/GuestInput.h"
 #include "vtg/VtgModel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < sizeof(VtgModelFile) || size > (1u << 20)) return 0;
-    // Guest memory from the game heap: relocation converts to guest addresses.
-    auto *p = static_cast<uint8_t *>(GetHeapMng()->Alloc(uint32_t(size), 16, 1));
+    GuestInput input(data, size);
+    uint8_t *p = input.bytes;
     if (!p) return 0;
-    std::memcpy(p, data, size);
     auto *file = reinterpret_cast<VtgModelFile *>(p);
     uint32_t n = uint32_t(size);
     // Only a file this call converted is known to hold addresses.
@@ -29,6 +26,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         VtgModelFile__SetRelocation(file, n, 0);
     }
-    GetHeapMng()->Free(p);
     return 0;
 }

@@ -1,16 +1,13 @@
 // Motion relocation and the track lookups over arbitrary bytes.
-#include <cstring>
-
-#include "core/CMHeapMng.h"
+#include "fuzz/GuestInput.h"
 #include "vtg/VtgMotion.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > (1u << 20)) return 0;
-    // Guest memory from the game heap: relocation converts to guest addresses.
-    auto *p = static_cast<uint8_t *>(GetHeapMng()->Alloc(uint32_t(size + 1), 16, 1));
+    GuestInput input(data, size, 1);
+    uint8_t *p = input.bytes;
     if (!p) return 0;
-    std::memcpy(p, data, size);
     auto *m = reinterpret_cast<VtgMotion *>(p);
     if (size >= sizeof(VtgMotion) && m->state == 1 && VtgMotion__Relocate(m, uint32_t(size)) == 0 && m->state == 0) {
         VtgMotion__FindTrack(m, "hip");
@@ -20,6 +17,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         VtgMotion__Unrelocate(m, uint32_t(size));
     }
-    GetHeapMng()->Free(p);
     return 0;
 }

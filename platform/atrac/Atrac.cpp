@@ -249,24 +249,29 @@ int SetLoopNum(int id, int loops) {
   return 0;
 }
 
-int GetNextSample(int id, uint32_t* samples) {
+namespace {
+// *out = read(the decoder of id): kErrBadId for no such decoder, kErrState
+// before its data is set or without out.
+template <class T, class Read>
+int ReadReady(int id, T* out, Read read) {
   std::lock_guard<std::mutex> lock(g_mutex);
   Decoder* d = Find(id);
   if (!d) return kErrBadId;
-  if (!d->ready || !samples) return kErrState;
-  *samples = d->info.frameSamples;
+  if (!d->ready || !out) return kErrState;
+  *out = read(*d);
   return 0;
+}
+}  // namespace
+
+int GetNextSample(int id, uint32_t* samples) {
+  return ReadReady(id, samples, [](const Decoder& d) { return d.info.frameSamples; });
 }
 
 int GetRemainFrame(int id, int32_t* frames) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  Decoder* d = Find(id);
-  if (!d) return kErrBadId;
-  if (!d->ready || !frames) return kErrState;
-  const uint32_t held = HeldFrames(*d);
-  *frames =
-      d->nextPos >= d->dataEnd && !(d->info.hasLoop && d->loops != 0) && held > 0 ? -1 : static_cast<int32_t>(held);
-  return 0;
+  return ReadReady(id, frames, [](const Decoder& d) {
+    const uint32_t held = HeldFrames(d);
+    return d.nextPos >= d.dataEnd && !(d.info.hasLoop && d.loops != 0) && held > 0 ? -1 : static_cast<int32_t>(held);
+  });
 }
 
 int Decode(int id, int16_t* out, uint32_t* samples, int* end) {

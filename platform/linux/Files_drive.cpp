@@ -91,26 +91,24 @@ int ReadAsync(int fd, void* dst, uint32_t size) {
   return 0;
 }
 
-int PollAsync(int fd, int64_t* result) {
+namespace {
+// A poll may still find the request pending (1) when the drive is told to
+// say so; a wait always takes the result.
+int TakeAsync(int fd, int64_t* result, bool poll) {
   std::lock_guard<std::mutex> g(FilesLock());
   OpenFile* f = FileAt(fd);
   if (!f) return kErrBadFd;
   if (!f->async.pending) return kErrInvalid;
-  if (Take(TheDrive().faults.pendingPolls)) return 1;
+  if (poll && Take(TheDrive().faults.pendingPolls)) return 1;
   if (result) *result = f->async.result;
   f->async.pending = false;
   return 0;
 }
+}  // namespace
 
-int WaitAsync(int fd, int64_t* result) {
-  std::lock_guard<std::mutex> g(FilesLock());
-  OpenFile* f = FileAt(fd);
-  if (!f) return kErrBadFd;
-  if (!f->async.pending) return kErrInvalid;
-  if (result) *result = f->async.result;
-  f->async.pending = false;
-  return 0;
-}
+int PollAsync(int fd, int64_t* result) { return TakeAsync(fd, result, true); }
+
+int WaitAsync(int fd, int64_t* result) { return TakeAsync(fd, result, false); }
 
 int CloseAsync(int fd) { return Close(fd); }
 

@@ -23,6 +23,13 @@ State& S() {
   return s;
 }
 
+// One word of the state, read under the lock.
+template <class T>
+T Read(T State::*word) {
+  std::lock_guard<std::mutex> g(S().lock);
+  return S().*word;
+}
+
 }  // namespace
 
 int RegisterCallback(int slot, threads::CallbackId id) {
@@ -64,10 +71,7 @@ int Unlock() {
   return 0;
 }
 
-int LockDepth() {
-  std::lock_guard<std::mutex> g(S().lock);
-  return S().lockDepth;
-}
+int LockDepth() { return Read(&State::lockDepth); }
 
 int Tick() {
   std::lock_guard<std::mutex> g(S().lock);
@@ -75,10 +79,7 @@ int Tick() {
   return 0;
 }
 
-uint32_t TickCount() {
-  std::lock_guard<std::mutex> g(S().lock);
-  return S().ticks;
-}
+uint32_t TickCount() { return Read(&State::ticks); }
 
 int SetCpuClockFrequency(int mhz) {
   if (mhz < 1 || mhz > 333) return -1;
@@ -88,15 +89,9 @@ int SetCpuClockFrequency(int mhz) {
   return 0;
 }
 
-int GetCpuClockFrequency() {
-  std::lock_guard<std::mutex> g(S().lock);
-  return S().mhz;
-}
+int GetCpuClockFrequency() { return Read(&State::mhz); }
 
-uint32_t CpuClockChangeCount() {
-  std::lock_guard<std::mutex> g(S().lock);
-  return S().clockChanges;
-}
+uint32_t CpuClockChangeCount() { return Read(&State::clockChanges); }
 
 void Reset() {
   std::lock_guard<std::mutex> g(S().lock);

@@ -407,24 +407,23 @@ int PollEventFlag(EventFlagId id, uint32_t bits, uint32_t mode, uint32_t* seen) 
   return 0;
 }
 
-int SuspendThread(ThreadId id) {
-  std::lock_guard<std::mutex> g(K().lock);
-  ThreadRec* rec = Find(id);
-  if (!rec) return kErrUnknown;
-  rec->suspended = true;
-  return 0;
-}
-
-int ResumeThread(ThreadId id) {
+namespace {
+// Only a resume can let a thread waiting at its wait point go on.
+int SetSuspended(ThreadId id, bool suspended) {
   {
     std::lock_guard<std::mutex> g(K().lock);
     ThreadRec* rec = Find(id);
     if (!rec) return kErrUnknown;
-    rec->suspended = false;
+    rec->suspended = suspended;
   }
-  K().changed.notify_all();
+  if (!suspended) K().changed.notify_all();
   return 0;
 }
+}  // namespace
+
+int SuspendThread(ThreadId id) { return SetSuspended(id, true); }
+
+int ResumeThread(ThreadId id) { return SetSuspended(id, false); }
 
 bool IsSuspended(ThreadId id) {
   std::lock_guard<std::mutex> g(K().lock);

@@ -21,7 +21,7 @@
 #include "graphics/CMPackage.h"
 #include "platform/ge/GeImage.h"
 #include "rules/CTCharStatus.h"
-#include "tests/actors/MadeParticles.h"
+#include "tests/common/ParticleRequests.h"
 #include "tests/actors/PlainDuel.h"
 #include "tests/common/SamplePack.h"
 #include "tests/field/ActorRoom.h"
@@ -54,8 +54,8 @@ class Hero final : public actors::CTValObj {
   float scripted = -1.0f;
 };
 
-using actortest::Made;
-using actortest::Record;
+using testutil::MadeParticles;
+using testutil::RecordParticle;
 
 struct Fought {
   std::vector<ge::Image> frames;
@@ -67,8 +67,8 @@ struct Fought {
 
 Fought Fight(const Pack& resident, bool blow) {
   room::ActorRoom actorRoom;
-  Made().clear();
-  actors::SetParticleSpawner(Record);
+  MadeParticles().clear();
+  actors::SetParticleSpawner(RecordParticle);
   for (int32_t s = 0; s < 48; ++s) g_table[s] = s >= 4 && s <= 7 ? 1 : 0;
   auto* model = static_cast<VtgModelFile*>(resident.Find("sin_00.vtr"));
   VtgModelFile__BindTextures(model, nullptr, 0);
@@ -98,7 +98,7 @@ Fought Fight(const Pack& resident, bool blow) {
       hero[0]->trailIndex = 0;  // the newest sample is 7
       hero[0]->scripted = 0.25f;
       hero[0]->UpdateAttackWindows(0, actors::kMaskBase);
-      run.sparks = Made();
+      run.sparks = MadeParticles();
     }
     if (step % 8 != 0 && step != 9) continue;  // and the frame of the blow
     getest::Guest mem;

@@ -13,7 +13,7 @@
 #include "actors/CTVoiceTable.h"
 #include "field/CTActorHitsImp.h"
 #include "rules/CTCharStatus.h"
-#include "tests/actors/MadeParticles.h"
+#include "tests/common/ParticleRequests.h"
 #include "tests/actors/PlainDuel.h"
 #include "tests/common/SoundMngFake.h"
 #include "tests/field/SyntheticRoom.h"
@@ -32,15 +32,15 @@ class Fighter : public actors::CTValObj {
   int32_t playing = -1;
 };
 
-using actortest::Made;
-using actortest::Record;
+using testutil::MadeParticles;
+using testutil::RecordParticle;
 
 struct BlowRoom : ::testing::Test {
   BlowRoom() : file(shape.desc) {
     registry.AddModel(file.file());
     SetActorHits(GetFieldActorHits());
-    Made().clear();
-    actors::SetParticleSpawner(Record);
+    MadeParticles().clear();
+    actors::SetParticleSpawner(RecordParticle);
   }
   ~BlowRoom() override {
     actors::SetParticleSpawner(nullptr);
@@ -99,17 +99,17 @@ TEST_F(BlowRoom, TechniqueOneFromWindowToReaction) {
   EXPECT_EQ(victim->playing, 4 + 2);
   EXPECT_EQ(victim->rec.hitStop, 2);
   int32_t sparks = 0;
-  for (const auto& p : Made()) sparks += p.kind == 9 && p.textureSet == 2;
+  for (const auto& p : MadeParticles()) sparks += p.kind == 9 && p.textureSet == 2;
   EXPECT_EQ(sparks, 4);
   // Flag 8 keeps the victim out of the next frame's strike.
   EXPECT_EQ(attacker->UpdateAttackWindows(0, actors::kMaskBase), 0);
   EXPECT_FLOAT_EQ(vs.hp, 94.0f);
 
-  Made().clear();
+  MadeParticles().clear();
   for (int32_t i = 0; i < 30; ++i) victim->ShowPendingDamage();
-  ASSERT_EQ(Made().size(), 1u);
-  EXPECT_EQ(Made()[0].kind, 5);
-  EXPECT_EQ(Made()[0].textureSet, 6 + 3);
+  ASSERT_EQ(MadeParticles().size(), 1u);
+  EXPECT_EQ(MadeParticles()[0].kind, 5);
+  EXPECT_EQ(MadeParticles()[0].textureSet, 6 + 3);
 }
 
 uint32_t First(uint32_t) { return 0; }

@@ -13,7 +13,7 @@
 #include "actors/CTValObj.h"
 #include "math/MathUtil.h"
 #include "platform/Power.h"
-#include "tests/actors/MadeParticles.h"
+#include "tests/common/ParticleRequests.h"
 
 namespace {
 
@@ -32,12 +32,12 @@ class Swinger : public actors::CTValObj {
   VtgVector camera{0, 0, -100, 1};
 };
 
-using actortest::Made;
-using actortest::Record;
+using testutil::MadeParticles;
+using testutil::RecordParticle;
 
 std::string Digits() {
   std::string s;
-  for (const CTParticleRequest& p : Made()) {
+  for (const CTParticleRequest& p : MadeParticles()) {
     EXPECT_EQ(p.kind, 5);
     s += static_cast<char>('0' + p.textureSet - 3);
   }
@@ -82,8 +82,8 @@ TEST(AttackWindows, CancelAndComboTimes) {
 class DamageNumber : public ::testing::Test {
  protected:
   void SetUp() override {
-    Made().clear();
-    SetParticleSpawner(Record);
+    MadeParticles().clear();
+    SetParticleSpawner(RecordParticle);
   }
   void TearDown() override { SetParticleSpawner(nullptr); }
 };
@@ -94,40 +94,40 @@ TEST_F(DamageNumber, DigitsWithoutLeadingZeros) {
     const char* digits;
   } cases[] = {{12345, "9999"}, {5, "5"}, {0, "0"}, {1000, "1000"}, {907, "907"}, {40, "40"}};
   for (const Case& c : cases) {
-    Made().clear();
+    MadeParticles().clear();
     SpawnDamageNumber(c.value, 1, {0, 0, 0, 1}, 0x10, {0, 0, -100, 1});
     EXPECT_EQ(Digits(), c.digits) << c.value;
-    for (const CTParticleRequest& p : Made()) {
+    for (const CTParticleRequest& p : MadeParticles()) {
       EXPECT_EQ(p.flags, 0x10u);
       EXPECT_FLOAT_EQ(p.colour.value().x, 1.0f);
       EXPECT_FLOAT_EQ(p.colour.value().y, 0.5f);
     }
   }
   // Toward an eye on -z the digits run along x, 10 in front, 3 up.
-  Made().clear();
+  MadeParticles().clear();
   SpawnDamageNumber(12, 0, {0, 0, 0, 1}, 0, {0, 0, -100, 1});
-  ASSERT_EQ(Made().size(), 2u);
-  EXPECT_NEAR(Made()[0].position.z, -10.0f, 1e-3f);
-  EXPECT_NEAR(Made()[0].position.y, -3.0f, 1e-3f);
-  EXPECT_NEAR(Made()[1].position.x - Made()[0].position.x, 2.0f, 1e-3f);
-  EXPECT_FLOAT_EQ(Made()[0].colour.value().x, 0.2f);
+  ASSERT_EQ(MadeParticles().size(), 2u);
+  EXPECT_NEAR(MadeParticles()[0].position.z, -10.0f, 1e-3f);
+  EXPECT_NEAR(MadeParticles()[0].position.y, -3.0f, 1e-3f);
+  EXPECT_NEAR(MadeParticles()[1].position.x - MadeParticles()[0].position.x, 2.0f, 1e-3f);
+  EXPECT_FLOAT_EQ(MadeParticles()[0].colour.value().x, 0.2f);
 }
 
 // Two hits of 40 within 30 frames show one 80, on the 30th frame after the
 // last; the sum saturates instead of wrapping.
 TEST_F(DamageNumber, PendingHitsShowOnceSummed) {
   Swinger a;
-  Made().clear();  // its shadows
+  MadeParticles().clear();  // its shadows
   a.AddPendingDamage(40, 1);
   for (int32_t i = 0; i < 10; ++i) a.ShowPendingDamage();
   a.AddPendingDamage(40, 1);
   for (int32_t i = 0; i < 29; ++i) a.ShowPendingDamage();
-  EXPECT_TRUE(Made().empty());
+  EXPECT_TRUE(MadeParticles().empty());
   a.ShowPendingDamage();
   EXPECT_EQ(Digits(), "80");
   EXPECT_EQ(a.damageValue, 0);
   for (int32_t i = 0; i < 40; ++i) a.ShowPendingDamage();
-  EXPECT_EQ(Made().size(), 2u);
+  EXPECT_EQ(MadeParticles().size(), 2u);
   a.AddPendingDamage(60000, 1);
   a.AddPendingDamage(60000, 1);
   EXPECT_EQ(a.damageValue, 0xFFFF);
@@ -346,20 +346,20 @@ TEST(AttackWindows, AQueuedAttackStepRunsInTheNextFrameOnce) {
 // A technique's slash streak fires once as its phase passes 0.2.
 TEST_F(DamageNumber, MotionEventsFireOncePerMotion) {
   Thrower a;
-  Made().clear();  // its shadows
+  MadeParticles().clear();  // its shadows
   a.phase = 0.1f;
   a.RunMotionEvents(0);
-  EXPECT_TRUE(Made().empty());
+  EXPECT_TRUE(MadeParticles().empty());
   a.phase = 0.21f;
   a.RunMotionEvents(0);
   a.phase = 0.3f;
   a.RunMotionEvents(0);
-  ASSERT_EQ(Made().size(), 2u);
-  EXPECT_EQ(Made()[0].kind, 60);
-  EXPECT_EQ(Made()[1].owner, &a);
+  ASSERT_EQ(MadeParticles().size(), 2u);
+  EXPECT_EQ(MadeParticles()[0].kind, 60);
+  EXPECT_EQ(MadeParticles()[1].owner, &a);
   EXPECT_EQ(a.motionEventsFired, 1);
   a.RunMotionEvents(189);  // no set: nothing
-  EXPECT_EQ(Made().size(), 2u);
+  EXPECT_EQ(MadeParticles().size(), 2u);
 }
 
 // The streak lies in the swing's plane: its orientation (after the quarter
@@ -378,12 +378,12 @@ TEST_F(DamageNumber, TheSlashStreakLiesInTheSwingsPlane) {
     Thrower a;
     a.trailBase[7] = c.base, a.trailTip[7] = c.tip, a.trailBase[6] = c.before;
     a.trailIndex = 0;
-    Made().clear();
+    MadeParticles().clear();
     a.phase = 0.21f;
     a.RunMotionEvents(0);
-    ASSERT_EQ(Made().size(), 2u);
-    const CTParticleRequest& wide = Made()[0];
-    const CTParticleRequest& striking = Made()[1];
+    ASSERT_EQ(MadeParticles().size(), 2u);
+    const CTParticleRequest& wide = MadeParticles()[0];
+    const CTParticleRequest& striking = MadeParticles()[1];
     EXPECT_EQ(wide.oriented, 1);
     EXPECT_EQ(wide.owner, nullptr);
     // Undo the quarter turn: what is left takes +y onto the normal.

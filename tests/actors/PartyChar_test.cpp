@@ -34,7 +34,7 @@ struct Sphere {
 };
 
 // Kinds by the masks' bits; the ground is one height under every point.
-class Hits final : public CMActorHitsDouble {
+class Hits final : public CMQuietActorHitsDouble {
  public:
   void* AddSphere(const VtgMatrix* m, uint8_t kind, void* owner, float radius) override {
     auto s = std::make_unique<Sphere>();
@@ -52,37 +52,21 @@ class Hits final : public CMActorHitsDouble {
   void SetRadius(void* s, float r) override { S(s)->radius = r; }
   uint32_t GetFlags(void* s) override { return S(s)->flags; }
   void ChangeFlags(void* s, uint32_t set, uint32_t clear) override { S(s)->flags = (S(s)->flags | set) & ~clear; }
-  uint8_t GetAttackKind(void*) override { return 0; }
   uint8_t GetTouchedBy(void* s) override { return S(s)->touchedBy; }
   void SetTouchedBy(void* s, uint8_t k) override { S(s)->touchedBy = k; }
   void SetKind(void* s, uint8_t k) override { S(s)->kind = k; }
   uint8_t GetKind(void* s) override { return S(s)->kind; }
-  float GetAttackPower(void*) override { return 0.0f; }
-  void SetAttackPower(void*, float) override {}
-  uint8_t GetAttackByte(void*) override { return 0; }
-  void GetHitPoint(void*, float out[4]) override { out[0] = out[1] = out[2] = out[3] = 0; }
-  int32_t GetKindClass(void*) override { return 0; }
   void* GetOwner(void* s) override { return S(s)->owner; }
-  CTCharStatus* GetOwnerStatus(void*) override { return nullptr; }
-  void SetHitHandler(void*, CTActorHitHandler) override {}
   int32_t AttackSphere(void*, uint32_t mask, const CTActorAttack& a) override {
     attacks.push_back({mask, a.kind, a.vector[3]});
     return 0;
   }
-  int32_t AttackCapsule(void*, uint32_t, const CTActorAttack&) override { return 0; }
   const VtgMatrix* GetOwnerMatrix(void* s) override { return S(s)->matrix; }
   void SetOwnerMatrix(void* s, const VtgMatrix* m) override { S(s)->matrix = m; }
-  int32_t QuerySpheres(void*, uint32_t, CTActorSphereVisit, void*) override { return 0; }
-  int32_t SphereQuery(void*, int32_t, uint32_t, const VtgVector&, float, CTActorContact*) override { return 0; }
   int32_t QueryGround(void*, uint32_t, const VtgVector&, const VtgVector&, CTActorContact* hit) override {
     if (!ground) return 0;
     hit->point[1] = groundY;
     return 1;
-  }
-  int32_t QuerySegment(void*, uint32_t, const VtgVector&, const VtgVector&) override { return 0; }
-  int32_t SweepSphere(void*, uint32_t, const VtgVector&, const VtgVector&, float* f) override {
-    *f = 1.0f;
-    return 0;
   }
   void* FindNearby(void* self, uint32_t mask, float reach, float out[4]) override {
     const VtgVector own = S(self)->Position();

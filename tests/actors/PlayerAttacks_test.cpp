@@ -123,6 +123,12 @@ class Fighter final : public CTPlayer {
   void RunToPhase(float p) {
     for (int i = 0; i < 200 && phase < p && !ended; ++i) Frame();
   }
+  // Cancel pressed with this chain set: whether the chain started.
+  int32_t PressChain(const int32_t* chain) {
+    chainList = chain;
+    pressed = kPadCancel;
+    return TryChainAttack(rec);
+  }
 
   int32_t playing = 0, missing = -1;
   std::vector<int32_t> queued;  // the attack steps the state queued
@@ -189,10 +195,8 @@ TEST_F(PlayerAttacks, ChainStartNeedsAFirstEntryUnlessScripted) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     Fighter p;
-    p.chainList = row.chain;
     p.scriptedInput = row.scripted;
-    p.pressed = kPadCancel;
-    EXPECT_EQ(p.TryChainAttack(p.rec), row.state == kPlayerChain ? 1 : 0);
+    EXPECT_EQ(p.PressChain(row.chain), row.state == kPlayerChain ? 1 : 0);
     EXPECT_EQ(p.rec.state, row.state);
     if (row.state == kPlayerChain) {
       EXPECT_EQ(p.stateStep, row.step);
@@ -205,17 +209,13 @@ TEST_F(PlayerAttacks, ChainStartNeedsAFirstEntryUnlessScripted) {
 TEST_F(PlayerAttacks, ChainLockAndSheathedSwordStopTheChain) {
   const int32_t chain[kChainEntries] = {0, 1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   Fighter locked;
-  locked.chainList = chain;
   locked.chainLocked = 1;
-  locked.pressed = kPadCancel;
-  EXPECT_EQ(locked.TryChainAttack(locked.rec), 0);
+  EXPECT_EQ(locked.PressChain(chain), 0);
   EXPECT_EQ(locked.rec.state, kPlayerStand);
   // With the sword away the front probe decides; nothing in front, nothing.
   Fighter away;
-  away.chainList = chain;
   away.ShowSword(false);
-  away.pressed = kPadCancel;
-  EXPECT_EQ(away.TryChainAttack(away.rec), 0);
+  EXPECT_EQ(away.PressChain(chain), 0);
   EXPECT_EQ(away.rec.state, kPlayerStand);
 }
 
@@ -277,10 +277,8 @@ TEST_F(PlayerAttacks, CancelBeforePhaseZeroPointTwoIsForgottenAtZeroPointThreeCa
   for (float pressAt : {0.1f, 0.3f}) {
     SCOPED_TRACE(pressAt);
     Fighter p;
-    p.chainList = chain;
     p.chainLength = 3;
-    p.pressed = kPadCancel;
-    ASSERT_EQ(p.TryChainAttack(p.rec), 1);
+    ASSERT_EQ(p.PressChain(chain), 1);
     p.RunToPhase(pressAt);
     p.pressed = kPadCancel;
     p.Frame();
@@ -302,10 +300,8 @@ TEST_F(PlayerAttacks, CancelPressedPastTheLastStepStaysInBounds) {
   ASSERT_GE(t, 0);
   const int32_t chain[kChainEntries] = {t, t, t, t, t, t, t, t, t, t, t};
   Fighter p;
-  p.chainList = chain;
   p.chainLength = 10;
-  p.pressed = kPadCancel;
-  ASSERT_EQ(p.TryChainAttack(p.rec), 1);
+  ASSERT_EQ(p.PressChain(chain), 1);
   EXPECT_EQ(p.chainCopy[kChainEntries - 1], -1);  // the eleventh entry is never played
   // Cancel held down through every link window and past the last step.
   int frames = 0;
@@ -321,17 +317,13 @@ TEST_F(PlayerAttacks, CancelPressedPastTheLastStepStaysInBounds) {
 TEST_F(PlayerAttacks, ChainStrikesWithItsTechniqueAndNothingWhenTheMotionIsMissing) {
   const int32_t chain[kChainEntries] = {7, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   Fighter p;
-  p.chainList = chain;
-  p.pressed = kPadCancel;
-  ASSERT_EQ(p.TryChainAttack(p.rec), 1);
+  ASSERT_EQ(p.PressChain(chain), 1);
   for (int i = 0; i < 5; ++i) p.Frame();
   EXPECT_EQ(p.queued, std::vector<int32_t>(5, 7));
   Fighter q;
   q.missing = 7 + 90;
   q.playing = kPlayerMotionTable[0];
-  q.chainList = chain;
-  q.pressed = kPadCancel;
-  ASSERT_EQ(q.TryChainAttack(q.rec), 1);
+  ASSERT_EQ(q.PressChain(chain), 1);
   for (int i = 0; i < 5; ++i) q.Frame();
   EXPECT_TRUE(q.queued.empty());
 }
@@ -339,9 +331,7 @@ TEST_F(PlayerAttacks, ChainStrikesWithItsTechniqueAndNothingWhenTheMotionIsMissi
 TEST_F(PlayerAttacks, ChainEndsAtTheLastMotionAndWhenBroken) {
   const int32_t chain[kChainEntries] = {0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   Fighter p;
-  p.chainList = chain;
-  p.pressed = kPadCancel;
-  ASSERT_EQ(p.TryChainAttack(p.rec), 1);
+  ASSERT_EQ(p.PressChain(chain), 1);
   p.status->comboFrames = 9;
   for (int i = 0; i < 200 && p.rec.state == kPlayerChain; ++i) p.Frame();
   EXPECT_EQ(p.rec.state, kPlayerStand);
@@ -357,11 +347,9 @@ TEST_F(PlayerAttacks, OnlyCategoriesWithAFinisherEndInOne) {
   for (int32_t category = 0; category < 12; ++category) {
     SCOPED_TRACE(category);
     Fighter p;
-    p.chainList = chain;
     p.chainLength = 1;
     p.finisherAllowed = 1;
-    p.pressed = kPadCancel;
-    ASSERT_EQ(p.TryChainAttack(p.rec), 1);
+    ASSERT_EQ(p.PressChain(chain), 1);
     p.chainCategory = static_cast<int8_t>(category);
     p.RunToPhase(0.3f);
     p.pressed = kPadCancel;
@@ -374,10 +362,8 @@ TEST_F(PlayerAttacks, OnlyCategoriesWithAFinisherEndInOne) {
   }
   // Not allowed by the chain: no finisher even for category 0.
   Fighter q;
-  q.chainList = chain;
   q.chainLength = 1;
-  q.pressed = kPadCancel;
-  ASSERT_EQ(q.TryChainAttack(q.rec), 1);
+  ASSERT_EQ(q.PressChain(chain), 1);
   q.chainCategory = 0;
   q.RunToPhase(0.3f);
   q.pressed = kPadCancel;

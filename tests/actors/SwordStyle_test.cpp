@@ -19,9 +19,9 @@
 #include "graphics/CTMotionPlayer.h"
 #include "tests/common/FreshTextures.h"
 #include "tests/common/HeldPackage.h"
+#include "tests/common/TruecolourPicture.h"
 #include "tests/vtg/VtgDrawFixture.h"
 #include "tools/writers/PackageWriter.h"
-#include "tools/writers/PictureWriter.h"
 #include "tools/writers/VtgMotionWriter.h"
 #include "tools/writers/VtgWriter.h"
 #include "vtg/VtgMotion.h"
@@ -356,15 +356,6 @@ TEST(SwordTrail, TexturesAreLookedUpOnceAndAgainAfterEachFieldLoad) {
 
 namespace {
 
-std::vector<uint8_t> Gim(uint32_t rgba) {
-  writers::GimImageDesc img;
-  img.format = 3, img.width = 8, img.height = 8;
-  std::vector<uint8_t> px(8 * 8 * 4);
-  for (size_t i = 0; i < px.size(); i += 4) std::memcpy(&px[i], &rgba, 4);
-  img.blocks = {px};
-  return writers::WriteGim({{{img}, {}, {}}});
-}
-
 const CMPictureList* g_pictures = nullptr;
 
 // The five trail pictures in the field's list, each its own colour; the
@@ -378,7 +369,7 @@ TEST(SwordTrail, EachElementTakesItsPictureAndTheDrawUsesIt) {
     const char* names[5] = {"kiseki1", "kiseki5", "kiseki4", "kiseki2", "kiseki3"};
     const uint32_t colours[5] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFF00FFFFu, 0xFFFF00FFu};
     std::vector<PackageEntry> entries;
-    for (int i = 4; i >= 0; --i) entries.push_back({writers::kPackGim, std::string(names[i]) + ".gim", Gim(colours[i]), {}});
+    for (int i = 4; i >= 0; --i) entries.push_back({writers::kPackGim, std::string(names[i]) + ".gim", testutil::FlatPicture(8, 8, colours[i]), {}});
     const std::vector<uint8_t> bytes = writers::WritePackage(entries);
     std::unique_ptr<uint8_t[]> data(new uint8_t[bytes.size()]);
     std::memcpy(data.get(), bytes.data(), bytes.size());

@@ -15,6 +15,7 @@
 #include "flow/COFieldPlay.h"
 #include "iface/CMMapDataSave.h"
 #include "iface/CTValObj.h"
+#include "tests/common/MapLocationStandIn.h"
 #include "tests/common/SilentField.h"
 #include "vtg/VtgContext.h"
 #include "vtg/VtgMath.h"
@@ -66,15 +67,7 @@ class CMMapDataHolderStandIn final : public CMMapDataHolder {
 
   int32_t loadSteps = 1;  // IsLoadIdle answers false this many more times
  private:
-  class Location final : public CMMapLocation {
-   public:
-    int32_t GetMapNumber() override { return map; }
-    int16_t GetTownIndex() override { return town; }
-    void SetTownIndex(int16_t index) override { town = index; }
-    int32_t map = 0;
-    int16_t town = 0;
-  };
-  Location location_;
+  CMMapLocationStandIn location_;
   uint32_t flags_ = 1u << 7;
   int32_t loadedEntry_ = 0;
 };
@@ -119,6 +112,7 @@ inline FieldPlayStandInWorld& FieldPlayStandIns() {
     if (FieldPlayStandIns().log) FieldPlayStandIns().log->Add(__VA_ARGS__); \
   } while (0)
 
+// The next code a test scripted, 0 once none is left.
 inline uint32_t FieldPlayNextCode(std::deque<uint32_t>& codes) {
   if (codes.empty()) return 0;
   uint32_t code = codes.front();
@@ -201,7 +195,7 @@ inline bool CMMapDataHolderStandIn::IsLoadIdle() {
   return false;
 }
 inline void CMMapDataHolderStandIn::LoadMapPack(int32_t map, int32_t entry) {
-  location_.map = map;
+  location_.mapNumber = map;
   loadSteps = 1;
   SAY("map.LoadMapPack(%d,%d)", map, entry);
 }
@@ -217,11 +211,11 @@ inline void CMMapDataHolderStandIn::LoadState(uint32_t version, CMBitReader* rea
   CMMapDataSaveFields f;
   if (reader) ReadMapDataFields(version, reader, &f);
   loadedEntry_ = f.entryNo;
-  location_.map = f.mapNo;
+  location_.mapNumber = f.mapNo;
 }
 inline void CMMapDataHolderStandIn::SaveState(CMBitWriter* writer) {
   CMMapDataSaveFields f;
-  f.mapNo = static_cast<uint8_t>(location_.map);
+  f.mapNo = static_cast<uint8_t>(location_.mapNumber);
   f.entryNo = static_cast<uint8_t>(loadedEntry_);
   if (writer) WriteMapDataFields(writer, f);
 }

@@ -8,6 +8,7 @@
 
 #include "effects/CTEffectModel.h"
 #include "graphics/CMTexRegistry.h"
+#include "tests/common/OneMeshModel.h"
 #include "tests/particles/ParticleFixture.h"
 #include "tests/vtg/VtgDrawFixture.h"
 #include "tests/vtg/VtgFileFixture.h"
@@ -49,11 +50,7 @@ std::vector<uint8_t> Plane() {
     s.vertices.push_back(v);
   }
   s.triangles = {0, 1, 2, 0, 2, 3};
-  std::string error;
-  EXPECT_TRUE(writers::AddMesh(d, {"plane", {s}, false, {}}, &error)) << error;
-  d.nodes.push_back({"plane", -1, writers::Identity(), {{"plane", 0, {}}}, true});
-  writers::FinishBounds(d);
-  return writers::WriteModel(d);
+  return testutil::OneMeshModel(d, "plane", s, "plane", true);
 }
 
 // As a package holds it; `bind` resolves its texture names beforehand, as

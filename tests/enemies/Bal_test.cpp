@@ -86,15 +86,10 @@ TEST_F(Bal, SwoopsOnlyAfter150FramesAndWhileBitsFiveAndSixAreClear) {
   for (const auto& c : cases) {
     CTEnemyBal* e = Near();
     ASSERT_NE(e, nullptr);
-    FillSlots();
-    e->m_cSense.m_bAlerted = 1;
+    SCOPED_TRACE(std::to_string(c.frame) + "/" + std::to_string(c.life));
     e->m_nLife = c.life;
-    world.frame = c.frame;
-    const uint32_t open = WindowOpens(c.frame, e->m_nLife, 0x60);
-    const uint32_t swoopAt = SwoopStart(e, -18, 600);
-    ASSERT_NE(swoopAt, 0u) << c.frame << "/" << c.life;
-    EXPECT_GE(swoopAt, open) << c.frame << "/" << c.life;
-    EXPECT_EQ(swoopAt & 0x60, 0u);
+    uint32_t open = 0, swoopAt = 0;
+    ASSERT_NO_FATAL_FAILURE(CheckSwoopWindow(e, c.frame, e->m_nLife, 0x60, -18, 600, &open, &swoopAt));
     EXPECT_EQ(e->m_bGrabArmed, 1);
   }
 }
@@ -302,15 +297,8 @@ TEST_F(Bal, AHitKnocksItDownUntilItsWingsWrapOrEightyFramesOnTheGround) {
 TEST_F(Bal, AtNoHpItLeavesWithReactionElevenAndItsDrops) {
   CTEnemyBal* e = Near();
   ASSERT_NE(e, nullptr);
-  Kill(e);
-  Hit(e);
-  uint32_t removed = 0;
   int frames = 0;
-  while (!removed && frames < 10) {
-    removed = Frame(e);
-    ++frames;
-  }
-  EXPECT_EQ(removed, 1u);
+  EXPECT_EQ(KillByABlow(e, &frames), 1u);
   EXPECT_EQ(frames, 4);  // the first recoil frame after the hit-stop
   EXPECT_EQ(world.dropped.size(), 1u);
   EXPECT_EQ(field->sound.Count(96), 1);

@@ -237,13 +237,7 @@ TEST_F(BankouArena, TheDeathFadeIsAlphaTestedOnEveryLayer) {
 }
 
 TEST_F(BankouArena, TheSwordPropCanBeAskedForWhileItStands) {
-  SetUpBoss();
-  WithBarrier();
-  flags.start = true;
-  boss->state = CTBossBankou::kFaceTarget;
-  boss->m_nBarrierPhase = 1;
-  boss->m_nBarrierTimer = 900;
-  boss->SetElement(1);  // part 0
+  FacingInElement(1, 900);  // part 0
   VtgVector at{};
   EXPECT_FALSE(BankouStage::FindSwordProp(&at));
   boss->m_vCamFocusA = *barrier->GetPartPosition(0);

@@ -83,6 +83,17 @@ class BankouTest : public ::testing::Test {
     boss->SetElement(-1);
   }
   void SetUpBoss() { boss->StateInit(); }
+  // On the arena with the barrier, the fight started: facing the player in
+  // element e's phase (its part lit), `timer` frames of the phase left.
+  void FacingInElement(int32_t e, uint16_t timer) {
+    SetUpBoss();
+    WithBarrier();
+    flags.start = true;
+    boss->state = enemies::CTBossBankou::kFaceTarget;
+    boss->SetElement(e);
+    boss->m_nBarrierPhase = 1;
+    boss->m_nBarrierTimer = timer;
+  }
   void SetPhase(float p) {
     CTMotionChannel& c = boss->motion->channels[boss->motion->current];
     c.time = p * 100.0f;

@@ -181,14 +181,8 @@ TEST_F(BankouPlayer, TheCycleTakesThePlayerThroughBothScenesToTheElementWindow) 
 }
 
 TEST_F(BankouPlayer, ThePromptIsClearedOnceThePlayerWalksAway) {
-  SetUpBoss();
-  WithBarrier();
-  flags.start = true;
-  boss->state = CTBossBankou::kFaceTarget;
+  FacingInElement(1, 500);
   boss->m_bCameraActive = 1;
-  boss->SetElement(1);
-  boss->m_nBarrierPhase = 1;
-  boss->m_nBarrierTimer = 500;
   const VtgVector at = *barrier->GetPartPosition(boss->m_nActivePart);
   player->position = {at.x, at.y, at.z, 0};
   for (int i = 0; i < 20; ++i) Frame();

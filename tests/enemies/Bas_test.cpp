@@ -43,17 +43,12 @@ TEST_F(Bas, SwoopsOnlyWhenOldEnoughAndInsideTheStepWindow) {
   for (const auto& c : cases) {
     CTEnemyBas* e = Near();
     ASSERT_NE(e, nullptr);
-    FillSlots();
-    e->m_cSense.m_bAlerted = 1;
+    SCOPED_TRACE(std::to_string(c.frame) + "/" + std::to_string(c.age));
     e->m_nAge = c.age;
-    world.frame = c.frame;
-    // The first frame at which both the age and the window allow it.
-    const uint32_t open = WindowOpens(c.frame, e->m_nAge, 0x180);
-    const uint32_t swoopAt = SwoopStart(e, -12, 1400);
-    ASSERT_NE(swoopAt, 0u) << c.frame << "/" << c.age;
-    EXPECT_GE(swoopAt, open) << c.frame << "/" << c.age;
-    EXPECT_EQ(swoopAt & 0x180, 0u);
-    EXPECT_LT(swoopAt, open + 40) << c.frame << "/" << c.age;
+    // open: the first frame at which both the age and the window allow it.
+    uint32_t open = 0, swoopAt = 0;
+    ASSERT_NO_FATAL_FAILURE(CheckSwoopWindow(e, c.frame, e->m_nAge, 0x180, -12, 1400, &open, &swoopAt));
+    EXPECT_LT(swoopAt, open + 40);
     EXPECT_EQ(e->m_cSense.m_bAlwaysAttack, 1);
     EXPECT_EQ(enemies::GetEnemyState().attackerCount, 0u);  // it never counts itself
   }
@@ -115,11 +110,8 @@ TEST_F(Bas, AHitDropsItToTheGroundWingsStillUntilItTakesOff) {
 TEST_F(Bas, KilledItLeavesWithItsDrops) {
   CTEnemyBas* e = Near();
   ASSERT_NE(e, nullptr);
-  Kill(e);
-  Hit(e);
-  uint32_t removed = 0;
-  for (int i = 0; i < 10 && !removed; ++i) removed = Frame(e);
-  EXPECT_EQ(removed, 1u);
+  int frames = 0;
+  EXPECT_EQ(KillByABlow(e, &frames), 1u);
   ASSERT_EQ(world.dropped.size(), 1u);
   EXPECT_EQ(world.dropped[0], e);
   EXPECT_EQ(field->sound.Count(96), 1);

@@ -92,13 +92,7 @@ struct ByaFight {
     for (int i = 0; i < n; ++i) bya->Update(), field.world.Tick();
   }
   KindHits::Sphere* Part(int i) { return KindHits::S(bya->m_aSphere[i]); }
-  bool Strike(int part, bool damaging) {
-    world.attacker = damaging ? &attacker : nullptr;
-    attacker.SetAttack(4, 3, 0, 0);
-    if (Part(part)->flags & 8) return false;
-    Part(part)->flags |= 0x80;
-    return true;
-  }
+  bool Strike(int part, bool damaging) { return world.Strike(Part(part), &attacker, damaging); }
 };
 
 }  // namespace enemies_test

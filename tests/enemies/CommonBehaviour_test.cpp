@@ -127,7 +127,7 @@ TEST_F(CommonEnemyTest, AKboHoldsItsSpotButThrows) {
   ASSERT_GT(throws, 0);
   ASSERT_GT(CountParticles(71), 0);
   const actors::CTParticleRequest* arrow = nullptr;
-  for (const auto& p : Particles())
+  for (const auto& p : MadeParticles())
     if (p.kind == 71) arrow = &p;
   // From 11.5 above the kbo toward 10 above the player.
   const float dx = -126.0f, dy = -14.0f - (-11.5f), d = std::sqrt(dx * dx + dy * dy);

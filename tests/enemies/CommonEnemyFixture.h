@@ -21,6 +21,7 @@
 #include "rules/CTCharStatus.h"
 #include "tests/common/ActorHitsDouble.h"
 #include "tests/common/EnemyWorldDouble.h"
+#include "tests/common/ParticleRequests.h"
 #include "tests/enemies/EnemyWorldDouble.h"
 
 namespace common_test {
@@ -34,7 +35,7 @@ struct Sphere {
   uint32_t flags = 0;
 };
 
-class HitsDouble final : public CMActorHitsDouble {
+class HitsDouble final : public CMQuietActorHitsDouble {
  public:
   void* AddSphere(const VtgMatrix*, uint8_t kind, void* owner, float radius) override {
     spheres.push_back(std::make_unique<Sphere>());
@@ -47,31 +48,12 @@ class HitsDouble final : public CMActorHitsDouble {
   void SetRadius(void* s, float r) override { S(s)->radius = r; }
   uint32_t GetFlags(void* s) override { return S(s)->flags; }
   void ChangeFlags(void* s, uint32_t set, uint32_t clear) override { S(s)->flags = (S(s)->flags | set) & ~clear; }
-  uint8_t GetAttackKind(void*) override { return 0; }
-  uint8_t GetTouchedBy(void*) override { return 0; }
-  float GetAttackPower(void*) override { return 0.0f; }
-  void SetAttackPower(void*, float) override {}
-  uint8_t GetAttackByte(void*) override { return 0; }
-  void GetHitPoint(void*, float out[4]) override { out[0] = out[1] = out[2] = out[3] = 0; }
-  int32_t GetKindClass(void*) override { return 0; }
   void* GetOwner(void* s) override { return S(s)->owner; }
-  CTCharStatus* GetOwnerStatus(void*) override { return nullptr; }
-  void SetHitHandler(void*, CTActorHitHandler) override {}
   int32_t AttackSphere(void*, uint32_t, const CTActorAttack&) override { return 0; }
-  int32_t AttackCapsule(void*, uint32_t, const CTActorAttack&) override { return 0; }
-  const VtgMatrix* GetOwnerMatrix(void*) override { return nullptr; }
-  void SetOwnerMatrix(void*, const VtgMatrix*) override {}
-  int32_t QuerySpheres(void*, uint32_t, CTActorSphereVisit, void*) override { return 0; }
-  int32_t SphereQuery(void*, int32_t, uint32_t, const VtgVector&, float, CTActorContact*) override { return 0; }
   int32_t QueryGround(void*, uint32_t, const VtgVector& from, const VtgVector&, CTActorContact* hit) override {
     if (!ground || from.y > floorY + 0.001f) return 0;  // only a floor below the start
     hit->point[1] = floorY;
     return 1;
-  }
-  int32_t QuerySegment(void*, uint32_t, const VtgVector&, const VtgVector&) override { return 0; }
-  int32_t SweepSphere(void*, uint32_t, const VtgVector&, const VtgVector&, float* f) override {
-    *f = 1.0f;
-    return 0;
   }
   void SetKind(void* s, uint8_t k) override { S(s)->kind = k; }
   uint8_t GetKind(void* s) override { return S(s)->kind; }
@@ -131,20 +113,9 @@ struct FieldDouble final : CMEmptyEnemyWorldDouble {
   void EndCompanion(void*) override { ++companionsEnded; }
 };
 
-// The particles asked for, by kind.
-inline std::vector<actors::CTParticleRequest>& Particles() {
-  static std::vector<actors::CTParticleRequest> made;
-  return made;
-}
-inline bool RecordParticle(const actors::CTParticleRequest& r) {
-  Particles().push_back(r);
-  return true;
-}
-inline int32_t CountParticles(int32_t kind) {
-  int32_t n = 0;
-  for (const auto& p : Particles()) n += p.kind == kind;
-  return n;
-}
+using testutil::CountParticles;
+using testutil::MadeParticles;
+using testutil::RecordParticle;
 
 class Enemy : public CTCommonEnemy {
  public:
@@ -215,7 +186,7 @@ class CommonEnemyTest : public ::testing::Test {
     BindEnemyWorld(&field);
     field.playerObject = &player;
     actors::SetParticleSpawner(RecordParticle);
-    Particles().clear();
+    MadeParticles().clear();
     ResetEnemyColourCache();
     saved = SaveRandomState();
     RandomState seed = saved;

@@ -136,7 +136,7 @@ TEST_F(CommonEnemyTest, HalCountersOneInTenThenHalfAfterQuickHits) {
       e.m_nLastHitFrame = e.rec.frame;
       e.OnBodyHit(nullptr);
       counters += e.rec.state == kStateClub;
-      Particles().clear(), e.plays.clear();
+      MadeParticles().clear(), e.plays.clear();
     }
     const double p = double(counters) / runs, want = quick ? 0.5 : 0.1;
     EXPECT_NEAR(p, want, 4.0 * std::sqrt(want * (1 - want) / runs)) << "quick hits " << int(quick);

@@ -16,7 +16,7 @@
 #include "graphics/CTMotionPlayer.h"
 #include "iface/CMEffectMng.h"
 #include "rules/CTCharStatus.h"
-#include "tests/common/EffectMngDouble.h"
+#include "tests/common/PointEffects.h"
 
 namespace {
 
@@ -28,23 +28,6 @@ using enemies_test::KindModel;
 using enemies_test::RandomScript;
 
 const std::vector<std::string> kNodes = {"Bip01", "Bip01 Spine", "body_leg", "body_rocket_L", "body_rocket_R"};
-
-class Effects final : public CMEffectMngDouble {
- public:
-  CTEffect* CreateEffect(int32_t kind, const VtgVector*, const void*) override {
-    kinds.push_back(kind);
-    return nullptr;
-  }
-  CTEffect* CreateEffectAt(int32_t kind, const VtgVector&) override {
-    kinds.push_back(kind);
-    return nullptr;
-  }
-  void StopEffect(CTEffect*) override {}
-  bool IsAlive(const CMEffectHandle&) override { return false; }
-  CMGlowHandle SpawnGlowParticle(const VtgVector*, const VtgVector*, float) override { return {}; }
-  void SwitchOffGlow(const CMGlowHandle&) override {}
-  std::vector<int32_t> kinds;
-};
 
 class Kyo : public ::testing::Test {
  protected:
@@ -73,7 +56,7 @@ class Kyo : public ::testing::Test {
   KindField f;
   KindModel model{"kyo_00.vtr", kNodes, "kyo", 8};
   std::unique_ptr<CTEnemyKyo> e;
-  Effects fx;
+  CMPointEffectsDouble fx;
 };
 
 TEST_F(Kyo, ItNeverAttacksWhileTheBeamRunsOrTheFistsAreAway) {

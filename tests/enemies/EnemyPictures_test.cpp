@@ -20,6 +20,7 @@
 #include "particles/CTParticle.h"
 #include "platform/ge/GeImage.h"
 #include "tests/common/FreshTextures.h"
+#include "tests/common/OneMeshModel.h"
 #include "tests/ge/GeTestKit.h"
 #include "tests/particles/ParticleFixture.h"
 #include "tests/vtg/VtgDrawFixture.h"
@@ -95,11 +96,7 @@ std::vector<uint8_t> SquareModel() {
     s.vertices.push_back(v);
   }
   s.triangles = {0, 1, 2, 0, 2, 3};
-  std::string error;
-  EXPECT_TRUE(writers::AddMesh(d, {"square", {s}, false, {}}, &error)) << error;
-  d.nodes.push_back({"root", -1, writers::Identity(), {{"square", 0, {}}}, false});
-  writers::FinishBounds(d);
-  return writers::WriteModel(d);
+  return testutil::OneMeshModel(d, "square", s);
 }
 
 class PictureKind final : public enemies::CTLargeEnemy {

@@ -16,7 +16,7 @@
 #include "iface/CMEffectMng.h"
 #include "math/MathUtil.h"
 #include "rules/CTCharStatus.h"
-#include "tests/common/EffectMngDouble.h"
+#include "tests/common/PointEffects.h"
 
 namespace {
 
@@ -263,32 +263,8 @@ TEST_F(Sas, TheWorldMatrixFollowsTheTiltAndPlacesTheModel) {
   EXPECT_NEAR(w.col[0].x, e->scale.x, 1e-6f) << "upright on the floor";
 }
 
-// Records the fire charge's point and what is detached as the enemy goes.
-class PointEffects final : public CMEffectMngDouble {
- public:
-  CTEffect* CreateEffect(int32_t kind, const VtgVector* position, const void*) override {
-    kinds.push_back(kind);
-    points.push_back(position);
-    return nullptr;
-  }
-  void DetachPointsIn(const void* begin, size_t size) override { detached.push_back({begin, size}); }
-  void StopEffect(CTEffect*) override {}
-  bool IsAlive(const CMEffectHandle&) override { return false; }
-  CMGlowHandle SpawnGlowParticle(const VtgVector*, const VtgVector*, float) override { return {}; }
-  void SwitchOffGlow(const CMGlowHandle&) override {}
-  bool Covered(const void* p) const {
-    for (const auto& d : detached)
-      if (p >= d.first && static_cast<const uint8_t*>(p) + 16 <= static_cast<const uint8_t*>(d.first) + d.second)
-        return true;
-    return false;
-  }
-  std::vector<int32_t> kinds;
-  std::vector<const VtgVector*> points;
-  std::vector<std::pair<const void*, size_t>> detached;
-};
-
 TEST_F(Sas, TheFireChargeFollowsTheHeadUntilTheEnemyGoes) {
-  PointEffects fx;
+  CMPointEffectsDouble fx;
   SetEffectMng(&fx);
   Ready();
   f.player.at = {0, 0, -46, 0};

@@ -190,9 +190,35 @@ class FlyerTest : public ptest::Particles {
     }
     return 0;
   }
+  // The alerted flyer, `age` frames old, hovers at height y from frame
+  // counter `frame` with every attack slot taken: its swoop starts within
+  // `limit` frames, not before the window opens and on a frame with the
+  // window's bits clear. Gives the frames the window opened and the swoop
+  // started.
+  void CheckSwoopWindow(enemies::CTLargeEnemy* e, uint32_t frame, uint32_t age, uint32_t bits, float y, int limit,
+                        uint32_t* open, uint32_t* swoopAt) {
+    FillSlots();
+    e->m_cSense.m_bAlerted = 1;
+    world.frame = frame;
+    *open = WindowOpens(frame, age, bits);
+    *swoopAt = SwoopStart(e, y, limit);
+    ASSERT_NE(*swoopAt, 0u);
+    EXPECT_GE(*swoopAt, *open);
+    EXPECT_EQ(*swoopAt & bits, 0u);
+  }
   static void Kill(enemies::CTLargeEnemy* e) {
     e->status->hp = 0;
     e->status->flags &= ~uint32_t(kStatusAlive);
+  }
+  // Kills the flyer with a blow and runs up to 10 frames until one answers
+  // other than 0: that answer (1 asks for the flyer's removal), and in
+  // *frames the frames that took.
+  uint32_t KillByABlow(enemies::CTLargeEnemy* e, int* frames) {
+    Kill(e);
+    Hit(e);
+    uint32_t answer = 0;
+    for (*frames = 0; !answer && *frames < 10; ++*frames) answer = Frame(e);
+    return answer;
   }
 
   std::unique_ptr<KindField> field;

@@ -76,6 +76,15 @@ struct StrikeWorld final : OverKindWorld {
     ++cameraTakes, cameraEye = eye, cameraDir = dir;
   }
   void DropEnemyItems(CTObj*) override { ++drops; }
+  // A blow by `by` lands on the sphere; with `damaging` the attacker stands
+  // behind it. The field lands none on a sphere that is shut (flag 8).
+  bool Strike(KindHits::Sphere* s, CTCharStatus* by, bool damaging) {
+    attacker = damaging ? by : nullptr;
+    by->SetAttack(4, 3, 0, 0);
+    if (s->flags & 8) return false;
+    s->flags |= 0x80;
+    return true;
+  }
 };
 
 // A beast set up (its first frame run) in a ring arena with the player
@@ -120,15 +129,7 @@ struct GnbFight {
   KindHits::Sphere* Sphere(int s, enemies::CTBossGnb* g = nullptr) {
     return KindHits::S((g ? g : gnb.get())->m_aSphere[s]);
   }
-  // A blow lands on the sphere; with `damaging` an attacker stands behind it.
-  // The field lands none on a sphere that is shut (flag 8).
-  bool Strike(int s, bool damaging) {
-    world.attacker = damaging ? &attacker : nullptr;
-    attacker.SetAttack(4, 3, 0, 0);
-    if (Sphere(s)->flags & 8) return false;
-    Sphere(s)->flags |= 0x80;
-    return true;
-  }
+  bool Strike(int s, bool damaging) { return world.Strike(Sphere(s), &attacker, damaging); }
   void Break(int f) {
     gnb->m_aFlipperStatus[f]->hp = 0;
   }

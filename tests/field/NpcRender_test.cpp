@@ -28,6 +28,8 @@
 #include "platform/ge/GeImage.h"
 #include "rules/CMSaveBlock.h"
 #include "tests/common/FreshTextures.h"
+#include "tests/common/OneMeshModel.h"
+#include "tests/common/TruecolourPicture.h"
 #include "tests/common/WorldHostStandIn.h"
 #include "tests/field/ActorRoom.h"
 #include "tests/field/BareField.h"
@@ -132,16 +134,13 @@ std::vector<uint8_t> FaceMotion() {
 
 // The eye picture: cell 0 (closed) dark, cell 1 (open) white, cell 2 (half) grey.
 std::vector<uint8_t> EyePicture() {
-  writers::GimImageDesc img;
-  img.format = 3, img.width = 16, img.height = 16;
   std::vector<uint8_t> px(16 * 16 * 4);
   for (uint32_t y = 0; y < 16; ++y)
     for (uint32_t x = 0; x < 16; ++x) {
       const uint32_t rgba = x >= 8 ? 0xFF00FF00u : y < 4 ? kClosed : y < 8 ? kOpen : y < 12 ? kHalf : 0xFFFF00FFu;
       std::memcpy(&px[(y * 16 + x) * 4], &rgba, 4);
     }
-  img.blocks = {px};
-  return writers::WriteGim({{{img}, {}, {}}});
+  return testutil::TruecolourPicture(16, 16, std::move(px));
 }
 
 const CMPictureList* g_pictures = nullptr;
@@ -322,11 +321,7 @@ std::vector<uint8_t> TownModel() {
       s.vertices.push_back(v);
     }
   s.triangles = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
-  std::string error;
-  EXPECT_TRUE(writers::AddMesh(d, {"ozi", {s}, false, {}}, &error)) << error;
-  d.nodes.push_back({"root", -1, writers::Identity(), {{"ozi", 0, {}}}, false});
-  writers::FinishBounds(d);
-  return writers::WriteModel(d);
+  return testutil::OneMeshModel(d, "ozi", s);
 }
 
 struct Centre {

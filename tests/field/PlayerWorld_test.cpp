@@ -9,7 +9,7 @@
 #include "SyntheticRoom.h"
 #include "field/CTThrowObj.h"
 #include "iface/CMEffectMng.h"
-#include "tests/common/EffectMngDouble.h"
+#include "tests/common/PointEffects.h"
 
 namespace {
 
@@ -20,6 +20,12 @@ int g_calls = 0;
 void* g_owner = nullptr;
 CTHitObj* g_attacker = nullptr;
 void Record(CTHitObj* attacker, void* owner) { ++g_calls, g_owner = owner, g_attacker = attacker; }
+// The record, owned by `owner`, runs Record when struck; no call counted yet.
+void HandledBy(CTHitObj* record, int* owner) {
+  record->ownerObject = owner;
+  record->hitCallback = Record;
+  g_calls = 0;
+}
 
 TEST(PlayerWorld, ProbeReportsTheFirstRecordAndRunsAKind12Handler) {
   Registry reg;
@@ -28,10 +34,8 @@ TEST(PlayerWorld, ProbeReportsTheFirstRecordAndRunsAKind12Handler) {
   CTHitObj* box = reg.AddSphere(boxAt.m, 11, 2.0f);
   CTHitObj* lever = reg.AddSphere(leverAt.m, 12, 2.0f);
   int owner = 0;
-  lever->ownerObject = &owner;
-  lever->hitCallback = Record;
+  HandledBy(lever, &owner);
   actors::CTPlayerWorld& w = *field::GetFieldPlayerWorld();
-  g_calls = 0;
   EXPECT_EQ(w.ProbeSphere(player, {0, -20, -3, 0}, 6.0f, actors::kProbeMask), 11);
   EXPECT_EQ(box->flags & kHitStruck, 0u);  // reported, not marked
   EXPECT_EQ(w.ProbeSphere(player, {0, -3, 30, 0}, 6.0f, actors::kProbeMask), 12);
@@ -60,10 +64,8 @@ TEST(PlayerWorld, StruckRecordTakesTheBeastKindAndItsHandlerRuns) {
   CTHitObj* player = reg.AddSphere(at.m, 0, 4.0f);
   CTHitObj* target = reg.AddSphere(at.m, 10, 4.0f);
   int owner = 0;
-  target->ownerObject = &owner;
-  target->hitCallback = Record;
+  HandledBy(target, &owner);
   actors::CTPlayerWorld& w = *field::GetFieldPlayerWorld();
-  g_calls = 0;
   EXPECT_EQ(w.TargetActor(target), nullptr);
   w.StrikeRecord(target, player);
   EXPECT_EQ(target->attackKind, 21);
@@ -84,36 +86,13 @@ TEST(PlayerWorld, ItemCountsAreTheThrownObjectsCounts) {
   field::ThrownItemCount(1) = 0;
 }
 
-// An effect manager that records where each effect was asked for.
-class PointEffects final : public CMEffectMngDouble {
- public:
-  CTEffect* CreateEffect(int32_t kind, const VtgVector* position, const void*) override {
-    kinds.push_back(kind);
-    points.push_back(position);
-    return nullptr;
-  }
-  // The value form: the effect would keep this copy.
-  CTEffect* CreateEffectAt(int32_t kind, const VtgVector& position) override {
-    kinds.push_back(kind);
-    copies.push_back(position);
-    return nullptr;
-  }
-  void StopEffect(CTEffect*) override {}
-  bool IsAlive(const CMEffectHandle&) override { return false; }
-  CMGlowHandle SpawnGlowParticle(const VtgVector*, const VtgVector*, float) override { return {}; }
-  void SwitchOffGlow(const CMGlowHandle&) override {}
-  std::vector<int32_t> kinds;
-  std::vector<const VtgVector*> points;
-  std::vector<VtgVector> copies;
-};
-
 TEST(PlayerWorld, BeastEffectStandsAtTheMatrixPoint) {
   actors::CTPlayerWorld& w = *field::GetFieldPlayerWorld();
   VtgMatrix m;
   VtgMath__MtxIdentity(&m);
   m.col[3] = {4.0f, -12.0f, 9.0f, 1.0f};
   EXPECT_EQ(w.CreateEffectAt(41, m).effect, nullptr);  // no manager
-  PointEffects fx;
+  CMPointEffectsDouble fx;
   SetEffectMng(&fx);
   w.CreateEffectAt(41, m);
   m.col[3].x = 8.0f;

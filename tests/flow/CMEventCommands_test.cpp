@@ -73,8 +73,7 @@ class EventCommands : public EventWorld {
     if (sceneSet) Script()->CreateSceneSet();
     if (setUp) setUp(Script());
     log.Clear();
-    GetEventMng()->StartScenario(0);
-    GetEventMng()->Update();
+    RunFirstFrame();
     return Script();
   }
   CMEventSceneSet* Set() { return Script()->GetSceneSet(); }
@@ -224,8 +223,7 @@ TEST_F(EventCommands, CharacterSlotsWalkHalvedAndObjectsRunAsGiven) {
   Set()->characters[2].BindActor(30, &npc);
   Set()->actors[5].BindActor(31, &other);
   log.Clear();
-  GetEventMng()->StartScenario(0);
-  GetEventMng()->Update();
+  RunFirstFrame();
   EXPECT_NE(log.Text().find("npc.StartMoveTo(1,2,3,0)"), std::string::npos) << log.Text();
   EXPECT_NE(log.Text().find("other.StartMoveTo(4,5,6,1)"), std::string::npos) << log.Text();
 }
@@ -292,8 +290,7 @@ TEST_F(EventCommands, ZonesLowerTheirHeightsByTheRadiusAndWaitForALabel) {
   Make("6 1 1\n10\n@1\n176 3 30 0 0 10\n177 3 20\n178 2 21\n10\n@20\n%n20 = 7\n10\n");
   Script()->CreateSceneSet();
   Script()->CreateSceneSet();
-  GetEventMng()->StartScenario(0);
-  GetEventMng()->Update();
+  RunFirstFrame();
   GetEventMng()->SyncPlayerPosition();
   ASSERT_TRUE(GetEventMng()->CheckTriggers(false));
   GetEventMng()->Update();

@@ -150,8 +150,7 @@ class EventWorldCommands : public EventWorld {
     Make("6 1 1\n10\n@1\n" + lines + "\n10\n@2\n10\n");
     if (sceneSet) Script()->CreateSceneSet();
     log.Clear();
-    GetEventMng()->StartScenario(0);
-    GetEventMng()->Update();
+    RunFirstFrame();
     return Script();
   }
   void Step(int n = 1) {
@@ -213,8 +212,7 @@ TEST_F(EventWorldCommands, CameraManagerCommandsSetTheCurrentCameraAndTheKeyCame
   Set()->characters[0].BindActor(30, &a);
   Set()->characters[7].BindActor(31, &b);
   log.Clear();
-  GetEventMng()->StartScenario(0);
-  GetEventMng()->Update();
+  RunFirstFrame();
   for (const CTEventCharacter& c : Set()->characters) EXPECT_EQ(c.GetActor(), nullptr);
   EXPECT_NE(log.Text().find("fader.SetMode(4) fader.SetMaximum(255)"), std::string::npos) << log.Text();
   EXPECT_EQ(cameras->mode, 1);
@@ -235,8 +233,7 @@ TEST_F(EventWorldCommands, SoundGroupsAndVoiceLinesFollowTheScriptsFields) {
   EXPECT_EQ(s->seGroups[2], 500);
   EXPECT_EQ(sound->seGroupLog, std::vector<int32_t>{500});
   Make("6 1 1\n10\n@1\n191 2 500\n192 2\n192 2\n10\n");
-  GetEventMng()->StartScenario(0);
-  GetEventMng()->Update();
+  RunFirstFrame();
   EXPECT_EQ(Script()->seGroups[2], CMEventScript::kNoSeGroup);
   EXPECT_EQ(sound->seGroupLog, (std::vector<int32_t>{500, 500, -500}));
 
@@ -273,8 +270,7 @@ TEST_F(EventWorldCommands, WallsFaceTheirAngleAndTheSameSlotReplacesItsWall) {
 
   Make("6 1 1\n10\n@1\n253 4 0 0 0 0 1\n253 4 0 0 0 180 1\n10\n@2\n254 4\n10\n");
   Script()->CreateSceneSet();
-  GetEventMng()->StartScenario(0);
-  GetEventMng()->Update();
+  RunFirstFrame();
   ASSERT_EQ(wallField.walls.size(), 4u);
   EXPECT_EQ(wallField.walls[2].flags & 1u, 0u) << "the first wall of slot 4 is dropped";
   EXPECT_EQ(Set()->walls[4], &wallField.walls[3].flags);
@@ -301,8 +297,7 @@ TEST_F(EventWorldCommands, AFenceIsTheSquareOverItsCornersFacingOutwards) {
   Make("6 1 1\n10\n@1\n255 0 0 0 2 0 2\n255 5 0 5 6 0 6\n256\n10\n");
   Script()->CreateSceneSet();
   wallField.walls.clear();
-  GetEventMng()->StartScenario(0);
-  GetEventMng()->Update();
+  RunFirstFrame();
   ASSERT_EQ(wallField.walls.size(), 8u);
   for (size_t i = 0; i < 8; ++i) EXPECT_EQ(wallField.walls[i].flags & 1u, i < 4 ? 1u : 0u) << i;
 }
@@ -336,8 +331,7 @@ TEST_F(EventWorldCommands, PackageLoadsBlockUntilTheirTaskIsDoneThenRefreshThePi
   auto* task = new HeldTask;
   Script()->packageTasks[3] = task;  // the script owns it
   log.Clear();
-  GetEventMng()->StartScenario(0);
-  GetEventMng()->Update();
+  RunFirstFrame();
   EXPECT_EQ(task->GetLoadTextures(), 0);
   Step(2);
   EXPECT_EQ(N(5), 0);
@@ -421,8 +415,7 @@ TEST_F(EventWorldCommands, TheEventWordTheDroppedExitAndTheCameraTargetReachTheF
   Make("6 1 1\n10\n@1\n75 2 1 -2 3\n10\n");
   Script()->CreateSceneSet();
   Set()->characters[2].BindActor(30, &npc);
-  GetEventMng()->StartScenario(0);
-  GetEventMng()->Update();
+  RunFirstFrame();
   ASSERT_NE(npc.target, nullptr);
   EXPECT_TRUE(Near(*npc.target, 11, 18, 33));
 }

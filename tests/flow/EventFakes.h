@@ -108,6 +108,11 @@ class EventWorld : public uitest::WithManager {
   }
   CMEventScript* Script() { return GetEventMng()->GetScript(); }
   int32_t N(int i) { return Script()->GetVariable('n', i); }
+  // Scenario 0 started and its first frame run.
+  static void RunFirstFrame() {
+    GetEventMng()->StartScenario(0);
+    GetEventMng()->Update();
+  }
 
   CMCallLog log;
   CMSoundMngFake* sound = nullptr;

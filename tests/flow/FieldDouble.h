@@ -7,15 +7,7 @@
 #include "core/CMCallLog.h"
 #include "iface/COFieldProc.h"
 #include "tests/common/FieldProcDouble.h"
-
-class CMMapLocationStandIn final : public CMMapLocation {
- public:
-  int32_t GetMapNumber() override { return mapNumber; }
-  int16_t GetTownIndex() override { return townIndex; }
-  void SetTownIndex(int16_t index) override { townIndex = index; }
-  int32_t mapNumber = 0;
-  int16_t townIndex = 0;
-};
+#include "tests/common/MapLocationStandIn.h"
 
 class CMMapDataStandIn final : public CMMapData {
  public:

@@ -91,13 +91,6 @@ inline MenuScript& Menus() {
   return script;
 }
 
-inline uint32_t NextCode(std::deque<uint32_t>& codes) {
-  if (codes.empty()) return 0;
-  uint32_t c = codes.front();
-  codes.pop_front();
-  return c;
-}
-
 class RecordingDataMenu final : public CODataMenuProc {
  public:
   RecordingDataMenu() { Menus().dataMenu = this; }
@@ -106,7 +99,7 @@ class RecordingDataMenu final : public CODataMenuProc {
   }
   uint32_t Exec() override {
     if (!open) return 0;
-    if (!Menus().dataCodes.empty()) return NextCode(Menus().dataCodes);
+    if (!Menus().dataCodes.empty()) return FieldPlayNextCode(Menus().dataCodes);
     return ++frames >= Menus().dataFrames ? 1 : 0;
   }
   void Draw(VtgContext*) override {}
@@ -142,7 +135,7 @@ class RecordingVersusMenu final : public CMProc {
  public:
   RecordingVersusMenu() { Menus().log->Add("versus.Create()"); }
   ~RecordingVersusMenu() override { Menus().log->Add("versus.Delete()"); }
-  uint32_t Exec() override { return NextCode(Menus().versusCodes); }
+  uint32_t Exec() override { return FieldPlayNextCode(Menus().versusCodes); }
   void Draw(VtgContext*) override {}
   void DrawDebug(VtgContext*) override {}
   void EndFrame() override {}

@@ -22,6 +22,7 @@
 #include "platform/Input.h"
 #include "rules/CMSaveImageImp.h"
 #include "sound/CMSoundStacks.h"
+#include "tests/common/FreshMemoryStick.h"
 #include "tests/common/SoundMngFake.h"
 #include "tests/rules/SaveMngDouble.h"
 #include "tests/ui/UiFixture.h"
@@ -92,9 +93,7 @@ class TitleWorld : public ::testing::Test {
     MakeWorld();
     input::ResetController();
     ResetSaveStandIn();
-    ms_ = std::filesystem::path(::testing::TempDir()) / ("title-ms-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(ms_);
-    hostfs::SetMsRoot(ms_.string());
+    ms_ = testutil::FreshMemoryStick("title-ms", false);
     hostfs::SetMemoryStick(hostfs::MemoryStick::kByFolder);
     hostfs::TakeDevctlCount();
     GetPadMng()->Update();

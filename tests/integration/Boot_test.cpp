@@ -92,9 +92,23 @@ class BootTest : public ::testing::Test {
     SetBootStepHook(OnStep, &rec);
   }
   void TearDown() override {
+    if (!folder_.empty()) {
+      SetPadKeyFilePath(nullptr);
+      SetUpFileDevices("", "", "");
+      std::filesystem::remove_all(folder_);
+    }
     SetBootStepHook(nullptr, nullptr);
     CMProcMngImp::OverrideFactory(7, previous_);
     hosttime::SetClockMode(hosttime::ClockMode::kReal);
+  }
+  // An empty folder of the test's own; when the test ends the key file and
+  // the file devices are let go and the folder removed.
+  std::filesystem::path PadFolder(const std::string& name) {
+    folder_ = std::filesystem::absolute(std::filesystem::path(::testing::TempDir()) /
+                                        (name + "-" + std::to_string(getpid())));
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    return folder_;
   }
   // GameMain on this thread, driving the unthrottled virtual clock.
   void RunMain(uint32_t frames, Options o = {}) {
@@ -113,6 +127,7 @@ class BootTest : public ::testing::Test {
 
   Recorder rec;
   CMProcFactoryFn previous_ = nullptr;
+  std::filesystem::path folder_;  // PadFolder's
 };
 
 TEST_F(BootTest, SetUpFramesAndTearDownRunInOrder) {
@@ -141,8 +156,7 @@ TEST_F(BootTest, QuitAskedInFrameThreeFinishesThatFrameThenTearsDown) {
 // path with a '/' is taken as it is, absolute or from the current folder.
 TEST_F(BootTest, RecordedPadReplaysFrameForFrame) {
   namespace fs = std::filesystem;
-  const fs::path host = fs::absolute(fs::path(::testing::TempDir()) / ("boot-keys-" + std::to_string(getpid())));
-  fs::remove_all(host);
+  const fs::path host = PadFolder("boot-keys");
   fs::create_directories(host / "elsewhere");
   const std::string absolute = (host / "elsewhere" / "abs.bin").string();
   const std::string relative = fs::relative(host / "elsewhere" / "rel.bin").string();
@@ -191,9 +205,6 @@ TEST_F(BootTest, RecordedPadReplaysFrameForFrame) {
     EXPECT_NE(seen[0][3].buttons.current, 0) << "the run did press buttons";
   }
   input::ResetController();
-  SetPadKeyFilePath(nullptr);
-  SetUpFileDevices("", "", "");
-  fs::remove_all(host);
 }
 
 // A replay file that cannot be read (or a path too long to keep) stops the run
@@ -201,8 +212,7 @@ TEST_F(BootTest, RecordedPadReplaysFrameForFrame) {
 // game ends.
 TEST_F(BootTest, UnusablePadFilesAreReported) {
   namespace fs = std::filesystem;
-  const fs::path host = fs::absolute(fs::path(::testing::TempDir()) / ("boot-badkeys-" + std::to_string(getpid())));
-  fs::remove_all(host);
+  const fs::path host = PadFolder("boot-badkeys");
   fs::create_directories(host / "folder");
   ASSERT_TRUE(SetUpFileDevices("", host.string(), (host / "ms").string()));
   for (const std::string& replay :
@@ -218,9 +228,6 @@ TEST_F(BootTest, UnusablePadFilesAreReported) {
   RunMain(3, o);
   EXPECT_TRUE(GetFrameLoopStats().keyFileUnwritten);
   EXPECT_FALSE(fs::exists(host / "no-such-folder")) << "an ordinary path gets no folders made";
-  SetPadKeyFilePath(nullptr);
-  SetUpFileDevices("", "", "");
-  fs::remove_all(host);
 }
 
 // Closing the window ends the program from the exit callback, mid-frame:
@@ -228,9 +235,7 @@ TEST_F(BootTest, UnusablePadFilesAreReported) {
 // cannot be written makes the exit status 1.
 TEST_F(BootTest, ExitCallbackWritesTheRecordingInProgress) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::absolute(fs::path(::testing::TempDir()) / ("boot-exitkeys-" + std::to_string(getpid())));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const fs::path dir = PadFolder("boot-exitkeys");
   ASSERT_TRUE(SetUpFileDevices("", (dir / "host").string(), (dir / "ms").string()));
   static int s_status;
   hostexit::SetExitGameHook([](int status) { s_status = status; });
@@ -256,9 +261,6 @@ TEST_F(BootTest, ExitCallbackWritesTheRecordingInProgress) {
     EXPECT_EQ(existed, c.status == 0) << "written by the exit callback, before any tear-down";
   }
   hostexit::SetExitGameHook(nullptr);
-  SetPadKeyFilePath(nullptr);
-  SetUpFileDevices("", "", "");
-  fs::remove_all(dir);
 }
 
 TEST_F(BootTest, ThirtyQuickFramesTakeSixtyVblanks) {

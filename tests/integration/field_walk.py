@@ -149,6 +149,16 @@ def by_frame(lines, key="id", value="1"):
     return {f: k for f, k in lines if k.get(key) == value}
 
 
+def failed(r, what=""):
+    """The report of a run of vosk that ended with an error."""
+    return report(["vosk failed (%d)%s:\n%s" % (r.status, what, r.out)])
+
+
+def actor_steps(r):
+    """Player 1's actors trace of a run, frame by frame."""
+    return sorted(by_frame(r.lines("actors")).items())
+
+
 def switches(r):
     return [(f, int(k["switch"])) for f, k in r.lines("process") if "switch" in k]
 
@@ -182,7 +192,7 @@ def check_road(a, work):
              "--ms", os.path.join(r.dir, "ms"), "--screenshot-at", shots]).wait()
     faults = []
     if r.status != 0:
-        return report(["vosk failed (%d):\n%s" % (r.status, r.out)])
+        return failed(r)
 
     # The road: the notices, the title and New Game's field host; the
     # map-change patch then leads on to map 10 in the same field host.
@@ -335,9 +345,9 @@ def check_on_collision(steps, floors, walls):
 def check_slope(a, work):
     r = walk_map0(a, work, "slope", 620)
     if r.status != 0:
-        return report(["vosk failed (%d):\n%s" % (r.status, r.out)])
+        return failed(r)
     floors, walls, _, _ = collision(a["mapdir"])
-    steps = sorted(by_frame(r.lines("actors")).items())
+    steps = actor_steps(r)
     faults = []
     if [i for _, i in switches(r)] != [16]:
         faults.append("process switches %s, not the map view's 16 alone" % switches(r))
@@ -357,9 +367,9 @@ def check_slope(a, work):
 def check_puddle_shade(a, work):
     r = walk_map0(a, work, "puddle-shade", 800)
     if r.status != 0:
-        return report(["vosk failed (%d):\n%s" % (r.status, r.out)])
+        return failed(r)
     floors, walls, puddles, shadows = collision(a["mapdir"])
-    steps = sorted(by_frame(r.lines("actors")).items())
+    steps = actor_steps(r)
     faults = check_on_collision(steps, floors, walls)
     wet = shaded = 0
     darkest = 1.0
@@ -400,7 +410,7 @@ def on_patch(mapdir, x, z):
 def check_mapchange(a, work):
     r = walk_map0(a, work, "mapchange", 700)
     if r.status != 0:
-        return report(["vosk failed (%d):\n%s" % (r.status, r.out)])
+        return failed(r)
     faults = []
     ids = switches(r)
     exits = [(f, int(k["exit"])) for f, k in r.lines("process") if "exit" in k]
@@ -434,7 +444,7 @@ def check_spawn(a, work):
     r = run(a["vosk"], work, "spawn", 330, "process,actors,enemies,spawns",
             ["--map", "0", "--replay", os.path.join(a["walks"], "spawn.keys")])
     if r.status != 0:
-        return report(["vosk failed (%d):\n%s" % (r.status, r.out)])
+        return failed(r)
     points = [(f, k) for f, k in r.lines("enemies") if k.get("point") == "0"]
     frames = [f for f, _ in points]
     if not frames or len(set(frames)) != len(frames) or frames != list(range(frames[0], frames[0] + len(frames))):
@@ -516,11 +526,11 @@ def check_no_collision(a, work):
             ["--disc", disc, "--map", "0", "--replay", os.path.join(a["walks"], "slope.keys")])
     faults = []
     if r.status != 0:
-        return report(["vosk failed (%d) on the disc without the map's collision:\n%s" % (r.status, r.out)])
+        return failed(r, " on the disc without the map's collision")
     said = [line for line in r.out.splitlines() if "main_map.vtc" in line]
     if said != ['field: map 0 lacks "main_map.vtc"']:
         faults.append("the run said %s about the missing collision" % said)
-    steps = sorted(by_frame(r.lines("actors")).items())
+    steps = actor_steps(r)
     heights = {round(position(k)[1], 2) for _, k in steps}
     xs = [position(k)[0] for _, k in steps]
     if len(steps) < 300:
@@ -649,8 +659,8 @@ def check_event_wall(a, work):
         return report([keys])
     r = run(a["vosk"], work, "run", WALL_FRAMES, "process,actors", ["--disc", disc, "--replay", keys])
     if r.status != 0:
-        return report(["vosk failed (%d):\n%s" % (r.status, r.out)])
-    hero = sorted(by_frame(r.lines("actors")).items())
+        return failed(r)
+    hero = actor_steps(r)
     walked = [position(k)[0] for f, k in hero if f >= 960]
     faults = []
     if not walked:
@@ -678,7 +688,7 @@ def check_event_props(a, work):
         return report([keys])
     r = run(a["vosk"], work, "run", PROPS_FRAMES, "process,objects", ["--disc", disc, "--replay", keys])
     if r.status != 0:
-        return report(["vosk failed (%d):\n%s" % (r.status, r.out)])
+        return failed(r)
     faults = []
     swords = sorted({f for f, k in r.lines("objects") if k.get("kind") == "sword"})
     thrown = [(f, k) for f, k in r.lines("objects") if k.get("kind") == "thrown"]
@@ -708,7 +718,7 @@ def check_player(a, work):
         print("skipped: the game has no player trace yet")
         return SKIP
     if r.status != 0:
-        return report(["vosk failed (%d):\n%s" % (r.status, r.out)])
+        return failed(r)
     # Every line counts: the spawn state and the next can share a frame.
     steps = [(f, k) for f, k in r.lines("player") if k.get("id") == "1"]
     if not steps:

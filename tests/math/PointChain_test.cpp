@@ -13,10 +13,21 @@ float Dist(const VtgVector& a, const VtgVector& b) {
   return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
 }
 
-TEST(PointChain, InitStacksThePointsBelowTheAnchor) {
-  VtgVector anchor{1, 2, 3, 1};
+// A chain of n points below its anchor, freed when the test ends.
+struct Chain {
+  VtgVector anchor;
   CTPointChain c;
-  c.Init(&anchor, 4, 5.0f);
+  Chain(int32_t n, float length, VtgVector at = {0, 0, 0, 1}) : anchor(at) { c.Init(&anchor, n, length); }
+  ~Chain() { c.Free(); }
+  Chain(const Chain&) = delete;
+  Chain& operator=(const Chain&) = delete;
+  // Point i at p, at rest.
+  void Place(int32_t i, VtgVector p) { c.positions[i] = c.previous[i] = p; }
+};
+
+TEST(PointChain, InitStacksThePointsBelowTheAnchor) {
+  Chain chain(4, 5.0f, {1, 2, 3, 1});
+  CTPointChain& c = chain.c;
   EXPECT_EQ(c.allocated, 1);
   EXPECT_EQ(c.gravity, 0.05f);
   EXPECT_EQ(c.damping, 0.73f);
@@ -29,16 +40,14 @@ TEST(PointChain, InitStacksThePointsBelowTheAnchor) {
     EXPECT_EQ(c.previous[i].y, c.positions[i].y);
     EXPECT_EQ(c.velocities[i].y, 0.0f);
   }
-  c.Free();
 }
 
 TEST(PointChain, OnePointOnlyFollowsOrFalls) {
-  VtgVector anchor{0, 0, 0, 1};
-  CTPointChain c;
-  c.Init(&anchor, 1, 5.0f);
+  Chain chain(1, 5.0f);
+  CTPointChain& c = chain.c;
   c.capsules = reinterpret_cast<CTChainCapsule*>(uintptr_t(0x10));  // never read: radius 0
   c.capsuleCount = 3;
-  anchor = {4, 5, 6, 1};
+  chain.anchor = {4, 5, 6, 1};
   c.mode = 1;
   c.Update();
   EXPECT_EQ(c.positions[0].x, 4.0f);
@@ -47,18 +56,14 @@ TEST(PointChain, OnePointOnlyFollowsOrFalls) {
   EXPECT_EQ(c.positions[0].y, 5.0f);
   // The trail step left the previous position at the start: 5 of motion.
   EXPECT_FLOAT_EQ(c.velocities[0].y, 5.0f * 0.1f * 0.73f + 0.05f);
-  c.Free();
 }
 
 TEST(PointChain, CoincidentPointsStayAndStretchedSegmentsPullTheInnerPoint) {
-  VtgVector anchor{0, 0, 0, 1};
-  CTPointChain c;
-  c.Init(&anchor, 3, 2.0f);
+  Chain chain(3, 2.0f);
+  CTPointChain& c = chain.c;
   c.gravity = 0.0f;
-  c.positions[1] = c.positions[0];
-  c.previous[1] = c.positions[1];
-  c.positions[2] = {0, 10, 0, 1};
-  c.previous[2] = c.positions[2];
+  chain.Place(1, c.positions[0]);
+  chain.Place(2, {0, 10, 0, 1});
   c.capsules = reinterpret_cast<CTChainCapsule*>(uintptr_t(0x10));
   c.capsuleCount = 2;
   c.Update();
@@ -67,13 +72,11 @@ TEST(PointChain, CoincidentPointsStayAndStretchedSegmentsPullTheInnerPoint) {
   // The inner point (1) took the pull: 8 x 0.1 upward, then damped.
   EXPECT_FLOAT_EQ(c.velocities[1].y, -0.8f * 0.73f);
   EXPECT_LT(c.velocities[2].y, 0.0f);  // moved up by the constraint, through the previous positions
-  c.Free();
 }
 
 TEST(PointChain, AnUnpinnedRootFallsAndTheChainFollows) {
-  VtgVector anchor{0, 0, 0, 1};
-  CTPointChain c;
-  c.Init(&anchor, 4, 1.0f);
+  Chain chain(4, 1.0f);
+  CTPointChain& c = chain.c;
   c.pinRoot = 0;
   for (int i = 0; i < 60; i++) c.Update();
   EXPECT_GT(c.positions[0].y, 1.0f);
@@ -84,32 +87,27 @@ TEST(PointChain, AnUnpinnedRootFallsAndTheChainFollows) {
   for (int i = 0; i < 200; i++) c.Update();
   EXPECT_EQ(c.positions[0].y, 0.0f);
   EXPECT_GT(c.positions[3].y, 2.0f);  // hangs along +y
-  c.Free();
 }
 
 TEST(PointChain, ATrailCollapsesInNMinusOneSteps) {
-  VtgVector anchor{7, 0, 0, 1};
-  CTPointChain c;
-  c.Init(&anchor, 5, 1.0f);
+  Chain chain(5, 1.0f, {7, 0, 0, 1});
+  CTPointChain& c = chain.c;
   c.mode = 1;
   for (int i = 0; i < 5; i++) c.positions[i] = {float(i) * 10, 1, 2, 1};
-  c.positions[0] = anchor;
+  c.positions[0] = chain.anchor;
   for (int step = 1; step <= 4; step++) {
     c.Update();
     int onAnchor = 0;
     for (int i = 0; i < 5; i++) onAnchor += c.positions[i].x == 7.0f;
     EXPECT_EQ(onAnchor, step + 1) << step;
   }
-  c.Free();
 }
 
 TEST(PointChain, CapsulesPushPointsJustOutside) {
-  VtgVector anchor{0, 0, 0, 1};
-  CTPointChain c;
-  c.Init(&anchor, 2, 10.0f);
+  Chain chain(2, 10.0f);
+  CTPointChain& c = chain.c;
   c.gravity = 0.0f;
-  c.positions[1] = {0.5f, 7.5f, 0, 1};
-  c.previous[1] = c.positions[1];
+  chain.Place(1, {0.5f, 7.5f, 0, 1});
   CTChainCapsule capsule{{-5, 8, 0, 99.0f}, {10, 0, 0, 0}};
   c.capsules = &capsule;
   c.capsuleCount = 1;
@@ -119,12 +117,10 @@ TEST(PointChain, CapsulesPushPointsJustOutside) {
   EXPECT_NEAR(Dist(c.positions[1], {0.5f, 8, 0, 0}), 2.001f, 1e-4f);
   EXPECT_LT(c.positions[1].y, 7.5f);
   // A point on the axis has no direction out and stays.
-  c.positions[1] = {0.5f, 8, 0, 1};
+  chain.Place(1, {0.5f, 8, 0, 1});
   c.velocities[1] = {0, 0, 0, 0};
-  c.previous[1] = c.positions[1];
   c.Update();
   EXPECT_FALSE(std::isnan(c.positions[1].x));
-  c.Free();
 }
 
 TEST(PointChain, FreeReleasesOnceAndStopsTheChain) {

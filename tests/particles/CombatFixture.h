@@ -135,7 +135,7 @@ class RecordingOwners final : public ParticleOwners {
 
 // Every registry query answers "nothing" unless the test says otherwise;
 // the attacks are kept.
-class RecordingHits final : public CMActorHitsDouble {
+class RecordingHits final : public CMQuietActorHitsDouble {
  public:
   struct Attack {
     bool capsule;
@@ -152,16 +152,7 @@ class RecordingHits final : public CMActorHitsDouble {
     auto* r = static_cast<CombatWorld::Record*>(s);
     r->flags = (r->flags | set) & ~clear;
   }
-  uint8_t GetAttackKind(void*) override { return 0; }
-  uint8_t GetTouchedBy(void*) override { return 0; }
-  float GetAttackPower(void*) override { return 0.0f; }
-  void SetAttackPower(void*, float) override {}
-  uint8_t GetAttackByte(void*) override { return 0; }
-  void GetHitPoint(void*, float out[4]) override { out[0] = out[1] = out[2] = out[3] = 0.0f; }
-  int32_t GetKindClass(void*) override { return 0; }
   void* GetOwner(void*) override { return nullptr; }
-  CTCharStatus* GetOwnerStatus(void*) override { return nullptr; }
-  void SetHitHandler(void*, CTActorHitHandler) override {}
   int32_t AttackSphere(void*, uint32_t mask, const CTActorAttack& attack) override {
     attacks.push_back({false, mask, attack});
     return strikes;
@@ -170,16 +161,7 @@ class RecordingHits final : public CMActorHitsDouble {
     attacks.push_back({true, mask, attack});
     return strikes;
   }
-  const VtgMatrix* GetOwnerMatrix(void*) override { return nullptr; }
-  void SetOwnerMatrix(void*, const VtgMatrix*) override {}
-  int32_t QuerySpheres(void*, uint32_t, CTActorSphereVisit, void*) override { return 0; }
-  int32_t SphereQuery(void*, int32_t, uint32_t, const VtgVector&, float, CTActorContact*) override { return 0; }
   int32_t QueryGround(void*, uint32_t, const VtgVector&, const VtgVector&, CTActorContact*) override { return 0; }
-  int32_t QuerySegment(void*, uint32_t, const VtgVector&, const VtgVector&) override { return 0; }
-  int32_t SweepSphere(void*, uint32_t, const VtgVector&, const VtgVector&, float* fraction) override {
-    *fraction = 1.0f;
-    return 0;
-  }
 
   int32_t strikes = 0;
   std::vector<Attack> attacks;

@@ -123,29 +123,35 @@ TEST_F(Sequencer, RandomColourBelowZeroGivesConsecutiveColoursOfTheCycle) {
   }
 }
 
-TEST_F(Sequencer, ColoursClampBelow2AndAlphaAt1) {
-  std::unique_ptr<CTEffectEmitter> e(Point());
-  Key(*e, 68, EmitterKeyData{}.Floats(0, {0.5f, 0.5f, -0.5f, 0.5f}).U16(16, 5));
-  Spawn(*e, 1);
-  for (int f = 0; f < 5; ++f) mng->Update();
-  const VtgVector& c = e->ParticleAt(0)->m_vColor;
-  EXPECT_FLOAT_EQ(c.x, 1.99f);
-  EXPECT_FLOAT_EQ(c.y, 1.99f);
-  EXPECT_FLOAT_EQ(c.z, 0.0f);
-  EXPECT_FLOAT_EQ(c.w, 1.0f);
-}
-
-TEST_F(Sequencer, ChannelToMovesOnlyItsChannel) {
-  std::unique_ptr<CTEffectEmitter> e(Point());
-  Key(*e, 67, EmitterKeyData{}.Floats(0, {0.5f, 0.5f, 1, 1}).U16(16, 4));  // white to light blue in 2 frames
-  Key(*e, 69, EmitterKeyData{}.F32(0, 0.0f).U16(4, 4).U16(6, 3));    // then alpha to 0 in 2
-  Spawn(*e, 1);
-  for (int f = 0; f < 4; ++f) mng->Update();
-  const VtgVector& c = e->ParticleAt(0)->m_vColor;
-  EXPECT_FLOAT_EQ(c.x, 0.5f);
-  EXPECT_FLOAT_EQ(c.y, 0.5f);
-  EXPECT_FLOAT_EQ(c.z, 1.0f);
-  EXPECT_FLOAT_EQ(c.w, 0.0f);
+// Colours clamp below 2 and alpha at 1; a channel's own command moves only
+// that channel.
+TEST_F(Sequencer, ColourCommandsClampAndMoveTheirChannels) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<uint16_t, EmitterKeyData>> keys;
+    int frames;
+    VtgVector colour;
+  };
+  const Case cases[] = {
+      {"clamped", {{68, EmitterKeyData{}.Floats(0, {0.5f, 0.5f, -0.5f, 0.5f}).U16(16, 5)}}, 5, {1.99f, 1.99f, 0, 1}},
+      {"white to light blue in 2 frames, then alpha to 0 in 2",
+       {{67, EmitterKeyData{}.Floats(0, {0.5f, 0.5f, 1, 1}).U16(16, 4)},
+        {69, EmitterKeyData{}.F32(0, 0.0f).U16(4, 4).U16(6, 3)}},
+       4,
+       {0.5f, 0.5f, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<CTEffectEmitter> e(Point());
+    for (const auto& [tag, data] : c.keys) Key(*e, tag, data);
+    Spawn(*e, 1);
+    for (int f = 0; f < c.frames; ++f) mng->Update();
+    const VtgVector& colour = e->ParticleAt(0)->m_vColor;
+    EXPECT_FLOAT_EQ(colour.x, c.colour.x);
+    EXPECT_FLOAT_EQ(colour.y, c.colour.y);
+    EXPECT_FLOAT_EQ(colour.z, c.colour.z);
+    EXPECT_FLOAT_EQ(colour.w, c.colour.w);
+  }
 }
 
 TEST_F(Sequencer, ABillboardTurnsByItsAngleOverItsDuration) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/Files.h"
+#include "tests/common/FreshMemoryStick.h"
 
 namespace {
 
@@ -24,9 +25,7 @@ Answer Ask(uint32_t request) {
 
 TEST(MemoryStick, TheSlotAnswersByFolderAndMode) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::path(::testing::TempDir()) / ("ms-slot-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  hostfs::SetMsRoot(dir.string());
+  const fs::path dir = testutil::FreshMemoryStick("ms-slot", false);
   hostfs::TakeDevctlCount();
   struct Case {
     const char* name;

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/Files.h"
+#include "tests/common/FreshMemoryStick.h"
 
 namespace {
 
@@ -56,10 +57,7 @@ bool HasTemporaries(const fs::path& root) {
 class SaveDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::path(::testing::TempDir()) / ("ms-save-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    hostfs::SetMsRoot(root_.string());
+    root_ = testutil::FreshMemoryStick("ms-save");
     savedata::SetFailpoint(0, savedata::Fault::kNone);
     savedata::SetResponder(nullptr);
   }

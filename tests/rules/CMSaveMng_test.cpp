@@ -19,6 +19,7 @@
 #include "rules/CMMsgDialogMngImp.h"
 #include "rules/CMSaveLayout.h"
 #include "rules/CMSaveSlotInfoImp.h"
+#include "tests/common/FreshMemoryStick.h"
 #include "tests/common/ProcessTempDir.h"
 #include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/MessageWriter.h"
@@ -71,10 +72,7 @@ Bytes Image(uint8_t mark) {
 class SaveMngTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ms_ = fs::path(::testing::TempDir()) / ("ms-mng-" + std::to_string(::getpid()));
-    fs::remove_all(ms_);
-    fs::create_directories(ms_);
-    hostfs::SetMsRoot(ms_.string());
+    ms_ = testutil::FreshMemoryStick("ms-mng");
     ASSERT_TRUE(hostfs::SetDisc(DiscFolder()));
     ASSERT_NE(CreateFileMng(kFileModeDisc), nullptr);
     GetFileMng()->Mount();

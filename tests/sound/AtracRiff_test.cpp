@@ -135,12 +135,12 @@ TEST(AtracRiff, RefusedHeaders) {
   }
 }
 
-// Feeding pieces through the input buffer gives the same samples as the
-// whole file in one buffer; the loop jumps back to the frame holding its
-// start and drops the samples before it.
-std::vector<int16_t> DecodeAll(const std::vector<uint8_t>& file, uint32_t window, int loops, size_t limit) {
+// Decodes the file through an input buffer of `window` bytes, fed as the
+// slot asks, until its end or `limit` samples.
+std::vector<int16_t> DecodeAll(const std::vector<uint8_t>& file, uint32_t window, int loops, size_t limit,
+                               int codec = atrac::kCodecAt3) {
   std::vector<uint8_t> buf(window);
-  const int id = atrac::GetId(atrac::kCodecAt3);
+  const int id = atrac::GetId(codec);
   EXPECT_GE(id, 0);
   const uint32_t first = std::min<uint32_t>(window, static_cast<uint32_t>(file.size()));
   std::copy(file.begin(), file.begin() + first, buf.begin());
@@ -150,22 +150,26 @@ std::vector<int16_t> DecodeAll(const std::vector<uint8_t>& file, uint32_t window
   }
   std::vector<int16_t> out;
   int16_t frame[2 * atrac::kMaxFrameSamples];
-  for (int guard = 0; guard < 10000 && out.size() < limit; ++guard) {
+  for (int guard = 0; guard < 1000000 && out.size() < limit; ++guard) {
     int32_t remain = 0;
     atrac::GetRemainFrame(id, &remain);
     if (remain != 0) {
       uint32_t n = 0;
       int end = 0;
-      EXPECT_EQ(atrac::Decode(id, frame, &n, &end), 0);
+      const int decoded = atrac::Decode(id, frame, &n, &end);
+      EXPECT_EQ(decoded, 0);
+      if (decoded != 0) break;
       out.insert(out.end(), frame, frame + 2 * n);
       if (end) break;
       continue;
     }
     uint8_t* write = nullptr;
     uint32_t want = 0, pos = 0;
-    EXPECT_EQ(atrac::StreamInfo(id, &write, &want, &pos), 0);
-    if (!want) break;
+    const int asked = atrac::StreamInfo(id, &write, &want, &pos);
+    EXPECT_EQ(asked, 0);
+    if (asked != 0 || !want) break;
     EXPECT_LE(pos + uint64_t{want}, file.size());
+    if (pos + uint64_t{want} > file.size()) break;
     std::copy(file.begin() + pos, file.begin() + pos + want, write);
     EXPECT_EQ(atrac::AddStreamData(id, want), 0);
   }
@@ -185,6 +189,9 @@ class AtracService : public ::testing::Test {
   }
 };
 
+// Feeding pieces through the input buffer gives the same samples as the
+// whole file in one buffer; the loop jumps back to the frame holding its
+// start and drops the samples before it.
 TEST_F(AtracService, PiecesEqualTheWholeFileAndLoopsJumpBack) {
   at3test::Layout s;
   s.frames = 40;
@@ -275,34 +282,8 @@ TEST(AtracSamples, DecodeToTheFactCountAndFeedInWindows) {
     std::printf("%s: %d frames, %.1f us a frame\n", p.filename().c_str(), frames, us / frames);
     atrac::ReleaseId(id);
     EXPECT_EQ(whole.size(), 2u * r.sampleCount) << p;
-    // The window of the slot's own input buffer.
-    std::vector<uint8_t> window(8192);
-    const int w = atrac::GetId(r.codec);
-    const uint32_t first = std::min<uint32_t>(8192, static_cast<uint32_t>(f.size()));
-    std::copy(f.begin(), f.begin() + first, window.begin());
-    ASSERT_EQ(atrac::SetData(w, window.data(), 8192, first), 0);
-    std::vector<int16_t> fed;
-    for (int guard = 0; guard < 1000000; ++guard) {
-      int32_t remain = 0;
-      atrac::GetRemainFrame(w, &remain);
-      if (remain != 0) {
-        uint32_t n = 0;
-        int end = 0;
-        ASSERT_EQ(atrac::Decode(w, frame, &n, &end), 0);
-        fed.insert(fed.end(), frame, frame + 2 * n);
-        if (end) break;
-        continue;
-      }
-      uint8_t* write = nullptr;
-      uint32_t want = 0, pos = 0;
-      ASSERT_EQ(atrac::StreamInfo(w, &write, &want, &pos), 0);
-      if (!want) break;
-      ASSERT_LE(pos + uint64_t{want}, f.size());
-      std::copy(f.begin() + pos, f.begin() + pos + want, write);
-      atrac::AddStreamData(w, want);
-    }
-    atrac::ReleaseId(w);
-    EXPECT_EQ(fed, whole) << p;
+    // Fed through a window of the slot's own input buffer.
+    EXPECT_EQ(DecodeAll(f, 8192, 0, ~size_t{0}, r.codec), whole) << p;
     if (r.hasLoop) {
       const auto looped = DecodeAll(f, 8192, 1, ~size_t{0});
       EXPECT_EQ(looped.size(), whole.size() + 2 * (r.loopEnd + 1 - r.loopStart)) << p;

@@ -215,13 +215,8 @@ TEST_F(At3, ASlotReopenedTheMomentItGoesIdleStillStarts) {
 }
 
 TEST_F(At3, LoopZeroRepeatsTheSmplPointsForEver) {
-  at3test::Layout s;
-  s.codec = atrac::kCodecAt3Plus;
-  s.kbps = 64;
-  s.frames = 6;
-  s.loopStart = 3000;
-  s.loopEnd = 9999;
-  const auto data = at3test::Make(s);
+  const auto data =
+      at3test::Make({.codec = atrac::kCodecAt3Plus, .kbps = 64, .frames = 6, .loopStart = 3000, .loopEnd = 9999});
   const int32_t slot = wfzPspAt3OpenMem(1, 64, 2, data.data(), static_cast<uint32_t>(data.size()), 0);
   ASSERT_GE(slot, 0);
   // Three passes of the loop, then the slot is still going.

@@ -62,13 +62,8 @@ std::vector<uint8_t> RandomAt3(uint32_t block, uint32_t frames, uint32_t seed) {
 
 TEST_F(WfzStream, BuildWritesAHeaderThatDumpListsAndBodyFilesBackToBack) {
   const auto a = RandomAt3(384, 9, 1), b = RandomAt3(192, 21, 2), c = RandomAt3(384, 4, 3);
-  at3test::Layout loop;
-  loop.codec = atrac::kCodecAt3Plus;
-  loop.kbps = 256;
-  loop.frames = 3;
-  loop.loopStart = 1000;
-  loop.loopEnd = 5000;
-  const auto d = at3test::Make(loop);
+  const auto d =
+      at3test::Make({.codec = atrac::kCodecAt3Plus, .kbps = 256, .frames = 3, .loopStart = 1000, .loopEnd = 5000});
   const std::string args = dir_.string() + " BGM " + Write("a.wav", a) + " " + Write("b.wav", b) + " " +
                            Write("c.wav", c) + " " + Write("d.wav", d);
   const auto built = Tool("stream build " + args);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/common/TruecolourPicture.h"
 #include "tests/ui/UiFixture.h"
 #include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/PictureWriter.h"
@@ -21,15 +22,12 @@ namespace {
 
 // Left half red, right half blue, opaque.
 std::vector<uint8_t> Plate(uint16_t w, uint16_t h) {
-  writers::GimImageDesc img;
-  img.format = 3, img.width = w, img.height = h;
   std::vector<uint8_t> px(size_t{w} * h * 4);
   for (size_t i = 0; i < size_t{w} * h; ++i) {
     const uint32_t rgba = (i % w) < w / 2u ? 0xFF0000FFu : 0xFFFF0000u;
     std::memcpy(&px[i * 4], &rgba, 4);
   }
-  img.blocks = {px};
-  return writers::WriteGim({{{img}, {}, {}}});
+  return testutil::TruecolourPicture(w, h, std::move(px));
 }
 
 class Caption : public uitest::WithManager {

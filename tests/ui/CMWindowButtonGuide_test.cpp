@@ -3,9 +3,9 @@
 // SetButtonGuide fills; and the alternating prompt's cycle.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
+#include "tests/common/TruecolourPicture.h"
 #include "tests/ui/UiFixture.h"
 #include "tools/writers/PictureWriter.h"
 #include "ui/CMWindowButtonGuide.h"
@@ -66,14 +66,7 @@ TEST_F(Guide, EntriesRunRightToLeftWithTheButtonsOfTheEdition) {
 // In menu mode the icons come from the first of the mode's pictures (here one
 // flat colour): drawn, entries [0, 1] stay in the top right-hand band.
 TEST_F(Guide, DrawsInTheTopRightHandBand) {
-  auto flat = [](uint16_t size, uint32_t rgba) {
-    writers::GimImageDesc img;
-    img.format = 3, img.width = size, img.height = size;
-    std::vector<uint8_t> px(size_t{size} * size * 4);
-    for (size_t i = 0; i < px.size(); i += 4) std::memcpy(&px[i], &rgba, 4);
-    img.blocks = {px};
-    return writers::WriteGim({{{img}, {}, {}}});
-  };
+  auto flat = [](uint16_t size, uint32_t rgba) { return testutil::FlatPicture(size, size, rgba); };
   uitest::TheWorld().Write("dvdtest/MainMenu_usa.tex", writers::WriteTexturePack({{"a", flat(256, 0xFF00FF00)},
                                                                                   {"b", flat(16, 0xFF0000FF)},
                                                                                   {"c", flat(16, 0xFF0000FF)},

@@ -3,12 +3,12 @@
 // icons that are missing from the registry or have no chain table.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "graphics/CMTexRegistry.h"
 #include "iface/CMPlayerQueries.h"
+#include "tests/common/TruecolourPicture.h"
 #include "tests/ui/UiFixture.h"
 #include "tools/writers/PictureWriter.h"
 #include "ui/CMTextureHolder.h"
@@ -18,15 +18,6 @@
 namespace {
 
 using Rep = CMWindowItemGetRep;
-
-std::vector<uint8_t> Gim32(uint32_t rgba) {
-  writers::GimImageDesc img;
-  img.format = 3, img.width = 32, img.height = 32;
-  std::vector<uint8_t> px(32 * 32 * 4);
-  for (size_t i = 0; i < px.size(); i += 4) std::memcpy(&px[i], &rgba, 4);
-  img.blocks = {px};
-  return writers::WriteGim({{{img}, {}, {}}});
-}
 
 std::u16string TextOf(const Rep::Line* line) {
   const auto* rep = static_cast<const CMTextRep*>(line->text->GetRep());
@@ -44,8 +35,8 @@ class ItemNotice : public uitest::WithManager {
  protected:
   void SetUp() override {
     uitest::WithManager::SetUp();
-    uitest::TheWorld().Write("dvdtest/itemicons.tex", writers::WriteTexturePack({{"ItemMoney", Gim32(0xFF00FF00)},
-                                                                                 {"ItemDECK_COM", Gim32(0xFFFF0000)}}));
+    uitest::TheWorld().Write("dvdtest/itemicons.tex", writers::WriteTexturePack({{"ItemMoney", testutil::FlatPicture(32, 32, 0xFF00FF00)},
+                                                                                 {"ItemDECK_COM", testutil::FlatPicture(32, 32, 0xFFFF0000)}}));
     ASSERT_TRUE(icons_.Load("dvdtest/itemicons.tex"));
     CMTextureHolder::PublishTextures();
   }

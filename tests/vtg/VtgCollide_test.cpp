@@ -6,10 +6,32 @@
 
 #include <cmath>
 #include <random>
+#include <vector>
 
 namespace {
 
 VtgVector V(float x, float y, float z, float w = 0) { return {x, y, z, w}; }
+
+// A line from o along d, what a shape answers for it and, where it
+// crosses, the parameters at which it enters and leaves.
+struct LineCase {
+    VtgVector o, d;
+    int result;
+    float tIn, tOut;
+};
+
+template <class Cross>
+void ExpectCrossings(const std::vector<LineCase> &cases, Cross cross)
+{
+    for (const auto &c : cases) {
+        float tIn = -9, tOut = -9;
+        EXPECT_EQ(cross(&c.o, &c.d, &tIn, &tOut), c.result) << c.o.x << " " << c.o.z;
+        if (c.result) {
+            EXPECT_NEAR(tIn, c.tIn, 1e-5f);
+            EXPECT_NEAR(tOut, c.tOut, 1e-5f);
+        }
+    }
+}
 
 TEST(VtgCollideKernel, BoxTests)
 {
@@ -60,51 +82,35 @@ TEST(VtgCollideKernel, PointDistancesAndSphereContact)
 TEST(VtgCollideKernel, LineCylinder)
 {
     VtgVector centre = V(0, 0, 0), axis = V(0, 0, 1);
-    const struct {
-        VtgVector o, d;
-        int result;
-        float tIn, tOut;
-    } cases[] = {
-        {V(-3, 0, 0), V(1, 0, 0), 0x111, 2, 4},
-        {V(-3, 0, 0), V(2, 0, 0), 0x111, 1, 2},
-        {V(0.5f, 0, -3), V(0, 0, 1), 0x111, 2, 4},
-        {V(-3, 0, 1.5f), V(1, 0, 0), 0, 0, 0},
-        {V(-3, 0, 0), V(0, 0, 0), 0, 0, 0},   // no direction: nothing, not NaN
-    };
-    for (const auto &c : cases) {
-        float tIn = -9, tOut = -9;
-        EXPECT_EQ(VtgCollide__LineCylinder(&c.o, &c.d, &centre, &axis, &tIn, &tOut, 2, 1), c.result);
-        if (c.result) {
-            EXPECT_NEAR(tIn, c.tIn, 1e-5f);
-            EXPECT_NEAR(tOut, c.tOut, 1e-5f);
-        }
-    }
+    ExpectCrossings(
+        {
+            {V(-3, 0, 0), V(1, 0, 0), 0x111, 2, 4},
+            {V(-3, 0, 0), V(2, 0, 0), 0x111, 1, 2},
+            {V(0.5f, 0, -3), V(0, 0, 1), 0x111, 2, 4},
+            {V(-3, 0, 1.5f), V(1, 0, 0), 0, 0, 0},
+            {V(-3, 0, 0), V(0, 0, 0), 0, 0, 0},   // no direction: nothing, not NaN
+        },
+        [&](const VtgVector *o, const VtgVector *d, float *tIn, float *tOut) {
+            return VtgCollide__LineCylinder(o, d, &centre, &axis, tIn, tOut, 2, 1);
+        });
 }
 
 TEST(VtgCollideKernel, LineCapsule)
 {
     VtgVector start = V(0, 0, 0, 1), axis = V(0, 0, 2);
-    const struct {
-        VtgVector o, d;
-        int result;
-        float tIn, tOut;
-    } cases[] = {
-        {V(-3, 0, 1), V(1, 0, 0), 0x111, 2, 4},
-        {V(-3, 0, 1), V(2, 0, 0), 0x111, 1, 2},
-        {V(-3, 0, 2.5f), V(1, 0, 0), 0x111, 2.133975f, 3.866025f},
-        {V(-3, 0, 10), V(1, 0, 0), 0, 0, 0},
-        {V(0.5f, 0, -3), V(0, 0, 1), 0x111, 2.133975f, 5.866025f},
-        {V(0.5f, 0, 6), V(0, 0, -1), 0x111, 3.133975f, 6.866025f},
-        {V(-3, 0, -0.5f), V(1, 0, 0), 0x111, 2.133975f, 3.866025f},   // the start sphere
-    };
-    for (const auto &c : cases) {
-        float tIn = -9, tOut = -9;
-        EXPECT_EQ(VtgCollide__LineCapsule(&c.o, &c.d, &start, &axis, &tIn, &tOut), c.result) << c.o.z;
-        if (c.result) {
-            EXPECT_NEAR(tIn, c.tIn, 1e-5f);
-            EXPECT_NEAR(tOut, c.tOut, 1e-5f);
-        }
-    }
+    ExpectCrossings(
+        {
+            {V(-3, 0, 1), V(1, 0, 0), 0x111, 2, 4},
+            {V(-3, 0, 1), V(2, 0, 0), 0x111, 1, 2},
+            {V(-3, 0, 2.5f), V(1, 0, 0), 0x111, 2.133975f, 3.866025f},
+            {V(-3, 0, 10), V(1, 0, 0), 0, 0, 0},
+            {V(0.5f, 0, -3), V(0, 0, 1), 0x111, 2.133975f, 5.866025f},
+            {V(0.5f, 0, 6), V(0, 0, -1), 0x111, 3.133975f, 6.866025f},
+            {V(-3, 0, -0.5f), V(1, 0, 0), 0x111, 2.133975f, 3.866025f},   // the start sphere
+        },
+        [&](const VtgVector *o, const VtgVector *d, float *tIn, float *tOut) {
+            return VtgCollide__LineCapsule(o, d, &start, &axis, tIn, tOut);
+        });
     // A segment that stops inside keeps only its entry.
     VtgVector o = V(-3, 0, 1), d = V(3, 0, 0);
     float tIn, tOut;

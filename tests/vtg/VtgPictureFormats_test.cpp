@@ -10,27 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/vtg/LoadedPicture.h"
 #include "tools/writers/PictureReader.h"
 #include "tools/writers/PictureWriter.h"
 #include "vtg/VtgPicture.h"
 
 namespace {
-
-struct Loaded {
-    explicit Loaded(const std::vector<uint8_t>& file) : data(new uint8_t[file.size() + 16]), pict(Pict__Create(nullptr)) {
-        std::memcpy(data, file.data(), file.size());
-        ok = Pict__Load(pict, data, uint32_t(file.size()), 0);
-    }
-    ~Loaded() {
-        Pict__Release(pict);
-        delete[] data;
-    }
-    uint8_t* data;
-    Pict* pict;
-    int ok;
-    const uint8_t* Pixels() const { return Pict__GetImagePixels(pict, 0, 0); }
-    const uint8_t* Palette() const { return Pict__GetPalettePixels(pict, 0, 0); }
-};
 
 uint32_t Word(const uint8_t* p) {
     uint32_t v;
@@ -47,13 +32,13 @@ writers::BmpDesc Bmp4(uint32_t tableEntries) {
 }
 
 TEST(PictBmp, FourBitPaletteSizeFollowsTheTable) {
-    Loaded small(writers::WriteBmp(Bmp4(16)));
+    LoadedPicture small(writers::WriteBmp(Bmp4(16)));
     ASSERT_TRUE(small.ok);
     EXPECT_EQ(Pict__GetPalette(small.pict)->width, 16);
     EXPECT_EQ(Word(small.Palette() + 4), 0xFF312010u);  // blue, green, red become red, green, blue, 255
     EXPECT_EQ(small.Pixels()[0], 0x21);                  // the left pixel in the low nibble
 
-    Loaded big(writers::WriteBmp(Bmp4(20)));
+    LoadedPicture big(writers::WriteBmp(Bmp4(20)));
     ASSERT_TRUE(big.ok);
     EXPECT_EQ(Pict__GetPalette(big.pict)->width, 256);
     EXPECT_EQ(Word(big.Palette() + 4 * 19), 0xFF432010u);
@@ -64,7 +49,7 @@ TEST(PictBmp, SixteenBitsWithBitfieldsIs565WithRedLow) {
     writers::BmpDesc d;
     d.width = 2, d.height = 1, d.bits = 16, d.compression = 3;
     d.pixels = {0x00, 0xF8, 0x1F, 0x00};  // pure red, pure blue in the file's 565
-    Loaded l(writers::WriteBmp(d));
+    LoadedPicture l(writers::WriteBmp(d));
     ASSERT_TRUE(l.ok);
     EXPECT_EQ(Pict__GetImage(l.pict)->format, 0);
     EXPECT_EQ(l.Pixels()[0] | l.Pixels()[1] << 8, 0x001F);
@@ -78,9 +63,9 @@ TEST(PictBmp, RefusedPictures) {
     noBits.bits = 2;
     auto truncated = writers::WriteBmp(Bmp4(16));
     truncated.resize(truncated.size() - 4);
-    EXPECT_EQ(Loaded(writers::WriteBmp(topDown)).ok, 0);
-    EXPECT_EQ(Loaded(writers::WriteBmp(noBits)).ok, 0);
-    EXPECT_EQ(Loaded(truncated).ok, 0);
+    EXPECT_EQ(LoadedPicture(writers::WriteBmp(topDown)).ok, 0);
+    EXPECT_EQ(LoadedPicture(writers::WriteBmp(noBits)).ok, 0);
+    EXPECT_EQ(LoadedPicture(truncated).ok, 0);
 }
 
 TEST(PictBmp, RunLengthRunsAreCutAtTheRowEnd) {
@@ -88,7 +73,7 @@ TEST(PictBmp, RunLengthRunsAreCutAtTheRowEnd) {
     d.width = 4, d.height = 2, d.bits = 8, d.compression = 1;
     d.table = {0, 0xFFFFFF};
     d.pixels = {6, 1, 0, 0, 2, 1, 0, 1};  // 6 of 1 on a 4-wide row, end of row, 2 of 1, end
-    Loaded l(writers::WriteBmp(d));
+    LoadedPicture l(writers::WriteBmp(d));
     ASSERT_TRUE(l.ok);
     const uint8_t* bottom = l.Pixels() + 16;  // the file's first row is the image's last
     const uint8_t* top = l.Pixels();
@@ -99,13 +84,13 @@ TEST(PictBmp, RunLengthRunsAreCutAtTheRowEnd) {
 TEST(PictTga, GreyIsRefusedAndRunLengthRgbGetsFullAlpha) {
     writers::TgaDesc grey;
     grey.imageType = 3, grey.depth = 8, grey.pixels = {0};
-    EXPECT_EQ(Loaded(writers::WriteTga(grey)).ok, 0);
+    EXPECT_EQ(LoadedPicture(writers::WriteTga(grey)).ok, 0);
 
     writers::TgaDesc d;
     d.imageType = 10, d.depth = 24, d.width = 4, d.height = 2, d.descriptor = 0x20;
     // raw 2 (P, Q), repeat 5 (R) across the row end, raw 1 (S)
     d.pixels = {0x01, 1, 2, 3, 4, 5, 6, 0x84, 7, 8, 9, 0x00, 10, 11, 12};
-    Loaded l(writers::WriteTga(d));
+    LoadedPicture l(writers::WriteTga(d));
     ASSERT_TRUE(l.ok);
     EXPECT_EQ(Pict__GetImage(l.pict)->format, 3);
     const uint8_t* row0 = l.Pixels();
@@ -121,9 +106,9 @@ TEST(PictTga, PacketRunningPastThePictureIsBounded) {
     writers::TgaDesc d;
     d.imageType = 10, d.depth = 32, d.width = 2, d.height = 1;
     d.pixels = {0xFF, 1, 2, 3, 4};  // 128 pixels asked for 2
-    EXPECT_EQ(Loaded(writers::WriteTga(d)).ok, 1);
+    EXPECT_EQ(LoadedPicture(writers::WriteTga(d)).ok, 1);
     d.pixels = {0x05, 1, 2, 3, 4};  // raw packet longer than the data
-    EXPECT_EQ(Loaded(writers::WriteTga(d)).ok, 0);
+    EXPECT_EQ(LoadedPicture(writers::WriteTga(d)).ok, 0);
 }
 
 writers::Tim2PictureDesc Tim2Indexed(uint8_t imageType, uint16_t colours, uint8_t clutType) {
@@ -162,7 +147,7 @@ TEST(PictTim2, PictureLaidOutByHand) {
     for (uint8_t b : {0x10, 0x32, 0x54, 0x76}) file.push_back(b);   // 64: two rows of two bytes
     for (uint8_t i = 0; i < 16; ++i) file.insert(file.end(), {i, 0x80});   // 68: colour i is 0x8000 + i
     ASSERT_EQ(file.size(), 16u + 84u);
-    Loaded l(file);
+    LoadedPicture l(file);
     ASSERT_TRUE(l.ok);
     const PictImage* image = Pict__GetImage(l.pict);
     EXPECT_EQ(image->format, 4);
@@ -180,16 +165,16 @@ TEST(PictTim2, PictureLaidOutByHand) {
 }
 
 TEST(PictTim2, RearrangedPaletteOf256ColoursIsPutInOrder) {
-    Loaded l(writers::WriteTim2({Tim2Indexed(5, 256, 3)}));
+    LoadedPicture l(writers::WriteTim2({Tim2Indexed(5, 256, 3)}));
     ASSERT_TRUE(l.ok);
     EXPECT_EQ(l.Palette()[4 * 8], 16);
     EXPECT_EQ(l.Palette()[4 * 16], 8);
     EXPECT_EQ(l.Palette()[4 * 40], 48);
     EXPECT_EQ(l.Palette()[4 * 7], 7);
 
-    Loaded plain(writers::WriteTim2({Tim2Indexed(5, 256, 0x83)}));
+    LoadedPicture plain(writers::WriteTim2({Tim2Indexed(5, 256, 0x83)}));
     EXPECT_EQ(plain.Palette()[4 * 8], 8);
-    Loaded sixteen(writers::WriteTim2({Tim2Indexed(4, 16, 3)}));
+    LoadedPicture sixteen(writers::WriteTim2({Tim2Indexed(4, 16, 3)}));
     ASSERT_TRUE(sixteen.ok);
     EXPECT_EQ(sixteen.Palette()[4 * 8], 8);
 }
@@ -198,7 +183,7 @@ TEST(PictTim2, AlphaOf128IsOpaque) {
     writers::Tim2PictureDesc t;
     t.imageType = 3, t.width = 2, t.height = 1;
     t.levels = {{1, 2, 3, 128, 4, 5, 6, 64}};
-    Loaded l(writers::WriteTim2({t}));
+    LoadedPicture l(writers::WriteTim2({t}));
     ASSERT_TRUE(l.ok);
     EXPECT_EQ(l.Pixels()[3], 255);
     EXPECT_EQ(l.Pixels()[7], 127);
@@ -254,7 +239,7 @@ TEST_F(PictImageMagick, BmpAndTgaDecodeAsImageMagickDecodesThem) {
         SCOPED_TRACE(c[1]);
         ASSERT_TRUE(Convert(c[0]));
         ASSERT_TRUE(Convert(std::string(c[1]) + " -auto-orient -depth 8 rgba:" + c[1] + ".raw"));
-        Loaded l(Read(c[1]));
+        LoadedPicture l(Read(c[1]));
         ASSERT_EQ(l.ok, 1);
         const writers::Rgba ours = writers::PictToRgba(l.pict, 0, 0);
         ASSERT_EQ(ours.width, 7u);

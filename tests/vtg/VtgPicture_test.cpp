@@ -6,6 +6,7 @@
 #include <iterator>
 #include <vector>
 
+#include "tests/vtg/LoadedPicture.h"
 #include "tools/writers/PictureWriter.h"
 #include "vtg/VtgPicture.h"
 
@@ -13,16 +14,6 @@ namespace {
 
 using writers::GimImageDesc;
 using writers::GimPictureDesc;
-
-// Guest copy of a fixture (the heap is guest memory).
-struct Buffer {
-    explicit Buffer(const std::vector<uint8_t>& v) : data(new uint8_t[v.size() + 16]), size(uint32_t(v.size())) {
-        std::memcpy(data, v.data(), v.size());
-    }
-    ~Buffer() { delete[] data; }
-    uint8_t* data;
-    uint32_t size;
-};
 
 GimImageDesc Image(uint16_t w, uint16_t h, uint16_t format = 3, uint16_t frames = 1, uint16_t levels = 1) {
     GimImageDesc d;
@@ -35,21 +26,11 @@ GimImageDesc Image(uint16_t w, uint16_t h, uint16_t format = 3, uint16_t frames 
     return d;
 }
 
-struct Loaded {
-    explicit Loaded(const std::vector<uint8_t>& file, int32_t index = 0) : buf(file), pict(Pict__Create(nullptr)) {
-        ok = Pict__Load(pict, buf.data, buf.size, index);
-    }
-    ~Loaded() { Pict__Release(pict); }
-    Buffer buf;
-    Pict* pict;
-    int ok;
-};
-
 std::vector<uint8_t> OnePicture(const GimPictureDesc& p) { return writers::WriteGim({p}); }
 
 TEST(PictGim, SignatureNeedsThirtyTwoBytesUnlessTheSizeIsUnknown) {
     const auto file = OnePicture({{Image(8, 8)}, {}, {}});
-    Buffer b(file);
+    PaddedCopy b(file);
     EXPECT_EQ(Pict__IsGimFile(b.data, 0), 1);
     EXPECT_EQ(Pict__IsGimFile(b.data, 20), 0);
     EXPECT_EQ(Pict__IsGimFile(b.data, 32), 1);
@@ -129,7 +110,7 @@ TEST(PictGim, PictureLaidOutByHand) {
     };
     file.insert(file.end(), std::begin(palette), std::end(palette));
     ASSERT_EQ(file.size(), 256u);
-    Loaded l(file);
+    LoadedPicture l(file);
     ASSERT_TRUE(l.ok);
     const PictImage* image = Pict__GetImage(l.pict);
     EXPECT_EQ(image->format, 5);
@@ -148,14 +129,14 @@ TEST(PictGim, PictureLaidOutByHand) {
 }
 
 TEST(PictGim, TwoImageBlocksUseTheFirst) {
-    Loaded l(OnePicture({{Image(8, 8), Image(16, 32)}, {}, {}}));
+    LoadedPicture l(OnePicture({{Image(8, 8), Image(16, 32)}, {}, {}}));
     ASSERT_TRUE(l.ok);
     EXPECT_EQ(Pict__GetImage(l.pict)->width, 8);
     EXPECT_EQ(Pict__GetImagePixels(l.pict, 0, 0)[0], 0);
 }
 
 TEST(PictGim, NonPowerOfTwoSizeSetsUvScale) {
-    Loaded l(OnePicture({{Image(300, 200)}, {}, {}}));
+    LoadedPicture l(OnePicture({{Image(300, 200)}, {}, {}}));
     ASSERT_TRUE(l.ok);
     EXPECT_EQ(l.pict->analysis & (kPictUvInUse | kPictNotPowerOfTwo), kPictUvInUse | kPictNotPowerOfTwo);
     EXPECT_FLOAT_EQ(l.pict->uvScaleU, 300.0f / 512.0f);
@@ -184,17 +165,17 @@ TEST(PictGim, DamagedFilesAreRefused) {
     for (const Case& c : cases) {
         auto file = good;
         std::memcpy(&file[c.offset], &c.value, c.bytes);
-        Loaded l(file);
+        LoadedPicture l(file);
         EXPECT_EQ(l.ok, 0) << c.what;
     }
-    Loaded fine(good);
+    LoadedPicture fine(good);
     EXPECT_EQ(fine.ok, 1);
 }
 
 TEST(PictGim, SequenceWithoutEndingRunIsRefused) {
     writers::GimSequenceDesc s;
     s.tracks.push_back({3, 0, {4, 0, 4, 1, 4, 2, 4, 3}});  // no {0, v} run, and no padding after it
-    Loaded l(OnePicture({{Image(8, 8, 3, 2)}, {}, {s}}));
+    LoadedPicture l(OnePicture({{Image(8, 8, 3, 2)}, {}, {s}}));
     EXPECT_EQ(l.ok, 0);
 }
 
@@ -235,7 +216,7 @@ TEST(PictRecord, FrameIndexWrapsBothWays) {
 }
 
 TEST(PictRecord, PlaneMaskGivesShiftAndMaskPerPlane) {
-    Loaded l(OnePicture({{[] {
+    LoadedPicture l(OnePicture({{[] {
                              auto d = Image(8, 8, 5);
                              d.planeMask = 0xFF00;
                              return d;
@@ -292,7 +273,7 @@ TEST(PictAnimation, SequenceTrackStepsFramesAndUv) {
     s.commands = {{32, 3}};
     s.tracks.push_back({3, 0, {-3, 0, 1, 2, 0, 3}});          // one value a unit, then hold 3
     s.tracks.push_back({16, 1, {4, 0, 4, 64, 0, 64}});        // linear u offset 0 -> 64 over 4
-    Loaded l(OnePicture({{Image(64, 64, 3, 4)}, {}, {s}}));
+    LoadedPicture l(OnePicture({{Image(64, 64, 3, 4)}, {}, {s}}));
     ASSERT_TRUE(l.ok);
     Pict__SelectSequence(l.pict, 0);
     EXPECT_EQ(l.pict->blendPreset, 3u);

@@ -42,7 +42,6 @@
 
 namespace {
 
-using scenerun::ParseFrameList;
 using scenerun::ToLong;
 
 int g_frame = 0;
@@ -156,22 +155,16 @@ const char* DamagedScript(const std::vector<uint8_t>& image, long kind) {
 
 int RunEffect(const std::vector<std::string>& args) {
   GuestNewScope guestNew;
-  std::string dbPath, pngDir;
-  long kind = -1, frames = -1, seed = -1, mapNo = -1, area = 0;
+  std::string dbPath;
+  long kind = -1, mapNo = -1, area = 0;
+  scenerun::RunOptions run;
+  run.frames = -1;
   VtgVector at{0, 0, 0, 1};
-  std::vector<long> pngAt;
   size_t positional = 0;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--frames" && i + 1 < args.size() && ToLong(args[i + 1], &frames) && frames >= 0 &&
-        frames <= 1000000) {
+    if (run.Read(args, &i)) continue;
+    if (args[i] == "--at" && i + 1 < args.size() && ParsePoint(args[i + 1], &at)) {
       ++i;
-    } else if (args[i] == "--seed" && i + 1 < args.size() && ToLong(args[i + 1], &seed)) {
-      ++i;
-    } else if (args[i] == "--at" && i + 1 < args.size() && ParsePoint(args[i + 1], &at)) {
-      ++i;
-    } else if (args[i] == "--png-at" && i + 2 < args.size() && ParseFrameList(args[i + 1], &pngAt)) {
-      pngDir = args[i + 2];
-      i += 2;
     } else if (positional == 0 && args[i][0] != '-') {
       dbPath = args[i], ++positional;
     } else if (positional == 1 && args[i] == "map" && i + 2 < args.size() && ToLong(args[i + 1], &mapNo) &&
@@ -185,7 +178,7 @@ int RunEffect(const std::vector<std::string>& args) {
   }
   if (positional != 2) return 2;
   // A map's set-up prints what it made; its frames only when asked for.
-  if (frames < 0) frames = mapNo >= 0 ? 0 : 60;
+  if (run.frames < 0) run.frames = mapNo >= 0 ? 0 : 60;
   std::vector<uint8_t> image;
   std::string readErr;
   if (!writers::ReadRegularFile(dbPath, writers::kMaxEffectScriptBytes, &image, &readErr))
@@ -194,7 +187,7 @@ int RunEffect(const std::vector<std::string>& args) {
     std::fprintf(stderr, "vosktool effect: %s: %s\n", dbPath.c_str(), why);
     return 1;
   }
-  scenerun::SeedRandom(seed);
+  scenerun::SeedRandom(run.seed);
   VtgContext* ctx = scenerun::StartContext("effect run context");
   RunWorld world;
   RunField field;
@@ -235,15 +228,13 @@ int RunEffect(const std::vector<std::string>& args) {
   else if ((kind == 0 || !effects->CreateEffectExAt(int32_t(kind), owner)) && effects->IsEnabled())
     effects->AddEffect(new CTScriptEffect(int32_t(kind), &at, nullptr), int32_t(kind));
   int rc = 0;
-  for (g_frame = 0; g_frame < frames && rc == 0; ++g_frame) {
+  for (g_frame = 0; g_frame < run.frames && rc == 0; ++g_frame) {
     effects->Update();
     particles->Update();
     std::printf("frame %d effects %zu particles %u\n", g_frame, effects->CountEffects(),
                 particles->Count3D() + particles->Count2D());
-    for (long f : pngAt) {
-      if (f != g_frame) continue;
+    for (const std::string& out : run.PicturesAt(g_frame)) {
       std::string err;
-      const std::string out = pngDir + "/frame-" + std::to_string(f) + ".png";
       if (!DrawFrame(ctx, particles, effects, out, &err)) {
         std::fprintf(stderr, "vosktool effect: %s: %s\n", out.c_str(), err.c_str());
         rc = 1;

@@ -38,6 +38,29 @@ bool ParseFrameList(const std::string& text, std::vector<long>* out) {
   return !out->empty();
 }
 
+bool RunOptions::Read(const std::vector<std::string>& args, size_t* i) {
+  const std::string& a = args[*i];
+  const bool one = *i + 1 < args.size();
+  if (a == "--frames" && one && ToLong(args[*i + 1], &frames) && frames >= 0 && frames <= 1000000) {
+    *i += 1;
+  } else if (a == "--seed" && one && ToLong(args[*i + 1], &seed)) {
+    *i += 1;
+  } else if (a == "--png-at" && *i + 2 < args.size() && ParseFrameList(args[*i + 1], &pngAt)) {
+    pngDir = args[*i + 2];
+    *i += 2;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> RunOptions::PicturesAt(long frame) const {
+  std::vector<std::string> out;
+  for (long f : pngAt)
+    if (f == frame) out.push_back(pngDir + "/frame-" + std::to_string(f) + ".png");
+  return out;
+}
+
 void SeedRandom(long seed) {
   if (seed < 0) return;
   RandomState state{};

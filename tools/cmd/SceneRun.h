@@ -62,6 +62,21 @@ bool ToLong(const std::string& s, long* out);
 // "F1,F2,...": frames, none negative, at least one.
 bool ParseFrameList(const std::string& text, std::vector<long>* out);
 
+// The options every run takes: --frames N (0..1000000), --seed S and
+// --png-at F1,F2,... DIR.
+struct RunOptions {
+  long frames = 60;
+  long seed = -1;
+  std::vector<long> pngAt;
+  std::string pngDir;
+
+  // Takes the option at args[*i] and moves *i past its values; false when
+  // args[*i] is none of them or its values do not read.
+  bool Read(const std::vector<std::string>& args, size_t* i);
+  // DIR/frame-F.png once for each time --png-at lists the frame.
+  std::vector<std::string> PicturesAt(long frame) const;
+};
+
 // The random state as a seed gives it; a negative seed leaves it as it is.
 void SeedRandom(long seed);
 

@@ -76,10 +76,7 @@ int Decode(const std::vector<std::string>& args) {
 }
 
 int Run(const std::vector<std::string>& args) {
-  if (vosktool::PrintedHelp(args, kHelp)) return 0;
-  if (!args.empty() && args[0] == "encode") return Encode(args);
-  if (!args.empty() && args[0] == "decode") return Decode(args);
-  return vosktool::UsageError(kHelp);
+  return vosktool::RunSubcommand(args, kHelp, {{"encode", Encode}, {"decode", Decode}});
 }
 
 }  // namespace

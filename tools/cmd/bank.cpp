@@ -73,16 +73,26 @@ struct View {
   }
 };
 
-void Waves(const View& v, uint32_t c, uint32_t len) {
+// A chunk's table: its count at +4 and the entries, size bytes each, from +8.
+// The walk stops at the first entry that does not fit in the chunk.
+template <class Each>
+void ForEachEntry(const View& v, uint32_t c, uint32_t len, uint32_t size, const char* title, const char* entry,
+                  Each each) {
   if (len < 8) return;
   const uint32_t n = v.U32(c + 4);
-  std::printf("waves: %u\n", n);
+  std::printf("%s: %u\n", title, n);
   for (uint32_t i = 0; i < n; ++i) {
-    const uint64_t rec = uint64_t{c} + 8 + uint64_t{i} * kWfzWaveRecordSize;
-    if (rec + kWfzWaveRecordSize > uint64_t{c} + len) {
-      std::printf("  (wave %u lies outside the chunk)\n", i);
+    const uint64_t at = uint64_t{c} + 8 + uint64_t{i} * size;
+    if (at + size > uint64_t{c} + len) {
+      std::printf("  (%s %u lies outside the chunk)\n", entry, i);
       return;
     }
+    each(i, static_cast<uint32_t>(at));
+  }
+}
+
+void Waves(const View& v, uint32_t c, uint32_t len) {
+  ForEachEntry(v, c, len, kWfzWaveRecordSize, "waves", "wave", [&](uint32_t i, uint32_t rec) {
     const WfzWave w = wfzReadWave(v.p + rec);
     std::printf("  wave %u %s: format %u, %u channel(s), %u Hz, flags 0x%X, data %u..%u (%u bytes), ", i,
                 v.Name(w.nameOfs).c_str(), w.format, w.channels, w.rate, w.flags, w.dataStart, w.dataEnd, w.dataSize);
@@ -92,24 +102,16 @@ void Waves(const View& v, uint32_t c, uint32_t len) {
       std::printf("no loop, ");
     std::printf("channel %u bytes at %u, %u, param %u, gains %d %d\n", w.channelSize, w.channelOfs[0], w.channelOfs[1],
                 w.param, w.leftGain, w.rightGain);
-  }
+  });
 }
 
 void Regions(const View& v, uint32_t c, uint32_t len) {
-  if (len < 8) return;
-  const uint32_t sets = v.U32(c + 4);
-  std::printf("region sets: %u\n", sets);
   uint64_t budget = 1u << 20;
-  for (uint32_t s = 0; s < sets; ++s) {
-    const uint64_t e = uint64_t{c} + 8 + uint64_t{s} * 8;
-    if (e + 8 > uint64_t{c} + len) {
-      std::printf("  (set %u lies outside the chunk)\n", s);
-      return;
-    }
-    const auto count = static_cast<int32_t>(v.U32(static_cast<uint32_t>(e)));
-    uint32_t rec = v.U32(static_cast<uint32_t>(e + 4));
+  ForEachEntry(v, c, len, 8, "region sets", "set", [&](uint32_t s, uint32_t e) {
+    const auto count = static_cast<int32_t>(v.U32(e));
+    uint32_t rec = v.U32(e + 4);
     std::printf("  set %u: %d region(s) at 0x%X\n", s, count, rec);
-    if (rec == 0) continue;
+    if (rec == 0) return;
     for (int32_t j = 0; j < count; ++j) {
       if (!v.Has(rec, kWfzRegionMinSize) || !budget--) {
         std::printf("    (region %d lies outside the file)\n", j);
@@ -123,24 +125,16 @@ void Regions(const View& v, uint32_t c, uint32_t len) {
       if (g.size < kWfzRegionMinSize) break;
       rec += g.size;
     }
-  }
+  });
 }
 
 void Sequences(const View& v, uint32_t c, uint32_t len) {
-  if (len < 8) return;
-  const uint32_t groups = v.U32(c + 4);
-  std::printf("sequence groups: %u\n", groups);
   uint64_t budget = 1u << 20;
-  for (uint32_t i = 0; i < groups; ++i) {
-    const uint64_t at = uint64_t{c} + 8 + uint64_t{i} * 4;
-    if (at + 4 > uint64_t{c} + len) {
-      std::printf("  (group %u lies outside the chunk)\n", i);
-      return;
-    }
-    const uint32_t g = v.U32(static_cast<uint32_t>(at));
+  ForEachEntry(v, c, len, 4, "sequence groups", "group", [&](uint32_t i, uint32_t at) {
+    const uint32_t g = v.U32(at);
     if (g == 0 || !v.Has(g, 8)) {
       std::printf("  group %u at 0x%X: %s\n", i, g, g ? "(outside the file)" : "(none)");
-      continue;
+      return;
     }
     const uint32_t n = v.U32(g + 4);
     std::printf("  group %u at 0x%X: %u sequence(s)\n", i, g, n);
@@ -159,28 +153,20 @@ void Sequences(const View& v, uint32_t c, uint32_t len) {
       std::printf("    sequence %u %s: format %d, time base %d, %u bytes\n", m, v.Name(s.nameOfs).c_str(), s.format,
                   s.timeBase, s.dataSize);
     }
-  }
+  });
 }
 
 void Names(const View& v, uint32_t c, uint32_t len) {
-  if (len < 8) return;
-  const uint32_t n = v.U32(c + 4);
-  std::printf("names: %u\n", n);
   static const char* kinds[] = {"kind 0", "region set", "sequence group", "wave"};
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint64_t e = uint64_t{c} + 8 + uint64_t{i} * kWfzNameEntrySize;
-    if (e + 8 > uint64_t{c} + len) {
-      std::printf("  (entry %u lies outside the chunk)\n", i);
-      return;
-    }
-    const uint32_t key = v.U32(static_cast<uint32_t>(e));
+  ForEachEntry(v, c, len, kWfzNameEntrySize, "names", "entry", [&](uint32_t, uint32_t e) {
+    const uint32_t key = v.U32(e);
     const uint32_t kind = key >> 28;
-    std::printf("  %s: %s %u", v.Name(v.U32(static_cast<uint32_t>(e + 4))).c_str(),
+    std::printf("  %s: %s %u", v.Name(v.U32(e + 4)).c_str(),
                 kind < 4 ? kinds[kind] : "unknown kind", (key >> 16) & 0xFFF);
     if (kind == kWfzNameRegion) std::printf(" key %u", key & 0xFFFF);
     if (kind == kWfzNameSequence) std::printf(" sequence %u", key & 0xFFFF);
     std::printf("\n");
-  }
+  });
 }
 
 int Dump(const std::string& path) {

@@ -96,11 +96,7 @@ int Dump(const std::vector<std::string>& args) {
 }
 
 int Run(const std::vector<std::string>& args) {
-  if (vosktool::PrintedHelp(args, kHelp)) return 0;
-  if (args.empty()) return Usage();
-  if (args[0] == "build") return Build(args);
-  if (args[0] == "dump") return Dump(args);
-  return Usage();
+  return vosktool::RunSubcommand(args, kHelp, {{"build", Build}, {"dump", Dump}});
 }
 
 }  // namespace

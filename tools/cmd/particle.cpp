@@ -93,6 +93,7 @@ int g_frame = 0;
 void Log(const char* text) { std::printf("log %d %s\n", g_frame, text); }
 
 using scenerun::kUsualCamera;
+using scenerun::ToLong;
 
 // The camera of the field at its start: the eye (100 before the origin, or
 // at it for pictures) looking along +z, y down; the projection is the usual
@@ -280,12 +281,6 @@ std::vector<std::string> Split(const std::string& line) {
   return words;
 }
 
-bool ToInt(const std::string& s, long* out) {
-  char* end = nullptr;
-  *out = std::strtol(s.c_str(), &end, 0);
-  return !s.empty() && *end == '\0';
-}
-
 bool ToFloat(const std::string& s, float* out) {
   char* end = nullptr;
   *out = std::strtof(s.c_str(), &end);
@@ -303,7 +298,7 @@ bool ReadScene(const std::string& path, Scene* scene, std::string* err) {
     const std::string where = path + ":" + std::to_string(n) + ": ";
     long a = 0, b = 0, c = 0;
     float f[4] = {};
-    if (w[0] == "pool" && w.size() == 2 && ToInt(w[1], &a) && a > 0 && a <= 512) {
+    if (w[0] == "pool" && w.size() == 2 && ToLong(w[1], &a) && a > 0 && a <= 512) {
       scene->pool = int32_t(a);
     } else if ((w[0] == "floor" || w[0] == "water") && w.size() == 2 && ToFloat(w[1], &f[0])) {
       (w[0] == "floor" ? scene->world.floorY : scene->world.waterY) = f[0];
@@ -312,13 +307,13 @@ bool ReadScene(const std::string& path, Scene* scene, std::string* err) {
     } else if (w[0] == "floorquad" && w.size() == 4 && ToFloat(w[1], &f[0]) && ToFloat(w[2], &f[1]) &&
                f[1] > 0.0f && w[3].size() == 8 && w[3].find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
       scene->floors.push_back({f[0], f[1], uint32_t(std::strtoul(w[3].c_str(), nullptr, 16))});
-    } else if (w[0] == "texture" && w.size() == 4 && ToInt(w[1], &a) && ToInt(w[2], &b) && ToInt(w[3], &c) &&
+    } else if (w[0] == "texture" && w.size() == 4 && ToLong(w[1], &a) && ToLong(w[2], &b) && ToLong(w[3], &c) &&
                a >= 0 && a < 512 && b > 0 && b <= 512 && c > 0 && c <= 512) {
       scene->textures[int(a)] = {int(b), int(c)};
     } else if (w[0] == "owner" && w.size() == 5 && ToFloat(w[1], &f[0]) && ToFloat(w[2], &f[1]) &&
                ToFloat(w[3], &f[2]) && ToFloat(w[4], &f[3])) {
       scene->owner = {f[0], f[1], f[2], f[3]};
-    } else if (w[0] == "at" && w.size() >= 3 && ToInt(w[1], &a) && a >= 0) {
+    } else if (w[0] == "at" && w.size() >= 3 && ToLong(w[1], &a) && a >= 0) {
       scene->events.push_back({int(a), std::vector<std::string>(w.begin() + 2, w.end()), n});
     } else {
       return *err = where + "cannot read '" + line + "'", false;
@@ -362,16 +357,16 @@ class Runner {
     CMParticleMngImp* mng = CMParticleMngImp::Instance();
     const std::vector<std::string>& w = e.words;
     long a = 0;
-    if (w[0] == "blank" && (w.size() == 2 || (w.size() == 3 && w[2] == "2d")) && ToInt(w[1], &a) && a >= 0) {
+    if (w[0] == "blank" && (w.size() == 2 || (w.size() == 3 && w[2] == "2d")) && ToLong(w[1], &a) && a >= 0) {
       for (long i = 0; i < a; ++i) Made(w.size() == 3 ? mng->CreateBlank2D() : mng->CreateBlank());
       return true;
     }
-    if (w[0] == "create" && w.size() >= 5 && ToInt(w[1], &a) && a >= 0 && a < 256) return Create(w, err);
-    if (w[0] == "kill" && w.size() == 2 && ToInt(w[1], &a)) {
+    if (w[0] == "create" && w.size() >= 5 && ToLong(w[1], &a) && a >= 0 && a < 256) return Create(w, err);
+    if (w[0] == "kill" && w.size() == 2 && ToLong(w[1], &a)) {
       if (CTParticleBase* p = Find(int(a))) p->m_nFlags = 0;
       return true;
     }
-    if (w[0] == "killkind" && w.size() == 2 && ToInt(w[1], &a) && a >= 0 && a < 256) {
+    if (w[0] == "killkind" && w.size() == 2 && ToLong(w[1], &a) && a >= 0 && a < 256) {
       KillParticlesOfKind(uint8_t(a));
       return true;
     }
@@ -441,7 +436,7 @@ class Runner {
     float x = 0, y = 0, z = 0;
     if (!ToFloat(w[2], &x) || !ToFloat(w[3], &y) || !ToFloat(w[4], &z)) return *err = "bad position", false;
     long kind = 0, tex = 0, life = 0, flags = 0, follow = 0;
-    ToInt(w[1], &kind);
+    ToLong(w[1], &kind);
     float scale = -1, alpha = -1;
     bool hasVel = false, owner = false;
     VtgVector vel{};
@@ -450,13 +445,13 @@ class Runner {
       const size_t eq = o.find('=');
       const std::string key = o.substr(0, eq), value = eq == std::string::npos ? "" : o.substr(eq + 1);
       bool ok = true;
-      if (key == "tex") ok = ToInt(value, &tex) && tex >= 0 && tex < 65536;
+      if (key == "tex") ok = ToLong(value, &tex) && tex >= 0 && tex < 65536;
       else if (key == "scale") ok = ToFloat(value, &scale);
       else if (key == "alpha") ok = ToFloat(value, &alpha);
-      else if (key == "life") ok = ToInt(value, &life) && life >= 0 && life < 65536;
-      else if (key == "flags") ok = ToInt(value, &flags);
+      else if (key == "life") ok = ToLong(value, &life) && life >= 0 && life < 65536;
+      else if (key == "flags") ok = ToLong(value, &flags);
       else if (key == "owner") owner = value == "1";
-      else if (key == "follow") ok = ToInt(value, &follow);
+      else if (key == "follow") ok = ToLong(value, &follow);
       else if (key == "vel") {
         hasVel = std::sscanf(value.c_str(), "%f,%f,%f", &vel.x, &vel.y, &vel.z) == 3;
         ok = hasVel;
@@ -560,21 +555,12 @@ int RunScene(const std::vector<std::string>& args) {
   // The registry and the particles live in guest memory, as in the game.
   GuestNewScope guestNew;
   std::string path;
-  long frames = 60, seed = -1;
+  scenerun::RunOptions run;
   bool particles = false;
-  std::vector<long> pngAt;
-  std::string pngDir;
   for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--frames" && i + 1 < args.size() && ToInt(args[i + 1], &frames) && frames >= 0 &&
-        frames <= 1000000) {
-      ++i;
-    } else if (args[i] == "--seed" && i + 1 < args.size() && ToInt(args[i + 1], &seed)) {
-      ++i;
-    } else if (args[i] == "--particles") {
+    if (run.Read(args, &i)) continue;
+    if (args[i] == "--particles") {
       particles = true;
-    } else if (args[i] == "--png-at" && i + 2 < args.size() && scenerun::ParseFrameList(args[i + 1], &pngAt)) {
-      pngDir = args[i + 2];
-      i += 2;
     } else if (path.empty() && args[i][0] != '-') {
       path = args[i];
     } else {
@@ -585,7 +571,7 @@ int RunScene(const std::vector<std::string>& args) {
   Scene scene;
   std::string err;
   if (!ReadScene(path, &scene, &err)) return vosktool::Fail("particle", err);
-  scenerun::SeedRandom(seed);
+  scenerun::SeedRandom(run.seed);
   VtgContext* ctx = scenerun::StartContext("particle scene context");
   SceneAttacker attacker;
   SceneSpawner spawner;
@@ -602,13 +588,13 @@ int RunScene(const std::vector<std::string>& args) {
   const CMTexNameEntry* names = RegisterTextures(scene, &nameCount);
   // The picture's camera sits at the origin; culling must see the same eye.
   static VtgVector viewDirection{0, 0, 1, 0}, eye{0, 0, -100, 1};
-  if (!pngAt.empty()) eye = {0, 0, 0, 1};
+  if (!run.pngAt.empty()) eye = {0, 0, 0, 1};
   scene.world.eye = eye;
   CMParticleMng::Create(names, nameCount, nullptr, &viewDirection, &eye, scene.pool);
   CMParticleMngImp* mng = CMParticleMngImp::Instance();
   int rc = 0;
   Runner runner(scene, particles);
-  for (g_frame = 0; g_frame < frames && rc == 0; ++g_frame) {
+  for (g_frame = 0; g_frame < run.frames && rc == 0; ++g_frame) {
     for (const Event& e : scene.events)
       if (e.frame == g_frame && !runner.Apply(e, &err)) {
         std::fprintf(stderr, "vosktool particle: %s: %s\n", path.c_str(), err.c_str());
@@ -621,9 +607,7 @@ int RunScene(const std::vector<std::string>& args) {
     runner.AfterUpdate();
     const uint32_t a = mng->GetList3D()->Count(), b = mng->GetList2D()->Count();
     std::printf("frame %d live %u 3d %u 2d %u pools %d\n", g_frame, a + b, a, b, mng->BuiltPools());
-    for (long f : pngAt) {
-      if (f != g_frame) continue;
-      const std::string out = pngDir + "/frame-" + std::to_string(f) + ".png";
+    for (const std::string& out : run.PicturesAt(g_frame)) {
       if (!DrawFrame(ctx, mng, scene.floors, out, &err)) {
         std::fprintf(stderr, "vosktool particle: %s: %s\n", out.c_str(), err.c_str());
         rc = 1;

@@ -241,11 +241,7 @@ int FromPng(const std::vector<std::string>& args) {
 }
 
 int Run(const std::vector<std::string>& args) {
-    if (args.empty()) return Usage("a subcommand is needed");
-    if (vosktool::PrintedHelp(args, kUsage)) return 0;
-    if (args[0] == "to-png") return ToPng(args);
-    if (args[0] == "from-png") return FromPng(args);
-    return Usage("unknown subcommand " + args[0]);
+    return vosktool::RunSubcommand(args, kUsage, Usage, {{"to-png", ToPng}, {"from-png", FromPng}});
 }
 
 }  // namespace

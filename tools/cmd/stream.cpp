@@ -108,10 +108,7 @@ int Dump(const std::vector<std::string>& args) {
 }
 
 int Run(const std::vector<std::string>& args) {
-  if (vosktool::PrintedHelp(args, kHelp)) return 0;
-  if (!args.empty() && args[0] == "build") return Build(args);
-  if (!args.empty() && args[0] == "dump") return Dump(args);
-  return vosktool::UsageError(kHelp);
+  return vosktool::RunSubcommand(args, kHelp, {{"build", Build}, {"dump", Dump}});
 }
 
 }  // namespace

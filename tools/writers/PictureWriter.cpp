@@ -336,22 +336,29 @@ std::vector<uint8_t> PackIndices(const std::vector<uint8_t>& indices, uint32_t w
     return out;
 }
 
-std::vector<uint8_t> SwizzleRows(const std::vector<uint8_t>& rows, uint32_t rowBytes, uint32_t height) {
-    std::vector<uint8_t> out(rows.size());
+namespace {
+// The GE's swizzled order keeps 16-byte runs of a row in blocks of 8 rows
+// (128 bytes a block); this moves every run one way or the other.
+std::vector<uint8_t> MoveRuns(const std::vector<uint8_t>& in, uint32_t rowBytes, uint32_t height, bool toSwizzled) {
+    std::vector<uint8_t> out(in.size());
     const uint32_t columns = rowBytes / 16;
     for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t c = 0; c < columns; ++c)
-            std::memcpy(&out[((y / 8) * columns + c) * 128 + (y % 8) * 16], &rows[size_t{y} * rowBytes + c * 16], 16);
+        for (uint32_t c = 0; c < columns; ++c) {
+            const size_t linear = size_t{y} * rowBytes + c * 16;
+            const size_t swizzled = ((y / 8) * columns + c) * 128 + (y % 8) * 16;
+            if (toSwizzled) std::memcpy(&out[swizzled], &in[linear], 16);
+            else std::memcpy(&out[linear], &in[swizzled], 16);
+        }
     return out;
+}
+}  // namespace
+
+std::vector<uint8_t> SwizzleRows(const std::vector<uint8_t>& rows, uint32_t rowBytes, uint32_t height) {
+    return MoveRuns(rows, rowBytes, height, true);
 }
 
 std::vector<uint8_t> UnswizzleRows(const std::vector<uint8_t>& data, uint32_t rowBytes, uint32_t height) {
-    std::vector<uint8_t> out(data.size());
-    const uint32_t columns = rowBytes / 16;
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t c = 0; c < columns; ++c)
-            std::memcpy(&out[size_t{y} * rowBytes + c * 16], &data[((y / 8) * columns + c) * 128 + (y % 8) * 16], 16);
-    return out;
+    return MoveRuns(data, rowBytes, height, false);
 }
 
 void SwapClutRuns(std::vector<uint8_t>& entries, uint32_t entryBytes) {

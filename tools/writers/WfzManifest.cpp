@@ -145,18 +145,10 @@ struct Reader {
       } else if (key == "class") {
         if (!one("class", 0, 127, &v)) return false;
         r.exclusive = static_cast<int8_t>(v);
-      } else if (key == "level") {
-        if (!one("level", -32768, 32767, &v)) return false;
-        r.level = static_cast<int16_t>(v);
-      } else if (key == "pan") {
-        if (!one("pan", -32768, 32767, &v)) return false;
-        r.pan = static_cast<int16_t>(v);
-      } else if (key == "dry") {
-        if (!one("dry", -32768, 32767, &v)) return false;
-        r.dry = static_cast<int16_t>(v);
-      } else if (key == "wet") {
-        if (!one("wet", -32768, 32767, &v)) return false;
-        r.wet = static_cast<int16_t>(v);
+      } else if (key == "level" || key == "pan" || key == "dry" || key == "wet") {
+        int16_t* field = key == "level" ? &r.level : key == "pan" ? &r.pan : key == "dry" ? &r.dry : &r.wet;
+        if (!one(key.c_str(), -32768, 32767, &v)) return false;
+        *field = static_cast<int16_t>(v);
       } else if (key == "envelope") {
         if (a.Left() < 2) return Fail("envelope needs two words");
         if (!Int(a.Next(), 0, UINT32_MAX, "envelope word 1", &v) || !Int(a.Next(), 0, UINT32_MAX, "envelope word 2", &w))

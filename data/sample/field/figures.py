@@ -362,6 +362,13 @@ def hero_pose(number, phase):
     def swing(name, degrees, axis=x):
         turn[name] = quat_mul(turn.get(name, (0, 0, 0, 1)), quat_axis(axis, degrees))
 
+    def dip(pose, sink):
+        """A pose reached once at mid-motion, on a half sine; the root's height."""
+        k = math.sin(math.pi * phase)
+        for name, degrees in pose:
+            swing(name, degrees * k)
+        return 95.0 - sink * k
+
     if number in IDLE:
         swing("Bip01 Spine1", 2.0 * s)
         swing("Bip01 Head", -1.5 * s)
@@ -382,14 +389,8 @@ def hero_pose(number, phase):
         swing("Bip01 Spine", 12 if run else 3)
         height = 95.0 + (2.5 if run else 1.2) * math.cos(4 * math.pi * phase)
     elif number in STOP:
-        k = math.sin(math.pi * phase)
-        swing("Bip01 Spine", -10 * k)
-        swing("Bip01 L Thigh", -22 * k)
-        swing("Bip01 R Thigh", 12 * k)
-        swing("Bip01 R Calf", 20 * k)
-        swing("Bip01 L UpperArm", -15 * k)
-        swing("Bip01 R UpperArm", -15 * k)
-        height = 95.0 - 4 * k
+        height = dip((("Bip01 Spine", -10), ("Bip01 L Thigh", -22), ("Bip01 R Thigh", 12),
+                      ("Bip01 R Calf", 20), ("Bip01 L UpperArm", -15), ("Bip01 R UpperArm", -15)), 4)
     elif number in FALL:
         swing("Bip01 L UpperArm", -110 - 10 * s, y)
         swing("Bip01 R UpperArm", 110 + 10 * s, y)
@@ -398,15 +399,8 @@ def hero_pose(number, phase):
         swing("Bip01 L Calf", 45)
         swing("Bip01 R Calf", 30)
     elif number in LAND:
-        k = math.sin(math.pi * phase)
-        swing("Bip01 L Thigh", -55 * k)
-        swing("Bip01 R Thigh", -55 * k)
-        swing("Bip01 L Calf", 95 * k)
-        swing("Bip01 R Calf", 95 * k)
-        swing("Bip01 L Foot", -40 * k)
-        swing("Bip01 R Foot", -40 * k)
-        swing("Bip01 Spine", 20 * k)
-        height = 95.0 - 22 * k
+        height = dip((("Bip01 L Thigh", -55), ("Bip01 R Thigh", -55), ("Bip01 L Calf", 95), ("Bip01 R Calf", 95),
+                      ("Bip01 L Foot", -40), ("Bip01 R Foot", -40), ("Bip01 Spine", 20)), 22)
     return turn, height
 
 

@@ -27,7 +27,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mapkit import Obj, UP, mtl, png, write  # noqa: E402
+from mapkit import Obj, UP, mtl, png, start, write  # noqa: E402
 
 X0, X1, Z0, Z1 = -120.0, 120.0, -420.0, 60.0
 CELL = 30.0
@@ -142,11 +142,7 @@ def sea(out, title):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: map10.py OUTDIR")
-    out = sys.argv[1]
-    os.makedirs(out, exist_ok=True)
-    title = "Map 10 of the sample disc, written by map10.py (game coordinates, y down)."
+    out, title = start(10)
     write(os.path.join(out, "main_map.mtl"), mtl("Materials of map 10, written by map10.py.", [
         ("m010_grass", (0.42, 0.66, 0.32)), ("m010_path", (0.66, 0.58, 0.42)), ("m010_water", (0.28, 0.48, 0.82)),
         ("m010_bridge", (0.50, 0.34, 0.18)), ("m010_stone", (0.56, 0.56, 0.60)), ("m010_trunk", (0.40, 0.26, 0.12)),

@@ -36,7 +36,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import figures  # noqa: E402
-from mapkit import Obj, UP, mtl, png, write  # noqa: E402
+from mapkit import Obj, UP, mtl, png, start, write  # noqa: E402
 
 FLOOR = 19.11
 HOME = (0.0, -150.0)
@@ -165,11 +165,7 @@ def sword(path, name, colour):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: map29.py OUTDIR")
-    out = sys.argv[1]
-    os.makedirs(out, exist_ok=True)
-    title = "Map 29 of the sample disc, written by map29.py (game coordinates, y down)."
+    out, title = start(29)
 
     write(os.path.join(out, "main_map.mtl"), mtl("Materials of map 29, written by map29.py.", [
         ("m029_floor", (0.50, 0.48, 0.46)), ("m029_wall", (0.42, 0.40, 0.44)), ("m029_door", (0.45, 0.28, 0.14)),

@@ -15,7 +15,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mapkit import Obj, UP, mtl, write  # noqa: E402
+from mapkit import Obj, UP, mtl, start, write  # noqa: E402
 
 RADIUS = 120.0
 SIDES = 24
@@ -42,11 +42,7 @@ def rim(obj, material):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: map71.py OUTDIR")
-    out = sys.argv[1]
-    os.makedirs(out, exist_ok=True)
-    title = "Map 71 of the sample disc, written by map71.py (game coordinates, y down)."
+    out, title = start(71)
     write(os.path.join(out, "main_map.mtl"), mtl("Materials of map 71, written by map71.py.", [
         ("m071_stone", (0.85, 0.85, 0.90)), ("m071_inlay", (0.95, 0.80, 0.40)), ("m071_rim", (0.60, 0.62, 0.80)),
         ("m071_light", (1.0, 1.0, 0.85)),

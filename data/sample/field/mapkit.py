@@ -6,6 +6,8 @@ that is drawn and that collides.
 """
 
 import math
+import os
+import sys
 
 from figures import png  # noqa: F401  (the generators take it from here)
 
@@ -124,6 +126,15 @@ def mtl(title, materials):
     return "\n".join(out)
 
 
+def start(number):
+    """Map `number`'s generator's output folder (its one argument), made if
+    need be, and the title its OBJ files carry."""
+    script = "map%d.py" % number
+    if len(sys.argv) != 2:
+        sys.exit("usage: %s OUTDIR" % script)
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    return out, "Map %d of the sample disc, written by %s (game coordinates, y down)." % (number, script)
 
 
 def write(path, text):
