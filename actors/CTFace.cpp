@@ -10,6 +10,7 @@
 #include "graphics/CTMotionPlayer.h"
 #include "platform/GuestMemory.h"
 #include "vtg/VtgModel.h"
+#include "vtg/VtgTextureSlot.h"
 
 namespace actors {
 
@@ -37,22 +38,7 @@ bool PoseComplete(const CTMotionPlayer* p) { return p && p->poses && p->boneMap 
 void SetTextureLookup(TextureLookup lookup) { g_textureLookup = lookup; }
 
 void SetMeshValueByTexture(VtgModelFile* m, const char* name, uint32_t slot) {
-  if (!m || !name) return;
-  const VtgChunk* root = &m->root;
-  const uint32_t materials = VtgChunk__GetListCount(root, 0);
-  for (uint32_t i = 0; i < materials; ++i) {
-    VtgChunk* material = VtgChunk__GetListItem(root, 0, i);
-    const uint32_t layers = VtgMaterial__GetLayerCount(material);
-    for (uint32_t j = 0; j < layers; ++j) {
-      uint8_t* l = VtgChunk__GetData(VtgMaterial__GetLayer(material, j));
-      if (!l) continue;
-      uint32_t address;
-      std::memcpy(&address, l + kVtgLayerTextureName, 4);
-      const char* texture = guest::FromGuest<const char>(address);
-      if (texture && std::strcmp(texture, name) == 0) std::memcpy(l + kVtgLayerTextureIndex, &slot, 4);
-    }
-    VtgMaterial__MarkChanged(material);
-  }
+  VtgModel__SetTextureSlotByName(m, name, slot);
 }
 
 void CTValObj::InitFace(const char* faceMotionName) {

@@ -63,11 +63,7 @@ int32_t CTPartyChar::CharType() const { return status ? status->Type() : 0; }
 uint32_t CTPartyChar::Random(uint32_t range) { return GetRandom(range); }
 
 void CTPartyChar::PlayMotion(int32_t m, float speed, float rate, float phase, bool once) {
-  if (m < 0 || uint32_t(m) >= motion.motionCount) return;
-  if (once)
-    motion.PlayBlendFromOnce(uint32_t(m), speed, rate, phase);
-  else
-    motion.PlayBlendFrom(uint32_t(m), speed, rate, phase);
+  PlayMotionNumber(m, speed, rate, phase, once);
 }
 
 void* CTPartyChar::FindNearbyTarget(float reach) {

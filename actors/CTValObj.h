@@ -246,7 +246,11 @@ class CTValObj : public ::CTValObj {
   virtual void PlaySlot(int32_t slot, float speed, float rate, float phase, bool once);
   // Motion m of the motion player: a negative rate starts it without a
   // blend; a number the player lacks is ignored.
-  void PlayMotionNumber(int32_t m, float speed, float rate, float phase, bool once);
+  void PlayMotionNumber(int32_t m, float speed, float rate, float phase, bool once) {
+    PlayMotionBelow(motion.motionCount, m, speed, rate, phase, once);
+  }
+  // The same, for a player whose bound is count (a shared table's, say).
+  void PlayMotionBelow(uint32_t count, int32_t m, float speed, float rate, float phase, bool once);
   virtual int32_t PlayingSlot();  // -1 when no slot's motion plays
   // True while the slot's motion plays, though an earlier slot may name it too.
   bool IsPlayingSlot(int32_t slot);

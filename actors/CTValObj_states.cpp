@@ -717,8 +717,8 @@ void CTValObj::PlaySlot(int32_t slot, float speed, float rate, float phase, bool
   PlayMotionNumber(motionTable[slot], speed, rate, phase, once);
 }
 
-void CTValObj::PlayMotionNumber(int32_t m, float speed, float rate, float phase, bool once) {
-  if (m < 0 || uint32_t(m) >= motion.motionCount) return;
+void CTValObj::PlayMotionBelow(uint32_t count, int32_t m, float speed, float rate, float phase, bool once) {
+  if (m < 0 || uint32_t(m) >= count) return;
   const uint32_t i = uint32_t(m);
   if (rate < 0.0f && once)
     motion.PlayFromOnce(i, speed, phase);

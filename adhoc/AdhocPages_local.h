@@ -28,13 +28,9 @@ inline CMWindowText* AddText(CMWindow* root, int32_t group, int32_t index, int32
   return t;
 }
 
-inline CMWindowText* TextAt(CMWindow* const* widgets, int32_t i) {
-  return widgets ? static_cast<CMWindowText*>(widgets[i]) : nullptr;
-}
-
 // Text i of the n that stand from widget first on; null outside them.
-inline CMWindowText* TextInRun(CMWindow* const* widgets, int32_t first, int32_t i, int32_t n) {
-  return i >= 0 && i < n ? TextAt(widgets, first + i) : nullptr;
+inline CMWindowText* TextInRun(const CMMenuPage* page, int32_t first, int32_t i, int32_t n) {
+  return i >= 0 && i < n ? page->TextWidget(first + i) : nullptr;
 }
 
 inline void SetShown(CMWindow* w, bool on) {
@@ -45,11 +41,6 @@ inline void SetShown(CMWindow* w, bool on) {
 inline void PlaceRoot(CMMenuPage* page, int32_t x, int32_t y) {
   page->moveX = x, page->moveY = y, page->movePending = 1;
   if (CMWindow* root = page->Root()) root->SetPosition(x, y);
-}
-
-// The panel follows the root; the last argument is the panel's own.
-inline void LayoutAtRoot(CMMenuPage* page, CMMenuPanel* panel, float width = 0) {
-  if (CMWindow* root = page->Root(); root && panel) panel->Layout(root->GetX(), root->GetY(), width);
 }
 
 inline void Guide(int32_t a, int32_t b = -1) { SetButtonGuide(a, b, -1, -1); }

@@ -134,7 +134,7 @@ CMConnectEntryPage::CMConnectEntryPage() {
 
 
 CMWindowText* CMConnectEntryPage::Text(int32_t label) const {
-  return TextInRun(widgets, 1, label - 1, kCount - 1);
+  return TextInRun(this, 1, label - 1, kCount - 1);
 }
 
 void CMConnectEntryPage::Update(uint16_t, uint16_t pressed, uint16_t) {
@@ -203,7 +203,7 @@ void CMConnectEntryPage::Update(uint16_t, uint16_t pressed, uint16_t) {
     displayMode = mode;
     panel->SetMode(mode);
   }
-  LayoutAtRoot(this, panel);
+  LayoutPanelAtRoot(panel, 0);
 }
 
 void CMConnectEntryPage::Show(uint8_t visible, int32_t style) {
@@ -243,15 +243,11 @@ void CMConnectListPanel::Layout(float x, float y, float) {
 }
 void CMConnectListPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
   ShowPieces(visible, visible && mode_ == 1, pictureOffset, layer);
-  if (bar_) {
-    const bool on = visible && cursor_ >= 0 && cursor_ < count_;
-    bar_->flags = on ? bar_->flags | kSpriteVisible : bar_->flags & ~kSpriteVisible;
-    bar_->layer = static_cast<uint8_t>(layer);
-  }
+  menusprites::Show(bar_, visible && cursor_ >= 0 && cursor_ < count_, layer);
 }
 void CMConnectListPanel::SetColour(float r, float g, float b, float a) {
   CMFrameTabPanel::SetColour(r, g, b, a);
-  if (bar_) bar_->a = a * 0.5f * menusprites::Pulse(counter_);
+  if (bar_) bar_->a = menusprites::BarAlpha(a, counter_);
 }
 
 CMConnectListPage::CMConnectListPage() {
@@ -281,10 +277,10 @@ CMConnectListPage::CMConnectListPage() {
 
 
 CMWindowText* CMConnectListPage::Line(int32_t i) const {
-  return TextInRun(widgets, 1, i, kLines);
+  return TextInRun(this, 1, i, kLines);
 }
-CMWindowText* CMConnectListPage::Title() const { return TextAt(widgets, 1 + kLines); }
-CMWindowText* CMConnectListPage::Counter() const { return TextAt(widgets, 2 + kLines); }
+CMWindowText* CMConnectListPage::Title() const { return TextWidget(1 + kLines); }
+CMWindowText* CMConnectListPage::Counter() const { return TextWidget(2 + kLines); }
 
 void CMConnectListPage::Rebuild(int32_t newMode) {
   int32_t count = 0;
@@ -416,7 +412,7 @@ void CMConnectListPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     changed = cursor != oldCursor;
   }
   if (newMode != mode || changed) Rebuild(newMode);
-  LayoutAtRoot(this, panel);
+  LayoutPanelAtRoot(panel, 0);
 }
 
 void CMConnectListPage::Show(uint8_t, int32_t) {
@@ -449,7 +445,7 @@ CMConnectGuidePage::CMConnectGuidePage() {
   panel->SetMode(0);
 }
 CMWindowText* CMConnectGuidePage::Line(int32_t i) const {
-  return TextInRun(widgets, 1, i, kLines);
+  return TextInRun(this, 1, i, kLines);
 }
 
 void CMConnectGuidePage::Update(uint16_t, uint16_t, uint16_t) {
@@ -468,7 +464,7 @@ void CMConnectGuidePage::Update(uint16_t, uint16_t, uint16_t) {
       }
     }
   }
-  LayoutAtRoot(this, panel);
+  LayoutPanelAtRoot(panel, 0);
 }
 
 void CMConnectGuidePage::Show(uint8_t, int32_t) {
@@ -490,7 +486,7 @@ CMConnectStatusPage::CMConnectStatusPage() {
   panel->SetMode(0);
 }
 CMWindowText* CMConnectStatusPage::Line(int32_t i) const {
-  return TextInRun(widgets, 1, i, kLines);
+  return TextInRun(this, 1, i, kLines);
 }
 
 void CMConnectStatusPage::Update(uint16_t, uint16_t, uint16_t) {
@@ -562,7 +558,7 @@ void CMConnectStatusPage::Update(uint16_t, uint16_t, uint16_t) {
     mode = static_cast<uint8_t>(next);
     panel->SetMode(next);
   }
-  LayoutAtRoot(this, panel);
+  LayoutPanelAtRoot(panel, 0);
 }
 
 void CMConnectStatusPage::Show(uint8_t visible, int32_t) {
@@ -592,7 +588,7 @@ CMNetNoticePage::CMNetNoticePage() {
   panel = new CMNetNoticePanel(110);
 }
 CMWindowText* CMNetNoticePage::Line(int32_t i) const {
-  return TextInRun(widgets, 1, i, kLines);
+  return TextInRun(this, 1, i, kLines);
 }
 
 void CMNetNoticePage::Update(uint16_t, uint16_t, uint16_t) {
@@ -605,7 +601,7 @@ void CMNetNoticePage::Update(uint16_t, uint16_t, uint16_t) {
   } else if (ended == 16) {
     CMMenuMng::RequestGroup(0);
   }
-  LayoutAtRoot(this, panel);
+  LayoutPanelAtRoot(panel, 0);
 }
 
 void CMNetNoticePage::Show(uint8_t, int32_t) {

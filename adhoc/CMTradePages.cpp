@@ -119,7 +119,7 @@ CMTradeListPage::CMTradeListPage() {
 }
 
 CMWindowText* CMTradeListPage::Row(int32_t i) const {
-  return TextInRun(widgets, 2, i, kRows);
+  return TextInRun(this, 2, i, kRows);
 }
 const TechniqueListEntry* CMTradeListPage::Current() const {
   return cursor < count && entries[cursor].id != 0 ? &entries[cursor] : nullptr;
@@ -187,7 +187,7 @@ void CMTradeListPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   const bool focused = CMMenuMng::IsFocused(kPageList);
   if (focused && CMAdhocLink::IsConnected()) SetButtonGuide(16, 3, 1, -1);
   ApplyMove();
-  LayoutAtRoot(this, panel, 90);
+  LayoutPanelAtRoot(panel, 90);
   TradeExchange& ex = GetTradeExchange();
   if (!ex.WatchFrame(TradeLinkLost(CMAdhoc::Get()), !StickInserted())) return;
   if (!focused || !TakesInput()) return;
@@ -236,7 +236,7 @@ CMTradeOfferPage::CMTradeOfferPage(bool isPeer) : peer(isPeer) {
   Refresh();
 }
 CMWindowText* CMTradeOfferPage::Row(int32_t i) const {
-  return TextInRun(widgets, 2, i, 3);
+  return TextInRun(this, 2, i, 3);
 }
 
 void CMTradeOfferPage::BuildList() {
@@ -326,7 +326,7 @@ void CMTradeOfferPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     pressed = repeat = 0;
   }
   ApplyMove();
-  LayoutAtRoot(this, panel, 90);
+  LayoutPanelAtRoot(panel, 90);
   if (focused && TakesInput()) Input(pressed, repeat);
 }
 
@@ -415,7 +415,7 @@ void CMTradeChoicePage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   panel->SetCursor(focused ? cursor : 254, 2);
   entryState = 0;
   ApplyMove();
-  LayoutAtRoot(this, panel, 90);
+  LayoutPanelAtRoot(panel, 90);
 }
 
 void CMTradeChoicePage::Show(uint8_t, int32_t style) {
@@ -450,7 +450,7 @@ CMTradeMessagePage::~CMTradeMessagePage() {
   ex.SetTradeStep(0, true), ex.SetTradeTimer(0), ex.TakeStepChanged();
 }
 CMWindowText* CMTradeMessagePage::Line(int32_t i) const {
-  return TextInRun(widgets, 1, i, 4);
+  return TextInRun(this, 1, i, 4);
 }
 
 void CMTradeMessagePage::SetStepTexts() {

@@ -30,6 +30,23 @@
 using namespace versus;
 using namespace versuspages;
 
+namespace {
+
+// The elements, chain and start pages stand on a ring: left or right moves
+// the focus from page to its neighbour.
+void TurnRing(int32_t page, bool left) {
+  struct Step {
+    int32_t page, mode;
+  };
+  static constexpr Step kRing[3] = {{22, kModeElements}, {24, kModeChain}, {26, kModeStart}};
+  const Step& to = kRing[((page - 22) / 2 + (left ? 2 : 1)) % 3];
+  CMMenuMng::MoveFocus(to.page);
+  CMMenuMng::SetMode(to.mode);
+  PlaySe(375);
+}
+
+}  // namespace
+
 namespace versus {
 int32_t LeftSide() { return CMAdhocLink::IsHost() ? 0 : 1; }
 int32_t ElementAtEntry(int32_t k) { return k >= 0 && k < 5 ? kElementAt[k] : 0; }
@@ -87,14 +104,7 @@ void CMVersusStartPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   if (CMMenuMng::IsHelpOpen()) return;
   if (!(TakesInput() && CMMenuMng::IsFocused(26)) || NoticeShowing()) pressed = repeat = 0;
   if (repeat & (kPadLeft | kPadRight)) {
-    if (repeat & kPadLeft) {
-      CMMenuMng::MoveFocus(24);
-      CMMenuMng::SetMode(kModeChain);
-    } else {
-      CMMenuMng::MoveFocus(22);
-      CMMenuMng::SetMode(kModeElements);
-    }
-    PlaySe(375);
+    TurnRing(26, repeat & kPadLeft);
   } else if (pressed & kPadConfirm) {
     // Every attempt exchanges the set-up messages anew.
     CMAdhocLink::ResetRecords();
@@ -102,7 +112,7 @@ void CMVersusStartPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     CMMenuMng::SetMode(kModeField);
     PlaySe(369);
   }
-  LayoutAtRoot(this, panel);
+  LayoutPanelAtRoot(panel, 0);
 }
 
 void CMVersusStartPage::Show(uint8_t visible, int32_t style) {
@@ -117,7 +127,7 @@ CMVersusElementPanel::CMVersusElementPanel(float depth) : CMFrameTabPanel(depth,
   sprites_[5] = Rect(Narrow() ? 100 : 132, 16, depth - 1, 1.999f, 1.999f, 1.999f, 0.5f);
 }
 CMVersusElementPanel::~CMVersusElementPanel() {
-  for (CMSprite2D*& s : sprites_) Free(s);
+  FreeAll(sprites_);
 }
 void CMVersusElementPanel::SetState(int32_t cursor, int32_t element, int32_t lines) {
   cursor_ = static_cast<uint8_t>(cursor), element_ = static_cast<uint8_t>(element);
@@ -143,7 +153,7 @@ void CMVersusElementPanel::SetColour(float r, float g, float b, float a) {
   CMFrameTabPanel::SetColour(r, g, b, a);
   for (int32_t k = 0; k < 5; ++k)
     if (sprites_[k]) sprites_[k]->a = a;
-  if (sprites_[5]) sprites_[5]->a = a * 0.5f * menusprites::Pulse(counter_);
+  if (sprites_[5]) sprites_[5]->a = menusprites::BarAlpha(a, counter_);
 }
 
 CMVersusElementPage::CMVersusElementPage(bool rival) : rival_(rival) {
@@ -171,7 +181,7 @@ CMVersusElementPage::CMVersusElementPage(bool rival) : rival_(rival) {
     panel->SetState(cursor, element, 1);
 }
 
-CMWindowText* CMVersusElementPage::Label(int32_t k) const { return k >= 0 && k <= 5 ? TextAt(widgets, 1 + k) : nullptr; }
+CMWindowText* CMVersusElementPage::Label(int32_t k) const { return k >= 0 && k <= 5 ? TextWidget(1 + k) : nullptr; }
 
 void CMVersusElementPage::Refresh() {
   if (Mode() == kModeElementList) {
@@ -197,16 +207,7 @@ void CMVersusElementPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   }
   const uint16_t ring = rival_ ? pressed & (kPadL | kPadR) : repeat & (kPadLeft | kPadRight);
   if (ring) {
-    if (CMMenuMng::IsFocused(22) && mode != kModeElementList) {
-      if (ring & (kPadLeft | kPadL)) {
-        CMMenuMng::MoveFocus(26);
-        CMMenuMng::SetMode(kModeStart);
-      } else {
-        CMMenuMng::MoveFocus(24);
-        CMMenuMng::SetMode(kModeChain);
-      }
-      PlaySe(375);
-    }
+    if (CMMenuMng::IsFocused(22) && mode != kModeElementList) TurnRing(22, ring & (kPadLeft | kPadL));
     return;
   }
   bool refresh = false;
@@ -235,7 +236,7 @@ void CMVersusElementPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     refresh = true;
   }
   if (refresh) Refresh();
-  LayoutAtRoot(this, panel);
+  LayoutPanelAtRoot(panel, 0);
 }
 
 void CMVersusElementPage::Show(uint8_t visible, int32_t style) {
@@ -260,7 +261,7 @@ CMVersusChainPanel::CMVersusChainPanel(float depth, bool rival)
   }
 }
 CMVersusChainPanel::~CMVersusChainPanel() {
-  for (CMSprite2D*& s : sprites_) Free(s);
+  FreeAll(sprites_);
 }
 
 void CMVersusChainPanel::Refresh() {
@@ -328,8 +329,7 @@ void CMVersusChainPanel::Show(bool visible, int32_t pictureOffset, int32_t layer
 
 void CMVersusChainPanel::SetColour(float r, float g, float b, float a) {
   CMFrameTabPanel::SetColour(r, g, b, a);
-  for (CMSprite2D* s : sprites_)
-    if (s) s->a = a;
+  menusprites::SetAlpha(sprites_, a);
 }
 
 CMVersusChainPage::CMVersusChainPage(bool rival) : rival_(rival) {
@@ -347,7 +347,7 @@ CMVersusChainPage::CMVersusChainPage(bool rival) : rival_(rival) {
   panel->Refresh();
 }
 
-CMWindowText* CMVersusChainPage::Name() const { return TextAt(widgets, 2); }
+CMWindowText* CMVersusChainPage::Name() const { return TextWidget(2); }
 
 void CMVersusChainPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   if (CMMenuMng::IsHelpOpen()) return;
@@ -358,14 +358,7 @@ void CMVersusChainPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   }
   const uint16_t ring = rival_ ? pressed & (kPadL | kPadR) : repeat & (kPadLeft | kPadRight);
   if (ring && CMMenuMng::IsFocused(24)) {
-    if (ring & (kPadLeft | kPadL)) {
-      CMMenuMng::MoveFocus(22);
-      CMMenuMng::SetMode(kModeElements);
-    } else {
-      CMMenuMng::MoveFocus(26);
-      CMMenuMng::SetMode(kModeStart);
-    }
-    PlaySe(375);
+    TurnRing(24, ring & (kPadLeft | kPadL));
   } else if (!(pressed & kPadCancel) && (pressed & kPadConfirm)) {
     if (rival_) {
       CMMenuMng::RequestGroup(5);
@@ -375,7 +368,7 @@ void CMVersusChainPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     }
     PlaySe(369);
   }
-  LayoutAtRoot(this, panel);
+  LayoutPanelAtRoot(panel, 0);
 }
 
 void CMVersusChainPage::Show(uint8_t visible, int32_t style) {

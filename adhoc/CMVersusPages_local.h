@@ -23,6 +23,7 @@ namespace versuspages {
 using namespace versus;
 using namespace adhocpages;
 using menusprites::Free;
+using menusprites::FreeAll;
 using menusprites::Place;
 using menusprites::Rect;
 

@@ -41,7 +41,7 @@ CMVersusFieldPanel::CMVersusFieldPanel(float depth)
   }
 }
 CMVersusFieldPanel::~CMVersusFieldPanel() {
-  for (CMSprite2D*& s : pictures_) Free(s);
+  FreeAll(pictures_);
 }
 void CMVersusFieldPanel::SetTurn(int32_t dir, int32_t radius) {
   dir_ = static_cast<int8_t>(dir), radius_ = radius, step_ = 0, counter_ = 32;
@@ -86,8 +86,7 @@ void CMVersusFieldPanel::Show(bool visible, int32_t pictureOffset, int32_t layer
 }
 void CMVersusFieldPanel::SetColour(float r, float g, float b, float a) {
   CMFrameTabPanel::SetColour(r, g, b, a);
-  for (CMSprite2D* s : pictures_)
-    if (s) s->a = a;
+  menusprites::SetAlpha(pictures_, a);
 }
 
 CMVersusFieldPage::CMVersusFieldPage() {
@@ -101,7 +100,7 @@ CMVersusFieldPage::CMVersusFieldPage() {
   panel->SetTurn(0, 100);
 }
 
-CMWindowText* CMVersusFieldPage::Name() const { return TextAt(widgets, 2); }
+CMWindowText* CMVersusFieldPage::Name() const { return TextWidget(2); }
 
 void CMVersusFieldPage::Update(uint16_t, uint16_t, uint16_t) {
   if (CMMenuMng::IsHelpOpen()) return;
@@ -141,7 +140,7 @@ void CMVersusFieldPage::Update(uint16_t, uint16_t, uint16_t) {
     }
     if (turned || shrank) panel->SetTurn(turn, radius);
   }
-  LayoutAtRoot(this, panel);
+  LayoutPanelAtRoot(panel, 0);
   if (panel->Front() != field) {
     PlaySe(375);
     field = static_cast<uint8_t>(panel->Front());
@@ -172,7 +171,7 @@ void CMVersusTimeLimitPanel::Show(bool visible, int32_t pictureOffset, int32_t l
 }
 void CMVersusTimeLimitPanel::SetColour(float r, float g, float b, float a) {
   CMFrameTabPanel::SetColour(r, g, b, a);
-  if (bar_) bar_->a = a * 0.5f * menusprites::Pulse(counter_);
+  if (bar_) bar_->a = menusprites::BarAlpha(a, counter_);
 }
 
 CMVersusTimeLimitPage::CMVersusTimeLimitPage() {
@@ -190,7 +189,7 @@ CMVersusTimeLimitPage::CMVersusTimeLimitPage() {
 }
 
 CMWindowText* CMVersusTimeLimitPage::Row(int32_t k) const {
-  return k >= 1 && k <= 4 ? TextAt(widgets, 1 + k) : nullptr;
+  return k >= 1 && k <= 4 ? TextWidget(1 + k) : nullptr;
 }
 
 void CMVersusTimeLimitPage::Update(uint16_t, uint16_t, uint16_t) {
@@ -217,7 +216,7 @@ void CMVersusTimeLimitPage::Update(uint16_t, uint16_t, uint16_t) {
     PlaySe(367);
     panel->SetState(cursor, 4);
   }
-  LayoutAtRoot(this, panel);
+  LayoutPanelAtRoot(panel, 0);
 }
 
 void CMVersusTimeLimitPage::Show(uint8_t visible, int32_t style) {
@@ -240,7 +239,7 @@ CMVersusBannerPanel::CMVersusBannerPanel(float depth) {
   sprites_[5] = menusprites::UvPicture("taisen01", CMSpriteUv{0, 47, 93, 72}, 94, 26, depth - 3);
 }
 CMVersusBannerPanel::~CMVersusBannerPanel() {
-  for (CMSprite2D*& s : sprites_) Free(s);
+  FreeAll(sprites_);
 }
 void CMVersusBannerPanel::Layout(float, float, float) {
   Place(sprites_[0], 0, 0);
@@ -272,8 +271,7 @@ void CMVersusBannerPanel::Show(bool visible, int32_t, int32_t layer) {
   for (int32_t k = 0; k < 6; ++k) menusprites::Show(sprites_[k], visible && (final || k == own), layer);
 }
 void CMVersusBannerPanel::SetColour(float, float, float, float a) {
-  for (CMSprite2D* s : sprites_)
-    if (s) s->a = a;
+  menusprites::SetAlpha(sprites_, a);
 }
 
 CMVersusBannerPage::CMVersusBannerPage() {
@@ -296,8 +294,8 @@ CMVersusBannerPage::CMVersusBannerPage() {
   panel = new CMVersusBannerPanel(110);
 }
 
-CMWindowText* CMVersusBannerPage::LeftName() const { return TextAt(widgets, 1); }
-CMWindowText* CMVersusBannerPage::RightName() const { return TextAt(widgets, 2); }
+CMWindowText* CMVersusBannerPage::LeftName() const { return TextWidget(1); }
+CMWindowText* CMVersusBannerPage::RightName() const { return TextWidget(2); }
 
 void CMVersusBannerPage::Update(uint16_t, uint16_t pressed, uint16_t) {
   if (CMMenuMng::IsHelpOpen()) return;
@@ -371,10 +369,10 @@ CMVersusGuidePage::CMVersusGuidePage() {
   widgets[1] = AddText(root, 101, 0, 14, 6);
   if (root) root->SetVisible(false);
   panel = new CMVersusGuidePanel(90);
-  LayoutAtRoot(this, panel);
+  LayoutPanelAtRoot(panel, 0);
 }
 
-CMWindowText* CMVersusGuidePage::Line() const { return TextAt(widgets, 1); }
+CMWindowText* CMVersusGuidePage::Line() const { return TextWidget(1); }
 
 void CMVersusGuidePage::Update(uint16_t, uint16_t, uint16_t) {
   if (CMMenuMng::IsHelpOpen()) return;
@@ -392,7 +390,7 @@ void CMVersusGuidePage::Update(uint16_t, uint16_t, uint16_t) {
     entry = e, firstFrame = 0;
     SetMessageText(Line(), 101, entry);
   }
-  LayoutAtRoot(this, panel);
+  LayoutPanelAtRoot(panel, 0);
 }
 
 void CMVersusGuidePage::Show(uint8_t visible, int32_t style) {

@@ -5,24 +5,17 @@
 #include "effects/CMEffectMngImp.h"
 #include "effects/CTEffectModel.h"
 #include "effects/EffectLog.h"
+#include "effects/KeyMath.h"
 #include "vtg/VtgModel.h"
 
+using namespace keymath;
+
 namespace {
-
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.28318531f;
-
-float Radians(float deg) { return deg / 360.0f * 2.0f * kPi; }
 
 float WrapTurns(float a) {
   while (a > kPi) a -= kTwoPi;
   while (a < -kPi) a += kTwoPi;
   return a;
-}
-
-VtgVector Mix(const VtgVector& a, const VtgVector& b, float t) {
-  const float s = 1.0f - t;
-  return {a.x * s + b.x * t, a.y * s + b.y * t, a.z * s + b.z * t, a.w * s + b.w * t};
 }
 
 // m x r, m's translation kept.

@@ -33,6 +33,16 @@ CMEffectMngImp* g_imp = nullptr;
 // The owner's translation column.
 const VtgVector* OwnerPosition(const VtgMatrix* owner) { return owner ? &owner->col[3] : nullptr; }
 
+// An effect made on the caller's passing copy keeps the point as its own and
+// lets go of the copy before it goes.
+CTEffect* KeepPoint(CTEffect* e, const VtgVector& point, const void* copy, size_t size) {
+  if (e) {
+    *e->GetHeldPoint() = point;
+    e->DetachPointsIn(copy, size);
+  }
+  return e;
+}
+
 // Kinds CreateEffectEx makes without an owner.
 bool TakesNoOwner(int32_t kind) { return kind == 0 || kind == 72 || kind == 74 || kind == 123 || kind == 150; }
 
@@ -289,22 +299,12 @@ CTEffect* CMEffectMngImp::CreateEffect(int32_t kind, const VtgVector* pos, const
 
 CTEffect* CMEffectMngImp::CreateEffectAt(int32_t kind, const VtgVector& pos) {
   const VtgVector copy = pos;
-  CTEffect* e = CreateEffect(kind, &copy, nullptr);
-  if (e) {
-    *e->GetHeldPoint() = copy;
-    e->DetachPointsIn(&copy, sizeof copy);
-  }
-  return e;
+  return KeepPoint(CreateEffect(kind, &copy, nullptr), copy, &copy, sizeof copy);
 }
 
 CTEffect* CMEffectMngImp::CreateEffectExAt(int32_t kind, const VtgMatrix& owner) {
   const VtgMatrix copy = owner;
-  CTEffect* e = CreateEffectEx(kind, &copy, nullptr);
-  if (e) {
-    *e->GetHeldPoint() = copy.col[3];
-    e->DetachPointsIn(&copy, sizeof copy);
-  }
-  return e;
+  return KeepPoint(CreateEffectEx(kind, &copy, nullptr), copy.col[3], &copy, sizeof copy);
 }
 
 void CMEffectMngImp::DetachPointsIn(const void* begin, size_t size) {

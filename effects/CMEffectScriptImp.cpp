@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/ByteOrder.h"
 #include "core/CMFileReader.h"
 #include "effects/EffectLog.h"
 #include "effects/NodeScript.h"
@@ -9,8 +10,6 @@
 
 namespace {
 
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 const char* const kNodeNameTable[kNodeNames] = {
     "ROOTNODE",         "Bip01 HeadNub",    "Bip01 Head",       "Bip01 Neck",      "Bip01 Spine",
@@ -45,7 +44,7 @@ const char* NodeName(int32_t index) { return index >= 0 && index < kNodeNames ? 
 bool EffectKeyCursor::Next(uint16_t* tag, const uint8_t** data) {
   if (left_ == 0) return false;
   --left_;
-  *tag = U16(p_);
+  *tag = ReadLe16(p_);
   p_ += 2;
   if (IsDataLessEffectKey(*tag)) {
     *data = nullptr;
@@ -91,7 +90,7 @@ CMEffectScriptImp::~CMEffectScriptImp() {
 void CMEffectScriptImp::ReadIndex() {
   for (const char*& n : nodeTable_) n = kNodeNameTable[0];
   if (image_.size() < 2) return;
-  declaredCount_ = U16(image_.data());
+  declaredCount_ = ReadLe16(image_.data());
   size_t fit = (image_.size() - 2) / 6;
   count_ = declaredCount_ <= fit ? declaredCount_ : uint16_t(fit);
   if (count_ != declaredCount_)
@@ -105,12 +104,12 @@ bool CMEffectScriptImp::ReadRecordAt(uint32_t offset, EffectScriptRecord* out) c
   const uint8_t* base = image_.data();
   out->offset = offset;
   out->header = base + offset;
-  out->keyCount = U16(base + offset + kEffectScriptHeaderSize);
+  out->keyCount = ReadLe16(base + offset + kEffectScriptHeaderSize);
   size_t at = size_t(offset) + kEffectScriptHeaderSize + 2;
   const size_t keysStart = at;
   for (uint16_t k = 0; k < out->keyCount; ++k) {
     if (size - at < 2) return false;
-    uint16_t tag = U16(base + at);
+    uint16_t tag = ReadLe16(base + at);
     at += 2;
     if (!IsDataLessEffectKey(tag)) {
       if (size - at < size_t(kEffectScriptKeyData)) return false;
@@ -126,11 +125,11 @@ bool CMEffectScriptImp::ReadEntry(uint32_t i, EffectScriptRecord* out, bool* fit
   if (i >= count_) return false;
   const uint8_t* e = image_.data() + 2 + 6 * size_t(i);
   *out = EffectScriptRecord{};
-  out->kind = U16(e);
-  out->offset = U32(e + 2);
+  out->kind = ReadLe16(e);
+  out->offset = ReadLe32(e + 2);
   uint32_t offset = out->offset;
   *fits = ReadRecordAt(offset, out);
-  out->kind = U16(e);
+  out->kind = ReadLe16(e);
   out->offset = offset;
   return true;
 }
@@ -138,7 +137,7 @@ bool CMEffectScriptImp::ReadEntry(uint32_t i, EffectScriptRecord* out, bool* fit
 CMEffectScriptImp::Entry CMEffectScriptImp::FindRecord(int32_t kind, EffectScriptRecord* out) const {
   for (uint32_t i = 0; i < count_; ++i) {
     const uint8_t* e = image_.data() + 2 + 6 * size_t(i);
-    if (U16(e) != kind) continue;
+    if (ReadLe16(e) != kind) continue;
     bool fits = false;
     ReadEntry(i, out, &fits);
     if (fits) return Entry::kFound;

@@ -14,10 +14,7 @@ CTEffectBurstBolt::CTEffectBurstBolt() {
     EffectLog("burst bolt: no sprite");
 }
 
-CTEffectBurstBolt::~CTEffectBurstBolt() {
-  if (sprite) sprite->m_nFlags = 0;
-  sprite = nullptr;
-}
+CTEffectBurstBolt::~CTEffectBurstBolt() { KillSprite(sprite); }
 
 void CTEffectBurstBolt::Setup(const VtgVector* start, const VtgVector* direction, const VtgVector* c,
                               int32_t lifeFrames, int32_t delayFrames) {

@@ -1,20 +1,13 @@
 #include "effects/CTEffectKeyQuad.h"
 
 #include "effects/EffectLog.h"
+#include "effects/KeyMath.h"
 #include "particles/CMParticleMngImp.h"
 #include "particles/CTSpriteParticle.h"
 
+using namespace keymath;
+
 namespace {
-
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.28318531f;
-
-float Radians(float deg) { return deg / 360.0f * 2.0f * kPi; }
-
-VtgVector Mix(const VtgVector& a, const VtgVector& b, float t) {
-  const float s = 1.0f - t;
-  return {a.x * s + b.x * t, a.y * s + b.y * t, a.z * s + b.z * t, a.w * s + b.w * t};
-}
 
 float Wrap(float a) {
   if (a > kPi) a -= kTwoPi;
@@ -26,10 +19,7 @@ float Wrap(float a) {
 
 CTEffectKeyQuad::CTEffectKeyQuad() { Reset(); }
 
-CTEffectKeyQuad::~CTEffectKeyQuad() {
-  if (sprite) sprite->m_nFlags = 0;
-  sprite = nullptr;
-}
+CTEffectKeyQuad::~CTEffectKeyQuad() { KillSprite(sprite); }
 
 void CTEffectKeyQuad::Reset() {
   // A sprite already made stays: dropping it here would leave it drawn for

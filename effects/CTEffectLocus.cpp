@@ -25,10 +25,7 @@ CTEffectLocus::CTEffectLocus() {
   }
 }
 
-CTEffectLocus::~CTEffectLocus() {
-  if (sprite) sprite->m_nFlags = 0;
-  sprite = nullptr;
-}
+CTEffectLocus::~CTEffectLocus() { KillSprite(sprite); }
 
 void CTEffectLocus::Setup(int32_t length, VtgVector* colourA, VtgVector* colourB) {
   // The weights divide by length - 1, and there are only 16 segments.

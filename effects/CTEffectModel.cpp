@@ -10,6 +10,7 @@
 #include "vtg/VtgChunk.h"
 #include "vtg/VtgModel.h"
 #include "vtg/VtgModelDraw.h"
+#include "vtg/VtgTextureSlot.h"
 
 namespace {
 
@@ -114,14 +115,7 @@ void CTEffectModel::PauseMotion() {
 }
 
 void CTEffectModel::WriteLayers(uint32_t at, const void* value, uint32_t size) {
-  if (!model_) return;
-  const VtgChunk* root = &model_->root;
-  for (uint32_t i = 0, n = VtgChunk__GetListCount(root, 0); i < n; ++i) {
-    VtgChunk* material = VtgChunk__GetListItem(root, 0, i);
-    for (uint32_t j = 0, layers = VtgMaterial__GetLayerCount(material); j < layers; ++j)
-      if (uint8_t* l = VtgChunk__GetData(VtgMaterial__GetLayer(material, j))) std::memcpy(l + at, value, size);
-    VtgMaterial__MarkChanged(material);
-  }
+  VtgModel__WriteEachLayer(model_, [=](uint8_t* l) { std::memcpy(l + at, value, size); });
 }
 
 void CTEffectModel::SetMaterialMode(uint32_t mode) { WriteLayers(kVtgLayerBlendPreset, &mode, 4); }
@@ -168,20 +162,7 @@ void CTEffectModel::DrawOpaque(VtgPacket* packet) {
   }
   lastOverrides_ = overrides;
   if (COFieldProc* field = packet ? GetFieldProc() : nullptr) field->BindModelLight(packet, lightMode, brightness, alpha);
-  if (swapFrom && swapTo) {
-    for (uint32_t i = 0, n = VtgChunk__GetListCount(root, 0); i < n; ++i) {
-      VtgChunk* material = VtgChunk__GetListItem(root, 0, i);
-      for (uint32_t j = 0, layers = VtgMaterial__GetLayerCount(material); j < layers; ++j) {
-        uint8_t* l = VtgChunk__GetData(VtgMaterial__GetLayer(material, j));
-        if (!l) continue;
-        uint32_t nameAddr;
-        std::memcpy(&nameAddr, l + kVtgLayerTextureName, 4);
-        const char* texture = nameAddr ? guest::FromGuest<const char>(nameAddr) : nullptr;
-        if (texture && std::strcmp(texture, swapFrom) == 0) std::memcpy(l + kVtgLayerTextureIndex, &swapTextureIndex, 4);
-      }
-      VtgMaterial__MarkChanged(material);
-    }
-  }
+  if (swapFrom && swapTo) VtgModel__SetTextureSlotByName(model_, swapFrom, swapTextureIndex);
   if (packet) VtgModel__Draw(packet, model_, nodes, &worldMatrix, nullptr);
   for (uint32_t i = 0; i < overrides; ++i) {
     VtgChunk* attributes = VtgNode__GetAttributes(VtgModel__GetNode(root, i));

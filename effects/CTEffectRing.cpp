@@ -11,10 +11,7 @@ namespace {
 constexpr float kTwoPi = 6.28318531f;
 }  // namespace
 
-CTEffectRing::~CTEffectRing() {
-  if (sprite) sprite->m_nFlags = 0;
-  sprite = nullptr;
-}
+CTEffectRing::~CTEffectRing() { KillSprite(sprite); }
 
 void CTEffectRing::Init() {
   finished_ = 0;

@@ -50,10 +50,7 @@ CTEffectSquare::CTEffectSquare() {
   for (int32_t i = 0; i < 4; ++i) sprite->m_pColours[i] = {0, 0, 0, 0};
 }
 
-CTEffectSquare::~CTEffectSquare() {
-  if (sprite) sprite->m_nFlags = 0;
-  sprite = nullptr;
-}
+CTEffectSquare::~CTEffectSquare() { KillSprite(sprite); }
 
 void CTEffectSquare::SetTiming(int32_t delayFrames, int32_t durationFrames, float heightOffset, float halfSize,
                                float grow) {

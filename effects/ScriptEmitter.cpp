@@ -43,6 +43,15 @@ CTEffectEmitter* BuildDustEmitter(const VtgVector& a, const VtgVector& extent, c
 
 void DeleteEmitter(CTEffectEmitter* e) { delete e; }
 void UpdateEmitter(CTEffectEmitter* e) { e->Update(); }
+bool StepEmitter(CTEffectEmitter** e) {
+  if (!IsEmitterActive(*e)) {
+    DeleteEmitter(*e);
+    *e = nullptr;
+    return false;
+  }
+  UpdateEmitter(*e);
+  return true;
+}
 void StopEmitter(CTEffectEmitter* e, bool keep) { e->Stop(keep ? 0 : 1); }
 void KillEmitterParticles(CTEffectEmitter* e) { e->KillAll(); }
 bool IsEmitterActive(const CTEffectEmitter* e) { return e->m_bActive != 0; }

@@ -21,6 +21,9 @@ CTEffectEmitter* BuildDustEmitter(const VtgVector& a, const VtgVector& extent, c
 
 void DeleteEmitter(CTEffectEmitter* e);
 void UpdateEmitter(CTEffectEmitter* e);
+// One frame of a running emitter; one that has run out is deleted and
+// nulled instead, and false says so.
+bool StepEmitter(CTEffectEmitter** e);
 // keep: the particles already out live out their lives.
 void StopEmitter(CTEffectEmitter* e, bool keep);
 void KillEmitterParticles(CTEffectEmitter* e);

@@ -266,17 +266,7 @@ void CTCommonEnemy::PlaySlot(int32_t slot, float speed, float rate, float phase,
 }
 
 void CTCommonEnemy::PlayMotion(int32_t m, float speed, float blend, bool once, float phase) {
-  const uint32_t count = motion.overrideMotions ? motion.overrideCount : motion.motionCount;
-  if (m < 0 || uint32_t(m) >= count) return;
-  const uint32_t i = uint32_t(m);
-  if (blend < 0.0f && once)
-    motion.PlayFromOnce(i, speed, phase);
-  else if (blend < 0.0f)
-    motion.PlayFrom(i, speed, phase);
-  else if (once)
-    motion.PlayBlendFromOnce(i, speed, blend, phase);
-  else
-    motion.PlayBlendFrom(i, speed, blend, phase);
+  PlayMotionBelow(motion.overrideMotions ? motion.overrideCount : motion.motionCount, m, speed, blend, phase, once);
 }
 
 void CTCommonEnemy::PlayRole(int32_t role, float speed, float blend, bool once) {

@@ -18,10 +18,8 @@ constexpr int32_t kUiConfirm = 0;
 using shop::kUiCancel;
 constexpr int32_t kUiTrade = 7;
 
-int32_t TextBaseOf(int32_t goodsSet, int32_t region) {
-  static constexpr int32_t kBases[2][5] = {{133, 140, 154, 147, 161}, {134, 141, 155, 148, 162}};
-  return region >= 0 && region < 5 ? kBases[goodsSet][region] : 0;
-}
+// By goods set, then town.
+constexpr int32_t kTextBases[2][5] = {{133, 140, 154, 147, 161}, {134, 141, 155, 148, 162}};
 
 // Lines of the shop's text base.
 enum Line : int32_t {
@@ -294,29 +292,40 @@ class CMGoodsShopStateBuyQuantity final : public QuantityState {
   void Back(CMGoodsShopScreen* s) override { GoBuyList(s); }
 };
 
-// What both confirmations do before the answer is looked at.
-void AfterConfirmation(CMGoodsShopScreen* s) {
-  s->SetListVisible(false);
-  s->ShowItemIcon(false);
-  s->ClearEvents();
-}
-void EndConfirmation(CMGoodsShopScreen* s) {
-  s->SetSpinnerVisible(false);
-  EndYesNo(s);
-  s->ClearMessage();
-}
+// The yes/no over the list on the line that names the money: the list and
+// the icon go before Answer looks at the answer.
+class ConfirmState : public CMGoodsShopState {
+ protected:
+  virtual int32_t Line() const = 0;
+  virtual int32_t Money(CMGoodsShopScreen* s) const = 0;
+  virtual void Answer(CMGoodsShopScreen* s) = 0;
 
-GOODS_STATE(BuyConfirm) {
+ public:
   void Enter(CMGoodsShopScreen* s) override {
     s->SetListActive(false);
     s->LayoutChoice(1);
-    s->TalkNumber(s->GetTextBase(), kBuyConfirm, s->GetPrice(), true, false);
+    s->TalkNumber(s->GetTextBase(), Line(), Money(s), true, false);
     SetPopCount(0);
   }
-  void Exit(CMGoodsShopScreen* s) override { EndConfirmation(s); }
+  void Exit(CMGoodsShopScreen* s) override {
+    s->SetSpinnerVisible(false);
+    EndYesNo(s);
+    s->ClearMessage();
+  }
   int32_t OnChoiceConfirmed(CMGoodsShopScreen* s, int32_t window) override {
     if (window != 1) return 0;
-    AfterConfirmation(s);
+    s->SetListVisible(false);
+    s->ShowItemIcon(false);
+    s->ClearEvents();
+    Answer(s);
+    return 1;
+  }
+};
+
+class CMGoodsShopStateBuyConfirm final : public ConfirmState {
+  int32_t Line() const override { return kBuyConfirm; }
+  int32_t Money(CMGoodsShopScreen* s) const override { return s->GetPrice(); }
+  void Answer(CMGoodsShopScreen* s) override {
     if (!Yes(s)) {
       GoBuyMore(s);
     } else if (!s->CanAffordPrice()) {
@@ -328,7 +337,6 @@ GOODS_STATE(BuyConfirm) {
       s->Buy();
       GoBuyThanks(s);
     }
-    return 1;
   }
   int32_t OnCancel(CMGoodsShopScreen* s) override {
     SetPopCount(1);
@@ -420,17 +428,10 @@ class CMGoodsShopStateSellQuantity final : public QuantityState {
   void Back(CMGoodsShopScreen* s) override { GoSellList(s); }
 };
 
-GOODS_STATE(SellConfirm) {
-  void Enter(CMGoodsShopScreen* s) override {
-    s->SetListActive(false);
-    s->LayoutChoice(1);
-    s->TalkNumber(s->GetTextBase(), kSellConfirm, s->GetSellTotal(), true, false);
-    SetPopCount(0);
-  }
-  void Exit(CMGoodsShopScreen* s) override { EndConfirmation(s); }
-  int32_t OnChoiceConfirmed(CMGoodsShopScreen* s, int32_t window) override {
-    if (window != 1) return 0;
-    AfterConfirmation(s);
+class CMGoodsShopStateSellConfirm final : public ConfirmState {
+  int32_t Line() const override { return kSellConfirm; }
+  int32_t Money(CMGoodsShopScreen* s) const override { return s->GetSellTotal(); }
+  void Answer(CMGoodsShopScreen* s) override {
     if (Yes(s)) {
       s->Sell();
       s->PlayUiSe(kUiTrade);
@@ -438,7 +439,6 @@ GOODS_STATE(SellConfirm) {
     } else {
       GoSellMore(s);
     }
-    return 1;
   }
   int32_t OnCancel(CMGoodsShopScreen* s) override {
     s->PlayUiSe(kUiCancel);
@@ -497,7 +497,7 @@ CMGoodsShopScreen::CMGoodsShopScreen(CTCharStatus* status, int32_t goodsSet, int
   const bool town = region >= 0 && region < kShopTowns;
   for (int32_t id = first; id <= last && n < kListSize; ++id)
     if (town && Prices()->GetRecord(id).towns[region] != 0) buy_[n++] = static_cast<uint32_t>(id);
-  SetTextBase(TextBaseOf(goodsSet_, region));
+  SetTextBase(shop::TownTextBase(kTextBases[goodsSet_], region));
   ChangeState(St<CMGoodsShopStateIdle>(kStIdle));
   CreateChoiceWindows();
 }

@@ -178,10 +178,7 @@ void Go(CMShop2Screen* s, StateId id) {
   }
 }
 
-int32_t TextBaseOf(int32_t region) {
-  static constexpr int32_t kBases[5] = {135, 142, 156, 149, 163};
-  return region >= 0 && region < 5 ? kBases[region] : 0;
-}
+constexpr int32_t kTextBases[5] = {135, 142, 156, 149, 163};
 
 }  // namespace
 
@@ -191,7 +188,7 @@ CMShop2Screen::CMShop2Screen(CTCharStatus* status, int32_t region) : CMShopDialo
   CreateChoiceWindows();
   chance_[0] = 100, chance_[1] = 60, chance_[2] = 20;
   RefreshMoney();
-  SetTextBase(TextBaseOf(region));
+  SetTextBase(shop::TownTextBase(kTextBases, region));
 }
 
 CMShop2Screen::~CMShop2Screen() {

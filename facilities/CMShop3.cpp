@@ -123,10 +123,7 @@ void Go(CMShop3Screen* s, StateId id) {
   }
 }
 
-int32_t TextBaseOf(int32_t region) {
-  static constexpr int32_t kBases[6] = {136, 143, 157, 150, 164, 168};
-  return region >= 0 && region < 6 ? kBases[region] : 0;
-}
+constexpr int32_t kTextBases[6] = {136, 143, 157, 150, 164, 168};
 
 }  // namespace
 
@@ -136,7 +133,7 @@ CMShop3Screen::CMShop3Screen(CTCharStatus* status, const CMShop3Options* options
   Go(this, kStIdle);
   CreateChoiceWindows();
   RefreshMoney();
-  SetTextBase(TextBaseOf(region));
+  SetTextBase(shop::TownTextBase(kTextBases, region));
 }
 
 CMShop3Screen::~CMShop3Screen() {

@@ -306,10 +306,7 @@ void Go(CMShop4Screen* s, StateId id) {
   }
 }
 
-int32_t TextBaseOf(int32_t region) {
-  static constexpr int32_t kBases[5] = {137, 144, 158, 151, 165};
-  return region >= 0 && region < 5 ? kBases[region] : 0;
-}
+constexpr int32_t kTextBases[5] = {137, 144, 158, 151, 165};
 
 }  // namespace
 
@@ -322,7 +319,7 @@ CMShop4Screen::CMShop4Screen(CTCharStatus* status, int32_t region) : CMShopDialo
   Go(this, kStIdle);
   CreateChoiceWindows();
   RefreshMoney();
-  SetTextBase(TextBaseOf(region));
+  SetTextBase(shop::TownTextBase(kTextBases, region));
   LoadUiSe(kUiJingle);
   LoadUiSe(kUiRefreshed);
 }

@@ -257,10 +257,7 @@ void Go(CMShop5Screen* s, StateId id) {
   }
 }
 
-int32_t TextBaseOf(int32_t region) {
-  static constexpr int32_t kBases[5] = {138, 145, 159, 152, 166};
-  return region >= 0 && region < 5 ? kBases[region] : 0;
-}
+constexpr int32_t kTextBases[5] = {138, 145, 159, 152, 166};
 
 }  // namespace
 
@@ -273,7 +270,7 @@ CMShop5Screen::CMShop5Screen(CTCharStatus* status, int32_t region) : CMShopDialo
   Go(this, kStIdle);
   CreateChoiceWindows();
   RefreshMoney();
-  SetTextBase(TextBaseOf(region));
+  SetTextBase(shop::TownTextBase(kTextBases, region));
 }
 
 CMShop5Screen::~CMShop5Screen() {

@@ -478,10 +478,7 @@ void Go(CMStorehouseScreen* s, StateId id) {
   }
 }
 
-int32_t TextBaseOf(int32_t region) {
-  static constexpr int32_t kBases[5] = {139, 146, 160, 153, 167};
-  return region >= 0 && region < 5 ? kBases[region] : 0;
-}
+constexpr int32_t kTextBases[5] = {139, 146, 160, 153, 167};
 
 }  // namespace
 
@@ -492,7 +489,7 @@ CMStorehouseScreen::CMStorehouseScreen(CTCharStatus* status, int32_t region) : C
   rowIds_ = new uint32_t[kRowIds]();
   slots_ = new CMStorehouseListWindow;
   RefreshMoney();
-  SetTextBase(TextBaseOf(region));
+  SetTextBase(shop::TownTextBase(kTextBases, region));
   SetAmountMode(CMShopAmountEntry::kMoneyAndStored);
 }
 

@@ -3,6 +3,7 @@
 // which the shop names for the state it goes to.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "facilities/CMShopScreen.h"
@@ -11,6 +12,13 @@ namespace shop {
 
 inline constexpr int32_t kItemDescriptions = 1556;
 inline constexpr int32_t kUiCancel = 1;
+
+// A shop's text base in the town of region, from its row of bases; 0 in a
+// town past the row.
+template <size_t N>
+constexpr int32_t TownTextBase(const int32_t (&bases)[N], int32_t region) {
+  return region >= 0 && region < static_cast<int32_t>(N) ? bases[region] : 0;
+}
 
 // A line of the shop's own text base with the typing sound.
 inline void Say(CMShopScreen* s, int32_t line, bool wait) { s->Talk(s->GetTextBase(), line, true, wait); }

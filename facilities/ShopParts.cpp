@@ -30,10 +30,6 @@ CMSprite2D* MakeSquare(float r, float g, float b, float a, float depth) {
   return s;
 }
 
-void Place(CMSprite2D* s, float x, float y) {
-  if (s) s->x = x, s->y = y;
-}
-
 void Place(CMSprite2D* s, float x, float y, int32_t width, int32_t height) {
   if (!s) return;
   s->x = x, s->y = y;
@@ -41,13 +37,7 @@ void Place(CMSprite2D* s, float x, float y, int32_t width, int32_t height) {
   s->height = static_cast<uint16_t>(height < 0 ? 0 : height);
 }
 
-void Show(CMSprite2D* s, bool on) {
-  if (!s) return;
-  if (on)
-    s->flags |= kSpriteVisible;
-  else
-    s->flags &= ~kSpriteVisible;
-}
+void Show(CMSprite2D* s, bool on) { menusprites::SetVisible(s, on); }
 
 void Release(CMSprite2D*& s) {
   if (s) s->flags = 0;
@@ -61,10 +51,6 @@ const CMPadState* Pad() { return GetPadState(0); }
 uint16_t Repeat() { return Pad() ? Pad()->directions.repeat : 0; }
 uint16_t Released() { return Pad() ? Pad()->directions.released : 0; }
 uint16_t PressedButtons() { return Pad() ? Pad()->buttons.pressed : 0; }
-
-void PlaySe(int32_t id) {
-  if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(id);
-}
 
 int32_t Language() { return UiLanguage(); }
 bool EastAsian() { return IsEastAsianLanguage(UiLanguage()); }

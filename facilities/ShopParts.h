@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "iface/CMSprite2D.h"
+#include "menu/MenuSprites.h"
 
 class CMWindowText;
 struct CMMessageArg;
@@ -24,7 +25,7 @@ inline constexpr int32_t kFrameSet = 83;
 CMSprite2D* MakePiece(int32_t textureSet, CMSpriteUv uv, float depth);
 // A hidden untextured square of a colour.
 CMSprite2D* MakeSquare(float r, float g, float b, float a, float depth);
-void Place(CMSprite2D* s, float x, float y);
+using menusprites::Place;
 void Place(CMSprite2D* s, float x, float y, int32_t width, int32_t height);
 void Show(CMSprite2D* s, bool on);
 // Clears the sprite's flags so the manager takes it back, and the pointer.
@@ -38,7 +39,7 @@ uint16_t Repeat();           // combined group, repeat
 uint16_t Released();         // combined group, released
 uint16_t PressedButtons();   // button group, pressed
 
-void PlaySe(int32_t id);
+using menusprites::PlaySe;
 
 int32_t Language();
 bool EastAsian();

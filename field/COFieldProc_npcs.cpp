@@ -37,18 +37,6 @@ constexpr uint32_t kPropGroundMask = (1u << 10) | (1u << 11) | (1u << 14) | Attr
                                      Attr(kAttrRock) | Attr(kAttrPuddle) | Attr(kAttrWall) | Attr(kAttrBoard) |
                                      Attr(kAttrBridge) | Attr(kAttrInfinity);
 
-// Every material's alpha-test reference; the layer word at 16 holds it.
-int SetReference(uint8_t* layer, uint32_t bits) {
-  std::memcpy(layer + 16, &bits, 4);
-  return 1;
-}
-void SetAlphaTest(VtgModelFile* model, float reference) {
-  if (!model) return;
-  uint32_t bits;
-  std::memcpy(&bits, &reference, 4);
-  field::ForEachModelMaterial(&model->root, SetReference, bits);
-}
-
 // The head the new characters look at: player 1's.
 const VtgVector* PlayerHead() {
   actors::CTPlayer* p = actors::GetPlayer1();
@@ -154,7 +142,7 @@ bool COFieldProcImp::StandOnGround(VtgVector* point) {
         npc->alpha = 1.0f;
         npc->distanceFade = 0;
         npc->rec.flags |= actors::AF_NO_CULL;
-        SetAlphaTest(npc->model, s.alphaTest);
+        field::SetModelAlphaTest(npc->model, s.alphaTest);
       }
       npc->SetScale(0.1f, 0.1f, 0.1f);
       if (position) {

@@ -142,8 +142,7 @@ CTObj* COFieldProcImp::LoadPartyMembers(uint32_t idWord, const VtgVector* at, ui
   VtgModelFile* model = FindCharacterModel(c->model, uint32_t(id), &holder);
   auto* ch = new actors::CTPartyChar(model, holder, c->prefix, 240, c->motionTable);
   ch->altMotionTable = c->altMotionTable;
-  if (model)  // the party's materials take flag byte 55
-    field::ForEachModelMaterial(&model->root, [](uint8_t* layer, uint32_t v) { return layer[55] = uint8_t(v), 1; }, 1);
+  field::SetModelByte55(model, 1);  // the party's materials take flag byte 55
   if (id == 7 || (id == 8 && mapNo == 80) || (id == 13 && mapNo == 48)) {
     // The escort: an invisible object that keeps the member in view.
     if (id != 7 || mapNo == 17) {

@@ -18,6 +18,7 @@
 #include "rules/ItemTables.h"
 #include "vtg/VtgModelDraw.h"
 #include "vtg/VtgRenderQueue.h"
+#include "vtg/VtgTextureSlot.h"
 
 namespace field {
 
@@ -359,22 +360,7 @@ const VtgMatrix* CTObj::GetNodeMatrix(const char* name) const {
 void CTObj::RotateToAxis(VtgMatrix* matrix) const { MakeAxisMatrix(matrix, &scale); }
 
 void CTObj::SetMeshValueByTexture(VtgModelFile* m, const char* textureName, uint32_t textureIndex) {
-  const VtgChunk* root = Root(m);
-  if (!root || !textureName) return;
-  const uint32_t materials = VtgChunk__GetListCount(root, 0);
-  for (uint32_t i = 0; i < materials; i++) {
-    VtgChunk* material = VtgChunk__GetListItem(root, 0, i);
-    const uint32_t layers = VtgMaterial__GetLayerCount(material);
-    for (uint32_t j = 0; j < layers; j++) {
-      uint8_t* l = LayerData(VtgMaterial__GetLayer(material, j));
-      if (!l) continue;
-      uint32_t nameAddr;
-      std::memcpy(&nameAddr, l + kVtgLayerTextureName, 4);
-      const char* texture = guest::FromGuest<const char>(nameAddr);
-      if (texture && std::strcmp(texture, textureName) == 0) std::memcpy(l + kVtgLayerTextureIndex, &textureIndex, 4);
-    }
-    VtgMaterial__MarkChanged(material);
-  }
+  VtgModel__SetTextureSlotByName(m, textureName, textureIndex);
 }
 
 void ForEachNamedMaterial(const VtgChunk* root, LayerSetter setter, uint32_t value, const char* nameText) {
@@ -400,18 +386,21 @@ void ForEachModelMaterial(const VtgChunk* root, LayerSetter setter, uint32_t val
   ForEachNamedMaterial(root, setter, value, nullptr);
 }
 
+void SetModelAlphaTest(const VtgModelFile* model, float reference) {
+  ForEachModelMaterial(Root(model), SetFloat16, FloatBits(reference));
+}
+void SetModelByte55(const VtgModelFile* model, uint8_t value) { ForEachModelMaterial(Root(model), SetByte<55>, value); }
+
 void CTObj::SetMaterialMode(uint32_t mode) { ForEachModelMaterial(Root(model), SetWord36, mode); }
 void CTObj::SwapMaterialMode(uint32_t oldMode, uint32_t newMode) {
   VtgModel__SwapBlendPreset(Root(model), oldMode, newMode);
 }
-void CTObj::SetAlphaTestThreshold(float reference) {
-  ForEachModelMaterial(Root(model), SetFloat16, FloatBits(reference));
-}
+void CTObj::SetAlphaTestThreshold(float reference) { SetModelAlphaTest(model, reference); }
 void CTObj::SetMaterialByte45(uint8_t f) { ForEachModelMaterial(Root(model), SetByte<45>, f); }
 void CTObj::SetMaterialByte47(uint8_t f) { ForEachModelMaterial(Root(model), SetByte<47>, f); }
 void CTObj::SetMaterialByte51(uint8_t mask) { ForEachModelMaterial(Root(model), SetByte<51>, mask); }
 void CTObj::SetMaterialByte44(uint8_t v) { ForEachModelMaterial(Root(model), SetByte<44>, v); }
-void CTObj::SetMaterialByte55(uint8_t v) { ForEachModelMaterial(Root(model), SetByte<55>, v); }
+void CTObj::SetMaterialByte55(uint8_t v) { SetModelByte55(model, v); }
 void CTObj::SetMaterialModeByName(uint32_t value, const char* name) {
   ForEachNamedMaterial(Root(model), SetWord36, value, name);
 }

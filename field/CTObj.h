@@ -128,5 +128,9 @@ int32_t BindFieldAmbient(VtgPacket* packet, float brightness, float alpha, bool 
 using LayerSetter = int (*)(uint8_t* layer, uint32_t value);
 void ForEachModelMaterial(const VtgChunk* root, LayerSetter setter, uint32_t value);
 void ForEachNamedMaterial(const VtgChunk* root, LayerSetter setter, uint32_t value, const char* nameText);
+// The alpha-test reference, and flag byte 55, of every layer of the model's
+// materials; no model, nothing.
+void SetModelAlphaTest(const VtgModelFile* model, float reference);
+void SetModelByte55(const VtgModelFile* model, uint8_t value);
 
 }  // namespace field

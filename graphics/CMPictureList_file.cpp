@@ -2,6 +2,7 @@
 // pictures, read whole and set up through a picture list.
 #include <cstring>
 
+#include "core/ByteOrder.h"
 #include "core/CMFileReader.h"
 #include "core/CMHeapMng.h"
 #include "graphics/CMGimMemMngPsp.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
 struct PackEntry {
   const char* name;
@@ -22,7 +22,7 @@ struct PackEntry {
 // Entry i of a texture pack, or false when its name or data reach outside.
 bool ReadPackEntry(const uint8_t* pack, uint32_t size, uint32_t i, PackEntry* out) {
   const uint8_t* e = pack + 4 + 12 * i;
-  const uint32_t nameOff = Le32(e), dataOff = Le32(e + 4), dataSize = Le32(e + 8);
+  const uint32_t nameOff = ReadLe32(e), dataOff = ReadLe32(e + 4), dataSize = ReadLe32(e + 8);
   if (nameOff >= size || !std::memchr(pack + nameOff, 0, size - nameOff)) return false;
   if (dataOff > size || dataSize > size - dataOff) return false;
   *out = {reinterpret_cast<const char*>(pack + nameOff), pack + dataOff, dataSize};
@@ -64,7 +64,7 @@ bool CMPictureFile::IsSinglePicture(const char* path) {
 bool CMPictureFile::LoadPack(const uint8_t* data, uint32_t size) {
   if (size < 4) return false;
   CMGimMemMngPsp scope(this);
-  const uint32_t n = Le32(data) & 0xFFFF;
+  const uint32_t n = ReadLe32(data) & 0xFFFF;
   if (4 + uint64_t{12} * n > size) return false;
   bool allInside = true;
   CMPictureWorkPlan plan;

@@ -5,21 +5,13 @@
 #include <cstring>
 #include <new>
 
+#include "core/ByteOrder.h"
 #include "graphics/CMDisplayMng.h"
 #include "platform/Files.h"
 
 namespace {
 
 CMScreenShot* g_shot = nullptr;
-
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  Put16(p, v);
-  Put16(p + 2, v >> 16);
-}
 
 }  // namespace
 
@@ -63,16 +55,16 @@ void ConvertFrame(uint8_t* destination, const void* frame, uint32_t pixelFormat,
 
 bool WriteBmp(const char* path, const uint8_t* pixels) {
   uint8_t fileHeader[14] = {'B', 'M'};
-  Put32(fileHeader + 2, kShotFileBytes);
-  Put32(fileHeader + 10, 54);
+  WriteLe32(fileHeader + 2, kShotFileBytes);
+  WriteLe32(fileHeader + 10, 54);
   uint8_t info[40] = {};
-  Put32(info + 0, 40);
-  Put32(info + 4, kShotWidth);
-  Put32(info + 8, kShotHeight);
-  Put16(info + 12, 1);
-  Put16(info + 14, 24);
-  Put32(info + 24, 8192);
-  Put32(info + 28, 8192);
+  WriteLe32(info + 0, 40);
+  WriteLe32(info + 4, kShotWidth);
+  WriteLe32(info + 8, kShotHeight);
+  WriteLe16(info + 12, 1);
+  WriteLe16(info + 14, 24);
+  WriteLe32(info + 24, 8192);
+  WriteLe32(info + 28, 8192);
   // Truncating too: a longer file of the same name must not keep its tail.
   int fd = hostfs::Open(path, hostfs::kOpenWrite | hostfs::kOpenCreate | hostfs::kOpenTruncate, 0777);
   if (fd < 0) return false;

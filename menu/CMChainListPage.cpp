@@ -20,15 +20,12 @@ using namespace techmenu;
 namespace {
 
 constexpr float kPanelDepth = 90.0f;
-constexpr int32_t kRowsPerPage = 4;
+constexpr int32_t kRowsPerPage = kChainListRows;
 constexpr CMSpriteUv kFreeMarkUv = {100, 0, 111, 11};
 constexpr CMSpriteUv kSlotMarkUv = {113, 0, 124, 11};
 
-CMWindowText* Text(CMWindow** widgets, int32_t i) { return static_cast<CMWindowText*>(widgets[i]); }
-
 using menusprites::Rect;
 using menusprites::SetVisible;
-
 
 // Categories 7, 8 and 9 hold one chain each and share their list page.
 int32_t CategoryGroup(int32_t category) { return category >= 7 && category <= 9 ? 7 : category; }
@@ -37,12 +34,6 @@ bool FirstStepEmpty(int32_t chain) {
   const int32_t first = LearnedStep(chain, 0);
   return first == 0 || first == 255;
 }
-
-void RaiseChainSlotChanged() {
-  if (CTCharStatus* s = Player()) s->flags |= kStatusChainChanged;
-}
-
-int32_t Mode() { return CMMenuMng::GetMode(); }
 
 }  // namespace
 
@@ -93,16 +84,11 @@ void CMChainListPanel::Create(float depth) {
 void CMChainListPanel::Release() {
   ReleaseMenuWinFrame(&frame_);
   ReleaseMenuWinTab(&tab_);
-  for (CMSprite2D*& s : sprites_) {
-    if (s) s->flags &= ~kSpriteAlive;
-    s = nullptr;
-  }
+  menusprites::FreeAll(sprites_);
 }
 
 void CMChainListPanel::Fill(int32_t n, int32_t c, const ChainListEntry* entries) {
-  pulse = 32;
-  rows = static_cast<uint8_t>(n);
-  cursor = static_cast<uint8_t>(c);
+  SetRows(n, c);
   for (Row& r : row) r = {};
   for (int32_t i = 0; i < n && i < 4 && entries && entries[i].chainPlusOne != 0; ++i) {
     const int32_t chain = entries[i].chainPlusOne - 1;
@@ -130,15 +116,13 @@ void CMChainListPanel::Layout(float x, float y, float) {
       bx += o ? o->width : 10.0f;
     }
   }
-  if (CMSprite2D* bar = sprites_[kCursorBar])
-    if (cursor < 4) bar->x = x + 4, bar->y = y + 8 + 32.0f * cursor;
-  ++pulse;
+  PlaceCursorBar(x + 4, y + 8, 32.0f);
 }
 
 void CMChainListPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
   ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
   ShowMenuWinTab(&tab_, visible, pictureOffset, layer);
-  HideSprites(sprites_, kSprites, layer);
+  HideSprites(layer);
   if (!visible) return;
   for (int32_t i = 0; i < 4; ++i) {
     const Row& r = row[i];
@@ -155,15 +139,13 @@ void CMChainListPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) 
       SetVisible(f, true);
     }
   }
-  ShowCursorBar(sprites_[kCursorBar], cursor < 4);
+  ShowCursorBar();
 }
 
 void CMChainListPanel::SetColour(float r, float g, float b, float a) {
   SetMenuWinFrameColour(&frame_, r, g, b, a);
   SetMenuWinTabColour(&tab_, r, g, b, a);
-  for (CMSprite2D* s : sprites_)
-    if (s) s->a = a;
-  if (CMSprite2D* bar = sprites_[kCursorBar]) bar->a = CursorBarAlpha(a, cursor < 4, pulse);
+  FadeSprites(a);
 }
 
 // ---- page ----
@@ -172,7 +154,6 @@ CMChainListPage::CMChainListPage() {
   MakeRoot(kWidgets);
   moveX = 142, moveY = 64, movePending = 1;
   BuildList();
-  CMWindow* r = Root();
   widgets[kTitle] = CreateMessageText(30, 0, 6, -15);
   widgets[kCounter] = CreatePageCounter(30, 1, 1, lastListPage + 1, 90);
   int32_t chain = 0;
@@ -180,9 +161,7 @@ CMChainListPage::CMChainListPage() {
     if (i < count && entries[i].chainPlusOne) chain = entries[i].chainPlusOne - 1;
     widgets[kNames + i] = CreateMessageText(22, chain, 22, 6 + 32 * i);
   }
-  for (int32_t i = 1; i < kWidgets; ++i)
-    if (r && widgets[i]) r->AddChild(widgets[i]);
-  if (r) r->SetVisible(false);
+  AttachWidgets(kWidgets);
   panel = new CMChainListPanel;
   panel->Create(kPanelDepth);
   panel->Fill(std::min<int32_t>(count, kRowsPerPage), 0, entries);
@@ -201,23 +180,13 @@ CMChainListPage::CMChainListPage() {
 }
 
 void CMChainListPage::BuildList() {
-  count = static_cast<uint8_t>(BuildChainList(entries, filterOn ? State().sel.placingTechnique : 255));
-  lastListPage = static_cast<uint8_t>(count ? (count - 1) / kRowsPerPage : 0);
+  SetCount(BuildChainList(entries, filterOn ? State().sel.placingTechnique : 255));
   listPage = std::min(listPage, lastListPage);
-}
-
-const ChainListEntry* CMChainListPage::Current() const {
-  const int32_t i = listPage * kRowsPerPage + cursor;
-  return i < count ? &entries[i] : nullptr;
 }
 
 void CMChainListPage::MoveToChain(int32_t chain) {
   for (int32_t i = 0; i < count; ++i)
-    if (entries[i].chainPlusOne == chain + 1) {
-      listPage = static_cast<uint8_t>(i / kRowsPerPage);
-      cursor = static_cast<uint8_t>(i % kRowsPerPage);
-      return;
-    }
+    if (entries[i].chainPlusOne == chain + 1) return PlaceAt(i);
 }
 
 void CMChainListPage::ToTechniques() {
@@ -273,7 +242,7 @@ void CMChainListPage::Assign(const ChainListEntry& e) {
     return;
   }
   s->SetChainSlot(st.slotToFill, chain);
-  entries[listPage * kRowsPerPage + cursor].slotPlusOne = static_cast<uint8_t>(st.slotToFill + 1);
+  entries[FirstOnPage() + cursor].slotPlusOne = static_cast<uint8_t>(st.slotToFill + 1);
   PlaySe(369);
   if (back)
     CMMenuMng::MoveFocus(11);
@@ -428,13 +397,12 @@ void CMChainListPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
 void CMChainListPage::Refresh(bool whole) {
   const int32_t pending = CMMenuMng::GetPendingFocus();
   const bool hide = CMMenuMng::IsFocused(12) || pending == 12 || pending == 11;
-  const int32_t first = listPage * kRowsPerPage;
-  const int32_t rows = std::clamp<int32_t>(count - first, 0, kRowsPerPage);
+  const int32_t first = FirstOnPage(), rows = RowsOnPage();
   if (panel) panel->Fill(rows, hide ? 255 : cursor, entries + first);
   RaiseChainSlotChanged();
   if (!whole) return;
   for (int32_t i = 0; i < 4; ++i) {
-    CMWindowText* label = Text(widgets, kNames + i);
+    CMWindowText* label = TextWidget(kNames + i);
     if (!label) continue;
     const ChainListEntry* e = i < rows ? &entries[first + i] : nullptr;
     if (!e || e->chainPlusOne == 0) {
@@ -444,10 +412,7 @@ void CMChainListPage::Refresh(bool whole) {
     SetMessageText(label, 22, e->chainPlusOne - 1);
     label->SetVisible(true);
   }
-  if (CMWindowText* counter = Text(widgets, kCounter)) {
-    SetPageCounter(counter, listPage, lastListPage + 1);
-    counter->SetVisible(lastListPage > 0);
-  }
+  ShowPageCounter(TextWidget(kCounter));
 }
 
 void CMChainListPage::Show(uint8_t visible, int32_t style) {
@@ -461,7 +426,7 @@ void CMChainListPage::Show(uint8_t visible, int32_t style) {
   if (FadeListPage(this, panel, visible, style, active) == -1) {
     ApplyMove();
     BuildList();
-    const int32_t rows = std::clamp<int32_t>(count - listPage * kRowsPerPage, 0, kRowsPerPage);
+    const int32_t rows = RowsOnPage();
     if (rows > 0 && cursor >= rows) cursor = static_cast<uint8_t>(rows - 1);
     Refresh(true);
     CMMenuMng::PostRequest(5);

@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "menu/CMPanelPage.h"
+#include "menu/MenuPagedList.h"
+#include "menu/MenuRowsPanel.h"
 #include "menu/MenuWinFrame.h"
 
 struct CMSprite2D;
@@ -16,15 +18,15 @@ struct ChainListEntry {
   uint8_t chainPlusOne, slotPlusOne;  // chainPlusOne 0: a blank entry
 };
 inline constexpr int32_t kChainListCapacity = 100;
+inline constexpr int32_t kChainListRows = 4;
 
 // filter: only chains (other than free-form ones) with a learned step
 // position holding technique; 255 for none. Returns count.
 int32_t BuildChainList(ChainListEntry* out, int32_t technique);
 
-class CMChainListPanel final : public CMMenuPanel {
+class CMChainListPanel final : public MenuRowsPanel<85, kChainListRows> {
  public:
-  static constexpr int32_t kSprites = 85;
-  enum : int32_t { kMarks = 0, kOutlines = 4, kFills = 44, kCursorBar = 84 };
+  enum : int32_t { kMarks = 0, kOutlines = 4, kFills = 44 };
   ~CMChainListPanel() override { Release(); }
   void Create(float depth);
   void Release();
@@ -32,10 +34,7 @@ class CMChainListPanel final : public CMMenuPanel {
   void Layout(float x, float y, float depth) override;
   void Show(bool visible, int32_t pictureOffset, int32_t layer) override;
   void SetColour(float r, float g, float b, float a) override;
-  CMSprite2D* S(int32_t i) const { return i >= 0 && i < kSprites ? sprites_[i] : nullptr; }
 
-  int32_t pulse = 0;
-  uint8_t cursor = 0, rows = 0;
   struct Row {
     uint8_t chainPlusOne, slotPlusOne, steps;
     uint8_t state[10];
@@ -43,25 +42,19 @@ class CMChainListPanel final : public CMMenuPanel {
 
  private:
   MenuWinFrame frame_, tab_;
-  CMSprite2D* sprites_[kSprites] = {};
 };
 
-class CMChainListPage final : public CMPanelPage<CMChainListPanel> {
+class CMChainListPage final : public CMPanelPage<CMChainListPanel>,
+                              public MenuPagedList<ChainListEntry, kChainListCapacity, kChainListRows> {
  public:
   enum : int32_t { kTitle = 1, kCounter, kNames, kWidgets = kNames + 4 };
   CMChainListPage();
   void BuildList();
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
-  const ChainListEntry* Current() const;
 
   uint8_t focusEntered = 0;
   uint8_t filterOn = 0;
-  uint8_t cursor = 0;
-  uint8_t count = 0;
-  ChainListEntry entries[kChainListCapacity] = {};
-  uint8_t listPage = 0;
-  uint8_t lastListPage = 0;
 
  private:
   void HandleInput(uint16_t pressed, uint16_t repeat);

@@ -25,8 +25,6 @@ namespace {
 constexpr float kPanelDepth = 90.0f;
 constexpr int32_t kHoldFrames = 45;
 
-CMWindowText* Text(CMWindow** widgets, int32_t i) { return static_cast<CMWindowText*>(widgets[i]); }
-
 using menusprites::SetVisible;
 
 int32_t Column(int32_t s) { return s / 5; }
@@ -58,10 +56,8 @@ void CMChainRecordPanel::Create(float depth) {
 void CMChainRecordPanel::Release() {
   ReleaseMenuWinFrame(&frame_);
   ReleaseMenuWinTab(&tab_);
-  for (CMSprite2D** s : {&cursor_, &mark_}) {
-    if (*s) (*s)->flags &= ~kSpriteAlive;
-    *s = nullptr;
-  }
+  menusprites::Free(cursor_);
+  menusprites::Free(mark_);
 }
 
 void CMChainRecordPanel::SetCursor(int32_t c, int32_t m) {
@@ -98,7 +94,6 @@ CMChainRecordPage::CMChainRecordPage() {
   MakeRoot(kWidgets);
   moveX = 8, moveY = 64, movePending = 1;
   LoadRecords();
-  CMWindow* r = Root();
   widgets[kTitle] = CreateMessageText(37, 0, 6, -15);
   for (int32_t s = 0; s < kChainRecords; ++s) {
     const int32_t lx = 4 + 128 * Column(s), ly = 4 + 23 * Row(s);
@@ -114,9 +109,7 @@ CMChainRecordPage::CMChainRecordPage() {
     widgets[kTimes + s] = time;
   }
   RefreshStamps();
-  for (int32_t i = 1; i < kWidgets; ++i)
-    if (r && widgets[i]) r->AddChild(widgets[i]);
-  if (r) r->SetVisible(false);
+  AttachWidgets(kWidgets);
   panel = new CMChainRecordPanel;
   panel->Create(kPanelDepth);
   panel->SetCursor(0, 255);
@@ -170,8 +163,8 @@ void CMChainRecordPage::SetStampText(int32_t slot, CMWindowText* label, int32_t 
 
 void CMChainRecordPage::RefreshStamps() {
   for (int32_t s = 0; s < kChainRecords; ++s) {
-    SetStampText(s, Text(widgets, kDates + s), 1);
-    SetStampText(s, Text(widgets, kTimes + s), 2);
+    SetStampText(s, TextWidget(kDates + s), 1);
+    SetStampText(s, TextWidget(kTimes + s), 2);
   }
 }
 

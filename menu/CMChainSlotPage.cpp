@@ -20,15 +20,9 @@ constexpr float kPanelDepth = 90.0f;
 constexpr int32_t kSwitchFlag = 313;
 constexpr int32_t kSecondSpecialChain = 48;
 
-CMWindowText* Text(CMWindow** widgets, int32_t i) { return static_cast<CMWindowText*>(widgets[i]); }
-
 using menusprites::SetVisible;
 
 bool VersusSetUp() { return CMMenuMng::TestFlags(4) || CMMenuMng::TestFlags(16); }
-
-void RaiseChainSlotChanged() {
-  if (CTCharStatus* s = Player()) s->flags |= kStatusChainChanged;
-}
 
 void Yellow(CMWindowText* t) {
   static constexpr uint8_t kYellow[4] = {255, 255, 0, 255};
@@ -56,10 +50,8 @@ void CMChainSlotPanel::Release() {
   ReleaseMenuWinFrame(&frame_);
   for (MenuWinFrame& b : bars_) ReleaseMenuWinBar(&b);
   ReleaseMenuWinTab(&tab_);
-  for (CMSprite2D** s : {&cursor_, &pick_}) {
-    if (*s) (*s)->flags &= ~kSpriteAlive;
-    *s = nullptr;
-  }
+  menusprites::Free(cursor_);
+  menusprites::Free(pick_);
 }
 
 void CMChainSlotPanel::SetCursor(int32_t c, int32_t p) {
@@ -103,7 +95,6 @@ CMChainSlotPage::CMChainSlotPage() {
   MakeRoot(kWidgets);
   moveX = 8, moveY = 64, movePending = 1;
   ReadSlots();
-  CMWindow* r = Root();
   widgets[kTitle] = CreateMessageText(34, 0, 6, -15);
   for (int32_t i = 0; i < 6; ++i) {
     CMMessageArg n;
@@ -116,9 +107,7 @@ CMChainSlotPage::CMChainSlotPage() {
     widgets[kNumbers + i] = number;
     widgets[kNames + i] = name;
   }
-  for (int32_t i = 1; i < kWidgets; ++i)
-    if (r && widgets[i]) r->AddChild(widgets[i]);
-  if (r) r->SetVisible(false);
+  AttachWidgets(kWidgets);
   Refresh(0, 255);
   panel = new CMChainSlotPanel;
   panel->Create(kPanelDepth);
@@ -138,7 +127,7 @@ void CMChainSlotPage::Refresh(int32_t c, int32_t p) {
   picked = static_cast<uint8_t>(p);
   ReadSlots();
   for (int32_t k = 0; k < 6; ++k) {
-    CMWindowText* name = Text(widgets, kNames + k);
+    CMWindowText* name = TextWidget(kNames + k);
     if (!name) continue;
     if (slots[k].chain >= 0 && slots[k].steps > 0) {
       SetMessageText(name, 22, slots[k].chain);

@@ -26,11 +26,8 @@ constexpr CMSpriteUv kIconUv[10] = {{0, 0, 18, 18},   {60, 0, 78, 18}, {40, 0, 5
                                     {20, 20, 38, 38}, {80, 20, 98, 38}};
 constexpr CMSpriteUv kCornerUv[4] = {{0, 0, 12, 13}, {19, 0, 31, 13}, {0, 18, 12, 31}, {19, 18, 31, 31}};
 
-CMWindowText* Text(CMWindow** widgets, int32_t i) { return static_cast<CMWindowText*>(widgets[i]); }
-
 using menusprites::Rect;
 using menusprites::SetVisible;
-
 
 CMSprite2D* Picture(int32_t picture, const CMSpriteUv& uv, float depth) {
   CMSprite2D* s = CreateScreenSprite(picture, depth);
@@ -41,8 +38,6 @@ CMSprite2D* Picture(int32_t picture, const CMSpriteUv& uv, float depth) {
   s->height = static_cast<uint16_t>(uv.bottom - uv.top + 1);
   return s;
 }
-
-int32_t Mode() { return CMMenuMng::GetMode(); }
 bool FreeMode(int32_t m) { return m == kFreeStepsFromBrowse || m == kFreeStepsFromTechnique; }
 
 // The step the preview model performs, 255 when none.
@@ -76,10 +71,7 @@ void CMChainStepPanel::Create(float depth) {
 }
 
 void CMChainStepPanel::Release() {
-  for (CMSprite2D*& s : sprites_) {
-    if (s) s->flags &= ~kSpriteAlive;
-    s = nullptr;
-  }
+  menusprites::FreeAll(sprites_);
 }
 
 void CMChainStepPanel::Fill(const ChainStepCell* c, int32_t n, int32_t cur, int32_t pick) {
@@ -154,8 +146,7 @@ void CMChainStepPanel::Show(bool visible, int32_t, int32_t layer) {
 }
 
 void CMChainStepPanel::SetColour(float, float, float, float a) {
-  for (CMSprite2D* s : sprites_)
-    if (s) s->a = a;
+  menusprites::SetAlpha(sprites_, a);
   for (int32_t i = 0; i < 10; ++i)
     if (CMSprite2D* shade = sprites_[kCells + 4 * i + 1]) shade->a = a * 0.6f;
 }
@@ -167,7 +158,6 @@ CMChainStepPage::CMChainStepPage() {
   MakeRoot(kWidgets);
   moveX = wide ? 16 : 8, moveY = 224, movePending = 1;
   ReadCells(1);
-  CMWindow* r = Root();
   widgets[kTitle] = CreateMessageText(22, 0, 6, 2);
   const int32_t x0 = wide ? 119 : 135;
   for (int32_t i = 0; i < 10; ++i) {
@@ -178,9 +168,7 @@ CMChainStepPage::CMChainStepPage() {
     if (label) label->SetFont(2);
     widgets[kLabels + i] = label;
   }
-  for (int32_t i = 1; i < kWidgets; ++i)
-    if (r && widgets[i]) r->AddChild(widgets[i]);
-  if (r) r->SetVisible(false);
+  AttachWidgets(kWidgets);
   Refresh(1);
   panel = new CMChainStepPanel;
   panel->Create(kPanelDepth);
@@ -223,10 +211,10 @@ void CMChainStepPage::ReadCells(int32_t n) {
 }
 
 void CMChainStepPage::Refresh(int32_t n) {
-  CMWindowText* title = Text(widgets, kTitle);
+  CMWindowText* title = TextWidget(kTitle);
   auto labels = [&](bool stepNumbers) {
     for (int32_t i = 0; i < 10; ++i) {
-      CMWindowText* label = Text(widgets, kLabels + i);
+      CMWindowText* label = TextWidget(kLabels + i);
       if (!label) continue;
       if (i < stepCount && cells[i].id < 170) {
         CMMessageArg arg;

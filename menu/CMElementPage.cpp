@@ -58,8 +58,6 @@ float Pulse(uint32_t counter) {
   return (static_cast<float>(t) + 16.0f) / 32.0f;
 }
 
-CMWindowText* Text(CMWindow** widgets, int32_t i) { return static_cast<CMWindowText*>(widgets[i]); }
-
 }  // namespace
 
 int32_t ElementAtPosition(int32_t p) { return p >= 0 && p < 5 ? kElementAt[p] : 0; }
@@ -108,10 +106,7 @@ void CMElementPanel::Create(float depth) {
 void CMElementPanel::Release() {
   ReleaseMenuWinFrame(&frame_);
   ReleaseMenuWinBar(&bar_);
-  for (CMSprite2D*& s : sprites_) {
-    if (s) s->flags &= ~kSpriteAlive;
-    s = nullptr;
-  }
+  menusprites::FreeAll(sprites_);
 }
 
 void CMElementPanel::Layout(float x, float y, float) {
@@ -173,8 +168,7 @@ void CMElementPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
 void CMElementPanel::SetColour(float r, float g, float b, float a) {
   SetMenuWinFrameColour(&frame_, r, g, b, a);
   SetMenuWinBarColour(&bar_, r, g, b, a);
-  for (int32_t i = 0; i < kSprites; ++i)
-    if (CMSprite2D* s = sprites_[i]) s->a = a;
+  menusprites::SetAlpha(sprites_, a);
   if (sprites_[kRing]) sprites_[kRing]->a = a * 0.4f * Pulse(counterB);
   if (sprites_[kBar]) sprites_[kBar]->a = a * 0.8f * Pulse(counterA);
 }
@@ -203,9 +197,7 @@ CMElementPage::CMElementPage() {
   }
   cursor = static_cast<uint8_t>(PositionOfElement(s ? s->GetElement() : 0));
   widgets[11] = wide ? CreateMessageText(28, cursor, 32, 128) : CreateMessageText(28, cursor, 12, 125);
-  for (int32_t i = 1; i < 12; ++i)
-    if (r && widgets[i]) r->AddChild(widgets[i]);
-  if (r) r->SetVisible(false);
+  AttachWidgets(12);
   moveX = 154, moveY = rootY, movePending = 1;
   panel = new CMElementPanel;
   panel->Create(kPanelDepth);
@@ -237,7 +229,7 @@ void CMElementPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     PlaySe(wrap ? 370 : 367);
   }
   if (cursor != before) {
-    SetMessageText(Text(widgets, 11), 28, cursor);
+    SetMessageText(TextWidget(11), 28, cursor);
     if (panel) panel->SetSelected(cursor);
   }
   ApplyMove();

@@ -7,6 +7,7 @@
 #include "core/PowerState.h"
 #include "iface/CMSoundMng.h"
 #include "menu/CMHudImp.h"
+#include "menu/MenuSprites.h"
 #include "ui/CMWindow.h"
 #include "ui/CMWindowText.h"
 #include "ui/UiLanguage.h"
@@ -15,9 +16,7 @@ namespace {
 
 constexpr int32_t kFadeFrames = 8;
 
-void PlaySe(int32_t id) {
-  if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(id);
-}
+using menusprites::PlaySe;
 
 bool SingleAnswer() { return GetSystemConfig() && GetSystemConfig()->GetRomKind() == 1; }
 

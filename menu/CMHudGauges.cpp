@@ -9,6 +9,7 @@
 #include "iface/CMSprite2D.h"
 #include "menu/CMHudImp.h"
 #include "menu/CMMenuPage.h"
+#include "menu/MenuSprites.h"
 #include "rules/CTCharStatus.h"
 #include "ui/CMWindow.h"
 #include "ui/CMWindowText.h"
@@ -73,9 +74,7 @@ CMSprite2D* Piece(const char* picture, const CMSpriteUv* uv, float w, float h, f
   return s;
 }
 
-void Visible(CMSprite2D* s, bool on) {
-  if (s) s->flags = on ? s->flags | kSpriteVisible : s->flags & ~kSpriteVisible;
-}
+using menusprites::SetVisible;
 
 CMSprite2D* Wedge(float x, float y, float depth) {
   return Piece("gage04", nullptr, 0, 0, x, y, depth, kSpriteUvRect | kSpriteTriangle | kSpritePixelExact);
@@ -200,12 +199,12 @@ void CMHudGauges::Build() {
   }
   for (int32_t k = 0; k < 3; ++k) {
     s[kUnused + k] = Piece("gage03", &kUnusedUv, 1, 10, 86.0f + static_cast<float>(k), 247, 85);
-    Visible(s[kUnused + k], false);
+    SetVisible(s[kUnused + k], false);
   }
-  Visible(s[kElementIcon], false);
-  Visible(s[kUnderWedge], false);
-  for (int32_t k = 0; k < 5; ++k) Visible(s[kPentagon + k], false), Visible(s[kComboMarks + k], false);
-  for (int32_t c = 0; c < 4; ++c) Visible(s[kConditions + c], false);
+  SetVisible(s[kElementIcon], false);
+  SetVisible(s[kUnderWedge], false);
+  for (int32_t k = 0; k < 5; ++k) SetVisible(s[kPentagon + k], false), SetVisible(s[kComboMarks + k], false);
+  for (int32_t c = 0; c < 4; ++c) SetVisible(s[kConditions + c], false);
 
   texts[kHpText] = Number(25, 55, shownHp, 0, 247, true);
   texts[kSeparator] = CreateMessageText(25, 56, 0, 247);
@@ -252,9 +251,9 @@ void CMHudGauges::Update() {
   }
 
   // 2. The school pentagon along the technique in progress.
-  Visible(s[kUnderWedge], false);
+  SetVisible(s[kUnderWedge], false);
   for (int32_t k = 0; k < 5; ++k)
-    Visible(s[kPentagon + k], false), Visible(s[kComboMarks + k], false), Visible(s[kElementMarks + k], false);
+    SetVisible(s[kPentagon + k], false), SetVisible(s[kComboMarks + k], false), SetVisible(s[kElementMarks + k], false);
   const int32_t step = st->GetActiveStep();
   if (step != 255 && step >= 0 && step < 10) {
     const CTCharStatus::Combo& c = st->combo[step];
@@ -269,17 +268,17 @@ void CMHudGauges::Update() {
         const int32_t kind = c.changes - i >= 6 ? 3 : 2;
         CMSprite2D* w = s[kPentagon + sector];
         SetWedge(w, kind, sector, percent);
-        Visible(w, true);
+        SetVisible(w, true);
         if (i == 0 && kind == 3 && percent < 100) {
           SetWedge(s[kUnderWedge], 2, sector, 100);
-          Visible(s[kUnderWedge], true);
+          SetVisible(s[kUnderWedge], true);
         }
       }
       if (CMSprite2D* m = s[kComboMarks + q]) {
         const float f = static_cast<float>(Fold16(st->comboFrames));
         m->a = c.run != 0 ? 0.1f * static_cast<float>(c.run + 1)
                           : 0.3f + 0.07f * static_cast<float>(c.runNow + 1) - 0.15f * f / 16.0f;
-        Visible(m, true);
+        SetVisible(m, true);
       }
     }
   }
@@ -288,11 +287,11 @@ void CMHudGauges::Update() {
   if (element >= 0 && element <= 4) {
     if (CMSprite2D* m = s[kElementMarks + kCornerOf[(element + 4) % 5]]) {
       m->a = 0.8f - 0.4f * static_cast<float>(Fold16(F)) / 16.0f;
-      Visible(m, true);
+      SetVisible(m, true);
     }
-    if (CMSprite2D* icon = s[kElementIcon]) icon->uv = kElementUv[element], icon->a = 1.0f + pulse, Visible(icon, true);
+    if (CMSprite2D* icon = s[kElementIcon]) icon->uv = kElementUv[element], icon->a = 1.0f + pulse, SetVisible(icon, true);
   } else {
-    Visible(s[kElementIcon], false);
+    SetVisible(s[kElementIcon], false);
   }
 
   // 5. Easing.
@@ -323,10 +322,10 @@ void CMHudGauges::Update() {
   }
   if (relayout || oldMax != shownMaxHp || oldHp != shownHp) {
     const bool any = shownHp > 0;
-    Visible(s[kFillLeft], any);
-    Visible(s[kFillRight], any);
+    SetVisible(s[kFillLeft], any);
+    SetVisible(s[kFillRight], any);
     if (CMSprite2D* m = s[kFillMid]) {
-      Visible(m, any);
+      SetVisible(m, any);
       m->uv = {1, 0, static_cast<uint16_t>(1 + H), 9};
       m->width = static_cast<uint16_t>(H + 1);
       if (CMSprite2D* r = s[kFillRight]) r->x = m->x + static_cast<float>(H + 1);
@@ -350,7 +349,7 @@ void CMHudGauges::Update() {
     } else {
       icon->a = std::max(0.0f, a - 0.03f);
     }
-    Visible(icon, on[c]);
+    SetVisible(icon, on[c]);
   }
 
   // 8. The slide.

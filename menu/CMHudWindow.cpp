@@ -8,6 +8,7 @@
 #include "iface/CMSprite2D.h"
 #include "menu/CMHudImp.h"
 #include "menu/CMMenuPage.h"
+#include "menu/MenuSprites.h"
 #include "rules/ItemTables.h"
 #include "rules/TechniqueTable.h"
 #include "rules/CTCharStatus.h"
@@ -48,21 +49,31 @@ CMSprite2D* Backing(float w, float h, float x, float y, float depth) {
   return s;
 }
 
-void Visible(CMSprite2D* s, bool on) {
-  if (s) s->flags = on ? s->flags | kSpriteVisible : s->flags & ~kSpriteVisible;
-}
+void Visible(CMSprite2D* s, bool on) { menusprites::SetVisible(s, on); }
 void Visible(CMWindow* w, bool on) {
   if (w) w->SetVisible(on);
 }
 
-void PlaySe(int32_t id) {
-  if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(id);
-}
+using menusprites::PlaySe;
 
 CTCharStatus* Status() { return hud::GetState().playerStatus; }
 uint32_t Frame() { return hud::GetState().frameCount; }
 
 bool ListableItem(int32_t item) { return item != 0 && item != 5; }
+
+// Counts the six slots that hold something into count; the first of them,
+// -1 for none (and none without a status).
+template <class Holds>
+int32_t CountHeld(const CTCharStatus* st, int32_t& count, Holds holds) {
+  count = 0;
+  int32_t first = -1;
+  for (int32_t k = 0; st && k < 6; ++k)
+    if (holds(k)) {
+      if (first < 0) first = k;
+      ++count;
+    }
+  return first;
+}
 
 CMWindowText* Line(int32_t x, int32_t y, int32_t width) {
   CMWindowText* t = CreateMessageText(0, 0, x, y);
@@ -173,26 +184,12 @@ void CMHudWindow::HideAndShift() {
 
 int32_t CMHudWindow::CountQuickItems() {
   CTCharStatus* st = Status();
-  count = 0;
-  int32_t first = -1;
-  for (int32_t k = 0; st && k < 6; ++k)
-    if (ListableItem(st->GetQuickSlotItem(k))) {
-      if (first < 0) first = k;
-      ++count;
-    }
-  return first;
+  return CountHeld(st, count, [st](int32_t k) { return ListableItem(st->GetQuickSlotItem(k)); });
 }
 
 int32_t CMHudWindow::CountChains() {
   CTCharStatus* st = Status();
-  count = 0;
-  int32_t first = -1;
-  for (int32_t k = 0; st && k < 6; ++k)
-    if (st->GetChainSlotIndex(k) != -1) {
-      if (first < 0) first = k;
-      ++count;
-    }
-  return first;
+  return CountHeld(st, count, [st](int32_t k) { return st->GetChainSlotIndex(k) != -1; });
 }
 
 int32_t CMHudWindow::Count() { return chain ? CountChains() : CountQuickItems(); }

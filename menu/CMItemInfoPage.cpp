@@ -55,9 +55,7 @@ CMItemInfoPage::CMItemInfoPage() {
   widgets[2] = CreateMessageText(24, 0, 180, 4);
   widgets[3] = CreateMessageText(24, item, 8, 27);
   if (widgets[2]) widgets[2]->SetVisible(s && s->GetPouchQuickMark(0) != 0);
-  for (int32_t i = 1; i < 4; ++i)
-    if (root && widgets[i]) root->AddChild(widgets[i]);
-  if (root) root->SetVisible(false);
+  AttachWidgets(4);
   panel = new CMItemInfoPanel;
   panel->Create(90);
 }

@@ -25,6 +25,9 @@ struct ItemMenuEntry {
   int8_t count = 0;
 };
 
+// A cell's count label shows only for a held item that stacks.
+bool ItemCountShown(const ItemMenuEntry& e);
+
 class CMItemPouchPanel final : public CMMenuPanel {
  public:
   enum : int32_t {

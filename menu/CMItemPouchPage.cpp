@@ -49,7 +49,18 @@ bool NeverDiscarded(int32_t item) {
 
 CMMenuCommandPage* CommandPage() { return static_cast<CMMenuCommandPage*>(CMMenuPage::Find(13)); }
 
+// The pouch page and the item info page rebuild from the changed pouch.
+void PostPouchChanged() {
+  CMMenuMng::PostRequest(7);
+  CMMenuMng::PostRequest(10);
+}
+
 }  // namespace
+
+bool ItemCountShown(const ItemMenuEntry& e) {
+  CMMenuStatus* s = GetMenuStatus();
+  return e.count != 0 && s && s->GetItemStackLimit(e.item) >= 2;
+}
 
 ItemMenuSelection& GetItemMenuSelection() {
   (void)g_registered;
@@ -83,7 +94,7 @@ void CMItemPouchPanel::Release() {
   ReleaseMenuWinFrame(&frame_);
   for (MenuWinFrame& b : bars_) ReleaseMenuWinBar(&b);
   ReleaseMenuWinTab(&tab_);
-  for (CMSprite2D*& s : sprites_) Free(s);
+  FreeAll(sprites_);
 }
 
 int32_t CMItemPouchPanel::FirstShown() const {
@@ -191,20 +202,17 @@ CMItemPouchPage::CMItemPouchPage() {
   ReadPouch();
   widgets[1] = CreateMessageText(31, 0, 6, -15);
   widgets[2] = CreatePageCounter(31, 1, listPage + 1, 2, 120);
-  CMMenuStatus* s = GetMenuStatus();
   for (int32_t k = 0; k < 15; ++k) {
     const ItemMenuEntry& e = entries[k];
     const CMMessageArg arg = CMMessageArg::Number(std::abs(e.count), 2);
     auto* label = CreateFormattedMessageText(31, 2, &arg, 1, 8 + 33 * (k % 5), (wide ? 38 : 34) + 49 * (k / 5));
     if (label) {
       label->SetFont(2);
-      label->SetVisible(e.count != 0 && s && s->GetItemStackLimit(e.item) >= 2);
+      label->SetVisible(ItemCountShown(e));
     }
     widgets[3 + k] = label;
   }
-  for (int32_t i = 1; i < 18; ++i)
-    if (root && widgets[i]) root->AddChild(widgets[i]);
-  if (root) root->SetVisible(false);
+  AttachWidgets(18);
   panel = new CMItemPouchPanel;
   panel->Create(kDepth);
   panel->Update(entries, 0, 255, 0);
@@ -225,14 +233,13 @@ void CMItemPouchPage::Refresh() {
   if (auto* title = static_cast<CMWindowText*>(widgets[1])) SetMessageText(title, 31, 0);
   const CMMessageArg args[2] = {CMMessageArg::Number(listPage + 1, 0), CMMessageArg::Number(2, 0)};
   if (auto* counter = static_cast<CMWindowText*>(widgets[2])) SetFormattedMessageText(counter, 26, listPage, args, 2);
-  CMMenuStatus* s = GetMenuStatus();
   for (int32_t k = 0; k < 15; ++k) {
     const ItemMenuEntry& e = entries[15 * listPage + k];
     auto* label = static_cast<CMWindowText*>(widgets[3 + k]);
     if (!label) continue;
     const CMMessageArg arg = CMMessageArg::Number(std::abs(e.count), 2);
     SetFormattedMessageText(label, 31, 2, &arg, 1);
-    label->SetVisible(e.count != 0 && s && s->GetItemStackLimit(e.item) >= 2);
+    label->SetVisible(ItemCountShown(e));
   }
   if (panel) panel->Update(entries, cursor, 255, 0);
 }
@@ -326,8 +333,7 @@ void CMItemPouchPage::Answer(int32_t result) {
     PlaySe(item < 12 ? 70 : 72);
     CMMenuMng::PostRequest(3);
   }
-  CMMenuMng::PostRequest(7);
-  CMMenuMng::PostRequest(10);
+  PostPouchChanged();
 }
 
 void CMItemPouchPage::PickOrDrop() {
@@ -353,8 +359,7 @@ void CMItemPouchPage::PickOrDrop() {
     s->MarkQuickSlotsChanged();
     Refresh();
     PlaySe(374);
-    CMMenuMng::PostRequest(7);
-    CMMenuMng::PostRequest(10);
+    PostPouchChanged();
     picked = 255;
     return;
   }
@@ -364,8 +369,7 @@ void CMItemPouchPage::PickOrDrop() {
   if (!command || s->GetPouchCount(c) == 0 || NeverDiscarded(item) ||
       (marked && ((item >= 30 && item <= 60) || (item >= 69 && item <= 74)))) {
     PlaySe(372);
-    CMMenuMng::PostRequest(7);
-    CMMenuMng::PostRequest(10);
+    PostPouchChanged();
     picked = 255;
     return;
   }
@@ -401,15 +405,18 @@ void CMItemPouchPage::ChooseForSlot() {
   ItemMenuSelection& sel = GetItemMenuSelection();
   const int32_t mode = CMMenuMng::GetMode(), c = cursor, item = s->GetPouchItem(c);
   const bool marked = s->GetPouchQuickMark(c) != 0;
+  // The slot the player chose, else the first of n that holds nothing; -1
+  // when all are full.
+  auto slotFor = [&sel](int32_t n, auto itemIn) {
+    if (sel.targetSlot != 0) return sel.targetSlot - 1;
+    for (int32_t k = 0; k < n; ++k)
+      if (itemIn(k) == 0) return k;
+    return -1;
+  };
   if (item >= 1 && item <= 29) {
     if (mode != 3) return PlaySe(372);
     if (marked) return PlaySe(370);
-    int32_t slot = sel.targetSlot - 1;
-    for (int32_t k = 0; sel.targetSlot == 0 && k < 6; ++k)
-      if (s->GetQuickSlotItem(k) == 0) {
-        slot = k;
-        break;
-      }
+    const int32_t slot = slotFor(6, [s](int32_t k) { return s->GetQuickSlotItem(k); });
     if (slot >= 0) {
       s->SetQuickSlot(slot, c);
       // The grid shows the marker at once; the page is not refreshed.
@@ -423,12 +430,7 @@ void CMItemPouchPage::ChooseForSlot() {
   } else if (item >= 30 && item <= 60) {
     if (mode != 6 || sel.targetSlot > 2) return PlaySe(372);
     if (marked) return PlaySe(370);
-    int32_t slot = sel.targetSlot - 1;
-    for (int32_t k = 0; sel.targetSlot == 0 && k < 2; ++k)
-      if (s->GetAccessory(k) == 0) {
-        slot = k;
-        break;
-      }
+    const int32_t slot = slotFor(2, [s](int32_t k) { return s->GetAccessory(k); });
     if (slot >= 0) {
       s->SetAccessory(slot, item);
       s->SetPouchQuickMark(c, slot + 1);

@@ -48,6 +48,39 @@ uint8_t StepCursor(uint8_t cursor, uint16_t repeat, int32_t n) {
   return static_cast<uint8_t>(cursor >= n - 1 ? 0 : cursor + 1);
 }
 
+// Hands the focus to the pouch page to fill the slot under the cursor in
+// mode; the slot page waits parked until the pouch hands it back.
+void ParkForPouch(uint8_t& cursor, uint8_t& picked, int32_t mode) {
+  CMMenuMng::MoveFocus(7);
+  CMMenuMng::SetMode(mode);
+  GetItemMenuSelection().targetSlot = static_cast<uint8_t>(cursor + 1);
+  picked = cursor;
+  cursor = kParked;
+}
+
+// The pouch page has handed the focus back: the cursor returns to the slot it
+// was filling. False when the page was not parked.
+bool Unpark(uint8_t& cursor, uint8_t& picked) {
+  if (cursor != kParked) return false;
+  cursor = picked, picked = 255;
+  return true;
+}
+
+// Cancel on a slot page: inside the item group the focus goes back to the
+// pouch unless it is parked there already; elsewhere the menu leaves for
+// group 0.
+void LeaveSlotPage(bool parked) {
+  if (CMMenuMng::GetCurrentGroup() == 4) {
+    if (!parked) {
+      CMMenuMng::SetFocus(7);
+      CMMenuMng::SetMode(4);
+    }
+  } else {
+    CMMenuMng::RequestGroup(0);
+  }
+  PlaySe(370);
+}
+
 }  // namespace
 
 // ---- Panel
@@ -72,7 +105,7 @@ void CMItemSlotPanel::Release() {
   ReleaseMenuWinFrame(&frame_);
   for (MenuWinFrame& b : bars_) ReleaseMenuWinBar(&b);
   ReleaseMenuWinTab(&tab_);
-  for (CMSprite2D*& s : sprites_) Free(s);
+  FreeAll(sprites_);
 }
 
 void CMItemSlotPanel::Update(const ItemMenuEntry* entries, int32_t cursor, int32_t picked) {
@@ -145,20 +178,17 @@ CMQuickSlotPage::CMQuickSlotPage() {
   CMWindow* root = Root();
   if (root) root->SetPosition(40, 68);
   widgets[1] = CreateMessageText(32, 0, 6, -15);
-  CMMenuStatus* s = GetMenuStatus();
   for (int32_t k = 0; k < 6; ++k) {
     const CMMessageArg slot = CMMessageArg::Number(k + 1, 0), count = CMMessageArg::Number(entries[k].count, 2);
     widgets[2 + k] = CreateFormattedMessageText(32, 1, &slot, 1, 2 + 33 * k, 2);
     auto* label = CreateFormattedMessageText(32, 2, &count, 1, 8 + 33 * k, wide ? 38 : 34);
     if (label) {
       label->SetFont(2);
-      label->SetVisible(entries[k].count != 0 && s && s->GetItemStackLimit(entries[k].item) >= 2);
+      label->SetVisible(ItemCountShown(entries[k]));
     }
     widgets[8 + k] = label;
   }
-  for (int32_t i = 1; i < 14; ++i)
-    if (root && widgets[i]) root->AddChild(widgets[i]);
-  if (root) root->SetVisible(false);
+  AttachWidgets(14);
   panel = new CMQuickSlotPanel;
   panel->Create(kDepth);
   panel->Update(entries, 0, 255);
@@ -176,12 +206,11 @@ void CMQuickSlotPage::ReadSlots() {
 
 void CMQuickSlotPage::Refresh() {
   ReadSlots();
-  CMMenuStatus* s = GetMenuStatus();
   for (int32_t k = 0; k < 6; ++k)
     if (auto* label = static_cast<CMWindowText*>(widgets[8 + k])) {
       const CMMessageArg count = CMMessageArg::Number(entries[k].count, 2);
       SetFormattedMessageText(label, 32, 2, &count, 1);
-      label->SetVisible(entries[k].count != 0 && s && s->GetItemStackLimit(entries[k].item) >= 2);
+      label->SetVisible(ItemCountShown(entries[k]));
     }
   if (panel) panel->Update(entries, cursor, picked);
 }
@@ -194,9 +223,7 @@ void CMQuickSlotPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   CMMenuStatus* s = GetMenuStatus();
   if (focus) {
     SetButtonGuide(0, 1, -1, -1);
-    if (cursor == kParked) {
-      // The pouch page has handed the focus back.
-      cursor = picked, picked = 255;
+    if (Unpark(cursor, picked)) {
       if (panel) panel->Update(entries, cursor, 255);
       CMMenuMng::PostRequest(10);
       CMMenuMng::SetMode(1);
@@ -211,19 +238,14 @@ void CMQuickSlotPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   }
 
   if (pressed & 0x20) {
-    if (CMMenuMng::GetCurrentGroup() == 4) {
-      if (cursor == kParked) {
-      } else if (picked == 255) {
-        CMMenuMng::SetFocus(7);
-        CMMenuMng::SetMode(4);
-      } else {
-        picked = 255;
-        CMMenuMng::SetMode(1);
-      }
+    if (CMMenuMng::GetCurrentGroup() == 4 && cursor != kParked && picked != 255) {
+      // Drops the pick and stays.
+      picked = 255;
+      CMMenuMng::SetMode(1);
+      PlaySe(370);
     } else {
-      CMMenuMng::RequestGroup(0);
+      LeaveSlotPage(cursor == kParked);
     }
-    PlaySe(370);
   } else if ((pressed & 0x02) && CMMenuMng::GetMode() == 1) {
     CMMenuMng::MoveFocus(9);
     CMMenuMng::SetMode(5);
@@ -249,11 +271,7 @@ void CMQuickSlotPage::Confirm() {
       picked = cursor;
       CMMenuMng::SetMode(2);
     } else {
-      CMMenuMng::MoveFocus(7);
-      CMMenuMng::SetMode(3);
-      sel.targetSlot = static_cast<uint8_t>(cursor + 1);
-      picked = cursor;
-      cursor = kParked;
+      ParkForPouch(cursor, picked, 3);
     }
     PlaySe(369);
     CMMenuMng::PostRequest(7);
@@ -290,9 +308,7 @@ CMEquipPage::CMEquipPage() {
   widgets[2] = CreateFormattedMessageText(33, 1, &one, 1, 2, 2);
   widgets[3] = CreateFormattedMessageText(33, 1, &two, 1, 35, 2);
   widgets[4] = CreateMessageText(33, 2, wide ? 68 : 70, 2);
-  for (int32_t i = 1; i < 5; ++i)
-    if (root && widgets[i]) root->AddChild(widgets[i]);
-  if (root) root->SetVisible(false);
+  AttachWidgets(5);
   panel = new CMEquipPanel;
   panel->Create(kDepth);
   panel->Update(entries, 0, 255);
@@ -318,8 +334,7 @@ void CMEquipPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   CMMenuStatus* s = GetMenuStatus();
   if (focus) {
     SetButtonGuide(0, 1, -1, -1);
-    if (cursor == kParked) {
-      cursor = picked, picked = 255;
+    if (Unpark(cursor, picked)) {
       CMMenuMng::SetMode(5);
       CMMenuMng::PostRequest(10);
       Refresh();
@@ -335,15 +350,7 @@ void CMEquipPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   }
 
   if (pressed & 0x20) {
-    if (CMMenuMng::GetCurrentGroup() == 4) {
-      if (cursor != kParked) {
-        CMMenuMng::SetFocus(7);
-        CMMenuMng::SetMode(4);
-      }
-    } else {
-      CMMenuMng::RequestGroup(0);
-    }
-    PlaySe(370);
+    LeaveSlotPage(cursor == kParked);
   } else if ((pressed & 0x08) && CMMenuMng::GetMode() == 5) {
     CMMenuMng::MoveFocus(8);
     CMMenuMng::SetMode(1);
@@ -378,11 +385,7 @@ void CMEquipPage::Confirm() {
       PlaySe(374);
     }
   } else {
-    CMMenuMng::MoveFocus(7);
-    CMMenuMng::SetMode(6);
-    GetItemMenuSelection().targetSlot = static_cast<uint8_t>(cursor + 1);
-    picked = cursor;
-    cursor = kParked;
+    ParkForPouch(cursor, picked, 6);
     PlaySe(369);
   }
   Refresh();

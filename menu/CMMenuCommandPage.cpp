@@ -61,7 +61,7 @@ void CMMenuCommandPanel::Show(bool visible, int32_t pictureOffset, int32_t layer
 
 void CMMenuCommandPanel::SetColour(float r, float g, float b, float a) {
   SetMenuWinFrameColour(&frame_, r, g, b, a);
-  if (bar_) bar_->a = a * 0.5f * Pulse(pulse);
+  if (bar_) bar_->a = BarAlpha(a, pulse);
   if (twin_) twin_->a = a;
 }
 

@@ -6,6 +6,7 @@
 #include "iface/CMParticleMng.h"
 #include "iface/CMSprite2D.h"
 #include "menu/CMMenuMng.h"
+#include "menu/MenuSprites.h"
 #include "ui/CMWindowText.h"
 #include "ui/UiLanguage.h"
 
@@ -73,8 +74,7 @@ CMMenuHelpPanel::~CMMenuHelpPanel() { Release(); }
 
 void CMMenuHelpPanel::Release() {
   ReleaseMenuWinFrame(&frame_);
-  for (CMSprite2D*& s : icons_)
-    if (s) s->flags &= ~kSpriteAlive, s = nullptr;
+  menusprites::FreeAll(icons_);
 }
 
 void CMMenuHelpPanel::Layout(float x, float y, float) {
@@ -86,17 +86,12 @@ void CMMenuHelpPanel::Layout(float x, float y, float) {
 void CMMenuHelpPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
   ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
   const bool icons = visible && (group_ == 50 || group_ == 57) && page_ == 1;
-  for (CMSprite2D* s : icons_) {
-    if (!s) continue;
-    s->flags = icons ? s->flags | kSpriteVisible : s->flags & ~kSpriteVisible;
-    s->layer = static_cast<uint8_t>(layer);
-  }
+  for (CMSprite2D* s : icons_) menusprites::Show(s, icons, layer);
 }
 
 void CMMenuHelpPanel::SetColour(float r, float g, float b, float a) {
   SetMenuWinFrameColour(&frame_, r, g, b, a);
-  for (CMSprite2D* s : icons_)
-    if (s) s->a = a;
+  menusprites::SetAlpha(icons_, a);
 }
 
 void CMMenuHelpPanel::SetContent(int32_t cursor, int32_t group, int32_t page) {

@@ -51,6 +51,14 @@ void CMMenuPage::MakeRoot(int32_t n) {
   }
 }
 
+void CMMenuPage::AttachWidgets(int32_t n) {
+  CMWindow* root = Root();
+  if (!root) return;
+  for (int32_t i = 1; i < n; ++i)
+    if (widgets[i]) root->AddChild(widgets[i]);
+  root->SetVisible(false);
+}
+
 void CMMenuPage::ApplyMove() {
   if (!movePending) return;
   if (CMWindow* root = Root()) {

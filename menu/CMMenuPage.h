@@ -56,6 +56,8 @@ class CMMenuPage {
                             int32_t pictureOffset, int32_t layer, const float* colour, float alphaMax);
 
   CMWindow* Root() const { return widgets ? widgets[0] : nullptr; }
+  // Widget i, made as a text label.
+  CMWindowText* TextWidget(int32_t i) const;
   // Input counts only while the page is steady and shown.
   bool TakesInput() const { return shown == 1 && target == 1; }
   // At the start of a rebuild: applies a pending move to the root node.
@@ -78,6 +80,9 @@ class CMMenuPage {
  protected:
   // Allocates the widget array of n handles and makes the root node.
   void MakeRoot(int32_t n);
+  // Hangs widgets 1..n-1 under the root node, which stays hidden until the
+  // page first shows.
+  void AttachWidgets(int32_t n);
 };
 
 // A page that a later screen replaces: its root node alone, fading as a page.

@@ -45,6 +45,8 @@ void SetTime(CMWindowText* text, int32_t first, int32_t second) {
 
 }  // namespace
 
+CMWindowText* CMMenuPage::TextWidget(int32_t i) const { return static_cast<CMWindowText*>(widgets[i]); }
+
 int32_t MenuFontKind() { return IsEastAsianLanguage(UiLanguage()) ? 1 : 2; }
 
 CMWindowText* CreateMessageText(int32_t group, int32_t index, int32_t x, int32_t y) {

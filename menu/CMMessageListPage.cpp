@@ -6,6 +6,7 @@
 #include "flow/CMEventMng.h"
 #include "iface/CMSoundMng.h"
 #include "menu/CMMenuMng.h"
+#include "menu/MenuSprites.h"
 #include "ui/CMTextResource.h"
 #include "ui/CMWindowButtonGuide.h"
 #include "ui/CMWindowPart.h"
@@ -26,9 +27,7 @@ const uint16_t* Message(int32_t index) {
   return m && index >= 0 ? m->GetMessage(kMessageGroup, static_cast<uint32_t>(index)) : nullptr;
 }
 
-void PlaySe(int32_t id) {
-  if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(id);
-}
+using menusprites::PlaySe;
 
 }  // namespace
 

@@ -28,7 +28,7 @@ constexpr CMSpriteUv kIconUv = {100, 0, 111, 11};
 constexpr CMSpriteUv kCurrentIconUv = {113, 0, 124, 11};
 constexpr CMSpriteUv kAbilityUv = {100, 13, 111, 25};
 
-using menusprites::Free;
+using menusprites::FreeAll;
 using menusprites::PlaySe;
 using menusprites::WideGlyphs;
 
@@ -78,8 +78,6 @@ void LayoutGauges(CMSprite2D** sprites, CMMenuStatus* s, float x, float y) {
     Place(sprites[3 * i + 2], x + baseWidth, gy, StatusGaugeWidth(std::max(total - base, 0)));
   }
 }
-
-CMWindowText* Text(CMWindow** widgets, int32_t i) { return static_cast<CMWindowText*>(widgets[i]); }
 
 void SetNumbers(CMWindowText* t, int32_t group, int32_t index, int32_t a, int32_t b) {
   const CMMessageArg args[2] = {CMMessageArg::Number(a), CMMessageArg::Number(b)};
@@ -172,7 +170,7 @@ void CMStatusPanel::Release() {
   ReleaseMenuWinFrame(&frame_);
   for (MenuWinFrame& b : bars_) ReleaseMenuWinBar(&b);
   ReleaseMenuWinTab(&tab_);
-  for (CMSprite2D*& s : sprites_) Free(s);
+  FreeAll(sprites_);
 }
 
 void CMStatusPanel::Layout(float x, float y, float) {
@@ -230,8 +228,7 @@ void CMStatusPanel::SetColour(float r, float g, float b, float a) {
   SetMenuWinFrameColour(&frame_, r, g, b, a);
   for (MenuWinFrame& bar : bars_) SetMenuWinBarColour(&bar, r, g, b, a);
   SetMenuWinTabColour(&tab_, r, g, b, a);
-  for (CMSprite2D* s : sprites_)
-    if (s) s->a = a;
+  menusprites::SetAlpha(sprites_, a);
 }
 
 // ---- Page 1
@@ -292,30 +289,27 @@ CMStatusPage::CMStatusPage() {
   }
   widgets[17] = CreateMessageText(25, 15, wide ? 177 : 217, 26);
   // First list: widgets 18.. (bullet + name for the two ailments, a name for the rest).
-  const int32_t x1 = wide ? 193 : 217;
   int32_t w = 18;
-  for (int32_t e = 0; e < 8; ++e) {
+  // Entry e of a list named by line at x; the first two are ailments.
+  auto condition = [&](int32_t e, int32_t line, int32_t x) {
     const uint8_t* colour = e < 2 ? kWarning : kBonus;
     if (e < 2) {
-      widgets[w] = CreateMessageText(25, 16, x1, 42);
+      widgets[w] = CreateMessageText(25, 16, x, 42);
       Colour(widgets[w++], colour);
     }
-    widgets[w] = CreateMessageText(25, 17 + e, e < 2 ? x1 + 16 : x1, 42);
+    widgets[w] = CreateMessageText(25, line, e < 2 ? x + 16 : x, 42);
     Colour(widgets[w++], colour);
-  }
+    return colour;
+  };
+  const int32_t x1 = wide ? 193 : 217;
+  for (int32_t e = 0; e < 8; ++e) condition(e, 17 + e, x1);
   // Second list: widgets 28..39.
   const int32_t x2 = wide ? 273 : 343, vx = wide ? 289 : 407;
   for (int32_t e = 0; e < 7; ++e) {
-    const uint8_t* colour = e < 2 ? kWarning : kBonus;
-    if (e < 2) {
-      widgets[w] = CreateMessageText(25, 16, x2, 42);
-      Colour(widgets[w++], colour);
-    }
-    widgets[w] = CreateMessageText(25, 25 + e, e < 2 ? x2 + 16 : x2, 42);
-    Colour(widgets[w++], colour);
+    const uint8_t* colour = condition(e, 25 + e, x2);
     if (e >= 2 && e <= 4) {
       widgets[w] = Formatted(25, 57, s ? MainValue(s, e - 2) - s->GetStat(e - 2, 1) : 0, 0, vx, 42);
-      if (auto* t = Text(widgets, w)) t->SetFont(2);
+      if (auto* t = TextWidget(w)) t->SetFont(2);
       Colour(widgets[w++], colour);
     }
   }
@@ -331,12 +325,12 @@ CMStatusPage::CMStatusPage() {
 void CMStatusPage::Refresh() {
   const bool wide = WideGlyphs();
   CMMenuStatus* s = Player();
-  SetNumbers(Text(widgets, 1), 25, 0, s ? s->GetLevel() : 0, s ? s->GetExpToNextLevel() : 0);
-  SetNumbers(Text(widgets, 2), 25, 1, s ? s->GetHp() : 0, s ? s->GetMaxHp() : 0);
-  for (int32_t i = 0; i < 3; ++i) SetValue(Text(widgets, 3 + i), 25, 2 + i, MainValue(s, i));
+  SetNumbers(TextWidget(1), 25, 0, s ? s->GetLevel() : 0, s ? s->GetExpToNextLevel() : 0);
+  SetNumbers(TextWidget(2), 25, 1, s ? s->GetHp() : 0, s ? s->GetMaxHp() : 0);
+  for (int32_t i = 0; i < 3; ++i) SetValue(TextWidget(3 + i), 25, 2 + i, MainValue(s, i));
   for (int32_t k = 0; k < 5; ++k) {
     const int32_t level = s ? std::clamp<int32_t>(s->GetElementLevel(kRowElement[k]), 0, 3) : 0;
-    if (auto* t = Text(widgets, 8 + 2 * k)) SetMessageText(t, 25, 11 + level);
+    if (auto* t = TextWidget(8 + 2 * k)) SetMessageText(t, 25, 11 + level);
   }
   const ListEntry first[8] = {{18, 2, s && s->HasAilmentA()},       {20, 2, s && s->HasStatDown()},
                               {22, 1, s && s->HasTimer98()},    {23, 1, s && s->HasTimer100()},
@@ -363,7 +357,7 @@ void CMStatusPage::Refresh() {
   const int32_t x2 = wide ? 273 : 343, vx = wide ? 289 : 407;
   auto bonus = [&](int32_t i) { return s && (s->HasStatBuff(i) || s->GetAccessoryBonus(i) != 0); };
   for (int32_t i = 0; i < 3; ++i)
-    SetValue(Text(widgets, 33 + 2 * i), 25, 57, s ? std::max(MainValue(s, i) - s->GetStat(i, 1), 0) : 0);
+    SetValue(TextWidget(33 + 2 * i), 25, 57, s ? std::max(MainValue(s, i) - s->GetStat(i, 1), 0) : 0);
   struct Row {
     int32_t first, count;
     bool holds;
@@ -391,7 +385,7 @@ void CMStatusPage::Refresh() {
     y += 16.0f;
   }
   if (!wide)
-    for (int32_t i = 0; i < 3; ++i) SetValue(Text(widgets, 41 + i), 25, 55, MainValue(s, i));
+    for (int32_t i = 0; i < 3; ++i) SetValue(TextWidget(41 + i), 25, 55, MainValue(s, i));
   ApplyMove();
   LayoutPanelAtRoot(panel, 90);
 }
@@ -453,12 +447,12 @@ void CMStatusPage2::Refresh() {
                      iron = CMMessageArg::Number(s ? s->GetIron() : 0),
                      defeats = CMMessageArg::Number(static_cast<int32_t>(GetDefeatCounter())),
                      percent = CMMessageArg::Number(s ? s->GetCollectionPercent() : 0);
-  SetFormattedMessageText(Text(widgets, 11), 25, 42, &money, 1);
-  SetFormattedMessageText(Text(widgets, 13), 25, 44, &iron, 1);
-  SetFormattedMessageText(Text(widgets, 15), 25, 46, &defeats, 1);
-  SetFormattedMessageText(Text(widgets, 17), 25, 48, &percent, 1);
-  SetPlayTimeText(Text(widgets, 19), static_cast<int32_t>(GetPlayTime(0)));
-  SetPlayTimeText(Text(widgets, 21), static_cast<int32_t>(GetPlayTime(1)));
+  SetFormattedMessageText(TextWidget(11), 25, 42, &money, 1);
+  SetFormattedMessageText(TextWidget(13), 25, 44, &iron, 1);
+  SetFormattedMessageText(TextWidget(15), 25, 46, &defeats, 1);
+  SetFormattedMessageText(TextWidget(17), 25, 48, &percent, 1);
+  SetPlayTimeText(TextWidget(19), static_cast<int32_t>(GetPlayTime(0)));
+  SetPlayTimeText(TextWidget(21), static_cast<int32_t>(GetPlayTime(1)));
   ApplyMove();
   LayoutPanelAtRoot(panel, 90);
 }
@@ -488,7 +482,7 @@ void CMConditionPanel::Create(float depth) {
 void CMConditionPanel::Release() {
   ReleaseMenuWinFrame(&frame_);
   for (MenuWinFrame& b : bars_) ReleaseMenuWinBar(&b);
-  for (CMSprite2D*& s : sprites_) Free(s);
+  FreeAll(sprites_);
 }
 
 void CMConditionPanel::Layout(float x, float y, float) {
@@ -515,8 +509,7 @@ void CMConditionPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) 
 void CMConditionPanel::SetColour(float r, float g, float b, float a) {
   SetMenuWinFrameColour(&frame_, r, g, b, a);
   for (MenuWinFrame& bar : bars_) SetMenuWinBarColour(&bar, r, g, b, a);
-  for (CMSprite2D* s : sprites_)
-    if (s) s->a = a;
+  menusprites::SetAlpha(sprites_, a);
 }
 
 CMConditionPage::CMConditionPage() {
@@ -550,12 +543,12 @@ CMConditionPage::CMConditionPage() {
 void CMConditionPage::Refresh() {
   const bool wide = WideGlyphs();
   CMMenuStatus* s = Player();
-  SetNumbers(Text(widgets, 1), 25, 1, s ? s->GetHp() : 0, s ? s->GetMaxHp() : 0);
+  SetNumbers(TextWidget(1), 25, 1, s ? s->GetHp() : 0, s ? s->GetMaxHp() : 0);
   for (int32_t i = 0; i < 3; ++i) {
-    SetValue(Text(widgets, 3 + i), 25, 2 + i, MainValue(s, i));
+    SetValue(TextWidget(3 + i), 25, 2 + i, MainValue(s, i));
     Colour(widgets[3 + i], Lowered(s, i) ? kWarning : kWhite);
     if (!wide) {
-      SetValue(Text(widgets, 14 + i), 25, 55, MainValue(s, i));
+      SetValue(TextWidget(14 + i), 25, 55, MainValue(s, i));
       Colour(widgets[14 + i], Lowered(s, i) ? kWarning : kWhite);
     }
   }

@@ -19,13 +19,11 @@ using namespace techmenu;
 namespace {
 
 constexpr float kPanelDepth = 90.0f;
-constexpr int32_t kRowsPerPage = 6;
+constexpr int32_t kRowsPerPage = kTechniqueListRows;
 constexpr CMSpriteUv kElementIconUv[5] = {
     {0, 0, 18, 18}, {60, 0, 78, 18}, {40, 0, 58, 18}, {20, 0, 38, 18}, {80, 0, 98, 18}};
 constexpr CMSpriteUv kMarkUv = {113, 13, 127, 26};
 constexpr CMSpriteUv kMarkHighUv = {113, 26, 127, 39};
-
-CMWindowText* Text(CMWindow** widgets, int32_t i) { return static_cast<CMWindowText*>(widgets[i]); }
 
 CMSprite2D* Icon(int32_t picture, float depth) {
   CMSprite2D* s = CreateScreenSprite(picture, depth);
@@ -37,8 +35,6 @@ CMSprite2D* Icon(int32_t picture, float depth) {
 }
 
 using menusprites::SetVisible;
-
-int32_t Mode() { return CMMenuMng::GetMode(); }
 
 }  // namespace
 
@@ -97,17 +93,12 @@ void CMTechniqueListPanel::Release() {
   ReleaseMenuWinFrame(&frame_);
   ReleaseMenuWinBar(&bar_);
   ReleaseMenuWinTab(&tab_);
-  for (CMSprite2D*& s : sprites_) {
-    if (s) s->flags &= ~kSpriteAlive;
-    s = nullptr;
-  }
+  menusprites::FreeAll(sprites_);
 }
 
 void CMTechniqueListPanel::Fill(const TechniqueListEntry* entries, int32_t n, int32_t c) {
   for (Row& r : row) r = {0, 0};
-  cursor = static_cast<uint8_t>(c);
-  rows = static_cast<uint8_t>(n);
-  pulse = 32;
+  SetRows(n, c);
   for (int32_t i = 0; i < n && i < 6 && entries && entries[i].id != 0; ++i) {
     const int32_t id = entries[i].id;
     row[i] = {static_cast<uint8_t>(id), static_cast<uint8_t>(GetTechniqueFlag(id) != 0)};
@@ -134,31 +125,27 @@ void CMTechniqueListPanel::Layout(float x, float y, float) {
     if (CMSprite2D* icon = sprites_[4 * i]) icon->x = x + 14 + a, icon->y = ry;
     if (CMSprite2D* mark = sprites_[4 * i + 1]) mark->x = x + 14 + b + 64, mark->y = ry + 2;
   }
-  if (CMSprite2D* bar = sprites_[kCursorBar])
-    if (cursor < 6) bar->x = x + 4, bar->y = y + 7 + 18.0f * cursor;
-  ++pulse;
+  PlaceCursorBar(x + 4, y + 7, 18.0f);
 }
 
 void CMTechniqueListPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
   ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
   ShowMenuWinBar(&bar_, visible, pictureOffset, layer);
   ShowMenuWinTab(&tab_, visible, pictureOffset, layer);
-  HideSprites(sprites_, kSprites, layer);
+  HideSprites(layer);
   if (!visible) return;
   for (int32_t i = 0; i < 6; ++i) {
     SetVisible(sprites_[4 * i], row[i].id != 0);
     SetVisible(sprites_[4 * i + 1], row[i].id != 0 && row[i].mark != 0);
   }
-  ShowCursorBar(sprites_[kCursorBar], cursor < 6);
+  ShowCursorBar();
 }
 
 void CMTechniqueListPanel::SetColour(float r, float g, float b, float a) {
   SetMenuWinFrameColour(&frame_, r, g, b, a);
   SetMenuWinTabColour(&tab_, r, g, b, a);
   SetMenuWinBarColour(&bar_, 1, 1, 1, a);
-  for (CMSprite2D* s : sprites_)
-    if (s) s->a = a;
-  if (CMSprite2D* bar = sprites_[kCursorBar]) bar->a = CursorBarAlpha(a, cursor < 6, pulse);
+  FadeSprites(a);
 }
 
 // ---- page ----
@@ -168,7 +155,6 @@ CMTechniqueListPage::CMTechniqueListPage() {
   MakeRoot(kWidgets);
   moveX = 6, moveY = 64, movePending = 1;
   BuildList();
-  CMWindow* r = Root();
   widgets[kTitle] = CreateMessageText(29, 0, 6, -15);
   widgets[kCounter] = CreatePageCounter(29, 1, 1, lastListPage + 1, wide ? 56 : 72);
   int32_t school = 1;
@@ -187,9 +173,7 @@ CMTechniqueListPage::CMTechniqueListPage() {
   if (f) f->SetFont(2);
   widgets[kOwned] = o;
   widgets[kFree] = f;
-  for (int32_t i = 1; i < kWidgets; ++i)
-    if (r && widgets[i]) r->AddChild(widgets[i]);
-  if (r) r->SetVisible(false);
+  AttachWidgets(kWidgets);
   panel = new CMTechniqueListPanel;
   panel->Create(kPanelDepth);
   panel->Fill(entries, std::min<int32_t>(count, kRowsPerPage), 0);
@@ -199,23 +183,12 @@ CMTechniqueListPage::CMTechniqueListPage() {
 }
 
 void CMTechniqueListPage::BuildList() {
-  count = static_cast<uint16_t>(
-      BuildTechniqueList(entries, chainFilter, State().sel.stepTechnique, Mode() == kChooseStepTechnique));
-  lastListPage = static_cast<uint8_t>(count ? (count - 1) / kRowsPerPage : 0);
-}
-
-const TechniqueListEntry* CMTechniqueListPage::Current() const {
-  const int32_t i = listPage * kRowsPerPage + cursor;
-  return i < count ? &entries[i] : nullptr;
+  SetCount(BuildTechniqueList(entries, chainFilter, State().sel.stepTechnique, Mode() == kChooseStepTechnique));
 }
 
 void CMTechniqueListPage::MoveTo(int32_t id) {
   for (int32_t i = 0; i < count; ++i)
-    if (entries[i].id == id) {
-      listPage = static_cast<uint8_t>(i / kRowsPerPage);
-      cursor = static_cast<uint8_t>(i % kRowsPerPage);
-      return;
-    }
+    if (entries[i].id == id) return PlaceAt(i);
   cursor = 0;
 }
 
@@ -242,8 +215,7 @@ void CMTechniqueListPage::PlaceOnFirstFocus() {
     else
       at = before >= 0 ? before : 0;
   }
-  listPage = static_cast<uint8_t>(at / kRowsPerPage);
-  cursor = static_cast<uint8_t>(at % kRowsPerPage);
+  PlaceAt(at);
 }
 
 void CMTechniqueListPage::Place() {
@@ -373,21 +345,20 @@ void CMTechniqueListPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
 
 void CMTechniqueListPage::Refresh(bool whole) {
   const bool focused = CMMenuMng::IsFocused(4);
-  const int32_t first = listPage * kRowsPerPage;
-  const int32_t rows = std::clamp<int32_t>(count - first, 0, kRowsPerPage);
+  const int32_t first = FirstOnPage(), rows = RowsOnPage();
   if (panel) panel->Fill(entries + first, rows, focused ? cursor : 254);
   const TechniqueListEntry* e = Current();
   const CMMessageArg owned = CMMessageArg::Number(e ? e->owned : 0, 0),
                      freeCopies = CMMessageArg::Number(e ? e->free : 0, 0);
-  SetFormattedMessageText(Text(widgets, kOwned), 29, 4, &owned, 1);
-  SetFormattedMessageText(Text(widgets, kFree), 29, 4, &freeCopies, 1);
+  SetFormattedMessageText(TextWidget(kOwned), 29, 4, &owned, 1);
+  SetFormattedMessageText(TextWidget(kFree), 29, 4, &freeCopies, 1);
   if (focused && e && e->id != 0 && e->id < 170) {
     State().sel.listTechnique = e->id;
     lastChosen = e->id;
   }
   if (!whole) return;
   for (int32_t i = 0; i < 6; ++i) {
-    CMWindowText* label = Text(widgets, kRows + i);
+    CMWindowText* label = TextWidget(kRows + i);
     if (!label) continue;
     const TechniqueListEntry* row = i < rows ? &entries[first + i] : nullptr;
     if (!row || row->id == 0) {
@@ -400,10 +371,7 @@ void CMTechniqueListPage::Refresh(bool whole) {
     label->SetColor(colour);
     label->SetVisible(true);
   }
-  if (CMWindowText* counter = Text(widgets, kCounter)) {
-    SetPageCounter(counter, listPage, lastListPage + 1);
-    counter->SetVisible(lastListPage > 0);
-  }
+  ShowPageCounter(TextWidget(kCounter));
 }
 
 void CMTechniqueListPage::Show(uint8_t visible, int32_t style) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "menu/CMPanelPage.h"
+#include "menu/MenuPagedList.h"
+#include "menu/MenuRowsPanel.h"
 #include "menu/MenuWinFrame.h"
 
 struct CMSprite2D;
@@ -14,15 +16,14 @@ struct TechniqueListEntry {
   uint8_t id, owned, free;  // id 0: a blank entry
 };
 inline constexpr int32_t kTechniqueListCapacity = 458;
+inline constexpr int32_t kTechniqueListRows = 6;
 
 // The list over ids 1..155; chainFilter 255 lists every owned technique,
 // else only stepTechnique when it is a step of that chain. Returns count.
 int32_t BuildTechniqueList(TechniqueListEntry* out, int32_t chainFilter, int32_t stepTechnique, bool freeOnly);
 
-class CMTechniqueListPanel final : public CMMenuPanel {
+class CMTechniqueListPanel final : public MenuRowsPanel<25, kTechniqueListRows> {
  public:
-  static constexpr int32_t kSprites = 25;
-  static constexpr int32_t kCursorBar = 24;
   ~CMTechniqueListPanel() override { Release(); }
   void Create(float depth);
   void Release();
@@ -30,21 +31,19 @@ class CMTechniqueListPanel final : public CMMenuPanel {
   void Layout(float x, float y, float depth) override;
   void Show(bool visible, int32_t pictureOffset, int32_t layer) override;
   void SetColour(float r, float g, float b, float a) override;
-  CMSprite2D* S(int32_t i) const { return i >= 0 && i < kSprites ? sprites_[i] : nullptr; }
 
-  int32_t pulse = 0;
-  uint8_t cursor = 0, rows = 0;
   struct Row {
     uint8_t id, mark;
   } row[6] = {};
 
  private:
   MenuWinFrame frame_, bar_, tab_;
-  CMSprite2D* sprites_[kSprites] = {};
   int32_t iconPicture_ = -1;
 };
 
-class CMTechniqueListPage final : public CMPanelPage<CMTechniqueListPanel> {
+class CMTechniqueListPage final
+    : public CMPanelPage<CMTechniqueListPanel>,
+      public MenuPagedList<TechniqueListEntry, kTechniqueListCapacity, kTechniqueListRows, uint16_t> {
  public:
   enum : int32_t { kTitle = 1, kCounter, kRows, kCopiesCaption = 9, kOwned, kFree, kWidgets };
   CMTechniqueListPage();
@@ -53,15 +52,9 @@ class CMTechniqueListPage final : public CMPanelPage<CMTechniqueListPanel> {
   void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
   void Show(uint8_t visible, int32_t style) override;
   const TechniqueListEntry& Entry(int32_t i) const { return entries[i]; }
-  const TechniqueListEntry* Current() const;
 
   uint8_t lastChosen = 255;
   uint8_t chainFilter = 255;
-  uint8_t cursor = 0;
-  uint16_t count = 0;
-  TechniqueListEntry entries[kTechniqueListCapacity] = {};
-  uint8_t listPage = 0;
-  uint8_t lastListPage = 0;
   uint8_t entryState = 0;
 
  private:

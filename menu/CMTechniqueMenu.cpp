@@ -43,9 +43,7 @@ CTCharStatus* Player() {
   return w.playerStatus ? w.playerStatus() : nullptr;
 }
 
-void PlaySe(int32_t id) {
-  if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(id);
-}
+void PlaySe(int32_t id) { menusprites::PlaySe(id); }
 
 bool WideLayout() {
   const int lang = UiLanguage();
@@ -122,12 +120,7 @@ uint8_t StepState(int32_t tableId, int32_t learnedId) {
   return owned == InChains(tableId) ? 2 : 1;
 }
 
-float CursorPulse(int32_t counter) {
-  int32_t p = counter % 64;
-  if (p < 0) p += 64;
-  if (p >= 32) p = 64 - p;
-  return 0.8f * static_cast<float>(p + 16) / 32.0f;
-}
+float CursorPulse(int32_t counter) { return 0.8f * menusprites::Pulse(counter); }
 
 float CursorBarAlpha(float a, bool onRow, int32_t counter) { return onRow ? a * CursorPulse(counter) : a * 0.8f; }
 
@@ -152,5 +145,10 @@ int32_t FadeListPage(CMMenuPage* page, CMMenuPanel* panel, uint8_t visible, int3
 }
 
 int32_t PendingFocus() { return CMMenuMng::GetPendingFocus(); }
+int32_t Mode() { return CMMenuMng::GetMode(); }
+
+void RaiseChainSlotChanged() {
+  if (CTCharStatus* s = Player()) s->flags |= kStatusChainChanged;
+}
 
 }  // namespace techmenu

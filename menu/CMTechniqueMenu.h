@@ -103,6 +103,10 @@ void ShowCursorBar(CMSprite2D* bar, bool onRow);
 int32_t FadeListPage(CMMenuPage* page, CMMenuPanel* panel, uint8_t visible, int32_t style, bool active);
 // The pending focus of this frame, -1 when none.
 int32_t PendingFocus();
+// The menu's mode word.
+int32_t Mode();
+// Flags the player's chain slots as changed, for the HUD to read them anew.
+void RaiseChainSlotChanged();
 
 }  // namespace techmenu
 

@@ -10,6 +10,7 @@
 #include "iface/CMSprite2D.h"
 #include "menu/CMMenuMng.h"
 #include "menu/CMWorldMapLinks.h"
+#include "menu/MenuSprites.h"
 #include "particles/CMParticleMngImp.h"
 #include "rules/CMSaveBlock.h"
 #include "ui/CMWindowButtonGuide.h"
@@ -77,12 +78,6 @@ CMSprite2D* WholePicture(const char* name, float depth, uint32_t flags) {
   return s;
 }
 
-void SetShown(CMSprite2D* s, bool on, int32_t layer) {
-  if (!s) return;
-  s->flags = on ? s->flags | kSpriteVisible : s->flags & ~kSpriteVisible;
-  s->layer = static_cast<uint8_t>(layer);
-}
-
 bool Discovered(int32_t p) { return (GetMapPointState(p) & 0x80) != 0; }
 
 int32_t Step(int32_t from, int32_t to) { return to > from ? 1 : to < from ? -1 : 0; }
@@ -128,8 +123,7 @@ void CMWorldMapPanel::Create(float depth) {
 }
 
 void CMWorldMapPanel::Release() {
-  for (CMSprite2D*& s : sprites_)
-    if (s) s->flags &= ~kSpriteAlive, s = nullptr;
+  menusprites::FreeAll(sprites_);
 }
 
 float CMWorldMapPanel::Pulse() const {
@@ -156,17 +150,16 @@ void CMWorldMapPanel::Layout(float x, float y, float) {
 }
 
 void CMWorldMapPanel::Show(bool visible, int32_t, int32_t layer) {
-  SetShown(Map(), visible, layer);
-  for (int32_t k = 0; k < kWorldMapOverlays; ++k) SetShown(Overlay(k), visible && IsWorldMapOverlayRevealed(k), layer);
+  menusprites::Show(Map(), visible, layer);
+  for (int32_t k = 0; k < kWorldMapOverlays; ++k) menusprites::Show(Overlay(k), visible && IsWorldMapOverlayRevealed(k), layer);
   for (int32_t p = 0; p < kWorldMapPoints; ++p)
-    SetShown(Marker(p), visible && Discovered(p) && (p < kFirstHiddenMarker || p > kLastHiddenMarker), layer);
-  SetShown(LocationMarker(), visible, layer);
-  SetShown(Cursor(), visible, layer);
+    menusprites::Show(Marker(p), visible && Discovered(p) && (p < kFirstHiddenMarker || p > kLastHiddenMarker), layer);
+  menusprites::Show(LocationMarker(), visible, layer);
+  menusprites::Show(Cursor(), visible, layer);
 }
 
 void CMWorldMapPanel::SetColour(float, float, float, float a) {
-  for (CMSprite2D* s : sprites_)
-    if (s) s->a = a;
+  menusprites::SetAlpha(sprites_, a);
   if (CMSprite2D* s = LocationMarker()) s->a = a * 0.8f * (Pulse() * 32.0f + 16.0f) / 32.0f;
 }
 

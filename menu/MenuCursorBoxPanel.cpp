@@ -3,6 +3,7 @@
 #include "iface/CMParticleMng.h"
 #include "iface/CMSprite2D.h"
 #include "menu/MenuListPanel.h"
+#include "menu/MenuSprites.h"
 
 void MenuCursorBoxPanel::CreateFrameAndBox(float depth, float boxWidth) {
   CreateMenuWinFrame(&frame_, 2, depth);
@@ -18,9 +19,7 @@ void MenuCursorBoxPanel::CreateFrameAndBox(float depth, float boxWidth) {
 
 void MenuCursorBoxPanel::ShowFrameAndBox(bool visible, bool boxShown, int32_t pictureOffset, int32_t layer) {
   ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
-  if (!box_) return;
-  box_->flags = visible && boxShown ? box_->flags | kSpriteVisible : box_->flags & ~kSpriteVisible;
-  box_->layer = static_cast<uint8_t>(layer);
+  menusprites::Show(box_, visible && boxShown, layer);
 }
 
 void MenuCursorBoxPanel::SetColour(float r, float g, float b, float a) {

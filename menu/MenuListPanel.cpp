@@ -3,24 +3,10 @@
 
 #include "iface/CMParticleMng.h"
 #include "iface/CMSprite2D.h"
+#include "menu/MenuSprites.h"
 #include "ui/UiLanguage.h"
 
-namespace {
-
-void SetShown(CMSprite2D* s, bool shown, int32_t layer) {
-  if (!s) return;
-  s->flags = shown ? s->flags | kSpriteVisible : s->flags & ~kSpriteVisible;
-  s->layer = static_cast<uint8_t>(layer);
-}
-
-}  // namespace
-
-float MenuPulseScale(int32_t counter) {
-  int32_t p = counter % 64;
-  if (p < 0) p += 64;
-  if (p >= 32) p = 64 - p;
-  return 0.5f * static_cast<float>(16 + p) / 32.0f;
-}
+float MenuPulseScale(int32_t counter) { return 0.5f * menusprites::Pulse(counter); }
 
 void CMMenuListPanel::Create(float depth) {
   CreateMenuWinFrame(&frame_, 2, depth);
@@ -54,8 +40,8 @@ void CMMenuListPanel::Layout(float x, float y, float) {
 
 void CMMenuListPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
   ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
-  SetShown(bars_[0], visible, layer);
-  SetShown(bars_[1], false, layer);
+  menusprites::Show(bars_[0], visible, layer);
+  menusprites::Show(bars_[1], false, layer);
 }
 
 void CMMenuListPanel::SetColour(float r, float g, float b, float a) {

@@ -2,6 +2,7 @@
 // language's layout.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "iface/CMParticleMng.h"
@@ -77,6 +78,19 @@ inline void Free(CMSprite2D*& s) {
   s = nullptr;
 }
 
+// A panel's sprites freed together, as its destructor frees them.
+template <size_t N>
+inline void FreeAll(CMSprite2D* (&sprites)[N]) {
+  for (CMSprite2D*& s : sprites) Free(s);
+}
+
+// Every sprite of a panel faded to alpha a.
+template <size_t N>
+inline void SetAlpha(CMSprite2D* const (&sprites)[N], float a) {
+  for (CMSprite2D* s : sprites)
+    if (s) s->a = a;
+}
+
 // The cursor's pulse: (p + 16) / 32 with p the counter mod 64 folded above 31.
 inline float Pulse(int32_t counter) {
   int32_t p = counter % 64;
@@ -84,5 +98,8 @@ inline float Pulse(int32_t counter) {
   if (p >= 32) p = 64 - p;
   return static_cast<float>(p + 16) / 32.0f;
 }
+
+// A cursor bar's alpha: half the panel's a, pulsing with the counter.
+inline float BarAlpha(float a, int32_t counter) { return a * 0.5f * Pulse(counter); }
 
 }  // namespace menusprites

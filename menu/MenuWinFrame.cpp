@@ -6,6 +6,7 @@
 #include "iface/CMHud.h"
 #include "iface/CMParticleMng.h"
 #include "iface/CMSprite2D.h"
+#include "menu/MenuSprites.h"
 
 namespace {
 
@@ -50,9 +51,14 @@ CMSprite2D* MakeFill(float depth, float r, float g, float b, float a) {
   return s;
 }
 
-void Place(CMSprite2D* s, float x, float y) {
-  if (s) s->x = x, s->y = y;
+// The edge pieces 0..edges-1 from the picture's uv rectangles, then the fill.
+void MakePieces(MenuWinFrame* f, const char* picture, const CMSpriteUv* uv, int32_t edges, float depth,
+                float fillAlpha) {
+  for (int32_t i = 0; i < edges; ++i) f->pieces[i] = MakePiece(picture, &uv[i], depth);
+  f->pieces[edges] = MakeFill(depth, 1.0f, 1.0f, 1.0f, fillAlpha);
 }
+
+using menusprites::Place;
 void SetWidth(CMSprite2D* s, float w) {
   if (s) s->width = Size(w);
 }
@@ -61,6 +67,13 @@ void SetHeight(CMSprite2D* s, float h) {
 }
 void Colour(CMSprite2D* s, float r, float g, float b, float a) {
   if (s) s->r = r, s->g = g, s->b = b, s->a = a;
+}
+// The edge pieces before firstFill keep their own colours at alpha a; the
+// fills from there on take the tint at half of it.
+void Tint(MenuWinFrame* f, int32_t firstFill, int32_t n, float r, float g, float b, float a) {
+  if (!f || !f->pieces) return;
+  for (int32_t i = 0; i < firstFill; ++i) Colour(f->pieces[i], 1.0f, 1.0f, 1.0f, a);
+  for (int32_t i = firstFill; i < n; ++i) Colour(f->pieces[i], r, g, b, a * 0.5f);
 }
 float Y(const CMSprite2D* s) { return s ? s->y : 0.0f; }
 float H(const CMSprite2D* s) { return s ? s->height : 0.0f; }
@@ -102,8 +115,7 @@ void CreateMenuWinFrame(MenuWinFrame* f, int32_t style, float depth) {
   Alloc(f, kMenuWinFramePieces);
   f->style = style == 2 ? 2 : 1;
   const CMSpriteUv* uv = f->style == 2 ? kWindow2 : kWindow1;
-  for (int32_t i = 0; i < kFill; ++i) f->pieces[i] = MakePiece("pmenuwin", &uv[i], depth);
-  f->pieces[kFill] = MakeFill(depth, 1.0f, 1.0f, 1.0f, 0.5f);
+  MakePieces(f, "pmenuwin", uv, kFill, depth, 0.5f);
 }
 
 void ReleaseMenuWinFrame(MenuWinFrame* f) { Release(f, kMenuWinFramePieces); }
@@ -139,9 +151,7 @@ void ShowMenuWinFrame(MenuWinFrame* f, bool visible, int32_t pictureOffset, int3
 }
 
 void SetMenuWinFrameColour(MenuWinFrame* f, float r, float g, float b, float a) {
-  if (!f || !f->pieces) return;
-  for (int32_t i = 0; i < kFill; ++i) Colour(f->pieces[i], 1.0f, 1.0f, 1.0f, a);
-  Colour(f->pieces[kFill], r, g, b, a * 0.5f);
+  Tint(f, kFill, kMenuWinFramePieces, r, g, b, a);
 }
 
 void CreateMenuWinBar(MenuWinFrame* f, int32_t style, float depth) {
@@ -174,8 +184,7 @@ void CreateMenuWinTab(MenuWinFrame* f, int32_t style, float depth) {
   Alloc(f, kMenuWinTabPieces);
   f->style = style;
   const CMSpriteUv* uv = style == 2 ? kTab2 : kTab1;
-  for (int32_t i = 0; i < kTabFill; ++i) f->pieces[i] = MakePiece("pmenuwin", &uv[i], depth);
-  f->pieces[kTabFill] = MakeFill(depth, 1.0f, 1.0f, 1.0f, 0.5f);
+  MakePieces(f, "pmenuwin", uv, kTabFill, depth, 0.5f);
   CMSprite2D* slant = f->pieces[kTabRightFill] = MakeFill(depth, 1.0f, 1.0f, 1.0f, 0.5f);
   if (style == 2 && slant) {
     // The slanted fill under the notch: a triangle whose shape the sprite
@@ -223,18 +232,14 @@ void ShowMenuWinTab(MenuWinFrame* f, bool visible, int32_t pictureOffset, int32_
 }
 
 void SetMenuWinTabColour(MenuWinFrame* f, float r, float g, float b, float a) {
-  if (!f || !f->pieces) return;
-  for (int32_t i = 0; i < kTabFill; ++i) Colour(f->pieces[i], 1.0f, 1.0f, 1.0f, a);
-  Colour(f->pieces[kTabFill], r, g, b, a * 0.5f);
-  Colour(f->pieces[kTabRightFill], r, g, b, a * 0.5f);
+  Tint(f, kTabFill, kMenuWinTabPieces, r, g, b, a);
 }
 
 void CreateWakuFrame(MenuWinFrame* f, float depth) {
   if (!f) return;
   Alloc(f, kWakuFramePieces);
   f->style = 0;
-  for (int32_t i = 0; i < kFill; ++i) f->pieces[i] = MakePiece("waku", &kWaku[i], depth);
-  f->pieces[kFill] = MakeFill(depth, 1.0f, 1.0f, 1.0f, 1.0f);
+  MakePieces(f, "waku", kWaku, kFill, depth, 1.0f);
 }
 
 void ReleaseWakuFrame(MenuWinFrame* f) { Release(f, kWakuFramePieces); }

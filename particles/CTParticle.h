@@ -192,6 +192,11 @@ struct ParticleRef {
     return particle->m_nLife == life && particle->IsAlive() ? particle : nullptr;
   }
   void Clear() { particle = nullptr; }
+  // Ends the particle if it still lives, and forgets it.
+  void Kill() {
+    if (CTParticleBase* p = Get()) p->m_nFlags = 0;
+    Clear();
+  }
 };
 
 // What the effect emitter and its command sequencer hand the particles: the

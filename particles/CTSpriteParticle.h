@@ -71,3 +71,9 @@ class CTSpriteParticle final : public CTParticleBase {
   VtgVector* vertexBuffer_ = nullptr;
   uint32_t* commands_ = nullptr;
 };
+
+// Switches the sprite off (its manager deletes it) and forgets it.
+inline void KillSprite(CTSpriteParticle*& sprite) {
+  if (sprite) sprite->m_nFlags = 0;
+  sprite = nullptr;
+}

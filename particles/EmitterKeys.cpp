@@ -4,9 +4,9 @@
 // radians). The keys come from the disc: every limit of the program is
 // checked here, the excess dropped and logged once per emitter.
 #include <cmath>
-#include <cstring>
 #include <numbers>
 
+#include "core/ByteOrder.h"
 #include "particles/CMParticleMngImp.h"
 #include "particles/CTEffectEmitter.h"
 #include "particles/ParticleLog.h"
@@ -15,13 +15,8 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-float F(const uint8_t* d, int at) {
-  uint32_t bits = uint32_t(d[at]) | uint32_t(d[at + 1]) << 8 | uint32_t(d[at + 2]) << 16 | uint32_t(d[at + 3]) << 24;
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
-}
-uint16_t U16(const uint8_t* d, int at) { return uint16_t(d[at] | d[at + 1] << 8); }
+float F(const uint8_t* d, int at) { return ReadLeFloat(d + at); }
+uint16_t U16(const uint8_t* d, int at) { return ReadLe16(d + at); }
 // A duration in half frames, halved and never below one frame.
 uint16_t Half(const uint8_t* d, int at) {
   const uint16_t v = uint16_t(U16(d, at) >> 1);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "core/ByteOrder.h"
 #include "core/Random.h"
 #include "iface/CMEffectMng.h"
 #include "math/MathUtil.h"
@@ -138,16 +139,11 @@ float CTCommandRecord::F(int32_t at) const {
   std::memcpy(&f, bytes + at, sizeof f);
   return f;
 }
-uint16_t CTCommandRecord::U16(int32_t at) const { return uint16_t(bytes[at] | bytes[at + 1] << 8); }
-uint32_t CTCommandRecord::U32(int32_t at) const {
-  return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
-         uint32_t(bytes[at + 3]) << 24;
-}
+uint16_t CTCommandRecord::U16(int32_t at) const { return ReadLe16(bytes + at); }
+uint32_t CTCommandRecord::U32(int32_t at) const { return ReadLe32(bytes + at); }
 void CTCommandRecord::SetF(int32_t at, float v) { std::memcpy(bytes + at, &v, sizeof v); }
-void CTCommandRecord::SetU16(int32_t at, uint16_t v) { bytes[at] = uint8_t(v), bytes[at + 1] = uint8_t(v >> 8); }
-void CTCommandRecord::SetU32(int32_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(v >> (8 * i));
-}
+void CTCommandRecord::SetU16(int32_t at, uint16_t v) { WriteLe16(bytes + at, v); }
+void CTCommandRecord::SetU32(int32_t at, uint32_t v) { WriteLe32(bytes + at, v); }
 
 CTEmitterSequencer::~CTEmitterSequencer() {
   CMEffectMng* mng = CMEffectMng::Get();

@@ -7,18 +7,21 @@
 #include "math/MathUtil.h"
 #include "particles/CMParticleMngImp.h"
 #include "particles/CTParticle.h"
+#include "particles/ParticleKindBasics.h"
 #include "vtg/VtgMath.h"
 
 namespace ambient {
 
-inline constexpr float kPi = 3.14159265f;
+using kindstep::Culled;
+using kindstep::DeltaFollow;
+using kindstep::End;
+using kindstep::kPi;
+using kindstep::Move;
+using kindstep::Rand;
+using kindstep::RandomAngle;
+
 // A quarter turn about x: lays an oriented quad flat.
 inline constexpr VtgQuat kFlat{0.707107f, 0.0f, 0.0f, 0.707107f};
-
-inline float Rand(float x) { return GetRandomFloat(x); }
-inline float RandomAngle() { return Rand(2.0f * kPi) - kPi; }
-inline void End(CTParticleBase& p) { p.m_nFlags = 0; }
-inline bool Culled(const CTParticleBase& p) { return (p.m_nFlags & PF_CULLED) != 0; }
 
 // A fade whose exact steps reach 0 ends on that frame: the float steps
 // leave a few units in the last place behind.
@@ -34,6 +37,19 @@ inline bool FadeOut(CTParticleBase& p, float step) {
   return true;
 }
 
+// The fade-in phases hand over to the next phase: one while the alpha is
+// below top, steps first; the other, once a step has brought it to full.
+inline void FadeInBelow(CTParticleBase& p, float top, float step) {
+  if (p.m_vColor.w < top)
+    p.m_vColor.w += step;
+  else
+    ++p.m_nPhase;
+}
+inline void FadeInToFull(CTParticleBase& p, float step) {
+  p.m_vColor.w += step;
+  if (p.m_vColor.w >= 1.0f) ++p.m_nPhase;
+}
+
 inline void SetScale(CTParticleBase& p, float s) { p.m_vScale.x = p.m_vScale.y = p.m_vScale.z = s; }
 inline void SetRgb(CTParticleBase& p, float r, float g, float b) {
   p.m_vColor.x = r, p.m_vColor.y = g, p.m_vColor.z = b;
@@ -43,11 +59,8 @@ inline void SpreadEvenly(CTParticleBase& p, float s) {
   p.m_vScale.x += s;
   p.m_vScale.y = p.m_vScale.x;
 }
-inline void Move3(CTParticleBase& p) {
-  p.m_vPosition.x += p.m_vVelocity.x, p.m_vPosition.y += p.m_vVelocity.y, p.m_vPosition.z += p.m_vVelocity.z;
-}
 inline void Move4(CTParticleBase& p) {
-  Move3(p);
+  Move(p);
   p.m_vPosition.w += p.m_vVelocity.w;
 }
 inline void Scale3(VtgVector& v, float f) { v.x *= f, v.y *= f, v.z *= f; }
@@ -119,16 +132,6 @@ void BindToParticle(CTParticleBase& glow, CTParticleBase* source);
 bool BoundParticleLives(const CTParticleBase& glow);
 void ClearBinding(CTParticleBase& glow);
 
-// Delta-follow: the position moves by the followed point's change since
-// the last update, kept in m_vOffset.
-inline void DeltaFollow(CTParticleBase& p) {
-  if (!p.m_pFollow) return;
-  const VtgVector& f = *p.m_pFollow;
-  p.m_vPosition.x += f.x - p.m_vOffset.x, p.m_vPosition.y += f.y - p.m_vOffset.y;
-  p.m_vPosition.z += f.z - p.m_vOffset.z;
-  p.m_vOffset = f;
-}
-
 // The wind-blown puffs: phase 0 sets them up and hands over to phase 1,
 // which fades in by step up to top before phase 2 goes on; while either
 // runs they drift downwind in x and z. False in any other phase, where the
@@ -141,12 +144,7 @@ inline void StartWindPuff(CTParticleBase& p, uint32_t flags, const VtgVector& co
   p.m_nPhase = 1;
 }
 inline bool DriftWindPuff(CTParticleBase& p, float step, float top) {
-  if (p.m_nPhase == 1) {
-    if (p.m_vColor.w < top)
-      p.m_vColor.w += step;
-    else
-      p.m_nPhase = 2;
-  }
+  if (p.m_nPhase == 1) FadeInBelow(p, top, step);
   if (p.m_nPhase != 1 && p.m_nPhase != 2) return false;
   p.m_vPosition.x += Rand(0.2f) + 0.2f;
   p.m_vPosition.z += Rand(0.2f) + 0.2f;

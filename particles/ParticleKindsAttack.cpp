@@ -11,32 +11,21 @@
 #include "particles/AreaAttacker.h"
 #include "particles/CMParticleMngImp.h"
 #include "particles/CTParticle.h"
+#include "particles/ParticleKindBasics.h"
 #include "particles/ParticleOwners.h"
 #include "particles/ParticleSpawn.h"
 #include "particles/ParticleWorld.h"
 
+using namespace kindstep;
+
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr uint32_t kNearLatch = 0x4000;
 constexpr uint32_t kConfirmButton = 64;
-
-float Rand(float x) { return GetRandomFloat(x); }
-float RandomAngle() { return Rand(2.0f * kPi) - kPi; }
-void End(CTParticleBase& p) { p.m_nFlags = 0; }
-
-void Se3D(int32_t id, const VtgVector& at) {
-  if (CMSoundMng* s = GetSoundMng()) s->PlaySe3D(id, 0, at.x, at.y, at.z);
-}
 
 VtgQuat ToQuat(const VtgVector& v) { return {v.x, v.y, v.z, v.w}; }
 VtgVector ToVector(const VtgQuat& q) { return {q.x, q.y, q.z, q.w}; }
 VtgQuat AboutZ(float angle) { return {0.0f, 0.0f, std::sin(angle * 0.5f), std::cos(angle * 0.5f)}; }
-
-template <typename T>
-T* Work(CTParticleBase& p, int32_t offset) {
-  return reinterpret_cast<T*>(p.m_aWork + offset);
-}
 
 // The effect a particle keeps, by handle.
 struct EffectSlot {

@@ -40,7 +40,7 @@ void etpa_flickerspark(CTParticleBase& p) {
     v.y -= 0.02f;
   else if (p.m_nPhase != 1)
     return;
-  Move3(p);
+  Move(p);
   p.m_nFlags |= PF_VISIBLE;
   if (GetRandom(3) == 0) p.m_vRotation.w = 1.5f;
   p.m_vColor.w = v.w * p.m_vRotation.w;
@@ -55,7 +55,7 @@ void etpa_dustpuff(CTParticleBase& p) {
   p.m_vPosition.y -= Rand(0.1f) + 0.1f;
   SpreadEvenly(p, 0.16f);
   Scale3(p.m_vVelocity, p.m_vRotation.w);
-  Move3(p);
+  Move(p);
   FadeOut(p, 0.02f);
 }
 
@@ -90,7 +90,7 @@ void etpa_burningfeather(CTParticleBase& p) {
   VtgMatrix m = GetBasis(p);
   VtgMath__MtxRotateY(&m, &m, p.m_vRotation.y);
   SetBasis(p, m);
-  Move3(p);
+  Move(p);
   Drift(p);
   if ((p.m_nCount++ & 7) == 0) {
     if (CTParticle* spark = SpawnParticle(70, 2, &p.m_vPosition)) spark->m_vColor = {1.0f, 0.3f, 0.0f, 1.0f};
@@ -123,7 +123,7 @@ void etpa_heathaze(CTParticleBase& p) {
     const VtgVector n = Normalised(d);
     const float k = Rand(2.0f) - 1.0f;
     v = {-n.z * k, 0.0f, n.x * k, v.w};
-    Move3(p);
+    Move(p);
     p.m_vPosition.y += Rand(0.4f) - 0.6f;
     Scale3(v, 0.2f);
     p.m_nPhase = 1;
@@ -148,7 +148,7 @@ void etpa_heathaze(CTParticleBase& p) {
   at->x += 240, at->y += 136;
   p.m_vRotation.w = float(at->depth) * p.m_vScale.x * 0.00123f;
   p.m_nFlags |= PF_VISIBLE;
-  Move3(p);
+  Move(p);
   v.x *= 0.95f, v.z *= 0.95f;
   v.y -= 0.04f;
   if (++p.m_nCount >= 24)
@@ -174,8 +174,7 @@ void etpa_smokewisp(CTParticleBase& p) {
   }
   const uint8_t phase = p.m_nPhase;
   if (phase == 1) {
-    p.m_vColor.w += 0.04f;
-    if (p.m_vColor.w >= 1.0f) p.m_nPhase = 2;
+    FadeInToFull(p, 0.04f);
   } else if (phase != 2) {
     return;
   }
@@ -185,7 +184,7 @@ void etpa_smokewisp(CTParticleBase& p) {
   p.m_vScale.w = WrapAngle(p.m_vScale.w + Rand(0.1f) + 0.08f);
   v.x += std::sin(v.w) * 0.01f;
   v.z += std::sin(p.m_vScale.w) * 0.01f;
-  Move3(p);
+  Move(p);
   p.m_vRotation.x = WrapAngle(p.m_vRotation.x + p.m_vRotation.w);
   if (phase == 2 && FadeOut(p, 0.03f)) return;
   if (Culled(p)) End(p);
@@ -216,7 +215,7 @@ void etpa_fallinggrain(CTParticleBase& p) {
     return;
   }
   v.y += 0.07f;
-  Move3(p);
+  Move(p);
   Fade(p, (p.m_nFlags & 0x4000) ? 0.1f : p.m_vScale.w);
 }
 
@@ -231,12 +230,11 @@ void etpa_greenmote(CTParticleBase& p) {
     return;
   }
   if (p.m_nPhase == 1) {
-    p.m_vColor.w += 0.1f;
-    if (p.m_vColor.w >= 1.0f) p.m_nPhase = 2;
+    FadeInToFull(p, 0.1f);
   } else if (p.m_nPhase != 2) {
     return;
   }
-  Move3(p);
+  Move(p);
   Spread(p, 0.5f);
   if (v.y > -0.2f) v.y -= 0.01f;
   if (p.m_nCount < 255) ++p.m_nCount;
@@ -257,12 +255,11 @@ void etpa_magentapuff(CTParticleBase& p) {
     return;
   }
   if (p.m_nPhase == 1) {
-    p.m_vColor.w += 0.2f;
-    if (p.m_vColor.w >= 1.0f) p.m_nPhase = 2;
+    FadeInToFull(p, 0.2f);
   } else if (p.m_nPhase != 2) {
     return;
   }
-  Move3(p);
+  Move(p);
   Spread(p, 0.2f);
   p.m_vPosition.x += p.m_vOffset.x, p.m_vPosition.z += p.m_vOffset.z;
   if (v.y > -0.1f) v.y -= 0.01f;
@@ -278,7 +275,7 @@ void etpa_speckburst(CTParticleBase& p) {
   if (p.m_nPhase != 1) return;
   if (v.w < 1.0f) v.w += 0.01f;
   Scale3(v, v.w);
-  Move3(p);
+  Move(p);
   p.m_vColor.w -= 0.08f;
   SpreadEvenly(p, 0.06f);
   v.y += 0.04f;

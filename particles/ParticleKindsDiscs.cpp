@@ -177,8 +177,7 @@ void etpa_darkdisc(CTParticleBase& p) {
   SetRotation(p, Times(facing, kFlat));
   Spread(p, 0.2f);
   if (p.m_nPhase == 1) {
-    p.m_vColor.w += 0.02f;
-    if (p.m_vColor.w >= 1.0f) p.m_nPhase = 2;
+    FadeInToFull(p, 0.02f);
   } else {
     FadeOut(p, 0.03f);
   }

@@ -7,26 +7,14 @@
 #include "math/MathUtil.h"
 #include "particles/CMParticleMngImp.h"
 #include "particles/CTParticle.h"
+#include "particles/ParticleKindBasics.h"
 #include "particles/ParticleWorld.h"
 #include "vtg/VtgGe.h"
 #include "vtg/VtgPrim.h"
 
+using namespace kindstep;
+
 namespace {
-
-constexpr float kPi = 3.14159265f;
-
-float Rand(float x) { return GetRandomFloat(x); }
-float RandomAngle() { return Rand(2.0f * kPi) - kPi; }
-void End(CTParticleBase& p) { p.m_nFlags = 0; }
-bool Culled(const CTParticleBase& p) { return (p.m_nFlags & PF_CULLED) != 0; }
-
-// Ends the particle once its alpha is spent.
-bool FadeOut(CTParticleBase& p, float step) {
-  p.m_vColor.w -= step;
-  if (p.m_vColor.w > 0.0f) return false;
-  End(p);
-  return true;
-}
 
 float g_swirlA = 0.0f, g_swirlB = 0.0f, g_swirlC = 0.0f;
 

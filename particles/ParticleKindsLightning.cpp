@@ -7,6 +7,7 @@
 #include "math/MathUtil.h"
 #include "particles/CMParticleMngImp.h"
 #include "particles/CTParticle.h"
+#include "particles/ParticleKindBasics.h"
 #include "particles/ParticleBlend.h"
 #include "particles/ParticleRibbon.h"
 #include "platform/GuestMemory.h"
@@ -15,14 +16,11 @@
 #include "vtg/VtgRenderQueue.h"
 #include "vtg/VtgState.h"
 
+using namespace kindstep;
+
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr uint32_t kFlashFromSource = 0x4000;
-
-float Rand(float x) { return GetRandomFloat(x); }
-float RandomAngle() { return Rand(2.0f * kPi) - kPi; }
-void End(CTParticleBase& p) { p.m_nFlags = 0; }
 
 VtgVector* ArcPoints(CTParticleBase& p) { return reinterpret_cast<VtgVector*>(p.m_aWork); }
 VtgVector* ArcCoordinates(CTParticleBase& p) { return reinterpret_cast<VtgVector*>(p.m_pBuffer); }

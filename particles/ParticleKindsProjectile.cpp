@@ -14,33 +14,18 @@
 #include "particles/AreaAttacker.h"
 #include "particles/CMParticleMngImp.h"
 #include "particles/CTParticle.h"
+#include "particles/ParticleKindBasics.h"
 #include "particles/ParticleOwners.h"
 #include "particles/ParticleRibbon.h"
 #include "particles/ParticleSpawn.h"
 #include "particles/ParticleWorld.h"
 #include "particles/ScreenGrab.h"
 
+using namespace kindstep;
+
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr uint32_t kStruck = 0x80, kStruckBack = 0x8, kAttacking = 0x4;
-
-float Rand(float x) { return GetRandomFloat(x); }
-float RandomAngle() { return Rand(2.0f * kPi) - kPi; }
-void End(CTParticleBase& p) { p.m_nFlags = 0; }
-
-void Se3D(int32_t id, const VtgVector& at) {
-  if (CMSoundMng* s = GetSoundMng()) s->PlaySe3D(id, 0, at.x, at.y, at.z);
-}
-
-template <typename T>
-T* Work(CTParticleBase& p, int32_t offset) {
-  return reinterpret_cast<T*>(p.m_aWork + offset);
-}
-
-void Move(CTParticleBase& p) {
-  p.m_vPosition.x += p.m_vVelocity.x, p.m_vPosition.y += p.m_vVelocity.y, p.m_vPosition.z += p.m_vVelocity.z;
-}
 
 // The block: a matrix whose translation is the particle's position, which
 // the record follows, then the record (held, so a field that went first is

@@ -9,42 +9,56 @@
 #include "math/MathUtil.h"
 #include "particles/CMParticleMngImp.h"
 #include "particles/CTParticle.h"
+#include "particles/ParticleKindBasics.h"
 #include "particles/ParticleRibbon.h"
 #include "particles/ParticleSpawn.h"
 #include "platform/GuestMemory.h"
 #include "vtg/VtgGe.h"
 #include "vtg/VtgPrim.h"
 
+using namespace kindstep;
+
 namespace {
-
-constexpr float kPi = 3.14159265f;
-
-float Rand(float x) { return GetRandomFloat(x); }
-float RandomAngle() { return Rand(2.0f * kPi) - kPi; }
-void End(CTParticleBase& p) { p.m_nFlags = 0; }
 
 float g_cometA = 0.0f, g_cometB = 0.0f, g_cometC = 0.0f, g_sparkHue = 0.0f;
 
-template <typename T>
-T* Work(CTParticleBase& p, int32_t offset) {
-  return reinterpret_cast<T*>(p.m_aWork + offset);
-}
-
-void UpdateChain(CTParticleBase& p) {
-  if (p.m_pTrail) p.m_pTrail->Update();
-}
-
-// The last followed point rides in m_vOffset.
-void DeltaFollow(CTParticleBase& p) {
-  if (!p.m_pFollow) return;
-  const VtgVector& f = *p.m_pFollow;
-  p.m_vPosition.x += f.x - p.m_vOffset.x, p.m_vPosition.y += f.y - p.m_vOffset.y;
-  p.m_vPosition.z += f.z - p.m_vOffset.z;
-  p.m_vOffset = f;
-}
-
 VtgVector Plus(const VtgVector& a, const VtgVector& d, float s) {
   return {a.x + d.x * s, a.y + d.y * s, a.z + d.z * s, 1.0f};
+}
+
+// Two strips along the trail facing the eye, one to each side: each trail
+// point pairs with itself pushed out by the width, which narrows toward the
+// tail. The colours fade toward the tail over fadeLength entries, clear on
+// the outer edge.
+struct FacingStrips {
+  int32_t pairs;
+  float width;
+  float narrowing;  // per point
+  int32_t fadeLength;
+  float fadePerPair;
+  uint32_t secondCount;  // of the second strip's points, drawn
+};
+
+void DrawFacingStrips(const CTParticleBase& p, const FacingStrips& s) {
+  constexpr int32_t kMostPairs = 63;
+  if (!p.m_pTrail || p.m_pTrail->count < s.pairs + 1 || s.pairs > kMostPairs) return;
+  BeginRibbonDraw();
+  VtgColor colours[2 * kMostPairs + 2];
+  for (int32_t i = 0; i < s.fadeLength; ++i)
+    colours[i] = {p.m_vColor.x, p.m_vColor.y, p.m_vColor.z,
+                  (i & 1) ? 0.0f : p.m_vColor.w * float((s.fadeLength - i) / 2) * s.fadePerPair};
+  const VtgVector* pts = p.m_pTrail->positions;
+  const VtgVector eye = ParticleEye();
+  VtgVector side{0.0f, 0.0f, 0.0f, 0.0f}, first[2 * kMostPairs], second[2 * kMostPairs];
+  for (int32_t k = 0; k < s.pairs; ++k) {
+    ChainFacingOffset(pts, k, eye, &side);
+    const float w = s.width - s.narrowing * float(k);
+    first[2 * k] = second[2 * k] = {pts[k].x, pts[k].y, pts[k].z, 1.0f};
+    first[2 * k + 1] = Plus(pts[k], side, w);
+    second[2 * k + 1] = Plus(pts[k], side, -w);
+  }
+  DrawParticleStrip(uint32_t(2 * s.pairs), colours, first);
+  DrawParticleStrip(s.secondCount, colours, second);
 }
 
 }  // namespace
@@ -136,24 +150,8 @@ void etpa_spiralcomet(CTParticleBase& p) {
 }
 
 void etpa_spiralcometdraw(CTParticleBase& p) {
-  if (!p.m_pTrail || p.m_pTrail->count < 64) return;
-  BeginRibbonDraw();
-  VtgColor colours[128];
-  for (int32_t i = 0; i < 128; ++i)
-    colours[i] = {p.m_vColor.x, p.m_vColor.y, p.m_vColor.z,
-                  (i & 1) ? 0.0f : p.m_vColor.w * float((128 - i) / 2) / 64.0f};
-  const VtgVector* pts = p.m_pTrail->positions;
-  const VtgVector eye = ParticleEye();
-  VtgVector side{0.0f, 0.0f, 0.0f, 0.0f}, first[126], second[126];
-  for (int32_t i = 0; i < 63; ++i) {
-    ChainFacingOffset(pts, i, eye, &side);
-    first[2 * i] = second[2 * i] = {pts[i].x, pts[i].y, pts[i].z, 1.0f};
-    first[2 * i + 1] = Plus(pts[i], side, 0.5f);
-    second[2 * i + 1] = Plus(pts[i], side, -0.5f);
-  }
-  DrawParticleStrip(126, colours, first);
   // The second strip stops a pair short, as it always did.
-  DrawParticleStrip(124, colours, second);
+  DrawFacingStrips(p, {63, 0.5f, 0.0f, 128, 1.0f / 64.0f, 124});
 }
 
 void etpa_sparkcomet(CTParticleBase& p) {
@@ -400,26 +398,7 @@ void etpa_handtrail(CTParticleBase& p) {
   }
 }
 
-void etpa_handtraildraw(CTParticleBase& p) {
-  if (!p.m_pTrail || p.m_pTrail->count < 13) return;
-  BeginRibbonDraw();
-  VtgColor colours[24];
-  for (int32_t i = 0; i < 24; ++i)
-    colours[i] = {p.m_vColor.x, p.m_vColor.y, p.m_vColor.z,
-                  (i & 1) ? 0.0f : p.m_vColor.w * float((24 - i) / 2) * 0.07f};
-  const VtgVector* pts = p.m_pTrail->positions;
-  const VtgVector eye = ParticleEye();
-  VtgVector side{0.0f, 0.0f, 0.0f, 0.0f}, first[24], second[24];
-  for (int32_t k = 0; k < 12; ++k) {
-    ChainFacingOffset(pts, k, eye, &side);
-    const float w = 1.4f - 0.02f * float(k);
-    first[2 * k] = second[2 * k] = {pts[k].x, pts[k].y, pts[k].z, 1.0f};
-    first[2 * k + 1] = Plus(pts[k], side, w);
-    second[2 * k + 1] = Plus(pts[k], side, -w);
-  }
-  DrawParticleStrip(24, colours, first);
-  DrawParticleStrip(24, colours, second);
-}
+void etpa_handtraildraw(CTParticleBase& p) { DrawFacingStrips(p, {12, 1.4f, 0.02f, 24, 0.07f, 24}); }
 
 // The buffer: 64 texture coordinates, rail A (32 points), rail B (32).
 void etpa_pairribbondraw(CTParticleBase& p) {

@@ -51,10 +51,7 @@ void GroundRingStep(CTParticleBase& p) {
   p.m_vScale.x *= 0.98f;
   m[1].col[0].x = m[1].col[1].y = m[1].col[2].z = 1.0f + p.m_vScale.x;
   if (p.m_nPhase == 1) {
-    if (p.m_vColor.w < 1.0f)
-      p.m_vColor.w += 0.2f;
-    else
-      p.m_nPhase = 2;
+    FadeInBelow(p, 1.0f, 0.2f);
   } else if (p.m_nPhase == 2) {
     FadeOut(p, 0.08f);
   }
@@ -77,9 +74,8 @@ void etpa_tiltedring(CTParticleBase& p) {
     return;
   }
   if (p.m_nPhase != 1) return;
-  p.m_vColor.w -= 0.16f;
   Grow(p, 0.91f);
-  if (Spent(p.m_vColor.w)) End(p);
+  FadeOut(p, 0.16f);
 }
 
 void etpa_groundring(CTParticleBase& p) {
@@ -126,10 +122,7 @@ void etpa_risingdisc(CTParticleBase& p) {
   v.y += v.w;
   v.w -= 0.02f;
   if (p.m_nPhase == 1) {
-    if (p.m_vColor.w < 1.0f)
-      p.m_vColor.w += 0.04f;
-    else
-      p.m_nPhase = 2;
+    FadeInBelow(p, 1.0f, 0.04f);
   } else {
     FadeOut(p, 0.2f);
   }
@@ -169,14 +162,11 @@ void etpa_groundripple(CTParticleBase& p) {
   }
   if (Culled(p)) return End(p);
   if (p.m_nPhase != 1 && p.m_nPhase != 2) return;
-  Move3(p);
+  Move(p);
   p.m_vScale.x += p.m_vScale.w, p.m_vScale.y += p.m_vScale.w;
   p.m_vScale.w *= 0.98f;
   if (p.m_nPhase == 1) {
-    if (p.m_vColor.w < 0.4f)
-      p.m_vColor.w += 0.1f;
-    else
-      p.m_nPhase = 2;
+    FadeInBelow(p, 0.4f, 0.1f);
   } else {
     FadeOut(p, 0.012f);
   }
@@ -194,7 +184,7 @@ void etpa_splashdrop(CTParticleBase& p) {
   }
   if (Culled(p)) return End(p);
   if (p.m_nPhase != 1) return;
-  Move3(p);
+  Move(p);
   v.y += 0.1f;
   if (!(p.m_vPosition.y > v.w)) return;
   p.m_vPosition.y = v.w;
@@ -310,9 +300,8 @@ void etpa_spinring(CTParticleBase& p) {
   const VtgQuat was = Rotation(p);
   VtgQuat__Mul(&q, &was, &spin);
   SetRotation(p, q);
-  p.m_vColor.w -= 0.03f;
   Grow(p, 0.98f);
-  if (Spent(p.m_vColor.w)) End(p);
+  FadeOut(p, 0.03f);
 }
 
 void etpa_shadowplane(CTParticleBase& p) {
@@ -369,7 +358,6 @@ void etpa_groundflash(CTParticleBase& p) {
     return;
   }
   if (p.m_nPhase != 1) return;
-  p.m_vColor.w -= 0.04f;
   Grow(p, 0.97f);
-  if (Spent(p.m_vColor.w)) End(p);
+  FadeOut(p, 0.04f);
 }

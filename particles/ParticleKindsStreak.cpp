@@ -8,34 +8,16 @@
 #include "math/CTPointChain.h"
 #include "math/MathUtil.h"
 #include "particles/CTParticle.h"
+#include "particles/ParticleKindBasics.h"
 #include "particles/EnemySpawner.h"
 #include "particles/ParticleKindsLightning.h"
 #include "particles/ParticleRibbon.h"
 #include "particles/ParticleSpawn.h"
 #include "particles/ParticleWorld.h"
 
+using namespace kindstep;
+
 namespace {
-
-constexpr float kPi = 3.14159265f;
-
-float Rand(float x) { return GetRandomFloat(x); }
-float RandomAngle() { return Rand(2.0f * kPi) - kPi; }
-void End(CTParticleBase& p) { p.m_nFlags = 0; }
-
-void Move(CTParticleBase& p) {
-  p.m_vPosition.x += p.m_vVelocity.x, p.m_vPosition.y += p.m_vVelocity.y, p.m_vPosition.z += p.m_vVelocity.z;
-}
-
-void UpdateChain(CTParticleBase& p) {
-  if (p.m_pTrail) p.m_pTrail->Update();
-}
-
-bool FadeOut(CTParticleBase& p, float step) {
-  p.m_vColor.w -= step;
-  if (p.m_vColor.w > 0.0f) return false;
-  End(p);
-  return true;
-}
 
 // Below zero, not at it.
 bool FadeBelowZero(CTParticleBase& p, float step) {
@@ -59,6 +41,24 @@ VtgMatrix OwnerFrame(const CTParticleBase& p) {
   else
     VtgMath__MtxIdentity(&m);
   return m;
+}
+
+// The two streaks that spiral in keep their radius, speed and angle in spare
+// lanes of the scale, velocity and rotation.
+struct SpiralLanes {
+  float& r;
+  float& speed;
+  float& angle;
+};
+SpiralLanes Spiral(CTParticleBase& p) { return {p.m_vScale.w, p.m_vVelocity.w, p.m_vRotation.x}; }
+// Both start at their radius and speed from a random angle.
+void StartSpiral(CTParticleBase& p, float radius, float speed) {
+  auto [r, v, angle] = Spiral(p);
+  p.m_nCount = 0;
+  r = radius;
+  v = speed;
+  angle = RandomAngle();
+  p.m_nPhase = 1;
 }
 
 // The arc of a holder: from its own position to the followed point, its
@@ -288,20 +288,13 @@ void etpa_hangingdrop(CTParticleBase& p) {
 }
 
 void etpa_chargespiral(CTParticleBase& p) {
-  float& r = p.m_vScale.w;
-  float& speed = p.m_vVelocity.w;
-  float& angle = p.m_vRotation.x;
+  auto [r, speed, angle] = Spiral(p);
   if (p.m_nPhase == 0) {
     p.m_nFlags |= 0x00200118;
     p.m_nDrawKind = 83;
     p.m_vScale.x = 3.0f;
     p.m_vColor = {1.0f, 1.0f, 1.0f, 0.0f};
-    r = 650.0f;
-    p.m_nCount = 0;
-    speed = 0.0f;
-    angle = RandomAngle();
-    p.m_nPhase = 1;
-    return;
+    return StartSpiral(p, 650.0f, 0.0f);
   }
   if (p.m_nPhase != 1) return;
   p.m_nFlags |= PF_VISIBLE;
@@ -363,20 +356,13 @@ void etpa_arcshot(CTParticleBase& p) {
 }
 
 void etpa_gatherstreak(CTParticleBase& p) {
-  float& r = p.m_vScale.w;
-  float& speed = p.m_vVelocity.w;
-  float& angle = p.m_vRotation.x;
+  auto [r, speed, angle] = Spiral(p);
   if (p.m_nPhase == 0) {
     p.m_nDrawKind = 101;
     p.m_nFlags |= 0x13A;
     p.m_vColor = {1.0f, 1.0f, 1.0f, 0.0f};
     p.m_vScale.x = 5.0f;
-    p.m_nCount = 0;
-    r = Rand(200.0f) + 600.0f;
-    speed = 10.0f;
-    angle = RandomAngle();
-    p.m_nPhase = 1;
-    return;
+    return StartSpiral(p, Rand(200.0f) + 600.0f, 10.0f);
   }
   if (p.m_nPhase != 1) return;
   p.m_nFlags |= PF_VISIBLE;

@@ -60,14 +60,7 @@ int32_t CTEffectGus::Update() {
     // The scripted sequence starts again with each period.
     emitter_->m_nAge = 0;
   }
-  if (emitting_) {
-    if (!emitter_->m_bActive) {
-      DeleteEmitter(emitter_);
-      emitter_ = nullptr;
-      return 1;
-    }
-    UpdateEmitter(emitter_);
-  }
+  if (emitting_ && !StepEmitter(&emitter_)) return 1;
   ++counter_;
   return 0;
 }

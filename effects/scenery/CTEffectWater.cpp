@@ -204,9 +204,8 @@ CTEffectSea::CTEffectSea(const VtgVector& position) {
 CTEffectSea::~CTEffectSea() {
   if (model_) model_->endRequest = 1;
   model_ = nullptr;
-  if (surface_) surface_->m_nFlags = 0;
-  if (under_) under_->m_nFlags = 0;
-  surface_ = under_ = nullptr;
+  KillSprite(surface_);
+  KillSprite(under_);
 }
 
 int32_t CTEffectSea::Update() {

@@ -17,8 +17,6 @@ class CTEffectBankouKekkai : public CTEffect {
 
   CTEffectBankouKekkai();
   ~CTEffectBankouKekkai() override;
-  CTEffectBankouKekkai(const CTEffectBankouKekkai&) = delete;
-  CTEffectBankouKekkai& operator=(const CTEffectBankouKekkai&) = delete;
 
   int32_t Update() override;
   // A part outside 0..4 changes nothing (logged); a state outside 5..12 is
@@ -63,8 +61,6 @@ class CTEffectBanSuzakuFireApp : public CTEffect {
  public:
   explicit CTEffectBanSuzakuFireApp(const VtgVector* position);
   ~CTEffectBanSuzakuFireApp() override;
-  CTEffectBanSuzakuFireApp(const CTEffectBanSuzakuFireApp&) = delete;
-  CTEffectBanSuzakuFireApp& operator=(const CTEffectBanSuzakuFireApp&) = delete;
 
   int32_t Update() override;
   void DetachPointsIn(const void* begin, size_t size) override;

@@ -17,8 +17,6 @@ class CTEffectEnergyFace : public CTEffect {
 
   CTEffectEnergyFace();
   ~CTEffectEnergyFace() override;
-  CTEffectEnergyFace(const CTEffectEnergyFace&) = delete;
-  CTEffectEnergyFace& operator=(const CTEffectEnergyFace&) = delete;
 
   int32_t Update() override;
   void SetTriangle(const float apex[3], const float left[3], const float right[3]);
@@ -50,8 +48,6 @@ class CTEffectEnergyWall : public CTEffect {
 
   CTEffectEnergyWall();
   ~CTEffectEnergyWall() override;
-  CTEffectEnergyWall(const CTEffectEnergyWall&) = delete;
-  CTEffectEnergyWall& operator=(const CTEffectEnergyWall&) = delete;
 
   int32_t Update() override;
   void Shatter();

@@ -14,8 +14,6 @@ class CTEffectHakke : public CTEffect {
  public:
   CTEffectHakke();
   ~CTEffectHakke() override;
-  CTEffectHakke(const CTEffectHakke&) = delete;
-  CTEffectHakke& operator=(const CTEffectHakke&) = delete;
 
   int32_t Update() override;
   // The seal stands 2100 units (times the model's x scale) toward -z.
@@ -38,8 +36,6 @@ class CTEffectHakkeMini : public CTEffect {
  public:
   CTEffectHakkeMini();
   ~CTEffectHakkeMini() override;
-  CTEffectHakkeMini(const CTEffectHakkeMini&) = delete;
-  CTEffectHakkeMini& operator=(const CTEffectHakkeMini&) = delete;
 
   int32_t Update() override;
   void SetPlacement(float x, float y, float z);

@@ -68,10 +68,7 @@ CTEffectKekkaiImp::~CTEffectKekkaiImp() {
   delete glow_;
   glow_ = nullptr;
   // The strands read this object's point arrays: they must not outlive it.
-  for (Strand& s : strands_) {
-    if (CTParticleBase* p = s.particle.Get()) p->m_nFlags = 0;
-    s.particle.Clear();
-  }
+  for (Strand& s : strands_) s.particle.Kill();
   delete ball_;
   ball_ = nullptr;
   delete wall_;

@@ -30,8 +30,6 @@ class CTEffectKekkaiImp : public CTEffectKekkai {
 
   CTEffectKekkaiImp();
   ~CTEffectKekkaiImp() override;
-  CTEffectKekkaiImp(const CTEffectKekkaiImp&) = delete;
-  CTEffectKekkaiImp& operator=(const CTEffectKekkaiImp&) = delete;
 
   int32_t Update() override;
   void SetBasePosition(float x, float y, float z);

@@ -103,8 +103,7 @@ CTEffectSecretMonument::CTEffectSecretMonument() {
 }
 
 CTEffectSecretMonument::~CTEffectSecretMonument() {
-  if (CTParticleBase* p = picture_.Get()) p->m_nFlags = 0;
-  picture_.Clear();
+  picture_.Kill();
   for (CTEffectModel*& m : models_) {
     if (m) m->endRequest = 1;
     m = nullptr;
@@ -280,8 +279,7 @@ int32_t CTEffectSecretMonument::Update() {
     if (models_[k]) UpdateModel(k);
   if (scene_ == 16) {
     ScaleLight(1.0f);
-    if (CTParticleBase* p = picture_.Get()) p->m_nFlags = 0;
-    picture_.Clear();
+    picture_.Kill();
     return 1;
   }
   const int32_t before = scene_;

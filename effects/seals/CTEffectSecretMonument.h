@@ -19,8 +19,6 @@ class CTEffectSecretMonument : public CTEffect {
  public:
   CTEffectSecretMonument();
   ~CTEffectSecretMonument() override;
-  CTEffectSecretMonument(const CTEffectSecretMonument&) = delete;
-  CTEffectSecretMonument& operator=(const CTEffectSecretMonument&) = delete;
 
   int32_t Update() override;
 

@@ -136,14 +136,7 @@ CTEffectTest::~CTEffectTest() {
 int32_t CTEffectTest::Update() {
   if (cloth_) cloth_->Update();
   if (strip_) strip_->Update();
-  if (emitter_) {
-    if (!IsEmitterActive(emitter_)) {
-      DeleteEmitter(emitter_);
-      emitter_ = nullptr;
-      return 1;
-    }
-    UpdateEmitter(emitter_);
-  }
+  if (emitter_ && !StepEmitter(&emitter_)) return 1;
   ++frame_;
   return 0;
 }

@@ -18,8 +18,6 @@ class CTEffectTest : public CTEffect {
   CTEffectTest();
   explicit CTEffectTest(const char* name);
   ~CTEffectTest() override;
-  CTEffectTest(const CTEffectTest&) = delete;
-  CTEffectTest& operator=(const CTEffectTest&) = delete;
 
   // 1 once the raw emitter has ended (it is freed then).
   int32_t Update() override;

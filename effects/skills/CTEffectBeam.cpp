@@ -23,7 +23,7 @@ CTEffectBeamStrip::CTEffectBeamStrip() {
 }
 
 CTEffectBeamStrip::~CTEffectBeamStrip() {
-  for (CTSpriteParticle*& h : halves) skills::KillSprite(h);
+  for (CTSpriteParticle*& h : halves) KillSprite(h);
 }
 
 void CTEffectBeamStrip::Setup(int32_t length, float r, float g, float b, float a, float ws, float we) {

@@ -47,7 +47,7 @@ CTEffectBend::CTEffectBend(const VtgVector* position) {
 }
 
 CTEffectBend::~CTEffectBend() {
-  for (CTSpriteParticle*& s : sprites) skills::KillSprite(s);
+  for (CTSpriteParticle*& s : sprites) KillSprite(s);
 }
 
 void CTEffectBend::SetSize(float s) {

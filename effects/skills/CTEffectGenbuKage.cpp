@@ -26,7 +26,7 @@ CTEffectGenbuKage::CTEffectGenbuKage(const VtgVector* position) {
   }
 }
 
-CTEffectGenbuKage::~CTEffectGenbuKage() { skills::KillSprite(sprite); }
+CTEffectGenbuKage::~CTEffectGenbuKage() { KillSprite(sprite); }
 
 void CTEffectGenbuKage::SetPosition(const VtgVector* pos) {
   if (!sprite || !pos) return;
@@ -69,7 +69,7 @@ CTEffectMoon2d::CTEffectMoon2d() {
   sprite->m_nMatrixMode = CTSpriteParticle::kMatrixBillboard;
 }
 
-CTEffectMoon2d::~CTEffectMoon2d() { skills::KillSprite(sprite); }
+CTEffectMoon2d::~CTEffectMoon2d() { KillSprite(sprite); }
 
 int32_t CTEffectMoon2d::Update() {
   if (!sprite) return IsEnd() ? 1 : 0;

@@ -22,7 +22,7 @@ float WrapDegrees(float a) {
 
 CTEffectInazumaBolt::CTEffectInazumaBolt() { Init(); }
 
-CTEffectInazumaBolt::~CTEffectInazumaBolt() { skills::KillSprite(sprite); }
+CTEffectInazumaBolt::~CTEffectInazumaBolt() { KillSprite(sprite); }
 
 void CTEffectInazumaBolt::Init() {
   sprite = nullptr;
@@ -109,7 +109,7 @@ void CTEffectInazumaBall::Construct() {
   for (int32_t k = 0; k < kBolts; ++k) RandomizeBolt(k);
 }
 
-CTEffectInazumaBall::~CTEffectInazumaBall() { skills::KillSprite(glow); }
+CTEffectInazumaBall::~CTEffectInazumaBall() { KillSprite(glow); }
 
 void CTEffectInazumaBall::SetRadius(float r) {
   radius = r;
@@ -132,7 +132,7 @@ void CTEffectInazumaBall::RandomizeBolt(int32_t k) {
 void CTEffectInazumaBall::SetStyle(int32_t style) {
   if (style == 112) {
     // A second call must not leave the first glow on screen.
-    skills::KillSprite(glow);
+    KillSprite(glow);
     glow = skills::NewSprite(2, 2, 97, CTSpriteParticle::kRibbonColoured, "lightning ball glow");
   }
   if (glow) {

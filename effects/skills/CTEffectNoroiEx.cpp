@@ -13,7 +13,7 @@ CTEffectNoroiEx::CTEffectNoroiEx(const VtgVector* pos) : position(pos) {
   if (sprite) sprite->m_nMatrixMode = CTSpriteParticle::kMatrixBillboard;
 }
 
-CTEffectNoroiEx::~CTEffectNoroiEx() { skills::KillSprite(sprite); }
+CTEffectNoroiEx::~CTEffectNoroiEx() { KillSprite(sprite); }
 
 int32_t CTEffectNoroiEx::Update() {
   if (!sprite) return 0;

@@ -13,9 +13,4 @@ CTSpriteParticle* NewSprite(int32_t width, int32_t height, int32_t texSet, uint8
   return s;
 }
 
-void KillSprite(CTSpriteParticle*& sprite) {
-  if (sprite) sprite->m_nFlags = 0;
-  sprite = nullptr;
-}
-
 }  // namespace skills

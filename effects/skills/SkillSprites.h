@@ -10,7 +10,5 @@ namespace skills {
 // A sprite from the particle manager; null (and logged under `who`) without
 // a manager or a free slot.
 CTSpriteParticle* NewSprite(int32_t width, int32_t height, int32_t texSet, uint8_t spriteKind, const char* who);
-// Switches the sprite off (the manager deletes it) and forgets it.
-void KillSprite(CTSpriteParticle*& sprite);
 
 }  // namespace skills

@@ -53,11 +53,7 @@ int32_t CTEffectMagicEarth::Update() {
     frame_ = 0;
     Start();
   }
-  if (!state_) return 0;
-  if (frame_ < 30) spell::StepTint(tint_, kTintStep, level_);
-  if ((this->*state_)()) return 2;
-  ++frame_;
-  return 0;
+  return RunLevel(*this, state_, frame_, kTintStep);
 }
 
 void CTEffectMagicEarth::Start() {
@@ -301,8 +297,7 @@ void CTEffectMagicEarth::CreateScreenPicture(int i) {
 }
 
 void CTEffectMagicEarth::KillSprite(int i) {
-  if (CTParticleBase* p = sprites_[i].Get()) p->m_nFlags = 0;
-  sprites_[i].Clear();
+  sprites_[i].Kill();
 }
 
 void CTEffectMagicEarth::Cleanup() {

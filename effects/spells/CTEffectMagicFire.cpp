@@ -1,6 +1,7 @@
 #include "effects/spells/CTEffectMagicFire.h"
 
 #include <iterator>
+#include <span>
 
 #include "effects/CMEffectMngImp.h"
 #include "effects/EffectClasses.h"
@@ -8,6 +9,20 @@
 namespace {
 constexpr float kTint[4] = {0.015881f, 6.535e-5f, 0.0045098f, 1.0f};
 constexpr float kTintStep[3] = {0.015881f, 6.535e-5f, 0.0045098f};
+
+// A level's show after its start pieces: each cue waits for its frame, plays
+// its pieces, then strikes that far around the caster (0: no strike); the
+// last one ends the spell.
+struct FireCue {
+  uint16_t frame;
+  int32_t pieces[3];
+  float strike;
+};
+constexpr FireCue kLevel1[] = {{72, {159, 162, -1}, 0.0f}, {75, {-1, -1, -1}, 30.0f}, {90, {-1, -1, -1}, 0.0f}};
+constexpr FireCue kLevel2[] = {{76, {173, 159, 170}, 50.0f}, {80, {161, -1, -1}, 0.0f}, {120, {-1, -1, -1}, 0.0f}};
+constexpr FireCue kLevel3[] = {{91, {159, 173, 163}, 0.0f}, {92, {171, -1, -1}, 0.0f}, {95, {162, -1, -1}, 80.0f},
+                               {125, {172, -1, -1}, 0.0f}, {150, {-1, -1, -1}, 0.0f}};
+constexpr std::span<const FireCue> kLevelCues[3] = {kLevel1, kLevel2, kLevel3};
 }  // namespace
 
 CTEffectMagicFire::CTEffectMagicFire(const VtgMatrix* owner, uint8_t level) : CTEffectMagic(owner, level, 34, kTint) {
@@ -21,109 +36,28 @@ CTEffectMagicFire::~CTEffectMagicFire() {
 
 void CTEffectMagicFire::Start() {
   static constexpr int32_t kPieces[3][3] = {{156, 167, -1}, {157, 168, -1}, {158, 164, 169}};
-  static constexpr State kStates[3] = {&CTEffectMagicFire::StateL1, &CTEffectMagicFire::StateL2,
-                                       &CTEffectMagicFire::StateL3};
   for (int32_t kind : kPieces[level_])
     if (kind >= 0) spell::Piece(owner_, kind);
-  state_ = kStates[level_];
+  state_ = &CTEffectMagicFire::PlayCues;
   spell::StartCommon(100.0f, 0.05f, 88, level_);
   if (CMEffectMngImp* m = spell::Mng()) m->Pause();
 }
 
 int32_t CTEffectMagicFire::Update() {
-  if (!state_) return 0;
-  if (frame_ < 30) spell::StepTint(tint_, kTintStep, level_);
-  if ((this->*state_)()) return 2;
-  ++frame_;
-  return 0;
+  return RunLevel(*this, state_, frame_, kTintStep);
 }
 
-int32_t CTEffectMagicFire::StateL1() {
-  switch (phase_) {
-    case 0:
-      if (frame_ >= 71) phase_ = 1;
-      break;
-    case 1:
-      spell::Piece(owner_, 159);
-      spell::Piece(owner_, 162);
-      phase_ = 2;
-      break;
-    case 2:
-      if (frame_ == 75) {
-        spell::Hit(Caster(), 30.0f);
-        phase_ = 3;
-      }
-      break;
-    case 3:
-      if (frame_ == 90) return 1;
-      break;
-  }
-  return 0;
-}
-
-int32_t CTEffectMagicFire::StateL2() {
-  switch (phase_) {
-    case 0:
-      if (frame_ >= 75) phase_ = 1;
-      break;
-    case 1:
-      spell::Piece(owner_, 173);
-      spell::Piece(owner_, 159);
-      spell::Piece(owner_, 170);
-      spell::Hit(Caster(), 50.0f);
-      phase_ = 2;
-      break;
-    case 2:
-      if (frame_ == 80) {
-        spell::Piece(owner_, 161);
-        phase_ = 3;
-      }
-      break;
-    case 3:
-      if (frame_ == 120) return 1;
-      break;
-  }
-  return 0;
-}
-
-int32_t CTEffectMagicFire::StateL3() {
-  switch (phase_) {
-    case 0:
-      if (frame_ >= 90) phase_ = 1;
-      break;
-    case 1:
-      spell::Piece(owner_, 159);
-      spell::Piece(owner_, 173);
-      spell::Piece(owner_, 163);
-      phase_ = 2;
-      break;
-    case 2:
-      if (frame_ == 92) {
-        spell::Piece(owner_, 171);
-        phase_ = 3;
-      }
-      break;
-    case 3:
-      if (frame_ == 95) {
-        spell::Piece(owner_, 162);
-        spell::Hit(Caster(), 80.0f);
-        phase_ = 4;
-      }
-      break;
-    case 4:
-      if (frame_ == 125) {
-        spell::Piece(owner_, 172);
-        phase_ = 5;
-      }
-      break;
-    case 5:
-      if (frame_ == 150) {
-        state_ = nullptr;
-        return 1;
-      }
-      break;
-  }
-  return 0;
+int32_t CTEffectMagicFire::PlayCues() {
+  const std::span<const FireCue> cues = kLevelCues[level_];
+  const FireCue& cue = cues[phase_];
+  if (frame_ != cue.frame) return 0;
+  for (int32_t kind : cue.pieces)
+    if (kind >= 0) spell::Piece(owner_, kind);
+  if (cue.strike > 0.0f) spell::Hit(Caster(), cue.strike);
+  if (++phase_ < cues.size()) return 0;
+  // A spent show plays nothing more.
+  state_ = nullptr;
+  return 1;
 }
 
 void CTEffectMagicFire::Cleanup() {

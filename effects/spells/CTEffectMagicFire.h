@@ -12,9 +12,8 @@ class CTEffectMagicFire final : public CTEffectMagic {
  private:
   using State = int32_t (CTEffectMagicFire::*)();
   void Start();
-  int32_t StateL1();
-  int32_t StateL2();
-  int32_t StateL3();
+  // The level's cues, one a phase.
+  int32_t PlayCues();
   void Cleanup();
 
   uint16_t frame_ = 0;

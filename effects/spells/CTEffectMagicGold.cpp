@@ -62,11 +62,7 @@ int32_t CTEffectMagicGold::Update() {
     ++stripAges_[i];
     if (strips_[i]) strips_[i]->Update();
   }
-  if (!state_) return 0;
-  if (frame_ < 30) spell::StepTint(tint_, kTintStep, level_);
-  if ((this->*state_)()) return 2;
-  ++frame_;
-  return 0;
+  return RunLevel(*this, state_, frame_, kTintStep);
 }
 
 int32_t CTEffectMagicGold::StateL1() {

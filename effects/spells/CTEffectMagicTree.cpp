@@ -19,11 +19,6 @@ constexpr float kTintStep[3] = {0.00078264f, 0.00588235f, 0.0156863f};
 // Drawn anew at the start of every strike update.
 uint8_t g_flipU = 0, g_flipV = 0;
 float g_swayAmplitude = 20.0f;
-
-void Kill(ParticleRef& ref) {
-  if (CTParticleBase* p = ref.Get()) p->m_nFlags = 0;
-  ref.Clear();
-}
 }  // namespace
 
 CTEffectMagicTree::CTEffectMagicTree(const VtgMatrix* owner, uint8_t level) : CTEffectMagic(owner, level, 40, kTint) {}
@@ -311,20 +306,16 @@ void CTEffectMagicTree::StopStrikeSpark(int slot) {
 
 void CTEffectMagicTree::KillStrike(int slot) {
   StopStrikeSpark(slot);
-  if (strikes_[slot]) strikes_[slot]->m_nFlags = 0;
-  strikes_[slot] = nullptr;
+  KillSprite(strikes_[slot]);
   strikeTimers_[slot] = 0;
 }
 
 void CTEffectMagicTree::Cleanup() {
-  for (ParticleRef& r : sparks_) Kill(r);
+  for (ParticleRef& r : sparks_) r.Kill();
   sparks_.clear();
   sparkAges_.clear();
-  for (ParticleRef& r : links_) Kill(r);
-  for (int i = 0; i < kStrikes; ++i) {
-    if (strikes_[i]) strikes_[i]->m_nFlags = 0;
-    strikes_[i] = nullptr;
-  }
+  for (ParticleRef& r : links_) r.Kill();
+  for (CTSpriteParticle*& s : strikes_) KillSprite(s);
   static constexpr int32_t kKinds[6][2] = {{179, 10}, {184, 10}, {180, 10}, {176, 8}, {182, 8}, {186, 8}};
   if (CMEffectMngImp* m = spell::Mng())
     for (const auto& k : kKinds) m->StopKind(k[0], uint16_t(k[1]), 0);

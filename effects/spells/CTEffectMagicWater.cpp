@@ -436,9 +436,8 @@ void CTEffectMagicWater::KillDrop(int i) {
     p->FreeTrail();
     p->m_nFlags = 0;
   }
-  if (CTParticleBase* s = splashes_[i].Get()) s->m_nFlags = 0;
+  splashes_[i].Kill();
   drops_[i].Clear();
-  splashes_[i].Clear();
 }
 
 void CTEffectMagicWater::FinishModels() {

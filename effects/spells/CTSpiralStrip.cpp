@@ -32,10 +32,7 @@ CTSpiralStrip::CTSpiralStrip(uint8_t form) : segments(form ? 32u : 16u), longFor
   sprite->m_nFlags |= 0x20u;
 }
 
-CTSpiralStrip::~CTSpiralStrip() {
-  if (sprite) sprite->m_nFlags = 0;
-  sprite = nullptr;
-}
+CTSpiralStrip::~CTSpiralStrip() { KillSprite(sprite); }
 
 void CTSpiralStrip::Step() {
   if (sprite && sprite->m_pPositions) {

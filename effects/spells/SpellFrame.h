@@ -40,6 +40,16 @@ class CTEffectMagic : public CTEffect {
   // After Cleanup, with the spell's whole size: whatever still follows the
   // owner copy keeps its own.
   void Detach(size_t size);
+  // One frame of the level's handler: the tint climbs over the first 30
+  // frames, then the handler runs and the frame counts on; 2 once it is done.
+  template <class Spell>
+  int32_t RunLevel(Spell& self, int32_t (Spell::*state)(), uint16_t& frame, const float tintStep[3]) {
+    if (!state) return 0;
+    if (frame < 30) spell::StepTint(tint_, tintStep, level_);
+    if ((self.*state)()) return 2;
+    ++frame;
+    return 0;
+  }
 
   VtgMatrix owner_;
   uint8_t level_ = 0;

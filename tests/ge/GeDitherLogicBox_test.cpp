@@ -39,6 +39,14 @@ class GeDitherLogicBoxTest : public ::testing::Test {
       w.Cmd(static_cast<uint8_t>(kDither0 + row), word);
     }
   }
+  // Fills (0, 0) to (x1, y1) with c through the matrix m, dithering on or
+  // off, and runs the list.
+  void DitheredFill(ListWriter& w, const int8_t m[16], bool on, int x1, int y1, uint32_t c) {
+    Matrix(w, m);
+    w.Cmd(kDitherOn, on);
+    Rect(w, 0, 0, x1, y1, c);
+    Run(w);
+  }
   Guest mem;
   Engine engine;
 };
@@ -52,10 +60,7 @@ TEST_F(GeDitherLogicBoxTest, A565TargetAddsTheMatrixOffsetOfEachPixel) {
     mem.Reset();
     engine.Reset();
     ListWriter w = Begin(0);
-    Matrix(w, m);
-    w.Cmd(kDitherOn, on);
-    Rect(w, 0, 0, 8, 8, 0xFF3C3C3C);  // 60 in each channel
-    Run(w);
+    DitheredFill(w, m, on, 8, 8, 0xFF3C3C3C);  // 60 in each channel
     for (int y = 0; y < 8; ++y)
       for (int x = 0; x < 8; ++x) {
         const int c = 60 + (on ? m[(y & 3) * 4 + (x & 3)] : 0);
@@ -67,20 +72,14 @@ TEST_F(GeDitherLogicBoxTest, A565TargetAddsTheMatrixOffsetOfEachPixel) {
   mem.Reset();
   ListWriter w = Begin(0);
   const int8_t up[16] = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
-  Matrix(w, up);
-  w.Cmd(kDitherOn, 1);
-  Rect(w, 0, 0, 2, 2, 0xFFFFFFFF);
-  Run(w);
+  DitheredFill(w, up, true, 2, 2, 0xFFFFFFFF);
   EXPECT_EQ(Pixel16(1, 1), 0xFFFF);
 }
 
 TEST_F(GeDitherLogicBoxTest, An8888TargetIsNotDithered) {
   ListWriter w = Begin(3);
   const int8_t m[16] = {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5};
-  Matrix(w, m);
-  w.Cmd(kDitherOn, 1);
-  Rect(w, 0, 0, 4, 4, 0xFF3C3C3C);
-  Run(w);
+  DitheredFill(w, m, true, 4, 4, 0xFF3C3C3C);
   EXPECT_EQ(Pixel(2, 2), 0xFF3C3C3Cu);
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "GePixelCamera.h"
+#include "tests/common/GeReplacingTexture.h"
 
 namespace {
 
@@ -85,9 +86,7 @@ TEST_F(GeLinePointTest, PointsFillTheirPixelWithTheirColourAndTexel) {
          Verts<FloatColorVertex>({{0xFF0000FF, 6.75f, 8.25f, 0}, {0xFF00FF00, 12, 9, -2}, {0xFFFF0000, 1, 9, 3}}));
   auto* tex = mem.Alloc<uint32_t>(16 * 4);
   for (uint32_t i = 0; i < 16; ++i) tex[i] = 0xFF000000u | i * 16;
-  w.Cmd(kTexMode, 0), w.Cmd(kTexFormat, 3), w.Cmd(kTexFunc, 3 | 1 << 8);
-  TextureLevel(w, 0, tex, 2, 2, 4);
-  w.Cmd(kTexFilter, 0), w.Cmd(kTextureOn, 1);
+  ReplacingNearestTexture(w, tex, 2, 2, 4);
   w.Draw(0, 0x800102, 1, Verts<TexVertex>({{2, 3, 14, 14, 0}}));  // texel (2, 3) = index 14
   Run(w);
   EXPECT_EQ(Pixel(3, 4), 0xFF112233u);

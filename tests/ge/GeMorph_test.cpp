@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GePixelCamera.h"
+#include "tests/common/GeReplacingTexture.h"
 
 namespace {
 
@@ -55,9 +56,7 @@ TEST_F(GeMorphTest, VerticesStepOverAllTheirCopies) {
   auto* tex = mem.Alloc<uint32_t>(64 * 4);
   for (uint32_t i = 0; i < 64; ++i) tex[i] = 0xFF000000u | (i & 7) * 32 | (i / 8 * 32) << 8;
   ListWriter w = Begin();
-  w.Cmd(kTexMode, 0), w.Cmd(kTexFormat, 3), w.Cmd(kTexFunc, 3 | 1 << 8);
-  TextureLevel(w, 0, tex, 3, 3, 8);
-  w.Cmd(kTexFilter, 0), w.Cmd(kTextureOn, 1);
+  ReplacingNearestTexture(w, tex, 3, 3, 8);
   w.Float(kMorph0, 0.5f), w.Float(kMorph0 + 1, 0.5f);
   // Each corner's two copies, UV then position.
   auto* v = Verts<V>({{0, 0, 100, 100, 0}, {4, 4, 108, 108, 0}, {8, 8, 116, 116, 0}, {8, 8, 124, 124, 0}});

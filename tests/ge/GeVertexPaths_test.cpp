@@ -109,6 +109,22 @@ struct RandomDraw {
   }
 };
 
+// The plain path's outputs for n vertices at `at`.
+struct PlainOut {
+  std::vector<ClipVertex> clip;
+  std::vector<ScreenVertex> screen;
+  std::vector<uint8_t> inside;
+  std::vector<FixedXY> fixed;
+};
+
+PlainOut RunPlain(const TransformState& t, const ClipState& cs, const std::vector<const uint8_t*>& at) {
+  const int n = static_cast<int>(at.size());
+  PlainOut o{std::vector<ClipVertex>(n), std::vector<ScreenVertex>(n), std::vector<uint8_t>(n),
+             std::vector<FixedXY>(n)};
+  TransformPlain(t, cs, at.data(), n, o.clip.data(), o.screen.data(), o.inside.data(), o.fixed.data());
+  return o;
+}
+
 // Draws n random vertices of r's type through the plain path, four and eight
 // lanes at a time, and through the general one.
 void ExpectPathsAgree(const Regs& r, RandomDraw& rd, uint32_t seed) {
@@ -138,11 +154,7 @@ void ExpectPathsAgree(const Regs& r, RandomDraw& rd, uint32_t seed) {
   for (int i = 0; i < n; ++i) at.push_back(bytes.data() + static_cast<size_t>(i) * t.layout.stride);
   for (SpanPath path : {SpanPath::kBaseline, SpanPath::kAvx2}) {
     SetSpanPath(path);
-    std::vector<ClipVertex> clip(n);
-    std::vector<ScreenVertex> screen(n);
-    std::vector<uint8_t> inside(n);
-    std::vector<FixedXY> fixed(n);
-    TransformPlain(t, cs, at.data(), n, clip.data(), screen.data(), inside.data(), fixed.data());
+    const auto [clip, screen, inside, fixed] = RunPlain(t, cs, at);
     int lanes = static_cast<int>(ActiveSpanPath());
     for (int i = 0; i < n; ++i) {
       ClipVertex c;
@@ -218,11 +230,7 @@ TEST(GeVertexPaths, FixedPointPositionsRoundHalvesAwayFromZero) {
   }
   for (SpanPath path : {SpanPath::kBaseline, SpanPath::kAvx2}) {
     SetSpanPath(path);
-    std::vector<ClipVertex> clip(n);
-    std::vector<ScreenVertex> screen(n);
-    std::vector<uint8_t> inside(n);
-    std::vector<FixedXY> fixed(n);
-    TransformPlain(t, cs, at.data(), n, clip.data(), screen.data(), inside.data(), fixed.data());
+    const auto [clip, screen, inside, fixed] = RunPlain(t, cs, at);
     for (int i = 0; i < n; ++i) {
       EXPECT_EQ(ToFixed(screen[i].x), fixed[i].x) << "x " << screen[i].x;
       EXPECT_EQ(ToFixed(screen[i].y), fixed[i].y) << "y " << screen[i].y;

@@ -23,16 +23,8 @@
 
 namespace ctest {
 
-class CombatWorld final : public CMParticleWorldDouble {
+class CombatWorld final : public ptest::SwitchedWorld {
  public:
-  bool HasField() override { return true; }
-  bool SecondListBusy() override { return false; }
-  bool EffectsEnabled() override { return true; }
-  bool EffectsPaused() override { return false; }
-  bool WorldToScreen(const VtgVector& at, int32_t* x, int32_t* y, float* depth) override {
-    *x = int32_t(at.x), *y = int32_t(at.y), *depth = at.z;
-    return true;
-  }
   bool GroundBelow(const VtgVector& at, bool, ParticleGroundHit* hit) override {
     hit->point = {at.x, floorY, at.z, 1.0f};
     return hasFloor;

@@ -27,8 +27,9 @@
 
 namespace ptest {
 
-// The field as the particles see it; every answer set by hand.
-class TestWorld final : public CMParticleWorldDouble {
+// The field's switches, set by hand, and a screen that shows a point at its
+// own x and y: what every world double of the particles' tests answers alike.
+class SwitchedWorld : public CMParticleWorldDouble {
  public:
   bool HasField() override { return field; }
   bool SecondListBusy() override { return secondBusy; }
@@ -38,6 +39,13 @@ class TestWorld final : public CMParticleWorldDouble {
     *x = int32_t(at.x), *y = int32_t(at.y), *depth = at.z;
     return true;
   }
+
+  bool field = true, secondBusy = false, enabled = true, paused = false;
+};
+
+// The field as the particles see it; every answer set by hand.
+class TestWorld final : public SwitchedWorld {
+ public:
   bool GroundBelow(const VtgVector& at, bool water, ParticleGroundHit* hit) override {
     hit->point = {at.x, water ? waterY : floorY, at.z, 1.0f};
     hit->normal = floorNormal;
@@ -48,7 +56,7 @@ class TestWorld final : public CMParticleWorldDouble {
   void RequestScreenGrab() override { ++grabs; }
   bool PlayerDown() override { return playerDown; }
 
-  bool field = true, secondBusy = false, enabled = true, paused = false, ground = true, playerDown = false;
+  bool ground = true, playerDown = false;
   bool hasWater = true;
   int32_t map = 0;
   float floorY = 0.0f, waterY = 0.0f;

@@ -15,26 +15,30 @@ namespace {
 using ptest::LinesStarting;
 using ptest::RunScene;
 
+// Its small sphere strikes each update while its owner is known; either
+// way it ends after 600 updates, and makes its one effect at once.
 TEST(ParticleToolCombat, AFireballThatMeetsNothingEndsAfterSixHundredUpdates) {
-  const auto r = RunScene("fireball-free.scene",
-                          "owner 0 0 0 1\n"
-                          "at 0 create 41 0 -50 100 owner=1 vel=0.5,0,0\n",
-                          "--frames 800");
-  ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(LinesStarting(r.out, "end "), (std::vector<std::string>{"end 599 1 41"}));
-  EXPECT_EQ(LinesStarting(r.out, "attack ").size(), 600u) << "its small sphere each update";
-  EXPECT_EQ(LinesStarting(r.out, "effect 0 create 85").size(), 1u);
-}
-
-TEST(ParticleToolCombat, AForgottenOwnerGetsNoMoreAttacks) {
-  const auto r = RunScene("fireball-forget.scene",
-                          "owner 0 0 0 1\n"
-                          "at 0 create 41 0 -50 100 owner=1 vel=0.5,0,0\n"
-                          "at 0 forget\n",
-                          "--frames 700");
-  ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_TRUE(LinesStarting(r.out, "attack ").empty()) << r.out.substr(0, 400);
-  EXPECT_EQ(LinesStarting(r.out, "end "), (std::vector<std::string>{"end 599 1 41"}));
+  const struct {
+    const char* name;
+    const char* then;
+    const char* frames;
+    size_t attacks;
+  } cases[] = {
+      {"free", "", "--frames 800", 600},
+      {"forget", "at 0 forget\n", "--frames 700", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = RunScene(std::string("fireball-") + c.name + ".scene",
+                            std::string("owner 0 0 0 1\n"
+                                        "at 0 create 41 0 -50 100 owner=1 vel=0.5,0,0\n") +
+                                c.then,
+                            c.frames);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(LinesStarting(r.out, "end "), (std::vector<std::string>{"end 599 1 41"}));
+    EXPECT_EQ(LinesStarting(r.out, "attack ").size(), c.attacks) << r.out.substr(0, 400);
+    EXPECT_EQ(LinesStarting(r.out, "effect 0 create 85").size(), 1u);
+  }
 }
 
 TEST(ParticleToolCombat, OverTheFloorItBurstsWideWhereItLands) {

@@ -19,21 +19,14 @@
 #include "platform/Files.h"
 #include "sound/wfz/WfzPsp.h"
 #include "tests/common/MachineScale.h"
+#include "tests/common/WaitUntilDone.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-template <class F>
-bool WaitUntil(F done, std::chrono::milliseconds limit = 5000ms) {
-  const auto until = std::chrono::steady_clock::now() + limit * testutil::MachineTimeScale();
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using testutil::WaitUntil;
 
 // The request thread's hook: a log of (owner, type), and a gate that holds
 // the thread before requests of the given type.

@@ -23,6 +23,7 @@
 #include "sound/wfz/WfzSys.h"
 #include "sound/wfz/WfzVoice.h"
 #include "tests/common/MachineScale.h"
+#include "tests/common/WaitUntilDone.h"
 #include "tools/writers/AdpcmEncoder.h"
 #include "tools/writers/WavFile.h"
 #include "tools/writers/WfzBankWriter.h"
@@ -32,15 +33,10 @@ namespace {
 using namespace std::chrono_literals;
 using wfztest::Library;
 
-template <class F>
-bool WaitUntil(F done, std::chrono::milliseconds limit = 3000ms) {
-  const auto until = std::chrono::steady_clock::now() + limit * testutil::MachineTimeScale();
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using testutil::WaitUntil;
+
+// How long these tests wait on the synthesiser thread.
+constexpr std::chrono::milliseconds kWait = 3000ms;
 
 // Parks the synthesiser thread at its next wait point.
 void HoldSynthesiser() {
@@ -97,7 +93,7 @@ TEST(WfzPsp, DualThreadsWrite512UnpacedAnd1024PacedPeriods) {
   Library lib;
   ASSERT_TRUE(lib.ok());
   EXPECT_EQ(wfzPspGetThreads().pcmCount, 2);
-  ASSERT_TRUE(WaitUntil([] { return hostaudio::GetStats().periods[1] > 2; }));
+  ASSERT_TRUE(WaitUntil([] { return hostaudio::GetStats().periods[1] > 2; }, kWait));
   const hostaudio::Stats st = hostaudio::GetStats();
   EXPECT_EQ(st.periodFrames[0], 512u);
   EXPECT_EQ(st.periodFrames[1], 1024u);
@@ -127,7 +123,7 @@ TEST(WfzPsp, AVoiceStartedAndStoppedInOneUpdateIsOneBatchWithKeyCommand3) {
   EXPECT_EQ(w[0] & (1 << 1), 1 << 1);
   EXPECT_EQ(wfzPspGetBatches().committed, b0.current);
   wfzPspSuspend(0);
-  ASSERT_TRUE(WaitUntil([&] { return wfzPspGetBatches().taken >= b0.current; }));
+  ASSERT_TRUE(WaitUntil([&] { return wfzPspGetBatches().taken >= b0.current; }, kWait));
   EXPECT_EQ(wfzPspIsSasKeyed(p), 0);
 }
 
@@ -154,7 +150,7 @@ TEST(WfzPsp, AnUntakenBatchKeepsChangesPendingAndFlagsAsTheyAre) {
       << "not refreshed while the synthesiser is not keyed";
   EXPECT_EQ(wfzVoiceGet(v)->age, age);
   wfzPspSuspend(0);
-  ASSERT_TRUE(WaitUntil([&] { return wfzPspGetBatches().taken >= b.committed; }));
+  ASSERT_TRUE(WaitUntil([&] { return wfzPspGetBatches().taken >= b.committed; }, kWait));
   EXPECT_EQ(wfzPspIsSasKeyed(p), 1);
   wfzSysUpdate(0.0f);
   EXPECT_EQ(Words(p, 0)[0], 0);
@@ -167,10 +163,12 @@ TEST(WfzPsp, AVoiceWhoseDataEndsIsReportedEnded) {
   Start start(false);
   const int32_t v = wfzVoiceBackAlloc(&start.s);
   wfzVoiceBackCommand(v, kWfzVoiceStart, 0, 0, &start.s);
-  ASSERT_TRUE(WaitUntil([&] {
-    wfzSysUpdate(0.0f);
-    return (wfzVoiceGetFlags(v) & kWfzVoiceEnded) != 0;
-  }));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        wfzSysUpdate(0.0f);
+        return (wfzVoiceGetFlags(v) & kWfzVoiceEnded) != 0;
+      },
+      kWait));
   EXPECT_EQ(wfzVoiceGetFlags(v) & kWfzVoiceSounding, 0);
 }
 
@@ -200,7 +198,7 @@ TEST(WfzPsp, EffectTypesLevelsAndParameters) {
 
 TEST(WfzPsp, SuspendStopsEveryThreadsOutputAndResumeStartsIt) {
   Library lib;
-  ASSERT_TRUE(WaitUntil([] { return hostaudio::GetStats().periods[1] > 1; }));
+  ASSERT_TRUE(WaitUntil([] { return hostaudio::GetStats().periods[1] > 1; }, kWait));
   wfzPspSuspend(1);
   std::this_thread::sleep_for(60ms);
   const hostaudio::Stats held = hostaudio::GetStats();
@@ -212,8 +210,8 @@ TEST(WfzPsp, SuspendStopsEveryThreadsOutputAndResumeStartsIt) {
   EXPECT_LE(later.periods[1] - held.periods[1], 1u);
   EXPECT_EQ(wfzPspGetBatches().current, b.current) << "the synthesiser renders nothing";
   wfzPspSuspend(0);
-  EXPECT_TRUE(WaitUntil([&] { return hostaudio::GetStats().periods[1] > held.periods[1] + 2; }));
-  EXPECT_TRUE(WaitUntil([&] { return hostaudio::GetStats().periods[0] > held.periods[0] + 2; }));
+  EXPECT_TRUE(WaitUntil([&] { return hostaudio::GetStats().periods[1] > held.periods[1] + 2; }, kWait));
+  EXPECT_TRUE(WaitUntil([&] { return hostaudio::GetStats().periods[0] > held.periods[0] + 2; }, kWait));
 }
 
 TEST(WfzPsp, TerminationWhileSuspendedEndsWithinASecond) {

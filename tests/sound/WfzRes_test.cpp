@@ -361,15 +361,18 @@ TEST(WfzRes, CloseWaitsForAUseOnAnotherThread) {
   EXPECT_EQ(wfzResCountUsed(nullptr, 0), 0);
 }
 
+// A hand bank with the word at `at` overwritten by `value`.
+struct Break {
+  const char* what;
+  size_t at;
+  uint32_t value;
+};
+
 // One broken field per check: the image is refused, or the look-up is null.
 // Images sit in vectors of exactly their size, so a read past the end shows
 // under the address sanitizer.
 TEST(WfzResCheck, MalformedImagesAreRefused) {
-  struct Break {
-    const char* what;
-    size_t at;
-    uint32_t value;
-  } breaks[] = {
+  const Break breaks[] = {
       {"magic", 0, 0x445A4658},
       {"header size below 16", 8, 15},
       {"header size beyond the image", 8, 297},
@@ -432,11 +435,7 @@ TEST(WfzResCheck, MalformedImagesAreRefused) {
 
 TEST(WfzResCheck, WavesOverrunningAKnownBodyAreNotFound) {
   Library lib;
-  struct Break {
-    const char* what;
-    size_t at;
-    uint32_t value;
-  } breaks[] = {
+  const Break breaks[] = {
       {"data end beyond the body", 64, 17},
       {"data start after data end", 60, 17},
       {"channel 0 beyond the body", 80, 1},

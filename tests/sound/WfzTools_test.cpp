@@ -25,6 +25,19 @@ namespace fs = std::filesystem;
 class WfzTools : public ToolFolder {
  protected:
   WfzTools() : ToolFolder("wfz_tools_" + std::to_string(::getpid())) {}
+
+  // A bank built from tone.wav's wave line and `body` fails with `message`
+  // and writes nothing; under a time limit, since a source may never end.
+  void ExpectBuildRefused(const std::string& body, const char* message) {
+    const std::string text = "wave tone tone.wav\n" + body;
+    const std::string manifest = Write("bad.txt", std::vector<uint8_t>(text.begin(), text.end()));
+    const std::string out = (dir_ / "out.wfd").string();
+    const auto r = testutil::RunCommand("timeout " + std::to_string(30 * testutil::MachineTimeScale()) + " " +
+                                        std::string(VOSKTOOL_PATH) + " bank build " + manifest + " " + out);
+    EXPECT_EQ(r.status, 1) << body << r.out;
+    EXPECT_NE(r.out.find(message), std::string::npos) << body << r.out;
+    EXPECT_FALSE(fs::exists(out)) << body;
+  }
 };
 
 TEST_F(WfzTools, BankDumpShowsTheHandBank) {
@@ -362,17 +375,7 @@ TEST_F(WfzTools, BankBuildTakesSourcesFromRegularFilesOnly) {
       {"wave folder folder.wav\n", "folder.wav' is not a regular file"},
       {"seq 1 2 a midi /dev/zero\n", "line 2: cannot read '/dev/zero': '/dev/zero' is not a regular file"},
   };
-  const std::string out = (dir_ / "out.wfd").string();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.line);
-    const std::string text = "wave tone tone.wav\n" + c.line;
-    const std::string manifest = Write("m.txt", std::vector<uint8_t>(text.begin(), text.end()));
-    const auto r = testutil::RunCommand("timeout " + std::to_string(30 * testutil::MachineTimeScale()) + " " +
-                                        std::string(VOSKTOOL_PATH) + " bank build " + manifest + " " + out);
-    EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
-    EXPECT_FALSE(fs::exists(out));
-  }
+  for (const auto& c : cases) ExpectBuildRefused(c.line, c.message);
 }
 
 TEST_F(WfzTools, BankBuildNamesTheLineOfEveryProblemAndWritesNothing) {
@@ -425,14 +428,7 @@ TEST_F(WfzTools, BankBuildNamesTheLineOfEveryProblemAndWritesNothing) {
   cut.resize(cut.size() - 3);
   Write("cut.mid", cut);
   const std::string out = (dir_ / "out.wfd").string();
-  for (const Case& c : cases) {
-    const std::string text = head + c.body;
-    const std::string manifest = Write("bad.txt", std::vector<uint8_t>(text.begin(), text.end()));
-    const auto r = Tool("bank build " + manifest + " " + out);
-    EXPECT_EQ(r.status, 1) << c.body;
-    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.body << r.out;
-    EXPECT_FALSE(fs::exists(out)) << c.body;
-  }
+  for (const Case& c : cases) ExpectBuildRefused(c.body, c.message);
   const std::string empty = Write("empty.txt", {'#', '\n'});
   EXPECT_NE(Tool("bank build " + empty + " " + out).out.find("nothing to build"), std::string::npos);
   EXPECT_EQ(Tool("bank build " + empty).status, 2);

@@ -15,29 +15,33 @@ Probe After(CMFaderImp& f, int updates) {
   return {f.GetState(), f.GetLevel()};
 }
 
-TEST(Fader, CoversInSixteenSteps) {
-  CMFaderImp f;
-  f.FadeOutToBlack();
-  Probe p = After(f, 15);
-  EXPECT_EQ(p.state, 3u);
-  EXPECT_EQ(p.level, 240);
-  p = After(f, 1);
-  EXPECT_EQ(p.state, 1u);
-  EXPECT_EQ(p.level, 255);
-  EXPECT_FLOAT_EQ(f.GetColor().a, 1.0f);
-  EXPECT_FLOAT_EQ(f.GetColor().r, 0.0f);
-}
-
-TEST(Fader, UncoversInSixteenSteps) {
-  CMFaderImp f;
-  f.FadeInFromBlack();
-  EXPECT_EQ(f.GetLevel(), 254);
-  Probe p = After(f, 15);
-  EXPECT_EQ(p.state, 4u);
-  EXPECT_EQ(p.level, 14);
-  p = After(f, 1);
-  EXPECT_EQ(p.state, 0u);
-  EXPECT_EQ(p.level, 0);
+// Covering and uncovering with black, each sixteen steps from its first
+// level to its last.
+TEST(Fader, CoversAndUncoversInSixteenSteps) {
+  struct Case {
+    const char* name;
+    void (CMFaderImp::*start)();
+    int32_t firstLevel;
+    Probe afterFifteen, afterSixteen;
+    float alpha;  // the colour's at the end
+  } cases[] = {
+      {"cover", &CMFaderImp::FadeOutToBlack, 0, {3, 240}, {1, 255}, 1.0f},
+      {"uncover", &CMFaderImp::FadeInFromBlack, 254, {4, 14}, {0, 0}, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMFaderImp f;
+    (f.*c.start)();
+    EXPECT_EQ(f.GetLevel(), c.firstLevel);
+    Probe p = After(f, 15);
+    EXPECT_EQ(p.state, c.afterFifteen.state);
+    EXPECT_EQ(p.level, c.afterFifteen.level);
+    p = After(f, 1);
+    EXPECT_EQ(p.state, c.afterSixteen.state);
+    EXPECT_EQ(p.level, c.afterSixteen.level);
+    EXPECT_FLOAT_EQ(f.GetColor().a, c.alpha);
+    EXPECT_FLOAT_EQ(f.GetColor().r, 0.0f);
+  }
 }
 
 TEST(Fader, HoldWhiteHoldsUntilAnotherMode) {

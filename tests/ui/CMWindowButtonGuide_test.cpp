@@ -22,6 +22,15 @@ std::u16string TextOf(const CMWindowIconText* w) {
   return reinterpret_cast<const char16_t*>(rep->GetString().GetText());
 }
 
+// A guide laid out with entries 0 and 1: "Confirm" and "Back".
+CMWindowButtonGuide* ConfirmAndBack() {
+  auto* guide = new CMWindowButtonGuide;
+  const int32_t ids[] = {0, 1};
+  guide->SetEntries(ids, 2);
+  guide->Layout();
+  return guide;
+}
+
 class Guide : public uitest::WithManager {};
 
 // The small font advances 10 pixels a character ("Confirm" 70, "Back" 40);
@@ -42,10 +51,7 @@ TEST_F(Guide, EntriesRunRightToLeftWithTheButtonsOfTheEdition) {
     uitest::LanguageScope language(c.language);
     CMWindowMng::Destroy();
     CMWindowMng::Create(CMWindowMng::kPlain);
-    auto* guide = new CMWindowButtonGuide;
-    const int32_t ids[] = {0, 1};
-    guide->SetEntries(ids, 2);
-    guide->Layout();
+    auto* guide = ConfirmAndBack();
     const CMWindowIconText* right = guide->GetChild(c.rightChild);
     const CMWindowIconText* left = guide->GetChild(c.leftChild);
     EXPECT_EQ(TextOf(right), u"Back");
@@ -73,10 +79,7 @@ TEST_F(Guide, DrawsInTheTopRightHandBand) {
                                                                                   {"d", flat(16, 0xFF0000FF)}}));
   CMWindowMng::Destroy();
   CMWindowMng::Create(CMWindowMng::kMenu);
-  auto* guide = new CMWindowButtonGuide;
-  const int32_t ids[] = {0, 1};
-  guide->SetEntries(ids, 2);
-  guide->Layout();
+  auto* guide = ConfirmAndBack();
   uitest::RenderFrame([&](VtgPacket* p) { guide->Draw(p); });
   const uitest::Box b = uitest::Covered();
   EXPECT_GE(b.x0, 300);
@@ -107,10 +110,8 @@ TEST_F(Guide, IconsByEntryAndLanguage) {
 }
 
 TEST_F(Guide, LaysOutOnlyWhenTheListChanges) {
-  auto* guide = new CMWindowButtonGuide;
+  auto* guide = ConfirmAndBack();
   const int32_t ids[] = {0, 1};
-  guide->SetEntries(ids, 2);
-  guide->Layout();
   CMWindowIconText* back = guide->GetChild(kIcon19);  // language 1
   ASSERT_EQ(back->GetX(), 434);
   back->SetPosition(5, 5);

@@ -42,6 +42,14 @@ class Message : public uitest::WithManager {
     for (int i = 0; i < 10000 && Rep()->GetState() != CMWindowMessageRep::kWait; ++i) w->Update();
   }
 
+  // The whole first page typed at once, in voice mode.
+  void SayAtOnceByVoice(const std::u16string& text) {
+    Say(text);
+    w->SetSpeed(0);
+    w->SetVoiceMode(true);
+    TypeAll();
+  }
+
   CMWindowMessage* w = nullptr;
 };
 
@@ -135,10 +143,7 @@ TEST_F(Message, VoiceModeTurnsAtTheMarkedFrameAndWhenSilent) {
   BindSoundMng(MakeSoundMngFake);
   CreateSoundMng();
   GetSoundMngFake()->lipSync = 40;  // speaking
-  Say(U("first\x0Bsecond"));
-  w->SetSpeed(0);
-  w->SetVoiceMode(true);
-  TypeAll();
+  SayAtOnceByVoice(U("first\x0Bsecond"));
   Steps(20);
   EXPECT_EQ(Rep()->GetState(), CMWindowMessageRep::kWait);
   GetSoundMngFake()->voiceFrameMarked = true;
@@ -155,10 +160,7 @@ TEST_F(Message, VoiceModeTurnsAtTheMarkedFrameAndWhenSilent) {
 }
 
 TEST_F(Message, VoiceModeWithoutSoundWaitsForTheButton) {
-  Say(U("x"));
-  w->SetSpeed(0);
-  w->SetVoiceMode(true);
-  TypeAll();
+  SayAtOnceByVoice(U("x"));
   Steps(100);
   EXPECT_EQ(Rep()->GetState(), CMWindowMessageRep::kWait);
   w->SetNoVoiceWait(true);

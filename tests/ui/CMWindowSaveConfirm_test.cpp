@@ -71,6 +71,14 @@ class SaveConfirm : public uitest::MenuWindows {
     Run(kPadConfirm);
     ASSERT_EQ(R()->GetState(), CMWindowSaveConfirmRep::kWait);
   }
+  // The question is wider than minWidth, centred across the screen on
+  // whole pixels, at row y.
+  void ExpectQuestionCentred(float minWidth, float y) const {
+    const float width = R()->GetQuestion()->GetTextWidth();
+    ASSERT_GT(width, minWidth);
+    EXPECT_EQ(R()->GetQuestion()->GetX(), static_cast<float>(static_cast<int>((480.0f - width) / 2.0f)));
+    EXPECT_EQ(R()->GetQuestion()->GetY(), y);
+  }
   CMWindowSaveConfirmRep* R() const { return dialog_->Rep(); }
   std::string Log() { return GetMenuWindowStandIn().log.Take(); }
   uitest::SaveImageDouble image_;
@@ -82,10 +90,7 @@ TEST_F(SaveConfirm, AsksWithTheQuestionCentredAndBothChoices) {
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(R()->GetState(), CMWindowSaveConfirmRep::kChoose);
   EXPECT_EQ(TextOf(R()->GetQuestion()), u"Save the game?");
-  const float width = R()->GetQuestion()->GetTextWidth();
-  ASSERT_GT(width, 100.0f);
-  EXPECT_EQ(R()->GetQuestion()->GetX(), static_cast<float>(static_cast<int>((480.0f - width) / 2.0f)));
-  EXPECT_EQ(R()->GetQuestion()->GetY(), 100.0f);
+  ASSERT_NO_FATAL_FAILURE(ExpectQuestionCentred(100.0f, 100.0f));
   EXPECT_TRUE(R()->GetQuestion()->IsVisible());
   EXPECT_TRUE(R()->GetChoice(0)->IsVisible());
   EXPECT_TRUE(R()->GetChoice(1)->IsVisible());
@@ -142,10 +147,7 @@ TEST_F(SaveConfirm, ConfirmSavesTheClearedGameAndWaitsForTheUtility) {
   EXPECT_EQ(LastSe(), 369);
   EXPECT_EQ(TextOf(R()->GetQuestion()), u"Saving now");
   // Centred on the screen, 32 rows above the middle (10 rows high).
-  const float width = R()->GetQuestion()->GetTextWidth();
-  ASSERT_GT(width, 50.0f);
-  EXPECT_EQ(R()->GetQuestion()->GetX(), static_cast<float>(static_cast<int>((480.0f - width) / 2.0f)));
-  EXPECT_EQ(R()->GetQuestion()->GetY(), 99.0f);
+  ASSERT_NO_FATAL_FAILURE(ExpectQuestionCentred(50.0f, 99.0f));
   EXPECT_TRUE(R()->GetLine()->IsVisible());
   EXPECT_FALSE(R()->GetChoice(0)->IsVisible());
   for (int i = 0; i < 3; ++i) Run();

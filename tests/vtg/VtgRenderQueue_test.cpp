@@ -31,13 +31,7 @@ std::vector<uint32_t> Markers(const FlatList& f) {
 }
 
 // A frame whose packet draws through the default block's segment list.
-struct Frame {
-    VtgContext* ctx = NewTestContext();
-    VtgPacket* packet;
-    Frame() {
-        VtgContext__BeginFrame(ctx);
-        packet = VtgPacket__Create(ctx, 0.0f);
-    }
+struct Frame : PacketFrame {
     std::vector<uint32_t> End() {
         VtgContext__EndFrame(ctx);
         return Markers(FlattenList(VtgContext__GetFrameList(ctx)));

@@ -47,15 +47,6 @@ TEST(VtgRenderState, DefaultsAreSixteenWords) {
                  0x24000000, 0x1D000000, 0x1F000000, 0x27000000, 0x28000000, 0x1E000000, 0xD4000000, 0xD5043DDF}));
 }
 
-struct LightFrame {
-    VtgContext* ctx = NewTestContext();
-    VtgPacket* packet;
-    LightFrame() {
-        VtgContext__BeginFrame(ctx);
-        packet = VtgPacket__Create(ctx, 0.0f);
-    }
-};
-
 uint32_t Count(const W& w, uint32_t cmd) {
     uint32_t n = 0;
     for (uint32_t x : w) n += (x >> 24) == cmd;
@@ -63,7 +54,7 @@ uint32_t Count(const W& w, uint32_t cmd) {
 }
 
 TEST(VtgLight, NoSetOrEmptySetTurnsAllFourOff) {
-    LightFrame f;
+    PacketFrame f;
     const W off = {0x18000000, 0x19000000, 0x1A000000, 0x1B000000};
     EXPECT_EQ(Words([&](uint32_t* p) { return VtgLight__Emit(p, f.packet); }), off);
     EXPECT_EQ(Words([&](uint32_t* p) { return VtgLight__EmitAmbient(p, f.packet); }), W{});
@@ -74,7 +65,7 @@ TEST(VtgLight, NoSetOrEmptySetTurnsAllFourOff) {
 }
 
 TEST(VtgLight, ThreeDirectionalAndThreePointFillFourLights) {
-    LightFrame f;
+    PacketFrame f;
     auto* dirs = TestGuest<VtgDirLight>(0);
     auto* points = TestGuest<VtgPointLight>(4096);
     for (int i = 0; i < 3; ++i) {
@@ -109,7 +100,7 @@ TEST(VtgLight, ThreeDirectionalAndThreePointFillFourLights) {
 }
 
 TEST(VtgLight, SpotWithEqualAnglesStaysFinite) {
-    LightFrame f;
+    PacketFrame f;
     auto* spot = TestGuest<VtgSpotLight>(0);
     *spot = VtgSpotLight{{0, 0, 0, 1}, {0, 0, 2, 0}, {1, 0, 0, 1}, 0.5f, 0.5f};
     VtgLightDesc desc;
@@ -130,7 +121,7 @@ TEST(VtgLight, SpotWithEqualAnglesStaysFinite) {
 }
 
 TEST(VtgFog, RecordAndCommands) {
-    LightFrame f;
+    PacketFrame f;
     EXPECT_EQ(Words([&](uint32_t* p) { return VtgFog__Emit(p, f.packet); }), W{0x1F000000});
     VtgFogDesc desc;
     VtgFog__InitDesc(&desc);

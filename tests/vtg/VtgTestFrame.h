@@ -24,6 +24,16 @@ inline VtgContext* NewTestContext() {
     return ctx;
 }
 
+// A frame begun on a fresh context, with one packet at sort key 0.
+struct PacketFrame {
+    VtgContext* ctx = NewTestContext();
+    VtgPacket* packet;
+    PacketFrame() {
+        VtgContext__BeginFrame(ctx);
+        packet = VtgPacket__Create(ctx, 0.0f);
+    }
+};
+
 struct FlatList {
     std::vector<uint32_t> words;  // everything but BASE, JUMP, CALL and RET
     uint32_t jumps = 0, calls = 0;
