@@ -11,7 +11,11 @@
 # are printed, then the cost of one enemy and of one townsperson over the
 # scene without them (medians).
 #   scripts/bench-battle-scene.sh [BUILD]   (BUILD defaults to build/)
+#   scripts/bench-battle-scene.sh BUILD BASE  both builds, each run of BUILD
+#     beside the same run of BASE, so that the machine's load touches them
+#     alike; then the change of each median
 #   KIND=0x59 scripts/bench-battle-scene.sh  a large kind instead
+#   CORE=3 scripts/bench-battle-scene.sh  on core 3 (default the last core)
 #   MEASURE=ir scripts/bench-battle-scene.sh  instructions instead of CPU time:
 #     each run under valgrind's callgrind, one round (the count does not
 #     depend on the machine's load), in millions per frame; valgrind hides
@@ -19,11 +23,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-vosk=$build/vosk
+base=${2:-}
+builds=("$build")
+[ -n "$base" ] && builds+=("$base")
 battle=$build/walks/battle.keys
 slope=$build/walks/slope.keys
-[ -x "$vosk" ] && [ -f "$battle" ] && [ -f "$slope" ] ||
-  { echo "build $vosk and the sample disc first (./run builds both)" >&2; exit 2; }
+for b in "${builds[@]}"; do
+  [ -x "$b/vosk" ] && [ -f "$battle" ] && [ -f "$slope" ] ||
+    { echo "build $b/vosk and the sample disc first (./run builds both)" >&2; exit 2; }
+done
 kind=${KIND:-0x23}
 measure=${MEASURE:-cpu}
 case $measure in
@@ -33,7 +41,7 @@ case $measure in
 esac
 host=$(mktemp -d)
 trap 'rm -rf "$host"' EXIT
-core=$(($(nproc) - 1))
+core=${CORE:-$(($(nproc) - 1))}
 
 # N enemies on a ring of radius 45 around the hero's place at entry 0.
 spawns() {
@@ -67,9 +75,9 @@ scene_args() {
 # the per-frame sums below come out in millions).
 run_cpu() {
   if [ "$measure" = ir ]; then
-    local frames=$1 out=$2/callgrind.out
+    local frames=$1 out=$2/callgrind.out exe=$4
     shift 4
-    valgrind --tool=callgrind --callgrind-out-file="$out" "$vosk" --headless --frames "$frames" --host "$host" \
+    valgrind --tool=callgrind --callgrind-out-file="$out" "$exe" --headless --frames "$frames" --host "$host" \
       --map 0 "$@" 2>&1 >/dev/null | awk '/Collected :/ { printf "%.6f\n", $NF / 1e9 }'
     rm -f "$out"
     return
@@ -88,9 +96,11 @@ declare -A per_frame
 for ((round = 0; round < rounds; round++)); do
   for scene in "${scenes[@]}"; do
     mapfile -t args < <(scene_args "$scene")
-    short=$(run_cpu 100 "$host" "$core" "$vosk" "${args[@]}")
-    long=$(run_cpu 400 "$host" "$core" "$vosk" "${args[@]}")
-    per_frame[$scene]+="$(awk -v a="$short" -v b="$long" 'BEGIN { printf "%.5f", (b - a) * 1000 / 300 }') "
+    for b in "${builds[@]}"; do
+      short=$(run_cpu 100 "$host" "$core" "$b/vosk" "${args[@]}")
+      long=$(run_cpu 400 "$host" "$core" "$b/vosk" "${args[@]}")
+      per_frame[$b|$scene]+="$(awk -v a="$short" -v b="$long" 'BEGIN { printf "%.5f", (b - a) * 1000 / 300 }') "
+    done
   done
 done
 
@@ -98,14 +108,26 @@ median() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{ v[NR] = $1 } END { pr
 minimum() { tr ' ' '\n' <<<"$1" | grep . | sort -n | head -1; }
 unit=ms what="CPU time per frame on core $core"
 [ "$measure" = ir ] && unit=M what="Instructions per frame (millions, M)"
-echo "$what, $rounds rounds of 400 minus 100 frames, enemies of kind $kind:"
 declare -A med
-for scene in "${scenes[@]}"; do
-  med[$scene]=$(median "${per_frame[$scene]}")
-  printf '  %-22s %.3f %s minimum, %.3f median\n' "$scene:" "$(minimum "${per_frame[$scene]}")" "$unit" "${med[$scene]}"
-done
-awk -v z="${med[battle 0]}" -v a="${med[battle 1]}" -v b="${med[battle 6]}" -v c="${med[battle 12]}" \
-    -v w="${med[walk]}" -v t="${med[walk+20 townspeople]}" -v u="$unit" 'BEGIN {
-  printf "  per enemy: %.3f %s (1), %.3f %s (6), %.3f %s (12)\n", a - z, u, (b - z) / 6, u, (c - z) / 12, u
-  printf "  per townsperson: %.3f %s (20)\n", (t - w) / 20, u
-}'
+report() {
+  local b=$1
+  echo "$what, $rounds rounds of 400 minus 100 frames, enemies of kind $kind, $b:"
+  for scene in "${scenes[@]}"; do
+    med[$b|$scene]=$(median "${per_frame[$b|$scene]}")
+    printf '  %-22s %.3f %s minimum, %.3f median\n' "$scene:" "$(minimum "${per_frame[$b|$scene]}")" "$unit" \
+      "${med[$b|$scene]}"
+  done
+  awk -v z="${med[$b|battle 0]}" -v a="${med[$b|battle 1]}" -v b="${med[$b|battle 6]}" -v c="${med[$b|battle 12]}" \
+      -v w="${med[$b|walk]}" -v t="${med[$b|walk+20 townspeople]}" -v u="$unit" 'BEGIN {
+    printf "  per enemy: %.3f %s (1), %.3f %s (6), %.3f %s (12)\n", a - z, u, (b - z) / 6, u, (c - z) / 12, u
+    printf "  per townsperson: %.3f %s (20)\n", (t - w) / 20, u
+  }'
+}
+for b in "${builds[@]}"; do report "$b"; done
+if [ -n "$base" ]; then
+  echo "Change of the medians, $build over $base:"
+  for scene in "${scenes[@]}"; do
+    awk -v n="${med[$build|$scene]}" -v o="${med[$base|$scene]}" -v s="$scene:" -v u="$unit" \
+      'BEGIN { p = o > 0 ? 100 * (n - o) / o : 0; printf "  %-22s %+.3f %s (%+.1f%%)\n", s, n - o, u, p }'
+  done
+fi

@@ -7,11 +7,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ge {
 namespace {
@@ -67,8 +73,12 @@ class SpanShader {
       return;
     }
     if (tex_ && Feedback(ps_, ss_, lc_.level)) limit_ = 1;
-    fused_ = BuildFusedSpan(ps_, ss_, lc_, tex_, spec_, limit_ == 1, fs_);
-    if (c) c->valid = true, c->lc = lc_, c->feedback = limit_ == 1, c->fused = fused_, c->fs = fs_;
+    // Built where it is kept: a primitive of a cached draw makes none.
+    FusedSpan& fs = c ? c->fs : fs_.emplace();
+    fs = FusedSpan{};
+    fused_ = BuildFusedSpan(ps_, ss_, lc_, tex_, spec_, limit_ == 1, fs);
+    fsp_ = &fs;
+    if (c) c->valid = true, c->lc = lc_, c->feedback = limit_ == 1, c->fused = fused_;
   }
 
   // Shades runs of pixels whose attributes are planes (see SpanRuns),
@@ -168,8 +178,8 @@ class SpanShader {
   bool tex_, spec_, fog_;
   LevelChoice lc_;
   bool fused_ = false;
-  FusedSpan fs_;
-  const FusedSpan* fsp_ = &fs_;
+  std::optional<FusedSpan> fs_;
+  const FusedSpan* fsp_ = nullptr;
   int limit_ = kSpan;
   int x_ = 0, y_ = 0, n_ = 0;
   Fragment frag_[kSpan];
@@ -201,14 +211,14 @@ float Lod(const RasterContext& rc, float texelArea, float pixelArea, float w) {
   }
 }
 
-void FlatColor(const ScreenVertex* flat, Fragment& base, float* dx, float* dy) {
+void FlatColor(const ScreenVertex* flat, float* base, float* dx, float* dy) {
   if (!flat) return;
   float w = flat->invW != 0.0f ? 1.0f / flat->invW : 1.0f;
   // Stored premultiplied by 1/w like the other attributes; the plane of
   // 1/w brings it back per pixel, so keep colour proportional to it.
   for (int i = 3; i < 10; ++i) {
     float c = Attrs(*flat)[i] * w;
-    base.attr[i] = c * base.attr[0];
+    base[i] = c * base[0];
     dx[i] = c * dx[0];
     dy[i] = c * dy[0];
   }
@@ -317,66 +327,64 @@ class CopyRows {
 };
 static_assert(std::is_trivially_destructible_v<CopyRows>, "a sprite drops its row copier without destroying it");
 
-}  // namespace
+// Edge k of a triangle: its value at the first pixel of the box, and its
+// steps one pixel right and one row down.
+struct Edge {
+  int64_t stepX, stepY, value;
+};
 
-void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b0, const ScreenVertex& c0,
-                  const ScreenVertex* flat) {
-  const FixedXY at[3] = {{static_cast<int32_t>(ToFixed(a.x)), static_cast<int32_t>(ToFixed(a.y))},
-                         {static_cast<int32_t>(ToFixed(b0.x)), static_cast<int32_t>(ToFixed(b0.y))},
-                         {static_cast<int32_t>(ToFixed(c0.x)), static_cast<int32_t>(ToFixed(c0.y))}};
-  DrawTriangle(rc, a, b0, c0, flat, at);
+// Positions (1/16 pixel) a triangle spans at most for NarrowRows: every edge
+// value at a pixel of its box, or up to 16 pixels right of it, then stays
+// under 2 * (4096 + 288)^2 < 2^31.
+constexpr int64_t kSmallSpan = 4096;
+
+// A row's coverage as the lanes where no edge is negative, for boxes at most
+// 4 * kQ pixels wide: a triangle is convex, so they are one run.
+template <int kQ>
+int NarrowRows(const Edge* e, int minX, int width, int minY, int maxY, SpanRun* runs, uint64_t& pixels) {
+  typedef int32_t V4 __attribute__((vector_size(16)));
+  V4 ev[3][kQ], down[3];
+#pragma GCC unroll 3
+  for (int k = 0; k < 3; ++k) {
+    // Sums, not products: the baseline has no 32-bit lane multiply.
+    const auto v = static_cast<int32_t>(e[k].value), sx = static_cast<int32_t>(e[k].stepX);
+    const auto sy = static_cast<int32_t>(e[k].stepY);
+    const int32_t sx2 = sx + sx, sx4 = sx2 + sx2;
+    down[k] = V4{sy, sy, sy, sy};
+    ev[k][0] = V4{v, v + sx, v + sx2, v + sx2 + sx};
+#pragma GCC unroll 4
+    for (int q = 1; q < kQ; ++q) ev[k][q] = ev[k][q - 1] + sx4;
+  }
+  const uint32_t box = (1u << width) - 1;
+  int count = 0;
+  for (int y = minY; y <= maxY; ++y) {
+    uint32_t out = 0;
+#pragma GCC unroll 4
+    for (int q = 0; q < kQ; ++q) {
+      const V4 any = ev[0][q] | ev[1][q] | ev[2][q];
+#if defined(__SSE2__)
+      out |= static_cast<uint32_t>(_mm_movemask_ps(reinterpret_cast<__m128>(any))) << (4 * q);
+#else
+      for (int l = 0; l < 4; ++l) out |= static_cast<uint32_t>(any[l] < 0) << (4 * q + l);
+#endif
+    }
+#pragma GCC unroll 3
+    for (int k = 0; k < 3; ++k)
+#pragma GCC unroll 4
+      for (int q = 0; q < kQ; ++q) ev[k][q] += down[k];
+    const uint32_t in = ~out & box;
+    if (in) {
+      const int lo = __builtin_ctz(in), n = 32 - __builtin_clz(in) - lo;
+      runs[count++] = {minX + lo, y, n};
+      pixels += static_cast<uint64_t>(n);
+    }
+  }
+  return count;
 }
 
-void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b0, const ScreenVertex& c0,
-                  const ScreenVertex* flat, const FixedXY* at) {
-  const PixelState& ps = *rc.pixel;
-  int64_t X0 = at[0].x, Y0 = at[0].y;
-  const ScreenVertex* pb = &b0;
-  const ScreenVertex* pc = &c0;
-  int64_t X1 = at[1].x, Y1 = at[1].y, X2 = at[2].x, Y2 = at[2].y;
-  int64_t area = (X1 - X0) * (Y2 - Y0) - (Y1 - Y0) * (X2 - X0);
-  if (area == 0) return;
-  if (area < 0) {
-    std::swap(pb, pc);
-    std::swap(X1, X2), std::swap(Y1, Y2);
-    area = -area;
-  }
-  const ScreenVertex& b = *pb;
-  const ScreenVertex& c = *pc;
-  ++rc.stats->triangles;
-
-  int minX = static_cast<int>(std::max<int64_t>(ps.x0, std::min({X0, X1, X2}) >> 4));
-  int maxX = static_cast<int>(std::min<int64_t>(ps.x1, (std::max({X0, X1, X2}) + 15) >> 4));
-  int minY = static_cast<int>(std::max<int64_t>(ps.y0, std::min({Y0, Y1, Y2}) >> 4));
-  int maxY = static_cast<int>(std::min<int64_t>(ps.y1, (std::max({Y0, Y1, Y2}) + 15) >> 4));
-  if (minX > maxX || minY > maxY) return;
-  rc.stats->visited += static_cast<uint64_t>(maxX - minX + 1) * static_cast<uint64_t>(maxY - minY + 1);
-  // The rows' first pixels, and a little past their ends where the next
-  // triangle of a mesh is likely drawn, are asked for while the setup runs:
-  // the target is too large to stay in cache from one frame to the next.
-  if (ps.fbFormat == 3)
-    for (int y = minY; y <= maxY; ++y) {
-      const uint8_t* row = ps.fb + static_cast<size_t>(y) * ps.fbStride * 4;
-      __builtin_prefetch(row + static_cast<size_t>(minX) * 4, 1);
-      __builtin_prefetch(row + (static_cast<size_t>(maxX) + 16) * 4, 1);
-    }
-
-  // Edge k is opposite vertex k; E >= 0 inside, E == 0 counts on top and left edges.
-  struct Edge {
-    int64_t stepX, stepY, value;
-  } e[3];
-  auto setup = [&](Edge& ed, int64_t xa, int64_t ya, int64_t xb, int64_t yb) {
-    int64_t dx = xb - xa, dy = yb - ya;
-    bool topLeft = dy < 0 || (dy == 0 && dx > 0);
-    int64_t px = minX * 16 + 8, py = minY * 16 + 8;
-    ed.value = dx * (py - ya) - dy * (px - xa) - (topLeft ? 0 : 1);
-    ed.stepX = -dy * 16;
-    ed.stepY = dx * 16;
-  };
-  setup(e[0], X1, Y1, X2, Y2);
-  setup(e[1], X2, Y2, X0, Y0);
-  setup(e[2], X0, Y0, X1, Y1);
-
+// A row's coverage from the edges' bounds, each row without a division:
+// any triangle within the positions' range.
+int WideRows(const Edge* e, int minX, int maxX, int minY, int maxY, SpanRun* runs, uint64_t& pixels) {
   // Each edge bounds a row's coverage on one side at minX + q, q its value
   // divided exactly by its step along x; q and the remainder follow the rows
   // by the edge's step down, so each row costs no division.
@@ -419,9 +427,7 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   Bound loB[3], hiB[3], rowB[3];
   int nLo = 0, nHi = 0, nRow = 0;
   for (const Bound& bd : bound) (bd.side > 0 ? loB[nLo++] : bd.side < 0 ? hiB[nHi++] : rowB[nRow++]) = bd;
-  SpanRun runs[kMaxRows];
   int count = 0;
-  uint64_t pixels = 0;
   auto rows = [&]<int kLo, int kHi, int kRow>() {
     const int nl = kLo < 0 ? nLo : kLo, nh = kHi < 0 ? nHi : kHi, nr = kRow < 0 ? nRow : kRow;
     // Local copies the compiler can keep in registers, and carries as
@@ -476,6 +482,80 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
     rows.template operator()<1, 2, 0>();
   else
     rows.template operator()<-1, -1, -1>();  // counts known only here
+  return count;
+}
+
+}  // namespace
+
+void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b0, const ScreenVertex& c0,
+                  const ScreenVertex* flat) {
+  const FixedXY at[3] = {{static_cast<int32_t>(ToFixed(a.x)), static_cast<int32_t>(ToFixed(a.y))},
+                         {static_cast<int32_t>(ToFixed(b0.x)), static_cast<int32_t>(ToFixed(b0.y))},
+                         {static_cast<int32_t>(ToFixed(c0.x)), static_cast<int32_t>(ToFixed(c0.y))}};
+  DrawTriangle(rc, a, b0, c0, flat, at);
+}
+
+void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b0, const ScreenVertex& c0,
+                  const ScreenVertex* flat, const FixedXY* at) {
+  const PixelState& ps = *rc.pixel;
+  int64_t X0 = at[0].x, Y0 = at[0].y;
+  const ScreenVertex* pb = &b0;
+  const ScreenVertex* pc = &c0;
+  int64_t X1 = at[1].x, Y1 = at[1].y, X2 = at[2].x, Y2 = at[2].y;
+  int64_t area = (X1 - X0) * (Y2 - Y0) - (Y1 - Y0) * (X2 - X0);
+  if (area == 0) return;
+  if (area < 0) {
+    std::swap(pb, pc);
+    std::swap(X1, X2), std::swap(Y1, Y2);
+    area = -area;
+  }
+  const ScreenVertex& b = *pb;
+  const ScreenVertex& c = *pc;
+  ++rc.stats->triangles;
+
+  int minX = static_cast<int>(std::max<int64_t>(ps.x0, std::min({X0, X1, X2}) >> 4));
+  int maxX = static_cast<int>(std::min<int64_t>(ps.x1, (std::max({X0, X1, X2}) + 15) >> 4));
+  int minY = static_cast<int>(std::max<int64_t>(ps.y0, std::min({Y0, Y1, Y2}) >> 4));
+  int maxY = static_cast<int>(std::min<int64_t>(ps.y1, (std::max({Y0, Y1, Y2}) + 15) >> 4));
+  if (minX > maxX || minY > maxY) return;
+  rc.stats->visited += static_cast<uint64_t>(maxX - minX + 1) * static_cast<uint64_t>(maxY - minY + 1);
+  // The rows' first pixels, and a little past their ends where the next
+  // triangle of a mesh is likely drawn, are asked for while the setup runs:
+  // the target is too large to stay in cache from one frame to the next.
+  if (ps.fbFormat == 3)
+    for (int y = minY; y <= maxY; ++y) {
+      const uint8_t* row = ps.fb + static_cast<size_t>(y) * ps.fbStride * 4;
+      __builtin_prefetch(row + static_cast<size_t>(minX) * 4, 1);
+      __builtin_prefetch(row + (static_cast<size_t>(maxX) + 16) * 4, 1);
+    }
+
+  // Edge k is opposite vertex k; E >= 0 inside, E == 0 counts on top and left edges.
+  Edge e[3];
+  auto setup = [&](Edge& ed, int64_t xa, int64_t ya, int64_t xb, int64_t yb) {
+    int64_t dx = xb - xa, dy = yb - ya;
+    bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+    int64_t px = minX * 16 + 8, py = minY * 16 + 8;
+    ed.value = dx * (py - ya) - dy * (px - xa) - (topLeft ? 0 : 1);
+    ed.stepX = -dy * 16;
+    ed.stepY = dx * 16;
+  };
+  setup(e[0], X1, Y1, X2, Y2);
+  setup(e[1], X2, Y2, X0, Y0);
+  setup(e[2], X0, Y0, X1, Y1);
+
+  SpanRun runs[kMaxRows];
+  uint64_t pixels = 0;
+  int count;
+  // Narrow and small: the edges at every pixel of a row fit 32-bit lanes.
+  const int64_t spanX = std::max({X0, X1, X2}) - std::min({X0, X1, X2});
+  const int64_t spanY = std::max({Y0, Y1, Y2}) - std::min({Y0, Y1, Y2});
+  const int width = maxX - minX + 1;
+  if (spanX < kSmallSpan && spanY < kSmallSpan && width <= 16)
+    count = width <= 4   ? NarrowRows<1>(e, minX, width, minY, maxY, runs, pixels)
+            : width <= 8 ? NarrowRows<2>(e, minX, width, minY, maxY, runs, pixels)
+                         : NarrowRows<4>(e, minX, width, minY, maxY, runs, pixels);
+  else
+    count = WideRows(e, minX, maxX, minY, maxY, runs, pixels);
   // A sliver between pixel centres covers nothing: no planes or shading for it.
   if (count == 0) return;
 
@@ -483,31 +563,33 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   float x0 = X0 / 16.0f, y0 = Y0 / 16.0f;
   float d1x = X1 / 16.0f - x0, d1y = Y1 / 16.0f - y0, d2x = X2 / 16.0f - x0, d2y = Y2 / 16.0f - y0;
   float inv = 1.0f / (d1x * d2y - d1y * d2x);
-  auto plane = [&](float va, float vb, float vc, float& dx, float& dy) {
-    float e1 = vb - va, e2 = vc - va;
-    dx = (e1 * d2y - e2 * d1y) * inv;
-    dy = (e2 * d1x - e1 * d2x) * inv;
-  };
   float sx = minX + 0.5f - x0, sy = minY + 0.5f - y0;
-  Fragment base;
-  float dx[kSlots], dy[kSlots];
+  // The planes in the vertex's order, z first, four at a time: lane by lane
+  // the scalar sums. Then slot i is at [i + 1], and z is copied to the end.
+  typedef float F4 __attribute__((vector_size(16)));
+  typedef int32_t M4 __attribute__((vector_size(16)));
+  static_assert(offsetof(ScreenVertex, fog) == offsetof(ScreenVertex, z) + (kSlots - 1) * sizeof(float));
+  alignas(16) float base[kSlots + 1], dx[kSlots + 1], dy[kSlots + 1];
   // Planes no stage reads stay zero: texture coordinates without a texture,
   // the secondary colour unless it is added on its own, fog without fog.
   // Flat shading sets the colour planes from the flat vertex below.
-  bool shaded = !flat, specular = shaded && ps.separateSpecular;
-  bool used[kAttrs] = {true,   ps.texture, ps.texture, shaded,   shaded, shaded,
-                       shaded, specular,   specular,   specular, ps.fog};
-  for (int i = 0; i < kAttrs; ++i) {
-    if (!used[i]) {
-      dx[i] = dy[i] = base.attr[i] = 0.0f;
-      continue;
-    }
-    plane(Attrs(a)[i], Attrs(b)[i], Attrs(c)[i], dx[i], dy[i]);
-    base.attr[i] = Attrs(a)[i] + dx[i] * sx + dy[i] * sy;
+  const int32_t shaded = flat ? 0 : -1, specular = shaded & (ps.separateSpecular ? -1 : 0);
+  const int32_t tex = ps.texture ? -1 : 0, fog = ps.fog ? -1 : 0;
+  const M4 used[3] = {{-1, -1, tex, tex}, {shaded, shaded, shaded, shaded}, {specular, specular, specular, fog}};
+#pragma GCC unroll 3
+  for (int q = 0; q < 3; ++q) {
+    F4 va, vb, vc;
+    std::memcpy(&va, &a.z + 4 * q, 16), std::memcpy(&vb, &b.z + 4 * q, 16), std::memcpy(&vc, &c.z + 4 * q, 16);
+    F4 e1 = vb - va, e2 = vc - va;
+    F4 px = (e1 * d2y - e2 * d1y) * inv, py = (e2 * d1x - e1 * d2x) * inv;
+    F4 pb = va + px * sx + py * sy;
+    px = reinterpret_cast<F4>(reinterpret_cast<M4>(px) & used[q]);
+    py = reinterpret_cast<F4>(reinterpret_cast<M4>(py) & used[q]);
+    pb = reinterpret_cast<F4>(reinterpret_cast<M4>(pb) & used[q]);
+    std::memcpy(dx + 4 * q, &px, 16), std::memcpy(dy + 4 * q, &py, 16), std::memcpy(base + 4 * q, &pb, 16);
   }
-  plane(a.z, b.z, c.z, dx[kZ], dy[kZ]);
-  base.attr[kZ] = a.z + dx[kZ] * sx + dy[kZ] * sy;
-  FlatColor(flat, base, dx, dy);
+  dx[kSlots] = dx[0], dy[kSlots] = dy[0], base[kSlots] = base[0];
+  FlatColor(flat, base + 1, dx + 1, dy + 1);
 
   // The level of detail also picks the minify filter, with or without mip levels.
   float lod = 0.0f;
@@ -519,7 +601,7 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   }
 
   SpanShader sh(rc, lod);
-  sh.Runs({base.attr, dx, dy, minX, minY, runs, count, pixels});
+  sh.Runs({base + 1, dx + 1, dy + 1, minX, minY, runs, count, pixels});
 }
 
 void DrawSprite(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b) {
@@ -614,18 +696,31 @@ void DrawLine(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex
   // Pixels that follow each other along a row are shaded as one run.
   int nextX = 0, rowY = 0;
   bool open = false;
+  // The attributes from z to fog, four at a time, and their differences.
+  typedef float F4 __attribute__((vector_size(16)));
+  F4 from[3], across[3];
+  for (int q = 0; q < 3; ++q) {
+    F4 vb;
+    std::memcpy(&from[q], &a.z + 4 * q, 16), std::memcpy(&vb, &b.z + 4 * q, 16);
+    across[q] = vb - from[q];
+  }
   for (int i = 0; i < steps; ++i) {
     float t = static_cast<float>(i) / steps;
-    Fragment f;
-    for (int k = 0; k < kAttrs; ++k) f.attr[k] = Attrs(a)[k] + (Attrs(b)[k] - Attrs(a)[k]) * t;
-    if (flat) {
-      float w = flat->invW != 0.0f ? 1.0f / flat->invW : 1.0f;
-      for (int k = 3; k < 10; ++k) f.attr[k] = Attrs(*flat)[k] * w * f.attr[0];
-    }
-    f.attr[kZ] = a.z + (b.z - a.z) * t;
     int x = ToInt(std::floor(a.x + dxl * t + 0.5f), -8192, 8192),
         y = ToInt(std::floor(a.y + dyl * t + 0.5f), -8192, 8192);
     if (x >= ps.x0 && x <= ps.x1 && y >= ps.y0 && y <= ps.y1) {
+      float at[kSlots];
+      for (int q = 0; q < 3; ++q) {
+        F4 v = from[q] + across[q] * t;
+        std::memcpy(at + 4 * q, &v, 16);
+      }
+      Fragment f;
+      std::memcpy(f.attr, at + 1, kAttrs * sizeof(float));
+      f.attr[kZ] = at[0];
+      if (flat) {
+        float w = flat->invW != 0.0f ? 1.0f / flat->invW : 1.0f;
+        for (int k = 3; k < 10; ++k) f.attr[k] = Attrs(*flat)[k] * w * f.attr[0];
+      }
       if (!open || y != rowY || x != nextX) {
         sh.Flush();
         sh.Begin(x, y);

@@ -149,6 +149,14 @@ DecodedTextures& Decoded() {
   return cache;
 }
 
+// Whether four bytes from each drawable pixel's depth on lie in VRAM.
+bool DepthGathersInVram(const PixelState& ps) {
+  const auto vram = reinterpret_cast<uintptr_t>(guest::VramBase()), z = reinterpret_cast<uintptr_t>(ps.zb);
+  if (ps.x0 > ps.x1 || ps.y0 > ps.y1 || z < vram || z - vram >= guest::kVramSize) return false;
+  const auto at = static_cast<int64_t>(z - vram), last = int64_t{ps.y1} * ps.zbStride + ps.x1;
+  return at + last * 2 + 4 <= int64_t{guest::kVramSize};
+}
+
 }  // namespace
 
 void SetSpanPath(SpanPath p) {
@@ -176,6 +184,7 @@ bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc,
   f.fb = ps.fb, f.zb = ps.zb, f.fbStride = ps.fbStride, f.zbStride = ps.zbStride;
   f.through = ps.through, f.depthTest = ps.depthTest, f.depthWrite = ps.depthWrite, f.zFunc = ps.zFunc;
   f.zMin = ps.zMin, f.zMax = ps.zMax, f.srcAlpha = srcAlpha, f.writeMask = ps.writeMask;
+  f.zGather = DepthGathersInVram(ps);
   f.addFixed = addFixed;
   for (int i = 0; i < 3; ++i) f.fixB[i] = ps.fixB[i];
   f.fog = ps.fog;

@@ -31,6 +31,9 @@ struct FusedSpan {
   int32_t fixB[3] = {0, 0, 0};
   uint8_t zFunc = 0;
   uint16_t zMin = 0, zMax = 65535;
+  // Four bytes from any drawable pixel's depth on are in VRAM: depths may
+  // be gathered as 32-bit lanes.
+  bool zGather = false;
   uint32_t writeMask = 0xFFFFFFFF;
   bool alphaTest = false;
   uint8_t atFunc = 0, atRef = 0, atMask = 0;  // atRef already masked

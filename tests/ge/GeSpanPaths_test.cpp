@@ -353,4 +353,44 @@ TEST_F(GeSpanPathsTest, EquivalentStatesDrawAsTheSimplerOne) {
   }
 }
 
+// A depth buffer whose last drawable depth is VRAM's last two bytes: the
+// AVX2 loop gathers depths four bytes at a time only where that stays in
+// VRAM, and draws the rest as the scalar shader does.
+TEST_F(GeSpanPathsTest, ADepthBufferEndingWithVramIsReadWithinIt) {
+  constexpr uint32_t kStride = 480, kEnd = guest::kVramSize - kStride * 272 * 2;
+  auto endOfVram = [](ListWriter& w) { w.Cmd(kZbp, kEnd), w.Cmd(kZbw, kStride); };
+  // The flag the loop reads: off for the last depth, on one depth before it.
+  Regs regs;
+  std::memset(&regs, 0, sizeof regs);
+  regs.cmd[kPsm] = 3, regs.cmd[kFbw] = 512, regs.cmd[kZbp] = kEnd, regs.cmd[kZbw] = kStride;
+  for (uint32_t right : {479u, 478u}) {
+    regs.cmd[kScissor1] = right | 271u << 10;
+    PixelState ps;
+    ASSERT_TRUE(BuildPixelState(regs, false, false, ps));
+    FusedSpan f;
+    ASSERT_TRUE(BuildFusedSpan(ps, SampleState{}, LevelChoice{}, false, false, false, f));
+    EXPECT_EQ(f.zGather, right == 478u) << "scissor right " << right;
+  }
+  std::vector<SpanPath> paths = {SpanPath::kBaseline};
+  SetSpanPath(SpanPath::kAvx2);
+  if (ActiveSpanPath() == SpanPath::kAvx2) paths.push_back(SpanPath::kAvx2);
+  uint8_t* vram = guest::VramBase();
+  auto draw = [&](uint32_t seed, SpanPath path) {
+    uint32_t list = Scene(seed, endOfVram);
+    std::mt19937 rng(seed ^ 0x5EED);
+    for (uint32_t i = 0; i < kStride * 272 * 2; i += 2) vram[kEnd + i] = static_cast<uint8_t>(rng());
+    SetSpanPath(path);
+    engine.Reset();
+    EXPECT_EQ(engine.Run(list).end, RunEnd::kEnd);
+    std::vector<uint8_t> out(kColorBytes + kStride * 272 * 2);
+    std::memcpy(out.data(), vram, kColorBytes);
+    std::memcpy(out.data() + kColorBytes, vram + kEnd, kStride * 272 * 2);
+    return out;
+  };
+  for (uint32_t seed = 1; seed <= 120; ++seed) {
+    std::vector<uint8_t> scalar = draw(seed, SpanPath::kScalar);
+    for (SpanPath p : paths) EXPECT_TRUE(draw(seed, p) == scalar) << "scene " << seed << ", path " << static_cast<int>(p);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,139 @@
+// Which pixels a triangle covers: those whose centres every edge admits, an
+// edge's own centres only on a top or left edge. Narrow triangles find their
+// rows from 32-bit lane masks, the others from each edge's bound down the
+// rows; both must give this, at the size limits of the narrow way too.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "GeTestKit.h"
+#include "platform/ge/GeRaster.h"
+
+namespace {
+
+using namespace getest;
+
+constexpr int kStride = 512, kRows = 320;
+
+// Admitted by edge a -> b of a counter-clockwise triangle (the way y grows
+// down), by the top-left rule.
+bool Admits(int64_t xa, int64_t ya, int64_t xb, int64_t yb, int64_t px, int64_t py) {
+  int64_t dx = xb - xa, dy = yb - ya;
+  bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+  return dx * (py - ya) - dy * (px - xa) - (topLeft ? 0 : 1) >= 0;
+}
+
+bool Covers(const FixedXY* p, int x, int y) {
+  int64_t X[3] = {p[0].x, p[1].x, p[2].x}, Y[3] = {p[0].y, p[1].y, p[2].y};
+  int64_t px = int64_t{x} * 16 + 8, py = int64_t{y} * 16 + 8;
+  if (px < std::min({X[0], X[1], X[2]}) || px > std::max({X[0], X[1], X[2]}) || py < std::min({Y[0], Y[1], Y[2]}) ||
+      py > std::max({Y[0], Y[1], Y[2]}))
+    return false;
+  int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+  if (area == 0) return false;
+  if (area < 0) std::swap(X[1], X[2]), std::swap(Y[1], Y[2]);
+  return Admits(X[1], Y[1], X[2], Y[2], px, py) && Admits(X[2], Y[2], X[0], Y[0], px, py) &&
+         Admits(X[0], Y[0], X[1], Y[1], px, py);
+}
+
+struct Scissor {
+  int x0 = 0, y0 = 0, x1 = kStride - 1, y1 = kRows - 1;
+};
+
+class GeCoverageTest : public ::testing::Test {
+ protected:
+  GeCoverageTest() {
+    ps.fb = guest::VramBase();
+    ps.fbStride = kStride;
+    ps.zb = guest::VramBase() + kStride * kRows * 4;
+    ps.zbStride = kStride;
+    ps.through = true;
+  }
+  uint32_t Pixel(int x, int y) const {
+    uint32_t c;
+    std::memcpy(&c, ps.fb + (static_cast<size_t>(y) * kStride + static_cast<size_t>(x)) * 4, 4);
+    return c;
+  }
+  // Draws p in white on black and lists the pixels that differ from Covers().
+  std::string Mismatches(const FixedXY* p, Scissor s = {}) {
+    std::memset(ps.fb, 0, kStride * kRows * 4);
+    ps.x0 = s.x0, ps.y0 = s.y0, ps.x1 = s.x1, ps.y1 = s.y1;
+    ScreenVertex v[3];
+    for (int i = 0; i < 3; ++i) {
+      v[i] = {};
+      v[i].x = static_cast<float>(p[i].x) / 16.0f, v[i].y = static_cast<float>(p[i].y) / 16.0f;
+      v[i].invW = 1.0f, v[i].r = v[i].g = v[i].b = v[i].a = 255.0f;
+    }
+    RasterStats stats;
+    RasterContext rc{&ps, &ss, &stats};
+    DrawTriangle(rc, v[0], v[1], v[2], nullptr, p);
+    std::string out;
+    uint64_t expected = 0;
+    for (int y = 0; y < kRows; ++y)
+      for (int x = 0; x < kStride; ++x) {
+        bool want = x >= s.x0 && x <= s.x1 && y >= s.y0 && y <= s.y1 && Covers(p, x, y);
+        expected += want;
+        bool got = Pixel(x, y) == 0xFFFFFFFFu;
+        if (want != got && out.size() < 200)
+          out += "(" + std::to_string(x) + "," + std::to_string(y) + (want ? " missed) " : " extra) ");
+      }
+    if (stats.pixels != expected) out += "pixels " + std::to_string(stats.pixels) + " of " + std::to_string(expected);
+    return out;
+  }
+  Guest mem;
+  PixelState ps;
+  SampleState ss;
+};
+
+struct Case {
+  const char* name;
+  FixedXY p[3];
+  Scissor scissor;
+};
+
+TEST_F(GeCoverageTest, TrianglesCoverThePixelCentresTheirEdgesAdmit) {
+  const Case cases[] = {
+      {"one pixel", {{160, 160}, {176, 160}, {160, 176}}, {}},
+      {"top and left edges through pixel centres", {{136, 136}, {200, 136}, {136, 200}}, {}},
+      {"bottom and right edges through pixel centres", {{200, 136}, {200, 200}, {136, 200}}, {}},
+      {"clockwise", {{1603, 811}, {1650, 900}, {1700, 805}}, {}},
+      // Boxes of 4, 5, 8, 9, 16 and 17 columns.
+      {"4 columns", {{1600, 800}, {1633, 815}, {1610, 890}}, {}},
+      {"5 columns", {{1600, 800}, {1649, 815}, {1610, 890}}, {}},
+      {"8 columns", {{1601, 800}, {1697, 830}, {1620, 900}}, {}},
+      {"9 columns", {{1601, 800}, {1713, 830}, {1620, 900}}, {}},
+      {"16 columns", {{1600, 800}, {1825, 870}, {1700, 1000}}, {}},
+      {"17 columns", {{1600, 800}, {1841, 870}, {1700, 1000}}, {}},
+      // The narrow way's edge values grow with the span: at its limit and past it.
+      {"a sliver down 255 rows", {{1603, 32}, {1616, 4117}, {1609, 4112}}, {}},
+      {"16 columns and 4095 high", {{1600, 20}, {1825, 4115}, {1610, 4000}}, {}},
+      {"16 columns and 4096 high", {{1600, 20}, {1825, 4116}, {1610, 4000}}, {}},
+      {"4095 wide seen through 8 columns", {{3, 1000}, {4098, 1400}, {900, 3000}}, {200, 0, 207, kRows - 1}},
+      // A narrow box of a huge triangle: its edges do not fit 32 bits.
+      {"huge through a narrow scissor", {{-200000, -150000}, {250000, 2000}, {-3000, 190000}}, {300, 40, 311, 300}},
+      {"left of and above the target", {{-60, -45}, {70, -20}, {-10, 90}}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Mismatches(c.p, c.scissor), "") << c.name;
+}
+
+// Small triangles at random sub-pixel positions and sizes, narrow and not.
+TEST_F(GeCoverageTest, RandomSmallTrianglesCoverWhatTheirEdgesAdmit) {
+  uint32_t seed = 12345;
+  auto next = [&](int n) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+  };
+  for (int i = 0; i < 300; ++i) {
+    int size = 16 + next(i % 3 == 0 ? 600 : 200);
+    int cx = 16 * 20 + next(16 * 440), cy = 16 * 20 + next(16 * 260);
+    FixedXY p[3];
+    for (FixedXY& q : p) q = {cx + next(size) - size / 2, cy + next(size) - size / 2};
+    ASSERT_EQ(Mismatches(p), "") << "triangle " << i << ": (" << p[0].x << "," << p[0].y << ") (" << p[1].x << ","
+                                 << p[1].y << ") (" << p[2].x << "," << p[2].y << ")";
+  }
+}
+
+}  // namespace
