@@ -238,16 +238,16 @@ constexpr int kLanes = 8;
 }  // namespace
 
 void TransformPlain(const TransformState& t, const ClipState& s, const uint8_t* const* v, int n, ClipVertex* clip,
-                    ScreenVertex* screen, uint8_t* inside, FixedXY* fixed) {
+                    ScreenVertex* screen, uint8_t* inside, FixedXY* fixed, bool anyOrder) {
 #if defined(GE_PLAIN_EIGHT)
   // The span path's choice of instruction set holds for the vertices too.
   SpanPath p = ActiveSpanPath();
   if (p == SpanPath::kAvx2 || p == SpanPath::kAvx512) {
-    eight::TransformPlainLanes(t, s, v, n, clip, screen, inside, fixed);
+    eight::TransformPlainLanes(t, s, v, n, clip, screen, inside, fixed, anyOrder);
     return;
   }
 #endif
-  four::TransformPlainLanes(t, s, v, n, clip, screen, inside, fixed);
+  four::TransformPlainLanes(t, s, v, n, clip, screen, inside, fixed, anyOrder);
 }
 
 }  // namespace ge

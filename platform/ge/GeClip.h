@@ -76,8 +76,9 @@ bool PlainVertices(const TransformState& t);
 // vertices at v[0..n), four at a time, with the same operations; and, when
 // fixed is given, each screen position's ToFixed(). The clip vertex is
 // stored only where a list of triangles may read it: for every vertex
-// within two places of one that is not inside.
+// within two places of one that is not inside; with anyOrder (triangles
+// through indices), for every vertex once one is not inside.
 void TransformPlain(const TransformState& t, const ClipState& s, const uint8_t* const* v, int n, ClipVertex* clip,
-                    ScreenVertex* screen, uint8_t* inside, FixedXY* fixed = nullptr);
+                    ScreenVertex* screen, uint8_t* inside, FixedXY* fixed = nullptr, bool anyOrder = false);
 
 }  // namespace ge

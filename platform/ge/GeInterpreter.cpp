@@ -448,7 +448,7 @@ void Engine::CmdPrim(uint32_t arg) {
         for (uint32_t i = 0; i < n; ++i) vertexAt_[i] = src.v + static_cast<size_t>(src.Index(at + i)) * stride;
       }
       TransformPlain(transform_, clip_, vertexAt_.data(), static_cast<int>(distinct), clipVerts_.data(),
-                     screenVerts_.data(), insideVerts_.data(), fixedVerts_.data());
+                     screenVerts_.data(), insideVerts_.data(), fixedVerts_.data(), shared);
       RunPipeline(prim, clipVerts_.data(), n, screenVerts_.data(), insideVerts_.data(), fixedVerts_.data(),
                   shared ? order_.data() : nullptr);
       continue;

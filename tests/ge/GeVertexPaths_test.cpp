@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ge/GeClip.h"
@@ -117,11 +118,12 @@ struct PlainOut {
   std::vector<FixedXY> fixed;
 };
 
-PlainOut RunPlain(const TransformState& t, const ClipState& cs, const std::vector<const uint8_t*>& at) {
+PlainOut RunPlain(const TransformState& t, const ClipState& cs, const std::vector<const uint8_t*>& at,
+                  bool anyOrder = false) {
   const int n = static_cast<int>(at.size());
   PlainOut o{std::vector<ClipVertex>(n), std::vector<ScreenVertex>(n), std::vector<uint8_t>(n),
              std::vector<FixedXY>(n)};
-  TransformPlain(t, cs, at.data(), n, o.clip.data(), o.screen.data(), o.inside.data(), o.fixed.data());
+  TransformPlain(t, cs, at.data(), n, o.clip.data(), o.screen.data(), o.inside.data(), o.fixed.data(), anyOrder);
   return o;
 }
 
@@ -152,25 +154,31 @@ void ExpectPathsAgree(const Regs& r, RandomDraw& rd, uint32_t seed) {
   }
   std::vector<const uint8_t*> at;
   for (int i = 0; i < n; ++i) at.push_back(bytes.data() + static_cast<size_t>(i) * t.layout.stride);
-  for (SpanPath path : {SpanPath::kBaseline, SpanPath::kAvx2}) {
+  auto outside = [&](int j) {
+    ClipVertex cj;
+    FetchTransform(t, bytes.data(), static_cast<uint32_t>(j), cj);
+    return !Inside(cs, cj);
+  };
+  bool anyOutside = false;
+  for (int j = 0; j < n; ++j) anyOutside = anyOutside || outside(j);
+  // Through indices (any order) a triangle may take any vertex of the draw.
+  for (auto [path, anyOrder] : {std::pair{SpanPath::kBaseline, false}, std::pair{SpanPath::kAvx2, false},
+                                std::pair{SpanPath::kBaseline, true}, std::pair{SpanPath::kAvx2, true}}) {
     SetSpanPath(path);
-    const auto [clip, screen, inside, fixed] = RunPlain(t, cs, at);
+    const auto [clip, screen, inside, fixed] = RunPlain(t, cs, at, anyOrder);
     int lanes = static_cast<int>(ActiveSpanPath());
     for (int i = 0; i < n; ++i) {
       ClipVertex c;
       FetchTransform(t, bytes.data(), static_cast<uint32_t>(i), c);
       ScreenVertex s;
       ToScreen(cs, c, s);
-      // Clip vertices are kept only near a vertex that is not inside.
-      bool near = false;
-      for (int j = std::max(0, i - 2); j <= std::min(n - 1, i + 2); ++j) {
-        ClipVertex cj;
-        FetchTransform(t, bytes.data(), static_cast<uint32_t>(j), cj);
-        near = near || !Inside(cs, cj);
-      }
+      // In order, clip vertices are kept only near a vertex that is not inside.
+      bool near = anyOrder && anyOutside;
+      for (int j = std::max(0, i - 2); j <= std::min(n - 1, i + 2); ++j) near = near || outside(j);
       if (near) {
         EXPECT_EQ(FirstDifference(c, clip[i]), "")
-            << "seed " << seed << " path " << lanes << " vertex " << i << ": clip vertex";
+            << "seed " << seed << " path " << lanes << " vertex " << i << (anyOrder ? " any order" : "")
+            << ": clip vertex";
       }
       EXPECT_EQ(FirstDifference(s, screen[i]), "")
           << "seed " << seed << " path " << lanes << " vertex " << i << ": screen vertex";
