@@ -2,6 +2,11 @@
 checks: which floor stands under a point, and whether a step crosses a wall."""
 
 import os
+import sys
+
+# The vector steps the map generators build the map with.
+sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "sample", "field"))
+from mapkit import cross, dot, sub  # noqa: E402,F401
 
 # The pieces of map 0 whose faces the hero meets.
 MAP0_PIECES = ("main_map.obj", "ne2_Ltobir.obj", "ne2_Rtobir.obj", "ne2_battle.obj")
@@ -22,18 +27,6 @@ def read_obj(path):
             elif part[0] == "f":
                 faces.append((material, [vertices[int(c.split("/")[0]) - 1] for c in part[1:]]))
     return faces
-
-
-def sub(a, b):
-    return (a[0] - b[0], a[1] - b[1], a[2] - b[2])
-
-
-def cross(a, b):
-    return (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
-
-
-def dot(a, b):
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]
 
 
 def triangles(corners):
