@@ -106,7 +106,9 @@ class SpanShader {
 
   // A textured sprite's rows through the fused loop; false when it cannot take them.
   bool Sprite(const FusedSprite& s) {
-    if (!fused_) return false;
+    // The sprite loop samples: an untextured sprite comes here only with
+    // values the flat runs refuse, and those take the per-pixel path.
+    if (!fused_ || !tex_) return false;
     RunFusedSprite(*fsp_, s);
     auto px = static_cast<uint64_t>(s.n) * static_cast<uint64_t>(s.rows);
     rc_.stats->pixels += px;

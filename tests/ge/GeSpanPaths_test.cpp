@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -390,6 +391,43 @@ TEST_F(GeSpanPathsTest, ADepthBufferEndingWithVramIsReadWithinIt) {
   for (uint32_t seed = 1; seed <= 120; ++seed) {
     std::vector<uint8_t> scalar = draw(seed, SpanPath::kScalar);
     for (SpanPath p : paths) EXPECT_TRUE(draw(seed, p) == scalar) << "scene " << seed << ", path " << static_cast<int>(p);
+  }
+}
+
+// A sprite without a texture whose unused texture coordinates are not
+// numbers: the flat runs refuse it and the sprite loop, which samples, must
+// not take it either. Every path fills the rectangle with its colour.
+TEST_F(GeSpanPathsTest, AnUntexturedSpriteWithUnusableTextureCoordinatesDrawsItsColour) {
+  std::vector<SpanPath> paths = {SpanPath::kScalar, SpanPath::kBaseline};
+  for (SpanPath wide : {SpanPath::kAvx2, SpanPath::kAvx512}) {
+    SetSpanPath(wide);
+    if (ActiveSpanPath() == wide) paths.push_back(wide);
+  }
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  for (float bad : {nan, inf}) {
+    for (SpanPath p : paths) {
+      mem.Reset();
+      ListWriter w(mem.Alloc<uint32_t>(256));
+      Targets(w);
+      w.Cmd(kTextureOn, 0), w.Cmd(kBlendOn, 0), w.Cmd(kDepthTestOn, 0), w.Cmd(kShade, 0);
+      auto* v = mem.Alloc<Vertex>(2 * sizeof(Vertex));
+      v[0] = {bad, bad, 0xFF336699u, 10, 20, 0};
+      v[1] = {bad, bad, 0xFF336699u, 30, 24, 0};
+      w.Draw(6, 0x19F | 0x800000u, 2, v);
+      w.End();
+      std::memset(guest::VramBase(), 0, kColorBytes);
+      SetSpanPath(p);
+      engine.Reset();
+      ASSERT_EQ(engine.Run(w.Start()).end, RunEnd::kEnd);
+      const auto* px = reinterpret_cast<const uint32_t*>(guest::VramBase());
+      int wrong = 0;
+      for (int y = 0; y < 272; ++y)
+        for (int x = 0; x < 480; ++x) {
+          const bool inside = x >= 10 && x < 30 && y >= 20 && y < 24;
+          wrong += px[y * 512 + x] != (inside ? 0xFF336699u : 0u);
+        }
+      EXPECT_EQ(wrong, 0) << "path " << static_cast<int>(p) << ", texture coordinates " << bad;
+    }
   }
 }
 
