@@ -16,8 +16,6 @@
 
 namespace adhocpages {
 
-using menusprites::PlaySe;
-
 // Languages 0, 2 and 3 set their texts narrower.
 inline bool Narrow() { return menusprites::WideGlyphs(); }
 

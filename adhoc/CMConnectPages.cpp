@@ -191,7 +191,7 @@ void CMConnectEntryPage::Update(uint16_t, uint16_t pressed, uint16_t) {
             CMAdhocLink::Disconnect();
             CMAdhoc::SetState(kDisconnectedToNon);
           }
-          PlaySe(370);
+          PlaySoundEffect(370);
           if (pressed & kPadStart) GetNetNotices().SetNetNotice(14, 240);
         }
       }
@@ -344,7 +344,7 @@ void CMConnectListPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
       int32_t c = cursor;
       if (repeat & kPadUp) c = c - 1 < 0 ? 1 : c - 1;
       else if (repeat & kPadDown) c = c + 1 > 1 ? 0 : c + 1;
-      if (c != cursor) cursor = static_cast<uint8_t>(c), PlaySe(367);
+      if (c != cursor) cursor = static_cast<uint8_t>(c), PlaySoundEffect(367);
     };
     const int32_t st = CMAdhoc::GetState();
     const bool host = CMAdhoc::IsHost();
@@ -354,7 +354,7 @@ void CMConnectListPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
       if (confirm) {
         if (cursor == 0) CMAdhocLink::Host();
         else CMAdhocLink::Scan();
-        PlaySe(369);
+        PlaySoundEffect(369);
       } else {
         twoLines();
       }
@@ -366,7 +366,7 @@ void CMConnectListPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
         newMode = 1;
         if (cursor >= count) cursor = 0;
         if (confirm) {
-          if (CMAdhoc::Join(cursor) > 0) PlaySe(369);
+          if (CMAdhoc::Join(cursor) > 0) PlaySoundEffect(369);
         } else {
           int32_t c = cursor;
           if (repeat & kPadLeft) c -= kLines;
@@ -375,10 +375,10 @@ void CMConnectListPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
           else if (repeat & kPadDown) c += 1;
           if (c != cursor) {
             if (c < 0 || c >= count) {
-              PlaySe(372);
+              PlaySoundEffect(372);
             } else {
               cursor = static_cast<uint8_t>(c), listPage = static_cast<uint8_t>(c / kLines);
-              PlaySe(367);
+              PlaySoundEffect(367);
             }
           }
         }
@@ -388,7 +388,7 @@ void CMConnectListPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
       if (cursor > 1) cursor = 0;
       if (confirm) {
         CMAdhoc::RequestMatch(cursor == 0 ? 0 : -1);
-        PlaySe(369);
+        PlaySoundEffect(369);
       } else {
         twoLines();
       }
@@ -400,7 +400,7 @@ void CMConnectListPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
         cursor = 0;
       } else if (confirm) {
         CMAdhoc::AnswerMatch(cursor == 0);
-        PlaySe(369);
+        PlaySoundEffect(369);
       } else {
         twoLines();
       }

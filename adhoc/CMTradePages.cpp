@@ -45,7 +45,7 @@ void Go(int32_t page) {
 
 void Quit() {
   GetTradeExchange().Quit();
-  PlaySe(kSeQuit);
+  PlaySoundEffect(kSeQuit);
 }
 
 // A row label: message (29, 2) with the technique's school number.
@@ -196,20 +196,20 @@ void CMTradeListPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   } else if (pressed & kPadCancel) {
     Go(kPageOwn);
     ex.SetTradeTimer(0);
-    PlaySe(kSeSwitch);
+    PlaySoundEffect(kSeSwitch);
   } else if (pressed & kPadConfirm) {
-    PlaySe(Choose());
+    PlaySoundEffect(Choose());
   } else if (repeat & (kPadUp | kPadDown)) {
     const int32_t step = repeat & kPadUp ? -1 : 1;
     const int32_t next = cursor + step;
     if (next < 0 || next >= count) {
-      PlaySe(kSeRefuse);
+      PlaySoundEffect(kSeRefuse);
     } else {
       cursor = static_cast<uint8_t>(next);
       techmenu::State().sel.listTechnique = Current() ? Current()->id : techmenu::kNone;
       techmenu::State().previewDirty |= 4;
       Refresh();
-      PlaySe(kSeMove);
+      PlaySoundEffect(kSeMove);
     }
   }
 }
@@ -267,45 +267,45 @@ void CMTradeOfferPage::Input(uint16_t pressed, uint16_t repeat) {
   const int32_t mode = Mode();
   if (pressed & kPadStart) return Quit();
   if (pressed & (kPadL | kPadR)) {
-    if (mode == 33) Go(kPageConfirm), PlaySe(kSeSwitch);
-    else if (!peer) PlaySe(kSeRefuse);
+    if (mode == 33) Go(kPageConfirm), PlaySoundEffect(kSeSwitch);
+    else if (!peer) PlaySoundEffect(kSeRefuse);
     return;
   }
   if (!peer && (pressed & kPadConfirm)) {
-    if (mode != 31) return PlaySe(kSeRefuse);
+    if (mode != 31) return PlaySoundEffect(kSeRefuse);
     if (RemoveTradeOffer(0, cursor)) {
       BuildList();
       CMMenuMng::PostRequest(kPageList);
       cursor = 0;
       Refresh();
-      PlaySe(kSeAccept);
+      PlaySoundEffect(kSeAccept);
     } else {
       Go(kPageList);
-      PlaySe(kSeSwitch);
+      PlaySoundEffect(kSeSwitch);
     }
     return;
   }
   if (peer && (pressed & kPadSquare)) return CMMenuMng::PostRequest(kPagePeer);
   if (repeat & kPadUp) {
     if (cursor > 0) {
-      --cursor, Refresh(), PlaySe(kSeMove);
+      --cursor, Refresh(), PlaySoundEffect(kSeMove);
     } else if (peer && (mode == 32 || mode == 33)) {
-      Go(kPageOwn), PlaySe(kSeMove);
+      Go(kPageOwn), PlaySoundEffect(kSeMove);
     } else {
-      PlaySe(kSeRefuse);
+      PlaySoundEffect(kSeRefuse);
     }
   } else if (repeat & kPadDown) {
     if (peer) {
-      if (cursor + 1 < count) ++cursor, Refresh(), PlaySe(kSeMove);
-      else PlaySe(kSeRefuse);
+      if (cursor + 1 < count) ++cursor, Refresh(), PlaySoundEffect(kSeMove);
+      else PlaySoundEffect(kSeRefuse);
     } else if (cursor < 2) {
-      ++cursor, Refresh(), PlaySe(kSeMove);
+      ++cursor, Refresh(), PlaySoundEffect(kSeMove);
     } else if (mode == 31) {
-      Go(kPageMenu), PlaySe(kSeMove);
+      Go(kPageMenu), PlaySoundEffect(kSeMove);
     } else if (mode == 32 || mode == 33) {
-      Go(kPagePeer), PlaySe(kSeMove);
+      Go(kPagePeer), PlaySoundEffect(kSeMove);
     } else {
-      PlaySe(kSeRefuse);
+      PlaySoundEffect(kSeRefuse);
     }
   }
 }
@@ -390,26 +390,26 @@ void CMTradeChoicePage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
       Quit();
     } else if (pressed & kPadConfirm) {
       if (!confirm && cursor == 0) {
-        PlaySe(ex.DeclareReady() ? kSeAccept : kSeRefuse);
+        PlaySoundEffect(ex.DeclareReady() ? kSeAccept : kSeRefuse);
       } else if (!confirm) {
         CMMenuMng::RequestGroup(0);
         CMAdhocLink::Disconnect();
         CMMenuMng::ClearFlags(76);
-        PlaySe(kSeAccept);
+        PlaySoundEffect(kSeAccept);
       } else if (mode == 33) {
         ex.Agree(cursor == 0);
-        PlaySe(kSeAccept);
+        PlaySoundEffect(kSeAccept);
       }
     } else if (confirm && (pressed & (kPadL | kPadR))) {
-      if (mode == 33) Go(kPageOwn), PlaySe(kSeSwitch);
-      else if (pressed & kPadR) PlaySe(kSeSwitch);
+      if (mode == 33) Go(kPageOwn), PlaySoundEffect(kSeSwitch);
+      else if (pressed & kPadR) PlaySoundEffect(kSeSwitch);
     } else if (repeat & kPadUp) {
-      if (cursor > 0) --cursor, PlaySe(kSeMove);
-      else if (!confirm) Go(kPageOwn), PlaySe(kSeMove);
-      else PlaySe(kSeRefuse);
+      if (cursor > 0) --cursor, PlaySoundEffect(kSeMove);
+      else if (!confirm) Go(kPageOwn), PlaySoundEffect(kSeMove);
+      else PlaySoundEffect(kSeRefuse);
     } else if (repeat & kPadDown) {
-      if (cursor < 1) ++cursor, PlaySe(kSeMove);
-      else PlaySe(kSeRefuse);
+      if (cursor < 1) ++cursor, PlaySoundEffect(kSeMove);
+      else PlaySoundEffect(kSeRefuse);
     }
   }
   panel->SetCursor(focused ? cursor : 254, 2);

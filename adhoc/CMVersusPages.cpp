@@ -42,7 +42,7 @@ void TurnRing(int32_t page, bool left) {
   const Step& to = kRing[((page - 22) / 2 + (left ? 2 : 1)) % 3];
   CMMenuMng::MoveFocus(to.page);
   CMMenuMng::SetMode(to.mode);
-  PlaySe(375);
+  PlaySoundEffect(375);
 }
 
 }  // namespace
@@ -110,7 +110,7 @@ void CMVersusStartPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     CMAdhocLink::ResetRecords();
     CMMenuMng::SetFocus(27);
     CMMenuMng::SetMode(kModeField);
-    PlaySe(369);
+    PlaySoundEffect(369);
   }
   LayoutPanelAtRoot(panel, 0);
 }
@@ -214,7 +214,7 @@ void CMVersusElementPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   if (pressed & kPadCancel) {
     if (mode == kModeElementList) {
       CMMenuMng::SetMode(kModeElements);
-      PlaySe(370);
+      PlaySoundEffect(370);
       refresh = true;
     }
   } else if (pressed & kPadConfirm) {
@@ -228,11 +228,11 @@ void CMVersusElementPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
       }
       CMMenuMng::SetMode(kModeElements);
     }
-    PlaySe(369);
+    PlaySoundEffect(369);
     refresh = true;
   } else if (mode == kModeElementList && (repeat & (kPadUp | kPadDown))) {
     cursor = static_cast<uint8_t>(repeat & kPadUp ? (cursor + 4) % 5 : (cursor + 1) % 5);
-    PlaySe(367);
+    PlaySoundEffect(367);
     refresh = true;
   }
   if (refresh) Refresh();
@@ -366,7 +366,7 @@ void CMVersusChainPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
       CMMenuMng::SetFlags(kMenuFlagReturnToGroup10);
       CMMenuMng::RequestGroup(11);
     }
-    PlaySe(369);
+    PlaySoundEffect(369);
   }
   LayoutPanelAtRoot(panel, 0);
 }

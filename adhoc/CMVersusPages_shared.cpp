@@ -120,7 +120,7 @@ void CMVersusFieldPage::Update(uint16_t, uint16_t, uint16_t) {
     if (mode == kModeField) {
       if (pressed & kPadConfirm) {
         CMMenuMng::SetMode(kModeFieldChosen);
-        PlaySe(369);
+        PlaySoundEffect(369);
         if (uint8_t* p = GetVersusProfile()) p[versus::kField] = field;
       } else if (held & kPadLeft) {
         turn = -1, turned = true;
@@ -142,7 +142,7 @@ void CMVersusFieldPage::Update(uint16_t, uint16_t, uint16_t) {
   }
   LayoutPanelAtRoot(panel, 0);
   if (panel->Front() != field) {
-    PlaySe(375);
+    PlaySoundEffect(375);
     field = static_cast<uint8_t>(panel->Front());
     SetMessageText(Name(), 99, kVersusStageTable[field].nameIndex);
   }
@@ -208,12 +208,12 @@ void CMVersusTimeLimitPage::Update(uint16_t, uint16_t, uint16_t) {
     countdown = kTimePauseFrames;
     SetMessageText(Row(1), 100, cursor + 1);
     for (int32_t k = 2; k <= 4; ++k) SetShown(Row(k), false);
-    PlaySe(369);
+    PlaySoundEffect(369);
     if (uint8_t* p = GetVersusProfile()) p[versus::kTime] = cursor;
     panel->SetState(cursor, 1);
   } else if (mode == kModeTime && (repeat & (kPadUp | kPadDown))) {
     cursor = static_cast<uint8_t>(repeat & kPadUp ? (cursor + 3) % 4 : (cursor + 1) % 4);
-    PlaySe(367);
+    PlaySoundEffect(367);
     panel->SetState(cursor, 4);
   }
   LayoutPanelAtRoot(panel, 0);

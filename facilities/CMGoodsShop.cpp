@@ -111,22 +111,10 @@ void AskYesNo(CMGoodsShopScreen* s, int32_t line) {
   Say(s, line, false);
 }
 
-// A yes/no question: yes goes Again, no and cancel Leave.
-class QuestionState : public shop::YesNoStep<CMGoodsShopState, CMGoodsShopScreen> {
+// The shop's questions stop the list before they ask.
+class QuestionState : public shop::QuestionStep<CMGoodsShopState, CMGoodsShopScreen> {
  protected:
   virtual int32_t Line() const = 0;
-  virtual void Again(CMGoodsShopScreen* s) = 0;
-  virtual void Leave(CMGoodsShopScreen* s) = 0;
-  // Before either answer is taken.
-  virtual void Answered(CMGoodsShopScreen* s) { (void)s; }
-  void Answer(CMGoodsShopScreen* s) override {
-    Answered(s);
-    if (Yes(s))
-      Again(s);
-    else
-      Leave(s);
-  }
-  void Cancelled(CMGoodsShopScreen* s) override { Leave(s); }
 
  public:
   void Enter(CMGoodsShopScreen* s) override { AskYesNo(s, Line()); }
@@ -370,7 +358,10 @@ class CMGoodsShopStateNoRoom final : public Message<kNoRoom> {
 
 class CMGoodsShopStateAnythingElse final : public QuestionState {
   int32_t Line() const override { return kAnythingElse; }
-  void Answered(CMGoodsShopScreen* s) override { s->ClearEvents(); }
+  void Answer(CMGoodsShopScreen* s) override {
+    s->ClearEvents();
+    QuestionState::Answer(s);
+  }
   void Again(CMGoodsShopScreen* s) override { GoMainMenu(s); }
   void Leave(CMGoodsShopScreen* s) override { GoFarewell(s); }
 };

@@ -421,7 +421,7 @@ bool CMShopAmountEntry::HandleKeys() {
 
 int32_t CMShopAmountEntry::Update() {
   if (editing_ && HandleKeys()) {
-    shop::PlaySe(shop::kSeCursor);
+    PlaySoundEffect(shop::kSeCursor);
     dirty_ = true;
   }
   if (dirty_) {

@@ -69,7 +69,7 @@ void CMShopScreen::LoadUiSe(int32_t event) {
   if (CMSoundMng* sound = GetSoundMng()) sound->LoadSeGroup(CMShopUiSe::SoundOf(event));
 }
 
-void CMShopScreen::PlayUiSe(int32_t event) { shop::PlaySe(CMShopUiSe::SoundOf(event)); }
+void CMShopScreen::PlayUiSe(int32_t event) { PlaySoundEffect(CMShopUiSe::SoundOf(event)); }
 
 void CMShopScreen::Update() {
   if (fader_) fader_->Update();

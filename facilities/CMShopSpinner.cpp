@@ -105,7 +105,7 @@ void CMShopSpinner::Update() {
     if (value_ - 1 >= 1) {
       --value_;
       part_->Flash(1);
-      shop::PlaySe(shop::kSeCursor);
+      PlaySoundEffect(shop::kSeCursor);
     } else {
       value_ = 1;
     }
@@ -114,7 +114,7 @@ void CMShopSpinner::Update() {
     if (value_ + 1 <= max_) {
       ++value_;
       part_->Flash(2);
-      shop::PlaySe(shop::kSeCursor);
+      PlaySoundEffect(shop::kSeCursor);
     } else {
       value_ = max_;
     }

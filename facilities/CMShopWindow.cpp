@@ -132,7 +132,7 @@ void CMShopWindow::SetCursor(uint32_t word) {
 
 bool CMShopWindow::TurnPage(bool forward) {
   if (forward ? page_ >= pageCount_ : page_ < 2) return false;
-  shop::PlaySe(shop::kSePage);
+  PlaySoundEffect(shop::kSePage);
   page_ = static_cast<int16_t>(page_ + (forward ? 1 : -1));
   row_ = 0;
   changed_ = true;
@@ -155,7 +155,7 @@ void CMShopWindow::Update() {
     if (row_ > 0) {
       --row_;
       moved_ = true;
-      shop::PlaySe(shop::kSeCursor);
+      PlaySoundEffect(shop::kSeCursor);
       changed_ = true;
     } else if (TurnPage(false)) {
       Layout();  // counts the rows of the page turned to
@@ -167,11 +167,11 @@ void CMShopWindow::Update() {
     if (onPage) ++row_;
     if (onPage || TurnPage(true)) {
       moved_ = true;
-      shop::PlaySe(shop::kSeCursor);
+      PlaySoundEffect(shop::kSeCursor);
       changed_ = true;
     }
   } else if (shop::PressedButtons() & kPadConfirm) {
-    shop::PlaySe(shop::kSeConfirm);
+    PlaySoundEffect(shop::kSeConfirm);
     confirmed_ = true;
   } else if (repeat & kPadRight) {
     TurnPage(true);

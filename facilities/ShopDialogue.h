@@ -96,15 +96,9 @@ class YesNoStep : public State {
   virtual void Cancelled(Screen* s) = 0;
 };
 
-// "Anything else?": yes goes Again, no and cancel Leave.
-template <class State, class Screen, int32_t Line>
-class AnythingElseStep : public YesNoStep<State, Screen> {
- public:
-  void Enter(Screen* s) override {
-    Say(s, Line, false);
-    s->LayoutChoice(1);
-  }
-
+// A yes/no question: yes goes Again, no and cancel Leave.
+template <class State, class Screen>
+class QuestionStep : public YesNoStep<State, Screen> {
  protected:
   void Answer(Screen* s) override {
     if (Yes(s))
@@ -115,6 +109,16 @@ class AnythingElseStep : public YesNoStep<State, Screen> {
   void Cancelled(Screen* s) override { Leave(s); }
   virtual void Again(Screen* s) = 0;
   virtual void Leave(Screen* s) = 0;
+};
+
+// "Anything else?"
+template <class State, class Screen, int32_t Line>
+class AnythingElseStep : public QuestionStep<State, Screen> {
+ public:
+  void Enter(Screen* s) override {
+    Say(s, Line, false);
+    s->LayoutChoice(1);
+  }
 };
 
 }  // namespace shop

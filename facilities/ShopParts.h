@@ -39,8 +39,6 @@ uint16_t Repeat();           // combined group, repeat
 uint16_t Released();         // combined group, released
 uint16_t PressedButtons();   // button group, pressed
 
-using menusprites::PlaySe;
-
 int32_t Language();
 bool EastAsian();
 // Text rows stand 3 pixels higher in the languages of the second layout.

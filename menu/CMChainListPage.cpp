@@ -238,12 +238,12 @@ void CMChainListPage::Assign(const ChainListEntry& e) {
   CTCharStatus* s = Player();
   if (!s || e.chainPlusOne == 0 || FirstStepEmpty(chain) ||
       (!back && (e.slotPlusOne != 0 || GetChainCategory(chain) == 10))) {
-    PlaySe(372);
+    PlaySoundEffect(372);
     return;
   }
   s->SetChainSlot(st.slotToFill, chain);
   entries[FirstOnPage() + cursor].slotPlusOne = static_cast<uint8_t>(st.slotToFill + 1);
-  PlaySe(369);
+  PlaySoundEffect(369);
   if (back)
     CMMenuMng::MoveFocus(11);
   else
@@ -275,7 +275,7 @@ void CMChainListPage::HandleInput(uint16_t pressed, uint16_t repeat) {
     } else {
       ToSlots(false);
     }
-    PlaySe(370);
+    PlaySoundEffect(370);
     return;
   }
   if ((pressed & kSquare) && !back && mode != kChooseChainForSlot) {
@@ -292,7 +292,7 @@ void CMChainListPage::HandleInput(uint16_t pressed, uint16_t repeat) {
       CMMenuMng::SetMode(kBrowseChains);
       CMMenuMng::PostRequest(12);
       CMMenuMng::PostRequest(11);
-      PlaySe(375);
+      PlaySoundEffect(375);
     } else {
       ToSlots(true);
     }
@@ -301,9 +301,9 @@ void CMChainListPage::HandleInput(uint16_t pressed, uint16_t repeat) {
   if (pressed & (kL | kR)) {
     if (mode == kBrowseChains || mode == kChooseChainForTechnique) {
       ToTechniques();
-      PlaySe(375);
+      PlaySoundEffect(375);
     } else if (mode == kChooseChainForSlot) {
-      PlaySe(372);
+      PlaySoundEffect(372);
     }
     return;
   }
@@ -312,16 +312,16 @@ void CMChainListPage::HandleInput(uint16_t pressed, uint16_t repeat) {
       if (e) Assign(*e);
     } else if (chain >= 0 && GetChainCategory(chain) != 10) {
       Open(chain);
-      PlaySe(369);
+      PlaySoundEffect(369);
     } else {
-      PlaySe(372);
+      PlaySoundEffect(372);
     }
     return;
   }
   const uint8_t page = listPage;
   const int32_t sound = NavigateList(
       repeat, kRowsPerPage, count, lastListPage, [this](int32_t i) { return Real(i); }, listPage, cursor);
-  if (sound) PlaySe(sound);
+  if (sound) PlaySoundEffect(sound);
   if (page != listPage) Refresh(true);
 }
 
@@ -360,7 +360,7 @@ void CMChainListPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
       const ChainListEntry* e = Current();
       if (e && e->chainPlusOne && e->slotPlusOne && FirstStepEmpty(e->chainPlusOne - 1)) {
         if (CTCharStatus* s = Player()) s->ClearChainSlot(e->slotPlusOne - 1);
-        PlaySe(374);
+        PlaySoundEffect(374);
         full = true;
       }
     }

@@ -152,10 +152,10 @@ void CMChainSlotPage::Confirm() {
   if (cursor == 5) {
     if (TestEventFlag(kSwitchFlag) && s) {
       s->LearnCategory10Chain(s->GetChainSlotIndex(5) == kSecondSpecialChain ? 1 : 0);
-      PlaySe(369);
+      PlaySoundEffect(369);
       Refresh(cursor, picked);
     } else {
-      PlaySe(372);
+      PlaySoundEffect(372);
     }
     return;
   }
@@ -167,10 +167,10 @@ void CMChainSlotPage::Confirm() {
   };
   if (VersusSetUp()) {
     toChains();
-    PlaySe(0);
+    PlaySoundEffect(0);
   } else if (picked == 255) {
     picked = cursor;
-    PlaySe(369);
+    PlaySoundEffect(369);
     if (slots[cursor].chain < 0) {
       toChains();
     } else {
@@ -194,7 +194,7 @@ void CMChainSlotPage::Confirm() {
     else
       s->ClearChainSlot(cursor);
     picked = 255;
-    PlaySe(369);
+    PlaySoundEffect(369);
   }
   RaiseChainSlotChanged();
   Refresh(cursor, picked);
@@ -227,14 +227,14 @@ void CMChainSlotPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
           CMMenuMng::SetMode(kSlots);
           picked = 255;
         }
-        PlaySe(370);
+        PlaySoundEffect(370);
         refresh = true;
       } else if (mode == kSlots) {
         if (slots[cursor].chain >= 0) {
           CMMenuMng::RequestGroup(10);
-          PlaySe(370);
+          PlaySoundEffect(370);
         } else {
-          PlaySe(372);
+          PlaySoundEffect(372);
         }
       }
     } else if ((pressed & kTriangle) && !CMMenuMng::TestFlags(8)) {
@@ -242,15 +242,15 @@ void CMChainSlotPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
       CMMenuMng::SetMode(kBrowseChains);
       CMMenuMng::PostRequest(12);
       CMMenuMng::PostRequest(5);
-      PlaySe(375);
+      PlaySoundEffect(375);
     } else if (pressed & kConfirm) {
       Confirm();
     } else if (repeat & (kUp | kDown)) {
       if (VersusSetUp()) {
-        PlaySe(372);
+        PlaySoundEffect(372);
       } else {
         cursor = static_cast<uint8_t>((repeat & kUp) ? (cursor + 5) % 6 : (cursor + 1) % 6);
-        PlaySe(367);
+        PlaySoundEffect(367);
       }
     }
     refresh |= before != cursor;

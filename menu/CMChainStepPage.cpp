@@ -267,7 +267,7 @@ void CMChainStepPage::ToTechniques() {
   st.sel.stepTechnique = static_cast<uint8_t>(TableStep(cursor));
   st.sel.step = cursor;
   st.listFilter = 2;
-  PlaySe(375);
+  PlaySoundEffect(375);
 }
 
 void CMChainStepPage::Back() {
@@ -290,15 +290,15 @@ void CMChainStepPage::PlaceOrRemove() {
     const ChainStepCell& c = cells[cursor];
     if (c.state == 0) {
       SetLearnedStep(chain, cursor, 0);
-      PlaySe(374);
+      PlaySoundEffect(374);
     } else if (c.state == 1) {
       SetLearnedStep(chain, cursor, c.id);
-      PlaySe(369);
+      PlaySoundEffect(369);
     } else {
-      PlaySe(370);
+      PlaySoundEffect(370);
     }
   } else {
-    PlaySe(370);
+    PlaySoundEffect(370);
   }
   picked = 255;
   CMMenuMng::PostRequest(4);
@@ -326,7 +326,7 @@ void CMChainStepPage::Arrange() {
       steps[cursor] = 255;
       st.sel.stepTechnique = kNone;
       CMMenuMng::PostRequest(5);
-      PlaySe(374);
+      PlaySoundEffect(374);
     } else {
       ToTechniques();
     }
@@ -339,7 +339,7 @@ void CMChainStepPage::Arrange() {
     SetLearnedStep(chain, b, aFilled ? ta : 0);
     CMMenuMng::PostRequest(4);
     CMMenuMng::PostRequest(5);
-    PlaySe(369);
+    PlaySoundEffect(369);
   }
   picked = 255;
   Refresh(chainPlusOne);
@@ -403,7 +403,7 @@ void CMChainStepPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
 
     const uint8_t before = cursor;
     if (pressed & kCancel) {
-      PlaySe(370);
+      PlaySoundEffect(370);
       if (picked != 255)
         picked = 255, FillPanel();
       else
@@ -415,11 +415,11 @@ void CMChainStepPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
         Arrange();
     } else if (repeat & (kLeft | kRight)) {
       if (stepCount == 0) {
-        PlaySe(372);
+        PlaySoundEffect(372);
       } else {
         cursor =
             static_cast<uint8_t>((repeat & kLeft) ? (cursor + stepCount - 1) % stepCount : (cursor + 1) % stepCount);
-        PlaySe(367);
+        PlaySoundEffect(367);
       }
     }
     moved = before != cursor;

@@ -32,7 +32,6 @@ constexpr CMSpriteUv kRingUv[5] = {{0, 45, 23, 68}, {96, 45, 119, 68}, {24, 45, 
 constexpr float kCornerOffset[5][2] = {{68, 8}, {120, 42}, {106, 107}, {28, 107}, {16, 42}};
 
 using menusprites::Place;
-using menusprites::PlaySe;
 using menusprites::Rect;
 using menusprites::UvPicture;
 using menusprites::WideGlyphs;
@@ -210,23 +209,23 @@ void CMElementPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   const int32_t before = cursor;
   if (pressed & 0x20) {
     CMMenuMng::RequestGroup(0);
-    PlaySe(370);
+    PlaySoundEffect(370);
   } else if (pressed & 0x40) {
     CMMenuStatus* s = Player();
     const int32_t e = kElementAt[cursor % 5];
     if (s && s->GetElement() != e) {
       s->ChangeElement(e, false);
-      PlaySe(369);
+      PlaySoundEffect(369);
       if (panel) panel->SetSelected(255);
     }
   } else if (repeat & 0x08) {
     const bool wrap = cursor == 0;
     cursor = static_cast<uint8_t>(wrap ? 4 : cursor - 1);
-    PlaySe(wrap ? 370 : 367);
+    PlaySoundEffect(wrap ? 370 : 367);
   } else if (repeat & 0x02) {
     const bool wrap = cursor == 4;
     cursor = static_cast<uint8_t>(wrap ? 0 : cursor + 1);
-    PlaySe(wrap ? 370 : 367);
+    PlaySoundEffect(wrap ? 370 : 367);
   }
   if (cursor != before) {
     SetMessageText(TextWidget(11), 28, cursor);

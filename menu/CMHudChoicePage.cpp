@@ -16,7 +16,6 @@ namespace {
 
 constexpr int32_t kFadeFrames = 8;
 
-using menusprites::PlaySe;
 
 bool SingleAnswer() { return GetSystemConfig() && GetSystemConfig()->GetRomKind() == 1; }
 
@@ -104,7 +103,7 @@ int32_t CMHudChoicePage::UpdateChoice(CMHudChoicePage* page) {
   if (pad && g_powerState.suspendState.load() == 0 && steady && HudWorld().playMode() == 4) {
     const bool shown = page->shown == 1;
     auto se = [shown](int32_t id) {
-      if (shown) PlaySe(id);
+      if (shown) PlaySoundEffect(id);
     };
     const uint16_t repeat = pad->directions.repeat;
     if ((pad->buttons.pressed & kPadConfirm) && shown) {

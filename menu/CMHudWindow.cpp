@@ -54,7 +54,6 @@ void Visible(CMWindow* w, bool on) {
   if (w) w->SetVisible(on);
 }
 
-using menusprites::PlaySe;
 
 CTCharStatus* Status() { return hud::GetState().playerStatus; }
 uint32_t Frame() { return hud::GetState().frameCount; }
@@ -422,7 +421,7 @@ void CMHudWindow::StateStep() {
         presses = 0, pressed = 0;
       } else if (pressed) {
         --presses;
-        PlaySe(374);
+        PlaySoundEffect(374);
         ShowRows(true);
         Flash();
         go(kDropDown);
@@ -444,7 +443,7 @@ void CMHudWindow::StateStep() {
     case kOpen:
       if (presses < 1) {
         if (j >= 45) {
-          PlaySe(374);
+          PlaySoundEffect(374);
           Visible(T(rows), false);
           go(kFold);
         }
@@ -452,7 +451,7 @@ void CMHudWindow::StateStep() {
         --presses;
         if (count > 1 && NextListable()) {
           Visible(T(kCountText), false);
-          PlaySe(367);
+          PlaySoundEffect(367);
           go(kScroll);
           RowsDepth(-4.0f);
         }
@@ -471,7 +470,7 @@ void CMHudWindow::StateStep() {
         } else {
           stamp = F;
         }
-        PlaySe(367);
+        PlaySoundEffect(367);
       }
       break;
     case kScroll:

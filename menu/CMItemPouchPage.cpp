@@ -285,11 +285,11 @@ void CMItemPouchPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
       CMMenuMng::ReturnFocus();
       CMMenuMng::SetMode(5);
     }
-    PlaySe(370);
+    PlaySoundEffect(370);
   } else if ((pressed & 0x80) && mode == 4 && picked == 255) {
     CMMenuMng::SetFocus(8);
     CMMenuMng::SetMode(1);
-    PlaySe(375);
+    PlaySoundEffect(375);
   } else if (pressed & 0x40) {
     if (mode == 4)
       PickOrDrop();
@@ -323,14 +323,14 @@ void CMItemPouchPage::Answer(int32_t result) {
     }
     s->SetPouchQuickMark(e, 0);
     s->MarkQuickSlotsChanged();
-    PlaySe(369);
+    PlaySoundEffect(369);
   } else {
     const int32_t item = s->GetPouchItem(e);
     s->ApplyItemEffect(item, 1);
     s->TakePouchItem(e);
     if (s->GetPouchQuickMark(e) != 0 && s->GetPouchCount(e) == 0) s->SetPouchQuickMark(e, 0);
     s->MarkQuickSlotsChanged();
-    PlaySe(item < 12 ? 70 : 72);
+    PlaySoundEffect(item < 12 ? 70 : 72);
     CMMenuMng::PostRequest(3);
   }
   PostPouchChanged();
@@ -342,10 +342,10 @@ void CMItemPouchPage::PickOrDrop() {
   const int32_t c = cursor;
   if (picked == 255) {
     if (s->GetPouchItem(c) <= 0) {
-      PlaySe(372);
+      PlaySoundEffect(372);
     } else {
       picked = static_cast<uint8_t>(c);
-      PlaySe(369);
+      PlaySoundEffect(369);
     }
     return;
   }
@@ -358,7 +358,7 @@ void CMItemPouchPage::PickOrDrop() {
       s->SwapPouchEntries(c, picked);
     s->MarkQuickSlotsChanged();
     Refresh();
-    PlaySe(374);
+    PlaySoundEffect(374);
     PostPouchChanged();
     picked = 255;
     return;
@@ -368,7 +368,7 @@ void CMItemPouchPage::PickOrDrop() {
   CMMenuCommandPage* command = CommandPage();
   if (!command || s->GetPouchCount(c) == 0 || NeverDiscarded(item) ||
       (marked && ((item >= 30 && item <= 60) || (item >= 69 && item <= 74)))) {
-    PlaySe(372);
+    PlaySoundEffect(372);
     PostPouchChanged();
     picked = 255;
     return;
@@ -414,8 +414,8 @@ void CMItemPouchPage::ChooseForSlot() {
     return -1;
   };
   if (item >= 1 && item <= 29) {
-    if (mode != 3) return PlaySe(372);
-    if (marked) return PlaySe(370);
+    if (mode != 3) return PlaySoundEffect(372);
+    if (marked) return PlaySoundEffect(370);
     const int32_t slot = slotFor(6, [s](int32_t k) { return s->GetQuickSlotItem(k); });
     if (slot >= 0) {
       s->SetQuickSlot(slot, c);
@@ -426,10 +426,10 @@ void CMItemPouchPage::ChooseForSlot() {
     sel.targetSlot = 0;
     CMMenuMng::ReturnFocus();
     CMMenuMng::SetMode(1);
-    PlaySe(369);
+    PlaySoundEffect(369);
   } else if (item >= 30 && item <= 60) {
-    if (mode != 6 || sel.targetSlot > 2) return PlaySe(372);
-    if (marked) return PlaySe(370);
+    if (mode != 6 || sel.targetSlot > 2) return PlaySoundEffect(372);
+    if (marked) return PlaySoundEffect(370);
     const int32_t slot = slotFor(2, [s](int32_t k) { return s->GetAccessory(k); });
     if (slot >= 0) {
       s->SetAccessory(slot, item);
@@ -440,9 +440,9 @@ void CMItemPouchPage::ChooseForSlot() {
     CMMenuMng::ReturnFocus();
     CMMenuMng::SetMode(5);
     Refresh();
-    PlaySe(369);
+    PlaySoundEffect(369);
   } else if (item >= 61 && item <= 75) {
-    if (mode != 6 || sel.targetSlot != 3 || marked) return PlaySe(372);
+    if (mode != 6 || sel.targetSlot != 3 || marked) return PlaySoundEffect(372);
     const int32_t worn = 61 + s->GetWeaponForm();
     for (int32_t e = 0; e < 30; ++e)
       if (s->GetPouchQuickMark(e) != 0 && s->GetPouchItem(e) == worn) {
@@ -455,9 +455,9 @@ void CMItemPouchPage::ChooseForSlot() {
     sel.targetSlot = 0;
     CMMenuMng::ReturnFocus();
     Refresh();
-    PlaySe(369);
+    PlaySoundEffect(369);
   } else {
-    PlaySe(372);
+    PlaySoundEffect(372);
   }
 }
 
@@ -468,32 +468,32 @@ void CMItemPouchPage::Move(uint16_t repeat) {
   if (repeat & 0x08) {
     c -= 5;
     if (c < base) c += 15;
-    PlaySe(367);
+    PlaySoundEffect(367);
   } else if (repeat & 0x02) {
     c += 5;
     if (c > base + 14) c -= 15;
-    PlaySe(367);
+    PlaySoundEffect(367);
   } else if (repeat & 0x04) {
     if ((c + 1) % 5 != 0) {
       ++c;
-      PlaySe(367);
+      PlaySoundEffect(367);
     } else if (listPage == 0) {
       c += 11;
       listPage = 1;
-      PlaySe(375);
+      PlaySoundEffect(375);
     } else {
-      PlaySe(372);
+      PlaySoundEffect(372);
     }
   } else if (repeat & 0x01) {
     if (c % 5 != 0) {
       --c;
-      PlaySe(367);
+      PlaySoundEffect(367);
     } else if (listPage == 1) {
       c -= 11;
       listPage = 0;
-      PlaySe(375);
+      PlaySoundEffect(375);
     } else {
-      PlaySe(372);
+      PlaySoundEffect(372);
     }
   }
   cursor = static_cast<uint8_t>(c);

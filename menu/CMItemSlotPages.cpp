@@ -78,7 +78,7 @@ void LeaveSlotPage(bool parked) {
   } else {
     CMMenuMng::RequestGroup(0);
   }
-  PlaySe(370);
+  PlaySoundEffect(370);
 }
 
 }  // namespace
@@ -242,7 +242,7 @@ void CMQuickSlotPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
       // Drops the pick and stays.
       picked = 255;
       CMMenuMng::SetMode(1);
-      PlaySe(370);
+      PlaySoundEffect(370);
     } else {
       LeaveSlotPage(cursor == kParked);
     }
@@ -250,12 +250,12 @@ void CMQuickSlotPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     CMMenuMng::MoveFocus(9);
     CMMenuMng::SetMode(5);
     if (panel) panel->Update(entries, 255, 255);
-    PlaySe(375);
+    PlaySoundEffect(375);
   } else if (pressed & 0x40) {
     Confirm();
   } else if (repeat & 0x05) {
     cursor = StepCursor(cursor, repeat, 6);
-    PlaySe(367);
+    PlaySoundEffect(367);
     sel.selectedValue = s ? s->GetQuickSlotCount(cursor) : 0;
   }
 
@@ -273,16 +273,16 @@ void CMQuickSlotPage::Confirm() {
     } else {
       ParkForPouch(cursor, picked, 3);
     }
-    PlaySe(369);
+    PlaySoundEffect(369);
     CMMenuMng::PostRequest(7);
     return;
   }
   if (cursor == picked) {
     s->SetQuickSlot(picked, 255);
-    PlaySe(374);
+    PlaySoundEffect(374);
   } else {
     s->SwapQuickSlots(cursor, picked);
-    PlaySe(375);
+    PlaySoundEffect(375);
   }
   picked = 255;
   Refresh();
@@ -354,12 +354,12 @@ void CMEquipPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   } else if ((pressed & 0x08) && CMMenuMng::GetMode() == 5) {
     CMMenuMng::MoveFocus(8);
     CMMenuMng::SetMode(1);
-    PlaySe(375);
+    PlaySoundEffect(375);
   } else if (pressed & 0x40) {
     Confirm();
   } else if (repeat & 0x05) {
     cursor = StepCursor(cursor, repeat, 3);
-    PlaySe(367);
+    PlaySoundEffect(367);
     Refresh();
   }
 
@@ -382,11 +382,11 @@ void CMEquipPage::Confirm() {
     if (entry >= 0) {
       s->SetPouchQuickMark(entry, 0);
       CMMenuMng::PostRequest(7);
-      PlaySe(374);
+      PlaySoundEffect(374);
     }
   } else {
     ParkForPouch(cursor, picked, 6);
-    PlaySe(369);
+    PlaySoundEffect(369);
   }
   Refresh();
 }

@@ -145,7 +145,7 @@ void CMMenuCommandPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   bool changed = false;
   if (pressed & 0x20) {
     result = 0;
-    PlaySe(370);
+    PlaySoundEffect(370);
     if (mode == 17) CMMenuMng::SetFocus(5), CMMenuMng::SetMode(9);
   } else if (pressed & 0x40) {
     result = cursor;
@@ -161,11 +161,11 @@ void CMMenuCommandPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     changed = true;
   } else if ((repeat & 0x08) && count > 0) {
     cursor = static_cast<uint8_t>(cursor == 0 ? count - 1 : cursor - 1);
-    PlaySe(367);
+    PlaySoundEffect(367);
     changed = true;
   } else if ((repeat & 0x02) && count > 0) {
     cursor = static_cast<uint8_t>(cursor + 1 >= count ? 0 : cursor + 1);
-    PlaySe(367);
+    PlaySoundEffect(367);
     changed = true;
   }
   if (changed) SetCursor(cursor, count);

@@ -27,7 +27,6 @@ const uint16_t* Message(int32_t index) {
   return m && index >= 0 ? m->GetMessage(kMessageGroup, static_cast<uint32_t>(index)) : nullptr;
 }
 
-using menusprites::PlaySe;
 
 }  // namespace
 
@@ -106,11 +105,11 @@ void CMMessageListPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   if (!CMMenuMng::IsFocused(kPageId) || !TakesInput()) pressed = repeat = 0;
   if (pressed & kPadCancel) {
     CMMenuMng::RequestGroup(0);
-    PlaySe(370);
+    PlaySoundEffect(370);
   } else if (repeat & kPadLeft) {
-    if (listPage > 0) --listPage, PlaySe(375), Refresh();
+    if (listPage > 0) --listPage, PlaySoundEffect(375), Refresh();
   } else if (repeat & kPadRight) {
-    if (listPage + 1 < pageCount) ++listPage, PlaySe(375), Refresh();
+    if (listPage + 1 < pageCount) ++listPage, PlaySoundEffect(375), Refresh();
   }
   LayoutPanelAtRoot(panel, 80.0f);
 }

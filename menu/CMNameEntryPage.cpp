@@ -5,6 +5,7 @@
 
 #include "core/CMPadMng.h"
 #include "iface/CMParticleMng.h"
+#include "iface/CMSoundMng.h"
 #include "iface/CMSprite2D.h"
 #include "menu/CMMenuMng.h"
 #include "menu/CMSystemMenuPage.h"
@@ -145,13 +146,13 @@ void CMNameEntryPage::LoadName() {
 }
 
 void CMNameEntryPage::ConfirmName() {
-  PlayMenuSe(kSeConfirm);
+  PlaySoundEffect(kSeConfirm);
   SetPlayerName(nameLine->BuildUtf16());
   CMMenuMng::MoveFocus(kSystemPage);
 }
 
 void CMNameEntryPage::CancelName() {
-  PlayMenuSe(kSeCancel);
+  PlaySoundEffect(kSeCancel);
   LoadName();
   CMMenuMng::MoveFocus(kSystemPage);
 }
@@ -233,7 +234,7 @@ void CMNameEntryPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
       TypeKey(column, row);
     }
     // ConfirmName has played it already.
-    if (key != kKeyDone) PlayMenuSe(kSeConfirm);
+    if (key != kKeyDone) PlaySoundEffect(kSeConfirm);
   } else if (pressed & kPadSquare) {
     Backspace();
   } else if (pressed & kPadStart) {
@@ -244,7 +245,7 @@ void CMNameEntryPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
       row = row == 0 ? kFunctionRow : row - 1;
     else
       row = row >= kFunctionRow ? 0 : row + 1;
-    PlayMenuSe(kSeMove);
+    PlaySoundEffect(kSeMove);
   } else if (repeat & (kPadLeft | kPadRight)) {
     const int32_t step = (repeat & kPadRight) ? 1 : -1;
     wantedColumn = column;
@@ -253,7 +254,7 @@ void CMNameEntryPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
       if (wantedColumn >= kKeyColumns) wantedColumn = 0;
       if (wantedColumn < 0) wantedColumn = kKeyColumns - 1;
     } while (KeyIs(wantedColumn, row, kWideSpace) && wantedColumn != column);
-    PlayMenuSe(kSeMove);
+    PlaySoundEffect(kSeMove);
   } else {
     place = false;
   }

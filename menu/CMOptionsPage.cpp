@@ -109,7 +109,7 @@ void CMOptionsPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   if (!TakesInput() || !CMMenuMng::IsFocused(kOptionsPage)) pressed = repeat = 0;
   bool moved = false;
   if (pressed & (kPadConfirm | kPadCancel)) {
-    PlayMenuSe(kSeConfirm);
+    PlaySoundEffect(kSeConfirm);
     Apply();
     CMMenuMng::MoveFocus(kSystemPage);
   } else if (repeat & (kPadUp | kPadDown)) {
@@ -133,7 +133,7 @@ void CMOptionsPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     }
   }
   if (moved) {
-    PlayMenuSe(kSeMove);
+    PlaySoundEffect(kSeMove);
     Recolour();
     panel->SetLine(row, kRows);
   }

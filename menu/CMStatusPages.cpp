@@ -29,7 +29,6 @@ constexpr CMSpriteUv kCurrentIconUv = {113, 0, 124, 11};
 constexpr CMSpriteUv kAbilityUv = {100, 13, 111, 25};
 
 using menusprites::FreeAll;
-using menusprites::PlaySe;
 using menusprites::WideGlyphs;
 
 CMMenuStatus* Player() { return GetMenuStatus(); }
@@ -239,11 +238,11 @@ void StatusPageInput(CMMenuPage* page, uint16_t pressed, uint8_t mine, uint16_t 
   if (CMMenuMng::IsHelpOpen() || showingSecondPage != mine || !page->TakesInput()) return;
   if (pressed & 0x20) {
     CMMenuMng::RequestGroup(0);
-    PlaySe(370);
+    PlaySoundEffect(370);
   } else if (pressed & toOther) {
     showingSecondPage = static_cast<uint8_t>(1 - mine);
     CMMenuMng::SetFocus(other);
-    PlaySe(375);
+    PlaySoundEffect(375);
   }
 }
 

@@ -33,10 +33,6 @@ bool CanSaveNow() {
 
 }  // namespace
 
-void PlayMenuSe(int32_t id) {
-  if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(id);
-}
-
 CMSystemMenuPage::CMSystemMenuPage() {
   MakeRoot(1 + kEntries);
   CMWindow* root = Root();
@@ -126,7 +122,7 @@ void CMSystemMenuPage::Confirm() {
       CMMenuMng::MoveFocus(kQuitPage);
       break;
   }
-  PlayMenuSe(refused ? kSeRefused : kSeConfirm);
+  PlaySoundEffect(refused ? kSeRefused : kSeConfirm);
 }
 
 void CMSystemMenuPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
@@ -140,7 +136,7 @@ void CMSystemMenuPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     case kWaitStart:
       if (GetSaveWaitCounter() <= 0 && (g_powerState.suspendState != 0 || g_powerState.suspendSeen != 0) &&
           (pressed & kPadCancel)) {
-        PlayMenuSe(kSeCancel);
+        PlaySoundEffect(kSeCancel);
         state = kIdle;
         break;
       }
@@ -152,7 +148,7 @@ void CMSystemMenuPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     case kIdle:
       if (pressed & kPadCancel) {
         CMMenuMng::RequestGroup(0);
-        PlayMenuSe(kSeCancel);
+        PlaySoundEffect(kSeCancel);
         state = kLeaving;
       } else if (pressed & kPadConfirm) {
         Confirm();
@@ -161,7 +157,7 @@ void CMSystemMenuPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
           cursor = cursor == 0 ? kEntries - 1 : cursor - 1;
         else
           cursor = cursor + 1 >= kEntries ? 0 : cursor + 1;
-        PlayMenuSe(kSeMove);
+        PlaySoundEffect(kSeMove);
         panel->SetLine(cursor, kEntries);
       }
       break;
@@ -195,7 +191,7 @@ CMQuitConfirmPage::CMQuitConfirmPage() {
 void CMQuitConfirmPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
   if (!TakesInput() || !CMMenuMng::IsFocused(kQuitPage)) pressed = repeat = 0;
   if (pressed & kPadCancel) {
-    PlayMenuSe(kSeCancel);
+    PlaySoundEffect(kSeCancel);
     CMMenuMng::MoveFocus(kSystemPage);
   } else if (pressed & kPadConfirm) {
     if (cursor == 0) {
@@ -204,10 +200,10 @@ void CMQuitConfirmPage::Update(uint16_t, uint16_t pressed, uint16_t repeat) {
     } else {
       CMMenuMng::MoveFocus(kSystemPage);
     }
-    PlayMenuSe(kSeConfirm);
+    PlaySoundEffect(kSeConfirm);
   } else if (repeat & (kPadUp | kPadDown)) {
     cursor = cursor == 0 ? 1 : 0;
-    PlayMenuSe(kSeMove);
+    PlaySoundEffect(kSeMove);
     panel->SetLine(cursor, 2);
   }
   LayoutPanelAtRoot(panel, 80.0f);

@@ -42,6 +42,3 @@ class CMQuitConfirmPage final : public CMPanelPage<CMQuitConfirmPanel> {
   uint8_t cursor = 0;
   int32_t reserved = 0;
 };
-
-// The sound effect through the current sound manager, when there is one.
-void PlayMenuSe(int32_t id);

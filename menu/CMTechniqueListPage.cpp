@@ -261,7 +261,7 @@ void CMTechniqueListPage::HandleInput(uint16_t pressed, uint16_t repeat) {
       CMMenuMng::PostRequest(5);
       CMMenuMng::SetMode(kChooseChainForTechnique);
     }
-    PlaySe(370);
+    PlaySoundEffect(370);
     return;
   }
   if (pressed & kConfirm) {
@@ -274,7 +274,7 @@ void CMTechniqueListPage::HandleInput(uint16_t pressed, uint16_t repeat) {
       st.listFilter = 2;
       st.sel.placingTechnique = st.sel.stepTechnique = e->id;
     }
-    PlaySe(369);
+    PlaySoundEffect(369);
     return;
   }
   if (pressed & (kL | kR)) {
@@ -284,13 +284,13 @@ void CMTechniqueListPage::HandleInput(uint16_t pressed, uint16_t repeat) {
       CMMenuMng::SetMode(kBrowseChains);
       st.sel.placingTechnique = kNone;
     }
-    PlaySe(375);
+    PlaySoundEffect(375);
     return;
   }
   const uint8_t page = listPage, row = cursor;
   const int32_t sound = NavigateList(
       repeat, kRowsPerPage, count, lastListPage, [this](int32_t i) { return Real(i); }, listPage, cursor);
-  if (sound) PlaySe(sound);
+  if (sound) PlaySoundEffect(sound);
   if (page != listPage || row != cursor) Refresh(page != listPage);
 }
 

@@ -11,7 +11,6 @@
 #include "menu/MenuSprites.h"
 #include "rules/CTCharStatus.h"
 #include "rules/TechniqueTable.h"
-#include "ui/UiLanguage.h"
 
 namespace techmenu {
 
@@ -43,12 +42,7 @@ CTCharStatus* Player() {
   return w.playerStatus ? w.playerStatus() : nullptr;
 }
 
-void PlaySe(int32_t id) { menusprites::PlaySe(id); }
-
-bool WideLayout() {
-  const int lang = UiLanguage();
-  return lang == 0 || lang == 2 || lang == 3;
-}
+bool WideLayout() { return menusprites::WideGlyphs(); }
 
 int32_t Owned(int32_t id) {
   const CTCharStatus* s = Player();

@@ -65,7 +65,6 @@ struct Shared {
 Shared& State();
 
 CTCharStatus* Player();
-void PlaySe(int32_t id);
 bool WideLayout();  // languages 0, 2, 3
 
 // Lookups that answer safely without a status, a learned list or a table.

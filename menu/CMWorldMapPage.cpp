@@ -219,7 +219,7 @@ void CMWorldMapPage::Update(uint16_t held, uint16_t pressed, uint16_t) {
   if (!TakesInput()) held = pressed = 0;
   if (pressed & kPadCancel) {
     CMMenuMng::RequestGroup(0);
-    if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(370);
+    PlaySoundEffect(370);
   } else if (!(pressed & kPadConfirm) && (held & (kPadLeft | kPadDown | kPadRight | kPadUp))) {
     const CMPadState* pad = GetPadState(0);
     const int32_t sx = pad ? pad->stickX : 0, sy = pad ? pad->stickY : 0;

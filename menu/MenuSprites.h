@@ -18,10 +18,6 @@ inline bool WideGlyphs() {
   return lang == 0 || lang == 2 || lang == 3;
 }
 
-inline void PlaySe(int32_t id) {
-  if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(id);
-}
-
 // Created hidden, as every page sprite starts.
 inline CMSprite2D* Rect(float w, float h, float depth, float r, float g, float b, float a) {
   CMSprite2D* s = CreateScreenRectSprite(0, 0, w, h, depth, 0);

@@ -126,7 +126,7 @@ bool CMWindowMessageRep::Type() {
     countdown_ = last >= 24 && last <= 31 ? static_cast<uint16_t>((last - 23) * 15) : speed;
     done = typed_ >= pageLength_;
     if (typeSound) {
-      if (CMSoundMng* sound = GetSoundMng()) sound->PlaySe(kTypeSound);
+      PlaySoundEffect(kTypeSound);
     }
   }
   if (countdown_ > 0) --countdown_;
