@@ -134,7 +134,7 @@ class CMGoodsShopStateGreeting final : public Message<kGreeting, true> {
   void Next(CMGoodsShopScreen* s) override { GoMainMenu(s); }
 };
 
-GOODS_STATE(MainMenu) {
+class CMGoodsShopStateMainMenu final : public shop::MenuStep<CMGoodsShopState, CMGoodsShopScreen> {
   void Enter(CMGoodsShopScreen* s) override {
     s->SetListActive(false);
     s->LayoutMainMenu();
@@ -143,25 +143,18 @@ GOODS_STATE(MainMenu) {
     Say(s, kMenuPrompt, false);
   }
   void Exit(CMGoodsShopScreen* s) override {
-    shop::EndMenu(s);
+    ChoiceStep::Exit(s);
     s->ClearMessage();
   }
-  int32_t OnChoiceConfirmed(CMGoodsShopScreen* s, int32_t window) override {
-    if (window != 0) return 0;
-    const int32_t row = s->GetChoiceRow(0);
+  void Chosen(CMGoodsShopScreen* s, int32_t row) override {
     if (row == 0)
       GoBuyIntro(s);
     else if (row == 1)
       GoSellIntro(s);
     else
       GoFarewell(s);
-    return 1;
   }
-  int32_t OnCancel(CMGoodsShopScreen* s) override {
-    s->PlayUiSe(kUiCancel);
-    GoFarewell(s);
-    return 1;
-  }
+  void Cancelled(CMGoodsShopScreen* s) override { GoFarewell(s); }
 };
 
 class CMGoodsShopStateFarewell final : public Message<kFarewell> {

@@ -74,28 +74,20 @@ class CMShop2StateOpening final : public CMShop2State {
   }
 };
 
-class CMShop2StateMenu final : public CMShop2State {
+class CMShop2StateMenu final : public shop::MenuStep<CMShop2State, CMShop2Screen> {
   void Enter(CMShop2Screen* s) override {
     s->LayoutMenu();
     Say(s, kMenuPrompt, false);
   }
-  void Exit(CMShop2Screen* s) override { shop::EndMenu(s); }
-  int32_t OnChoiceConfirmed(CMShop2Screen* s, int32_t window) override {
-    if (window != 0) return 0;
-    const int32_t row = s->GetChoiceRow(0);
+  void Chosen(CMShop2Screen* s, int32_t row) override {
     if (row == 3) {
       Go(s, kStFarewell);
     } else {
       s->SetGrade(row);
       Go(s, kStConfirm);
     }
-    return 1;
   }
-  int32_t OnCancel(CMShop2Screen* s) override {
-    s->PlayUiSe(kUiCancel);
-    Go(s, kStFarewell);
-    return 1;
-  }
+  void Cancelled(CMShop2Screen* s) override { Go(s, kStFarewell); }
 };
 
 class CMShop2StateNothingToCure final : public Message<kNothingToCure> {

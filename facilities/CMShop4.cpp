@@ -89,23 +89,15 @@ class CMShop4StateGreeting final : public Message<kGreeting, true> {
   void Next(CMShop4Screen* s) override { Go(s, kStMenu); }
 };
 
-class CMShop4StateMenu final : public CMShop4State {
+class CMShop4StateMenu final : public shop::MenuStep<CMShop4State, CMShop4Screen> {
   void Enter(CMShop4Screen* s) override {
     Say(s, kMenuPrompt, false);
     s->LayoutMenu();
   }
-  void Exit(CMShop4Screen* s) override { shop::EndMenu(s); }
-  int32_t OnChoiceConfirmed(CMShop4Screen* s, int32_t window) override {
-    if (window != 0) return 0;
-    const int32_t row = s->GetChoiceRow(0);
+  void Chosen(CMShop4Screen* s, int32_t row) override {
     Go(s, row == 0 ? kStRestConfirm : row == 1 ? kStRefreshIntro : kStFarewell);
-    return 1;
   }
-  int32_t OnCancel(CMShop4Screen* s) override {
-    s->PlayUiSe(kUiCancel);
-    Go(s, kStFarewell);
-    return 1;
-  }
+  void Cancelled(CMShop4Screen* s) override { Go(s, kStFarewell); }
 };
 
 class CMShop4StateRestConfirm final : public shop::YesNoStep<CMShop4State, CMShop4Screen> {

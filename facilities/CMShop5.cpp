@@ -73,16 +73,13 @@ class CMShop5StateGreeting final : public shop::MessageStep<CMShop5State, CMShop
   void Next(CMShop5Screen* s) override { Go(s, kStMenu); }
 };
 
-class CMShop5StateMenu final : public CMShop5State {
+class CMShop5StateMenu final : public shop::MenuStep<CMShop5State, CMShop5Screen> {
   void Enter(CMShop5Screen* s) override {
     Say(s, kMenuPrompt, false);
     s->LayoutMenu();
   }
-  void Exit(CMShop5Screen* s) override { shop::EndMenu(s); }
-  int32_t OnChoiceConfirmed(CMShop5Screen* s, int32_t window) override {
-    if (window != 0) return 0;
+  void Chosen(CMShop5Screen* s, int32_t row) override {
     s->ShowMessagePageNow();
-    const int32_t row = s->GetChoiceRow(0);
     if (row == 0) {
       Go(s, kStBuyIntro);
     } else if (row == 1 && s->CheckHasSword()) {
@@ -95,13 +92,8 @@ class CMShop5StateMenu final : public CMShop5State {
     } else {
       Go(s, kStClosing);
     }
-    return 1;
   }
-  int32_t OnCancel(CMShop5Screen* s) override {
-    s->PlayUiSe(kUiCancel);
-    Go(s, kStClosing);
-    return 1;
-  }
+  void Cancelled(CMShop5Screen* s) override { Go(s, kStClosing); }
 };
 
 class CMShop5StateGoodsList final : public CMShop5State {

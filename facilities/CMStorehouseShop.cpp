@@ -100,16 +100,14 @@ class CMStorehouseStateGreeting final
   void Next(CMStorehouseScreen* s) override { Go(s, kStMenu); }
 };
 
-class CMStorehouseStateMenu final : public CMStorehouseState {
+class CMStorehouseStateMenu final : public shop::MenuStep<CMStorehouseState, CMStorehouseScreen> {
   void Enter(CMStorehouseScreen* s) override {
     Say(s, kMenuPrompt, false);
     s->LayoutMenu();
     s->SetAmountMode(CMShopAmountEntry::kMoneyAndStored);
   }
-  void Exit(CMStorehouseScreen* s) override { shop::EndMenu(s); }
-  int32_t OnChoiceConfirmed(CMStorehouseScreen* s, int32_t window) override {
-    if (window != 0) return 0;
-    switch (s->GetChoiceRow(0)) {
+  void Chosen(CMStorehouseScreen* s, int32_t row) override {
+    switch (row) {
       case 0:
         if (s->IsMoneyFull())
           SayThenAfter(s, kStorehouseFull);
@@ -144,13 +142,8 @@ class CMStorehouseStateMenu final : public CMStorehouseState {
         break;
       default: Go(s, kStFarewell); break;
     }
-    return 1;
   }
-  int32_t OnCancel(CMStorehouseScreen* s) override {
-    s->PlayUiSe(kUiCancel);
-    Go(s, kStFarewell);
-    return 1;
-  }
+  void Cancelled(CMStorehouseScreen* s) override { Go(s, kStFarewell); }
 };
 
 class CMStorehouseStateAnythingElse final

@@ -29,15 +29,12 @@ inline void Describe(CMShopScreen* s, int32_t item) {
   s->Talk(kItemDescriptions, item, false, false);
 }
 
-inline void EndMenu(CMShopScreen* s) {
-  s->SetChoiceActive(0, false);
-  s->SetChoiceVisible(0, false);
+// Closes choice window 0, the command menu, or 1, the yes/no window.
+inline void EndChoice(CMShopScreen* s, int32_t window) {
+  s->SetChoiceActive(window, false);
+  s->SetChoiceVisible(window, false);
 }
-
-inline void EndYesNo(CMShopScreen* s) {
-  s->SetChoiceActive(1, false);
-  s->SetChoiceVisible(1, false);
-}
+inline void EndYesNo(CMShopScreen* s) { EndChoice(s, 1); }
 
 inline bool Yes(const CMShopScreen* s) { return s->GetChoiceRow(1) == 0; }
 
@@ -74,15 +71,15 @@ class MessageStep : public State {
   virtual void Next(Screen* s) = 0;
 };
 
-// A question in the yes/no window: leaving closes the window, Answer takes
-// the answer (Yes tells which), cancel plays its sound and then Cancelled.
-template <class State, class Screen>
-class YesNoStep : public State {
+// A step waiting on choice window Window: leaving closes the window, Chosen
+// takes the confirmed row, cancel plays its sound and then Cancelled.
+template <class State, class Screen, int32_t Window>
+class ChoiceStep : public State {
  public:
-  void Exit(Screen* s) override { EndYesNo(s); }
+  void Exit(Screen* s) override { EndChoice(s, Window); }
   int32_t OnChoiceConfirmed(Screen* s, int32_t window) override {
-    if (window != 1) return 0;
-    Answer(s);
+    if (window != Window) return 0;
+    Chosen(s, s->GetChoiceRow(Window));
     return 1;
   }
   int32_t OnCancel(Screen* s) override {
@@ -92,8 +89,20 @@ class YesNoStep : public State {
   }
 
  protected:
-  virtual void Answer(Screen* s) = 0;
+  virtual void Chosen(Screen* s, int32_t row) = 0;
   virtual void Cancelled(Screen* s) = 0;
+};
+
+// The shop's command menu.
+template <class State, class Screen>
+using MenuStep = ChoiceStep<State, Screen, 0>;
+
+// A question in the yes/no window: Answer takes the answer (Yes tells which).
+template <class State, class Screen>
+class YesNoStep : public ChoiceStep<State, Screen, 1> {
+ protected:
+  void Chosen(Screen* s, int32_t) override { Answer(s); }
+  virtual void Answer(Screen* s) = 0;
 };
 
 // A yes/no question: yes goes Again, no and cancel Leave.
