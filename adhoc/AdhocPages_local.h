@@ -37,7 +37,7 @@ inline void SetShown(CMWindow* w, bool on) {
 
 // The root goes to its place at once, as a move of the final view does.
 inline void PlaceRoot(CMMenuPage* page, int32_t x, int32_t y) {
-  page->moveX = x, page->moveY = y, page->movePending = 1;
+  page->RequestMove(x, y);
   if (CMWindow* root = page->Root()) root->SetPosition(x, y);
 }
 

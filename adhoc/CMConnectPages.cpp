@@ -295,7 +295,7 @@ void CMConnectListPage::Rebuild(int32_t newMode) {
       Colour(Line(i), kWhite);
       SetShown(Line(i), true);
     }
-    moveX = 216, moveY = y, movePending = 1;
+    RequestMove(216, y);
     count = 2;
   } else if (newMode == 1) {
     const int32_t groups = CMAdhoc::GetScanCount();
@@ -320,7 +320,7 @@ void CMConnectListPage::Rebuild(int32_t newMode) {
       SetShown(Line(i), true);
       ++count;
     }
-    moveX = 216, moveY = 64, movePending = 1;
+    RequestMove(216, 64);
   } else {
     SetShown(Title(), false);
   }

@@ -107,7 +107,7 @@ CMTradeListPage::CMTradeListPage() {
   GetMStickWatch()->Start();
   MakeRoot(2 + kRows);
   CMWindow* root = Root();
-  moveX = 128, moveY = 64, movePending = 1;
+  RequestMove(128, 64);
   widgets[1] = AddText(root, 127, 0, 6, -15);
   for (int32_t i = 0; i < kRows; ++i) widgets[2 + i] = AddText(root, 29, 2, 34, 7 + 18 * i);
   if (root) root->SetVisible(false);
@@ -221,7 +221,7 @@ void CMTradeListPage::Show(uint8_t, int32_t style) {
 
 // Pages 36 and 37.
 CMTradeOfferPage::CMTradeOfferPage(bool isPeer) : peer(isPeer) {
-  moveX = 6, moveY = peer ? 152 : 64, movePending = 1;
+  RequestMove(6, peer ? 152 : 64);
   BuildList();
   MakeRoot(5);
   CMWindow* root = Root();
@@ -341,7 +341,7 @@ void CMTradeOfferPage::Show(uint8_t, int32_t style) {
 
 // Pages 38 and 39.
 CMTradeChoicePage::CMTradeChoicePage(bool isConfirm) : confirm(isConfirm) {
-  moveX = confirm ? 128 : 6, moveY = confirm ? 64 : 160, movePending = 1;
+  RequestMove(confirm ? 128 : 6, confirm ? 64 : 160);
   MakeRoot(3);
   CMWindow* root = Root();
   widgets[1] = AddText(root, 126, confirm ? 2 : 0, 14, 6);
@@ -439,7 +439,7 @@ CMTradeMessagePage::CMTradeMessagePage() {
   }
   if (root) root->SetVisible(false);
   targetX = static_cast<int32_t>((Narrow() ? 240.0f : 200.0f) - w / 2);
-  moveX = targetX, moveY = 126, movePending = 1;
+  RequestMove(targetX, 126);
   ex.SetTradeStep(0, true);
   ex.SetTradeTimer(0);
   ex.TakeStepChanged();

@@ -152,7 +152,7 @@ void CMChainListPanel::SetColour(float r, float g, float b, float a) {
 
 CMChainListPage::CMChainListPage() {
   MakeRoot(kWidgets);
-  moveX = 142, moveY = 64, movePending = 1;
+  RequestMove(142, 64);
   BuildList();
   widgets[kTitle] = CreateMessageText(30, 0, 6, -15);
   widgets[kCounter] = CreatePageCounter(30, 1, 1, lastListPage + 1, 90);

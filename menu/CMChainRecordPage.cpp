@@ -92,7 +92,7 @@ void CMChainRecordPanel::SetColour(float r, float g, float b, float a) {
 CMChainRecordPage::CMChainRecordPage() {
   const bool wide = WideLayout();
   MakeRoot(kWidgets);
-  moveX = 8, moveY = 64, movePending = 1;
+  RequestMove(8, 64);
   LoadRecords();
   widgets[kTitle] = CreateMessageText(37, 0, 6, -15);
   for (int32_t s = 0; s < kChainRecords; ++s) {

@@ -93,7 +93,7 @@ void CMChainSlotPanel::SetColour(float r, float g, float b, float a) {
 CMChainSlotPage::CMChainSlotPage() {
   const bool wide = WideLayout();
   MakeRoot(kWidgets);
-  moveX = 8, moveY = 64, movePending = 1;
+  RequestMove(8, 64);
   ReadSlots();
   widgets[kTitle] = CreateMessageText(34, 0, 6, -15);
   for (int32_t i = 0; i < 6; ++i) {

@@ -156,7 +156,7 @@ void CMChainStepPanel::SetColour(float, float, float, float a) {
 CMChainStepPage::CMChainStepPage() {
   const bool wide = WideLayout();
   MakeRoot(kWidgets);
-  moveX = wide ? 16 : 8, moveY = 224, movePending = 1;
+  RequestMove(wide ? 16 : 8, 224);
   ReadCells(1);
   widgets[kTitle] = CreateMessageText(22, 0, 6, 2);
   const int32_t x0 = wide ? 119 : 135;

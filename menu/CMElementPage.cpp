@@ -197,7 +197,7 @@ CMElementPage::CMElementPage() {
   cursor = static_cast<uint8_t>(PositionOfElement(s ? s->GetElement() : 0));
   widgets[11] = wide ? CreateMessageText(28, cursor, 32, 128) : CreateMessageText(28, cursor, 12, 125);
   AttachWidgets(12);
-  moveX = 154, moveY = rootY, movePending = 1;
+  RequestMove(154, rootY);
   panel = new CMElementPanel;
   panel->Create(kPanelDepth);
   panel->SetSelected(cursor);

@@ -29,7 +29,7 @@ void SetColour(CMWindow* w, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
 CMHudChoicePage::CMHudChoicePage() {
   MakeRoot(3);
   width = UiLanguage() == 0 ? 200 : 264;
-  moveX = 240 - width / 2, moveY = 192, movePending = 1;
+  RequestMove(240 - width / 2, 192);
   if (CMWindow* root = Root()) root->SetPosition(moveX, moveY);
   const bool single = SingleAnswer();
   const int32_t y0 = single ? 16 : 8;

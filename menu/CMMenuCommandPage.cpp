@@ -81,7 +81,7 @@ void CMMenuCommandPanel::SetCursor(int32_t cursor, int32_t count) {
 
 CMMenuCommandPage::CMMenuCommandPage() {
   layer = 1;
-  moveX = UiLanguage() == 0 ? 196 : 186, moveY = 110, movePending = 1;
+  RequestMove(UiLanguage() == 0 ? 196 : 186, 110);
   MakeRoot(5);
   CMWindow* root = Root();
   for (int32_t i = 0; i < 4; ++i) {
@@ -126,7 +126,7 @@ void CMMenuCommandPage::Setup(int32_t newKind) {
   } else if (newKind == 2) {
     set[0] = {36, 0}, set[1] = {36, 3}, set[2] = {36, 4}, n = 3;
     width = lang == 2 || lang == 3 ? 162 : 132;
-    moveX = 8, moveY = 64, movePending = 1;
+    RequestMove(8, 64);
   }
   SetLines(set, n);
   SetCursor(0, n);

@@ -105,7 +105,7 @@ CMMenuHelpPage::CMMenuHelpPage() {
   MakeRoot(kCounter + 1);
   CMWindow* root = Root();
   if (root) root->SetPosition(x, y);
-  moveX = x, moveY = y, movePending = 1;
+  RequestMove(x, y);
   layer = 1;
   for (int32_t i = 0; i < kLines; ++i) {
     CMWindowText* line = CreateMessageText(46, i, 8, 5 + 16 * i);

@@ -135,7 +135,7 @@ void CMMenuPage::ShowById(int32_t id, uint8_t visible, int32_t style) {
 }
 
 void CMMenuPage::MoveById(int32_t id, int32_t x, int32_t y) {
-  if (CMMenuPage* page = Find(id)) page->moveX = x, page->moveY = y, page->movePending = 1;
+  if (CMMenuPage* page = Find(id)) page->RequestMove(x, y);
 }
 
 int32_t CMMenuPage::UpdateFade(CMMenuPage* page, CMWindow* root, CMMenuPanel* panel, uint8_t visible,

@@ -62,6 +62,8 @@ class CMMenuPage {
   bool TakesInput() const { return shown == 1 && target == 1; }
   // At the start of a rebuild: applies a pending move to the root node.
   void ApplyMove();
+  // The root node goes to x, y at the page's next rebuild.
+  void RequestMove(int32_t x, int32_t y) { moveX = x, moveY = y, movePending = 1; }
   // Lays the panel out at the root node's place (0, 0 without one); the last
   // argument is the panel's own. Nothing without a panel.
   void LayoutPanelAtRoot(CMMenuPanel* panel, float arg) const;

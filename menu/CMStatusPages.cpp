@@ -316,7 +316,7 @@ CMStatusPage::CMStatusPage() {
   AddAll(widgets, 1, 44);
   for (int32_t i = 18; i < 40; ++i)
     if (widgets[i]) widgets[i]->SetVisible(false);
-  moveX = rootX, moveY = 70, movePending = 1;
+  RequestMove(rootX, 70);
   panel = new CMStatusPanel;
   panel->Create(0, kPanelDepth);
 }
@@ -435,7 +435,7 @@ CMStatusPage2::CMStatusPage2() {
     if (widgets[i]) widgets[i]->SetVisible(ability);
   for (int32_t i : {4, 6, 7, 8, 9})
     if (widgets[i]) widgets[i]->SetVisible(false);
-  moveX = rootX, moveY = 74, movePending = 1;
+  RequestMove(rootX, 74);
   panel = new CMStatusPanel;
   panel->Create(1, kPanelDepth);
 }
@@ -534,7 +534,7 @@ CMConditionPage::CMConditionPage() {
   AddAll(widgets, 1, 17);
   for (int32_t i = 6; i < 14; ++i)
     if (widgets[i]) widgets[i]->SetVisible(false);
-  moveX = 8, moveY = 60, movePending = 1;
+  RequestMove(8, 60);
   panel = new CMConditionPanel;
   panel->Create(kPanelDepth);
 }

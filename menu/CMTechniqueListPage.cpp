@@ -153,7 +153,7 @@ void CMTechniqueListPanel::SetColour(float r, float g, float b, float a) {
 CMTechniqueListPage::CMTechniqueListPage() {
   const bool wide = WideLayout();
   MakeRoot(kWidgets);
-  moveX = 6, moveY = 64, movePending = 1;
+  RequestMove(6, 64);
   BuildList();
   widgets[kTitle] = CreateMessageText(29, 0, 6, -15);
   widgets[kCounter] = CreatePageCounter(29, 1, 1, lastListPage + 1, wide ? 56 : 72);

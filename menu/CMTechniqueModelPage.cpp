@@ -68,7 +68,7 @@ void DrawMenuModel(VtgContext* context, float key) {
 
 CMTechniqueModelPage::CMTechniqueModelPage() {
   MakeRoot(2);
-  moveX = 292, moveY = 50, movePending = 1;
+  RequestMove(292, 50);
   CMWindow* r = Root();
   CMWindowText* name = CreateMessageText(21, 0, 8, 144);
   if (name) name->SetAlign(1), name->SetWidth(172);
