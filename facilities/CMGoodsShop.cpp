@@ -502,11 +502,8 @@ void CMGoodsShopScreen::Close() {
 }
 
 void CMGoodsShopScreen::DispatchEvents() {
-  CMGoodsShopState* st = state_;
-  if (!st) return;
-  if (IsMessageDone() && st->OnMessageDone(this)) return;
-  for (int32_t i = 0; i < 2; ++i)
-    if (Choice(i) && Choice(i)->TakeConfirmed() && state_->OnChoiceConfirmed(this, i)) return;
+  if (!state_) return;
+  if (shop::DispatchMessageAndChoices(this)) return;
   if (CMShopListWindow* list = List(); list && shop::DispatchListEvent(list, state_, this)) return;
   if (IsNamePlateDone() && state_->OnNamePlateDone(this)) return;
   const uint16_t pressed = shop::PressedButtons();

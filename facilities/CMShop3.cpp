@@ -146,9 +146,7 @@ void CMShop3Screen::EnterOpening() { Go(this, kStOpening); }
 
 void CMShop3Screen::DispatchEvents() {
   if (!state_) return;
-  if (IsMessageDone() && state_->OnMessageDone(this)) return;
-  for (int32_t i = 0; i < 2; ++i)
-    if (Choice(i) && Choice(i)->TakeConfirmed() && state_->OnChoiceConfirmed(this, i)) return;
+  if (shop::DispatchMessageAndChoices(this)) return;
   if (IsNamePlateDone() && state_->OnNamePlateDone(this)) return;
   if (shop::PressedButtons() & kPadCancel) state_->OnCancel(this);
 }

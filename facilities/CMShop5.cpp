@@ -285,9 +285,7 @@ void CMShop5Screen::Close() {
 
 void CMShop5Screen::DispatchEvents() {
   if (!state_) return;
-  if (IsMessageDone() && state_->OnMessageDone(this)) return;
-  for (int32_t i = 0; i < 2; ++i)
-    if (Choice(i) && Choice(i)->TakeConfirmed() && state_->OnChoiceConfirmed(this, i)) return;
+  if (shop::DispatchMessageAndChoices(this)) return;
   if (shop::DispatchListEvent(List(), state_, this)) return;
   if (IsTimerFired() && state_->OnTimerFired(this)) return;
   if (IsNamePlateDone() && state_->OnNamePlateDone(this)) return;

@@ -504,9 +504,7 @@ void CMStorehouseScreen::EnterOpening() { Go(this, kStOpening); }
 void CMStorehouseScreen::DispatchEvents() {
   if (!state_) return;
   if (IsAmountSettled() && state_->OnAmountSettled(this)) return;
-  if (IsMessageDone() && state_->OnMessageDone(this)) return;
-  for (int32_t i = 0; i < 2; ++i)
-    if (Choice(i) && Choice(i)->TakeConfirmed() && state_->OnChoiceConfirmed(this, i)) return;
+  if (shop::DispatchMessageAndChoices(this)) return;
   if (List()->TakeConfirmed() && state_->OnListConfirmed(this)) return;
   if (slots_->TakeConfirmed() && state_->OnSlotListConfirmed(this)) return;
   if (IsTimerFired() && state_->OnTimerFired(this)) return;

@@ -73,4 +73,15 @@ bool DispatchListEvent(List* list, State* state, Screen* screen) {
   return false;
 }
 
+// Hands the end of the message and a confirm in either choice window to the
+// screen's state, as every shop offers them first. True when the state took
+// one.
+template <class Screen>
+bool DispatchMessageAndChoices(Screen* s) {
+  if (s->IsMessageDone() && s->CurrentState()->OnMessageDone(s)) return true;
+  for (int32_t i = 0; i < 2; ++i)
+    if (s->Choice(i) && s->Choice(i)->TakeConfirmed() && s->CurrentState()->OnChoiceConfirmed(s, i)) return true;
+  return false;
+}
+
 }  // namespace shop
