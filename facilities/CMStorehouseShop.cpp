@@ -439,9 +439,8 @@ class CMStorehouseStateExpandConfirm final : public shop::YesNoStep<CMStorehouse
   void Cancelled(CMStorehouseScreen* s) override { Go(s, kStMenu); }
 };
 
-class CMStorehouseStateTopLevel final : public CMStorehouseState {
-  void Enter(CMStorehouseScreen* s) override { Say(s, kTopLevel, true); }
-  int32_t OnMessageDone(CMStorehouseScreen* s) override { return Go(s, kStMenu), 1; }
+class CMStorehouseStateTopLevel final : public shop::MessageStep<CMStorehouseState, CMStorehouseScreen, kTopLevel> {
+  void Next(CMStorehouseScreen* s) override { Go(s, kStMenu); }
 };
 
 void Go(CMStorehouseScreen* s, StateId id) {
