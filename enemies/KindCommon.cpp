@@ -116,6 +116,24 @@ bool BlendDone(const CTLargeEnemy& e) { return !e.motion || e.motion->IsBlendDon
 
 uint16_t RandomWaitLimit() { return uint16_t((KindRandom(20) + 10) / 2); }
 
+BackOffPhase BackOffFrame(CTLargeEnemy& e, float& timer, float pace, float step) {
+  if (e.motion) e.motion->SetSpeed(std::fmin(pace * e.m_fMoveSpeed, 4.0f));
+  timer += 1.0f;
+  BackOffPhase phase = BackOffPhase::kSpeedingUp;
+  if (timer < 18.0f) {
+    e.m_fMoveSpeed += step;
+  } else {
+    e.m_fMoveSpeed -= step;
+    phase = BackOffPhase::kSlowing;
+    if (e.m_fMoveSpeed < 0) {
+      e.m_fMoveSpeed = 0;
+      phase = BackOffPhase::kStopped;
+    }
+  }
+  TurnTowardTarget(e, step, step);
+  return phase;
+}
+
 bool KeepIdleMotion(CTLargeEnemy& e, uint32_t idleMotion, float rate) {
   if (CurrentMotion(e) == int32_t(idleMotion) || !MotionEnded(e)) return false;
   Blend(e, idleMotion, 1.0f, rate);

@@ -87,6 +87,12 @@ bool NextOnMotionEnd(CTLargeEnemy& e, uint32_t next, uint32_t motion, float rate
 void IdleReturn(CTLargeEnemy& e, uint32_t idleMotion, uint32_t idleState = 1);
 // (GetRandom(20) + 10) / 2.
 uint16_t RandomWaitLimit();
+// A frame of backing away while facing the target: the motion's pace follows
+// the speed (x `pace`, at most 4); the speed grows by `step` for 17 frames,
+// then falls by it until it rests at 0; the body turns toward the target by
+// `step`. The caller moves it back by the speed.
+enum class BackOffPhase { kSpeedingUp, kSlowing, kStopped };
+BackOffPhase BackOffFrame(CTLargeEnemy& e, float& timer, float pace, float step);
 
 // Sensing by name. The decision first takes the player as the target when
 // the enemy has none yet.

@@ -156,19 +156,8 @@ uint32_t CTBossRyu::StateWalk() {
 }
 
 uint32_t CTBossRyu::StateBackOff() {
-  if (motion) motion->SetSpeed(std::fmin(16.0f * m_fMoveSpeed, 4.0f));
-  m_fTimer += 1.0f;
-  if (m_fTimer < 18.0f) {
-    m_fMoveSpeed += 0.1f;
-  } else {
-    m_fMoveSpeed -= 0.1f;
-    if (m_fMoveSpeed < 0) {
-      m_fMoveSpeed = 0;
-      state = kIdle;
-    }
-  }
-  TurnTowardTarget(*this, 0.1f, 0.1f);
-  MoveAlong(*this, HeadingOfYaw(Yaw(*this)), -m_fMoveSpeed);
+  if (BackOffFrame(*this, m_fTimer, 16.0f, 0.1f) == BackOffPhase::kStopped) state = kIdle;
+  MoveForward(*this, -m_fMoveSpeed);
   return 0;
 }
 

@@ -255,20 +255,12 @@ uint32_t CTEnemySas::StateWalk() {
 }
 
 uint32_t CTEnemySas::StateBackOff() {
-  if (motion) motion->SetSpeed(std::fmin(32.0f * m_fMoveSpeed, 4.0f));
-  m_fTimer += 1.0f;
-  if (m_fTimer < 18.0f) {
-    m_fMoveSpeed += 0.2f;
-    Footstep();
-  } else {
-    m_fMoveSpeed -= 0.2f;
-    if (m_fMoveSpeed < 0) {
-      m_fMoveSpeed = 0;
-      m_cSense.m_nInterval = RandomWaitLimit();
-      state = kIdle;
-    }
+  const BackOffPhase phase = BackOffFrame(*this, m_fTimer, 32.0f, 0.2f);
+  if (phase == BackOffPhase::kSpeedingUp) Footstep();
+  if (phase == BackOffPhase::kStopped) {
+    m_cSense.m_nInterval = RandomWaitLimit();
+    state = kIdle;
   }
-  TurnTowardTarget(*this, 0.2f, 0.2f);
   MoveForward(*this, -m_fMoveSpeed);
   return 0;
 }
