@@ -134,6 +134,29 @@ BackOffPhase BackOffFrame(CTLargeEnemy& e, float& timer, float pace, float step)
   return phase;
 }
 
+KnockDownStep KnockDownFrame(CTLargeEnemy& e, float& timer, float lieFrames) {
+  const int32_t m = CurrentMotion(e);
+  const float phase = Phase(e);
+  if ((m == 1 || m == 17) && phase > 0.25f) {
+    BlendFrom(e, 3, 0.6f, 0.05f, 0.2f, true);
+    return KnockDownStep::kThrown;
+  }
+  if (m == 3 && MotionEnded(e)) {
+    Blend(e, 7, 1.0f, 0.1f);
+    timer = 0;
+    return KnockDownStep::kLanded;
+  }
+  if (m == 7) {
+    timer += 1.0f;
+    if (timer > lieFrames) Blend(e, 5, 1.0f, 0.1f, true);
+  } else if (m == 5 && phase > 0.8f) {
+    Blend(e, 6, 1.0f, 0.1f);
+    e.m_cSense.m_nInterval = RandomWaitLimit();
+    return KnockDownStep::kStoodUp;
+  }
+  return KnockDownStep::kNone;
+}
+
 bool KeepIdleMotion(CTLargeEnemy& e, uint32_t idleMotion, float rate) {
   if (CurrentMotion(e) == int32_t(idleMotion) || !MotionEnded(e)) return false;
   Blend(e, idleMotion, 1.0f, rate);

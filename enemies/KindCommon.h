@@ -93,6 +93,13 @@ uint16_t RandomWaitLimit();
 // `step`. The caller moves it back by the speed.
 enum class BackOffPhase { kSpeedingUp, kSlowing, kStopped };
 BackOffPhase BackOffFrame(CTLargeEnemy& e, float& timer, float pace, float step);
+// A frame of being knocked down: past a quarter of the blow's motion (1 or
+// 17) it is thrown (3, from 0.2), lands lying (7), lies for `lieFrames`
+// frames, gets up (5) and, most of the way up, stands in its idle (6) with
+// a new wait limit. Says which of those began this frame; the caller sets
+// the idle state on kStoodUp.
+enum class KnockDownStep { kNone, kThrown, kLanded, kStoodUp };
+KnockDownStep KnockDownFrame(CTLargeEnemy& e, float& timer, float lieFrames);
 
 // Sensing by name. The decision first takes the player as the target when
 // the enemy has none yet.

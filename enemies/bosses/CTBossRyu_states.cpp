@@ -430,21 +430,7 @@ uint32_t CTBossRyu::StateNone() { return 0; }
 uint32_t CTBossRyu::StateSpare() { return 0; }
 
 uint32_t CTBossRyu::StateKnockDown() {
-  const int32_t m = CurrentMotion(*this);
-  const float ph = Phase(*this);
-  if ((m == 1 || m == 17) && ph > 0.25f) {
-    BlendFrom(*this, 3, 0.6f, 0.05f, 0.2f, true);
-  } else if (m == 3 && MotionEnded(*this)) {
-    Blend(*this, 7, 1.0f, 0.1f);
-    m_fTimer = 0;
-  } else if (m == 7) {
-    m_fTimer += 1.0f;
-    if (m_fTimer > 240.0f) Blend(*this, 5, 1.0f, 0.1f, true);
-  } else if (m == 5 && ph > 0.8f) {
-    Blend(*this, 6, 1.0f, 0.1f);
-    m_cSense.m_nInterval = RandomWaitLimit();
-    state = kIdle;
-  }
+  if (KnockDownFrame(*this, m_fTimer, 240.0f) == KnockDownStep::kStoodUp) state = kIdle;
   m_fMoveSpeed *= 0.8f;
   MoveAlong(*this, m_fHitYaw, m_fMoveSpeed);
   return 0;
