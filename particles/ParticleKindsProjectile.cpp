@@ -255,13 +255,8 @@ void etpa_fireshotdraw(CTParticleBase& p) {
 void etpa_spitbomb(CTParticleBase& p) {
   uint16_t& age = *Work<uint16_t>(p, 0);
   if (p.m_nPhase == 0) {
-    p.m_nFlags |= 0x42A;
-    p.m_vVelocity.y = -0.3f;
-    p.m_vColor = {1.0f, 1.0f, 1.0f, 1.0f};
-    p.m_vScale = {8.0f, 8.0f, 8.0f, p.m_vScale.w};
     age = 0;
-    p.m_nPhase = 1;
-    return;
+    return StartLobbedBall(p, 0x42A);
   }
   if (p.m_nPhase != 1) return;
   Move(p);
