@@ -170,10 +170,18 @@ inline void StartBurstSpeck(CTParticleBase& p, uint32_t flags) {
   p.m_vRotation.x = RandomAngle();
   p.m_nPhase = 1;
 }
-// Its drag eases off: the velocity keeps a share that grows to all of it.
-inline void DragBurstSpeck(VtgVector& v) {
+// Phase 0 starts it; in phase 1 its drag eases off (the velocity keeps a
+// share that grows to all of it) and the kind's own step follows (true).
+inline bool StepBurstSpeck(CTParticleBase& p, uint32_t flags) {
+  if (p.m_nPhase == 0) {
+    StartBurstSpeck(p, flags);
+    return false;
+  }
+  if (p.m_nPhase != 1) return false;
+  VtgVector& v = p.m_vVelocity;
   if (v.w < 1.0f) v.w += 0.01f;
   Scale3(v, v.w);
+  return true;
 }
 
 // A horizontal step of k toward the camera eye.

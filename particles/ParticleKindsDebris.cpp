@@ -259,9 +259,7 @@ void etpa_magentapuff(CTParticleBase& p) {
 
 void etpa_speckburst(CTParticleBase& p) {
   VtgVector& v = p.m_vVelocity;
-  if (p.m_nPhase == 0) return StartBurstSpeck(p, 0x2A);
-  if (p.m_nPhase != 1) return;
-  DragBurstSpeck(v);
+  if (!StepBurstSpeck(p, 0x2A)) return;
   Move(p);
   p.m_vColor.w -= 0.08f;
   SpreadEvenly(p, 0.06f);

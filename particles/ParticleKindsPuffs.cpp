@@ -148,9 +148,7 @@ void etpa_glowburst(CTParticleBase& p) {
 
 void etpa_hitpuff(CTParticleBase& p) {
   VtgVector& v = p.m_vVelocity;
-  if (p.m_nPhase == 0) return StartBurstSpeck(p, 0x0A);
-  if (p.m_nPhase != 1) return;
-  DragBurstSpeck(v);
+  if (!StepBurstSpeck(p, 0x0A)) return;
   Move4(p);
   if (FadeOut(p, 0.04f)) return;
   SpreadEvenly(p, 0.06f);
