@@ -14,6 +14,7 @@
 #include "particles/AreaAttacker.h"
 #include "particles/CMParticleMngImp.h"
 #include "particles/CTParticle.h"
+#include "particles/ParticleDrawCursor.h"
 #include "particles/ParticleKindBasics.h"
 #include "particles/ParticleOwners.h"
 #include "particles/ParticleRibbon.h"
@@ -454,9 +455,8 @@ void etpa_energyball(CTParticleBase& p) {
 void etpa_energyballdraw(CTParticleBase& p) {
   if ((p.m_nFlags & (PF_CUSTOMDRAW | PF_VISIBLE)) != (PF_CUSTOMDRAW | PF_VISIBLE) || p.m_nPhase > 3) return;
   ScreenGrabBuffer* grab = BallGrab(p);
-  CMParticleMngImp* mng = CMParticleMngImp::Instance();
-  uint32_t* cursor = mng ? mng->GetDisplayListCursor() : nullptr;
-  if (!grab || !cursor || !*cursor) return;
+  uint32_t* cursor = ParticleDrawCursor();
+  if (!grab || !cursor) return;
   int32_t x = 0, y = 0;
   float depth = 0.0f;
   if (!GetParticleWorld()->WorldToScreen(p.m_vPosition, &x, &y, &depth)) return;

@@ -9,6 +9,7 @@
 #include "math/MathUtil.h"
 #include "particles/CMParticleMngImp.h"
 #include "particles/CTParticle.h"
+#include "particles/ParticleDrawCursor.h"
 #include "particles/ParticleKindBasics.h"
 #include "particles/ParticleRibbon.h"
 #include "particles/ParticleSpawn.h"
@@ -310,8 +311,8 @@ void etpa_dripstrand(CTParticleBase& p) {
 
 void etpa_dripstranddraw(CTParticleBase& p) {
   CMParticleMngImp* mng = CMParticleMngImp::Instance();
-  uint32_t* cursor = mng ? mng->GetDisplayListCursor() : nullptr;
-  if (!p.m_pTrail || p.m_pTrail->count < 8 || !cursor || !*cursor) return;
+  uint32_t* cursor = ParticleDrawCursor();
+  if (!p.m_pTrail || p.m_pTrail->count < 8 || !cursor) return;
   const VtgVector* pts = p.m_pTrail->positions;
   const VtgVector eye = ParticleEye();
   VtgVector side{0.0f, 0.0f, 0.0f, 0.0f}, n[8], v[16];
@@ -415,9 +416,8 @@ void etpa_pairribbondraw(CTParticleBase& p) {
     v[2 * k] = {a[k].x, a[k].y, a[k].z, 1.0f};
     v[2 * k + 1] = {b[k].x, b[k].y, b[k].z, 1.0f};
   }
-  CMParticleMngImp* mng = CMParticleMngImp::Instance();
-  uint32_t* cursor = mng ? mng->GetDisplayListCursor() : nullptr;
-  if (!cursor || !*cursor) return;
+  uint32_t* cursor = ParticleDrawCursor();
+  if (!cursor) return;
   VtgMatrix identity;
   VtgMath__MtxIdentity(&identity);
   uint32_t* w = guest::FromGuest<uint32_t>(*cursor);

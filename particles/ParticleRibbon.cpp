@@ -6,6 +6,7 @@
 #include "math/CTPointChain.h"
 #include "particles/CMParticleMngImp.h"
 #include "particles/CTParticle.h"
+#include "particles/ParticleDrawCursor.h"
 #include "platform/GuestMemory.h"
 #include "vtg/VtgGe.h"
 #include "vtg/VtgPrim.h"
@@ -47,18 +48,8 @@ VtgVector ParticleEye() {
   return eye ? *eye : VtgVector{0.0f, 0.0f, 0.0f, 1.0f};
 }
 
-namespace {
-
-uint32_t* Cursor() {
-  CMParticleMngImp* mng = CMParticleMngImp::Instance();
-  uint32_t* cursor = mng ? mng->GetDisplayListCursor() : nullptr;
-  return cursor && *cursor ? cursor : nullptr;
-}
-
-}  // namespace
-
 void BeginRibbonDraw() {
-  uint32_t* cursor = Cursor();
+  uint32_t* cursor = ParticleDrawCursor();
   if (!cursor) return;
   uint32_t* w = guest::FromGuest<uint32_t>(*cursor);
   *w++ = 0xE7000001u;
@@ -68,7 +59,7 @@ void BeginRibbonDraw() {
 }
 
 void DrawParticleStrip(uint32_t count, const VtgColor* colours, const VtgVector* points) {
-  uint32_t* cursor = Cursor();
+  uint32_t* cursor = ParticleDrawCursor();
   if (!cursor) return;
   VtgMatrix identity;
   VtgMath__MtxIdentity(&identity);
@@ -78,7 +69,7 @@ void DrawParticleStrip(uint32_t count, const VtgColor* colours, const VtgVector*
 }
 
 void DrawGlowRibbon(CTParticleBase& p, GlowRibbonTable& t) {
-  if (!p.m_pTrail || p.m_pTrail->count < 8 || !Cursor()) return;
+  if (!p.m_pTrail || p.m_pTrail->count < 8 || !ParticleDrawCursor()) return;
   BeginRibbonDraw();
   if (t.fill) {
     t.fill = 0;
