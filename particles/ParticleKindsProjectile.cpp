@@ -242,13 +242,8 @@ void etpa_fireshot(CTParticleBase& p) {
 }
 
 void etpa_fireshotdraw(CTParticleBase& p) {
-  static GlowRibbonTable table{{1.0f, 1.0f, 0.0f, 1.0f},
-                               {1.0f, 0.4f, 0.0f, 1.0f},
-                               {0.12f, 0.28f, 0.24f, 0.2f, 0.16f, 0.12f, 0.08f, 0.04f},
-                               {1.6f, 2.8f, 2.4f, 2.0f, 1.6f, 1.2f, 0.8f, 0.4f},
-                               {},
-                               {},
-                               1};
+  static GlowRibbonTable table = MakeGlowRibbonTable({1.0f, 1.0f, 0.0f, 1.0f}, {1.0f, 0.4f, 0.0f, 1.0f},
+                                                     {1.6f, 2.8f, 2.4f, 2.0f, 1.6f, 1.2f, 0.8f, 0.4f});
   DrawGlowRibbon(p, table);
 }
 

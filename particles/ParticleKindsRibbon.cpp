@@ -209,13 +209,8 @@ void etpa_sparkcomet(CTParticleBase& p) {
 }
 
 void etpa_sparkcometdraw(CTParticleBase& p) {
-  static GlowRibbonTable table{{1.0f, 0.4f, 0.2f, 1.0f},
-                               {0.2f, 0.6f, 0.6f, 1.0f},
-                               {0.12f, 0.28f, 0.24f, 0.2f, 0.16f, 0.12f, 0.08f, 0.04f},
-                               {0.3f, 0.7f, 0.6f, 0.5f, 0.4f, 0.3f, 0.2f, 0.1f},
-                               {},
-                               {},
-                               1};
+  static GlowRibbonTable table = MakeGlowRibbonTable({1.0f, 0.4f, 0.2f, 1.0f}, {0.2f, 0.6f, 0.6f, 1.0f},
+                                                     {0.3f, 0.7f, 0.6f, 0.5f, 0.4f, 0.3f, 0.2f, 0.1f});
   DrawGlowRibbon(p, table);
 }
 

@@ -460,13 +460,8 @@ void etpa_flickerbeam(CTParticleBase& p) {
 }
 
 void etpa_flickerbeamdraw(CTParticleBase& p) {
-  static GlowRibbonTable table{{0.4f, 1.0f, 0.4f, 1.0f},
-                               {0.6f, 0.0f, 0.6f, 1.0f},
-                               {0.12f, 0.28f, 0.24f, 0.2f, 0.16f, 0.12f, 0.08f, 0.04f},
-                               {0.6f, 1.4f, 1.2f, 1.0f, 0.8f, 0.6f, 0.4f, 0.2f},
-                               {},
-                               {},
-                               1};
+  static GlowRibbonTable table = MakeGlowRibbonTable({0.4f, 1.0f, 0.4f, 1.0f}, {0.6f, 0.0f, 0.6f, 1.0f},
+                                                     {0.6f, 1.4f, 1.2f, 1.0f, 0.8f, 0.6f, 0.4f, 0.2f});
   DrawGlowRibbon(p, table);
 }
 

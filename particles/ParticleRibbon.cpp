@@ -1,6 +1,8 @@
 #include "particles/ParticleRibbon.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "core/CMHeapMng.h"
 #include "math/CTPointChain.h"
@@ -66,6 +68,12 @@ void DrawParticleStrip(uint32_t count, const VtgColor* colours, const VtgVector*
   uint32_t* w = guest::FromGuest<uint32_t>(*cursor);
   w = VtgPrim__DrawStrip3D(w, &identity, count, nullptr, colours, points, nullptr);
   *cursor = VtgGe__Addr(w);
+}
+
+GlowRibbonTable MakeGlowRibbonTable(const VtgColor& core, const VtgColor& glow, const float (&glowWidth)[8]) {
+  GlowRibbonTable t{core, glow, {0.12f, 0.28f, 0.24f, 0.2f, 0.16f, 0.12f, 0.08f, 0.04f}, {}, {}, {}, 1};
+  std::copy(std::begin(glowWidth), std::end(glowWidth), t.glowWidth);
+  return t;
 }
 
 void DrawGlowRibbon(CTParticleBase& p, GlowRibbonTable& t) {

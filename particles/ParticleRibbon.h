@@ -38,6 +38,9 @@ struct GlowRibbonTable {
 // The particle's 8-point trail as four strips, at the manager's display-
 // list cursor: core and glow on each side, faded to the tail and the edge.
 void DrawGlowRibbon(CTParticleBase& p, GlowRibbonTable& table);
+// Every glow ribbon tapers its core alike; the glow's widths run from the
+// trail's head to its tail.
+GlowRibbonTable MakeGlowRibbonTable(const VtgColor& core, const VtgColor& glow, const float (&glowWidth)[8]);
 
 // Writes the strip's vertices at the manager's cursor with the identity
 // matrix; nothing without a cursor.
