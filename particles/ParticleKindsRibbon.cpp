@@ -158,12 +158,8 @@ void etpa_spiralcometdraw(CTParticleBase& p) {
 void etpa_sparkcomet(CTParticleBase& p) {
   switch (p.m_nPhase) {
     case 0: {
-      p.m_nFlags |= 0x728;
-      p.m_vScale = {4.0f, 4.0f, 4.0f, p.m_vScale.w};
-      p.m_vColor = {1.0f, 1.0f, 1.0f, 1.0f};
-      p.m_nDrawKind = 35;
-      CTPointChain* c = MakeParticleChain(p, const_cast<VtgVector*>(p.m_pFollow ? p.m_pFollow : &p.m_vPosition), 8,
-                                          12.0f, 0.0f, 0);
+      VtgVector* anchor = const_cast<VtgVector*>(p.m_pFollow ? p.m_pFollow : &p.m_vPosition);
+      CTPointChain* c = StartRopeKind(p, {35, 4.0f, 1.0f}, anchor, 8, 12.0f);
       float* lengths = ChainLengths(c);
       for (int32_t i = 0; i < 8; ++i) lengths[i] = i == 0 ? 1.0f : 12.0f;
       p.m_nPhase = 1;
@@ -365,11 +361,7 @@ void etpa_handtrail(CTParticleBase& p) {
       ++p.m_nPhase;
       return;
     case 2:
-      p.m_nFlags |= 0x728;
-      p.m_vScale = {5.0f, 5.0f, 5.0f, p.m_vScale.w};
-      p.m_vColor = {1.0f, 1.0f, 1.0f, 0.0f};
-      p.m_nDrawKind = 49;
-      MakeParticleChain(p, &p.m_vPosition, 13, 0.9f, 0.0f, 0);
+      StartRopeKind(p, {49, 5.0f, 0.0f}, &p.m_vPosition, 13, 0.9f);
       p.m_nPhase = 3;
       return;
     case 3: {

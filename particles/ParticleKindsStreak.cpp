@@ -313,11 +313,7 @@ void etpa_arcshot(CTParticleBase& p) {
   float& step = p.m_vVelocity.w;
   switch (p.m_nPhase) {
     case 0:
-      p.m_nFlags |= 0x728;
-      p.m_vScale = {4.0f, 4.0f, 4.0f, p.m_vScale.w};
-      p.m_vColor = {1.0f, 1.0f, 1.0f, 1.0f};
-      p.m_nDrawKind = 35;
-      MakeParticleChain(p, &p.m_vPosition, 8, 2.0f, 0.0f, 0);
+      StartRopeKind(p, {35, 4.0f, 1.0f}, &p.m_vPosition, 8, 2.0f);
       t = 0.0f;
       p.m_vOffset = p.m_vPosition;
       p.m_nPhase = 1;
@@ -410,11 +406,7 @@ void etpa_flickerbeam(CTParticleBase& p) {
   float& life = p.m_vVelocity.w;
   float& flicker = p.m_vRotation.w;
   if (p.m_nPhase == 0) {
-    p.m_nFlags |= 0x728;
-    p.m_nDrawKind = 110;
-    p.m_vScale = {4.0f, 4.0f, 4.0f, p.m_vScale.w};
-    p.m_vColor = {1.0f, 1.0f, 1.0f, 1.0f};
-    MakeParticleChain(p, &p.m_vPosition, 8, 12.0f, 0.0f, 0);
+    StartRopeKind(p, {110, 4.0f, 1.0f}, &p.m_vPosition, 8, 12.0f);
     flicker = 1.0f;
     p.m_nPhase = 1;
     life = 0.0f;

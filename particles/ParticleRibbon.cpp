@@ -24,6 +24,15 @@ CTPointChain* MakeParticleChain(CTParticleBase& p, VtgVector* anchor, int32_t n,
   return p.m_pTrail;
 }
 
+CTPointChain* StartRopeKind(CTParticleBase& p, const RopeKindLook& look, VtgVector* anchor, int32_t n,
+                            float segmentLength) {
+  p.m_nFlags |= 0x728;
+  p.m_vScale = {look.scale, look.scale, look.scale, p.m_vScale.w};
+  p.m_vColor = {1.0f, 1.0f, 1.0f, look.alpha};
+  p.m_nDrawKind = look.drawKind;
+  return MakeParticleChain(p, anchor, n, segmentLength, 0.0f, 0);
+}
+
 float* ChainLengths(CTPointChain* chain) {
   if (!chain->lengths) {
     chain->lengths = static_cast<float*>(GetHeapMng()->Alloc(uint32_t(chain->count > 0 ? chain->count : 1) * 4u, 16, 0));

@@ -14,6 +14,16 @@ struct CTPointChain;
 CTPointChain* MakeParticleChain(CTParticleBase& p, VtgVector* anchor, int32_t n, float segmentLength, float gravity,
                                 int32_t mode);
 
+// The kinds drawn along a rope start alike: the same flags, an even scale,
+// white at the look's alpha and their draw kind, then the rope.
+struct RopeKindLook {
+  uint8_t drawKind;
+  float scale;
+  float alpha;
+};
+CTPointChain* StartRopeKind(CTParticleBase& p, const RopeKindLook& look, VtgVector* anchor, int32_t n,
+                            float segmentLength);
+
 // Switches the chain's per-segment maximum lengths on (freed with it).
 float* ChainLengths(CTPointChain* chain);
 
