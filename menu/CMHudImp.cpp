@@ -3,7 +3,6 @@
 #include "menu/CMHudImp.h"
 
 #include "actors/CTPlayer.h"
-#include "core/HookFallback.h"
 #include "core/Trace.h"
 #include "field/CMMapDataImp.h"
 #include "field/COFieldProcImp.h"
@@ -54,6 +53,11 @@ CMHudWorld& World() {
   return w;
 }
 
+template <class T>
+void Keep(T& hook, T fallback) {
+  if (!hook) hook = fallback;
+}
+
 void ResetHud() {
   hud::Destroy();
   g_state = hud::State{};
@@ -82,15 +86,15 @@ class CMHudBinding final : public CMHud {
 void BindHudWorld(const CMHudWorld& in) {
   CMHudWorld w = in;
   const CMHudWorld d = Defaults();
-  KeepHookOrFallback(w.playerStatus, d.playerStatus);
-  KeepHookOrFallback(w.hasPlayerObject, d.hasPlayerObject);
-  KeepHookOrFallback(w.playerInputLocked, d.playerInputLocked);
-  KeepHookOrFallback(w.battleMap, d.battleMap);
-  KeepHookOrFallback(w.playerHp, d.playerHp);
-  KeepHookOrFallback(w.playMode, d.playMode);
-  KeepHookOrFallback(w.matchElapsed, d.matchElapsed);
-  KeepHookOrFallback(w.versusProfile, d.versusProfile);
-  KeepHookOrFallback(w.showTelop, d.showTelop);
+  Keep(w.playerStatus, d.playerStatus);
+  Keep(w.hasPlayerObject, d.hasPlayerObject);
+  Keep(w.playerInputLocked, d.playerInputLocked);
+  Keep(w.battleMap, d.battleMap);
+  Keep(w.playerHp, d.playerHp);
+  Keep(w.playMode, d.playMode);
+  Keep(w.matchElapsed, d.matchElapsed);
+  Keep(w.versusProfile, d.versusProfile);
+  Keep(w.showTelop, d.showTelop);
   World() = w;
 }
 

@@ -1,8 +1,6 @@
 // Where the start-up binds the menus' links of the toolkit's windows.
 #include "ui/CMMenuWindowLinks.h"
 
-#include "core/HookFallback.h"
-
 namespace {
 
 // Before the start-up binds the menus: no group opens, no flag is set, no
@@ -23,20 +21,24 @@ CMMenuWindowLinks Unbound() {
 
 CMMenuWindowLinks g_links = Unbound();
 
+template <typename T>
+void Keep(T& hook, T bound) {
+  if (bound) hook = bound;
+}
+
 }  // namespace
 
 void BindMenuWindowLinks(const CMMenuWindowLinks& b) {
-  CMMenuWindowLinks l = b;
-  const CMMenuWindowLinks d = Unbound();
-  KeepHookOrFallback(l.requestGroup, d.requestGroup);
-  KeepHookOrFallback(l.isGroupOpen, d.isGroupOpen);
-  KeepHookOrFallback(l.testFlags, d.testFlags);
-  KeepHookOrFallback(l.clearFlags, d.clearFlags);
-  KeepHookOrFallback(l.hasDataMenu, d.hasDataMenu);
-  KeepHookOrFallback(l.enterSavingState, d.enterSavingState);
-  KeepHookOrFallback(l.pollSaveData, d.pollSaveData);
-  KeepHookOrFallback(l.enterAfterSaveState, d.enterAfterSaveState);
-  KeepHookOrFallback(l.saveImage, d.saveImage);
+  CMMenuWindowLinks l = Unbound();
+  Keep(l.requestGroup, b.requestGroup);
+  Keep(l.isGroupOpen, b.isGroupOpen);
+  Keep(l.testFlags, b.testFlags);
+  Keep(l.clearFlags, b.clearFlags);
+  Keep(l.hasDataMenu, b.hasDataMenu);
+  Keep(l.enterSavingState, b.enterSavingState);
+  Keep(l.pollSaveData, b.pollSaveData);
+  Keep(l.enterAfterSaveState, b.enterAfterSaveState);
+  Keep(l.saveImage, b.saveImage);
   g_links = l;
 }
 
