@@ -18,14 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Shell: the joiner starts once the creator's trace shows its group hosted
-// (or the creator is gone), so its one scan cannot miss the group however
-// the two starts fall on a busy machine.
-std::string AfterHosting(const std::string& trace) {
-  return "until grep -qsx \"[0-9]* adhoc session=MATCHING\" " + trace +
-         " || ! kill -0 $P 2>/dev/null; do sleep 0.05; done; ";
-}
-
 class AdhocTool : public GamesFolder {
  protected:
   AdhocTool() : GamesFolder("vosk-adhoc-tool", "adhoc tool") {}

@@ -47,6 +47,13 @@ class GamesFolder : public ::testing::Test {
                             " S=" + std::to_string(testutil::MachineClockSpeed()) + " sh -c '" + script + "'";
     return std::system(cmd.c_str());
   }
+  // Shell: the joiner starts once the creator's trace shows its group
+  // hosted (or the creator, $P, is gone), so its one scan cannot miss the
+  // group however the two starts fall on a busy machine.
+  static std::string AfterHosting(const std::string& trace) {
+    return "until grep -qsx \"[0-9]* adhoc session=MATCHING\" " + trace +
+           " || ! kill -0 $P 2>/dev/null; do sleep 0.05; done; ";
+  }
   std::string Read(const std::string& name) {
     std::ifstream in(dir_ / name);
     std::stringstream ss;

@@ -21,14 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Shell: the joiner starts once the creator's trace shows its group hosted
-// (or the creator is gone), so its one scan cannot miss the group however
-// the two starts fall on a busy machine.
-std::string AfterHosting(const std::string& trace) {
-  return "until grep -qsx \"[0-9]* adhoc session=MATCHING\" " + trace +
-         " || ! kill -0 $P 2>/dev/null; do sleep 0.05; done; ";
-}
-
 const char kMeetCreator[] =
     "wait versus 2 600\nidle 10\npress confirm\nwait group 9 300\nidle 20\nwait session NON 300\n"
     "press confirm\nwait session MATCHING_ACCEPT 2400\nidle 10\npress confirm\nwait connected 1 2400\n";
