@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "actors/CTPartyChar.h"
 #include "core/PowerState.h"
 #include "field/CMMapDataImp.h"
 #include "field/COFieldProcImp.h"
+#include "field/CTActorSlot.h"
 #include "platform/Power.h"
 #include "rules/CMSaveBlock.h"
 
@@ -36,6 +38,13 @@ class FreshFieldTest : public ::testing::Test {
     holder_.GetFieldPosition()->mapNo = map;
     field_ = field::CreateField(kind, &holder_);
     return field_;
+  }
+  // The party member the field made, if any.
+  actors::CTPartyChar* Companion() {
+    for (ObjList::Node* n = field_->objectList.First(); n != field_->objectList.End(); n = n->next.get())
+      if (auto* e = dynamic_cast<field::CTActorSlot*>(n->value.get()))
+        if (auto* c = dynamic_cast<actors::CTPartyChar*>(e->actor)) return c;
+    return nullptr;
   }
   CMMapDataImp holder_;
   COFieldProcImp* field_ = nullptr;

@@ -39,12 +39,6 @@ class Party : public FreshFieldTest {
     *holder_.GetFlags() |= flags;
     return MakeField(map);
   }
-  actors::CTPartyChar* Companion() {
-    for (ObjList::Node* n = field_->objectList.First(); n != field_->objectList.End(); n = n->next.get())
-      if (auto* e = dynamic_cast<field::CTActorSlot*>(n->value.get()))
-        if (auto* c = dynamic_cast<actors::CTPartyChar*>(e->actor)) return c;
-    return nullptr;
-  }
   // The field's package chain holds these models.
   void Pack(std::vector<writers::PackageEntry> entries) {
     bytes_ = writers::WritePackage(entries);

@@ -45,12 +45,6 @@ class FieldWorldHost : public FreshFieldTest {
     *holder_.GetFlags() = (*holder_.GetFlags() & ~1u) | flags;
     MakeField(10);
   }
-  actors::CTPartyChar* Companion() {
-    for (ObjList::Node* n = field_->objectList.First(); n != field_->objectList.End(); n = n->next.get())
-      if (auto* e = dynamic_cast<field::CTActorSlot*>(n->value.get()))
-        if (auto* c = dynamic_cast<actors::CTPartyChar*>(e->actor)) return c;
-    return nullptr;
-  }
   field::CTWorldHost* host_ = nullptr;
 };
 

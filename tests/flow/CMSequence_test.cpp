@@ -19,6 +19,7 @@
 #include "flow/CMProcMngImp.h"
 #include "platform/Files.h"
 #include "platform/Time.h"
+#include "tests/common/ArchiveDisc.h"
 #include "tests/common/ProcessTempDir.h"
 #include "tools/writers/ArchiveWriter.h"
 
@@ -64,13 +65,8 @@ const char kSequence[] =
 const std::string& DiscFolder() {
   static const std::string folder = [] {
     std::string root = ProcessTempDir("vosk-seq");
-    std::filesystem::create_directories(root + "/PSP_GAME/USRDIR");
     std::string text = scripttext::Make(kSequence);
-    std::vector<writers::ArchiveFile> files = {{"dvdtest/SequenceUSA.sc1", {text.begin(), text.end()}}};
-    std::vector<uint8_t> archive;
-    std::string err;
-    EXPECT_TRUE(writers::BuildArchive(files, &archive, &err)) << err;
-    EXPECT_TRUE(writers::WriteWholeFile(root + "/PSP_GAME/USRDIR/REZOZIZ.ODO", archive, &err)) << err;
+    testutil::WriteArchiveDisc(root, {{"dvdtest/SequenceUSA.sc1", {text.begin(), text.end()}}});
     return root;
   }();
   return folder;

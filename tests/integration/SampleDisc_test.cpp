@@ -22,6 +22,7 @@
 #include "boot/Options.h"
 #include "core/CMFileMng.h"
 #include "flow/CMProcMngImp.h"
+#include "tests/common/ArchiveDisc.h"
 #include "tests/common/MachineScale.h"
 #include "tests/common/RunCommand.h"
 #include "tests/integration/ScreenPicture.h"
@@ -582,11 +583,8 @@ TEST_F(SampleDisc, ADiscWithoutTheSequenceScriptStopsWithTheMissingFile) {
   }
   ASSERT_EQ(files.size() + 1,
             static_cast<size_t>(std::count_if(listing.begin(), listing.end(), [](const auto& f) { return !f.isDir; })));
-  std::vector<uint8_t> archive;
-  ASSERT_TRUE(writers::BuildArchive(files, &archive, &error)) << error;
-  fs::path disc = host_ / "disc";
-  fs::create_directories(disc / "PSP_GAME/USRDIR");
-  ASSERT_TRUE(writers::WriteWholeFile((disc / "PSP_GAME/USRDIR/REZOZIZ.ODO").string(), archive, &error));
+  const fs::path disc = host_ / "disc";
+  ASSERT_NO_FATAL_FAILURE(testutil::WriteArchiveDisc(disc.string(), files));
 
   // No frame limit: the missing file alone must end the run.
   const int scale = testutil::MachineTimeScale();
