@@ -130,11 +130,7 @@ TEST_F(AdhocTool, TwoGamesMeetOnTheConnectionScreen) {
     std::ofstream(dir_ / "b.script") << kJoiner << "wait group 10 600\nidle 60\nquit\n";
     const std::string run =
         "$V --headless --audio null --clock-speed $S --start-process 24 --adhoc-port $B" + std::string(faults);
-    ASSERT_EQ(Sh(run + " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; " +
-                 AfterHosting("a.trace") + run +
-                 " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1; "
-                 "echo $? > b.rc; wait $P; echo $? > a.rc"),
-              0);
+    ASSERT_EQ(Sh(BothGames(run)), 0);
     for (const std::string side : {"a", "b"}) {
       const std::string trace = Read(side + ".trace");
       EXPECT_EQ(Read(side + ".rc"), "0\n") << Read(side + ".out");
