@@ -1,5 +1,6 @@
 // A disc folder made by a test: the game's archive holding the given files,
-// where the file manager mounts it from (PSP_GAME/USRDIR/REZOZIZ.ODO).
+// where the file manager mounts it from (PSP_GAME/USRDIR/REZOZIZ.ODO), and
+// the file manager over it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/CMFileMng.h"
+#include "platform/Files.h"
+#include "platform/Time.h"
 #include "tools/writers/ArchiveWriter.h"
 
 namespace testutil {
@@ -20,6 +24,16 @@ inline void WriteArchiveDisc(const std::string& root, const std::vector<writers:
   std::string err;
   ASSERT_TRUE(writers::BuildArchive(files, &archive, &err)) << err;
   ASSERT_TRUE(writers::WriteWholeFile(root + "/PSP_GAME/USRDIR/REZOZIZ.ODO", archive, &err)) << err;
+}
+
+// The file manager over the disc folder at root, mounted, on the free
+// clock; a mount that fails is the test's.
+inline void MountArchiveDisc(const std::string& root) {
+  hosttime::SetClockMode(hosttime::ClockMode::kFree);
+  hosttime::SetClockDriver();
+  ASSERT_TRUE(hostfs::SetDisc(root));
+  ASSERT_NE(CreateFileMng(kFileModeDisc), nullptr);
+  ASSERT_EQ(GetFileMng()->Mount(), 1u);
 }
 
 }  // namespace testutil

@@ -48,11 +48,7 @@ class MapDataPictures : public ::testing::Test {
       files.push_back({std::string(base) + "_tex.lzs", Pack("tex")});
     }
     ASSERT_NO_FATAL_FAILURE(testutil::WriteArchiveDisc(root_, files));
-    hosttime::SetClockMode(hosttime::ClockMode::kFree);
-    hosttime::SetClockDriver();
-    ASSERT_TRUE(hostfs::SetDisc(root_));
-    ASSERT_NE(CreateFileMng(kFileModeDisc), nullptr);
-    ASSERT_EQ(GetFileMng()->Mount(), 1u);
+    ASSERT_NO_FATAL_FAILURE(testutil::MountArchiveDisc(root_));
     CMSystemConfig::SetHostLanguage(0);
     g_lists.clear();
     SetLoadPictureHooks({MakeList, FreeList});

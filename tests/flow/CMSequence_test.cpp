@@ -77,11 +77,7 @@ class SequenceTest : public ::testing::Test {
   static constexpr int kIds[] = {4, 7, 9, 10, 14, 18, 19};
 
   void SetUp() override {
-    hosttime::SetClockMode(hosttime::ClockMode::kFree);
-    hosttime::SetClockDriver();
-    ASSERT_TRUE(hostfs::SetDisc(DiscFolder()));
-    ASSERT_NE(CreateFileMng(kFileModeDisc), nullptr);
-    GetFileMng()->Mount();
+    ASSERT_NO_FATAL_FAILURE(testutil::MountArchiveDisc(DiscFolder()));
     CMSystemConfig::SetHostLanguage(CMSystemConfig::kUsEnglish);
     for (int id : kIds) saved_[id] = CMProcMngImp::OverrideFactory(id, nullptr);
     CMProcMngImp::OverrideFactory(4, Make<4, 0>);

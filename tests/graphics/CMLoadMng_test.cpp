@@ -84,11 +84,7 @@ class LoadMng : public ::testing::Test {
     std::filesystem::remove_all(g_root, ec);
   }
   void SetUp() override {
-    hosttime::SetClockMode(hosttime::ClockMode::kFree);
-    hosttime::SetClockDriver();
-    ASSERT_TRUE(hostfs::SetDisc(g_root));
-    ASSERT_NE(CreateFileMng(kFileModeDisc), nullptr);
-    ASSERT_EQ(GetFileMng()->Mount(), 1u);
+    ASSERT_NO_FATAL_FAILURE(testutil::MountArchiveDisc(g_root));
     g_companions.clear();
     SetLoadPictureHooks({RecordCompanion, nullptr});
     mng_ = std::make_unique<CMLoadMngImp>();
