@@ -24,6 +24,7 @@
 #include "iface/DefeatFlags.h"
 #include "rules/CMSaveBlock.h"
 #include "tests/common/EventFlagsDouble.h"
+#include "tests/enemies/BareBankouMotions.h"
 #include "tests/field/FreshFieldTest.h"
 #include "tests/field/SyntheticRoom.h"
 #include "tools/writers/PackageWriter.h"
@@ -207,10 +208,7 @@ TEST_F(BeastArena, TheBeastRunsItsArenaOnTheField) {
 
   auto* boss = new enemies::CTBossBankou(nullptr, nullptr, nullptr, {0, 0, 0, 0});
   VtgMotion bare{};
-  auto* m = new CTMotionPlayer;
-  m->AllocBuffers(nullptr, 43);
-  for (uint32_t i = 0; i < 43; ++i) m->motions[i] = &bare, m->lengths[i] = 100.0f;
-  m->Play(7, 1.0f);
+  CTMotionPlayer* m = enemies_test::BareBankouMotions(&bare);
   boss->motion = m;
   auto phase = [&](float p) {
     CTMotionChannel& c = m->channels[m->current];
