@@ -1,7 +1,6 @@
 // The page table, the factory and the fade every page shares.
 #include "menu/CMMenuPage.h"
 
-#include <cstdio>
 
 #include "core/CMPadMng.h"
 #include "menu/CMMenuPageTable.h"
@@ -13,7 +12,6 @@ namespace {
 CMMenuPage* g_pages[kMenuPageCount] = {};
 CMWindow* g_plainRoot = nullptr;
 int32_t g_fadeLength = 0;
-bool g_placeholderLogged[kMenuPageCount] = {};
 
 bool IsPageId(int32_t id) { return id >= 1 && id < kMenuPageCount; }
 
@@ -32,7 +30,6 @@ const bool g_registered = [] {
   RegisterMenuReset([] {
     CMMenuPage::DestroyAll();
     g_fadeLength = 0;
-    for (bool& b : g_placeholderLogged) b = false;
   });
   return true;
 }();
@@ -180,16 +177,3 @@ int32_t CMMenuPage::UpdateFade(CMMenuPage* page, CMWindow* root, CMMenuPanel* pa
 int32_t GetMenuFadeLength() { return g_fadeLength; }
 void SetMenuFadeLength(int32_t frames) { g_fadeLength = frames; }
 
-CMMenuPlaceholderPage::CMMenuPlaceholderPage(int32_t id) {
-  MakeRoot(1);
-  if (id >= 0 && id < kMenuPageCount && !g_placeholderLogged[id]) {
-    g_placeholderLogged[id] = true;
-    std::fprintf(stderr, "menu: page %d is a placeholder (its root node alone)\n", static_cast<int>(id));
-  }
-}
-
-void CMMenuPlaceholderPage::Update(uint16_t, uint16_t, uint16_t) {}
-
-void CMMenuPlaceholderPage::Show(uint8_t visible, int32_t) {
-  if (UpdateFade(this, Root(), nullptr, visible, 0, 1, nullptr, 1.0f) == -1) ApplyMove();
-}

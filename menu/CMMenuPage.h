@@ -87,14 +87,6 @@ class CMMenuPage {
   void AttachWidgets(int32_t n);
 };
 
-// A page that a later screen replaces: its root node alone, fading as a page.
-class CMMenuPlaceholderPage final : public CMMenuPage {
- public:
-  explicit CMMenuPlaceholderPage(int32_t id);
-  void Update(uint16_t held, uint16_t pressed, uint16_t repeat) override;
-  void Show(uint8_t visible, int32_t style) override;
-};
-
 // The menu's fade length for new fades (0 until the manager first makes its
 // roots, then 7).
 int32_t GetMenuFadeLength();

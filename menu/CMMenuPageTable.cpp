@@ -82,6 +82,6 @@ CMMenuPage* MakeMenuPage(int32_t id) {
     case 43:
       return new CMMenuHelpPage;
     default:
-      return id >= 1 && id < kMenuPageCount ? new CMMenuPlaceholderPage(id) : nullptr;
+      return nullptr;
   }
 }

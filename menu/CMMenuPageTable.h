@@ -5,10 +5,11 @@
 
 class CMMenuPage;
 
-// A new page of id 1..44, null for other ids.
+// A new page of id 1..44; null for other ids and for a multiplayer page
+// nothing has registered.
 CMMenuPage* MakeMenuPage(int32_t id);
 
 // Screens built above the menus (the multiplayer pages) register their
-// makers here; a registered id takes the place of the placeholder.
+// makers here (a null maker takes one back).
 using CMMenuPageMaker = CMMenuPage* (*)();
 void SetMenuPageMaker(int32_t id, CMMenuPageMaker make);

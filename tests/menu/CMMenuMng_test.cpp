@@ -8,6 +8,7 @@
 
 #include "TechniqueFixture.h"
 #include "menu/CMMenuHelpPage.h"
+#include "menu/CMMenuPageTable.h"
 
 namespace {
 
@@ -66,7 +67,26 @@ TEST_F(MenuMngTest, ClosingFadesOutThenDestroysOnTheNextFrame) {
   EXPECT_EQ(CMMenuMng::GetCurrentGroup(), 0);
 }
 
+// The multiplayer pages are built above the menus: a page with its root
+// node alone stands in for each.
+class RootOnlyPage final : public CMMenuPage {
+ public:
+  RootOnlyPage() { MakeRoot(1); }
+  void Update(uint16_t, uint16_t, uint16_t) override {}
+  void Show(uint8_t visible, int32_t) override {
+    if (UpdateFade(this, Root(), nullptr, visible, 0, 1, nullptr, 1.0f) == -1) ApplyMove();
+  }
+};
+
 TEST_F(MenuMngTest, ClosingWithFlag8OpensTheVersusSetUpInThatFrame) {
+  constexpr int32_t kFirstMultiplayerPage = 22, kLastMultiplayerPage = 41;
+  for (int32_t id = kFirstMultiplayerPage; id <= kLastMultiplayerPage; ++id)
+    SetMenuPageMaker(id, []() -> CMMenuPage* { return new RootOnlyPage; });
+  struct Unregister {
+    ~Unregister() {
+      for (int32_t id = kFirstMultiplayerPage; id <= kLastMultiplayerPage; ++id) SetMenuPageMaker(id, nullptr);
+    }
+  } unregister;
   CMMenuMng::RequestGroup(5);
   Frames(10);
   CMMenuMng::SetFlags(8);
