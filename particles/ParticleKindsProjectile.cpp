@@ -274,9 +274,9 @@ void etpa_spitbomb(CTParticleBase& p) {
 
 namespace {
 
-// The energy ball's work area after the draw's screen position.
-constexpr int32_t kBallDirection = 16;  // the launch direction, by address
-constexpr int32_t kBallGrab = 24;       // the aligned screen-grab buffer
+// The energy ball's work area after the draw's screen position: the launch
+// direction at 16, by address, then the aligned screen-grab buffer.
+constexpr int32_t kBallGrab = 24;
 
 ScreenGrabBuffer* BallGrab(CTParticleBase& p) { return *Work<ScreenGrabBuffer*>(p, kBallGrab); }
 
