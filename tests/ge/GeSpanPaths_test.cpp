@@ -109,11 +109,32 @@ class GeSpanPathsTest : public GeStageTest {
         v[i] = {real(-1.0f, 2.0f), real(-1.0f, 2.0f), c, real(-1.4f, 1.4f) * z, real(-1.4f, 1.4f) * z, z};
       }
     }
+    if (tiny) {
+      // Meshes of triangles a few pixels across, as a figure far off is
+      // drawn: each shares an edge with the one before it or stands alone.
+      n = 3 * (40 + static_cast<int>(pick(80)));
+      v = mem.Alloc<Vertex>(sizeof(Vertex) * static_cast<size_t>(n));
+      auto corner = [&](float cx, float cy, float size, float z) {
+        const float sx = cx + real(-size, size), sy = cy + real(-size, size);
+        uint32_t c = static_cast<uint32_t>(rng());
+        if (chance(30)) c |= 0xFF000000;
+        if (through) return Vertex{real(-40.0f, 100.0f), real(-40.0f, 100.0f), c, sx, sy, real(0.0f, 65535.0f)};
+        return Vertex{real(-1.0f, 2.0f), real(-1.0f, 2.0f), c, (sx - 240) / 240 * z, (sy - 136) / 136 * z, z};
+      };
+      float cx = 0, cy = 0, size = 1, z = 10;
+      for (int i = 0; i < n; i += 3) {
+        const bool shared = i > 0 && chance(70);
+        if (!shared) cx = real(-8.0f, 488.0f), cy = real(-8.0f, 280.0f), size = real(1.0f, 8.0f), z = real(2.5f, 50.0f);
+        v[i] = shared ? v[i - 1] : corner(cx, cy, size, z);
+        v[i + 1] = shared ? v[i - 2] : corner(cx, cy, size, z);
+        v[i + 2] = corner(cx, cy, size, z);
+      }
+    }
     // Some layers are rectangles with the texture laid square: u follows x
     // and v follows y, as pictures and 2D layers are drawn.
     // Scenes past 400 are sprites: pairs of corners, their textures scaled.
-    bool sprites = seed > 400;
-    bool square = !sprites && (layer || through) && (squares || chance(50));
+    bool sprites = seed > 400 && !tiny;
+    bool square = !sprites && !tiny && (layer || through) && (squares || chance(50));
     if (square) {
       n -= n % 6;
       for (int i = 0; i + 5 < n; i += 6) {
@@ -128,7 +149,7 @@ class GeSpanPathsTest : public GeStageTest {
       }
     }
     if (state) state(w);
-    uint8_t prim = square || chance(80) ? 3 : 4;
+    uint8_t prim = square || tiny || chance(80) ? 3 : 4;
     w.Draw(sprites ? 6 : prim, 0x19F | (through ? 0x800000u : 0), static_cast<uint32_t>(sprites ? n - n % 2 : n), v);
     w.End();
     return w.Start();
@@ -161,6 +182,8 @@ class GeSpanPathsTest : public GeStageTest {
 
   // Of the last Draw().
   uint64_t pixels = 0, fusedPixels = 0;
+  // Scene() draws meshes of tiny triangles.
+  bool tiny = false;
 };
 
 TEST_F(GeSpanPathsTest, EveryPathDrawsTheSamePixelsAndDepths) {
@@ -184,6 +207,50 @@ TEST_F(GeSpanPathsTest, EveryPathDrawsTheSamePixelsAndDepths) {
   }
   // The scenes do draw: a few million pixels in all.
   EXPECT_GT(drawn, 1000000u);
+}
+
+// Triangles of a few pixels in meshes: nearly every step of the fused loop
+// is packed from the ends of rows, several rows and triangles' worth, with
+// depths gathered and stored lane by lane. Every path draws them as the
+// scalar shader does.
+TEST_F(GeSpanPathsTest, MeshesOfTinyTrianglesDrawAsTheScalarPath) {
+  std::vector<SpanPath> paths = {SpanPath::kBaseline};
+  for (SpanPath wide : {SpanPath::kAvx2, SpanPath::kAvx512}) {
+    SetSpanPath(wide);
+    if (ActiveSpanPath() == wide) paths.push_back(wide);
+  }
+  using State = std::function<void(ListWriter&)>;
+  struct Case {
+    const char* name;
+    State state;
+    uint64_t fusedPercent;  // at least, of the pixels drawn
+  } cases[] = {
+      {"random states", {}, 10},
+      // A figure's: a bilinear 8888 texture by the vertex colour, blended by
+      // its alpha, depth tested and written within a depth range.
+      {"a figure's state", [](ListWriter& w) {
+         w.Cmd(kPsm, 3), w.Cmd(kTexFormat, 3), w.Cmd(kTexMode, 0), w.Cmd(kTexFilter, 1 | 1 << 8);
+         w.Cmd(kTexFunc, 0 | 1 << 8), w.Cmd(kTextureOn, 1), w.Cmd(kColorTestOn, 0), w.Cmd(kStencilTestOn, 0);
+         w.Cmd(kBlendOn, 1), w.Cmd(kBlendMode, 2 | 3 << 4), w.Cmd(kDepthTestOn, 1), w.Cmd(kDepthFunc, 7);
+         w.Cmd(kDepthMask, 0), w.Cmd(kDepthMin, 1000), w.Cmd(kDepthMax, 60000);
+       },
+       90},
+  };
+  tiny = true;
+  for (const Case& c : cases) {
+    uint64_t drawn = 0, fused = 0;
+    for (uint32_t seed = 1; seed <= 150; ++seed) {
+      std::vector<uint8_t> scalar = Draw(seed, SpanPath::kScalar, c.state);
+      drawn += pixels;
+      for (SpanPath p : paths) {
+        ASSERT_TRUE(Draw(seed, p, c.state) == scalar) << c.name << ", scene " << seed << ", path " << static_cast<int>(p);
+        fused += fusedPixels;
+      }
+    }
+    // The scenes draw, and the fused loop draws its part of them.
+    EXPECT_GT(drawn, 20000u) << c.name;
+    EXPECT_GE(fused * 100, drawn * paths.size() * c.fusedPercent) << c.name;
+  }
 }
 
 // States the fused loop takes that random scenes seldom reach: 8-bit indexed
