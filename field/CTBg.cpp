@@ -182,25 +182,22 @@ void CTBg::SetSideDoors(uint8_t open) {
   SetHitSlot(3, open);
 }
 
+void CTBg::SetNodeShown(const char* name, bool shown) {
+  if (shown)
+    ShowNode(name);
+  else
+    HideNode(name);
+}
+
 void CTBg::SetDoorPanels(uint8_t open) {
-  if (open) {
-    HideNode("doorL");
-    HideNode("doorR");
-  } else {
-    ShowNode("doorL");
-    ShowNode("doorR");
-  }
+  SetNodeShown("doorL", !open);
+  SetNodeShown("doorR", !open);
   SetHitSlot(1, !open);
 }
 
 void CTBg::SetDeck(uint8_t open) {
-  if (open) {
-    HideNode("mon_cdeck");
-    ShowNode("mon_odeck");
-  } else {
-    ShowNode("mon_cdeck");
-    HideNode("mon_odeck");
-  }
+  SetNodeShown("mon_cdeck", !open);
+  SetNodeShown("mon_odeck", open);
   SetHitSlot(0, !open);
 }
 

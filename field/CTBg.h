@@ -156,6 +156,7 @@ class CTBg : public CTObj {
   void TimedGate(int32_t done, int32_t request, float snapA, float snapB, float stepA, float stepB, int32_t defeat);
   void DrawModel(VtgPacket* packet);
   void SetHitSlot(int32_t slot, bool on);
+  void SetNodeShown(const char* name, bool shown);
 };
 
 }  // namespace field

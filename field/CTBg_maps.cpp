@@ -185,10 +185,7 @@ void CTBg::MoveMap80() {
 
 void CTBg::InitMap16() {
   doorOpen[0] = Flag(419);
-  if (doorOpen[0])
-    ShowNode("door_syojyou");
-  else
-    HideNode("door_syojyou");
+  SetNodeShown("door_syojyou", doorOpen[0]);
 }
 
 void CTBg::MoveMap16() {

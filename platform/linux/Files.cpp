@@ -28,11 +28,8 @@
 namespace hostfs {
 namespace {
 
-constexpr const char kDiscDataDir[] = "/PSP_GAME/USRDIR/";
-constexpr const char kArchiveFile[] = "REZOZIZ.ODO";
 constexpr const char kHostDiscAlias[] = "../disc/psp/";
 constexpr const char kFileDevice[] = "file";
-constexpr uint32_t kSector = 2048;
 
 struct Devices {
   std::mutex lock;
@@ -58,22 +55,6 @@ int ErrnoResult() {
   if (errno == ENOENT || errno == ENOTDIR) return kErrNoEntry;
   if (errno == EACCES || errno == EPERM) return kErrAccess;
   return kErrIo;
-}
-
-// Opens for reading without blocking on a FIFO or a device, and refuses
-// anything that is not a regular file; errno tells why on failure.
-int OpenRegular(const std::string& path, struct stat* st) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  bool statted = ::fstat(fd, st) == 0;
-  if (!statted || !S_ISREG(st->st_mode)) {
-    int err = !statted ? errno : S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
-    ::close(fd);
-    errno = err;
-    return -1;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
 }
 
 // libcdio's warnings about a damaged image belong with our other messages.
@@ -192,6 +173,20 @@ int OpenBeneath(int rootFd, const std::vector<std::string>& parts, size_t count,
 }
 
 }  // namespace
+
+int OpenRegular(const std::string& path, struct stat* st) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  bool statted = ::fstat(fd, st) == 0;
+  if (!statted || !S_ISREG(st->st_mode)) {
+    int err = !statted ? errno : S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
 
 int OpenBeneathParts(int rootFd, const std::vector<std::string>& parts, int flags) {
   return OpenBeneath(rootFd, parts, parts.size(), flags);
@@ -517,68 +512,6 @@ int ReadLocked(OpenFile& f, void* dst, uint32_t size) {
   f.pos += got;
   return static_cast<int>(got);
 }
-
-namespace {
-
-const char* KindOf(mode_t mode) {
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISDIR(mode)) return "a folder";
-  return "neither";
-}
-
-// A folder disc's archive must open and give its first bytes now, or the
-// game would wait for it for ever. A missing one is the caller's to report.
-bool CheckFolderArchive(const std::string& folder) {
-  const std::string archive = folder + kDiscDataDir + kArchiveFile;
-  struct stat st;
-  if (::stat(archive.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return true;
-  int fd = OpenRegular(archive, &st);
-  if (fd < 0) {
-    if (errno == EINVAL || errno == EISDIR)
-      std::fprintf(stderr, "vosk: archive '%s' is not a regular file (it is %s)\n", archive.c_str(), KindOf(st.st_mode));
-    else
-      std::fprintf(stderr, "vosk: cannot open the archive '%s': %s\n", archive.c_str(), std::strerror(errno));
-    return false;
-  }
-  uint8_t header[16];
-  bool ok = ::pread(fd, header, sizeof header, 0) >= 0;
-  if (!ok) std::fprintf(stderr, "vosk: cannot read the archive '%s': %s\n", archive.c_str(), std::strerror(errno));
-  ::close(fd);
-  return ok;
-}
-
-// The primary volume descriptor at sector 16 must be there and readable
-// before libcdio is asked, so that a failure can say why.
-bool CheckImageHead(int fd, const std::string& path, uint64_t size) {
-  uint8_t pvd[kSector];
-  ssize_t n = ::pread(fd, pvd, sizeof pvd, 16 * kSector);
-  if (n < 0) {
-    std::fprintf(stderr, "vosk: cannot read the disc image '%s': %s\n", path.c_str(), std::strerror(errno));
-    return false;
-  }
-  if (n < static_cast<ssize_t>(sizeof pvd)) {
-    std::fprintf(stderr, "vosk: '%s' is not an ISO 9660 disc image (%llu bytes, too short for a volume descriptor)\n",
-                 path.c_str(), static_cast<unsigned long long>(size));
-    return false;
-  }
-  if (std::memcmp(pvd + 1, "CD001", 5) != 0) {
-    std::fprintf(stderr, "vosk: '%s' is not an ISO 9660 disc image (no volume descriptor at sector 16)\n", path.c_str());
-    return false;
-  }
-  // The volume's size in sectors, little-endian half of a both-endian field.
-  const uint64_t volume = uint64_t{kSector} * (pvd[80] | pvd[81] << 8 | pvd[82] << 16 | uint32_t{pvd[83]} << 24);
-  if (volume > size) {
-    std::fprintf(stderr, "vosk: disc image '%s' is cut short: %llu bytes of the %llu its volume descriptor gives\n",
-                 path.c_str(), static_cast<unsigned long long>(size), static_cast<unsigned long long>(volume));
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 bool SetDisc(const std::string& path) {
   ClearDisc();

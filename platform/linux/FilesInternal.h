@@ -1,5 +1,9 @@
-// The descriptor table shared by the synchronous and asynchronous file calls.
+// Shared by the file devices' sources: the descriptor table of the synchronous
+// and asynchronous file calls, where a disc keeps its data, and the checks a
+// disc passes before it is mounted.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <memory>
@@ -12,6 +16,10 @@
 namespace hostfs {
 
 inline constexpr int kMaxFiles = 64;
+inline constexpr uint32_t kSector = 2048;
+// Where a disc keeps the game's data, and the archive inside it.
+inline constexpr const char kDiscDataDir[] = "/PSP_GAME/USRDIR/";
+inline constexpr const char kArchiveFile[] = "REZOZIZ.ODO";
 
 // One open file: a byte range of a host file (a whole loose file, or a file
 // or sector run inside a disc image or the archive).
@@ -39,5 +47,18 @@ int ReadLocked(OpenFile& f, void* dst, uint32_t size);
 // Opens the parts joined beneath rootFd as host0: and ms0: do: a link may
 // lead anywhere inside the folder, never out (EXDEV). No parts: the folder.
 int OpenBeneathParts(int rootFd, const std::vector<std::string>& parts, int flags);
+
+// Opens for reading without blocking on a FIFO or a device, and refuses
+// anything that is not a regular file; errno tells why on failure.
+int OpenRegular(const std::string& path, struct stat* st);
+
+// What a file that is not a regular one is, as messages name it.
+const char* KindOf(mode_t mode);
+// A folder disc's archive must open and give its first bytes now, or the
+// game would wait for it for ever. A missing one is the caller's to report.
+bool CheckFolderArchive(const std::string& folder);
+// The primary volume descriptor at sector 16 must be there and readable
+// before libcdio is asked, so that a failure can say why.
+bool CheckImageHead(int fd, const std::string& path, uint64_t size);
 
 }  // namespace hostfs
