@@ -277,7 +277,12 @@ void Engine::CmdClutLoad(uint32_t arg) {
 void Engine::UpdateStates() {
   if (!dirty_) return;
   bool through = (regs_.cmd[kVtype] >> 23) & 1;
-  if (dirty_ & kDirtyTransform) BuildTransformState(regs_, transform_, dirty_ & kDirtyLight);
+  // A figure sends its bones before every draw; the rest of the transform
+  // state is the same draw after draw.
+  if (dirty_ & kDirtyTransform)
+    BuildTransformState(regs_, transform_, dirty_ & kDirtyLight);
+  else if (dirty_ & kDirtyBones)
+    std::memcpy(transform_.bone, regs_.bone, sizeof transform_.bone);
   if (dirty_ & kDirtyClip) BuildClipState(regs_, through, clip_);
   if (dirty_ & kDirtyBin) BuildBinState(regs_, through, bin_);
   if (dirty_ & kDirtySample) {
