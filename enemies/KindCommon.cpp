@@ -116,6 +116,47 @@ bool BlendDone(const CTLargeEnemy& e) { return !e.motion || e.motion->IsBlendDon
 
 uint16_t RandomWaitLimit() { return uint16_t((KindRandom(20) + 10) / 2); }
 
+BackOffPhase BackOffFrame(CTLargeEnemy& e, float& timer, float pace, float step) {
+  if (e.motion) e.motion->SetSpeed(std::fmin(pace * e.m_fMoveSpeed, 4.0f));
+  timer += 1.0f;
+  BackOffPhase phase = BackOffPhase::kSpeedingUp;
+  if (timer < 18.0f) {
+    e.m_fMoveSpeed += step;
+  } else {
+    e.m_fMoveSpeed -= step;
+    phase = BackOffPhase::kSlowing;
+    if (e.m_fMoveSpeed < 0) {
+      e.m_fMoveSpeed = 0;
+      phase = BackOffPhase::kStopped;
+    }
+  }
+  TurnTowardTarget(e, step, step);
+  return phase;
+}
+
+KnockDownStep KnockDownFrame(CTLargeEnemy& e, float& timer, float lieFrames) {
+  const int32_t m = CurrentMotion(e);
+  const float phase = Phase(e);
+  if ((m == 1 || m == 17) && phase > 0.25f) {
+    BlendFrom(e, 3, 0.6f, 0.05f, 0.2f, true);
+    return KnockDownStep::kThrown;
+  }
+  if (m == 3 && MotionEnded(e)) {
+    Blend(e, 7, 1.0f, 0.1f);
+    timer = 0;
+    return KnockDownStep::kLanded;
+  }
+  if (m == 7) {
+    timer += 1.0f;
+    if (timer > lieFrames) Blend(e, 5, 1.0f, 0.1f, true);
+  } else if (m == 5 && phase > 0.8f) {
+    Blend(e, 6, 1.0f, 0.1f);
+    e.m_cSense.m_nInterval = RandomWaitLimit();
+    return KnockDownStep::kStoodUp;
+  }
+  return KnockDownStep::kNone;
+}
+
 bool KeepIdleMotion(CTLargeEnemy& e, uint32_t idleMotion, float rate) {
   if (CurrentMotion(e) == int32_t(idleMotion) || !MotionEnded(e)) return false;
   Blend(e, idleMotion, 1.0f, rate);

@@ -87,6 +87,19 @@ bool NextOnMotionEnd(CTLargeEnemy& e, uint32_t next, uint32_t motion, float rate
 void IdleReturn(CTLargeEnemy& e, uint32_t idleMotion, uint32_t idleState = 1);
 // (GetRandom(20) + 10) / 2.
 uint16_t RandomWaitLimit();
+// A frame of backing away while facing the target: the motion's pace follows
+// the speed (x `pace`, at most 4); the speed grows by `step` for 17 frames,
+// then falls by it until it rests at 0; the body turns toward the target by
+// `step`. The caller moves it back by the speed.
+enum class BackOffPhase { kSpeedingUp, kSlowing, kStopped };
+BackOffPhase BackOffFrame(CTLargeEnemy& e, float& timer, float pace, float step);
+// A frame of being knocked down: past a quarter of the blow's motion (1 or
+// 17) it is thrown (3, from 0.2), lands lying (7), lies for `lieFrames`
+// frames, gets up (5) and, most of the way up, stands in its idle (6) with
+// a new wait limit. Says which of those began this frame; the caller sets
+// the idle state on kStoodUp.
+enum class KnockDownStep { kNone, kThrown, kLanded, kStoodUp };
+KnockDownStep KnockDownFrame(CTLargeEnemy& e, float& timer, float lieFrames);
 
 // Sensing by name. The decision first takes the player as the target when
 // the enemy has none yet.

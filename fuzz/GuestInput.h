@@ -21,5 +21,11 @@ class GuestInput {
   GuestInput(const GuestInput&) = delete;
   GuestInput& operator=(const GuestInput&) = delete;
 
+  // The copy as the file it should hold; null when the heap is full.
+  template <class T>
+  T* As() const {
+    return reinterpret_cast<T*>(bytes);
+  }
+
   uint8_t* bytes;
 };

@@ -6,6 +6,7 @@
 #include "graphics/CMDisplayMng.h"
 #include "math/MathUtil.h"
 #include "particles/CMParticleMngImp.h"
+#include "particles/ParticleDrawCursor.h"
 #include "platform/GuestMemory.h"
 #include "vtg/VtgGe.h"
 #include "vtg/VtgPrim.h"
@@ -200,9 +201,8 @@ uint32_t CTSpriteParticle::BuildPatchCommands() {
 
 void CTSpriteParticle::Draw() {
   BuildWorldMatrix();
-  CMParticleMngImp* mng = CMParticleMngImp::Instance();
-  uint32_t* cursor = mng ? mng->GetDisplayListCursor() : nullptr;
-  if (!cursor || !*cursor) return;
+  uint32_t* cursor = ParticleDrawCursor();
+  if (!cursor) return;
   uint32_t* w = guest::FromGuest<uint32_t>(*cursor);
   const VtgVector* uv = nullptr;
   if (!(m_nFlags & PF_UNTEXTURED)) {

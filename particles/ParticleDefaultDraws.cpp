@@ -7,6 +7,7 @@
 #include "particles/CMParticleMngImp.h"
 #include "particles/CTParticle.h"
 #include "particles/ParticleBlend.h"
+#include "particles/ParticleDrawCursor.h"
 #include "particles/ScreenGrab.h"
 #include "vtg/VtgGe.h"
 #include "vtg/VtgPrim.h"
@@ -30,8 +31,8 @@ VtgVector Eye(const CMParticleMngImp* mng) {
 // The write position of the draw in progress, null outside one.
 uint32_t* Begin(CMParticleMngImp*& mng) {
   mng = CMParticleMngImp::Instance();
-  uint32_t* cursor = mng ? mng->GetDisplayListCursor() : nullptr;
-  return cursor && *cursor ? guest::FromGuest<uint32_t>(*cursor) : nullptr;
+  uint32_t* cursor = ParticleDrawCursor();
+  return cursor ? guest::FromGuest<uint32_t>(*cursor) : nullptr;
 }
 void End(CMParticleMngImp* mng, uint32_t* w) { *mng->GetDisplayListCursor() = VtgGe__Addr(w); }
 
@@ -180,7 +181,7 @@ void etpa_hangingdropdraw(CTParticleBase& p) {
   const VtgVector* points = TrailPoints(p, kPairs + 1);
   if (!points || !p.m_pBuffer) return;
   CMParticleMngImp* mng = CMParticleMngImp::Instance();
-  if (!mng || !mng->GetDisplayListCursor() || !*mng->GetDisplayListCursor()) return;
+  if (!ParticleDrawCursor()) return;
   // The bind may open a new segment: the cursor is read after it.
   mng->BindTexturePage(p.m_nTexSet);
   uint32_t* w = Begin(mng);
@@ -231,9 +232,8 @@ void etpa_pulseglowdraw(CTParticleBase& p) {
 }
 
 void etpa_heathazedraw(CTParticleBase& p) {
-  CMParticleMngImp* mng = CMParticleMngImp::Instance();
-  uint32_t* cursor = mng ? mng->GetDisplayListCursor() : nullptr;
-  if (!cursor || !*cursor || !p.m_pBuffer) return;
+  uint32_t* cursor = ParticleDrawCursor();
+  if (!cursor || !p.m_pBuffer) return;
   ScreenGrabAt at;
   std::memcpy(&at, p.m_aWork, sizeof at);
   DrawScreenWarp(cursor, reinterpret_cast<ScreenGrabBuffer*>(p.m_pBuffer), at, p.m_vColor, p.m_vRotation.w,

@@ -7,6 +7,7 @@
 #include "math/MathUtil.h"
 #include "particles/CMParticleMngImp.h"
 #include "particles/CTParticle.h"
+#include "particles/ParticleDrawCursor.h"
 #include "particles/ParticleWorld.h"
 #include "vtg/VtgCamera.h"
 #include "vtg/VtgGe.h"
@@ -158,8 +159,8 @@ void BuildFlagLineStrip(const CTParticleBase& p, VtgVector out[32]) {
 
 void etpa_flaglinedraw(CTParticleBase& p) {
   CMParticleMngImp* mng = CMParticleMngImp::Instance();
-  uint32_t* cursor = mng ? mng->GetDisplayListCursor() : nullptr;
-  if (!cursor || !*cursor || !p.m_pBuffer) return;
+  uint32_t* cursor = ParticleDrawCursor();
+  if (!cursor || !p.m_pBuffer) return;
   VtgVector strip[32];
   BuildFlagLineStrip(p, strip);
   const VtgVector middle{(p.m_vPosition.x + p.m_vOffset.x) * 0.5f, (p.m_vPosition.y + p.m_vOffset.y) * 0.5f,

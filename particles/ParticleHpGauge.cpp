@@ -5,6 +5,7 @@
 #include "core/CMSystemConfig.h"
 #include "particles/CMParticleMngImp.h"
 #include "particles/CTParticle.h"
+#include "particles/ParticleDrawCursor.h"
 #include "particles/ParticleWorld.h"
 #include "rules/CTCharStatus.h"
 #include "vtg/VtgGe.h"
@@ -138,9 +139,8 @@ void etpa_hpgauge(CTParticleBase& p) {
 }
 
 void etpa_hpgaugedraw(CTParticleBase& p) {
-  CMParticleMngImp* mng = CMParticleMngImp::Instance();
-  uint32_t* cursor = mng ? mng->GetDisplayListCursor() : nullptr;
-  if (!cursor || !*cursor) return;
+  uint32_t* cursor = ParticleDrawCursor();
+  if (!cursor) return;
   uint32_t* w = guest::FromGuest<uint32_t>(*cursor);
   const float alpha = p.m_vColor.w;
   GaugeStyle style = StyleFor(MaxHp(p));

@@ -51,6 +51,16 @@ inline bool FadeOut(CTParticleBase& p, float step) {
   return true;
 }
 
+// The lobbed shots (the fireball, the spit bomb) leave as a white ball of 8
+// with a little lift; the kind's flags on top.
+inline void StartLobbedBall(CTParticleBase& p, uint32_t flags) {
+  p.m_nFlags |= flags;
+  p.m_vVelocity.y = -0.3f;
+  p.m_vColor = {1.0f, 1.0f, 1.0f, 1.0f};
+  p.m_vScale = {8.0f, 8.0f, 8.0f, p.m_vScale.w};
+  p.m_nPhase = 1;
+}
+
 inline void Se3D(int32_t id, const VtgVector& at) {
   if (CMSoundMng* s = GetSoundMng()) s->PlaySe3D(id, 0, at.x, at.y, at.z);
 }

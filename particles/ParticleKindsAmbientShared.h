@@ -49,6 +49,15 @@ inline void FadeInToFull(CTParticleBase& p, float step) {
   p.m_vColor.w += step;
   if (p.m_vColor.w >= 1.0f) ++p.m_nPhase;
 }
+// Phase 1 fades in to full and phase 2 follows; the kind steps in both,
+// and in no other phase.
+inline bool FadeInToFullAndStep(CTParticleBase& p, float step) {
+  if (p.m_nPhase == 1) {
+    FadeInToFull(p, step);
+    return true;
+  }
+  return p.m_nPhase == 2;
+}
 
 inline void SetScale(CTParticleBase& p, float s) { p.m_vScale.x = p.m_vScale.y = p.m_vScale.z = s; }
 inline void SetRgb(CTParticleBase& p, float r, float g, float b) {
@@ -160,6 +169,19 @@ inline void StartBurstSpeck(CTParticleBase& p, uint32_t flags) {
   p.m_vVelocity = {Rand(2.0f) - 1.0f, Rand(2.0f) - 2.0f, Rand(2.0f) - 1.0f, 0.8f};
   p.m_vRotation.x = RandomAngle();
   p.m_nPhase = 1;
+}
+// Phase 0 starts it; in phase 1 its drag eases off (the velocity keeps a
+// share that grows to all of it) and the kind's own step follows (true).
+inline bool StepBurstSpeck(CTParticleBase& p, uint32_t flags) {
+  if (p.m_nPhase == 0) {
+    StartBurstSpeck(p, flags);
+    return false;
+  }
+  if (p.m_nPhase != 1) return false;
+  VtgVector& v = p.m_vVelocity;
+  if (v.w < 1.0f) v.w += 0.01f;
+  Scale3(v, v.w);
+  return true;
 }
 
 // A horizontal step of k toward the camera eye.

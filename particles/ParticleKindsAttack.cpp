@@ -152,14 +152,7 @@ void SetParticleAttackMask(CTParticleBase& p, uint32_t mask) {
 void etpa_fireball(CTParticleBase& p) {
   EffectSlot& fly = *Work<EffectSlot>(p, 0);
   uint16_t& age = *Work<uint16_t>(p, 16);
-  if (p.m_nPhase == 0) {
-    p.m_nFlags |= 0x428;
-    p.m_vVelocity.y = -0.3f;
-    p.m_vColor = {1.0f, 1.0f, 1.0f, 1.0f};
-    p.m_vScale = {8.0f, 8.0f, 8.0f, p.m_vScale.w};
-    p.m_nPhase = 1;
-    return;
-  }
+  if (p.m_nPhase == 0) return StartLobbedBall(p, 0x428);
   CMEffectMng* fx = CMEffectMng::Get();
   if (p.m_nPhase == 1) {
     fly = {};

@@ -173,11 +173,7 @@ void etpa_smokewisp(CTParticleBase& p) {
     return;
   }
   const uint8_t phase = p.m_nPhase;
-  if (phase == 1) {
-    FadeInToFull(p, 0.04f);
-  } else if (phase != 2) {
-    return;
-  }
+  if (!FadeInToFullAndStep(p, 0.04f)) return;
   Spread(p, 0.2f);
   if (v.y > -0.2f) v.y -= 0.02f;
   v.w = WrapAngle(v.w + Rand(0.1f) + 0.08f);
@@ -229,11 +225,7 @@ void etpa_greenmote(CTParticleBase& p) {
     p.m_nPhase = 1;
     return;
   }
-  if (p.m_nPhase == 1) {
-    FadeInToFull(p, 0.1f);
-  } else if (p.m_nPhase != 2) {
-    return;
-  }
+  if (!FadeInToFullAndStep(p, 0.1f)) return;
   Move(p);
   Spread(p, 0.5f);
   if (v.y > -0.2f) v.y -= 0.01f;
@@ -254,11 +246,7 @@ void etpa_magentapuff(CTParticleBase& p) {
     p.m_nPhase = 1;
     return;
   }
-  if (p.m_nPhase == 1) {
-    FadeInToFull(p, 0.2f);
-  } else if (p.m_nPhase != 2) {
-    return;
-  }
+  if (!FadeInToFullAndStep(p, 0.2f)) return;
   Move(p);
   Spread(p, 0.2f);
   p.m_vPosition.x += p.m_vOffset.x, p.m_vPosition.z += p.m_vOffset.z;
@@ -271,10 +259,7 @@ void etpa_magentapuff(CTParticleBase& p) {
 
 void etpa_speckburst(CTParticleBase& p) {
   VtgVector& v = p.m_vVelocity;
-  if (p.m_nPhase == 0) return StartBurstSpeck(p, 0x2A);
-  if (p.m_nPhase != 1) return;
-  if (v.w < 1.0f) v.w += 0.01f;
-  Scale3(v, v.w);
+  if (!StepBurstSpeck(p, 0x2A)) return;
   Move(p);
   p.m_vColor.w -= 0.08f;
   SpreadEvenly(p, 0.06f);

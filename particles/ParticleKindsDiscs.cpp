@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "particles/ParticleDrawCursor.h"
 #include "particles/ParticleKindsAmbient.h"
 #include "particles/ParticleKindsAmbientShared.h"
 #include "particles/ParticleWorld.h"
@@ -254,9 +255,8 @@ void etpa_shadowdisc(CTParticleBase& p) {
 }
 
 void etpa_shadowdiscdraw(CTParticleBase& p) {
-  CMParticleMngImp* mng = CMParticleMngImp::Instance();
-  uint32_t* cursor = mng ? mng->GetDisplayListCursor() : nullptr;
-  if (!cursor || !*cursor || !p.m_pBuffer) return;
+  uint32_t* cursor = ParticleDrawCursor();
+  if (!cursor || !p.m_pBuffer) return;
   VtgVector disc[kDiscPoints];
   std::memcpy(disc, p.m_pBuffer, sizeof disc);
   uint32_t* w = guest::FromGuest<uint32_t>(*cursor);

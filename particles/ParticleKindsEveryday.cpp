@@ -7,6 +7,7 @@
 #include "math/MathUtil.h"
 #include "particles/CMParticleMngImp.h"
 #include "particles/CTParticle.h"
+#include "particles/ParticleDrawCursor.h"
 #include "particles/ParticleKindBasics.h"
 #include "particles/ParticleWorld.h"
 #include "vtg/VtgGe.h"
@@ -317,9 +318,8 @@ void etpa_sparkline(CTParticleBase& p) {
 }
 
 void etpa_sparklinedraw(CTParticleBase& p) {
-  CMParticleMngImp* mng = CMParticleMngImp::Instance();
-  uint32_t* cursor = mng ? mng->GetDisplayListCursor() : nullptr;
-  if (!cursor || !*cursor) return;
+  uint32_t* cursor = ParticleDrawCursor();
+  if (!cursor) return;
   // Every line refills it; it is shared only to keep the draws' stack small.
   static VtgColor colours[12];
   VtgVector points[12];

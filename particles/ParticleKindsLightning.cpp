@@ -7,8 +7,9 @@
 #include "math/MathUtil.h"
 #include "particles/CMParticleMngImp.h"
 #include "particles/CTParticle.h"
-#include "particles/ParticleKindBasics.h"
 #include "particles/ParticleBlend.h"
+#include "particles/ParticleDrawCursor.h"
+#include "particles/ParticleKindBasics.h"
 #include "particles/ParticleRibbon.h"
 #include "platform/GuestMemory.h"
 #include "vtg/VtgGe.h"
@@ -170,8 +171,8 @@ void etpa_pathlightning(CTParticleBase& p) {
 
 void etpa_lightningdraw(CTParticleBase& p) {
   CMParticleMngImp* mng = CMParticleMngImp::Instance();
-  uint32_t* cursor = mng ? mng->GetDisplayListCursor() : nullptr;
-  if (!cursor || !*cursor || !p.m_pBuffer) return;
+  uint32_t* cursor = ParticleDrawCursor();
+  if (!cursor || !p.m_pBuffer) return;
   // Shared by every arc; rewritten on each call, so a black arc draws white
   // whatever was drawn before it.
   static VtgColor colours[32];
@@ -249,8 +250,8 @@ void BuildWhirlwindBand(uint32_t t, VtgVector* positions, VtgColor* colours, Vtg
 
 void etpa_whirlwinddraw(CTParticleBase& p) {
   CMParticleMngImp* mng = CMParticleMngImp::Instance();
-  uint32_t* cursor = mng ? mng->GetDisplayListCursor() : nullptr;
-  if (!cursor || !*cursor) return;
+  uint32_t* cursor = ParticleDrawCursor();
+  if (!cursor) return;
   VtgVector positions[256], coordinates[256];
   VtgColor colours[256];
   for (int32_t i = 0; i < 256; ++i) {

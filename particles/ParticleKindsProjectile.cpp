@@ -14,6 +14,7 @@
 #include "particles/AreaAttacker.h"
 #include "particles/CMParticleMngImp.h"
 #include "particles/CTParticle.h"
+#include "particles/ParticleDrawCursor.h"
 #include "particles/ParticleKindBasics.h"
 #include "particles/ParticleOwners.h"
 #include "particles/ParticleRibbon.h"
@@ -241,13 +242,8 @@ void etpa_fireshot(CTParticleBase& p) {
 }
 
 void etpa_fireshotdraw(CTParticleBase& p) {
-  static GlowRibbonTable table{{1.0f, 1.0f, 0.0f, 1.0f},
-                               {1.0f, 0.4f, 0.0f, 1.0f},
-                               {0.12f, 0.28f, 0.24f, 0.2f, 0.16f, 0.12f, 0.08f, 0.04f},
-                               {1.6f, 2.8f, 2.4f, 2.0f, 1.6f, 1.2f, 0.8f, 0.4f},
-                               {},
-                               {},
-                               1};
+  static GlowRibbonTable table = MakeGlowRibbonTable({1.0f, 1.0f, 0.0f, 1.0f}, {1.0f, 0.4f, 0.0f, 1.0f},
+                                                     {1.6f, 2.8f, 2.4f, 2.0f, 1.6f, 1.2f, 0.8f, 0.4f});
   DrawGlowRibbon(p, table);
 }
 
@@ -255,13 +251,8 @@ void etpa_fireshotdraw(CTParticleBase& p) {
 void etpa_spitbomb(CTParticleBase& p) {
   uint16_t& age = *Work<uint16_t>(p, 0);
   if (p.m_nPhase == 0) {
-    p.m_nFlags |= 0x42A;
-    p.m_vVelocity.y = -0.3f;
-    p.m_vColor = {1.0f, 1.0f, 1.0f, 1.0f};
-    p.m_vScale = {8.0f, 8.0f, 8.0f, p.m_vScale.w};
     age = 0;
-    p.m_nPhase = 1;
-    return;
+    return StartLobbedBall(p, 0x42A);
   }
   if (p.m_nPhase != 1) return;
   Move(p);
@@ -459,9 +450,8 @@ void etpa_energyball(CTParticleBase& p) {
 void etpa_energyballdraw(CTParticleBase& p) {
   if ((p.m_nFlags & (PF_CUSTOMDRAW | PF_VISIBLE)) != (PF_CUSTOMDRAW | PF_VISIBLE) || p.m_nPhase > 3) return;
   ScreenGrabBuffer* grab = BallGrab(p);
-  CMParticleMngImp* mng = CMParticleMngImp::Instance();
-  uint32_t* cursor = mng ? mng->GetDisplayListCursor() : nullptr;
-  if (!grab || !cursor || !*cursor) return;
+  uint32_t* cursor = ParticleDrawCursor();
+  if (!grab || !cursor) return;
   int32_t x = 0, y = 0;
   float depth = 0.0f;
   if (!GetParticleWorld()->WorldToScreen(p.m_vPosition, &x, &y, &depth)) return;

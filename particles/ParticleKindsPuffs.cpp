@@ -148,10 +148,7 @@ void etpa_glowburst(CTParticleBase& p) {
 
 void etpa_hitpuff(CTParticleBase& p) {
   VtgVector& v = p.m_vVelocity;
-  if (p.m_nPhase == 0) return StartBurstSpeck(p, 0x0A);
-  if (p.m_nPhase != 1) return;
-  if (v.w < 1.0f) v.w += 0.01f;
-  Scale3(v, v.w);
+  if (!StepBurstSpeck(p, 0x0A)) return;
   Move4(p);
   if (FadeOut(p, 0.04f)) return;
   SpreadEvenly(p, 0.06f);

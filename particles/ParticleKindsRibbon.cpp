@@ -9,6 +9,7 @@
 #include "math/MathUtil.h"
 #include "particles/CMParticleMngImp.h"
 #include "particles/CTParticle.h"
+#include "particles/ParticleDrawCursor.h"
 #include "particles/ParticleKindBasics.h"
 #include "particles/ParticleRibbon.h"
 #include "particles/ParticleSpawn.h"
@@ -157,12 +158,8 @@ void etpa_spiralcometdraw(CTParticleBase& p) {
 void etpa_sparkcomet(CTParticleBase& p) {
   switch (p.m_nPhase) {
     case 0: {
-      p.m_nFlags |= 0x728;
-      p.m_vScale = {4.0f, 4.0f, 4.0f, p.m_vScale.w};
-      p.m_vColor = {1.0f, 1.0f, 1.0f, 1.0f};
-      p.m_nDrawKind = 35;
-      CTPointChain* c = MakeParticleChain(p, const_cast<VtgVector*>(p.m_pFollow ? p.m_pFollow : &p.m_vPosition), 8,
-                                          12.0f, 0.0f, 0);
+      VtgVector* anchor = const_cast<VtgVector*>(p.m_pFollow ? p.m_pFollow : &p.m_vPosition);
+      CTPointChain* c = StartRopeKind(p, {35, 4.0f, 1.0f}, anchor, 8, 12.0f);
       float* lengths = ChainLengths(c);
       for (int32_t i = 0; i < 8; ++i) lengths[i] = i == 0 ? 1.0f : 12.0f;
       p.m_nPhase = 1;
@@ -208,13 +205,8 @@ void etpa_sparkcomet(CTParticleBase& p) {
 }
 
 void etpa_sparkcometdraw(CTParticleBase& p) {
-  static GlowRibbonTable table{{1.0f, 0.4f, 0.2f, 1.0f},
-                               {0.2f, 0.6f, 0.6f, 1.0f},
-                               {0.12f, 0.28f, 0.24f, 0.2f, 0.16f, 0.12f, 0.08f, 0.04f},
-                               {0.3f, 0.7f, 0.6f, 0.5f, 0.4f, 0.3f, 0.2f, 0.1f},
-                               {},
-                               {},
-                               1};
+  static GlowRibbonTable table = MakeGlowRibbonTable({1.0f, 0.4f, 0.2f, 1.0f}, {0.2f, 0.6f, 0.6f, 1.0f},
+                                                     {0.3f, 0.7f, 0.6f, 0.5f, 0.4f, 0.3f, 0.2f, 0.1f});
   DrawGlowRibbon(p, table);
 }
 
@@ -310,8 +302,8 @@ void etpa_dripstrand(CTParticleBase& p) {
 
 void etpa_dripstranddraw(CTParticleBase& p) {
   CMParticleMngImp* mng = CMParticleMngImp::Instance();
-  uint32_t* cursor = mng ? mng->GetDisplayListCursor() : nullptr;
-  if (!p.m_pTrail || p.m_pTrail->count < 8 || !cursor || !*cursor) return;
+  uint32_t* cursor = ParticleDrawCursor();
+  if (!p.m_pTrail || p.m_pTrail->count < 8 || !cursor) return;
   const VtgVector* pts = p.m_pTrail->positions;
   const VtgVector eye = ParticleEye();
   VtgVector side{0.0f, 0.0f, 0.0f, 0.0f}, n[8], v[16];
@@ -369,11 +361,7 @@ void etpa_handtrail(CTParticleBase& p) {
       ++p.m_nPhase;
       return;
     case 2:
-      p.m_nFlags |= 0x728;
-      p.m_vScale = {5.0f, 5.0f, 5.0f, p.m_vScale.w};
-      p.m_vColor = {1.0f, 1.0f, 1.0f, 0.0f};
-      p.m_nDrawKind = 49;
-      MakeParticleChain(p, &p.m_vPosition, 13, 0.9f, 0.0f, 0);
+      StartRopeKind(p, {49, 5.0f, 0.0f}, &p.m_vPosition, 13, 0.9f);
       p.m_nPhase = 3;
       return;
     case 3: {
@@ -415,9 +403,8 @@ void etpa_pairribbondraw(CTParticleBase& p) {
     v[2 * k] = {a[k].x, a[k].y, a[k].z, 1.0f};
     v[2 * k + 1] = {b[k].x, b[k].y, b[k].z, 1.0f};
   }
-  CMParticleMngImp* mng = CMParticleMngImp::Instance();
-  uint32_t* cursor = mng ? mng->GetDisplayListCursor() : nullptr;
-  if (!cursor || !*cursor) return;
+  uint32_t* cursor = ParticleDrawCursor();
+  if (!cursor) return;
   VtgMatrix identity;
   VtgMath__MtxIdentity(&identity);
   uint32_t* w = guest::FromGuest<uint32_t>(*cursor);

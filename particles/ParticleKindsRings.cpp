@@ -3,6 +3,7 @@
 #include "math/CTPointChain.h"
 #include "math/DrawHelpers.h"
 #include "particles/AreaAttacker.h"
+#include "particles/ParticleDrawCursor.h"
 #include "particles/ParticleKindsAmbient.h"
 #include "particles/ParticleKindsAmbientShared.h"
 #include "particles/ParticleSpawn.h"
@@ -30,9 +31,8 @@ void Grow(CTParticleBase& p, float factor) {
 VtgMatrix* RingMatrices(CTParticleBase& p) { return reinterpret_cast<VtgMatrix*>(p.m_aWork); }
 
 uint32_t* Cursor(uint32_t** at) {
-  CMParticleMngImp* mng = CMParticleMngImp::Instance();
-  *at = mng ? mng->GetDisplayListCursor() : nullptr;
-  return *at && **at ? guest::FromGuest<uint32_t>(**at) : nullptr;
+  *at = ParticleDrawCursor();
+  return *at ? guest::FromGuest<uint32_t>(**at) : nullptr;
 }
 
 VtgMatrix ScaledAt(const CTParticleBase& p) {

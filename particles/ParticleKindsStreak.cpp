@@ -51,13 +51,34 @@ struct SpiralLanes {
   float& angle;
 };
 SpiralLanes Spiral(CTParticleBase& p) { return {p.m_vScale.w, p.m_vVelocity.w, p.m_vRotation.x}; }
-// Both start at their radius and speed from a random angle.
-void StartSpiral(CTParticleBase& p, float radius, float speed) {
+struct SpiralLook {
+  uint32_t flags;
+  uint8_t drawKind;
+  float width;
+};
+// Both start white and unseen, at their radius and speed from a random angle.
+void StartSpiral(CTParticleBase& p, const SpiralLook& look, float radius, float speed) {
   auto [r, v, angle] = Spiral(p);
+  p.m_nFlags |= look.flags;
+  p.m_nDrawKind = look.drawKind;
+  p.m_vScale.x = look.width;
+  p.m_vColor = {1.0f, 1.0f, 1.0f, 0.0f};
   p.m_nCount = 0;
   r = radius;
   v = speed;
   angle = RandomAngle();
+  p.m_nPhase = 1;
+}
+
+// The streaks that trail a chain start alike: white at the given alpha,
+// their chain of points a unit apart, the count at 0.
+void StartTrailStreak(CTParticleBase& p, uint8_t drawKind, float alpha, int32_t points, float width) {
+  p.m_nFlags |= 0x138;
+  p.m_nDrawKind = drawKind;
+  p.m_vColor = {1.0f, 1.0f, 1.0f, alpha};
+  MakeParticleChain(p, &p.m_vPosition, points, 1.0f, 0.0f, 1);
+  p.m_vScale.x = width;
+  p.m_nCount = 0;
   p.m_nPhase = 1;
 }
 
@@ -83,14 +104,7 @@ void etpa_sparkstreak(CTParticleBase& p) {
   };
   switch (p.m_nPhase) {
     case 0:
-      p.m_nFlags |= 0x138;
-      p.m_nDrawKind = 72;
-      p.m_vColor = {1.0f, 1.0f, 1.0f, 1.0f};
-      MakeParticleChain(p, &p.m_vPosition, 7, 1.0f, 0.0f, 1);
-      p.m_nCount = 0;
-      p.m_nPhase = 1;
-      p.m_vScale.x = 0.5f;
-      return;
+      return StartTrailStreak(p, 72, 1.0f, 7, 0.5f);
     case 1:
       step();
       p.m_nPhase = 2;
@@ -107,16 +121,7 @@ void etpa_sparkstreak(CTParticleBase& p) {
 }
 
 void etpa_fallingstreak(CTParticleBase& p) {
-  if (p.m_nPhase == 0) {
-    p.m_nFlags |= 0x138;
-    p.m_nDrawKind = 83;
-    p.m_vColor = {1.0f, 1.0f, 1.0f, 0.0f};
-    MakeParticleChain(p, &p.m_vPosition, 16, 1.0f, 0.0f, 1);
-    p.m_nCount = 0;
-    p.m_nPhase = 1;
-    p.m_vScale.x = 3.0f;
-    return;
-  }
+  if (p.m_nPhase == 0) return StartTrailStreak(p, 83, 0.0f, 16, 3.0f);
   if (p.m_nPhase != 1) return;
   p.m_nFlags |= PF_VISIBLE;
   Move(p);
@@ -133,14 +138,8 @@ void etpa_fallingstreak(CTParticleBase& p) {
 
 void etpa_homingspiral(CTParticleBase& p) {
   if (p.m_nPhase == 0) {
-    p.m_nFlags |= 0x138;
-    p.m_nDrawKind = 83;
-    p.m_vColor = {1.0f, 1.0f, 1.0f, 0.0f};
-    MakeParticleChain(p, &p.m_vPosition, 16, 1.0f, 0.0f, 1);
-    p.m_vScale.x = 3.0f;
-    p.m_nPhase = 1;
+    StartTrailStreak(p, 83, 0.0f, 16, 3.0f);
     p.m_vRotation.y = (GetRandom(0) & 1) ? -kPi / 10.0f : kPi / 10.0f;
-    p.m_nCount = 0;
     return;
   }
   if (p.m_nPhase != 1) return;
@@ -289,13 +288,7 @@ void etpa_hangingdrop(CTParticleBase& p) {
 
 void etpa_chargespiral(CTParticleBase& p) {
   auto [r, speed, angle] = Spiral(p);
-  if (p.m_nPhase == 0) {
-    p.m_nFlags |= 0x00200118;
-    p.m_nDrawKind = 83;
-    p.m_vScale.x = 3.0f;
-    p.m_vColor = {1.0f, 1.0f, 1.0f, 0.0f};
-    return StartSpiral(p, 650.0f, 0.0f);
-  }
+  if (p.m_nPhase == 0) return StartSpiral(p, {0x00200118, 83, 3.0f}, 650.0f, 0.0f);
   if (p.m_nPhase != 1) return;
   p.m_nFlags |= PF_VISIBLE;
   const VtgMatrix m = OwnerFrame(p);
@@ -320,11 +313,7 @@ void etpa_arcshot(CTParticleBase& p) {
   float& step = p.m_vVelocity.w;
   switch (p.m_nPhase) {
     case 0:
-      p.m_nFlags |= 0x728;
-      p.m_vScale = {4.0f, 4.0f, 4.0f, p.m_vScale.w};
-      p.m_vColor = {1.0f, 1.0f, 1.0f, 1.0f};
-      p.m_nDrawKind = 35;
-      MakeParticleChain(p, &p.m_vPosition, 8, 2.0f, 0.0f, 0);
+      StartRopeKind(p, {35, 4.0f, 1.0f}, &p.m_vPosition, 8, 2.0f);
       t = 0.0f;
       p.m_vOffset = p.m_vPosition;
       p.m_nPhase = 1;
@@ -357,13 +346,7 @@ void etpa_arcshot(CTParticleBase& p) {
 
 void etpa_gatherstreak(CTParticleBase& p) {
   auto [r, speed, angle] = Spiral(p);
-  if (p.m_nPhase == 0) {
-    p.m_nDrawKind = 101;
-    p.m_nFlags |= 0x13A;
-    p.m_vColor = {1.0f, 1.0f, 1.0f, 0.0f};
-    p.m_vScale.x = 5.0f;
-    return StartSpiral(p, Rand(200.0f) + 600.0f, 10.0f);
-  }
+  if (p.m_nPhase == 0) return StartSpiral(p, {0x13A, 101, 5.0f}, Rand(200.0f) + 600.0f, 10.0f);
   if (p.m_nPhase != 1) return;
   p.m_nFlags |= PF_VISIBLE;
   const VtgMatrix m = OwnerFrame(p);
@@ -423,11 +406,7 @@ void etpa_flickerbeam(CTParticleBase& p) {
   float& life = p.m_vVelocity.w;
   float& flicker = p.m_vRotation.w;
   if (p.m_nPhase == 0) {
-    p.m_nFlags |= 0x728;
-    p.m_nDrawKind = 110;
-    p.m_vScale = {4.0f, 4.0f, 4.0f, p.m_vScale.w};
-    p.m_vColor = {1.0f, 1.0f, 1.0f, 1.0f};
-    MakeParticleChain(p, &p.m_vPosition, 8, 12.0f, 0.0f, 0);
+    StartRopeKind(p, {110, 4.0f, 1.0f}, &p.m_vPosition, 8, 12.0f);
     flicker = 1.0f;
     p.m_nPhase = 1;
     life = 0.0f;
@@ -473,13 +452,8 @@ void etpa_flickerbeam(CTParticleBase& p) {
 }
 
 void etpa_flickerbeamdraw(CTParticleBase& p) {
-  static GlowRibbonTable table{{0.4f, 1.0f, 0.4f, 1.0f},
-                               {0.6f, 0.0f, 0.6f, 1.0f},
-                               {0.12f, 0.28f, 0.24f, 0.2f, 0.16f, 0.12f, 0.08f, 0.04f},
-                               {0.6f, 1.4f, 1.2f, 1.0f, 0.8f, 0.6f, 0.4f, 0.2f},
-                               {},
-                               {},
-                               1};
+  static GlowRibbonTable table = MakeGlowRibbonTable({0.4f, 1.0f, 0.4f, 1.0f}, {0.6f, 0.0f, 0.6f, 1.0f},
+                                                     {0.6f, 1.4f, 1.2f, 1.0f, 0.8f, 0.6f, 0.4f, 0.2f});
   DrawGlowRibbon(p, table);
 }
 

@@ -1,11 +1,14 @@
 #include "particles/ParticleRibbon.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "core/CMHeapMng.h"
 #include "math/CTPointChain.h"
 #include "particles/CMParticleMngImp.h"
 #include "particles/CTParticle.h"
+#include "particles/ParticleDrawCursor.h"
 #include "platform/GuestMemory.h"
 #include "vtg/VtgGe.h"
 #include "vtg/VtgPrim.h"
@@ -19,6 +22,15 @@ CTPointChain* MakeParticleChain(CTParticleBase& p, VtgVector* anchor, int32_t n,
   p.m_pTrail->gravity = gravity;
   p.m_pTrail->mode = mode;
   return p.m_pTrail;
+}
+
+CTPointChain* StartRopeKind(CTParticleBase& p, const RopeKindLook& look, VtgVector* anchor, int32_t n,
+                            float segmentLength) {
+  p.m_nFlags |= 0x728;
+  p.m_vScale = {look.scale, look.scale, look.scale, p.m_vScale.w};
+  p.m_vColor = {1.0f, 1.0f, 1.0f, look.alpha};
+  p.m_nDrawKind = look.drawKind;
+  return MakeParticleChain(p, anchor, n, segmentLength, 0.0f, 0);
 }
 
 float* ChainLengths(CTPointChain* chain) {
@@ -47,18 +59,8 @@ VtgVector ParticleEye() {
   return eye ? *eye : VtgVector{0.0f, 0.0f, 0.0f, 1.0f};
 }
 
-namespace {
-
-uint32_t* Cursor() {
-  CMParticleMngImp* mng = CMParticleMngImp::Instance();
-  uint32_t* cursor = mng ? mng->GetDisplayListCursor() : nullptr;
-  return cursor && *cursor ? cursor : nullptr;
-}
-
-}  // namespace
-
 void BeginRibbonDraw() {
-  uint32_t* cursor = Cursor();
+  uint32_t* cursor = ParticleDrawCursor();
   if (!cursor) return;
   uint32_t* w = guest::FromGuest<uint32_t>(*cursor);
   *w++ = 0xE7000001u;
@@ -68,7 +70,7 @@ void BeginRibbonDraw() {
 }
 
 void DrawParticleStrip(uint32_t count, const VtgColor* colours, const VtgVector* points) {
-  uint32_t* cursor = Cursor();
+  uint32_t* cursor = ParticleDrawCursor();
   if (!cursor) return;
   VtgMatrix identity;
   VtgMath__MtxIdentity(&identity);
@@ -77,8 +79,14 @@ void DrawParticleStrip(uint32_t count, const VtgColor* colours, const VtgVector*
   *cursor = VtgGe__Addr(w);
 }
 
+GlowRibbonTable MakeGlowRibbonTable(const VtgColor& core, const VtgColor& glow, const float (&glowWidth)[8]) {
+  GlowRibbonTable t{core, glow, {0.12f, 0.28f, 0.24f, 0.2f, 0.16f, 0.12f, 0.08f, 0.04f}, {}, {}, {}, 1};
+  std::copy(std::begin(glowWidth), std::end(glowWidth), t.glowWidth);
+  return t;
+}
+
 void DrawGlowRibbon(CTParticleBase& p, GlowRibbonTable& t) {
-  if (!p.m_pTrail || p.m_pTrail->count < 8 || !Cursor()) return;
+  if (!p.m_pTrail || p.m_pTrail->count < 8 || !ParticleDrawCursor()) return;
   BeginRibbonDraw();
   if (t.fill) {
     t.fill = 0;

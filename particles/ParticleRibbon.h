@@ -14,6 +14,16 @@ struct CTPointChain;
 CTPointChain* MakeParticleChain(CTParticleBase& p, VtgVector* anchor, int32_t n, float segmentLength, float gravity,
                                 int32_t mode);
 
+// The kinds drawn along a rope start alike: the same flags, an even scale,
+// white at the look's alpha and their draw kind, then the rope.
+struct RopeKindLook {
+  uint8_t drawKind;
+  float scale;
+  float alpha;
+};
+CTPointChain* StartRopeKind(CTParticleBase& p, const RopeKindLook& look, VtgVector* anchor, int32_t n,
+                            float segmentLength);
+
 // Switches the chain's per-segment maximum lengths on (freed with it).
 float* ChainLengths(CTPointChain* chain);
 
@@ -38,6 +48,9 @@ struct GlowRibbonTable {
 // The particle's 8-point trail as four strips, at the manager's display-
 // list cursor: core and glow on each side, faded to the tail and the edge.
 void DrawGlowRibbon(CTParticleBase& p, GlowRibbonTable& table);
+// Every glow ribbon tapers its core alike; the glow's widths run from the
+// trail's head to its tail.
+GlowRibbonTable MakeGlowRibbonTable(const VtgColor& core, const VtgColor& glow, const float (&glowWidth)[8]);
 
 // Writes the strip's vertices at the manager's cursor with the identity
 // matrix; nothing without a cursor.

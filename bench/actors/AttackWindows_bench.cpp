@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "actors/CTValObj.h"
+#include "bench/BenchWorld.h"
 #include "field/CTActorHitsImp.h"
 #include "field/CTHitObj.h"
 #include "rules/CTCharStatus.h"
@@ -21,14 +22,11 @@ class Swinger : public actors::CTValObj {
   float GetMotionPhase() override { return 0.25f; }
 };
 
-struct World {
-  HitObjList list;
-  CTHitObj* self = new CTHitObj;
+struct World : benchworld::HitRegistry {
   std::unique_ptr<Swinger> attacker;
   std::vector<std::unique_ptr<actors::CTValObj>> targets;
   std::vector<std::unique_ptr<CTCharStatus>> statuses;
   World() {
-    CTHitObj::InitRegistry(self, &list);
     SetActorHits(GetFieldActorHits());
     attacker = std::make_unique<Swinger>();
     attacker->position = {0, 0, 0, 0};
@@ -54,10 +52,7 @@ struct World {
   }
 };
 
-World& TheWorld() {
-  static World* w = new World;
-  return *w;
-}
+World& TheWorld() { return benchworld::Kept<World>(); }
 
 void BM_UpdateAttackWindows32(benchmark::State& state) {
   World& w = TheWorld();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "actors/CTValObj.h"
+#include "bench/BenchWorld.h"
 #include "bench/HillMap.h"
 #include "core/CMHeapMng.h"
 #include "field/CTActorHitsImp.h"
@@ -18,12 +19,9 @@
 
 namespace {
 
-struct World {
-  HitObjList list;
-  CTHitObj* self = new CTHitObj;
+struct World : benchworld::HitRegistry {
   std::vector<std::unique_ptr<actors::CTValObj>> actors;
   World() {
-    CTHitObj::InitRegistry(self, &list);
     auto* r = new CTHitObj;
     r->SetModel(nullptr, 14, benchmap::MakeHillMap(), 1.0f, nullptr, nullptr);
     list.Append(r);
@@ -40,10 +38,7 @@ struct World {
   }
 };
 
-World& TheWorld() {
-  static World* w = new World;
-  return *w;
-}
+World& TheWorld() { return benchworld::Kept<World>(); }
 
 void BM_MoveWithCollision64(benchmark::State& state) {
   World& w = TheWorld();

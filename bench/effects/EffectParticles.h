@@ -1,5 +1,6 @@
-// The effect benchmarks' particle manager: 64 particles over the open world,
-// the eye 100 before the origin looking along +z.
+// The effect benchmarks' particle manager: 64 particles (unless a benchmark
+// asks for more) over the open world, the eye 100 before the origin looking
+// along +z.
 #pragma once
 
 #include "particles/CMParticleMngImp.h"
@@ -9,9 +10,9 @@
 namespace benchfx {
 
 struct Particles {
-  Particles() {
+  explicit Particles(int32_t count = 64) {
     SetParticleWorld(&world);
-    mng = new CMParticleMngImp(nullptr, 0, nullptr, &view, &eye, 64);
+    mng = new CMParticleMngImp(nullptr, 0, nullptr, &view, &eye, count);
   }
   ~Particles() {
     delete mng;

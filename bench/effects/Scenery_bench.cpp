@@ -4,6 +4,7 @@
 // and fourteen sounds (goal: under 1 ms).
 #include <benchmark/benchmark.h>
 
+#include "bench/effects/EffectParticles.h"
 #include "effects/CMEffectMngImp.h"
 #include "effects/scenery/CTCloth.h"
 #include "effects/scenery/CTEffectWater.h"
@@ -14,19 +15,7 @@
 
 namespace {
 
-struct World {
-  World() {
-    SetParticleWorld(&world);
-    particles = new CMParticleMngImp(nullptr, 0, nullptr, &view, &eye, 64);
-  }
-  ~World() {
-    delete particles;
-    SetParticleWorld(nullptr);
-  }
-  OpenParticleWorld world;
-  VtgVector view{0, 0, 1, 0}, eye{0, 0, -100, 1};
-  CMParticleMngImp* particles;
-};
+using World = benchfx::Particles;
 
 void BM_ClothStep(benchmark::State& state) {
   World w;

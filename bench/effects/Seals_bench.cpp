@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/effects/EffectParticles.h"
 #include "effects/CMEffectMngImp.h"
 #include "effects/seals/CTEffectHakke.h"
 #include "effects/seals/CTEffectKekkaiImp.h"
@@ -19,8 +20,6 @@ namespace {
 
 struct World {
   World() {
-    SetParticleWorld(&world);
-    particles = new CMParticleMngImp(nullptr, 0, nullptr, &view, &eye, 256);
     effects = static_cast<CMEffectMngImp*>(CreateEffectMngImp(nullptr, nullptr));
     // The door seals' two models and the barrier's dome.
     std::vector<sealtest::ModelNodes> list(sealtest::SealModels().begin(), sealtest::SealModels().begin() + 2);
@@ -28,16 +27,11 @@ struct World {
     models = std::make_unique<sealtest::Models>(list);
     effects->SetPackage(models->package.get());
   }
-  ~World() {
-    DestroyEffectMngImp();
-    delete particles;
-    SetParticleWorld(nullptr);
-  }
-  OpenParticleWorld world;
-  VtgVector view{0, 0, 1, 0}, eye{0, 0, -100, 1};
-  CMParticleMngImp* particles;
-  CMEffectMngImp* effects;
+  ~World() { DestroyEffectMngImp(); }
+  // Declared first, so that the models' package goes after the particles.
   std::unique_ptr<sealtest::Models> models;
+  benchfx::Particles particles{256};
+  CMEffectMngImp* effects;
 };
 
 void BM_DoorSealLarge(benchmark::State& state) {
@@ -64,7 +58,7 @@ void BM_Barrier(benchmark::State& state) {
   for (int32_t i = 0; i < 5; ++i) barrier->SetPartEnd(i, 40.0f * float(i - 2), -30, 40);
   for (auto _ : state) {
     w.effects->Update();
-    w.particles->Update();
+    w.particles.mng->Update();
   }
 }
 BENCHMARK(BM_Barrier)->Unit(benchmark::kMicrosecond);

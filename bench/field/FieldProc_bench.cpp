@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "bench/BenchWorld.h"
 #include "core/CMHeapMng.h"
 #include "field/CMMapDataImp.h"
 #include "field/COFieldProcImp.h"
@@ -47,10 +48,7 @@ struct World {
   }
 };
 
-World& TheWorld() {
-  static World* w = new World;
-  return *w;
-}
+World& TheWorld() { return benchworld::Kept<World>(); }
 
 void BM_FieldExec(benchmark::State& state) {
   World& w = TheWorld();

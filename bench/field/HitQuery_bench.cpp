@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/BenchWorld.h"
 #include "bench/HillMap.h"
 #include "core/CMHeapMng.h"
 #include "field/CTHitObj.h"
@@ -20,9 +21,7 @@ namespace {
 using benchmap::Height;
 using benchmap::kSpacing;
 
-struct World {
-  HitObjList list;
-  CTHitObj* self = new CTHitObj;
+struct World : benchworld::HitRegistry {
   VtgCollision* map = benchmap::MakeHillMap();
   std::vector<VtgMatrix*> matrices;
   std::vector<CTHitObj*> actors, fragments, pickups;
@@ -38,7 +37,6 @@ struct World {
     return r;
   }
   World() {
-    CTHitObj::InitRegistry(self, &list);
     auto* r = new CTHitObj;
     r->SetModel(nullptr, 14, map, 1.0f, nullptr, nullptr);
     list.Append(r);
@@ -50,10 +48,7 @@ struct World {
   }
 };
 
-World& TheWorld() {
-  static World* w = new World;
-  return *w;
-}
+World& TheWorld() { return benchworld::Kept<World>(); }
 
 constexpr uint32_t kMapMask = 1u << 14 | 0x7FFu << 20;
 

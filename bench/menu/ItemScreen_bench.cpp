@@ -28,11 +28,7 @@ void BM_ItemScreenFrame(benchmark::State& state) {
   BindMenuStatus(&status);
 
   VtgContext* ctx = menutest::TheWorld().ctx;
-  CMMenuMng::RequestGroup(4);
-  for (int i = 0; i < 12; ++i) {
-    menutest::HoldPad(0);
-    menutest::MenuFrame(ctx);
-  }
+  menutest::OpenGroup(ctx, 4, 12);
   static constexpr uint16_t kPads[4] = {0x04, 0, 0x01, 0};
   int n = 0;
   for (auto _ : state) {

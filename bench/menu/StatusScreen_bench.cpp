@@ -28,11 +28,7 @@ void BM_StatusCrossFadeFrame(benchmark::State& state) {
   BindMenuStatus(&status);
 
   VtgContext* ctx = menutest::TheWorld().ctx;
-  CMMenuMng::RequestGroup(1);
-  for (int i = 0; i < 10; ++i) {
-    menutest::HoldPad(0);
-    menutest::MenuFrame(ctx);
-  }
+  menutest::OpenGroup(ctx, 1, 10);
   // Seven timed frames a fade: the press (the pages refresh) and the six
   // that blend them; the landing frames run untimed.
   int fadeFrame = kMenuFadeFrames;

@@ -24,22 +24,22 @@ void SpinY(CKAnimModel* m, int32_t n, uint8_t positive) { m->SetSpin(n, 1, 0, po
 
 }  // namespace
 
-CTEffectHakke::CTEffectHakke() { Init(); }
-
-CTEffectHakke::~CTEffectHakke() {
-  delete seal_;
-  seal_ = nullptr;
-  delete pattern_;
-  pattern_ = nullptr;
+CTEffectSealPair::~CTEffectSealPair() {
+  delete first_;
+  delete second_;
 }
 
-void CTEffectHakke::Init() {
-  seal_ = pattern_ = nullptr;
-  BuildPatternModel(BuildSealModel());
+int32_t CTEffectSealPair::Update() {
+  ++frame_;
+  if (first_) first_->Update();
+  if (second_) second_->Update();
+  return 0;
 }
+
+CTEffectHakke::CTEffectHakke() { BuildPatternModel(BuildSealModel()); }
 
 int32_t CTEffectHakke::BuildSealModel() {
-  CKAnimModel* a = seal_ = LoadReset("ban_jin.vtr", 0);
+  CKAnimModel* a = first_ = LoadReset("ban_jin.vtr", 0);
   const int32_t genbu = a->GetNodeNo("door_genbu_m_3"), seiryu = a->GetNodeNo("door_seiryu_m_3");
   const int32_t suzaku = a->GetNodeNo("door_suzaku_m_3"), byakko = a->GetNodeNo("door_byakko_m_3");
   const int32_t ring0 = a->GetNodeNo("door_mahoujin_m_0"), ring1 = a->GetNodeNo("door_mahoujin_m_1");
@@ -91,7 +91,7 @@ int32_t CTEffectHakke::BuildSealModel() {
 }
 
 void CTEffectHakke::BuildPatternModel(int32_t holdFrame) {
-  CKAnimModel* b = pattern_ = LoadReset("ban_jin2.vtr", 0);
+  CKAnimModel* b = second_ = LoadReset("ban_jin2.vtr", 0);
   const int32_t moyou = b->GetNodeNo("genb_moyou");
   SpinY(b, moyou, 0);
   b->SetKeyTime(0, -1, 0);
@@ -106,47 +106,30 @@ void CTEffectHakke::BuildPatternModel(int32_t holdFrame) {
 }
 
 void CTEffectHakke::SetPlacement(const VtgVector& p) {
-  const CTEffectModel* model = seal_ ? seal_->GetModel() : nullptr;
+  const CTEffectModel* model = first_ ? first_->GetModel() : nullptr;
   const float s = model ? model->scale.x : 1.0f;
-  for (CKAnimModel* m : {seal_, pattern_})
+  for (CKAnimModel* m : {first_, second_})
     if (m) m->SetPosition(p.x, p.y, p.z - 2100.0f * s);
 }
 
-int32_t CTEffectHakke::Update() {
-  ++frame_;
-  if (seal_) seal_->Update();
-  if (pattern_) pattern_->Update();
-  return 0;
-}
-
-CTEffectHakkeMini::CTEffectHakkeMini() { Init(); }
-
-CTEffectHakkeMini::~CTEffectHakkeMini() {
-  delete a_;
-  a_ = nullptr;
-  delete b_;
-  b_ = nullptr;
-}
-
-void CTEffectHakkeMini::Init() {
-  a_ = LoadReset("ru_ri_jin.vtr", 0);
-  // The second circle hangs upside down under the first.
-  b_ = LoadReset("ru_ri_jin.vtr", 180);
+CTEffectHakkeMini::CTEffectHakkeMini() {
+  first_ = LoadReset("ru_ri_jin.vtr", 0);
+  second_ = LoadReset("ru_ri_jin.vtr", 180);
   SetPlacement(0, 0, 0);
   StartAppear();
 }
 
 void CTEffectHakkeMini::SetPlacement(float x, float y, float z) {
-  a_->SetPosition(x, y, z);
-  b_->SetPosition(x, y - 24, z);
+  first_->SetPosition(x, y, z);
+  second_->SetPosition(x, y - 24, z);
 }
 
 void CTEffectHakkeMini::StartAppear() {
-  for (CKAnimModel* m : {a_, b_}) {
+  for (CKAnimModel* m : {first_, second_}) {
     m->ClearKeys(-1);
     // Both models share the node order.
-    const int32_t fuda = a_->GetNodeNo("door_fuda"), circle = a_->GetNodeNo("door_mahoujin");
-    for (CKAnimModel* s : {a_, b_}) {
+    const int32_t fuda = first_->GetNodeNo("door_fuda"), circle = first_->GetNodeNo("door_mahoujin");
+    for (CKAnimModel* s : {first_, second_}) {
       s->SetSpin(circle, 1, 0, 0, 0, 1000, 0, 0, 1);
       s->SetSpin(fuda, 1, 0, 0, 1, 1000, 0, 0, 1);
     }
@@ -166,15 +149,6 @@ void CTEffectHakkeMini::StartAppear() {
     m->SetLoop(-1, 1, 4);
     m->Play(1, -1);
   }
-}
-
-int32_t CTEffectHakkeMini::Update() {
-  ++frame_;
-  if (a_) {
-    a_->Update();
-    if (b_) b_->Update();
-  }
-  return 0;
 }
 
 CTEffect* NewEffectHakke(int32_t, const VtgVector* pos, const void*) {

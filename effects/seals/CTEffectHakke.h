@@ -10,44 +10,43 @@
 
 class CKAnimModel;
 
-class CTEffectHakke : public CTEffect {
+// Both seals own a pair of keyed models and step them every frame.
+class CTEffectSealPair : public CTEffect {
  public:
-  CTEffectHakke();
-  ~CTEffectHakke() override;
-
+  ~CTEffectSealPair() override;
   int32_t Update() override;
-  // The seal stands 2100 units (times the model's x scale) toward -z.
-  void SetPlacement(const VtgVector& position);
 
-  CKAnimModel* GetSeal() const { return seal_; }
-  CKAnimModel* GetPattern() const { return pattern_; }
-
- private:
-  void Init();
-  int32_t BuildSealModel();
-  void BuildPatternModel(int32_t holdFrame);
-
-  CKAnimModel* seal_ = nullptr;
-  CKAnimModel* pattern_ = nullptr;
+ protected:
+  CKAnimModel* first_ = nullptr;
+  CKAnimModel* second_ = nullptr;
   uint32_t frame_ = 0;
 };
 
-class CTEffectHakkeMini : public CTEffect {
+class CTEffectHakke : public CTEffectSealPair {
  public:
-  CTEffectHakkeMini();
-  ~CTEffectHakkeMini() override;
+  CTEffectHakke();
 
-  int32_t Update() override;
-  void SetPlacement(float x, float y, float z);
+  // The seal stands 2100 units (times the model's x scale) toward -z.
+  void SetPlacement(const VtgVector& position);
 
-  CKAnimModel* GetModelA() const { return a_; }
-  CKAnimModel* GetModelB() const { return b_; }
+  CKAnimModel* GetSeal() const { return first_; }
+  CKAnimModel* GetPattern() const { return second_; }
 
  private:
-  void Init();
-  void StartAppear();
+  int32_t BuildSealModel();
+  void BuildPatternModel(int32_t holdFrame);
+};
 
-  CKAnimModel* a_ = nullptr;
-  CKAnimModel* b_ = nullptr;
-  uint32_t frame_ = 0;
+// The second model hangs upside down under the first.
+class CTEffectHakkeMini : public CTEffectSealPair {
+ public:
+  CTEffectHakkeMini();
+
+  void SetPlacement(float x, float y, float z);
+
+  CKAnimModel* GetModelA() const { return first_; }
+  CKAnimModel* GetModelB() const { return second_; }
+
+ private:
+  void StartAppear();
 };

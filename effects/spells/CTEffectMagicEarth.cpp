@@ -18,6 +18,17 @@ constexpr float kPillarTilt[4][3] = {{-kPi / 4, 0, 0}, {0, 0, kPi / 4}, {kPi / 4
 constexpr float kPillarBase[4][2] = {{0, 15}, {15, 0}, {0, -15}, {-15, 0}};
 // Shared by every earth spell: frames since the last strong pulse.
 int32_t g_shakeTick = 0;
+// A shown blank particle wearing the texture, in the world or on the
+// screen; null when the pools are empty.
+CTParticle* ShownBlank(bool onScreen, int32_t texture) {
+  CMParticleMngImp* particles = CMParticleMngImp::Instance();
+  CTParticle* p = !particles ? nullptr : onScreen ? particles->CreateBlank2D() : particles->CreateBlank();
+  if (!p) return nullptr;
+  p->m_nFlags |= 2u;
+  p->SetTexture(texture);
+  return p;
+}
+
 }  // namespace
 
 void WrapAngle(float* angle) {
@@ -265,17 +276,14 @@ int32_t CTEffectMagicEarth::StateL3() {
 }
 
 void CTEffectMagicEarth::LaunchRock(int i) {
-  CMParticleMngImp* particles = CMParticleMngImp::Instance();
-  CTParticle* p = particles ? particles->CreateBlank() : nullptr;
+  CTParticle* p = ShownBlank(false, 92);
   if (!p) return;
-  p->m_nFlags |= 2u;
-  p->SetTexture(92);
   p->m_vScale = VtgVector{5, 5, 5, p->m_vScale.w};
   p->m_vPosition = *Caster();
   p->m_nFlags |= 0x08000000u;
   sprites_[i] = ParticleRef(p);
   // The rocks fly at the camera.
-  const VtgVector* eye = particles->GetUserParam2();
+  const VtgVector* eye = CMParticleMngImp::Instance()->GetUserParam2();
   VtgVector v{0, 0, 0, 0};
   if (eye) v = VtgVector{eye->x - Caster()->x, eye->y - Caster()->y, eye->z - Caster()->z, 0};
   if (i == 1) v.x -= 1.5f, v.z += 1.5f, v.y -= 0.2f;
@@ -284,11 +292,8 @@ void CTEffectMagicEarth::LaunchRock(int i) {
 }
 
 void CTEffectMagicEarth::CreateScreenPicture(int i) {
-  CMParticleMngImp* particles = CMParticleMngImp::Instance();
-  CTParticle* p = particles ? particles->CreateBlank2D() : nullptr;
+  CTParticle* p = ShownBlank(true, 214);
   if (!p) return;
-  p->m_nFlags |= 2u;
-  p->SetTexture(214);
   p->m_vPosition = VtgVector{float(240 - p->m_nTexWidth / 2), float(136 - p->m_nTexHeight / 2), 0, p->m_vPosition.w};
   p->m_nFlags = (p->m_nFlags & ~0x60u) | 0x20u;
   p->m_vScale = VtgVector{1, 1, 1, p->m_vScale.w};

@@ -184,6 +184,7 @@ class CTBossBankou final : public CTLargeEnemy {
   bool SceneRoarRises(float phase);
   void SceneFilterIn();
   void SceneCommon(bool opening);
+  bool SceneStep(bool opening);
   void EndAttackWithMotion();
   void Rays();
   void Pillars();

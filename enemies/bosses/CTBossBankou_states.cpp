@@ -247,6 +247,39 @@ void CTBossBankou::SceneCommon(bool opening) {
   if (KeepIdleMotion(*this, 7, 0.03f)) ++m_nStep;
 }
 
+// A frame of either roar scene: the opening's also fades the lights out and
+// plays the player's scene motions. True once the scene has ended and its
+// filter has nearly faded.
+bool CTBossBankou::SceneStep(bool opening) {
+  BankouStage& st = GetBankouStage();
+  const float phase = SceneRoar();
+  switch (m_nStep) {
+    case 0:
+      SceneBegin();
+      if (opening)
+        m_fLightFade = 1.0f;
+      else
+        st.SetFilterParameter(138.0f);
+      return false;
+    case 1:
+      SceneFilterIn();
+      return false;
+    case 2:
+    case 3:
+    case 4:
+      if (SceneRoarRises(phase) && opening) st.PlayPlayerMotion("s00_sin_kabau_st.vtm", 8, 0.02f);
+      if (opening && m_nStep <= 3) {
+        if (st.PlayerMotionEnded()) st.PlayPlayerMotion("s00_sin_kabau_loop.vtm", 7, 0.1f);
+        st.ScaleLights(m_fLightFade);
+        m_fLightFade = std::fmax(m_fLightFade - 0.08f, 0.0f);
+      }
+      SceneCommon(opening);
+      return false;
+    default:
+      return st.FilterLevel() < 2;
+  }
+}
+
 uint32_t CTBossBankou::StateOpeningScene() {
   if (!IsEventFlagSet(kStartFlag)) return 0;
   BankouStage& st = GetBankouStage();
@@ -260,37 +293,14 @@ uint32_t CTBossBankou::StateOpeningScene() {
     ++m_nSceneWait;
     return 0;
   }
-  const float phase = SceneRoar();
-  switch (m_nStep) {
-    case 0:
-      SceneBegin();
-      m_fLightFade = 1.0f;
-      break;
-    case 1:
-      SceneFilterIn();
-      break;
-    case 2:
-    case 3:
-    case 4:
-      if (SceneRoarRises(phase)) st.PlayPlayerMotion("s00_sin_kabau_st.vtm", 8, 0.02f);
-      if (m_nStep <= 3) {
-        if (st.PlayerMotionEnded()) st.PlayPlayerMotion("s00_sin_kabau_loop.vtm", 7, 0.1f);
-        st.ScaleLights(m_fLightFade);
-        m_fLightFade = std::fmax(m_fLightFade - 0.08f, 0.0f);
-      }
-      SceneCommon(true);
-      break;
-    default:
-      if (st.FilterLevel() < 2) {
-        st.SetSecondInputLock(0);
-        st.LockInput(0);
-        state = kFaceTarget;
-        st.SetFilterSortKey(-0.9f);
-        st.SetPlayerIdle();
-        for (int32_t p = 0; p < 5; ++p) SetPart(p, 6);
-        m_nBarrierTimer = 300;
-      }
-      break;
+  if (SceneStep(true)) {
+    st.SetSecondInputLock(0);
+    st.LockInput(0);
+    state = kFaceTarget;
+    st.SetFilterSortKey(-0.9f);
+    st.SetPlayerIdle();
+    for (int32_t p = 0; p < 5; ++p) SetPart(p, 6);
+    m_nBarrierTimer = 300;
   }
   StandardTurn();
   return 0;
@@ -305,34 +315,16 @@ uint32_t CTBossBankou::StateElementScene() {
   }
   m_bCameraActive = 1;
   st.HoldWeapon();
-  const float phase = SceneRoar();
-  switch (m_nStep) {
-    case 0:
-      SceneBegin();
-      st.SetFilterParameter(138.0f);
-      break;
-    case 1:
-      SceneFilterIn();
-      break;
-    case 2:
-    case 3:
-    case 4:
-      SceneRoarRises(phase);
-      SceneCommon(false);
-      break;
-    default:
-      if (st.FilterLevel() < 2) {
-        if (playerAlive) {
-          st.SetSecondInputLock(0);
-          st.LockInput(0);
-          st.SetPlayerIdle();
-        }
-        state = kFaceTarget;
-        st.SetFilterSortKey(-0.9f);
-        SetElement(m_nAttackElement);
-        m_bInvincible = 1;
-      }
-      break;
+  if (SceneStep(false)) {
+    if (playerAlive) {
+      st.SetSecondInputLock(0);
+      st.LockInput(0);
+      st.SetPlayerIdle();
+    }
+    state = kFaceTarget;
+    st.SetFilterSortKey(-0.9f);
+    SetElement(m_nAttackElement);
+    m_bInvincible = 1;
   }
   StandardTurn();
   return 0;

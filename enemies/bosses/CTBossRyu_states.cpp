@@ -156,19 +156,8 @@ uint32_t CTBossRyu::StateWalk() {
 }
 
 uint32_t CTBossRyu::StateBackOff() {
-  if (motion) motion->SetSpeed(std::fmin(16.0f * m_fMoveSpeed, 4.0f));
-  m_fTimer += 1.0f;
-  if (m_fTimer < 18.0f) {
-    m_fMoveSpeed += 0.1f;
-  } else {
-    m_fMoveSpeed -= 0.1f;
-    if (m_fMoveSpeed < 0) {
-      m_fMoveSpeed = 0;
-      state = kIdle;
-    }
-  }
-  TurnTowardTarget(*this, 0.1f, 0.1f);
-  MoveAlong(*this, HeadingOfYaw(Yaw(*this)), -m_fMoveSpeed);
+  if (BackOffFrame(*this, m_fTimer, 16.0f, 0.1f) == BackOffPhase::kStopped) state = kIdle;
+  MoveForward(*this, -m_fMoveSpeed);
   return 0;
 }
 
@@ -441,21 +430,7 @@ uint32_t CTBossRyu::StateNone() { return 0; }
 uint32_t CTBossRyu::StateSpare() { return 0; }
 
 uint32_t CTBossRyu::StateKnockDown() {
-  const int32_t m = CurrentMotion(*this);
-  const float ph = Phase(*this);
-  if ((m == 1 || m == 17) && ph > 0.25f) {
-    BlendFrom(*this, 3, 0.6f, 0.05f, 0.2f, true);
-  } else if (m == 3 && MotionEnded(*this)) {
-    Blend(*this, 7, 1.0f, 0.1f);
-    m_fTimer = 0;
-  } else if (m == 7) {
-    m_fTimer += 1.0f;
-    if (m_fTimer > 240.0f) Blend(*this, 5, 1.0f, 0.1f, true);
-  } else if (m == 5 && ph > 0.8f) {
-    Blend(*this, 6, 1.0f, 0.1f);
-    m_cSense.m_nInterval = RandomWaitLimit();
-    state = kIdle;
-  }
+  if (KnockDownFrame(*this, m_fTimer, 240.0f) == KnockDownStep::kStoodUp) state = kIdle;
   m_fMoveSpeed *= 0.8f;
   MoveAlong(*this, m_fHitYaw, m_fMoveSpeed);
   return 0;

@@ -278,14 +278,7 @@ uint32_t CTEnemyKyo::StateFall() {
 }
 
 uint32_t CTEnemyKyo::StateBackOff() {
-  if (motion) motion->SetSpeed(std::fmin(16.0f * m_fMoveSpeed, 4.0f));
-  m_fTimer += 1.0f;
-  m_fMoveSpeed += m_fTimer < 18.0f ? 0.1f : -0.1f;
-  if (m_fMoveSpeed < 0) {
-    m_fMoveSpeed = 0;
-    BackToHover();
-  }
-  TurnTowardTarget(*this, 0.1f, 0.1f);
+  if (BackOffFrame(*this, m_fTimer, 16.0f, 0.1f) == BackOffPhase::kStopped) BackToHover();
   Move(HeadingOfYaw(Yaw(*this)), -m_fMoveSpeed);
   return 0;
 }

@@ -255,20 +255,12 @@ uint32_t CTEnemySas::StateWalk() {
 }
 
 uint32_t CTEnemySas::StateBackOff() {
-  if (motion) motion->SetSpeed(std::fmin(32.0f * m_fMoveSpeed, 4.0f));
-  m_fTimer += 1.0f;
-  if (m_fTimer < 18.0f) {
-    m_fMoveSpeed += 0.2f;
-    Footstep();
-  } else {
-    m_fMoveSpeed -= 0.2f;
-    if (m_fMoveSpeed < 0) {
-      m_fMoveSpeed = 0;
-      m_cSense.m_nInterval = RandomWaitLimit();
-      state = kIdle;
-    }
+  const BackOffPhase phase = BackOffFrame(*this, m_fTimer, 32.0f, 0.2f);
+  if (phase == BackOffPhase::kSpeedingUp) Footstep();
+  if (phase == BackOffPhase::kStopped) {
+    m_cSense.m_nInterval = RandomWaitLimit();
+    state = kIdle;
   }
-  TurnTowardTarget(*this, 0.2f, 0.2f);
   MoveForward(*this, -m_fMoveSpeed);
   return 0;
 }
@@ -440,22 +432,18 @@ uint32_t CTEnemySas::StateWindupFlinch() {
 }
 
 uint32_t CTEnemySas::StateKnockDown() {
-  const int32_t m = CurrentMotion(*this);
-  const float p = Phase(*this);
-  if ((m == 1 || m == 17) && p > 0.25f) {
-    BlendFrom(*this, 3, 0.6f, 0.05f, 0.2f, true);
-    m_fFallSpeed = -1.5f;  // tossed up
-  } else if (m == 3 && MotionEnded(*this)) {
-    Blend(*this, 7, 1.0f, 0.1f);
-    m_fTimer = 0;
-    KindSe(116, position);
-  } else if (m == 7) {
-    m_fTimer += 1.0f;
-    if (m_fTimer > 120.0f) Blend(*this, 5, 1.0f, 0.1f, true);
-  } else if (m == 5 && p > 0.8f) {
-    Blend(*this, 6, 1.0f, 0.1f);
-    m_cSense.m_nInterval = RandomWaitLimit();
-    state = kIdle;
+  switch (KnockDownFrame(*this, m_fTimer, 120.0f)) {
+    case KnockDownStep::kThrown:
+      m_fFallSpeed = -1.5f;  // tossed up
+      break;
+    case KnockDownStep::kLanded:
+      KindSe(116, position);
+      break;
+    case KnockDownStep::kStoodUp:
+      state = kIdle;
+      break;
+    case KnockDownStep::kNone:
+      break;
   }
   if (!m_bAirborne) m_fMoveSpeed *= 0.8f;
   MoveAlong(*this, m_fHitYaw, m_fMoveSpeed);

@@ -4,12 +4,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size > (1u << 20)) return 0;
+    if (size < sizeof(VtgCollision) || size > (1u << 20)) return 0;
     GuestInput input(data, size, 1);
-    uint8_t *p = input.bytes;
-    if (!p) return 0;
-    auto *c = reinterpret_cast<VtgCollision *>(p);
-    if (size >= sizeof(VtgCollision) && c->state != 0 && VtgCollision__Relocate(c, uint32_t(size)) == 0 && c->state == 0) {
+    auto *c = input.As<VtgCollision>();
+    if (c && c->state != 0 && VtgCollision__Relocate(c, uint32_t(size)) == 0 && c->state == 0) {
         VtgCollision__FindName(c, "grass");
         VtgCollision__FindGroup(c, "floor");
         VtgCollision__Unrelocate(c, uint32_t(size));

@@ -6,9 +6,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < sizeof(VtgModelFile) || size > (1u << 20)) return 0;
     GuestInput input(data, size);
-    uint8_t *p = input.bytes;
-    if (!p) return 0;
-    auto *file = reinterpret_cast<VtgModelFile *>(p);
+    auto *file = input.As<VtgModelFile>();
+    if (!file) return 0;
     uint32_t n = uint32_t(size);
     // Only a file this call converted is known to hold addresses.
     if (file->state == 0 && VtgModelFile__SetRelocation(file, n, 1) == 0 && file->state == 1) {

@@ -4,12 +4,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size > (1u << 20)) return 0;
+    if (size < sizeof(VtgMotion) || size > (1u << 20)) return 0;
     GuestInput input(data, size, 1);
-    uint8_t *p = input.bytes;
-    if (!p) return 0;
-    auto *m = reinterpret_cast<VtgMotion *>(p);
-    if (size >= sizeof(VtgMotion) && m->state == 1 && VtgMotion__Relocate(m, uint32_t(size)) == 0 && m->state == 0) {
+    auto *m = input.As<VtgMotion>();
+    if (m && m->state == 1 && VtgMotion__Relocate(m, uint32_t(size)) == 0 && m->state == 0) {
         VtgMotion__FindTrack(m, "hip");
         for (uint32_t t = 0; t < m->trackCount && t < 64; t++) {
             VtgMotion__GetTrackName(m, t);

@@ -36,9 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Pack : testutil::SamplePack {
-  explicit Pack(const std::string& name) : SamplePack(VOSK_SAMPLE_FILES, name) {}
-};
+using Pack = testutil::DiscPack;
 
 // The motion table of the test heroes: the sample figure stands in motion 0
 // and walks in motion 1, so the light flinches (slots 4..7) take the walk to

@@ -384,8 +384,8 @@ TEST(PlayerTalk, ConfirmWithTheSwordAwayTalksToTheCharacterInFront) {
 
 #ifdef VOSK_SAMPLE_FILES
 
-struct Pack : testutil::SamplePack {
-  Pack() : SamplePack(VOSK_SAMPLE_FILES, "joutyu01_usa.lzs") {}
+struct Pack : testutil::DiscPack {
+  Pack() : DiscPack("joutyu01_usa.lzs") {}
 };
 
 std::unique_ptr<CTPlayer> MakeHero(const Pack& resident) {

@@ -20,6 +20,7 @@
 #include "graphics/CMPackage.h"
 #include "iface/CMSoundMng.h"
 #include "math/MathUtil.h"
+#include "tests/common/SamplePack.h"
 #include "tests/common/SoundMngDouble.h"
 #include "tests/field/SyntheticRoom.h"
 #include "vtg/VtgModel.h"
@@ -232,22 +233,9 @@ TEST(ActorFrame, DownIsStatesFourAndFive) {
 
 #ifdef VOSK_SAMPLE_FILES
 
-namespace fs = std::filesystem;
-
-struct Resident {
-  Resident() {
-    std::ifstream f(fs::path(VOSK_SAMPLE_FILES) / "mapdata" / "joutyu01_usa.lzs", std::ios::binary);
-    const std::vector<uint8_t> packed{std::istreambuf_iterator<char>(f), {}};
-    const uint32_t size = LzsDecodedSize(packed.data(), uint32_t(packed.size()));
-    data.reset(new uint8_t[size ? size : 1]);
-    if (!packed.empty() && LzsDecode(packed.data(), uint32_t(packed.size()), data.get(), size) == size)
-      package = std::make_unique<CMPackage>(data.get(), size, nullptr, 1);
-  }
-  VtgModelFile* Hero() const {
-    return package ? static_cast<VtgModelFile*>(CMPackage::FindData(package.get(), "sin_00.vtr")) : nullptr;
-  }
-  std::unique_ptr<uint8_t[]> data;
-  std::unique_ptr<CMPackage> package;
+struct Resident : testutil::DiscPack {
+  Resident() : DiscPack("joutyu01_usa.lzs") {}
+  VtgModelFile* Hero() const { return static_cast<VtgModelFile*>(Find("sin_00.vtr")); }
 };
 
 TEST(ActorFrame, SpeedScaleRunsThreeSubStepsAtExactlyAThirdElseTwo) {
@@ -543,13 +531,9 @@ class Mortal final : public actors::CTValObj {
 bool g_versus = false;
 
 TEST(ActorFrame, MapZeroChangeVolumeStopsADeadDownSuspendedOrVersusPlayerAndNobodyElse) {
-  std::ifstream f(fs::path(VOSK_SAMPLE_FILES) / "mapdata" / "m000.lzs", std::ios::binary);
-  const std::vector<uint8_t> packed{std::istreambuf_iterator<char>(f), {}};
-  const uint32_t size = LzsDecodedSize(packed.data(), uint32_t(packed.size()));
-  std::unique_ptr<uint8_t[]> data(new uint8_t[size ? size : 1]);
-  ASSERT_EQ(LzsDecode(packed.data(), uint32_t(packed.size()), data.get(), size), size);
-  auto pack = std::make_unique<CMPackage>(data.get(), size, nullptr, 1);
-  auto* collision = static_cast<const VtgCollision*>(CMPackage::FindData(pack.get(), "main_map.vtc"));
+  const testutil::DiscPack map("m000.lzs");
+  ASSERT_TRUE(map.decoded);
+  auto* collision = static_cast<const VtgCollision*>(map.Find("main_map.vtc"));
   ASSERT_NE(collision, nullptr);
   room::Registry registry;
   registry.AddModel(collision);

@@ -24,6 +24,7 @@
 #include "tests/field/ActorRoom.h"
 #include "tests/field/SyntheticRoom.h"
 #include "tests/common/OpenParticleWorld.h"
+#include "tests/common/SamplePack.h"
 
 namespace {
 
@@ -264,17 +265,8 @@ TEST(Blade, TableRowsAsGivenOthersTakeRowZero) {
 
 #ifdef VOSK_SAMPLE_FILES
 
-struct Resident {
-  Resident() {
-    std::ifstream f(std::filesystem::path(VOSK_SAMPLE_FILES) / "mapdata" / "joutyu01_usa.lzs", std::ios::binary);
-    const std::vector<uint8_t> packed{std::istreambuf_iterator<char>(f), {}};
-    const uint32_t size = LzsDecodedSize(packed.data(), uint32_t(packed.size()));
-    data.reset(new uint8_t[size ? size : 1]);
-    if (!packed.empty() && LzsDecode(packed.data(), uint32_t(packed.size()), data.get(), size) == size)
-      package = std::make_unique<CMPackage>(data.get(), size, nullptr, 1);
-  }
-  std::unique_ptr<uint8_t[]> data;
-  std::unique_ptr<CMPackage> package;
+struct Resident : testutil::DiscPack {
+  Resident() : DiscPack("joutyu01_usa.lzs") {}
 };
 
 TEST(Blade, SetSwordMakesThePropFromTheChainAndKeepsItWhenTheModelIsMissing) {

@@ -35,9 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Pack : testutil::SamplePack {
-  explicit Pack(const std::string& name) : SamplePack(VOSK_SAMPLE_FILES, name) {}
-};
+using Pack = testutil::DiscPack;
 
 // Walks toward +x for 30 steps (into the wall), then toward -z (up the slope).
 class Walker final : public actors::CTValObj {

@@ -70,13 +70,8 @@ struct LinkSide {
   }
 };
 
-class LinkRig : public ::testing::Test {
+class LinkRig : public sessiontest::FreshVersusTest {
  protected:
-  void SetUp() override {
-    adhoc::ResetGroupCounterForTest();
-    CreateVersusProfile();
-  }
-  void TearDown() override { FreeVersusProfile(); }
   void Pair(const hostadhoc::FaultPlan& faults = {}) {
     host.Make(air.AddStack(faults), true);
     guest.Make(air.AddStack(faults), false);

@@ -40,14 +40,18 @@ struct Side {
   }
 };
 
-class SessionRig : public ::testing::Test {
+// Group numbers from the first again, over a versus profile.
+class FreshVersusTest : public ::testing::Test {
  protected:
   void SetUp() override {
     adhoc::ResetGroupCounterForTest();
     CreateVersusProfile();
   }
   void TearDown() override { FreeVersusProfile(); }
+};
 
+class SessionRig : public FreshVersusTest {
+ protected:
   void Pair(const hostadhoc::FaultPlan& hostFaults = {}, const hostadhoc::FaultPlan& guestFaults = {}) {
     host.Make(air.AddStack(hostFaults), true);
     guest.Make(air.AddStack(guestFaults), false);

@@ -29,4 +29,11 @@ struct SamplePack {
   bool decoded = false;
 };
 
+#ifdef VOSK_SAMPLE_FILES
+// A pack of the sample disc the test was built against.
+struct DiscPack : SamplePack {
+  explicit DiscPack(const std::string& name) : SamplePack(VOSK_SAMPLE_FILES, name) {}
+};
+#endif
+
 }  // namespace testutil

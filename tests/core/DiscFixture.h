@@ -14,6 +14,7 @@
 
 #include "platform/Files.h"
 #include "platform/Time.h"
+#include "tests/common/ArchiveDisc.h"
 #include "tools/writers/ArchiveWriter.h"
 
 namespace discfixture {
@@ -48,15 +49,12 @@ inline const Disc& TheDisc() {
     d.root = (std::filesystem::temp_directory_path() / ("vosk-disc-" + std::to_string(::getpid()))).string();
     d.folder = d.root + "/disc";
     d.iso = d.root + "/game.iso";
-    std::filesystem::create_directories(d.folder + "/PSP_GAME/USRDIR");
     d.files = {{"mapdata/joutyu01.lzs", Bytes(100000, 1)},
                {"mapdata/char/c001.bin", Bytes(5000, 2)},
                {"dvdtest/event.sc1", Bytes(70000, 3)},
                {"empty.bin", {}}};
-    std::vector<uint8_t> archive;
+    testutil::WriteArchiveDisc(d.folder, d.files);
     std::string err;
-    EXPECT_TRUE(writers::BuildArchive(d.files, &archive, &err)) << err;
-    EXPECT_TRUE(writers::WriteWholeFile(d.folder + "/PSP_GAME/USRDIR/REZOZIZ.ODO", archive, &err)) << err;
     d.loose = Bytes(3 * 1048576, 4);
     EXPECT_TRUE(writers::WriteWholeFile(d.folder + "/PSP_GAME/USRDIR/loose.bin", d.loose, &err)) << err;
     EXPECT_TRUE(writers::BuildDiscImage(d.folder, d.iso, &err)) << err;

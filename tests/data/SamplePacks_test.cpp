@@ -39,9 +39,7 @@ std::vector<uint8_t> Read(const fs::path& p) {
 }
 
 // One pack of the disc's archive tree, decoded and loaded as the game loads it.
-struct Pack : testutil::SamplePack {
-  explicit Pack(const std::string& name) : SamplePack(VOSK_SAMPLE_FILES, name) {}
-};
+using Pack = testutil::DiscPack;
 
 // The layer colour of each material of a model.
 std::vector<std::array<float, 4>> Colours(const VtgModelFile* model) {

@@ -298,10 +298,8 @@ TEST_F(Bal, AtNoHpItLeavesWithReactionElevenAndItsDrops) {
   CTEnemyBal* e = Near();
   ASSERT_NE(e, nullptr);
   int frames = 0;
-  EXPECT_EQ(KillByABlow(e, &frames), 1u);
+  ExpectItLeavesWithItsDrop(e, &frames);
   EXPECT_EQ(frames, 4);  // the first recoil frame after the hit-stop
-  EXPECT_EQ(world.dropped.size(), 1u);
-  EXPECT_EQ(field->sound.Count(96), 1);
 }
 
 }  // namespace

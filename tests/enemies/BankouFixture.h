@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BareBankouMotions.h"
 #include "KindFieldDouble.h"
 #include "effects/seals/CTEffectBankouKekkai.h"
 #include "enemies/bosses/CTBossBankou.h"
@@ -60,11 +61,7 @@ class BankouTest : public ::testing::Test {
     BindEventFlags(&flags);
     enemies::BindBankouStage(&stage);
     boss = new enemies::CTBossBankou(nullptr, nullptr, nullptr, {0, 0, 0, 0});
-    auto* m = new CTMotionPlayer;
-    m->AllocBuffers(nullptr, 43);
-    for (uint32_t i = 0; i < 43; ++i) m->motions[i] = &bare, m->lengths[i] = 100.0f;
-    m->Play(7, 1.0f);
-    boss->motion = m;
+    boss->motion = BareBankouMotions(&bare);
     boss->status->maxHp = 1000;
     boss->status->hp = 1000;
     boss->status->flags |= kStatusAlive;

@@ -111,10 +111,7 @@ TEST_F(Bas, KilledItLeavesWithItsDrops) {
   CTEnemyBas* e = Near();
   ASSERT_NE(e, nullptr);
   int frames = 0;
-  EXPECT_EQ(KillByABlow(e, &frames), 1u);
-  ASSERT_EQ(world.dropped.size(), 1u);
-  EXPECT_EQ(world.dropped[0], e);
-  EXPECT_EQ(field->sound.Count(96), 1);
+  ExpectItLeavesWithItsDrop(e, &frames);
 }
 
 }  // namespace

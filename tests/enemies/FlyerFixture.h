@@ -220,6 +220,14 @@ class FlyerTest : public ptest::Particles {
     for (*frames = 0; !answer && *frames < 10; ++*frames) answer = Frame(e);
     return answer;
   }
+  // Killed by a blow, the flyer asks for its removal and leaves as its one
+  // drop with the defeat sound; *frames as KillByABlow gives them.
+  void ExpectItLeavesWithItsDrop(enemies::CTLargeEnemy* e, int* frames) {
+    EXPECT_EQ(KillByABlow(e, frames), 1u);
+    ASSERT_EQ(world.dropped.size(), 1u);
+    EXPECT_EQ(world.dropped[0], e);
+    EXPECT_EQ(field->sound.Count(96), 1);
+  }
 
   std::unique_ptr<KindField> field;
   FlyerWorld world;

@@ -26,13 +26,7 @@ class CureTest : public shoptest::ShopDialogueTest {
   // Opens the cure (it has no greeting to page) and taps the script.
   static int32_t Run(Cure& s, const std::string& script) {
     s.Open();
-    int32_t r = Idle(s, 40);
-    for (char c : script) {
-      if (c == ' ') continue;
-      Step(s, Key(c));
-      r = Idle(s, 40);
-    }
-    return r;
+    return Tap(s, script, Idle(s, 40));
   }
   void StatDown(bool on) {
     status.statDownStat = on ? 1 : 0;

@@ -108,9 +108,19 @@ class ShopDialogueTest : public ShopWidgetTest {
     for (int i = 0; i < frames; ++i) r = Step(s, 0);
     return r;
   }
+  // Taps each key of the script (spaces ignored) with time to settle after
+  // each; the open state after the last, r when there is none.
+  template <class S>
+  static int32_t Tap(S& s, const std::string& script, int32_t r) {
+    for (char c : script) {
+      if (c == ' ') continue;
+      Step(s, Key(c));
+      r = Idle(s, 40);
+    }
+    return r;
+  }
   // Opens the shop the first time and pages through its greeting, then
-  // taps each key of the script (spaces ignored) with time to settle after
-  // each; the open state.
+  // taps the script; the open state.
   template <class S>
   static int32_t Play(S& s, const std::string& script) {
     int32_t r = 0;
@@ -120,12 +130,7 @@ class ShopDialogueTest : public ShopWidgetTest {
       Step(s, kPadConfirm);
       r = Idle(s, 40);
     }
-    for (char c : script) {
-      if (c == ' ') continue;
-      Step(s, Key(c));
-      r = Idle(s, 40);
-    }
-    return r;
+    return Tap(s, script, r);
   }
 
   CTCharStatus status{kPlayerTypeId, 0};

@@ -18,27 +18,20 @@
 #include "field/COFieldProcImp.h"
 #include "field/CTSwordProp.h"
 #include "field/CTThrowObj.h"
+#include "tests/field/FreshFieldTest.h"
 
 namespace {
 
 constexpr float kPi = 3.14159265f;
 
-class ActorProps : public ::testing::Test {
+class ActorProps : public FreshFieldTest {
  protected:
   void SetUp() override {
-    g_powerState.Reset();
-    GetFieldGlobals() = FieldGlobals{};
+    FreshFieldTest::SetUp();
     actors::SetActorProps(field::GetFieldActorProps());
-    // Map 10 has no phase pack and no gimmicks.
-    holder_.GetFieldPosition()->mapNo = 10;
-    field_ = field::CreateField(0, &holder_);
+    MakeField(10);  // no phase pack and no gimmicks
   }
-  void TearDown() override {
-    delete field_;
-    actors::SetActorProps(nullptr);
-    GetFieldGlobals() = FieldGlobals{};
-    g_powerState.Reset();
-  }
+  void Release() override { actors::SetActorProps(nullptr); }
   // The object appended last to the field's list, as T (null otherwise).
   template <class T>
   T* Last() {
@@ -54,8 +47,6 @@ class ActorProps : public ::testing::Test {
     for (ObjList::Node* n = list->First(); n != list->End(); n = n->next.get()) ++k;
     return k;
   }
-  CMMapDataImp holder_;
-  COFieldProcImp* field_ = nullptr;
 };
 
 TEST_F(ActorProps, TheItemModelLeavesTheHandAlongTheFacingAndGoesOff) {

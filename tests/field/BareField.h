@@ -5,34 +5,20 @@
 
 #include <gtest/gtest.h>
 
-#include "core/PowerState.h"
-#include "field/CMMapDataImp.h"
-#include "field/COFieldProcImp.h"
-#include "rules/CMSaveBlock.h"
 #include "tests/common/WorldHostStandIn.h"
+#include "tests/field/FreshFieldTest.h"
 
-class BareField : public ::testing::Test {
+class BareField : public FreshFieldTest {
  protected:
   void SetUp() override {
-    g_powerState.Reset();
-    GetFieldGlobals() = FieldGlobals{};
-    CreateSaveBlock();
-    holder_.GetFieldPosition()->mapNo = 10;
-    field_ = field::CreateField(0, &holder_);
+    FreshFieldTest::SetUp();
+    WithSaveBlock();
+    MakeField(10);
     host_.useField = false;
     host_.positions[0] = &player_;
     field::SetWorldHost(&host_);
   }
-  void TearDown() override {
-    delete field_;
-    field_ = nullptr;
-    field::SetWorldHost(nullptr);
-    FreeSaveBlock();
-    GetFieldGlobals() = FieldGlobals{};
-    g_powerState.Reset();
-  }
-  CMMapDataImp holder_;
-  COFieldProcImp* field_ = nullptr;
+  void Release() override { field::SetWorldHost(nullptr); }
   field::CTWorldHostStandIn host_;
   VtgVector player_{0.0f, 0.0f, 0.0f, 1.0f};
 };

@@ -24,6 +24,8 @@
 #include "iface/DefeatFlags.h"
 #include "rules/CMSaveBlock.h"
 #include "tests/common/EventFlagsDouble.h"
+#include "tests/enemies/BareBankouMotions.h"
+#include "tests/field/FreshFieldTest.h"
 #include "tests/field/SyntheticRoom.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/VtgWriter.h"
@@ -40,25 +42,22 @@ std::vector<uint8_t> BareModel() {
   return writers::WriteModel(m);
 }
 
-class BeastArena : public ::testing::Test {
+class BeastArena : public FreshFieldTest {
  protected:
   void SetUp() override {
-    g_powerState.Reset();
-    GetFieldGlobals() = FieldGlobals{};
-    CreateSaveBlock();
-    holder_.GetFieldPosition()->mapNo = 29;
-    field_ = field::CreateField(0, &holder_);
+    FreshFieldTest::SetUp();
+    WithSaveBlock();
+    MakeField(29);
     BindEnemyWorld(field::GetEnemyWorldImp());
   }
   void TearDown() override {
     field_->packageChain = nullptr;
-    delete field_;
+    FreshFieldTest::TearDown();
+  }
+  void Release() override {
     delete chain_;
     if (bytes_) GetHeapMng()->Free(bytes_);
     BindEnemyWorld(nullptr);
-    FreeSaveBlock();
-    GetFieldGlobals() = FieldGlobals{};
-    g_powerState.Reset();
   }
   // The sword, the pillar and the arena's collision model in the chain.
   void WithPack() {
@@ -78,8 +77,6 @@ class BeastArena : public ::testing::Test {
     return list->Empty() ? nullptr : dynamic_cast<T*>(list->End()->prev.get()->value.get());
   }
 
-  CMMapDataImp holder_;
-  COFieldProcImp* field_ = nullptr;
   CMPackage* chain_ = nullptr;
   uint8_t* bytes_ = nullptr;
   enemies::BankouStage& stage_ = enemies::FieldBankouStage();
@@ -211,10 +208,7 @@ TEST_F(BeastArena, TheBeastRunsItsArenaOnTheField) {
 
   auto* boss = new enemies::CTBossBankou(nullptr, nullptr, nullptr, {0, 0, 0, 0});
   VtgMotion bare{};
-  auto* m = new CTMotionPlayer;
-  m->AllocBuffers(nullptr, 43);
-  for (uint32_t i = 0; i < 43; ++i) m->motions[i] = &bare, m->lengths[i] = 100.0f;
-  m->Play(7, 1.0f);
+  CTMotionPlayer* m = enemies_test::BareBankouMotions(&bare);
   boss->motion = m;
   auto phase = [&](float p) {
     CTMotionChannel& c = m->channels[m->current];

@@ -23,6 +23,7 @@
 #include "iface/CMEnemyWorld.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CTCharStatus.h"
+#include "tests/field/FreshFieldTest.h"
 
 namespace {
 
@@ -39,28 +40,22 @@ struct Beast final : enemies::CTLargeEnemy {
   void OnHit() override {}
 };
 
-class Blows : public ::testing::Test {
+class Blows : public FreshFieldTest {
  protected:
   void SetUp() override {
-    g_powerState.Reset();
-    GetFieldGlobals() = FieldGlobals{};
-    CreateSaveBlock();
+    FreshFieldTest::SetUp();
+    WithSaveBlock();
     SetActorHits(GetFieldActorHits());
     BindEnemyWorld(field::GetEnemyWorldImp());
-    holder_.GetFieldPosition()->mapNo = 10;
-    field_ = field::CreateField(0, &holder_);
+    MakeField(10);
     hero_ = actors::GetPlayer1();
     ASSERT_NE(hero_, nullptr);
     ASSERT_NE(hero_->hitSphere, nullptr);
     hero_->inputLock = 0;
   }
-  void TearDown() override {
-    delete field_;
+  void Release() override {
     BindEnemyWorld(nullptr);
     SetActorHits(nullptr);
-    FreeSaveBlock();
-    GetFieldGlobals() = FieldGlobals{};
-    g_powerState.Reset();
   }
   // A point 10 ahead of the hero.
   VtgVector Ahead() const { return {hero_->position.x, hero_->position.y, hero_->position.z - 10.0f, 1.0f}; }
@@ -73,8 +68,6 @@ class Blows : public ::testing::Test {
     a.kind = 1;
     return GetActorHits()->AttackSphere(hero_->hitSphere, actors::EnemyMask(*hero_), a) != 0;
   }
-  CMMapDataImp holder_;
-  COFieldProcImp* field_ = nullptr;
   actors::CTPlayer* hero_ = nullptr;
 };
 

@@ -17,26 +17,19 @@
 #include "flow/CMEventScript.h"
 #include "iface/CMActorHits.h"
 #include "iface/COFieldProc.h"
+#include "tests/field/FreshFieldTest.h"
 #include "tests/flow/ScriptText.h"
 
 namespace {
 
-class EventSettings : public ::testing::Test {
+class EventSettings : public FreshFieldTest {
  protected:
   void SetUp() override {
-    g_powerState.Reset();
-    GetFieldGlobals() = FieldGlobals{};
-    holder_.GetFieldPosition()->mapNo = 10;  // no phase pack, no gimmicks
-    field_ = field::CreateField(0, &holder_);
-    events_ = field_;  // the event commands reach it through the interface
+    FreshFieldTest::SetUp();
+    // Map 10: no phase pack, no gimmicks. The event commands reach the field
+    // through the interface.
+    events_ = MakeField(10);
   }
-  void TearDown() override {
-    delete field_;
-    GetFieldGlobals() = FieldGlobals{};
-    g_powerState.Reset();
-  }
-  CMMapDataImp holder_;
-  COFieldProcImp* field_ = nullptr;
   COFieldProc* events_ = nullptr;
 };
 

@@ -16,11 +16,8 @@ namespace {
 class FieldPlayers : public FreshFieldTest {
  protected:
   COFieldProcImp* Make(bool versus) {
-    // Map 10 has no phase pack and no gimmicks.
-    holder_.GetFieldPosition()->mapNo = 10;
     holder_.SetFlag5(versus ? 1 : 0);
-    field_ = field::CreateField(0, &holder_);
-    return field_;
+    return MakeField(10);  // no phase pack and no gimmicks
   }
 };
 

@@ -70,9 +70,7 @@ class Field : public FreshFieldTest {
   }
   COFieldProcImp* Make(int32_t kind = 0) {
     // Map 10 has no phase pack and no gimmicks: the package slots stay free.
-    holder_.GetFieldPosition()->mapNo = 10;
-    field_ = field::CreateField(kind, &holder_);
-    return field_;
+    return MakeField(10, kind);
   }
   // A field of map 10 whose draw writes its packets to the log, made after
   // a first frame.
@@ -130,8 +128,7 @@ TEST_F(Field, StandingOnAMapChangeFaceEndsTheFieldWithTheNearestEntry) {
   room::AddQuad(shape, 4, {-30, -40, -40}, {-30, -40, -20}, {-30, 0, -20}, {-30, 0, -40}, {1, 0, 0});
   room::RoomFile file(shape.desc);
   // Map 0's entries: 0 far off, 1 and 2 both at the origin.
-  holder_.GetFieldPosition()->mapNo = 0;
-  field_ = field::CreateField(0, &holder_);
+  MakeField(0);
   auto* walls = new CTHitObj;
   walls->SetModel(nullptr, 14, file.file(), 1.0f, nullptr, nullptr);
   field_->hitList.Append(walls);

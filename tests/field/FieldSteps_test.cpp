@@ -247,7 +247,7 @@ TEST_F(FieldSteps, TheParticles2DLayersGetTheLateLightsAndTheFramesCameraAndAGra
 TEST_F(FieldSteps, TheEventManagersHookDrawsOnlyWhileTheFieldStandsStill) {
   Frame();
   Make(0);
-  CMEventMng::Adopt(new fieldplaytest::ScriptedEvents(&log_));
+  CMEventMng::Adopt(new CMEventMngDouble(&log_));
   log_.Clear();
   field_->Draw(Frame());
   EXPECT_EQ(log_.Take().find("events.DrawHook()"), std::string::npos);

@@ -17,32 +17,22 @@
 #include "field/MainMap.h"
 #include "iface/DefeatFlags.h"
 #include "rules/CMSaveBlock.h"
+#include "tests/field/FreshFieldTest.h"
 
 namespace {
 
 using field::CTBg;
 
-class MainMap : public ::testing::Test {
+class MainMap : public FreshFieldTest {
  protected:
   void SetUp() override {
-    g_powerState.Reset();
-    GetFieldGlobals() = FieldGlobals{};
-    CreateSaveBlock();
-  }
-  void TearDown() override {
-    delete field_;
-    FreeSaveBlock();
-    GetFieldGlobals() = FieldGlobals{};
-    g_powerState.Reset();
+    FreshFieldTest::SetUp();
+    WithSaveBlock();
   }
   COFieldProcImp* Make(uint16_t map, uint16_t entry) {
-    holder_.GetFieldPosition()->mapNo = map;
     holder_.GetFieldPosition()->entryNo = entry;
-    field_ = field::CreateField(0, &holder_);
-    return field_;
+    return MakeField(map);
   }
-  CMMapDataImp holder_;
-  COFieldProcImp* field_ = nullptr;
 };
 
 TEST_F(MainMap, MapsGetTheirPartsEnvironmentAndEntry) {

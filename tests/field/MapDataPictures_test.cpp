@@ -17,6 +17,7 @@
 #include "graphics/CMPictureList.h"
 #include "platform/Files.h"
 #include "platform/Time.h"
+#include "tests/common/ArchiveDisc.h"
 #include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/LzsWriter.h"
 #include "tools/writers/PackageWriter.h"
@@ -41,21 +42,13 @@ class MapDataPictures : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = (std::filesystem::temp_directory_path() / ("vosk-mappics-" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(root_ + "/PSP_GAME/USRDIR");
     std::vector<writers::ArchiveFile> files;
     for (const char* base : {"mapdata/joutyu01", "mapdata/m010", "mapdata/m011", "eventpac/ev01"}) {
       files.push_back({std::string(base) + ".lzs", Pack("main")});
       files.push_back({std::string(base) + "_tex.lzs", Pack("tex")});
     }
-    std::vector<uint8_t> archive;
-    std::string err;
-    ASSERT_TRUE(writers::BuildArchive(files, &archive, &err)) << err;
-    ASSERT_TRUE(writers::WriteWholeFile(root_ + "/PSP_GAME/USRDIR/REZOZIZ.ODO", archive, &err)) << err;
-    hosttime::SetClockMode(hosttime::ClockMode::kFree);
-    hosttime::SetClockDriver();
-    ASSERT_TRUE(hostfs::SetDisc(root_));
-    ASSERT_NE(CreateFileMng(kFileModeDisc), nullptr);
-    ASSERT_EQ(GetFileMng()->Mount(), 1u);
+    ASSERT_NO_FATAL_FAILURE(testutil::WriteArchiveDisc(root_, files));
+    ASSERT_NO_FATAL_FAILURE(testutil::MountArchiveDisc(root_));
     CMSystemConfig::SetHostLanguage(0);
     g_lists.clear();
     SetLoadPictureHooks({MakeList, FreeList});

@@ -35,17 +35,9 @@ class Party : public FreshFieldTest {
     COFieldProcImp::SetLookupLog(nullptr);
   }
   // Map 10 by default: no phase pack and no gimmicks.
-  COFieldProcImp* Make(uint32_t flags = 0, int32_t map = 10) {
-    holder_.GetFieldPosition()->mapNo = map;
+  COFieldProcImp* Make(uint32_t flags = 0, uint16_t map = 10) {
     *holder_.GetFlags() |= flags;
-    field_ = field::CreateField(0, &holder_);
-    return field_;
-  }
-  actors::CTPartyChar* Companion() {
-    for (ObjList::Node* n = field_->objectList.First(); n != field_->objectList.End(); n = n->next.get())
-      if (auto* e = dynamic_cast<field::CTActorSlot*>(n->value.get()))
-        if (auto* c = dynamic_cast<actors::CTPartyChar*>(e->actor)) return c;
-    return nullptr;
+    return MakeField(map);
   }
   // The field's package chain holds these models.
   void Pack(std::vector<writers::PackageEntry> entries) {
@@ -276,7 +268,7 @@ TEST_F(Party, TheCompanionStandsBesideThePlayerOffTheLineBehind) {
 TEST_F(Party, NoCompanionInAVersusMatchOrWithoutItsFlag) {
   struct Row {
     uint32_t flags;
-    int32_t map;
+    uint16_t map;
     int32_t kind;  // -1: none
   } rows[] = {{0, 10, -1}, {1u | 1u << 5, 10, -1}, {1, 26, -1}, {3, 26, 10}};
   for (const Row& row : rows) {

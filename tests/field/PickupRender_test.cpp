@@ -31,9 +31,7 @@ using field::CTBreakObj;
 using field::CTPickupItem;
 using RenderTest = world::WorldTest;
 
-struct Pack : testutil::SamplePack {
-  explicit Pack(const std::string& name) : SamplePack(VOSK_SAMPLE_FILES, name) {}
-};
+using Pack = testutil::DiscPack;
 
 uint32_t Drawn(const ge::Image& a) {
   uint32_t n = 0;

@@ -23,6 +23,7 @@
 #include "field/ObjList.h"
 #include "graphics/CMPackage.h"
 #include "rules/CMSaveBlock.h"
+#include "tests/field/FreshFieldTest.h"
 #include "vtg/VtgModel.h"
 
 #ifdef VOSK_SAMPLE_FILES
@@ -41,31 +42,26 @@ CMPackage* LoadPack(const std::string& name) {
   return new CMPackage(bytes, size, nullptr, 1);
 }
 
-class SampleGimmicks : public ::testing::Test {
+class SampleGimmicks : public FreshFieldTest {
  protected:
   void SetUp() override {
-    g_powerState.Reset();
-    GetFieldGlobals() = FieldGlobals{};
-    CreateSaveBlock();
+    FreshFieldTest::SetUp();
+    WithSaveBlock();
     resident_ = LoadPack("joutyu01_usa.lzs");
     CMPackage* map = LoadPack("m000.lzs");
     ASSERT_NE(resident_, nullptr);
     ASSERT_NE(map, nullptr);
-    holder_.GetFieldPosition()->mapNo = 0;
     holder_.SetPhase(0xFFFF);
     holder_.SetTaskPackage(1, map);
-    field_ = field::CreateField(0, &holder_);
+    MakeField(0);
     // The resident pack ends the chain the gimmicks look their models up in.
     field_->packageChain = resident_;
   }
   void TearDown() override {
     if (field_) field_->packageChain = nullptr;
-    delete field_;
-    delete resident_;
-    FreeSaveBlock();
-    GetFieldGlobals() = FieldGlobals{};
-    g_powerState.Reset();
+    FreshFieldTest::TearDown();
   }
+  void Release() override { delete resident_; }
   template <class T>
   std::vector<T*> Objects() const {
     std::vector<T*> out;
@@ -75,9 +71,7 @@ class SampleGimmicks : public ::testing::Test {
     return out;
   }
 
-  CMMapDataImp holder_;
   CMPackage* resident_ = nullptr;
-  COFieldProcImp* field_ = nullptr;
 };
 
 TEST_F(SampleGimmicks, EachBreakableStandsUntilStruckThenShattersIntoItsPieces) {

@@ -76,8 +76,7 @@ class SpawnField : public FreshFieldTest {
   }
   // A field of the map with the table attached as its map pack.
   COFieldProcImp* Make(uint16_t map, const char* name, const std::vector<uint8_t>& table) {
-    holder_.GetFieldPosition()->mapNo = 10;  // no phase pack while building
-    field_ = field::CreateField(0, &holder_);
+    MakeField(10);  // no phase pack while building
     const std::vector<uint8_t> b = writers::WritePackage({{0, name, table, {}}});
     blob_ = static_cast<uint8_t*>(GetHeapMng()->Alloc(uint32_t(b.size()), 16, 1));
     std::memcpy(blob_, b.data(), b.size());

@@ -16,6 +16,7 @@
 #include "field/WorldHostImp.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CTCharStatus.h"
+#include "tests/field/FreshFieldTest.h"
 
 namespace {
 
@@ -28,36 +29,22 @@ bool Record(const actors::CTParticleRequest& r) {
   return true;
 }
 
-class FieldWorldHost : public ::testing::Test {
+class FieldWorldHost : public FreshFieldTest {
  protected:
   void SetUp() override {
-    g_powerState.Reset();
-    GetFieldGlobals() = FieldGlobals{};
-    CreateSaveBlock();
+    FreshFieldTest::SetUp();
+    WithSaveBlock();
     host_ = field::GetFieldWorldHost();
   }
-  void TearDown() override {
-    delete field_;
+  void Release() override {
     actors::SetParticleSpawner(nullptr);
     Spawned().clear();
-    FreeSaveBlock();
-    GetFieldGlobals() = FieldGlobals{};
-    g_powerState.Reset();
   }
   // Map 10: no phase pack, no gimmicks; flag 1 brings the companion.
   void Make(uint32_t flags) {
-    holder_.GetFieldPosition()->mapNo = 10;
     *holder_.GetFlags() = (*holder_.GetFlags() & ~1u) | flags;
-    field_ = field::CreateField(0, &holder_);
+    MakeField(10);
   }
-  actors::CTPartyChar* Companion() {
-    for (ObjList::Node* n = field_->objectList.First(); n != field_->objectList.End(); n = n->next.get())
-      if (auto* e = dynamic_cast<field::CTActorSlot*>(n->value.get()))
-        if (auto* c = dynamic_cast<actors::CTPartyChar*>(e->actor)) return c;
-    return nullptr;
-  }
-  CMMapDataImp holder_;
-  COFieldProcImp* field_ = nullptr;
   field::CTWorldHost* host_ = nullptr;
 };
 

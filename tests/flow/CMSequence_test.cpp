@@ -19,6 +19,7 @@
 #include "flow/CMProcMngImp.h"
 #include "platform/Files.h"
 #include "platform/Time.h"
+#include "tests/common/ArchiveDisc.h"
 #include "tests/common/ProcessTempDir.h"
 #include "tools/writers/ArchiveWriter.h"
 
@@ -64,13 +65,8 @@ const char kSequence[] =
 const std::string& DiscFolder() {
   static const std::string folder = [] {
     std::string root = ProcessTempDir("vosk-seq");
-    std::filesystem::create_directories(root + "/PSP_GAME/USRDIR");
     std::string text = scripttext::Make(kSequence);
-    std::vector<writers::ArchiveFile> files = {{"dvdtest/SequenceUSA.sc1", {text.begin(), text.end()}}};
-    std::vector<uint8_t> archive;
-    std::string err;
-    EXPECT_TRUE(writers::BuildArchive(files, &archive, &err)) << err;
-    EXPECT_TRUE(writers::WriteWholeFile(root + "/PSP_GAME/USRDIR/REZOZIZ.ODO", archive, &err)) << err;
+    testutil::WriteArchiveDisc(root, {{"dvdtest/SequenceUSA.sc1", {text.begin(), text.end()}}});
     return root;
   }();
   return folder;
@@ -81,11 +77,7 @@ class SequenceTest : public ::testing::Test {
   static constexpr int kIds[] = {4, 7, 9, 10, 14, 18, 19};
 
   void SetUp() override {
-    hosttime::SetClockMode(hosttime::ClockMode::kFree);
-    hosttime::SetClockDriver();
-    ASSERT_TRUE(hostfs::SetDisc(DiscFolder()));
-    ASSERT_NE(CreateFileMng(kFileModeDisc), nullptr);
-    GetFileMng()->Mount();
+    ASSERT_NO_FATAL_FAILURE(testutil::MountArchiveDisc(DiscFolder()));
     CMSystemConfig::SetHostLanguage(CMSystemConfig::kUsEnglish);
     for (int id : kIds) saved_[id] = CMProcMngImp::OverrideFactory(id, nullptr);
     CMProcMngImp::OverrideFactory(4, Make<4, 0>);

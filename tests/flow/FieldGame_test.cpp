@@ -13,7 +13,6 @@
 namespace {
 
 using fieldplaytest::FieldPlayWorld;
-using fieldplaytest::ScriptedEvents;
 
 class FieldGame : public FieldPlayWorld {
  protected:

@@ -27,7 +27,7 @@ class FieldHost : public FieldPlayWorld {
   // A host takes its event manager down with it; the next host gets a fresh one.
   void Readopt() {
     if (GetEventMng()) return;
-    events = new fieldplaytest::ScriptedEvents(&log);
+    events = new CMEventMngDouble(&log);
     CMEventMng::Adopt(events);
   }
 };

@@ -16,67 +16,11 @@
 #include "flow/CMEventMng.h"
 #include "flow/CODataMenuProc.h"
 #include "flow/COFieldGameProcImp.h"
+#include "tests/common/EventMngDouble.h"
 #include "tests/common/FieldPlayStandIn.h"
 #include "tests/common/ValObjStandIn.h"
 
 namespace fieldplaytest {
-
-class ScriptedEvents final : public CMEventMng {
- public:
-  explicit ScriptedEvents(CMCallLog* log) : log_(log) {}
-  void Reset() {
-    update = 0, leave = 0;
-    triggers = watches = queued = canSkip = false;
-    startTriggered = startQueued = talk = true;
-  }
-  void SyncPlayerPosition() override {}
-  uint8_t Update() override { return update; }
-  void ShrinkSceneObjects() override {}
-  void Draw(VtgPacket*) override {}
-  void DrawExtra(VtgPacket*) override {}
-  void DrawHook(VtgPacket*) override { log_->Add("events.DrawHook()"); }
-  void StartSubEntry(int32_t v) override { log_->Add("events.StartSubEntry(%d)", v); }
-  void StartScenario(int32_t v) override { log_->Add("events.StartScenario(%d)", v); }
-  void StartAreaEntry(int32_t v) override { log_->Add("events.StartAreaEntry(%d)", v); }
-  void JumpToLabel(int32_t label) override { log_->Add("events.JumpToLabel(%d)", label); }
-  CMEventScript* GetScript() override { return nullptr; }
-  bool TalkToObject(int32_t id) override {
-    log_->Add("events.TalkToObject(%d)", id);
-    return talk;
-  }
-  bool TouchCharacter(int32_t, bool) override { return false; }
-  bool CheckTriggers(bool) override { return triggers; }
-  bool CheckWatches() override { return watches; }
-  bool StartTriggered() override { return startTriggered; }
-  bool CheckQueuedEvent() override { return queued; }
-  bool StartQueued() override { return startQueued; }
-  bool CanSkip() override { return canSkip; }
-  bool Skip() override {
-    log_->Add("events.Skip()");
-    return true;
-  }
-  uint8_t IsBusy() override { return 0; }
-  uint8_t ShouldLeaveField() override { return leave; }
-  void ClearVariables() override {}
-  int32_t GetProgress() override { return 0; }
-  void SetProgress(int32_t) override {}
-  int32_t CollectList(CMEventListEntry*) override { return 0; }
-  void LoadState(uint32_t version, CMBitReader* reader) override {
-    log_->Add("events.LoadState(%u) %u", version, reader ? reader->ReadBits(8) : 0u);
-  }
-  void SaveState(CMBitWriter* writer) override {
-    log_->Add("events.SaveState()");
-    if (writer) writer->WriteBits(0x5a, 8);
-  }
-
-  uint8_t update = 0;
-  uint8_t leave = 0;
-  bool triggers = false, watches = false, queued = false, canSkip = false;
-  bool startTriggered = true, startQueued = true, talk = true;
-
- private:
-  CMCallLog* log_;
-};
 
 // What the test's menus answer.
 struct MenuScript {
@@ -174,7 +118,7 @@ class FieldPlayWorld : public titletest::TitleWorld {
     };
     BindFieldPlay(menus);
     player = CreatePlayerStandIn();
-    events = new ScriptedEvents(&log);
+    events = new CMEventMngDouble(&log);
     CMEventMng::Adopt(events);
   }
   void TearDown() override {
@@ -198,7 +142,7 @@ class FieldPlayWorld : public titletest::TitleWorld {
   CMCallLog log;
   RecordingMusic* music = nullptr;
   CTPlayerStandIn* player = nullptr;
-  ScriptedEvents* events = nullptr;
+  CMEventMngDouble* events = nullptr;
 };
 
 }  // namespace fieldplaytest

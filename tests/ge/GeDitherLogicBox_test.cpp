@@ -2,7 +2,7 @@
 // bounding-box test whose failure makes the next BJUMP skip what it guards.
 #include <gtest/gtest.h>
 
-#include "GeTestKit.h"
+#include "GePixelCamera.h"
 
 namespace {
 
@@ -14,23 +14,8 @@ uint16_t Pixel16(int x, int y, uint32_t fb = 0, uint32_t stride = 512) {
   return h;
 }
 
-class GeDitherLogicBoxTest : public ::testing::Test {
+class GeDitherLogicBoxTest : public GeStageTest {
  protected:
-  ListWriter Begin(uint8_t psm = 3) {
-    ListWriter w(mem.Alloc<uint32_t>(1024));
-    Targets(w, psm);
-    return w;
-  }
-  void Run(ListWriter& w) {
-    w.End();
-    ASSERT_EQ(engine.Run(w.Start()).end, RunEnd::kEnd);
-  }
-  void Rect(ListWriter& w, int x0, int y0, int x1, int y1, uint32_t c) {
-    auto* v = mem.Alloc<ColorVertex>(2 * sizeof(ColorVertex));
-    v[0] = {c, static_cast<int16_t>(x0), static_cast<int16_t>(y0), 0, 0};
-    v[1] = {c, static_cast<int16_t>(x1), static_cast<int16_t>(y1), 0, 0};
-    w.Draw(6, 0x80011C, 2, v);
-  }
   // Rows of four signed 4-bit offsets, column 0 in the low nibble.
   static void Matrix(ListWriter& w, const int8_t m[16]) {
     for (int row = 0; row < 4; ++row) {
@@ -47,8 +32,6 @@ class GeDitherLogicBoxTest : public ::testing::Test {
     Rect(w, 0, 0, x1, y1, c);
     Run(w);
   }
-  Guest mem;
-  Engine engine;
 };
 
 // Offsets of 0 and 7 on either side of a 5-bit step: red 0x40 (0b01000'000)

@@ -5,30 +5,14 @@
 
 #include <algorithm>
 
-#include "GeTestKit.h"
+#include "GePixelCamera.h"
 
 namespace {
 
 using namespace getest;
 
-class GeFragmentTest : public ::testing::Test {
+class GeFragmentTest : public GeStageTest {
  protected:
-  ListWriter Begin() {
-    ListWriter w(mem.Alloc<uint32_t>(1024));
-    Targets(w);
-    return w;
-  }
-  void Run(ListWriter& w) {
-    w.End();
-    ASSERT_EQ(engine.Run(w.Start()).end, RunEnd::kEnd);
-  }
-  void Rect(ListWriter& w, int x0, int y0, int x1, int y1, uint32_t c0, uint32_t c1, int z = 0) {
-    auto* v = mem.Alloc<ColorVertex>(2 * sizeof(ColorVertex));
-    v[0] = {c0, static_cast<int16_t>(x0), static_cast<int16_t>(y0), static_cast<int16_t>(z), 0};
-    v[1] = {c1, static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(z), 0};
-    w.Draw(6, 0x80011C, 2, v);
-  }
-  void Rect(ListWriter& w, int x0, int y0, int x1, int y1, uint32_t c, int z = 0) { Rect(w, x0, y0, x1, y1, c, c, z); }
   // A 4 x 4 8888 texture at ta, drawn 1:1 with UVs 0..u1 onto (x, 0)..(x + u1, 1).
   void TexturedRow(ListWriter& w, uint32_t ta, int x, int u1, uint32_t wrap) {
     w.Cmd(kTexMode, 0), w.Cmd(kTexFormat, 3);
@@ -40,8 +24,6 @@ class GeFragmentTest : public ::testing::Test {
     w.Draw(6, 0x800102, 2, v);
     w.Cmd(kTextureOn, 0);
   }
-  Guest mem;
-  Engine engine;
 };
 
 // The glyph cache and palette effects write texels between frames; a decoded

@@ -5,34 +5,14 @@
 #include <cstring>
 #include <vector>
 
-#include "GeTestKit.h"
+#include "GePixelCamera.h"
 #include "platform/ge/GeInterpreter.h"
 
 namespace {
 
 using namespace getest;
 
-class GePipelineTest : public ::testing::Test {
- protected:
-  ListWriter Begin() {
-    ListWriter w(mem.Alloc<uint32_t>(4096));
-    Targets(w);
-    return w;
-  }
-  void Run(ListWriter& w) {
-    w.End();
-    ASSERT_EQ(engine.Run(w.Start()).end, RunEnd::kEnd);
-  }
-  // Screen-space sprite with a colour (through mode).
-  void Rect(ListWriter& w, int x0, int y0, int x1, int y1, uint32_t color, int z = 0) {
-    auto* v = mem.Alloc<ColorVertex>(2 * sizeof(ColorVertex));
-    v[0] = {color, static_cast<int16_t>(x0), static_cast<int16_t>(y0), static_cast<int16_t>(z), 0};
-    v[1] = {color, static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(z), 0};
-    w.Draw(6, 0x80011C, 2, v);
-  }
-  Guest mem;
-  Engine engine;
-};
+using GePipelineTest = GeStageTest;
 
 TEST_F(GePipelineTest, TriangleUnderTheStandardCameraIsUprightAndNotMirrored) {
   ListWriter w = Begin();

@@ -1,6 +1,7 @@
 // A camera for stage tests: identity matrices and a viewport that maps world
 // x, y to pixels and world z to depth, so expected values come straight from
-// the vertex data. Plus a fixture that begins and runs one list.
+// the vertex data. Plus a fixture that begins and runs one list and draws
+// flat sprites into it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,15 +32,23 @@ inline void TextureLevel(ListWriter& w, int l, const void* texels, int log2w, in
 
 class GeStageTest : public ::testing::Test {
  protected:
-  ListWriter Begin() {
+  ListWriter Begin(uint8_t psm = 3) {
     ListWriter w(mem.Alloc<uint32_t>(8192));
-    Targets(w);
+    Targets(w, psm);
     return w;
   }
   void Run(ListWriter& w) {
     w.End();
     ASSERT_EQ(engine.Run(w.Start()).end, RunEnd::kEnd);
   }
+  // Screen-space sprite (through mode), shaded from c0 at the first corner to c1.
+  void Rect(ListWriter& w, int x0, int y0, int x1, int y1, uint32_t c0, uint32_t c1, int z = 0) {
+    auto* v = mem.Alloc<ColorVertex>(2 * sizeof(ColorVertex));
+    v[0] = {c0, static_cast<int16_t>(x0), static_cast<int16_t>(y0), static_cast<int16_t>(z), 0};
+    v[1] = {c1, static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(z), 0};
+    w.Draw(6, 0x80011C, 2, v);
+  }
+  void Rect(ListWriter& w, int x0, int y0, int x1, int y1, uint32_t c, int z = 0) { Rect(w, x0, y0, x1, y1, c, c, z); }
   template <class V>
   V* Verts(std::initializer_list<V> vs) {
     auto* p = mem.Alloc<V>(sizeof(V) * vs.size());

@@ -16,6 +16,7 @@
 #include "graphics/CMPackage.h"
 #include "platform/Files.h"
 #include "platform/Time.h"
+#include "tests/common/ArchiveDisc.h"
 #include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/LzsWriter.h"
 #include "tools/writers/PackageWriter.h"
@@ -67,8 +68,7 @@ class LoadMng : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     g_root = (std::filesystem::temp_directory_path() / ("vosk-load-" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(g_root + "/PSP_GAME/USRDIR");
-    std::vector<writers::ArchiveFile> files = {
+    testutil::WriteArchiveDisc(g_root, {
         {"mapdata/a.lzs", Lzs(Pack("main", kMainBlob))},
         {"mapdata/a_tex.lzs", Lzs(Pack("tex", kTexBlob))},
         {"mapdata/c.lzs", Lzs(Pack("second", kRawBlob))},
@@ -76,11 +76,7 @@ class LoadMng : public ::testing::Test {
         {"mapdata/b.lzs", Lzs(Pack("lonely", kRawBlob))},
         {"mapdata/big.lzs", Oversized()},
         {"mapdata/cut.lzs", Cut(Lzs(Pack("cut", kMainBlob)))},
-    };
-    std::vector<uint8_t> archive;
-    std::string err;
-    ASSERT_TRUE(writers::BuildArchive(files, &archive, &err)) << err;
-    ASSERT_TRUE(writers::WriteWholeFile(g_root + "/PSP_GAME/USRDIR/REZOZIZ.ODO", archive, &err)) << err;
+    });
   }
   static void TearDownTestSuite() {
     hostfs::ClearDisc();
@@ -88,11 +84,7 @@ class LoadMng : public ::testing::Test {
     std::filesystem::remove_all(g_root, ec);
   }
   void SetUp() override {
-    hosttime::SetClockMode(hosttime::ClockMode::kFree);
-    hosttime::SetClockDriver();
-    ASSERT_TRUE(hostfs::SetDisc(g_root));
-    ASSERT_NE(CreateFileMng(kFileModeDisc), nullptr);
-    ASSERT_EQ(GetFileMng()->Mount(), 1u);
+    ASSERT_NO_FATAL_FAILURE(testutil::MountArchiveDisc(g_root));
     g_companions.clear();
     SetLoadPictureHooks({RecordCompanion, nullptr});
     mng_ = std::make_unique<CMLoadMngImp>();

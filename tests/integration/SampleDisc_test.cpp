@@ -22,7 +22,9 @@
 #include "boot/Options.h"
 #include "core/CMFileMng.h"
 #include "flow/CMProcMngImp.h"
+#include "tests/common/ArchiveDisc.h"
 #include "tests/common/MachineScale.h"
+#include "tests/common/RunCommand.h"
 #include "tests/integration/ScreenPicture.h"
 #include "tools/writers/ArchiveWriter.h"
 #include "tools/writers/KeyText.h"
@@ -547,17 +549,9 @@ struct Result {
 };
 
 Result RunVosk(const std::string& args, const std::string& prefix = "") {
-  auto start = std::chrono::steady_clock::now();
-  std::string cmd = prefix + VOSK_BINARY + " " + args + " 2>&1";
-  Result r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[512];
-  while (size_t n = fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return r;
+  const auto start = std::chrono::steady_clock::now();
+  testutil::CommandResult c = testutil::RunCommand(prefix + VOSK_BINARY + " " + args);
+  return {c.status, std::move(c.out), std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
 }
 
 std::string HashLine(const std::string& out) {
@@ -589,11 +583,8 @@ TEST_F(SampleDisc, ADiscWithoutTheSequenceScriptStopsWithTheMissingFile) {
   }
   ASSERT_EQ(files.size() + 1,
             static_cast<size_t>(std::count_if(listing.begin(), listing.end(), [](const auto& f) { return !f.isDir; })));
-  std::vector<uint8_t> archive;
-  ASSERT_TRUE(writers::BuildArchive(files, &archive, &error)) << error;
-  fs::path disc = host_ / "disc";
-  fs::create_directories(disc / "PSP_GAME/USRDIR");
-  ASSERT_TRUE(writers::WriteWholeFile((disc / "PSP_GAME/USRDIR/REZOZIZ.ODO").string(), archive, &error));
+  const fs::path disc = host_ / "disc";
+  ASSERT_NO_FATAL_FAILURE(testutil::WriteArchiveDisc(disc.string(), files));
 
   // No frame limit: the missing file alone must end the run.
   const int scale = testutil::MachineTimeScale();

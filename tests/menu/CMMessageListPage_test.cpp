@@ -9,52 +9,11 @@
 #include "MenuFixture.h"
 #include "flow/CMEventMng.h"
 #include "menu/CMMessageListPage.h"
+#include "tests/common/EventMngDouble.h"
 
 namespace {
 
 using menutest::MenuTest;
-
-// An event manager whose script leaves the given list.
-class ListEventMng final : public CMEventMng {
- public:
-  explicit ListEventMng(std::vector<CMEventListEntry> list, int32_t count = -1)
-      : list_(std::move(list)), count_(count < 0 ? static_cast<int32_t>(list_.size()) : count) {}
-  void SyncPlayerPosition() override {}
-  uint8_t Update() override { return 0; }
-  void ShrinkSceneObjects() override {}
-  void Draw(VtgPacket*) override {}
-  void DrawExtra(VtgPacket*) override {}
-  void DrawHook(VtgPacket*) override {}
-  void StartSubEntry(int32_t) override {}
-  void StartScenario(int32_t) override {}
-  void StartAreaEntry(int32_t) override {}
-  void JumpToLabel(int32_t) override {}
-  CMEventScript* GetScript() override { return nullptr; }
-  bool TalkToObject(int32_t) override { return false; }
-  bool TouchCharacter(int32_t, bool) override { return false; }
-  bool CheckTriggers(bool) override { return false; }
-  bool CheckWatches() override { return false; }
-  bool StartTriggered() override { return false; }
-  bool CheckQueuedEvent() override { return false; }
-  bool StartQueued() override { return false; }
-  bool CanSkip() override { return false; }
-  bool Skip() override { return false; }
-  uint8_t IsBusy() override { return 0; }
-  uint8_t ShouldLeaveField() override { return 0; }
-  void ClearVariables() override {}
-  int32_t GetProgress() override { return 0; }
-  void SetProgress(int32_t) override {}
-  int32_t CollectList(CMEventListEntry* out) override {
-    for (size_t i = 0; i < list_.size() && i < 32; ++i) out[i] = list_[i];
-    return count_;
-  }
-  void LoadState(uint32_t, CMBitReader*) override {}
-  void SaveState(CMBitWriter*) override {}
-
- private:
-  std::vector<CMEventListEntry> list_;
-  int32_t count_;
-};
 
 CMEventListEntry Entry(uint8_t flag, uint32_t index) { return {flag, {}, index}; }
 
@@ -83,7 +42,10 @@ class MessageList : public MenuTest {
   }
   // Group 6 opened over the list and its fade run.
   CMMessageListPage* Open(std::vector<CMEventListEntry> list, int32_t count = -1) {
-    CMEventMng::Adopt(new ListEventMng(std::move(list), count));
+    auto* events = new CMEventMngDouble(&log_);
+    events->list = std::move(list);
+    events->listCount = count;
+    CMEventMng::Adopt(events);
     return Open();
   }
   CMMessageListPage* Open() {
@@ -91,6 +53,7 @@ class MessageList : public MenuTest {
     Frames(12);
     return static_cast<CMMessageListPage*>(CMMenuPage::Find(19));
   }
+  CMCallLog log_;
 };
 
 TEST_F(MessageList, NewestFirstEachOnItsLine) {

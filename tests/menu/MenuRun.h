@@ -1,5 +1,6 @@
 // What the menu's benchmarks and fixtures share over the menu's world: the
-// pad held for a frame, the screens a menu run starts from, and one frame.
+// pad held for a frame, the screens a menu run starts from, one frame, and
+// a group opened.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +56,16 @@ inline void MenuFrame(VtgContext* ctx) {
   CMMenuMng::Draw(packet, 0);
   CMMenuMng::Draw(packet, 1);
   VtgContext__EndFrame(ctx);
+}
+
+// Opens the group and runs `frames` frames with the pad let go, for its
+// fades to land.
+inline void OpenGroup(VtgContext* ctx, int32_t group, int frames) {
+  CMMenuMng::RequestGroup(group);
+  for (int i = 0; i < frames; ++i) {
+    HoldPad(0);
+    MenuFrame(ctx);
+  }
 }
 
 }  // namespace menutest

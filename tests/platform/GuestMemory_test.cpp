@@ -22,25 +22,41 @@ TEST(GuestMemory, RoundTripsAcrossRamAndVram) {
   }
 }
 
-TEST(GuestMemory, AcceptsRangesUpToEachAreasEnd) {
+// A range is valid up to the end of RAM or VRAM (the uncached alias as RAM)
+// and no further: an invalid one converts to null.
+TEST(GuestMemory, RangesAreValidUpToEachAreasEndAndNoFurther) {
   const uint32_t ram = guest::RamSize();
   struct Case {
     guest::GuestAddr addr;
     uint32_t size;
+    bool valid;
   } cases[] = {
-      {guest::kRamBase, ram},                      // the whole of RAM
-      {guest::kRamBase + ram - 4, 4},              // its last word
-      {guest::kRamBase + ram, 0},                  // nothing, at its end
-      {(guest::kRamBase + ram - 4) | guest::kUncachedBit, 4},
-      {guest::kVramBase + guest::kVramSize - 4, 4},
-      {guest::kVramBase, guest::kVramSize},
+      {guest::kRamBase, ram, true},          // the whole of RAM
+      {guest::kRamBase + ram - 4, 4, true},  // its last word
+      {guest::kRamBase + ram, 0, true},      // nothing, at its end
+      {(guest::kRamBase + ram - 4) | guest::kUncachedBit, 4, true},
+      {guest::kVramBase + guest::kVramSize - 4, 4, true},
+      {guest::kVramBase, guest::kVramSize, true},
+      {0x00000010, 4, false},                             // below VRAM
+      {guest::kVramBase + guest::kVramSize, 1, false},      // just past VRAM
+      {guest::kVramBase + guest::kVramSize - 2, 4, false},  // straddles the VRAM end
+      {guest::kRamBase - 4, 4, false},
+      {guest::kRamBase + ram, 1, false},
+      {guest::kRamBase + ram - 4, 8, false},
+      {0xFFFFFFF0, 32, false},                    // wraps
+      {guest::kRamBase + 16, 0xFFFFFFF8, false},  // a size that wraps the end past zero
+      {(guest::kRamBase + ram - 4) | guest::kUncachedBit, 8, false},  // the alias straddles the RAM end
+      {guest::kRamBase - 4, 8, false},                                 // straddles the RAM start
   };
   for (const Case& c : cases) {
-    EXPECT_TRUE(guest::IsValid(c.addr, c.size)) << std::hex << c.addr;
-    EXPECT_EQ(guest::FromGuestRaw(c.addr, c.size), guest::VramBase() - guest::kVramBase + (c.addr & ~guest::kUncachedBit))
-        << std::hex << c.addr;
+    EXPECT_EQ(guest::IsValid(c.addr, c.size), c.valid) << std::hex << c.addr;
+    uint8_t* const at = c.valid ? guest::VramBase() - guest::kVramBase + (c.addr & ~guest::kUncachedBit) : nullptr;
+    EXPECT_EQ(guest::FromGuestRaw(c.addr, c.size), at) << std::hex << c.addr;
   }
   EXPECT_EQ(guest::ToGuest(guest::RamBase() + ram), guest::kRamBase + ram);
+  int onStack = 0;
+  EXPECT_FALSE(guest::Contains(&onStack));
+  EXPECT_EQ(guest::FromGuest<int>(0), nullptr);
 }
 
 TEST(GuestMemory, UncachedAliasReadsTheSameWord) {
@@ -50,32 +66,6 @@ TEST(GuestMemory, UncachedAliasReadsTheSameWord) {
   auto* alias = guest::FromGuest<uint32_t>((guest::kRamBase + 0x100) | guest::kUncachedBit);
   EXPECT_EQ(alias, word);
   EXPECT_EQ(*alias, 0xC0FFEE11u);
-}
-
-TEST(GuestMemory, RejectsAddressesOutsideTheRegion) {
-  const uint32_t ram = guest::RamSize();
-  struct Case {
-    guest::GuestAddr addr;
-    uint32_t size;
-  } cases[] = {
-      {0x00000010, 4},                       // below VRAM
-      {guest::kVramBase + guest::kVramSize, 1},  // just past VRAM
-      {guest::kVramBase + guest::kVramSize - 2, 4},  // straddles the VRAM end
-      {guest::kRamBase - 4, 4},
-      {guest::kRamBase + ram, 1},
-      {guest::kRamBase + ram - 4, 8},
-      {0xFFFFFFF0, 32},                      // wraps
-      {guest::kRamBase + 16, 0xFFFFFFF8},    // a size that wraps the end past zero
-      {(guest::kRamBase + ram - 4) | guest::kUncachedBit, 8},  // the alias straddles the RAM end
-      {guest::kRamBase - 4, 8},              // straddles the RAM start
-  };
-  for (const Case& c : cases) {
-    EXPECT_FALSE(guest::IsValid(c.addr, c.size)) << std::hex << c.addr;
-    EXPECT_EQ(guest::FromGuestRaw(c.addr, c.size), nullptr) << std::hex << c.addr;
-  }
-  int onStack = 0;
-  EXPECT_FALSE(guest::Contains(&onStack));
-  EXPECT_EQ(guest::FromGuest<int>(0), nullptr);
 }
 
 TEST(GuestMemory, Ptr32IsFourBytesAndConvertsThroughTheHelper) {

@@ -19,6 +19,7 @@
 #include "rules/CMMsgDialogMngImp.h"
 #include "rules/CMSaveLayout.h"
 #include "rules/CMSaveSlotInfoImp.h"
+#include "tests/common/ArchiveDisc.h"
 #include "tests/common/FreshMemoryStick.h"
 #include "tests/common/ProcessTempDir.h"
 #include "tools/writers/ArchiveWriter.h"
@@ -47,13 +48,7 @@ const Bytes& Icon0() {
 const std::string& DiscFolder() {
   static const std::string folder = [] {
     const std::string root = ProcessTempDir("vosk-savemng");
-    fs::create_directories(root + "/PSP_GAME/USRDIR");
-    std::vector<writers::ArchiveFile> files = {{"mstick/usa/ICON0.PNG", Icon0()},
-                                               {"mstick/jpn/ICON0.PNG", Bytes(10, 1)}};
-    Bytes archive;
-    std::string err;
-    EXPECT_TRUE(writers::BuildArchive(files, &archive, &err)) << err;
-    EXPECT_TRUE(writers::WriteWholeFile(root + "/PSP_GAME/USRDIR/REZOZIZ.ODO", archive, &err)) << err;
+    testutil::WriteArchiveDisc(root, {{"mstick/usa/ICON0.PNG", Icon0()}, {"mstick/jpn/ICON0.PNG", Bytes(10, 1)}});
     return root;
   }();
   return folder;

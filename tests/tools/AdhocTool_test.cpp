@@ -18,14 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Shell: the joiner starts once the creator's trace shows its group hosted
-// (or the creator is gone), so its one scan cannot miss the group however
-// the two starts fall on a busy machine.
-std::string AfterHosting(const std::string& trace) {
-  return "until grep -qsx \"[0-9]* adhoc session=MATCHING\" " + trace +
-         " || ! kill -0 $P 2>/dev/null; do sleep 0.05; done; ";
-}
-
 class AdhocTool : public GamesFolder {
  protected:
   AdhocTool() : GamesFolder("vosk-adhoc-tool", "adhoc tool") {}
@@ -138,11 +130,7 @@ TEST_F(AdhocTool, TwoGamesMeetOnTheConnectionScreen) {
     std::ofstream(dir_ / "b.script") << kJoiner << "wait group 10 600\nidle 60\nquit\n";
     const std::string run =
         "$V --headless --audio null --clock-speed $S --start-process 24 --adhoc-port $B" + std::string(faults);
-    ASSERT_EQ(Sh(run + " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; " +
-                 AfterHosting("a.trace") + run +
-                 " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1; "
-                 "echo $? > b.rc; wait $P; echo $? > a.rc"),
-              0);
+    ASSERT_EQ(Sh(BothGames(run)), 0);
     for (const std::string side : {"a", "b"}) {
       const std::string trace = Read(side + ".trace");
       EXPECT_EQ(Read(side + ".rc"), "0\n") << Read(side + ".out");

@@ -47,6 +47,22 @@ class GamesFolder : public ::testing::Test {
                             " S=" + std::to_string(testutil::MachineClockSpeed()) + " sh -c '" + script + "'";
     return std::system(cmd.c_str());
   }
+  // Shell: the joiner starts once the creator's trace shows its group
+  // hosted (or the creator, $P, is gone), so its one scan cannot miss the
+  // group however the two starts fall on a busy machine.
+  static std::string AfterHosting(const std::string& trace) {
+    return "until grep -qsx \"[0-9]* adhoc session=MATCHING\" " + trace +
+           " || ! kill -0 $P 2>/dev/null; do sleep 0.05; done; ";
+  }
+  // Shell: the game `run` as instance 1, the creator, and once it hosts as
+  // instance 2, each with its pad script and its adhoc trace (a.script,
+  // a.trace, a.out; b.*), their exit codes left in a.rc and b.rc.
+  static std::string BothGames(const std::string& run) {
+    return run + " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; " +
+           AfterHosting("a.trace") + run +
+           " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1; echo $? > b.rc; wait $P; "
+           "echo $? > a.rc";
+  }
   std::string Read(const std::string& name) {
     std::ifstream in(dir_ / name);
     std::stringstream ss;

@@ -21,14 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Shell: the joiner starts once the creator's trace shows its group hosted
-// (or the creator is gone), so its one scan cannot miss the group however
-// the two starts fall on a busy machine.
-std::string AfterHosting(const std::string& trace) {
-  return "until grep -qsx \"[0-9]* adhoc session=MATCHING\" " + trace +
-         " || ! kill -0 $P 2>/dev/null; do sleep 0.05; done; ";
-}
-
 const char kMeetCreator[] =
     "wait versus 2 600\nidle 10\npress confirm\nwait group 9 300\nidle 20\nwait session NON 300\n"
     "press confirm\nwait session MATCHING_ACCEPT 2400\nidle 10\npress confirm\nwait connected 1 2400\n";
@@ -82,11 +74,7 @@ TEST_F(VersusGames, TwoGamesSetUpTheSameMatch) {
         "timeout $((90 * L)) $V --headless --audio null --clock-speed $S --start-process 24 "
         "--adhoc-port $((B + " +
         std::to_string(64 * c) + "))" + faults[c];
-    script += "(cd " + d + " && XDG_DATA_HOME=$PWD && export XDG_DATA_HOME && { " + run +
-              " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; " +
-              AfterHosting("a.trace") + run +
-              " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1; echo $? > b.rc; wait $P; "
-              "echo $? > a.rc; }) & ";
+    script += "(cd " + d + " && XDG_DATA_HOME=$PWD && export XDG_DATA_HOME && { " + BothGames(run) + "; }) & ";
   }
   ASSERT_EQ(Sh(script + "wait"), 0);
   for (int c = 0; c < 2; ++c) {
@@ -131,11 +119,7 @@ TEST_P(VersusGamesMatch, TwoGamesPlayAMatchToItsEnd) {
     // No wall-clock limit: every wait of the scripts counts frames.
     const std::string run =
         "$V --headless --audio null --clock-speed $S --disc disc --start-process 29 --adhoc-port $B" + faults;
-    ASSERT_EQ(Sh(run + " --instance 1 --pad-script a.script --trace adhoc a.trace > a.out 2>&1 & P=$!; " +
-                 AfterHosting("a.trace") + run +
-                 " --instance 2 --pad-script b.script --trace adhoc b.trace > b.out 2>&1; "
-                 "echo $? > b.rc; wait $P; echo $? > a.rc"),
-              0);
+    ASSERT_EQ(Sh(BothGames(run)), 0);
     const std::string a = Read("a.trace"), b = Read("b.trace");
     ASSERT_EQ(Read("a.rc"), "0\n") << Read("a.out");
     ASSERT_EQ(Read("b.rc"), "0\n") << Read("b.out");
