@@ -49,6 +49,7 @@ void CMPictureWorkPlan::Add(const void* data, uint32_t size) {
 }
 
 CMPictureList::~CMPictureList() {
+  NoteTextureNamesChanged();
   Release();
   if (work_.GetBlock()) work_.Release();
   names_.FreeStorage();
@@ -57,6 +58,7 @@ CMPictureList::~CMPictureList() {
 void CMPictureList::Alloc(uint32_t n, uint32_t workBytes) {
   if (n == 0) return;
   Release();
+  NoteTextureNamesChanged();
   capacity_ = n + n / 4 + 20;
   slots_ = new uint32_t[capacity_];
   textures_ = new VtgTexture[capacity_];
@@ -94,6 +96,7 @@ uint32_t CMPictureList::SetupNext(const void* data, const char* name, uint32_t s
   // A name that no longer fits the pool comes back as a shared empty text
   // outside guest memory: the slot then has no name.
   const char* stored = names_.Append(name ? name : generated);
+  NoteTextureNamesChanged();
   e->owner = guest::Contains(stored) ? guest::ToGuest(stored) : 0;
   e->texture = r == 0 ? t : nullptr;
   e->clut = Ptr32<VtgClut>();
@@ -155,6 +158,7 @@ uint32_t CMPictureList::LoadSingle(const void* data, uint32_t size) {
 
 void CMPictureList::Release() {
   if (!textures_) return;
+  NoteTextureNamesChanged();
   {
     CMGimMemMngPsp scope(this);
     CMTextureMng* registry = CMTextureMng::Get();

@@ -63,7 +63,10 @@ class CMPictureList {
 
   uint16_t GetCount() const { return count_; }
   uint32_t GetSlot(uint32_t i) const { return i < count_ ? slots_[i] : kNoTextureSlot; }
-  void SetNext(CMPictureList* next) { next_ = next; }
+  void SetNext(CMPictureList* next) {
+    next_ = next;
+    NoteTextureNamesChanged();
+  }
   CMPictureList* GetNext() const { return next_; }
   void SetWorkEnd(uint16_t flag) { workEnd_ = flag; }
   uint32_t GetWorkSize() const { return static_cast<uint32_t>(work_.GetEnd() - work_.GetBlock()); }

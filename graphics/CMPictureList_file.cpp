@@ -100,6 +100,7 @@ void CMPictureFile::MoveToSlot(uint32_t slot) {
   if (!registry || count_ == 0 || slots_[0] == kNoTextureSlot) return;
   registry->Replace(slot, slots_[0]);
   slots_[0] = slot;
+  NoteTextureNamesChanged();
 }
 
 void CMPictureFile::FreeKeptData() {

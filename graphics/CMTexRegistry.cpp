@@ -8,7 +8,11 @@
 
 namespace {
 CMTextureMng* g_textureMng = nullptr;
-}
+uint32_t g_namesGeneration = 1;
+}  // namespace
+
+uint32_t TextureNamesGeneration() { return g_namesGeneration; }
+void NoteTextureNamesChanged() { ++g_namesGeneration; }
 
 const char* TextureEntryName(const VtgTextureEntry* entry) {
   const char* name = entry ? guest::FromGuest<char>(entry->owner) : nullptr;
@@ -24,11 +28,13 @@ void BindRegistryTextures(VtgModelFile* model) {
 
 void CMTextureMng::Create(VtgContext* context) {
   if (!g_textureMng) g_textureMng = new CMTextureMngImp(context);
+  NoteTextureNamesChanged();
 }
 
 void CMTextureMng::Destroy() {
   delete g_textureMng;
   g_textureMng = nullptr;
+  NoteTextureNamesChanged();
 }
 
 CMTextureMng* CMTextureMng::Get() { return g_textureMng; }
@@ -73,6 +79,7 @@ uint32_t CMTextureMngImp::AllocSlot() {
 
 void CMTextureMngImp::FreeSlot(uint32_t i) {
   if (i >= count_) return;
+  NoteTextureNamesChanged();
   VtgTextureEntry& e = slots_[i];
   e.owner = guest::ToGuest(i == systemSlot_ ? systemName_ : emptyName_);
   e.texture = Ptr32<VtgTexture>();
@@ -88,6 +95,7 @@ void CMTextureMngImp::PublishTable() {
 
 void CMTextureMngImp::Replace(uint32_t dst, uint32_t src) {
   if (dst == src || dst >= count_ || src >= count_) return;
+  NoteTextureNamesChanged();
   const VtgTextureEntry t = slots_[dst];
   slots_[dst] = slots_[src];
   slots_[src] = t;

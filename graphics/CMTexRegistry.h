@@ -15,6 +15,12 @@ constexpr uint32_t kNoTextureSlot = 0xFFFFFFFFu;
 // The name word of a slot as text ("" when none).
 const char* TextureEntryName(const VtgTextureEntry* entry);
 
+// Moves on whenever a slot's name or texture, or a picture list's slots or
+// chain, may have changed: an answer of a name lookup kept with the value it
+// was found under still holds while the value is the same.
+uint32_t TextureNamesGeneration();
+void NoteTextureNamesChanged();
+
 struct VtgModelFile;
 // Resolves a model's texture names against the registry's table, as every
 // model drawn in the game needs; a model without names, or a registry not

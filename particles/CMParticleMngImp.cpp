@@ -280,7 +280,7 @@ void CMParticleMngImp::DrawScreenSprites(VtgPacket* packet, int32_t group) {
       packet, sprites.data(), int32_t(sprites.size()), group,
       [](uint16_t set, const void* user) {
         const auto* mng = static_cast<const CMParticleMngImp*>(user);
-        return CMPictureList::FindSlotOrNone(mng->pictures_, mng->ScreenSpriteTextureName(set));
+        return mng->ScreenSpriteSlot(set);
       },
       this);
 }
@@ -294,6 +294,17 @@ CMSprite2D* CMParticleMngImp::NewScreenSprite() {
 const char* CMParticleMngImp::ScreenSpriteTextureName(int32_t set) const {
   if (!names_ || set < 0 || set >= nameCount_ || names_[set].name.addr == kTexNameEnd) return nullptr;
   return names_[set].name.get();
+}
+
+int32_t CMParticleMngImp::ScreenSpriteSlot(int32_t set) const {
+  // Every sprite of every frame asks, and the chain is long: the answers
+  // change only when pictures load or go.
+  if (set < 0 || set >= nameCount_) return CMPictureList::FindSlotOrNone(pictures_, ScreenSpriteTextureName(set));
+  if (keptSlots_.size() != size_t(nameCount_)) keptSlots_.assign(size_t(nameCount_), KeptSlot{});
+  KeptSlot& kept = keptSlots_[size_t(set)];
+  const uint32_t now = TextureNamesGeneration();
+  if (kept.generation != now) kept = {now, CMPictureList::FindSlotOrNone(pictures_, ScreenSpriteTextureName(set))};
+  return kept.slot;
 }
 
 int32_t CMParticleMngImp::FindScreenSpriteTexture(const char* name) {

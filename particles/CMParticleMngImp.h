@@ -63,6 +63,9 @@ class CMParticleMngImp final : public CMParticleMng {
   CMSprite2D* NewScreenSprite() override;
   int32_t FindScreenSpriteTexture(const char* name) override;
   const char* ScreenSpriteTextureName(int32_t set) const;
+  // The picture chain's slot of a set's name, kept until a picture list or
+  // the registry changes (-1 when there is none).
+  int32_t ScreenSpriteSlot(int32_t set) const;
   void DebugPrint(CMDebugText* text) override;
   void SetDrawMode(VtgCamera* camera) override { SetCamera(camera); }
   void SetDrawFlag(int32_t flag) override { SetModelPassOnly(uint8_t(flag)); }
@@ -176,6 +179,11 @@ class CMParticleMngImp final : public CMParticleMng {
   uint32_t table_[kPages][kTextureIds]{};
   const CMTexNameEntry* names_;
   int32_t nameCount_;
+  struct KeptSlot {
+    uint32_t generation = 0;
+    int32_t slot = -1;
+  };
+  mutable std::vector<KeptSlot> keptSlots_;
   const void* ownerTag_ = nullptr;
   const VtgVector* viewDirection_;
   const VtgVector* eye_;

@@ -67,7 +67,7 @@ struct CommandTableBuilder {
         {kColorTestOn, "COLOR_TEST_ON", A::kInt, P, nullptr},
         {kLogicOpOn, "LOGIC_OP_ON", A::kInt, P, nullptr},
         {kBoneSelect, "BONE_SELECT", A::kInt, 0, &E::CmdBoneSelect},
-        {kBoneData, "BONE_DATA", A::kFloat, T, &E::CmdBoneData},
+        {kBoneData, "BONE_DATA", A::kFloat, kDirtyBones, &E::CmdBoneData},
         {kPatchDiv, "PATCH_DIVISION", A::kInt, 0, nullptr},
         {kPatchPrim, "PATCH_PRIM", A::kInt, 0, nullptr},
         {kWorldSelect, "WORLD_SELECT", A::kInt, 0, &E::CmdWorldSelect},

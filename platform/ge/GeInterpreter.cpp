@@ -277,7 +277,12 @@ void Engine::CmdClutLoad(uint32_t arg) {
 void Engine::UpdateStates() {
   if (!dirty_) return;
   bool through = (regs_.cmd[kVtype] >> 23) & 1;
-  if (dirty_ & kDirtyTransform) BuildTransformState(regs_, transform_, dirty_ & kDirtyLight);
+  // A figure sends its bones before every draw; the rest of the transform
+  // state is the same draw after draw.
+  if (dirty_ & kDirtyTransform)
+    BuildTransformState(regs_, transform_, dirty_ & kDirtyLight);
+  else if (dirty_ & kDirtyBones)
+    std::memcpy(transform_.bone, regs_.bone, sizeof transform_.bone);
   if (dirty_ & kDirtyClip) BuildClipState(regs_, through, clip_);
   if (dirty_ & kDirtyBin) BuildBinState(regs_, through, bin_);
   if (dirty_ & kDirtySample) {
@@ -329,15 +334,34 @@ bool Engine::LocateDraw(uint32_t count, DrawSource& src) {
   DrawSource s;
   s.ip = ip, s.isz = isz;
   uint32_t lo = UINT32_MAX, hi = 0;
-  if (isz == 1) {
-    for (uint32_t i = 0; i < count; ++i) lo = std::min<uint32_t>(lo, ip[i]), hi = std::max<uint32_t>(hi, ip[i]);
-  } else {
-    for (uint32_t i = 0; i < count; ++i) {
-      uint16_t x;
-      std::memcpy(&x, ip + 2 * i, 2);
+  // Sixteen bytes of indices a step, then the rest one by one.
+  auto range = [&](auto one) {
+    using T = decltype(one);
+    typedef T Lanes __attribute__((vector_size(16)));
+    constexpr uint32_t kStep = 16 / sizeof(T);
+    uint32_t i = 0;
+    if (count >= kStep) {
+      Lanes vlo, vhi;
+      std::memcpy(&vlo, ip, 16);
+      vhi = vlo;
+      for (i = kStep; i + kStep <= count; i += kStep) {
+        Lanes x;
+        std::memcpy(&x, ip + sizeof(T) * i, 16);
+        vlo = x < vlo ? x : vlo;
+        vhi = x > vhi ? x : vhi;
+      }
+      for (uint32_t l = 0; l < kStep; ++l) lo = std::min<uint32_t>(lo, vlo[l]), hi = std::max<uint32_t>(hi, vhi[l]);
+    }
+    for (; i < count; ++i) {
+      T x;
+      std::memcpy(&x, ip + sizeof(T) * i, sizeof(T));
       lo = std::min<uint32_t>(lo, x), hi = std::max<uint32_t>(hi, x);
     }
-  }
+  };
+  if (isz == 1)
+    range(uint8_t{});
+  else
+    range(uint16_t{});
   uint64_t start = vaddr + static_cast<uint64_t>(lo) * l.stride;
   uint64_t bytes = static_cast<uint64_t>(hi - lo + 1) * l.stride;
   const uint8_t* v = start <= UINT32_MAX ? Span(static_cast<uint32_t>(start), static_cast<uint32_t>(bytes)) : nullptr;

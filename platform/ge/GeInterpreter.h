@@ -64,7 +64,8 @@ enum Dirty : uint32_t {
   kDirtySample = 1u << 3,
   kDirtyPixel = 1u << 4,
   kDirtyLight = 1u << 5,  // the lighting part of the transform state
-  kDirtyAll = 0x3F,
+  kDirtyBones = 1u << 6,  // only the bone matrices of the transform state
+  kDirtyAll = 0x7F,
 };
 
 class Engine;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -125,6 +126,49 @@ TEST_F(GeInterpreterTest, BadListsEndWithOneLoggedError) {
     EXPECT_EQ(e.ErrorCount(c.error), 2u) << c.name;
     EXPECT_EQ(msgs.size(), 1u) << c.name;  // logged once
   }
+}
+
+// An indexed draw reads its vertices from its lowest index to its highest,
+// wherever in the list those stand: in the first indices, at the end of a
+// group of them or among the last few. The vertices sit at an end of RAM, so
+// one index too far is an error and one less is not.
+TEST_F(GeInterpreterTest, AnIndexedDrawsVerticesRunFromItsLowestToItsHighestIndex) {
+  const uint32_t stride = DecodeLayout(0x80011C).stride;  // a colour and a 16-bit position
+  const uint32_t ramEnd = guest::kRamBase + guest::RamSize();
+  struct Side {
+    const char* name;
+    uint32_t vaddr;
+    uint32_t fill, fine, bad;  // the other indices, and the one that decides
+  };
+  const Side sides[] = {{"highest", ramEnd - 100 * stride, 3, 99, 100},
+                        {"lowest", guest::kRamBase - 10 * stride, 50, 10, 9}};
+  for (const Side& side : sides)
+    for (uint32_t isz : {1u, 2u})
+      for (uint32_t count : {5u, 16u, 37u})
+        for (uint32_t at : {0u, 7u, 8u, 15u, 16u, 20u, count - 1})
+          for (bool bad : {false, true}) {
+            if (at >= count) continue;
+            auto* indices = mem.Alloc<uint8_t>(2 * count);
+            for (uint32_t i = 0; i < count; ++i) {
+              const uint16_t x = static_cast<uint16_t>(i == at ? (bad ? side.bad : side.fine) : side.fill);
+              if (isz == 1) indices[i] = static_cast<uint8_t>(x);
+              else std::memcpy(indices + 2 * i, &x, 2);
+            }
+            Engine e;
+            e.SetLog([](const std::string&) {});
+            auto* list = mem.Alloc<uint32_t>(64);
+            ListWriter w(list);
+            Targets(w);
+            w.Cmd(kVtype, 0x80011C | (isz == 1 ? 0x800u : 0x1000u));
+            w.Base(guest::ToGuest(indices)), w.Cmd(kIaddr, guest::ToGuest(indices) & 0xFFFFFF);
+            w.Base(side.vaddr), w.Cmd(kVaddr, side.vaddr & 0xFFFFFF);
+            w.Cmd(kPrim, count);  // points
+            w.End();
+            e.Run(w.Start());
+            EXPECT_EQ(e.ErrorCount(GeError::kBadVertexRange), bad ? 1u : 0u)
+                << side.name << " index " << (bad ? side.bad : side.fine) << " at " << at << " of " << count
+                << ", " << isz << "-byte indices";
+          }
 }
 
 TEST_F(GeInterpreterTest, DrawsPastTheWorkBudgetEndTheList) {

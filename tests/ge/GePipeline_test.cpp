@@ -101,6 +101,44 @@ TEST_F(GePipelineTest, TwoBonesAtHalfWeightsPlaceTheVertexAtTheMean) {
   EXPECT_EQ(Pixel(static_cast<int>(px) - 2, static_cast<int>(py)), 0u);
 }
 
+// A figure sends its bones before each draw and little else: whatever of
+// the bones and the world matrix changed between two draws, the second draw
+// stands where both put it.
+TEST_F(GePipelineTest, EachSkinnedDrawTakesTheBonesAndTheWorldSentBeforeIt) {
+  struct V {
+    float w0, x, y, z;
+  };
+  const struct {
+    const char* change;
+    float bone, world;  // the second draw's x moves, in world units
+  } cases[] = {{"the bone alone", 1.0f, 0.0f}, {"the world alone", 0.0f, 1.0f}, {"both", 1.0f, 0.5f}};
+  // One world unit at depth 10, in pixels right of the centre.
+  const float unit = 240.5f * (5.0f * (958.0f / 481.0f) / 4.512f) / 10.0f;
+  for (const auto& c : cases) {
+    std::memset(guest::VramBase(), 0, 512 * 272 * 4);
+    auto* v = mem.Alloc<V>(2 * sizeof(V));
+    v[0] = {1.0f, 0.0f, 0.0f, 10.0f};
+    v[1] = {1.0f, 0.0f, 0.0f, 10.0f};
+    ListWriter w = Begin();
+    StandardCamera(w);
+    w.Cmd(kMatAmbient, 0xFFFFFF), w.Cmd(kMatAlpha, 0xFF);
+    float still[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    w.Matrix43(kBoneSelect, still);
+    w.Draw(0, 0x600 | 0x180, 1, &v[0]);  // 1 float weight, float position
+    float bone[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, c.bone, 0, 0, 1};
+    float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, c.world, 0, 0, 1};
+    if (c.bone != 0.0f) w.Matrix43(kBoneSelect, bone);
+    if (c.world != 0.0f) w.Matrix43(kWorldSelect, world);
+    w.Draw(0, 0x600 | 0x180, 1, &v[1]);
+    Run(w);
+    const int y = 135, centre = 239;
+    const int moved = static_cast<int>(239.5f + (c.bone + c.world) * unit);
+    EXPECT_NE(Pixel(centre, y), 0u) << c.change;
+    EXPECT_NE(Pixel(moved, y), 0u) << c.change;
+    EXPECT_EQ(Pixel((centre + moved) / 2, y), 0u) << c.change;
+  }
+}
+
 TEST_F(GePipelineTest, FourBitClutSpriteShowsTheExactTexelColours) {
   // 8x2 texels, index = x + 8y; the palette maps index i to a distinct colour.
   auto* tex = mem.Alloc<uint8_t>(64);

@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <set>
 
 #include "ParticleFixture.h"
+#include "graphics/CMPackage.h"
+#include "graphics/CMPictureList.h"
 #include "particles/ParticleSpawn.h"
+#include "tools/writers/PackageWriter.h"
+#include "tools/writers/PictureWriter.h"
+#include "vtg/VtgPicture.h"
 
 namespace {
 
@@ -265,6 +272,67 @@ TEST_F(TextureSets, NamesPastTheTableAreLoggedAndLeftOut) {
   EXPECT_EQ(mng->GetTextureEntry(3, 3), 0u);
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_NE(Messages()[0].find("89"), std::string::npos) << Messages()[0];
+}
+
+// A package of 8 x 8 pictures under the names given, as a picture list loads it.
+struct NamedPictures {
+  explicit NamedPictures(std::initializer_list<const char*> names) {
+    std::vector<writers::PackageEntry> entries;
+    for (const char* n : names) entries.push_back({writers::kPackGim, n, writers::WriteFlatGim(8, 8, 0xFFFFFFFF), {}});
+    bytes = writers::WritePackage(entries);
+    pkg = std::make_unique<CMPackage>(bytes.data(), uint32_t(bytes.size()), nullptr, 1);
+  }
+  std::vector<uint8_t> bytes;
+  std::unique_ptr<CMPackage> pkg;
+};
+
+// The screen sprites' picture slots are kept between frames; each answer must
+// still be the chain's first picture of that name after every change a load,
+// a release, a relink or the registry can make.
+TEST_F(TextureSets, AScreenSpriteSlotFollowsThePictureChainThroughEveryChange) {
+  Pict__SetAllocators(CMTextureMng::RecordAllocHook, CMTextureMng::RecordFreeHook);
+  const NamedPictures justA{"a"}, bThenA{"b", "a"}, justB{"b"};
+  CMPictureFile first;  // a file, so that it can move a picture to another slot
+  CMPictureList second;
+  first.LoadPackage(justA.pkg.get());
+  second.LoadPackage(bThenA.pkg.get());
+  CMParticleMng::Create(Names({"a", "b", "none"}), 3, &first, &viewDirection, &eye, 8);
+  const CMParticleMngImp* mng = CMParticleMngImp::Instance();
+  CMTextureMng* reg = CMTextureMng::Get();
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+    int32_t a, b;  // the lists' slots: first's 0, 1 or second's 10, 11; -1 none
+  } steps[] = {
+      {"loaded", [] {}, 0, -1},
+      {"second linked behind", [&] { first.SetNext(&second); }, 0, 10},
+      {"first released", [&] { first.Release(); }, 11, 10},
+      {"first reloaded", [&] { first.LoadPackage(justB.pkg.get()); }, 11, 0},
+      {"second unlinked", [&] { first.SetNext(nullptr); }, -1, 0},
+      {"first's slot freed", [&] { reg->FreeSlot(first.GetSlot(0)); }, -1, -1},
+      {"first loads both", [&] { first.LoadPackage(bThenA.pkg.get()); }, 1, 0},
+      {"first's b moved to the system slot", [&] { first.MoveToSlot(reg->GetSystemSlot()); }, 1, 0},
+  };
+  const auto slotOf = [&](int32_t code) -> int32_t {
+    if (code < 0) return -1;
+    const CMPictureList& list = code >= 10 ? second : first;
+    return int32_t(list.GetSlot(uint32_t(code % 10)));
+  };
+  for (const auto& step : steps) {
+    step.apply();
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(mng->ScreenSpriteSlot(0), slotOf(step.a)) << step.change;
+      EXPECT_EQ(mng->ScreenSpriteSlot(1), slotOf(step.b)) << step.change;
+      EXPECT_EQ(mng->ScreenSpriteSlot(2), -1) << step.change;
+      EXPECT_EQ(mng->ScreenSpriteSlot(0), CMPictureList::FindSlotOrNone(&first, "a")) << step.change;
+      EXPECT_EQ(mng->ScreenSpriteSlot(1), CMPictureList::FindSlotOrNone(&first, "b")) << step.change;
+    }
+  }
+  EXPECT_EQ(first.GetSlot(0), reg->GetSystemSlot());
+  CMParticleMng::Destroy();
+  first.Release();
+  second.Release();
+  Pict__SetAllocators(nullptr, nullptr);
 }
 
 }  // namespace
