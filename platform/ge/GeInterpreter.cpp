@@ -210,15 +210,8 @@ void Engine::CmdBbox(uint32_t arg) {
   boxOutside_ = false;
   uint32_t count = arg & 0xFFFF;
   if (count == 0) return;
-  UpdateStates();
-  if (transform_.layout.posFmt == 0) return;
-  if (!ChargeVertices(count)) return;
   DrawSource src;
-  if (!LocateDraw(count, src)) {
-    result_.end = RunEnd::kError;
-    stop_ = true;
-    return;
-  }
+  if (!StartDraw(count, src)) return;
   clipVerts_.resize(count);
   ModelVertex m;
   for (uint32_t i = 0; i < count; ++i) {
@@ -375,6 +368,18 @@ bool Engine::LocateDraw(uint32_t count, DrawSource& src) {
   return true;
 }
 
+bool Engine::StartDraw(uint32_t count, DrawSource& src) {
+  UpdateStates();
+  if (transform_.layout.posFmt == 0) return false;
+  if (!ChargeVertices(count)) return false;
+  if (!LocateDraw(count, src)) {
+    result_.end = RunEnd::kError;
+    stop_ = true;
+    return false;
+  }
+  return true;
+}
+
 bool Engine::FetchDraw(uint32_t count, std::vector<ModelVertex>* model) {
   DrawSource src;
   if (!LocateDraw(count, src)) return false;
@@ -411,15 +416,8 @@ void Engine::CmdPrim(uint32_t arg) {
   uint32_t count = arg & 0xFFFF;
   uint8_t prim = (arg >> 16) & 7;
   if (prim == 7 || count == 0) return;
-  UpdateStates();
-  if (transform_.layout.posFmt == 0) return;
-  if (!ChargeVertices(count)) return;
   DrawSource src;
-  if (!LocateDraw(count, src)) {
-    result_.end = RunEnd::kError;
-    stop_ = true;
-    return;
-  }
+  if (!StartDraw(count, src)) return;
   // Lists of separate primitives are transformed and drawn a block at a
   // time, so the block stays in cache; unless the vertices are in video
   // memory, where drawing could change the ones not yet read.

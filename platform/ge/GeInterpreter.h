@@ -179,6 +179,10 @@ class Engine {
   // Bounds the vertices (and indices) of a draw and steps past them; false
   // when the range is bad.
   bool LocateDraw(uint32_t count, DrawSource& src);
+  // The states brought up to date and the vertices charged and located, as
+  // a draw and a bounding box both need; false when nothing is to be read
+  // (a missing position or spent budget) or the list stops on bad memory.
+  bool StartDraw(uint32_t count, DrawSource& src);
   // Fetches the vertices of a draw; false when the range is bad.
   bool FetchDraw(uint32_t count, std::vector<ModelVertex>* model);
   // Counts n more vertices against the budget; false (list ended) when over.
