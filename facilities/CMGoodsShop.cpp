@@ -1,6 +1,5 @@
 #include "facilities/CMGoodsShop.h"
 
-#include "core/CMPadMng.h"
 #include "facilities/CMShopInventory.h"
 #include "facilities/CMShopNamePlate.h"
 #include "facilities/CMShopWindow.h"
@@ -466,12 +465,7 @@ void CMGoodsShopScreen::DispatchEvents() {
   if (!state_) return;
   if (shop::DispatchMessageAndChoices(this)) return;
   if (CMShopListWindow* list = List(); list && shop::DispatchListEvent(list, state_, this)) return;
-  if (IsNamePlateDone() && state_->OnNamePlateDone(this)) return;
-  const uint16_t pressed = shop::PressedButtons();
-  if (pressed & kPadCancel)
-    state_->OnCancel(this);
-  else if (pressed & kPadConfirm)
-    state_->OnConfirm(this);
+  shop::DispatchNamePlateAndButtons(this);
 }
 
 int32_t CMGoodsShopScreen::GetListIndex() const { return List()->GetIndex(); }

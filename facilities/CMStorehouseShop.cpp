@@ -1,6 +1,5 @@
 #include "facilities/CMStorehouseShop.h"
 
-#include "core/CMPadMng.h"
 #include "facilities/CMShopAmountEntry.h"
 #include "facilities/CMShopInventory.h"
 #include "facilities/CMShopNamePlate.h"
@@ -487,12 +486,7 @@ void CMStorehouseScreen::DispatchEvents() {
   if (List()->TakeConfirmed() && state_->OnListConfirmed(this)) return;
   if (slots_->TakeConfirmed() && state_->OnSlotListConfirmed(this)) return;
   if (IsTimerFired() && state_->OnTimerFired(this)) return;
-  if (IsNamePlateDone() && state_->OnNamePlateDone(this)) return;
-  const uint16_t pressed = shop::PressedButtons();
-  if (pressed & kPadCancel)
-    state_->OnCancel(this);
-  else if (pressed & kPadConfirm)
-    state_->OnConfirm(this);
+  shop::DispatchNamePlateAndButtons(this);
 }
 
 void CMStorehouseScreen::ChangeState(CMStorehouseState* next) { ChangeStackState(this, state_, next); }
