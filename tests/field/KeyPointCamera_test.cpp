@@ -61,12 +61,11 @@ TEST_P(KeyPointCameraReach, WithoutPointsTheCameraKeepsItsBearingAtReach) {
   EXPECT_NEAR(ray.lastVector.x, c.to.x - c.from.x, 1e-3f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bearings, KeyPointCameraReach,
-                         testing::Values(ReachCase{"OutOfXAndZ", {30.0f, 0.0f, 40.0f, 1.0f}, {60.0f, 0.0f, 80.0f, 1.0f}},
-                                         ReachCase{"ALookBackAlongPlusZIsAHalfTurn",
-                                                   {0.0f, 0.0f, 10.0f, 1.0f},
-                                                   {0.0f, 0.0f, 100.0f, 1.0f}}),
-                         [](const testing::TestParamInfo<ReachCase>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Bearings, KeyPointCameraReach,
+    testing::Values(ReachCase{"OutOfXAndZ", {30.0f, 0.0f, 40.0f, 1.0f}, {60.0f, 0.0f, 80.0f, 1.0f}},
+                    ReachCase{"ALookBackAlongPlusZIsAHalfTurn", {0.0f, 0.0f, 10.0f, 1.0f}, {0.0f, 0.0f, 100.0f, 1.0f}}),
+    [](const testing::TestParamInfo<ReachCase>& info) { return std::string(info.param.what); });
 
 // A rail along +x from x -50 to 50 at z 0: usable from z > 0 only.
 TEST_F(KeyPointCamera, EndModesSidesAndRiseDecideWhetherASegmentRailIsUsable) {

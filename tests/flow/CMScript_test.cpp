@@ -160,7 +160,6 @@ TEST(ScriptStatements, CommandStopsInterpretAfterItsLine) {
   EXPECT_EQ(r.log.back().opcode, 46);
 }
 
-
 TEST(ScriptStatements, AssignmentWithoutBlanksReadsTheFollowingTokens) {
   Recorder r;
   r.LoadText(Make("%n5=1\n9\n3\n%n6 = 2*3\n"));
