@@ -569,12 +569,22 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   if (minX > maxX || minY > maxY) return;
   rc.stats->visited += static_cast<uint64_t>(maxX - minX + 1) * static_cast<uint64_t>(maxY - minY + 1);
 
+  // Coverage is looked for only at the pixel centres within the vertices'
+  // bounds (a centre outside them is outside the triangle): the box above
+  // may hold a row or a column more on each side, and a sliver between
+  // centres holds none.
+  const int coverX0 = static_cast<int>(std::max<int64_t>(ps.x0, (std::min({X0, X1, X2}) + 7) >> 4));
+  const int coverX1 = static_cast<int>(std::min<int64_t>(ps.x1, (std::max({X0, X1, X2}) - 8) >> 4));
+  const int coverY0 = static_cast<int>(std::max<int64_t>(ps.y0, (std::min({Y0, Y1, Y2}) + 7) >> 4));
+  const int coverY1 = static_cast<int>(std::min<int64_t>(ps.y1, (std::max({Y0, Y1, Y2}) - 8) >> 4));
+  if (coverX0 > coverX1 || coverY0 > coverY1) return;
+
   // Edge k is opposite vertex k; E >= 0 inside, E == 0 counts on top and left edges.
   Edge e[3];
   auto setup = [&](Edge& ed, int64_t xa, int64_t ya, int64_t xb, int64_t yb) {
     int64_t dx = xb - xa, dy = yb - ya;
     bool topLeft = dy < 0 || (dy == 0 && dx > 0);
-    int64_t px = minX * 16 + 8, py = minY * 16 + 8;
+    int64_t px = coverX0 * 16 + 8, py = coverY0 * 16 + 8;
     ed.value = dx * (py - ya) - dy * (px - xa) - (topLeft ? 0 : 1);
     ed.stepX = -dy * 16;
     ed.stepY = dx * 16;
@@ -587,18 +597,18 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   uint64_t pixels = 0;
   int count;
   const size_t bpp = ps.fbFormat == 3 ? 4 : 2;
-  const RowPrefetch pf{ps.fb + static_cast<size_t>(minY) * ps.fbStride * bpp, ps.fbStride * bpp,
-                       static_cast<size_t>(minX) * bpp, (static_cast<size_t>(maxX) + 16) * bpp};
+  const RowPrefetch pf{ps.fb + static_cast<size_t>(coverY0) * ps.fbStride * bpp, ps.fbStride * bpp,
+                       static_cast<size_t>(coverX0) * bpp, (static_cast<size_t>(coverX1) + 16) * bpp};
   // Narrow and small: the edges at every pixel of a row fit 32-bit lanes.
   const int64_t spanX = std::max({X0, X1, X2}) - std::min({X0, X1, X2});
   const int64_t spanY = std::max({Y0, Y1, Y2}) - std::min({Y0, Y1, Y2});
-  const int width = maxX - minX + 1;
+  const int width = coverX1 - coverX0 + 1;
   if (spanX < kSmallSpan && spanY < kSmallSpan && width <= 16)
-    count = width <= 4   ? NarrowRows<1>(e, minX, width, minY, maxY, runs, pixels, pf)
-            : width <= 8 ? NarrowRows<2>(e, minX, width, minY, maxY, runs, pixels, pf)
-                         : NarrowRows<4>(e, minX, width, minY, maxY, runs, pixels, pf);
+    count = width <= 4   ? NarrowRows<1>(e, coverX0, width, coverY0, coverY1, runs, pixels, pf)
+            : width <= 8 ? NarrowRows<2>(e, coverX0, width, coverY0, coverY1, runs, pixels, pf)
+                         : NarrowRows<4>(e, coverX0, width, coverY0, coverY1, runs, pixels, pf);
   else
-    count = WideRows(e, minX, maxX, minY, maxY, runs, pixels, pf);
+    count = WideRows(e, coverX0, coverX1, coverY0, coverY1, runs, pixels, pf);
   // A sliver between pixel centres covers nothing: no planes or shading for it.
   if (count == 0) return;
 
