@@ -220,26 +220,46 @@ TEST_F(GeSpanPathsTest, MeshesOfTinyTrianglesDrawAsTheScalarPath) {
     if (ActiveSpanPath() == wide) paths.push_back(wide);
   }
   using State = std::function<void(ListWriter&)>;
+  // A figure's: a bilinear 8888 texture by the vertex colour, blended by
+  // its alpha, depth tested and written within a depth range.
+  const State figure = [](ListWriter& w) {
+    w.Cmd(kPsm, 3), w.Cmd(kTexFormat, 3), w.Cmd(kTexMode, 0), w.Cmd(kTexFilter, 1 | 1 << 8);
+    w.Cmd(kTexFunc, 0 | 1 << 8), w.Cmd(kTextureOn, 1), w.Cmd(kColorTestOn, 0), w.Cmd(kStencilTestOn, 0);
+    w.Cmd(kBlendOn, 1), w.Cmd(kBlendMode, 2 | 3 << 4), w.Cmd(kDepthTestOn, 1), w.Cmd(kDepthFunc, 7);
+    w.Cmd(kDepthMask, 0), w.Cmd(kDepthMin, 1000), w.Cmd(kDepthMax, 60000);
+    w.Cmd(kAlphaTestOn, 0), w.Cmd(kFogOn, 0), w.Cmd(kPixelMaskRgb, 0), w.Cmd(kPixelMaskA, 0);
+  };
+  // The figure's state but for one command: the loop made for the figure
+  // must not take it, or must draw what it changes.
+  auto but = [&](std::function<void(ListWriter&)> change) {
+    return State([=](ListWriter& w) { figure(w), change(w); });
+  };
   struct Case {
     const char* name;
     State state;
     uint64_t fusedPercent;  // at least, of the pixels drawn
+    uint32_t seeds;
   } cases[] = {
-      {"random states", {}, 10},
-      // A figure's: a bilinear 8888 texture by the vertex colour, blended by
-      // its alpha, depth tested and written within a depth range.
-      {"a figure's state", [](ListWriter& w) {
-         w.Cmd(kPsm, 3), w.Cmd(kTexFormat, 3), w.Cmd(kTexMode, 0), w.Cmd(kTexFilter, 1 | 1 << 8);
-         w.Cmd(kTexFunc, 0 | 1 << 8), w.Cmd(kTextureOn, 1), w.Cmd(kColorTestOn, 0), w.Cmd(kStencilTestOn, 0);
-         w.Cmd(kBlendOn, 1), w.Cmd(kBlendMode, 2 | 3 << 4), w.Cmd(kDepthTestOn, 1), w.Cmd(kDepthFunc, 7);
-         w.Cmd(kDepthMask, 0), w.Cmd(kDepthMin, 1000), w.Cmd(kDepthMax, 60000);
-       },
-       90},
+      {"random states", {}, 10, 150},
+      {"a figure's state", figure, 90, 150},
+      {"a figure's, alpha tested",
+       but([](ListWriter& w) { w.Cmd(kAlphaTestOn, 1), w.Cmd(kAlphaTest, 6 | 0x80 << 8 | 0xFF << 16); }), 50, 40},
+      {"a figure's, depths not written", but([](ListWriter& w) { w.Cmd(kDepthMask, 1); }), 50, 40},
+      {"a figure's, depth test off", but([](ListWriter& w) { w.Cmd(kDepthTestOn, 0); }), 50, 40},
+      {"a figure's, colour bits masked", but([](ListWriter& w) { w.Cmd(kPixelMaskRgb, 0x0F00F0); }), 50, 40},
+      {"a figure's, alpha masked", but([](ListWriter& w) { w.Cmd(kPixelMaskA, 0xF0); }), 50, 40},
+      {"a figure's, texture replacing", but([](ListWriter& w) { w.Cmd(kTexFunc, 3 | 1 << 8); }), 50, 40},
+      {"a figure's, colour doubled", but([](ListWriter& w) { w.Cmd(kTexFunc, 0 | 1 << 8 | 1 << 16); }), 50, 40},
+      {"a figure's, fogged", but([](ListWriter& w) { w.Cmd(kFogOn, 1); }), 50, 40},
+      {"a figure's, nearest texels", but([](ListWriter& w) { w.Cmd(kTexFilter, 0); }), 50, 40},
+      {"a figure's, indexed texels", but([](ListWriter& w) { w.Cmd(kTexFormat, 5); }), 50, 40},
+      {"a figure's, 4444 texels", but([](ListWriter& w) { w.Cmd(kTexFormat, 2); }), 50, 40},
+      {"a figure's, texture clamped", but([](ListWriter& w) { w.Cmd(kTexWrap, 1 | 1 << 8); }), 50, 40},
   };
   tiny = true;
   for (const Case& c : cases) {
     uint64_t drawn = 0, fused = 0;
-    for (uint32_t seed = 1; seed <= 150; ++seed) {
+    for (uint32_t seed = 1; seed <= c.seeds; ++seed) {
       std::vector<uint8_t> scalar = Draw(seed, SpanPath::kScalar, c.state);
       drawn += pixels;
       for (SpanPath p : paths) {
