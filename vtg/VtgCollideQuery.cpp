@@ -3,6 +3,7 @@
 #include "vtg/VtgCollide.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "vtg/VtgCollideLocal.h"
 
@@ -22,8 +23,28 @@ const VtgCollisionGroup *Groups(const VtgCollision *c)
 // scale handling, the scales taken out of the matrix.
 struct Placement {
     VtgVector shape[2];
-    VtgVector scale, inverse;
+    VtgVector scale{}, inverse{};
     bool scaled = false;
+
+    // Prepare, or what it gave for the same matrix, shape and scaling last
+    // time (compared bit for bit).
+    void PrepareKept(VtgQueryPlacement &kept, const VtgMatrix &instance, const VtgVector *query, bool scaling)
+    {
+        if (kept.valid && kept.scaling == uint8_t(scaling) && std::memcmp(&kept.instance, &instance, 64) == 0 &&
+            std::memcmp(kept.query, query, 32) == 0) {
+            shape[0] = kept.shape[0], shape[1] = kept.shape[1];
+            scale = kept.scale, inverse = kept.inverse;
+            scaled = scaling;
+            return;
+        }
+        Prepare(instance, query, scaling);
+        kept.instance = instance;
+        kept.query[0] = query[0], kept.query[1] = query[1];
+        kept.shape[0] = shape[0], kept.shape[1] = shape[1];
+        kept.scale = scale, kept.inverse = inverse;
+        kept.scaling = uint8_t(scaling);
+        kept.valid = 1;
+    }
 
     void Prepare(const VtgMatrix &instance, const VtgVector *query, bool scaling)
     {
@@ -132,7 +153,7 @@ int VtgCollide__QueryTree(VtgCollisionQuery *q, const VtgVector *shape, const Vt
     bool scaling = scaleAllowed && gScaleMode != 0;
     bool perGroup = q->groupMatrices && q->groupMatrixIndices;
     Placement p;
-    if (!perGroup) p.Prepare(*instance, shape, scaling);
+    if (!perGroup) p.PrepareKept(q->placement, *instance, shape, scaling);
     const VtgCollisionGroup *groups = Groups(c);
     int total = 0;
     for (uint32_t i = 0; groups && i < c->groupCount; i++) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -197,6 +198,62 @@ TEST(VtgCollideQuery, FilterGroupsAndMatrixIndices)
         EXPECT_EQ(VtgCollide__QuerySphere(&f.query, sphere, VtgMath__GetIdentityMatrix()), 2);   // the node + the hit
         EXPECT_EQ(f.hits.size(), 1u);
     }
+}
+
+// One query object asked one step after another keeps the last placement
+// for the next step: each step must still answer as a fresh object does,
+// whichever of the shape, its radius, the matrix or the scale mode changed.
+TEST(VtgCollideQuery, AReusedQueryAnswersAsAFreshOne)
+{
+    File f(Groups());
+    ASSERT_EQ(f.result, 0);
+    VtgMatrix identity, moved, scaled;
+    VtgMath__MtxIdentity(&identity);
+    moved = identity;
+    moved.col[3] = V(0, 0, -0.3f, 1);
+    scaled = identity;
+    for (int i = 0; i < 3; i++) scaled.at(i, i) = 2.0f;
+    const struct {
+        const char *what;
+        Query query;
+        VtgVector s0, s1;
+        const VtgMatrix *m;
+        uint8_t scaleMode;
+        size_t hits;
+    } steps[] = {
+        {"sphere", VtgCollide__QuerySphere, V(0.3f, 0.3f, -0.5f, 1), V(0, 0, 0), &identity, 0, 1},
+        {"the same again", VtgCollide__QuerySphere, V(0.3f, 0.3f, -0.5f, 1), V(0, 0, 0), &identity, 0, 1},
+        {"a smaller radius", VtgCollide__QuerySphere, V(0.3f, 0.3f, -0.5f, 0.4f), V(0, 0, 0), &identity, 0, 0},
+        {"the matrix moved", VtgCollide__QuerySphere, V(0.3f, 0.3f, -0.5f, 0.4f), V(0, 0, 0), &moved, 0, 1},
+        {"scaled, scales taken out", VtgCollide__QuerySphere, V(0.3f, 0.3f, -0.5f, 0.4f), V(0, 0, 0), &scaled, 1, 0},
+        {"scaled, scales kept", VtgCollide__QuerySphere, V(0.3f, 0.3f, -0.5f, 0.4f), V(0, 0, 0), &scaled, 0, 1},
+        {"a ray", VtgCollide__QueryRay, V(0.2f, 0.2f, -1), V(0, 0, 2), &identity, 0, 1},
+        {"the ray turned away", VtgCollide__QueryRay, V(0.2f, 0.2f, -1), V(0, 0, -2), &identity, 0, 0},
+        {"the ray moved", VtgCollide__QueryRay, V(0.2f, 0.2f, -1), V(0, 0, 2), &moved, 0, 1},
+    };
+    const uint8_t mode = VtgCollide__GetScaleMode();
+    for (const auto &s : steps) {
+        VtgCollide__SetScaleMode(s.scaleMode);
+        const VtgVector shape[2] = {s.s0, s.s1};
+        f.hits.clear();
+        const int kept = s.query(&f.query, shape, s.m);
+        std::vector<Hit> keptHits = f.hits;
+        f.hits.clear();
+        VtgCollisionQuery fresh;
+        fresh.collision = f.query.collision;
+        fresh.hit = Record;
+        fresh.user = &f.hits;
+        fresh.testAll = 1;
+        EXPECT_EQ(kept, s.query(&fresh, shape, s.m)) << s.what;
+        ASSERT_EQ(keptHits.size(), f.hits.size()) << s.what;
+        EXPECT_EQ(keptHits.size(), s.hits) << s.what;
+        for (size_t i = 0; i < keptHits.size(); i++) {
+            EXPECT_EQ(keptHits[i].code, f.hits[i].code) << s.what;
+            EXPECT_EQ(std::memcmp(&keptHits[i].a, &f.hits[i].a, 16), 0) << s.what;
+            EXPECT_EQ(std::memcmp(&keptHits[i].b, &f.hits[i].b, 16), 0) << s.what;
+        }
+    }
+    VtgCollide__SetScaleMode(mode);
 }
 
 const VtgCollisionShape *gStopAt = nullptr;
