@@ -108,14 +108,20 @@ void VtgCollide__TransformShape(VtgVector out[2], const VtgMatrix *m, const VtgV
     out[1] = With(b, shape[1].w);
 }
 
-int VtgCollide__WalkTree(VtgWalkState *st, const VtgCollisionBoxNode *node, const VtgVector *centre,
-                         const VtgVector *extents, uint32_t depth)
+namespace {
+
+bool BoxPasses(const VtgWalkState *st, const VtgVector &centre, const VtgVector &extents)
 {
-    // Relocation refuses deeper trees; the limit keeps unchecked images finite.
-    if (!node || depth > kVtgMaxChunkDepth) return 0;
-    VtgVector rel = {st->shape[0].x - centre->x, st->shape[0].y - centre->y, st->shape[0].z - centre->z,
-                     st->shape[0].w - centre->w};
-    if (!st->box(&rel, &st->shape[1], extents)) return 0;
+    VtgVector rel = {st->shape[0].x - centre.x, st->shape[0].y - centre.y, st->shape[0].z - centre.z,
+                     st->shape[0].w - centre.w};
+    return st->box(&rel, &st->shape[1], &extents) != 0;
+}
+
+// The walk below a node whose box passed. Children are tested here, before
+// the descent: most fail, and a failed one then costs no call.
+int WalkPassed(VtgWalkState *st, const VtgCollisionBoxNode *node, const VtgVector *centre, const VtgVector *extents,
+               uint32_t depth)
+{
     VtgCollisionQuery *q = st->tri.query;
     if (q->node && !q->node(q, node, centre, extents, st->tri.group)) return -1;
     uint32_t count = node->count & 0x7FFF;
@@ -129,6 +135,8 @@ int VtgCollide__WalkTree(VtgWalkState *st, const VtgCollisionBoxNode *node, cons
         }
     } else {
         const auto *children = guest::FromGuest<VtgCollisionBoxNode>(node->children.addr, count);
+        // Relocation refuses deeper trees; the limit keeps unchecked images finite.
+        if (depth + 1 > kVtgMaxChunkDepth) return 1;
         for (uint32_t i = 0; children && i < count; i++) {
             // Child boxes: six bytes relative to the parent's box.
             const auto *b = reinterpret_cast<const uint8_t *>(&children[i]) + 2;
@@ -137,12 +145,24 @@ int VtgCollide__WalkTree(VtgWalkState *st, const VtgCollisionBoxNode *node, cons
                            centre->z + extents->z * (off[2] / 127.0f), 0.0f};
             VtgVector e = {extents->x * (b[3] / 127.0f), extents->y * (b[4] / 127.0f), extents->z * (b[5] / 127.0f),
                            0.0f};
-            int r = VtgCollide__WalkTree(st, &children[i], &c, &e, depth + 1);
+            if (!BoxPasses(st, c, e)) continue;
+            int r = WalkPassed(st, &children[i], &c, &e, depth + 1);
             if (r < 0) return -1;
             total += r;
         }
     }
     return 1 + total;
+}
+
+}  // namespace
+
+int VtgCollide__WalkTree(VtgWalkState *st, const VtgCollisionBoxNode *node, const VtgVector *centre,
+                         const VtgVector *extents, uint32_t depth)
+{
+    // Relocation refuses deeper trees; the limit keeps unchecked images finite.
+    if (!node || depth > kVtgMaxChunkDepth) return 0;
+    if (!BoxPasses(st, *centre, *extents)) return 0;
+    return WalkPassed(st, node, centre, extents, depth);
 }
 
 int VtgCollide__QueryTree(VtgCollisionQuery *q, const VtgVector *shape, const VtgMatrix *instance, VtgBoxTest box,

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstring>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "vtg/VtgMath.h"
 
@@ -45,7 +48,14 @@ inline void LoadColumns(V4 c[4], const VtgMatrix &m)
 // The min and max of the scalar code's std::min(lo, v) and std::max(hi, v):
 // a NaN or an equal value keeps the old bound.
 inline V4 Select(I4 take, V4 a, V4 b) { return (V4)((take & (I4)a) | (~take & (I4)b)); }
+#if defined(__SSE__)
+// minps and maxps give their second operand unless the first is strictly
+// beyond it: the same rule.
+inline V4 Min(V4 lo, V4 v) { return (V4)_mm_min_ps((__m128)v, (__m128)lo); }
+inline V4 Max(V4 hi, V4 v) { return (V4)_mm_max_ps((__m128)v, (__m128)hi); }
+#else
 inline V4 Min(V4 lo, V4 v) { return Select(v < lo, v, lo); }
 inline V4 Max(V4 hi, V4 v) { return Select(hi < v, v, hi); }
+#endif
 
 }  // namespace vtglanes
