@@ -34,8 +34,10 @@ const std::vector<CTHitObj*>& RegisteredRecords();
 // the field's RemoveDead calls, so the order before stays).
 template <class F>
 void ForEachRecord(F f) {
-  for (size_t i = 0; i < RegisteredRecords().size(); i++) {
-    CTHitObj* r = RegisteredRecords()[i];
+  for (size_t i = 0;; i++) {
+    const std::vector<CTHitObj*>& records = RegisteredRecords();
+    if (i >= records.size()) return;
+    CTHitObj* r = records[i];
     if (r && !f(*r)) return;
   }
 }

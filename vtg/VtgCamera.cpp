@@ -9,6 +9,7 @@
 
 #include "vtg/VtgContext.h"
 #include "vtg/VtgGe.h"
+#include "vtg/VtgLanes.h"
 #include "vtg/VtgRenderQueue.h"
 
 namespace {
@@ -218,25 +219,40 @@ const VtgMatrix* VtgCamera__GetProjMatrix(const VtgCamera* cam) { return &cam->p
 const VtgMatrix* VtgCamera__GetScreenMatrix(const VtgCamera* cam) { return &cam->screen; }
 const VtgMatrix* VtgCamera__GetInverseViewMatrix(const VtgCamera* cam) { return &cam->invView; }
 
+namespace {
+
+// The eight corners m x (+-1, +-1, +-1, 1), corner k taking +1 on axis a where
+// bit a of k is set, each summed in VtgMath__MtxApplyVec4's order. The
+// partial sums of the first two columns are shared: same operations, same
+// bits, fewer of them.
+void BoxCorners(vtglanes::V4 out[8], const VtgMatrix& m) {
+    using namespace vtglanes;
+    V4 c[4];
+    LoadColumns(c, m);
+    const V4 plus = Splat(1.0f), minus = Splat(-1.0f);
+    const V4 x[2] = {c[0] * minus, c[0] * plus}, y[2] = {c[1] * minus, c[1] * plus};
+    const V4 z[2] = {c[2] * minus, c[2] * plus}, w = c[3] * plus;
+    for (int k = 0; k < 8; ++k) out[k] = x[k & 1] + y[k >> 1 & 1] + z[k >> 2 & 1] + w;
+}
+
+}  // namespace
+
 uint32_t VtgCamera__TestBox(const VtgCamera* cam, const VtgMatrix* box) {
     VtgMatrix m;
+    vtglanes::V4 corners[8];
     VtgMath__MtxMul(&m, &cam->projView, box);
+    BoxCorners(corners, m);
     uint32_t code = 0x3F;
     for (int i = 0; i < 8 && code != 0; ++i) {
-        const VtgVector corner = Vec(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f, 1.0f);
-        VtgVector c;
-        VtgMath__MtxApplyVec4(&c, &m, &corner);
-        code &= (c.x > c.w ? 1u : 0u) | (c.x < -c.w ? 2u : 0u) | (c.y > c.w ? 4u : 0u) | (c.y < -c.w ? 8u : 0u) |
-                (c.z > c.w ? 16u : 0u) | (c.z < -c.w ? 32u : 0u);
+        const vtglanes::V4& c = corners[i];
+        code &= (c[0] > c[3] ? 1u : 0u) | (c[0] < -c[3] ? 2u : 0u) | (c[1] > c[3] ? 4u : 0u) |
+                (c[1] < -c[3] ? 8u : 0u) | (c[2] > c[3] ? 16u : 0u) | (c[2] < -c[3] ? 32u : 0u);
     }
     if (code != 0) return 0;
     VtgMath__MtxMul(&m, &cam->guardProjView, box);
-    for (int i = 0; i < 8; ++i) {
-        const VtgVector corner = Vec(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f, 1.0f);
-        VtgVector c;
-        VtgMath__MtxApplyVec4(&c, &m, &corner);
-        if (std::abs(c.x) > c.w || std::abs(c.y) > c.w || std::abs(c.z) > c.w) return 2;
-    }
+    BoxCorners(corners, m);
+    for (const vtglanes::V4& c : corners)
+        if (std::abs(c[0]) > c[3] || std::abs(c[1]) > c[3] || std::abs(c[2]) > c[3]) return 2;
     return 1;
 }
 
@@ -244,32 +260,23 @@ uint32_t VtgCamera__TestBoneBoxes(const VtgCamera* cam, const uint16_t* boneToNo
                                   const VtgMatrix* boxes, const VtgMatrix* base, const VtgMatrix* nodes,
                                   uint32_t nodeCount) {
     float lo[3] = {}, hi[3] = {};
+    vtglanes::V4 lanesLo{}, lanesHi{};
     bool any = false;
     for (uint32_t i = 0; i < boneCount; ++i) {
         if (boneToNode[i] >= nodeCount) continue;
         VtgMatrix b;
         VtgMath__MtxMul(&b, &nodes[boneToNode[i]], &boxes[i]);
         if (!any) {
-            lo[0] = hi[0] = b.col[3].x;
-            lo[1] = hi[1] = b.col[3].y;
-            lo[2] = hi[2] = b.col[3].z;
+            lanesLo = lanesHi = vtglanes::Load(b.col[3]);
             any = true;
         }
-        // The corners as VtgMath__MtxApplyVec4 gives them, its sums in its
-        // order, without a call per corner and row: a figure has many bones.
-        const VtgVector* col = b.col;
-        for (int k = 0; k < 8; ++k) {
-            const float px = k & 1 ? 1.0f : -1.0f, py = k & 2 ? 1.0f : -1.0f, pz = k & 4 ? 1.0f : -1.0f, pw = 1.0f;
-            const float v[3] = {col[0].x * px + col[1].x * py + col[2].x * pz + col[3].x * pw,
-                                col[0].y * px + col[1].y * py + col[2].y * pz + col[3].y * pw,
-                                col[0].z * px + col[1].z * py + col[2].z * pz + col[3].z * pw};
-            for (int j = 0; j < 3; ++j) {
-                lo[j] = std::min(lo[j], v[j]);
-                hi[j] = std::max(hi[j], v[j]);
-            }
-        }
+        // A figure has many bones: the corners go four lanes at a time.
+        vtglanes::V4 corners[8];
+        BoxCorners(corners, b);
+        for (const vtglanes::V4& v : corners) lanesLo = vtglanes::Min(lanesLo, v), lanesHi = vtglanes::Max(lanesHi, v);
     }
     if (!any) return 0;
+    for (int j = 0; j < 3; ++j) lo[j] = lanesLo[j], hi[j] = lanesHi[j];
     VtgMatrix box;
     VtgMath__MtxIdentity(&box);
     for (int j = 0; j < 3; ++j) {

@@ -240,25 +240,6 @@ int VtgChunk__Unrelocate(VtgChunk *node, guest::GuestAddr base, const VtgImage &
     return Convert(node, base, image, false);
 }
 
-VtgChunk *VtgChunk__GetChild(const VtgChunk *node, uint32_t i)
-{
-    // Relocation checked the array's alignment; a later write through an
-    // overlapping record (compiling) may have changed it.
-    if (!node || i >= VtgChunk__GetCount(node) || !node->children || (node->children.addr & 3)) return nullptr;
-    return guest::FromGuest<VtgChunk>(node->children.addr + i * uint32_t(sizeof(VtgChunk)));
-}
-
-VtgChunk *VtgChunk__GetListItem(const VtgChunk *node, uint32_t k, uint32_t i)
-{
-    return VtgChunk__GetChild(VtgChunk__GetChild(node, k), i);
-}
-
-uint32_t VtgChunk__GetListCount(const VtgChunk *node, uint32_t k)
-{
-    const VtgChunk *list = VtgChunk__GetChild(node, k);
-    return list ? VtgChunk__GetCount(list) : 0;
-}
-
 int VtgChunk__FindChild(const VtgChunk *list, const char *name)
 {
     if (!list || !name) return -1;

@@ -38,14 +38,28 @@ inline uint32_t VtgChunk__MakeInfo(uint32_t type, uint32_t count, bool noHook = 
 }
 
 // Child i of a node (pointer form), or null when i is not below the count.
-VtgChunk *VtgChunk__GetChild(const VtgChunk *node, uint32_t i);
+// Inline: every draw and pose walks the model's lists through it.
+inline VtgChunk *VtgChunk__GetChild(const VtgChunk *node, uint32_t i)
+{
+    // Relocation checked the array's alignment; a later write through an
+    // overlapping record (compiling) may have changed it.
+    if (!node || i >= VtgChunk__GetCount(node) || !node->children || (node->children.addr & 3)) return nullptr;
+    return guest::FromGuest<VtgChunk>(node->children.addr + i * uint32_t(sizeof(VtgChunk)));
+}
 // The node's data record, null when it has none.
 inline uint8_t *VtgChunk__GetData(const VtgChunk *node) { return node ? node->data.get() : nullptr; }
 // 1 when the node exists and has data.
 inline int VtgChunk__HasData(const VtgChunk *node) { return node && node->data.addr != 0; }
 // Child i of list child k: the element lookups of every list-holding type.
-VtgChunk *VtgChunk__GetListItem(const VtgChunk *node, uint32_t k, uint32_t i);
-uint32_t VtgChunk__GetListCount(const VtgChunk *node, uint32_t k);
+inline VtgChunk *VtgChunk__GetListItem(const VtgChunk *node, uint32_t k, uint32_t i)
+{
+    return VtgChunk__GetChild(VtgChunk__GetChild(node, k), i);
+}
+inline uint32_t VtgChunk__GetListCount(const VtgChunk *node, uint32_t k)
+{
+    const VtgChunk *list = VtgChunk__GetChild(node, k);
+    return list ? VtgChunk__GetCount(list) : 0;
+}
 
 // What relocation knows of a type's data record. Offsets count from the
 // record's first byte; an offset array is a field holding the offset of an

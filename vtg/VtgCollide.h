@@ -37,6 +37,16 @@ using VtgHitCallback = int (*)(VtgCollisionQuery *query, uint32_t code, const Vt
 using VtgNodeCallback = int (*)(VtgCollisionQuery *query, const VtgCollisionBoxNode *node, const VtgVector *centre,
                                 const VtgVector *halfExtents, uint32_t group);
 
+// The query shape last moved into a file's space and the matrix it was moved
+// by: one query object asks the same shape once per attribute, and the move
+// (an inverse and two products) is the same every time.
+struct VtgQueryPlacement {
+    VtgMatrix instance;
+    VtgVector query[2];
+    VtgVector shape[2], scale, inverse;
+    uint8_t valid = 0, scaling = 0;
+};
+
 struct VtgCollisionQuery {
     const VtgCollision *collision = nullptr;
     const VtgMatrix *groupMatrices = nullptr;       // one per entry of the index list
@@ -47,6 +57,7 @@ struct VtgCollisionQuery {
     void *user = nullptr;                           // the caller's; never read here
     const VtgCollisionShape *currentShape = nullptr;
     uint32_t testAll = 0;
+    VtgQueryPlacement placement;                    // the queries' own
 };
 
 // Shape record fields read by the queries (the record is VtgCollisionShape).

@@ -3,6 +3,7 @@
 #include "vtg/VtgCollide.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "vtg/VtgCollideLocal.h"
 
@@ -22,8 +23,28 @@ const VtgCollisionGroup *Groups(const VtgCollision *c)
 // scale handling, the scales taken out of the matrix.
 struct Placement {
     VtgVector shape[2];
-    VtgVector scale, inverse;
+    VtgVector scale{}, inverse{};
     bool scaled = false;
+
+    // Prepare, or what it gave for the same matrix, shape and scaling last
+    // time (compared bit for bit).
+    void PrepareKept(VtgQueryPlacement &kept, const VtgMatrix &instance, const VtgVector *query, bool scaling)
+    {
+        if (kept.valid && kept.scaling == uint8_t(scaling) && std::memcmp(&kept.instance, &instance, 64) == 0 &&
+            std::memcmp(kept.query, query, 32) == 0) {
+            shape[0] = kept.shape[0], shape[1] = kept.shape[1];
+            scale = kept.scale, inverse = kept.inverse;
+            scaled = scaling;
+            return;
+        }
+        Prepare(instance, query, scaling);
+        kept.instance = instance;
+        kept.query[0] = query[0], kept.query[1] = query[1];
+        kept.shape[0] = shape[0], kept.shape[1] = shape[1];
+        kept.scale = scale, kept.inverse = inverse;
+        kept.scaling = uint8_t(scaling);
+        kept.valid = 1;
+    }
 
     void Prepare(const VtgMatrix &instance, const VtgVector *query, bool scaling)
     {
@@ -87,14 +108,20 @@ void VtgCollide__TransformShape(VtgVector out[2], const VtgMatrix *m, const VtgV
     out[1] = With(b, shape[1].w);
 }
 
-int VtgCollide__WalkTree(VtgWalkState *st, const VtgCollisionBoxNode *node, const VtgVector *centre,
-                         const VtgVector *extents, uint32_t depth)
+namespace {
+
+bool BoxPasses(const VtgWalkState *st, const VtgVector &centre, const VtgVector &extents)
 {
-    // Relocation refuses deeper trees; the limit keeps unchecked images finite.
-    if (!node || depth > kVtgMaxChunkDepth) return 0;
-    VtgVector rel = {st->shape[0].x - centre->x, st->shape[0].y - centre->y, st->shape[0].z - centre->z,
-                     st->shape[0].w - centre->w};
-    if (!st->box(&rel, &st->shape[1], extents)) return 0;
+    VtgVector rel = {st->shape[0].x - centre.x, st->shape[0].y - centre.y, st->shape[0].z - centre.z,
+                     st->shape[0].w - centre.w};
+    return st->box(&rel, &st->shape[1], &extents) != 0;
+}
+
+// The walk below a node whose box passed. Children are tested here, before
+// the descent: most fail, and a failed one then costs no call.
+int WalkPassed(VtgWalkState *st, const VtgCollisionBoxNode *node, const VtgVector *centre, const VtgVector *extents,
+               uint32_t depth)
+{
     VtgCollisionQuery *q = st->tri.query;
     if (q->node && !q->node(q, node, centre, extents, st->tri.group)) return -1;
     uint32_t count = node->count & 0x7FFF;
@@ -108,6 +135,8 @@ int VtgCollide__WalkTree(VtgWalkState *st, const VtgCollisionBoxNode *node, cons
         }
     } else {
         const auto *children = guest::FromGuest<VtgCollisionBoxNode>(node->children.addr, count);
+        // Relocation refuses deeper trees; the limit keeps unchecked images finite.
+        if (depth + 1 > kVtgMaxChunkDepth) return 1;
         for (uint32_t i = 0; children && i < count; i++) {
             // Child boxes: six bytes relative to the parent's box.
             const auto *b = reinterpret_cast<const uint8_t *>(&children[i]) + 2;
@@ -116,12 +145,24 @@ int VtgCollide__WalkTree(VtgWalkState *st, const VtgCollisionBoxNode *node, cons
                            centre->z + extents->z * (off[2] / 127.0f), 0.0f};
             VtgVector e = {extents->x * (b[3] / 127.0f), extents->y * (b[4] / 127.0f), extents->z * (b[5] / 127.0f),
                            0.0f};
-            int r = VtgCollide__WalkTree(st, &children[i], &c, &e, depth + 1);
+            if (!BoxPasses(st, c, e)) continue;
+            int r = WalkPassed(st, &children[i], &c, &e, depth + 1);
             if (r < 0) return -1;
             total += r;
         }
     }
     return 1 + total;
+}
+
+}  // namespace
+
+int VtgCollide__WalkTree(VtgWalkState *st, const VtgCollisionBoxNode *node, const VtgVector *centre,
+                         const VtgVector *extents, uint32_t depth)
+{
+    // Relocation refuses deeper trees; the limit keeps unchecked images finite.
+    if (!node || depth > kVtgMaxChunkDepth) return 0;
+    if (!BoxPasses(st, *centre, *extents)) return 0;
+    return WalkPassed(st, node, centre, extents, depth);
 }
 
 int VtgCollide__QueryTree(VtgCollisionQuery *q, const VtgVector *shape, const VtgMatrix *instance, VtgBoxTest box,
@@ -132,7 +173,7 @@ int VtgCollide__QueryTree(VtgCollisionQuery *q, const VtgVector *shape, const Vt
     bool scaling = scaleAllowed && gScaleMode != 0;
     bool perGroup = q->groupMatrices && q->groupMatrixIndices;
     Placement p;
-    if (!perGroup) p.Prepare(*instance, shape, scaling);
+    if (!perGroup) p.PrepareKept(q->placement, *instance, shape, scaling);
     const VtgCollisionGroup *groups = Groups(c);
     int total = 0;
     for (uint32_t i = 0; groups && i < c->groupCount; i++) {

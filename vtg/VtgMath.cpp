@@ -6,6 +6,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "vtg/VtgLanes.h"
+
 namespace {
 
 // Truncation toward zero that saturates like the vector unit instead of being
@@ -194,19 +196,23 @@ void VtgMath__MtxTranspose(VtgMatrix *out, const VtgMatrix *m)
 
 void VtgMath__MtxApplyVec4(VtgVector *out, const VtgMatrix *m, const VtgVector *v)
 {
-    const VtgVector *c = m->col;
-    VtgVector p = *v;
-    *out = {c[0].x * p.x + c[1].x * p.y + c[2].x * p.z + c[3].x * p.w,
-            c[0].y * p.x + c[1].y * p.y + c[2].y * p.z + c[3].y * p.w,
-            c[0].z * p.x + c[1].z * p.y + c[2].z * p.z + c[3].z * p.w,
-            c[0].w * p.x + c[1].w * p.y + c[2].w * p.z + c[3].w * p.w};
+    using namespace vtglanes;
+    V4 c[4];
+    LoadColumns(c, *m);
+    Store(out, Apply(c, Load(*v)));
 }
 
 void VtgMath__MtxMul(VtgMatrix *out, const VtgMatrix *a, const VtgMatrix *b)
 {
-    VtgMatrix r;
-    for (int j = 0; j < 4; ++j) VtgMath__MtxApplyVec4(&r.col[j], a, &b->col[j]);
-    *out = r;
+    using namespace vtglanes;
+    V4 c[4];
+    LoadColumns(c, *a);
+    const V4 r0 = Apply(c, Load(b->col[0])), r1 = Apply(c, Load(b->col[1]));
+    const V4 r2 = Apply(c, Load(b->col[2])), r3 = Apply(c, Load(b->col[3]));
+    Store(&out->col[0], r0);
+    Store(&out->col[1], r1);
+    Store(&out->col[2], r2);
+    Store(&out->col[3], r3);
 }
 
 void VtgMath__MtxTranslate(VtgMatrix *out, const VtgMatrix *m, const VtgVector *v)

@@ -364,10 +364,11 @@ int VtgModelFile__GetRestLocalMatrices(const VtgModelFile *file, VtgMatrix *out)
 
 int VtgModelFile__CalcWorldMatrices(const VtgModelFile *file, VtgMatrix *world, const VtgMatrix *local)
 {
-    const VtgChunk *root = Root(file);
-    uint32_t n = VtgModel__GetNodeCount(root);
+    // The node list once, not once per node: a pose is built every frame.
+    const VtgChunk *nodes = VtgChunk__GetChild(Root(file), 3);
+    uint32_t n = nodes ? VtgChunk__GetCount(nodes) : 0;
     for (uint32_t i = 0; i < n; i++) {
-        const uint8_t *rec = VtgChunk__GetData(VtgModel__GetNode(root, i));
+        const uint8_t *rec = VtgChunk__GetData(VtgChunk__GetChild(nodes, i));
         int32_t p = rec ? int16_t(VtgRd16(rec)) : -1;
         // Parents come first; a file that breaks this gets its node unparented
         // rather than reading past the computed part of the array.

@@ -394,8 +394,9 @@ uint32_t VtgModel__Draw(VtgPacket* packet, const VtgModelFile* model, const VtgM
     }
     dc.nodes = nodes;
     bool drew = false;
+    const VtgChunk* nodeList = VtgChunk__GetChild(dc.root, 3);
     for (uint32_t i = 0; i < dc.nodeCount; ++i) {
-        const VtgChunk* node = VtgModel__GetNode(dc.root, i);
+        const VtgChunk* node = VtgChunk__GetChild(nodeList, i);
         if (!node) continue;
         dc.attributes = reinterpret_cast<const VtgNodeAttributes*>(VtgChunk__GetData(VtgNode__GetAttributes(node)));
         if (dc.attributes && !dc.attributes->visible) continue;

@@ -28,15 +28,17 @@ MotionView::MotionView(const VtgMotion *m)
     flags = m->flags;
     channels = ChannelCount(flags);
     need = VtgMotion__KeyIndexCount(flags);
+    for (int c = 0; c < 3; c++) quantised3[c] = Quantised(flags, c);
     values = m->values ? guest::FromGuest<float>(m->values.addr) : nullptr;
     vectors = m->vectors ? guest::FromGuest<uint8_t>(m->vectors.addr) : nullptr;
     quantised = m->quantised ? guest::FromGuest<uint8_t>(m->quantised.addr) : nullptr;
 }
 
-VtgVector MotionView::Value(int channel, uint16_t index) const
+// Inline: a pose reads three of these per key and two or four keys per track.
+[[gnu::always_inline]] inline VtgVector MotionView::Value(int channel, uint16_t index) const
 {
     VtgVector v;
-    if (!Quantised(flags, channel)) {
+    if (!quantised3[channel]) {
         std::memcpy(&v, vectors + index * 16u, 16);
         return v;
     }
@@ -50,7 +52,7 @@ VtgVector MotionView::Value(int channel, uint16_t index) const
 }
 
 // Value set 0 is the key's own, 1 control set A, 2 control set B.
-void MotionView::ReadKey(const uint16_t *key, uint32_t set, VtgPose *out) const
+[[gnu::always_inline]] inline void MotionView::ReadKey(const uint16_t *key, uint32_t set, VtgPose *out) const
 {
     const uint16_t *idx = key + 2 + set * channels;
     VtgVector r = Value(kRotation, idx[1]);

@@ -15,6 +15,7 @@ struct MotionView {
 
     const VtgMotion *motion;
     uint16_t flags;
+    bool quantised3[3];         // per channel: translation, rotation, scale
     uint32_t channels;          // 2 without a scale channel
     uint32_t need;              // indices a key must hold to be evaluated
     const float *values;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 
 #include "VtgTestFrame.h"
 #include "vtg/VtgRenderQueue.h"
@@ -79,6 +81,85 @@ TEST(VtgCamera, BoxTests) {
     VtgMath__MtxIdentity(&base);
     EXPECT_EQ(VtgCamera__TestBoneBoxes(f.cam, bones, 2, boxes, &base, nodes, 1), 1u);
     EXPECT_EQ(VtgCamera__TestBoneBoxes(f.cam, bones + 1, 1, boxes, &base, nodes, 1), 0u);
+}
+
+// The bone boxes' bound as plain scalar code finds it: each corner summed in
+// VtgMath__MtxApplyVec4's order, std::min and std::max keeping the old bound
+// on NaN; the bound then tested as one box.
+uint32_t ScalarBoneBoxes(const VtgCamera* cam, const uint16_t* boneToNode, uint32_t boneCount,
+                         const VtgMatrix* boxes, const VtgMatrix* base, const VtgMatrix* nodes, uint32_t nodeCount) {
+    float lo[3] = {}, hi[3] = {};
+    bool any = false;
+    for (uint32_t i = 0; i < boneCount; ++i) {
+        if (boneToNode[i] >= nodeCount) continue;
+        VtgMatrix b;
+        VtgMath__MtxMul(&b, &nodes[boneToNode[i]], &boxes[i]);
+        if (!any) {
+            for (int j = 0; j < 3; ++j) lo[j] = hi[j] = b.at(j, 3);
+            any = true;
+        }
+        for (int k = 0; k < 8; ++k) {
+            const float p[4] = {k & 1 ? 1.0f : -1.0f, k & 2 ? 1.0f : -1.0f, k & 4 ? 1.0f : -1.0f, 1.0f};
+            for (int j = 0; j < 3; ++j) {
+                const float v = b.at(j, 0) * p[0] + b.at(j, 1) * p[1] + b.at(j, 2) * p[2] + b.at(j, 3) * p[3];
+                lo[j] = std::min(lo[j], v);
+                hi[j] = std::max(hi[j], v);
+            }
+        }
+    }
+    if (!any) return 0;
+    VtgMatrix box;
+    VtgMath__MtxIdentity(&box);
+    for (int j = 0; j < 3; ++j) {
+        box.at(j, j) = (hi[j] - lo[j]) * 0.5f;
+        box.at(j, 3) = (hi[j] + lo[j]) * 0.5f;
+    }
+    VtgMatrix world;
+    VtgMath__MtxMul(&world, base, &box);
+    return VtgCamera__TestBox(cam, &world);
+}
+
+TEST(VtgCamera, BoneBoxesBoundTheCornersAsScalarCodeDoes) {
+    CameraFrame f;
+    const float nan = NAN;
+    VtgMatrix turned = Box(0, 0, 0, 1);
+    VtgMath__MtxRotateY(&turned, &turned, 0.7f);
+    VtgMath__MtxRotateX(&turned, &turned, -0.3f);
+    // Nodes: 0..2 a figure in view, 3 NaN, 4 beside the left plane, 5 far
+    // beyond the guard band, 6 turned near the edge of the view, 7 far to the
+    // side.
+    const VtgMatrix nodes[] = {Box(0, 0, 200, 1),   Box(3, -2, 210, 1),      Box(-4, 5, 190, 1),
+                               Box(nan, 0, 200, 1), Box(-452.0f, 0, 400, 1), Box(0, 0, 200, 4000),
+                               turned,              Box(5000, 0, 200, 1)};
+    VtgMatrix offset = Box(0.5f, 1.5f, -0.25f, 1);
+    offset.col[3].x = 1.0f / 3.0f;
+    const VtgMatrix boxes[] = {Box(0, 0, 0, 2), offset, Box(0, 0, 0, 0.75f), Box(0, 0, 0, 3)};
+    VtgMatrix base;
+    VtgMath__MtxIdentity(&base);
+    VtgMatrix moved = base;
+    moved.col[3] = {200.0f, 0, 0, 1};
+    const struct {
+        const char* name;
+        uint16_t bones[4];
+        const VtgMatrix* base;
+    } cases[] = {
+        {"figure in view", {0, 1, 2, 0}, &base},
+        {"figure moved aside", {0, 1, 2, 0}, &moved},
+        {"NaN bone first", {3, 0, 1, 2}, &base},
+        {"NaN bone later", {0, 3, 1, 2}, &base},
+        {"NaN bone first, the rest out of view", {3, 7, 7, 7}, &base},
+        {"NaN bone later, the rest out of view", {7, 3, 7, 7}, &base},
+        {"beside the side plane", {4, 4, 4, 4}, &base},
+        {"one bone past the guard band", {0, 5, 1, 2}, &base},
+        {"turned bone", {6, 0, 6, 1}, &base},
+        {"bones past the node count", {9, 0, 9, 8}, &base},
+    };
+    for (const auto& c : cases) {
+        for (uint32_t count = 1; count <= 4; ++count)
+            EXPECT_EQ(VtgCamera__TestBoneBoxes(f.cam, c.bones, count, boxes, c.base, nodes, 8),
+                      ScalarBoneBoxes(f.cam, c.bones, count, boxes, c.base, nodes, 8))
+                << c.name << ", " << count << " bones";
+    }
 }
 
 TEST(VtgCamera, SphereAndDepth) {

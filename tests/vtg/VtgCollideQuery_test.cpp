@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -199,6 +200,62 @@ TEST(VtgCollideQuery, FilterGroupsAndMatrixIndices)
     }
 }
 
+// One query object asked one step after another keeps the last placement
+// for the next step: each step must still answer as a fresh object does,
+// whichever of the shape, its radius, the matrix or the scale mode changed.
+TEST(VtgCollideQuery, AReusedQueryAnswersAsAFreshOne)
+{
+    File f(Groups());
+    ASSERT_EQ(f.result, 0);
+    VtgMatrix identity, moved, scaled;
+    VtgMath__MtxIdentity(&identity);
+    moved = identity;
+    moved.col[3] = V(0, 0, -0.3f, 1);
+    scaled = identity;
+    for (int i = 0; i < 3; i++) scaled.at(i, i) = 2.0f;
+    const struct {
+        const char *what;
+        Query query;
+        VtgVector s0, s1;
+        const VtgMatrix *m;
+        uint8_t scaleMode;
+        size_t hits;
+    } steps[] = {
+        {"sphere", VtgCollide__QuerySphere, V(0.3f, 0.3f, -0.5f, 1), V(0, 0, 0), &identity, 0, 1},
+        {"the same again", VtgCollide__QuerySphere, V(0.3f, 0.3f, -0.5f, 1), V(0, 0, 0), &identity, 0, 1},
+        {"a smaller radius", VtgCollide__QuerySphere, V(0.3f, 0.3f, -0.5f, 0.4f), V(0, 0, 0), &identity, 0, 0},
+        {"the matrix moved", VtgCollide__QuerySphere, V(0.3f, 0.3f, -0.5f, 0.4f), V(0, 0, 0), &moved, 0, 1},
+        {"scaled, scales taken out", VtgCollide__QuerySphere, V(0.3f, 0.3f, -0.5f, 0.4f), V(0, 0, 0), &scaled, 1, 0},
+        {"scaled, scales kept", VtgCollide__QuerySphere, V(0.3f, 0.3f, -0.5f, 0.4f), V(0, 0, 0), &scaled, 0, 1},
+        {"a ray", VtgCollide__QueryRay, V(0.2f, 0.2f, -1), V(0, 0, 2), &identity, 0, 1},
+        {"the ray turned away", VtgCollide__QueryRay, V(0.2f, 0.2f, -1), V(0, 0, -2), &identity, 0, 0},
+        {"the ray moved", VtgCollide__QueryRay, V(0.2f, 0.2f, -1), V(0, 0, 2), &moved, 0, 1},
+    };
+    const uint8_t mode = VtgCollide__GetScaleMode();
+    for (const auto &s : steps) {
+        VtgCollide__SetScaleMode(s.scaleMode);
+        const VtgVector shape[2] = {s.s0, s.s1};
+        f.hits.clear();
+        const int kept = s.query(&f.query, shape, s.m);
+        std::vector<Hit> keptHits = f.hits;
+        f.hits.clear();
+        VtgCollisionQuery fresh;
+        fresh.collision = f.query.collision;
+        fresh.hit = Record;
+        fresh.user = &f.hits;
+        fresh.testAll = 1;
+        EXPECT_EQ(kept, s.query(&fresh, shape, s.m)) << s.what;
+        ASSERT_EQ(keptHits.size(), f.hits.size()) << s.what;
+        EXPECT_EQ(keptHits.size(), s.hits) << s.what;
+        for (size_t i = 0; i < keptHits.size(); i++) {
+            EXPECT_EQ(keptHits[i].code, f.hits[i].code) << s.what;
+            EXPECT_EQ(std::memcmp(&keptHits[i].a, &f.hits[i].a, 16), 0) << s.what;
+            EXPECT_EQ(std::memcmp(&keptHits[i].b, &f.hits[i].b, 16), 0) << s.what;
+        }
+    }
+    VtgCollide__SetScaleMode(mode);
+}
+
 const VtgCollisionShape *gStopAt = nullptr;
 
 int StopAtShape(VtgCollisionQuery *q, const VtgCollisionBoxNode *, const VtgVector *, const VtgVector *, uint32_t group)
@@ -331,6 +388,72 @@ TEST(VtgCollideQuery, TreeFindsWhatEveryTriangleFinds)
             }
             EXPECT_EQ(viaTree, f.hits.size()) << "case " << i;
         }
+    }
+}
+
+// The walk as the file describes it, one call per box: 1 for each box the
+// shape enters plus the triangle tests' results below it.
+int ReferenceWalk(VtgBoxTest box, VtgTriangleTest test, const VtgTriangleContext &ctx, const VtgVector *shape,
+                  const VtgCollisionBoxNode *node, const VtgVector &centre, const VtgVector &extents)
+{
+    VtgVector rel = {shape[0].x - centre.x, shape[0].y - centre.y, shape[0].z - centre.z, shape[0].w - centre.w};
+    if (!box(&rel, &shape[1], &extents)) return 0;
+    uint32_t count = node->count & 0x7FFF;
+    int total = 1;
+    if (node->count & kVtgBoxLeaf) {
+        const auto *tris = guest::FromGuest<VtgCollisionTriangle>(node->children.addr, count);
+        for (uint32_t i = 0; i < count; i++) total += test(&ctx, &tris[i], shape);
+        return total;
+    }
+    const auto *children = guest::FromGuest<VtgCollisionBoxNode>(node->children.addr, count);
+    for (uint32_t i = 0; i < count; i++) {
+        const auto *b = reinterpret_cast<const uint8_t *>(&children[i]) + 2;
+        VtgVector c = {centre.x + extents.x * (int8_t(b[0]) / 127.0f), centre.y + extents.y * (int8_t(b[1]) / 127.0f),
+                       centre.z + extents.z * (int8_t(b[2]) / 127.0f), 0.0f};
+        VtgVector e = {extents.x * (b[3] / 127.0f), extents.y * (b[4] / 127.0f), extents.z * (b[5] / 127.0f), 0.0f};
+        total += ReferenceWalk(box, test, ctx, shape, &children[i], c, e);
+    }
+    return total;
+}
+
+// What a query returns counts the boxes entered and the hits, deep trees too.
+TEST(VtgCollideQuery, TheWalkCountsTheBoxesItEnters)
+{
+    CollisionMeshDesc m;
+    const int n = 24;
+    for (int y = 0; y <= n; y++)
+        for (int x = 0; x <= n; x++) m.vertices.push_back({float(x), float(y), std::sin(x * 0.9f) * std::cos(y * 0.4f)});
+    for (int y = 0; y < n; y++)
+        for (int x = 0; x < n; x++) {
+            uint16_t a = uint16_t(y * (n + 1) + x), b = uint16_t(a + 1), c = uint16_t(a + n + 1), e = uint16_t(c + 1);
+            m.triangles.push_back({a, c, b, 0});
+            m.triangles.push_back({b, c, e, 0});
+        }
+    CollisionFileDesc d;
+    d.groups = {{"ground", 1, {m}}};
+    File f(d);
+    ASSERT_EQ(f.result, 0);
+    f.query.hit = nullptr;   // every hit counts 1
+    const VtgCollisionShape &shape = f.query.collision->groups.get()[0].shapes.get()[0];
+    const auto *bytes = reinterpret_cast<const uint8_t *>(&shape);
+    VtgVector centre, extents;
+    std::memcpy(&centre, bytes, 16);
+    std::memcpy(&extents, bytes + 16, 16);
+    centre.w = extents.w = 0.0f;
+    VtgTriangleContext ctx = {&f.query, nullptr, nullptr, guest::FromGuest<VtgVector>(shape.offset44), 0, 0};
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> pos(-2, n + 2), h(-2, 2), r(0.1f, 3.0f);
+    for (int i = 0; i < 100; i++) {
+        const VtgVector sphere[2] = {V(pos(rng), pos(rng), h(rng), r(rng)), V(0, 0, 0)};
+        const VtgVector ray[2] = {V(pos(rng), pos(rng), -3), V(h(rng) * 4, h(rng) * 4, 6)};
+        EXPECT_EQ(VtgCollide__QuerySphere(&f.query, sphere, VtgMath__GetIdentityMatrix()),
+                  ReferenceWalk(VtgCollide__SphereBox, VtgCollide__SphereTriangle, ctx, sphere, shape.tree.get(), centre,
+                                extents))
+            << "sphere " << i;
+        EXPECT_EQ(VtgCollide__QueryRay(&f.query, ray, VtgMath__GetIdentityMatrix()),
+                  ReferenceWalk(VtgCollide__RayBox, VtgCollide__LineTriangleRay, ctx, ray, shape.tree.get(), centre,
+                                extents))
+            << "ray " << i;
     }
 }
 

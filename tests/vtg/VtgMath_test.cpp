@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfenv>
 #include <cmath>
 #include <functional>
@@ -191,6 +192,59 @@ TEST_F(VtgMathTest, MultiplyAppliesTheRightOperandFirst)
     VtgMatrix alias = t;
     VtgMath__MtxMul(&alias, &alias, &r);
     EXPECT_TRUE(VtgMath__MtxEqual(&alias, &tr));
+}
+
+// Bits equal, or both NaN.
+bool SameBits(float a, float b)
+{
+    return (std::isnan(a) && std::isnan(b)) || std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+TEST_F(VtgMathTest, ProductsSumTheColumnsLeftToRight)
+{
+    // Column terms whose sum depends on the order: cancellation, a term lost
+    // below the others' precision, signed zeros, infinities and NaN.
+    const float big = 16777216.0f, inf = INFINITY, nan = NAN;
+    const struct {
+        const char *name;
+        VtgMatrix m;
+        VtgVector p;
+    } cases[] = {
+        {"cancellation",
+         {{{big, 1, -big, 3}, {1, big, 1, -big}, {-big, 1, big, 0.5f}, {1, -big, 1, big}}},
+         {1, 1, 1, 1}},
+        {"small terms",
+         {{{1e-8f, 1, 3, 1e8f}, {1, 1e-8f, 1e8f, 3}, {3, 1e8f, 1e-8f, 1}, {1e8f, 3, 1, 1e-8f}}},
+         {1, -1, 1, -1}},
+        {"signed zeros",
+         {{{-0.0f, 0.0f, -0.0f, 1}, {-0.0f, -0.0f, 0.0f, 1}, {0.0f, -0.0f, -0.0f, 1}, {-0.0f, -0.0f, -0.0f, 1}}},
+         {1, 1, -1, 0}},
+        {"infinities", {{{inf, 1, 2, 3}, {-inf, 1, inf, 3}, {1, inf, 2, 3}, {1, 2, 3, -inf}}}, {1, 0.5f, 2, 1}},
+        {"NaN", {{{nan, 1, 2, 3}, {1, 2, 3, 4}, {1, 2, nan, 4}, {0, 0, 0, 1}}}, {1, 2, 3, 4}},
+        {"thirds",
+         {{{1 / 3.0f, 2 / 3.0f, 0.1f, 0.7f}, {0.2f, 1 / 7.0f, 0.3f, 0.9f}, {1 / 9.0f, 0.6f, 1 / 11.0f, 0.4f},
+           {5, -7, 11, 1}}},
+         {3.3f, -1.7f, 0.9f, 1}},
+    };
+    auto reference = [](const VtgMatrix &m, const VtgVector &p, int row) {
+        const float *c = m.data();
+        return c[row] * p.x + c[4 + row] * p.y + c[8 + row] * p.z + c[12 + row] * p.w;
+    };
+    for (const auto &c : cases) {
+        VtgVector out;
+        VtgMath__MtxApplyVec4(&out, &c.m, &c.p);
+        const float got[4] = {out.x, out.y, out.z, out.w};
+        for (int row = 0; row < 4; ++row)
+            EXPECT_TRUE(SameBits(got[row], reference(c.m, c.p, row))) << c.name << " row " << row;
+        // The product's column j is the matrix applied to the right operand's column j.
+        VtgMatrix right = c.m, product;
+        right.col[1] = c.p;
+        VtgMath__MtxMul(&product, &c.m, &right);
+        for (int j = 0; j < 4; ++j)
+            for (int row = 0; row < 4; ++row)
+                EXPECT_TRUE(SameBits(product.at(row, j), reference(c.m, right.col[j], row)))
+                    << c.name << " " << row << "," << j;
+    }
 }
 
 TEST_F(VtgMathTest, RotationsTurnTheWayTheNamesSay)
