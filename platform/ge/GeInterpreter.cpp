@@ -163,6 +163,56 @@ RunResult Engine::Run(uint32_t addr) {
     }
     bool signalled = afterSignal;
     afterSignal = false;
+    // A matrix is sent as a run of data words: the run is written in one
+    // go, and a run that leaves every element as it was marks nothing.
+    if (!observer && !trace) {
+      float* matrix = nullptr;
+      uint32_t* index = nullptr;
+      uint32_t size = 0;
+      switch (op) {
+        case kBoneData: matrix = &regs_.bone[0][0], index = &regs_.boneIdx, size = 96; break;
+        case kWorldData: matrix = regs_.world, index = &regs_.worldIdx, size = 12; break;
+        case kViewData: matrix = regs_.view, index = &regs_.viewIdx, size = 12; break;
+        case kProjData: matrix = regs_.proj, index = &regs_.projIdx, size = 16; break;
+        case kTexData: matrix = regs_.tex, index = &regs_.texIdx, size = 12; break;
+        case kBoneSelect: regs_.boneIdx = arg, regs_.cmd[op] = arg; continue;
+        case kWorldSelect: regs_.worldIdx = arg, regs_.cmd[op] = arg; continue;
+        case kViewSelect: regs_.viewIdx = arg, regs_.cmd[op] = arg; continue;
+        case kProjSelect: regs_.projIdx = arg, regs_.cmd[op] = arg; continue;
+        case kTexSelect: regs_.texIdx = arg, regs_.cmd[op] = arg; continue;
+        case kBase: regs_.base = (arg & 0x0F0000) << 8, regs_.cmd[op] = arg; continue;
+        default: break;
+      }
+      if (matrix) {
+        uint32_t i = *index, changed = 0;
+        auto put = [&](uint32_t value) {
+          if (i < size) {
+            uint32_t bits = value << 8, held;
+            std::memcpy(&held, matrix + i, 4);
+            changed |= held ^ bits;
+            std::memcpy(matrix + i, &bits, 4);
+          }
+          ++i;
+        };
+        put(arg);
+        // The words after it in this window and within the budget.
+        const uint8_t* next = window + (pc - winLo);
+        const uint32_t room = std::min((winHi - pc) / 4, budget - words);
+        uint32_t more = 0;
+        for (; more < room; ++more) {
+          uint32_t w;
+          std::memcpy(&w, next + 4 * more, 4);
+          if (w >> 24 != op) break;
+          arg = w & 0xFFFFFF;
+          put(arg);
+        }
+        words += more, pc += 4 * more, last = pc - 4;
+        *index = i;
+        regs_.cmd[op] = arg;
+        if (changed) dirty |= ci.dirty;
+        continue;
+      }
+    }
     dirty |= Invalidates(ci, op, arg);
     regs_.cmd[op] = arg;
     if (!ci.handler) continue;
