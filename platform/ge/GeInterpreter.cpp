@@ -181,7 +181,27 @@ RunResult Engine::Run(uint32_t addr) {
         case kProjSelect: regs_.projIdx = arg, regs_.cmd[op] = arg; continue;
         case kTexSelect: regs_.texIdx = arg, regs_.cmd[op] = arg; continue;
         case kBase: regs_.base = (arg & 0x0F0000) << 8, regs_.cmd[op] = arg; continue;
-        default: break;
+        // Flow that cannot fail, without the round trip through a handler.
+        case kJump: regs_.cmd[op] = arg, pc = (regs_.base | arg) & ~3u; continue;
+        case kCall:
+          if (depth_ >= kStackDepth) break;
+          regs_.cmd[op] = arg, stack_[depth_++] = pc, pc = (regs_.base | arg) & ~3u;
+          continue;
+        case kRet:
+          if (depth_ == 0) break;
+          regs_.cmd[op] = arg, pc = stack_[--depth_];
+          continue;
+        default:
+          // A state word: Invalidates() for a command without a handler.
+          if (!ci.handler && !(ci.flags & kResend)) {
+            uint32_t& held = regs_.cmd[op];
+            if (held != arg || (sampleBad_ && (ci.dirty & kDirtySample))) {
+              dirty |= op == kVtype && !((held ^ arg) & (1u << 23)) ? kDirtyTransform : ci.dirty;
+              held = arg;
+            }
+            continue;
+          }
+          break;
       }
       if (matrix) {
         uint32_t i = *index, changed = 0;
