@@ -464,34 +464,25 @@ bool CMHeapArena::Owns(const void* p) const {
   return base_ && addr >= Addr(kHeader) && addr <= Addr(size_);
 }
 
+namespace {
+
+// One of the arena's figures, read under the lock.
+uint32_t LockedFigure(std::mutex& lock, const CMHeapArena& arena, uint32_t (CMHeapArena::*figure)() const) {
+  std::lock_guard<std::mutex> hold(lock);
+  return (arena.*figure)();
+}
+
+}  // namespace
+
 CMHeapMngImp::CMHeapMngImp(void* block, uint32_t size) : block_(block), arena_(block, size) {
   totalSize_ = arena_.GetTotalSize();
 }
 
-uint32_t CMHeapMngImp::GetUsedSize() {
-  std::lock_guard<std::mutex> hold(lock_);
-  return arena_.GetUsedBytes();
-}
-
-uint32_t CMHeapMngImp::GetUsedCount() {
-  std::lock_guard<std::mutex> hold(lock_);
-  return arena_.GetUsedCount();
-}
-
-uint32_t CMHeapMngImp::GetFreeSize() {
-  std::lock_guard<std::mutex> hold(lock_);
-  return arena_.GetFreeBytes();
-}
-
-uint32_t CMHeapMngImp::GetMaxFreeSize() {
-  std::lock_guard<std::mutex> hold(lock_);
-  return arena_.GetMaxFreeSize();
-}
-
-uint32_t CMHeapMngImp::GetFreeBlockCount() {
-  std::lock_guard<std::mutex> hold(lock_);
-  return arena_.GetFreeBlockCount();
-}
+uint32_t CMHeapMngImp::GetUsedSize() { return LockedFigure(lock_, arena_, &CMHeapArena::GetUsedBytes); }
+uint32_t CMHeapMngImp::GetUsedCount() { return LockedFigure(lock_, arena_, &CMHeapArena::GetUsedCount); }
+uint32_t CMHeapMngImp::GetFreeSize() { return LockedFigure(lock_, arena_, &CMHeapArena::GetFreeBytes); }
+uint32_t CMHeapMngImp::GetMaxFreeSize() { return LockedFigure(lock_, arena_, &CMHeapArena::GetMaxFreeSize); }
+uint32_t CMHeapMngImp::GetFreeBlockCount() { return LockedFigure(lock_, arena_, &CMHeapArena::GetFreeBlockCount); }
 
 void* CMHeapMngImp::Alloc(uint32_t size, uint32_t alignment, uint32_t dir) {
   std::lock_guard<std::mutex> hold(lock_);

@@ -1,6 +1,5 @@
 #include "facilities/CMGoodsShop.h"
 
-#include "core/CMPadMng.h"
 #include "facilities/CMShopInventory.h"
 #include "facilities/CMShopNamePlate.h"
 #include "facilities/CMShopWindow.h"
@@ -74,35 +73,10 @@ enum StateId : int32_t {
 
 CMShopStates<CMGoodsShopState, kStateCount> g_states;
 
-template <class T>
-T* St(StateId id) { return g_states.Get<T>(id); }
+class CMGoodsShopStateIdle final : public CMGoodsShopState {};
 
-#define GOODS_STATE(Name) class CMGoodsShopState##Name final : public CMGoodsShopState
-#define GO(Name) s->ChangeState(St<CMGoodsShopState##Name>(kSt##Name))
-
-GOODS_STATE(Idle){};
-
-// The transitions need every class complete, so they are defined below.
-void GoOpening(CMGoodsShopScreen* s);
-void GoGreeting(CMGoodsShopScreen* s);
-void GoMainMenu(CMGoodsShopScreen* s);
-void GoFarewell(CMGoodsShopScreen* s);
-void GoBuyIntro(CMGoodsShopScreen* s);
-void GoBuyList(CMGoodsShopScreen* s);
-void GoBuyQuantity(CMGoodsShopScreen* s);
-void GoBuyConfirm(CMGoodsShopScreen* s);
-void GoBuyThanks(CMGoodsShopScreen* s);
-void GoBuyMore(CMGoodsShopScreen* s);
-void GoNoMoney(CMGoodsShopScreen* s);
-void GoNoRoom(CMGoodsShopScreen* s);
-void GoAnythingElse(CMGoodsShopScreen* s);
-void GoSellIntro(CMGoodsShopScreen* s);
-void GoNothingToSell(CMGoodsShopScreen* s);
-void GoSellList(CMGoodsShopScreen* s);
-void GoSellQuantity(CMGoodsShopScreen* s);
-void GoSellConfirm(CMGoodsShopScreen* s);
-void GoSellThanks(CMGoodsShopScreen* s);
-void GoSellMore(CMGoodsShopScreen* s);
+// The transitions need every class complete, so Go is defined below.
+void Go(CMGoodsShopScreen* s, StateId id);
 
 // The yes/no question states share their entry and exit.
 void AskYesNo(CMGoodsShopScreen* s, int32_t line) {
@@ -126,12 +100,12 @@ using Message = shop::MessageStep<CMGoodsShopState, CMGoodsShopScreen, Line, Ope
 class CMGoodsShopStateOpening final : public shop::OpeningStep<CMGoodsShopState, CMGoodsShopScreen> {
   void Next(CMGoodsShopScreen* s) override {
     s->RefreshMoney();
-    GoGreeting(s);
+    Go(s, kStGreeting);
   }
 };
 
 class CMGoodsShopStateGreeting final : public Message<kGreeting, true> {
-  void Next(CMGoodsShopScreen* s) override { GoMainMenu(s); }
+  void Next(CMGoodsShopScreen* s) override { Go(s, kStMainMenu); }
 };
 
 class CMGoodsShopStateMainMenu final : public shop::MenuStep<CMGoodsShopState, CMGoodsShopScreen> {
@@ -148,30 +122,30 @@ class CMGoodsShopStateMainMenu final : public shop::MenuStep<CMGoodsShopState, C
   }
   void Chosen(CMGoodsShopScreen* s, int32_t row) override {
     if (row == 0)
-      GoBuyIntro(s);
+      Go(s, kStBuyIntro);
     else if (row == 1)
-      GoSellIntro(s);
+      Go(s, kStSellIntro);
     else
-      GoFarewell(s);
+      Go(s, kStFarewell);
   }
-  void Cancelled(CMGoodsShopScreen* s) override { GoFarewell(s); }
+  void Cancelled(CMGoodsShopScreen* s) override { Go(s, kStFarewell); }
 };
 
 class CMGoodsShopStateFarewell final : public Message<kFarewell> {
   void Next(CMGoodsShopScreen* s) override { s->Close(); }
 };
 
-GOODS_STATE(BuyIntro) {
+class CMGoodsShopStateBuyIntro final : public CMGoodsShopState {
   void Enter(CMGoodsShopScreen* s) override { Say(s, kBuyIntro, true); }
   int32_t OnMessageDone(CMGoodsShopScreen* s) override {
     s->ClearMessage();
     s->BuildBuyListWindow();
-    GoBuyList(s);
+    Go(s, kStBuyList);
     return 1;
   }
   int32_t OnCancel(CMGoodsShopScreen* s) override {
     SetPopCount(1);
-    GoMainMenu(s);
+    Go(s, kStMainMenu);
     return 1;
   }
 };
@@ -199,7 +173,7 @@ class ListState : public CMGoodsShopState {
     s->PlayUiSe(kUiCancel);
     s->SetListVisible(false);
     s->ClearMessage();
-    GoMainMenu(s);
+    Go(s, kStMainMenu);
     return 1;
   }
   int32_t OnListDirectionReleased(CMGoodsShopScreen* s) override { return Show(s), 1; }
@@ -220,7 +194,7 @@ class CMGoodsShopStateBuyList final : public ListState {
   int32_t OnListConfirmed(CMGoodsShopScreen* s) override {
     SetPush(true);
     SetSaved(s->GetListCursor());
-    GoBuyQuantity(s);
+    Go(s, kStBuyQuantity);
     return 1;
   }
 };
@@ -269,8 +243,8 @@ class QuantityState : public CMGoodsShopState {
 class CMGoodsShopStateBuyQuantity final : public QuantityState {
   int32_t Line() const override { return kHowManyBuy; }
   int32_t Max(CMGoodsShopScreen*) const override { return 10; }
-  void Next(CMGoodsShopScreen* s) override { GoBuyConfirm(s); }
-  void Back(CMGoodsShopScreen* s) override { GoBuyList(s); }
+  void Next(CMGoodsShopScreen* s) override { Go(s, kStBuyConfirm); }
+  void Back(CMGoodsShopScreen* s) override { Go(s, kStBuyList); }
 };
 
 // The yes/no over the list on the line that names the money: the list and
@@ -308,27 +282,27 @@ class CMGoodsShopStateBuyConfirm final : public ConfirmState {
   int32_t Money(CMGoodsShopScreen* s) const override { return s->GetPrice(); }
   void Answer(CMGoodsShopScreen* s) override {
     if (!Yes(s)) {
-      GoBuyMore(s);
+      Go(s, kStBuyMore);
     } else if (!s->CanAffordPrice()) {
-      GoNoMoney(s);
+      Go(s, kStNoMoney);
     } else if (!s->CanReceiveBuy()) {
-      GoNoRoom(s);
+      Go(s, kStNoRoom);
     } else {
       s->PlayUiSe(kUiTrade);
       s->Buy();
-      GoBuyThanks(s);
+      Go(s, kStBuyThanks);
     }
   }
   int32_t OnCancel(CMGoodsShopScreen* s) override {
     SetPopCount(1);
     s->PlayUiSe(kUiCancel);
-    GoBuyQuantity(s);
+    Go(s, kStBuyQuantity);
     return 1;
   }
 };
 
 class CMGoodsShopStateBuyThanks final : public Message<kThanks> {
-  void Next(CMGoodsShopScreen* s) override { GoBuyMore(s); }
+  void Next(CMGoodsShopScreen* s) override { Go(s, kStBuyMore); }
 };
 
 class CMGoodsShopStateBuyMore final : public QuestionState {
@@ -337,16 +311,16 @@ class CMGoodsShopStateBuyMore final : public QuestionState {
     QuestionState::Enter(s);
     s->ClearEvents();
   }
-  void Again(CMGoodsShopScreen* s) override { GoBuyIntro(s); }
-  void Leave(CMGoodsShopScreen* s) override { GoAnythingElse(s); }
+  void Again(CMGoodsShopScreen* s) override { Go(s, kStBuyIntro); }
+  void Leave(CMGoodsShopScreen* s) override { Go(s, kStAnythingElse); }
 };
 
 class CMGoodsShopStateNoMoney final : public Message<kNoMoney> {
-  void Next(CMGoodsShopScreen* s) override { GoBuyMore(s); }
+  void Next(CMGoodsShopScreen* s) override { Go(s, kStBuyMore); }
 };
 
 class CMGoodsShopStateNoRoom final : public Message<kNoRoom> {
-  void Next(CMGoodsShopScreen* s) override { GoAnythingElse(s); }
+  void Next(CMGoodsShopScreen* s) override { Go(s, kStAnythingElse); }
 };
 
 class CMGoodsShopStateAnythingElse final : public QuestionState {
@@ -355,11 +329,11 @@ class CMGoodsShopStateAnythingElse final : public QuestionState {
     s->ClearEvents();
     QuestionState::Answer(s);
   }
-  void Again(CMGoodsShopScreen* s) override { GoMainMenu(s); }
-  void Leave(CMGoodsShopScreen* s) override { GoFarewell(s); }
+  void Again(CMGoodsShopScreen* s) override { Go(s, kStMainMenu); }
+  void Leave(CMGoodsShopScreen* s) override { Go(s, kStFarewell); }
 };
 
-GOODS_STATE(SellIntro) {
+class CMGoodsShopStateSellIntro final : public CMGoodsShopState {
   void Enter(CMGoodsShopScreen* s) override {
     SetPopCount(0);
     s->BuildSellList();
@@ -367,24 +341,24 @@ GOODS_STATE(SellIntro) {
       Say(s, kSellIntro, true);
     } else {
       SetPopCount(1);
-      GoNothingToSell(s);
+      Go(s, kStNothingToSell);
     }
   }
   int32_t OnMessageDone(CMGoodsShopScreen* s) override {
     s->ClearMessage();
     s->BuildSellListWindow();
-    GoSellList(s);
+    Go(s, kStSellList);
     return 1;
   }
   int32_t OnCancel(CMGoodsShopScreen* s) override {
     SetPopCount(1);
-    GoMainMenu(s);
+    Go(s, kStMainMenu);
     return 1;
   }
 };
 
 class CMGoodsShopStateNothingToSell final : public Message<kNothingToSell, true> {
-  void Next(CMGoodsShopScreen* s) override { GoMainMenu(s); }
+  void Next(CMGoodsShopScreen* s) override { Go(s, kStMainMenu); }
 };
 
 class CMGoodsShopStateSellList final : public ListState {
@@ -393,10 +367,10 @@ class CMGoodsShopStateSellList final : public ListState {
     SetPush(true);
     SetSaved(s->GetListCursor());
     if (s->GetSellCount() != 1) {
-      GoSellQuantity(s);
+      Go(s, kStSellQuantity);
     } else {
       s->SetSpinnerValue(1);
-      GoSellConfirm(s);
+      Go(s, kStSellConfirm);
     }
     return 1;
   }
@@ -408,8 +382,8 @@ class CMGoodsShopStateSellQuantity final : public QuantityState {
     const int32_t n = s->GetSellCount();
     return n < 10 ? n : 10;
   }
-  void Next(CMGoodsShopScreen* s) override { GoSellConfirm(s); }
-  void Back(CMGoodsShopScreen* s) override { GoSellList(s); }
+  void Next(CMGoodsShopScreen* s) override { Go(s, kStSellConfirm); }
+  void Back(CMGoodsShopScreen* s) override { Go(s, kStSellList); }
 };
 
 class CMGoodsShopStateSellConfirm final : public ConfirmState {
@@ -419,57 +393,43 @@ class CMGoodsShopStateSellConfirm final : public ConfirmState {
     if (Yes(s)) {
       s->Sell();
       s->PlayUiSe(kUiTrade);
-      GoSellThanks(s);
+      Go(s, kStSellThanks);
     } else {
-      GoSellMore(s);
+      Go(s, kStSellMore);
     }
   }
   int32_t OnCancel(CMGoodsShopScreen* s) override {
     s->PlayUiSe(kUiCancel);
     SetPopCount(1);
     if (s->GetSellCount() != 1) {
-      GoSellQuantity(s);
+      Go(s, kStSellQuantity);
     } else {
       s->SetListActive(true);
-      GoSellList(s);
+      Go(s, kStSellList);
     }
     return 1;
   }
 };
 
 class CMGoodsShopStateSellThanks final : public Message<kThanks> {
-  void Next(CMGoodsShopScreen* s) override { GoSellMore(s); }
+  void Next(CMGoodsShopScreen* s) override { Go(s, kStSellMore); }
 };
 
 class CMGoodsShopStateSellMore final : public QuestionState {
   int32_t Line() const override { return kSellMore; }
-  void Again(CMGoodsShopScreen* s) override { GoSellIntro(s); }
-  void Leave(CMGoodsShopScreen* s) override { GoAnythingElse(s); }
+  void Again(CMGoodsShopScreen* s) override { Go(s, kStSellIntro); }
+  void Leave(CMGoodsShopScreen* s) override { Go(s, kStAnythingElse); }
 };
 
-void GoOpening(CMGoodsShopScreen* s) { GO(Opening); }
-void GoGreeting(CMGoodsShopScreen* s) { GO(Greeting); }
-void GoMainMenu(CMGoodsShopScreen* s) { GO(MainMenu); }
-void GoFarewell(CMGoodsShopScreen* s) { GO(Farewell); }
-void GoBuyIntro(CMGoodsShopScreen* s) { GO(BuyIntro); }
-void GoBuyList(CMGoodsShopScreen* s) { GO(BuyList); }
-void GoBuyQuantity(CMGoodsShopScreen* s) { GO(BuyQuantity); }
-void GoBuyConfirm(CMGoodsShopScreen* s) { GO(BuyConfirm); }
-void GoBuyThanks(CMGoodsShopScreen* s) { GO(BuyThanks); }
-void GoBuyMore(CMGoodsShopScreen* s) { GO(BuyMore); }
-void GoNoMoney(CMGoodsShopScreen* s) { GO(NoMoney); }
-void GoNoRoom(CMGoodsShopScreen* s) { GO(NoRoom); }
-void GoAnythingElse(CMGoodsShopScreen* s) { GO(AnythingElse); }
-void GoSellIntro(CMGoodsShopScreen* s) { GO(SellIntro); }
-void GoNothingToSell(CMGoodsShopScreen* s) { GO(NothingToSell); }
-void GoSellList(CMGoodsShopScreen* s) { GO(SellList); }
-void GoSellQuantity(CMGoodsShopScreen* s) { GO(SellQuantity); }
-void GoSellConfirm(CMGoodsShopScreen* s) { GO(SellConfirm); }
-void GoSellThanks(CMGoodsShopScreen* s) { GO(SellThanks); }
-void GoSellMore(CMGoodsShopScreen* s) { GO(SellMore); }
-
-#undef GO
-#undef GOODS_STATE
+void Go(CMGoodsShopScreen* s, StateId id) {
+  g_states.Enter<CMGoodsShopStateIdle, CMGoodsShopStateOpening, CMGoodsShopStateGreeting,
+                 CMGoodsShopStateMainMenu, CMGoodsShopStateFarewell, CMGoodsShopStateBuyIntro,
+                 CMGoodsShopStateBuyList, CMGoodsShopStateBuyQuantity, CMGoodsShopStateBuyConfirm,
+                 CMGoodsShopStateBuyThanks, CMGoodsShopStateBuyMore, CMGoodsShopStateNoMoney,
+                 CMGoodsShopStateNoRoom, CMGoodsShopStateAnythingElse, CMGoodsShopStateSellIntro,
+                 CMGoodsShopStateNothingToSell, CMGoodsShopStateSellList, CMGoodsShopStateSellQuantity,
+                 CMGoodsShopStateSellConfirm, CMGoodsShopStateSellThanks, CMGoodsShopStateSellMore>(s, id);
+}
 
 }  // namespace
 
@@ -482,7 +442,7 @@ CMGoodsShopScreen::CMGoodsShopScreen(CTCharStatus* status, int32_t goodsSet, int
   for (int32_t id = first; id <= last && n < kListSize; ++id)
     if (town && Prices()->GetRecord(id).towns[region] != 0) buy_[n++] = static_cast<uint32_t>(id);
   SetTextBase(shop::TownTextBase(kTextBases[goodsSet_], region));
-  ChangeState(St<CMGoodsShopStateIdle>(kStIdle));
+  Go(this, kStIdle);
   CreateChoiceWindows();
 }
 
@@ -494,7 +454,7 @@ CMShopNamePlate* CMGoodsShopScreen::CreateNamePlate() { return new CMShopNamePla
 
 int32_t CMGoodsShopScreen::GetPrice() { return GetBuyRecord().price[Column()] * GetSpinnerValue(); }
 
-void CMGoodsShopScreen::EnterOpening() { GoOpening(this); }
+void CMGoodsShopScreen::EnterOpening() { Go(this, kStOpening); }
 
 void CMGoodsShopScreen::Close() {
   CMShopDialogueScreen::Close();
@@ -505,12 +465,7 @@ void CMGoodsShopScreen::DispatchEvents() {
   if (!state_) return;
   if (shop::DispatchMessageAndChoices(this)) return;
   if (CMShopListWindow* list = List(); list && shop::DispatchListEvent(list, state_, this)) return;
-  if (IsNamePlateDone() && state_->OnNamePlateDone(this)) return;
-  const uint16_t pressed = shop::PressedButtons();
-  if (pressed & kPadCancel)
-    state_->OnCancel(this);
-  else if (pressed & kPadConfirm)
-    state_->OnConfirm(this);
+  shop::DispatchNamePlateAndButtons(this);
 }
 
 int32_t CMGoodsShopScreen::GetListIndex() const { return List()->GetIndex(); }

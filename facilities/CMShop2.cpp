@@ -50,9 +50,6 @@ enum StateId : int32_t {
 
 CMShopStates<CMShop2State, kStateCount> g_states;
 
-template <class T>
-T* St(StateId id) { return g_states.Get<T>(id); }
-
 void Go(CMShop2Screen* s, StateId id);
 
 template <int32_t Line, bool OpensWindow = false>
@@ -154,20 +151,9 @@ class CMShop2StateClosing final : public CMShop2State {
 };
 
 void Go(CMShop2Screen* s, StateId id) {
-  switch (id) {
-    case kStIdle: return s->ChangeState(St<CMShop2StateIdle>(id));
-    case kStOpening: return s->ChangeState(St<CMShop2StateOpening>(id));
-    case kStMenu: return s->ChangeState(St<CMShop2StateMenu>(id));
-    case kStNothingToCure: return s->ChangeState(St<CMShop2StateNothingToCure>(id));
-    case kStConfirm: return s->ChangeState(St<CMShop2StateConfirm>(id));
-    case kStTreating: return s->ChangeState(St<CMShop2StateTreating>(id));
-    case kStCured: return s->ChangeState(St<CMShop2StateCured>(id));
-    case kStNoMoney: return s->ChangeState(St<CMShop2StateNoMoney>(id));
-    case kStFailed: return s->ChangeState(St<CMShop2StateFailed>(id));
-    case kStFarewell: return s->ChangeState(St<CMShop2StateFarewell>(id));
-    case kStClosing: return s->ChangeState(St<CMShop2StateClosing>(id));
-    case kStateCount: break;
-  }
+  g_states.Enter<CMShop2StateIdle, CMShop2StateOpening, CMShop2StateMenu, CMShop2StateNothingToCure,
+                 CMShop2StateConfirm, CMShop2StateTreating, CMShop2StateCured, CMShop2StateNoMoney,
+                 CMShop2StateFailed, CMShop2StateFarewell, CMShop2StateClosing>(s, id);
 }
 
 constexpr int32_t kTextBases[5] = {135, 142, 156, 149, 163};

@@ -27,9 +27,6 @@ enum StateId : int32_t { kStIdle, kStOpening, kStGreeting, kStMenu, kStConfirm, 
 
 CMShopStates<CMShop3State, kStateCount> g_states;
 
-template <class T>
-T* St(StateId id) { return g_states.Get<T>(id); }
-
 void Go(CMShop3Screen* s, StateId id);
 
 template <int32_t Line, bool OpensWindow = false>
@@ -111,16 +108,8 @@ class CMShop3StateClosing final : public CMShop3State {
 };
 
 void Go(CMShop3Screen* s, StateId id) {
-  switch (id) {
-    case kStIdle: return s->ChangeState(St<CMShop3StateIdle>(id));
-    case kStOpening: return s->ChangeState(St<CMShop3StateOpening>(id));
-    case kStGreeting: return s->ChangeState(St<CMShop3StateGreeting>(id));
-    case kStMenu: return s->ChangeState(St<CMShop3StateMenu>(id));
-    case kStConfirm: return s->ChangeState(St<CMShop3StateConfirm>(id));
-    case kStNoMoney: return s->ChangeState(St<CMShop3StateNoMoney>(id));
-    case kStClosing: return s->ChangeState(St<CMShop3StateClosing>(id));
-    case kStateCount: break;
-  }
+  g_states.Enter<CMShop3StateIdle, CMShop3StateOpening, CMShop3StateGreeting, CMShop3StateMenu,
+                 CMShop3StateConfirm, CMShop3StateNoMoney, CMShop3StateClosing>(s, id);
 }
 
 constexpr int32_t kTextBases[6] = {136, 143, 157, 150, 164, 168};

@@ -71,9 +71,6 @@ enum StateId : int32_t {
 
 CMShopStates<CMShop4State, kStateCount> g_states;
 
-template <class T>
-T* St(StateId id) { return g_states.Get<T>(id); }
-
 void Go(CMShop4Screen* s, StateId id);
 
 template <int32_t Line, bool OpensWindow = false>
@@ -236,7 +233,7 @@ class CMShop4StateRefreshList final : public CMShop4State {
 class CMShop4StateRefreshIntro final : public CMShop4State {
   void Enter(CMShop4Screen* s) override { Say(s, kRefreshIntro, true); }
   int32_t OnMessageDone(CMShop4Screen* s) override {
-    St<CMShop4StateRefreshList>(kStRefreshList)->ResetSaved();
+    g_states.Get<CMShop4StateRefreshList>(kStRefreshList)->ResetSaved();
     Go(s, kStRefreshList);
     s->LayoutRefreshmentList();
     return 1;
@@ -278,24 +275,10 @@ class CMShop4StateRefreshConfirm final : public shop::YesNoStep<CMShop4State, CM
 };
 
 void Go(CMShop4Screen* s, StateId id) {
-  switch (id) {
-    case kStIdle: return s->ChangeState(St<CMShop4StateIdle>(id));
-    case kStOpening: return s->ChangeState(St<CMShop4StateOpening>(id));
-    case kStGreeting: return s->ChangeState(St<CMShop4StateGreeting>(id));
-    case kStMenu: return s->ChangeState(St<CMShop4StateMenu>(id));
-    case kStRestConfirm: return s->ChangeState(St<CMShop4StateRestConfirm>(id));
-    case kStResting: return s->ChangeState(St<CMShop4StateResting>(id));
-    case kStCannotRest: return s->ChangeState(St<CMShop4StateCannotRest>(id));
-    case kStAnythingElse: return s->ChangeState(St<CMShop4StateAnythingElse>(id));
-    case kStFarewell: return s->ChangeState(St<CMShop4StateFarewell>(id));
-    case kStClosing: return s->ChangeState(St<CMShop4StateClosing>(id));
-    case kStRefreshIntro: return s->ChangeState(St<CMShop4StateRefreshIntro>(id));
-    case kStRefreshList: return s->ChangeState(St<CMShop4StateRefreshList>(id));
-    case kStRefreshConfirm: return s->ChangeState(St<CMShop4StateRefreshConfirm>(id));
-    case kStRefreshMore: return s->ChangeState(St<CMShop4StateRefreshMore>(id));
-    case kStRefreshNoMoney: return s->ChangeState(St<CMShop4StateRefreshNoMoney>(id));
-    case kStateCount: break;
-  }
+  g_states.Enter<CMShop4StateIdle, CMShop4StateOpening, CMShop4StateGreeting, CMShop4StateMenu,
+                 CMShop4StateRestConfirm, CMShop4StateResting, CMShop4StateCannotRest, CMShop4StateAnythingElse,
+                 CMShop4StateFarewell, CMShop4StateClosing, CMShop4StateRefreshIntro, CMShop4StateRefreshList,
+                 CMShop4StateRefreshConfirm, CMShop4StateRefreshMore, CMShop4StateRefreshNoMoney>(s, id);
 }
 
 constexpr int32_t kTextBases[5] = {137, 144, 158, 151, 165};

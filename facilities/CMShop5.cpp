@@ -58,9 +58,6 @@ enum StateId : int32_t {
 
 CMShopStates<CMShop5State, kStateCount> g_states;
 
-template <class T>
-T* St(StateId id) { return g_states.Get<T>(id); }
-
 void Go(CMShop5Screen* s, StateId id);
 
 class CMShop5StateIdle final : public CMShop5State {};
@@ -139,7 +136,7 @@ class CMShop5StateGoodsList final : public CMShop5State {
 class CMShop5StateBuyIntro final : public CMShop5State {
   void Enter(CMShop5Screen* s) override { Say(s, kBuyIntro, true); }
   int32_t OnMessageDone(CMShop5Screen* s) override {
-    St<CMShop5StateGoodsList>(kStGoodsList)->ResetSaved();
+    g_states.Get<CMShop5StateGoodsList>(kStGoodsList)->ResetSaved();
     s->ClearMessage();
     s->LayoutGoodsList();
     Go(s, kStGoodsList);
@@ -231,22 +228,10 @@ class CMShop5StateClosing final : public CMShop5State {
 };
 
 void Go(CMShop5Screen* s, StateId id) {
-  switch (id) {
-    case kStIdle: return s->ChangeState(St<CMShop5StateIdle>(id));
-    case kStOpening: return s->ChangeState(St<CMShop5StateOpening>(id));
-    case kStGreeting: return s->ChangeState(St<CMShop5StateGreeting>(id));
-    case kStMenu: return s->ChangeState(St<CMShop5StateMenu>(id));
-    case kStBuyIntro: return s->ChangeState(St<CMShop5StateBuyIntro>(id));
-    case kStGoodsList: return s->ChangeState(St<CMShop5StateGoodsList>(id));
-    case kStBuyConfirm: return s->ChangeState(St<CMShop5StateBuyConfirm>(id));
-    case kStAnythingElse: return s->ChangeState(St<CMShop5StateAnythingElse>(id));
-    case kStSwordConfirm: return s->ChangeState(St<CMShop5StateSwordConfirm>(id));
-    case kStForging: return s->ChangeState(St<CMShop5StateForging>(id));
-    case kStNoRoom: return s->ChangeState(St<CMShop5StateNoRoom>(id));
-    case kStCloseAfterMessage: return s->ChangeState(St<CMShop5StateCloseAfterMessage>(id));
-    case kStClosing: return s->ChangeState(St<CMShop5StateClosing>(id));
-    case kStateCount: break;
-  }
+  g_states.Enter<CMShop5StateIdle, CMShop5StateOpening, CMShop5StateGreeting, CMShop5StateMenu,
+                 CMShop5StateBuyIntro, CMShop5StateGoodsList, CMShop5StateBuyConfirm, CMShop5StateAnythingElse,
+                 CMShop5StateSwordConfirm, CMShop5StateForging, CMShop5StateNoRoom,
+                 CMShop5StateCloseAfterMessage, CMShop5StateClosing>(s, id);
 }
 
 constexpr int32_t kTextBases[5] = {138, 145, 159, 152, 166};

@@ -166,6 +166,17 @@ class CMShopStates {
     if (!states_[id]) states_[id] = new T;
     return static_cast<T*>(states_[id]);
   }
+  // Enters state id; Steps are the shop's state classes, one for each id in
+  // the ids' order. An id past them enters nothing.
+  template <class... Steps, class Screen>
+  void Enter(Screen* s, int32_t id) {
+    static_assert(sizeof...(Steps) == N, "one state class for each id");
+    using Make = State* (*)();
+    static constexpr Make kMake[] = {&MakeState<Steps>...};
+    if (id < 0 || id >= N) return;
+    if (!states_[id]) states_[id] = kMake[id]();
+    s->ChangeState(states_[id]);
+  }
   void Clear() {
     for (State*& st : states_) {
       delete st;
@@ -174,6 +185,11 @@ class CMShopStates {
   }
 
  private:
+  template <class T>
+  static State* MakeState() {
+    return new T;
+  }
+
   State* states_[N] = {};
 };
 

@@ -1,6 +1,5 @@
 #include "facilities/CMStorehouseShop.h"
 
-#include "core/CMPadMng.h"
 #include "facilities/CMShopAmountEntry.h"
 #include "facilities/CMShopInventory.h"
 #include "facilities/CMShopNamePlate.h"
@@ -77,9 +76,6 @@ enum StateId : int32_t {
 };
 
 CMShopStates<CMStorehouseState, kStateCount> g_states;
-
-template <class T>
-T* St(StateId id) { return g_states.Get<T>(id); }
 
 void Go(CMStorehouseScreen* s, StateId id);
 
@@ -444,30 +440,13 @@ class CMStorehouseStateTopLevel final : public shop::MessageStep<CMStorehouseSta
 };
 
 void Go(CMStorehouseScreen* s, StateId id) {
-  switch (id) {
-    case kStIdle: return s->ChangeState(St<CMStorehouseStateIdle>(id));
-    case kStOpening: return s->ChangeState(St<CMStorehouseStateOpening>(id));
-    case kStGreeting: return s->ChangeState(St<CMStorehouseStateGreeting>(id));
-    case kStMenu: return s->ChangeState(St<CMStorehouseStateMenu>(id));
-    case kStAnythingElse: return s->ChangeState(St<CMStorehouseStateAnythingElse>(id));
-    case kStFarewell: return s->ChangeState(St<CMStorehouseStateFarewell>(id));
-    case kStAfterMessage: return s->ChangeState(St<CMStorehouseStateAfterMessage>(id));
-    case kStDepositList: return s->ChangeState(St<CMStorehouseStateDepositList>(id));
-    case kStDepositQuantity: return s->ChangeState(St<CMStorehouseStateDepositQuantity>(id));
-    case kStDeposited: return s->ChangeState(St<CMStorehouseStateDeposited>(id));
-    case kStWithdrawList: return s->ChangeState(St<CMStorehouseStateWithdrawList>(id));
-    case kStWithdrawQuantity: return s->ChangeState(St<CMStorehouseStateWithdrawQuantity>(id));
-    case kStWithdrawn: return s->ChangeState(St<CMStorehouseStateWithdrawn>(id));
-    case kStDepositMoney: return s->ChangeState(St<CMStorehouseStateDepositMoney>(id));
-    case kStMoneyDeposited: return s->ChangeState(St<CMStorehouseStateMoneyDeposited>(id));
-    case kStWithdrawMoney: return s->ChangeState(St<CMStorehouseStateWithdrawMoney>(id));
-    case kStMoneyWithdrawn: return s->ChangeState(St<CMStorehouseStateMoneyWithdrawn>(id));
-    case kStExpandOffer: return s->ChangeState(St<CMStorehouseStateExpandOffer>(id));
-    case kStExpandConfirm: return s->ChangeState(St<CMStorehouseStateExpandConfirm>(id));
-    case kStExpanded: return s->ChangeState(St<CMStorehouseStateExpanded>(id));
-    case kStTopLevel: return s->ChangeState(St<CMStorehouseStateTopLevel>(id));
-    case kStateCount: break;
-  }
+  g_states.Enter<CMStorehouseStateIdle, CMStorehouseStateOpening, CMStorehouseStateGreeting,
+                 CMStorehouseStateMenu, CMStorehouseStateAnythingElse, CMStorehouseStateFarewell,
+                 CMStorehouseStateAfterMessage, CMStorehouseStateDepositList, CMStorehouseStateDepositQuantity,
+                 CMStorehouseStateDeposited, CMStorehouseStateWithdrawList, CMStorehouseStateWithdrawQuantity,
+                 CMStorehouseStateWithdrawn, CMStorehouseStateDepositMoney, CMStorehouseStateMoneyDeposited,
+                 CMStorehouseStateWithdrawMoney, CMStorehouseStateMoneyWithdrawn, CMStorehouseStateExpandOffer,
+                 CMStorehouseStateExpandConfirm, CMStorehouseStateExpanded, CMStorehouseStateTopLevel>(s, id);
 }
 
 constexpr int32_t kTextBases[5] = {139, 146, 160, 153, 167};
@@ -507,12 +486,7 @@ void CMStorehouseScreen::DispatchEvents() {
   if (List()->TakeConfirmed() && state_->OnListConfirmed(this)) return;
   if (slots_->TakeConfirmed() && state_->OnSlotListConfirmed(this)) return;
   if (IsTimerFired() && state_->OnTimerFired(this)) return;
-  if (IsNamePlateDone() && state_->OnNamePlateDone(this)) return;
-  const uint16_t pressed = shop::PressedButtons();
-  if (pressed & kPadCancel)
-    state_->OnCancel(this);
-  else if (pressed & kPadConfirm)
-    state_->OnConfirm(this);
+  shop::DispatchNamePlateAndButtons(this);
 }
 
 void CMStorehouseScreen::ChangeState(CMStorehouseState* next) { ChangeStackState(this, state_, next); }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/CMPadMng.h"
 #include "iface/CMSprite2D.h"
 #include "menu/MenuSprites.h"
 
@@ -82,6 +83,18 @@ bool DispatchMessageAndChoices(Screen* s) {
   for (int32_t i = 0; i < 2; ++i)
     if (s->Choice(i) && s->Choice(i)->TakeConfirmed() && s->CurrentState()->OnChoiceConfirmed(s, i)) return true;
   return false;
+}
+
+// The last of the frame's events for the shops that end alike: the name
+// plate in place, then cancel, else confirm.
+template <class Screen>
+void DispatchNamePlateAndButtons(Screen* s) {
+  if (s->IsNamePlateDone() && s->CurrentState()->OnNamePlateDone(s)) return;
+  const uint16_t pressed = PressedButtons();
+  if (pressed & kPadCancel)
+    s->CurrentState()->OnCancel(s);
+  else if (pressed & kPadConfirm)
+    s->CurrentState()->OnConfirm(s);
 }
 
 }  // namespace shop

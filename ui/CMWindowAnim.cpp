@@ -51,23 +51,19 @@ void CMWindowAnimBlink::Apply() {
   target->SetAlpha(alpha < 255 ? alpha : 255);
 }
 
-int CMWindowAnimFadeIn::Step() {
-  level_ += step_;
-  if (level_ < 255) return 0;
-  target->SetAlpha(255);
+int CMWindowAnimFade::Step() {
+  if (in_) {
+    level_ += step_;
+    if (level_ < 255) return 0;
+  } else {
+    level_ -= step_;
+    if (level_ >= 0) return 0;
+  }
+  target->SetAlpha(in_ ? 255 : 0);
   return 1;
 }
 
-void CMWindowAnimFadeIn::Apply() { target->SetAlpha(level_); }
-
-int CMWindowAnimFadeOut::Step() {
-  level_ -= step_;
-  if (level_ >= 0) return 0;
-  target->SetAlpha(0);
-  return 1;
-}
-
-void CMWindowAnimFadeOut::Apply() { target->SetAlpha(level_); }
+void CMWindowAnimFade::Apply() { target->SetAlpha(level_); }
 
 int CMWindowAnimSpin::Step() {
   angle_ += step_;

@@ -59,26 +59,31 @@ class CMWindowAnimBlink : public CMWindowAnim {
   float phase_ = 0.0f;
 };
 
-class CMWindowAnimFadeIn : public CMWindowAnim {
+// Alpha from 0 up to 255 or from 255 down to 0 by step a logic step; the
+// last step writes the end value itself.
+class CMWindowAnimFade : public CMWindowAnim {
  public:
-  explicit CMWindowAnimFadeIn(int32_t step, int32_t delay = 0) : CMWindowAnim(kAlpha, delay), step_(step) {}
   int Step() override;
   void Apply() override;
 
+ protected:
+  CMWindowAnimFade(bool in, int32_t step, int32_t delay)
+      : CMWindowAnim(kAlpha, delay), step_(step), level_(in ? 0 : 255), in_(in) {}
+
  private:
   int32_t step_;
-  int32_t level_ = 0;
+  int32_t level_;
+  bool in_;
 };
 
-class CMWindowAnimFadeOut : public CMWindowAnim {
+class CMWindowAnimFadeIn : public CMWindowAnimFade {
  public:
-  explicit CMWindowAnimFadeOut(int32_t step, int32_t delay = 0) : CMWindowAnim(kAlpha, delay), step_(step) {}
-  int Step() override;
-  void Apply() override;
+  explicit CMWindowAnimFadeIn(int32_t step, int32_t delay = 0) : CMWindowAnimFade(true, step, delay) {}
+};
 
- private:
-  int32_t step_;
-  int32_t level_ = 255;
+class CMWindowAnimFadeOut : public CMWindowAnimFade {
+ public:
+  explicit CMWindowAnimFadeOut(int32_t step, int32_t delay = 0) : CMWindowAnimFade(false, step, delay) {}
 };
 
 class CMWindowAnimSpin : public CMWindowAnim {

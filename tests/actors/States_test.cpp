@@ -77,12 +77,17 @@ class Scripted : public actors::CTValObj {
   std::vector<int32_t> plays;
 };
 
-// A status object to be alive or dead.
-struct Life {
-  explicit Life(bool alive) : status(2, 0) {
-    if (!alive) status.flags &= ~kStatusAlive, status.hp = 0;
+// A scripted actor with its own status, alive or dead, starting in a state.
+class LivingActor : public Scripted {
+ public:
+  LivingActor(bool alive, int32_t state) : life_(2, 0) {
+    if (!alive) life_.flags &= ~kStatusAlive, life_.hp = 0;
+    status = &life_;
+    rec.state = state;
   }
-  CTCharStatus status;
+
+ private:
+  CTCharStatus life_;
 };
 
 std::vector<int32_t>& Sounds() {
@@ -130,10 +135,7 @@ TEST(CommonStates, TransitionTable) {
       {"held released, dead", 15, 7, 1, false, [](Scripted& a) { a.rec.stateCounter = 255; }},
   };
   for (const Row& row : rows) {
-    Scripted a;
-    Life life(row.alive);
-    a.status = &life.status;
-    a.rec.state = row.from;
+    LivingActor a(row.alive, row.from);
     row.setup(a);
     const int32_t frames = a.RunUntilLeaves(row.from, row.limit + 5);
     EXPECT_EQ(a.rec.state, row.to) << row.when;
@@ -208,10 +210,7 @@ TEST(CommonStates, AStillActorMovesOnlyWhileTheFloorCarriesIt) {
 
 TEST(CommonStates, StaggerHoldsWhileTheSwordHoldIsSet) {
   for (const bool alive : {true, false}) {
-    Scripted a;
-    Life life(alive);
-    a.status = &life.status;
-    a.rec.state = 8;
+    LivingActor a(alive, 8);
     a.rec.flags |= AF_EVENT_SWORD;
     for (int32_t i = 0; i < 200; ++i) a.Frame();
     EXPECT_EQ(a.rec.state, 8) << alive;
@@ -317,10 +316,7 @@ TEST(CommonStates, LandingSoundOncePerFourSteps) {
 }
 
 TEST(CommonStates, DeadEnemyDropsOnceAndGoes) {
-  Scripted a;
-  Life life(false);
-  a.status = &life.status;
-  a.rec.state = 7;
+  LivingActor a(false, 7);
   a.rec.flags |= AF_ENEMY;
   int32_t frames = 0;
   float alphaAtDrop = -1.0f;
@@ -338,10 +334,7 @@ TEST(CommonStates, DeadEnemyDropsOnceAndGoes) {
   EXPECT_GT(frames, 50 + 30);
 
   // A dead party member or field character keeps lying, whole.
-  Scripted p;
-  Life dead(false);
-  p.status = &dead.status;
-  p.rec.state = 7;
+  LivingActor p(false, 7);
   p.rec.flags |= AF_SPAWNED;
   for (int32_t i = 0; i < 500; ++i) p.Frame();
   EXPECT_EQ(p.rec.state, 7);
@@ -519,11 +512,8 @@ TEST(CommonStates, LyingSplashesAtItsPhaseAndAMarkerEnemyBurstsOnce) {
   SetParticleSpawner(RecordParticle);
   Sounds().clear();
   SetSe3DPlayer(RecordSound);
-  Scripted a;
+  LivingActor a(true, 7);
   Particles().clear();
-  Life life(true);
-  a.status = &life.status;
-  a.rec.state = 7;
   a.rec.flags |= AF_IN_WATER;
   for (float p : {0.61f, 0.616f, 0.62f, 0.624f, 0.63f}) {
     a.phase = p;
@@ -535,11 +525,8 @@ TEST(CommonStates, LyingSplashesAtItsPhaseAndAMarkerEnemyBurstsOnce) {
   EXPECT_FLOAT_EQ(Particles()[1].size.y, 0.6f);
   EXPECT_EQ(Sounds(), (std::vector<int32_t>{38, 38, 38}));
 
-  Scripted m;
-  Life dead(false);
-  m.status = &dead.status;
+  LivingActor m(false, 7);
   m.markerEnemy = 1;
-  m.rec.state = 7;
   m.rec.rootPos = {0, 10, 0, 1};
   Particles().clear();
   for (int32_t i = 0; i < 40; ++i) m.Frame();

@@ -55,9 +55,7 @@ TEST_F(TradeRig, BothTradeSaveAndClose) {
 }
 
 TEST_F(TradeRig, ReadyHoldsForThirtyPairsBeforeConfirmation) {
-  Pair();
-  a.Offer({5});
-  b.Offer({7});
+  PairFiveForSeven();
   ASSERT_GE(RunUntil([&] { return Saw(a, 33) && Saw(b, 33); }, 2000), 0);
   for (TradeConsole* c : {&a, &b}) {
     const auto at = [&](int32_t m) {
@@ -83,9 +81,7 @@ TEST_F(TradeRig, NoOfferCannotDeclareReady) {
 // The other console says no after this one said yes: back to choosing, with
 // the broken-off message for 120 frames.
 TEST_F(TradeRig, PeerSaysNoAfterYes) {
-  Pair();
-  a.Offer({5});
-  b.Offer({7});
+  PairFiveForSeven();
   b.player = [](TradeConsole& c) {
     if (c.mode == 31 && !Saw(c, 33)) c.ex->DeclareReady();
     if (c.mode == 33) c.ex->Agree(false);
@@ -149,9 +145,7 @@ TEST_F(TradeRig, AgreeingFramesApartStillTrades) {
     SCOPED_TRACE("b agrees " + std::to_string(lag) + " frames after a");
     Duo d;
     TradeConsole &a = d.a, &b = d.b;
-    d.Pair();
-    a.Offer({5});
-    b.Offer({7});
+    d.PairFiveForSeven();
     int waited = 0;
     b.player = [&](TradeConsole& c) {
       if (c.mode == 31 && !Saw(c, 33)) c.ex->DeclareReady();
@@ -169,9 +163,7 @@ TEST_F(TradeRig, AgreeingFramesApartStillTrades) {
 // A save that ends within a frame must not let the peer's trailing 37s
 // trade a second time.
 TEST_F(TradeRig, QuickSaveTradesOnce) {
-  Pair();
-  a.Offer({5});
-  b.Offer({7});
+  PairFiveForSeven();
   a.save.frames = b.save.frames = 1;
   ASSERT_GE(RunToClose(), 0);
   EXPECT_EQ(a.copies[5], 2);
@@ -222,9 +214,7 @@ TEST_F(TradeRig, RefusedOffersTradeNothing) {
 // A stick taken out after a successful save keeps the trade: the peer must
 // not be told to undo.
 TEST_F(TradeRig, StickRemovedAfterSaveKeepsTheTrade) {
-  Pair();
-  a.Offer({5});
-  b.Offer({7});
+  PairFiveForSeven();
   b.save.frames = 60;
   ASSERT_GE(RunUntil([&] { return a.mode == 39; }, 3000), 0);
   a.stick = false;
@@ -240,9 +230,7 @@ TEST_F(TradeRig, StickRemovedAfterSaveKeepsTheTrade) {
 // has saved (39): its stick may never get the trade, so this side undoes it
 // and saves again; both sticks end as they began.
 TEST_F(TradeRig, PeerLostWhileItSavesUndoesASavedSide) {
-  Pair();
-  a.Offer({5});
-  b.Offer({7});
+  PairFiveForSeven();
   b.save.frames = 100000;
   ASSERT_GE(RunUntil([&] { return a.mode == 39 && a.ex->ExchangeBusy(); }, 3000), 0);
   ASSERT_EQ(b.mode, 38);
@@ -301,9 +289,7 @@ TEST_F(TradeRig, AnImpostorInThePeersNameCannotKeepAStalledTradeAlive) {
 // One console fails while the other is still saving: the saving one
 // remembers the 42 and undoes when its save ends, and saves again.
 TEST_F(TradeRig, FailureWhilePeerSavesMakesThePeerUndo) {
-  Pair();
-  a.Offer({5});
-  b.Offer({7});
+  PairFiveForSeven();
   a.save.frames = 5, a.save.results = {3};
   b.save.frames = 300;
   ASSERT_GE(RunToClose(), 0);
@@ -315,9 +301,7 @@ TEST_F(TradeRig, FailureWhilePeerSavesMakesThePeerUndo) {
 }
 
 TEST_F(TradeRig, SuspendAtTheTransferTradesNothing) {
-  Pair();
-  a.Offer({5});
-  b.Offer({7});
+  PairFiveForSeven();
   a.player = [](TradeConsole& c) {
     Agreeing(c);
     if (c.mode == 37) c.suspending = true;

@@ -170,6 +170,12 @@ struct Duo {
       c->player = Agreeing;
     }
   }
+  // Paired, with the one-for-one offer most trades make: A's 5 for B's 7.
+  void PairFiveForSeven() {
+    Pair();
+    a.Offer({5});
+    b.Offer({7});
+  }
   void Frame() {
     air.Run(1, kFrameUs);
     for (TradeConsole* c : {&a, &b}) {

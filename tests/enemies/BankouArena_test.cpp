@@ -178,8 +178,7 @@ TEST_F(BankouArena, TheScenesHandTheFieldTheirFilterAndTheArena) {
   SetPhase(0.2f);
   Step();  // step 2 -> 3
   EXPECT_TRUE(scene.Saw("ambient(1.000000)"));
-  SetPhase(0.95f);
-  Step();
+  StepAt(0.95f);
   ASSERT_EQ(boss->m_nStep, 4);
   const std::vector<std::string> want = {
       "pass", "key(-1.390000)", "pass", "filter(120.000000)", "kind(4.000000)", "ambient(1.000000)"};
@@ -226,11 +225,9 @@ TEST_F(BankouArena, TheDeathFadeIsAlphaTestedOnEveryLayer) {
     return true;
   };
   const uint16_t before = MaterialModel::Counter(body.Material("Mane"));
-  SetPhase(0.6f);
-  Step();
+  StepAt(0.6f);
   EXPECT_FALSE(layersAre(7, 0.01f)) << "not before phase 0.7";
-  SetPhase(0.75f);
-  Step();
+  StepAt(0.75f);
   EXPECT_TRUE(layersAre(7, 0.01f));
   EXPECT_EQ(MaterialModel::Counter(body.Material("Mane")), uint16_t(before + 1));
   EXPECT_TRUE(scene.Saw("arena(0.000000)")) << "the normal map returns";

@@ -205,8 +205,7 @@ TEST_F(BankouTest, TheOpeningSceneWaitsThenRoarsAndStartsTheFight) {
   Step();
   Step();
   EXPECT_EQ(Motion(), 36u);
-  SetPhase(0.2f);
-  Step();
+  StepAt(0.2f);
   ASSERT_EQ(boss->m_nStep, 3);
   ASSERT_EQ(stage.playerMotions.size(), 1u);
   EXPECT_EQ(stage.playerMotions[0], "s00_sin_kabau_st.vtm");
@@ -218,8 +217,7 @@ TEST_F(BankouTest, TheOpeningSceneWaitsThenRoarsAndStartsTheFight) {
   // The light fades out over 13 frames while the roar rises.
   for (int i = 0; i < 12; ++i) Step();
   EXPECT_FLOAT_EQ(stage.lights.back(), 0.0f);
-  SetPhase(0.95f);
-  Step();
+  StepAt(0.95f);
   EXPECT_EQ(boss->m_nStep, 4);
   EXPECT_EQ(stage.playerMotions.back(), "s00_sin_kabau_en.vtm");
   EXPECT_EQ(field.sound.Count(184), 1) << "once, past 0.7";

@@ -109,6 +109,11 @@ class BankouTest : public ::testing::Test {
   int32_t Part(int32_t p) const { return barrier->GetPartStateValue(p); }
   // Runs the current state's handler.
   uint32_t Step() { return (boss->*boss->m_pStateTable[boss->state])(); }
+  // The handler run once with the motion at phase p.
+  void StepAt(float p) {
+    SetPhase(p);
+    Step();
+  }
   // The frame as the base runs it, without the motion's own update.
   void Frame() {
     Step();

@@ -166,11 +166,9 @@ TEST_F(BankouStates, TheDashRunsFor121FramesUpToSpeedOneAndAHalf) {
 TEST_F(BankouStates, TheBeamAimsOnceAndPillarsEruptWhileItStrikes) {
   field.player.at = {40, -3, 10, 0};
   StartAttack(CTBossBankou::kElementAttack, 42, 1);
-  SetPhase(0.2f);
-  Step();
+  StepAt(0.2f);
   EXPECT_EQ(boss->m_nStep, 0);
-  SetPhase(0.3f);
-  Step();
+  StepAt(0.3f);
   EXPECT_EQ(boss->m_nStep, 1);
   EXPECT_FLOAT_EQ(boss->m_vImpact.x, 40);
   EXPECT_FLOAT_EQ(boss->m_vImpact.y, CTBossBankou::kArenaFloor);
@@ -200,16 +198,13 @@ TEST_F(BankouStates, TheBeamAimsOnceAndPillarsEruptWhileItStrikes) {
 TEST_F(BankouStates, TheFiresFallFromThrowAndBurstBelowTheFloor) {
   boss->world.col[3].y = -90;  // hands at y -30
   StartAttack(CTBossBankou::kElementAttack, 35, 3);
-  SetPhase(0.3f);
-  Step();
+  StepAt(0.3f);
   ASSERT_EQ(boss->m_nStep, 1);
   Step();
   EXPECT_EQ(boss->m_nStep, 1) << "held until the throw";
-  SetPhase(0.56f);
-  Step();
+  StepAt(0.56f);
   EXPECT_EQ(boss->m_nStep, 1);
-  SetPhase(0.58f);
-  Step();
+  StepAt(0.58f);
   ASSERT_EQ(boss->m_nStep, 2);
   EXPECT_FLOAT_EQ(boss->m_vAttack.y, 8.0f);
   const float y0 = boss->m_vLeftHand.y;
@@ -232,8 +227,7 @@ TEST_F(BankouStates, TheBiteHealsOnlyWhenItLandsAndOnce) {
     boss->status->hp = 500;
     StartAttack(CTBossBankou::kBite, 3);
     for (float p : {0.1f, 0.25f, 0.3f, 0.45f}) {
-      SetPhase(p);
-      Step();
+      StepAt(p);
     }
     EXPECT_EQ(boss->status->GetHp(), strike ? 600 : 500) << strike;
     EXPECT_EQ(boss->m_nHitDone, strike ? 1 : 0);
@@ -281,8 +275,7 @@ TEST_F(BankouStates, TheNextDecisionWaitsByTheAttackThatEnded) {
 TEST_F(BankouStates, AFlinchCancelsTheElementAttack) {
   boss->status->hp = 0;  // attacking: only a fatal blow flinches
   StartAttack(CTBossBankou::kElementAttack, 34, 0);
-  SetPhase(0.3f);
-  Step();
+  StepAt(0.3f);
   ASSERT_EQ(boss->m_bRayEnd, 0);
   boss->OnHit();
   EXPECT_EQ(boss->state, CTBossBankou::kStagger);
@@ -292,8 +285,7 @@ TEST_F(BankouStates, AFlinchCancelsTheElementAttack) {
 
   // The beam's end moves its step on; the pillar counter keeps running down.
   StartAttack(CTBossBankou::kElementAttack, 42, 1);
-  SetPhase(0.55f);
-  Step();
+  StepAt(0.55f);
   Step();
   ASSERT_EQ(boss->m_nStep, 2);
   boss->CancelElementAttack();
@@ -339,8 +331,7 @@ TEST_F(BankouStates, RaysHitOnlyWhereTheyMeetTheGround) {
     field.hits.attacks.clear();
     boss->m_mHead.col[3].y = -100;  // the head above the floor
     StartAttack(CTBossBankou::kElementAttack, 34, 0);
-    SetPhase(0.25f);
-    Step();
+    StepAt(0.25f);
     SetPhase(0.5f);
     for (int i = 0; i < 8; ++i) Step(), ++boss->m_nFrame;
     const std::vector<float> r = AttackRadii(7);

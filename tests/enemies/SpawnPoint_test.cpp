@@ -55,14 +55,19 @@ class SpawnPoints : public ::testing::Test {
     list_ = new SpawnPointList;
     for (auto& r : records_) list_->Append(new CTSpawnPoint(r.data()));
   }
+  // Loaded with the player at the points' side: inside their radius, past
+  // the eight units where nothing triggers.
+  void LoadBeside(const std::vector<SpawnPlacementRecord>& records) {
+    Load(records);
+    world_.player = {30, 0, 0, 0};
+  }
   void Step(int frames = 1) {
     for (int i = 0; i < frames; ++i) SpawnPointList::UpdateAll(list_);
   }
   // The one point loaded, the player at its side: the frames until the point
   // is gone (`most` when it stays).
   int FramesUntilGone(const SpawnPlacementRecord& r, int most) {
-    Load({r});
-    world_.player = {30, 0, 0, 0};
+    LoadBeside({r});
     int frames = 0;
     while (list_->count == 1 && frames < most) Step(), ++frames;
     return frames;
@@ -75,8 +80,7 @@ class SpawnPoints : public ::testing::Test {
 };
 
 TEST_F(SpawnPoints, TwoReadyPointsSpawnInTwoFrames) {
-  Load({Point(0x23), Point(0x24)});
-  world_.player = {30, 0, 0, 0};
+  LoadBeside({Point(0x23), Point(0x24)});
   Step();
   ASSERT_EQ(factory_.calls.size(), 1u);
   EXPECT_EQ(factory_.calls[0].kind, 0x23);
@@ -127,8 +131,7 @@ TEST_F(SpawnPoints, ALinkGroupTriggersAllItsPointsOnce) {
   a.onceWord = b.onceWord = 7;
   b.x = c.x = 1000;  // far from the player
   b.spawnLimit = c.spawnLimit = 1;
-  Load({a, b, c});
-  world_.player = {30, 0, 0, 0};
+  LoadBeside({a, b, c});
   Step();
   ASSERT_EQ(factory_.calls.size(), 1u);
   EXPECT_EQ(records_[1][30], 0) << "the group is spent";
@@ -170,8 +173,7 @@ TEST_F(SpawnPoints, ReadyBudgetExhaustsThePoint) {
 TEST_F(SpawnPoints, GateFlagHoldsThePointBack) {
   SpawnPlacementRecord r = Point();
   r.gateFlag = 12;
-  Load({r});
-  world_.player = {30, 0, 0, 0};
+  LoadBeside({r});
   Step(3);
   EXPECT_TRUE(factory_.calls.empty());
   EXPECT_EQ(list_->sentinel->next->point->m_bTriggered, 0) << "nothing happens before the gate";
@@ -189,8 +191,7 @@ TEST_F(SpawnPoints, LiveLimitByCountMode) {
     SpawnPlacementRecord r = Point();
     r.flags = uint8_t(0x80 | mode);
     r.liveLimit = 2;
-    Load({r});
-    world_.player = {30, 0, 0, 0};
+    LoadBeside({r});
     for (int32_t& n : world_.live) n = 5;
     world_.live[mode] = 2;
     Step();
@@ -231,8 +232,7 @@ TEST_F(SpawnPoints, FlagsPastTheTableAreIgnored) {
   r.spawnLimit = 1;
   r.defeatFlag = 600;
   r.parameterWord = 601;
-  Load({r});
-  world_.player = {30, 0, 0, 0};
+  LoadBeside({r});
   Step();
   EXPECT_EQ(list_->count, 0u);
   EXPECT_FALSE(TestDefeatFlag(600));

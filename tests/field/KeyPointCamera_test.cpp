@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "field/CTKeyPointCamera.h"
 
@@ -37,27 +38,34 @@ class KeyPointCamera : public testing::Test {
 
 float Distance(const VtgVector& a, const VtgVector& b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
 
-TEST_F(KeyPointCamera, WithoutPointsTheCameraKeepsItsBearingAtReach) {
-  cam.eye = {30.0f, 0.0f, 40.0f, 1.0f};
+// Without points the eye goes out to its reach of 100 along its bearing; one
+// that must turn right round (toward +z) turns about the up axis.
+struct ReachCase {
+  const char* what;
+  VtgVector from, to;
+};
+
+class KeyPointCameraReach : public KeyPointCamera, public testing::WithParamInterface<ReachCase> {};
+
+TEST_P(KeyPointCameraReach, WithoutPointsTheCameraKeepsItsBearingAtReach) {
+  const ReachCase& c = GetParam();
+  cam.eye = c.from;
   EvaluateAt(0.0f, 0.0f, 0.0f);
-  EXPECT_NEAR(cam.eye.x, 60.0f, 1e-3f);
-  EXPECT_NEAR(cam.eye.y, 0.0f, 1e-3f);
-  EXPECT_NEAR(cam.eye.z, 80.0f, 1e-3f);
+  EXPECT_NEAR(cam.eye.x, c.to.x, 1e-3f);
+  EXPECT_NEAR(cam.eye.y, c.to.y, 1e-3f);
+  EXPECT_NEAR(cam.eye.z, c.to.z, 1e-3f);
   EXPECT_EQ(cam.currentIndex, -1);
   EXPECT_EQ(cam.transition, 1.0f);
   // The ray runs from the target (the old eye) to the new one.
-  EXPECT_EQ(ray.lastStart.x, 30.0f);
-  EXPECT_NEAR(ray.lastVector.x, 30.0f, 1e-3f);
+  EXPECT_EQ(ray.lastStart.x, c.from.x);
+  EXPECT_NEAR(ray.lastVector.x, c.to.x - c.from.x, 1e-3f);
 }
 
-// A view that must turn right round (toward +z) turns about the up axis.
-TEST_F(KeyPointCamera, ALookBackAlongPlusZIsAHalfTurn) {
-  cam.eye = {0.0f, 0.0f, 10.0f, 1.0f};
-  EvaluateAt(0.0f, 0.0f, 0.0f);
-  EXPECT_NEAR(cam.eye.x, 0.0f, 1e-3f);
-  EXPECT_NEAR(cam.eye.y, 0.0f, 1e-3f);
-  EXPECT_NEAR(cam.eye.z, 100.0f, 1e-3f);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Bearings, KeyPointCameraReach,
+    testing::Values(ReachCase{"OutOfXAndZ", {30.0f, 0.0f, 40.0f, 1.0f}, {60.0f, 0.0f, 80.0f, 1.0f}},
+                    ReachCase{"ALookBackAlongPlusZIsAHalfTurn", {0.0f, 0.0f, 10.0f, 1.0f}, {0.0f, 0.0f, 100.0f, 1.0f}}),
+    [](const testing::TestParamInfo<ReachCase>& info) { return std::string(info.param.what); });
 
 // A rail along +x from x -50 to 50 at z 0: usable from z > 0 only.
 TEST_F(KeyPointCamera, EndModesSidesAndRiseDecideWhetherASegmentRailIsUsable) {

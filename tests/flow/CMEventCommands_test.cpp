@@ -194,12 +194,14 @@ TEST_F(EventCommands, StateCommandsSetTheScriptsFields) {
 
 TEST_F(EventCommands, FlagTestAnswersInNZero) {
   flags.bits[40] = true;
-  Run("244 40");
-  EXPECT_EQ(N(0), 1);
-  Run("%n0 = 3\n244 41");
-  EXPECT_EQ(N(0), 0);
-  Run("%n0 = 3\n244 9000");
-  EXPECT_EQ(N(0), 0);
+  const struct {
+    const char* lines;
+    int32_t n0;
+  } rows[] = {{"244 40", 1}, {"%n0 = 3\n244 41", 0}, {"%n0 = 3\n244 9000", 0}};
+  for (const auto& row : rows) {
+    Run(row.lines);
+    EXPECT_EQ(N(0), row.n0) << row.lines;
+  }
 }
 
 TEST_F(EventCommands, PlayerDeathQuestionIsZeroWithoutAPlayer) {
@@ -475,20 +477,16 @@ TEST_F(EventStatusCommands, TheRulesPlayerStatusChangesAndAnswers) {
   Run("118");
   EXPECT_TRUE(status.TakeEquipChanged());
 
-  // A reward reaches the pouch, a chain reward the chain list.
-  Run("126 50");
-  EXPECT_EQ(N(0), 0);
-  Run("125 50");
-  EXPECT_EQ(N(0), 1);
-  Run("126 50");
-  EXPECT_EQ(N(0), 1);
-  Run("126 250");
-  EXPECT_EQ(N(0), 0);
-  Script()->SetWaitTask(nullptr);
-  Run("125 250\n");
-  EXPECT_EQ(N(0), 1);
-  Run("126 250");
-  EXPECT_EQ(N(0), 1);
+  // A reward reaches the pouch, a chain reward the chain list: each line
+  // asks after what the lines before it gave.
+  const struct {
+    const char* line;
+    int32_t n0;
+  } steps[] = {{"126 50", 0}, {"125 50", 1}, {"126 50", 1}, {"126 250", 0}, {"125 250\n", 1}, {"126 250", 1}};
+  for (const auto& step : steps) {
+    Run(step.line);
+    EXPECT_EQ(N(0), step.n0) << step.line;
+  }
 }
 
 TEST_F(EventStatusCommands, FlagTenOfThePlayerFollowsTheArgument) {

@@ -114,15 +114,28 @@ TEST(ScriptArguments, ExtraArgumentsAreDroppedAndMissingOnesKeepOldValues) {
   EXPECT_EQ(r.GetIntArg(1), 2);  // command 43 gave one argument; slot 1 is still 42's
 }
 
-TEST(ScriptStatements, LastLineWithoutLineBreakIsNotExecuted) {
-  Recorder r;
-  r.LoadText(Make("44 1\n45 2"));
-  r.RunToEnd();
-  ASSERT_EQ(r.log.size(), 1u);
-  EXPECT_EQ(r.log[0].opcode, 44);
-  EXPECT_EQ(r.GetThreadState(), CMScript::kStopped);
+// A last line without its line break is not executed; bare words are
+// skipped, but a later number on their line runs.
+TEST(ScriptStatements, OnlyWholeLinesRunAndBareWordsAreSkipped) {
+  const struct {
+    const char* what;
+    const char* text;
+    int32_t opcode;
+    std::vector<int32_t> ints;
+  } cases[] = {
+      {"last line without a line break", "44 1\n45 2", 44, {1}},
+      {"bare words, then a number", "note this 47 5\n\"comment 48\"\n", 47, {5}},
+  };
+  for (const auto& c : cases) {
+    Recorder r;
+    r.LoadText(Make(c.text));
+    r.RunToEnd();
+    ASSERT_EQ(r.log.size(), 1u) << c.what;
+    EXPECT_EQ(r.log[0].opcode, c.opcode) << c.what;
+    EXPECT_EQ(r.log[0].ints, c.ints) << c.what;
+    EXPECT_EQ(r.GetThreadState(), CMScript::kStopped) << c.what;
+  }
 }
-
 TEST(ScriptStatements, LabelsStopOneInterpretAndExecutionFallsThrough) {
   Recorder r;
   r.LoadText(Make("44\n@1\n45\n@2\n46\n"));
@@ -145,15 +158,6 @@ TEST(ScriptStatements, CommandStopsInterpretAfterItsLine) {
   ASSERT_EQ(r.log.size(), 2u);
   r.Interpret();
   EXPECT_EQ(r.log.back().opcode, 46);
-}
-
-TEST(ScriptStatements, BareWordsAreSkippedButALaterNumberRuns) {
-  Recorder r;
-  r.LoadText(Make("note this 47 5\n\"comment 48\"\n"));
-  r.RunToEnd();
-  ASSERT_EQ(r.log.size(), 1u);
-  EXPECT_EQ(r.log[0].opcode, 47);
-  EXPECT_EQ(r.log[0].ints, std::vector<int32_t>{5});
 }
 
 TEST(ScriptStatements, AssignmentWithoutBlanksReadsTheFollowingTokens) {

@@ -65,8 +65,8 @@ class FacilityRun : public FreshFolderTest {
   FacilityRun() : FreshFolderTest("facility-run", "host") {}
 
   // Builds the key file from its text, runs the facility of the type in the
-  // town and saves into slot 0 at step 580; the save's path.
-  fs::path Visit(const std::string& name, const std::string& keys, int type, int town, std::string* out) {
+  // town until it closes and saves into slot 0 at step 580; what the save holds.
+  void Visit(const std::string& name, const std::string& keys, int type, int town, Saved* saved) {
     const fs::path text = folder_ / (name + ".txt");
     std::ofstream(text) << keys;
     const std::string tool = VOSKTOOL_PATH;
@@ -79,8 +79,10 @@ class FacilityRun : public FreshFolderTest {
         std::string(VOSK_BINARY) + " --headless --frames 600 --host " + (folder_ / "host").string() + " --ms " +
         ms.string() + " --map 0 --facility " + std::to_string(type) + "," + std::to_string(town) + " --replay " + name + " --save-at 580:0");
     EXPECT_EQ(r.status, 0) << r.out;
-    *out = r.out;
-    return ms / "PSP" / "SAVEDATA" / "QTUA527320" / "DATA.BIN";
+    EXPECT_NE(r.out.find("vosk: --facility: the facility closed\n"), std::string::npos) << r.out;
+    const fs::path data = ms / "PSP" / "SAVEDATA" / "QTUA527320" / "DATA.BIN";
+    ASSERT_TRUE(fs::exists(data));
+    *saved = ReadSave(data);
   }
 };
 
@@ -107,15 +109,9 @@ TEST_F(FacilityRun, ABuyInTheShopOfTownTwoReachesTheSave) {
       "340 CONFIRM\n380 DOWN\n400 CONFIRM\n440 DOWN\n460 CONFIRM\n500 CONFIRM\n540 CONFIRM\n";
   // The greeting, cancel in the menu, the farewell.
   const std::string cancel = "100 CONFIRM\n140 CANCEL\n180 CONFIRM\n220 CONFIRM\n260 CONFIRM\n";
-  std::string boughtOut, cancelledOut;
-  const fs::path bought = Visit("buy.keys", buy, 0, 2, &boughtOut);
-  const fs::path cancelled = Visit("cancel.keys", cancel, 0, 2, &cancelledOut);
-  EXPECT_NE(boughtOut.find("vosk: --facility: the facility closed\n"), std::string::npos) << boughtOut;
-  EXPECT_NE(cancelledOut.find("vosk: --facility: the facility closed\n"), std::string::npos) << cancelledOut;
-  ASSERT_TRUE(fs::exists(bought));
-  ASSERT_TRUE(fs::exists(cancelled));
-
-  const Saved b = ReadSave(bought), c = ReadSave(cancelled);
+  Saved b, c;
+  ASSERT_NO_FATAL_FAILURE(Visit("buy.keys", buy, 0, 2, &b));
+  ASSERT_NO_FATAL_FAILURE(Visit("cancel.keys", cancel, 0, 2, &c));
   const int price = PriceOf(2, 2);
   ASSERT_GT(price, 0);
   EXPECT_EQ(c.money, 100u) << "a new game's money, untouched";
@@ -132,13 +128,9 @@ TEST_F(FacilityRun, MoneyAndAnItemDepositedInTheStorehouseAreKept) {
       "100 CONFIRM\n140 CONFIRM\n180 UP\n200 UP\n220 UP\n260 CONFIRM\n300 CONFIRM\n340 DOWN\n360 DOWN\n"
       "380 CONFIRM\n420 CONFIRM\n460 DOWN\n480 CONFIRM\n520 CONFIRM\n560 CONFIRM\n";
   const std::string leave = "100 CONFIRM\n140 CANCEL\n180 CONFIRM\n220 CONFIRM\n";
-  std::string depositOut, leaveOut;
-  const fs::path visited = Visit("deposit.keys", deposit, 6, 0, &depositOut);
-  const fs::path left = Visit("leave.keys", leave, 6, 0, &leaveOut);
-  EXPECT_NE(depositOut.find("vosk: --facility: the facility closed\n"), std::string::npos) << depositOut;
-  ASSERT_TRUE(fs::exists(visited));
-  ASSERT_TRUE(fs::exists(left));
-  const Saved v = ReadSave(visited), l = ReadSave(left);
+  Saved v, l;
+  ASSERT_NO_FATAL_FAILURE(Visit("deposit.keys", deposit, 6, 0, &v));
+  ASSERT_NO_FATAL_FAILURE(Visit("leave.keys", leave, 6, 0, &l));
   EXPECT_EQ(l.stored, 0u);
   EXPECT_EQ(v.stored, 3u);
   EXPECT_EQ(v.money + v.stored, l.money + l.stored);
@@ -155,11 +147,8 @@ TEST_F(FacilityRun, MoneyAndAnItemDepositedInTheStorehouseAreKept) {
 TEST_F(FacilityRun, ARestAtTheInnCostsItsPriceAndLeavesHpFull) {
   // The greeting, rest, yes, the announcement paged through.
   const std::string rest = "100 CONFIRM\n140 CONFIRM\n180 CONFIRM\n220 CONFIRM\n";
-  std::string out;
-  const fs::path saved = Visit("rest.keys", rest, 2, 0, &out);
-  EXPECT_NE(out.find("vosk: --facility: the facility closed\n"), std::string::npos) << out;
-  ASSERT_TRUE(fs::exists(saved));
-  const Saved s = ReadSave(saved);
+  Saved s;
+  ASSERT_NO_FATAL_FAILURE(Visit("rest.keys", rest, 2, 0, &s));
   EXPECT_EQ(s.money, 100u - 80u) << "a new game's 100, less town 0's rest";
   EXPECT_GT(s.maxHp, 0);
   EXPECT_EQ(s.hp, static_cast<float>(s.maxHp));
