@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/GuestMemory.h"
 #include "platform/ge/GePatch.h"
@@ -219,12 +222,31 @@ RunResult Engine::Run(uint32_t addr) {
         const uint8_t* next = window + (pc - winLo);
         const uint32_t room = std::min((winHi - pc) / 4, budget - words);
         uint32_t more = 0;
-        for (; more < room; ++more) {
+        while (more < room) {
+#if defined(__SSE2__)
+          // Four words at a time while four more elements are left.
+          if (room - more >= 4 && i < size && size - i >= 4) {
+            __m128i w;
+            std::memcpy(&w, next + 4 * more, 16);
+            const __m128i same = _mm_cmpeq_epi32(_mm_srli_epi32(w, 24), _mm_set1_epi32(op));
+            if (_mm_movemask_epi8(same) == 0xFFFF) {
+              const __m128i bits = _mm_slli_epi32(w, 8);
+              __m128i held;
+              std::memcpy(&held, matrix + i, 16);
+              changed |= _mm_movemask_epi8(_mm_cmpeq_epi32(held, bits)) ^ 0xFFFF;
+              std::memcpy(matrix + i, &bits, 16);
+              arg = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(w, 12))) & 0xFFFFFF;
+              i += 4, more += 4;
+              continue;
+            }
+          }
+#endif
           uint32_t w;
           std::memcpy(&w, next + 4 * more, 4);
           if (w >> 24 != op) break;
           arg = w & 0xFFFFFF;
           put(arg);
+          ++more;
         }
         words += more, pc += 4 * more, last = pc - 4;
         *index = i;

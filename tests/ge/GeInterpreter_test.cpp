@@ -147,11 +147,14 @@ TEST_F(GeInterpreterTest, MatrixRunsEndWhereSingleWordsWould) {
   const Case cases[] = {
       {"bones, then the world", kBoneSelect, 0, 96, kWorldData, 1000, false},
       {"world, then the view", kWorldSelect, 0, 12, kViewData, 1000, false},
+      {"part of the world, then the view", kWorldSelect, 2, 5, kViewData, 1000, false},
+      {"more of the world, then the view", kWorldSelect, 1, 8, kViewData, 1000, false},
       {"projection past its end", kProjSelect, 10, 20, kMatAlpha, 1000, false},
       {"view from its last element", kViewSelect, 11, 3, 0, 1000, false},
       {"texture matrix", kTexSelect, 0, 12, kTexData, 1000, false},
       {"bones stopped by the budget", kBoneSelect, 0, 40, 0, 25, false},
       {"budget at the run's first word", kBoneSelect, 0, 40, 0, 2, false},
+      {"budget within four words", kBoneSelect, 1, 40, 0, 19, false},
       {"bones at the end of RAM", kBoneSelect, 4, 30, 0, 1000, true},
   };
   for (const Case& c : cases) {
