@@ -35,10 +35,11 @@ void Triangle(const RasterContext& rc, const ClipState& cs, const BinState& bs, 
 
 // Triangle() with each vertex's screen position and inside test known.
 // With fixed, the fixed-point positions too: a triangle off the drawing
-// area costs no more than the look at them.
-void KnownTriangle(const RasterContext& rc, const ClipState& cs, const BinState& bs, const ClipVertex* v,
-                   const ScreenVertex* sv, const uint8_t* inside, const FixedXY* fixed, uint32_t a, uint32_t b,
-                   uint32_t c) {
+// area costs no more than the look at them. In the loop over a draw's
+// triangles: most are culled, and a call for each cost more than the test.
+[[gnu::always_inline]] inline void KnownTriangle(const RasterContext& rc, const ClipState& cs, const BinState& bs,
+                                                 const ClipVertex* v, const ScreenVertex* sv, const uint8_t* inside,
+                                                 const FixedXY* fixed, uint32_t a, uint32_t b, uint32_t c) {
   if (!(inside[a] && inside[b] && inside[c])) {
     Triangle(rc, cs, bs, v[a], v[b], v[c]);
     return;

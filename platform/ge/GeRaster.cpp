@@ -128,8 +128,39 @@ class SpanShader {
     }
   }
 
+  // Lines: the next fragment, at any pixel, to be filled in and then put.
+  // A run of them is shaded at once and drawn span by span, pixels that
+  // follow each other along a row in one.
+  Fragment& At(int x, int y) {
+    xs_[n_] = x, ys_[n_] = y;
+    return frag_[n_];
+  }
+  void Put() {
+    if (++n_ == limit_) FlushAt();
+  }
+  void FlushAt() {
+    if (n_ == 0) return;
+    Shade();
+    for (int i = 0, j; i < n_; i = j) {
+      for (j = i + 1; j < n_ && ys_[j] == ys_[i] && xs_[j] == xs_[j - 1] + 1; ++j) {
+      }
+      DrawSpan(ps_, xs_[i], ys_[i], j - i, color_ + i, z_ + i);
+    }
+    rc_.stats->pixels += static_cast<uint64_t>(n_);
+    n_ = 0;
+  }
+
   void Flush() {
     if (n_ == 0) return;
+    Shade();
+    DrawSpan(ps_, x_, y_, n_, color_, z_);
+    rc_.stats->pixels += static_cast<uint64_t>(n_);
+    n_ = 0;
+  }
+
+ private:
+  // The colours and depths of the run's fragments.
+  void Shade() {
     Convert();
     if (tex_) {
       SampleSpan(ss_, lc_, n_, u_, v_, texel_);
@@ -147,12 +178,8 @@ class SpanShader {
       const int* c = c_[j];
       color_[j] = static_cast<uint32_t>(c[0]) | c[1] << 8 | c[2] << 16 | static_cast<uint32_t>(c[3]) << 24;
     }
-    DrawSpan(ps_, x_, y_, n_, color_, z_);
-    rc_.stats->pixels += static_cast<uint64_t>(n_);
-    n_ = 0;
   }
 
- private:
   // Divides the run's attributes by w and converts them to colours, depths
   // and texel coordinates.
   void Convert() {
@@ -185,6 +212,7 @@ class SpanShader {
   int limit_ = kSpan;
   int x_ = 0, y_ = 0, n_ = 0;
   Fragment frag_[kSpan];
+  int xs_[kSpan], ys_[kSpan];
   int c_[kSpan][4];
   int spec_c_[kSpan][3];
   float u_[kSpan], v_[kSpan], k_[kSpan];
@@ -335,6 +363,19 @@ struct Edge {
   int64_t stepX, stepY, value;
 };
 
+// The rows' first pixels, and a little past their ends where the next
+// triangle of a mesh is likely drawn, are asked for as the rows' coverage is
+// found: the target is too large to stay in cache from one frame to the next.
+struct RowPrefetch {
+  const uint8_t* row;  // the first row's
+  size_t step, first, past;
+  [[gnu::always_inline]] void Next(const uint8_t*& at) const {
+    __builtin_prefetch(at + first, 1);
+    __builtin_prefetch(at + past, 1);
+    at += step;
+  }
+};
+
 // Positions (1/16 pixel) a triangle spans at most for NarrowRows: every edge
 // value at a pixel of its box, or up to 16 pixels right of it, then stays
 // under 2 * (4096 + 288)^2 < 2^31.
@@ -343,7 +384,8 @@ constexpr int64_t kSmallSpan = 4096;
 // A row's coverage as the lanes where no edge is negative, for boxes at most
 // 4 * kQ pixels wide: a triangle is convex, so they are one run.
 template <int kQ>
-int NarrowRows(const Edge* e, int minX, int width, int minY, int maxY, SpanRun* runs, uint64_t& pixels) {
+int NarrowRows(const Edge* e, int minX, int width, int minY, int maxY, SpanRun* runs, uint64_t& pixels,
+               const RowPrefetch& pf) {
   typedef int32_t V4 __attribute__((vector_size(16)));
   V4 ev[3][kQ], down[3];
 #pragma GCC unroll 3
@@ -359,7 +401,9 @@ int NarrowRows(const Edge* e, int minX, int width, int minY, int maxY, SpanRun* 
   }
   const uint32_t box = (1u << width) - 1;
   int count = 0;
+  const uint8_t* at = pf.row;
   for (int y = minY; y <= maxY; ++y) {
+    pf.Next(at);
     uint32_t out = 0;
 #pragma GCC unroll 4
     for (int q = 0; q < kQ; ++q) {
@@ -386,7 +430,8 @@ int NarrowRows(const Edge* e, int minX, int width, int minY, int maxY, SpanRun* 
 
 // A row's coverage from the edges' bounds, each row without a division:
 // any triangle within the positions' range.
-int WideRows(const Edge* e, int minX, int maxX, int minY, int maxY, SpanRun* runs, uint64_t& pixels) {
+int WideRows(const Edge* e, int minX, int maxX, int minY, int maxY, SpanRun* runs, uint64_t& pixels,
+             const RowPrefetch& pf) {
   // Each edge bounds a row's coverage on one side at minX + q, q its value
   // divided exactly by its step along x; q and the remainder follow the rows
   // by the edge's step down, so each row costs no division.
@@ -442,7 +487,9 @@ int WideRows(const Edge* e, int minX, int maxX, int minY, int maxY, SpanRun* run
     for (int i = 0; i < nh; ++i) h[i] = hiB[i];
 #pragma GCC unroll 3
     for (int i = 0; i < nr; ++i) w[i] = rowB[i];
+    const uint8_t* at = pf.row;
     for (int y = minY; y <= maxY; ++y) {
+      pf.Next(at);
       // Coverage of a row is one run (the triangle is convex): where every
       // edge function is >= 0.
       int64_t lo = minX, hi = maxX;
@@ -521,22 +568,23 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   int maxY = static_cast<int>(std::min<int64_t>(ps.y1, (std::max({Y0, Y1, Y2}) + 15) >> 4));
   if (minX > maxX || minY > maxY) return;
   rc.stats->visited += static_cast<uint64_t>(maxX - minX + 1) * static_cast<uint64_t>(maxY - minY + 1);
-  // The rows' first pixels, and a little past their ends where the next
-  // triangle of a mesh is likely drawn, are asked for while the setup runs:
-  // the target is too large to stay in cache from one frame to the next.
-  if (ps.fbFormat == 3)
-    for (int y = minY; y <= maxY; ++y) {
-      const uint8_t* row = ps.fb + static_cast<size_t>(y) * ps.fbStride * 4;
-      __builtin_prefetch(row + static_cast<size_t>(minX) * 4, 1);
-      __builtin_prefetch(row + (static_cast<size_t>(maxX) + 16) * 4, 1);
-    }
+
+  // Coverage is looked for only at the pixel centres within the vertices'
+  // bounds (a centre outside them is outside the triangle): the box above
+  // may hold a row or a column more on each side, and a sliver between
+  // centres holds none.
+  const int coverX0 = static_cast<int>(std::max<int64_t>(ps.x0, (std::min({X0, X1, X2}) + 7) >> 4));
+  const int coverX1 = static_cast<int>(std::min<int64_t>(ps.x1, (std::max({X0, X1, X2}) - 8) >> 4));
+  const int coverY0 = static_cast<int>(std::max<int64_t>(ps.y0, (std::min({Y0, Y1, Y2}) + 7) >> 4));
+  const int coverY1 = static_cast<int>(std::min<int64_t>(ps.y1, (std::max({Y0, Y1, Y2}) - 8) >> 4));
+  if (coverX0 > coverX1 || coverY0 > coverY1) return;
 
   // Edge k is opposite vertex k; E >= 0 inside, E == 0 counts on top and left edges.
   Edge e[3];
   auto setup = [&](Edge& ed, int64_t xa, int64_t ya, int64_t xb, int64_t yb) {
     int64_t dx = xb - xa, dy = yb - ya;
     bool topLeft = dy < 0 || (dy == 0 && dx > 0);
-    int64_t px = minX * 16 + 8, py = minY * 16 + 8;
+    int64_t px = coverX0 * 16 + 8, py = coverY0 * 16 + 8;
     ed.value = dx * (py - ya) - dy * (px - xa) - (topLeft ? 0 : 1);
     ed.stepX = -dy * 16;
     ed.stepY = dx * 16;
@@ -548,16 +596,19 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   SpanRun runs[kMaxRows];
   uint64_t pixels = 0;
   int count;
+  const size_t bpp = ps.fbFormat == 3 ? 4 : 2;
+  const RowPrefetch pf{ps.fb + static_cast<size_t>(coverY0) * ps.fbStride * bpp, ps.fbStride * bpp,
+                       static_cast<size_t>(coverX0) * bpp, (static_cast<size_t>(coverX1) + 16) * bpp};
   // Narrow and small: the edges at every pixel of a row fit 32-bit lanes.
   const int64_t spanX = std::max({X0, X1, X2}) - std::min({X0, X1, X2});
   const int64_t spanY = std::max({Y0, Y1, Y2}) - std::min({Y0, Y1, Y2});
-  const int width = maxX - minX + 1;
+  const int width = coverX1 - coverX0 + 1;
   if (spanX < kSmallSpan && spanY < kSmallSpan && width <= 16)
-    count = width <= 4   ? NarrowRows<1>(e, minX, width, minY, maxY, runs, pixels)
-            : width <= 8 ? NarrowRows<2>(e, minX, width, minY, maxY, runs, pixels)
-                         : NarrowRows<4>(e, minX, width, minY, maxY, runs, pixels);
+    count = width <= 4   ? NarrowRows<1>(e, coverX0, width, coverY0, coverY1, runs, pixels, pf)
+            : width <= 8 ? NarrowRows<2>(e, coverX0, width, coverY0, coverY1, runs, pixels, pf)
+                         : NarrowRows<4>(e, coverX0, width, coverY0, coverY1, runs, pixels, pf);
   else
-    count = WideRows(e, minX, maxX, minY, maxY, runs, pixels);
+    count = WideRows(e, coverX0, coverX1, coverY0, coverY1, runs, pixels, pf);
   // A sliver between pixel centres covers nothing: no planes or shading for it.
   if (count == 0) return;
 
@@ -595,7 +646,16 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
 
   // The level of detail also picks the minify filter, with or without mip levels.
   float lod = 0.0f;
-  if (ps.texture && LevelDependsOnLod(*rc.sample)) {
+  const bool lodFree = !(ps.texture && LevelDependsOnLod(*rc.sample));
+  // After a draw's first primitive its shading is known whatever the level
+  // of detail: straight to the fused loop.
+  if (const ShadeCache* c = rc.shade; lodFree && c && c->valid && c->fused) {
+    RunFusedSpan(c->fs, {base + 1, dx + 1, dy + 1, minX, minY, runs, count, pixels});
+    rc.stats->pixels += pixels;
+    rc.stats->fusedPixels += pixels;
+    return;
+  }
+  if (!lodFree) {
     auto uv = [](const ScreenVertex& v, int k) { return (&v.u)[k] / (v.invW != 0.0f ? v.invW : 1.0f); };
     float tu1 = uv(b, 0) - uv(a, 0), tv1 = uv(b, 1) - uv(a, 1), tu2 = uv(c, 0) - uv(a, 0), tv2 = uv(c, 1) - uv(a, 1);
     float wAvg = 3.0f / (a.invW + b.invW + c.invW);
@@ -695,9 +755,6 @@ void DrawLine(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex
   if (steps == 0) return;
   rc.stats->visited += static_cast<uint64_t>(steps);
   SpanShader sh(rc, 0.0f);
-  // Pixels that follow each other along a row are shaded as one run.
-  int nextX = 0, rowY = 0;
-  bool open = false;
   // The attributes from z to fog, four at a time, and their differences.
   typedef float F4 __attribute__((vector_size(16)));
   F4 from[3], across[3];
@@ -705,6 +762,12 @@ void DrawLine(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex
     F4 vb;
     std::memcpy(&from[q], &a.z + 4 * q, 16), std::memcpy(&vb, &b.z + 4 * q, 16);
     across[q] = vb - from[q];
+  }
+  // A flat colour is proportional to 1/w, as the other attributes are.
+  float flatColor[kAttrs] = {};
+  if (flat) {
+    float w = flat->invW != 0.0f ? 1.0f / flat->invW : 1.0f;
+    for (int k = 3; k < 10; ++k) flatColor[k] = Attrs(*flat)[k] * w;
   }
   for (int i = 0; i < steps; ++i) {
     float t = static_cast<float>(i) / steps;
@@ -716,23 +779,15 @@ void DrawLine(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex
         F4 v = from[q] + across[q] * t;
         std::memcpy(at + 4 * q, &v, 16);
       }
-      Fragment f;
+      Fragment& f = sh.At(x, y);
       std::memcpy(f.attr, at + 1, kAttrs * sizeof(float));
       f.attr[kZ] = at[0];
-      if (flat) {
-        float w = flat->invW != 0.0f ? 1.0f / flat->invW : 1.0f;
-        for (int k = 3; k < 10; ++k) f.attr[k] = Attrs(*flat)[k] * w * f.attr[0];
-      }
-      if (!open || y != rowY || x != nextX) {
-        sh.Flush();
-        sh.Begin(x, y);
-        rowY = y, open = true;
-      }
-      sh.Add(f);
-      nextX = x + 1;
+      if (flat)
+        for (int k = 3; k < 10; ++k) f.attr[k] = flatColor[k] * f.attr[0];
+      sh.Put();
     }
   }
-  sh.Flush();
+  sh.FlushAt();
 }
 
 void DrawPoint(const RasterContext& rc, const ScreenVertex& v) {

@@ -181,6 +181,13 @@ bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc,
   if (ps.blend && !srcAlpha && !addFixed) return false;
   if (tex && (ss.swizzled || (ss.func != 0 && ss.func != 3))) return false;
   if (tex && ss.format > 3 && !(ss.format == 5 && ss.paletteValid)) return false;
+  f.runs = baseline::Lanes, f.sprite = baseline::Sprite;
+#if defined(GE_SPAN_AVX512)
+  if (ActiveSpanPath() == SpanPath::kAvx512) f.runs = avx512::Lanes, f.sprite = avx512::Sprite;
+#endif
+#if defined(GE_SPAN_AVX2)
+  if (ActiveSpanPath() == SpanPath::kAvx2) f.runs = avx2::Lanes, f.sprite = avx2::Sprite;
+#endif
   f.fb = ps.fb, f.zb = ps.zb, f.fbStride = ps.fbStride, f.zbStride = ps.zbStride;
   f.through = ps.through, f.depthTest = ps.depthTest, f.depthWrite = ps.depthWrite, f.zFunc = ps.zFunc;
   f.zMin = ps.zMin, f.zMax = ps.zMax, f.srcAlpha = srcAlpha, f.writeMask = ps.writeMask;
@@ -216,38 +223,6 @@ bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc,
     }
   }
   return true;
-}
-
-void RunFusedSpan(const FusedSpan& f, const SpanRuns& r) {
-#if defined(GE_SPAN_AVX512)
-  if (ActiveSpanPath() == SpanPath::kAvx512) {
-    avx512::Lanes(f, r);
-    return;
-  }
-#endif
-#if defined(GE_SPAN_AVX2)
-  if (ActiveSpanPath() == SpanPath::kAvx2) {
-    avx2::Lanes(f, r);
-    return;
-  }
-#endif
-  baseline::Lanes(f, r);
-}
-
-void RunFusedSprite(const FusedSpan& f, const FusedSprite& s) {
-#if defined(GE_SPAN_AVX512)
-  if (ActiveSpanPath() == SpanPath::kAvx512) {
-    avx512::Sprite(f, s);
-    return;
-  }
-#endif
-#if defined(GE_SPAN_AVX2)
-  if (ActiveSpanPath() == SpanPath::kAvx2) {
-    avx2::Sprite(f, s);
-    return;
-  }
-#endif
-  baseline::Sprite(f, s);
 }
 
 }  // namespace ge

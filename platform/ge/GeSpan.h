@@ -21,7 +21,14 @@ SpanPath ActiveSpanPath();  // what kAuto resolves to, or the forced path
 // Attribute slots of a fragment: invW, u, v, r, g, b, a, sr, sg, sb, fog, z.
 constexpr int kSpanSlots = 12;
 
+struct SpanRuns;
+struct FusedSprite;
+
 struct FusedSpan {
+  // The loops of the span path chosen when the state was built: a draw's
+  // primitives then pay no choice each.
+  void (*runs)(const FusedSpan&, const SpanRuns&) = nullptr;
+  void (*sprite)(const FusedSpan&, const FusedSprite&) = nullptr;
   uint8_t* fb = nullptr;
   uint8_t* zb = nullptr;
   uint32_t fbStride = 0, zbStride = 0;
@@ -75,7 +82,7 @@ struct SpanRuns {
 };
 
 // Draws the runs; the general shader gives the same pixels.
-void RunFusedSpan(const FusedSpan& f, const SpanRuns& r);
+inline void RunFusedSpan(const FusedSpan& f, const SpanRuns& r) { f.runs(f, r); }
 
 // A textured sprite's rows ys[0 .. rows - 1] (top to bottom), pixels x ..
 // x + n - 1 each: texture coordinate u is us[x' - x] at pixel x' (us holds
@@ -88,6 +95,6 @@ struct FusedSprite {
   const int* ys;
   int x, n, rows;
 };
-void RunFusedSprite(const FusedSpan& f, const FusedSprite& s);
+inline void RunFusedSprite(const FusedSpan& f, const FusedSprite& s) { f.sprite(f, s); }
 
 }  // namespace ge

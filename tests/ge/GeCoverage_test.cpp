@@ -107,6 +107,17 @@ TEST_F(GeCoverageTest, TrianglesCoverThePixelCentresTheirEdgesAdmit) {
       {"9 columns", {{1601, 800}, {1713, 830}, {1620, 900}}, {}},
       {"16 columns", {{1600, 800}, {1825, 870}, {1700, 1000}}, {}},
       {"17 columns", {{1600, 800}, {1841, 870}, {1700, 1000}}, {}},
+      // Centres only within the vertices' bounds are looked at: boxes of 4, 5,
+      // 8, 9, 16 and 17 such columns, from a centre to a centre.
+      {"centres of 4 columns", {{1608, 800}, {1656, 815}, {1620, 890}}, {}},
+      {"centres of 5 columns", {{1608, 800}, {1672, 815}, {1620, 890}}, {}},
+      {"centres of 8 columns", {{1608, 800}, {1720, 830}, {1620, 900}}, {}},
+      {"centres of 9 columns", {{1608, 800}, {1736, 830}, {1620, 900}}, {}},
+      {"centres of 16 columns", {{1608, 800}, {1848, 870}, {1700, 1000}}, {}},
+      {"centres of 17 columns", {{1608, 800}, {1864, 870}, {1700, 1000}}, {}},
+      {"rows from a centre to a centre", {{1608, 808}, {1700, 808}, {1650, 904}}, {}},
+      {"a sliver between two columns of centres", {{1601, 800}, {1606, 900}, {1603, 1000}}, {}},
+      {"a sliver between two rows of centres", {{1600, 1609}, {1800, 1614}, {1700, 1611}}, {}},
       // The narrow way's edge values grow with the span: at its limit and past it.
       {"a sliver down 255 rows", {{1603, 32}, {1616, 4117}, {1609, 4112}}, {}},
       {"16 columns and 4095 high", {{1600, 20}, {1825, 4115}, {1610, 4000}}, {}},

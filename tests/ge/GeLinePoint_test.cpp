@@ -2,6 +2,7 @@
 // a line, strips sharing vertices, and points taking their vertex's texel.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <utility>
 
@@ -73,6 +74,49 @@ TEST_F(GeLinePointTest, LineColourIsGouraudOrTheLastVertexWhenFlat) {
     Run(w);
     for (int i = 0; i < 10; ++i)
       EXPECT_EQ(Pixel(10 + i, 5), 0xFF000000u | static_cast<uint32_t>(smooth ? 20 * i : 200)) << smooth << " " << i;
+  }
+}
+
+// A line whose length is not whole takes more steps than pixels along its
+// major axis, and may land twice on one pixel: blended, the pixel shows both
+// visits. Long lines are shaded in several runs; none loses a step, and the
+// pixel visited twice may lie in any of them.
+TEST_F(GeLinePointTest, EveryStepOfALineIsBlendedIntoItsPixelOnce) {
+  struct FloatThroughVertex {  // 0x80019C: 8888 colour, float through position
+    uint32_t color;
+    float x, y, z;
+  };
+  const struct Case {
+    const char* name;
+    float x0, y0, x1, y1;
+    int steps, twice;  // pixels visited twice
+  } cases[] = {
+      {"short, lands twice on its second pixel", 0.0f, 1.5f, 2.2f, 1.6f, 3, 1},
+      {"a whole length lands once each", 0.0f, 1.5f, 130.0f, 1.5f, 130, 0},
+      {"long, lands twice past its first run", 0.0f, 1.5f, 140.3f, 1.6f, 141, 1},
+      {"steep and long, lands twice past its first run", 3.5f, 0.0f, 3.6f, 100.3f, 101, 1},
+      {"diagonal, upwards", 120.0f, 100.0f, 20.0f, 30.0f, 100, 0},
+  };
+  for (const Case& c : cases) {
+    mem.Reset();
+    std::memset(guest::VramBase(), 0, 512 * 272 * 4);
+    ListWriter w = Begin();
+    // Additive: each visit adds 8 to every channel.
+    w.Cmd(kBlendOn, 1), w.Word(0xDF0000AA), w.Word(0xE0FFFFFF), w.Word(0xE1FFFFFF);
+    auto* v = mem.Alloc<FloatThroughVertex>(2 * sizeof(FloatThroughVertex));
+    v[0] = {0xFF080808u, c.x0, c.y0, 0}, v[1] = {0xFF080808u, c.x1, c.y1, 0};
+    w.Draw(1, 0x80019C, 2, v);
+    Run(w);
+    int visits = 0, twice = 0, odd = 0;
+    for (int y = 0; y < 272; ++y)
+      for (int x = 0; x < 480; ++x) {
+        const uint32_t r = Pixel(x, y) & 0xFF;
+        odd += r % 8 != 0 || (Pixel(x, y) & 0xFFFFFF) != r * 0x010101u;
+        visits += static_cast<int>(r / 8), twice += r == 16;
+      }
+    EXPECT_EQ(odd, 0) << c.name;
+    EXPECT_EQ(visits, c.steps) << c.name;
+    EXPECT_EQ(twice, c.twice) << c.name;
   }
 }
 
