@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/GuestMemory.h"
 #include "platform/ge/GePatch.h"
@@ -163,6 +166,95 @@ RunResult Engine::Run(uint32_t addr) {
     }
     bool signalled = afterSignal;
     afterSignal = false;
+    // A matrix is sent as a run of data words: the run is written in one
+    // go, and a run that leaves every element as it was marks nothing.
+    if (!observer && !trace) {
+      float* matrix = nullptr;
+      uint32_t* index = nullptr;
+      uint32_t size = 0;
+      switch (op) {
+        case kBoneData: matrix = &regs_.bone[0][0], index = &regs_.boneIdx, size = 96; break;
+        case kWorldData: matrix = regs_.world, index = &regs_.worldIdx, size = 12; break;
+        case kViewData: matrix = regs_.view, index = &regs_.viewIdx, size = 12; break;
+        case kProjData: matrix = regs_.proj, index = &regs_.projIdx, size = 16; break;
+        case kTexData: matrix = regs_.tex, index = &regs_.texIdx, size = 12; break;
+        case kBoneSelect: regs_.boneIdx = arg, regs_.cmd[op] = arg; continue;
+        case kWorldSelect: regs_.worldIdx = arg, regs_.cmd[op] = arg; continue;
+        case kViewSelect: regs_.viewIdx = arg, regs_.cmd[op] = arg; continue;
+        case kProjSelect: regs_.projIdx = arg, regs_.cmd[op] = arg; continue;
+        case kTexSelect: regs_.texIdx = arg, regs_.cmd[op] = arg; continue;
+        case kBase: regs_.base = (arg & 0x0F0000) << 8, regs_.cmd[op] = arg; continue;
+        // Flow that cannot fail, without the round trip through a handler.
+        case kJump: regs_.cmd[op] = arg, pc = (regs_.base | arg) & ~3u; continue;
+        case kCall:
+          if (depth_ >= kStackDepth) break;
+          regs_.cmd[op] = arg, stack_[depth_++] = pc, pc = (regs_.base | arg) & ~3u;
+          continue;
+        case kRet:
+          if (depth_ == 0) break;
+          regs_.cmd[op] = arg, pc = stack_[--depth_];
+          continue;
+        default:
+          // A state word: Invalidates() for a command without a handler.
+          if (!ci.handler && !(ci.flags & kResend)) {
+            uint32_t& held = regs_.cmd[op];
+            if (held != arg || (sampleBad_ && (ci.dirty & kDirtySample))) {
+              dirty |= op == kVtype && !((held ^ arg) & (1u << 23)) ? kDirtyTransform : ci.dirty;
+              held = arg;
+            }
+            continue;
+          }
+          break;
+      }
+      if (matrix) {
+        uint32_t i = *index, changed = 0;
+        auto put = [&](uint32_t value) {
+          if (i < size) {
+            uint32_t bits = value << 8, held;
+            std::memcpy(&held, matrix + i, 4);
+            changed |= held ^ bits;
+            std::memcpy(matrix + i, &bits, 4);
+          }
+          ++i;
+        };
+        put(arg);
+        // The words after it in this window and within the budget.
+        const uint8_t* next = window + (pc - winLo);
+        const uint32_t room = std::min((winHi - pc) / 4, budget - words);
+        uint32_t more = 0;
+        while (more < room) {
+#if defined(__SSE2__)
+          // Four words at a time while four more elements are left.
+          if (room - more >= 4 && i < size && size - i >= 4) {
+            __m128i w;
+            std::memcpy(&w, next + 4 * more, 16);
+            const __m128i same = _mm_cmpeq_epi32(_mm_srli_epi32(w, 24), _mm_set1_epi32(op));
+            if (_mm_movemask_epi8(same) == 0xFFFF) {
+              const __m128i bits = _mm_slli_epi32(w, 8);
+              __m128i held;
+              std::memcpy(&held, matrix + i, 16);
+              changed |= _mm_movemask_epi8(_mm_cmpeq_epi32(held, bits)) ^ 0xFFFF;
+              std::memcpy(matrix + i, &bits, 16);
+              arg = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(w, 12))) & 0xFFFFFF;
+              i += 4, more += 4;
+              continue;
+            }
+          }
+#endif
+          uint32_t w;
+          std::memcpy(&w, next + 4 * more, 4);
+          if (w >> 24 != op) break;
+          arg = w & 0xFFFFFF;
+          put(arg);
+          ++more;
+        }
+        words += more, pc += 4 * more, last = pc - 4;
+        *index = i;
+        regs_.cmd[op] = arg;
+        if (changed) dirty |= ci.dirty;
+        continue;
+      }
+    }
     dirty |= Invalidates(ci, op, arg);
     regs_.cmd[op] = arg;
     if (!ci.handler) continue;

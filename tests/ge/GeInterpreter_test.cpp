@@ -128,6 +128,90 @@ TEST_F(GeInterpreterTest, BadListsEndWithOneLoggedError) {
   }
 }
 
+// A matrix's data words come in runs, which the walker takes in one go: a
+// run must end where single words would have ended it (another command, the
+// command budget, the end of memory, the matrix's last element), so with a
+// trace, which takes each word alone, every run gives the same registers,
+// end and errors.
+TEST_F(GeInterpreterTest, MatrixRunsEndWhereSingleWordsWould) {
+  const uint32_t ramEnd = guest::kRamBase + guest::RamSize();
+  struct Case {
+    const char* name;
+    uint8_t select;
+    uint32_t first;    // element the run starts at
+    uint32_t words;    // data words in the run
+    uint8_t then;      // the command after the run (0: the list's end)
+    uint32_t budget;   // commands the list may run
+    bool atRamEnd;     // the run's last word is RAM's last
+  };
+  const Case cases[] = {
+      {"bones, then the world", kBoneSelect, 0, 96, kWorldData, 1000, false},
+      {"world, then the view", kWorldSelect, 0, 12, kViewData, 1000, false},
+      {"part of the world, then the view", kWorldSelect, 2, 5, kViewData, 1000, false},
+      {"more of the world, then the view", kWorldSelect, 1, 8, kViewData, 1000, false},
+      {"projection past its end", kProjSelect, 10, 20, kMatAlpha, 1000, false},
+      {"view from its last element", kViewSelect, 11, 3, 0, 1000, false},
+      {"texture matrix", kTexSelect, 0, 12, kTexData, 1000, false},
+      {"bones stopped by the budget", kBoneSelect, 0, 40, 0, 25, false},
+      {"budget at the run's first word", kBoneSelect, 0, 40, 0, 2, false},
+      {"budget within four words", kBoneSelect, 1, 40, 0, 19, false},
+      {"bones at the end of RAM", kBoneSelect, 4, 30, 0, 1000, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> words = {static_cast<uint32_t>(c.select) << 24 | c.first};
+    for (uint32_t i = 0; i < c.words; ++i) {
+      // Alternately the value held and a new one.
+      const float f = i % 3 == 0 ? 1.0f : 0.25f * static_cast<float>(i + 1);
+      words.push_back(static_cast<uint32_t>(c.select + 1) << 24 | FloatArg(f));
+    }
+    if (c.then) words.push_back(static_cast<uint32_t>(c.then) << 24 | FloatArg(7.0f));
+    uint32_t at;
+    if (c.atRamEnd) {
+      at = ramEnd - 4 * static_cast<uint32_t>(words.size());
+    } else {
+      words.push_back(0x0C000000), words.push_back(0x0B000000);  // FINISH, END
+      at = guest::ToGuest(mem.Alloc<uint32_t>(4 * words.size()));
+    }
+    std::memcpy(guest::FromGuest<uint32_t>(at, static_cast<uint32_t>(words.size())), words.data(),
+                4 * words.size());
+    Engine run, single;
+    std::vector<TraceEntry> trace;
+    single.SetTrace(&trace);
+    for (Engine* e : {&run, &single}) e->SetLog([](const std::string&) {}), e->SetBudget(c.budget);
+    const RunResult a = run.Run(at), b = single.Run(at);
+    EXPECT_EQ(a.end, b.end) << c.name;
+    EXPECT_EQ(a.words, b.words) << c.name;
+    EXPECT_EQ(std::memcmp(&run.regs(), &single.regs(), sizeof(Regs)), 0) << c.name;
+    for (int e = 0; e < static_cast<int>(GeError::kCount); ++e)
+      EXPECT_EQ(run.ErrorCount(static_cast<GeError>(e)), single.ErrorCount(static_cast<GeError>(e)))
+          << c.name << ": " << ErrorName(static_cast<GeError>(e));
+  }
+  // What the runs above must agree on, for two of them.
+  Engine e;
+  e.SetLog([](const std::string&) {});
+  e.SetBudget(25);
+  auto* list = mem.Alloc<uint32_t>(64);
+  ListWriter w(list);
+  w.Cmd(kBoneSelect, 0);
+  for (int i = 0; i < 40; ++i) w.Float(kBoneData, static_cast<float>(i));
+  w.End();
+  EXPECT_EQ(e.Run(w.Start()).end, RunEnd::kError);
+  EXPECT_EQ(e.ErrorCount(GeError::kBudgetExceeded), 1u);
+  EXPECT_EQ(e.regs().boneIdx, 24u);
+  EXPECT_EQ(e.regs().bone[1][11], 23.0f);
+  EXPECT_EQ(e.regs().bone[2][0], 1.0f);  // as reset: never reached
+  const uint32_t tail = ramEnd - 4 * 4;
+  uint32_t* end = guest::FromGuest<uint32_t>(tail, 4);
+  end[0] = static_cast<uint32_t>(kWorldSelect) << 24 | 9;
+  for (int i = 1; i < 4; ++i) end[i] = static_cast<uint32_t>(kWorldData) << 24 | FloatArg(static_cast<float>(i));
+  Engine r;
+  r.SetLog([](const std::string&) {});
+  EXPECT_EQ(r.Run(tail).end, RunEnd::kError);
+  EXPECT_EQ(r.ErrorCount(GeError::kBadListAddress), 1u);
+  EXPECT_EQ(r.regs().world[11], 3.0f);
+  EXPECT_EQ(r.regs().worldIdx, 12u);
+}
+
 // An indexed draw reads its vertices from its lowest index to its highest,
 // wherever in the list those stand: in the first indices, at the end of a
 // group of them or among the last few. The vertices sit at an end of RAM, so

@@ -146,6 +146,17 @@ TEST_F(GeStateResendTest, AListRunAtOnceDrawsWhatFreshStatesDraw) {
        ResendCase::kChangeHere},
       {"eye depth", {Word(kLight0Type, 1)}, {Word(kLight0Type, 1), Word(kViewSelect, 11), Float(kViewData, 3.0f)},
        kLit, ResendCase::kChangeHere},
+      // A whole matrix again, its x translation the one change, and the
+      // matrix's second half, the same change among words as they were: a
+      // run of data words marks its state when any of them changes an element.
+      {"world translation", {},
+       {Word(kWorldSelect, 0), Float(kWorldData, 1), Float(kWorldData, 0), Float(kWorldData, 0),
+        Float(kWorldData, 0), Float(kWorldData, 1), Float(kWorldData, 0), Float(kWorldData, 0),
+        Float(kWorldData, 0), Float(kWorldData, 1), Float(kWorldData, 1), Float(kWorldData, 0),
+        Float(kWorldData, 0)}},
+      {"world translation in a run", {},
+       {Word(kWorldSelect, 6), Float(kWorldData, 0), Float(kWorldData, 0), Float(kWorldData, 1),
+        Float(kWorldData, 1), Float(kWorldData, 0), Float(kWorldData, 0)}},
       {"viewport", {}, {Float(kViewportPx, 2047)}},
       {"screen offset", {}, {Word(kOffsetY, 2045 << 4)}},
       {"cull", {}, {Word(kCullOn, 1)}},

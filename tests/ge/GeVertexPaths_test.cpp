@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/GuestMemory.h"
 #include "platform/ge/GeClip.h"
 #include "platform/ge/GeRegs.h"
 #include "platform/ge/GeSpan.h"
@@ -128,8 +129,9 @@ PlainOut RunPlain(const TransformState& t, const ClipState& cs, const std::vecto
 }
 
 // Draws n random vertices of r's type through the plain path, four and eight
-// lanes at a time, and through the general one.
-void ExpectPathsAgree(const Regs& r, RandomDraw& rd, uint32_t seed) {
+// lanes at a time, and through the general one; with `end`, the vertices are
+// placed to end there.
+void ExpectPathsAgree(const Regs& r, RandomDraw& rd, uint32_t seed, uint8_t* end = nullptr) {
   TransformState t;
   BuildTransformState(r, t);
   ClipState cs;
@@ -152,11 +154,13 @@ void ExpectPathsAgree(const Regs& r, RandomDraw& rd, uint32_t seed) {
       if (rd.rng() % 2) std::memcpy(v + t.layout.wtOff + 4 * b, &w, 4);
     }
   }
+  const uint8_t* base = bytes.data();
+  if (end) base = static_cast<uint8_t*>(std::memcpy(end - bytes.size(), bytes.data(), bytes.size()));
   std::vector<const uint8_t*> at;
-  for (int i = 0; i < n; ++i) at.push_back(bytes.data() + static_cast<size_t>(i) * t.layout.stride);
+  for (int i = 0; i < n; ++i) at.push_back(base + static_cast<size_t>(i) * t.layout.stride);
   auto outside = [&](int j) {
     ClipVertex cj;
-    FetchTransform(t, bytes.data(), static_cast<uint32_t>(j), cj);
+    FetchTransform(t, base, static_cast<uint32_t>(j), cj);
     return !Inside(cs, cj);
   };
   bool anyOutside = false;
@@ -169,7 +173,7 @@ void ExpectPathsAgree(const Regs& r, RandomDraw& rd, uint32_t seed) {
     int lanes = static_cast<int>(ActiveSpanPath());
     for (int i = 0; i < n; ++i) {
       ClipVertex c;
-      FetchTransform(t, bytes.data(), static_cast<uint32_t>(i), c);
+      FetchTransform(t, base, static_cast<uint32_t>(i), c);
       ScreenVertex s;
       ToScreen(cs, c, s);
       // In order, clip vertices are kept only near a vertex that is not inside.
@@ -208,6 +212,34 @@ TEST(GeVertexPaths, SkinnedAndLitVerticesMatchTheGeneralPathBitForBit) {
     if (kind & 1) vtype |= 3u << 9 | (rd.rng() % 8) << 14;
     ExpectPathsAgree(rd.Make(vtype, kind & 2), rd, seed);
   }
+}
+
+// A vertex is read a row of words at a time: a draw's last vertex may end
+// where memory does (here the end of video memory, with nothing mapped after
+// it), so no row reads past the vertex, whatever the layout's size.
+TEST(GeVertexPaths, TheLastVertexEndingWhereMemoryEndsIsReadAsAnyOther) {
+  const uint32_t kWeights = 3u << 9, kNormal = 3u << 5, kPosition = 3u << 7, kUv = 3u, kColour = 7u << 2;
+  const struct {
+    uint32_t vtype;
+    bool lit;
+  } kLayouts[] = {
+      {kPosition, false},                                                 // 3 words
+      {kColour | kPosition, false},                                       // 4
+      {kUv | kColour | kPosition, false},                                 // 6
+      {kNormal | kPosition, true},                                        // 6
+      {kUv | kNormal | kPosition, true},                                  // 8
+      {kWeights | kNormal | kPosition, true},                             // 7
+      {kWeights | 2u << 14 | kUv | kNormal | kPosition, false},           // 11
+      {kWeights | 4u << 14 | kNormal | kPosition, true},                  // 11
+      {kWeights | 7u << 14 | kUv | kNormal | kPosition, true},            // 16
+      {kWeights | 7u << 14 | kUv | kColour | kNormal | kPosition, true},  // 17
+  };
+  uint8_t* vramEnd = guest::VramBase() + guest::kVramSize;
+  for (uint32_t seed = 1; seed <= 40; ++seed)
+    for (const auto& layout : kLayouts) {
+      RandomDraw rd(seed);
+      ExpectPathsAgree(rd.Make(layout.vtype, layout.lit), rd, seed, vramEnd);
+    }
 }
 
 TEST(GeVertexPaths, FixedPointPositionsRoundHalvesAwayFromZero) {
