@@ -345,20 +345,28 @@ TEST(VtgCollideQuery, AttributesInterpolateAcrossTheTriangle)
     EXPECT_NEAR(out[4], 50 * 0.25f + 16 * 0.25f, 1e-5f);
 }
 
-// A bumpy grid: the query through the tree must find exactly what testing
-// every triangle finds.
-TEST(VtgCollideQuery, TreeFindsWhatEveryTriangleFinds)
+// An n x n grid of unit squares, two triangles each, its height a product of
+// a sine and a cosine so that the tree's boxes differ.
+CollisionMeshDesc BumpyGrid(int n, float kx, float ky)
 {
     CollisionMeshDesc m;
-    const int n = 16;
     for (int y = 0; y <= n; y++)
-        for (int x = 0; x <= n; x++) m.vertices.push_back({float(x), float(y), std::sin(x * 0.7f) * std::cos(y * 0.5f)});
+        for (int x = 0; x <= n; x++) m.vertices.push_back({float(x), float(y), std::sin(x * kx) * std::cos(y * ky)});
     for (int y = 0; y < n; y++)
         for (int x = 0; x < n; x++) {
             uint16_t a = uint16_t(y * (n + 1) + x), b = uint16_t(a + 1), c = uint16_t(a + n + 1), e = uint16_t(c + 1);
             m.triangles.push_back({a, c, b, 0});
             m.triangles.push_back({b, c, e, 0});
         }
+    return m;
+}
+
+// A bumpy grid: the query through the tree must find exactly what testing
+// every triangle finds.
+TEST(VtgCollideQuery, TreeFindsWhatEveryTriangleFinds)
+{
+    const int n = 16;
+    const CollisionMeshDesc m = BumpyGrid(n, 0.7f, 0.5f);
     CollisionFileDesc d;
     d.groups = {{"ground", 1, {m}}};
     File f(d);
@@ -419,16 +427,8 @@ int ReferenceWalk(VtgBoxTest box, VtgTriangleTest test, const VtgTriangleContext
 // What a query returns counts the boxes entered and the hits, deep trees too.
 TEST(VtgCollideQuery, TheWalkCountsTheBoxesItEnters)
 {
-    CollisionMeshDesc m;
     const int n = 24;
-    for (int y = 0; y <= n; y++)
-        for (int x = 0; x <= n; x++) m.vertices.push_back({float(x), float(y), std::sin(x * 0.9f) * std::cos(y * 0.4f)});
-    for (int y = 0; y < n; y++)
-        for (int x = 0; x < n; x++) {
-            uint16_t a = uint16_t(y * (n + 1) + x), b = uint16_t(a + 1), c = uint16_t(a + n + 1), e = uint16_t(c + 1);
-            m.triangles.push_back({a, c, b, 0});
-            m.triangles.push_back({b, c, e, 0});
-        }
+    const CollisionMeshDesc m = BumpyGrid(n, 0.9f, 0.4f);
     CollisionFileDesc d;
     d.groups = {{"ground", 1, {m}}};
     File f(d);
