@@ -178,12 +178,12 @@ RunResult Engine::Run(uint32_t addr) {
         case kViewData: matrix = regs_.view, index = &regs_.viewIdx, size = 12; break;
         case kProjData: matrix = regs_.proj, index = &regs_.projIdx, size = 16; break;
         case kTexData: matrix = regs_.tex, index = &regs_.texIdx, size = 12; break;
-        case kBoneSelect: regs_.boneIdx = arg, regs_.cmd[op] = arg; continue;
-        case kWorldSelect: regs_.worldIdx = arg, regs_.cmd[op] = arg; continue;
-        case kViewSelect: regs_.viewIdx = arg, regs_.cmd[op] = arg; continue;
-        case kProjSelect: regs_.projIdx = arg, regs_.cmd[op] = arg; continue;
-        case kTexSelect: regs_.texIdx = arg, regs_.cmd[op] = arg; continue;
-        case kBase: regs_.base = (arg & 0x0F0000) << 8, regs_.cmd[op] = arg; continue;
+        case kBoneSelect: CmdBoneSelect(arg), regs_.cmd[op] = arg; continue;
+        case kWorldSelect: CmdWorldSelect(arg), regs_.cmd[op] = arg; continue;
+        case kViewSelect: CmdViewSelect(arg), regs_.cmd[op] = arg; continue;
+        case kProjSelect: CmdProjSelect(arg), regs_.cmd[op] = arg; continue;
+        case kTexSelect: CmdTexSelect(arg), regs_.cmd[op] = arg; continue;
+        case kBase: CmdBase(arg), regs_.cmd[op] = arg; continue;
         // Flow that cannot fail, without the round trip through a handler.
         case kJump: regs_.cmd[op] = arg, pc = (regs_.base | arg) & ~3u; continue;
         case kCall:
@@ -195,15 +195,6 @@ RunResult Engine::Run(uint32_t addr) {
           regs_.cmd[op] = arg, pc = stack_[--depth_];
           continue;
         default:
-          // A state word: Invalidates() for a command without a handler.
-          if (!ci.handler && !(ci.flags & kResend)) {
-            uint32_t& held = regs_.cmd[op];
-            if (held != arg || (sampleBad_ && (ci.dirty & kDirtySample))) {
-              dirty |= op == kVtype && !((held ^ arg) & (1u << 23)) ? kDirtyTransform : ci.dirty;
-              held = arg;
-            }
-            continue;
-          }
           break;
       }
       if (matrix) {
