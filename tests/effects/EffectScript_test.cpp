@@ -9,26 +9,24 @@
 #include "effects/CMEffectScriptImp.h"
 #include "effects/EffectLog.h"
 #include "particles/CTEffectEmitter.h"
+#include "tests/common/LogLines.h"
 #include "tests/particles/ParticleFixture.h"
 #include "tools/writers/EffectScriptWriter.h"
 
 namespace {
 
-std::vector<std::string>& Logged() {
-  static std::vector<std::string> lines;
-  return lines;
-}
+using EffectLogLines = testutil::LogLines<SetEffectLogSink>;
+std::vector<std::string>& Logged() { return EffectLogLines::Lines(); }
 
 class EffectScript : public ptest::Particles {
  protected:
   void SetUp() override {
     Particles::SetUp();
     Make();
-    Logged().clear();
-    SetEffectLogSink([](const char* t) { Logged().push_back(t); });
+    EffectLogLines::Catch();
   }
   void TearDown() override {
-    SetEffectLogSink(nullptr);
+    EffectLogLines::Release();
     Particles::TearDown();
   }
   static CMEffectScriptImp Db(const std::vector<uint8_t>& image) { return {image.data(), image.size()}; }
