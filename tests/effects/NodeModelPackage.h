@@ -7,24 +7,19 @@
 #include <utility>
 #include <vector>
 
-#include "graphics/CMPackage.h"
-#include "tests/vtg/VtgFileFixture.h"
+#include "tests/common/GuestPackage.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/VtgWriter.h"
 
 namespace etest2 {
 
-struct NodeModelPackage {
+struct NodeModelPackage : testutil::GuestPackage {
   NodeModelPackage(const char* file, const std::vector<std::pair<std::string, VtgVector>>& nodes) {
     writers::ModelDesc d;
     d.nodes.push_back({"root", -1, writers::Identity(), {}, true});
     for (const auto& [name, at] : nodes) d.nodes.push_back({name, 0, writers::Translation(at.x, at.y, at.z), {}, true});
-    copy =
-        std::make_unique<GuestCopy>(writers::WritePackage({{writers::kPackModel, file, writers::WriteModel(d), {}}}));
-    package = std::make_unique<CMPackage>(copy->p, copy->size, nullptr, 1);
+    Hold(writers::WritePackage({{writers::kPackModel, file, writers::WriteModel(d), {}}}));
   }
-  std::unique_ptr<GuestCopy> copy;
-  std::unique_ptr<CMPackage> package;
 };
 
 }  // namespace etest2
