@@ -3,16 +3,10 @@
 
 #include <algorithm>
 
+#include "core/ByteOrder.h"
+#include "tools/writers/ByteAppend.h"
+
 namespace writers {
-namespace {
-
-void Put16(std::vector<uint8_t>& v, uint16_t x) {
-  v.push_back(static_cast<uint8_t>(x));
-  v.push_back(static_cast<uint8_t>(x >> 8));
-}
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-}  // namespace
 
 std::vector<uint8_t> BuildFontFile(const FontImage& font) {
   std::vector<const FontGlyph*> sorted;
@@ -22,9 +16,9 @@ std::vector<uint8_t> BuildFontFile(const FontImage& font) {
                sorted.end());
   const uint32_t w = font.cellWidth, h = font.cellHeight, bytes = w * h / 2;
   std::vector<uint8_t> out;
-  Put16(out, static_cast<uint16_t>(sorted.size()));
-  Put16(out, static_cast<uint16_t>(bytes));
-  Put16(out, static_cast<uint16_t>(font.aux.size()));
+  AppendLe16(out, static_cast<uint16_t>(sorted.size()));
+  AppendLe16(out, static_cast<uint16_t>(bytes));
+  AppendLe16(out, static_cast<uint16_t>(font.aux.size()));
   out.push_back(font.cellWidth);
   out.push_back(font.cellHeight);
   for (uint32_t a : font.aux) {
@@ -33,7 +27,7 @@ std::vector<uint8_t> BuildFontFile(const FontImage& font) {
   for (const FontGlyph* g : sorted) {
     out.push_back(g->left);
     out.push_back(g->advance);
-    Put16(out, g->code);
+    AppendLe16(out, g->code);
   }
   for (const FontGlyph* g : sorted) {
     for (uint32_t i = 0; i < bytes; ++i) {
@@ -47,7 +41,7 @@ std::vector<uint8_t> BuildFontFile(const FontImage& font) {
 bool ReadFontFile(const uint8_t* data, size_t size, FontImage* out, std::string* error) {
   *out = {};
   if (size < 8) return *error = "shorter than the 8-byte header", false;
-  const uint32_t n = Get16(data), bytes = Get16(data + 2), aux = Get16(data + 4);
+  const uint32_t n = ReadLe16(data), bytes = ReadLe16(data + 2), aux = ReadLe16(data + 4);
   out->cellWidth = data[6];
   out->cellHeight = data[7];
   const uint32_t w = out->cellWidth, h = out->cellHeight;
@@ -61,7 +55,7 @@ bool ReadFontFile(const uint8_t* data, size_t size, FontImage* out, std::string*
     FontGlyph g;
     g.left = e[0];
     g.advance = e[1];
-    g.code = Get16(e + 2);
+    g.code = ReadLe16(e + 2);
     const uint8_t* bits = data + bitsAt + uint64_t(bytes) * i;
     for (uint32_t k = 0; k < w * h; ++k) g.pixels.push_back(k / 2 < bytes ? (bits[k / 2] >> (4 * (k & 1))) & 15 : 0);
     out->glyphs.push_back(std::move(g));
