@@ -21,9 +21,7 @@ std::vector<uint8_t> BuildFontFile(const FontImage& font) {
   AppendLe16(out, static_cast<uint16_t>(font.aux.size()));
   out.push_back(font.cellWidth);
   out.push_back(font.cellHeight);
-  for (uint32_t a : font.aux) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(a >> (8 * i)));
-  }
+  for (uint32_t a : font.aux) AppendLe32(out, a);
   for (const FontGlyph* g : sorted) {
     out.push_back(g->left);
     out.push_back(g->advance);
@@ -49,7 +47,7 @@ bool ReadFontFile(const uint8_t* data, size_t size, FontImage* out, std::string*
   if (w == 0 || h == 0 || bytes < w * h / 2) return *error = "cell size and bytes per glyph disagree", false;
   if (bitsAt + uint64_t(bytes) * n > size) return *error = "glyphs reach past the end of the file", false;
   for (uint32_t a = 0; a < aux; ++a)
-    out->aux.push_back(data[8 + 4 * a] | data[9 + 4 * a] << 8 | data[10 + 4 * a] << 16 | uint32_t(data[11 + 4 * a]) << 24);
+    out->aux.push_back(ReadLe32(data + 8 + 4 * a));
   for (uint32_t i = 0; i < n; ++i) {
     const uint8_t* e = data + indexAt + 4 * i;
     FontGlyph g;
