@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cmath>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +14,6 @@
 #include "tests/common/GuestPackage.h"
 #include "tests/effects/EffectFixture.h"
 #include "tests/vtg/VtgDrawFixture.h"
-#include "tests/vtg/VtgFileFixture.h"
 #include "tools/writers/ModelBuilder.h"
 #include "tools/writers/PackageWriter.h"
 #include "vtg/VtgModel.h"

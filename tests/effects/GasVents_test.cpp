@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,9 +13,6 @@
 #include "tests/effects/EffectFixture.h"
 #include "tests/effects/NodeModelPackage.h"
 #include "tests/effects/SeededRandom.h"
-#include "tests/vtg/VtgFileFixture.h"
-#include "tools/writers/PackageWriter.h"
-#include "tools/writers/VtgWriter.h"
 
 namespace etest2 {
 namespace {

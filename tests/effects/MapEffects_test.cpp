@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,9 +16,6 @@
 #include "graphics/CMPackage.h"
 #include "tests/effects/EffectFixture.h"
 #include "tests/effects/NodeModelPackage.h"
-#include "tests/vtg/VtgFileFixture.h"
-#include "tools/writers/PackageWriter.h"
-#include "tools/writers/VtgWriter.h"
 
 namespace etest2 {
 namespace {

@@ -16,7 +16,6 @@
 #include "tests/common/GuestPackage.h"
 #include "tests/effects/EffectFixture.h"
 #include "tests/vtg/VtgDrawFixture.h"
-#include "tests/vtg/VtgFileFixture.h"
 #include "tests/vtg/VtgTestFrame.h"
 #include "tools/writers/ModelBuilder.h"
 #include "tools/writers/PackageWriter.h"
