@@ -1,4 +1,4 @@
-// The plain vertex path (four or eight vertices at a time) gives every bit the
+// The plain vertex path (four, eight or sixteen vertices at a time) gives every bit the
 // general fetch, transform, clip test and projection give, on random states
 // and vertices, odd values among them: frame hashes must not depend on which
 // path a draw took.
@@ -128,8 +128,8 @@ PlainOut RunPlain(const TransformState& t, const ClipState& cs, const std::vecto
   return o;
 }
 
-// Draws n random vertices of r's type through the plain path, four and eight
-// lanes at a time, and through the general one; with `end`, the vertices are
+// Draws n random vertices of r's type through the plain path, four, eight
+// and sixteen lanes at a time, and through the general one; with `end`, the vertices are
 // placed to end there.
 void ExpectPathsAgree(const Regs& r, RandomDraw& rd, uint32_t seed, uint8_t* end = nullptr) {
   TransformState t;
@@ -166,8 +166,10 @@ void ExpectPathsAgree(const Regs& r, RandomDraw& rd, uint32_t seed, uint8_t* end
   bool anyOutside = false;
   for (int j = 0; j < n; ++j) anyOutside = anyOutside || outside(j);
   // Through indices (any order) a triangle may take any vertex of the draw.
-  for (auto [path, anyOrder] : {std::pair{SpanPath::kBaseline, false}, std::pair{SpanPath::kAvx2, false},
-                                std::pair{SpanPath::kBaseline, true}, std::pair{SpanPath::kAvx2, true}}) {
+  // Four, eight and sixteen lanes (where the processor has AVX-512).
+  for (auto [path, anyOrder] :
+       {std::pair{SpanPath::kBaseline, false}, std::pair{SpanPath::kAvx2, false}, std::pair{SpanPath::kAvx512, false},
+        std::pair{SpanPath::kBaseline, true}, std::pair{SpanPath::kAvx2, true}, std::pair{SpanPath::kAvx512, true}}) {
     SetSpanPath(path);
     const auto [clip, screen, inside, fixed] = RunPlain(t, cs, at, anyOrder);
     int lanes = static_cast<int>(ActiveSpanPath());
@@ -268,7 +270,7 @@ TEST(GeVertexPaths, FixedPointPositionsRoundHalvesAwayFromZero) {
     pos[i][0] = xs[i], pos[i][1] = -xs[n - 1 - i], pos[i][2] = 0.0f;
     at.push_back(reinterpret_cast<const uint8_t*>(pos[i]));
   }
-  for (SpanPath path : {SpanPath::kBaseline, SpanPath::kAvx2}) {
+  for (SpanPath path : {SpanPath::kBaseline, SpanPath::kAvx2, SpanPath::kAvx512}) {
     SetSpanPath(path);
     const auto [clip, screen, inside, fixed] = RunPlain(t, cs, at);
     for (int i = 0; i < n; ++i) {
