@@ -145,7 +145,8 @@ void Mat43To44(const float* m, float* out) {
 }
 
 void BuildTransformState(const Regs& r, TransformState& s, bool lights) {
-  s.layout = DecodeLayout(r.cmd[kVtype]);
+  // A new world matrix comes with most draws, a new vertex type with few.
+  if (s.layout.vtype != r.cmd[kVtype] || s.layout.stride == 0) s.layout = DecodeLayout(r.cmd[kVtype]);
   float w4[16], v4[16];
   Mat43To44(r.world, w4);
   Mat43To44(r.view, v4);
@@ -166,7 +167,9 @@ void BuildTransformState(const Regs& r, TransformState& s, bool lights) {
   s.envU = r.cmd[kEnvLights] & 3;
   s.envV = (r.cmd[kEnvLights] >> 8) & 3;
   std::memcpy(s.texMtx, r.tex, sizeof s.texMtx);
-  for (int k = 0; k < 2; ++k) {
+  // Only environment mapping reads the axes; a draw of another mapping
+  // builds them again when it changes to it.
+  for (int k = 0; k < 2 && s.mapMode >= 2; ++k) {
     int n = k ? s.envV : s.envU;
     for (int i = 0; i < 3; ++i) s.envAxis[k][i] = ArgFloat(r.cmd[kLight0Pos + 3 * n + i]);
     Normalize(s.envAxis[k]);
