@@ -87,6 +87,15 @@ bool PlainFloat(const VertexLayout& l) {
          l.posFmt == 3;
 }
 
+// Through mode with 16-bit positions, 16-bit texels or none, an 8888 colour
+// or none, one copy: the layout of sprites and lines, read without the
+// general loop. Every value is an integer or a colour byte's quotient, which
+// adding to zero, as that loop does, leaves as it is.
+bool PlainThrough(const VertexLayout& l) {
+  return l.through && l.morphs == 1 && !l.wtFmt && !l.nrmFmt && l.posFmt == 2 && (l.tcFmt == 0 || l.tcFmt == 2) &&
+         (l.colFmt == 0 || l.colFmt == 7);
+}
+
 void ReadFloats(const uint8_t* p, int n, float* out) {
   for (int i = 0; i < n; ++i) {
     float f;
@@ -206,6 +215,28 @@ namespace {
       defaultColor();
     if (l.nrmFmt) ReadFloats(v + l.nrmOff, 3, out.nrm);
     ReadFloats(v + l.posOff, 3, out.pos);
+    return;
+  }
+  if (PlainThrough(l)) {
+    out.hasColor = l.colFmt != 0;
+    for (float& w : out.wt) w = 0.0f;
+    out.nrm[0] = out.nrm[1] = out.nrm[2] = 0.0f;
+    uint16_t h[3];
+    if (l.tcFmt) {
+      std::memcpy(h, v + l.tcOff, 4);
+      out.uv[0] = static_cast<float>(h[0]), out.uv[1] = static_cast<float>(h[1]);
+    } else {
+      out.uv[0] = out.uv[1] = 0.0f;
+    }
+    if (l.colFmt)
+      ReadColor(v + l.colOff, l.colFmt, out.col);
+    else
+      defaultColor();
+    // x and y are signed, the depth is not.
+    std::memcpy(h, v + l.posOff, 6);
+    out.pos[0] = static_cast<float>(static_cast<int16_t>(h[0]));
+    out.pos[1] = static_cast<float>(static_cast<int16_t>(h[1]));
+    out.pos[2] = static_cast<float>(h[2]);
     return;
   }
   std::memset(&out, 0, sizeof out);
