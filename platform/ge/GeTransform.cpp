@@ -156,15 +156,19 @@ void Mat43To44(const float* m, float* out) {
 void BuildTransformState(const Regs& r, TransformState& s, bool lights) {
   // A new world matrix comes with most draws, a new vertex type with few.
   if (s.layout.vtype != r.cmd[kVtype] || s.layout.stride == 0) s.layout = DecodeLayout(r.cmd[kVtype]);
-  float w4[16], v4[16];
-  Mat43To44(r.world, w4);
-  Mat43To44(r.view, v4);
-  MulMat44(v4, w4, s.wvp);
-  for (int c = 0; c < 4; ++c)
-    for (int i = 0; i < 3; ++i) s.viewWorld[c * 3 + i] = s.wvp[c * 4 + i];
-  MulMat44(r.proj, s.wvp, s.wvp);
-  std::memcpy(s.world, r.world, sizeof s.world);
-  std::memcpy(s.bone, r.bone, sizeof s.bone);
+  // Through mode reads no matrix, and leaving it marks every state, so the
+  // next draw that reads them builds them.
+  if (!s.layout.through) {
+    float w4[16], v4[16];
+    Mat43To44(r.world, w4);
+    Mat43To44(r.view, v4);
+    MulMat44(v4, w4, s.wvp);
+    for (int c = 0; c < 4; ++c)
+      for (int i = 0; i < 3; ++i) s.viewWorld[c * 3 + i] = s.wvp[c * 4 + i];
+    MulMat44(r.proj, s.wvp, s.wvp);
+    std::memcpy(s.world, r.world, sizeof s.world);
+    std::memcpy(s.bone, r.bone, sizeof s.bone);
+  }
   std::memcpy(s.morph, r.morph, sizeof s.morph);
   s.skinned = s.layout.wtFmt != 0;
   s.uvScale[0] = ArgFloat(r.cmd[kTexScaleU]);
