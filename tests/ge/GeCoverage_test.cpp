@@ -99,6 +99,12 @@ TEST_F(GeCoverageTest, TrianglesCoverThePixelCentresTheirEdgesAdmit) {
       {"one pixel", {{160, 160}, {176, 160}, {160, 176}}, {}},
       {"top and left edges through pixel centres", {{136, 136}, {200, 136}, {136, 200}}, {}},
       {"bottom and right edges through pixel centres", {{200, 136}, {200, 200}, {136, 200}}, {}},
+      // Each edge of a triangle is set up in its own lane: the rule holds
+      // whichever vertex comes first.
+      {"top and left edges, second vertex first", {{200, 136}, {136, 200}, {136, 136}}, {}},
+      {"top and left edges, third vertex first", {{136, 200}, {136, 136}, {200, 136}}, {}},
+      {"bottom and right edges, second vertex first", {{200, 200}, {136, 200}, {200, 136}}, {}},
+      {"bottom and right edges, third vertex first", {{136, 200}, {200, 136}, {200, 200}}, {}},
       {"clockwise", {{1603, 811}, {1650, 900}, {1700, 805}}, {}},
       // Boxes of 4, 5, 8, 9, 16 and 17 columns.
       {"4 columns", {{1600, 800}, {1633, 815}, {1610, 890}}, {}},
