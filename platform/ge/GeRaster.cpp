@@ -37,6 +37,16 @@ int ToInt(float f, int lo, int hi) {
   return static_cast<int>(g);
 }
 
+// ToInt(std::floor(f), lo, hi) without the library's floor: clamped first
+// (flooring moves no value across an integer bound), then truncated and
+// stepped down where truncation went up.
+int FloorToInt(float f, int lo, int hi) {
+  float g = f > static_cast<float>(lo) ? f : static_cast<float>(lo);
+  g = g < static_cast<float>(hi) ? g : static_cast<float>(hi);
+  const int i = static_cast<int>(g);
+  return i - (static_cast<float>(i) > g);
+}
+
 struct Fragment {
   float attr[kSlots];
 };
@@ -849,8 +859,7 @@ void DrawLine(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex
   }
   for (int i = 0; i < steps; ++i) {
     float t = static_cast<float>(i) / steps;
-    int x = ToInt(std::floor(a.x + dxl * t + 0.5f), -8192, 8192),
-        y = ToInt(std::floor(a.y + dyl * t + 0.5f), -8192, 8192);
+    int x = FloorToInt(a.x + dxl * t + 0.5f, -8192, 8192), y = FloorToInt(a.y + dyl * t + 0.5f, -8192, 8192);
     if (x >= ps.x0 && x <= ps.x1 && y >= ps.y0 && y <= ps.y1) {
       float at[kSlots];
       for (int q = 0; q < 3; ++q) {
@@ -872,7 +881,7 @@ void DrawPoint(const RasterContext& rc, const ScreenVertex& v) {
   const PixelState& ps = *rc.pixel;
   ++rc.stats->points;
   ++rc.stats->visited;
-  int x = ToInt(std::floor(v.x), -8192, 8192), y = ToInt(std::floor(v.y), -8192, 8192);
+  int x = FloorToInt(v.x, -8192, 8192), y = FloorToInt(v.y, -8192, 8192);
   if (x < ps.x0 || x > ps.x1 || y < ps.y0 || y > ps.y1) return;
   Fragment f;
   for (int k = 0; k < kAttrs; ++k) f.attr[k] = Attrs(v)[k];
