@@ -18,6 +18,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace ge {
 namespace {
@@ -504,6 +507,41 @@ int NarrowRows(const SmallEdges& e, int minX, int width, int minY, int maxY, Spa
   return static_cast<int>(out - runs);
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same rows eight and sixteen lanes a vector, for the span paths that
+// have them.
+#define GE_ROWS_WIDE 1
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace rows8 {
+#define GE_ROW_LANES 8
+#include "platform/ge/GeRasterRows.inc"
+#undef GE_ROW_LANES
+}  // namespace rows8
+#if defined(__clang__)
+#pragma clang attribute pop
+#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512vl,avx512bw"))), apply_to = function)
+#else
+#pragma GCC pop_options
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512vl,avx512bw")
+#endif
+namespace rows16 {
+#define GE_ROW_LANES 16
+#include "platform/ge/GeRasterRows.inc"
+#undef GE_ROW_LANES
+}  // namespace rows16
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+
 // The rows of a triangle spanning under kSmallSpan each way whose box of
 // centres is at most 16 wide: its edges fit 32 bits at every pixel of it
 // (the centres lie within the vertices' bounds). On its own, so that the
@@ -512,6 +550,16 @@ int NarrowRows(const SmallEdges& e, int minX, int width, int minY, int maxY, Spa
                                 SpanRun* runs, uint64_t& pixels, const RowPrefetch& pf) {
   // Edge k is opposite vertex k.
   const SmallEdges e = SetUpSmallEdges(X, Y, minX * 16 + 8, minY * 16 + 8);
+#if defined(GE_ROWS_WIDE)
+  // Four columns or fewer take one four-lane vector whatever the path.
+  if (width > 4) {
+    const SpanPath path = ActiveSpanPath();
+    if (path == SpanPath::kAvx512) return rows16::RowsOf<1>(e, minX, width, minY, maxY, runs, pixels, pf);
+    if (path == SpanPath::kAvx2)
+      return width <= 8 ? rows8::RowsOf<1>(e, minX, width, minY, maxY, runs, pixels, pf)
+                        : rows8::RowsOf<2>(e, minX, width, minY, maxY, runs, pixels, pf);
+  }
+#endif
   return width <= 4   ? NarrowRows<1>(e, minX, width, minY, maxY, runs, pixels, pf)
          : width <= 8 ? NarrowRows<2>(e, minX, width, minY, maxY, runs, pixels, pf)
                       : NarrowRows<4>(e, minX, width, minY, maxY, runs, pixels, pf);
