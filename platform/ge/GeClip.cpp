@@ -133,7 +133,8 @@ int ClipPolygon(const ClipState& s, const ClipVertex* in, int n, ClipVertex* out
     if (!any) continue;
     int m = 0;
     for (int i = 0; i < n && m < kMaxClipVerts - 1; ++i) {
-      int j = (i + 1) % n;
+      // The next vertex round the polygon, without a division.
+      int j = i + 1 == n ? 0 : i + 1;
       if (d[i] >= 0.0f) dst[m++] = src[i];
       if ((d[i] >= 0.0f) != (d[j] >= 0.0f)) Lerp(src[i], src[j], d[i] / (d[i] - d[j]), dst[m++]);
     }

@@ -18,6 +18,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace ge {
 namespace {
@@ -35,6 +38,16 @@ int ToInt(float f, int lo, int hi) {
   float g = f > static_cast<float>(lo) ? f : static_cast<float>(lo);
   g = g < static_cast<float>(hi) ? g : static_cast<float>(hi);
   return static_cast<int>(g);
+}
+
+// ToInt(std::floor(f), lo, hi) without the library's floor: clamped first
+// (flooring moves no value across an integer bound), then truncated and
+// stepped down where truncation went up.
+int FloorToInt(float f, int lo, int hi) {
+  float g = f > static_cast<float>(lo) ? f : static_cast<float>(lo);
+  g = g < static_cast<float>(hi) ? g : static_cast<float>(hi);
+  const int i = static_cast<int>(g);
+  return i - (static_cast<float>(i) > g);
 }
 
 struct Fragment {
@@ -359,9 +372,23 @@ static_assert(std::is_trivially_destructible_v<CopyRows>, "a sprite drops its ro
 
 // Edge k of a triangle: its value at the first pixel of the box, and its
 // steps one pixel right and one row down.
-struct Edge {
-  int64_t stepX, stepY, value;
+template <typename T>
+struct EdgeOf {
+  T stepX, stepY, value;
 };
+using Edge = EdgeOf<int64_t>;
+
+// Edge a -> b at the pixel centre (px, py), all in 1/16 pixel: E >= 0
+// inside, E == 0 counts on top and left edges only. T is wide enough for
+// the products.
+template <typename T>
+[[gnu::always_inline]] inline EdgeOf<T> SetUpEdge(T xa, T ya, T xb, T yb, T px, T py) {
+  const T dx = xb - xa, dy = yb - ya;
+  // Not a top or left edge: dy > 0, or along a row leftwards. Bitwise, as
+  // the edges' directions are a coin toss to a branch.
+  const T off = static_cast<T>((dy > 0) | ((dy == 0) & (dx <= 0)));
+  return {static_cast<T>(-dy * 16), static_cast<T>(dx * 16), dx * (py - ya) - dy * (px - xa) - off};
+}
 
 // The rows' first pixels, and a little past their ends where the next
 // triangle of a mesh is likely drawn, are asked for as the rows' coverage is
@@ -381,51 +408,161 @@ struct RowPrefetch {
 // under 2 * (4096 + 288)^2 < 2^31.
 constexpr int64_t kSmallSpan = 4096;
 
+typedef int32_t V4 __attribute__((vector_size(16)));
+
+// The edges of a small triangle, edge k's in lane k of each.
+struct SmallEdges {
+  V4 value, stepX, stepY;
+};
+
+// SetUpEdge() of a small triangle's three edges at the centre (px, py).
+// The centre lies within the vertices' bounds, so every factor of the
+// products is under kSmallSpan: one multiply-add of 16-bit pairs makes a
+// lane's two products and their difference.
+inline SmallEdges SetUpSmallEdges(const int32_t* X, const int32_t* Y, int32_t px, int32_t py) {
+#if defined(__SSE2__)
+  const __m128i x = _mm_setr_epi32(X[0], X[1], X[2], 0), y = _mm_setr_epi32(Y[0], Y[1], Y[2], 0);
+  // Edge k runs from vertex k + 1 to vertex k + 2.
+  const __m128i xa = _mm_shuffle_epi32(x, _MM_SHUFFLE(3, 0, 2, 1)), xb = _mm_shuffle_epi32(x, _MM_SHUFFLE(3, 1, 0, 2));
+  const __m128i ya = _mm_shuffle_epi32(y, _MM_SHUFFLE(3, 0, 2, 1)), yb = _mm_shuffle_epi32(y, _MM_SHUFFLE(3, 1, 0, 2));
+  const __m128i dx = _mm_sub_epi32(xb, xa), dy = _mm_sub_epi32(yb, ya), zero = _mm_setzero_si128();
+  const __m128i low = _mm_set1_epi32(0xFFFF), negDy = _mm_sub_epi32(zero, dy);
+  // dx * (py - ya) + -dy * (px - xa), pair by pair.
+  const __m128i f = _mm_or_si128(_mm_and_si128(dx, low), _mm_slli_epi32(negDy, 16));
+  const __m128i g = _mm_or_si128(_mm_and_si128(_mm_sub_epi32(_mm_set1_epi32(py), ya), low),
+                                 _mm_slli_epi32(_mm_sub_epi32(_mm_set1_epi32(px), xa), 16));
+  // Less one (a lane of all ones) off a top or left edge.
+  const __m128i off = _mm_or_si128(_mm_cmpgt_epi32(dy, zero),
+                                   _mm_andnot_si128(_mm_cmpgt_epi32(dx, zero), _mm_cmpeq_epi32(dy, zero)));
+  return {reinterpret_cast<V4>(_mm_add_epi32(_mm_madd_epi16(f, g), off)),
+          reinterpret_cast<V4>(_mm_slli_epi32(negDy, 4)), reinterpret_cast<V4>(_mm_slli_epi32(dx, 4))};
+#else
+  SmallEdges s{};
+  for (int k = 0; k < 3; ++k) {
+    const int a = (k + 1) % 3, b = (k + 2) % 3;
+    const EdgeOf<int32_t> e = SetUpEdge(X[a], Y[a], X[b], Y[b], px, py);
+    s.value[k] = e.value, s.stepX[k] = e.stepX, s.stepY[k] = e.stepY;
+  }
+  return s;
+#endif
+}
+
+// Lane k of v in every lane.
+template <int k>
+[[gnu::always_inline]] inline V4 Splat(V4 v) {
+#if defined(__SSE2__)
+  return reinterpret_cast<V4>(_mm_shuffle_epi32(reinterpret_cast<__m128i>(v), k * 0x55));
+#else
+  return V4{v[k], v[k], v[k], v[k]};
+#endif
+}
+
 // A row's coverage as the lanes where no edge is negative, for boxes at most
 // 4 * kQ pixels wide: a triangle is convex, so they are one run.
 template <int kQ>
-int NarrowRows(const Edge* e, int minX, int width, int minY, int maxY, SpanRun* runs, uint64_t& pixels,
+int NarrowRows(const SmallEdges& e, int minX, int width, int minY, int maxY, SpanRun* runs, uint64_t& pixels,
                const RowPrefetch& pf) {
-  typedef int32_t V4 __attribute__((vector_size(16)));
-  V4 ev[3][kQ], down[3];
+  const V4 value[3] = {Splat<0>(e.value), Splat<1>(e.value), Splat<2>(e.value)};
+  const V4 stepX[3] = {Splat<0>(e.stepX), Splat<1>(e.stepX), Splat<2>(e.stepX)};
+  const V4 down[3] = {Splat<0>(e.stepY), Splat<1>(e.stepY), Splat<2>(e.stepY)};
+  V4 ev[3][kQ];
 #pragma GCC unroll 3
   for (int k = 0; k < 3; ++k) {
-    // Sums, not products: the baseline has no 32-bit lane multiply.
-    const auto v = static_cast<int32_t>(e[k].value), sx = static_cast<int32_t>(e[k].stepX);
-    const auto sy = static_cast<int32_t>(e[k].stepY);
-    const int32_t sx2 = sx + sx, sx4 = sx2 + sx2;
-    down[k] = V4{sy, sy, sy, sy};
-    ev[k][0] = V4{v, v + sx, v + sx2, v + sx2 + sx};
+    // Sums, not products: the baseline has no 32-bit lane multiply. Lanes
+    // 0..3 take v, v + sx, v + 2 sx, v + 3 sx.
+    const V4 sx = stepX[k], sx2 = sx + sx, sx4 = sx2 + sx2;
+    ev[k][0] = value[k] + (sx & V4{0, -1, 0, -1}) + (sx2 & V4{0, 0, -1, -1});
 #pragma GCC unroll 4
     for (int q = 1; q < kQ; ++q) ev[k][q] = ev[k][q - 1] + sx4;
   }
   const uint32_t box = (1u << width) - 1;
-  int count = 0;
+  SpanRun* out = runs;
+  uint32_t covered = 0;  // at most 16 pixels a row
   const uint8_t* at = pf.row;
   for (int y = minY; y <= maxY; ++y) {
     pf.Next(at);
-    uint32_t out = 0;
+    uint32_t outside = 0;
 #pragma GCC unroll 4
     for (int q = 0; q < kQ; ++q) {
       const V4 any = ev[0][q] | ev[1][q] | ev[2][q];
 #if defined(__SSE2__)
-      out |= static_cast<uint32_t>(_mm_movemask_ps(reinterpret_cast<__m128>(any))) << (4 * q);
+      outside |= static_cast<uint32_t>(_mm_movemask_ps(reinterpret_cast<__m128>(any))) << (4 * q);
 #else
-      for (int l = 0; l < 4; ++l) out |= static_cast<uint32_t>(any[l] < 0) << (4 * q + l);
+      for (int l = 0; l < 4; ++l) outside |= static_cast<uint32_t>(any[l] < 0) << (4 * q + l);
 #endif
     }
 #pragma GCC unroll 3
     for (int k = 0; k < 3; ++k)
 #pragma GCC unroll 4
       for (int q = 0; q < kQ; ++q) ev[k][q] += down[k];
-    const uint32_t in = ~out & box;
+    const uint32_t in = ~outside & box;
     if (in) {
-      const int lo = __builtin_ctz(in), n = 32 - __builtin_clz(in) - lo;
-      runs[count++] = {minX + lo, y, n};
-      pixels += static_cast<uint64_t>(n);
+      // The highest lane in is 31 ^ clz, one bit scan.
+      const int lo = __builtin_ctz(in), hi = 31 ^ __builtin_clz(in), n = hi - lo + 1;
+      *out++ = {minX + lo, y, n};
+      covered += static_cast<uint32_t>(n);
     }
   }
-  return count;
+  pixels += covered;
+  return static_cast<int>(out - runs);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same rows eight and sixteen lanes a vector, for the span paths that
+// have them.
+#define GE_ROWS_WIDE 1
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace rows8 {
+#define GE_ROW_LANES 8
+#include "platform/ge/GeRasterRows.inc"
+#undef GE_ROW_LANES
+}  // namespace rows8
+#if defined(__clang__)
+#pragma clang attribute pop
+#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512vl,avx512bw"))), apply_to = function)
+#else
+#pragma GCC pop_options
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512vl,avx512bw")
+#endif
+namespace rows16 {
+#define GE_ROW_LANES 16
+#include "platform/ge/GeRasterRows.inc"
+#undef GE_ROW_LANES
+}  // namespace rows16
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+
+// The rows of a triangle spanning under kSmallSpan each way whose box of
+// centres is at most 16 wide: its edges fit 32 bits at every pixel of it
+// (the centres lie within the vertices' bounds). On its own, so that the
+// one set-up the most triangles take keeps its values in registers.
+[[gnu::noinline]] int SmallRows(const int32_t* X, const int32_t* Y, int minX, int width, int minY, int maxY,
+                                SpanRun* runs, uint64_t& pixels, const RowPrefetch& pf) {
+  // Edge k is opposite vertex k.
+  const SmallEdges e = SetUpSmallEdges(X, Y, minX * 16 + 8, minY * 16 + 8);
+#if defined(GE_ROWS_WIDE)
+  // Four columns or fewer take one four-lane vector whatever the path.
+  if (width > 4) {
+    const SpanPath path = ActiveSpanPath();
+    if (path == SpanPath::kAvx512) return rows16::RowsOf<1>(e, minX, width, minY, maxY, runs, pixels, pf);
+    if (path == SpanPath::kAvx2)
+      return width <= 8 ? rows8::RowsOf<1>(e, minX, width, minY, maxY, runs, pixels, pf)
+                        : rows8::RowsOf<2>(e, minX, width, minY, maxY, runs, pixels, pf);
+  }
+#endif
+  return width <= 4   ? NarrowRows<1>(e, minX, width, minY, maxY, runs, pixels, pf)
+         : width <= 8 ? NarrowRows<2>(e, minX, width, minY, maxY, runs, pixels, pf)
+                      : NarrowRows<4>(e, minX, width, minY, maxY, runs, pixels, pf);
 }
 
 // A row's coverage from the edges' bounds, each row without a division:
@@ -562,10 +699,13 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   const ScreenVertex& c = *pc;
   ++rc.stats->triangles;
 
-  int minX = static_cast<int>(std::max<int64_t>(ps.x0, std::min({X0, X1, X2}) >> 4));
-  int maxX = static_cast<int>(std::min<int64_t>(ps.x1, (std::max({X0, X1, X2}) + 15) >> 4));
-  int minY = static_cast<int>(std::max<int64_t>(ps.y0, std::min({Y0, Y1, Y2}) >> 4));
-  int maxY = static_cast<int>(std::min<int64_t>(ps.y1, (std::max({Y0, Y1, Y2}) + 15) >> 4));
+  // The vertices' bounds, found once and without branches.
+  const int64_t loX = std::min(std::min(X0, X1), X2), hiX = std::max(std::max(X0, X1), X2);
+  const int64_t loY = std::min(std::min(Y0, Y1), Y2), hiY = std::max(std::max(Y0, Y1), Y2);
+  int minX = static_cast<int>(std::max<int64_t>(ps.x0, loX >> 4));
+  int maxX = static_cast<int>(std::min<int64_t>(ps.x1, (hiX + 15) >> 4));
+  int minY = static_cast<int>(std::max<int64_t>(ps.y0, loY >> 4));
+  int maxY = static_cast<int>(std::min<int64_t>(ps.y1, (hiY + 15) >> 4));
   if (minX > maxX || minY > maxY) return;
   rc.stats->visited += static_cast<uint64_t>(maxX - minX + 1) * static_cast<uint64_t>(maxY - minY + 1);
 
@@ -573,25 +713,11 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   // bounds (a centre outside them is outside the triangle): the box above
   // may hold a row or a column more on each side, and a sliver between
   // centres holds none.
-  const int coverX0 = static_cast<int>(std::max<int64_t>(ps.x0, (std::min({X0, X1, X2}) + 7) >> 4));
-  const int coverX1 = static_cast<int>(std::min<int64_t>(ps.x1, (std::max({X0, X1, X2}) - 8) >> 4));
-  const int coverY0 = static_cast<int>(std::max<int64_t>(ps.y0, (std::min({Y0, Y1, Y2}) + 7) >> 4));
-  const int coverY1 = static_cast<int>(std::min<int64_t>(ps.y1, (std::max({Y0, Y1, Y2}) - 8) >> 4));
+  const int coverX0 = static_cast<int>(std::max<int64_t>(ps.x0, (loX + 7) >> 4));
+  const int coverX1 = static_cast<int>(std::min<int64_t>(ps.x1, (hiX - 8) >> 4));
+  const int coverY0 = static_cast<int>(std::max<int64_t>(ps.y0, (loY + 7) >> 4));
+  const int coverY1 = static_cast<int>(std::min<int64_t>(ps.y1, (hiY - 8) >> 4));
   if (coverX0 > coverX1 || coverY0 > coverY1) return;
-
-  // Edge k is opposite vertex k; E >= 0 inside, E == 0 counts on top and left edges.
-  Edge e[3];
-  auto setup = [&](Edge& ed, int64_t xa, int64_t ya, int64_t xb, int64_t yb) {
-    int64_t dx = xb - xa, dy = yb - ya;
-    bool topLeft = dy < 0 || (dy == 0 && dx > 0);
-    int64_t px = coverX0 * 16 + 8, py = coverY0 * 16 + 8;
-    ed.value = dx * (py - ya) - dy * (px - xa) - (topLeft ? 0 : 1);
-    ed.stepX = -dy * 16;
-    ed.stepY = dx * 16;
-  };
-  setup(e[0], X1, Y1, X2, Y2);
-  setup(e[1], X2, Y2, X0, Y0);
-  setup(e[2], X0, Y0, X1, Y1);
 
   SpanRun runs[kMaxRows];
   uint64_t pixels = 0;
@@ -599,16 +725,18 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   const size_t bpp = ps.fbFormat == 3 ? 4 : 2;
   const RowPrefetch pf{ps.fb + static_cast<size_t>(coverY0) * ps.fbStride * bpp, ps.fbStride * bpp,
                        static_cast<size_t>(coverX0) * bpp, (static_cast<size_t>(coverX1) + 16) * bpp};
-  // Narrow and small: the edges at every pixel of a row fit 32-bit lanes.
-  const int64_t spanX = std::max({X0, X1, X2}) - std::min({X0, X1, X2});
-  const int64_t spanY = std::max({Y0, Y1, Y2}) - std::min({Y0, Y1, Y2});
   const int width = coverX1 - coverX0 + 1;
-  if (spanX < kSmallSpan && spanY < kSmallSpan && width <= 16)
-    count = width <= 4   ? NarrowRows<1>(e, coverX0, width, coverY0, coverY1, runs, pixels, pf)
-            : width <= 8 ? NarrowRows<2>(e, coverX0, width, coverY0, coverY1, runs, pixels, pf)
-                         : NarrowRows<4>(e, coverX0, width, coverY0, coverY1, runs, pixels, pf);
-  else
+  if (hiX - loX < kSmallSpan && hiY - loY < kSmallSpan && width <= 16) {
+    const int32_t x[3] = {static_cast<int32_t>(X0), static_cast<int32_t>(X1), static_cast<int32_t>(X2)};
+    const int32_t y[3] = {static_cast<int32_t>(Y0), static_cast<int32_t>(Y1), static_cast<int32_t>(Y2)};
+    count = SmallRows(x, y, coverX0, width, coverY0, coverY1, runs, pixels, pf);
+  } else {
+    const int64_t px = coverX0 * 16 + 8, py = coverY0 * 16 + 8;
+    // Edge k is opposite vertex k.
+    const Edge e[3] = {SetUpEdge(X1, Y1, X2, Y2, px, py), SetUpEdge(X2, Y2, X0, Y0, px, py),
+                       SetUpEdge(X0, Y0, X1, Y1, px, py)};
     count = WideRows(e, coverX0, coverX1, coverY0, coverY1, runs, pixels, pf);
+  }
   // A sliver between pixel centres covers nothing: no planes or shading for it.
   if (count == 0) return;
 
@@ -629,8 +757,7 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   const int32_t shaded = flat ? 0 : -1, specular = shaded & (ps.separateSpecular ? -1 : 0);
   const int32_t tex = ps.texture ? -1 : 0, fog = ps.fog ? -1 : 0;
   const M4 used[3] = {{-1, -1, tex, tex}, {shaded, shaded, shaded, shaded}, {specular, specular, specular, fog}};
-#pragma GCC unroll 3
-  for (int q = 0; q < 3; ++q) {
+  auto plane = [&](int q) {
     F4 va, vb, vc;
     std::memcpy(&va, &a.z + 4 * q, 16), std::memcpy(&vb, &b.z + 4 * q, 16), std::memcpy(&vc, &c.z + 4 * q, 16);
     F4 e1 = vb - va, e2 = vc - va;
@@ -640,7 +767,16 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
     py = reinterpret_cast<F4>(reinterpret_cast<M4>(py) & used[q]);
     pb = reinterpret_cast<F4>(reinterpret_cast<M4>(pb) & used[q]);
     std::memcpy(dx + 4 * q, &px, 16), std::memcpy(dy + 4 * q, &py, 16), std::memcpy(base + 4 * q, &pb, 16);
-  }
+  };
+  // A group no stage reads is zeros without its sums (flat colours, or no
+  // secondary colour and no fog): the state of a draw, so no coin toss.
+  auto none = [&](int q) {
+    const F4 zero = {};
+    std::memcpy(dx + 4 * q, &zero, 16), std::memcpy(dy + 4 * q, &zero, 16), std::memcpy(base + 4 * q, &zero, 16);
+  };
+  plane(0);
+  shaded ? plane(1) : none(1);
+  (specular | fog) ? plane(2) : none(2);
   dx[kSlots] = dx[0], dy[kSlots] = dy[0], base[kSlots] = base[0];
   FlatColor(flat, base + 1, dx + 1, dy + 1);
 
@@ -771,8 +907,7 @@ void DrawLine(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex
   }
   for (int i = 0; i < steps; ++i) {
     float t = static_cast<float>(i) / steps;
-    int x = ToInt(std::floor(a.x + dxl * t + 0.5f), -8192, 8192),
-        y = ToInt(std::floor(a.y + dyl * t + 0.5f), -8192, 8192);
+    int x = FloorToInt(a.x + dxl * t + 0.5f, -8192, 8192), y = FloorToInt(a.y + dyl * t + 0.5f, -8192, 8192);
     if (x >= ps.x0 && x <= ps.x1 && y >= ps.y0 && y <= ps.y1) {
       float at[kSlots];
       for (int q = 0; q < 3; ++q) {
@@ -794,7 +929,7 @@ void DrawPoint(const RasterContext& rc, const ScreenVertex& v) {
   const PixelState& ps = *rc.pixel;
   ++rc.stats->points;
   ++rc.stats->visited;
-  int x = ToInt(std::floor(v.x), -8192, 8192), y = ToInt(std::floor(v.y), -8192, 8192);
+  int x = FloorToInt(v.x, -8192, 8192), y = FloorToInt(v.y, -8192, 8192);
   if (x < ps.x0 || x > ps.x1 || y < ps.y0 || y > ps.y1) return;
   Fragment f;
   for (int k = 0; k < kAttrs; ++k) f.attr[k] = Attrs(v)[k];

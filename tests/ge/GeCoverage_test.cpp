@@ -1,7 +1,8 @@
 // Which pixels a triangle covers: those whose centres every edge admits, an
 // edge's own centres only on a top or left edge. Narrow triangles find their
-// rows from 32-bit lane masks, the others from each edge's bound down the
-// rows; both must give this, at the size limits of the narrow way too.
+// rows from 32-bit lane masks (four, eight or sixteen lanes a vector, as the
+// span path has them), the others from each edge's bound down the rows; all
+// must give this, at the size limits of the narrow way too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "GeTestKit.h"
 #include "platform/ge/GeRaster.h"
+#include "platform/ge/GeSpan.h"
 
 namespace {
 
@@ -51,6 +53,16 @@ class GeCoverageTest : public ::testing::Test {
     ps.zb = guest::VramBase() + kStride * kRows * 4;
     ps.zbStride = kStride;
     ps.through = true;
+  }
+  void TearDown() override { SetSpanPath(SpanPath::kAuto); }
+  // The span paths this processor has.
+  static std::vector<SpanPath> Paths() {
+    std::vector<SpanPath> paths = {SpanPath::kScalar, SpanPath::kBaseline};
+    for (SpanPath wide : {SpanPath::kAvx2, SpanPath::kAvx512}) {
+      SetSpanPath(wide);
+      if (ActiveSpanPath() == wide) paths.push_back(wide);
+    }
+    return paths;
   }
   uint32_t Pixel(int x, int y) const {
     uint32_t c;
@@ -99,6 +111,14 @@ TEST_F(GeCoverageTest, TrianglesCoverThePixelCentresTheirEdgesAdmit) {
       {"one pixel", {{160, 160}, {176, 160}, {160, 176}}, {}},
       {"top and left edges through pixel centres", {{136, 136}, {200, 136}, {136, 200}}, {}},
       {"bottom and right edges through pixel centres", {{200, 136}, {200, 200}, {136, 200}}, {}},
+      // Each edge of a triangle is set up in its own lane: the rule holds
+      // whichever vertex comes first.
+      {"top and left edges, second vertex first", {{200, 136}, {136, 200}, {136, 136}}, {}},
+      {"top and left edges, third vertex first", {{136, 200}, {136, 136}, {200, 136}}, {}},
+      {"bottom and right edges, second vertex first", {{200, 200}, {136, 200}, {200, 136}}, {}},
+      {"bottom and right edges, third vertex first", {{136, 200}, {200, 136}, {200, 200}}, {}},
+      {"top and left edges through centres, 12 columns", {{136, 136}, {328, 136}, {136, 328}}, {}},
+      {"bottom and right edges through centres, 12 columns", {{328, 136}, {328, 328}, {136, 328}}, {}},
       {"clockwise", {{1603, 811}, {1650, 900}, {1700, 805}}, {}},
       // Boxes of 4, 5, 8, 9, 16 and 17 columns.
       {"4 columns", {{1600, 800}, {1633, 815}, {1610, 890}}, {}},
@@ -127,23 +147,30 @@ TEST_F(GeCoverageTest, TrianglesCoverThePixelCentresTheirEdgesAdmit) {
       {"huge through a narrow scissor", {{-200000, -150000}, {250000, 2000}, {-3000, 190000}}, {300, 40, 311, 300}},
       {"left of and above the target", {{-60, -45}, {70, -20}, {-10, 90}}, {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(Mismatches(c.p, c.scissor), "") << c.name;
+  for (SpanPath path : Paths()) {
+    SetSpanPath(path);
+    for (const Case& c : cases) EXPECT_EQ(Mismatches(c.p, c.scissor), "") << c.name << ", path " << int(path);
+  }
 }
 
 // Small triangles at random sub-pixel positions and sizes, narrow and not.
 TEST_F(GeCoverageTest, RandomSmallTrianglesCoverWhatTheirEdgesAdmit) {
-  uint32_t seed = 12345;
-  auto next = [&](int n) {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
-  };
-  for (int i = 0; i < 300; ++i) {
-    int size = 16 + next(i % 3 == 0 ? 600 : 200);
-    int cx = 16 * 20 + next(16 * 440), cy = 16 * 20 + next(16 * 260);
-    FixedXY p[3];
-    for (FixedXY& q : p) q = {cx + next(size) - size / 2, cy + next(size) - size / 2};
-    ASSERT_EQ(Mismatches(p), "") << "triangle " << i << ": (" << p[0].x << "," << p[0].y << ") (" << p[1].x << ","
-                                 << p[1].y << ") (" << p[2].x << "," << p[2].y << ")";
+  for (SpanPath path : Paths()) {
+    SetSpanPath(path);
+    uint32_t seed = 12345;
+    auto next = [&](int n) {
+      seed = seed * 1664525u + 1013904223u;
+      return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+    };
+    for (int i = 0; i < 300; ++i) {
+      int size = 16 + next(i % 3 == 0 ? 600 : 200);
+      int cx = 16 * 20 + next(16 * 440), cy = 16 * 20 + next(16 * 260);
+      FixedXY p[3];
+      for (FixedXY& q : p) q = {cx + next(size) - size / 2, cy + next(size) - size / 2};
+      ASSERT_EQ(Mismatches(p), "") << "path " << int(path) << ", triangle " << i << ": (" << p[0].x << ","
+                                   << p[0].y << ") (" << p[1].x << "," << p[1].y << ") (" << p[2].x << "," << p[2].y
+                                   << ")";
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "GePixelCamera.h"
 #include "tests/common/GeReplacingTexture.h"
@@ -140,6 +141,32 @@ TEST_F(GeLinePointTest, PointsFillTheirPixelWithTheirColourAndTexel) {
   EXPECT_EQ(Pixel(1, 9), 0xFFFF0000u);
   EXPECT_EQ(Pixel(14, 14), 0xFF0000E0u);
   EXPECT_EQ(Covered(16, 16).size(), 6u);  // the point behind the near plane is not drawn
+}
+
+// Positions floor to their pixel: one just left of or above the target is
+// off it, where truncating toward zero would put it on column or row 0.
+TEST_F(GeLinePointTest, PositionsJustLeftOfOrAboveTheTargetFloorOffIt) {
+  struct Case {
+    const char* name;
+    uint8_t prim;
+    std::vector<FloatColorVertex> v;
+    std::set<std::pair<int, int>> expect;
+  } cases[] = {
+      {"a point left of column 0", 0, {{0xFFFFFFFF, -0.5f, 5.5f, 0}}, {}},
+      {"a point above row 0", 0, {{0xFFFFFFFF, 4.25f, -0.75f, 0}}, {}},
+      {"a point on the target", 0, {{0xFFFFFFFF, 0.25f, 0.75f, 0}}, {{0, 0}}},
+      // Steps at x + 0.5 = -2.2, -1.2, -0.2.
+      {"a line ending left of column 0", 1, {{0xFFFFFFFF, -2.7f, 3.25f, 0}, {0xFFFFFFFF, 0.3f, 3.25f, 0}}, {}},
+      {"a line ending on column 0", 1, {{0xFFFFFFFF, -2.2f, 3.25f, 0}, {0xFFFFFFFF, 0.8f, 3.25f, 0}}, {{0, 3}}},
+  };
+  for (const Case& c : cases) {
+    mem.Reset();
+    ListWriter w = Begin();
+    PixelCamera(w);
+    w.Draw(c.prim, 0x19C, static_cast<uint32_t>(c.v.size()), mem.Copy(c.v.data(), c.v.size()));
+    Run(w);
+    EXPECT_EQ(Covered(16, 16), c.expect) << c.name;
+  }
 }
 
 }  // namespace
