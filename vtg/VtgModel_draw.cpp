@@ -398,13 +398,16 @@ uint32_t VtgModel__Draw(VtgPacket* packet, const VtgModelFile* model, const VtgM
     for (uint32_t i = 0; i < dc.nodeCount; ++i) {
         const VtgChunk* node = VtgChunk__GetChild(nodeList, i);
         if (!node) continue;
-        dc.attributes = reinterpret_cast<const VtgNodeAttributes*>(VtgChunk__GetData(VtgNode__GetAttributes(node)));
+        // Most nodes of a figure are bones without meshes: those end here,
+        // and the matrices are made only for a mesh drawn.
+        const VtgChunk* refs = VtgChunk__GetChild(node, 1);
+        const uint32_t refCount = refs ? VtgChunk__GetCount(refs) : 0;
+        if (refCount == 0) continue;
+        dc.attributes = reinterpret_cast<const VtgNodeAttributes*>(VtgChunk__GetData(VtgChunk__GetChild(node, 0)));
         if (dc.attributes && !dc.attributes->visible) continue;
-        // Most nodes of a figure are bones without meshes: their matrices
-        // are made only for a mesh drawn.
         bool placed = false;
-        for (uint32_t r = 0; r < VtgNode__GetMeshCount(node); ++r) {
-            const VtgChunk* ref = VtgNode__GetMeshRef(node, r);
+        for (uint32_t r = 0; r < refCount; ++r) {
+            const VtgChunk* ref = VtgChunk__GetChild(refs, r);
             dc.meshRef = VtgChunk__GetData(ref);
             if (!dc.meshRef || dc.meshRef[8] == 0) continue;
             MorphWeights(dc, ref);
