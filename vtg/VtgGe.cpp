@@ -55,8 +55,6 @@ VtgGeState* VtgGe__GetState() { return &gState; }
 
 void VtgGe__ResetState() { gState = VtgGeState{}; }
 
-uint32_t VtgGe__FloatArg(float f) { return std::bit_cast<uint32_t>(f) >> 8; }
-
 uint32_t VtgGe__FloatToU32(float f) {
     if (std::isnan(f)) return 0;
     if (f >= 4294967296.0f) return 0xFFFFFFFF;
@@ -204,8 +202,14 @@ uint32_t* VtgGe__LoadMatrix(uint32_t* w, uint32_t kind, const VtgMatrix* m) {
     switch (kind) {
         case 0: {
             *w++ = 0x3E000000;
-            const float* d = m->data();
-            for (int i = 0; i < 16; ++i) *w++ = VtgGe__CmdF(0x3F, d[i]);
+            typedef uint32_t U4 __attribute__((vector_size(16)));
+            const U4 cmd = U4{0x3F, 0x3F, 0x3F, 0x3F} << 24;
+            for (int c = 0; c < 4; ++c, w += 4) {
+                U4 bits;
+                std::memcpy(&bits, &m->col[c], 16);
+                const U4 words = cmd | bits >> 8;
+                std::memcpy(w, &words, 16);
+            }
             return w;
         }
         case 1: *w++ = 0x3C000000; return EmitMatrix12(w, 0x3D, m);
