@@ -103,8 +103,7 @@ void VtgMath__Vec3Scale(VtgVector *out, const VtgVector *v, float s)
 
 void VtgMath__Vec4Lerp(VtgVector *out, const VtgVector *a, const VtgVector *b, float t)
 {
-    float u = 1.0f - t;
-    *out = {a->x * t + b->x * u, a->y * t + b->y * u, a->z * t + b->z * u, a->w * t + b->w * u};
+    vtglanes::Store(out, vtglanes::Lerp(vtglanes::Load(*a), vtglanes::Load(*b), t));
 }
 
 void VtgMath__ColorLerp(VtgColor *out, const VtgColor *a, const VtgColor *b, float t)

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "vtg/VtgLanes.h"
 #include "vtg/VtgMotionEvalLocal.h"
 
 namespace {
@@ -142,7 +143,7 @@ void InterpolateKeys(const MotionView &mv, const uint16_t *key, const uint16_t *
                       const VtgVector &cb, VtgVector *o) {
         switch (kind) {
         case 0: *o = u > 0.5f ? v0 : v1; break;
-        case 1: VtgMath__Vec4Lerp(o, &v0, &v1, u); break;
+        case 1: vtglanes::Store(o, vtglanes::Lerp(vtglanes::Load(v0), vtglanes::Load(v1), u)); break;
         case 2:
             *o = {v1.x * h00 + v0.x * h01 + ca.x * h10 + cb.x * h11, v1.y * h00 + v0.y * h01 + ca.y * h10 + cb.y * h11,
                   v1.z * h00 + v0.z * h01 + ca.z * h10 + cb.z * h11, v1.w * h00 + v0.w * h01 + ca.w * h10 + cb.w * h11};
