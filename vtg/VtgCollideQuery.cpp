@@ -160,8 +160,10 @@ struct RayBoxes {
     int operator()(const VtgVector &rel, const VtgVector &d, const VtgVector &e) const { return RayBox(rel, d, e); }
 };
 
+// Inline: every child box of a walk is tested here.
 template <class Box>
-bool BoxPasses(const VtgWalkState *st, Box box, const VtgVector &centre, const VtgVector &extents)
+[[gnu::always_inline]] inline bool BoxPasses(const VtgWalkState *st, Box box, const VtgVector &centre,
+                                             const VtgVector &extents)
 {
     VtgVector rel = {st->shape[0].x - centre.x, st->shape[0].y - centre.y, st->shape[0].z - centre.z,
                      st->shape[0].w - centre.w};
