@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "vtg/VtgCollideLocal.h"
+#include "vtg/VtgLanes.h"
 
 using namespace vtgcollide;
 
@@ -191,13 +192,17 @@ int WalkPassed(VtgWalkState *st, Box box, const VtgCollisionBoxNode *node, const
         const auto *children = guest::FromGuest<VtgCollisionBoxNode>(node->children.addr, count);
         // Relocation refuses deeper trees; the limit keeps unchecked images finite.
         if (depth + 1 > kVtgMaxChunkDepth) return 1;
+        // Child boxes: six bytes relative to the parent's box, each child's
+        // centre and extents four lanes at a time (w cleared).
+        using namespace vtglanes;
+        const V4 parentCentre = Load(*centre), parentExtents = Load(*extents);
+        const float *off = kByteScales.offset, *size = kByteScales.size;
         for (uint32_t i = 0; children && i < count; i++) {
-            // Child boxes: six bytes relative to the parent's box.
             const auto *b = reinterpret_cast<const uint8_t *>(&children[i]) + 2;
-            const float *off = kByteScales.offset, *size = kByteScales.size;
-            VtgVector c = {centre->x + extents->x * off[b[0]], centre->y + extents->y * off[b[1]],
-                           centre->z + extents->z * off[b[2]], 0.0f};
-            VtgVector e = {extents->x * size[b[3]], extents->y * size[b[4]], extents->z * size[b[5]], 0.0f};
+            VtgVector c, e;
+            Store(&c, parentCentre + parentExtents * V4{off[b[0]], off[b[1]], off[b[2]], 0.0f});
+            Store(&e, parentExtents * V4{size[b[3]], size[b[4]], size[b[5]], 0.0f});
+            c.w = e.w = 0.0f;
             if (!BoxPasses(st, box, c, e)) continue;
             int r = WalkPassed(st, box, &children[i], &c, &e, depth + 1);
             if (r < 0) return -1;
