@@ -20,6 +20,20 @@ const VtgCollisionGroup *Groups(const VtgCollision *c)
     return guest::FromGuest<VtgCollisionGroup>(c->groups.addr, c->groupCount);
 }
 
+// Whether n bytes (a multiple of 8) hold the same bits: the placements
+// compare matrices on every query, and this stays inline.
+bool SameBits(const void *a, const void *b, size_t n)
+{
+    uint64_t diff = 0;
+    for (size_t i = 0; i < n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, static_cast<const uint8_t *>(a) + i, 8);
+        std::memcpy(&y, static_cast<const uint8_t *>(b) + i, 8);
+        diff |= x ^ y;
+    }
+    return diff == 0;
+}
+
 // Prepared placement of one group: the query shape in local space and, with
 // scale handling, the scales taken out of the matrix.
 struct Placement {
@@ -31,8 +45,8 @@ struct Placement {
     // time (compared bit for bit).
     void PrepareKept(VtgQueryPlacement &kept, const VtgMatrix &instance, const VtgVector *query, bool scaling)
     {
-        if (kept.valid && kept.scaling == uint8_t(scaling) && std::memcmp(&kept.instance, &instance, 64) == 0 &&
-            std::memcmp(kept.query, query, 32) == 0) {
+        if (kept.valid && kept.scaling == uint8_t(scaling) && SameBits(&kept.instance, &instance, 64) &&
+            SameBits(kept.query, query, 32)) {
             shape[0] = kept.shape[0], shape[1] = kept.shape[1];
             scale = kept.scale, inverse = kept.inverse;
             scaled = scaling;
@@ -71,7 +85,7 @@ private:
         thread_local MatrixMove kept[kKeptMoves] = {};
         thread_local uint32_t next = 0;
         for (const MatrixMove &k : kept)
-            if (k.valid && k.scaling == scaling && std::memcmp(&k.instance, &instance, 64) == 0) return k;
+            if (k.valid && k.scaling == scaling && SameBits(&k.instance, &instance, 64)) return k;
         MatrixMove &k = kept[next];
         next = (next + 1) % kKeptMoves;
         k.instance = instance, k.scaling = scaling, k.valid = true;
