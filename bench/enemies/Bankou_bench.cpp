@@ -2,27 +2,18 @@
 // and the extras with its four point chains over the 30 ribbon bones.
 #include <benchmark/benchmark.h>
 
+#include "bench/enemies/SeenWorld.h"
 #include "enemies/EnemyState.h"
 #include "enemies/bosses/CTBossBankou.h"
 #include "graphics/CTMotionPlayer.h"
 #include "iface/CMEnemyWorld.h"
-#include "tests/common/EnemyWorldDouble.h"
 #include "tests/enemies/BankouModel.h"
 
 namespace {
 
-struct World final : CMEmptyEnemyWorldDouble {
-  VtgVector player{0, 0, -90, 0};
-  VtgVector eye{0, -20, -100, 0}, dir{0, 0, 1, 0};
-  const VtgVector* PlayerPosition() override { return &player; }
-  float PlayerFacingYawFrom(const VtgVector& p) override { return p.w; }
-  const VtgVector* CameraEye() override { return &eye; }
-  const VtgVector* CameraDirection() override { return &dir; }
-};
-
 void BM_Bankou(benchmark::State& state) {
   enemies::ResetEnemyState();
-  World world;
+  benchworld::SeenWorld world({0, 0, -90, 0});
   BindEnemyWorld(&world);
   enemies_test::BankouModel skeleton;
   {

@@ -4,24 +4,15 @@
 
 #include <vector>
 
+#include "bench/enemies/SeenWorld.h"
 #include "enemies/CTLargeEnemy.h"
 #include "enemies/CTSpawnPoint.h"
 #include "enemies/EnemyState.h"
 #include "iface/CMEnemyWorld.h"
-#include "tests/common/EnemyWorldDouble.h"
 #include "tests/enemies/EnemyWorldDouble.h"
 #include "tools/writers/SpawnTableWriter.h"
 
 namespace {
-
-struct World final : CMEmptyEnemyWorldDouble {
-  VtgVector player{0, 0, 0, 0};
-  VtgVector eye{0, -20, -100, 0}, dir{0, 0, 1, 0};
-  const VtgVector* PlayerPosition() override { return &player; }
-  float PlayerFacingYawFrom(const VtgVector& p) override { return p.w; }
-  const VtgVector* CameraEye() override { return &eye; }
-  const VtgVector* CameraDirection() override { return &dir; }
-};
 
 struct Counting final : enemies::EnemyFactory {
   CTObj* Create(enemies::CTSpawnPoint*, const enemies::SpawnParams&, const VtgVector&, bool, bool) override {
@@ -31,7 +22,7 @@ struct Counting final : enemies::EnemyFactory {
 
 void BM_SpawnPoints(benchmark::State& state) {
   enemies::ResetEnemyState();
-  World world;
+  benchworld::SeenWorld world({0, 0, 0, 0});
   Counting factory;
   BindEnemyWorld(&world);
   enemies::SetEnemyFactory(&factory);
@@ -74,7 +65,7 @@ class BenchKind final : public enemies::CTLargeEnemy {
 
 void BM_LargeEnemyBase(benchmark::State& state) {
   enemies::ResetEnemyState();
-  World world;
+  benchworld::SeenWorld world({0, 0, 0, 0});
   BindEnemyWorld(&world);
   enemies_test::PointObj target;
   std::vector<BenchKind*> enemies(size_t(state.range(0)));

@@ -5,20 +5,10 @@
 #include <string>
 
 #include "core/CMArchive.h"
-
-namespace {
-
-class Toc : public CMArchiveToc {
- public:
-  Toc() : CMArchiveToc(nullptr) {}
-  uint32_t Load(bool) override { return 0; }
-  uint32_t Rebase() override { return 0; }
-};
-
-}  // namespace
+#include "tests/common/BareArchiveToc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Toc toc;
+  BareArchiveToc toc;
   if (!toc.Assign(data, size)) return 0;
   static const char* paths[] = {"mapdata/joutyu01.lzs", "MAPDATA\\char\\c001.bin", "a/b/c/d/e/f/g/h", "mapdata", "", "/"};
   for (const char* p : paths) toc.Find(p);

@@ -70,7 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   delete f;
   delete chain;
   GetHeapMng()->Free(copy);
-  FreeSaveBlock();
-  GetFieldGlobals() = FieldGlobals{};
+  fuzzfield::EndFreshGame();
   return 0;
 }

@@ -14,4 +14,10 @@ inline void StartFreshGame() {
   CreateSaveBlock();
 }
 
+// And after the input: the save block freed, the field's globals as at boot.
+inline void EndFreshGame() {
+  FreeSaveBlock();
+  GetFieldGlobals() = FieldGlobals{};
+}
+
 }  // namespace fuzzfield

@@ -96,7 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   delete f;
-  FreeSaveBlock();
-  GetFieldGlobals() = FieldGlobals{};
+  fuzzfield::EndFreshGame();
   return 0;
 }

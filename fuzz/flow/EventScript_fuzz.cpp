@@ -33,19 +33,15 @@
 
 namespace {
 
-// A field that makes the walls the commands ask for, with a navigation map.
-class FuzzField final : public COFieldProcDouble {
+// A field at rest that makes the walls the commands ask for, with a
+// navigation map.
+class FuzzField final : public COQuietFieldDouble {
  public:
-  bool IsSettled() override { return true; }
-  bool HasActiveEnemies() override { return false; }
-  int32_t CountAlertedEnemies() override { return 0; }
-  CTObj* FindObjectByKind(uint32_t) override { return nullptr; }
   // One for the run: without a window manager it is made without its drawing.
   CMWindow* GetNaviMapWindow() override {
     static CMWindowNaviMap naviMap;
     return &naviMap;
   }
-  void SetPictureChain(CMPictureLink*) override {}
   uint32_t* CreateWall(const VtgVector&, const VtgVector&, int32_t) override {
     walls.push_back(1u);
     return &walls.back();

@@ -24,6 +24,29 @@ uint32_t AreaEnd(uint32_t a) {
   return guest::kRamBase + guest::RamSize();
 }
 
+// At least n elements: the buffers of the draws only grow, since a vector
+// shrunk for a short draw clears what it grows by for the next long one.
+template <class T>
+T* Room(std::vector<T>& v, size_t n) {
+  if (v.size() < n) v.resize(n);
+  return v.data();
+}
+
+// By opcode, what a state word marks when its value changes, for the words
+// that only store their argument (no handler, not sent again on purpose);
+// kNotState for every other word.
+constexpr uint32_t kNotState = 1u << 31;
+struct StateWords {
+  uint32_t dirty[256];
+  StateWords() {
+    for (int op = 0; op < 256; ++op) {
+      const CommandInfo& ci = Command(static_cast<uint8_t>(op));
+      const bool state = ci.name && !ci.handler && !(ci.flags & kResend) && op != kVtype;
+      dirty[op] = state ? ci.dirty : kNotState;
+    }
+  }
+};
+
 void MatrixData(float* m, uint32_t& idx, uint32_t n, uint32_t arg) {
   if (idx < n) m[idx] = ArgFloat(arg);
   ++idx;
@@ -114,6 +137,8 @@ RunResult Engine::Run(uint32_t addr) {
   const uint8_t* window = nullptr;  // host pointer of winLo
   uint32_t winLo = 0, winHi = 0;
   const CommandInfo* const table = &Command(0);
+  static const StateWords kStates;
+  const uint32_t* const stateDirty = kStates.dirty;
   // Most words only set a register: the walker's own state stays in locals
   // and goes to the members, where handlers read and change it, around each
   // handler.
@@ -123,6 +148,7 @@ RunResult Engine::Run(uint32_t addr) {
   ReadObserver* const observer = observer_;
   std::vector<TraceEntry>* const trace = trace_;
   const uint32_t budget = budget_;
+  const bool watched = observer || trace;
   for (;;) {
     if (words >= budget) {
       opAddr_ = last;
@@ -157,6 +183,15 @@ RunResult Engine::Run(uint32_t addr) {
     ++words;
     uint8_t op = static_cast<uint8_t>(word >> 24);
     uint32_t arg = word & 0xFFFFFF;
+    // Most words of a list only store their argument: Invalidates() for
+    // them, in one table look-up.
+    if (const uint32_t marks = stateDirty[op]; !(marks & kNotState) && !watched) {
+      const uint32_t old = regs_.cmd[op];
+      regs_.cmd[op] = arg;
+      if (old != arg || (sampleBad_ && (marks & kDirtySample))) dirty |= marks;
+      afterSignal = false;
+      continue;
+    }
     const CommandInfo& ci = table[op];
     if (!ci.name) {
       opAddr_ = a;
@@ -168,7 +203,7 @@ RunResult Engine::Run(uint32_t addr) {
     afterSignal = false;
     // A matrix is sent as a run of data words: the run is written in one
     // go, and a run that leaves every element as it was marks nothing.
-    if (!observer && !trace) {
+    if (!watched) {
       float* matrix = nullptr;
       uint32_t* index = nullptr;
       uint32_t size = 0;
@@ -295,7 +330,7 @@ void Engine::CmdBbox(uint32_t arg) {
   if (count == 0) return;
   DrawSource src;
   if (!StartDraw(count, src)) return;
-  clipVerts_.resize(count);
+  Room(clipVerts_, count);
   ModelVertex m;
   for (uint32_t i = 0; i < count; ++i) {
     FetchVertex(transform_, src.v, src.Index(i), m);
@@ -506,18 +541,16 @@ void Engine::CmdPrim(uint32_t arg) {
   // memory, where drawing could change the ones not yet read.
   bool separate = prim == kPoints || prim == kLines || prim == kTriangles || prim == kSprites;
   uint32_t block = separate && !src.inVram && targetOk_ ? kVertexBlock : count;
-  clipVerts_.resize(std::min(count, block));
+  const uint32_t room = std::min(count, block);
+  Room(clipVerts_, room);
   // Triangles in the common state also get their screen positions and
   // clip tests four vertices at a time.
   bool plain = prim == kTriangles && PlainVertices(transform_);
-  if (plain) {
-    screenVerts_.resize(clipVerts_.size()), insideVerts_.resize(clipVerts_.size());
-    vertexAt_.resize(clipVerts_.size()), fixedVerts_.resize(clipVerts_.size());
-  }
+  if (plain) Room(screenVerts_, room), Room(insideVerts_, room), Room(vertexAt_, room), Room(fixedVerts_, room);
   // A mesh's triangles share most of their vertices: through indices, each
   // is transformed once a block (the same lanes' sums give the same values).
   const bool shared = plain && src.ip;
-  if (shared) order_.resize(clipVerts_.size());
+  if (shared) Room(order_, room);
   const uint32_t stride = transform_.layout.stride;
   for (uint32_t at = 0; at < count && !stop_; at += block) {
     uint32_t n = std::min(block, count - at);
@@ -594,7 +627,7 @@ void Engine::DrawPatch(bool spline, uint32_t arg) {
     TessellateSpline(model_.data(), u, v, (arg >> 16) & 3, (arg >> 18) & 3, divS, divT, genUv, prim, mesh);
   else
     TessellateBezier(model_.data(), u, v, divS, divT, genUv, prim, mesh);
-  clipVerts_.resize(mesh.verts.size());
+  Room(clipVerts_, mesh.verts.size());
   for (size_t i = 0; i < mesh.verts.size(); ++i) TransformVertex(transform_, mesh.verts[i], clipVerts_[i]);
   patchVerts_.resize(mesh.tris.size());
   for (size_t i = 0; i < mesh.tris.size(); ++i) patchVerts_[i] = clipVerts_[mesh.tris[i]];

@@ -38,6 +38,8 @@ void BuildLightingState(const Regs& r, LightingState& s) {
   for (int n = 0; n < 4; ++n) {
     LightState& l = s.light[n];
     l.on = r.cmd[kLight0On + n] & 1;
+    // Nothing reads a light that is off: a figure's draws have one on.
+    if (!l.on) continue;
     uint32_t type = r.cmd[kLight0Type + n];
     l.specular = type & 1;
     l.type = (type >> 8) & 3;
@@ -47,7 +49,8 @@ void BuildLightingState(const Regs& r, LightingState& s) {
       l.att[i] = ArgFloat(r.cmd[kLight0Att + 3 * n + i]);
     }
     if (l.type == 0) Normalize(l.pos);
-    Normalize(l.dir);
+    // Only a spot light reads its direction.
+    if (l.type == 2) Normalize(l.dir);
     l.spotExp = ArgFloat(r.cmd[kLight0SpotExp + n]);
     l.spotCut = ArgFloat(r.cmd[kLight0SpotCut + n]);
     Rgb(r.cmd[kLight0Color + 3 * n], l.ambient);

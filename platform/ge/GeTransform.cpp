@@ -87,6 +87,15 @@ bool PlainFloat(const VertexLayout& l) {
          l.posFmt == 3;
 }
 
+// Through mode with 16-bit positions, 16-bit texels or none, an 8888 colour
+// or none, one copy: the layout of sprites and lines, read without the
+// general loop. Every value is an integer or a colour byte's quotient, which
+// adding to zero, as that loop does, leaves as it is.
+bool PlainThrough(const VertexLayout& l) {
+  return l.through && l.morphs == 1 && !l.wtFmt && !l.nrmFmt && l.posFmt == 2 && (l.tcFmt == 0 || l.tcFmt == 2) &&
+         (l.colFmt == 0 || l.colFmt == 7);
+}
+
 void ReadFloats(const uint8_t* p, int n, float* out) {
   for (int i = 0; i < n; ++i) {
     float f;
@@ -145,16 +154,21 @@ void Mat43To44(const float* m, float* out) {
 }
 
 void BuildTransformState(const Regs& r, TransformState& s, bool lights) {
-  s.layout = DecodeLayout(r.cmd[kVtype]);
-  float w4[16], v4[16];
-  Mat43To44(r.world, w4);
-  Mat43To44(r.view, v4);
-  MulMat44(v4, w4, s.wvp);
-  for (int c = 0; c < 4; ++c)
-    for (int i = 0; i < 3; ++i) s.viewWorld[c * 3 + i] = s.wvp[c * 4 + i];
-  MulMat44(r.proj, s.wvp, s.wvp);
-  std::memcpy(s.world, r.world, sizeof s.world);
-  std::memcpy(s.bone, r.bone, sizeof s.bone);
+  // A new world matrix comes with most draws, a new vertex type with few.
+  if (s.layout.vtype != r.cmd[kVtype] || s.layout.stride == 0) s.layout = DecodeLayout(r.cmd[kVtype]);
+  // Through mode reads no matrix, and leaving it marks every state, so the
+  // next draw that reads them builds them.
+  if (!s.layout.through) {
+    float w4[16], v4[16];
+    Mat43To44(r.world, w4);
+    Mat43To44(r.view, v4);
+    MulMat44(v4, w4, s.wvp);
+    for (int c = 0; c < 4; ++c)
+      for (int i = 0; i < 3; ++i) s.viewWorld[c * 3 + i] = s.wvp[c * 4 + i];
+    MulMat44(r.proj, s.wvp, s.wvp);
+    std::memcpy(s.world, r.world, sizeof s.world);
+    std::memcpy(s.bone, r.bone, sizeof s.bone);
+  }
   std::memcpy(s.morph, r.morph, sizeof s.morph);
   s.skinned = s.layout.wtFmt != 0;
   s.uvScale[0] = ArgFloat(r.cmd[kTexScaleU]);
@@ -166,7 +180,9 @@ void BuildTransformState(const Regs& r, TransformState& s, bool lights) {
   s.envU = r.cmd[kEnvLights] & 3;
   s.envV = (r.cmd[kEnvLights] >> 8) & 3;
   std::memcpy(s.texMtx, r.tex, sizeof s.texMtx);
-  for (int k = 0; k < 2; ++k) {
+  // Only environment mapping reads the axes; a draw of another mapping
+  // builds them again when it changes to it.
+  for (int k = 0; k < 2 && s.mapMode >= 2; ++k) {
     int n = k ? s.envV : s.envU;
     for (int i = 0; i < 3; ++i) s.envAxis[k][i] = ArgFloat(r.cmd[kLight0Pos + 3 * n + i]);
     Normalize(s.envAxis[k]);
@@ -203,6 +219,28 @@ namespace {
       defaultColor();
     if (l.nrmFmt) ReadFloats(v + l.nrmOff, 3, out.nrm);
     ReadFloats(v + l.posOff, 3, out.pos);
+    return;
+  }
+  if (PlainThrough(l)) {
+    out.hasColor = l.colFmt != 0;
+    for (float& w : out.wt) w = 0.0f;
+    out.nrm[0] = out.nrm[1] = out.nrm[2] = 0.0f;
+    uint16_t h[3];
+    if (l.tcFmt) {
+      std::memcpy(h, v + l.tcOff, 4);
+      out.uv[0] = static_cast<float>(h[0]), out.uv[1] = static_cast<float>(h[1]);
+    } else {
+      out.uv[0] = out.uv[1] = 0.0f;
+    }
+    if (l.colFmt)
+      ReadColor(v + l.colOff, l.colFmt, out.col);
+    else
+      defaultColor();
+    // x and y are signed, the depth is not.
+    std::memcpy(h, v + l.posOff, 6);
+    out.pos[0] = static_cast<float>(static_cast<int16_t>(h[0]));
+    out.pos[1] = static_cast<float>(static_cast<int16_t>(h[1]));
+    out.pos[2] = static_cast<float>(h[2]);
     return;
   }
   std::memset(&out, 0, sizeof out);

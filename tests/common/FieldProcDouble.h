@@ -9,10 +9,8 @@
 #include "iface/COFieldProc.h"
 #include "tests/common/SilentField.h"
 
-class COFieldProcDouble : public COFieldProc {
+class COFieldProcDouble : public FieldOfNothingOf<COFieldProc> {
  public:
-  bool IsFloorMoving() override { return false; }
-  bool WorldToScreen(float, float, float, int32_t*, int32_t*, float*) override { return false; }
   void SetSecondProjectionScale(float) override { calls.Add("SetSecondProjectionScale"); }
   void SetMainProjectionScale(float) override { calls.Add("SetMainProjectionScale"); }
   void SelectLightA(int32_t) override { calls.Add("SelectLightA"); }
@@ -26,28 +24,14 @@ class COFieldProcDouble : public COFieldProc {
   void SetResult(int32_t) override { calls.Add("SetResult"); }
   void SetScreenFilterTarget(float, float) override { calls.Add("SetScreenFilterTarget"); }
   void MarkScreenEffectDrawn() override { calls.Add("MarkScreenEffectDrawn"); }
-  float GetScreenFilterLevel() override { return 0.0f; }
   void SetAmbientTarget(const VtgVector&) override { calls.Add("SetAmbientTarget"); }
   void SetScreenFilterLevel(float) override { calls.Add("SetScreenFilterLevel"); }
   void SetScreenShake(float, float, float) override { calls.Add("SetScreenShake"); }
-  bool GroundHit(const VtgVector&, const VtgVector&, VtgVector*) override { return false; }
-  bool QueryModelsPoint(uint32_t, const VtgVector&, const VtgVector&, VtgVector*) override { return false; }
   void LoadCharacterPack(int32_t) override { calls.Add("LoadCharacterPack"); }
-  uint32_t* CreateWall(const VtgVector&, const VtgVector&, int32_t) override { return nullptr; }
-  int32_t AddEffectSlot(void*) override { return 0; }
-  int32_t RemoveEffectSlot(void*) override { return 0; }
-  bool SetLightDirColour(int32_t, float, float, float, float, float, float) override { return false; }
-  bool SetAmbientLight(int32_t, int32_t, float) override { return false; }
   void SetLightOverride(uint8_t) override { calls.Add("SetLightOverride"); }
   void ScaleWorkingLight(float) override { calls.Add("ScaleWorkingLight"); }
-  bool IsMapPartVisible(int32_t) override { return false; }
-  const VtgMatrix* GetMapPartNodeMatrix(int32_t, const char*) override { return nullptr; }
-  void* AddCollisionModel(const VtgMatrix*, const void*) override { return nullptr; }
-  bool AdoptModelEffect(CTEffectModel*, int32_t) override { return false; }
   void BindModelLight(VtgPacket*, uint8_t, float, float) override { calls.Add("BindModelLight"); }
   void ClearRequestWord() override { calls.Add("ClearRequestWord"); }
-  VtgVector* GetEffectFocus() override { return nullptr; }
-  void SetDrawHook(void (*)(VtgPacket*)) override {}
   void SetAmbientLevel(float) override { calls.Add("SetAmbientLevel"); }
   void SetScreenFilterKind(int32_t) override { calls.Add("SetScreenFilterKind"); }
   void SetScreenFilterParameter(float) override { calls.Add("SetScreenFilterParameter"); }
@@ -56,12 +40,9 @@ class COFieldProcDouble : public COFieldProc {
   void SetScreenCentreY(float) override { calls.Add("SetScreenCentreY"); }
   void SetMapPartAlpha(int32_t, float) override { calls.Add("SetMapPartAlpha"); }
   void SetMapPartShade(int32_t, uint8_t, float) override { calls.Add("SetMapPartShade"); }
-  VtgModelFile* GetMapPartModel(int32_t) override { return nullptr; }
   void SwitchFogOff(const VtgVector&) override { calls.Add("SwitchFogOff"); }
   void SetCollisionRelease(void*, int32_t) override { calls.Add("SetCollisionRelease"); }
-  CTObj* AddPlacedModel(const char*, const VtgVector&, const VtgVector&, const VtgVector&) override { return nullptr; }
   void EndPlacedModel(CTObj*) override { calls.Add("EndPlacedModel"); }
-  CTObj* AddStonePillar(const VtgVector&, const VtgVector&) override { return nullptr; }
   CMCallLog calls;
 };
 

@@ -20,11 +20,36 @@ class FieldAtRestOf : public Base {
   void SetPictureChain(CMPictureLink*) override {}
 };
 
+// A field with nothing in it: no floor moves, no point reaches the screen,
+// nothing is hit or found, and no wall, effect slot, light or model is made.
 template <class Base>
-class SilentFieldOf : public FieldAtRestOf<Base> {
+class FieldOfNothingOf : public Base {
  public:
   bool IsFloorMoving() override { return false; }
   bool WorldToScreen(float, float, float, int32_t*, int32_t*, float*) override { return false; }
+  float GetScreenFilterLevel() override { return 0.0f; }
+  bool GroundHit(const VtgVector&, const VtgVector&, VtgVector*) override { return false; }
+  bool QueryModelsPoint(uint32_t, const VtgVector&, const VtgVector&, VtgVector*) override { return false; }
+  uint32_t* CreateWall(const VtgVector&, const VtgVector&, int32_t) override { return nullptr; }
+  int32_t AddEffectSlot(void*) override { return 0; }
+  int32_t RemoveEffectSlot(void*) override { return 0; }
+  bool SetLightDirColour(int32_t, float, float, float, float, float, float) override { return false; }
+  bool SetAmbientLight(int32_t, int32_t, float) override { return false; }
+  bool IsMapPartVisible(int32_t) override { return false; }
+  const VtgMatrix* GetMapPartNodeMatrix(int32_t, const char*) override { return nullptr; }
+  void* AddCollisionModel(const VtgMatrix*, const void*) override { return nullptr; }
+  bool AdoptModelEffect(CTEffectModel*, int32_t) override { return false; }
+  VtgVector* GetEffectFocus() override { return nullptr; }
+  void SetDrawHook(void (*)(VtgPacket*)) override {}
+  VtgModelFile* GetMapPartModel(int32_t) override { return nullptr; }
+  CTObj* AddPlacedModel(const char*, const VtgVector&, const VtgVector&, const VtgVector&) override { return nullptr; }
+  CTObj* AddStonePillar(const VtgVector&, const VtgVector&) override { return nullptr; }
+};
+
+// Besides at rest, and every setting and request taken without a word.
+template <class Base>
+class SilentFieldOf : public FieldOfNothingOf<FieldAtRestOf<Base>> {
+ public:
   void SetSecondProjectionScale(float) override {}
   void SetMainProjectionScale(float) override {}
   void SelectLightA(int32_t) override {}
@@ -38,28 +63,14 @@ class SilentFieldOf : public FieldAtRestOf<Base> {
   void SetResult(int32_t) override {}
   void SetScreenFilterTarget(float, float) override {}
   void MarkScreenEffectDrawn() override {}
-  float GetScreenFilterLevel() override { return 0.0f; }
   void SetAmbientTarget(const VtgVector&) override {}
   void SetScreenFilterLevel(float) override {}
   void SetScreenShake(float, float, float) override {}
-  bool GroundHit(const VtgVector&, const VtgVector&, VtgVector*) override { return false; }
-  bool QueryModelsPoint(uint32_t, const VtgVector&, const VtgVector&, VtgVector*) override { return false; }
   void LoadCharacterPack(int32_t) override {}
-  uint32_t* CreateWall(const VtgVector&, const VtgVector&, int32_t) override { return nullptr; }
-  int32_t AddEffectSlot(void*) override { return 0; }
-  int32_t RemoveEffectSlot(void*) override { return 0; }
-  bool SetLightDirColour(int32_t, float, float, float, float, float, float) override { return false; }
-  bool SetAmbientLight(int32_t, int32_t, float) override { return false; }
   void SetLightOverride(uint8_t) override {}
   void ScaleWorkingLight(float) override {}
-  bool IsMapPartVisible(int32_t) override { return false; }
-  const VtgMatrix* GetMapPartNodeMatrix(int32_t, const char*) override { return nullptr; }
-  void* AddCollisionModel(const VtgMatrix*, const void*) override { return nullptr; }
-  bool AdoptModelEffect(CTEffectModel*, int32_t) override { return false; }
   void BindModelLight(VtgPacket*, uint8_t, float, float) override {}
   void ClearRequestWord() override {}
-  VtgVector* GetEffectFocus() override { return nullptr; }
-  void SetDrawHook(void (*)(VtgPacket*)) override {}
   void SetAmbientLevel(float) override {}
   void SetScreenFilterKind(int32_t) override {}
   void SetScreenFilterParameter(float) override {}
@@ -68,10 +79,7 @@ class SilentFieldOf : public FieldAtRestOf<Base> {
   void SetScreenCentreY(float) override {}
   void SetMapPartAlpha(int32_t, float) override {}
   void SetMapPartShade(int32_t, uint8_t, float) override {}
-  VtgModelFile* GetMapPartModel(int32_t) override { return nullptr; }
   void SwitchFogOff(const VtgVector&) override {}
   void SetCollisionRelease(void*, int32_t) override {}
-  CTObj* AddPlacedModel(const char*, const VtgVector&, const VtgVector&, const VtgVector&) override { return nullptr; }
   void EndPlacedModel(CTObj*) override {}
-  CTObj* AddStonePillar(const VtgVector&, const VtgVector&) override { return nullptr; }
 };

@@ -12,6 +12,7 @@
 
 #include "core/CMFileMng.h"
 #include "platform/Files.h"
+#include "tests/common/BareArchiveToc.h"
 #include "tools/writers/ArchiveWriter.h"
 
 namespace {
@@ -27,16 +28,9 @@ std::vector<uint8_t> Sample() {
   return img;
 }
 
-class Toc : public CMArchiveToc {
- public:
-  Toc() : CMArchiveToc(nullptr) {}
-  uint32_t Load(bool) override { return 0; }
-  uint32_t Rebase() override { return 0; }
-};
-
 TEST(ArchiveToc, FindsPathsWhateverTheCaseOrSeparator) {
   auto img = Sample();
-  Toc toc;
+  BareArchiveToc toc;
   ASSERT_TRUE(toc.Assign(img.data(), img.size()));
   const ArchiveTocEntry* lzs = toc.Find("mapdata/joutyu01.lzs");
   ASSERT_NE(lzs, nullptr);
@@ -85,7 +79,7 @@ TEST(ArchiveToc, TableLaidOutByHand) {
       0x02, 0x00, 0x00, 0x00,                  // start sector 2
       0x01, 0x08, 0x00, 0x00,                  // size 2049
   };
-  Toc toc;
+  BareArchiveToc toc;
   ASSERT_TRUE(toc.Assign(img.data(), img.size()));
   const ArchiveTocEntry* a = toc.Find("A.BIN");
   ASSERT_NE(a, nullptr);
@@ -101,7 +95,7 @@ TEST(ArchiveToc, TableLaidOutByHand) {
 
 TEST(ArchiveToc, LongPathsGiveNullInsteadOfOverrunningTheWorkBuffer) {
   auto img = Sample();
-  Toc toc;
+  BareArchiveToc toc;
   ASSERT_TRUE(toc.Assign(img.data(), img.size()));
   std::string longest = "mapdata/" + std::string(71, 'x');  // 79 characters fit
   EXPECT_EQ(toc.Find(longest.c_str()), nullptr);
@@ -163,7 +157,7 @@ TEST(ArchiveToc, DamagedTablesAreRejected) {
     std::unique_ptr<uint8_t[]> exact(new uint8_t[bad.size()]);
     std::memcpy(exact.get(), bad.data(), bad.size());
     EXPECT_EQ(CheckArchiveToc(exact.get(), bad.size(), nullptr, nullptr), c.want) << c.what;
-    Toc toc;
+    BareArchiveToc toc;
     EXPECT_FALSE(toc.Assign(exact.get(), bad.size())) << c.what;
     EXPECT_EQ(toc.Find("mapdata/joutyu01.lzs"), nullptr) << c.what;
   }
@@ -182,7 +176,7 @@ TEST(ArchiveToc, SelfContainingDirectoriesDoNotTrapFind) {
   img[48] = 'd';
   img[48 + 28] = 1;
   img[48 + 30] = 1;
-  Toc toc;
+  BareArchiveToc toc;
   ASSERT_TRUE(toc.Assign(img.data(), img.size()));
   for (const char* p : {"", "/", "//x", "d", "d/d/d/d", "d/", "/d/x"}) EXPECT_EQ(toc.Find(p), nullptr) << p;
 }
@@ -190,7 +184,7 @@ TEST(ArchiveToc, SelfContainingDirectoriesDoNotTrapFind) {
 TEST(ArchiveToc, EmptyTableLoadsAndFindsNothing) {
   std::vector<uint8_t> img;
   ASSERT_TRUE(writers::BuildArchive({}, &img, nullptr));
-  Toc toc;
+  BareArchiveToc toc;
   ASSERT_TRUE(toc.Assign(img.data(), img.size()));
   EXPECT_EQ(toc.GetEntryCount(), 0);
   EXPECT_EQ(toc.Find("a"), nullptr);

@@ -6,15 +6,14 @@
 
 #include <array>
 #include <cmath>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "effects/seals/CTEffectBankouKekkai.h"
 #include "graphics/CMPackage.h"
+#include "tests/common/GuestPackage.h"
 #include "tests/effects/EffectFixture.h"
 #include "tests/vtg/VtgDrawFixture.h"
-#include "tests/vtg/VtgFileFixture.h"
 #include "tools/writers/ModelBuilder.h"
 #include "tools/writers/PackageWriter.h"
 #include "vtg/VtgModel.h"
@@ -61,10 +60,9 @@ class BankouOrbPictures : public etest2::Effects {
  protected:
   void SetUp() override {
     Effects::SetUp();
-    copy = std::make_unique<GuestCopy>(writers::WritePackage({{writers::kPackModel, "main_map2.vtr", Arena(), {}}}));
-    package = std::make_unique<CMPackage>(copy->p, copy->size, nullptr, 1);
-    Start()->SetPackage(package.get());
-    arena = static_cast<VtgModelFile*>(CMPackage::FindData(package.get(), "main_map2.vtr"));
+    pack.Hold(writers::WritePackage({{writers::kPackModel, "main_map2.vtr", Arena(), {}}}));
+    Start()->SetPackage(pack.package.get());
+    arena = static_cast<VtgModelFile*>(CMPackage::FindData(pack.package.get(), "main_map2.vtr"));
     ASSERT_NE(arena, nullptr);
   }
   // Lit (true) or dark at each probe: orb i's bar end region at angle a,
@@ -92,8 +90,7 @@ class BankouOrbPictures : public etest2::Effects {
       }
     return s;
   }
-  std::unique_ptr<GuestCopy> copy;
-  std::unique_ptr<CMPackage> package;
+  testutil::GuestPackage pack;
   VtgModelFile* arena = nullptr;
 };
 

@@ -14,10 +14,8 @@
 #include "graphics/CMPackage.h"
 #include "particles/CTSpriteParticle.h"
 #include "tests/effects/EffectFixture.h"
+#include "tests/effects/NodeModelPackage.h"
 #include "tests/effects/SeededRandom.h"
-#include "tests/vtg/VtgFileFixture.h"
-#include "tools/writers/PackageWriter.h"
-#include "tools/writers/VtgWriter.h"
 
 namespace etest2 {
 namespace {
@@ -143,23 +141,10 @@ TEST_F(Cloth, ReleasingTheClothClearsItsSprite) {
   EXPECT_EQ(sprite->m_nFlags, 0u);
 }
 
-// A package of one map model with the named nodes.
-struct MapModel {
-  MapModel(const char* file, const std::vector<std::pair<std::string, VtgVector>>& nodes) {
-    writers::ModelDesc d;
-    d.nodes.push_back({"root", -1, writers::Identity(), {}, true});
-    for (const auto& [name, at] : nodes) d.nodes.push_back({name, 0, writers::Translation(at.x, at.y, at.z), {}, true});
-    copy = std::make_unique<GuestCopy>(writers::WritePackage({{writers::kPackModel, file, writers::WriteModel(d), {}}}));
-    package = std::make_unique<CMPackage>(copy->p, copy->size, nullptr, 1);
-  }
-  std::unique_ptr<GuestCopy> copy;
-  std::unique_ptr<CMPackage> package;
-};
-
 TEST_F(Cloth, FlagsStandAtTheirNodes) {
   std::vector<std::pair<std::string, VtgVector>> nodes;
   for (int i = 1; i <= 7; ++i) nodes.push_back({"HATA_A-0" + std::to_string(i), {100.0f * float(i), -50.0f, 7.0f, 1}});
-  MapModel model("shn_main1.vtr", nodes);
+  NodeModelPackage model("shn_main1.vtr", nodes);
   auto* mng = static_cast<CMEffectMngImp*>(CreateEffectMngImp(model.package.get(), nullptr));
   CTEffectFlag flag(12);
   ASSERT_EQ(flag.GetFlagCount(), 7);
@@ -183,7 +168,7 @@ TEST_F(Cloth, MapTwelvesBannersTakeEitherPictureAndItsSize) {
   names[size_t(kEffectTextureBase + 13)] = "banner";
   names[size_t(kEffectTextureBase + 14)] = "banner2";
   particles = Make(256, Names(names), int32_t(names.size()));
-  MapModel model("shn_main1.vtr", {});
+  NodeModelPackage model("shn_main1.vtr", {});
   CreateEffectMngImp(model.package.get(), nullptr);
   int seen[2] = {0, 0};
   for (uint32_t seed = 1; seed <= 6; ++seed) {
@@ -203,7 +188,7 @@ TEST_F(Cloth, MapTwelvesBannersTakeEitherPictureAndItsSize) {
 }
 
 TEST_F(Cloth, OtherMapsMakeNoFlagsButReleaseTheModel) {
-  MapModel model("shn_main1.vtr", {});
+  NodeModelPackage model("shn_main1.vtr", {});
   auto* mng = static_cast<CMEffectMngImp*>(CreateEffectMngImp(model.package.get(), nullptr));
   const uint32_t before = particles->GetList3D()->Count();
   CTEffectFlag flag(13);
@@ -218,7 +203,7 @@ TEST_F(Cloth, OtherMapsMakeNoFlagsButReleaseTheModel) {
 TEST_F(Cloth, MapFortyTwoTurnsFiveFlagsAndFortyOneBlowsBack) {
   std::vector<std::pair<std::string, VtgVector>> nodes;
   for (int i = 1; i <= 10; ++i) nodes.push_back({"HATA_hsn" + std::string(i < 10 ? "0" : "") + std::to_string(i), {0, 0, 0, 1}});
-  MapModel model("shn_main1.vtr", nodes);
+  NodeModelPackage model("shn_main1.vtr", nodes);
   CreateEffectMngImp(model.package.get(), nullptr);
   CTEffectFlag far(42);
   ASSERT_EQ(far.GetFlagCount(), 8);

@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "effects/CMEffectMngImp.h"
-#include "effects/CTEffectModel.h"
 #include "effects/CMEffectScriptImp.h"
+#include "effects/CTEffectModel.h"
 #include "effects/EffectLog.h"
 #include "iface/CMSoundMng.h"
 #include "iface/COFieldProc.h"
 #include "iface/CTValObj.h"
 #include "tests/common/FieldProcDouble.h"
+#include "tests/common/LogLines.h"
 #include "tests/common/PointObj.h"
 #include "tests/common/SoundMngDouble.h"
 #include "tests/particles/ParticleFixture.h"
@@ -168,8 +169,7 @@ class Effects : public ptest::Particles {
   void SetUp() override {
     Particles::SetUp();
     particles = Make(512);
-    SetEffectLogSink([](const char* t) { Logged().push_back(t); });
-    Logged().clear();
+    EffectLogLines::Catch();
   }
   void TearDown() override {
     DestroyEffectMngImp();
@@ -178,13 +178,11 @@ class Effects : public ptest::Particles {
     SetPlayer(nullptr);
     SetFieldProc(nullptr);
     SetSoundMng(nullptr);
-    SetEffectLogSink(nullptr);
+    EffectLogLines::Release();
     Particles::TearDown();
   }
-  static std::vector<std::string>& Logged() {
-    static std::vector<std::string> lines;
-    return lines;
-  }
+  using EffectLogLines = testutil::LogLines<SetEffectLogSink>;
+  static std::vector<std::string>& Logged() { return EffectLogLines::Lines(); }
   static writers::EffectScriptEntry Record(uint16_t kind) {
     writers::EffectScriptEntry e;
     e.kind = kind;

@@ -9,57 +9,51 @@
 #include "effects/CMEffectScriptImp.h"
 #include "effects/EffectLog.h"
 #include "particles/CTEffectEmitter.h"
+#include "tests/common/LogLines.h"
 #include "tests/particles/ParticleFixture.h"
+#include "tools/writers/ByteAppend.h"
 #include "tools/writers/EffectScriptWriter.h"
 
 namespace {
 
-std::vector<std::string>& Logged() {
-  static std::vector<std::string> lines;
-  return lines;
-}
+using EffectLogLines = testutil::LogLines<SetEffectLogSink>;
+std::vector<std::string>& Logged() { return EffectLogLines::Lines(); }
 
 class EffectScript : public ptest::Particles {
  protected:
   void SetUp() override {
     Particles::SetUp();
     Make();
-    Logged().clear();
-    SetEffectLogSink([](const char* t) { Logged().push_back(t); });
+    EffectLogLines::Catch();
   }
   void TearDown() override {
-    SetEffectLogSink(nullptr);
+    EffectLogLines::Release();
     Particles::TearDown();
   }
   static CMEffectScriptImp Db(const std::vector<uint8_t>& image) { return {image.data(), image.size()}; }
 };
-
-void Put16(std::vector<uint8_t>* b, uint16_t v) { b->push_back(uint8_t(v)), b->push_back(uint8_t(v >> 8)); }
-void Put32(std::vector<uint8_t>* b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b->push_back(uint8_t(v >> (8 * i)));
-}
 
 // Laid out by hand: two entries (kinds 7 and 9), kind 7's record with the
 // keys 0x54 (no data) and 0x20 (32 bytes, ignored), kind 9's with none and
 // a particle lifetime of 40 half frames.
 std::vector<uint8_t> HandDatabase() {
   std::vector<uint8_t> b;
-  Put16(&b, 2);
-  Put16(&b, 7), Put32(&b, 14);
-  Put16(&b, 9), Put32(&b, 14 + 96 + 2 + 2 + 2 + 32);
+  writers::AppendLe16(b, 2);
+  writers::AppendLe16(b, 7), writers::AppendLe32(b, 14);
+  writers::AppendLe16(b, 9), writers::AppendLe32(b, 14 + 96 + 2 + 2 + 2 + 32);
   // Kind 7 at 14.
   std::vector<uint8_t> header(96, 0);
   header[4 + 3] = 0x3F;  // rate 0.5 (0x3F000000)
   b.insert(b.end(), header.begin(), header.end());
-  Put16(&b, 2);
-  Put16(&b, 0x54);
-  Put16(&b, 0x20);
+  writers::AppendLe16(b, 2);
+  writers::AppendLe16(b, 0x54);
+  writers::AppendLe16(b, 0x20);
   for (int i = 0; i < 32; ++i) b.push_back(uint8_t(0xA0 + i));
   // Kind 9.
   std::vector<uint8_t> header9(96, 0);
   header9[52] = 40;
   b.insert(b.end(), header9.begin(), header9.end());
-  Put16(&b, 0);
+  writers::AppendLe16(b, 0);
   return b;
 }
 

@@ -2,7 +2,7 @@
 // place them at their marker nodes, and a missing node places none.
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,10 +11,8 @@
 #include "graphics/CMPackage.h"
 #include "particles/CTEffectEmitter.h"
 #include "tests/effects/EffectFixture.h"
+#include "tests/effects/NodeModelPackage.h"
 #include "tests/effects/SeededRandom.h"
-#include "tests/vtg/VtgFileFixture.h"
-#include "tools/writers/PackageWriter.h"
-#include "tools/writers/VtgWriter.h"
 
 namespace etest2 {
 namespace {
@@ -33,21 +31,12 @@ class GasVents : public Effects {
   CMEffectMngImp* StartVents() { return Start({Vent(56), Vent(57), Vent(58)}); }
 };
 
-struct MarkerModel {
-  MarkerModel(const char* file, const std::vector<std::pair<int, VtgVector>>& nodes) {
-    writers::ModelDesc d;
-    d.nodes.push_back({"root", -1, writers::Identity(), {}, true});
-    for (const auto& [n, at] : nodes) {
-      char name[16];
-      std::snprintf(name, sizeof name, "gus_%02d", n);
-      d.nodes.push_back({name, 0, writers::Translation(at.x, at.y, at.z), {}, true});
-    }
-    copy = std::make_unique<GuestCopy>(writers::WritePackage({{writers::kPackModel, file, writers::WriteModel(d), {}}}));
-    package = std::make_unique<CMPackage>(copy->p, copy->size, nullptr, 1);
-  }
-  std::unique_ptr<GuestCopy> copy;
-  std::unique_ptr<CMPackage> package;
-};
+// The tunnels' marker nodes are "gus_" and two digits.
+std::string Marker(int n) {
+  char name[16];
+  std::snprintf(name, sizeof name, "gus_%02d", n);
+  return name;
+}
 
 TEST_F(GasVents, OffScreenTheVentsClockStandsStill) {
   StartVents();
@@ -98,9 +87,9 @@ TEST_F(GasVents, WhilePausedTheVentFreezes) {
 }
 
 TEST_F(GasVents, ThePoisonTunnelSkipsItsMiddleNodesAndLowersNodeTen) {
-  std::vector<std::pair<int, VtgVector>> nodes;
-  for (int n = 0; n <= 15; ++n) nodes.push_back({n, {float(n) + 1.0f, -10.0f, 0.0f, 1.0f}});
-  MarkerModel model("se2_gasxx.vtr", nodes);
+  std::vector<std::pair<std::string, VtgVector>> nodes;
+  for (int n = 0; n <= 15; ++n) nodes.push_back({Marker(n), {float(n) + 1.0f, -10.0f, 0.0f, 1.0f}});
+  NodeModelPackage model("se2_gasxx.vtr", nodes);
   StartVents()->SetPackage(model.package.get());
   WithWorld();
   ASSERT_NE(mng->CreateEffectEx(72, nullptr, nullptr), nullptr);
@@ -123,8 +112,13 @@ TEST_F(GasVents, ThePoisonTunnelSkipsItsMiddleNodesAndLowersNodeTen) {
 
 TEST_F(GasVents, TheSteamTunnelUsesNodesOneToSevenAndAMissingNodePlacesNothing) {
   // Node 3 is missing; node 0 is not in this layout.
-  MarkerModel model("sw2_gusxx.vtr", {{0, {50, 0, 0, 1}}, {1, {1, 0, 0, 1}}, {2, {2, 0, 0, 1}}, {4, {4, 0, 0, 1}},
-                                       {5, {5, 0, 0, 1}}, {6, {6, 0, 0, 1}}, {7, {7, 0, 0, 1}}});
+  NodeModelPackage model("sw2_gusxx.vtr", {{Marker(0), {50, 0, 0, 1}},
+                                           {Marker(1), {1, 0, 0, 1}},
+                                           {Marker(2), {2, 0, 0, 1}},
+                                           {Marker(4), {4, 0, 0, 1}},
+                                           {Marker(5), {5, 0, 0, 1}},
+                                           {Marker(6), {6, 0, 0, 1}},
+                                           {Marker(7), {7, 0, 0, 1}}});
   StartVents()->SetPackage(model.package.get());
   mng->CreateMapEffects(4, 0);
   std::vector<int> placed;

@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,9 +15,7 @@
 #include "effects/scenery/MapEffects.h"
 #include "graphics/CMPackage.h"
 #include "tests/effects/EffectFixture.h"
-#include "tests/vtg/VtgFileFixture.h"
-#include "tools/writers/PackageWriter.h"
-#include "tools/writers/VtgWriter.h"
+#include "tests/effects/NodeModelPackage.h"
 
 namespace etest2 {
 namespace {
@@ -179,26 +176,11 @@ TEST_F(MapEffects, TheMountainTopsCloudsArePlacedOneNearTwoFar) {
   }
 }
 
-// A model of the named nodes at the given translations.
-struct NodeModel {
-  NodeModel(const char* file, const std::vector<std::pair<std::string, VtgVector>>& nodes) {
-    writers::ModelDesc d;
-    d.nodes.push_back({"root", -1, writers::Identity(), {}, true});
-    for (const auto& [name, at] : nodes) d.nodes.push_back({name, 0, writers::Translation(at.x, at.y, at.z), {}, true});
-    bytes = writers::WritePackage({{writers::kPackModel, file, writers::WriteModel(d), {}}});
-    copy = std::make_unique<GuestCopy>(bytes);
-    package = std::make_unique<CMPackage>(copy->p, copy->size, nullptr, 1);
-  }
-  std::vector<uint8_t> bytes;
-  std::unique_ptr<GuestCopy> copy;
-  std::unique_ptr<CMPackage> package;
-};
-
 TEST_F(MapEffects, MushroomsStandAtTheirNodesAndTheModelGoes) {
   for (int32_t map : {8, 60}) {
     std::vector<std::pair<std::string, VtgVector>> nodes;
     for (int i = 0; i < 6; ++i) nodes.push_back({"gus_0" + std::to_string(i), {10.0f * float(i), 5.0f, -3.0f, 1.0f}});
-    NodeModel model("sw3_gusxx.vtr", nodes);
+    NodeModelPackage model("sw3_gusxx.vtr", nodes);
     mng = nullptr;
     DestroyEffectMngImp();
     Start()->SetPackage(model.package.get());
@@ -223,7 +205,7 @@ TEST_F(MapEffects, MushroomsStandAtTheirNodesAndTheModelGoes) {
 
 TEST_F(MapEffects, AMissingNodePlacesNoMushroom) {
   // Node gus_02 is not there; the one at the origin is a real node.
-  NodeModel model("sw3_gusxx.vtr", {{"gus_00", {0, 0, 0, 1}}, {"gus_01", {1, 0, 0, 1}}, {"gus_03", {3, 0, 0, 1}},
+  NodeModelPackage model("sw3_gusxx.vtr", {{"gus_00", {0, 0, 0, 1}}, {"gus_01", {1, 0, 0, 1}}, {"gus_03", {3, 0, 0, 1}},
                                     {"gus_04", {4, 0, 0, 1}}, {"gus_05", {5, 0, 0, 1}}});
   Start()->SetPackage(model.package.get());
   Run(8, 0);

@@ -8,6 +8,7 @@
 #include "effects/CMEffectScriptImp.h"
 #include "effects/EffectLog.h"
 #include "effects/NodeScript.h"
+#include "tests/common/LogLines.h"
 
 namespace {
 
@@ -23,11 +24,10 @@ class NodeScript : public testing::Test {
  protected:
   void SetUp() override {
     CMEffectScript::Set(&db);
-    SetEffectLogSink([](const char* t) { Logged().push_back(t); });
-    Logged().clear();
+    EffectLogLines::Catch();
   }
   void TearDown() override {
-    SetEffectLogSink(nullptr);
+    EffectLogLines::Release();
     CMEffectScript::Set(nullptr);
   }
   void Run(const std::string& body) {
@@ -35,10 +35,8 @@ class NodeScript : public testing::Test {
     CMNodeScript script(text.data(), uint32_t(text.size()));
     script.Run(0);
   }
-  static std::vector<std::string>& Logged() {
-    static std::vector<std::string> lines;
-    return lines;
-  }
+  using EffectLogLines = testutil::LogLines<SetEffectLogSink>;
+  static std::vector<std::string>& Logged() { return EffectLogLines::Lines(); }
   CMEffectScriptImp db{nullptr, 0};
 };
 

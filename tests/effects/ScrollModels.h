@@ -7,14 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "graphics/CMPackage.h"
-#include "tests/vtg/VtgFileFixture.h"
+#include "tests/common/GuestPackage.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/VtgWriter.h"
 
 namespace etest2 {
 
-struct ScrollModels {
+struct ScrollModels : testutil::GuestPackage {
   ScrollModels(const std::vector<std::string>& names, const char* texture, bool child = false) {
     std::vector<writers::PackageEntry> entries;
     for (const std::string& n : names) {
@@ -27,11 +26,8 @@ struct ScrollModels {
       if (child) d.nodes.push_back({"b", 0, writers::Identity(), {}, true});
       entries.push_back({writers::kPackModel, n, writers::WriteModel(d), {}});
     }
-    copy = std::make_unique<GuestCopy>(writers::WritePackage(entries));
-    package = std::make_unique<CMPackage>(copy->p, copy->size, nullptr, 1);
+    Hold(writers::WritePackage(entries));
   }
-  std::unique_ptr<GuestCopy> copy;
-  std::unique_ptr<CMPackage> package;
 };
 
 }  // namespace etest2

@@ -7,8 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "graphics/CMPackage.h"
-#include "tests/vtg/VtgFileFixture.h"
+#include "tests/common/GuestPackage.h"
 #include "tools/writers/PackageWriter.h"
 #include "tools/writers/VtgWriter.h"
 #include "vtg/VtgModel.h"
@@ -28,7 +27,7 @@ inline const std::vector<ModelNodes>& SealModels() {
   return models;
 }
 
-struct Models {
+struct Models : testutil::GuestPackage {
   explicit Models(const std::vector<ModelNodes>& models) {
     std::vector<writers::PackageEntry> entries;
     for (const ModelNodes& m : models) {
@@ -37,11 +36,8 @@ struct Models {
         d.nodes.push_back({m.second[i], -1, writers::Translation(float(i), 0, 0), {}, true});
       entries.push_back({writers::kPackModel, m.first, writers::WriteModel(d), {}});
     }
-    copy = std::make_unique<GuestCopy>(writers::WritePackage(entries));
-    package = std::make_unique<CMPackage>(copy->p, copy->size, nullptr, 1);
+    Hold(writers::WritePackage(entries));
   }
-  std::unique_ptr<GuestCopy> copy;
-  std::unique_ptr<CMPackage> package;
 };
 
 }  // namespace sealtest

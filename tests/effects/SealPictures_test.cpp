@@ -13,9 +13,9 @@
 #include "effects/seals/CTEffectHakke.h"
 #include "effects/seals/CTEffectKekkaiImp.h"
 #include "graphics/CMPackage.h"
+#include "tests/common/GuestPackage.h"
 #include "tests/effects/EffectFixture.h"
 #include "tests/vtg/VtgDrawFixture.h"
-#include "tests/vtg/VtgFileFixture.h"
 #include "tests/vtg/VtgTestFrame.h"
 #include "tools/writers/ModelBuilder.h"
 #include "tools/writers/PackageWriter.h"
@@ -83,9 +83,8 @@ writers::MeshSurface Square(float cx, float cy, float h) {
 class SealPictures : public ptest::FrameCameraEye<etest2::Effects> {
  protected:
   void Load(std::vector<writers::PackageEntry> entries) {
-    copy = std::make_unique<GuestCopy>(writers::WritePackage(entries));
-    package = std::make_unique<CMPackage>(copy->p, copy->size, nullptr, 1);
-    Start()->SetPackage(package.get());
+    pack.Hold(writers::WritePackage(entries));
+    Start()->SetPackage(pack.package.get());
   }
   static void LookFrom(drawtest::Frame& frame, VtgVector from, VtgVector at) {
     const VtgVector dir{at.x - from.x, at.y - from.y, at.z - from.z, 0}, up{0, 1, 0, 0};
@@ -98,8 +97,7 @@ class SealPictures : public ptest::FrameCameraEye<etest2::Effects> {
     EXPECT_TRUE(frame.WorldToPixel(at, &x, &y));
     return drawtest::ProbeRegion(int(x) - 1, int(y) - 1, int(x) + 2, int(y) + 2);
   }
-  std::unique_ptr<GuestCopy> copy;
-  std::unique_ptr<CMPackage> package;
+  testutil::GuestPackage pack;
 };
 
 TEST_F(SealPictures, LargeSealShowsItsFirstRingAtFrameHundredAndNothingAfterItsFade) {

@@ -18,6 +18,7 @@
 #include "graphics/CMPictureList.h"
 #include "graphics/CMTexRegistry.h"
 #include "platform/ge/GeImage.h"
+#include "tests/common/GuestPackage.h"
 #include "tests/common/PalettedPicture.h"
 #include "tests/common/ProcessTempDir.h"
 #include "tests/effects/EffectFixture.h"
@@ -69,15 +70,14 @@ class Statue : public Effects {
                                    {writers::kPackModel, "ck5_shadow.vtr", Model("shadow", 2), {}},
                                    {writers::kPackModel, "tou_ef01.vtr", Model("glow", 3), {}},
                                    {0, "ss2_toshi.vtc", std::vector<uint8_t>(64, 0), {}}});
-    copy = std::make_unique<GuestCopy>(bytes);
-    package = std::make_unique<CMPackage>(copy->p, copy->size, nullptr, 1);
-    pictures.LoadPackage(package.get());
+    pack.Hold(bytes);
+    pictures.LoadPackage(pack.package.get());
     CMPictureList::PublishTextures();
     // The particles' picture package holds the palette picture.
     CMParticleMng::Destroy();
     CMParticleMng::Create(nullptr, 0, &pictures, &viewDirection, &eye, 512);
     particles = CMParticleMngImp::Instance();
-    Start()->SetPackage(package.get());
+    Start()->SetPackage(pack.package.get());
   }
   void TearDown() override {
     DestroyEffectMngImp();
@@ -97,8 +97,7 @@ class Statue : public Effects {
   }
   CMPictureList pictures;
   std::vector<uint8_t> bytes;
-  std::unique_ptr<GuestCopy> copy;
-  std::unique_ptr<CMPackage> package;
+  testutil::GuestPackage pack;
 };
 
 TEST_F(Statue, ItStandsByItsPlacementWithItsShadowAndCollision) {
@@ -112,7 +111,7 @@ TEST_F(Statue, ItStandsByItsPlacementWithItsShadowAndCollision) {
     EXPECT_EQ(statue.GetShadow(), nullptr);
     ASSERT_EQ(field.collisions.size(), 1u);
     const auto& record = field.collisions.back();
-    EXPECT_EQ(record.data, CMPackage::FindData(package.get(), "ss2_toshi.vtc"));
+    EXPECT_EQ(record.data, CMPackage::FindData(pack.package.get(), "ss2_toshi.vtc"));
     EXPECT_FLOAT_EQ(record.owner->col[3].x, 0.0f) << "the record follows the identity";
     statue.SetVisible(0);
     EXPECT_EQ(record.flags, 0x11u);

@@ -15,6 +15,7 @@
 #include "effects/CMEffectMngImp.h"
 #include "effects/CMEffectScriptImp.h"
 #include "graphics/CMPackage.h"
+#include "tests/common/GuestPackage.h"
 #include "tests/common/HeldPackage.h"
 #include "tests/vtg/VtgFileFixture.h"
 #include "tools/writers/EffectScriptWriter.h"
@@ -38,17 +39,13 @@ std::vector<writers::PackageEntry> SwordEntries() {
 }
 
 // The arena model the barrier stands on: its five orbs 100 apart on x.
-struct ArenaPack {
-  std::unique_ptr<GuestCopy> copy;
-  std::unique_ptr<CMPackage> package;
+struct ArenaPack : testutil::GuestPackage {
   ArenaPack() {
     writers::ModelDesc m;
     m.nodes.push_back({"root", -1, writers::Identity(), {}, false});
     for (int32_t i = 0; i < 5; ++i)
       m.nodes.push_back({"orb_" + std::to_string(i), 0, writers::Translation(100.0f * float(i + 1), 0, 0), {}, true});
-    copy = std::make_unique<GuestCopy>(
-        writers::WritePackage({{writers::kPackModel, "main_map2.vtr", writers::WriteModel(m), {}}}));
-    package = std::make_unique<CMPackage>(copy->p, copy->size, nullptr, 1);
+    Hold(writers::WritePackage({{writers::kPackModel, "main_map2.vtr", writers::WriteModel(m), {}}}));
   }
 };
 

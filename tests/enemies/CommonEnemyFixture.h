@@ -21,6 +21,7 @@
 #include "rules/CTCharStatus.h"
 #include "tests/common/ActorHitsDouble.h"
 #include "tests/common/EnemyWorldDouble.h"
+#include "tests/common/KnownRandom.h"
 #include "tests/common/ParticleRequests.h"
 #include "tests/enemies/EnemyWorldDouble.h"
 
@@ -188,17 +189,15 @@ class CommonEnemyTest : public ::testing::Test {
     actors::SetParticleSpawner(RecordParticle);
     MadeParticles().clear();
     ResetEnemyColourCache();
-    saved = SaveRandomState();
-    RandomState seed = saved;
+    RandomState seed = SaveRandomState();
     seed.a[0] = 0x12345678, seed.a[1] = 0x9abcdef0, seed.a[2] = 0x0fedcba9, seed.a[3] = 0x87654321;
-    RestoreRandomState(seed);
+    random.Put(seed);
   }
   void TearDown() override {
     enemies.clear();
     actors::SetParticleSpawner(nullptr);
     BindEnemyWorld(nullptr);
     SetActorHits(nullptr);
-    RestoreRandomState(saved);
   }
   // An enemy at the point, home there, aware of the player object.
   Enemy& Make(float x, float z, const uint8_t* map = nullptr, uint8_t kind = 0x23) {
@@ -221,7 +220,7 @@ class CommonEnemyTest : public ::testing::Test {
     return e;
   }
 
-  RandomState saved{};
+  testutil::KnownRandom random;
   HitsDouble hits;
   FieldDouble field;
   enemies_test::PointObj player;

@@ -76,6 +76,13 @@ class EventCommands : public EventWorld {
     RunFirstFrame();
     return Script();
   }
+  // What the lines print, run as Run does and then `updates` frames more.
+  std::string Complaints(const std::string& lines, int updates = 0, bool sceneSet = true) {
+    ::testing::internal::CaptureStderr();
+    Run(lines, sceneSet);
+    for (int i = 0; i < updates; ++i) GetEventMng()->Update();
+    return ::testing::internal::GetCapturedStderr();
+  }
   CMEventSceneSet* Set() { return Script()->GetSceneSet(); }
 
   LoggingFieldGame logging{&log};
@@ -136,9 +143,7 @@ TEST_F(EventCommands, MovieTellsTheHostAndWaitsUntilItHasNoMovie) {
     GetEventMng()->Update();
     EXPECT_EQ(dynamic_cast<CMEventHostWaitTask*>(Script()->GetWaitTask()), nullptr);
   }
-  ::testing::internal::CaptureStderr();
-  Run("217 7");
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "event: opcode 217 ignored: no game host process\n");
+  EXPECT_EQ(Complaints("217 7"), "event: opcode 217 ignored: no game host process\n");
 }
 
 TEST_F(EventCommands, AreaChangeSetsTheTownAndACaptionOrTheLoadingMark) {
@@ -321,18 +326,13 @@ TEST_F(EventCommands, BadIndicesAndMissingTargetsAreIgnoredOncePerOpcode) {
   };
   for (const Bad& row : rows) {
     const std::string three = std::string(row.line) + "\n" + row.line + "\n" + row.line;
-    ::testing::internal::CaptureStderr();
-    Run(three, row.sceneSet);
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, std::string(row.reason) + "\n") << row.line;
+    EXPECT_EQ(Complaints(three, 0, row.sceneSet), std::string(row.reason) + "\n") << row.line;
     if (row.sceneSet) {
       for (CTEventZone* zone : Set()->zones) EXPECT_EQ(dynamic_cast<CTEventZoneSphere*>(zone), nullptr) << row.line;
     }
   }
   // Opcodes that do nothing say nothing; past 279 too.
-  ::testing::internal::CaptureStderr();
-  Run("61\n94\n182\n207\n209\n232\n249\n280\n300");
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(Complaints("61\n94\n182\n207\n209\n232\n249\n280\n300"), "");
 }
 
 }  // namespace
@@ -432,27 +432,17 @@ TEST_F(EventStatusCommands, WithoutAPlayerStatusTheCommandsDoNothingAndSaySoOnce
   BindEventStatus([]() -> CMEventStatus* { return nullptr; });
   for (const char* line : {"118", "121", "125 3", "126 50", "127", "128"}) {
     const std::string three = std::string("%n0 = 99\n") + line + "\n" + line + "\n" + line;
-    ::testing::internal::CaptureStderr();
-    Run(three);
-    for (int i = 0; i < 4; ++i) GetEventMng()->Update();
-    const std::string err = ::testing::internal::GetCapturedStderr();
     const std::string op = std::string(line).substr(0, 3);
-    EXPECT_EQ(err, "event: opcode " + op + " ignored: no player status\n") << line;
+    EXPECT_EQ(Complaints(three, 4), "event: opcode " + op + " ignored: no player status\n") << line;
     EXPECT_EQ(N(0), 99) << line;
     EXPECT_EQ(dynamic_cast<CMEventMessageTask*>(Script()->GetWaitTask()), nullptr) << line;
   }
-  ::testing::internal::CaptureStderr();
-  Run("122 5\n122 -1\n123 9");
-  for (int i = 0; i < 4; ++i) GetEventMng()->Update();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(Complaints("122 5\n122 -1\n123 9", 4),
             "event: opcode 122 ignored: no player status\n"
             "event: opcode 123 ignored: no player status\n");
   // With a status, an element out of range is what is ignored.
   BindEventStatus(GetEventStatusStandIn);
-  ::testing::internal::CaptureStderr();
-  Run("%n0 = 99\n122 5\n122 -1\n124 5");
-  for (int i = 0; i < 4; ++i) GetEventMng()->Update();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(Complaints("%n0 = 99\n122 5\n122 -1\n124 5", 4),
             "event: opcode 122 ignored: element out of range\n"
             "event: opcode 124 ignored: element out of range\n");
   EXPECT_EQ(N(0), 99);
@@ -506,10 +496,7 @@ TEST_F(EventStatusCommands, FlagTenOfThePlayerFollowsTheArgument) {
   for (int i = 0; i < 3; ++i) GetEventMng()->Update();
   EXPECT_EQ(flagPlayer.calls, "101");
   SetPlayer(nullptr);
-  ::testing::internal::CaptureStderr();
-  Run("131 0\n131 0");
-  GetEventMng()->Update();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "event: opcode 131 ignored: no player\n");
+  EXPECT_EQ(Complaints("131 0\n131 0", 1), "event: opcode 131 ignored: no player\n");
   SetPlayer(player);
 }
 

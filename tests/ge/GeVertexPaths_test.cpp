@@ -1,4 +1,4 @@
-// The plain vertex path (four or eight vertices at a time) gives every bit the
+// The plain vertex path (four, eight or sixteen vertices at a time) gives every bit the
 // general fetch, transform, clip test and projection give, on random states
 // and vertices, odd values among them: frame hashes must not depend on which
 // path a draw took.
@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -128,8 +129,8 @@ PlainOut RunPlain(const TransformState& t, const ClipState& cs, const std::vecto
   return o;
 }
 
-// Draws n random vertices of r's type through the plain path, four and eight
-// lanes at a time, and through the general one; with `end`, the vertices are
+// Draws n random vertices of r's type through the plain path, four, eight
+// and sixteen lanes at a time, and through the general one; with `end`, the vertices are
 // placed to end there.
 void ExpectPathsAgree(const Regs& r, RandomDraw& rd, uint32_t seed, uint8_t* end = nullptr) {
   TransformState t;
@@ -166,8 +167,10 @@ void ExpectPathsAgree(const Regs& r, RandomDraw& rd, uint32_t seed, uint8_t* end
   bool anyOutside = false;
   for (int j = 0; j < n; ++j) anyOutside = anyOutside || outside(j);
   // Through indices (any order) a triangle may take any vertex of the draw.
-  for (auto [path, anyOrder] : {std::pair{SpanPath::kBaseline, false}, std::pair{SpanPath::kAvx2, false},
-                                std::pair{SpanPath::kBaseline, true}, std::pair{SpanPath::kAvx2, true}}) {
+  // Four, eight and sixteen lanes (where the processor has AVX-512).
+  for (auto [path, anyOrder] :
+       {std::pair{SpanPath::kBaseline, false}, std::pair{SpanPath::kAvx2, false}, std::pair{SpanPath::kAvx512, false},
+        std::pair{SpanPath::kBaseline, true}, std::pair{SpanPath::kAvx2, true}, std::pair{SpanPath::kAvx512, true}}) {
     SetSpanPath(path);
     const auto [clip, screen, inside, fixed] = RunPlain(t, cs, at, anyOrder);
     int lanes = static_cast<int>(ActiveSpanPath());
@@ -242,6 +245,75 @@ TEST(GeVertexPaths, TheLastVertexEndingWhereMemoryEndsIsReadAsAnyOther) {
     }
 }
 
+// Sprites and lines come in through mode with 16-bit positions: x and y
+// signed, the depth and the texels unsigned, all read as stored; a colour is
+// its bytes over 255, or the material's where the layout has none.
+TEST(GeVertexPaths, ThroughModeVerticesAreReadAsStored) {
+  const struct {
+    const char* name;
+    uint32_t vtype;
+  } kLayouts[] = {
+      {"position", 0x800100},
+      {"colour and position", 0x80011C},
+      {"texels and position", 0x800102},
+      {"texels, colour and position", 0x80011E},
+  };
+  const struct {
+    int16_t x, y;
+    uint16_t z, u, v;
+    uint8_t colour[4];
+  } kVertices[] = {
+      {-32768, 1234, 65000, 65535, 40000, {0x11, 0x80, 0xFF, 0x00}},
+      {32767, -1, 0, 0, 1, {0x00, 0x6B, 0x01, 0xFE}},
+  };
+  Regs r;
+  ResetRegs(r);
+  r.cmd[kMatAmbient] = 0x6B2040, r.cmd[kMatAlpha] = 0x80;
+  const uint8_t material[4] = {0x40, 0x20, 0x6B, 0x80};
+  for (const auto& layout : kLayouts) {
+    r.cmd[kVtype] = layout.vtype;
+    TransformState t;
+    BuildTransformState(r, t);
+    const VertexLayout& l = t.layout;
+    std::vector<uint8_t> bytes(sizeof kVertices / sizeof kVertices[0] * l.stride);
+    for (size_t i = 0; i < std::size(kVertices); ++i) {
+      uint8_t* at = &bytes[i * l.stride];
+      const auto& in = kVertices[i];
+      const uint16_t uv[2] = {in.u, in.v};
+      if (l.tcFmt) std::memcpy(at + l.tcOff, uv, 4);
+      if (l.colFmt) std::memcpy(at + l.colOff, in.colour, 4);
+      const uint16_t pos[3] = {static_cast<uint16_t>(in.x), static_cast<uint16_t>(in.y), in.z};
+      std::memcpy(at + l.posOff, pos, 6);
+    }
+    for (size_t i = 0; i < std::size(kVertices); ++i) {
+      const auto& in = kVertices[i];
+      ModelVertex m;
+      FetchVertex(t, bytes.data(), static_cast<uint32_t>(i), m);
+      ClipVertex c;
+      FetchTransform(t, bytes.data(), static_cast<uint32_t>(i), c);
+      const std::string where = std::string(layout.name) + ", vertex " + std::to_string(i);
+      EXPECT_EQ(m.hasColor, l.colFmt != 0) << where;
+      EXPECT_EQ(Bits(m.pos[0]), Bits(static_cast<float>(in.x))) << where;
+      EXPECT_EQ(Bits(m.pos[1]), Bits(static_cast<float>(in.y))) << where;
+      EXPECT_EQ(Bits(m.pos[2]), Bits(static_cast<float>(in.z))) << where;
+      EXPECT_EQ(Bits(m.uv[0]), Bits(l.tcFmt ? static_cast<float>(in.u) : 0.0f)) << where;
+      EXPECT_EQ(Bits(m.uv[1]), Bits(l.tcFmt ? static_cast<float>(in.v) : 0.0f)) << where;
+      for (int k = 0; k < 4; ++k) {
+        const float want = static_cast<float>(l.colFmt ? in.colour[k] : material[k]) / 255.0f;
+        EXPECT_EQ(Bits(m.col[k]), Bits(want)) << where << ", channel " << k;
+        EXPECT_EQ(Bits((&c.r)[k]), Bits(want * 255.0f)) << where << ", channel " << k;
+      }
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(Bits(m.nrm[k]), 0u) << where;
+      for (float w : m.wt) EXPECT_EQ(Bits(w), 0u) << where;
+      EXPECT_EQ(FirstDifference(ClipVertex{m.pos[0], m.pos[1], m.pos[2], 1.0f, m.uv[0], m.uv[1], c.r, c.g, c.b, c.a,
+                                           0.0f, 0.0f, 0.0f, 1.0f},
+                                c),
+                "")
+          << where;
+    }
+  }
+}
+
 TEST(GeVertexPaths, FixedPointPositionsRoundHalvesAwayFromZero) {
   Regs r;
   ResetRegs(r);
@@ -268,7 +340,7 @@ TEST(GeVertexPaths, FixedPointPositionsRoundHalvesAwayFromZero) {
     pos[i][0] = xs[i], pos[i][1] = -xs[n - 1 - i], pos[i][2] = 0.0f;
     at.push_back(reinterpret_cast<const uint8_t*>(pos[i]));
   }
-  for (SpanPath path : {SpanPath::kBaseline, SpanPath::kAvx2}) {
+  for (SpanPath path : {SpanPath::kBaseline, SpanPath::kAvx2, SpanPath::kAvx512}) {
     SetSpanPath(path);
     const auto [clip, screen, inside, fixed] = RunPlain(t, cs, at);
     for (int i = 0; i < n; ++i) {

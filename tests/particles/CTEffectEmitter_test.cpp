@@ -8,6 +8,7 @@
 #include "EmitterFixture.h"
 #include "core/Random.h"
 #include "particles/EmitterShapes.h"
+#include "tests/common/KnownRandom.h"
 
 namespace {
 
@@ -251,16 +252,14 @@ TEST_F(Emitters, TheSpreadConeTiltsByItsAngleAtTheRimAndNeverDividesByZero) {
 class EmitterShapes : public testing::Test {
  protected:
   void SetUp() override {
-    saved_ = SaveRandomState();
-    RestoreRandomState({{0x1234567u, 0x89ABCDEu, 0x2468ACEu, 0x13579BDu}, {1, 2, 3, 4}, 7});
+    random_.Put({{0x1234567u, 0x89ABCDEu, 0x2468ACEu, 0x13579BDu}, {1, 2, 3, 4}, 7});
     VtgMath__MtxIdentity(&identity);
   }
-  void TearDown() override { RestoreRandomState(saved_); }
   static constexpr int kDraws = 100000;
   VtgMatrix identity;
 
  private:
-  RandomState saved_;
+  testutil::KnownRandom random_;
 };
 
 TEST_F(EmitterShapes, PointsStayInTheirBounds) {

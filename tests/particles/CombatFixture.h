@@ -20,6 +20,7 @@
 #include "particles/ParticleSpawn.h"
 #include "tests/common/ActorHitsDouble.h"
 #include "tests/common/EffectMngDouble.h"
+#include "tests/common/KnownRandom.h"
 
 namespace ctest {
 
@@ -237,8 +238,7 @@ class Combat : public ptest::Particles {
  protected:
   void SetUp() override {
     ptest::Particles::SetUp();
-    random = SaveRandomState();
-    SeedRandom();
+    random.Seed();
     SetParticleWorld(&field);
     SetParticleOwners(&owners);
     SetActorHits(&hits);
@@ -252,7 +252,6 @@ class Combat : public ptest::Particles {
     SetActorHits(nullptr);
     SetParticleOwners(nullptr);
     ptest::Particles::TearDown();
-    RestoreRandomState(random);
   }
   // Made with the kind's initialisation run, then the owner stored, as the
   // creators do.
@@ -269,7 +268,7 @@ class Combat : public ptest::Particles {
     return kinds;
   }
 
-  RandomState random{};
+  testutil::KnownRandom random;
   CombatWorld field;
   RecordingOwners owners;
   RecordingHits hits;

@@ -11,6 +11,7 @@
 #include "iface/CMEffectMng.h"
 #include "particles/CTEffectEmitter.h"
 #include "tests/common/EffectMngDouble.h"
+#include "tests/common/KnownRandom.h"
 #include "tools/writers/EmitterWriter.h"
 
 namespace etest {
@@ -80,8 +81,7 @@ class Emitters : public ptest::Particles {
  protected:
   void SetUp() override {
     Particles::SetUp();
-    saved_ = SaveRandomState();
-    RestoreRandomState({{0x2545F491u, 0x9E3779B9u, 0x6A09E667u, 0xBB67AE85u}, {5, 6, 7, 8}, 11});
+    random_.Put({{0x2545F491u, 0x9E3779B9u, 0x6A09E667u, 0xBB67AE85u}, {5, 6, 7, 8}, 11});
     SetParticleWorld(&strikeWorld);
     SetEffectMng(&effects);
     mng = Make(512);
@@ -89,7 +89,6 @@ class Emitters : public ptest::Particles {
   void TearDown() override {
     SetEffectMng(nullptr);
     Particles::TearDown();
-    RestoreRandomState(saved_);
   }
   // One frame: the emitter, then its particles.
   void Frame(CTEffectEmitter& e) {
@@ -111,7 +110,7 @@ class Emitters : public ptest::Particles {
   CMParticleMngImp* mng = nullptr;
 
  private:
-  RandomState saved_;
+  testutil::KnownRandom random_;
 };
 
 }  // namespace etest

@@ -10,6 +10,7 @@
 #include "particles/CTEffectEmitter.h"
 #include "particles/EmitterRecord.h"
 #include "particles/ParticleLog.h"
+#include "tests/common/LogLines.h"
 #include "tools/writers/EmitterWriter.h"
 
 namespace {
@@ -19,18 +20,13 @@ using writers::EmitterWriter;
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-std::vector<std::string>& Logged() {
-  static std::vector<std::string> lines;
-  return lines;
-}
+using ParticleLogLines = testutil::LogLines<SetParticleLogSink>;
+std::vector<std::string>& Logged() { return ParticleLogLines::Lines(); }
 
 class EmitterKeys : public testing::Test {
  protected:
-  void SetUp() override {
-    Logged().clear();
-    SetParticleLogSink([](const char* text) { Logged().push_back(text); });
-  }
-  void TearDown() override { SetParticleLogSink(nullptr); }
+  void SetUp() override { ParticleLogLines::Catch(); }
+  void TearDown() override { ParticleLogLines::Release(); }
 
   static CTEmitterRecord Read(const std::vector<uint8_t>& bytes) {
     CTEmitterRecord record;

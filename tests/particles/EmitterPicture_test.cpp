@@ -10,6 +10,7 @@
 #include "ParticleFixture.h"
 #include "core/Random.h"
 #include "particles/CTEffectEmitter.h"
+#include "tests/common/KnownRandom.h"
 #include "tests/vtg/VtgDrawFixture.h"
 #include "tests/vtg/VtgTestFrame.h"
 #include "tools/writers/EmitterWriter.h"
@@ -26,16 +27,12 @@ class EmitterPicture : public ptest::FrameCameraEye<ptest::Particles> {
  protected:
   void SetUp() override {
     FrameCameraEye::SetUp();
-    saved_ = SaveRandomState();
-    RestoreRandomState({{0x2545F491u, 0x9E3779B9u, 0x6A09E667u, 0xBB67AE85u}, {5, 6, 7, 8}, 11});
+    random_.Put({{0x2545F491u, 0x9E3779B9u, 0x6A09E667u, 0xBB67AE85u}, {5, 6, 7, 8}, 11});
   }
-  void TearDown() override {
-    Particles::TearDown();
-    RestoreRandomState(saved_);
-  }
+  void TearDown() override { Particles::TearDown(); }
 
  private:
-  RandomState saved_;
+  testutil::KnownRandom random_;
 };
 
 struct Probe {

@@ -16,8 +16,9 @@
 #include "particles/CMParticleMngImp.h"
 #include "particles/ParticleBehaviours.h"
 #include "particles/ParticleLog.h"
-#include "tests/common/ParticleWorldDouble.h"
 #include "platform/GuestMemory.h"
+#include "tests/common/LogLines.h"
+#include "tests/common/ParticleWorldDouble.h"
 #include "tests/vtg/VtgDrawFixture.h"
 #include "tools/writers/TexelCommands.h"
 #include "vtg/VtgContext.h"
@@ -89,10 +90,8 @@ inline Tones ProbeTones(int x0, int y0, int x1, int y1) {
   return t;
 }
 
-inline std::vector<std::string>& Messages() {
-  static std::vector<std::string> messages;
-  return messages;
-}
+using ParticleLogLines = testutil::LogLines<SetParticleLogSink>;
+inline std::vector<std::string>& Messages() { return ParticleLogLines::Lines(); }
 
 // Puts fn in a kind's slot for one scope.
 class BehaviourSwap {
@@ -112,8 +111,7 @@ class Particles : public testing::Test {
     VtgGe__ResetState();
     VtgContext__Init(ctx, VtgSystem__GetWorkArea(), kVtgWorkAreaSize, 2);
     CMTextureMng::Create(ctx);
-    Messages().clear();
-    SetParticleLogSink([](const char* text) { Messages().push_back(text); });
+    ParticleLogLines::Catch();
     SetParticleWorld(&world);
     ResetParticleKindMessages();
     BindParticleMng(CreateParticleMngImp, DestroyParticleMngImp);
@@ -133,7 +131,7 @@ class Particles : public testing::Test {
     drawtest::FrameTextures() = nullptr;
     CMParticleMng::Destroy();
     SetParticleWorld(nullptr);
-    SetParticleLogSink(nullptr);
+    ParticleLogLines::Release();
     CMTextureMng::Destroy();
   }
 
@@ -183,8 +181,8 @@ class Particles : public testing::Test {
 
   // A manager whose texture names 0 to `last` all name one white picture of
   // w x h, on the texture page given.
-  CMParticleMngImp* MakeWithPictureUpTo(int32_t last, const char* name, uint16_t w, uint16_t h,
-                                        int32_t poolSize = 256, uint32_t page = 3) {
+  CMParticleMngImp* MakeWithPictureUpTo(int32_t last, const char* name, uint16_t w, uint16_t h, int32_t poolSize = 256,
+                                        uint32_t page = 3) {
     AddTexture(name, w, h);
     return Make(poolSize, Names(std::vector<const char*>(size_t(last) + 1, name), page), last + 1);
   }

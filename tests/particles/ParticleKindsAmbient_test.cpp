@@ -17,6 +17,7 @@
 #include "particles/ParticleSpawn.h"
 #include "particles/ScreenGrab.h"
 #include "math/CTPointChain.h"
+#include "tests/common/KnownRandom.h"
 
 namespace {
 
@@ -28,14 +29,13 @@ constexpr RandomState kScript{{0x12345678u, 0x9ABCDEF0u, 0x0F1E2D3Cu, 0x4B5A6978
 
 class Scripted {
  public:
-  Scripted() : before_(SaveRandomState()) {
-    RestoreRandomState(kScript);
+  Scripted() {
+    random_.Put(kScript);
     ResetAmbientKindStatics();
   }
-  ~Scripted() { RestoreRandomState(before_); }
 
  private:
-  RandomState before_;
+  testutil::KnownRandom random_;
 };
 
 struct Life {

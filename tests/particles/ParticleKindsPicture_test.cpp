@@ -9,6 +9,7 @@
 #include "CapturedBoard.h"
 #include "ParticleFixture.h"
 #include "core/Random.h"
+#include "tests/common/KnownRandom.h"
 #include "tests/vtg/VtgDrawFixture.h"
 #include "tests/vtg/VtgTestFrame.h"
 
@@ -22,13 +23,9 @@ class KindPictures : public ptest::FrameCameraEye<ptest::Particles> {
  protected:
   void SetUp() override {
     FrameCameraEye::SetUp();
-    random = SaveRandomState();
-    SeedRandom();
+    random.Seed();
   }
-  void TearDown() override {
-    ptest::Particles::TearDown();
-    RestoreRandomState(random);
-  }
+  void TearDown() override { ptest::Particles::TearDown(); }
   bool Lit(int x, int y) { return (getest::Pixel(x, y) & 0xFF) > 0x60 + 24; }
   // Columns x0 <= x < x1 along a row: how many are lit within `band` rows of
   // it; every one is checked dark `off` rows above and below.
@@ -49,7 +46,7 @@ class KindPictures : public ptest::FrameCameraEye<ptest::Particles> {
   // The strips of one particle of the kind drawn after `updates` updates, the
   // point it follows moved `step` along x before each.
   std::vector<uint32_t> StripsDrawn(uint8_t kind, int32_t updates, float step);
-  RandomState random{};
+  testutil::KnownRandom random;
 };
 
 TEST_F(KindPictures, ALightningArcLightsItsSegmentWithinItsStripOnly) {

@@ -12,19 +12,13 @@
 #include <vector>
 
 #include "platform/atrac/Atrac.h"
+#include "tools/writers/ByteAppend.h"
 
 namespace at3test {
 
-inline void Put16(std::vector<uint8_t>& v, uint16_t x) {
-  v.push_back(static_cast<uint8_t>(x));
-  v.push_back(static_cast<uint8_t>(x >> 8));
-}
-inline void Put32(std::vector<uint8_t>& v, uint32_t x) {
-  for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
-}
 inline void Chunk(std::vector<uint8_t>& v, const char* tag, const std::vector<uint8_t>& body) {
   v.insert(v.end(), tag, tag + 4);
-  Put32(v, static_cast<uint32_t>(body.size()));
+  writers::AppendLe32(v, static_cast<uint32_t>(body.size()));
   v.insert(v.end(), body.begin(), body.end());
   if (body.size() & 1) v.push_back(0);
 }
@@ -50,20 +44,20 @@ inline std::vector<uint8_t> Make(const Layout& s) {
   const uint32_t block = BlockAlign(s.codec, s.kbps);
   const uint32_t fs = s.codec == atrac::kCodecAt3 ? 1024 : 2048;
   std::vector<uint8_t> fmt;
-  Put16(fmt, s.codec == atrac::kCodecAt3 ? 0x0270 : 0xFFFE);
-  Put16(fmt, static_cast<uint16_t>(s.channels));
-  Put32(fmt, 44100);
-  Put32(fmt, static_cast<uint32_t>(uint64_t{block} * 44100 / fs));
-  Put16(fmt, static_cast<uint16_t>(block));
-  Put16(fmt, 0);
+  writers::AppendLe16(fmt, s.codec == atrac::kCodecAt3 ? 0x0270 : 0xFFFE);
+  writers::AppendLe16(fmt, static_cast<uint16_t>(s.channels));
+  writers::AppendLe32(fmt, 44100);
+  writers::AppendLe32(fmt, static_cast<uint32_t>(uint64_t{block} * 44100 / fs));
+  writers::AppendLe16(fmt, static_cast<uint16_t>(block));
+  writers::AppendLe16(fmt, 0);
   if (s.codec == atrac::kCodecAt3) {
-    Put16(fmt, 14);
+    writers::AppendLe16(fmt, 14);
     const uint8_t extra[14] = {1, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
     fmt.insert(fmt.end(), extra, extra + 14);
   } else {
-    Put16(fmt, 34);
-    Put16(fmt, 0);
-    Put32(fmt, 3);
+    writers::AppendLe16(fmt, 34);
+    writers::AppendLe16(fmt, 0);
+    writers::AppendLe32(fmt, 3);
     const uint8_t guid[16] = {0xBF, 0xAA, 0x23, 0xE9, 0x58, 0xCB, 0x71, 0x44,
                               0xA1, 0x19, 0xFF, 0xFA, 0x01, 0xE4, 0xCE, 0x62};
     fmt.insert(fmt.end(), guid, guid + 16);
@@ -73,20 +67,20 @@ inline std::vector<uint8_t> Make(const Layout& s) {
   Chunk(body, "fmt ", fmt);
   if (s.fact) {
     std::vector<uint8_t> fact;
-    Put32(fact, static_cast<uint32_t>(s.samples >= 0 ? s.samples : int64_t{s.frames} * fs - s.delay));
-    Put32(fact, s.delay);
+    writers::AppendLe32(fact, static_cast<uint32_t>(s.samples >= 0 ? s.samples : int64_t{s.frames} * fs - s.delay));
+    writers::AppendLe32(fact, s.delay);
     Chunk(body, "fact", fact);
   }
   if (s.loopStart >= 0) {
     std::vector<uint8_t> smpl(28, 0);
-    Put32(smpl, 1);
-    Put32(smpl, 0);
-    Put32(smpl, 0);
-    Put32(smpl, 0);
-    Put32(smpl, static_cast<uint32_t>(s.loopStart));
-    Put32(smpl, static_cast<uint32_t>(s.loopEnd));
-    Put32(smpl, 0);
-    Put32(smpl, 0);
+    writers::AppendLe32(smpl, 1);
+    writers::AppendLe32(smpl, 0);
+    writers::AppendLe32(smpl, 0);
+    writers::AppendLe32(smpl, 0);
+    writers::AppendLe32(smpl, static_cast<uint32_t>(s.loopStart));
+    writers::AppendLe32(smpl, static_cast<uint32_t>(s.loopEnd));
+    writers::AppendLe32(smpl, 0);
+    writers::AppendLe32(smpl, 0);
     Chunk(body, "smpl", smpl);
   }
   std::vector<uint8_t> data(size_t{block} * s.frames, 0x5A);
@@ -96,7 +90,7 @@ inline std::vector<uint8_t> Make(const Layout& s) {
   }
   Chunk(body, "data", data);
   std::vector<uint8_t> file{'R', 'I', 'F', 'F'};
-  Put32(file, static_cast<uint32_t>(body.size()));
+  writers::AppendLe32(file, static_cast<uint32_t>(body.size()));
   file.insert(file.end(), body.begin(), body.end());
   return file;
 }

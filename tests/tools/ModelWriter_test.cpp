@@ -119,6 +119,26 @@ struct FloatVertexXYZ {  // 0x1180
 const float kQuad[4][2] = {{-2, -2}, {2, -2}, {2, 2}, {-2, 2}};
 const std::vector<uint16_t> kQuadTriangles = {0, 1, 2, 0, 2, 3};
 
+// The writer's quad: its corners at z 0, each vertex finished from its corner.
+writers::MeshSurface Quad(const std::function<void(writers::MeshVertex&, const float* corner)>& finish) {
+  writers::MeshSurface s;
+  for (const auto& c : kQuad) {
+    writers::MeshVertex v;
+    v.position = {c[0], c[1], 0};
+    finish(v, c);
+    s.vertices.push_back(v);
+  }
+  s.triangles = kQuadTriangles;
+  return s;
+}
+
+// By hand: one material of the one layer, one rigid mesh of the one item,
+// drawn from a single node.
+VtgModelFile* RigidTree(Tree& t, const VtgChunk& layer, const VtgMatrix& box, const VtgChunk& item) {
+  return t.Model({t.Material(0, {layer})}, {t.RigidMesh(box, {{t.Primitive(0, {0}, box, {t.Strip(box, {{item}})})}})},
+                 {t.SceneNode({t.MeshRef(0)})}, {*VtgMath__GetIdentityMatrix()}, box);
+}
+
 // The ribbon of the skinned cases: columns of two vertices from x = x0 by one unit.
 std::vector<writers::MeshVertex> Ribbon(int columns, float x0, const std::function<void(writers::MeshVertex&)>& skin) {
   std::vector<writers::MeshVertex> v;
@@ -225,15 +245,8 @@ std::vector<Case> Cases() {
   std::vector<Case> cases;
   cases.push_back({"coloured quad",
                    [=] {
-                     writers::MeshSurface s;
+                     writers::MeshSurface s = Quad([](writers::MeshVertex& v, const float*) { v.normal = {0, 0, -1}; });
                      s.normals = true;
-                     for (const auto& c : kQuad) {
-                       writers::MeshVertex v;
-                       v.position = {c[0], c[1], 0};
-                       v.normal = {0, 0, -1};
-                       s.vertices.push_back(v);
-                     }
-                     s.triangles = kQuadTriangles;
                      return RigidModel(s, Layer(orange, 1));
                    },
                    [=](Guest& mem, Tree& t) {
@@ -242,9 +255,7 @@ std::vector<Case> Cases() {
                      const VtgColor c{orange[0], orange[1], orange[2], orange[3]};
                      const VtgMatrix box = BoxMatrix(0, 0, 0, 2, 2, 0.04f);
                      const auto item = t.Item(0x11E0, 6, mem.Copy(v, 4), 3, mem.Copy(kQuadTriangles.data(), 6));
-                     return t.Model({t.Material(0, {t.Layer(-1, 2, 1, 0, &c)})},
-                                    {t.RigidMesh(box, {{t.Primitive(0, {0}, box, {t.Strip(box, {{item}})})}})},
-                                    {t.SceneNode({t.MeshRef(0)})}, {*VtgMath__GetIdentityMatrix()}, box);
+                     return RigidTree(t, t.Layer(-1, 2, 1, 0, &c), box, item);
                    },
                    {},
                    false,
@@ -252,15 +263,10 @@ std::vector<Case> Cases() {
                    false});
   cases.push_back({"textured quad",
                    [=] {
-                     writers::MeshSurface s;
-                     s.uvs = true;
-                     for (const auto& c : kQuad) {
-                       writers::MeshVertex v;
-                       v.position = {c[0], c[1], 0};
+                     writers::MeshSurface s = Quad([](writers::MeshVertex& v, const float* c) {
                        v.uv = {(c[0] + 2) / 4, (c[1] + 2) / 4};
-                       s.vertices.push_back(v);
-                     }
-                     s.triangles = kQuadTriangles;
+                     });
+                     s.uvs = true;
                      return RigidModel(s, Layer(white, 0, "tex"));
                    },
                    [=](Guest& mem, Tree& t) {
@@ -270,9 +276,7 @@ std::vector<Case> Cases() {
                      const VtgColor c{1, 1, 1, 1};
                      const VtgMatrix box = BoxMatrix(0, 0, 0, 2, 2, 0.04f);
                      const auto item = t.Item(0x1183, 6, mem.Copy(v, 4), 3, mem.Copy(kQuadTriangles.data(), 6));
-                     return t.Model({t.Material(0, {t.Layer(0, 2, 0, 0, &c)})},
-                                    {t.RigidMesh(box, {{t.Primitive(0, {0}, box, {t.Strip(box, {{item}})})}})},
-                                    {t.SceneNode({t.MeshRef(0)})}, {*VtgMath__GetIdentityMatrix()}, box);
+                     return RigidTree(t, t.Layer(0, 2, 0, 0, &c), box, item);
                    },
                    {},
                    true,
@@ -319,9 +323,7 @@ std::vector<Case> Cases() {
                      const auto item = t.Item(0x1180, uint32_t(tris.size()), mem.Copy(v.data(), v.size()), 3,
                                               mem.Copy(tris.data(), tris.size()));
                      const VtgColor c{0.2f, 0.8f, 0.4f, 1};
-                     return t.Model({t.Material(0, {t.Layer(-1, 2, 0, 0, &c)})},
-                                    {t.RigidMesh(box, {{t.Primitive(0, {0}, box, {t.Strip(box, {{item}})})}})},
-                                    {t.SceneNode({t.MeshRef(0)})}, {*VtgMath__GetIdentityMatrix()}, box);
+                     return RigidTree(t, t.Layer(-1, 2, 0, 0, &c), box, item);
                    },
                    NinePose(), false, 60, true});
   return cases;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/Base64.h"
+#include "tests/tools/SkinStripScene.h"
 #include "tools/import/Scene.h"
 
 namespace {
@@ -30,22 +30,7 @@ std::string Chain(uint8_t lowerJoint) {
   for (int v = 0; v < 6; v++) Floats(b, {1, 0, 0, 0});                                     // weights, 168
   Floats(b, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});                             // binds, 264
   Floats(b, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1});
-  return R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0, 2]}],
- "nodes": [{"name": "Upper", "children": [1]}, {"name": "Lower", "translation": [0, -1, 0]},
-           {"name": "Strip", "mesh": 0, "skin": 0}],
- "skins": [{"joints": [0, 1], "inverseBindMatrices": 4}],
- "meshes": [{"primitives": [{"attributes": {"POSITION": 0, "NORMAL": 1, "JOINTS_0": 2, "WEIGHTS_0": 3}}]}],
- "buffers": [{"byteLength": 392, "uri": "data:application/octet-stream;base64,)" +
-         testutil::Base64(b) + R"("}],
- "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 72}, {"buffer": 0, "byteOffset": 72, "byteLength": 72},
-                 {"buffer": 0, "byteOffset": 144, "byteLength": 24}, {"buffer": 0, "byteOffset": 168, "byteLength": 96},
-                 {"buffer": 0, "byteOffset": 264, "byteLength": 128}],
- "accessors": [{"bufferView": 0, "componentType": 5126, "count": 6, "type": "VEC3",
-                "min": [0, -2, 0], "max": [1, 0, 0]},
-               {"bufferView": 1, "componentType": 5126, "count": 6, "type": "VEC3"},
-               {"bufferView": 2, "componentType": 5121, "count": 6, "type": "VEC4"},
-               {"bufferView": 3, "componentType": 5126, "count": 6, "type": "VEC4"},
-               {"bufferView": 4, "componentType": 5126, "count": 2, "type": "MAT4"}]})";
+  return testutil::SkinStripScene(b, "[0, -2, 0]", "[1, 0, 0]");
 }
 
 TEST(SkinImport, CornersOfDifferentBonesStayApartAndEachKeepsOneFullWeight) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "core/Random.h"
+#include "core/RandomSeed.h"
 #include "graphics/CMTexRegistry.h"
 #include "platform/AtomicFile.h"
 #include "platform/GuestMemory.h"
@@ -62,11 +63,7 @@ std::vector<std::string> RunOptions::PicturesAt(long frame) const {
 }
 
 void SeedRandom(long seed) {
-  if (seed < 0) return;
-  RandomState state{};
-  for (uint32_t i = 0; i < 4; ++i) state.a[i] = state.b[i] = uint32_t(seed) * 2654435761u + i * 0x9E3779B9u + 1;
-  state.state16 = uint32_t(seed);
-  RestoreRandomState(state);
+  if (seed >= 0) RestoreRandomState(RandomStateFromSeed(uint32_t(seed)));
 }
 
 VtgContext* StartContext(const char* label) {

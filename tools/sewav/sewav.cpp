@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/writers/ByteAppend.h"
+
 namespace {
 
 constexpr uint32_t kRate = 22050;
@@ -28,15 +30,6 @@ const Tone kTones[] = {
     {"close", 880.0f, 440.0f, 220, 0.5f, 1},    {"message", 990.0f, 990.0f, 40, 0.35f, 1},
     {"tick", 1760.0f, 1760.0f, 30, 0.3f, 1},    {"start", 330.0f, 1320.0f, 700, 0.8f, 3},
 };
-
-void Put16(std::vector<uint8_t>* out, uint32_t v) {
-  out->push_back(static_cast<uint8_t>(v));
-  out->push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>* out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
 
 std::vector<uint8_t> WavBytes(const std::vector<int16_t>& pcm);
 
@@ -102,18 +95,18 @@ std::vector<uint8_t> WavBytes(const std::vector<int16_t>& pcm) {
   std::vector<uint8_t> out;
   const uint32_t bytes = n * 2;
   for (char c : std::string("RIFF")) out.push_back(static_cast<uint8_t>(c));
-  Put32(&out, 36 + bytes);
+  writers::AppendLe32(out, 36 + bytes);
   for (char c : std::string("WAVEfmt ")) out.push_back(static_cast<uint8_t>(c));
-  Put32(&out, 16);
-  Put16(&out, 1);
-  Put16(&out, 1);
-  Put32(&out, kRate);
-  Put32(&out, kRate * 2);
-  Put16(&out, 2);
-  Put16(&out, 16);
+  writers::AppendLe32(out, 16);
+  writers::AppendLe16(out, 1);
+  writers::AppendLe16(out, 1);
+  writers::AppendLe32(out, kRate);
+  writers::AppendLe32(out, kRate * 2);
+  writers::AppendLe16(out, 2);
+  writers::AppendLe16(out, 16);
   for (char c : std::string("data")) out.push_back(static_cast<uint8_t>(c));
-  Put32(&out, bytes);
-  for (int16_t s : pcm) Put16(&out, static_cast<uint16_t>(s));
+  writers::AppendLe32(out, bytes);
+  for (int16_t s : pcm) writers::AppendLe16(out, static_cast<uint16_t>(s));
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "core/ByteOrder.h"
 #include "core/CMArchive.h"
 #include "platform/AtomicFile.h"
 
@@ -27,15 +28,6 @@ struct Node {
   const ArchiveFile* file = nullptr;
   uint32_t index = 0;
 };
-
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  Put16(p, v);
-  Put16(p + 2, v >> 16);
-}
 
 bool Fail(std::string* error, const std::string& text) {
   if (error) *error = text;
@@ -81,8 +73,8 @@ bool BuildArchive(const std::vector<ArchiveFile>& files, std::vector<uint8_t>* o
   uint64_t tableBytes = kArchiveHeaderSize + uint64_t{count} * sizeof(ArchiveTocEntry);
   uint64_t sector = (tableBytes + kArchiveSectorSize - 1) / kArchiveSectorSize;
   std::vector<uint8_t> img(sector * kArchiveSectorSize, 0);
-  Put16(&img[8], static_cast<uint32_t>(root.children.size()));
-  Put32(&img[12], count);
+  WriteLe16(&img[8], static_cast<uint32_t>(root.children.size()));
+  WriteLe32(&img[12], count);
   for (uint32_t i = 0; i < count; ++i) {
     uint8_t* e = &img[kArchiveHeaderSize + i * sizeof(ArchiveTocEntry)];
     std::memcpy(e, entries[i].first->c_str(), entries[i].first->size());
@@ -90,14 +82,14 @@ bool BuildArchive(const std::vector<ArchiveFile>& files, std::vector<uint8_t>* o
     if (n->file) {
       const auto& data = n->file->data;
       if (sector > UINT32_MAX || data.size() > UINT32_MAX) return Fail(error, "archive larger than 32-bit sectors allow");
-      Put32(e + 24, static_cast<uint32_t>(sector));
-      Put32(e + 28, static_cast<uint32_t>(data.size()));
+      WriteLe32(e + 24, static_cast<uint32_t>(sector));
+      WriteLe32(e + 28, static_cast<uint32_t>(data.size()));
       img.insert(img.end(), data.begin(), data.end());
       img.resize((img.size() + kArchiveSectorSize - 1) / kArchiveSectorSize * kArchiveSectorSize, 0);
       sector = img.size() / kArchiveSectorSize;
     } else {
-      Put16(e + 28, n->index);
-      Put16(e + 30, static_cast<uint32_t>(n->children.size()));
+      WriteLe16(e + 28, n->index);
+      WriteLe16(e + 30, static_cast<uint32_t>(n->children.size()));
     }
   }
   *out = std::move(img);

@@ -8,13 +8,11 @@
 #include <sstream>
 #include <type_traits>
 
+#include "core/ByteOrder.h"
+#include "tools/writers/ByteAppend.h"
+
 namespace writers {
 namespace {
-
-void Put16(std::vector<uint8_t>* out, uint32_t v) {
-  out->push_back(uint8_t(v));
-  out->push_back(uint8_t(v >> 8));
-}
 
 bool ParseNumber(const std::string& s, double* v, bool* isFloat) {
   char* end = nullptr;
@@ -81,13 +79,13 @@ bool SetEffectHeaderField(EmitterHeaderFields* h, const std::string& name, const
 
 std::vector<uint8_t> WriteEffectScript(const std::vector<EffectScriptEntry>& entries) {
   std::vector<uint8_t> out;
-  Put16(&out, uint32_t(entries.size()));
+  AppendLe16(out, uint32_t(entries.size()));
   out.resize(2 + 6 * entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
     uint8_t* index = out.data() + 2 + 6 * i;
     const uint32_t offset = uint32_t(out.size());
-    index[0] = uint8_t(entries[i].kind), index[1] = uint8_t(entries[i].kind >> 8);
-    for (int b = 0; b < 4; ++b) index[2 + b] = uint8_t(offset >> (8 * b));
+    WriteLe16(index, entries[i].kind);
+    WriteLe32(index + 2, offset);
     const std::vector<uint8_t> record = entries[i].record.Bytes();
     out.insert(out.end(), record.begin(), record.end());
   }

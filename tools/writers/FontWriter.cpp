@@ -3,16 +3,10 @@
 
 #include <algorithm>
 
+#include "core/ByteOrder.h"
+#include "tools/writers/ByteAppend.h"
+
 namespace writers {
-namespace {
-
-void Put16(std::vector<uint8_t>& v, uint16_t x) {
-  v.push_back(static_cast<uint8_t>(x));
-  v.push_back(static_cast<uint8_t>(x >> 8));
-}
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-}  // namespace
 
 std::vector<uint8_t> BuildFontFile(const FontImage& font) {
   std::vector<const FontGlyph*> sorted;
@@ -22,18 +16,16 @@ std::vector<uint8_t> BuildFontFile(const FontImage& font) {
                sorted.end());
   const uint32_t w = font.cellWidth, h = font.cellHeight, bytes = w * h / 2;
   std::vector<uint8_t> out;
-  Put16(out, static_cast<uint16_t>(sorted.size()));
-  Put16(out, static_cast<uint16_t>(bytes));
-  Put16(out, static_cast<uint16_t>(font.aux.size()));
+  AppendLe16(out, static_cast<uint16_t>(sorted.size()));
+  AppendLe16(out, static_cast<uint16_t>(bytes));
+  AppendLe16(out, static_cast<uint16_t>(font.aux.size()));
   out.push_back(font.cellWidth);
   out.push_back(font.cellHeight);
-  for (uint32_t a : font.aux) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(a >> (8 * i)));
-  }
+  for (uint32_t a : font.aux) AppendLe32(out, a);
   for (const FontGlyph* g : sorted) {
     out.push_back(g->left);
     out.push_back(g->advance);
-    Put16(out, g->code);
+    AppendLe16(out, g->code);
   }
   for (const FontGlyph* g : sorted) {
     for (uint32_t i = 0; i < bytes; ++i) {
@@ -47,7 +39,7 @@ std::vector<uint8_t> BuildFontFile(const FontImage& font) {
 bool ReadFontFile(const uint8_t* data, size_t size, FontImage* out, std::string* error) {
   *out = {};
   if (size < 8) return *error = "shorter than the 8-byte header", false;
-  const uint32_t n = Get16(data), bytes = Get16(data + 2), aux = Get16(data + 4);
+  const uint32_t n = ReadLe16(data), bytes = ReadLe16(data + 2), aux = ReadLe16(data + 4);
   out->cellWidth = data[6];
   out->cellHeight = data[7];
   const uint32_t w = out->cellWidth, h = out->cellHeight;
@@ -55,13 +47,13 @@ bool ReadFontFile(const uint8_t* data, size_t size, FontImage* out, std::string*
   if (w == 0 || h == 0 || bytes < w * h / 2) return *error = "cell size and bytes per glyph disagree", false;
   if (bitsAt + uint64_t(bytes) * n > size) return *error = "glyphs reach past the end of the file", false;
   for (uint32_t a = 0; a < aux; ++a)
-    out->aux.push_back(data[8 + 4 * a] | data[9 + 4 * a] << 8 | data[10 + 4 * a] << 16 | uint32_t(data[11 + 4 * a]) << 24);
+    out->aux.push_back(ReadLe32(data + 8 + 4 * a));
   for (uint32_t i = 0; i < n; ++i) {
     const uint8_t* e = data + indexAt + 4 * i;
     FontGlyph g;
     g.left = e[0];
     g.advance = e[1];
-    g.code = Get16(e + 2);
+    g.code = ReadLe16(e + 2);
     const uint8_t* bits = data + bitsAt + uint64_t(bytes) * i;
     for (uint32_t k = 0; k < w * h; ++k) g.pixels.push_back(k / 2 < bytes ? (bits[k / 2] >> (4 * (k & 1))) & 15 : 0);
     out->glyphs.push_back(std::move(g));

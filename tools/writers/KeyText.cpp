@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/ByteOrder.h"
 #include "core/CMPadMng.h"
+#include "tools/writers/ByteAppend.h"
 
 namespace writers {
 
@@ -206,18 +208,12 @@ bool ParseKeyText(const std::string& text, KeyStreams* out, std::string* error) 
 
 std::vector<uint8_t> KeyFileImage(const KeyStreams& keys) {
   std::vector<uint8_t> out;
-  auto put16 = [&](uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-  };
   for (int s = 0; s < kKeyStreamCount; ++s) {
     const std::vector<KeyRun>& runs = keys.streams[s];
-    const uint32_t n = static_cast<uint32_t>(runs.size());
-    put16(n & 0xFFFF);
-    put16(n >> 16);
+    AppendLe32(out, static_cast<uint32_t>(runs.size()));
     for (const KeyRun& r : runs) {
-      put16(r.repeat);
-      put16(s == kKeyButtons ? r.value : (r.value & 0xFFu));
+      AppendLe16(out, r.repeat);
+      AppendLe16(out, s == kKeyButtons ? r.value : (r.value & 0xFFu));
     }
   }
   return out;
@@ -229,16 +225,15 @@ bool ReadKeyFile(const uint8_t* data, size_t size, KeyStreams* out, std::string*
   KeyStreams keys;
   size_t pos = 0;
   for (int s = 0; s < kKeyStreamCount; ++s) {
-    const uint32_t count = static_cast<uint32_t>(data[pos]) | static_cast<uint32_t>(data[pos + 1]) << 8 |
-                           static_cast<uint32_t>(data[pos + 2]) << 16 | static_cast<uint32_t>(data[pos + 3]) << 24;
+    const uint32_t count = ReadLe32(data + pos);
     pos += 4;
     std::vector<KeyRun>& runs = keys.streams[s];
     runs.resize(count);
     for (uint32_t r = 0; r < count; ++r, pos += 4) {
       const uint8_t* p = data + pos;
-      runs[r].repeat = static_cast<uint16_t>(p[0] | p[1] << 8);
+      runs[r].repeat = ReadLe16(p);
       // A stick run's pad byte is not part of its value.
-      runs[r].value = s == kKeyButtons ? static_cast<uint16_t>(p[2] | p[3] << 8) : p[2];
+      runs[r].value = s == kKeyButtons ? ReadLe16(p + 2) : p[2];
     }
   }
   *out = std::move(keys);

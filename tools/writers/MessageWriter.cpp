@@ -3,15 +3,10 @@
 
 #include <cstring>
 
+#include "core/ByteOrder.h"
 #include "tools/writers/ImageBuilder.h"
 
 namespace writers {
-namespace {
-
-uint32_t Get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-}  // namespace
 
 // Header, group starts (padded to 4 bytes with the message count), string
 // offsets, text area.
@@ -46,22 +41,22 @@ std::vector<uint8_t> BuildMessageFile(const MessageGroups& groups) {
 bool ReadMessageFile(const uint8_t* data, size_t size, MessageGroups* out, std::string* error) {
   out->clear();
   if (size < 12) return *error = "shorter than the 12-byte header", false;
-  const uint32_t stringAt = Get32(data), groupAt = Get32(data + 4), textAt = Get32(data + 8);
+  const uint32_t stringAt = ReadLe32(data), groupAt = ReadLe32(data + 4), textAt = ReadLe32(data + 8);
   if (!(groupAt <= stringAt && stringAt <= textAt && textAt <= size))
     return *error = "tables are not in the order group starts, string offsets, text", false;
   const uint32_t messages = (textAt - stringAt) / 4;
   uint32_t groupCount = (stringAt - groupAt) / 2;
   // Padding entries hold the message count: they are no groups.
-  while (groupCount > 0 && Get16(data + groupAt + 2 * (groupCount - 1)) == messages) --groupCount;
+  while (groupCount > 0 && ReadLe16(data + groupAt + 2 * (groupCount - 1)) == messages) --groupCount;
   out->resize(groupCount);
   for (uint32_t g = 0; g < groupCount; ++g) {
-    const uint32_t first = Get16(data + groupAt + 2 * g);
-    const uint32_t end = g + 1 < groupCount ? Get16(data + groupAt + 2 * (g + 1)) : messages;
+    const uint32_t first = ReadLe16(data + groupAt + 2 * g);
+    const uint32_t end = g + 1 < groupCount ? ReadLe16(data + groupAt + 2 * (g + 1)) : messages;
     if (first > end || end > messages) return *error = "group " + std::to_string(g) + " starts out of order", false;
     for (uint32_t m = first; m < end; ++m) {
-      uint64_t at = textAt + 2ull * Get32(data + stringAt + 4 * m);
+      uint64_t at = textAt + 2ull * ReadLe32(data + stringAt + 4 * m);
       std::u16string text;
-      for (; at + 2 <= size && Get16(data + at); at += 2) text.push_back(static_cast<char16_t>(Get16(data + at)));
+      for (; at + 2 <= size && ReadLe16(data + at); at += 2) text.push_back(static_cast<char16_t>(ReadLe16(data + at)));
       if (at + 2 > size) return *error = "text " + std::to_string(m) + " has no end inside the file", false;
       (*out)[g].push_back(std::move(text));
     }

@@ -10,16 +10,12 @@
 #include <cstring>
 #include <map>
 
+#include "tools/writers/ByteAppend.h"
+
 namespace writers {
 namespace {
 
 using P3 = std::array<float, 3>;
-
-void PutFloat(std::vector<uint8_t>& out, float f) {
-  uint8_t b[4];
-  std::memcpy(b, &f, 4);
-  out.insert(out.end(), b, b + 4);
-}
 
 uint8_t Channel(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
@@ -35,13 +31,13 @@ uint32_t TypeOf(const MeshSurface& s, uint32_t weights) {
 // One vertex in the layout above, weights already in the group's slots.
 void PackVertex(std::vector<uint8_t>& out, const MeshSurface& s, const MeshVertex& v, const float* weights,
                 uint32_t weightCount) {
-  for (uint32_t i = 0; i < weightCount; i++) PutFloat(out, weights[i]);
-  if (s.uvs) PutFloat(out, v.uv[0]), PutFloat(out, v.uv[1]);
+  for (uint32_t i = 0; i < weightCount; i++) AppendLeFloat(out, weights[i]);
+  if (s.uvs) AppendLeFloat(out, v.uv[0]), AppendLeFloat(out, v.uv[1]);
   if (s.colours)
     for (float c : v.colour) out.push_back(Channel(c));
   if (s.normals)
-    for (float n : v.normal) PutFloat(out, n);
-  for (float p : v.position) PutFloat(out, p);
+    for (float n : v.normal) AppendLeFloat(out, n);
+  for (float p : v.position) AppendLeFloat(out, p);
 }
 
 // A primitive over vertices (already local to the group) and its triangles.

@@ -5,17 +5,11 @@
 #include <cstring>
 #include <map>
 
+#include "tools/writers/ByteAppend.h"
+
 namespace writers {
 namespace {
 
-void Put16(std::vector<uint8_t>& v, uint32_t x) {
-    v.push_back(static_cast<uint8_t>(x));
-    v.push_back(static_cast<uint8_t>(x >> 8));
-}
-void Put32(std::vector<uint8_t>& v, uint32_t x) {
-    Put16(v, x & 0xFFFF);
-    Put16(v, x >> 16);
-}
 void Set16(std::vector<uint8_t>& v, size_t at, uint32_t x) {
     v[at] = static_cast<uint8_t>(x);
     v[at + 1] = static_cast<uint8_t>(x >> 8);
@@ -87,7 +81,7 @@ std::vector<uint8_t> GimSequenceData(const GimSequenceDesc& s) {
     Set16(v, 12, static_cast<uint32_t>(s.commands.size()));
     Set16(v, 14, static_cast<uint32_t>(s.tracks.size()));
     Set32(v, 16, static_cast<uint32_t>(v.size()));
-    for (const auto& [a, value] : s.commands) Put16(v, a), Put16(v, static_cast<uint16_t>(value));
+    for (const auto& [a, value] : s.commands) AppendLe16(v, a), AppendLe16(v, static_cast<uint16_t>(value));
     const size_t table = v.size();
     Set32(v, 20, static_cast<uint32_t>(table));
     v.resize(table + 8 * s.tracks.size());
@@ -95,7 +89,7 @@ std::vector<uint8_t> GimSequenceData(const GimSequenceDesc& s) {
         Set16(v, table + 8 * t, s.tracks[t].attribute);
         Set16(v, table + 8 * t + 2, s.tracks[t].flags);
         Set32(v, table + 8 * t + 4, static_cast<uint32_t>(v.size()));
-        for (int16_t k : s.tracks[t].keys) Put16(v, static_cast<uint16_t>(k));
+        for (int16_t k : s.tracks[t].keys) AppendLe16(v, static_cast<uint16_t>(k));
     }
     return v;
 }
@@ -126,7 +120,7 @@ std::vector<uint8_t> WriteGim(const std::vector<GimPictureDesc>& pictures) {
 
 std::vector<uint8_t> WriteTim2(const std::vector<Tim2PictureDesc>& pictures, uint8_t version, uint8_t alignment) {
     std::vector<uint8_t> v = {'T', 'I', 'M', '2', version, alignment};
-    Put16(v, static_cast<uint32_t>(pictures.size()));
+    AppendLe16(v, static_cast<uint32_t>(pictures.size()));
     v.resize(alignment ? 128 : 16);
     for (const auto& p : pictures) {
         const size_t at = v.size();
@@ -162,31 +156,31 @@ std::vector<uint8_t> WriteTim2(const std::vector<Tim2PictureDesc>& pictures, uin
 std::vector<uint8_t> WriteBmp(const BmpDesc& d) {
     std::vector<uint8_t> v = {'B', 'M'};
     const uint32_t offset = 54 + 4 * static_cast<uint32_t>(d.table.size());
-    Put32(v, offset + static_cast<uint32_t>(d.pixels.size()));
-    Put32(v, 0);
-    Put32(v, offset);
-    Put32(v, 40);
-    Put32(v, static_cast<uint32_t>(d.width));
-    Put32(v, static_cast<uint32_t>(d.height));
-    Put16(v, 1);
-    Put16(v, d.bits);
-    Put32(v, d.compression);
-    Put32(v, static_cast<uint32_t>(d.pixels.size()));
-    Put32(v, 2835), Put32(v, 2835);
-    Put32(v, static_cast<uint32_t>(d.table.size()));
-    Put32(v, 0);
-    for (uint32_t c : d.table) Put32(v, c);
+    AppendLe32(v, offset + static_cast<uint32_t>(d.pixels.size()));
+    AppendLe32(v, 0);
+    AppendLe32(v, offset);
+    AppendLe32(v, 40);
+    AppendLe32(v, static_cast<uint32_t>(d.width));
+    AppendLe32(v, static_cast<uint32_t>(d.height));
+    AppendLe16(v, 1);
+    AppendLe16(v, d.bits);
+    AppendLe32(v, d.compression);
+    AppendLe32(v, static_cast<uint32_t>(d.pixels.size()));
+    AppendLe32(v, 2835), AppendLe32(v, 2835);
+    AppendLe32(v, static_cast<uint32_t>(d.table.size()));
+    AppendLe32(v, 0);
+    for (uint32_t c : d.table) AppendLe32(v, c);
     v.insert(v.end(), d.pixels.begin(), d.pixels.end());
     return v;
 }
 
 std::vector<uint8_t> WriteTga(const TgaDesc& d) {
     std::vector<uint8_t> v = {0, static_cast<uint8_t>(d.mapLength ? 1 : 0), d.imageType};
-    Put16(v, 0);
-    Put16(v, d.mapLength);
+    AppendLe16(v, 0);
+    AppendLe16(v, d.mapLength);
     v.push_back(d.mapEntryBits);
-    Put16(v, 0), Put16(v, 0);
-    Put16(v, d.width), Put16(v, d.height);
+    AppendLe16(v, 0), AppendLe16(v, 0);
+    AppendLe16(v, d.width), AppendLe16(v, d.height);
     v.push_back(d.depth);
     v.push_back(d.descriptor);
     v.insert(v.end(), d.map.begin(), d.map.end());
@@ -196,7 +190,7 @@ std::vector<uint8_t> WriteTga(const TgaDesc& d) {
 
 std::vector<uint8_t> WriteTexturePack(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& pictures) {
     std::vector<uint8_t> v;
-    Put32(v, static_cast<uint32_t>(pictures.size()));
+    AppendLe32(v, static_cast<uint32_t>(pictures.size()));
     v.resize(4 + 12 * pictures.size());
     for (size_t i = 0; i < pictures.size(); ++i) {
         Set32(v, 4 + 12 * i, static_cast<uint32_t>(v.size()));

@@ -3,15 +3,10 @@
 
 #include <cstring>
 
+#include "core/ByteOrder.h"
 #include "tools/writers/ImageBuilder.h"
 
 namespace writers {
-namespace {
-
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-}  // namespace
 
 bool ParseWav(const uint8_t* data, size_t size, WavAudio* out, std::string* error) {
   if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) {
@@ -22,17 +17,17 @@ bool ParseWav(const uint8_t* data, size_t size, WavAudio* out, std::string* erro
   uint16_t tag = 0, channels = 0, bits = 0;
   uint32_t rate = 0;
   for (size_t at = 12; at + 8 <= size;) {
-    const uint32_t len = Le32(data + at + 4);
+    const uint32_t len = ReadLe32(data + at + 4);
     const uint8_t* body = data + at + 8;
     const size_t avail = size - at - 8;
     if (std::memcmp(data + at, "fmt ", 4) == 0) {
       if (len < 16 || len > avail) break;
-      tag = Le16(body);
-      channels = Le16(body + 2);
-      rate = Le32(body + 4);
-      bits = Le16(body + 14);
+      tag = ReadLe16(body);
+      channels = ReadLe16(body + 2);
+      rate = ReadLe32(body + 4);
+      bits = ReadLe16(body + 14);
       // Extensible: the sub-format's first two bytes are the real tag.
-      if (tag == 0xFFFE && len >= 26) tag = Le16(body + 24);
+      if (tag == 0xFFFE && len >= 26) tag = ReadLe16(body + 24);
       haveFmt = true;
     } else if (std::memcmp(data + at, "data", 4) == 0) {
       if (!haveFmt) {
@@ -53,7 +48,7 @@ bool ParseWav(const uint8_t* data, size_t size, WavAudio* out, std::string* erro
       out->rate = rate;
       out->channels = channels;
       out->samples.resize(n);
-      for (size_t i = 0; i < n; ++i) out->samples[i] = static_cast<int16_t>(Le16(body + 2 * i));
+      for (size_t i = 0; i < n; ++i) out->samples[i] = static_cast<int16_t>(ReadLe16(body + 2 * i));
       return true;
     }
     if (len > avail) break;
