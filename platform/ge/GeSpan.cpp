@@ -105,24 +105,39 @@ class DecodedTextures {
       e.used = clock_;
       if (std::memcmp(e.raw.data(), l.data, size) != 0) {
         std::memcpy(e.raw.data(), l.data, size);
-        e.decoded = false;
+        e.Invalidate();
         return nullptr;
       }
       if (!e.decoded) e.Decode(), e.decoded = true;
+      found_ = &e;
       return e.texels.data();
     }
     // The least recently used goes: never the one the draw before took.
     Entry& e = *victim;
-    e.addr = l.addr, e.w = l.w, e.h = l.h, e.pitch = l.pitch, e.used = clock_, e.decoded = false;
+    e.addr = l.addr, e.w = l.w, e.h = l.h, e.pitch = l.pitch, e.used = clock_;
+    e.Invalidate();
     std::memcpy(e.palette, palette, sizeof e.palette);
     e.raw.assign(l.data, l.data + size);
     return nullptr;
+  }
+
+  // The quads (see FusedSpan::quads) of the colours Find() last gave, for
+  // these clamps, and their row pitch; null for a texture too large.
+  const uint8_t* Quads(bool clampU, bool clampV, uint32_t& pitch) {
+    Entry& e = *found_;
+    if (static_cast<uint64_t>(e.w) * e.h > kMaxQuadTexels) return nullptr;
+    const int mode = (clampU ? 1 : 0) | (clampV ? 2 : 0);
+    if (!e.quadsBuilt[mode]) e.BuildQuads(clampU, clampV, e.quads[mode]), e.quadsBuilt[mode] = true;
+    pitch = (e.w + (clampU ? 1 : 0)) * 16;
+    return reinterpret_cast<const uint8_t*>(e.quads[mode].data());
   }
 
  private:
   // Every draw compares the indices: for a larger texture the comparison
   // costs more than the reads it saves.
   static constexpr uint64_t kMaxTexels = 64 * 64;
+  // Quads take four times the colours' memory.
+  static constexpr uint64_t kMaxQuadTexels = 32 * 32;
   struct Entry {
     uint32_t addr = 0, w = 0, h = 0, pitch = 0;
     uint64_t used = 0;  // 0: empty
@@ -130,6 +145,33 @@ class DecodedTextures {
     uint32_t palette[256] = {};
     std::vector<uint8_t> raw;
     std::vector<uint32_t> texels;
+    std::array<std::vector<uint32_t>, 4> quads;  // by clampU | clampV << 1
+    std::array<bool, 4> quadsBuilt = {};
+    void Invalidate() { decoded = false, quadsBuilt = {}; }
+    void BuildQuads(bool clampU, bool clampV, std::vector<uint32_t>& q) const {
+      const uint32_t cols = w + (clampU ? 1 : 0), rows = h + (clampV ? 1 : 0);
+      // The texels of quad i along an axis of n: i and i + 1 wrapped, or
+      // i - 1 and i clamped.
+      auto pair = [](uint32_t i, uint32_t n, bool clamp, uint32_t& a, uint32_t& b) {
+        if (clamp) {
+          a = i == 0 ? 0 : std::min(i - 1, n - 1), b = std::min(i, n - 1);
+        } else {
+          a = i, b = (i + 1) & (n - 1);
+        }
+      };
+      q.resize(static_cast<size_t>(cols) * rows * 4);
+      for (uint32_t j = 0; j < rows; ++j) {
+        uint32_t ya, yb;
+        pair(j, h, clampV, ya, yb);
+        for (uint32_t i = 0; i < cols; ++i) {
+          uint32_t xa, xb;
+          pair(i, w, clampU, xa, xb);
+          uint32_t* out = q.data() + (static_cast<size_t>(j) * cols + i) * 4;
+          out[0] = texels[ya * w + xa], out[1] = texels[ya * w + xb];
+          out[2] = texels[yb * w + xa], out[3] = texels[yb * w + xb];
+        }
+      }
+    }
     void Decode() {
       texels.resize(static_cast<size_t>(w) * h);
       for (uint32_t y = 0; y < h; ++y) {
@@ -141,6 +183,7 @@ class DecodedTextures {
   };
   std::array<Entry, 32> entries_;
   uint64_t clock_ = 0;
+  Entry* found_ = nullptr;
 };
 
 // Each thread draws with its own: a draw's spans keep a pointer into it.
@@ -198,6 +241,7 @@ bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc,
   f.alphaTest = ps.alphaTest, f.atFunc = ps.atFunc & 7, f.atRef = ps.atRef & ps.atMask, f.atMask = ps.atMask;
   for (int i = 0; i < 3; ++i) f.fogColor[i] = static_cast<float>(ps.fogColor[i]);
   f.tex = tex;
+  f.quads = nullptr, f.quadPitch = 0;
   if (tex) {
     const TexLevel& l = ss.level[lc.level];
     f.linear = lc.linear, f.clampU = ss.clampU, f.clampV = ss.clampV;
@@ -217,6 +261,11 @@ bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc,
       if (const uint32_t* colours = Decoded().Find(l, ss.palette)) {
         f.data = reinterpret_cast<const uint8_t*>(colours);
         f.pitch = l.w * 4, f.bytes = l.w * l.h * 4;
+#if defined(GE_SPAN_AVX512)
+        // Only the AVX-512 figure loop reads quads: gathers cost it most.
+        if (f.linear && ActiveSpanPath() == SpanPath::kAvx512 && avx512::FigureState(f))
+          f.quads = Decoded().Quads(f.clampU, f.clampV, f.quadPitch);
+#endif
       } else {
         f.palette = reinterpret_cast<const uint8_t*>(ss.palette), f.texelShift = 0;
       }

@@ -56,6 +56,12 @@ struct FusedSpan {
   int texelShift = 2;  // log2 of a texel's bytes
   uint32_t pitch = 0, w = 1, h = 1, bytes = 0;
   float scaleU = 1, scaleV = 1;
+  // Decoded colours for bilinear samples: for every texel its square of
+  // four with the next column and row (wrapped or clamped as the state
+  // says), sixteen bytes, in rows of quadPitch bytes; a clamped axis starts
+  // at texel -1. Null where the samples read data.
+  const uint8_t* quads = nullptr;
+  uint32_t quadPitch = 0;
 };
 
 // Fills f when the fused loop can draw a primitive in this state (tex and

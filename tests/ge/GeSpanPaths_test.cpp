@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "GePixelCamera.h"
@@ -270,6 +271,54 @@ TEST_F(GeSpanPathsTest, MeshesOfTinyTrianglesDrawAsTheScalarPath) {
     // The scenes draw, and the fused loop draws its part of them.
     EXPECT_GT(drawn, 20000u) << c.name;
     EXPECT_GE(fused * 100, drawn * paths.size() * c.fusedPercent) << c.name;
+  }
+}
+
+// A figure's texture of 8-bit indices small enough to be kept decoded: its
+// samples' texels come as squares of four, built for the wrap or clamp of
+// each axis. Drawn twice (the second draw reads the decoded colours), in
+// tiny meshes and in larger triangles whose texture coordinates run past
+// the edges, every path draws it as the scalar shader does.
+TEST_F(GeSpanPathsTest, AFiguresSmallIndexedTextureWrappedOrClampedDrawsAsTheScalarPath) {
+  std::vector<SpanPath> paths = {SpanPath::kBaseline};
+  for (SpanPath wide : {SpanPath::kAvx2, SpanPath::kAvx512}) {
+    SetSpanPath(wide);
+    if (ActiveSpanPath() == wide) paths.push_back(wide);
+  }
+  const struct Case {
+    int log2w, log2h;
+    bool clampU, clampV;
+  } cases[] = {
+      {4, 4, false, false}, {4, 4, true, false}, {4, 4, false, true}, {4, 4, true, true},
+      {5, 3, true, false},  {3, 5, false, true}, {5, 5, true, true},
+  };
+  for (const Case& c : cases) {
+    const auto state = [this, c](ListWriter& w) {
+      const uint32_t n = 1u << (c.log2w + c.log2h);
+      auto* texels = mem.Alloc<uint8_t>(n);
+      for (uint32_t i = 0; i < n; ++i) texels[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
+      w.Cmd(kPsm, 3), w.Cmd(kTexFormat, 5), w.Cmd(kTexMode, 0), w.Cmd(kTexFilter, 1 | 1 << 8);
+      w.Cmd(kTexFunc, 0 | 1 << 8), w.Cmd(kTextureOn, 1), w.Cmd(kColorTestOn, 0), w.Cmd(kStencilTestOn, 0);
+      w.Cmd(kBlendOn, 1), w.Cmd(kBlendMode, 2 | 3 << 4), w.Cmd(kDepthTestOn, 1), w.Cmd(kDepthFunc, 7);
+      w.Cmd(kDepthMask, 0), w.Cmd(kAlphaTestOn, 0), w.Cmd(kFogOn, 0), w.Cmd(kPixelMaskRgb, 0);
+      w.Cmd(kPixelMaskA, 0), w.Cmd(kTexWrap, (c.clampU ? 1 : 0) | (c.clampV ? 1 << 8 : 0));
+      TextureLevel(w, 0, texels, c.log2w, c.log2h, 1u << c.log2w);
+    };
+    const std::string name = std::to_string(1 << c.log2w) + " x " + std::to_string(1 << c.log2h) +
+                             (c.clampU ? ", u clamped" : ", u wrapped") + (c.clampV ? ", v clamped" : ", v wrapped");
+    uint64_t drawn = 0, fused = 0;
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+      tiny = seed % 2 == 0;
+      std::vector<uint8_t> scalar = Draw(seed, SpanPath::kScalar, state);
+      drawn += pixels;
+      for (SpanPath p : paths)
+        for (int again = 0; again < 2; ++again) {
+          ASSERT_TRUE(Draw(seed, p, state) == scalar)
+              << name << ", scene " << seed << ", path " << static_cast<int>(p) << ", draw " << again;
+          fused += fusedPixels;
+        }
+    }
+    EXPECT_GE(fused * 100, drawn * paths.size() * 2 * 90) << name;
   }
 }
 
