@@ -2,6 +2,7 @@
 // CTHitObj_attack.cpp only.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -53,8 +54,12 @@ void ForEachAttribute(const CTHitObj& r, VtgCollisionQuery& q, Pick pick, Run ru
   const int32_t names = int32_t(VtgCollision__GetNameCount(file));
   const int32_t slots = r.slotCount < kAttrCount ? r.slotCount : kAttrCount;
   q.collision = file;
-  for (int32_t a = 0; a < slots; a++) {
-    if (!(r.attributeMask >> a & 1u) || !pick(a)) continue;
+  // The attributes the record has, lowest first.
+  static_assert(kAttrCount < 32);
+  const uint32_t below = slots > 0 ? (1u << slots) - 1u : 0u;
+  for (uint32_t has = r.attributeMask & below; has != 0; has &= has - 1) {
+    const int32_t a = std::countr_zero(has);
+    if (!pick(a)) continue;
     const int32_t name = r.nameOfAttribute[a];
     if (name >= names) continue;
     q.filter = uint32_t(name);

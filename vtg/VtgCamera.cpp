@@ -232,7 +232,9 @@ void BoxCorners(vtglanes::V4 out[8], const VtgMatrix& m) {
     const V4 plus = Splat(1.0f), minus = Splat(-1.0f);
     const V4 x[2] = {c[0] * minus, c[0] * plus}, y[2] = {c[1] * minus, c[1] * plus};
     const V4 z[2] = {c[2] * minus, c[2] * plus}, w = c[3] * plus;
-    for (int k = 0; k < 8; ++k) out[k] = x[k & 1] + y[k >> 1 & 1] + z[k >> 2 & 1] + w;
+    const V4 xy[4] = {x[0] + y[0], x[1] + y[0], x[0] + y[1], x[1] + y[1]};
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) out[k] = xy[k & 3] + z[k >> 2 & 1] + w;
 }
 
 }  // namespace

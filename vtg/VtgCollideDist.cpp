@@ -170,30 +170,9 @@ float VtgCollide__SegmentSegmentDistSq(const VtgVector *o0, const VtgVector *d0,
 
 // Box tests.
 
-int VtgCollide__SphereBox(const VtgVector *rel, const VtgVector *, const VtgVector *e)
-{
-    float q[3] = {std::fabs(rel->x) - e->x, std::fabs(rel->y) - e->y, std::fabs(rel->z) - e->z};
-    int outside = 0;
-    float sum = 0.0f, single = 0.0f;
-    for (float v : q)
-        if (v > 0.0f) outside++, sum += v * v, single = v;
-    if (outside == 0) return 1;
-    if (outside == 1) return single <= rel->w;
-    return sum <= rel->w * rel->w;
-}
+int VtgCollide__SphereBox(const VtgVector *rel, const VtgVector *, const VtgVector *e) { return SphereBox(*rel, *e); }
 
 namespace {
-
-// The three cross-product axes of the separating-axis test.
-int CrossAxes(const VtgVector &m, const VtgVector &h, const VtgVector &e)
-{
-    VtgVector c = Cross(h, m);
-    float hx = std::fabs(h.x), hy = std::fabs(h.y), hz = std::fabs(h.z);
-    if (std::fabs(c.x) > e.y * hz + e.z * hy) return 0;
-    if (std::fabs(c.y) > e.z * hx + e.x * hz) return 0;
-    if (std::fabs(c.z) > e.x * hy + e.y * hx) return 0;
-    return 1;
-}
 
 int Segment(const VtgVector &rel, const VtgVector &d, const VtgVector &e)
 {
@@ -204,24 +183,13 @@ int Segment(const VtgVector &rel, const VtgVector &d, const VtgVector &e)
     return CrossAxes(m, h, e);
 }
 
-// 0 when the origin is outside some slab (by more than grow) and not moving toward it.
-bool Leaving(const VtgVector &rel, const VtgVector &d, const VtgVector &e, float grow)
-{
-    return (std::fabs(rel.x) - e.x > grow && rel.x * d.x >= 0.0f) ||
-           (std::fabs(rel.y) - e.y > grow && rel.y * d.y >= 0.0f) ||
-           (std::fabs(rel.z) - e.z > grow && rel.z * d.z >= 0.0f);
-}
-
 VtgVector Grown(const VtgVector &e, float r) { return {e.x + r, e.y + r, e.z + r, 0.0f}; }
 
 }  // namespace
 
 int VtgCollide__LineBox(const VtgVector *rel, const VtgVector *d, const VtgVector *e) { return CrossAxes(*rel, *d, *e); }
 
-int VtgCollide__RayBox(const VtgVector *rel, const VtgVector *d, const VtgVector *e)
-{
-    return Leaving(*rel, *d, *e, 0.0f) ? 0 : CrossAxes(*rel, *d, *e);
-}
+int VtgCollide__RayBox(const VtgVector *rel, const VtgVector *d, const VtgVector *e) { return RayBox(*rel, *d, *e); }
 
 int VtgCollide__SegmentBox(const VtgVector *rel, const VtgVector *d, const VtgVector *e) { return Segment(*rel, *d, *e); }
 

@@ -34,6 +34,44 @@ inline VtgVector Vertex(const VtgVector *vertices, uint16_t i)
     return Load(reinterpret_cast<const uint8_t *>(vertices) + i * 16u);
 }
 
+// Box tests, inline for the tree walk: rel = the primitive's origin minus the
+// box centre (w = radius), e the half extents.
+inline int SphereBox(const VtgVector &rel, const VtgVector &e)
+{
+    float q[3] = {std::fabs(rel.x) - e.x, std::fabs(rel.y) - e.y, std::fabs(rel.z) - e.z};
+    int outside = 0;
+    float sum = 0.0f, single = 0.0f;
+    for (float v : q)
+        if (v > 0.0f) outside++, sum += v * v, single = v;
+    if (outside == 0) return 1;
+    if (outside == 1) return single <= rel.w;
+    return sum <= rel.w * rel.w;
+}
+
+// The three cross-product axes of the separating-axis test.
+inline int CrossAxes(const VtgVector &m, const VtgVector &h, const VtgVector &e)
+{
+    VtgVector c = Cross(h, m);
+    float hx = std::fabs(h.x), hy = std::fabs(h.y), hz = std::fabs(h.z);
+    if (std::fabs(c.x) > e.y * hz + e.z * hy) return 0;
+    if (std::fabs(c.y) > e.z * hx + e.x * hz) return 0;
+    if (std::fabs(c.z) > e.x * hy + e.y * hx) return 0;
+    return 1;
+}
+
+// 0 when the origin is outside some slab (by more than grow) and not moving toward it.
+inline bool Leaving(const VtgVector &rel, const VtgVector &d, const VtgVector &e, float grow)
+{
+    return (std::fabs(rel.x) - e.x > grow && rel.x * d.x >= 0.0f) ||
+           (std::fabs(rel.y) - e.y > grow && rel.y * d.y >= 0.0f) ||
+           (std::fabs(rel.z) - e.z > grow && rel.z * d.z >= 0.0f);
+}
+
+inline int RayBox(const VtgVector &rel, const VtgVector &d, const VtgVector &e)
+{
+    return Leaving(rel, d, e, 0.0f) ? 0 : CrossAxes(rel, d, e);
+}
+
 // Applies the ray (bit 0) or segment rules to a line result.
 int RangeRules(int result, float tIn, float tOut, bool segment);
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "vtg/VtgCollideLocal.h"
+#include "vtg/VtgLanes.h"
 
 using namespace vtgcollide;
 
@@ -19,6 +20,20 @@ const VtgCollisionGroup *Groups(const VtgCollision *c)
     return guest::FromGuest<VtgCollisionGroup>(c->groups.addr, c->groupCount);
 }
 
+// Whether n bytes (a multiple of 8) hold the same bits: the placements
+// compare matrices on every query, and this stays inline.
+bool SameBits(const void *a, const void *b, size_t n)
+{
+    uint64_t diff = 0;
+    for (size_t i = 0; i < n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, static_cast<const uint8_t *>(a) + i, 8);
+        std::memcpy(&y, static_cast<const uint8_t *>(b) + i, 8);
+        diff |= x ^ y;
+    }
+    return diff == 0;
+}
+
 // Prepared placement of one group: the query shape in local space and, with
 // scale handling, the scales taken out of the matrix.
 struct Placement {
@@ -30,8 +45,8 @@ struct Placement {
     // time (compared bit for bit).
     void PrepareKept(VtgQueryPlacement &kept, const VtgMatrix &instance, const VtgVector *query, bool scaling)
     {
-        if (kept.valid && kept.scaling == uint8_t(scaling) && std::memcmp(&kept.instance, &instance, 64) == 0 &&
-            std::memcmp(kept.query, query, 32) == 0) {
+        if (kept.valid && kept.scaling == uint8_t(scaling) && SameBits(&kept.instance, &instance, 64) &&
+            SameBits(kept.query, query, 32)) {
             shape[0] = kept.shape[0], shape[1] = kept.shape[1];
             scale = kept.scale, inverse = kept.inverse;
             scaled = scaling;
@@ -48,8 +63,34 @@ struct Placement {
 
     void Prepare(const VtgMatrix &instance, const VtgVector *query, bool scaling)
     {
-        VtgMatrix m = instance;
+        const MatrixMove &move = MoveFor(instance, scaling);
         scaled = scaling;
+        if (scaling) scale = move.scale, inverse = move.inverse;
+        VtgCollide__TransformShape(shape, &move.local, query);
+    }
+
+private:
+    // What a placement works out from its matrix alone. Queries from many
+    // places and shapes meet the same few files' matrices, so the last few
+    // are kept (compared bit for bit).
+    struct MatrixMove {
+        VtgMatrix instance, local;
+        VtgVector scale, inverse;
+        bool scaling, valid;
+    };
+    static constexpr uint32_t kKeptMoves = 4;
+
+    static const MatrixMove &MoveFor(const VtgMatrix &instance, bool scaling)
+    {
+        thread_local MatrixMove kept[kKeptMoves] = {};
+        thread_local uint32_t next = 0;
+        for (const MatrixMove &k : kept)
+            if (k.valid && k.scaling == scaling && SameBits(&k.instance, &instance, 64)) return k;
+        MatrixMove &k = kept[next];
+        next = (next + 1) % kKeptMoves;
+        k.instance = instance, k.scaling = scaling, k.valid = true;
+        k.scale = k.inverse = VtgVector{};
+        VtgMatrix m = instance;
         if (scaling) {
             float s[3], inv[3];
             for (int i = 0; i < 3; i++) {
@@ -58,12 +99,11 @@ struct Placement {
                 inv[i] = s[i] > 0.0f ? 1.0f / s[i] : 0.0f;
                 if (s[i] > 0.0f) VtgMath__Vec4Scale(&c, &c, inv[i]);
             }
-            scale = {s[0], s[1], s[2], 1.0f};
-            inverse = {inv[0], inv[1], inv[2], 1.0f};
+            k.scale = {s[0], s[1], s[2], 1.0f};
+            k.inverse = {inv[0], inv[1], inv[2], 1.0f};
         }
-        VtgMatrix local;
-        VtgMath__MtxInverse(&local, &m);
-        VtgCollide__TransformShape(shape, &local, query);
+        VtgMath__MtxInverse(&k.local, &m);
+        return k;
     }
 };
 
@@ -110,17 +150,46 @@ void VtgCollide__TransformShape(VtgVector out[2], const VtgMatrix *m, const VtgV
 
 namespace {
 
-bool BoxPasses(const VtgWalkState *st, const VtgVector &centre, const VtgVector &extents)
+// Child boxes are bytes over 127 of the parent's: the quotient of every byte
+// value, signed (offsets) and unsigned (sizes), worked out once.
+struct ByteScales {
+    float offset[256], size[256];
+};
+constexpr ByteScales MakeByteScales()
+{
+    ByteScales t{};
+    for (int i = 0; i < 256; i++) t.offset[i] = int8_t(i) / 127.0f, t.size[i] = i / 127.0f;
+    return t;
+}
+constexpr ByteScales kByteScales = MakeByteScales();
+
+// The walk's box test: the common ones inline, any other through its pointer.
+struct AnyBox {
+    VtgBoxTest test;
+    int operator()(const VtgVector &rel, const VtgVector &d, const VtgVector &e) const { return test(&rel, &d, &e); }
+};
+struct SphereBoxes {
+    int operator()(const VtgVector &rel, const VtgVector &, const VtgVector &e) const { return SphereBox(rel, e); }
+};
+struct RayBoxes {
+    int operator()(const VtgVector &rel, const VtgVector &d, const VtgVector &e) const { return RayBox(rel, d, e); }
+};
+
+// Inline: every child box of a walk is tested here.
+template <class Box>
+[[gnu::always_inline]] inline bool BoxPasses(const VtgWalkState *st, Box box, const VtgVector &centre,
+                                             const VtgVector &extents)
 {
     VtgVector rel = {st->shape[0].x - centre.x, st->shape[0].y - centre.y, st->shape[0].z - centre.z,
                      st->shape[0].w - centre.w};
-    return st->box(&rel, &st->shape[1], &extents) != 0;
+    return box(rel, st->shape[1], extents) != 0;
 }
 
 // The walk below a node whose box passed. Children are tested here, before
 // the descent: most fail, and a failed one then costs no call.
-int WalkPassed(VtgWalkState *st, const VtgCollisionBoxNode *node, const VtgVector *centre, const VtgVector *extents,
-               uint32_t depth)
+template <class Box>
+int WalkPassed(VtgWalkState *st, Box box, const VtgCollisionBoxNode *node, const VtgVector *centre,
+               const VtgVector *extents, uint32_t depth)
 {
     VtgCollisionQuery *q = st->tri.query;
     if (q->node && !q->node(q, node, centre, extents, st->tri.group)) return -1;
@@ -137,16 +206,19 @@ int WalkPassed(VtgWalkState *st, const VtgCollisionBoxNode *node, const VtgVecto
         const auto *children = guest::FromGuest<VtgCollisionBoxNode>(node->children.addr, count);
         // Relocation refuses deeper trees; the limit keeps unchecked images finite.
         if (depth + 1 > kVtgMaxChunkDepth) return 1;
+        // Child boxes: six bytes relative to the parent's box, each child's
+        // centre and extents four lanes at a time (w cleared).
+        using namespace vtglanes;
+        const V4 parentCentre = Load(*centre), parentExtents = Load(*extents);
+        const float *off = kByteScales.offset, *size = kByteScales.size;
         for (uint32_t i = 0; children && i < count; i++) {
-            // Child boxes: six bytes relative to the parent's box.
             const auto *b = reinterpret_cast<const uint8_t *>(&children[i]) + 2;
-            const int8_t off[3] = {int8_t(b[0]), int8_t(b[1]), int8_t(b[2])};
-            VtgVector c = {centre->x + extents->x * (off[0] / 127.0f), centre->y + extents->y * (off[1] / 127.0f),
-                           centre->z + extents->z * (off[2] / 127.0f), 0.0f};
-            VtgVector e = {extents->x * (b[3] / 127.0f), extents->y * (b[4] / 127.0f), extents->z * (b[5] / 127.0f),
-                           0.0f};
-            if (!BoxPasses(st, c, e)) continue;
-            int r = WalkPassed(st, &children[i], &c, &e, depth + 1);
+            VtgVector c, e;
+            Store(&c, parentCentre + parentExtents * V4{off[b[0]], off[b[1]], off[b[2]], 0.0f});
+            Store(&e, parentExtents * V4{size[b[3]], size[b[4]], size[b[5]], 0.0f});
+            c.w = e.w = 0.0f;
+            if (!BoxPasses(st, box, c, e)) continue;
+            int r = WalkPassed(st, box, &children[i], &c, &e, depth + 1);
             if (r < 0) return -1;
             total += r;
         }
@@ -154,15 +226,24 @@ int WalkPassed(VtgWalkState *st, const VtgCollisionBoxNode *node, const VtgVecto
     return 1 + total;
 }
 
+template <class Box>
+int Walk(VtgWalkState *st, Box box, const VtgCollisionBoxNode *node, const VtgVector *centre,
+         const VtgVector *extents, uint32_t depth)
+{
+    // Relocation refuses deeper trees; the limit keeps unchecked images finite.
+    if (!node || depth > kVtgMaxChunkDepth) return 0;
+    if (!BoxPasses(st, box, *centre, *extents)) return 0;
+    return WalkPassed(st, box, node, centre, extents, depth);
+}
+
 }  // namespace
 
 int VtgCollide__WalkTree(VtgWalkState *st, const VtgCollisionBoxNode *node, const VtgVector *centre,
                          const VtgVector *extents, uint32_t depth)
 {
-    // Relocation refuses deeper trees; the limit keeps unchecked images finite.
-    if (!node || depth > kVtgMaxChunkDepth) return 0;
-    if (!BoxPasses(st, *centre, *extents)) return 0;
-    return WalkPassed(st, node, centre, extents, depth);
+    if (st->box == VtgCollide__SphereBox) return Walk(st, SphereBoxes{}, node, centre, extents, depth);
+    if (st->box == VtgCollide__RayBox) return Walk(st, RayBoxes{}, node, centre, extents, depth);
+    return Walk(st, AnyBox{st->box}, node, centre, extents, depth);
 }
 
 int VtgCollide__QueryTree(VtgCollisionQuery *q, const VtgVector *shape, const VtgMatrix *instance, VtgBoxTest box,

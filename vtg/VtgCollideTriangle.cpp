@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "vtg/VtgCollideLocal.h"
+#include "vtg/VtgLanes.h"
 
 using namespace vtgcollide;
 
@@ -14,15 +15,26 @@ struct Tri {
     VtgVector q[3], e[3], n;    // n = (q1 - q0) x (q2 - q1), not normalised
 };
 
+// Every triangle a walk reaches is loaded: four lanes at a time, each lane
+// the scalar helpers' own operation (w cleared where they clear it).
 Tri Load(const VtgTriangleContext *ctx, const VtgCollisionTriangle *t)
 {
-    Tri r;
+    using namespace vtglanes;
+    const I4 xyz = {-1, -1, -1, 0};
+    auto noW = [&](V4 v) { return (V4)((I4)v & xyz); };
+    V4 q[3];
     for (int i = 0; i < 3; i++) {
-        r.q[i] = Vertex(ctx->vertices, t->v[i]);
-        if (ctx->scale) r.q[i] = Mul(r.q[i], *ctx->scale);
+        q[i] = vtglanes::Load(Vertex(ctx->vertices, t->v[i]));
+        if (ctx->scale) q[i] = noW(q[i] * vtglanes::Load(*ctx->scale));
     }
-    for (int i = 0; i < 3; i++) r.e[i] = Sub(r.q[(i + 1) % 3], r.q[i]);
-    r.n = Cross(r.e[0], r.e[1]);
+    V4 e[3];
+    for (int i = 0; i < 3; i++) e[i] = noW(q[(i + 1) % 3] - q[i]);
+    // Cross(e0, e1): y z x times z x y, less z x y times y z x.
+    const V4 n = __builtin_shufflevector(e[0], e[0], 1, 2, 0, 3) * __builtin_shufflevector(e[1], e[1], 2, 0, 1, 3) -
+                 __builtin_shufflevector(e[0], e[0], 2, 0, 1, 3) * __builtin_shufflevector(e[1], e[1], 1, 2, 0, 3);
+    Tri r;
+    for (int i = 0; i < 3; i++) Store(&r.q[i], q[i]), Store(&r.e[i], e[i]);
+    Store(&r.n, noW(n));
     return r;
 }
 

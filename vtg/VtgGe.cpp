@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -33,10 +34,18 @@ uint32_t* EmitEnable(uint32_t* w, uint32_t cmd, uint32_t on) {
     return w;
 }
 
+// Columns 0..3, rows 0..2: a figure loads one per bone, so each column's
+// words are made four lanes at a time (the fourth is not written).
 uint32_t* EmitMatrix12(uint32_t* w, uint32_t dataCmd, const VtgMatrix* m) {
-    static constexpr int kOrder[12] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14};
-    const float* d = m->data();
-    for (int i : kOrder) *w++ = VtgGe__CmdF(dataCmd, d[i]);
+    typedef uint32_t U4 __attribute__((vector_size(16)));
+    const U4 cmd = U4{dataCmd, dataCmd, dataCmd, dataCmd} << 24;
+    for (int c = 0; c < 4; ++c) {
+        U4 bits;
+        std::memcpy(&bits, &m->col[c], 16);
+        const U4 words = cmd | bits >> 8;
+        std::memcpy(w, &words, 12);
+        w += 3;
+    }
     return w;
 }
 
@@ -45,8 +54,6 @@ uint32_t* EmitMatrix12(uint32_t* w, uint32_t dataCmd, const VtgMatrix* m) {
 VtgGeState* VtgGe__GetState() { return &gState; }
 
 void VtgGe__ResetState() { gState = VtgGeState{}; }
-
-uint32_t VtgGe__FloatArg(float f) { return std::bit_cast<uint32_t>(f) >> 8; }
 
 uint32_t VtgGe__FloatToU32(float f) {
     if (std::isnan(f)) return 0;
@@ -195,8 +202,14 @@ uint32_t* VtgGe__LoadMatrix(uint32_t* w, uint32_t kind, const VtgMatrix* m) {
     switch (kind) {
         case 0: {
             *w++ = 0x3E000000;
-            const float* d = m->data();
-            for (int i = 0; i < 16; ++i) *w++ = VtgGe__CmdF(0x3F, d[i]);
+            typedef uint32_t U4 __attribute__((vector_size(16)));
+            const U4 cmd = U4{0x3F, 0x3F, 0x3F, 0x3F} << 24;
+            for (int c = 0; c < 4; ++c, w += 4) {
+                U4 bits;
+                std::memcpy(&bits, &m->col[c], 16);
+                const U4 words = cmd | bits >> 8;
+                std::memcpy(w, &words, 16);
+            }
             return w;
         }
         case 1: *w++ = 0x3C000000; return EmitMatrix12(w, 0x3D, m);

@@ -2,6 +2,7 @@
 // fixed sequence at a write address and returns the address after the last word.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "platform/GuestMemory.h"
@@ -25,7 +26,9 @@ void VtgGe__ResetState();
 
 // Word helpers shared by every module that writes GE words.
 inline uint32_t VtgGe__Cmd(uint32_t cmd, uint32_t arg) { return cmd << 24 | (arg & 0xFFFFFF); }
-uint32_t VtgGe__FloatArg(float f);  // the float's upper 24 bits
+// The float's upper 24 bits. Inline: every list of states and vertices is
+// made of these.
+inline uint32_t VtgGe__FloatArg(float f) { return std::bit_cast<uint32_t>(f) >> 8; }
 inline uint32_t VtgGe__CmdF(uint32_t cmd, float f) { return cmd << 24 | VtgGe__FloatArg(f); }
 // BASE word for an address: (address & 0x0FFFFFFF) >> 8.
 inline uint32_t VtgGe__BaseWord(guest::GuestAddr a) { return 0x10000000 | ((a & 0x0FFFFFFF) >> 8); }

@@ -45,6 +45,13 @@ inline void LoadColumns(V4 c[4], const VtgMatrix &m)
     c[3] = Load(m.col[3]);
 }
 
+// a t + b (1 - t) in every lane: the library's vector lerp.
+inline V4 Lerp(V4 a, V4 b, float t)
+{
+    const float u = 1.0f - t;
+    return a * Splat(t) + b * Splat(u);
+}
+
 // The min and max of the scalar code's std::min(lo, v) and std::max(hi, v):
 // a NaN or an equal value keeps the old bound.
 inline V4 Select(I4 take, V4 a, V4 b) { return (V4)((take & (I4)a) | (~take & (I4)b)); }

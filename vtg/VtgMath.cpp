@@ -103,8 +103,7 @@ void VtgMath__Vec3Scale(VtgVector *out, const VtgVector *v, float s)
 
 void VtgMath__Vec4Lerp(VtgVector *out, const VtgVector *a, const VtgVector *b, float t)
 {
-    float u = 1.0f - t;
-    *out = {a->x * t + b->x * u, a->y * t + b->y * u, a->z * t + b->z * u, a->w * t + b->w * u};
+    vtglanes::Store(out, vtglanes::Lerp(vtglanes::Load(*a), vtglanes::Load(*b), t));
 }
 
 void VtgMath__ColorLerp(VtgColor *out, const VtgColor *a, const VtgColor *b, float t)
@@ -123,10 +122,17 @@ void VtgMath__ColorClamp(VtgColor *out, const VtgColor *c, float lo, float hi)
     *out = {Clamp(c->r, lo, hi), Clamp(c->g, lo, hi), Clamp(c->b, lo, hi), Clamp(c->a, lo, hi)};
 }
 
+// Every coloured vertex and layer packs one: the four channels clamped
+// (max, then min, NaN to 0 as in Clamp) and truncated in lanes. Clamped
+// values times 255 are always in range, so the truncation never saturates.
 uint32_t VtgMath__ColorToRgba8888(const VtgColor *c)
 {
-    auto byte = [](float v) { return uint32_t(TruncToInt(Clamp(v, 0.0f, 1.0f) * 255.0f)); };
-    return byte(c->r) | byte(c->g) << 8 | byte(c->b) << 16 | byte(c->a) << 24;
+    using namespace vtglanes;
+    V4 v;
+    std::memcpy(&v, c, 16);
+    const V4 scaled = Min(Splat(1.0f), Max(Splat(0.0f), v)) * Splat(255.0f);
+    const I4 b = __builtin_convertvector(scaled, I4);
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
 
 float VtgMath__Vec3Dot(const VtgVector *a, const VtgVector *b) { return Dot3(*a, *b); }

@@ -149,11 +149,12 @@ bool EmitPrimitive(DrawContext& dc, const VtgChunk* primitive, const VtgMaterial
                    const Frame& f) {
     const VtgMatrix* primBox = Box(VtgPrimitive__GetBoxNode(primitive));
     VtgSortList* list = m->segments.get();
-    const uint32_t strips = VtgChunk__GetListCount(primitive, 1);
+    const VtgChunk* stripList = VtgChunk__GetChild(primitive, 1);
+    const uint32_t strips = stripList ? VtgChunk__GetCount(stripList) : 0;
     bool drew = false;
     uint32_t* w = nullptr;
     for (uint32_t s = 0; s < strips; ++s) {
-        const VtgChunk* strip = VtgChunk__GetListItem(primitive, 1, s);
+        const VtgChunk* strip = VtgChunk__GetChild(stripList, s);
         if (!strip) continue;
         const VtgMatrix* box = Box(VtgChunk__GetChild(strip, 1));
         uint32_t r = 1;
@@ -247,8 +248,10 @@ bool DrawGroup(DrawContext& dc, const VtgChunk* group, uint8_t flags, GroupKind 
                                                      : Frame{dc.base, nullptr, true};
     if ((flags & 3) && dc.control) return DrawGroupSoftware(dc, group, flags, partBox);
     bool drew = false;
-    for (uint32_t p = 0; p < VtgChunk__GetListCount(group, 0); ++p) {
-        const VtgChunk* primitive = VtgChunk__GetListItem(group, 0, p);
+    const VtgChunk* primitives = VtgChunk__GetChild(group, 0);
+    const uint32_t count = primitives ? VtgChunk__GetCount(primitives) : 0;
+    for (uint32_t p = 0; p < count; ++p) {
+        const VtgChunk* primitive = VtgChunk__GetChild(primitives, p);
         const VtgChunk* material = Material(dc, primitive);
         if (!primitive || !material) continue;
         uint32_t cull = 1;
@@ -274,8 +277,10 @@ bool DrawRigidPart(DrawContext& dc, const VtgChunk* part) {
         if (result == 0) return false;
     }
     bool drew = false;
-    for (uint32_t g = 0; g < VtgChunk__GetListCount(part, 1); ++g) {
-        const VtgChunk* group = VtgChunk__GetListItem(part, 1, g);
+    const VtgChunk* groups = VtgChunk__GetChild(part, 1);
+    const uint32_t count = groups ? VtgChunk__GetCount(groups) : 0;
+    for (uint32_t g = 0; g < count; ++g) {
+        const VtgChunk* group = VtgChunk__GetChild(groups, g);
         const uint8_t* gd = VtgChunk__GetData(group);
         const uint8_t flags = gd ? gd[0] : 0;
         MatrixList(dc, [&](uint32_t* w) {
@@ -294,7 +299,8 @@ const VtgMatrix* NodeMatrix(const DrawContext& dc, uint32_t node) {
 bool DrawSkinnedPart(DrawContext& dc, const VtgChunk* part) {
     const uint8_t* pd = VtgChunk__GetData(part);
     const auto* boneToNode = guest::FromGuest<uint16_t>(VtgRd32(dc.meshRef));
-    const uint32_t groups = VtgChunk__GetListCount(part, 0);
+    const VtgChunk* groupList = VtgChunk__GetChild(part, 0);
+    const uint32_t groups = groupList ? VtgChunk__GetCount(groupList) : 0;
     if (dc.cull == 2) {
         // The bone boxes sit in list child 1, one per bone of the part.
         const uint32_t bones = VtgChunk__GetListCount(part, 1);
@@ -311,7 +317,7 @@ bool DrawSkinnedPart(DrawContext& dc, const VtgChunk* part) {
     }
     bool drew = false;
     for (uint32_t g = 0; g < groups; ++g) {
-        const VtgChunk* group = VtgChunk__GetListItem(part, 0, g);
+        const VtgChunk* group = VtgChunk__GetChild(groupList, g);
         const uint8_t* gd = VtgChunk__GetData(group);
         if (!gd) continue;
         const auto* boneIndex = guest::FromGuest<uint16_t>(VtgRd32(gd), gd[4] ? gd[4] : 1);
@@ -398,13 +404,16 @@ uint32_t VtgModel__Draw(VtgPacket* packet, const VtgModelFile* model, const VtgM
     for (uint32_t i = 0; i < dc.nodeCount; ++i) {
         const VtgChunk* node = VtgChunk__GetChild(nodeList, i);
         if (!node) continue;
-        dc.attributes = reinterpret_cast<const VtgNodeAttributes*>(VtgChunk__GetData(VtgNode__GetAttributes(node)));
+        // Most nodes of a figure are bones without meshes: those end here,
+        // and the matrices are made only for a mesh drawn.
+        const VtgChunk* refs = VtgChunk__GetChild(node, 1);
+        const uint32_t refCount = refs ? VtgChunk__GetCount(refs) : 0;
+        if (refCount == 0) continue;
+        dc.attributes = reinterpret_cast<const VtgNodeAttributes*>(VtgChunk__GetData(VtgChunk__GetChild(node, 0)));
         if (dc.attributes && !dc.attributes->visible) continue;
-        // Most nodes of a figure are bones without meshes: their matrices
-        // are made only for a mesh drawn.
         bool placed = false;
-        for (uint32_t r = 0; r < VtgNode__GetMeshCount(node); ++r) {
-            const VtgChunk* ref = VtgNode__GetMeshRef(node, r);
+        for (uint32_t r = 0; r < refCount; ++r) {
+            const VtgChunk* ref = VtgChunk__GetChild(refs, r);
             dc.meshRef = VtgChunk__GetData(ref);
             if (!dc.meshRef || dc.meshRef[8] == 0) continue;
             MorphWeights(dc, ref);

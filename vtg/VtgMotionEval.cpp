@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "vtg/VtgLanes.h"
 #include "vtg/VtgMotionEvalLocal.h"
 
 namespace {
@@ -32,6 +33,7 @@ MotionView::MotionView(const VtgMotion *m)
     values = m->values ? guest::FromGuest<float>(m->values.addr) : nullptr;
     vectors = m->vectors ? guest::FromGuest<uint8_t>(m->vectors.addr) : nullptr;
     quantised = m->quantised ? guest::FromGuest<uint8_t>(m->quantised.addr) : nullptr;
+    tracks = m->tracks ? guest::FromGuest<VtgMotionTrack>(m->tracks.addr, m->trackCount) : nullptr;
 }
 
 // Inline: a pose reads three of these per key and two or four keys per track.
@@ -69,7 +71,11 @@ const uint16_t *KeyTable(const VtgMotionTrack &track)
 
 uint32_t FindKeyIndex(const VtgMotionTrack &track, const float *pool, float t)
 {
-    const uint16_t *keys = KeyTable(track);
+    return FindKeyIndexIn(track, KeyTable(track), pool, t);
+}
+
+uint32_t FindKeyIndexIn(const VtgMotionTrack &track, const uint16_t *keys, const float *pool, float t)
+{
     uint32_t n = track.keyCount, stride = track.keyStride;
     if (!keys) return 0;
     auto time = [&](uint32_t k) { return pool[keys[k * stride]]; };
@@ -95,7 +101,12 @@ uint32_t FindKeyIndex(const VtgMotionTrack &track, const float *pool, float t)
 // Key k of the track at time t. Nothing past the last key is read.
 void EvalAt(const MotionView &mv, const VtgMotionTrack &track, uint32_t k, float t, uint32_t mode, VtgPose *out)
 {
-    const uint16_t *keys = KeyTable(track);
+    EvalAtIn(mv, track, KeyTable(track), k, t, mode, out);
+}
+
+void EvalAtIn(const MotionView &mv, const VtgMotionTrack &track, const uint16_t *keys, uint32_t k, float t,
+              uint32_t mode, VtgPose *out)
+{
     if (!keys || k >= track.keyCount) return;
     const uint16_t *key = keys + k * track.keyStride;
     float tk = mv.values[key[0]];
@@ -122,13 +133,17 @@ void InterpolateKeys(const MotionView &mv, const uint16_t *key, const uint16_t *
         mv.ReadKey(key, 1, &a);
         mv.ReadKey(key, 2, &b);
     }
-    float u2 = u * u, u3 = u2 * u;
-    float h00 = 2 * u3 - 3 * u2 + 1, h01 = -2 * u3 + 3 * u2, h10 = u3 - 2 * u2 + u, h11 = u3 - u2;
+    // The curve's weights only for a channel that follows its controls.
+    float h00 = 0, h01 = 0, h10 = 0, h11 = 0;
+    if (mode & 0x222) {
+        float u2 = u * u, u3 = u2 * u;
+        h00 = 2 * u3 - 3 * u2 + 1, h01 = -2 * u3 + 3 * u2, h10 = u3 - 2 * u2 + u, h11 = u3 - u2;
+    }
     auto vector = [&](uint32_t kind, const VtgVector &v0, const VtgVector &v1, const VtgVector &ca,
                       const VtgVector &cb, VtgVector *o) {
         switch (kind) {
         case 0: *o = u > 0.5f ? v0 : v1; break;
-        case 1: VtgMath__Vec4Lerp(o, &v0, &v1, u); break;
+        case 1: vtglanes::Store(o, vtglanes::Lerp(vtglanes::Load(v0), vtglanes::Load(v1), u)); break;
         case 2:
             *o = {v1.x * h00 + v0.x * h01 + ca.x * h10 + cb.x * h11, v1.y * h00 + v0.y * h01 + ca.y * h10 + cb.y * h11,
                   v1.z * h00 + v0.z * h01 + ca.z * h10 + cb.z * h11, v1.w * h00 + v0.w * h01 + ca.w * h10 + cb.w * h11};
@@ -151,9 +166,11 @@ void InterpolateKeys(const MotionView &mv, const uint16_t *key, const uint16_t *
 
 bool EvalTrack(const MotionView &mv, uint32_t i, float t, uint32_t mode, VtgPose *out)
 {
-    const VtgMotionTrack *track = VtgMotion__GetTrack(mv.motion, i);
+    const VtgMotionTrack *track =
+        mv.tracks && i < mv.motion->trackCount ? &mv.tracks[i] : VtgMotion__GetTrack(mv.motion, i);
     if (!track || !track->keys || !track->keyCount || track->keyStride < mv.need || !mv.values) return false;
-    EvalAt(mv, *track, FindKeyIndex(*track, mv.values, t), t, mode, out);
+    const uint16_t *keys = KeyTable(*track);
+    EvalAtIn(mv, *track, keys, FindKeyIndexIn(*track, keys, mv.values, t), t, mode, out);
     return true;
 }
 

@@ -21,10 +21,15 @@ struct MotionView {
     const float *values;
     const uint8_t *vectors;
     const uint8_t *quantised;
+    const VtgMotionTrack *tracks;   // all of them, or null when they are not wholly guest memory
 };
 
 uint32_t FindKeyIndex(const VtgMotionTrack &track, const float *pool, float t);
 void EvalAt(const MotionView &mv, const VtgMotionTrack &track, uint32_t k, float t, uint32_t mode, VtgPose *out);
+// The same with the track's key table already looked up (null: none).
+uint32_t FindKeyIndexIn(const VtgMotionTrack &track, const uint16_t *keys, const float *pool, float t);
+void EvalAtIn(const MotionView &mv, const VtgMotionTrack &track, const uint16_t *keys, uint32_t k, float t,
+              uint32_t mode, VtgPose *out);
 void InterpolateKeys(const MotionView &mv, const uint16_t *key, const uint16_t *next, VtgPose *out, uint32_t mode,
                      float u);
 // false, out untouched, when track i has no keys.

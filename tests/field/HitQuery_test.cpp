@@ -127,6 +127,16 @@ TEST_F(RoomQueries, TheGroundRayFindsAttributesAndCullsVerticalRaysByHorizontalD
       EXPECT_EQ(HitRegistryState().lastAttribute, uint32_t(p.attribute)) << p.x;
     }
   }
+  // Attributes at or past the record's slot count are never asked, whatever its mask holds.
+  const VtgVector shadow = V(-30, 10, 15);
+  const int32_t slots = map->slotCount;
+  ASSERT_GT(slots, kAttrShadow);
+  ASSERT_NE(map->attributeMask & 1u << kAttrShadow, 0u);
+  map->slotCount = kAttrShadow;
+  EXPECT_EQ(CTHitObj::QueryGround(reg.self, 0x08004000, &shadow, &down, &r), 0);
+  map->slotCount = kAttrShadow + 1;
+  EXPECT_EQ(CTHitObj::QueryGround(reg.self, 0x08004000, &shadow, &down, &r), 1);
+  map->slotCount = slots;
 }
 
 TEST(HitQuery, SweepSphereIgnoresABackFaceThatTheBothSidesSweepReports) {

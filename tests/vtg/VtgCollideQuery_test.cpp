@@ -19,6 +19,7 @@ using writers::CollisionFileDesc;
 using writers::CollisionMeshDesc;
 
 VtgVector V(float x, float y, float z, float w = 0) { return {x, y, z, w}; }
+VtgVector With(const VtgVector &v, float w) { return {v.x, v.y, v.z, w}; }
 
 struct Hit {
     uint32_t code;
@@ -256,6 +257,31 @@ TEST(VtgCollideQuery, AReusedQueryAnswersAsAFreshOne)
     VtgCollide__SetScaleMode(mode);
 }
 
+// Queries over many placements in turn, more than are kept at a time, the
+// same matrices again in the other order: each answers for its own matrix.
+// Near and far differ only in the translation, neighbours by a hair.
+TEST(VtgCollideQuery, QueriesThroughManyMatricesInTurnAnswerForTheirOwn)
+{
+    File f(Groups());
+    ASSERT_EQ(f.result, 0);
+    std::vector<std::pair<VtgMatrix, size_t>> placements;
+    for (int k = 0; k < 6; k++)
+        for (float z : {-0.3f, 5.0f}) {
+            VtgMatrix m;
+            VtgMath__MtxIdentity(&m);
+            m.col[3] = V(0.001f * k, 0, z, 1);
+            placements.push_back({m, z < 0 ? 1u : 0u});
+        }
+    const VtgVector sphere[2] = {V(0.3f, 0.3f, -0.5f, 0.4f), V(0, 0, 0)};
+    for (int round = 0; round < 2; round++)
+        for (size_t i = 0; i < placements.size(); i++) {
+            const auto &[m, hits] = placements[round ? placements.size() - 1 - i : i];
+            f.hits.clear();
+            VtgCollide__QuerySphere(&f.query, sphere, &m);
+            EXPECT_EQ(f.hits.size(), hits) << "round " << round << " placement " << i;
+        }
+}
+
 const VtgCollisionShape *gStopAt = nullptr;
 
 int StopAtShape(VtgCollisionQuery *q, const VtgCollisionBoxNode *, const VtgVector *, const VtgVector *, uint32_t group)
@@ -446,14 +472,23 @@ TEST(VtgCollideQuery, TheWalkCountsTheBoxesItEnters)
     for (int i = 0; i < 100; i++) {
         const VtgVector sphere[2] = {V(pos(rng), pos(rng), h(rng), r(rng)), V(0, 0, 0)};
         const VtgVector ray[2] = {V(pos(rng), pos(rng), -3), V(h(rng) * 4, h(rng) * 4, 6)};
-        EXPECT_EQ(VtgCollide__QuerySphere(&f.query, sphere, VtgMath__GetIdentityMatrix()),
-                  ReferenceWalk(VtgCollide__SphereBox, VtgCollide__SphereTriangle, ctx, sphere, shape.tree.get(), centre,
-                                extents))
-            << "sphere " << i;
-        EXPECT_EQ(VtgCollide__QueryRay(&f.query, ray, VtgMath__GetIdentityMatrix()),
-                  ReferenceWalk(VtgCollide__RayBox, VtgCollide__LineTriangleRay, ctx, ray, shape.tree.get(), centre,
-                                extents))
-            << "ray " << i;
+        const VtgVector thick[2] = {With(ray[0], r(rng) * 0.5f), ray[1]};
+        const struct {
+            const char *what;
+            Query query;
+            VtgBoxTest box;
+            VtgTriangleTest test;
+            const VtgVector *shape;
+        } kinds[] = {
+            {"sphere", VtgCollide__QuerySphere, VtgCollide__SphereBox, VtgCollide__SphereTriangle, sphere},
+            {"ray", VtgCollide__QueryRay, VtgCollide__RayBox, VtgCollide__LineTriangleRay, ray},
+            {"thick segment", VtgCollide__QueryThickSegment, VtgCollide__ThickSegmentBox,
+             VtgCollide__ThickLineTriangleSegment, thick},
+        };
+        for (const auto &k : kinds)
+            EXPECT_EQ(k.query(&f.query, k.shape, VtgMath__GetIdentityMatrix()),
+                      ReferenceWalk(k.box, k.test, ctx, k.shape, shape.tree.get(), centre, extents))
+                << k.what << " " << i;
     }
 }
 

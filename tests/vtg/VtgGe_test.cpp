@@ -82,6 +82,33 @@ TEST(VtgGe, MatricesDropTheBottomRowExceptProjection) {
     const W bone = Words([&](uint32_t* p) { return VtgGe__LoadBone(p, 2, &m); });
     EXPECT_EQ(bone[0], 0x2A000018u);
     EXPECT_EQ(bone[1], 0x2B000000 | VtgGe__FloatArg(1.0f));
+
+    // Every word of each form, column by column, and nothing past the last:
+    // a negative, a tiny and a huge value show the argument is the float's top bits.
+    const float values[16] = {1.5f, -2.25f, 1e-30f, 99, 3e30f, -0.0f, 7, 98, -8.5f, 1e-3f, 65536, 97, -1, 2, -3e-20f, 96};
+    for (int i = 0; i < 16; ++i) m.data()[i] = values[i];
+    const struct {
+        uint32_t kind, start, data;
+    } forms[] = {{1, 0x3C000000, 0x3D}, {2, 0x3A000000, 0x3B}, {3, 0x40000000, 0x41}};
+    for (const auto& f : forms) {
+        uint32_t* buf = TestGuest<uint32_t>(0);
+        for (int i = 0; i < 16; ++i) buf[i] = 0xDEADBEEF;
+        ASSERT_EQ(VtgGe__LoadMatrix(buf, f.kind, &m), buf + 13) << f.kind;
+        EXPECT_EQ(buf[0], f.start) << f.kind;
+        for (int k = 0; k < 12; ++k)
+            EXPECT_EQ(buf[1 + k], f.data << 24 | VtgGe__FloatArg(values[k / 3 * 4 + k % 3])) << f.kind << " word " << k;
+        EXPECT_EQ(buf[13], 0xDEADBEEFu) << f.kind;
+    }
+    uint32_t* buf = TestGuest<uint32_t>(0);
+    buf[17] = 0xDEADBEEF;
+    ASSERT_EQ(VtgGe__LoadMatrix(buf, 0, &m), buf + 17);
+    EXPECT_EQ(buf[0], 0x3E000000u);
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(buf[1 + k], 0x3F000000 | VtgGe__FloatArg(values[k])) << "projection word " << k;
+    EXPECT_EQ(buf[17], 0xDEADBEEFu);
+    buf[12] = 0xDEADBEEF;
+    ASSERT_EQ(VtgGe__LoadBoneData(buf, &m), buf + 12);
+    for (int k = 0; k < 12; ++k) EXPECT_EQ(buf[k], 0x2B000000 | VtgGe__FloatArg(values[k / 3 * 4 + k % 3])) << k;
+    EXPECT_EQ(buf[12], 0xDEADBEEFu);
 }
 
 struct WordCase {

@@ -118,6 +118,13 @@ TEST_F(VtgMathTest, EdgeCases)
              const VtgColor c = {0.5f, 1.5f, -0.2f, 0.999f};
              return float(VtgMath__ColorToRgba8888(&c) != (127u | 255u << 8 | 0u << 16 | 254u << 24));
          }, 0.0f},
+        {"colour to 8888 takes NaN to 0 and infinities to the ends",
+         [&] {
+             const VtgColor c = {NAN, INFINITY, -INFINITY, -0.0f};
+             const VtgColor d = {1.0f, 0.99999994f, 1.0f / 255.0f, 2e-38f};
+             return float(VtgMath__ColorToRgba8888(&c) != (0u | 255u << 8 | 0u << 16 | 0u << 24)) +
+                    float(VtgMath__ColorToRgba8888(&d) != (255u | 254u << 8 | 1u << 16 | 0u << 24));
+         }, 0.0f},
         {"from matrix returns q for w > 0",
          [&] { VtgQuat o; VtgMatrix m = QuatMatrix(qa); VtgQuat__FromMatrix(&o, &m); return Diff(o, qa); }, 2e-6f},
         {"from matrix returns -q for w < 0",
