@@ -10,6 +10,8 @@
 
 namespace {
 
+using shop::Say;
+
 constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
 constexpr int32_t kItemNames = 23;
 constexpr int32_t kTopSwordLevel = 6;
@@ -34,8 +36,6 @@ enum Line : int32_t {
   kTopLevel = 15,
   kNeither = 16,
 };
-
-using shop::Say;
 
 enum StateId : int32_t {
   kStIdle,
