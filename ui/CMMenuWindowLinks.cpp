@@ -1,8 +1,6 @@
 // Where the start-up binds the menus' links of the toolkit's windows.
 #include "ui/CMMenuWindowLinks.h"
 
-#include "core/FillHook.h"
-
 namespace {
 
 // Before the start-up binds the menus: no group opens, no flag is set, no
@@ -23,20 +21,24 @@ CMMenuWindowLinks Unbound() {
 
 CMMenuWindowLinks g_links = Unbound();
 
+template <typename T>
+void Keep(T& hook, T bound) {
+  if (bound) hook = bound;
+}
+
 }  // namespace
 
 void BindMenuWindowLinks(const CMMenuWindowLinks& b) {
-  CMMenuWindowLinks l = b;
-  const CMMenuWindowLinks u = Unbound();
-  FillHook(l.requestGroup, u.requestGroup);
-  FillHook(l.isGroupOpen, u.isGroupOpen);
-  FillHook(l.testFlags, u.testFlags);
-  FillHook(l.clearFlags, u.clearFlags);
-  FillHook(l.hasDataMenu, u.hasDataMenu);
-  FillHook(l.enterSavingState, u.enterSavingState);
-  FillHook(l.pollSaveData, u.pollSaveData);
-  FillHook(l.enterAfterSaveState, u.enterAfterSaveState);
-  FillHook(l.saveImage, u.saveImage);
+  CMMenuWindowLinks l = Unbound();
+  Keep(l.requestGroup, b.requestGroup);
+  Keep(l.isGroupOpen, b.isGroupOpen);
+  Keep(l.testFlags, b.testFlags);
+  Keep(l.clearFlags, b.clearFlags);
+  Keep(l.hasDataMenu, b.hasDataMenu);
+  Keep(l.enterSavingState, b.enterSavingState);
+  Keep(l.pollSaveData, b.pollSaveData);
+  Keep(l.enterAfterSaveState, b.enterAfterSaveState);
+  Keep(l.saveImage, b.saveImage);
   g_links = l;
 }
 
