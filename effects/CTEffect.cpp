@@ -16,8 +16,7 @@ void CTEffectBody::Release(CTEffect* e) {
 }
 
 int32_t CTEffectBody::Update(CTEffect* e) {
-  CMEffectMng* mng = CMEffectMng::Get();
-  if (mng && mng->IsPaused() && !EmitterRunsWhilePaused(e->m_pEmitter)) return 0;
+  if (EffectMngPaused() && !EmitterRunsWhilePaused(e->m_pEmitter)) return 0;
   if (!IsEmitterActive(e->m_pEmitter)) {
     if (e->m_pParentEmitter && IsEmitterActive(e->m_pParentEmitter)) RemoveEmitterChild(e->m_pParentEmitter, e);
     DeleteEmitter(e->m_pEmitter);

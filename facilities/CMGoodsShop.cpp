@@ -151,9 +151,8 @@ class CMGoodsShopStateBuyIntro final : public CMGoodsShopState {
 };
 
 // The buy and the sell list differ only in the item and where they lead.
-class ListState : public CMGoodsShopState {
+class ListState : public shop::ItemListStep<CMGoodsShopState, CMGoodsShopScreen> {
  protected:
-  virtual int32_t Item(CMGoodsShopScreen* s) const = 0;
   void Show(CMGoodsShopScreen* s) const { Describe(s, Item(s)); }
 
  public:
@@ -176,13 +175,6 @@ class ListState : public CMGoodsShopState {
     Go(s, kStMainMenu);
     return 1;
   }
-  int32_t OnListDirectionReleased(CMGoodsShopScreen* s) override { return Show(s), 1; }
-  int32_t OnListMoved(CMGoodsShopScreen* s) override {
-    s->ClearMessage();
-    s->SetItemIcon(Item(s));
-    return 1;
-  }
-  int32_t OnListPageTurned(CMGoodsShopScreen* s) override { return OnListMoved(s); }
   void OnRestore(CMGoodsShopScreen* s, uint32_t word) override {
     s->SetListCursor(word);
     Show(s);

@@ -10,6 +10,8 @@
 
 namespace {
 
+using shop::Say;
+
 constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
 constexpr int32_t kItemNames = 23;
 constexpr int32_t kTopSwordLevel = 6;
@@ -34,10 +36,6 @@ enum Line : int32_t {
   kTopLevel = 15,
   kNeither = 16,
 };
-
-using shop::Say;
-
-void Describe(CMShop5Screen* s) { shop::Describe(s, s->GetSelectedItem()); }
 
 enum StateId : int32_t {
   kStIdle,
@@ -93,7 +91,7 @@ class CMShop5StateMenu final : public shop::MenuStep<CMShop5State, CMShop5Screen
   void Cancelled(CMShop5Screen* s) override { Go(s, kStClosing); }
 };
 
-class CMShop5StateGoodsList final : public CMShop5State {
+class CMShop5StateGoodsList final : public shop::ItemListStep<CMShop5State, CMShop5Screen> {
  public:
   virtual void ResetSaved() { saved_ = CMShopScreen::Cursor(0, 1); }
 
@@ -103,7 +101,7 @@ class CMShop5StateGoodsList final : public CMShop5State {
     s->SetListCursor(saved_);
     s->SetMessageSpeed(0);
     s->ShowItemIcon(true);
-    Describe(s);
+    shop::Describe(s, Item(s));
   }
   void Exit(CMShop5Screen* s) override {
     s->SetMessageSpeed(2);
@@ -114,13 +112,7 @@ class CMShop5StateGoodsList final : public CMShop5State {
     Go(s, kStBuyConfirm);
     return 1;
   }
-  int32_t OnListDirectionReleased(CMShop5Screen* s) override { return Describe(s), 1; }
-  int32_t OnListMoved(CMShop5Screen* s) override {
-    s->ClearMessage();
-    s->SetItemIcon(s->GetSelectedItem());
-    return 1;
-  }
-  int32_t OnListPageTurned(CMShop5Screen* s) override { return OnListMoved(s); }
+  int32_t Item(CMShop5Screen* s) const override { return s->GetSelectedItem(); }
   int32_t OnCancel(CMShop5Screen* s) override {
     s->PlayUiSe(kUiCancel);
     s->SetGoodsListVisible(false);

@@ -71,6 +71,24 @@ class MessageStep : public State {
   virtual void Next(Screen* s) = 0;
 };
 
+// A list of items shown with the row's icon: a released direction describes
+// the row's item, a move or a page turn clears the text and shows the new
+// row's icon.
+template <class State, class Screen>
+class ItemListStep : public State {
+ public:
+  int32_t OnListDirectionReleased(Screen* s) override { return Describe(s, Item(s)), 1; }
+  int32_t OnListMoved(Screen* s) override {
+    s->ClearMessage();
+    s->SetItemIcon(Item(s));
+    return 1;
+  }
+  int32_t OnListPageTurned(Screen* s) override { return OnListMoved(s); }
+
+ protected:
+  virtual int32_t Item(Screen* s) const = 0;
+};
+
 // A step waiting on choice window Window: leaving closes the window, Chosen
 // takes the confirmed row, cancel plays its sound and then Cancelled.
 template <class State, class Screen, int32_t Window>

@@ -43,14 +43,8 @@ class FieldParticleWorld final : public CMParticleWorld {
     COFieldProcImp* f = GetFieldInstance();
     return f && !f->GetLateObjectList()->Empty();
   }
-  bool EffectsEnabled() override {
-    CMEffectMng* effects = CMEffectMng::Get();
-    return !effects || effects->IsEnabled();
-  }
-  bool EffectsPaused() override {
-    CMEffectMng* effects = CMEffectMng::Get();
-    return effects && effects->IsPaused();
-  }
+  bool EffectsEnabled() override { return EffectMngEnabled(); }
+  bool EffectsPaused() override { return EffectMngPaused(); }
   bool WorldToScreen(const VtgVector& at, int32_t* x, int32_t* y, float* depth) override {
     COFieldProcImp* f = GetFieldInstance();
     return f && f->WorldToScreen(at.x, at.y, at.z, x, y, depth);

@@ -212,6 +212,16 @@ class CMEffectMng {
   virtual bool IsEnabled() = 0;
   virtual bool IsPaused() = 0;
 };
+// The same gates asked of whichever manager is published: with none, effects
+// run and nothing is paused.
+inline bool EffectMngEnabled() {
+  CMEffectMng* m = CMEffectMng::Get();
+  return !m || m->IsEnabled();
+}
+inline bool EffectMngPaused() {
+  CMEffectMng* m = CMEffectMng::Get();
+  return m && m->IsPaused();
+}
 // The effects subsystem publishes its manager here.
 void SetEffectMng(CMEffectMng* mng);
 

@@ -25,8 +25,6 @@ namespace {
 constexpr float kPanelDepth = 90.0f;
 constexpr int32_t kHoldFrames = 45;
 
-using menusprites::SetVisible;
-
 int32_t Column(int32_t s) { return s / 5; }
 int32_t Row(int32_t s) { return s % 5; }
 
@@ -46,18 +44,14 @@ void CMChainRecordPanel::Create(float depth) {
   CreateMenuWinTab(&tab_, 2, depth - 2);
   SetMenuWinFrameColour(&frame_, 1, 1, 1, 1);
   SetMenuWinTabColour(&tab_, 0, 0, 0.5f, 1);
-  cursor_ = CreateScreenRectSprite(0, 0, 127, 22, depth - 3, 0);
-  mark_ = CreateScreenRectSprite(0, 0, 127, 22, depth - 2, 0);
-  if (cursor_) cursor_->a = 0.8f, cursor_->flags &= ~kSpriteVisible;
-  if (mark_) mark_->g = mark_->b = 0.0f, mark_->a = 0.8f, mark_->flags &= ~kSpriteVisible;
+  pickBars_.Create(127, depth);
   cursor = 0, mark = 255;
 }
 
 void CMChainRecordPanel::Release() {
   ReleaseMenuWinFrame(&frame_);
   ReleaseMenuWinTab(&tab_);
-  menusprites::Free(cursor_);
-  menusprites::Free(mark_);
+  pickBars_.Release();
 }
 
 void CMChainRecordPanel::SetCursor(int32_t c, int32_t m) {
@@ -69,22 +63,21 @@ void CMChainRecordPanel::SetCursor(int32_t c, int32_t m) {
 void CMChainRecordPanel::Layout(float x, float y, float) {
   LayoutMenuWinFrame(&frame_, x, y, 265, 126);
   LayoutMenuWinTab(&tab_, x, y - 17, 212, 17);
-  if (cursor_ && cursor < 10) cursor_->x = x + 3 + 128.0f * Column(cursor), cursor_->y = y + 3 + 23.0f * Row(cursor);
+  if (pickBars_.cursor && cursor < 10)
+    pickBars_.cursor->x = x + 3 + 128.0f * Column(cursor), pickBars_.cursor->y = y + 3 + 23.0f * Row(cursor);
   ++pulse;
 }
 
 void CMChainRecordPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) {
   ShowMenuWinFrame(&frame_, visible, pictureOffset, layer);
   ShowMenuWinTab(&tab_, visible, pictureOffset, layer);
-  if (cursor_) cursor_->layer = static_cast<uint8_t>(layer), SetVisible(cursor_, visible && cursor < 10);
-  if (mark_) mark_->layer = static_cast<uint8_t>(layer), SetVisible(mark_, false);
+  pickBars_.Show(layer, visible && cursor < 10, false);
 }
 
 void CMChainRecordPanel::SetColour(float r, float g, float b, float a) {
   SetMenuWinFrameColour(&frame_, r, g, b, a);
   SetMenuWinTabColour(&tab_, r, g, b, a);
-  if (mark_) mark_->a = a * 0.8f;
-  if (cursor_) cursor_->a = CursorBarAlpha(a, cursor < 10, pulse);
+  pickBars_.SetColour(a, cursor < 10, pulse);
 }
 
 // ---- page ----

@@ -7,6 +7,7 @@
 
 #include "core/DateStamp.h"
 #include "menu/CMPanelPage.h"
+#include "menu/MenuPickBars.h"
 #include "menu/MenuWinFrame.h"
 
 struct CMSprite2D;
@@ -23,15 +24,14 @@ class CMChainRecordPanel final : public CMMenuPanel {
   void Layout(float x, float y, float depth) override;
   void Show(bool visible, int32_t pictureOffset, int32_t layer) override;
   void SetColour(float r, float g, float b, float a) override;
-  CMSprite2D* Cursor() const { return cursor_; }
+  CMSprite2D* Cursor() const { return pickBars_.cursor; }
 
   int32_t pulse = 0;
   uint8_t cursor = 0, mark = 255;
 
  private:
   MenuWinFrame frame_, tab_;
-  CMSprite2D* cursor_ = nullptr;
-  CMSprite2D* mark_ = nullptr;
+  MenuPickBars pickBars_;
 };
 
 class CMChainRecordPage final : public CMPanelPage<CMChainRecordPanel> {

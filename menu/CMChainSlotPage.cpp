@@ -20,8 +20,6 @@ constexpr float kPanelDepth = 90.0f;
 constexpr int32_t kSwitchFlag = 313;
 constexpr int32_t kSecondSpecialChain = 48;
 
-using menusprites::SetVisible;
-
 bool VersusSetUp() { return CMMenuMng::TestFlags(4) || CMMenuMng::TestFlags(16); }
 
 void Yellow(CMWindowText* t) {
@@ -38,10 +36,7 @@ void CMChainSlotPanel::Create(float depth) {
   for (int32_t i = 0; i < 5; ++i) CreateMenuWinBar(&bars_[i], 2, depth - 1);
   CreateMenuWinBar(&bars_[5], 1, depth - 1);
   CreateMenuWinTab(&tab_, 2, depth - 2);
-  cursor_ = CreateScreenRectSprite(0, 0, 123, 22, depth - 3, 0);
-  pick_ = CreateScreenRectSprite(0, 0, 123, 22, depth - 2, 0);
-  if (cursor_) cursor_->a = 0.8f, cursor_->flags &= ~kSpriteVisible;
-  if (pick_) pick_->g = pick_->b = 0.0f, pick_->a = 0.8f, pick_->flags &= ~kSpriteVisible;
+  pickBars_.Create(123, depth);
   SetMenuWinFrameColour(&frame_, 1, 1, 1, 1);
   SetMenuWinTabColour(&tab_, 0, 0, 0.5f, 1);
 }
@@ -50,8 +45,7 @@ void CMChainSlotPanel::Release() {
   ReleaseMenuWinFrame(&frame_);
   for (MenuWinFrame& b : bars_) ReleaseMenuWinBar(&b);
   ReleaseMenuWinTab(&tab_);
-  menusprites::Free(cursor_);
-  menusprites::Free(pick_);
+  pickBars_.Release();
 }
 
 void CMChainSlotPanel::SetCursor(int32_t c, int32_t p) {
@@ -66,8 +60,8 @@ void CMChainSlotPanel::Layout(float x, float y, float) {
   for (int32_t i = 0; i < 5; ++i) LayoutMenuWinBar(&bars_[i], x + 2, y + 23 + 23.0f * i, 123, 0);
   LayoutMenuWinBar(&bars_[5], x + (WideLayout() ? 20.0f : 12.0f), y + 2, 0, 0);
   LayoutMenuWinTab(&tab_, x, y - 17, 106, 17);
-  if (cursor_ && cursor < 6) cursor_->x = x + 3, cursor_->y = y + 3 + 23.0f * cursor;
-  if (pick_ && picked < 6) pick_->x = x + 3, pick_->y = y + 3 + 23.0f * picked;
+  if (pickBars_.cursor && cursor < 6) pickBars_.cursor->x = x + 3, pickBars_.cursor->y = y + 3 + 23.0f * cursor;
+  if (pickBars_.pick && picked < 6) pickBars_.pick->x = x + 3, pickBars_.pick->y = y + 3 + 23.0f * picked;
   ++pulse;
 }
 
@@ -76,16 +70,14 @@ void CMChainSlotPanel::Show(bool visible, int32_t pictureOffset, int32_t layer) 
   ShowMenuWinTab(&tab_, visible, pictureOffset, layer);
   const bool bars = visible && !CMMenuMng::TestFlags(4);
   for (MenuWinFrame& b : bars_) ShowMenuWinBar(&b, bars, pictureOffset, layer);
-  if (cursor_) cursor_->layer = static_cast<uint8_t>(layer), SetVisible(cursor_, visible && cursor <= 5);
-  if (pick_) pick_->layer = static_cast<uint8_t>(layer), SetVisible(pick_, visible && picked <= 5);
+  pickBars_.Show(layer, visible && cursor <= 5, visible && picked <= 5);
 }
 
 void CMChainSlotPanel::SetColour(float r, float g, float b, float a) {
   SetMenuWinFrameColour(&frame_, r, g, b, a);
   for (MenuWinFrame& bar : bars_) SetMenuWinBarColour(&bar, r, g, b, a);
   SetMenuWinTabColour(&tab_, r, g, b, a);
-  if (pick_) pick_->a = a * 0.8f;
-  if (cursor_) cursor_->a = CursorBarAlpha(a, cursor <= 5, pulse);
+  pickBars_.SetColour(a, cursor <= 5, pulse);
 }
 
 // ---- page ----

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "menu/CMPanelPage.h"
+#include "menu/MenuPickBars.h"
 #include "menu/MenuWinFrame.h"
 
 struct CMSprite2D;
@@ -19,8 +20,8 @@ class CMChainSlotPanel final : public CMMenuPanel {
   void Layout(float x, float y, float depth) override;
   void Show(bool visible, int32_t pictureOffset, int32_t layer) override;
   void SetColour(float r, float g, float b, float a) override;
-  CMSprite2D* Cursor() const { return cursor_; }
-  CMSprite2D* PickMark() const { return pick_; }
+  CMSprite2D* Cursor() const { return pickBars_.cursor; }
+  CMSprite2D* PickMark() const { return pickBars_.pick; }
   float FrameHeight() const { return height_; }
 
   int32_t pulse = 0;
@@ -28,8 +29,7 @@ class CMChainSlotPanel final : public CMMenuPanel {
 
  private:
   MenuWinFrame frame_, bars_[6], tab_;
-  CMSprite2D* cursor_ = nullptr;
-  CMSprite2D* pick_ = nullptr;
+  MenuPickBars pickBars_;
   float height_ = 0.0f;
 };
 

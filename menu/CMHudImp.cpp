@@ -3,6 +3,7 @@
 #include "menu/CMHudImp.h"
 
 #include "actors/CTPlayer.h"
+#include "core/FillHook.h"
 #include "core/Trace.h"
 #include "field/CMMapDataImp.h"
 #include "field/COFieldProcImp.h"
@@ -53,11 +54,6 @@ CMHudWorld& World() {
   return w;
 }
 
-template <class T>
-void Keep(T& hook, T fallback) {
-  if (!hook) hook = fallback;
-}
-
 void ResetHud() {
   hud::Destroy();
   g_state = hud::State{};
@@ -86,15 +82,15 @@ class CMHudBinding final : public CMHud {
 void BindHudWorld(const CMHudWorld& in) {
   CMHudWorld w = in;
   const CMHudWorld d = Defaults();
-  Keep(w.playerStatus, d.playerStatus);
-  Keep(w.hasPlayerObject, d.hasPlayerObject);
-  Keep(w.playerInputLocked, d.playerInputLocked);
-  Keep(w.battleMap, d.battleMap);
-  Keep(w.playerHp, d.playerHp);
-  Keep(w.playMode, d.playMode);
-  Keep(w.matchElapsed, d.matchElapsed);
-  Keep(w.versusProfile, d.versusProfile);
-  Keep(w.showTelop, d.showTelop);
+  FillHook(w.playerStatus, d.playerStatus);
+  FillHook(w.hasPlayerObject, d.hasPlayerObject);
+  FillHook(w.playerInputLocked, d.playerInputLocked);
+  FillHook(w.battleMap, d.battleMap);
+  FillHook(w.playerHp, d.playerHp);
+  FillHook(w.playMode, d.playMode);
+  FillHook(w.matchElapsed, d.matchElapsed);
+  FillHook(w.versusProfile, d.versusProfile);
+  FillHook(w.showTelop, d.showTelop);
   World() = w;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/FillHook.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMPictureList.h"
 
@@ -14,13 +15,13 @@ CMPackage* g_diskPackage = nullptr;
 CMPictureList* g_diskPictures = nullptr;
 
 CMWorldMapLinks Filled(CMWorldMapLinks l) {
-  if (!l.mapNumber) l.mapNumber = [] { return int32_t{-1}; };
-  if (!l.playerPosition) l.playerPosition = [](float*, float*) { return false; };
+  FillHook(l.mapNumber, +[] { return int32_t{-1}; });
+  FillHook(l.playerPosition, +[](float*, float*) { return false; });
   if (!l.loadPackage || !l.releasePackage) {
     l.loadPackage = LoadWorldMapPackageFromDisc;
     l.releasePackage = ReleaseWorldMapPackageFromDisc;
   }
-  if (!l.viewMatrix) l.viewMatrix = []() -> const VtgMatrix* { return nullptr; };
+  FillHook(l.viewMatrix, +[]() -> const VtgMatrix* { return nullptr; });
   return l;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/CMBitStream.h"
+#include "core/FillHook.h"
 
 namespace {
 
@@ -35,38 +36,33 @@ CMSaveLinks Unbound() {
   return s;
 }
 
-template <class T>
-void Keep(T& hook, T fallback) {
-  if (!hook) hook = fallback;
-}
-
 CMSaveLinks Fill(CMSaveLinks l) {
   const CMSaveLinks s = Unbound();
-  Keep(l.eventSaveVariables, s.eventSaveVariables);
-  Keep(l.eventLoadVariables, s.eventLoadVariables);
-  Keep(l.eventClearVariables, s.eventClearVariables);
-  Keep(l.eventIsBusy, s.eventIsBusy);
-  Keep(l.eventScriptWord, s.eventScriptWord);
-  Keep(l.playerObjectExists, s.playerObjectExists);
-  Keep(l.playerStatusWord, s.playerStatusWord);
-  Keep(l.playerIsDead, s.playerIsDead);
-  Keep(l.actorState, s.actorState);
-  Keep(l.setFighterHitFlags, s.setFighterHitFlags);
-  Keep(l.showTelop, s.showTelop);
+  FillHook(l.eventSaveVariables, s.eventSaveVariables);
+  FillHook(l.eventLoadVariables, s.eventLoadVariables);
+  FillHook(l.eventClearVariables, s.eventClearVariables);
+  FillHook(l.eventIsBusy, s.eventIsBusy);
+  FillHook(l.eventScriptWord, s.eventScriptWord);
+  FillHook(l.playerObjectExists, s.playerObjectExists);
+  FillHook(l.playerStatusWord, s.playerStatusWord);
+  FillHook(l.playerIsDead, s.playerIsDead);
+  FillHook(l.actorState, s.actorState);
+  FillHook(l.setFighterHitFlags, s.setFighterHitFlags);
+  FillHook(l.showTelop, s.showTelop);
   // Without the HUD there is no question box.
-  Keep(l.choicePageExists, +[] { return false; });
-  Keep(l.choicePageUpdate, +[] { return int32_t{0}; });
-  Keep(l.choicePageHide, +[] {});
-  Keep(l.menuSetFlags, s.menuSetFlags);
+  FillHook(l.choicePageExists, +[] { return false; });
+  FillHook(l.choicePageUpdate, +[] { return int32_t{0}; });
+  FillHook(l.choicePageHide, +[] {});
+  FillHook(l.menuSetFlags, s.menuSetFlags);
   // Without the link no match is running.
-  Keep(l.matchClock, +[] { return int32_t{0}; });
-  Keep(l.storehouseLevel, s.storehouseLevel);
-  Keep(l.storehouseMoney, s.storehouseMoney);
-  Keep(l.storehouseCount, s.storehouseCount);
-  Keep(l.storehouseClear, s.storehouseClear);
-  Keep(l.storehouseUpgrade, s.storehouseUpgrade);
-  Keep(l.storehouseSetMoney, s.storehouseSetMoney);
-  Keep(l.storehouseAdd, s.storehouseAdd);
+  FillHook(l.matchClock, +[] { return int32_t{0}; });
+  FillHook(l.storehouseLevel, s.storehouseLevel);
+  FillHook(l.storehouseMoney, s.storehouseMoney);
+  FillHook(l.storehouseCount, s.storehouseCount);
+  FillHook(l.storehouseClear, s.storehouseClear);
+  FillHook(l.storehouseUpgrade, s.storehouseUpgrade);
+  FillHook(l.storehouseSetMoney, s.storehouseSetMoney);
+  FillHook(l.storehouseAdd, s.storehouseAdd);
   return l;
 }
 

@@ -1,6 +1,7 @@
 // The bound status links; null hooks keep the unbound answers.
 #include "rules/CTStatusLinks.h"
 
+#include "core/FillHook.h"
 #include "rules/CMSaveBlock.h"
 #include "rules/CMVersusRecords.h"
 
@@ -33,22 +34,22 @@ CTStatusLinks Unbound() {
 
 CTStatusLinks Fill(CTStatusLinks l) {
   const CTStatusLinks s = Unbound();
-  if (!l.fieldExists) l.fieldExists = s.fieldExists;
-  if (!l.versusFlag) l.versusFlag = s.versusFlag;
-  if (!l.menuTestFlags) l.menuTestFlags = s.menuTestFlags;
+  FillHook(l.fieldExists, s.fieldExists);
+  FillHook(l.versusFlag, s.versusFlag);
+  FillHook(l.menuTestFlags, s.menuTestFlags);
   // Without a HUD no target is shown.
-  if (!l.hudGetMode) l.hudGetMode = [](int32_t) { return int32_t{0}; };
-  if (!l.actorExists) l.actorExists = s.actorExists;
-  if (!l.createEffectAtNode) l.createEffectAtNode = s.createEffectAtNode;
-  if (!l.publishChain) l.publishChain = s.publishChain;
-  if (!l.actorChainList) l.actorChainList = s.actorChainList;
-  if (!l.setActorChain) l.setActorChain = s.setActorChain;
-  if (!l.versusProfileExists) l.versusProfileExists = s.versusProfileExists;
-  if (!l.versusProfileChain) l.versusProfileChain = s.versusProfileChain;
-  if (!l.gameMode) l.gameMode = s.gameMode;
-  if (!l.unlockMapPoints) l.unlockMapPoints = s.unlockMapPoints;
-  if (!l.storehouseExists) l.storehouseExists = s.storehouseExists;
-  if (!l.storehouseItem) l.storehouseItem = s.storehouseItem;
+  FillHook(l.hudGetMode, +[](int32_t) { return int32_t{0}; });
+  FillHook(l.actorExists, s.actorExists);
+  FillHook(l.createEffectAtNode, s.createEffectAtNode);
+  FillHook(l.publishChain, s.publishChain);
+  FillHook(l.actorChainList, s.actorChainList);
+  FillHook(l.setActorChain, s.setActorChain);
+  FillHook(l.versusProfileExists, s.versusProfileExists);
+  FillHook(l.versusProfileChain, s.versusProfileChain);
+  FillHook(l.gameMode, s.gameMode);
+  FillHook(l.unlockMapPoints, s.unlockMapPoints);
+  FillHook(l.storehouseExists, s.storehouseExists);
+  FillHook(l.storehouseItem, s.storehouseItem);
   return l;
 }
 

@@ -12,6 +12,10 @@ import subprocess
 import sys
 import tempfile
 
+# The walks' reader of the map's collision source.
+sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "integration"))
+from mapcollision import read_obj, triangles  # noqa: E402
+
 # The surfaces a pickup's ground query sees.
 GROUND = {"TH_GROUND", "TH_GRASS", "TH_ROCK", "TH_PUDDLE", "TH_WATER", "TH_WALL", "TH_BOARD", "TH_BRIDGE",
           "TH_INFINITY"}
@@ -20,21 +24,7 @@ FRAMES = 700
 
 
 def load_triangles(path):
-    vertices, triangles, material = [], [], None
-    with open(path) as f:
-        for line in f:
-            parts = line.split()
-            if not parts:
-                continue
-            if parts[0] == "v":
-                vertices.append(tuple(float(p) for p in parts[1:4]))
-            elif parts[0] == "usemtl":
-                material = parts[1]
-            elif parts[0] == "f" and material in GROUND:
-                idx = [int(p.split("/")[0]) - 1 for p in parts[1:]]
-                for i in range(1, len(idx) - 1):
-                    triangles.append((vertices[idx[0]], vertices[idx[i]], vertices[idx[i + 1]]))
-    return triangles
+    return [t for material, corners in read_obj(path) if material in GROUND for t in triangles(corners)]
 
 
 def heights_at(triangles, x, z):

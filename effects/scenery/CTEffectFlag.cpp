@@ -93,8 +93,7 @@ CTEffectFlag::~CTEffectFlag() {
 }
 
 int32_t CTEffectFlag::Update() {
-  CMEffectMng* mng = CMEffectMng::Get();
-  if (mng && mng->IsPaused()) return 0;
+  if (EffectMngPaused()) return 0;
   for (int32_t i = 0; i < flagCount_; ++i) cloths_[i]->Update();
   return 0;
 }

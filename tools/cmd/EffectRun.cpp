@@ -17,6 +17,7 @@
 #include "effects/EffectLog.h"
 #include "graphics/CMTexNameList.h"
 #include "graphics/CMTexRegistry.h"
+#include "iface/CMEffectMng.h"
 #include "iface/CMParticleMng.h"
 #include "iface/CMSoundMng.h"
 #include "iface/COFieldProc.h"
@@ -54,14 +55,8 @@ float Focal() { return 240.0f / 2.256f; }
 class RunWorld final : public CMParticleNoField {
  public:
   bool HasField() override { return true; }
-  bool EffectsEnabled() override {
-    CMEffectMng* m = CMEffectMng::Get();
-    return !m || m->IsEnabled();
-  }
-  bool EffectsPaused() override {
-    CMEffectMng* m = CMEffectMng::Get();
-    return m && m->IsPaused();
-  }
+  bool EffectsEnabled() override { return EffectMngEnabled(); }
+  bool EffectsPaused() override { return EffectMngPaused(); }
   bool WorldToScreen(const VtgVector& at, int32_t* x, int32_t* y, float* depth) override {
     const float z = at.z + eyeDistance;
     *depth = z;
