@@ -11,9 +11,8 @@ namespace {
 uint32_t Align16(uint32_t v) { return (v + 15) & ~15u; }
 
 uint32_t ImageRequest(uint32_t format, uint32_t w, uint32_t h, uint32_t levels) {
-    uint32_t s = 0;
-    for (uint32_t l = 0; l < levels; ++l, w = (w + 1) / 2, h = (h + 1) / 2) s += Pict__LevelBytes(format, w, h);
-    return Align16(48 + 4 * levels) + s;
+    const uint64_t bytes = Pict__CreatedImageBytes(format, w, h, levels, 1);
+    return bytes > 0xFFFFFFF0u ? 0xFFFFFFF0u : static_cast<uint32_t>(bytes);
 }
 
 uint32_t PaletteRequest(uint32_t format, uint32_t entries) {
@@ -42,7 +41,8 @@ uint32_t Pict__PlanLoad(const void* data, uint32_t size, int32_t index, uint32_t
             uint32_t own = 0;
             if ((type == 4 && !image) || (type == 5 && !palette)) {
                 (type == 4 ? image : palette) = true;
-                if (Pict__GetBlockData(c, &own) && n < 2) out[n++] = own;
+                const uint8_t* d = Pict__GetBlockData(c, &own);
+                if (d && n < 2) out[n++] = type == 4 ? Pict__GimImageBytes(d, own) : own;
             }
         }
         return n;
