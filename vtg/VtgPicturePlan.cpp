@@ -74,7 +74,9 @@ uint32_t Pict__PlanLoad(const void* data, uint32_t size, int32_t index, uint32_t
         if (size < 54) return 0;
         const uint32_t offset = Le(b + 10, 4), bits = Le(b + 28, 2);
         const uint32_t w = Le(b + 18, 4), h = Le(b + 22, 4), compression = Le(b + 30, 4);
-        const uint32_t entries = offset > 54 ? (offset - 54) / 4 : 0;
+        // The colour table as the loader reads it: what lies inside the data.
+        uint32_t entries = offset > 54 ? (offset - 54) / 4 : 0;
+        if (entries > (size - 54) / 4) entries = (size - 54) / 4;
         if (entries >= 1 && bits < 16) out[n++] = PaletteRequest(3, entries <= 16 ? 16 : 256);
         const uint32_t format = bits == 4 ? 4 : bits == 8 ? 5 : bits == 16 ? (compression ? 0 : 1) : 3;
         if (w >= 1 && w <= 512 && h >= 1 && h <= 512) out[n++] = ImageRequest(format, w, h, 1);
