@@ -2,6 +2,7 @@
 // palette data, and the flags derived from them.
 #include "vtg/VtgPicture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -45,17 +46,19 @@ void SetPixels(PictImage* d, int32_t level, int32_t frame, void* pixels) {
     Table(d)[f * d->levels + level] = guest::ToGuest(pixels);
 }
 
-// Builds image or palette data. levelSizes[k] is the byte size of level k.
+// Builds image or palette data. levelSizes[k] is the byte size of level k;
+// own pixels take at least minBytes, all zero until the loader fills them.
 PictImage* BuildData(uint32_t format, uint32_t w, uint32_t h, uint32_t levels, uint32_t frames, void* pixels,
-                     uint32_t levelType, const uint32_t* levelSizes) {
+                     uint32_t levelType, const uint32_t* levelSizes, uint64_t minBytes = 0) {
     uint32_t s = 0;
     for (uint32_t l = 0; l < levels; ++l) s += levelSizes[l];
     const uint32_t header = Align16(48 + 4 * levels * frames);
     const uint64_t total = pixels ? header : header + uint64_t{frames} * s;
-    if (total > 0x7FFFFFFF) return nullptr;
-    auto* d = static_cast<PictImage*>(Pict__AllocData(static_cast<uint32_t>(total)));
+    const uint64_t bytes = pixels || minBytes < total ? total : minBytes;
+    if (bytes > 0x7FFFFFFF) return nullptr;
+    auto* d = static_cast<PictImage*>(Pict__AllocData(static_cast<uint32_t>(bytes)));
     if (!d) return nullptr;
-    std::memset(static_cast<void*>(d), 0, header);
+    std::memset(static_cast<void*>(d), 0, static_cast<size_t>(bytes));
     d->headerSize = 48;
     d->refs = 1;
     d->format = static_cast<uint16_t>(format);
@@ -109,6 +112,44 @@ uint32_t Pict__FormatBits(uint32_t format) {
 
 uint32_t Pict__LevelBytes(uint32_t format, uint32_t width, uint32_t height) {
     return Align16((Pict__FormatBits(format) * width + 7) / 8) * height;
+}
+
+uint64_t Pict__LevelReach(const PictImage& d, uint32_t level) {
+    uint32_t w = d.width, wide = VtgMath__NextPowerOfTwo(d.width), high = VtgMath__NextPowerOfTwo(d.height);
+    if (d.levelType == 1)
+        for (uint32_t l = 0; l < level; ++l) w = (w + 1) / 2, wide = (wide + 1) / 2, high = (high + 1) / 2;
+    const uint64_t align = d.rowAlign ? d.rowAlign : 1, bits = d.bpp;
+    const uint64_t row = ((bits * w + 7) / 8 + align - 1) / align * align, texture = (bits * wide + 7) / 8;
+    // Rows too narrowly aligned for a whole texel leave the buffer width to
+    // the engine, which then takes the texture's.
+    uint64_t pitch = align * 8 >= bits ? row : std::max(row, texture);
+    if (d.order) {
+        pitch = (pitch + 15) & ~uint64_t{15};
+        const uint64_t over = std::max((texture + 15) & ~uint64_t{15}, pitch) - pitch;
+        return ((uint64_t{high} + 7) & ~uint64_t{7}) * pitch + 8 * over;
+    }
+    return (high - 1) * pitch + std::max(pitch, texture);
+}
+
+uint64_t Pict__CreatedImageBytes(uint32_t format, uint32_t w, uint32_t h, uint32_t levels, uint32_t frames) {
+    if (levels < 1 || frames < 1) return 0;
+    PictImage d{};
+    d.format = static_cast<uint16_t>(format & 7);
+    d.width = static_cast<uint16_t>(w);
+    d.height = static_cast<uint16_t>(h);
+    d.bpp = static_cast<uint16_t>(Pict__FormatBits(format));
+    d.rowAlign = 16;
+    d.levelType = 1;
+    uint64_t frame = 0;
+    for (uint32_t l = 0, lw = w, lh = h; l < levels; ++l, lw = (lw + 1) / 2, lh = (lh + 1) / 2)
+        frame += Pict__LevelBytes(format, lw, lh);
+    // The last frame's levels reach furthest.
+    uint64_t at = Align16(48 + 4 * levels * frames) + uint64_t{frames - 1} * frame, reach = 0;
+    for (uint32_t l = 0, lw = w, lh = h; l < levels; ++l, lw = (lw + 1) / 2, lh = (lh + 1) / 2) {
+        reach = std::max(reach, at + Pict__LevelReach(d, l));
+        at += Pict__LevelBytes(format, lw, lh);
+    }
+    return std::max(at, reach);
 }
 
 uint32_t VtgMath__NextPowerOfTwo(uint32_t v) {
@@ -221,7 +262,8 @@ int Pict__CreateImage(Pict* p, uint32_t format, uint32_t w, uint32_t h, uint32_t
     uint32_t sizes[8];
     for (uint32_t l = 0, lw = w, lh = h; l < levels; ++l, lw = (lw + 1) / 2, lh = (lh + 1) / 2)
         sizes[l] = Pict__LevelBytes(format, lw, lh);
-    PictImage* d = BuildData(format & 7, w, h, levels, frames, pixels, 1, sizes);
+    const uint64_t bytes = Pict__CreatedImageBytes(format, w, h, levels, frames);
+    PictImage* d = BuildData(format & 7, w, h, levels, frames, pixels, 1, sizes, bytes);
     if (!d) return 0;
     // Clones may still show the old data: drop this record's reference only.
     DropData(p->image);

@@ -137,6 +137,16 @@ void Pict__Analyse(Pict* p);
 // Bits per pixel of a format (taken modulo 8) and the bytes of one level.
 uint32_t Pict__FormatBits(uint32_t format);
 uint32_t Pict__LevelBytes(uint32_t format, uint32_t width, uint32_t height);
+// The engine reads an image at its power-of-two size, so smoothing or
+// repeating at an edge reaches rows (and, past a buffer narrower than the
+// texture, texels) beyond the image's own. An image's memory covers all of
+// them, zero where the picture holds nothing, so a draw never reads another
+// block's bytes. Bytes read from the first byte of a level:
+uint64_t Pict__LevelReach(const PictImage& header, uint32_t level);
+// What copying a GIM image block's data of size bytes allocates (at least size).
+uint32_t Pict__GimImageBytes(const uint8_t* data, uint32_t size);
+// What Pict__CreateImage allocates for its own pixels.
+uint64_t Pict__CreatedImageBytes(uint32_t format, uint32_t width, uint32_t height, uint32_t levels, uint32_t frames);
 uint32_t Pict__CountPlaneChanges(const Pict* p);
 // The data-allocator requests Pict__Load would make for this data, in order
 // (at most two: image and palette); returns their count.

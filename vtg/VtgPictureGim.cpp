@@ -1,6 +1,7 @@
 // GIM pictures: walking the block tree and copying a picture's image, palette
 // and sequences into a record. Every offset and count is checked against the
 // block that holds it before it is used.
+#include <algorithm>
 #include <cstring>
 
 #include "vtg/VtgPicture.h"
@@ -88,12 +89,13 @@ bool CheckSequence(const uint8_t* seq, uint32_t size) {
     return true;
 }
 
-// Copies image or palette data into the data allocator's memory with its
-// pointer table made absolute.
-PictImage* CopyData(const uint8_t* data, uint32_t size) {
-    auto* d = static_cast<PictImage*>(Pict__AllocData(size));
+// Copies image or palette data into `bytes` of the data allocator's memory,
+// zero past the data, with its pointer table made absolute.
+PictImage* CopyData(const uint8_t* data, uint32_t size, uint32_t bytes) {
+    auto* d = static_cast<PictImage*>(Pict__AllocData(bytes));
     if (!d) return nullptr;
     std::memcpy(static_cast<void*>(d), data, size);
+    std::memset(reinterpret_cast<uint8_t*>(d) + size, 0, bytes - size);
     d->refs = 1;
     const uint32_t base = guest::ToGuest(d);
     auto* table = reinterpret_cast<uint8_t*>(d) + d->tableOffset;
@@ -107,6 +109,16 @@ PictImage* CopyData(const uint8_t* data, uint32_t size) {
 }
 
 }  // namespace
+
+uint32_t Pict__GimImageBytes(const uint8_t* data, uint32_t size) {
+    if (!data || !CheckData(data, size, false)) return size;
+    PictImage d;
+    std::memcpy(&d, data, sizeof d);
+    uint64_t reach = size;
+    for (uint32_t k = 0; k < uint32_t{d.levels} * d.frames; ++k)
+        reach = std::max(reach, U32(data + d.tableOffset + 4 * k) + Pict__LevelReach(d, k % d.levels));
+    return reach > 0xFFFFFFF0u ? 0xFFFFFFF0u : static_cast<uint32_t>(reach);
+}
 
 int Pict__IsGimFile(const void* data, uint32_t size) {
     if (!data || (size != 0 && size < 32)) return 0;
@@ -182,7 +194,7 @@ int Pict__LoadGimPicture(Pict* p, const uint8_t* picture) {
             Ptr32<PictImage>& slot = type == kBlockImage ? p->image : p->palette;
             if (slot) return true;  // only the first of each is used
             if (!CheckData(data, size, type == kBlockPalette)) return ok = false;
-            PictImage* d = CopyData(data, size);
+            PictImage* d = CopyData(data, size, type == kBlockImage ? Pict__GimImageBytes(data, size) : size);
             if (!d) return ok = false;
             slot = d;
             return true;

@@ -11,9 +11,8 @@ namespace {
 uint32_t Align16(uint32_t v) { return (v + 15) & ~15u; }
 
 uint32_t ImageRequest(uint32_t format, uint32_t w, uint32_t h, uint32_t levels) {
-    uint32_t s = 0;
-    for (uint32_t l = 0; l < levels; ++l, w = (w + 1) / 2, h = (h + 1) / 2) s += Pict__LevelBytes(format, w, h);
-    return Align16(48 + 4 * levels) + s;
+    const uint64_t bytes = Pict__CreatedImageBytes(format, w, h, levels, 1);
+    return bytes > 0xFFFFFFF0u ? 0xFFFFFFF0u : static_cast<uint32_t>(bytes);
 }
 
 uint32_t PaletteRequest(uint32_t format, uint32_t entries) {
@@ -42,7 +41,8 @@ uint32_t Pict__PlanLoad(const void* data, uint32_t size, int32_t index, uint32_t
             uint32_t own = 0;
             if ((type == 4 && !image) || (type == 5 && !palette)) {
                 (type == 4 ? image : palette) = true;
-                if (Pict__GetBlockData(c, &own) && n < 2) out[n++] = own;
+                const uint8_t* d = Pict__GetBlockData(c, &own);
+                if (d && n < 2) out[n++] = type == 4 ? Pict__GimImageBytes(d, own) : own;
             }
         }
         return n;
@@ -74,7 +74,9 @@ uint32_t Pict__PlanLoad(const void* data, uint32_t size, int32_t index, uint32_t
         if (size < 54) return 0;
         const uint32_t offset = Le(b + 10, 4), bits = Le(b + 28, 2);
         const uint32_t w = Le(b + 18, 4), h = Le(b + 22, 4), compression = Le(b + 30, 4);
-        const uint32_t entries = offset > 54 ? (offset - 54) / 4 : 0;
+        // The colour table as the loader reads it: what lies inside the data.
+        uint32_t entries = offset > 54 ? (offset - 54) / 4 : 0;
+        if (entries > (size - 54) / 4) entries = (size - 54) / 4;
         if (entries >= 1 && bits < 16) out[n++] = PaletteRequest(3, entries <= 16 ? 16 : 256);
         const uint32_t format = bits == 4 ? 4 : bits == 8 ? 5 : bits == 16 ? (compression ? 0 : 1) : 3;
         if (w >= 1 && w <= 512 && h >= 1 && h <= 512) out[n++] = ImageRequest(format, w, h, 1);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/CMHeapMng.h"
 #include "graphics/CMGimMemMngPsp.h"
 #include "graphics/CMPackage.h"
 #include "graphics/CMPictureList.h"
@@ -238,17 +239,10 @@ TEST_F(Registry, PaletteEntriesOfAGimPicture) {
   delete[] data;
 }
 
-// A textured sprite through a state block, rendered by our GE.
-TEST_F(Registry, RegisteredTextureAppearsOnScreen) {
-  CMGimMemMngPsp::SetUseVram(true);
-  const auto gim = Gim(16, 16, 0xFF20C040);  // red 0x40, green 0xC0, blue 0x20
-  Package p({{writers::kPackGim, "probe", gim, {}}});
-  CMPictureList list;
-  list.LoadPackageVramReset(p.pkg);
-  CMPictureList::PublishTextures();
-  const uint32_t slot = CMPictureList::FindSlot(&list, "probe");
-  ASSERT_LT(slot, reg->GetCount());
-
+// A sprite of the texture in `slot` through a state block, texels (0, 0) to
+// (u, v) over screen (x0, y0) to (x1, y1), rendered by our GE into a cleared
+// 512-wide 32-bit screen at the start of VRAM.
+void DrawSprite(uint32_t slot, int16_t u, int16_t v, int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
   VtgContext* ctx = Context();
   VtgContext__BeginFrame(ctx);
   VtgPacket* packet = VtgPacket__Create(ctx, 0.0f);
@@ -262,8 +256,8 @@ TEST_F(Registry, RegisteredTextureAppearsOnScreen) {
     int16_t x, y, z, pad;
   };
   auto* verts = VtgContext__AllocFrameAs<Vertex>(ctx, 2);
-  verts[0] = {0, 0, 0xFFFFFFFF, 100, 50, 0, 0};
-  verts[1] = {16, 16, 0xFFFFFFFF, 132, 82, 0, 0};
+  verts[0] = {0, 0, 0xFFFFFFFF, x0, y0, 0, 0};
+  verts[1] = {u, v, 0xFFFFFFFF, x1, y1, 0, 0};
   uint32_t* w = guest::FromGuest<uint32_t>(VtgPacket__BeginPostSegment(packet), 64);
   w = VtgStateBlock__EmitTexture(w, block, 0);
   *w++ = 0x23000000;  // depth test off
@@ -280,12 +274,78 @@ TEST_F(Registry, RegisteredTextureAppearsOnScreen) {
                         uint32_t(ge::kZbp) << 24 | 0x110000, uint32_t(ge::kZbw) << 24 | 512})
     engine.Apply(word);
   engine.Run(VtgContext__GetFrameList(ctx));
-  uint32_t inside, outside;
-  std::memcpy(&inside, guest::VramBase() + (60 * 512 + 110) * 4, 4);
-  std::memcpy(&outside, guest::VramBase() + (60 * 512 + 90) * 4, 4);
-  EXPECT_EQ(inside & 0xFFFFFF, 0x20C040u);
-  EXPECT_EQ(outside & 0xFFFFFF, 0u);
+}
+
+uint32_t ScreenPixel(uint32_t x, uint32_t y) {
+  uint32_t c;
+  std::memcpy(&c, guest::VramBase() + (y * 512 + x) * 4, 4);
+  return c;
+}
+
+TEST_F(Registry, RegisteredTextureAppearsOnScreen) {
+  CMGimMemMngPsp::SetUseVram(true);
+  const auto gim = Gim(16, 16, 0xFF20C040);  // red 0x40, green 0xC0, blue 0x20
+  Package p({{writers::kPackGim, "probe", gim, {}}});
+  CMPictureList list;
+  list.LoadPackageVramReset(p.pkg);
+  CMPictureList::PublishTextures();
+  const uint32_t slot = CMPictureList::FindSlot(&list, "probe");
+  ASSERT_LT(slot, reg->GetCount());
+  DrawSprite(slot, 16, 16, 100, 50, 132, 82);
+  EXPECT_EQ(ScreenPixel(110, 60) & 0xFFFFFF, 0x20C040u);
+  EXPECT_EQ(ScreenPixel(90, 60) & 0xFFFFFF, 0u);
   CMGimMemMngPsp::SetUseVram(false);
+}
+
+// The engine reads a picture at its power-of-two size: a 40 x 257 picture of
+// 8-bit indices is a 64 x 512 texture with rows of 48 bytes, and smoothing
+// at its top edge, repeating, blends in row 511, which the file does not
+// hold. The picture's work area comes from the top of the heap, below the
+// list's arrays and a block of stale bytes taken just before the load, as in
+// the game; whatever that block holds, the frame is the same, and the rows
+// the file does not hold read as index 0.
+TEST_F(Registry, RowsPastAPackPictureDrawTheSameWhateverFollowsIt) {
+  std::vector<uint8_t> pack;
+  {
+    writers::GimImageDesc img;
+    img.format = 5, img.width = 40, img.height = 257;
+    img.blocks = {std::vector<uint8_t>(48 * 257, 1)};
+    writers::GimImageDesc pal;
+    pal.format = 3, pal.width = 256;
+    pal.blocks.resize(1);
+    for (uint32_t i = 0; i < 256; ++i)
+      pal.blocks[0].insert(pal.blocks[0].end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), 255});
+    pack = writers::WriteTexturePack({{"wheel", writers::WriteGim({{{img}, {pal}, {}}})}});
+  }
+  std::vector<uint8_t> copy = pack;
+  std::vector<uint32_t> frames[2];
+  for (auto& f : frames) f.reserve(80 * 128);
+  const uint8_t fills[2] = {0x5A, 0xC3};
+  for (int i = 0; i < 2; ++i) {
+    void* stale = GetHeapMng()->Alloc(64 * 1024, 16, 0);
+    ASSERT_TRUE(stale);
+    std::memset(stale, fills[i], 64 * 1024);
+    {
+      CMPictureFile file;
+      ASSERT_TRUE(file.LoadPack(copy.data(), uint32_t(copy.size())));
+      CMPictureList::PublishTextures();
+      const VtgTexture* t = reg->GetEntry(file.GetSlot(0))->texture.get();
+      ASSERT_TRUE(t);
+      ASSERT_EQ(t->magnify, 1u);  // smoothed
+      ASSERT_EQ(t->wrapV, 0u);    // repeating
+      // The picture's top at twice its size: the top row of the screen samples
+      // a quarter texel above the picture's first row.
+      DrawSprite(file.GetSlot(0), 40, 64, 100, 10, 180, 138);
+      for (uint32_t y = 10; y < 138; ++y)
+        for (uint32_t x = 100; x < 180; ++x) frames[i].push_back(ScreenPixel(x, y));
+    }
+    GetHeapMng()->Free(stale);
+  }
+  EXPECT_EQ(frames[0], frames[1]);
+  ASSERT_EQ(frames[0].size(), 80u * 128);
+  // The top row blends the picture's index 1 with index 0 from row 511.
+  EXPECT_NE(frames[0][40], frames[0][100 * 80 + 40]);
+  EXPECT_EQ(frames[0][100 * 80 + 40] & 0xFFFFFF, 0x07FE01u);
 }
 
 }  // namespace

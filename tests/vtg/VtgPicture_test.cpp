@@ -2,8 +2,10 @@
 // palette creation, analysis flags, time ranges, frames and palette planes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "tests/vtg/LoadedPicture.h"
@@ -283,6 +285,99 @@ TEST(PictAnimation, SequenceTrackStepsFramesAndUv) {
     Pict__Update(l.pict, 5.0f);
     EXPECT_EQ(l.pict->imageFrameA, 3);
     EXPECT_FLOAT_EQ(l.pict->uvOffsetU, 1.0f);
+}
+
+// What the data allocator handed out, in order, and how much.
+std::vector<std::pair<void*, uint32_t>> g_taken;
+void* Take(uint32_t size) {
+    void* p = ::operator new(size);
+    g_taken.emplace_back(p, size);
+    return p;
+}
+void Give(void* p) { ::operator delete(p); }
+
+struct ReachCase {
+    const char* what;
+    std::vector<uint8_t> file;
+};
+
+std::vector<ReachCase> ReachCases() {
+    GimImageDesc palette = Image(256, 1, 3);
+    GimImageDesc swizzled = Image(40, 20, 4);
+    swizzled.order = 1;
+    swizzled.blocks = {std::vector<uint8_t>(32 * 24, 7)};  // rows of 32 bytes in whole bands of 8
+    writers::Tim2PictureDesc tim2;
+    tim2.imageType = 5, tim2.width = 30, tim2.height = 9;
+    tim2.levels = {std::vector<uint8_t>(30 * 9, 7)};
+    tim2.clutType = 3, tim2.clutColors = 256, tim2.clut.assign(1024, 9);
+    writers::BmpDesc bmp;
+    bmp.width = 3, bmp.height = 5, bmp.bits = 24, bmp.pixels.assign(12 * 5, 7);
+    writers::TgaDesc tga;
+    tga.width = 5, tga.height = 3, tga.pixels.assign(4 * 15, 7);
+    return {
+        {"8-bit 392 x 392, the menu's wheel", OnePicture({{Image(392, 392, 5)}, {palette}, {}})},
+        {"32-bit 16 x 16", OnePicture({{Image(16, 16)}, {}, {}})},
+        {"32-bit 24 x 12 of two levels", OnePicture({{Image(24, 12, 3, 1, 2)}, {}, {}})},
+        {"8-bit 20 x 10 of two frames", OnePicture({{Image(20, 10, 5, 2)}, {palette}, {}})},
+        {"4-bit 40 x 20 swizzled", OnePicture({{swizzled}, {}, {}})},
+        {"TIM2 8-bit 30 x 9", writers::WriteTim2({tim2})},
+        {"BMP 24-bit 3 x 5", writers::WriteBmp(bmp)},
+        {"TGA 32-bit 5 x 3", writers::WriteTga(tga)},
+    };
+}
+
+// The engine reads every level the emitted commands name at their
+// power-of-two size. Those bytes lie in the image's own allocation, all zero
+// past the picture's data, and the planner asks for what the load takes.
+TEST(PictMemory, TheImageCoversWhatTheEngineReadsAndThePlanMatchesTheLoad) {
+    for (const ReachCase& c : ReachCases()) {
+        SCOPED_TRACE(c.what);
+        g_taken.clear();
+        Pict__SetDataAllocator(Take, Give);
+        PaddedCopy buf(c.file);
+        uint32_t plan[2];
+        const uint32_t planned = Pict__PlanLoad(buf.data, buf.size, 0, plan);
+        Pict* p = Pict__Create(nullptr);
+        ASSERT_TRUE(Pict__Load(p, buf.data, buf.size, 0));
+        ASSERT_EQ(g_taken.size(), planned);
+        for (uint32_t i = 0; i < planned; ++i) EXPECT_EQ(g_taken[i].second, plan[i]) << i;
+        const PictImage* img = Pict__GetImage(p);
+        const auto* start = reinterpret_cast<const uint8_t*>(img);
+        uint32_t bytes = 0;
+        for (const auto& [at, size] : g_taken)
+            if (at == img) bytes = size;
+        ASSERT_NE(bytes, 0u);
+
+        uint32_t words[64] = {};
+        const uint32_t* end = VtgPicture__EmitTexture(words, p);
+        uint32_t mode = 0, addr[8] = {}, stride[8] = {}, size[8] = {}, levels = 0;
+        for (const uint32_t* w = words; w < end; ++w) {
+            const uint32_t op = *w >> 24, arg = *w & 0xFFFFFF;
+            if (op == 0xC2) mode = arg;
+            if (op >= 0xA0 && op < 0xA8) addr[op - 0xA0] |= arg, levels = std::max(levels, op - 0xA0 + 1);
+            if (op >= 0xA8 && op < 0xB0) addr[op - 0xA8] |= (arg & 0xFF0000) << 8, stride[op - 0xA8] = arg & 0xFFFF;
+            if (op >= 0xB8 && op < 0xC0) size[op - 0xB8] = arg;
+        }
+        ASSERT_GE(levels, 1u);
+        for (uint32_t l = 0; l < levels; ++l) {
+            const uint32_t wide = 1u << (size[l] & 15), high = 1u << (size[l] >> 8 & 15);
+            uint32_t pitch = (stride[l] ? stride[l] : wide) * img->bpp / 8;
+            const uint32_t last = (wide * img->bpp + 7) / 8 - 1;  // the last byte of a row
+            uint32_t reach = (high - 1) * pitch + last + 1;
+            if (mode & 1) {
+                pitch = (pitch + 15) & ~15u;
+                const uint32_t y = high - 1;
+                reach = ((y >> 3) * (pitch >> 4) + (last >> 4)) * 128 + (y & 7) * 16 + (last & 15) + 1;
+            }
+            const uint8_t* pixels = guest::FromGuest<uint8_t>(addr[l]);
+            ASSERT_GE(pixels, start) << l;
+            EXPECT_LE(pixels + reach, start + bytes) << "level " << l;
+        }
+        ASSERT_LE(img->totalSize, bytes);
+        EXPECT_EQ(std::count(start + img->totalSize, start + bytes, 0), bytes - img->totalSize);
+        Pict__Release(p);
+        Pict__SetDataAllocator(nullptr, nullptr);
+    }
 }
 
 }  // namespace
