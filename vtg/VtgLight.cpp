@@ -99,6 +99,25 @@ void VtgLight__SetSpot(VtgLightSet* set, uint32_t count, const VtgSpotLight* lig
     set->spots = copy;
 }
 
+namespace {
+
+template <class T>
+bool SameLights(uint32_t n, const T* a, const T* b) {
+    return n == 0 || a == b || (a && b && std::memcmp(a, b, n * sizeof(T)) == 0);
+}
+
+}  // namespace
+
+bool VtgLight__SameSet(const VtgLightSet* a, const VtgLightSet* b) {
+    if (a == b) return true;
+    if (!a || !b) return false;
+    return std::memcmp(&a->ambient, &b->ambient, sizeof a->ambient) == 0 && a->dirCount == b->dirCount &&
+           a->pointCount == b->pointCount && a->spotCount == b->spotCount &&
+           SameLights(a->dirCount, a->dirs.get(), b->dirs.get()) &&
+           SameLights(a->pointCount, a->points.get(), b->points.get()) &&
+           SameLights(a->spotCount, a->spots.get(), b->spots.get());
+}
+
 uint32_t* VtgLight__Emit(uint32_t* w, VtgPacket* packet) {
     uint32_t n = 0;
     if (VtgLightSet* set = packet->lights.get()) {

@@ -20,8 +20,10 @@ float F32(const uint8_t* rec, uint32_t at) {
     return f;
 }
 
+// Not of the lights: every actor draws under a light set of its own, most of
+// them alike, and alike sets share their states.
 uint32_t Hash(const VtgPacket* packet, const VtgChunk* m, uint32_t dataWord) {
-    uint32_t h = packet->lights.addr + packet->camera.addr + packet->fog.addr + guest::ToGuest(m) + dataWord;
+    uint32_t h = packet->camera.addr + packet->fog.addr + guest::ToGuest(m) + dataWord;
     h += h >> 16;
     h += h >> 8;
     return h;
@@ -206,7 +208,8 @@ VtgMaterialState* VtgMaterialState__Get(VtgPacket* packet, const VtgChunk* m, co
         VtgMaterialState* s = head;
         do {
             if (s->hash == h && s->material.addr == guest::ToGuest(m) && s->dataWord == dataWord &&
-                s->lights == packet->lights && s->fog == packet->fog && s->camera == packet->camera) {
+                s->fog == packet->fog && s->camera == packet->camera &&
+                VtgLight__SameSet(s->lights.get(), packet->lights.get())) {
                 if (s != head) {
                     s->prev->next = s->next;
                     s->next->prev = s->prev;

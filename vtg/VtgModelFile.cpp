@@ -367,8 +367,13 @@ int VtgModelFile__CalcWorldMatrices(const VtgModelFile *file, VtgMatrix *world, 
     // The node list once, not once per node: a pose is built every frame.
     const VtgChunk *nodes = VtgChunk__GetChild(Root(file), 3);
     uint32_t n = nodes ? VtgChunk__GetCount(nodes) : 0;
+    // The node array checked once when it lies whole in guest memory.
+    const VtgChunk *kids = nullptr;
+    if (n && nodes->children && !(nodes->children.addr & 3) &&
+        guest::IsValid(nodes->children.addr, n * uint32_t(sizeof(VtgChunk))))
+        kids = guest::FromGuest<VtgChunk>(nodes->children.addr, n);
     for (uint32_t i = 0; i < n; i++) {
-        const uint8_t *rec = VtgChunk__GetData(VtgChunk__GetChild(nodes, i));
+        const uint8_t *rec = VtgChunk__GetData(kids ? &kids[i] : VtgChunk__GetChild(nodes, i));
         int32_t p = rec ? int16_t(VtgRd16(rec)) : -1;
         // Parents come first; a file that breaks this gets its node unparented
         // rather than reading past the computed part of the array.

@@ -93,6 +93,9 @@ void VtgLight__SetDirectional(VtgLightSet* set, uint32_t count, const VtgDirLigh
 void VtgLight__SetPoint(VtgLightSet* set, uint32_t count, const VtgPointLight* lights);
 void VtgLight__SetSpot(VtgLightSet* set, uint32_t count, const VtgSpotLight* lights);
 // The four hardware lights from the packet's light set (all off without one).
+// True when both sets emit the same words: the same set, or the same ambient
+// colour and the same lights, bit for bit, in the same order.
+bool VtgLight__SameSet(const VtgLightSet* a, const VtgLightSet* b);
 uint32_t* VtgLight__Emit(uint32_t* w, VtgPacket* packet);
 uint32_t* VtgLight__EmitAmbient(uint32_t* w, VtgPacket* packet);
 

@@ -33,8 +33,9 @@ TEST(DevNpcCrowd, DrawnUndrawnOrRefusedButNeverACrash) {
     bool undrawn;  // some characters wait for a frame with room
     bool refused;  // some characters are not made
   };
-  // 160 or more crashed while drawing, 2000 ran the heap out.
-  const Case cases[] = {{1, false, false}, {100, false, false}, {170, true, false}, {400, true, false},
+  // 160 or more crashed while drawing, 2000 ran the heap out. Characters
+  // under lights alike share their material states: a frame holds about 190.
+  const Case cases[] = {{1, false, false}, {100, false, false}, {230, true, false}, {400, true, false},
                         {2000, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);

@@ -146,6 +146,75 @@ TEST_F(SyntheticModelTest, SecondDrawSharesStatesAndWritesOnlyMatricesAndSegment
     EXPECT_EQ(bones, 3u);   // the three bones of the skinned group
 }
 
+// Every actor draws under a light set of its own: sets that emit the same
+// words share the material states, any difference gets states of its own.
+TEST_F(SyntheticModelTest, LightSetsAlikeShareStatesAndDifferentOnesDoNot) {
+    struct Case {
+        const char* what;
+        void (*change)(VtgLightDesc&, VtgDirLight*, VtgPointLight*, VtgSpotLight*);
+        bool shared;
+    };
+    const Case cases[] = {
+        {"the same lights", [](VtgLightDesc&, VtgDirLight*, VtgPointLight*, VtgSpotLight*) {}, true},
+        {"ambient", [](VtgLightDesc& d, VtgDirLight*, VtgPointLight*, VtgSpotLight*) { d.ambient.g = 0.5f; }, false},
+        {"ambient alpha", [](VtgLightDesc& d, VtgDirLight*, VtgPointLight*, VtgSpotLight*) { d.ambient.a = 0.5f; },
+         false},
+        {"direction", [](VtgLightDesc&, VtgDirLight* l, VtgPointLight*, VtgSpotLight*) { l->direction.y = 0.6f; },
+         false},
+        {"colour", [](VtgLightDesc&, VtgDirLight* l, VtgPointLight*, VtgSpotLight*) { l->color.b = 0.0f; }, false},
+        {"one light fewer", [](VtgLightDesc& d, VtgDirLight*, VtgPointLight*, VtgSpotLight*) { d.dirCount = 0; },
+         false},
+        {"a point light more",
+         [](VtgLightDesc& d, VtgDirLight*, VtgPointLight*, VtgSpotLight*) { d.pointCount = 1; }, false},
+        {"a spot light more",
+         [](VtgLightDesc& d, VtgDirLight*, VtgPointLight*, VtgSpotLight*) { d.spotCount = 1; }, false},
+    };
+    auto* dir = mem.Alloc<VtgDirLight>(sizeof(VtgDirLight));
+    auto* point = mem.Alloc<VtgPointLight>(sizeof(VtgPointLight));
+    auto* spot = mem.Alloc<VtgSpotLight>(sizeof(VtgSpotLight));
+    auto desc = [&] {
+        *dir = VtgDirLight{{-0.4f, -0.6f, -1.0f, 0}, {1, 1, 1, 1}};
+        *point = VtgPointLight{{0, 1, 2, 1}, {1, 0.5f, 0.25f, 1}};
+        *spot = VtgSpotLight{{0, 1, 2, 1}, {0, 0, 1, 0}, {1, 1, 1, 1}, 0.2f, 0.4f};
+        VtgLightDesc d;
+        VtgLight__InitDesc(&d);
+        d.ambient = VtgColor{0.25f, 0.25f, 0.25f, 1};
+        d.dirCount = 1;
+        d.dirs = dir;
+        d.points = point;
+        d.spots = spot;
+        return d;
+    };
+    const VtgLightDesc first = desc();
+    VtgLightSet* own = VtgLight__CreateSet(frame.ctx, &first);
+    VtgPacket__SetLights(frame.packet, own);
+    const VtgMaterialState* m0 = VtgMaterialState__Get(frame.packet, material0, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VtgLightDesc d = desc();
+        c.change(d, dir, point, spot);
+        VtgLightSet* other = VtgLight__CreateSet(frame.ctx, &d);
+        EXPECT_EQ(VtgLight__SameSet(own, other), c.shared);
+        EXPECT_EQ(VtgLight__SameSet(other, own), c.shared);
+        EXPECT_TRUE(VtgLight__SameSet(other, other));
+        EXPECT_FALSE(VtgLight__SameSet(other, nullptr));
+        VtgPacket__SetLights(frame.packet, other);
+        const VtgMaterialState* m = VtgMaterialState__Get(frame.packet, material0, nullptr);
+        EXPECT_EQ(m == m0, c.shared);
+        // A state of its own is found again under its own lights.
+        EXPECT_EQ(VtgMaterialState__Get(frame.packet, material0, nullptr), m);
+        VtgPacket__SetLights(frame.packet, own);
+        EXPECT_EQ(VtgMaterialState__Get(frame.packet, material0, nullptr), m0);
+    }
+    EXPECT_TRUE(VtgLight__SameSet(nullptr, nullptr));
+    // A model drawn under lights alike builds no state of its own.
+    const VtgLightDesc again = desc();
+    VtgPacket__SetLights(frame.packet, VtgLight__CreateSet(frame.ctx, &again));
+    const uint32_t states = CountStates(frame.packet);
+    ASSERT_EQ(VtgModel__Draw(frame.packet, model, nullptr, &base, nullptr), 0u);
+    EXPECT_EQ(CountStates(frame.packet), states + 1);  // material 1, not yet asked for
+}
+
 TEST_F(SyntheticModelTest, NothingVisibleGivesThirteenAndWritesNothing) {
     for (VtgNodeAttributes* a : attr) a->visible = 0;
     const guest::GuestAddr write = frame.ctx->writePointer, top = frame.ctx->allocTop;

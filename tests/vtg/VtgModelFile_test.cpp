@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "VtgFileFixture.h"
 
@@ -451,6 +453,33 @@ TEST_F(SampleModelTest, WorldMatricesFollowTheParentChain)
     EXPECT_TRUE(VtgMath__MtxEqual(&local[2], &expected));
     delete[] local;
     delete[] world;
+}
+
+// A node array that runs off the end of RAM: the nodes inside keep their
+// parents, the one cut off is read as unparented.
+TEST_F(SampleModelTest, NodesCutOffAtTheEndOfRamAreUnparented)
+{
+    VtgMatrix local[3], world[3];
+    ASSERT_EQ(VtgModelFile__GetRestLocalMatrices(file, local), 0);
+    VtgChunk *nodes = VtgChunk__GetChild(root, 3);
+    ASSERT_EQ(VtgChunk__GetCount(nodes), 3u);
+    const guest::GuestAddr end = guest::kRamBase + guest::RamSize();
+    const guest::GuestAddr at = end - uint32_t(2 * sizeof(VtgChunk) + sizeof(VtgChunk) / 2);
+    uint8_t *tail = guest::FromGuest<uint8_t>(at, end - at);
+    ASSERT_NE(tail, nullptr);
+    std::vector<uint8_t> kept(tail, tail + (end - at));
+    std::memcpy(tail, guest::FromGuest<VtgChunk>(nodes->children.addr, 2), 2 * sizeof(VtgChunk));
+    std::memset(tail + 2 * sizeof(VtgChunk), 0, end - at - 2 * sizeof(VtgChunk));
+    const guest::GuestAddr array = nodes->children.addr;
+    nodes->children.addr = at;
+    VtgModelFile__CalcWorldMatrices(file, world, local);
+    nodes->children.addr = array;
+    std::memcpy(tail, kept.data(), kept.size());
+    VtgMatrix expected;
+    VtgMath__MtxMul(&expected, &local[0], &local[1]);
+    EXPECT_TRUE(VtgMath__MtxEqual(&world[0], &local[0]));
+    EXPECT_TRUE(VtgMath__MtxEqual(&world[1], &expected));
+    EXPECT_TRUE(VtgMath__MtxEqual(&world[2], &local[2]));
 }
 
 // A write through an overlapping record after relocation (texture binding)
