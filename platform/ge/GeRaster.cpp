@@ -465,7 +465,7 @@ namespace {
   ShadeAnew(rc, a, b, c, d1x, d1y, d2x, d2y, lodFree, r);
 }
 
-// A triangle whose box of centres is wider than 16 or that spans kSmallSpan
+// A triangle whose box of centres is wider than 32 or that spans kSmallSpan
 // or more either way: its rows from the edges' bounds, with room for every
 // row the target has.
 [[gnu::noinline]] void WideTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b,
@@ -526,7 +526,7 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   const RowPrefetch pf{ps.fb + static_cast<size_t>(coverY0) * ps.fbStride * bpp, ps.fbStride * bpp,
                        static_cast<size_t>(coverX0) * bpp, (static_cast<size_t>(coverX1) + 16) * bpp};
   const int width = coverX1 - coverX0 + 1;
-  if (!(hiX - loX < kSmallSpan && hiY - loY < kSmallSpan && width <= 16)) {
+  if (!(hiX - loX < kSmallSpan && hiY - loY < kSmallSpan && width <= 32)) {
     WideTriangle(rc, a, b, c, flat, X, Y, minX, minY, coverX0, coverX1, coverY0, coverY1, pf);
     return;
   }
