@@ -449,7 +449,7 @@ namespace {
   shaded ? plane(1) : none(1);
   (specular | fog) ? plane(2) : none(2);
   dx[kSlots] = dx[0], dy[kSlots] = dy[0], base[kSlots] = base[0];
-  FlatColor(flat, base + 1, dx + 1, dy + 1);
+  if (flat) FlatColor(flat, base + 1, dx + 1, dy + 1);
 
   const SpanRuns r{base + 1, dx + 1, dy + 1, minX, minY, runs, count, pixels};
   // The level of detail also picks the minify filter, with or without mip levels.
