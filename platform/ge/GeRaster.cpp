@@ -382,68 +382,38 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   DrawTriangle(rc, a, b0, c0, flat, at);
 }
 
-void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b0, const ScreenVertex& c0,
-                  const ScreenVertex* flat, const FixedXY* at) {
+namespace {
+
+// A triangle's runs shaded the way a draw's state asks, when the draw has
+// not reached its fused loop yet (its first primitive, or one whose level
+// of detail picks the filter): the lod and the span shader, off the path
+// most triangles take.
+[[gnu::noinline]] void ShadeAnew(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b,
+                                 const ScreenVertex& c, float d1x, float d1y, float d2x, float d2y, bool lodFree,
+                                 const SpanRuns& r) {
+  float lod = 0.0f;
+  if (!lodFree) {
+    auto uv = [](const ScreenVertex& v, int k) { return (&v.u)[k] / (v.invW != 0.0f ? v.invW : 1.0f); };
+    float tu1 = uv(b, 0) - uv(a, 0), tv1 = uv(b, 1) - uv(a, 1), tu2 = uv(c, 0) - uv(a, 0), tv2 = uv(c, 1) - uv(a, 1);
+    float wAvg = 3.0f / (a.invW + b.invW + c.invW);
+    lod = Lod(rc, std::fabs(tu1 * tv2 - tv1 * tu2), std::fabs(d1x * d2y - d1y * d2x), wAvg);
+  }
+  SpanShader sh(rc, lod);
+  sh.Runs(r);
+}
+
+// The attribute planes of a triangle with counter-clockwise vertices a, b,
+// c at fixed positions X, Y, from the box's first pixel (minX, minY), and
+// the shading of its runs.
+[[gnu::always_inline]] inline void ShadeTriangle(const RasterContext& rc, const ScreenVertex& a,
+                                                 const ScreenVertex& b, const ScreenVertex& c,
+                                                 const ScreenVertex* flat, const int64_t* X, const int64_t* Y,
+                                                 int minX, int minY, const SpanRun* runs, int count,
+                                                 uint64_t pixels) {
   const PixelState& ps = *rc.pixel;
-  int64_t X0 = at[0].x, Y0 = at[0].y;
-  const ScreenVertex* pb = &b0;
-  const ScreenVertex* pc = &c0;
-  int64_t X1 = at[1].x, Y1 = at[1].y, X2 = at[2].x, Y2 = at[2].y;
-  int64_t area = (X1 - X0) * (Y2 - Y0) - (Y1 - Y0) * (X2 - X0);
-  if (area == 0) return;
-  if (area < 0) {
-    std::swap(pb, pc);
-    std::swap(X1, X2), std::swap(Y1, Y2);
-    area = -area;
-  }
-  const ScreenVertex& b = *pb;
-  const ScreenVertex& c = *pc;
-  ++rc.stats->triangles;
-
-  // The vertices' bounds, found once and without branches.
-  const int64_t loX = std::min(std::min(X0, X1), X2), hiX = std::max(std::max(X0, X1), X2);
-  const int64_t loY = std::min(std::min(Y0, Y1), Y2), hiY = std::max(std::max(Y0, Y1), Y2);
-  int minX = static_cast<int>(std::max<int64_t>(ps.x0, loX >> 4));
-  int maxX = static_cast<int>(std::min<int64_t>(ps.x1, (hiX + 15) >> 4));
-  int minY = static_cast<int>(std::max<int64_t>(ps.y0, loY >> 4));
-  int maxY = static_cast<int>(std::min<int64_t>(ps.y1, (hiY + 15) >> 4));
-  if (minX > maxX || minY > maxY) return;
-  rc.stats->visited += static_cast<uint64_t>(maxX - minX + 1) * static_cast<uint64_t>(maxY - minY + 1);
-
-  // Coverage is looked for only at the pixel centres within the vertices'
-  // bounds (a centre outside them is outside the triangle): the box above
-  // may hold a row or a column more on each side, and a sliver between
-  // centres holds none.
-  const int coverX0 = static_cast<int>(std::max<int64_t>(ps.x0, (loX + 7) >> 4));
-  const int coverX1 = static_cast<int>(std::min<int64_t>(ps.x1, (hiX - 8) >> 4));
-  const int coverY0 = static_cast<int>(std::max<int64_t>(ps.y0, (loY + 7) >> 4));
-  const int coverY1 = static_cast<int>(std::min<int64_t>(ps.y1, (hiY - 8) >> 4));
-  if (coverX0 > coverX1 || coverY0 > coverY1) return;
-
-  SpanRun runs[kMaxRows];
-  uint64_t pixels = 0;
-  int count;
-  const size_t bpp = ps.fbFormat == 3 ? 4 : 2;
-  const RowPrefetch pf{ps.fb + static_cast<size_t>(coverY0) * ps.fbStride * bpp, ps.fbStride * bpp,
-                       static_cast<size_t>(coverX0) * bpp, (static_cast<size_t>(coverX1) + 16) * bpp};
-  const int width = coverX1 - coverX0 + 1;
-  if (hiX - loX < kSmallSpan && hiY - loY < kSmallSpan && width <= 16) {
-    const int32_t x[3] = {static_cast<int32_t>(X0), static_cast<int32_t>(X1), static_cast<int32_t>(X2)};
-    const int32_t y[3] = {static_cast<int32_t>(Y0), static_cast<int32_t>(Y1), static_cast<int32_t>(Y2)};
-    count = SmallRows(x, y, coverX0, width, coverY0, coverY1, runs, pixels, pf);
-  } else {
-    const int64_t px = coverX0 * 16 + 8, py = coverY0 * 16 + 8;
-    // Edge k is opposite vertex k.
-    const Edge e[3] = {SetUpEdge(X1, Y1, X2, Y2, px, py), SetUpEdge(X2, Y2, X0, Y0, px, py),
-                       SetUpEdge(X0, Y0, X1, Y1, px, py)};
-    count = WideRows(e, coverX0, coverX1, coverY0, coverY1, runs, pixels, pf);
-  }
-  // A sliver between pixel centres covers nothing: no planes or shading for it.
-  if (count == 0) return;
-
   // Attribute planes from the fixed-point positions.
-  float x0 = X0 / 16.0f, y0 = Y0 / 16.0f;
-  float d1x = X1 / 16.0f - x0, d1y = Y1 / 16.0f - y0, d2x = X2 / 16.0f - x0, d2y = Y2 / 16.0f - y0;
+  float x0 = X[0] / 16.0f, y0 = Y[0] / 16.0f;
+  float d1x = X[1] / 16.0f - x0, d1y = Y[1] / 16.0f - y0, d2x = X[2] / 16.0f - x0, d2y = Y[2] / 16.0f - y0;
   float inv = 1.0f / (d1x * d2y - d1y * d2x);
   float sx = minX + 0.5f - x0, sy = minY + 0.5f - y0;
   // The planes in the vertex's order, z first, four at a time: lane by lane
@@ -479,28 +449,96 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   shaded ? plane(1) : none(1);
   (specular | fog) ? plane(2) : none(2);
   dx[kSlots] = dx[0], dy[kSlots] = dy[0], base[kSlots] = base[0];
-  FlatColor(flat, base + 1, dx + 1, dy + 1);
+  if (flat) FlatColor(flat, base + 1, dx + 1, dy + 1);
 
+  const SpanRuns r{base + 1, dx + 1, dy + 1, minX, minY, runs, count, pixels};
   // The level of detail also picks the minify filter, with or without mip levels.
-  float lod = 0.0f;
   const bool lodFree = !(ps.texture && LevelDependsOnLod(*rc.sample));
   // After a draw's first primitive its shading is known whatever the level
   // of detail: straight to the fused loop.
-  if (const ShadeCache* c = rc.shade; lodFree && c && c->valid && c->fused) {
-    RunFusedSpan(c->fs, {base + 1, dx + 1, dy + 1, minX, minY, runs, count, pixels});
+  if (const ShadeCache* sc = rc.shade; lodFree && sc && sc->valid && sc->fused) {
+    RunFusedSpan(sc->fs, r);
     rc.stats->pixels += pixels;
     rc.stats->fusedPixels += pixels;
     return;
   }
-  if (!lodFree) {
-    auto uv = [](const ScreenVertex& v, int k) { return (&v.u)[k] / (v.invW != 0.0f ? v.invW : 1.0f); };
-    float tu1 = uv(b, 0) - uv(a, 0), tv1 = uv(b, 1) - uv(a, 1), tu2 = uv(c, 0) - uv(a, 0), tv2 = uv(c, 1) - uv(a, 1);
-    float wAvg = 3.0f / (a.invW + b.invW + c.invW);
-    lod = Lod(rc, std::fabs(tu1 * tv2 - tv1 * tu2), std::fabs(d1x * d2y - d1y * d2x), wAvg);
-  }
+  ShadeAnew(rc, a, b, c, d1x, d1y, d2x, d2y, lodFree, r);
+}
 
-  SpanShader sh(rc, lod);
-  sh.Runs({base + 1, dx + 1, dy + 1, minX, minY, runs, count, pixels});
+// A triangle whose box of centres is wider than 32 or that spans kSmallSpan
+// or more either way: its rows from the edges' bounds, with room for every
+// row the target has.
+[[gnu::noinline]] void WideTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b,
+                                    const ScreenVertex& c, const ScreenVertex* flat, const int64_t* X,
+                                    const int64_t* Y, int minX, int minY, int coverX0, int coverX1, int coverY0,
+                                    int coverY1, const RowPrefetch& pf) {
+  SpanRun runs[kMaxRows];
+  uint64_t pixels = 0;
+  const int64_t px = coverX0 * 16 + 8, py = coverY0 * 16 + 8;
+  // Edge k is opposite vertex k.
+  const Edge e[3] = {SetUpEdge(X[1], Y[1], X[2], Y[2], px, py), SetUpEdge(X[2], Y[2], X[0], Y[0], px, py),
+                     SetUpEdge(X[0], Y[0], X[1], Y[1], px, py)};
+  const int count = WideRows(e, coverX0, coverX1, coverY0, coverY1, runs, pixels, pf);
+  // A sliver between pixel centres covers nothing: no planes or shading for it.
+  if (count == 0) return;
+  ShadeTriangle(rc, a, b, c, flat, X, Y, minX, minY, runs, count, pixels);
+}
+
+}  // namespace
+
+void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b0, const ScreenVertex& c0,
+                  const ScreenVertex* flat, const FixedXY* at) {
+  const PixelState& ps = *rc.pixel;
+  int64_t X[3] = {at[0].x, at[1].x, at[2].x}, Y[3] = {at[0].y, at[1].y, at[2].y};
+  const ScreenVertex* pb = &b0;
+  const ScreenVertex* pc = &c0;
+  int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+  if (area == 0) return;
+  if (area < 0) {
+    std::swap(pb, pc);
+    std::swap(X[1], X[2]), std::swap(Y[1], Y[2]);
+  }
+  const ScreenVertex& b = *pb;
+  const ScreenVertex& c = *pc;
+  ++rc.stats->triangles;
+
+  // The vertices' bounds, found once and without branches.
+  const int64_t loX = std::min(std::min(X[0], X[1]), X[2]), hiX = std::max(std::max(X[0], X[1]), X[2]);
+  const int64_t loY = std::min(std::min(Y[0], Y[1]), Y[2]), hiY = std::max(std::max(Y[0], Y[1]), Y[2]);
+  int minX = static_cast<int>(std::max<int64_t>(ps.x0, loX >> 4));
+  int maxX = static_cast<int>(std::min<int64_t>(ps.x1, (hiX + 15) >> 4));
+  int minY = static_cast<int>(std::max<int64_t>(ps.y0, loY >> 4));
+  int maxY = static_cast<int>(std::min<int64_t>(ps.y1, (hiY + 15) >> 4));
+  if (minX > maxX || minY > maxY) return;
+  rc.stats->visited += static_cast<uint64_t>(maxX - minX + 1) * static_cast<uint64_t>(maxY - minY + 1);
+
+  // Coverage is looked for only at the pixel centres within the vertices'
+  // bounds (a centre outside them is outside the triangle): the box above
+  // may hold a row or a column more on each side, and a sliver between
+  // centres holds none.
+  const int coverX0 = static_cast<int>(std::max<int64_t>(ps.x0, (loX + 7) >> 4));
+  const int coverX1 = static_cast<int>(std::min<int64_t>(ps.x1, (hiX - 8) >> 4));
+  const int coverY0 = static_cast<int>(std::max<int64_t>(ps.y0, (loY + 7) >> 4));
+  const int coverY1 = static_cast<int>(std::min<int64_t>(ps.y1, (hiY - 8) >> 4));
+  if (coverX0 > coverX1 || coverY0 > coverY1) return;
+
+  const size_t bpp = ps.fbFormat == 3 ? 4 : 2;
+  const RowPrefetch pf{ps.fb + static_cast<size_t>(coverY0) * ps.fbStride * bpp, ps.fbStride * bpp,
+                       static_cast<size_t>(coverX0) * bpp, (static_cast<size_t>(coverX1) + 16) * bpp};
+  const int width = coverX1 - coverX0 + 1;
+  if (!(hiX - loX < kSmallSpan && hiY - loY < kSmallSpan && width <= 32)) {
+    WideTriangle(rc, a, b, c, flat, X, Y, minX, minY, coverX0, coverX1, coverY0, coverY1, pf);
+    return;
+  }
+  // Under kSmallSpan high, the box of centres holds at most this many rows.
+  SpanRun runs[kSmallSpan / 16 + 1];
+  uint64_t pixels = 0;
+  const int32_t x[3] = {static_cast<int32_t>(X[0]), static_cast<int32_t>(X[1]), static_cast<int32_t>(X[2])};
+  const int32_t y[3] = {static_cast<int32_t>(Y[0]), static_cast<int32_t>(Y[1]), static_cast<int32_t>(Y[2])};
+  const int count = SmallRows(x, y, coverX0, width, coverY0, coverY1, runs, pixels, pf);
+  // A sliver between pixel centres covers nothing: no planes or shading for it.
+  if (count == 0) return;
+  ShadeTriangle(rc, a, b, c, flat, X, Y, minX, minY, runs, count, pixels);
 }
 
 void DrawSprite(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b) {

@@ -1,8 +1,9 @@
 // Which pixels a triangle covers: those whose centres every edge admits, an
 // edge's own centres only on a top or left edge. Narrow triangles find their
 // rows from 32-bit lane masks (four, eight or sixteen lanes a vector, as the
-// span path has them), the others from each edge's bound down the rows; all
-// must give this, at the size limits of the narrow way too.
+// span path has them, the wider ones four rows a step), the others from each
+// edge's bound down the rows; all must give this, at the size limits of the
+// narrow way too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -127,6 +128,8 @@ TEST_F(GeCoverageTest, TrianglesCoverThePixelCentresTheirEdgesAdmit) {
       {"9 columns", {{1601, 800}, {1713, 830}, {1620, 900}}, {}},
       {"16 columns", {{1600, 800}, {1825, 870}, {1700, 1000}}, {}},
       {"17 columns", {{1600, 800}, {1841, 870}, {1700, 1000}}, {}},
+      {"32 columns", {{1600, 800}, {2105, 870}, {1700, 1000}}, {}},
+      {"33 columns", {{1600, 800}, {2121, 870}, {1700, 1000}}, {}},
       // Centres only within the vertices' bounds are looked at: boxes of 4, 5,
       // 8, 9, 16 and 17 such columns, from a centre to a centre.
       {"centres of 4 columns", {{1608, 800}, {1656, 815}, {1620, 890}}, {}},
@@ -135,6 +138,15 @@ TEST_F(GeCoverageTest, TrianglesCoverThePixelCentresTheirEdgesAdmit) {
       {"centres of 9 columns", {{1608, 800}, {1736, 830}, {1620, 900}}, {}},
       {"centres of 16 columns", {{1608, 800}, {1848, 870}, {1700, 1000}}, {}},
       {"centres of 17 columns", {{1608, 800}, {1864, 870}, {1700, 1000}}, {}},
+      {"centres of 32 columns", {{1608, 800}, {2104, 830}, {1620, 900}}, {}},
+      {"centres of 33 columns", {{1608, 800}, {2120, 830}, {1620, 900}}, {}},
+      // Rows are found four at a time: a box of centres cut by the target's
+      // last row after 1, 2, 3, 5 or 7 rows, 3, 12 or 24 columns wide.
+      {"3 columns cut after 1 row", {{1600, 800}, {1650, 830}, {1610, 1000}}, {0, 0, kStride - 1, 50}},
+      {"3 columns cut after 2 rows", {{1600, 800}, {1650, 830}, {1610, 1000}}, {0, 0, kStride - 1, 51}},
+      {"12 columns cut after 3 rows", {{1600, 800}, {1790, 830}, {1650, 1000}}, {0, 0, kStride - 1, 52}},
+      {"12 columns cut after 5 rows", {{1600, 800}, {1790, 830}, {1650, 1000}}, {0, 0, kStride - 1, 54}},
+      {"24 columns cut after 7 rows", {{1600, 800}, {1985, 830}, {1650, 1000}}, {0, 0, kStride - 1, 56}},
       {"rows from a centre to a centre", {{1608, 808}, {1700, 808}, {1650, 904}}, {}},
       {"a sliver between two columns of centres", {{1601, 800}, {1606, 900}, {1603, 1000}}, {}},
       {"a sliver between two rows of centres", {{1600, 1609}, {1800, 1614}, {1700, 1611}}, {}},
