@@ -40,7 +40,7 @@ namespace avx2 {
 #pragma GCC pop_options
 #endif
 // Again with AVX-512's mask registers for the partial loads and stores (of
-// depths too); the vectors stay eight lanes wide.
+// depths too); the vectors stay eight lanes wide but in the figure loop.
 #define GE_SPAN_AVX512 1
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512vl,avx512bw"))), apply_to = function)

@@ -1,7 +1,7 @@
 // The fused span loop: for the states most primitives are drawn in, a row's
 // pixels are evaluated from the attribute planes, divided by w, sampled,
-// textured, fogged, tested, blended and stored eight at a time, without the
-// per-stage passes of the general shader. Its output is the general path's,
+// textured, fogged, tested, blended and stored eight (or sixteen) at a time,
+// without the per-stage passes of the general shader. Its output is the general path's,
 // bit for bit, on every processor: lane arithmetic is the scalar arithmetic.
 #pragma once
 

@@ -276,9 +276,12 @@ TEST_F(GeSpanPathsTest, MeshesOfTinyTrianglesDrawAsTheScalarPath) {
 
 // A figure's texture of 8-bit indices small enough to be kept decoded: its
 // samples' texels come as squares of four, built for the wrap or clamp of
-// each axis. Drawn twice (the second draw reads the decoded colours), in
-// tiny meshes and in larger triangles whose texture coordinates run past
-// the edges, every path draws it as the scalar shader does.
+// each axis, and on AVX-512 its loop takes sixteen pixels a step, packed
+// from the ends of rows or sixteen of one row, with the depth test, write,
+// range and texture alpha the state gives. Drawn twice (the second draw
+// reads the decoded colours), in tiny meshes and in larger triangles whose
+// texture coordinates run past the edges, every path draws it as the scalar
+// shader does.
 TEST_F(GeSpanPathsTest, AFiguresSmallIndexedTextureWrappedOrClampedDrawsAsTheScalarPath) {
   std::vector<SpanPath> paths = {SpanPath::kBaseline};
   for (SpanPath wide : {SpanPath::kAvx2, SpanPath::kAvx512}) {
@@ -288,9 +291,25 @@ TEST_F(GeSpanPathsTest, AFiguresSmallIndexedTextureWrappedOrClampedDrawsAsTheSca
   const struct Case {
     int log2w, log2h;
     bool clampU, clampV;
+    uint32_t depthFunc = 7, depthMask = 0;  // the mask set: depths not written
+    uint32_t depthMin = 0, depthMax = 65535;  // both: the scene's own
+    uint32_t texAlpha = 1;
+    uint32_t seeds = 40;
   } cases[] = {
-      {4, 4, false, false}, {4, 4, true, false}, {4, 4, false, true}, {4, 4, true, true},
-      {5, 3, true, false},  {3, 5, false, true}, {5, 5, true, true},
+      {4, 4, false, false},
+      {4, 4, true, false},
+      {4, 4, false, true},
+      {4, 4, true, true},
+      {5, 3, true, false},
+      {3, 5, false, true},
+      {5, 5, true, true},
+      {4, 4, false, false, 7, 1},
+      {4, 4, true, true, 4, 0, 0, 65535, 1, 20},
+      {4, 4, false, true, 2, 0, 0, 65535, 1, 20},
+      {4, 4, false, false, 0, 0, 0, 65535, 1, 10},
+      {4, 4, false, false, 1, 0, 0, 65535, 1, 10},
+      {5, 5, false, false, 7, 0, 20000, 40000, 1, 20},
+      {4, 4, true, false, 7, 0, 0, 65535, 0, 20},
   };
   for (const Case& c : cases) {
     const auto state = [this, c](ListWriter& w) {
@@ -298,16 +317,21 @@ TEST_F(GeSpanPathsTest, AFiguresSmallIndexedTextureWrappedOrClampedDrawsAsTheSca
       auto* texels = mem.Alloc<uint8_t>(n);
       for (uint32_t i = 0; i < n; ++i) texels[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
       w.Cmd(kPsm, 3), w.Cmd(kTexFormat, 5), w.Cmd(kTexMode, 0), w.Cmd(kTexFilter, 1 | 1 << 8);
-      w.Cmd(kTexFunc, 0 | 1 << 8), w.Cmd(kTextureOn, 1), w.Cmd(kColorTestOn, 0), w.Cmd(kStencilTestOn, 0);
-      w.Cmd(kBlendOn, 1), w.Cmd(kBlendMode, 2 | 3 << 4), w.Cmd(kDepthTestOn, 1), w.Cmd(kDepthFunc, 7);
-      w.Cmd(kDepthMask, 0), w.Cmd(kAlphaTestOn, 0), w.Cmd(kFogOn, 0), w.Cmd(kPixelMaskRgb, 0);
+      w.Cmd(kTexFunc, 0 | c.texAlpha << 8), w.Cmd(kTextureOn, 1), w.Cmd(kColorTestOn, 0), w.Cmd(kStencilTestOn, 0);
+      w.Cmd(kBlendOn, 1), w.Cmd(kBlendMode, 2 | 3 << 4), w.Cmd(kDepthTestOn, 1), w.Cmd(kDepthFunc, c.depthFunc);
+      w.Cmd(kDepthMask, c.depthMask), w.Cmd(kAlphaTestOn, 0), w.Cmd(kFogOn, 0), w.Cmd(kPixelMaskRgb, 0);
       w.Cmd(kPixelMaskA, 0), w.Cmd(kTexWrap, (c.clampU ? 1 : 0) | (c.clampV ? 1 << 8 : 0));
+      // Else the scene's own range, mostly the whole.
+      if (c.depthMin > 0 || c.depthMax < 65535) w.Cmd(kDepthMin, c.depthMin), w.Cmd(kDepthMax, c.depthMax);
       TextureLevel(w, 0, texels, c.log2w, c.log2h, 1u << c.log2w);
     };
     const std::string name = std::to_string(1 << c.log2w) + " x " + std::to_string(1 << c.log2h) +
-                             (c.clampU ? ", u clamped" : ", u wrapped") + (c.clampV ? ", v clamped" : ", v wrapped");
+                             (c.clampU ? ", u clamped" : ", u wrapped") + (c.clampV ? ", v clamped" : ", v wrapped") +
+                             ", depth test " + std::to_string(c.depthFunc) + (c.depthMask ? ", kept" : ", written") +
+                             " within " + std::to_string(c.depthMin) + " .. " + std::to_string(c.depthMax) +
+                             (c.texAlpha ? "" : ", texture alpha unused");
     uint64_t drawn = 0, fused = 0;
-    for (uint32_t seed = 1; seed <= 40; ++seed) {
+    for (uint32_t seed = 1; seed <= c.seeds; ++seed) {
       tiny = seed % 2 == 0;
       std::vector<uint8_t> scalar = Draw(seed, SpanPath::kScalar, state);
       drawn += pixels;
