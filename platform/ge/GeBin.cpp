@@ -1,6 +1,8 @@
 // Primitive assembly (see GeBin.h).
 #include "platform/ge/GeBin.h"
 
+#include <algorithm>
+
 namespace ge {
 namespace {
 
@@ -58,6 +60,37 @@ void Triangle(const RasterContext& rc, const ClipState& cs, const BinState& bs, 
   DrawTriangle(rc, sv[a], sv[b], sv[c], flat, at);
 }
 
+// KnownTriangle() of the draw's triangles, draw vertex i at index(i). Half
+// a figure's triangles face away, in no order a branch could learn: the
+// culled ones are found first, 64 at a time and without a branch each, and
+// only the others go on, in their order. A culled triangle changes no
+// count, so the visit limit is looked at only before the others.
+template <class Index, class Spent>
+[[gnu::always_inline]] inline void KnownTriangles(const RasterContext& rc, const ClipState& cs, const BinState& bs,
+                                                  const ClipVertex* v, const ScreenVertex* sv, const uint8_t* inside,
+                                                  const FixedXY* fixed, uint32_t n, Index index, Spent spent) {
+  const uint32_t tris = n / 3;
+  for (uint32_t t0 = 0; t0 < tris; t0 += 64) {
+    const uint32_t m = std::min<uint32_t>(64, tris - t0);
+    uint64_t drawn = m == 64 ? ~uint64_t{0} : (uint64_t{1} << m) - 1;
+    if (bs.cull) {
+      drawn = 0;
+      for (uint32_t j = 0; j < m; ++j) {
+        const uint32_t i = 3 * (t0 + j), a = index(i), b = index(i + 1), c = index(i + 2);
+        const bool all = inside[a] & inside[b] & inside[c];
+        const float area = 0.0f + Area(sv[a], sv[b], sv[c]);
+        const bool culled = all & ((area == 0.0f) | ((area > 0.0f) == bs.keepCcw));
+        drawn |= static_cast<uint64_t>(!culled) << j;
+      }
+    }
+    for (; drawn; drawn &= drawn - 1) {
+      if (spent()) return;
+      const uint32_t i = 3 * (t0 + static_cast<uint32_t>(__builtin_ctzll(drawn)));
+      KnownTriangle(rc, cs, bs, v, sv, inside, fixed, index(i), index(i + 1), index(i + 2));
+    }
+  }
+}
+
 void Line(const RasterContext& rc, const ClipState& cs, const BinState& bs, ClipVertex a, ClipVertex b) {
   ScreenVertex flat;
   ToScreen(cs, b, flat);
@@ -96,13 +129,11 @@ bool DrawPrimitives(const RasterContext& rc, const ClipState& cs, const BinState
       break;
     case kTriangles:
       if (screen && order) {
-        for (uint32_t i = 0; i + 2 < n && !spent(); i += 3)
-          KnownTriangle(rc, cs, bs, v, screen, inside, fixed, order[i], order[i + 1], order[i + 2]);
+        KnownTriangles(rc, cs, bs, v, screen, inside, fixed, n, [order](uint32_t i) { return order[i]; }, spent);
         break;
       }
       if (screen) {
-        for (uint32_t i = 0; i + 2 < n && !spent(); i += 3)
-          KnownTriangle(rc, cs, bs, v, screen, inside, fixed, i, i + 1, i + 2);
+        KnownTriangles(rc, cs, bs, v, screen, inside, fixed, n, [](uint32_t i) { return i; }, spent);
         break;
       }
       for (uint32_t i = 0; i + 2 < n && !spent(); i += 3) Triangle(rc, cs, bs, v[i], v[i + 1], v[i + 2]);
