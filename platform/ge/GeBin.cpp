@@ -1,6 +1,8 @@
 // Primitive assembly (see GeBin.h).
 #include "platform/ge/GeBin.h"
 
+#include <algorithm>
+
 namespace ge {
 namespace {
 
@@ -33,6 +35,19 @@ void Triangle(const RasterContext& rc, const ClipState& cs, const BinState& bs, 
   for (int i = 1; i + 1 < n; ++i) DrawTriangle(rc, s[0], s[i], s[i + 1], pf);
 }
 
+// The rest of KnownTriangle() for a triangle inside and not culled.
+[[gnu::always_inline]] inline void InsideTriangle(const RasterContext& rc, const BinState& bs, const ScreenVertex* sv,
+                                                  const FixedXY* fixed, uint32_t a, uint32_t b, uint32_t c) {
+  const ScreenVertex* flat = bs.flat ? &sv[c] : nullptr;
+  if (!fixed) {
+    DrawTriangle(rc, sv[a], sv[b], sv[c], flat);
+    return;
+  }
+  if (TriangleMissesTarget(rc, fixed[a], fixed[b], fixed[c])) return;
+  const FixedXY at[3] = {fixed[a], fixed[b], fixed[c]};
+  DrawTriangle(rc, sv[a], sv[b], sv[c], flat, at);
+}
+
 // Triangle() with each vertex's screen position and inside test known.
 // With fixed, the fixed-point positions too: a triangle off the drawing
 // area costs no more than the look at them. In the loop over a draw's
@@ -48,14 +63,47 @@ void Triangle(const RasterContext& rc, const ClipState& cs, const BinState& bs, 
     float area = 0.0f + Area(sv[a], sv[b], sv[c]);
     if (area == 0.0f || (area > 0.0f) == bs.keepCcw) return;
   }
-  const ScreenVertex* flat = bs.flat ? &sv[c] : nullptr;
-  if (!fixed) {
-    DrawTriangle(rc, sv[a], sv[b], sv[c], flat);
+  InsideTriangle(rc, bs, sv, fixed, a, b, c);
+}
+
+// KnownTriangle() of the draw's triangles, draw vertex i at index(i). Half
+// a figure's triangles face away, in no order a branch could learn: with
+// culling on, the culled ones are found first, 64 at a time and without a
+// branch each, and only the others go on, in their order. A culled
+// triangle changes no count, so the visit limit is looked at only before
+// the others.
+template <class Index, class Spent>
+[[gnu::always_inline]] inline void KnownTriangles(const RasterContext& rc, const ClipState& cs, const BinState& bs,
+                                                  const ClipVertex* v, const ScreenVertex* sv, const uint8_t* inside,
+                                                  const FixedXY* fixed, uint32_t n, Index index, Spent spent) {
+  if (!bs.cull) {
+    for (uint32_t i = 0; i + 2 < n && !spent(); i += 3)
+      KnownTriangle(rc, cs, bs, v, sv, inside, fixed, index(i), index(i + 1), index(i + 2));
     return;
   }
-  if (TriangleMissesTarget(rc, fixed[a], fixed[b], fixed[c])) return;
-  const FixedXY at[3] = {fixed[a], fixed[b], fixed[c]};
-  DrawTriangle(rc, sv[a], sv[b], sv[c], flat, at);
+  const uint32_t tris = n / 3;
+  for (uint32_t t0 = 0; t0 < tris; t0 += 64) {
+    const uint32_t m = std::min<uint32_t>(64, tris - t0);
+    // Drawn: not culled; clipped: a vertex not inside (culled after clipping).
+    uint64_t drawn = 0, clipped = 0;
+    for (uint32_t j = 0; j < m; ++j) {
+      const uint32_t i = 3 * (t0 + j), a = index(i), b = index(i + 1), c = index(i + 2);
+      const bool all = inside[a] & inside[b] & inside[c];
+      const float area = 0.0f + Area(sv[a], sv[b], sv[c]);
+      const bool culled = all & ((area == 0.0f) | ((area > 0.0f) == bs.keepCcw));
+      drawn |= static_cast<uint64_t>(!culled) << j;
+      clipped |= static_cast<uint64_t>(!all) << j;
+    }
+    for (; drawn; drawn &= drawn - 1) {
+      if (spent()) return;
+      const uint32_t j = static_cast<uint32_t>(__builtin_ctzll(drawn)), i = 3 * (t0 + j);
+      const uint32_t a = index(i), b = index(i + 1), c = index(i + 2);
+      if ((clipped >> j) & 1)
+        Triangle(rc, cs, bs, v[a], v[b], v[c]);
+      else
+        InsideTriangle(rc, bs, sv, fixed, a, b, c);
+    }
+  }
 }
 
 void Line(const RasterContext& rc, const ClipState& cs, const BinState& bs, ClipVertex a, ClipVertex b) {
@@ -96,13 +144,11 @@ bool DrawPrimitives(const RasterContext& rc, const ClipState& cs, const BinState
       break;
     case kTriangles:
       if (screen && order) {
-        for (uint32_t i = 0; i + 2 < n && !spent(); i += 3)
-          KnownTriangle(rc, cs, bs, v, screen, inside, fixed, order[i], order[i + 1], order[i + 2]);
+        KnownTriangles(rc, cs, bs, v, screen, inside, fixed, n, [order](uint32_t i) { return order[i]; }, spent);
         break;
       }
       if (screen) {
-        for (uint32_t i = 0; i + 2 < n && !spent(); i += 3)
-          KnownTriangle(rc, cs, bs, v, screen, inside, fixed, i, i + 1, i + 2);
+        KnownTriangles(rc, cs, bs, v, screen, inside, fixed, n, [](uint32_t i) { return i; }, spent);
         break;
       }
       for (uint32_t i = 0; i + 2 < n && !spent(); i += 3) Triangle(rc, cs, bs, v[i], v[i + 1], v[i + 2]);

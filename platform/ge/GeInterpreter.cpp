@@ -38,14 +38,51 @@ T* Room(std::vector<T>& v, size_t n) {
 constexpr uint32_t kNotState = 1u << 31;
 struct StateWords {
   uint32_t dirty[256];
+  // The same with 0 for the other words: what a change of each word since
+  // the states were last built marks.
+  alignas(64) int32_t marks[256];
   StateWords() {
     for (int op = 0; op < 256; ++op) {
       const CommandInfo& ci = Command(static_cast<uint8_t>(op));
       const bool state = ci.name && !ci.handler && !(ci.flags & kResend) && op != kVtype;
       dirty[op] = state ? ci.dirty : kNotState;
+      marks[op] = static_cast<int32_t>(state ? ci.dirty : 0);
     }
   }
 };
+const StateWords& States() {
+  static const StateWords kStates;
+  return kStates;
+}
+
+// The marks of the state words whose value in cmd is not the one in held,
+// for the groups of eight words whose bits are set in groups; held brought
+// up to cmd there.
+uint32_t Changed(const uint32_t* cmd, uint32_t* held, uint32_t groups) {
+  const int32_t* marks = States().marks;
+  uint32_t changed = 0;
+  for (; groups; groups &= groups - 1) {
+    const int i = 8 * __builtin_ctz(groups);
+#if defined(__SSE2__)
+    __m128i acc = _mm_setzero_si128();
+    for (int h = 0; h < 8; h += 4) {
+      __m128i a, b, m;
+      std::memcpy(&a, cmd + i + h, 16), std::memcpy(&b, held + i + h, 16), std::memcpy(&m, marks + i + h, 16);
+      acc = _mm_or_si128(acc, _mm_andnot_si128(_mm_cmpeq_epi32(a, b), m));
+      std::memcpy(held + i + h, &a, 16);
+    }
+    acc = _mm_or_si128(acc, _mm_srli_si128(acc, 8));
+    acc = _mm_or_si128(acc, _mm_srli_si128(acc, 4));
+    changed |= static_cast<uint32_t>(_mm_cvtsi128_si32(acc));
+#else
+    for (int k = i; k < i + 8; ++k) {
+      if (cmd[k] != held[k]) changed |= static_cast<uint32_t>(marks[k]);
+      held[k] = cmd[k];
+    }
+#endif
+  }
+  return changed;
+}
 
 void MatrixData(float* m, uint32_t& idx, uint32_t n, uint32_t arg) {
   if (idx < n) m[idx] = ArgFloat(arg);
@@ -75,13 +112,13 @@ Engine::Engine() {
 
 void Engine::Reset() {
   ResetRegs(regs_);
-  dirty_ = kDirtyAll;
+  dirty_ = kDirtyAll, touched_ = ~0u;
   boxOutside_ = false;
 }
 
 void Engine::SetRegs(const Regs& r) {
   regs_ = r;
-  dirty_ = kDirtyAll;
+  dirty_ = kDirtyAll, touched_ = ~0u;
 }
 
 void Engine::Error(GeError e, uint32_t addr) {
@@ -104,11 +141,17 @@ void Engine::FlushListRun() {
 // A list sends a material's whole state again with every draw: a state
 // command that writes the value its register holds changes nothing, unless
 // the state is built for its side effects (a frame dump's reads, a refused
-// texture's error) or the command means "again" by itself. A new vertex
-// type of the same mode touches only the transform.
+// texture's error). A texture flush says "again" by itself, but the sample
+// state holds no texel (a draw's decoded texture compares the texture's
+// bytes when it is taken), so it is built again only for those effects. A
+// palette load marks the state itself, when the palette changes. A new
+// vertex type of the same mode touches only the transform.
 [[gnu::always_inline]] inline uint32_t Engine::Invalidates(const CommandInfo& ci, uint8_t op, uint32_t arg) const {
   const uint32_t old = regs_.cmd[op];
-  if (ci.handler || (ci.flags & kResend) || observer_) return ci.dirty;
+  if (observer_) return ci.dirty;
+  if (op == kClutLoad) return 0;
+  if (ci.flags & kResend) return sampleBad_ ? ci.dirty : 0;
+  if (ci.handler) return ci.dirty;
   if (old == arg && !(sampleBad_ && (ci.dirty & kDirtySample))) return 0;
   if (op == kVtype && !((old ^ arg) & (1u << 23))) return kDirtyTransform;
   return ci.dirty;
@@ -137,12 +180,14 @@ RunResult Engine::Run(uint32_t addr) {
   const uint8_t* window = nullptr;  // host pointer of winLo
   uint32_t winLo = 0, winHi = 0;
   const CommandInfo* const table = &Command(0);
-  static const StateWords kStates;
-  const uint32_t* const stateDirty = kStates.dirty;
+  const uint32_t* const stateDirty = States().dirty;
   // Most words only set a register: the walker's own state stays in locals
   // and goes to the members, where handlers read and change it, around each
   // handler.
-  uint32_t pc = addr & ~3u, words = 0, dirty = dirty_, last = opAddr_;
+  uint32_t pc = addr & ~3u, words = 0, dirty = dirty_, touched = touched_, last = opAddr_;
+  // What was drawn before this list may have changed the memory a kept
+  // shading reads.
+  shade_.valid = false;
   bool afterSignal = false;
   // Handlers never change these.
   ReadObserver* const observer = observer_;
@@ -186,9 +231,13 @@ RunResult Engine::Run(uint32_t addr) {
     // Most words of a list only store their argument: Invalidates() for
     // them, in one table look-up.
     if (const uint32_t marks = stateDirty[op]; !(marks & kNotState) && !watched) {
+      // A list often sets a word and sets it back before the next draw
+      // (fog on for the camera's words, off for the material's): a change
+      // only marks the state to be compared with what it was built from.
       const uint32_t old = regs_.cmd[op];
       regs_.cmd[op] = arg;
-      if (old != arg || (sampleBad_ && (marks & kDirtySample))) dirty |= marks;
+      if (old != arg) touched |= 1u << (op >> 3);
+      if (sampleBad_ && (marks & kDirtySample)) dirty |= marks;
       afterSignal = false;
       continue;
     }
@@ -282,6 +331,7 @@ RunResult Engine::Run(uint32_t addr) {
       }
     }
     dirty |= Invalidates(ci, op, arg);
+    touched |= 1u << (op >> 3);
     regs_.cmd[op] = arg;
     if (!ci.handler) continue;
     if (op == kEnd && signalled) continue;  // the END of a SIGNAL pair belongs to the signal
@@ -293,12 +343,12 @@ RunResult Engine::Run(uint32_t addr) {
       case kProjData: CmdProjData(arg); continue;
       default: break;
     }
-    opAddr_ = a, op_ = op, pc_ = pc, result_.words = words, dirty_ = dirty, afterSignal_ = false;
+    opAddr_ = a, op_ = op, pc_ = pc, result_.words = words, dirty_ = dirty, touched_ = touched, afterSignal_ = false;
     (this->*ci.handler)(arg);
-    pc = pc_, dirty = dirty_, afterSignal = afterSignal_;
+    pc = pc_, dirty = dirty_, touched = touched_, afterSignal = afterSignal_;
     if (stop_) break;
   }
-  opAddr_ = last, pc_ = pc, result_.words = words, dirty_ = dirty, afterSignal_ = afterSignal;
+  opAddr_ = last, pc_ = pc, result_.words = words, dirty_ = dirty, touched_ = touched, afterSignal_ = afterSignal;
   FlushListRun();
   return result_;
 }
@@ -309,6 +359,7 @@ void Engine::Apply(uint32_t word) {
   if (!ci.name || (ci.flags & (kFlow | kDraw))) return;
   op_ = op;
   dirty_ |= Invalidates(ci, op, word & 0xFFFFFF);
+  touched_ |= 1u << (op >> 3);
   regs_.cmd[op] = word & 0xFFFFFF;
   if (ci.handler) (this->*ci.handler)(word & 0xFFFFFF);
 }
@@ -380,12 +431,19 @@ void Engine::CmdClutLoad(uint32_t arg) {
   const uint8_t* p = Span(addr, bytes);
   if (!p) {
     Error(GeError::kBadClutAddress, addr);
+    dirty_ |= kDirtySample;
     return;
   }
+  // A figure loads its palette with every draw.
+  if (observer_ || sampleBad_ || std::memcmp(regs_.clut, p, bytes) != 0) dirty_ |= kDirtySample;
   std::memcpy(regs_.clut, p, bytes);
 }
 
 void Engine::UpdateStates() {
+  if (!(dirty_ | touched_)) return;
+  // Words changed and set back since the last build mark nothing.
+  dirty_ |= Changed(regs_.cmd, built_, touched_);
+  touched_ = 0;
   if (!dirty_) return;
   bool through = (regs_.cmd[kVtype] >> 23) & 1;
   // A figure sends its bones before every draw; the rest of the transform
@@ -396,6 +454,10 @@ void Engine::UpdateStates() {
     std::memcpy(transform_.bone, regs_.bone, sizeof transform_.bone);
   if (dirty_ & kDirtyClip) BuildClipState(regs_, through, clip_);
   if (dirty_ & kDirtyBin) BuildBinState(regs_, through, bin_);
+  // The shading kept from the draws before reads the pixel and sample states
+  // (and a decoded copy of the texture: draws of the same pixel state write
+  // no texel of it, or else it is not decoded but read as it is drawn).
+  if (dirty_ & (kDirtyPixel | kDirtySample)) shade_.valid = false;
   if (dirty_ & kDirtySample) {
     sampleBad_ = !BuildSampleState(regs_, sample_);
     if (sampleBad_) Error(GeError::kBadTexture, regs_.cmd[kTbp0]);
@@ -521,8 +583,7 @@ void Engine::RunPipeline(uint8_t prim, const ClipVertex* v, uint32_t count, cons
     Error(GeError::kBadTarget, regs_.cmd[kFbp]);
     return;
   }
-  ShadeCache shade;
-  RasterContext rc{&pixel_, &sample_, &stats_, visitLimit_, &shade};
+  RasterContext rc{&pixel_, &sample_, &stats_, visitLimit_, &shade_};
   if (!DrawPrimitives(rc, clip_, bin_, prim, v, count, screen, inside, fixed, order)) {
     Error(GeError::kWorkExceeded, opAddr_);
     result_.end = RunEnd::kError;

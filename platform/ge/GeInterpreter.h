@@ -193,6 +193,11 @@ class Engine {
 
   Regs regs_;
   uint32_t dirty_ = kDirtyAll;
+  // The groups of eight command words (bit op / 8) written with other
+  // values since the states were last built, and those words as they were
+  // built from: a word set and set back before the next draw marks nothing.
+  uint32_t touched_ = ~0u;
+  uint32_t built_[256] = {};
   TransformState transform_;
   ClipState clip_;
   BinState bin_;
@@ -200,6 +205,9 @@ class Engine {
   PixelState pixel_;
   bool targetOk_ = false;
   bool sampleBad_ = false;  // the last sample state was refused
+  // The shading of the last draw, kept for the next ones of the same pixel
+  // and sample states in one list.
+  ShadeCache shade_;
   RasterStats stats_;
 
   // List walker state, valid during Run.
