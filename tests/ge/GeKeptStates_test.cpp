@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <string>
 #include <vector>
 
+#include "GeSpanPathParams.h"
 #include "GeTestKit.h"
 #include "platform/ge/GeSpan.h"
 
@@ -152,12 +152,6 @@ TEST_P(GeKeptStatesTest, AWordSetBackAfterAChangeOutsideTheFastPathIsDrawn) {
   }
 }
 
-std::string PathName(const ::testing::TestParamInfo<SpanPath>& i) {
-  static const char* const kNames[] = {"Auto", "Scalar", "Baseline", "Avx2", "Avx512"};
-  return kNames[static_cast<int>(i.param)];
-}
-INSTANTIATE_TEST_SUITE_P(Paths, GeKeptStatesTest,
-                         ::testing::Values(SpanPath::kScalar, SpanPath::kBaseline, SpanPath::kAvx2, SpanPath::kAvx512),
-                         PathName);
+INSTANTIATE_TEST_SUITE_P(Paths, GeKeptStatesTest, EverySpanPath(), SpanPathName);
 
 }  // namespace

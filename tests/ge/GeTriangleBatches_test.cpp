@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "GeSpanPathParams.h"
 #include "GeTestKit.h"
 #include "platform/ge/GeSpan.h"
 
@@ -106,12 +107,6 @@ TEST_P(GeTriangleBatchesTest, OneDrawOfManyTrianglesDrawsWhatTheyDrawEachAsAStri
   }
 }
 
-std::string PathName(const ::testing::TestParamInfo<SpanPath>& i) {
-  static const char* const kNames[] = {"Auto", "Scalar", "Baseline", "Avx2", "Avx512"};
-  return kNames[static_cast<int>(i.param)];
-}
-INSTANTIATE_TEST_SUITE_P(Paths, GeTriangleBatchesTest,
-                         ::testing::Values(SpanPath::kScalar, SpanPath::kBaseline, SpanPath::kAvx2, SpanPath::kAvx512),
-                         PathName);
+INSTANTIATE_TEST_SUITE_P(Paths, GeTriangleBatchesTest, EverySpanPath(), SpanPathName);
 
 }  // namespace
