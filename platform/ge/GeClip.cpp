@@ -242,8 +242,10 @@ void TransformPlain(const TransformState& t, const ClipState& s, const uint8_t* 
                     ScreenVertex* screen, uint8_t* inside, FixedXY* fixed, bool anyOrder) {
 #if defined(GE_PLAIN_EIGHT)
   // The span path's choice of instruction set holds for the vertices too.
+  // Rows of eight or sixteen words hold every plain layout: at most
+  // seventeen words.
   SpanPath p = ActiveSpanPath();
-  if (p == SpanPath::kAvx2 || p == SpanPath::kAvx512) {
+  if ((p == SpanPath::kAvx2 || p == SpanPath::kAvx512) && t.layout.stride <= 17 * 4) {
     eight::TransformPlainLanes(t, s, v, n, clip, screen, inside, fixed, anyOrder);
     return;
   }

@@ -131,15 +131,15 @@ PlainOut RunPlain(const TransformState& t, const ClipState& cs, const std::vecto
 
 // Draws n random vertices of r's type through the plain path, four, eight
 // and sixteen lanes at a time, and through the general one; with `end`, the vertices are
-// placed to end there.
-void ExpectPathsAgree(const Regs& r, RandomDraw& rd, uint32_t seed, uint8_t* end = nullptr) {
+// placed to end there; `count` of them, or 1 to 19.
+void ExpectPathsAgree(const Regs& r, RandomDraw& rd, uint32_t seed, uint8_t* end = nullptr, int count = 0) {
   TransformState t;
   BuildTransformState(r, t);
   ClipState cs;
   BuildClipState(r, false, cs);
   ASSERT_TRUE(PlainVertices(t)) << "seed " << seed;
 
-  int n = 1 + static_cast<int>(rd.rng() % 19);
+  int n = count ? count : 1 + static_cast<int>(rd.rng() % 19);
   std::vector<uint8_t> bytes(static_cast<size_t>(n) * t.layout.stride);
   for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
     float f = rd.Value(-20.0f, 20.0f);
@@ -215,6 +215,52 @@ TEST(GeVertexPaths, SkinnedAndLitVerticesMatchTheGeneralPathBitForBit) {
     if (kind & 1) vtype |= 3u << 9 | (rd.rng() % 8) << 14;
     ExpectPathsAgree(rd.Make(vtype, kind & 2), rd, seed);
   }
+}
+
+// What is the same in every lane is found once a draw: the sum up to the
+// first light's ambient term where that light is directional and the
+// ambient material is not the vertex's colour; alpha where it comes from the
+// material alone; a secondary colour of +0 without a separate highlight.
+// Each case beside the ones that must not take it, a whole step and short ones.
+TEST(GeVertexPaths, LaneInvariantLightingTermsMatchTheGeneralPath) {
+  const uint32_t kColour = 7u << 2, kFigure = 0x1E3 | 3u << 9 | 7u << 14;  // 8 weights, uv, normal, position
+  const struct {
+    const char* name;
+    bool lit;
+    uint32_t vtype;
+    int firstType;  // -1: no light on
+    uint32_t matSource, model;
+  } kCases[] = {
+      {"directional, material ambient", true, kFigure, 0, 0, 0},
+      {"directional, material ambient, separate highlight", true, kFigure, 0, 2, 1},
+      {"directional, vertex ambient", true, kFigure | kColour, 0, 1, 0},
+      {"directional, vertex ambient, separate highlight", true, kFigure | kColour, 0, 7, 1},
+      {"point first, material ambient", true, kFigure, 1, 0, 0},
+      {"spot first, material ambient", true, kFigure | kColour, 2, 6, 1},
+      {"no light on", true, kFigure, -1, 0, 1},
+      {"unlit, no colour", false, 0x1E3, 0, 0, 0},
+      {"unlit, vertex colour", false, 0x1E3 | kColour, 0, 0, 0},
+  };
+  for (const auto& c : kCases)
+    for (uint32_t seed = 1; seed <= 12; ++seed)
+      for (int n : {1, 5, 16, 19}) {
+        RandomDraw rd(seed);
+        Regs r = rd.Make(c.vtype, c.lit);
+        // Finite bones, and colours dim enough that the sums are not all
+        // clamped alike.
+        for (auto& bone : r.bone)
+          for (float& m : bone) m = rd.Real(-2.0f, 2.0f);
+        if (c.lit) {
+          r.cmd[kMatSource] = c.matSource, r.cmd[kLightModel] = c.model;
+          for (int reg : {kMatEmissive, kAmbientColor}) r.cmd[reg] &= 0x3F3F3F;
+          r.cmd[kLight0On] = c.firstType >= 0, r.cmd[kLight0On + 2] = r.cmd[kLight0On + 3] = 0;
+          if (c.firstType < 0) r.cmd[kLight0On + 1] = 0;
+          r.cmd[kLight0Type] = (r.cmd[kLight0Type] & 1) | static_cast<uint32_t>(std::max(c.firstType, 0)) << 8;
+          for (int i = 0; i < 6; ++i) r.cmd[kLight0Color + i] &= 0x3F3F3F;
+        }
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(n) + " vertices");
+        ExpectPathsAgree(r, rd, seed, nullptr, n);
+      }
 }
 
 // A vertex is read a row of words at a time: a draw's last vertex may end
