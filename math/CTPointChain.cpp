@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/CMHeapMng.h"
 #include "vtg/VtgCollide.h"
@@ -17,6 +18,15 @@ void* Alloc(uint32_t size) {
   }
   return p;
 }
+
+typedef float V4 __attribute__((vector_size(16)));
+
+V4 Load(const VtgVector& v) {
+  V4 r;
+  std::memcpy(&r, &v, 16);
+  return r;
+}
+void Store(VtgVector* out, V4 v) { std::memcpy(out, &v, 16); }
 
 }  // namespace
 
@@ -52,10 +62,12 @@ void CTPointChain::Update() {
     if (n > 0) positions[0] = *root;
     return;
   }
+  // Lane by lane the scalar steps exactly; w is never summed (a -0 there
+  // would turn +0).
   for (int32_t i = 0; i < n; i++) {
-    positions[i].x += velocities[i].x;
-    positions[i].y += velocities[i].y;
-    positions[i].z += velocities[i].z;
+    const V4 p = Load(positions[i]);
+    const V4 moved = p + Load(velocities[i]);
+    Store(&positions[i], __builtin_shufflevector(moved, p, 0, 1, 2, 7));
   }
   if (pinRoot && n > 0) positions[0] = *root;
 
@@ -103,16 +115,16 @@ void CTPointChain::Update() {
     }
   }
 
+  const V4 tenth{0.1f, 0.1f, 0.1f, 0.1f}, damp{damping, damping, damping, damping};
+  const V4 fall{gravity, gravity, gravity, gravity};
   for (int32_t i = 0; i < n; i++) {
-    VtgVector& p = positions[i];
-    VtgVector& v = velocities[i];
-    const float vx = ((p.x - previous[i].x) * 0.1f + v.x) * damping;
-    const float vy = ((p.y - previous[i].y) * 0.1f + v.y) * damping;
-    const float vz = ((p.z - previous[i].z) * 0.1f + v.z) * damping;
-    previous[i] = p;
-    v.x = vx;
-    v.y = vy + gravity;
-    v.z = vz;
+    const V4 p = Load(positions[i]), v = Load(velocities[i]);
+    const V4 next = ((p - Load(previous[i])) * tenth + v) * damp;
+    // Gravity on y alone: x and z keep their bits, w its old value.
+    const V4 fallen = next + fall;
+    Store(&previous[i], p);
+    const V4 xyz = __builtin_shufflevector(next, fallen, 0, 5, 2, 3);
+    Store(&velocities[i], __builtin_shufflevector(xyz, v, 0, 1, 2, 7));
   }
 }
 
