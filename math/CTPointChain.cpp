@@ -20,6 +20,10 @@ void* Alloc(uint32_t size) {
 }
 
 typedef float V4 __attribute__((vector_size(16)));
+typedef int32_t I4 __attribute__((vector_size(16)));
+
+// Lanes of a where take is all ones, of b elsewhere.
+V4 Pick(I4 take, V4 a, V4 b) { return (V4)((take & (I4)a) | (~take & (I4)b)); }
 
 V4 Load(const VtgVector& v) {
   V4 r;
@@ -64,10 +68,13 @@ void CTPointChain::Update() {
   }
   // Lane by lane the scalar steps exactly; w is never summed (a -0 there
   // would turn +0).
+  const I4 xyz{-1, -1, -1, 0}, y{0, -1, 0, 0};
+  VtgVector* const at = positions;
+  VtgVector* const speed = velocities;
+  VtgVector* const was = previous;
   for (int32_t i = 0; i < n; i++) {
-    const V4 p = Load(positions[i]);
-    const V4 moved = p + Load(velocities[i]);
-    Store(&positions[i], __builtin_shufflevector(moved, p, 0, 1, 2, 7));
+    const V4 p = Load(at[i]);
+    Store(&at[i], Pick(xyz, p + Load(speed[i]), p));
   }
   if (pinRoot && n > 0) positions[0] = *root;
 
@@ -118,13 +125,11 @@ void CTPointChain::Update() {
   const V4 tenth{0.1f, 0.1f, 0.1f, 0.1f}, damp{damping, damping, damping, damping};
   const V4 fall{gravity, gravity, gravity, gravity};
   for (int32_t i = 0; i < n; i++) {
-    const V4 p = Load(positions[i]), v = Load(velocities[i]);
-    const V4 next = ((p - Load(previous[i])) * tenth + v) * damp;
+    const V4 p = Load(at[i]), v = Load(speed[i]);
+    const V4 next = ((p - Load(was[i])) * tenth + v) * damp;
+    Store(&was[i], p);
     // Gravity on y alone: x and z keep their bits, w its old value.
-    const V4 fallen = next + fall;
-    Store(&previous[i], p);
-    const V4 xyz = __builtin_shufflevector(next, fallen, 0, 5, 2, 3);
-    Store(&velocities[i], __builtin_shufflevector(xyz, v, 0, 1, 2, 7));
+    Store(&speed[i], Pick(xyz, Pick(y, next + fall, next), v));
   }
 }
 
