@@ -280,83 +280,18 @@ int VtgMotion__EvalKey(const uint16_t *key, VtgPose *out, uint32_t mode, const V
     return 0;
 }
 
-namespace {
-
-// A motion's tables are cold by the time its pose is asked for, and each
-// track's search waits on three reads in a chain. The searches of a run of
-// tracks go first, so their reads overlap, and the values of each key found
-// are fetched while the rest are searched; then the run is evaluated. Only
-// the order of the reads changes: each track's arithmetic is as before.
-constexpr uint32_t kTrackRun = 16;
-
-struct FoundKey {
-    const VtgMotionTrack *track;    // null: the track is skipped
-    const uint16_t *keys;
-    uint32_t k;
-};
-
-[[gnu::always_inline]] inline void FetchValues(const MotionView &mv, const uint16_t *key)
-{
-    __builtin_prefetch(mv.values + key[1]);
-    for (uint32_t c = 0; c < mv.channels; c++) {
-        const uint16_t index = key[2 + c];
-        if (mv.quantised3[c]) {
-            if (mv.quantised) __builtin_prefetch(mv.quantised + index * 8u);
-        } else if (mv.vectors) {
-            __builtin_prefetch(mv.vectors + index * 16u);
-        }
-    }
-}
-
-// eval(i, found) for every track i, in runs: the track found as EvalTrack
-// finds it, or found.track null when EvalTrack would return false.
-template <class Time, class Eval>
-[[gnu::always_inline]] inline void EachTrackKey(const MotionView &mv, Time time, Eval eval)
-{
-    const uint32_t count = mv.motion->trackCount;
-    FoundKey found[kTrackRun];
-    for (uint32_t first = 0; first < count; first += kTrackRun) {
-        const uint32_t n = count - first < kTrackRun ? count - first : kTrackRun;
-        for (uint32_t j = 0; j < n; j++) {
-            const uint32_t i = first + j;
-            const VtgMotionTrack *track = mv.tracks ? &mv.tracks[i] : VtgMotion__GetTrack(mv.motion, i);
-            FoundKey &f = found[j];
-            f.track = nullptr;
-            if (!track || !track->keys || !track->keyCount || track->keyStride < mv.need || !mv.values) continue;
-            f.track = track;
-            f.keys = KeyTable(*track);
-            f.k = FindIn(*track, f.keys, mv.values, time(i));
-            if (!f.keys || f.k >= track->keyCount) continue;
-            const uint16_t *key = f.keys + f.k * track->keyStride;
-            FetchValues(mv, key);
-            if (f.k + 1 < track->keyCount) FetchValues(mv, key + track->keyStride);
-        }
-        for (uint32_t j = 0; j < n; j++) eval(first + j, found[j]);
-    }
-}
-
-}  // namespace
-
 void VtgMotion__ApplyToNodes(const VtgMotion *motion, VtgPose *poses, uint32_t mode, float time)
 {
     if (!motion) return;
     MotionView mv(motion);
-    EachTrackKey(
-        mv, [time](uint32_t) { return time; },
-        [&](uint32_t i, const FoundKey &f) {
-            if (f.track) EvalIn(mv, *f.track, f.keys, f.k, time, mode, &poses[i]);
-        });
+    for (uint32_t i = 0; i < motion->trackCount; i++) EvalTrack(mv, i, time, mode, &poses[i]);
 }
 
 void VtgMotion__ApplyToNodesTimes(const VtgMotion *motion, VtgPose *poses, const float *times, uint32_t mode)
 {
     if (!motion) return;
     MotionView mv(motion);
-    EachTrackKey(
-        mv, [times](uint32_t i) { return times[i]; },
-        [&](uint32_t i, const FoundKey &f) {
-            if (f.track) EvalIn(mv, *f.track, f.keys, f.k, times[i], mode, &poses[i]);
-        });
+    for (uint32_t i = 0; i < motion->trackCount; i++) EvalTrack(mv, i, times[i], mode, &poses[i]);
 }
 
 namespace {
@@ -366,13 +301,11 @@ void BlendInto(const VtgMotion *motion, VtgPose *poses, const float *times, floa
 {
     if (!motion) return;
     MotionView mv(motion);
-    auto timeOf = [times, time](uint32_t i) { return times ? times[i] : time; };
-    EachTrackKey(mv, timeOf, [&](uint32_t i, const FoundKey &f) {
-        if (!f.track) return;
+    for (uint32_t i = 0; i < motion->trackCount; i++) {
         VtgPose p;
-        EvalIn(mv, *f.track, f.keys, f.k, timeOf(i), mode, &p);
-        VtgMotion__BlendPose(&poses[i], &poses[i], &p, weights ? weights[i] : weight);
-    });
+        if (EvalTrack(mv, i, times ? times[i] : time, mode, &p))
+            VtgMotion__BlendPose(&poses[i], &poses[i], &p, weights ? weights[i] : weight);
+    }
 }
 
 }  // namespace

@@ -8,8 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "VtgFileFixture.h"
 #include "tests/common/GameRounding.h"
@@ -252,60 +250,6 @@ TEST_F(VtgMotionEvalRounding, QuantisedKeysDecodeToTheScalarBits)
         }
     }
     EXPECT_GT(negative, 4);
-}
-
-TEST(VtgMotionEval, WholeMotionsGiveEachTracksOwnPose)
-{
-    // Tracks are searched in runs before they are evaluated: over several
-    // runs, with keyless and too-short tracks among them and a time per
-    // track, each pose is what the track alone gives, and a skipped track's
-    // pose is left as it was.
-    EvalMotionDesc d;
-    d.flags = kVtgMotionQuantRotation;
-    for (int i = 0; i < 37; i++) {
-        writers::MotionTrackDesc t{"n" + std::to_string(i), {}};
-        const int keys = i % 7 == 3 ? 0 : 1 + i % 5;
-        for (int k = 0; k < keys; k++) {
-            MotionKey key = Key(float(k) * (1.0f + 0.25f * float(i % 3)), float(i) + 0.5f * float(k));
-            VtgQuat q = AboutZ(0.1f * float(i + k));
-            key.r = {q.x, q.y, q.z, q.w};
-            key.s = {1.0f + 0.01f * float(k), 1, 1, 1};
-            t.keys.push_back(key);
-        }
-        d.tracks.push_back(t);
-    }
-    Relocated r(d);
-    ASSERT_EQ(r.result, 0);
-    VtgMotionTrack *shortTrack = VtgMotion__GetTrack(r.m(), 20);
-    ASSERT_NE(shortTrack, nullptr);
-    shortTrack->keyStride = uint16_t(VtgMotion__KeyIndexCount(d.flags) - 1);
-    const uint32_t n = r.m()->trackCount;
-    ASSERT_EQ(n, 37u);
-    const VtgPose unset{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}};
-    auto same = [](const VtgPose &a, const VtgPose &b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-    std::vector<float> times(n + 16, 1.0f);
-    for (uint32_t i = 0; i < n; i++) times[i] = 0.3f * float(i % 11);
-    int skipped = 0;
-    for (float t : {0.0f, 0.7f, 2.6f}) {
-        // Room past the last track, which no run may reach.
-        std::vector<VtgPose> whole(n + 16, unset), timed(n + 16, unset), blended(n + 16, unset);
-        VtgMotion__ApplyToNodes(r.m(), whole.data(), 0x111, t);
-        VtgMotion__ApplyToNodesTimes(r.m(), timed.data(), times.data(), 0x111);
-        VtgMotion__ApplyToNodesBlended(r.m(), blended.data(), 0x111, t, 0.3f);
-        for (uint32_t i = 0; i < n; i++) {
-            VtgPose own = unset, ownTimed = unset, mixed = unset;
-            VtgMotion__BlendTracks(&own, r.m(), i, nullptr, 0, 0x111, t, 0, 0);
-            VtgMotion__BlendTracks(&ownTimed, r.m(), i, nullptr, 0, 0x111, times[i], 0, 0);
-            if (!same(own, unset)) VtgMotion__BlendPose(&mixed, &unset, &own, 0.3f);
-            skipped += same(own, unset);
-            EXPECT_TRUE(same(whole[i], own)) << "track " << i << " at " << t;
-            EXPECT_TRUE(same(timed[i], ownTimed)) << "track " << i;
-            EXPECT_TRUE(same(blended[i], mixed)) << "track " << i << " at " << t;
-        }
-        for (uint32_t i = n; i < n + 16; i++)
-            EXPECT_TRUE(same(whole[i], unset) && same(timed[i], unset) && same(blended[i], unset)) << i;
-    }
-    EXPECT_EQ(skipped, 3 * 6);  // five keyless tracks and the short one
 }
 
 TEST(VtgMotionEval, BlendedWeightOneKeepsWeightZeroReplaces)
