@@ -3,9 +3,6 @@
 #include "vtg/VtgMotionEval.h"
 
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "vtg/VtgLanes.h"
 #include "vtg/VtgMotionEvalLocal.h"
@@ -47,27 +44,13 @@ MotionView::MotionView(const VtgMotion *m)
         std::memcpy(&v, vectors + index * 16u, 16);
         return v;
     }
-    // Four s16 widened and scaled in lanes: each lane is exact, and over
-    // 32768 is exact too (a power of two), so lanes give the scalar's bits.
-#if defined(__SSE2__)
-    long long bits;
-    std::memcpy(&bits, quantised + index * 8u, 8);
-    const __m128i raw = _mm_set_epi64x(0, bits);
-    const auto wide = (vtglanes::V4)_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16));
-#else
     int16_t q[4];
     std::memcpy(q, quantised + index * 8u, 8);
-    const vtglanes::V4 wide{float(q[0]), float(q[1]), float(q[2]), float(q[3])};
-#endif
-    const vtglanes::V4 f = wide * vtglanes::Splat(1.0f / 32768.0f);
-    if (channel != kRotation) {
-        const VtgVector &s = channel == kTranslation ? motion->translationScale : motion->scaleScale;
-        const VtgVector &b = channel == kTranslation ? motion->translationBias : motion->scaleBias;
-        vtglanes::Store(&v, f * vtglanes::Load(s) + vtglanes::Load(b));
-    } else {
-        vtglanes::Store(&v, f);
-    }
-    return v;
+    float f[4] = {q[0] / 32768.0f, q[1] / 32768.0f, q[2] / 32768.0f, q[3] / 32768.0f};
+    if (channel == kRotation) return {f[0], f[1], f[2], f[3]};
+    const VtgVector &s = channel == kTranslation ? motion->translationScale : motion->scaleScale;
+    const VtgVector &b = channel == kTranslation ? motion->translationBias : motion->scaleBias;
+    return {f[0] * s.x + b.x, f[1] * s.y + b.y, f[2] * s.z + b.z, f[3] * s.w + b.w};
 }
 
 // Value set 0 is the key's own, 1 control set A, 2 control set B.

@@ -4,13 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
-#include <cstring>
 #include <memory>
 
 #include "VtgFileFixture.h"
-#include "tests/common/GameRounding.h"
 #include "tools/writers/VtgMotionWriter.h"
 
 namespace {
@@ -189,67 +186,6 @@ TEST(VtgMotionEval, QuantisedChannelsDecode)
         EXPECT_NEAR(s.scale.x, p.scale.x, 4.0f / 32768 * 2);
         EXPECT_NEAR(s.scale.y, p.scale.y, 4.0f / 32768 * 2);
     }
-}
-
-// Under the game thread's rounding, toward zero.
-using VtgMotionEvalRounding = testutil::GameRoundingTest;
-
-TEST_F(VtgMotionEvalRounding, QuantisedKeysDecodeToTheScalarBits)
-{
-    // At a key's own time its values are read as stored: every lane is its
-    // s16 over 32768, times the channel's scale, plus its bias, one float at a
-    // time (negative entries need their sign carried into the lane).
-    EvalMotionDesc d;
-    MotionKey a = Key(0, -0.999f), b = Key(2, 0.37f);
-    a.t = {-0.999f, 0.5f, -0.0001f, 1};
-    b.t = {0.37f, -0.77f, 0.999f, 1};
-    VtgQuat q = AboutZ(-2.5f);
-    a.r = {0.1f, -0.7f, q.z, q.w};
-    a.s = {-0.3f, 0.9f, -1.0f, 1};
-    b.s = {0.25f, -0.6f, 0.01f, 1};
-    d.tracks = {{"hip", {a, b}}};
-    d.flags = kVtgMotionQuantRotation | kVtgMotionQuantTranslation | kVtgMotionQuantScale;
-    d.translationScale = {1 / 3.0f, 7.1f, -1e-3f, 1};
-    d.translationBias = {-1 / 7.0f, 0.3f, 1e4f, 0};
-    d.scaleScale = {0.1f, 3.3f, 1 / 9.0f, 1};
-    d.scaleBias = {1, 1 / 11.0f, -2.2f, 0};
-    Relocated r(d);
-    ASSERT_EQ(r.result, 0);
-    const VtgMotion *m = r.m();
-    const VtgMotionTrack *track = VtgMotion__GetTrack(m, 0);
-    ASSERT_NE(track, nullptr);
-    const float *pool = guest::FromGuest<float>(m->values.addr);
-    const auto *table = guest::FromGuest<uint8_t>(m->quantised.addr);
-    auto expect = [&](uint16_t index, const VtgVector *scale, const VtgVector *bias, const VtgVector &got,
-                      const char *what) {
-        int16_t s16[4];
-        std::memcpy(s16, table + index * 8u, 8);
-        const float lanes[4] = {got.x, got.y, got.z, got.w};
-        const float sc[4] = {scale ? scale->x : 0, scale ? scale->y : 0, scale ? scale->z : 0, scale ? scale->w : 0};
-        const float bi[4] = {bias ? bias->x : 0, bias ? bias->y : 0, bias ? bias->z : 0, bias ? bias->w : 0};
-        for (int i = 0; i < 4; i++) {
-            float want = s16[i] / 32768.0f;
-            if (scale) want = want * sc[i] + bi[i];
-            EXPECT_EQ(std::bit_cast<uint32_t>(lanes[i]), std::bit_cast<uint32_t>(want)) << what << " lane " << i;
-        }
-    };
-    int negative = 0;
-    for (float t : {0.0f, 2.0f}) {
-        const uint16_t *key = VtgMotion__FindKey(track, pool, t);
-        ASSERT_NE(key, nullptr);
-        VtgPose p{};
-        VtgMotion__ApplyToNodes(m, &p, 0x111, t);
-        expect(key[2], &m->translationScale, &m->translationBias, p.translation, "translation");
-        expect(key[3], nullptr, nullptr, VtgVector{p.rotation.x, p.rotation.y, p.rotation.z, p.rotation.w},
-               "rotation");
-        expect(key[4], &m->scaleScale, &m->scaleBias, p.scale, "scale");
-        for (int c = 2; c <= 4; c++) {
-            int16_t s16[4];
-            std::memcpy(s16, table + key[c] * 8u, 8);
-            for (int16_t v : s16) negative += v < 0;
-        }
-    }
-    EXPECT_GT(negative, 4);
 }
 
 TEST(VtgMotionEval, BlendedWeightOneKeepsWeightZeroReplaces)
