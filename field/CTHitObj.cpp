@@ -15,9 +15,17 @@ const char* const kMapHitAttributeNames[kAttrCount] = {
     "TH_WALL",   "TH_SHADOW", "TH_BOARD", "TH_BRIDGE", "TH_INFINITY",
 };
 
+namespace hitquery::snapshot {
+HitObjList* registry = nullptr;
+const HitObjList* seen = nullptr;
+uint32_t seenVersion = 0;
+bool stale = true;
+std::vector<CTHitObj*>* records = nullptr;
+}  // namespace hitquery::snapshot
+
 namespace {
 
-HitObjList* gRegistry = nullptr;
+HitObjList*& gRegistry = hitquery::snapshot::registry;
 CTHitObj* gFieldRecord = nullptr;
 CTHitRegistryState gState;
 ClearTargetsHook gClearTargets = nullptr;
@@ -27,22 +35,19 @@ ClearTargetsHook gClearTargets = nullptr;
 CTHitRegistryState& HitRegistryState() { return gState; }
 
 namespace {
-bool gSnapshotStale = true;
+bool& gSnapshotStale = hitquery::snapshot::stale;
 }
 
-const std::vector<CTHitObj*>& hitquery::RegisteredRecords() {
-  static std::vector<CTHitObj*>* records = new std::vector<CTHitObj*>;
-  static const HitObjList* seen = nullptr;
-  static uint32_t seenVersion = 0;
-  if (gSnapshotStale || gRegistry != seen || (gRegistry && gRegistry->version != seenVersion)) {
-    gSnapshotStale = false;
-    records->clear();
-    if (gRegistry)
-      for (HitObjList::Node* n = gRegistry->First(); n != gRegistry->End(); n = n->next.get())
-        records->push_back(n->value.get());
-    seen = gRegistry;
-    seenVersion = gRegistry ? gRegistry->version : 0;
-  }
+const std::vector<CTHitObj*>& hitquery::snapshot::Rebuild() {
+  // Never freed: a query may run while statics are torn down.
+  if (!records) records = new std::vector<CTHitObj*>;
+  stale = false;
+  records->clear();
+  if (registry)
+    for (HitObjList::Node* n = registry->First(); n != registry->End(); n = n->next.get())
+      records->push_back(n->value.get());
+  seen = registry;
+  seenVersion = registry ? registry->version : 0;
   return *records;
 }
 void SetClearTargetsHook(ClearTargetsHook hook) { gClearTargets = hook; }

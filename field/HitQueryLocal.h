@@ -25,9 +25,24 @@ inline const VtgMatrix* Placement(const CTHitObj& r) {
   return m ? m : VtgMath__GetIdentityMatrix();
 }
 
+// The snapshot behind RegisteredRecords, kept by CTHitObj.cpp.
+namespace snapshot {
+extern HitObjList* registry;  // the list CTHitObj::InitRegistry set
+extern const HitObjList* seen;
+extern uint32_t seenVersion;
+extern bool stale;
+extern std::vector<CTHitObj*>* records;
+const std::vector<CTHitObj*>& Rebuild();
+}  // namespace snapshot
+
 // The registry's records in list order, converted from guest addresses once
-// per change of the list rather than at every step of every query.
-const std::vector<CTHitObj*>& RegisteredRecords();
+// per change of the list rather than at every step of every query. Checked
+// inline: every step of every query asks.
+inline const std::vector<CTHitObj*>& RegisteredRecords() {
+  using namespace snapshot;
+  if (stale || registry != seen || (registry && registry->version != seenVersion)) return Rebuild();
+  return *records;
+}
 
 // f(record) for each registered record until it returns false. Indexed
 // afresh at every step: a callback may run a query of its own, or register a

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/CMHeapMng.h"
 #include "vtg/VtgCollide.h"
@@ -17,6 +18,19 @@ void* Alloc(uint32_t size) {
   }
   return p;
 }
+
+typedef float V4 __attribute__((vector_size(16)));
+typedef int32_t I4 __attribute__((vector_size(16)));
+
+// Lanes of a where take is all ones, of b elsewhere.
+V4 Pick(I4 take, V4 a, V4 b) { return (V4)((take & (I4)a) | (~take & (I4)b)); }
+
+V4 Load(const VtgVector& v) {
+  V4 r;
+  std::memcpy(&r, &v, 16);
+  return r;
+}
+void Store(VtgVector* out, V4 v) { std::memcpy(out, &v, 16); }
 
 }  // namespace
 
@@ -52,10 +66,15 @@ void CTPointChain::Update() {
     if (n > 0) positions[0] = *root;
     return;
   }
+  // Lane by lane the scalar steps exactly; w is never summed (a -0 there
+  // would turn +0).
+  const I4 xyz{-1, -1, -1, 0}, y{0, -1, 0, 0};
+  VtgVector* const at = positions;
+  VtgVector* const speed = velocities;
+  VtgVector* const was = previous;
   for (int32_t i = 0; i < n; i++) {
-    positions[i].x += velocities[i].x;
-    positions[i].y += velocities[i].y;
-    positions[i].z += velocities[i].z;
+    const V4 p = Load(at[i]);
+    Store(&at[i], Pick(xyz, p + Load(speed[i]), p));
   }
   if (pinRoot && n > 0) positions[0] = *root;
 
@@ -103,16 +122,14 @@ void CTPointChain::Update() {
     }
   }
 
+  const V4 tenth{0.1f, 0.1f, 0.1f, 0.1f}, damp{damping, damping, damping, damping};
+  const V4 fall{gravity, gravity, gravity, gravity};
   for (int32_t i = 0; i < n; i++) {
-    VtgVector& p = positions[i];
-    VtgVector& v = velocities[i];
-    const float vx = ((p.x - previous[i].x) * 0.1f + v.x) * damping;
-    const float vy = ((p.y - previous[i].y) * 0.1f + v.y) * damping;
-    const float vz = ((p.z - previous[i].z) * 0.1f + v.z) * damping;
-    previous[i] = p;
-    v.x = vx;
-    v.y = vy + gravity;
-    v.z = vz;
+    const V4 p = Load(at[i]), v = Load(speed[i]);
+    const V4 next = ((p - Load(was[i])) * tenth + v) * damp;
+    Store(&was[i], p);
+    // Gravity on y alone: x and z keep their bits, w its old value.
+    Store(&speed[i], Pick(xyz, Pick(y, next + fall, next), v));
   }
 }
 

@@ -64,17 +64,15 @@ MotionView::MotionView(const VtgMotion *m)
 }
 
 // The track's whole key table, or null when it is not guest memory.
-const uint16_t *KeyTable(const VtgMotionTrack &track)
+// Inline with the search and the key read below: every track of every pose
+// goes through them.
+[[gnu::always_inline]] inline const uint16_t *KeyTable(const VtgMotionTrack &track)
 {
     return guest::FromGuest<uint16_t>(track.keys.addr, uint32_t(track.keyCount) * track.keyStride);
 }
 
-uint32_t FindKeyIndex(const VtgMotionTrack &track, const float *pool, float t)
-{
-    return FindKeyIndexIn(track, KeyTable(track), pool, t);
-}
-
-uint32_t FindKeyIndexIn(const VtgMotionTrack &track, const uint16_t *keys, const float *pool, float t)
+[[gnu::always_inline]] inline uint32_t FindIn(const VtgMotionTrack &track, const uint16_t *keys, const float *pool,
+                                              float t)
 {
     uint32_t n = track.keyCount, stride = track.keyStride;
     if (!keys) return 0;
@@ -98,14 +96,19 @@ uint32_t FindKeyIndexIn(const VtgMotionTrack &track, const uint16_t *keys, const
     return uint32_t(k > last ? last : k < 0 ? 0 : k);
 }
 
-// Key k of the track at time t. Nothing past the last key is read.
-void EvalAt(const MotionView &mv, const VtgMotionTrack &track, uint32_t k, float t, uint32_t mode, VtgPose *out)
+uint32_t FindKeyIndex(const VtgMotionTrack &track, const float *pool, float t)
 {
-    EvalAtIn(mv, track, KeyTable(track), k, t, mode, out);
+    return FindKeyIndexIn(track, KeyTable(track), pool, t);
 }
 
-void EvalAtIn(const MotionView &mv, const VtgMotionTrack &track, const uint16_t *keys, uint32_t k, float t,
-              uint32_t mode, VtgPose *out)
+uint32_t FindKeyIndexIn(const VtgMotionTrack &track, const uint16_t *keys, const float *pool, float t)
+{
+    return FindIn(track, keys, pool, t);
+}
+
+// Key k of the track at time t. Nothing past the last key is read.
+[[gnu::always_inline]] inline void EvalIn(const MotionView &mv, const VtgMotionTrack &track, const uint16_t *keys,
+                                          uint32_t k, float t, uint32_t mode, VtgPose *out)
 {
     if (!keys || k >= track.keyCount) return;
     const uint16_t *key = keys + k * track.keyStride;
@@ -121,6 +124,17 @@ void EvalAtIn(const MotionView &mv, const VtgMotionTrack &track, const uint16_t 
     }
     if (mv.flags & kVtgMotionNoControls) mode = (mode & ~0x222u) | (mode & 0x222u) >> 1;
     InterpolateKeys(mv, key, key + track.keyStride, out, mode, u);
+}
+
+void EvalAt(const MotionView &mv, const VtgMotionTrack &track, uint32_t k, float t, uint32_t mode, VtgPose *out)
+{
+    EvalAtIn(mv, track, KeyTable(track), k, t, mode, out);
+}
+
+void EvalAtIn(const MotionView &mv, const VtgMotionTrack &track, const uint16_t *keys, uint32_t k, float t,
+              uint32_t mode, VtgPose *out)
+{
+    EvalIn(mv, track, keys, k, t, mode, out);
 }
 
 void InterpolateKeys(const MotionView &mv, const uint16_t *key, const uint16_t *next, VtgPose *out, uint32_t mode,
@@ -170,7 +184,7 @@ bool EvalTrack(const MotionView &mv, uint32_t i, float t, uint32_t mode, VtgPose
         mv.tracks && i < mv.motion->trackCount ? &mv.tracks[i] : VtgMotion__GetTrack(mv.motion, i);
     if (!track || !track->keys || !track->keyCount || track->keyStride < mv.need || !mv.values) return false;
     const uint16_t *keys = KeyTable(*track);
-    EvalAtIn(mv, *track, keys, FindKeyIndexIn(*track, keys, mv.values, t), t, mode, out);
+    EvalIn(mv, *track, keys, FindIn(*track, keys, mv.values, t), t, mode, out);
     return true;
 }
 

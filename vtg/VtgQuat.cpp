@@ -4,7 +4,39 @@
 
 #include <cmath>
 
+#include "vtg/VtgLanes.h"
+
 namespace {
+
+using vtglanes::V4;
+
+V4 Lanes(const VtgQuat &q)
+{
+    V4 r;
+    std::memcpy(&r, &q, 16);
+    return r;
+}
+
+VtgQuat FromLanes(V4 v)
+{
+    VtgQuat q;
+    std::memcpy(&q, &v, 16);
+    return q;
+}
+
+// Products lane by lane, summed x, y, z, w as the scalar dot product.
+[[gnu::always_inline]] inline float Dot4(V4 a, V4 b)
+{
+    const V4 p = a * b;
+    return p[0] + p[1] + p[2] + p[3];
+}
+
+// Slerps of nearby keys end here on every track of every pose: kept inline.
+[[gnu::always_inline]] inline V4 Normalized(V4 q)
+{
+    const float r = 1.0f / std::sqrt(Dot4(q, q));
+    return q * vtglanes::Splat(r);
+}
 
 VtgQuat Blend(const VtgQuat &a, float wa, const VtgQuat &b, float wb)
 {
@@ -37,25 +69,21 @@ float VtgQuat__Dot(const VtgQuat *a, const VtgQuat *b)
     return a->x * b->x + a->y * b->y + a->z * b->z + a->w * b->w;
 }
 
-void VtgQuat__Normalize(VtgQuat *out, const VtgQuat *q)
-{
-    float r = 1.0f / std::sqrt(VtgQuat__Dot(q, q));
-    *out = {q->x * r, q->y * r, q->z * r, q->w * r};
-}
+void VtgQuat__Normalize(VtgQuat *out, const VtgQuat *q) { *out = FromLanes(Normalized(Lanes(*q))); }
 
 void VtgQuat__Slerp(VtgQuat *out, const VtgQuat *a, const VtgQuat *b, float t)
 {
-    VtgQuat p = *a;
-    float d = VtgQuat__Dot(a, b);
+    V4 p = Lanes(*a);
+    const V4 q = Lanes(*b);
+    float d = Dot4(p, q);
     if (d < 0.0f) {
-        p = {-p.x, -p.y, -p.z, -p.w};
+        p = -p;
         d = -d;
     }
     if (d < 0.9f) {
-        *out = Spherical(p, *b, d, t);
+        *out = Spherical(FromLanes(p), *b, d, t);
     } else {
-        VtgQuat r = Blend(p, t, *b, 1.0f - t);
-        VtgQuat__Normalize(out, &r);
+        *out = FromLanes(Normalized(p * vtglanes::Splat(t) + q * vtglanes::Splat(1.0f - t)));
     }
 }
 

@@ -142,6 +142,31 @@ TEST(HitObj, TheDestructorAsksTheFieldToClearTargetsAndReferences) {
   SetClearTargetsHook(nullptr);
 }
 
+TEST(HitObj, QueriesSeeTheRegistryAsItIsAtEachQuery) {
+  // The records a query walks are kept between queries: an append, an erase
+  // and another registry must each show at the next query.
+  Registry reg;
+  room::OwnerMatrix m(1, 0, 0), n(2, 0, 0);
+  const uint32_t mask = 1u << 7;
+  EXPECT_EQ(CTHitObj::FindNearby(reg.self, nullptr, mask, 10.0f), nullptr);
+  CTHitObj* a = reg.AddSphere(m.m, 7, 2.0f);
+  EXPECT_EQ(CTHitObj::FindNearby(reg.self, nullptr, mask, 10.0f), a);
+  reg.list.Erase(reg.list.First());
+  EXPECT_EQ(CTHitObj::FindNearby(reg.self, nullptr, mask, 10.0f), nullptr);
+  HitObjList other;
+  auto* b = new CTHitObj;
+  b->SetSphere(n.m, 7, nullptr, 2.0f, nullptr);
+  other.Append(b);
+  CTHitObj::InitRegistry(reg.self, &other);
+  EXPECT_EQ(CTHitObj::FindNearby(reg.self, nullptr, mask, 10.0f), b);
+  CTHitObj::InitRegistry(reg.self, &reg.list);
+  EXPECT_EQ(CTHitObj::FindNearby(reg.self, nullptr, mask, 10.0f), nullptr);
+  reg.Add(a);
+  EXPECT_EQ(CTHitObj::FindNearby(reg.self, nullptr, mask, 10.0f), a);
+  other.Erase(other.First());
+  delete b;
+}
+
 TEST(HitObj, ConstructorsSetTheirShapes) {
   CTHitObj field;
   HitObjList list;

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "core/CMHeapMng.h"
+#include "tests/common/GameRounding.h"
 
 namespace {
 
@@ -87,6 +90,74 @@ TEST(PointChain, AnUnpinnedRootFallsAndTheChainFollows) {
   for (int i = 0; i < 200; i++) c.Update();
   EXPECT_EQ(c.positions[0].y, 0.0f);
   EXPECT_GT(c.positions[3].y, 2.0f);  // hangs along +y
+}
+
+// The rope step without capsules, one float at a time: what Update must give bit for bit.
+void ScalarRopeStep(VtgVector* p, VtgVector* v, VtgVector* prev, int32_t n, const VtgVector& root, float length,
+                    float gravity, float damping) {
+  for (int32_t i = 0; i < n; i++) p[i].x += v[i].x, p[i].y += v[i].y, p[i].z += v[i].z;
+  if (n > 0) p[0] = root;
+  for (int32_t i = 0; i + 1 < n; i++) {
+    const float dx = p[i + 1].x - p[i].x, dy = p[i + 1].y - p[i].y, dz = p[i + 1].z - p[i].z;
+    const float dist = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (!(dist > 0.0f) || !(dist > length)) continue;
+    const float nx = dx / dist, ny = dy / dist, nz = dz / dist;
+    p[i + 1].x = p[i].x + nx * length, p[i + 1].y = p[i].y + ny * length, p[i + 1].z = p[i].z + nz * length;
+    const float pull = (dist - length) * 0.1f;
+    v[i].x -= nx * pull, v[i].y -= ny * pull, v[i].z -= nz * pull;
+  }
+  for (int32_t i = 0; i < n; i++) {
+    const float vx = ((p[i].x - prev[i].x) * 0.1f + v[i].x) * damping;
+    const float vy = ((p[i].y - prev[i].y) * 0.1f + v[i].y) * damping;
+    const float vz = ((p[i].z - prev[i].z) * 0.1f + v[i].z) * damping;
+    prev[i] = p[i];
+    v[i].x = vx, v[i].y = vy + gravity, v[i].z = vz;
+  }
+}
+
+bool SameBits(const VtgVector& a, const VtgVector& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Under the game thread's rounding, toward zero.
+using PointChainRounding = testutil::GameRoundingTest;
+
+TEST_F(PointChainRounding, ARopeStepMatchesTheScalarStepsBitForBit) {
+  // w lanes are never summed: a -0 there stays -0 and a NaN stays the same
+  // NaN. A velocity of -0 in x or z must not meet the gravity (it would turn +0).
+  const float nan = std::bit_cast<float>(0x7FC01234u), tiny = std::bit_cast<float>(1u);
+  const struct {
+    const char* name;
+    float positionW, velocityW, velocityX;
+    float gravity, damping;
+  } cases[] = {
+      {"plain", 1.0f, 0.0f, 0.25f, 0.05f, 0.73f},
+      {"negative zero w", -0.0f, 0.0f, -0.5f, 0.05f, 0.73f},
+      {"NaN w", nan, nan, 1.0f / 3.0f, 0.02f, 0.9f},
+      {"negative zero velocity", 1.0f, -0.0f, -0.0f, 0.05f, 0.73f},
+      {"denormal velocity", -0.0f, 2.0f, -tiny, 0.0f, 0.5f},
+  };
+  for (const auto& c : cases) {
+    Chain chain(5, 1.5f, {1, 2, 3, c.positionW});
+    CTPointChain& pc = chain.c;
+    pc.gravity = c.gravity;
+    pc.damping = c.damping;
+    for (int i = 0; i < 5; i++) {
+      pc.positions[i] = {1.0f + 0.7f * float(i), 2.0f + 1.3f * float(i), 3.0f - 0.9f * float(i), c.positionW};
+      pc.previous[i] = {pc.positions[i].x, pc.positions[i].y - 0.01f, pc.positions[i].z, c.positionW};
+      pc.velocities[i] = {c.velocityX, 0.1f * float(i), i % 2 ? -0.0f : c.velocityX, c.velocityW};
+    }
+    VtgVector p[5], v[5], prev[5];
+    std::memcpy(p, pc.positions, sizeof p), std::memcpy(v, pc.velocities, sizeof v);
+    std::memcpy(prev, pc.previous, sizeof prev);
+    for (int step = 0; step < 3; step++) {
+      pc.Update();
+      ScalarRopeStep(p, v, prev, 5, chain.anchor, 1.5f, c.gravity, c.damping);
+      for (int i = 0; i < 5; i++) {
+        EXPECT_TRUE(SameBits(pc.positions[i], p[i])) << c.name << " step " << step << " point " << i;
+        EXPECT_TRUE(SameBits(pc.velocities[i], v[i])) << c.name << " step " << step << " point " << i;
+        EXPECT_TRUE(SameBits(pc.previous[i], prev[i])) << c.name << " step " << step << " point " << i;
+      }
+    }
+  }
 }
 
 TEST(PointChain, ATrailCollapsesInNMinusOneSteps) {

@@ -254,6 +254,59 @@ TEST_F(VtgMathTest, ProductsSumTheColumnsLeftToRight)
     }
 }
 
+TEST_F(VtgMathTest, NormaliseAndNearSlerpKeepTheScalarSumsBitForBit)
+{
+    // The squares summed x, y, z, w in turn: two squares below an ulp of 1
+    // are dropped one by one after it, and kept when they meet first.
+    const float e = std::ldexp(1.0f, -12), nan = NAN;
+    const struct {
+        const char *name;
+        VtgQuat a, b;
+        float t;
+    } cases[] = {
+        {"small last", {1, 0, e, e}, {1, 0, e, e}, 0.3f},
+        {"small first", {0, e, e, 1}, {0, e, e, 1}, 0.7f},
+        {"opposite signs", {0.6f, 0.0f, -0.8f, 0.0f}, {-0.6f, 0.1f, 0.8f, -0.0f}, 0.25f},
+        {"signed zeros", {-0.0f, 0.0f, -0.0f, 1}, {0.0f, -0.0f, -0.0f, 1}, 0.5f},
+        {"not unit", {3, 4, 0, 12}, {3.1f, 4, 0.2f, 12}, 0.9f},
+        {"ends", {0.28f, 0.96f, 0, 0}, {0.3f, 0.95f, 0.01f, 0}, 1.0f},
+        {"NaN", {nan, 0, 0, 1}, {0, 0, 0, 1}, 0.5f},
+    };
+    auto dot = [](const VtgQuat &p, const VtgQuat &q) { return p.x * q.x + p.y * q.y + p.z * q.z + p.w * q.w; };
+    auto normalise = [&](const VtgQuat &q) {
+        const float r = 1.0f / std::sqrt(dot(q, q));
+        return VtgQuat{q.x * r, q.y * r, q.z * r, q.w * r};
+    };
+    auto same = [](const VtgQuat &p, const VtgQuat &q) {
+        return SameBits(p.x, q.x) && SameBits(p.y, q.y) && SameBits(p.z, q.z) && SameBits(p.w, q.w);
+    };
+    for (const auto &c : cases) {
+        VtgQuat n;
+        VtgQuat__Normalize(&n, &c.a);
+        EXPECT_TRUE(same(n, normalise(c.a))) << c.name;
+        // Every case is a near pair: the blend, normalised.
+        const float d = dot(c.a, c.b);
+        ASSERT_FALSE(std::fabs(d) < 0.9f) << c.name;
+        const VtgQuat p = d < 0.0f ? Neg(c.a) : c.a;
+        const float u = 1.0f - c.t;
+        const VtgQuat blend{p.x * c.t + c.b.x * u, p.y * c.t + c.b.y * u, p.z * c.t + c.b.z * u, p.w * c.t + c.b.w * u};
+        VtgQuat s;
+        VtgQuat__Slerp(&s, &c.a, &c.b, c.t);
+        EXPECT_TRUE(same(s, normalise(blend))) << c.name;
+    }
+    // A sum one ulp off seldom changes the root's bits: many inputs show it.
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> any(-3.0f, 3.0f);
+    int differ = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const VtgQuat q{any(rng), any(rng), any(rng), any(rng)};
+        VtgQuat n;
+        VtgQuat__Normalize(&n, &q);
+        differ += !same(n, normalise(q));
+    }
+    EXPECT_EQ(differ, 0);
+}
+
 TEST_F(VtgMathTest, RotationsTurnTheWayTheNamesSay)
 {
     const float quarter = 3.14159265f / 2;
