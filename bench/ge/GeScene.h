@@ -196,11 +196,14 @@ inline uint32_t BuildMarkerScene() {
   MarkerVertex* v = verts;
   for (int m = 0; m < 6; ++m) {
     const int16_t x = static_cast<int16_t>(60 + 64 * m), y = static_cast<int16_t>(100 + 9 * m);
-    const uint32_t alpha = static_cast<uint32_t>(60 + 30 * m) << 24, dark = alpha | 0x004C66u, light = alpha | 0x00CCFFu;
-    const int16_t ends[8][4] = {{x, y, int16_t(x + 24), y},           {int16_t(x + 49), y, int16_t(x + 24), y},
+    const uint32_t alpha = static_cast<uint32_t>(60 + 30 * m) << 24, dark = alpha | 0x004C66u,
+                   light = alpha | 0x00CCFFu;
+    const int16_t ends[8][4] = {{x, y, int16_t(x + 24), y},
+                                {int16_t(x + 49), y, int16_t(x + 24), y},
                                 {x, int16_t(y + 4), int16_t(x + 25), int16_t(y + 4)},
                                 {int16_t(x + 49), int16_t(y + 4), int16_t(x + 24), int16_t(y + 4)},
-                                {x, y, x, int16_t(y + 2)},            {int16_t(x + 49), y, int16_t(x + 49), int16_t(y + 2)},
+                                {x, y, x, int16_t(y + 2)},
+                                {int16_t(x + 49), y, int16_t(x + 49), int16_t(y + 2)},
                                 {x, int16_t(y + 4), x, int16_t(y + 2)},
                                 {int16_t(x + 49), int16_t(y + 4), int16_t(x + 49), int16_t(y + 2)}};
     for (const auto& e : ends) {

@@ -665,7 +665,9 @@ void PlainLine(const RasterContext& rc, const ScreenVertex& a, const ScreenVerte
     auto all = [](float f) { return _mm_set1_ps(f); };
     // ToInt() and FloorToInt(): maxps and minps pick their second operand
     // for NaN, as the selects there do.
-    auto toInt = [&](__m128 f, float lo, float hi) { return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(f, all(lo)), all(hi))); };
+    auto toInt = [&](__m128 f, float lo, float hi) {
+      return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(f, all(lo)), all(hi)));
+    };
     auto floorToInt = [&](__m128 f) {
       const __m128 g = _mm_min_ps(_mm_max_ps(f, all(-8192.0f)), all(8192.0f));
       const __m128i t = _mm_cvttps_epi32(g);
@@ -693,7 +695,8 @@ void PlainLine(const RasterContext& rc, const ScreenVertex& a, const ScreenVerte
       __m128i packed = _mm_setzero_si128();
       for (int k = 0; k < 4; ++k) {
         const __m128 c = flat ? _mm_mul_ps(all(flatColor[k]), invW) : along(from[1][k], across[1][k], t);
-        packed = _mm_or_si128(packed, _mm_slli_epi32(toInt(_mm_add_ps(_mm_mul_ps(c, wv), all(0.5f)), 0.0f, 255.0f), 8 * k));
+        packed =
+            _mm_or_si128(packed, _mm_slli_epi32(toInt(_mm_add_ps(_mm_mul_ps(c, wv), all(0.5f)), 0.0f, 255.0f), 8 * k));
       }
       const __m128i depth = toInt(_mm_add_ps(along(from[0][0], across[0][0], t), all(0.5f)), 0.0f, 65535.0f);
       alignas(16) int lx[4], ly[4], lz[4];

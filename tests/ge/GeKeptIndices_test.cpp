@@ -46,7 +46,8 @@ class GeKeptIndicesTest : public ::testing::TestWithParam<SpanPath> {
     std::vector<uint16_t> idx;
     for (int cell : cells) {
       const auto a = static_cast<uint16_t>(cell / 8 * 9 + cell % 8);
-      const uint16_t b = static_cast<uint16_t>(a + 1), c = static_cast<uint16_t>(a + 9), d = static_cast<uint16_t>(a + 10);
+      const uint16_t b = static_cast<uint16_t>(a + 1), c = static_cast<uint16_t>(a + 9),
+                     d = static_cast<uint16_t>(a + 10);
       const uint16_t one[6] = {a, b, c, b, d, c}, two[6] = {a, b, d, a, d, c};
       idx.insert(idx.end(), other ? two : one, (other ? two : one) + 6);
     }
