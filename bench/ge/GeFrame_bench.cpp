@@ -63,6 +63,18 @@ void BM_FigureTriangles(benchmark::State& state) {
 }
 BENCHMARK(BM_FigureTriangles)->Unit(benchmark::kMicrosecond);
 
+// The lock-on markers round six common enemies: 48 short lines, a draw each.
+void BM_MarkerLines(benchmark::State& state) {
+  uint32_t list = gebench::BuildMarkerScene();
+  ge::Engine& e = GeuGetEngine();
+  const ge::RasterStats before = e.stats();
+  for (auto _ : state) e.Run(list);
+  state.SetItemsProcessed(static_cast<int64_t>(e.stats().lines - before.lines));
+  state.counters["pixels_per_line"] = static_cast<double>(e.stats().pixels - before.pixels) /
+                                      static_cast<double>(e.stats().lines - before.lines + 1);
+}
+BENCHMARK(BM_MarkerLines)->Unit(benchmark::kMicrosecond);
+
 // A common enemy's skinned body part: 192 distinct vertices of eight float
 // weights (one or two bones each, neighbours sharing bones), texture
 // coordinates, a normal and a position, lit by one directional light; the

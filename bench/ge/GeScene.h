@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/GuestMemory.h"
@@ -164,6 +165,53 @@ inline uint32_t BuildFigureScene() {
   GeuEnable(kGeuTexture2D);
   const int perDraw = 6 * kQuadsPerDraw;
   for (size_t at = 0; at < v.size(); at += perDraw) GeuDrawArray(3, 0x19F, perDraw, nullptr, verts + at);
+  GeuFinish();
+  return guest::ToGuest(list);
+}
+
+// The frames the battle draws round each common enemy it can lock on to:
+// six markers of eight lines each, through positions, four 25 pixels long
+// across and four 2 pixels down, each line a draw of its own, Gouraud from
+// dark to light gold, source-alpha blend over a depth test without writes.
+struct MarkerVertex {  // 0x80011C: 8888 colour, 16-bit through position
+  uint32_t color;
+  int16_t x, y, z, pad;
+};
+inline uint32_t BuildMarkerScene() {
+  uint8_t* a = Area();
+  auto* verts = reinterpret_cast<MarkerVertex*>(a + 0x10000);
+  auto* list = reinterpret_cast<uint32_t*>(a + 0x800000);
+  // Every line passes its depth test.
+  std::memset(guest::VramBase() + 0x110000, 0, 512 * kHeight * 2);
+  StartSceneList(list);
+  GeuEnable(kGeuDepthTest);
+  GeuDepthFunc(7);
+  GeuDepthMask(true);
+  GeuEnable(kGeuAlphaTest);
+  GeuAlphaFunc(7, 0, 255);
+  GeuEnable(kGeuBlend);
+  GeuBlendFunc(0, 2, 3, 0, 0);
+  GeuShadeModel(kGeuSmooth);
+  GeuDisable(kGeuTexture2D);
+  MarkerVertex* v = verts;
+  for (int m = 0; m < 6; ++m) {
+    const int16_t x = static_cast<int16_t>(60 + 64 * m), y = static_cast<int16_t>(100 + 9 * m);
+    const uint32_t alpha = static_cast<uint32_t>(60 + 30 * m) << 24, dark = alpha | 0x004C66u,
+                   light = alpha | 0x00CCFFu;
+    const int16_t ends[8][4] = {{x, y, int16_t(x + 24), y},
+                                {int16_t(x + 49), y, int16_t(x + 24), y},
+                                {x, int16_t(y + 4), int16_t(x + 25), int16_t(y + 4)},
+                                {int16_t(x + 49), int16_t(y + 4), int16_t(x + 24), int16_t(y + 4)},
+                                {x, y, x, int16_t(y + 2)},
+                                {int16_t(x + 49), y, int16_t(x + 49), int16_t(y + 2)},
+                                {x, int16_t(y + 4), x, int16_t(y + 2)},
+                                {int16_t(x + 49), int16_t(y + 4), int16_t(x + 49), int16_t(y + 2)}};
+    for (const auto& e : ends) {
+      v[0] = {dark, e[0], e[1], 85, 0}, v[1] = {light, e[2], e[3], 85, 0};
+      GeuDrawArray(1, 0x80011C, 2, nullptr, v);
+      v += 2;
+    }
+  }
   GeuFinish();
   return guest::ToGuest(list);
 }

@@ -108,7 +108,7 @@ template <class Index, class Spent>
 
 void Line(const RasterContext& rc, const ClipState& cs, const BinState& bs, ClipVertex a, ClipVertex b) {
   ScreenVertex flat;
-  ToScreen(cs, b, flat);
+  if (bs.flat) ToScreen(cs, b, flat);
   if (!ClipLine(cs, a, b)) return;
   ScreenVertex sa, sb;
   ToScreen(cs, a, sa), ToScreen(cs, b, sb);

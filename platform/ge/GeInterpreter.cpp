@@ -32,6 +32,39 @@ T* Room(std::vector<T>& v, size_t n) {
   return v.data();
 }
 
+// The lowest and highest of count indices of isz bytes each.
+void IndexRange(const uint8_t* ip, uint32_t count, uint32_t isz, uint32_t& lo, uint32_t& hi) {
+  lo = UINT32_MAX, hi = 0;
+  // Sixteen bytes of indices a step, then the rest one by one.
+  auto range = [&](auto one) {
+    using T = decltype(one);
+    typedef T Lanes __attribute__((vector_size(16)));
+    constexpr uint32_t kStep = 16 / sizeof(T);
+    uint32_t i = 0;
+    if (count >= kStep) {
+      Lanes vlo, vhi;
+      std::memcpy(&vlo, ip, 16);
+      vhi = vlo;
+      for (i = kStep; i + kStep <= count; i += kStep) {
+        Lanes x;
+        std::memcpy(&x, ip + sizeof(T) * i, 16);
+        vlo = x < vlo ? x : vlo;
+        vhi = x > vhi ? x : vhi;
+      }
+      for (uint32_t l = 0; l < kStep; ++l) lo = std::min<uint32_t>(lo, vlo[l]), hi = std::max<uint32_t>(hi, vhi[l]);
+    }
+    for (; i < count; ++i) {
+      T x;
+      std::memcpy(&x, ip + sizeof(T) * i, sizeof(T));
+      lo = std::min<uint32_t>(lo, x), hi = std::max<uint32_t>(hi, x);
+    }
+  };
+  if (isz == 1)
+    range(uint8_t{});
+  else
+    range(uint16_t{});
+}
+
 // By opcode, what a state word marks when its value changes, for the words
 // that only store their argument (no handler, not sent again on purpose);
 // kNotState for every other word.
@@ -230,7 +263,8 @@ RunResult Engine::Run(uint32_t addr) {
     uint32_t arg = word & 0xFFFFFF;
     // Most words of a list only store their argument: Invalidates() for
     // them, in one table look-up.
-    if (const uint32_t marks = stateDirty[op]; !(marks & kNotState) && !watched) {
+    const uint32_t marks = stateDirty[op];
+    if (!(marks & kNotState) && !watched) {
       // A list often sets a word and sets it back before the next draw
       // (fog on for the camera's words, off for the material's): a change
       // only marks the state to be compared with what it was built from.
@@ -331,7 +365,9 @@ RunResult Engine::Run(uint32_t addr) {
       }
     }
     dirty |= Invalidates(ci, op, arg);
-    touched |= 1u << (op >> 3);
+    // Only the store-only state words are compared when the states are
+    // built; the others mark what they change themselves.
+    if (!(marks & kNotState)) touched |= 1u << (op >> 3);
     regs_.cmd[op] = arg;
     if (!ci.handler) continue;
     if (op == kEnd && signalled) continue;  // the END of a SIGNAL pair belongs to the signal
@@ -506,35 +542,12 @@ bool Engine::LocateDraw(uint32_t count, DrawSource& src) {
   }
   DrawSource s;
   s.ip = ip, s.isz = isz;
-  uint32_t lo = UINT32_MAX, hi = 0;
-  // Sixteen bytes of indices a step, then the rest one by one.
-  auto range = [&](auto one) {
-    using T = decltype(one);
-    typedef T Lanes __attribute__((vector_size(16)));
-    constexpr uint32_t kStep = 16 / sizeof(T);
-    uint32_t i = 0;
-    if (count >= kStep) {
-      Lanes vlo, vhi;
-      std::memcpy(&vlo, ip, 16);
-      vhi = vlo;
-      for (i = kStep; i + kStep <= count; i += kStep) {
-        Lanes x;
-        std::memcpy(&x, ip + sizeof(T) * i, 16);
-        vlo = x < vlo ? x : vlo;
-        vhi = x > vhi ? x : vhi;
-      }
-      for (uint32_t l = 0; l < kStep; ++l) lo = std::min<uint32_t>(lo, vlo[l]), hi = std::max<uint32_t>(hi, vhi[l]);
-    }
-    for (; i < count; ++i) {
-      T x;
-      std::memcpy(&x, ip + sizeof(T) * i, sizeof(T));
-      lo = std::min<uint32_t>(lo, x), hi = std::max<uint32_t>(hi, x);
-    }
-  };
-  if (isz == 1)
-    range(uint8_t{});
+  s.kept = Kept(regs_.iaddr, ip, count, isz);
+  uint32_t lo, hi;
+  if (s.kept)
+    lo = s.kept->lo, hi = s.kept->hi;
   else
-    range(uint16_t{});
+    IndexRange(ip, count, isz, lo, hi);
   uint64_t start = vaddr + static_cast<uint64_t>(lo) * l.stride;
   uint64_t bytes = static_cast<uint64_t>(hi - lo + 1) * l.stride;
   const uint8_t* v = start <= UINT32_MAX ? Span(static_cast<uint32_t>(start), static_cast<uint32_t>(bytes)) : nullptr;
@@ -546,6 +559,18 @@ bool Engine::LocateDraw(uint32_t count, DrawSource& src) {
   src = s;
   regs_.iaddr += count * isz;
   return true;
+}
+
+Engine::KeptIndices* Engine::Kept(uint32_t iaddr, const uint8_t* ip, uint32_t count, uint32_t isz) {
+  static_assert(kKeptSlots == 64);
+  if (count > kVertexBlock) return nullptr;
+  KeptIndices& k = kept_[(iaddr >> 1) * 0x9E3779B1u >> 26];
+  const uint32_t bytes = count * isz;
+  if (k.count == count && k.iaddr == iaddr && k.isz == isz && std::memcmp(k.bytes.data(), ip, bytes) == 0) return &k;
+  k.iaddr = iaddr, k.count = count, k.isz = isz, k.ordered = false;
+  k.bytes.assign(ip, ip + bytes);
+  IndexRange(ip, count, isz, k.lo, k.hi);
+  return &k;
 }
 
 bool Engine::StartDraw(uint32_t count, DrawSource& src) {
@@ -617,39 +642,48 @@ void Engine::CmdPrim(uint32_t arg) {
     uint32_t n = std::min(block, count - at);
     if (plain) {
       uint32_t distinct = n;
+      const uint32_t* order = nullptr;
       if (shared) {
-        if (++block_ == 0) std::fill(takenBy_.begin(), takenBy_.end(), 0u), block_ = 1;
-        if (takenBy_.size() < src.span) takenBy_.resize(src.span, 0u), takenAt_.resize(src.span);
-        const uint32_t mark = block_;
-        uint32_t *by = takenBy_.data(), *takenAt = takenAt_.data(), *order = order_.data();
-        const uint8_t** vertexAt = vertexAt_.data();
-        auto take = [&](auto index) {
-          uint32_t d = 0;
-          for (uint32_t i = 0; i < n; ++i) {
-            const uint32_t k = index(at + i);
-            if (by[k] != mark) {
-              by[k] = mark, takenAt[k] = d;
-              vertexAt[d++] = src.v + static_cast<size_t>(k) * stride;
+        // The order of indices drawn before is kept with them.
+        KeptIndices* kept = n == count ? src.kept : nullptr;
+        if (kept && kept->ordered) {
+          order = kept->order.data(), distinct = static_cast<uint32_t>(kept->distinct.size());
+        } else {
+          if (++block_ == 0) std::fill(takenBy_.begin(), takenBy_.end(), 0u), block_ = 1;
+          if (takenBy_.size() < src.span) takenBy_.resize(src.span, 0u), takenAt_.resize(src.span);
+          const uint32_t mark = block_;
+          uint32_t *by = takenBy_.data(), *takenAt = takenAt_.data();
+          uint32_t* into = kept ? (kept->order.resize(n), kept->order.data()) : order_.data();
+          uint32_t* ks = kept ? (kept->distinct.resize(n), kept->distinct.data()) : Room(distinct_, room);
+          auto take = [&](auto index) {
+            uint32_t d = 0;
+            for (uint32_t i = 0; i < n; ++i) {
+              const uint32_t k = index(at + i);
+              if (by[k] != mark) by[k] = mark, takenAt[k] = d, ks[d++] = k;
+              into[i] = takenAt[k];
             }
-            order[i] = takenAt[k];
-          }
-          return d;
-        };
-        if (src.isz == 1)
-          distinct = take([&](uint32_t i) { return src.ip[i] - src.lo; });
-        else
-          distinct = take([&](uint32_t i) {
-            uint16_t x;
-            std::memcpy(&x, src.ip + 2 * i, 2);
-            return x - src.lo;
-          });
+            return d;
+          };
+          if (src.isz == 1)
+            distinct = take([&](uint32_t i) { return src.ip[i] - src.lo; });
+          else
+            distinct = take([&](uint32_t i) {
+              uint16_t x;
+              std::memcpy(&x, src.ip + 2 * i, 2);
+              return x - src.lo;
+            });
+          if (kept) kept->distinct.resize(distinct), kept->ordered = true;
+          order = into;
+        }
+        const uint32_t* ks = kept ? kept->distinct.data() : distinct_.data();
+        const uint8_t** vertexAt = vertexAt_.data();
+        for (uint32_t d = 0; d < distinct; ++d) vertexAt[d] = src.v + static_cast<size_t>(ks[d]) * stride;
       } else {
         for (uint32_t i = 0; i < n; ++i) vertexAt_[i] = src.v + static_cast<size_t>(src.Index(at + i)) * stride;
       }
       TransformPlain(transform_, clip_, vertexAt_.data(), static_cast<int>(distinct), clipVerts_.data(),
                      screenVerts_.data(), insideVerts_.data(), fixedVerts_.data(), shared);
-      RunPipeline(prim, clipVerts_.data(), n, screenVerts_.data(), insideVerts_.data(), fixedVerts_.data(),
-                  shared ? order_.data() : nullptr);
+      RunPipeline(prim, clipVerts_.data(), n, screenVerts_.data(), insideVerts_.data(), fixedVerts_.data(), order);
       continue;
     }
     for (uint32_t i = 0; i < n; ++i) FetchTransform(transform_, src.v, src.Index(at + i), clipVerts_[i]);

@@ -167,6 +167,19 @@ class Engine {
   void CmdMorph(uint32_t arg);
   void CmdClutLoad(uint32_t arg);
 
+  // An indexed draw's indices as last read from where they lie, their
+  // range, and once a draw has needed it their order (see CmdPrim): a
+  // figure draws the same indices frame after frame, and every enemy of a
+  // kind the same ones.
+  struct KeptIndices {
+    uint32_t iaddr = 0, count = 0, isz = 0;  // count 0: empty
+    uint32_t lo = 0, hi = 0;
+    bool ordered = false;
+    std::vector<uint8_t> bytes;
+    // Draw vertex i is distinct vertex order[i]; distinct vertex d is vertex
+    // distinct[d] (less lo).
+    std::vector<uint32_t> order, distinct;
+  };
   // Where a draw's vertices lie: draw vertex i is vertex Index(i) at v.
   struct DrawSource {
     const uint8_t* v = nullptr;
@@ -174,8 +187,12 @@ class Engine {
     uint32_t isz = 0, lo = 0;
     uint32_t span = 0;  // Index() is below this
     bool inVram = false;
+    KeptIndices* kept = nullptr;  // the indices as kept, or null
     uint32_t Index(uint32_t i) const;
   };
+  // The kept entry of these indices, brought up to them; null for a draw
+  // too long to keep.
+  KeptIndices* Kept(uint32_t iaddr, const uint8_t* ip, uint32_t count, uint32_t isz);
   // Bounds the vertices (and indices) of a draw and steps past them; false
   // when the range is bad.
   bool LocateDraw(uint32_t count, DrawSource& src);
@@ -241,8 +258,10 @@ class Engine {
   std::vector<FixedXY> fixedVerts_;
   // An indexed block's vertices, each once: where the block's vertex i is
   // among them, and by index the block that last took it and where.
-  std::vector<uint32_t> order_, takenBy_, takenAt_;
+  std::vector<uint32_t> order_, distinct_, takenBy_, takenAt_;
   uint32_t block_ = 0;
+  static constexpr uint32_t kKeptSlots = 64;
+  std::vector<KeptIndices> kept_ = std::vector<KeptIndices>(kKeptSlots);
   std::vector<ClipVertex> patchVerts_;
 };
 

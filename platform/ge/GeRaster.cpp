@@ -622,6 +622,116 @@ void DrawSprite(const RasterContext& rc, const ScreenVertex& a, const ScreenVert
   shade();
 }
 
+namespace {
+
+// A line's steps with nothing to shade but colour and depth (no texture,
+// fog or second colour): each step's colour and depth are worked out
+// as SpanShader works them out (its Convert() and Shade()), with no fragment
+// between, and go to the pixel stage in runs along rows as there.
+void PlainLine(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex* flat,
+               int steps) {
+  const PixelState& ps = *rc.pixel;
+  const float dxl = b.x - a.x, dyl = b.y - a.y;
+  // z, 1/w, u, v and r, g, b, a, and their differences.
+  typedef float F4 __attribute__((vector_size(16)));
+  F4 from[2], across[2];
+  for (int q = 0; q < 2; ++q) {
+    F4 vb;
+    std::memcpy(&from[q], &a.z + 4 * q, 16), std::memcpy(&vb, &b.z + 4 * q, 16);
+    across[q] = vb - from[q];
+  }
+  float flatColor[4] = {};
+  if (flat) {
+    float w = flat->invW != 0.0f ? 1.0f / flat->invW : 1.0f;
+    for (int k = 0; k < 4; ++k) flatColor[k] = Attrs(*flat)[3 + k] * w;
+  }
+  // Room for a step of four lanes past a full run.
+  int xs[kSpan + 4], ys[kSpan + 4], n = 0;
+  uint32_t color[kSpan + 4];
+  uint16_t z[kSpan + 4];
+  auto flush = [&] {
+    for (int i = 0, j; i < n; i = j) {
+      for (j = i + 1; j < n && ys[j] == ys[i] && xs[j] == xs[j - 1] + 1; ++j) {
+      }
+      DrawSpan(ps, xs[i], ys[i], j - i, color + i, z + i);
+    }
+    rc.stats->pixels += static_cast<uint64_t>(n);
+    n = 0;
+  };
+  int i = 0;
+#if defined(__SSE2__)
+  // Four steps a time, each lane the scalar loop's arithmetic below.
+  {
+    auto all = [](float f) { return _mm_set1_ps(f); };
+    // ToInt() and FloorToInt(): maxps and minps pick their second operand
+    // for NaN, as the selects there do.
+    auto toInt = [&](__m128 f, float lo, float hi) {
+      return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(f, all(lo)), all(hi)));
+    };
+    auto floorToInt = [&](__m128 f) {
+      const __m128 g = _mm_min_ps(_mm_max_ps(f, all(-8192.0f)), all(8192.0f));
+      const __m128i t = _mm_cvttps_epi32(g);
+      return _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), g)));
+    };
+    auto along = [&](float v, float d, __m128 t) { return _mm_add_ps(all(v), _mm_mul_ps(all(d), t)); };
+    const __m128 count = all(static_cast<float>(steps));
+    const __m128i lo = _mm_set_epi32(ps.y0, ps.x0, ps.y0, ps.x0), hi = _mm_set_epi32(ps.y1, ps.x1, ps.y1, ps.x1);
+    for (; i < steps; i += 4) {
+      const __m128i step = _mm_add_epi32(_mm_set1_epi32(i), _mm_set_epi32(3, 2, 1, 0));
+      const __m128 t = _mm_div_ps(_mm_cvtepi32_ps(step), count);
+      const __m128i x = floorToInt(_mm_add_ps(along(a.x, dxl, t), all(0.5f)));
+      const __m128i y = floorToInt(_mm_add_ps(along(a.y, dyl, t), all(0.5f)));
+      // Lanes past the last step and pixels off the drawable rectangle.
+      const __m128i xyLo = _mm_unpacklo_epi32(x, y), xyHi = _mm_unpackhi_epi32(x, y);
+      const __m128i offLo = _mm_or_si128(_mm_cmplt_epi32(xyLo, lo), _mm_cmpgt_epi32(xyLo, hi));
+      const __m128i offHi = _mm_or_si128(_mm_cmplt_epi32(xyHi, lo), _mm_cmpgt_epi32(xyHi, hi));
+      const int off = _mm_movemask_pd(_mm_castsi128_pd(_mm_or_si128(offLo, _mm_slli_epi64(offLo, 32)))) |
+                      _mm_movemask_pd(_mm_castsi128_pd(_mm_or_si128(offHi, _mm_slli_epi64(offHi, 32)))) << 2;
+      int on = ~off & ((1 << std::min(4, steps - i)) - 1);
+      if (!on) continue;
+      const __m128 invW = along(from[0][1], across[0][1], t);
+      const __m128 wv =
+          ps.through ? all(1.0f) : _mm_and_ps(_mm_cmpneq_ps(invW, _mm_setzero_ps()), _mm_div_ps(all(1.0f), invW));
+      __m128i packed = _mm_setzero_si128();
+      for (int k = 0; k < 4; ++k) {
+        const __m128 c = flat ? _mm_mul_ps(all(flatColor[k]), invW) : along(from[1][k], across[1][k], t);
+        packed =
+            _mm_or_si128(packed, _mm_slli_epi32(toInt(_mm_add_ps(_mm_mul_ps(c, wv), all(0.5f)), 0.0f, 255.0f), 8 * k));
+      }
+      const __m128i depth = toInt(_mm_add_ps(along(from[0][0], across[0][0], t), all(0.5f)), 0.0f, 65535.0f);
+      alignas(16) int lx[4], ly[4], lz[4];
+      alignas(16) uint32_t lc[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(lx), x), _mm_store_si128(reinterpret_cast<__m128i*>(ly), y);
+      _mm_store_si128(reinterpret_cast<__m128i*>(lc), packed), _mm_store_si128(reinterpret_cast<__m128i*>(lz), depth);
+      for (; on; on &= on - 1) {
+        const int l = __builtin_ctz(static_cast<unsigned>(on));
+        xs[n] = lx[l], ys[n] = ly[l], color[n] = lc[l], z[n] = static_cast<uint16_t>(lz[l]);
+        ++n;
+      }
+      if (n > kSpan - 4) flush();
+    }
+  }
+#endif
+  for (; i < steps; ++i) {
+    float t = static_cast<float>(i) / steps;
+    int x = FloorToInt(a.x + dxl * t + 0.5f, -8192, 8192), y = FloorToInt(a.y + dyl * t + 0.5f, -8192, 8192);
+    if (x < ps.x0 || x > ps.x1 || y < ps.y0 || y > ps.y1) continue;
+    const F4 zw = from[0] + across[0] * t, rgba = from[1] + across[1] * t;
+    const float invW = zw[1];
+    float c[4];
+    for (int k = 0; k < 4; ++k) c[k] = flat ? flatColor[k] * invW : rgba[k];
+    float wv = invW != 0.0f ? 1.0f / invW : 0.0f;
+    if (ps.through) wv = 1.0f;
+    uint32_t packed = 0;
+    for (int k = 0; k < 4; ++k) packed |= static_cast<uint32_t>(ToInt(c[k] * wv + 0.5f, 0, 255)) << (8 * k);
+    xs[n] = x, ys[n] = y, color[n] = packed, z[n] = static_cast<uint16_t>(ToInt(zw[0] + 0.5f, 0, 65535));
+    if (++n == kSpan) flush();
+  }
+  if (n) flush();
+}
+
+}  // namespace
+
 void DrawLine(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex* flat) {
   const PixelState& ps = *rc.pixel;
   ++rc.stats->lines;
@@ -629,6 +739,13 @@ void DrawLine(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex
   int steps = ToInt(std::ceil(std::max(std::fabs(dxl), std::fabs(dyl))), 0, 16384);
   if (steps == 0) return;
   rc.stats->visited += static_cast<uint64_t>(steps);
+  // The general shader stays with the scalar span path, which the others
+  // are compared with. In clear mode it shades nothing but colour and depth.
+  const bool more = !ps.clearMode && (ps.texture || ps.fog || ps.separateSpecular);
+  if (!more && ActiveSpanPath() != SpanPath::kScalar) {
+    PlainLine(rc, a, b, flat, steps);
+    return;
+  }
   SpanShader sh(rc, 0.0f);
   // The attributes from z to fog, four at a time, and their differences.
   typedef float F4 __attribute__((vector_size(16)));
