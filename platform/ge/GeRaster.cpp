@@ -499,29 +499,41 @@ struct TriangleBoxes {
   bool narrow;
 };
 
-[[gnu::always_inline]] inline TriangleBoxes BoxesOf(const PixelState& ps, const FixedXY* at) {
+// The boxes of the triangle at[0..2], and its positions by axis into x and
+// y (vertices 1 and 2 swapped when flip) with a fourth lane of zero, for
+// conversions four at a time.
+[[gnu::always_inline]] inline TriangleBoxes SetUpBoxes(const PixelState& ps, const FixedXY* at, bool flip, int32_t* x,
+                                                       int32_t* y) {
   TriangleBoxes t;
 #if defined(__SSE2__)
+  // A vertex a load: the draw stores them so, and a load across two of its
+  // stores would wait for both.
+  __m128i q[3];
+  for (int k = 0; k < 3; ++k) q[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i_u*>(at + k));
   // Lanes x, y, -x, -y: one minimum each gives the lows and, negated, the
   // highs. Scalar minima and maxima sharing their compares became a branch
   // on which vertex is leftmost, a coin toss.
-  __m128i p01, p2 = _mm_setzero_si128();
-  std::memcpy(&p01, at, 16), std::memcpy(&p2, at + 2, 8);
-  const __m128i zero = _mm_setzero_si128(), n01 = _mm_sub_epi32(zero, p01), n2 = _mm_sub_epi32(zero, p2);
+  const __m128i zero = _mm_setzero_si128();
+  auto both = [&](__m128i v) { return _mm_unpacklo_epi64(v, _mm_sub_epi32(zero, v)); };
   auto pick = [](__m128i u, __m128i v, __m128i takeV) { return _mm_xor_si128(u, _mm_and_si128(_mm_xor_si128(u, v), takeV)); };
   auto min = [&](__m128i u, __m128i v) { return pick(u, v, _mm_cmpgt_epi32(u, v)); };
   auto max = [&](__m128i u, __m128i v) { return pick(u, v, _mm_cmpgt_epi32(v, u)); };
-  const __m128i lows = min(min(_mm_unpacklo_epi64(p01, n01), _mm_unpackhi_epi64(p01, n01)), _mm_unpacklo_epi64(p2, n2));
+  const __m128i lows = min(min(both(q[0]), both(q[1])), both(q[2]));
   const __m128i lim = _mm_setr_epi32(ps.x0, ps.y0, -ps.x1, -ps.y1);
   // -((hi + 15) >> 4) is (-hi) >> 4, and -((hi - 8) >> 4) is (23 - hi) >> 4.
   const __m128i box = max(lim, _mm_srai_epi32(lows, 4));
   const __m128i cover = max(lim, _mm_srai_epi32(_mm_add_epi32(lows, _mm_setr_epi32(7, 7, 23, 23)), 4));
-  const __m128i flip = _mm_setr_epi32(0, 0, -1, -1);
-  _mm_store_si128(reinterpret_cast<__m128i*>(t.box), _mm_sub_epi32(_mm_xor_si128(box, flip), flip));
-  _mm_store_si128(reinterpret_cast<__m128i*>(t.cover), _mm_sub_epi32(_mm_xor_si128(cover, flip), flip));
+  const __m128i negate = _mm_setr_epi32(0, 0, -1, -1);
+  _mm_store_si128(reinterpret_cast<__m128i*>(t.box), _mm_sub_epi32(_mm_xor_si128(box, negate), negate));
+  _mm_store_si128(reinterpret_cast<__m128i*>(t.cover), _mm_sub_epi32(_mm_xor_si128(cover, negate), negate));
   // The spans negated: low less high, in lanes 0 and 1.
   const __m128i span = _mm_add_epi32(lows, _mm_shuffle_epi32(lows, _MM_SHUFFLE(1, 0, 3, 2)));
   t.narrow = (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(span, _mm_set1_epi32(static_cast<int32_t>(-kSmallSpan))))) & 3) == 3;
+  if (flip) std::swap(q[1], q[2]);
+  // (x0, x1, y0, y1) and (x2, 0, y2, 0).
+  const __m128i xy01 = _mm_unpacklo_epi32(q[0], q[1]), xy2 = _mm_unpacklo_epi32(q[2], zero);
+  _mm_store_si128(reinterpret_cast<__m128i*>(x), _mm_unpacklo_epi64(xy01, xy2));
+  _mm_store_si128(reinterpret_cast<__m128i*>(y), _mm_unpackhi_epi64(xy01, xy2));
 #else
   const int32_t loX = std::min(std::min(at[0].x, at[1].x), at[2].x), hiX = std::max(std::max(at[0].x, at[1].x), at[2].x);
   const int32_t loY = std::min(std::min(at[0].y, at[1].y), at[2].y), hiY = std::max(std::max(at[0].y, at[1].y), at[2].y);
@@ -530,6 +542,9 @@ struct TriangleBoxes {
   t.cover[0] = std::max(ps.x0, (loX + 7) >> 4), t.cover[1] = std::max(ps.y0, (loY + 7) >> 4);
   t.cover[2] = std::min(ps.x1, (hiX - 8) >> 4), t.cover[3] = std::min(ps.y1, (hiY - 8) >> 4);
   t.narrow = hiX - loX < kSmallSpan && hiY - loY < kSmallSpan;
+  const int j = flip ? 2 : 1, k = flip ? 1 : 2;
+  x[0] = at[0].x, x[1] = at[j].x, x[2] = at[k].x, x[3] = 0;
+  y[0] = at[0].y, y[1] = at[j].y, y[2] = at[k].y, y[3] = 0;
 #endif
   return t;
 }
@@ -539,22 +554,20 @@ struct TriangleBoxes {
 void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b0, const ScreenVertex& c0,
                   const ScreenVertex* flat, const FixedXY* at) {
   const PixelState& ps = *rc.pixel;
-  // A fourth lane each, for the planes' conversions four at a time.
-  alignas(16) int32_t x[4] = {at[0].x, at[1].x, at[2].x, 0}, y[4] = {at[0].y, at[1].y, at[2].y, 0};
   const ScreenVertex* pb = &b0;
   const ScreenVertex* pc = &c0;
-  int64_t area = (int64_t{x[1]} - x[0]) * (int64_t{y[2]} - y[0]) - (int64_t{y[1]} - y[0]) * (int64_t{x[2]} - x[0]);
+  const int64_t area = (int64_t{at[1].x} - at[0].x) * (int64_t{at[2].y} - at[0].y) -
+                       (int64_t{at[1].y} - at[0].y) * (int64_t{at[2].x} - at[0].x);
   if (area == 0) return;
-  if (area < 0) {
-    std::swap(pb, pc);
-    std::swap(x[1], x[2]), std::swap(y[1], y[2]);
-  }
+  if (area < 0) std::swap(pb, pc);
   const ScreenVertex& b = *pb;
   const ScreenVertex& c = *pc;
   ++rc.stats->triangles;
 
-  // The box of pixels and the box of centres, clamped to the target.
-  const TriangleBoxes bx = BoxesOf(ps, at);
+  // The box of pixels and the box of centres, clamped to the target, and
+  // the positions counter-clockwise.
+  alignas(16) int32_t x[4], y[4];
+  const TriangleBoxes bx = SetUpBoxes(ps, at, area < 0, x, y);
   if (bx.box[0] > bx.box[2] || bx.box[1] > bx.box[3]) return;
   const int minX = bx.box[0], minY = bx.box[1];
   rc.stats->visited += static_cast<uint64_t>(bx.box[2] - minX + 1) * static_cast<uint64_t>(bx.box[3] - minY + 1);
