@@ -66,16 +66,16 @@ namespace {
 
 SpanPath Detect() {
 #if defined(GE_SPAN_AVX2)
-  // The wide paths' row set-up counts bits with the one instruction.
-  const bool popcnt = __builtin_cpu_supports("popcnt");
+  // The wide paths' row set-up counts and scans bits with one instruction each.
+  const bool bits = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
 #endif
 #if defined(GE_SPAN_AVX512)
-  if (popcnt && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+  if (bits && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
       __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw"))
     return SpanPath::kAvx512;
 #endif
 #if defined(GE_SPAN_AVX2)
-  if (popcnt && __builtin_cpu_supports("avx2")) return SpanPath::kAvx2;
+  if (bits && __builtin_cpu_supports("avx2")) return SpanPath::kAvx2;
 #endif
   return SpanPath::kBaseline;
 }
