@@ -407,18 +407,23 @@ namespace {
 // the shading of its runs.
 [[gnu::always_inline]] inline void ShadeTriangle(const RasterContext& rc, const ScreenVertex& a,
                                                  const ScreenVertex& b, const ScreenVertex& c,
-                                                 const ScreenVertex* flat, const int64_t* X, const int64_t* Y,
+                                                 const ScreenVertex* flat, const int32_t* X, const int32_t* Y,
                                                  int minX, int minY, const SpanRun* runs, int count,
                                                  uint64_t pixels) {
   const PixelState& ps = *rc.pixel;
   // Attribute planes from the fixed-point positions.
-  float x0 = X[0] / 16.0f, y0 = Y[0] / 16.0f;
-  float d1x = X[1] / 16.0f - x0, d1y = Y[1] / 16.0f - y0, d2x = X[2] / 16.0f - x0, d2y = Y[2] / 16.0f - y0;
+  // Converted four at a time (X and Y hold a fourth lane): the same values.
+  typedef int32_t I4 __attribute__((vector_size(16)));
+  typedef float F4 __attribute__((vector_size(16)));
+  I4 xi, yi;
+  std::memcpy(&xi, X, 16), std::memcpy(&yi, Y, 16);
+  const F4 xs = __builtin_convertvector(xi, F4) / 16.0f, ys = __builtin_convertvector(yi, F4) / 16.0f;
+  float x0 = xs[0], y0 = ys[0];
+  float d1x = xs[1] - x0, d1y = ys[1] - y0, d2x = xs[2] - x0, d2y = ys[2] - y0;
   float inv = 1.0f / (d1x * d2y - d1y * d2x);
   float sx = minX + 0.5f - x0, sy = minY + 0.5f - y0;
   // The planes in the vertex's order, z first, four at a time: lane by lane
   // the scalar sums. Then slot i is at [i + 1], and z is copied to the end.
-  typedef float F4 __attribute__((vector_size(16)));
   typedef int32_t M4 __attribute__((vector_size(16)));
   static_assert(offsetof(ScreenVertex, fog) == offsetof(ScreenVertex, z) + (kSlots - 1) * sizeof(float));
   alignas(16) float base[kSlots + 1], dx[kSlots + 1], dy[kSlots + 1];
@@ -469,11 +474,12 @@ namespace {
 // or more either way: its rows from the edges' bounds, with room for every
 // row the target has.
 [[gnu::noinline]] void WideTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b,
-                                    const ScreenVertex& c, const ScreenVertex* flat, const int64_t* X,
-                                    const int64_t* Y, int minX, int minY, int coverX0, int coverX1, int coverY0,
+                                    const ScreenVertex& c, const ScreenVertex* flat, const int32_t* x,
+                                    const int32_t* y, int minX, int minY, int coverX0, int coverX1, int coverY0,
                                     int coverY1, const RowPrefetch& pf) {
   SpanRun runs[kMaxRows];
   uint64_t pixels = 0;
+  const int64_t X[3] = {x[0], x[1], x[2]}, Y[3] = {y[0], y[1], y[2]};
   const int64_t px = coverX0 * 16 + 8, py = coverY0 * 16 + 8;
   // Edge k is opposite vertex k.
   const Edge e[3] = {SetUpEdge(X[1], Y[1], X[2], Y[2], px, py), SetUpEdge(X[2], Y[2], X[0], Y[0], px, py),
@@ -481,7 +487,66 @@ namespace {
   const int count = WideRows(e, coverX0, coverX1, coverY0, coverY1, runs, pixels, pf);
   // A sliver between pixel centres covers nothing: no planes or shading for it.
   if (count == 0) return;
-  ShadeTriangle(rc, a, b, c, flat, X, Y, minX, minY, runs, count, pixels);
+  ShadeTriangle(rc, a, b, c, flat, x, y, minX, minY, runs, count, pixels);
+}
+
+// A triangle's box of pixels from its vertices' bounds (minX, minY, maxX,
+// maxY), and of the pixel centres within those bounds, both clamped to
+// the target; narrow when it spans under kSmallSpan either way.
+struct TriangleBoxes {
+  alignas(16) int32_t box[4];
+  alignas(16) int32_t cover[4];
+  bool narrow;
+};
+
+// The boxes of the triangle at[0..2], and its positions by axis into x and
+// y (vertices 1 and 2 swapped when flip) with a fourth lane of zero, for
+// conversions four at a time.
+[[gnu::always_inline]] inline TriangleBoxes SetUpBoxes(const PixelState& ps, const FixedXY* at, bool flip, int32_t* x,
+                                                       int32_t* y) {
+  TriangleBoxes t;
+#if defined(__SSE2__)
+  // A vertex a load: the draw stores them so, and a load across two of its
+  // stores would wait for both.
+  __m128i q[3];
+  for (int k = 0; k < 3; ++k) q[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i_u*>(at + k));
+  // Lanes x, y, -x, -y: one minimum each gives the lows and, negated, the
+  // highs. Scalar minima and maxima sharing their compares became a branch
+  // on which vertex is leftmost, a coin toss.
+  const __m128i zero = _mm_setzero_si128();
+  auto both = [&](__m128i v) { return _mm_unpacklo_epi64(v, _mm_sub_epi32(zero, v)); };
+  auto pick = [](__m128i u, __m128i v, __m128i takeV) { return _mm_xor_si128(u, _mm_and_si128(_mm_xor_si128(u, v), takeV)); };
+  auto min = [&](__m128i u, __m128i v) { return pick(u, v, _mm_cmpgt_epi32(u, v)); };
+  auto max = [&](__m128i u, __m128i v) { return pick(u, v, _mm_cmpgt_epi32(v, u)); };
+  const __m128i lows = min(min(both(q[0]), both(q[1])), both(q[2]));
+  const __m128i lim = _mm_setr_epi32(ps.x0, ps.y0, -ps.x1, -ps.y1);
+  // -((hi + 15) >> 4) is (-hi) >> 4, and -((hi - 8) >> 4) is (23 - hi) >> 4.
+  const __m128i box = max(lim, _mm_srai_epi32(lows, 4));
+  const __m128i cover = max(lim, _mm_srai_epi32(_mm_add_epi32(lows, _mm_setr_epi32(7, 7, 23, 23)), 4));
+  const __m128i negate = _mm_setr_epi32(0, 0, -1, -1);
+  _mm_store_si128(reinterpret_cast<__m128i*>(t.box), _mm_sub_epi32(_mm_xor_si128(box, negate), negate));
+  _mm_store_si128(reinterpret_cast<__m128i*>(t.cover), _mm_sub_epi32(_mm_xor_si128(cover, negate), negate));
+  // The spans negated: low less high, in lanes 0 and 1.
+  const __m128i span = _mm_add_epi32(lows, _mm_shuffle_epi32(lows, _MM_SHUFFLE(1, 0, 3, 2)));
+  t.narrow = (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(span, _mm_set1_epi32(static_cast<int32_t>(-kSmallSpan))))) & 3) == 3;
+  if (flip) std::swap(q[1], q[2]);
+  // (x0, x1, y0, y1) and (x2, 0, y2, 0).
+  const __m128i xy01 = _mm_unpacklo_epi32(q[0], q[1]), xy2 = _mm_unpacklo_epi32(q[2], zero);
+  _mm_store_si128(reinterpret_cast<__m128i*>(x), _mm_unpacklo_epi64(xy01, xy2));
+  _mm_store_si128(reinterpret_cast<__m128i*>(y), _mm_unpackhi_epi64(xy01, xy2));
+#else
+  const int32_t loX = std::min(std::min(at[0].x, at[1].x), at[2].x), hiX = std::max(std::max(at[0].x, at[1].x), at[2].x);
+  const int32_t loY = std::min(std::min(at[0].y, at[1].y), at[2].y), hiY = std::max(std::max(at[0].y, at[1].y), at[2].y);
+  t.box[0] = std::max(ps.x0, loX >> 4), t.box[1] = std::max(ps.y0, loY >> 4);
+  t.box[2] = std::min(ps.x1, (hiX + 15) >> 4), t.box[3] = std::min(ps.y1, (hiY + 15) >> 4);
+  t.cover[0] = std::max(ps.x0, (loX + 7) >> 4), t.cover[1] = std::max(ps.y0, (loY + 7) >> 4);
+  t.cover[2] = std::min(ps.x1, (hiX - 8) >> 4), t.cover[3] = std::min(ps.y1, (hiY - 8) >> 4);
+  t.narrow = hiX - loX < kSmallSpan && hiY - loY < kSmallSpan;
+  const int j = flip ? 2 : 1, k = flip ? 1 : 2;
+  x[0] = at[0].x, x[1] = at[j].x, x[2] = at[k].x, x[3] = 0;
+  y[0] = at[0].y, y[1] = at[j].y, y[2] = at[k].y, y[3] = 0;
+#endif
+  return t;
 }
 
 }  // namespace
@@ -489,56 +554,41 @@ namespace {
 void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b0, const ScreenVertex& c0,
                   const ScreenVertex* flat, const FixedXY* at) {
   const PixelState& ps = *rc.pixel;
-  int64_t X[3] = {at[0].x, at[1].x, at[2].x}, Y[3] = {at[0].y, at[1].y, at[2].y};
   const ScreenVertex* pb = &b0;
   const ScreenVertex* pc = &c0;
-  int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+  const int64_t area = (int64_t{at[1].x} - at[0].x) * (int64_t{at[2].y} - at[0].y) -
+                       (int64_t{at[1].y} - at[0].y) * (int64_t{at[2].x} - at[0].x);
   if (area == 0) return;
-  if (area < 0) {
-    std::swap(pb, pc);
-    std::swap(X[1], X[2]), std::swap(Y[1], Y[2]);
-  }
+  if (area < 0) std::swap(pb, pc);
   const ScreenVertex& b = *pb;
   const ScreenVertex& c = *pc;
   ++rc.stats->triangles;
 
-  // The vertices' bounds, found once and without branches.
-  const int64_t loX = std::min(std::min(X[0], X[1]), X[2]), hiX = std::max(std::max(X[0], X[1]), X[2]);
-  const int64_t loY = std::min(std::min(Y[0], Y[1]), Y[2]), hiY = std::max(std::max(Y[0], Y[1]), Y[2]);
-  int minX = static_cast<int>(std::max<int64_t>(ps.x0, loX >> 4));
-  int maxX = static_cast<int>(std::min<int64_t>(ps.x1, (hiX + 15) >> 4));
-  int minY = static_cast<int>(std::max<int64_t>(ps.y0, loY >> 4));
-  int maxY = static_cast<int>(std::min<int64_t>(ps.y1, (hiY + 15) >> 4));
-  if (minX > maxX || minY > maxY) return;
-  rc.stats->visited += static_cast<uint64_t>(maxX - minX + 1) * static_cast<uint64_t>(maxY - minY + 1);
-
-  // Coverage is looked for only at the pixel centres within the vertices'
-  // bounds (a centre outside them is outside the triangle): the box above
-  // may hold a row or a column more on each side, and a sliver between
-  // centres holds none.
-  const int coverX0 = static_cast<int>(std::max<int64_t>(ps.x0, (loX + 7) >> 4));
-  const int coverX1 = static_cast<int>(std::min<int64_t>(ps.x1, (hiX - 8) >> 4));
-  const int coverY0 = static_cast<int>(std::max<int64_t>(ps.y0, (loY + 7) >> 4));
-  const int coverY1 = static_cast<int>(std::min<int64_t>(ps.y1, (hiY - 8) >> 4));
+  // The box of pixels and the box of centres, clamped to the target, and
+  // the positions counter-clockwise.
+  alignas(16) int32_t x[4], y[4];
+  const TriangleBoxes bx = SetUpBoxes(ps, at, area < 0, x, y);
+  if (bx.box[0] > bx.box[2] || bx.box[1] > bx.box[3]) return;
+  const int minX = bx.box[0], minY = bx.box[1];
+  rc.stats->visited += static_cast<uint64_t>(bx.box[2] - minX + 1) * static_cast<uint64_t>(bx.box[3] - minY + 1);
+  const int coverX0 = bx.cover[0], coverY0 = bx.cover[1], coverX1 = bx.cover[2], coverY1 = bx.cover[3];
   if (coverX0 > coverX1 || coverY0 > coverY1) return;
 
   const size_t bpp = ps.fbFormat == 3 ? 4 : 2;
   const RowPrefetch pf{ps.fb + static_cast<size_t>(coverY0) * ps.fbStride * bpp, ps.fbStride * bpp,
                        static_cast<size_t>(coverX0) * bpp, (static_cast<size_t>(coverX1) + 16) * bpp};
   const int width = coverX1 - coverX0 + 1;
-  if (!(hiX - loX < kSmallSpan && hiY - loY < kSmallSpan && width <= 32)) {
-    WideTriangle(rc, a, b, c, flat, X, Y, minX, minY, coverX0, coverX1, coverY0, coverY1, pf);
+  if (!(bx.narrow && width <= 32)) {
+    WideTriangle(rc, a, b, c, flat, x, y, minX, minY, coverX0, coverX1, coverY0, coverY1, pf);
     return;
   }
   // Under kSmallSpan high, the box of centres holds at most this many rows.
   SpanRun runs[kSmallSpan / 16 + 1];
   uint64_t pixels = 0;
-  const int32_t x[3] = {static_cast<int32_t>(X[0]), static_cast<int32_t>(X[1]), static_cast<int32_t>(X[2])};
-  const int32_t y[3] = {static_cast<int32_t>(Y[0]), static_cast<int32_t>(Y[1]), static_cast<int32_t>(Y[2])};
   const int count = SmallRows(x, y, coverX0, width, coverY0, coverY1, runs, pixels, pf);
   // A sliver between pixel centres covers nothing: no planes or shading for it.
   if (count == 0) return;
-  ShadeTriangle(rc, a, b, c, flat, X, Y, minX, minY, runs, count, pixels);
+  ShadeTriangle(rc, a, b, c, flat, x, y, minX, minY, runs, count, pixels);
 }
 
 void DrawSprite(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b) {

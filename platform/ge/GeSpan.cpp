@@ -64,16 +64,18 @@ namespace avx512 {
 
 namespace {
 
-std::atomic<SpanPath> g_forced{SpanPath::kAuto};
-
 SpanPath Detect() {
+#if defined(GE_SPAN_AVX2)
+  // The wide paths' row set-up counts and scans bits with one instruction each.
+  const bool bits = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
+#endif
 #if defined(GE_SPAN_AVX512)
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-      __builtin_cpu_supports("avx512bw"))
+  if (bits && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw"))
     return SpanPath::kAvx512;
 #endif
 #if defined(GE_SPAN_AVX2)
-  if (__builtin_cpu_supports("avx2")) return SpanPath::kAvx2;
+  if (bits && __builtin_cpu_supports("avx2")) return SpanPath::kAvx2;
 #endif
   return SpanPath::kBaseline;
 }
@@ -206,13 +208,20 @@ void SetSpanPath(SpanPath p) {
   // A path the processor lacks falls back to the widest one below it.
   if (p == SpanPath::kAvx512 && Detected() != SpanPath::kAvx512) p = SpanPath::kAvx2;
   if (p == SpanPath::kAvx2 && Detected() == SpanPath::kBaseline) p = SpanPath::kBaseline;
-  g_forced = p;
+  spanpath::g_active = p == SpanPath::kAuto ? Detected() : p;
 }
 
-SpanPath ActiveSpanPath() {
-  SpanPath p = g_forced.load(std::memory_order_relaxed);
-  return p == SpanPath::kAuto ? Detected() : p;
+namespace spanpath {
+
+std::atomic<SpanPath> g_active{SpanPath::kAuto};
+
+SpanPath Resolve() {
+  SpanPath p = SpanPath::kAuto;
+  g_active.compare_exchange_strong(p, Detected(), std::memory_order_relaxed);
+  return g_active.load(std::memory_order_relaxed);
 }
+
+}  // namespace spanpath
 
 bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc, bool tex, bool specular, bool feedback,
                     FusedSpan& f) {

@@ -5,6 +5,7 @@
 // bit for bit, on every processor: lane arithmetic is the scalar arithmetic.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/ge/GePixel.h"
@@ -16,7 +17,19 @@ namespace ge {
 // others force one (tests compare them).
 enum class SpanPath : uint8_t { kAuto, kScalar, kBaseline, kAvx2, kAvx512 };
 void SetSpanPath(SpanPath p);
-SpanPath ActiveSpanPath();  // what kAuto resolves to, or the forced path
+
+namespace spanpath {
+// The path in use; kAuto only until the first look resolves it.
+extern std::atomic<SpanPath> g_active;
+SpanPath Resolve();
+}  // namespace spanpath
+
+// What kAuto resolves to, or the forced path. Inline: every small triangle
+// asks it.
+inline SpanPath ActiveSpanPath() {
+  const SpanPath p = spanpath::g_active.load(std::memory_order_relaxed);
+  return p != SpanPath::kAuto ? p : spanpath::Resolve();
+}
 
 // Attribute slots of a fragment: invW, u, v, r, g, b, a, sr, sg, sb, fog, z.
 constexpr int kSpanSlots = 12;

@@ -147,6 +147,17 @@ TEST_F(GeCoverageTest, TrianglesCoverThePixelCentresTheirEdgesAdmit) {
       {"12 columns cut after 3 rows", {{1600, 800}, {1790, 830}, {1650, 1000}}, {0, 0, kStride - 1, 52}},
       {"12 columns cut after 5 rows", {{1600, 800}, {1790, 830}, {1650, 1000}}, {0, 0, kStride - 1, 54}},
       {"24 columns cut after 7 rows", {{1600, 800}, {1985, 830}, {1650, 1000}}, {0, 0, kStride - 1, 56}},
+      // Rows past the last of a step are masked only where the target cuts
+      // the triangle: its last row of centres (row 61, the twelfth) on the
+      // target's last row, and one below it.
+      {"3 columns ending on the target's last row", {{1600, 800}, {1600, 990}, {1650, 990}}, {0, 0, kStride - 1, 61}},
+      {"3 columns cut one row short", {{1600, 800}, {1600, 990}, {1650, 990}}, {0, 0, kStride - 1, 60}},
+      {"24 columns cut one row short", {{1600, 800}, {1600, 990}, {1985, 990}}, {0, 0, kStride - 1, 60}},
+      // A box of centres cut on the right or the left, under and over one
+      // vector of sixteen lanes.
+      {"12 columns cut on the right", {{1600, 800}, {1790, 830}, {1650, 1000}}, {0, 0, 105, kRows - 1}},
+      {"24 columns cut on the right to 20", {{1600, 800}, {1985, 830}, {1650, 1000}}, {0, 0, 119, kRows - 1}},
+      {"24 columns cut on the left", {{1600, 800}, {1985, 830}, {1650, 1000}}, {110, 0, kStride - 1, kRows - 1}},
       {"rows from a centre to a centre", {{1608, 808}, {1700, 808}, {1650, 904}}, {}},
       {"a sliver between two columns of centres", {{1601, 800}, {1606, 900}, {1603, 1000}}, {}},
       {"a sliver between two rows of centres", {{1600, 1609}, {1800, 1614}, {1700, 1611}}, {}},
@@ -155,6 +166,12 @@ TEST_F(GeCoverageTest, TrianglesCoverThePixelCentresTheirEdgesAdmit) {
       {"16 columns and 4095 high", {{1600, 20}, {1825, 4115}, {1610, 4000}}, {}},
       {"16 columns and 4096 high", {{1600, 20}, {1825, 4116}, {1610, 4000}}, {}},
       {"4095 wide seen through 8 columns", {{3, 1000}, {4098, 1400}, {900, 3000}}, {200, 0, 207, kRows - 1}},
+      {"4096 wide seen through 8 columns", {{3, 1000}, {4099, 1400}, {900, 3000}}, {200, 0, 207, kRows - 1}},
+      // The vertices' bounds, lows and highs, from each vertex in turn.
+      {"first vertex leftmost and lowest", {{1600, 1000}, {1700, 800}, {1800, 900}}, {}},
+      {"second vertex leftmost and lowest", {{1800, 900}, {1600, 1000}, {1700, 800}}, {}},
+      {"third vertex leftmost and lowest", {{1700, 800}, {1800, 900}, {1600, 1000}}, {}},
+      {"first vertex rightmost and highest", {{1800, 800}, {1600, 900}, {1700, 1000}}, {}},
       // A narrow box of a huge triangle: its edges do not fit 32 bits.
       {"huge through a narrow scissor", {{-200000, -150000}, {250000, 2000}, {-3000, 190000}}, {300, 40, 311, 300}},
       {"left of and above the target", {{-60, -45}, {70, -20}, {-10, 90}}, {}},
