@@ -310,6 +310,14 @@ TEST_F(GeSpanPathsTest, AFiguresSmallIndexedTextureWrappedOrClampedDrawsAsTheSca
       {4, 4, false, false, 1, 0, 0, 65535, 1, 10},
       {5, 5, false, false, 7, 0, 20000, 40000, 1, 20},
       {4, 4, true, false, 7, 0, 0, 65535, 0, 20},
+      // The state the figure loop has a step of its own for (greater or
+      // equal within a range, depths written, texture alpha, wrapped) but
+      // for one thing: that step must not take it.
+      {4, 4, false, false, 7, 1, 20000, 40000, 1, 10},
+      {4, 4, false, false, 7, 0, 20000, 40000, 0, 10},
+      {4, 4, true, false, 7, 0, 20000, 40000, 1, 10},
+      {4, 4, false, true, 7, 0, 20000, 40000, 1, 10},
+      {4, 4, false, false, 6, 0, 20000, 40000, 1, 10},
   };
   for (const Case& c : cases) {
     const auto state = [this, c](ListWriter& w) {
