@@ -32,6 +32,7 @@ struct ThreadRec {
 struct SemaRec {
   int count = 0;
   int maximum = 0;
+  int waiters = 0;
 };
 
 struct FlagRec {
@@ -56,8 +57,10 @@ struct Kernel {
   std::map<CallbackId, CallbackRec> callbacks;
   ThreadId nextThread = 1;
   CallbackId nextCallback = 1;
-  // Semaphores, event flags and suspension gates share one condition: every
-  // change wakes every waiter, which checks its own condition again.
+  // Semaphores, event flags and suspension gates share one condition: a
+  // change to an object with waiters wakes every waiter, which checks its own
+  // condition again. A change nobody waits on wakes no one: the sound
+  // threads signal their own request counts many times a frame.
   std::condition_variable changed;
   std::map<SemaId, SemaRec> semas;
   std::map<EventFlagId, FlagRec> flags;
@@ -266,13 +269,16 @@ int SemaWait(SemaId id, int count, uint32_t timeoutUs, bool withCallbacks) {
   auto it = K().semas.find(id);
   if (it == K().semas.end()) return kErrUnknown;
   if (count > it->second.maximum) return kErrLimit;
-  return WaitFor(g, timeoutUs, withCallbacks, [&] {
+  it->second.waiters++;
+  int r = WaitFor(g, timeoutUs, withCallbacks, [&] {
     auto s = K().semas.find(id);
     if (s == K().semas.end()) return kErrUnknown;
     if (s->second.count < count) return kErrNotReady;
     s->second.count -= count;
     return 0;
   });
+  if (auto s = K().semas.find(id); s != K().semas.end()) s->second.waiters--;
+  return r;
 }
 
 bool FlagMet(uint32_t pattern, uint32_t bits, uint32_t mode) {
@@ -286,18 +292,22 @@ void FlagTake(FlagRec& f, uint32_t bits, uint32_t mode) {
     f.pattern &= ~bits;
 }
 
-// Semaphores and event flags: a change under the lock, then every waiter
-// checks its condition again. kErrUnknown without the object, else what the
-// change returns (no waking unless 0).
+// Semaphores and event flags: a change under the lock, then, if the object
+// has waiters, every waiter checks its condition again. kErrUnknown without
+// the object, else what the change returns (no waking unless 0). A waiter
+// counts itself under the lock before it first checks, so a change either
+// comes before that check or finds the count.
 template <class Table, class Change>
 int ChangeAndWake(Table& table, int32_t id, Change change) {
+  bool waited;
   {
     std::lock_guard<std::mutex> g(K().lock);
     auto it = table.find(id);
     if (it == table.end()) return kErrUnknown;
     if (int r = change(it->second); r != 0) return r;
+    waited = it->second.waiters > 0;
   }
-  K().changed.notify_all();
+  if (waited) K().changed.notify_all();
   return 0;
 }
 

@@ -179,6 +179,53 @@ TEST(Semaphores, AWaitWithCallbacksRunsThemOnTheWaiter) {
   threads::DeleteSema(s);
 }
 
+// A change wakes only the waiters of its own object; every hand-off round a
+// ring of threads must still arrive, beside threads that signal and take
+// their own counts with nobody waiting, and after a wait that timed out.
+TEST(Semaphores, EachSignalReachesItsWaiterBesideSignalsNobodyWaitsOn) {
+  constexpr int kRing = 4, kRounds = 300;
+  constexpr uint32_t kPatienceUs = 10000000;  // only a lost wake-up waits this long
+  threads::SemaId ring[kRing];
+  for (auto& s : ring) s = threads::CreateSema("ring", 0, 1);
+  threads::EventFlagId done = threads::CreateEventFlag("ring-done", true, 0);
+  EXPECT_EQ(threads::WaitSema(ring[0], 1, 1000), threads::kErrTimeout);
+  std::atomic<bool> stop{false};
+  std::thread noise[2];
+  for (auto& t : noise)
+    t = std::thread([&] {
+      threads::SemaId own = threads::CreateSema("own", 0, 1);
+      while (!stop) {
+        threads::SignalSema(own);
+        threads::PollSema(own);
+      }
+      threads::DeleteSema(own);
+    });
+  std::atomic<int> failures{0};
+  std::thread links[kRing];
+  for (int i = 0; i < kRing; ++i)
+    links[i] = std::thread([&, i] {
+      for (int r = 0; r < kRounds && failures == 0; ++r) {
+        if (threads::WaitSema(ring[i], 1, kPatienceUs) != 0) ++failures;
+        if (i + 1 < kRing) {
+          threads::SignalSema(ring[i + 1]);
+        } else {
+          threads::SetEventFlag(done, 1);
+        }
+      }
+    });
+  for (int r = 0; r < kRounds && failures == 0; ++r) {
+    threads::SignalSema(ring[0]);
+    if (threads::WaitEventFlag(done, 1, threads::kWaitOr | threads::kWaitClear, nullptr, kPatienceUs) != 0)
+      ++failures;
+  }
+  for (auto& t : links) t.join();
+  stop = true;
+  for (auto& t : noise) t.join();
+  EXPECT_EQ(failures, 0);
+  for (auto& s : ring) threads::DeleteSema(s);
+  threads::DeleteEventFlag(done);
+}
+
 TEST(EventFlags, AndOrWaitsClearAndSeveralWaiters) {
   threads::EventFlagId f = threads::CreateEventFlag("test-flag", true, 0x1);
   uint32_t seen = 0;
