@@ -29,16 +29,22 @@ struct ThreadRec {
   int result = 0;
 };
 
+// Each object's waiters wait on its own condition, shared so that a deletion
+// can still wake them after the record is gone.
+using Condition = std::shared_ptr<std::condition_variable>;
+
 struct SemaRec {
   int count = 0;
   int maximum = 0;
   int waiters = 0;
+  Condition woken = std::make_shared<std::condition_variable>();
 };
 
 struct FlagRec {
   uint32_t pattern = 0;
   bool multiple = false;
   int waiters = 0;
+  Condition woken = std::make_shared<std::condition_variable>();
 };
 
 struct CallbackRec {
@@ -57,10 +63,9 @@ struct Kernel {
   std::map<CallbackId, CallbackRec> callbacks;
   ThreadId nextThread = 1;
   CallbackId nextCallback = 1;
-  // Semaphores, event flags and suspension gates share one condition: a
-  // change to an object with waiters wakes every waiter, which checks its own
-  // condition again. A change nobody waits on wakes no one: the sound
-  // threads signal their own request counts many times a frame.
+  // Suspension gates share one condition. A semaphore or event flag wakes
+  // only its own waiters, and only when it has some: the sound threads
+  // signal counts many times a frame, mostly with nobody waiting.
   std::condition_variable changed;
   std::map<SemaId, SemaRec> semas;
   std::map<EventFlagId, FlagRec> flags;
@@ -240,7 +245,8 @@ constexpr uint32_t kCallbackSliceUs = 1000;
 // the lock is let go every slice to run them. The caller's gate is passed
 // before the wait and again whenever the thread is woken.
 template <class Ready>
-int WaitFor(std::unique_lock<std::mutex>& g, uint32_t timeoutUs, bool withCallbacks, Ready ready) {
+int WaitFor(std::unique_lock<std::mutex>& g, const Condition& woken, uint32_t timeoutUs, bool withCallbacks,
+            Ready ready) {
   const auto due = timeoutUs == kForever ? SteadyClock::time_point::max()
                                          : SteadyClock::now() + std::chrono::microseconds(timeoutUs);
   for (;;) {
@@ -252,7 +258,7 @@ int WaitFor(std::unique_lock<std::mutex>& g, uint32_t timeoutUs, bool withCallba
     if (now >= due) return kErrTimeout;
     auto until = due;
     if (withCallbacks) until = std::min(due, now + std::chrono::microseconds(kCallbackSliceUs));
-    K().changed.wait_until(g, until);
+    woken->wait_until(g, until);
     if (withCallbacks) {
       g.unlock();
       CheckCallbacks();
@@ -270,7 +276,8 @@ int SemaWait(SemaId id, int count, uint32_t timeoutUs, bool withCallbacks) {
   if (it == K().semas.end()) return kErrUnknown;
   if (count > it->second.maximum) return kErrLimit;
   it->second.waiters++;
-  int r = WaitFor(g, timeoutUs, withCallbacks, [&] {
+  const Condition woken = it->second.woken;
+  int r = WaitFor(g, woken, timeoutUs, withCallbacks, [&] {
     auto s = K().semas.find(id);
     if (s == K().semas.end()) return kErrUnknown;
     if (s->second.count < count) return kErrNotReady;
@@ -293,31 +300,35 @@ void FlagTake(FlagRec& f, uint32_t bits, uint32_t mode) {
 }
 
 // Semaphores and event flags: a change under the lock, then, if the object
-// has waiters, every waiter checks its condition again. kErrUnknown without
+// has waiters, each of them checks its condition again. kErrUnknown without
 // the object, else what the change returns (no waking unless 0). A waiter
 // counts itself under the lock before it first checks, so a change either
 // comes before that check or finds the count.
 template <class Table, class Change>
 int ChangeAndWake(Table& table, int32_t id, Change change) {
-  bool waited;
+  Condition woken;
   {
     std::lock_guard<std::mutex> g(K().lock);
     auto it = table.find(id);
     if (it == table.end()) return kErrUnknown;
     if (int r = change(it->second); r != 0) return r;
-    waited = it->second.waiters > 0;
+    if (it->second.waiters > 0) woken = it->second.woken;
   }
-  if (waited) K().changed.notify_all();
+  if (woken) woken->notify_all();
   return 0;
 }
 
 template <class Table>
 int DeleteAndWake(Table& table, int32_t id) {
+  Condition woken;
   {
     std::lock_guard<std::mutex> g(K().lock);
-    if (!table.erase(id)) return kErrUnknown;
+    auto it = table.find(id);
+    if (it == table.end()) return kErrUnknown;
+    woken = it->second.woken;
+    table.erase(it);
   }
-  K().changed.notify_all();
+  woken->notify_all();
   return 0;
 }
 
@@ -394,7 +405,8 @@ int WaitEventFlag(EventFlagId id, uint32_t bits, uint32_t mode, uint32_t* seen, 
   if (bits == 0) return kErrLimit;
   if (!it->second.multiple && it->second.waiters > 0) return kErrBusy;
   it->second.waiters++;
-  int r = WaitFor(g, timeoutUs, false, [&] {
+  const Condition woken = it->second.woken;
+  int r = WaitFor(g, woken, timeoutUs, false, [&] {
     auto f = K().flags.find(id);
     if (f == K().flags.end()) return kErrUnknown;
     if (!FlagMet(f->second.pattern, bits, mode)) return kErrNotReady;
