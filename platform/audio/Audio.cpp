@@ -73,11 +73,11 @@ void MixLocked(Service& s, int16_t* out, uint32_t n) {
     const uint32_t take = std::min(n, c.count);
     if (c.open && c.written && take < n) s.underruns++;
     const uint32_t cap = kQueuePeriods * c.period;
-    for (uint32_t i = 0; i < take; ++i) {
-      const uint32_t at = (c.head + i) % cap;
-      acc[2 * i] += c.queue[2 * at];
-      acc[2 * i + 1] += c.queue[2 * at + 1];
-    }
+    // The queue is a ring: at most two runs, with no division per frame.
+    const uint32_t first = std::min(take, cap - c.head);
+    const int16_t* from = c.queue.data() + 2 * c.head;
+    for (uint32_t i = 0; i < 2 * first; ++i) acc[i] += from[i];
+    for (uint32_t i = 2 * first; i < 2 * take; ++i) acc[i] += c.queue[i - 2 * first];
     c.head = (c.head + take) % cap;
     c.count -= take;
   }
@@ -244,8 +244,8 @@ int Output(int channel, int left, int right, const int16_t* frames) {
   s.space.wait(g, [&] { return c.interrupted || c.period == 0 || cap - c.count >= c.period; });
   if (c.interrupted || c.period == 0 || c.queue.size() != 2 * size_t{cap}) return -1;
   const int32_t vl = std::clamp(left, 0, kMaxVolume), vr = std::clamp(right, 0, kMaxVolume);
-  for (uint32_t i = 0; i < c.period; ++i) {
-    const uint32_t at = (c.head + c.count + i) % cap;
+  uint32_t at = (c.head + c.count) % cap;
+  for (uint32_t i = 0; i < c.period; ++i, at = at + 1 == cap ? 0 : at + 1) {
     c.queue[2 * at] = static_cast<int16_t>((frames[2 * i] * vl) >> 15);
     c.queue[2 * at + 1] = static_cast<int16_t>((frames[2 * i + 1] * vr) >> 15);
   }

@@ -142,6 +142,36 @@ TEST_F(AudioTest, ChannelsMixWithSaturationAndVolumesScaleEachSide) {
   std::remove(path.c_str());
 }
 
+// A vblank's 735 frames are not a whole period: the second mix reads across
+// the end of the channel's ring, and every frame comes out once, in order.
+TEST_F(AudioTest, AMixAcrossTheRingsEndKeepsEveryFrameInOrder) {
+  const std::string path = TempPath("ring.wav");
+  ASSERT_TRUE(hostaudio::Open(hostaudio::Sink::kWav, path.c_str()));
+  hostaudio::Init();
+  hostaudio::SetChannel(0, 512);
+  auto period = [](int first) {
+    std::vector<int16_t> v(2 * 512);
+    for (int i = 0; i < 512; ++i) v[2 * i] = static_cast<int16_t>(first + i), v[2 * i + 1] = static_cast<int16_t>(-first - i);
+    return v;
+  };
+  ASSERT_EQ(hostaudio::Output(0, 32768, 32768, period(0).data()), 0);
+  ASSERT_EQ(hostaudio::Output(0, 32768, 32768, period(512).data()), 0);
+  hosttime::AdvanceVblanks(1);
+  ASSERT_TRUE(hostaudio::WaitFrames(735, 2000000));
+  ASSERT_EQ(hostaudio::Output(0, 32768, 32768, period(1024).data()), 0);
+  hosttime::AdvanceVblanks(1);
+  const uint32_t frames = static_cast<uint32_t>(hostaudio::FramesForVblanks(2));  // 1,471
+  ASSERT_TRUE(hostaudio::WaitFrames(frames, 2000000));
+  hostaudio::Close();
+  const Wav w = ReadWav(path);
+  ASSERT_TRUE(w.ok);
+  ASSERT_EQ(w.dataSize, frames * 4);
+  int wrong = 0;
+  for (int k = 0; k < static_cast<int>(frames); ++k) wrong += w.samples[2 * k] != k || w.samples[2 * k + 1] != -k;
+  EXPECT_EQ(wrong, 0);
+  std::remove(path.c_str());
+}
+
 TEST_F(AudioTest, TheNullSinkTakes44100FramesPer5994VblanksOnTheVirtualClock) {
   ASSERT_TRUE(hostaudio::Open(hostaudio::Sink::kNull));
   hostaudio::Init();
