@@ -402,25 +402,42 @@ namespace {
   sh.Runs(r);
 }
 
-// The attribute planes of a triangle with counter-clockwise vertices a, b,
-// c at fixed positions X, Y, from the box's first pixel (minX, minY), and
-// the shading of its runs.
-[[gnu::always_inline]] inline void ShadeTriangle(const RasterContext& rc, const ScreenVertex& a,
-                                                 const ScreenVertex& b, const ScreenVertex& c,
-                                                 const ScreenVertex* flat, const int32_t* X, const int32_t* Y,
-                                                 int minX, int minY, const SpanRun* runs, int count,
-                                                 uint64_t pixels) {
-  const PixelState& ps = *rc.pixel;
-  // Attribute planes from the fixed-point positions.
-  // Converted four at a time (X and Y hold a fourth lane): the same values.
+// A triangle's positions in pixels as the planes take them: vertex a and
+// the edges from it to b and c, and one over their cross product.
+struct PlaneFrame {
+  float x0, y0, d1x, d1y, d2x, d2y, inv;
+};
+
+// The frame of the fixed positions X, Y (a fourth lane each), converted four
+// at a time: the same values. Asked for before the rows are found, so that
+// the division's wait overlaps their work; the empty asm keeps the compiler
+// from sinking it past them to where the planes are made.
+[[gnu::always_inline]] inline PlaneFrame FrameOf(const int32_t* X, const int32_t* Y) {
   typedef int32_t I4 __attribute__((vector_size(16)));
   typedef float F4 __attribute__((vector_size(16)));
   I4 xi, yi;
   std::memcpy(&xi, X, 16), std::memcpy(&yi, Y, 16);
   const F4 xs = __builtin_convertvector(xi, F4) / 16.0f, ys = __builtin_convertvector(yi, F4) / 16.0f;
-  float x0 = xs[0], y0 = ys[0];
-  float d1x = xs[1] - x0, d1y = ys[1] - y0, d2x = xs[2] - x0, d2y = ys[2] - y0;
-  float inv = 1.0f / (d1x * d2y - d1y * d2x);
+  PlaneFrame f;
+  f.x0 = xs[0], f.y0 = ys[0];
+  f.d1x = xs[1] - f.x0, f.d1y = ys[1] - f.y0, f.d2x = xs[2] - f.x0, f.d2y = ys[2] - f.y0;
+  f.inv = 1.0f / (f.d1x * f.d2y - f.d1y * f.d2x);
+#if defined(__GNUC__) || defined(__clang__)
+  asm("" : "+m"(f));
+#endif
+  return f;
+}
+
+// The attribute planes of a triangle with counter-clockwise vertices a, b,
+// c in the frame fr, from the box's first pixel (minX, minY), and the
+// shading of its runs.
+[[gnu::always_inline]] inline void ShadeTriangle(const RasterContext& rc, const ScreenVertex& a,
+                                                 const ScreenVertex& b, const ScreenVertex& c,
+                                                 const ScreenVertex* flat, const PlaneFrame& fr, int minX, int minY,
+                                                 const SpanRun* runs, int count, uint64_t pixels) {
+  const PixelState& ps = *rc.pixel;
+  typedef float F4 __attribute__((vector_size(16)));
+  const float x0 = fr.x0, y0 = fr.y0, d1x = fr.d1x, d1y = fr.d1y, d2x = fr.d2x, d2y = fr.d2y, inv = fr.inv;
   float sx = minX + 0.5f - x0, sy = minY + 0.5f - y0;
   // The planes in the vertex's order, z first, four at a time: lane by lane
   // the scalar sums. Then slot i is at [i + 1], and z is copied to the end.
@@ -484,19 +501,21 @@ namespace {
   // Edge k is opposite vertex k.
   const Edge e[3] = {SetUpEdge(X[1], Y[1], X[2], Y[2], px, py), SetUpEdge(X[2], Y[2], X[0], Y[0], px, py),
                      SetUpEdge(X[0], Y[0], X[1], Y[1], px, py)};
+  const PlaneFrame fr = FrameOf(x, y);
   const int count = WideRows(e, coverX0, coverX1, coverY0, coverY1, runs, pixels, pf);
   // A sliver between pixel centres covers nothing: no planes or shading for it.
   if (count == 0) return;
-  ShadeTriangle(rc, a, b, c, flat, x, y, minX, minY, runs, count, pixels);
+  ShadeTriangle(rc, a, b, c, flat, fr, minX, minY, runs, count, pixels);
 }
 
 // A triangle's box of pixels from its vertices' bounds (minX, minY, maxX,
 // maxY), and of the pixel centres within those bounds, both clamped to
-// the target; narrow when it spans under kSmallSpan either way.
+// the target; narrow when it spans under kSmallSpan either way, cut when
+// the target ends above its last row of centres.
 struct TriangleBoxes {
   alignas(16) int32_t box[4];
   alignas(16) int32_t cover[4];
-  bool narrow;
+  bool narrow, cut;
 };
 
 // The boxes of the triangle at[0..2], and its positions by axis into x and
@@ -522,7 +541,10 @@ struct TriangleBoxes {
   const __m128i lim = _mm_setr_epi32(ps.x0, ps.y0, -ps.x1, -ps.y1);
   // -((hi + 15) >> 4) is (-hi) >> 4, and -((hi - 8) >> 4) is (23 - hi) >> 4.
   const __m128i box = max(lim, _mm_srai_epi32(lows, 4));
-  const __m128i cover = max(lim, _mm_srai_epi32(_mm_add_epi32(lows, _mm_setr_epi32(7, 7, 23, 23)), 4));
+  const __m128i centres = _mm_srai_epi32(_mm_add_epi32(lows, _mm_setr_epi32(7, 7, 23, 23)), 4);
+  const __m128i cover = max(lim, centres);
+  // Negated, the target's last row is the larger.
+  t.cut = (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(lim, centres))) & 8) != 0;
   const __m128i negate = _mm_setr_epi32(0, 0, -1, -1);
   _mm_store_si128(reinterpret_cast<__m128i*>(t.box), _mm_sub_epi32(_mm_xor_si128(box, negate), negate));
   _mm_store_si128(reinterpret_cast<__m128i*>(t.cover), _mm_sub_epi32(_mm_xor_si128(cover, negate), negate));
@@ -542,6 +564,7 @@ struct TriangleBoxes {
   t.cover[0] = std::max(ps.x0, (loX + 7) >> 4), t.cover[1] = std::max(ps.y0, (loY + 7) >> 4);
   t.cover[2] = std::min(ps.x1, (hiX - 8) >> 4), t.cover[3] = std::min(ps.y1, (hiY - 8) >> 4);
   t.narrow = hiX - loX < kSmallSpan && hiY - loY < kSmallSpan;
+  t.cut = ps.y1 < (hiY - 8) >> 4;
   const int j = flip ? 2 : 1, k = flip ? 1 : 2;
   x[0] = at[0].x, x[1] = at[j].x, x[2] = at[k].x, x[3] = 0;
   y[0] = at[0].y, y[1] = at[j].y, y[2] = at[k].y, y[3] = 0;
@@ -585,10 +608,11 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   // Under kSmallSpan high, the box of centres holds at most this many rows.
   SpanRun runs[kSmallSpan / 16 + 1];
   uint64_t pixels = 0;
-  const int count = SmallRows(x, y, coverX0, width, coverY0, coverY1, runs, pixels, pf);
+  const PlaneFrame fr = FrameOf(x, y);
+  const int count = SmallRows(x, y, coverX0, width, coverY0, coverY1, bx.cut, runs, pixels, pf);
   // A sliver between pixel centres covers nothing: no planes or shading for it.
   if (count == 0) return;
-  ShadeTriangle(rc, a, b, c, flat, x, y, minX, minY, runs, count, pixels);
+  ShadeTriangle(rc, a, b, c, flat, fr, minX, minY, runs, count, pixels);
 }
 
 void DrawSprite(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b) {
