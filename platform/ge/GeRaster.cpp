@@ -402,42 +402,25 @@ namespace {
   sh.Runs(r);
 }
 
-// A triangle's positions in pixels as the planes take them: vertex a and
-// the edges from it to b and c, and one over their cross product.
-struct PlaneFrame {
-  float x0, y0, d1x, d1y, d2x, d2y, inv;
-};
-
-// The frame of the fixed positions X, Y (a fourth lane each), converted four
-// at a time: the same values. Asked for before the rows are found, so that
-// the division's wait overlaps their work; the empty asm keeps the compiler
-// from sinking it past them to where the planes are made.
-[[gnu::always_inline]] inline PlaneFrame FrameOf(const int32_t* X, const int32_t* Y) {
+// The attribute planes of a triangle with counter-clockwise vertices a, b,
+// c at fixed positions X, Y, from the box's first pixel (minX, minY), and
+// the shading of its runs.
+[[gnu::always_inline]] inline void ShadeTriangle(const RasterContext& rc, const ScreenVertex& a,
+                                                 const ScreenVertex& b, const ScreenVertex& c,
+                                                 const ScreenVertex* flat, const int32_t* X, const int32_t* Y,
+                                                 int minX, int minY, const SpanRun* runs, int count,
+                                                 uint64_t pixels) {
+  const PixelState& ps = *rc.pixel;
+  // Attribute planes from the fixed-point positions.
+  // Converted four at a time (X and Y hold a fourth lane): the same values.
   typedef int32_t I4 __attribute__((vector_size(16)));
   typedef float F4 __attribute__((vector_size(16)));
   I4 xi, yi;
   std::memcpy(&xi, X, 16), std::memcpy(&yi, Y, 16);
   const F4 xs = __builtin_convertvector(xi, F4) / 16.0f, ys = __builtin_convertvector(yi, F4) / 16.0f;
-  PlaneFrame f;
-  f.x0 = xs[0], f.y0 = ys[0];
-  f.d1x = xs[1] - f.x0, f.d1y = ys[1] - f.y0, f.d2x = xs[2] - f.x0, f.d2y = ys[2] - f.y0;
-  f.inv = 1.0f / (f.d1x * f.d2y - f.d1y * f.d2x);
-#if defined(__GNUC__) || defined(__clang__)
-  asm("" : "+m"(f));
-#endif
-  return f;
-}
-
-// The attribute planes of a triangle with counter-clockwise vertices a, b,
-// c in the frame fr, from the box's first pixel (minX, minY), and the
-// shading of its runs.
-[[gnu::always_inline]] inline void ShadeTriangle(const RasterContext& rc, const ScreenVertex& a,
-                                                 const ScreenVertex& b, const ScreenVertex& c,
-                                                 const ScreenVertex* flat, const PlaneFrame& fr, int minX, int minY,
-                                                 const SpanRun* runs, int count, uint64_t pixels) {
-  const PixelState& ps = *rc.pixel;
-  typedef float F4 __attribute__((vector_size(16)));
-  const float x0 = fr.x0, y0 = fr.y0, d1x = fr.d1x, d1y = fr.d1y, d2x = fr.d2x, d2y = fr.d2y, inv = fr.inv;
+  float x0 = xs[0], y0 = ys[0];
+  float d1x = xs[1] - x0, d1y = ys[1] - y0, d2x = xs[2] - x0, d2y = ys[2] - y0;
+  float inv = 1.0f / (d1x * d2y - d1y * d2x);
   float sx = minX + 0.5f - x0, sy = minY + 0.5f - y0;
   // The planes in the vertex's order, z first, four at a time: lane by lane
   // the scalar sums. Then slot i is at [i + 1], and z is copied to the end.
@@ -501,11 +484,10 @@ struct PlaneFrame {
   // Edge k is opposite vertex k.
   const Edge e[3] = {SetUpEdge(X[1], Y[1], X[2], Y[2], px, py), SetUpEdge(X[2], Y[2], X[0], Y[0], px, py),
                      SetUpEdge(X[0], Y[0], X[1], Y[1], px, py)};
-  const PlaneFrame fr = FrameOf(x, y);
   const int count = WideRows(e, coverX0, coverX1, coverY0, coverY1, runs, pixels, pf);
   // A sliver between pixel centres covers nothing: no planes or shading for it.
   if (count == 0) return;
-  ShadeTriangle(rc, a, b, c, flat, fr, minX, minY, runs, count, pixels);
+  ShadeTriangle(rc, a, b, c, flat, x, y, minX, minY, runs, count, pixels);
 }
 
 // A triangle's box of pixels from its vertices' bounds (minX, minY, maxX,
@@ -608,11 +590,10 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   // Under kSmallSpan high, the box of centres holds at most this many rows.
   SpanRun runs[kSmallSpan / 16 + 1];
   uint64_t pixels = 0;
-  const PlaneFrame fr = FrameOf(x, y);
   const int count = SmallRows(x, y, coverX0, width, coverY0, coverY1, bx.cut, runs, pixels, pf);
   // A sliver between pixel centres covers nothing: no planes or shading for it.
   if (count == 0) return;
-  ShadeTriangle(rc, a, b, c, flat, fr, minX, minY, runs, count, pixels);
+  ShadeTriangle(rc, a, b, c, flat, x, y, minX, minY, runs, count, pixels);
 }
 
 void DrawSprite(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b) {
