@@ -492,11 +492,12 @@ namespace {
 
 // A triangle's box of pixels from its vertices' bounds (minX, minY, maxX,
 // maxY), and of the pixel centres within those bounds, both clamped to
-// the target; narrow when it spans under kSmallSpan either way.
+// the target; narrow when it spans under kSmallSpan either way, cut when
+// the target ends above its last row of centres.
 struct TriangleBoxes {
   alignas(16) int32_t box[4];
   alignas(16) int32_t cover[4];
-  bool narrow;
+  bool narrow, cut;
 };
 
 // The boxes of the triangle at[0..2], and its positions by axis into x and
@@ -522,7 +523,10 @@ struct TriangleBoxes {
   const __m128i lim = _mm_setr_epi32(ps.x0, ps.y0, -ps.x1, -ps.y1);
   // -((hi + 15) >> 4) is (-hi) >> 4, and -((hi - 8) >> 4) is (23 - hi) >> 4.
   const __m128i box = max(lim, _mm_srai_epi32(lows, 4));
-  const __m128i cover = max(lim, _mm_srai_epi32(_mm_add_epi32(lows, _mm_setr_epi32(7, 7, 23, 23)), 4));
+  const __m128i centres = _mm_srai_epi32(_mm_add_epi32(lows, _mm_setr_epi32(7, 7, 23, 23)), 4);
+  const __m128i cover = max(lim, centres);
+  // Negated, the target's last row is the larger.
+  t.cut = (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(lim, centres))) & 8) != 0;
   const __m128i negate = _mm_setr_epi32(0, 0, -1, -1);
   _mm_store_si128(reinterpret_cast<__m128i*>(t.box), _mm_sub_epi32(_mm_xor_si128(box, negate), negate));
   _mm_store_si128(reinterpret_cast<__m128i*>(t.cover), _mm_sub_epi32(_mm_xor_si128(cover, negate), negate));
@@ -542,6 +546,7 @@ struct TriangleBoxes {
   t.cover[0] = std::max(ps.x0, (loX + 7) >> 4), t.cover[1] = std::max(ps.y0, (loY + 7) >> 4);
   t.cover[2] = std::min(ps.x1, (hiX - 8) >> 4), t.cover[3] = std::min(ps.y1, (hiY - 8) >> 4);
   t.narrow = hiX - loX < kSmallSpan && hiY - loY < kSmallSpan;
+  t.cut = ps.y1 < (hiY - 8) >> 4;
   const int j = flip ? 2 : 1, k = flip ? 1 : 2;
   x[0] = at[0].x, x[1] = at[j].x, x[2] = at[k].x, x[3] = 0;
   y[0] = at[0].y, y[1] = at[j].y, y[2] = at[k].y, y[3] = 0;
@@ -585,7 +590,7 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   // Under kSmallSpan high, the box of centres holds at most this many rows.
   SpanRun runs[kSmallSpan / 16 + 1];
   uint64_t pixels = 0;
-  const int count = SmallRows(x, y, coverX0, width, coverY0, coverY1, runs, pixels, pf);
+  const int count = SmallRows(x, y, coverX0, width, coverY0, coverY1, bx.cut, runs, pixels, pf);
   // A sliver between pixel centres covers nothing: no planes or shading for it.
   if (count == 0) return;
   ShadeTriangle(rc, a, b, c, flat, x, y, minX, minY, runs, count, pixels);

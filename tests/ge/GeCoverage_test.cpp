@@ -165,6 +165,9 @@ TEST_F(GeCoverageTest, TrianglesCoverThePixelCentresTheirEdgesAdmit) {
       {"a sliver down 255 rows", {{1603, 32}, {1616, 4117}, {1609, 4112}}, {}},
       {"16 columns and 4095 high", {{1600, 20}, {1825, 4115}, {1610, 4000}}, {}},
       {"16 columns and 4096 high", {{1600, 20}, {1825, 4116}, {1610, 4000}}, {}},
+      // Lane products as 16-bit pairs: the steepest edge by the farthest lane.
+      {"32 columns and 4095 high", {{1600, 20}, {2105, 4115}, {1610, 4000}}, {}},
+      {"32 columns and 4095 high, steep on the right", {{1600, 20}, {2105, 30}, {2100, 4115}}, {}},
       {"4095 wide seen through 8 columns", {{3, 1000}, {4098, 1400}, {900, 3000}}, {200, 0, 207, kRows - 1}},
       {"4096 wide seen through 8 columns", {{3, 1000}, {4099, 1400}, {900, 3000}}, {200, 0, 207, kRows - 1}},
       // The vertices' bounds, lows and highs, from each vertex in turn.
