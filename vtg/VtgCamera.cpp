@@ -272,10 +272,23 @@ uint32_t VtgCamera__TestBoneBoxes(const VtgCamera* cam, const uint16_t* boneToNo
             lanesLo = lanesHi = vtglanes::Load(b.col[3]);
             any = true;
         }
-        // A figure has many bones: the corners go four lanes at a time.
-        vtglanes::V4 corners[8];
+        // Rounding is monotonic, so the least and greatest of the eight
+        // corner sums are c3 - s and c3 + s, s = |c0| + |c1| + |c2| in the
+        // corners' order: the same values (only a zero's sign may differ,
+        // which no test of the bound sees). Any infinity or NaN can make some
+        // corners NaN and not others: those bones take the corners one by one.
+        using namespace vtglanes;
+        V4 c[4];
+        LoadColumns(c, b);
+        const V4 s = (Abs(c[0]) + Abs(c[1])) + Abs(c[2]);
+        const I4 finite = ((s - s) + (c[3] - c[3])) == Splat(0.0f);
+        if (finite[0] & finite[1] & finite[2]) {
+            lanesLo = Min(lanesLo, c[3] - s), lanesHi = Max(lanesHi, c[3] + s);
+            continue;
+        }
+        V4 corners[8];
         BoxCorners(corners, b);
-        for (const vtglanes::V4& v : corners) lanesLo = vtglanes::Min(lanesLo, v), lanesHi = vtglanes::Max(lanesHi, v);
+        for (const V4& v : corners) lanesLo = Min(lanesLo, v), lanesHi = Max(lanesHi, v);
     }
     if (!any) return 0;
     for (int j = 0; j < 3; ++j) lo[j] = lanesLo[j], hi[j] = lanesHi[j];

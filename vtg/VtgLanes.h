@@ -37,6 +37,8 @@ inline V4 Apply(const V4 c[4], V4 p)
            c[2] * __builtin_shufflevector(p, p, 2, 2, 2, 2) + c[3] * __builtin_shufflevector(p, p, 3, 3, 3, 3);
 }
 
+inline V4 Abs(V4 v) { return (V4)((I4)v & (I4){0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF}); }
+
 inline void LoadColumns(V4 c[4], const VtgMatrix &m)
 {
     c[0] = Load(m.col[0]);

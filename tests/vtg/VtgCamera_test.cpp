@@ -125,12 +125,27 @@ TEST(VtgCamera, BoneBoxesBoundTheCornersAsScalarCodeDoes) {
     VtgMatrix turned = Box(0, 0, 0, 1);
     VtgMath__MtxRotateY(&turned, &turned, 0.7f);
     VtgMath__MtxRotateX(&turned, &turned, -0.3f);
+    const float inf = INFINITY;
+    // Infinities of both signs in one row: some corners are NaN, others not.
+    VtgMatrix split = Box(0, 0, 200, 1);
+    split.at(0, 0) = inf, split.at(0, 1) = -inf;
+    // Flat in x, its one x exactly on the left plane at depth 400.
+    VtgMatrix flat = Box(-400.0f * 2.256f / 5.0f, 0, 400, 1);
+    flat.at(0, 0) = 0.0f;
+    // Long along one axis from outside the view, in only by that extent.
+    VtgMatrix reachX = Box(-600, 0, 400, 1), reachY = Box(0, -600, 400, 1), reachZ = Box(0, 0, -200, 1);
+    reachX.at(0, 0) = 500.0f, reachY.at(1, 1) = 500.0f, reachZ.at(2, 2) = 300.0f;
     // Nodes: 0..2 a figure in view, 3 NaN, 4 beside the left plane, 5 far
     // beyond the guard band, 6 turned near the edge of the view, 7 far to the
-    // side.
+    // side, 8 an infinite translation, 9 infinities in a column, 10 a point
+    // (every column zero, corners signed zeros apart), 11 flat on the plane,
+    // 12..14 reaching in along x, y and z.
     const VtgMatrix nodes[] = {Box(0, 0, 200, 1),   Box(3, -2, 210, 1),      Box(-4, 5, 190, 1),
                                Box(nan, 0, 200, 1), Box(-452.0f, 0, 400, 1), Box(0, 0, 200, 4000),
-                               turned,              Box(5000, 0, 200, 1)};
+                               turned,              Box(5000, 0, 200, 1),    Box(inf, 0, 200, 1),
+                               split,               Box(0, 0, 200, 0),       flat,
+                               reachX,              reachY,                  reachZ};
+    const uint32_t nodeCount = uint32_t(std::size(nodes));
     VtgMatrix offset = Box(0.5f, 1.5f, -0.25f, 1);
     offset.col[3].x = 1.0f / 3.0f;
     const VtgMatrix boxes[] = {Box(0, 0, 0, 2), offset, Box(0, 0, 0, 0.75f), Box(0, 0, 0, 3)};
@@ -152,14 +167,28 @@ TEST(VtgCamera, BoneBoxesBoundTheCornersAsScalarCodeDoes) {
         {"beside the side plane", {4, 4, 4, 4}, &base},
         {"one bone past the guard band", {0, 5, 1, 2}, &base},
         {"turned bone", {6, 0, 6, 1}, &base},
-        {"bones past the node count", {9, 0, 9, 8}, &base},
+        {"bones past the node count", {15, 0, 15, 40}, &base},
+        {"reaching in along x", {12, 12, 12, 12}, &base},
+        {"reaching in along y", {13, 13, 13, 13}, &base},
+        {"reaching in along z", {14, 14, 14, 14}, &base},
+        {"infinite bone first", {8, 0, 1, 2}, &base},
+        {"infinite bone later, the rest out of view", {7, 8, 7, 7}, &base},
+        {"NaN corners beside finite ones", {9, 0, 9, 1}, &base},
+        {"NaN corners, the rest out of view", {7, 9, 7, 7}, &base},
+        {"a point bone", {10, 10, 0, 10}, &base},
+        {"flat on the side plane", {11, 11, 11, 11}, &base},
+        {"flat bone and a point", {11, 10, 11, 10}, &base},
     };
     for (const auto& c : cases) {
         for (uint32_t count = 1; count <= 4; ++count)
-            EXPECT_EQ(VtgCamera__TestBoneBoxes(f.cam, c.bones, count, boxes, c.base, nodes, 8),
-                      ScalarBoneBoxes(f.cam, c.bones, count, boxes, c.base, nodes, 8))
+            EXPECT_EQ(VtgCamera__TestBoneBoxes(f.cam, c.bones, count, boxes, c.base, nodes, nodeCount),
+                      ScalarBoneBoxes(f.cam, c.bones, count, boxes, c.base, nodes, nodeCount))
                 << c.name << ", " << count << " bones";
     }
+    // The reaching bones are seen, and only through their long extent.
+    const uint16_t reaching[] = {12, 13, 14};
+    for (const uint16_t& bone : reaching)
+        EXPECT_NE(ScalarBoneBoxes(f.cam, &bone, 1, boxes, &base, nodes, nodeCount), 0u) << bone;
 }
 
 TEST(VtgCamera, SphereAndDepth) {
