@@ -78,7 +78,7 @@ BENCHMARK(BM_MarkerLines)->Unit(benchmark::kMicrosecond);
 // A common enemy's skinned body part: 192 distinct vertices of eight float
 // weights (one or two bones each, neighbours sharing bones), texture
 // coordinates, a normal and a position, lit by one directional light; the
-// vertex stage alone, on the span path given (3 AVX2, 4 AVX-512).
+// vertex stage alone, on the span path given (2 four lanes, 3 AVX2, 4 AVX-512).
 void BM_FigureVertices(benchmark::State& state) {
   ge::SetSpanPath(static_cast<ge::SpanPath>(state.range(0)));
   if (ge::ActiveSpanPath() != static_cast<ge::SpanPath>(state.range(0))) {
@@ -147,6 +147,7 @@ void BM_FigureVertices(benchmark::State& state) {
   ge::SetSpanPath(ge::SpanPath::kAuto);
 }
 BENCHMARK(BM_FigureVertices)
+    ->Arg(static_cast<int>(ge::SpanPath::kBaseline))
     ->Arg(static_cast<int>(ge::SpanPath::kAvx2))
     ->Arg(static_cast<int>(ge::SpanPath::kAvx512))
     ->Unit(benchmark::kMicrosecond);
