@@ -75,10 +75,12 @@ void BM_MarkerLines(benchmark::State& state) {
 }
 BENCHMARK(BM_MarkerLines)->Unit(benchmark::kMicrosecond);
 
-// A common enemy's skinned body part: 192 distinct vertices of eight float
-// weights (one or two bones each, neighbours sharing bones), texture
+// A common enemy's draws: a skinned body part, 192 distinct vertices of
+// eight float weights (one or two bones each, neighbours sharing bones), a
+// 72-vertex one of three weights, or 24 vertices of none; with texture
 // coordinates, a normal and a position, lit by one directional light; the
-// vertex stage alone, on the span path given (3 AVX2, 4 AVX-512).
+// vertex stage alone, on the span path given (2 four lanes, 3 AVX2, 4
+// AVX-512), then the weights.
 void BM_FigureVertices(benchmark::State& state) {
   ge::SetSpanPath(static_cast<ge::SpanPath>(state.range(0)));
   if (ge::ActiveSpanPath() != static_cast<ge::SpanPath>(state.range(0))) {
@@ -88,7 +90,9 @@ void BM_FigureVertices(benchmark::State& state) {
   }
   ge::Regs r;
   ge::ResetRegs(r);
-  r.cmd[ge::kVtype] = 0x1D7E3;  // 8 float weights, float uv, normal and position, 16-bit indices
+  // Float weights, uv, normal and position, 16-bit indices.
+  const int weights = static_cast<int>(state.range(1));
+  r.cmd[ge::kVtype] = 0x11E3 | (weights ? 3u << 9 | static_cast<uint32_t>(weights - 1) << 14 : 0u);
   auto setFloat = [&](int reg, float f) {
     uint32_t u;
     std::memcpy(&u, &f, 4);
@@ -116,25 +120,25 @@ void BM_FigureVertices(benchmark::State& state) {
   ge::BuildTransformState(r, t);
   ge::ClipState cs;
   ge::BuildClipState(r, false, cs);
-  constexpr int kVertices = 192;
-  struct Vertex {
-    float wt[8], u, v, n[3], p[3];
-  };
-  std::vector<Vertex> verts(kVertices);
+  const int kVertices = weights == 8 ? 192 : weights ? 72 : 24;
+  const size_t stride = t.layout.stride;
+  std::vector<uint8_t> bytes(static_cast<size_t>(kVertices) * stride);
   for (int i = 0; i < kVertices; ++i) {
-    Vertex& x = verts[static_cast<size_t>(i)];
-    std::memset(&x, 0, sizeof x);
-    const int bone = i * 8 / kVertices;
+    float x[16] = {};
+    float* wt = x;
+    float* rest = x + weights;  // u, v, the normal, the position
+    const int bone = i * weights / kVertices;
     const float share = static_cast<float>(i % 3) / 3.0f;
-    x.wt[bone] = 1.0f - share;
-    if (bone < 7) x.wt[bone + 1] = share;
-    x.u = static_cast<float>(i % 16) / 16.0f, x.v = static_cast<float>(i / 16) / 12.0f;
+    if (weights) wt[bone] = 1.0f - share;
+    if (bone + 1 < weights) wt[bone + 1] = share;
+    rest[0] = static_cast<float>(i % 16) / 16.0f, rest[1] = static_cast<float>(i / 16) / 12.0f;
     const float a = 0.1f * static_cast<float>(i);
-    x.n[0] = std::cos(a), x.n[1] = 0, x.n[2] = std::sin(a);
-    x.p[0] = 3.0f * std::cos(a), x.p[1] = 0.2f * static_cast<float>(i), x.p[2] = 3.0f * std::sin(a);
+    rest[2] = std::cos(a), rest[3] = 0, rest[4] = std::sin(a);
+    rest[5] = 3.0f * std::cos(a), rest[6] = 0.2f * static_cast<float>(i), rest[7] = 3.0f * std::sin(a);
+    std::memcpy(&bytes[static_cast<size_t>(i) * stride], x, stride);
   }
-  std::vector<const uint8_t*> at(kVertices);
-  for (size_t i = 0; i < at.size(); ++i) at[i] = reinterpret_cast<const uint8_t*>(&verts[i]);
+  std::vector<const uint8_t*> at(static_cast<size_t>(kVertices));
+  for (size_t i = 0; i < at.size(); ++i) at[i] = &bytes[i * stride];
   std::vector<ge::ClipVertex> clip(kVertices);
   std::vector<ge::ScreenVertex> screen(kVertices);
   std::vector<uint8_t> inside(kVertices);
@@ -147,8 +151,9 @@ void BM_FigureVertices(benchmark::State& state) {
   ge::SetSpanPath(ge::SpanPath::kAuto);
 }
 BENCHMARK(BM_FigureVertices)
-    ->Arg(static_cast<int>(ge::SpanPath::kAvx2))
-    ->Arg(static_cast<int>(ge::SpanPath::kAvx512))
+    ->ArgsProduct({{static_cast<int>(ge::SpanPath::kBaseline), static_cast<int>(ge::SpanPath::kAvx2),
+                    static_cast<int>(ge::SpanPath::kAvx512)},
+                   {8, 3, 0}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -360,6 +360,57 @@ TEST(GeVertexPaths, ThroughModeVerticesAreReadAsStored) {
   }
 }
 
+// A step stores its vertices whole rows at a time, each row running into
+// the next vertex: the last vertex of a draw, in whichever lane, stops at
+// its own end. Here the clip or the screen vertices end where video memory
+// does; the first vertex is behind the eye, so every clip vertex is stored.
+TEST(GeVertexPaths, TheLastVertexStoredEndsWhereItsArrayDoes) {
+  Regs r;
+  ResetRegs(r);
+  r.cmd[kVtype] = 0x180;
+  const float I43[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  const float I44[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  std::memcpy(r.world, I43, sizeof I43), std::memcpy(r.view, I43, sizeof I43), std::memcpy(r.proj, I44, sizeof I44);
+  auto setFloat = [&](int reg, float f) { r.cmd[reg] = Bits(f) >> 8; };
+  setFloat(kViewportSx, 240.0f), setFloat(kViewportSy, -136.0f), setFloat(kViewportSz, 1.0f);
+  setFloat(kViewportPx, 2048.0f), setFloat(kViewportPy, 2048.0f), setFloat(kViewportPz, 0.0f);
+  TransformState t;
+  BuildTransformState(r, t);
+  ClipState cs;
+  BuildClipState(r, false, cs);
+  constexpr int kMost = 17;
+  float pos[kMost][3];
+  for (int i = 0; i < kMost; ++i)
+    pos[i][0] = 0.01f * static_cast<float>(i), pos[i][1] = -0.02f * static_cast<float>(i), pos[i][2] = 0.5f;
+  pos[0][2] = -5.0f;
+  uint8_t* vramEnd = guest::VramBase() + guest::kVramSize;
+  for (SpanPath path : {SpanPath::kBaseline, SpanPath::kAvx2, SpanPath::kAvx512})
+    for (int n = 1; n <= kMost; ++n)
+      for (bool screenAtEnd : {false, true}) {
+        SetSpanPath(path);
+        std::vector<const uint8_t*> at;
+        for (int i = 0; i < n; ++i) at.push_back(reinterpret_cast<const uint8_t*>(pos[i]));
+        std::vector<ClipVertex> clipKept(kMost);
+        std::vector<ScreenVertex> screenKept(kMost);
+        std::vector<uint8_t> inside(kMost);
+        std::vector<FixedXY> fixed(kMost);
+        ClipVertex* clip = screenAtEnd ? clipKept.data() : reinterpret_cast<ClipVertex*>(vramEnd) - n;
+        ScreenVertex* screen = screenAtEnd ? reinterpret_cast<ScreenVertex*>(vramEnd) - n : screenKept.data();
+        TransformPlain(t, cs, at.data(), n, clip, screen, inside.data(), fixed.data(), true);
+        for (int i = 0; i < n; ++i) {
+          ClipVertex c;
+          FetchTransform(t, at[static_cast<size_t>(i)], 0, c);
+          ScreenVertex sv;
+          ToScreen(cs, c, sv);
+          const std::string where = "path " + std::to_string(static_cast<int>(ActiveSpanPath())) + ", " +
+                                    std::to_string(n) + " vertices, vertex " + std::to_string(i);
+          EXPECT_EQ(FirstDifference(c, clip[i]), "") << where << ": clip vertex";
+          EXPECT_EQ(FirstDifference(sv, screen[i]), "") << where << ": screen vertex";
+        }
+      }
+  SetSpanPath(SpanPath::kAuto);
+}
+
 TEST(GeVertexPaths, FixedPointPositionsRoundHalvesAwayFromZero) {
   Regs r;
   ResetRegs(r);
