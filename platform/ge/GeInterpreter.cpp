@@ -33,6 +33,9 @@ T* Room(std::vector<T>& v, size_t n) {
   return v.data();
 }
 
+// Draws up to this many bytes of vertices ask for them before reading them.
+constexpr uint64_t kAheadBytes = 16384;
+
 // Asks for the cache lines of [p, p + bytes).
 void Ahead(const void* p, size_t bytes) {
   const uintptr_t at = reinterpret_cast<uintptr_t>(p);
@@ -564,6 +567,9 @@ bool Engine::LocateDraw(uint32_t count, DrawSource& src) {
     return false;
   }
   s.v = v, s.lo = lo, s.span = hi - lo + 1, s.inVram = inVram(start, bytes);
+  // A figure's vertices are read a few at a time in index order: all of
+  // them asked for at once.
+  if (bytes <= kAheadBytes) Ahead(v, bytes);
   src = s;
   regs_.iaddr += count * isz;
   return true;
