@@ -3,6 +3,7 @@
 #include "platform/ge/GeInterpreter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #if defined(__SSE2__)
@@ -30,6 +31,16 @@ template <class T>
 T* Room(std::vector<T>& v, size_t n) {
   if (v.size() < n) v.resize(n);
   return v.data();
+}
+
+// Draws up to this many bytes of vertices ask for them before reading them.
+constexpr uint64_t kAheadBytes = 16384;
+
+// Asks for the cache lines of [p, p + bytes).
+void Ahead(const void* p, size_t bytes) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+  for (uintptr_t line = at & ~uintptr_t{63}; line < at + bytes; line += 64)
+    __builtin_prefetch(reinterpret_cast<const void*>(line));
 }
 
 // The lowest and highest of count indices of isz bytes each.
@@ -556,6 +567,9 @@ bool Engine::LocateDraw(uint32_t count, DrawSource& src) {
     return false;
   }
   s.v = v, s.lo = lo, s.span = hi - lo + 1, s.inVram = inVram(start, bytes);
+  // A figure's vertices are read a few at a time in index order: all of
+  // them asked for at once.
+  if (bytes <= kAheadBytes) Ahead(v, bytes);
   src = s;
   regs_.iaddr += count * isz;
   return true;
@@ -566,7 +580,13 @@ Engine::KeptIndices* Engine::Kept(uint32_t iaddr, const uint8_t* ip, uint32_t co
   if (count > kVertexBlock) return nullptr;
   KeptIndices& k = kept_[(iaddr >> 1) * 0x9E3779B1u >> 26];
   const uint32_t bytes = count * isz;
-  if (k.count == count && k.iaddr == iaddr && k.isz == isz && std::memcmp(k.bytes.data(), ip, bytes) == 0) return &k;
+  if (k.count == count && k.iaddr == iaddr && k.isz == isz) {
+    // Kept since the last frame, and out of cache after its drawing: the
+    // list of vertices the draw takes next is asked for while the indices are
+    // compared.
+    if (k.ordered) Ahead(k.distinct.data(), k.distinct.size() * sizeof(uint32_t));
+    if (std::memcmp(k.bytes.data(), ip, bytes) == 0) return &k;
+  }
   k.iaddr = iaddr, k.count = count, k.isz = isz, k.ordered = false;
   k.bytes.assign(ip, ip + bytes);
   IndexRange(ip, count, isz, k.lo, k.hi);
@@ -648,6 +668,8 @@ void Engine::CmdPrim(uint32_t arg) {
         KeptIndices* kept = n == count ? src.kept : nullptr;
         if (kept && kept->ordered) {
           order = kept->order.data(), distinct = static_cast<uint32_t>(kept->distinct.size());
+          // Read once the vertices are transformed: asked for now.
+          Ahead(order, n * sizeof(uint32_t));
         } else {
           if (++block_ == 0) std::fill(takenBy_.begin(), takenBy_.end(), 0u), block_ = 1;
           if (takenBy_.size() < src.span) takenBy_.resize(src.span, 0u), takenAt_.resize(src.span);

@@ -339,10 +339,25 @@ class CopyRows {
     uint32_t ty;
     if (!on_ || !CentreRow(ss_, lc_, v, &ty)) return false;
     FetchRow(ss_, lc_, n_, xs_, ty, texel_);
+    const uint32_t* color = color_;
     if (same_) {
-      // Modulating by white keeps the texel; alpha is the texture's only with "use alpha".
-      uint32_t alpha = ss_.useAlpha ? 0 : 0xFF000000u;
-      for (int i = 0; i < n_; ++i) color_[i] = texel_[i] | alpha;
+      // Modulating by white keeps the texel; alpha is the texture's only
+      // with "use alpha", and then the fetched row goes as it is.
+      color = texel_;
+      if (!ss_.useAlpha) {
+        // Four texels a step: left to the compiler the loop took one.
+        int i = 0;
+#if defined(__SSE2__)
+        const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        for (; i + 4 <= n_; i += 4) {
+          __m128i t;
+          std::memcpy(&t, texel_ + i, 16);
+          t = _mm_or_si128(t, opaque);
+          std::memcpy(texel_ + i, &t, 16);
+        }
+#endif
+        for (; i < n_; ++i) texel_[i] |= 0xFF000000u;
+      }
     } else {
       for (int i = 0; i < n_; ++i) std::copy(c_, c_ + 4, cs_[i]);
       ApplyTexFunc(ss_, n_, texel_, cs_);
@@ -350,7 +365,7 @@ class CopyRows {
         color_[i] = static_cast<uint32_t>(cs_[i][0]) | cs_[i][1] << 8 | cs_[i][2] << 16 |
                     static_cast<uint32_t>(cs_[i][3]) << 24;
     }
-    DrawSpan(ps_, minX_, y, n_, color_, z_);
+    DrawSpan(ps_, minX_, y, n_, color, z_);
     stats_->pixels += static_cast<uint64_t>(n_);
     return true;
   }

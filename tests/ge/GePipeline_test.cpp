@@ -175,6 +175,42 @@ TEST_F(GePipelineTest, FourBitClutSpriteShowsTheExactTexelColours) {
   EXPECT_EQ(Pixel(10, 22), 0u);
 }
 
+// A sprite at its texture's size, modulated by white, is the texture's own
+// rows: with "use alpha" the texels as they are, without it each one opaque.
+// Widths on both sides of a step of four texels.
+TEST_F(GePipelineTest, WhiteSpriteAtTextureSizeCopiesTexelsWithOrWithoutTheirAlpha) {
+  struct Case {
+    int width;
+    bool useAlpha;
+  };
+  const Case cases[] = {{3, false}, {4, true}, {7, false}, {7, true}, {13, false}, {16, false}};
+  const int H = 2, W = 16;  // texture 16 x 2, texel row stride 16
+  std::vector<uint32_t> img(W * H);
+  for (int i = 0; i < W * H; ++i) img[i] = static_cast<uint32_t>(i * 0x0A0B0C + 0x01020304) | (i * 7u % 200) << 24;
+  auto* tex = mem.Copy(img.data(), img.size());
+  for (const Case& c : cases) {
+    std::memset(guest::VramBase(), 0, 512 * 4 * 8);
+    ListWriter w = Begin();
+    uint32_t ta = guest::ToGuest(tex);
+    w.Cmd(kTexMode, 0), w.Cmd(kTexFormat, 3), w.Cmd(kTexFilter, 0);
+    w.Cmd(kTbp0, ta), w.Cmd(kTbw0, (ta >> 8 & 0x0F0000) | W), w.Cmd(kTsize0, 4 | 1 << 8);
+    w.Cmd(kTexFunc, 0 | (c.useAlpha ? 1 << 8 : 0)), w.Cmd(kTextureOn, 1);
+    w.Cmd(kMatAmbient, 0xFFFFFF), w.Cmd(kMatAlpha, 0xFF);
+    auto* v = mem.Alloc<TexVertex>(2 * sizeof(TexVertex));
+    v[0] = {0, 0, 3, 1, 0};
+    v[1] = {static_cast<int16_t>(c.width), H, static_cast<int16_t>(3 + c.width), 1 + H, 0};
+    w.Draw(6, 0x800102, 2, v);
+    Run(w);
+    for (int y = 0; y < H; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        const uint32_t t = img[y * W + x];
+        EXPECT_EQ(Pixel(3 + x, 1 + y), c.useAlpha ? t : t | 0xFF000000u) << c.width << " " << x << "," << y;
+      }
+      EXPECT_EQ(Pixel(3 + c.width, 1 + y), 0u) << c.width;  // the row ends at the sprite's edge
+    }
+  }
+}
+
 TEST_F(GePipelineTest, SwizzledImageSamplesLikeTheLinearOne) {
   // A 32x16 8888 image: 128 bytes per row, 16 rows = 8 x 2 blocks.
   const int W = 32, H = 16;
