@@ -244,6 +244,7 @@ bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc,
   f.through = ps.through, f.depthTest = ps.depthTest, f.depthWrite = ps.depthWrite, f.zFunc = ps.zFunc;
   f.zMin = ps.zMin, f.zMax = ps.zMax, f.srcAlpha = srcAlpha, f.writeMask = ps.writeMask;
   f.zGather = DepthGathersInVram(ps);
+  f.vram = guest::VramBase();
   f.addFixed = addFixed;
   for (int i = 0; i < 3; ++i) f.fixB[i] = ps.fixB[i];
   f.fog = ps.fog;
