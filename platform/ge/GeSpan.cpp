@@ -244,6 +244,7 @@ bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc,
   f.through = ps.through, f.depthTest = ps.depthTest, f.depthWrite = ps.depthWrite, f.zFunc = ps.zFunc;
   f.zMin = ps.zMin, f.zMax = ps.zMax, f.srcAlpha = srcAlpha, f.writeMask = ps.writeMask;
   f.zGather = DepthGathersInVram(ps);
+  f.vram = guest::VramBase();
   f.addFixed = addFixed;
   for (int i = 0; i < 3; ++i) f.fixB[i] = ps.fixB[i];
   f.fog = ps.fog;
@@ -271,8 +272,12 @@ bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc,
         f.data = reinterpret_cast<const uint8_t*>(colours);
         f.pitch = l.w * 4, f.bytes = l.w * l.h * 4;
 #if defined(GE_SPAN_AVX512)
-        // Only the AVX-512 figure loop reads quads: gathers cost it most.
+        // Only the figure loops read quads: gathers cost them most.
         if (f.linear && ActiveSpanPath() == SpanPath::kAvx512 && avx512::FigureState(f))
+          f.quads = Decoded().Quads(f.clampU, f.clampV, f.quadPitch);
+#endif
+#if defined(GE_SPAN_AVX2)
+        if (f.linear && ActiveSpanPath() == SpanPath::kAvx2 && avx2::FigureState(f))
           f.quads = Decoded().Quads(f.clampU, f.clampV, f.quadPitch);
 #endif
       } else {

@@ -54,6 +54,9 @@ struct FusedSpan {
   // Four bytes from any drawable pixel's depth on are in VRAM: depths may
   // be gathered as 32-bit lanes.
   bool zGather = false;
+  // VRAM's first byte: a window of lanes around a segment that lies in it
+  // may be read and written back whole.
+  const uint8_t* vram = nullptr;
   uint32_t writeMask = 0xFFFFFFFF;
   bool alphaTest = false;
   uint8_t atFunc = 0, atRef = 0, atMask = 0;  // atRef already masked

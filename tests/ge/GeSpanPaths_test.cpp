@@ -181,6 +181,16 @@ class GeSpanPathsTest : public GeStageTest {
     return out;
   }
 
+  // A figure's state: a bilinear 8888 texture by the vertex colour, blended
+  // by its alpha, depth tested and written within a depth range.
+  static void Figure(ListWriter& w) {
+    w.Cmd(kPsm, 3), w.Cmd(kTexFormat, 3), w.Cmd(kTexMode, 0), w.Cmd(kTexFilter, 1 | 1 << 8);
+    w.Cmd(kTexFunc, 0 | 1 << 8), w.Cmd(kTextureOn, 1), w.Cmd(kColorTestOn, 0), w.Cmd(kStencilTestOn, 0);
+    w.Cmd(kBlendOn, 1), w.Cmd(kBlendMode, 2 | 3 << 4), w.Cmd(kDepthTestOn, 1), w.Cmd(kDepthFunc, 7);
+    w.Cmd(kDepthMask, 0), w.Cmd(kDepthMin, 1000), w.Cmd(kDepthMax, 60000);
+    w.Cmd(kAlphaTestOn, 0), w.Cmd(kFogOn, 0), w.Cmd(kPixelMaskRgb, 0), w.Cmd(kPixelMaskA, 0);
+  }
+
   // Of the last Draw().
   uint64_t pixels = 0, fusedPixels = 0;
   // Scene() draws meshes of tiny triangles.
@@ -221,15 +231,7 @@ TEST_F(GeSpanPathsTest, MeshesOfTinyTrianglesDrawAsTheScalarPath) {
     if (ActiveSpanPath() == wide) paths.push_back(wide);
   }
   using State = std::function<void(ListWriter&)>;
-  // A figure's: a bilinear 8888 texture by the vertex colour, blended by
-  // its alpha, depth tested and written within a depth range.
-  const State figure = [](ListWriter& w) {
-    w.Cmd(kPsm, 3), w.Cmd(kTexFormat, 3), w.Cmd(kTexMode, 0), w.Cmd(kTexFilter, 1 | 1 << 8);
-    w.Cmd(kTexFunc, 0 | 1 << 8), w.Cmd(kTextureOn, 1), w.Cmd(kColorTestOn, 0), w.Cmd(kStencilTestOn, 0);
-    w.Cmd(kBlendOn, 1), w.Cmd(kBlendMode, 2 | 3 << 4), w.Cmd(kDepthTestOn, 1), w.Cmd(kDepthFunc, 7);
-    w.Cmd(kDepthMask, 0), w.Cmd(kDepthMin, 1000), w.Cmd(kDepthMax, 60000);
-    w.Cmd(kAlphaTestOn, 0), w.Cmd(kFogOn, 0), w.Cmd(kPixelMaskRgb, 0), w.Cmd(kPixelMaskA, 0);
-  };
+  const State figure = Figure;
   // The figure's state but for one command: the loop made for the figure
   // must not take it, or must draw what it changes.
   auto but = [&](std::function<void(ListWriter&)> change) {
@@ -559,6 +561,74 @@ TEST_F(GeSpanPathsTest, ADepthBufferEndingWithVramIsReadWithinIt) {
   for (uint32_t seed = 1; seed <= 120; ++seed) {
     std::vector<uint8_t> scalar = draw(seed, SpanPath::kScalar);
     for (SpanPath p : paths) EXPECT_TRUE(draw(seed, p) == scalar) << "scene " << seed << ", path " << static_cast<int>(p);
+  }
+}
+
+// Colours or depths whose last drawable pixel ends VRAM, the other buffer
+// starting with it: the AVX2 loop reads and writes back a segment's whole
+// window of eight lanes only where the window stays in VRAM (past it is no
+// guest memory), and masks the rest. Rows of four pixels: the windows of a
+// step's segments overlap, each written back over what the one before
+// stored. Small triangles over both corners end rows there in segments of
+// every lane, in a figure's state and random ones.
+TEST_F(GeSpanPathsTest, TargetsAtEitherEndOfVramAreDrawnWithinIt) {
+  constexpr uint32_t kColors = 480 * 272 * 4, kDepths = 480 * 272 * 2;
+  const struct Case {
+    const char* name;
+    uint32_t fb, zb, stride;
+  } cases[] = {
+      {"colours ending with VRAM", guest::kVramSize - kColors, 0, 480},
+      {"depths ending with VRAM", 0, guest::kVramSize - kDepths, 480},
+      {"rows of four pixels", 0, 0x100000, 4},
+  };
+  std::vector<SpanPath> paths = {SpanPath::kBaseline};
+  for (SpanPath wide : {SpanPath::kAvx2, SpanPath::kAvx512}) {
+    SetSpanPath(wide);
+    if (ActiveSpanPath() == wide) paths.push_back(wide);
+  }
+  uint8_t* vram = guest::VramBase();
+  for (const Case& c : cases) {
+    for (bool figure : {true, false}) {
+      auto state = [&](ListWriter& w) {
+        if (figure) Figure(w);
+        w.Cmd(kFbp, c.fb), w.Cmd(kFbw, c.stride), w.Cmd(kZbp, c.zb), w.Cmd(kZbw, c.stride);
+        // Triangles over the corners, their rows of 1 to 10 pixels clipped
+        // at the first or last drawable column.
+        constexpr int kPairs = 16;
+        auto* v = mem.Alloc<Vertex>(sizeof(Vertex) * 6 * kPairs);
+        auto at = [](float sx, float sy, uint32_t color) {
+          const float z = 10;
+          return Vertex{sx / 480, sy / 272, color, (sx - 240) / 240 * z, (sy - 136) / 136 * z, z};
+        };
+        for (int k = 0; k < kPairs; ++k) {
+          const float a = 1.3f + 0.6f * static_cast<float>(k), h = 3.0f + static_cast<float>(k % 7);
+          const uint32_t color = 0x80402010u * static_cast<uint32_t>(k + 1) | 0x80000000u;
+          Vertex* t = v + 6 * k;
+          t[0] = at(480 - a, 274, color), t[1] = at(482, 272 - h, color), t[2] = at(482, 274, color);
+          t[3] = at(a, -2, color), t[4] = at(-2, -2, color), t[5] = at(-2, h, color);
+        }
+        w.Draw(3, 0x19F, 6 * kPairs, v);
+      };
+      auto draw = [&](uint32_t seed, SpanPath path) {
+        uint32_t list = Scene(seed, state);
+        std::mt19937 rng(seed ^ 0x5EED);
+        for (uint32_t i = 0; i < guest::kVramSize; i += 4) {
+          const uint32_t r = static_cast<uint32_t>(rng());
+          std::memcpy(vram + i, &r, 4);
+        }
+        SetSpanPath(path);
+        engine.Reset();
+        EXPECT_EQ(engine.Run(list).end, RunEnd::kEnd);
+        return std::vector<uint8_t>(vram, vram + guest::kVramSize);
+      };
+      tiny = true;
+      for (uint32_t seed = 1; seed <= 20; ++seed) {
+        std::vector<uint8_t> scalar = draw(seed, SpanPath::kScalar);
+        for (SpanPath p : paths)
+          ASSERT_TRUE(draw(seed, p) == scalar) << c.name << (figure ? ", a figure's state" : ", random states")
+                                               << ", scene " << seed << ", path " << static_cast<int>(p);
+      }
+    }
   }
 }
 
