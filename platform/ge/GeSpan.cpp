@@ -1,6 +1,5 @@
-// The fused span loop (see GeSpan.h). The lane code is compiled twice, for
-// the baseline instruction set and for AVX2, and chosen when first used;
-// the build itself targets the baseline only.
+// The fused span loop (see GeSpan.h): the choice of instruction set and of
+// loop for a state. The loops themselves are in GeSpanPart.inc.
 #include "platform/ge/GeSpan.h"
 
 #include <algorithm>
@@ -10,71 +9,19 @@
 #include <vector>
 
 #include "platform/GuestMemory.h"
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include "platform/ge/GeSpanLoops.h"
 
 namespace ge {
-
-namespace baseline {
-#include "platform/ge/GeSpanLanes.inc"
-}  // namespace baseline
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define GE_SPAN_AVX2 1
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
-namespace avx2 {
-#define GE_SPAN_LANES_AVX2 1
-#include "platform/ge/GeSpanLanes.inc"
-#undef GE_SPAN_LANES_AVX2
-}  // namespace avx2
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
-// Again with AVX-512's mask registers for the partial loads and stores (of
-// depths too); the vectors stay eight lanes wide but in the figure loop.
-#define GE_SPAN_AVX512 1
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512vl,avx512bw"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,avx512f,avx512vl,avx512bw")
-#endif
-namespace avx512 {
-#define GE_SPAN_LANES_AVX2 1
-#define GE_SPAN_LANES_AVX512 1
-#include "platform/ge/GeSpanLanes.inc"
-#undef GE_SPAN_LANES_AVX512
-#undef GE_SPAN_LANES_AVX2
-}  // namespace avx512
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
-#endif
 
 namespace {
 
 SpanPath Detect() {
-#if defined(GE_SPAN_AVX2)
+#if defined(GE_SPAN_WIDE)
   // The wide paths' row set-up counts and scans bits with one instruction each.
   const bool bits = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
-#endif
-#if defined(GE_SPAN_AVX512)
   if (bits && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
       __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw"))
     return SpanPath::kAvx512;
-#endif
-#if defined(GE_SPAN_AVX2)
   if (bits && __builtin_cpu_supports("avx2")) return SpanPath::kAvx2;
 #endif
   return SpanPath::kBaseline;
@@ -202,6 +149,37 @@ bool DepthGathersInVram(const PixelState& ps) {
   return at + last * 2 + 4 <= int64_t{guest::kVramSize};
 }
 
+// A figure's state (a bilinear 8888 texture by the vertex colour, blended
+// by its alpha, depth tested into VRAM, every bit written) has a loop of
+// its own, whose steps test none of it.
+bool FigureState(const FusedSpan& f) {
+  return f.tex && f.linear && !f.fog && f.srcAlpha && !f.through && f.depthTest && f.zGather && !f.palette &&
+         f.texel16 < 0 && f.func == 0 && !f.doubleColor && !f.alphaTest && f.writeMask == 0xFFFFFFFFu;
+}
+
+// The loops of a state built but for them, in the active set.
+void ChooseLoops(FusedSpan& f) {
+  auto choose = [&f](auto untextured, auto nearest, auto linear, auto foggedLinear, auto figure, auto nearestSprites,
+                     auto linearSprites) {
+    f.runs = FigureState(f) ? figure
+             : !f.tex       ? untextured
+             : !f.linear    ? nearest
+             : f.fog        ? foggedLinear
+                            : linear;
+    f.sprite = f.linear ? linearSprites : nearestSprites;
+  };
+#if defined(GE_SPAN_WIDE)
+  if (ActiveSpanPath() == SpanPath::kAvx512)
+    return choose(avx512::UntexturedRuns, avx512::NearestRuns, avx512::LinearRuns, avx512::FoggedLinearRuns,
+                  avx512::FigureRuns, avx512::NearestSprites, avx512::LinearSprites);
+  if (ActiveSpanPath() == SpanPath::kAvx2)
+    return choose(avx2::UntexturedRuns, avx2::NearestRuns, avx2::LinearRuns, avx2::FoggedLinearRuns, avx2::FigureRuns,
+                  avx2::NearestSprites, avx2::LinearSprites);
+#endif
+  choose(baseline::UntexturedRuns, baseline::NearestRuns, baseline::LinearRuns, baseline::FoggedLinearRuns,
+         baseline::FigureRuns, baseline::NearestSprites, baseline::LinearSprites);
+}
+
 }  // namespace
 
 void SetSpanPath(SpanPath p) {
@@ -233,13 +211,6 @@ bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc,
   if (ps.blend && !srcAlpha && !addFixed) return false;
   if (tex && (ss.swizzled || (ss.func != 0 && ss.func != 3))) return false;
   if (tex && ss.format > 3 && !(ss.format == 5 && ss.paletteValid)) return false;
-  f.runs = baseline::Lanes, f.sprite = baseline::Sprite;
-#if defined(GE_SPAN_AVX512)
-  if (ActiveSpanPath() == SpanPath::kAvx512) f.runs = avx512::Lanes, f.sprite = avx512::Sprite;
-#endif
-#if defined(GE_SPAN_AVX2)
-  if (ActiveSpanPath() == SpanPath::kAvx2) f.runs = avx2::Lanes, f.sprite = avx2::Sprite;
-#endif
   f.fb = ps.fb, f.zb = ps.zb, f.fbStride = ps.fbStride, f.zbStride = ps.zbStride;
   f.through = ps.through, f.depthTest = ps.depthTest, f.depthWrite = ps.depthWrite, f.zFunc = ps.zFunc;
   f.zMin = ps.zMin, f.zMax = ps.zMax, f.srcAlpha = srcAlpha, f.writeMask = ps.writeMask;
@@ -271,20 +242,16 @@ bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc,
       if (const uint32_t* colours = Decoded().Find(l, ss.palette)) {
         f.data = reinterpret_cast<const uint8_t*>(colours);
         f.pitch = l.w * 4, f.bytes = l.w * l.h * 4;
-#if defined(GE_SPAN_AVX512)
-        // Only the figure loops read quads: gathers cost them most.
-        if (f.linear && ActiveSpanPath() == SpanPath::kAvx512 && avx512::FigureState(f))
+        // Only the wide sets' figure loops read quads: gathers cost them most.
+        const SpanPath p = ActiveSpanPath();
+        if (f.linear && (p == SpanPath::kAvx512 || p == SpanPath::kAvx2) && FigureState(f))
           f.quads = Decoded().Quads(f.clampU, f.clampV, f.quadPitch);
-#endif
-#if defined(GE_SPAN_AVX2)
-        if (f.linear && ActiveSpanPath() == SpanPath::kAvx2 && avx2::FigureState(f))
-          f.quads = Decoded().Quads(f.clampU, f.clampV, f.quadPitch);
-#endif
       } else {
         f.palette = reinterpret_cast<const uint8_t*>(ss.palette), f.texelShift = 0;
       }
     }
   }
+  ChooseLoops(f);
   return true;
 }
 
