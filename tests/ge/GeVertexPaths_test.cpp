@@ -4,8 +4,10 @@
 // path a draw took.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -131,8 +133,10 @@ PlainOut RunPlain(const TransformState& t, const ClipState& cs, const std::vecto
 
 // Draws n random vertices of r's type through the plain path, four, eight
 // and sixteen lanes at a time, and through the general one; with `end`, the vertices are
-// placed to end there; `count` of them, or 1 to 19.
-void ExpectPathsAgree(const Regs& r, RandomDraw& rd, uint32_t seed, uint8_t* end = nullptr, int count = 0) {
+// placed to end there; `count` of them, or 1 to 19; `weigh` sets vertex
+// i's weights where given.
+void ExpectPathsAgree(const Regs& r, RandomDraw& rd, uint32_t seed, uint8_t* end = nullptr, int count = 0,
+                      const std::function<void(int, float*)>& weigh = {}) {
   TransformState t;
   BuildTransformState(r, t);
   ClipState cs;
@@ -153,6 +157,12 @@ void ExpectPathsAgree(const Regs& r, RandomDraw& rd, uint32_t seed, uint8_t* end
     for (int b = 0; t.skinned && b < t.layout.weights; ++b) {
       float w = rd.rng() % 3 == 0 ? 0.0f : rd.Real(0.0f, 1.0f);
       if (rd.rng() % 2) std::memcpy(v + t.layout.wtOff + 4 * b, &w, 4);
+    }
+    if (weigh && t.skinned) {
+      float wt[8];
+      std::memcpy(wt, v + t.layout.wtOff, 4u * t.layout.weights);
+      weigh(i, wt);
+      std::memcpy(v + t.layout.wtOff, wt, 4u * t.layout.weights);
     }
   }
   const uint8_t* base = bytes.data();
@@ -215,6 +225,43 @@ TEST(GeVertexPaths, SkinnedAndLitVerticesMatchTheGeneralPathBitForBit) {
     if (kind & 1) vtype |= 3u << 9 | (rd.rng() % 8) << 14;
     ExpectPathsAgree(rd.Make(vtype, kind & 2), rd, seed);
   }
+}
+
+// A figure's vertex follows one bone or two: most bones of a step are used
+// by no lane, a few by one lane alone, any of them the first or the last,
+// and a zero weight of either sign is no use; a NaN weight is.
+TEST(GeVertexPaths, BonesFewLanesUseMatchTheGeneralPath) {
+  const struct {
+    const char* name;
+    std::function<void(int, float*)> weigh;
+  } kCases[] = {
+      {"one lane the last bone", [](int i, float* w) { std::fill(w, w + 8, 0.0f), w[i % 8 == 7 ? 7 : 1] = 0.75f; }},
+      {"one lane the first bone", [](int i, float* w) { std::fill(w, w + 8, 0.0f), w[i % 8 == 3 ? 0 : 6] = 1.0f; }},
+      {"two bones, gaps between",
+       [](int i, float* w) {
+         std::fill(w, w + 8, 0.0f);
+         w[(i % 3) * 3] = 0.5f, w[7 - i % 2] = 0.25f;
+       }},
+      {"negative zeros and no bone",
+       [](int i, float* w) {
+         std::fill(w, w + 8, -0.0f);
+         if (i % 4) w[i % 8] = 0.5f;
+       }},
+      {"a NaN weight", [](int i, float* w) {
+         std::fill(w, w + 8, 0.0f), w[2] = 1.0f;
+         if (i % 5 == 4) w[5] = std::numeric_limits<float>::quiet_NaN();
+       }},
+  };
+  for (const auto& c : kCases)
+    for (uint32_t seed = 1; seed <= 20; ++seed)
+      for (bool lit : {false, true}) {
+        RandomDraw rd(seed);
+        Regs r = rd.Make(0x1E3 | 3u << 9 | 7u << 14, lit);  // 8 weights, uv, normal, position
+        for (auto& bone : r.bone)
+          for (float& m : bone) m = rd.Real(-2.0f, 2.0f);
+        SCOPED_TRACE(std::string(c.name) + (lit ? ", lit" : ""));
+        ExpectPathsAgree(r, rd, seed, nullptr, 19, c.weigh);
+      }
 }
 
 // What is the same in every lane is found once a draw: the sum up to the
