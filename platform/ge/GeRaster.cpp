@@ -417,15 +417,19 @@ namespace {
   sh.Runs(r);
 }
 
-// The attribute planes of a triangle with counter-clockwise vertices a, b,
-// c at fixed positions X, Y, from the box's first pixel (minX, minY), and
-// the shading of its runs.
-[[gnu::always_inline]] inline void ShadeTriangle(const RasterContext& rc, const ScreenVertex& a,
-                                                 const ScreenVertex& b, const ScreenVertex& c,
-                                                 const ScreenVertex* flat, const int32_t* X, const int32_t* Y,
-                                                 int minX, int minY, const SpanRun* runs, int count,
-                                                 uint64_t pixels) {
-  const PixelState& ps = *rc.pixel;
+// A triangle's attribute planes from the box's first pixel, slot i at
+// [i + 1] and z at [0] and at the end, and the deltas of its edges from the
+// first vertex for the level of detail.
+struct Planes {
+  alignas(16) float base[kSlots + 1], dx[kSlots + 1], dy[kSlots + 1];
+  float d1x, d1y, d2x, d2y;
+};
+
+// The planes of a triangle with counter-clockwise vertices a, b, c at fixed
+// positions X, Y, from the box's first pixel (minX, minY).
+[[gnu::always_inline]] inline void SetUpPlanes(const PixelState& ps, const ScreenVertex& a, const ScreenVertex& b,
+                                               const ScreenVertex& c, const ScreenVertex* flat, const int32_t* X,
+                                               const int32_t* Y, int minX, int minY, Planes& pl) {
   // Attribute planes from the fixed-point positions.
   // Converted four at a time (X and Y hold a fourth lane): the same values.
   typedef int32_t I4 __attribute__((vector_size(16)));
@@ -441,7 +445,10 @@ namespace {
   // the scalar sums. Then slot i is at [i + 1], and z is copied to the end.
   typedef int32_t M4 __attribute__((vector_size(16)));
   static_assert(offsetof(ScreenVertex, fog) == offsetof(ScreenVertex, z) + (kSlots - 1) * sizeof(float));
-  alignas(16) float base[kSlots + 1], dx[kSlots + 1], dy[kSlots + 1];
+  float* base = pl.base;
+  float* dx = pl.dx;
+  float* dy = pl.dy;
+  pl.d1x = d1x, pl.d1y = d1y, pl.d2x = d2x, pl.d2y = d2y;
   // Planes no stage reads stay zero: texture coordinates without a texture,
   // the secondary colour unless it is added on its own, fog without fog.
   // Flat shading sets the colour planes from the flat vertex below.
@@ -470,8 +477,15 @@ namespace {
   (specular | fog) ? plane(2) : none(2);
   dx[kSlots] = dx[0], dy[kSlots] = dy[0], base[kSlots] = base[0];
   if (flat) FlatColor(flat, base + 1, dx + 1, dy + 1);
+}
 
-  const SpanRuns r{base + 1, dx + 1, dy + 1, minX, minY, runs, count, pixels};
+// The runs of a triangle shaded on its planes the way the draw's state asks.
+[[gnu::always_inline]] inline void ShadeTriangle(const RasterContext& rc, const ScreenVertex& a,
+                                                 const ScreenVertex& b, const ScreenVertex& c, const Planes& pl,
+                                                 int minX, int minY, const SpanRun* runs, int count,
+                                                 uint64_t pixels) {
+  const PixelState& ps = *rc.pixel;
+  const SpanRuns r{pl.base + 1, pl.dx + 1, pl.dy + 1, minX, minY, runs, count, pixels};
   // The level of detail also picks the minify filter, with or without mip levels.
   const bool lodFree = !(ps.texture && LevelDependsOnLod(*rc.sample));
   // After a draw's first primitive its shading is known whatever the level
@@ -482,7 +496,7 @@ namespace {
     rc.stats->fusedPixels += pixels;
     return;
   }
-  ShadeAnew(rc, a, b, c, d1x, d1y, d2x, d2y, lodFree, r);
+  ShadeAnew(rc, a, b, c, pl.d1x, pl.d1y, pl.d2x, pl.d2y, lodFree, r);
 }
 
 // A triangle whose box of centres is wider than 32 or that spans kSmallSpan
@@ -502,7 +516,9 @@ namespace {
   const int count = WideRows(e, coverX0, coverX1, coverY0, coverY1, runs, pixels, pf);
   // A sliver between pixel centres covers nothing: no planes or shading for it.
   if (count == 0) return;
-  ShadeTriangle(rc, a, b, c, flat, x, y, minX, minY, runs, count, pixels);
+  Planes pl;
+  SetUpPlanes(*rc.pixel, a, b, c, flat, x, y, minX, minY, pl);
+  ShadeTriangle(rc, a, b, c, pl, minX, minY, runs, count, pixels);
 }
 
 // A triangle's box of pixels from its vertices' bounds (minX, minY, maxX,
@@ -602,13 +618,17 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
     WideTriangle(rc, a, b, c, flat, x, y, minX, minY, coverX0, coverX1, coverY0, coverY1, pf);
     return;
   }
+  // The planes first: their division and sums wait on nothing the rows
+  // make, so they are worked out while the rows are found (a sliver that
+  // covers nothing wastes them).
+  Planes pl;
+  SetUpPlanes(ps, a, b, c, flat, x, y, minX, minY, pl);
   // Under kSmallSpan high, the box of centres holds at most this many rows.
   SpanRun runs[kSmallSpan / 16 + 1];
   uint64_t pixels = 0;
   const int count = SmallRows(x, y, coverX0, width, coverY0, coverY1, bx.cut, runs, pixels, pf);
-  // A sliver between pixel centres covers nothing: no planes or shading for it.
   if (count == 0) return;
-  ShadeTriangle(rc, a, b, c, flat, x, y, minX, minY, runs, count, pixels);
+  ShadeTriangle(rc, a, b, c, pl, minX, minY, runs, count, pixels);
 }
 
 void DrawSprite(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b) {
