@@ -335,6 +335,43 @@ TEST_F(GeInterpreterTest, SignalPairDoesNotEndTheList) {
   EXPECT_EQ(engine.regs().cmd[kMatAlpha], 9u);
 }
 
+// The walker takes most words by a short way of its own and the others,
+// and every word of a traced or observed list, the long way: both must
+// agree for every command, state words whose marks look like other flags
+// among them, and an unknown command ends the list either way.
+TEST_F(GeInterpreterTest, EveryCommandActsAlikeWalkedPlainTracedOrObserved) {
+  struct Reads : ReadObserver {
+    void OnRead(uint32_t, uint32_t) override {}
+  };
+  for (int op = 0; op < 256; ++op) {
+    const CommandInfo& ci = Command(static_cast<uint8_t>(op));
+    if (ci.flags & (kFlow | kDraw)) continue;
+    SCOPED_TRACE(ci.name ? ci.name : "unknown " + std::to_string(op));
+    auto* list = mem.Alloc<uint32_t>(64);
+    ListWriter w(list);
+    w.Word(static_cast<uint32_t>(op) << 24 | 0x3F8001);
+    w.Word(static_cast<uint32_t>(op) << 24 | 0x000102);
+    w.End();
+    Regs plain;
+    for (int mode = 0; mode < 3; ++mode) {
+      SCOPED_TRACE(mode == 0 ? "plain" : mode == 1 ? "traced" : "observed");
+      Engine e;
+      e.SetLog([](const std::string&) {});
+      std::vector<TraceEntry> trace;
+      Reads reads;
+      if (mode == 1) e.SetTrace(&trace);
+      if (mode == 2) e.SetReadObserver(&reads);
+      const RunResult r = e.Run(w.Start());
+      EXPECT_EQ(r.end, ci.name ? RunEnd::kEnd : RunEnd::kError);
+      EXPECT_EQ(e.ErrorCount(GeError::kUnknownCommand), ci.name ? 0u : 1u);
+      if (mode == 0)
+        plain = e.regs();
+      else
+        EXPECT_EQ(std::memcmp(&plain, &e.regs(), sizeof plain), 0);
+    }
+  }
+}
+
 TEST(GeVertexLayout, SizesFollowTheAlignmentRule) {
   struct Case {
     uint32_t vtype, size;
