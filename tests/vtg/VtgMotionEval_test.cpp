@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "VtgFileFixture.h"
 #include "tools/writers/VtgMotionWriter.h"
@@ -251,6 +253,46 @@ TEST(VtgMotionEval, BlendMotionsAndMixes)
     float zero[2] = {0, 0};
     VtgMotion__MixPoses(mix, 1, 2, sets, zero);
     EXPECT_EQ(mix[0].rotation.w, 1.0f);   // nothing to normalise: identity, not NaN
+}
+
+// A pose's tracks are read ahead of their turn: a keyless track, one next to
+// the end of the table or one with a single key must still come out as it
+// does alone, and a keyless one untouched.
+TEST(VtgMotionEval, EachTrackOfAPoseComesOutAsItDoesAlone)
+{
+    EvalMotionDesc d;
+    d.length = 8;
+    d.tracks = {{"hip", Steps().tracks[0].keys}, {"a", {}},          {"b", {}},
+                {"leg", {Key(0, 5), Key(2, 7)}}, {"c", {}},          {"arm", Steps().tracks[0].keys},
+                {"hand", {Key(0, 9)}},           {"foot", {Key(1, 1), Key(4, 4)}}};
+    Relocated whole(d);
+    ASSERT_EQ(whole.result, 0);
+    const size_t n = d.tracks.size();
+    const VtgPose marker{{-7, -7, -7, -7}, {0.6f, 0, 0, 0.8f}, {-7, -7, -7, -7}};
+    // Each way of applying a motion to poses, over the whole motion and over
+    // a one-track motion of the same track.
+    const auto apply = [&](int way, const VtgMotion *m, VtgPose *poses, float t) {
+        const std::vector<float> at(n, t);
+        if (way == 0) VtgMotion__ApplyToNodes(m, poses, 0x111, t);
+        if (way == 1) VtgMotion__ApplyToNodesTimes(m, poses, at.data(), 0x111);
+        if (way == 2) VtgMotion__ApplyToNodesBlended(m, poses, 0x111, t, 0.25f);
+    };
+    for (int way = 0; way < 3; way++)
+        for (float t : {-1.0f, 0.5f, 2.0f, 3.5f, 9.0f}) {
+            std::vector<VtgPose> all(n, marker);
+            apply(way, whole.m(), all.data(), t);
+            for (size_t i = 0; i < n; i++) {
+                EvalMotionDesc one;
+                one.length = 8;
+                one.tracks = {d.tracks[i]};
+                Relocated alone(one);
+                ASSERT_EQ(alone.result, 0);
+                VtgPose expect = marker;
+                apply(way, alone.m(), &expect, t);
+                EXPECT_EQ(std::memcmp(&all[i], &expect, sizeof expect), 0)
+                    << "way " << way << " track " << i << " at " << t;
+            }
+        }
 }
 
 TEST(VtgMotionEval, RelocationRefusesIndicesOutsideTheFile)
