@@ -255,9 +255,9 @@ TEST(VtgMotionEval, BlendMotionsAndMixes)
     EXPECT_EQ(mix[0].rotation.w, 1.0f);   // nothing to normalise: identity, not NaN
 }
 
-// A pose's tracks are read ahead of their turn: a keyless track, one next to
-// the end of the table or one with a single key must still come out as it
-// does alone, and a keyless one untouched.
+// Every track of a pose is its own: a keyless one, one next to the end of the
+// table or one with a single key comes out as it does alone, and a keyless
+// one leaves its pose as it was.
 TEST(VtgMotionEval, EachTrackOfAPoseComesOutAsItDoesAlone)
 {
     EvalMotionDesc d;
@@ -291,6 +291,9 @@ TEST(VtgMotionEval, EachTrackOfAPoseComesOutAsItDoesAlone)
                 apply(way, alone.m(), &expect, t);
                 EXPECT_EQ(std::memcmp(&all[i], &expect, sizeof expect), 0)
                     << "way " << way << " track " << i << " at " << t;
+                if (d.tracks[i].keys.empty()) {
+                    EXPECT_EQ(std::memcmp(&all[i], &marker, sizeof marker), 0) << "way " << way << " track " << i;
+                }
             }
         }
 }
