@@ -570,7 +570,8 @@ TEST_F(GeSpanPathsTest, ADepthBufferEndingWithVramIsReadWithinIt) {
 // guest memory), and masks the rest. Rows of four pixels: the windows of a
 // step's segments overlap, each written back over what the one before
 // stored. Small triangles over both corners end rows there in segments of
-// every lane, in a figure's state and random ones.
+// every lane, in a figure's state (also with a small indexed texture, whose
+// loop of its own reads the decoded quads) and random ones.
 TEST_F(GeSpanPathsTest, TargetsAtEitherEndOfVramAreDrawnWithinIt) {
   constexpr uint32_t kColors = 480 * 272 * 4, kDepths = 480 * 272 * 2;
   const struct Case {
@@ -588,9 +589,20 @@ TEST_F(GeSpanPathsTest, TargetsAtEitherEndOfVramAreDrawnWithinIt) {
   }
   uint8_t* vram = guest::VramBase();
   for (const Case& c : cases) {
-    for (bool figure : {true, false}) {
+    const struct Kind {
+      const char* name;
+      bool figure, quads;
+    } kinds[] = {{"a figure's state", true, false},
+                 {"a figure's state with a small indexed texture", true, true},
+                 {"random states", false, false}};
+    for (const Kind& kind : kinds) {
       auto state = [&](ListWriter& w) {
-        if (figure) Figure(w);
+        if (kind.figure) Figure(w);
+        if (kind.quads) {
+          auto* texels = mem.Alloc<uint8_t>(256);
+          for (uint32_t i = 0; i < 256; ++i) texels[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
+          w.Cmd(kTexFormat, 5), TextureLevel(w, 0, texels, 4, 4, 16);
+        }
         w.Cmd(kFbp, c.fb), w.Cmd(kFbw, c.stride), w.Cmd(kZbp, c.zb), w.Cmd(kZbw, c.stride);
         // Triangles over the corners, their rows of 1 to 10 pixels clipped
         // at the first or last drawable column.
@@ -625,8 +637,8 @@ TEST_F(GeSpanPathsTest, TargetsAtEitherEndOfVramAreDrawnWithinIt) {
       for (uint32_t seed = 1; seed <= 20; ++seed) {
         std::vector<uint8_t> scalar = draw(seed, SpanPath::kScalar);
         for (SpanPath p : paths)
-          ASSERT_TRUE(draw(seed, p) == scalar) << c.name << (figure ? ", a figure's state" : ", random states")
-                                               << ", scene " << seed << ", path " << static_cast<int>(p);
+          ASSERT_TRUE(draw(seed, p) == scalar)
+              << c.name << ", " << kind.name << ", scene " << seed << ", path " << static_cast<int>(p);
       }
     }
   }
