@@ -402,6 +402,38 @@ TEST_F(GeSpanPathsTest, IndexedAndSixteenBitTexelsAndFixedAdditiveBlendsDrawAsTh
   }
 }
 
+// Sprites of 16-bit texels, bilinear and magnified by a range of texture
+// scales: the wide loops read a row's texels in one load where a step's
+// samples lie close together, a sample's two texels in one word or across
+// two. Every path draws them as the scalar shader does.
+TEST_F(GeSpanPathsTest, MagnifiedSixteenBitSpritesDrawAsTheScalarPath) {
+  std::vector<SpanPath> paths = {SpanPath::kBaseline};
+  for (SpanPath wide : {SpanPath::kAvx2, SpanPath::kAvx512}) {
+    SetSpanPath(wide);
+    if (ActiveSpanPath() == wide) paths.push_back(wide);
+  }
+  for (uint32_t format : {0u, 1u, 2u}) {
+    for (float scale : {0.04f, 0.15f, 0.4f, 1.0f}) {
+      const auto state = [=](ListWriter& w) {
+        w.Cmd(kTexFormat, format), w.Cmd(kTexMode, 0), w.Cmd(kTexFunc, 0 | 1 << 8), w.Cmd(kTextureOn, 1);
+        w.Cmd(kTexFilter, 1 | 1 << 8), w.Cmd(kTexLevel, 0), w.Float(kTexScaleU, scale), w.Float(kTexScaleV, scale);
+        w.Cmd(kBlendOn, 1), w.Cmd(kBlendMode, 2 | 3 << 4), w.Cmd(kAlphaTestOn, 0), w.Cmd(kColorTestOn, 0);
+        w.Cmd(kStencilTestOn, 0), w.Cmd(kPixelMaskRgb, 0), w.Cmd(kPixelMaskA, 0), w.Cmd(kFogOn, 0);
+      };
+      uint64_t fused = 0;
+      for (uint32_t seed = 401; seed <= 430; ++seed) {
+        std::vector<uint8_t> scalar = Draw(seed, SpanPath::kScalar, state);
+        for (SpanPath p : paths) {
+          ASSERT_TRUE(Draw(seed, p, state) == scalar)
+              << "format " << format << ", scale " << scale << ", scene " << seed << ", path " << int(p);
+          fused += fusedPixels;
+        }
+      }
+      EXPECT_GT(fused, 0u) << "format " << format << ", scale " << scale;
+    }
+  }
+}
+
 // An indexed texture drawn again unchanged is drawn from its decoded
 // colours; one whose indices or palette the program rewrote between draws
 // is drawn in its new colours, as the scalar shader draws it.
