@@ -387,6 +387,14 @@ TEST_F(GeSpanPathsTest, IndexedAndSixteenBitTexelsAndFixedAdditiveBlendsDrawAsTh
       {"additive over a fixed grey", additive(0, 10, 0x808080)},
       {"additive over white, operation 6", additive(6, 11, 0xFFFFFF)},
       {"indexed, additive over a fixed colour", [&](ListWriter& w) { indexed(w), additive(0, 10, 0x40C0FF)(w); }},
+      // The plain colour's loop keeps it packed: the test and the blend read its channels back.
+      {"untextured, alpha tested", [](ListWriter& w) {
+         w.Cmd(kTextureOn, 0), w.Cmd(kFogOn, 0), w.Cmd(kBlendOn, 0), w.Cmd(kAlphaTestOn, 1);
+         w.Cmd(kAlphaTest, 6 | 100 << 8 | 255 << 16);
+       }},
+      {"untextured, additive over a fixed colour", [&](ListWriter& w) {
+         w.Cmd(kTextureOn, 0), w.Cmd(kFogOn, 0), additive(0, 10, 0x40C0FF)(w);
+       }},
   };
   std::vector<SpanPath> paths = {SpanPath::kBaseline, SpanPath::kAuto};
   for (const Case& c : cases) {
