@@ -14,10 +14,10 @@ namespace ge {
 
 // The parts, each a few of the loops: a fused state's loops are chosen when
 // it is built (see ChooseLoops() in GeSpan.cpp).
-#define GE_SPAN_LOOPS                                                                    \
+#define GE_SPAN_LOOPS                                                                   \
   void UntexturedRuns(const FusedSpan& f, const SpanRuns& r);    /* part 0 */           \
   void NearestRuns(const FusedSpan& f, const SpanRuns& r);       /* 1 */                \
-  void LinearRuns(const FusedSpan& f, const SpanRuns& r);        /* 2: bilinear, no fog */ \
+  void LinearRuns(const FusedSpan& f, const SpanRuns& r);        /* 2: no fog */        \
   void FoggedLinearRuns(const FusedSpan& f, const SpanRuns& r);  /* 3 */                \
   void FigureRuns(const FusedSpan& f, const SpanRuns& r);        /* 4: FigureState() */ \
   void NearestSprites(const FusedSpan& f, const FusedSprite& s); /* 5 */                \
