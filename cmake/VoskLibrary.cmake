@@ -1,6 +1,14 @@
 # One place that sets warnings, float rules and sanitizers for every target.
 
 set(VOSK_WARNINGS -Wall -Wextra)
+
+# The test programs each link most of the game, over a thousand times a
+# build: lld links one in a seventh of the default linker's time.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld VOSK_HAVE_LLD)
+if(VOSK_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
 set(VOSK_FLOAT_RULES -ffp-contract=off -fno-fast-math)
 
 # The sanitizer suite builds the subsystem libraries as shared ones: its

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 VOSK_PACKAGES=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev lld
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libiso9660-dev xorriso libpng-dev zlib1g-dev
   xvfb imagemagick libfreetype-dev fonts-dejavu-core
