@@ -14,7 +14,9 @@ namespace {
 constexpr uint32_t kArea = 1 << 16;
 constexpr int kVoices = 8;
 constexpr int kConfigBytes = 14;
-constexpr int kBlocks = 48;
+// Enough that every reverb line wraps (5,120 frames against lines of at most
+// 4,096) and a voice runs well past its data; more only slows the run.
+constexpr int kBlocks = 20;
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
