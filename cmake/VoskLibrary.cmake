@@ -29,6 +29,9 @@ function(vosk_program_size_options target)
     # many global records.
     target_link_options(${target} PRIVATE -no-pie)
   elseif(NOT VOSK_TSAN AND NOT VOSK_FUZZ)
+    # The link strips the program's own debug information too, so it is not
+    # made: a quarter of each test's compile time.
+    target_compile_options(${target} PRIVATE -g0)
     target_link_options(${target} PRIVATE LINKER:--strip-debug)
   endif()
 endfunction()
