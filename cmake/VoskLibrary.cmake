@@ -49,8 +49,9 @@ function(vosk_target_options target)
     target_compile_definitions(${target} PRIVATE VOSK_TSAN=1)
   endif()
   if(VOSK_FUZZ)
+    # Line tables are all the reports need, as in the sanitizer build.
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-                                             -fno-sanitize-recover=undefined)
+                                             -fno-sanitize-recover=undefined -g1)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
     target_compile_definitions(${target} PRIVATE VOSK_SANITIZE=1 VOSK_FUZZING=1)
   endif()
