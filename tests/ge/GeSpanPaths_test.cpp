@@ -473,25 +473,40 @@ TEST_F(GeSpanPathsTest, MagnifiedSixteenBitSpritesDrawAsTheScalarPath) {
   std::mt19937 rng(99);
   auto* texels = mem.Alloc<uint8_t>(64 * 32 * 2);
   for (int i = 0; i < 64 * 32 * 2; ++i) texels[i] = static_cast<uint8_t>(rng());
+  // Blended by a colour's alpha or drawn opaque (where 565 texels give
+  // every pixel the colour's alpha), alpha tested, the target's alpha kept.
+  struct Look {
+    const char* name;
+    uint32_t color, blend, alphaTest, maskA;
+  } looks[] = {
+      {"blended", 0xC0F0D0FFu, 1, 0, 0},
+      {"opaque, tested and passed, alpha kept", 0xFF999999u, 1, 6 | 0 << 8 | 255 << 16, 0xFF},
+      {"opaque, tested and failed", 0xFF999999u, 1, 4 | 100 << 8 | 255 << 16, 0},
+      {"half alpha, tested", 0x80FFFFFFu, 1, 6 | 0x90 << 8 | 0xF0 << 16, 0},
+      {"unblended, tested", 0x80FFFFFFu, 0, 7 | 0x70 << 8 | 255 << 16, 0x0F},
+  };
   for (uint32_t format : {0u, 1u, 2u}) {
-    for (const Sprite& c : sprites) {
-      ListWriter w(mem.Alloc<uint32_t>(256));
-      Targets(w, 3);
-      w.Cmd(kTexFormat, format), w.Cmd(kTexMode, 0), w.Cmd(kTexFunc, 0 | 1 << 8), w.Cmd(kTextureOn, 1);
-      w.Cmd(kTexFilter, 1 | 1 << 8), w.Cmd(kTexLevel, 0), w.Cmd(kTexWrap, c.clampV ? 1 << 8 : 0);
-      w.Cmd(kBlendOn, 1), w.Cmd(kBlendMode, 2 | 3 << 4), w.Cmd(kAlphaTestOn, 0), w.Cmd(kColorTestOn, 0);
-      w.Cmd(kStencilTestOn, 0), w.Cmd(kPixelMaskRgb, 0), w.Cmd(kPixelMaskA, 0), w.Cmd(kFogOn, 0);
-      w.Cmd(kDepthTestOn, 0), w.Cmd(kScissor0, static_cast<uint32_t>(c.scissor[0] | c.scissor[1] << 10));
-      w.Cmd(kScissor1, static_cast<uint32_t>(c.scissor[2] | c.scissor[3] << 10));
-      TextureLevel(w, 0, texels, 6, 5, 64);
-      auto* v = mem.Alloc<Vertex>(2 * sizeof(Vertex));
-      v[0] = {c.u0, c.v0, 0xC0F0D0FFu, c.x0, c.y0, 100}, v[1] = {c.u1, c.v1, 0xC0F0D0FFu, c.x1, c.y1, 100};
-      w.Draw(6, 0x19F | 0x800000u, 2, v);
-      w.End();
-      std::vector<uint8_t> scalar = DrawList(w.Start(), 7, SpanPath::kScalar);
-      for (SpanPath p : paths)
-        ASSERT_TRUE(DrawList(w.Start(), 7, p) == scalar) << c.name << ", format " << format << ", path " << int(p);
-      EXPECT_GT(fusedPixels, 0u) << c.name << ", format " << format;
+    for (const Look& look : looks) {
+      for (const Sprite& c : sprites) {
+        const std::string name = std::string(c.name) + ", " + look.name + ", format " + std::to_string(format);
+        ListWriter w(mem.Alloc<uint32_t>(256));
+        Targets(w, 3);
+        w.Cmd(kTexFormat, format), w.Cmd(kTexMode, 0), w.Cmd(kTexFunc, 0 | 1 << 8), w.Cmd(kTextureOn, 1);
+        w.Cmd(kTexFilter, 1 | 1 << 8), w.Cmd(kTexLevel, 0), w.Cmd(kTexWrap, c.clampV ? 1 << 8 : 0);
+        w.Cmd(kBlendOn, look.blend), w.Cmd(kBlendMode, 2 | 3 << 4), w.Cmd(kColorTestOn, 0);
+        w.Cmd(kAlphaTestOn, look.alphaTest ? 1 : 0), w.Cmd(kAlphaTest, look.alphaTest);
+        w.Cmd(kStencilTestOn, 0), w.Cmd(kPixelMaskRgb, 0), w.Cmd(kPixelMaskA, look.maskA), w.Cmd(kFogOn, 0);
+        w.Cmd(kDepthTestOn, 0), w.Cmd(kScissor0, static_cast<uint32_t>(c.scissor[0] | c.scissor[1] << 10));
+        w.Cmd(kScissor1, static_cast<uint32_t>(c.scissor[2] | c.scissor[3] << 10));
+        TextureLevel(w, 0, texels, 6, 5, 64);
+        auto* v = mem.Alloc<Vertex>(2 * sizeof(Vertex));
+        v[0] = {c.u0, c.v0, look.color, c.x0, c.y0, 100}, v[1] = {c.u1, c.v1, look.color, c.x1, c.y1, 100};
+        w.Draw(6, 0x19F | 0x800000u, 2, v);
+        w.End();
+        std::vector<uint8_t> scalar = DrawList(w.Start(), 7, SpanPath::kScalar);
+        for (SpanPath p : paths) ASSERT_TRUE(DrawList(w.Start(), 7, p) == scalar) << name << ", path " << int(p);
+        EXPECT_GT(fusedPixels, 0u) << name;
+      }
     }
   }
 }
