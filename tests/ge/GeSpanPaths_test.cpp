@@ -158,7 +158,11 @@ class GeSpanPathsTest : public GeStageTest {
 
   // The target after drawing scene `seed` over random pixels and depths.
   std::vector<uint8_t> Draw(uint32_t seed, SpanPath path, const std::function<void(ListWriter&)>& state = {}) {
-    uint32_t list = Scene(seed, state);
+    return DrawList(Scene(seed, state), seed, path);
+  }
+
+  // The target after running `list` over the random pixels and depths of scene `seed`.
+  std::vector<uint8_t> DrawList(uint32_t list, uint32_t seed, SpanPath path) {
     std::mt19937 rng(seed ^ 0x5EED);
     uint8_t* vram = guest::VramBase();
     // Four bytes a draw of the generator: the filling was most of the test's time.
@@ -438,6 +442,71 @@ TEST_F(GeSpanPathsTest, MagnifiedSixteenBitSpritesDrawAsTheScalarPath) {
         }
       }
       EXPECT_GT(fused, 0u) << "format " << format << ", scale " << scale;
+    }
+  }
+
+  // Sprites laid out to reach each way a row's texel rows follow the row
+  // before's: the same pair, one row on, a row skipped, back up the
+  // texture, one row twice at a clamped edge, wrapped round; and widths,
+  // scissors and row ends the whole steps leave something of.
+  struct Sprite {
+    const char* name;
+    float x0, y0, x1, y1, u0, v0, u1, v1;
+    bool clampV = false;
+    int scissor[4] = {0, 0, 479, 271};
+  } sprites[] = {
+      {"the screen, magnified eight times", 0, 0, 480, 272, 0, 0, 60, 34},
+      {"magnified twice, odd width", 3, 5, 40, 60, 0.3f, 1.7f, 18.8f, 29.2f},
+      {"a texel row a screen row", 10, 10, 90, 50, 0, 0, 40, 40},
+      {"one and a half texel rows a screen row", 10, 10, 90, 40, 0, 0, 40, 45},
+      {"three texel rows a screen row", 10, 10, 90, 30, 0, 0, 40, 60},
+      {"up the texture", 0, 20, 120, 100, 5, 31, 65, 2},
+      {"clamped past both edges", 0, 0, 64, 200, 0, -20, 30, 60, true},
+      {"wrapped round", 0, 0, 64, 200, 0, 20, 30, 100},
+      {"clipped by the scissor", -30, -20, 500, 290, 0, 0, 250, 140, false, {13, 7, 300, 100}},
+      {"a step and a row end", 100, 100, 111, 140, 2, 2, 8, 22},
+      {"under a step wide", 100, 100, 105, 140, 2, 2, 4, 22},
+      {"minified along the rows", 0, 0, 100, 50, 0, 0, 300, 25},
+      {"minified down the rows", 0, 0, 100, 50, 0, 0, 50, 200},
+  };
+  mem.Reset();
+  std::mt19937 rng(99);
+  auto* texels = mem.Alloc<uint8_t>(64 * 32 * 2);
+  for (int i = 0; i < 64 * 32 * 2; ++i) texels[i] = static_cast<uint8_t>(rng());
+  // Blended by a colour's alpha or drawn opaque (where 565 texels give
+  // every pixel the colour's alpha), alpha tested, the target's alpha kept.
+  struct Look {
+    const char* name;
+    uint32_t color, blend, alphaTest, maskA;
+  } looks[] = {
+      {"blended", 0xC0F0D0FFu, 1, 0, 0},
+      {"opaque, tested and passed, alpha kept", 0xFF999999u, 1, 6 | 0 << 8 | 255 << 16, 0xFF},
+      {"opaque, tested and failed", 0xFF999999u, 1, 4 | 100 << 8 | 255 << 16, 0},
+      {"half alpha, tested", 0x80FFFFFFu, 1, 6 | 0x90 << 8 | 0xF0 << 16, 0},
+      {"unblended, tested", 0x80FFFFFFu, 0, 7 | 0x70 << 8 | 255 << 16, 0x0F},
+  };
+  for (uint32_t format : {0u, 1u, 2u}) {
+    for (const Look& look : looks) {
+      for (const Sprite& c : sprites) {
+        const std::string name = std::string(c.name) + ", " + look.name + ", format " + std::to_string(format);
+        ListWriter w(mem.Alloc<uint32_t>(256));
+        Targets(w, 3);
+        w.Cmd(kTexFormat, format), w.Cmd(kTexMode, 0), w.Cmd(kTexFunc, 0 | 1 << 8), w.Cmd(kTextureOn, 1);
+        w.Cmd(kTexFilter, 1 | 1 << 8), w.Cmd(kTexLevel, 0), w.Cmd(kTexWrap, c.clampV ? 1 << 8 : 0);
+        w.Cmd(kBlendOn, look.blend), w.Cmd(kBlendMode, 2 | 3 << 4), w.Cmd(kColorTestOn, 0);
+        w.Cmd(kAlphaTestOn, look.alphaTest ? 1 : 0), w.Cmd(kAlphaTest, look.alphaTest);
+        w.Cmd(kStencilTestOn, 0), w.Cmd(kPixelMaskRgb, 0), w.Cmd(kPixelMaskA, look.maskA), w.Cmd(kFogOn, 0);
+        w.Cmd(kDepthTestOn, 0), w.Cmd(kScissor0, static_cast<uint32_t>(c.scissor[0] | c.scissor[1] << 10));
+        w.Cmd(kScissor1, static_cast<uint32_t>(c.scissor[2] | c.scissor[3] << 10));
+        TextureLevel(w, 0, texels, 6, 5, 64);
+        auto* v = mem.Alloc<Vertex>(2 * sizeof(Vertex));
+        v[0] = {c.u0, c.v0, look.color, c.x0, c.y0, 100}, v[1] = {c.u1, c.v1, look.color, c.x1, c.y1, 100};
+        w.Draw(6, 0x19F | 0x800000u, 2, v);
+        w.End();
+        std::vector<uint8_t> scalar = DrawList(w.Start(), 7, SpanPath::kScalar);
+        for (SpanPath p : paths) ASSERT_TRUE(DrawList(w.Start(), 7, p) == scalar) << name << ", path " << int(p);
+        EXPECT_GT(fusedPixels, 0u) << name;
+      }
     }
   }
 }
