@@ -360,6 +360,61 @@ TEST_F(GeSpanPathsTest, AFiguresSmallIndexedTextureWrappedOrClampedDrawsAsTheSca
   }
 }
 
+// Tall slivers in a figure's state with a small indexed texture: rows of
+// one to a dozen pixels by the hundred, in one triangle more short rows
+// than the AVX2 loop packs before it steps through them, between them rows
+// long enough for steps of their own. Every path draws them as the scalar
+// shader does.
+TEST_F(GeSpanPathsTest, TallSliversOfAFigureDrawAsTheScalarPath) {
+  std::vector<SpanPath> paths = {SpanPath::kBaseline};
+  for (SpanPath wide : {SpanPath::kAvx2, SpanPath::kAvx512}) {
+    SetSpanPath(wide);
+    if (ActiveSpanPath() == wide) paths.push_back(wide);
+  }
+  const struct Case {
+    const char* name;
+    float width, height;
+  } cases[] = {
+      {"rows of one to four", 4, 120},
+      {"rows of one to seven", 7.5f, 200},
+      {"rows of up to a dozen", 12, 90},
+      {"short slivers", 6, 10},
+  };
+  for (const Case& c : cases) {
+    const auto state = [&](ListWriter& w) {
+      Figure(w);
+      auto* texels = mem.Alloc<uint8_t>(256);
+      for (uint32_t i = 0; i < 256; ++i) texels[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
+      w.Cmd(kTexFormat, 5), TextureLevel(w, 0, texels, 4, 4, 16);
+      constexpr int kSlivers = 12;
+      auto* v = mem.Alloc<Vertex>(sizeof(Vertex) * 3 * kSlivers);
+      for (int k = 0; k < kSlivers; ++k) {
+        // Near and far: some of each pass the test against the random depths.
+        const float z = 3.0f + 4.0f * static_cast<float>(k), x = 14.0f + 38.0f * static_cast<float>(k);
+        const float y = 8.0f + 9.0f * static_cast<float>(k % 3);
+        auto at = [&](float sx, float sy, uint32_t color) {
+          return Vertex{sx / 64, sy / 64, color, (sx - 240) / 240 * z, (sy - 136) / 136 * z, z};
+        };
+        const uint32_t color = 0x9F603010u * static_cast<uint32_t>(k + 1) | 0x80000000u;
+        Vertex* t = v + 3 * k;
+        t[0] = at(x, y, color), t[1] = at(x + c.width, y, color ^ 0x00FF00FFu);
+        t[2] = at(x + c.width * 0.5f + static_cast<float>(k % 5), y + c.height, color ^ 0x7F00FF00u);
+      }
+      w.Draw(3, 0x19F, 3 * kSlivers, v);
+    };
+    uint64_t drawn = 0, fused = 0;
+    for (uint32_t seed = 1; seed <= 10; ++seed) {
+      std::vector<uint8_t> scalar = Draw(seed, SpanPath::kScalar, state);
+      drawn += pixels;
+      for (SpanPath p : paths) {
+        ASSERT_TRUE(Draw(seed, p, state) == scalar) << c.name << ", scene " << seed << ", path " << static_cast<int>(p);
+        fused += fusedPixels;
+      }
+    }
+    EXPECT_GE(fused * 100, drawn * paths.size() * 50) << c.name;
+  }
+}
+
 // States the fused loop takes that random scenes seldom reach: 8-bit indexed
 // texels, 16-bit texels of each format and additive blending over a fixed
 // target factor. Every path draws them as the scalar shader does, and the
