@@ -43,14 +43,12 @@ void Triangle(const RasterContext& rc, const ClipState& cs, const BinState& bs, 
     DrawTriangle(rc, sv[a], sv[b], sv[c], flat);
     return;
   }
-  if (TriangleMissesTarget(rc, fixed[a], fixed[b], fixed[c])) return;
   const FixedXY at[3] = {fixed[a], fixed[b], fixed[c]};
   DrawTriangle(rc, sv[a], sv[b], sv[c], flat, at);
 }
 
-// Triangle() with each vertex's screen position and inside test known.
-// With fixed, the fixed-point positions too: a triangle off the drawing
-// area costs no more than the look at them. In the loop over a draw's
+// Triangle() with each vertex's screen position and inside test known,
+// and with fixed, the fixed-point positions too. In the loop over a draw's
 // triangles: most are culled, and a call for each cost more than the test.
 [[gnu::always_inline]] inline void KnownTriangle(const RasterContext& rc, const ClipState& cs, const BinState& bs,
                                                  const ClipVertex* v, const ScreenVertex* sv, const uint8_t* inside,
