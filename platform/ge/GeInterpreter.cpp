@@ -584,10 +584,13 @@ Engine::KeptIndices* Engine::Kept(uint32_t iaddr, const uint8_t* ip, uint32_t co
     // Kept since the last frame, and out of cache after its drawing: the
     // list of vertices the draw takes next is asked for while the indices are
     // compared.
-    if (k.ordered) Ahead(k.distinct.data(), k.distinct.size() * sizeof(uint32_t));
+    if (k.base)
+      Ahead(k.at.data(), k.at.size() * sizeof(const uint8_t*));
+    else if (k.ordered)
+      Ahead(k.distinct.data(), k.distinct.size() * sizeof(uint32_t));
     if (std::memcmp(k.bytes.data(), ip, bytes) == 0) return &k;
   }
-  k.iaddr = iaddr, k.count = count, k.isz = isz, k.ordered = false;
+  k.iaddr = iaddr, k.count = count, k.isz = isz, k.ordered = false, k.base = nullptr;
   k.bytes.assign(ip, ip + bytes);
   IndexRange(ip, count, isz, k.lo, k.hi);
   return &k;
@@ -663,6 +666,7 @@ void Engine::CmdPrim(uint32_t arg) {
     if (plain) {
       uint32_t distinct = n;
       const uint32_t* order = nullptr;
+      const uint8_t* const* vertexAt = vertexAt_.data();
       if (shared) {
         // The order of indices drawn before is kept with them.
         KeptIndices* kept = n == count ? src.kept : nullptr;
@@ -697,13 +701,24 @@ void Engine::CmdPrim(uint32_t arg) {
           if (kept) kept->distinct.resize(distinct), kept->ordered = true;
           order = into;
         }
-        const uint32_t* ks = kept ? kept->distinct.data() : distinct_.data();
-        const uint8_t** vertexAt = vertexAt_.data();
-        for (uint32_t d = 0; d < distinct; ++d) vertexAt[d] = src.v + static_cast<size_t>(ks[d]) * stride;
+        // A figure's vertices stay where they were the frame before: their
+        // addresses too are kept.
+        if (kept && (kept->base != src.v || kept->stride != stride)) {
+          const uint32_t* ks = kept->distinct.data();
+          const uint8_t** va = (kept->at.resize(distinct), kept->at.data());
+          for (uint32_t d = 0; d < distinct; ++d) va[d] = src.v + static_cast<size_t>(ks[d]) * stride;
+          kept->base = src.v, kept->stride = stride;
+        }
+        if (kept) {
+          vertexAt = kept->at.data();
+        } else {
+          const uint32_t* ks = distinct_.data();
+          for (uint32_t d = 0; d < distinct; ++d) vertexAt_[d] = src.v + static_cast<size_t>(ks[d]) * stride;
+        }
       } else {
         for (uint32_t i = 0; i < n; ++i) vertexAt_[i] = src.v + static_cast<size_t>(src.Index(at + i)) * stride;
       }
-      TransformPlain(transform_, clip_, vertexAt_.data(), static_cast<int>(distinct), clipVerts_.data(),
+      TransformPlain(transform_, clip_, vertexAt, static_cast<int>(distinct), clipVerts_.data(),
                      screenVerts_.data(), insideVerts_.data(), fixedVerts_.data(), shared);
       RunPipeline(prim, clipVerts_.data(), n, screenVerts_.data(), insideVerts_.data(), fixedVerts_.data(), order);
       continue;
