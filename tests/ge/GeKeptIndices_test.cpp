@@ -2,7 +2,7 @@
 // draw of the same indices: a draw after one from the same address must draw
 // what an engine that never saw the first draws, whether the indices are the
 // same, rewritten in place, fewer, read as another size, or the vertices lie
-// elsewhere, on every span path.
+// elsewhere or are of another type, on every span path.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,6 +94,13 @@ TEST_P(GeKeptIndicesTest, ADrawAfterOneOfTheSameIndicesDrawsAsIfItWereTheFirst) 
       {"read as 8-bit indices", [&](FloatColorVertex* v, uint8_t* idx, size_t) { return List(k8, 240, v, idx); }},
       {"the vertices elsewhere",
        [&](FloatColorVertex*, uint8_t* idx, size_t) { return List(k16, 240, Grid(5), idx); }},
+      {"the vertices rewritten where they lie as a shorter type",
+       [&](FloatColorVertex* v, uint8_t* idx, size_t) {
+         std::vector<float> xyz;
+         for (int i = 0; i < 54; ++i) xyz.insert(xyz.end(), {v[i].x, v[i].y, v[i].z});
+         std::memcpy(v, xyz.data(), xyz.size() * sizeof(float));
+         return List(k16 & ~0x1Cu, 240, v, idx);  // no colour
+       }},
       {"the vertices moved where they lie",
        [&](FloatColorVertex* v, uint8_t* idx, size_t) {
          for (int i = 0; i < 54; ++i) v[i].x += 3.0f, v[i].color ^= 0x00FF00FFu;
