@@ -631,6 +631,12 @@ struct TriangleBoxes {
   ShadeTriangle(rc, a, b, c, pl, minX, minY, runs, count, pixels);
 }
 
+// On its own, so that the choice between the two saves no registers first.
+[[gnu::noinline]] void TriangleAtBase(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b0,
+                                      const ScreenVertex& c0, const ScreenVertex* flat, const FixedXY* at) {
+  TriangleAt(rc, a, b0, c0, flat, at);
+}
+
 #if defined(GE_ROWS_WIDE)
 // The set-up's vectors of four in three-operand form: the two-operand one
 // copies a register before nearly every step. The same operations, so the
@@ -663,7 +669,7 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
     return;
   }
 #endif
-  TriangleAt(rc, a, b0, c0, flat, at);
+  TriangleAtBase(rc, a, b0, c0, flat, at);
 }
 
 void DrawSprite(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b) {
