@@ -43,14 +43,12 @@ void Triangle(const RasterContext& rc, const ClipState& cs, const BinState& bs, 
     DrawTriangle(rc, sv[a], sv[b], sv[c], flat);
     return;
   }
-  if (TriangleMissesTarget(rc, fixed[a], fixed[b], fixed[c])) return;
   const FixedXY at[3] = {fixed[a], fixed[b], fixed[c]};
   DrawTriangle(rc, sv[a], sv[b], sv[c], flat, at);
 }
 
-// Triangle() with each vertex's screen position and inside test known.
-// With fixed, the fixed-point positions too: a triangle off the drawing
-// area costs no more than the look at them. In the loop over a draw's
+// Triangle() with each vertex's screen position and inside test known,
+// and with fixed, the fixed-point positions too. In the loop over a draw's
 // triangles: most are culled, and a call for each cost more than the test.
 [[gnu::always_inline]] inline void KnownTriangle(const RasterContext& rc, const ClipState& cs, const BinState& bs,
                                                  const ClipVertex* v, const ScreenVertex* sv, const uint8_t* inside,
@@ -86,14 +84,22 @@ template <class Index, class Spent>
     const uint32_t m = std::min<uint32_t>(64, tris - t0);
     // Drawn: not culled; clipped: a vertex not inside (culled after clipping).
     uint64_t drawn = 0, clipped = 0;
-    for (uint32_t j = 0; j < m; ++j) {
-      const uint32_t i = 3 * (t0 + j), a = index(i), b = index(i + 1), c = index(i + 2);
-      const bool all = inside[a] & inside[b] & inside[c];
-      const float area = 0.0f + Area(sv[a], sv[b], sv[c]);
-      const bool culled = all & ((area == 0.0f) | ((area > 0.0f) == bs.keepCcw));
-      drawn |= static_cast<uint64_t>(!culled) << j;
-      clipped |= static_cast<uint64_t>(!all) << j;
-    }
+    // Culled: zero area, or (area > 0) == keepCcw; as one compare for each
+    // winding kept (NaN is culled keeping clockwise only, as there).
+    auto find = [&]<bool kCcw>() {
+      for (uint32_t j = 0; j < m; ++j) {
+        const uint32_t i = 3 * (t0 + j), a = index(i), b = index(i + 1), c = index(i + 2);
+        const bool all = inside[a] & inside[b] & inside[c];
+        const float area = Area(sv[a], sv[b], sv[c]);
+        const bool front = kCcw ? !(area >= 0.0f) : area > 0.0f;
+        drawn |= static_cast<uint64_t>(!all | front) << j;
+        clipped |= static_cast<uint64_t>(!all) << j;
+      }
+    };
+    if (bs.keepCcw)
+      find.template operator()<true>();
+    else
+      find.template operator()<false>();
     for (; drawn; drawn &= drawn - 1) {
       if (spent()) return;
       const uint32_t j = static_cast<uint32_t>(__builtin_ctzll(drawn)), i = 3 * (t0 + j);

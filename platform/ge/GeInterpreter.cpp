@@ -222,7 +222,10 @@ RunResult Engine::Run(uint32_t addr) {
   runVertices_ = 0;
   visitLimit_ = stats_.visited + pixelBudget_;
   const uint8_t* window = nullptr;  // host pointer of winLo
-  uint32_t winLo = 0, winHi = 0;
+  // The window's words start at winLo and at most winLast bytes past it:
+  // one unsigned compare tells a word outside. An odd start takes no word
+  // address.
+  uint32_t winLo = 1, winHi = 0, winLast = 0;
   const CommandInfo* const table = &Command(0);
   const uint32_t* const stateDirty = States().dirty;
   // Most words only set a register: the walker's own state stays in locals
@@ -237,164 +240,171 @@ RunResult Engine::Run(uint32_t addr) {
   ReadObserver* const observer = observer_;
   std::vector<TraceEntry>* const trace = trace_;
   const uint32_t budget = budget_;
-  const bool watched = observer || trace;
-  for (;;) {
-    if (words >= budget) {
-      opAddr_ = last;
-      Error(GeError::kBudgetExceeded, pc);
-      result_.end = RunEnd::kError;
-      break;
-    }
-    uint32_t a = pc & ~guest::kUncachedBit;
-    if (a < winLo || a + 4 > winHi || a + 4 < a) {
-      if (!guest::IsValid(a, 4)) {
+  // Walked twice over: once for lists nobody watches, with no look at the
+  // observer or the trace per word.
+  auto walk = [&]<bool kWatched>() __attribute__((always_inline)) {
+    for (;;) {
+      if (words >= budget) {
         opAddr_ = last;
-        Error(GeError::kBadListAddress, a);
+        Error(GeError::kBudgetExceeded, pc);
         result_.end = RunEnd::kError;
         break;
       }
-      winLo = a;
-      winHi = AreaEnd(a);
-      window = static_cast<const uint8_t*>(guest::FromGuestRaw(a, winHi - a));
-    }
-    uint32_t word;
-    std::memcpy(&word, window + (a - winLo), 4);
-    if (observer) {
-      if (a != runEnd_) {
-        FlushListRun();
-        runStart_ = runEnd_ = a;
-      }
-      runEnd_ += 4;
-    }
-    if (trace) trace->push_back({a, word});
-    last = a;
-    pc = a + 4;
-    ++words;
-    uint8_t op = static_cast<uint8_t>(word >> 24);
-    uint32_t arg = word & 0xFFFFFF;
-    // Most words of a list only store their argument: Invalidates() for
-    // them, in one table look-up.
-    const uint32_t marks = stateDirty[op];
-    if (!(marks & kNotState) && !watched) {
-      // A list often sets a word and sets it back before the next draw
-      // (fog on for the camera's words, off for the material's): a change
-      // only marks the state to be compared with what it was built from.
-      const uint32_t old = regs_.cmd[op];
-      regs_.cmd[op] = arg;
-      if (old != arg) touched |= 1u << (op >> 3);
-      if (sampleBad_ && (marks & kDirtySample)) dirty |= marks;
-      afterSignal = false;
-      continue;
-    }
-    const CommandInfo& ci = table[op];
-    if (!ci.name) {
-      opAddr_ = a;
-      Error(GeError::kUnknownCommand, word);
-      result_.end = RunEnd::kError;
-      break;
-    }
-    bool signalled = afterSignal;
-    afterSignal = false;
-    // A matrix is sent as a run of data words: the run is written in one
-    // go, and a run that leaves every element as it was marks nothing.
-    if (!watched) {
-      float* matrix = nullptr;
-      uint32_t* index = nullptr;
-      uint32_t size = 0;
-      switch (op) {
-        case kBoneData: matrix = &regs_.bone[0][0], index = &regs_.boneIdx, size = 96; break;
-        case kWorldData: matrix = regs_.world, index = &regs_.worldIdx, size = 12; break;
-        case kViewData: matrix = regs_.view, index = &regs_.viewIdx, size = 12; break;
-        case kProjData: matrix = regs_.proj, index = &regs_.projIdx, size = 16; break;
-        case kTexData: matrix = regs_.tex, index = &regs_.texIdx, size = 12; break;
-        case kBoneSelect: CmdBoneSelect(arg), regs_.cmd[op] = arg; continue;
-        case kWorldSelect: CmdWorldSelect(arg), regs_.cmd[op] = arg; continue;
-        case kViewSelect: CmdViewSelect(arg), regs_.cmd[op] = arg; continue;
-        case kProjSelect: CmdProjSelect(arg), regs_.cmd[op] = arg; continue;
-        case kTexSelect: CmdTexSelect(arg), regs_.cmd[op] = arg; continue;
-        case kBase: CmdBase(arg), regs_.cmd[op] = arg; continue;
-        // Flow that cannot fail, without the round trip through a handler.
-        case kJump: regs_.cmd[op] = arg, pc = (regs_.base | arg) & ~3u; continue;
-        case kCall:
-          if (depth_ >= kStackDepth) break;
-          regs_.cmd[op] = arg, stack_[depth_++] = pc, pc = (regs_.base | arg) & ~3u;
-          continue;
-        case kRet:
-          if (depth_ == 0) break;
-          regs_.cmd[op] = arg, pc = stack_[--depth_];
-          continue;
-        default:
+      uint32_t a = pc & ~guest::kUncachedBit;
+      if (a - winLo > winLast) {
+        if (!guest::IsValid(a, 4)) {
+          opAddr_ = last;
+          Error(GeError::kBadListAddress, a);
+          result_.end = RunEnd::kError;
           break;
-      }
-      if (matrix) {
-        uint32_t i = *index, changed = 0;
-        auto put = [&](uint32_t value) {
-          if (i < size) {
-            uint32_t bits = value << 8, held;
-            std::memcpy(&held, matrix + i, 4);
-            changed |= held ^ bits;
-            std::memcpy(matrix + i, &bits, 4);
-          }
-          ++i;
-        };
-        put(arg);
-        // The words after it in this window and within the budget.
-        const uint8_t* next = window + (pc - winLo);
-        const uint32_t room = std::min((winHi - pc) / 4, budget - words);
-        uint32_t more = 0;
-        while (more < room) {
-#if defined(__SSE2__)
-          // Four words at a time while four more elements are left.
-          if (room - more >= 4 && i < size && size - i >= 4) {
-            __m128i w;
-            std::memcpy(&w, next + 4 * more, 16);
-            const __m128i same = _mm_cmpeq_epi32(_mm_srli_epi32(w, 24), _mm_set1_epi32(op));
-            if (_mm_movemask_epi8(same) == 0xFFFF) {
-              const __m128i bits = _mm_slli_epi32(w, 8);
-              __m128i held;
-              std::memcpy(&held, matrix + i, 16);
-              changed |= _mm_movemask_epi8(_mm_cmpeq_epi32(held, bits)) ^ 0xFFFF;
-              std::memcpy(matrix + i, &bits, 16);
-              arg = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(w, 12))) & 0xFFFFFF;
-              i += 4, more += 4;
-              continue;
-            }
-          }
-#endif
-          uint32_t w;
-          std::memcpy(&w, next + 4 * more, 4);
-          if (w >> 24 != op) break;
-          arg = w & 0xFFFFFF;
-          put(arg);
-          ++more;
         }
-        words += more, pc += 4 * more, last = pc - 4;
-        *index = i;
+        winLo = a;
+        winHi = AreaEnd(a), winLast = winHi - a - 4;
+        window = static_cast<const uint8_t*>(guest::FromGuestRaw(a, winHi - a));
+      }
+      uint32_t word;
+      std::memcpy(&word, window + (a - winLo), 4);
+      if (kWatched && observer) {
+        if (a != runEnd_) {
+          FlushListRun();
+          runStart_ = runEnd_ = a;
+        }
+        runEnd_ += 4;
+      }
+      if (kWatched && trace) trace->push_back({a, word});
+      last = a;
+      pc = a + 4;
+      ++words;
+      uint8_t op = static_cast<uint8_t>(word >> 24);
+      uint32_t arg = word & 0xFFFFFF;
+      // Most words of a list only store their argument: Invalidates() for
+      // them, in one table look-up.
+      const uint32_t marks = stateDirty[op];
+      if (!(marks & kNotState) && !kWatched) {
+        // A list often sets a word and sets it back before the next draw
+        // (fog on for the camera's words, off for the material's): a change
+        // only marks the state to be compared with what it was built from.
+        const uint32_t old = regs_.cmd[op];
         regs_.cmd[op] = arg;
-        if (changed) dirty |= ci.dirty;
+        if (old != arg) touched |= 1u << (op >> 3);
+        if (sampleBad_ && (marks & kDirtySample)) dirty |= marks;
+        afterSignal = false;
         continue;
       }
+      const CommandInfo& ci = table[op];
+      if (!ci.name) {
+        opAddr_ = a;
+        Error(GeError::kUnknownCommand, word);
+        result_.end = RunEnd::kError;
+        break;
+      }
+      bool signalled = afterSignal;
+      afterSignal = false;
+      // A matrix is sent as a run of data words: the run is written in one
+      // go, and a run that leaves every element as it was marks nothing.
+      if (!kWatched) {
+        float* matrix = nullptr;
+        uint32_t* index = nullptr;
+        uint32_t size = 0;
+        switch (op) {
+          case kBoneData: matrix = &regs_.bone[0][0], index = &regs_.boneIdx, size = 96; break;
+          case kWorldData: matrix = regs_.world, index = &regs_.worldIdx, size = 12; break;
+          case kViewData: matrix = regs_.view, index = &regs_.viewIdx, size = 12; break;
+          case kProjData: matrix = regs_.proj, index = &regs_.projIdx, size = 16; break;
+          case kTexData: matrix = regs_.tex, index = &regs_.texIdx, size = 12; break;
+          case kBoneSelect: CmdBoneSelect(arg), regs_.cmd[op] = arg; continue;
+          case kWorldSelect: CmdWorldSelect(arg), regs_.cmd[op] = arg; continue;
+          case kViewSelect: CmdViewSelect(arg), regs_.cmd[op] = arg; continue;
+          case kProjSelect: CmdProjSelect(arg), regs_.cmd[op] = arg; continue;
+          case kTexSelect: CmdTexSelect(arg), regs_.cmd[op] = arg; continue;
+          case kBase: CmdBase(arg), regs_.cmd[op] = arg; continue;
+          // Flow that cannot fail, without the round trip through a handler.
+          case kJump: regs_.cmd[op] = arg, pc = (regs_.base | arg) & ~3u; continue;
+          case kCall:
+            if (depth_ >= kStackDepth) break;
+            regs_.cmd[op] = arg, stack_[depth_++] = pc, pc = (regs_.base | arg) & ~3u;
+            continue;
+          case kRet:
+            if (depth_ == 0) break;
+            regs_.cmd[op] = arg, pc = stack_[--depth_];
+            continue;
+          default:
+            break;
+        }
+        if (matrix) {
+          uint32_t i = *index, changed = 0;
+          auto put = [&](uint32_t value) {
+            if (i < size) {
+              uint32_t bits = value << 8, held;
+              std::memcpy(&held, matrix + i, 4);
+              changed |= held ^ bits;
+              std::memcpy(matrix + i, &bits, 4);
+            }
+            ++i;
+          };
+          put(arg);
+          // The words after it in this window and within the budget.
+          const uint8_t* next = window + (pc - winLo);
+          const uint32_t room = std::min((winHi - pc) / 4, budget - words);
+          uint32_t more = 0;
+          while (more < room) {
+  #if defined(__SSE2__)
+            // Four words at a time while four more elements are left.
+            if (room - more >= 4 && i < size && size - i >= 4) {
+              __m128i w;
+              std::memcpy(&w, next + 4 * more, 16);
+              const __m128i same = _mm_cmpeq_epi32(_mm_srli_epi32(w, 24), _mm_set1_epi32(op));
+              if (_mm_movemask_epi8(same) == 0xFFFF) {
+                const __m128i bits = _mm_slli_epi32(w, 8);
+                __m128i held;
+                std::memcpy(&held, matrix + i, 16);
+                changed |= _mm_movemask_epi8(_mm_cmpeq_epi32(held, bits)) ^ 0xFFFF;
+                std::memcpy(matrix + i, &bits, 16);
+                arg = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(w, 12))) & 0xFFFFFF;
+                i += 4, more += 4;
+                continue;
+              }
+            }
+  #endif
+            uint32_t w;
+            std::memcpy(&w, next + 4 * more, 4);
+            if (w >> 24 != op) break;
+            arg = w & 0xFFFFFF;
+            put(arg);
+            ++more;
+          }
+          words += more, pc += 4 * more, last = pc - 4;
+          *index = i;
+          regs_.cmd[op] = arg;
+          if (changed) dirty |= ci.dirty;
+          continue;
+        }
+      }
+      dirty |= Invalidates(ci, op, arg);
+      // Only the store-only state words are compared when the states are
+      // built; the others mark what they change themselves.
+      if (!(marks & kNotState)) touched |= 1u << (op >> 3);
+      regs_.cmd[op] = arg;
+      if (!ci.handler) continue;
+      if (op == kEnd && signalled) continue;  // the END of a SIGNAL pair belongs to the signal
+      // Matrix words, most of the handled ones, without the round trip.
+      switch (op) {
+        case kBoneData: CmdBoneData(arg); continue;
+        case kWorldData: CmdWorldData(arg); continue;
+        case kViewData: CmdViewData(arg); continue;
+        case kProjData: CmdProjData(arg); continue;
+        default: break;
+      }
+      opAddr_ = a, op_ = op, pc_ = pc, result_.words = words, dirty_ = dirty, touched_ = touched, afterSignal_ = false;
+      (this->*ci.handler)(arg);
+      pc = pc_, dirty = dirty_, touched = touched_, afterSignal = afterSignal_;
+      if (stop_) break;
     }
-    dirty |= Invalidates(ci, op, arg);
-    // Only the store-only state words are compared when the states are
-    // built; the others mark what they change themselves.
-    if (!(marks & kNotState)) touched |= 1u << (op >> 3);
-    regs_.cmd[op] = arg;
-    if (!ci.handler) continue;
-    if (op == kEnd && signalled) continue;  // the END of a SIGNAL pair belongs to the signal
-    // Matrix words, most of the handled ones, without the round trip.
-    switch (op) {
-      case kBoneData: CmdBoneData(arg); continue;
-      case kWorldData: CmdWorldData(arg); continue;
-      case kViewData: CmdViewData(arg); continue;
-      case kProjData: CmdProjData(arg); continue;
-      default: break;
-    }
-    opAddr_ = a, op_ = op, pc_ = pc, result_.words = words, dirty_ = dirty, touched_ = touched, afterSignal_ = false;
-    (this->*ci.handler)(arg);
-    pc = pc_, dirty = dirty_, touched = touched_, afterSignal = afterSignal_;
-    if (stop_) break;
-  }
+  };
+  if (observer || trace)
+    walk.template operator()<true>();
+  else
+    walk.template operator()<false>();
   opAddr_ = last, pc_ = pc, result_.words = words, dirty_ = dirty, touched_ = touched, afterSignal_ = afterSignal;
   FlushListRun();
   return result_;
@@ -584,10 +594,13 @@ Engine::KeptIndices* Engine::Kept(uint32_t iaddr, const uint8_t* ip, uint32_t co
     // Kept since the last frame, and out of cache after its drawing: the
     // list of vertices the draw takes next is asked for while the indices are
     // compared.
-    if (k.ordered) Ahead(k.distinct.data(), k.distinct.size() * sizeof(uint32_t));
+    if (k.base)
+      Ahead(k.at.data(), k.at.size() * sizeof(const uint8_t*));
+    else if (k.ordered)
+      Ahead(k.distinct.data(), k.distinct.size() * sizeof(uint32_t));
     if (std::memcmp(k.bytes.data(), ip, bytes) == 0) return &k;
   }
-  k.iaddr = iaddr, k.count = count, k.isz = isz, k.ordered = false;
+  k.iaddr = iaddr, k.count = count, k.isz = isz, k.ordered = false, k.base = nullptr;
   k.bytes.assign(ip, ip + bytes);
   IndexRange(ip, count, isz, k.lo, k.hi);
   return &k;
@@ -663,6 +676,7 @@ void Engine::CmdPrim(uint32_t arg) {
     if (plain) {
       uint32_t distinct = n;
       const uint32_t* order = nullptr;
+      const uint8_t* const* vertexAt = vertexAt_.data();
       if (shared) {
         // The order of indices drawn before is kept with them.
         KeptIndices* kept = n == count ? src.kept : nullptr;
@@ -697,13 +711,24 @@ void Engine::CmdPrim(uint32_t arg) {
           if (kept) kept->distinct.resize(distinct), kept->ordered = true;
           order = into;
         }
-        const uint32_t* ks = kept ? kept->distinct.data() : distinct_.data();
-        const uint8_t** vertexAt = vertexAt_.data();
-        for (uint32_t d = 0; d < distinct; ++d) vertexAt[d] = src.v + static_cast<size_t>(ks[d]) * stride;
+        // A figure's vertices stay where they were the frame before: their
+        // addresses too are kept.
+        if (kept && (kept->base != src.v || kept->stride != stride)) {
+          const uint32_t* ks = kept->distinct.data();
+          const uint8_t** va = (kept->at.resize(distinct), kept->at.data());
+          for (uint32_t d = 0; d < distinct; ++d) va[d] = src.v + static_cast<size_t>(ks[d]) * stride;
+          kept->base = src.v, kept->stride = stride;
+        }
+        if (kept) {
+          vertexAt = kept->at.data();
+        } else {
+          const uint32_t* ks = distinct_.data();
+          for (uint32_t d = 0; d < distinct; ++d) vertexAt_[d] = src.v + static_cast<size_t>(ks[d]) * stride;
+        }
       } else {
         for (uint32_t i = 0; i < n; ++i) vertexAt_[i] = src.v + static_cast<size_t>(src.Index(at + i)) * stride;
       }
-      TransformPlain(transform_, clip_, vertexAt_.data(), static_cast<int>(distinct), clipVerts_.data(),
+      TransformPlain(transform_, clip_, vertexAt, static_cast<int>(distinct), clipVerts_.data(),
                      screenVerts_.data(), insideVerts_.data(), fixedVerts_.data(), shared);
       RunPipeline(prim, clipVerts_.data(), n, screenVerts_.data(), insideVerts_.data(), fixedVerts_.data(), order);
       continue;

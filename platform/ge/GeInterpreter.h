@@ -179,6 +179,11 @@ class Engine {
     // Draw vertex i is distinct vertex order[i]; distinct vertex d is vertex
     // distinct[d] (less lo).
     std::vector<uint32_t> order, distinct;
+    // The distinct vertices' addresses, as made for vertices at base with
+    // this stride; base null: none made.
+    std::vector<const uint8_t*> at;
+    const uint8_t* base = nullptr;
+    uint32_t stride = 0;
   };
   // Where a draw's vertices lie: draw vertex i is vertex Index(i) at v.
   struct DrawSource {

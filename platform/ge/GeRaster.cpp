@@ -585,10 +585,10 @@ struct TriangleBoxes {
   return t;
 }
 
-}  // namespace
-
-void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b0, const ScreenVertex& c0,
-                  const ScreenVertex* flat, const FixedXY* at) {
+// DrawTriangle() of known fixed positions, compiled once for each
+// instruction set its set-up takes.
+[[gnu::always_inline]] inline void TriangleAt(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b0,
+                                              const ScreenVertex& c0, const ScreenVertex* flat, const FixedXY* at) {
   const PixelState& ps = *rc.pixel;
   const ScreenVertex* pb = &b0;
   const ScreenVertex* pc = &c0;
@@ -629,6 +629,47 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVe
   const int count = SmallRows(x, y, coverX0, width, coverY0, coverY1, bx.cut, runs, pixels, pf);
   if (count == 0) return;
   ShadeTriangle(rc, a, b, c, pl, minX, minY, runs, count, pixels);
+}
+
+// On its own, so that the choice between the two saves no registers first.
+[[gnu::noinline]] void TriangleAtBase(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b0,
+                                      const ScreenVertex& c0, const ScreenVertex* flat, const FixedXY* at) {
+  TriangleAt(rc, a, b0, c0, flat, at);
+}
+
+#if defined(GE_ROWS_WIDE)
+// The set-up's vectors of four in three-operand form: the two-operand one
+// copies a register before nearly every step. The same operations, so the
+// same values.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,popcnt,bmi"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2,popcnt,bmi")
+#endif
+[[gnu::noinline]] void TriangleAtAvx2(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b0,
+                                      const ScreenVertex& c0, const ScreenVertex* flat, const FixedXY* at) {
+  TriangleAt(rc, a, b0, c0, flat, at);
+}
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+
+}  // namespace
+
+void DrawTriangle(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b0, const ScreenVertex& c0,
+                  const ScreenVertex* flat, const FixedXY* at) {
+#if defined(GE_ROWS_WIDE)
+  const SpanPath path = ActiveSpanPath();
+  if (path == SpanPath::kAvx2 || path == SpanPath::kAvx512) {
+    TriangleAtAvx2(rc, a, b0, c0, flat, at);
+    return;
+  }
+#endif
+  TriangleAtBase(rc, a, b0, c0, flat, at);
 }
 
 void DrawSprite(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b) {

@@ -51,19 +51,6 @@ void DrawTriangle(const RasterContext& rc, const ScreenVertex& v0, const ScreenV
 void DrawTriangle(const RasterContext& rc, const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
                   const ScreenVertex* flat, const FixedXY* at);
 
-// True when DrawTriangle() of a triangle at these positions would draw
-// nothing as it lies outside the drawing area (it still counts then).
-[[gnu::always_inline]] inline bool TriangleMissesTarget(const RasterContext& rc, FixedXY a, FixedXY b, FixedXY c) {
-  const PixelState& ps = *rc.pixel;
-  auto lo = [](int32_t p, int32_t q, int32_t r) { return std::min(std::min(p, q), r) >> 4; };
-  auto hi = [](int32_t p, int32_t q, int32_t r) { return (std::max(std::max(p, q), r) + 15) >> 4; };
-  if (std::max(ps.x0, lo(a.x, b.x, c.x)) <= std::min(ps.x1, hi(a.x, b.x, c.x)) &&
-      std::max(ps.y0, lo(a.y, b.y, c.y)) <= std::min(ps.y1, hi(a.y, b.y, c.y)))
-    return false;
-  int64_t area = (int64_t{b.x} - a.x) * (int64_t{c.y} - a.y) - (int64_t{b.y} - a.y) * (int64_t{c.x} - a.x);
-  rc.stats->triangles += area != 0;
-  return true;
-}
 // Covers [x0, x1) x [y0, y1); colour and depth from the second vertex.
 void DrawSprite(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b);
 void DrawLine(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex* flat);

@@ -2,7 +2,7 @@
 // draw of the same indices: a draw after one from the same address must draw
 // what an engine that never saw the first draws, whether the indices are the
 // same, rewritten in place, fewer, read as another size, or the vertices lie
-// elsewhere, on every span path.
+// elsewhere or are of another type, on every span path.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,7 +30,8 @@ class GeKeptIndicesTest : public ::testing::TestWithParam<SpanPath> {
   // A grid of 9 x 6 vertices in front of the camera, blended colours.
   FloatColorVertex* Grid(uint32_t seed) {
     std::mt19937 rng(seed);
-    auto* v = mem.Alloc<FloatColorVertex>(54 * sizeof(FloatColorVertex));
+    // Room for them with texture coordinates.
+    auto* v = mem.Alloc<FloatColorVertex>(54 * (sizeof(FloatColorVertex) + 8));
     for (int j = 0; j < 6; ++j)
       for (int i = 0; i < 9; ++i)
         v[j * 9 + i] = {static_cast<uint32_t>(rng()) | 0x40000000u, -40.0f + 10.0f * i + static_cast<float>(rng() % 4),
@@ -94,6 +95,17 @@ TEST_P(GeKeptIndicesTest, ADrawAfterOneOfTheSameIndicesDrawsAsIfItWereTheFirst) 
       {"read as 8-bit indices", [&](FloatColorVertex* v, uint8_t* idx, size_t) { return List(k8, 240, v, idx); }},
       {"the vertices elsewhere",
        [&](FloatColorVertex*, uint8_t* idx, size_t) { return List(k16, 240, Grid(5), idx); }},
+      {"the same vertices rewritten where they lie with texture coordinates",
+       [&](FloatColorVertex* v, uint8_t* idx, size_t) {
+         struct Longer {
+           float u, v;
+           FloatColorVertex at;
+         };
+         std::vector<Longer> longer;
+         for (int i = 0; i < 54; ++i) longer.push_back({0.5f, 0.5f, v[i]});
+         std::memcpy(v, longer.data(), longer.size() * sizeof(Longer));
+         return List(k16 | 3, 240, v, idx);  // float texture coordinates, the texture off
+       }},
       {"the vertices moved where they lie",
        [&](FloatColorVertex* v, uint8_t* idx, size_t) {
          for (int i = 0; i < 54; ++i) v[i].x += 3.0f, v[i].color ^= 0x00FF00FFu;

@@ -3,7 +3,7 @@
 // view and some behind the eye, blended so that their order shows, must
 // draw what the same triangles draw one strip each, also when the work
 // budget runs out partway, with its vertices in order or through indices,
-// on every span path.
+// keeping either winding, on every span path.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,7 +48,7 @@ class GeTriangleBatchesTest : public ::testing::TestWithParam<SpanPath> {
   void State(ListWriter& w, bool cull) {
     Targets(w);
     StandardCamera(w);
-    w.Cmd(kCullOn, cull ? 1 : 0), w.Cmd(kFrontFace, 1), w.Cmd(kDepthTestOn, 0), w.Cmd(kTextureOn, 0);
+    w.Cmd(kCullOn, cull ? 1 : 0), w.Cmd(kFrontFace, front), w.Cmd(kDepthTestOn, 0), w.Cmd(kTextureOn, 0);
     w.Cmd(kLightingOn, 0), w.Cmd(kBlendOn, 1), w.Cmd(kBlendMode, 0x32);
   }
 
@@ -87,23 +87,28 @@ class GeTriangleBatchesTest : public ::testing::TestWithParam<SpanPath> {
   }
 
   Guest mem;
+  uint32_t front = 1;  // the winding kept
 };
 
 TEST_P(GeTriangleBatchesTest, OneDrawOfManyTrianglesDrawsWhatTheyDrawEachAsAStrip) {
-  uint64_t visited = 0;
-  const std::vector<uint8_t> all = Frame(false, false, true, 1u << 24, nullptr, &visited);
-  EXPECT_NE(all, Frame(false, false, false, 1u << 24)) << "some triangles face away";
-  EXPECT_NE(all, std::vector<uint8_t>(all.size(), 0));
-  const uint64_t half = visited / 2;
-  uint32_t spentOne = 0, spentEach = 0;
-  const std::vector<uint8_t> part = Frame(false, false, true, half, &spentEach);
-  ASSERT_EQ(spentEach, 1u);
-  EXPECT_NE(part, all);
-  for (bool indexed : {false, true}) {
-    SCOPED_TRACE(indexed ? "through indices" : "in order");
-    EXPECT_EQ(Frame(true, indexed, true, 1u << 24), all);
-    EXPECT_EQ(Frame(true, indexed, true, half, &spentOne), part);
-    EXPECT_EQ(spentOne, 1u);
+  for (uint32_t face : {1u, 0u}) {
+    SCOPED_TRACE(face ? "keeping counter-clockwise" : "keeping clockwise");
+    front = face;
+    uint64_t visited = 0;
+    const std::vector<uint8_t> all = Frame(false, false, true, 1u << 24, nullptr, &visited);
+    EXPECT_NE(all, Frame(false, false, false, 1u << 24)) << "some triangles face away";
+    EXPECT_NE(all, std::vector<uint8_t>(all.size(), 0));
+    const uint64_t half = visited / 2;
+    uint32_t spentOne = 0, spentEach = 0;
+    const std::vector<uint8_t> part = Frame(false, false, true, half, &spentEach);
+    ASSERT_EQ(spentEach, 1u);
+    EXPECT_NE(part, all);
+    for (bool indexed : {false, true}) {
+      SCOPED_TRACE(indexed ? "through indices" : "in order");
+      EXPECT_EQ(Frame(true, indexed, true, 1u << 24), all);
+      EXPECT_EQ(Frame(true, indexed, true, half, &spentOne), part);
+      EXPECT_EQ(spentOne, 1u);
+    }
   }
 }
 
