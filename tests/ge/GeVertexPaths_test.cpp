@@ -229,25 +229,35 @@ TEST(GeVertexPaths, SkinnedAndLitVerticesMatchTheGeneralPathBitForBit) {
 
 // A figure's vertex follows one bone or two: most bones of a step are used
 // by no lane, a few by one lane alone, any of them the first or the last,
-// and a zero weight of either sign is no use; a NaN weight is.
+// and a zero weight of either sign is no use; a NaN weight is. With fewer
+// than eight weights, the words after them are no weights.
 TEST(GeVertexPaths, BonesFewLanesUseMatchTheGeneralPath) {
   const struct {
     const char* name;
+    int weights;
     std::function<void(int, float*)> weigh;
   } kCases[] = {
-      {"one lane the last bone", [](int i, float* w) { std::fill(w, w + 8, 0.0f), w[i % 8 == 7 ? 7 : 1] = 0.75f; }},
-      {"one lane the first bone", [](int i, float* w) { std::fill(w, w + 8, 0.0f), w[i % 8 == 3 ? 0 : 6] = 1.0f; }},
-      {"two bones, gaps between",
+      {"one lane the last bone", 8, [](int i, float* w) { std::fill(w, w + 8, 0.0f), w[i % 8 == 7 ? 7 : 1] = 0.75f; }},
+      {"one lane the first bone", 8, [](int i, float* w) { std::fill(w, w + 8, 0.0f), w[i % 8 == 3 ? 0 : 6] = 1.0f; }},
+      {"a high lane alone a bone of each four", 8,
+       [](int i, float* w) {
+         std::fill(w, w + 8, 0.0f), w[1] = 0.5f;
+         if (i % 8 == 5) w[2] = w[6] = 0.25f;
+       }},
+      {"five weights, a high lane alone the last", 5,
+       [](int i, float* w) { std::fill(w, w + 8, 0.0f), w[i % 8 == 6 ? 4 : 0] = 1.0f; }},
+      {"three weights, the middle one", 3, [](int, float* w) { std::fill(w, w + 8, 0.0f), w[1] = 1.0f; }},
+      {"two bones, gaps between", 8,
        [](int i, float* w) {
          std::fill(w, w + 8, 0.0f);
          w[(i % 3) * 3] = 0.5f, w[7 - i % 2] = 0.25f;
        }},
-      {"negative zeros and no bone",
+      {"negative zeros and no bone", 8,
        [](int i, float* w) {
          std::fill(w, w + 8, -0.0f);
          if (i % 4) w[i % 8] = 0.5f;
        }},
-      {"a NaN weight", [](int i, float* w) {
+      {"a NaN weight", 8, [](int i, float* w) {
          std::fill(w, w + 8, 0.0f), w[2] = 1.0f;
          if (i % 5 == 4) w[5] = std::numeric_limits<float>::quiet_NaN();
        }},
@@ -256,7 +266,8 @@ TEST(GeVertexPaths, BonesFewLanesUseMatchTheGeneralPath) {
     for (uint32_t seed = 1; seed <= 20; ++seed)
       for (bool lit : {false, true}) {
         RandomDraw rd(seed);
-        Regs r = rd.Make(0x1E3 | 3u << 9 | 7u << 14, lit);  // 8 weights, uv, normal, position
+        // Float weights, uv, normal and position.
+        Regs r = rd.Make(0x1E3 | 3u << 9 | static_cast<uint32_t>(c.weights - 1) << 14, lit);
         for (auto& bone : r.bone)
           for (float& m : bone) m = rd.Real(-2.0f, 2.0f);
         SCOPED_TRACE(std::string(c.name) + (lit ? ", lit" : ""));
