@@ -410,11 +410,13 @@ TEST_F(GeSpanPathsTest, IndexedAndSixteenBitTexelsAndFixedAdditiveBlendsDrawAsTh
   }
 }
 
-// The plain colour blended by its alpha, the glow of a large model: the
-// wide loops take a row's whole steps in a loop of their own, with every
-// depth function, depths written or not, a depth range, a write mask, a
-// flat colour, and leave an alpha tested one to the general step. Every
-// path draws them as the scalar shader does, and the fused loop draws them.
+// The plain colour blended by its alpha, as large translucent shapes are
+// drawn: the wide loops take a row's whole steps and its end in a loop of
+// their own, one for each depth function, depths written or not, within a
+// range or not (the most common state has a loop of its own), under a write
+// mask or with a flat colour, and leave an alpha tested one to the general
+// step. Every path draws them as the scalar shader does, and the fused loop
+// draws them.
 TEST_F(GeSpanPathsTest, UntexturedAlphaBlendsDrawAsTheScalarPath) {
   using State = std::function<void(ListWriter&)>;
   using Cmds = std::vector<std::pair<uint8_t, uint32_t>>;
@@ -435,13 +437,18 @@ TEST_F(GeSpanPathsTest, UntexturedAlphaBlendsDrawAsTheScalarPath) {
     cases.push_back({"depth function " + std::to_string(func), blended({{kDepthFunc, func}})});
     cases.push_back({"depth function " + std::to_string(func) + ", not written",
                      blended({{kDepthFunc, func}, {kDepthMask, 1}})});
+    cases.push_back({"depth function " + std::to_string(func) + ", within a range",
+                     blended({{kDepthFunc, func}, {kDepthMin, 9000}, {kDepthMax, 40000}})});
   }
   const Case more[] = {
-      {"within a depth range", blended({{kDepthFunc, 7}, {kDepthMin, 9000}, {kDepthMax, 40000}})},
       {"within a depth range, depth test off", blended({{kDepthTestOn, 0}, {kDepthMin, 9000}, {kDepthMax, 40000}})},
       {"depth test off", blended({{kDepthTestOn, 0}})},
       {"colour bits masked", blended({{kDepthFunc, 4}, {kPixelMaskRgb, 0x0F00F0}, {kPixelMaskA, 0xF0}})},
+      {"within a depth range, colour bits masked",
+       blended({{kDepthFunc, 7}, {kDepthMin, 9000}, {kDepthMax, 40000}, {kPixelMaskRgb, 0x0F00F0}})},
       {"flat shaded", blended({{kDepthFunc, 7}, {kShade, 0}})},
+      {"within a depth range, flat shaded",
+       blended({{kDepthFunc, 7}, {kDepthMin, 9000}, {kDepthMax, 40000}, {kShade, 0}})},
       {"alpha tested", blended({{kDepthFunc, 7}, {kAlphaTestOn, 1}, {kAlphaTest, 6 | 0x80 << 8 | 0xFF << 16}})},
   };
   cases.insert(cases.end(), std::begin(more), std::end(more));
