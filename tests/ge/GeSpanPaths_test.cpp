@@ -413,7 +413,7 @@ TEST_F(GeSpanPathsTest, IndexedAndSixteenBitTexelsAndFixedAdditiveBlendsDrawAsTh
 // The plain colour blended by its alpha, as large translucent shapes are
 // drawn: the wide loops take a row's whole steps and its end in a loop of
 // their own, one for each depth function, depths written or not, within a
-// range or not (the most common state has a loop of its own), under a write
+// range or not (the state measured most has a loop of its own), under a write
 // mask or with a flat colour, and leave an alpha tested one to the general
 // step. Every path draws them as the scalar shader does, and the fused loop
 // draws them.
