@@ -469,6 +469,68 @@ TEST_F(GeSpanPathsTest, IndexedAndSixteenBitTexelsAndFixedAdditiveBlendsDrawAsTh
   }
 }
 
+// The plain colour blended by its alpha, as large translucent shapes are
+// drawn: the wide loops take a row's whole steps and its end in a loop of
+// their own, one for each depth function, depths written or not, within a
+// range or not (the state measured most has a loop of its own), under a write
+// mask or with a flat colour, and leave an alpha tested one to the general
+// step. Every path draws them as the scalar shader does, and the fused loop
+// draws them.
+TEST_F(GeSpanPathsTest, UntexturedAlphaBlendsDrawAsTheScalarPath) {
+  using State = std::function<void(ListWriter&)>;
+  using Cmds = std::vector<std::pair<uint8_t, uint32_t>>;
+  auto blended = [](Cmds extra) {
+    return State([=](ListWriter& w) {
+      w.Cmd(kPsm, 3), w.Cmd(kTextureOn, 0), w.Cmd(kFogOn, 0), w.Cmd(kBlendOn, 1), w.Cmd(kBlendMode, 2 | 3 << 4);
+      w.Cmd(kAlphaTestOn, 0), w.Cmd(kColorTestOn, 0), w.Cmd(kStencilTestOn, 0);
+      w.Cmd(kPixelMaskRgb, 0), w.Cmd(kPixelMaskA, 0), w.Cmd(kDepthTestOn, 1), w.Cmd(kDepthMask, 0);
+      for (auto [c, v] : extra) w.Cmd(c, v);
+    });
+  };
+  struct Case {
+    std::string name;
+    State state;
+  };
+  std::vector<Case> cases;
+  for (uint32_t func = 0; func < 8; ++func) {
+    cases.push_back({"depth function " + std::to_string(func), blended({{kDepthFunc, func}})});
+    cases.push_back({"depth function " + std::to_string(func) + ", not written",
+                     blended({{kDepthFunc, func}, {kDepthMask, 1}})});
+    cases.push_back({"depth function " + std::to_string(func) + ", within a range",
+                     blended({{kDepthFunc, func}, {kDepthMin, 9000}, {kDepthMax, 40000}})});
+  }
+  const Case more[] = {
+      {"within a depth range, depth test off", blended({{kDepthTestOn, 0}, {kDepthMin, 9000}, {kDepthMax, 40000}})},
+      {"depth test off", blended({{kDepthTestOn, 0}})},
+      {"colour bits masked", blended({{kDepthFunc, 4}, {kPixelMaskRgb, 0x0F00F0}, {kPixelMaskA, 0xF0}})},
+      {"within a depth range, colour bits masked",
+       blended({{kDepthFunc, 7}, {kDepthMin, 9000}, {kDepthMax, 40000}, {kPixelMaskRgb, 0x0F00F0}})},
+      {"flat shaded", blended({{kDepthFunc, 7}, {kShade, 0}})},
+      {"within a depth range, flat shaded",
+       blended({{kDepthFunc, 7}, {kDepthMin, 9000}, {kDepthMax, 40000}, {kShade, 0}})},
+      {"alpha tested", blended({{kDepthFunc, 7}, {kAlphaTestOn, 1}, {kAlphaTest, 6 | 0x80 << 8 | 0xFF << 16}})},
+  };
+  cases.insert(cases.end(), std::begin(more), std::end(more));
+  std::vector<SpanPath> paths = {SpanPath::kBaseline};
+  for (SpanPath wide : {SpanPath::kAvx2, SpanPath::kAvx512}) {
+    SetSpanPath(wide);
+    if (ActiveSpanPath() == wide) paths.push_back(wide);
+  }
+  for (const Case& c : cases) {
+    uint64_t drawn = 0, fused = 0;
+    for (uint32_t seed = 1; seed <= 30; ++seed) {
+      std::vector<uint8_t> scalar = Draw(seed, SpanPath::kScalar, c.state);
+      drawn += pixels;
+      for (SpanPath p : paths) {
+        ASSERT_TRUE(Draw(seed, p, c.state) == scalar) << c.name << ", scene " << seed << ", path " << int(p);
+        fused += fusedPixels;
+      }
+    }
+    EXPECT_GT(drawn, 0u) << c.name;
+    EXPECT_GE(fused * 100, drawn * paths.size() * 90) << c.name;
+  }
+}
+
 // Sprites of 16-bit texels, bilinear and magnified by a range of texture
 // scales: the wide loops read a row's texels in one load where a step's
 // samples lie close together, a sample's two texels in one word or across
