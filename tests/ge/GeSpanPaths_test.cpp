@@ -474,8 +474,8 @@ TEST_F(GeSpanPathsTest, IndexedAndSixteenBitTexelsAndFixedAdditiveBlendsDrawAsTh
 // their own, one for each depth function, depths written or not, within a
 // range or not (the state measured most has a loop of its own), under a write
 // mask or with a flat colour, and leave an alpha tested one to the general
-// step. Every path draws them as the scalar shader does, and the fused loop
-// draws them.
+// step. Every wide path draws them as the scalar shader does, and the fused
+// loop draws them.
 TEST_F(GeSpanPathsTest, UntexturedAlphaBlendsDrawAsTheScalarPath) {
   using State = std::function<void(ListWriter&)>;
   using Cmds = std::vector<std::pair<uint8_t, uint32_t>>;
@@ -511,11 +511,14 @@ TEST_F(GeSpanPathsTest, UntexturedAlphaBlendsDrawAsTheScalarPath) {
       {"alpha tested", blended({{kDepthFunc, 7}, {kAlphaTestOn, 1}, {kAlphaTest, 6 | 0x80 << 8 | 0xFF << 16}})},
   };
   cases.insert(cases.end(), std::begin(more), std::end(more));
-  std::vector<SpanPath> paths = {SpanPath::kBaseline};
+  // Only the wide paths have this loop; the baseline takes the general step,
+  // which the tests above compare.
+  std::vector<SpanPath> paths;
   for (SpanPath wide : {SpanPath::kAvx2, SpanPath::kAvx512}) {
     SetSpanPath(wide);
     if (ActiveSpanPath() == wide) paths.push_back(wide);
   }
+  if (paths.empty()) GTEST_SKIP() << "this processor has no wide span path";
   for (const Case& c : cases) {
     uint64_t drawn = 0, fused = 0;
     for (uint32_t seed = 1; seed <= 30; ++seed) {
