@@ -1,15 +1,15 @@
 # One place that sets warnings, float rules and sanitizers for every target.
 
 set(VOSK_WARNINGS -Wall -Wextra)
+set(VOSK_FLOAT_RULES -ffp-contract=off -fno-fast-math)
 
-# The test programs each link most of the game, over a thousand times a
-# build: lld links one in a seventh of the default linker's time.
+# Hundreds of test programs each link most of the game: lld links one
+# several times faster than the default linker.
 include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=lld VOSK_HAVE_LLD)
 if(VOSK_HAVE_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
-set(VOSK_FLOAT_RULES -ffp-contract=off -fno-fast-math)
 
 # The sanitizer suite builds the subsystem libraries as shared ones: its
 # hundreds of test programs then share one copy of the game.
