@@ -131,10 +131,38 @@ endfunction()
 # Every tests/<folder>/*_test.cpp becomes its own test program, so one unit's
 # failing build never hides another's results. Google Test allocates through
 # the game heap too, so test programs run with a 48 MB heap.
+# A test program's own code; the game it tests keeps the build's level.
+function(vosk_test_program_options target)
+  vosk_target_options(${target})
+  vosk_program_size_options(${target})
+  # -O1 compiles a test source a fifth faster than -O2 and runs it as fast.
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
+  # GCC loses the system-header mark of code read from a precompiled header,
+  # so its false alarms inside std::string's inlined copies show up; the
+  # sanitizer build still catches a real overrun.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
+endfunction()
+
+# Google Test and the standard headers most tests use are a third of a test
+# source's compile time (two fifths under the sanitizer); they are parsed
+# once a build, into one precompiled header that every test program reuses.
+function(vosk_test_pch)
+  if(TARGET vosk_test_pch)
+    return()
+  endif()
+  add_library(vosk_test_pch OBJECT ${CMAKE_SOURCE_DIR}/tests/common/TestPch.cpp)
+  target_link_libraries(vosk_test_pch PRIVATE GTest::gtest)
+  vosk_test_program_options(vosk_test_pch)
+  target_precompile_headers(vosk_test_pch PRIVATE
+    <gtest/gtest.h> <algorithm> <cmath> <cstring> <filesystem> <fstream>
+    <functional> <memory> <random> <string> <thread> <vector>)
+endfunction()
+
 function(vosk_tests)
   cmake_parse_arguments(ARG "" "FOLDER" "LIBS;LABELS" ${ARGN})
   find_package(GTest REQUIRED)
   include(GoogleTest)
+  vosk_test_pch()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   string(REPLACE "/" "_" prefix "${ARG_FOLDER}")
   foreach(src IN LISTS tests)
@@ -143,8 +171,8 @@ function(vosk_tests)
     add_executable(${exe} ${src})
     target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${exe} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-    vosk_target_options(${exe})
-    vosk_program_size_options(${exe})
+    vosk_test_program_options(${exe})
+    target_precompile_headers(${exe} REUSE_FROM vosk_test_pch)
     gtest_discover_tests(${exe}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       DISCOVERY_TIMEOUT 60
