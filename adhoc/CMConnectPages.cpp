@@ -237,7 +237,7 @@ void CMConnectListPanel::Layout(float x, float y, float) {
   LayoutMenuWinTab(&tab_, x, y - 17, 3 * w / 5, 17);
   if (bar_) {
     bar_->x = x + 4;
-    if (cursor_ >= 0 && cursor_ < count_) bar_->y = y + 5 + 16.0f * static_cast<float>(cursor_), bar_->width = static_cast<uint16_t>(w - 12);
+    if (cursor_ >= 0 && cursor_ < count_) bar_->y = y + 5 + 16.0f * static_cast<float>(cursor_), bar_->width = static_cast<uint16_t>(static_cast<int32_t>(w - 12));
   }
   ++counter_;
 }

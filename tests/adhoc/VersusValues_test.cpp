@@ -190,7 +190,7 @@ class VersusOverTheAir : public LinkRig {
  protected:
   void Attach(LinkSide& side, Console& c, bool isHost) {
     c.host = isHost;
-    side.adjust = [&c, this](AdhocLinkEnv& e) {
+    side.adjust = [&c](AdhocLinkEnv& e) {
       auto values = std::make_shared<versus::Values>(c.Env());
       e.postValue = [values](int32_t n) { return values->Post(n); };
       e.applyPair = [values](int32_t n, uint32_t own, uint32_t other) { values->Apply(n, own, other); };
