@@ -230,7 +230,6 @@ bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc,
   f.zMin = ps.zMin, f.zMax = ps.zMax, f.srcAlpha = srcAlpha, f.writeMask = ps.writeMask;
   f.zGather = DepthGathersInVram(ps);
   f.vram = guest::VramBase();
-  f.windows = WindowsInVram(ps);
   f.addFixed = addFixed;
   for (int i = 0; i < 3; ++i) f.fixB[i] = ps.fixB[i];
   f.fog = ps.fog;
@@ -266,6 +265,7 @@ bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc,
       }
     }
   }
+  f.windows = FigureState(f) && WindowsInVram(ps);
   ChooseLoops(f);
   return true;
 }
