@@ -149,6 +149,20 @@ bool DepthGathersInVram(const PixelState& ps) {
   return at + last * 2 + 4 <= int64_t{guest::kVramSize};
 }
 
+// Whether eight pixels' colours and depths from each drawable pixel on lie
+// in VRAM.
+bool WindowsInVram(const PixelState& ps) {
+  if (ps.x0 > ps.x1 || ps.y0 > ps.y1) return false;
+  const auto vram = reinterpret_cast<uintptr_t>(guest::VramBase());
+  auto within = [&](const uint8_t* buffer, uint32_t stride, int64_t bytes) {
+    const auto at = reinterpret_cast<uintptr_t>(buffer);
+    if (at < vram || at - vram >= guest::kVramSize) return false;
+    const int64_t last = (int64_t{ps.y1} * stride + ps.x1) * bytes;
+    return static_cast<int64_t>(at - vram) + last + 8 * bytes <= int64_t{guest::kVramSize};
+  };
+  return within(ps.fb, ps.fbStride, 4) && within(ps.zb, ps.zbStride, 2);
+}
+
 // A figure's state (a bilinear 8888 texture by the vertex colour, blended
 // by its alpha, depth tested into VRAM, every bit written) has a loop of
 // its own, whose steps test none of it.
@@ -251,6 +265,7 @@ bool BuildFusedSpan(const PixelState& ps, const SampleState& ss, LevelChoice lc,
       }
     }
   }
+  f.windows = FigureState(f) && WindowsInVram(ps);
   ChooseLoops(f);
   return true;
 }

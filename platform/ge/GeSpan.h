@@ -57,6 +57,9 @@ struct FusedSpan {
   // VRAM's first byte: a window of lanes around a segment that lies in it
   // may be read and written back whole.
   const uint8_t* vram = nullptr;
+  // Eight pixels' colours and depths from any drawable pixel on lie in
+  // VRAM: the figure loop reads its segments' windows without a test each.
+  bool windows = false;
   uint32_t writeMask = 0xFFFFFFFF;
   bool alphaTest = false;
   uint8_t atFunc = 0, atRef = 0, atMask = 0;  // atRef already masked

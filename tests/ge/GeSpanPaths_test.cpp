@@ -800,7 +800,9 @@ TEST_F(GeSpanPathsTest, ADepthBufferEndingWithVramIsReadWithinIt) {
 // step's segments overlap, each written back over what the one before
 // stored. Small triangles over both corners end rows there in segments of
 // every lane, in a figure's state (also with a small indexed texture, whose
-// loop of its own reads the decoded quads) and random ones.
+// loop of its own reads the decoded quads) and random ones. The figure loop
+// reads its windows untested where the last drawable pixel's lies in VRAM:
+// targets whose last window ends VRAM, or passes its end by a pixel.
 TEST_F(GeSpanPathsTest, TargetsAtEitherEndOfVramAreDrawnWithinIt) {
   constexpr uint32_t kColors = 480 * 272 * 4, kDepths = 480 * 272 * 2;
   const struct Case {
@@ -809,6 +811,10 @@ TEST_F(GeSpanPathsTest, TargetsAtEitherEndOfVramAreDrawnWithinIt) {
   } cases[] = {
       {"colours ending with VRAM", guest::kVramSize - kColors, 0, 480},
       {"depths ending with VRAM", 0, guest::kVramSize - kDepths, 480},
+      {"colours whose last window ends VRAM", guest::kVramSize - kColors - 28, 0, 480},
+      {"colours whose last window passes VRAM's end by a pixel", guest::kVramSize - kColors - 24, 0, 480},
+      {"depths whose last window ends VRAM", 0, guest::kVramSize - kDepths - 14, 480},
+      {"depths whose last window passes VRAM's end by a pixel", 0, guest::kVramSize - kDepths - 12, 480},
       {"rows of four pixels", 0, 0x100000, 4},
   };
   std::vector<SpanPath> paths = {SpanPath::kBaseline};
