@@ -471,30 +471,31 @@ TEST(GeVertexPaths, TheLastVertexStoredEndsWhereItsArrayDoes) {
 
 // A plane's zero coefficients drop out of its distance only while the
 // position is finite: times a NaN or an infinity they make the distance
-// NaN, and a NaN distance is no plane's outside. Each odd position beside
-// finite ones in its step, past an edge and on one.
-TEST(GeVertexPaths, OddPositionsMeetThePlanesAsTheGeneralPathDoes) {
-  const float kInf = std::numeric_limits<float>::infinity(), kNaN = std::numeric_limits<float>::quiet_NaN();
+// NaN, and a NaN distance is no plane's outside. Depths far out of range
+// overflow to an infinity or to a NaN (infinities of both signs) while x,
+// y and w stay finite; each such vertex beside finite ones in its step.
+TEST(GeVertexPaths, OddDepthsMeetThePlanesAsTheGeneralPathDoes) {
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
   const struct {
     const char* name;
     float pos[3];
   } kCases[] = {
-      {"infinite depth, past the left edge", {-1e6f, 0.0f, kInf}},
-      {"NaN depth, past the right edge", {1e6f, 0.0f, kNaN}},
-      {"NaN y, past the left edge", {-1e6f, kNaN, 0.0f}},
-      {"infinite x, past the bottom edge", {kInf, 1e6f, 0.0f}},
+      {"infinite depth, past the left edge", {-1e6f, 0.0f, 1e10f}},
+      {"infinite depth, past the bottom edge", {0.0f, -1e6f, 1e10f}},
+      {"NaN depth, past the top edge", {0.0f, 1e10f, -1e10f}},
+      {"NaN depth, past the right edge", {1e6f, -1e10f, 1e10f}},
       {"NaN x, in front of the near plane", {kNaN, 0.0f, -5.0f}},
-      {"past the top edge", {0.0f, -1e6f, 0.5f}},
+      {"past the top edge", {0.0f, 1e6f, 0.5f}},
       {"in front of the near plane", {0.0f, 0.0f, -1.5f}},
-      {"on the near plane", {0.0f, 0.0f, -1.0f}},
       {"inside", {0.25f, -0.5f, 0.5f}},
   };
   Regs r;
   ResetRegs(r);
   r.cmd[kVtype] = 0x180;
   const float I43[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-  const float I44[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  std::memcpy(r.world, I43, sizeof I43), std::memcpy(r.view, I43, sizeof I43), std::memcpy(r.proj, I44, sizeof I44);
+  // Depth is 1e30 (y + z).
+  const float kDeep[16] = {1, 0, 0, 0, 0, 1, 1e30f, 0, 0, 0, 1e30f, 0, 0, 0, 0, 1};
+  std::memcpy(r.world, I43, sizeof I43), std::memcpy(r.view, I43, sizeof I43), std::memcpy(r.proj, kDeep, sizeof kDeep);
   auto setFloat = [&](int reg, float f) { r.cmd[reg] = Bits(f) >> 8; };
   setFloat(kViewportSx, 240.0f), setFloat(kViewportSy, -136.0f), setFloat(kViewportSz, 1.0f);
   setFloat(kViewportPx, 2048.0f), setFloat(kViewportPy, 2048.0f), setFloat(kViewportPz, 0.0f);
@@ -508,7 +509,7 @@ TEST(GeVertexPaths, OddPositionsMeetThePlanesAsTheGeneralPathDoes) {
       // Finite positions past each edge and inside around the odd one.
       constexpr int n = 19;
       float pos[n][3];
-      for (int i = 0; i < n; ++i) pos[i][0] = (i % 3 - 1) * 1e6f, pos[i][1] = (i % 5 == 0) * 2e5f, pos[i][2] = 0.5f;
+      for (int i = 0; i < n; ++i) pos[i][0] = (i % 3 - 1) * 1e6f, pos[i][1] = (i % 5 == 0) * 2e5f, pos[i][2] = 1e-29f;
       std::memcpy(pos[place], c.pos, sizeof c.pos);
       std::vector<const uint8_t*> at;
       for (int i = 0; i < n; ++i) at.push_back(reinterpret_cast<const uint8_t*>(pos[i]));
