@@ -279,6 +279,8 @@ TEST(GeVertexPaths, BonesFewLanesUseMatchTheGeneralPath) {
 // first light's ambient term where that light is directional and the
 // ambient material is not the vertex's colour; alpha where it comes from the
 // material alone; a secondary colour of +0 without a separate highlight.
+// A figure's one directional light without a highlight, under the
+// registers' material, is lit without the light loop.
 // Each case beside the ones that must not take it, a whole step and short ones.
 TEST(GeVertexPaths, LaneInvariantLightingTermsMatchTheGeneralPath) {
   const uint32_t kColour = 7u << 2, kFigure = 0x1E3 | 3u << 9 | 7u << 14;  // 8 weights, uv, normal, position
@@ -288,7 +290,17 @@ TEST(GeVertexPaths, LaneInvariantLightingTermsMatchTheGeneralPath) {
     uint32_t vtype;
     int firstType;  // -1: no light on
     uint32_t matSource, model;
+    int secondType = -2;  // -1: off, -2: as drawn at random
+    int shines = -1;      // the lights' highlight switch: -1 as drawn at random
   } kCases[] = {
+      {"one directional light, no highlight", true, kFigure, 0, 0, 0, -1, 0},
+      {"one directional light, highlight", true, kFigure, 0, 0, 0, -1, 1},
+      {"one directional light, no highlight, separate highlight", true, kFigure, 0, 0, 1, -1, 0},
+      {"one directional light, no highlight, vertex diffuse", true, kFigure | kColour, 0, 2, 0, -1, 0},
+      {"one directional light, no highlight, vertex highlight", true, kFigure | kColour, 0, 4, 0, -1, 0},
+      {"two directional lights, no highlight", true, kFigure, 0, 0, 0, 0, 0},
+      {"a directional light and a point light, no highlight", true, kFigure, 0, 0, 0, 1, 0},
+      {"one point light, no highlight", true, kFigure, 1, 0, 0, -1, 0},
       {"directional, material ambient", true, kFigure, 0, 0, 0},
       {"directional, material ambient, separate highlight", true, kFigure, 0, 2, 1},
       {"directional, vertex ambient", true, kFigure | kColour, 0, 1, 0},
@@ -314,6 +326,13 @@ TEST(GeVertexPaths, LaneInvariantLightingTermsMatchTheGeneralPath) {
           r.cmd[kLight0On] = c.firstType >= 0, r.cmd[kLight0On + 2] = r.cmd[kLight0On + 3] = 0;
           if (c.firstType < 0) r.cmd[kLight0On + 1] = 0;
           r.cmd[kLight0Type] = (r.cmd[kLight0Type] & 1) | static_cast<uint32_t>(std::max(c.firstType, 0)) << 8;
+          if (c.secondType != -2) {
+            r.cmd[kLight0On + 1] = c.secondType >= 0;
+            r.cmd[kLight0Type + 1] = static_cast<uint32_t>(std::max(c.secondType, 0)) << 8;
+          }
+          if (c.shines >= 0)
+            for (int i = 0; i < 2; ++i)
+              r.cmd[kLight0Type + i] = (r.cmd[kLight0Type + i] & ~1u) | static_cast<uint32_t>(c.shines);
           for (int i = 0; i < 6; ++i) r.cmd[kLight0Color + i] &= 0x3F3F3F;
         }
         SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(n) + " vertices");
