@@ -279,6 +279,8 @@ TEST(GeVertexPaths, BonesFewLanesUseMatchTheGeneralPath) {
 // first light's ambient term where that light is directional and the
 // ambient material is not the vertex's colour; alpha where it comes from the
 // material alone; a secondary colour of +0 without a separate highlight.
+// A figure's one directional light without a highlight, under the
+// registers' material, is lit without the light loop.
 // Each case beside the ones that must not take it, a whole step and short ones.
 TEST(GeVertexPaths, LaneInvariantLightingTermsMatchTheGeneralPath) {
   const uint32_t kColour = 7u << 2, kFigure = 0x1E3 | 3u << 9 | 7u << 14;  // 8 weights, uv, normal, position
@@ -288,7 +290,17 @@ TEST(GeVertexPaths, LaneInvariantLightingTermsMatchTheGeneralPath) {
     uint32_t vtype;
     int firstType;  // -1: no light on
     uint32_t matSource, model;
+    int secondType = -2;  // -1: off, -2: as drawn at random
+    int shines = -1;      // the lights' highlight switch: -1 as drawn at random
   } kCases[] = {
+      {"one directional light, no highlight", true, kFigure, 0, 0, 0, -1, 0},
+      {"one directional light, highlight", true, kFigure, 0, 0, 0, -1, 1},
+      {"one directional light, no highlight, separate highlight", true, kFigure, 0, 0, 1, -1, 0},
+      {"one directional light, no highlight, vertex diffuse", true, kFigure | kColour, 0, 2, 0, -1, 0},
+      {"one directional light, no highlight, vertex highlight", true, kFigure | kColour, 0, 4, 0, -1, 0},
+      {"two directional lights, no highlight", true, kFigure, 0, 0, 0, 0, 0},
+      {"a directional light and a point light, no highlight", true, kFigure, 0, 0, 0, 1, 0},
+      {"one point light, no highlight", true, kFigure, 1, 0, 0, -1, 0},
       {"directional, material ambient", true, kFigure, 0, 0, 0},
       {"directional, material ambient, separate highlight", true, kFigure, 0, 2, 1},
       {"directional, vertex ambient", true, kFigure | kColour, 0, 1, 0},
@@ -314,6 +326,13 @@ TEST(GeVertexPaths, LaneInvariantLightingTermsMatchTheGeneralPath) {
           r.cmd[kLight0On] = c.firstType >= 0, r.cmd[kLight0On + 2] = r.cmd[kLight0On + 3] = 0;
           if (c.firstType < 0) r.cmd[kLight0On + 1] = 0;
           r.cmd[kLight0Type] = (r.cmd[kLight0Type] & 1) | static_cast<uint32_t>(std::max(c.firstType, 0)) << 8;
+          if (c.secondType != -2) {
+            r.cmd[kLight0On + 1] = c.secondType >= 0;
+            r.cmd[kLight0Type + 1] = static_cast<uint32_t>(std::max(c.secondType, 0)) << 8;
+          }
+          if (c.shines >= 0)
+            for (int i = 0; i < 2; ++i)
+              r.cmd[kLight0Type + i] = (r.cmd[kLight0Type + i] & ~1u) | static_cast<uint32_t>(c.shines);
           for (int i = 0; i < 6; ++i) r.cmd[kLight0Color + i] &= 0x3F3F3F;
         }
         SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(n) + " vertices");
@@ -466,6 +485,64 @@ TEST(GeVertexPaths, TheLastVertexStoredEndsWhereItsArrayDoes) {
           EXPECT_EQ(FirstDifference(sv, screen[i]), "") << where << ": screen vertex";
         }
       }
+  SetSpanPath(SpanPath::kAuto);
+}
+
+// A plane's zero coefficients drop out of its distance only while the
+// position is finite: times a NaN or an infinity they make the distance
+// NaN, and a NaN distance is no plane's outside. Depths far out of range
+// overflow to an infinity or to a NaN (infinities of both signs) while x,
+// y and w stay finite; each such vertex beside finite ones in its step.
+TEST(GeVertexPaths, OddDepthsMeetThePlanesAsTheGeneralPathDoes) {
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    const char* name;
+    float pos[3];
+  } kCases[] = {
+      {"infinite depth, past the left edge", {-1e6f, 0.0f, 1e10f}},
+      {"infinite depth, past the bottom edge", {0.0f, -1e6f, 1e10f}},
+      {"NaN depth, past the top edge", {0.0f, 1e10f, -1e10f}},
+      {"NaN depth, past the right edge", {1e6f, -1e10f, 1e10f}},
+      {"NaN x, in front of the near plane", {kNaN, 0.0f, -5.0f}},
+      {"past the top edge", {0.0f, 1e6f, 0.5f}},
+      {"in front of the near plane", {0.0f, 0.0f, -1.5f}},
+      {"inside", {0.25f, -0.5f, 0.5f}},
+  };
+  Regs r;
+  ResetRegs(r);
+  r.cmd[kVtype] = 0x180;
+  const float I43[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  // Depth is 1e30 (y + z).
+  const float kDeep[16] = {1, 0, 0, 0, 0, 1, 1e30f, 0, 0, 0, 1e30f, 0, 0, 0, 0, 1};
+  std::memcpy(r.world, I43, sizeof I43), std::memcpy(r.view, I43, sizeof I43), std::memcpy(r.proj, kDeep, sizeof kDeep);
+  auto setFloat = [&](int reg, float f) { r.cmd[reg] = Bits(f) >> 8; };
+  setFloat(kViewportSx, 240.0f), setFloat(kViewportSy, -136.0f), setFloat(kViewportSz, 1.0f);
+  setFloat(kViewportPx, 2048.0f), setFloat(kViewportPy, 2048.0f), setFloat(kViewportPz, 0.0f);
+  r.cmd[kOffsetX] = (2048 - 240) << 4, r.cmd[kOffsetY] = (2048 - 136) << 4;
+  TransformState t;
+  BuildTransformState(r, t);
+  ClipState cs;
+  BuildClipState(r, false, cs);
+  for (const auto& c : kCases)
+    for (int place : {0, 5, 11, 18}) {
+      // Finite positions past each edge and inside around the odd one.
+      constexpr int n = 19;
+      float pos[n][3];
+      for (int i = 0; i < n; ++i) pos[i][0] = (i % 3 - 1) * 1e6f, pos[i][1] = (i % 5 == 0) * 2e5f, pos[i][2] = 1e-29f;
+      std::memcpy(pos[place], c.pos, sizeof c.pos);
+      std::vector<const uint8_t*> at;
+      for (int i = 0; i < n; ++i) at.push_back(reinterpret_cast<const uint8_t*>(pos[i]));
+      for (SpanPath path : {SpanPath::kBaseline, SpanPath::kAvx2, SpanPath::kAvx512}) {
+        SetSpanPath(path);
+        const PlainOut o = RunPlain(t, cs, at);
+        for (int i = 0; i < n; ++i) {
+          ClipVertex cv;
+          FetchTransform(t, at[static_cast<size_t>(i)], 0, cv);
+          EXPECT_EQ(Inside(cs, cv), o.inside[static_cast<size_t>(i)] != 0)
+              << c.name << ", at " << place << ", path " << static_cast<int>(ActiveSpanPath()) << ", vertex " << i;
+        }
+      }
+    }
   SetSpanPath(SpanPath::kAuto);
 }
 
