@@ -758,7 +758,8 @@ namespace {
 // A line's steps with nothing to shade but colour and depth (no texture,
 // fog or second colour): each step's colour and depth are worked out
 // as SpanShader works them out (its Convert() and Shade()), with no fragment
-// between, and go to the pixel stage in runs along rows as there.
+// between, and go to the pixel stage in their order, each on its own row:
+// few steps share one, and a call for each run cost more than the pixel.
 void PlainLine(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex* flat,
                int steps) {
   const PixelState& ps = *rc.pixel;
@@ -781,11 +782,7 @@ void PlainLine(const RasterContext& rc, const ScreenVertex& a, const ScreenVerte
   uint32_t color[kSpan + 4];
   uint16_t z[kSpan + 4];
   auto flush = [&] {
-    for (int i = 0, j; i < n; i = j) {
-      for (j = i + 1; j < n && ys[j] == ys[i] && xs[j] == xs[j - 1] + 1; ++j) {
-      }
-      DrawSpan(ps, xs[i], ys[i], j - i, color + i, z + i);
-    }
+    DrawPixels(ps, n, xs, ys, color, z);
     rc.stats->pixels += static_cast<uint64_t>(n);
     n = 0;
   };
