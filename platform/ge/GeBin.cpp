@@ -2,6 +2,9 @@
 #include "platform/ge/GeBin.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ge {
 namespace {
@@ -87,8 +90,42 @@ template <class Index, class Spent>
     // Culled: zero area, or (area > 0) == keepCcw; as one compare for each
     // winding kept (NaN is culled keeping clockwise only, as there).
     auto find = [&]<bool kCcw>() {
-      for (uint32_t j = 0; j < m; ++j) {
-        const uint32_t i = 3 * (t0 + j), a = index(i), b = index(i + 1), c = index(i + 2);
+      uint32_t j = 0;
+#if defined(__SSE2__)
+      // Four triangles a step, each lane the area below: the corners'
+      // positions are read in pairs and sorted into lanes.
+      for (; j + 4 <= m; j += 4) {
+        const size_t i = 3 * size_t{t0 + j};
+        __m128 x[3], y[3];
+#pragma GCC unroll 3
+        for (int k = 0; k < 3; ++k) {
+          __m128 xy[4];
+#pragma GCC unroll 4
+          for (int l = 0; l < 4; ++l) {
+            const float* p = &sv[index(i + 3 * l + k)].x;
+            xy[l] = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i_u*>(p)));
+          }
+          const __m128 lo = _mm_movelh_ps(xy[0], xy[1]), hi = _mm_movelh_ps(xy[2], xy[3]);
+          x[k] = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)), y[k] = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+        }
+        const __m128 area = _mm_sub_ps(_mm_mul_ps(_mm_sub_ps(x[1], x[0]), _mm_sub_ps(y[2], y[0])),
+                                       _mm_mul_ps(_mm_sub_ps(y[1], y[0]), _mm_sub_ps(x[2], x[0])));
+        const __m128 zero = _mm_setzero_ps();
+        const uint32_t front =
+            static_cast<uint32_t>(_mm_movemask_ps(kCcw ? _mm_cmpnge_ps(area, zero) : _mm_cmpgt_ps(area, zero)));
+        uint32_t out = 0;
+#pragma GCC unroll 4
+        for (int l = 0; l < 4; ++l) {
+          const uint32_t a = index(i + 3 * l), b = index(i + 3 * l + 1), c = index(i + 3 * l + 2);
+          out |= static_cast<uint32_t>(!(inside[a] & inside[b] & inside[c])) << l;
+        }
+        drawn |= static_cast<uint64_t>(out | front) << j;
+        clipped |= static_cast<uint64_t>(out) << j;
+      }
+#endif
+      for (; j < m; ++j) {
+        const size_t i = 3 * size_t{t0 + j};
+        const uint32_t a = index(i), b = index(i + 1), c = index(i + 2);
         const bool all = inside[a] & inside[b] & inside[c];
         const float area = Area(sv[a], sv[b], sv[c]);
         const bool front = kCcw ? !(area >= 0.0f) : area > 0.0f;
@@ -150,11 +187,11 @@ bool DrawPrimitives(const RasterContext& rc, const ClipState& cs, const BinState
       break;
     case kTriangles:
       if (screen && order) {
-        KnownTriangles(rc, cs, bs, v, screen, inside, fixed, n, [order](uint32_t i) { return order[i]; }, spent);
+        KnownTriangles(rc, cs, bs, v, screen, inside, fixed, n, [order](size_t i) { return order[i]; }, spent);
         break;
       }
       if (screen) {
-        KnownTriangles(rc, cs, bs, v, screen, inside, fixed, n, [](uint32_t i) { return i; }, spent);
+        KnownTriangles(rc, cs, bs, v, screen, inside, fixed, n, [](size_t i) { return static_cast<uint32_t>(i); }, spent);
         break;
       }
       for (uint32_t i = 0; i + 2 < n && !spent(); i += 3) Triangle(rc, cs, bs, v[i], v[i + 1], v[i + 2]);

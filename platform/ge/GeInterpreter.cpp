@@ -287,8 +287,27 @@ RunResult Engine::Run(uint32_t addr) {
         const uint32_t old = regs_.cmd[op];
         regs_.cmd[op] = arg;
         if (old != arg) touched |= 1u << (op >> 3);
-        if (sampleBad_ && (marks & kDirtySample)) dirty |= marks;
+        const bool bad = sampleBad_;
+        if (bad && (marks & kDirtySample)) dirty |= marks;
         afterSignal = false;
+        // A material is a run of such words: the ones after this in its
+        // window and within the budget, without the checks each word above
+        // needs (nothing they do calls a handler).
+        const uint8_t* next = window + (pc - winLo);
+        const uint32_t room = std::min((winHi - pc) / 4, budget - words);
+        uint32_t more = 0;
+        for (; more < room; ++more) {
+          uint32_t w;
+          std::memcpy(&w, next + 4 * more, 4);
+          const uint8_t o = static_cast<uint8_t>(w >> 24);
+          const uint32_t m = stateDirty[o];
+          if (m & kNotState) break;
+          const uint32_t v = w & 0xFFFFFF;
+          if (regs_.cmd[o] != v) touched |= 1u << (o >> 3);
+          regs_.cmd[o] = v;
+          if (bad && (m & kDirtySample)) dirty |= m;
+        }
+        if (more) words += more, pc += 4 * more, last = pc - 4;
         continue;
       }
       const CommandInfo& ci = table[op];
@@ -318,6 +337,9 @@ RunResult Engine::Run(uint32_t addr) {
           case kProjSelect: CmdProjSelect(arg), regs_.cmd[op] = arg; continue;
           case kTexSelect: CmdTexSelect(arg), regs_.cmd[op] = arg; continue;
           case kBase: CmdBase(arg), regs_.cmd[op] = arg; continue;
+          // A figure sends both addresses with each of its draws.
+          case kVaddr: CmdVaddr(arg), regs_.cmd[op] = arg; continue;
+          case kIaddr: CmdIaddr(arg), regs_.cmd[op] = arg; continue;
           // Flow that cannot fail, without the round trip through a handler.
           case kJump: regs_.cmd[op] = arg, pc = (regs_.base | arg) & ~3u; continue;
           case kCall:

@@ -260,87 +260,99 @@ void ClearPixel(const PixelState& s, uint8_t* row, int x, uint16_t* zp, int z, u
   return static_cast<uint32_t>((q & 0xFF) | (q >> 8 & 0xFF00) | (q >> 16 & 0xFF0000));
 }
 
-// kOp is the blend operation, or -1 with blending off, and kSrcAlpha the
-// common factor pair (source alpha, one minus source alpha): the
-// per-primitive choices the per-pixel loop should not have to make.
+// One fragment at x of row, its depth at zp. kOp is the blend operation, or
+// -1 with blending off, and kSrcAlpha the common factor pair (source alpha,
+// one minus source alpha): the per-primitive choices the per-pixel loop
+// should not have to make.
+template <bool k8888, int kOp, bool kSrcAlpha>
+[[gnu::always_inline]] inline void Pixel(const PixelState& s, uint8_t* row, uint16_t* zp, int x, int y, uint32_t col,
+                                         int z) {
+  if (!s.through && (z < s.zMin || z > s.zMax)) return;
+  int c[4] = {static_cast<int>(col & 255), static_cast<int>((col >> 8) & 255), static_cast<int>((col >> 16) & 255),
+              static_cast<int>(col >> 24)};
+  if (s.colorTest && s.ctFunc != 1) {
+    uint32_t rgb = col & 0xFFFFFF & s.ctMask;
+    bool eq = rgb == (s.ctRef & s.ctMask);
+    if (s.ctFunc == 0 || (s.ctFunc == 2 && !eq) || (s.ctFunc == 3 && eq)) return;
+  }
+  if (s.alphaTest && !Compare(s.atFunc, c[3] & s.atMask, s.atRef & s.atMask)) return;
+
+  uint32_t dst = Read<k8888>(s, row, x);
+  int stencil = static_cast<int>(dst >> 24);
+  int newStencil = c[3];
+  if (s.stencilTest) {
+    newStencil = stencil;
+    if (!Compare(s.stFunc, s.stRef & s.stMask, stencil & s.stMask)) {
+      newStencil = StencilOp(s.opFail, stencil, s.stRef);
+      uint32_t m = s.writeMask & 0xFF000000;
+      Write<k8888>(s, row, x, (dst & ~m) | (static_cast<uint32_t>(newStencil) << 24 & m));
+      return;
+    }
+  }
+  if (s.depthTest && !Compare(s.zFunc, z, *zp)) {
+    if (s.stencilTest) {
+      newStencil = StencilOp(s.opZFail, stencil, s.stRef);
+      uint32_t m = s.writeMask & 0xFF000000;
+      Write<k8888>(s, row, x, (dst & ~m) | (static_cast<uint32_t>(newStencil) << 24 & m));
+    }
+    return;
+  }
+  if (s.stencilTest) newStencil = StencilOp(s.opPass, stencil, s.stRef);
+  if (s.depthWrite) *zp = static_cast<uint16_t>(z);
+
+  uint32_t rgb = col & 0xFFFFFF;
+  if (kSrcAlpha) {
+    rgb = BlendSrcAlpha(col, dst);
+  } else if (kOp >= 0) {
+    int d[4] = {static_cast<int>(dst & 255), static_cast<int>((dst >> 8) & 255),
+                static_cast<int>((dst >> 16) & 255), stencil};
+    int sf[3], df[3], out[3];
+    if (kOp <= 2) {
+      Factors(s.srcFactor, true, c, d, s.fixA, sf);
+      Factors(s.dstFactor, false, c, d, s.fixB, df);
+    }
+    for (int i = 0; i < 3; ++i) {
+      int v;
+      switch (kOp) {
+        case 1: v = (c[i] * sf[i] - d[i] * df[i] + 127) / 255; break;
+        case 2: v = (d[i] * df[i] - c[i] * sf[i] + 127) / 255; break;
+        case 3: v = std::min(c[i], d[i]); break;
+        case 4: v = std::max(c[i], d[i]); break;
+        case 5: v = std::abs(c[i] - d[i]); break;
+        // Never negative: an unsigned division is cheaper and the same.
+        default: v = static_cast<int>(static_cast<uint32_t>(c[i] * sf[i] + d[i] * df[i] + 127) / 255u); break;
+      }
+      out[i] = std::clamp(v, 0, 255);
+    }
+    rgb = static_cast<uint32_t>(out[0]) | out[1] << 8 | out[2] << 16;
+  }
+  // Dithering then the logic operation: both work on the colour channels
+  // only, and on a 16-bit target the bitwise result of the 8-bit channels
+  // keeps in its top bits what the stored bits would give.
+  if (s.dither) rgb = Dithered(rgb, s.ditherAt[y & 3][x & 3]);
+  if (s.logicOp) rgb = LogicOp(s.logicFunc, rgb, dst) & 0xFFFFFF;
+  uint32_t src = rgb | static_cast<uint32_t>(newStencil & 255) << 24;
+  Write<k8888>(s, row, x, (dst & ~s.writeMask) | (src & s.writeMask));
+}
+
 template <bool k8888, int kOp, bool kSrcAlpha>
 void Pixels(const PixelState& s, uint8_t* row, uint16_t* zrow, int x0, int y, int n, const uint32_t* color,
             const uint16_t* zs) {
-  for (int j = 0; j < n; ++j) {
-    int x = x0 + j, z = zs[j];
-    uint16_t* zp = zrow + x;
-    uint32_t col = color[j];
-    if (!s.through && (z < s.zMin || z > s.zMax)) continue;
-    int c[4] = {static_cast<int>(col & 255), static_cast<int>((col >> 8) & 255), static_cast<int>((col >> 16) & 255),
-                static_cast<int>(col >> 24)};
-    if (s.colorTest && s.ctFunc != 1) {
-      uint32_t rgb = col & 0xFFFFFF & s.ctMask;
-      bool eq = rgb == (s.ctRef & s.ctMask);
-      if (s.ctFunc == 0 || (s.ctFunc == 2 && !eq) || (s.ctFunc == 3 && eq)) continue;
-    }
-    if (s.alphaTest && !Compare(s.atFunc, c[3] & s.atMask, s.atRef & s.atMask)) continue;
-
-    uint32_t dst = Read<k8888>(s, row, x);
-    int stencil = static_cast<int>(dst >> 24);
-    int newStencil = c[3];
-    if (s.stencilTest) {
-      newStencil = stencil;
-      if (!Compare(s.stFunc, s.stRef & s.stMask, stencil & s.stMask)) {
-        newStencil = StencilOp(s.opFail, stencil, s.stRef);
-        uint32_t m = s.writeMask & 0xFF000000;
-        Write<k8888>(s, row, x, (dst & ~m) | (static_cast<uint32_t>(newStencil) << 24 & m));
-        continue;
-      }
-    }
-    if (s.depthTest && !Compare(s.zFunc, z, *zp)) {
-      if (s.stencilTest) {
-        newStencil = StencilOp(s.opZFail, stencil, s.stRef);
-        uint32_t m = s.writeMask & 0xFF000000;
-        Write<k8888>(s, row, x, (dst & ~m) | (static_cast<uint32_t>(newStencil) << 24 & m));
-      }
-      continue;
-    }
-    if (s.stencilTest) newStencil = StencilOp(s.opPass, stencil, s.stRef);
-    if (s.depthWrite) *zp = static_cast<uint16_t>(z);
-
-    uint32_t rgb = col & 0xFFFFFF;
-    if (kSrcAlpha) {
-      rgb = BlendSrcAlpha(col, dst);
-    } else if (kOp >= 0) {
-      int d[4] = {static_cast<int>(dst & 255), static_cast<int>((dst >> 8) & 255),
-                  static_cast<int>((dst >> 16) & 255), stencil};
-      int sf[3], df[3], out[3];
-      if (kOp <= 2) {
-        Factors(s.srcFactor, true, c, d, s.fixA, sf);
-        Factors(s.dstFactor, false, c, d, s.fixB, df);
-      }
-      for (int i = 0; i < 3; ++i) {
-        int v;
-        switch (kOp) {
-          case 1: v = (c[i] * sf[i] - d[i] * df[i] + 127) / 255; break;
-          case 2: v = (d[i] * df[i] - c[i] * sf[i] + 127) / 255; break;
-          case 3: v = std::min(c[i], d[i]); break;
-          case 4: v = std::max(c[i], d[i]); break;
-          case 5: v = std::abs(c[i] - d[i]); break;
-          // Never negative: an unsigned division is cheaper and the same.
-          default: v = static_cast<int>(static_cast<uint32_t>(c[i] * sf[i] + d[i] * df[i] + 127) / 255u); break;
-        }
-        out[i] = std::clamp(v, 0, 255);
-      }
-      rgb = static_cast<uint32_t>(out[0]) | out[1] << 8 | out[2] << 16;
-    }
-    // Dithering then the logic operation: both work on the colour channels
-    // only, and on a 16-bit target the bitwise result of the 8-bit channels
-    // keeps in its top bits what the stored bits would give.
-    if (s.dither) rgb = Dithered(rgb, s.ditherAt[y & 3][x & 3]);
-    if (s.logicOp) rgb = LogicOp(s.logicFunc, rgb, dst) & 0xFFFFFF;
-    uint32_t src = rgb | static_cast<uint32_t>(newStencil & 255) << 24;
-    Write<k8888>(s, row, x, (dst & ~s.writeMask) | (src & s.writeMask));
-  }
+  for (int j = 0; j < n; ++j) Pixel<k8888, kOp, kSrcAlpha>(s, row, zrow + x0 + j, x0 + j, y, color[j], zs[j]);
 }
 
-// Pixels() for a plain state on an 8888 target: each fragment's alpha goes
-// to the stencil, as there.
+// Pixel() for a plain state on an 8888 target: the fragment's alpha goes to
+// the stencil, as there.
+template <bool kSrcAlpha>
+[[gnu::always_inline]] inline void PlainPixel(uint32_t mask, uint32_t* px, uint32_t col) {
+  uint32_t dst;
+  std::memcpy(&dst, px, 4);
+  uint32_t src = kSrcAlpha ? BlendSrcAlpha(col, dst) | (col & 0xFF000000u) : col;
+  uint32_t out = (dst & ~mask) | (src & mask);
+  std::memcpy(px, &out, 4);
+}
+
+// PlainPixel() along a row.
 template <bool kSrcAlpha>
 void PlainPixels(const PixelState& s, uint8_t* row, int x0, int n, const uint32_t* color) {
   uint32_t mask = s.writeMask;
@@ -369,13 +381,7 @@ void PlainPixels(const PixelState& s, uint8_t* row, int x0, int n, const uint32_
     _mm_storeu_si128(reinterpret_cast<__m128i*>(px + j), out);
   }
 #endif
-  for (; j < n; ++j) {
-    uint32_t col = color[j], dst;
-    std::memcpy(&dst, px + j, 4);
-    uint32_t src = kSrcAlpha ? BlendSrcAlpha(col, dst) | (col & 0xFF000000u) : col;
-    uint32_t out = (dst & ~mask) | (src & mask);
-    std::memcpy(px + j, &out, 4);
-  }
+  for (; j < n; ++j) PlainPixel<kSrcAlpha>(mask, px + j, color[j]);
 }
 
 using PixelsFn = void (*)(const PixelState&, uint8_t*, uint16_t*, int, int, int, const uint32_t*, const uint16_t*);
@@ -407,6 +413,60 @@ void Span(const PixelState& s, int x, int y, int n, const uint32_t* color, const
   kByOp<k8888>[s.blend ? s.blendOp + 1 : 0](s, row, zrow, x, y, n, color, z);
 }
 
+template <bool k8888>
+uint8_t* RowAt(const PixelState& s, int y) {
+  return s.fb + static_cast<size_t>(y) * s.fbStride * (k8888 ? 4 : 2);
+}
+inline uint16_t* DepthRowAt(const PixelState& s, int y) {
+  return reinterpret_cast<uint16_t*>(s.zb) + static_cast<size_t>(y) * s.zbStride;
+}
+
+using PixelsAtFn = void (*)(const PixelState&, int, const int*, const int*, const uint32_t*, const uint16_t*);
+
+// Pixel() of each fragment in turn, each on a row of its own.
+template <bool k8888, int kOp, bool kSrcAlpha>
+void PixelsAt(const PixelState& s, int n, const int* xs, const int* ys, const uint32_t* color, const uint16_t* zs) {
+  for (int j = 0; j < n; ++j) {
+    const int x = xs[j], y = ys[j];
+    Pixel<k8888, kOp, kSrcAlpha>(s, RowAt<k8888>(s, y), DepthRowAt(s, y) + x, x, y, color[j], zs[j]);
+  }
+}
+
+template <bool k8888>
+constexpr PixelsAtFn kAtByOp[9] = {PixelsAt<k8888, -1, false>, PixelsAt<k8888, 0, false>, PixelsAt<k8888, 1, false>,
+                                   PixelsAt<k8888, 2, false>,  PixelsAt<k8888, 3, false>, PixelsAt<k8888, 4, false>,
+                                   PixelsAt<k8888, 5, false>,  PixelsAt<k8888, 0, false>, PixelsAt<k8888, 0, false>};
+
+// Span() of one fragment at a time, the path chosen once for them all.
+template <bool k8888>
+void SpanAt(const PixelState& s, int n, const int* xs, const int* ys, const uint32_t* color, const uint16_t* z) {
+  switch (s.path) {
+    case PixelPath::kClear:
+      for (int j = 0; j < n; ++j)
+        ClearPixel<k8888>(s, RowAt<k8888>(s, ys[j]), xs[j], DepthRowAt(s, ys[j]) + xs[j], z[j], color[j]);
+      return;
+    case PixelPath::kPlain:
+    case PixelPath::kPlainSrcAlpha:
+      if (k8888) {
+        auto each = [&]<bool kSrcAlpha>() {
+          for (int j = 0; j < n; ++j)
+            PlainPixel<kSrcAlpha>(s.writeMask, reinterpret_cast<uint32_t*>(RowAt<true>(s, ys[j])) + xs[j], color[j]);
+        };
+        if (s.path == PixelPath::kPlainSrcAlpha)
+          each.template operator()<true>();
+        else
+          each.template operator()<false>();
+        return;
+      }
+      break;
+    case PixelPath::kSrcAlpha:
+      return PixelsAt<k8888, 0, true>(s, n, xs, ys, color, z);
+    case PixelPath::kGeneral:
+      break;
+  }
+  kAtByOp<k8888>[s.blend ? s.blendOp + 1 : 0](s, n, xs, ys, color, z);
+}
+
 }  // namespace
 
 void DrawSpan(const PixelState& s, int x, int y, int n, const uint32_t* color, const uint16_t* z) {
@@ -414,6 +474,13 @@ void DrawSpan(const PixelState& s, int x, int y, int n, const uint32_t* color, c
     Span<true>(s, x, y, n, color, z);
   else
     Span<false>(s, x, y, n, color, z);
+}
+
+void DrawPixels(const PixelState& s, int n, const int* xs, const int* ys, const uint32_t* color, const uint16_t* z) {
+  if (s.fbFormat == 3)
+    SpanAt<true>(s, n, xs, ys, color, z);
+  else
+    SpanAt<false>(s, n, xs, ys, color, z);
 }
 
 }  // namespace ge

@@ -87,5 +87,8 @@ inline bool Compare(uint8_t func, int a, int b) {
 // n fragments at (x .. x + n - 1, y), already inside [x0, x1] x [y0, y1]:
 // colours ABGR, depths 0..65535.
 void DrawSpan(const PixelState& s, int x, int y, int n, const uint32_t* color, const uint16_t* z);
+// The same for n fragments at (xs[i], ys[i]) in turn, as DrawSpan() draws
+// each: a line's steps, which seldom share a row.
+void DrawPixels(const PixelState& s, int n, const int* xs, const int* ys, const uint32_t* color, const uint16_t* z);
 
 }  // namespace ge

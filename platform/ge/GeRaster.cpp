@@ -758,7 +758,8 @@ namespace {
 // A line's steps with nothing to shade but colour and depth (no texture,
 // fog or second colour): each step's colour and depth are worked out
 // as SpanShader works them out (its Convert() and Shade()), with no fragment
-// between, and go to the pixel stage in runs along rows as there.
+// between, and go to the pixel stage in their order, each on its own row:
+// few steps share one, and a call for each run cost more than the pixel.
 void PlainLine(const RasterContext& rc, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex* flat,
                int steps) {
   const PixelState& ps = *rc.pixel;
@@ -781,11 +782,7 @@ void PlainLine(const RasterContext& rc, const ScreenVertex& a, const ScreenVerte
   uint32_t color[kSpan + 4];
   uint16_t z[kSpan + 4];
   auto flush = [&] {
-    for (int i = 0, j; i < n; i = j) {
-      for (j = i + 1; j < n && ys[j] == ys[i] && xs[j] == xs[j - 1] + 1; ++j) {
-      }
-      DrawSpan(ps, xs[i], ys[i], j - i, color + i, z + i);
-    }
+    DrawPixels(ps, n, xs, ys, color, z);
     rc.stats->pixels += static_cast<uint64_t>(n);
     n = 0;
   };
@@ -830,6 +827,18 @@ void PlainLine(const RasterContext& rc, const ScreenVertex& a, const ScreenVerte
             _mm_or_si128(packed, _mm_slli_epi32(toInt(_mm_add_ps(_mm_mul_ps(c, wv), all(0.5f)), 0.0f, 255.0f), 8 * k));
       }
       const __m128i depth = toInt(_mm_add_ps(along(from[0][0], across[0][0], t), all(0.5f)), 0.0f, 65535.0f);
+      if (on == 15) {
+        // All four steps drawn, as most are: stored as they stand. The
+        // depths, 0 to 65535, take a signed pack moved down by 32768.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(xs + n), x), _mm_storeu_si128(reinterpret_cast<__m128i*>(ys + n), y);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(color + n), packed);
+        const __m128i half = _mm_sub_epi32(depth, _mm_set1_epi32(32768));
+        const __m128i z16 = _mm_xor_si128(_mm_packs_epi32(half, half), _mm_set1_epi16(-32768));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(z + n), z16);
+        n += 4;
+        if (n > kSpan - 4) flush();
+        continue;
+      }
       alignas(16) int lx[4], ly[4], lz[4];
       alignas(16) uint32_t lc[4];
       _mm_store_si128(reinterpret_cast<__m128i*>(lx), x), _mm_store_si128(reinterpret_cast<__m128i*>(ly), y);

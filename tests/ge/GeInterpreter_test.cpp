@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,62 @@ TEST_F(GeInterpreterTest, MatrixRunsEndWhereSingleWordsWould) {
   EXPECT_EQ(r.ErrorCount(GeError::kBadListAddress), 1u);
   EXPECT_EQ(r.regs().world[11], 3.0f);
   EXPECT_EQ(r.regs().worldIdx, 12u);
+}
+
+// The state words that only store their argument are taken in runs too: a
+// run must end where single words would have ended it (a word of another
+// kind, the command budget, the end of memory), so with a trace every run
+// gives the same registers, end, count and errors.
+TEST_F(GeInterpreterTest, StateWordRunsEndWhereSingleWordsWould) {
+  const uint32_t ramEnd = guest::kRamBase + guest::RamSize();
+  // Store-only words, set to what they hold and to new values in turn.
+  const uint8_t kStored[] = {kMatAmbient, kMatAlpha, kBlendFixA, kCullOn, kFogOn, kDepthMask, kBlendFixB, kMatDiffuse};
+  struct Case {
+    const char* name;
+    uint32_t words;   // state words in the run
+    uint32_t then;    // the word after the run (0: the list's end)
+    uint32_t budget;  // commands the list may run
+    bool atRamEnd;    // the run's last word is RAM's last
+  };
+  const Case cases[] = {
+      {"a material, then a vertex type", 12, static_cast<uint32_t>(kVtype) << 24 | 0x11C, 1000, false},
+      {"a material, then a matrix", 9, static_cast<uint32_t>(kWorldSelect) << 24, 1000, false},
+      {"a material, then a vertex address", 5, static_cast<uint32_t>(kVaddr) << 24 | 0x100, 1000, false},
+      {"one word, then an unknown command", 1, 0xFF000000u, 1000, false},
+      {"a material, then an unknown command", 7, 0xFF000000u, 1000, false},
+      {"stopped by the budget", 30, 0, 12, false},
+      {"budget at the run's first word", 30, 0, 1, false},
+      {"budget at its second", 30, 0, 2, false},
+      {"at the end of RAM", 20, 0, 1000, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> words;
+    for (uint32_t i = 0; i < c.words; ++i) {
+      const uint8_t op = kStored[i % std::size(kStored)];
+      words.push_back(static_cast<uint32_t>(op) << 24 | (i % 3 == 0 ? 0 : 0x10 * (i + 1)));
+    }
+    if (c.then) words.push_back(c.then);
+    uint32_t at;
+    if (c.atRamEnd) {
+      at = ramEnd - 4 * static_cast<uint32_t>(words.size());
+    } else {
+      words.push_back(0x0C000000), words.push_back(0x0B000000);  // FINISH, END
+      at = guest::ToGuest(mem.Alloc<uint32_t>(4 * words.size()));
+    }
+    std::memcpy(guest::FromGuest<uint32_t>(at, static_cast<uint32_t>(words.size())), words.data(),
+                4 * words.size());
+    Engine run, single;
+    std::vector<TraceEntry> trace;
+    single.SetTrace(&trace);
+    for (Engine* e : {&run, &single}) e->SetLog([](const std::string&) {}), e->SetBudget(c.budget);
+    const RunResult a = run.Run(at), b = single.Run(at);
+    EXPECT_EQ(a.end, b.end) << c.name;
+    EXPECT_EQ(a.words, b.words) << c.name;
+    EXPECT_EQ(std::memcmp(&run.regs(), &single.regs(), sizeof(Regs)), 0) << c.name;
+    for (int e = 0; e < static_cast<int>(GeError::kCount); ++e)
+      EXPECT_EQ(run.ErrorCount(static_cast<GeError>(e)), single.ErrorCount(static_cast<GeError>(e)))
+          << c.name << ": " << ErrorName(static_cast<GeError>(e));
+  }
 }
 
 // An indexed draw reads its vertices from its lowest index to its highest,

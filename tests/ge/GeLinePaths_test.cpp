@@ -171,6 +171,8 @@ std::vector<State> States() {
          w.Cmd(kLogicOpOn, 1), w.Cmd(kLogicOp, 6);
        }},
       {"pixel masks", [](ListWriter& w) { w.Cmd(kPixelMaskRgb, 0x0F00F0), w.Cmd(kPixelMaskA, 0xF0); }},
+      {"source alpha with no test", [](ListWriter& w) { w.Cmd(kBlendOn, 1), w.Cmd(kBlendMode, 0x32); }},
+      {"no blend on a 16-bit target", [](ListWriter&) {}, 2},
       {"dithered on a 16-bit target",
        [](ListWriter& w) {
          w.Cmd(kDitherOn, 1), w.Cmd(kDither0, 0x1F2E), w.Cmd(kDither0 + 1, 0x3D4C), w.Cmd(kBlendOn, 1);
