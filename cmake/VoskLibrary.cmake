@@ -127,10 +127,6 @@ function(vosk_executable name)
   vosk_target_options(${name})
 endfunction()
 
-# vosk_tests(FOLDER LIBS ... [LABELS ...])
-# Every tests/<folder>/*_test.cpp becomes its own test program, so one unit's
-# failing build never hides another's results. Google Test allocates through
-# the game heap too, so test programs run with a 48 MB heap.
 # A test program's own code; the game it tests keeps the build's level.
 function(vosk_test_program_options target)
   vosk_target_options(${target})
@@ -143,9 +139,9 @@ function(vosk_test_program_options target)
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
 endfunction()
 
-# Google Test and the standard headers most tests use are a third of a test
-# source's compile time (two fifths under the sanitizer); they are parsed
-# once a build, into one precompiled header that every test program reuses.
+# Parsing Google Test and the standard headers most tests use was up to half
+# of a test source's compile time: they are parsed once a build, into one
+# precompiled header that every test program reuses.
 function(vosk_test_pch)
   if(TARGET vosk_test_pch)
     return()
@@ -158,6 +154,10 @@ function(vosk_test_pch)
     <functional> <memory> <random> <string> <thread> <vector>)
 endfunction()
 
+# vosk_tests(FOLDER LIBS ... [LABELS ...])
+# Every tests/<folder>/*_test.cpp becomes its own test program, so one unit's
+# failing build never hides another's results. Google Test allocates through
+# the game heap too, so test programs run with a 48 MB heap.
 function(vosk_tests)
   cmake_parse_arguments(ARG "" "FOLDER" "LIBS;LABELS" ${ARGN})
   find_package(GTest REQUIRED)
