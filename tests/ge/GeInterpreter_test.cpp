@@ -21,6 +21,31 @@ class GeInterpreterTest : public ::testing::Test {
   void SetUp() override {
     engine.SetLog([this](const std::string& m) { log.push_back(m); });
   }
+  // Runs words, at RAM's end or ended by FINISH and END, once as a run and
+  // once traced word by word (the path without runs): both must end alike.
+  void ExpectRunMatchesSingleWords(std::vector<uint32_t> words, uint32_t budget, bool atRamEnd, const char* name) {
+    const uint32_t ramEnd = guest::kRamBase + guest::RamSize();
+    uint32_t at;
+    if (atRamEnd) {
+      at = ramEnd - 4 * static_cast<uint32_t>(words.size());
+    } else {
+      words.push_back(0x0C000000), words.push_back(0x0B000000);  // FINISH, END
+      at = guest::ToGuest(mem.Alloc<uint32_t>(4 * words.size()));
+    }
+    std::memcpy(guest::FromGuest<uint32_t>(at, static_cast<uint32_t>(words.size())), words.data(),
+                4 * words.size());
+    Engine run, single;
+    std::vector<TraceEntry> trace;
+    single.SetTrace(&trace);
+    for (Engine* e : {&run, &single}) e->SetLog([](const std::string&) {}), e->SetBudget(budget);
+    const RunResult a = run.Run(at), b = single.Run(at);
+    EXPECT_EQ(a.end, b.end) << name;
+    EXPECT_EQ(a.words, b.words) << name;
+    EXPECT_EQ(std::memcmp(&run.regs(), &single.regs(), sizeof(Regs)), 0) << name;
+    for (int e = 0; e < static_cast<int>(GeError::kCount); ++e)
+      EXPECT_EQ(run.ErrorCount(static_cast<GeError>(e)), single.ErrorCount(static_cast<GeError>(e)))
+          << name << ": " << ErrorName(static_cast<GeError>(e));
+  }
   Guest mem;
   Engine engine;
   std::vector<std::string> log;
@@ -166,26 +191,7 @@ TEST_F(GeInterpreterTest, MatrixRunsEndWhereSingleWordsWould) {
       words.push_back(static_cast<uint32_t>(c.select + 1) << 24 | FloatArg(f));
     }
     if (c.then) words.push_back(static_cast<uint32_t>(c.then) << 24 | FloatArg(7.0f));
-    uint32_t at;
-    if (c.atRamEnd) {
-      at = ramEnd - 4 * static_cast<uint32_t>(words.size());
-    } else {
-      words.push_back(0x0C000000), words.push_back(0x0B000000);  // FINISH, END
-      at = guest::ToGuest(mem.Alloc<uint32_t>(4 * words.size()));
-    }
-    std::memcpy(guest::FromGuest<uint32_t>(at, static_cast<uint32_t>(words.size())), words.data(),
-                4 * words.size());
-    Engine run, single;
-    std::vector<TraceEntry> trace;
-    single.SetTrace(&trace);
-    for (Engine* e : {&run, &single}) e->SetLog([](const std::string&) {}), e->SetBudget(c.budget);
-    const RunResult a = run.Run(at), b = single.Run(at);
-    EXPECT_EQ(a.end, b.end) << c.name;
-    EXPECT_EQ(a.words, b.words) << c.name;
-    EXPECT_EQ(std::memcmp(&run.regs(), &single.regs(), sizeof(Regs)), 0) << c.name;
-    for (int e = 0; e < static_cast<int>(GeError::kCount); ++e)
-      EXPECT_EQ(run.ErrorCount(static_cast<GeError>(e)), single.ErrorCount(static_cast<GeError>(e)))
-          << c.name << ": " << ErrorName(static_cast<GeError>(e));
+    ExpectRunMatchesSingleWords(words, c.budget, c.atRamEnd, c.name);
   }
   // What the runs above must agree on, for two of them.
   Engine e;
@@ -218,7 +224,6 @@ TEST_F(GeInterpreterTest, MatrixRunsEndWhereSingleWordsWould) {
 // kind, the command budget, the end of memory), so with a trace every run
 // gives the same registers, end, count and errors.
 TEST_F(GeInterpreterTest, StateWordRunsEndWhereSingleWordsWould) {
-  const uint32_t ramEnd = guest::kRamBase + guest::RamSize();
   // Store-only words, set to what they hold and to new values in turn.
   const uint8_t kStored[] = {kMatAmbient, kMatAlpha, kBlendFixA, kCullOn, kFogOn, kDepthMask, kBlendFixB, kMatDiffuse};
   struct Case {
@@ -246,26 +251,7 @@ TEST_F(GeInterpreterTest, StateWordRunsEndWhereSingleWordsWould) {
       words.push_back(static_cast<uint32_t>(op) << 24 | (i % 3 == 0 ? 0 : 0x10 * (i + 1)));
     }
     if (c.then) words.push_back(c.then);
-    uint32_t at;
-    if (c.atRamEnd) {
-      at = ramEnd - 4 * static_cast<uint32_t>(words.size());
-    } else {
-      words.push_back(0x0C000000), words.push_back(0x0B000000);  // FINISH, END
-      at = guest::ToGuest(mem.Alloc<uint32_t>(4 * words.size()));
-    }
-    std::memcpy(guest::FromGuest<uint32_t>(at, static_cast<uint32_t>(words.size())), words.data(),
-                4 * words.size());
-    Engine run, single;
-    std::vector<TraceEntry> trace;
-    single.SetTrace(&trace);
-    for (Engine* e : {&run, &single}) e->SetLog([](const std::string&) {}), e->SetBudget(c.budget);
-    const RunResult a = run.Run(at), b = single.Run(at);
-    EXPECT_EQ(a.end, b.end) << c.name;
-    EXPECT_EQ(a.words, b.words) << c.name;
-    EXPECT_EQ(std::memcmp(&run.regs(), &single.regs(), sizeof(Regs)), 0) << c.name;
-    for (int e = 0; e < static_cast<int>(GeError::kCount); ++e)
-      EXPECT_EQ(run.ErrorCount(static_cast<GeError>(e)), single.ErrorCount(static_cast<GeError>(e)))
-          << c.name << ": " << ErrorName(static_cast<GeError>(e));
+    ExpectRunMatchesSingleWords(words, c.budget, c.atRamEnd, c.name);
   }
 }
 
