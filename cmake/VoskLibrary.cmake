@@ -17,11 +17,13 @@ option(VOSK_SHARED_LIBS "Build the subsystem libraries as shared libraries" OFF)
 
 # The test and benchmark programs each link most of the game, hundreds of
 # times over; without their debug information the builds fit a CI machine's
-# disk. Sanitizer builds keep line tables for their reports (-g1).
-option(VOSK_TEST_DEBUG "Keep full debug information in test and benchmark programs" OFF)
+# disk. The game's libraries keep line tables (-g1), all that profiles,
+# back traces and the sanitizers' reports need: full debug information was
+# a quarter of the optimised build's compile time.
+option(VOSK_FULL_DEBUG "Keep full debug information in the libraries and the test and benchmark programs" OFF)
 
 function(vosk_program_size_options target)
-  if(VOSK_TEST_DEBUG)
+  if(VOSK_FULL_DEBUG)
     return()
   endif()
   if(VOSK_SANITIZE)
@@ -38,6 +40,9 @@ endfunction()
 
 function(vosk_target_options target)
   target_compile_options(${target} PRIVATE ${VOSK_WARNINGS} ${VOSK_FLOAT_RULES})
+  if(NOT VOSK_FULL_DEBUG)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+  endif()
   if(VOSK_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g1)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
@@ -131,8 +136,9 @@ endfunction()
 function(vosk_test_program_options target)
   vosk_target_options(${target})
   vosk_program_size_options(${target})
-  # -O1 compiles a test source a fifth faster than -O2 and runs it as fast.
-  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
+  # -Og compiles a test source in two thirds of -O2's time, and the suite
+  # runs as fast: the game's code it calls is most of its time.
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Og>)
   # GCC loses the system-header mark of code read from a precompiled header,
   # so its false alarms inside std::string's inlined copies show up; the
   # sanitizer build still catches a real overrun.
