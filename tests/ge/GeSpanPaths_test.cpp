@@ -25,6 +25,19 @@ struct Vertex {  // 0x19F: float uv, 8888 colour, float position
 
 constexpr uint32_t kDepthAt = 0x110000, kColorBytes = 512 * 272 * 4, kDepthBytes = 512 * 272 * 2;
 
+// The random pixels and depths a scene is drawn over, eight bytes a step of
+// a few multiplies: the standard engine, unoptimised in the sanitizer's
+// build, was most of these tests' time there.
+void FillRandom(uint8_t* to, uint32_t bytes, uint64_t seed) {
+  for (uint32_t i = 0; i < bytes; i += 8) {
+    uint64_t z = seed += 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    std::memcpy(to + i, &z, bytes - i < 8 ? bytes - i : 8);
+  }
+}
+
 class GeSpanPathsTest : public GeStageTest {
  protected:
   void TearDown() override { SetSpanPath(SpanPath::kAuto); }
@@ -163,17 +176,9 @@ class GeSpanPathsTest : public GeStageTest {
 
   // The target after running `list` over the random pixels and depths of scene `seed`.
   std::vector<uint8_t> DrawList(uint32_t list, uint32_t seed, SpanPath path) {
-    std::mt19937 rng(seed ^ 0x5EED);
     uint8_t* vram = guest::VramBase();
-    // Four bytes a draw of the generator: the filling was most of the test's time.
-    const auto fill = [&](uint8_t* to, uint32_t bytes) {
-      for (uint32_t i = 0; i < bytes; i += 4) {
-        const uint32_t r = static_cast<uint32_t>(rng());
-        std::memcpy(to + i, &r, 4);
-      }
-    };
-    fill(vram, kColorBytes);
-    fill(vram + kDepthAt, kDepthBytes);
+    FillRandom(vram, kColorBytes, seed ^ 0x5EED);
+    FillRandom(vram + kDepthAt, kDepthBytes, ~(seed ^ 0x5EED));
     SetSpanPath(path);
     engine.Reset();
     RasterStats before = engine.stats();
@@ -777,8 +782,9 @@ TEST_F(GeSpanPathsTest, ADepthBufferEndingWithVramIsReadWithinIt) {
   uint8_t* vram = guest::VramBase();
   auto draw = [&](uint32_t seed, SpanPath path) {
     uint32_t list = Scene(seed, endOfVram);
-    std::mt19937 rng(seed ^ 0x5EED);
-    for (uint32_t i = 0; i < kStride * 272 * 2; i += 2) vram[kEnd + i] = static_cast<uint8_t>(rng());
+    std::vector<uint8_t> noise(kStride * 272);
+    FillRandom(noise.data(), kStride * 272, seed ^ 0x5EED);
+    for (uint32_t i = 0; i < kStride * 272; ++i) vram[kEnd + 2 * i] = noise[i];
     SetSpanPath(path);
     engine.Reset();
     EXPECT_EQ(engine.Run(list).end, RunEnd::kEnd);
@@ -858,11 +864,7 @@ TEST_F(GeSpanPathsTest, TargetsAtEitherEndOfVramAreDrawnWithinIt) {
       };
       auto draw = [&](uint32_t seed, SpanPath path) {
         uint32_t list = Scene(seed, state);
-        std::mt19937 rng(seed ^ 0x5EED);
-        for (uint32_t i = 0; i < guest::kVramSize; i += 4) {
-          const uint32_t r = static_cast<uint32_t>(rng());
-          std::memcpy(vram + i, &r, 4);
-        }
+        FillRandom(vram, guest::kVramSize, seed ^ 0x5EED);
         SetSpanPath(path);
         engine.Reset();
         EXPECT_EQ(engine.Run(list).end, RunEnd::kEnd);
