@@ -368,8 +368,9 @@ TEST_F(GeSpanPathsTest, AFiguresSmallIndexedTextureWrappedOrClampedDrawsAsTheSca
 // Tall slivers in a figure's state with a small indexed texture: rows of
 // one to a dozen pixels by the hundred, in one triangle more short rows
 // than the AVX2 loop packs before it steps through them, between them rows
-// long enough for steps of their own. Every path draws them as the scalar
-// shader does.
+// long enough for steps of their own; some with their lower rows hidden by
+// a layer drawn first, so that one packing of rows has steps drawn and
+// steps wholly hidden. Every path draws them as the scalar shader does.
 TEST_F(GeSpanPathsTest, TallSliversOfAFigureDrawAsTheScalarPath) {
   std::vector<SpanPath> paths = {SpanPath::kBaseline};
   for (SpanPath wide : {SpanPath::kAvx2, SpanPath::kAvx512}) {
@@ -379,11 +380,14 @@ TEST_F(GeSpanPathsTest, TallSliversOfAFigureDrawAsTheScalarPath) {
   const struct Case {
     const char* name;
     float width, height;
+    float hiddenBelow = 0;  // rows past it behind a layer drawn first
   } cases[] = {
       {"rows of one to four", 4, 120},
       {"rows of one to seven", 7.5f, 200},
       {"rows of up to a dozen", 12, 90},
       {"short slivers", 6, 10},
+      {"rows of one to four, hidden below row 60", 4, 120, 60},
+      {"rows of one to seven, hidden below row 97", 7.5f, 200, 97},
   };
   for (const Case& c : cases) {
     const auto state = [&](ListWriter& w) {
@@ -391,6 +395,16 @@ TEST_F(GeSpanPathsTest, TallSliversOfAFigureDrawAsTheScalarPath) {
       auto* texels = mem.Alloc<uint8_t>(256);
       for (uint32_t i = 0; i < 256; ++i) texels[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
       w.Cmd(kTexFormat, 5), TextureLevel(w, 0, texels, 4, 4, 16);
+      if (c.hiddenBelow > 0) {
+        // Far (the test is greater or equal) and drawn whatever the depths.
+        constexpr float z = 200;
+        auto at = [&](float sx, float sy) {
+          return Vertex{0, 0, 0xFF406080u, (sx - 240) / 240 * z, (sy - 136) / 136 * z, z};
+        };
+        auto* layer = mem.Alloc<Vertex>(sizeof(Vertex) * 3);
+        layer[0] = at(-300, c.hiddenBelow), layer[1] = at(800, c.hiddenBelow), layer[2] = at(240, 600);
+        w.Cmd(kDepthFunc, 1), w.Draw(3, 0x19F, 3, layer), w.Cmd(kDepthFunc, 7);
+      }
       constexpr int kSlivers = 12;
       auto* v = mem.Alloc<Vertex>(sizeof(Vertex) * 3 * kSlivers);
       for (int k = 0; k < kSlivers; ++k) {
