@@ -134,9 +134,10 @@ PlainOut RunPlain(const TransformState& t, const ClipState& cs, const std::vecto
 // Draws n random vertices of r's type through the plain path, four, eight
 // and sixteen lanes at a time, and through the general one; with `end`, the vertices are
 // placed to end there; `count` of them, or 1 to 19; `weigh` sets vertex
-// i's weights where given.
+// i's weights where given, then `shape` any of its words.
 void ExpectPathsAgree(const Regs& r, RandomDraw& rd, uint32_t seed, uint8_t* end = nullptr, int count = 0,
-                      const std::function<void(int, float*)>& weigh = {}) {
+                      const std::function<void(int, float*)>& weigh = {},
+                      const std::function<void(int, float*)>& shape = {}) {
   TransformState t;
   BuildTransformState(r, t);
   ClipState cs;
@@ -163,6 +164,12 @@ void ExpectPathsAgree(const Regs& r, RandomDraw& rd, uint32_t seed, uint8_t* end
       std::memcpy(wt, v + t.layout.wtOff, 4u * t.layout.weights);
       weigh(i, wt);
       std::memcpy(v + t.layout.wtOff, wt, 4u * t.layout.weights);
+    }
+    if (shape) {
+      std::vector<float> words(t.layout.stride / 4);
+      std::memcpy(words.data(), v, t.layout.stride);
+      shape(i, words.data());
+      std::memcpy(v, words.data(), t.layout.stride);
     }
   }
   const uint8_t* base = bytes.data();
@@ -230,12 +237,14 @@ TEST(GeVertexPaths, SkinnedAndLitVerticesMatchTheGeneralPathBitForBit) {
 // A figure's vertex follows one bone or two: most bones of a step are used
 // by no lane, a few by one lane alone, any of them the first or the last,
 // and a zero weight of either sign is no use; a NaN weight is. With fewer
-// than eight weights, the words after them are no weights.
+// than eight weights, the words after them are no weights, even where
+// they are zero as unused weights are.
 TEST(GeVertexPaths, BonesFewLanesUseMatchTheGeneralPath) {
   const struct {
     const char* name;
     int weights;
     std::function<void(int, float*)> weigh;
+    std::function<void(int, float*)> shape = {};
   } kCases[] = {
       {"one lane the last bone", 8, [](int i, float* w) { std::fill(w, w + 8, 0.0f), w[i % 8 == 7 ? 7 : 1] = 0.75f; }},
       {"one lane the first bone", 8, [](int i, float* w) { std::fill(w, w + 8, 0.0f), w[i % 8 == 3 ? 0 : 6] = 1.0f; }},
@@ -247,6 +256,12 @@ TEST(GeVertexPaths, BonesFewLanesUseMatchTheGeneralPath) {
       {"five weights, a high lane alone the last", 5,
        [](int i, float* w) { std::fill(w, w + 8, 0.0f), w[i % 8 == 6 ? 4 : 0] = 1.0f; }},
       {"three weights, the middle one", 3, [](int, float* w) { std::fill(w, w + 8, 0.0f), w[1] = 1.0f; }},
+      {"five weights, the fifth unused, the words after it zero", 5,
+       [](int i, float* w) { std::fill(w, w + 8, 0.0f), w[i % 4] = 1.0f; },
+       [](int i, float* words) {
+         // The second step's alone, so that its words differ from the first's.
+         if (i / 8 == 1) std::fill(words + 5, words + 8, 0.0f);
+       }},
       {"two bones, gaps between", 8,
        [](int i, float* w) {
          std::fill(w, w + 8, 0.0f);
@@ -271,7 +286,7 @@ TEST(GeVertexPaths, BonesFewLanesUseMatchTheGeneralPath) {
         for (auto& bone : r.bone)
           for (float& m : bone) m = rd.Real(-2.0f, 2.0f);
         SCOPED_TRACE(std::string(c.name) + (lit ? ", lit" : ""));
-        ExpectPathsAgree(r, rd, seed, nullptr, 19, c.weigh);
+        ExpectPathsAgree(r, rd, seed, nullptr, 19, c.weigh, c.shape);
       }
 }
 
