@@ -4,13 +4,16 @@
 #pragma once
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <limits>
+#include <sstream>
 #include <string>
 
 namespace testutil {
@@ -34,27 +37,59 @@ inline int MachineTimeScale() {
   return std::clamp(static_cast<int>(std::ceil(load / static_cast<double>(cores))), 1, 16);
 }
 
+// One thread's state letter and nice value, from its /proc stat file.
+struct TaskStat {
+  char state = 0;
+  int nice = 0;
+};
+inline bool ReadTaskStat(const std::filesystem::path& stat, TaskStat& out) {
+  std::ifstream file(stat);
+  std::string line;
+  if (!std::getline(file, line)) return false;
+  // The name may hold spaces and parentheses: the fields start after its last ')'.
+  const size_t name_end = line.rfind(')');
+  if (name_end == std::string::npos) return false;
+  std::istringstream fields(line.substr(name_end + 1));
+  std::string state, skip;
+  fields >> state;
+  for (int i = 0; i < 15; ++i) fields >> skip;  // up to the priority
+  if (!(fields >> out.nice) || state.size() != 1) return false;
+  out.state = state[0];
+  return true;
+}
+
+// The threads ready to run now at this process's priority or above. A thread
+// under a higher nice value (a build beside the tests) yields the core to
+// ours within a tick, so it does not hold our games back.
+inline long RunnableAtOurPriority() {
+  errno = 0;
+  const int own = getpriority(PRIO_PROCESS, 0);
+  if (own == -1 && errno != 0) return 0;
+  long running = 0;
+  std::error_code ec;
+  for (const auto& proc : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string pid = proc.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code gone;  // a process may end while it is read
+    for (const auto& task : std::filesystem::directory_iterator(proc.path() / "task", gone)) {
+      TaskStat t;
+      if (ReadTaskStat(task.path() / "stat", t) && t.state == 'R' && t.nice <= own) ++running;
+    }
+  }
+  return running;
+}
+
 // The threads ready to run per core now, this one left out, rounded up: a
-// few samples of /proc/stat's procs_running. The clock two games take must
-// fit the machine as it is when they start, not the last minute's average.
+// few samples. The clock two games take must fit the machine as it is when
+// they start, not the last minute's average.
 inline int RunQueueScaleNow() {
   const long cores = UsableCores();
   double sum = 0;
-  int samples = 0;
   for (int i = 0; i < 5; ++i) {
     if (i) usleep(20000);
-    std::ifstream stat("/proc/stat");
-    for (std::string key; stat >> key;) {
-      if (key == "procs_running") {
-        long running = 0;
-        if (stat >> running) sum += static_cast<double>(std::max(0L, running - 1)), ++samples;
-        break;
-      }
-      stat.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    }
+    sum += static_cast<double>(std::max(0L, RunnableAtOurPriority() - 1));
   }
-  if (samples == 0) return 1;
-  return std::clamp(static_cast<int>(std::ceil(sum / samples / static_cast<double>(cores))), 1, 16);
+  return std::clamp(static_cast<int>(std::ceil(sum / 5 / static_cast<double>(cores))), 1, 16);
 }
 
 // How many times as fast as a console two games over loopback run their
