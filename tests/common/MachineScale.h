@@ -65,17 +65,19 @@ inline long RunnableAtOurPriority() {
   errno = 0;
   const int own = getpriority(PRIO_PROCESS, 0);
   if (own == -1 && errno != 0) return 0;
+  // Each entry in turn, stopping at an error: a process may end while it is read.
+  auto each = [](const std::filesystem::path& dir, auto&& visit) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) visit(it->path());
+  };
   long running = 0;
-  std::error_code ec;
-  for (const auto& proc : std::filesystem::directory_iterator("/proc", ec)) {
-    const std::string pid = proc.path().filename().string();
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::error_code gone;  // a process may end while it is read
-    for (const auto& task : std::filesystem::directory_iterator(proc.path() / "task", gone)) {
+  each("/proc", [&](const std::filesystem::path& proc) {
+    if (proc.filename().string().find_first_not_of("0123456789") != std::string::npos) return;
+    each(proc / "task", [&](const std::filesystem::path& task) {
       TaskStat t;
-      if (ReadTaskStat(task.path() / "stat", t) && t.state == 'R' && t.nice <= own) ++running;
-    }
-  }
+      if (ReadTaskStat(task / "stat", t) && t.state == 'R' && t.nice <= own) ++running;
+    });
+  });
   return running;
 }
 
