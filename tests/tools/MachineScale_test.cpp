@@ -26,7 +26,7 @@ TEST(MachineScale, AThreadNamedLikeStatFieldsReadsAsRunningAtItsNice) {
   EXPECT_EQ(self.nice, getpriority(PRIO_PROCESS, 0));
 }
 
-TEST(MachineScale, ABusyNicedProcessIsReadWithItsNiceAndLeftOut) {
+TEST(MachineScale, ABusyNicedProcessReadsAsRunningAtItsNice) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -42,7 +42,7 @@ TEST(MachineScale, ABusyNicedProcessIsReadWithItsNiceAndLeftOut) {
   waitpid(child, nullptr, 0);
   EXPECT_EQ(t.state, 'R');
   EXPECT_EQ(t.nice, 19);
-  EXPECT_GT(t.nice, getpriority(PRIO_PROCESS, 0));  // so it is not counted
+  EXPECT_GT(t.nice, getpriority(PRIO_PROCESS, 0));  // above ours: the clock's pick leaves it out
 }
 
 TEST(MachineScale, AMissingTaskReadsAsNothing) {
