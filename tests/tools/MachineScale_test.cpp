@@ -31,8 +31,8 @@ TEST(MachineScale, ABusyNicedProcessReadsAsRunningAtItsNice) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     setpriority(PRIO_PROCESS, 0, 19);
-    for (volatile unsigned spin = 0;; spin = spin + 1) {
-    }
+    volatile unsigned spin = 0;
+    for (;;) spin = spin + 1;
   }
   const std::string stat = "/proc/" + std::to_string(child) + "/stat";
   testutil::TaskStat t;
