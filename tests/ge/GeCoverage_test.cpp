@@ -147,6 +147,21 @@ TEST_F(GeCoverageTest, TrianglesCoverThePixelCentresTheirEdgesAdmit) {
       {"12 columns cut after 3 rows", {{1600, 800}, {1790, 830}, {1650, 1000}}, {0, 0, kStride - 1, 52}},
       {"12 columns cut after 5 rows", {{1600, 800}, {1790, 830}, {1650, 1000}}, {0, 0, kStride - 1, 54}},
       {"24 columns cut after 7 rows", {{1600, 800}, {1985, 830}, {1650, 1000}}, {0, 0, kStride - 1, 56}},
+      // Runs on either side of a step's end (8, 9, 16 and 17 rows), and
+      // steps cut by the target's last row after 9 and 16 rows.
+      {"runs on 8 rows", {{1608, 808}, {1800, 808}, {1608, 936}}, {}},
+      {"runs on 9 rows", {{1608, 808}, {1800, 808}, {1608, 952}}, {}},
+      {"runs on 16 rows", {{1608, 808}, {1800, 808}, {1608, 1064}}, {}},
+      {"runs on 17 rows", {{1608, 808}, {1800, 808}, {1608, 1080}}, {}},
+      {"13 columns cut after 9 rows", {{1608, 808}, {1800, 808}, {1608, 1080}}, {0, 0, kStride - 1, 58}},
+      {"13 columns cut after 16 rows", {{1608, 808}, {1800, 808}, {1608, 1080}}, {0, 0, kStride - 1, 65}},
+      // Every other row empty.
+      {"a sliver whose rows are empty by turns", {{1600, 800}, {1610, 800}, {1733, 1056}}, {}},
+      // Edges through a centre on every row, on the left and on the right,
+      // and a nearly flat edge whose bound is far beyond the box.
+      {"a left edge through a centre on every row", {{1608, 808}, {1864, 936}, {1608, 936}}, {}},
+      {"a right edge through a centre on every row", {{1608, 808}, {1864, 936}, {1864, 808}}, {}},
+      {"a nearly flat edge across 32 columns", {{1600, 800}, {2112, 801}, {1700, 900}}, {}},
       // Rows past the last of a step are masked only where the target cuts
       // the triangle: its last row of centres (row 61, the twelfth) on the
       // target's last row, and one below it.

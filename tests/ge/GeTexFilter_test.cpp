@@ -161,4 +161,42 @@ TEST_F(GeTexFilterTest, LevelOneTexelsLineUpWithLevelZeroCoordinates) {
       ASSERT_EQ(Pixel(x, y), 0xFF000000u | static_cast<uint32_t>((y / 2) * 4 + x / 2) * 8) << x << "," << y;
 }
 
+// A draw whose level of detail picks the level, after one whose did not:
+// each of its triangles takes the level its own size gives, not the one
+// its first triangle found (the shade cache is kept across the draw).
+TEST_F(GeTexFilterTest, EachTriangleOfAMipDrawTakesItsOwnLevelAfterADrawWithout) {
+  enum : uint32_t { kRed = 0xFF0000FF, kGreen = 0xFF00FF00, kBlue = 0xFFFF0000 };
+  auto* l0 = mem.Alloc<uint32_t>(64 * 4);
+  auto* l1 = mem.Alloc<uint32_t>(16 * 4);
+  auto* l2 = mem.Alloc<uint32_t>(4 * 4);
+  std::fill(l0, l0 + 64, uint32_t{kRed});
+  std::fill(l1, l1 + 16, uint32_t{kGreen});
+  std::fill(l2, l2 + 4, uint32_t{kBlue});
+  ListWriter w = Begin();
+  w.Cmd(kTexMode, 2 << 16), w.Cmd(kTexFormat, 3), w.Cmd(kTexFunc, 3 | 1 << 8);
+  TextureLevel(w, 0, l0, 3, 3, 8);
+  TextureLevel(w, 1, l1, 2, 2, 4);
+  TextureLevel(w, 2, l2, 1, 1, 2);
+  w.Cmd(kTexFilter, 0), w.Cmd(kTexLevel, 0), w.Cmd(kTextureOn, 1);
+  // Without mip levels: two triangles, both level 0.
+  w.Draw(3, 0x800102, 6,
+         Verts<TexVertex>({{0, 0, 40, 0, 0}, {8, 0, 42, 0, 0}, {0, 8, 40, 2, 0},
+                           {0, 0, 50, 0, 0}, {8, 0, 58, 0, 0}, {0, 8, 50, 8, 0}}));
+  w.Cmd(kTexFilter, 4);
+  // Then 1:1 (level 0) and 4:1 (level 2) in one draw, each way round.
+  w.Draw(3, 0x800102, 6,
+         Verts<TexVertex>({{0, 0, 0, 0, 0}, {8, 0, 8, 0, 0}, {0, 8, 0, 8, 0},
+                           {0, 0, 20, 0, 0}, {8, 0, 22, 0, 0}, {0, 8, 20, 2, 0}}));
+  w.Draw(3, 0x800102, 6,
+         Verts<TexVertex>({{0, 0, 30, 0, 0}, {8, 0, 32, 0, 0}, {0, 8, 30, 2, 0},
+                           {0, 0, 0, 20, 0}, {8, 0, 8, 20, 0}, {0, 8, 0, 28, 0}}));
+  Run(w);
+  EXPECT_EQ(Pixel(40, 0), kRed);
+  EXPECT_EQ(Pixel(51, 1), kRed);
+  EXPECT_EQ(Pixel(1, 1), kRed);
+  EXPECT_EQ(Pixel(20, 0), kBlue);
+  EXPECT_EQ(Pixel(30, 0), kBlue);
+  EXPECT_EQ(Pixel(1, 21), kRed);
+}
+
 }  // namespace
