@@ -32,6 +32,22 @@ class GeTexFilterTest : public GeStageTest {
     w.Draw(6, 0x800102, 2, Verts<TexVertex>({{0, 0, 0, 0, 0}, {8, 8, size, size, 0}}));
     Run(w);
   }
+  // Three levels, each a different colour: 8 x 8 red, 4 x 4 green, 2 x 2 blue.
+  static constexpr uint32_t kRed = 0xFF0000FF, kGreen = 0xFF00FF00, kBlue = 0xFFFF0000;
+  ListWriter MipChain() {
+    auto* l0 = mem.Alloc<uint32_t>(64 * 4);
+    auto* l1 = mem.Alloc<uint32_t>(16 * 4);
+    auto* l2 = mem.Alloc<uint32_t>(4 * 4);
+    std::fill(l0, l0 + 64, kRed);
+    std::fill(l1, l1 + 16, kGreen);
+    std::fill(l2, l2 + 4, kBlue);
+    ListWriter w = Begin();
+    w.Cmd(kTexMode, 2 << 16), w.Cmd(kTexFormat, 3), w.Cmd(kTexFunc, 3 | 1 << 8);
+    TextureLevel(w, 0, l0, 3, 3, 8);
+    TextureLevel(w, 1, l1, 2, 2, 4);
+    TextureLevel(w, 2, l2, 1, 1, 2);
+    return w;
+  }
 };
 
 // A 2 x 2 texture whose first column (or row) is black and second has red
@@ -95,9 +111,7 @@ TEST_F(GeTexFilterTest, MinifiedTheMinifyBitsChooseTheFilterWithoutMipLevels) {
   }
 }
 
-// Three levels, each a different colour: 8 x 8 red, 4 x 4 green, 2 x 2 blue.
 TEST_F(GeTexFilterTest, LevelModesPickTheNearestMipLevel) {
-  enum : uint32_t { kRed = 0xFF0000FF, kGreen = 0xFF00FF00, kBlue = 0xFFFF0000 };
   struct Case {
     const char* name;
     uint32_t filter, levelMode;
@@ -122,17 +136,7 @@ TEST_F(GeTexFilterTest, LevelModesPickTheNearestMipLevel) {
   };
   for (const Case& c : cases) {
     mem.Reset();
-    auto* l0 = mem.Alloc<uint32_t>(64 * 4);
-    auto* l1 = mem.Alloc<uint32_t>(16 * 4);
-    auto* l2 = mem.Alloc<uint32_t>(4 * 4);
-    std::fill(l0, l0 + 64, uint32_t{kRed});
-    std::fill(l1, l1 + 16, uint32_t{kGreen});
-    std::fill(l2, l2 + 4, uint32_t{kBlue});
-    ListWriter w = Begin();
-    w.Cmd(kTexMode, 2 << 16), w.Cmd(kTexFormat, 3), w.Cmd(kTexFunc, 3 | 1 << 8);
-    TextureLevel(w, 0, l0, 3, 3, 8);
-    TextureLevel(w, 1, l1, 2, 2, 4);
-    TextureLevel(w, 2, l2, 1, 1, 2);
+    ListWriter w = MipChain();
     w.Cmd(kTexFilter, c.filter), w.Cmd(kTexLevel, c.levelMode), w.Float(kTexSlope, c.slope);
     w.Cmd(kTextureOn, 1);
     Sprite(w, 0, 0, c.pixels, c.pixels, 8, 8);
@@ -165,18 +169,7 @@ TEST_F(GeTexFilterTest, LevelOneTexelsLineUpWithLevelZeroCoordinates) {
 // each of its triangles takes the level its own size gives, not the one
 // its first triangle found (the shade cache is kept across the draw).
 TEST_F(GeTexFilterTest, EachTriangleOfAMipDrawTakesItsOwnLevelAfterADrawWithout) {
-  enum : uint32_t { kRed = 0xFF0000FF, kGreen = 0xFF00FF00, kBlue = 0xFFFF0000 };
-  auto* l0 = mem.Alloc<uint32_t>(64 * 4);
-  auto* l1 = mem.Alloc<uint32_t>(16 * 4);
-  auto* l2 = mem.Alloc<uint32_t>(4 * 4);
-  std::fill(l0, l0 + 64, uint32_t{kRed});
-  std::fill(l1, l1 + 16, uint32_t{kGreen});
-  std::fill(l2, l2 + 4, uint32_t{kBlue});
-  ListWriter w = Begin();
-  w.Cmd(kTexMode, 2 << 16), w.Cmd(kTexFormat, 3), w.Cmd(kTexFunc, 3 | 1 << 8);
-  TextureLevel(w, 0, l0, 3, 3, 8);
-  TextureLevel(w, 1, l1, 2, 2, 4);
-  TextureLevel(w, 2, l2, 1, 1, 2);
+  ListWriter w = MipChain();
   w.Cmd(kTexFilter, 0), w.Cmd(kTexLevel, 0), w.Cmd(kTextureOn, 1);
   // Without mip levels: two triangles, both level 0.
   w.Draw(3, 0x800102, 6,
